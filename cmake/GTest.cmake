@@ -1,0 +1,11 @@
+# GoogleTest built for the project's ABI from the sources the machine ships.
+set(VYR_GTEST_SRC /usr/src/googletest/googletest)
+if(NOT EXISTS ${VYR_GTEST_SRC}/src/gtest-all.cc)
+  message(FATAL_ERROR "GoogleTest sources not found in ${VYR_GTEST_SRC} (Debian package googletest)")
+endif()
+add_library(vyr_gtest STATIC ${VYR_GTEST_SRC}/src/gtest-all.cc)
+target_include_directories(vyr_gtest SYSTEM PUBLIC ${VYR_GTEST_SRC}/include PRIVATE ${VYR_GTEST_SRC})
+find_package(Threads REQUIRED)
+target_link_libraries(vyr_gtest PUBLIC Threads::Threads)
+add_library(vyr_gtest_main STATIC ${VYR_GTEST_SRC}/src/gtest_main.cc)
+target_link_libraries(vyr_gtest_main PUBLIC vyr_gtest)

@@ -1,0 +1,55 @@
+# Project-wide compile settings and the helpers every subsystem uses.
+
+# Target ABI and floating point: IEEE single and double precision computed as
+# the target does (SSE2, no x87 excess precision, no fused multiply-add).
+set(VYR_ABI_FLAGS -m32 -msse2 -mfpmath=sse -ffp-contract=off)
+add_compile_options(${VYR_ABI_FLAGS})
+add_link_options(-m32)
+
+if(VYR_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(VYR_WARNINGS -Wall -Wextra -Wshadow=local -Wno-missing-field-initializers)
+if(VYR_WERROR)
+  list(APPEND VYR_WARNINGS -Werror)
+endif()
+
+# The host kernel's state (every global of the kernel-side libraries) is
+# gathered into one page-aligned output section that the host kernel turns
+# into shared memory when the machine starts, so that every process forked
+# afterwards sees one kernel. See docs/ARCHITECTURE.md.
+set(VYR_KERNEL_LDSCRIPT ${CMAKE_SOURCE_DIR}/cmake/hwk_shared.ld)
+
+# vyr_library(<name> [KERNEL] SOURCES ... [DEPS ...])
+#   One static library per subsystem or host layer. KERNEL marks libraries
+#   whose globals belong to the (shared) kernel: their archive names start
+#   with "hwk_" so that the linker script picks them up.
+function(vyr_library name)
+  cmake_parse_arguments(A "KERNEL" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VYR_WARNINGS} -fdata-sections)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+  if(A_KERNEL)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME hwk_${name})
+    target_link_options(${name} INTERFACE -Wl,-T,${VYR_KERNEL_LDSCRIPT})
+  endif()
+endfunction()
+
+# vyr_test(<name> SOURCES ... DEPS ...)
+#   A GoogleTest binary beside the code it tests.
+function(vyr_test name)
+  if(NOT VYR_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VYR_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} vyr_gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endfunction()

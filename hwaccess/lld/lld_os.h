@@ -1,0 +1,68 @@
+// Kernel OS services of the driver: interrupt state, time, memory, user
+// copies, counting locks, wait queues, the current process and the chip's
+// interrupt lines. Every sleeping service sets current_filp to the no-client
+// value while asleep and restores it on waking.
+#pragma once
+
+#include <cstdint>
+
+#include "hwaccess/lld/lld_device.h"
+
+uint32_t lld_os_disable_ints();
+void lld_os_restore_ints(uint32_t status);
+void lld_os_enable_ints();
+
+uint32_t lld_get_reffreq(tag_HKD_DEVICE_INFO* info);
+void lld_delay();
+uint64_t lld_read_timer(tag_HKD_DEVICE_INFO* info);
+// The same with explicit counter registers; high_offset 0: the device has
+// no high word.
+uint64_t lld_read_timer_regs(tag_HKD_DEVICE_INFO* info, uint32_t low_offset, uint32_t high_offset);
+// Offsets of the time-stamp counter (set by the interrupt data start).
+extern uint32_t lld_timestamp_low_reg;
+extern uint32_t lld_timestamp_high_reg;
+
+void* lld_os_malloc(uint32_t size);
+void lld_os_free(void* p);
+uint32_t lld_os_copy_from_user(void* to, const void* from, uint32_t bytes);
+uint32_t lld_os_copy_to_user(void* to, const void* from, uint32_t bytes);
+
+int lld_os_init_lock(lld_os_lock* lock, int32_t count);
+int lld_os_get_lock(lld_os_lock* lock);
+int lld_os_release_lock(lld_os_lock* lock);
+
+hk_file* lld_os_get_usermode_process_id();
+int lld_os_signal_detected();
+
+int lld_init_wait_q(lld_wait_q* q);
+int lld_check_wait_q(lld_wait_q* q);
+int lld_wait_on_q(lld_wait_q* q);
+long lld_timeout_wait_on_q(lld_wait_q* q, long ticks);
+int lld_wakeup_wait_q(lld_wait_q* q);
+int lld_force_wakeup_wait_q(lld_wait_q* q);
+void lld_wait_for_interrupt(lld_wait_q* q);
+
+// Kernel interrupt numbers of the chip's lines.
+enum : int {
+  LLD_IRQ_MAIN = 65,
+  LLD_IRQ_AUDIO = 9,
+  LLD_IRQ_MOD = 10,
+  LLD_IRQ_TIMER = 101,
+  LLD_IRQ_115 = 115,
+  LLD_IRQ_HOST_WRITE = 121,
+  LLD_IRQ_130 = 130,
+  LLD_IRQ_131 = 131,
+  LLD_IRQ_I2C0 = 113,
+  LLD_IRQ_I2C1 = 114,
+  LLD_IRQ_I2C2 = 119,
+  LLD_IRQ_I2C3 = 125,
+  LLD_IRQ_2WIRE = 126,
+  LLD_IRQ_SPI = 128,
+  LLD_IRQ_SPI_DMA = 97,
+  LLD_IRQ_CEC = 120,
+};
+
+int lld_os_request_irq(tag_HKD_DEVICE_INFO* info, void* client);
+void lld_os_free_irq(tag_HKD_DEVICE_INFO* info, void* client);
+void lld_os_request_flexbus_irq();
+void lld_os_free_flexbus_irq();

@@ -1,0 +1,44 @@
+// A host machine for tests: a temporary board root, the chip model, the host
+// kernel and `hwaccess` loaded, all torn down again at the end of the scope.
+// Tests that fork do so while a TestMachine is up; children open the device
+// of the module their parent loaded.
+#pragma once
+
+#include <string>
+
+#include "platform/chip/chip.h"
+
+namespace vyrtest {
+
+struct MachineOptions {
+  chip::Config chip;
+  const char* hwaccess_params = "";  // e.g. "debug=7"
+  bool load_hwaccess = true;
+  bool manual_clock = false;
+  bool echo_kernel_log = false;
+  // Called after power-on and before hwaccess loads (to reshape the bus...).
+  void (*before_load)() = nullptr;
+};
+
+class TestMachine {
+ public:
+  explicit TestMachine(const MachineOptions& opt = MachineOptions());
+  ~TestMachine();
+  TestMachine(const TestMachine&) = delete;
+  TestMachine& operator=(const TestMachine&) = delete;
+
+  bool ok() const { return ok_; }
+  int load_result() const { return load_result_; }
+  const std::string& root() const { return root_; }
+
+ private:
+  bool ok_ = false;
+  int load_result_ = 0;
+  std::string root_;
+};
+
+// Runs `child` in a forked process and answers its exit status (or -1).
+// The child ends with _exit, never returning into the test runner.
+int run_in_child(int (*child)(void* ctx), void* ctx);
+
+}  // namespace vyrtest

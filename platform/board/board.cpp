@@ -1,0 +1,107 @@
+#include "platform/board/board.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/clock/clock.h"
+#include "platform/fs/boardfs.h"
+#include "platform/shared/shared.h"
+
+namespace board {
+namespace {
+
+// Kernel memory: generous for the host, bounded so that a leak shows.
+constexpr size_t kKernelArenaBytes = 64u << 20;
+
+bool g_powered = false;
+
+// The target folders every board has.
+constexpr const char* kFolders[] = {
+    "/KOVA", "/mnt/nvram", "/mnt/factory", "/default", "/fonts", "/etc", "/sys/KOVA",
+    "/var/tmp", "/var/log", "/dev", "/proc",
+};
+
+}  // namespace
+
+int prepare_root(const hk_module* const* modules, int count) {
+  for (const char* f : kFolders) {
+    if (bfs::mkdirs(f) != 0) return -1;
+  }
+  for (int i = 0; i < count; ++i) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/KOVA/%s.ko", modules[i]->name);
+    if (bfs::exists(path)) continue;
+    char image[64];
+    int n = hk_module_image(modules[i]->name, image, sizeof image);
+    if (n < 0 || bfs::write_file(path, image, static_cast<size_t>(n)) != 0) return -1;
+  }
+  return 0;
+}
+
+int power_on(const Options& opt) {
+  if (g_powered) return -EBUSY;
+  if (!opt.root) return -EINVAL;
+  mkdir(opt.root, 0755);
+  if (bfs::set_root(opt.root) != 0) return -ENOENT;
+  int r = hs::share_kernel_globals();
+  if (r < 0) return r;
+  r = hs::arena_init(kKernelArenaBytes);
+  if (r < 0) return r;
+  pc::power_on();
+  if (chip::create(opt.chip) != 0) return -ENOMEM;
+  hk_log_echo(opt.kernel_log_echo);
+  const chip::Config& c = opt.chip;
+  uint32_t fb_guess = 64u << 20;
+  hk_set_boot_info({c.dram_bytes >> 20, c.ref_freq_hz, fb_guess < c.dram_bytes ? fb_guess : c.dram_bytes / 2, 0});
+  r = hk_kernel_start();
+  if (r < 0) return r;
+  for (int i = 0; i < opt.module_count; ++i) hk_module_register(opt.modules[i]);
+  if (prepare_root(opt.modules, opt.module_count) != 0) return -EIO;
+  g_powered = true;
+  return 0;
+}
+
+void power_off() {
+  if (!g_powered) return;
+  hk_kernel_stop();
+  chip::destroy();
+  g_powered = false;
+}
+
+bool powered() { return g_powered; }
+
+int init_module(const void* image, unsigned long len, const char* params) {
+  int r = hk_init_module(image, len, params);
+  if (r < 0) {
+    errno = -r;
+    return -1;
+  }
+  return 0;
+}
+
+int delete_module(const char* name) {
+  int r = hk_delete_module(name);
+  if (r < 0) {
+    errno = -r;
+    return -1;
+  }
+  return 0;
+}
+
+int load_module_file(const char* target_path, const char* params) {
+  FILE* f = bfs::fopen(target_path, "rb");
+  if (!f) return -1;
+  std::vector<char> image;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) image.insert(image.end(), buf, buf + n);
+  std::fclose(f);
+  return init_module(image.data(), image.size(), params);
+}
+
+}  // namespace board

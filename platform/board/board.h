@@ -1,0 +1,41 @@
+// The host board: brings up the simulated machine that the set's software
+// runs on (board root, clock, chip model, host kernel) and offers the
+// user-side system calls that have no effect on the host machine itself
+// (module loading, mount, time setting) as stand-ins.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/chip/chip.h"
+#include "platform/kernel/hostkernel.h"
+
+namespace board {
+
+struct Options {
+  const char* root = nullptr;       // board root folder (created if missing)
+  chip::Config chip;                // the chip model
+  bool kernel_log_echo = true;      // echo the kernel log to standard output
+  const hk_module* const* modules = nullptr;  // module files present on the board
+  int module_count = 0;
+};
+
+// Powers the machine on. Must run in the first process, before it forks and
+// before it starts threads that touch the kernel. Returns 0 or negative.
+int power_on(const Options& opt);
+// Unloads every module and powers the machine off (first process only).
+void power_off();
+bool powered();
+
+// Creates the board root's standard folders and, for each module, its file
+// under /KOVA (the module files a board carries). 0 or -1.
+int prepare_root(const hk_module* const* modules, int count);
+
+// ---- User-side system calls -----------------------------------------------
+
+// The kernel's module-loading call with the whole file read into memory.
+int init_module(const void* image, unsigned long len, const char* params);
+int delete_module(const char* name);
+// Reads a module file of the board (a target path) and loads it.
+int load_module_file(const char* target_path, const char* params);
+
+}  // namespace board

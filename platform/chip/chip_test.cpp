@@ -1,0 +1,117 @@
+// The chip model: register behaviours, narrow accesses, aliasing mappings,
+// PCI configuration space and the free-running counter.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/chip/chip.h"
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
+
+namespace {
+
+class ChipModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(hs::share_kernel_globals(), 0);
+    ASSERT_EQ(hs::arena_init(16u << 20), 0);
+    pc::power_on();
+    ASSERT_EQ(chip::create(chip::Config()), 0);
+  }
+  void TearDown() override { chip::destroy(); }
+  static volatile uint8_t* regs() { return chip::kernel_view(chip::kRegWindowPhys, chip::kRegWindowSize); }
+};
+
+TEST_F(ChipModel, IdentityAndMemoryConfiguration) {
+  EXPECT_EQ(chip::reg_read(0xF00), 0x48845659u);
+  EXPECT_EQ(chip::read16(regs() + 0xF02), 0x4884u);
+  EXPECT_EQ(chip::reg_read(0xF18), chip::kHostBridgePhys);
+  EXPECT_EQ(chip::reg_read(0x848), 0x29u);
+}
+
+TEST_F(ChipModel, ReadyMadeBehaviours) {
+  const uint32_t ro = chip::kRegWindowPhys + 0x100, w1c = chip::kRegWindowPhys + 0x104, sc = chip::kRegWindowPhys + 0x108;
+  chip::make_read_only(ro, 0xABCD);
+  chip::write32(regs() + 0x100, 1);
+  EXPECT_EQ(chip::read32(regs() + 0x100), 0xABCDu);
+
+  chip::make_write_one_to_clear(w1c);
+  chip::poke(w1c, 0xFF);
+  chip::write32(regs() + 0x104, 0x0F);
+  EXPECT_EQ(chip::peek(w1c), 0xF0u);
+  chip::write8(regs() + 0x104, 0x10);  // a byte write clears only its own bits
+  EXPECT_EQ(chip::peek(w1c), 0xE0u);
+
+  chip::make_self_clearing(sc, 0x80000000u);
+  chip::write32(regs() + 0x108, 0x80000005u);
+  EXPECT_EQ(chip::read32(regs() + 0x108), 0x5u);
+}
+
+TEST_F(ChipModel, NarrowAccessesOfPlainRegisters) {
+  chip::write32(regs() + 0x200, 0x11223344);
+  EXPECT_EQ(chip::read8(regs() + 0x201), 0x33);
+  EXPECT_EQ(chip::read16(regs() + 0x202), 0x1122);
+  chip::write16(regs() + 0x202, 0xAABB);
+  chip::write8(regs() + 0x200, 0x00);
+  EXPECT_EQ(chip::read32(regs() + 0x200), 0xAABB3300u);
+}
+
+TEST_F(ChipModel, AHookSeesTheWrittenLanes) {
+  struct Seen {
+    uint32_t value, mask;
+  };
+  static Seen seen;
+  chip::set_behaviour(chip::kRegWindowPhys + 0x300, nullptr,
+                      [](void* ctx, uint32_t, uint32_t* stored, uint32_t v, uint32_t mask) {
+                        *static_cast<Seen*>(ctx) = {v, mask};
+                        *stored = chip::merge(*stored, v, mask);
+                      },
+                      &seen);
+  chip::write8(regs() + 0x302, 0x5A);
+  EXPECT_EQ(seen.value, 0x5A0000u);
+  EXPECT_EQ(seen.mask, 0xFF0000u);
+  EXPECT_EQ(chip::reg_peek(0x300), 0x5A0000u);
+}
+
+TEST_F(ChipModel, TwoMappingsOfOnePageAlias) {
+  uint32_t off = 0;
+  int fd = chip::region_file(0x200000, 4096, &off);
+  ASSERT_GE(fd, 0);
+  void* p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(off));
+  ASSERT_NE(p, MAP_FAILED);
+  static_cast<volatile uint32_t*>(p)[3] = 77;
+  EXPECT_EQ(reinterpret_cast<volatile uint32_t*>(chip::kernel_view(0x200000, 4096))[3], 77u);
+  munmap(p, 4096);
+  EXPECT_EQ(chip::kernel_view(0x30000000, 4), nullptr);
+  EXPECT_EQ(chip::phys_read32(0x30000000), 0xFFFFFFFFu) << "nothing answers outside the chip";
+}
+
+TEST_F(ChipModel, PciBarSizingAndReadOnlyIdentity) {
+  ASSERT_EQ(chip::pci_count(), 1);
+  EXPECT_EQ(chip::pci_config_read(0, 0, 4), 0x48845659u);
+  EXPECT_EQ(chip::pci_config_read(0, 8, 1), 1u);  // revision 1
+  chip::pci_config_write(0, 0x10, 4, 0xFFFFFFFFu);
+  EXPECT_EQ(chip::pci_config_read(0, 0x10, 4), ~(chip::kRegWindowSize - 1));
+  chip::pci_config_write(0, 0x10, 4, chip::kRegWindowPhys);
+  EXPECT_EQ(chip::pci_config_read(0, 0x10, 4), chip::kRegWindowPhys);
+  chip::pci_config_write(0, 0, 2, 0x1111);
+  EXPECT_EQ(chip::pci_config_read(0, 0, 2), 0x5659u);
+  EXPECT_EQ(chip::pci_config_read(3, 0, 4), 0xFFFFFFFFu);
+}
+
+TEST_F(ChipModel, CounterCountsDownAtHalfTheReferenceClock) {
+  pc::power_on();
+  pc::use_manual();
+  pc::advance(1000000000ull - pc::now_ns());  // 1 s after power-on
+  EXPECT_EQ(chip::counter_ticks(), 27000000ull);
+  EXPECT_EQ(~chip::reg_read(0x296C), 27000000u);
+  EXPECT_EQ(~chip::reg_read(0x2970), 0u);
+  pc::advance(160ull * 1000000000ull);  // past 2^32 ticks
+  uint64_t t = 161ull * 27000000ull;
+  EXPECT_EQ(~chip::reg_read(0x296C), static_cast<uint32_t>(t));
+  EXPECT_EQ(~chip::reg_read(0x2970), static_cast<uint32_t>(t >> 32));
+  pc::use_real();
+}
+
+}  // namespace

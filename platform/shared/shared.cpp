@@ -1,0 +1,230 @@
+#include "platform/shared/shared.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+extern "C" {
+extern char __hwk_shared_start[];
+extern char __hwk_shared_end[];
+}
+
+namespace hs {
+namespace {
+
+constexpr int kMaxKernelRanges = 32;
+struct KernelRange {
+  uintptr_t begin;
+  uintptr_t end;
+};
+
+// These live in the shared section themselves, so every process sees the
+// same table once it is shared.
+bool g_shared = false;
+KernelRange g_ranges[kMaxKernelRanges];
+int g_range_count = 0;
+
+// Copies bytes without the sanitizer's view of object bounds: the kernel data
+// section is copied page by page, across the padding between globals.
+__attribute__((no_sanitize("address"))) void raw_copy(char* dst, const char* src, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    reinterpret_cast<volatile char*>(dst)[i] = reinterpret_cast<const volatile char*>(src)[i];
+  }
+}
+
+// Arena block header. Blocks are kept in address order; free ones coalesce.
+struct Block {
+  uint32_t size;  // bytes of payload
+  uint32_t used;
+  Block* next;
+  uint32_t pad;
+};
+static_assert(sizeof(Block) == 16);
+
+char* g_arena = nullptr;
+size_t g_arena_size = 0;
+size_t g_arena_in_use = 0;
+Block* g_arena_head = nullptr;
+pthread_mutex_t g_arena_lock;
+
+}  // namespace
+
+int share_kernel_globals() {
+  if (g_shared) return 0;
+  char* begin = __hwk_shared_start;
+  size_t len = static_cast<size_t>(__hwk_shared_end - __hwk_shared_start);
+  if (len == 0) return 0;
+  void* tmp = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (tmp == MAP_FAILED) return -errno;
+  raw_copy(static_cast<char*>(tmp), begin, len);
+  void* r = mremap(tmp, len, len, MREMAP_MAYMOVE | MREMAP_FIXED, begin);
+  if (r == MAP_FAILED) {
+    int e = errno;
+    munmap(tmp, len);
+    return -e;
+  }
+  g_shared = true;
+  add_kernel_range(begin, len);
+  return 0;
+}
+
+bool kernel_globals_shared() { return g_shared; }
+
+void add_kernel_range(const void* p, size_t len) {
+  if (g_range_count >= kMaxKernelRanges || len == 0) return;
+  uintptr_t b = reinterpret_cast<uintptr_t>(p);
+  g_ranges[g_range_count++] = {b, b + len};
+}
+
+bool in_kernel_memory(const void* p, size_t len) {
+  uintptr_t b = reinterpret_cast<uintptr_t>(p);
+  uintptr_t e = b + len;
+  if (e < b) return true;  // wraps the address space
+  for (int i = 0; i < g_range_count; ++i) {
+    if (b < g_ranges[i].end && e > g_ranges[i].begin) return true;
+  }
+  return false;
+}
+
+void* map_shared(size_t len) {
+  void* p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void unmap(void* p, size_t len) {
+  if (p) munmap(p, len);
+}
+
+int memory_file(const char* name, size_t size) {
+  int fd = memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void mutex_init(pthread_mutex_t* m) {
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  pthread_mutex_init(m, &a);
+  pthread_mutexattr_destroy(&a);
+}
+
+void mutex_lock(pthread_mutex_t* m) {
+  if (pthread_mutex_lock(m) == EOWNERDEAD) pthread_mutex_consistent(m);
+}
+
+bool mutex_trylock(pthread_mutex_t* m) {
+  int r = pthread_mutex_trylock(m);
+  if (r == EOWNERDEAD) {
+    pthread_mutex_consistent(m);
+    return true;
+  }
+  return r == 0;
+}
+
+void mutex_unlock(pthread_mutex_t* m) { pthread_mutex_unlock(m); }
+
+void cond_init(pthread_cond_t* c) {
+  pthread_condattr_t a;
+  pthread_condattr_init(&a);
+  pthread_condattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+  pthread_condattr_setclock(&a, CLOCK_MONOTONIC);
+  pthread_cond_init(c, &a);
+  pthread_condattr_destroy(&a);
+}
+
+bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns) {
+  int r;
+  if (deadline_mono_ns == 0) {
+    r = pthread_cond_wait(c, m);
+  } else {
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(deadline_mono_ns / 1000000000ull);
+    ts.tv_nsec = static_cast<long>(deadline_mono_ns % 1000000000ull);
+    r = pthread_cond_timedwait(c, m, &ts);
+  }
+  if (r == EOWNERDEAD) {
+    pthread_mutex_consistent(m);
+    r = 0;
+  }
+  return r != ETIMEDOUT;
+}
+
+uint64_t monotonic_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+int arena_init(size_t size) {
+  if (g_arena) return 0;
+  void* p = map_shared(size);
+  if (!p) return -ENOMEM;
+  g_arena = static_cast<char*>(p);
+  g_arena_size = size;
+  mutex_init(&g_arena_lock);
+  g_arena_head = reinterpret_cast<Block*>(g_arena);
+  g_arena_head->size = static_cast<uint32_t>(size - sizeof(Block));
+  g_arena_head->used = 0;
+  g_arena_head->next = nullptr;
+  add_kernel_range(p, size);
+  return 0;
+}
+
+void* arena_alloc(size_t size) {
+  if (!g_arena || size == 0 || size > g_arena_size) return nullptr;
+  uint32_t need = static_cast<uint32_t>((size + 15) & ~size_t{15});
+  MutexGuard guard(&g_arena_lock);
+  for (Block* b = g_arena_head; b; b = b->next) {
+    if (b->used || b->size < need) continue;
+    if (b->size >= need + sizeof(Block) + 16) {
+      Block* rest = reinterpret_cast<Block*>(reinterpret_cast<char*>(b + 1) + need);
+      rest->size = b->size - need - static_cast<uint32_t>(sizeof(Block));
+      rest->used = 0;
+      rest->next = b->next;
+      b->next = rest;
+      b->size = need;
+    }
+    b->used = 1;
+    g_arena_in_use += b->size;
+    return b + 1;
+  }
+  return nullptr;
+}
+
+void arena_free(void* p) {
+  if (!p || !g_arena) return;
+  MutexGuard guard(&g_arena_lock);
+  Block* target = static_cast<Block*>(p) - 1;
+  Block* prev = nullptr;
+  for (Block* b = g_arena_head; b; prev = b, b = b->next) {
+    if (b != target) continue;
+    if (!b->used) return;  // double free: ignore
+    b->used = 0;
+    g_arena_in_use -= b->size;
+    if (b->next && !b->next->used) {
+      b->size += b->next->size + static_cast<uint32_t>(sizeof(Block));
+      b->next = b->next->next;
+    }
+    if (prev && !prev->used) {
+      prev->size += b->size + static_cast<uint32_t>(sizeof(Block));
+      prev->next = b->next;
+    }
+    return;
+  }
+}
+
+size_t arena_bytes_in_use() {
+  MutexGuard guard(&g_arena_lock);
+  return g_arena_in_use;
+}
+
+}  // namespace hs

@@ -1,0 +1,69 @@
+// Process-shared memory and locks for the host kernel.
+//
+// The host kernel is shared by every process forked after the machine starts:
+// the writable data of the kernel-side libraries is gathered into one section
+// (see cmake/hwk_shared.ld) that hs_share_kernel_globals() turns into shared
+// memory, and kernel objects that are allocated later come from a shared arena.
+// Locks placed in shared memory are process-shared and robust, so that a
+// process dying while it holds one cannot wedge the others.
+#pragma once
+
+#include <pthread.h>
+#include <cstddef>
+#include <cstdint>
+
+namespace hs {
+
+// Turns the kernel libraries' data section into shared memory, keeping its
+// contents. Idempotent. Must run before any other process is forked and while
+// no other thread touches kernel data. Returns 0 or a negative errno.
+int share_kernel_globals();
+bool kernel_globals_shared();
+
+// True when [p, p + len) overlaps the kernel's own memory (its data section
+// and every range registered with add_kernel_range).
+bool in_kernel_memory(const void* p, size_t len);
+// Registers a range of kernel memory (the arena, kernel views of devices).
+void add_kernel_range(const void* p, size_t len);
+
+// A shared anonymous mapping, inherited at the same address by forked
+// children. Returns nullptr on failure.
+void* map_shared(size_t len);
+void unmap(void* p, size_t len);
+
+// A memory file of the given size (for memory that is mapped more than once,
+// such as the chip's physical memory). Returns the descriptor or -1.
+int memory_file(const char* name, size_t size);
+
+// Process-shared, robust mutex; lock() repairs a mutex whose owner died.
+void mutex_init(pthread_mutex_t* m);
+void mutex_lock(pthread_mutex_t* m);
+bool mutex_trylock(pthread_mutex_t* m);
+void mutex_unlock(pthread_mutex_t* m);
+
+// Process-shared condition variable on the monotonic clock.
+void cond_init(pthread_cond_t* c);
+// Waits at most until the absolute monotonic deadline (nanoseconds); a
+// deadline of 0 waits without limit. Returns false on time-out.
+bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns);
+
+uint64_t monotonic_ns();
+
+class MutexGuard {
+ public:
+  explicit MutexGuard(pthread_mutex_t* m) : m_(m) { mutex_lock(m_); }
+  ~MutexGuard() { mutex_unlock(m_); }
+  MutexGuard(const MutexGuard&) = delete;
+  MutexGuard& operator=(const MutexGuard&) = delete;
+
+ private:
+  pthread_mutex_t* m_;
+};
+
+// A first-fit allocator over one shared arena, for kernel memory.
+int arena_init(size_t size);   // 0 or a negative errno; idempotent
+void* arena_alloc(size_t size);  // 16-byte aligned, nullptr when exhausted
+void arena_free(void* p);
+size_t arena_bytes_in_use();
+
+}  // namespace hs
