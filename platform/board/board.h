@@ -38,4 +38,16 @@ int delete_module(const char* name);
 // Reads a module file of the board (a target path) and loads it.
 int load_module_file(const char* target_path, const char* params);
 
+// Mounting: the board's file systems are folders of the board root, so a
+// mount records what is mounted where (creating the mount point) and
+// changes nothing else. 0, or -1 with errno (EBUSY: already mounted;
+// EINVAL: not mounted).
+int mount(const char* source, const char* target, const char* fstype, unsigned long flags, const void* data);
+int umount(const char* target);
+bool is_mounted(const char* target);
+
+// The system time of the board (the host's clock is never set).
+int settimeofday(const hk_timeval* tv);
+int gettimeofday(hk_timeval* tv);
+
 }  // namespace board

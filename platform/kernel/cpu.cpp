@@ -68,6 +68,7 @@ uint64_t g_sleep_seq = 0;
 SignalEntry g_signals[kMaxSignals];
 std::atomic<int> g_watcher_stop{0};
 pid_t g_kernel_pid = 0;
+int64_t g_time_offset_us = 0;  // system time set on the board, against the host's
 
 // Per thread of each process.
 thread_local int t_depth = 0;
@@ -199,6 +200,7 @@ int hk_kernel_start() {
   chip::set_irq_sink({chip_raise, chip_kick});
   pc::add_listener({next_sleeper_deadline, wake_expired, nullptr});
   g_kernel_pid = getpid();
+  g_time_offset_us = 0;
   g_running = true;
   g_watcher_stop = 0;
   g_watcher = new std::thread(watcher_main);
@@ -330,11 +332,21 @@ void hk_tasklet_kill(hk_tasklet* t) {
 
 unsigned long hk_jiffies() { return static_cast<unsigned long>(pc::now_ns() / kJiffyNs); }
 
-void hk_do_gettimeofday(hk_timeval* tv) {
+static int64_t host_wall_us() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  tv->tv_sec = static_cast<long>(ts.tv_sec);
-  tv->tv_usec = ts.tv_nsec / 1000;
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void hk_do_gettimeofday(hk_timeval* tv) {
+  int64_t us = host_wall_us() + __atomic_load_n(&g_time_offset_us, __ATOMIC_ACQUIRE);
+  tv->tv_sec = static_cast<long>(us / 1000000);
+  tv->tv_usec = static_cast<long>(us % 1000000);
+}
+
+void hk_do_settimeofday(const hk_timeval* tv) {
+  int64_t want = static_cast<int64_t>(tv->tv_sec) * 1000000 + tv->tv_usec;
+  __atomic_store_n(&g_time_offset_us, want - host_wall_us(), __ATOMIC_RELEASE);
 }
 
 void hk_udelay(unsigned long us) {

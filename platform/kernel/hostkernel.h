@@ -99,7 +99,9 @@ struct hk_timeval {
   long tv_sec;
   long tv_usec;
 };
+// The system time: the host's wall clock, moved by what was set.
 void hk_do_gettimeofday(hk_timeval* tv);
+void hk_do_settimeofday(const hk_timeval* tv);
 // Busy-waits without giving up the CPU (real time, like a calibrated loop).
 void hk_udelay(unsigned long us);
 void hk_mdelay(unsigned long ms);

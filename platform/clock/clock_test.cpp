@@ -1,0 +1,52 @@
+// The manual clock steps through listener events in order.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock/clock.h"
+
+namespace {
+
+struct Ticker {
+  uint64_t next;
+  uint64_t period;
+  std::vector<uint64_t> seen;
+};
+
+uint64_t ticker_next(void* ctx) { return static_cast<Ticker*>(ctx)->next; }
+void ticker_on_time(void* ctx, uint64_t now) {
+  auto* t = static_cast<Ticker*>(ctx);
+  while (t->next <= now) {
+    t->seen.push_back(t->next);
+    t->next += t->period;
+  }
+}
+
+TEST(Clock, ManualTimeStepsThroughEveryEvent) {
+  pc::power_on();
+  pc::clear_listeners();
+  pc::use_manual();
+  uint64_t t0 = pc::now_ns();
+  Ticker a{t0 + 8, 8, {}};
+  Ticker b{t0 + 5, 10, {}};
+  ASSERT_EQ(pc::add_listener({ticker_next, ticker_on_time, &a}), 0);
+  ASSERT_EQ(pc::add_listener({ticker_next, ticker_on_time, &b}), 0);
+  pc::advance(30);
+  EXPECT_EQ(pc::now_ns(), t0 + 30);
+  EXPECT_EQ(a.seen, (std::vector<uint64_t>{t0 + 8, t0 + 16, t0 + 24}));
+  EXPECT_EQ(b.seen, (std::vector<uint64_t>{t0 + 5, t0 + 15, t0 + 25}));
+  pc::clear_listeners();
+  pc::use_real();
+  EXPECT_GE(pc::now_ns(), t0 + 30) << "real time goes on from the manual time";
+}
+
+TEST(Clock, RealTimeRunsAndAdvanceDoesNothing) {
+  pc::power_on();
+  uint64_t a = pc::now_ns();
+  pc::advance(1000000000ull);
+  uint64_t b = pc::now_ns();
+  EXPECT_GE(b, a);
+  EXPECT_LT(b - a, 1000000000ull);
+}
+
+}  // namespace

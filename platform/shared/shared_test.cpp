@@ -1,0 +1,82 @@
+// Shared kernel memory: the kernel section and the arena are seen by forked
+// children; robust locks survive a holder that dies.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/shared/shared.h"
+
+namespace {
+
+int fork_and_wait(void (*child)()) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    child();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int* g_arena_word = nullptr;
+pthread_mutex_t* g_lock = nullptr;
+
+TEST(SharedMemory, ArenaAllocatesAlignedBlocksAndCoalesces) {
+  ASSERT_EQ(hs::share_kernel_globals(), 0);
+  ASSERT_EQ(hs::arena_init(16u << 20), 0);
+  size_t before = hs::arena_bytes_in_use();
+  void* a = hs::arena_alloc(10);
+  void* b = hs::arena_alloc(100);
+  void* c = hs::arena_alloc(1000);
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+  EXPECT_TRUE(hs::in_kernel_memory(b, 4));
+  hs::arena_free(b);
+  hs::arena_free(a);
+  hs::arena_free(c);
+  hs::arena_free(c);  // a double free is ignored
+  EXPECT_EQ(hs::arena_bytes_in_use(), before);
+  void* big = hs::arena_alloc(8u << 20);  // one block again after coalescing
+  EXPECT_NE(big, nullptr);
+  hs::arena_free(big);
+  EXPECT_EQ(hs::arena_alloc(64u << 20), nullptr);
+}
+
+TEST(SharedMemory, AChildWritesWhatTheParentReads) {
+  ASSERT_EQ(hs::arena_init(16u << 20), 0);
+  g_arena_word = static_cast<int*>(hs::arena_alloc(sizeof(int)));
+  *g_arena_word = 1;
+  ASSERT_EQ(fork_and_wait([] { *g_arena_word = 42; }), 0);
+  EXPECT_EQ(*g_arena_word, 42);
+  hs::arena_free(g_arena_word);
+}
+
+TEST(SharedMemory, ALockWhoseHolderDiedIsRepaired) {
+  g_lock = static_cast<pthread_mutex_t*>(hs::arena_alloc(sizeof(pthread_mutex_t)));
+  hs::mutex_init(g_lock);
+  ASSERT_EQ(fork_and_wait([] { hs::mutex_lock(g_lock); }), 0);  // dies holding it
+  EXPECT_TRUE(hs::mutex_trylock(g_lock));
+  hs::mutex_unlock(g_lock);
+  hs::arena_free(g_lock);
+}
+
+}  // namespace
+
+#include "platform/clock/clock.h"
+
+namespace {
+
+TEST(SharedMemory, KernelGlobalsAreOneForEveryProcess) {
+  ASSERT_EQ(hs::share_kernel_globals(), 0);
+  pc::power_on();
+  pc::use_manual();
+  uint64_t t = pc::now_ns();
+  // The clock's state is a kernel global: the child's advance moves it here.
+  ASSERT_EQ(fork_and_wait([] { pc::advance(5000); }), 0);
+  EXPECT_EQ(pc::now_ns(), t + 5000);
+  pc::use_real();
+}
+
+}  // namespace
