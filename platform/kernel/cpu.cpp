@@ -197,6 +197,7 @@ int hk_kernel_start() {
   hk_internal::vfs_reset();
   hk_internal::proc_reset();
   hk_internal::pci_build();
+  hk_internal::pages_reset();
   chip::set_irq_sink({chip_raise, chip_kick});
   pc::add_listener({next_sleeper_deadline, wake_expired, nullptr});
   g_kernel_pid = getpid();
@@ -486,5 +487,16 @@ namespace hk_internal {
 void forget_signals(pid_t pid) {
   SignalEntry* e = signal_entry(pid, false);
   if (e) e->pid = 0;
+}
+
+// A process that died asleep in the kernel leaves its sleeper behind: take
+// it off its queue so that wake-ups reach the living.
+void forget_sleepers(pid_t pid) {
+  for (Sleeper& s : g_sleepers) {
+    if (!s.in_use || s.pid != pid) continue;
+    if (s.queue && s.queue->sleepers > 0) --s.queue->sleepers;
+    s.in_use = 0;
+    hs::cond_init(&s.cond);
+  }
 }
 }  // namespace hk_internal

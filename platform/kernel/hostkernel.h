@@ -140,6 +140,26 @@ void hk_kfree(const void* p);
 void* hk_vmalloc(size_t size);
 void hk_vfree(const void* p);
 
+// Pages of the operating system's memory: the DRAM from the boot loader's
+// Linux start (above video memory) to the end of the chip's DRAM. Blocks are
+// physically contiguous; their kernel address is the kernel's direct view of
+// the chip's DRAM (hk_phys_to_virt), and a process maps the same pages with
+// hk_remap_pfn_range, so kernel and user views alias. Pages are not zeroed.
+// Physical address of 2^order pages aligned to their size, or 0 when none.
+uint32_t hk_alloc_pages(unsigned order);
+void hk_free_pages(uint32_t phys, unsigned order);
+// Physical address of `count` contiguous pages (page aligned), or 0.
+uint32_t hk_alloc_page_run(uint32_t count);
+void hk_free_page_run(uint32_t phys, uint32_t count);
+uint32_t hk_nr_free_pages();
+// The reserved mark of a page (pages that user mappings may reach).
+void hk_set_page_reserved(uint32_t phys, bool reserved);
+bool hk_page_reserved(uint32_t phys);
+// The kernel's direct mapping of a DRAM address, or nullptr outside DRAM;
+// and back (false for addresses outside it).
+void* hk_phys_to_virt(uint32_t phys);
+bool hk_virt_to_phys(const void* kaddr, uint32_t* phys);
+
 // Copies between kernel memory and the calling process's memory. Answer the
 // number of bytes not copied: a user range outside the caller's memory, or
 // inside the kernel's, copies nothing.
@@ -221,6 +241,11 @@ struct hk_vm_area;
 struct hk_vm_operations {
   void (*open)(hk_vm_area*);
   void (*close)(hk_vm_area*);
+  // Supplies the page behind a faulting address of the area: 0 and its
+  // physical page number, or negative for none (the access then faults).
+  // The host has no demand paging: once the driver's mmap succeeded, every
+  // page of an area with this operation is faulted in at once, in order.
+  int (*nopage)(hk_vm_area*, uint32_t address, uint32_t* pfn);
 };
 struct hk_vm_area {
   int in_use;
@@ -237,6 +262,12 @@ struct hk_vm_area {
 inline constexpr uint32_t HK_PAGE_SHIFT = 12;
 inline constexpr uint32_t HK_PAGE_SIZE = 1u << HK_PAGE_SHIFT;
 inline constexpr uint32_t HK_PROT_NOCACHE = 0x80000000u;
+// Area flags (vm_flags).
+inline constexpr uint32_t HK_VM_READ = 0x1;
+inline constexpr uint32_t HK_VM_WRITE = 0x2;
+inline constexpr uint32_t HK_VM_EXEC = 0x4;
+inline constexpr uint32_t HK_VM_SHARED = 0x8;
+inline constexpr uint32_t HK_VM_LOCKED = 0x2000;
 inline uint32_t hk_pgprot_noncached(uint32_t prot) { return prot | HK_PROT_NOCACHE; }
 // Maps physical pages starting at `pfn` into the area. 0 or -EAGAIN.
 int hk_remap_pfn_range(hk_vm_area* vma, uint32_t addr, uint32_t pfn, uint32_t size, uint32_t prot);
@@ -257,6 +288,11 @@ int hk_vfs_release(hk_file* f);
 int hk_vfs_ioctl(hk_file* f, unsigned int cmd, unsigned long arg);
 // Maps `len` bytes at physical page offset `pgoff` into the calling process.
 int hk_vfs_mmap(hk_file* f, uint32_t len, int prot, uint32_t pgoff, void** out);
+// The same, asking for the address `hint` (0: any); another address is
+// chosen when the hint is taken. `flags` are the area's HK_VM_* flags (the
+// plain form makes shared areas with flags from `prot`). Kernel code maps
+// into the calling process with this (do_mmap of the set's kernel).
+int hk_vfs_mmap_at(hk_file* f, uint32_t len, int prot, uint32_t flags, uint32_t pgoff, uint32_t hint, void** out);
 int hk_vfs_munmap(void* addr);
 int hk_vfs_open_count();  // open files of every process
 

@@ -1,6 +1,8 @@
 // The host kernel on its own: a small character device, interrupt lines and
 // tasklets, sleeping, signals and the module loader.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -31,7 +33,11 @@ int toy_release(hk_inode*, hk_file*) {
   ++g_releases;
   return 0;
 }
+// Kernel data lives in kernel memory, shared by every process (a global of
+// this test file would be each process's own).
+hk_wait_queue_head* g_toy_q = nullptr;
 int toy_ioctl(hk_inode*, hk_file*, unsigned int cmd, unsigned long arg) {
+  if (cmd == 3) return static_cast<int>(hk_sleep_on(g_toy_q, -1, false));
   if (cmd != 2) return -EINVAL;
   uint32_t v = 0;
   if (hk_copy_from_user(&v, reinterpret_cast<void*>(arg), 4)) return -EFAULT;
@@ -68,6 +74,8 @@ class HostKernel : public ::testing::Test {
     o.module_count = 1;
     ASSERT_EQ(board::power_on(o), 0);
     g_opens = g_releases = g_inits = 0;
+    g_toy_q = static_cast<hk_wait_queue_head*>(hk_kmalloc(sizeof(hk_wait_queue_head)));
+    hk_init_waitqueue_head(g_toy_q);
   }
   void TearDown() override {
     board::power_off();
@@ -115,6 +123,34 @@ TEST_F(HostKernel, DeviceNodeReachesTheDriver) {
   EXPECT_EQ(hd::close(fd), 0);
   EXPECT_EQ(g_releases, 1);
   EXPECT_EQ(hd::close(fd), -1);
+}
+
+TEST_F(HostKernel, AProcessKilledAsleepInTheKernelIsTakenOffTheQueue) {
+  ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = hd::open("/dev/toy0", O_RDWR);
+    hd::ioctl(fd, 3, nullptr);  // sleeps until killed
+    _exit(0);
+  }
+  for (int i = 0; i < 500 && !hk_waitqueue_active(g_toy_q); ++i) usleep(2000);
+  bool asleep = hk_waitqueue_active(g_toy_q);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(asleep);
+  hk_reap_dead_processes();
+  EXPECT_FALSE(hk_waitqueue_active(g_toy_q));
+  EXPECT_EQ(g_releases, 1) << "its file was released";
+  // A living sleeper gets the next wake-up.
+  std::atomic<long> r{-1};
+  std::thread t([&] {
+    HkCpu cpu;
+    r = hk_sleep_on(g_toy_q, -1, false);
+  });
+  while (!hk_waitqueue_active(g_toy_q)) usleep(1000);
+  hk_wake_up(g_toy_q);
+  t.join();
+  EXPECT_EQ(r.load(), 1);
 }
 
 int g_handled = 0;

@@ -13,6 +13,7 @@
 
 namespace hk_internal {
 void forget_signals(pid_t pid);
+void forget_sleepers(pid_t pid);
 }
 
 namespace {
@@ -91,6 +92,7 @@ void forget_process(pid_t pid) {
   }
   chip::forget_user_mappings_of(pid);
   forget_signals(pid);
+  forget_sleepers(pid);
 }
 
 }  // namespace hk_internal
@@ -179,6 +181,41 @@ int hk_vfs_ioctl(hk_file* f, unsigned int cmd, unsigned long arg) {
 }
 
 int hk_vfs_mmap(hk_file* f, uint32_t len, int prot, uint32_t pgoff, void** out) {
+  uint32_t flags = (static_cast<uint32_t>(prot) & (HK_VM_READ | HK_VM_WRITE | HK_VM_EXEC)) | HK_VM_SHARED;
+  return hk_vfs_mmap_at(f, len, prot, flags, pgoff, 0, out);
+}
+
+namespace {
+
+// Faults in every page of a new area through its nopage operation; runs of
+// consecutive physical pages are mapped together.
+void fault_in_area(hk_vm_area* a) {
+  uint32_t run_start = 0, run_pfn = 0, run_pages = 0;
+  auto flush = [&]() {
+    if (run_pages) hk_remap_pfn_range(a, run_start, run_pfn, run_pages << HK_PAGE_SHIFT, a->vm_page_prot);
+    run_pages = 0;
+  };
+  for (uint32_t addr = a->vm_start; addr < a->vm_end; addr += HK_PAGE_SIZE) {
+    uint32_t pfn = 0;
+    if (a->vm_ops->nopage(a, addr, &pfn) < 0) {
+      flush();
+      continue;
+    }
+    if (run_pages && pfn == run_pfn + run_pages) {
+      ++run_pages;
+      continue;
+    }
+    flush();
+    run_start = addr;
+    run_pfn = pfn;
+    run_pages = 1;
+  }
+  flush();
+}
+
+}  // namespace
+
+int hk_vfs_mmap_at(hk_file* f, uint32_t len, int prot, uint32_t flags, uint32_t pgoff, uint32_t hint, void** out) {
   HkCpu cpu;
   if (!f || !f->in_use) return -EBADF;
   if (!f->f_op || !f->f_op->mmap) return -ENODEV;
@@ -193,7 +230,16 @@ int hk_vfs_mmap(hk_file* f, uint32_t len, int prot, uint32_t pgoff, void** out) 
   }
   if (!a) return -ENOMEM;
   // Reserve the address range; the driver's remap fills it.
-  void* base = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* base = MAP_FAILED;
+  if (hint != 0 && (hint & (HK_PAGE_SIZE - 1)) == 0) {
+    base = mmap(reinterpret_cast<void*>(static_cast<uintptr_t>(hint)), size, PROT_NONE,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+    if (base != MAP_FAILED && base != reinterpret_cast<void*>(static_cast<uintptr_t>(hint))) {
+      munmap(base, size);  // a kernel without MAP_FIXED_NOREPLACE placed it elsewhere
+      base = MAP_FAILED;
+    }
+  }
+  if (base == MAP_FAILED) base = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (base == MAP_FAILED) return -ENOMEM;
   std::memset(a, 0, sizeof *a);
   a->in_use = 1;
@@ -202,6 +248,7 @@ int hk_vfs_mmap(hk_file* f, uint32_t len, int prot, uint32_t pgoff, void** out) 
   a->vm_end = a->vm_start + size;
   a->vm_pgoff = pgoff;
   a->vm_page_prot = static_cast<uint32_t>(prot);
+  a->vm_flags = flags;
   a->vm_file = f;
   int r = f->f_op->mmap(f, a);
   if (r < 0) {
@@ -209,6 +256,7 @@ int hk_vfs_mmap(hk_file* f, uint32_t len, int prot, uint32_t pgoff, void** out) 
     a->in_use = 0;
     return r;
   }
+  if (a->vm_ops && a->vm_ops->nopage) fault_in_area(a);
   if (a->vm_ops && a->vm_ops->open) a->vm_ops->open(a);
   *out = base;
   return 0;
