@@ -84,7 +84,7 @@ int lld_init_device(tag_HKD_DEVICE_INFO* info, volatile uint8_t* regs, volatile 
   info->minus_one = -1;
   info->lock = lock;
   info->one = 1;
-  return hkd_init_device(info) == 0 ? 1 : 0;
+  return hkd_init_device(info) ? 1 : 0;
 }
 
 int lld_init_device_ex(tag_HKD_DEVICE_INFO* info, vyr_device* dev) {
@@ -99,12 +99,12 @@ int lld_init_device_ex(tag_HKD_DEVICE_INFO* info, vyr_device* dev) {
   info->minus_one = -1;
   info->lock = &dev->lock;
   info->one = 1;
-  return hkd_init_device(info) == 0 ? 1 : 0;
+  return hkd_init_device(info) ? 1 : 0;
 }
 
 int lld_free_device(tag_HKD_DEVICE_INFO* info) {
   while (info->clients) lld_client_remove(info, info->clients->file);
-  if (hkd_deinit_device(info) != 0) return 0;
+  if (!hkd_deinit_device(info)) return 0;
   std::memset(info, 0, sizeof *info);
   return 1;
 }

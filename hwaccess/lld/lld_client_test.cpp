@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/devnode/devnode.h"
@@ -62,7 +63,8 @@ TEST(Clients, InitDeviceFillsTheInformationWords) {
   std::memset(&info, 0xAB, sizeof info);
   ASSERT_EQ(lld_init_device_ex(&info, &vyr_dev), 1);
   const uint32_t* w = reinterpret_cast<const uint32_t*>(&info);
-  for (int i : {0, 1, 7, 9, 10, 11, 14, 15, 21, 25, 26}) EXPECT_EQ(w[i], 0u) << "word " << i;
+  for (int i : {0, 7, 9, 10, 11, 14, 15, 21, 25, 26}) EXPECT_EQ(w[i], 0u) << "word " << i;
+  EXPECT_EQ(info.dev_state, &g_hkd_device_state);  // published by the firmware start
   EXPECT_EQ(info.regbase, vyr_dev.regbase);
   EXPECT_EQ(info.hbregbase, vyr_dev.hbregbase);
   EXPECT_EQ(info.fb_base, vyr_dev.fb_base);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/kernel/hostkernel.h"
+#include "hwaccess/lld/lld_osmem.h"
 
 // ---- Kernel OS glue types -----------------------------------------------------
 
@@ -72,6 +73,8 @@ struct vyr_device {
   tag_HKD_DEVICE_INFO info;
   lld_wait_q int_wait_q;
   lld_wait_q bm_wait_q;
+  // Kernel memory: contiguous and named shared blocks, the clean-up block.
+  lld_osmem_tables osmem;
 };
 
 inline constexpr uint32_t LLD_REG_WINDOW_PHYS = 0x18000000;

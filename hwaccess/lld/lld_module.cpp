@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/lld_msg.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/lld/lld_vidmem.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 
 vyr_device vyr_dev;
@@ -213,6 +216,11 @@ int init_module_hwaccess() {
   int major = hk_register_chrdev(0, "hwaccess", &vyr_fops);
   if (major < 0) {
     lld_print(3, "hwaccess: Error registering device: %d\n", major);
+    // The load fails: stop the firmware device started above, so that a
+    // later load starts from a clean device.
+    lld_free_device(&vyr_dev.info);
+    std::memset(&vyr_dev, 0, sizeof vyr_dev);
+    lld_chip_index = -1;
     return major;
   }
   g_major = major;
@@ -309,9 +317,9 @@ int hwaccess_release(hk_inode*, hk_file* file) {
   lld_oshw_free_irqs(&vyr_dev.info, file);
   lld_clear_msg_queue(&vyr_dev.info, file);
   lld_oshw_free_all(file, &vyr_dev);
-  lld_osmem_unmap_all_shared(file);
+  lld_osmem_unmap_all_shared(&vyr_dev.info, file);
   PmProcessExit(&vyr_dev.info, file);
-  if (last) lld_osmem_free_all_shared();
+  if (last) lld_osmem_free_all_shared(&vyr_dev.info, file);
   if (!lld_client_remove(&vyr_dev.info, file)) lld_print(5, "hwaccess: Unable to remove low level client.\n");
   if (vyr_dev.open_count > 0) --vyr_dev.open_count;
   if (vyr_dev.open_count == 0) file->private_data = nullptr;

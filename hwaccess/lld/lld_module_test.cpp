@@ -74,7 +74,7 @@ TEST(ModuleLoad, BootStageCountsMillisecondsSincePowerOn) {
   o.load_hwaccess = false;
   TestMachine m(o);
   ASSERT_TRUE(m.ok());
-  pc::advance(1234ull * 1000000ull);
+  pc::advance(1234ull * 1000000ull - pc::now_ns());  // 1234 ms after power-on
   ASSERT_EQ(board::load_module_file("/KOVA/hwaccess.ko", ""), 0);
   EXPECT_TRUE(hk_log_contains("\nBOOTSTAGE30:1234ms\n"));
 }
@@ -149,6 +149,25 @@ TEST(ModuleLoad, WindowsCoverTheBarPages) {
   ASSERT_TRUE(chip::phys_of(w.addr, &phys));
   EXPECT_EQ(phys, 0x18009010u);
   EXPECT_EQ(vyr_dev.info.window8, w.addr);
+}
+
+const hk_file_operations kNoOps = {};
+
+TEST(ModuleLoad, ARegistrationFailureFailsTheLoadAndALaterLoadWorks) {
+  MachineOptions o;
+  o.hwaccess_params = "debug=3";
+  o.before_load = [] {
+    char name[8] = "busy0";
+    for (int i = 0; i < 8; ++i, ++name[4]) hk_register_chrdev(0, name, &kNoOps);  // no major left
+  };
+  TestMachine m(o);
+  EXPECT_EQ(m.load_result(), -EBUSY);
+  EXPECT_TRUE(hk_log_contains("hwaccess: Error registering device: -16\n"));
+  EXPECT_FALSE(hk_module_loaded("hwaccess"));
+  EXPECT_EQ(vyr_dev.pci_dev, nullptr);
+  ASSERT_EQ(hk_unregister_chrdev(254, "busy0"), 0);
+  EXPECT_EQ(board::load_module_file("/KOVA/hwaccess.ko", ""), 0);
+  EXPECT_EQ(lld_GetChipId(0), 0x14884u);
 }
 
 TEST(ModuleFrame, FrameBufferLengthFromMemoryConfiguration) {

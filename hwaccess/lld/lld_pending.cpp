@@ -3,13 +3,7 @@
 
 #include "hwaccess/lld/lld_os.h"
 
-void lld_init_hkd_tasklets() {}
-int hkd_init_device(tag_HKD_DEVICE_INFO*) { return 0; }
-int hkd_deinit_device(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t hkd_interrupt_handler(tag_HKD_DEVICE_INFO*, int) { return 0; }
-
-void lld_init_message_queues() {}
-void lld_clear_msg_queue(tag_HKD_DEVICE_INFO*, hk_file*) {}
 
 // Until the interrupt clients are built, the device interrupt switch is a
 // plain flag and the time-stamp counter gets its registers here.
@@ -27,14 +21,6 @@ void lld_irq_enable_device_int(tag_HKD_DEVICE_INFO*) { g_device_int_enabled = 1;
 void lld_irq_restore_device_int(tag_HKD_DEVICE_INFO*, uint32_t state) { g_device_int_enabled = state ? 1 : 0; }
 int lld_irq_local_remove_client(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
 
-void SemInit(vyr_device*) {}
-void EventInit(vyr_device*) {}
-void SemCleanup() {}
-void EventCleanup() {}
-void SemProcessExit(hk_file*) {}
-void EventProcessExit(hk_file*) {}
-void VidMemInit(vyr_device*) {}
-void VidMemProcessExit(hk_file*, int) {}
 void PmInit(tag_HKD_DEVICE_INFO*) {}
 void PmProcessExit(tag_HKD_DEVICE_INFO*, hk_file*) {}
 void I2cInit(vyr_device*) {}
@@ -54,13 +40,8 @@ int lld_hw_init(void*, vyr_device*) { return 1; }
 int lld_oshw_free_irqs(tag_HKD_DEVICE_INFO*, hk_file*) { return 1; }
 int lld_oshw_free_all(hk_file*, vyr_device*) { return 1; }
 
-void lld_osmem_unmap_all_shared(hk_file*) {}
-void lld_osmem_free_all_shared() {}
-void lld_osmem_free_all_contiguous(tag_HKD_DEVICE_INFO*, hk_file*) {}
-
 void lld_bm_local_close_all(tag_HKD_DEVICE_INFO*, hk_file*) {}
 
-void lld_pllw(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 
 void I2cIsr(void*, int) {}
 void I2WireIsr(void*) {}
@@ -68,5 +49,78 @@ void SpiIsr(uint32_t) {}
 void lld_spi_dma(uint32_t) {}
 void CecIsr(void*, uint32_t, uint32_t) {}
 
-// The ioctl interface: every command answers 0 until the command table is built.
-int hwaccess_ioctl(hk_inode*, hk_file*, unsigned int, unsigned long) { return 0; }
+// Firmware services of later Parts: enables and disables change nothing,
+// initialisations succeed, parsers accept, jobs and tasklets do nothing.
+uint32_t hkd_irq_set(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) { return 0; }
+uint32_t hkd_irq_clear(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) { return 0; }
+uint32_t hkd_irq_set_from_lld(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t) { return 0; }
+uint32_t hkd_irq_clear_from_lld(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t) { return 0; }
+void hkd_irq_clean_after_client(tag_HKD_DEVICE_INFO*, void*) {}
+void hkd_irq_reset_device_int(tag_HKD_DEVICE_INFO*) {}
+void hkd_irq_sync_setregs_config(tag_HKD_DEVICE_INFO*) {}
+void hkd_irq_sync_setregs_add(tag_HKD_DEVICE_INFO*, uint32_t*) {}
+void hkd_init_interrupt_data() {}
+void DLMHKI_Init(tag_HKD_DEVICE_INFO*) {}
+uint32_t HkiAudIsrInit(tag_HKD_DEVICE_INFO*) { return 0; }
+uint32_t VDCHKI_Init(tag_HKD_DEVICE_INFO*) { return 0; }
+uint32_t HkiPVRIsrInit(tag_HKD_DEVICE_INFO*) { return 0; }
+uint32_t fehki_init(tag_HKD_DEVICE_INFO*) { return 0; }
+uint32_t HkiClockRecoveryInit(tag_HKD_DEVICE_INFO*) { return 0; }
+uint32_t ISR_SMC_Init(tag_HKD_DEVICE_INFO*) { return 0; }
+uint32_t HkiApr_ParseMsg(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
+uint32_t HkiAudParseMsg(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
+uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
+uint32_t HkiParseStcCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
+uint32_t HkiPVRParseMsg(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
+uint32_t HKI_ParseVDCCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
+uint32_t fehki_parse(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
+void hkd_fe_monitor(tag_HKD_DEVICE_INFO*) {}
+void hkd_apr_preprocess(tag_HKD_DEVICE_INFO*) {}
+void HKIAPR_PostProcessTasklet(unsigned long) {}
+void lld_heart_beat_handler(tag_HKD_DEVICE_INFO*) {}
+
+// Routines of the ioctl commands.
+int lld_irq_client_valid(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
+int lld_irq_status_ready(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
+int lld_irq_get_status(tag_HKD_DEVICE_INFO*, hk_file*, void*) { return 0; }
+int lld_irq_user_add_client(tag_HKD_DEVICE_INFO*, hk_file*, const vyrhw_int_client_req*) { return 0; }
+int lld_irq_user_remove_client(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
+int lld_irq_enable_sources(tag_HKD_DEVICE_INFO*, hk_file*, uint32_t) { return 0; }
+int lld_irq_set(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t) { return 0; }
+int lld_irq_clear(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t) { return 0; }
+int lld_irq_enable_message(tag_HKD_DEVICE_INFO*, hk_file*, uint32_t, uint32_t, uint32_t) { return 0; }
+int lld_irq_disable_message(tag_HKD_DEVICE_INFO*, hk_file*, uint32_t, uint32_t, uint32_t) { return 0; }
+
+int lld_bm_open(tag_HKD_DEVICE_INFO*, hk_file*, vyrhw_bm_req*) { return 0; }
+int lld_bm_close(tag_HKD_DEVICE_INFO*, hk_file*, vyrhw_bm_req*) { return 0; }
+int lld_bm_submit(tag_HKD_DEVICE_INFO*, hk_file*, vyrhw_bm_req*) { return 0; }
+int lld_bm_cancel(tag_HKD_DEVICE_INFO*, hk_file*, vyrhw_bm_req*) { return 0; }
+int lld_bm_client_valid(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
+int lld_bm_any_completed(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
+vyrhw_bm_req* lld_bm_get_completed(tag_HKD_DEVICE_INFO*, hk_file*) { return nullptr; }
+int lld_bm_init(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
+int lld_bm_terminate(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
+
+int lld_oshw_alloc(hk_file*, vyr_device*, const vyrhw_words3*) { return 0; }
+int lld_oshw_free(hk_file*, vyr_device*, const vyrhw_words3*) { return 0; }
+
+int lld_strmif_ioctl(tag_HKD_DEVICE_INFO*, vyrhw_strmif_req*) { return 0; }
+
+int I2cOperation(vyrhw_bus28_req*) { return 0; }
+int I2WireOperation(vyrhw_bus28_req*) { return 0; }
+int SpiOperation(vyrhw_bus28_req*) { return 0; }
+int CecOperation(vyrhw_bus28_req*) { return 0; }
+int GpioOperation(vyrhw_bus20_req*) { return 0; }
+int BlPwmOperation(vyrhw_bus20_req*) { return 0; }
+int RtcOperation(vyrhw_rtc_req*) { return 0; }
+
+void PmPowerSaving(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void invalidate_data_cache(uint32_t, uint32_t) {}
+int32_t lld_xclk_power_saving(tag_HKD_DEVICE_INFO*, vyrhw_xclk_req*) { return -1; }
+
+void lld_print_reg_access_buff() {}
+void lld_log_registers_access(uint32_t, uint32_t) {}
+int lld_sign_of_life_print_en(uint32_t) { return 1; }
+int lld_enable_heart_beat(tag_HKD_DEVICE_INFO*, uint32_t) { return 1; }
+
+

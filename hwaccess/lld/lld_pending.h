@@ -9,17 +9,12 @@
 
 #include "hwaccess/lld/lld_device.h"
 
-// Firmware frame.
-void lld_init_hkd_tasklets();
-int hkd_init_device(tag_HKD_DEVICE_INFO* info);    // 0 when the firmware device started
-int hkd_deinit_device(tag_HKD_DEVICE_INFO* info);  // 0 when it stopped
+// Firmware frame (hwaccess/hkd/frame): lld_init_hkd_tasklets, hkd_init_device
+// (1 when the firmware device started), hkd_deinit_device (1), hkd_put_message.
+#include "hwaccess/hkd/frame/hkd_frame.h"
 // Firmware interrupt core: serves firmware line `line`; answers bit 0 to
 // wake interrupt-status readers, bit 1 to wake bus-master waiters.
 uint32_t hkd_interrupt_handler(tag_HKD_DEVICE_INFO* info, int line);
-
-// Notification queues.
-void lld_init_message_queues();
-void lld_clear_msg_queue(tag_HKD_DEVICE_INFO* info, hk_file* client);
 
 // Interrupt clients.
 void lld_init_interrupt_data(tag_HKD_DEVICE_INFO* info);
@@ -30,14 +25,6 @@ int lld_irq_local_remove_client(tag_HKD_DEVICE_INFO* info, hk_file* client);
 
 // Kernel objects, memory, buses and devices: start at load, per-process
 // clean-up at release, end at unload.
-void SemInit(vyr_device* dev);
-void EventInit(vyr_device* dev);
-void SemCleanup();
-void EventCleanup();
-void SemProcessExit(hk_file* client);
-void EventProcessExit(hk_file* client);
-void VidMemInit(vyr_device* dev);
-void VidMemProcessExit(hk_file* client, int last_client);
 void PmInit(tag_HKD_DEVICE_INFO* info);
 void PmProcessExit(tag_HKD_DEVICE_INFO* info, hk_file* client);
 void I2cInit(vyr_device* dev);
@@ -58,17 +45,9 @@ int lld_hw_init(void* ignored, vyr_device* dev);
 int lld_oshw_free_irqs(tag_HKD_DEVICE_INFO* info, hk_file* client);
 int lld_oshw_free_all(hk_file* client, vyr_device* dev);
 
-// Kernel memory: the process's shared mappings and contiguous blocks, and
-// all shared blocks at the last release.
-void lld_osmem_unmap_all_shared(hk_file* client);
-void lld_osmem_free_all_shared();
-void lld_osmem_free_all_contiguous(tag_HKD_DEVICE_INFO* info, hk_file* client);
 
 // Bus master.
 void lld_bm_local_close_all(tag_HKD_DEVICE_INFO* info, hk_file* client);
-
-// Clocks: the chip's PLL registers.
-void lld_pllw(tag_HKD_DEVICE_INFO* info, uint32_t index, uint32_t value);
 
 // Interrupt service routines of the bus drivers.
 void I2cIsr(void* ctx, int bus);
@@ -76,3 +55,106 @@ void I2WireIsr(void* ctx);
 void SpiIsr(uint32_t status);
 void lld_spi_dma(uint32_t status);
 void CecIsr(void* ctx, uint32_t pending, uint32_t enable);
+
+// Firmware services of later Parts that the firmware frame calls: interrupt
+// core and routing, display-list manager, components' start, parsers and
+// idle-task jobs, the heartbeat, and the audio post-processing tasklet.
+uint32_t hkd_irq_set(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits);
+uint32_t hkd_irq_clear(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits);
+uint32_t hkd_irq_set_from_lld(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t block);
+uint32_t hkd_irq_clear_from_lld(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t block);
+void hkd_irq_clean_after_client(tag_HKD_DEVICE_INFO* info, void* client);
+void hkd_irq_reset_device_int(tag_HKD_DEVICE_INFO* info);
+void hkd_irq_sync_setregs_config(tag_HKD_DEVICE_INFO* info);
+void hkd_irq_sync_setregs_add(tag_HKD_DEVICE_INFO* info, uint32_t* payload);
+void hkd_init_interrupt_data();
+void DLMHKI_Init(tag_HKD_DEVICE_INFO* info);
+uint32_t HkiAudIsrInit(tag_HKD_DEVICE_INFO* info);
+uint32_t VDCHKI_Init(tag_HKD_DEVICE_INFO* info);
+uint32_t HkiPVRIsrInit(tag_HKD_DEVICE_INFO* info);
+uint32_t fehki_init(tag_HKD_DEVICE_INFO* info);
+uint32_t HkiClockRecoveryInit(tag_HKD_DEVICE_INFO* info);
+uint32_t ISR_SMC_Init(tag_HKD_DEVICE_INFO* info);
+uint32_t HkiApr_ParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+uint32_t HkiAudParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+uint32_t HkiParseStcCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+uint32_t HkiPVRParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+uint32_t HKI_ParseVDCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+uint32_t fehki_parse(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+void hkd_fe_monitor(tag_HKD_DEVICE_INFO* info);
+void hkd_apr_preprocess(tag_HKD_DEVICE_INFO* info);
+void HKIAPR_PostProcessTasklet(unsigned long data);
+void lld_heart_beat_handler(tag_HKD_DEVICE_INFO* info);
+
+// ---- Routines of the ioctl commands, served by later services ----------------
+// Each keeps the name and arguments its service specifies; until the service
+// is built its step here does nothing and answers a neutral value.
+struct vyrhw_int_client_req;
+struct vyrhw_bm_req;
+struct vyrhw_words3;
+struct vyrhw_strmif_req;
+struct vyrhw_bus28_req;
+struct vyrhw_bus20_req;
+struct vyrhw_rtc_req;
+struct vyrhw_xclk_req;
+
+// Interrupt clients.
+int lld_irq_client_valid(tag_HKD_DEVICE_INFO* info, hk_file* client);
+int lld_irq_status_ready(tag_HKD_DEVICE_INFO* info, hk_file* client);
+int lld_irq_get_status(tag_HKD_DEVICE_INFO* info, hk_file* client, void* user_buffer);
+int lld_irq_user_add_client(tag_HKD_DEVICE_INFO* info, hk_file* client, const vyrhw_int_client_req* req);
+int lld_irq_user_remove_client(tag_HKD_DEVICE_INFO* info, hk_file* client);
+int lld_irq_enable_sources(tag_HKD_DEVICE_INFO* info, hk_file* client, uint32_t sources);
+int lld_irq_set(tag_HKD_DEVICE_INFO* info, uint32_t status_reg, uint32_t bits, uint32_t block);
+int lld_irq_clear(tag_HKD_DEVICE_INFO* info, uint32_t status_reg, uint32_t bits, uint32_t block);
+int lld_irq_enable_message(tag_HKD_DEVICE_INFO* info, hk_file* client, uint32_t status_reg, uint32_t bits,
+                           uint32_t block);
+int lld_irq_disable_message(tag_HKD_DEVICE_INFO* info, hk_file* client, uint32_t status_reg, uint32_t bits,
+                            uint32_t block);
+
+// Bus master: 1 done, 0 failed.
+int lld_bm_open(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req);
+int lld_bm_close(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req);
+int lld_bm_submit(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req);
+int lld_bm_cancel(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req);
+int lld_bm_client_valid(tag_HKD_DEVICE_INFO* info, hk_file* client);
+int lld_bm_any_completed(tag_HKD_DEVICE_INFO* info, hk_file* client);
+vyrhw_bm_req* lld_bm_get_completed(tag_HKD_DEVICE_INFO* info, hk_file* client);
+int lld_bm_init(tag_HKD_DEVICE_INFO* info, hk_file* client);
+int lld_bm_terminate(tag_HKD_DEVICE_INFO* info, hk_file* client);
+
+// Hardware resource reservations: 1 done, 0 failed.
+int lld_oshw_alloc(hk_file* client, vyr_device* dev, const vyrhw_words3* req);
+int lld_oshw_free(hk_file* client, vyr_device* dev, const vyrhw_words3* req);
+
+// Stream interface.
+int lld_strmif_ioctl(tag_HKD_DEVICE_INFO* info, vyrhw_strmif_req* req);
+
+// Bus and device operations on the kernel copy of their record.
+int I2cOperation(vyrhw_bus28_req* req);
+int I2WireOperation(vyrhw_bus28_req* req);
+int SpiOperation(vyrhw_bus28_req* req);
+int CecOperation(vyrhw_bus28_req* req);
+int GpioOperation(vyrhw_bus20_req* req);
+int BlPwmOperation(vyrhw_bus20_req* req);
+int RtcOperation(vyrhw_rtc_req* req);
+
+// Power management and caches.
+void PmPowerSaving(tag_HKD_DEVICE_INFO* info, uint32_t release, uint32_t mask_low, uint32_t mask_high,
+                   uint32_t splash);
+void invalidate_data_cache(uint32_t address, uint32_t length);
+// XCLK power saving on the record {delay unit, wake table}: the wake index, or -1.
+int32_t lld_xclk_power_saving(tag_HKD_DEVICE_INFO* info, vyrhw_xclk_req* req);
+
+// Register-access log, sign of life and heartbeat.
+void lld_print_reg_access_buff();
+void lld_log_registers_access(uint32_t access, uint32_t value);
+int lld_sign_of_life_print_en(uint32_t enable);
+int lld_enable_heart_beat(tag_HKD_DEVICE_INFO* info, uint32_t on);
+
+// Clocks and PLL register access (built in lld_clock.cpp).
+#include "hwaccess/lld/lld_clock.h"
+
+// Firmware event log of register writes (the video firmware libraries log
+// every register write with the value read back): hwaccess/hkd/dbg/hkd_dbg.h.

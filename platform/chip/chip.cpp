@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "hwaccess/uapi/vyr_chip_ids.h"
+#include "platform/chip/models/timers_model.h"
+#include "platform/chip/models/pll_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -183,6 +185,8 @@ void install_default_registers() {
   reg_poke(0x848, g_cfg.memcfg_848);
   set_behaviour(kRegWindowPhys + 0x296C, counter_low_read, ignore_write, nullptr);
   set_behaviour(kRegWindowPhys + 0x2970, counter_high_read, ignore_write, nullptr);
+  pllmodel::install();
+  timers_model_install();
 }
 
 }  // namespace
@@ -216,9 +220,13 @@ int create(const Config& cfg) {
 }
 
 void destroy() {
+  timers_model_stop();
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
-    if (r.view) munmap(r.view, r.size);
+    if (r.view) {
+      hs::remove_kernel_range(r.view);
+      munmap(r.view, r.size);
+    }
     if (r.fd >= 0) close(r.fd);
     if (r.hook_of) hs::arena_free(r.hook_of);
   }

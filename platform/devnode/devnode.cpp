@@ -76,7 +76,9 @@ int ioctl(int fd, unsigned long request, unsigned long arg) {
   hk_file* f = file_of(fd);
   if (!f) return fail(EBADF);
   int r = hk_vfs_ioctl(f, static_cast<unsigned int>(request), arg);
-  return r < 0 ? fail(-r) : r;
+  // As the system call does: only -4095..-1 are errors; other values (such
+  // as a user address above 2 GiB) are results.
+  return r < 0 && r >= -4095 ? fail(-r) : r;
 }
 
 void* mmap(void* addr, size_t len, int prot, int flags, int fd, off_t offset) {

@@ -79,6 +79,15 @@ void add_kernel_range(const void* p, size_t len) {
   g_ranges[g_range_count++] = {b, b + len};
 }
 
+void remove_kernel_range(const void* p) {
+  uintptr_t b = reinterpret_cast<uintptr_t>(p);
+  for (int i = 0; i < g_range_count; ++i) {
+    if (g_ranges[i].begin != b) continue;
+    g_ranges[i] = g_ranges[--g_range_count];
+    return;
+  }
+}
+
 bool in_kernel_memory(const void* p, size_t len) {
   uintptr_t b = reinterpret_cast<uintptr_t>(p);
   uintptr_t e = b + len;

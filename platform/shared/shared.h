@@ -25,6 +25,9 @@ bool kernel_globals_shared();
 bool in_kernel_memory(const void* p, size_t len);
 // Registers a range of kernel memory (the arena, kernel views of devices).
 void add_kernel_range(const void* p, size_t len);
+// Forgets the range that starts at p (its memory went away, and the address
+// space may be reused for ordinary memory).
+void remove_kernel_range(const void* p);
 
 // A shared anonymous mapping, inherited at the same address by forked
 // children. Returns nullptr on failure.

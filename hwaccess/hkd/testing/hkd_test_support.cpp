@@ -1,0 +1,137 @@
+#include "hwaccess/hkd/testing/hkd_test_support.h"
+
+#include <cstring>
+
+#include "hwaccess/lld/lld_os.h"
+#include "hwaccess/lld/lld_regs.h"
+#include "platform/clock/clock.h"
+
+namespace hkdtest {
+
+Record& rec() {
+  static Record r;
+  return r;
+}
+
+namespace {
+
+bool ints_off() { return (hk_status_read() & HK_ST_IE) == 0; }
+
+vyrtest::MachineOptions manual_options() {
+  vyrtest::MachineOptions o;
+  o.manual_clock = true;
+  return o;
+}
+
+}  // namespace
+
+Fixture::Fixture() {
+  rec() = Record();
+  machine_ = new vyrtest::TestMachine(manual_options());
+  cpu_ = new HkCpu;
+}
+
+Fixture::~Fixture() {
+  delete cpu_;
+  delete machine_;
+}
+
+tag_HKD_DEVICE_INFO* Fixture::info() { return &vyr_dev.info; }
+
+uint8_t* Fixture::fb() { return const_cast<uint8_t*>(vyr_dev.fb_base); }
+
+int32_t Fixture::put(uint32_t word, std::vector<uint32_t> payload) {
+  return hkd_put_message(info(), word, payload.empty() ? nullptr : payload.data());
+}
+
+void Fixture::enable_trace(uint32_t size, uint32_t block) {
+  put(frame_word(FRAMEHKD_CONFIG_SET, 4), {HKD_CFG_TRACE_BUFFER, kTraceOffset, size, block});
+  put(frame_word(FRAMEHKD_CONFIG_SET, 1), {HKD_CFG_PRINT_TO_TRACE});
+  put(frame_word(FRAMEHKD_DEBUG_LEVEL, 1), {0x0000FFFF});
+  rec().sent.clear();
+}
+
+std::string Fixture::trace_text(uint32_t offset, uint32_t size) {
+  return std::string(reinterpret_cast<const char*>(fb() + offset), size);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Fixture::take_trace_reports() {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  for (const SentMessage& m : rec().sent) {
+    if (m.word == 0x80086502 && m.payload.size() == 2) out.push_back({m.payload[0], m.payload[1]});
+  }
+  rec().sent.clear();
+  return out;
+}
+
+}  // namespace hkdtest
+
+using hkdtest::rec;
+
+// ---- Stand-ins, linked in place of the real routines (-Wl,--wrap) ----
+
+extern "C" {
+
+// lld_msg_push_from_hkd: the message road into the client queues.
+void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO*, uint32_t word,
+                                                                 const uint32_t* payload) {
+  hkdtest::SentMessage m{word, {}};
+  if ((word & 0x80000000u) && payload) m.payload.assign(payload, payload + (word & 0x1F));
+  rec().sent.push_back(m);
+  if (hk_status_read() & HK_ST_IE) rec().sent_with_ints_off = false;
+}
+
+// hkd_irq_set / hkd_irq_clear: the routing of the timer status register.
+uint32_t __wrap__Z11hkd_irq_setP19tag_HKD_DEVICE_INFOjj(tag_HKD_DEVICE_INFO* info, uint32_t reg, uint32_t bits) {
+  if (reg == TIMER_INTRR_STATS_REG) {
+    rec().irq_set_bits.push_back(bits);
+    lld_wr32(info->regbase, 0xA34, lld_rd32(info->regbase, 0xA34) | 0x10);
+    lld_wr32(info->regbase, HKD_TIMER_CTRL_B, lld_rd32(info->regbase, HKD_TIMER_CTRL_B) | (bits << 20));
+  }
+  return bits;
+}
+uint32_t __wrap__Z13hkd_irq_clearP19tag_HKD_DEVICE_INFOjj(tag_HKD_DEVICE_INFO* info, uint32_t reg, uint32_t bits) {
+  if (reg == TIMER_INTRR_STATS_REG) {
+    rec().irq_clear_bits.push_back(bits);
+    lld_wr32(info->regbase, HKD_TIMER_CTRL_B, lld_rd32(info->regbase, HKD_TIMER_CTRL_B) & ~(bits << 20));
+  }
+  return bits;
+}
+uint32_t __wrap__Z20hkd_irq_set_from_lldP19tag_HKD_DEVICE_INFOjjj(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t bits,
+                                                                 uint32_t block) {
+  rec().irq_from_lld_block.push_back(block);
+  return bits;
+}
+
+// hkd_interrupt_handler: line 5 (timer) as the interrupt core serves it.
+uint32_t __wrap__Z21hkd_interrupt_handlerP19tag_HKD_DEVICE_INFOi(tag_HKD_DEVICE_INFO* info, int line) {
+  if (line != 5) return 1;
+  volatile uint8_t* r = info->regbase;
+  uint32_t b = ((lld_rd32(r, HKD_TIMER_CTRL_B) >> 20) & 0x3F) & lld_rd32(r, TIMER_INTRR_STATS_REG);
+  if (b) lld_wr32(r, HKD_TIMER_CTRL_A, b << 8);
+  ++rec().timer_interrupts;
+  if (b & 0x2) HkiVTimer_IrqHandler(info, 1);
+  if (b & 0x4) HkiVTimer_IrqHandler(info, 2);
+  if (b & 0x20) hccp_run_next_task(info);
+  return 1;
+}
+
+uint32_t __wrap__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO*, uint32_t word, uint32_t* p) {
+  rec().vdc_calls.push_back({word, p ? p[0] : 0, (hk_status_read() & HK_ST_IE) == 0});
+  return 5;  // the status of this parser is not looked at
+}
+uint32_t __wrap__Z15HkiDispParseMsgP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* p) {
+  rec().disp_calls.push_back({word, p ? p[0] : 0, (hk_status_read() & HK_ST_IE) == 0});
+  // A reply of the display component.
+  uint32_t value = 0x5A5A;
+  hkd_put_lld_message(info, 0x81200021u | (word & 0x78000000u), &value);
+  return rec().disp_status;
+}
+uint32_t __wrap__Z13HkiPVRIsrInitP19tag_HKD_DEVICE_INFO(tag_HKD_DEVICE_INFO*) { return rec().pvr_init_result; }
+uint32_t __wrap__Z10fehki_initP19tag_HKD_DEVICE_INFO(tag_HKD_DEVICE_INFO*) {
+  ++rec().fe_init_calls;
+  return 0;
+}
+void __wrap__Z11DLMHKI_InitP19tag_HKD_DEVICE_INFO(tag_HKD_DEVICE_INFO*) { ++rec().dlm_init_calls; }
+
+}  // extern "C"

@@ -1,0 +1,153 @@
+// The PLL register file and the analogue video PLL's lock and set-up bits.
+//
+// Reset values (reference crystal 54 MHz): every PLL runs, out of reset and
+// powered, with reference divider N = 2.
+//   PLL 1, 2 (pixel clocks): M = 44, internal post-divider code 1, tap 0/1
+//     divider 8: 54 MHz x 44 / 2 / 8 = 148.5 MHz.
+//   PLL 3, 4 (audio): M = 40, taps 8/9 divider 40.
+//   PLL 5 (PCUPLL): M = 40 (VCO 1080 MHz), taps 34-36 dividers 3, 4, 6.
+//   PLL 6 (memory and processor PLL): M = 44 (VCO 1188 MHz), taps 25-27
+//     dividers 3, 2, 4 (396, 594 and 297 MHz).
+//   PLL 8 (XPLL): N = 2, M = 60, post divider 8: XCLK 202.5 MHz.
+//   Memory clock: multiplexer 7 = 1 (divide by 1), 78 = 0 (PLL 6), 2 = 0,
+//     75 = 0 (tap 25), post divider 29 = 2: 396 / 2 = 198 MHz.
+//   Processor clock: multiplexer 61 = 1 (PLL 6), 62 = 0, 71 = 1 (tap 26),
+//     post divider 28 = 2: 594 / 2 = 297 MHz.
+#include "platform/chip/models/pll_model.h"
+
+#include "platform/chip/chip.h"
+
+namespace pllmodel {
+namespace {
+
+uint32_t g_file[kRegisters];
+uint32_t g_lock_held = 0;  // bit n: PLL n never reports lock
+bool g_load_ack = true;
+
+constexpr uint32_t kLocked = 1u << 29;
+constexpr uint32_t kLoadRequest = 1u << 15;
+constexpr uint32_t kXpllDone = 1u << 22;
+
+struct ResetValue {
+  uint8_t index;
+  uint32_t value;
+};
+constexpr ResetValue kReset[] = {
+    {3, 0x00010002},  {4, 0x4001002C},  {41, 0x00010002}, {42, 0x4001002C},
+    {23, 0x00000002}, {24, 0x00280028}, {29, 0x00000002}, {30, 0x00280028},
+    {16, 0x00010002}, {116, 0x00000028}, {182, 0x00001883},
+    {155, 0x00010002}, {156, 0x0000002C}, {183, 0x00001043},
+    {15, 0x00200001}, {163, 0x00000001}, {20, 0x00200000}, {12, 0x00000002},
+    {10, 0x08000001}, {168, 0x001E0000}, {13, 0x00000001},
+};
+
+// PLL of a control register (bit 29 locked), or 0.
+int control_pll(uint32_t index) {
+  switch (index) {
+    case 2: return 1;
+    case 40: return 2;
+    case 22: return 3;
+    case 28: return 4;
+    case 31: return 5;
+    case 153: return 6;
+    default: return 0;
+  }
+}
+
+bool is_reference_register(uint32_t index) {
+  return index == 3 || index == 41 || index == 23 || index == 29 || index == 16 || index == 155;
+}
+
+bool held(int pll) { return (g_lock_held >> pll) & 1u; }
+
+uint32_t selected() { return chip::reg_peek(kIndexReg) & 0xFFu; }
+
+uint32_t file_read(uint32_t index) {
+  uint32_t v = g_file[index];
+  if (int pll = control_pll(index)) {
+    v &= ~kLocked;
+    if (!(v & 3u) && !held(pll)) v |= kLocked;  // out of reset and powered: locked
+  } else if (index == 11) {
+    v &= ~kXpllDone;
+    if ((v & (1u << 5)) && !(v & 3u) && !held(8)) v |= kXpllDone;
+  }
+  return v;
+}
+
+void file_write(uint32_t index, uint32_t value) {
+  if (control_pll(index)) {
+    value &= ~kLocked;
+  } else if (index == 11) {
+    value &= ~kXpllDone;
+  } else if (is_reference_register(index) && g_load_ack) {
+    value &= ~kLoadRequest;  // the new dividers are taken at once
+  } else if (index == 184) {
+    // Loss-of-lock interrupts: status bits 0-5 clear when written with 1,
+    // test bits 8-13 force the matching status bit and read 0.
+    uint32_t status = g_file[184] & 0x3Fu;
+    status &= ~(value & 0x3Fu);
+    status |= (value >> 8) & 0x3Fu;
+    value = (value & ~0x3F3Fu) | status;
+  }
+  g_file[index] = value;
+}
+
+uint32_t data_read(void*, uint32_t, uint32_t* stored) {
+  *stored = file_read(selected());
+  return *stored;
+}
+
+void data_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  uint32_t index = selected();
+  file_write(index, chip::merge(g_file[index], value, mask));
+  *stored = g_file[index];
+}
+
+// 0xB90: bit 23 lock in fixed-VCO mode, bit 24 lock in normal mode; the PLL
+// runs while reset (bit 29) and power-down (bit 30) are clear.
+uint32_t vga_status_read(void*, uint32_t, uint32_t* stored) {
+  uint32_t v = *stored & ~((1u << 23) | (1u << 24));
+  bool running = !(v & ((1u << 29) | (1u << 30))) && !held(7);
+  bool fixed_vco = chip::reg_peek(0xB8C) & 1u;
+  if (running) v |= fixed_vco ? (1u << 23) : (1u << 24);
+  return v;
+}
+
+void vga_status_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  *stored = chip::merge(*stored, value, mask) & ~((1u << 23) | (1u << 24));
+}
+
+// 0xA8: the fixed-VCO set-up reports ready (bit 0) once bits 8, 9 and 12 are set.
+uint32_t vga_setup_read(void*, uint32_t, uint32_t* stored) {
+  uint32_t v = *stored & ~1u;
+  return (v & 0x1300u) == 0x1300u ? (v | 1u) : v;
+}
+
+void vga_setup_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  *stored = chip::merge(*stored, value, mask) & ~1u;
+}
+
+}  // namespace
+
+void install() {
+  for (uint32_t& w : g_file) w = 0;
+  for (const ResetValue& r : kReset) g_file[r.index] = r.value;
+  g_lock_held = 0;
+  g_load_ack = true;
+  chip::set_behaviour(chip::kRegWindowPhys + kDataReg, data_read, data_write, nullptr);
+  chip::set_behaviour(chip::kRegWindowPhys + 0xB90, vga_status_read, vga_status_write, nullptr);
+  chip::set_behaviour(chip::kRegWindowPhys + 0xA8, vga_setup_read, vga_setup_write, nullptr);
+}
+
+uint32_t peek(uint32_t index) { return g_file[index & 0xFFu]; }
+void poke(uint32_t index, uint32_t value) { g_file[index & 0xFFu] = value; }
+
+void hold_off_lock(int pll, bool on) {
+  if (pll < 1 || pll > 8) return;
+  if (on) g_lock_held |= 1u << pll;
+  else g_lock_held &= ~(1u << pll);
+}
+
+void set_load_ack(bool on) { g_load_ack = on; }
+
+}  // namespace pllmodel

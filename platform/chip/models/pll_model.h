@@ -1,0 +1,33 @@
+// The chip's PLL register file: 256 32-bit registers behind the index
+// register (byte offset 0x8 of the register window, low 8 bits) and the data
+// register (byte offset 0xC). The PLLs, their output dividers, the clock
+// multiplexers and the clock gates all live here. Status bits that drivers
+// poll (PLL lock, load acknowledge, done) answer at once, as a PLL that locks
+// within the first poll would, so that no poll waits on time.
+//
+// Also modelled: the analogue video PLL's chip registers 0xB8C/0xB90 (lock
+// bits) and its one-time set-up handshake at 0xA8 (ready bit 0).
+#pragma once
+
+#include <cstdint>
+
+namespace pllmodel {
+
+inline constexpr uint32_t kIndexReg = 0x8;
+inline constexpr uint32_t kDataReg = 0xC;
+inline constexpr int kRegisters = 256;
+
+// Installs the behaviours and loads the reset values (called by chip::create).
+void install();
+
+// The stored value of a PLL register, bypassing behaviours (for tests).
+uint32_t peek(uint32_t index);
+void poke(uint32_t index, uint32_t value);
+
+// Test knobs. A PLL (1-8) whose lock is held off never reports lock (nor, for
+// PLL 8, done); with the load acknowledge off, a reference register's load
+// request bit 15 stays set until software clears it.
+void hold_off_lock(int pll, bool held);
+void set_load_ack(bool on);
+
+}  // namespace pllmodel

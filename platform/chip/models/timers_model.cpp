@@ -1,0 +1,299 @@
+#include "platform/chip/models/timers_model.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/chip/chip.h"
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
+
+namespace chip {
+namespace {
+
+struct Timer {
+  uint32_t count_at_mark;  // count when `mark_tick` was taken
+  uint64_t mark_tick;      // counter tick of the last start, reload or expiry
+  int counting;            // running and not stalled on a zero reload value
+  uint32_t expiries;
+};
+
+// Model state (kernel-shared, like every global of the chip model).
+pthread_mutex_t g_mx;
+Timer g_timers[kTimerCount];
+uint32_t g_ctrl_b = 0;
+uint32_t g_status = 0;
+int g_listener_added = 0;
+pid_t g_creator = 0;
+std::atomic<int> g_thread_stop{0};
+std::thread* g_thread = nullptr;  // belongs to the creating process
+
+bool has_own_count(int n) { return n != 3 && n != 4; }
+uint32_t run_bit(int n) { return 1u << (n + 4); }
+uint32_t irq_bit(int n) { return 1u << (n + 20); }
+
+uint64_t now_tick() { return counter_ticks(); }
+
+// The first clock moment at which the counter shows `tick`.
+uint64_t ns_of_tick(uint64_t tick) {
+  uint64_t rate = config().ref_freq_hz / 2;
+  uint64_t q = tick / rate, r = tick % rate;
+  return q * 1000000000ull + (r * 1000000000ull + rate - 1) / rate;
+}
+
+uint32_t load_of(int n) { return reg_peek(kTimerLoad0 + 4u * static_cast<uint32_t>(n)); }
+
+uint32_t current_count(const Timer& t, uint64_t now) {
+  if (!t.counting) return t.count_at_mark;
+  uint64_t gone = now - t.mark_tick;
+  return gone >= t.count_at_mark ? 0 : static_cast<uint32_t>(t.count_at_mark - gone);
+}
+
+bool irq_wanted(int n) { return (g_ctrl_b & irq_bit(n)) && (reg_peek(kPcuEnable) & 0x10u); }
+
+// Delivers the expiries of timer n up to `now`; answers whether the
+// interrupt line is to be raised.
+bool catch_up(int n, uint64_t now) {
+  Timer& t = g_timers[n];
+  bool raise = false;
+  while (t.counting && now >= t.mark_tick + t.count_at_mark) {
+    uint64_t expiry = t.mark_tick + t.count_at_mark;
+    g_status |= 1u << n;
+    ++t.expiries;
+    raise = raise || irq_wanted(n);
+    uint32_t load = load_of(n);
+    t.mark_tick = expiry;
+    t.count_at_mark = load;
+    if (load == 0) {
+      t.counting = 0;
+      break;
+    }
+    // A long gap (real time only): whole periods at once.
+    uint64_t late = now - expiry;
+    if (late >= 2ull * load) {
+      uint64_t periods = late / load - 1;
+      t.expiries += static_cast<uint32_t>(periods);
+      t.mark_tick += periods * load;
+    }
+  }
+  return raise;
+}
+
+bool catch_up_all(uint64_t now) {
+  bool raise = false;
+  for (int n = 0; n < kTimerCount; ++n) {
+    if (has_own_count(n)) raise = catch_up(n, now) || raise;
+  }
+  return raise;
+}
+
+uint64_t next_expiry_ns() {
+  uint64_t next = UINT64_MAX;
+  for (int n = 0; n < kTimerCount; ++n) {
+    const Timer& t = g_timers[n];
+    if (!has_own_count(n) || !t.counting) continue;
+    uint64_t ns = ns_of_tick(t.mark_tick + t.count_at_mark);
+    if (ns < next) next = ns;
+  }
+  return next;
+}
+
+uint64_t listener_next(void*) {
+  hs::MutexGuard guard(&g_mx);
+  return next_expiry_ns();
+}
+
+// Delivers every expiry that is due, one timer expiry at a time so that
+// each interrupt is served before the next one is due.
+void deliver_due() {
+  for (int steps = 0; steps < 1000000; ++steps) {
+    bool raise;
+    {
+      hs::MutexGuard guard(&g_mx);
+      uint64_t tick = now_tick();
+      int who = -1;
+      uint64_t best = UINT64_MAX;
+      for (int n = 0; n < kTimerCount; ++n) {
+        const Timer& t = g_timers[n];
+        if (!has_own_count(n) || !t.counting) continue;
+        uint64_t e = t.mark_tick + t.count_at_mark;
+        if (e < best) {
+          best = e;
+          who = n;
+        }
+      }
+      if (who < 0 || best > tick) return;
+      // The manual clock stops at each expiry: deliver exactly that one.
+      raise = catch_up(who, pc::is_manual() ? best : tick);
+    }
+    if (raise) raise_irq(kTimerIrq);
+  }
+}
+
+void listener_on_time(void*, uint64_t) { deliver_due(); }
+
+void thread_main() {
+  while (!g_thread_stop.load()) {
+    uint64_t wait_ns = 1000000;  // looks again at least every millisecond
+    if (!pc::is_manual()) {
+      deliver_due();
+      uint64_t next = listener_next(nullptr);
+      uint64_t now = pc::now_ns();
+      if (next != UINT64_MAX && next > now && next - now < wait_ns) wait_ns = next - now;
+    }
+    timespec ts{0, static_cast<long>(wait_ns)};
+    nanosleep(&ts, nullptr);
+  }
+}
+
+// A timer began to run: make sure something delivers its expiries.
+void ensure_driver() {
+  if (!g_listener_added) {
+    g_listener_added = 1;
+    pc::add_listener({listener_next, listener_on_time, nullptr});
+  }
+  if (!pc::is_manual() && !g_thread && getpid() == g_creator) {
+    g_thread_stop = 0;
+    g_thread = new std::thread(thread_main);
+  }
+}
+
+void start_counting(int n, uint64_t now) {
+  Timer& t = g_timers[n];
+  if (t.counting) return;
+  t.mark_tick = now;
+  t.counting = t.count_at_mark != 0 ? 1 : 0;
+  if (t.counting && has_own_count(n)) ensure_driver();
+}
+
+void stop_counting(int n, uint64_t now) {
+  Timer& t = g_timers[n];
+  t.count_at_mark = current_count(t, now);
+  t.counting = 0;
+}
+
+void apply_b(uint32_t new_b, uint64_t now, bool* raise) {
+  uint32_t old_b = g_ctrl_b;
+  g_ctrl_b = new_b;
+  for (int n = 0; n < kTimerCount; ++n) {
+    if ((new_b & run_bit(n)) && !(old_b & run_bit(n))) start_counting(n, now);
+    if (!(new_b & run_bit(n)) && (old_b & run_bit(n))) stop_counting(n, now);
+    // Enabling the interrupt of a timer whose status is pending raises it.
+    if ((new_b & irq_bit(n)) && !(old_b & irq_bit(n)) && (g_status & (1u << n)) && irq_wanted(n)) *raise = true;
+  }
+}
+
+void ctrl_a_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  value &= mask;
+  *stored = 0;  // strobes read 0
+  bool raise;
+  {
+    hs::MutexGuard guard(&g_mx);
+    uint64_t now = now_tick();
+    raise = catch_up_all(now);
+    uint32_t b = g_ctrl_b;
+    for (int n = 0; n < kTimerCount; ++n) {
+      if (value & (1u << n)) b &= ~run_bit(n);
+    }
+    apply_b(b, now, &raise);
+    for (int n = 0; n < kTimerCount; ++n) {
+      if (!(value & (1u << (n + 8)))) continue;
+      Timer& t = g_timers[n];
+      g_status &= ~(1u << n);
+      t.count_at_mark = load_of(n);
+      t.mark_tick = now;
+      if (t.counting && t.count_at_mark == 0) t.counting = 0;
+      if (!t.counting && (g_ctrl_b & run_bit(n))) start_counting(n, now);
+    }
+    for (int n = 0; n < kTimerCount; ++n) {
+      if (value & (1u << (n + 16))) apply_b(g_ctrl_b | run_bit(n), now, &raise);
+    }
+  }
+  if (raise) raise_irq(kTimerIrq);
+}
+
+uint32_t ctrl_b_read(void*, uint32_t, uint32_t*) {
+  hs::MutexGuard guard(&g_mx);
+  return g_ctrl_b;
+}
+
+void ctrl_b_write(void*, uint32_t, uint32_t*, uint32_t value, uint32_t mask) {
+  bool raise;
+  {
+    hs::MutexGuard guard(&g_mx);
+    uint64_t now = now_tick();
+    raise = catch_up_all(now);
+    apply_b(merge(g_ctrl_b, value, mask), now, &raise);
+  }
+  if (raise) raise_irq(kTimerIrq);
+}
+
+uint32_t status_read(void*, uint32_t, uint32_t*) {
+  bool raise;
+  uint32_t v;
+  {
+    hs::MutexGuard guard(&g_mx);
+    raise = catch_up_all(now_tick());
+    v = g_status;
+  }
+  if (raise) raise_irq(kTimerIrq);
+  return v;
+}
+
+void status_write(void*, uint32_t, uint32_t*, uint32_t value, uint32_t mask) {
+  hs::MutexGuard guard(&g_mx);
+  g_status &= ~(value & mask);
+}
+
+uint32_t count_read(void*, uint32_t phys, uint32_t*) {
+  int n = static_cast<int>((phys - kRegWindowPhys - kTimerCount0) / 4);
+  bool raise;
+  uint32_t v;
+  {
+    hs::MutexGuard guard(&g_mx);
+    uint64_t now = now_tick();
+    raise = catch_up_all(now);
+    v = current_count(g_timers[n], now);
+  }
+  if (raise) raise_irq(kTimerIrq);
+  return v;
+}
+
+void ignore(void*, uint32_t, uint32_t*, uint32_t, uint32_t) {}
+
+}  // namespace
+
+void timers_model_install() {
+  hs::mutex_init(&g_mx);
+  for (Timer& t : g_timers) t = Timer{};
+  g_ctrl_b = 0;
+  g_status = 0;
+  g_listener_added = 0;
+  g_creator = getpid();
+  g_thread = nullptr;
+  set_behaviour(kRegWindowPhys + kTimerCtrlA, nullptr, ctrl_a_write, nullptr);
+  set_behaviour(kRegWindowPhys + kTimerCtrlB, ctrl_b_read, ctrl_b_write, nullptr);
+  set_behaviour(kRegWindowPhys + kTimerStatus, status_read, status_write, nullptr);
+  for (int n = 0; n < kTimerCount; ++n) {
+    if (has_own_count(n)) set_behaviour(kRegWindowPhys + kTimerCount0 + 4u * static_cast<uint32_t>(n), count_read, ignore, nullptr);
+  }
+}
+
+void timers_model_stop() {
+  if (g_thread && getpid() == g_creator) {
+    g_thread_stop = 1;
+    g_thread->join();
+    delete g_thread;
+    g_thread = nullptr;
+  }
+}
+
+uint32_t timers_model_expiries(int n) {
+  if (n < 0 || n >= kTimerCount) return 0;
+  hs::MutexGuard guard(&g_mx);
+  return g_timers[n].expiries;
+}
+
+}  // namespace chip

@@ -1,0 +1,283 @@
+// Kernel semaphores, mutexes and events from the user side, between threads
+// and between processes; the layer's sleeps.
+#include "tvapp/chiplib/os/os_sync.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "hwaccess/testing/test_machine.h"
+#include "platform/clock/clock.h"
+#include "platform/kernel/hostkernel.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_testing.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int32_t kForever = -1;
+
+vyrtest::MachineOptions manual() {
+  vyrtest::MachineOptions o;
+  o.manual_clock = true;
+  return o;
+}
+
+class OsSync : public ::testing::Test {
+ protected:
+  void boot(const vyrtest::MachineOptions& o = vyrtest::MachineOptions()) {
+    Os_Initialize(0);
+    m_.reset();
+    m_ = std::make_unique<vyrtest::TestMachine>(o);
+    ASSERT_TRUE(m_->ok());
+  }
+  // The device is closed while the machine still runs.
+  void TearDown() override {
+    Os_Initialize(0);
+    m_.reset();
+  }
+  std::unique_ptr<vyrtest::TestMachine> m_;
+};
+
+// Moves the manual clock in 10 ms steps until `done` (bounded).
+template <typename F>
+bool advance_until(F done, int max_steps = 300) {
+  for (int i = 0; i < max_steps && !done(); ++i) {
+    pc::advance(10'000'000);
+    std::this_thread::sleep_for(200us);
+  }
+  return done();
+}
+
+TEST_F(OsSync, AMutexKeyNamesOneMutexAndRefusesAnotherKind) {
+  boot();
+  ostest::ConsoleCapture console;
+  uint32_t a = VyrCore_MutexCreate(0x6D757478);
+  ASSERT_NE(a, 0u);
+  EXPECT_EQ(VyrCore_MutexCreate(0x6D757478), a);
+  EXPECT_EQ(VyrCore_SemCreate(0x6D757478, 3), 0u);
+  EXPECT_TRUE(console.contains("\n*** Semaphore create error 8 ***\n")) << console.text();
+  EXPECT_NE(Os_MutexCreate(), Os_MutexCreate()) << "unnamed mutexes are fresh";
+  EXPECT_EQ(VyrCore_MutexDelete(a), 0);
+  EXPECT_EQ(VyrCore_MutexDelete(a), 0);
+  console.clear();
+  EXPECT_EQ(VyrCore_MutexDelete(a), 2) << "no longer a member";
+  EXPECT_TRUE(console.contains("\n*** Semaphore delete error 2 ***\n")) << console.text();
+}
+
+TEST_F(OsSync, TryingATakenMutexReturnsAtOnce) {
+  boot(manual());
+  uint32_t mx = Os_MutexCreate();
+  ASSERT_NE(mx, 0u);
+  EXPECT_EQ(Os_MutexLock(mx), 0);
+  EXPECT_EQ(VyrCore_SemLock(mx, 0), 1);
+  EXPECT_EQ(VyrCore_MutexUnlock(mx), 0);
+  EXPECT_EQ(VyrCore_MutexLock(mx, 0), 0);
+  EXPECT_EQ(Os_MutexUnlock(mx), 0);
+  EXPECT_EQ(Os_MutexDelete(mx), 0);
+}
+
+TEST_F(OsSync, ALockTimesOutAfterItsTicksAndAnUnlockWakesAWaiter) {
+  boot(manual());
+  uint32_t mx = VyrCore_MutexCreate(0x4C4F434B);
+  ASSERT_EQ(VyrCore_MutexLock(mx, kForever), 0);
+  std::atomic<int> result{-1};
+  std::thread t([&] { result = VyrCore_MutexLock(mx, 50); });  // half a second
+  pc::advance(400'000'000);
+  std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(result.load(), -1) << "still waiting before its time-out";
+  EXPECT_TRUE(advance_until([&] { return result.load() != -1; }));
+  t.join();
+  EXPECT_EQ(result.load(), 1);
+
+  result = -1;
+  std::thread t2([&] { result = VyrCore_MutexLock(mx, kForever); });
+  std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(result.load(), -1);
+  EXPECT_EQ(VyrCore_MutexUnlock(mx), 0);
+  t2.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_EQ(VyrCore_SemDelete(mx), 0);
+}
+
+TEST_F(OsSync, AnEventSetByOneThreadWakesAnotherAndAutoResetConsumesIt) {
+  boot(manual());
+  uint32_t ev = VyrCore_EventCreate(0x45564E54, 0);
+  ASSERT_NE(ev, 0u);
+  EXPECT_EQ(VyrCore_EventWait(ev, 1, 0), 1) << "not set";
+  std::atomic<int> result{-1};
+  std::thread t([&] { result = VyrCore_EventWait(ev, 1, kForever); });
+  std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(result.load(), -1);
+  EXPECT_EQ(VyrCore_EventSet(ev), 0);
+  t.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_EQ(VyrCore_EventWait(ev, 0, 0), 1) << "the auto-reset wait consumed the set state";
+  EXPECT_EQ(VyrCore_EventSet(ev), 0);
+  EXPECT_EQ(VyrCore_EventWait(ev, 0, 0), 0);
+  EXPECT_EQ(VyrCore_EventWait(ev, 0, 0), 0) << "a wait without auto-reset leaves it set";
+  EXPECT_EQ(VyrCore_EventReset(ev), 0);
+  EXPECT_EQ(VyrCore_EventWait(ev, 0, 0), 1);
+  EXPECT_EQ(VyrCore_EventDelete(ev), 0);
+}
+
+TEST_F(OsSync, FailuresPrintTheirTextAndAFailingResetReadsAsASet) {
+  boot();
+  ostest::ConsoleCapture console;
+  struct Case {
+    int (*call)(uint32_t);
+    const char* text;
+  };
+  const Case cases[] = {
+      {VyrCore_EventSet, "\n*** Event set error 2 ***\n"},
+      {VyrCore_EventReset, "\n*** Event set error 2 ***\n"},
+      {VyrCore_EventDelete, "\n*** Event delete error 2 ***\n"},
+      {VyrCore_SemUnlock, "\n*** Semaphore unlock error 2 ***\n"},
+  };
+  for (const Case& c : cases) {
+    console.clear();
+    EXPECT_EQ(c.call(77), 2) << c.text;
+    EXPECT_EQ(console.text(), c.text);
+  }
+  console.clear();
+  EXPECT_EQ(VyrCore_SemLock(77, 0), 2);
+  EXPECT_EQ(console.text(), "\n*** Semaphore lock error 2 ***\n");
+  console.clear();
+  EXPECT_EQ(VyrCore_EventWait(77, 1, 0), 2);
+  EXPECT_EQ(console.text(), "\n*** Event wait error 2 ***\n");
+  console.clear();
+  EXPECT_EQ(VyrCore_SemCreate(0, 300), 0u);
+  EXPECT_EQ(console.text(), "\n*** Semaphore create error 2 ***\n");
+}
+
+// The signal is delivered to the process when the interrupted call returns
+// to it: the test's console sink takes it away when the message shows.
+void sink_that_takes_the_signal(const char* text) {
+  ostest::console_sink(text);
+  if (std::strstr(text, "Signal Received")) hk_signal_clear(getpid());
+}
+
+TEST_F(OsSync, ASignalDuringAWaitIsReportedAndTheWaitGoesOn) {
+  boot(manual());
+  ostest::ConsoleCapture console;
+  VyrCore_HostSetConsoleSink(sink_that_takes_the_signal);
+  uint32_t ev = VyrCore_EventCreate(0, 0);
+  ASSERT_NE(ev, 0u);
+  std::atomic<int> result{-1};
+  std::thread t([&] { result = VyrCore_EventWait(ev, 1, 100); });  // one second
+  pc::advance(300'000'000);
+  std::this_thread::sleep_for(5ms);
+  hk_signal_post(getpid());
+  ASSERT_TRUE(advance_until([&] { return console.contains("\n*** Event Signal Received ***\n"); }, 10));
+  pc::advance(500'000'000);
+  std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(result.load(), -1) << "the wait continues with the time that was left";
+  EXPECT_TRUE(advance_until([&] { return result.load() != -1; }));
+  t.join();
+  EXPECT_EQ(result.load(), 1);
+  VyrCore_EventDelete(ev);
+}
+
+// ---- Between processes ----
+
+constexpr uint32_t kSharedMutex = 0x50524F43;
+constexpr uint32_t kSharedEvent = 0x50455654;
+
+int child_tries_the_mutex(void*) {
+  Os_HostForgetDevice();
+  uint32_t mx = VyrCore_MutexCreate(kSharedMutex);
+  if (mx == 0) return 10;
+  return VyrCore_MutexLock(mx, 0);  // 1: the parent holds it
+}
+
+int child_sets_the_event(void*) {
+  Os_HostForgetDevice();
+  uint32_t ev = VyrCore_EventCreate(kSharedEvent, 0);
+  if (ev == 0) return 10;
+  return VyrCore_EventSet(ev);
+}
+
+int child_dies_holding_the_mutex(void*) {
+  Os_HostForgetDevice();
+  uint32_t mx = VyrCore_MutexCreate(kSharedMutex);
+  if (mx == 0 || VyrCore_MutexLock(mx, 0) != 0) return 10;
+  return 0;  // ends without unlocking
+}
+
+TEST_F(OsSync, ProcessesShareObjectsByKey) {
+  boot();
+  uint32_t mx = VyrCore_MutexCreate(kSharedMutex);
+  uint32_t ev = VyrCore_EventCreate(kSharedEvent, 0);
+  ASSERT_NE(mx, 0u);
+  ASSERT_NE(ev, 0u);
+  ASSERT_EQ(VyrCore_MutexLock(mx, kForever), 0);
+  EXPECT_EQ(vyrtest::run_in_child(child_tries_the_mutex, nullptr), 1) << "taken by this process";
+  EXPECT_EQ(VyrCore_MutexUnlock(mx), 0);
+  EXPECT_EQ(vyrtest::run_in_child(child_sets_the_event, nullptr), 0);
+  hk_reap_dead_processes();
+  EXPECT_EQ(VyrCore_EventWait(ev, 1, 0), 0) << "set by the child";
+
+  EXPECT_EQ(vyrtest::run_in_child(child_dies_holding_the_mutex, nullptr), 0);
+  hk_reap_dead_processes();
+  EXPECT_EQ(VyrCore_MutexLock(mx, 0), 0) << "given back when its files were released";
+}
+
+TEST_F(OsSync, TheKernelObjectListingShowsLiveObjects) {
+  boot();
+  ostest::ConsoleCapture console;
+  uint32_t s = VyrCore_SemCreate(0x53454D31, 2);
+  uint32_t e = VyrCore_EventCreate(0x45565431, 1);
+  ASSERT_NE(s, 0u);
+  ASSERT_NE(e, 0u);
+  Os_ListKernelObjects();
+  std::string text = console.text();
+  size_t sems = text.find("\nList of semaphores still in the system:");
+  size_t events = text.find("\n\nList of evenst still in the system:");
+  ASSERT_NE(sems, std::string::npos);
+  ASSERT_NE(events, std::string::npos);
+  size_t sem_name = text.find("\nName       = 53454d31");
+  size_t event_name = text.find("\nName       = 45565431");
+  EXPECT_TRUE(sem_name > sems && sem_name < events) << text;
+  EXPECT_TRUE(event_name != std::string::npos && event_name > events) << text;
+  EXPECT_NE(text.find("\n\nVideo memory allocation:\n"), std::string::npos);
+}
+
+// ---- Sleeps ----
+
+std::vector<uint32_t> g_pieces;
+void record_piece(uint32_t us) { g_pieces.push_back(us); }
+
+TEST(OsSleep, NoSinglePieceIsLongerThanOneSecond) {
+  VyrCore_HostSetSleeper(record_piece);
+  struct Case {
+    bool in_us;
+    uint32_t amount;
+    std::vector<uint32_t> pieces;
+  };
+  const Case cases[] = {
+      {false, 2500, {500000, 1000000, 1000000}},
+      {false, 999, {999000}},
+      {false, 1000, {0, 1000000}},
+      {true, 2500000, {500000, 1000000, 1000000}},
+      {true, 150, {150}},
+  };
+  for (const Case& c : cases) {
+    g_pieces.clear();
+    EXPECT_EQ(c.in_us ? VyrCore_SleepUs(c.amount) : VyrCore_Sleep(c.amount), 0);
+    EXPECT_EQ(g_pieces, c.pieces) << c.amount;
+  }
+  VyrCore_HostSetSleeper(nullptr);
+  auto start = std::chrono::steady_clock::now();
+  VyrCore_Sleep(3);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 3ms);
+}
+
+}  // namespace
