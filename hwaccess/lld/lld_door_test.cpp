@@ -439,15 +439,16 @@ TEST(Semaphores, LockUnlockAndTimeOuts) {
   EXPECT_EQ(sem(b, VYRHW_KOBJ_UNLOCK, id, 0), 0);
   EXPECT_EQ(e.count, 1) << "a mutex never counts above 1";
 
-  // A signal ends a wait with 6, -512 for the call and the remaining time-out.
+  // A signal ends a wait with 6 and the remaining time-out; the kernel's
+  // -512 for the call reaches user space as EINTR.
   ASSERT_EQ(sem(a, VYRHW_KOBJ_LOCK, id, 0), 0);
   vyrhw_kobj_req r = {};
   std::thread waiter3([&] { result = sem(b, VYRHW_KOBJ_LOCK, id, -1, &r); });
   until_sleeping(&e.wq);
   hk_signal_post(getpid());
   waiter3.join();
-  hk_signal_clear(getpid());
-  EXPECT_EQ(result.load(), VYRHW_ERESTARTSYS);
+  EXPECT_FALSE(hk_signal_pending()) << "delivered on the way back to user space";
+  EXPECT_EQ(result.load(), -EINTR);
   EXPECT_EQ(r.result, VYRHW_KOBJ_SIGNAL);
   EXPECT_EQ(r.value, -1);
   hd::close(a);

@@ -1,5 +1,7 @@
 #include "platform/devnode/devnode.h"
 
+#include <pthread.h>
+#include <unistd.h>
 #include <sys/mman.h>
 
 #include <cerrno>
@@ -27,6 +29,27 @@ hk_file* file_of(int fd) {
   return g_fds[i];
 }
 
+// A child forked while descriptors are open inherits them, as with real
+// files: the parent takes a hold for it before the fork, the child makes it
+// its own.
+void hold_for_child() {
+  for (hk_file* f : g_fds) {
+    if (f) hk_vfs_hold(f);
+  }
+}
+
+void take_inherited() {
+  pid_t parent = getppid();
+  for (hk_file* f : g_fds) {
+    if (f) hk_vfs_take_hold_from(f, parent);
+  }
+}
+
+void watch_forks() {
+  static std::once_flag once;
+  std::call_once(once, [] { pthread_atfork(hold_for_child, nullptr, take_inherited); });
+}
+
 int fail(int err) {
   errno = err;
   return -1;
@@ -47,6 +70,7 @@ int open(const char* path, int flags) {
   dev[n - digits] = 0;
   int minor = std::atoi(name + n - digits);
   if (!hk_kernel_running()) return fail(ENODEV);
+  watch_forks();
   hk_file* f = nullptr;
   int r = hk_vfs_open(dev, minor, static_cast<unsigned int>(flags), &f);
   if (r < 0) return fail(-r);
@@ -76,6 +100,10 @@ int ioctl(int fd, unsigned long request, unsigned long arg) {
   hk_file* f = file_of(fd);
   if (!f) return fail(EBADF);
   int r = hk_vfs_ioctl(f, static_cast<unsigned int>(request), arg);
+  // Back in user space a pending signal is delivered (it stops being
+  // pending), and a call it interrupted answers EINTR.
+  if (hk_signal_pending()) hk_signal_clear(getpid());
+  if (r == -512) r = -EINTR;
   // As the system call does: only -4095..-1 are errors; other values (such
   // as a user address above 2 GiB) are results.
   return r < 0 && r >= -4095 ? fail(-r) : r;

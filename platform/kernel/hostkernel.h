@@ -229,6 +229,7 @@ struct hk_inode {
   int minor;
 };
 struct hk_file_operations;
+inline constexpr int HK_FILE_HOLDERS = 16;
 struct hk_file {
   int in_use;
   pid_t pid;  // the process that opened it
@@ -236,6 +237,9 @@ struct hk_file {
   unsigned int f_flags;
   void* private_data;
   const hk_file_operations* f_op;
+  // Processes that hold the open file: the opener, and the children forked
+  // while it was open. The driver's release runs when the last one lets go.
+  pid_t holders[HK_FILE_HOLDERS];
 };
 struct hk_vm_area;
 struct hk_vm_operations {
@@ -284,7 +288,13 @@ int hk_unregister_chrdev(unsigned int major, const char* name);
 
 // The file-system side used by the host's device node.
 int hk_vfs_open(const char* chrdev_name, int minor, unsigned int flags, hk_file** out);  // 0 or -errno
+// Drops the calling process's hold on the file; the last hold releases it.
 int hk_vfs_release(hk_file* f);
+// Fork: the parent takes one more hold on each open file before it forks,
+// and the child turns that hold into its own, so that the file can never be
+// released in between.
+int hk_vfs_hold(hk_file* f);
+int hk_vfs_take_hold_from(hk_file* f, pid_t parent);
 int hk_vfs_ioctl(hk_file* f, unsigned int cmd, unsigned long arg);
 // Maps `len` bytes at physical page offset `pgoff` into the calling process.
 int hk_vfs_mmap(hk_file* f, uint32_t len, int prot, uint32_t pgoff, void** out);

@@ -25,12 +25,14 @@ namespace {
 // word in and back incremented; every open and release is counted.
 int g_opens = 0;
 int g_releases = 0;
+int* g_shared_releases = nullptr;  // in kernel memory: counts in every process
 int toy_open(hk_inode*, hk_file*) {
   ++g_opens;
   return 0;
 }
 int toy_release(hk_inode*, hk_file*) {
   ++g_releases;
+  if (g_shared_releases) ++*g_shared_releases;
   return 0;
 }
 // Kernel data lives in kernel memory, shared by every process (a global of
@@ -151,6 +153,37 @@ TEST_F(HostKernel, AProcessKilledAsleepInTheKernelIsTakenOffTheQueue) {
   hk_wake_up(g_toy_q);
   t.join();
   EXPECT_EQ(r.load(), 1);
+}
+
+TEST_F(HostKernel, AForkedChildHoldsTheFilesItInherits) {
+  ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
+  g_shared_releases = static_cast<int*>(hk_kmalloc(sizeof(int)));
+  *g_shared_releases = 0;
+  int fd = hd::open("/dev/toy0", O_RDWR);
+  ASSERT_GE(fd, 0);
+  pid_t child = fork();
+  if (child == 0) {
+    uint32_t w = 1;
+    int ok = hd::ioctl(fd, 2, &w) == 0 && w == 2;  // the inherited descriptor works
+    hd::close(fd);                                 // drops only the child's hold
+    _exit(ok && *g_shared_releases == 0 ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(*g_shared_releases, 0);
+  // A child that still holds the file keeps it open after the parent closes.
+  child = fork();
+  if (child == 0) {
+    usleep(50000);
+    _exit(0);
+  }
+  EXPECT_EQ(hd::close(fd), 0);
+  EXPECT_EQ(*g_shared_releases, 0);
+  waitpid(child, nullptr, 0);
+  hk_reap_dead_processes();
+  EXPECT_EQ(*g_shared_releases, 1) << "released when its last holder ended";
+  g_shared_releases = nullptr;
 }
 
 int g_handled = 0;

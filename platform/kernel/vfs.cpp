@@ -149,6 +149,7 @@ int hk_vfs_open(const char* chrdev_name, int minor, unsigned int flags, hk_file*
   std::memset(f, 0, sizeof *f);
   f->in_use = 1;
   f->pid = getpid();
+  f->holders[0] = f->pid;
   f->inode = {static_cast<int>(c->major), minor};
   f->f_flags = flags;
   f->f_op = c->fops;
@@ -161,16 +162,70 @@ int hk_vfs_open(const char* chrdev_name, int minor, unsigned int flags, hk_file*
   return 0;
 }
 
-int hk_vfs_release(hk_file* f) {
-  HkCpu cpu;
-  if (!f || !f->in_use) return -EBADF;
-  // Areas of this file are closed with it (a process that ends unmaps all).
+namespace {
+
+bool drop_holder(hk_file* f, pid_t pid) {
+  for (pid_t& h : f->holders) {
+    if (h == pid) {
+      h = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool has_holders(const hk_file* f) {
+  for (pid_t h : f->holders) {
+    if (h) return true;
+  }
+  return false;
+}
+
+// The driver's release, once nobody holds the file.
+int final_release(hk_file* f) {
   for (hk_vm_area& a : g_areas) {
-    if (a.in_use && a.vm_file == f) area_close(&a, f->pid == getpid());
+    if (a.in_use && a.vm_file == f) area_close(&a, a.pid == getpid());
   }
   int r = f->f_op && f->f_op->release ? f->f_op->release(&f->inode, f) : 0;
   f->in_use = 0;
   return r;
+}
+
+}  // namespace
+
+int hk_vfs_release(hk_file* f) {
+  HkCpu cpu;
+  if (!f || !f->in_use) return -EBADF;
+  if (!drop_holder(f, getpid())) return -EBADF;
+  // This process's areas of the file go with its hold.
+  for (hk_vm_area& a : g_areas) {
+    if (a.in_use && a.vm_file == f && a.pid == getpid() && has_holders(f)) area_close(&a, true);
+  }
+  return has_holders(f) ? 0 : final_release(f);
+}
+
+int hk_vfs_hold(hk_file* f) {
+  HkCpu cpu;
+  if (!f || !f->in_use) return -EBADF;
+  for (pid_t& h : f->holders) {
+    if (h == 0) {
+      h = getpid();
+      return 0;
+    }
+  }
+  return -EMFILE;
+}
+
+int hk_vfs_take_hold_from(hk_file* f, pid_t parent) {
+  HkCpu cpu;
+  if (!f || !f->in_use) return -EBADF;
+  for (pid_t& h : f->holders) {
+    if (h == parent) {
+      h = getpid();
+      return 0;
+    }
+  }
+  return -EBADF;
 }
 
 int hk_vfs_ioctl(hk_file* f, unsigned int cmd, unsigned long arg) {
@@ -301,18 +356,23 @@ int hk_reap_dead_processes() {
   pid_t dead[kMaxFiles];
   int dead_count = 0;
   for (hk_file& f : g_files) {
-    if (!f.in_use || process_alive(f.pid)) continue;
-    bool seen = false;
-    for (int i = 0; i < dead_count; ++i) seen = seen || dead[i] == f.pid;
-    if (!seen) dead[dead_count++] = f.pid;
+    if (!f.in_use) continue;
+    for (pid_t h : f.holders) {
+      if (!h || process_alive(h)) continue;
+      bool seen = false;
+      for (int i = 0; i < dead_count; ++i) seen = seen || dead[i] == h;
+      if (!seen && dead_count < kMaxFiles) dead[dead_count++] = h;
+    }
   }
   for (int i = 0; i < dead_count; ++i) {
-    // The process's mappings went with it; its files are released as if it
-    // had closed them.
+    // The process's mappings went with it; its holds are dropped as if it
+    // had closed its files, and a file nobody holds any more is released.
     hk_internal::forget_process(dead[i]);
     for (hk_file& f : g_files) {
-      if (f.in_use && f.pid == dead[i]) {
-        hk_vfs_release(&f);
+      bool held = false;
+      while (f.in_use && drop_holder(&f, dead[i])) held = true;
+      if (held && !has_holders(&f)) {
+        final_release(&f);
         ++reaped;
       }
     }

@@ -170,7 +170,9 @@ TEST(PllSearch, FindsDividersWithinTheLimits) {
     EXPECT_LE(p.dwFeedbackDivider, 4095u);
     EXPECT_LE(k.ref / p.dwRefDivider, p.dwPfdMax);
     EXPECT_GE(k.ref / p.dwRefDivider, p.dwPfdMin);
-    if (k.pll <= 2 && p.dwPostSel >= 32) EXPECT_EQ(p.dwPostSel % 2, 0u);
+    if (k.pll <= 2 && p.dwPostSel >= 32) {
+      EXPECT_EQ(p.dwPostSel % 2, 0u);
+    }
   }
   // No reference division allowed: no divider set.
   HFW_PLL_INFO p = record(3, 54000000);

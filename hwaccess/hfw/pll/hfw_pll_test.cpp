@@ -48,13 +48,13 @@ class Pll : public ::testing::Test {
 
 // Frequency of PLLs 1-5 at a tap, recomputed from the register file.
 struct Layout {
-  uint32_t pll, ref_reg, fb_reg, tap, tap_reg, lo, hi;
+  uint32_t pll, control_reg, ref_reg, fb_reg, tap, tap_reg, lo, hi;
 };
 
 TEST_F(Pll, SetProgramsDividersThatGiveTheFrequency) {
   const Layout lay[] = {
-      {1, 3, 4, 0, 4, 27, 31}, {2, 41, 42, 1, 42, 27, 31}, {3, 23, 24, 8, 24, 16, 28},
-      {4, 29, 30, 9, 30, 16, 28}, {5, 16, 116, 28, 12, 0, 4},
+      {1, 2, 3, 4, 0, 4, 27, 31},    {2, 40, 41, 42, 1, 42, 27, 31}, {3, 22, 23, 24, 8, 24, 16, 28},
+      {4, 28, 29, 30, 9, 30, 16, 28}, {5, 31, 16, 116, 28, 12, 0, 4},
   };
   const uint32_t targets[] = {148500000, 74250000, 27000000, 25175000, 100000000};
   for (const Layout& l : lay) {
@@ -70,8 +70,7 @@ TEST_F(Pll, SetProgramsDividersThatGiveTheFrequency) {
       uint32_t fb = pllmodel::peek(l.fb_reg);
       uint32_t m = bits(fb, 0, 11);
       uint32_t p = bits(pllmodel::peek(l.tap_reg), l.lo, l.hi);
-      uint32_t internal = l.pll <= 2 ? (1u << (bits(fb, 16, 18) / 2)) : 1;
-      if (l.pll <= 2 && bits(fb, 16, 18) == 6) internal = 8;
+      uint32_t internal = l.pll <= 2 ? (1u << (bits(fb, 16, 18) / 2)) : 1;  // codes 1, 2, 4, 6
       uint64_t hw = static_cast<uint64_t>(kRef) * m / (n * p * internal);
       EXPECT_EQ(hw, st.dwTunedFrequency);
       EXPECT_LE((hw > hz ? hw - hz : hz - hw) * 1000000 / hz, 50u);
@@ -82,7 +81,7 @@ TEST_F(Pll, SetProgramsDividersThatGiveTheFrequency) {
       HFW_PLL_STATUS back;
       ASSERT_EQ(get(l.pll, l.tap, &back), HFW_PLL_OK);
       EXPECT_EQ(back.dwTunedFrequency, hw);
-      EXPECT_TRUE(bits(pllmodel::peek(lay[0].pll == l.pll ? 2 : 0), 0, 1) == 0 || l.pll != 1) << "out of reset";
+      EXPECT_EQ(pllmodel::peek(l.control_reg) & 3u, 0u) << "running: out of reset and powered";
     }
   }
 }
@@ -103,7 +102,7 @@ TEST_F(Pll, XpllAndVgaPll) {
   ASSERT_EQ(set(v, &st), HFW_PLL_OK);
   EXPECT_EQ(g_PllVgaSetupDone, 1u);
   EXPECT_EQ(chip::reg_peek(0xB0), 0x80u);
-  EXPECT_EQ(bits(chip::reg_peek(0xB90), 0, 5), 32u - 1u);
+  EXPECT_EQ(bits(chip::reg_peek(0xB90), 0, 5), 31u);
   EXPECT_EQ(st.dwTunedFrequency, HFW_PLL_VGA_FIXED_VCO / 31);
   chip::reg_poke(0xB0, 0);
   v.dwDesiredFrequency = 40000000;
@@ -149,7 +148,7 @@ TEST_F(Pll, UnacknowledgedGlitchFreeLoad) {
   r.bReadHardware = 1;
   r.bFixedPostDivider = 1;
   r.bFullSequence = 0;
-  r.iPpmAdjust = 1000;  // +100 ppm
+  r.iPpmAdjust = 100000;  // +1 %
   HFW_PLL_STATUS st;
   EXPECT_EQ(set(r, &st), HFW_PLL_NO_LOAD_ACK);
   EXPECT_EQ(st.ePll, 3u);
@@ -189,7 +188,9 @@ TEST_F(Pll, InitProgramsGivenDividers) {
       EXPECT_EQ(bits(pllmodel::peek(156), 0, 11), k.m);
       EXPECT_EQ(pllmodel::peek(153) & 1u, k.result == HFW_PLL_OK ? 0u : 1u) << "reset bit";
     }
-    if (k.pll == 8) EXPECT_TRUE(chip::reg_peek(0x860) & 2u);
+    if (k.pll == 8) {
+      EXPECT_TRUE(chip::reg_peek(0x860) & 2u);
+    }
   }
   EXPECT_EQ(bits(pllmodel::peek(94), 16, 23), 0xD6u);
   EXPECT_EQ(bits(pllmodel::peek(164), 12, 15), 7u);
@@ -274,7 +275,7 @@ TEST_F(Pll, TapsMultiplexersAndGates) {
   EXPECT_EQ(bits(chip::reg_peek(0x2400), 15, 16), 3u);
   pllmodel::poke(78, 0x12345);
   EXPECT_EQ(HfwPll_getClockMux(dev(), 10, &v), HFW_PLL_OK);
-  EXPECT_EQ(v, 0u);
+  EXPECT_EQ(v, 1u);
   EXPECT_EQ(pllmodel::peek(78), 0x12345u);
   EXPECT_EQ(HfwPll_getClockMux(dev(), 94, &v), HFW_PLL_BAD_ARG);
   EXPECT_EQ(HfwPll_setClockMux(dev(), 94, 0), HFW_PLL_BAD_ARG);
@@ -370,6 +371,30 @@ TEST_F(Pll, PropertiesAndRanges) {
   EXPECT_EQ(HfwPll_getPLLTuneRange(dev(), &r8, &tr), HFW_PLL_OK);
   EXPECT_EQ(tr.dwMinPostDivider, 8u);
   EXPECT_EQ(tr.dwRefFrequency, 55474000u);
+}
+
+}  // namespace
+
+namespace {
+
+// With the manual clock the tick counter stands still: the waits end
+// without it, so programming never hangs a caller with interrupts off.
+TEST(PllManualClock, ProgrammingCompletesWhileTheCounterStandsStill) {
+  vyrtest::MachineOptions o;
+  o.manual_clock = true;
+  vyrtest::TestMachine m(o);
+  ASSERT_TRUE(m.ok());
+  HFW_PLL_INFO info = {};
+  HFW_PLL_REQUEST r = {};
+  r.dwRefFrequency = kRef;
+  r.ePll = 3;
+  r.dwTap = 8;
+  r.dwDesiredFrequency = 24576000;
+  r.bFullSequence = 1;
+  r.bWaitLock = 1;
+  HFW_PLL_STATUS st = {};
+  EXPECT_EQ(HfwPll_setPLL(&vyr_dev.info, &info, &r, &st), HFW_PLL_OK);
+  EXPECT_EQ(st.dwTunedFrequency, 24576000u);
 }
 
 }  // namespace

@@ -15,8 +15,6 @@ Record& rec() {
 
 namespace {
 
-bool ints_off() { return (hk_status_read() & HK_ST_IE) == 0; }
-
 vyrtest::MachineOptions manual_options() {
   vyrtest::MachineOptions o;
   o.manual_clock = true;
@@ -44,10 +42,12 @@ int32_t Fixture::put(uint32_t word, std::vector<uint32_t> payload) {
   return hkd_put_message(info(), word, payload.empty() ? nullptr : payload.data());
 }
 
-void Fixture::enable_trace(uint32_t size, uint32_t block) {
+void Fixture::enable_trace(uint32_t size, uint32_t block, bool prints) {
   put(frame_word(FRAMEHKD_CONFIG_SET, 4), {HKD_CFG_TRACE_BUFFER, kTraceOffset, size, block});
-  put(frame_word(FRAMEHKD_CONFIG_SET, 1), {HKD_CFG_PRINT_TO_TRACE});
-  put(frame_word(FRAMEHKD_DEBUG_LEVEL, 1), {0x0000FFFF});
+  if (prints) {
+    put(frame_word(FRAMEHKD_CONFIG_SET, 1), {HKD_CFG_PRINT_TO_TRACE});
+    put(frame_word(FRAMEHKD_DEBUG_LEVEL, 1), {0x0000FFFF});
+  }
   rec().sent.clear();
 }
 

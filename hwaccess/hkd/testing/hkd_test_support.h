@@ -53,8 +53,9 @@ class Fixture {
   tag_HKD_DEVICE_INFO* info();
   // hkd_put_message with a payload given by value.
   int32_t put(uint32_t word, std::vector<uint32_t> payload = {});
-  // Trace buffer at kTraceOffset, print lines to it, every class at level 0.
-  void enable_trace(uint32_t size = 32768, uint32_t block = 8192);
+  // Trace buffer at kTraceOffset; with `prints`, print lines go to it, every
+  // class at level 0.
+  void enable_trace(uint32_t size = 32768, uint32_t block = 8192, bool prints = true);
   // The text of the trace block at `offset` (`size` bytes).
   std::string trace_text(uint32_t offset, uint32_t size);
   // Every reported trace block {offset, size} since the last call.
