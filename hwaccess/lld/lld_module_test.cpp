@@ -41,7 +41,7 @@ TEST(ModuleLoad, PrintsItsLinesAndRegistersTheDevice) {
   EXPECT_TRUE(hk_log_contains("hwaccess: Device 4884 (H"));
   EXPECT_TRUE(hk_log_contains("hwaccess: regbase = 0x18000000, reglength = 0x10000, mapped @ 0x"));
   EXPECT_TRUE(hk_log_contains("hwaccess: hbregbase = 0x1a000000, reglength = 0x10000"));
-  EXPECT_TRUE(hk_log_contains("hwaccess: fb_base = 0x0, fb_length = 0x4000000"));
+  EXPECT_TRUE(hk_log_contains("hwaccess: fb_base = 0x0, fb_length = 0x10000000"));
   EXPECT_TRUE(hk_log_contains("hwaccess: chip_id = 0x14884\n"));
   EXPECT_TRUE(hk_log_contains("hwaccess: Major device number is "));
   EXPECT_TRUE(hk_log_contains("\nBOOTSTAGE30:"));

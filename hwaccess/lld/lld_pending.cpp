@@ -3,24 +3,6 @@
 
 #include "hwaccess/lld/lld_os.h"
 
-uint32_t hkd_interrupt_handler(tag_HKD_DEVICE_INFO*, int) { return 0; }
-
-// Until the interrupt clients are built, the device interrupt switch is a
-// plain flag and the time-stamp counter gets its registers here.
-static uint32_t g_device_int_enabled = 0;
-void lld_init_interrupt_data(tag_HKD_DEVICE_INFO*) {
-  lld_timestamp_low_reg = 0x296C;
-  lld_timestamp_high_reg = 0x2970;
-}
-uint32_t lld_irq_disable_device_int(tag_HKD_DEVICE_INFO*) {
-  uint32_t old = g_device_int_enabled;
-  g_device_int_enabled = 0;
-  return old;
-}
-void lld_irq_enable_device_int(tag_HKD_DEVICE_INFO*) { g_device_int_enabled = 1; }
-void lld_irq_restore_device_int(tag_HKD_DEVICE_INFO*, uint32_t state) { g_device_int_enabled = state ? 1 : 0; }
-int lld_irq_local_remove_client(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
-
 void PmInit(tag_HKD_DEVICE_INFO*) {}
 void PmProcessExit(tag_HKD_DEVICE_INFO*, hk_file*) {}
 void I2cInit(vyr_device*) {}
@@ -37,7 +19,6 @@ void CecInit(vyr_device*) {}
 void CecProcessExit(hk_file*) {}
 
 int lld_hw_init(void*, vyr_device*) { return 1; }
-int lld_oshw_free_irqs(tag_HKD_DEVICE_INFO*, hk_file*) { return 1; }
 int lld_oshw_free_all(hk_file*, vyr_device*) { return 1; }
 
 void lld_bm_local_close_all(tag_HKD_DEVICE_INFO*, hk_file*) {}
@@ -51,15 +32,6 @@ void CecIsr(void*, uint32_t, uint32_t) {}
 
 // Firmware services of later Parts: enables and disables change nothing,
 // initialisations succeed, parsers accept, jobs and tasklets do nothing.
-uint32_t hkd_irq_set(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) { return 0; }
-uint32_t hkd_irq_clear(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) { return 0; }
-uint32_t hkd_irq_set_from_lld(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t) { return 0; }
-uint32_t hkd_irq_clear_from_lld(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t) { return 0; }
-void hkd_irq_clean_after_client(tag_HKD_DEVICE_INFO*, void*) {}
-void hkd_irq_reset_device_int(tag_HKD_DEVICE_INFO*) {}
-void hkd_irq_sync_setregs_config(tag_HKD_DEVICE_INFO*) {}
-void hkd_irq_sync_setregs_add(tag_HKD_DEVICE_INFO*, uint32_t*) {}
-void hkd_init_interrupt_data() {}
 void DLMHKI_Init(tag_HKD_DEVICE_INFO*) {}
 uint32_t HkiAudIsrInit(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t VDCHKI_Init(tag_HKD_DEVICE_INFO*) { return 0; }
@@ -77,19 +49,24 @@ uint32_t fehki_parse(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 void hkd_fe_monitor(tag_HKD_DEVICE_INFO*) {}
 void hkd_apr_preprocess(tag_HKD_DEVICE_INFO*) {}
 void HKIAPR_PostProcessTasklet(unsigned long) {}
-void lld_heart_beat_handler(tag_HKD_DEVICE_INFO*) {}
+
+// Interrupt service routines of later Parts: nothing to serve yet.
+void HkiAudIsrHandler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void VDCHKI_PictureHandler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void MpIntIsr_TD1(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void MpIntIsr_TD2(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void MpIntIsr_TD3(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void MpIntIsr_TD4(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void Hki_StcErrExceeded(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void ISR_SMC_0_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void ISR_SMC_1_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void ISR_SMC_2_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void HkiAdcFsDetection(tag_HKD_DEVICE_INFO*) {}
+void RtcHeartBeat(tag_HKD_DEVICE_INFO*) {}
+void lld_sign_of_life_print(tag_HKD_DEVICE_INFO*) {}
+uint32_t lld_bm_transfer_complete_isr(tag_HKD_DEVICE_INFO*) { return 0; }
 
 // Routines of the ioctl commands.
-int lld_irq_client_valid(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
-int lld_irq_status_ready(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
-int lld_irq_get_status(tag_HKD_DEVICE_INFO*, hk_file*, void*) { return 0; }
-int lld_irq_user_add_client(tag_HKD_DEVICE_INFO*, hk_file*, const vyrhw_int_client_req*) { return 0; }
-int lld_irq_user_remove_client(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
-int lld_irq_enable_sources(tag_HKD_DEVICE_INFO*, hk_file*, uint32_t) { return 0; }
-int lld_irq_set(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t) { return 0; }
-int lld_irq_clear(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t) { return 0; }
-int lld_irq_enable_message(tag_HKD_DEVICE_INFO*, hk_file*, uint32_t, uint32_t, uint32_t) { return 0; }
-int lld_irq_disable_message(tag_HKD_DEVICE_INFO*, hk_file*, uint32_t, uint32_t, uint32_t) { return 0; }
 
 int lld_bm_open(tag_HKD_DEVICE_INFO*, hk_file*, vyrhw_bm_req*) { return 0; }
 int lld_bm_close(tag_HKD_DEVICE_INFO*, hk_file*, vyrhw_bm_req*) { return 0; }

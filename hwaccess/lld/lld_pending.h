@@ -12,16 +12,10 @@
 // Firmware frame (hwaccess/hkd/frame): lld_init_hkd_tasklets, hkd_init_device
 // (1 when the firmware device started), hkd_deinit_device (1), hkd_put_message.
 #include "hwaccess/hkd/frame/hkd_frame.h"
-// Firmware interrupt core: serves firmware line `line`; answers bit 0 to
-// wake interrupt-status readers, bit 1 to wake bus-master waiters.
-uint32_t hkd_interrupt_handler(tag_HKD_DEVICE_INFO* info, int line);
-
-// Interrupt clients.
-void lld_init_interrupt_data(tag_HKD_DEVICE_INFO* info);
-uint32_t lld_irq_disable_device_int(tag_HKD_DEVICE_INFO* info);
-void lld_irq_enable_device_int(tag_HKD_DEVICE_INFO* info);
-void lld_irq_restore_device_int(tag_HKD_DEVICE_INFO* info, uint32_t state);
-int lld_irq_local_remove_client(tag_HKD_DEVICE_INFO* info, hk_file* client);
+// Firmware interrupt core and routing (built in hwaccess/hkd/frame/hkd_irq.cpp,
+// hkd_isr.cpp) and the interrupt clients (built in lld_irq.cpp).
+#include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/lld/lld_irq.h"
 
 // Kernel objects, memory, buses and devices: start at load, per-process
 // clean-up at release, end at unload.
@@ -42,7 +36,6 @@ void CecProcessExit(hk_file* client);
 
 // Hardware resource registry.
 int lld_hw_init(void* ignored, vyr_device* dev);
-int lld_oshw_free_irqs(tag_HKD_DEVICE_INFO* info, hk_file* client);
 int lld_oshw_free_all(hk_file* client, vyr_device* dev);
 
 
@@ -59,15 +52,6 @@ void CecIsr(void* ctx, uint32_t pending, uint32_t enable);
 // Firmware services of later Parts that the firmware frame calls: interrupt
 // core and routing, display-list manager, components' start, parsers and
 // idle-task jobs, the heartbeat, and the audio post-processing tasklet.
-uint32_t hkd_irq_set(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits);
-uint32_t hkd_irq_clear(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits);
-uint32_t hkd_irq_set_from_lld(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t block);
-uint32_t hkd_irq_clear_from_lld(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t block);
-void hkd_irq_clean_after_client(tag_HKD_DEVICE_INFO* info, void* client);
-void hkd_irq_reset_device_int(tag_HKD_DEVICE_INFO* info);
-void hkd_irq_sync_setregs_config(tag_HKD_DEVICE_INFO* info);
-void hkd_irq_sync_setregs_add(tag_HKD_DEVICE_INFO* info, uint32_t* payload);
-void hkd_init_interrupt_data();
 void DLMHKI_Init(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiAudIsrInit(tag_HKD_DEVICE_INFO* info);
 uint32_t VDCHKI_Init(tag_HKD_DEVICE_INFO* info);
@@ -85,7 +69,25 @@ uint32_t fehki_parse(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload
 void hkd_fe_monitor(tag_HKD_DEVICE_INFO* info);
 void hkd_apr_preprocess(tag_HKD_DEVICE_INFO* info);
 void HKIAPR_PostProcessTasklet(unsigned long data);
-void lld_heart_beat_handler(tag_HKD_DEVICE_INFO* info);
+
+// Interrupt service routines of later Parts, entered in the firmware's
+// interrupt service lists, and the routines the timer interrupt and the
+// interrupt glue call on every tick, heartbeat and event.
+void HkiAudIsrHandler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void VDCHKI_PictureHandler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void MpIntIsr_TD1(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void MpIntIsr_TD2(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void MpIntIsr_TD3(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void MpIntIsr_TD4(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void Hki_StcErrExceeded(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void ISR_SMC_0_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void ISR_SMC_1_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void ISR_SMC_2_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void HkiAdcFsDetection(tag_HKD_DEVICE_INFO* info);
+void RtcHeartBeat(tag_HKD_DEVICE_INFO* info);
+void lld_sign_of_life_print(tag_HKD_DEVICE_INFO* info);
+// Bus master: 1 when a completed transfer is to be reported.
+uint32_t lld_bm_transfer_complete_isr(tag_HKD_DEVICE_INFO* info);
 
 // ---- Routines of the ioctl commands, served by later services ----------------
 // Each keeps the name and arguments its service specifies; until the service
@@ -98,20 +100,6 @@ struct vyrhw_bus28_req;
 struct vyrhw_bus20_req;
 struct vyrhw_rtc_req;
 struct vyrhw_xclk_req;
-
-// Interrupt clients.
-int lld_irq_client_valid(tag_HKD_DEVICE_INFO* info, hk_file* client);
-int lld_irq_status_ready(tag_HKD_DEVICE_INFO* info, hk_file* client);
-int lld_irq_get_status(tag_HKD_DEVICE_INFO* info, hk_file* client, void* user_buffer);
-int lld_irq_user_add_client(tag_HKD_DEVICE_INFO* info, hk_file* client, const vyrhw_int_client_req* req);
-int lld_irq_user_remove_client(tag_HKD_DEVICE_INFO* info, hk_file* client);
-int lld_irq_enable_sources(tag_HKD_DEVICE_INFO* info, hk_file* client, uint32_t sources);
-int lld_irq_set(tag_HKD_DEVICE_INFO* info, uint32_t status_reg, uint32_t bits, uint32_t block);
-int lld_irq_clear(tag_HKD_DEVICE_INFO* info, uint32_t status_reg, uint32_t bits, uint32_t block);
-int lld_irq_enable_message(tag_HKD_DEVICE_INFO* info, hk_file* client, uint32_t status_reg, uint32_t bits,
-                           uint32_t block);
-int lld_irq_disable_message(tag_HKD_DEVICE_INFO* info, hk_file* client, uint32_t status_reg, uint32_t bits,
-                            uint32_t block);
 
 // Bus master: 1 done, 0 failed.
 int lld_bm_open(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req);

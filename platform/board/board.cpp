@@ -71,8 +71,7 @@ int power_on(const Options& opt) {
   if (chip::create(opt.chip) != 0) return -ENOMEM;
   hk_log_echo(opt.kernel_log_echo);
   const chip::Config& c = opt.chip;
-  uint32_t fb_guess = 64u << 20;
-  hk_set_boot_info({c.dram_bytes >> 20, c.ref_freq_hz, fb_guess < c.dram_bytes ? fb_guess : c.dram_bytes / 2, 0});
+  hk_set_boot_info({opt.boot_memory_mb, c.ref_freq_hz, opt.boot_linux_start, 0});
   r = hk_kernel_start();
   if (r < 0) return r;
   for (int i = 0; i < opt.module_count; ++i) hk_module_register(opt.modules[i]);

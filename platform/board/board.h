@@ -15,6 +15,11 @@ struct Options {
   const char* root = nullptr;       // board root folder (created if missing)
   chip::Config chip;                // the chip model
   bool kernel_log_echo = true;      // echo the kernel log to standard output
+  // What the boot loader tells the kernel: Linux runs in the 31 MiB above
+  // the first MiB (the boot monitor's), up to 32 MiB. The reference clock
+  // is the chip's.
+  uint32_t boot_memory_mb = 32;
+  uint32_t boot_linux_start = 0x100000;
   const hk_module* const* modules = nullptr;  // module files present on the board
   int module_count = 0;
 };

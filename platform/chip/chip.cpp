@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hwaccess/uapi/vyr_chip_ids.h"
+#include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/timers_model.h"
 #include "platform/chip/models/pll_model.h"
 #include "platform/clock/clock.h"
@@ -183,10 +184,17 @@ void install_default_registers() {
   reg_poke(0x48, g_cfg.straps_48);
   reg_poke(0x840, g_cfg.memcfg_840);
   reg_poke(0x848, g_cfg.memcfg_848);
+  // Aperture registers: bases in 64 KiB units, sizes as 0x8000 << code.
+  reg_poke(0x4008, kAperture21Phys >> 16);
+  reg_poke(0x400C, 1);                    // 64 KiB
+  reg_poke(0x4010, kBridgeWindowPhys >> 16);
+  reg_poke(0x4014, 11);                   // 64 MiB
+  reg_poke(0x401C, 12);                   // aperture 1: the first 128 MiB of DRAM
   set_behaviour(kRegWindowPhys + 0x296C, counter_low_read, ignore_write, nullptr);
   set_behaviour(kRegWindowPhys + 0x2970, counter_high_read, ignore_write, nullptr);
   pllmodel::install();
   timers_model_install();
+  intc_model_install();
 }
 
 }  // namespace
@@ -201,7 +209,9 @@ int create(const Config& cfg) {
   if (add_region("dram", 0, cfg.dram_bytes, false) < 0 ||
       add_region("registers", kRegWindowPhys, kRegWindowSize, true) < 0 ||
       add_region("host-bridge", kHostBridgePhys, kHostBridgeSize, true) < 0 ||
-      add_region("system", kSystemBlockPhys, kSystemBlockSize, true) < 0) {
+      add_region("system", kSystemBlockPhys, kSystemBlockSize, true) < 0 ||
+      add_region("bridge-window", kBridgeWindowPhys, kBridgeWindowSize, false) < 0 ||
+      add_region("aperture21", kAperture21Phys, kAperture21Size, false) < 0) {
     destroy();
     return -1;
   }

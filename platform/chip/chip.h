@@ -25,11 +25,24 @@ inline constexpr uint32_t kHostBridgeSize = 0x10000;
 inline constexpr uint32_t kSystemBlockPhys = 0x1E000000;  // kseg1 0xBE000000
 inline constexpr uint32_t kSystemBlockSize = 0x10000;
 
+// The bus bridge's window (aperture 2, whose sub-windows the chip library
+// programs) and aperture 21: plain memory in the model.
+inline constexpr uint32_t kBridgeWindowPhys = 0x14000000;
+inline constexpr uint32_t kBridgeWindowSize = 0x4000000;
+inline constexpr uint32_t kAperture21Phys = 0x1B000000;
+inline constexpr uint32_t kAperture21Size = 0x10000;
+
+// The default board: 256 MiB of DRAM. The memory-configuration registers
+// describe it twice, as the two sides of the software read them: the kernel
+// takes type 1 as a 32-bit bus and maps all 256 MiB from physical 0; the
+// chip library decodes one 16-bit channel of 128 MiB, which it partitions
+// between the boot monitor, Linux (see the board's boot information), video
+// memory and the MIPS window at its top.
 struct Config {
   uint32_t device_word = 0x14884;        // revision << 16 | device id
-  uint32_t dram_bytes = 128u << 20;      // DRAM from physical 0
-  uint32_t memcfg_840 = 0x00000000;      // memory type in bits 28..30 (0: 64-bit bus)
-  uint32_t memcfg_848 = 0x00000029;      // geometry: 64 MiB of video memory
+  uint32_t dram_bytes = 256u << 20;      // DRAM from physical 0
+  uint32_t memcfg_840 = 0x10000000;      // memory type in bits 28..30
+  uint32_t memcfg_848 = 0x00000032;      // geometry: 4 banks, 14 row and 10 column bits
   uint32_t ref_freq_hz = 54000000;       // reference crystal
   uint32_t straps_48 = 0;                // strap register
   uint8_t irq_line = 65;                 // PCI interrupt line of the main function

@@ -27,7 +27,9 @@ TEST_F(ChipModel, IdentityAndMemoryConfiguration) {
   EXPECT_EQ(chip::reg_read(0xF00), 0x48845659u);
   EXPECT_EQ(chip::read16(regs() + 0xF02), 0x4884u);
   EXPECT_EQ(chip::reg_read(0xF18), chip::kHostBridgePhys);
-  EXPECT_EQ(chip::reg_read(0x848), 0x29u);
+  EXPECT_EQ(chip::reg_read(0x848), 0x32u);
+  EXPECT_EQ(chip::reg_read(0x840), 0x10000000u);
+  EXPECT_EQ(chip::reg_read(0x4014), 11u);
 }
 
 TEST_F(ChipModel, ReadyMadeBehaviours) {

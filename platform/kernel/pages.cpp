@@ -67,10 +67,14 @@ namespace hk_internal {
 void pages_reset() {
   std::memset(g_used, 0, sizeof g_used);
   std::memset(g_reserved, 0, sizeof g_reserved);
+  // The operating system's memory: from where Linux starts to the end of
+  // the memory the boot loader gave it (within the DRAM).
   uint32_t dram = chip::exists() ? chip::config().dram_bytes : 0;
-  if (dram > kMaxDramBytes) dram = kMaxDramBytes;
+  uint32_t os_end = hk_boot_memory_mb() <= 512 ? hk_boot_memory_mb() << 20 : hk_boot_memory_mb();
+  if (os_end > dram) os_end = dram;
+  if (os_end > kMaxDramBytes) os_end = kMaxDramBytes;
   g_first_page = (hk_boot_linux_start() + HK_PAGE_SIZE - 1) >> HK_PAGE_SHIFT;
-  g_end_page = dram >> HK_PAGE_SHIFT;
+  g_end_page = os_end >> HK_PAGE_SHIFT;
   if (g_first_page >= g_end_page) g_first_page = g_end_page = 0;
   g_free_pages = g_end_page - g_first_page;
 }

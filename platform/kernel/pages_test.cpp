@@ -49,9 +49,11 @@ class Pages : public ::testing::Test {
   std::string root_;
 };
 
-TEST_F(Pages, BlocksComeFromAboveVideoMemoryAlignedToTheirSize) {
+TEST_F(Pages, BlocksComeFromTheOperatingSystemsMemoryAlignedToTheirSize) {
+  // Linux's memory as the boot loader reports it: from its start to the
+  // memory size.
   const uint32_t start = hk_boot_linux_start();
-  const uint32_t total = (chip::config().dram_bytes - start) / HK_PAGE_SIZE;
+  const uint32_t total = ((hk_boot_memory_mb() << 20) - start) / HK_PAGE_SIZE;
   EXPECT_EQ(hk_nr_free_pages(), total);
   uint32_t one = hk_alloc_pages(0);
   uint32_t four = hk_alloc_pages(2);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/testing/hkd_test_support.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "platform/chip/chip.h"
@@ -18,6 +19,13 @@ using hkdtest::rec;
 namespace {
 
 constexpr uint64_t kMs = 1000000;
+
+// The timer status row of the interrupt core, and whether timer n's
+// interrupt is switched on in the chip (control B bit n + 20).
+HkdIsrListEntry* timer_row() { return get_isr_list_entry(TIMER_INTRR_STATS_REG, 0, g_hkd_isr_lists); }
+bool timer_irq_on(tag_HKD_DEVICE_INFO* info, int n) {
+  return (lld_rd32(info->regbase, HKD_TIMER_CTRL_B) >> (20 + n)) & 1u;
+}
 
 // ---- Lists ------------------------------------------------------------------
 
@@ -95,21 +103,30 @@ TEST(Scheduler, ActivationSwitchesTheTickOnlyWhenNeeded) {
   tag_HKD_DEVICE_INFO* info = f.info();
   // After load reasons 1, 3, 4 are set: one more reason leaves the tick alone.
   EXPECT_EQ(hccp_activate(info, 0, HCCP_REASON_HEARTBEAT), 0u);
-  EXPECT_TRUE(rec().irq_set_bits.empty());
+  EXPECT_EQ(timer_row()->total[5], 0u);
+  EXPECT_FALSE(timer_irq_on(info, 5));
   EXPECT_EQ(hccp_activate(info, 3, 1), 11u);
   EXPECT_EQ(hccp_activate(info, 1, 1), 6u);
   EXPECT_EQ(hccp_deactivate(info, 2, 1), 6u);
   hccp_deactivate(info, 0, HCCP_REASON_FE_MONITOR);
   hccp_deactivate(info, 0, HCCP_REASON_HEARTBEAT);
-  EXPECT_TRUE(rec().irq_clear_bits.empty());
-  hccp_deactivate(info, 0, HCCP_REASON_TRACE_CHECK);  // the last one switches it off
-  EXPECT_EQ(rec().irq_clear_bits, std::vector<uint32_t>{0x20});
-  hccp_activate(info, 0, HCCP_REASON_HDMI_TIMER);  // none set before: on again
-  EXPECT_EQ(rec().irq_set_bits, std::vector<uint32_t>{0x20});
+  hccp_deactivate(info, 0, HCCP_REASON_TRACE_CHECK);
+  hccp_activate(info, 0, HCCP_REASON_HDMI_TIMER);  // none set before: on
+  EXPECT_EQ(timer_row()->total[5], 1u);
+  EXPECT_TRUE(timer_irq_on(info, 5));
+  EXPECT_TRUE(timer_row()->cpu_enabled & 0x20u);
+  hccp_activate(info, 0, HCCP_REASON_FE_MONITOR);  // one more reason: no second enable
+  EXPECT_EQ(timer_row()->total[5], 1u);
+  hccp_deactivate(info, 0, HCCP_REASON_FE_MONITOR);
+  EXPECT_TRUE(timer_irq_on(info, 5));
+  hccp_deactivate(info, 0, HCCP_REASON_HDMI_TIMER);  // the last one switches it off
+  EXPECT_EQ(timer_row()->total[5], 0u);
+  EXPECT_FALSE(timer_irq_on(info, 5));
   hccp_reset_flags();
   EXPECT_EQ(hccp_reason_flag(HCCP_REASON_HDMI_TIMER), 0u);
   hccp_activate(info, 0, HCCP_REASON_TRACE_CHECK);  // the first-run flag forces it on
-  EXPECT_EQ(rec().irq_set_bits.size(), 2u);
+  EXPECT_EQ(timer_row()->total[5], 1u);
+  EXPECT_TRUE(timer_irq_on(info, 5));
   hccp_activate(info, 0, 9);  // out of range: reasons 1, 3, 4
   for (uint32_t r : {1u, 3u, 4u}) EXPECT_EQ(hccp_reason_flag(r), 1u);
 }
@@ -298,7 +315,10 @@ TEST(Messages, FrameCommands) {
   std::vector<uint32_t> irq = {0x44, 0x8, 1};
   EXPECT_EQ(hkd_put_message(f.info(), frame_word(FRAMEHKD_IRQ_SET, 3), irq.data()), 0);
   EXPECT_EQ(irq[2], 0u);
-  EXPECT_EQ(rec().irq_from_lld_block, std::vector<uint32_t>{0});
+  HkdIsrListEntry* gen = get_isr_list_entry(0x44, 0, g_hkd_isr_lists);
+  EXPECT_EQ(gen->total[3], 1u);  // counted on block 0's row
+  EXPECT_TRUE(gen->cpu_enabled & 0x8u);
+  EXPECT_TRUE(gen->host_notify & 0x8u) << "a firmware-owned bit a user asked for";
 
   // Static configuration.
   EXPECT_EQ(f.put(frame_word(FRAMEHKD_CONFIG_SET, 1), {HKD_CFG_VBLANK_TICK}), 0);
@@ -323,9 +343,11 @@ TEST(Messages, FrameCommands) {
   f.put(frame_word(FRAMEHKD_STACK_MASK, 1), {2});  // bit 2 is not a class
   EXPECT_EQ(g_hkd_device_state.frame[HKD_FW_STACK_MASK], 0x8u);
   f.put(frame_word(FRAMEHKD_LATENCY_MASK, 1), {0});
-  EXPECT_EQ(rec().irq_set_bits, std::vector<uint32_t>{0x4});
+  EXPECT_EQ(timer_row()->total[2], 1u);
+  EXPECT_TRUE(timer_irq_on(f.info(), 2));
   f.put(frame_word(FRAMEHKD_LATENCY_MASK, 1), {0});
-  EXPECT_EQ(rec().irq_clear_bits, std::vector<uint32_t>{0x4});
+  EXPECT_EQ(timer_row()->total[2], 0u);
+  EXPECT_FALSE(timer_irq_on(f.info(), 2));
 
   // Vertical-blank tick.
   EXPECT_EQ(f.put(frame_word(FRAMEHKD_VBLANK_TICK, 0, 3)), 0);

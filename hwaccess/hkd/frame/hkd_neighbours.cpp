@@ -22,3 +22,18 @@ void HkdHdmi_Timer(tag_HKD_DEVICE_INFO*, uint32_t) {}
 
 uint32_t ovlhki_init(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t ovlhki_parse_message(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
+
+void VCHKI_Interrupt_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void vlbop_isr_handler(tag_HKD_DEVICE_INFO*, uint32_t) {}
+void hki_vline_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void ovlhki_vline_handler() {}
+void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO*) {}
+uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO*) { return 0; }
+void hki_vblank_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void disphki_vsync_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void disphki_snapshot_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void HkdHdmi_Isr(tag_HKD_DEVICE_INFO*, uint32_t, const uint8_t*) {}
+void hki_vbi_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+void VCHKIModeDetect_HeartBeat(tag_HKD_DEVICE_INFO*, void*) {}
+uint32_t HfwVdec_MonitorAgc(tag_HKD_DEVICE_INFO*) { return 0; }

@@ -29,3 +29,23 @@ void HkdHdmi_Timer(tag_HKD_DEVICE_INFO* info, uint32_t arg);
 // Overlay and scaler engine.
 uint32_t ovlhki_init(tag_HKD_DEVICE_INFO* info);
 uint32_t ovlhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+
+// Interrupt routines of the display and capture services and of the overlay
+// engine, reached from the interrupt core's service lists and its display
+// event dispatch, and the per-tick jobs of the timer interrupt.
+void VCHKI_Interrupt_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void vlbop_isr_handler(tag_HKD_DEVICE_INFO* info, uint32_t arg);
+void hki_vline_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t flags);
+void ovlhki_vline_handler();
+void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO* info);
+// 0 off, 1 running on the virtual timer, 2 overlay 1 has a genlock partner.
+uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO* info);
+void hki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t flags);
+void disphki_vsync_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t flags);
+void disphki_snapshot_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t flags);
+void HkdHdmi_Isr(tag_HKD_DEVICE_INFO* info, uint32_t arg, const uint8_t* status_bytes);
+void hki_vbi_handler(tag_HKD_DEVICE_INFO* info, uint32_t arg, uint32_t display);
+void VCHKIModeDetect_HeartBeat(tag_HKD_DEVICE_INFO* info, void* arg);
+// Video firmware library: the analogue decoder's gain monitor.
+uint32_t HfwVdec_MonitorAgc(tag_HKD_DEVICE_INFO* info);

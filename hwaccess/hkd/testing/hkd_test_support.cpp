@@ -81,41 +81,6 @@ void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_I
   if (hk_status_read() & HK_ST_IE) rec().sent_with_ints_off = false;
 }
 
-// hkd_irq_set / hkd_irq_clear: the routing of the timer status register.
-uint32_t __wrap__Z11hkd_irq_setP19tag_HKD_DEVICE_INFOjj(tag_HKD_DEVICE_INFO* info, uint32_t reg, uint32_t bits) {
-  if (reg == TIMER_INTRR_STATS_REG) {
-    rec().irq_set_bits.push_back(bits);
-    lld_wr32(info->regbase, 0xA34, lld_rd32(info->regbase, 0xA34) | 0x10);
-    lld_wr32(info->regbase, HKD_TIMER_CTRL_B, lld_rd32(info->regbase, HKD_TIMER_CTRL_B) | (bits << 20));
-  }
-  return bits;
-}
-uint32_t __wrap__Z13hkd_irq_clearP19tag_HKD_DEVICE_INFOjj(tag_HKD_DEVICE_INFO* info, uint32_t reg, uint32_t bits) {
-  if (reg == TIMER_INTRR_STATS_REG) {
-    rec().irq_clear_bits.push_back(bits);
-    lld_wr32(info->regbase, HKD_TIMER_CTRL_B, lld_rd32(info->regbase, HKD_TIMER_CTRL_B) & ~(bits << 20));
-  }
-  return bits;
-}
-uint32_t __wrap__Z20hkd_irq_set_from_lldP19tag_HKD_DEVICE_INFOjjj(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t bits,
-                                                                 uint32_t block) {
-  rec().irq_from_lld_block.push_back(block);
-  return bits;
-}
-
-// hkd_interrupt_handler: line 5 (timer) as the interrupt core serves it.
-uint32_t __wrap__Z21hkd_interrupt_handlerP19tag_HKD_DEVICE_INFOi(tag_HKD_DEVICE_INFO* info, int line) {
-  if (line != 5) return 1;
-  volatile uint8_t* r = info->regbase;
-  uint32_t b = ((lld_rd32(r, HKD_TIMER_CTRL_B) >> 20) & 0x3F) & lld_rd32(r, TIMER_INTRR_STATS_REG);
-  if (b) lld_wr32(r, HKD_TIMER_CTRL_A, b << 8);
-  ++rec().timer_interrupts;
-  if (b & 0x2) HkiVTimer_IrqHandler(info, 1);
-  if (b & 0x4) HkiVTimer_IrqHandler(info, 2);
-  if (b & 0x20) hccp_run_next_task(info);
-  return 1;
-}
-
 uint32_t __wrap__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO*, uint32_t word, uint32_t* p) {
   rec().vdc_calls.push_back({word, p ? p[0] : 0, (hk_status_read() & HK_ST_IE) == 0});
   return 5;  // the status of this parser is not looked at

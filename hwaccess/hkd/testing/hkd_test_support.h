@@ -1,7 +1,8 @@
 // Test support for the firmware frame: a machine with hwaccess loaded on the
 // manual clock, stand-ins (by link-time wrapping) for the routines of other
 // subsystems that the frame calls, and a record of what the frame sent to
-// user space.
+// user space. The interrupt core is the real one: the timer-5 tick reaches
+// the scheduler through kernel line 101 and the firmware's timer routine.
 #pragma once
 
 #include <cstdint>
@@ -30,12 +31,9 @@ struct Record {
   bool sent_with_ints_off = true;
   std::vector<ParserCall> disp_calls, vdc_calls;
   uint32_t disp_status = 0;
-  std::vector<uint32_t> irq_set_bits, irq_clear_bits;  // TIMER_INTRR_STATS_REG
-  std::vector<uint32_t> irq_from_lld_block;
   uint32_t pvr_init_result = 0;
   int fe_init_calls = 0;
   int dlm_init_calls = 0;
-  int timer_interrupts = 0;
 };
 Record& rec();
 

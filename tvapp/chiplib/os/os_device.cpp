@@ -37,14 +37,16 @@ bool supported_chip(uint32_t chip_word) {
   return false;
 }
 
-// Result of a device ioctl as the kernel gave it (the host node answers -1
-// and errno for a negative result, as the C library does).
+// Result of a device ioctl as the kernel gave it. The system call answers -1
+// and errno for an error; any other value, negative ones included (a user
+// address above 2 GiB), is the kernel's answer.
 int device_ioctl(int fd, uint32_t command, unsigned long arg) {
   Os_TaskEnterDriver();
+  errno = 0;
   int r = hd::ioctl(fd, command, arg);
   int err = errno;
   Os_TaskLeaveDriver();
-  if (r < 0) return err > 0 ? -err : -1;
+  if (r == -1 && err > 0) return -err;
   return r;
 }
 
@@ -132,9 +134,18 @@ int Os_CloseDevice(int) { return 0; }
 
 void Os_HostForgetDevice() { g_fd = -1; }
 
+namespace {
+std::atomic<void (*)(uint32_t, const void*)> g_ioctl_observer{nullptr};
+}  // namespace
+
+void Os_HostSetIoctlObserver(void (*observer)(uint32_t command, const void* record)) {
+  g_ioctl_observer.store(observer);
+}
+
 int Os_Ioctl(uint32_t command, void* record) {
   int fd = Os_OpenDevice(0);
   if (fd < 0) return -1;
+  if (void (*observer)(uint32_t, const void*) = g_ioctl_observer.load()) observer(command, record);
   return device_ioctl(fd, command, reinterpret_cast<unsigned long>(record));
 }
 

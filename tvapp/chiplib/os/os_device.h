@@ -24,6 +24,10 @@ int Os_CloseDevice(int fd);
 // closing it, so that its first request opens the device as its own client.
 void Os_HostForgetDevice();
 
+// Host: an observer that sees every record request of Os_Ioctl (command word
+// and record, as sent) before it reaches the device; null for none.
+void Os_HostSetIoctlObserver(void (*observer)(uint32_t command, const void* record));
+
 // Issues one ioctl with a record address (or, for the commands that take a
 // value, the value itself). Answers the ioctl's result: 0 or a positive
 // value, the kernel's negative error, or -1 when the device is not there.

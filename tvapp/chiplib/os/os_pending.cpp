@@ -22,20 +22,4 @@ int VyrCore_DebugPrint(const char* format, ...) {
 
 void VyrCore_HostSetConsoleSink(void (*sink)(const char* text)) { g_console_sink.store(sink); }
 
-// Until the memory services exist, no named block can be had, so the OS
-// layer does not start.
-void* VyrCore_MemSharedAlloc(const char*, uint32_t, int* existed) {
-  if (existed) *existed = 0;
-  return nullptr;
-}
-int VyrCore_MemSharedFree(const char*, void*) { return 2; }
-
-int Os_PhysMemPoolCreate() { return 1; }
-int Os_PhysMemPoolDestroy() { return 1; }
-
-int Os_QueueServiceInit() { return 1; }
-int Os_QueueServiceEnd() { return 1; }
-int Os_TimersInit() { return 1; }
-int Os_TimersEnd() { return 1; }
-
-void VyrCore_VideoMemDump(int) {}
+int Os_TimerClockInit() { return 1; }

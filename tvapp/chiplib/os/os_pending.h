@@ -13,21 +13,10 @@
 int VyrCore_DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void VyrCore_HostSetConsoleSink(void (*sink)(const char* text));
 
-// Named shared memory kept by the driver.
-void* VyrCore_MemSharedAlloc(const char* name, uint32_t size, int* existed);
-int VyrCore_MemSharedFree(const char* name, void* address);
+// Clock set-up of the software timers (derives a prescaler from XCLK); 1.
+int Os_TimerClockInit();
 
-// Physically contiguous memory pool: created and ended with the OS layer
-// (1 success, 0 failure).
-int Os_PhysMemPoolCreate();
-int Os_PhysMemPoolDestroy();
-
-// In-process queues and software timers: started and ended with the OS
-// layer (1 success, 0 failure; the queue service always starts).
-int Os_QueueServiceInit();
-int Os_QueueServiceEnd();
-int Os_TimersInit();  // creates the timers mutex and clears the timer table
-int Os_TimersEnd();   // deletes the timers mutex
-
-// Video memory: prints the allocation table of the chip.
-void VyrCore_VideoMemDump(int chip);
+// Built: named shared memory, the contiguous pool and video memory
+// (os_memory.h); queues and software timers (os_queue.h).
+#include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/chiplib/os/os_queue.h"

@@ -1,10 +1,17 @@
 // One-ioctl wrappers of the chip library's services.
 #include "tvapp/chiplib/os/os_wrappers.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
+#include "platform/board/board.h"
+#include "tvapp/chiplib/core/vyrcore_clock.h"
+#include "tvapp/chiplib/core/vyrcore_shared.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_pending.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
 
@@ -174,4 +181,365 @@ int Os_GetRefFreq(uint32_t* hz) {
   }
   if (hz) *hz = word;
   return 0;
+}
+
+int Os_AtomicRegAccess(void* request) {
+  if (!request) return 2;
+  return status_of(Os_Ioctl(VYRHWIOC_ATOMIC_REG_ACCESS, request));
+}
+
+// ---- PLL requests ----------------------------------------------------------------
+
+namespace {
+
+// Parts of the PLL record that a wrapper passes in and (for `back`) takes
+// back from the kernel's answer.
+struct PllPart {
+  void* caller;
+  size_t offset;
+  size_t size;
+  bool back;
+};
+
+constexpr size_t kPllDesc = offsetof(vyrhw_pll_req, description);
+constexpr size_t kPllBlock1 = offsetof(vyrhw_pll_req, block1);
+constexpr size_t kPllBlock2 = offsetof(vyrhw_pll_req, block2);
+constexpr size_t kPllIo = offsetof(vyrhw_pll_req, io_range);
+constexpr size_t kPllTune = offsetof(vyrhw_pll_req, tune_range);
+constexpr size_t kPllInit = offsetof(vyrhw_pll_req, init_block);
+constexpr size_t kPllTest = offsetof(vyrhw_pll_req, test_block);
+constexpr size_t kPllProperty = offsetof(vyrhw_pll_req, property_block);
+constexpr size_t kPllDescSize = sizeof(vyrhw_pll_req::description);
+constexpr size_t kPllBlock1Size = sizeof(vyrhw_pll_req::block1);
+constexpr size_t kPllBlock2Size = sizeof(vyrhw_pll_req::block2);
+constexpr size_t kPllIoSize = sizeof(vyrhw_pll_req::io_range);
+constexpr size_t kPllTuneSize = sizeof(vyrhw_pll_req::tune_range);
+constexpr size_t kPllInitSize = sizeof(vyrhw_pll_req::init_block);
+constexpr size_t kPllTestSize = sizeof(vyrhw_pll_req::test_block);
+constexpr size_t kPllPropertySize = sizeof(vyrhw_pll_req::property_block);
+
+void* in(const void* p) { return const_cast<void*>(p); }
+
+// Issues one PLL command: the record starts zeroed, takes the caller's
+// parts, and gives back the parts marked `back` once the kernel answered.
+template <size_t N>
+int pll_blocks(uint32_t command, const PllPart (&parts)[N]) {
+  if (Os_OpenDevice(0) < 0) {
+    VyrCore_DebugPrint("Os_ : can't open KMOD");
+    return 2;
+  }
+  vyrhw_pll_req rec = {};
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&rec);
+  for (const PllPart& p : parts) {
+    if (p.caller) std::memcpy(bytes + p.offset, p.caller, p.size);
+  }
+  rec.result = 1;
+  if (Os_Ioctl(command, &rec) != 0) {
+    VyrCore_DebugPrint("Os_ : can't do ioctl");
+    return 2;
+  }
+  for (const PllPart& p : parts) {
+    if (p.caller && p.back) std::memcpy(p.caller, bytes + p.offset, p.size);
+  }
+  return rec.result;
+}
+
+// The selector commands: a selector word in, and its value word in (set)
+// or back (get), of one of the three pairs (post divider, clock gate,
+// clock multiplexer).
+int pll_word(uint32_t command, size_t selector_offset, uint32_t selector, size_t value_offset, uint32_t* value,
+             bool back) {
+  return pll_blocks(command, {{&selector, selector_offset, sizeof selector, false},
+                              {value, value_offset, sizeof *value, back}});
+}
+
+}  // namespace
+
+int Os_PllSet(const void* description, const void* block1, void* block2) {
+  return pll_blocks(VYRHWIOC_PLL_SET, {{in(description), kPllDesc, kPllDescSize, false},
+                                       {in(block1), kPllBlock1, kPllBlock1Size, false},
+                                       {block2, kPllBlock2, kPllBlock2Size, true}});
+}
+
+int Os_PllGet(void* description, void* block1, void* block2) {
+  return pll_blocks(VYRHWIOC_PLL_GET, {{description, kPllDesc, kPllDescSize, true},
+                                       {block1, kPllBlock1, kPllBlock1Size, true},
+                                       {block2, kPllBlock2, kPllBlock2Size, true}});
+}
+
+int Os_PllSetIORange(const void* description, void* io_range) {
+  return pll_blocks(VYRHWIOC_PLL_SET_IO_RANGE,
+                    {{in(description), kPllDesc, kPllDescSize, false}, {io_range, kPllIo, kPllIoSize, true}});
+}
+
+int Os_PllGetIORange(const void* description, void* io_range) {
+  return pll_blocks(VYRHWIOC_PLL_GET_IO_RANGE,
+                    {{in(description), kPllDesc, kPllDescSize, false}, {io_range, kPllIo, kPllIoSize, true}});
+}
+
+int Os_PllSetTuneRange(const void* description, void* tune_range) {
+  return pll_blocks(VYRHWIOC_PLL_SET_TUNE_RANGE,
+                    {{in(description), kPllDesc, kPllDescSize, false}, {tune_range, kPllTune, kPllTuneSize, true}});
+}
+
+int Os_PllGetTuneRange(const void* description, void* tune_range) {
+  return pll_blocks(VYRHWIOC_PLL_GET_TUNE_RANGE,
+                    {{in(description), kPllDesc, kPllDescSize, false}, {tune_range, kPllTune, kPllTuneSize, true}});
+}
+
+int Os_PllInit(void* description, const void* init_block) {
+  return pll_blocks(VYRHWIOC_PLL_INIT,
+                    {{description, kPllDesc, kPllDescSize, true}, {in(init_block), kPllInit, kPllInitSize, false}});
+}
+
+int Os_PllTest(const void* description, const void* test_block) {
+  return pll_blocks(VYRHWIOC_PLL_TEST,
+                    {{in(description), kPllDesc, kPllDescSize, false}, {in(test_block), kPllTest, kPllTestSize, false}});
+}
+
+int Os_PllSetProperty(const void* description, const void* property_block) {
+  return pll_blocks(VYRHWIOC_PLL_SET_PROPERTY, {{in(description), kPllDesc, kPllDescSize, false},
+                                                {in(property_block), kPllProperty, kPllPropertySize, false}});
+}
+
+int Os_PllGetProperty(const void* description, void* property_block) {
+  return pll_blocks(VYRHWIOC_PLL_GET_PROPERTY, {{in(description), kPllDesc, kPllDescSize, false},
+                                                {property_block, kPllProperty, kPllPropertySize, true}});
+}
+
+constexpr size_t kPostDividerSel = offsetof(vyrhw_pll_req, post_divider_sel);
+constexpr size_t kPostDividerVal = offsetof(vyrhw_pll_req, post_divider_val);
+constexpr size_t kClockGateSel = offsetof(vyrhw_pll_req, clock_gate_sel);
+constexpr size_t kClockGateVal = offsetof(vyrhw_pll_req, clock_gate_val);
+constexpr size_t kClockMuxSel = offsetof(vyrhw_pll_req, clock_mux_sel);
+constexpr size_t kClockMuxVal = offsetof(vyrhw_pll_req, clock_mux_val);
+
+int Os_PllSetPostDivider(uint32_t selector, uint32_t value) {
+  return pll_word(VYRHWIOC_PLL_SET_POST_DIVIDER, kPostDividerSel, selector, kPostDividerVal, &value, false);
+}
+
+int Os_PllGetPostDivider(uint32_t selector, uint32_t* value) {
+  return pll_word(VYRHWIOC_PLL_GET_POST_DIVIDER, kPostDividerSel, selector, kPostDividerVal, value, true);
+}
+
+int Os_PllSetClockGate(uint32_t selector, uint32_t value) {
+  return pll_word(VYRHWIOC_PLL_SET_CLOCK_GATE, kClockGateSel, selector, kClockGateVal, &value, false);
+}
+
+int Os_PllGetClockGate(uint32_t selector, uint32_t* value) {
+  return pll_word(VYRHWIOC_PLL_GET_CLOCK_GATE, kClockGateSel, selector, kClockGateVal, value, true);
+}
+
+int Os_PllSetClockMux(uint32_t selector, uint32_t value) {
+  return pll_word(VYRHWIOC_PLL_SET_CLOCK_MUX, kClockMuxSel, selector, kClockMuxVal, &value, false);
+}
+
+int Os_PllGetClockMux(uint32_t selector, uint32_t* value) {
+  return pll_word(VYRHWIOC_PLL_GET_CLOCK_MUX, kClockMuxSel, selector, kClockMuxVal, value, true);
+}
+
+// ---- Board buses -------------------------------------------------------------------
+
+namespace {
+
+static_assert(sizeof(void*) == 4, "a buffer address travels in one 32-bit word of the bus record");
+
+uint32_t address_word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// The answer of a bus request is its result word, which starts as the
+// operation's failure answer: an ioctl that fails, or that nobody serves,
+// leaves it so.
+template <typename Rec>
+int32_t bus_issue(uint32_t command, Rec* rec, int32_t failure) {
+  rec->result = failure;
+  Os_Ioctl(command, rec);
+  return rec->result;
+}
+
+int32_t i2c(uint32_t op, std::initializer_list<uint32_t> args, int32_t failure) {
+  vyrhw_bus28_req rec = {};
+  rec.op = op;
+  size_t i = 0;
+  for (uint32_t a : args) rec.arg[i++] = a;
+  return bus_issue(VYRHWIOC_I2C, &rec, failure);
+}
+
+int32_t gpio(uint32_t op, std::initializer_list<uint32_t> args, int32_t failure) {
+  vyrhw_bus20_req rec = {};
+  rec.op = op;
+  size_t i = 0;
+  for (uint32_t a : args) rec.arg[i++] = a;
+  return bus_issue(VYRHWIOC_GPIO, &rec, failure);
+}
+
+int32_t blpwm(uint32_t op, uint32_t chip, uint32_t frequency_hz, uint32_t duty_percent) {
+  vyrhw_bus20_req rec = {};
+  rec.op = op;
+  rec.arg[0] = chip;
+  rec.arg[1] = frequency_hz;
+  rec.arg[2] = duty_percent;
+  return bus_issue(VYRHWIOC_BLPWM, &rec, 1);
+}
+
+}  // namespace
+
+int Os_I2cInit(uint32_t word) { return i2c(1, {word}, 1); }
+
+uint32_t Os_I2cOpen(uint32_t chip, uint32_t port, uint32_t clock_hz, uint32_t timeout) {
+  return static_cast<uint32_t>(i2c(2, {chip, port, clock_hz, timeout}, 0));
+}
+
+int Os_I2cClose(uint32_t handle) { return i2c(3, {handle}, 1); }
+
+int Os_I2cRead(uint32_t handle, uint32_t address, void* buffer, uint32_t length, uint32_t flags) {
+  if (!buffer && length) return 1;
+  return i2c(4, {handle, address, address_word(buffer), length, flags}, 1);
+}
+
+int Os_I2cWrite(uint32_t handle, uint32_t address, const void* buffer, uint32_t length, uint32_t flags) {
+  if (!buffer && length) return 1;
+  return i2c(5, {handle, address, address_word(buffer), length, flags}, 1);
+}
+
+uint32_t Os_GpioOpen(uint32_t chip, uint32_t group, uint32_t mask) {
+  return static_cast<uint32_t>(gpio(1, {chip, group, mask}, 0));
+}
+
+int Os_GpioClose(uint32_t handle) { return gpio(2, {handle}, 1); }
+
+int Os_GpioRead(uint32_t handle, uint32_t* value) {
+  if (!value) return 1;
+  return gpio(3, {handle, address_word(value)}, 1);
+}
+
+int Os_GpioWrite(uint32_t handle, uint32_t value, uint32_t mask) { return gpio(4, {handle, value, mask}, 1); }
+
+int Os_GpioSetDirection(uint32_t handle, uint32_t direction, uint32_t mask) {
+  return gpio(5, {handle, direction, mask}, 1);
+}
+
+int Os_BlPwmSetConfig(uint32_t chip, uint32_t frequency_hz, uint32_t duty_percent) {
+  return blpwm(1, chip, frequency_hz, duty_percent);
+}
+int Os_BlPwmEnable(uint32_t chip) { return blpwm(2, chip, 0, 0); }
+int Os_BlPwmDisable(uint32_t chip) { return blpwm(3, chip, 0, 0); }
+
+// ---- Power and memory layout ---------------------------------------------------------
+
+int Os_XclkShutdown(vyrhw_xclk_req* record) {
+  if (!record) return 2;
+  return status_of(Os_Ioctl(VYRHWIOC_XCLK_SHUTDOWN, record));
+}
+
+int Os_GetMemInfo(vyrhw_mem_info* info) {
+  vyrhw_mem_info rec = {};
+  if (Os_Ioctl(VYRHWIOC_GET_MEM_INFO, &rec) != 0) return 2;
+  if (info) *info = rec;
+  bool valid = rec.first >= 1 && rec.first <= 0x100000 && rec.first <= rec.linux_start && rec.linux_start <= rec.size;
+  return valid ? 0 : 2;
+}
+
+uint32_t Os_GetMemSize() {
+  vyrhw_mem_info rec = {};
+  return Os_GetMemInfo(&rec) == 0 ? rec.size : 0;
+}
+
+// ---- System time ---------------------------------------------------------------------
+
+int Os_SetSystemTime(uint32_t seconds) {
+  hk_timeval tv = {static_cast<long>(seconds), 0};
+  return board::settimeofday(&tv) == 0 ? 0 : 2;
+}
+
+int Os_GetSystemTime(uint32_t* seconds) {
+  hk_timeval tv = {};
+  if (!seconds || board::gettimeofday(&tv) != 0) return 2;
+  *seconds = static_cast<uint32_t>(tv.tv_sec);
+  return 0;
+}
+
+// ---- Core services that live in the OS layer ----------------------------------------
+
+namespace {
+
+// One atomic request: a header entry and up to eight operations.
+struct RegOp {
+  uint32_t op;
+  uint32_t value;
+  uint32_t mask;
+};
+static_assert(sizeof(RegOp) == 12, "an atomic access entry is 12 bytes");
+
+constexpr uint32_t kRegRead = 1;
+constexpr uint32_t kRegWrite = 2;
+constexpr uint32_t kRegMaskWrite = 6;  // (register AND mask) OR value
+
+constexpr RegOp reg_op(uint32_t offset, uint32_t code, uint32_t value = 0, uint32_t mask = 0) {
+  return {offset << 4 | code, value, mask};
+}
+
+// Sets the field of `width` bits at `shift` to `value`, keeping the rest.
+constexpr RegOp field_op(uint32_t offset, uint32_t shift, uint32_t width, uint32_t value) {
+  uint32_t field = ((1u << width) - 1u) << shift;
+  return reg_op(offset, kRegMaskWrite, (value << shift) & field, ~field);
+}
+
+bool read_strap(uint32_t* value) {
+  RegOp req[2] = {{1u << 4, 0, 0}, reg_op(kOsStrapReg, kRegRead)};
+  if (Os_Ioctl(VYRHWIOC_ATOMIC_REG_ACCESS, req) != 0) return false;
+  *value = req[1].value;
+  return true;
+}
+
+}  // namespace
+
+uint32_t VyrCore_GetBoardVariant() {
+  uint32_t straps = 0;
+  if (!read_strap(&straps)) return 0;
+  uint32_t variant = (straps >> 9) & 0xFu;
+  return variant < 4 || variant == 7 ? 0 : variant;
+}
+
+uint32_t VyrCore_GetBoardOption() {
+  uint32_t straps = 0;
+  return read_strap(&straps) ? (straps >> 5) & 0x3u : 0;
+}
+
+int VyrCore_GetChipRevisionIndex() {
+  uint32_t id = VyrCore_GetDeviceId(0);
+  if (id == 0xFFFFFFFFu) return -1;
+  return static_cast<int>(id >> 16) - 1;
+}
+
+int VyrCore_DelayUs(uint32_t microseconds) {
+  uint32_t per_second = VyrCore_GetTicksPerSecond();
+  if (per_second <= 1000) {
+    VyrCore_Sleep(static_cast<uint32_t>((static_cast<uint64_t>(microseconds) + 999u) / 1000u));
+    return 0;
+  }
+  uint64_t ticks = static_cast<uint64_t>(microseconds) * per_second / 1000000u;
+  uint64_t start = VyrCore_ReadTimeBase(0);
+  while (VyrCore_ReadTimeBase(0) - start < ticks) {
+  }
+  return 0;
+}
+
+int VyrCore_ProgramStcIncrement() {
+  uint32_t xclk = VyrCore_GetXClk();
+  if (xclk == 0) return 2;
+  // The 27 MHz system clock's advance per XCLK cycle, 26 fractional bits; an
+  // XCLK so slow that it does not fit 32 bits is no XCLK reading.
+  double advance = 27000000.0 / static_cast<double>(xclk) * 67108864.0;
+  if (advance >= 4294967296.0) return 2;
+  uint32_t increment = static_cast<uint32_t>(advance);
+  RegOp req[7] = {
+      {6u << 4, 0, 0},
+      field_op(kOsPcrConfig1Reg, 7, 1, 1),
+      field_op(kOsPcrConfig1Reg, 7, 1, 0),
+      field_op(kOsPcrConfig1Reg, 2, 3, 6),
+      reg_op(kOsStcIncrement1Reg, kRegWrite, increment),
+      field_op(kOsPcrConfig1Reg, 5, 2, 1),
+      field_op(kOsPcrConfig1Reg, 14, 1, 0),
+  };
+  return status_of(Os_Ioctl(VYRHWIOC_ATOMIC_REG_ACCESS, req));
 }

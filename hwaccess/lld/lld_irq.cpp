@@ -1,0 +1,247 @@
+#include "hwaccess/lld/lld_irq.h"
+
+#include <initializer_list>
+
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/lld_msg.h"
+#include "hwaccess/lld/lld_os.h"
+#include "hwaccess/lld/lld_pending.h"
+#include "hwaccess/lld/lld_regs.h"
+
+lld_irq_block_state* lld_aud_state = nullptr;
+lld_irq_block_state* lld_mod_state = nullptr;
+HkdIsrList* lld_irq_tables[LLD_IRQ_BLOCKS];
+HkdIrqResultStack* lld_irq_events[LLD_IRQ_BLOCKS];
+
+namespace {
+
+lld_irq_block_state g_aud;
+lld_irq_block_state g_mod;
+
+class IntsOff {
+ public:
+  IntsOff() : st_(lld_os_disable_ints()) {}
+  ~IntsOff() { lld_os_restore_ints(st_); }
+  IntsOff(const IntsOff&) = delete;
+  IntsOff& operator=(const IntsOff&) = delete;
+
+ private:
+  uint32_t st_;
+};
+
+constexpr uint32_t kIrqSetWord = 0x80000045;    // component 0, command 2, 5 words
+constexpr uint32_t kIrqClearWord = 0x80000065;  // component 0, command 3, 5 words
+constexpr uint32_t kClearClientWord = 0x80;     // component 0, command 4, no payload
+constexpr uint32_t kAudHandled = 0x0C0D;
+constexpr uint32_t kModHandled = 0x0C05;
+
+int firmware_switch(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t status_reg, uint32_t bits, uint32_t block) {
+  uint32_t payload[5] = {status_reg, bits, block, 0, 0};
+  hkd_put_message(info, word, payload);
+  return 1;
+}
+
+int counted_set(tag_HKD_DEVICE_INFO* info, void* client, uint32_t status_reg, uint32_t bits, uint32_t block) {
+  IntsOff off;
+  uint32_t counted = increment_ref_counts(status_reg, bits, block, lld_irq_tables, client);
+  route_and_set_irq(info, status_reg, counted, block, lld_irq_tables);
+  return 1;
+}
+
+int counted_clear(tag_HKD_DEVICE_INFO* info, void* client, uint32_t status_reg, uint32_t bits, uint32_t block) {
+  IntsOff off;
+  uint32_t dropped = decrement_ref_counts(status_reg, bits, block, lld_irq_tables, client);
+  route_and_clear_irq(info, status_reg, dropped, block, lld_irq_tables);
+  return 1;
+}
+
+int switch_source(tag_HKD_DEVICE_INFO* info, void* client, uint32_t status_reg, uint32_t bits, uint32_t block, bool on) {
+  if (block <= 1) return firmware_switch(info, on ? kIrqSetWord : kIrqClearWord, status_reg, bits, block);
+  if (block == 7 || block == 8) {
+    return on ? counted_set(info, client, status_reg, bits, block) : counted_clear(info, client, status_reg, bits, block);
+  }
+  return 0;
+}
+
+// The small block routines: the handled bits leave the enabled set, become
+// the pending set and are switched off until the block's owner serves them.
+void small_block(tag_HKD_DEVICE_INFO* info, lld_irq_block_state* s, uint32_t bits, uint32_t handled, uint32_t block) {
+  uint32_t b = bits & handled;
+  if (!s || !b) return;
+  s->enabled &= ~b;
+  s->pending = b;
+  lld_irq_clear(info, 0, b, block);
+}
+
+// The kernel callback of an event's row.
+void kernel_callback(tag_HKD_DEVICE_INFO* info, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t* result) {
+  if (block == 0 && status_reg == GEN_INT_STATUS) {
+    if ((bits & 0x10000u) && lld_bm_transfer_complete_isr(info)) *result |= 2;
+  } else if (block == 0 && status_reg == PCU_INT_STATUS) {
+    constexpr uint32_t kBusBits[3] = {0x10000, 0x20000, 0x400000};
+    for (int bus = 0; bus < 3; ++bus) {
+      if (bits & kBusBits[bus]) I2cIsr(nullptr, bus);
+    }
+  } else if (block == 7 && status_reg == 0) {
+    small_block(info, lld_aud_state, bits, kAudHandled, 7);
+  } else if (block == 8 && status_reg == 0) {
+    small_block(info, lld_mod_state, bits, kModHandled, 8);
+  }
+}
+
+}  // namespace
+
+void lld_init_interrupt_data(tag_HKD_DEVICE_INFO* info) {
+  volatile uint8_t* regs = info ? info->regbase : nullptr;
+  if (regs) {
+    lld_wr32(regs, LLD_IRQ_ENABLE, 0);
+    lld_wr32(regs, LLD_IRQ_ENABLE2, 0);
+  }
+  lld_timestamp_low_reg = HKD_TIMESTAMP_LOW;
+  lld_timestamp_high_reg = HKD_TIMESTAMP_HIGH;
+  g_aud = {};
+  g_mod = {};
+  lld_aud_state = info && info->window7 ? &g_aud : nullptr;
+  lld_mod_state = info && info->window8 ? &g_mod : nullptr;
+  for (int b = 0; b < LLD_IRQ_BLOCKS; ++b) {
+    bool exists = b == 0 || b == 7 || b == 8;
+    lld_irq_tables[b] = exists ? hkd_isr_list(static_cast<uint32_t>(b)) : nullptr;
+    lld_irq_events[b] = exists ? g_hkd_irq_stacks[b] : nullptr;
+    if (lld_irq_tables[b]) init_interrupt_data(lld_irq_tables[b]);
+  }
+}
+
+int lld_irq_set(tag_HKD_DEVICE_INFO* info, uint32_t status_reg, uint32_t bits, uint32_t block) {
+  return switch_source(info, info->current_client, status_reg, bits, block, true);
+}
+
+int lld_irq_clear(tag_HKD_DEVICE_INFO* info, uint32_t status_reg, uint32_t bits, uint32_t block) {
+  return switch_source(info, info->current_client, status_reg, bits, block, false);
+}
+
+int lld_irq_enable_message(tag_HKD_DEVICE_INFO* info, hk_file* client, uint32_t status_reg, uint32_t bits,
+                           uint32_t block) {
+  return switch_source(info, client, status_reg, bits, block, true);
+}
+
+int lld_irq_disable_message(tag_HKD_DEVICE_INFO* info, hk_file* client, uint32_t status_reg, uint32_t bits,
+                            uint32_t block) {
+  return switch_source(info, client, status_reg, bits, block, false);
+}
+
+int lld_irq_enable(tag_HKD_DEVICE_INFO* info, uint32_t status_reg, uint32_t bits, uint32_t flag, uint32_t block) {
+  if (bits == 0) return 1;
+  if (block == 7 && lld_aud_state) return static_cast<int>(hkd_irq_enable(info, status_reg, bits, flag, 7));
+  if (block == 8 && lld_mod_state) return static_cast<int>(hkd_irq_enable(info, status_reg, bits, flag, 8));
+  return 0;
+}
+
+int lld_irq_disable(tag_HKD_DEVICE_INFO* info, uint32_t status_reg, uint32_t bits, uint32_t flag, uint32_t block) {
+  if (bits == 0) return 1;
+  if (block == 7 && lld_aud_state) return static_cast<int>(hkd_irq_disable(info, status_reg, bits, flag, 7));
+  if (block == 8 && lld_mod_state) return static_cast<int>(hkd_irq_disable(info, status_reg, bits, flag, 8));
+  if (block == 0 && info->regbase) return static_cast<int>(hkd_irq_disable(info, status_reg, bits, flag, 0));
+  return 0;
+}
+
+void lld_irq_reset_device_int(tag_HKD_DEVICE_INFO* info) {
+  for (int b = 0; b < LLD_IRQ_BLOCKS; ++b) {
+    HkdIsrList* t = lld_irq_tables[b];
+    if (!t) continue;
+    for (uint32_t i = 0; i < t->count; ++i) {
+      uint32_t reg = t->rows[i].status_register;
+      if (!reg) continue;
+      for (uint32_t flag : {0u, 1u}) {
+        lld_irq_disable(info, reg, 0xFFFFFFFFu, flag, static_cast<uint32_t>(b));
+        lld_irq_disable(info, reg, 0xFFFFFFFFu, flag, static_cast<uint32_t>(b));
+      }
+    }
+  }
+}
+
+uint32_t lld_irq_disable_device_int(tag_HKD_DEVICE_INFO* info) {
+  if (!info || !info->regbase) return 0;
+  uint32_t v = lld_rd32(info->regbase, LLD_IRQ_ENABLE);
+  lld_wr32(info->regbase, LLD_IRQ_ENABLE, v & ~LLD_IRQ_MASTER);
+  return (v & LLD_IRQ_MASTER) ? 1 : 0;
+}
+
+void lld_irq_enable_device_int(tag_HKD_DEVICE_INFO* info) {
+  if (!info || !info->regbase) return;
+  lld_wr32(info->regbase, LLD_IRQ_ENABLE, lld_rd32(info->regbase, LLD_IRQ_ENABLE) | LLD_IRQ_MASTER);
+}
+
+void lld_irq_restore_device_int(tag_HKD_DEVICE_INFO* info, uint32_t state) {
+  if (state)
+    lld_irq_enable_device_int(info);
+  else
+    lld_irq_disable_device_int(info);
+}
+
+uint32_t lld_interrupt_handler(tag_HKD_DEVICE_INFO* info, HkdIrqResultStack* events, uint32_t block) {
+  uint32_t result = 0;
+  if (!info || !events) return 0;
+  for (uint32_t i = 0; i < events->count; ++i) {
+    const HkdIrqResult& e = events->records[i];
+    kernel_callback(info, block, e.status_register, e.bits, &result);
+    if (!e.bits) continue;
+    uint64_t t = lld_read_timer(info);
+    lld_irq_record r = {1, 24, block, e.status_register, e.bits, 1, static_cast<uint32_t>(t), static_cast<uint32_t>(t >> 32)};
+    lld_irq_push(info, &r);
+  }
+  return result;
+}
+
+uint32_t lld_peer_interrupt_handler(tag_HKD_DEVICE_INFO* info) {
+  if (resolve_interrupt_events(info, 1, lld_irq_tables, lld_irq_events)) {
+    for (int b = 0; b < LLD_IRQ_BLOCKS; ++b) {
+      if (lld_irq_tables[b] && lld_irq_events[b] && lld_irq_events[b]->count)
+        lld_interrupt_handler(info, lld_irq_events[b], static_cast<uint32_t>(b));
+    }
+  }
+  return 1;
+}
+
+void lld_heart_beat_handler(tag_HKD_DEVICE_INFO* info) {
+  RtcHeartBeat(info);
+  lld_sign_of_life_print(info);
+}
+
+void lld_notification_handler(tag_HKD_DEVICE_INFO*) {}
+
+int lld_irq_user_add_client(tag_HKD_DEVICE_INFO*, hk_file*, const vyrhw_int_client_req*) {
+  lld_print(5, "lld_irq_user_add_client not implemented!!!.\n");
+  return 0;
+}
+int lld_irq_user_remove_client(tag_HKD_DEVICE_INFO*, hk_file*) {
+  lld_print(5, "lld_irq_user_remove_client not implemented!!!.\n");
+  return 0;
+}
+int lld_irq_local_remove_client(tag_HKD_DEVICE_INFO*, hk_file*) {
+  lld_print(5, "lld_irq_user_remove_client not implemented!!!.\n");
+  return 0;
+}
+int lld_irq_enable_sources(tag_HKD_DEVICE_INFO*, hk_file*, uint32_t) {
+  lld_print(5, "lld_irq_enable_sources not implemented!!!.\n");
+  return 0;
+}
+int lld_irq_client_valid(tag_HKD_DEVICE_INFO*, hk_file*) {
+  lld_print(5, "lld_irq_client valid not implemented!!!.\n");
+  return 0;
+}
+int lld_irq_status_ready(tag_HKD_DEVICE_INFO*, hk_file*) {
+  lld_print(5, "lld_irq_status_ready not implemented!!!.\n");
+  return 0;
+}
+int lld_irq_get_status(tag_HKD_DEVICE_INFO*, hk_file*, void*) {
+  lld_print(5, "lld_irq_get_status not implemented!!!.\n");
+  return 0;
+}
+
+int lld_oshw_free_irqs(tag_HKD_DEVICE_INFO* info, hk_file* client) {
+  lld_print(6, "lld_oshw_free_irqs: clearing for client = %lX\n",
+            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(client)));
+  info->current_client = client;
+  hkd_put_message(info, kClearClientWord, nullptr);
+  return 1;
+}

@@ -1,0 +1,87 @@
+// Test board for the core services: a host machine with `hwaccess` loaded,
+// the bridge registers as the boot code leaves them, an optional NVM
+// configuration file, and the core services started in this process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "hwaccess/testing/test_machine.h"
+#include "platform/chip/chip.h"
+#include "platform/fs/boardfs.h"
+#include "platform/kernel/hostkernel.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/core/vyrcore_nvm.h"
+#include "tvapp/chiplib/os/os_aperture.h"
+#include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/os/os_testing.h"
+
+namespace coretest {
+
+// Board versions by the strap field of register 0x48 (bits 20..22).
+inline constexpr uint32_t kStrapsBoard1 = 0;
+inline constexpr uint32_t kStrapsBoard2 = 4u << 20;
+
+inline void no_sleep(uint32_t) {}
+
+// The boot loader places the operating system inside the DRAM that the
+// default memory-controller registers describe (from 4 MB to 8 MB). Bridge
+// registers: video memory over all of DRAM, the bridge (aperture 2) 32 MB
+// of DRAM from 64 MB, the bridge window (aperture 21) on the host bridge.
+inline void set_board() {
+  hk_set_boot_info({8, hk_boot_ref_freq(), 4u << 20, 0});
+  chip::reg_poke(kAperVideoSizeReg, 12);  // the whole 128 MB of DRAM
+  chip::reg_poke(kAperBridgeBaseReg, 0x04000000 >> 16);
+  chip::reg_poke(kAperBridgeSizeReg, 10);
+  chip::reg_poke(kAperWindowBaseReg, chip::kHostBridgePhys >> 16);
+  chip::reg_poke(kAperWindowSizeReg, 1);  // 64 KB
+}
+
+struct BoardOptions {
+  uint32_t straps = kStrapsBoard1;
+  bool manual_clock = false;
+  uint32_t ref_freq_hz = 54000000;  // the board's reference crystal
+  const char* nvm_file = nullptr;   // contents of /etc/m410_nvm.conf; null: no file
+};
+
+class CoreBoard : public ::testing::Test {
+ protected:
+  void start(const BoardOptions& b = BoardOptions()) {
+    vyrtest::MachineOptions o;
+    o.chip.straps_48 = b.straps;
+    o.manual_clock = b.manual_clock;
+    o.chip.ref_freq_hz = b.ref_freq_hz;
+    o.before_load = set_board;
+    m_ = std::make_unique<vyrtest::TestMachine>(o);
+    ASSERT_TRUE(m_->ok());
+    ASSERT_EQ(m_->load_result(), 0);
+    if (b.nvm_file) write_nvm(b.nvm_file);
+    VyrCore_HostSetSleeper(no_sleep);
+    ostest::ConsoleCapture console;
+    ASSERT_EQ(VyrCore_Initialize(), 0) << console.text();
+    ASSERT_EQ(VyrCore_IsInitialized(), 1);
+  }
+  void TearDown() override {
+    if (m_) {
+      VyrCore_Terminate();
+      VyrCore_HostForgetCore();
+    }
+    VyrCore_HostSetSleeper(nullptr);
+    m_.reset();
+  }
+  static void write_nvm(const char* text, const char* path = kNvmConfigFile) {
+    ASSERT_EQ(bfs::write_file(path, text, std::strlen(text)), 0);
+  }
+  static std::string read_file(const char* path) {
+    char buf[65536];
+    long n = bfs::read_file(path, buf, sizeof buf);
+    return n < 0 ? std::string("<missing>") : std::string(buf, static_cast<size_t>(n));
+  }
+  VyrProcessAperture& aperture(int a) { return VyrCore_ProcessApertures(0)[a]; }
+  std::unique_ptr<vyrtest::TestMachine> m_;
+};
+
+}  // namespace coretest
