@@ -40,17 +40,6 @@ class ServingClient {
   void* saved_word0_;
 };
 
-class IntsOff {
- public:
-  IntsOff() : st_(lld_os_disable_ints()) {}
-  ~IntsOff() { lld_os_restore_ints(st_); }
-  IntsOff(const IntsOff&) = delete;
-  IntsOff& operator=(const IntsOff&) = delete;
-
- private:
-  uint32_t st_;
-};
-
 void* user_ptr(unsigned long arg) { return reinterpret_cast<void*>(arg); }
 
 template <typename T>

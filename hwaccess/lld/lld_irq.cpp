@@ -18,17 +18,6 @@ namespace {
 lld_irq_block_state g_aud;
 lld_irq_block_state g_mod;
 
-class IntsOff {
- public:
-  IntsOff() : st_(lld_os_disable_ints()) {}
-  ~IntsOff() { lld_os_restore_ints(st_); }
-  IntsOff(const IntsOff&) = delete;
-  IntsOff& operator=(const IntsOff&) = delete;
-
- private:
-  uint32_t st_;
-};
-
 constexpr uint32_t kIrqSetWord = 0x80000045;    // component 0, command 2, 5 words
 constexpr uint32_t kIrqClearWord = 0x80000065;  // component 0, command 3, 5 words
 constexpr uint32_t kClearClientWord = 0x80;     // component 0, command 4, no payload

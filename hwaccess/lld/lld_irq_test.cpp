@@ -281,7 +281,7 @@ TEST_F(Core, AnUnhandledLineIsPrintedAndAnswered) {
   EXPECT_TRUE(hk_log_contains("Unhandled IRQ (3)\n"));
 }
 
-TEST_F(Core, ARoutineTimeReportIsOnlySentForBlockZeroRows) {
+TEST_F(Core, RoutineTagsOfBlockZeroRows) {
   EXPECT_EQ(hkd_irq_routine_tag(0), 13u);
   EXPECT_EQ(hkd_irq_routine_tag(9), 0x10015u);
   EXPECT_EQ(hkd_irq_routine_tag(12), 20u);

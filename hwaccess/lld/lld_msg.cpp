@@ -17,17 +17,6 @@ struct QueueId {
 };
 QueueId g_ids[LLD_MSG_QUEUE_IDS];
 
-class IntsOff {
- public:
-  IntsOff() : st_(lld_os_disable_ints()) {}
-  ~IntsOff() { lld_os_restore_ints(st_); }
-  IntsOff(const IntsOff&) = delete;
-  IntsOff& operator=(const IntsOff&) = delete;
-
- private:
-  uint32_t st_;
-};
-
 lld_msg_area* area_of(lld_client* c) { return c ? static_cast<lld_msg_area*>(c->msg_queues) : nullptr; }
 
 lld_msg_area* area_of(tag_HKD_DEVICE_INFO* info, hk_file* client) {

@@ -12,6 +12,19 @@ uint32_t lld_os_disable_ints();
 void lld_os_restore_ints(uint32_t status);
 void lld_os_enable_ints();
 
+// Local interrupts off for a scope (the driver's and the firmware's short
+// critical sections); nests like the calls it wraps.
+class IntsOff {
+ public:
+  IntsOff() : st_(lld_os_disable_ints()) {}
+  ~IntsOff() { lld_os_restore_ints(st_); }
+  IntsOff(const IntsOff&) = delete;
+  IntsOff& operator=(const IntsOff&) = delete;
+
+ private:
+  uint32_t st_;
+};
+
 uint32_t lld_get_reffreq(tag_HKD_DEVICE_INFO* info);
 void lld_delay();
 uint64_t lld_read_timer(tag_HKD_DEVICE_INFO* info);

@@ -64,17 +64,6 @@ char g_format_buffer[1024];
 
 uint32_t* frame_words() { return g_hkd_device_state.frame; }
 
-class IntsOff {
- public:
-  IntsOff() : st_(lld_os_disable_ints()) {}
-  ~IntsOff() { lld_os_restore_ints(st_); }
-  IntsOff(const IntsOff&) = delete;
-  IntsOff& operator=(const IntsOff&) = delete;
-
- private:
-  uint32_t st_;
-};
-
 TraceBlock* block_of(HKI_LIST_ELEMENT* e) { return reinterpret_cast<TraceBlock*>(e); }
 
 uint64_t now_stamp(tag_HKD_DEVICE_INFO* dev) {

@@ -14,17 +14,6 @@
 
 namespace {
 
-class IntsOff {
- public:
-  IntsOff() : st_(lld_os_disable_ints()) {}
-  ~IntsOff() { lld_os_restore_ints(st_); }
-  IntsOff(const IntsOff&) = delete;
-  IntsOff& operator=(const IntsOff&) = delete;
-
- private:
-  uint32_t st_;
-};
-
 uint32_t rd(tag_HKD_DEVICE_INFO* info, uint32_t off) { return lld_rd32(info->regbase, off); }
 void wr(tag_HKD_DEVICE_INFO* info, uint32_t off, uint32_t v) { lld_wr32(info->regbase, off, v); }
 

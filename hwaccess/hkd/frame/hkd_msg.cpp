@@ -17,17 +17,6 @@ const HkdInterface g_Hkd_Interface = {HKI_SmcHandler, HKI_ParseVCCommand, gfxhki
 
 namespace {
 
-class IntsOff {
- public:
-  IntsOff() : st_(lld_os_disable_ints()) {}
-  ~IntsOff() { lld_os_restore_ints(st_); }
-  IntsOff(const IntsOff&) = delete;
-  IntsOff& operator=(const IntsOff&) = delete;
-
- private:
-  uint32_t st_;
-};
-
 uint32_t* fw() { return g_hkd_device_state.frame; }
 
 // ---- The component to parser table: the one place to add a parser ----

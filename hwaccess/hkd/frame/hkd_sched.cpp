@@ -24,17 +24,6 @@ constexpr uint32_t kHighPriorityTickLoad = 10800;
 constexpr int kTasklets = 3;
 constexpr uint32_t kReasons = 7;  // reasons 1 to 6; index 0 is the first-run flag
 
-class IntsOff {
- public:
-  IntsOff() : st_(lld_os_disable_ints()) {}
-  ~IntsOff() { lld_os_restore_ints(st_); }
-  IntsOff(const IntsOff&) = delete;
-  IntsOff& operator=(const IntsOff&) = delete;
-
- private:
-  uint32_t st_;
-};
-
 // Module-wide reason flags (not cleared by a firmware start).
 uint32_t g_reason[kReasons];
 constexpr uint32_t kReasonInitial[kReasons] = {0, 1, 0, 1, 1, 0, 0};
