@@ -94,7 +94,7 @@ TEST_F(CoreRegs, MemoryApertureLanesIncludingTheSplitHalfWord) {
   start();
   ASSERT_EQ(aperture(1).access, kAperMemory);
   ASSERT_NE(VyrCore_GetAperVirtBaseAddr(0, 1), nullptr);
-  EXPECT_EQ(VyrCore_GetAperSize(0, 1), 128u << 20);
+  EXPECT_EQ(VyrCore_GetAperSize(0, 1), 128u << 20) << "the first 128 MiB of DRAM";
   constexpr uint32_t at = 0x2000;
   VyrCore_AperWriteReg32(0, 1, at, 0x11223344);
   EXPECT_EQ(chip::phys_read32(at), 0x11223344u) << "video memory from physical 0";
@@ -146,7 +146,7 @@ TEST_F(CoreRegs, BridgeAccessOnBoardVersionOne) {
   start({coretest::kStrapsBoard1});
   ASSERT_EQ(VyrCore_GetBoardVersion(), 1);
   ASSERT_EQ(aperture(kAperBridgeWindow).access, kAperMemory);
-  const uint32_t phys = chip::kHostBridgePhys + kBridgeScratch;
+  const uint32_t phys = chip::kAperture21Phys + kBridgeScratch;
   VyrCore_BridgeWrite(kBridgeScratch, 0x12345678, 4);
   EXPECT_EQ(chip::phys_read32(phys), 0x12345678u);
   VyrCore_BridgeWrite(kBridgeScratch + 1, 0xAB, 1);
@@ -175,7 +175,7 @@ TEST_F(CoreRegs, BridgeAccessOnBoardVersionOne) {
 TEST_F(CoreRegs, NoBridgeAccessOnOtherBoards) {
   start({coretest::kStrapsBoard2});
   ASSERT_EQ(VyrCore_GetBoardVersion(), 2);
-  const uint32_t phys = chip::kHostBridgePhys + kBridgeScratch;
+  const uint32_t phys = chip::kAperture21Phys + kBridgeScratch;
   chip::phys_write32(phys, 0x600DF00D);
   for (uint32_t width : {1u, 2u, 4u}) {
     EXPECT_EQ(VyrCore_BridgeRead(kBridgeScratch, width), 0u) << width;
@@ -193,7 +193,7 @@ TEST_F(CoreRegs, NoBridgeAccessOnOtherBoards) {
 TEST_F(CoreRegs, SharedApertureBase) {
   start();
   EXPECT_EQ(VyrCore_GetSharedAperBase(0, 0), reinterpret_cast<void*>(static_cast<uintptr_t>(chip::kRegWindowPhys)));
-  EXPECT_EQ(VyrCore_GetSharedAperBase(0, 21), reinterpret_cast<void*>(static_cast<uintptr_t>(chip::kHostBridgePhys)));
+  EXPECT_EQ(VyrCore_GetSharedAperBase(0, 21), reinterpret_cast<void*>(static_cast<uintptr_t>(chip::kAperture21Phys)));
   VyrSharedAperture& e = VyrCore_GetCoreShared()->chip[0].apertures[22];
   e.access = kAperInvalid;
   EXPECT_EQ(VyrCore_GetSharedAperBase(0, 22), nullptr);
@@ -203,7 +203,6 @@ TEST_F(CoreRegs, SharedApertureBase) {
 TEST_F(CoreRegs, StrapFields) {
   start();
   chip::reg_poke(0x880, 0x00000500);  // list entry 0: field 0x5 at bits 8..11
-  chip::reg_poke(0x8F0, 0x00000000);
   chip::reg_poke(0x8F0, 6u << 9 | 3u << 3);  // packed 3-bit fields 1 (= 3) and 3 (= 6)
   chip::reg_poke(0xAC4, 0x80000000);         // entry 19: bit 31
   struct Case {

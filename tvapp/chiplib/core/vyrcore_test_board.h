@@ -1,6 +1,6 @@
-// Test board for the core services: a host machine with `hwaccess` loaded,
-// the bridge registers as the boot code leaves them, an optional NVM
-// configuration file, and the core services started in this process.
+// Test board for the core services: the default host board with `hwaccess`
+// loaded, an optional NVM configuration file, and the core services started
+// in this process.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/fs/boardfs.h"
-#include "platform/kernel/hostkernel.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/os/os_aperture.h"
@@ -26,19 +25,6 @@ inline constexpr uint32_t kStrapsBoard1 = 0;
 inline constexpr uint32_t kStrapsBoard2 = 4u << 20;
 
 inline void no_sleep(uint32_t) {}
-
-// The boot loader places the operating system inside the DRAM that the
-// default memory-controller registers describe (from 4 MB to 8 MB). Bridge
-// registers: video memory over all of DRAM, the bridge (aperture 2) 32 MB
-// of DRAM from 64 MB, the bridge window (aperture 21) on the host bridge.
-inline void set_board() {
-  hk_set_boot_info({8, hk_boot_ref_freq(), 4u << 20, 0});
-  chip::reg_poke(kAperVideoSizeReg, 12);  // the whole 128 MB of DRAM
-  chip::reg_poke(kAperBridgeBaseReg, 0x04000000 >> 16);
-  chip::reg_poke(kAperBridgeSizeReg, 10);
-  chip::reg_poke(kAperWindowBaseReg, chip::kHostBridgePhys >> 16);
-  chip::reg_poke(kAperWindowSizeReg, 1);  // 64 KB
-}
 
 struct BoardOptions {
   uint32_t straps = kStrapsBoard1;
@@ -54,7 +40,6 @@ class CoreBoard : public ::testing::Test {
     o.chip.straps_48 = b.straps;
     o.manual_clock = b.manual_clock;
     o.chip.ref_freq_hz = b.ref_freq_hz;
-    o.before_load = set_board;
     m_ = std::make_unique<vyrtest::TestMachine>(o);
     ASSERT_TRUE(m_->ok());
     ASSERT_EQ(m_->load_result(), 0);
