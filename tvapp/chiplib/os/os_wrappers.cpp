@@ -112,7 +112,12 @@ int Os_MsgActivateIrq(uint32_t handle, bool on, uint32_t block, uint32_t status_
 }
 
 int Os_IntSet(uint32_t handle, bool on, uint32_t status_reg, uint32_t status_bits, uint32_t block) {
-  vyrhw_int_set_req req = {index_of(handle), on ? 1u : 0u, status_reg, status_bits, block};
+  vyrhw_int_set_req req = {};
+  req.queue = index_of(handle);
+  req.set = on ? 1u : 0u;
+  req.block = block;
+  req.status_reg = status_reg;
+  req.status_bits = status_bits;
   return status_of(Os_Ioctl(VYRHWIOC_INT_SET, &req));
 }
 

@@ -103,6 +103,7 @@ size_t record_bytes(uint32_t command) {
     case VYRHWIOC_GPIO:
     case VYRHWIOC_BLPWM: return sizeof(vyrhw_bus20_req);
     case VYRHWIOC_XCLK_SHUTDOWN: return sizeof(vyrhw_xclk_req);
+    case VYRHWIOC_INT_SET: return sizeof(vyrhw_int_set_req);
     default: return 0;
   }
 }
@@ -377,6 +378,19 @@ TEST_F(OsWrappers, BusRequestsWithoutTheDeviceFail) {
   EXPECT_EQ(Os_GpioOpen(0, 0, 1), 0u);
   EXPECT_EQ(Os_GpioWrite(0x1, 1, 1), 1);
   EXPECT_EQ(Os_BlPwmEnable(0), 1);
+}
+
+TEST_F(ObservedWrappers, InterruptSetCarriesItsWordsInRecordOrder) {
+  boot();
+  Os_IntSet(0x00000003, true, 0x44, 0x8, 1);
+  ASSERT_EQ(g_sent.command, VYRHWIOC_INT_SET);
+  ASSERT_EQ(g_sent.count, 5);
+  vyrhw_int_set_req r;
+  std::memcpy(&r, g_sent.words, sizeof r);
+  EXPECT_EQ(r.set, 1u);
+  EXPECT_EQ(r.block, 1u);
+  EXPECT_EQ(r.status_reg, 0x44u);
+  EXPECT_EQ(r.status_bits, 0x8u);
 }
 
 TEST_F(ObservedWrappers, PowerMemoryAndRegisterRequests) {

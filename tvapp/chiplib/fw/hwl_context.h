@@ -1,0 +1,314 @@
+// The frame of the user-side chip library `Hwl`: the component codes and
+// result codes every chip component shares, the per-process chip context
+// `HwlProcessContext`, the chip's shared frame block `HWLFramex` (one per
+// chip, shared by up to 8 processes), chip open and close, and the
+// per-module print levels with their print routine.
+//
+// A process opens a chip with Hwl_Open / HwlOpen and passes the context to
+// every chip-library call. The first open of a process starts, in order:
+// the core services, the audio FIFO defaults (first opener of the chip
+// only), the interrupt notification queues, the firmware messaging with
+// its loopback echo, the auto-event buffers and the time-stamping timer
+// (first opener only), and the notification channel. HwlClose takes them
+// down in reverse.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "tvapp/chiplib/fw/fw_irq.h"
+#include "tvapp/chiplib/os/os_aperture.h"
+#include "tvapp/chiplib/os/os_thread.h"
+
+// ---- Component codes ----------------------------------------------------------------
+//
+// One enumeration for message components, print modules, hardware-resource
+// kinds, handle type words and the kernel's per-process clean-up table.
+enum HWL_COMPONENT : uint32_t {
+  HWL_FRAMEWORK = 0,
+  HWL_1394 = 1,
+  HWL_AADC = 2,
+  HWL_APR = 3,
+  HWL_HDMI = 4,
+  HWL_ADC = 5,
+  HWL_AM = 6,
+  HWL_AP = 7,
+  HWL_AVDC = 8,
+  HWL_DISP = 9,
+  HWL_IC = 10,
+  HWL_I2SI = 11,
+  HWL_I2SO = 12,
+  HWL_OVL = 13,
+  HWL_SI = 14,
+  HWL_SMC = 15,
+  HWL_SPDIF = 16,
+  HWL_STC = 17,
+  HWL_TSPF = 18,
+  HWL_TSPI = 19,
+  HWL_VC = 20,
+  HWL_VDC = 21,
+  HWL_GFX = 22,
+  HWL_CA = 23,
+  HWL_FE = 24,
+  HWL_CE = 25,
+  // 26 and 27 name no component but have print levels and reply slots.
+  HWL_COMPONENT_MAX = 28,
+};
+
+// A handle points at a component instance record whose first word is the
+// type word: the component code shifted left by 24 bits.
+using HWL_HANDLE = void*;
+constexpr uint32_t HwlTypeWord(uint32_t component) { return component << 24; }
+inline constexpr uint32_t kHwlContextMagic = 0x1C000000;  // type word of component 0
+
+// ---- Result codes (0 is success) ------------------------------------------------------
+
+inline constexpr int HWL_OK = 0;
+inline constexpr int HWL_ERROR_NULL_POINTER = 1;
+inline constexpr int HWL_ERROR_BAD_ARGUMENT = 2;       // outside the supported set
+inline constexpr int HWL_ERROR_INVALID_HANDLE = 3;
+inline constexpr int HWL_ERROR_BAD_PARAMETER = 7;      // bad value, or an entry that is not there
+inline constexpr int HWL_ERROR_INVALID_NAME = 8;
+inline constexpr int HWL_ERROR_OUT_OF_RESOURCE = 9;
+inline constexpr int HWL_ERROR_CORE_DRIVER = 13;
+inline constexpr int HWL_ERROR_NOT_SHARED = 24;
+inline constexpr int HWL_ERROR_START_FAILED = 27;      // audio FIFO defaults; a notification mutex
+inline constexpr int HWL_ERROR_EMPTY_PAYLOAD = 32;     // payload flag with length 0
+inline constexpr int HWL_ERROR_FW_MESSAGE = 33;
+inline constexpr int HWL_ERROR_FW_TIMEOUT = 34;
+inline constexpr int HWL_ERROR_FW_BAD_REPLY = 35;
+
+// ---- Callback forms -----------------------------------------------------------------------
+
+struct HwlProcessContext;
+
+// Unsolicited firmware message: (user data, message word, payload words).
+using HwlCollectCallback = void (*)(void* user_data, uint32_t word, uint32_t* payload);
+// Firmware trace bytes handed to the application.
+using HwlTraceConsumer = void (*)(void* user_data, const uint8_t* bytes, uint32_t count);
+// Framework notification: (slot user data, instance id, event bit, event data).
+using HwlNotifyCallback = void (*)(void* user_data, uint32_t instance_id, uint32_t event_bit, void* event_data);
+
+// ---- Component interface table ------------------------------------------------------------
+//
+// One row per component code: the power-management notifier (handle, 1
+// standby / 2 resume), the instance-name query (handle, out name) and the
+// component code. Rows of components that are not built hold null
+// functions; each component fills its row here when it is built.
+using HwlPmNotifier = int (*)(HWL_HANDLE handle, uint32_t event);
+using HwlInstanceNameQuery = int (*)(HWL_HANDLE handle, uint32_t* name);
+struct HwlComponentInterface {
+  HwlPmNotifier notifier;
+  HwlInstanceNameQuery name_query;
+  uint32_t code;
+};
+static_assert(sizeof(HwlComponentInterface) == 12);
+extern const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX];
+// Row `code`, or null for a code above 27.
+const HwlComponentInterface* Hwl_GetComponentInterface(uint32_t code);
+
+// ---- Records of the process context ---------------------------------------------------------
+
+// A request waiting for its reply (heap, one per waiting caller).
+struct HwlPendingRequest {
+  uint32_t tag;          // component << 8 | slot
+  uint32_t event;        // kernel event the reply thread sets
+  uint32_t* reply_word;  // the caller's reply word
+  uint8_t* reply_buffer; // the caller's reply buffer (advanced while copying)
+  uint32_t reply_queue;  // the reply queue the entry waits on
+  HwlPendingRequest* next;
+};
+static_assert(sizeof(HwlPendingRequest) == 24);
+
+// Throttle record, one per bus-master input.
+struct HwlThrottleRecord {
+  void* si_handle_a;        // null or -1: not used
+  void* si_handle_b;
+  void* pipe_handle;
+  VyrCore_TaskId thread;
+  void* level_callback;
+  void* level_user_data;
+  uint32_t run;
+  uint32_t startup_sem;
+  uint16_t input;
+  uint16_t chip;
+  uint16_t low, high, secondary_low, secondary_high;  // per cent
+  uint32_t last_level_a, last_level_b;                // bytes
+  uint32_t base_leak_rate;
+  uint32_t mode;
+  uint16_t device_id;
+  uint16_t reserved;
+  uint32_t enabled_buffers;
+};
+static_assert(sizeof(HwlThrottleRecord) == 68);
+
+// Framework notification record (one per component instance; the display's
+// sits in the process context).
+inline constexpr int kHwlNotifySlots = 32;
+struct HwlNotifySlot {
+  HwlNotifyCallback callback;
+  void* user_data;
+};
+struct HwlNotifyRecord {
+  uint32_t mutex_a;          // taken while slots change
+  uint32_t mutex_b;          // taken while callbacks run; made and deleted on the collecting thread
+  uint32_t completion_sem;   // completion of a mutex-B deletion
+  uint32_t cleared;          // cleared with the record
+  uint32_t instance_id;      // low 16 bits the instance, high 16 bits the sub-kind
+  HwlNotifySlot slots[kHwlNotifySlots];
+  VyrCore_TaskId registering_thread;  // null: no registration
+  uint32_t in_callback;
+};
+static_assert(sizeof(HwlNotifyRecord) == 71 * 4);
+static_assert(offsetof(HwlNotifyRecord, slots) == 20);
+
+// ---- The shared frame block HWLFramex ------------------------------------------------------
+//
+// The components' instance tables and the audio clock and FIFO state lie
+// at fixed offsets that the kernel's per-process clean-up reads (the first
+// 0x30000 bytes of the block: component records from 0x14, the audio
+// containers from 0x2EB98, the converter owners at 0x2F7C4); the frame's
+// own tables follow that area.
+inline constexpr int kHwlProcessesPerChip = 8;
+inline constexpr int kHwlCollectEntries = 40;
+inline constexpr int kHwlReplySlots = 15;
+inline constexpr uint32_t kHwlComponentAreaEnd = 0x30000;
+
+struct HwlCollectEntry {
+  uint32_t word;
+  uint32_t mask;
+  HwlCollectCallback callback;
+  void* user_data;
+  uint32_t queue;  // collect queue of the owning process (0 = free)
+};
+static_assert(sizeof(HwlCollectEntry) == 20);
+
+struct HwlAutoEventRecord {
+  uint32_t event_offset;  // video-memory offset of the event buffer
+  uint32_t event_size;
+  uint32_t mask_offset;   // video-memory offset of the mask buffer
+};
+
+struct HWLFramex {
+  uint32_t chip;
+  uint32_t device_id;
+  uint32_t user_count;     // opens of this chip summed over all processes
+  uint32_t channel;        // video-memory channel (1 or 33)
+  uint32_t process_mask;   // bit i: process slot i in use
+  uint8_t component_state[kHwlComponentAreaEnd - 0x14];
+  int32_t print_level[HWL_COMPONENT_MAX];
+  uint32_t trace_offset;   // 0: no trace buffer lent
+  uint32_t trace_size;
+  uint32_t reply_slots[HWL_COMPONENT_MAX];  // bit s-1: slot s in use
+  uint32_t malformed_replies;
+  FwIrqClientTables irq_tables;  // the client tables of the interrupt queues
+  HwlCollectEntry collect[kHwlCollectEntries];
+  uint32_t throttle_active;  // bit 0 input 1, bit 1 input 2
+  uint32_t timer_low_reg;    // time-stamping counter registers (0: none)
+  uint32_t timer_high_reg;
+  uint32_t chip_sem;         // the chip-wide semaphore
+  HwlAutoEventRecord auto_event;
+  // Slots whose waiter gave up before the reply came: kept busy until the
+  // late reply has gone by (bit s-1: slot s).
+  uint32_t late_slots[HWL_COMPONENT_MAX];
+};
+static_assert(offsetof(HWLFramex, component_state) == 0x14);
+static_assert(offsetof(HWLFramex, print_level) == kHwlComponentAreaEnd);
+static_assert(offsetof(HWLFramex, reply_slots) == kHwlComponentAreaEnd + 0x78);
+static_assert(offsetof(HWLFramex, irq_tables) == kHwlComponentAreaEnd + 0xEC);
+static_assert(offsetof(HWLFramex, collect) == kHwlComponentAreaEnd + 0xEC + 20160);
+static_assert(sizeof(HWLFramex) == kHwlComponentAreaEnd + 0xEC + 20160 + 800 + 28 + 112);
+
+inline constexpr const char kHwlFrameName[] = "HWLFramex";  // last character: '0' + chip
+inline constexpr const char kHwlFirmwareName[] = "HWLFIRMWARE";
+inline constexpr uint32_t kHwlFirmwareSize = 5440;
+
+// ---- The process context -----------------------------------------------------------------------
+
+inline constexpr int kHwlContextRecords = 100;
+inline constexpr int kHwlContextRecordWords = 93;
+inline constexpr uint32_t kHwlComponentProcessBytes = 4096;
+
+struct HwlChipInfo {
+  uint32_t chip;
+  uint32_t device_id;
+  void* firmware;  // the HWLFIRMWARE block
+};
+
+struct HwlProcessContext {
+  uint32_t open_count;
+  HWLFramex* frame;
+  uint32_t frame_mutex;
+  HwlChipInfo chip_info;
+  uint32_t process_index;  // chip x 8 + slot
+  uint8_t component_state[kHwlComponentProcessBytes];
+  // Firmware messaging.
+  uint32_t collect_enable_mutex;
+  FILE* print_stream;
+  uint32_t msg_sem;
+  VyrCore_TaskId reply_thread;
+  uint32_t reply_startup_sem;
+  volatile uint32_t reply_run;
+  uint32_t reply_queue;
+  HwlPendingRequest* pending;
+  // Interrupt notification queues: interrupt mutex, context mutex, the 10
+  // queue records, the own queue and its client count.
+  FwIrqContext irq;
+  // Collection of unsolicited messages.
+  uint32_t collect_sem;
+  VyrCore_TaskId collect_thread;
+  uint32_t collect_startup_sem;
+  volatile uint32_t collect_run;
+  uint32_t collect_enable_count;
+  uint32_t collect_queue;
+  HwlThrottleRecord throttle[2];
+  // Trace collection.
+  HwlTraceConsumer trace_consumer;
+  void* trace_user_data;
+  uint32_t trace_end_event;
+  uint32_t records[kHwlContextRecords][kHwlContextRecordWords];
+  HwlNotifyRecord display_notify;
+  // Slots of this process that timed out and wait for their late reply.
+  uint32_t late_slots[HWL_COMPONENT_MAX];
+  // This process's references to the auto-event and mask buffers.
+  void* auto_event_refs[2];
+  uint32_t magic;
+};
+static_assert(offsetof(HwlProcessContext, chip_info) == 12);
+static_assert(offsetof(HwlProcessContext, process_index) == 24);
+
+// The process-wide table of contexts, by chip.
+extern HwlProcessContext* HwlProcessContextTable[kVyrChips];
+
+// True for a context pointer with the right magic word.
+bool Hwl_ContextValid(const HwlProcessContext* context);
+
+// Kernel object names of the frame.
+constexpr uint32_t HwlOpenLockKey(uint32_t chip) { return 0x73797300u | (chip * 8 + 28); }
+constexpr uint32_t HwlFrameMutexKey(uint32_t chip) { return 0x68776CE0u + chip; }
+constexpr uint32_t HwlChipSemKey(uint32_t chip) { return 0x68776C06u | chip; }
+
+// ---- Open and close ----------------------------------------------------------------------------
+
+int Hwl_Open(uint32_t chip, HwlProcessContext** context);
+int HwlOpen(uint32_t chip, HwlProcessContext** context, uint32_t channel);
+int HwlClose(HwlProcessContext* context);
+
+// The firmware block, attached once per process; null on failure.
+void* HwlFwOpen();
+void HwlFwClose();
+
+// Board control clears the chip-0 entry at start-up (nothing is freed).
+void Hwl_ClearProcessContext();
+
+uint32_t Hwl_GetVersion();  // 0x36FF0003
+
+// ---- Print levels --------------------------------------------------------------------------------
+
+inline constexpr int32_t kHwlMaxPrintLevel = 6;
+int Hwl_SetDebugLevel(HwlProcessContext* context, uint32_t module, int32_t level, uint32_t unused);
+// Prints when the module is below 28 and the level is at most the module's
+// level in chip 0's frame block; without an open chip 0 in the process
+// nothing is printed.
+void Hwl_DebugPrint(uint32_t module, int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -1,0 +1,491 @@
+// The chip library's frame on the host board: chip open and close, firmware
+// messaging with its reply slots, unsolicited messages, firmware traces and
+// framework notifications, against the in-process kernel firmware.
+//
+// The image-correction component's firmware parser (component 10) is
+// replaced by a stand-in (link-time wrapping) that records what reaches it
+// and answers commands 0x100 at once; other commands get no reply.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hwaccess/hkd/dbg/hkd_dbg.h"
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_msg.h"
+#include "hwaccess/testing/test_machine.h"
+#include "platform/clock/clock.h"
+#include "platform/kernel/hostkernel.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/fw/fw_collect.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/fw/fw_notify.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/os/os_testing.h"
+
+namespace {
+
+constexpr uint32_t kAnswered = 0x100;   // the stand-in replies at once
+constexpr uint32_t kUnanswered = 0x200; // no reply comes
+
+struct ParserLog {
+  std::mutex lock;
+  std::vector<uint32_t> words;
+  std::vector<uint8_t> trapped;  // payload bytes of the last trap record
+  uint32_t trapped_word = 0, trapped_length = 0;
+};
+ParserLog& plog() {
+  static ParserLog l;
+  return l;
+}
+
+uint32_t ic_word(uint32_t command, uint32_t length = 0) { return HkdMessageWord(length != 0, HWL_IC, command, length); }
+
+}  // namespace
+
+extern "C" uint32_t __wrap__Z13HkiIcParseMsgP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
+                                                                      uint32_t* payload) {
+  std::lock_guard<std::mutex> g(plog().lock);
+  plog().words.push_back(word);
+  if (HkdMsgComponent(word) == 0 && HkdMsgCommand(word) == FRAMEHKD_TRAP && payload) {
+    const uint8_t* rec = const_cast<const uint8_t*>(info->fb_base) + payload[0];
+    std::memcpy(&plog().trapped_word, rec, 4);
+    std::memcpy(&plog().trapped_length, rec + 4, 4);
+    plog().trapped.assign(rec + 8, rec + 8 + plog().trapped_length);
+    return 0;
+  }
+  if (HkdMsgCommand(word) == kAnswered) {
+    // Echoes the first payload word (or the slot) in a one-word reply.
+    uint32_t value = payload && (word & kHkdPayloadFlag) ? payload[0] : HkdMsgSlot(word);
+    hkd_put_lld_message(info, ic_word(kAnswered + 1, 1) | (word & kHkdSlotMask), &value);
+  }
+  return 0;
+}
+
+namespace {
+
+// A message from a kernel component, as the firmware sends it.
+void kernel_push(uint32_t word, std::vector<uint32_t> payload = {}) {
+  HkCpu cpu;
+  lld_msg_push_from_hkd(&vyr_dev.info, word, payload.empty() ? nullptr : payload.data());
+}
+
+template <class F>
+bool eventually(F done, int ms = 3000) {
+  for (int i = 0; i < ms; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+void no_sleep(uint32_t) {}
+
+class HwlFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VyrCore_HostSetSleeper(no_sleep);
+    vyrtest::MachineOptions o;
+    o.manual_clock = true;
+    m_ = std::make_unique<vyrtest::TestMachine>(o);
+    ASSERT_TRUE(m_->ok());
+    ASSERT_EQ(m_->load_result(), 0);
+    {
+      std::lock_guard<std::mutex> g(plog().lock);
+      plog().words.clear();
+      plog().trapped.clear();
+    }
+  }
+  void TearDown() override {
+    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+    VyrCore_Terminate();
+    VyrCore_HostForgetCore();
+    VyrCore_HostSetSleeper(nullptr);
+    m_.reset();
+  }
+  HwlProcessContext* open() {
+    HwlProcessContext* ctx = nullptr;
+    EXPECT_EQ(Hwl_Open(0, &ctx), 0) << console_.text();
+    return ctx;
+  }
+  ostest::ConsoleCapture console_;
+  std::unique_ptr<vyrtest::TestMachine> m_;
+};
+
+// ---- Open and close -------------------------------------------------------------------------
+
+TEST_F(HwlFrame, OpenPassesTheEchoAndTheCommunicationTest) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  EXPECT_EQ(ctx->magic, kHwlContextMagic);
+  HWLFramex* f = ctx->frame;
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->channel, 33u) << "the device id reads as all ones before the core starts";
+  EXPECT_EQ(f->process_mask, 1u);
+  EXPECT_EQ(f->user_count, 1u);
+  EXPECT_EQ(ctx->process_index, 0u);
+  EXPECT_EQ(f->print_level[27], 6);
+  EXPECT_EQ(ctx->records[99][90], 0xFFFFFFFFu);
+  EXPECT_TRUE(ctx->chip_info.firmware);
+  EXPECT_TRUE(console_.contains("FwHkdInit() success"));
+  EXPECT_EQ(Hwl_HKDCommTest(ctx), 0);
+  // The first opener asked for the time-stamping registers and lent the
+  // auto-event buffers.
+  EXPECT_EQ(f->timer_low_reg, 0x296Cu);
+  EXPECT_EQ(f->timer_high_reg, 0x2970u);
+  EXPECT_NE(FwHkdReadTimestamp(ctx), 0u);
+  uint32_t offset = 0, size = 0;
+  EXPECT_EQ(FwHkd_GetAutoEventBuffer(ctx, &offset, &size), 0);
+  EXPECT_NE(offset, 0u);
+  EXPECT_EQ(size, 0x8000u);
+  EXPECT_EQ(FwHkd_GetAutoEventBuffer(ctx, &offset, nullptr), 1);
+  EXPECT_EQ(f->reply_slots[0], 0u) << "every slot is free again";
+}
+
+TEST_F(HwlFrame, CloseReleasesEverythingAndASecondOpenWorks) {
+  HwlProcessContext* a = open();
+  HwlProcessContext* b = open();
+  ASSERT_EQ(a, b);
+  EXPECT_EQ(a->open_count, 2u);
+  EXPECT_EQ(HwlClose(a), 0);
+  EXPECT_EQ(HwlProcessContextTable[0], a) << "one close of two leaves the services running";
+  EXPECT_EQ(Hwl_HKDCommTest(a), 0);
+  EXPECT_EQ(HwlClose(a), 0);
+  EXPECT_EQ(HwlProcessContextTable[0], nullptr);
+  EXPECT_EQ(VyrCore_IsInitialized(), 0);
+  EXPECT_EQ(HwlClose(nullptr), 3);
+
+  HwlProcessContext* c = open();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->frame->user_count, 1u);
+  EXPECT_EQ(Hwl_HKDCommTest(c), 0);
+  EXPECT_EQ(HwlClose(c), 0);
+}
+
+TEST_F(HwlFrame, DebugLevelsAreClampedAndModuleMaxSetsAll) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  EXPECT_EQ(Hwl_SetDebugLevel(ctx, HWL_DISP, 9, 0), 0);
+  EXPECT_EQ(ctx->frame->print_level[HWL_DISP], 6);
+  EXPECT_EQ(Hwl_SetDebugLevel(ctx, HWL_COMPONENT_MAX, 2, 0), 0);
+  for (int32_t level : ctx->frame->print_level) EXPECT_EQ(level, 2);
+  console_.clear();
+  Hwl_DebugPrint(HWL_DISP, 3, "not shown %d\n", 1);
+  Hwl_DebugPrint(HWL_DISP, 2, "shown %d\n", 2);
+  EXPECT_FALSE(console_.contains("not shown"));
+  EXPECT_TRUE(console_.contains("\33[02;35mhwl| \33[0mshown 2"));
+  EXPECT_EQ(Hwl_SetDebugLevel(nullptr, 0, 1, 0), 3);
+  EXPECT_EQ(Hwl_GetVersion(), 0x36FF0003u);
+  ASSERT_TRUE(Hwl_GetComponentInterface(HWL_DISP));
+  EXPECT_EQ(Hwl_GetComponentInterface(HWL_DISP)->code, static_cast<uint32_t>(HWL_DISP));
+  EXPECT_EQ(Hwl_GetComponentInterface(28), nullptr);
+}
+
+// ---- Messaging --------------------------------------------------------------------------------
+
+TEST_F(HwlFrame, PostRefusesBadWords) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  uint32_t one = 1, reply = 0;
+  EXPECT_EQ(FwHki_Post(nullptr, ic_word(1), nullptr, 3), 1);
+  EXPECT_EQ(FwHki_Post(ctx, ic_word(1, 1), nullptr, 3), 1);
+  EXPECT_EQ(FwHki_Post(ctx, kHkdPayloadFlag | ic_word(1), &one, 3), 32);
+  uint32_t expected = kHkdPayloadFlag;  // payload expected, length 0
+  EXPECT_EQ(FwHki_SendReceive(ctx, ic_word(kAnswered), nullptr, &expected, &reply, 100), 32);
+  uint32_t plain = 0;
+  EXPECT_EQ(FwHki_SendReceive(ctx, HkdMessageWord(false, 28, 1, 0), nullptr, &plain, nullptr, 100), 2);
+  // A reply with a payload the caller did not ask for.
+  EXPECT_EQ(FwHki_SendReceive(ctx, ic_word(kAnswered), nullptr, &plain, nullptr, 1000), 35);
+}
+
+TEST_F(HwlFrame, SendAndWaitFromManyThreadsGetsEachReplyToItsWaiter) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  constexpr int kThreads = 8, kRounds = 25;
+  std::atomic<int> wrong{0}, failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        uint32_t value = 0x1000u * static_cast<uint32_t>(t + 1) + static_cast<uint32_t>(i);
+        uint32_t reply_word = ic_word(kAnswered + 1, 1);
+        uint32_t reply = 0;
+        int r = FwHki_SendReceive(ctx, ic_word(kAnswered, 1), &value, &reply_word, &reply, -1);
+        if (r != 0) ++failed;
+        if (reply != value || HkdMsgCommand(reply_word) != kAnswered + 1) ++wrong;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(ctx->frame->reply_slots[HWL_IC], 0u);
+  EXPECT_EQ(ctx->pending, nullptr);
+}
+
+TEST_F(HwlFrame, AReplyThatNeverComesTimesOutAndItsLateReplyReachesNoOtherRequest) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  std::atomic<int> result{-1};
+  std::thread waiter([&] {
+    uint32_t reply_word = 0;
+    result = FwHki_SendReceive(ctx, ic_word(kUnanswered), nullptr, &reply_word, nullptr, 25);
+  });
+  // 25 ms are two kernel ticks.
+  for (int i = 0; i < 400 && result.load() == -1; ++i) {
+    pc::advance(10'000'000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  waiter.join();
+  EXPECT_EQ(result.load(), 34);
+  EXPECT_EQ(ctx->pending, nullptr);
+  // Slot 1 waits for its late reply: the next request takes slot 2.
+  EXPECT_EQ(ctx->frame->late_slots[HWL_IC], 1u);
+  uint32_t reply_word = ic_word(kAnswered + 1, 1), reply = 0;
+  ASSERT_EQ(FwHki_SendReceive(ctx, ic_word(kAnswered), nullptr, &reply_word, &reply, 1000), 0);
+  EXPECT_EQ(reply, 2u) << "the stand-in answers the slot it saw";
+  // The late reply arrives: dropped, and slot 1 is free again.
+  kernel_push(ic_word(0x201) | 1u << 27);
+  ASSERT_TRUE(eventually([&] { return ctx->frame->reply_slots[HWL_IC] == 0; }));
+  EXPECT_EQ(ctx->frame->late_slots[HWL_IC], 0u);
+  reply_word = ic_word(kAnswered + 1, 1);
+  ASSERT_EQ(FwHki_SendReceive(ctx, ic_word(kAnswered), nullptr, &reply_word, &reply, 1000), 0);
+  EXPECT_EQ(reply, 1u);
+}
+
+TEST_F(HwlFrame, SlotsOfAComponentRunOutAtFifteen) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  // Fourteen slots held by someone else, one by a waiter that gave up.
+  ctx->frame->reply_slots[HWL_IC] = 0x7FFE;
+  std::atomic<int> result{-1};
+  std::thread waiter([&] {
+    uint32_t w = 0;
+    result = FwHki_SendReceive(ctx, ic_word(kUnanswered), nullptr, &w, nullptr, 10);
+  });
+  for (int i = 0; i < 400 && result.load() == -1; ++i) {
+    pc::advance(10'000'000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  waiter.join();
+  ASSERT_EQ(result.load(), 34);
+  // With every other slot taken, the slot kept for the late reply serves again.
+  uint32_t reply_word = ic_word(kAnswered + 1, 1), reply = 0;
+  EXPECT_EQ(FwHki_SendReceive(ctx, ic_word(kAnswered), nullptr, &reply_word, &reply, 1000), 0);
+  EXPECT_EQ(reply, 1u);
+  ctx->frame->reply_slots[HWL_IC] = 0x7FFF;
+  EXPECT_EQ(FwHki_SendReceive(ctx, ic_word(kAnswered), nullptr, &reply_word, &reply, 1000), 9);
+  ctx->frame->reply_slots[HWL_IC] = 0;
+}
+
+TEST_F(HwlFrame, ALargePayloadArrivesWhole) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  std::vector<uint8_t> bytes(202);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+  const uint32_t word = ic_word(0x300, 31);
+  EXPECT_EQ(FwHki_SendLargePayload(ctx, word, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+  std::lock_guard<std::mutex> g(plog().lock);
+  EXPECT_EQ(plog().trapped_word, word);
+  EXPECT_EQ(plog().trapped_length, bytes.size());
+  EXPECT_EQ(plog().trapped, bytes);
+  EXPECT_EQ(FwHki_SendLargePayload(nullptr, word, bytes.data(), 4), 1);
+}
+
+// ---- Unsolicited messages and traces ------------------------------------------------------------
+
+struct Collected {
+  std::mutex lock;
+  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> messages;
+};
+void collect(void* user_data, uint32_t word, uint32_t* payload) {
+  auto* c = static_cast<Collected*>(user_data);
+  std::lock_guard<std::mutex> g(c->lock);
+  std::vector<uint32_t> p;
+  if (word & kHkdPayloadFlag) p.assign(payload, payload + HkdMsgLength(word));
+  c->messages.push_back({word, p});
+}
+
+TEST_F(HwlFrame, AnUnsolicitedMessageReachesItsRegisteredCallback) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  Collected got;
+  EXPECT_EQ(FwHki_CollectEnable(ctx, ic_word(0x500), 0x07FFFFE0, nullptr, &got), 1);
+  ASSERT_EQ(FwHki_CollectEnable(ctx, ic_word(0x500), 0x07FFFFE0, collect, &got), 0);
+  kernel_push(ic_word(0x501, 1), {1});  // nobody registered this one
+  kernel_push(ic_word(0x500, 2), {7, 8});
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard<std::mutex> g(got.lock);
+    return !got.messages.empty();
+  }));
+  {
+    std::lock_guard<std::mutex> g(got.lock);
+    ASSERT_EQ(got.messages.size(), 1u);
+    EXPECT_EQ(got.messages[0].first, ic_word(0x500, 2));
+    EXPECT_EQ(got.messages[0].second, (std::vector<uint32_t>{7, 8}));
+  }
+  EXPECT_EQ(FwHki_CollectDisable(ctx, ic_word(0x600)), 7);
+  EXPECT_EQ(FwHki_CollectDisable(ctx, ic_word(0x500)), 0);
+}
+
+TEST_F(HwlFrame, CollectTableTakesFortyAndTheLastDisableStopsTheThread) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  Collected got;
+  const uint32_t before = ctx->collect_enable_count;  // the notification channel's own entry
+  int taken = 0;
+  for (HwlCollectEntry& e : ctx->frame->collect) taken += e.queue != 0;
+  for (int i = taken; i < kHwlCollectEntries; ++i) {
+    ASSERT_EQ(FwHki_CollectEnable(ctx, ic_word(0x700 + static_cast<uint32_t>(i)), 0x07FFFFE0, collect, &got), 0);
+  }
+  EXPECT_EQ(FwHki_CollectEnable(ctx, ic_word(0x7FF), 0x07FFFFE0, collect, &got), 24);
+  console_.clear();
+  EXPECT_EQ(FwHki_CollectEnable(ctx, ic_word(0x700 + 39), 0x07FFFFE0, collect, &got), 0);
+  EXPECT_TRUE(console_.contains("Duplicated active COLLECT notification entry"));
+  EXPECT_EQ(ctx->collect_enable_count, before + static_cast<uint32_t>(kHwlCollectEntries - taken) + 1);
+}
+
+struct TraceSink {
+  std::mutex lock;
+  std::string text;
+};
+void consume(void* user_data, const uint8_t* bytes, uint32_t count) {
+  auto* s = static_cast<TraceSink*>(user_data);
+  std::lock_guard<std::mutex> g(s->lock);
+  s->text.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+TEST_F(HwlFrame, FirmwarePrintsReachUserSpaceThroughTheTraceCollector) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  TraceSink sink;
+  EXPECT_EQ(Hwl_HKDTraceEnable(ctx, 32768, nullptr, &sink), 1);
+  ASSERT_EQ(Hwl_HKDTraceEnable(ctx, 32768, consume, &sink), 0);
+  EXPECT_NE(ctx->frame->trace_offset, 0u);
+  EXPECT_EQ(Hwl_HKDTraceEnable(ctx, 32768, consume, &sink), 24) << "a buffer is already lent";
+  ASSERT_EQ(Hwl_HKDSetDebugLevel(ctx, 1), 0);  // class 1, every level
+  {
+    HkCpu cpu;
+    hki_printf(HKD_PRINT_INFO, "picture %d decoded\n", 42);
+  }
+  ASSERT_EQ(Hwl_HKDTraceFlush(ctx), 0);
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard<std::mutex> g(sink.lock);
+    return sink.text.find("picture 42 decoded") != std::string::npos;
+  })) << sink.text;
+  EXPECT_EQ(Hwl_HKDTraceDisable(ctx), 0);
+  EXPECT_EQ(ctx->frame->trace_offset, 0u);
+  EXPECT_EQ(ctx->trace_consumer, nullptr);
+  EXPECT_FALSE(console_.contains("lost EndOfTraces signal"));
+}
+
+TEST_F(HwlFrame, ATraceBlockThatWrapsIsHandedOverInTwoParts) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  TraceSink sink;
+  ASSERT_EQ(Hwl_HKDTraceEnable(ctx, 16384, consume, &sink), 0);
+  // Mark the buffer, then report a block of 300 bytes 100 bytes before its end.
+  char* base = static_cast<char*>(VyrCore_GetAperVirtBaseAddr(0, kAperVideoMemory));
+  const uint32_t start = ctx->frame->trace_offset, size = ctx->frame->trace_size;
+  std::memset(base + start, 'B', 200);
+  std::memset(base + start + size - 100, 'E', 100);
+  kernel_push(0x80086502u, {start + size - 100, 300});
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard<std::mutex> g(sink.lock);
+    return sink.text.size() == 300;
+  }));
+  EXPECT_EQ(sink.text, std::string(100, 'E') + std::string(200, 'B'));
+  EXPECT_EQ(Hwl_HKDTraceDisable(ctx), 0);
+}
+
+// ---- Two processes of one chip ----------------------------------------------------------------------
+
+int second_process_takes_another_slot(void*) {
+  Os_HostForgetDevice();
+  VyrCore_HostForgetCore();
+  HwlProcessContextTable[0] = nullptr;
+  HwlProcessContext* ctx = nullptr;
+  if (Hwl_Open(0, &ctx) != 0) return 10;
+  if (ctx->process_index != 1 || ctx->frame->process_mask != 3) return 11;
+  uint32_t reply_word = ic_word(kAnswered + 1, 1), reply = 0;
+  if (FwHki_SendReceive(ctx, ic_word(kAnswered), nullptr, &reply_word, &reply, 1000) != 0) return 12;
+  if (reply != 2) return 13;  // slot 1 is held by the parent
+  if (HwlClose(ctx) != 0) return 14;
+  return 0;
+}
+
+TEST_F(HwlFrame, TwoProcessesOfOneChipNeverShareAReplySlot) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  std::atomic<int> result{-1};
+  uint32_t reply = 0;
+  std::thread waiter([&] {
+    uint32_t reply_word = ic_word(0x201, 1);
+    result = FwHki_SendReceive(ctx, ic_word(kUnanswered), nullptr, &reply_word, &reply, -1);
+  });
+  ASSERT_TRUE(eventually([&] { return ctx->frame->reply_slots[HWL_IC] == 1u; }));
+  EXPECT_EQ(vyrtest::run_in_child(second_process_takes_another_slot, nullptr), 0);
+  EXPECT_EQ(ctx->frame->process_mask, 1u);
+  // The parent's reply comes at last and reaches its waiter.
+  kernel_push(ic_word(0x201, 1) | 1u << 27, {0xC0FFEE});
+  waiter.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_EQ(reply, 0xC0FFEEu);
+}
+
+// ---- Framework notifications ---------------------------------------------------------------------------
+
+struct Events {
+  std::vector<std::pair<uint32_t, uint32_t>> calls;  // instance id, event bit
+};
+void on_event(void* user_data, uint32_t instance_id, uint32_t event_bit, void*) {
+  static_cast<Events*>(user_data)->calls.push_back({instance_id, event_bit});
+}
+
+TEST_F(HwlFrame, ComponentEventsReachTheirSlotsAndTheMutexesComeAndGoOnTheCollectingThread) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  HwlNotifyRecord& rec = ctx->display_notify;
+  EXPECT_EQ(FwNotify_OnComponentOpen(ctx, &rec, HWL_FRAMEWORK, 0, 1), 7);
+  ASSERT_EQ(FwNotify_OnComponentOpen(ctx, &rec, HWL_DISP, 2, 1), 0);
+  EXPECT_EQ(rec.instance_id, 0x20001u);
+  Events ev;
+  uint32_t first = 99, active = 0;
+  ASSERT_EQ(FwNotify_OnComponentInfoNotify(ctx, &rec, 0x5, on_event, &ev, &first, &active), 0);
+  EXPECT_EQ(first, 0u);
+  EXPECT_EQ(active, 0x5u);
+  ASSERT_TRUE(eventually([&] { return rec.mutex_b != 0; })) << "made by the collecting thread";
+  EXPECT_EQ(FwNotify_OnComponentInfoNotify(ctx, &rec, 0, nullptr, nullptr, &first, &active), 0);
+  EXPECT_EQ(first, 0x1u);
+  EXPECT_EQ(FwNotify_OnEvent(&rec, 0x5, nullptr), 0);
+  EXPECT_EQ(FwNotify_OnEvent(&rec, 0x8, nullptr), 0);
+  ASSERT_EQ(ev.calls.size(), 2u);
+  EXPECT_EQ(ev.calls[0], std::make_pair(0x20001u, 0x1u));
+  EXPECT_EQ(ev.calls[1], std::make_pair(0x20001u, 0x4u));
+  // Clearing both slots releases the record and both mutexes.
+  EXPECT_EQ(FwNotify_OnComponentInfoNotify(ctx, &rec, 0x5, nullptr, nullptr, &first, &active), 0);
+  EXPECT_EQ(active, 0u);
+  EXPECT_EQ(rec.mutex_a, 0u);
+  EXPECT_EQ(rec.mutex_b, 0u);
+  EXPECT_EQ(rec.registering_thread, nullptr);
+  EXPECT_EQ(FwNotify_OnComponentClose(ctx, &rec), 0);
+}
+
+TEST_F(HwlFrame, AProcessIndexBeyondTheCollectorRangeIsRefused) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  auto fake = std::make_unique<HwlProcessContext>(*ctx);
+  fake->process_index = 256;
+  EXPECT_EQ(FwNotify_OnHwlOpen(fake.get()), 9);
+  EXPECT_TRUE(console_.contains("process index is to large for collector range (256, 255)"));
+}
+
+}  // namespace
