@@ -30,7 +30,7 @@ void SpiIsr(uint32_t) {}
 void lld_spi_dma(uint32_t) {}
 void CecIsr(void*, uint32_t, uint32_t) {}
 
-// Firmware services of later Parts: enables and disables change nothing,
+// Firmware services built later: enables and disables change nothing,
 // initialisations succeed, parsers accept, jobs and tasklets do nothing.
 void DLMHKI_Init(tag_HKD_DEVICE_INFO*) {}
 uint32_t HkiAudIsrInit(tag_HKD_DEVICE_INFO*) { return 0; }
@@ -50,7 +50,7 @@ void hkd_fe_monitor(tag_HKD_DEVICE_INFO*) {}
 void hkd_apr_preprocess(tag_HKD_DEVICE_INFO*) {}
 void HKIAPR_PostProcessTasklet(unsigned long) {}
 
-// Interrupt service routines of later Parts: nothing to serve yet.
+// Interrupt service routines built later: nothing to serve yet.
 void HkiAudIsrHandler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void VDCHKI_PictureHandler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void MpIntIsr_TD1(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}

@@ -49,7 +49,7 @@ void SpiIsr(uint32_t status);
 void lld_spi_dma(uint32_t status);
 void CecIsr(void* ctx, uint32_t pending, uint32_t enable);
 
-// Firmware services of later Parts that the firmware frame calls: interrupt
+// Firmware services built later that the firmware frame calls: interrupt
 // core and routing, display-list manager, components' start, parsers and
 // idle-task jobs, the heartbeat, and the audio post-processing tasklet.
 void DLMHKI_Init(tag_HKD_DEVICE_INFO* info);
@@ -70,7 +70,7 @@ void hkd_fe_monitor(tag_HKD_DEVICE_INFO* info);
 void hkd_apr_preprocess(tag_HKD_DEVICE_INFO* info);
 void HKIAPR_PostProcessTasklet(unsigned long data);
 
-// Interrupt service routines of later Parts, entered in the firmware's
+// Interrupt service routines built later, entered in the firmware's
 // interrupt service lists, and the routines the timer interrupt and the
 // interrupt glue call on every tick, heartbeat and event.
 void HkiAudIsrHandler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);

@@ -304,6 +304,11 @@ void Hwl_ClearProcessContext();
 
 uint32_t Hwl_GetVersion();  // 0x36FF0003
 
+// Host: a process forked from one that had chips open forgets the inherited
+// contexts and firmware block (without closing anything), so that it can
+// open the chips as its own.
+void Hwl_HostForgetContexts();
+
 // ---- Print levels --------------------------------------------------------------------------------
 
 inline constexpr int32_t kHwlMaxPrintLevel = 6;

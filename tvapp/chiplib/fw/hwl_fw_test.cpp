@@ -23,6 +23,7 @@
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/fw_notify.h"
@@ -107,6 +108,7 @@ class HwlFrame : public ::testing::Test {
   void TearDown() override {
     while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
     VyrCore_Terminate();
+    Os_Initialize(0);
     VyrCore_HostForgetCore();
     VyrCore_HostSetSleeper(nullptr);
     m_.reset();
@@ -411,7 +413,7 @@ TEST_F(HwlFrame, ATraceBlockThatWrapsIsHandedOverInTwoParts) {
 int second_process_takes_another_slot(void*) {
   Os_HostForgetDevice();
   VyrCore_HostForgetCore();
-  HwlProcessContextTable[0] = nullptr;
+  Hwl_HostForgetContexts();
   HwlProcessContext* ctx = nullptr;
   if (Hwl_Open(0, &ctx) != 0) return 10;
   if (ctx->process_index != 1 || ctx->frame->process_mask != 3) return 11;
@@ -482,9 +484,10 @@ TEST_F(HwlFrame, ComponentEventsReachTheirSlotsAndTheMutexesComeAndGoOnTheCollec
 TEST_F(HwlFrame, AProcessIndexBeyondTheCollectorRangeIsRefused) {
   HwlProcessContext* ctx = open();
   ASSERT_TRUE(ctx);
-  auto fake = std::make_unique<HwlProcessContext>(*ctx);
-  fake->process_index = 256;
-  EXPECT_EQ(FwNotify_OnHwlOpen(fake.get()), 9);
+  const uint32_t index = ctx->process_index;
+  ctx->process_index = 256;
+  EXPECT_EQ(FwNotify_OnHwlOpen(ctx), 9);
+  ctx->process_index = index;
   EXPECT_TRUE(console_.contains("process index is to large for collector range (256, 255)"));
 }
 

@@ -354,6 +354,11 @@ void Hwl_ClearProcessContext() { HwlProcessContextTable[0] = nullptr; }
 
 uint32_t Hwl_GetVersion() { return kCoreVersion; }
 
+void Hwl_HostForgetContexts() {
+  for (HwlProcessContext*& ctx : HwlProcessContextTable) ctx = nullptr;
+  g_firmware = nullptr;
+}
+
 int Hwl_SetDebugLevel(HwlProcessContext* context, uint32_t module, int32_t level, uint32_t) {
   if (!Hwl_ContextValid(context) || !context->frame) return HWL_ERROR_INVALID_HANDLE;
   if (level > kHwlMaxPrintLevel) level = kHwlMaxPrintLevel;

@@ -1,5 +1,5 @@
-// Empty steps for the services that chip open and close call before their
-// Parts are built (see hwl_pending.h). Each answers success and does
+// Empty steps for the services that chip open and close call before they
+// are built (see hwl_pending.h). Each answers success and does
 // nothing.
 #include "tvapp/chiplib/fw/hwl_pending.h"
 

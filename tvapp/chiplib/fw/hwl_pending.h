@@ -1,4 +1,4 @@
-// Services that chip open and close call and that other Parts of the chip
+// Services that chip open and close call and that other units of the chip
 // library build in their own files as they come. Until then each is an
 // empty step, all of them here in hwl_pending.cpp: building a service means
 // deleting its entry there (and its declaration here, when the service
