@@ -433,7 +433,7 @@ int lld_osmem_alloc_shared(tag_HKD_DEVICE_INFO*, hk_file* client, vyrhw_shm_name
     return 0;
   }
   std::memset(shm, 0, sizeof *shm);
-  std::strncpy(shm->name, name, VYRHW_SHM_NAME_LEN);
+  std::memcpy(shm->name, name, VYRHW_SHM_NAME_LEN);  // NUL-padded, like the request's name
   shm->in_use = 1;
   shm->size = req->size;
   shm->map_limit = static_cast<uint32_t>(raw_bytes);
