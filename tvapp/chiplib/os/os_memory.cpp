@@ -100,7 +100,7 @@ void* VyrCore_MemSharedAlloc(const char* name, uint32_t size, int* existed) {
   vyrhw_shm_named_req req;
   std::memset(&req, 0, sizeof req);
   req.size = size;
-  std::strncpy(req.name, name, sizeof req.name);
+  std::memcpy(req.name, name, std::strlen(name));  // shorter than the field: stays NUL-padded
   if (Os_Ioctl(VYRHWIOC_SHM_ALLOC, &req) != 0 || req.address == 0) return nullptr;
   if (existed) *existed = req.existed ? 1 : 0;
   return pointer_of(req.address);
@@ -110,7 +110,7 @@ int VyrCore_MemSharedFree(const char* name, void* address) {
   if (!name || std::strlen(name) >= static_cast<size_t>(VYRHW_SHM_NAME_LEN)) return 2;
   vyrhw_shm_named_req req;
   std::memset(&req, 0, sizeof req);
-  std::strncpy(req.name, name, sizeof req.name);
+  std::memcpy(req.name, name, std::strlen(name));  // shorter than the field: stays NUL-padded
   req.address = word_of(address);
   return Os_Ioctl(VYRHWIOC_SHM_FREE, &req) == 0 ? 0 : 2;
 }
