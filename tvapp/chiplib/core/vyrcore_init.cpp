@@ -20,10 +20,11 @@
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 
+// The family's chip models; the list has room for twelve and ends at the
+// first 0.
 const uint16_t kCoreAcceptedIds[kCoreAcceptedIdCount + 1] = {
     vyr::kDeviceM433, vyr::kDeviceM423, vyr::kDevice4886, vyr::kDevice4873, vyr::kDevice4865,
-    vyr::kDevice4860, vyr::kDevice4855, vyr::kDevice4845, 0x4880,           0x4870,
-    0x4850,           0x4840,           0};
+    vyr::kDevice4860, vyr::kDevice4855, vyr::kDevice4845, 0};
 
 namespace {
 
