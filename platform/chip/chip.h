@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hwaccess/uapi/vyr_chip_ids.h"
+
 namespace chip {
 
 // ---- Machine configuration -------------------------------------------------
@@ -39,7 +41,7 @@ inline constexpr uint32_t kAperture21Size = 0x10000;
 // between the boot monitor, Linux (see the board's boot information), video
 // memory and the MIPS window at its top.
 struct Config {
-  uint32_t device_word = 0x14884;        // revision << 16 | device id
+  uint32_t device_word = vyr::kDeviceWordM433Rev1;  // revision << 16 | device id
   uint32_t dram_bytes = 256u << 20;      // DRAM from physical 0
   uint32_t memcfg_840 = 0x10000000;      // memory type in bits 28..30
   uint32_t memcfg_848 = 0x00000032;      // geometry: 4 banks, 14 row and 10 column bits
