@@ -27,15 +27,7 @@ using vyrtest::TestMachine;
 constexpr const char* kDev = "/dev/hwaccess0";
 constexpr uint64_t kMs = 1000000ull;
 
-// ioctl answering the kernel's result: 0 / positive, or -errno.
-int kio(int fd, uint32_t cmd, const void* arg) {
-  int r = hd::ioctl(fd, cmd, arg);
-  return r < 0 ? -errno : r;
-}
-int kio(int fd, uint32_t cmd, unsigned long value) {
-  int r = hd::ioctl(fd, cmd, value);
-  return r < 0 ? -errno : r;
-}
+using vyrtest::kio;
 
 MachineOptions manual() {
   MachineOptions o;

@@ -19,10 +19,7 @@ namespace {
 using vyrtest::MachineOptions;
 using vyrtest::TestMachine;
 
-int kio(int fd, uint32_t cmd, const void* arg) {
-  int r = hd::ioctl(fd, cmd, arg);
-  return r < 0 ? -errno : r;
-}
+using vyrtest::kio;
 
 // A message word of the frame (component 0).
 constexpr uint32_t frame_word(uint32_t command, uint32_t length, uint32_t slot) {

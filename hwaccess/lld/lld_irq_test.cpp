@@ -34,14 +34,7 @@ constexpr uint32_t kCaptureEnable = M434_CAP_INT_ENABLE;
 constexpr uint32_t kBitA = 0x2000;
 constexpr uint32_t kBitB = 0x4000;
 
-int kio(int fd, uint32_t cmd, const void* arg) {
-  int r = hd::ioctl(fd, cmd, arg);
-  return r < 0 ? -errno : r;
-}
-int kio(int fd, uint32_t cmd, unsigned long value) {
-  int r = hd::ioctl(fd, cmd, value);
-  return r < 0 ? -errno : r;
-}
+using vyrtest::kio;
 
 MachineOptions options() {
   MachineOptions o;

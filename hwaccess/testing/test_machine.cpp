@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "hwaccess/lld/lld_device.h"
 #include "platform/board/board.h"
 #include "platform/clock/clock.h"
+#include "platform/devnode/devnode.h"
 
 namespace vyrtest {
 
@@ -42,6 +44,14 @@ TestMachine::~TestMachine() {
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }
+}
+
+int kio(int fd, uint32_t cmd, const void* arg) { return kio(fd, cmd, reinterpret_cast<unsigned long>(arg)); }
+
+int kio(int fd, uint32_t cmd, unsigned long value) {
+  errno = 0;
+  int r = hd::ioctl(fd, cmd, value);
+  return r == -1 && errno ? -errno : r;
 }
 
 int run_in_child(int (*child)(void* ctx), void* ctx) {

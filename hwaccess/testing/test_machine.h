@@ -4,6 +4,7 @@
 // of the module their parent loaded.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/chip/chip.h"
@@ -36,6 +37,11 @@ class TestMachine {
   int load_result_ = 0;
   std::string root_;
 };
+
+// An ioctl on the device node answering the kernel's result: the value, or
+// -errno for an error (the call's -1).
+int kio(int fd, uint32_t cmd, const void* arg);
+int kio(int fd, uint32_t cmd, unsigned long value);
 
 // Runs `child` in a forked process and answers its exit status (or -1).
 // The child ends with _exit, never returning into the test runner.

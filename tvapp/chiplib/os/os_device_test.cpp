@@ -25,21 +25,7 @@ vyrtest::MachineOptions with_chip(uint32_t device_word) {
 }
 
 // Every test leaves the process's device closed again.
-class OsDevice : public ::testing::Test {
- protected:
-  void boot(const vyrtest::MachineOptions& o = vyrtest::MachineOptions()) {
-    Os_Initialize(0);
-    m_.reset();
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-  }
-  // The device is closed while the machine still runs.
-  void TearDown() override {
-    Os_Initialize(0);
-    m_.reset();
-  }
-  std::unique_ptr<vyrtest::TestMachine> m_;
-};
+using OsDevice = ostest::MachineTest;
 
 TEST_F(OsDevice, OpensOnceAndKeepsTheDescriptor) {
   boot();

@@ -31,21 +31,7 @@ vyrtest::MachineOptions manual() {
   return o;
 }
 
-class OsSync : public ::testing::Test {
- protected:
-  void boot(const vyrtest::MachineOptions& o = vyrtest::MachineOptions()) {
-    Os_Initialize(0);
-    m_.reset();
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-  }
-  // The device is closed while the machine still runs.
-  void TearDown() override {
-    Os_Initialize(0);
-    m_.reset();
-  }
-  std::unique_ptr<vyrtest::TestMachine> m_;
-};
+using OsSync = ostest::MachineTest;
 
 // Moves the manual clock in 10 ms steps until `done` (bounded).
 template <typename F>

@@ -1,9 +1,15 @@
-// Test helpers of the OS layer: the core console's text, captured.
+// Test helpers of the OS layer: the core console's text, captured, and a
+// test fixture with a host machine that leaves the process's device closed.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "hwaccess/testing/test_machine.h"
+#include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_pending.h"
 
 namespace ostest {
@@ -40,6 +46,23 @@ class ConsoleCapture {
     std::lock_guard<std::mutex> guard(console_lock());
     console_text().clear();
   }
+};
+
+// A host machine per test. The OS layer is stopped before a new machine
+// starts and again while the machine still runs at the end.
+class MachineTest : public ::testing::Test {
+ protected:
+  void boot(const vyrtest::MachineOptions& o = vyrtest::MachineOptions()) {
+    Os_Initialize(0);
+    m_.reset();
+    m_ = std::make_unique<vyrtest::TestMachine>(o);
+    ASSERT_TRUE(m_->ok());
+  }
+  void TearDown() override {
+    Os_Initialize(0);
+    m_.reset();
+  }
+  std::unique_ptr<vyrtest::TestMachine> m_;
 };
 
 }  // namespace ostest

@@ -21,18 +21,7 @@
 
 namespace {
 
-class OsWrappers : public ::testing::Test {
- protected:
-  void boot(const vyrtest::MachineOptions& o = vyrtest::MachineOptions()) {
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-  }
-  void TearDown() override {
-    Os_Initialize(0);
-    m_.reset();
-  }
-  std::unique_ptr<vyrtest::TestMachine> m_;
-};
+using OsWrappers = ostest::MachineTest;
 
 TEST_F(OsWrappers, SmallQueriesAnswerTheDriversValues) {
   boot();
