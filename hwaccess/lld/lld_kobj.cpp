@@ -58,10 +58,12 @@ void free_event(lld_event_entry& e) {
   for (hk_file*& u : e.users) u = kFreeMember;
 }
 
-// Sleeps on an entry's queue for a lock or a wait. `remaining` is the
-// time-out in ticks (-1 forever) and is updated. Answers 0 to try again, or
-// the record's result (3 timed out, 6 signal).
-int sleep_once(lld_wait_q* q, int32_t* remaining) {
+// One more sleep of a lock or a wait that found nothing yet, on the entry's
+// queue. `remaining` is the time-out in ticks (-1 forever) and is updated.
+// Answers 0 to look again, or the call's result: 3 timed out, 6 signal (the
+// time left then goes back in the record's value).
+int sleep_once(lld_wait_q* q, int32_t* remaining, vyrhw_kobj_req* req) {
+  if (*remaining == 0) return VYRHW_KOBJ_TIMEOUT;
   long left = 1;
   if (*remaining < 0) {
     lld_wait_on_q(q);
@@ -69,7 +71,10 @@ int sleep_once(lld_wait_q* q, int32_t* remaining) {
     left = lld_timeout_wait_on_q(q, *remaining);
     *remaining = static_cast<int32_t>(left);
   }
-  if (lld_os_signal_detected()) return VYRHW_KOBJ_SIGNAL;
+  if (lld_os_signal_detected()) {
+    req->value = *remaining;
+    return VYRHW_KOBJ_SIGNAL;
+  }
   if (left == 0) return VYRHW_KOBJ_TIMEOUT;
   return 0;
 }
@@ -147,13 +152,7 @@ int sem_lock(vyrhw_kobj_req* req) {
       ++e->held[m];
       return VYRHW_KOBJ_OK;
     }
-    if (remaining == 0) return VYRHW_KOBJ_TIMEOUT;
-    int r = sleep_once(&e->wq, &remaining);
-    if (r == VYRHW_KOBJ_SIGNAL) {
-      req->value = remaining;
-      return r;
-    }
-    if (r != 0) return r;
+    if (int r = sleep_once(&e->wq, &remaining, req)) return r;
   }
 }
 
@@ -227,13 +226,7 @@ int event_wait(vyrhw_kobj_req* req) {
       if (auto_reset) e->state = 0;
       return VYRHW_KOBJ_OK;
     }
-    if (remaining == 0) return VYRHW_KOBJ_TIMEOUT;
-    int r = sleep_once(&e->wq, &remaining);
-    if (r == VYRHW_KOBJ_SIGNAL) {
-      req->value = remaining;
-      return r;
-    }
-    if (r != 0) return r;
+    if (int r = sleep_once(&e->wq, &remaining, req)) return r;
   }
 }
 
