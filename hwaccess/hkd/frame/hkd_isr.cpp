@@ -138,6 +138,12 @@ void ack(tag_HKD_DEVICE_INFO* info, uint32_t reg, uint32_t served) {
   if (v) wr(info, reg, v);
 }
 
+// Records the bits of a register for their routines and acknowledges them.
+void serve(tag_HKD_DEVICE_INFO* info, HkdIrqResultStack* s, uint32_t reg, uint32_t bits) {
+  push(s, reg, bits, bits);
+  ack(info, reg, bits);
+}
+
 int index_of(const uint32_t* table, int n, uint32_t reg) {
   for (int i = 0; i < n; ++i) {
     if (table[i] == reg) return i;
@@ -152,8 +158,7 @@ HkdIrqResultStack* block_stack(HkdIrqResultStack** stacks, uint32_t block) {
 uint32_t host_write_detect_step(tag_HKD_DEVICE_INFO* info, uint32_t side, uint32_t p, HkdIrqResultStack* s) {
   if (!(p & 0x1000000u) || !(rd(info, pcu_enable(side)) & 0x1000000u)) return 0;
   uint32_t d = rd(info, HOST_WRITE_DETECT_FLAGS_STATUS) & rd(info, 0x980);
-  push(s, HOST_WRITE_DETECT_FLAGS_STATUS, d, d);
-  ack(info, HOST_WRITE_DETECT_FLAGS_STATUS, d);
+  serve(info, s, HOST_WRITE_DETECT_FLAGS_STATUS, d);
   return 1;
 }
 
@@ -318,8 +323,7 @@ uint32_t resolve_interrupt_events(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdI
     a |= timer_step(info, side, p, s0);
     uint32_t f = p & pe & 0x430000u;
     if (f) {
-      push(s0, PCU_INT_STATUS, f, f);
-      ack(info, PCU_INT_STATUS, f);
+      serve(info, s0, PCU_INT_STATUS, f);
       a |= 1;
     }
     if ((p & 0x100u) && (pe & 0x100u)) a |= flexbus_step(info, rd(info, HKD_FLEXBUS_STATUS), s0);
@@ -351,38 +355,32 @@ uint32_t resolve_interrupt_events(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdI
     for (uint32_t reg : regSTRM_INT_STATUS) {
       uint32_t v = rd(info, reg);
       if (!v) continue;
-      push(s0, reg, v, v);
-      ack(info, reg, v);
+      serve(info, s0, reg, v);
     }
   }
   if ((flags & (side ? 0x80u : 0x40u)) && (rd(info, kTpsGate) & 1u)) {
     uint32_t f = rd(info, regTPS_IN_INT_M416[0]) & ~rd(info, tps_mask_reg(side, 0));
     if (f & 0x800u) {
       uint32_t e = rd(info, 0x724C) & 0xFu;
-      push(s0, 0x724C, e, e);
-      ack(info, 0x724C, e);
+      serve(info, s0, 0x724C, e);
       f &= ~0x800u;
     }
     if (uint32_t m = f & 0x807FCB00u) {
-      push(s0, 0x7984, m, m);
-      ack(info, 0x7984, m);
+      serve(info, s0, 0x7984, m);
     }
     if (f & 0x3800000u) {
       uint32_t v = rd(info, 0x79C4);
-      push(s0, 0x79C4, v, v);
-      ack(info, 0x79C4, v);
+      serve(info, s0, 0x79C4, v);
     }
     if (f & 0x3C000000u) {
       uint32_t v = rd(info, 0x79B4);
-      push(s0, 0x79B4, v, v);
-      ack(info, 0x79B4, v);
+      serve(info, s0, 0x79B4, v);
     }
     if (f & 0x40000000u) {
       uint32_t v = rd(info, 0x79C4);
       for (uint32_t bit : {0x1000000u, 0x2000000u}) {
         if (v & bit) {
-          push(s0, 0x79C4, bit, bit);
-          ack(info, 0x79C4, bit);
+          serve(info, s0, 0x79C4, bit);
         }
       }
     }
@@ -390,8 +388,7 @@ uint32_t resolve_interrupt_events(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdI
       uint32_t v = rd(info, 0x7994);
       for (uint32_t bit : {0x1000000u, 0x2000000u}) {
         if (v & bit) {
-          push(s0, 0x7994, bit, bit);
-          ack(info, 0x7994, bit);
+          serve(info, s0, 0x7994, bit);
         }
       }
     }
@@ -399,8 +396,7 @@ uint32_t resolve_interrupt_events(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdI
       for (uint32_t reg : {0x7478u, 0x7488u}) {
         uint32_t v = rd(info, reg);
         if (!v) continue;
-        push(s0, reg, v, v);
-        ack(info, reg, v);
+        serve(info, s0, reg, v);
       }
     }
   }
