@@ -155,55 +155,34 @@ int VyrCore_GetSystemParam(uint32_t which, uint32_t* out) {
 
 namespace {
 
-// A part of the PLL request passed by the caller (null: left zero, not
-// copied back).
-struct PllPart {
-  void* data;
-  size_t offset;
-  size_t size;
-};
-
+// The core's PLL requests go through the OS layer's one PLL request; every
+// part the caller passes is copied back, and the PLL service's 1 for
+// success becomes 0.
 template <size_t N>
-int pll_request(uint32_t command, const PllPart (&parts)[N], vyrhw_pll_req* rec) {
-  for (const PllPart& p : parts) {
-    if (p.data) std::memcpy(reinterpret_cast<uint8_t*>(rec) + p.offset, p.data, p.size);
-  }
-  if (Os_Ioctl(command, rec) != 0) return 2;
-  for (const PllPart& p : parts) {
-    if (p.data) std::memcpy(p.data, reinterpret_cast<const uint8_t*>(rec) + p.offset, p.size);
-  }
-  // The PLL service answers 1 for success.
-  return rec->result == 1 ? 0 : rec->result;
+int pll_request(uint32_t command, const OsPllPart (&parts)[N]) {
+  int r = Os_PllRequest(command, parts, N);
+  return r == 1 ? 0 : r;
 }
 
 #define VYR_PART(ptr, field) \
-  PllPart { (ptr), offsetof(vyrhw_pll_req, field), sizeof(vyrhw_pll_req::field) }
+  OsPllPart { (ptr), offsetof(vyrhw_pll_req, field), sizeof(vyrhw_pll_req::field), true }
 
 int three_blocks(uint32_t command, void* description, void* block1, void* block2) {
-  vyrhw_pll_req rec = {};
-  const PllPart parts[] = {VYR_PART(description, description), VYR_PART(block1, block1), VYR_PART(block2, block2)};
-  return pll_request(command, parts, &rec);
+  const OsPllPart parts[] = {VYR_PART(description, description), VYR_PART(block1, block1), VYR_PART(block2, block2)};
+  return pll_request(command, parts);
 }
 
 int with_block(uint32_t command, void* description, void* block, size_t offset, size_t size) {
-  vyrhw_pll_req rec = {};
-  const PllPart parts[] = {VYR_PART(description, description), PllPart{block, offset, size}};
-  return pll_request(command, parts, &rec);
+  const OsPllPart parts[] = {VYR_PART(description, description), OsPllPart{block, offset, size, true}};
+  return pll_request(command, parts);
 }
 
 #define VYR_BLOCK(ptr, field) (ptr), offsetof(vyrhw_pll_req, field), sizeof(vyrhw_pll_req::field)
 
 // The divider, gate and multiplexer requests: a selector and a value word.
-using PllWord = uint32_t vyrhw_pll_req::*;
-
-int selector_request(uint32_t command, PllWord sel, PllWord val, uint32_t selector, uint32_t* value) {
-  vyrhw_pll_req rec = {};
-  rec.*sel = selector;
-  rec.*val = *value;
-  const PllPart none[] = {PllPart{nullptr, 0, 0}};
-  int r = pll_request(command, none, &rec);
-  if (r != 2) *value = rec.*val;
-  return r;
+int selector_request(uint32_t command, size_t sel, size_t val, uint32_t selector, uint32_t* value) {
+  const OsPllPart parts[] = {OsPllPart{&selector, sel, sizeof selector, false}, OsPllPart{value, val, sizeof *value, true}};
+  return pll_request(command, parts);
 }
 
 }  // namespace
@@ -231,34 +210,34 @@ int VyrCore_PllGetProperty(int, void* d, uint32_t* b) {
   return with_block(VYRHWIOC_PLL_GET_PROPERTY, d, VYR_BLOCK(b, property_block));
 }
 int VyrCore_PllSetPostDivider(int, uint32_t s, uint32_t v) {
-  return selector_request(VYRHWIOC_PLL_SET_POST_DIVIDER, &vyrhw_pll_req::post_divider_sel,
-                          &vyrhw_pll_req::post_divider_val, s, &v);
+  return selector_request(VYRHWIOC_PLL_SET_POST_DIVIDER, offsetof(vyrhw_pll_req, post_divider_sel),
+                          offsetof(vyrhw_pll_req, post_divider_val), s, &v);
 }
 int VyrCore_PllGetPostDivider(int, uint32_t s, uint32_t* v) {
   uint32_t word = 0;
-  int r = selector_request(VYRHWIOC_PLL_GET_POST_DIVIDER, &vyrhw_pll_req::post_divider_sel,
-                           &vyrhw_pll_req::post_divider_val, s, &word);
+  int r = selector_request(VYRHWIOC_PLL_GET_POST_DIVIDER, offsetof(vyrhw_pll_req, post_divider_sel),
+                           offsetof(vyrhw_pll_req, post_divider_val), s, &word);
   if (v) *v = word;
   return r;
 }
 int VyrCore_PllSetClockGate(int, uint32_t s, uint32_t v) {
-  return selector_request(VYRHWIOC_PLL_SET_CLOCK_GATE, &vyrhw_pll_req::clock_gate_sel, &vyrhw_pll_req::clock_gate_val,
+  return selector_request(VYRHWIOC_PLL_SET_CLOCK_GATE, offsetof(vyrhw_pll_req, clock_gate_sel), offsetof(vyrhw_pll_req, clock_gate_val),
                           s, &v);
 }
 int VyrCore_PllGetClockGate(int, uint32_t s, uint32_t* v) {
   uint32_t word = 0;
-  int r = selector_request(VYRHWIOC_PLL_GET_CLOCK_GATE, &vyrhw_pll_req::clock_gate_sel, &vyrhw_pll_req::clock_gate_val,
+  int r = selector_request(VYRHWIOC_PLL_GET_CLOCK_GATE, offsetof(vyrhw_pll_req, clock_gate_sel), offsetof(vyrhw_pll_req, clock_gate_val),
                            s, &word);
   if (v) *v = word;
   return r;
 }
 int VyrCore_PllSetClockMux(int, uint32_t s, uint32_t v) {
-  return selector_request(VYRHWIOC_PLL_SET_CLOCK_MUX, &vyrhw_pll_req::clock_mux_sel, &vyrhw_pll_req::clock_mux_val, s,
+  return selector_request(VYRHWIOC_PLL_SET_CLOCK_MUX, offsetof(vyrhw_pll_req, clock_mux_sel), offsetof(vyrhw_pll_req, clock_mux_val), s,
                           &v);
 }
 int VyrCore_PllGetClockMux(int, uint32_t s, uint32_t* v) {
   uint32_t word = 0;
-  int r = selector_request(VYRHWIOC_PLL_GET_CLOCK_MUX, &vyrhw_pll_req::clock_mux_sel, &vyrhw_pll_req::clock_mux_val, s,
+  int r = selector_request(VYRHWIOC_PLL_GET_CLOCK_MUX, offsetof(vyrhw_pll_req, clock_mux_sel), offsetof(vyrhw_pll_req, clock_mux_val), s,
                            &word);
   if (v) *v = word;
   return r;

@@ -197,14 +197,7 @@ int Os_AtomicRegAccess(void* request) {
 
 namespace {
 
-// Parts of the PLL record that a wrapper passes in and (for `back`) takes
-// back from the kernel's answer.
-struct PllPart {
-  void* caller;
-  size_t offset;
-  size_t size;
-  bool back;
-};
+using PllPart = OsPllPart;
 
 constexpr size_t kPllDesc = offsetof(vyrhw_pll_req, description);
 constexpr size_t kPllBlock1 = offsetof(vyrhw_pll_req, block1);
@@ -225,28 +218,9 @@ constexpr size_t kPllPropertySize = sizeof(vyrhw_pll_req::property_block);
 
 void* in(const void* p) { return const_cast<void*>(p); }
 
-// Issues one PLL command: the record starts zeroed, takes the caller's
-// parts, and gives back the parts marked `back` once the kernel answered.
 template <size_t N>
 int pll_blocks(uint32_t command, const PllPart (&parts)[N]) {
-  if (Os_OpenDevice(0) < 0) {
-    VyrCore_DebugPrint("Os_ : can't open KMOD");
-    return 2;
-  }
-  vyrhw_pll_req rec = {};
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(&rec);
-  for (const PllPart& p : parts) {
-    if (p.caller) std::memcpy(bytes + p.offset, p.caller, p.size);
-  }
-  rec.result = 1;
-  if (Os_Ioctl(command, &rec) != 0) {
-    VyrCore_DebugPrint("Os_ : can't do ioctl");
-    return 2;
-  }
-  for (const PllPart& p : parts) {
-    if (p.caller && p.back) std::memcpy(p.caller, bytes + p.offset, p.size);
-  }
-  return rec.result;
+  return Os_PllRequest(command, parts, N);
 }
 
 // The selector commands: a selector word in, and its value word in (set)
@@ -259,6 +233,27 @@ int pll_word(uint32_t command, size_t selector_offset, uint32_t selector, size_t
 }
 
 }  // namespace
+
+int Os_PllRequest(uint32_t command, const OsPllPart* parts, size_t count) {
+  if (Os_OpenDevice(0) < 0) {
+    VyrCore_DebugPrint("Os_ : can't open KMOD");
+    return 2;
+  }
+  vyrhw_pll_req rec = {};
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&rec);
+  for (size_t i = 0; i < count; ++i) {
+    if (parts[i].caller) std::memcpy(bytes + parts[i].offset, parts[i].caller, parts[i].size);
+  }
+  rec.result = 1;
+  if (Os_Ioctl(command, &rec) != 0) {
+    VyrCore_DebugPrint("Os_ : can't do ioctl");
+    return 2;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (parts[i].caller && parts[i].back) std::memcpy(parts[i].caller, bytes + parts[i].offset, parts[i].size);
+  }
+  return rec.result;
+}
 
 int Os_PllSet(const void* description, const void* block1, void* block2) {
   return pll_blocks(VYRHWIOC_PLL_SET, {{in(description), kPllDesc, kPllDescSize, false},

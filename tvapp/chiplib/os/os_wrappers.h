@@ -2,6 +2,7 @@
 // wrapper answers 0, or 2 when the ioctl gives any non-zero result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "hwaccess/uapi/hwaccess_ioctl.h"
@@ -65,6 +66,19 @@ int Os_AtomicRegAccess(void* request);
 // Block sizes: description 212, settings block 1 80, settings block 2 116,
 // I/O range 28, tune range 24, initialisation block 72, test block 16,
 // property block 32.
+// One part of the record: where the caller's bytes go, and whether the
+// kernel's answer is copied back into them.
+struct OsPllPart {
+  void* caller;  // null: left zero, nothing copied back
+  size_t offset;
+  size_t size;
+  bool back;
+};
+// Issues one PLL command with the given parts (the record starts zeroed);
+// the result word, or 2 as above. Every PLL request of the library goes
+// through here.
+int Os_PllRequest(uint32_t command, const OsPllPart* parts, size_t count);
+
 int Os_PllSet(const void* description, const void* block1, void* block2);  // block 2 back
 int Os_PllGet(void* description, void* block1, void* block2);              // all three back
 int Os_PllSetIORange(const void* description, void* io_range);             // range back
