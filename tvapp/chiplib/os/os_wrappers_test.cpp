@@ -394,7 +394,9 @@ TEST_F(ObservedWrappers, PowerMemoryAndRegisterRequests) {
   EXPECT_EQ(g_sent.words[0], 300u);
   EXPECT_EQ(g_sent.words[1], 0x2BF8u);
   EXPECT_EQ(g_sent.count, 26);
-  EXPECT_EQ(static_cast<int32_t>(x.arg), -1) << "the power-saving sequence could not start";
+  // The kernel side of power saving is still an empty step answering -1;
+  // what is checked is that its answer comes back in the first word.
+  EXPECT_EQ(static_cast<int32_t>(x.arg), -1);
   EXPECT_EQ(Os_XclkShutdown(nullptr), 2);
 
   // Atomic register access: one read of the strap register.
