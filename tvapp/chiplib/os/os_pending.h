@@ -7,16 +7,11 @@
 
 #include <cstdint>
 
-// Core console print: formats the text into a 256-byte buffer and emits
-// nothing. On the host a sink set by VyrCore_HostSetConsoleSink sees every
-// formed text (tests read the messages there).
-int VyrCore_DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void VyrCore_HostSetConsoleSink(void (*sink)(const char* text));
-
 // Clock set-up of the software timers (derives a prescaler from XCLK); 1.
 int Os_TimerClockInit();
 
-// Built: named shared memory, the contiguous pool and video memory
+// Built: the console print (os_console.h); named shared memory, the contiguous pool and video memory
 // (os_memory.h); queues and software timers (os_queue.h).
+#include "tvapp/chiplib/os/os_console.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_queue.h"
