@@ -53,3 +53,26 @@ function(vyr_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
+
+# vyr_benchmark(<name> SOURCES ... DEPS ...)
+#   A benchmark program (built only with -DVYR_BENCH=ON, optimised, never a
+#   test). It runs our code and the named peer on the same input in one run
+#   and prints both times and their ratio. scripts/bench.sh builds and runs
+#   every benchmark listed in <build>/benchmarks.txt.
+option(VYR_BENCH "Build the benchmark programs" OFF)
+if(VYR_BENCH AND NOT TARGET benchmarks)
+  add_custom_target(benchmarks)
+  file(WRITE ${CMAKE_BINARY_DIR}/benchmarks.txt "")
+endif()
+function(vyr_benchmark name)
+  if(NOT VYR_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VYR_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  add_dependencies(benchmarks ${name})
+  file(APPEND ${CMAKE_BINARY_DIR}/benchmarks.txt "${CMAKE_BINARY_DIR}/bench/${name}\n")
+endfunction()
