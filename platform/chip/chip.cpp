@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hwaccess/uapi/vyr_chip_ids.h"
+#include "platform/chip/models/demod_model.h"
 #include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/timers_model.h"
 #include "platform/chip/models/pll_model.h"
@@ -193,6 +194,7 @@ void install_default_registers() {
   set_behaviour(kRegWindowPhys + 0x296C, counter_low_read, ignore_write, nullptr);
   set_behaviour(kRegWindowPhys + 0x2970, counter_high_read, ignore_write, nullptr);
   pllmodel::install();
+  demodmodel::install();
   timers_model_install();
   intc_model_install();
 }

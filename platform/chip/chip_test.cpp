@@ -1,11 +1,13 @@
 // The chip model: register behaviours, narrow accesses, aliasing mappings,
-// PCI configuration space and the free-running counter.
+// PCI configuration space, the free-running counter and the demodulator
+// port.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/chip/chip.h"
+#include "platform/chip/models/demod_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -114,6 +116,28 @@ TEST_F(ChipModel, CounterCountsDownAtHalfTheReferenceClock) {
   EXPECT_EQ(~chip::reg_read(0x296C), static_cast<uint32_t>(t));
   EXPECT_EQ(~chip::reg_read(0x2970), static_cast<uint32_t>(t >> 32));
   pc::use_real();
+}
+
+TEST_F(ChipModel, TheDemodulatorPortStoresBytesAndReadsOnFromItsPointer) {
+  using namespace demodmodel;
+  chip::reg_write(kPortReg, kWriteByte | 0x1234u << 8 | 0xA5);
+  chip::reg_write(kPortReg, kWriteByte | 0x1235u << 8 | 0x5A);
+  chip::reg_write(kPortReg, kWriteByte | 0xFFFFu << 8 | 0x77);
+  chip::reg_write(kPortReg, 0x00123400u);  // neither bit: ignored
+  EXPECT_EQ(peek(0x1234), 0xA5);
+  EXPECT_EQ(peek(0x1235), 0x5A);
+  EXPECT_EQ(peek(0x1236), 0x00);
+
+  chip::reg_write(kPortReg, kSetReadPointer | 0x1234u << 8);
+  EXPECT_EQ(peek(0x1234), 0xA5) << "setting the pointer stores nothing";
+  EXPECT_EQ(chip::reg_read(kPortReg), 0xA5u);
+  EXPECT_EQ(chip::reg_read(kPortReg), 0x5Au);
+  EXPECT_EQ(chip::reg_read(kPortReg), 0x00u);
+  EXPECT_EQ(read_pointer(), 0x1237u);
+
+  chip::reg_write(kPortReg, kSetReadPointer | 0xFFFFu << 8);
+  EXPECT_EQ(chip::reg_read(kPortReg), 0x77u);
+  EXPECT_EQ(read_pointer(), 0u) << "the pointer wraps at the end of the register space";
 }
 
 }  // namespace
