@@ -266,6 +266,7 @@ void FrontendBoard::start(const BoardOptions& o) {
 
 void FrontendBoard::initialize() {
   ASSERT_EQ(scdInitialize(0), 0u) << out_->text();
+  out_->clear();
 }
 
 SCD_HANDLE FrontendBoard::open_fat() {

@@ -92,7 +92,8 @@ struct BoardOptions {
 class FrontendBoard : public ::testing::Test {
  protected:
   void start(const BoardOptions& o = BoardOptions());
-  // scdInitialize(0) must succeed; the FAT 0 handle, opened when asked.
+  // scdInitialize(0) must succeed (its lines are dropped); open_fat opens
+  // FAT 0.
   void initialize();
   SCD_HANDLE open_fat();
   void TearDown() override;

@@ -140,6 +140,53 @@ TEST_F(Scd, BeforeInitialisationTheOperationsRefuseAndTheLookupsAnswer) {
   EXPECT_EQ(scdInitialize(1), 3u) << "a non-zero flag";
 }
 
+TEST_F(Scd, HandleLookupsAnswerByKind) {
+  start();
+  initialize();
+  static const TunerOperationTable kTuner = {};
+  SCD_HANDLE loose = nullptr, fdc = nullptr, free_chip = nullptr;
+  ASSERT_EQ(scdAddTuner(SCD_NO_INSTANCE, 9, &kTuner, &loose, nullptr), 0u);
+  ASSERT_EQ(scdAddFDC(0, SCD_NO_INSTANCE, "oob", &fdc), 0u);
+  ASSERT_EQ(scdGetChipFromInstance(1, &free_chip), 0u);
+  SCD_HANDLE fat = open_fat();
+  uint32_t instance = 0;
+  EXPECT_EQ(scdGetInstance(tuner(24), &instance), 0u);
+  EXPECT_EQ(instance, 24u);
+  EXPECT_EQ(scdGetInstance(fdc, &instance), 0u);
+  EXPECT_EQ(instance, 0u);
+  out_->clear();
+  EXPECT_EQ(scdGetInstance(free_chip, &instance), 3u);
+  EXPECT_EQ(scdGetInstance(nullptr, &instance), 3u);
+  EXPECT_EQ(out_->text(), "scdGetInstance: invalid handle type\nscdGetInstance: bad handle\n");
+
+  SCD_HANDLE h = nullptr;
+  EXPECT_EQ(scdGetChip(tuner(24), &h), 0u);
+  EXPECT_EQ(h, chip0());
+  EXPECT_EQ(scdGetChip(fat, &h), 0u);
+  EXPECT_EQ(h, chip0());
+  out_->clear();
+  EXPECT_EQ(scdGetChip(loose, &h), 6u);
+  EXPECT_EQ(scdGetChip(free_chip, &h), 3u);
+  EXPECT_EQ(out_->text(), "scdGetChip: bad chip handle\nscdGetChip: invalid handle type\n");
+
+  EXPECT_EQ(scdGetTuner(fat, &h), 0u);
+  EXPECT_EQ(h, tuner(24));
+  out_->clear();
+  EXPECT_EQ(scdGetTuner(chip0(), &h), 3u);
+  EXPECT_EQ(scdGetTuner(fdc, &h), 7u);
+  EXPECT_EQ(scdGetTuner(loose, &h), 12u);
+  EXPECT_EQ(out_->text(),
+            "scdGetTuner: invalid handle type\nscdGetTuner: bad tuner handle\nscdGetTuner: tuner handle is not open\n");
+
+  const void* user = &user;
+  EXPECT_EQ(scdGetUser(loose, &user), 0u);
+  EXPECT_EQ(user, nullptr);
+  out_->clear();
+  EXPECT_EQ(scdGetUser(fat, &user), 1u);
+  EXPECT_EQ(out_->text(), "") << "no message for a receiver";
+  EXPECT_EQ(scdCloseFAT(fat), 0u);
+}
+
 // ---- Opening and closing ---------------------------------------------------------------
 
 TEST_F(Scd, AFatOpenedTwiceOpensChipAndTunerOnceAndTheChipOnEveryOpen) {
@@ -233,6 +280,97 @@ TEST_F(Scd, CleanupClosesWhatIsOpenAndFreesTheTables) {
   ASSERT_EQ(scdGetChipFromInstance(0, &c), 0u);
   EXPECT_EQ(*static_cast<uint32_t*>(c), SCD_KIND_FREE);
   EXPECT_EQ(scdOpenFAT(0, &fat), 2u);
+}
+
+TEST_F(Scd, TheFdcStartsFromFormatZeroOnEveryOpenAndRunsWithoutAScript) {
+  start();
+  initialize();
+  SCD_HANDLE fdc = nullptr;
+  ASSERT_EQ(scdAddFDC(0, SCD_NO_INSTANCE, "M433 FDC", &fdc), 0u);
+  SCD_HANDLE h = nullptr;
+  ASSERT_EQ(scdOpenFDC(0, &h), 0u);
+  ASSERT_EQ(h, fdc);
+  EXPECT_EQ(out_->text(), "scdGetStatus: error 3 getting chip status\nscdOpenFDC: get tuner AGC failed\n")
+      << "the out-of-band receiver has no tuner script";
+  ASSERT_EQ(scdStart(fdc, SCD_MOD_FORMAT__FDC), 0u);
+  ASSERT_EQ(scdOpenFDC(0, &h), 0u);
+  clear_calls();
+  EXPECT_EQ(scdStart(fdc, SCD_MOD_FORMAT__LAST), 0u);
+  EXPECT_EQ((Strings{"Start FDC 0"}), calls()) << "the second open reset the format";
+
+  uint32_t record[19] = {};
+  EXPECT_EQ(scdGetStatus(fdc, SCD_STATUS_FDC, record, 76), 0u);
+  EXPECT_EQ(record[1], 1u);
+  ScdVersion v = {};
+  EXPECT_EQ(scdGetVersion(SCD_VERSION_FDC, 0, &v), 0u);
+  EXPECT_STREQ(v.name, "M433 FDC");
+  EXPECT_EQ(v.extra, SCD_VERSION_FDC) << "the chip driver was asked for kind 5";
+
+  EXPECT_EQ(scdCloseFDC(fdc), 0u);
+  out_->clear();
+  clear_calls();
+  EXPECT_EQ(scdCloseFDC(fdc), 0u);
+  EXPECT_EQ(out_->text(), "scdCloseFDC: stopping\n");
+  EXPECT_EQ((Strings{"Stop FDC", "Close FDC", "Close chip0"}), calls());
+  out_->clear();
+  EXPECT_EQ(scdCloseFDC(fdc), 14u);
+  EXPECT_EQ(scdCloseFDC(open_fat()), 3u);
+  EXPECT_EQ(scdOpenFDC(1, &h), 3u);
+  EXPECT_EQ(out_->text(), "scdCloseFDC: FDC not open\nscdCloseFDC: bad handle\nscdOpenFDC: instance 1 out of range\n");
+}
+
+// A tuner of our own whose Init and Deinit answer what the test sets.
+uint32_t g_tuner_init = 0, g_tuner_deinit = 0;
+const TunerOperationTable kFailingTuner = {
+    nullptr,
+    [](SCD_HANDLE, uint32_t) { return g_tuner_init; },
+    [](SCD_HANDLE) { return g_tuner_deinit; },
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+TEST_F(Scd, ATunerThatFailsToStartOrStopGivesBackItsLockAndItsChip) {
+  start();
+  initialize();
+  ASSERT_EQ(scdAddTuner(0, 6, &kFailingTuner, nullptr, nullptr), 0u);
+  ScdChipEntry* chip = chip0();
+  ScdTunerEntry* t = tuner(6);
+  g_tuner_init = 0x71;
+  SCD_HANDLE h = nullptr;
+  EXPECT_EQ(scdOpenTuner(6, &h), 0x71u);
+  EXPECT_EQ(out_->text(), "scdOpenTuner: error initializing tuner\n");
+  EXPECT_EQ(t->open_count, 0u);
+  EXPECT_EQ(t->lock, 0u);
+  EXPECT_EQ(chip->open_count, 0u) << "the chip the hal opened for it is closed again";
+
+  g_tuner_init = 0;
+  g_tuner_deinit = 0x72;
+  ASSERT_EQ(scdOpenTuner(6, &h), 0u);
+  EXPECT_EQ(chip->open_count, 1u);
+  out_->clear();
+  EXPECT_EQ(scdCloseTuner(h), 0x72u);
+  EXPECT_EQ(out_->text(), "scdCloseTuner: error deinitializing tuner\n");
+  EXPECT_EQ(t->open_count, 0u) << "counted as closed";
+  EXPECT_EQ(t->state, SCD_STATE_CLOSED);
+  EXPECT_EQ(t->lock, 0u);
+  EXPECT_EQ(chip->open_count, 0u);
+  g_tuner_deinit = 0;
+
+  // The tuner calls need an open tuner.
+  uint8_t b[1] = {0};
+  out_->clear();
+  EXPECT_EQ(scdWriteTuner(h, 0, 0, 1, b), 10u);
+  EXPECT_EQ(scdReadTuner(chip, 0, 0, 1, b), 3u);
+  EXPECT_EQ(scdTunerIOCTL(h, 1, nullptr, nullptr), 10u);
+  EXPECT_EQ(out_->text(),
+            "scdWriteTuner: handle is not open\nscdReadTuner: bad handle\nscdTunerIOCTL: handle is not open\n");
+  ASSERT_EQ(scdOpenTuner(6, &h), 0u);
+  EXPECT_EQ(scdTunerIOCTL(h, 1, nullptr, nullptr), 0u) << "no control operation: nothing to refuse";
+  clear_calls();
+  EXPECT_EQ(scdReadTuner(tuner(6), 0, 0, 1, b), 0u);
+  EXPECT_EQ((Strings{"ReadI2C C0 1"}), calls()) << "tuner 6 sits at 0xC0";
+  EXPECT_EQ(scdCloseTuner(h), 0u);
 }
 
 // ---- Receiver control --------------------------------------------------------------------
