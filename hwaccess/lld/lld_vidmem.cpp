@@ -190,8 +190,9 @@ void* vidmem_alloc(uint32_t* region_word, uint32_t size, uint32_t alignment, uin
     uint32_t regions = *region_word;
     for (int r = 0; r < 8; ++r) {
       uint32_t region = (regions >> (4 * r)) & 0xFu;
-      if (region == 0) break;
-      if (region > g_pool.region_count || cls > 3) continue;
+      // Every nibble is a candidate; ids outside 1..region_count (0 among
+      // them) are passed over, not taken for the end of the word.
+      if (region == 0 || region > g_pool.region_count || cls > 3) continue;
       uint32_t placed = 0;
       if (place(cls, region, size, alignment, flags, owner, &placed)) {
         *region_word = region;

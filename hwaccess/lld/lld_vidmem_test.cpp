@@ -119,6 +119,10 @@ TEST(VidMem, PlacementByClassAndRegion) {
       {3, 0x2, kTotal - 0x1000, 2},                 // class 3 in region 2: from the top
       {3 | VYRHW_VIDMEM_WIDE, 0x2, 0x1000, 2},      // wide class 3: the bottom of everything
       {0x31, 0x25, gui_start - 0x2000, 2},          // region 5 does not exist: region 2 takes class 1
+      // A zero nibble is a region id outside 1..2: skipped, the later nibbles are still tried.
+      {3, 0x10, 0x2000, 1},
+      {3, 0x20, kTotal - 0x2000, 2},
+      {3, 0x2000000, kTotal - 0x3000, 2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.flags);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -274,6 +275,22 @@ TEST_F(HostKernel, MountsAndTheSystemTimeStayOnTheBoard) {
   EXPECT_LE(now.tv_sec, set.tv_sec + 2);
   hk_timeval bad{0, 2000000};
   EXPECT_EQ(board::settimeofday(&bad), -1);
+}
+
+TEST_F(HostKernel, PciConfigurationAccessIsCheckedAgainstTheSpace) {
+  hk_pci_dev* d = hk_pci_get_next(nullptr);
+  ASSERT_NE(d, nullptr);
+  uint32_t v = 0;
+  EXPECT_EQ(hk_pci_read_config_dword(d, 252, &v), 0);
+  // {offset, width}: past the end, negative, and sums that a 32-bit int cannot hold.
+  const int bad[][2] = {{253, 4}, {255, 2}, {256, 1}, {-1, 1}, {INT_MAX, 1}, {INT_MAX - 2, 4}, {INT_MIN, 4}};
+  for (const auto& b : bad) {
+    v = 0xA5A5A5A5;
+    int r = b[1] == 4 ? hk_pci_read_config_dword(d, b[0], &v) : b[1] == 2 ? hk_pci_write_config_word(d, b[0], 1)
+                                                                          : hk_pci_write_config_byte(d, b[0], 1);
+    EXPECT_EQ(r, -EINVAL) << b[0] << " width " << b[1];
+    EXPECT_EQ(hk_pci_write_config_dword(d, b[0], 0), -EINVAL) << b[0];
+  }
 }
 
 TEST_F(HostKernel, JiffiesFollowTheClock) {
