@@ -316,13 +316,16 @@ void initialise(const vyrhw_vidmem_op& op) {
   pool_forget();
   g_pool.gui_window_size = op.e;
   g_pool.region_count = op.b;
-  g_pool.total_size = op.a;
+  // The pool never reaches past the video memory the kernel has mapped: a
+  // larger total from the caller would hand out addresses outside it.
+  uint32_t mapped = g_dev ? g_dev->fb_length : 0;
+  g_pool.total_size = mapped != 0 && op.a > mapped ? mapped : op.a;
   g_pool.region_boundary = op.c;
   g_pool.kept_value = op.d;
   VIDMEM_MCB& first = mcb(0);
   first.next = first.prev = -1;
   first.start = first.alloc_offset = 0;
-  first.size = op.a;
+  first.size = g_pool.total_size;
   first.flags = 0;
   for (int32_t& o : first.owners) o = -1;
   g_pool.head = g_pool.tail = 0;

@@ -144,6 +144,23 @@ TEST(VidMem, PlacementByClassAndRegion) {
   EXPECT_EQ(alloc(c.file(), 16, 1, 0x2).result, 0u);  // no region 2
 }
 
+TEST(VidMem, ThePoolNeverReachesPastTheMappedVideoMemory) {
+  TestMachine m;
+  ASSERT_EQ(m.load_result(), 0);
+  Client c;
+  const uint32_t mapped = vyr_dev.fb_length;
+  ASSERT_GT(mapped, 0u);
+  chip::reg_poke(0x850, kGuiStartMiB);
+  vyrhw_vidmem_op op{VYRHW_VIDMEM_INIT, 0, 0xFFFFF000u, 2, kBoundary, 0, kGuiSize};
+  EXPECT_EQ(run(c.file(), op), 0u);
+  std::vector<vyrhw_vidmem_row> rows = dump(c.file());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].size, mapped) << "a larger total counts as the mapped length";
+  Placed top = alloc(c.file(), 0x1000, 3, 0x2);  // class 3, region 2: from the top
+  EXPECT_EQ(top.offset, mapped - 0x1000);
+  EXPECT_EQ(top.result, kbase() + mapped - 0x1000);
+}
+
 TEST(VidMem, SharedBlocksGoWithTheirLastOwnerAndMergeWithFreeNeighbours) {
   TestMachine m(verbose());
   ASSERT_EQ(m.load_result(), 0);
