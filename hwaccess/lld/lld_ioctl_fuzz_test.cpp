@@ -228,16 +228,27 @@ class Fuzzer {
   uint32_t one_of(const std::vector<T>& v, uint32_t fallback) {
     return v.empty() || chance(15) ? fallback : static_cast<uint32_t>(v[pick(static_cast<uint32_t>(v.size()))]);
   }
-  // A pointer-valued field: the caller's own buffer, the edge of the guard
-  // page, kernel memory, nothing, or an edge value.
-  uint32_t pointer(uint32_t bytes) {
+  // An address where the caller has nothing: nowhere, the first page, the
+  // guard page, kernel memory or a kernel view of the chip. (An arbitrary
+  // number could name the caller's own memory, which a call may rightly
+  // overwrite: the kernel cannot tell a wrong pointer from a right one.)
+  uintptr_t no_mans_land() {
     switch (pick(6)) {
+      case 0: return 0;
+      case 1: return 0x10 + pick(0xFF0);
+      case 2: return reinterpret_cast<uintptr_t>(guard_.at_edge(0, pick(kPage)));
+      case 3: return reinterpret_cast<uintptr_t>(kernel_) + pick(64);
+      case 4: return reinterpret_cast<uintptr_t>(vyr_dev.info.regbase) + pick(0x10000);
+      default: return reinterpret_cast<uintptr_t>(vyr_dev.fb_base) + pick(vyr_dev.fb_length);
+    }
+  }
+  // A pointer-valued field: the caller's own buffer, the edge of the guard
+  // page, or an address where the caller has nothing.
+  uint32_t pointer(uint32_t bytes) {
+    switch (pick(3)) {
       case 0: return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out_));
       case 1: return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(guard_.at_edge(bytes, pick(2) ? 0 : 4)));
-      case 2: return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kernel_));
-      case 3: return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(vyr_dev.info.regbase));
-      case 4: return 0;
-      default: return edge();
+      default: return static_cast<uint32_t>(no_mans_land());
     }
   }
   // Mostly a queue of class 2, where loopbacks and firmware replies arrive.
@@ -422,20 +433,18 @@ class Fuzzer {
   }
 
   // Where the record goes: mostly the caller's own buffer; else just inside
-  // or across the guard page, kernel memory, a register window or nowhere.
+  // or across the guard page, or where the caller has nothing.
   unsigned long place(uint32_t bytes) {
     uint8_t* at;
     uint32_t past = 0;  // bytes of the record that lie in the guard page
-    switch (chance(80) ? 0 : 1 + pick(5)) {
+    switch (chance(80) ? 0 : 1 + pick(3)) {
       case 0: at = mine_; break;
       case 1: at = guard_.at_edge(bytes, 0); break;
       case 2:
         past = 1 + pick(bytes);
         at = guard_.at_edge(bytes, past);
         break;
-      case 3: return reinterpret_cast<uintptr_t>(kernel_);
-      case 4: return reinterpret_cast<uintptr_t>(vyr_dev.info.regbase);
-      default: return edge();
+      default: return no_mans_land();
     }
     std::memcpy(at, rec_, bytes - past);
     placed_ = past == 0 ? at : nullptr;  // read back only when whole
@@ -534,6 +543,7 @@ class Fuzzer {
 };
 
 TEST(IoctlFuzz, EveryCommandSurvivesEdgeRecordsAndReleasesEverything) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);  // the seed is on the console before any crash
   const unsigned long iterations = env_number("VYR_FUZZ_ITERATIONS", 1500);
   const unsigned long seeds = env_number("VYR_FUZZ_SEEDS", 3);
   const unsigned long first_seed = env_number("VYR_FUZZ_SEED", 0x5EED0000);
