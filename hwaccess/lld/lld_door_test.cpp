@@ -107,6 +107,71 @@ TEST(Door, VersionsByTheirSelector) {
   hd::close(fd);
 }
 
+TEST(Door, GetTimeAnswersMinusOneAndStillWritesTheTime) {
+  TestMachine m(manual());
+  ASSERT_EQ(m.load_result(), 0);
+  int fd = hd::open(kDev, O_RDWR);
+  ASSERT_GE(fd, 0);
+  auto now_ns = [] {
+    hk_timeval tv;
+    hk_do_gettimeofday(&tv);
+    return (static_cast<uint64_t>(tv.tv_sec) * 1000000u + static_cast<uint64_t>(tv.tv_usec)) * 1000u;
+  };
+  uint64_t before = now_ns();
+  uint64_t ns = 0;
+  EXPECT_EQ(kio(fd, VYRHWIOC_GET_TIME, &ns), -1);
+  uint64_t after = now_ns();
+  EXPECT_GE(ns, before);
+  EXPECT_LE(ns, after);
+  EXPECT_EQ(ns % 1000u, 0u) << "whole microseconds";
+  hd::close(fd);
+}
+
+constexpr uint32_t kMainDevice = 0x4884;  // the M433's PCI device id
+
+TEST(Door, PciConfigurationOffsetsStayInsideTheSpace) {
+  TestMachine m;
+  ASSERT_EQ(m.load_result(), 0);
+  int fd = hd::open(kDev, O_RDWR);
+  ASSERT_GE(fd, 0);
+  vyrhw_pci_req rd = {0, 0, 4, 0, kMainDevice};
+  ASSERT_EQ(kio(fd, VYRHWIOC_PCI_READ, &rd), 0);
+  EXPECT_EQ(rd.value >> 16, kMainDevice) << "vendor and device word";
+  // Offsets at and past the end of the 256-byte space, up to the largest
+  // words: the value reads as -1 and nothing is written.
+  const uint32_t offsets[] = {253, 256, 0x7FFFFFFD, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFC, 0xFFFFFFFF};
+  for (uint32_t off : offsets) {
+    vyrhw_pci_req r = {off, 0, 4, 0, kMainDevice};
+    EXPECT_EQ(kio(fd, VYRHWIOC_PCI_READ, &r), 0) << std::hex << off;
+    EXPECT_EQ(r.value, 0xFFFFFFFFu) << std::hex << off;
+    for (uint32_t width : {1u, 2u, 4u}) {
+      vyrhw_pci_req w = {off, 0x12345678, width, 0, kMainDevice};
+      EXPECT_EQ(kio(fd, VYRHWIOC_PCI_WRITE, &w), 0) << std::hex << off;
+    }
+  }
+  vyrhw_pci_req again = {0, 0, 4, 0, kMainDevice};
+  ASSERT_EQ(kio(fd, VYRHWIOC_PCI_READ, &again), 0);
+  EXPECT_EQ(again.value, rd.value);
+  hd::close(fd);
+}
+
+TEST(Door, PciReadOfAnUnknownFunctionLeavesTheRecordUntouched) {
+  TestMachine m;
+  ASSERT_EQ(m.load_result(), 0);
+  int fd = hd::open(kDev, O_RDWR);
+  ASSERT_GE(fd, 0);
+  // {device id, selector}: no such function, or a selector other than 0.
+  const uint32_t cases[][2] = {{0x1234, 0}, {0xFFFF, 0}, {kMainDevice, 1}};
+  for (const auto& c : cases) {
+    vyrhw_pci_req r = {0, 0xA5A5A5A5, 4, c[1], c[0]};
+    EXPECT_EQ(kio(fd, VYRHWIOC_PCI_READ, &r), 0);
+    EXPECT_EQ(r.offset, 0u);
+    EXPECT_EQ(r.value, 0xA5A5A5A5u) << std::hex << c[0];
+    EXPECT_EQ(r.width, 4u);
+  }
+  hd::close(fd);
+}
+
 TEST(Door, CurrentClientIsTheCallerOnlyDuringTheCall) {
   TestMachine m;
   ASSERT_EQ(m.load_result(), 0);
@@ -234,6 +299,44 @@ TEST(Queues, AWaitOnAnEmptyQueueEndsAfterItsTimeOut) {
   ASSERT_EQ(post_loopback(fd, 0x88086421, 3), 0);
   waiter.join();
   EXPECT_EQ(result.load(), 0);
+  hd::close(fd);
+}
+
+// Time-outs up to the largest words: the wait sleeps (for ever, in effect)
+// until a message comes; negative ones other than -1 do not sleep.
+TEST(Queues, LargeAndNegativeTimeOutsWaitWithoutOverflow) {
+  TestMachine m(manual());
+  ASSERT_EQ(m.load_result(), 0);
+  int fd = hd::open(kDev, O_RDWR);
+  int q = create_queue(fd, 2);
+  ASSERT_GE(q, 0);
+  lld_wait_q* wq;
+  {
+    HkCpu cpu;
+    wq = lld_msg_qwait_get(&vyr_dev.info, vyr_dev.info.clients->file, q);
+  }
+  for (int32_t t : {21474837, 0x7FFFFFFF}) {
+    std::atomic<int> result{1};
+    std::thread waiter([&] {
+      vyrhw_msgq_wait_req w = {};
+      w.queue = q;
+      w.timeout_ms = t;
+      result = kio(fd, VYRHWIOC_MSGQ_WAIT, &w);
+    });
+    until_sleeping(wq);
+    pc::advance(3600ull * 1000 * kMs);  // an hour is far from the end
+    usleep(20000);
+    EXPECT_EQ(result.load(), 1) << t;
+    ASSERT_EQ(post_loopback(fd, 0x88086421, 3), 0);
+    waiter.join();
+    EXPECT_EQ(result.load(), 0) << t;
+  }
+  for (int32_t t : {-2, -21474837, INT32_MIN}) {
+    vyrhw_msgq_wait_req w = {};
+    w.queue = q;
+    w.timeout_ms = t;
+    EXPECT_EQ(kio(fd, VYRHWIOC_MSGQ_WAIT, &w), -EAGAIN) << t;
+  }
   hd::close(fd);
 }
 

@@ -122,7 +122,8 @@ int msgq_wait(tag_HKD_DEVICE_INFO* info, hk_file* file, unsigned long arg) {
       return 0;
     }
     if (slept) return VYRHW_EAGAIN;
-    long ticks = rec.timeout_ms == -1 ? kSliceTicks : static_cast<long>(rec.timeout_ms) * 100 / 1000;
+    // t x 100 / 1000 ticks, in 64 bits: any 32-bit time-out fits the result.
+    long ticks = rec.timeout_ms == -1 ? kSliceTicks : static_cast<long>(int64_t{rec.timeout_ms} * 100 / 1000);
     lld_wait_q* q = lld_msg_qwait_get(info, file, rec.queue);
     if (!q) return VYRHW_EINVAL;
     lld_timeout_wait_on_q(q, ticks);
@@ -130,13 +131,18 @@ int msgq_wait(tag_HKD_DEVICE_INFO* info, hk_file* file, unsigned long arg) {
   }
 }
 
+// The configuration space of a function is 256 bytes; an access of `width`
+// bytes at a user's offset is checked before the offset is used at all.
+constexpr uint32_t kPciConfigBytes = 256;
+bool pci_in_space(uint32_t offset, uint32_t width) { return width <= kPciConfigBytes && offset <= kPciConfigBytes - width; }
+
 int pci_read(unsigned long arg) {
   vyrhw_pci_req rec;
   if (!copy_in(&rec, arg)) return VYRHW_EFAULT;
   rec.value = 0xFFFFFFFFu;
   int cls = lld_device_id_class(static_cast<uint16_t>(rec.device_id));
   if (cls == 6 || rec.selector != 0 || !PciSubDev[cls]) return 0;
-  hk_pci_read_config_dword(PciSubDev[cls], static_cast<int>(rec.offset), &rec.value);
+  if (pci_in_space(rec.offset, 4)) hk_pci_read_config_dword(PciSubDev[cls], static_cast<int>(rec.offset), &rec.value);
   copy_out(arg, &rec);
   return 0;
 }
@@ -147,6 +153,7 @@ int pci_write(unsigned long arg) {
   int cls = lld_device_id_class(static_cast<uint16_t>(rec.device_id));
   if (cls == 6 || rec.selector != 0 || !PciSubDev[cls]) return 0;
   hk_pci_dev* d = PciSubDev[cls];
+  if (!pci_in_space(rec.offset, rec.width)) return 0;
   int where = static_cast<int>(rec.offset);
   switch (rec.width) {
     case 1: hk_pci_write_config_byte(d, where, static_cast<uint8_t>(rec.value)); break;

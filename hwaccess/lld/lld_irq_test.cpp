@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ostream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,10 +16,12 @@
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"
+#include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/intc_model.h"
+#include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
 
 namespace {
@@ -293,6 +297,192 @@ TEST_F(Core, AClientThatLeavesWithBitsHeldIsCleanedUp) {
   HkdIsrListEntry* row = get_isr_list_entry(kDecoder0, 0, g_hkd_isr_lists);
   EXPECT_EQ(row->total[3], 0u);
   EXPECT_EQ(row->cpu_enabled & 0x28u, 0u);
+}
+
+// ---- The resolver's steps ----------------------------------------------------------
+//
+// Each case pokes the chip's status and enable registers, runs a resolver
+// with local interrupts off (as the interrupt handler does) and reads the
+// result records and the acknowledgements back. Registers outside the
+// interrupt controller's model are plain memory, so an acknowledgement
+// reads back as the value written.
+
+struct Record {
+  uint32_t reg, status, bits;
+  bool operator==(const Record& o) const { return reg == o.reg && status == o.status && bits == o.bits; }
+};
+std::ostream& operator<<(std::ostream& os, const Record& r) {
+  return os << std::hex << "{0x" << r.reg << ", 0x" << r.status << ", 0x" << r.bits << "}";
+}
+
+class Steps : public Core {
+ protected:
+  Steps() {
+    st_ = lld_os_disable_ints();
+    for (uint32_t reg : {0xA28u, 0x40u, 0xA34u, 0xA10u}) chip::reg_poke(reg, 0);
+    chip::reg_poke(GEN_INT_STATUS, 0);
+  }
+  ~Steps() override { lld_os_restore_ints(st_); }
+  std::vector<Record> records(uint32_t block = 0) {
+    std::vector<Record> out;
+    HkdIrqResultStack* s = g_hkd_irq_stacks[block];
+    for (uint32_t i = 0; i < s->count; ++i) out.push_back({s->records[i].status_register, s->records[i].status, s->records[i].bits});
+    return out;
+  }
+  uint32_t resolve(uint32_t side) { return resolve_interrupt_events(info(), side, g_hkd_isr_lists, g_hkd_irq_stacks); }
+  uint32_t st_;
+};
+
+TEST_F(Steps, HostWriteDetectionServesTheEnabledFlags) {
+  HkdIrqResultStack* s = g_hkd_irq_stacks[0];
+  chip::reg_poke(HOST_WRITE_DETECT_FLAGS_STATUS, 0x5);
+  chip::reg_poke(0x980, 0x4);
+  EXPECT_EQ(resolve_interrupt_events_host_write_detect(info(), 0, g_hkd_isr_lists, s), 0u) << "PCU enable bit 24 clear";
+  EXPECT_TRUE(records().empty());
+  chip::reg_poke(HKD_PCU_ENABLE_SIDE0, 0x1000000);
+  EXPECT_EQ(resolve_interrupt_events_host_write_detect(info(), 0, g_hkd_isr_lists, s), 1u);
+  EXPECT_EQ(records(), (std::vector<Record>{{0x984, 0x4, 0x4}}));
+  EXPECT_EQ(chip::reg_peek(HOST_WRITE_DETECT_FLAGS_STATUS), 0x4u) << "acknowledged with the served flags";
+  EXPECT_EQ(resolve_interrupt_events_host_write_detect(info(), 1, g_hkd_isr_lists, s), 0u) << "side 1 has its own enable";
+  // Through the main resolver: PCU summary bit 15, PCU status bit 24.
+  chip::reg_poke(HOST_WRITE_DETECT_FLAGS_STATUS, 0x4);
+  chip::reg_poke(HKD_GEN_ENABLE_SIDE0, 0x8000);
+  chip::reg_poke(PCU_INT_STATUS, 0x1000000);
+  EXPECT_EQ(resolve(0), 1u);
+  EXPECT_EQ(records(), (std::vector<Record>{{0x984, 0x4, 0x4}}));
+}
+
+TEST_F(Steps, FlexbusServesItsEnabledBits) {
+  HkdIrqResultStack* s = g_hkd_irq_stacks[0];
+  chip::reg_poke(HKD_FLEXBUS_STATUS, 0x14);
+  chip::reg_poke(0x2BF4, 0);
+  EXPECT_EQ(resolve_interrupt_events_flexbus(info(), 0, g_hkd_isr_lists, s), 0u);
+  EXPECT_TRUE(records().empty());
+  chip::reg_poke(0x2BF4, 0x4);
+  EXPECT_EQ(resolve_interrupt_events_flexbus(info(), 0, g_hkd_isr_lists, s), 1u);
+  EXPECT_EQ(records(), (std::vector<Record>{{0x2BF8, 0x4, 0x4}}));
+  EXPECT_EQ(chip::reg_peek(HKD_FLEXBUS_STATUS), 0x4u);
+  // The main resolver reaches it only with PCU status and enable bit 8.
+  chip::reg_poke(HKD_FLEXBUS_STATUS, 0x14);
+  chip::reg_poke(HKD_GEN_ENABLE_SIDE0, 0x8000);
+  chip::reg_poke(HKD_PCU_ENABLE_SIDE0, 0x100);
+  chip::reg_poke(PCU_INT_STATUS, 0x100);
+  EXPECT_EQ(resolve(0), 1u);
+  EXPECT_EQ(records(), (std::vector<Record>{{0x2BF8, 0x4, 0x4}}));
+  chip::reg_poke(HKD_PCU_ENABLE_SIDE0, 0x1);  // keeps the summary bit, drops enable bit 8
+  chip::reg_poke(PCU_INT_STATUS, 0x101);
+  EXPECT_EQ(resolve(0), 0u) << "nothing served in the PCU";
+  EXPECT_TRUE(records().empty());
+}
+
+TEST_F(Steps, ThePcuStepServesItsOwnSourcesOnly) {
+  chip::reg_poke(HKD_GEN_ENABLE_SIDE0, 0x8000);
+  chip::reg_poke(HKD_PCU_ENABLE_SIDE0, 0x410001);
+  chip::reg_poke(PCU_INT_STATUS, 0x430001);
+  EXPECT_EQ(resolve(0), 1u);
+  EXPECT_EQ(records(), (std::vector<Record>{{0x0A14, 0x410000, 0x410000}}));
+  EXPECT_EQ(chip::reg_peek(PCU_INT_STATUS), 0x20001u) << "write-1-to-clear of the served bits";
+}
+
+TEST_F(Steps, ATimerInterruptIsPushedAndAcknowledgedByReloadingTheTimer) {
+  HkdIrqResultStack* s = g_hkd_irq_stacks[0];
+  // Timer 5 (the scheduler's) runs with its interrupt enabled: let it expire.
+  lld_wr32(info()->regbase, HKD_TIMER_CTRL_B, lld_rd32(info()->regbase, HKD_TIMER_CTRL_B) | 0x20u << 20);
+  chip::reg_poke(HKD_PCU_ENABLE_SIDE0, 0x10);
+  pc::advance(10'000'000);
+  ASSERT_EQ(lld_rd32(info()->regbase, TIMER_INTRR_STATS_REG) & 0x20u, 0x20u);
+  EXPECT_EQ(resolve_interrupt_events_timer(info(), 0, g_hkd_isr_lists, s), 1u);
+  EXPECT_EQ(records(), (std::vector<Record>{{0x2920, 0x20, 0x20}}));
+  EXPECT_EQ(lld_rd32(info()->regbase, TIMER_INTRR_STATS_REG) & 0x20u, 0u) << "the reload cleared its status";
+  chip::reg_poke(HKD_PCU_ENABLE_SIDE0, 0);
+  EXPECT_EQ(resolve_interrupt_events_timer(info(), 0, g_hkd_isr_lists, s), 0u) << "PCU enable bit 4 clear";
+  EXPECT_TRUE(records().empty());
+}
+
+TEST_F(Steps, TransportInputOneIsResolvedSourceBySource) {
+  chip::reg_poke(0x7AD4, 1);
+  chip::reg_poke(HKD_GEN_ENABLE_SIDE0, 0x40);
+  chip::reg_poke(GEN_INT_STATUS, 0x40);
+  chip::reg_poke(0x7964, 0x200);  // side 0's mask of input 1 hides bit 9
+  chip::reg_poke(0x7984, 0x800 | 0x300 | 0x800000 | 0x4000000 | 0x40000000 | 0x2 | 0x400);
+  chip::reg_poke(0x724C, 0x13);
+  chip::reg_poke(0x79C4, 0x3000005);
+  chip::reg_poke(0x79B4, 0x6);
+  chip::reg_poke(0x7994, 0x1000000);
+  chip::reg_poke(0x7478, 0x7);
+  chip::reg_poke(0x7488, 0);
+  EXPECT_EQ(resolve(0), 1u);
+  EXPECT_EQ(records(), (std::vector<Record>{{0x724C, 0x3, 0x3},
+                                            {0x7984, 0x100, 0x100},
+                                            {0x79C4, 0x3000005, 0x3000005},
+                                            {0x79B4, 0x6, 0x6},
+                                            {0x79C4, 0x1000000, 0x1000000},
+                                            {0x79C4, 0x2000000, 0x2000000},
+                                            {0x7994, 0x1000000, 0x1000000},
+                                            {0x7478, 0x7, 0x7}}));
+  EXPECT_EQ(chip::reg_peek(0x724C), 0x3u);
+  EXPECT_EQ(chip::reg_peek(0x7984), 0x100u);
+  // The gate bit off: the inputs are not looked at; side 1 needs its own bit 7.
+  chip::reg_poke(0x7AD4, 0);
+  EXPECT_EQ(resolve(0), 1u);
+  EXPECT_TRUE(records().empty());
+  chip::reg_poke(0x7AD4, 1);
+  chip::reg_poke(0x40, 0x40);
+  EXPECT_EQ(resolve(1), 1u);
+  EXPECT_TRUE(records().empty()) << "side 1 takes bit 7, not bit 6";
+}
+
+TEST_F(Steps, StreamsFollowTheirRouteToASide) {
+  // Stream 2 routed to side 1: its route bits set, side 1's summary bit 21.
+  ASSERT_EQ(hkd_irq_enable(info(), 0x3408, 0x3, 1, 0), 1u);
+  EXPECT_EQ(chip::reg_peek(0x34C8) & 0x3u, 0x3u);
+  EXPECT_EQ(chip::reg_peek(0x34F4) & 0x3u, 0x3u);
+  EXPECT_EQ(chip::reg_peek(HKD_GEN_ENABLE_SIDE1) & 0x300000u, 0x200000u);
+  chip::reg_poke(0x3408, 0x3);
+  chip::reg_poke(GEN_INT_STATUS, 0x200000);  // the hardware raises side 1's bit
+  chip::reg_poke(HKD_GEN_ENABLE_SIDE0, 0x100000);
+  EXPECT_EQ(resolve(0), 1u);
+  EXPECT_TRUE(records().empty()) << "side 0 does not report a stream routed to side 1";
+  EXPECT_EQ(resolve(1), 1u);
+  EXPECT_EQ(records(), (std::vector<Record>{{0x3408, 0x3, 0x3}}));
+  // With side 0's summary bit pending, side 0 reports every stream that has status.
+  chip::reg_poke(0x3408, 0x3);
+  chip::reg_poke(0x3400, 0x10);
+  chip::reg_poke(GEN_INT_STATUS, 0x100000);
+  EXPECT_EQ(resolve(0), 1u);
+  EXPECT_EQ(records(), (std::vector<Record>{{0x3400, 0x10, 0x10}, {0x3408, 0x3, 0x3}}));
+  // Routing back to side 0 clears the route bits.
+  ASSERT_EQ(hkd_irq_enable(info(), 0x3408, 0x1, 0, 0), 1u);
+  EXPECT_EQ(chip::reg_peek(0x34C8) & 0x3u, 0x2u);
+  EXPECT_NE(chip::reg_peek(HKD_GEN_ENABLE_SIDE0) & 0x100000u, 0u);
+}
+
+TEST_F(Steps, TheSummaryMirrorFollowsSideZerosEnables) {
+  chip::reg_poke(HKD_SUMMARY_MIRROR, 0);
+  chip::reg_poke(HKD_IRQ_DONE, 0);
+  ASSERT_EQ(hkd_irq_enable(info(), GEN_INT_STATUS, 0x4, 0, 0), 1u);
+  EXPECT_EQ(chip::reg_peek(HKD_SUMMARY_MIRROR), 0x4u);
+  EXPECT_EQ(chip::reg_peek(HKD_IRQ_DONE), 1u);
+  ASSERT_EQ(hkd_irq_enable(info(), M434_CAP_INT_STATUS, 0x2000, 0, 0), 1u);
+  EXPECT_EQ(chip::reg_peek(HKD_SUMMARY_MIRROR), 0x104u) << "the capture block's summary bit joins";
+  // An enable of side 1 only leaves the mirror of side 0 as it was.
+  chip::reg_poke(HKD_IRQ_DONE, 0);
+  ASSERT_EQ(hkd_irq_enable(info(), 0x3408, 0x1, 1, 0), 1u);
+  EXPECT_EQ(chip::reg_peek(HKD_SUMMARY_MIRROR), 0x104u);
+  // A resolution of a summarised source writes 5.
+  chip::reg_poke(GEN_INT_STATUS, 0x4);
+  resolve(0);
+  EXPECT_EQ(chip::reg_peek(HKD_IRQ_DONE), 5u);
+  // Disabling a general source that is summarised drops it from the mirror.
+  chip::reg_poke(HKD_IRQ_DONE, 0);
+  ASSERT_EQ(hkd_irq_disable(info(), GEN_INT_STATUS, 0x4, 0, 0), 1u);
+  EXPECT_EQ(chip::reg_peek(HKD_SUMMARY_MIRROR), 0x100u);
+  EXPECT_EQ(chip::reg_peek(HKD_IRQ_DONE), 1u);
+  // The capture source's general enable bit stays set, and so does its mirror bit.
+  chip::reg_poke(HKD_IRQ_DONE, 0);
+  ASSERT_EQ(hkd_irq_disable(info(), M434_CAP_INT_STATUS, 0x2000, 0, 0), 1u);
+  EXPECT_EQ(chip::reg_peek(HKD_SUMMARY_MIRROR), 0x100u);
+  EXPECT_EQ(chip::reg_peek(HKD_IRQ_DONE), 0u);
 }
 
 }  // namespace

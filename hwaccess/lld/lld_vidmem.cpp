@@ -190,8 +190,9 @@ void* vidmem_alloc(uint32_t* region_word, uint32_t size, uint32_t alignment, uin
     uint32_t regions = *region_word;
     for (int r = 0; r < 8; ++r) {
       uint32_t region = (regions >> (4 * r)) & 0xFu;
-      if (region == 0) break;
-      if (region > g_pool.region_count || cls > 3) continue;
+      // Every nibble is a candidate; ids outside 1..region_count (0 among
+      // them) are passed over, not taken for the end of the word.
+      if (region == 0 || region > g_pool.region_count || cls > 3) continue;
       uint32_t placed = 0;
       if (place(cls, region, size, alignment, flags, owner, &placed)) {
         *region_word = region;
@@ -315,13 +316,16 @@ void initialise(const vyrhw_vidmem_op& op) {
   pool_forget();
   g_pool.gui_window_size = op.e;
   g_pool.region_count = op.b;
-  g_pool.total_size = op.a;
+  // The pool never reaches past the video memory the kernel has mapped: a
+  // larger total from the caller would hand out addresses outside it.
+  uint32_t mapped = g_dev ? g_dev->fb_length : 0;
+  g_pool.total_size = mapped != 0 && op.a > mapped ? mapped : op.a;
   g_pool.region_boundary = op.c;
   g_pool.kept_value = op.d;
   VIDMEM_MCB& first = mcb(0);
   first.next = first.prev = -1;
   first.start = first.alloc_offset = 0;
-  first.size = op.a;
+  first.size = g_pool.total_size;
   first.flags = 0;
   for (int32_t& o : first.owners) o = -1;
   g_pool.head = g_pool.tail = 0;

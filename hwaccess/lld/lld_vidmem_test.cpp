@@ -119,6 +119,10 @@ TEST(VidMem, PlacementByClassAndRegion) {
       {3, 0x2, kTotal - 0x1000, 2},                 // class 3 in region 2: from the top
       {3 | VYRHW_VIDMEM_WIDE, 0x2, 0x1000, 2},      // wide class 3: the bottom of everything
       {0x31, 0x25, gui_start - 0x2000, 2},          // region 5 does not exist: region 2 takes class 1
+      // A zero nibble is a region id outside 1..2: skipped, the later nibbles are still tried.
+      {3, 0x10, 0x2000, 1},
+      {3, 0x20, kTotal - 0x2000, 2},
+      {3, 0x2000000, kTotal - 0x3000, 2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.flags);
@@ -138,6 +142,23 @@ TEST(VidMem, PlacementByClassAndRegion) {
   run(c.file(), again);
   EXPECT_EQ(alloc(c.file(), kBoundary + 16, 1, 0x1).offset, 0u);
   EXPECT_EQ(alloc(c.file(), 16, 1, 0x2).result, 0u);  // no region 2
+}
+
+TEST(VidMem, ThePoolNeverReachesPastTheMappedVideoMemory) {
+  TestMachine m;
+  ASSERT_EQ(m.load_result(), 0);
+  Client c;
+  const uint32_t mapped = vyr_dev.fb_length;
+  ASSERT_GT(mapped, 0u);
+  chip::reg_poke(0x850, kGuiStartMiB);
+  vyrhw_vidmem_op op{VYRHW_VIDMEM_INIT, 0, 0xFFFFF000u, 2, kBoundary, 0, kGuiSize};
+  EXPECT_EQ(run(c.file(), op), 0u);
+  std::vector<vyrhw_vidmem_row> rows = dump(c.file());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].size, mapped) << "a larger total counts as the mapped length";
+  Placed top = alloc(c.file(), 0x1000, 3, 0x2);  // class 3, region 2: from the top
+  EXPECT_EQ(top.offset, mapped - 0x1000);
+  EXPECT_EQ(top.result, kbase() + mapped - 0x1000);
 }
 
 TEST(VidMem, SharedBlocksGoWithTheirLastOwnerAndMergeWithFreeNeighbours) {

@@ -1,6 +1,8 @@
 #include "platform/board/board.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -17,6 +19,13 @@ namespace {
 
 // Kernel memory: generous for the host, bounded so that a leak shows.
 constexpr size_t kKernelArenaBytes = 64u << 20;
+// The largest module file read (the set's modules are a few MiB).
+constexpr uint64_t kMaxModuleBytes = 16u << 20;
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
+};
 
 bool g_powered = false;
 
@@ -41,22 +50,60 @@ constexpr const char* kFolders[] = {
     "/var/tmp", "/var/log", "/dev", "/proc",
 };
 
+
+// What is wrong with a module file of the board, or null when it holds
+// its module's image (a file that begins with it is kept as it is).
+const char* module_file_damage(const char* host, const char* image, size_t image_len) {
+  struct stat st;
+  if (lstat(host, &st) != 0) return errno == ENOENT ? "missing" : "unreadable";
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (st.st_size == 0) return "empty";
+  if (static_cast<uint64_t>(st.st_size) < image_len) return "truncated";
+  char head[64];
+  FILE* f = std::fopen(host, "rb");
+  if (!f) return "unreadable";
+  size_t n = std::fread(head, 1, image_len, f);
+  std::fclose(f);
+  return n == image_len && std::memcmp(head, image, image_len) == 0 ? nullptr : "not its module's image";
+}
+
 }  // namespace
 
 int prepare_root(const hk_module* const* modules, int count) {
   for (const char* f : kFolders) {
-    if (bfs::mkdirs(f) != 0) return -1;
+    char host[PATH_MAX];
+    if (bfs::resolve(f, host, sizeof host) != 0) {
+      std::fprintf(stderr, "board: %s leads out of the board root: refused\n", f);
+      return -1;
+    }
+    if (bfs::mkdirs(f) != 0) {
+      std::fprintf(stderr, "board: cannot make the folder %s: %s\n", f, std::strerror(errno));
+      return -1;
+    }
   }
+  // A module file that is missing or damaged (a first power-on that was
+  // killed half-way, a FIFO, a link) is written anew, atomically, so that
+  // the board starts again; a sound one is kept.
   for (int i = 0; i < count; ++i) {
     char path[64];
     std::snprintf(path, sizeof path, "/KOVA/%s.ko", modules[i]->name);
-    if (bfs::exists(path)) continue;
     char image[64];
     int n = hk_module_image(modules[i]->name, image, sizeof image);
-    if (n < 0 || bfs::write_file(path, image, static_cast<size_t>(n)) != 0) return -1;
+    char host[PATH_MAX];
+    if (n < 0 || bfs::resolve_entry(path, host, sizeof host) != 0) return -1;
+    const char* damage = module_file_damage(host, image, static_cast<size_t>(n));
+    if (!damage) continue;
+    if (std::strcmp(damage, "missing") != 0) std::fprintf(stderr, "board: %s was %s: written anew\n", path, damage);
+    if (bfs::replace_file(path, image, static_cast<size_t>(n)) != 0) {
+      std::fprintf(stderr, "board: cannot write %s: %s\n", path, std::strerror(errno));
+      return -1;
+    }
   }
   return 0;
 }
+
 
 int power_on(const Options& opt) {
   if (g_powered) return -EBUSY;
@@ -108,16 +155,56 @@ int delete_module(const char* name) {
   return 0;
 }
 
-int load_module_file(const char* target_path, const char* params) {
-  FILE* f = bfs::fopen(target_path, "rb");
-  if (!f) return -1;
-  std::vector<char> image;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) image.insert(image.end(), buf, buf + n);
-  std::fclose(f);
-  return init_module(image.data(), image.size(), params);
+
+int load_module_file(const char* target_path, const char* params, char* why, size_t why_size) {
+  auto refuse = [&](int err, const char* reason) {
+    if (why && why_size) std::snprintf(why, why_size, "%s", reason);
+    errno = err;
+    return -1;
+  };
+  char host[PATH_MAX];
+  if (bfs::resolve(target_path, host, sizeof host) != 0) return refuse(EACCES, "it leads out of the board root");
+  // Never blocks (a FIFO) and reads no more than a module can be (a link to
+  // a device that never ends).
+  int fd = ::open(host, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int e = errno;
+    return refuse(e, std::strerror(e));
+  }
+  FdCloser closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    return refuse(e, std::strerror(e));
+  }
+  if (!S_ISREG(st.st_mode)) return refuse(EINVAL, S_ISFIFO(st.st_mode) ? "it is a FIFO, not a regular file" : "it is not a regular file");
+  if (st.st_size == 0) return refuse(ENOEXEC, "it is empty");
+  if (static_cast<uint64_t>(st.st_size) > kMaxModuleBytes) return refuse(EFBIG, "it is larger than a module can be");
+  std::vector<char> image(static_cast<size_t>(st.st_size) + 1);
+  size_t got = 0;
+  while (got < image.size()) {
+    ssize_t n = ::read(fd, image.data() + got, image.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      return refuse(e, std::strerror(e));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got > static_cast<size_t>(st.st_size)) return refuse(EFBIG, "it grew while it was read");
+  int r = init_module(image.data(), got, params);
+  if (r != 0 && why && why_size) {
+    const char* reason = errno == ENOEXEC ? "it is not a module image"
+                         : errno == ENOENT ? "no such module, or a parameter it does not have"
+                         : errno == EINVAL ? "a malformed module parameter"
+                         : errno == EEXIST ? "the module is loaded already"
+                                           : std::strerror(errno);
+    std::snprintf(why, why_size, "%s", reason);
+  }
+  return r;
 }
+
 
 int mount(const char* source, const char* target, const char* fstype, unsigned long, const void*) {
   if (!target || std::strlen(target) >= sizeof g_mounts[0].target) {

@@ -32,7 +32,9 @@ void power_off();
 bool powered();
 
 // Creates the board root's standard folders and, for each module, its file
-// under /KOVA (the module files a board carries). 0 or -1.
+// under /KOVA (the module files a board carries); a module file that is
+// damaged (empty, truncated, a FIFO, a link, another image) is written anew,
+// atomically, and said so on standard error. 0 or -1.
 int prepare_root(const hk_module* const* modules, int count);
 
 // ---- User-side system calls -----------------------------------------------
@@ -40,8 +42,10 @@ int prepare_root(const hk_module* const* modules, int count);
 // The kernel's module-loading call with the whole file read into memory.
 int init_module(const void* image, unsigned long len, const char* params);
 int delete_module(const char* name);
-// Reads a module file of the board (a target path) and loads it.
-int load_module_file(const char* target_path, const char* params);
+// Reads a module file of the board (a target path) and loads it: only a
+// regular file beneath the board root, of at most 16 MiB. 0, or -1 with
+// errno and, when `why` is given, the reason in words.
+int load_module_file(const char* target_path, const char* params, char* why = nullptr, size_t why_size = 0);
 
 // Mounting: the board's file systems are folders of the board root, so a
 // mount records what is mounted where (creating the mount point) and

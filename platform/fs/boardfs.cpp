@@ -8,39 +8,95 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
 
 namespace bfs {
 namespace {
 
 char g_root[PATH_MAX] = "";
+constexpr int kMaxLinks = 40;  // as the kernel allows in one lookup
 
-// Normalises a target path lexically: drops "." and empty parts and applies
-// ".."; fails when ".." would climb above "/".
-bool normalise(const char* in, char* out, size_t size) {
-  size_t len = 0;
-  const char* p = in;
+// The components of a path, in order ("", "." and ".." kept for the walk).
+std::deque<std::string> components(const char* path) {
+  std::deque<std::string> out;
+  const char* p = path;
   while (*p) {
     while (*p == '/') ++p;
     if (!*p) break;
     const char* end = std::strchr(p, '/');
     size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
-    if (n == 1 && p[0] == '.') {
-      // nothing
-    } else if (n == 2 && p[0] == '.' && p[1] == '.') {
-      if (len == 0) return false;
-      while (len > 0 && out[len - 1] != '/') --len;
-      if (len > 0) --len;  // the slash
-    } else {
-      if (len + 1 + n + 1 > size) return false;
-      out[len++] = '/';
-      std::memcpy(out + len, p, n);
-      len += n;
-    }
+    out.emplace_back(p, n);
     p += n;
   }
-  if (len + 1 > size) return false;
-  out[len] = 0;
+  return out;
+}
+
+std::string host_path(const std::vector<std::string>& done) {
+  std::string h = g_root;
+  for (const std::string& c : done) {
+    h += '/';
+    h += c;
+  }
+  return h;
+}
+
+// Walks a target path beneath the root, component by component. ".."
+// never climbs above the root; a symbolic link is followed and where it
+// leads must lie beneath the root too (an absolute link names a host path
+// and must begin with the root). With `follow_last` false the last
+// component is not followed, but a link there must still lead beneath the
+// root. Components that do not exist are taken as they stand.
+bool walk(std::deque<std::string> todo, bool follow_last, std::vector<std::string>* done, int* links) {
+  const size_t rl = std::strlen(g_root);
+  while (!todo.empty()) {
+    std::string c = std::move(todo.front());
+    todo.pop_front();
+    if (c.empty() || c == ".") continue;
+    if (c == "..") {
+      if (done->empty()) return false;
+      done->pop_back();
+      continue;
+    }
+    const bool last = todo.empty();
+    done->push_back(c);
+    std::string h = host_path(*done);
+    struct stat st;
+    if (lstat(h.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+    if (++*links > kMaxLinks) return false;
+    char target[PATH_MAX];
+    ssize_t n = readlink(h.c_str(), target, sizeof target - 1);
+    if (n < 0) return false;
+    target[n] = 0;
+    done->pop_back();
+    std::vector<std::string> from = *done;  // where a relative link starts
+    if (target[0] == '/') {
+      if (std::strncmp(target, g_root, rl) != 0 || (target[rl] != 0 && target[rl] != '/')) return false;
+      from.clear();
+    }
+    std::deque<std::string> rest = components(target[0] == '/' ? target + rl : target);
+    if (last && !follow_last) {
+      // The link stays the entry named; where it leads is only checked.
+      if (!walk(rest, true, &from, links)) return false;
+      done->push_back(c);
+      continue;
+    }
+    *done = from;
+    for (auto it = rest.rbegin(); it != rest.rend(); ++it) todo.push_front(*it);
+  }
   return true;
+}
+
+int resolve_beneath(const char* target_path, bool follow_last, char* out, size_t size) {
+  if (!target_path || !g_root[0]) return -1;
+  std::vector<std::string> done;
+  int links = 0;
+  if (!walk(components(target_path), follow_last, &done, &links)) return -1;
+  std::string h = host_path(done);
+  if (h.size() + 1 > size) return -1;
+  std::memcpy(out, h.c_str(), h.size() + 1);
+  return 0;
 }
 
 }  // namespace
@@ -51,7 +107,8 @@ int set_root(const char* host_dir) {
   char* real = realpath(host_dir, nullptr);
   if (!real) return -1;
   size_t n = std::strlen(real);
-  bool ok = n < sizeof g_root;
+  // The host's own root would make every target path a host path.
+  bool ok = n < sizeof g_root && std::strcmp(real, "/") != 0;
   if (ok) std::memcpy(g_root, real, n + 1);
   free(real);
   return ok ? 0 : -1;
@@ -59,15 +116,23 @@ int set_root(const char* host_dir) {
 
 const char* root() { return g_root; }
 
-int resolve(const char* target_path, char* out, size_t size) {
+int resolve(const char* target_path, char* out, size_t size) { return resolve_beneath(target_path, false, out, size); }
+
+int resolve_entry(const char* target_path, char* out, size_t size) {
   if (!target_path || !g_root[0]) return -1;
-  char norm[PATH_MAX];
-  if (!normalise(target_path, norm, sizeof norm)) return -1;
-  size_t rl = std::strlen(g_root);
-  size_t nl = std::strlen(norm);
-  if (rl + nl + 1 > size) return -1;
-  std::memcpy(out, g_root, rl);
-  std::memcpy(out + rl, norm, nl + 1);
+  // The folder is resolved beneath the root; the last name is not looked at.
+  std::deque<std::string> parts = components(target_path);
+  while (!parts.empty() && (parts.back().empty() || parts.back() == ".")) parts.pop_back();
+  if (parts.empty() || parts.back() == "..") return resolve_beneath(target_path, true, out, size);
+  std::string name = parts.back();
+  parts.pop_back();
+  std::vector<std::string> done;
+  int links = 0;
+  if (!walk(parts, true, &done, &links)) return -1;
+  done.push_back(name);
+  std::string h = host_path(done);
+  if (h.size() + 1 > size) return -1;
+  std::memcpy(out, h.c_str(), h.size() + 1);
   return 0;
 }
 
@@ -105,14 +170,14 @@ int mkdirs(const char* target_path) {
 
 int remove(const char* target_path) {
   char host[PATH_MAX];
-  if (resolve(target_path, host, sizeof host) != 0) return -1;
+  if (resolve_entry(target_path, host, sizeof host) != 0) return -1;
   return std::remove(host);
 }
 
 int rename(const char* from, const char* to) {
   char a[PATH_MAX];
   char b[PATH_MAX];
-  if (resolve(from, a, sizeof a) != 0 || resolve(to, b, sizeof b) != 0) return -1;
+  if (resolve_entry(from, a, sizeof a) != 0 || resolve_entry(to, b, sizeof b) != 0) return -1;
   return std::rename(a, b);
 }
 
@@ -136,6 +201,47 @@ int write_file(const char* target_path, const void* data, size_t size) {
   size_t n = std::fwrite(data, 1, size, f);
   int r = std::fclose(f);
   return n == size && r == 0 ? 0 : -1;
+}
+
+int replace_file(const char* target_path, const void* data, size_t size) {
+  char host[PATH_MAX];
+  if (resolve_entry(target_path, host, sizeof host) != 0) {
+    errno = EACCES;
+    return -1;
+  }
+  std::string tmp = std::string(host) + ".new-" + std::to_string(getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  bool ok = true;
+  while (ok && left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) {
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  // The rename replaces the entry itself (a file, a link, a FIFO), never
+  // what a link points to.
+  ok = ok && std::rename(tmp.c_str(), host) == 0;
+  if (!ok) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    errno = e;
+    return -1;
+  }
+  std::string folder(host, std::strrchr(host, '/') - host);
+  int dfd = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
 }
 
 }  // namespace bfs

@@ -1,8 +1,9 @@
 // The target's file system on the host. Every absolute path the system uses
 // (/mnt/nvram, /etc, /sys/KOVA, /dev/ttyS1, ...) resolves under one host
 // folder, the board root, which the host launcher chooses (tests use a
-// temporary one). Paths that would climb out of the root are refused, so
-// nothing the program does writes outside it.
+// temporary one). Paths are resolved beneath the root, symbolic links
+// included: a path that would climb out of it, or a link that leads out of
+// it, is refused, so nothing the program does writes outside it.
 #pragma once
 
 #include <cstddef>
@@ -10,14 +11,20 @@
 
 namespace bfs {
 
-// Sets the board root (an existing folder); answers 0 or -1.
+// Sets the board root (an existing folder other than the host's "/");
+// answers 0 or -1.
 int set_root(const char* host_dir);
 const char* root();
 
 // Resolves a target path (absolute, or relative to the target's working
-// folder "/") to a host path. Answers 0, or -1 when it would leave the root
-// or does not fit.
+// folder "/") to a host path beneath the root. Its folders are resolved
+// (links followed); a link as the last component stays the name returned,
+// but where it leads must lie beneath the root too. Answers 0, or -1 when
+// the path or a link on it would leave the root, or it does not fit.
 int resolve(const char* target_path, char* out, size_t size);
+// The same for the entry itself: the last component is not looked at, so
+// that a link (wherever it leads) can be removed or replaced.
+int resolve_entry(const char* target_path, char* out, size_t size);
 
 // File access by target path, with the results of the C library.
 int open(const char* target_path, int flags, int mode = 0644);
@@ -29,5 +36,9 @@ bool exists(const char* target_path);
 // Reads a whole file into buf; answers the bytes read or -1.
 long read_file(const char* target_path, void* buf, size_t size);
 int write_file(const char* target_path, const void* data, size_t size);
+// Writes a whole file atomically: a temporary file beside it, flushed to
+// the disk, then renamed over the entry (a file, a link or a FIFO is
+// replaced, never written through). 0 or -1 with errno.
+int replace_file(const char* target_path, const void* data, size_t size);
 
 }  // namespace bfs

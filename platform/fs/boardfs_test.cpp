@@ -1,5 +1,8 @@
 // Target paths resolve under the board root and never leave it.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <filesystem>
 #include <string>
@@ -59,6 +62,92 @@ TEST_F(BoardFs, FilesRoundTripAndEscapesAreRefused) {
   EXPECT_LT(bfs::open("/../../outside", 0), 0);
   EXPECT_EQ(bfs::remove("/mnt/nvram/x"), 0);
   EXPECT_FALSE(bfs::exists("/mnt/nvram/x"));
+}
+
+// Links are followed beneath the root and refused where they lead out of it.
+TEST_F(BoardFs, SymbolicLinksAreResolvedBeneathTheRoot) {
+  char outside_tmpl[] = "/tmp/vyr-fs-out-XXXXXX";
+  std::string outside = mkdtemp(outside_tmpl);
+  ASSERT_EQ(bfs::mkdirs("/etc"), 0);
+  ASSERT_EQ(bfs::mkdirs("/mnt/nvram"), 0);
+  auto link = [&](const std::string& target, const char* at) {
+    ASSERT_EQ(::symlink(target.c_str(), (root_ + at).c_str()), 0) << at;
+  };
+  link(root_ + "/etc", "/mnt/abs");           // absolute, inside the root
+  link("../etc", "/mnt/rel");                 // relative, inside
+  link("nvram/../../etc", "/mnt/twisty");     // climbs through a folder, stays inside
+  link(outside, "/mnt/out");                  // absolute, outside
+  link("../../..", "/mnt/up");                // relative, climbs out
+  link("/etc", "/mnt/hostetc");               // the host's /etc, not the board's
+  link("/mnt/loop2", "/mnt/loop1");
+  link(root_ + "/mnt/loop1", "/mnt/loop2");   // a loop
+  link(outside + "/file", "/etc/passwd");     // a last component that leads out
+  link("/dev/zero", "/etc/zero");
+  link("../etc", "/mnt/nvram/back");          // inside again
+  struct Case {
+    const char* target;
+    const char* host;  // below the root; nullptr: refused
+  } cases[] = {
+      {"/mnt/abs/m410_nvm.conf", "/etc/m410_nvm.conf"},
+      {"/mnt/rel/m410_nvm.conf", "/etc/m410_nvm.conf"},
+      {"/mnt/twisty/x", "/etc/x"},
+      {"/mnt/abs", "/mnt/abs"},  // the link itself is the name, it leads inside
+      {"/mnt/abs/../mnt", "/mnt"},
+      {"/mnt/nvram/back/x", "/mnt/etc/x"},
+      {"/mnt/out/file", nullptr},
+      {"/mnt/out", nullptr},
+      {"/mnt/up/tmp", nullptr},
+      {"/mnt/hostetc/passwd", nullptr},
+      {"/mnt/loop1/x", nullptr},
+      {"/etc/passwd", nullptr},
+      {"/etc/zero", nullptr},
+  };
+  for (const Case& c : cases) {
+    char out[4096];
+    int r = bfs::resolve(c.target, out, sizeof out);
+    if (!c.host) {
+      EXPECT_EQ(r, -1) << c.target;
+    } else {
+      ASSERT_EQ(r, 0) << c.target;
+      EXPECT_EQ(std::string(out), root_ + c.host) << c.target;
+    }
+  }
+  // Nothing is written through a link that leads out.
+  EXPECT_EQ(bfs::write_file("/mnt/out/file", "x", 1), -1);
+  EXPECT_EQ(bfs::fopen("/etc/passwd", "w"), nullptr);
+  EXPECT_EQ(bfs::mkdirs("/mnt/out/sub"), -1);
+  EXPECT_FALSE(std::filesystem::exists(outside + "/file"));
+  EXPECT_FALSE(std::filesystem::exists(outside + "/sub"));
+  // The entry itself can be removed or replaced, the outside untouched.
+  { std::ofstream(outside + "/file") << "kept"; }
+  char entry[4096];
+  ASSERT_EQ(bfs::resolve_entry("/etc/passwd", entry, sizeof entry), 0);
+  EXPECT_EQ(std::string(entry), root_ + "/etc/passwd");
+  ASSERT_EQ(bfs::replace_file("/etc/passwd", "board", 5), 0);
+  struct stat st;
+  ASSERT_EQ(lstat((root_ + "/etc/passwd").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link was replaced by a file";
+  std::string kept;
+  std::ifstream(outside + "/file") >> kept;
+  EXPECT_EQ(kept, "kept");
+  EXPECT_EQ(bfs::remove("/mnt/out"), 0) << "the link goes, not what it names";
+  EXPECT_TRUE(std::filesystem::exists(outside + "/file"));
+  std::filesystem::remove_all(outside);
+}
+
+TEST_F(BoardFs, AFileIsReplacedWholeAndTheHostRootIsNoBoardRoot) {
+  ASSERT_EQ(bfs::mkdirs("/KOVA"), 0);
+  ASSERT_EQ(::mkfifo((root_ + "/KOVA/x.ko").c_str(), 0644), 0);
+  ASSERT_EQ(bfs::replace_file("/KOVA/x.ko", "abc", 3), 0) << "a FIFO is replaced, never opened";
+  char buf[8] = {};
+  EXPECT_EQ(bfs::read_file("/KOVA/x.ko", buf, sizeof buf), 3);
+  EXPECT_STREQ(buf, "abc");
+  for (const auto& e : std::filesystem::directory_iterator(root_ + "/KOVA")) {
+    EXPECT_EQ(e.path().filename(), "x.ko") << "no temporary file left";
+  }
+  EXPECT_EQ(bfs::set_root("/"), -1);
+  EXPECT_EQ(bfs::set_root("/tmp/.."), -1);
+  EXPECT_STREQ(bfs::root(), root_.c_str()) << "the root stays as it was";
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -274,6 +276,103 @@ TEST_F(HostKernel, MountsAndTheSystemTimeStayOnTheBoard) {
   EXPECT_LE(now.tv_sec, set.tv_sec + 2);
   hk_timeval bad{0, 2000000};
   EXPECT_EQ(board::settimeofday(&bad), -1);
+}
+
+TEST_F(HostKernel, PciConfigurationAccessIsCheckedAgainstTheSpace) {
+  hk_pci_dev* d = hk_pci_get_next(nullptr);
+  ASSERT_NE(d, nullptr);
+  uint32_t v = 0;
+  EXPECT_EQ(hk_pci_read_config_dword(d, 252, &v), 0);
+  // {offset, width}: past the end, negative, and sums that a 32-bit int cannot hold.
+  const int bad[][2] = {{253, 4}, {255, 2}, {256, 1}, {-1, 1}, {INT_MAX, 1}, {INT_MAX - 2, 4}, {INT_MIN, 4}};
+  for (const auto& b : bad) {
+    v = 0xA5A5A5A5;
+    int r = b[1] == 4 ? hk_pci_read_config_dword(d, b[0], &v) : b[1] == 2 ? hk_pci_write_config_word(d, b[0], 1)
+                                                                          : hk_pci_write_config_byte(d, b[0], 1);
+    EXPECT_EQ(r, -EINVAL) << b[0] << " width " << b[1];
+    EXPECT_EQ(hk_pci_write_config_dword(d, b[0], 0), -EINVAL) << b[0];
+  }
+}
+
+TEST_F(HostKernel, ModuleFilesAreReadOnlyWhenRegularAndBounded) {
+  std::string kova = root_ + "/KOVA/";
+  ASSERT_EQ(::mkfifo((kova + "fifo.ko").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (kova + "zero.ko").c_str()), 0);
+  ASSERT_EQ(::symlink((root_ + "/dev").c_str(), (kova + "folder.ko").c_str()), 0);
+  { std::FILE* f = std::fopen((kova + "empty.ko").c_str(), "w"); std::fclose(f); }
+  ASSERT_EQ(::truncate((kova + "toy.ko").c_str(), 17 << 20), 0) << "a sparse 17 MiB file";
+  struct Case {
+    const char* file;
+    int err;
+    const char* why;
+  } cases[] = {
+      {"/KOVA/fifo.ko", EINVAL, "it is a FIFO, not a regular file"},
+      {"/KOVA/zero.ko", EACCES, "it leads out of the board root"},
+      {"/KOVA/folder.ko", EINVAL, "it is not a regular file"},
+      {"/KOVA/empty.ko", ENOEXEC, "it is empty"},
+      {"/KOVA/toy.ko", EFBIG, "it is larger than a module can be"},
+      {"/KOVA/missing.ko", ENOENT, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    char why[128] = "";
+    errno = 0;
+    EXPECT_EQ(board::load_module_file(c.file, "", why, sizeof why), -1) << c.file;
+    EXPECT_EQ(errno, c.err) << c.file;
+    EXPECT_STREQ(why, c.why) << c.file;
+  }
+  EXPECT_FALSE(hk_module_loaded("toy"));
+}
+
+// A board root damaged by a first power-on killed half-way, or by hand, is
+// repaired at the next power-on, and nothing outside it is touched.
+TEST(Board, DamagedModuleFilesAreWrittenAnewAndTheBoardStarts) {
+  char tmpl[] = "/tmp/vyr-board-XXXXXX";
+  std::string root = mkdtemp(tmpl);
+  char out_tmpl[] = "/tmp/vyr-board-out-XXXXXX";
+  std::string outside = mkdtemp(out_tmpl);
+  { std::FILE* f = std::fopen((outside + "/m.ko").c_str(), "w"); std::fputs("outside", f); std::fclose(f); }
+  std::filesystem::create_directories(root + "/KOVA");
+  std::string kova = root + "/KOVA/";
+  ASSERT_EQ(::mkfifo((kova + "fifo.ko").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (kova + "zero.ko").c_str()), 0);
+  { std::FILE* f = std::fopen((kova + "empty.ko").c_str(), "w"); std::fclose(f); }
+  ASSERT_EQ(::symlink((outside + "/m.ko").c_str(), (kova + "out.ko").c_str()), 0);
+  { std::FILE* f = std::fopen((kova + "good.ko").c_str(), "w"); std::fputs("vyr-host-module good\n# kept\n", f); std::fclose(f); }
+  static const hk_module kMods[] = {{"fifo", nullptr, nullptr, nullptr, 0}, {"zero", nullptr, nullptr, nullptr, 0},
+                                    {"empty", nullptr, nullptr, nullptr, 0}, {"out", nullptr, nullptr, nullptr, 0},
+                                    {"good", nullptr, nullptr, nullptr, 0}};
+  static const hk_module* const mods[] = {&kMods[0], &kMods[1], &kMods[2], &kMods[3], &kMods[4]};
+  board::Options o;
+  o.root = root.c_str();
+  o.kernel_log_echo = false;
+  o.modules = mods;
+  o.module_count = 5;
+  for (int run = 0; run < 2; ++run) {
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(board::power_on(o), 0) << "run " << run;
+    std::string said = testing::internal::GetCapturedStderr();
+    if (run == 0) {
+      EXPECT_NE(said.find("board: /KOVA/fifo.ko was a FIFO: written anew"), std::string::npos) << said;
+      EXPECT_NE(said.find("board: /KOVA/zero.ko was a symbolic link: written anew"), std::string::npos) << said;
+      EXPECT_NE(said.find("board: /KOVA/empty.ko was empty: written anew"), std::string::npos) << said;
+      EXPECT_NE(said.find("board: /KOVA/out.ko was a symbolic link: written anew"), std::string::npos) << said;
+      EXPECT_EQ(said.find("good.ko"), std::string::npos) << "a sound file is kept";
+    } else {
+      EXPECT_EQ(said, "") << "the next run finds nothing to repair";
+    }
+    for (const char* name : {"fifo", "zero", "empty", "out", "good"}) {
+      EXPECT_EQ(board::load_module_file((std::string("/KOVA/") + name + ".ko").c_str(), ""), 0) << name;
+    }
+    board::power_off();
+  }
+  char text[16] = {};
+  std::FILE* f = std::fopen((outside + "/m.ko").c_str(), "r");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(std::fread(text, 1, sizeof text, f), 7u);
+  std::fclose(f);
+  EXPECT_STREQ(text, "outside") << "nothing written outside the root";
+  std::filesystem::remove_all(root);
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(HostKernel, JiffiesFollowTheClock) {

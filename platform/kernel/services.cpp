@@ -221,13 +221,13 @@ hk_pci_dev* hk_pci_get_next(hk_pci_dev* from) {
 }
 
 static int cfg_read(hk_pci_dev* d, int where, int width, uint32_t* v) {
-  if (!d || where < 0 || where + width > 256) return -EINVAL;
+  if (!d || where < 0 || width < 0 || width > 256 || where > 256 - width) return -EINVAL;  // no sum that could overflow
   *v = chip::pci_config_read(d->index, static_cast<uint32_t>(where), width);
   return 0;
 }
 
 static int cfg_write(hk_pci_dev* d, int where, int width, uint32_t v) {
-  if (!d || where < 0 || where + width > 256) return -EINVAL;
+  if (!d || where < 0 || width < 0 || width > 256 || where > 256 - width) return -EINVAL;  // no sum that could overflow
   chip::pci_config_write(d->index, static_cast<uint32_t>(where), width, v);
   return 0;
 }

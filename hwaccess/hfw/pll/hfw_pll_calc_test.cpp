@@ -183,6 +183,82 @@ TEST(PllSearch, FindsDividersWithinTheLimits) {
   EXPECT_EQ(fw_find_pll_pmn(nullptr, &p, &c), -1);
 }
 
+// The exact choice of the search: post dividers from the largest down in
+// the pixel PLLs' steps (8 from 129, 4 from 65, 2 from 33, then 1) between
+// bounds rounded to those steps, and the first of equal errors kept.
+TEST(PllSearch, ChoosesTheFirstBestDividersInItsOwnOrder) {
+  struct Case {
+    uint32_t pll, target;
+    uint32_t n, p, m, out;  // the choice
+    const char* why;
+  } cases[] = {
+      // P = 67 would be exact, but PLL 1 tries 68, 64, 62 ... 36 only.
+      {1, 17004004, 33, 46, 478, 17003952, "pixel PLL steps of 4 and 2 between 36 and 68"},
+      {3, 17004004, 41, 67, 865, 17004004, "the same target in steps of 1: the exact P = 67"},
+      // P = 236 would be exact, but 248, 240, 232 ... 128 are tried.
+      {1, 4724690, 10, 248, 217, 4725000, "pixel PLL steps of 8 from 248"},
+      {2, 4724690, 10, 248, 217, 4725000, "PLL 2 steps as PLL 1"},
+      // P = 226 (5,046,661 Hz) and P = 137 (5,046,663 Hz) are both 1 Hz off:
+      // the first tried, the larger P, is kept.
+      {3, 5046662, 33, 226, 697, 5046661, "a tie keeps the first"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "PLL " << k.pll << " target " << k.target << ": " << k.why);
+    HFW_PLL_INFO p = record(k.pll, 54000000);
+    HFW_PLL_CALC c = {};
+    c.dwRefFrequency = 54000000;
+    c.dwTarget = k.target;
+    ASSERT_EQ(fw_find_pll_pmn(nullptr, &p, &c), 0);
+    EXPECT_EQ(p.dwRefDivider, k.n);
+    EXPECT_EQ(p.dwPostSel, k.p);
+    EXPECT_EQ(p.dwFeedbackDivider, k.m);
+    EXPECT_EQ(p.dwOutFrequency, k.out);
+    EXPECT_EQ(p.dwSlip, 0u);
+  }
+  // A fixed post divider is the only one tried.
+  HFW_PLL_INFO p = record(1, 54000000);
+  p.bFixedPostDivider = 1;
+  p.dwPostSel = 67;
+  HFW_PLL_CALC c = {};
+  c.dwRefFrequency = 54000000;
+  c.dwTarget = 17004004;
+  ASSERT_EQ(fw_find_pll_pmn(nullptr, &p, &c), 0);
+  EXPECT_EQ(p.dwPostSel, 67u);
+  EXPECT_EQ(p.dwOutFrequency, 17004004u);
+}
+
+// With the slip allowed the search takes the largest even post divider and
+// the delta-sigma dividers; the XPLL tries N = Nmin, 2 Nmin ... and keeps the
+// first best.
+TEST(PllSearch, DeltaSigmaAndXpllChoices) {
+  HFW_PLL_INFO s = record(1, 27000000);
+  s.bSlip = 1;
+  s.eDeltaSigma = 1;
+  s.dwDesiredFrequency = 74175824;
+  HFW_PLL_CALC c = {};
+  c.dwRefFrequency = 27000000;
+  c.dwTarget = 74175824;
+  ASSERT_EQ(fw_find_pll_pmn(nullptr, &s, &c), 0);
+  EXPECT_EQ(s.dwPostSel, 16u) << "1,200,000,000 / 74,175,824 = 16";
+  EXPECT_EQ(s.dwRefDivider, 2u);
+  EXPECT_EQ(s.dwFeedbackDivider, 88u) << "74,175,824 x 32 / 27,000,000 = 87.9: M = 88";
+  EXPECT_EQ(s.dwOutFrequency, 74175824u);
+
+  // XPLL, ref 27 MHz: N = 2 and 4 are tried, P = 8, M even; the first best is kept.
+  HFW_PLL_INFO x = record(8, 27000000);
+  x.dwPfdMax = 1300000000;
+  x.dwPfdMin = 6500000;
+  x.dwDesiredFrequency = 27000000;
+  c = {};
+  c.dwRefFrequency = 27000000;
+  c.dwTarget = 27000000;
+  EXPECT_EQ(fw_calc_xpll(nullptr, &x, &c), 0);
+  EXPECT_EQ(x.dwRefDivider, 2u) << "N = 2 is exact already; N = 4 ties and loses";
+  EXPECT_EQ(x.dwPostSel, 8u);
+  EXPECT_EQ(x.dwFeedbackDivider, 16u);
+  EXPECT_EQ(x.dwOutFrequency, 27000000u);
+}
+
 TEST(PllLimits, DefaultsAndTuneRanges) {
   HFW_PLL_INFO p = {};
   p.ePll = 5;

@@ -7,6 +7,8 @@
 #include <array>
 #include <cctype>
 #include <climits>
+#include <cstring>
+#include <memory>
 
 #include "platform/fs/boardfs.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -20,17 +22,33 @@ CoreSharedData* started_store() { return VyrCore_IsInitialized() ? VyrCore_GetCo
 
 // ---- The parser ----------------------------------------------------------------------
 
+// A load parses into a copy of the store and takes it over only when the
+// whole file was read: a file that fails part-way leaves the store as it was.
+struct NvmStaging {
+  uint32_t value[kNvmSlots];
+  uint8_t state[kNvmSlots];
+};
+
 class NvmParser {
  public:
   NvmParser(CoreSharedData* sh, FILE* in, FILE* out) : sh_(sh), in_(in), out_(out) {}
 
   int run() {
+    if (!out_) {
+      staging_ = std::make_unique<NvmStaging>();
+      std::memcpy(staging_->value, sh_->nvm_value, sizeof staging_->value);
+      std::memcpy(staging_->state, sh_->nvm_state, sizeof staging_->state);
+    }
     int r = scan();
     // A file with a slot number and no value is an error. So is a file
     // without any pair when loading; a write-back of such a file (missing
     // or empty) simply writes the set slots.
     if (r == 0 && (count_ % 2 != 0 || (count_ == 0 && !out_))) r = 1;
     if (r == 0 && out_) append_unmet();
+    if (r == 0 && staging_) {
+      std::memcpy(sh_->nvm_value, staging_->value, sizeof staging_->value);
+      std::memcpy(sh_->nvm_state, staging_->state, sizeof staging_->state);
+    }
     // The transient marks never outlive one pass, whatever ended it.
     for (uint8_t& s : sh_->nvm_state) s = static_cast<uint8_t>(s & ~kNvmMet);
     return r;
@@ -42,7 +60,26 @@ class NvmParser {
     if (c != EOF) std::ungetc(c, in_);
   }
   void put(int c) {
-    if (out_) std::putc(c, out_);
+    if (!out_) return;
+    std::putc(c, out_);
+    last_ = c;
+  }
+  void put_text(const char* text) {
+    for (; *text; ++text) put(*text);
+  }
+  // A slot or value written where the file had no separator before it (a
+  // value written straight after its slot number against an X sequence,
+  // or a number straight after one) would merge with the digits written
+  // before it: a blank keeps the tokens apart, so the file reads back as
+  // written.
+  void put_token(const char* text) {
+    if (std::isxdigit(last_)) put(' ');
+    put_text(text);
+  }
+  void put_hex(const char* format, uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, static_cast<unsigned>(v));
+    put_token(text);
   }
   static bool separator(int c) { return std::isspace(c) || std::ispunct(c); }
 
@@ -123,7 +160,7 @@ class NvmParser {
     unget(c);
     if (count_++ % 2 == 0) {
       slot_ = wide ? UINT32_MAX : v;
-      if (out_) std::fprintf(out_, "%03x", static_cast<unsigned>(v));
+      if (out_) put_hex("%03x", v);
       return 0;
     }
     if (int r = check_slot(); r != 0) return r;
@@ -134,8 +171,8 @@ class NvmParser {
     if (out_) {
       write_value();
     } else {
-      sh_->nvm_value[slot_] = v;
-      sh_->nvm_state[slot_] = kNvmSet;
+      staging_->value[slot_] = v;
+      staging_->state[slot_] = kNvmSet;
     }
     return 0;
   }
@@ -153,8 +190,8 @@ class NvmParser {
     if (out_) {
       write_value();
     } else {
-      sh_->nvm_value[slot_] = 0;
-      sh_->nvm_state[slot_] = kNvmUnset;
+      staging_->value[slot_] = 0;
+      staging_->state[slot_] = kNvmUnset;
     }
     return 0;
   }
@@ -168,9 +205,9 @@ class NvmParser {
   void write_value() {
     uint8_t& state = sh_->nvm_state[slot_];
     if (state & kNvmSet) {
-      std::fprintf(out_, "%08x", static_cast<unsigned>(sh_->nvm_value[slot_]));
+      put_hex("%08x", sh_->nvm_value[slot_]);
     } else {
-      std::fputs("XXXXXXXX", out_);
+      put_token("XXXXXXXX");
     }
     state = static_cast<uint8_t>(state | kNvmMet);
   }
@@ -184,16 +221,20 @@ class NvmParser {
         // Close a comment left open at the end of the file, or the new
         // lines would become part of it.
         if (open_line_comment_) put('\n');
-        if (open_block_comment_) std::fputs("*/\n", out_);
+        if (open_block_comment_) put_text("*/\n");
         first = false;
       }
-      std::fprintf(out_, " %03x %08x\n", static_cast<unsigned>(n), static_cast<unsigned>(sh_->nvm_value[n]));
+      char line[32];
+      std::snprintf(line, sizeof line, " %03x %08x\n", static_cast<unsigned>(n), static_cast<unsigned>(sh_->nvm_value[n]));
+      put_text(line);
     }
   }
 
   CoreSharedData* sh_;
   FILE* in_;
   FILE* out_;
+  std::unique_ptr<NvmStaging> staging_;  // loading only
+  int last_ = EOF;                       // the last character written
   uint32_t count_ = 0;
   uint32_t slot_ = 0;
   bool open_line_comment_ = false;

@@ -155,6 +155,51 @@ TEST_F(CoreNvm, WriteBackKeepsTheFilesTextAndClosesOpenComments) {
   }
 }
 
+TEST_F(CoreNvm, AValueWrittenAgainstItsNeighbourStaysApartFromIt) {
+  start(board2());
+  struct Case {
+    const char* file;
+    const char* written;  // with slots 1 = 5, 3 = 9 and 0xA = 6 in the store
+  } cases[] = {
+      // A value written directly after its slot number, against an X sequence.
+      {"001XXXXXXXX 003 00000007\n", "001 00000005 003 00000009\n 00a 00000006\n"},
+      // A slot number written directly after what was an X sequence.
+      {"3 XXXXXXXXa 4 1 2\n", "003 00000009 00a 00000006 001 00000005\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (uint32_t n = 0; n < kNvmSlots; ++n) VyrCore_NvmClear(n);
+    ASSERT_EQ(load_text(c.file), 0);
+    ASSERT_EQ(VyrCore_NvmSet(1, 5), 0);
+    ASSERT_EQ(VyrCore_NvmSet(3, 9), 0);
+    ASSERT_EQ(VyrCore_NvmSet(0xA, 6), 0);
+    store()->nvm_dirty = 1;
+    ASSERT_EQ(VyrCore_NvmWriteFile(), 0);
+    EXPECT_EQ(read_file(kNvmConfigFile), c.written);
+    // The next load reads every pair as written.
+    for (uint32_t n = 0; n < kNvmSlots; ++n) VyrCore_NvmClear(n);
+    ASSERT_EQ(VyrCore_NvmLoadFile(), 0);
+    EXPECT_EQ(VyrCore_NvmGet(1, kUnset), 5u);
+    EXPECT_EQ(VyrCore_NvmGet(3, kUnset), 9u);
+    EXPECT_EQ(VyrCore_NvmGet(0xA, kUnset), 6u);
+  }
+}
+
+TEST_F(CoreNvm, ALoadThatFailsPartWayLeavesTheStoreAsItWas) {
+  start(board2("1 6\n 2 4\n"));
+  const char* broken[] = {"1 5 2 9 XXXX 1\n", "1 5 2 9 3\n", "1 5 2 9 1000 1\n", "1 5 2 123456789\n"};
+  for (const char* text : broken) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(load_text(text), 1);
+    EXPECT_EQ(VyrCore_NvmGet(1, kUnset), 6u);
+    EXPECT_EQ(VyrCore_NvmGet(2, kUnset), 4u);
+    EXPECT_EQ(VyrCore_NvmGet(3, kUnset), kUnset);
+  }
+  EXPECT_EQ(load_text("1 5 2 XX\n"), 0) << "a whole file takes the store";
+  EXPECT_EQ(VyrCore_NvmGet(1, kUnset), 5u);
+  EXPECT_EQ(VyrCore_NvmGet(2, kUnset), kUnset);
+}
+
 TEST_F(CoreNvm, ParserCases) {
   start(board2());
   struct Case {
@@ -166,7 +211,7 @@ TEST_F(CoreNvm, ParserCases) {
       {"1 5\n", 0, 1, 5, ""},
       {"/* 1 2 */ 3 4\n", 0, 3, 4, ""},
       {"/* 1 2 */ 3 4\n", 0, 1, kUnset, ""},
-      {"1 5 7\n", 1, 1, 5, ""},  // a slot number without value: the pairs before it stay
+      {"1 5 7\n", 1, 1, kUnset, ""},  // a slot number without value: the load fails whole
       {"", 1, 1, kUnset, ""},    // no pair
       {"# only a comment\n", 1, 1, kUnset, ""},
       {"XXXXXXXX 1\n", 1, 1, kUnset, "\nError: XX sequence must be Val"},
@@ -196,7 +241,7 @@ TEST_F(CoreNvm, ParserCases) {
 
 TEST_F(CoreNvm, AFailedWriteBackLeavesTheFilesAndTheDirtyFlag) {
   start(board2("1 5 2\n"));  // truncated: a slot number without value
-  ASSERT_EQ(VyrCore_NvmGet(1, kUnset), 5u);
+  ASSERT_EQ(VyrCore_NvmGet(1, kUnset), kUnset) << "a failed load leaves the store as it was: empty";
   ASSERT_EQ(VyrCore_NvmSet(1, 6), 0);
   EXPECT_EQ(VyrCore_NvmSave(), 1);
   EXPECT_EQ(store()->nvm_dirty, 1u);

@@ -132,8 +132,24 @@ void FwHkdCommunicationThread(void* arg) {
       }
     }
     if (!e) continue;
+    // The caller's buffer holds what its expected reply word declares (the
+    // reply word still holds that word here); any process of the chip can
+    // post a longer reply into every reply queue, and its excess is dropped.
+    const uint32_t expected_word = *e->reply_word;
+    const uint32_t room = (expected_word & kHkdPayloadFlag) ? 4 * HkdMsgLength(expected_word) : 0;
+    const uint32_t carried = msg.count - 4;
     *e->reply_word = word;
-    if (e->reply_buffer) std::memcpy(e->reply_buffer, msg.payload, msg.count - 4);
+    if (e->reply_buffer) std::memcpy(e->reply_buffer, msg.payload, carried < room ? carried : room);
+    if (carried > room && (e->reply_buffer || room != 0)) {
+      {
+        MsgLock lock(ctx->msg_sem);
+        ++ctx->frame->oversized_replies;
+      }
+      Hwl_DebugPrint(0, 3,
+                     "FwHkdCommunicationThread: reply 0x%x (Tag = 0x%x) carries %u payload bytes, %u expected: "
+                     "%u dropped\r\n",
+                     word, tag, carried, room, carried - room);
+    }
     Hwl_DebugPrint(0, 5, "Signalling the Message Event 0x%x\r\n", e->event);
     VyrCore_EventSet(e->event);
   }
@@ -228,7 +244,8 @@ int FwHki_SendWait(HwlProcessContext* context, uint32_t word, const uint32_t* pa
   }
 
   Hwl_DebugPrint(0, 6, "Waiting for the Message Event 0x%x\r\n", event);
-  const int32_t ticks = timeout_ms < 0 ? -1 : timeout_ms / 10;
+  // Only -1 waits for ever; any other negative time-out polls.
+  const int32_t ticks = timeout_ms == -1 ? -1 : timeout_ms < 0 ? 0 : timeout_ms / 10;
   int core = VyrCore_EventWait(event, 0, ticks);
   Hwl_DebugPrint(0, 6, "Message Event 0x%x is received with coreResult = 0x%x\r\n", event, core);
   bool keep_slot_for_late_reply = false;

@@ -212,13 +212,16 @@ struct HWLFramex {
   // Slots whose waiter gave up before the reply came: kept busy until the
   // late reply has gone by (bit s-1: slot s).
   uint32_t late_slots[HWL_COMPONENT_MAX];
+  // Replies that carried more payload than their waiter expected (the
+  // excess was dropped).
+  uint32_t oversized_replies;
 };
 static_assert(offsetof(HWLFramex, component_state) == 0x14);
 static_assert(offsetof(HWLFramex, print_level) == kHwlComponentAreaEnd);
 static_assert(offsetof(HWLFramex, reply_slots) == kHwlComponentAreaEnd + 0x78);
 static_assert(offsetof(HWLFramex, irq_tables) == kHwlComponentAreaEnd + 0xEC);
 static_assert(offsetof(HWLFramex, collect) == kHwlComponentAreaEnd + 0xEC + 20160);
-static_assert(sizeof(HWLFramex) == kHwlComponentAreaEnd + 0xEC + 20160 + 800 + 28 + 112);
+static_assert(sizeof(HWLFramex) == kHwlComponentAreaEnd + 0xEC + 20160 + 800 + 28 + 112 + 4);
 
 inline constexpr const char kHwlFrameName[] = "HWLFramex";  // last character: '0' + chip
 inline constexpr const char kHwlFirmwareName[] = "HWLFIRMWARE";

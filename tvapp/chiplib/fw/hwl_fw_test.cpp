@@ -19,8 +19,11 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_msg.h"
+#include "hwaccess/lld/lld_vidmem.h"
+#include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/clock/clock.h"
+#include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -42,6 +45,7 @@ struct ParserLog {
   std::vector<uint32_t> words;
   std::vector<uint8_t> trapped;  // payload bytes of the last trap record
   uint32_t trapped_word = 0, trapped_length = 0;
+  uint32_t trap_block = 0;  // bytes of the video-memory block of the last trap
 };
 ParserLog& plog() {
   static ParserLog l;
@@ -61,6 +65,13 @@ extern "C" uint32_t __wrap__Z13HkiIcParseMsgP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DE
     std::memcpy(&plog().trapped_word, rec, 4);
     std::memcpy(&plog().trapped_length, rec + 4, 4);
     plog().trapped.assign(rec + 8, rec + 8 + plog().trapped_length);
+    // The video-memory block that carries the record, from its offset to its end.
+    const VIDMEM_POOL* pool = lld_vidmem_pool();
+    plog().trap_block = 0;
+    for (int32_t i = pool->head; i >= 0; i = pool->mcbs[i].next) {
+      const VIDMEM_MCB& b = pool->mcbs[i];
+      if ((b.flags & VIDMEM_ALLOCATED) && b.alloc_offset == payload[0]) plog().trap_block = b.start + b.size - b.alloc_offset;
+    }
     return 0;
   }
   if (HkdMsgCommand(word) == kAnswered) {
@@ -288,6 +299,133 @@ TEST_F(HwlFrame, SlotsOfAComponentRunOutAtFifteen) {
   ctx->frame->reply_slots[HWL_IC] = 0;
 }
 
+// Requests of this process that wait for their replies.
+int pending_requests(HwlProcessContext* ctx) {
+  VyrCore_SemLock(ctx->msg_sem, -1);
+  int n = 0;
+  for (const HwlPendingRequest* p = ctx->pending; p; p = p->next) ++n;
+  VyrCore_SemUnlock(ctx->msg_sem);
+  return n;
+}
+
+TEST_F(HwlFrame, AReplyLongerThanTheWaiterExpectsFillsOnlyItsBuffer) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  // A one-word reply buffer with guard words behind it.
+  uint32_t reply[32];
+  for (uint32_t& w : reply) w = 0xC0FFEE00;
+  uint32_t reply_word = ic_word(0x201, 1);
+  std::atomic<int> result{-1};
+  std::thread waiter([&] { result = FwHki_SendReceive(ctx, ic_word(kUnanswered), nullptr, &reply_word, reply, -1); });
+  ASSERT_TRUE(eventually([&] { return pending_requests(ctx) == 1; }));
+  // Any process may post this into every reply queue: 31 words for slot 1.
+  std::vector<uint32_t> payload(31);
+  for (uint32_t i = 0; i < 31; ++i) payload[i] = 0xA0000000u + i;
+  kernel_push(ic_word(0x201, 31) | 1u << 27, payload);
+  waiter.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_EQ(reply_word, ic_word(0x201, 31) | 1u << 27) << "the received word";
+  EXPECT_EQ(reply[0], 0xA0000000u);
+  for (int i = 1; i < 32; ++i) ASSERT_EQ(reply[i], 0xC0FFEE00u) << "word " << i << " lies past the buffer";
+  EXPECT_EQ(ctx->frame->oversized_replies, 1u);
+  EXPECT_NE(console_.text().find("carries 124 payload bytes, 4 expected: 120 dropped"), std::string::npos);
+}
+
+TEST_F(HwlFrame, OnlyMinusOneWaitsForEverOtherNegativeTimeOutsPoll) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  for (int32_t t : {-2, -25, INT32_MIN}) {
+    std::atomic<int> result{-1};
+    std::thread waiter([&] {
+      uint32_t w = 0;
+      result = FwHki_SendReceive(ctx, ic_word(kUnanswered), nullptr, &w, nullptr, t);
+    });
+    // The manual clock stands still: only a wait that does not sleep ends.
+    bool ended = eventually([&] { return result.load() != -1; }, 2000);
+    if (!ended) kernel_push(ic_word(0x201) | 1u << 27);  // let the test go on
+    waiter.join();
+    EXPECT_TRUE(ended) << "time-out " << t << " waited";
+    EXPECT_EQ(result.load(), 34) << t;
+    // The late reply of that request frees its slot again.
+    kernel_push(ic_word(0x201) | 1u << 27);
+    ASSERT_TRUE(eventually([&] { return ctx->frame->reply_slots[HWL_IC] == 0; }));
+  }
+}
+
+TEST_F(HwlFrame, TheSeventeenthWaitingRequestOfAProcessIsRefusedWithoutPosting) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  // Sixteen waiters: eight of the image-correction component, eight of
+  // another component (slots run out at fifteen per component).
+  constexpr uint32_t kOther = 11;
+  std::vector<std::thread> waiters;
+  std::atomic<int> done{0};
+  for (int i = 0; i < 16; ++i) {
+    uint32_t component = i < 8 ? HWL_IC : kOther;
+    waiters.emplace_back([&, component] {
+      uint32_t w = 0;
+      if (FwHki_SendReceive(ctx, HkdMessageWord(false, component, kUnanswered, 0), nullptr, &w, nullptr, -1) == 0)
+        ++done;
+    });
+  }
+  ASSERT_TRUE(eventually([&] { return pending_requests(ctx) == 16; }));
+  size_t posted;
+  {
+    std::lock_guard<std::mutex> g(plog().lock);
+    posted = plog().words.size();
+  }
+  uint32_t w = 0;
+  EXPECT_EQ(FwHki_SendReceive(ctx, ic_word(kAnswered), nullptr, &w, nullptr, 1000), 9);
+  {
+    std::lock_guard<std::mutex> g(plog().lock);
+    EXPECT_EQ(plog().words.size(), posted) << "nothing posted";
+  }
+  EXPECT_EQ(ctx->frame->reply_slots[HWL_IC], 0xFFu) << "its slot was given back";
+  for (uint32_t slot = 1; slot <= 8; ++slot) {
+    kernel_push(HkdMessageWord(false, HWL_IC, 0x201, 0) | slot << 27);
+    kernel_push(HkdMessageWord(false, kOther, 0x201, 0) | slot << 27);
+  }
+  for (std::thread& t : waiters) t.join();
+  EXPECT_EQ(done.load(), 16);
+  EXPECT_EQ(ctx->pending, nullptr);
+}
+
+TEST_F(HwlFrame, AMalformedReplyIsCountedAndDroppedAndItsWaiterTimesOut) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  int fd = hd::open("/dev/hwaccess0", 2);
+  ASSERT_GE(fd, 0);
+  // {word (slot 1), byte count}: counts that disagree with the word's length.
+  const uint32_t cases[][2] = {{ic_word(0x201, 2), 8}, {ic_word(0x201), 8}, {ic_word(0x201, 1), 4}};
+  uint32_t malformed = ctx->frame->malformed_replies;
+  for (const auto& c : cases) {
+    std::atomic<int> result{-1};
+    uint32_t reply[2] = {0, 0};
+    uint32_t reply_word = ic_word(0x201, 2);
+    std::thread waiter([&] { result = FwHki_SendReceive(ctx, ic_word(kUnanswered), nullptr, &reply_word, reply, 50); });
+    ASSERT_TRUE(eventually([&] { return pending_requests(ctx) == 1; }));
+    vyrhw_msg post = {};
+    post.kind = VYRHW_POST_LOOPBACK;
+    post.count = c[1];
+    post.word = c[0] | 1u << 27;
+    post.payload[0] = post.payload[1] = 0x77777777;
+    ASSERT_EQ(vyrtest::kio(fd, VYRHWIOC_MSG_POST, &post), 0);
+    ++malformed;
+    ASSERT_TRUE(eventually([&] { return ctx->frame->malformed_replies == malformed; })) << std::hex << c[0];
+    for (int i = 0; i < 400 && result.load() == -1; ++i) {
+      pc::advance(10'000'000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    waiter.join();
+    EXPECT_EQ(result.load(), 34) << std::hex << c[0];
+    EXPECT_EQ(reply[0], 0u) << "nothing copied";
+    // The late reply that frees slot 1 again.
+    kernel_push(ic_word(0x201) | 1u << 27);
+    ASSERT_TRUE(eventually([&] { return ctx->frame->reply_slots[HWL_IC] == 0; }));
+  }
+  hd::close(fd);
+}
+
 TEST_F(HwlFrame, ALargePayloadArrivesWhole) {
   HwlProcessContext* ctx = open();
   ASSERT_TRUE(ctx);
@@ -300,6 +438,20 @@ TEST_F(HwlFrame, ALargePayloadArrivesWhole) {
   EXPECT_EQ(plog().trapped_length, bytes.size());
   EXPECT_EQ(plog().trapped, bytes);
   EXPECT_EQ(FwHki_SendLargePayload(nullptr, word, bytes.data(), 4), 1);
+}
+
+TEST_F(HwlFrame, ALargePayloadTravelsInABlockOfItsRoundedLengthAndTheHeader) {
+  HwlProcessContext* ctx = open();
+  ASSERT_TRUE(ctx);
+  // {payload bytes, block bytes}: the length rounded up to words, plus 8.
+  const uint32_t cases[][2] = {{200, 208}, {201, 212}, {203, 212}, {4, 12}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes(c[0], 0x5A);
+    ASSERT_EQ(FwHki_SendLargePayload(ctx, ic_word(0x300, 31), bytes.data(), c[0]), 0);
+    std::lock_guard<std::mutex> g(plog().lock);
+    EXPECT_EQ(plog().trap_block, c[1]) << c[0] << " payload bytes";
+    EXPECT_EQ(plog().trapped.size(), c[0]);
+  }
 }
 
 // ---- Unsolicited messages and traces ------------------------------------------------------------

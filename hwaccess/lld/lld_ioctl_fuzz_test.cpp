@@ -1,0 +1,598 @@
+// A structure-aware fuzz of the ioctl door. For every command word of the
+// table it builds records from the command's own layout, with edge values
+// (0, -1, INT_MAX, INT_MIN, sizes at and past the limits), ids that earlier
+// calls handed out, and argument pointers into the caller's own buffers, at
+// the edge of a guard page or into kernel memory. Valid requests succeed
+// often enough to reach the deep paths: kernel and video memory, shared
+// blocks, queue posts and the firmware dispatcher, kernel objects and PLL
+// requests. No sanitizer report, no hang, and every byte of kernel memory
+// and every page back after the last close.
+//
+// Bounded for CI: a few seeds (printed) of a fixed number of calls each.
+// VYR_FUZZ_ITERATIONS=<calls per seed> and VYR_FUZZ_SEEDS=<count> run it
+// longer; VYR_FUZZ_SEED=<seed> repeats one seed.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hwaccess/hfw/pll/hfw_pll.h"
+#include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/testing/test_machine.h"
+#include "hwaccess/uapi/hwaccess_ioctl.h"
+#include "hwaccess/uapi/vyr_mem_records.h"
+#include "platform/clock/clock.h"
+#include "platform/devnode/devnode.h"
+#include "platform/kernel/hostkernel.h"
+#include "platform/shared/shared.h"
+
+namespace {
+
+using vyrtest::kio;
+
+constexpr const char* kDev = "/dev/hwaccess0";
+constexpr uint64_t kMs = 1000000ull;
+constexpr size_t kPage = 4096;
+
+unsigned long env_number(const char* name, unsigned long fallback) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  char* end = nullptr;
+  unsigned long n = std::strtoul(v, &end, 0);
+  return end && *end == 0 ? n : fallback;
+}
+
+// Every command word of the table, with the record size it copies in (0
+// for the commands whose argument is a value or an output buffer only).
+struct Command {
+  uint32_t word;
+  uint32_t record;
+};
+constexpr Command kCommands[] = {
+    {VYRHWIOC_INT_READ, 0},          {VYRHWIOC_INT_ADD_CLIENT, 16},   {VYRHWIOC_INT_REMOVE_CLIENT, 0},
+    {VYRHWIOC_MEM_ALLOC, 12},        {VYRHWIOC_MEM_FREE, 12},         {VYRHWIOC_INT_ENABLE, 0},
+    {VYRHWIOC_GET_TIME, 0},          {VYRHWIOC_GET_CHIP_ID, 0},       {VYRHWIOC_BM_OPEN, 48},
+    {VYRHWIOC_BM_CLOSE, 48},         {VYRHWIOC_BM_WRITE, 48},         {VYRHWIOC_BM_CANCEL, 48},
+    {VYRHWIOC_BM_WAIT, 0},           {VYRHWIOC_MSG_ACTIVATE, 12},     {VYRHWIOC_MSG_ACTIVATE_IRQ, 20},
+    {VYRHWIOC_MSGQ_CREATE, 4},       {VYRHWIOC_MSGQ_DELETE, 0},       {VYRHWIOC_MSGQ_WAIT, 148},
+    {VYRHWIOC_MSG_POST, 140},        {VYRHWIOC_PCI_READ, 20},         {VYRHWIOC_INT_SET, 20},
+    {VYRHWIOC_SET_DEBUG_LEVEL, 8},   {VYRHWIOC_PCI_WRITE, 20},        {VYRHWIOC_MSGQ_POLL, 0},
+    {VYRHWIOC_SEM, 16},              {VYRHWIOC_EVENT, 16},            {VYRHWIOC_ATOMIC_REG_ACCESS, 0},
+    {VYRHWIOC_GET_MEM_INFO, 0},      {VYRHWIOC_I2C, 28},              {VYRHWIOC_GPIO, 20},
+    {VYRHWIOC_SET_INFO_WORD, 4},     {VYRHWIOC_SHM_ALLOC, 92},        {VYRHWIOC_SHM_FREE, 92},
+    {VYRHWIOC_HW_ALLOC, 12},         {VYRHWIOC_HW_FREE, 12},          {VYRHWIOC_VIDMEM, 40},
+    {VYRHWIOC_STRMIF, 108},          {VYRHWIOC_GET_VERSION, 4},       {VYRHWIOC_MSGQ_FLUSH, 0},
+    {VYRHWIOC_FW_INIT, 4},           {VYRHWIOC_XCLK_SHUTDOWN, 104},   {VYRHWIOC_HW_SET_CLEANUP, 80},
+    {VYRHWIOC_CACHE_INVALIDATE, 8},  {VYRHWIOC_PM_POWER_SAVING, 16},  {VYRHWIOC_VDC_EMERGENCY_BUFF, 4},
+    {VYRHWIOC_RTC, 36},              {VYRHWIOC_PRINT_REG_ACCESS, 4},  {VYRHWIOC_LOG_REG_ACCESS, 8},
+    {VYRHWIOC_PLL_SET, 608},         {VYRHWIOC_PLL_GET, 608},         {VYRHWIOC_PLL_SET_IO_RANGE, 608},
+    {VYRHWIOC_PLL_GET_IO_RANGE, 608}, {VYRHWIOC_PLL_SET_TUNE_RANGE, 608}, {VYRHWIOC_PLL_GET_TUNE_RANGE, 608},
+    {VYRHWIOC_PLL_INIT, 608},        {VYRHWIOC_PLL_TEST, 608},        {VYRHWIOC_PLL_SET_PROPERTY, 608},
+    {VYRHWIOC_PLL_GET_PROPERTY, 608}, {VYRHWIOC_PLL_SET_POST_DIVIDER, 608}, {VYRHWIOC_PLL_GET_POST_DIVIDER, 608},
+    {VYRHWIOC_PLL_SET_CLOCK_GATE, 608}, {VYRHWIOC_PLL_GET_CLOCK_GATE, 608}, {VYRHWIOC_PLL_SET_CLOCK_MUX, 608},
+    {VYRHWIOC_PLL_GET_CLOCK_MUX, 608}, {VYRHWIOC_CEC, 28},            {VYRHWIOC_INTS_DISABLE, 0},
+    {VYRHWIOC_INTS_ENABLE, 0},       {VYRHWIOC_INTS_RESTORE, 4},      {VYRHWIOC_GET_REF_FREQ, 0},
+    {VYRHWIOC_I2WIRE, 28},           {VYRHWIOC_SIGN_OF_LIFE, 4},      {VYRHWIOC_SPI, 28},
+    {VYRHWIOC_HEARTBEAT, 4},         {VYRHWIOC_BLPWM, 20},            {VYRHWIOC_VDC_INPUTFLUSH_BUFF, 4},
+    {VYRHWIOC_BM_INIT, 48},          {VYRHWIOC_BM_TERMINATE, 48},     {VYRHWIOC_READ_ZERO, 0},
+    {VYRHWIOC_GET_MIPS_CLOCK, 0},    {VYRHWIOC_GET_MCLOCK, 0},
+    // Words next to real ones (other size or direction bits, numbers not in the table).
+    {0x4004D724, 8},                 {0xC004D708, 4},                 {0xC260D742, 608},
+};
+
+// The commands on the roads to the deep paths, picked more often: the
+// message road (queues, posts to the firmware and back), memory and kernel
+// objects, and PLL requests.
+constexpr Command kRoads[] = {
+    {VYRHWIOC_MSGQ_CREATE, 4},  {VYRHWIOC_MSG_ACTIVATE, 12}, {VYRHWIOC_MSG_POST, 140}, {VYRHWIOC_MSG_POST, 140},
+    {VYRHWIOC_MSG_POST, 140},   {VYRHWIOC_MSGQ_WAIT, 148},   {VYRHWIOC_MSGQ_WAIT, 148}, {VYRHWIOC_MSGQ_WAIT, 148},
+    {VYRHWIOC_MSGQ_POLL, 0},    {VYRHWIOC_MEM_ALLOC, 12},
+    {VYRHWIOC_MEM_FREE, 12},    {VYRHWIOC_SHM_ALLOC, 92},    {VYRHWIOC_SHM_FREE, 92},  {VYRHWIOC_VIDMEM, 40},
+    {VYRHWIOC_VIDMEM, 40},      {VYRHWIOC_SEM, 16},          {VYRHWIOC_EVENT, 16},     {VYRHWIOC_PLL_SET, 608},
+    {VYRHWIOC_PLL_GET, 608},    {VYRHWIOC_INT_SET, 20},      {VYRHWIOC_MSG_ACTIVATE_IRQ, 20},
+};
+
+// Ends every wait the fuzzed call gets into: the manual clock moves on
+// (time-outs expire, the firmware's timers run), then signals end the waits
+// that have no time-out. A call still inside after all that is a hang.
+class Watchdog {
+ public:
+  Watchdog() : thread_([this] { run(); }) {}
+  ~Watchdog() {
+    stop_ = true;
+    thread_.join();
+  }
+  void enter(uint32_t word) {
+    word_ = word;
+    since_ = now_ms();
+    inside_ = true;
+  }
+  void leave() { inside_ = false; }
+  bool hung() const { return hung_; }
+
+ private:
+  static int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+  void run() {
+    while (!stop_) {
+      usleep(1000);
+      if (!inside_) continue;
+      int64_t in = now_ms() - since_;
+      if (in >= 2) pc::advance(100 * kMs);
+      if (in >= 10) hk_signal_post(getpid());
+      if (in >= 20000 && !hung_) {
+        hung_ = true;
+        std::fprintf(stderr, "ioctl 0x%08x does not return\n", word_.load());
+        std::abort();
+      }
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> inside_{false};
+  std::atomic<bool> hung_{false};
+  std::atomic<uint32_t> word_{0};
+  std::atomic<int64_t> since_{0};
+  std::thread thread_;
+};
+
+// Two pages: the record buffer, then a page that cannot be touched.
+class GuardedPage {
+ public:
+  GuardedPage() {
+    void* p = mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+    if (base_) mprotect(base_ + kPage, kPage, PROT_NONE);
+  }
+  ~GuardedPage() {
+    if (base_) munmap(base_, 2 * kPage);
+  }
+  bool ok() const { return base_ != nullptr; }
+  // The place for a record of `bytes` that ends `short_by` bytes past the
+  // end of the good page (0: it just fits).
+  uint8_t* at_edge(uint32_t bytes, uint32_t short_by) const { return base_ + kPage - bytes + short_by; }
+
+ private:
+  uint8_t* base_ = nullptr;
+};
+
+class Fuzzer {
+ public:
+  Fuzzer(uint32_t seed, int fd_a, int fd_b, uint8_t* kernel_block)
+      : rng_(seed), fds_{fd_a, fd_b}, kernel_(kernel_block) {}
+
+  void call() {
+    const Command& c = chance(50) ? kCommands[pick(sizeof kCommands / sizeof kCommands[0])]
+                                  : kRoads[pick(sizeof kRoads / sizeof kRoads[0])];
+    // Mostly the client that owns the ids the record will name.
+    client_ = chance(85) ? last_client_ : pick(2);
+    int fd = fds_[client_];
+    std::memset(rec_, 0, sizeof rec_);
+    placed_ = nullptr;
+    unsigned long arg = 0;
+    uint32_t bytes = c.record ? c.record : 148;
+    if (!build(c.word, rec_)) {
+      // A value command: the argument is the datum itself.
+      arg = value_for(c.word);
+    } else {
+      arg = place(bytes);
+    }
+    if (c.word == VYRHWIOC_ATOMIC_REG_ACCESS) arg = place_register_list();
+    dog_.enter(c.word);
+    int r = kio(fd, c.word, arg);
+    dog_.leave();
+    ++calls_[c.word & 0xFF];
+    if (r >= 0 || r == -1) ++successes_;
+    learn(c.word, r, arg);
+  }
+
+  void finish() {
+    // The interrupt-off commands change the caller's status word: give it back.
+    kio(fds_[0], VYRHWIOC_INTS_ENABLE, 0ul);
+  }
+
+  uint32_t successes() const { return successes_; }
+  uint32_t allocations() const { return allocations_; }
+  uint32_t messages() const { return messages_; }
+  uint32_t plls() const { return plls_; }
+  bool hung() const { return dog_.hung(); }
+
+ private:
+  uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
+  bool chance(uint32_t percent) { return pick(100) < percent; }
+
+  uint32_t edge() {
+    static constexpr uint32_t kEdges[] = {0,          1,          2,          3,          4,
+                                          7,          8,          15,         16,         31,
+                                          32,         127,        128,        255,        256,
+                                          4095,       4096,       4097,       0x7FFF,     0x10000,
+                                          0x7FFFFFFE, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFF0,
+                                          0xFFFFFFFE, 0xFFFFFFFF};
+    return chance(85) ? kEdges[pick(sizeof kEdges / sizeof kEdges[0])] : static_cast<uint32_t>(rng_());
+  }
+  template <typename T>
+  uint32_t one_of(const std::vector<T>& v, uint32_t fallback) {
+    return v.empty() || chance(15) ? fallback : static_cast<uint32_t>(v[pick(static_cast<uint32_t>(v.size()))]);
+  }
+  // An address where the caller has nothing: nowhere, the first page, the
+  // guard page, kernel memory or a kernel view of the chip. (An arbitrary
+  // number could name the caller's own memory, which a call may rightly
+  // overwrite: the kernel cannot tell a wrong pointer from a right one.)
+  uintptr_t no_mans_land() {
+    switch (pick(6)) {
+      case 0: return 0;
+      case 1: return 0x10 + pick(0xFF0);
+      case 2: return reinterpret_cast<uintptr_t>(guard_.at_edge(0, pick(kPage)));
+      case 3: return reinterpret_cast<uintptr_t>(kernel_) + pick(64);
+      case 4: return reinterpret_cast<uintptr_t>(vyr_dev.info.regbase) + pick(0x10000);
+      default: return reinterpret_cast<uintptr_t>(vyr_dev.fb_base) + pick(vyr_dev.fb_length);
+    }
+  }
+  // A pointer-valued field: the caller's own buffer, the edge of the guard
+  // page, or an address where the caller has nothing.
+  uint32_t pointer(uint32_t bytes) {
+    switch (pick(3)) {
+      case 0: return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out_));
+      case 1: return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(guard_.at_edge(bytes, pick(2) ? 0 : 4)));
+      default: return static_cast<uint32_t>(no_mans_land());
+    }
+  }
+  // Mostly a queue of class 2, where loopbacks and firmware replies arrive.
+  uint32_t queue() { return !replies_.empty() && chance(60) ? replies_.back() : one_of(queues_, edge()); }
+  uint32_t timeout_ms() {
+    static constexpr int32_t kTimeouts[] = {0, 1, 10, 25, 1000, -1, -2, INT32_MAX, INT32_MIN, 21474837};
+    return static_cast<uint32_t>(kTimeouts[pick(sizeof kTimeouts / sizeof kTimeouts[0])]);
+  }
+
+  // Fills the record of a command from its layout; false for value commands.
+  bool build(uint32_t word, uint8_t* r) {
+    auto* w = reinterpret_cast<uint32_t*>(r);
+    switch (word) {
+      case VYRHWIOC_MSGQ_DELETE:
+      case VYRHWIOC_MSGQ_POLL:
+      case VYRHWIOC_MSGQ_FLUSH:
+      case VYRHWIOC_INT_ENABLE:
+      case VYRHWIOC_INT_REMOVE_CLIENT:
+      case VYRHWIOC_INTS_ENABLE:
+      case VYRHWIOC_ATOMIC_REG_ACCESS: return false;
+      case VYRHWIOC_MSGQ_CREATE:
+        w[0] = chance(50) ? 2 : chance(80) ? std::array<uint32_t, 3>{0, 1, 4}[pick(3)] : edge();
+        break;
+      case VYRHWIOC_MSGQ_WAIT: w[0] = queue(); w[1] = timeout_ms(); break;
+      case VYRHWIOC_MSG_ACTIVATE: w[0] = queue(); w[1] = chance(70) ? pick(2) : edge(); w[2] = chance(70) ? 2 + 2 * pick(2) : edge(); break;
+      case VYRHWIOC_MSG_ACTIVATE_IRQ:
+      case VYRHWIOC_INT_SET:
+        w[0] = queue();
+        w[1] = chance(70) ? pick(2) : edge();
+        w[2] = chance(70) ? pick(23) : edge();
+        w[3] = chance(60) ? 4 * pick(0x40) : edge();
+        w[4] = edge();
+        break;
+      case VYRHWIOC_MSG_POST: build_post(w); break;
+      case VYRHWIOC_SEM:
+      case VYRHWIOC_EVENT: build_kobj(word, w); break;
+      case VYRHWIOC_MEM_ALLOC:
+        w[0] = chance(70) ? std::array<uint32_t, 6>{1, 4096, 4097, 0x10000, 0x100000, 0x400000}[pick(6)] : edge();
+        break;
+      case VYRHWIOC_MEM_FREE: w[0] = edge(); w[1] = one_of(mem_, edge()); break;
+      case VYRHWIOC_SHM_ALLOC:
+      case VYRHWIOC_SHM_FREE: build_shm(word, r); break;
+      case VYRHWIOC_VIDMEM: build_vidmem(w); break;
+      case VYRHWIOC_PCI_READ:
+      case VYRHWIOC_PCI_WRITE:
+        w[0] = chance(50) ? 4 * pick(64) : edge();
+        w[1] = edge();
+        w[2] = chance(70) ? std::array<uint32_t, 3>{1, 2, 4}[pick(3)] : edge();
+        w[3] = chance(80) ? 0 : edge();
+        w[4] = chance(70) ? 0x4884 : edge();
+        break;
+      case VYRHWIOC_SET_DEBUG_LEVEL: w[1] = pick(8); break;  // a verbose level only costs time
+      case VYRHWIOC_FW_INIT: w[0] = chance(80) ? 1 : 0; break;
+      case VYRHWIOC_HW_SET_CLEANUP:
+        for (int i = 0; i < 80; ++i) r[i] = static_cast<uint8_t>(chance(90) ? 'a' + pick(26) : 0);
+        break;
+      case VYRHWIOC_VDC_EMERGENCY_BUFF:
+      case VYRHWIOC_VDC_INPUTFLUSH_BUFF: w[0] = chance(50) ? one_of(vidmem_, edge()) : edge(); break;
+      case VYRHWIOC_INTS_RESTORE: w[0] = chance(70) ? saved_status_ : edge(); break;
+      default:
+        if ((word & 0xFFFF) >= 0xD732 && (word & 0xFFFF) <= 0xD741 && (word >> 16) == 0xC260) {
+          build_pll(r);
+        } else {
+          for (int i = 0; i < 152; ++i) w[i] = edge();
+        }
+        break;
+    }
+    return true;
+  }
+
+  void build_post(uint32_t* w) {
+    vyrhw_msg* m = reinterpret_cast<vyrhw_msg*>(w);
+    m->kind = chance(45) ? VYRHW_POST_TO_FIRMWARE : chance(85) ? VYRHW_POST_LOOPBACK : edge();
+    // Frame commands the firmware answers, and words of any component.
+    static constexpr uint32_t kWords[] = {0x80086421, 0x00086660, 0x80086481, 0x800864A1, 0x80086541,
+                                          0x80086561, 0x800865E1, 0x80086601, 0x80086621, 0x80086641};
+    uint32_t word = chance(60) ? kWords[pick(sizeof kWords / sizeof kWords[0])] : static_cast<uint32_t>(rng_());
+    if (chance(70)) word = (word & ~(0xFu << 27)) | (1 + pick(15)) << 27;  // a reply slot
+    uint32_t len = (word >> 31) ? (word & 0x1F) : 0;
+    m->word = word;
+    m->count = chance(75) ? 4 + 4 * len : edge();
+    for (uint32_t i = 0; i < 32; ++i) m->payload[i] = chance(50) ? 0x12345678 : edge();
+  }
+
+  void build_kobj(uint32_t word, uint32_t* w) {
+    auto* k = reinterpret_cast<vyrhw_kobj_req*>(w);
+    k->op = chance(90) ? pick(8) : edge();
+    std::vector<uint32_t>& ids = word == VYRHWIOC_SEM ? sems_ : events_;
+    if (k->op == VYRHW_KOBJ_CREATE) {
+      k->key_or_id = chance(80) ? 0x484B0000u + pick(4) : edge();
+      k->value = static_cast<int32_t>(chance(70) ? std::array<uint32_t, 4>{0, 1, 255, 0xFFFFFFF0}[pick(4)] : edge());
+    } else {
+      k->key_or_id = one_of(ids, edge());
+      if (k->op == VYRHW_KOBJ_LIST) {
+        k->value = static_cast<int32_t>(pointer(116));
+      } else {
+        k->value = static_cast<int32_t>(chance(60) ? std::array<uint32_t, 4>{0, 1, 2, 0xFFFFFFFF}[pick(4)] : edge());
+      }
+    }
+    k->result = static_cast<int32_t>(chance(50) ? pick(2) : edge());
+  }
+
+  void build_shm(uint32_t word, uint8_t* r) {
+    auto* s = reinterpret_cast<vyrhw_shm_named_req*>(r);
+    s->size = chance(70) ? std::array<uint32_t, 4>{1, 4096, 8192, 0x10000}[pick(4)] : edge();
+    static constexpr const char* kNames[] = {"HWLFramex0", "HWLFIRMWARE", "x", ""};
+    if (chance(85)) {
+      std::snprintf(s->name, sizeof s->name, "%s", kNames[pick(4)]);
+    } else {
+      std::memset(s->name, 'n', sizeof s->name);  // no terminator
+    }
+    s->address = word == VYRHWIOC_SHM_FREE ? one_of(shm_, edge()) : edge();
+    s->existed = edge();
+  }
+
+  void build_vidmem(uint32_t* w) {
+    auto* v = reinterpret_cast<vyrhw_vidmem_op*>(w);
+    v->op = chance(90) ? pick(8) : edge();
+    v->chip = chance(90) ? 0 : edge();
+    switch (v->op) {
+      case VYRHW_VIDMEM_INIT:
+        v->a = chance(70) ? 64u << 20 : edge();
+        v->b = chance(70) ? 1 + pick(2) : edge();
+        v->c = chance(70) ? 32u << 20 : edge();
+        v->d = edge();
+        v->e = chance(80) ? 4u << 20 : edge();
+        break;
+      case VYRHW_VIDMEM_ALLOC:
+        v->a = chance(70) ? std::array<uint32_t, 5>{0x1, 0x2, 0x21, 0x10, 0}[pick(5)] : edge();
+        v->b = chance(70) ? std::array<uint32_t, 4>{1, 128, 4096, 0x100000}[pick(4)] : edge();
+        v->c = chance(70) ? std::array<uint32_t, 4>{0, 4, 4096, 3}[pick(4)] : edge();
+        v->e = chance(70) ? std::array<uint32_t, 5>{1, 2, 3, 0x31, 0x20003}[pick(5)] : edge();
+        break;
+      case VYRHW_VIDMEM_SHARE: v->a = one_of(vidmem_, edge()); break;
+      case VYRHW_VIDMEM_FREE:
+        v->b = chance(70) ? 0x10000000 : edge();
+        v->a = chance(70) ? v->b + one_of(vidmem_, 0) : edge();
+        break;
+      case VYRHW_VIDMEM_DUMP:
+        v->a = pointer(12);
+        v->b = chance(50) ? pick(4) : edge();  // rows: the own buffer holds 4
+        break;
+      default: v->a = edge(); v->b = edge(); break;
+    }
+  }
+
+  void build_pll(uint8_t* r) {
+    HFW_PLL_INFO desc = {};
+    HFW_PLL_REQUEST req = {};
+    if (chance(70)) {
+      req.dwRefFrequency = chance(80) ? 54000000 : edge();
+      req.ePll = chance(80) ? 1 + pick(8) : edge();
+      req.dwTap = chance(80) ? pick(HFW_PLL_TAPS) : edge();
+      req.dwDesiredFrequency =
+          chance(80) ? std::array<uint32_t, 5>{148500000, 74250000, 27000000, 12288000, 100000000}[pick(5)] : edge();
+      req.bFullSequence = pick(2);
+      req.bCalcOnly = chance(30);
+    } else {
+      for (uint32_t& x : reinterpret_cast<uint32_t(&)[sizeof req / 4]>(req)) x = edge();
+      for (uint32_t& x : reinterpret_cast<uint32_t(&)[sizeof desc / 4]>(desc)) x = chance(70) ? 0 : edge();
+    }
+    desc.dwRefFrequency = chance(50) ? 54000000 : desc.dwRefFrequency;
+    desc.ePll = chance(50) ? req.ePll : desc.ePll;
+    std::memcpy(r, &desc, sizeof desc);
+    std::memcpy(r + 212, &req, sizeof req);
+    auto* w = reinterpret_cast<uint32_t*>(r);
+    for (int i = 408 / 4; i < 580 / 4; ++i) w[i] = chance(60) ? pick(64) : edge();
+    // Selectors of taps, gates and multiplexers, and their values.
+    w[580 / 4] = chance(70) ? pick(HFW_PLL_TAPS + 2) : edge();
+    w[584 / 4] = chance(70) ? pick(HFW_PLL_GATES + 2) : edge();
+    w[588 / 4] = chance(70) ? pick(HFW_PLL_MUXES + 2) : edge();
+    for (int i = 592 / 4; i < 604 / 4; ++i) w[i] = chance(70) ? pick(16) : edge();
+  }
+
+  unsigned long value_for(uint32_t word) {
+    switch (word) {
+      case VYRHWIOC_MSGQ_DELETE:
+      case VYRHWIOC_MSGQ_POLL:
+      case VYRHWIOC_MSGQ_FLUSH: return queue();
+      default: return edge();
+    }
+  }
+
+  // Where the record goes: mostly the caller's own buffer; else just inside
+  // or across the guard page, or where the caller has nothing.
+  unsigned long place(uint32_t bytes) {
+    uint8_t* at;
+    uint32_t past = 0;  // bytes of the record that lie in the guard page
+    switch (chance(80) ? 0 : 1 + pick(3)) {
+      case 0: at = mine_; break;
+      case 1: at = guard_.at_edge(bytes, 0); break;
+      case 2:
+        past = 1 + pick(bytes);
+        at = guard_.at_edge(bytes, past);
+        break;
+      default: return no_mans_land();
+    }
+    std::memcpy(at, rec_, bytes - past);
+    placed_ = past == 0 ? at : nullptr;  // read back only when whole
+    return reinterpret_cast<uintptr_t>(at);
+  }
+
+  // The register-list command: a header {count << 4} and 12-byte entries.
+  // Reads anywhere; writes only at the end of the window and past it, so
+  // that the chip model keeps its shape for the rest of the run.
+  unsigned long place_register_list() {
+    uint32_t count = chance(70) ? pick(4) : edge() >> 4;
+    uint32_t list[1 + 3 * 4] = {count << 4 | (chance(90) ? 0 : pick(16))};
+    for (uint32_t i = 0; i < 4; ++i) {
+      uint32_t op = pick(16);
+      bool write = op >= 2 && op != 8 && op != 10;
+      uint32_t off = write ? (chance(50) ? 0xFFFC : edge()) : (chance(70) ? 4 * pick(0x4000) : edge());
+      list[1 + 3 * i] = (off << 4) | op;
+      list[2 + 3 * i] = edge();
+      list[3 + 3 * i] = edge();
+    }
+    uint32_t past = chance(80) ? 0 : chance(50) ? 0 : 12;
+    uint8_t* at = past == 0 && chance(80) ? mine_ : guard_.at_edge(sizeof list, past);
+    std::memcpy(at, list, sizeof list - past);
+    return reinterpret_cast<uintptr_t>(at);
+  }
+
+  // Remembers what a successful call handed out, so that later records name it.
+  void learn(uint32_t word, int r, unsigned long arg) {
+    if (arg != reinterpret_cast<uintptr_t>(placed_) || !placed_) return;
+    const auto* w = reinterpret_cast<const uint32_t*>(placed_);
+    switch (word) {
+      case VYRHWIOC_MSGQ_CREATE:
+        if (r == 0) {
+          queues_.push_back(w[0]);
+          if (reinterpret_cast<const uint32_t*>(rec_)[0] == VYR_MSG_TYPE_FROM_HKD) replies_.push_back(w[0]);
+          last_client_ = client_;
+        }
+        break;
+      case VYRHWIOC_MEM_ALLOC:
+        if (r != -1) {
+          mem_.push_back(w[1]);
+          ++allocations_;
+        }
+        break;
+      case VYRHWIOC_SHM_ALLOC:
+        if (r == 0) {
+          shm_.push_back(reinterpret_cast<const vyrhw_shm_named_req*>(placed_)->address);
+          ++allocations_;
+        }
+        break;
+      case VYRHWIOC_SEM:
+      case VYRHWIOC_EVENT: {
+        const auto* k = reinterpret_cast<const vyrhw_kobj_req*>(placed_);
+        if (r == 0 && k->op == VYRHW_KOBJ_CREATE && k->result == 0) {
+          (word == VYRHWIOC_SEM ? sems_ : events_).push_back(static_cast<uint32_t>(k->value));
+          ++allocations_;
+        }
+        break;
+      }
+      case VYRHWIOC_VIDMEM: {
+        const auto* v = reinterpret_cast<const vyrhw_vidmem_op*>(placed_);
+        if (v->op == VYRHW_VIDMEM_ALLOC && v->result != 0) {
+          vidmem_.push_back(v->d);
+          ++allocations_;
+        }
+        break;
+      }
+      case VYRHWIOC_MSGQ_WAIT:
+        if (r == 0) ++messages_;  // a message came back through a queue
+        break;
+      default:
+        if ((word >> 16) == 0xC260 && w[604 / 4] == HFW_PLL_OK) ++plls_;  // a PLL request that succeeded
+        break;
+    }
+    if (word == VYRHWIOC_INTS_DISABLE && r == 0) saved_status_ = w[0];
+  }
+
+  std::mt19937 rng_;
+  int fds_[2];
+  uint8_t* kernel_;
+  GuardedPage guard_;
+  Watchdog dog_;
+  alignas(8) uint8_t rec_[640];
+  alignas(8) uint8_t mine_[640];
+  alignas(8) uint8_t out_[640];
+  uint8_t* placed_ = nullptr;
+  uint32_t client_ = 0;       // 0 or 1: the file of this call
+  uint32_t last_client_ = 0;  // the file that made the newest queue
+  uint32_t saved_status_ = 0;
+  std::vector<uint32_t> queues_, replies_, sems_, events_, mem_, shm_, vidmem_;
+  uint32_t calls_[256] = {};
+  uint32_t successes_ = 0;
+  uint32_t allocations_ = 0;  // kernel, video and shared memory, kernel objects
+  uint32_t messages_ = 0;     // messages taken from a queue
+  uint32_t plls_ = 0;         // PLL requests that succeeded
+};
+
+TEST(IoctlFuzz, EveryCommandSurvivesEdgeRecordsAndReleasesEverything) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);  // the seed is on the console before any crash
+  const unsigned long iterations = env_number("VYR_FUZZ_ITERATIONS", 1500);
+  const unsigned long seeds = env_number("VYR_FUZZ_SEEDS", 3);
+  const unsigned long first_seed = env_number("VYR_FUZZ_SEED", 0x5EED0000);
+  for (unsigned long s = 0; s < seeds; ++s) {
+    const uint32_t seed = static_cast<uint32_t>(first_seed + s);
+    std::printf("ioctl fuzz: seed 0x%08x, %lu calls (VYR_FUZZ_SEED=0x%08x repeats it)\n", seed, iterations, seed);
+    SCOPED_TRACE(testing::Message() << "seed 0x" << std::hex << seed);
+    vyrtest::MachineOptions o;
+    o.manual_clock = true;
+    vyrtest::TestMachine m(o);
+    ASSERT_EQ(m.load_result(), 0);
+    hwaccess_set_debug_level(0);
+    const size_t arena_before = hs::arena_bytes_in_use();
+    const uint32_t pages_before = hk_nr_free_pages();
+    uint8_t* kernel_block = static_cast<uint8_t*>(hk_kmalloc(1024));
+    int a = hd::open(kDev, O_RDWR);
+    int b = hd::open(kDev, O_RDWR);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    uint32_t successes = 0, allocations = 0, messages = 0, plls = 0;
+    {
+      Fuzzer f(seed, a, b, kernel_block);
+      for (unsigned long i = 0; i < iterations; ++i) {
+        f.call();
+        if (i % 64 == 63) pc::advance(20 * kMs);  // the firmware's timers run now and then
+      }
+      f.finish();
+      successes = f.successes();
+      allocations = f.allocations();
+      messages = f.messages();
+      plls = f.plls();
+      EXPECT_FALSE(f.hung());
+    }
+    hd::close(a);
+    hd::close(b);
+    hk_kfree(kernel_block);
+    std::printf("ioctl fuzz: seed 0x%08x: %u calls succeeded; %u allocations, %u queued messages, %u PLL requests\n",
+                seed, successes, allocations, messages, plls);
+    EXPECT_GT(successes, iterations / 3) << "valid requests must succeed often";
+    EXPECT_GT(allocations, iterations / 100) << "memory and kernel objects";
+    EXPECT_GT(messages, iterations / 300) << "posts that came back through a queue";
+    EXPECT_GT(plls, iterations / 200) << "PLL requests";
+    EXPECT_EQ(hs::arena_bytes_in_use(), arena_before) << "kernel memory back at its baseline";
+    EXPECT_EQ(hk_nr_free_pages(), pages_before) << "every page back";
+    for (int i = 0; i < VYRHW_KOBJ_ENTRIES; ++i) {
+      EXPECT_EQ(lld_sem_table()[i].kind, -1) << "semaphore " << i + 1;
+      EXPECT_EQ(lld_event_table()[i].state, -1) << "event " << i + 1;
+    }
+  }
+}
+
+}  // namespace
