@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fs/crash_points.h"
+#include "platform/fs/devices.h"
+#include "platform/fs/workdir.h"
+
 namespace bfs {
 namespace {
 
@@ -61,6 +65,9 @@ const char* root() { return g_root; }
 
 int resolve(const char* target_path, char* out, size_t size) {
   if (!target_path || !g_root[0]) return -1;
+  char absolute_path[PATH_MAX];
+  if (absolute(target_path, absolute_path, sizeof absolute_path) != 0) return -1;
+  target_path = absolute_path;
   char norm[PATH_MAX];
   if (!normalise(target_path, norm, sizeof norm)) return -1;
   size_t rl = std::strlen(g_root);
@@ -72,24 +79,31 @@ int resolve(const char* target_path, char* out, size_t size) {
 }
 
 int open(const char* target_path, int flags, int mode) {
+  file_op();
   char host[PATH_MAX];
   if (resolve(target_path, host, sizeof host) != 0) {
     errno = EACCES;
     return -1;
   }
+  char device[PATH_MAX];
+  if (device_at(host, device, sizeof device)) return ::open(device, flags, mode);
   return ::open(host, flags, mode);
 }
 
 FILE* fopen(const char* target_path, const char* mode) {
+  file_op();
   char host[PATH_MAX];
   if (resolve(target_path, host, sizeof host) != 0) {
     errno = EACCES;
     return nullptr;
   }
+  char device[PATH_MAX];
+  if (device_at(host, device, sizeof device)) return std::fopen(device, mode);
   return std::fopen(host, mode);
 }
 
 int mkdirs(const char* target_path) {
+  file_op();
   char host[PATH_MAX];
   if (resolve(target_path, host, sizeof host) != 0) return -1;
   size_t rl = std::strlen(g_root);
@@ -104,12 +118,14 @@ int mkdirs(const char* target_path) {
 }
 
 int remove(const char* target_path) {
+  file_op();
   char host[PATH_MAX];
   if (resolve(target_path, host, sizeof host) != 0) return -1;
   return std::remove(host);
 }
 
 int rename(const char* from, const char* to) {
+  file_op();
   char a[PATH_MAX];
   char b[PATH_MAX];
   if (resolve(from, a, sizeof a) != 0 || resolve(to, b, sizeof b) != 0) return -1;

@@ -15,7 +15,7 @@ int set_root(const char* host_dir);
 const char* root();
 
 // Resolves a target path (absolute, or relative to the target's working
-// folder "/") to a host path. Answers 0, or -1 when it would leave the root
+// folder, workdir.h) to a host path. Answers 0, or -1 when it would leave the root
 // or does not fit.
 int resolve(const char* target_path, char* out, size_t size);
 
