@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -25,6 +27,8 @@ constexpr uint64_t kManualPollNs = 1000000ull;
 
 struct Sleeper {
   pid_t pid;          // 0: free
+  pid_t tid;          // the sleeping thread
+  uint32_t seq;       // changes with every sleep that takes the slot
   uint64_t deadline;  // platform clock
   int due;            // the clock has passed the deadline (told by the listener)
 };
@@ -33,8 +37,13 @@ struct Sleeper {
 struct ClockState {
   pthread_mutex_t lock;
   pthread_cond_t wake;
+  uint32_t seq;
   Sleeper sleepers[kMaxSleepers];
 };
+
+// How long (real time) an advance waits for a sleeper it woke to run on
+// until it blocks again, before it moves the clock further.
+constexpr uint64_t kSettleNs = 200000000ull;
 
 ClockState* g_state = nullptr;
 
@@ -49,12 +58,57 @@ uint64_t next_event(void*) {
   return next;
 }
 
+// Whether a thread is blocked (or gone): its state in /proc is not "R".
+bool blocked(pid_t pid, pid_t tid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", static_cast<int>(pid), static_cast<int>(tid));
+  FILE* f = std::fopen(path, "r");
+  if (!f) return true;
+  char text[512];
+  size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = 0;
+  const char* close = std::strrchr(text, ')');
+  return !close || close[1] != ' ' || close[2] != 'R';
+}
+
 void on_time(void*, uint64_t now) {
-  hs::MutexGuard g(&g_state->lock);
-  for (Sleeper& s : g_state->sleepers) {
-    if (s.pid && s.deadline <= now) s.due = 1;
+  struct Woken {
+    int slot;
+    uint32_t seq;
+    pid_t pid;
+    pid_t tid;
+  };
+  Woken woken[kMaxSleepers];
+  int count = 0;
+  {
+    hs::MutexGuard g(&g_state->lock);
+    for (int i = 0; i < kMaxSleepers; ++i) {
+      Sleeper& s = g_state->sleepers[i];
+      if (!s.pid || s.deadline > now || s.due) continue;
+      s.due = 1;
+      woken[count++] = {i, s.seq, s.pid, s.tid};
+    }
+    pthread_cond_broadcast(&g_state->wake);
   }
-  pthread_cond_broadcast(&g_state->wake);
+  // Each woken sleeper runs on until it sleeps or blocks again (a sleep in
+  // pieces takes its next piece), so that it sees the clock at its own
+  // deadline and a later deadline of its is stepped through too.
+  const uint64_t until = hs::monotonic_ns() + kSettleNs;
+  for (int i = 0; i < count; ++i) {
+    const Woken& w = woken[i];
+    for (;;) {
+      bool left;
+      {
+        hs::MutexGuard g(&g_state->lock);
+        const Sleeper& s = g_state->sleepers[w.slot];
+        left = s.pid != w.pid || s.seq != w.seq;
+      }
+      if ((left && blocked(w.pid, w.tid)) || !alive(w.pid) || hs::monotonic_ns() > until) break;
+      timespec nap{0, 20000};
+      ::nanosleep(&nap, nullptr);
+    }
+  }
 }
 
 Sleeper* take_slot() {
@@ -177,6 +231,8 @@ bool sleep_until(uint64_t deadline_ns, const std::atomic<bool>* abort) {
   Sleeper* me = take_slot();
   if (me) {
     me->pid = ::getpid();
+    me->tid = static_cast<pid_t>(::gettid());
+    me->seq = ++g_state->seq;
     me->deadline = deadline_ns;
     me->due = 0;
   }
@@ -312,7 +368,8 @@ int clock_power_on() {
   }
   hs::mutex_init(&g_state->lock);
   hs::cond_init(&g_state->wake);
-  for (Sleeper& s : g_state->sleepers) s = Sleeper{0, 0, 0};
+  g_state->seq = 0;
+  for (Sleeper& s : g_state->sleepers) s = Sleeper{0, 0, 0, 0, 0};
   return pc::add_listener({next_event, on_time, nullptr});
 }
 

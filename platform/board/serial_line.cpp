@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/fs/boardfs.h"
@@ -45,6 +46,7 @@ struct Line {
   Pending to_board;
 };
 
+std::mutex g_lock;  // the lines' queues, while the relay works on them
 Line g_lines[kLines];
 bool g_present = false;
 int g_stop[2] = {-1, -1};
@@ -120,6 +122,7 @@ void relay_main() {
     int n = 0;
     fds[n++] = pollfd{g_stop[0], POLLIN, 0};
     bool any_closed = false;
+    std::unique_lock<std::mutex> g(g_lock);
     for (Line& l : g_lines) {
       Pty* ends[2] = {&l.board, &l.far};
       Pending* outgoing[2] = {&l.to_far, &l.to_board};  // what each end sends
@@ -138,9 +141,11 @@ void relay_main() {
         fds[n++] = pollfd{p->master, events, 0};
       }
     }
+    g.unlock();
     int r = ::poll(fds, static_cast<nfds_t>(n), any_closed ? kReopenPollMs : -1);
     if (r < 0 && errno != EINTR) return;
     if (fds[0].revents) return;  // stop
+    g.lock();
     for (int i = 1; i < n; ++i) {
       if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL) && !(fds[i].revents & POLLIN)) who[i]->closed = true;
     }
