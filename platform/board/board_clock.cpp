@@ -124,6 +124,44 @@ Sleeper* take_slot() {
   return nullptr;
 }
 
+// A slot of the table for a timed wait of this thread, so that an advance
+// of the manual clock stops at its deadline and lets the waiter run on.
+class Registration {
+ public:
+  explicit Registration(uint64_t deadline) {
+    if (!g_state) return;
+    hs::MutexGuard g(&g_state->lock);
+    slot_ = take_slot();
+    if (!slot_) return;
+    slot_->pid = ::getpid();
+    slot_->tid = static_cast<pid_t>(::gettid());
+    slot_->seq = ++g_state->seq;
+    slot_->deadline = deadline;
+    slot_->due = 0;
+  }
+  ~Registration() {
+    if (!slot_) return;
+    hs::MutexGuard g(&g_state->lock);
+    slot_->pid = 0;
+  }
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
+
+ private:
+  Sleeper* slot_ = nullptr;
+};
+
+// Waits a moment of real time, or less when the manual clock moves.
+void nap_on_clock() {
+  if (!g_state) {
+    timespec nap{0, static_cast<long>(kManualPollNs)};
+    ::nanosleep(&nap, nullptr);
+    return;
+  }
+  hs::MutexGuard g(&g_state->lock);
+  hs::cond_wait(&g_state->wake, &g_state->lock, hs::monotonic_ns() + kManualPollNs);
+}
+
 uint64_t to_ns(const timespec& ts) { return static_cast<uint64_t>(ts.tv_sec) * kNsPerSec + static_cast<uint64_t>(ts.tv_nsec); }
 
 bool valid(const timespec* ts) { return ts && ts->tv_sec >= 0 && ts->tv_nsec >= 0 && ts->tv_nsec < 1000000000L; }
@@ -297,6 +335,7 @@ int mutex_timedlock(pthread_mutex_t* mutex, const timespec* deadline, clockid_t 
   if (r != EBUSY) return r;
   if (!valid(deadline) || (clock != CLOCK_REALTIME && clock != CLOCK_MONOTONIC)) return EINVAL;
   const uint64_t until = platform_deadline(*deadline, clock);
+  Registration waiting(until);
   for (;;) {
     uint64_t now = pc::now_ns();
     if (now >= until) return ETIMEDOUT;
@@ -307,8 +346,7 @@ int mutex_timedlock(pthread_mutex_t* mutex, const timespec* deadline, clockid_t 
       if (r != ETIMEDOUT) return r;
       continue;
     }
-    timespec nap{0, static_cast<long>(kManualPollNs)};
-    ::nanosleep(&nap, nullptr);
+    nap_on_clock();
     r = pthread_mutex_trylock(mutex);
     if (r != EBUSY) return r;
   }
@@ -321,7 +359,11 @@ int cond_timedwait(pthread_cond_t* cond, pthread_mutex_t* mutex, const timespec*
   if (now >= until) return ETIMEDOUT;
   uint64_t wait = pc::is_manual() ? kManualPollNs : (until - now < kRecheckNs ? until - now : kRecheckNs);
   timespec host = host_monotonic_in(wait);
-  int r = pthread_cond_clockwait(cond, mutex, CLOCK_MONOTONIC, &host);
+  int r;
+  {
+    Registration waiting(until);
+    r = pthread_cond_clockwait(cond, mutex, CLOCK_MONOTONIC, &host);
+  }
   if (r != ETIMEDOUT) return r;
   // An early return is allowed: the caller looks at its predicate again.
   return pc::now_ns() >= until ? ETIMEDOUT : 0;

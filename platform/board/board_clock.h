@@ -55,7 +55,9 @@ void sleep_piece_us(uint32_t microseconds);
 // pthread_mutex_timedlock and pthread_cond_timedwait with the absolute
 // deadline on the board's CLOCK_REALTIME or CLOCK_MONOTONIC. They answer
 // as the C library does (0, ETIMEDOUT, EINVAL, EOWNERDEAD ...); a
-// condition wait may return 0 early, as the C library's may.
+// condition wait may return 0 early, as the C library's may. Their waiters
+// count among the clock's sleepers, and an advance stops at their
+// deadlines as at a sleep's.
 int mutex_timedlock(pthread_mutex_t* mutex, const timespec* deadline, clockid_t clock = CLOCK_REALTIME);
 int cond_timedwait(pthread_cond_t* cond, pthread_mutex_t* mutex, const timespec* deadline,
                    clockid_t clock = CLOCK_REALTIME);

@@ -34,7 +34,7 @@ TEST_F(BoardClock, AFiveSecondSleepEndsWhenTheTestAdvancesFiveSeconds) {
     EXPECT_EQ(rem.tv_nsec, 0);
     woke = pc::now_ns();
   });
-  ASSERT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 1; }));
+  EXPECT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 1; }));
   pc::advance(5 * kSec - 1 * kMs);
   EXPECT_EQ(woke.load(), 0u);
   EXPECT_EQ(board::clock_sleepers(), 1);
@@ -62,7 +62,7 @@ TEST_F(BoardClock, OneAdvanceStepsThroughEverySleepOnTheWayInEveryProcess) {
       return pc::now_ns() == start + 2 * kSec ? 0 : 1;
     });
   });
-  ASSERT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 2; }));
+  EXPECT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 2; }));
   pc::advance(5 * kSec);
   t.join();
   parent.join();
@@ -129,7 +129,7 @@ TEST_F(BoardClock, TimedWaitsLastTheirFullTimeOut) {
     pthread_mutex_unlock(&cm);
     wait_result = r;
   });
-  ASSERT_TRUE(boardtest::eventually([&] { return ready.load() == 2; }));
+  EXPECT_TRUE(boardtest::eventually([&] { return ready.load() == 2; }));
   pc::advance(199 * kMs);
   EXPECT_EQ(lock_result.load(), -1);
   pc::advance(1 * kMs);
@@ -137,6 +137,24 @@ TEST_F(BoardClock, TimedWaitsLastTheirFullTimeOut) {
   EXPECT_EQ(wait_result.load(), -1);
   pc::advance(800 * kMs);
   EXPECT_TRUE(boardtest::eventually([&] { return wait_result.load() == ETIMEDOUT; }));
+  // One long advance stops at a timed lock's deadline: the waiter sees the
+  // clock at 200 ms, not at the end of the advance.
+  std::atomic<uint64_t> gave_up{0};
+  const uint64_t from = pc::now_ns();
+  std::thread late([&] {
+    timespec now{};
+    board::clock_gettime(CLOCK_MONOTONIC, &now);
+    timespec deadline{now.tv_sec, now.tv_nsec + 200000000L};
+    if (deadline.tv_nsec >= 1000000000L) {
+      deadline.tv_sec += 1;
+      deadline.tv_nsec -= 1000000000L;
+    }
+    if (board::mutex_timedlock(&m, &deadline, CLOCK_MONOTONIC) == ETIMEDOUT) gave_up = pc::now_ns();
+  });
+  EXPECT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 1; }));
+  pc::advance(3 * kSec);
+  late.join();
+  EXPECT_EQ(gave_up.load(), from + 200 * kMs);
   locker.join();
   waiter.join();
   pthread_mutex_unlock(&m);
@@ -158,7 +176,7 @@ TEST_F(BoardClock, TheIntervalTimerRaisesSigalrmOnTheBoardClock) {
   itimerval v{};
   v.it_value.tv_usec = 300000;  // a one-shot 300 ms tune alarm
   ASSERT_EQ(board::setitimer(ITIMER_REAL, &v, nullptr), 0);
-  ASSERT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 1; }));
+  EXPECT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 1; }));
   pc::advance(100 * kMs);
   itimerval left{};
   ASSERT_EQ(board::setitimer(ITIMER_REAL, nullptr, &left), 0);
@@ -174,7 +192,7 @@ TEST_F(BoardClock, TheIntervalTimerRaisesSigalrmOnTheBoardClock) {
   ASSERT_EQ(board::setitimer(ITIMER_REAL, &v, nullptr), 0);
   itimerval zero{};
   ASSERT_EQ(board::setitimer(ITIMER_REAL, &zero, nullptr), 0);
-  ASSERT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 0; }));
+  EXPECT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 0; }));
   pc::advance(1 * kSec);
   EXPECT_EQ(g_alarms.load(), 1);
   EXPECT_EQ(board::setitimer(ITIMER_VIRTUAL, &v, nullptr), -1);

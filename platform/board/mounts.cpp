@@ -31,6 +31,7 @@ constexpr uint32_t kSysfsMagic = 0x62656572;
 constexpr uint32_t kMsdosMagic = 0x4d44;
 constexpr uint32_t kProcMagic = 0x9fa0;
 constexpr const char* kMountList = "/sys/KOVA/mounts";
+constexpr const char* kMountListNew = "/sys/KOVA/.mounts.new";
 constexpr const char* kStashFolder = "/host/ramfs";
 
 struct Mount {
@@ -161,8 +162,9 @@ void write_list() {
     if (m.flags & MS_NOEXEC) options += ",noexec";
     text += m.source + " " + m.target + " " + m.fstype + " " + options + " 0 0\n";
   }
+  // Whole or not at all, for a reader at any moment.
   bfs::mkdirs("/sys/KOVA");
-  bfs::write_file(kMountList, text.data(), text.size());
+  if (bfs::write_file(kMountListNew, text.data(), text.size()) == 0) bfs::rename(kMountListNew, kMountList);
 }
 
 bool busy(const std::string& target) {

@@ -196,6 +196,7 @@ void handle_frame(Sim* s, const uint8_t* frame) {
   void* context;
   uint8_t reply[kFrameSize];
   bool send_now = false;
+  bool late = false;
   {
     std::lock_guard<std::mutex> g(s->lock);
     if (frame[11] != kEnd) {
@@ -229,6 +230,7 @@ void handle_frame(Sim* s, const uint8_t* frame) {
         make_frame(kAck, answer, l.frame);
         s->late.push_back(l);
         s->late_changed = true;
+        late = true;
         how = "late ack";
         break;
       }
@@ -242,7 +244,7 @@ void handle_frame(Sim* s, const uint8_t* frame) {
     context = s->handler_context;
   }
   if (send_now) write_all(s, reply, kFrameSize);
-  if (!send_now) clock_kick();  // a late answer: its sender looks again
+  if (late) clock_kick();  // the late sender looks at its queue again
   if (power_after != power_before) {
     {
       std::lock_guard<std::mutex> g(s->lock);

@@ -184,10 +184,12 @@ int serial_power_on() {
   bfs::mkdirs("/host");
   for (int i = 0; ok && i < kLines; ++i) {
     char target[32];
+    char link[PATH_MAX];
     node_path(i + 1, "/dev", target, sizeof target);
+    // The placeholder is made anew: a link left there is not followed.
+    if (bfs::resolve(target, link, sizeof link) == 0) ::unlink(link);
     ok = bfs::write_file(target, "", 0) == 0 && bfs::add_device(target, g_lines[i].board.slave) == 0;
     char link_target[32];
-    char link[PATH_MAX];
     node_path(i + 1, "/host", link_target, sizeof link_target);
     if (ok && bfs::resolve(link_target, link, sizeof link) == 0) {
       ::unlink(link);

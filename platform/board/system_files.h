@@ -1,6 +1,6 @@
 // The board's system files and the kernel settings behind them:
 //   /sys/KOVA/cmdline   the kernel command line (a launch option);
-//   /sys/KOVA/meminfo   the operating system's memory, in the two-line form
+//   /sys/KOVA/meminfo   the operating system's memory at power-on, in the form
 //                       "total: used: free: shared: buffers: cached:" /
 //                       "Mem: <bytes> ..." followed by MemTotal and MemFree;
 //   /sys/KOVA/mounts    the mount table (mounts.h);

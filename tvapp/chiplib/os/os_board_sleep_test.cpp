@@ -36,7 +36,7 @@ TEST(OsBoardSleep, AFiveSecondSleepEndsWhenTheTestAdvancesFiveSeconds) {
     VyrCore_Sleep(5000);  // six pieces: 0 ms, then five of a second
     woke = pc::now_ns();
   });
-  ASSERT_TRUE(eventually([] { return board::clock_sleepers() == 1; }));
+  EXPECT_TRUE(eventually([] { return board::clock_sleepers() == 1; }));
   pc::advance(4999 * kMs);
   EXPECT_EQ(woke.load(), 0u);
   pc::advance(1 * kMs);
