@@ -29,21 +29,6 @@ struct FdCloser {
 
 bool g_powered = false;
 
-constexpr int kMaxMounts = 16;
-struct Mount {
-  char target[128];
-  char source[64];
-  char fstype[16];
-};
-Mount g_mounts[kMaxMounts];
-
-Mount* find_mount(const char* target) {
-  for (Mount& m : g_mounts) {
-    if (m.target[0] && std::strcmp(m.target, target) == 0) return &m;
-  }
-  return nullptr;
-}
-
 // The target folders every board has.
 constexpr const char* kFolders[] = {
     "/KOVA", "/mnt/nvram", "/mnt/factory", "/default", "/fonts", "/etc", "/sys/KOVA",
@@ -123,13 +108,14 @@ int power_on(const Options& opt) {
   if (r < 0) return r;
   for (int i = 0; i < opt.module_count; ++i) hk_module_register(opt.modules[i]);
   if (prepare_root(opt.modules, opt.module_count) != 0) return -EIO;
-  std::memset(g_mounts, 0, sizeof g_mounts);
+  if (devices_power_on(opt.devices) != 0) return -EIO;
   g_powered = true;
   return 0;
 }
 
 void power_off() {
   if (!g_powered) return;
+  devices_power_off();
   hk_kernel_stop();
   chip::destroy();
   g_powered = false;
@@ -204,43 +190,6 @@ int load_module_file(const char* target_path, const char* params, char* why, siz
   }
   return r;
 }
-
-
-int mount(const char* source, const char* target, const char* fstype, unsigned long, const void*) {
-  if (!target || std::strlen(target) >= sizeof g_mounts[0].target) {
-    errno = EINVAL;
-    return -1;
-  }
-  if (find_mount(target)) {
-    errno = EBUSY;
-    return -1;
-  }
-  if (bfs::mkdirs(target) != 0) {
-    errno = EACCES;
-    return -1;
-  }
-  for (Mount& m : g_mounts) {
-    if (m.target[0]) continue;
-    std::snprintf(m.target, sizeof m.target, "%s", target);
-    std::snprintf(m.source, sizeof m.source, "%s", source ? source : "");
-    std::snprintf(m.fstype, sizeof m.fstype, "%s", fstype ? fstype : "");
-    return 0;
-  }
-  errno = ENOMEM;
-  return -1;
-}
-
-int umount(const char* target) {
-  Mount* m = target ? find_mount(target) : nullptr;
-  if (!m) {
-    errno = EINVAL;
-    return -1;
-  }
-  m->target[0] = 0;
-  return 0;
-}
-
-bool is_mounted(const char* target) { return target && find_mount(target); }
 
 int settimeofday(const hk_timeval* tv) {
   if (!tv || tv->tv_usec < 0 || tv->tv_usec >= 1000000) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "platform/board/board_devices.h"
 #include "platform/chip/chip.h"
 #include "platform/kernel/hostkernel.h"
 
@@ -22,6 +23,7 @@ struct Options {
   uint32_t boot_linux_start = 0x100000;
   const hk_module* const* modules = nullptr;  // module files present on the board
   int module_count = 0;
+  DeviceOptions devices;  // serial lines, IR, flash partition, system files (board_devices.h)
 };
 
 // Powers the machine on. Must run in the first process, before it forks and
@@ -48,14 +50,16 @@ int delete_module(const char* name);
 int load_module_file(const char* target_path, const char* params, char* why = nullptr, size_t why_size = 0);
 
 // Mounting: the board's file systems are folders of the board root, so a
-// mount records what is mounted where (creating the mount point) and
-// changes nothing else. 0, or -1 with errno (EBUSY: already mounted;
-// EINVAL: not mounted).
+// mount records what is mounted where (creating the mount point); a ramfs
+// mount starts empty and is lost at its unmount (mounts.h has the rest).
+// 0, or -1 with errno (EBUSY: already mounted, or a file open beneath it;
+// EINVAL: not mounted; what a test injected).
 int mount(const char* source, const char* target, const char* fstype, unsigned long flags, const void* data);
 int umount(const char* target);
 bool is_mounted(const char* target);
 
-// The system time of the board (the host's clock is never set).
+// The system time of the board (the host's clock is never set); it runs
+// with the platform clock (board_clock.h has the other clocks and sleeps).
 int settimeofday(const hk_timeval* tv);
 int gettimeofday(hk_timeval* tv);
 

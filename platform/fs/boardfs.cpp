@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/crash_points.h"
+#include "platform/fs/devices.h"
+#include "platform/fs/workdir.h"
+
 namespace bfs {
 namespace {
 
@@ -90,6 +94,9 @@ bool walk(std::deque<std::string> todo, bool follow_last, std::vector<std::strin
 
 int resolve_beneath(const char* target_path, bool follow_last, char* out, size_t size) {
   if (!target_path || !g_root[0]) return -1;
+  char absolute_path[PATH_MAX];
+  if (absolute(target_path, absolute_path, sizeof absolute_path) != 0) return -1;
+  target_path = absolute_path;
   std::vector<std::string> done;
   int links = 0;
   if (!walk(components(target_path), follow_last, &done, &links)) return -1;
@@ -120,6 +127,9 @@ int resolve(const char* target_path, char* out, size_t size) { return resolve_be
 
 int resolve_entry(const char* target_path, char* out, size_t size) {
   if (!target_path || !g_root[0]) return -1;
+  char absolute_path[PATH_MAX];
+  if (absolute(target_path, absolute_path, sizeof absolute_path) != 0) return -1;
+  target_path = absolute_path;
   // The folder is resolved beneath the root; the last name is not looked at.
   std::deque<std::string> parts = components(target_path);
   while (!parts.empty() && (parts.back().empty() || parts.back() == ".")) parts.pop_back();
@@ -137,24 +147,31 @@ int resolve_entry(const char* target_path, char* out, size_t size) {
 }
 
 int open(const char* target_path, int flags, int mode) {
+  file_op();
   char host[PATH_MAX];
   if (resolve(target_path, host, sizeof host) != 0) {
     errno = EACCES;
     return -1;
   }
+  char device[PATH_MAX];
+  if (device_at(host, device, sizeof device)) return ::open(device, flags, mode);
   return ::open(host, flags, mode);
 }
 
 FILE* fopen(const char* target_path, const char* mode) {
+  file_op();
   char host[PATH_MAX];
   if (resolve(target_path, host, sizeof host) != 0) {
     errno = EACCES;
     return nullptr;
   }
+  char device[PATH_MAX];
+  if (device_at(host, device, sizeof device)) return std::fopen(device, mode);
   return std::fopen(host, mode);
 }
 
 int mkdirs(const char* target_path) {
+  file_op();
   char host[PATH_MAX];
   if (resolve(target_path, host, sizeof host) != 0) return -1;
   size_t rl = std::strlen(g_root);
@@ -169,12 +186,14 @@ int mkdirs(const char* target_path) {
 }
 
 int remove(const char* target_path) {
+  file_op();
   char host[PATH_MAX];
   if (resolve_entry(target_path, host, sizeof host) != 0) return -1;
   return std::remove(host);
 }
 
 int rename(const char* from, const char* to) {
+  file_op();
   char a[PATH_MAX];
   char b[PATH_MAX];
   if (resolve_entry(from, a, sizeof a) != 0 || resolve_entry(to, b, sizeof b) != 0) return -1;

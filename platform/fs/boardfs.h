@@ -17,7 +17,7 @@ int set_root(const char* host_dir);
 const char* root();
 
 // Resolves a target path (absolute, or relative to the target's working
-// folder "/") to a host path beneath the root. Its folders are resolved
+// folder, workdir.h) to a host path beneath the root. Its folders are resolved
 // (links followed); a link as the last component stays the name returned,
 // but where it leads must lie beneath the root too. Answers 0, or -1 when
 // the path or a link on it would leave the root, or it does not fit.

@@ -68,7 +68,10 @@ uint64_t g_sleep_seq = 0;
 SignalEntry g_signals[kMaxSignals];
 std::atomic<int> g_watcher_stop{0};
 pid_t g_kernel_pid = 0;
-int64_t g_time_offset_us = 0;  // system time set on the board, against the host's
+// The time of day follows the platform clock (manual in tests): it is the
+// clock's microseconds plus this offset, which power-on takes from the
+// host's wall clock and a setting of the time replaces.
+int64_t g_time_offset_us = 0;
 
 // Per thread of each process.
 thread_local int t_depth = 0;
@@ -175,6 +178,9 @@ void watcher_main() {
 
 }  // namespace
 
+static int64_t clock_us();
+static int64_t host_wall_us();
+
 // ---- Machine ----
 
 int hk_kernel_start() {
@@ -201,7 +207,7 @@ int hk_kernel_start() {
   chip::set_irq_sink({chip_raise, chip_kick});
   pc::add_listener({next_sleeper_deadline, wake_expired, nullptr});
   g_kernel_pid = getpid();
-  g_time_offset_us = 0;
+  g_time_offset_us = host_wall_us() - clock_us();
   g_running = true;
   g_watcher_stop = 0;
   g_watcher = new std::thread(watcher_main);
@@ -333,6 +339,8 @@ void hk_tasklet_kill(hk_tasklet* t) {
 
 unsigned long hk_jiffies() { return static_cast<unsigned long>(pc::now_ns() / kJiffyNs); }
 
+static int64_t clock_us() { return static_cast<int64_t>(pc::now_ns() / 1000u); }
+
 static int64_t host_wall_us() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -340,14 +348,14 @@ static int64_t host_wall_us() {
 }
 
 void hk_do_gettimeofday(hk_timeval* tv) {
-  int64_t us = host_wall_us() + __atomic_load_n(&g_time_offset_us, __ATOMIC_ACQUIRE);
+  int64_t us = clock_us() + __atomic_load_n(&g_time_offset_us, __ATOMIC_ACQUIRE);
   tv->tv_sec = static_cast<long>(us / 1000000);
   tv->tv_usec = static_cast<long>(us % 1000000);
 }
 
 void hk_do_settimeofday(const hk_timeval* tv) {
   int64_t want = static_cast<int64_t>(tv->tv_sec) * 1000000 + tv->tv_usec;
-  __atomic_store_n(&g_time_offset_us, want - host_wall_us(), __ATOMIC_RELEASE);
+  __atomic_store_n(&g_time_offset_us, want - clock_us(), __ATOMIC_RELEASE);
 }
 
 void hk_udelay(unsigned long us) {

@@ -1,0 +1,420 @@
+#include "platform/board/board_clock.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/board/board.h"
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
+
+namespace board {
+namespace {
+
+constexpr uint64_t kNsPerSec = 1000000000ull;
+constexpr int kMaxSleepers = 128;
+// A sleeper looks at the clock's mode at least this often (real time), so
+// that a switch between real and manual time reaches it.
+constexpr uint64_t kRecheckNs = 50000000ull;
+// Timed waits on the caller's own mutexes and conditions cannot be woken by
+// the manual clock; they look at it this often (real time).
+constexpr uint64_t kManualPollNs = 1000000ull;
+
+struct Sleeper {
+  pid_t pid;          // 0: free
+  pid_t tid;          // the sleeping thread
+  uint32_t seq;       // changes with every sleep that takes the slot
+  uint64_t deadline;  // platform clock
+  int due;            // the clock has passed the deadline (told by the listener)
+};
+
+// Shared by every process forked after power-on.
+struct ClockState {
+  pthread_mutex_t lock;
+  pthread_cond_t wake;
+  uint32_t seq;
+  Sleeper sleepers[kMaxSleepers];
+};
+
+// How long (real time) an advance waits for a sleeper it woke to run on
+// until it blocks again, before it moves the clock further.
+constexpr uint64_t kSettleNs = 200000000ull;
+
+ClockState* g_state = nullptr;
+
+bool alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
+uint64_t next_event(void*) {
+  hs::MutexGuard g(&g_state->lock);
+  uint64_t next = UINT64_MAX;
+  for (const Sleeper& s : g_state->sleepers) {
+    if (s.pid && !s.due && s.deadline < next) next = s.deadline;
+  }
+  return next;
+}
+
+// Whether a thread is blocked (or gone): its state in /proc is not "R".
+bool blocked(pid_t pid, pid_t tid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", static_cast<int>(pid), static_cast<int>(tid));
+  FILE* f = std::fopen(path, "r");
+  if (!f) return true;
+  char text[512];
+  size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = 0;
+  const char* close = std::strrchr(text, ')');
+  return !close || close[1] != ' ' || close[2] != 'R';
+}
+
+void on_time(void*, uint64_t now) {
+  struct Woken {
+    int slot;
+    uint32_t seq;
+    pid_t pid;
+    pid_t tid;
+  };
+  Woken woken[kMaxSleepers];
+  int count = 0;
+  {
+    hs::MutexGuard g(&g_state->lock);
+    for (int i = 0; i < kMaxSleepers; ++i) {
+      Sleeper& s = g_state->sleepers[i];
+      if (!s.pid || s.deadline > now || s.due) continue;
+      s.due = 1;
+      woken[count++] = {i, s.seq, s.pid, s.tid};
+    }
+    pthread_cond_broadcast(&g_state->wake);
+  }
+  // Each woken sleeper runs on until it sleeps or blocks again (a sleep in
+  // pieces takes its next piece), so that it sees the clock at its own
+  // deadline and a later deadline of its is stepped through too.
+  const uint64_t until = hs::monotonic_ns() + kSettleNs;
+  for (int i = 0; i < count; ++i) {
+    const Woken& w = woken[i];
+    for (;;) {
+      bool left;
+      {
+        hs::MutexGuard g(&g_state->lock);
+        const Sleeper& s = g_state->sleepers[w.slot];
+        left = s.pid != w.pid || s.seq != w.seq;
+      }
+      if ((left && blocked(w.pid, w.tid)) || !alive(w.pid) || hs::monotonic_ns() > until) break;
+      timespec nap{0, 20000};
+      ::nanosleep(&nap, nullptr);
+    }
+  }
+}
+
+Sleeper* take_slot() {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (Sleeper& s : g_state->sleepers) {
+      if (!s.pid) return &s;
+    }
+    // Slots of processes that died asleep.
+    for (Sleeper& s : g_state->sleepers) {
+      if (!alive(s.pid)) s.pid = 0;
+    }
+  }
+  return nullptr;
+}
+
+// A slot of the table for a timed wait of this thread, so that an advance
+// of the manual clock stops at its deadline and lets the waiter run on.
+class Registration {
+ public:
+  explicit Registration(uint64_t deadline) {
+    if (!g_state) return;
+    hs::MutexGuard g(&g_state->lock);
+    slot_ = take_slot();
+    if (!slot_) return;
+    slot_->pid = ::getpid();
+    slot_->tid = static_cast<pid_t>(::gettid());
+    slot_->seq = ++g_state->seq;
+    slot_->deadline = deadline;
+    slot_->due = 0;
+  }
+  ~Registration() {
+    if (!slot_) return;
+    hs::MutexGuard g(&g_state->lock);
+    slot_->pid = 0;
+  }
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
+
+ private:
+  Sleeper* slot_ = nullptr;
+};
+
+// Waits a moment of real time, or less when the manual clock moves.
+void nap_on_clock() {
+  if (!g_state) {
+    timespec nap{0, static_cast<long>(kManualPollNs)};
+    ::nanosleep(&nap, nullptr);
+    return;
+  }
+  hs::MutexGuard g(&g_state->lock);
+  hs::cond_wait(&g_state->wake, &g_state->lock, hs::monotonic_ns() + kManualPollNs);
+}
+
+uint64_t to_ns(const timespec& ts) { return static_cast<uint64_t>(ts.tv_sec) * kNsPerSec + static_cast<uint64_t>(ts.tv_nsec); }
+
+bool valid(const timespec* ts) { return ts && ts->tv_sec >= 0 && ts->tv_nsec >= 0 && ts->tv_nsec < 1000000000L; }
+
+uint64_t wall_ns() {
+  hk_timeval tv{};
+  gettimeofday(&tv);
+  return static_cast<uint64_t>(tv.tv_sec) * kNsPerSec + static_cast<uint64_t>(tv.tv_usec) * 1000u;
+}
+
+// An absolute deadline of a clock as a moment of the platform clock.
+uint64_t platform_deadline(const timespec& abs, clockid_t clock) {
+  uint64_t now = pc::now_ns();
+  uint64_t at = to_ns(abs);
+  uint64_t reference = clock == CLOCK_REALTIME ? wall_ns() : now;
+  return at > reference ? now + (at - reference) : now;
+}
+
+timespec host_monotonic_in(uint64_t ns) {
+  uint64_t t = hs::monotonic_ns() + ns;
+  return timespec{static_cast<time_t>(t / kNsPerSec), static_cast<long>(t % kNsPerSec)};
+}
+
+// ---- The interval timer of this process ----
+
+struct IntervalTimer {
+  std::mutex lock;
+  uint64_t deadline = 0;  // 0: disarmed
+  uint64_t interval = 0;
+  pid_t thread_of = 0;  // the process whose timer thread runs
+  std::atomic<bool> changed{false};
+};
+IntervalTimer& itimer() {
+  static IntervalTimer* t = new IntervalTimer;  // lives as long as the process (and its thread)
+  return *t;
+}
+
+void itimer_main() {
+  IntervalTimer& t = itimer();
+  for (;;) {
+    uint64_t d;
+    {
+      std::lock_guard<std::mutex> g(t.lock);
+      t.changed = false;
+      d = t.deadline;
+    }
+    if (!sleep_until(d ? d : UINT64_MAX, &t.changed)) continue;
+    bool fire = false;
+    {
+      std::lock_guard<std::mutex> g(t.lock);
+      if (t.deadline == d && d != 0) {
+        t.deadline = t.interval ? d + t.interval : 0;
+        fire = true;
+      }
+    }
+    if (fire) ::kill(::getpid(), SIGALRM);
+  }
+}
+
+timeval to_timeval(uint64_t ns) {
+  return timeval{static_cast<time_t>(ns / kNsPerSec), static_cast<suseconds_t>((ns % kNsPerSec) / 1000u)};
+}
+
+}  // namespace
+
+uint64_t monotonic_ns() { return pc::now_ns(); }
+
+int clock_gettime(clockid_t clock, timespec* ts) {
+  if (!ts) {
+    errno = EINVAL;
+    return -1;
+  }
+  uint64_t ns;
+  switch (clock) {
+    case CLOCK_REALTIME:
+      ns = wall_ns();
+      break;
+    case CLOCK_MONOTONIC:
+    case CLOCK_MONOTONIC_RAW:
+    case CLOCK_MONOTONIC_COARSE:
+    case CLOCK_BOOTTIME:
+      ns = pc::now_ns();
+      break;
+    default:
+      errno = EINVAL;
+      return -1;
+  }
+  ts->tv_sec = static_cast<time_t>(ns / kNsPerSec);
+  ts->tv_nsec = static_cast<long>(ns % kNsPerSec);
+  return 0;
+}
+
+bool sleep_until(uint64_t deadline_ns, const std::atomic<bool>* abort) {
+  if (!g_state) {
+    // Before the first power-on: real time only.
+    while (pc::now_ns() < deadline_ns) {
+      if (abort && abort->load()) return false;
+      uint64_t left = deadline_ns - pc::now_ns();
+      timespec ts{0, static_cast<long>(left < kRecheckNs ? left : kRecheckNs)};
+      ::nanosleep(&ts, nullptr);
+    }
+    return true;
+  }
+  hs::MutexGuard g(&g_state->lock);
+  Sleeper* me = take_slot();
+  if (me) {
+    me->pid = ::getpid();
+    me->tid = static_cast<pid_t>(::gettid());
+    me->seq = ++g_state->seq;
+    me->deadline = deadline_ns;
+    me->due = 0;
+  }
+  bool reached = true;
+  for (;;) {
+    uint64_t now = pc::now_ns();
+    if (now >= deadline_ns) break;
+    if (abort && abort->load()) {
+      reached = false;
+      break;
+    }
+    // In manual time the clock's listener wakes the sleeper; in real time
+    // the wait's own deadline does. Either way the mode is looked at again.
+    uint64_t wait = kRecheckNs;
+    if (!pc::is_manual() && deadline_ns - now < wait) wait = deadline_ns - now;
+    hs::cond_wait(&g_state->wake, &g_state->lock, hs::monotonic_ns() + wait);
+  }
+  if (me) me->pid = 0;
+  return reached;
+}
+
+void clock_kick() {
+  if (!g_state) return;
+  hs::MutexGuard g(&g_state->lock);
+  pthread_cond_broadcast(&g_state->wake);
+}
+
+int clock_sleepers() {
+  if (!g_state) return 0;
+  hs::MutexGuard g(&g_state->lock);
+  int n = 0;
+  for (const Sleeper& s : g_state->sleepers) {
+    if (s.pid && !s.due && s.deadline != UINT64_MAX && alive(s.pid)) ++n;
+  }
+  return n;
+}
+
+int nanosleep(const timespec* req, timespec* rem) {
+  if (!valid(req)) {
+    errno = EINVAL;
+    return -1;
+  }
+  sleep_until(pc::now_ns() + to_ns(*req));
+  if (rem) *rem = timespec{0, 0};
+  return 0;
+}
+
+int usleep(uint32_t microseconds) {
+  sleep_until(pc::now_ns() + static_cast<uint64_t>(microseconds) * 1000u);
+  return 0;
+}
+
+unsigned sleep(unsigned seconds) {
+  sleep_until(pc::now_ns() + static_cast<uint64_t>(seconds) * kNsPerSec);
+  return 0;
+}
+
+void sleep_piece_us(uint32_t microseconds) { usleep(microseconds); }
+
+int mutex_timedlock(pthread_mutex_t* mutex, const timespec* deadline, clockid_t clock) {
+  int r = pthread_mutex_trylock(mutex);
+  if (r != EBUSY) return r;
+  if (!valid(deadline) || (clock != CLOCK_REALTIME && clock != CLOCK_MONOTONIC)) return EINVAL;
+  const uint64_t until = platform_deadline(*deadline, clock);
+  Registration waiting(until);
+  for (;;) {
+    uint64_t now = pc::now_ns();
+    if (now >= until) return ETIMEDOUT;
+    if (!pc::is_manual()) {
+      uint64_t left = until - now;
+      timespec host = host_monotonic_in(left < kRecheckNs ? left : kRecheckNs);
+      r = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &host);
+      if (r != ETIMEDOUT) return r;
+      continue;
+    }
+    nap_on_clock();
+    r = pthread_mutex_trylock(mutex);
+    if (r != EBUSY) return r;
+  }
+}
+
+int cond_timedwait(pthread_cond_t* cond, pthread_mutex_t* mutex, const timespec* deadline, clockid_t clock) {
+  if (!valid(deadline) || (clock != CLOCK_REALTIME && clock != CLOCK_MONOTONIC)) return EINVAL;
+  const uint64_t until = platform_deadline(*deadline, clock);
+  uint64_t now = pc::now_ns();
+  if (now >= until) return ETIMEDOUT;
+  uint64_t wait = pc::is_manual() ? kManualPollNs : (until - now < kRecheckNs ? until - now : kRecheckNs);
+  timespec host = host_monotonic_in(wait);
+  int r;
+  {
+    Registration waiting(until);
+    r = pthread_cond_clockwait(cond, mutex, CLOCK_MONOTONIC, &host);
+  }
+  if (r != ETIMEDOUT) return r;
+  // An early return is allowed: the caller looks at its predicate again.
+  return pc::now_ns() >= until ? ETIMEDOUT : 0;
+}
+
+int setitimer(int which, const itimerval* value, itimerval* old) {
+  if (which != ITIMER_REAL || (value && (value->it_value.tv_usec < 0 || value->it_value.tv_usec >= 1000000 ||
+                                         value->it_interval.tv_usec < 0 || value->it_interval.tv_usec >= 1000000 ||
+                                         value->it_value.tv_sec < 0 || value->it_interval.tv_sec < 0))) {
+    errno = EINVAL;
+    return -1;
+  }
+  IntervalTimer& t = itimer();
+  {
+    std::lock_guard<std::mutex> g(t.lock);
+    uint64_t now = pc::now_ns();
+    if (old) {
+      uint64_t left = t.deadline > now ? t.deadline - now : (t.deadline ? 1000u : 0u);
+      old->it_value = to_timeval(left);
+      old->it_interval = to_timeval(t.interval);
+    }
+    if (value) {
+      auto ns = [](const timeval& tv) {
+        return static_cast<uint64_t>(tv.tv_sec) * kNsPerSec + static_cast<uint64_t>(tv.tv_usec) * 1000u;
+      };
+      uint64_t v = ns(value->it_value);
+      t.deadline = v ? now + v : 0;
+      t.interval = v ? ns(value->it_interval) : 0;
+      if (t.thread_of != ::getpid()) {
+        t.thread_of = ::getpid();
+        std::thread(itimer_main).detach();
+      }
+      t.changed = true;
+    }
+  }
+  clock_kick();
+  return 0;
+}
+
+int clock_power_on() {
+  if (!g_state) {
+    g_state = static_cast<ClockState*>(hs::map_shared(sizeof(ClockState)));
+    if (!g_state) return -1;
+  }
+  hs::mutex_init(&g_state->lock);
+  hs::cond_init(&g_state->wake);
+  g_state->seq = 0;
+  for (Sleeper& s : g_state->sleepers) s = Sleeper{0, 0, 0, 0, 0};
+  return pc::add_listener({next_event, on_time, nullptr});
+}
+
+void clock_power_off() { clock_kick(); }
+
+}  // namespace board

@@ -1,0 +1,356 @@
+#include "platform/board/mounts.h"
+
+#include <dirent.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/board/board.h"
+#include "platform/fs/boardfs.h"
+
+namespace board {
+namespace {
+
+constexpr int kMaxMounts = 16;
+constexpr uint32_t kBlockSize = 4096;
+constexpr uint32_t kJffs2Blocks = 1024;     // 4 MiB partitions
+constexpr uint32_t kOtherBlocks = 262144;   // 1 GiB (USB media)
+constexpr uint32_t kRamfsMagic = 0x858458f6;
+constexpr uint32_t kJffs2Magic = 0x72b6;
+constexpr uint32_t kCramfsMagic = 0x28cd3d45;
+constexpr uint32_t kSysfsMagic = 0x62656572;
+constexpr uint32_t kMsdosMagic = 0x4d44;
+constexpr uint32_t kProcMagic = 0x9fa0;
+constexpr const char* kMountList = "/sys/KOVA/mounts";
+constexpr const char* kMountListNew = "/sys/KOVA/.mounts.new";
+constexpr const char* kStashFolder = "/host/ramfs";
+
+struct Mount {
+  std::string target;  // normalised target path
+  std::string source;
+  std::string fstype;
+  unsigned long flags = 0;
+};
+
+struct Share {
+  std::string target;
+  int percent;
+};
+
+struct Failure {
+  std::string target;
+  int error;
+  int times;
+};
+
+std::recursive_mutex g_lock;
+std::vector<Mount> g_mounts;
+std::vector<Share> g_shares;
+std::vector<Failure> g_failures;
+
+namespace fs = std::filesystem;
+
+// The normalised target path ("/" for the root), or "" when it leaves it.
+std::string normalised(const char* target) {
+  char host[PATH_MAX];
+  if (!target || bfs::resolve(target, host, sizeof host) != 0) return "";
+  std::string t = host + std::strlen(bfs::root());
+  return t.empty() ? "/" : t;
+}
+
+std::string host_of(const std::string& target) {
+  char host[PATH_MAX];
+  return bfs::resolve(target.c_str(), host, sizeof host) == 0 ? std::string(host) : std::string();
+}
+
+std::string stash_of(const std::string& target) {
+  std::string name = target;
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return host_of(std::string(kStashFolder) + "/" + name);
+}
+
+Mount* find(const std::string& target) {
+  for (Mount& m : g_mounts) {
+    if (m.target == target) return &m;
+  }
+  return nullptr;
+}
+
+bool beneath(const std::string& path, const std::string& folder) {
+  if (folder == "/") return true;
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
+}
+
+// Moves every entry of one folder into another (same file system).
+bool move_entries(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
+    fs::rename(e.path(), fs::path(to) / e.path().filename(), ec);
+    if (ec) return false;
+  }
+  return !ec;
+}
+
+void remove_entries(const std::string& folder) {
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) entries.push_back(e.path());
+  for (const fs::path& p : entries) fs::remove_all(p, ec);
+}
+
+// A ramfs mount: the folder's content goes aside and the folder is empty.
+bool hide(const std::string& target) {
+  std::string stash = stash_of(target);
+  std::error_code ec;
+  fs::create_directories(stash + "/under", ec);
+  FILE* f = std::fopen((stash + "/target").c_str(), "w");
+  if (!f) return false;
+  std::fputs(target.c_str(), f);
+  std::fclose(f);
+  return move_entries(host_of(target), stash + "/under");
+}
+
+// The end of a ramfs mount: its files go, the hidden content comes back.
+void restore(const std::string& target, const std::string& stash) {
+  std::string host = host_of(target);
+  std::error_code ec;
+  if (!host.empty() && fs::is_directory(host, ec)) {
+    remove_entries(host);
+    move_entries(stash + "/under", host);
+  }
+  fs::remove_all(stash, ec);
+}
+
+// Ramfs mounts of a process that ended without powering the board off.
+void restore_left_over() {
+  std::string folder = host_of(kStashFolder);
+  std::error_code ec;
+  std::vector<fs::path> stashes;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) stashes.push_back(e.path());
+  for (const fs::path& s : stashes) {
+    char target[PATH_MAX] = "";
+    if (FILE* f = std::fopen((s / "target").c_str(), "r")) {
+      if (!std::fgets(target, sizeof target, f)) target[0] = 0;
+      std::fclose(f);
+    }
+    if (target[0] == '/') {
+      restore(target, s.string());
+    } else {
+      fs::remove_all(s, ec);
+    }
+  }
+}
+
+void write_list() {
+  std::string text = "rootfs / rootfs rw 0 0\n/dev/root / cramfs ro 0 0\nproc /proc proc rw 0 0\n";
+  for (const Mount& m : g_mounts) {
+    std::string options = (m.flags & MS_RDONLY) || m.fstype == "cramfs" ? "ro" : "rw";
+    if (m.flags & MS_NOSUID) options += ",nosuid";
+    if (m.flags & MS_NODEV) options += ",nodev";
+    if (m.flags & MS_NOEXEC) options += ",noexec";
+    text += m.source + " " + m.target + " " + m.fstype + " " + options + " 0 0\n";
+  }
+  // Whole or not at all, for a reader at any moment.
+  bfs::mkdirs("/sys/KOVA");
+  if (bfs::write_file(kMountListNew, text.data(), text.size()) == 0) bfs::rename(kMountListNew, kMountList);
+}
+
+bool busy(const std::string& target) {
+  std::string host = host_of(target);
+  DIR* d = ::opendir("/proc/self/fd");
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.' || std::atoi(e->d_name) == dirfd(d)) continue;
+    char link[PATH_MAX];
+    char path[300];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%s", e->d_name);
+    ssize_t n = ::readlink(path, link, sizeof link - 1);
+    if (n <= 0) continue;
+    link[n] = 0;
+    if (beneath(link, host)) found = true;
+  }
+  ::closedir(d);
+  return found;
+}
+
+uint64_t used_blocks(const std::string& host) {
+  uint64_t blocks = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file(ec)) blocks += (it->file_size(ec) + kBlockSize - 1) / kBlockSize;
+    ++blocks;  // the entry itself (its node)
+  }
+  return blocks;
+}
+
+}  // namespace
+
+int mount(const char* source, const char* target, const char* fstype, unsigned long flags, const void*) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  std::string t = normalised(target);
+  if (t.empty() || t.size() >= 128) {
+    errno = EINVAL;
+    return -1;
+  }
+  for (Failure& f : g_failures) {
+    if (f.target != t || f.times == 0) continue;
+    if (f.times > 0) --f.times;
+    errno = f.error;
+    return -1;
+  }
+  if (find(t)) {
+    errno = EBUSY;
+    return -1;
+  }
+  if (g_mounts.size() >= kMaxMounts) {
+    errno = ENOMEM;
+    return -1;
+  }
+  if (bfs::mkdirs(t.c_str()) != 0) {
+    errno = EACCES;
+    return -1;
+  }
+  Mount m;
+  m.target = t;
+  m.source = source && source[0] ? source : "none";
+  m.fstype = fstype ? fstype : "";
+  m.flags = flags;
+  if (m.fstype == "ramfs" && !hide(t)) {
+    errno = EIO;
+    return -1;
+  }
+  g_mounts.push_back(m);
+  write_list();
+  return 0;
+}
+
+int umount(const char* target) { return umount2(target, 0); }
+
+int umount2(const char* target, int flags) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  std::string t = normalised(target);
+  Mount* m = t.empty() ? nullptr : find(t);
+  if (!m) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (!(flags & (MNT_FORCE | MNT_DETACH)) && busy(t)) {
+    errno = EBUSY;
+    return -1;
+  }
+  if (m->fstype == "ramfs") restore(t, stash_of(t));
+  g_mounts.erase(g_mounts.begin() + (m - g_mounts.data()));
+  write_list();
+  return 0;
+}
+
+bool is_mounted(const char* target) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  std::string t = normalised(target);
+  return !t.empty() && find(t);
+}
+
+int statfs(const char* target_path, struct statfs* out) {
+  if (!out) {
+    errno = EFAULT;
+    return -1;
+  }
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  std::string t = normalised(target_path);
+  struct stat st;
+  if (t.empty() || ::stat(host_of(t).c_str(), &st) != 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  // The file system the path lies on: the longest mount point above it.
+  const Mount* on = nullptr;
+  for (const Mount& m : g_mounts) {
+    if (beneath(t, m.target) && (!on || m.target.size() > on->target.size())) on = &m;
+  }
+  std::string type = on ? on->fstype : "cramfs";
+  std::string top = on ? on->target : "/";
+  std::memset(out, 0, sizeof *out);
+  out->f_bsize = kBlockSize;
+  out->f_frsize = kBlockSize;
+  out->f_namelen = 255;
+  uint64_t blocks = 0;
+  uint64_t used = used_blocks(host_of(top));
+  if (type == "ramfs") {
+    out->f_type = kRamfsMagic;
+  } else if (type == "cramfs") {
+    out->f_type = kCramfsMagic;
+    blocks = used;
+  } else {
+    out->f_type = type == "jffs2" ? kJffs2Magic : type == "sysfs" ? kSysfsMagic : type == "proc" ? kProcMagic
+                                                                                                  : kMsdosMagic;
+    blocks = type == "jffs2" ? kJffs2Blocks : kOtherBlocks;
+    if (type == "sysfs" || type == "proc") blocks = 0;
+  }
+  uint64_t free_blocks = blocks > used ? blocks - used : 0;
+  if (type == "cramfs") free_blocks = 0;
+  for (const Share& s : g_shares) {
+    // At least the share: the set's own arithmetic truncates.
+    if (s.target == top && blocks > 0) free_blocks = (blocks * static_cast<uint64_t>(s.percent) + 99) / 100;
+  }
+  out->f_blocks = static_cast<decltype(out->f_blocks)>(blocks);
+  out->f_bfree = static_cast<decltype(out->f_bfree)>(free_blocks);
+  out->f_bavail = out->f_bfree;
+  out->f_files = out->f_blocks;
+  out->f_ffree = out->f_bfree;
+  return 0;
+}
+
+void set_free_share(const char* target, int percent) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  std::string t = normalised(target);
+  for (size_t i = 0; i < g_shares.size(); ++i) {
+    if (g_shares[i].target == t) g_shares.erase(g_shares.begin() + static_cast<long>(i));
+  }
+  if (percent >= 0 && !t.empty()) g_shares.push_back({t, percent > 100 ? 100 : percent});
+}
+
+void fail_mount(const char* target, int error, int times) {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  g_failures.push_back({normalised(target), error, times});
+}
+
+void clear_mount_failures() {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  g_failures.clear();
+}
+
+int mounts_power_on() {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  g_mounts.clear();
+  g_shares.clear();
+  g_failures.clear();
+  restore_left_over();
+  write_list();
+  return 0;
+}
+
+void mounts_power_off() {
+  std::lock_guard<std::recursive_mutex> g(g_lock);
+  for (const Mount& m : g_mounts) {
+    if (m.fstype == "ramfs") restore(m.target, stash_of(m.target));
+  }
+  g_mounts.clear();
+  g_shares.clear();
+  g_failures.clear();
+  write_list();
+}
+
+}  // namespace board

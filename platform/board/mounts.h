@@ -1,0 +1,44 @@
+// The board's mount table and file-system statistics. The board's file
+// systems are folders of the board root: a mount records what is mounted
+// where and what it looks like, and changes the folder only where the file
+// system would (see board.h for mount, umount and is_mounted).
+//
+//   jffs2, cramfs, sysfs, vfat, ...  the folder is the file system's content
+//           (flash partitions keep their files across power cycles);
+//   ramfs   hides what the folder held and starts empty; what is written
+//           there is lost at its unmount and at power-off (also when the
+//           process died: the next power-on drops it), and the hidden
+//           content comes back.
+//
+// /sys/KOVA/mounts lists the table in the form of /proc/mounts ("source
+// target type options 0 0" per line, after the root and /proc), rewritten
+// at every change. A plain unmount fails with EBUSY while this process
+// holds a file open beneath the mount point; a forced one does not. A test
+// can make mounts fail and set the free share that statfs reports.
+#pragma once
+
+#include <sys/vfs.h>
+
+namespace board {
+
+// umount2: flags MNT_FORCE or MNT_DETACH skip the busy check.
+int umount2(const char* target, int flags);
+
+// statfs of a target path: the statistics of the file system it lies on.
+// jffs2 partitions have 1,024 blocks of 4 KiB, free what their files do not
+// take (or the share a test set); ramfs reports no blocks; the root is a
+// full cramfs. 0, or -1 with errno ENOENT (no such path) or EFAULT.
+int statfs(const char* target_path, struct statfs* out);
+
+// The share of free blocks (0..100) that statfs reports for the file system
+// mounted at `target` from now on; a negative share clears the setting.
+void set_free_share(const char* target, int percent);
+// The next `times` mounts on `target` (-1: every one) fail with `error`.
+void fail_mount(const char* target, int error, int times = -1);
+void clear_mount_failures();
+
+// Board power (called by power_on and power_off).
+int mounts_power_on();
+void mounts_power_off();
+
+}  // namespace board

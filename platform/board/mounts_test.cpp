@@ -1,0 +1,204 @@
+// The mount table, ramfs, file-system statistics, the system files and
+// the shell commands board control runs, all on the board root.
+#include "platform/board/mounts.h"
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "platform/board/board_testing.h"
+#include "platform/board/shell.h"
+#include "platform/board/system_files.h"
+#include "platform/fs/boardfs.h"
+
+namespace {
+
+std::string read_text(const char* target) {
+  char buf[2048];
+  long n = bfs::read_file(target, buf, sizeof buf - 1);
+  return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+}
+
+// The free share as board control computes it: truncated, in single
+// precision, from the free (not the available) blocks.
+int free_percent(const char* target) {
+  struct statfs st {};
+  if (board::statfs(target, &st) != 0) return -1;
+  float share = static_cast<float>(st.f_bfree) / static_cast<float>(st.f_blocks) * 100.0f;
+  return static_cast<int>(share);
+}
+
+class Mounts : public boardtest::Board {};
+
+TEST_F(Mounts, FlashMountsAreListedAndRamfsIsLostAtPowerOff) {
+  ASSERT_EQ(board::mount("none", "/sys", "sysfs", 0, nullptr), 0);
+  ASSERT_EQ(board::mount("/dev/mtdblock3", "/mnt/nvram", "jffs2", 0, nullptr), 0);
+  ASSERT_EQ(board::mount("/dev/mtdblock4", "/mnt/factory", "jffs2", 0, nullptr), 0);
+  ASSERT_EQ(board::mount("/dev/mtdblock6", "/default", "cramfs", 0, nullptr), 0);
+  const std::string list = read_text("/sys/KOVA/mounts");
+  EXPECT_NE(list.find("\n/dev/mtdblock3 /mnt/nvram jffs2 rw 0 0\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("\n/dev/mtdblock4 /mnt/factory jffs2 rw 0 0\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("\n/dev/mtdblock6 /default cramfs ro 0 0\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("\nnone /sys sysfs rw 0 0\n"), std::string::npos) << list;
+  EXPECT_EQ(board::mount("/dev/mtdblock3", "/mnt/nvram", "jffs2", 0, nullptr), -1);
+  EXPECT_EQ(errno, EBUSY);
+
+  // The flash keeps a file; a ramfs over it hides it and starts empty.
+  ASSERT_EQ(bfs::write_file("/mnt/nvram/BCM_NVRAM.dat", "flash", 5), 0);
+  ASSERT_EQ(board::umount("/mnt/nvram"), 0);
+  EXPECT_EQ(read_text("/sys/KOVA/mounts").find("/mnt/nvram"), std::string::npos);
+  ASSERT_EQ(board::mount("none", "/mnt/nvram", "ramfs", 0, nullptr), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(host("/mnt/nvram")));
+  ASSERT_EQ(bfs::write_file("/mnt/nvram/BCM_NVRAM.dat", "ram", 3), 0);
+  EXPECT_EQ(read_text("/mnt/nvram/BCM_NVRAM.dat"), "ram");
+  EXPECT_NE(read_text("/sys/KOVA/mounts").find("none /mnt/nvram ramfs rw 0 0"), std::string::npos);
+
+  board::power_off();
+  ASSERT_EQ(power_on(), 0);
+  EXPECT_EQ(read_text("/mnt/nvram/BCM_NVRAM.dat"), "flash");
+  EXPECT_FALSE(board::is_mounted("/mnt/nvram"));
+  EXPECT_EQ(read_text("/sys/KOVA/mounts").find("/mnt/"), std::string::npos);
+}
+
+TEST_F(Mounts, RamfsOfAProcessThatDiedIsGoneAtTheNextPowerOn) {
+  ASSERT_EQ(bfs::write_file("/mnt/factory/factory_perm.dat", "kept", 4), 0);
+  int status = boardtest::in_child([] {
+    if (board::mount("none", "/mnt/factory", "ramfs", 0, nullptr) != 0) return 1;
+    if (bfs::write_file("/mnt/factory/factory_perm.dat", "lost", 4) != 0) return 2;
+    kill(getpid(), SIGKILL);  // no power-off
+    return 3;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(read_text("/mnt/factory/factory_perm.dat"), "lost");
+  board::power_off();
+  ASSERT_EQ(power_on(), 0);
+  EXPECT_EQ(read_text("/mnt/factory/factory_perm.dat"), "kept");
+}
+
+TEST_F(Mounts, FailuresBusyFoldersAndForcedUnmounts) {
+  board::fail_mount("/mnt/nvram", ENODEV, 1);
+  EXPECT_EQ(board::mount("/dev/mtdblock3", "/mnt/nvram", "jffs2", 0, nullptr), -1);
+  EXPECT_EQ(errno, ENODEV);
+  EXPECT_FALSE(board::is_mounted("/mnt/nvram"));
+  EXPECT_EQ(board::mount("/dev/mtdblock3", "/mnt/nvram", "jffs2", 0, nullptr), 0);
+
+  ASSERT_EQ(board::mount("/dev/sda1", "/mnt/sda1", "vfat", MS_NOEXEC, "uni_xlate=yes"), 0);
+  EXPECT_NE(read_text("/sys/KOVA/mounts").find("/dev/sda1 /mnt/sda1 vfat rw,noexec 0 0"), std::string::npos);
+  int fd = bfs::open("/mnt/sda1/song.mp3", O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(board::umount("/mnt/sda1"), -1);
+  EXPECT_EQ(errno, EBUSY);
+  EXPECT_EQ(board::umount2("/mnt/sda1", MNT_FORCE), 0);
+  close(fd);
+  EXPECT_EQ(board::umount("/mnt/sda1"), -1);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(board::mount("x", "/../outside", "vfat", 0, nullptr), -1);
+}
+
+TEST_F(Mounts, StatfsGivesASetFreeShareOrWhatTheFilesLeave) {
+  ASSERT_EQ(board::mount("/dev/mtdblock3", "/mnt/nvram", "jffs2", 0, nullptr), 0);
+  struct statfs st {};
+  ASSERT_EQ(board::statfs("/mnt/nvram", &st), 0);
+  EXPECT_EQ(static_cast<uint32_t>(st.f_type), 0x72b6u);
+  EXPECT_EQ(st.f_bsize, 4096);
+  EXPECT_EQ(st.f_blocks, 1024u);
+  const auto empty_free = st.f_bfree;
+  std::string data(40 * 1024, 'd');
+  ASSERT_EQ(bfs::mkdirs("/mnt/nvram/dtt"), 0);
+  ASSERT_EQ(bfs::write_file("/mnt/nvram/dtt/DTT_av.dat", data.data(), data.size()), 0);
+  ASSERT_EQ(board::statfs("/mnt/nvram/dtt/DTT_av.dat", &st), 0);
+  EXPECT_EQ(st.f_bfree, empty_free - 12);  // ten blocks of data, a file and a folder
+
+  for (int share : {9, 10, 0, 100}) {
+    board::set_free_share("/mnt/nvram", share);
+    EXPECT_EQ(free_percent("/mnt/nvram"), share);
+  }
+  board::set_free_share("/mnt/nvram", -1);
+  EXPECT_EQ(free_percent("/mnt/nvram"), static_cast<int>(static_cast<float>(empty_free - 12) / 1024.0f * 100.0f));
+
+  ASSERT_EQ(board::umount("/mnt/nvram"), 0);
+  ASSERT_EQ(board::mount("none", "/mnt/nvram", "ramfs", 0, nullptr), 0);
+  ASSERT_EQ(board::statfs("/mnt/nvram", &st), 0);
+  EXPECT_EQ(static_cast<uint32_t>(st.f_type), 0x858458f6u);
+  EXPECT_EQ(st.f_blocks, 0u);
+  EXPECT_EQ(board::statfs("/mnt/nothing", &st), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(Mounts, SystemFilesCarryTheCommandLineMemoryAndPrintkLevel) {
+  EXPECT_EQ(read_text("/sys/KOVA/cmdline"), std::string(devices_.cmdline) + "\n");
+  // The middleware's reading: skip seven words, the third number is free.
+  std::istringstream meminfo(read_text("/sys/KOVA/meminfo"));
+  std::string word;
+  for (int i = 0; i < 7; ++i) meminfo >> word;
+  EXPECT_EQ(word, "Mem:");
+  unsigned long total = 0, used = 0, free_bytes = 0;
+  meminfo >> total >> used >> free_bytes;
+  EXPECT_EQ(total, 31ul << 20);
+  EXPECT_GT(free_bytes, 0u);
+  EXPECT_EQ(used + free_bytes, total);
+
+  const int name[2] = {1, 6};  // CTL_KERN, KERN_PRINTK
+  int level = 0;
+  size_t len = sizeof level;
+  ASSERT_EQ(board::sysctl(name, 2, &level, &len, nullptr, 0), 0);
+  EXPECT_EQ(level, 7);
+  EXPECT_EQ(len, sizeof level);
+  const int four = 4;
+  ASSERT_EQ(board::sysctl(name, 2, nullptr, nullptr, &four, sizeof four), 0);
+  EXPECT_EQ(read_text("/proc/sys/kernel/printk"), "4\t4\t1\t7\n");
+  const int other[2] = {1, 7};
+  EXPECT_EQ(board::sysctl(other, 2, &level, &len, nullptr, 0), -1);
+  EXPECT_EQ(errno, ENOTDIR);
+
+  // A network-mounted root names /dev/nfs.
+  board::power_off();
+  devices_.cmdline = "root=/dev/nfs nfsroot=10.0.0.1:/srv/tv ip=dhcp";
+  ASSERT_EQ(power_on(), 0);
+  EXPECT_NE(read_text("/sys/KOVA/cmdline").find("/dev/nfs"), std::string::npos);
+}
+
+TEST_F(Mounts, TheWorkingFolderPwdAndLinksStayInTheRoot) {
+  ASSERT_EQ(board::chdir("KOVA"), 0);
+  char cwd[64];
+  ASSERT_NE(board::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_STREQ(cwd, "/KOVA");
+  ASSERT_EQ(bfs::write_file("./fuse.ko", "f", 1), 0);
+  EXPECT_TRUE(std::filesystem::exists(host("/KOVA/fuse.ko")));
+  EXPECT_EQ(board::chdir("/nowhere"), -1);
+  EXPECT_EQ(board::chdir("fuse.ko"), -1);
+  EXPECT_EQ(errno, ENOTDIR);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(board::system("pwd"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "/KOVA\n");
+
+  // The network root's links: the working folder under /usr/local and the
+  // configuration file under /etc, each pointing inside the root.
+  ASSERT_EQ(board::system("ln -s `pwd` /usr/local/microcode"), 0);
+  ASSERT_EQ(bfs::write_file("m410_nvm.conf", "cfg", 3), 0);
+  ASSERT_EQ(board::system("ln -s `pwd`/m410_nvm.conf /etc/m410_nvm.conf"), 0);
+  EXPECT_EQ(std::filesystem::read_symlink(host("/usr/local/microcode")), "../../KOVA");
+  EXPECT_EQ(std::filesystem::read_symlink(host("/etc/m410_nvm.conf")), "../KOVA/m410_nvm.conf");
+  EXPECT_EQ(read_text("/etc/m410_nvm.conf"), "cfg");
+  EXPECT_EQ(read_text("/usr/local/microcode/fuse.ko"), "f");
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(board::system("ln -s `pwd`/m410_nvm.conf /etc/m410_nvm.conf"), 1 << 8);  // exists
+  EXPECT_EQ(board::system("rm -rf /"), 127 << 8);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("File exists"), std::string::npos) << err;
+  EXPECT_NE(err.find("sh: rm: not found"), std::string::npos) << err;
+  EXPECT_TRUE(std::filesystem::exists(host("/KOVA")));
+  // The working folder is "/" again at the next power-on.
+  board::power_off();
+  ASSERT_EQ(power_on(), 0);
+  EXPECT_STREQ(board::getcwd(cwd, sizeof cwd), "/");
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#include "platform/board/serial_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/fs/boardfs.h"
+#include "platform/fs/devices.h"
+
+namespace board {
+namespace {
+
+constexpr int kLines = 2;  // ttyS1 and ttyS2
+// While an end is closed its master reports a hang-up at every poll, so it
+// is left out and looked at again this often for someone opening it.
+constexpr int kReopenPollMs = 20;
+
+struct Pty {
+  int master = -1;
+  char slave[64] = "";
+  bool closed = true;  // nobody holds the slave open (as last seen)
+};
+
+// Bytes read from one master that the other has not taken yet.
+struct Pending {
+  unsigned char bytes[4096];
+  size_t start = 0;
+  size_t end = 0;
+  bool empty() const { return start == end; }
+  void clear() { start = end = 0; }
+};
+
+struct Line {
+  Pty board;  // the end under the board root
+  Pty far;    // the end for the outside
+  Pending to_far;
+  Pending to_board;
+};
+
+std::mutex g_lock;  // the lines' queues, while the relay works on them
+Line g_lines[kLines];
+bool g_present = false;
+int g_stop[2] = {-1, -1};
+std::thread* g_relay = nullptr;
+
+bool open_pty(Pty* p) {
+  p->master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (p->master < 0) return false;
+  if (grantpt(p->master) != 0 || unlockpt(p->master) != 0) return false;
+  if (ptsname_r(p->master, p->slave, sizeof p->slave) != 0) return false;
+  fcntl(p->master, F_SETFL, fcntl(p->master, F_GETFL) | O_NONBLOCK);
+  // Opened and closed once, the master reports a hang-up until somebody
+  // opens the slave: that is how the relay knows nobody is there.
+  int s = ::open(p->slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (s < 0) return false;
+  ::close(s);
+  p->closed = true;
+  return true;
+}
+
+void close_pty(Pty* p) {
+  if (p->master >= 0) ::close(p->master);
+  p->master = -1;
+  p->slave[0] = 0;
+}
+
+// Whether somebody holds the end's slave open right now.
+bool attached(const Pty& p) {
+  pollfd f{p.master, POLLIN, 0};
+  return ::poll(&f, 1, 0) >= 0 && !(f.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+// Moves pending bytes into the destination master; drops them when nobody
+// listens there.
+void flush(Pending* q, Pty* dst) {
+  if (q->empty()) return;
+  if (!attached(*dst)) {
+    dst->closed = true;
+    q->clear();
+    return;
+  }
+  while (!q->empty()) {
+    ssize_t n = ::write(dst->master, q->bytes + q->start, q->end - q->start);
+    if (n > 0) {
+      q->start += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;  // the reader is behind: wait for room
+    q->clear();                            // hung up meanwhile
+    dst->closed = true;
+    return;
+  }
+  q->clear();
+}
+
+// Reads what the source end has written, as far as the queue has room.
+void pull(Pty* src, Pending* q) {
+  if (!q->empty()) return;
+  ssize_t n = ::read(src->master, q->bytes, sizeof q->bytes);
+  if (n > 0) {
+    q->start = 0;
+    q->end = static_cast<size_t>(n);
+  } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+    src->closed = true;  // EIO: the slave was closed
+  }
+}
+
+void relay_main() {
+  for (;;) {
+    pollfd fds[1 + 2 * kLines];
+    Pty* who[1 + 2 * kLines] = {};
+    int n = 0;
+    fds[n++] = pollfd{g_stop[0], POLLIN, 0};
+    bool any_closed = false;
+    std::unique_lock<std::mutex> g(g_lock);
+    for (Line& l : g_lines) {
+      Pty* ends[2] = {&l.board, &l.far};
+      Pending* outgoing[2] = {&l.to_far, &l.to_board};  // what each end sends
+      Pending* incoming[2] = {&l.to_board, &l.to_far};  // what waits for each end
+      for (int e = 0; e < 2; ++e) {
+        Pty* p = ends[e];
+        if (p->closed && attached(*p)) p->closed = false;
+        if (p->closed) {
+          any_closed = true;
+          continue;
+        }
+        short events = 0;
+        if (outgoing[e]->empty()) events |= POLLIN;
+        if (!incoming[e]->empty()) events |= POLLOUT;
+        who[n] = p;
+        fds[n++] = pollfd{p->master, events, 0};
+      }
+    }
+    g.unlock();
+    int r = ::poll(fds, static_cast<nfds_t>(n), any_closed ? kReopenPollMs : -1);
+    if (r < 0 && errno != EINTR) return;
+    if (fds[0].revents) return;  // stop
+    g.lock();
+    for (int i = 1; i < n; ++i) {
+      if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL) && !(fds[i].revents & POLLIN)) who[i]->closed = true;
+    }
+    for (Line& l : g_lines) {
+      // A closed end may still hold what was written just before it closed.
+      pull(&l.board, &l.to_far);
+      pull(&l.far, &l.to_board);
+      flush(&l.to_far, &l.far);
+      flush(&l.to_board, &l.board);
+    }
+  }
+}
+
+void node_path(int n, const char* folder, char* out, size_t size) { std::snprintf(out, size, "%s/ttyS%d", folder, n); }
+
+}  // namespace
+
+const char* serial_far_end(int n) {
+  if (!g_present || n < 1 || n > kLines) return nullptr;
+  return g_lines[n - 1].far.slave;
+}
+
+const char* serial_board_end(int n) {
+  if (!g_present || n < 1 || n > kLines) return nullptr;
+  return g_lines[n - 1].board.slave;
+}
+
+int serial_power_on() {
+  serial_power_off();
+  bool ok = ::pipe2(g_stop, O_CLOEXEC) == 0;
+  for (Line& l : g_lines) {
+    l.to_far.clear();
+    l.to_board.clear();
+    ok = ok && open_pty(&l.board) && open_pty(&l.far);
+  }
+  bfs::mkdirs("/host");
+  for (int i = 0; ok && i < kLines; ++i) {
+    char target[32];
+    char link[PATH_MAX];
+    node_path(i + 1, "/dev", target, sizeof target);
+    // The placeholder is made anew: a link left there is not followed.
+    if (bfs::resolve(target, link, sizeof link) == 0) ::unlink(link);
+    ok = bfs::write_file(target, "", 0) == 0 && bfs::add_device(target, g_lines[i].board.slave) == 0;
+    char link_target[32];
+    node_path(i + 1, "/host", link_target, sizeof link_target);
+    if (ok && bfs::resolve(link_target, link, sizeof link) == 0) {
+      ::unlink(link);
+      ok = ::symlink(g_lines[i].far.slave, link) == 0;
+    }
+  }
+  if (!ok) {
+    serial_power_off();
+    return -1;
+  }
+  g_present = true;
+  g_relay = new std::thread(relay_main);
+  return 0;
+}
+
+void serial_power_off() {
+  if (g_relay) {
+    char b = 1;
+    ssize_t w = ::write(g_stop[1], &b, 1);
+    (void)w;
+    g_relay->join();
+    delete g_relay;
+    g_relay = nullptr;
+  }
+  for (int i = 0; i < kLines; ++i) {
+    if (g_present) {
+      char target[32];
+      char link[PATH_MAX];
+      node_path(i + 1, "/dev", target, sizeof target);
+      bfs::remove_device(target);
+      node_path(i + 1, "/host", target, sizeof target);
+      if (bfs::resolve(target, link, sizeof link) == 0) ::unlink(link);
+    }
+    close_pty(&g_lines[i].board);
+    close_pty(&g_lines[i].far);
+  }
+  for (int& fd : g_stop) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  g_present = false;
+}
+
+}  // namespace board

@@ -1,0 +1,34 @@
+// The board's serial lines /dev/ttyS1 (the standby micro-controller link)
+// and /dev/ttyS2 (the factory command port). Each is a null-modem pair of
+// host pseudo-terminals:
+//
+//   board end  /dev/ttySn under the board root: a real terminal that board
+//              control opens and configures with termios (speed, 8N1, raw;
+//              the modem-control requests of a pseudo-terminal are refused);
+//   far end    a second terminal, linked at <root>/host/ttySn, for a test,
+//              the standby-controller simulator or a person
+//              (picocom -b 115200 <root>/host/ttySn).
+//
+// The board relays bytes between the two as a null-modem cable would,
+// each way in order. Bytes sent while nobody holds the other end open are
+// dropped, so the board's writes never block for want of a listener; while
+// the other end is open but not reading, the sender waits (no byte is
+// lost). The relay runs in the process that powered the board on and
+// serves every process forked from it.
+#pragma once
+
+namespace board {
+
+// Host path of the line's far-end terminal, or nullptr when the line is
+// absent (n is 1 or 2; the host has no pseudo-terminals).
+const char* serial_far_end(int n);
+// Host path of the line's board-end terminal, or nullptr.
+const char* serial_board_end(int n);
+
+// Board power (called by power_on and power_off): creates both lines and
+// starts the relay. 0, or -1 when the host has no pseudo-terminals (the
+// board then runs without serial lines).
+int serial_power_on();
+void serial_power_off();
+
+}  // namespace board

@@ -1,0 +1,153 @@
+// The serial lines: the board end is a terminal that takes board control's
+// settings, the far end a terminal for a test or a person, and bytes pass
+// between them in order, or are dropped when nobody listens.
+#include "platform/board/serial_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/board/board_testing.h"
+#include "platform/fs/boardfs.h"
+
+namespace {
+
+// The line set-up of board control: 115200 baud, 8N1, receiver on, modem
+// lines ignored, no flow control, raw input and output, reads that return
+// after one byte; the modem-control write is refused by a pseudo-terminal
+// and ignored.
+void configure_like_board_control(int fd) {
+  termios t{};
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  cfsetispeed(&t, B115200);
+  cfsetospeed(&t, B115200);
+  t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  t.c_cflag |= CS8 | CREAD | CLOCAL;
+  t.c_iflag &= ~(IXON | IXOFF | IXANY | INLCR | ICRNL | IGNCR | ISTRIP | INPCK | BRKINT | PARMRK);
+  t.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
+  t.c_oflag &= ~OPOST;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  int bits = 0;
+  if (ioctl(fd, TIOCMGET, &bits) == 0) {
+    bits &= ~(TIOCM_CAR | TIOCM_RNG | TIOCM_CTS);
+    ioctl(fd, TIOCMSET, &bits);  // refused by a pseudo-terminal: ignored
+  }
+  tcflush(fd, TCIOFLUSH);
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+}
+
+int open_far_end(int line) {
+  const char* far = board::serial_far_end(line);
+  if (!far) return -1;
+  int fd = open(far, O_RDWR | O_NOCTTY);
+  if (fd < 0) return -1;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
+// Reads exactly n bytes within the bound; answers what came.
+std::string read_n(int fd, size_t n, int timeout_ms = 5000) {
+  std::string got;
+  while (got.size() < n) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) break;
+    char buf[256];
+    ssize_t r = read(fd, buf, n - got.size() < sizeof buf ? n - got.size() : sizeof buf);
+    if (r <= 0) break;
+    got.append(buf, static_cast<size_t>(r));
+  }
+  return got;
+}
+
+class SerialLine : public boardtest::Board {};
+
+TEST_F(SerialLine, TheBoardEndTakesBoardControlsSettingsAndReadsBackRaw8N1At115200) {
+  for (int line : {1, 2}) {
+    SCOPED_TRACE(line);
+    ASSERT_NE(board::serial_far_end(line), nullptr);
+    EXPECT_TRUE(std::filesystem::is_symlink(host("/host/ttyS" + std::to_string(line))));
+    const std::string node = "/dev/ttyS" + std::to_string(line);
+    int fd = bfs::open(node.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(isatty(fd));
+    configure_like_board_control(fd);
+    close(fd);
+    // Read back on a fresh open, as a later opener would see the line.
+    fd = bfs::open(node.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B115200));
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 1);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+    close(fd);
+  }
+}
+
+TEST_F(SerialLine, BytesTypedOnTheFarEndArriveOneByOneAndBothWaysInOrder) {
+  int board_fd = bfs::open("/dev/ttyS2", O_RDWR | O_NOCTTY);
+  ASSERT_GE(board_fd, 0);
+  configure_like_board_control(board_fd);
+  int far = open_far_end(2);
+  ASSERT_GE(far, 0);
+  // A factory PC types "fs5" and Enter, one key at a time.
+  for (char c : std::string("fs5\r")) {
+    ASSERT_EQ(write(far, &c, 1), 1);
+    EXPECT_EQ(read_n(board_fd, 1), std::string(1, c));
+  }
+  // The board answers with an echo and a line end; bytes keep their order
+  // and no byte is changed on the way (raw line).
+  std::string reply = "fs5\r\n";
+  for (int i = 0; i < 256; ++i) reply += static_cast<char>(i);
+  ASSERT_EQ(write(board_fd, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+  EXPECT_EQ(read_n(far, reply.size()), reply);
+  close(far);
+  close(board_fd);
+}
+
+TEST_F(SerialLine, WithNobodyAttachedTheBoardsBytesAreDroppedAtOnce) {
+  int board_fd = bfs::open("/dev/ttyS2", O_RDWR | O_NOCTTY);
+  ASSERT_GE(board_fd, 0);
+  configure_like_board_control(board_fd);
+  // 64 KiB with nobody at the far end: every write returns, none blocks
+  // for good (the poll bound only keeps a fault from hanging the test).
+  std::vector<char> block(64 * 1024, 'x');
+  fcntl(board_fd, F_SETFL, fcntl(board_fd, F_GETFL) | O_NONBLOCK);
+  size_t sent = 0;
+  while (sent < block.size()) {
+    pollfd p{board_fd, POLLOUT, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1) << "the board end stopped taking bytes after " << sent;
+    ssize_t n = write(board_fd, block.data() + sent, block.size() - sent);
+    if (n > 0) sent += static_cast<size_t>(n);
+  }
+  EXPECT_EQ(sent, block.size());
+  fcntl(board_fd, F_SETFL, fcntl(board_fd, F_GETFL) & ~O_NONBLOCK);
+  // Somebody attaches: the dropped bytes are not kept for a later
+  // listener. At most what was still inside the host's terminals (some
+  // 18 KiB) can come before the byte the board sends next.
+  int far = open_far_end(2);
+  ASSERT_GE(far, 0);
+  ASSERT_EQ(write(board_fd, "!", 1), 1);
+  size_t before = 0;
+  for (std::string c; (c = read_n(far, 1)) != "!"; ++before) ASSERT_EQ(c, "x");
+  EXPECT_LT(before, 24u * 1024u);
+  close(far);
+  close(board_fd);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The chip components' empty steps record what board control hands them,
+// answer and fill their outputs as a test scripts, and answer 0 otherwise.
+#include "tvapp/chiplib/fw/hwl_pending.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/steps/step_journal.h"
+
+namespace {
+
+uint32_t word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+TEST(HwlPending, ComponentEntriesRecordAnswerAndFillAsScripted) {
+  steps::clear();
+  // An open: the handle and the "exists" flag come from the script.
+  HWL_HANDLE const fake = reinterpret_cast<HWL_HANDLE>(0x14000545);
+  const uint32_t exists = 1;
+  steps::output("HwlVc_Open", 0, &fake, sizeof fake);
+  steps::output("HwlVc_Open", 4, &exists, sizeof exists);
+  HWL_HANDLE vc = nullptr;
+  uint32_t ex = 0;
+  EXPECT_EQ(HwlVc_Open(&vc, nullptr, 545, 0, &ex), 0);
+  EXPECT_EQ(vc, fake);
+  EXPECT_EQ(ex, 1u);
+
+  // A rectangle by value is two words: top and left, then height and width.
+  EXPECT_EQ(HwlVc_SetVideoRectangle(vc, HWL_RECT{10, 20, 480, 720}), 0);
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("HwlVc_SetVideoRectangle", &e));
+  ASSERT_EQ(e.count, 3u);
+  EXPECT_EQ(e.words[0], word(fake));
+  EXPECT_EQ(e.words[1], (20u << 16) | 10u);
+  EXPECT_EQ(e.words[2], (720u << 16) | 480u);
+
+  // A refusal the test scripts, then the default again.
+  steps::answer_once("HwlVc_SetPhaseAdjust", 25);
+  EXPECT_EQ(HwlVc_SetPhaseAdjust(vc, 128, 0), 25);
+  EXPECT_EQ(HwlVc_SetPhaseAdjust(vc, 128, 1), 0);
+
+  // The callback word is recorded; nothing is ever written through it.
+  steps::output("HwlAvdc_InstallCallback", 1, &exists, sizeof exists);
+  HwlAvdcCallback cb = [](void*, uint32_t) {};
+  EXPECT_EQ(HwlAvdc_InstallCallback(vc, cb, vc), 0);
+  ASSERT_TRUE(steps::last("HwlAvdc_InstallCallback", &e));
+  EXPECT_EQ(e.words[1], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cb)));
+  EXPECT_EQ(steps::count(), 5u);
+  steps::clear();
+}
+
+}  // namespace
