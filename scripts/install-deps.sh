@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when they are missing.
+# Installs the Debian packages the build and the tests need, when they are
+# missing (python3-numpy: the reference computation of the colorimetry tests).
 set -euo pipefail
 need=()
-for pkg in g++-multilib cmake ninja-build googletest; do
+for pkg in g++-multilib cmake ninja-build googletest python3-numpy; do
   dpkg -s "$pkg" > /dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
