@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are
-# missing (dtv-scan-tables: the frequency tables the tuner test reads).
+# missing.
 set -euo pipefail
+packages=(
+  g++-multilib cmake ninja-build googletest  # the build
+  dtv-scan-tables                            # frequency tables the tuner test reads
+  python3-numpy                              # reference computation of the colorimetry tests
+)
 need=()
-for pkg in g++-multilib cmake ninja-build googletest dtv-scan-tables; do
+for pkg in "${packages[@]}"; do
   dpkg -s "$pkg" > /dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
