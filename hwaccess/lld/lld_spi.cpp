@@ -137,7 +137,7 @@ uint32_t dma_device_address() {
   return ((rd(0x2800) << 16) & mask) | 0x1000;
 }
 
-int dma(const Buffer& buf, uint32_t len, bool to_memory, const char* failure) {
+int dma_pieces(const Buffer& buf, uint32_t len, bool to_memory, const char* failure) {
   for (uint32_t off = 0; off < len;) {
     uint32_t n = len - off < kDmaPiece ? len - off : kDmaPiece;
     ctl_wr(kControl, (ctl_rd(kControl) & 0xFFFFu) | kDmaTransfer);
@@ -153,6 +153,20 @@ int dma(const Buffer& buf, uint32_t len, bool to_memory, const char* failure) {
     off += n;
   }
   return 0;
+}
+
+// A DMA transfer; a buffer the engine cannot reach (a few bytes of the
+// driver's own, such as a status byte) goes through a block it can.
+int dma(const Buffer& buf, uint32_t len, bool to_memory, const char* failure) {
+  if (buf.bus) return dma_pieces(buf, len, to_memory, failure);
+  vyrhw_mem_req block = {len, 0, 0};
+  if (!lld_osmem_alloc_contiguous(&vyr_dev.info, current_filp, &block, LLD_MEM_KERNEL)) return 1;
+  uint8_t* bounce = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(block.address));
+  if (!to_memory) std::memcpy(bounce, buf.data, len);
+  int r = dma_pieces({bounce, block.bus_address}, len, to_memory, failure);
+  if (r == 0 && to_memory) std::memcpy(buf.data, bounce, len);
+  lld_osmem_free_contiguous(&vyr_dev.info, current_filp, &block, LLD_MEM_KERNEL);
+  return r;
 }
 
 // Raw read of `len` bytes on a chip select.
