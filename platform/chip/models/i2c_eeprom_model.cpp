@@ -19,6 +19,8 @@ struct Eeprom {
   uint32_t page_written;   // bytes of the page buffer written
   uint32_t page_first;     // offset in the page of the first byte
   int silent;              // start conditions still refused
+  int silence;             // start conditions refused after a program
+  uint32_t refused;
   uint32_t programs;
   EepromProgram log[kLog];
 };
@@ -30,6 +32,7 @@ bool start(void*, bool read) {
   Eeprom& e = g_eeprom;
   if (e.silent > 0) {
     --e.silent;
+    ++e.refused;
     return false;
   }
   if (!read) {
@@ -70,7 +73,7 @@ void stop(void*) {
     uint32_t n = e.page_written < kEepromPageBytes ? e.page_written : kEepromPageBytes;
     e.log[e.programs % kLog] = {e.page_base + e.page_first, n};
     ++e.programs;
-    e.silent = kEepromSilentStarts;
+    e.silent = e.silence;
     e.pointer = e.page_base + (e.page_first + e.page_written) % kEepromPageBytes;
   }
   e.address_bytes_seen = 0;
@@ -82,6 +85,7 @@ void stop(void*) {
 void i2c_eeprom_model_install() {
   std::memset(&g_eeprom, 0, sizeof g_eeprom);
   std::memset(g_eeprom.memory, 0xFF, sizeof g_eeprom.memory);
+  g_eeprom.silence = kEepromSilentStarts;
   i2c_model_attach(0, {static_cast<uint8_t>(kEepromAddress >> 1), start, write, read, stop, nullptr});
 }
 
@@ -98,6 +102,8 @@ uint32_t i2c_eeprom_model_programs(EepromProgram* out, int max) {
   return e.programs;
 }
 
-void i2c_eeprom_model_stay_silent(int starts) { g_eeprom.silent = starts; }
+uint32_t i2c_eeprom_model_refused_starts() { return g_eeprom.refused; }
+
+void i2c_eeprom_model_set_silence(int starts) { g_eeprom.silence = starts; }
 
 }  // namespace chip

@@ -24,14 +24,16 @@ inline constexpr int kEepromSilentStarts = 2;
 void i2c_eeprom_model_install();
 
 // Test access: the memory, the page programs done (address and length of
-// each of the last 16, oldest first), and a device that stays silent for
-// the next `starts` start conditions.
+// each of the last 16, oldest first), the start conditions it refused, and
+// how many start conditions it stays silent after each program (the
+// default kEepromSilentStarts, until the chip is created again).
 void i2c_eeprom_model_read(uint32_t address, void* out, uint32_t len);
 struct EepromProgram {
   uint32_t address;
   uint32_t length;
 };
 uint32_t i2c_eeprom_model_programs(EepromProgram* out, int max);  // programs done; fills the last ones
-void i2c_eeprom_model_stay_silent(int starts);
+uint32_t i2c_eeprom_model_refused_starts();
+void i2c_eeprom_model_set_silence(int starts);
 
 }  // namespace chip
