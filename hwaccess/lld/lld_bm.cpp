@@ -208,13 +208,20 @@ uint64_t descriptors_needed(const vyrhw_bm_req& r) {
 }
 
 // The request's geometry is sound: a length, a window that does not wrap,
-// 2-D lines that lie inside it, and a list of bounded length.
+// 2-D lines that lie inside it, chip-side addresses that do not wrap either,
+// and a list of bounded length.
 bool geometry_ok(const vyrhw_bm_req& r) {
-  if (r.length == 0 || static_cast<uint64_t>(r.buffer) + r.length > 0x100000000ull) return false;
+  constexpr uint64_t kSpace = 0x100000000ull;
+  if (r.length == 0 || static_cast<uint64_t>(r.buffer) + r.length > kSpace) return false;
+  bool fill = (r.mode & 0xFu) == VYRHW_BM_FILL_MODE;
   if (r.flags & VYRHW_BM_2D) {
     if (r.lines == 0 || r.line_bytes == 0 || r.memory_pitch == 0) return false;
     if (static_cast<uint64_t>(r.lines) * r.memory_pitch < r.length) return false;
     if (static_cast<uint64_t>(r.lines - 1) * r.memory_pitch + r.line_bytes > r.length) return false;
+    uint64_t chip_end = static_cast<uint64_t>(r.lines - 1) * r.chip_pitch + (fill ? 1 : r.line_bytes);
+    if (r.chip_address + chip_end > kSpace) return false;
+  } else if (!fill && static_cast<uint64_t>(r.chip_address) + r.length > kSpace) {
+    return false;
   }
   return descriptors_needed(r) <= LLD_BM_MAX_DESCRIPTORS;
 }

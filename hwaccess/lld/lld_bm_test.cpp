@@ -251,6 +251,11 @@ TEST_F(BusMaster, TwoDimensionalLinesAndNewWindows) {
   EXPECT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &bad), -1) << "no length";
   bad = transfer(reinterpret_cast<void*>(0xFFFFF000u), 0x2000, kVideo);
   EXPECT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &bad), -1) << "a window that wraps";
+  bad = transfer(buf.bytes, 0x2000, 0xFFFFF000u);
+  EXPECT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &bad), -1) << "chip-side addresses that wrap";
+  bad = t;
+  bad.chip_pitch = 0x80000000u;
+  EXPECT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &bad), -1) << "2-D lines that wrap on the chip side";
 }
 
 TEST_F(BusMaster, InitCountsUsersAndTheLastTerminateEnds) {
