@@ -83,7 +83,9 @@ void dma_start_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t
   bool to_memory = (value & (1u << 27)) != 0;
   uint32_t memory = reg_peek(kDmaMemory);
   int dev = selected_device();
-  bool ok = (peek(kControl) & kDmaMode) && reg_peek(kDmaDevice) == kData && dev >= 0;
+  // The device address names the data register in the window of the bus
+  // bridge that 0x2800 and 0x2804 describe (offset 0x1000).
+  bool ok = (peek(kControl) & kDmaMode) && (reg_peek(kDmaDevice) & 0xFFFFu) == 0x1000u && dev >= 0;
   if (ok) {
     if (to_memory) {
       for (uint32_t i = 0; i < len; ++i) g_spi.buffer[i] = spi_flash_exchange(dev, 0xFF);
@@ -108,8 +110,6 @@ void spi_model_install() {
   g_spi.steps = 0;
   g_spi.dma_transfers = 0;
   g_spi.dma_status = 0;
-  reg_poke(0x2800, kSystemBlockPhys >> 16);
-  reg_poke(0x2804, 1);
   set_behaviour(kChipSelect, nullptr, select_write, nullptr);
   set_behaviour(kControl, nullptr, control_write, nullptr);
   set_behaviour(kRegWindowPhys + kDmaStatus, dma_status_read, dma_status_write, nullptr);

@@ -14,9 +14,9 @@
 // bus address, 0x2894 device address, 0x2898 length (bits 0-15), direction
 // (bit 27: 1 device to memory) and start (bit 31), 0x289C channel set-up.
 // A start moves the bytes between memory and the selected flash when
-// control bit 5 is set and the device address is the controller's data
-// register (0x1E001000, what 0x2800 = 0x1E00 and 0x2804 = 1 describe);
-// otherwise it ends in error. The end sets the status bit and raises kernel
+// control bit 5 is set and the device address names the controller's data
+// register (offset 0x1000 of the bus bridge's window that 0x2800 and 0x2804
+// describe); otherwise it ends in error. The end sets the status bit and raises kernel
 // line 97 when its enable is set.
 #pragma once
 
