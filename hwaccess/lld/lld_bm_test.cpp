@@ -38,9 +38,7 @@ int submit(int fd, vyrhw_bm_req r, uint32_t w0, uint32_t w1) {
 }
 
 // Lets the engine end what it runs (the manual clock moves on).
-void run_engine() {
-  for (int i = 0; i < 100 && chip::bm_model_busy(); ++i) pc::advance(bustest::kMs);
-}
+void run_engine() { bustest::advance_while([] { return chip::bm_model_busy(); }, bustest::kMs); }
 
 std::vector<chip::BmDescriptor> last_list() {
   std::vector<chip::BmDescriptor> d(64);
@@ -301,10 +299,7 @@ TEST_F(BusMaster, TheQueueRunsTransfersOfOtherProcessesFromTheirOwnMemory) {
   EXPECT_TRUE(chip::bm_model_busy()) << "a's transfer runs";
   b.send(1);
   ASSERT_EQ(b.receive_or(0), 1u) << "b's waits in the queue";
-  for (int i = 0; i < 5000 && !(a.exited() && b.exited()); ++i) {
-    pc::advance(bustest::kMs);
-    std::this_thread::yield();
-  }
+  EXPECT_TRUE(bustest::advance_while([&] { return !(a.exited() && b.exited()); }, bustest::kMs));
   EXPECT_EQ(a.wait(), 0);
   EXPECT_EQ(b.wait(), 0);
   EXPECT_EQ(chip::bm_model_lists_done(), 2u);
@@ -345,11 +340,8 @@ TEST_F(BusMaster, ADyingClientsTransfersCloseAndTheOthersGoOn) {
   dying.send(1);
   EXPECT_EQ(dying.wait(), 0);
   // The release of the dying client waits for the engine, which the clock moves.
-  bustest::advance_until_done([] { hk_reap_dead_processes(); }, bustest::kMs, 5000);
-  for (int i = 0; i < 5000 && !going_on.exited(); ++i) {
-    pc::advance(bustest::kMs);
-    std::this_thread::yield();
-  }
+  bustest::advance_until_done([] { hk_reap_dead_processes(); }, bustest::kMs);
+  EXPECT_TRUE(bustest::advance_while([&] { return !going_on.exited(); }, bustest::kMs));
   EXPECT_EQ(going_on.wait(), 0);
   EXPECT_EQ(chip::bm_model_lists_done(), 2u) << "the dying client's running list, then the other's";
   PageBuffer expect(4096);

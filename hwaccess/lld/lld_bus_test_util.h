@@ -20,6 +20,7 @@
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
+#include "platform/shared/shared.h"
 
 namespace bustest {
 
@@ -57,19 +58,30 @@ inline int32_t req20(int fd, uint32_t command, uint32_t op, std::initializer_lis
   return request<vyrhw_bus20_req>(fd, command, op, args, answer);
 }
 
+// Moves the manual clock on in steps while `busy()` holds, for at most ten
+// seconds of real time (a test that went wrong ends instead of hanging).
+// Answers whether `busy()` ended.
+inline bool advance_while(const std::function<bool()>& busy, uint64_t step_ns) {
+  uint64_t until = hs::monotonic_ns() + 10000000000ull;
+  while (busy()) {
+    if (hs::monotonic_ns() > until) return false;
+    pc::advance(step_ns);
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 // Runs `call` in a thread and moves the manual clock on in steps until it
-// has ended (at most `max_steps` steps). Answers the manual time that went by.
-inline uint64_t advance_until_done(const std::function<void()>& call, uint64_t step_ns, int max_steps) {
+// has ended, however long the thread takes to get going. Answers the
+// manual time that went by.
+inline uint64_t advance_until_done(const std::function<void()>& call, uint64_t step_ns) {
   std::atomic<bool> done{false};
   uint64_t t0 = pc::now_ns();
   std::thread t([&] {
     call();
     done = true;
   });
-  for (int i = 0; i < max_steps && !done; ++i) {
-    pc::advance(step_ns);
-    std::this_thread::yield();
-  }
+  advance_while([&] { return !done; }, step_ns);
   t.join();
   return pc::now_ns() - t0;
 }

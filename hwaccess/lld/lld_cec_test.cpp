@@ -88,7 +88,7 @@ TEST_F(Cec, AWaitWithoutAnEventAnswersTwoAfterItsTimeOut) {
   boot(bustest::manual_clock());
   uint32_t event = 0xFFFFFFFF;
   int32_t r = -1;
-  uint64_t waited = bustest::advance_until_done([&] { r = wait_event(50, &event); }, 10 * bustest::kMs, 100);
+  uint64_t waited = bustest::advance_until_done([&] { r = wait_event(50, &event); }, 10 * bustest::kMs);
   EXPECT_EQ(r, 2);
   EXPECT_EQ(event, 0u);
   EXPECT_GE(waited, 50 * bustest::kMs);
@@ -120,8 +120,7 @@ TEST_F(Cec, EventsReachTheWaiterAndTheLaterReplacesTheEarlier) {
         std::thread later([] { chip::cec_model_event(0x1); });
         r = wait_event(10000, &event);
         later.join();
-      },
-      bustest::kMs, 20000);
+      }, bustest::kMs);
   EXPECT_EQ(r, 0);
   EXPECT_EQ(event, 0x1u);
 }

@@ -156,8 +156,7 @@ TEST_F(I2c, ALostInterruptTimesOutAndTheNextCallerIsServed) {
         waiting_for_the_port = std::thread([&] { next = write_bytes(fd_, h, device(chip::kExpanderPanelAddress), bytes); });
         lost = write_bytes(fd_, h, device(chip::kExpanderPanelAddress), bytes);
         waiting_for_the_port.join();
-      },
-      10 * bustest::kMs, 1000);
+      }, 10 * bustest::kMs);
   EXPECT_EQ(lost + next, 1) << "one of the two lost its interrupt, the other was served";
   EXPECT_GE(waited, static_cast<uint64_t>(LLD_I2C_CHUNK_TICKS) * 10 * bustest::kMs);
   EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderPanelAddress, 2), 0x11);
