@@ -9,7 +9,6 @@ void PmProcessExit(tag_HKD_DEVICE_INFO*, hk_file*) {}
 int lld_hw_init(void*, vyr_device*) { return 1; }
 int lld_oshw_free_all(hk_file*, vyr_device*) { return 1; }
 
-
 // Firmware services built later: enables and disables change nothing,
 // initialisations succeed, parsers accept, jobs and tasklets do nothing.
 void DLMHKI_Init(tag_HKD_DEVICE_INFO*) {}
