@@ -236,6 +236,7 @@ int init_module_hwaccess() {
   GpioInit(&vyr_dev);
   BlPwmInit(&vyr_dev);
   CecInit(&vyr_dev);
+  BmInit(&vyr_dev);
 
   lld_init_interrupt_data(&vyr_dev.info);
   lld_os_request_irq(&vyr_dev.info, &vyr_dev);

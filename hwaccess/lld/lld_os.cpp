@@ -24,12 +24,12 @@ class ClientAsleep {
 tag_HKD_DEVICE_INFO* info_of(void* dev_id) { return &static_cast<vyr_device*>(dev_id)->info; }
 volatile uint8_t* regs_of(void* dev_id) { return static_cast<vyr_device*>(dev_id)->regbase; }
 
-// Shared bus interrupt status register of the I2C and 2-wire controllers.
-constexpr uint32_t kBusIntStatus = 0x44;
+// Shared bus interrupt status register of the I2C, 2-wire and SPI
+// controllers (PCU_INT_STATUS; GEN_INT_STATUS bit 16 is the bus master's).
+constexpr uint32_t kBusIntStatus = 0x0A14;
 // CEC status and enable in the system block (kernel addresses 0xBE00016C, 0xBE000168).
 constexpr uint32_t kCecStatusPhys = 0x1E00016C;
 constexpr uint32_t kCecEnablePhys = 0x1E000168;
-constexpr uint32_t kSpiStatus = 0x2878;
 constexpr uint32_t kSpiDmaStatus = 0x287C;
 
 hk_irqreturn_t main_callback(int, void* dev_id) {
@@ -71,7 +71,7 @@ hk_irqreturn_t two_wire_callback(int, void* dev_id) {
 }
 
 hk_irqreturn_t spi_callback(int, void* dev_id) {
-  SpiIsr(lld_rd32(regs_of(dev_id), kSpiStatus));
+  SpiIsr(lld_rd32(regs_of(dev_id), kBusIntStatus));
   return HK_IRQ_HANDLED;
 }
 

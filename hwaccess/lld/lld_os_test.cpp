@@ -222,11 +222,15 @@ TEST(InterruptLines, TheTableIsRegisteredAndFreed) {
   chip::reg_poke(0xA34, 0);
   hk_raise_irq(101);
   EXPECT_EQ(chip::reg_peek(0xA34), 0x10u);
-  // An I2C line acknowledges its bit in the shared bus status register.
-  chip::make_write_one_to_clear(chip::kRegWindowPhys + 0x44);
-  chip::reg_poke(0x44, 0x30000);
+  // An I2C line acknowledges its bit in the shared bus status register
+  // (PCU_INT_STATUS), and leaves the bus master's bit 16 of GEN_INT_STATUS.
+  chip::reg_poke(0xA14, 0x30000);
+  chip::reg_poke(0x44, 0x20000);
   hk_raise_irq(114);
-  EXPECT_EQ(chip::reg_peek(0x44), 0x10000u);
+  EXPECT_EQ(chip::reg_peek(0xA14), 0x10000u);
+  EXPECT_EQ(chip::reg_peek(0x44), 0x20000u);
+  hk_raise_irq(126);  // the 2-wire line: bit 0x20000000, not set here
+  EXPECT_EQ(chip::reg_peek(0xA14), 0x10000u);
   {
     HkCpu cpu;
     lld_os_free_irq(&vyr_dev.info, &vyr_dev);

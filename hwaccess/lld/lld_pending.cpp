@@ -5,30 +5,9 @@
 
 void PmInit(tag_HKD_DEVICE_INFO*) {}
 void PmProcessExit(tag_HKD_DEVICE_INFO*, hk_file*) {}
-void I2cInit(vyr_device*) {}
-void I2cProcessExit(hk_file*) {}
-void I2WireInit(vyr_device*) {}
-void I2WireProcessExit(hk_file*) {}
-void SpiInit(vyr_device*) {}
-void SpiProcessExit(hk_file*) {}
-void GpioInit(vyr_device*) {}
-void GpioProcessExit(hk_file*) {}
-void BlPwmInit(vyr_device*) {}
-void BlPwmProcessExit(hk_file*) {}
-void CecInit(vyr_device*) {}
-void CecProcessExit(hk_file*) {}
 
 int lld_hw_init(void*, vyr_device*) { return 1; }
 int lld_oshw_free_all(hk_file*, vyr_device*) { return 1; }
-
-void lld_bm_local_close_all(tag_HKD_DEVICE_INFO*, hk_file*) {}
-
-
-void I2cIsr(void*, int) {}
-void I2WireIsr(void*) {}
-void SpiIsr(uint32_t) {}
-void lld_spi_dma(uint32_t) {}
-void CecIsr(void*, uint32_t, uint32_t) {}
 
 // Firmware services built later: enables and disables change nothing,
 // initialisations succeed, parsers accept, jobs and tasklets do nothing.
@@ -64,31 +43,14 @@ void ISR_SMC_2_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void HkiAdcFsDetection(tag_HKD_DEVICE_INFO*) {}
 void RtcHeartBeat(tag_HKD_DEVICE_INFO*) {}
 void lld_sign_of_life_print(tag_HKD_DEVICE_INFO*) {}
-uint32_t lld_bm_transfer_complete_isr(tag_HKD_DEVICE_INFO*) { return 0; }
 
 // Routines of the ioctl commands.
-
-int lld_bm_open(tag_HKD_DEVICE_INFO*, hk_file*, vyrhw_bm_req*) { return 0; }
-int lld_bm_close(tag_HKD_DEVICE_INFO*, hk_file*, vyrhw_bm_req*) { return 0; }
-int lld_bm_submit(tag_HKD_DEVICE_INFO*, hk_file*, vyrhw_bm_req*) { return 0; }
-int lld_bm_cancel(tag_HKD_DEVICE_INFO*, hk_file*, vyrhw_bm_req*) { return 0; }
-int lld_bm_client_valid(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
-int lld_bm_any_completed(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
-vyrhw_bm_req* lld_bm_get_completed(tag_HKD_DEVICE_INFO*, hk_file*) { return nullptr; }
-int lld_bm_init(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
-int lld_bm_terminate(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
 
 int lld_oshw_alloc(hk_file*, vyr_device*, const vyrhw_words3*) { return 0; }
 int lld_oshw_free(hk_file*, vyr_device*, const vyrhw_words3*) { return 0; }
 
 int lld_strmif_ioctl(tag_HKD_DEVICE_INFO*, vyrhw_strmif_req*) { return 0; }
 
-int I2cOperation(vyrhw_bus28_req*) { return 0; }
-int I2WireOperation(vyrhw_bus28_req*) { return 0; }
-int SpiOperation(vyrhw_bus28_req*) { return 0; }
-int CecOperation(vyrhw_bus28_req*) { return 0; }
-int GpioOperation(vyrhw_bus20_req*) { return 0; }
-int BlPwmOperation(vyrhw_bus20_req*) { return 0; }
 int RtcOperation(vyrhw_rtc_req*) { return 0; }
 
 void PmPowerSaving(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t, uint32_t) {}

@@ -17,37 +17,14 @@
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/lld_irq.h"
 
-// Kernel objects, memory, buses and devices: start at load, per-process
-// clean-up at release, end at unload.
+// Kernel objects, memory and power: start at load, per-process clean-up at
+// release, end at unload.
 void PmInit(tag_HKD_DEVICE_INFO* info);
 void PmProcessExit(tag_HKD_DEVICE_INFO* info, hk_file* client);
-void I2cInit(vyr_device* dev);
-void I2cProcessExit(hk_file* client);
-void I2WireInit(vyr_device* dev);
-void I2WireProcessExit(hk_file* client);
-void SpiInit(vyr_device* dev);
-void SpiProcessExit(hk_file* client);
-void GpioInit(vyr_device* dev);
-void GpioProcessExit(hk_file* client);
-void BlPwmInit(vyr_device* dev);
-void BlPwmProcessExit(hk_file* client);
-void CecInit(vyr_device* dev);
-void CecProcessExit(hk_file* client);
 
 // Hardware resource registry.
 int lld_hw_init(void* ignored, vyr_device* dev);
 int lld_oshw_free_all(hk_file* client, vyr_device* dev);
-
-
-// Bus master.
-void lld_bm_local_close_all(tag_HKD_DEVICE_INFO* info, hk_file* client);
-
-// Interrupt service routines of the bus drivers.
-void I2cIsr(void* ctx, int bus);
-void I2WireIsr(void* ctx);
-void SpiIsr(uint32_t status);
-void lld_spi_dma(uint32_t status);
-void CecIsr(void* ctx, uint32_t pending, uint32_t enable);
 
 // Firmware services built later that the firmware frame calls: interrupt
 // core and routing, display-list manager, components' start, parsers and
@@ -86,31 +63,15 @@ void ISR_SMC_2_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint
 void HkiAdcFsDetection(tag_HKD_DEVICE_INFO* info);
 void RtcHeartBeat(tag_HKD_DEVICE_INFO* info);
 void lld_sign_of_life_print(tag_HKD_DEVICE_INFO* info);
-// Bus master: 1 when a completed transfer is to be reported.
-uint32_t lld_bm_transfer_complete_isr(tag_HKD_DEVICE_INFO* info);
 
 // ---- Routines of the ioctl commands, served by later services ----------------
 // Each keeps the name and arguments its service specifies; until the service
 // is built its step here does nothing and answers a neutral value.
 struct vyrhw_int_client_req;
-struct vyrhw_bm_req;
 struct vyrhw_words3;
 struct vyrhw_strmif_req;
-struct vyrhw_bus28_req;
-struct vyrhw_bus20_req;
 struct vyrhw_rtc_req;
 struct vyrhw_xclk_req;
-
-// Bus master: 1 done, 0 failed.
-int lld_bm_open(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req);
-int lld_bm_close(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req);
-int lld_bm_submit(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req);
-int lld_bm_cancel(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_bm_req* req);
-int lld_bm_client_valid(tag_HKD_DEVICE_INFO* info, hk_file* client);
-int lld_bm_any_completed(tag_HKD_DEVICE_INFO* info, hk_file* client);
-vyrhw_bm_req* lld_bm_get_completed(tag_HKD_DEVICE_INFO* info, hk_file* client);
-int lld_bm_init(tag_HKD_DEVICE_INFO* info, hk_file* client);
-int lld_bm_terminate(tag_HKD_DEVICE_INFO* info, hk_file* client);
 
 // Hardware resource reservations: 1 done, 0 failed.
 int lld_oshw_alloc(hk_file* client, vyr_device* dev, const vyrhw_words3* req);
@@ -119,13 +80,7 @@ int lld_oshw_free(hk_file* client, vyr_device* dev, const vyrhw_words3* req);
 // Stream interface.
 int lld_strmif_ioctl(tag_HKD_DEVICE_INFO* info, vyrhw_strmif_req* req);
 
-// Bus and device operations on the kernel copy of their record.
-int I2cOperation(vyrhw_bus28_req* req);
-int I2WireOperation(vyrhw_bus28_req* req);
-int SpiOperation(vyrhw_bus28_req* req);
-int CecOperation(vyrhw_bus28_req* req);
-int GpioOperation(vyrhw_bus20_req* req);
-int BlPwmOperation(vyrhw_bus20_req* req);
+// Real-time clock on the kernel copy of its record.
 int RtcOperation(vyrhw_rtc_req* req);
 
 // Power management and caches.
@@ -143,6 +98,16 @@ int lld_enable_heart_beat(tag_HKD_DEVICE_INFO* info, uint32_t on);
 
 // Clocks and PLL register access (built in lld_clock.cpp).
 #include "hwaccess/lld/lld_clock.h"
+
+// The buses and devices (built in their own files: start at load, per-process
+// clean-up at release, interrupt routines and the ioctl operations).
+#include "hwaccess/lld/lld_bm.h"
+#include "hwaccess/lld/lld_cec.h"
+#include "hwaccess/lld/lld_gpio.h"
+#include "hwaccess/lld/lld_i2c.h"
+#include "hwaccess/lld/lld_i2wire.h"
+#include "hwaccess/lld/lld_pwm.h"
+#include "hwaccess/lld/lld_spi.h"
 
 // Firmware event log of register writes (the video firmware libraries log
 // every register write with the value read back): hwaccess/hkd/dbg/hkd_dbg.h.

@@ -310,12 +310,33 @@ static_assert(sizeof(vyrhw_xclk_req) == 104);
 
 struct vyrhw_words3 { uint32_t w[3]; };     // 0x04, 0x05 memory; 0x22, 0x23 hardware resources
 struct vyrhw_int_client_req { uint32_t w[4]; };  // 0x02
-struct vyrhw_bm_req { uint32_t w[12]; };    // bus master, 0x09..0x0D, 0x4F, 0x50
 struct vyrhw_shm_req { uint32_t w[23]; };   // 0x20, 0x21
 struct vyrhw_vidmem_req { uint32_t w[10]; };  // 0x25
 struct vyrhw_strmif_req { uint32_t w[27]; };  // 0x26
 struct vyrhw_cleanup_req { char name[80]; };  // 0x2B
 struct vyrhw_rtc_req { uint32_t w[9]; };    // 0x2F
+// Bus master (0x09..0x0D, 0x4F, 0x50): one request record for every command.
+struct vyrhw_bm_req {
+  uint32_t handle;        // assigned by open, given back afterwards
+  uint32_t mode;          // low 4 bits go to the engine; 5 is the fill mode
+  uint32_t flags;         // VYRHW_BM_*
+  uint32_t lines;         // 2-D: number of lines
+  uint32_t line_bytes;    // 2-D: bytes per line
+  uint32_t chip_pitch;    // 2-D: line pitch on the chip side
+  uint32_t memory_pitch;  // 2-D: line pitch in memory
+  uint32_t buffer;        // start of the transfer window in the caller's memory
+  uint32_t chip_address;  // chip-side address
+  uint32_t length;        // bytes
+  uint32_t caller_word0;  // given back with the completion
+  uint32_t caller_word1;
+};
+inline constexpr uint32_t VYRHW_BM_CONTIGUOUS = 0x10000;   // the buffer is a contiguous block (kind 1)
+inline constexpr uint32_t VYRHW_BM_NO_REPORT = 0x20000;    // start only on a free engine; no completion
+inline constexpr uint32_t VYRHW_BM_2D = 0x40000;           // two-dimensional transfer
+inline constexpr uint32_t VYRHW_BM_BUS_ADDRESS = 0x100000; // the buffer address is a bus address
+inline constexpr uint32_t VYRHW_BM_FILL_MODE = 5;
+static_assert(offsetof(vyrhw_bm_req, buffer) == 28 && offsetof(vyrhw_bm_req, caller_word1) == 44);
+
 // Bus requests: {op, arguments, result}; 28 bytes for I2C, 2-wire, SPI and
 // CEC, 20 bytes for GPIO and backlight PWM.
 struct vyrhw_bus28_req {

@@ -7,9 +7,19 @@
 
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "platform/chip/models/demod_model.h"
+#include "platform/chip/dma.h"
+#include "platform/chip/models/bm_model.h"
+#include "platform/chip/models/cec_model.h"
+#include "platform/chip/models/gpio_model.h"
+#include "platform/chip/models/i2c_eeprom_model.h"
+#include "platform/chip/models/i2c_expander_model.h"
+#include "platform/chip/models/i2c_model.h"
+#include "platform/chip/models/i2wire_model.h"
 #include "platform/chip/models/intc_model.h"
-#include "platform/chip/models/timers_model.h"
 #include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/spi_flash_model.h"
+#include "platform/chip/models/spi_model.h"
+#include "platform/chip/models/timers_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -197,6 +207,16 @@ void install_default_registers() {
   demodmodel::install();
   timers_model_install();
   intc_model_install();
+  dma_reset();
+  i2c_model_install();
+  i2c_eeprom_model_install();
+  i2c_expander_model_install();
+  i2wire_model_install();
+  gpio_model_install();
+  cec_model_install();
+  spi_flash_model_install();
+  spi_model_install();
+  bm_model_install();
 }
 
 }  // namespace
@@ -233,6 +253,8 @@ int create(const Config& cfg) {
 
 void destroy() {
   timers_model_stop();
+  bm_model_stop();
+  spi_flash_model_stop();
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     if (r.view) {

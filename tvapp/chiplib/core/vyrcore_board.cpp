@@ -1,10 +1,8 @@
 // Board I/O, power and notification wrappers of the core services.
 #include "tvapp/chiplib/core/vyrcore_board.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
@@ -18,39 +16,8 @@
 
 namespace {
 
-std::atomic<VyrCoreBoardRequest> g_request{nullptr};
-
-int request(uint32_t command, void* record) {
-  if (VyrCoreBoardRequest r = g_request.load()) return r(command, record);
-  return Os_Ioctl(command, record);
-}
-
-uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 int32_t index_of(uint32_t queue) { return static_cast<int32_t>(queue & 0xFFFFu) - 1; }
 int ok_or_one(int r) { return r == 0 ? 0 : 1; }
-
-// I2C and 2-wire style request: the record's result word is the answer;
-// it starts as `initial` so that an undelivered request reads as failed.
-int i2c_request(uint32_t op, std::initializer_list<uint32_t> args, int32_t initial) {
-  vyrhw_bus28_req rec{};
-  rec.op = op;
-  int i = 0;
-  for (uint32_t a : args) rec.arg[i++] = a;
-  rec.result = initial;
-  request(VYRHWIOC_I2C, &rec);
-  return rec.result;
-}
-
-int bus20_request(uint32_t command, uint32_t op, uint32_t a0, uint32_t a1, uint32_t a2, int32_t initial) {
-  vyrhw_bus20_req rec{};
-  rec.op = op;
-  rec.arg[0] = a0;
-  rec.arg[1] = a1;
-  rec.arg[2] = a2;
-  rec.result = initial;
-  request(command, &rec);
-  return rec.result;
-}
 
 // ---- External audio ports ----
 struct AudioPort {
@@ -128,26 +95,25 @@ int gpio_bits_of(const vyrhw_msg& msg, uint32_t* bits) {
 
 }  // namespace
 
-void VyrCore_HostSetBoardRequest(VyrCoreBoardRequest r) { g_request.store(r); }
-
 // ---- I2C ---------------------------------------------------------------------------
+//
+// The bus entries are the OS layer's bus requests; the core passes the
+// device word it is given by pointer as the record's address word.
 
-int VyrCore_I2cInit() { return i2c_request(kI2cOpInit, {VyrCore_GetMClk()}, 1); }
+int VyrCore_I2cInit() { return Os_I2cInit(VyrCore_GetMClk()); }
 
 uint32_t VyrCore_I2cOpen(uint32_t chip, uint32_t bus, uint32_t clock_hz, uint32_t timeout) {
-  return static_cast<uint32_t>(i2c_request(kI2cOpOpen, {chip, bus, clock_hz, timeout}, 0));
+  return Os_I2cOpen(chip, bus, clock_hz, timeout);
 }
 
-int VyrCore_I2cClose(uint32_t handle) { return i2c_request(kI2cOpClose, {handle}, 1); }
+int VyrCore_I2cClose(uint32_t handle) { return Os_I2cClose(handle); }
 
 int VyrCore_I2cRead(uint32_t handle, const uint32_t* device, void* buffer, uint32_t length, uint32_t flags) {
-  if (!device) return 1;
-  return i2c_request(kI2cOpRead, {handle, *device, word_of(buffer), length, flags}, 1);
+  return device ? Os_I2cRead(handle, *device, buffer, length, flags) : 1;
 }
 
 int VyrCore_I2cWrite(uint32_t handle, const uint32_t* device, const void* buffer, uint32_t length, uint32_t flags) {
-  if (!device) return 1;
-  return i2c_request(kI2cOpWrite, {handle, *device, word_of(buffer), length, flags}, 1);
+  return device ? Os_I2cWrite(handle, *device, buffer, length, flags) : 1;
 }
 
 int VyrCore_I2cWrite2(uint32_t handle, uint32_t device_address, uint8_t first, uint8_t second) {
@@ -171,25 +137,19 @@ int LVDS_I2cRead(uint32_t handle, uint32_t chip_address, uint32_t reg, uint8_t* 
 
 // ---- GPIO and backlight PWM ----------------------------------------------------------
 
-uint32_t VyrCore_GpioOpen(uint32_t chip, uint32_t group, uint32_t pin_mask) {
-  return static_cast<uint32_t>(bus20_request(VYRHWIOC_GPIO, 1, chip, group, pin_mask, 0));
-}
-int VyrCore_GpioClose(uint32_t handle) { return bus20_request(VYRHWIOC_GPIO, 2, handle, 0, 0, 1); }
-int VyrCore_GpioRead(uint32_t handle, uint32_t* values) {
-  return bus20_request(VYRHWIOC_GPIO, 3, handle, word_of(values), 0, 1);
-}
-int VyrCore_GpioWrite(uint32_t handle, uint32_t mask, uint32_t value) {
-  return bus20_request(VYRHWIOC_GPIO, 4, handle, value, mask, 1);
-}
+uint32_t VyrCore_GpioOpen(uint32_t chip, uint32_t group, uint32_t pin_mask) { return Os_GpioOpen(chip, group, pin_mask); }
+int VyrCore_GpioClose(uint32_t handle) { return Os_GpioClose(handle); }
+int VyrCore_GpioRead(uint32_t handle, uint32_t* values) { return Os_GpioRead(handle, values); }
+int VyrCore_GpioWrite(uint32_t handle, uint32_t mask, uint32_t value) { return Os_GpioWrite(handle, value, mask); }
 int VyrCore_GpioSetDirection(uint32_t handle, uint32_t mask, uint32_t direction) {
-  return bus20_request(VYRHWIOC_GPIO, 5, handle, direction, mask, 1);
+  return Os_GpioSetDirection(handle, direction, mask);
 }
 
 int VyrCore_BacklightPwmSetConfig(uint32_t chip, uint32_t frequency_hz, uint32_t duty_percent) {
-  return bus20_request(VYRHWIOC_BLPWM, 1, chip, frequency_hz, duty_percent, 1);
+  return Os_BlPwmSetConfig(chip, frequency_hz, duty_percent);
 }
-int VyrCore_BacklightPwmEnable(uint32_t chip) { return bus20_request(VYRHWIOC_BLPWM, 2, chip, 0, 0, 1); }
-int VyrCore_BacklightPwmDisable(uint32_t chip) { return bus20_request(VYRHWIOC_BLPWM, 3, chip, 0, 0, 1); }
+int VyrCore_BacklightPwmEnable(uint32_t chip) { return Os_BlPwmEnable(chip); }
+int VyrCore_BacklightPwmDisable(uint32_t chip) { return Os_BlPwmDisable(chip); }
 
 // ---- Power and firmware ------------------------------------------------------------------
 
@@ -197,12 +157,12 @@ int VyrCore_PmSetBlockPower(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_
   // The driver has no answer of its own for this request; what can fail is
   // its delivery (no device, a refused record), which is reported.
   vyrhw_pm_req rec = {chip, on, mask_a, mask_b};
-  return request(VYRHWIOC_PM_POWER_SAVING, &rec) == 0 ? 0 : 2;
+  return Os_Ioctl(VYRHWIOC_PM_POWER_SAVING, &rec) == 0 ? 0 : 2;
 }
 
 int VyrCore_FirmwareControl(uint32_t on) {
   uint32_t word = on;
-  return ok_or_one(request(VYRHWIOC_FW_INIT, &word));
+  return ok_or_one(Os_Ioctl(VYRHWIOC_FW_INIT, &word));
 }
 
 void VyrCore_SetBlockPowerPll(int chip, int on, uint32_t block_mask) {
@@ -381,7 +341,7 @@ int VyrCore_PanelDisableChip(int chip, uint32_t variant) { return VyrCore_PanelD
 
 uint32_t VyrCore_NotificationQueueCreate(uint32_t chip, uint32_t creation_word) {
   int32_t word = static_cast<int32_t>(creation_word);
-  if (request(VYRHWIOC_MSGQ_CREATE, &word) != 0 || word < 0) return 0;
+  if (Os_Ioctl(VYRHWIOC_MSGQ_CREATE, &word) != 0 || word < 0) return 0;
   return chip * 65536u + static_cast<uint32_t>(word + 1);
 }
 
@@ -438,12 +398,12 @@ int VyrCore_InterruptMsgDeactivate(uint32_t queue, uint32_t block, uint32_t stat
 
 int VyrCore_InterruptSet(uint32_t queue, uint32_t block, uint32_t status_reg, uint32_t status_bits) {
   vyrhw_int_set_req rec = {index_of(queue), 1, block, status_reg, status_bits};
-  return ok_or_one(request(VYRHWIOC_INT_SET, &rec));
+  return ok_or_one(Os_Ioctl(VYRHWIOC_INT_SET, &rec));
 }
 
 int VyrCore_InterruptClear(uint32_t queue, uint32_t block, uint32_t status_reg, uint32_t status_bits) {
   vyrhw_int_set_req rec = {index_of(queue), 0, block, status_reg, status_bits};
-  return ok_or_one(request(VYRHWIOC_INT_SET, &rec));
+  return ok_or_one(Os_Ioctl(VYRHWIOC_INT_SET, &rec));
 }
 
 uint32_t VyrCore_InterruptsOff() { return Os_IntsDisable(); }

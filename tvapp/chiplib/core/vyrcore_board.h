@@ -97,8 +97,3 @@ int VyrCore_GpioIrqWait(uint32_t queue, uint32_t* bits);
 uint32_t VyrCore_GetConfigValue(uint16_t id, uint32_t default_value);
 int VyrCore_GetConfigString(uint16_t id, char* out, uint32_t size);  // 2
 int VyrCore_SetConfigValue(uint16_t id, uint32_t value);             // 2
-
-// Host: replaces the device request of the board wrappers (null restores
-// the device), so that a test can see the records sent and answer them.
-using VyrCoreBoardRequest = int (*)(uint32_t command, void* record);
-void VyrCore_HostSetBoardRequest(VyrCoreBoardRequest request);

@@ -10,6 +10,10 @@
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "hwaccess/uapi/vyr_mem_records.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/models/gpio_model.h"
+#include "platform/chip/models/i2c_eeprom_model.h"
+#include "platform/chip/models/i2c_expander_model.h"
+#include "platform/chip/models/i2c_model.h"
 #include "platform/kernel/hostkernel.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
@@ -40,7 +44,6 @@ class CoreB : public ::testing::Test {
     VyrCore_Terminate();
     Os_Initialize(0);
     VyrCore_HostForgetCore();
-    VyrCore_HostSetBoardRequest(nullptr);
     VyrCore_HostSetSleeper(nullptr);
     m_.reset();
   }
@@ -237,166 +240,122 @@ TEST_F(CoreB, RefreshCount) {
 
 // ---- Board wrappers ---------------------------------------------------------------------------
 
-struct Sent {
-  uint32_t command;
-  vyrhw_bus28_req rec;
-  std::vector<uint8_t> data;
-};
-std::vector<Sent> g_sent;
-int g_fail_writes_left = 0;
-int g_answer = 0;
+// ---- Board I/O on the driver: EEPROM, panel expander, GPIO and backlight --------------------
 
-int record_request(uint32_t command, void* record) {
-  Sent s{command, {}, {}};
-  if (command == VYRHWIOC_I2C) {
-    auto* r = static_cast<vyrhw_bus28_req*>(record);
-    if (r->op == kI2cOpOpen) r->result = 0x101;
-    if (r->op == kI2cOpClose) r->result = 0;
-    if (r->op == kI2cOpRead || r->op == kI2cOpWrite) {
-      const uint8_t* p = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(r->arg[2]));
-      if (r->op == kI2cOpWrite) s.data.assign(p, p + r->arg[3]);
-      r->result = (r->op == kI2cOpWrite && g_fail_writes_left > 0 && g_fail_writes_left--) ? 1 : 0;
-    }
-    s.rec = *r;
-  } else if (command == VYRHWIOC_GPIO || command == VYRHWIOC_BLPWM) {
-    auto* r = static_cast<vyrhw_bus20_req*>(record);
-    s.rec.op = r->op;
-    for (int i = 0; i < 3; ++i) s.rec.arg[i] = r->arg[i];
-    r->result = 0;
-  } else if (command == VYRHWIOC_PM_POWER_SAVING) {
-    auto* r = static_cast<vyrhw_pm_req*>(record);
-    s.rec.arg[0] = r->chip;
-    s.rec.arg[1] = r->on_off;
-    s.rec.arg[2] = r->mask_a;
-    s.rec.arg[3] = r->mask_b;
-  }
-  g_sent.push_back(s);
-  return g_answer;
-}
-
-class CoreBoard : public ::testing::Test {
+// The board's I2C devices and pins are the chip model's; the core reaches
+// them through the OS layer's bus requests and the driver.
+class CoreBoard : public CoreB {
  protected:
-  void SetUp() override {
-    g_sent.clear();
-    g_fail_writes_left = 0;
-    g_answer = 0;
-    VyrCore_HostSetSleeper(no_sleep);
-    VyrCore_HostSetBoardRequest(record_request);
-  }
-  void TearDown() override {
-    VyrCore_HostSetBoardRequest(nullptr);
-    VyrCore_HostSetSleeper(nullptr);
+  void SetUp() override { boot(vyrtest::MachineOptions()); }
+  std::vector<chip::I2cChunk> last_chunks(int n) {
+    std::vector<chip::I2cChunk> c(static_cast<size_t>(n));
+    c.resize(static_cast<size_t>(chip::i2c_model_last_chunks(0, c.data(), n)));
+    return c;
   }
 };
 
-TEST_F(CoreBoard, EepromWriteIsSplitAtPageBoundariesAndPollsTheDevice) {
+TEST_F(CoreBoard, EepromWriteIsSplitAtPageBoundariesAndReadsBackEqual) {
   std::vector<uint8_t> data(40);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(0x60 + i);
   ASSERT_EQ(VyrCore_EepromWrite(0x1E, data.data(), 40), 0);
-  std::vector<std::vector<uint8_t>> writes;
-  for (const Sent& s : g_sent) {
-    if (s.rec.op != kI2cOpWrite) continue;
-    EXPECT_EQ(s.rec.arg[0], 0x101u);
-    EXPECT_EQ(s.rec.arg[1], kEepromDevice);
-    writes.push_back(s.data);
+  chip::EepromProgram p[3];
+  ASSERT_EQ(chip::i2c_eeprom_model_programs(p, 3), 3u);
+  const chip::EepromProgram expect[3] = {{0x1E, 2}, {0x20, 32}, {0x40, 6}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(p[i].address, expect[i].address) << i;
+    EXPECT_EQ(p[i].length, expect[i].length) << i;
   }
-  // Per chunk: address and data, one poll that succeeds, the address again.
-  ASSERT_EQ(writes.size(), 9u);
-  const struct {
-    uint32_t address, length;
-  } chunks[] = {{0x1E, 2}, {0x20, 32}, {0x40, 6}};
-  uint8_t next = 0;
-  for (int c = 0; c < 3; ++c) {
-    const std::vector<uint8_t>& w = writes[3 * c];
-    ASSERT_EQ(w.size(), 2 + chunks[c].length);
-    EXPECT_EQ(w[0], chunks[c].address >> 8);
-    EXPECT_EQ(w[1], chunks[c].address & 0xFF);
-    for (uint32_t i = 0; i < chunks[c].length; ++i) EXPECT_EQ(w[2 + i], next++);
-    EXPECT_EQ(writes[3 * c + 1].size(), 2u);
-    EXPECT_EQ(writes[3 * c + 2].size(), 2u);
-  }
-  EXPECT_EQ(g_sent.front().rec.op, kI2cOpOpen);
-  EXPECT_EQ(g_sent.front().rec.arg[2], 100000u);
-  EXPECT_EQ(g_sent.back().rec.op, kI2cOpClose);
+  // While it programs the device does not answer: the write polled it past
+  // its silence after each page.
+  EXPECT_EQ(chip::i2c_eeprom_model_refused_starts(), 3u * chip::kEepromSilentStarts);
+  std::vector<uint8_t> back(40);
+  ASSERT_EQ(VyrCore_EepromRead(0x1E, back.data(), 40), 0);
+  EXPECT_EQ(back, data);
+  std::vector<uint8_t> stored(40);
+  chip::i2c_eeprom_model_read(0x1E, stored.data(), 40);
+  EXPECT_EQ(stored, data);
 }
 
 TEST_F(CoreBoard, EepromPollingGivesUpAfterFiveFailures) {
+  chip::i2c_eeprom_model_set_silence(100);
   uint8_t byte = 0x5A;
-  g_fail_writes_left = 0;
-  // The page write goes through; then the device stays busy.
-  struct Busy {
-    static int request(uint32_t command, void* record) {
-      auto* r = static_cast<vyrhw_bus28_req*>(record);
-      int before = static_cast<int>(g_sent.size());
-      record_request(command, record);
-      if (command == VYRHWIOC_I2C && r->op == kI2cOpWrite && before > 1) r->result = 1;
-      return 0;
-    }
-  };
-  VyrCore_HostSetBoardRequest(Busy::request);
   EXPECT_EQ(VyrCore_EepromWrite(0, &byte, 1), 1);
-  int writes = 0;
-  for (const Sent& s : g_sent) writes += s.rec.op == kI2cOpWrite;
-  EXPECT_EQ(writes, 1 + 5 + 1);  // the page, five refused polls, the final address
+  EXPECT_EQ(chip::i2c_eeprom_model_programs(nullptr, 0), 1u) << "the page went through";
+  EXPECT_EQ(chip::i2c_eeprom_model_refused_starts(), 5u + 1u) << "five refused polls, then the final address";
 }
 
 TEST_F(CoreBoard, EepromReadSendsTheAddressWithoutStopThenReads) {
-  uint8_t buffer[8];
+  const uint8_t data[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+  ASSERT_EQ(VyrCore_EepromWrite(0x1234, data, sizeof data), 0);
+  uint8_t buffer[8] = {};
   ASSERT_EQ(VyrCore_EepromRead(0x1234, buffer, sizeof buffer), 0);
-  ASSERT_EQ(g_sent.size(), 4u);
-  EXPECT_EQ(g_sent[1].rec.op, kI2cOpWrite);
-  EXPECT_EQ(g_sent[1].rec.arg[4], kI2cNoStop);
-  EXPECT_EQ(g_sent[1].data, (std::vector<uint8_t>{0x12, 0x34}));
-  EXPECT_EQ(g_sent[2].rec.op, kI2cOpRead);
-  EXPECT_EQ(g_sent[2].rec.arg[1], kEepromReadDevice);
-  EXPECT_EQ(g_sent[2].rec.arg[3], sizeof buffer);
+  EXPECT_EQ(std::memcmp(buffer, data, sizeof data), 0);
+  std::vector<chip::I2cChunk> c = last_chunks(2);
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].device, 0xAE);
+  EXPECT_EQ(c[0].data_bytes, 2) << "the two address bytes";
+  EXPECT_FALSE(c[0].stop);
+  EXPECT_EQ(c[1].device, 0xAF);
+  EXPECT_TRUE(c[1].receive);
+  EXPECT_EQ(c[1].data_bytes, 8);
+  EXPECT_TRUE(c[1].stop);
   EXPECT_EQ(VyrCore_EepromReadChecked(0, buffer, 1), 1);  // core services not started
 }
 
 TEST_F(CoreBoard, PanelExpanderWrites) {
   ASSERT_EQ(VyrCore_PanelInit(0, 2), 0);
-  ASSERT_EQ(g_sent.size(), 4u);
-  EXPECT_EQ(g_sent[1].rec.arg[1], VyrCore_I2cDeviceWord(0xE4));
-  EXPECT_EQ(g_sent[1].data, (std::vector<uint8_t>{0x03, 0xEC}));
-  EXPECT_EQ(g_sent[2].data, (std::vector<uint8_t>{0x01, 0x11}));
-  g_sent.clear();
+  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderPanelAddress, 3), 0xEC);
+  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderPanelAddress, 1), 0x11);
+  ASSERT_EQ(VyrCore_PanelDisable(0, 2), 0);
+  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderPanelAddress, 1), 0x02);
+  uint32_t writes = chip::i2c_expander_model_writes(chip::kExpanderPanelAddress);
   EXPECT_EQ(VyrCore_PanelInit(0, 6), 0);
   EXPECT_EQ(VyrCore_PanelDisable(0, 9), 0);
-  EXPECT_TRUE(g_sent.empty());
+  EXPECT_EQ(chip::i2c_expander_model_writes(chip::kExpanderPanelAddress), writes) << "unknown variants write nothing";
+  ASSERT_EQ(VyrCore_PanelInit(0, 0), 0);
+  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderLvdsAddress, 6), 0xFE);
+  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderLvdsAddress, 2), 0x01);
   ostest::ConsoleCapture console;
-  g_fail_writes_left = 1;
+  chip::i2c_expander_model_set_absent(chip::kExpanderLvdsAddress, true);
   EXPECT_EQ(VyrCore_PanelInit(0, 0), 1);
   EXPECT_TRUE(console.contains("Init_LVDSInternal: initializing the I2C expander failed.\n"));
-  EXPECT_EQ(g_sent.back().rec.op, kI2cOpClose);
+  uint8_t value = 0;
+  EXPECT_NE(LVDS_I2cRead(VyrCore_I2cOpen(0, 0, 100000, 500), chip::kExpanderLvdsAddress, 6, &value), 0);
+  EXPECT_TRUE(console.contains("LVDS_I2cRead: Failed to write address 0x6 into chip 0xEC\n"));
 }
 
-TEST_F(CoreBoard, GpioPwmAndPowerRecords) {
-  const struct {
-    int (*call)();
-    uint32_t command, op, a0, a1, a2;
-  } cases[] = {
-      {[] { return static_cast<int>(VyrCore_GpioOpen(0, 7, 0x30)); }, VYRHWIOC_GPIO, 1, 0, 7, 0x30},
-      {[] { return VyrCore_GpioWrite(0x10701, 0x30, 0x10); }, VYRHWIOC_GPIO, 4, 0x10701, 0x10, 0x30},
-      {[] { return VyrCore_GpioSetDirection(0x10701, 0x30, 0x20); }, VYRHWIOC_GPIO, 5, 0x10701, 0x20, 0x30},
-      {[] { return VyrCore_BacklightPwmSetConfig(0, 20000, 60); }, VYRHWIOC_BLPWM, 1, 0, 20000, 60},
-      {[] { return VyrCore_BacklightPwmEnable(0); }, VYRHWIOC_BLPWM, 2, 0, 0, 0},
-      {[] { return VyrCore_PmSetBlockPower(0, 1, 0x11, 0x22); }, VYRHWIOC_PM_POWER_SAVING, 0, 0, 1, 0x11},
-  };
-  for (const auto& c : cases) {
-    g_sent.clear();
-    c.call();
-    ASSERT_EQ(g_sent.size(), 1u);
-    EXPECT_EQ(g_sent[0].command, c.command);
-    EXPECT_EQ(g_sent[0].rec.op, c.op);
-    EXPECT_EQ(g_sent[0].rec.arg[0], c.a0);
-    EXPECT_EQ(g_sent[0].rec.arg[1], c.a1);
-    EXPECT_EQ(g_sent[0].rec.arg[2], c.a2);
-  }
-  EXPECT_EQ(VyrCore_PmSetBlockPower(0, 0, 1, 2), 0);
-  g_answer = -1;  // the request does not reach the driver
-  EXPECT_EQ(VyrCore_PmSetBlockPower(0, 0, 1, 2), 2);
+TEST_F(CoreBoard, GpioAndBacklightReachTheirRegisters) {
+  uint32_t h = VyrCore_GpioOpen(0, 8, 0x30);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(VyrCore_GpioSetDirection(h, 0x30, 0x20), 0);
+  EXPECT_EQ(VyrCore_GpioWrite(h, 0x30, 0x10), 0);  // mask first, then the value
+  EXPECT_EQ(chip::reg_peek(0xA74) & 0x30, 0x20u);
+  EXPECT_EQ(chip::reg_peek(0xA78) & 0x30, 0x10u);
+  chip::gpio_model_set_levels(8, 0x10);
+  uint32_t pins = 0;
+  EXPECT_EQ(VyrCore_GpioRead(h, &pins), 0);
+  EXPECT_EQ(pins, 0x10u);
+  EXPECT_EQ(VyrCore_GpioWrite(h, 0x40, 0x40), 1) << "outside the claim";
+  EXPECT_EQ(VyrCore_GpioClose(h), 0);
+  EXPECT_EQ(VyrCore_BacklightPwmSetConfig(0, 20000, 60), 0);
+  EXPECT_EQ(chip::reg_peek(0x179C) & 0xFF, 60u * 255 / 100);
+  EXPECT_EQ(VyrCore_BacklightPwmEnable(0), 0);
+  EXPECT_EQ(chip::reg_peek(0x17A0), 4352u);
+  EXPECT_EQ(VyrCore_BacklightPwmDisable(0), 0);
+  EXPECT_EQ(VyrCore_PmSetBlockPower(0, 1, 0x11, 0x22), 0);
   EXPECT_EQ(VyrCore_GpioIrqActivate(1, 0x100), 1);  // only the low byte counts
   EXPECT_EQ(VyrCore_GetConfigValue(7, 42), 42u);
+}
+
+TEST(CoreBoardWithoutDevice, RequestsThatCannotBeDeliveredFail) {
+  Os_HostForgetDevice();
+  ostest::ConsoleCapture console;
+  EXPECT_EQ(VyrCore_PmSetBlockPower(0, 0, 1, 2), 2);
+  EXPECT_EQ(VyrCore_I2cOpen(0, 0, 100000, 500), 0u);
+  EXPECT_EQ(VyrCore_GpioOpen(0, 8, 0x1), 0u);
+  EXPECT_EQ(VyrCore_BacklightPwmEnable(0), 1);
+  EXPECT_EQ(VyrCore_EepromWrite(0, "x", 1), 1);
+  EXPECT_TRUE(console.contains("\nError opening I2c for EEPROM\n"));
 }
 
 // ---- Notification queues against the driver ---------------------------------------------------

@@ -305,9 +305,9 @@ TEST_F(OsWrappers, PllRequestsWithoutTheDeviceAnswer2) {
   EXPECT_TRUE(console.contains("Os_ : can't open KMOD"));
 }
 
-// The bus wrappers send their sub-operation and arguments in record order.
-// The bus drivers of the kernel are not there yet: the request is served by
-// nobody, and each wrapper answers its failure value.
+// The bus wrappers send their sub-operation and arguments in record order,
+// with the result word at the operation's failure value, and answer what
+// the kernel's bus drivers leave in it (port 1 has no devices).
 TEST_F(ObservedWrappers, BusRequestsCarryTheirRecords) {
   boot();
   uint8_t buffer[4] = {1, 2, 3, 4};
@@ -323,24 +323,24 @@ TEST_F(ObservedWrappers, BusRequestsCarryTheirRecords) {
     int answer;
   };
   const std::vector<Case> cases = {
-      {"I2C init", [] { return Os_I2cInit(200000000); }, VYRHWIOC_I2C, {1, 200000000, 0, 0, 0, 0}, 1, 1},
+      {"I2C init", [] { return Os_I2cInit(200000000); }, VYRHWIOC_I2C, {1, 200000000, 0, 0, 0, 0}, 1, 0},
       {"I2C open", [] { return static_cast<int>(Os_I2cOpen(0, 1, 100000, 500)); }, VYRHWIOC_I2C,
-       {2, 0, 1, 100000, 500, 0}, 0, 0},
-      {"I2C close", [] { return Os_I2cClose(0x101); }, VYRHWIOC_I2C, {3, 0x101, 0, 0, 0, 0}, 1, 1},
+       {2, 0, 1, 100000, 500, 0}, 0, 0x101},
+      {"I2C close", [] { return Os_I2cClose(0x101); }, VYRHWIOC_I2C, {3, 0x101, 0, 0, 0, 0}, 1, 0},
       {"I2C read", [&] { return Os_I2cRead(0x101, 0x010000AF, buffer, 4, 2); }, VYRHWIOC_I2C,
        {4, 0x101, 0x010000AF, buf, 4, 2}, 1, 1},
       {"I2C write", [&] { return Os_I2cWrite(0x101, 0x010000AE, buffer, 3, 0); }, VYRHWIOC_I2C,
        {5, 0x101, 0x010000AE, buf, 3, 0}, 1, 1},
-      {"GPIO open", [] { return static_cast<int>(Os_GpioOpen(0, 6, 0xF)); }, VYRHWIOC_GPIO, {1, 0, 6, 0xF}, 0, 0},
-      {"GPIO close", [] { return Os_GpioClose(0x601); }, VYRHWIOC_GPIO, {2, 0x601, 0, 0}, 1, 1},
+      {"GPIO open", [] { return static_cast<int>(Os_GpioOpen(0, 6, 0xF)); }, VYRHWIOC_GPIO, {1, 0, 6, 0xF}, 0, 0x601},
+      {"GPIO close", [] { return Os_GpioClose(0x601); }, VYRHWIOC_GPIO, {2, 0x601, 0, 0}, 1, 0},
       {"GPIO read", [&] { return Os_GpioRead(0x601, &pins); }, VYRHWIOC_GPIO, {3, 0x601, pin_word, 0}, 1, 1},
       {"GPIO write", [] { return Os_GpioWrite(0x601, 0x5, 0xF); }, VYRHWIOC_GPIO, {4, 0x601, 0x5, 0xF}, 1, 1},
       {"GPIO direction", [] { return Os_GpioSetDirection(0x601, 0x3, 0xF); }, VYRHWIOC_GPIO, {5, 0x601, 0x3, 0xF},
        1, 1},
       {"backlight configure", [] { return Os_BlPwmSetConfig(0, 20000, 50); }, VYRHWIOC_BLPWM, {1, 0, 20000, 50}, 1,
-       1},
-      {"backlight enable", [] { return Os_BlPwmEnable(0); }, VYRHWIOC_BLPWM, {2, 0, 0, 0}, 1, 1},
-      {"backlight disable", [] { return Os_BlPwmDisable(0); }, VYRHWIOC_BLPWM, {3, 0, 0, 0}, 1, 1},
+       0},
+      {"backlight enable", [] { return Os_BlPwmEnable(0); }, VYRHWIOC_BLPWM, {2, 0, 0, 0}, 1, 0},
+      {"backlight disable", [] { return Os_BlPwmDisable(0); }, VYRHWIOC_BLPWM, {3, 0, 0, 0}, 1, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
