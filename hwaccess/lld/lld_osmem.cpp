@@ -321,17 +321,19 @@ uint32_t bus_address_of(uint32_t kernel) {
 OSMEM_SGLIST_ENTRY* lock_buffer(void* user_address, uint32_t count, uint32_t* entries, bool dma_map,
                                 const char* who) {
   *entries = 0;
-  uint32_t start = as_u32(user_address);
-  uint32_t first_page = start & ~(HK_PAGE_SIZE - 1);
-  if (count == 0 || static_cast<uint64_t>(start) + count > 0x100000000ull ||
-      mlock(as_ptr(first_page), start + count - first_page) != 0) {
+  // The walk counts in 64 bits: a buffer that ends at the top of the
+  // address space must not wrap its page cursor back to 0.
+  const uint32_t start = as_u32(user_address);
+  const uint32_t first_page = start & ~(HK_PAGE_SIZE - 1);
+  const uint64_t end = static_cast<uint64_t>(start) + count;
+  if (count == 0 || end > 0x100000000ull || mlock(as_ptr(first_page), end - first_page) != 0) {
     lld_print(5, "mlock() failed\n");
     return nullptr;
   }
   // Touch every page so that it is present and writable.
-  for (uint32_t page = first_page; page < start + count; page += HK_PAGE_SIZE) {
+  for (uint64_t page = first_page; page < end; page += HK_PAGE_SIZE) {
     uint32_t word = 0;
-    uint32_t at = page < start ? start & ~3u : page;
+    uint32_t at = page < start ? start & ~3u : static_cast<uint32_t>(page);
     if (lld_os_copy_from_user(&word, as_ptr(at), 1) == 0) lld_os_copy_to_user(as_ptr(at), &word, 1);
   }
   uint32_t max_pieces = count / HK_PAGE_SIZE + 2;
@@ -339,10 +341,10 @@ OSMEM_SGLIST_ENTRY* lock_buffer(void* user_address, uint32_t count, uint32_t* en
   uint32_t mapped = 0;
   uint32_t n = 0;
   if (list) {
-    for (uint32_t at = start; at < start + count && n < max_pieces;) {
-      uint32_t page_end = (at & ~(HK_PAGE_SIZE - 1)) + HK_PAGE_SIZE;
-      uint32_t len = (page_end < start + count ? page_end : start + count) - at;
-      uint32_t kernel = kernel_address_of(at);
+    for (uint64_t at = start; at < end && n < max_pieces;) {
+      uint64_t page_end = (at & ~static_cast<uint64_t>(HK_PAGE_SIZE - 1)) + HK_PAGE_SIZE;
+      uint32_t len = static_cast<uint32_t>((page_end < end ? page_end : end) - at);
+      uint32_t kernel = kernel_address_of(static_cast<uint32_t>(at));
       uint32_t addr = dma_map ? bus_address_of(kernel) : kernel;
       list[n++] = {len, addr, addr};
       mapped += kernel ? len : 0;
@@ -354,7 +356,7 @@ OSMEM_SGLIST_ENTRY* lock_buffer(void* user_address, uint32_t count, uint32_t* en
     lld_print(6, "%s: osmem_build_sglist - all bytes not mapped\n", who);
     lld_print(6, "%s: osmem_build_sglist - bytes_count = %ld\n", who, static_cast<long>(count));
     lld_print(6, "%s: osmem_build_sglist - bytes_mapped = %ld\n", who, static_cast<long>(mapped));
-    munlock(as_ptr(first_page), start + count - first_page);
+    munlock(as_ptr(first_page), end - first_page);
     lld_os_free(list);
     return nullptr;
   }
@@ -377,7 +379,8 @@ int lld_osmem_unlock(tag_HKD_DEVICE_INFO*, hk_file*, void* user_address, uint32_
                      uint32_t) {
   uint32_t start = as_u32(user_address);
   uint32_t in_page = start & (HK_PAGE_SIZE - 1);
-  uint32_t len = count + in_page > HK_PAGE_SIZE ? count + in_page : HK_PAGE_SIZE;
+  uint64_t span = static_cast<uint64_t>(count) + in_page;
+  size_t len = span > HK_PAGE_SIZE ? static_cast<size_t>(span) : HK_PAGE_SIZE;
   if (munlock(as_ptr(start - in_page), len) != 0) {
     lld_print(6, "lld_osmem_unlock: osmem_unlock failed\n");
     return 0;

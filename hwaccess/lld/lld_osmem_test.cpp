@@ -321,4 +321,28 @@ TEST(LockedBuffers, APageListCoversTheBufferAndUnlocks) {
   EXPECT_EQ(lld_osmem_unlock(&vyr_dev.info, c.file(), user_ptr(r.address), 8192, list, entries), 1);
 }
 
+// A buffer that ends at the very top of the address space is walked page by
+// page without the cursor wrapping back to 0 (which once turned the walk
+// into an endless loop inside the kernel); one past the top is refused.
+TEST(LockedBuffers, ABufferAtTheTopOfTheAddressSpaceIsWalkedOnce) {
+  TestMachine m(verbose());
+  ASSERT_EQ(m.load_result(), 0);
+  Client c;
+  Serving s(c.file());
+  for (uint32_t count : {2u, 16u}) {
+    uint32_t entries = 99;
+    OSMEM_SGLIST_ENTRY* list = lld_osmem_bm_lock(&vyr_dev.info, c.file(), user_ptr(0xFFFFFFF0u), count, &entries);
+    if (list) {
+      ASSERT_EQ(entries, 1u);
+      EXPECT_EQ(list[0].length, count);
+      EXPECT_EQ(lld_osmem_unlock(&vyr_dev.info, c.file(), user_ptr(0xFFFFFFF0u), count, list, entries), 1);
+    } else {
+      EXPECT_EQ(entries, 0u);
+    }
+  }
+  uint32_t entries = 99;
+  EXPECT_EQ(lld_osmem_bm_lock(&vyr_dev.info, c.file(), user_ptr(0xFFFFFFF0u), 17, &entries), nullptr);
+  EXPECT_EQ(entries, 0u);
+}
+
 }  // namespace
