@@ -131,7 +131,7 @@ struct WriteRecord {
   uint8_t value;
   uint8_t by_service;  // 1: written by service 0
 };
-inline constexpr uint32_t kWriteLogSize = 16384;
+inline constexpr uint32_t kWriteLogSize = 65536;
 uint32_t write_count();  // since the last clear; the log keeps the first kWriteLogSize
 const WriteRecord* write(uint32_t index);
 void clear_writes();
