@@ -280,8 +280,9 @@ uint32_t poll_zero(SCD_HANDLE chip, uint32_t reg, uint32_t pause) {
 }  // namespace
 
 uint32_t chip_CarrierWord(uint32_t frequency_hz) {
+  // Truncated as a 64-bit number, so that no frequency overflows it.
   const double word = static_cast<double>(frequency_hz) / kSamplingClockHz * 268435456.0 + 8;
-  return static_cast<uint32_t>(word) >> 4;
+  return static_cast<uint32_t>(static_cast<uint64_t>(word) >> 4);
 }
 
 uint32_t chip_SetFrequency(SCD_HANDLE chip, SCD_HANDLE handle, uint32_t, uint32_t format) {
