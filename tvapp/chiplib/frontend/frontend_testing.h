@@ -1,7 +1,9 @@
 // Test helpers of the front end's framework and hal: a host board with the
 // core services started, the framework's output captured, and a recording
-// chip driver that the demodulator's registration (replaced in the test
-// binary by link-time wrapping) registers in place of the demodulator.
+// chip driver that the demodulator's registration registers in place of the
+// demodulator where a test binary replaces that registration by link-time
+// wrapping (the framework's and the hal's tests; the demodulator driver's
+// own tests register the real driver).
 //
 // The recording driver logs every call as one line ("Open chip",
 // "Open FAT0", "Start FAT0 4", "WriteI2C C0 0C A0 C2 11" ...). Its

@@ -15,13 +15,6 @@ int FwThrottleProcedureStop(HwlProcessContext* context, void* pipe) {
   return steps::step("FwThrottleProcedureStop", context, pipe);
 }
 
-// The built-in demodulator driver: until it is built, no demodulator is
-// registered and its image is empty.
-uint32_t chip_AddChip(uint32_t chip_instance, uint32_t tuner_instance, SCD_HANDLE* chip, const void* image) {
-  return static_cast<uint32_t>(steps::step("chip_AddChip", chip_instance, tuner_instance, chip, image));
-}
-const uint8_t MicrocodeImage[1] = {0};
-
 // ---- Front end and transport-stream input ----
 int HwlFe_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
   return steps::step("HwlFe_Open", handle, context, name, mode, exists);

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-#include "tvapp/chiplib/frontend/scd/scd.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 
 struct HwlProcessContext;
@@ -25,16 +24,6 @@ int FwPll_SetDefaultAudioClocks(HwlProcessContext* context);
 
 // Stops the throttling of a bus-master input's pipe: 0, or an error.
 int FwThrottleProcedureStop(HwlProcessContext* context, void* pipe);
-
-// ---- The built-in demodulator driver (tuner and demodulator framework) ----
-
-// Registers the demodulator driver of a chip with the framework (its
-// operation table and its in-band receiver on the tuner instance) and
-// stores the chip's record; the image becomes the chip's user value. 0, or
-// the failing registration's code.
-uint32_t chip_AddChip(uint32_t chip_instance, uint32_t tuner_instance, SCD_HANDLE* chip, const void* image);
-// The demodulator's microcode image, handed to chip_AddChip.
-extern const uint8_t MicrocodeImage[];
 
 // ---- Records shared by the components ----------------------------------------------
 

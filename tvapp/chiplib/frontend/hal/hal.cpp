@@ -5,8 +5,8 @@
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
+#include "tvapp/chiplib/frontend/demod/demod.h"
 #include "tvapp/chiplib/frontend/scd/scd_os.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
 
 namespace {
 

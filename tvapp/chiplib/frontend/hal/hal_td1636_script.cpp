@@ -5,8 +5,9 @@
 //
 // The register values of the analogue sections (events 500 and 600) are
 // the tuner maker's calibration data, which this build does not have: the
-// sections write the right registers in the right order, with the value 0
-// in place of each calibration value (see docs/ARCHITECTURE.md).
+// sections write the right registers in the right order, each with a
+// placeholder, the register's low address byte, so that every write can be
+// told from the power-on zeros (docs/PLACEHOLDERS.md).
 #include <array>
 
 #include "tvapp/chiplib/frontend/hal/hal_td1636.h"
@@ -14,7 +15,9 @@
 namespace {
 
 constexpr int32_t kEnd = -100;
-constexpr int32_t kCalibrationPlaceholder = 0;
+
+// The placeholder of a calibration value.
+constexpr int32_t calibration_placeholder(int32_t address) { return address & 0xFF; }
 
 struct Builder {
   std::array<int32_t, 512> words{};
@@ -25,9 +28,9 @@ struct Builder {
     word(address);
     word(value);
   }
-  // Every register of [first, last], each with the calibration placeholder.
+  // Every register of [first, last], each with its calibration placeholder.
   constexpr void range(int32_t first, int32_t last) {
-    for (int32_t a = first; a <= last; ++a) pair(a, kCalibrationPlaceholder);
+    for (int32_t a = first; a <= last; ++a) pair(a, calibration_placeholder(a));
   }
   constexpr void event200_list29() {
     pair(0xF102, 96), pair(0xF117, 7), pair(0xF108, 34), pair(0xF115, 51), pair(0xF106, 53), pair(0xF10D, 21),

@@ -218,8 +218,11 @@ TEST(Td1636Script, HoldsTheSectionsListsAndBlockOfTheTuner) {
   EXPECT_EQ(ev500[0], 0xF0B2);
   EXPECT_EQ(std::count(ev500.begin(), ev500.end(), 0xB610), 1);
   EXPECT_EQ(std::vector<int32_t>(ev500.end() - 4, ev500.end()), (std::vector<int32_t>{0xF101, 4, 0xFB39, 240}));
-  EXPECT_EQ(std::vector<int32_t>(ev600.end() - 4, ev600.end()), (std::vector<int32_t>{0xFB31, 0, 0xF101, 4}));
+  EXPECT_EQ(std::vector<int32_t>(ev600.end() - 4, ev600.end()), (std::vector<int32_t>{0xFB31, 0x31, 0xF101, 4}));
   for (size_t k = 0; k < ev600.size(); k += 2) EXPECT_GT(ev600[k], 0) << "register addresses only";
+  // The calibration placeholders: each register's low address byte.
+  for (size_t k = 0; k < 2 * 110; k += 2) EXPECT_EQ(ev500[k + 1], ev500[k] & 0xFF) << std::hex << ev500[k];
+  for (size_t k = 0; k < 2 * 46; k += 2) EXPECT_EQ(ev600[k + 1], ev600[k] & 0xFF) << std::hex << ev600[k];
 }
 
 }  // namespace

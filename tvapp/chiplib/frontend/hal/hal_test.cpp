@@ -9,8 +9,8 @@
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/demod_model.h"
+#include "tvapp/chiplib/frontend/demod/demod.h"
 #include "tvapp/chiplib/frontend/frontend_testing.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
 
 namespace {
 
