@@ -103,7 +103,6 @@ struct NvmFile {
 
 std::mutex g_nvm_mutex;
 std::array<NvmFile, BCM_NVM_ID_COUNT> g_files;
-bool g_mounted = false;
 
 bool valid_id(uint32_t id) { return id >= 1 && id <= BCM_NVM_ID_LAST; }
 
@@ -454,14 +453,11 @@ int32_t bcm_NvmMount() {
   }
   if (!ok) {
     // Both partitions live in RAM for the rest of the run.
-    g_mounted = false;
     bcm_dbg_Print(BCM_DBG_INFO, "Mount ramfs");
     board::mount("none", kNvramMount, "ramfs", 0, nullptr);
     board::mount("none", kFactoryMount, "ramfs", 0, nullptr);
     return BCM_ERR_NVM;
   }
-  g_mounted = true;
-
   // Flash settling: a small file written and every file system synced.
   bcm_dbg_Print(BCM_DBG_ALWAYS, "HACK: For JFFS2 sync()");
   if (FILE* dummy = bfs::fopen("/mnt/nvram/dummy.txt", "w")) {
@@ -490,7 +486,6 @@ int32_t bcm_NvmUmount() {
         bcm_dbg_Print(BCM_DBG_WARN, "%s is not mounted at %s", p.name, p.mount_point);
       }
     }
-    g_mounted = false;
   }
   return BCM_SUCCESS;
 }
