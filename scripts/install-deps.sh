@@ -6,6 +6,7 @@ packages=(
   g++-multilib cmake ninja-build googletest  # the build
   dtv-scan-tables                            # frequency tables the tuner test reads
   python3-numpy                              # reference computation of the colorimetry tests
+  python3-crcmod                             # CRC oracle of the NVRAM record tests
 )
 need=()
 for pkg in "${packages[@]}"; do

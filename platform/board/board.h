@@ -57,6 +57,9 @@ int load_module_file(const char* target_path, const char* params, char* why = nu
 int mount(const char* source, const char* target, const char* fstype, unsigned long flags, const void* data);
 int umount(const char* target);
 bool is_mounted(const char* target);
+// The sync call: the board's file systems are host folders, so it flushes
+// the host file system that holds the board root.
+void sync();
 
 // The system time of the board (the host's clock is never set); it runs
 // with the platform clock (board_clock.h has the other clocks and sleeps).

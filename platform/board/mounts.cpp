@@ -1,6 +1,7 @@
 #include "platform/board/mounts.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,6 +262,13 @@ bool is_mounted(const char* target) {
   std::lock_guard<std::recursive_mutex> g(g_lock);
   std::string t = normalised(target);
   return !t.empty() && find(t);
+}
+
+void sync() {
+  int fd = ::open(bfs::root(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
 }
 
 int statfs(const char* target_path, struct statfs* out) {

@@ -192,6 +192,16 @@ int remove(const char* target_path) {
   return std::remove(host);
 }
 
+int unlink(const char* target_path) {
+  file_op();
+  char host[PATH_MAX];
+  if (resolve_entry(target_path, host, sizeof host) != 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::unlink(host);
+}
+
 int rename(const char* from, const char* to) {
   file_op();
   char a[PATH_MAX];

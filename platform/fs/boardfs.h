@@ -31,6 +31,8 @@ int open(const char* target_path, int flags, int mode = 0644);
 FILE* fopen(const char* target_path, const char* mode);
 int mkdirs(const char* target_path);  // creates every missing folder; 0 or -1
 int remove(const char* target_path);
+// Removes a file or a link, never a folder (the C library's unlink).
+int unlink(const char* target_path);
 int rename(const char* from, const char* to);
 bool exists(const char* target_path);
 // Reads a whole file into buf; answers the bytes read or -1.

@@ -62,6 +62,13 @@ TEST_F(BoardFs, FilesRoundTripAndEscapesAreRefused) {
   EXPECT_LT(bfs::open("/../../outside", 0), 0);
   EXPECT_EQ(bfs::remove("/mnt/nvram/x"), 0);
   EXPECT_FALSE(bfs::exists("/mnt/nvram/x"));
+  // unlink removes files, never a folder (even an empty one).
+  ASSERT_EQ(bfs::write_file("/mnt/nvram/y", "y", 1), 0);
+  EXPECT_EQ(bfs::unlink("/mnt/nvram/y"), 0);
+  EXPECT_FALSE(bfs::exists("/mnt/nvram/y"));
+  EXPECT_EQ(bfs::unlink("/mnt/nvram/dtt"), -1);
+  EXPECT_TRUE(bfs::exists("/mnt/nvram/dtt"));
+  EXPECT_EQ(bfs::unlink("/../outside"), -1);
 }
 
 // Links are followed beneath the root and refused where they lead out of it.
