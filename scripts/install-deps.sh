@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when they are missing.
 set -euo pipefail
 need=()
-for pkg in g++-multilib cmake ninja-build googletest; do
+# The imaging tests run djpeg, cjpeg, jpegtran, exiftool and ImageMagick as oracles.
+for pkg in g++-multilib cmake ninja-build googletest libjpeg-turbo-progs libimage-exiftool-perl imagemagick; do
   dpkg -s "$pkg" > /dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -62,8 +62,13 @@ int writer_put_rows(JpegDecoder* c, int component, bool first_row, bool last_row
 
   if (component == 0) {
     for (int32_t r = 0; r < rows; ++r, src += stride, k.row_cursor += dy) {
-      k.cursor = k.row_cursor;
-      for (int32_t i = 0; i < count; ++i, k.cursor += dx) *k.cursor = src[reversed ? count - 1 - i : i];
+      uint8_t* d = k.row_cursor;
+      if (!reversed) {
+        for (int32_t i = 0; i < count; ++i, d += dx) *d = src[i];
+      } else {
+        for (int32_t i = count - 1; i >= 0; --i, d += dx) *d = src[i];
+      }
+      k.cursor = d;
     }
   } else if (!(w.flags & kWriterTransposed)) {
     // Every second sample: one chroma byte per pixel pair.
@@ -76,21 +81,27 @@ int writer_put_rows(JpegDecoder* c, int component, bool first_row, bool last_row
       }
     }
     for (int32_t r = 0; r < rows; ++r, src += stride, k.row_cursor += dy) {
-      k.cursor = k.row_cursor;
+      uint8_t* d = k.row_cursor;
       if (!reversed) {
-        for (int32_t i = 0; i < count; i += 2, k.cursor += 2 * dx) *k.cursor = src[i];
+        for (int32_t i = 0; i < count; i += 2, d += 2 * dx) *d = src[i];
       } else {
-        for (int32_t i = first, left = total; left > 0; i -= 2, left -= 2, k.cursor += 2 * dx)
-          *k.cursor = src[i < 0 ? 0 : i];  // an odd row's last pair reads the row's first sample
+        for (int32_t i = first, left = total; left > 0; i -= 2, left -= 2, d += 2 * dx)
+          *d = src[i < 0 ? 0 : i];  // an odd row's last pair reads the row's first sample
       }
+      k.cursor = d;
     }
   } else {
     // Every second source row: one output column of chroma per pixel pair.
     const uint32_t pairs = (source_height(w) + 1) / 2;
     for (int32_t r = k.row_parity; r < rows && k.chroma_taken < pairs; r += 2, k.row_cursor += 2 * dy) {
       const uint8_t* row = src + r * stride;
-      k.cursor = k.row_cursor;
-      for (int32_t i = 0; i < count; ++i, k.cursor += dx) *k.cursor = row[reversed ? count - 1 - i : i];
+      uint8_t* d = k.row_cursor;
+      if (!reversed) {
+        for (int32_t i = 0; i < count; ++i, d += dx) *d = row[i];
+      } else {
+        for (int32_t i = count - 1; i >= 0; --i, d += dx) *d = row[i];
+      }
+      k.cursor = d;
       k.chroma_taken += 1;
     }
     k.row_parity ^= 1;

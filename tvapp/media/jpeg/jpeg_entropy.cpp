@@ -49,6 +49,44 @@ inline int32_t extend(uint32_t v, int s) {
   return v < (1u << (s - 1)) ? static_cast<int32_t>(v) - (1 << s) + 1 : static_cast<int32_t>(v);
 }
 
+// The bit reader and the Huffman decoder of the block loop, inline.
+inline int get_bits(JpegDecoder* c, int n, uint32_t* value) {
+  uint32_t buf = c->bit_buf;
+  if (value) *value = n ? (buf & 0xFFFFu) >> (16 - n) : 0;
+  int count = c->bit_count;
+  int left = count - n;
+  if (left > 0) {
+    c->bit_buf = std::rotl(buf, n);
+    c->bit_count = static_cast<int8_t>(left);
+    return IMG_SUCCESS;
+  }
+  buf = std::rotl(buf, count);
+  uint32_t b1 = 0, b2 = 0;
+  JPEG_TRY(fetch_byte(c, &b1));
+  JPEG_TRY(fetch_byte(c, &b2));
+  buf = (buf & 0xFFFFu) | b1 << 24 | b2 << 16;
+  c->bit_count = static_cast<int8_t>(left + 16);
+  c->bit_buf = std::rotl(buf, n - count);
+  return IMG_SUCCESS;
+}
+
+inline int decode_symbol(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol) {
+  int entry = t->lookup[(c->bit_buf >> 8) & 0xFF];
+  if (entry >= 0) {
+    *symbol = static_cast<uint8_t>(entry);
+    return get_bits(c, t->code_length[entry], nullptr);
+  }
+  JPEG_TRY(get_bits(c, 8, nullptr));
+  while (entry < 0) {
+    uint32_t bit = 0;
+    JPEG_TRY(get_bits(c, 1, &bit));
+    int k = (-entry - 1) / 2;
+    entry = t->tree[2 * k + (bit ? 0 : 1)];
+  }
+  *symbol = static_cast<uint8_t>(entry);
+  return IMG_SUCCESS;
+}
+
 // One block: DC difference and AC run/size codes, dequantised into block
 // (natural order) unless block is null (a skipped MCU).
 int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block) {
@@ -56,25 +94,25 @@ int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block) {
   const HuffmanTable* ac = c->ac_table[k.selectors & 0x0F];
   const int16_t* q = c->quant[k.tq].values;
   uint8_t s = 0;
-  JPEG_TRY(jpeg_decode_huffman(c, dc, &s));
+  JPEG_TRY(decode_symbol(c, dc, &s));
   if (s > kMaxDcCategory) return IMG_CORRUPT_IMAGE;
   int32_t diff = 0;
   if (s) {
     uint32_t bits = 0;
-    JPEG_TRY(jpeg_get_bits(c, s, &bits));
+    JPEG_TRY(get_bits(c, s, &bits));
     diff = extend(bits, s);
   }
   k.dc_pred = static_cast<int16_t>(k.dc_pred + diff);
   if (block) block[0] = static_cast<int16_t>(k.dc_pred * q[0]);
   for (int i = 1; i < 64;) {
     uint8_t rs = 0;
-    JPEG_TRY(jpeg_decode_huffman(c, ac, &rs));
+    JPEG_TRY(decode_symbol(c, ac, &rs));
     int r = rs >> 4, size = rs & 15;
     if (size) {
       i += r;
       if (i > 63) return IMG_INTERNAL_DEFECT;
       uint32_t bits = 0;
-      JPEG_TRY(jpeg_get_bits(c, size, &bits));
+      JPEG_TRY(get_bits(c, size, &bits));
       if (block) block[kJpegZigzag[i]] = static_cast<int16_t>(extend(bits, size) * q[i]);
       i += 1;
     } else if (r == 15) {
@@ -95,31 +133,13 @@ inline int restart_check(JpegDecoder* c) {
 // Drops what the bit buffer holds and loads the four bytes after a marker.
 int reload_after_marker(JpegDecoder* c) {
   c->pending_marker = 0;
-  JPEG_TRY(jpeg_get_bits(c, c->bit_count, nullptr));
-  return jpeg_get_bits(c, 16, nullptr);
+  JPEG_TRY(get_bits(c, c->bit_count, nullptr));
+  return get_bits(c, 16, nullptr);
 }
 
 }  // namespace
 
-int jpeg_get_bits(JpegDecoder* c, int n, uint32_t* value) {
-  uint32_t buf = c->bit_buf;
-  if (value) *value = n ? (buf & 0xFFFFu) >> (16 - n) : 0;
-  int count = c->bit_count;
-  int left = count - n;
-  if (left > 0) {
-    c->bit_buf = std::rotl(buf, n);
-    c->bit_count = static_cast<int8_t>(left);
-    return IMG_SUCCESS;
-  }
-  buf = std::rotl(buf, count);
-  uint32_t b1 = 0, b2 = 0;
-  JPEG_TRY(fetch_byte(c, &b1));
-  JPEG_TRY(fetch_byte(c, &b2));
-  buf = (buf & 0xFFFFu) | b1 << 24 | b2 << 16;
-  c->bit_count = static_cast<int8_t>(left + 16);
-  c->bit_buf = std::rotl(buf, n - count);
-  return IMG_SUCCESS;
-}
+int jpeg_get_bits(JpegDecoder* c, int n, uint32_t* value) { return get_bits(c, n, value); }
 
 int jpeg_start_bits(JpegDecoder* c) {
   c->bit_buf = 0;
@@ -181,22 +201,7 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
   return IMG_SUCCESS;
 }
 
-int jpeg_decode_huffman(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol) {
-  int entry = t->lookup[(c->bit_buf >> 8) & 0xFF];
-  if (entry >= 0) {
-    *symbol = static_cast<uint8_t>(entry);
-    return jpeg_get_bits(c, t->code_length[entry], nullptr);
-  }
-  JPEG_TRY(jpeg_get_bits(c, 8, nullptr));
-  while (entry < 0) {
-    uint32_t bit = 0;
-    JPEG_TRY(jpeg_get_bits(c, 1, &bit));
-    int k = (-entry - 1) / 2;
-    entry = t->tree[2 * k + (bit ? 0 : 1)];
-  }
-  *symbol = static_cast<uint8_t>(entry);
-  return IMG_SUCCESS;
-}
+int jpeg_decode_huffman(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol) { return decode_symbol(c, t, symbol); }
 
 int jpeg_skip_mcu(JpegDecoder* c) {
   JPEG_TRY(restart_check(c));

@@ -7,7 +7,8 @@
 // coefficient columns, descaled by 11 bits into a work array with 2
 // fraction bits, and a row pass of W points over each work row, descaled by
 // 18 bits, 128 added and clamped. Sizes of 2 and fewer points in one
-// direction have exact short forms.
+// direction have exact short forms, and a column or row without AC terms is
+// flat; both give what the full computation gives.
 #include <cstring>
 
 #include "tvapp/media/imaging/img_status.h"
@@ -60,12 +61,10 @@ void transform(const int16_t* coef, uint8_t* out, int stride) {
       x[k] = coef_at(coef, k * 8 + col);
       ac = ac || (k > 0 && x[k] != 0);
     }
-    if constexpr (H == 8) {
-      if (!ac) {  // a flat column: DC with its 2 fraction bits in every row
-        int32_t dc = static_cast<int32_t>(x[0] << 2);
-        for (int n = 0; n < H; ++n) ws[n][col] = dc;
-        continue;
-      }
+    if (!ac) {  // a flat column: DC with its 2 fraction bits in every row
+      int32_t dc = descale(x[0] << jpeg_kernels::kConstBits, 11);
+      for (int n = 0; n < H; ++n) ws[n][col] = dc;
+      continue;
     }
     u32 o[H];
     kernel<H>(x, o);
@@ -78,12 +77,9 @@ void transform(const int16_t* coef, uint8_t* out, int stride) {
       x[k] = static_cast<u32>(ws[n][k]);
       ac = ac || (k > 0 && x[k] != 0);
     }
-    if constexpr (W == 8 && H == 8) {
-      if (!ac) {
-        uint8_t v = clamp_sample((ws[n][0] + 16) >> 5);
-        std::memset(out, v, W);
-        continue;
-      }
+    if (!ac) {  // a flat row
+      std::memset(out, clamp_sample(descale(x[0] << jpeg_kernels::kConstBits, 18)), W);
+      continue;
     }
     u32 o[W];
     kernel<W>(x, o);
