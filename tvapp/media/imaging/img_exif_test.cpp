@@ -423,9 +423,9 @@ TEST(ImagingExif, DamagedStructures) {
     EXPECT_EQ(p.status, 0) << offset;
     EXPECT_EQ(p.r.photo_orientation, 1) << offset;
   }
-  // A value whose offset plus size wraps 32 bits is passed over.
+  // A value whose offset plus size wraps 32 bits to 0 is passed over.
   Tiff wrap;
-  TiffEntry make{0x010F, kTiffAscii, 64, {0xF0, 0xFF, 0xFF, 0xFF}};
+  TiffEntry make{0x010F, kTiffAscii, 64, {0xC0, 0xFF, 0xFF, 0xFF}};
   wrap.ifds = {{{make, wrap.shortv(0x0112, 8)}}};
   Probed p = probe_app1s({app1(wrap.bytes())});
   EXPECT_EQ(p.status, 0);
