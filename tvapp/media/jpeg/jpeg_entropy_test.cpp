@@ -263,4 +263,37 @@ TEST(JpegEntropy, RestartMarkersInSequence) {
   EXPECT_EQ(decode(variant("rst_missing.jpg"), o).status, IMG_CORRUPT_IMAGE);
 }
 
+// Intervals of one byte each: the bit reader has already met the first
+// restart marker when the seek above a region begins.
+TEST(JpegEntropy, RestartSeekTakesAPendingMarker) {
+  JpegWriterForTests w;
+  w.soi();
+  w.dqt(0, 1);
+  std::vector<uint8_t> one_code = {0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00};
+  w.segment(0xC4, one_code);  // DC: symbol 0 is the code 0
+  one_code[0] = 0x10;
+  w.segment(0xC4, one_code);  // AC: end of block is the code 0
+  w.sof0(16, 64, {0x11});
+  w.dri(2);  // one MCU row
+  w.sos(1);
+  for (int row = 0; row < 8; ++row) {
+    if (row) w.restart(row - 1);
+    w.put_bits(0, 4);  // two blocks of DC 0 and end of block
+  }
+  w.flush_bits();
+  w.eoi();
+  write_file(variants_dir() + "/tiny_intervals.jpg", w.bytes);
+  for (int top : {0, 8, 16, 40}) {
+    SCOPED_TRACE(top);
+    RenderRequest q{0, 0, 0, top, 0, 0, 0};
+    DecodeOptions o;
+    o.request = &q;
+    Decoded d = decode(variant("tiny_intervals.jpg"), o);
+    ASSERT_EQ(d.status, 0);
+    ASSERT_EQ(d.height, 64u - static_cast<uint32_t>(top));
+    Image y = d.y();
+    for (uint8_t v : y.px) ASSERT_EQ(v, 128);
+  }
+}
+
 }  // namespace
