@@ -397,6 +397,24 @@ TEST(ImagingDecode, WritesStayInsideThePicture) {
     Image want = magick(crop(ref, 1838, 1313), upright_operation(o));
     EXPECT_EQ(count_differences(d.y(), want, want.width, want.height), 0);
   }
+  // The source is the frame: a record that says another size changes nothing.
+  for (uint32_t kind : {kImageViewPhoto, kImageViewThumbnail}) {
+    SCOPED_TRACE(kind);
+    DecodeOptions opt;
+    opt.kind = kind;
+    opt.view_width = 300;
+    opt.view_height = 200;
+    Decoded plain = decode(fixture("testorig.jpg"), opt);
+    for (auto [w, h] : {std::pair<uint16_t, uint16_t>{50, 40}, {4000, 3000}}) {
+      opt.record_width = w;
+      opt.record_height = h;
+      Decoded d = decode(fixture("testorig.jpg"), opt);
+      EXPECT_EQ(d.status, 0);
+      EXPECT_TRUE(d.guards_intact);
+      EXPECT_EQ(d.width, plain.width);
+      EXPECT_TRUE(d.picture == plain.picture);
+    }
+  }
   for (const char* name : {"jpg-size-1x1.jpg", "jpg-size-16x16.jpg", "grayscale_long.jpg"}) {
     for (int o : {1, 3, 6, 7}) {
       SCOPED_TRACE(std::string(name) + " " + std::to_string(o));

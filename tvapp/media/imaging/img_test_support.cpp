@@ -558,6 +558,8 @@ Decoded decode(const std::string& target, const DecodeOptions& o) {
     DdmPhotoRecord record{};
     record.photo_orientation = static_cast<uint8_t>(o.orientation);
     record.thumb_orientation = static_cast<uint8_t>(o.orientation);
+    record.width = record.thumb_width = o.record_width;
+    record.height = record.thumb_height = o.record_height;
     record.view = &view;
     if (o.before_decode) o.before_decode(&c, reader, o.ctx);
     d.status = jpeg_decode_image(&c, o.request, 1, &record);

@@ -149,6 +149,7 @@ struct DecodeOptions {
   int32_t offset = 0;
   int32_t media_type = kReaderPlain;
   int32_t medium_id = -1;
+  uint16_t record_width = 0, record_height = 0;  // the photo record's idea of the size
   // Called on the context after the headers are read (to hook the reader).
   void (*before_decode)(JpegDecoder* c, FileReader* r, void* ctx) = nullptr;
   void* ctx = nullptr;
