@@ -296,4 +296,28 @@ TEST(JpegEntropy, RestartSeekTakesAPendingMarker) {
   }
 }
 
+// A scan component naming a table that does not exist, or a table number
+// above 3, is refused before any data is decoded.
+TEST(JpegEntropy, MissingTables) {
+  struct TableCase {
+    const char* name;
+    uint8_t selectors;
+    int status;
+  };
+  const TableCase cases[] = {{"sel00.jpg", 0x00, 0}, {"sel01.jpg", 0x01, IMG_CORRUPT_IMAGE},
+                             {"sel50.jpg", 0x50, IMG_CORRUPT_IMAGE}, {"sel0f.jpg", 0x0F, IMG_CORRUPT_IMAGE}};
+  for (const TableCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    std::vector<uint8_t> bytes = craft_jpeg(CraftedImage{16, 16, {0x11}, 0, 1});
+    for (size_t i = 0; i + 5 < bytes.size(); ++i) {
+      if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
+        bytes[i + 6] = tc.selectors;  // the first scan component's table selectors
+        break;
+      }
+    }
+    write_file(variants_dir() + "/" + tc.name, bytes);
+    EXPECT_EQ(decode_status(variant(tc.name)), tc.status);
+  }
+}
+
 }  // namespace
