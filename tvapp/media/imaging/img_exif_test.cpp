@@ -342,12 +342,15 @@ TEST(ImagingExif, OrientationsAndDates) {
   zeros.ifds = {{{Tiff::text(0x9003, "0000:00:00 00:00:00")}}};
   p = probe_app1s({app1(zeros.bytes())});
   EXPECT_EQ(p.r.date.tm_year, kSentinelYear);
-  // A date text without its terminator at the very end of the segment.
+  // A date text without its terminator, followed by other digits: only its
+  // own bytes are read.
   Tiff bare;
   std::string stamp = "2011:12:13 14:15:16";
-  bare.ifds = {{{TiffEntry{0x0132, kTiffAscii, static_cast<uint32_t>(stamp.size()), {stamp.begin(), stamp.end()}}}}};
+  bare.ifds = {{{TiffEntry{0x0132, kTiffAscii, static_cast<uint32_t>(stamp.size()), {stamp.begin(), stamp.end()}},
+                 Tiff::text(0x0110, "99 model")}}};
   p = probe_app1s({app1(bare.bytes())});
   EXPECT_EQ(p.r.date.tm_year, 111);
+  EXPECT_EQ(p.r.date.tm_min, 15);
   EXPECT_EQ(p.r.date.tm_sec, 16);
   // Orientations outside 1..8 are shown as stored.
   for (uint16_t o : {0, 9, 255}) {
