@@ -123,6 +123,34 @@ TEST(ImagingExif, ProbeEqualsExiftool) {
   }
 }
 
+// The scanner's photo: its thumbnail as exiftool places it.
+TEST(ImagingExif, ScannerPhotoThumbnail) {
+  DdmPhotoRecord r{};
+  PhotoDetails d{};
+  ASSERT_EQ(probe(fixture("extraneous-bytes-after-sos.jpg"), &r, &d), 0);
+  EXPECT_EQ(r.width, 1744);
+  EXPECT_EQ(r.height, 2464);
+  EXPECT_EQ(r.thumb_offset, 1656u);
+  EXPECT_EQ(r.thumb_length, 2024);
+  EXPECT_EQ(r.thumb_width, 160);
+  EXPECT_EQ(r.thumb_height, 120);
+  EXPECT_EQ(r.date.tm_year, 119);
+  EXPECT_EQ(r.date.tm_hour, 11);
+  EXPECT_EQ(d.iso, 954);
+  EXPECT_STREQ(d.make, "E75046D8U111299");
+  EXPECT_EQ(d.pixel_width, 1744);
+  // The thumbnail itself decodes from its offset.
+  DecodeOptions o;
+  o.kind = kImageViewThumbnail;
+  o.view_width = 160;
+  o.view_height = 120;
+  o.offset = static_cast<int32_t>(r.thumb_offset);
+  Decoded t = decode(fixture("extraneous-bytes-after-sos.jpg"), o);
+  EXPECT_EQ(t.status, 0);
+  EXPECT_EQ(t.scale, 8);
+  EXPECT_EQ(t.width, 160u);
+}
+
 // ---- Crafted TIFF structures ----------------------------------------------------------------
 
 // A TIFF builder: IFDs laid out one after another from offset 8, each
