@@ -287,9 +287,9 @@ TEST(ImagingDecode, RestartSeekSkipsWholeIntervals) {
 
 // ---- Scale, size and the picture's bounds ------------------------------------------------------
 
-std::string crafted(const std::string& name, const CraftedImage& spec,
+std::string crafted(const std::string& name, const CraftedImage& image,
                     void (*fill)(int, long, int16_t*, void*) = nullptr, void* ctx = nullptr) {
-  write_file(variants_dir() + "/" + name, craft_jpeg(spec, fill, ctx));
+  write_file(variants_dir() + "/" + name, craft_jpeg(image, fill, ctx));
   return variant(name);
 }
 

@@ -446,24 +446,24 @@ void JpegWriterForTests::restart(int index) {
   marker(static_cast<uint8_t>(0xD0 + (index & 7)));
 }
 
-std::vector<uint8_t> craft_jpeg(const CraftedImage& spec, void (*fill)(int, long, int16_t*, void*), void* ctx) {
+std::vector<uint8_t> craft_jpeg(const CraftedImage& image, void (*fill)(int, long, int16_t*, void*), void* ctx) {
   JpegWriterForTests w;
   w.soi();
-  w.dqt(0, spec.quant);
+  w.dqt(0, image.quant);
   w.dht_standard();
-  w.sof0(spec.width, spec.height, spec.sampling);
-  if (spec.restart_interval) w.dri(spec.restart_interval);
-  int nc = static_cast<int>(spec.sampling.size());
+  w.sof0(image.width, image.height, image.sampling);
+  if (image.restart_interval) w.dri(image.restart_interval);
+  int nc = static_cast<int>(image.sampling.size());
   w.sos(nc);
-  int hmax = nc == 1 ? 1 : spec.sampling[0] >> 4, vmax = nc == 1 ? 1 : spec.sampling[0] & 15;
-  long mcus_x = (spec.width + 8 * hmax - 1) / (8 * hmax), mcus_y = (spec.height + 8 * vmax - 1) / (8 * vmax);
+  int hmax = nc == 1 ? 1 : image.sampling[0] >> 4, vmax = nc == 1 ? 1 : image.sampling[0] & 15;
+  long mcus_x = (image.width + 8 * hmax - 1) / (8 * hmax), mcus_y = (image.height + 8 * vmax - 1) / (8 * vmax);
   int16_t pred[3] = {0, 0, 0};
   long next_block[3] = {0, 0, 0};
   long mcu = 0;
   int rst = 0;
   for (long my = 0; my < mcus_y; ++my) {
     for (long mx = 0; mx < mcus_x; ++mx, ++mcu) {
-      if (spec.restart_interval && mcu > 0 && mcu % spec.restart_interval == 0) {
+      if (image.restart_interval && mcu > 0 && mcu % image.restart_interval == 0) {
         w.restart(rst++);
         pred[0] = pred[1] = pred[2] = 0;
       }

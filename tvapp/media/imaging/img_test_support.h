@@ -104,7 +104,7 @@ struct CraftedImage {
   uint16_t restart_interval = 0;
   uint8_t quant = 1;
 };
-std::vector<uint8_t> craft_jpeg(const CraftedImage& spec,
+std::vector<uint8_t> craft_jpeg(const CraftedImage& image,
                                 void (*fill)(int component, long block, int16_t zz[64], void* ctx) = nullptr,
                                 void* ctx = nullptr);
 
