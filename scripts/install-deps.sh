@@ -7,6 +7,7 @@ packages=(
   dtv-scan-tables                            # frequency tables the tuner test reads
   python3-numpy                              # reference computation of the colorimetry tests
   python3-crcmod                             # CRC oracle of the NVRAM record tests
+  libjpeg-turbo-progs libimage-exiftool-perl imagemagick  # oracles and variants of the imaging tests
 )
 need=()
 for pkg in "${packages[@]}"; do

@@ -1,0 +1,265 @@
+// Entropy decoding of the JPEG decoder: the bit reader, the Huffman decode
+// tables, MCU rows of a region with the MCUs around it skipped, restart
+// markers, and the marker scan that jumps restart intervals above a region.
+#include <bit>
+#include <cstring>
+
+#include "tvapp/media/imaging/img_status.h"
+#include "tvapp/media/jpeg/jpeg_decoder.h"
+
+#define JPEG_TRY(expr)        \
+  do {                        \
+    int st_ = (expr);         \
+    if (st_ != 0) return st_; \
+  } while (0)
+
+// Zig-zag order to natural order; the 16 entries after the block keep a
+// run past the end inside it.
+const uint8_t kJpegZigzag[80] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
+    6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
+    39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+namespace {
+
+constexpr int kMaxDcCategory = 11;  // 8-bit samples
+
+// The next byte of entropy-coded data. A 0xFF is followed by a stuffed zero
+// (a data byte 0xFF) or, after any fill bytes, by a marker, which then stays
+// pending: no further byte is read and the data goes on as one bits.
+inline int fetch_byte(JpegDecoder* c, uint32_t* value) {
+  if (c->pending_marker) {
+    *value = 0xFF;
+    return IMG_SUCCESS;
+  }
+  uint8_t b = 0;
+  JPEG_TRY(databuf_byte(c->src, &b));
+  if (b == 0xFF) {
+    uint8_t next = 0;
+    do {
+      JPEG_TRY(databuf_byte(c->src, &next));
+    } while (next == 0xFF);
+    if (next != 0x00) c->pending_marker = next;
+  }
+  *value = b;
+  return IMG_SUCCESS;
+}
+
+inline int32_t extend(uint32_t v, int s) {
+  return v < (1u << (s - 1)) ? static_cast<int32_t>(v) - (1 << s) + 1 : static_cast<int32_t>(v);
+}
+
+// The bit reader and the Huffman decoder of the block loop, inline.
+inline int get_bits(JpegDecoder* c, int n, uint32_t* value) {
+  uint32_t buf = c->bit_buf;
+  if (value) *value = n ? (buf & 0xFFFFu) >> (16 - n) : 0;
+  int count = c->bit_count;
+  int left = count - n;
+  if (left > 0) {
+    c->bit_buf = std::rotl(buf, n);
+    c->bit_count = static_cast<int8_t>(left);
+    return IMG_SUCCESS;
+  }
+  buf = std::rotl(buf, count);
+  uint32_t b1 = 0, b2 = 0;
+  JPEG_TRY(fetch_byte(c, &b1));
+  JPEG_TRY(fetch_byte(c, &b2));
+  buf = (buf & 0xFFFFu) | b1 << 24 | b2 << 16;
+  c->bit_count = static_cast<int8_t>(left + 16);
+  c->bit_buf = std::rotl(buf, n - count);
+  return IMG_SUCCESS;
+}
+
+inline int decode_symbol(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol) {
+  int entry = t->lookup[(c->bit_buf >> 8) & 0xFF];
+  if (entry >= 0) {
+    *symbol = static_cast<uint8_t>(entry);
+    return get_bits(c, t->code_length[entry], nullptr);
+  }
+  JPEG_TRY(get_bits(c, 8, nullptr));
+  while (entry < 0) {
+    uint32_t bit = 0;
+    JPEG_TRY(get_bits(c, 1, &bit));
+    int k = (-entry - 1) / 2;
+    entry = t->tree[2 * k + (bit ? 0 : 1)];
+  }
+  *symbol = static_cast<uint8_t>(entry);
+  return IMG_SUCCESS;
+}
+
+// One block: DC difference and AC run/size codes, dequantised into block
+// (natural order) unless block is null (a skipped MCU).
+int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block) {
+  const HuffmanTable* dc = c->dc_table[k.selectors >> 4];
+  const HuffmanTable* ac = c->ac_table[k.selectors & 0x0F];
+  const int16_t* q = c->quant[k.tq].values;
+  uint8_t s = 0;
+  JPEG_TRY(decode_symbol(c, dc, &s));
+  if (s > kMaxDcCategory) return IMG_CORRUPT_IMAGE;
+  int32_t diff = 0;
+  if (s) {
+    uint32_t bits = 0;
+    JPEG_TRY(get_bits(c, s, &bits));
+    diff = extend(bits, s);
+  }
+  k.dc_pred = static_cast<int16_t>(k.dc_pred + diff);
+  if (block) block[0] = static_cast<int16_t>(k.dc_pred * q[0]);
+  for (int i = 1; i < 64;) {
+    uint8_t rs = 0;
+    JPEG_TRY(decode_symbol(c, ac, &rs));
+    int r = rs >> 4, size = rs & 15;
+    if (size) {
+      i += r;
+      if (i > 63) return IMG_INTERNAL_DEFECT;
+      uint32_t bits = 0;
+      JPEG_TRY(get_bits(c, size, &bits));
+      if (block) block[kJpegZigzag[i]] = static_cast<int16_t>(extend(bits, size) * q[i]);
+      i += 1;
+    } else if (r == 15) {
+      if (i + 15 >= 64) return IMG_INTERNAL_DEFECT;
+      i += 16;
+    } else {
+      break;
+    }
+  }
+  return IMG_SUCCESS;
+}
+
+inline int restart_check(JpegDecoder* c) {
+  if (c->restart_interval != 0 && c->mcus_since_restart == c->restart_interval) return jpeg_process_restart(c);
+  return IMG_SUCCESS;
+}
+
+// Drops what the bit buffer holds and loads the four bytes after a marker.
+int reload_after_marker(JpegDecoder* c) {
+  c->pending_marker = 0;
+  JPEG_TRY(get_bits(c, c->bit_count, nullptr));
+  return get_bits(c, 16, nullptr);
+}
+
+}  // namespace
+
+int jpeg_get_bits(JpegDecoder* c, int n, uint32_t* value) { return get_bits(c, n, value); }
+
+int jpeg_start_bits(JpegDecoder* c) {
+  c->bit_buf = 0;
+  c->bit_count = 16;
+  c->pending_marker = 0;
+  JPEG_TRY(jpeg_get_bits(c, 16, nullptr));
+  return jpeg_get_bits(c, 16, nullptr);
+}
+
+int jpeg_build_huffman_table(HuffmanTable* t) {
+  uint8_t lengths[256];
+  uint16_t codes[256];
+  int total = 0;
+  for (int len = 1; len <= 16; ++len) {
+    for (int j = 0; j < t->counts[len - 1]; ++j) {
+      if (total == 256) return IMG_INTERNAL_DEFECT;
+      lengths[total++] = static_cast<uint8_t>(len);
+    }
+  }
+  uint32_t code = 0;
+  for (int i = 0, len = 1; len <= 16; ++len) {
+    for (int j = 0; j < t->counts[len - 1]; ++j) codes[i++] = static_cast<uint16_t>(code++);
+    if (code >= (1u << len)) return IMG_INTERNAL_DEFECT;  // over-full, or an all-ones code
+    code <<= 1;
+  }
+
+  // Built aside, so that a table too big for the tree leaves the old one.
+  uint8_t code_length[256] = {};
+  int16_t lookup[256] = {};
+  int16_t tree[512] = {};
+  int nodes = 0;
+  for (int i = 0; i < total; ++i) {
+    uint8_t symbol = t->values[i];
+    int len = lengths[i];
+    uint32_t cd = codes[i];
+    code_length[symbol] = static_cast<uint8_t>(len);
+    if (len <= 8) {
+      uint32_t first = cd << (8 - len);
+      for (uint32_t e = 0; e < (1u << (8 - len)); ++e) lookup[first + e] = symbol;
+      continue;
+    }
+    int16_t* entry = &lookup[cd >> (len - 8)];
+    for (int b = len - 9; b >= 0; --b) {
+      if (*entry == 0) {
+        if (nodes == 256) return IMG_INTERNAL_DEFECT;  // the tree has 256 nodes
+        *entry = static_cast<int16_t>(-(2 * nodes + 1));
+        ++nodes;
+      } else if (*entry > 0) {
+        return IMG_INTERNAL_DEFECT;
+      }
+      int k = (-*entry - 1) / 2;
+      entry = &tree[2 * k + (((cd >> b) & 1) ? 0 : 1)];
+    }
+    *entry = symbol;
+  }
+  std::memcpy(t->code_length, code_length, sizeof code_length);
+  std::memcpy(t->lookup, lookup, sizeof lookup);
+  std::memcpy(t->tree, tree, sizeof tree);
+  return IMG_SUCCESS;
+}
+
+int jpeg_decode_huffman(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol) { return decode_symbol(c, t, symbol); }
+
+int jpeg_skip_mcu(JpegDecoder* c) {
+  JPEG_TRY(restart_check(c));
+  for (int b = 0; b < c->blocks_per_mcu; ++b) JPEG_TRY(decode_block(c, c->comp[c->block_comp[b]], nullptr));
+  c->mcus_since_restart += 1;
+  return IMG_SUCCESS;
+}
+
+int jpeg_skip_mcu_row(JpegDecoder* c) {
+  for (int m = 0; m < c->mcus_per_row; ++m) JPEG_TRY(jpeg_skip_mcu(c));
+  return IMG_SUCCESS;
+}
+
+int jpeg_decode_mcu_row(JpegDecoder* c) {
+  std::memset(c->coef, 0, c->blocks_per_region_row * 64 * sizeof(int16_t));
+  for (int m = 0; m < c->mcus_left; ++m) JPEG_TRY(jpeg_skip_mcu(c));
+  int16_t* block = c->coef;
+  for (int m = 0; m < c->mcus_in_region; ++m) {
+    JPEG_TRY(restart_check(c));
+    for (int b = 0; b < c->blocks_per_mcu; ++b, block += 64)
+      JPEG_TRY(decode_block(c, c->comp[c->block_comp[b]], block));
+    c->mcus_since_restart += 1;
+  }
+  for (int m = 0; m < c->mcus_right; ++m) JPEG_TRY(jpeg_skip_mcu(c));
+  return IMG_SUCCESS;
+}
+
+int jpeg_process_restart(JpegDecoder* c) {
+  if (c->pending_marker != 0xD0 + c->expected_rst) return IMG_CORRUPT_IMAGE;
+  JPEG_TRY(reload_after_marker(c));
+  for (int i = 0; i < c->ns; ++i) c->comp[c->scan_comp[i]].dc_pred = 0;
+  c->mcus_since_restart = 0;
+  c->expected_rst = static_cast<uint8_t>((c->expected_rst + 1) & 7);
+  return IMG_SUCCESS;
+}
+
+int jpeg_seek_restart_rows(JpegDecoder* c, uint16_t* rows_skipped) {
+  *rows_skipped = 0;
+  if (c->mcus_per_row == 0 || c->restart_interval % c->mcus_per_row != 0) return IMG_CORRUPT_IMAGE;
+  uint32_t rows_per_interval = c->restart_interval / c->mcus_per_row;
+  uint32_t intervals = c->rows_above / rows_per_interval;
+  if (intervals == 0) return IMG_SUCCESS;
+  for (uint32_t i = 0; i < intervals; ++i) {
+    uint8_t want = static_cast<uint8_t>(0xD0 + (i & 7)), code = 0;
+    do {
+      // The bit reader may already hold the first interval's marker.
+      if (c->pending_marker) {
+        code = c->pending_marker;
+        c->pending_marker = 0;
+      } else {
+        JPEG_TRY(jpeg_next_marker(c->src, &code));
+      }
+    } while (code != want);
+  }
+  c->expected_rst = static_cast<uint8_t>(intervals & 7);
+  JPEG_TRY(reload_after_marker(c));
+  for (int i = 0; i < c->ns; ++i) c->comp[c->scan_comp[i]].dc_pred = 0;
+  c->mcus_since_restart = 0;
+  *rows_skipped = static_cast<uint16_t>(intervals * rows_per_interval);
+  return IMG_SUCCESS;
+}

@@ -1,0 +1,323 @@
+// Entropy decoding: Huffman tables, the bit reader, block coding errors and
+// restart markers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "tvapp/media/imaging/img_decode.h"
+#include "tvapp/media/imaging/img_status.h"
+#include "tvapp/media/imaging/img_test_support.h"
+
+namespace {
+
+using namespace imgtest;
+
+// A decoder context reading bytes held in memory.
+class BitSource {
+ public:
+  explicit BitSource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+    EXPECT_EQ(reader_create(kReaderPlain, -1, &reader_), 0);
+    reader_->file = fmemopen(bytes_.data(), bytes_.size(), "rb");
+    EXPECT_EQ(jpeg_open(&c, reader_, 0), 0);
+    EXPECT_EQ(jpeg_start_bits(&c), 0);
+  }
+  ~BitSource() {
+    jpeg_close(&c);
+    reader_destroy(reader_);
+  }
+  uint32_t bits(int n) {
+    uint32_t v = 0;
+    EXPECT_EQ(jpeg_get_bits(&c, n, &v), 0);
+    return v;
+  }
+  JpegDecoder c{};
+
+ private:
+  std::vector<uint8_t> bytes_;
+  FileReader* reader_ = nullptr;
+};
+
+HuffmanTable table(const std::vector<int>& counts_by_length, int first_symbol = 0) {
+  HuffmanTable t{};
+  int n = 0;
+  for (size_t l = 0; l < counts_by_length.size() && l < 16; ++l) {
+    t.counts[l] = static_cast<uint8_t>(counts_by_length[l]);
+    for (int k = 0; k < counts_by_length[l]; ++k, ++n) t.values[n] = static_cast<uint8_t>(first_symbol + n);
+  }
+  return t;
+}
+
+TEST(JpegEntropy, HuffmanTableChecks) {
+  struct TableCase {
+    const char* what;
+    std::vector<int> counts;
+    int status;
+  };
+  std::vector<int> tree_overflow(16, 0);
+  tree_overflow[14] = 2;    // two codes of 15 bits
+  tree_overflow[15] = 253;  // and 253 of 16: 261 tree nodes
+  std::vector<int> tree_full(16, 0);
+  tree_full[15] = 255;  // 255 codes of 16 bits fit
+  const TableCase cases[] = {
+      {"one code more than fits", {2}, IMG_INTERNAL_DEFECT},
+      {"an all-ones code", {1, 2}, IMG_INTERNAL_DEFECT},
+      {"a full prefix", {1, 1}, 0},
+      {"no codes", {}, 0},
+      {"a code of every length", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
+      {"more nodes than the tree has", tree_overflow, IMG_INTERNAL_DEFECT},
+      {"255 codes of 16 bits", tree_full, 0},
+  };
+  for (const TableCase& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    HuffmanTable t = table(tc.counts);
+    EXPECT_EQ(jpeg_build_huffman_table(&t), tc.status);
+  }
+  // A table that fails leaves the structures built before.
+  HuffmanTable t = table({0, 3});
+  ASSERT_EQ(jpeg_build_huffman_table(&t), 0);
+  HuffmanTable before = t;
+  std::memset(t.counts, 0, sizeof t.counts);
+  t.counts[14] = 2;
+  t.counts[15] = 253;
+  EXPECT_EQ(jpeg_build_huffman_table(&t), IMG_INTERNAL_DEFECT);
+  EXPECT_EQ(std::memcmp(t.lookup, before.lookup, sizeof t.lookup), 0);
+  EXPECT_EQ(std::memcmp(t.code_length, before.code_length, sizeof t.code_length), 0);
+}
+
+TEST(JpegEntropy, ShortAndLongCodes) {
+  // Symbol L has the code of L - 1 one bits and a zero, L = 1..16.
+  HuffmanTable t = table({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 1);
+  ASSERT_EQ(jpeg_build_huffman_table(&t), 0);
+  EXPECT_EQ(t.code_length[16], 16);
+  EXPECT_LT(t.lookup[0xFF], 0);  // a tree node
+  JpegWriterForTests w;  // stuffs the 0xFF bytes
+  w.put_bits(0xFFFE, 16);
+  w.put_bits(0, 1);
+  w.put_bits(0x1FE, 9);
+  w.put_bits(0x6, 3);
+  w.put_bits(0xFFFE, 16);
+  w.put_bits(0, 32);
+  BitSource s(w.bytes);
+  for (int want : {16, 1, 9, 3, 16}) {
+    uint8_t symbol = 0;
+    ASSERT_EQ(jpeg_decode_huffman(&s.c, &t, &symbol), 0);
+    EXPECT_EQ(symbol, want);
+  }
+}
+
+TEST(JpegEntropy, UndefinedCodesDecodeAsSymbolZero) {
+  HuffmanTable t = table({0, 3}, 5);  // 00, 01, 10 for symbols 5, 6, 7
+  t.values[0] = 0;                    // symbol 0 has the code 00
+  ASSERT_EQ(jpeg_build_huffman_table(&t), 0);
+  BitSource s({0xC0, 0x00, 0x00, 0x00, 0x00});  // 11 is no code
+  uint8_t symbol = 9;
+  ASSERT_EQ(jpeg_decode_huffman(&s.c, &t, &symbol), 0);
+  EXPECT_EQ(symbol, 0);
+  EXPECT_EQ(s.bits(6), 0u);  // the two bits of symbol 0's code were taken
+
+  HuffmanTable empty = table({});
+  ASSERT_EQ(jpeg_build_huffman_table(&empty), 0);
+  BitSource e({0xA5, 0x5A, 0x00, 0x00});
+  ASSERT_EQ(jpeg_decode_huffman(&e.c, &empty, &symbol), 0);
+  EXPECT_EQ(symbol, 0);
+  EXPECT_EQ(e.bits(8), 0xA5u);  // nothing was taken
+}
+
+TEST(JpegEntropy, BitReader) {
+  BitSource s({0x12, 0xFF, 0x00, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x00, 0x00, 0x00, 0x00});
+  EXPECT_EQ(s.bits(4), 0x1u);
+  EXPECT_EQ(s.bits(4), 0x2u);
+  EXPECT_EQ(s.bits(8), 0xFFu);  // a stuffed zero makes one data byte
+  EXPECT_EQ(s.bits(16), 0x3456u);
+  EXPECT_EQ(s.bits(0), 0u);
+  EXPECT_EQ(s.bits(3), 0x3u);
+  EXPECT_EQ(s.bits(13), 0x189Au);
+
+  // A marker stays pending and the data goes on as one bits; fill bytes
+  // before it are passed.
+  BitSource m({0xAB, 0xCD, 0xFF, 0xFF, 0xFF, 0xD3, 0x11, 0x22});
+  EXPECT_EQ(m.bits(16), 0xABCDu);
+  EXPECT_EQ(m.c.pending_marker, 0xD3);
+  EXPECT_EQ(m.bits(16), 0xFFFFu);
+  EXPECT_EQ(m.bits(12), 0xFFFu);
+
+  // The stream ending inside the data gives "FileRead failed".
+  BitSource end({0x01, 0x02, 0x03, 0x04});
+  uint32_t v = 0;
+  EXPECT_EQ(jpeg_get_bits(&end.c, 8, &v), 0);
+  EXPECT_EQ(v, 0x01u);
+  EXPECT_EQ(jpeg_get_bits(&end.c, 16, &v), IMG_FILE_READ_FAILED);
+}
+
+// One grey 8x8 block whose coding `entropy` writes.
+std::string one_block(const char* name, void (*entropy)(JpegWriterForTests& w)) {
+  JpegWriterForTests w;
+  w.soi();
+  w.dqt(0, 1);
+  w.dht_standard();
+  w.sof0(8, 8, {0x11});
+  w.sos(1);
+  entropy(w);
+  w.flush_bits();
+  w.eoi();
+  write_file(variants_dir() + "/" + name, w.bytes);
+  return variant(name);
+}
+
+int decode_status(const std::string& target) {
+  DecodeOptions o;
+  o.kind = kImageViewThumbnail;
+  o.view_width = 8;
+  o.view_height = 8;
+  return decode(target, o).result();
+}
+
+TEST(JpegEntropy, BlockCodingErrors) {
+  struct BlockCase {
+    const char* name;
+    void (*entropy)(JpegWriterForTests& w);
+    int status;
+  };
+  const BlockCase cases[] = {
+      {"zrl48.jpg",
+       [](JpegWriterForTests& w) {
+         w.dc(0);
+         for (int k = 1; k < 48; ++k) w.ac(0, 1);
+         w.zrl();  // fills the rest of the block
+       },
+       0},
+      {"zrl49.jpg",
+       [](JpegWriterForTests& w) {
+         w.dc(0);
+         for (int k = 1; k < 49; ++k) w.ac(0, 1);
+         w.zrl();
+       },
+       IMG_INTERNAL_DEFECT},
+      {"run64.jpg",
+       [](JpegWriterForTests& w) {
+         w.dc(0);
+         for (int k = 1; k < 63; ++k) w.ac(0, 1);
+         w.ac(1, 1);  // lands on position 64
+       },
+       IMG_INTERNAL_DEFECT},
+      {"full.jpg",
+       [](JpegWriterForTests& w) {
+         w.dc(-2047);
+         for (int k = 1; k < 64; ++k) w.ac(0, k & 1 ? 1023 : -1023);
+       },
+       0},
+      {"dc11.jpg", [](JpegWriterForTests& w) { w.dc(2047); w.eob(); }, 0},
+      {"dc12.jpg",
+       [](JpegWriterForTests& w) {
+         w.put_bits(12, 5);  // a DC category of 12
+         w.put_bits(0xABC, 12);
+         w.eob();
+       },
+       IMG_CORRUPT_IMAGE},
+  };
+  for (const BlockCase& bc : cases) {
+    SCOPED_TRACE(bc.name);
+    EXPECT_EQ(decode_status(one_block(bc.name, bc.entropy)), bc.status);
+  }
+}
+
+// A grey picture 10 MCUs wide and 2 high with a restart interval of 2 MCUs
+// carries RST0..RST7 and RST0 again.
+std::vector<uint8_t> restart_picture(uint16_t interval) {
+  return craft_jpeg(CraftedImage{80, 16, {0x11}, interval, 1}, [](int, long b, int16_t* zz, void*) {
+    zz[0] = static_cast<int16_t>(b * 50 % 300 - 150);
+    zz[1] = static_cast<int16_t>(b % 3);
+  });
+}
+
+std::vector<size_t> restart_positions(const std::vector<uint8_t>& bytes) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] >= 0xD0 && bytes[i + 1] <= 0xD7) at.push_back(i);
+  return at;
+}
+
+TEST(JpegEntropy, RestartMarkersInSequence) {
+  std::vector<uint8_t> plain = restart_picture(0), with = restart_picture(2);
+  std::vector<size_t> markers = restart_positions(with);
+  ASSERT_EQ(markers.size(), 9u);
+  EXPECT_EQ(with[markers[8] + 1], 0xD0);
+  write_file(variants_dir() + "/rst_plain.jpg", plain);
+  write_file(variants_dir() + "/rst_good.jpg", with);
+  DecodeOptions o;
+  Decoded a = decode(variant("rst_plain.jpg"), o), b = decode(variant("rst_good.jpg"), o);
+  ASSERT_EQ(a.status, 0);
+  ASSERT_EQ(b.status, 0);
+  EXPECT_TRUE(a.picture == b.picture);
+
+  std::vector<uint8_t> swapped = with;
+  swapped[markers[1] + 1] = 0xD2;  // RST2 where RST1 is due
+  write_file(variants_dir() + "/rst_swapped.jpg", swapped);
+  EXPECT_EQ(decode(variant("rst_swapped.jpg"), o).status, IMG_CORRUPT_IMAGE);
+
+  std::vector<uint8_t> missing = with;
+  missing.erase(missing.begin() + static_cast<long>(markers[3]), missing.begin() + static_cast<long>(markers[3] + 2));
+  write_file(variants_dir() + "/rst_missing.jpg", missing);
+  EXPECT_EQ(decode(variant("rst_missing.jpg"), o).status, IMG_CORRUPT_IMAGE);
+}
+
+// Intervals of one byte each: the bit reader has already met the first
+// restart marker when the seek above a region begins.
+TEST(JpegEntropy, RestartSeekTakesAPendingMarker) {
+  JpegWriterForTests w;
+  w.soi();
+  w.dqt(0, 1);
+  std::vector<uint8_t> one_code = {0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00};
+  w.segment(0xC4, one_code);  // DC: symbol 0 is the code 0
+  one_code[0] = 0x10;
+  w.segment(0xC4, one_code);  // AC: end of block is the code 0
+  w.sof0(16, 64, {0x11});
+  w.dri(2);  // one MCU row
+  w.sos(1);
+  for (int row = 0; row < 8; ++row) {
+    if (row) w.restart(row - 1);
+    w.put_bits(0, 4);  // two blocks of DC 0 and end of block
+  }
+  w.flush_bits();
+  w.eoi();
+  write_file(variants_dir() + "/tiny_intervals.jpg", w.bytes);
+  for (int top : {0, 8, 16, 40}) {
+    SCOPED_TRACE(top);
+    RenderRequest q{0, 0, 0, top, 0, 0, 0};
+    DecodeOptions o;
+    o.request = &q;
+    Decoded d = decode(variant("tiny_intervals.jpg"), o);
+    ASSERT_EQ(d.status, 0);
+    ASSERT_EQ(d.height, 64u - static_cast<uint32_t>(top));
+    Image y = d.y();
+    for (uint8_t v : y.px) ASSERT_EQ(v, 128);
+  }
+}
+
+// A scan component naming a table that does not exist, or a table number
+// above 3, is refused before any data is decoded.
+TEST(JpegEntropy, MissingTables) {
+  struct TableCase {
+    const char* name;
+    uint8_t selectors;
+    int status;
+  };
+  const TableCase cases[] = {{"sel00.jpg", 0x00, 0}, {"sel01.jpg", 0x01, IMG_CORRUPT_IMAGE},
+                             {"sel50.jpg", 0x50, IMG_CORRUPT_IMAGE}, {"sel0f.jpg", 0x0F, IMG_CORRUPT_IMAGE}};
+  for (const TableCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    std::vector<uint8_t> bytes = craft_jpeg(CraftedImage{16, 16, {0x11}, 0, 1});
+    for (size_t i = 0; i + 5 < bytes.size(); ++i) {
+      if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
+        bytes[i + 6] = tc.selectors;  // the first scan component's table selectors
+        break;
+      }
+    }
+    write_file(variants_dir() + "/" + tc.name, bytes);
+    EXPECT_EQ(decode_status(variant(tc.name)), tc.status);
+  }
+}
+
+}  // namespace

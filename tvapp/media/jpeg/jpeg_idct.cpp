@@ -1,0 +1,271 @@
+// Scaled inverse DCT and block output of the JPEG decoder: every 8x8 block of
+// an MCU row is transformed straight into a block of W x H samples, W and H
+// being N or 2N at the scale N/8, so that the picture comes out at its
+// output size with the chroma on the luma grid.
+//
+// A transform is a column pass of H points over the first min(W, 8)
+// coefficient columns, descaled by 11 bits into a work array with 2
+// fraction bits, and a row pass of W points over each work row, descaled by
+// 18 bits, 128 added and clamped. Sizes of 2 and fewer points in one
+// direction have exact short forms, and a column or row without AC terms is
+// flat; both give what the full computation gives.
+#include <cstring>
+
+#include "tvapp/media/imaging/img_status.h"
+#include "tvapp/media/jpeg/jpeg_decoder.h"
+#include "tvapp/media/jpeg/jpeg_idct_kernels.h"
+
+namespace {
+
+using jpeg_kernels::u32;
+
+inline uint8_t clamp_sample(int32_t v) {
+  v += 128;
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Rounds and shifts a scaled result down; the sum wraps like the kernels.
+inline int32_t descale(u32 v, int bits) { return static_cast<int32_t>(v + (1u << (bits - 1))) >> bits; }
+
+inline u32 coef_at(const int16_t* coef, int i) { return static_cast<u32>(static_cast<int32_t>(coef[i])); }
+
+template <int N>
+inline void kernel(const u32* x, u32* o) {
+  if constexpr (N == 1) jpeg_kernels::idct1d_1(x, o);
+  else if constexpr (N == 2) jpeg_kernels::idct1d_2(x, o);
+  else if constexpr (N == 3) jpeg_kernels::idct1d_3(x, o);
+  else if constexpr (N == 4) jpeg_kernels::idct1d_4(x, o);
+  else if constexpr (N == 5) jpeg_kernels::idct1d_5(x, o);
+  else if constexpr (N == 6) jpeg_kernels::idct1d_6(x, o);
+  else if constexpr (N == 7) jpeg_kernels::idct1d_7(x, o);
+  else if constexpr (N == 8) jpeg_kernels::idct1d_8(x, o);
+  else if constexpr (N == 9) jpeg_kernels::idct1d_9(x, o);
+  else if constexpr (N == 10) jpeg_kernels::idct1d_10(x, o);
+  else if constexpr (N == 11) jpeg_kernels::idct1d_11(x, o);
+  else if constexpr (N == 12) jpeg_kernels::idct1d_12(x, o);
+  else if constexpr (N == 13) jpeg_kernels::idct1d_13(x, o);
+  else if constexpr (N == 14) jpeg_kernels::idct1d_14(x, o);
+  else if constexpr (N == 15) jpeg_kernels::idct1d_15(x, o);
+  else jpeg_kernels::idct1d_16(x, o);
+}
+
+template <int W, int H>
+void transform(const int16_t* coef, uint8_t* out, int stride) {
+  constexpr int kCols = W < 8 ? W : 8;
+  constexpr int kTaps = H < 8 ? H : 8;
+  int32_t ws[H][kCols];
+  for (int col = 0; col < kCols; ++col) {
+    u32 x[8] = {};
+    bool ac = false;
+    for (int k = 0; k < kTaps; ++k) {
+      x[k] = coef_at(coef, k * 8 + col);
+      ac = ac || (k > 0 && x[k] != 0);
+    }
+    if (!ac) {  // a flat column: DC with its 2 fraction bits in every row
+      int32_t dc = descale(x[0] << jpeg_kernels::kConstBits, 11);
+      for (int n = 0; n < H; ++n) ws[n][col] = dc;
+      continue;
+    }
+    u32 o[H];
+    kernel<H>(x, o);
+    for (int n = 0; n < H; ++n) ws[n][col] = descale(o[n], 11);
+  }
+  for (int n = 0; n < H; ++n, out += stride) {
+    u32 x[8] = {};
+    bool ac = false;
+    for (int k = 0; k < kCols; ++k) {
+      x[k] = static_cast<u32>(ws[n][k]);
+      ac = ac || (k > 0 && x[k] != 0);
+    }
+    if (!ac) {  // a flat row
+      std::memset(out, clamp_sample(descale(x[0] << jpeg_kernels::kConstBits, 18)), W);
+      continue;
+    }
+    u32 o[W];
+    kernel<W>(x, o);
+    for (int m = 0; m < W; ++m) out[m] = clamp_sample(descale(o[m], 18));
+  }
+}
+
+void idct_1x1(const int16_t* coef, uint8_t* out, int) { out[0] = clamp_sample((coef[0] + 4) >> 3); }
+
+void idct_2x1(const int16_t* coef, uint8_t* out, int) {
+  int32_t c0 = coef[0], c1 = coef[1];
+  out[0] = clamp_sample((c0 + c1 + 4) >> 3);
+  out[1] = clamp_sample((c0 - c1 + 4) >> 3);
+}
+
+void idct_1x2(const int16_t* coef, uint8_t* out, int stride) {
+  int32_t c0 = coef[0], c1 = coef[8];
+  out[0] = clamp_sample((c0 + c1 + 4) >> 3);
+  out[stride] = clamp_sample((c0 - c1 + 4) >> 3);
+}
+
+void idct_2x2(const int16_t* coef, uint8_t* out, int stride) {
+  int32_t c00 = coef[0], c01 = coef[1], c10 = coef[8], c11 = coef[9];
+  int32_t top0 = c00 + c10, top1 = c01 + c11, bottom0 = c00 - c10, bottom1 = c01 - c11;
+  out[0] = clamp_sample((top0 + top1 + 4) >> 3);
+  out[1] = clamp_sample((top0 - top1 + 4) >> 3);
+  out[stride] = clamp_sample((bottom0 + bottom1 + 4) >> 3);
+  out[stride + 1] = clamp_sample((bottom0 - bottom1 + 4) >> 3);
+}
+
+// 4 wide, 2 high: unscaled two-point columns, a 4-point row pass descaled by 16.
+void idct_4x2(const int16_t* coef, uint8_t* out, int stride) {
+  u32 rows[2][8] = {};
+  for (int col = 0; col < 4; ++col) {
+    u32 a = coef_at(coef, col), b = coef_at(coef, 8 + col);
+    rows[0][col] = a + b;
+    rows[1][col] = a - b;
+  }
+  for (int n = 0; n < 2; ++n, out += stride) {
+    u32 o[4];
+    jpeg_kernels::idct1d_4(rows[n], o);
+    for (int m = 0; m < 4; ++m) out[m] = clamp_sample(descale(o[m], 16));
+  }
+}
+
+// 2 wide, 4 high: 4-point columns kept at 13-bit scale, a 2-point row pass
+// descaled by 16.
+void idct_2x4(const int16_t* coef, uint8_t* out, int stride) {
+  u32 cols[2][4];
+  for (int col = 0; col < 2; ++col) {
+    u32 x[8] = {coef_at(coef, col), coef_at(coef, 8 + col), coef_at(coef, 16 + col), coef_at(coef, 24 + col)};
+    jpeg_kernels::idct1d_4(x, cols[col]);
+  }
+  for (int n = 0; n < 4; ++n, out += stride) {
+    out[0] = clamp_sample(descale(cols[0][n] + cols[1][n], 16));
+    out[1] = clamp_sample(descale(cols[0][n] - cols[1][n], 16));
+  }
+}
+
+using Transform = void (*)(const int16_t* coef, uint8_t* out, int stride);
+
+Transform transform_for(uint16_t code) {
+  switch (code) {
+    case 0x0101: return idct_1x1;
+    case 0x0202: return idct_2x2;
+    case 0x0303: return transform<3, 3>;
+    case 0x0404: return transform<4, 4>;
+    case 0x0505: return transform<5, 5>;
+    case 0x0606: return transform<6, 6>;
+    case 0x0707: return idct_7x7;
+    case 0x0808: return idct_8x8;
+    case 0x0909: return idct_9x9;
+    case 0x0A0A: return idct_10x10;
+    case 0x0B0B: return idct_11x11;
+    case 0x0C0C: return idct_12x12;
+    case 0x0D0D: return idct_13x13;
+    case 0x0E0E: return idct_14x14;
+    case 0x0F0F: return idct_15x15;
+    case 0x1010: return idct_16x16;
+    case 0x0201: return idct_2x1;
+    case 0x0402: return idct_4x2;
+    case 0x0603: return transform<6, 3>;
+    case 0x0804: return transform<8, 4>;
+    case 0x0A05: return idct_10x5;
+    case 0x0C06: return idct_12x6;
+    case 0x0E07: return idct_14x7;
+    case 0x1008: return idct_16x8;
+    case 0x0102: return idct_1x2;
+    case 0x0204: return idct_2x4;
+    case 0x0306: return transform<3, 6>;
+    case 0x0408: return transform<4, 8>;
+    case 0x050A: return transform<5, 10>;
+    case 0x060C: return idct_6x12;
+    case 0x070E: return idct_7x14;
+    case 0x0810: return idct_8x16;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void idct_6x12(const int16_t* coef, uint8_t* out, int stride) { transform<6, 12>(coef, out, stride); }
+void idct_7x7(const int16_t* coef, uint8_t* out, int stride) { transform<7, 7>(coef, out, stride); }
+void idct_7x14(const int16_t* coef, uint8_t* out, int stride) { transform<7, 14>(coef, out, stride); }
+void idct_8x8(const int16_t* coef, uint8_t* out, int stride) { transform<8, 8>(coef, out, stride); }
+void idct_8x16(const int16_t* coef, uint8_t* out, int stride) { transform<8, 16>(coef, out, stride); }
+void idct_9x9(const int16_t* coef, uint8_t* out, int stride) { transform<9, 9>(coef, out, stride); }
+void idct_10x5(const int16_t* coef, uint8_t* out, int stride) { transform<10, 5>(coef, out, stride); }
+void idct_10x10(const int16_t* coef, uint8_t* out, int stride) { transform<10, 10>(coef, out, stride); }
+void idct_11x11(const int16_t* coef, uint8_t* out, int stride) { transform<11, 11>(coef, out, stride); }
+void idct_12x6(const int16_t* coef, uint8_t* out, int stride) { transform<12, 6>(coef, out, stride); }
+void idct_12x12(const int16_t* coef, uint8_t* out, int stride) { transform<12, 12>(coef, out, stride); }
+void idct_13x13(const int16_t* coef, uint8_t* out, int stride) { transform<13, 13>(coef, out, stride); }
+void idct_14x7(const int16_t* coef, uint8_t* out, int stride) { transform<14, 7>(coef, out, stride); }
+void idct_14x14(const int16_t* coef, uint8_t* out, int stride) { transform<14, 14>(coef, out, stride); }
+void idct_15x15(const int16_t* coef, uint8_t* out, int stride) { transform<15, 15>(coef, out, stride); }
+void idct_16x8(const int16_t* coef, uint8_t* out, int stride) { transform<16, 8>(coef, out, stride); }
+void idct_16x16(const int16_t* coef, uint8_t* out, int stride) { transform<16, 16>(coef, out, stride); }
+
+bool jpeg_idct(uint16_t code, const int16_t* coef, uint8_t* out, int stride) {
+  Transform t = transform_for(code);
+  if (!t) return false;
+  t(coef, out, stride);
+  return true;
+}
+
+int jpeg_output_component(JpegDecoder* c, int component) {
+  JpegComponent& k = c->comp[component];
+  k.block_x = 0;
+  k.block_y = 0;
+  int w = k.block_code >> 8, h = k.block_code & 0xFF;
+  // Enlarged chroma (N = 9..16) is transformed at N x N and doubled in place.
+  uint16_t code = k.block_code;
+  void (*doubler)(int, uint8_t*, int) = nullptr;
+  int n = 0;
+  if (w > 16 && h > 16) {
+    n = w / 2;
+    doubler = upsample_h2v2;
+  } else if (w > 16) {
+    n = h;
+    doubler = upsample_h2;
+  } else if (h > 16) {
+    n = w;
+    doubler = upsample_v2;
+  }
+  if (doubler) code = static_cast<uint16_t>(n << 8 | n);
+  Transform t = transform_for(code);
+  if (!t) return IMG_INTERNAL_DEFECT;
+
+  const int16_t* block = c->coef;
+  int stride = static_cast<int>(c->sample_stride);
+  for (int m = 0; m < c->mcus_in_region; ++m) {
+    for (int b = 0; b < c->blocks_per_mcu; ++b, block += 64) {
+      if (c->block_comp[b] != component) continue;
+      uint8_t* out = c->samples + k.block_y * c->sample_stride + k.block_x;
+      t(block, out, stride);
+      if (doubler) doubler(n, out, stride);
+      uint8_t steps = c->block_steps[b];
+      if (steps & kStepRight) k.block_x = static_cast<uint16_t>(k.block_x + w);
+      else if (steps & kStepLeft) k.block_x = static_cast<uint16_t>(k.block_x - w);
+      if (steps & kStepDown) k.block_y = static_cast<uint16_t>(k.block_y + h);
+      else if (steps & kStepUp) k.block_y = static_cast<uint16_t>(k.block_y - h);
+    }
+  }
+  return IMG_SUCCESS;
+}
+
+int32_t muldiv_round(int32_t a, int32_t b, int32_t c) {
+  if (c == 0) return 0;
+  auto in_range = [](int32_t v) { return v >= -32768 && v <= 32767; };
+  if (!in_range(a) || !in_range(b) || !in_range(c)) return -1;
+  int32_t p = a * b;
+  if (p == 0) return 0;
+  int32_t q = p / c, r = p % c;
+  if (2 * r >= c) q += 1;
+  return q;
+}
+
+uint32_t muldiv_ceil(uint32_t a, uint32_t b, uint32_t c) {
+  if (a > 65535 || b > 65535 || c == 0 || c > 65535) return 0xFFFFFFFFu;
+  uint32_t p = a * b;
+  if (p == 0) return 0;
+  return (p + c - 1) / c;
+}
+
+uint32_t muldiv_floor(uint32_t a, uint32_t b, uint32_t c) {
+  if (a > 65535 || b > 65535 || c == 0 || c > 65535) return 0xFFFFFFFFu;
+  return a * b / c;
+}
