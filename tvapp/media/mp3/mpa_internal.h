@@ -1,0 +1,66 @@
+// What the parts of the MPEG audio decoder share: the header tables, the
+// fixed-point helpers and the layer decoders' entries.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/media/mp3/mpeg_audio.h"
+
+// Subband samples and Layer III frequency lines are held as Q24 (value x
+// 2^24): seven bits above the Q31 range, so that the full-scale values of
+// the standard (scale factors up to 2.0, aliasing and window sums) never
+// leave the integer range; 2^-24 is 2^-9 of one 16-bit step.
+inline constexpr int kMpaSampleBits = 24;
+
+// Header tables.
+extern const uint16_t kMpaBitrate[3][3][15];   // [version][layer - 1][index], kbit/s
+extern const uint32_t kMpaSampleRate[3][3];    // [version][index], Hz
+uint32_t mpa_SamplesPerFrame(int layer, int version);
+
+// Wrapping arithmetic: sums that only hostile streams can overflow wrap
+// around instead of being undefined.
+inline int32_t mpa_add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t mpa_sub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t mpa_neg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+
+// a x c >> shift, rounded, for a constant c; the result wraps to 32 bits.
+inline int32_t mpa_mul_shift(int32_t a, int32_t c, int shift) {
+  int64_t p = static_cast<int64_t>(a) * c + (static_cast<int64_t>(1) << (shift - 1));
+  return static_cast<int32_t>(p >> shift);
+}
+// Q31 product: the 64-bit product's upper word shifted left by one.
+inline int32_t mpa_mul_q31(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>((static_cast<int64_t>(a) * b) >> 32) << 1);
+}
+inline int32_t mpa_saturate(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+// Layer decoders. They read the frame through ctx->header_reader (Layers I
+// and II) or the reservoir (Layer III) and leave subband samples (Q24,
+// slot by slot, 32 per slot) in ctx->unit, or mark the frame bad.
+void mpa_DecodeLayer1(MpegAudioContext* ctx);
+void mpa_DecodeLayer2(MpegAudioContext* ctx);
+// Reads the side information of the parsed frame and takes its main data
+// into the reservoir; marks the frame bad where the Layer III rules say so.
+void mpa_ReadLayer3SideInfo(MpegAudioContext* ctx);
+void mpa_DecodeLayer3Granule(MpegAudioContext* ctx, int granule);
+void mpa_ResetLayer3(MpegAudioContext* ctx);
+
+// Layer II table choice for a header: sblimit and allocation table set.
+void mpa_Layer2Limits(const MpaHeader& h, uint8_t* sblimit, uint8_t* table_set);
+
+// Synthesis of `slots` time slots of 32 subband samples (Q24) in place into
+// 32 PCM samples each (Q31, saturated).
+void mpa_Synthesize(MpaSynthHistory* history, int32_t* samples, int slots);
+void mpa_ResetSynthesis(MpaSynthHistory* history);
+
+// CRC over `bits` bits of the ring starting at an absolute bit position,
+// continuing `crc`.
+uint16_t mpa_CrcRing(const MpegAudioContext* ctx, uint16_t crc, uint32_t bit_pos, uint32_t bits);

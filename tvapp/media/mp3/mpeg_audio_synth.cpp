@@ -1,0 +1,149 @@
+// The polyphase synthesis filter bank shared by all three layers, and the
+// output stage: replay gain, scaling to 16 bits and interleaving.
+//
+// Matrixing: the 64 values V[i] = sum_k cos((16 + i)(2k + 1) pi / 64) S[k]
+// of one time slot all follow from the 32-point DCT-II c(n) = sum_k
+// cos(n (2k + 1) pi / 64) S[k]: V[i] = c(16 + i) for i < 16, V[16] = 0,
+// V[i] = -c(48 - i) for 17 <= i <= 47, V[48] = -c(0) and V[i] = -c(i - 48)
+// above. The history keeps c of the last 16 slots; each output sample is
+// the standard's 16-tap windowed sum, 8 taps from each of two phases, and
+// output j and output 32 - j use the same two c values of every slot.
+#include <cstring>
+
+#include "tvapp/media/mp3/mp3_tag.h"
+#include "tvapp/media/mp3/mpa_internal.h"
+#include "tvapp/media/mp3/mpa_math.h"
+
+namespace {
+
+#include "tvapp/media/mp3/mpa_synth_window.inc"
+
+// 2 cos((2k + 1) pi / (2N)) in Q30 for the odd half of an N-point DCT-II.
+template <int N>
+struct DctTwiddle {
+  int32_t k[N / 2];
+  constexpr DctTwiddle() : k() {
+    for (int i = 0; i < N / 2; ++i) k[i] = mpa_math::q(2 * mpa_math::cos((2 * i + 1) * mpa_math::kPi / (2 * N)), 30);
+  }
+};
+template <int N>
+inline constexpr DctTwiddle<N> kTwiddle{};
+inline constexpr int32_t kCosQuarterPiQ30 = mpa_math::q(0.707106781186547524400844362104849039L, 30);
+
+// Unnormalised DCT-II, out[n] = sum_k x[k] cos(n (2k + 1) pi / (2N)), by
+// even/odd splitting: the even outputs are the half-size DCT-II of the sums
+// x[k] + x[N-1-k]; the odd ones follow from the half-size DCT-II of the
+// differences weighted by 2 cos((2k + 1) pi / 2N): E[m] = out[2m+1] +
+// out[2m-1], with out[-1] = out[1]. Every multiplier is at most 2.
+template <int N>
+inline void dct2(const int32_t* x, int32_t* out) {
+  if constexpr (N == 2) {
+    out[0] = mpa_add(x[0], x[1]);
+    out[1] = mpa_mul_shift(mpa_sub(x[0], x[1]), kCosQuarterPiQ30, 30);
+  } else {
+    constexpr int H = N / 2;
+    int32_t a[H], b[H], ea[H], eb[H];
+    for (int k = 0; k < H; ++k) {
+      a[k] = mpa_add(x[k], x[N - 1 - k]);
+      b[k] = mpa_mul_shift(mpa_sub(x[k], x[N - 1 - k]), kTwiddle<N>.k[k], 30);
+    }
+    dct2<H>(a, ea);
+    dct2<H>(b, eb);
+    int32_t odd = mpa_add(eb[0], 1) >> 1;
+    out[0] = ea[0];
+    out[1] = odd;
+    for (int m = 1; m < H; ++m) {
+      out[2 * m] = ea[m];
+      odd = mpa_sub(eb[m], odd);
+      out[2 * m + 1] = odd;
+    }
+  }
+}
+
+// The window arranged per output pair: for output j (1..15) and tap m,
+// {D[j+64m], -D[j+64m+32], -D[32-j+64m], -D[32-j+64m+32]}, applied to
+// c(16+j) of slot t-2m and c(16-j) of slot t-2m-1.
+struct SynthWindow {
+  int32_t pair[16][8][4];
+  int32_t first[8][2];  // output 0: D[64m], -D[64m+32]
+  int32_t middle[8];    // output 16: -D[64m+48]
+  constexpr SynthWindow() : pair(), first(), middle() {
+    for (int j = 1; j < 16; ++j)
+      for (int m = 0; m < 8; ++m) {
+        pair[j][m][0] = kMpaSynthWindow[j + 64 * m];
+        pair[j][m][1] = -kMpaSynthWindow[j + 64 * m + 32];
+        pair[j][m][2] = -kMpaSynthWindow[32 - j + 64 * m];
+        pair[j][m][3] = -kMpaSynthWindow[32 - j + 64 * m + 32];
+      }
+    for (int m = 0; m < 8; ++m) {
+      first[m][0] = kMpaSynthWindow[64 * m];
+      first[m][1] = -kMpaSynthWindow[64 * m + 32];
+      middle[m] = -kMpaSynthWindow[64 * m + 48];
+    }
+  }
+};
+inline constexpr SynthWindow kWindow{};
+
+// Q24 x (D x 2^16) sums to Q31: 24 + 16 - 31 = 9 bits.
+inline int32_t window_out(int64_t sum) { return mpa_saturate((sum + 256) >> 9); }
+
+void synthesize_slot(MpaSynthHistory* h, int32_t* io) {
+  uint32_t t = (h->newest + 1) & 15;
+  h->newest = t;
+  dct2<32>(io, h->slots[t]);
+  const int32_t* even[8];
+  const int32_t* odd[8];
+  for (int m = 0; m < 8; ++m) {
+    even[m] = h->slots[(t - 2 * m) & 15];
+    odd[m] = h->slots[(t - 2 * m - 1) & 15];
+  }
+  int64_t s0 = 0, s16 = 0;
+  for (int m = 0; m < 8; ++m) {
+    s0 += static_cast<int64_t>(kWindow.first[m][0]) * even[m][16] +
+          static_cast<int64_t>(kWindow.first[m][1]) * odd[m][16];
+    s16 += static_cast<int64_t>(kWindow.middle[m]) * odd[m][0];
+  }
+  io[0] = window_out(s0);
+  io[16] = window_out(s16);
+  for (int j = 1; j < 16; ++j) {
+    int64_t lo = 0, hi = 0;
+    const int32_t(*w)[4] = kWindow.pair[j];
+    for (int m = 0; m < 8; ++m) {
+      int64_t a = even[m][16 + j];
+      int64_t b = odd[m][16 - j];
+      lo += w[m][0] * a + w[m][1] * b;
+      hi += w[m][2] * a + w[m][3] * b;
+    }
+    io[j] = window_out(lo);
+    io[32 - j] = window_out(hi);
+  }
+}
+
+}  // namespace
+
+void mpa_ResetSynthesis(MpaSynthHistory* history) { std::memset(history, 0, sizeof *history); }
+
+void mpa_Synthesize(MpaSynthHistory* history, int32_t* samples, int slots) {
+  for (int s = 0; s < slots; ++s) synthesize_slot(history, samples + 32 * s);
+}
+
+// Replay gain, then the 16-bit interleaved output.
+void mpa_OutputUnit(MpegAudioContext* c) {
+  uint32_t n = c->unit_samples;
+  int channels = c->unit_channels;
+  const Mp3ReplayGain& gain = g_mp3_replay_gain;
+  if (gain.present && (gain.apply || gain.apply_second)) {
+    uint32_t factor = gain.factor;
+    for (int ch = 0; ch < channels; ++ch) {
+      int32_t* s = c->unit[ch];
+      for (uint32_t i = 0; i < n; ++i) s[i] = mpa_saturate((static_cast<int64_t>(s[i]) * factor) >> 23);
+    }
+  }
+  int16_t* out = c->output;
+  const int32_t* left = c->unit[0];
+  const int32_t* right = channels == 2 ? c->unit[1] : c->unit[0];
+  for (uint32_t i = 0; i < n; ++i) {
+    out[2 * i] = static_cast<int16_t>(left[i] >> 16);
+    out[2 * i + 1] = static_cast<int16_t>(right[i] >> 16);
+  }
+}
