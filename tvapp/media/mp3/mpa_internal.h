@@ -42,6 +42,23 @@ inline int32_t mpa_saturate(int64_t v) {
   return static_cast<int32_t>(v);
 }
 
+// The ring's bit reader for n = 1 to 32 bits, for the hot paths
+// (mpa_ReadBits is the same and also takes 0).
+inline uint32_t mpa_bits(const MpegAudioContext* ctx, MpaBitReader* r, int n) {
+  if (static_cast<int32_t>(r->end - r->pos) < n) {
+    r->overrun = 1;
+    r->pos = r->end;
+    return 0;
+  }
+  uint32_t mask = ctx->ring_wrap - 1;
+  uint32_t index = (r->pos >> 5) & mask;
+  uint32_t shift = r->pos & 31;
+  uint32_t v = ctx->ring[index] << shift;
+  if (shift + static_cast<uint32_t>(n) > 32) v |= ctx->ring[(index + 1) & mask] >> (32 - shift);
+  r->pos += static_cast<uint32_t>(n);
+  return v >> (32 - n);
+}
+
 // Layer decoders. They read the frame through ctx->header_reader (Layers I
 // and II) or the reservoir (Layer III) and leave subband samples (Q24,
 // slot by slot, 32 per slot) in ctx->unit, or mark the frame bad.

@@ -201,17 +201,7 @@ uint32_t mpa_CopyInput(MpegAudioContext* ctx) {
 
 uint32_t mpa_ReadBits(MpegAudioContext* ctx, MpaBitReader* r, int n) {
   if (n <= 0) return 0;
-  if (static_cast<int32_t>(r->end - r->pos) < n) {
-    r->overrun = 1;
-    r->pos = r->end;
-    return 0;
-  }
-  uint32_t mask = ctx->ring_wrap - 1;
-  uint32_t index = (r->pos >> 5) & mask;
-  uint64_t pair = (static_cast<uint64_t>(ctx->ring[index]) << 32) | ctx->ring[(index + 1) & mask];
-  uint32_t v = static_cast<uint32_t>((pair << (r->pos & 31)) >> (64 - n));
-  r->pos += static_cast<uint32_t>(n);
-  return v;
+  return mpa_bits(ctx, r, n);
 }
 
 uint32_t mpa_ReadBit(MpegAudioContext* ctx, MpaBitReader* r) { return mpa_ReadBits(ctx, r, 1); }

@@ -154,9 +154,9 @@ void mpa_DecodeLayer1(MpegAudioContext* c) {
   uint32_t alloc_start = r->pos;
   for (int sb = 0; sb < 32; ++sb) {
     if (sb < bound) {
-      for (int ch = 0; ch < nch; ++ch) s.allocation[ch][sb] = static_cast<uint8_t>(mpa_ReadBits(c, r, 4));
+      for (int ch = 0; ch < nch; ++ch) s.allocation[ch][sb] = static_cast<uint8_t>(mpa_bits(c, r, 4));
     } else {
-      uint8_t a = static_cast<uint8_t>(mpa_ReadBits(c, r, 4));
+      uint8_t a = static_cast<uint8_t>(mpa_bits(c, r, 4));
       s.allocation[0][sb] = s.allocation[1][sb] = a;
     }
   }
@@ -175,16 +175,16 @@ void mpa_DecodeLayer1(MpegAudioContext* c) {
       }
   for (int sb = 0; sb < 32; ++sb)
     for (int ch = 0; ch < nch; ++ch)
-      s.scalefactor[ch][0][sb] = s.allocation[ch][sb] ? static_cast<uint8_t>(mpa_ReadBits(c, r, 6)) : 63;
+      s.scalefactor[ch][0][sb] = s.allocation[ch][sb] ? static_cast<uint8_t>(mpa_bits(c, r, 6)) : 63;
 
   for (int slot = 0; slot < 12; ++slot) {
     for (int sb = 0; sb < 32; ++sb) {
       uint32_t code[2] = {0, 0};
       if (sb < bound) {
         for (int ch = 0; ch < nch; ++ch)
-          if (s.allocation[ch][sb]) code[ch] = mpa_ReadBits(c, r, s.allocation[ch][sb] + 1);
+          if (s.allocation[ch][sb]) code[ch] = mpa_bits(c, r, s.allocation[ch][sb] + 1);
       } else if (s.allocation[0][sb]) {
-        code[0] = code[1] = mpa_ReadBits(c, r, s.allocation[0][sb] + 1);
+        code[0] = code[1] = mpa_bits(c, r, s.allocation[0][sb] + 1);
       }
       for (int ch = 0; ch < nch; ++ch) {
         int a = s.allocation[ch][sb];
@@ -218,15 +218,15 @@ void mpa_DecodeLayer2(MpegAudioContext* c) {
     if (sb >= sblimit) {
       s.allocation[0][sb] = s.allocation[1][sb] = 0;
     } else if (sb < bound) {
-      for (int ch = 0; ch < nch; ++ch) s.allocation[ch][sb] = static_cast<uint8_t>(mpa_ReadBits(c, r, rows[sb].bits));
+      for (int ch = 0; ch < nch; ++ch) s.allocation[ch][sb] = static_cast<uint8_t>(mpa_bits(c, r, rows[sb].bits));
     } else {
-      uint8_t a = static_cast<uint8_t>(mpa_ReadBits(c, r, rows[sb].bits));
+      uint8_t a = static_cast<uint8_t>(mpa_bits(c, r, rows[sb].bits));
       s.allocation[0][sb] = s.allocation[1][sb] = a;
     }
   }
   for (int sb = 0; sb < sblimit; ++sb)
     for (int ch = 0; ch < nch; ++ch)
-      s.scfsi[ch][sb] = s.allocation[ch][sb] ? static_cast<uint8_t>(mpa_ReadBits(c, r, 2)) : 0;
+      s.scfsi[ch][sb] = s.allocation[ch][sb] ? static_cast<uint8_t>(mpa_bits(c, r, 2)) : 0;
   if (!h.protection_absent) {
     c->crc_computed = mpa_CrcRing(c, header_crc(h), alloc_start, r->pos - alloc_start);
     if (c->crc_computed != c->crc_read) {
@@ -241,18 +241,18 @@ void mpa_DecodeLayer2(MpegAudioContext* c) {
       if (sb < sblimit && s.allocation[ch][sb]) {
         switch (s.scfsi[ch][sb]) {
           case 0:
-            for (uint8_t& v : f) v = static_cast<uint8_t>(mpa_ReadBits(c, r, 6));
+            for (uint8_t& v : f) v = static_cast<uint8_t>(mpa_bits(c, r, 6));
             break;
           case 1:
-            f[0] = f[1] = static_cast<uint8_t>(mpa_ReadBits(c, r, 6));
-            f[2] = static_cast<uint8_t>(mpa_ReadBits(c, r, 6));
+            f[0] = f[1] = static_cast<uint8_t>(mpa_bits(c, r, 6));
+            f[2] = static_cast<uint8_t>(mpa_bits(c, r, 6));
             break;
           case 2:
-            f[0] = f[1] = f[2] = static_cast<uint8_t>(mpa_ReadBits(c, r, 6));
+            f[0] = f[1] = f[2] = static_cast<uint8_t>(mpa_bits(c, r, 6));
             break;
           default:
-            f[0] = static_cast<uint8_t>(mpa_ReadBits(c, r, 6));
-            f[1] = f[2] = static_cast<uint8_t>(mpa_ReadBits(c, r, 6));
+            f[0] = static_cast<uint8_t>(mpa_bits(c, r, 6));
+            f[1] = f[2] = static_cast<uint8_t>(mpa_bits(c, r, 6));
             break;
         }
       }
@@ -271,13 +271,13 @@ void mpa_DecodeLayer2(MpegAudioContext* c) {
         if (!a) continue;
         const QuantClass& q = kClass.v[rows[sb].cls[a]];
         if (q.grouped) {
-          uint32_t word = mpa_ReadBits(c, r, q.codeword_bits);
+          uint32_t word = mpa_bits(c, r, q.codeword_bits);
           for (uint32_t& v : code[ch]) {
             v = word % q.steps;
             word /= q.steps;
           }
         } else {
-          for (uint32_t& v : code[ch]) v = mpa_ReadBits(c, r, q.sample_bits);
+          for (uint32_t& v : code[ch]) v = mpa_bits(c, r, q.sample_bits);
         }
       }
       if (reads == 1 && nch == 2) std::memcpy(code[1], code[0], sizeof code[0]);

@@ -60,7 +60,8 @@ inline void dct2(const int32_t* x, int32_t* out) {
   }
 }
 
-// The window arranged per output pair: for output j (1..15) and tap m,
+// The window arranged per output pair, as D / 2 in Q31 (exact: every
+// coefficient is a multiple of 2^-16): for output j (1..15) and tap m,
 // {D[j+64m], -D[j+64m+32], -D[32-j+64m], -D[32-j+64m+32]}, applied to
 // c(16+j) of slot t-2m and c(16-j) of slot t-2m-1.
 struct SynthWindow {
@@ -68,51 +69,69 @@ struct SynthWindow {
   int32_t first[8][2];  // output 0: D[64m], -D[64m+32]
   int32_t middle[8];    // output 16: -D[64m+48]
   constexpr SynthWindow() : pair(), first(), middle() {
+    constexpr int32_t k = 1 << 14;  // D x 2^16 to D / 2 x 2^31
     for (int j = 1; j < 16; ++j)
       for (int m = 0; m < 8; ++m) {
-        pair[j][m][0] = kMpaSynthWindow[j + 64 * m];
-        pair[j][m][1] = -kMpaSynthWindow[j + 64 * m + 32];
-        pair[j][m][2] = -kMpaSynthWindow[32 - j + 64 * m];
-        pair[j][m][3] = -kMpaSynthWindow[32 - j + 64 * m + 32];
+        pair[j][m][0] = kMpaSynthWindow[j + 64 * m] * k;
+        pair[j][m][1] = -kMpaSynthWindow[j + 64 * m + 32] * k;
+        pair[j][m][2] = -kMpaSynthWindow[32 - j + 64 * m] * k;
+        pair[j][m][3] = -kMpaSynthWindow[32 - j + 64 * m + 32] * k;
       }
     for (int m = 0; m < 8; ++m) {
-      first[m][0] = kMpaSynthWindow[64 * m];
-      first[m][1] = -kMpaSynthWindow[64 * m + 32];
-      middle[m] = -kMpaSynthWindow[64 * m + 48];
+      first[m][0] = kMpaSynthWindow[64 * m] * k;
+      first[m][1] = -kMpaSynthWindow[64 * m + 32] * k;
+      middle[m] = -kMpaSynthWindow[64 * m + 48] * k;
     }
   }
 };
 inline constexpr SynthWindow kWindow{};
 
-// Q24 x (D x 2^16) sums to Q31: 24 + 16 - 31 = 9 bits.
-inline int32_t window_out(int64_t sum) { return mpa_saturate((sum + 256) >> 9); }
+// The history holds the matrixed values as Q26 (saturated at +-32): each
+// windowed tap is the upper word of a 32 x 32 product, Q26 x (D/2 in Q31)
+// giving Q24; 16 taps are summed in 32 bits (wrapping only for hostile
+// input), the truncation of the taps (half a step each on average) is made
+// good, and the sum is saturated to Q31.
+inline int32_t tap(int32_t v, int32_t w) { return static_cast<int32_t>((static_cast<int64_t>(v) * w) >> 32); }
+inline int32_t window_out(int32_t sum) {
+  constexpr int32_t kHigh = (INT32_MAX >> 7) - 8, kLow = (INT32_MIN >> 7) - 8;
+  if (sum > kHigh) return INT32_MAX;
+  if (sum < kLow) return INT32_MIN;
+  return (sum + 8) * 128;
+}
+inline int32_t to_q26(int32_t v) {
+  constexpr int32_t kLimit = INT32_MAX >> 2;
+  if (v > kLimit) v = kLimit;
+  if (v < -kLimit) v = -kLimit;
+  return v * 4;
+}
 
 void synthesize_slot(MpaSynthHistory* h, int32_t* io) {
-  uint32_t t = (h->newest + 1) & 15;
-  h->newest = t;
-  dct2<32>(io, h->slots[t]);
-  const int32_t* even[8];
-  const int32_t* odd[8];
+  // Slots are kept twice (at p and p + 16) so that the newest 16 always lie
+  // one after the other, newest last.
+  uint32_t p = (h->newest + 1) & 15;
+  h->newest = p;
+  int32_t c[32];
+  dct2<32>(io, c);
+  int32_t* a = h->slots[p];
+  int32_t* b = h->slots[p + 16];
+  for (int i = 0; i < 32; ++i) a[i] = b[i] = to_q26(c[i]);
+  const int32_t* t = b;  // slot t; slot t-k is t - 32k
+  int32_t s0 = 0, s16 = 0;
   for (int m = 0; m < 8; ++m) {
-    even[m] = h->slots[(t - 2 * m) & 15];
-    odd[m] = h->slots[(t - 2 * m - 1) & 15];
-  }
-  int64_t s0 = 0, s16 = 0;
-  for (int m = 0; m < 8; ++m) {
-    s0 += static_cast<int64_t>(kWindow.first[m][0]) * even[m][16] +
-          static_cast<int64_t>(kWindow.first[m][1]) * odd[m][16];
-    s16 += static_cast<int64_t>(kWindow.middle[m]) * odd[m][0];
+    s0 = mpa_add(s0, mpa_add(tap(t[16 - 64 * m], kWindow.first[m][0]), tap(t[16 - 32 - 64 * m], kWindow.first[m][1])));
+    s16 = mpa_add(s16, tap(t[-32 - 64 * m], kWindow.middle[m]));
   }
   io[0] = window_out(s0);
   io[16] = window_out(s16);
   for (int j = 1; j < 16; ++j) {
-    int64_t lo = 0, hi = 0;
+    const int32_t* even = t + 16 + j;
+    const int32_t* odd = t - 32 + 16 - j;
     const int32_t(*w)[4] = kWindow.pair[j];
+    int32_t lo = 0, hi = 0;
     for (int m = 0; m < 8; ++m) {
-      int64_t a = even[m][16 + j];
-      int64_t b = odd[m][16 - j];
-      lo += w[m][0] * a + w[m][1] * b;
-      hi += w[m][2] * a + w[m][3] * b;
+      int32_t x = even[-64 * m], y = odd[-64 * m];
+      lo = mpa_add(lo, mpa_add(tap(x, w[m][0]), tap(y, w[m][1])));
+      hi = mpa_add(hi, mpa_add(tap(x, w[m][2]), tap(y, w[m][3])));
     }
     io[j] = window_out(lo);
     io[32 - j] = window_out(hi);
