@@ -517,9 +517,7 @@ bool find_xing(FILE* f, uint32_t audio_start, uint32_t file_size, uint32_t* fram
   uint8_t buf[3000 + 12];
   std::fseek(f, static_cast<long>(audio_start), SEEK_SET);
   size_t got = std::fread(buf, 1, 3, f);
-  int64_t window = (got == 3 && !std::memcmp(buf, "ID3", 3)) ? 3000 : 100;
-  int64_t room = static_cast<int64_t>(file_size) - audio_start - 1;
-  if (window > room) window = room;
+  int32_t window = mp3_XingSearchWindow(got == 3 && !std::memcmp(buf, "ID3", 3), file_size, audio_start);
   if (window <= 0) return false;
   std::fseek(f, static_cast<long>(audio_start), SEEK_SET);
   size_t n = std::fread(buf, 1, static_cast<size_t>(window) + 11, f);
@@ -534,6 +532,12 @@ bool find_xing(FILE* f, uint32_t audio_start, uint32_t file_size, uint32_t* fram
 }
 
 }  // namespace
+
+int32_t mp3_XingSearchWindow(bool id3_identifier, uint32_t file_size, uint32_t audio_start) {
+  int64_t window = id3_identifier ? 3000 : 100;
+  int64_t room = static_cast<int64_t>(file_size) - audio_start - 1;  // signed: -1 when the file ends there
+  return static_cast<int32_t>(window < room ? window : room);
+}
 
 uint32_t mp3_ReplayGainFactor(int adjustment) {
   if (adjustment < -511) adjustment = -511;
@@ -593,21 +597,23 @@ int mp3_GetTag(Mp3TrackInfo* info, uint16_t* sample_rate) {
     }
   }
 
+  // Duration and bit rate from the first frame's header (none: nothing
+  // to go by), then from a Xing header's frame count.
   uint32_t rate = frames ? last.sample_rate : 0;
   uint64_t audio_bytes = info->size > info->audio_start ? info->size - info->audio_start : 0;
   if (frames) {
     uint32_t kbps = first.bitrate ? first.bitrate : 128;
     info->duration = static_cast<uint32_t>(audio_bytes * 8 / (static_cast<uint64_t>(kbps) * 1000));
     info->bitrate = first.bitrate * 1024;
-    uint32_t xing_frames = 0;
-    if (rate != 0 && find_xing(c->file, info->audio_start, info->size, &xing_frames)) {
-      uint64_t samples = static_cast<uint64_t>(xing_frames) * mpa_SamplesPerFrame(last.layer, last.version);
-      float seconds = static_cast<float>(samples) / static_cast<float>(rate);
-      info->duration = seconds >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(seconds);
-      if (info->duration > 0) {
-        uint64_t bps = audio_bytes * 8 / info->duration;
-        info->bitrate = static_cast<uint32_t>(bps * 1024 / 1000);
-      }
+  }
+  uint32_t xing_frames = 0;
+  if (find_xing(c->file, info->audio_start, info->size, &xing_frames) && rate != 0) {
+    uint64_t samples = static_cast<uint64_t>(xing_frames) * mpa_SamplesPerFrame(last.layer, last.version);
+    float seconds = static_cast<float>(samples) / static_cast<float>(rate);
+    info->duration = seconds >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(seconds);
+    if (info->duration > 0) {
+      uint64_t bps = audio_bytes * 8 / info->duration;
+      info->bitrate = static_cast<uint32_t>(bps * 1024 / 1000);
     }
   }
   if (info->length_ms != 0) info->duration = info->length_ms / 1000;

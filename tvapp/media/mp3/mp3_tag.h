@@ -30,5 +30,11 @@ uint32_t mp3_ReplayGainFactor(int adjustment);
 // header parsed (0 when none).
 int mp3_GetTag(Mp3TrackInfo* info, uint16_t* sample_rate);
 
-// The tag reader's decoder instance (for the player's seek and for tests).
+// The tag reader's decoder instance.
 MpegAudioContext* mp3_TagContext();
+
+// The bytes searched for a Xing header after the audio start: 3000 when an
+// ID3v2 identifier stands there, else 100, and never more than the file
+// holds after the audio start less one byte. Signed: 0 or less means no
+// search (a file that ends at its audio start gives -1).
+int32_t mp3_XingSearchWindow(bool id3_identifier, uint32_t file_size, uint32_t audio_start);

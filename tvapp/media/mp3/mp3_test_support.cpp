@@ -33,6 +33,8 @@ Decoded decode_file(const std::string& path, size_t max_units) {
     mp3_ReadInput(ctx.get());
     if (mpa_ParseFrame(ctx.get()) != 0) continue;
     d.frames++;
+    d.frame_starts.push_back(ctx->frame_start);
+    d.frame_units.push_back(d.units.size());
     while (ctx->frame_ready) {
       int n = mpa_DecodeUnit(ctx.get());
       if (n == 0) break;
@@ -52,6 +54,7 @@ Decoded decode_file(const std::string& path, size_t max_units) {
     }
   }
   d.end_code = ctx->end_code;
+  d.search_bytes = ctx->search_bytes;
   d.ok = ctx->end_code != kMpaEndNone;
   std::fclose(ctx->file);
   return d;
@@ -61,6 +64,42 @@ Decoded decode_bytes(const std::vector<uint8_t>& bytes) {
   ScratchDir dir;
   write_file(dir.file("in.bit"), bytes);
   return decode_file(dir.file("in.bit"));
+}
+
+void set_bits(std::vector<uint8_t>& bytes, size_t bit_pos, int n, uint32_t value) {
+  for (int i = 0; i < n; ++i) {
+    size_t p = bit_pos + static_cast<size_t>(i);
+    uint8_t m = static_cast<uint8_t>(0x80 >> (p & 7));
+    if ((value >> (n - 1 - i)) & 1) bytes[p >> 3] |= m;
+    else bytes[p >> 3] &= static_cast<uint8_t>(~m);
+  }
+}
+
+uint32_t get_bits(const std::vector<uint8_t>& bytes, size_t bit_pos, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) {
+    size_t p = bit_pos + static_cast<size_t>(i);
+    v = v << 1 | ((bytes[p >> 3] >> (7 - (p & 7))) & 1);
+  }
+  return v;
+}
+
+std::vector<int32_t> unit_range(const Decoded& d, int channel, size_t from, size_t to) {
+  size_t a = 0, b = 0;
+  for (size_t u = 0; u < d.units.size() && u < to; ++u) {
+    if (u < from) a += static_cast<size_t>(d.units[u].samples);
+    b += static_cast<size_t>(d.units[u].samples);
+  }
+  return std::vector<int32_t>(d.q31[channel].begin() + static_cast<long>(a), d.q31[channel].begin() + static_cast<long>(b));
+}
+
+bool silent(const Decoded& d, size_t unit) {
+  size_t from = 0;
+  for (size_t u = 0; u < unit && u < d.units.size(); ++u) from += static_cast<size_t>(d.units[u].samples);
+  if (unit >= d.units.size()) return false;
+  for (size_t i = 2 * from; i < 2 * (from + static_cast<size_t>(d.units[unit].samples)); ++i)
+    if (d.pcm[i] != 0) return false;
+  return true;
 }
 
 std::vector<uint8_t> read_file(const std::string& path) {

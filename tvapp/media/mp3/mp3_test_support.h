@@ -26,8 +26,11 @@ struct Decoded {
   std::vector<int32_t> q31[2];  // per channel; a mono unit is copied into channel 1
   std::vector<int16_t> pcm;     // the interleaved 16-bit output, two channels
   std::vector<Unit> units;
+  std::vector<uint32_t> frame_starts;  // file offset of each decoded frame
+  std::vector<size_t> frame_units;      // index of each decoded frame's first unit
   int8_t end_code = 0;
   uint32_t frames = 0;
+  uint32_t search_bytes = 0;            // bytes the frame search skipped
   bool ok = false;              // the file opened and decoding ended by itself
 };
 
@@ -37,6 +40,15 @@ std::unique_ptr<MpegAudioContext> new_context();
 Decoded decode_file(const std::string& path, size_t max_units = SIZE_MAX);
 // The same over bytes in memory (written to a scratch file first).
 Decoded decode_bytes(const std::vector<uint8_t>& bytes);
+
+// Bit fields of a byte stream, most significant bit first.
+void set_bits(std::vector<uint8_t>& bytes, size_t bit_pos, int n, uint32_t value);
+uint32_t get_bits(const std::vector<uint8_t>& bytes, size_t bit_pos, int n);
+
+// Q31 samples of units [from, to) of one channel, and whether a unit's
+// 16-bit output is all zero.
+std::vector<int32_t> unit_range(const Decoded& d, int channel, size_t from, size_t to);
+bool silent(const Decoded& d, size_t unit);
 
 std::vector<uint8_t> read_file(const std::string& path);
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -10,6 +10,7 @@
 
 #include "tvapp/media/mp3/mpa_internal.h"
 #include "tvapp/media/mp3/mpa_math.h"
+#include "tvapp/media/mp3/mpa_test_hooks.h"
 
 namespace {
 
@@ -297,8 +298,8 @@ void mpa_DecodeLayer2(MpegAudioContext* c) {
   if (r->overrun) c->bad_frame = 1;
 }
 
-// For the table tests: the allocation bits and classes of a set, and the
-// class parameters.
+// ---- Test entries ----------------------------------------------------------------------
+
 int mpa_Layer2AllocBits(int set, int sb) { return kAlloc.row[set][sb].bits; }
 int mpa_Layer2AllocClass(int set, int sb, int a) { return kAlloc.row[set][sb].cls[a]; }
 void mpa_Layer2ClassInfo(int cls, uint32_t* steps, int* codeword_bits, int* grouped, uint32_t* c, int32_t* d_half) {
@@ -310,3 +311,4 @@ void mpa_Layer2ClassInfo(int cls, uint32_t* steps, int* codeword_bits, int* grou
   *d_half = q.d_half;
 }
 uint32_t mpa_ScaleFactor(int index) { return kScaleFactor.v[index & 63]; }
+uint32_t mpa_Layer1Factor(int bits) { return kLayer1Factor.v[bits & 15]; }

@@ -11,6 +11,7 @@
 
 #include "tvapp/media/mp3/mpa_internal.h"
 #include "tvapp/media/mp3/mpa_math.h"
+#include "tvapp/media/mp3/mpa_test_hooks.h"
 
 namespace {
 
@@ -884,4 +885,38 @@ void mpa_DecodeLayer3Granule(MpegAudioContext* c, int gr) {
     s.nonzero[ch] = nz;
     hybrid(s, g, ch, mpeg25_8k, c->unit[ch]);
   }
+}
+
+// ---- Test entries ----------------------------------------------------------------------
+
+int mpa_HuffDecode(int table, uint32_t bits, int* value) {
+  const MpaHuffTable& t = kMpaHuffTables[table];
+  if (!t.tree) return 0;
+  BitCache br;
+  uint8_t bytes[4] = {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8),
+                      static_cast<uint8_t>(bits)};
+  br.start(bytes, 4, 0);
+  *value = static_cast<int>(huff_value(br, t));
+  return static_cast<int>(br.pos());
+}
+
+int mpa_HuffLinbits(int table) { return kMpaHuffTables[table].linbits; }
+
+void mpa_BandTable(int version, int samplerate_index, int16_t long_starts[23], int16_t short_starts[14]) {
+  const BandTable& b = kBands[version][samplerate_index];
+  std::memcpy(long_starts, b.l, sizeof b.l);
+  std::memcpy(short_starts, b.s, sizeof b.s);
+}
+
+int mpa_Pretab(int sfb) { return kPretab[sfb]; }
+
+void mpa_Mpeg1Slen(int scalefac_compress, int* slen1, int* slen2) {
+  *slen1 = kSlen1[scalefac_compress & 15];
+  *slen2 = kSlen2[scalefac_compress & 15];
+}
+
+void mpa_LsfPartition(int row, int kind, uint8_t counts[4]) { std::memcpy(counts, kPartitions[row][kind], 4); }
+
+void mpa_Layer3Hybrid(MpaLayer3State* state, const MpaGranuleInfo& granule, int channel, bool mpeg25_8k, int32_t* unit) {
+  hybrid(*state, granule, channel, mpeg25_8k, unit);
 }

@@ -13,6 +13,7 @@
 #include "tvapp/media/mp3/mp3_tag.h"
 #include "tvapp/media/mp3/mpa_internal.h"
 #include "tvapp/media/mp3/mpa_math.h"
+#include "tvapp/media/mp3/mpa_test_hooks.h"
 
 namespace {
 
@@ -139,6 +140,8 @@ void synthesize_slot(MpaSynthHistory* h, int32_t* io) {
 }
 
 }  // namespace
+
+int32_t mpa_SynthWindow(int i) { return kMpaSynthWindow[i & 511]; }
 
 void mpa_ResetSynthesis(MpaSynthHistory* history) { std::memset(history, 0, sizeof *history); }
 
