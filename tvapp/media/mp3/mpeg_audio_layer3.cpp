@@ -388,7 +388,9 @@ int decode_huffman(BitCache& br, uint32_t end, const MpaGranuleInfo& g, const Ba
   int big = g.big_values * 2;
   int r1, r2;
   if (short_block(g)) {
-    r1 = 36;
+    // Region 0 ends at short band 3 (line 36; line 72 at MPEG-2.5 8 kHz,
+    // whose short bands are twice as wide).
+    r1 = 3 * bands.s[3];
     r2 = kMpaGranuleLines;
   } else {
     int a = g.region0_count + 1, b = g.region0_count + g.region1_count + 2;
