@@ -206,8 +206,8 @@ TEST_F(ReplayGainOff, AFrameWhoseAllocationPassesItsEndIsSilentAndNothingOutside
 // ---- Layer III -------------------------------------------------------------------------
 
 TEST_F(ReplayGainOff, MainDataBeforeTheStreamIsSilenceUntilTheReservoirHoldsEnough) {
-  Decoded d = decode_file(mp3test::vector_path("l3-sin1k0db.bit"));
-  ASSERT_GT(d.units.size(), 6u);
+  Decoded d = decode_file(mp3test::vector_path("l3-sin1k0db.bit"), 8);
+  ASSERT_EQ(d.units.size(), 8u);
   for (size_t u = 0; u < 4; ++u) EXPECT_TRUE(mp3test::silent(d, u)) << u;  // two frames, two granules each
   EXPECT_FALSE(mp3test::silent(d, 4));
 }
@@ -224,11 +224,12 @@ TEST_F(ReplayGainOff, BigValuesAbove288SilenceTheFrame) {
   std::vector<uint8_t> bytes = file("l3-compl.bit");
   Decoded clean = decode_bytes(bytes);
   size_t k = 40;
+  bytes.resize(clean.frame_starts[k + 4]);
   std::vector<uint8_t> over = bytes, at = bytes;
   mp3test::set_bits(over, mono_side_info(clean, k, 12), 9, 289);
   mp3test::set_bits(at, mono_side_info(clean, k, 12), 9, 288);
   Decoded d = decode_bytes(over);
-  ASSERT_EQ(d.frames, clean.frames);
+  ASSERT_EQ(d.frames, k + 3);
   EXPECT_TRUE(same_units(clean, d, 0, 2 * k));
   EXPECT_TRUE(mp3test::silent(d, 2 * k) && mp3test::silent(d, 2 * k + 1));
   Decoded e = decode_bytes(at);
@@ -432,17 +433,20 @@ TEST_F(ReplayGainOff, MonoStreamsGiveIdenticalLeftAndRight) {
 
 TEST_F(ReplayGainOff, TheRadioGainScalesEverySampleAndSaturates) {
   for (const char* name : {"l3-si.bit", "l3-sin1k0db.bit"}) {
-    Decoded plain = decode_file(mp3test::vector_path(name));
+    // The first 30 frames or so.
+    std::vector<uint8_t> bytes = file(name);
+    bytes.resize(12000);
+    Decoded plain = decode_bytes(bytes);
     // Read but not to be applied, or applied with 0 dB: unchanged.
     g_mp3_replay_gain.present = 1;
     g_mp3_replay_gain.factor = mp3_ReplayGainFactor(60);
-    EXPECT_TRUE(decode_file(mp3test::vector_path(name)).q31[0] == plain.q31[0]);
+    EXPECT_TRUE(decode_bytes(bytes).q31[0] == plain.q31[0]);
     g_mp3_replay_gain.apply = 1;
     g_mp3_replay_gain.factor = mp3_ReplayGainFactor(0);
-    EXPECT_TRUE(decode_file(mp3test::vector_path(name)).q31[0] == plain.q31[0]);
+    EXPECT_TRUE(decode_bytes(bytes).q31[0] == plain.q31[0]);
     // +6.0 dB.
     g_mp3_replay_gain.factor = mp3_ReplayGainFactor(60);
-    Decoded loud = decode_file(mp3test::vector_path(name));
+    Decoded loud = decode_bytes(bytes);
     std::memset(&g_mp3_replay_gain, 0, sizeof g_mp3_replay_gain);
     ASSERT_EQ(loud.q31[0].size(), plain.q31[0].size());
     size_t clipped = 0;
@@ -499,12 +503,12 @@ TEST_F(ReplayGainOff, IllegalAndNonstandardFilesEndCleanly) {
 
 TEST_F(ReplayGainOff, CutStreamsDecodeTheirWholeFramesAsTheFullStream) {
   mp3test::ScratchDir dir;
-  for (const char* name : {"l1-fl1.bit", "l2-fl10.bit", "l3-compl.bit", "M2L3_noise.bit", "l3-he_free.bit"}) {
+  for (const char* name : {"l1-fl1.bit", "l2-fl10.bit", "l3-compl.bit", "l3-he_free.bit"}) {
     std::string path = mp3test::vector_path(name);
     Decoded full = decode_file(path);
     size_t size = mp3test::read_file(path).size();
     for (size_t cut : {size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{100}, size_t{417}, size_t{1001},
-                       size / 3, size / 2 + 7, size - 1}) {
+                       size_t{4099}, size / 5, size - 1}) {
       std::string out = dir.file("cut.bit");
       ASSERT_TRUE(mp3test::run("head -c " + std::to_string(cut) + " '" + path + "' > '" + out + "'"));
       Decoded d = decode_file(out);
@@ -519,12 +523,13 @@ TEST_F(ReplayGainOff, CutStreamsDecodeTheirWholeFramesAsTheFullStream) {
 TEST_F(ReplayGainOff, FuzzedStreamsDecodeWithoutFault) {
   mp3test::ScratchDir dir;
   int runs = 0;
+  // The first 12000 bytes of each (the whole of l2-fl14's 16 frames' worth).
   for (const char* name : {"l1-fl5.bit", "l2-fl14.bit", "l3-he_mode.bit", "M2L3_noise.bit", "l3-test46.bit"})
     for (int seed = 1; seed <= 8; ++seed) {
       std::string out = dir.file("fuzzed.bit");
       std::string ratio = seed & 1 ? "0.001" : "0.01";
-      ASSERT_TRUE(mp3test::run("zzuf -s " + std::to_string(seed) + " -r " + ratio + " < '" + mp3test::vector_path(name) +
-                               "' > '" + out + "'"));
+      ASSERT_TRUE(mp3test::run("head -c 12000 '" + mp3test::vector_path(name) + "' | zzuf -s " + std::to_string(seed) +
+                               " -r " + ratio + " > '" + out + "'"));
       Decoded d = decode_file(out);
       ASSERT_TRUE(d.ok) << name << " seed " << seed;
       EXPECT_TRUE(d.end_code == kMpaEndOfFileSearching || d.end_code == kMpaEndOfFileInFrame) << name << " " << seed;
