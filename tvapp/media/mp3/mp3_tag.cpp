@@ -64,11 +64,17 @@ class TagInput {
   uint32_t left_in_file() const { return offset() < file_size_ ? file_size_ - offset() : 0; }
   uint32_t buffered() const { return c_->ring_write - c_->search_pos; }
 
+  // The word input reads whole words only: the read starts up to 3 bytes
+  // early, so that the words end with the file and its last bytes arrive.
   void seek(uint32_t file_offset) {
-    std::fseek(c_->file, static_cast<long>(file_offset), SEEK_SET);
+    uint32_t early = file_offset < file_size_ ? (4 - (file_size_ - file_offset) % 4) % 4 : 0;
+    if (early > file_offset) early = 0;
+    uint32_t start = file_offset - early;
+    std::fseek(c_->file, static_cast<long>(start), SEEK_SET);
     mpa_DropInput(c_);
-    origin_file_ = file_offset;
+    origin_file_ = start;
     origin_stream_ = c_->search_pos;
+    if (early && need(early)) c_->search_pos += early;
   }
 
   // Buffers at least n bytes (at most the ring); false when the file ends first.

@@ -366,6 +366,18 @@ TEST_F(TagReader, ApeItemsAtTheEnd) {
   EXPECT_EQ(info_.year, 2001);
 }
 
+TEST_F(TagReader, AnId3v24TagAtTheEndIsFoundByItsFooter) {
+  Bytes frames = text("TIT2") + syncsafe(7) + Bytes{0, 0} + latin1("At End") + text("TPE1") + syncsafe(5) + Bytes{0, 0} +
+                 latin1("Tail");
+  Bytes size = syncsafe(static_cast<uint32_t>(frames.size()));
+  Bytes trailer = text("ID3") + Bytes{4, 0, 0x10} + size + frames + text("3DI") + Bytes{4, 0, 0x10} + size;
+  std::string f = put("footer.mp3", audio() + trailer);
+  EXPECT_EQ(get(f), 1);
+  EXPECT_STREQ(info_.title, "At End");
+  EXPECT_STREQ(info_.artist, "Tail");
+  EXPECT_EQ(info_.audio_start, 0u);
+}
+
 TEST_F(TagReader, AReplayGainFrameSetsTheRadioGain) {
   // Peak, radio gain (name 1, originator 3, +6.0 dB), audiophile gain.
   Bytes rgad = frame23("RGAD", be32(0x3F800000) + Bytes{0x2C, 0x3C, 0x00, 0x00});

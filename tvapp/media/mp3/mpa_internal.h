@@ -32,10 +32,6 @@ inline int32_t mpa_mul_shift(int32_t a, int32_t c, int shift) {
   int64_t p = static_cast<int64_t>(a) * c + (static_cast<int64_t>(1) << (shift - 1));
   return static_cast<int32_t>(p >> shift);
 }
-// Q31 product: the 64-bit product's upper word shifted left by one.
-inline int32_t mpa_mul_q31(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>((static_cast<int64_t>(a) * b) >> 32) << 1);
-}
 inline int32_t mpa_saturate(int64_t v) {
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
@@ -68,7 +64,6 @@ void mpa_DecodeLayer2(MpegAudioContext* ctx);
 // into the reservoir; marks the frame bad where the Layer III rules say so.
 void mpa_ReadLayer3SideInfo(MpegAudioContext* ctx);
 void mpa_DecodeLayer3Granule(MpegAudioContext* ctx, int granule);
-void mpa_ResetLayer3(MpegAudioContext* ctx);
 
 // Layer II table choice for a header: sblimit and allocation table set.
 void mpa_Layer2Limits(const MpaHeader& h, uint8_t* sblimit, uint8_t* table_set);
@@ -76,7 +71,9 @@ void mpa_Layer2Limits(const MpaHeader& h, uint8_t* sblimit, uint8_t* table_set);
 // Synthesis of `slots` time slots of 32 subband samples (Q24) in place into
 // 32 PCM samples each (Q31, saturated).
 void mpa_Synthesize(MpaSynthHistory* history, int32_t* samples, int slots);
-void mpa_ResetSynthesis(MpaSynthHistory* history);
+
+// Replay gain, then the 16-bit interleaved output of the unit.
+void mpa_OutputUnit(MpegAudioContext* ctx);
 
 // CRC over `bits` bits of the ring starting at an absolute bit position,
 // continuing `crc`.

@@ -96,7 +96,8 @@ struct MpaGranuleInfo {
   uint8_t count1_table;
 };
 
-// Bytes of main data the reservoir keeps, and the room for one frame's own.
+// The reservoir's room: the 511 bytes later frames may reach back to and
+// one frame's own main data.
 inline constexpr int kMpaReservoirBytes = 4096;
 
 struct MpaLayer3State {

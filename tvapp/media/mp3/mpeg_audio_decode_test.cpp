@@ -241,6 +241,23 @@ TEST_F(ReplayGainOff, BigValuesAbove288SilenceTheFrame) {
   EXPECT_TRUE(mp3test::silent(f, 380) && mp3test::silent(f, 381));
 }
 
+TEST_F(ReplayGainOff, ARequantisedLineOutOfRangeZeroesTheChannelsGranule) {
+  // Global gain 255 sends the first granule's lines far past full scale:
+  // they are all set to zero, as a global gain of 0 makes them (too small
+  // for any bit). Only the previous granule's overlap is heard.
+  std::vector<uint8_t> bytes = file("l3-compl.bit");
+  Decoded clean = decode_bytes(bytes);
+  size_t k = 30;
+  bytes.resize(clean.frame_starts[k + 3]);
+  std::vector<uint8_t> loud = bytes, quiet = bytes;
+  mp3test::set_bits(loud, mono_side_info(clean, k, 21), 8, 255);
+  mp3test::set_bits(quiet, mono_side_info(clean, k, 21), 8, 0);
+  Decoded a = decode_bytes(loud), b = decode_bytes(quiet);
+  EXPECT_TRUE(same_units(a, b, 2 * k, 2 * k + 1));
+  EXPECT_FALSE(same_units(a, clean, 2 * k, 2 * k + 1));
+  EXPECT_FALSE(mp3test::silent(a, 2 * k));
+}
+
 TEST_F(ReplayGainOff, RegionCountsBeyondTheLastBandEndAtTheLastLine) {
   // region0_count 15 and region1_count 7 point past band 22: region 1 then
   // reaches the end of the big values. The granule decodes (UBSan checks

@@ -6,8 +6,6 @@
 #include "tvapp/media/mp3/mpa_internal.h"
 #include "tvapp/media/mp3/mpeg_audio.h"
 
-void mpa_OutputUnit(MpegAudioContext* ctx);  // mpeg_audio_synth.cpp
-
 const uint16_t kMpaBitrate[3][3][15] = {
     // MPEG-2
     {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},

@@ -764,8 +764,6 @@ void hybrid(MpaLayer3State& s, const MpaGranuleInfo& g, int ch, bool mpeg25_8k, 
 
 }  // namespace
 
-void mpa_ResetLayer3(MpegAudioContext* ctx) { std::memset(&ctx->l3, 0, sizeof ctx->l3); }
-
 void mpa_ReadLayer3SideInfo(MpegAudioContext* c) {
   const MpaHeader& h = c->header;
   MpaBitReader* r = &c->header_reader;
@@ -823,7 +821,9 @@ void mpa_ReadLayer3SideInfo(MpegAudioContext* c) {
   int32_t before = s.reservoir_bytes;
   int32_t n = h.main_data_bytes;
   uint32_t from = r->pos >> 3;
-  for (int32_t i = 0; i < n; ++i) s.reservoir[before + i] = static_cast<uint8_t>(mpa_RingByte(c, from + static_cast<uint32_t>(i)));
+  uint32_t mask = c->ring_wrap - 1;
+  uint8_t* to = s.reservoir + before;
+  for (int32_t i = 0; i < n; ++i, ++from) to[i] = static_cast<uint8_t>(c->ring[(from >> 2) & mask] >> (24 - 8 * (from & 3)));
   s.reservoir_bytes = before + n;
   std::memset(s.reservoir + s.reservoir_bytes, 0, 8);
   if (s.main_data_begin > before) bad = true;

@@ -143,13 +143,10 @@ void synthesize_slot(MpaSynthHistory* h, int32_t* io) {
 
 int32_t mpa_SynthWindow(int i) { return kMpaSynthWindow[i & 511]; }
 
-void mpa_ResetSynthesis(MpaSynthHistory* history) { std::memset(history, 0, sizeof *history); }
-
 void mpa_Synthesize(MpaSynthHistory* history, int32_t* samples, int slots) {
   for (int s = 0; s < slots; ++s) synthesize_slot(history, samples + 32 * s);
 }
 
-// Replay gain, then the 16-bit interleaved output.
 void mpa_OutputUnit(MpegAudioContext* c) {
   uint32_t n = c->unit_samples;
   int channels = c->unit_channels;
