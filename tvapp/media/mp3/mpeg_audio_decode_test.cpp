@@ -362,6 +362,43 @@ TEST(MpegAudioLayer3, MixedBlocksUseTheLongWindowBelowTheSplitFourSubbandsAtMpeg
   }
 }
 
+TEST(MpegAudioLayer3, ExtremeLinesAndSamplesStayDefined) {
+  // Hostile streams can put any 32-bit value into the lines: the transforms
+  // and the filter bank wrap or saturate but never overflow (UBSan watches),
+  // and they give the same result every time.
+  const int32_t extremes[4] = {INT32_MAX, INT32_MIN, INT32_MIN + 1, INT32_MAX - 1};
+  auto run = [&](int type, std::vector<int32_t>* pcm) {
+    auto state = std::make_unique<MpaLayer3State>();
+    std::memset(state.get(), 0, sizeof *state);
+    for (int i = 0; i < 576; ++i) {
+      state->lines[0][i] = extremes[(i * 7 / 3) & 3];
+      state->overlap[0][i] = extremes[(i / 5) & 3];
+    }
+    state->nonzero[0] = 576;
+    MpaGranuleInfo g{};
+    g.window_switching = type != 0;
+    g.block_type = static_cast<uint8_t>(type);
+    pcm->assign(576, 0);
+    mpa_Layer3Hybrid(state.get(), g, 0, false, pcm->data());
+    MpaSynthHistory h{};
+    mpa_Synthesize(&h, pcm->data(), 18);
+  };
+  int saturated = 0;
+  for (int type : {0, 1, 2, 3}) {
+    std::vector<int32_t> a, b;
+    run(type, &a);
+    run(type, &b);
+    EXPECT_TRUE(a == b) << "block type " << type;
+    for (int32_t v : a) saturated += v == INT32_MAX || v == INT32_MIN;
+  }
+  EXPECT_GT(saturated, 0);
+  int32_t x[18], y[18], z[18];
+  for (int k = 0; k < 18; ++k) x[k] = extremes[k & 1];
+  mpa_Dct4_18(x, y);
+  mpa_Dct4_18(x, z);
+  EXPECT_TRUE(std::equal(y, y + 18, z));
+}
+
 // ---- Synthesis and output --------------------------------------------------------------
 
 // The standard's synthesis in double precision.

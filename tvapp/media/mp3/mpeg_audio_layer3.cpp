@@ -151,20 +151,21 @@ struct Intensity {
 constexpr Intensity kIntensity{};
 constexpr int32_t kInvSqrt2 = 0x5A82799A;
 
-// Inverse MDCT constants, Q30.
+// Inverse MDCT constants.
 struct Imdct {
+  // Q30 unless noted; every 64-bit sum of products below stays under 2^63
+  // whatever the 32-bit inputs.
   int32_t pre18[18];     // 2 cos((2k + 1) pi / 72)
   int32_t pre9[9];       // 2 cos((2k + 1) pi / 36)
-  int32_t dct9[9][4];    // cos(pi p (2k + 1) / 18), k = 0..3
-  int32_t dct6[6][6];    // cos(pi (2j + 1)(2m + 1) / 24)
+  int32_t cos10[9];      // cos(10 i degrees)
+  int32_t dct6[6][6];    // cos(pi (2j + 1)(2m + 1) / 24), Q29: six products stay below 2^63
   int32_t window[4][36]; // block types 0, 1, 3 (long) and 2 (short, 12 values), Q31
-  constexpr Imdct() : pre18(), pre9(), dct9(), dct6(), window() {
+  constexpr Imdct() : pre18(), pre9(), cos10(), dct6(), window() {
     for (int k = 0; k < 18; ++k) pre18[k] = mpa_math::q(2 * mpa_math::cos((2 * k + 1) * kPi / 72), 30);
     for (int k = 0; k < 9; ++k) pre9[k] = mpa_math::q(2 * mpa_math::cos((2 * k + 1) * kPi / 36), 30);
-    for (int p = 0; p < 9; ++p)
-      for (int k = 0; k < 4; ++k) dct9[p][k] = mpa_math::q(mpa_math::cos(kPi * p * (2 * k + 1) / 18), 30);
+    for (int i = 0; i < 9; ++i) cos10[i] = mpa_math::q(mpa_math::cos(kPi * i / 18), 30);
     for (int j = 0; j < 6; ++j)
-      for (int m = 0; m < 6; ++m) dct6[j][m] = mpa_math::q(mpa_math::cos(kPi * (2 * j + 1) * (2 * m + 1) / 24), 30);
+      for (int m = 0; m < 6; ++m) dct6[j][m] = mpa_math::q(mpa_math::cos(kPi * (2 * j + 1) * (2 * m + 1) / 24), 29);
     for (int i = 0; i < 36; ++i) {
       int32_t normal = q31_unit(mpa_math::sin(kPi / 36 * (i + 0.5L)));
       window[0][i] = normal;
@@ -642,23 +643,29 @@ void alias_reduce(int32_t* x, int boundaries) {
 
 inline int32_t q30(int64_t sum) { return static_cast<int32_t>((sum + (1 << 29)) >> 30); }
 
-// 9-point DCT-II, out[p] = sum_k a[k] cos(pi p (2k + 1) / 18).
+// 9-point DCT-II, out[p] = sum_k a[k] cos(pi p (2k + 1) / 18): with the sums
+// s and differences d of a[k] and a[8-k], and m = a[4], every angle is a
+// multiple of 10 degrees, and the products fold onto seven cosines
+// (20 products in all).
 void dct2_9(const int32_t* a, int32_t* out) {
-  int64_t s[4], d[4];
-  for (int k = 0; k < 4; ++k) {
-    s[k] = static_cast<int64_t>(a[k]) + a[8 - k];
-    d[k] = static_cast<int64_t>(a[k]) - a[8 - k];
-  }
-  int64_t mid = a[4];
-  out[0] = static_cast<int32_t>(s[0] + s[1] + s[2] + s[3] + mid);
-  for (int p = 1; p < 9; ++p) {
-    const int64_t* v = (p & 1) ? d : s;
-    const int32_t* c = kImdct.dct9[p];
-    int64_t sum = v[0] * c[0] + v[1] * c[1] + v[2] * c[2] + v[3] * c[3];
-    int32_t r = q30(sum);
-    if (!(p & 1)) r = (p & 2) ? mpa_sub(r, static_cast<int32_t>(mid)) : mpa_add(r, static_cast<int32_t>(mid));
-    out[p] = r;
-  }
+  // 32-bit sums (wrapping only for hostile input) keep every 64-bit sum of
+  // products below 2^63.
+  int64_t s0 = mpa_add(a[0], a[8]), s1 = mpa_add(a[1], a[7]), s2 = mpa_add(a[2], a[6]), s3 = mpa_add(a[3], a[5]);
+  int64_t d0 = mpa_sub(a[0], a[8]), d1 = mpa_sub(a[1], a[7]), d2 = mpa_sub(a[2], a[6]), d3 = mpa_sub(a[3], a[5]);
+  int64_t m = a[4];
+  const int64_t c10 = kImdct.cos10[1], c20 = kImdct.cos10[2], c30 = kImdct.cos10[3], c40 = kImdct.cos10[4];
+  const int64_t c50 = kImdct.cos10[5], c70 = kImdct.cos10[7], c80 = kImdct.cos10[8];
+  constexpr int64_t kHalf = int64_t{1} << 29, kOne = int64_t{1} << 30;  // Q30
+  int64_t d1c30 = d1 * c30;
+  out[0] = static_cast<int32_t>(s0 + s1 + s2 + s3 + m);  // wraps to 32 bits
+  out[1] = q30(d0 * c10 + d1c30 + d2 * c50 + d3 * c70);
+  out[2] = q30(s0 * c20 + s1 * kHalf - s2 * c80 - s3 * c40 - m * kOne);
+  out[3] = q30((d0 - d2 - d3) * c30);
+  out[4] = q30(s0 * c40 - s1 * kHalf - s2 * c20 + s3 * c80 + m * kOne);
+  out[5] = q30(d0 * c50 - d1c30 - d2 * c70 + d3 * c10);
+  out[6] = q30((s0 + s2 + s3) * kHalf - (s1 + m) * kOne);
+  out[7] = q30(d0 * c70 - d1c30 + d2 * c10 - d3 * c50);
+  out[8] = q30(s0 * c80 - s1 * kHalf + s2 * c40 - s3 * c20 + m * kOne);
 }
 
 }  // namespace
@@ -720,7 +727,7 @@ void imdct_short(const int32_t* x, int32_t* out, int32_t* overlap) {
     for (int j = 0; j < 6; ++j) {
       int64_t sum = 0;
       for (int m = 0; m < 6; ++m) sum += static_cast<int64_t>(x[3 * m + w]) * kImdct.dct6[j][m];
-      y[j] = q30(sum);
+      y[j] = static_cast<int32_t>((sum + (1 << 28)) >> 29);
     }
     // 12 outputs: y[3..5], -y[5..0], -y[0..2].
     int32_t v[12] = {y[3], y[4], y[5], mpa_neg(y[5]), mpa_neg(y[4]), mpa_neg(y[3]),
