@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fs/boardfs.h"
+#include "tvapp/media/mp3/mp3_input.h"
 #include "tvapp/media/mp3/mp3_tag.h"
 #include "tvapp/media/mp3/mp3_test_support.h"
 
@@ -376,6 +377,39 @@ TEST_F(TagReader, AnId3v24TagAtTheEndIsFoundByItsFooter) {
   EXPECT_STREQ(info_.title, "At End");
   EXPECT_STREQ(info_.artist, "Tail");
   EXPECT_EQ(info_.audio_start, 0u);
+}
+
+TEST_F(TagReader, TheAudioStartsAfterALeadingApeOrId3v2Tag) {
+  Bytes items = le32(8) + le32(0) + text("Title") + Bytes{0} + text("Ape Head");
+  uint32_t size = static_cast<uint32_t>(items.size()) + 32;
+  auto head = [&](uint32_t flags) { return text("APETAGEX") + le32(2000) + le32(size) + le32(1) + le32(flags) + Bytes(8, 0); };
+  Bytes ape = head(0xA0000000) + items + head(0x80000000);
+  std::string f = put("ape-first.mp3", ape + audio());
+  EXPECT_NE(mutagen(f).find("Title=Ape Head"), std::string::npos);
+  EXPECT_EQ(get(f), 1);
+  EXPECT_STREQ(info_.title, "Ape Head");
+  EXPECT_EQ(info_.audio_start, size + 32);
+  // The player's seek past the leading tag uses what the last call found.
+  auto ctx = mp3test::new_context();
+  ctx->file = std::fopen(host(f).c_str(), "rb");
+  ASSERT_TRUE(ctx->file);
+  std::fseek(ctx->file, 100, SEEK_SET);
+  EXPECT_EQ(mp3_SeekAudioStart(ctx.get()), 0);
+  EXPECT_EQ(std::ftell(ctx->file), static_cast<long>(size + 32));
+  std::fclose(ctx->file);
+  EXPECT_EQ(get("/mnt/usb/music/v23.mp3"), 1);
+  ctx->file = std::fopen(host("/mnt/usb/music/v23.mp3").c_str(), "rb");
+  EXPECT_EQ(mp3_SeekAudioStart(ctx.get()), 0);
+  EXPECT_EQ(std::ftell(ctx->file), static_cast<long>(info_.audio_start));
+  std::fclose(ctx->file);
+  EXPECT_EQ(get("/mnt/usb/vectors/l3-nonstandard-id3v1.bit"), 0);
+  ctx->file = std::fopen(host("/mnt/usb/music/v23.mp3").c_str(), "rb");
+  std::fseek(ctx->file, 100, SEEK_SET);
+  EXPECT_EQ(mp3_SeekAudioStart(ctx.get()), 0);
+  EXPECT_EQ(std::ftell(ctx->file), 0);  // the tag found was at the end
+  std::fclose(ctx->file);
+  ctx->file = nullptr;
+  EXPECT_EQ(mp3_SeekAudioStart(ctx.get()), 14);
 }
 
 TEST_F(TagReader, AReplayGainFrameSetsTheRadioGain) {
