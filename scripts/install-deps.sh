@@ -8,6 +8,7 @@ packages=(
   python3-numpy                              # reference computation of the colorimetry tests
   python3-crcmod                             # CRC oracle of the NVRAM record tests
   libjpeg-turbo-progs libimage-exiftool-perl imagemagick  # oracles and variants of the imaging tests
+  lame twolame sox mpg123 python3-mutagen eyed3 zzuf      # streams, tags and flips of the MP3 tests
 )
 need=()
 for pkg in "${packages[@]}"; do

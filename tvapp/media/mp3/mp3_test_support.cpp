@@ -1,0 +1,179 @@
+#include "tvapp/media/mp3/mp3_test_support.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "tvapp/media/mp3/mp3_input.h"
+
+namespace mp3test {
+
+std::string vectors_dir() { return std::string(VYR_DATA_DIR) + "/mpeg-audio/vectors"; }
+std::string tables_dir() { return std::string(VYR_DATA_DIR) + "/mpeg-audio/tables"; }
+std::string vector_path(const std::string& name) { return vectors_dir() + "/" + name; }
+
+std::unique_ptr<MpegAudioContext> new_context() {
+  auto ctx = std::make_unique<MpegAudioContext>();
+  std::memset(ctx.get(), 0, sizeof *ctx);
+  mpa_Reset(ctx.get());
+  return ctx;
+}
+
+Decoded decode_file(const std::string& path, size_t max_units) {
+  Decoded d;
+  auto ctx = new_context();
+  ctx->file = std::fopen(path.c_str(), "rb");
+  if (!ctx->file) return d;
+  mpa_Reset(ctx.get());
+  // Every call either decodes, reads or ends; the bound only guards the test.
+  for (long guard = 0; ctx->end_code == kMpaEndNone && guard < 50000000; ++guard) {
+    mp3_ReadInput(ctx.get());
+    if (mpa_ParseFrame(ctx.get()) != 0) continue;
+    d.frames++;
+    d.frame_starts.push_back(ctx->frame_start);
+    d.frame_units.push_back(d.units.size());
+    while (ctx->frame_ready) {
+      int n = mpa_DecodeUnit(ctx.get());
+      if (n == 0) break;
+      int ch = ctx->unit_channels;
+      d.units.push_back({ch, n});
+      for (int c = 0; c < 2; ++c) {
+        const int32_t* s = mpa_UnitSamples(ctx.get(), c < ch ? c : 0);
+        d.q31[c].insert(d.q31[c].end(), s, s + n);
+      }
+      d.pcm.insert(d.pcm.end(), ctx->output, ctx->output + 2 * n);
+      if (d.units.size() >= max_units) {
+        std::fclose(ctx->file);
+        d.end_code = ctx->end_code;
+        d.ok = true;
+        return d;
+      }
+    }
+  }
+  d.end_code = ctx->end_code;
+  d.search_bytes = ctx->search_bytes;
+  d.ok = ctx->end_code != kMpaEndNone;
+  std::fclose(ctx->file);
+  return d;
+}
+
+Decoded decode_bytes(const std::vector<uint8_t>& bytes) {
+  ScratchDir dir;
+  write_file(dir.file("in.bit"), bytes);
+  return decode_file(dir.file("in.bit"));
+}
+
+void set_bits(std::vector<uint8_t>& bytes, size_t bit_pos, int n, uint32_t value) {
+  for (int i = 0; i < n; ++i) {
+    size_t p = bit_pos + static_cast<size_t>(i);
+    uint8_t m = static_cast<uint8_t>(0x80 >> (p & 7));
+    if ((value >> (n - 1 - i)) & 1) bytes[p >> 3] |= m;
+    else bytes[p >> 3] &= static_cast<uint8_t>(~m);
+  }
+}
+
+uint32_t get_bits(const std::vector<uint8_t>& bytes, size_t bit_pos, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) {
+    size_t p = bit_pos + static_cast<size_t>(i);
+    v = v << 1 | ((bytes[p >> 3] >> (7 - (p & 7))) & 1);
+  }
+  return v;
+}
+
+std::vector<int32_t> unit_range(const Decoded& d, int channel, size_t from, size_t to) {
+  size_t a = 0, b = 0;
+  for (size_t u = 0; u < d.units.size() && u < to; ++u) {
+    if (u < from) a += static_cast<size_t>(d.units[u].samples);
+    b += static_cast<size_t>(d.units[u].samples);
+  }
+  return std::vector<int32_t>(d.q31[channel].begin() + static_cast<long>(a), d.q31[channel].begin() + static_cast<long>(b));
+}
+
+bool silent(const Decoded& d, size_t unit) {
+  size_t from = 0;
+  for (size_t u = 0; u < unit && u < d.units.size(); ++u) from += static_cast<size_t>(d.units[u].samples);
+  if (unit >= d.units.size()) return false;
+  for (size_t i = 2 * from; i < 2 * (from + static_cast<size_t>(d.units[unit].samples)); ++i)
+    if (d.pcm[i] != 0) return false;
+  return true;
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::vector<uint8_t> v;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return v;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) v.insert(v.end(), buf, buf + n);
+  std::fclose(f);
+  return v;
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+std::vector<int16_t> read_pcm16(const std::string& path) {
+  std::vector<uint8_t> b = read_file(path);
+  std::vector<int16_t> v(b.size() / 2);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int16_t>(b[2 * i] | b[2 * i + 1] << 8);
+  return v;
+}
+
+std::vector<float> read_f32(const std::string& path) {
+  std::vector<uint8_t> b = read_file(path);
+  std::vector<float> v(b.size() / 4);
+  std::memcpy(v.data(), b.data(), v.size() * 4);
+  return v;
+}
+
+int16_t round16(int32_t q31) {
+  int64_t v = (static_cast<int64_t>(q31) + 32768) >> 16;
+  if (v > 32767) v = 32767;
+  return static_cast<int16_t>(v);
+}
+
+Accuracy compare(const std::vector<double>& ours, const std::vector<double>& reference) {
+  Accuracy a;
+  a.count = ours.size() < reference.size() ? ours.size() : reference.size();
+  double sum = 0;
+  for (size_t i = 0; i < a.count; ++i) {
+    double d = ours[i] - reference[i];
+    sum += d * d;
+    if (std::fabs(d) > a.max) a.max = std::fabs(d);
+  }
+  a.rms = a.count ? std::sqrt(sum / static_cast<double>(a.count)) : 0;
+  return a;
+}
+
+ScratchDir::ScratchDir() {
+  char tmpl[] = "/tmp/vyr-mp3-XXXXXX";
+  char* p = mkdtemp(tmpl);
+  path_ = p ? p : "/tmp";
+}
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  if (path_ != "/tmp") std::filesystem::remove_all(path_, ec);
+}
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+}  // namespace mp3test

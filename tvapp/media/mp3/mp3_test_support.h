@@ -1,0 +1,86 @@
+// What the MP3 pipeline's tests share: whole-file decoding through the
+// decoder's own call cycle, reference files, accuracy measures, the data
+// folder, and scratch folders and tool runs for generated files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tvapp/media/mp3/mpeg_audio.h"
+
+namespace mp3test {
+
+// ../shared/data/mpeg-audio of the checkout.
+std::string vectors_dir();
+std::string tables_dir();
+std::string vector_path(const std::string& name);  // vectors_dir() + "/" + name
+
+struct Unit {
+  int channels;
+  int samples;  // per channel
+};
+
+struct Decoded {
+  std::vector<int32_t> q31[2];  // per channel; a mono unit is copied into channel 1
+  std::vector<int16_t> pcm;     // the interleaved 16-bit output, two channels
+  std::vector<Unit> units;
+  std::vector<uint32_t> frame_starts;  // file offset of each decoded frame
+  std::vector<size_t> frame_units;      // index of each decoded frame's first unit
+  int8_t end_code = 0;
+  uint32_t frames = 0;
+  uint32_t search_bytes = 0;            // bytes the frame search skipped
+  bool ok = false;              // the file opened and decoding ended by itself
+};
+
+std::unique_ptr<MpegAudioContext> new_context();
+
+// Decodes a whole file (or up to max_units units).
+Decoded decode_file(const std::string& path, size_t max_units = SIZE_MAX);
+// The same over bytes in memory (written to a scratch file first).
+Decoded decode_bytes(const std::vector<uint8_t>& bytes);
+
+// Bit fields of a byte stream, most significant bit first.
+void set_bits(std::vector<uint8_t>& bytes, size_t bit_pos, int n, uint32_t value);
+uint32_t get_bits(const std::vector<uint8_t>& bytes, size_t bit_pos, int n);
+
+// Q31 samples of units [from, to) of one channel, and whether a unit's
+// 16-bit output is all zero.
+std::vector<int32_t> unit_range(const Decoded& d, int channel, size_t from, size_t to);
+bool silent(const Decoded& d, size_t unit);
+
+std::vector<uint8_t> read_file(const std::string& path);
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<int16_t> read_pcm16(const std::string& path);
+std::vector<float> read_f32(const std::string& path);
+
+// A Q31 sample rounded to 16 bits.
+int16_t round16(int32_t q31);
+
+struct Accuracy {
+  size_t count = 0;
+  double rms = 0;      // in 16-bit steps
+  double max = 0;      // in 16-bit steps
+};
+// Differences (ours - reference) in 16-bit steps over the shorter length.
+Accuracy compare(const std::vector<double>& ours, const std::vector<double>& reference);
+
+// A scratch folder removed with the object.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Runs a shell command; true when it ends with status 0.
+bool run(const std::string& command);
+// Runs a shell command and answers its standard output.
+std::string output_of(const std::string& command);
+
+}  // namespace mp3test
