@@ -3,7 +3,7 @@
 #include <array>
 
 #include "tvapp/BCM/bcm_fcs16.h"
-#include "tvapp/TMW/ace/ace_codes.h"
+#include "tvapp/TMW/ace/ace_types.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ int32_t Ace_CheckCrc16(const void* data, uint32_t length, uint32_t stored) {
   uint16_t r = bcm_fcs16_Update(kFcs16Init, data, length);
   const uint8_t tail[2] = {static_cast<uint8_t>(stored & 0xFF), static_cast<uint8_t>((stored >> 8) & 0xFF)};
   r = bcm_fcs16_Update(r, tail, 2);
-  return r == kFcs16Good ? ACE_SUCCESS : ACE_ERR_CRC;
+  return r == kFcs16Good ? ACE_OK : ACE_ERROR_CRC;
 }
 
 uint32_t Ace_Crc32(const void* data, uint32_t length) {
