@@ -10,6 +10,7 @@
 #include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/timers_model.h"
 #include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -196,6 +197,7 @@ void install_default_registers() {
   pllmodel::install();
   demodmodel::install();
   timers_model_install();
+  simodel::install();
   intc_model_install();
 }
 
@@ -233,6 +235,7 @@ int create(const Config& cfg) {
 
 void destroy() {
   timers_model_stop();
+  simodel::stop();
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     if (r.view) {
