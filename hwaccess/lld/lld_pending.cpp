@@ -81,8 +81,6 @@ int lld_bm_terminate(tag_HKD_DEVICE_INFO*, hk_file*) { return 0; }
 int lld_oshw_alloc(hk_file*, vyr_device*, const vyrhw_words3*) { return 0; }
 int lld_oshw_free(hk_file*, vyr_device*, const vyrhw_words3*) { return 0; }
 
-int lld_strmif_ioctl(tag_HKD_DEVICE_INFO*, vyrhw_strmif_req*) { return 0; }
-
 int I2cOperation(vyrhw_bus28_req*) { return 0; }
 int I2WireOperation(vyrhw_bus28_req*) { return 0; }
 int SpiOperation(vyrhw_bus28_req*) { return 0; }

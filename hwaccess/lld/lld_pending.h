@@ -116,9 +116,6 @@ int lld_bm_terminate(tag_HKD_DEVICE_INFO* info, hk_file* client);
 int lld_oshw_alloc(hk_file* client, vyr_device* dev, const vyrhw_words3* req);
 int lld_oshw_free(hk_file* client, vyr_device* dev, const vyrhw_words3* req);
 
-// Stream interface.
-int lld_strmif_ioctl(tag_HKD_DEVICE_INFO* info, vyrhw_strmif_req* req);
-
 // Bus and device operations on the kernel copy of their record.
 int I2cOperation(vyrhw_bus28_req* req);
 int I2WireOperation(vyrhw_bus28_req* req);
@@ -143,6 +140,9 @@ int lld_enable_heart_beat(tag_HKD_DEVICE_INFO* info, uint32_t on);
 
 // Clocks and PLL register access (built in lld_clock.cpp).
 #include "hwaccess/lld/lld_clock.h"
+
+// Stream interface, ioctl 0x26 (built in lld_strmif.cpp).
+#include "hwaccess/lld/lld_strmif.h"
 
 // Firmware event log of register writes (the video firmware libraries log
 // every register write with the value read back): hwaccess/hkd/dbg/hkd_dbg.h.
