@@ -58,8 +58,11 @@ int32_t lld_StreamGetActiveIndex(tag_HKD_DEVICE_INFO* info, uint32_t e) {
   uint32_t live[VYR_SI_DESC_WORDS];
   read_live(info, e, live);
   const uint32_t n = el.count;
-  uint32_t d = vyrsi::next_table(live) - vyrsi::next_table(d0) + VYR_SI_DESC_SLOT;
-  if (n < 2) d -= VYR_SI_DESC_SLOT;
+  // Descriptor 0 links to the table's base + 64 (to the base in a ring of
+  // one), so this is the live link's distance from the table's base. It is
+  // taken from the table's address: a split before descriptor 1 redirects
+  // descriptor 0's link.
+  uint32_t d = vyrsi::next_table(live) - el.table_bus;
   uint32_t candidate = d / VYR_SI_DESC_SLOT != 0 ? d / VYR_SI_DESC_SLOT - 1 : n - 1;
   return candidate < n && d % VYR_SI_DESC_SLOT == 0 ? static_cast<int32_t>(candidate) : -1;
 }
