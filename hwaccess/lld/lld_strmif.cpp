@@ -88,7 +88,8 @@ void read_live(tag_HKD_DEVICE_INFO* info, uint32_t e, uint32_t* d) {
   }
 }
 
-void reload_full(tag_HKD_DEVICE_INFO* info, uint32_t e, const uint32_t* d) {
+void reload_full(tag_HKD_DEVICE_INFO* info, uint32_t e, const uint32_t* d, const char* why) {
+  lld_print(7, "%s\n", why);
   lld_atomic_entry list[15];
   list[0] = {14u << 4, 0, 0};
   list[1] = {op(VyrSiEnableReg(e), kAnd), ~VyrSiElementBit(e), 0};
@@ -102,7 +103,7 @@ void reload_link_only(tag_HKD_DEVICE_INFO* info, uint32_t e, const uint32_t* tab
   uint32_t live[VYR_SI_DESC_WORDS];
   read_live(info, e, live);
   live[4] = (live[4] & ~vyrsi::kNextTable) | (table_desc[4] & vyrsi::kNextTable);
-  reload_full(info, e, live);
+  reload_full(info, e, live, "ForceDescriptorReload:LinkOnly");
 }
 
 void load_pair(tag_HKD_DEVICE_INFO* info, uint32_t e, uint32_t pair, const uint32_t* d) {
@@ -626,7 +627,7 @@ uint32_t lld_StreamStart(tag_HKD_DEVICE_INFO* info, uint32_t e) {
       hk_printk("lld_StreamStart: SGSanityCheck failed, ERROR!\n");
       return 2;
     }
-    reload_full(info, e, copy);
+    reload_full(info, e, copy, "StreamStart");
     state = VYR_SI_STATE_STREAMING;
   }
   el.config.state = state;

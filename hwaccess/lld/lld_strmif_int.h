@@ -37,8 +37,10 @@ bool user_mode(const SiElement& el);
 
 // Live descriptor: one atomic register-access list with local interrupts off.
 void read_live(tag_HKD_DEVICE_INFO* info, uint32_t e, uint32_t* d);
-// A descriptor reload: enable off, the four word pairs, enable on.
-void reload_full(tag_HKD_DEVICE_INFO* info, uint32_t e, const uint32_t* d);
+// A descriptor reload: enable off, the four word pairs, enable on. `why`
+// names the reload in the driver's trace.
+void reload_full(tag_HKD_DEVICE_INFO* info, uint32_t e, const uint32_t* d,
+                 const char* why = "ForceDescriptorReload:Full");
 // Enable off, the live descriptor with only NEXTTABLE from `table_desc`, enable on.
 void reload_link_only(tag_HKD_DEVICE_INFO* info, uint32_t e, const uint32_t* table_desc);
 // Loads word pair `pair` (1: words 2 and 3, 2: words 4 and 5) of `d` into the live descriptor.

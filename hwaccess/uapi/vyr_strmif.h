@@ -235,8 +235,8 @@ inline char tf(uint32_t w, uint32_t bit) { return (w & bit) ? 'T' : 'F'; }
 
 // numbered < 0: the kernel form with `title`; else the numbered form.
 inline void format_descriptor(const uint32_t* d, const char* title, int numbered, Emit emit, void* ctx) {
-  const char* pad = numbered < 0 ? "" : "     ";
-  if (numbered < 0) {
+  const bool kernel = numbered < 0;
+  if (kernel) {
     emitf(emit, ctx, "%s\n", title ? title : "");
     emitf(emit, ctx, "PtrAddr   %8.8lx  ", static_cast<unsigned long>(d[0]));
     emitf(emit, ctx, "SG_Location %s   ", (d[1] & kSgLocation) ? "SYS" : "VID");
@@ -246,24 +246,31 @@ inline void format_descriptor(const uint32_t* d, const char* title, int numbered
   }
   emitf(emit, ctx, "BurstSize %8.8x  ", burst_size(d));
   emitf(emit, ctx, "Location  %s     \n", (d[1] & kLocation) ? "SYS" : "VID");
-  emitf(emit, ctx, "%sStatus    %8.8x  ", pad, field(d[1], 18, 1));
+  if (kernel) emitf(emit, ctx, "Status    %8.8x  ", field(d[1], 18, 1));
+  else emitf(emit, ctx, "     Status    %8.8x  ", field(d[1], 18, 1));
   emitf(emit, ctx, "BlkLftSta %8.8x  ", field(d[1], 19, 1));
   emitf(emit, ctx, "BlockLeft %8.8x  ", field(d[1], 20, 12));
   emitf(emit, ctx, "Lag       %8.8x  \n", lag(d));
-  emitf(emit, ctx, "%sLink %s  %8.8x  ", pad, (d[2] & kLinkEnable) ? "ENA" : "DIS", linked_element(d));
+  const char* link = (d[2] & kLinkEnable) ? "ENA" : "DIS";
+  if (kernel) emitf(emit, ctx, "Link %s  %8.8x  ", link, linked_element(d));
+  else emitf(emit, ctx, "     Link %s  %8.8x  ", link, linked_element(d));
   emitf(emit, ctx, "Dec_Cnt   %8.8x  ", field(d[3], 2, 3));
   emitf(emit, ctx, "StartAddr %8.8x  ", d[3] >> 7);
   emitf(emit, ctx, "EndAddr   %8.8x  \n", d[4] >> 7);
-  emitf(emit, ctx, "%s%s %8.8lx  ", pad, (d[4] & kLimitAddr) ? "LIMITADDR" : "limitaddr", static_cast<unsigned long>(d[5]));
+  const char* limit = (d[4] & kLimitAddr) ? "LIMITADDR" : "limitaddr";
+  if (kernel) emitf(emit, ctx, "%s %8.8lx  ", limit, static_cast<unsigned long>(d[5]));
+  else emitf(emit, ctx, "     %s %8.8lx  ", limit, static_cast<unsigned long>(d[5]));
   emitf(emit, ctx, "%s %8.8x  \n", (d[4] & kNextTable) ? "NEXTTABLE" : "nexttable", d[6] >> 2);
-  emitf(emit, ctx, "%sBufEmpty %c, ", pad, tf(d[3], kBufEmpty));
+  if (kernel) emitf(emit, ctx, "BufEmpty %c, ", tf(d[3], kBufEmpty));
+  else emitf(emit, ctx, "     BufEmpty %c, ", tf(d[3], kBufEmpty));
   emitf(emit, ctx, "BufFull %c, ", tf(d[3], kBufFull));
   emitf(emit, ctx, "C2S %c, ", tf(d[1], kC2S));
   emitf(emit, ctx, "Flush %c, ", tf(d[1], kFlush));
   emitf(emit, ctx, "EndDes %c, ", tf(d[1], kEndDes));
   emitf(emit, ctx, "EndSrc %c, ", tf(d[1], kEndSrc));
   emitf(emit, ctx, "Loop %c\n", tf(d[4], kLoop));
-  emitf(emit, ctx, "%sPull_Mode_en %c ", pad, tf(d[7], kPullMode));
+  if (kernel) emitf(emit, ctx, "Pull_Mode_en %c ", tf(d[7], kPullMode));
+  else emitf(emit, ctx, "     Pull_Mode_en %c ", tf(d[7], kPullMode));
   emitf(emit, ctx, "TPS_Pipe_Sel %d ", static_cast<int>(field(d[7], 24, 3)));
   emitf(emit, ctx, "Pull_Mode_Threshold_Dep 0x%X\n", field(d[7], 0, 24));
 }
