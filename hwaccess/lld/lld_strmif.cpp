@@ -19,7 +19,8 @@ uint32_t* desc(uint32_t e, uint32_t j) {
   SiElement& el = g.element[e];
   if (!el.table) return nullptr;
   if (j < el.table_count) return reinterpret_cast<uint32_t*>(el.table + j * VYR_SI_DESC_SLOT);
-  if (g.split.element == static_cast<int32_t>(e) && j == el.table_count) return reinterpret_cast<uint32_t*>(g.split.extra);
+  if (g.split.element == static_cast<int32_t>(e) && j == el.table_count)
+    return reinterpret_cast<uint32_t*>(g.split.extra);
   return nullptr;
 }
 
@@ -650,7 +651,10 @@ uint32_t lld_ResumeStreaming(tag_HKD_DEVICE_INFO* info, uint32_t e) {
 // ---- Stops and client resets ----------------------------------------------------------------
 
 uint32_t lld_StreamControlClientReset(tag_HKD_DEVICE_INFO* info, int32_t k) {
-  if (k != -1) wr(info, VYR_SI_CLIENT_RESET_REG, rd(info, VYR_SI_CLIENT_RESET_REG) | (1u << (static_cast<uint32_t>(k) % 32)));
+  if (k != -1) {
+    const uint32_t bit = 1u << (static_cast<uint32_t>(k) % 32);
+    wr(info, VYR_SI_CLIENT_RESET_REG, rd(info, VYR_SI_CLIENT_RESET_REG) | bit);
+  }
   return 0;
 }
 
@@ -729,7 +733,9 @@ int lld_strmif_ioctl(tag_HKD_DEVICE_INFO* info, vyrhw_strmif_req* rec) {
       r.result = lld_StreamGetBufferStatus(info, e, user_ptr(r.user_pointer), r.user_length, &r.arg12);
       break;
     case VYR_SI_BUFFER_VALIDATE: r.result = lld_StreamBufferValidate(info, e, r.arg8); break;
-    case VYR_SI_SET_INTERRUPT_POINT: r.result = lld_StreamControlElementSetInterruptPoint(info, e, r.arg8, r.arg12); break;
+    case VYR_SI_SET_INTERRUPT_POINT:
+      r.result = lld_StreamControlElementSetInterruptPoint(info, e, r.arg8, r.arg12);
+      break;
     case VYR_SI_START: r.result = lld_StreamStart(info, e); break;
     case VYR_SI_HALT: r.result = lld_HaltStreaming(info, e); break;
     case VYR_SI_RESUME: r.result = lld_ResumeStreaming(info, e); break;
@@ -739,7 +745,9 @@ int lld_strmif_ioctl(tag_HKD_DEVICE_INFO* info, vyrhw_strmif_req* rec) {
     case VYR_SI_RESET_THROTTLING:
       r.result = lld_StreamControlElementResetThrottling(info, e, r.arg12, r.arg16, r.arg20);
       break;
-    case VYR_SI_GET_CHIP_INFO: r.result = lld_StreamGetChipInfo(info, r.arg12, user_ptr(r.user_pointer), r.user_length); break;
+    case VYR_SI_GET_CHIP_INFO:
+      r.result = lld_StreamGetChipInfo(info, r.arg12, user_ptr(r.user_pointer), r.user_length);
+      break;
     case VYR_SI_STOP_FIFO_WRITE_CLIENT:
       r.result = lld_StreamStopFifoWriteClient(info, e, static_cast<int32_t>(r.arg12), r.arg16, r.arg20);
       break;

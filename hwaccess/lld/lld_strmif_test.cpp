@@ -521,7 +521,9 @@ TEST_F(Strmif, UserBlocksAreLockedPerPageAndUnlockedAtCleanUp) {
   uint8_t* memory = g_user_memory;
   const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(memory + 64));
   const uint32_t b = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(memory + 6 * 4096));
-  Entries l = {{a, 3 * 4096, 0, VYR_SI_MEM_USER, 7, 0, 1}, {b, 4096, 1, VYR_SI_MEM_USER, 0, 0, 1}, {0, 0, -1, 0, 0, 0, 1}};
+  Entries l = {{a, 3 * 4096, 0, VYR_SI_MEM_USER, 7, 0, 1},
+               {b, 4096, 1, VYR_SI_MEM_USER, 0, 0, 1},
+               {0, 0, -1, 0, 0, 0, 1}};
   const long before = locked_kb();
   const size_t arena = hs::arena_bytes_in_use();
   ASSERT_EQ(setup(80, config(), l).result, 0u);

@@ -158,7 +158,9 @@ constexpr uint32_t VyrSiElementBit(uint32_t element) { return 1u << (element % 3
 
 namespace vyrsi {
 
-constexpr uint32_t field(uint32_t w, int lo, int bits) { return (w >> lo) & ((bits == 32) ? 0xFFFFFFFFu : ((1u << bits) - 1)); }
+constexpr uint32_t field(uint32_t w, int lo, int bits) {
+  return (w >> lo) & ((bits == 32) ? 0xFFFFFFFFu : ((1u << bits) - 1));
+}
 constexpr uint32_t with(uint32_t w, int lo, int bits, uint32_t v) {
   uint32_t m = ((bits == 32) ? 0xFFFFFFFFu : ((1u << bits) - 1)) << lo;
   return (w & ~m) | ((v << lo) & m);

@@ -269,7 +269,8 @@ int FwThrottleProcedure(HwlProcessContext* context, HWL_HANDLE pipe, HWL_HANDLE 
   if (!given(handle_a) && !given(handle_b)) return HWL_ERROR_INVALID_HANDLE;
   HWLFramex* f = context->frame;
   const uint32_t bit = 1u << input;
-  if (f->throttle_active & bit) Hwl_DebugPrint(kModule, 3, "!!!Error 0x%lx:  GlobalState has not been cleaned\r\n", 0ul);
+  if (f->throttle_active & bit)
+    Hwl_DebugPrint(kModule, 3, "!!!Error 0x%lx:  GlobalState has not been cleaned\r\n", 0ul);
   f->throttle_active |= bit;
   r = start_input(context, input, pipe, handle_a, handle_b, callback, user_data);
   if (r != 0) {

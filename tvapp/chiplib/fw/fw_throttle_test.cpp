@@ -292,7 +292,8 @@ TEST_F(Throttle, CloseEndsTheThread) {
   close_now();
   EXPECT_EQ(HwlProcessContextTable[0], nullptr);
   EXPECT_TRUE(console_.contains("HwlClose(): Throttle not disabled for BM input 1\r\n"));
-  EXPECT_TRUE(console_.contains("FwThrottleProcedure(0) thread terminating, Synchronization Semaphore is released\r\n"));
+  EXPECT_TRUE(
+      console_.contains("FwThrottleProcedure(0) thread terminating, Synchronization Semaphore is released\r\n"));
   const uint32_t sleeps = g_round_sleeps;
   const size_t calls = levels_.count();
   pc::advance(100 * kMs);
