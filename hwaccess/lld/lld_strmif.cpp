@@ -447,10 +447,10 @@ uint32_t lld_StreamControlElementInitialize(tag_HKD_DEVICE_INFO* info, uint32_t 
   el.config.start_position = 0;
   for (uint32_t j = 0; j < n; ++j) {
     uint32_t next = j + 1 < n ? el.table_bus + (j + 1) * VYR_SI_DESC_SLOT : el.table_bus;
-    build_descriptor(desc(e, j), el.config, bus[j], list[j], next);
+    build_descriptor(reinterpret_cast<uint32_t*>(table + j * VYR_SI_DESC_SLOT), el.config, bus[j], list[j], next);
   }
   if (n > 0) {
-    uint32_t* d0 = desc(e, 0);
+    uint32_t* d0 = reinterpret_cast<uint32_t*>(table);
     if (el.config.looping) {
       if (n == 1) d0[4] = (d0[4] | vyrsi::kLoop) & ~vyrsi::kNextTable;
     } else if (el.config.chain_on_validation) {
