@@ -4,8 +4,8 @@
 // calls handed out, and argument pointers into the caller's own buffers, at
 // the edge of a guard page or into kernel memory. Valid requests succeed
 // often enough to reach the deep paths: kernel and video memory, shared
-// blocks, queue posts and the firmware dispatcher, kernel objects and PLL
-// requests. No sanitizer report, no hang, and every byte of kernel memory
+// blocks, queue posts and the firmware dispatcher, kernel objects, PLL
+// requests and stream elements. No sanitizer report, no hang, and every byte of kernel memory
 // and every page back after the last close.
 //
 // Bounded for CI: a few seeds (printed) of a fixed number of calls each.
@@ -34,6 +34,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "hwaccess/uapi/vyr_mem_records.h"
+#include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
@@ -104,6 +105,8 @@ constexpr Command kRoads[] = {
     {VYRHWIOC_VIDMEM, 40},      {VYRHWIOC_SEM, 16},          {VYRHWIOC_EVENT, 16},     {VYRHWIOC_PLL_SET, 608},
     {VYRHWIOC_PLL_GET, 608},    {VYRHWIOC_INT_SET, 20},      {VYRHWIOC_MSG_ACTIVATE_IRQ, 20},
 };
+// The stream interface's road, taken on its own so that the others keep their share.
+constexpr Command kStreamRoad = {VYRHWIOC_STRMIF, 108};
 
 // Ends every wait the fuzzed call gets into: the manual clock moves on
 // (time-outs expire, the firmware's timers run), then signals end the waits
@@ -176,8 +179,9 @@ class Fuzzer {
       : rng_(seed), fds_{fd_a, fd_b}, kernel_(kernel_block) {}
 
   void call() {
-    const Command& c = chance(50) ? kCommands[pick(sizeof kCommands / sizeof kCommands[0])]
-                                  : kRoads[pick(sizeof kRoads / sizeof kRoads[0])];
+    const Command& c = chance(8)    ? kStreamRoad
+                       : chance(50) ? kCommands[pick(sizeof kCommands / sizeof kCommands[0])]
+                                    : kRoads[pick(sizeof kRoads / sizeof kRoads[0])];
     // Mostly the client that owns the ids the record will name.
     client_ = chance(85) ? last_client_ : pick(2);
     int fd = fds_[client_];
@@ -203,12 +207,21 @@ class Fuzzer {
   void finish() {
     // The interrupt-off commands change the caller's status word: give it back.
     kio(fds_[0], VYRHWIOC_INTS_ENABLE, 0ul);
+    // Stream elements belong to no client until the per-process clean-up
+    // lands: the user side cleans up what it set up.
+    for (uint32_t e = 0; e < VYR_SI_ELEMENTS; ++e) {
+      VyrSiRequest r{};
+      r.sub_command = VYR_SI_ELEMENT_CLEANUP;
+      r.element = e;
+      kio(fds_[0], VYRHWIOC_STRMIF, &r);
+    }
   }
 
   uint32_t successes() const { return successes_; }
   uint32_t allocations() const { return allocations_; }
   uint32_t messages() const { return messages_; }
   uint32_t plls() const { return plls_; }
+  uint32_t streams() const { return streams_; }
   bool hung() const { return dog_.hung(); }
 
  private:
@@ -308,6 +321,7 @@ class Fuzzer {
       case VYRHWIOC_VDC_EMERGENCY_BUFF:
       case VYRHWIOC_VDC_INPUTFLUSH_BUFF: w[0] = chance(50) ? one_of(vidmem_, edge()) : edge(); break;
       case VYRHWIOC_INTS_RESTORE: w[0] = chance(70) ? saved_status_ : edge(); break;
+      case VYRHWIOC_STRMIF: build_strmif(reinterpret_cast<VyrSiRequest*>(r)); break;
       default:
         if ((word & 0xFFFF) >= 0xD732 && (word & 0xFFFF) <= 0xD741 && (word >> 16) == 0xC260) {
           build_pll(r);
@@ -423,6 +437,87 @@ class Fuzzer {
     for (int i = 592 / 4; i < 604 / 4; ++i) w[i] = chance(70) ? pick(16) : edge();
   }
 
+  // Stream requests on a few elements, so that set-ups, starts, validations
+  // and stops meet. Lists are built in the caller's own buffer; buffers at
+  // bus addresses lie in the first page (where the caller has nothing), in
+  // its own memory (user virtual memory) or in its contiguous blocks.
+  void build_strmif(VyrSiRequest* q) {
+    q->sub_command = chance(35) ? VYR_SI_ELEMENT_INITIALIZE : chance(92) ? 1 + pick(22) : edge();
+    q->element = chance(85) ? std::array<uint32_t, 5>{0, 1, 2, 3, 127}[pick(5)] : edge();
+    for (uint32_t* a : {&q->arg8, &q->arg12, &q->arg16, &q->arg20, &q->arg24}) *a = chance(75) ? pick(6) : edge();
+    VyrSiElementConfig& c = q->config;
+    c.direction = chance(80) ? pick(2) : edge();
+    c.linked = chance(70) ? VYR_SI_NO_LINK : chance(80) ? pick(4) : edge();
+    c.looping = chance(80) ? 0 : edge();
+    c.burst_code = chance(75) ? 4 : chance(70) ? pick(9) : edge();
+    c.chain_on_validation = pick(2);
+    c.flush = pick(2);
+    c.fifo_lag = edge();
+    c.start_position = edge();
+    c.buf_empty = pick(2);
+    c.pull_mode = edge();
+    c.pipe = edge();
+    c.threshold = edge();
+    c.end_des = pick(2);
+    c.end_src = pick(2);
+    switch (q->sub_command) {
+      case VYR_SI_ELEMENT_INITIALIZE: {
+        auto* list = reinterpret_cast<VyrSiBufferEntry*>(out_);
+        const uint32_t slots = sizeof out_ / sizeof(VyrSiBufferEntry);
+        uint32_t n = pick(slots - 1);
+        const uint32_t kind = chance(60) ? VYR_SI_MEM_BUS : chance(75) ? VYR_SI_MEM_USER : 0;
+        for (uint32_t j = 0; j < n; ++j) {
+          VyrSiBufferEntry& en = list[j];
+          en.index = static_cast<int32_t>(chance(99) ? j : edge());
+          en.kind = chance(98) ? kind : edge();
+          if (en.kind == VYR_SI_MEM_USER) {
+            en.address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mine_)) + 16 * pick(8);
+            en.length = chance(80) ? 16 * (1 + pick(16)) : pick(64);
+          } else if (en.kind == VYR_SI_MEM_BUS) {
+            en.address = chance(90) ? 16 * (1 + pick(255)) : edge() & 0xFF0u;
+            en.length = chance(80) ? 128 * (1 + pick(8)) : edge();
+          } else {
+            en.address = one_of(mem_, edge());
+            en.length = chance(80) ? 128 * (1 + pick(8)) : edge();
+          }
+          en.flag = pick(2);
+          en.int_offset = chance(60) ? VYR_SI_NO_INT_POINT : chance(80) ? pick(1024) : edge();
+          en.channel = chance(90) ? 1 : edge();
+        }
+        list[n] = {0, 0, chance(90) ? -1 : static_cast<int32_t>(edge()), 0, 0, 0, 1};
+        q->user_pointer = chance(85) ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list))
+                                     : static_cast<uint32_t>(no_mans_land());
+        q->user_length = chance(85) ? (n + 1) * sizeof(VyrSiBufferEntry) : chance(50) ? edge() : pick(sizeof out_);
+        if (q->user_pointer == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list)) && q->user_length > sizeof out_)
+          q->user_length = chance(50) ? sizeof out_ : VYR_SI_LIST_BYTES + 28;  // refused before any copy
+        break;
+      }
+      case VYR_SI_GET_BUFFER_STATUS:
+      case VYR_SI_GET_CHIP_INFO: {
+        // Written back: the own buffer up to its size, else where the caller has nothing.
+        uint32_t len = chance(70) ? 4 * pick(sizeof out_ / 4 + 1) : edge();
+        q->user_length = len;
+        q->user_pointer = len <= sizeof out_ && chance(80) ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out_))
+                                                            : static_cast<uint32_t>(no_mans_land());
+        break;
+      }
+      case VYR_SI_ALIGN_DATA_BLOCK:
+        // Aligning writes at base + buffer address: a base of 0 keeps that in
+        // the buffers the caller named (or the first page).
+        q->arg16 = 0;
+        break;
+      case VYR_SI_BUFFER_SPLIT:
+        q->arg12 = chance(60) ? 0 : static_cast<uint32_t>(no_mans_land());  // only read
+        q->arg16 = edge();
+        q->arg24 = pick(3);
+        break;
+      case VYR_SI_STOP_FIFO_WRITE_CLIENT:
+      case VYR_SI_STOP_UNI_BUFFER:
+      case VYR_SI_CLIENT_RESET: q->arg12 = chance(70) ? pick(40) : edge(); break;
+      default: break;
+    }
+  }
+
   unsigned long value_for(uint32_t word) {
     switch (word) {
       case VYRHWIOC_MSGQ_DELETE:
@@ -515,6 +610,20 @@ class Fuzzer {
       case VYRHWIOC_MSGQ_WAIT:
         if (r == 0) ++messages_;  // a message came back through a queue
         break;
+      case VYRHWIOC_STRMIF: {
+        const auto* q = reinterpret_cast<const VyrSiRequest*>(placed_);
+        // Set-ups whose list passed every check (the video memory may have
+        // run out: 1), and requests that only succeed on an element with
+        // descriptors.
+        static constexpr uint32_t kDeep[] = {VYR_SI_GET_BUFFER_STATUS, VYR_SI_BUFFER_VALIDATE, VYR_SI_START,
+                                             VYR_SI_GET_ACTIVE_DESCRIPTOR, VYR_SI_SET_INTERRUPT_POINT,
+                                             VYR_SI_RESET_INTERRUPT_POINT};
+        if (r == 0 && q->sub_command == VYR_SI_ELEMENT_INITIALIZE && q->result <= 1) ++streams_;
+        for (uint32_t sub : kDeep) {
+          if (r == 0 && q->sub_command == sub && q->result == 0) ++streams_;
+        }
+        break;
+      }
       default:
         if ((word >> 16) == 0xC260 && w[604 / 4] == HFW_PLL_OK) ++plls_;  // a PLL request that succeeded
         break;
@@ -540,6 +649,7 @@ class Fuzzer {
   uint32_t allocations_ = 0;  // kernel, video and shared memory, kernel objects
   uint32_t messages_ = 0;     // messages taken from a queue
   uint32_t plls_ = 0;         // PLL requests that succeeded
+  uint32_t streams_ = 0;      // stream requests that reached set-up elements
 };
 
 TEST(IoctlFuzz, EveryCommandSurvivesEdgeRecordsAndReleasesEverything) {
@@ -563,7 +673,16 @@ TEST(IoctlFuzz, EveryCommandSurvivesEdgeRecordsAndReleasesEverything) {
     int b = hd::open(kDev, O_RDWR);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
-    uint32_t successes = 0, allocations = 0, messages = 0, plls = 0;
+    // Video memory as the chip library's start-up leaves it (the fuzz may
+    // rebuild it).
+    vyrhw_vidmem_op init{};
+    init.op = VYRHW_VIDMEM_INIT;
+    init.a = 64u << 20;
+    init.b = 1;
+    init.c = 32u << 20;
+    init.e = 4u << 20;
+    ASSERT_EQ(kio(a, VYRHWIOC_VIDMEM, &init), 0);
+    uint32_t successes = 0, allocations = 0, messages = 0, plls = 0, streams = 0;
     {
       Fuzzer f(seed, a, b, kernel_block);
       for (unsigned long i = 0; i < iterations; ++i) {
@@ -575,17 +694,21 @@ TEST(IoctlFuzz, EveryCommandSurvivesEdgeRecordsAndReleasesEverything) {
       allocations = f.allocations();
       messages = f.messages();
       plls = f.plls();
+      streams = f.streams();
       EXPECT_FALSE(f.hung());
     }
     hd::close(a);
     hd::close(b);
     hk_kfree(kernel_block);
-    std::printf("ioctl fuzz: seed 0x%08x: %u calls succeeded; %u allocations, %u queued messages, %u PLL requests\n",
-                seed, successes, allocations, messages, plls);
+    std::printf(
+        "ioctl fuzz: seed 0x%08x: %u calls succeeded; %u allocations, %u queued messages, %u PLL requests, %u stream "
+        "requests on set-up elements or lists\n",
+        seed, successes, allocations, messages, plls, streams);
     EXPECT_GT(successes, iterations / 3) << "valid requests must succeed often";
     EXPECT_GT(allocations, iterations / 100) << "memory and kernel objects";
     EXPECT_GT(messages, iterations / 300) << "posts that came back through a queue";
     EXPECT_GT(plls, iterations / 200) << "PLL requests";
+    EXPECT_GT(streams, iterations / 150) << "stream requests on set-up elements or lists";
     EXPECT_EQ(hs::arena_bytes_in_use(), arena_before) << "kernel memory back at its baseline";
     EXPECT_EQ(hk_nr_free_pages(), pages_before) << "every page back";
     for (int i = 0; i < VYRHW_KOBJ_ENTRIES; ++i) {

@@ -229,6 +229,7 @@ int init_module_hwaccess() {
   SemInit(&vyr_dev);
   EventInit(&vyr_dev);
   VidMemInit(&vyr_dev);
+  lld_strmif_init();
   PmInit(&vyr_dev.info);
   I2cInit(&vyr_dev);
   I2WireInit(&vyr_dev);

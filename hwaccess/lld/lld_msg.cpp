@@ -69,14 +69,14 @@ void print_overflow(unsigned long long now, int slot, const uint32_t* rec) {
   if (cls == 2) {
     uint32_t w = rec[2];
     lld_print(3,
-              "[0x%llx] LLD ERROR: message buffer OVERFLOW!!!\n        index %ld type %ld\n        PAYLOAD %ld TAG %lx "
+              "[0x%Lx] LLD ERROR: message buffer OVERFLOW!!!\n        index %ld type %ld\n        PAYLOAD %ld TAG %lx "
               "COMP %lx COMMAND %lx LENGTH %ld\n",
               now, static_cast<long>(slot), static_cast<long>(cls), static_cast<long>(w >> 31),
               static_cast<unsigned long>((w >> 27) & 0xF), static_cast<unsigned long>((w >> 21) & 0x3F),
               static_cast<unsigned long>((w >> 5) & 0xFFFF), static_cast<long>(w & 0x1F));
   } else if (cls == 1) {
     lld_print(3,
-              "[0x%llx] LLD ERROR: message buffer OVERFLOW!!!\n        index %ld type %ld\n        APP %ld STATUS %lx "
+              "[0x%Lx] LLD ERROR: message buffer OVERFLOW!!!\n        index %ld type %ld\n        APP %ld STATUS %lx "
               "BITS %lx\n",
               now, static_cast<long>(slot), static_cast<long>(cls), static_cast<long>(rec[2]),
               static_cast<unsigned long>(rec[3]), static_cast<unsigned long>(rec[4]));
@@ -101,7 +101,7 @@ void push_one(tag_HKD_DEVICE_INFO* info, lld_msg_area* a, int slot, const void* 
     lld_msg_queue* q = a->queue[slot];
     if (!q) return;
     if (q->msg_class != head[0]) {
-      lld_print(3, "[0x%llx] LLD_ERROR: queue NOT ENABLED!!!\n        index %ld type %ld\n", now,
+      lld_print(3, "[0x%Lx] LLD_ERROR: queue NOT ENABLED!!!\n        index %ld type %ld\n", now,
                 static_cast<long>(slot), static_cast<long>(head[0]));
       return;
     }

@@ -49,8 +49,6 @@ void lld_sign_of_life_print(tag_HKD_DEVICE_INFO*) {}
 int lld_oshw_alloc(hk_file*, vyr_device*, const vyrhw_words3*) { return 0; }
 int lld_oshw_free(hk_file*, vyr_device*, const vyrhw_words3*) { return 0; }
 
-int lld_strmif_ioctl(tag_HKD_DEVICE_INFO*, vyrhw_strmif_req*) { return 0; }
-
 int RtcOperation(vyrhw_rtc_req*) { return 0; }
 
 void PmPowerSaving(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t, uint32_t, uint32_t) {}

@@ -77,9 +77,6 @@ struct vyrhw_xclk_req;
 int lld_oshw_alloc(hk_file* client, vyr_device* dev, const vyrhw_words3* req);
 int lld_oshw_free(hk_file* client, vyr_device* dev, const vyrhw_words3* req);
 
-// Stream interface.
-int lld_strmif_ioctl(tag_HKD_DEVICE_INFO* info, vyrhw_strmif_req* req);
-
 // Real-time clock on the kernel copy of its record.
 int RtcOperation(vyrhw_rtc_req* req);
 
@@ -108,6 +105,8 @@ int lld_enable_heart_beat(tag_HKD_DEVICE_INFO* info, uint32_t on);
 #include "hwaccess/lld/lld_i2wire.h"
 #include "hwaccess/lld/lld_pwm.h"
 #include "hwaccess/lld/lld_spi.h"
+// Stream interface, ioctl 0x26 (built in lld_strmif.cpp).
+#include "hwaccess/lld/lld_strmif.h"
 
 // Firmware event log of register writes (the video firmware libraries log
 // every register write with the value read back): hwaccess/hkd/dbg/hkd_dbg.h.

@@ -20,6 +20,7 @@
 #include "platform/chip/models/spi_flash_model.h"
 #include "platform/chip/models/spi_model.h"
 #include "platform/chip/models/timers_model.h"
+#include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -206,6 +207,7 @@ void install_default_registers() {
   pllmodel::install();
   demodmodel::install();
   timers_model_install();
+  simodel::install();
   intc_model_install();
   dma_reset();
   i2c_model_install();
@@ -255,6 +257,7 @@ void destroy() {
   timers_model_stop();
   bm_model_stop();
   spi_flash_model_stop();
+  simodel::stop();
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     if (r.view) {

@@ -21,6 +21,17 @@ constexpr Leaf kLeaves[] = {
     {0x0A1C, 0xA38, 1u << 28},
 };
 
+// The stream controller's four status registers (one bit per element),
+// enabled per bit in 0x34EC.. and routed to side 0 (summary bit 20) or, with
+// the element's route bit set in 0x34C0.., to side 1 (summary bit 21).
+struct StreamLeaf {
+  uint32_t status;
+  uint32_t enable;
+  uint32_t route;
+};
+constexpr StreamLeaf kStreamLeaves[] = {
+    {0x3400, 0x34EC, 0x34C0}, {0x3404, 0x34F0, 0x34C4}, {0x3408, 0x34F4, 0x34C8}, {0x340C, 0x34F8, 0x34CC}};
+
 // Model state (kernel-shared, like every global of the chip model).
 pthread_mutex_t g_mx;
 int g_asserted = 0;
@@ -45,6 +56,12 @@ uint32_t summary() {
     uint32_t en = reg_peek(l.enable);
     if (l.status == 0x241C) en = audio_enable_as_status(en);
     if (reg_peek(l.status) & en) s |= l.summary_bit;
+  }
+  for (const StreamLeaf& l : kStreamLeaves) {
+    uint32_t active = reg_peek(l.status) & reg_peek(l.enable);
+    uint32_t route = reg_peek(l.route);
+    if (active & ~route) s |= 1u << 20;
+    if (active & route) s |= 1u << 21;
   }
   return s;
 }
@@ -90,6 +107,11 @@ void intc_model_install() {
   for (const Leaf& l : kLeaves) {
     set_behaviour(kRegWindowPhys + l.status, nullptr, w1c_write, nullptr);
     set_behaviour(kRegWindowPhys + l.enable, nullptr, enable_write, nullptr);
+  }
+  for (const StreamLeaf& l : kStreamLeaves) {
+    set_behaviour(kRegWindowPhys + l.status, nullptr, w1c_write, nullptr);
+    set_behaviour(kRegWindowPhys + l.enable, nullptr, enable_write, nullptr);
+    set_behaviour(kRegWindowPhys + l.route, nullptr, enable_write, nullptr);
   }
   set_behaviour(kRegWindowPhys + kGenEnable, nullptr, enable_write, nullptr);
   set_behaviour(kRegWindowPhys + kMasterReg, nullptr, enable_write, nullptr);

@@ -6,8 +6,11 @@
 // bit 10 video decoder 0 (0x204C / 0x2048), bit 15 peripheral control unit
 // (0x0A14 / 0xA34), bit 22 audio (0x241C / 0x2418, whose enable bits sit at
 // other positions), bit 23 external PCI (0x0A0C / 0xA30), bit 28 SB
-// (0x0A1C / 0xA38). Leaf status registers are write-one-to-clear; a summary
-// bit reads 0 once its leaf is served.
+// (0x0A1C / 0xA38), and the stream controller's status registers 0x3400 to
+// 0x340C (enables 0x34EC to 0x34F8): bit 20 for the elements routed to side
+// 0, bit 21 for those whose route bit (0x34C0 to 0x34CC) is set. Leaf status
+// registers are write-one-to-clear; a summary bit reads 0 once its leaf is
+// served.
 //
 // The main line (kernel interrupt 65) is asserted while GEN_INT_STATUS AND
 // the processor's general enable (0xA28) has a bit of 0..30 set and the

@@ -89,6 +89,9 @@ using HwlCollectCallback = void (*)(void* user_data, uint32_t word, uint32_t* pa
 using HwlTraceConsumer = void (*)(void* user_data, const uint8_t* bytes, uint32_t count);
 // Framework notification: (slot user data, instance id, event bit, event data).
 using HwlNotifyCallback = void (*)(void* user_data, uint32_t instance_id, uint32_t event_bit, void* event_data);
+// FIFO levels of a throttled bus-master input: (user data, level of handle
+// A or -1, level of handle B or -1), in bytes.
+using HwlThrottleLevelCallback = void (*)(void* user_data, int32_t level_a, int32_t level_b);
 
 // ---- Component interface table ------------------------------------------------------------
 //
@@ -127,7 +130,7 @@ struct HwlThrottleRecord {
   void* si_handle_b;
   void* pipe_handle;
   VyrCore_TaskId thread;
-  void* level_callback;
+  HwlThrottleLevelCallback level_callback;
   void* level_user_data;
   uint32_t run;
   uint32_t startup_sem;

@@ -11,6 +11,7 @@
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/fw/fw_notify.h"
+#include "tvapp/chiplib/fw/fw_throttle.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/os/os_memory.h"

@@ -10,10 +10,37 @@ int FwAfo_IntoFifo(HwlProcessContext* context) { return steps::step("FwAfo_IntoF
 int FwPll_SetDefaultAudioClocks(HwlProcessContext* context) {
   return steps::step("FwPll_SetDefaultAudioClocks", context);
 }
-
-int FwThrottleProcedureStop(HwlProcessContext* context, void* pipe) {
-  return steps::step("FwThrottleProcedureStop", context, pipe);
+// ---- Stream interface and pipes, as the throttling asks them ----
+// Until they are built every query answers 0 with zeros in its outputs
+// (unless a test scripts them), so that no pipe is fed by a bus-master input
+// and no buffer has a FIFO.
+int HwlSi_GetBufferType(void* si, uint32_t* type) {
+  if (type) *type = 0;
+  return steps::step("HwlSi_GetBufferType", si, type);
 }
+int HwlSi_GetBufferChain(void* si, uint32_t* count, HWL_SI_BUFFER_INFO* buffers) {
+  if (count && !buffers) *count = 0;
+  return steps::step("HwlSi_GetBufferChain", si, count, buffers);
+}
+int HwlSi_IsActive(void* si, uint32_t* active) {
+  if (active) *active = 0;
+  return steps::step("HwlSi_IsActive", si, active);
+}
+int HwlSi_GetFifoDepth(void* si, uint32_t* bytes) {
+  if (bytes) *bytes = 0;
+  return steps::step("HwlSi_GetFifoDepth", si, bytes);
+}
+int Si_EnableThrottling(void* si, uint32_t buffer_index, uint32_t threshold, uint32_t unused) {
+  return steps::step("Si_EnableThrottling", si, buffer_index, threshold, unused);
+}
+int Tspf_GetPipeDataSource(void* pipe, uint32_t* source) {
+  if (source) *source = 0;
+  return steps::step("Tspf_GetPipeDataSource", pipe, source);
+}
+int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* index_or_mask) {
+  return steps::step("Tspf_SetThrottleOption", pipe, si, enable, index_or_mask);
+}
+
 
 // ---- Front end and transport-stream input ----
 int HwlFe_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {

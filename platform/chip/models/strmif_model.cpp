@@ -1,0 +1,341 @@
+// The stream controller: descriptor RAM, enables, client resets, the stop
+// handshake, the leak-rate fields and the consumer that runs enabled
+// elements through their buffers.
+#include "platform/chip/models/strmif_model.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "hwaccess/uapi/vyr_strmif.h"
+#include "platform/chip/chip.h"
+#include "platform/chip/models/intc_model.h"
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
+
+namespace simodel {
+namespace {
+
+constexpr uint64_t kNsPerS = 1000000000ull;
+constexpr uint32_t kMaxHops = 1024;  // descriptor loads per catch-up before an element counts as stuck
+
+struct Element {
+  uint32_t desc[VYR_SI_DESC_WORDS];
+  uint32_t rate;       // bytes per second
+  uint64_t last_ns;    // time the consumer has accounted for
+  uint64_t carry;      // fraction of a byte, in byte-nanoseconds (< 1e9)
+  int stuck;           // a ring without bytes: waits for a new descriptor
+  uint32_t interrupts;
+};
+
+// Model state (kernel-shared, like every global of the chip model).
+pthread_mutex_t g_mx;
+Element g_el[kElements];
+uint64_t g_stop_delay = 0;
+uint64_t g_stop_due = 0;       // when the pending acknowledge rises
+uint32_t g_stop_ack = 0;       // the bit it raises, 0 when none is pending
+uint32_t g_stop_requests = 0;
+uint32_t g_stop_polls = 0;
+uint32_t g_resets_seen = 0;
+int g_listener_added = 0;
+pid_t g_creator = 0;
+std::atomic<int> g_thread_stop{0};
+std::thread* g_thread = nullptr;  // belongs to the creating process
+
+uint32_t reg(uint32_t off) { return chip::kRegWindowPhys + off; }
+bool enabled(uint32_t e) { return (chip::reg_peek(VyrSiEnableReg(e)) & VyrSiElementBit(e)) != 0; }
+
+bool running(uint32_t e) { return g_el[e].rate != 0 && !g_el[e].stuck && enabled(e); }
+
+// Bytes the consumer of element e may move from its accounted time to `now`.
+uint64_t budget(Element& el, uint64_t now) {
+  if (now <= el.last_ns) return 0;
+  uint64_t dt = now - el.last_ns;
+  uint64_t whole = (dt / kNsPerS) * el.rate;
+  uint64_t part = (dt % kNsPerS) * el.rate + el.carry;
+  el.last_ns = now;
+  el.carry = part % kNsPerS;
+  return whole + part / kNsPerS;
+}
+
+// Loads the descriptor at the live descriptor's NextTable; false when that
+// address is not in chip memory.
+bool load_next(Element& el) {
+  const uint8_t* at = chip::kernel_view(vyrsi::next_table(el.desc), VYR_SI_DESC_WORDS * 4);
+  if (!at) return false;
+  std::memcpy(el.desc, at, sizeof el.desc);
+  return true;
+}
+
+// Moves element e by `bytes`; the interrupt points passed set bits in `raise`.
+void move(uint32_t e, uint64_t bytes, uint32_t* raise) {
+  Element& el = g_el[e];
+  uint32_t* d = el.desc;
+  for (uint32_t hops = 0;;) {
+    if (d[0] >= vyrsi::end_addr(d)) {
+      if (!(d[4] & (vyrsi::kLoop | vyrsi::kNextTable))) break;  // stays at the end
+      if (++hops > kMaxHops) {
+        el.stuck = 1;
+        break;
+      }
+      if (d[4] & vyrsi::kLoop) {
+        d[0] = vyrsi::start_addr(d);
+        if (d[0] >= vyrsi::end_addr(d)) {
+          el.stuck = 1;
+          break;
+        }
+      } else if (!load_next(el)) {
+        el.stuck = 1;
+        break;
+      }
+      continue;
+    }
+    if (bytes == 0) break;
+    uint32_t left = vyrsi::end_addr(d) - d[0];
+    uint32_t step = bytes < left ? static_cast<uint32_t>(bytes) : left;
+    if ((d[4] & vyrsi::kLimitAddr) && d[5] >= d[0] && d[5] - d[0] < step) {
+      raise[e / 32] |= VyrSiElementBit(e);
+      ++el.interrupts;
+    }
+    d[0] += step;
+    bytes -= step;
+  }
+  if (el.stuck || bytes) el.carry = 0;  // nothing left to run through
+}
+
+void catch_up_locked(uint64_t now, uint32_t* raise) {
+  for (uint32_t e = 0; e < kElements; ++e) {
+    Element& el = g_el[e];
+    if (!running(e)) {
+      el.last_ns = now;
+      el.carry = 0;
+      continue;
+    }
+    move(e, budget(el, now), raise);
+  }
+}
+
+void raise_points(const uint32_t* raise) {
+  for (uint32_t r = 0; r < 4; ++r) {
+    if (raise[r]) chip::intc_set_status(VYR_SI_INT_STATUS0 + 4 * r, raise[r]);
+  }
+}
+
+void catch_up() {
+  uint32_t raise[4] = {};
+  {
+    hs::MutexGuard guard(&g_mx);
+    catch_up_locked(pc::now_ns(), raise);
+  }
+  raise_points(raise);
+}
+
+// The next moment the consumer of element e reaches an event: the end of
+// its buffer or an interrupt point.
+uint64_t next_event_of(uint32_t e) {
+  const Element& el = g_el[e];
+  const uint32_t* d = el.desc;
+  uint32_t end = vyrsi::end_addr(d);
+  if (d[0] >= end) return (d[4] & (vyrsi::kLoop | vyrsi::kNextTable)) ? el.last_ns : UINT64_MAX;
+  uint64_t need = end - d[0];
+  if ((d[4] & vyrsi::kLimitAddr) && d[5] >= d[0] && d[5] < end) need = d[5] - d[0] + 1;
+  // The first moment at which the budget holds `need` bytes.
+  uint64_t units = need * kNsPerS - el.carry;
+  uint64_t whole_s = units / (static_cast<uint64_t>(el.rate) * kNsPerS);
+  uint64_t rest = units - whole_s * el.rate * kNsPerS;
+  return el.last_ns + whole_s * kNsPerS + (rest + el.rate - 1) / el.rate;
+}
+
+uint64_t listener_next(void*) {
+  hs::MutexGuard guard(&g_mx);
+  uint64_t next = UINT64_MAX;
+  for (uint32_t e = 0; e < kElements; ++e) {
+    if (!running(e)) continue;
+    uint64_t t = next_event_of(e);
+    if (t < next) next = t;
+  }
+  uint64_t now = pc::now_ns();
+  return next < now ? now : next;
+}
+
+void listener_on_time(void*, uint64_t) { catch_up(); }
+
+void thread_main() {
+  while (!g_thread_stop.load()) {
+    if (!pc::is_manual()) catch_up();
+    timespec ts{0, 1000000};
+    nanosleep(&ts, nullptr);
+  }
+}
+
+// A rate was set: make sure something moves the consumer on.
+void ensure_driver() {
+  if (!g_listener_added) {
+    g_listener_added = 1;
+    pc::add_listener({listener_next, listener_on_time, nullptr});
+  }
+  if (!pc::is_manual() && !g_thread && getpid() == g_creator) {
+    g_thread_stop = 0;
+    g_thread = new std::thread(thread_main);
+  }
+}
+
+// ---- Registers ----
+
+void index_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  uint32_t v = chip::merge(*stored, value, mask);
+  *stored = v;
+  uint32_t raise[4] = {};
+  {
+    hs::MutexGuard guard(&g_mx);
+    uint64_t now = pc::now_ns();
+    catch_up_locked(now, raise);
+    uint32_t e = (v & 0x1FF) / 4, k = v & 3;
+    Element& el = g_el[e];
+    if (v & (VYR_SI_DESC_WRITE | 0x400u)) {
+      el.desc[2 * k] = chip::reg_peek(VYR_SI_DESC_EVEN);
+      el.desc[2 * k + 1] = chip::reg_peek(VYR_SI_DESC_ODD);
+      el.stuck = 0;
+    } else {
+      chip::reg_poke(VYR_SI_DESC_EVEN, el.desc[2 * k]);
+      chip::reg_poke(VYR_SI_DESC_ODD, el.desc[2 * k + 1]);
+    }
+  }
+  raise_points(raise);
+}
+
+void enable_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  uint32_t raise[4] = {};
+  {
+    hs::MutexGuard guard(&g_mx);
+    catch_up_locked(pc::now_ns(), raise);  // under the enables as they were
+    *stored = chip::merge(*stored, value, mask);
+  }
+  raise_points(raise);
+}
+
+void resets_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  *stored = chip::merge(*stored, value, mask);
+  hs::MutexGuard guard(&g_mx);
+  g_resets_seen |= value & mask;
+}
+
+constexpr uint32_t kAckVideo = 1u << 1;
+constexpr uint32_t kAckSystem = 1u << 9;
+
+void handshake_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  uint32_t v = chip::merge(*stored, value, mask) & ~(kAckVideo | kAckSystem);
+  *stored = v;
+  hs::MutexGuard guard(&g_mx);
+  uint32_t ack = (v & 1u) ? kAckVideo : (v & 0x100u) ? kAckSystem : 0;
+  if (!ack) return;
+  ++g_stop_requests;
+  g_stop_polls = 0;
+  g_stop_ack = ack;
+  g_stop_due = g_stop_delay == kNever ? kNever : pc::now_ns() + g_stop_delay;
+}
+
+uint32_t handshake_read(void*, uint32_t, uint32_t* stored) {
+  hs::MutexGuard guard(&g_mx);
+  ++g_stop_polls;
+  if (g_stop_ack && g_stop_due != kNever && pc::now_ns() >= g_stop_due) *stored |= g_stop_ack;
+  return *stored;
+}
+
+}  // namespace
+
+void install() {
+  hs::mutex_init(&g_mx);
+  std::memset(g_el, 0, sizeof g_el);
+  g_stop_delay = 0;
+  g_stop_due = 0;
+  g_stop_ack = 0;
+  g_stop_requests = g_stop_polls = 0;
+  g_resets_seen = 0;
+  g_listener_added = 0;
+  g_creator = getpid();
+  g_thread = nullptr;
+  chip::set_behaviour(reg(VYR_SI_DESC_INDEX), nullptr, index_write, nullptr);
+  for (uint32_t r = 0; r < 4; ++r) chip::set_behaviour(reg(VYR_SI_ENABLE0 + 4 * r), nullptr, enable_write, nullptr);
+  chip::set_behaviour(reg(VYR_SI_CLIENT_RESET_REG), nullptr, resets_write, nullptr);
+  chip::set_behaviour(reg(VYR_SI_STOP_HANDSHAKE), handshake_read, handshake_write, nullptr);
+}
+
+void stop() {
+  if (g_thread && getpid() == g_creator) {
+    g_thread_stop = 1;
+    g_thread->join();
+    delete g_thread;
+    g_thread = nullptr;
+  }
+}
+
+void live(uint32_t element, uint32_t* out8) {
+  if (element >= kElements) return;
+  catch_up();
+  hs::MutexGuard guard(&g_mx);
+  std::memcpy(out8, g_el[element].desc, sizeof g_el[element].desc);
+}
+
+void set_live(uint32_t element, const uint32_t* d8) {
+  if (element >= kElements) return;
+  catch_up();
+  hs::MutexGuard guard(&g_mx);
+  std::memcpy(g_el[element].desc, d8, sizeof g_el[element].desc);
+  g_el[element].stuck = 0;
+}
+
+void set_rate(uint32_t element, uint32_t bytes_per_second) {
+  if (element >= kElements) return;
+  catch_up();
+  {
+    hs::MutexGuard guard(&g_mx);
+    Element& el = g_el[element];
+    el.rate = bytes_per_second;
+    el.last_ns = pc::now_ns();
+    el.carry = 0;
+    el.stuck = 0;
+  }
+  if (bytes_per_second) ensure_driver();
+}
+
+uint32_t interrupt_points(uint32_t element) {
+  if (element >= kElements) return 0;
+  hs::MutexGuard guard(&g_mx);
+  return g_el[element].interrupts;
+}
+
+void set_stop_handshake_delay(uint64_t ns) {
+  hs::MutexGuard guard(&g_mx);
+  g_stop_delay = ns;
+}
+
+uint32_t stop_requests() {
+  hs::MutexGuard guard(&g_mx);
+  return g_stop_requests;
+}
+
+uint32_t stop_polls() {
+  hs::MutexGuard guard(&g_mx);
+  return g_stop_polls;
+}
+
+uint32_t client_resets_seen() {
+  hs::MutexGuard guard(&g_mx);
+  return g_resets_seen;
+}
+
+uint32_t leak_rate(int input) {
+  uint32_t off = input == 2 ? 0x7014 : 0x7010;
+  return chip::reg_peek(off) >> 16;
+}
+
+void set_leak_rate(int input, uint32_t rate) {
+  uint32_t off = input == 2 ? 0x7014 : 0x7010;
+  chip::reg_poke(off, (chip::reg_peek(off) & 0xFFFFu) | (rate << 16));
+}
+
+}  // namespace simodel

@@ -1,0 +1,63 @@
+// The chip's stream controller as the processor's side sees it.
+//
+// Descriptor RAM: 128 elements of four word pairs (their live descriptors).
+// A write of element x 4 + k to the index register 0x3410 selects pair k:
+// the data registers 0x341C (even word) and 0x3418 (odd word) then read it.
+// An index with bit 9 (0x200) or bit 10 (0x400) set writes the data
+// registers into the pair instead.
+//
+// Element enables 0x34DC..0x34E8 (bit n mod 32 of register n / 32). The
+// consumer moves an enabled element's PtrAddr through its buffer at the
+// element's rate (bytes per second, set by a test; 0 stands still). At the
+// buffer's end it repeats the descriptor (Loop), or loads the descriptor at
+// NextTable from memory (NEXTTABLE), or stays there. Passing LimitAddr with
+// LIMITADDR set (the byte at LimitAddr moves by) raises the element's bit in
+// its status register 0x3400 + 4 x (element / 32), which the interrupt
+// controller model summarises. With the manual clock the consumer steps
+// through every such event exactly; in real time a model thread catches up
+// every millisecond, and any access to the descriptor RAM or the enables
+// catches up first.
+//
+// Client resets 0x3510: plain bits; the model remembers every bit written.
+// Stop handshake 0x3524: a write with bit 0 set (video memory) or bit 8 set
+// (system memory) asks the write client to stop; bit 1 or bit 9 rises after
+// the handshake delay (0 at once, kNever never). Reads are counted.
+// Leak-rate fields of the bus-master inputs: bits 16-31 of 0x7010 (input 1)
+// and 0x7014 (input 2).
+#pragma once
+
+#include <cstdint>
+
+namespace simodel {
+
+inline constexpr uint32_t kElements = 128;
+inline constexpr uint64_t kNever = UINT64_MAX;
+
+// Installs the registers (called when the chip is created); stops the model
+// thread (called when it is destroyed).
+void install();
+void stop();
+
+// The live descriptor of an element, bypassing the registers.
+void live(uint32_t element, uint32_t* out8);
+void set_live(uint32_t element, const uint32_t* d8);
+
+// The consumer's speed for an element, in bytes per second.
+void set_rate(uint32_t element, uint32_t bytes_per_second);
+// Interrupt points an element has passed since the chip was created.
+uint32_t interrupt_points(uint32_t element);
+
+// The stop handshake: nanoseconds from the request to the acknowledge bit.
+void set_stop_handshake_delay(uint64_t ns);
+// Requests written, and reads of 0x3524 since the last request.
+uint32_t stop_requests();
+uint32_t stop_polls();
+
+// Every client-reset bit written to 0x3510 since the chip was created.
+uint32_t client_resets_seen();
+
+// The leak-rate field of bus-master input 1 or 2.
+uint32_t leak_rate(int input);
+void set_leak_rate(int input, uint32_t rate);
+
+}  // namespace simodel

@@ -1,0 +1,177 @@
+// The chip model's stream controller: descriptor RAM, the consumer on the
+// manual clock and in real time, interrupt points, the stop handshake.
+#include <sched.h>
+
+#include <chrono>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "hwaccess/uapi/vyr_strmif.h"
+#include "platform/chip/chip.h"
+#include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/strmif_model.h"
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
+
+namespace {
+
+constexpr uint64_t kUs = 1000ull;
+
+class StreamModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(hs::share_kernel_globals(), 0);
+    ASSERT_EQ(hs::arena_init(16u << 20), 0);
+    pc::power_on();
+    pc::use_manual();
+    ASSERT_EQ(chip::create(chip::Config()), 0);
+  }
+  void TearDown() override {
+    chip::destroy();
+    pc::clear_listeners();
+    pc::use_real();
+  }
+  // Writes a descriptor through the data and index registers.
+  static void write_live(uint32_t e, const uint32_t* d) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      chip::reg_write(VYR_SI_DESC_EVEN, d[2 * k]);
+      chip::reg_write(VYR_SI_DESC_ODD, d[2 * k + 1]);
+      chip::reg_write(VYR_SI_DESC_INDEX, e * 4 + k + VYR_SI_DESC_WRITE);
+    }
+  }
+  static void read_live(uint32_t e, uint32_t* d) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      chip::reg_write(VYR_SI_DESC_INDEX, e * 4 + k);
+      d[2 * k] = chip::reg_read(VYR_SI_DESC_EVEN);
+      d[2 * k + 1] = chip::reg_read(VYR_SI_DESC_ODD);
+    }
+  }
+  static void enable(uint32_t e, bool on) {
+    uint32_t r = VyrSiEnableReg(e), v = chip::reg_read(r);
+    chip::reg_write(r, on ? v | VyrSiElementBit(e) : v & ~VyrSiElementBit(e));
+  }
+  // A descriptor over [start, start + length) linking to `next` (physical).
+  static void make(uint32_t* d, uint32_t start, uint32_t length, uint32_t next, uint32_t flags) {
+    std::memset(d, 0, 32);
+    d[0] = start;
+    d[3] = start;
+    d[4] = (start + length) | flags;
+    d[6] = next;
+  }
+};
+
+TEST_F(StreamModel, DescriptorRamPairsSelectAndWrite) {
+  uint32_t d[8] = {1, 2, 3, 4, 5, 6, 7, 8}, back[8] = {};
+  write_live(127, d);
+  read_live(127, back);
+  EXPECT_EQ(std::memcmp(d, back, sizeof d), 0);
+  read_live(126, back);
+  EXPECT_EQ(back[0], 0u) << "other elements untouched";
+  // The one-pair load of the lag and interrupt-point functions.
+  chip::reg_write(VYR_SI_DESC_ODD, 0x33);
+  chip::reg_write(VYR_SI_DESC_EVEN, 0x22);
+  chip::reg_write(VYR_SI_DESC_INDEX, 127 * 4 + VYR_SI_DESC_LOAD + 1);
+  simodel::live(127, back);
+  EXPECT_EQ(back[2], 0x22u);
+  EXPECT_EQ(back[3], 0x33u);
+  EXPECT_EQ(back[0], 1u);
+}
+
+TEST_F(StreamModel, TheConsumerFollowsNextTableAndRaisesInterruptPoints) {
+  // Two descriptors in DRAM at 0x10000, buffers of 256 bytes at 0x20000 and
+  // 0x20100; an interrupt point 16 bytes into the second.
+  uint32_t d0[8], d1[8];
+  make(d0, 0x20000, 256, 0x10040, vyrsi::kNextTable);
+  make(d1, 0x20100, 256, 0x10000, vyrsi::kNextTable | vyrsi::kLimitAddr);
+  d1[5] = 0x20110;
+  std::memcpy(chip::kernel_view(0x10000, 32), d0, 32);
+  std::memcpy(chip::kernel_view(0x10040, 32), d1, 32);
+  write_live(3, d0);
+  simodel::set_rate(3, 1000000);
+  pc::advance(100 * kUs);
+  uint32_t live[8];
+  read_live(3, live);
+  EXPECT_EQ(live[0], 0x20000u) << "not enabled: it stands";
+  enable(3, true);
+  pc::advance(100 * kUs);
+  read_live(3, live);
+  EXPECT_EQ(live[0], 0x20064u);
+  pc::advance((156 + 16) * kUs);
+  EXPECT_EQ(chip::reg_peek(0x3400), 0u) << "the byte at the point has not gone by";
+  pc::advance(1 * kUs);
+  EXPECT_EQ(chip::reg_peek(0x3400), 1u << 3);
+  EXPECT_EQ(simodel::interrupt_points(3), 1u);
+  chip::reg_write(0x3400, 1u << 3);  // write one to clear
+  EXPECT_EQ(chip::reg_peek(0x3400), 0u);
+  pc::advance(256 * kUs);  // round to the first descriptor again
+  read_live(3, live);
+  EXPECT_EQ(live[0], 0x20011u);
+  enable(3, false);
+  pc::advance(1000 * kUs);
+  read_live(3, live);
+  EXPECT_EQ(live[0], 0x20011u);
+}
+
+TEST_F(StreamModel, LoopRepeatsAndTheEndWithoutALinkHolds) {
+  uint32_t d[8];
+  make(d, 0x30000, 128, 0, vyrsi::kLoop);
+  write_live(40, d);
+  enable(40, true);
+  simodel::set_rate(40, 1000000);
+  pc::advance(300 * kUs);
+  simodel::live(40, d);
+  EXPECT_EQ(d[0], 0x30000u + 300 % 128);
+  make(d, 0x30000, 128, 0, 0);
+  write_live(41, d);
+  enable(41, true);
+  simodel::set_rate(41, 1000000);
+  pc::advance(300 * kUs);
+  simodel::live(41, d);
+  EXPECT_EQ(d[0], 0x30080u);
+  // A link to where there is no memory: the element stops there too.
+  make(d, 0x30000, 128, 0xF0000000u, vyrsi::kNextTable);
+  write_live(42, d);
+  enable(42, true);
+  simodel::set_rate(42, 1000000);
+  pc::advance(300 * kUs);
+  simodel::live(42, d);
+  EXPECT_EQ(d[0], 0x30080u);
+}
+
+TEST_F(StreamModel, TheStopHandshakeRisesAfterItsDelayOrNever) {
+  simodel::set_stop_handshake_delay(2000 * kUs);
+  chip::reg_write(VYR_SI_STOP_HANDSHAKE, 3 * 4);
+  EXPECT_EQ(simodel::stop_requests(), 0u);
+  chip::reg_write(VYR_SI_STOP_HANDSHAKE, 3 * 4 + 1);
+  EXPECT_EQ(simodel::stop_requests(), 1u);
+  EXPECT_EQ(chip::reg_read(VYR_SI_STOP_HANDSHAKE) & 2u, 0u);
+  pc::advance(2000 * kUs);
+  EXPECT_EQ(chip::reg_read(VYR_SI_STOP_HANDSHAKE) & 2u, 2u);
+  EXPECT_EQ(simodel::stop_polls(), 2u);
+  simodel::set_stop_handshake_delay(simodel::kNever);
+  chip::reg_write(VYR_SI_STOP_HANDSHAKE, 3 * 1024 + 256);
+  pc::advance(1000000 * kUs);
+  EXPECT_EQ(chip::reg_read(VYR_SI_STOP_HANDSHAKE) & (1u << 9), 0u);
+  chip::reg_write(VYR_SI_CLIENT_RESET_REG, 1u << 5);
+  chip::reg_write(VYR_SI_CLIENT_RESET_REG, 0);
+  EXPECT_EQ(simodel::client_resets_seen(), 1u << 5);
+}
+
+TEST_F(StreamModel, InRealTimeAThreadMovesTheConsumer) {
+  pc::use_real();
+  uint32_t d[8];
+  make(d, 0x30000, 0x100000, 0, 0);
+  write_live(50, d);
+  enable(50, true);
+  simodel::set_rate(50, 100000000);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    simodel::live(50, d);
+    if (d[0] > 0x30000 || std::chrono::steady_clock::now() > end) break;
+    sched_yield();
+  }
+  EXPECT_GT(d[0], 0x30000u);
+}
+
+}  // namespace
