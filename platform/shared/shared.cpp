@@ -126,8 +126,10 @@ void mutex_init(pthread_mutex_t* m) {
   pthread_mutexattr_destroy(&a);
 }
 
-void mutex_lock(pthread_mutex_t* m) {
-  if (pthread_mutex_lock(m) == EOWNERDEAD) pthread_mutex_consistent(m);
+bool mutex_lock(pthread_mutex_t* m) {
+  if (pthread_mutex_lock(m) != EOWNERDEAD) return false;
+  pthread_mutex_consistent(m);
+  return true;
 }
 
 bool mutex_trylock(pthread_mutex_t* m) {
@@ -150,7 +152,7 @@ void cond_init(pthread_cond_t* c) {
   pthread_condattr_destroy(&a);
 }
 
-bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns) {
+bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns, bool* owner_died) {
   int r;
   if (deadline_mono_ns == 0) {
     r = pthread_cond_wait(c, m);
@@ -162,6 +164,7 @@ bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns)
   }
   if (r == EOWNERDEAD) {
     pthread_mutex_consistent(m);
+    if (owner_died) *owner_died = true;
     r = 0;
   }
   return r != ETIMEDOUT;
@@ -172,6 +175,40 @@ uint64_t monotonic_ns() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
+
+namespace {
+
+// Repairs the block list after a process died holding the arena's lock.
+// Every change to the list publishes a block with one word-sized store and
+// sizes follow from the links, so the list is sound once each size is
+// taken from the distance to the next block and free neighbours are merged.
+void arena_rebuild() {
+  char* arena_end = g_arena + g_arena_size;
+  size_t in_use = 0;
+  for (Block* b = g_arena_head; b; b = b->next) {
+    char* payload = reinterpret_cast<char*>(b + 1);
+    b->size = static_cast<uint32_t>((b->next ? reinterpret_cast<char*>(b->next) : arena_end) - payload);
+    while (!b->used && b->next && !b->next->used) {
+      Block* n = b->next;
+      b->next = n->next;
+      b->size = static_cast<uint32_t>((b->next ? reinterpret_cast<char*>(b->next) : arena_end) - payload);
+    }
+    if (b->used) in_use += b->size;
+  }
+  g_arena_in_use = in_use;
+}
+
+class ArenaGuard {
+ public:
+  ArenaGuard() {
+    if (mutex_lock(&g_arena_lock)) arena_rebuild();
+  }
+  ~ArenaGuard() { mutex_unlock(&g_arena_lock); }
+  ArenaGuard(const ArenaGuard&) = delete;
+  ArenaGuard& operator=(const ArenaGuard&) = delete;
+};
+
+}  // namespace
 
 int arena_init(size_t size) {
   if (g_arena) return 0;
@@ -191,10 +228,11 @@ int arena_init(size_t size) {
 void* arena_alloc(size_t size) {
   if (!g_arena || size == 0 || size > g_arena_size) return nullptr;
   uint32_t need = static_cast<uint32_t>((size + 15) & ~size_t{15});
-  MutexGuard guard(&g_arena_lock);
+  ArenaGuard guard;
   for (Block* b = g_arena_head; b; b = b->next) {
     if (b->used || b->size < need) continue;
     if (b->size >= need + sizeof(Block) + 16) {
+      // The rest is complete before the link to it publishes it.
       Block* rest = reinterpret_cast<Block*>(reinterpret_cast<char*>(b + 1) + need);
       rest->size = b->size - need - static_cast<uint32_t>(sizeof(Block));
       rest->used = 0;
@@ -211,7 +249,7 @@ void* arena_alloc(size_t size) {
 
 void arena_free(void* p) {
   if (!p || !g_arena) return;
-  MutexGuard guard(&g_arena_lock);
+  ArenaGuard guard;
   Block* target = static_cast<Block*>(p) - 1;
   Block* prev = nullptr;
   for (Block* b = g_arena_head; b; prev = b, b = b->next) {
@@ -232,8 +270,85 @@ void arena_free(void* p) {
 }
 
 size_t arena_bytes_in_use() {
-  MutexGuard guard(&g_arena_lock);
+  if (!g_arena) return 0;
+  ArenaGuard guard;
   return g_arena_in_use;
+}
+
+namespace {
+
+struct Range {
+  uintptr_t begin, end;
+};
+
+bool piece_hit(const HeldPiece& h, const Range& block, uintptr_t w) {
+  if (h.block && w >= block.begin && w < block.end) return true;
+  if (w >= h.begin && w < h.end) return true;
+  return w >= h.number_begin && w < h.number_end;
+}
+
+// Marks the pieces that a word of [begin, end) refers to. Reads across the
+// padding between globals, so without the sanitizer's view of bounds.
+__attribute__((no_sanitize("address"))) bool scan_words(const char* begin, const char* end, const HeldPiece* pieces,
+                                                         const Range* blocks, int count, bool* referenced,
+                                                         const Range& ignore) {
+  bool changed = false;
+  uintptr_t b = (reinterpret_cast<uintptr_t>(begin) + 3) & ~uintptr_t{3};
+  for (uintptr_t at = b; at + 4 <= reinterpret_cast<uintptr_t>(end); at += 4) {
+    if (at >= ignore.begin && at < ignore.end) {
+      at = ((ignore.end + 3) & ~uintptr_t{3}) - 4;
+      continue;
+    }
+    uintptr_t w = *reinterpret_cast<const volatile uint32_t*>(at);
+    if (w == 0) continue;
+    for (int i = 0; i < count; ++i) {
+      if (!referenced[i] && piece_hit(pieces[i], blocks[i], w)) {
+        referenced[i] = true;
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+void find_referenced(HeldPiece* pieces, int count, bool* referenced, const void* ignore, size_t ignore_len) {
+  constexpr int kMaxPieces = 64;
+  if (count > kMaxPieces) count = kMaxPieces;
+  Range blocks[kMaxPieces] = {};
+  for (int i = 0; i < count; ++i) referenced[i] = false;
+  Range skip = {reinterpret_cast<uintptr_t>(ignore), reinterpret_cast<uintptr_t>(ignore) + ignore_len};
+  ArenaGuard guard;
+  // Blocks that are pieces count as roots only once something refers to them.
+  auto piece_of = [&](const Block* b) {
+    for (int i = 0; i < count; ++i) {
+      if (pieces[i].block == b + 1) return i;
+    }
+    return -1;
+  };
+  for (int i = 0; i < count; ++i) {
+    const Block* b = pieces[i].block ? static_cast<const Block*>(pieces[i].block) - 1 : nullptr;
+    if (b && b->used) blocks[i] = {reinterpret_cast<uintptr_t>(b + 1), reinterpret_cast<uintptr_t>(b + 1) + b->size};
+  }
+  scan_words(__hwk_shared_start, __hwk_shared_end, pieces, blocks, count, referenced, skip);
+  for (const Block* b = g_arena_head; g_arena && b; b = b->next) {
+    if (!b->used || piece_of(b) >= 0) continue;
+    const char* payload = reinterpret_cast<const char*>(b + 1);
+    scan_words(payload, payload + b->size, pieces, blocks, count, referenced, skip);
+  }
+  // What a referenced piece refers to is referenced too.
+  bool scanned[kMaxPieces] = {};
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i = 0; i < count; ++i) {
+      if (!referenced[i] || scanned[i] || blocks[i].begin == 0) continue;
+      scanned[i] = true;
+      changed = true;
+      scan_words(reinterpret_cast<const char*>(blocks[i].begin), reinterpret_cast<const char*>(blocks[i].end), pieces,
+                 blocks, count, referenced, skip);
+    }
+  }
 }
 
 }  // namespace hs

@@ -38,17 +38,20 @@ void unmap(void* p, size_t len);
 // such as the chip's physical memory). Returns the descriptor or -1.
 int memory_file(const char* name, size_t size);
 
-// Process-shared, robust mutex; lock() repairs a mutex whose owner died.
+// Process-shared, robust mutex; lock() repairs a mutex whose owner died
+// and answers true when it did, so that the caller can repair what the dead
+// owner left half done.
 void mutex_init(pthread_mutex_t* m);
-void mutex_lock(pthread_mutex_t* m);
+bool mutex_lock(pthread_mutex_t* m);
 bool mutex_trylock(pthread_mutex_t* m);
 void mutex_unlock(pthread_mutex_t* m);
 
 // Process-shared condition variable on the monotonic clock.
 void cond_init(pthread_cond_t* c);
 // Waits at most until the absolute monotonic deadline (nanoseconds); a
-// deadline of 0 waits without limit. Returns false on time-out.
-bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns);
+// deadline of 0 waits without limit. Returns false on time-out. When the
+// mutex came back from an owner that died, *owner_died is set.
+bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns, bool* owner_died = nullptr);
 
 uint64_t monotonic_ns();
 
@@ -63,10 +66,26 @@ class MutexGuard {
   pthread_mutex_t* m_;
 };
 
-// A first-fit allocator over one shared arena, for kernel memory.
+// A first-fit allocator over one shared arena, for kernel memory. A process
+// that dies inside it leaves the block list repaired by the next caller.
 int arena_init(size_t size);   // 0 or a negative errno; idempotent
 void* arena_alloc(size_t size);  // 16-byte aligned, nullptr when exhausted
 void arena_free(void* p);
 size_t arena_bytes_in_use();
+
+// A piece of kernel memory that kernel code had in hand: an arena block
+// (`block`, as answered by arena_alloc) or any other range that kernel data
+// refers to by address (`begin`..`end`, e.g. the kernel's view of pages) or
+// by number (`number_begin`..`number_end`, e.g. their physical addresses).
+struct HeldPiece {
+  void* block;
+  uintptr_t begin, end;
+  uint32_t number_begin, number_end;
+};
+// Marks, for each piece, whether kernel data still refers to it: any aligned
+// word of the kernel's data section or of an arena block in use (other than
+// the unreferenced pieces themselves, and other than `ignore`..+len) that
+// falls inside one of its ranges. Conservative: a stale word keeps a piece.
+void find_referenced(HeldPiece* pieces, int count, bool* referenced, const void* ignore, size_t ignore_len);
 
 }  // namespace hs
