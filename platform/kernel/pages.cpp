@@ -46,12 +46,14 @@ uint32_t alloc_run(uint32_t count, uint32_t align) {
   if (page == 0) return 0;
   for (uint32_t i = 0; i < count; ++i) set_bit(g_used, page + i, true);
   g_free_pages -= count;
+  hk_internal::note_held_pages(page << HK_PAGE_SHIFT, count);
   return page << HK_PAGE_SHIFT;
 }
 
 void free_run(uint32_t phys, uint32_t count) {
   uint32_t page = phys >> HK_PAGE_SHIFT;
   if ((phys & (HK_PAGE_SIZE - 1)) || !in_range(page, count)) return;
+  hk_internal::forget_held(nullptr, phys);
   for (uint32_t i = 0; i < count; ++i) {
     if (!bit(g_used, page + i)) continue;  // a double free changes nothing
     set_bit(g_used, page + i, false);
@@ -103,7 +105,10 @@ void hk_free_page_run(uint32_t phys, uint32_t count) {
   free_run(phys, count);
 }
 
-uint32_t hk_nr_free_pages() { return g_free_pages; }
+uint32_t hk_nr_free_pages() {
+  HkCpu cpu;
+  return g_free_pages;
+}
 
 void hk_set_page_reserved(uint32_t phys, bool reserved) {
   uint32_t page = phys >> HK_PAGE_SHIFT;

@@ -138,10 +138,20 @@ void modules_unload_all() {
 
 // ---- Memory ----
 
-void* hk_kmalloc(size_t size) { return hs::arena_alloc(size); }
-void hk_kfree(const void* p) { hs::arena_free(const_cast<void*>(p)); }
-void* hk_vmalloc(size_t size) { return hs::arena_alloc(size); }
-void hk_vfree(const void* p) { hs::arena_free(const_cast<void*>(p)); }
+void* hk_kmalloc(size_t size) {
+  void* p = hs::arena_alloc(size);
+  hk_internal::note_held_block(p);
+  return p;
+}
+
+void hk_kfree(const void* p) {
+  if (!p) return;
+  hk_internal::forget_held(p, 0);
+  hs::arena_free(const_cast<void*>(p));
+}
+
+void* hk_vmalloc(size_t size) { return hk_kmalloc(size); }
+void hk_vfree(const void* p) { hk_kfree(p); }
 
 unsigned long hk_copy_from_user(void* to, const void* from_user, unsigned long n) {
   return user_copy(to, const_cast<void*>(from_user), n, false);
