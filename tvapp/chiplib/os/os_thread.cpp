@@ -169,6 +169,11 @@ struct StartBlock {
 };
 
 void* trampoline(void* p) {
+  // A deletion that comes before the thread has taken its start block waits
+  // until it has (the creator lets it go at once), so that the block and its
+  // semaphore are always given back.
+  int cancel_state = PTHREAD_CANCEL_ENABLE;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel_state);
   StartBlock* start = static_cast<StartBlock*>(p);
   while (sem_wait(&start->go) != 0 && errno == EINTR) {
   }
@@ -177,6 +182,7 @@ void* trampoline(void* p) {
   t_own.record = start->record;
   sem_destroy(&start->go);
   delete start;
+  pthread_setcancelstate(cancel_state, nullptr);
   entry(arg);
   return nullptr;
 }
