@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/board/board_keeper.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/boardfs.h"
 #include "platform/shared/shared.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr size_t kKernelArenaBytes = 64u << 20;
 
 bool g_powered = false;
+time_t g_powered_at = 0;
 
 constexpr int kMaxMounts = 16;
 struct Mount {
@@ -77,6 +79,7 @@ int power_on(const Options& opt) {
   for (int i = 0; i < opt.module_count; ++i) hk_module_register(opt.modules[i]);
   if (prepare_root(opt.modules, opt.module_count) != 0) return -EIO;
   std::memset(g_mounts, 0, sizeof g_mounts);
+  g_powered_at = time(nullptr);
   g_powered = true;
   return 0;
 }
@@ -85,6 +88,8 @@ void power_off() {
   if (!g_powered) return;
   hk_kernel_stop();
   chip::destroy();
+  // System V segments do not outlive the machine, as on the set.
+  remove_segments(bfs::root(), g_powered_at);
   g_powered = false;
 }
 
