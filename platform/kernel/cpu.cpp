@@ -626,8 +626,9 @@ class Asleep {
 };
 
 // Waits on the sleeper's condition, cancellable as the thread is outside
-// the kernel.
-void wait_cancellable(Sleeper* me, uint64_t wait_ns) {
+// the kernel. A cancellation unwinds this frame without its epilogue, so it
+// keeps no poisoned stack redzones (see hs::cond_wait).
+__attribute__((no_sanitize("address"))) void wait_cancellable(Sleeper* me, uint64_t wait_ns) {
   bool died = false;
   pthread_setcancelstate(t_cancel_state, nullptr);
   hs::cond_wait(&me->cond, &g_cpu, hs::monotonic_ns() + wait_ns, &died);

@@ -152,7 +152,11 @@ void cond_init(pthread_cond_t* c) {
   pthread_condattr_destroy(&a);
 }
 
-bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns, bool* owner_died) {
+// A wait may be where a thread is cancelled, which unwinds this frame
+// without its epilogue: it keeps no poisoned stack redzones behind for the
+// sanitizer to find later.
+__attribute__((no_sanitize("address"))) bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m,
+                                                       uint64_t deadline_mono_ns, bool* owner_died) {
   int r;
   if (deadline_mono_ns == 0) {
     r = pthread_cond_wait(c, m);
