@@ -1,6 +1,5 @@
 // The CPU lock, the interrupt-enable state, interrupt lines, tasklets,
 // sleeping, signals and time.
-#include <semaphore.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -82,10 +81,10 @@ pid_t g_kernel_pid = 0;
 int64_t g_time_offset_us = 0;  // system time set on the board, against the host's
 uint32_t g_recoveries = 0;
 
-// Kernel memory that the thread holding the CPU allocated since it last
-// gave the CPU up: if its process dies before it gives the CPU up, what
-// nothing in the kernel refers to is freed (the process had it in hand).
-hs::HeldPiece g_held[kMaxHeld];
+// Pages that the thread holding the CPU allocated since it last gave the
+// CPU up: if its process dies before it gives the CPU up, the pages nothing
+// in the kernel refers to are freed (the process had them in hand).
+hs::RefRange g_held[kMaxHeld];
 int g_held_count = 0;
 
 // Per thread of each process.
@@ -224,23 +223,23 @@ void wake_one(hk_wait_queue_head* q, bool interruptible_only) {
 
 // ---- Kernel memory in hand ----
 
+bool owner_gone(pid_t pid) { return !hk_internal::process_alive(pid); }
+
+// What a dead holder of the CPU had in hand: its pages, and the kernel
+// memory of every process that has ended, that nothing refers to any more.
 void reclaim_held() {
   int n = g_held_count;
-  if (n == 0) return;
-  hs::HeldPiece pieces[kMaxHeld];
-  bool referenced[kMaxHeld];
-  std::memcpy(pieces, g_held, sizeof(pieces[0]) * static_cast<size_t>(n));
-  hs::find_referenced(pieces, n, referenced, g_held, sizeof g_held);
-  g_held_count = 0;
-  for (int i = 0; i < n; ++i) {
-    if (referenced[i]) continue;
-    if (pieces[i].block) {
-      hs::arena_free(pieces[i].block);
-    } else {
-      uint32_t count = (pieces[i].number_end - pieces[i].number_begin) >> HK_PAGE_SHIFT;
-      hk_free_page_run(pieces[i].number_begin, count);
+  if (n > 0) {
+    hs::RefRange pages[kMaxHeld];
+    bool referenced[kMaxHeld];
+    std::memcpy(pages, g_held, sizeof(pages[0]) * static_cast<size_t>(n));
+    hs::find_referenced(pages, n, referenced, g_held, sizeof g_held);
+    g_held_count = 0;
+    for (int i = 0; i < n; ++i) {
+      if (!referenced[i]) hk_free_page_run(pages[i].number_begin, (pages[i].number_end - pages[i].number_begin) >> HK_PAGE_SHIFT);
     }
   }
+  hs::arena_reclaim(owner_gone);
 }
 
 // ---- Taking the CPU, and taking it back from a dead holder ----
@@ -277,6 +276,7 @@ void recover() {
     recount(q);
     g_queue_in_change = nullptr;
   }
+  hk_internal::pages_recount();
   reclaim_held();
 }
 
@@ -320,8 +320,7 @@ SignalEntry* signal_entry(pid_t pid, bool create) {
   return nullptr;
 }
 
-void watcher_main(sem_t* started) {
-  sem_post(started);
+void watcher_main() {
   while (!g_watcher_stop.load()) {
     timespec ts{0, 20 * 1000 * 1000};
     nanosleep(&ts, nullptr);
@@ -365,15 +364,8 @@ int hk_kernel_start() {
   g_time_offset_us = 0;
   g_running = true;
   g_watcher_stop = 0;
-  // The watcher is running before the machine is handed over: a process
-  // forked while a thread is still starting could inherit a lock that the
-  // starting thread holds (the loader's, under the sanitizer).
-  sem_t started;
-  sem_init(&started, 0, 0);
-  g_watcher = new std::thread(watcher_main, &started);
-  while (sem_wait(&started) != 0 && errno == EINTR) {
-  }
-  sem_destroy(&started);
+  // Running before the machine is handed over (see hs::start_running_thread).
+  g_watcher = hs::start_running_thread(watcher_main);
   return 0;
 }
 
@@ -740,26 +732,19 @@ int sleeper_pids(pid_t* out, int max) {
   return n;
 }
 
-void note_held_block(void* block) {
-  if (t_depth == 0 || !block || g_held_count >= kMaxHeld) return;
-  g_held[g_held_count++] = {block, 0, 0, 0, 0};
-}
-
 void note_held_pages(uint32_t phys, uint32_t count) {
   if (t_depth == 0 || !phys || g_held_count >= kMaxHeld) return;
   uintptr_t view = reinterpret_cast<uintptr_t>(hk_phys_to_virt(phys));
   uint32_t bytes = count << HK_PAGE_SHIFT;
-  g_held[g_held_count++] = {nullptr, view, view ? view + bytes : 0, phys, phys + bytes};
+  g_held[g_held_count++] = {view, view ? view + bytes : 0, phys, phys + bytes};
 }
 
-void forget_held(const void* block, uint32_t phys) {
+void forget_held_pages(uint32_t phys) {
   if (t_depth == 0) return;
   for (int i = 0; i < g_held_count; ++i) {
-    const hs::HeldPiece& h = g_held[i];
-    if ((block && h.block == block) || (!block && !h.block && h.number_begin == phys)) {
-      g_held[i] = g_held[--g_held_count];
-      return;
-    }
+    if (g_held[i].number_begin != phys) continue;
+    g_held[i] = g_held[--g_held_count];
+    return;
   }
 }
 

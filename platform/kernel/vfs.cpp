@@ -52,7 +52,9 @@ Chrdev* find_chrdev(const char* name) {
   return nullptr;
 }
 
-bool process_alive(pid_t pid) {
+}  // namespace
+
+bool hk_internal::process_alive(pid_t pid) {
   if (kill(pid, 0) != 0 && errno == ESRCH) return false;
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
@@ -67,6 +69,8 @@ bool process_alive(pid_t pid) {
   char state = close_paren[2];
   return state != 'Z' && state != 'X';
 }
+
+namespace {
 
 // Closes an area: its close operation, then the mapping if it is ours.
 void area_close(hk_vm_area* a, bool unmap) {
@@ -439,7 +443,7 @@ int hk_reap_dead_processes() {
   // Liveness is asked outside the CPU; a process found dead stays dead.
   int dead = 0;
   for (int i = 0; i < n; ++i) {
-    if (!process_alive(pids[i])) pids[dead++] = pids[i];
+    if (!hk_internal::process_alive(pids[i])) pids[dead++] = pids[i];
   }
   if (dead == 0) return 0;
   HkCpu cpu;

@@ -1,11 +1,14 @@
 #include "platform/shared/shared.h"
 
+#include <semaphore.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 extern "C" {
 extern char __hwk_shared_start[];
@@ -40,7 +43,7 @@ struct Block {
   uint32_t size;  // bytes of payload
   uint32_t used;
   Block* next;
-  uint32_t pad;
+  pid_t owner;  // whose kernel code allocated it, 0: none
 };
 static_assert(sizeof(Block) == 16);
 
@@ -174,6 +177,19 @@ __attribute__((no_sanitize("address"))) bool cond_wait(pthread_cond_t* c, pthrea
   return r != ETIMEDOUT;
 }
 
+std::thread* start_running_thread(void (*body)()) {
+  sem_t running;
+  sem_init(&running, 0, 0);
+  auto* t = new std::thread([body, &running] {
+    sem_post(&running);
+    body();
+  });
+  while (sem_wait(&running) != 0 && errno == EINTR) {
+  }
+  sem_destroy(&running);
+  return t;
+}
+
 uint64_t monotonic_ns() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -224,12 +240,13 @@ int arena_init(size_t size) {
   g_arena_head = reinterpret_cast<Block*>(g_arena);
   g_arena_head->size = static_cast<uint32_t>(size - sizeof(Block));
   g_arena_head->used = 0;
+  g_arena_head->owner = 0;
   g_arena_head->next = nullptr;
   add_kernel_range(p, size);
   return 0;
 }
 
-void* arena_alloc(size_t size) {
+void* arena_alloc(size_t size, pid_t owner) {
   if (!g_arena || size == 0 || size > g_arena_size) return nullptr;
   uint32_t need = static_cast<uint32_t>((size + 15) & ~size_t{15});
   ArenaGuard guard;
@@ -240,10 +257,12 @@ void* arena_alloc(size_t size) {
       Block* rest = reinterpret_cast<Block*>(reinterpret_cast<char*>(b + 1) + need);
       rest->size = b->size - need - static_cast<uint32_t>(sizeof(Block));
       rest->used = 0;
+      rest->owner = 0;
       rest->next = b->next;
       b->next = rest;
       b->size = need;
     }
+    b->owner = owner;
     b->used = 1;
     g_arena_in_use += b->size;
     return b + 1;
@@ -251,10 +270,9 @@ void* arena_alloc(size_t size) {
   return nullptr;
 }
 
-void arena_free(void* p) {
-  if (!p || !g_arena) return;
-  ArenaGuard guard;
-  Block* target = static_cast<Block*>(p) - 1;
+namespace {
+
+void free_locked(Block* target) {
   Block* prev = nullptr;
   for (Block* b = g_arena_head; b; prev = b, b = b->next) {
     if (b != target) continue;
@@ -273,6 +291,14 @@ void arena_free(void* p) {
   }
 }
 
+}  // namespace
+
+void arena_free(void* p) {
+  if (!p || !g_arena) return;
+  ArenaGuard guard;
+  free_locked(static_cast<Block*>(p) - 1);
+}
+
 size_t arena_bytes_in_use() {
   if (!g_arena) return 0;
   ArenaGuard guard;
@@ -281,78 +307,101 @@ size_t arena_bytes_in_use() {
 
 namespace {
 
-struct Range {
-  uintptr_t begin, end;
-};
-
-bool piece_hit(const HeldPiece& h, const Range& block, uintptr_t w) {
-  if (h.block && w >= block.begin && w < block.end) return true;
-  if (w >= h.begin && w < h.end) return true;
-  return w >= h.number_begin && w < h.number_end;
-}
-
-// Marks the pieces that a word of [begin, end) refers to. Reads across the
-// padding between globals, so without the sanitizer's view of bounds.
-__attribute__((no_sanitize("address"))) bool scan_words(const char* begin, const char* end, const HeldPiece* pieces,
-                                                         const Range* blocks, int count, bool* referenced,
-                                                         const Range& ignore) {
-  bool changed = false;
-  uintptr_t b = (reinterpret_cast<uintptr_t>(begin) + 3) & ~uintptr_t{3};
-  for (uintptr_t at = b; at + 4 <= reinterpret_cast<uintptr_t>(end); at += 4) {
-    if (at >= ignore.begin && at < ignore.end) {
-      at = ((ignore.end + 3) & ~uintptr_t{3}) - 4;
-      continue;
-    }
-    uintptr_t w = *reinterpret_cast<const volatile uint32_t*>(at);
-    if (w == 0) continue;
-    for (int i = 0; i < count; ++i) {
-      if (!referenced[i] && piece_hit(pieces[i], blocks[i], w)) {
-        referenced[i] = true;
-        changed = true;
-      }
-    }
+// Calls `word(w)` for every aligned word of [begin, end) but the ignored
+// range. Reads across the padding between globals, so without the
+// sanitizer's view of bounds.
+template <typename F>
+__attribute__((no_sanitize("address"))) void for_each_word(const char* begin, const char* end, uintptr_t ignore_begin,
+                                                            uintptr_t ignore_end, F word) {
+  uintptr_t at = (reinterpret_cast<uintptr_t>(begin) + 3) & ~uintptr_t{3};
+  for (; at + 4 <= reinterpret_cast<uintptr_t>(end); at += 4) {
+    if (at >= ignore_begin && at < ignore_end) continue;
+    uint32_t w = *reinterpret_cast<const volatile uint32_t*>(at);
+    if (w) word(static_cast<uintptr_t>(w));
   }
-  return changed;
 }
+
+template <typename F>
+void for_each_block(F f) {
+  for (Block* b = g_arena_head; g_arena && b; b = b->next) f(b);
+}
+
+const char* payload(const Block* b) { return reinterpret_cast<const char*>(b + 1); }
 
 }  // namespace
 
-void find_referenced(HeldPiece* pieces, int count, bool* referenced, const void* ignore, size_t ignore_len) {
-  constexpr int kMaxPieces = 64;
-  if (count > kMaxPieces) count = kMaxPieces;
-  Range blocks[kMaxPieces] = {};
-  for (int i = 0; i < count; ++i) referenced[i] = false;
-  Range skip = {reinterpret_cast<uintptr_t>(ignore), reinterpret_cast<uintptr_t>(ignore) + ignore_len};
+size_t arena_reclaim(bool (*owner_gone)(pid_t)) {
+  if (!g_arena || !owner_gone) return 0;
+  // The owners, asked outside the lock (the question may be slow).
+  std::vector<pid_t> owners;
+  {
+    ArenaGuard guard;
+    for_each_block([&](Block* b) {
+      if (b->used && b->owner > 0 && std::find(owners.begin(), owners.end(), b->owner) == owners.end())
+        owners.push_back(b->owner);
+    });
+  }
+  std::vector<pid_t> gone;
+  for (pid_t pid : owners) {
+    if (owner_gone(pid)) gone.push_back(pid);
+  }
+  if (gone.empty()) return 0;
   ArenaGuard guard;
-  // Blocks that are pieces count as roots only once something refers to them.
-  auto piece_of = [&](const Block* b) {
-    for (int i = 0; i < count; ++i) {
-      if (pieces[i].block == b + 1) return i;
-    }
-    return -1;
+  // Candidates, in address order; each is kept once something refers to it.
+  std::vector<Block*> candidates;
+  for_each_block([&](Block* b) {
+    if (b->used && std::find(gone.begin(), gone.end(), b->owner) != gone.end()) candidates.push_back(b);
+  });
+  if (candidates.empty()) return 0;
+  std::vector<char> kept(candidates.size(), 0);
+  std::vector<size_t> to_scan;
+  uintptr_t arena_begin = reinterpret_cast<uintptr_t>(g_arena);
+  uintptr_t arena_end = arena_begin + g_arena_size;
+  auto refer = [&](uintptr_t w) {
+    if (w < arena_begin || w >= arena_end) return;
+    auto it = std::upper_bound(candidates.begin(), candidates.end(), w,
+                               [](uintptr_t v, const Block* b) { return v < reinterpret_cast<uintptr_t>(payload(b)); });
+    if (it == candidates.begin()) return;
+    --it;
+    size_t i = static_cast<size_t>(it - candidates.begin());
+    if (kept[i] || w >= reinterpret_cast<uintptr_t>(payload(*it)) + (*it)->size) return;
+    kept[i] = 1;
+    to_scan.push_back(i);
   };
-  for (int i = 0; i < count; ++i) {
-    const Block* b = pieces[i].block ? static_cast<const Block*>(pieces[i].block) - 1 : nullptr;
-    if (b && b->used) blocks[i] = {reinterpret_cast<uintptr_t>(b + 1), reinterpret_cast<uintptr_t>(b + 1) + b->size};
+  for_each_word(__hwk_shared_start, __hwk_shared_end, 0, 0, refer);
+  for_each_block([&](Block* b) {
+    if (b->used && !std::binary_search(candidates.begin(), candidates.end(), b))
+      for_each_word(payload(b), payload(b) + b->size, 0, 0, refer);
+  });
+  while (!to_scan.empty()) {
+    const Block* b = candidates[to_scan.back()];
+    to_scan.pop_back();
+    for_each_word(payload(b), payload(b) + b->size, 0, 0, refer);
   }
-  scan_words(__hwk_shared_start, __hwk_shared_end, pieces, blocks, count, referenced, skip);
-  for (const Block* b = g_arena_head; g_arena && b; b = b->next) {
-    if (!b->used || piece_of(b) >= 0) continue;
-    const char* payload = reinterpret_cast<const char*>(b + 1);
-    scan_words(payload, payload + b->size, pieces, blocks, count, referenced, skip);
+  size_t freed = 0;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (kept[i]) continue;
+    freed += candidates[i]->size;
+    free_locked(candidates[i]);
   }
-  // What a referenced piece refers to is referenced too.
-  bool scanned[kMaxPieces] = {};
-  for (bool changed = true; changed;) {
-    changed = false;
+  return freed;
+}
+
+void find_referenced(const RefRange* ranges, int count, bool* referenced, const void* ignore, size_t ignore_len) {
+  for (int i = 0; i < count; ++i) referenced[i] = false;
+  auto refer = [&](uintptr_t w) {
     for (int i = 0; i < count; ++i) {
-      if (!referenced[i] || scanned[i] || blocks[i].begin == 0) continue;
-      scanned[i] = true;
-      changed = true;
-      scan_words(reinterpret_cast<const char*>(blocks[i].begin), reinterpret_cast<const char*>(blocks[i].end), pieces,
-                 blocks, count, referenced, skip);
+      const RefRange& r = ranges[i];
+      if ((w >= r.begin && w < r.end) || (w >= r.number_begin && w < r.number_end)) referenced[i] = true;
     }
-  }
+  };
+  uintptr_t skip = reinterpret_cast<uintptr_t>(ignore);
+  for_each_word(__hwk_shared_start, __hwk_shared_end, skip, skip + ignore_len, refer);
+  if (!g_arena) return;
+  ArenaGuard guard;
+  for_each_block([&](Block* b) {
+    if (b->used) for_each_word(payload(b), payload(b) + b->size, skip, skip + ignore_len, refer);
+  });
 }
 
 }  // namespace hs

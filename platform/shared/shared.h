@@ -9,8 +9,11 @@
 #pragma once
 
 #include <pthread.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 namespace hs {
 
@@ -55,6 +58,12 @@ bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns,
 
 uint64_t monotonic_ns();
 
+// Starts a thread of the host machine and answers once the thread runs its
+// body: a process forked while a thread is still starting could inherit a
+// lock that the starting thread holds (the loader's, under the sanitizer)
+// and hang in its first thread.
+std::thread* start_running_thread(void (*body)());
+
 class MutexGuard {
  public:
   explicit MutexGuard(pthread_mutex_t* m) : m_(m) { mutex_lock(m_); }
@@ -69,23 +78,31 @@ class MutexGuard {
 // A first-fit allocator over one shared arena, for kernel memory. A process
 // that dies inside it leaves the block list repaired by the next caller.
 int arena_init(size_t size);   // 0 or a negative errno; idempotent
-void* arena_alloc(size_t size);  // 16-byte aligned, nullptr when exhausted
+// 16-byte aligned, nullptr when exhausted. `owner` is the process whose
+// kernel code allocates the block (0: none, memory of the host's own).
+void* arena_alloc(size_t size, pid_t owner = 0);
 void arena_free(void* p);
 size_t arena_bytes_in_use();
 
-// A piece of kernel memory that kernel code had in hand: an arena block
-// (`block`, as answered by arena_alloc) or any other range that kernel data
-// refers to by address (`begin`..`end`, e.g. the kernel's view of pages) or
-// by number (`number_begin`..`number_end`, e.g. their physical addresses).
-struct HeldPiece {
-  void* block;
+// Kernel data: the kernel's data section and every arena block in use.
+// Kernel code keeps what refers to kernel memory there, and stores what it
+// allocates there before it sleeps.
+//
+// Frees the blocks whose owner has ended (owner_gone answers true) and that
+// no aligned word of kernel data refers to any more, directly or through
+// other blocks: memory a process had in hand when it died inside the kernel.
+// A stale word only keeps a block. Answers the bytes freed.
+size_t arena_reclaim(bool (*owner_gone)(pid_t));
+
+// A range of kernel memory that kernel data refers to by address (`begin`..
+// `end`, e.g. the kernel's view of pages) or by number (`number_begin`..
+// `number_end`, e.g. their physical addresses).
+struct RefRange {
   uintptr_t begin, end;
   uint32_t number_begin, number_end;
 };
-// Marks, for each piece, whether kernel data still refers to it: any aligned
-// word of the kernel's data section or of an arena block in use (other than
-// the unreferenced pieces themselves, and other than `ignore`..+len) that
-// falls inside one of its ranges. Conservative: a stale word keeps a piece.
-void find_referenced(HeldPiece* pieces, int count, bool* referenced, const void* ignore, size_t ignore_len);
+// Marks which ranges some aligned word of kernel data (other than
+// `ignore`..+len) refers to.
+void find_referenced(const RefRange* ranges, int count, bool* referenced, const void* ignore, size_t ignore_len);
 
 }  // namespace hs

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <chrono>
 #include <functional>
@@ -46,11 +47,17 @@ bool advance_until(F done, int max_steps = 300) {
   return done();
 }
 
+// Waits (real time, bounded) for a condition that another thread brings about.
+template <typename F>
+bool eventually(F cond) {
+  for (int i = 0; i < 4000 && !cond(); ++i) std::this_thread::sleep_for(500us);
+  return cond();
+}
+
 // Waits (real time, bounded) until `n` threads sleep in the kernel on a
 // semaphore's or an event's queue.
 bool asleep_on(const lld_wait_q& q, uint32_t n = 1) {
-  for (int i = 0; i < 4000 && q.sleepers != n; ++i) std::this_thread::sleep_for(500us);
-  return q.sleepers == n;
+  return eventually([&] { return q.sleepers == n; });
 }
 const lld_wait_q& sem_queue(uint32_t id) { return lld_sem_table()[id - 1].wq; }
 const lld_wait_q& event_queue(uint32_t id) { return lld_event_table()[id - 1].wq; }
@@ -61,12 +68,12 @@ class Waiter {
  public:
   Waiter(std::function<void()> body, std::function<void()> unblock)
       : unblock_(std::move(unblock)), thread_(std::move(body)) {}
-  ~Waiter() { join(); }
-  void join() {
+  ~Waiter() {
     if (!thread_.joinable()) return;
     if (unblock_) unblock_();
     thread_.join();
   }
+  void join() { thread_.join(); }
 
  private:
   std::function<void()> unblock_;
@@ -195,7 +202,8 @@ TEST_F(OsSync, ASignalDuringAWaitIsReportedAndTheWaitGoesOn) {
   ASSERT_TRUE(asleep_on(event_queue(ev)));
   pc::advance(300'000'000);
   hk_signal_post(getpid());
-  ASSERT_TRUE(advance_until([&] { return console.contains("\n*** Event Signal Received ***\n"); }, 10));
+  // The signal ends the kernel's wait at once, without time moving.
+  ASSERT_TRUE(eventually([&] { return console.contains("\n*** Event Signal Received ***\n"); }));
   ASSERT_TRUE(asleep_on(event_queue(ev))) << "waiting again";
   pc::advance(500'000'000);
   std::this_thread::sleep_for(5ms);
@@ -221,7 +229,11 @@ int deletes_three_hundred_waiters(void*) {
   for (int i = 0; i < 300; ++i) {
     VyrCore_TaskId waiter = VyrCore_TaskCreate(waits_for_ever, &sem, VYRCORE_PRIO_40);
     if (!waiter) return 11;
-    if (!asleep_on(q)) return 12;
+    if (!asleep_on(q)) {
+      std::fprintf(stderr, "waiter %d: %u asleep on the semaphore, %d in the kernel\n", i, q.sleepers,
+                   hk_sleepers_in_use());
+      return 12;
+    }
     if (VyrCore_TaskDelete(waiter) != 0) return 13;
     if (q.sleepers != 0) return 14;
   }
