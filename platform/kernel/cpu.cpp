@@ -633,8 +633,17 @@ bool g_slots_warned = false;
 }  // namespace
 
 long hk_sleep_on(hk_wait_queue_head* q, long timeout, bool interruptible) {
-  bool entered = t_depth == 0;
-  if (entered) hk_cpu_enter();
+  // A caller outside the kernel enters it for the sleep (and leaves it
+  // again however the sleep ends).
+  struct Entered {
+    bool outside = t_depth == 0;
+    Entered() {
+      if (outside) hk_cpu_enter();
+    }
+    ~Entered() {
+      if (outside) hk_cpu_exit();
+    }
+  } entered;
   int depth = t_depth;
   uint64_t deadline = timeout < 0 ? UINT64_MAX : pc::now_ns() + static_cast<uint64_t>(timeout) * kJiffyNs;
   pid_t pid = getpid();
@@ -645,11 +654,7 @@ long hk_sleep_on(hk_wait_queue_head* q, long timeout, bool interruptible) {
       g_slots_warned = true;
       hk_printk("hk: all %d sleeper places taken, a sleep waits for one\n", kMaxSleepers);
     }
-    if ((interruptible && signalled(pid)) || pc::now_ns() >= deadline) {
-      long left = jiffies_left(deadline, false);
-      if (entered) hk_cpu_exit();
-      return left;
-    }
+    if ((interruptible && signalled(pid)) || pc::now_ns() >= deadline) return jiffies_left(deadline, false);
     give_up_cpu();
     timespec ts{0, 1000 * 1000};
     nanosleep(&ts, nullptr);
@@ -679,7 +684,6 @@ long hk_sleep_on(hk_wait_queue_head* q, long timeout, bool interruptible) {
     asleep.wake_up();
     left = jiffies_left(deadline, woken);
   }
-  if (entered) hk_cpu_exit();
   return left;
 }
 
