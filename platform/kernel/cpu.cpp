@@ -603,7 +603,6 @@ class Asleep {
   Asleep(const Asleep&) = delete;
   Asleep& operator=(const Asleep&) = delete;
 
-  Sleeper* me() const { return me_; }
   void wake_up() {
     leave_queue(me_);
     me_ = nullptr;
