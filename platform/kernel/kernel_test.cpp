@@ -21,6 +21,7 @@
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
+#include "platform/shared/shared.h"
 
 namespace {
 
@@ -392,6 +393,27 @@ TEST_F(KernelDeaths, AProcessKilledInsideATasklet) {
   EXPECT_EQ(g_death->later_runs, 2);
 }
 
+TEST_F(KernelDeaths, KernelMemoryADeadHolderHadInHandIsFreed) {
+  // The first page of the operating system's memory: its address is also a
+  // number the kernel keeps (the boot loader's Linux start), which would
+  // keep a run there as referred to.
+  uint32_t first = hk_alloc_page_run(1);
+  ASSERT_EQ(first, hk_boot_linux_start());
+  const size_t arena = hs::arena_bytes_in_use();
+  const uint32_t pages = hk_nr_free_pages();
+  ASSERT_TRUE(kill_inside([] {
+    HkCpu cpu;
+    void* block = hk_kmalloc(4096);
+    uint32_t run = hk_alloc_page_run(3);
+    if (!block || !run) _exit(4);
+    report_and_wait();  // dies with both in hand, stored nowhere
+  }));
+  hk_raise_irq(91);  // takes the CPU back
+  EXPECT_EQ(hk_nr_free_pages(), pages);
+  EXPECT_EQ(hs::arena_bytes_in_use(), arena);
+  hk_free_page_run(first, 1);
+}
+
 // ---- Fork fan-out ----
 
 TEST_F(HostKernel, FortyChildrenForkedWithTheFileOpenLeaveTheParentsFileWorking) {
@@ -441,6 +463,38 @@ TEST_F(HostKernel, FortyChildrenForkedWithTheFileOpenLeaveTheParentsFileWorking)
   EXPECT_EQ(*g_shared_releases, 1) << "the parent's close was the last hold";
   close(ready[0]);
   close(ready[1]);
+  g_shared_releases = nullptr;
+}
+
+// When no hold can be kept for a child, the child does not inherit the
+// file (its descriptor answers EBADF) and the parent's own hold is intact.
+TEST_F(HostKernel, AHoldThatCannotBeKeptFailsVisiblyAndStealsNothing) {
+  ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
+  g_shared_releases = static_cast<int*>(hk_kmalloc(sizeof(int)));
+  *g_shared_releases = 0;
+  int fd = hd::open("/dev/toy0", O_RDWR);
+  ASSERT_GE(fd, 0);
+  hk_file* filler = nullptr;
+  ASSERT_EQ(hk_vfs_open("toy", 0, 0, &filler), 0);
+  uint32_t tokens = 0;
+  while (hk_vfs_hold_for_child(filler, 1000 + tokens) == 0) ++tokens;  // every hold taken
+  ASSERT_GT(tokens, 0u);
+  hk_log_clear();
+  pid_t child = fork();
+  if (child == 0) {
+    uint32_t w = 1;
+    _exit(hd::ioctl(fd, 2, &w) == -1 && errno == EBADF ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's descriptor is not inherited";
+  EXPECT_TRUE(hk_log_contains("no room to hold a file for a child"));
+  for (uint32_t t = 0; t < tokens; ++t) hk_vfs_drop_child_holds(filler, 1000 + t);
+  uint32_t w = 1;
+  EXPECT_EQ(hd::ioctl(fd, 2, &w), 0) << "the parent's hold was not taken";
+  EXPECT_EQ(hk_vfs_release(filler), 0);
+  EXPECT_EQ(hd::close(fd), 0);
+  EXPECT_EQ(*g_shared_releases, 2);
   g_shared_releases = nullptr;
 }
 
