@@ -1,5 +1,6 @@
 // The CPU lock, the interrupt-enable state, interrupt lines, tasklets,
 // sleeping, signals and time.
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -53,7 +54,7 @@ struct Sleeper {
   int woken;
   uint64_t seq;
   uint64_t deadline;  // clock ns, UINT64_MAX: none
-  pthread_cond_t cond;
+  sem_t wake;         // given by every wake-up, signal and time-out
 };
 
 struct SignalEntry {
@@ -171,6 +172,7 @@ Sleeper* join_queue(hk_wait_queue_head* q, bool interruptible, uint64_t deadline
     s.woken = kNotWoken;
     s.seq = ++g_sleep_seq;
     s.deadline = deadline;
+    hs::wake_init(&s.wake);  // nothing of an earlier sleeper's
     g_queue_in_change = q;
     s.in_use = 1;
     recount(q);
@@ -188,13 +190,11 @@ void leave_queue(Sleeper* s) {
   g_queue_in_change = nullptr;
 }
 
-// A sleeper whose process ended: off its queue, with a condition variable
-// fresh for the next sleeper (the dead one may still be registered in it).
-// Answers how it had been woken.
+// A sleeper whose process ended: off its queue. Answers how it had been
+// woken.
 int drop_sleeper(Sleeper* s) {
   int woken = s->woken;
   leave_queue(s);
-  hs::cond_init(&s->cond);
   return woken;
 }
 
@@ -216,7 +216,7 @@ void wake_one(hk_wait_queue_head* q, bool interruptible_only) {
       continue;
     }
     best->woken = interruptible_only ? kWokenInterruptible : kWokenAny;
-    pthread_cond_signal(&best->cond);
+    hs::wake_give(&best->wake);
     return;
   }
 }
@@ -301,7 +301,7 @@ uint64_t next_sleeper_deadline(void*) {
 void wake_expired(void*, uint64_t now) {
   HkCpu cpu;
   for (Sleeper& s : g_sleepers) {
-    if (s.in_use && s.deadline <= now) pthread_cond_signal(&s.cond);
+    if (s.in_use && s.deadline <= now) hs::wake_give(&s.wake);
   }
 }
 
@@ -351,7 +351,7 @@ int hk_kernel_start() {
   std::memset(g_signals, 0, sizeof g_signals);
   for (Sleeper& s : g_sleepers) {
     s.in_use = 0;
-    hs::cond_init(&s.cond);
+    hs::wake_init(&s.wake);
   }
   hk_internal::log_reset();
   hk_internal::vfs_reset();
@@ -549,7 +549,7 @@ void hk_signal_post(pid_t pid) {
   SignalEntry* e = signal_entry(pid, true);
   if (e) e->pending = 1;
   for (Sleeper& s : g_sleepers) {
-    if (s.in_use && s.pid == pid) pthread_cond_signal(&s.cond);
+    if (s.in_use && s.pid == pid) hs::wake_give(&s.wake);
   }
 }
 
@@ -588,20 +588,33 @@ bool signalled(pid_t pid) {
 }
 
 // A sleeper's place on its queue and the CPU state it slept from. A thread
-// may be cancelled (deleted) while it sleeps, as a signal would end the
-// sleep on the target: the wait then takes the CPU back and the thread
-// unwinds through here, which gives the place back before the callers'
-// scopes leave the CPU.
+// may be cancelled (deleted) while it waits, as a signal would end the
+// sleep on the target: the thread then unwinds through here, which takes
+// the CPU back and gives the place back before the callers' scopes leave
+// the CPU.
 class Asleep {
  public:
   Asleep(Sleeper* me, int depth, uint32_t status) : me_(me), depth_(depth), status_(status) {}
   ~Asleep() {
     if (!me_) return;
-    if (pthread_mutex_consistent(&g_cpu) == 0) recover();  // the wait came back from a dead holder
+    if (waiting_) take_cpu();
     wake_up();
   }
   Asleep(const Asleep&) = delete;
   Asleep& operator=(const Asleep&) = delete;
+
+  // Waits for a wake-up with the CPU given to others, cancellable as the
+  // thread is outside the kernel. A cancellation unwinds this frame without
+  // its epilogue, so it keeps no poisoned stack redzones (see hs::wake_wait).
+  __attribute__((no_sanitize("address"))) void wait(uint64_t wait_ns) {
+    waiting_ = true;
+    give_up_cpu();
+    pthread_setcancelstate(t_cancel_state, nullptr);
+    hs::wake_wait(&me_->wake, hs::monotonic_ns() + wait_ns);
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    take_cpu();
+    waiting_ = false;
+  }
 
   void wake_up() {
     leave_queue(me_);
@@ -614,18 +627,8 @@ class Asleep {
   Sleeper* me_;
   int depth_;
   uint32_t status_;
+  bool waiting_ = false;
 };
-
-// Waits on the sleeper's condition, cancellable as the thread is outside
-// the kernel. A cancellation unwinds this frame without its epilogue, so it
-// keeps no poisoned stack redzones (see hs::cond_wait).
-__attribute__((no_sanitize("address"))) void wait_cancellable(Sleeper* me, uint64_t wait_ns) {
-  bool died = false;
-  pthread_setcancelstate(t_cancel_state, nullptr);
-  hs::cond_wait(&me->cond, &g_cpu, hs::monotonic_ns() + wait_ns, &died);
-  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-  if (died) recover();
-}
 
 bool g_slots_warned = false;
 
@@ -675,9 +678,7 @@ long hk_sleep_on(hk_wait_queue_head* q, long timeout, bool interruptible) {
       // In manual time the clock's listener wakes sleepers whose deadline
       // has come; the bounded wait only covers a wake-up racing the check.
       uint64_t cap = pc::is_manual() ? 5000000ull : 200000000ull;
-      uint64_t wait = deadline == UINT64_MAX ? cap : (deadline - now < cap ? deadline - now : cap);
-      g_held_count = 0;  // the CPU goes to others while this thread waits
-      wait_cancellable(me, wait);
+      asleep.wait(deadline == UINT64_MAX ? cap : (deadline - now < cap ? deadline - now : cap));
     }
     bool woken = me->woken != kNotWoken;
     asleep.wake_up();

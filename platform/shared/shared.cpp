@@ -129,8 +129,27 @@ void mutex_init(pthread_mutex_t* m) {
   pthread_mutexattr_destroy(&a);
 }
 
+namespace {
+
+timespec mono_at(uint64_t ns) {
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(ns / 1000000000ull);
+  ts.tv_nsec = static_cast<long>(ns % 1000000000ull);
+  return ts;
+}
+
+}  // namespace
+
 bool mutex_lock(pthread_mutex_t* m) {
-  if (pthread_mutex_lock(m) != EOWNERDEAD) return false;
+  // The unlock wakes one waiter; should that one die before it takes the
+  // lock, the others would sleep on with the lock free. So no wait is
+  // longer than a moment before it looks again.
+  int r;
+  do {
+    timespec ts = mono_at(monotonic_ns() + 20000000ull);
+    r = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &ts);
+  } while (r == ETIMEDOUT);
+  if (r != EOWNERDEAD) return false;
   pthread_mutex_consistent(m);
   return true;
 }
@@ -146,35 +165,20 @@ bool mutex_trylock(pthread_mutex_t* m) {
 
 void mutex_unlock(pthread_mutex_t* m) { pthread_mutex_unlock(m); }
 
-void cond_init(pthread_cond_t* c) {
-  pthread_condattr_t a;
-  pthread_condattr_init(&a);
-  pthread_condattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
-  pthread_condattr_setclock(&a, CLOCK_MONOTONIC);
-  pthread_cond_init(c, &a);
-  pthread_condattr_destroy(&a);
-}
+void wake_init(sem_t* w) { sem_init(w, 1, 0); }
+
+void wake_give(sem_t* w) { sem_post(w); }
 
 // A wait may be where a thread is cancelled, which unwinds this frame
 // without its epilogue: it keeps no poisoned stack redzones behind for the
 // sanitizer to find later.
-__attribute__((no_sanitize("address"))) bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m,
-                                                       uint64_t deadline_mono_ns, bool* owner_died) {
+__attribute__((no_sanitize("address"))) bool wake_wait(sem_t* w, uint64_t deadline_mono_ns) {
+  timespec ts = mono_at(deadline_mono_ns);
   int r;
-  if (deadline_mono_ns == 0) {
-    r = pthread_cond_wait(c, m);
-  } else {
-    timespec ts;
-    ts.tv_sec = static_cast<time_t>(deadline_mono_ns / 1000000000ull);
-    ts.tv_nsec = static_cast<long>(deadline_mono_ns % 1000000000ull);
-    r = pthread_cond_timedwait(c, m, &ts);
-  }
-  if (r == EOWNERDEAD) {
-    pthread_mutex_consistent(m);
-    if (owner_died) *owner_died = true;
-    r = 0;
-  }
-  return r != ETIMEDOUT;
+  do {
+    r = sem_clockwait(w, CLOCK_MONOTONIC, &ts);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
 }
 
 std::thread* start_running_thread(void (*body)()) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <semaphore.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -49,12 +50,13 @@ bool mutex_lock(pthread_mutex_t* m);
 bool mutex_trylock(pthread_mutex_t* m);
 void mutex_unlock(pthread_mutex_t* m);
 
-// Process-shared condition variable on the monotonic clock.
-void cond_init(pthread_cond_t* c);
-// Waits at most until the absolute monotonic deadline (nanoseconds); a
-// deadline of 0 waits without limit. Returns false on time-out. When the
-// mutex came back from an owner that died, *owner_died is set.
-bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns, bool* owner_died = nullptr);
+// A wake-up for one sleeper, in shared memory. Wake-ups given while the
+// sleeper does not wait yet are kept (counted), so that none is lost between
+// the sleeper's last look and its wait; a sleeper that dies waiting leaves it
+// usable. Waits end at the absolute monotonic deadline (false) at the latest.
+void wake_init(sem_t* w);
+void wake_give(sem_t* w);
+bool wake_wait(sem_t* w, uint64_t deadline_mono_ns);
 
 uint64_t monotonic_ns();
 
