@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -127,9 +128,14 @@ int wait_child(pid_t pid, int deadline_seconds) {
 int run_in_child(int (*child)(void* ctx), void* ctx, int deadline_seconds) {
   std::fflush(stdout);
   std::fflush(stderr);
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) return -1;
-  if (pid == 0) _exit(child(ctx));
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that dies
+    if (getppid() != parent) _exit(126);
+    _exit(child(ctx));
+  }
   return wait_child(pid, deadline_seconds);
 }
 

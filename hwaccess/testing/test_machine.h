@@ -49,7 +49,8 @@ int kio(int fd, uint32_t cmd, unsigned long value);
 
 // Runs `child` in a forked process and answers its exit status, or -1 when
 // it did not end by itself. The child ends with _exit, never returning into
-// the test runner. A child still running at its deadline is stopped, after
+// the test runner, and is killed should the test process die. A child
+// still running at its deadline is stopped, after
 // the stacks of its threads went to standard error where the host allows
 // it (gdb), so that a stuck child fails the test in seconds.
 inline constexpr int kChildDeadlineSeconds = 15;

@@ -2,6 +2,7 @@
 // normally, nor when its process is killed.
 #include <signal.h>
 #include <sys/ipc.h>
+#include <sys/prctl.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,7 @@ TEST(ScratchRoot, AKilledOwnerLeavesNothingBehind) {
   ASSERT_EQ(pipe(report), 0);
   pid_t owner = fork();
   if (owner == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never left waiting by a test that dies
     board::ScratchRoot root("vyr-board");
     key_t key = -1;
     if (!root.ok() || make_segment(root.path(), &key) < 0) _exit(1);

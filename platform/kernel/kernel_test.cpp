@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -327,6 +328,7 @@ void counting_tasklet(unsigned long) { ++g_death->later_runs; }
 bool kill_inside(void (*inside)()) {
   pid_t child = fork();
   if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never left waiting by a test that dies
     inside();
     _exit(2);  // never reached
   }
