@@ -647,6 +647,7 @@ long hk_sleep_on(hk_wait_queue_head* q, long timeout, bool interruptible) {
     }
   } entered;
   int depth = t_depth;
+  uint32_t status = g_status;  // restored on waking
   uint64_t deadline = timeout < 0 ? UINT64_MAX : pc::now_ns() + static_cast<uint64_t>(timeout) * kJiffyNs;
   pid_t pid = getpid();
   Sleeper* me = join_queue(q, interruptible, deadline);
@@ -656,17 +657,19 @@ long hk_sleep_on(hk_wait_queue_head* q, long timeout, bool interruptible) {
       g_slots_warned = true;
       hk_printk("hk: all %d sleeper places taken, a sleep waits for one\n", kMaxSleepers);
     }
-    if ((interruptible && signalled(pid)) || pc::now_ns() >= deadline) return jiffies_left(deadline, false);
+    if ((interruptible && signalled(pid)) || pc::now_ns() >= deadline) {
+      g_status = status;
+      return jiffies_left(deadline, false);
+    }
     give_up_cpu();
     timespec ts{0, 1000 * 1000};
     nanosleep(&ts, nullptr);
     take_cpu();
-    t_depth = depth;
     me = join_queue(q, interruptible, deadline);
   }
   long left = 0;
   {
-    Asleep asleep(me, depth, g_status);
+    Asleep asleep(me, depth, status);
     // Sleeping: other kernel callers and pending interrupts run meanwhile.
     g_status = (g_status & ~HK_ST_EXL_ERL_KSU) | HK_ST_IE;
     deliver_pending();

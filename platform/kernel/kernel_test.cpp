@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,56 @@ TEST_F(HostKernel, ASleepLetsOtherCallersRun) {
   }
   sleeper.join();
   EXPECT_EQ(order.load(), 3);
+}
+
+// ---- Every sleeper place taken ----
+
+struct FullTable {
+  hk_wait_queue_head* q;
+  std::atomic<int> returned{0};
+};
+
+void* sleeps_once(void* p) {
+  auto* t = static_cast<FullTable*>(p);
+  {
+    HkCpu cpu;
+    hk_sleep_on(t->q, -1, false);
+  }
+  ++t->returned;
+  return nullptr;
+}
+
+template <typename F>
+bool soon(F cond) {
+  for (int i = 0; i < 10000 && !cond(); ++i) usleep(500);
+  return cond();
+}
+
+TEST_F(HostKernel, WhenEverySleeperPlaceIsTakenASleepWaitsForOne) {
+  constexpr int kPlaces = 256;  // the kernel's sleeper table
+  FullTable t;
+  t.q = static_cast<hk_wait_queue_head*>(hk_kmalloc(sizeof(hk_wait_queue_head)));
+  hk_init_waitqueue_head(t.q);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  std::vector<pthread_t> threads(kPlaces + 1);
+  for (int i = 0; i < kPlaces; ++i) ASSERT_EQ(pthread_create(&threads[i], &attr, sleeps_once, &t), 0);
+  ASSERT_TRUE(soon([&] { return t.q->sleepers == kPlaces; }));
+  hk_log_clear();
+  ASSERT_EQ(pthread_create(&threads[kPlaces], &attr, sleeps_once, &t), 0);
+  ASSERT_TRUE(soon([] { return hk_log_contains("sleeper places taken"); }));
+  EXPECT_EQ(t.returned.load(), 0) << "no place is no sleep";
+  hk_wake_up(t.q);  // one place comes free: the waiting sleep takes it
+  EXPECT_TRUE(soon([&] { return t.returned.load() == 1 && t.q->sleepers == kPlaces; }));
+  for (int i = 0; i < kPlaces; ++i) {
+    hk_wake_up(t.q);
+    ASSERT_TRUE(soon([&] { return t.returned.load() == i + 2; }));
+  }
+  for (pthread_t th : threads) pthread_join(th, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(t.q->sleepers, 0u);
+  hk_kfree(t.q);
 }
 
 TEST_F(HostKernel, AnUninterruptibleSleepIgnoresSignals) {
