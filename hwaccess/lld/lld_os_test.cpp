@@ -143,8 +143,7 @@ TEST(Locks, CountingLockSleepsWhileNegativeAndHandsOver) {
     stage = current_filp == reinterpret_cast<hk_file*>(0x1234) ? 2 : 3;
     lld_os_release_lock(l);
   });
-  while (stage.load() == 0) usleep(1000);
-  usleep(20000);
+  while (!hk_waitqueue_active(&l->wq)) usleep(1000);  // asleep on the lock
   {
     HkCpu cpu;
     EXPECT_EQ(stage.load(), 1);

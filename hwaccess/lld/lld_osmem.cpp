@@ -186,7 +186,10 @@ uint32_t shm_map_for_client(hk_file* client, SHM_CB* shm) {
     lld_print(6, "shm_client_cb_alloc: Exit: Failed!\n");
     return 0;
   }
+  // The entry names its client before it counts as in use, so that the
+  // client's release finds it whatever point the mapping below reached.
   std::memset(slot, 0, sizeof *slot);
+  slot->client = client;
   slot->in_use = 1;
   // Later processes ask for the address of the first mapping, so that the
   // block normally sits at one address in every process.
@@ -204,7 +207,6 @@ uint32_t shm_map_for_client(hk_file* client, SHM_CB* shm) {
     return 0;
   }
   lld_print(6, "shm_kmmap: map sucessed %lX\n", static_cast<unsigned long>(address));
-  slot->client = client;
   slot->user_address = address;
   return address;
 }

@@ -1,12 +1,15 @@
 // A host machine for tests: a temporary board root, the chip model, the host
 // kernel and `hwaccess` loaded, all torn down again at the end of the scope.
 // Tests that fork do so while a TestMachine is up; children open the device
-// of the module their parent loaded.
+// of the module their parent loaded. The board root goes even when the test
+// process dies (see board::ScratchRoot).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/board/board_keeper.h"
 #include "platform/chip/chip.h"
 
 namespace vyrtest {
@@ -33,6 +36,7 @@ class TestMachine {
   const std::string& root() const { return root_; }
 
  private:
+  std::unique_ptr<board::ScratchRoot> scratch_;
   bool ok_ = false;
   int load_result_ = 0;
   std::string root_;
@@ -43,8 +47,17 @@ class TestMachine {
 int kio(int fd, uint32_t cmd, const void* arg);
 int kio(int fd, uint32_t cmd, unsigned long value);
 
-// Runs `child` in a forked process and answers its exit status (or -1).
-// The child ends with _exit, never returning into the test runner.
-int run_in_child(int (*child)(void* ctx), void* ctx);
+// Runs `child` in a forked process and answers its exit status, or -1 when
+// it did not end by itself. The child ends with _exit, never returning into
+// the test runner, and is killed should the test process die. A child
+// still running at its deadline is stopped, after
+// the stacks of its threads went to standard error where the host allows
+// it (gdb), so that a stuck child fails the test in seconds.
+inline constexpr int kChildDeadlineSeconds = 15;
+int run_in_child(int (*child)(void* ctx), void* ctx, int deadline_seconds = kChildDeadlineSeconds);
+
+// Waits for a child process (as run_in_child does): its exit status, or -1
+// when it did not end by itself or by the deadline (it is stopped then).
+int wait_child(pid_t pid, int deadline_seconds = kChildDeadlineSeconds);
 
 }  // namespace vyrtest

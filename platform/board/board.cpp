@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/board/board_keeper.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/boardfs.h"
 #include "platform/shared/shared.h"
@@ -28,6 +29,7 @@ struct FdCloser {
 };
 
 bool g_powered = false;
+time_t g_powered_at = 0;
 
 // The target folders every board has.
 constexpr const char* kFolders[] = {
@@ -109,6 +111,7 @@ int power_on(const Options& opt) {
   for (int i = 0; i < opt.module_count; ++i) hk_module_register(opt.modules[i]);
   if (prepare_root(opt.modules, opt.module_count) != 0) return -EIO;
   if (devices_power_on(opt.devices) != 0) return -EIO;
+  g_powered_at = time(nullptr);
   g_powered = true;
   return 0;
 }
@@ -118,6 +121,8 @@ void power_off() {
   devices_power_off();
   hk_kernel_stop();
   chip::destroy();
+  // System V segments do not outlive the machine, as on the set.
+  remove_segments(bfs::root(), g_powered_at);
   g_powered = false;
 }
 

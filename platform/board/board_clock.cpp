@@ -394,7 +394,7 @@ int setitimer(int which, const itimerval* value, itimerval* old) {
       t.interval = v ? ns(value->it_interval) : 0;
       if (t.thread_of != ::getpid()) {
         t.thread_of = ::getpid();
-        std::thread(itimer_main).detach();
+        hs::start_running(itimer_main).detach();
       }
       t.changed = true;
     }

@@ -17,6 +17,7 @@
 
 #include "platform/board/board.h"
 #include "platform/board/board_clock.h"
+#include "platform/shared/shared.h"
 #include "platform/board/serial_line.h"
 
 namespace board::sbm {
@@ -343,8 +344,8 @@ int start(const Config& config) {
     return -1;
   }
   g_sim = s;
-  s->reader = std::thread(reader_main, s);
-  s->late_sender = std::thread(late_main, s);
+  s->reader = hs::start_running([s] { reader_main(s); });
+  s->late_sender = hs::start_running([s] { late_main(s); });
   return 0;
 }
 

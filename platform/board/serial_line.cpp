@@ -15,6 +15,7 @@
 
 #include "platform/fs/boardfs.h"
 #include "platform/fs/devices.h"
+#include "platform/shared/shared.h"
 
 namespace board {
 namespace {
@@ -201,7 +202,7 @@ int serial_power_on() {
     return -1;
   }
   g_present = true;
-  g_relay = new std::thread(relay_main);
+  g_relay = hs::start_running_thread(relay_main);
   return 0;
 }
 

@@ -1,10 +1,12 @@
 #include "platform/devnode/devnode.h"
 
+#include <fcntl.h>
 #include <pthread.h>
-#include <unistd.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -30,24 +32,74 @@ hk_file* file_of(int fd) {
 }
 
 // A child forked while descriptors are open inherits them, as with real
-// files: the parent takes a hold for it before the fork, the child makes it
-// its own.
-void hold_for_child() {
-  for (hk_file* f : g_fds) {
-    if (f) hk_vfs_hold(f);
+// files. Before the fork the parent keeps a hold on each file for the child
+// (marked with the fork's token); the child makes those holds its own. The
+// parent then waits until the child has done so, or is gone, or was never
+// born (the fork failed), and drops the holds the child did not take, so
+// that no fork leaves an extra hold behind. A descriptor whose file could
+// not be held for the child is closed in the child (and the kernel logs why).
+struct ForkHolds {
+  uint32_t token;
+  pid_t parent;
+  int done_r, done_w;  // the child closes its copy of done_w when it is done
+  hk_file* kept[kMaxFds];
+};
+ForkHolds g_fork;
+uint32_t g_fork_count = 0;
+
+void before_fork() {
+  g_lock.lock();  // given back on both sides of the fork
+  std::memset(&g_fork, 0, sizeof g_fork);
+  g_fork.done_r = g_fork.done_w = -1;
+  bool any = false;
+  for (hk_file* f : g_fds) any = any || f;
+  int done[2];
+  if (!any || pipe2(done, O_CLOEXEC) != 0) return;
+  g_fork.done_r = done[0];
+  g_fork.done_w = done[1];
+  g_fork.parent = getpid();
+  g_fork.token = ++g_fork_count;
+  if (g_fork.token == 0) g_fork.token = ++g_fork_count;
+  for (int i = 0; i < kMaxFds; ++i) {
+    if (g_fds[i] && hk_vfs_hold_for_child(g_fds[i], g_fork.token) == 0) g_fork.kept[i] = g_fds[i];
   }
 }
 
-void take_inherited() {
-  pid_t parent = getppid();
-  for (hk_file* f : g_fds) {
-    if (f) hk_vfs_take_hold_from(f, parent);
+void in_child_after_fork() {
+  for (int i = 0; i < kMaxFds; ++i) {
+    if (!g_fds[i]) continue;
+    if (g_fork.kept[i] && hk_vfs_take_hold_from(g_fork.kept[i], g_fork.parent, g_fork.token) == 0) continue;
+    g_fds[i] = nullptr;
+    char line[80];
+    int n = std::snprintf(line, sizeof line, "devnode: descriptor %d is not inherited by pid %d\n", kFirstFd + i,
+                          static_cast<int>(getpid()));
+    if (n > 0 && ::write(2, line, static_cast<size_t>(n)) < 0) {
+    }
   }
+  if (g_fork.done_w >= 0) {
+    ::close(g_fork.done_w);
+    ::close(g_fork.done_r);
+  }
+  g_lock.unlock();
+}
+
+void in_parent_after_fork() {
+  if (g_fork.done_r >= 0) {
+    ::close(g_fork.done_w);
+    char c;
+    while (::read(g_fork.done_r, &c, 1) < 0 && errno == EINTR) {
+    }
+    ::close(g_fork.done_r);
+    for (hk_file* f : g_fork.kept) {
+      if (f) hk_vfs_drop_child_holds(f, g_fork.token);
+    }
+  }
+  g_lock.unlock();
 }
 
 void watch_forks() {
   static std::once_flag once;
-  std::call_once(once, [] { pthread_atfork(hold_for_child, nullptr, take_inherited); });
+  std::call_once(once, [] { pthread_atfork(before_fork, in_parent_after_fork, in_child_after_fork); });
 }
 
 int fail(int err) {

@@ -1,5 +1,6 @@
 // The CPU lock, the interrupt-enable state, interrupt lines, tasklets,
 // sleeping, signals and time.
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@ constexpr int kMaxHandlers = 4;
 constexpr int kMaxTasklets = 64;
 constexpr int kMaxSleepers = 256;
 constexpr int kMaxSignals = 64;
+constexpr int kMaxHeld = 64;
 constexpr uint64_t kJiffyNs = 1000000000ull / HK_HZ;
 
 struct IrqAction {
@@ -37,6 +39,13 @@ struct IrqLine {
   uint32_t served;
 };
 
+// How a sleeper was woken.
+enum : int { kNotWoken = 0, kWokenInterruptible = 1, kWokenAny = 2 };
+
+// A sleeper is filled in completely before `in_use` publishes it, and every
+// queue's `sleepers` is recounted from this table whenever a sleeper comes or
+// goes, so that a process dying at any point leaves at most the one queue it
+// was changing (`g_queue_in_change`) to recount.
 struct Sleeper {
   int in_use;
   hk_wait_queue_head* queue;
@@ -45,7 +54,7 @@ struct Sleeper {
   int woken;
   uint64_t seq;
   uint64_t deadline;  // clock ns, UINT64_MAX: none
-  pthread_cond_t cond;
+  sem_t wake;         // given by every wake-up, signal and time-out
 };
 
 struct SignalEntry {
@@ -63,8 +72,10 @@ IrqLine g_lines[HK_NR_IRQS];
 hk_tasklet* g_tasklets[kMaxTasklets];
 int g_tasklet_count = 0;
 int g_running_tasklets = 0;
+hk_tasklet* g_current_tasklet = nullptr;  // taken off the queue to run
 Sleeper g_sleepers[kMaxSleepers];
 uint64_t g_sleep_seq = 0;
+hk_wait_queue_head* g_queue_in_change = nullptr;
 SignalEntry g_signals[kMaxSignals];
 std::atomic<int> g_watcher_stop{0};
 pid_t g_kernel_pid = 0;
@@ -72,9 +83,17 @@ pid_t g_kernel_pid = 0;
 // clock's microseconds plus this offset, which power-on takes from the
 // host's wall clock and a setting of the time replaces.
 int64_t g_time_offset_us = 0;
+uint32_t g_recoveries = 0;
+
+// Pages that the thread holding the CPU allocated since it last gave the
+// CPU up: if its process dies before it gives the CPU up, the pages nothing
+// in the kernel refers to are freed (the process had them in hand).
+hs::RefRange g_held[kMaxHeld];
+int g_held_count = 0;
 
 // Per thread of each process.
 thread_local int t_depth = 0;
+thread_local int t_cancel_state = PTHREAD_CANCEL_ENABLE;  // the thread's own, outside the kernel
 
 std::thread* g_watcher = nullptr;  // owned by the process that started the kernel
 
@@ -90,10 +109,12 @@ void run_tasklets() {
   g_running_tasklets = 1;
   while (g_tasklet_count > 0) {
     hk_tasklet* t = g_tasklets[0];
+    g_current_tasklet = t;
     std::memmove(&g_tasklets[0], &g_tasklets[1], sizeof(g_tasklets[0]) * static_cast<size_t>(g_tasklet_count - 1));
     --g_tasklet_count;
     t->scheduled = 0;
     if (!t->disabled && t->func) t->func(t->data);
+    g_current_tasklet = nullptr;
   }
   g_running_tasklets = 0;
 }
@@ -136,7 +157,141 @@ void chip_kick() {
   hk_cpu_exit();  // exit serves what is pending
 }
 
-// ---- Sleepers and the manual clock ----
+// ---- Wait queues: the sleeper table is the truth ----
+
+uint32_t recount(hk_wait_queue_head* q) {
+  uint32_t n = 0;
+  for (const Sleeper& s : g_sleepers) n += s.in_use && s.queue == q ? 1u : 0u;
+  q->sleepers = n;
+  return n;
+}
+
+Sleeper* join_queue(hk_wait_queue_head* q, bool interruptible, uint64_t deadline) {
+  for (Sleeper& s : g_sleepers) {
+    if (s.in_use) continue;
+    s.queue = q;
+    s.pid = getpid();
+    s.interruptible = interruptible;
+    s.woken = kNotWoken;
+    s.seq = ++g_sleep_seq;
+    s.deadline = deadline;
+    hs::wake_init(&s.wake);  // nothing of an earlier sleeper's
+    g_queue_in_change = q;
+    s.in_use = 1;
+    recount(q);
+    g_queue_in_change = nullptr;
+    return &s;
+  }
+  return nullptr;
+}
+
+void leave_queue(Sleeper* s) {
+  hk_wait_queue_head* q = s->queue;
+  g_queue_in_change = q;
+  s->in_use = 0;
+  recount(q);
+  g_queue_in_change = nullptr;
+}
+
+// A sleeper whose process ended: off its queue. Answers how it had been
+// woken.
+int drop_sleeper(Sleeper* s) {
+  int woken = s->woken;
+  leave_queue(s);
+  return woken;
+}
+
+bool process_gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+void wake_one(hk_wait_queue_head* q, bool interruptible_only) {
+  HkCpu cpu;
+  for (;;) {
+    Sleeper* best = nullptr;
+    for (Sleeper& s : g_sleepers) {
+      if (!s.in_use || s.queue != q || s.woken) continue;
+      if (interruptible_only && !s.interruptible) continue;
+      if (!best || s.seq < best->seq) best = &s;
+    }
+    if (!best) return;
+    // A wake-up given to a process that is gone would be lost.
+    if (process_gone(best->pid)) {
+      drop_sleeper(best);
+      continue;
+    }
+    best->woken = interruptible_only ? kWokenInterruptible : kWokenAny;
+    hs::wake_give(&best->wake);
+    return;
+  }
+}
+
+// ---- Kernel memory in hand ----
+
+bool owner_gone(pid_t pid) { return !hk_internal::process_alive(pid); }
+
+// What a dead holder of the CPU had in hand: its pages, and the kernel
+// memory of every process that has ended, that nothing refers to any more.
+void reclaim_held() {
+  int n = g_held_count;
+  if (n > 0) {
+    hs::RefRange pages[kMaxHeld];
+    bool referenced[kMaxHeld];
+    std::memcpy(pages, g_held, sizeof(pages[0]) * static_cast<size_t>(n));
+    hs::find_referenced(pages, n, referenced, g_held, sizeof g_held);
+    g_held_count = 0;
+    for (int i = 0; i < n; ++i) {
+      if (!referenced[i]) hk_free_page_run(pages[i].number_begin, (pages[i].number_end - pages[i].number_begin) >> HK_PAGE_SHIFT);
+    }
+  }
+  hs::arena_reclaim(owner_gone);
+}
+
+// ---- Taking the CPU, and taking it back from a dead holder ----
+
+void rebuild_tasklets() {
+  int n = g_tasklet_count < 0 ? 0 : (g_tasklet_count > kMaxTasklets ? kMaxTasklets : g_tasklet_count);
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    hk_tasklet* t = g_tasklets[i];
+    bool twice = false;
+    for (int j = 0; j < kept; ++j) twice = twice || g_tasklets[j] == t;
+    if (!t || twice) continue;
+    t->scheduled = 1;
+    g_tasklets[kept++] = t;
+  }
+  g_tasklet_count = kept;
+  if (hk_tasklet* t = g_current_tasklet) {
+    bool queued = false;
+    for (int j = 0; j < kept; ++j) queued = queued || g_tasklets[j] == t;
+    if (!queued) t->scheduled = 0;
+  }
+  g_current_tasklet = nullptr;
+}
+
+// The holder of the CPU died inside kernel code: what it left half done in
+// the kernel's own books is put right, as if it had left the kernel.
+void recover() {
+  ++g_recoveries;
+  g_in_irq = 0;
+  g_running_tasklets = 0;
+  g_status = HK_ST_IE;
+  rebuild_tasklets();
+  if (hk_wait_queue_head* q = g_queue_in_change) {
+    recount(q);
+    g_queue_in_change = nullptr;
+  }
+  hk_internal::pages_recount();
+  reclaim_held();
+}
+
+// Called with t_depth already counting the hold.
+void take_cpu() {
+  if (hs::mutex_lock(&g_cpu)) recover();
+}
+
+void give_up_cpu() {
+  g_held_count = 0;  // what the holder has in hand is stored by now
+  hs::mutex_unlock(&g_cpu);
+}
 
 uint64_t next_sleeper_deadline(void*) {
   uint64_t next = UINT64_MAX;
@@ -147,8 +302,9 @@ uint64_t next_sleeper_deadline(void*) {
 }
 
 void wake_expired(void*, uint64_t now) {
+  HkCpu cpu;
   for (Sleeper& s : g_sleepers) {
-    if (s.in_use && s.deadline <= now) pthread_cond_signal(&s.cond);
+    if (s.in_use && s.deadline <= now) hs::wake_give(&s.wake);
   }
 }
 
@@ -194,10 +350,14 @@ int hk_kernel_start() {
   std::memset(g_lines, 0, sizeof g_lines);
   g_tasklet_count = 0;
   g_running_tasklets = 0;
+  g_current_tasklet = nullptr;
+  g_queue_in_change = nullptr;
+  g_held_count = 0;
+  g_recoveries = 0;
   std::memset(g_signals, 0, sizeof g_signals);
   for (Sleeper& s : g_sleepers) {
     s.in_use = 0;
-    hs::cond_init(&s.cond);
+    hs::wake_init(&s.wake);
   }
   hk_internal::log_reset();
   hk_internal::vfs_reset();
@@ -210,7 +370,8 @@ int hk_kernel_start() {
   g_time_offset_us = host_wall_us() - clock_us();
   g_running = true;
   g_watcher_stop = 0;
-  g_watcher = new std::thread(watcher_main);
+  // Running before the machine is handed over (see hs::start_running_thread).
+  g_watcher = hs::start_running_thread(watcher_main);
   return 0;
 }
 
@@ -230,11 +391,23 @@ void hk_kernel_stop() {
 
 bool hk_kernel_running() { return g_running; }
 
+uint32_t hk_cpu_recoveries() { return g_recoveries; }
+
+int hk_sleepers_in_use() {
+  HkCpu cpu;
+  int n = 0;
+  for (const Sleeper& s : g_sleepers) n += s.in_use ? 1 : 0;
+  return n;
+}
+
 // ---- CPU ----
 
+// Kernel code is never cancelled half way: a thread's cancellation waits
+// while it runs in the kernel, except in a sleep (see hk_sleep_on).
 void hk_cpu_enter() {
   if (t_depth++ > 0) return;
-  hs::mutex_lock(&g_cpu);
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &t_cancel_state);
+  take_cpu();
 }
 
 void hk_cpu_exit() {
@@ -245,7 +418,8 @@ void hk_cpu_exit() {
     deliver_pending();
     run_tasklets();
     t_depth = 0;
-    hs::mutex_unlock(&g_cpu);
+    give_up_cpu();
+    pthread_setcancelstate(t_cancel_state, nullptr);
     return;
   }
   --t_depth;
@@ -278,12 +452,13 @@ int hk_request_irq(int irq, hk_irq_handler_t handler, unsigned long flags, const
   IrqLine& line = g_lines[irq];
   if (line.count > 0 && (!(flags & HK_IRQF_SHARED) || !(line.actions[0].flags & HK_IRQF_SHARED))) return -EBUSY;
   if (line.count >= kMaxHandlers) return -EBUSY;
-  IrqAction& a = line.actions[line.count++];
+  IrqAction& a = line.actions[line.count];
   a.handler = handler;
   a.flags = flags;
   a.dev_id = dev_id;
   std::strncpy(a.name, name ? name : "", sizeof a.name - 1);
   a.name[sizeof a.name - 1] = 0;
+  ++line.count;  // complete before it is counted
   return 0;
 }
 
@@ -318,7 +493,8 @@ void hk_tasklet_hi_schedule(hk_tasklet* t) {
   uint32_t st = hk_local_irq_save();
   if (!t->scheduled && g_tasklet_count < kMaxTasklets) {
     t->scheduled = 1;
-    g_tasklets[g_tasklet_count++] = t;
+    g_tasklets[g_tasklet_count] = t;
+    ++g_tasklet_count;
   }
   hk_local_irq_restore(st);
 }
@@ -381,7 +557,7 @@ void hk_signal_post(pid_t pid) {
   SignalEntry* e = signal_entry(pid, true);
   if (e) e->pending = 1;
   for (Sleeper& s : g_sleepers) {
-    if (s.in_use && s.pid == pid) pthread_cond_signal(&s.cond);
+    if (s.in_use && s.pid == pid) hs::wake_give(&s.wake);
   }
 }
 
@@ -394,82 +570,132 @@ void hk_signal_clear(pid_t pid) {
 // ---- Wait queues ----
 
 void hk_init_waitqueue_head(hk_wait_queue_head* q) {
+  HkCpu cpu;
   q->magic = kQueueMagic;
-  q->sleepers = 0;
+  recount(q);
 }
 
 bool hk_waitqueue_active(const hk_wait_queue_head* q) { return q->sleepers != 0; }
 
+namespace {
+
+// The jiffies a sleep answers when it ends now.
+long jiffies_left(uint64_t deadline, bool woken) {
+  if (deadline == UINT64_MAX) return 1;
+  uint64_t now = pc::now_ns();
+  if (now < deadline) {
+    long left = static_cast<long>((deadline - now + kJiffyNs - 1) / kJiffyNs);
+    return left < 1 ? 1 : left;
+  }
+  return woken ? 1 : 0;
+}
+
+bool signalled(pid_t pid) {
+  SignalEntry* e = signal_entry(pid, false);
+  return e && e->pending;
+}
+
+// A sleeper's place on its queue and the CPU state it slept from. A thread
+// may be cancelled (deleted) while it waits, as a signal would end the
+// sleep on the target: the thread then unwinds through here, which takes
+// the CPU back and gives the place back before the callers' scopes leave
+// the CPU.
+class Asleep {
+ public:
+  Asleep(Sleeper* me, int depth, uint32_t status) : me_(me), depth_(depth), status_(status) {}
+  ~Asleep() {
+    if (!me_) return;
+    if (waiting_) take_cpu();
+    wake_up();
+  }
+  Asleep(const Asleep&) = delete;
+  Asleep& operator=(const Asleep&) = delete;
+
+  // Waits for a wake-up with the CPU given to others, cancellable as the
+  // thread is outside the kernel. A cancellation unwinds this frame without
+  // its epilogue, so it keeps no poisoned stack redzones (see hs::wake_wait).
+  __attribute__((no_sanitize("address"))) void wait(uint64_t wait_ns) {
+    waiting_ = true;
+    give_up_cpu();
+    pthread_setcancelstate(t_cancel_state, nullptr);
+    hs::wake_wait(&me_->wake, hs::monotonic_ns() + wait_ns);
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    take_cpu();
+    waiting_ = false;
+  }
+
+  void wake_up() {
+    leave_queue(me_);
+    me_ = nullptr;
+    t_depth = depth_;
+    g_status = status_;
+  }
+
+ private:
+  Sleeper* me_;
+  int depth_;
+  uint32_t status_;
+  bool waiting_ = false;
+};
+
+bool g_slots_warned = false;
+
+}  // namespace
+
 long hk_sleep_on(hk_wait_queue_head* q, long timeout, bool interruptible) {
-  bool entered = t_depth == 0;
-  if (entered) hk_cpu_enter();
-  Sleeper* me = nullptr;
-  for (Sleeper& s : g_sleepers) {
-    if (!s.in_use) {
-      me = &s;
-      break;
+  // A caller outside the kernel enters it for the sleep (and leaves it
+  // again however the sleep ends).
+  struct Entered {
+    bool outside = t_depth == 0;
+    Entered() {
+      if (outside) hk_cpu_enter();
     }
+    ~Entered() {
+      if (outside) hk_cpu_exit();
+    }
+  } entered;
+  int depth = t_depth;
+  uint32_t status = g_status;  // restored on waking
+  uint64_t deadline = timeout < 0 ? UINT64_MAX : pc::now_ns() + static_cast<uint64_t>(timeout) * kJiffyNs;
+  pid_t pid = getpid();
+  Sleeper* me = join_queue(q, interruptible, deadline);
+  while (!me) {
+    // Every place is taken: wait for one, as the sleep would have waited.
+    if (!g_slots_warned) {
+      g_slots_warned = true;
+      hk_printk("hk: all %d sleeper places taken, a sleep waits for one\n", kMaxSleepers);
+    }
+    if ((interruptible && signalled(pid)) || pc::now_ns() >= deadline) {
+      g_status = status;
+      return jiffies_left(deadline, false);
+    }
+    give_up_cpu();
+    timespec ts{0, 1000 * 1000};
+    nanosleep(&ts, nullptr);
+    take_cpu();
+    me = join_queue(q, interruptible, deadline);
   }
   long left = 0;
-  if (me) {
-    uint64_t now = pc::now_ns();
-    me->in_use = 1;
-    me->queue = q;
-    me->pid = getpid();
-    me->interruptible = interruptible;
-    me->woken = 0;
-    me->seq = ++g_sleep_seq;
-    me->deadline = timeout < 0 ? UINT64_MAX : now + static_cast<uint64_t>(timeout) * kJiffyNs;
-    ++q->sleepers;
+  {
+    Asleep asleep(me, depth, status);
     // Sleeping: other kernel callers and pending interrupts run meanwhile.
-    uint32_t saved = g_status;
-    int depth = t_depth;
     g_status = (g_status & ~HK_ST_EXL_ERL_KSU) | HK_ST_IE;
     deliver_pending();
     for (;;) {
       if (me->woken) break;
-      if (interruptible) {
-        SignalEntry* e = signal_entry(me->pid, false);
-        if (e && e->pending) break;
-      }
-      now = pc::now_ns();
-      if (now >= me->deadline) break;
+      if (interruptible && signalled(pid)) break;
+      uint64_t now = pc::now_ns();
+      if (now >= deadline) break;
       // In manual time the clock's listener wakes sleepers whose deadline
       // has come; the bounded wait only covers a wake-up racing the check.
       uint64_t cap = pc::is_manual() ? 5000000ull : 200000000ull;
-      uint64_t wait = me->deadline == UINT64_MAX ? cap : (me->deadline - now < cap ? me->deadline - now : cap);
-      hs::cond_wait(&me->cond, &g_cpu, hs::monotonic_ns() + wait);
+      asleep.wait(deadline == UINT64_MAX ? cap : (deadline - now < cap ? deadline - now : cap));
     }
-    t_depth = depth;
-    g_status = saved;
-    now = pc::now_ns();
-    if (me->deadline == UINT64_MAX) {
-      left = 1;
-    } else if (now < me->deadline) {
-      left = static_cast<long>((me->deadline - now + kJiffyNs - 1) / kJiffyNs);
-      if (left < 1) left = 1;
-    } else {
-      left = me->woken ? 1 : 0;
-    }
-    --q->sleepers;
-    me->in_use = 0;
+    bool woken = me->woken != kNotWoken;
+    asleep.wake_up();
+    left = jiffies_left(deadline, woken);
   }
-  if (entered) hk_cpu_exit();
   return left;
-}
-
-static void wake_one(hk_wait_queue_head* q, bool interruptible_only) {
-  HkCpu cpu;
-  Sleeper* best = nullptr;
-  for (Sleeper& s : g_sleepers) {
-    if (!s.in_use || s.queue != q || s.woken) continue;
-    if (interruptible_only && !s.interruptible) continue;
-    if (!best || s.seq < best->seq) best = &s;
-  }
-  if (best) {
-    best->woken = 1;
-    pthread_cond_signal(&best->cond);
-  }
 }
 
 void hk_wake_up_interruptible(hk_wait_queue_head* q) { wake_one(q, true); }
@@ -484,27 +710,57 @@ void hk_schedule_yield() {
   uint32_t saved = g_status;
   g_status |= HK_ST_IE;
   deliver_pending();
-  hs::mutex_unlock(&g_cpu);
+  give_up_cpu();
   sched_yield();
-  hs::mutex_lock(&g_cpu);
+  take_cpu();
   t_depth = depth;
   g_status = saved;
 }
 
 namespace hk_internal {
+
 void forget_signals(pid_t pid) {
   SignalEntry* e = signal_entry(pid, false);
   if (e) e->pid = 0;
 }
 
-// A process that died asleep in the kernel leaves its sleeper behind: take
-// it off its queue so that wake-ups reach the living.
+// A process that died asleep in the kernel leaves its sleepers behind: they
+// leave their queues, and a wake-up that one of them got but could not take
+// goes to the next sleeper, as the woken process would have passed it on.
 void forget_sleepers(pid_t pid) {
   for (Sleeper& s : g_sleepers) {
     if (!s.in_use || s.pid != pid) continue;
-    if (s.queue && s.queue->sleepers > 0) --s.queue->sleepers;
-    s.in_use = 0;
-    hs::cond_init(&s.cond);
+    hk_wait_queue_head* q = s.queue;
+    int woken = drop_sleeper(&s);
+    if (woken != kNotWoken) wake_one(q, woken == kWokenInterruptible);
   }
 }
+
+int sleeper_pids(pid_t* out, int max) {
+  int n = 0;
+  for (const Sleeper& s : g_sleepers) {
+    if (!s.in_use || n >= max) continue;
+    bool seen = false;
+    for (int i = 0; i < n; ++i) seen = seen || out[i] == s.pid;
+    if (!seen) out[n++] = s.pid;
+  }
+  return n;
+}
+
+void note_held_pages(uint32_t phys, uint32_t count) {
+  if (t_depth == 0 || !phys || g_held_count >= kMaxHeld) return;
+  uintptr_t view = reinterpret_cast<uintptr_t>(hk_phys_to_virt(phys));
+  uint32_t bytes = count << HK_PAGE_SHIFT;
+  g_held[g_held_count++] = {view, view ? view + bytes : 0, phys, phys + bytes};
+}
+
+void forget_held_pages(uint32_t phys) {
+  if (t_depth == 0) return;
+  for (int i = 0; i < g_held_count; ++i) {
+    if (g_held[i].number_begin != phys) continue;
+    g_held[i] = g_held[--g_held_count];
+    return;
+  }
+}
+
 }  // namespace hk_internal

@@ -33,6 +33,13 @@ int hk_kernel_start();
 void hk_kernel_stop();
 bool hk_kernel_running();
 
+// A process may die at any moment, inside kernel code too: the next holder
+// of the CPU then puts right what the dead one left half done. Answers how
+// often that happened since the kernel started.
+uint32_t hk_cpu_recoveries();
+// Sleepers on every wait queue of the kernel.
+int hk_sleepers_in_use();
+
 // ---- The CPU and the interrupt-enable state -----------------------------------
 
 void hk_cpu_enter();  // nests per thread
@@ -229,7 +236,9 @@ struct hk_inode {
   int minor;
 };
 struct hk_file_operations;
-inline constexpr int HK_FILE_HOLDERS = 16;
+// An open file. The processes that hold it (the opener, and the children
+// forked while it was open) are kept by the file layer; the driver's release
+// runs when the last one lets go.
 struct hk_file {
   int in_use;
   pid_t pid;  // the process that opened it
@@ -237,9 +246,8 @@ struct hk_file {
   unsigned int f_flags;
   void* private_data;
   const hk_file_operations* f_op;
-  // Processes that hold the open file: the opener, and the children forked
-  // while it was open. The driver's release runs when the last one lets go.
-  pid_t holders[HK_FILE_HOLDERS];
+  pid_t opening;    // the process inside the driver's open, or 0
+  pid_t releasing;  // the process inside the driver's release, or 0
 };
 struct hk_vm_area;
 struct hk_vm_operations {
@@ -290,11 +298,17 @@ int hk_unregister_chrdev(unsigned int major, const char* name);
 int hk_vfs_open(const char* chrdev_name, int minor, unsigned int flags, hk_file** out);  // 0 or -errno
 // Drops the calling process's hold on the file; the last hold releases it.
 int hk_vfs_release(hk_file* f);
-// Fork: the parent takes one more hold on each open file before it forks,
-// and the child turns that hold into its own, so that the file can never be
-// released in between.
-int hk_vfs_hold(hk_file* f);
-int hk_vfs_take_hold_from(hk_file* f, pid_t parent);
+// Fork: before it forks, the parent keeps a hold on each open file for the
+// child (marked with a token of that fork); the child turns that hold into
+// its own, so that the file can never be released in between. After the
+// fork the parent drops the holds its child did not take (the fork failed,
+// or the child died first). A hold that cannot be kept fails with -EMFILE
+// and is logged; another holder's hold is never taken.
+int hk_vfs_hold_for_child(hk_file* f, uint32_t token);
+int hk_vfs_take_hold_from(hk_file* f, pid_t parent, uint32_t token);
+void hk_vfs_drop_child_holds(hk_file* f, uint32_t token);
+// Processes holding the file (holds kept for children included).
+int hk_vfs_holder_count(const hk_file* f);
 int hk_vfs_ioctl(hk_file* f, unsigned int cmd, unsigned long arg);
 // Maps `len` bytes at physical page offset `pgoff` into the calling process.
 int hk_vfs_mmap(hk_file* f, uint32_t len, int prot, uint32_t pgoff, void** out);
@@ -305,6 +319,7 @@ int hk_vfs_mmap(hk_file* f, uint32_t len, int prot, uint32_t pgoff, void** out);
 int hk_vfs_mmap_at(hk_file* f, uint32_t len, int prot, uint32_t flags, uint32_t pgoff, uint32_t hint, void** out);
 int hk_vfs_munmap(void* addr);
 int hk_vfs_open_count();  // open files of every process
+int hk_vfs_area_count();  // mapped areas of every process
 
 // Runs the release of every file whose process has ended. Answers how many.
 // The kernel's watcher thread calls it periodically; tests may call it.

@@ -12,7 +12,21 @@ void proc_reset();
 void log_reset();
 // Makes every page of the operating system's memory free again.
 void pages_reset();
+// Counts the free pages again from the page map (after a dead holder).
+void pages_recount();
 // Drops everything the kernel's tables keep for a process that ended.
 void forget_process(pid_t pid);
+void forget_signals(pid_t pid);
+void forget_sleepers(pid_t pid);
+// The distinct processes with sleepers on any queue (at most max).
+int sleeper_pids(pid_t* out, int max);
+
+// Pages that the thread holding the CPU allocates and frees: a holder that
+// dies before it gives the CPU up leaves the pages it had in hand and that
+// nothing refers to (see cpu.cpp).
+void note_held_pages(uint32_t phys, uint32_t count);
+void forget_held_pages(uint32_t phys);
+// False once the process has ended (a zombie has ended too).
+bool process_alive(pid_t pid);
 
 }  // namespace hk_internal

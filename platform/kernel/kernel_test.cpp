@@ -2,24 +2,30 @@
 // tasklets, sleeping, signals and the module loader.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/board/board.h"
+#include "platform/board/board_keeper.h"
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
+#include "platform/shared/shared.h"
 
 namespace {
 
@@ -68,8 +74,9 @@ const hk_module kToy = {"toy", toy_init, toy_exit, kToyParams, 1};
 class HostKernel : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vyr-kernel-XXXXXX";
-    root_ = mkdtemp(tmpl);
+    scratch_ = std::make_unique<board::ScratchRoot>("vyr-kernel");
+    ASSERT_TRUE(scratch_->ok());
+    root_ = scratch_->path();
     board::Options o;
     o.root = root_.c_str();
     o.kernel_log_echo = false;
@@ -83,8 +90,9 @@ class HostKernel : public ::testing::Test {
   }
   void TearDown() override {
     board::power_off();
-    std::filesystem::remove_all(root_);
+    scratch_.reset();
   }
+  std::unique_ptr<board::ScratchRoot> scratch_;
   std::string root_;
 };
 
@@ -175,13 +183,18 @@ TEST_F(HostKernel, AForkedChildHoldsTheFilesItInherits) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(*g_shared_releases, 0);
   // A child that still holds the file keeps it open after the parent closes.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
   child = fork();
   if (child == 0) {
-    usleep(50000);
-    _exit(0);
+    char c;
+    close(go[1]);
+    _exit(read(go[0], &c, 1) == 0 ? 0 : 1);  // until the parent is done
   }
+  close(go[0]);
   EXPECT_EQ(hd::close(fd), 0);
   EXPECT_EQ(*g_shared_releases, 0);
+  close(go[1]);
   waitpid(child, nullptr, 0);
   hk_reap_dead_processes();
   EXPECT_EQ(*g_shared_releases, 1) << "released when its last holder ended";
@@ -238,6 +251,56 @@ TEST_F(HostKernel, ASleepLetsOtherCallersRun) {
   }
   sleeper.join();
   EXPECT_EQ(order.load(), 3);
+}
+
+// ---- Every sleeper place taken ----
+
+struct FullTable {
+  hk_wait_queue_head* q;
+  std::atomic<int> returned{0};
+};
+
+void* sleeps_once(void* p) {
+  auto* t = static_cast<FullTable*>(p);
+  {
+    HkCpu cpu;
+    hk_sleep_on(t->q, -1, false);
+  }
+  ++t->returned;
+  return nullptr;
+}
+
+template <typename F>
+bool soon(F cond) {
+  for (int i = 0; i < 10000 && !cond(); ++i) usleep(500);
+  return cond();
+}
+
+TEST_F(HostKernel, WhenEverySleeperPlaceIsTakenASleepWaitsForOne) {
+  constexpr int kPlaces = 256;  // the kernel's sleeper table
+  FullTable t;
+  t.q = static_cast<hk_wait_queue_head*>(hk_kmalloc(sizeof(hk_wait_queue_head)));
+  hk_init_waitqueue_head(t.q);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  std::vector<pthread_t> threads(kPlaces + 1);
+  for (int i = 0; i < kPlaces; ++i) ASSERT_EQ(pthread_create(&threads[i], &attr, sleeps_once, &t), 0);
+  ASSERT_TRUE(soon([&] { return t.q->sleepers == kPlaces; }));
+  hk_log_clear();
+  ASSERT_EQ(pthread_create(&threads[kPlaces], &attr, sleeps_once, &t), 0);
+  ASSERT_TRUE(soon([] { return hk_log_contains("sleeper places taken"); }));
+  EXPECT_EQ(t.returned.load(), 0) << "no place is no sleep";
+  hk_wake_up(t.q);  // one place comes free: the waiting sleep takes it
+  EXPECT_TRUE(soon([&] { return t.returned.load() == 1 && t.q->sleepers == kPlaces; }));
+  for (int i = 0; i < kPlaces; ++i) {
+    hk_wake_up(t.q);
+    ASSERT_TRUE(soon([&] { return t.returned.load() == i + 2; }));
+  }
+  for (pthread_t th : threads) pthread_join(th, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(t.q->sleepers, 0u);
+  hk_kfree(t.q);
 }
 
 TEST_F(HostKernel, AnUninterruptibleSleepIgnoresSignals) {
@@ -380,6 +443,244 @@ TEST_F(HostKernel, JiffiesFollowTheClock) {
   unsigned long j = hk_jiffies();
   pc::advance(25ull * 10000000ull);
   EXPECT_EQ(hk_jiffies(), j + 25);
+}
+
+// ---- Deaths inside the kernel ----
+//
+// On the host a process leaving the kernel serves what is pending, so a
+// process may die inside an interrupt handler or a tasklet. The kernel it
+// leaves behind must go on serving lines and tasklets.
+
+struct DeathCtl {
+  int in_kernel[2];   // the child writes a byte once it is inside
+  hk_tasklet* hang;   // a tasklet that never returns
+  hk_tasklet* later;  // one that counts its runs
+  int later_runs;
+  int later_handled;
+};
+DeathCtl* g_death = nullptr;  // in kernel memory
+
+[[noreturn]] void report_and_wait() {
+  char c = 'k';
+  if (write(g_death->in_kernel[1], &c, 1) != 1) _exit(3);
+  for (;;) pause();  // killed here
+}
+hk_irqreturn_t hanging_handler(int, void*) { report_and_wait(); }
+void hanging_tasklet(unsigned long) { report_and_wait(); }
+hk_irqreturn_t counting_handler(int, void*) {
+  ++g_death->later_handled;
+  return HK_IRQ_HANDLED;
+}
+void counting_tasklet(unsigned long) { ++g_death->later_runs; }
+
+// Forks a child that runs `inside` and is killed once it reports from
+// inside the kernel. Answers true when it was.
+bool kill_inside(void (*inside)()) {
+  pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never left waiting by a test that dies
+    inside();
+    _exit(2);  // never reached
+  }
+  char c = 0;
+  bool reported = read(g_death->in_kernel[0], &c, 1) == 1;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return reported;
+}
+
+class KernelDeaths : public HostKernel {
+ protected:
+  void SetUp() override {
+    HostKernel::SetUp();
+    g_death = static_cast<DeathCtl*>(hk_kmalloc(sizeof(DeathCtl)));
+    std::memset(g_death, 0, sizeof *g_death);
+    ASSERT_EQ(pipe(g_death->in_kernel), 0);
+    g_death->hang = static_cast<hk_tasklet*>(hk_kmalloc(sizeof(hk_tasklet)));
+    g_death->later = static_cast<hk_tasklet*>(hk_kmalloc(sizeof(hk_tasklet)));
+    hk_tasklet_init(g_death->hang, hanging_tasklet, 0);
+    hk_tasklet_init(g_death->later, counting_tasklet, 0);
+    ASSERT_EQ(hk_request_irq(90, hanging_handler, 0, "hang", nullptr), 0);
+    ASSERT_EQ(hk_request_irq(91, counting_handler, 0, "later", nullptr), 0);
+  }
+  void TearDown() override {
+    close(g_death->in_kernel[0]);
+    close(g_death->in_kernel[1]);
+    HostKernel::TearDown();
+  }
+  // Lines and tasklets are served after the death as before it.
+  void expect_serving() {
+    hk_raise_irq(91);  // the first to take the CPU puts the dead one's state right
+    EXPECT_EQ(g_death->later_handled, 1) << "a later line is served";
+    EXPECT_FALSE(hk_in_interrupt());
+    EXPECT_EQ(hk_status_read() & HK_ST_IE, HK_ST_IE);
+    {
+      HkCpu cpu;
+      hk_tasklet_hi_schedule(g_death->later);
+    }
+    EXPECT_EQ(g_death->later_runs, 1) << "a later tasklet runs";
+  }
+};
+
+TEST_F(KernelDeaths, AProcessKilledInsideAnInterruptHandler) {
+  uint32_t recoveries = hk_cpu_recoveries();
+  ASSERT_TRUE(kill_inside([] { hk_raise_irq(90); }));
+  expect_serving();
+  EXPECT_EQ(hk_cpu_recoveries(), recoveries + 1) << "the CPU was taken back once";
+}
+
+TEST_F(KernelDeaths, AProcessKilledInsideATasklet) {
+  ASSERT_TRUE(kill_inside([] {
+    HkCpu cpu;
+    hk_tasklet_hi_schedule(g_death->hang);  // runs as the child leaves the kernel
+  }));
+  expect_serving();
+  // The tasklet that was cut short can be scheduled again.
+  {
+    HkCpu cpu;
+    hk_tasklet_kill(g_death->hang);
+    hk_tasklet_init(g_death->hang, counting_tasklet, 0);
+    hk_tasklet_hi_schedule(g_death->hang);
+  }
+  EXPECT_EQ(g_death->later_runs, 2);
+}
+
+TEST_F(KernelDeaths, KernelMemoryADeadHolderHadInHandIsFreed) {
+  // The first page of the operating system's memory: its address is also a
+  // number the kernel keeps (the boot loader's Linux start), which would
+  // keep a run there as referred to.
+  uint32_t first = hk_alloc_page_run(1);
+  ASSERT_EQ(first, hk_boot_linux_start());
+  const size_t arena = hs::arena_bytes_in_use();
+  const uint32_t pages = hk_nr_free_pages();
+  ASSERT_TRUE(kill_inside([] {
+    HkCpu cpu;
+    void* block = hk_kmalloc(4096);
+    uint32_t run = hk_alloc_page_run(3);
+    if (!block || !run) _exit(4);
+    report_and_wait();  // dies with both in hand, stored nowhere
+  }));
+  hk_raise_irq(91);  // takes the CPU back
+  EXPECT_EQ(hk_nr_free_pages(), pages);
+  EXPECT_EQ(hs::arena_bytes_in_use(), arena);
+  hk_free_page_run(first, 1);
+}
+
+// ---- Fork fan-out ----
+
+TEST_F(HostKernel, FortyChildrenForkedWithTheFileOpenLeaveTheParentsFileWorking) {
+  ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
+  g_shared_releases = static_cast<int*>(hk_kmalloc(sizeof(int)));
+  *g_shared_releases = 0;
+  int fd = hd::open("/dev/toy0", O_RDWR);
+  ASSERT_GE(fd, 0);
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  constexpr int kChildren = 40;
+  pid_t children[kChildren];
+  for (pid_t& child : children) {
+    child = fork();
+    if (child == 0) {
+      close(go[1]);
+      uint32_t w = 7;
+      char c = hd::ioctl(fd, 2, &w) == 0 && w == 8 ? 'y' : 'n';
+      if (write(ready[1], &c, 1) != 1) _exit(3);
+      _exit(read(go[0], &c, 1) == 0 ? 0 : 4);  // holds the file until let go
+    }
+    ASSERT_GT(child, 0);
+  }
+  close(go[0]);
+  int working = 0;
+  for (int i = 0; i < kChildren; ++i) {
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    working += c == 'y' ? 1 : 0;
+  }
+  EXPECT_EQ(working, kChildren) << "every child's inherited descriptor works";
+  uint32_t w = 1;
+  EXPECT_EQ(hd::ioctl(fd, 2, &w), 0) << "the parent's file works with every child holding it";
+  close(go[1]);
+  for (pid_t child : children) {
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  hk_reap_dead_processes();
+  EXPECT_EQ(*g_shared_releases, 0) << "the parent still holds it";
+  w = 1;
+  EXPECT_EQ(hd::ioctl(fd, 2, &w), 0);
+  EXPECT_EQ(w, 2u);
+  EXPECT_EQ(hd::close(fd), 0);
+  EXPECT_EQ(*g_shared_releases, 1) << "the parent's close was the last hold";
+  close(ready[0]);
+  close(ready[1]);
+  g_shared_releases = nullptr;
+}
+
+// When no hold can be kept for a child, the child does not inherit the
+// file (its descriptor answers EBADF) and the parent's own hold is intact.
+TEST_F(HostKernel, AHoldThatCannotBeKeptFailsVisiblyAndStealsNothing) {
+  ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
+  g_shared_releases = static_cast<int*>(hk_kmalloc(sizeof(int)));
+  *g_shared_releases = 0;
+  int fd = hd::open("/dev/toy0", O_RDWR);
+  ASSERT_GE(fd, 0);
+  hk_file* filler = nullptr;
+  ASSERT_EQ(hk_vfs_open("toy", 0, 0, &filler), 0);
+  uint32_t tokens = 0;
+  while (hk_vfs_hold_for_child(filler, 1000 + tokens) == 0) ++tokens;  // every hold taken
+  ASSERT_GT(tokens, 0u);
+  hk_log_clear();
+  pid_t child = fork();
+  if (child == 0) {
+    uint32_t w = 1;
+    _exit(hd::ioctl(fd, 2, &w) == -1 && errno == EBADF ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's descriptor is not inherited";
+  EXPECT_TRUE(hk_log_contains("no room to hold a file for a child"));
+  for (uint32_t t = 0; t < tokens; ++t) hk_vfs_drop_child_holds(filler, 1000 + t);
+  uint32_t w = 1;
+  EXPECT_EQ(hd::ioctl(fd, 2, &w), 0) << "the parent's hold was not taken";
+  EXPECT_EQ(hk_vfs_release(filler), 0);
+  EXPECT_EQ(hd::close(fd), 0);
+  EXPECT_EQ(*g_shared_releases, 2);
+  g_shared_releases = nullptr;
+}
+
+// A process that cannot fork (no processes left to it) keeps no hold for
+// the child that was never born: its close is the last hold.
+int fork_fails_then_close(int fd) {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 20;
+  rlimit none = {0, 0};
+  if (setrlimit(RLIMIT_NPROC, &none) != 0) return 20;
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  if (pid > 0) {
+    waitpid(pid, nullptr, 0);
+    return 20;  // the host let it fork
+  }
+  return hd::close(fd) == 0 && *g_shared_releases == 1 ? 0 : 1;
+}
+
+TEST_F(HostKernel, AForkThatFailsLeavesNoExtraHold) {
+  ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
+  g_shared_releases = static_cast<int*>(hk_kmalloc(sizeof(int)));
+  *g_shared_releases = 0;
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = hd::open("/dev/toy0", O_RDWR);  // the child's own file
+    _exit(fd < 0 ? 10 : fork_fails_then_close(fd));
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "this host does not let a fork be refused";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(*g_shared_releases, 1);
+  g_shared_releases = nullptr;
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ uint32_t alloc_run(uint32_t count, uint32_t align) {
   if (count == 0 || g_end_page == 0) return 0;
   uint32_t page = find_run(count, align);
   if (page == 0) return 0;
+  // Noted before it is taken: a holder dying here leaves nothing unnoted.
+  hk_internal::note_held_pages(page << HK_PAGE_SHIFT, count);
   for (uint32_t i = 0; i < count; ++i) set_bit(g_used, page + i, true);
   g_free_pages -= count;
   return page << HK_PAGE_SHIFT;
@@ -52,6 +54,7 @@ uint32_t alloc_run(uint32_t count, uint32_t align) {
 void free_run(uint32_t phys, uint32_t count) {
   uint32_t page = phys >> HK_PAGE_SHIFT;
   if ((phys & (HK_PAGE_SIZE - 1)) || !in_range(page, count)) return;
+  hk_internal::forget_held_pages(phys);
   for (uint32_t i = 0; i < count; ++i) {
     if (!bit(g_used, page + i)) continue;  // a double free changes nothing
     set_bit(g_used, page + i, false);
@@ -79,6 +82,12 @@ void pages_reset() {
   g_free_pages = g_end_page - g_first_page;
 }
 
+void pages_recount() {
+  uint32_t free_pages = 0;
+  for (uint32_t page = g_first_page; page < g_end_page; ++page) free_pages += bit(g_used, page) ? 0 : 1;
+  g_free_pages = free_pages;
+}
+
 }  // namespace hk_internal
 
 uint32_t hk_alloc_pages(unsigned order) {
@@ -103,7 +112,10 @@ void hk_free_page_run(uint32_t phys, uint32_t count) {
   free_run(phys, count);
 }
 
-uint32_t hk_nr_free_pages() { return g_free_pages; }
+uint32_t hk_nr_free_pages() {
+  HkCpu cpu;
+  return g_free_pages;
+}
 
 void hk_set_page_reserved(uint32_t phys, bool reserved) {
   uint32_t page = phys >> HK_PAGE_SHIFT;

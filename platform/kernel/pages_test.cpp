@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/board/board.h"
+#include "platform/board/board_keeper.h"
 #include "platform/chip/chip.h"
 #include "platform/kernel/hostkernel.h"
 
@@ -34,19 +35,15 @@ const hk_file_operations kPagerOps = {nullptr, nullptr, nullptr, pager_mmap};
 class Pages : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vyr-pages-XXXXXX";
-    root_ = mkdtemp(tmpl);
+    ASSERT_TRUE(scratch_.ok());
     board::Options o;
-    o.root = root_.c_str();
+    o.root = scratch_.path().c_str();
     o.kernel_log_echo = false;
     ASSERT_EQ(board::power_on(o), 0);
     ASSERT_GT(hk_register_chrdev(0, "pager", &kPagerOps), 0);
   }
-  void TearDown() override {
-    board::power_off();
-    std::filesystem::remove_all(root_);
-  }
-  std::string root_;
+  void TearDown() override { board::power_off(); }
+  board::ScratchRoot scratch_{"vyr-pages"};
 };
 
 TEST_F(Pages, BlocksComeFromTheOperatingSystemsMemoryAlignedToTheirSize) {

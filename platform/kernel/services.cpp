@@ -138,10 +138,15 @@ void modules_unload_all() {
 
 // ---- Memory ----
 
-void* hk_kmalloc(size_t size) { return hs::arena_alloc(size); }
+// Memory that kernel code allocates belongs to the calling process until
+// it is freed: should the process die inside the kernel with a block in
+// hand, the block is found unreferenced and freed (see hs::arena_reclaim).
+void* hk_kmalloc(size_t size) { return hs::arena_alloc(size, hk_cpu_held() ? getpid() : 0); }
+
 void hk_kfree(const void* p) { hs::arena_free(const_cast<void*>(p)); }
-void* hk_vmalloc(size_t size) { return hs::arena_alloc(size); }
-void hk_vfree(const void* p) { hs::arena_free(const_cast<void*>(p)); }
+
+void* hk_vmalloc(size_t size) { return hk_kmalloc(size); }
+void hk_vfree(const void* p) { hk_kfree(p); }
 
 unsigned long hk_copy_from_user(void* to, const void* from_user, unsigned long n) {
   return user_copy(to, const_cast<void*>(from_user), n, false);

@@ -11,15 +11,11 @@
 #include "platform/chip/chip.h"
 #include "platform/kernel/kernel_internal.h"
 
-namespace hk_internal {
-void forget_signals(pid_t pid);
-void forget_sleepers(pid_t pid);
-}
-
 namespace {
 
 constexpr int kMaxChrdevs = 8;
 constexpr int kMaxFiles = 64;
+constexpr int kMaxHolds = 1024;
 constexpr int kMaxAreas = 256;
 constexpr int kMaxProc = 16;
 constexpr int kFirstDynamicMajor = 254;
@@ -36,8 +32,16 @@ struct ProcEntry {
   void* data;
 };
 
+// Who holds an open file. Filled in before `file` publishes it.
+struct Hold {
+  hk_file* file;   // null: a free entry
+  pid_t pid;       // the holder, or the parent keeping the hold for a child
+  uint32_t token;  // 0: the holder's own; else the fork it is kept for
+};
+
 Chrdev g_chrdevs[kMaxChrdevs];
 hk_file g_files[kMaxFiles];
+Hold g_holds[kMaxHolds];
 hk_vm_area g_areas[kMaxAreas];
 ProcEntry g_proc[kMaxProc];
 
@@ -48,7 +52,9 @@ Chrdev* find_chrdev(const char* name) {
   return nullptr;
 }
 
-bool process_alive(pid_t pid) {
+}  // namespace
+
+bool hk_internal::process_alive(pid_t pid) {
   if (kill(pid, 0) != 0 && errno == ESRCH) return false;
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
@@ -63,6 +69,8 @@ bool process_alive(pid_t pid) {
   char state = close_paren[2];
   return state != 'Z' && state != 'X';
 }
+
+namespace {
 
 // Closes an area: its close operation, then the mapping if it is ours.
 void area_close(hk_vm_area* a, bool unmap) {
@@ -81,6 +89,7 @@ namespace hk_internal {
 void vfs_reset() {
   std::memset(g_chrdevs, 0, sizeof g_chrdevs);
   std::memset(g_files, 0, sizeof g_files);
+  std::memset(g_holds, 0, sizeof g_holds);
   std::memset(g_areas, 0, sizeof g_areas);
 }
 
@@ -134,6 +143,68 @@ int hk_unregister_chrdev(unsigned int major, const char* name) {
   return -EINVAL;
 }
 
+namespace {
+
+bool add_hold(hk_file* f, pid_t pid, uint32_t token) {
+  for (Hold& h : g_holds) {
+    if (h.file) continue;
+    h.pid = pid;
+    h.token = token;
+    h.file = f;
+    return true;
+  }
+  return false;
+}
+
+bool drop_hold(hk_file* f, pid_t pid, uint32_t token) {
+  for (Hold& h : g_holds) {
+    if (h.file == f && h.pid == pid && h.token == token) {
+      h.file = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+int holder_count(const hk_file* f) {
+  int n = 0;
+  for (const Hold& h : g_holds) n += h.file == f ? 1 : 0;
+  return n;
+}
+
+// The driver's release, once nobody holds the file.
+int final_release(hk_file* f) {
+  for (hk_vm_area& a : g_areas) {
+    if (a.in_use && a.vm_file == f) area_close(&a, a.pid == getpid());
+  }
+  f->releasing = getpid();
+  int r = f->f_op && f->f_op->release ? f->f_op->release(&f->inode, f) : 0;
+  f->in_use = 0;
+  f->releasing = 0;
+  return r;
+}
+
+// A file nobody holds any more because its holders died. A process that
+// died inside the driver's open or release left the driver's books half
+// written: the file is only taken off the table then, since a release of an
+// open that never finished (or a second release) would change books that
+// the open never touched.
+void release_abandoned(hk_file* f) {
+  if (!f->opening && !f->releasing) {
+    final_release(f);
+    return;
+  }
+  hk_printk("hk: pid %d ended inside the %s of a file; the file is dropped\n",
+            static_cast<int>(f->opening ? f->opening : f->releasing), f->opening ? "open" : "release");
+  for (hk_vm_area& a : g_areas) {
+    if (a.in_use && a.vm_file == f) area_close(&a, false);
+  }
+  f->in_use = 0;
+  f->opening = f->releasing = 0;
+}
+
+}  // namespace
+
 int hk_vfs_open(const char* chrdev_name, int minor, unsigned int flags, hk_file** out) {
   HkCpu cpu;
   Chrdev* c = find_chrdev(chrdev_name);
@@ -146,15 +217,21 @@ int hk_vfs_open(const char* chrdev_name, int minor, unsigned int flags, hk_file*
     }
   }
   if (!f) return -ENFILE;
+  for (Hold& h : g_holds) {
+    if (h.file == f) h.file = nullptr;  // left by a process that died opening it
+  }
   std::memset(f, 0, sizeof *f);
-  f->in_use = 1;
   f->pid = getpid();
-  f->holders[0] = f->pid;
   f->inode = {static_cast<int>(c->major), minor};
   f->f_flags = flags;
   f->f_op = c->fops;
+  f->opening = f->pid;
+  if (!add_hold(f, f->pid, 0)) return -ENFILE;
+  f->in_use = 1;
   int r = f->f_op->open ? f->f_op->open(&f->inode, f) : 0;
+  f->opening = 0;
   if (r < 0) {
+    drop_hold(f, f->pid, 0);
     f->in_use = 0;
     return r;
   }
@@ -162,70 +239,49 @@ int hk_vfs_open(const char* chrdev_name, int minor, unsigned int flags, hk_file*
   return 0;
 }
 
-namespace {
-
-bool drop_holder(hk_file* f, pid_t pid) {
-  for (pid_t& h : f->holders) {
-    if (h == pid) {
-      h = 0;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool has_holders(const hk_file* f) {
-  for (pid_t h : f->holders) {
-    if (h) return true;
-  }
-  return false;
-}
-
-// The driver's release, once nobody holds the file.
-int final_release(hk_file* f) {
-  for (hk_vm_area& a : g_areas) {
-    if (a.in_use && a.vm_file == f) area_close(&a, a.pid == getpid());
-  }
-  int r = f->f_op && f->f_op->release ? f->f_op->release(&f->inode, f) : 0;
-  f->in_use = 0;
-  return r;
-}
-
-}  // namespace
-
 int hk_vfs_release(hk_file* f) {
   HkCpu cpu;
   if (!f || !f->in_use) return -EBADF;
-  if (!drop_holder(f, getpid())) return -EBADF;
+  if (!drop_hold(f, getpid(), 0)) return -EBADF;
+  bool held = holder_count(f) > 0;
   // This process's areas of the file go with its hold.
   for (hk_vm_area& a : g_areas) {
-    if (a.in_use && a.vm_file == f && a.pid == getpid() && has_holders(f)) area_close(&a, true);
+    if (held && a.in_use && a.vm_file == f && a.pid == getpid()) area_close(&a, true);
   }
-  return has_holders(f) ? 0 : final_release(f);
+  return held ? 0 : final_release(f);
 }
 
-int hk_vfs_hold(hk_file* f) {
+int hk_vfs_hold_for_child(hk_file* f, uint32_t token) {
   HkCpu cpu;
-  if (!f || !f->in_use) return -EBADF;
-  for (pid_t& h : f->holders) {
-    if (h == 0) {
-      h = getpid();
-      return 0;
-    }
-  }
+  if (!f || !f->in_use || token == 0) return -EBADF;
+  if (add_hold(f, getpid(), token)) return 0;
+  hk_printk("hk: no room to hold a file for a child of pid %d\n", static_cast<int>(getpid()));
   return -EMFILE;
 }
 
-int hk_vfs_take_hold_from(hk_file* f, pid_t parent) {
+int hk_vfs_take_hold_from(hk_file* f, pid_t parent, uint32_t token) {
   HkCpu cpu;
-  if (!f || !f->in_use) return -EBADF;
-  for (pid_t& h : f->holders) {
-    if (h == parent) {
-      h = getpid();
-      return 0;
-    }
+  if (!f || !f->in_use || token == 0) return -EBADF;
+  for (Hold& h : g_holds) {
+    if (h.file != f || h.pid != parent || h.token != token) continue;
+    h.pid = getpid();
+    h.token = 0;
+    return 0;
   }
   return -EBADF;
+}
+
+void hk_vfs_drop_child_holds(hk_file* f, uint32_t token) {
+  HkCpu cpu;
+  if (!f || token == 0) return;
+  bool dropped = false;
+  while (drop_hold(f, getpid(), token)) dropped = true;
+  if (dropped && f->in_use && holder_count(f) == 0) final_release(f);
+}
+
+int hk_vfs_holder_count(const hk_file* f) {
+  HkCpu cpu;
+  return holder_count(f);
 }
 
 int hk_vfs_ioctl(hk_file* f, unsigned int cmd, unsigned long arg) {
@@ -297,7 +353,6 @@ int hk_vfs_mmap_at(hk_file* f, uint32_t len, int prot, uint32_t flags, uint32_t 
   if (base == MAP_FAILED) base = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (base == MAP_FAILED) return -ENOMEM;
   std::memset(a, 0, sizeof *a);
-  a->in_use = 1;
   a->pid = getpid();
   a->vm_start = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base));
   a->vm_end = a->vm_start + size;
@@ -305,6 +360,7 @@ int hk_vfs_mmap_at(hk_file* f, uint32_t len, int prot, uint32_t flags, uint32_t 
   a->vm_page_prot = static_cast<uint32_t>(prot);
   a->vm_flags = flags;
   a->vm_file = f;
+  a->in_use = 1;  // complete before it is in use
   int r = f->f_op->mmap(f, a);
   if (r < 0) {
     munmap(base, size);
@@ -350,29 +406,65 @@ int hk_vfs_open_count() {
   return n;
 }
 
+int hk_vfs_area_count() {
+  HkCpu cpu;
+  int n = 0;
+  for (const hk_vm_area& a : g_areas) n += a.in_use ? 1 : 0;
+  return n;
+}
+
+namespace {
+
+void add_pid(pid_t* pids, int* n, int max, pid_t pid) {
+  if (pid <= 0 || *n >= max) return;
+  for (int i = 0; i < *n; ++i) {
+    if (pids[i] == pid) return;
+  }
+  pids[(*n)++] = pid;
+}
+
+}  // namespace
+
 int hk_reap_dead_processes() {
+  constexpr int kMaxPids = kMaxHolds + 256;
+  pid_t pids[kMaxPids];
+  int n = 0;
+  {
+    HkCpu cpu;
+    for (Hold& h : g_holds) {
+      if (h.file && !h.file->in_use) h.file = nullptr;  // left by a process that died opening it
+      if (h.file) add_pid(pids, &n, kMaxPids, h.pid);
+    }
+    for (const hk_file& f : g_files) {
+      if (f.in_use) add_pid(pids, &n, kMaxPids, f.releasing);
+    }
+    n = hk_internal::sleeper_pids(pids + n, kMaxPids - n) + n;
+  }
+  // Liveness is asked outside the CPU; a process found dead stays dead.
+  int dead = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!hk_internal::process_alive(pids[i])) pids[dead++] = pids[i];
+  }
+  if (dead == 0) return 0;
   HkCpu cpu;
   int reaped = 0;
-  pid_t dead[kMaxFiles];
-  int dead_count = 0;
-  for (hk_file& f : g_files) {
-    if (!f.in_use) continue;
-    for (pid_t h : f.holders) {
-      if (!h || process_alive(h)) continue;
-      bool seen = false;
-      for (int i = 0; i < dead_count; ++i) seen = seen || dead[i] == h;
-      if (!seen && dead_count < kMaxFiles) dead[dead_count++] = h;
+  for (int i = 0; i < dead; ++i) {
+    // The process's mappings and sleeps went with it; its holds are dropped
+    // as if it had closed its files, and a file nobody holds any more is
+    // released.
+    hk_internal::forget_process(pids[i]);
+    for (Hold& h : g_holds) {
+      hk_file* f = h.file;
+      if (!f || h.pid != pids[i]) continue;
+      h.file = nullptr;
+      if (f->in_use && holder_count(f) == 0) {
+        release_abandoned(f);
+        ++reaped;
+      }
     }
-  }
-  for (int i = 0; i < dead_count; ++i) {
-    // The process's mappings went with it; its holds are dropped as if it
-    // had closed its files, and a file nobody holds any more is released.
-    hk_internal::forget_process(dead[i]);
     for (hk_file& f : g_files) {
-      bool held = false;
-      while (f.in_use && drop_holder(&f, dead[i])) held = true;
-      if (held && !has_holders(&f)) {
-        final_release(&f);
+      if (f.in_use && f.releasing == pids[i] && holder_count(&f) == 0) {
+        release_abandoned(&f);
         ++reaped;
       }
     }

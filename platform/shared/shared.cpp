@@ -1,11 +1,14 @@
 #include "platform/shared/shared.h"
 
+#include <semaphore.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 extern "C" {
 extern char __hwk_shared_start[];
@@ -40,7 +43,7 @@ struct Block {
   uint32_t size;  // bytes of payload
   uint32_t used;
   Block* next;
-  uint32_t pad;
+  pid_t owner;  // whose kernel code allocated it, 0: none
 };
 static_assert(sizeof(Block) == 16);
 
@@ -126,8 +129,29 @@ void mutex_init(pthread_mutex_t* m) {
   pthread_mutexattr_destroy(&a);
 }
 
-void mutex_lock(pthread_mutex_t* m) {
-  if (pthread_mutex_lock(m) == EOWNERDEAD) pthread_mutex_consistent(m);
+namespace {
+
+timespec mono_at(uint64_t ns) {
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(ns / 1000000000ull);
+  ts.tv_nsec = static_cast<long>(ns % 1000000000ull);
+  return ts;
+}
+
+}  // namespace
+
+bool mutex_lock(pthread_mutex_t* m) {
+  // The unlock wakes one waiter; should that one die before it takes the
+  // lock, the others would sleep on with the lock free. So no wait is
+  // longer than a moment before it looks again.
+  int r;
+  do {
+    timespec ts = mono_at(monotonic_ns() + 20000000ull);
+    r = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &ts);
+  } while (r == ETIMEDOUT);
+  if (r != EOWNERDEAD) return false;
+  pthread_mutex_consistent(m);
+  return true;
 }
 
 bool mutex_trylock(pthread_mutex_t* m) {
@@ -140,6 +164,35 @@ bool mutex_trylock(pthread_mutex_t* m) {
 }
 
 void mutex_unlock(pthread_mutex_t* m) { pthread_mutex_unlock(m); }
+
+void wake_init(sem_t* w) { sem_init(w, 1, 0); }
+
+void wake_give(sem_t* w) { sem_post(w); }
+
+// A wait may be where a thread is cancelled, which unwinds this frame
+// without its epilogue: it keeps no poisoned stack redzones behind for the
+// sanitizer to find later.
+__attribute__((no_sanitize("address"))) bool wake_wait(sem_t* w, uint64_t deadline_mono_ns) {
+  timespec ts = mono_at(deadline_mono_ns);
+  int r;
+  do {
+    r = sem_clockwait(w, CLOCK_MONOTONIC, &ts);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+std::thread* start_running_thread(void (*body)()) {
+  sem_t running;
+  sem_init(&running, 0, 0);
+  auto* t = new std::thread([body, &running] {
+    sem_post(&running);
+    body();
+  });
+  while (sem_wait(&running) != 0 && errno == EINTR) {
+  }
+  sem_destroy(&running);
+  return t;
+}
 
 void cond_init(pthread_cond_t* c) {
   pthread_condattr_t a;
@@ -173,6 +226,40 @@ uint64_t monotonic_ns() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+namespace {
+
+// Repairs the block list after a process died holding the arena's lock.
+// Every change to the list publishes a block with one word-sized store and
+// sizes follow from the links, so the list is sound once each size is
+// taken from the distance to the next block and free neighbours are merged.
+void arena_rebuild() {
+  char* arena_end = g_arena + g_arena_size;
+  size_t in_use = 0;
+  for (Block* b = g_arena_head; b; b = b->next) {
+    char* payload = reinterpret_cast<char*>(b + 1);
+    b->size = static_cast<uint32_t>((b->next ? reinterpret_cast<char*>(b->next) : arena_end) - payload);
+    while (!b->used && b->next && !b->next->used) {
+      Block* n = b->next;
+      b->next = n->next;
+      b->size = static_cast<uint32_t>((b->next ? reinterpret_cast<char*>(b->next) : arena_end) - payload);
+    }
+    if (b->used) in_use += b->size;
+  }
+  g_arena_in_use = in_use;
+}
+
+class ArenaGuard {
+ public:
+  ArenaGuard() {
+    if (mutex_lock(&g_arena_lock)) arena_rebuild();
+  }
+  ~ArenaGuard() { mutex_unlock(&g_arena_lock); }
+  ArenaGuard(const ArenaGuard&) = delete;
+  ArenaGuard& operator=(const ArenaGuard&) = delete;
+};
+
+}  // namespace
+
 int arena_init(size_t size) {
   if (g_arena) return 0;
   void* p = map_shared(size);
@@ -183,25 +270,29 @@ int arena_init(size_t size) {
   g_arena_head = reinterpret_cast<Block*>(g_arena);
   g_arena_head->size = static_cast<uint32_t>(size - sizeof(Block));
   g_arena_head->used = 0;
+  g_arena_head->owner = 0;
   g_arena_head->next = nullptr;
   add_kernel_range(p, size);
   return 0;
 }
 
-void* arena_alloc(size_t size) {
+void* arena_alloc(size_t size, pid_t owner) {
   if (!g_arena || size == 0 || size > g_arena_size) return nullptr;
   uint32_t need = static_cast<uint32_t>((size + 15) & ~size_t{15});
-  MutexGuard guard(&g_arena_lock);
+  ArenaGuard guard;
   for (Block* b = g_arena_head; b; b = b->next) {
     if (b->used || b->size < need) continue;
     if (b->size >= need + sizeof(Block) + 16) {
+      // The rest is complete before the link to it publishes it.
       Block* rest = reinterpret_cast<Block*>(reinterpret_cast<char*>(b + 1) + need);
       rest->size = b->size - need - static_cast<uint32_t>(sizeof(Block));
       rest->used = 0;
+      rest->owner = 0;
       rest->next = b->next;
       b->next = rest;
       b->size = need;
     }
+    b->owner = owner;
     b->used = 1;
     g_arena_in_use += b->size;
     return b + 1;
@@ -209,10 +300,9 @@ void* arena_alloc(size_t size) {
   return nullptr;
 }
 
-void arena_free(void* p) {
-  if (!p || !g_arena) return;
-  MutexGuard guard(&g_arena_lock);
-  Block* target = static_cast<Block*>(p) - 1;
+namespace {
+
+void free_locked(Block* target) {
   Block* prev = nullptr;
   for (Block* b = g_arena_head; b; prev = b, b = b->next) {
     if (b != target) continue;
@@ -231,9 +321,117 @@ void arena_free(void* p) {
   }
 }
 
+}  // namespace
+
+void arena_free(void* p) {
+  if (!p || !g_arena) return;
+  ArenaGuard guard;
+  free_locked(static_cast<Block*>(p) - 1);
+}
+
 size_t arena_bytes_in_use() {
-  MutexGuard guard(&g_arena_lock);
+  if (!g_arena) return 0;
+  ArenaGuard guard;
   return g_arena_in_use;
+}
+
+namespace {
+
+// Calls `word(w)` for every aligned word of [begin, end) but the ignored
+// range. Reads across the padding between globals, so without the
+// sanitizer's view of bounds.
+template <typename F>
+__attribute__((no_sanitize("address"))) void for_each_word(const char* begin, const char* end, uintptr_t ignore_begin,
+                                                            uintptr_t ignore_end, F word) {
+  uintptr_t at = (reinterpret_cast<uintptr_t>(begin) + 3) & ~uintptr_t{3};
+  for (; at + 4 <= reinterpret_cast<uintptr_t>(end); at += 4) {
+    if (at >= ignore_begin && at < ignore_end) continue;
+    uint32_t w = *reinterpret_cast<const volatile uint32_t*>(at);
+    if (w) word(static_cast<uintptr_t>(w));
+  }
+}
+
+template <typename F>
+void for_each_block(F f) {
+  for (Block* b = g_arena_head; g_arena && b; b = b->next) f(b);
+}
+
+const char* payload(const Block* b) { return reinterpret_cast<const char*>(b + 1); }
+
+}  // namespace
+
+size_t arena_reclaim(bool (*owner_gone)(pid_t)) {
+  if (!g_arena || !owner_gone) return 0;
+  // The owners, asked outside the lock (the question may be slow).
+  std::vector<pid_t> owners;
+  {
+    ArenaGuard guard;
+    for_each_block([&](Block* b) {
+      if (b->used && b->owner > 0 && std::find(owners.begin(), owners.end(), b->owner) == owners.end())
+        owners.push_back(b->owner);
+    });
+  }
+  std::vector<pid_t> gone;
+  for (pid_t pid : owners) {
+    if (owner_gone(pid)) gone.push_back(pid);
+  }
+  if (gone.empty()) return 0;
+  ArenaGuard guard;
+  // Candidates, in address order; each is kept once something refers to it.
+  std::vector<Block*> candidates;
+  for_each_block([&](Block* b) {
+    if (b->used && std::find(gone.begin(), gone.end(), b->owner) != gone.end()) candidates.push_back(b);
+  });
+  if (candidates.empty()) return 0;
+  std::vector<char> kept(candidates.size(), 0);
+  std::vector<size_t> to_scan;
+  uintptr_t arena_begin = reinterpret_cast<uintptr_t>(g_arena);
+  uintptr_t arena_end = arena_begin + g_arena_size;
+  auto refer = [&](uintptr_t w) {
+    if (w < arena_begin || w >= arena_end) return;
+    auto it = std::upper_bound(candidates.begin(), candidates.end(), w,
+                               [](uintptr_t v, const Block* b) { return v < reinterpret_cast<uintptr_t>(payload(b)); });
+    if (it == candidates.begin()) return;
+    --it;
+    size_t i = static_cast<size_t>(it - candidates.begin());
+    if (kept[i] || w >= reinterpret_cast<uintptr_t>(payload(*it)) + (*it)->size) return;
+    kept[i] = 1;
+    to_scan.push_back(i);
+  };
+  for_each_word(__hwk_shared_start, __hwk_shared_end, 0, 0, refer);
+  for_each_block([&](Block* b) {
+    if (b->used && !std::binary_search(candidates.begin(), candidates.end(), b))
+      for_each_word(payload(b), payload(b) + b->size, 0, 0, refer);
+  });
+  while (!to_scan.empty()) {
+    const Block* b = candidates[to_scan.back()];
+    to_scan.pop_back();
+    for_each_word(payload(b), payload(b) + b->size, 0, 0, refer);
+  }
+  size_t freed = 0;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (kept[i]) continue;
+    freed += candidates[i]->size;
+    free_locked(candidates[i]);
+  }
+  return freed;
+}
+
+void find_referenced(const RefRange* ranges, int count, bool* referenced, const void* ignore, size_t ignore_len) {
+  for (int i = 0; i < count; ++i) referenced[i] = false;
+  auto refer = [&](uintptr_t w) {
+    for (int i = 0; i < count; ++i) {
+      const RefRange& r = ranges[i];
+      if ((w >= r.begin && w < r.end) || (w >= r.number_begin && w < r.number_end)) referenced[i] = true;
+    }
+  };
+  uintptr_t skip = reinterpret_cast<uintptr_t>(ignore);
+  for_each_word(__hwk_shared_start, __hwk_shared_end, skip, skip + ignore_len, refer);
+  if (!g_arena) return;
+  ArenaGuard guard;
+  for_each_block([&](Block* b) {
+    if (b->used) for_each_word(payload(b), payload(b) + b->size, skip, skip + ignore_len, refer);
+  });
 }
 
 }  // namespace hs

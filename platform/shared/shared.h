@@ -9,8 +9,12 @@
 #pragma once
 
 #include <pthread.h>
+#include <semaphore.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 namespace hs {
 
@@ -38,19 +42,51 @@ void unmap(void* p, size_t len);
 // such as the chip's physical memory). Returns the descriptor or -1.
 int memory_file(const char* name, size_t size);
 
-// Process-shared, robust mutex; lock() repairs a mutex whose owner died.
+// Process-shared, robust mutex; lock() repairs a mutex whose owner died
+// and answers true when it did, so that the caller can repair what the dead
+// owner left half done.
 void mutex_init(pthread_mutex_t* m);
-void mutex_lock(pthread_mutex_t* m);
+bool mutex_lock(pthread_mutex_t* m);
 bool mutex_trylock(pthread_mutex_t* m);
 void mutex_unlock(pthread_mutex_t* m);
 
-// Process-shared condition variable on the monotonic clock.
+// A wake-up for one sleeper, in shared memory. Wake-ups given while the
+// sleeper does not wait yet are kept (counted), so that none is lost between
+// the sleeper's last look and its wait; a sleeper that dies waiting leaves it
+// usable. Waits end at the absolute monotonic deadline (false) at the latest.
+void wake_init(sem_t* w);
+void wake_give(sem_t* w);
+bool wake_wait(sem_t* w, uint64_t deadline_mono_ns);
+
+// Process-shared condition variable on the monotonic clock, for host
+// layers outside the kernel (the board clock's sleepers). Waits at most
+// until the absolute monotonic deadline (nanoseconds); a deadline of 0 waits
+// without limit. Returns false on time-out. Kernel sleeps use the wake-ups
+// above, which a sleeper's death cannot spoil.
 void cond_init(pthread_cond_t* c);
-// Waits at most until the absolute monotonic deadline (nanoseconds); a
-// deadline of 0 waits without limit. Returns false on time-out.
 bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns);
 
 uint64_t monotonic_ns();
+
+// Starts a thread of the host machine and answers once the thread runs its
+// body: a process forked while a thread is still starting could inherit a
+// lock that the starting thread holds (the loader's, under the sanitizer)
+// and hang in its first thread.
+std::thread* start_running_thread(void (*body)());
+// The same for any callable body, answering the thread by value.
+template <typename F>
+std::thread start_running(F body) {
+  sem_t running;
+  sem_init(&running, 0, 0);
+  std::thread t([&running, body]() mutable {
+    sem_post(&running);
+    body();
+  });
+  while (sem_wait(&running) != 0) {
+  }
+  sem_destroy(&running);
+  return t;
+}
 
 class MutexGuard {
  public:
@@ -63,10 +99,34 @@ class MutexGuard {
   pthread_mutex_t* m_;
 };
 
-// A first-fit allocator over one shared arena, for kernel memory.
+// A first-fit allocator over one shared arena, for kernel memory. A process
+// that dies inside it leaves the block list repaired by the next caller.
 int arena_init(size_t size);   // 0 or a negative errno; idempotent
-void* arena_alloc(size_t size);  // 16-byte aligned, nullptr when exhausted
+// 16-byte aligned, nullptr when exhausted. `owner` is the process whose
+// kernel code allocates the block (0: none, memory of the host's own).
+void* arena_alloc(size_t size, pid_t owner = 0);
 void arena_free(void* p);
 size_t arena_bytes_in_use();
+
+// Kernel data: the kernel's data section and every arena block in use.
+// Kernel code keeps what refers to kernel memory there, and stores what it
+// allocates there before it sleeps.
+//
+// Frees the blocks whose owner has ended (owner_gone answers true) and that
+// no aligned word of kernel data refers to any more, directly or through
+// other blocks: memory a process had in hand when it died inside the kernel.
+// A stale word only keeps a block. Answers the bytes freed.
+size_t arena_reclaim(bool (*owner_gone)(pid_t));
+
+// A range of kernel memory that kernel data refers to by address (`begin`..
+// `end`, e.g. the kernel's view of pages) or by number (`number_begin`..
+// `number_end`, e.g. their physical addresses).
+struct RefRange {
+  uintptr_t begin, end;
+  uint32_t number_begin, number_end;
+};
+// Marks which ranges some aligned word of kernel data (other than
+// `ignore`..+len) refers to.
+void find_referenced(const RefRange* ranges, int count, bool* referenced, const void* ignore, size_t ignore_len);
 
 }  // namespace hs

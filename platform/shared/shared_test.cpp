@@ -54,12 +54,44 @@ TEST(SharedMemory, AChildWritesWhatTheParentReads) {
 }
 
 TEST(SharedMemory, ALockWhoseHolderDiedIsRepaired) {
+  ASSERT_EQ(hs::arena_init(16u << 20), 0);
   g_lock = static_cast<pthread_mutex_t*>(hs::arena_alloc(sizeof(pthread_mutex_t)));
   hs::mutex_init(g_lock);
   ASSERT_EQ(fork_and_wait([] { hs::mutex_lock(g_lock); }), 0);  // dies holding it
   EXPECT_TRUE(hs::mutex_trylock(g_lock));
   hs::mutex_unlock(g_lock);
   hs::arena_free(g_lock);
+}
+
+// Memory a dead process had in hand: its blocks that nothing in kernel data
+// refers to go; one that a live block still refers to stays until it no
+// longer does.
+void** g_root = nullptr;  // a block of this process: kernel data
+pid_t g_ended = 0;
+bool ended(pid_t pid) { return pid == g_ended; }
+
+TEST(SharedMemory, BlocksOfAnEndedProcessThatNothingRefersToAreReclaimed) {
+  ASSERT_EQ(hs::arena_init(16u << 20), 0);
+  g_root = static_cast<void**>(hs::arena_alloc(sizeof(void*)));
+  *g_root = nullptr;
+  size_t before = hs::arena_bytes_in_use();
+  pid_t child = fork();
+  if (child == 0) {
+    *g_root = hs::arena_alloc(100, getpid());     // stored: referenced
+    void* lost = hs::arena_alloc(200, getpid());  // in hand only
+    _exit(*g_root && lost ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  g_ended = child;
+  EXPECT_EQ(hs::arena_reclaim(ended), 208u) << "the block in hand only";
+  EXPECT_EQ(hs::arena_bytes_in_use(), before + 112);
+  EXPECT_EQ(hs::arena_reclaim(ended), 0u);
+  *g_root = nullptr;
+  EXPECT_EQ(hs::arena_reclaim(ended), 112u) << "nothing refers to it any more";
+  EXPECT_EQ(hs::arena_bytes_in_use(), before);
+  hs::arena_free(g_root);
 }
 
 }  // namespace

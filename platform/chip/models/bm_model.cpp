@@ -134,7 +134,7 @@ void bm_model_install() {
   set_behaviour(kHostBridgePhys + kBmStart, nullptr, start_write, nullptr);
   // Real time: the thread ends the lists started in any process.
   g_thread_stop = 0;
-  g_thread = new std::thread(thread_main);
+  g_thread = hs::start_running_thread(thread_main);
 }
 
 void bm_model_stop() {

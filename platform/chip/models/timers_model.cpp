@@ -156,7 +156,7 @@ void ensure_driver() {
   }
   if (!pc::is_manual() && !g_thread && getpid() == g_creator) {
     g_thread_stop = 0;
-    g_thread = new std::thread(thread_main);
+    g_thread = hs::start_running_thread(thread_main);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -271,10 +272,11 @@ TEST_F(OsMemory, VideoMemoryIsRefusedBeforeItsStartAndForOtherChannels) {
 struct VidCtx {
   uint32_t parent_offset;
   uint32_t child_offsets[2];
+  int done[2];  // the child reports its work done, then waits
+  int go[2];    // until the parent closes this
 };
 
-int child_shares_and_allocates(void* p) {
-  auto* ctx = static_cast<VidCtx*>(p);
+int child_shares_and_allocates(VidCtx* ctx) {
   Os_HostForgetDevice();
   uint8_t* shared = static_cast<uint8_t*>(VyrCore_VideoMemShare(0, ctx->parent_offset));
   if (!shared) return 10;
@@ -298,16 +300,32 @@ TEST_F(OsMemory, VideoMemorySharedWithAnotherProcessFreedAndDumped) {
   EXPECT_EQ(vyr_dev.fb_base[offset], 0x3C) << "the user mapping and the kernel's view alias";
 
   auto* ctx = static_cast<VidCtx*>(hk_kmalloc(sizeof(VidCtx)));
-  *ctx = {offset, {0, 0}};
-  ASSERT_EQ(vyrtest::run_in_child(child_shares_and_allocates, ctx), 0);
+  *ctx = {offset, {0, 0}, {-1, -1}, {-1, -1}};
+  ASSERT_EQ(pipe(ctx->done), 0);
+  ASSERT_EQ(pipe(ctx->go), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(ctx->go[1]);
+    char c = static_cast<char>(child_shares_and_allocates(ctx));
+    if (write(ctx->done[1], &c, 1) != 1) _exit(1);
+    _exit(read(ctx->go[0], &c, 1) == 0 ? 0 : 2);
+  }
+  close(ctx->go[0]);
+  char work = -1;
+  ASSERT_EQ(read(ctx->done[0], &work, 1), 1);
+  EXPECT_EQ(work, 0);
   EXPECT_EQ(block[1], 0x4D);
-  VidCtx seen = *ctx;
-  hk_kfree(ctx);
-  // Until the child's release runs, its blocks are in the table.
+  // While the child lives, its blocks are in the table.
   ostest::ConsoleCapture console;
   VyrCore_VideoMemDump(0);
   std::string before = console.text();
-  hk_reap_dead_processes();
+  close(ctx->go[1]);
+  EXPECT_EQ(vyrtest::wait_child(child), 0);
+  close(ctx->done[0]);
+  close(ctx->done[1]);
+  VidCtx seen = *ctx;
+  hk_kfree(ctx);
+  hk_reap_dead_processes();  // unless the kernel's watcher was first
   console.clear();
   VyrCore_VideoMemDump(0);
   std::string after = console.text();

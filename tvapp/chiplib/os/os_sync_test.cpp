@@ -8,16 +8,20 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "hwaccess/lld/lld_kobj.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/os/os_thread.h"
 
 namespace {
 
@@ -42,6 +46,39 @@ bool advance_until(F done, int max_steps = 300) {
   }
   return done();
 }
+
+// Waits (real time, bounded) for a condition that another thread brings about.
+template <typename F>
+bool eventually(F cond) {
+  for (int i = 0; i < 4000 && !cond(); ++i) std::this_thread::sleep_for(500us);
+  return cond();
+}
+
+// Waits (real time, bounded) until `n` threads sleep in the kernel on a
+// semaphore's or an event's queue.
+bool asleep_on(const lld_wait_q& q, uint32_t n = 1) {
+  return eventually([&] { return q.sleepers == n; });
+}
+const lld_wait_q& sem_queue(uint32_t id) { return lld_sem_table()[id - 1].wq; }
+const lld_wait_q& event_queue(uint32_t id) { return lld_event_table()[id - 1].wq; }
+
+// A thread of a test, joined on every way out of the test: a failed
+// assertion first lets it go with `unblock`.
+class Waiter {
+ public:
+  Waiter(std::function<void()> body, std::function<void()> unblock)
+      : unblock_(std::move(unblock)), thread_(std::move(body)) {}
+  ~Waiter() {
+    if (!thread_.joinable()) return;
+    if (unblock_) unblock_();
+    thread_.join();
+  }
+  void join() { thread_.join(); }
+
+ private:
+  std::function<void()> unblock_;
+  std::thread thread_;
+};
 
 TEST_F(OsSync, AMutexKeyNamesOneMutexAndRefusesAnotherKind) {
   boot();
@@ -76,7 +113,8 @@ TEST_F(OsSync, ALockTimesOutAfterItsTicksAndAnUnlockWakesAWaiter) {
   uint32_t mx = VyrCore_MutexCreate(0x4C4F434B);
   ASSERT_EQ(VyrCore_MutexLock(mx, kForever), 0);
   std::atomic<int> result{-1};
-  std::thread t([&] { result = VyrCore_MutexLock(mx, 50); });  // half a second
+  Waiter t([&] { result = VyrCore_MutexLock(mx, 50); }, [] { pc::advance(1'000'000'000); });  // half a second
+  ASSERT_TRUE(asleep_on(sem_queue(mx)));
   pc::advance(400'000'000);
   std::this_thread::sleep_for(5ms);
   EXPECT_EQ(result.load(), -1) << "still waiting before its time-out";
@@ -85,8 +123,8 @@ TEST_F(OsSync, ALockTimesOutAfterItsTicksAndAnUnlockWakesAWaiter) {
   EXPECT_EQ(result.load(), 1);
 
   result = -1;
-  std::thread t2([&] { result = VyrCore_MutexLock(mx, kForever); });
-  std::this_thread::sleep_for(5ms);
+  Waiter t2([&] { result = VyrCore_MutexLock(mx, kForever); }, [&] { VyrCore_MutexUnlock(mx); });
+  ASSERT_TRUE(asleep_on(sem_queue(mx)));
   EXPECT_EQ(result.load(), -1);
   EXPECT_EQ(VyrCore_MutexUnlock(mx), 0);
   t2.join();
@@ -100,8 +138,8 @@ TEST_F(OsSync, AnEventSetByOneThreadWakesAnotherAndAutoResetConsumesIt) {
   ASSERT_NE(ev, 0u);
   EXPECT_EQ(VyrCore_EventWait(ev, 1, 0), 1) << "not set";
   std::atomic<int> result{-1};
-  std::thread t([&] { result = VyrCore_EventWait(ev, 1, kForever); });
-  std::this_thread::sleep_for(5ms);
+  Waiter t([&] { result = VyrCore_EventWait(ev, 1, kForever); }, [&] { VyrCore_EventSet(ev); });
+  ASSERT_TRUE(asleep_on(event_queue(ev)));
   EXPECT_EQ(result.load(), -1);
   EXPECT_EQ(VyrCore_EventSet(ev), 0);
   t.join();
@@ -158,11 +196,15 @@ TEST_F(OsSync, ASignalDuringAWaitIsReportedAndTheWaitGoesOn) {
   uint32_t ev = VyrCore_EventCreate(0, 0);
   ASSERT_NE(ev, 0u);
   std::atomic<int> result{-1};
-  std::thread t([&] { result = VyrCore_EventWait(ev, 1, 100); });  // one second
+  // However the test ends, the wait runs out of time and the thread is joined.
+  Waiter t([&] { result = VyrCore_EventWait(ev, 1, 100); },  // one second
+           [] { advance_until([] { return false; }, 200); });
+  ASSERT_TRUE(asleep_on(event_queue(ev)));
   pc::advance(300'000'000);
-  std::this_thread::sleep_for(5ms);
   hk_signal_post(getpid());
-  ASSERT_TRUE(advance_until([&] { return console.contains("\n*** Event Signal Received ***\n"); }, 10));
+  // The signal ends the kernel's wait at once, without time moving.
+  ASSERT_TRUE(eventually([&] { return console.contains("\n*** Event Signal Received ***\n"); }));
+  ASSERT_TRUE(asleep_on(event_queue(ev))) << "waiting again";
   pc::advance(500'000'000);
   std::this_thread::sleep_for(5ms);
   EXPECT_EQ(result.load(), -1) << "the wait continues with the time that was left";
@@ -170,6 +212,45 @@ TEST_F(OsSync, ASignalDuringAWaitIsReportedAndTheWaitGoesOn) {
   t.join();
   EXPECT_EQ(result.load(), 1);
   VyrCore_EventDelete(ev);
+}
+
+// ---- Threads deleted while they wait ----
+
+void waits_for_ever(void* sem) { VyrCore_SemLock(*static_cast<uint32_t*>(sem), kForever); }
+
+// More deletions than the kernel has places for sleepers: each deleted
+// waiter must give its place back. Runs in a child, so that a kernel that
+// stops serving fails the test at the child's deadline instead of hanging.
+int deletes_three_hundred_waiters(void*) {
+  Os_HostForgetDevice();
+  uint32_t sem = VyrCore_SemCreate(0, 0);
+  if (sem == 0) return 10;
+  const lld_wait_q& q = sem_queue(sem);
+  for (int i = 0; i < 300; ++i) {
+    VyrCore_TaskId waiter = VyrCore_TaskCreate(waits_for_ever, &sem, VYRCORE_PRIO_40);
+    if (!waiter) return 11;
+    if (!asleep_on(q)) {
+      std::fprintf(stderr, "waiter %d: %u asleep on the semaphore, %d in the kernel\n", i, q.sleepers,
+                   hk_sleepers_in_use());
+      return 12;
+    }
+    if (VyrCore_TaskDelete(waiter) != 0) return 13;
+    if (q.sleepers != 0) return 14;
+  }
+  // The kernel still serves: a waiter is woken by an unlock.
+  std::atomic<int> result{-1};
+  std::thread t([&] { result = VyrCore_SemLock(sem, kForever); });
+  bool slept = asleep_on(q);
+  VyrCore_SemUnlock(sem);
+  t.join();
+  if (!slept) return 15;
+  if (result.load() != 0) return 16;
+  return VyrCore_SemDelete(sem) == 0 ? 0 : 17;
+}
+
+TEST_F(OsSync, ThreadsDeletedInsideASemaphoreWaitLeaveTheKernelServing) {
+  boot();
+  EXPECT_EQ(vyrtest::run_in_child(deletes_three_hundred_waiters, nullptr), 0);
 }
 
 // ---- Between processes ----

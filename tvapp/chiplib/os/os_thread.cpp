@@ -165,18 +165,27 @@ struct StartBlock {
   VyrCore_TaskEntry entry;
   void* arg;
   TaskRecord* record;
-  sem_t go;
+  sem_t running;  // the thread runs (its start-up in the C library is over)
+  sem_t go;       // the creator has recorded it
 };
 
 void* trampoline(void* p) {
+  // A deletion that comes before the thread has taken its start block waits
+  // until it has (the creator lets it go at once), so that the block and its
+  // semaphores are always given back.
+  int cancel_state = PTHREAD_CANCEL_ENABLE;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel_state);
   StartBlock* start = static_cast<StartBlock*>(p);
+  sem_post(&start->running);
   while (sem_wait(&start->go) != 0 && errno == EINTR) {
   }
   VyrCore_TaskEntry entry = start->entry;
   void* arg = start->arg;
   t_own.record = start->record;
+  sem_destroy(&start->running);
   sem_destroy(&start->go);
   delete start;
+  pthread_setcancelstate(cancel_state, nullptr);
   entry(arg);
   return nullptr;
 }
@@ -215,13 +224,20 @@ int VyrCore_TaskSetPriority(VyrCore_TaskId id, uint32_t priority_code) {
 VyrCore_TaskId VyrCore_TaskCreate(VyrCore_TaskEntry entry, void* arg, uint32_t priority_code) {
   if (!entry) return nullptr;
   install_handlers();
-  StartBlock* start = new StartBlock{entry, arg, nullptr, {}};
+  StartBlock* start = new StartBlock{entry, arg, nullptr, {}, {}};
+  sem_init(&start->running, 0, 0);
   sem_init(&start->go, 0, 0);
   pthread_t tid;
   if (pthread_create(&tid, nullptr, trampoline, start) != 0) {
+    sem_destroy(&start->running);
     sem_destroy(&start->go);
     delete start;
     return nullptr;
+  }
+  // The creator goes on once the thread runs: a process forked while a
+  // thread is still starting could inherit a lock that the starting thread
+  // holds and hang in its own first thread.
+  while (sem_wait(&start->running) != 0 && errno == EINTR) {
   }
   // The new thread waits at its start until its record and priority are
   // set, so that it is known to the layer before its entry runs.

@@ -24,6 +24,7 @@ bool eventually(F cond) {
 
 struct Gate {
   std::atomic<bool> release{false};
+  std::atomic<bool> entered{false};
   std::atomic<bool> done{false};
   std::atomic<int> reported{-1};
   std::atomic<uint32_t> child_code{0};
@@ -156,6 +157,7 @@ TEST(OsThread, AThreadCanSuspendItselfUntilResumed) {
 void in_driver(void* p) {
   Gate* g = static_cast<Gate*>(p);
   Os_TaskEnterDriver();
+  g->entered = true;
   while (!g->release.load()) std::this_thread::sleep_for(100us);
   Os_TaskLeaveDriver();
   g->done = true;
@@ -164,7 +166,7 @@ void in_driver(void* p) {
 TEST(OsThread, ASuspendDuringADriverCallTakesEffectWhenTheCallReturns) {
   Gate g;
   VyrCore_TaskId id = VyrCore_TaskCreate(in_driver, &g, VYRCORE_PRIO_40);
-  std::this_thread::sleep_for(2ms);
+  ASSERT_TRUE(eventually([&] { return g.entered.load(); })) << "inside the driver call";
   ASSERT_EQ(VyrCore_TaskSuspend(id), 0);
   EXPECT_FALSE(VyrCore_HostTaskPaused(id)) << "not inside the driver";
   g.release = true;
