@@ -108,6 +108,17 @@ extern const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX];
 // Row `code`, or null for a code above 27.
 const HwlComponentInterface* Hwl_GetComponentInterface(uint32_t code);
 
+// ---- Records the components share ----------------------------------------------------------
+
+// A video rectangle, passed by value in two words.
+struct HWL_RECT {
+  uint16_t top;
+  uint16_t left;
+  uint16_t height;
+  uint16_t width;
+};
+static_assert(sizeof(HWL_RECT) == 8);
+
 // ---- Records of the process context ---------------------------------------------------------
 
 // A request waiting for its reply (heap, one per waiting caller).
@@ -178,6 +189,11 @@ inline constexpr uint32_t kHwlFirmwareSize = 5440;
 inline constexpr int kHwlContextRecords = 100;
 inline constexpr int kHwlContextRecordWords = 93;
 inline constexpr uint32_t kHwlComponentProcessBytes = 4096;
+// The components' per-process areas inside the context's component_state,
+// by byte offset: the display's instance records and per-process words
+// first.
+inline constexpr uint32_t kHwlDispProcessOffset = 0;
+inline constexpr uint32_t kHwlDispProcessBytes = 256;
 
 struct HwlChipInfo {
   uint32_t chip;
