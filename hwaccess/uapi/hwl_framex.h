@@ -52,7 +52,9 @@ inline constexpr uint32_t kHwlFramexOvlSharedOffset = 0x1AAC;
 inline constexpr uint32_t kHwlOvlSharedWords = 2754;
 inline constexpr uint32_t kHwlOvlRecordBytes = 260;
 inline constexpr uint32_t kHwlOvlRecords = 5;
-constexpr uint32_t HwlFramexOvlRecordOffset(uint32_t name) { return kHwlFramexOvlSharedOffset + kHwlOvlRecordBytes * (name - 1); }
+constexpr uint32_t HwlFramexOvlRecordOffset(uint32_t name) {
+  return kHwlFramexOvlSharedOffset + kHwlOvlRecordBytes * (name - 1);
+}
 
 // Image correction: one `IcInstance` block of 896 bytes per instance name
 // (1 and 2), at 193,624 + 896 x name.

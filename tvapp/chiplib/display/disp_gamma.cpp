@@ -109,7 +109,8 @@ int HwlDisp_SetGammaLUT(HWL_HANDLE handle, uint32_t type, const uint16_t* table,
         const double exponent = 1.0 / gamma[c];
         for (uint32_t j = 0; j < kDispGammaEntries; ++j) {
           const double x = static_cast<double>(j) / kDispGammaEntries;
-          entries[c * kDispGammaEntries + j] = static_cast<uint16_t>(std::trunc(kDispGammaEntries * std::pow(x, exponent)));
+          const double entry = std::trunc(kDispGammaEntries * std::pow(x, exponent));
+          entries[c * kDispGammaEntries + j] = static_cast<uint16_t>(entry);
         }
       }
     } else if (type == 6) {

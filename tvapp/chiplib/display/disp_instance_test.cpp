@@ -226,6 +226,20 @@ TEST_F(DispInstances, EveryEntryAnswers3ForNullMinusOneAndAClosedDisplay) {
   }
 }
 
+TEST_F(DispInstances, TheTestsDisplayServiceAnswersScriptedOpcodes) {
+  const uint32_t request = DispMessageWord(1, DISP_HKI_INITIATE_VBLANK_CHANGE, 1, true);
+  const uint32_t answer = DispMessageWord(1, DISP_HKI_INITIATE_VBLANK_CHANGE, 1, true) & ~kHkdPayloadFlag;
+  disptest::script_reply(DISP_HKI_INITIATE_VBLANK_CHANGE, answer | kHkdPayloadFlag, {0xBEEF});
+  const uint32_t payload = 7;
+  uint32_t reply_word = answer | kHkdPayloadFlag, reply = 0;
+  EXPECT_EQ(FwHki_SendReceive(context_, request, &payload, &reply_word, &reply, 1000), 0);
+  EXPECT_EQ(reply, 0xBEEFu);
+  const auto m = disptest::messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].opcode(), DISP_HKI_INITIATE_VBLANK_CHANGE);
+  EXPECT_EQ(m[0].payload[0], 7u);
+}
+
 TEST_F(DispInstances, CloseOptionBit1KeepsTheOutputRunningAfterTheLastClose) {
   stop();
   disptest::BoardOptions b;

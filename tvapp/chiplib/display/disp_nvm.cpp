@@ -178,7 +178,8 @@ int Disp_SaveSettings(DispInstance* instance, uint32_t control, uint32_t slots, 
   if ((control >= 1 && control <= 5) || control == 11) {
     uint32_t words[6], before[6];
     for (uint32_t i = 0; i < 6; ++i) {
-      words[i] = before[i] = VyrCore_NvmGet(DispNvmSlot(kSlotPictureFirst + i, d), picture_default(kSlotPictureFirst + i));
+      const uint32_t n = kSlotPictureFirst + i;
+      words[i] = before[i] = VyrCore_NvmGet(DispNvmSlot(n, d), picture_default(n));
     }
     auto store = [&words](const Field& f, uint32_t value) {
       uint32_t& w = words[f.slot - kSlotPictureFirst];
@@ -199,7 +200,9 @@ int Disp_SaveSettings(DispInstance* instance, uint32_t control, uint32_t slots, 
       if (words[i] != before[i]) VyrCore_NvmSet(DispNvmSlot(kSlotPictureFirst + i, d), words[i]);
     }
   }
-  if (covers(control, 7)) VyrCore_NvmSet(DispNvmSlot(kSlotDacSettings, d), defaults ? DispDefaultDacSettings(d) : st->dac_settings);
+  if (covers(control, 7)) {
+    VyrCore_NvmSet(DispNvmSlot(kSlotDacSettings, d), defaults ? DispDefaultDacSettings(d) : st->dac_settings);
+  }
   if (covers(control, 10)) VyrCore_NvmSet(DispNvmSlot(kSlotCloseOptions, d), st->close_options);
   if (covers(control, 8)) {
     auto biased = [](int32_t v) { return static_cast<uint32_t>(v + 2048) & 0xFFF; };

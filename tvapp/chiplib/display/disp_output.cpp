@@ -142,7 +142,8 @@ int Disp_SetFilterLevel(DispInstance* instance, uint32_t level) {
   DispState* st = instance->state;
   const uint32_t word = DispModeWord(st->mode_index);
   const uint32_t kind = DispModeKindOf(word);
-  const bool allowed = (kind >= kDispKindNtsc && kind <= kDispKindPalB) || (kind == kDispKindHd && DispModeWidthOf(word) == 0x2D0);
+  const bool allowed =
+      (kind >= kDispKindNtsc && kind <= kDispKindPalB) || (kind == kDispKindHd && DispModeWidthOf(word) == 0x2D0);
   if (!allowed) return HWL_DISP_ERROR_NOT_IN_MODE;
   if (level > 100) return HWL_ERROR_OUT_OF_RANGE;
   const FilterRow* row = kFilterRows;
@@ -234,8 +235,8 @@ int Disp_ReadTiming(DispInstance* instance, DispCrtcInfo* out) {
   info.dto_increment_correction = rd(chip, base + DTO0_VCLK_INC_CORR);
   info.dto_denominator = rd(chip, base + DTO0_VCLK_DENOMIN) & 0xFFFFFF;
   const double p = info.pixel_clock;
-  const double rate = p * (static_cast<double>(info.dto_increment) * info.dto_denominator + info.dto_increment_correction) /
-                      2147483648.0 / (static_cast<double>(info.dto_denominator) + 1.0);
+  const double scaled = static_cast<double>(info.dto_increment) * info.dto_denominator + info.dto_increment_correction;
+  const double rate = p * scaled / 2147483648.0 / (static_cast<double>(info.dto_denominator) + 1.0);
   info.dto_rate = rate + 0.5 >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rate + 0.5);
   const uint32_t digital = rd(chip, kDigitalOutputControl);
   info.digital_output = digital & 0x7FF08000;

@@ -28,7 +28,8 @@ float Disp_RefreshRate(uint32_t pll_hz, uint32_t denominator, uint32_t increment
                        uint32_t h_total, uint32_t v_total, bool interlaced) {
   const double d = denominator;
   const double pixel = pll_hz * (d * increment / 2147483648.0 + correction / 2147483648.0) / (d + 1.0);
-  float refresh = static_cast<float>(pixel / (static_cast<double>(h_total) + 1.0) / (static_cast<double>(v_total) + 1.0));
+  const double per_line = pixel / (static_cast<double>(h_total) + 1.0);
+  float refresh = static_cast<float>(per_line / (static_cast<double>(v_total) + 1.0));
   if (interlaced) refresh *= 2.0f;
   return refresh;
 }
@@ -64,7 +65,8 @@ int Disp_GetStatus(DispInstance* instance, DispStatus* status) {
   const uint32_t kind = DispModeKindOf(word);
   *status = {};
   status->progressive = DispModeInterlaced(word) ? 0 : 1;
-  status->refresh = Disp_RefreshRate(pll, d, inc, corr, total & 0x3FFF, (total >> 16) & 0x7FF, DispModeInterlaced(word));
+  status->refresh =
+      Disp_RefreshRate(pll, d, inc, corr, total & 0x3FFF, (total >> 16) & 0x7FF, DispModeInterlaced(word));
   status->aspect_ratio = st->aspect_ratio;
   uint32_t flags = kKindFlags[kind & 7];
   if (kind > 7) flags = 0;

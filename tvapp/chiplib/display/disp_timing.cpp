@@ -250,7 +250,8 @@ void Disp_LookupDigitalTiming(DispTiming* t, const uint32_t* custom, uint32_t do
     else if (rate == 1) set({863, 624, 12, 25, 731, 601, 11, 2, 1, K, K, K, K, K, K, K, K});
   } else if (family == kDispFamilyHdPort) {
     if (format == 1 && sixty) set({857, 524, 122, 36, 841, 515, 65, 6, 0, K, K, K, K, K, K, K, K});
-    else if (format == 1 && (rate == 7 || rate == 8)) set({857, 524, 12, 25, 731, 504, 11, 5, 1, K, K, K, K, K, K, K, K});
+    else if (format == 1 && (rate == 7 || rate == 8))
+      set({857, 524, 12, 25, 731, 504, 11, 5, 1, K, K, K, K, K, K, K, K});
     else if (format == 4) set({1649, 749, 260, 25, 1539, 744, 41, 5, 0, K, K, K, K, K, K, K, K});
     else if (format == 5) set({2199, 1124, 192, 40, 2111, 1119, 45, 5, 1, K, K, 130, 1013, K, K, K, K});
     else if (format == 13 && custom) apply_custom(t, custom, kDigitalCustomWords);

@@ -151,8 +151,12 @@ int HwlDisp_GetOutputSetting(HWL_HANDLE handle, uint32_t* format) {
 int Disp_GetColorConvParams(uint32_t display, DispColorConvParams* params) {
   return steps::step("Disp_GetColorConvParams", display, params);
 }
-int HwlDisp_SetStc(HWL_HANDLE handle, uint32_t stc, uint32_t type) { return steps::step("HwlDisp_SetStc", handle, stc, type); }
-int HwlDisp_FlushVbiQueue(HWL_HANDLE handle, uint32_t mask) { return steps::step("HwlDisp_FlushVbiQueue", handle, mask); }
+int HwlDisp_SetStc(HWL_HANDLE handle, uint32_t stc, uint32_t type) {
+  return steps::step("HwlDisp_SetStc", handle, stc, type);
+}
+int HwlDisp_FlushVbiQueue(HWL_HANDLE handle, uint32_t mask) {
+  return steps::step("HwlDisp_FlushVbiQueue", handle, mask);
+}
 
 // ---- Overlay ----
 int HwlOvl_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* already_open) {
