@@ -8,6 +8,7 @@
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "platform/chip/models/demod_model.h"
 #include "platform/chip/dma.h"
+#include "platform/chip/models/display_model.h"
 #include "platform/chip/models/bm_model.h"
 #include "platform/chip/models/cec_model.h"
 #include "platform/chip/models/gpio_model.h"
@@ -72,6 +73,7 @@ UserMapping g_user_maps[kMaxUserMappings];
 PciSlot g_pci[kMaxPci];
 int g_pci_count = 0;
 IrqSink g_sink = {nullptr, nullptr};
+WriteObserver g_write_observer = nullptr;
 pthread_mutex_t g_lock;
 // Hooks run under g_lock; lines they raise are kicked after it is released.
 thread_local int t_in_access = 0;
@@ -133,9 +135,7 @@ void word_write(Region* r, uint32_t phys, uint32_t value, uint32_t mask) {
       volatile uint8_t* b = reinterpret_cast<volatile uint8_t*>(w);
       for (uint32_t i = shift / 8; i < 4 && ((mask >> (i * 8)) & 0xFF); ++i) b[i] = static_cast<uint8_t>(value >> (i * 8));
     }
-    return;
-  }
-  {
+  } else {
     hs::MutexGuard guard(&g_lock);
     ++t_in_access;
     uint32_t stored = *w;
@@ -143,6 +143,8 @@ void word_write(Region* r, uint32_t phys, uint32_t value, uint32_t mask) {
     *w = stored;
     --t_in_access;
   }
+  WriteObserver observe = __atomic_load_n(&g_write_observer, __ATOMIC_ACQUIRE);
+  if (observe && r->hook_of) observe(phys & ~3u, value, mask, *w);
 }
 
 void kick_if_needed() {
@@ -219,6 +221,7 @@ void install_default_registers() {
   spi_flash_model_install();
   spi_model_install();
   bm_model_install();
+  display_model_install();
 }
 
 }  // namespace
@@ -455,6 +458,8 @@ int make_read_only(uint32_t phys, uint32_t value) {
   g_hooks[slot].value = value;
   return 0;
 }
+
+void set_write_observer(WriteObserver observer) { __atomic_store_n(&g_write_observer, observer, __ATOMIC_RELEASE); }
 
 int make_write_one_to_clear(uint32_t phys) { return set_behaviour(phys, nullptr, w1c_write, nullptr) < 0 ? -1 : 0; }
 

@@ -127,6 +127,15 @@ constexpr uint32_t merge(uint32_t stored, uint32_t value, uint32_t mask) {
   return (stored & ~mask) | (value & mask);
 }
 
+// ---- Write observation ------------------------------------------------------
+//
+// One model may watch the writes to the register regions (the display
+// block's write log does): the observer sees every write after it took
+// effect, with the physical address of its 32-bit word, the value and lane
+// mask written and the word as stored afterwards. Null removes it.
+using WriteObserver = void (*)(uint32_t phys, uint32_t value, uint32_t mask, uint32_t stored);
+void set_write_observer(WriteObserver observer);
+
 // ---- PCI functions ---------------------------------------------------------
 
 struct PciFunction {

@@ -24,43 +24,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hwaccess/uapi/hwl_framex.h"
+
 struct HwlProcessContext;  // the process context of a chip (the library frame)
 
-inline constexpr int kFwIrqQueues = 10;                     // queue records per process
-inline constexpr int kFwIrqClients = 72;                    // entries per client table
 inline constexpr uint32_t kFwIrqOwnOwner = 28;              // the own queue's owner (HWL_COMPONENT_MAX)
 inline constexpr uint32_t kFwIrqMutexKey = 0x68776C02;      // OR chip
 inline constexpr uint32_t kFwIrqThreadPriority = 0x400000;  // priority 40
 
-// Callback forms. `bits` are the event's bits that fall in the entry's mask;
-// `flag` is the record's flag (1).
-using FwIrqCallback = void (*)(void* user_data, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t flag);
-using FwIrqTimedCallback = void (*)(void* user_data, uint32_t block, uint32_t status_reg, uint32_t bits,
-                                    uint32_t flag, uint64_t time_stamp);
-
-// One subscription of a client table (7 words; queue 0 marks a free entry).
-struct FwIrqClient {
-  uint32_t queue;
-  uint32_t block;
-  uint32_t status_reg;
-  uint32_t mask;
-  FwIrqCallback callback;  // a FwIrqTimedCallback when time_flag is 1
-  void* user_data;
-  uint32_t time_flag;      // 1: the callback also receives the time stamp
-};
-static_assert(sizeof(FwIrqClient) == 28, "client entries are 7 words");
-static_assert(offsetof(FwIrqClient, callback) == 16 && offsetof(FwIrqClient, time_flag) == 24);
-
-struct FwIrqClientTable {
-  FwIrqClient entry[kFwIrqClients];
-};
-static_assert(sizeof(FwIrqClientTable) == 72 * 28);
-
-// The 10 client tables of a chip, in its shared frame block.
-struct FwIrqClientTables {
-  FwIrqClientTable table[kFwIrqQueues];
-};
-static_assert(sizeof(FwIrqClientTables) == 20160);
+// The callback forms and the client tables (FwIrqCallback,
+// FwIrqTimedCallback, FwIrqClient, FwIrqClientTables) are records of the
+// frame block: hwaccess/uapi/hwl_framex.h.
 
 // One interrupt queue of the process (handle 0: the record is free).
 struct FwIrqQueueRecord {

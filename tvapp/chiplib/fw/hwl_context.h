@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "hwaccess/uapi/hwl_framex.h"
 #include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/os/os_aperture.h"
 #include "tvapp/chiplib/os/os_thread.h"
@@ -83,8 +84,7 @@ inline constexpr int HWL_ERROR_FW_BAD_REPLY = 35;
 
 struct HwlProcessContext;
 
-// Unsolicited firmware message: (user data, message word, payload words).
-using HwlCollectCallback = void (*)(void* user_data, uint32_t word, uint32_t* payload);
+// Unsolicited firmware messages: HwlCollectCallback (hwl_framex.h).
 // Firmware trace bytes handed to the application.
 using HwlTraceConsumer = void (*)(void* user_data, const uint8_t* bytes, uint32_t count);
 // Framework notification: (slot user data, instance id, event bit, event data).
@@ -110,6 +110,17 @@ static_assert(sizeof(HwlComponentInterface) == 12);
 extern const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX];
 // Row `code`, or null for a code above 27.
 const HwlComponentInterface* Hwl_GetComponentInterface(uint32_t code);
+
+// ---- Records the components share ----------------------------------------------------------
+
+// A video rectangle, passed by value in two words.
+struct HWL_RECT {
+  uint16_t top;
+  uint16_t left;
+  uint16_t height;
+  uint16_t width;
+};
+static_assert(sizeof(HWL_RECT) == 8);
 
 // ---- Records of the process context ---------------------------------------------------------
 
@@ -168,63 +179,9 @@ static_assert(offsetof(HwlNotifyRecord, slots) == 20);
 
 // ---- The shared frame block HWLFramex ------------------------------------------------------
 //
-// The components' instance tables and the audio clock and FIFO state lie
-// at fixed offsets that the kernel's per-process clean-up reads (the first
-// 0x30000 bytes of the block: component records from 0x14, the audio
-// containers from 0x2EB98, the converter owners at 0x2F7C4); the frame's
-// own tables follow that area.
-inline constexpr int kHwlProcessesPerChip = 8;
-inline constexpr int kHwlCollectEntries = 40;
-inline constexpr int kHwlReplySlots = 15;
-inline constexpr uint32_t kHwlComponentAreaEnd = 0x30000;
-
-struct HwlCollectEntry {
-  uint32_t word;
-  uint32_t mask;
-  HwlCollectCallback callback;
-  void* user_data;
-  uint32_t queue;  // collect queue of the owning process (0 = free)
-};
-static_assert(sizeof(HwlCollectEntry) == 20);
-
-struct HwlAutoEventRecord {
-  uint32_t event_offset;  // video-memory offset of the event buffer
-  uint32_t event_size;
-  uint32_t mask_offset;   // video-memory offset of the mask buffer
-};
-
-struct HWLFramex {
-  uint32_t chip;
-  uint32_t device_id;
-  uint32_t user_count;     // opens of this chip summed over all processes
-  uint32_t channel;        // video-memory channel (1 or 33)
-  uint32_t process_mask;   // bit i: process slot i in use
-  uint8_t component_state[kHwlComponentAreaEnd - 0x14];
-  int32_t print_level[HWL_COMPONENT_MAX];
-  uint32_t trace_offset;   // 0: no trace buffer lent
-  uint32_t trace_size;
-  uint32_t reply_slots[HWL_COMPONENT_MAX];  // bit s-1: slot s in use
-  uint32_t malformed_replies;
-  FwIrqClientTables irq_tables;  // the client tables of the interrupt queues
-  HwlCollectEntry collect[kHwlCollectEntries];
-  uint32_t throttle_active;  // bit 0 input 1, bit 1 input 2
-  uint32_t timer_low_reg;    // time-stamping counter registers (0: none)
-  uint32_t timer_high_reg;
-  uint32_t chip_sem;         // the chip-wide semaphore
-  HwlAutoEventRecord auto_event;
-  // Slots whose waiter gave up before the reply came: kept busy until the
-  // late reply has gone by (bit s-1: slot s).
-  uint32_t late_slots[HWL_COMPONENT_MAX];
-  // Replies that carried more payload than their waiter expected (the
-  // excess was dropped).
-  uint32_t oversized_replies;
-};
-static_assert(offsetof(HWLFramex, component_state) == 0x14);
-static_assert(offsetof(HWLFramex, print_level) == kHwlComponentAreaEnd);
-static_assert(offsetof(HWLFramex, reply_slots) == kHwlComponentAreaEnd + 0x78);
-static_assert(offsetof(HWLFramex, irq_tables) == kHwlComponentAreaEnd + 0xEC);
-static_assert(offsetof(HWLFramex, collect) == kHwlComponentAreaEnd + 0xEC + 20160);
-static_assert(sizeof(HWLFramex) == kHwlComponentAreaEnd + 0xEC + 20160 + 800 + 28 + 112 + 4);
+// Its layout, with the components' regions that the kernel's per-process
+// clean-up reads, is that of hwaccess/uapi/hwl_framex.h.
+static_assert(kHwlFramexModules == HWL_COMPONENT_MAX);
 
 inline constexpr const char kHwlFrameName[] = "HWLFramex";  // last character: '0' + chip
 inline constexpr const char kHwlFirmwareName[] = "HWLFIRMWARE";
@@ -235,6 +192,11 @@ inline constexpr uint32_t kHwlFirmwareSize = 5440;
 inline constexpr int kHwlContextRecords = 100;
 inline constexpr int kHwlContextRecordWords = 93;
 inline constexpr uint32_t kHwlComponentProcessBytes = 4096;
+// The components' per-process areas inside the context's component_state,
+// by byte offset: the display's instance records and per-process words
+// first.
+inline constexpr uint32_t kHwlDispProcessOffset = 0;
+inline constexpr uint32_t kHwlDispProcessBytes = 256;
 
 struct HwlChipInfo {
   uint32_t chip;

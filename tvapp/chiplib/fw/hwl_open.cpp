@@ -7,6 +7,7 @@
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
+#include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/fw_irq.h"
@@ -25,7 +26,7 @@ const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX] = {
     {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_AADC},
     {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_HDMI},   {nullptr, nullptr, HWL_ADC},
     {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_AP},     {nullptr, nullptr, HWL_AVDC},
-    {nullptr, nullptr, HWL_DISP},  {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_I2SI},
+    {Disp_PMNotifier, Disp_GetDisplayIndex, HWL_DISP}, {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_I2SI},
     {nullptr, nullptr, HWL_I2SO},  {nullptr, nullptr, HWL_OVL},    {nullptr, nullptr, 0},
     {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_STC},
     {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_TSPI},   {nullptr, nullptr, HWL_VC},

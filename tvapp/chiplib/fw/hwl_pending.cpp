@@ -5,6 +5,7 @@
 #include "tvapp/chiplib/fw/hwl_pending.h"
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/display/disp_output.h"
 
 int FwAfo_IntoFifo(HwlProcessContext* context) { return steps::step("FwAfo_IntoFifo", context); }
 int FwPll_SetDefaultAudioClocks(HwlProcessContext* context) {
@@ -79,50 +80,254 @@ int HwlTspi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
 int HwlTspi_Close(HWL_HANDLE tspi) { return steps::step("HwlTspi_Close", tspi); }
 
 // ---- Display ----
-int HwlDisp_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
-  return steps::step("HwlDisp_Open", handle, context, name, mode);
+// The display's own steps of its later work (output programming, VBI
+// queues) and its entries for the other components.
+int Disp_SetOutputPathDefault(DispInstance* instance) { return steps::step("Disp_SetOutputPathDefault", instance); }
+int Disp_SetupOutputPath(DispInstance* instance) { return steps::step("Disp_SetupOutputPath", instance); }
+int Disp_PowerUpOutputs(DispInstance* instance) { return steps::step("Disp_PowerUpOutputs", instance); }
+int Disp_SetEnableOutput(DispInstance* instance, uint32_t enable) {
+  return steps::step("Disp_SetEnableOutput", instance, enable);
 }
-int HwlDisp_SetGammaLUT(HWL_HANDLE disp, uint32_t kind, const void* table, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f) {
-  return steps::step("HwlDisp_SetGammaLUT", disp, kind, table, a, b, c, d, e, f);
+int Disp_StartGammaLoad(DispInstance* instance, uint32_t table_offset) {
+  return steps::step("Disp_StartGammaLoad", instance, table_offset);
+}
+int Disp_ReleaseVbiQueues(DispInstance* instance) { return steps::step("Disp_ReleaseVbiQueues", instance); }
+int Disp_PMNotifier(HWL_HANDLE handle, uint32_t event) { return steps::step("Disp_PMNotifier", handle, event); }
+int Disp_connect(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
+  return steps::step("Disp_connect", display, component, party);
+}
+int Disp_disconnect(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
+  return steps::step("Disp_disconnect", display, component, party);
+}
+int Disp_SetOverlayConnected(HWL_HANDLE display, uint32_t overlay, uint32_t set) {
+  return steps::step("Disp_SetOverlayConnected", display, overlay, set);
+}
+int Disp_AttachOverlay(HWL_HANDLE display, uint32_t overlay) {
+  return steps::step("Disp_AttachOverlay", display, overlay);
+}
+int Disp_AttachOverlayByIndex(HwlProcessContext* context, uint32_t display, uint32_t overlay) {
+  return steps::step("Disp_AttachOverlayByIndex", context, display, overlay);
+}
+int Disp_ApplyOverlayEnable(HWL_HANDLE display, uint32_t overlay) {
+  return steps::step("Disp_ApplyOverlayEnable", display, overlay);
+}
+int Disp_GetTiming(HWL_HANDLE display, DispCrtcInfo* info) { return steps::step("Disp_GetTiming", display, info); }
+int Disp_SetBackgroundColour(DispInstance* instance, uint32_t colour, uint32_t overlay, uint32_t only_this_overlay) {
+  return steps::step("Disp_SetBackgroundColour", instance, colour, overlay, only_this_overlay);
+}
+int Disp_UpdateOverlayModes(DispInstance* instance, uint32_t flag) {
+  return steps::step("Disp_UpdateOverlayModes", instance, flag);
+}
+int Disp_MuteOverlay(uint32_t chip, uint32_t device_word, uint32_t overlay, uint32_t mute, uint32_t release) {
+  return steps::step("Disp_MuteOverlay", chip, device_word, overlay, mute, release);
+}
+int Disp_SetZOrder(uint32_t chip, uint32_t device_word, uint32_t first, uint32_t second, uint32_t third) {
+  return steps::step("Disp_SetZOrder", chip, device_word, first, second, third);
+}
+int Disp_SetBrightnessEx(HWL_HANDLE display, uint32_t selector, float value) {
+  return steps::step("Disp_SetBrightnessEx", display, selector, value);
+}
+int Disp_SetContrastEx(HWL_HANDLE display, uint32_t selector, float value) {
+  return steps::step("Disp_SetContrastEx", display, selector, value);
+}
+int Disp_SetSaturationEx(HWL_HANDLE display, uint32_t selector, float value) {
+  return steps::step("Disp_SetSaturationEx", display, selector, value);
+}
+int Disp_SetTintEx(HWL_HANDLE display, uint32_t selector, float value) {
+  return steps::step("Disp_SetTintEx", display, selector, value);
+}
+int Disp_GetBrightnessEx(HWL_HANDLE display, uint32_t selector, float* value) {
+  return steps::step("Disp_GetBrightnessEx", display, selector, value);
+}
+int Disp_GetContrastEx(HWL_HANDLE display, uint32_t selector, float* value) {
+  return steps::step("Disp_GetContrastEx", display, selector, value);
+}
+int Disp_GetSaturationEx(HWL_HANDLE display, uint32_t selector, float* value) {
+  return steps::step("Disp_GetSaturationEx", display, selector, value);
+}
+int Disp_GetTintEx(HWL_HANDLE display, uint32_t selector, float* value) {
+  return steps::step("Disp_GetTintEx", display, selector, value);
+}
+int Disp_SetContrast(HWL_HANDLE display, uint32_t selector, uint32_t value) {
+  return steps::step("Disp_SetContrast", display, selector, value);
+}
+int Disp_GetContrast(HWL_HANDLE display, uint32_t selector, uint32_t* value) {
+  return steps::step("Disp_GetContrast", display, selector, value);
+}
+int Disp_SetMode656(DispInstance* instance, uint32_t mode, uint32_t pixel_doubling, uint32_t program_clocks,
+                    DispModeRequest* request) {
+  return steps::step("Disp_SetMode656", instance, mode, pixel_doubling, program_clocks, request);
+}
+int Disp_SetModeDvi(DispInstance* instance, uint32_t mode, uint32_t pixel_doubling, uint32_t program_clocks,
+                    DispModeRequest* request) {
+  return steps::step("Disp_SetModeDvi", instance, mode, pixel_doubling, program_clocks, request);
+}
+int HwlDisp_GetModeInfo(HWL_HANDLE handle, uint32_t* mode, DispModeRequest* request) {
+  return steps::step("HwlDisp_GetModeInfo", handle, mode, request);
+}
+int HwlDisp_GetOutputSetting(HWL_HANDLE handle, uint32_t* format) {
+  return steps::step("HwlDisp_GetOutputSetting", handle, format);
+}
+int Disp_GetColorConvParams(uint32_t display, DispColorConvParams* params) {
+  return steps::step("Disp_GetColorConvParams", display, params);
+}
+int HwlDisp_SetStc(HWL_HANDLE handle, uint32_t stc, uint32_t type) {
+  return steps::step("HwlDisp_SetStc", handle, stc, type);
+}
+int HwlDisp_FlushVbiQueue(HWL_HANDLE handle, uint32_t mask) {
+  return steps::step("HwlDisp_FlushVbiQueue", handle, mask);
 }
 
-// ---- Overlay and image correction ----
-int DbgIc_DcGetHistogramAnalysis(HWL_HANDLE ic, void* analysis) {
-  return steps::step("DbgIc_DcGetHistogramAnalysis", ic, analysis);
+// ---- Overlay ----
+int HwlOvl_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* already_open) {
+  return steps::step("HwlOvl_Open", handle, context, name, mode, already_open);
 }
-int HwlIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlIc_Open", handle, context, name, mode, exists);
+int HwlOvl_Close(HWL_HANDLE handle) { return steps::step("HwlOvl_Close", handle); }
+int Ovl_GetInstanceName(HWL_HANDLE handle, uint32_t* name) { return steps::step("Ovl_GetInstanceName", handle, name); }
+int Ovl_PMNotifier(HWL_HANDLE handle, uint32_t event) { return steps::step("Ovl_PMNotifier", handle, event); }
+int Ovl_GetContexts(HWL_HANDLE handle, HwlProcessContext** context, OvlInstance** instance, OvlProcessData** process,
+                    OvlSharedBlock** shared, OvlSharedRecord** record, HWL_HANDLE* loopback, uint32_t* chip) {
+  return steps::step("Ovl_GetContexts", handle, context, instance, process, shared, record, loopback, chip);
 }
-int HwlIc_Close(HWL_HANDLE ic) { return steps::step("HwlIc_Close", ic); }
-int HwlIc_PcMutePicture(HWL_HANDLE ic, uint32_t on) { return steps::step("HwlIc_PcMutePicture", ic, on); }
-int HwlIc_PcSetPicture(HWL_HANDLE ic, const void* picture) { return steps::step("HwlIc_PcSetPicture", ic, picture); }
-int HwlOvl_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
-  return steps::step("HwlOvl_Open", handle, context, name, mode);
+int HwlOvl_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party) {
+  return steps::step("HwlOvl_Connect", handle, component, party);
 }
-int HwlOvl_Enable(HWL_HANDLE ovl, uint32_t on) { return steps::step("HwlOvl_Enable", ovl, on); }
-int HwlOvl_GetDstWindow(HWL_HANDLE ovl, HWL_RECT* rect) { return steps::step("HwlOvl_GetDstWindow", ovl, rect); }
-int HwlOvl_SetDstWindow(HWL_HANDLE ovl, const HWL_RECT* rect, uint32_t flags) {
-  return steps::step("HwlOvl_SetDstWindow", ovl, rect, flags);
+int HwlOvl_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party) {
+  return steps::step("HwlOvl_Disconnect", handle, component, party);
 }
-int HwlOvl_SetCropWindow(HWL_HANDLE ovl, uint32_t kind, HWL_RECT rect) {
-  return steps::step("HwlOvl_SetCropWindow", ovl, kind, rect);
+int Ovl_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source, uint32_t index) {
+  return steps::step("Ovl_Connect", handle, component, source, index);
+}
+int Ovl_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source) {
+  return steps::step("Ovl_Disconnect", handle, component, source);
+}
+int Ovl_SetMode(HwlProcessContext* context, uint32_t name, const DispCrtcInfo* timing, uint32_t reapply) {
+  return steps::step("Ovl_SetMode", context, name, timing, reapply);
+}
+int Ovl_ClearPixelDoubling(HwlProcessContext* context) { return steps::step("Ovl_ClearPixelDoubling", context); }
+int OvlIc_CheckRestriction(HWL_HANDLE handle, uint32_t name, uint32_t display) {
+  return steps::step("OvlIc_CheckRestriction", handle, name, display);
+}
+int Ovl_SetColConCoeffDefault(HwlProcessContext* context, uint32_t name, uint32_t set) {
+  return steps::step("Ovl_SetColConCoeffDefault", context, name, set);
+}
+int HwlOvl_SelectColourConverter(HWL_HANDLE handle, uint32_t set) {
+  return steps::step("HwlOvl_SelectColourConverter", handle, set);
+}
+int Ovl_SetPlaneBgEnable(uint32_t chip, uint32_t name, uint32_t enable, uint32_t blank) {
+  return steps::step("Ovl_SetPlaneBgEnable", chip, name, enable, blank);
+}
+int Ovl_RefreshBackgroundColour(HwlProcessContext* context, uint32_t name, uint32_t ic_name, uint32_t colour) {
+  return steps::step("Ovl_RefreshBackgroundColour", context, name, ic_name, colour);
+}
+int Ovl_UpdateBackgroundColour(OvlProcessData* process, OvlSharedRecord* record, uint32_t ic_name, uint32_t name,
+                               uint32_t* colour) {
+  return steps::step("Ovl_UpdateBackgroundColour", process, record, ic_name, name, colour);
+}
+int HwlOvl_Enable(HWL_HANDLE handle, uint32_t enable) { return steps::step("HwlOvl_Enable", handle, enable); }
+int HwlOvl_Mute(HWL_HANDLE handle, uint32_t mute) { return steps::step("HwlOvl_Mute", handle, mute); }
+int HwlOvl_SetZOrder(HWL_HANDLE first, HWL_HANDLE second, HWL_HANDLE third) {
+  return steps::step("HwlOvl_SetZOrder", first, second, third);
+}
+int HwlOvl_GetDstWindow(HWL_HANDLE handle, HWL_RECT* rect) { return steps::step("HwlOvl_GetDstWindow", handle, rect); }
+int HwlOvl_SetDstWindow(HWL_HANDLE handle, const HWL_RECT* rect, uint32_t preserve_aspect) {
+  return steps::step("HwlOvl_SetDstWindow", handle, rect, preserve_aspect);
+}
+int HwlOvl_SetCropWindow(HWL_HANDLE handle, uint32_t crop_type, const HWL_RECT* rect) {
+  return steps::step("HwlOvl_SetCropWindow", handle, crop_type, rect);
+}
+int HwlOvl_LBOpen(HWL_HANDLE handle, HWL_HANDLE* loopback) { return steps::step("HwlOvl_LBOpen", handle, loopback); }
+int HwlOvl_LBGetBuffer(HWL_HANDLE loopback, OvlLBBuffer* buffer) {
+  return steps::step("HwlOvl_LBGetBuffer", loopback, buffer);
+}
+int HwlOvl_LBSetBuffer(HWL_HANDLE loopback, const OvlLBBuffer* buffer) {
+  return steps::step("HwlOvl_LBSetBuffer", loopback, buffer);
 }
 int HwlOvl_HEEReset(HWL_HANDLE ovl) { return steps::step("HwlOvl_HEEReset", ovl); }
 int HwlOvl_HEESetEnable(HWL_HANDLE ovl, uint32_t on) { return steps::step("HwlOvl_HEESetEnable", ovl, on); }
 int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode) { return steps::step("HwlOvl_HEESetMode", ovl, mode); }
-int HwlOvl_LBOpen(HWL_HANDLE ovl, HWL_HANDLE* loopback) { return steps::step("HwlOvl_LBOpen", ovl, loopback); }
-int HwlOvl_LBGetBuffer(HWL_HANDLE loopback, void* settings, uint32_t a, uint32_t b) {
-  return steps::step("HwlOvl_LBGetBuffer", loopback, settings, a, b);
-}
-int HwlOvl_LBSetBuffer(HWL_HANDLE loopback, const void* settings) {
-  return steps::step("HwlOvl_LBSetBuffer", loopback, settings);
-}
 int HwlOvl_ScalerCoeffUpdate(HWL_HANDLE ovl, uint32_t a, uint32_t b) {
   return steps::step("HwlOvl_ScalerCoeffUpdate", ovl, a, b);
 }
 int HwlOvl_SendOption40(HWL_HANDLE ovl, uint32_t value) { return steps::step("HwlOvl_SendOption40", ovl, value); }
 int HwlOvl_SetScalerFilter(HWL_HANDLE ovl, uint32_t filter, uint32_t size, const void* data) {
   return steps::step("HwlOvl_SetScalerFilter", ovl, filter, size, data);
+}
+
+// ---- Image correction ----
+int HwlIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* existed) {
+  return steps::step("HwlIc_Open", handle, context, name, mode, existed);
+}
+int HwlIc_Close(HWL_HANDLE handle) { return steps::step("HwlIc_Close", handle); }
+int HwlIc_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display) {
+  return steps::step("HwlIc_Connect", handle, component, display);
+}
+int HwlIc_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display) {
+  return steps::step("HwlIc_Disconnect", handle, component, display);
+}
+int Ic_GetHandleFromIdx(HwlProcessContext* context, uint32_t index, HWL_HANDLE* handle) {
+  return steps::step("Ic_GetHandleFromIdx", context, index, handle);
+}
+int Ic_GetInstanceName(HWL_HANDLE handle, uint32_t* name) { return steps::step("Ic_GetInstanceName", handle, name); }
+int Ic_GetDispConnectInfo(HWL_HANDLE handle, uint32_t* connected, uint32_t* display, HWL_HANDLE* display_handle) {
+  return steps::step("Ic_GetDispConnectInfo", handle, connected, display, display_handle);
+}
+int Ic_SetConnect(HWL_HANDLE handle, uint32_t component, uint32_t scaler, HWL_HANDLE overlay, uint32_t overlay_name) {
+  return steps::step("Ic_SetConnect", handle, component, scaler, overlay, overlay_name);
+}
+int Ic_SetDisconnect(HWL_HANDLE handle, uint32_t component) {
+  return steps::step("Ic_SetDisconnect", handle, component);
+}
+int Ic_SetOvlIndex(HwlProcessContext* context, uint32_t ic_name, uint32_t overlay_name, uint32_t attach,
+                   uint32_t scaler) {
+  return steps::step("Ic_SetOvlIndex", context, ic_name, overlay_name, attach, scaler);
+}
+int IcByPass_Open(HwlProcessContext* context, HWL_HANDLE display, uint32_t scaler) {
+  return steps::step("IcByPass_Open", context, display, scaler);
+}
+int IcByPass_Close(uint32_t scaler, HwlProcessContext* context) {
+  return steps::step("IcByPass_Close", scaler, context);
+}
+int HwlIc_PcGetPicture(HWL_HANDLE handle, HWL_IC_PC_COLOR_VALUES* record) {
+  return steps::step("HwlIc_PcGetPicture", handle, record);
+}
+int HwlIc_PcSetPicture(HWL_HANDLE handle, const HWL_IC_PC_COLOR_VALUES* record) {
+  return steps::step("HwlIc_PcSetPicture", handle, record);
+}
+int HwlIc_PcMutePicture(HWL_HANDLE handle, uint32_t mute) { return steps::step("HwlIc_PcMutePicture", handle, mute); }
+int Ic_SetColCon(HwlProcessContext* context, uint32_t ic_name, uint32_t mode, uint32_t output_format) {
+  return steps::step("Ic_SetColCon", context, ic_name, mode, output_format);
+}
+int Ic_SetDestinationSpace(HwlProcessContext* context, uint32_t ic_name, uint32_t space) {
+  return steps::step("Ic_SetDestinationSpace", context, ic_name, space);
+}
+int Ic_ConvertColour(HwlProcessContext* context, uint32_t ic_name, const uint16_t* colour_in, uint16_t* colour_out,
+                     uint32_t flag) {
+  return steps::step("Ic_ConvertColour", context, ic_name, colour_in, colour_out, flag);
+}
+int Ic_SetColorConvertorForOvl(HWL_HANDLE handle, uint32_t set) {
+  return steps::step("Ic_SetColorConvertorForOvl", handle, set);
+}
+int DbgIc_DcGetHistogramAnalysis(HWL_HANDLE handle, IcHistogramAnalysis* analysis) {
+  return steps::step("DbgIc_DcGetHistogramAnalysis", handle, analysis);
+}
+
+// ---- Graphics engine access ----
+int HwlGfx_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* shared) {
+  return steps::step("HwlGfx_Open", handle, context, name, mode, shared);
+}
+int HwlGfx_Close(HWL_HANDLE handle) { return steps::step("HwlGfx_Close", handle); }
+int HwlGfx_AllocCommandSpace(HWL_HANDLE handle, uint32_t* address, uint32_t size) {
+  return steps::step("HwlGfx_AllocCommandSpace", handle, address, size);
+}
+int HwlGfx_FreeCommandSpace(HWL_HANDLE handle, uint32_t address) {
+  return steps::step("HwlGfx_FreeCommandSpace", handle, address);
+}
+int HwlGfx_PostCommand(HWL_HANDLE handle, uint32_t address, uint32_t wait, uint32_t parameter, uint32_t tag) {
+  return steps::step("HwlGfx_PostCommand", handle, address, wait, parameter, tag);
+}
+int HwlGfx_SendCommand(HWL_HANDLE handle, uint32_t code, uint32_t mode, uint32_t operand, uint32_t* value) {
+  return steps::step("HwlGfx_SendCommand", handle, code, mode, operand, value);
 }
 
 // ---- Audio ----

@@ -13,7 +13,11 @@
 
 #include <cstdint>
 
+#include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/gfx/hwl_gfx.h"
+#include "tvapp/chiplib/ic/hwl_ic.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
 
 struct HwlProcessContext;
 
@@ -57,14 +61,7 @@ int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* inde
 
 // ---- Records shared by the components ----------------------------------------------
 
-// A video rectangle, passed by value in two words.
-struct HWL_RECT {
-  uint16_t top;
-  uint16_t left;
-  uint16_t height;
-  uint16_t width;
-};
-static_assert(sizeof(HWL_RECT) == 8);
+// HWL_RECT: hwl_context.h.
 
 // Callbacks run on chip-library threads.
 using HwlFeConfigCallback = void (*)(HWL_HANDLE fe, uint32_t event, void* user);
@@ -90,30 +87,16 @@ int HwlFe_SetConfigCallback(HWL_HANDLE fe, uint32_t event_mask, HwlFeConfigCallb
 int HwlTspi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
 int HwlTspi_Close(HWL_HANDLE tspi);
 
-// ---- Display --------------------------------------------------------------------------
+// ---- Display, overlay, image correction and graphics engine -----------------------------
+//
+// Their entries are declared by the components' own headers
+// (display/hwl_disp.h, overlay/hwl_ovl.h, ic/hwl_ic.h, gfx/hwl_gfx.h); those
+// not built yet are empty steps here. Board control also calls these
+// overlay entries:
 
-int HwlDisp_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
-int HwlDisp_SetGammaLUT(HWL_HANDLE disp, uint32_t kind, const void* table, uint32_t a, uint32_t b, uint32_t c,
-                        uint32_t d, uint32_t e, uint32_t f);
-
-// ---- Overlay and image correction --------------------------------------------------------
-
-int DbgIc_DcGetHistogramAnalysis(HWL_HANDLE ic, void* analysis);
-int HwlIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlIc_Close(HWL_HANDLE ic);
-int HwlIc_PcMutePicture(HWL_HANDLE ic, uint32_t on);
-int HwlIc_PcSetPicture(HWL_HANDLE ic, const void* picture);
-int HwlOvl_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
-int HwlOvl_Enable(HWL_HANDLE ovl, uint32_t on);
-int HwlOvl_GetDstWindow(HWL_HANDLE ovl, HWL_RECT* rect);
-int HwlOvl_SetDstWindow(HWL_HANDLE ovl, const HWL_RECT* rect, uint32_t flags);
-int HwlOvl_SetCropWindow(HWL_HANDLE ovl, uint32_t kind, HWL_RECT rect);
 int HwlOvl_HEEReset(HWL_HANDLE ovl);
 int HwlOvl_HEESetEnable(HWL_HANDLE ovl, uint32_t on);
 int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode);
-int HwlOvl_LBOpen(HWL_HANDLE ovl, HWL_HANDLE* loopback);
-int HwlOvl_LBGetBuffer(HWL_HANDLE loopback, void* settings, uint32_t a, uint32_t b);
-int HwlOvl_LBSetBuffer(HWL_HANDLE loopback, const void* settings);
 int HwlOvl_ScalerCoeffUpdate(HWL_HANDLE ovl, uint32_t a, uint32_t b);
 int HwlOvl_SendOption40(HWL_HANDLE ovl, uint32_t value);
 int HwlOvl_SetScalerFilter(HWL_HANDLE ovl, uint32_t filter, uint32_t size, const void* data);

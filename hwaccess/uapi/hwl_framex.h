@@ -1,0 +1,192 @@
+// The layout of the chip library's shared frame block `HWLFramex`: one
+// named shared block per chip (the name "HWLFramex" with its last character
+// replaced by '0' plus the chip index), mapped by every process of the chip
+// library and registered with the kernel module as the clean-up block, so
+// that the per-process clean-up of a process that ended can repair the
+// components' shared records. Both sides address the block only through
+// this header.
+//
+// The block, by byte offset:
+//   0x00        the frame's header words: chip index, device word, user
+//               count, video-memory channel, process bitmask;
+//   0x14        the component area (up to 0x30000): each component's shared
+//               records at a fixed offset (the named regions below; the
+//               unnamed stretches belong to components not laid out here
+//               yet, and each is given its name here as its owner lands);
+//   0x30000     the frame's own tables (print levels, trace buffer, reply
+//               slots, the interrupt client tables, the collect table and
+//               the rest), which only the chip library reads.
+//
+// Addresses inside the block (callbacks, user data) are those of the
+// process that wrote them; the block is ILP32 throughout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Sizes the frame's tables are built from -----------------------------------------
+
+inline constexpr int kHwlFramexModules = 28;  // print levels and reply masks, one per component code
+inline constexpr int kHwlProcessesPerChip = 8;
+inline constexpr int kHwlCollectEntries = 40;
+inline constexpr int kHwlReplySlots = 15;
+
+inline constexpr uint32_t kHwlComponentAreaStart = 0x14;
+inline constexpr uint32_t kHwlComponentAreaEnd = 0x30000;
+
+// ---- The component area ---------------------------------------------------------------
+
+// The display controller: one `DispState` of 298 words per display (1 and
+// 2), display 1's at 1560. The kernel's clean-up lowers the all-process
+// client count, the state's fourth word.
+inline constexpr uint32_t kHwlDispStateWords = 298;
+inline constexpr uint32_t kHwlDispStateBytes = kHwlDispStateWords * 4;  // 1192
+inline constexpr uint32_t kHwlDispStateClientCountWord = 3;
+constexpr uint32_t HwlFramexDispStateOffset(uint32_t display) { return 368 + kHwlDispStateBytes * display; }
+constexpr uint32_t HwlFramexDispClientCountOffset(uint32_t display) { return 380 + kHwlDispStateBytes * display; }
+
+// The overlay and scaler component: the `OvlSharedBlock` of 2754 words,
+// which opens with one `OvlSharedRecord` of 65 words (260 bytes) per
+// overlay name 1 to 5.
+inline constexpr uint32_t kHwlFramexOvlSharedOffset = 0x1AAC;
+inline constexpr uint32_t kHwlOvlSharedWords = 2754;
+inline constexpr uint32_t kHwlOvlRecordBytes = 260;
+inline constexpr uint32_t kHwlOvlRecords = 5;
+constexpr uint32_t HwlFramexOvlRecordOffset(uint32_t name) {
+  return kHwlFramexOvlSharedOffset + kHwlOvlRecordBytes * (name - 1);
+}
+
+// Image correction: one `IcInstance` block of 896 bytes per instance name
+// (1 and 2), at 193,624 + 896 x name.
+inline constexpr uint32_t kHwlIcInstanceBytes = 896;
+constexpr uint32_t HwlFramexIcInstanceOffset(uint32_t name) { return 193624 + kHwlIcInstanceBytes * name; }
+
+// The component area's regions as word records; each component gives its
+// region a typed view of its own (with the same size, checked there).
+struct HwlFramexDispState {
+  uint32_t word[kHwlDispStateWords];
+};
+struct HwlFramexOvlShared {
+  uint32_t word[kHwlOvlSharedWords];
+};
+struct HwlFramexIcInstance {
+  uint32_t word[kHwlIcInstanceBytes / 4];
+};
+
+// ---- Records of the frame's own tables ---------------------------------------------------
+
+// The interrupt notification queues' client tables: one per queue index,
+// shared by the processes whose queues have that index; 72 subscriptions
+// of 7 words each (queue 0 marks a free entry).
+inline constexpr int kFwIrqQueues = 10;
+inline constexpr int kFwIrqClients = 72;
+// `bits` are the event's bits that fall in the entry's mask; `flag` is the
+// record's flag (1).
+using FwIrqCallback = void (*)(void* user_data, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t flag);
+using FwIrqTimedCallback = void (*)(void* user_data, uint32_t block, uint32_t status_reg, uint32_t bits,
+                                    uint32_t flag, uint64_t time_stamp);
+struct FwIrqClient {
+  uint32_t queue;
+  uint32_t block;
+  uint32_t status_reg;
+  uint32_t mask;
+  FwIrqCallback callback;  // a FwIrqTimedCallback when time_flag is 1
+  void* user_data;
+  uint32_t time_flag;      // 1: the callback also receives the time stamp
+};
+static_assert(sizeof(FwIrqClient) == 28, "client entries are 7 words");
+static_assert(offsetof(FwIrqClient, callback) == 16 && offsetof(FwIrqClient, time_flag) == 24);
+
+struct FwIrqClientTable {
+  FwIrqClient entry[kFwIrqClients];
+};
+static_assert(sizeof(FwIrqClientTable) == 72 * 28);
+
+struct FwIrqClientTables {
+  FwIrqClientTable table[kFwIrqQueues];
+};
+static_assert(sizeof(FwIrqClientTables) == 20160);
+
+// An unsolicited firmware message for a subscriber: (user data, message
+// word, payload words).
+using HwlCollectCallback = void (*)(void* user_data, uint32_t word, uint32_t* payload);
+struct HwlCollectEntry {
+  uint32_t word;
+  uint32_t mask;
+  HwlCollectCallback callback;
+  void* user_data;
+  uint32_t queue;  // collect queue of the owning process (0 = free)
+};
+static_assert(sizeof(HwlCollectEntry) == 20);
+
+struct HwlAutoEventRecord {
+  uint32_t event_offset;  // video-memory offset of the event buffer
+  uint32_t event_size;
+  uint32_t mask_offset;   // video-memory offset of the mask buffer
+};
+static_assert(sizeof(HwlAutoEventRecord) == 12);
+
+// ---- The block ---------------------------------------------------------------------------
+
+inline constexpr uint32_t kHwlFramexDispEnd = HwlFramexDispStateOffset(3);  // end of display 2's state
+inline constexpr uint32_t kHwlFramexOvlSharedEnd = kHwlFramexOvlSharedOffset + kHwlOvlSharedWords * 4;
+inline constexpr uint32_t kHwlFramexIcEnd = HwlFramexIcInstanceOffset(3);
+
+struct HWLFramex {
+  uint32_t chip;
+  uint32_t device_id;      // PCI device id in the low 16 bits, revision above
+  uint32_t user_count;     // opens of this chip summed over all processes
+  uint32_t channel;        // video-memory channel (1 or 33)
+  uint32_t process_mask;   // bit i: process slot i in use
+  // The component area.
+  uint8_t components_before_disp[HwlFramexDispStateOffset(1) - kHwlComponentAreaStart];
+  HwlFramexDispState disp_state[2];  // displays 1 and 2
+  uint8_t components_before_ovl[kHwlFramexOvlSharedOffset - kHwlFramexDispEnd];
+  HwlFramexOvlShared ovl_shared;
+  uint8_t components_before_ic[HwlFramexIcInstanceOffset(1) - kHwlFramexOvlSharedEnd];
+  HwlFramexIcInstance ic_instance[2];  // image-correction names 1 and 2
+  uint8_t components_after_ic[kHwlComponentAreaEnd - kHwlFramexIcEnd];
+  // The frame's tables.
+  int32_t print_level[kHwlFramexModules];
+  uint32_t trace_offset;   // 0: no trace buffer lent
+  uint32_t trace_size;
+  uint32_t reply_slots[kHwlFramexModules];  // bit s-1: slot s in use
+  uint32_t malformed_replies;
+  FwIrqClientTables irq_tables;  // the client tables of the interrupt queues
+  HwlCollectEntry collect[kHwlCollectEntries];
+  uint32_t throttle_active;  // bit 0 input 1, bit 1 input 2
+  uint32_t timer_low_reg;    // time-stamping counter registers (0: none)
+  uint32_t timer_high_reg;
+  uint32_t chip_sem;         // the chip-wide semaphore
+  HwlAutoEventRecord auto_event;
+  // Slots whose waiter gave up before the reply came: kept busy until the
+  // late reply has gone by (bit s-1: slot s).
+  uint32_t late_slots[kHwlFramexModules];
+  // Replies that carried more payload than their waiter expected (the
+  // excess was dropped).
+  uint32_t oversized_replies;
+};
+
+// The header words and the component area.
+static_assert(offsetof(HWLFramex, process_mask) == 0x10);
+static_assert(offsetof(HWLFramex, components_before_disp) == kHwlComponentAreaStart);
+static_assert(offsetof(HWLFramex, disp_state) == 1560);
+static_assert(offsetof(HWLFramex, disp_state) == HwlFramexDispStateOffset(1));
+static_assert(offsetof(HWLFramex, disp_state) + sizeof(HwlFramexDispState) == HwlFramexDispStateOffset(2));
+static_assert(HwlFramexDispStateOffset(1) + 4 * kHwlDispStateClientCountWord == HwlFramexDispClientCountOffset(1));
+static_assert(HwlFramexDispStateOffset(2) + 4 * kHwlDispStateClientCountWord == HwlFramexDispClientCountOffset(2));
+static_assert(HwlFramexDispClientCountOffset(1) == 380 + 1192 && HwlFramexDispClientCountOffset(2) == 380 + 2 * 1192);
+static_assert(offsetof(HWLFramex, ovl_shared) == 0x1AAC);
+static_assert(HwlFramexOvlRecordOffset(5) + kHwlOvlRecordBytes <= kHwlFramexOvlSharedEnd);
+static_assert(kHwlFramexOvlSharedEnd == 0x45B4);
+static_assert(offsetof(HWLFramex, ic_instance) == HwlFramexIcInstanceOffset(1));
+static_assert(offsetof(HWLFramex, ic_instance) == 193624 + 896);
+static_assert(offsetof(HWLFramex, ic_instance) + sizeof(HwlFramexIcInstance) == HwlFramexIcInstanceOffset(2));
+static_assert(kHwlFramexIcEnd <= kHwlComponentAreaEnd);
+static_assert(offsetof(HWLFramex, components_after_ic) == kHwlFramexIcEnd);
+// The frame's tables.
+static_assert(offsetof(HWLFramex, print_level) == kHwlComponentAreaEnd);
+static_assert(offsetof(HWLFramex, reply_slots) == kHwlComponentAreaEnd + 0x78);
+static_assert(offsetof(HWLFramex, irq_tables) == kHwlComponentAreaEnd + 0xEC);
+static_assert(offsetof(HWLFramex, collect) == kHwlComponentAreaEnd + 0xEC + 20160);
+static_assert(sizeof(HWLFramex) == kHwlComponentAreaEnd + 0xEC + 20160 + 800 + 28 + 112 + 4);

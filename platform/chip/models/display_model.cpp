@@ -1,0 +1,83 @@
+#include "platform/chip/models/display_model.h"
+
+#include "platform/chip/chip.h"
+#include "platform/shared/shared.h"
+
+namespace chip {
+namespace {
+
+struct Range {
+  uint32_t first, last;  // offsets, inclusive
+};
+constexpr Range kLogged[] = {
+    {0x8, 0xC}, {0x50, 0x54}, {0x900, 0x9FC}, {0x1000, 0x1FFC}, {0x6000, 0x60FC},
+};
+
+constexpr uint32_t kStatusRegs[] = {
+    kDisplayCapabilityReg,      kDisplayCrtc0PositionReg,   kDisplayCrtc1PositionReg, kDisplaySd0PositionRegs[0],
+    kDisplaySd0PositionRegs[1], kDisplaySd1PositionRegs[0], kDisplaySd1PositionRegs[1],
+};
+
+// Kernel-shared, like every global of the chip model: one log for every
+// process of the machine.
+pthread_mutex_t g_log_lock;
+bool g_log_on = false;
+uint32_t g_log_total = 0;
+DisplayWrite g_log[kDisplayLogEntries];
+
+bool logged(uint32_t offset) {
+  for (const Range& r : kLogged) {
+    if (offset >= r.first && offset <= r.last) return true;
+  }
+  return false;
+}
+
+void observe(uint32_t phys, uint32_t value, uint32_t mask, uint32_t stored) {
+  if (phys < kRegWindowPhys || phys - kRegWindowPhys >= kRegWindowSize) return;
+  const uint32_t offset = phys - kRegWindowPhys;
+  if (!__atomic_load_n(&g_log_on, __ATOMIC_ACQUIRE) || !logged(offset)) return;
+  hs::MutexGuard guard(&g_log_lock);
+  if (!g_log_on) return;
+  g_log[g_log_total % kDisplayLogEntries] = {offset, value, mask, stored};
+  ++g_log_total;
+}
+
+uint32_t status_read(void*, uint32_t, uint32_t* stored) { return *stored; }
+void status_write(void*, uint32_t, uint32_t*, uint32_t, uint32_t) {}  // set by the board only
+
+}  // namespace
+
+void display_model_install() {
+  hs::mutex_init(&g_log_lock);
+  g_log_on = false;
+  g_log_total = 0;
+  for (uint32_t r : kStatusRegs) {
+    reg_poke(r, 0);
+    set_behaviour(kRegWindowPhys + r, status_read, status_write, nullptr);
+  }
+  set_write_observer(observe);
+}
+
+void display_model_set_status(uint32_t offset, uint32_t value) { reg_poke(offset, value); }
+
+void display_model_log(bool on) {
+  hs::MutexGuard guard(&g_log_lock);
+  if (on) g_log_total = 0;
+  __atomic_store_n(&g_log_on, on, __ATOMIC_RELEASE);
+}
+
+uint32_t display_model_log_read(DisplayWrite* out, uint32_t max) {
+  hs::MutexGuard guard(&g_log_lock);
+  const uint32_t kept = g_log_total < kDisplayLogEntries ? g_log_total : kDisplayLogEntries;
+  const uint32_t first = g_log_total - kept;
+  uint32_t n = 0;
+  for (; n < kept && n < max; ++n) out[n] = g_log[(first + n) % kDisplayLogEntries];
+  return n;
+}
+
+uint32_t display_model_log_total() {
+  hs::MutexGuard guard(&g_log_lock);
+  return g_log_total;
+}
+
+}  // namespace chip

@@ -1,0 +1,47 @@
+// The chip's display block as far as the display controller reads it
+// back: its status registers, and an ordered log of the writes to the
+// display registers that a test switches on and reads.
+//
+// Status registers answer what the board (a test) sets and keep it when
+// software writes them: the output capability word 0x880, the CRTC raster
+// positions 0x1028 (CRTC0) and 0x1828 (CRTC1), and the TV encoders'
+// position registers 0x140C/0x1410 (SD0) and 0x1C0C/0x1C10 (SD1).
+//
+// The write log holds every write, in the order the chip saw them, to the
+// PLL index and data registers (0x8, 0xC), CRTC_GEN_CNTL and CRTC_EXT_CNTL
+// (0x50, 0x54), the strap-dependent registers 0x900-0x9FC, the display
+// block 0x1000-0x1FFC and the output registers 0x6000-0x60FC, from every
+// process of the machine. It keeps the newest kDisplayLogEntries writes.
+#pragma once
+
+#include <cstdint>
+
+namespace chip {
+
+inline constexpr uint32_t kDisplayCapabilityReg = 0x880;
+inline constexpr uint32_t kDisplayCrtc0PositionReg = 0x1028;
+inline constexpr uint32_t kDisplayCrtc1PositionReg = 0x1828;
+inline constexpr uint32_t kDisplaySd0PositionRegs[2] = {0x140C, 0x1410};
+inline constexpr uint32_t kDisplaySd1PositionRegs[2] = {0x1C0C, 0x1C10};
+inline constexpr uint32_t kDisplayLogEntries = 4096;
+
+void display_model_install();
+
+// The value a status register shows (its offset in the register window).
+void display_model_set_status(uint32_t offset, uint32_t value);
+
+struct DisplayWrite {
+  uint32_t offset;  // in the register window
+  uint32_t value;   // as written (lanes outside the mask are not written)
+  uint32_t mask;    // lanes written
+  uint32_t stored;  // the register afterwards
+};
+
+// Switching the log on empties it and starts recording; off stops.
+void display_model_log(bool on);
+// Copies up to `max` writes, oldest first; answers how many were copied.
+uint32_t display_model_log_read(DisplayWrite* out, uint32_t max);
+// Writes recorded since the log was switched on (also those no longer kept).
+uint32_t display_model_log_total();
+
+}  // namespace chip

@@ -1,0 +1,99 @@
+// The display block's model: status registers that software cannot change,
+// and the ordered write log of the display registers, shared by the
+// processes of the machine.
+#include "platform/chip/models/display_model.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/chip/chip.h"
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
+
+namespace {
+
+class DisplayModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(hs::share_kernel_globals(), 0);
+    ASSERT_EQ(hs::arena_init(16u << 20), 0);
+    pc::power_on();
+    ASSERT_EQ(chip::create(chip::Config()), 0);
+  }
+  void TearDown() override { chip::destroy(); }
+  static volatile uint8_t* regs() { return chip::kernel_view(chip::kRegWindowPhys, chip::kRegWindowSize); }
+  static std::vector<chip::DisplayWrite> log() {
+    std::vector<chip::DisplayWrite> out(chip::kDisplayLogEntries);
+    out.resize(chip::display_model_log_read(out.data(), static_cast<uint32_t>(out.size())));
+    return out;
+  }
+};
+
+TEST_F(DisplayModel, StatusRegistersShowWhatTheBoardSetsAndIgnoreWrites) {
+  for (uint32_t r : {chip::kDisplayCapabilityReg, chip::kDisplayCrtc0PositionReg, chip::kDisplayCrtc1PositionReg,
+                     chip::kDisplaySd0PositionRegs[0], chip::kDisplaySd1PositionRegs[1]}) {
+    EXPECT_EQ(chip::reg_read(r), 0u) << std::hex << r;
+    chip::display_model_set_status(r, 0x12345678u + r);
+    chip::write32(regs() + r, 0xFFFFFFFFu);
+    chip::write8(regs() + r, 0);
+    EXPECT_EQ(chip::reg_read(r), 0x12345678u + r) << std::hex << r;
+  }
+}
+
+TEST_F(DisplayModel, TheLogKeepsTheOrderOfDisplayWritesOnly) {
+  chip::write32(regs() + 0x1000, 7);  // before the log is on
+  chip::display_model_log(true);
+  chip::write32(regs() + 0x1064, 0x2AAAAAAB);
+  chip::write32(regs() + 0x2000, 1);  // not a display register
+  chip::write16(regs() + 0x52, 0xBEEF);
+  chip::write32(regs() + 0x603C, 0x42112208);
+  chip::write32(regs() + 0x8, 3);
+  const auto l = log();
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[0].offset, 0x1064u);
+  EXPECT_EQ(l[0].stored, 0x2AAAAAABu);
+  EXPECT_EQ(l[1].offset, 0x50u);
+  EXPECT_EQ(l[1].mask, 0xFFFF0000u);
+  EXPECT_EQ(l[1].stored, 0xBEEF0000u);
+  EXPECT_EQ(l[2].offset, 0x603Cu);
+  EXPECT_EQ(l[3].offset, 0x8u);
+  chip::display_model_log(false);
+  chip::write32(regs() + 0x1000, 8);
+  EXPECT_EQ(log().size(), 4u) << "off records nothing";
+  chip::display_model_log(true);
+  EXPECT_TRUE(log().empty()) << "on starts afresh";
+}
+
+TEST_F(DisplayModel, TheLogKeepsTheNewestWritesAndCountsAll) {
+  chip::display_model_log(true);
+  const uint32_t n = chip::kDisplayLogEntries + 5;
+  for (uint32_t i = 0; i < n; ++i) chip::write32(regs() + 0x1800, i);
+  EXPECT_EQ(chip::display_model_log_total(), n);
+  const auto l = log();
+  ASSERT_EQ(l.size(), chip::kDisplayLogEntries);
+  EXPECT_EQ(l.front().value, 5u);
+  EXPECT_EQ(l.back().value, n - 1);
+}
+
+TEST_F(DisplayModel, WritesOfAnotherProcessJoinTheSameLog) {
+  chip::display_model_log(true);
+  chip::write32(regs() + 0x1000, 1);
+  pid_t child = fork();
+  if (child == 0) {
+    chip::write32(regs() + 0x1004, 2);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chip::write32(regs() + 0x1008, 3);
+  const auto l = log();
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[1].offset, 0x1004u);
+  EXPECT_EQ(l[2].offset, 0x1008u);
+}
+
+}  // namespace

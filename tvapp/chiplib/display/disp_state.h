@@ -1,0 +1,288 @@
+// The display controller's records: the per-display state that every
+// process of the chip shares (`DispState`, in the frame block), the handle
+// with its per-process instance record (`DispInstance`, in the process
+// context), the display's messages to the kernel firmware, and the locks
+// that guard the state and the registers both displays share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "hwaccess/uapi/hwl_framex.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
+
+struct DispState;
+
+// ---- Names, modes and codes ----------------------------------------------------------
+
+inline constexpr uint32_t HWL_DISPLAY_0 = 1;  // primary display: the panel and the HD outputs
+inline constexpr uint32_t HWL_DISPLAY_1 = 2;  // secondary display: the standard-definition encoder output
+inline constexpr uint32_t HWL_MODE_SHARED = 0;
+inline constexpr uint32_t HWL_MODE_EXCLUSIVE = 1;
+
+inline constexpr uint32_t kDispTypeWord = HwlTypeWord(HWL_DISP);  // 0x9000000 while a display is open
+inline constexpr int kDispStateWords = 298;
+
+// Component-coded results of the display.
+inline constexpr int HWL_DISP_ERROR_NOT_IN_MODE = 0x9000002;  // not available in the current mode
+inline constexpr int HWL_DISP_ERROR_NO_OUTPUT = 0x9000003;
+inline constexpr int HWL_DISP_ERROR_BAD_PAIR = 0x9000005;
+inline constexpr int HWL_DISP_ERROR_SHARED_OUTPUT = 0x9000006;
+inline constexpr int HWL_DISP_ERROR_RUNNING = 0x9000008;
+// Results of the Conventions besides the frame's.
+inline constexpr int HWL_ERROR_OUT_OF_RANGE = 10;
+inline constexpr int HWL_ERROR_NOT_SUPPORTED = 21;
+inline constexpr int HWL_ERROR_NOT_RUNNING = 26;
+
+// Opcodes of the display's messages (bits 5-16 of the message word).
+enum DispHkiOpcode : uint32_t {
+  DISP_HKI_SET_CONFIG = 1,
+  DISP_HKI_SET_CRC_PARAM = 2,
+  DISP_HKI_ENABLE_VBLANK = 3,
+  DISP_HKI_SEND_CRTC_INFO = 4,
+  DISP_HKI_VBI_PASS_THROUGH = 5,
+  DISP_HKI_SET_VBI_ENCODER = 7,     // + queue 0..6
+  DISP_HKI_FLUSH_VBI_ENCODER = 14,  // + queue 0..6
+  DISP_HKI_ENABLE_GENLOCK = 21,
+  DISP_HKI_SET_ASPECT_RATIO = 22,
+  DISP_HKI_SET_SNAPSH_PARAM = 23,
+  DISP_HKI_CLEAR_CONFIG = 24,
+  DISP_HKI_SET_GET_NABTS = 25,
+  DISP_HKI_SET_GET_TELETEXT = 26,
+  DISP_HKI_GET_VBI_DATA_FORMAT = 27,
+  DISP_HKI_CONFIG_VBI_ENCODER = 28,  // + queue 0..6
+  DISP_HKI_INITIATE_VBLANK_CHANGE = 35,
+  DISP_HKI_CGMS_ENCODE = 36,
+  DISP_HKI_CGMS_SET_PARAM = 37,
+  DISP_HKI_LOAD_GAMMA_LUT = 38,
+  DISP_HKI_SET_STC = 39,
+  DISP_HKI_END_VBLANK_CHANGE = 40,
+  DISP_HKI_SET_SYNC = 41,
+  DISP_HKI_FORWARD_MODE_SET = 42,
+  DISP_HKI_ENABLE_FRC = 43,
+  DISP_HKI_CLEAR_FRC_PENDING = 44,
+  DISP_HKI_ENABLE_HDTV_DISPLAY = 45,  // 45 to 47
+};
+
+// A display message word: component 9 in bits 21-26, the display value
+// minus one in bits 17-20, the opcode in bits 5-16 and, in bits 0-4, the
+// number of payload words (bit 31 set) or a small argument.
+constexpr uint32_t DispMessageWord(uint32_t display, uint32_t opcode, uint32_t count, bool payload) {
+  return (payload ? kHkdPayloadFlag : 0u) | HWL_DISP << 21 | ((display - 1) & 0xF) << 17 | (opcode & 0xFFF) << 5 |
+         (count & 0x1F);
+}
+static_assert(DispMessageWord(1, DISP_HKI_ENABLE_VBLANK, 0, false) == 0x1200060);
+static_assert(DispMessageWord(2, DISP_HKI_ENABLE_VBLANK, 0, false) == 0x1220060);
+
+// The display mutex of display d on a chip: "hwlG" read big-endian, plus
+// the display value, plus twice the chip index's low two bits.
+constexpr uint32_t DispMutexKey(uint32_t chip, uint32_t display) { return 0x68776C47u + display + 2 * (chip & 3); }
+// The chip-wide lock of the registers both displays change ("hwlX" plus
+// the chip index).
+constexpr uint32_t DispRegisterLockKey(uint32_t chip) { return 0x68776C58u + (chip & 3); }
+
+// ---- The handle ------------------------------------------------------------------------
+
+// One per display and process, inside the process context: a process that
+// opens a display twice receives the same handle.
+struct DispInstance {
+  uint32_t private_mutex;     // unnamed, made at the first open in the process
+  uint32_t display_mutex;     // the display's named mutex
+  HwlProcessContext* context; // messages go through it
+  int32_t open_count;         // opens of this display by this process
+  DispState* state;           // the display's shared state
+  uint32_t queue_flags;       // VBI insertion queues set up by this process
+};
+static_assert(sizeof(DispInstance) == 24);
+static_assert(offsetof(DispInstance, state) == 16);
+
+// ---- The shared state ------------------------------------------------------------------
+
+inline constexpr int kDispPictureSlots = 5;  // picture-control slots 1 to 5 (the overlay names)
+
+// Picture controls per slot (index 0 is slot 1); colour vectors are held
+// in the order green, blue, red.
+struct DispPictureSlots {
+  float brightness[kDispPictureSlots];
+  float contrast_complement[kDispPictureSlots];  // 100 minus the contrast
+  uint32_t mixed_level[kDispPictureSlots];
+  float contrast[kDispPictureSlots];
+  float saturation[kDispPictureSlots];
+  uint32_t filter_level;        // the TV encoder's filter level, 0..100
+  uint32_t colour_temperature;  // 2 after the first open
+  uint32_t colour_changed;
+  float tint[kDispPictureSlots];
+  float rgb_gain[kDispPictureSlots][3];    // 1.0 after the first open
+  float rgb_offset[kDispPictureSlots][3];  // 0 after the first open
+  // Slots 6 to 8 of a control set on their own: brightness (also RGB gain
+  // and offset), contrast, saturation, tint.
+  uint32_t slots_differ[4];
+};
+static_assert(sizeof(DispPictureSlots) == 67 * 4);
+
+struct DispVbiQueue {
+  uint32_t size;
+  uint32_t cpu_address;
+  uint32_t physical_address;
+  uint32_t read_position;
+  uint32_t write_position;
+};
+struct DispVbiBuffer {
+  uint32_t size;
+  uint32_t cpu_address;
+  uint32_t physical_address;
+};
+
+inline constexpr uint32_t kDispCloseKeepOutput = 1u << 1;    // the output keeps running after the last close
+inline constexpr uint32_t kDispCloseSaveSettings = 1u << 2;  // the picture settings are saved at the last close
+
+// One per display (1 and 2) and chip, in the frame block. Words unless
+// said; the order is the record's.
+struct DispState {
+  uint32_t chip;
+  uint32_t device_word;    // PCI device id in the low 16 bits, revision above
+  uint32_t display;        // 1 or 2; 0 once cleared
+  int32_t open_count;      // opens by all processes
+  uint32_t close_options;  // kDispClose*
+  uint32_t sharing_mode;   // mode of the first open
+  uint32_t type_word;      // kDispTypeWord while open
+  uint32_t mode_index;     // HWL_VIDEO_FMT_* (index into DispModeTable); 0 none
+  uint32_t output_format;
+  int32_t geometry[4];     // horizontal position, vertical position, horizontal size, vertical size
+  uint32_t enabled;
+  uint32_t aspect_ratio;
+  uint32_t background_colour;  // three 8-bit components
+  uint32_t background_overlay; // the overlay a one-shot colour change treats alone
+  uint32_t background_once;
+  DispPictureSlots picture;
+  DispVbiQueue vbi_queue[7];    // queues 0, 1, 2, 3, 5, 4, 6
+  DispVbiBuffer vbi_buffer[3];  // data buffers of queues 4, 5, 6
+  uint32_t vbi_pass_state;
+  uint32_t vbi_pass_settings[5];
+  uint32_t capture;             // the connected capture instance; 0 or -1 none
+  uint32_t overlay_mask;        // bit n: overlay name n connected
+  uint32_t ic_mask[2];          // bit n: image-correction instance n connected
+  void* crc_callback;
+  void* crc_cookie;
+  float encoder_scale;          // standard-definition active width / 720
+  uint32_t pixel_doubling;
+  void* snapshot_callback;
+  void* genlock_callback;
+  void* snapshot_cookie;
+  uint32_t dac_settings;        // eight 4-bit fields
+  uint32_t output_config[3];    // the chip-wide NVM configuration words A, B, C
+  uint32_t dac_source;          // the display whose signal the analogue DACs carry
+  uint32_t ext_pclk_reference;  // external pixel clock's reference frequency (0: the crystal)
+  uint32_t ext_pclk_settings[3];
+  uint32_t power;               // 1 after the block is powered down
+  int32_t black_level;
+  uint32_t csc_setup[8];
+  uint32_t digital_output_flags[3];
+  uint32_t cgms[15];
+  uint32_t gamma_cpu_address;   // of the process that allocated the buffer
+  uint32_t gamma_offset;        // the buffer's offset in video memory
+  uint32_t gamma_type;
+  uint32_t gamma_blender;
+  uint32_t gamma_pad;           // keeps the gamma values on 8-byte boundaries
+  double gamma_value[3];
+  uint32_t wave_gen_request;
+  uint32_t clock_tuning[2];     // clock control and clock tuning words
+  uint32_t dual_view;
+  uint32_t crtc_limit;          // 2 to 2500, sent with the timing record
+  uint32_t output_generator_active;
+  uint32_t output_generator[5];
+  // The output programming's further words.
+  uint32_t wave_gen_frequency;  // the wave generator's nominal rate
+  uint16_t output_values[12];   // six pairs of 16-bit output values from NVM (low half first)
+  uint16_t encoder_values[4];   // four 16-bit TV-encoder values from NVM
+  uint32_t output_words[84];    // named by the output programming as it is built
+};
+static_assert(sizeof(DispState) == kHwlDispStateBytes);
+static_assert(sizeof(DispState) == sizeof(HwlFramexDispState));
+static_assert(offsetof(DispState, open_count) == 4 * kHwlDispStateClientCountWord);
+static_assert(offsetof(DispState, picture) == 18 * 4);
+static_assert(offsetof(DispState, vbi_queue) == 85 * 4);
+static_assert(offsetof(DispState, capture) == 135 * 4);
+static_assert(offsetof(DispState, dac_settings) == 146 * 4);
+static_assert(offsetof(DispState, cgms) == 168 * 4);
+static_assert(offsetof(DispState, gamma_value) == 188 * 4);
+static_assert(offsetof(DispState, gamma_value) % 8 == 0 && HwlFramexDispStateOffset(1) % 8 == 0);
+static_assert(offsetof(DispState, wave_gen_request) == 194 * 4);
+static_assert(offsetof(DispState, output_values) == 206 * 4);
+static_assert(offsetof(DispState, output_words) == 214 * 4);
+
+// The state of display 1 or 2 in a chip's frame block.
+inline DispState* Disp_FrameState(HWLFramex* frame, uint32_t display) {
+  return reinterpret_cast<DispState*>(reinterpret_cast<uint8_t*>(frame) + HwlFramexDispStateOffset(display));
+}
+
+// ---- The display's per-process area of the process context --------------------------------
+
+// The colour-conversion overrides a process sets per display.
+struct DispColorConvParams {
+  uint32_t format;
+  uint32_t format_set;
+  uint32_t range;
+  uint32_t range_set;
+};
+
+// The display mutex may be taken again by the thread that holds it.
+struct DispLockOwner {
+  VyrCore_TaskId owner;  // null: not held by this process
+  uint32_t depth;
+};
+
+struct DispProcessData {
+  DispInstance instance[2];           // displays 1 and 2
+  DispLockOwner lock[2];
+  DispColorConvParams colour_conv[2];
+  uint32_t register_lock;             // the chip-wide register lock, while an instance is open
+  uint8_t* gamma_buffer;              // this process's share of display 1's gamma buffer
+};
+static_assert(sizeof(DispProcessData) <= kHwlDispProcessBytes);
+
+inline DispProcessData* Disp_ProcessData(HwlProcessContext* context) {
+  return reinterpret_cast<DispProcessData*>(context->component_state + kHwlDispProcessOffset);
+}
+
+// ---- Locks ----------------------------------------------------------------------------------
+
+// Takes the instance's display mutex without time-out (the thread that
+// holds it may take it again); 0, or the mutex's failure.
+int Disp_Lock(DispInstance* instance);
+int Disp_Unlock(DispInstance* instance);
+
+class DispMutexGuard {
+ public:
+  explicit DispMutexGuard(DispInstance* instance) : instance_(instance), locked_(Disp_Lock(instance) == 0) {}
+  ~DispMutexGuard() {
+    if (locked_) Disp_Unlock(instance_);
+  }
+  DispMutexGuard(const DispMutexGuard&) = delete;
+  DispMutexGuard& operator=(const DispMutexGuard&) = delete;
+
+ private:
+  DispInstance* instance_;
+  bool locked_;
+};
+
+// The chip-wide lock around a read-modify-write of a register both
+// displays change (CRTC_GEN_CNTL, CRTC_EXT_CNTL, DAC0_CNTL,
+// DAC_MUX_OUT_CNTL, PCLK_SELECT): every process of the chip takes the same
+// kernel mutex. Without a display open in the process there is nothing to
+// take and the guard does nothing.
+class DispRegisterGuard {
+ public:
+  explicit DispRegisterGuard(uint32_t chip);
+  ~DispRegisterGuard();
+  DispRegisterGuard(const DispRegisterGuard&) = delete;
+  DispRegisterGuard& operator=(const DispRegisterGuard&) = delete;
+
+ private:
+  uint32_t mutex_ = 0;
+};
+
+// The register at `offset` of a chip with the bits of `clear` cleared and
+// those of `set` set, under the chip-wide register lock.
+void Disp_UpdateSharedReg(uint32_t chip, uint32_t offset, uint32_t clear, uint32_t set);

@@ -1,0 +1,148 @@
+#include "tvapp/chiplib/display/display_testing.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "platform/fs/boardfs.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/core/vyrcore_nvm.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+namespace disptest {
+namespace {
+
+constexpr uint32_t kMaxMessages = 512;
+constexpr uint32_t kMaxReplies = 8;
+
+struct Reply {
+  uint32_t opcode;
+  uint32_t word;
+  uint32_t count;
+  uint32_t payload[31];
+};
+
+// Shared by the processes forked from the test: the kernel side runs in
+// the process that sends, so each records into the same log.
+struct Log {
+  uint32_t count;
+  Message messages[kMaxMessages];
+  uint32_t replies;
+  Reply reply[kMaxReplies];
+};
+
+Log* log() {
+  static Log* shared = [] {
+    void* p = mmap(nullptr, sizeof(Log), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<Log*>(p);
+  }();
+  return shared;
+}
+
+void no_sleep(uint32_t) {}
+
+}  // namespace
+
+std::vector<Message> messages() {
+  Log* l = log();
+  const uint32_t n = __atomic_load_n(&l->count, __ATOMIC_ACQUIRE);
+  return std::vector<Message>(l->messages, l->messages + (n < kMaxMessages ? n : kMaxMessages));
+}
+
+void clear_messages() { __atomic_store_n(&log()->count, 0, __ATOMIC_RELEASE); }
+
+void script_reply(uint32_t opcode, uint32_t reply_word, const std::vector<uint32_t>& payload) {
+  Log* l = log();
+  if (l->replies >= kMaxReplies || payload.size() > 31) return;
+  Reply& r = l->reply[l->replies++];
+  r.opcode = opcode;
+  r.word = reply_word;
+  r.count = static_cast<uint32_t>(payload.size());
+  std::copy(payload.begin(), payload.end(), r.payload);
+}
+
+int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg) {
+  struct Call {
+    int (*body)(HwlProcessContext*, void*);
+    void* arg;
+  } call{body, arg};
+  return vyrtest::run_in_child(
+      [](void* p) -> int {
+        auto* c = static_cast<Call*>(p);
+        Os_HostForgetDevice();
+        VyrCore_HostForgetCore();
+        Hwl_HostForgetContexts();
+        HwlProcessContext* context = nullptr;
+        if (Hwl_Open(0, &context) != 0) return 100;
+        const int r = c->body(context, c->arg);
+        if (HwlClose(context) != 0) return 101;
+        return r;
+      },
+      &call);
+}
+
+void DisplayBoard::start(const BoardOptions& b) {
+  ASSERT_NE(log(), nullptr);
+  std::memset(log(), 0, sizeof(Log));
+  steps::clear();
+  VyrCore_HostSetSleeper(no_sleep);
+  vyrtest::MachineOptions o;
+  o.manual_clock = true;
+  if (b.device_word) o.chip.device_word = b.device_word;
+  m_ = std::make_unique<vyrtest::TestMachine>(o);
+  ASSERT_TRUE(m_->ok());
+  ASSERT_EQ(m_->load_result(), 0);
+  if (b.nvm_file) {
+    ASSERT_EQ(bfs::write_file(kNvmConfigFile, b.nvm_file, std::strlen(b.nvm_file)), 0);
+  }
+  ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+  clear_messages();
+  steps::clear();
+  console_.clear();
+}
+
+void DisplayBoard::stop() {
+  if (!m_) return;
+  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+  context_ = nullptr;
+  VyrCore_Terminate();
+  Os_Initialize(0);
+  VyrCore_HostForgetCore();
+  VyrCore_HostSetSleeper(nullptr);
+  m_.reset();
+}
+
+void DisplayBoard::TearDown() { stop(); }
+
+HWL_HANDLE DisplayBoard::open_display(uint32_t name, uint32_t mode, uint32_t* already_open) {
+  HWL_HANDLE h = nullptr;
+  EXPECT_EQ(HwlDisp_Open(&h, context_, name, mode, already_open), 0) << console_.text();
+  return h;
+}
+
+}  // namespace disptest
+
+// The kernel display service's parser, replaced: every message is
+// recorded; a scripted opcode is answered.
+extern "C" uint32_t __wrap__Z15HkiDispParseMsgP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
+                                                                        uint32_t* payload) {
+  using namespace disptest;
+  auto* l = log();
+  const uint32_t i = __atomic_fetch_add(&l->count, 1, __ATOMIC_ACQ_REL);
+  if (i < kMaxMessages) {
+    disptest::Message& m = l->messages[i];
+    m.word = word;
+    m.count = (word & kHkdPayloadFlag) && payload ? (word & 0x1F) : 0;
+    if (m.count) std::memcpy(m.payload, payload, m.count * 4);
+  }
+  for (uint32_t r = 0; r < l->replies; ++r) {
+    auto& reply = l->reply[r];
+    if (reply.opcode != ((word >> 5) & 0xFFF)) continue;
+    hkd_put_lld_message(info, reply.word | (word & kHkdSlotMask), reply.count ? reply.payload : nullptr);
+  }
+  return 0;
+}

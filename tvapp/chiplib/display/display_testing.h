@@ -1,0 +1,62 @@
+// Test support of the display controller: a host board with the chip open
+// in this process, and the kernel display service replaced by a scripted
+// responder (link-time wrapping of its message parser) that records every
+// display message, with its payload, from every process of the board.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "hwaccess/testing/test_machine.h"
+#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/os/os_testing.h"
+
+namespace disptest {
+
+// One display message as the kernel display service received it.
+struct Message {
+  uint32_t word;
+  uint32_t count;  // payload words recorded
+  uint32_t payload[31];
+  uint32_t opcode() const { return (word >> 5) & 0xFFF; }
+  uint32_t display() const { return ((word >> 17) & 0xF) + 1; }
+  uint32_t argument() const { return word & 0x1F; }
+};
+
+// The messages since the last clear, in order, from every process.
+std::vector<Message> messages();
+void clear_messages();
+// A reply the responder sends for every later message with the opcode:
+// the reply word (its slot taken from the request) and its payload.
+void script_reply(uint32_t opcode, uint32_t reply_word, const std::vector<uint32_t>& payload);
+
+// Runs in a forked child that opens the chip as a process of its own:
+// the child's exit status (or -1).
+int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg);
+
+struct BoardOptions {
+  const char* nvm_file = nullptr;  // contents of the NVM configuration file; null: an empty store
+  uint32_t device_word = 0;        // 0: the default chip
+};
+
+// The board with the chip open (context_) and the display log cleared.
+class DisplayBoard : public ::testing::Test {
+ protected:
+  void SetUp() override { start(BoardOptions()); }
+  void TearDown() override;
+  void start(const BoardOptions& b);
+  void stop();
+  // Opens a display shared and checks the result.
+  HWL_HANDLE open_display(uint32_t name, uint32_t mode = HWL_MODE_SHARED, uint32_t* already_open = nullptr);
+  DispState* state(uint32_t display) const { return Disp_FrameState(context_->frame, display); }
+
+  ostest::ConsoleCapture console_;
+  std::unique_ptr<vyrtest::TestMachine> m_;
+  HwlProcessContext* context_ = nullptr;
+};
+
+}  // namespace disptest

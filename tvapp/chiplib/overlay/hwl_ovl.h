@@ -1,0 +1,71 @@
+// The overlay and scaler component `HwlOvl` (component 13): two graphics
+// overlays (names 1 and 2) and three video overlays (3 `HWL_OVL_V0SCALE`,
+// 4 `HWL_OVL_V1SCALE`, 5) placed on the displays.
+//
+// This header is the component's interface to the other components and
+// board control: the entries the display, image correction, capture, the
+// video decoder and board control call. Until the overlay is built they
+// are empty steps (fw/hwl_pending.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/chiplib/fw/hwl_context.h"
+
+struct DispCrtcInfo;
+struct OvlInstance;
+struct OvlProcessData;
+struct OvlSharedBlock;
+struct OvlSharedRecord;
+struct OvlLBBuffer;  // the loopback line buffer's settings record
+
+inline constexpr uint32_t HWL_OVL_GR0 = 1;
+inline constexpr uint32_t HWL_OVL_GR1 = 2;
+inline constexpr uint32_t HWL_OVL_V0SCALE = 3;
+inline constexpr uint32_t HWL_OVL_V1SCALE = 4;
+inline constexpr uint32_t HWL_OVL_V2SCALE = 5;
+
+// ---- Instances ---------------------------------------------------------------------
+
+int HwlOvl_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* already_open);
+int HwlOvl_Close(HWL_HANDLE handle);
+int Ovl_GetInstanceName(HWL_HANDLE handle, uint32_t* name);
+int Ovl_PMNotifier(HWL_HANDLE handle, uint32_t event);
+int Ovl_GetContexts(HWL_HANDLE handle, HwlProcessContext** context, OvlInstance** instance, OvlProcessData** process,
+                    OvlSharedBlock** shared, OvlSharedRecord** record, HWL_HANDLE* loopback, uint32_t* chip);
+
+// ---- Connections -------------------------------------------------------------------
+
+// The output: a display (9), an image-correction instance (10) or, for a
+// loopback handle, an overlay (13).
+int HwlOvl_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party);
+int HwlOvl_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party);
+// The input: the video decoder or capture connects itself as the source.
+int Ovl_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source, uint32_t index);
+int Ovl_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source);
+// The display's new timing for an overlay; the re-apply flag redoes its windows.
+int Ovl_SetMode(HwlProcessContext* context, uint32_t name, const DispCrtcInfo* timing, uint32_t reapply);
+int Ovl_ClearPixelDoubling(HwlProcessContext* context);
+// The routing rule for an overlay behind an image-correction instance.
+int OvlIc_CheckRestriction(HWL_HANDLE handle, uint32_t name, uint32_t display);
+
+// ---- Colour converters and background ------------------------------------------------------
+
+int Ovl_SetColConCoeffDefault(HwlProcessContext* context, uint32_t name, uint32_t set);
+int HwlOvl_SelectColourConverter(HWL_HANDLE handle, uint32_t set);
+int Ovl_SetPlaneBgEnable(uint32_t chip, uint32_t name, uint32_t enable, uint32_t blank);
+int Ovl_RefreshBackgroundColour(HwlProcessContext* context, uint32_t name, uint32_t ic_name, uint32_t colour);
+int Ovl_UpdateBackgroundColour(OvlProcessData* process, OvlSharedRecord* record, uint32_t ic_name, uint32_t name,
+                               uint32_t* colour);
+
+// ---- Entries board control and the stream manager call -----------------------------------------
+
+int HwlOvl_Enable(HWL_HANDLE handle, uint32_t enable);
+int HwlOvl_Mute(HWL_HANDLE handle, uint32_t mute);
+int HwlOvl_SetZOrder(HWL_HANDLE first, HWL_HANDLE second, HWL_HANDLE third);
+int HwlOvl_GetDstWindow(HWL_HANDLE handle, HWL_RECT* rect);
+int HwlOvl_SetDstWindow(HWL_HANDLE handle, const HWL_RECT* rect, uint32_t preserve_aspect);
+int HwlOvl_SetCropWindow(HWL_HANDLE handle, uint32_t crop_type, const HWL_RECT* rect);
+int HwlOvl_LBOpen(HWL_HANDLE handle, HWL_HANDLE* loopback);
+int HwlOvl_LBGetBuffer(HWL_HANDLE loopback, OvlLBBuffer* buffer);
+int HwlOvl_LBSetBuffer(HWL_HANDLE loopback, const OvlLBBuffer* buffer);
