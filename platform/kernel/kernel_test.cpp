@@ -1,6 +1,7 @@
 // The host kernel on its own: a small character device, interrupt lines and
 // tasklets, sleeping, signals and the module loader.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -482,8 +483,11 @@ bool kill_inside(void (*inside)()) {
     inside();
     _exit(2);  // never reached
   }
+  // The child reports from inside the kernel; a child that never gets there
+  // fails the test instead of hanging it.
   char c = 0;
-  bool reported = read(g_death->in_kernel[0], &c, 1) == 1;
+  pollfd p = {g_death->in_kernel[0], POLLIN, 0};
+  bool reported = poll(&p, 1, 10000) == 1 && read(g_death->in_kernel[0], &c, 1) == 1;
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   return reported;
@@ -524,7 +528,13 @@ class KernelDeaths : public HostKernel {
 
 TEST_F(KernelDeaths, AProcessKilledInsideAnInterruptHandler) {
   uint32_t recoveries = hk_cpu_recoveries();
-  ASSERT_TRUE(kill_inside([] { hk_raise_irq(90); }));
+  // Raised with the CPU held, the line is served by the child as it leaves
+  // the kernel (raised from outside, whichever process leaves the kernel
+  // first would serve it, the test's own threads included).
+  ASSERT_TRUE(kill_inside([] {
+    HkCpu cpu;
+    hk_raise_irq(90);
+  }));
   expect_serving();
   EXPECT_EQ(hk_cpu_recoveries(), recoveries + 1) << "the CPU was taken back once";
 }
