@@ -2,10 +2,676 @@
 // tmw_pending.h).
 #include "tvapp/TMW/tmw_pending.h"
 
-#include "platform/steps/step_journal.h"
+#include <array>
+#include <cstring>
+#include <mutex>
 
-void ddm_agent_set_key_activity(uint32_t value) { steps::step("ddm_agent_set_key_activity", value); }
+#include "platform/steps/step_journal.h"
+#include "platform/steps/step_outputs.h"
+#include "tvapp/TMW/CM/cm.h"
+#include "tvapp/TMW/QE/agent_cc.h"
+#include "tvapp/TMW/QE/agent_channel.h"
+#include "tvapp/TMW/QE/agent_edm.h"
+#include "tvapp/TMW/QE/agent_media.h"
+#include "tvapp/TMW/QE/agent_pmcm.h"
+#include "tvapp/TMW/QE/agent_profile.h"
+#include "tvapp/TMW/QE/agent_psip.h"
+#include "tvapp/TMW/QE/agent_source.h"
+#include "tvapp/TMW/QE/agent_standby.h"
+#include "tvapp/TMW/QE/agent_streaming.h"
+#include "tvapp/TMW/QE/app.h"
+#include "tvapp/TMW/QE/tmw_agent_nvs.h"
+
+using steps::clear_buffer;
+using steps::clear_outputs;
+using steps::step;
+
+// ---- The API --------------------------------------------------------------------------
 
 void tmw_report_error(int32_t result, uint32_t handle, const char* file, int32_t line, const char* call_text) {
-  steps::step("tmw_report_error", result, handle, file, line, call_text);
+  step("tmw_report_error", result, handle, file, line, call_text);
+}
+
+// ---- Engine frame ---------------------------------------------------------------------
+
+int32_t tmw_initialize() { return step("tmw_initialize"); }
+int32_t tmw_terminate() { return step("tmw_terminate"); }
+
+void qe_report_error(int32_t result, uint32_t handle, const char* file, int32_t line, const char* call_text) {
+  step("qe_report_error", result, handle, file, line, call_text);
+}
+
+// ---- Settings block ---------------------------------------------------------------------
+
+namespace {
+
+// Items are packed in item order, as in the real block.
+constexpr std::array<uint32_t, NVS_ITEM_COUNT> kNvsItemOffsets = [] {
+  std::array<uint32_t, NVS_ITEM_COUNT> offsets{};
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < NVS_ITEM_COUNT; ++i) {
+    offsets[i] = at;
+    at += kNvsItemSizes[i];
+  }
+  return offsets;
+}();
+
+struct Settings {
+  std::mutex lock;
+  uint8_t block[NVS_BLOCK_BYTES] = {};
+};
+
+Settings& settings() {
+  static Settings* s = new Settings;  // lives as long as the process
+  return *s;
+}
+
+}  // namespace
+
+void tmw_pending_reset_settings() {
+  Settings& s = settings();
+  std::lock_guard<std::mutex> g(s.lock);
+  std::memset(s.block, 0, sizeof s.block);
+}
+
+int32_t nvs_agent_init(uint32_t handle) { return step("nvs_agent_init", handle); }
+
+void nvs_agent_set_item(uint32_t handle, uint32_t item, const void* value) {
+  step("nvs_agent_set_item", handle, item, value);
+  if (item >= NVS_ITEM_COUNT || !value) return;
+  Settings& s = settings();
+  std::lock_guard<std::mutex> g(s.lock);
+  std::memcpy(s.block + kNvsItemOffsets[item], value, kNvsItemSizes[item]);
+}
+
+int32_t nvs_agent_get_item(uint32_t handle, uint32_t item, void* dest) {
+  if (item >= NVS_ITEM_COUNT) {
+    // Recorded as a plain word: a refused read writes nothing, not even a
+    // scripted output.
+    const int32_t r = step("nvs_agent_get_item", handle, item, static_cast<const void*>(dest));
+    return r ? r : NVS_ERROR_PAST_END;
+  }
+  if (dest) {
+    Settings& s = settings();
+    std::lock_guard<std::mutex> g(s.lock);
+    std::memcpy(dest, s.block + kNvsItemOffsets[item], kNvsItemSizes[item]);
+  }
+  return step("nvs_agent_get_item", handle, item, dest);
+}
+
+int32_t nvs_agent_reset_all() { return step("nvs_agent_reset_all"); }
+int32_t nvs_agent_rrt_default() { return step("nvs_agent_rrt_default"); }
+
+void tmw_free_app_resources(uint32_t handle, uint32_t flag, const char* source, int32_t line) {
+  step("tmw_free_app_resources", handle, flag, source, line);
+}
+void tmw_terminate_stub(uint32_t handle) { step("tmw_terminate_stub", handle); }
+
+// ---- Source profiles, source and standby agents -----------------------------------------
+
+int32_t profile_agent_init(uint32_t handle) { return step("profile_agent_init", handle); }
+int32_t profile_agent_get_num_sources() { return step("profile_agent_get_num_sources"); }
+int32_t profile_agent_get_tuner_source() { return step("profile_agent_get_tuner_source"); }
+int32_t profile_agent_get_media_source() { return step("profile_agent_get_media_source"); }
+int32_t profile_agent_get_aux_source() { return step("profile_agent_get_aux_source"); }
+int32_t profile_agent_map_source(int32_t source_id) { return step("profile_agent_map_source", source_id); }
+
+int32_t source_agent_configure_path(int32_t path) { return step("source_agent_configure_path", path); }
+int32_t source_agent_get_audio_destination(int32_t board_path, uint32_t* destinations) {
+  clear_outputs(destinations);
+  return step("source_agent_get_audio_destination", board_path, destinations);
+}
+int32_t source_agent_get_current_source(int32_t path, int32_t* source_id, int32_t* hybrid_mode) {
+  clear_outputs(source_id, hybrid_mode);
+  return step("source_agent_get_current_source", path, source_id, hybrid_mode);
+}
+int32_t source_agent_get_path(int32_t window) { return step("source_agent_get_path", window); }
+int32_t source_agent_get_path_source_info(int32_t path) { return step("source_agent_get_path_source_info", path); }
+int32_t source_agent_get_source_info(int32_t source_id) { return step("source_agent_get_source_info", source_id); }
+int32_t source_agent_get_current_source_type(int32_t path) {
+  return step("source_agent_get_current_source_type", path);
+}
+int32_t source_agent_is_tuner_source(int32_t path) { return step("source_agent_is_tuner_source", path); }
+int32_t source_agent_is_current_source_analog(int32_t path, int32_t* analog) {
+  clear_outputs(analog);
+  return step("source_agent_is_current_source_analog", path, analog);
+}
+int32_t source_agent_set_path(int32_t board_path, uint32_t destinations) {
+  return step("source_agent_set_path", board_path, destinations);
+}
+int32_t source_agent_set_input_path(int32_t path, int32_t hybrid_mode) {
+  return step("source_agent_set_input_path", path, hybrid_mode);
+}
+int32_t source_agent_store_input(int32_t path, int32_t source_id, const InputConfig* config) {
+  return step("source_agent_store_input", path, source_id, config);
+}
+void source_agent_swap_paths() { step("source_agent_swap_paths"); }
+
+int32_t standby_agent_is_standby(int32_t* standby) {
+  clear_outputs(standby);
+  return step("standby_agent_is_standby", standby);
+}
+void standby_agent_standby() { step("standby_agent_standby"); }
+
+// ---- Channel agent ------------------------------------------------------------------------
+
+int32_t channel_agent_tune(int32_t path, int32_t major, int32_t minor, int32_t temporary, int32_t force) {
+  return step("channel_agent_tune", path, major, minor, temporary, force);
+}
+int32_t channel_agent_get_current_channel(int32_t path, CmChannelKey* channel) {
+  clear_outputs(channel);
+  return step("channel_agent_get_current_channel", path, channel);
+}
+int32_t channel_agent_start(int32_t path) { return step("channel_agent_start", path); }
+int32_t channel_agent_stop(int32_t path) { return step("channel_agent_stop", path); }
+
+int32_t channel_agent_prepare_scan(CmLoadDescriptor descriptor, uint32_t scan_type) {
+  return step("channel_agent_prepare_scan", descriptor, scan_type);
+}
+int32_t channel_agent_medium_scan(int32_t path, uint32_t medium, uint32_t clear_map, uint32_t add_analog,
+                                  uint32_t add_digital) {
+  return step("channel_agent_medium_scan", path, medium, clear_map, add_analog, add_digital);
+}
+int32_t channel_agent_autodetect_scan(int32_t path) { return step("channel_agent_autodetect_scan", path); }
+int32_t channel_agent_scan_single_channel(int32_t path, uint32_t physical_channel, uint32_t kind) {
+  return step("channel_agent_scan_single_channel", path, physical_channel, kind);
+}
+int32_t channel_agent_scan_abort(int32_t path) { return step("channel_agent_scan_abort", path); }
+int32_t channel_agent_get_scan_status(uint32_t* word) {
+  clear_outputs(word);
+  return step("channel_agent_get_scan_status", word);
+}
+int32_t channel_agent_get_scan_type(uint32_t* type) {
+  clear_outputs(type);
+  return step("channel_agent_get_scan_type", type);
+}
+int32_t channel_agent_change_medium(uint32_t medium) { return step("channel_agent_change_medium", medium); }
+int32_t channel_agent_reset_current_channels(int32_t* found) {
+  clear_outputs(found);
+  return step("channel_agent_reset_current_channels", found);
+}
+int32_t channel_agent_map_clear() { return step("channel_agent_map_clear"); }
+int32_t channel_agent_get_medium(int32_t path, uint32_t* medium) {
+  clear_outputs(medium);
+  return step("channel_agent_get_medium", path, medium);
+}
+int32_t channel_agent_get_rf_band(int32_t path, uint32_t* band) {
+  clear_outputs(band);
+  return step("channel_agent_get_rf_band", path, band);
+}
+int32_t channel_agent_get_signal_quality(int32_t path, uint8_t* quality) {
+  clear_outputs(quality);
+  return step("channel_agent_get_signal_quality", path, quality);
+}
+
+int32_t channel_agent_get_channel_info(int32_t path, int32_t major, int32_t minor, TMW_CHANNEL_INFO* info,
+                                       TMW_PHYSICAL_INFO* physical) {
+  clear_outputs(info, physical);
+  return step("channel_agent_get_channel_info", path, major, minor, info, physical);
+}
+int32_t channel_agent_get_physical_channel(int32_t path, uint32_t* number) {
+  clear_outputs(number);
+  return step("channel_agent_get_physical_channel", path, number);
+}
+int32_t channel_agent_get_channel_count(int32_t path, uint32_t physical_channel, CmChannelKey** list,
+                                        int32_t* count) {
+  clear_outputs(list, count);
+  return step("channel_agent_get_channel_count", path, physical_channel, list, count);
+}
+int32_t channel_agent_get_next_channel(int32_t path, uint32_t list, int32_t major, int32_t minor,
+                                       CmChannelKey* channel, uint32_t mask, uint32_t values, uint32_t wrap) {
+  clear_outputs(channel);
+  return step("channel_agent_get_next_channel", path, list, major, minor, channel, mask, values, wrap);
+}
+int32_t channel_agent_get_prev_channel(int32_t path, uint32_t list, int32_t major, int32_t minor,
+                                       CmChannelKey* channel, uint32_t mask, uint32_t values, uint32_t wrap) {
+  clear_outputs(channel);
+  return step("channel_agent_get_prev_channel", path, list, major, minor, channel, mask, values, wrap);
+}
+int32_t channel_agent_is_analog(int32_t path, int32_t major, int32_t minor, int32_t* analog) {
+  clear_outputs(analog);
+  return step("channel_agent_is_analog", path, major, minor, analog);
+}
+int32_t channel_agent_is_channel_valid(int32_t path, int32_t major, int32_t minor, int32_t* hidden) {
+  clear_outputs(hidden);
+  return step("channel_agent_is_channel_valid", path, major, minor, hidden);
+}
+int32_t channel_agent_add_to_list(int32_t path, uint32_t list, int32_t major, int32_t minor) {
+  return step("channel_agent_add_to_list", path, list, major, minor);
+}
+int32_t channel_agent_remove_from_list(int32_t path, uint32_t list, int32_t major, int32_t minor) {
+  return step("channel_agent_remove_from_list", path, list, major, minor);
+}
+int32_t channel_agent_get_favorite_mask(int32_t path, uint32_t list, int32_t major, int32_t minor, int32_t* member) {
+  clear_outputs(member);
+  return step("channel_agent_get_favorite_mask", path, list, major, minor, member);
+}
+int32_t channel_agent_get_channel_active(int32_t path, int32_t all, int32_t major, int32_t minor, int32_t* active) {
+  clear_outputs(active);
+  return step("channel_agent_get_channel_active", path, all, major, minor, active);
+}
+int32_t channel_agent_get_list_count(int32_t path, uint32_t list, int32_t* count) {
+  clear_outputs(count);
+  return step("channel_agent_get_list_count", path, list, count);
+}
+int32_t channel_agent_set_channel_name(int32_t path, int32_t major, int32_t minor, const char* name) {
+  return step("channel_agent_set_channel_name", path, major, minor, name);
+}
+int32_t channel_agent_get_channel_lock(int32_t path, int32_t major, int32_t minor, int32_t* lock) {
+  clear_outputs(lock);
+  return step("channel_agent_get_channel_lock", path, major, minor, lock);
+}
+int32_t channel_agent_set_channel_lock(int32_t path, int32_t major, int32_t minor, int32_t lock) {
+  return step("channel_agent_set_channel_lock", path, major, minor, lock);
+}
+
+int32_t channel_agent_get_path_state(int32_t path, uint32_t* flags) {
+  clear_outputs(flags);
+  return step("channel_agent_get_path_state", path, flags);
+}
+int32_t channel_agent_set_path_state(int32_t path, uint32_t state, uint32_t flags) {
+  return step("channel_agent_set_path_state", path, state, flags);
+}
+void channel_agent_set_path_flags(int32_t path, int32_t set_video, int32_t set_audio, uint32_t value) {
+  step("channel_agent_set_path_flags", path, set_video, set_audio, value);
+}
+void qe_process_acquiring_event(int32_t path, int32_t event) { step("qe_process_acquiring_event", path, event); }
+void channel_agent_blank_path(int32_t path, uint32_t outputs, int32_t video, int32_t audio) {
+  step("channel_agent_blank_path", path, outputs, video, audio);
+}
+int32_t channel_agent_update_blocking(int32_t path, int32_t enabled) {
+  return step("channel_agent_update_blocking", path, enabled);
+}
+int32_t channel_agent_reset_ratings(int32_t path, uint32_t option) {
+  return step("channel_agent_reset_ratings", path, option);
+}
+
+int32_t channel_agent_signal_monitor(int32_t path, uint32_t request) {
+  return step("channel_agent_signal_monitor", path, request);
+}
+int32_t channel_agent_set_monitor_mode(int32_t path, uint32_t mode) {
+  return step("channel_agent_set_monitor_mode", path, mode);
+}
+void channel_agent_note_key_activity() { step("channel_agent_note_key_activity"); }
+void channel_agent_swap_paths() { step("channel_agent_swap_paths"); }
+void channel_agent_swap_monitor_paths() { step("channel_agent_swap_monitor_paths"); }
+void channel_agent_report_path_state(int32_t path) { step("channel_agent_report_path_state", path); }
+uint32_t channel_agent_get_cm_handle(int32_t row) {
+  return static_cast<uint32_t>(step("channel_agent_get_cm_handle", row));
+}
+
+// ---- Caption agent ------------------------------------------------------------------------
+
+int32_t cc_agent_start(int32_t path) { return step("cc_agent_start", path); }
+int32_t cc_agent_stop(int32_t path) { return step("cc_agent_stop", path); }
+int32_t APP_CC_SERVICE_GET(int32_t path, int32_t advanced, uint32_t* service, int32_t stored) {
+  clear_outputs(service);
+  return step("APP_CC_SERVICE_GET", path, advanced, service, stored);
+}
+int32_t APP_CC_SERVICE_SET(int32_t path, int32_t advanced, uint32_t service, int32_t store) {
+  return step("APP_CC_SERVICE_SET", path, advanced, service, store);
+}
+int32_t cc_agent_get_current_decode_mode(int32_t path, uint32_t* mode) {
+  clear_outputs(mode);
+  return step("cc_agent_get_current_decode_mode", path, mode);
+}
+int32_t cc_agent_set_decode_mode(int32_t path, uint32_t mode) { return step("cc_agent_set_decode_mode", path, mode); }
+int32_t cc_agent_update_render_state(int32_t path, uint32_t display_mode) {
+  return step("cc_agent_update_render_state", path, display_mode);
+}
+int32_t cc_agent_set_render_state(int32_t path, int32_t allowed) {
+  return step("cc_agent_set_render_state", path, allowed);
+}
+int32_t cc_agent_set_user_preferences(uint32_t preference, int32_t value) {
+  return step("cc_agent_set_user_preferences", preference, value);
+}
+int32_t cc_agent_get_user_preferences(uint32_t preference, int32_t* value) {
+  clear_outputs(value);
+  return step("cc_agent_get_user_preferences", preference, value);
+}
+int32_t cc_agent_restore_settings() { return step("cc_agent_restore_settings"); }
+int32_t cc_agent_show_expletives(int32_t show) { return step("cc_agent_show_expletives", show); }
+int32_t cc_agent_show_sample_text(int32_t path, int32_t show, uint32_t row) {
+  return step("cc_agent_show_sample_text", path, show, row);
+}
+int32_t cc_agent_set_aspect_ratio(uint32_t aspect) { return step("cc_agent_set_aspect_ratio", aspect); }
+void cc_agent_get_analog_rating(int32_t path, uint32_t* rating1, uint32_t* rating2) {
+  clear_outputs(rating1, rating2);
+  step("cc_agent_get_analog_rating", path, rating1, rating2);
+}
+int32_t cc_agent_get_current_event_info(int32_t path, TMW_EVENT_INFO** info) {
+  clear_outputs(info);
+  return step("cc_agent_get_current_event_info", path, info);
+}
+uint32_t tmw_normalize_xds_rating(uint32_t rating1) {
+  return static_cast<uint32_t>(step("tmw_normalize_xds_rating", rating1));
+}
+
+// ---- Event database and composition agents ------------------------------------------------
+
+int32_t edm_agent_get_events(int32_t path, int32_t major, int32_t minor, uint32_t start, uint32_t span,
+                             uint32_t max_count, uint16_t* count, EDM_EVENT_INFO** first) {
+  clear_outputs(count, first);
+  return step("edm_agent_get_events", path, major, minor, start, span, max_count, count, first);
+}
+int32_t edm_agent_get_current_cc_services(int32_t path, int32_t major, int32_t minor, uint16_t* count,
+                                          EDM_SERVICE_LIST** services) {
+  clear_outputs(count, services);
+  return step("edm_agent_get_current_cc_services", path, major, minor, count, services);
+}
+int32_t edm_agent_get_current_ratings(int32_t path, int32_t major, int32_t minor, uint16_t* count,
+                                      EDM_SERVICE_LIST** ratings) {
+  clear_outputs(count, ratings);
+  return step("edm_agent_get_current_ratings", path, major, minor, count, ratings);
+}
+int32_t edm_agent_clear_database(int32_t path) { return step("edm_agent_clear_database", path); }
+void edm_agent_swap_paths() { step("edm_agent_swap_paths"); }
+
+int32_t pmcm_agent_register_surface(int32_t path, void* surface) {
+  return step("pmcm_agent_register_surface", path, static_cast<const void*>(surface));
+}
+int32_t pmcm_agent_lock_comp_env(int32_t path, int32_t lock) { return step("pmcm_agent_lock_comp_env", path, lock); }
+int32_t pmcm_agent_lock_surface(int32_t path, void* surface, int32_t lock) {
+  return step("pmcm_agent_lock_surface", path, static_cast<const void*>(surface), lock);
+}
+int32_t pmcm_agent_start(int32_t path) { return step("pmcm_agent_start", path); }
+int32_t pmcm_agent_stop(int32_t path) { return step("pmcm_agent_stop", path); }
+int32_t pmcm_agent_set_pip_position(int32_t path, uint32_t position) {
+  return step("pmcm_agent_set_pip_position", path, position);
+}
+int32_t pmcm_agent_set_pip(int32_t path, int32_t shown) { return step("pmcm_agent_set_pip", path, shown); }
+
+// ---- PSIP agent -----------------------------------------------------------------------------
+
+int32_t psip_agent_acquire_pids(SiProgramRecord** pids) {
+  clear_outputs(pids);
+  return step("psip_agent_acquire_pids", pids);
+}
+int32_t psip_agent_get_current_rating(int32_t path, TMW_RATING_INFO** rating) {
+  clear_outputs(rating);
+  return step("psip_agent_get_current_rating", path, rating);
+}
+int32_t psip_agent_get_event_info(int32_t path, TMW_EVENT_INFO** info) {
+  clear_outputs(info);
+  return step("psip_agent_get_event_info", path, info);
+}
+int32_t psip_agent_get_status(int32_t path, uint32_t* value1, uint32_t* value2) {
+  clear_outputs(value1, value2);
+  return step("psip_agent_get_status", path, value1, value2);
+}
+int32_t psip_agent_stop(int32_t path, uint32_t value) { return step("psip_agent_stop", path, value); }
+void psip_agent_swap_paths() { step("psip_agent_swap_paths"); }
+
+int32_t psip_agent_set_us_tv_rating(uint32_t level, uint32_t mask, int32_t block, int32_t cascade) {
+  return step("psip_agent_set_us_tv_rating", level, mask, block, cascade);
+}
+int32_t psip_agent_get_us_tv_rating(uint32_t level, uint32_t mask, int32_t* blocked) {
+  clear_outputs(blocked);
+  return step("psip_agent_get_us_tv_rating", level, mask, blocked);
+}
+int32_t psip_agent_set_us_tv_youth_rating(uint32_t level, uint32_t mask, int32_t block, int32_t cascade) {
+  return step("psip_agent_set_us_tv_youth_rating", level, mask, block, cascade);
+}
+int32_t psip_agent_get_us_tv_youth_rating(uint32_t level, uint32_t mask, int32_t* blocked) {
+  clear_outputs(blocked);
+  return step("psip_agent_get_us_tv_youth_rating", level, mask, blocked);
+}
+int32_t psip_agent_set_us_movie_rating(uint32_t level, int32_t value, int32_t cascade) {
+  return step("psip_agent_set_us_movie_rating", level, value, cascade);
+}
+int32_t psip_agent_get_us_movie_rating(uint32_t level, int32_t* value) {
+  clear_outputs(value);
+  return step("psip_agent_get_us_movie_rating", level, value);
+}
+int32_t psip_agent_set_canada_level(uint32_t language, uint32_t level, int32_t value, int32_t cascade) {
+  return step("psip_agent_set_canada_level", language, level, value, cascade);
+}
+int32_t psip_agent_get_canada_level(uint32_t language, uint32_t level, int32_t* value) {
+  clear_outputs(value);
+  return step("psip_agent_get_canada_level", language, level, value);
+}
+int32_t psip_agent_set_unrated_block(int32_t block) { return step("psip_agent_set_unrated_block", block); }
+int32_t psip_agent_get_unrated_block(int32_t* block) {
+  clear_outputs(block);
+  return step("psip_agent_get_unrated_block", block);
+}
+void psip_agent_save_ratings() { step("psip_agent_save_ratings"); }
+int32_t psip_agent_apply_ratings() { return step("psip_agent_apply_ratings"); }
+void psip_agent_reapply_ratings(int32_t flag) { step("psip_agent_reapply_ratings", flag); }
+
+int32_t psip_agent_get_rrt_info(uint32_t region, char* name, uint32_t* dimensions, uint32_t* version) {
+  clear_buffer(name, PSIP_RRT_REGION_NAME_BYTES);
+  clear_outputs(dimensions, version);
+  return step("psip_agent_get_rrt_info", region, name, dimensions, version);
+}
+int32_t psip_agent_get_rrt_dimension(uint32_t region, uint32_t dimension, char* name, int32_t* graduated,
+                                     uint32_t* levels) {
+  clear_buffer(name, PSIP_RRT_DIMENSION_NAME_BYTES);
+  clear_outputs(graduated, levels);
+  return step("psip_agent_get_rrt_dimension", region, dimension, name, graduated, levels);
+}
+int32_t psip_agent_get_rrt_level_text(uint32_t region, uint32_t dimension, uint32_t level, char* abbreviation,
+                                      char* text) {
+  clear_buffer(abbreviation, PSIP_RRT_ABBREVIATION_BYTES);
+  clear_buffer(text, PSIP_RRT_LEVEL_TEXT_BYTES);
+  return step("psip_agent_get_rrt_level_text", region, dimension, level, abbreviation, text);
+}
+int32_t psip_agent_set_rrt_level_block(uint32_t region, uint32_t dimension, uint32_t level, int32_t block,
+                                       int32_t cascade) {
+  return step("psip_agent_set_rrt_level_block", region, dimension, level, block, cascade);
+}
+int32_t psip_agent_get_rrt_level_block(uint32_t region, uint32_t dimension, uint32_t level, int32_t* block) {
+  clear_outputs(block);
+  return step("psip_agent_get_rrt_level_block", region, dimension, level, block);
+}
+int32_t psip_agent_set_rrt_language(const char* language) { return step("psip_agent_set_rrt_language", language); }
+int32_t psip_agent_get_rrt_language(char* language) {
+  clear_buffer(language, PSIP_RRT_LANGUAGE_BYTES);
+  return step("psip_agent_get_rrt_language", language);
+}
+int32_t psip_agent_update_rrt(uint32_t region) { return step("psip_agent_update_rrt", region); }
+int32_t psip_agent_rrt_stub(uint32_t value) { return step("psip_agent_rrt_stub", value); }
+
+// ---- Streaming agent ------------------------------------------------------------------------
+
+int32_t streaming_agent_start(int32_t path) { return step("streaming_agent_start", path); }
+int32_t streaming_agent_stop(int32_t path) { return step("streaming_agent_stop", path); }
+int32_t streaming_agent_set_channel(int32_t path, int32_t major, int32_t minor, const SiProgramRecord* pids) {
+  return step("streaming_agent_set_channel", path, major, minor, pids);
+}
+int32_t streaming_agent_select_pids(int32_t path, const SiProgramRecord* pids, AceSelectedPids* selected,
+                                    uint32_t* video_kind, uint32_t* audio_kind, uint32_t* audio_index) {
+  clear_outputs(selected, video_kind, audio_kind, audio_index);
+  return step("streaming_agent_select_pids", path, pids, selected, video_kind, audio_kind, audio_index);
+}
+int32_t streaming_agent_select_audio_program(int32_t path, uint32_t index) {
+  return step("streaming_agent_select_audio_program", path, index);
+}
+int32_t streaming_agent_get_channel_pids(int32_t path, AceSelectedPids* pids) {
+  clear_outputs(pids);
+  return step("streaming_agent_get_channel_pids", path, pids);
+}
+int32_t streaming_agent_get_audio_service(int32_t path, uint32_t* index) {
+  clear_outputs(index);
+  return step("streaming_agent_get_audio_service", path, index);
+}
+int32_t streaming_agent_is_started(int32_t path, int32_t* running) {
+  clear_outputs(running);
+  return step("streaming_agent_is_started", path, running);
+}
+int32_t streaming_agent_is_audio_only(int32_t path) { return step("streaming_agent_is_audio_only", path); }
+int32_t streaming_agent_is_pcr_on_audio(int32_t path) { return step("streaming_agent_is_pcr_on_audio", path); }
+
+int32_t streaming_agent_get_audio_signal_info(int32_t path, AudioSignalInfo* info) {
+  clear_outputs(info);
+  return step("streaming_agent_get_audio_signal_info", path, info);
+}
+int32_t agent_streaming_GetAudioProperties(int32_t path, uint32_t* channel_info, uint32_t* sample_rate) {
+  clear_outputs(channel_info, sample_rate);
+  return step("agent_streaming_GetAudioProperties", path, channel_info, sample_rate);
+}
+int32_t streaming_agent_get_video_properties(int32_t path, TMW_VIDEO_PROPERTIES* properties) {
+  clear_outputs(properties);
+  return step("streaming_agent_get_video_properties", path, properties);
+}
+int32_t stream_agent_get_video_output_props(TMW_VIDEO_OUTPUT_PROPERTIES* properties) {
+  clear_outputs(properties);
+  return step("stream_agent_get_video_output_props", properties);
+}
+
+int32_t streaming_agent_get_audio_focus() { return step("streaming_agent_get_audio_focus"); }
+int32_t streaming_agent_connect_audio(int32_t path) { return step("streaming_agent_connect_audio", path); }
+int32_t streaming_agent_swap_audio_focus(int32_t path) { return step("streaming_agent_swap_audio_focus", path); }
+int32_t streaming_agent_mute_audio(int32_t path, uint32_t outputs, int32_t is_system, int32_t mute) {
+  return step("streaming_agent_mute_audio", path, outputs, is_system, mute);
+}
+int32_t streaming_agent_mute_video(int32_t path, uint32_t outputs, int32_t blank) {
+  return step("streaming_agent_mute_video", path, outputs, blank);
+}
+int32_t streaming_agent_mute_picture(int32_t path, uint32_t output, int32_t mute) {
+  return step("streaming_agent_mute_picture", path, output, mute);
+}
+void streaming_agent_set_mute_state(int32_t value) { step("streaming_agent_set_mute_state", value); }
+int32_t streaming_agent_get_path_mute(int32_t path, uint32_t* mute) {
+  clear_outputs(mute);
+  return step("streaming_agent_get_path_mute", path, mute);
+}
+void streaming_agent_set_subwoofer(int32_t on) { step("streaming_agent_set_subwoofer", on); }
+void streaming_agent_set_headphone(int32_t inserted) { step("streaming_agent_set_headphone", inserted); }
+
+int32_t streaming_agent_is_pip_active() { return step("streaming_agent_is_pip_active"); }
+int32_t streaming_agent_get_dual_state() { return step("streaming_agent_get_dual_state"); }
+int32_t streaming_agent_get_dual_window(uint32_t* mode) {
+  clear_outputs(mode);
+  return step("streaming_agent_get_dual_window", mode);
+}
+int32_t streaming_agent_set_dual_window_option(uint32_t mode) {
+  return step("streaming_agent_set_dual_window_option", mode);
+}
+int32_t streaming_agent_set_dual_window(uint32_t corner, uint32_t size) {
+  return step("streaming_agent_set_dual_window", corner, size);
+}
+int32_t streaming_agent_set_pip_position(uint32_t corner) { return step("streaming_agent_set_pip_position", corner); }
+int32_t streaming_agent_set_pip_size(uint32_t size) { return step("streaming_agent_set_pip_size", size); }
+int32_t streaming_agent_layout_pop() { return step("streaming_agent_layout_pop"); }
+int32_t streaming_agent_layout_split() { return step("streaming_agent_layout_split"); }
+int32_t streaming_agent_reset_windows() { return step("streaming_agent_reset_windows"); }
+int32_t streaming_agent_swap_windows() { return step("streaming_agent_swap_windows"); }
+int32_t streaming_agent_configure_output(int32_t path) { return step("streaming_agent_configure_output", path); }
+int32_t streaming_agent_check_pip_signal() { return step("streaming_agent_check_pip_signal"); }
+int32_t streaming_agent_set_scaling(int32_t path, uint32_t view_mode, int32_t store) {
+  return step("streaming_agent_set_scaling", path, view_mode, store);
+}
+int32_t streaming_agent_get_scaling(int32_t path, uint32_t* mode) {
+  clear_outputs(mode);
+  return step("streaming_agent_get_scaling", path, mode);
+}
+int32_t streaming_agent_set_freeze(int32_t freeze) { return step("streaming_agent_set_freeze", freeze); }
+int32_t streaming_agent_get_freeze(int32_t* freeze) {
+  clear_outputs(freeze);
+  return step("streaming_agent_get_freeze", freeze);
+}
+void streaming_agent_set_display_mode() { step("streaming_agent_set_display_mode"); }
+
+int32_t streaming_agent_set_volume(int32_t volume, uint32_t outputs) {
+  return step("streaming_agent_set_volume", volume, outputs);
+}
+int32_t streaming_agent_set_balance(int32_t balance) { return step("streaming_agent_set_balance", balance); }
+int32_t streaming_agent_set_bass(int32_t bass) { return step("streaming_agent_set_bass", bass); }
+int32_t streaming_agent_set_treble(int32_t treble) { return step("streaming_agent_set_treble", treble); }
+int32_t streaming_agent_set_equalizer_preset(uint32_t preset) {
+  return step("streaming_agent_set_equalizer_preset", preset);
+}
+int32_t streaming_agent_get_sound_preset() { return step("streaming_agent_get_sound_preset"); }
+int32_t streaming_agent_set_volume_levelling(int32_t on) { return step("streaming_agent_set_volume_levelling", on); }
+int32_t streaming_agent_set_advanced_audio(uint32_t mode) { return step("streaming_agent_set_advanced_audio", mode); }
+int32_t streaming_agent_set_spdif_mode(int32_t path, uint32_t format) {
+  return step("streaming_agent_set_spdif_mode", path, format);
+}
+void streaming_agent_set_btsc_mode(int32_t path, uint32_t mode) { step("streaming_agent_set_btsc_mode", path, mode); }
+void streaming_agent_get_btsc_mode(int32_t path, int32_t* stereo, int32_t* sap) {
+  clear_outputs(stereo, sap);
+  step("streaming_agent_get_btsc_mode", path, stereo, sap);
+}
+void streaming_agent_get_audio_decode_mode(int32_t path, uint32_t* mode) {
+  clear_outputs(mode);
+  step("streaming_agent_get_audio_decode_mode", path, mode);
+}
+int32_t streaming_agent_set_dynamic_contrast(int32_t on) { return step("streaming_agent_set_dynamic_contrast", on); }
+int32_t streaming_agent_set_blue_stretch(int32_t on) { return step("streaming_agent_set_blue_stretch", on); }
+int32_t streaming_agent_set_flesh_tone(int32_t on) { return step("streaming_agent_set_flesh_tone", on); }
+
+void streaming_agent_auto_sync_vga(int32_t path) { step("streaming_agent_auto_sync_vga", path); }
+int32_t streaming_agent_apply_vga_offset(int32_t path) { return step("streaming_agent_apply_vga_offset", path); }
+int32_t streaming_agent_standby(int32_t enable) { return step("streaming_agent_standby", enable); }
+
+// ---- Media player agent ---------------------------------------------------------------------
+
+int32_t media_agent_mp3_play(int32_t music_id, uint32_t start) { return step("media_agent_mp3_play", music_id, start); }
+int32_t media_agent_mp3_pause() { return step("media_agent_mp3_pause"); }
+int32_t media_agent_mp3_resume() { return step("media_agent_mp3_resume"); }
+int32_t media_agent_mp3_stop() { return step("media_agent_mp3_stop"); }
+int32_t media_agent_mp3_is_playing() { return step("media_agent_mp3_is_playing"); }
+int32_t media_agent_mp3_stop_all() { return step("media_agent_mp3_stop_all"); }
+int32_t media_agent_mp3_get_status(MediaMp3Status* status) {
+  clear_outputs(status);
+  return step("media_agent_mp3_get_status", status);
+}
+
+// ---- Channel map ----------------------------------------------------------------------------
+
+int32_t CM_GetChannelCount(uint32_t handle, uint32_t physical_channel, CmChannelKey** list, int32_t* count) {
+  clear_outputs(list, count);
+  return step("CM_GetChannelCount", handle, physical_channel, list, count);
+}
+int32_t CM_GetNextVirtualChannelByProperty(uint32_t handle, uint32_t list, int32_t major, int32_t minor,
+                                           CmChannelKey* key, uint32_t mask, uint32_t values, uint32_t wrap) {
+  clear_outputs(key);
+  return step("CM_GetNextVirtualChannelByProperty", handle, list, major, minor, key, mask, values, wrap);
+}
+int32_t CM_GetPreviousVirtualChannelByProperty(uint32_t handle, uint32_t list, int32_t major, int32_t minor,
+                                               CmChannelKey* key, uint32_t mask, uint32_t values, uint32_t wrap) {
+  clear_outputs(key);
+  return step("CM_GetPreviousVirtualChannelByProperty", handle, list, major, minor, key, mask, values, wrap);
+}
+int32_t CM_GetVirtualChannelInfo(uint32_t handle, int32_t major, int32_t minor, uint16_t* favorite_mask,
+                                 CM_CHANNEL_DATA* data, CmPhysicalData* physical) {
+  clear_outputs(favorite_mask, data, physical);
+  return step("CM_GetVirtualChannelInfo", handle, major, minor, favorite_mask, data, physical);
+}
+int32_t CM_IsVirtualChannelAnalog(uint32_t handle, int32_t major, int32_t minor, int32_t* analog) {
+  clear_outputs(analog);
+  return step("CM_IsVirtualChannelAnalog", handle, major, minor, analog);
+}
+int32_t CM_GetVirtualChannelLock(uint32_t handle, int32_t major, int32_t minor, int32_t* lock) {
+  clear_outputs(lock);
+  return step("CM_GetVirtualChannelLock", handle, major, minor, lock);
+}
+int32_t CM_SetVirtualChannelLock(uint32_t handle, int32_t major, int32_t minor, int32_t lock) {
+  return step("CM_SetVirtualChannelLock", handle, major, minor, lock);
+}
+int32_t CM_SetVirtualChannelName(uint32_t handle, int32_t major, int32_t minor, const char* name, int32_t by_user) {
+  return step("CM_SetVirtualChannelName", handle, major, minor, name, by_user);
+}
+int32_t CM_SetVirtualChannelActive(uint32_t handle, int32_t major, int32_t minor, int32_t active) {
+  return step("CM_SetVirtualChannelActive", handle, major, minor, active);
+}
+int32_t CM_SetAllVirtualChannelsActive(uint32_t handle, int32_t major, int32_t minor, int32_t active) {
+  return step("CM_SetAllVirtualChannelsActive", handle, major, minor, active);
+}
+int32_t CM_GetVirtualChannelActive(uint32_t handle, int32_t major, int32_t minor, int32_t* active) {
+  clear_outputs(active);
+  return step("CM_GetVirtualChannelActive", handle, major, minor, active);
+}
+int32_t CM_SetFavoriteList(uint32_t handle, int32_t major, int32_t minor, uint32_t list, int32_t add) {
+  return step("CM_SetFavoriteList", handle, major, minor, list, add);
+}
+int32_t CM_ClearFavoriteList(uint32_t handle, uint32_t list) { return step("CM_ClearFavoriteList", handle, list); }
+int32_t CM_GetFavoriteListCount(uint32_t handle, uint32_t list, int32_t* count) {
+  clear_outputs(count);
+  return step("CM_GetFavoriteListCount", handle, list, count);
+}
+int32_t CM_IsInFavoriteList(uint32_t handle, uint32_t list, int32_t major, int32_t minor, int32_t* member) {
+  clear_outputs(member);
+  return step("CM_IsInFavoriteList", handle, list, major, minor, member);
 }

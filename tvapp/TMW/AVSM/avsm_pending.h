@@ -1,6 +1,8 @@
 // The stream manager's services that other layers call before the stream
 // manager is built: empty steps kept together here, each moving to its own
-// file when its part of the stream manager lands.
+// file when its part of the stream manager lands. The entries that the
+// middleware calls are declared in AVSM.h; their steps are in
+// avsm_pending.cpp too.
 #pragma once
 
 #include <cstddef>

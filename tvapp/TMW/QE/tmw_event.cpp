@@ -10,6 +10,7 @@
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/TMW/tmw_pending.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/media/ddm/ddm_agent.h"
 
 uint32_t g_tmwDebugMask = TMW_DEBUG_TRACE;
 

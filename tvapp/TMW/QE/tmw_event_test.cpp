@@ -19,6 +19,7 @@
 #include "tvapp/TMW/QE/tmw_api_mutex.h"
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/media/ddm/ddm_agent.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ TEST_F(TmwEvent, SubscribersAreCalledSlotBySlotWithOneTraceLineEach) {
 }
 
 TEST_F(TmwEvent, AKeyEventSetsTheKeyActivityOncePerSubscriberCalled) {
+  ddm_key_activity.store(0);
   ASSERT_EQ(tmw_event_Subscribe(subscriber<0>, cookie(0)), 0);
   ASSERT_EQ(tmw_event_Subscribe(subscriber<1>, cookie(0)), 0);
   ASSERT_EQ(tmw_event_Subscribe(subscriber<2>, cookie(0)), 0);
@@ -197,6 +199,7 @@ TEST_F(TmwEvent, AKeyEventSetsTheKeyActivityOncePerSubscriberCalled) {
   ASSERT_TRUE(steps::last("ddm_agent_set_key_activity", &e));
   ASSERT_EQ(e.count, 1u);
   EXPECT_EQ(e.words[0], 1u);
+  EXPECT_EQ(ddm_key_activity.load(), 1u) << "the media manager's word holds the 1";
   EXPECT_EQ(calls().size(), 3u);
   // Other events leave it alone; without subscribers nobody is told.
   tmw_event_Post(TMW_EVENT_STANDBY, nullptr, 0);

@@ -1,0 +1,147 @@
+// The channel map: the virtual channels the tuner path can show, their
+// lists, favourites, locks and names. These are the entries the engine's
+// channel agent and the middleware API call; each takes the channel map
+// handle (module 5 in the low byte, the instance in the second) first and
+// answers the middleware's result codes: 0, 4 a handle of another module,
+// 8 no channel qualifies, 14 a null out-pointer, 26 the channel is not in
+// the map, 32 a list number out of range, 42 an edit while a scan runs.
+//
+// A channel is a pair of signed numbers {major, minor}; in lookups (-1, -1)
+// is the first channel, (M, -1) the channel of major M with the lowest
+// minor, (-2, -2) the map's current channel (CM_GetVirtualChannelInfo only),
+// and in the bulk setters (-1, -1), (-1, -6), (-1, -7) all, the analogue
+// and the digital channels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int32_t CM_ERROR_BAD_HANDLE = 4;
+inline constexpr int32_t CM_ERROR_NO_CHANNEL = 8;
+inline constexpr int32_t CM_ERROR_NULL_POINTER = 14;
+inline constexpr int32_t CM_ERROR_NOT_FOUND = 26;
+inline constexpr int32_t CM_ERROR_LIST = 32;
+inline constexpr int32_t CM_ERROR_SCAN_BUSY = 42;
+
+// A channel key as the walks and counts hand it out.
+struct CmChannelKey {
+  int32_t major;
+  int32_t minor;  // -2 for a one-part number
+};
+static_assert(sizeof(CmChannelKey) == 8);
+
+// Flags word of the channel data.
+inline constexpr uint32_t CM_FLAG_SOURCE_ID = 1u << 0;
+inline constexpr uint32_t CM_FLAG_PROGRAM_NUMBER = 1u << 1;
+inline constexpr uint32_t CM_FLAG_NAME = 1u << 2;
+inline constexpr uint32_t CM_FLAG_STATUS = 1u << 3;
+inline constexpr uint32_t CM_FLAG_NAME_BY_USER = 1u << 4;
+
+// Status word: bits 0-7 the service type, and the flags of the broadcast's
+// channel table.
+inline constexpr uint32_t CM_SERVICE_ANALOG = 1;
+inline constexpr uint32_t CM_SERVICE_DIGITAL_TV = 2;
+inline constexpr uint32_t CM_SERVICE_AUDIO_ONLY = 3;
+inline constexpr uint32_t CM_STATUS_SERVICE_MASK = 0xFF;
+inline constexpr uint32_t CM_STATUS_PROGRAM_TABLE_NUMBER = 1u << 25;
+inline constexpr uint32_t CM_STATUS_SCRAMBLED = 1u << 28;
+inline constexpr uint32_t CM_STATUS_NOT_IN_GUIDE = 1u << 29;
+inline constexpr uint32_t CM_STATUS_HIDDEN = 1u << 30;  // may not be tuned directly
+
+inline constexpr size_t CM_NAME_BYTES = 36;  // 35 characters and a NUL
+
+// The channel data: how the PSIP service and the scan describe a channel,
+// and what CM_GetVirtualChannelInfo answers of it.
+struct CM_CHANNEL_DATA {
+  uint32_t flags;           // CM_FLAG_*
+  uint16_t source_id;       // valid with CM_FLAG_SOURCE_ID
+  uint16_t program_number;  // valid with CM_FLAG_PROGRAM_NUMBER
+  char name[CM_NAME_BYTES]; // valid with CM_FLAG_NAME
+  uint32_t status;          // valid with CM_FLAG_STATUS
+};
+static_assert(offsetof(CM_CHANNEL_DATA, source_id) == 4);
+static_assert(offsetof(CM_CHANNEL_DATA, program_number) == 6);
+static_assert(offsetof(CM_CHANNEL_DATA, name) == 8);
+static_assert(offsetof(CM_CHANNEL_DATA, status) == 44);
+static_assert(sizeof(CM_CHANNEL_DATA) == 48);
+
+// Front-end modulation codes of the physical data.
+inline constexpr uint32_t CM_MODULATION_8VSB = 2;
+inline constexpr uint32_t CM_MODULATION_QAM64 = 3;
+inline constexpr uint32_t CM_MODULATION_QAM256 = 4;
+inline constexpr uint32_t CM_MODULATION_AUTO = 5;
+inline constexpr uint32_t CM_MODULATION_NTSC = 7;
+
+// The physical data of a virtual channel: five words.
+struct CmPhysicalData {
+  uint32_t rf_channel;
+  uint32_t frequency_valid;  // 1 only for the current channel, when the front end reports it
+  uint32_t frequency;        // kHz
+  uint32_t modulation_valid;
+  uint32_t modulation;  // CM_MODULATION_*
+};
+static_assert(sizeof(CmPhysicalData) == 20);
+
+// The three words that say which stored map to load: the NVM file (3 the
+// set's own, 5 and 6 the vendor maps), the no-add option and the read-only
+// flag.
+struct CmLoadDescriptor {
+  uint32_t nvm_id;
+  uint32_t no_add;
+  uint32_t read_only;
+};
+static_assert(sizeof(CmLoadDescriptor) == 12);
+
+// ---- Reads and walks -----------------------------------------------------------------
+
+// count := the channels of the current medium on that physical channel that
+// are not hidden; *list := a new array of their keys that the caller frees
+// with VyrCore_MemFree (none when the medium is empty). Always 0.
+int32_t CM_GetChannelCount(uint32_t handle, uint32_t physical_channel, CmChannelKey** list, int32_t* count);
+
+// The next (previous) channel after (before) {major, minor} in list (0 the
+// whole map, 1 to 15 a favourite list) whose properties under mask equal
+// values, wrapping when wrap is set. 0 with *key; 8 when none qualifies
+// (then *key is {-2, -2}).
+int32_t CM_GetNextVirtualChannelByProperty(uint32_t handle, uint32_t list, int32_t major, int32_t minor,
+                                           CmChannelKey* key, uint32_t mask, uint32_t values, uint32_t wrap);
+int32_t CM_GetPreviousVirtualChannelByProperty(uint32_t handle, uint32_t list, int32_t major, int32_t minor,
+                                               CmChannelKey* key, uint32_t mask, uint32_t values, uint32_t wrap);
+
+// The channel's favourite mask, channel data and (when physical is given)
+// physical data. 0; 26 when not found (outputs zeroed); 14 for a null mask
+// or data.
+int32_t CM_GetVirtualChannelInfo(uint32_t handle, int32_t major, int32_t minor, uint16_t* favorite_mask,
+                                 CM_CHANNEL_DATA* data, CmPhysicalData* physical);
+
+// *analog := 1 for an analogue channel, else 0; 26 when not found.
+int32_t CM_IsVirtualChannelAnalog(uint32_t handle, int32_t major, int32_t minor, int32_t* analog);
+
+// ---- Lists, favourites, locks and names ------------------------------------------------
+
+// The lock word of a channel, or of a group ((-1, -1), (-1, -6), (-1, -7))
+// for the setter. 0, 14 or 26; 42 while a scan runs.
+int32_t CM_GetVirtualChannelLock(uint32_t handle, int32_t major, int32_t minor, int32_t* lock);
+int32_t CM_SetVirtualChannelLock(uint32_t handle, int32_t major, int32_t minor, int32_t lock);
+
+// Stores at most 35 characters of name; by_user 1 marks it as the user's.
+int32_t CM_SetVirtualChannelName(uint32_t handle, int32_t major, int32_t minor, const char* name, int32_t by_user);
+
+// The active flag (membership of list 0) of one channel, or of a group.
+int32_t CM_SetVirtualChannelActive(uint32_t handle, int32_t major, int32_t minor, int32_t active);
+int32_t CM_SetAllVirtualChannelsActive(uint32_t handle, int32_t major, int32_t minor, int32_t active);
+int32_t CM_GetVirtualChannelActive(uint32_t handle, int32_t major, int32_t minor, int32_t* active);
+
+// Favourite lists 1 to 15 (others 32): add (1) or remove the channel, empty
+// a list, count a list (0 to 15; list 0 counts the map).
+int32_t CM_SetFavoriteList(uint32_t handle, int32_t major, int32_t minor, uint32_t list, int32_t add);
+int32_t CM_ClearFavoriteList(uint32_t handle, uint32_t list);
+int32_t CM_GetFavoriteListCount(uint32_t handle, uint32_t list, int32_t* count);
+
+// *member := 1 when the channel exists and list is 0 or the channel is in
+// favourite list `list`, else 0. 0, or 26 when not found.
+int32_t CM_IsInFavoriteList(uint32_t handle, uint32_t list, int32_t major, int32_t minor, int32_t* member);
+// The same operation under the name the middleware API knows it by.
+inline int32_t CM_GetFavoriteMask(uint32_t handle, uint32_t list, int32_t major, int32_t minor, int32_t* member) {
+  return CM_IsInFavoriteList(handle, list, major, minor, member);
+}

@@ -1,0 +1,47 @@
+// The caption agent: captions of each path through the caption module, the
+// caption services and style preferences, and the analogue (extended data)
+// ratings and programme information.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/TMW/QE/tmw_api_types.h"
+
+int32_t cc_agent_start(int32_t path);
+int32_t cc_agent_stop(int32_t path);
+
+// The caption service of the path: with stored non-zero the one kept in the
+// settings (advanced: item 26, basic: item 25), else the one decoded.
+int32_t APP_CC_SERVICE_GET(int32_t path, int32_t advanced, uint32_t* service, int32_t stored);
+// Selects the service (64: none is selected in the module) and, with store
+// non-zero, keeps it in the settings.
+int32_t APP_CC_SERVICE_SET(int32_t path, int32_t advanced, uint32_t service, int32_t store);
+
+// 0 while basic captions are decoded, 1 advanced; 15 for another state.
+int32_t cc_agent_get_current_decode_mode(int32_t path, uint32_t* mode);
+// The module's advanced-caption render state: 1 for 1, 2 for 2, else 0.
+int32_t cc_agent_set_decode_mode(int32_t path, uint32_t mode);
+// Display mode 0 (off), 1 (on) or 2 (on while muted); 76 for another.
+int32_t cc_agent_update_render_state(int32_t path, uint32_t display_mode);
+int32_t cc_agent_set_render_state(int32_t path, int32_t allowed);
+
+// Style preferences 0 to 14.
+int32_t cc_agent_set_user_preferences(uint32_t preference, int32_t value);
+int32_t cc_agent_get_user_preferences(uint32_t preference, int32_t* value);
+// Re-applies decode mode, service and style preferences from the settings. 0.
+int32_t cc_agent_restore_settings();
+
+int32_t cc_agent_show_expletives(int32_t show);
+int32_t cc_agent_show_sample_text(int32_t path, int32_t show, uint32_t row);
+// The panel's aspect-ratio code (2 or 3).
+int32_t cc_agent_set_aspect_ratio(uint32_t aspect);
+
+// The path's last extended-data content advisory as the two rating words
+// (both 0 when there is none).
+void cc_agent_get_analog_rating(int32_t path, uint32_t* rating1, uint32_t* rating2);
+// The extended-data programme information of the path as one heap block
+// (record and texts) that the caller frees.
+int32_t cc_agent_get_current_event_info(int32_t path, TMW_EVENT_INFO** info);
+
+// Keeps in an analogue rating word only what belongs to its age level.
+uint32_t tmw_normalize_xds_rating(uint32_t rating1);

@@ -1,0 +1,28 @@
+// The event database agent: the programme guide's queries on the event
+// database instance that serves a path, and its clearing before scans.
+#pragma once
+
+#include <cstdint>
+
+struct EDM_EVENT_INFO;    // the event database's event record (a chain in one heap block)
+struct EDM_SERVICE_LIST;  // its list of caption services or ratings of the programme on air
+
+// The events of channel {major, minor} from the GPS time `start` on within
+// `span` seconds (span 1: only one event), at most `max_count`: *count and
+// one heap block of chained records (*first) that the caller frees. The
+// database's result (77 when it holds nothing for the request).
+int32_t edm_agent_get_events(int32_t path, int32_t major, int32_t minor, uint32_t start, uint32_t span,
+                             uint32_t max_count, uint16_t* count, EDM_EVENT_INFO** first);
+
+// The caption services, or the ratings, announced for the programme on air
+// of the channel: *count and a heap list (none when the count is 0).
+int32_t edm_agent_get_current_cc_services(int32_t path, int32_t major, int32_t minor, uint16_t* count,
+                                          EDM_SERVICE_LIST** services);
+int32_t edm_agent_get_current_ratings(int32_t path, int32_t major, int32_t minor, uint16_t* count,
+                                      EDM_SERVICE_LIST** ratings);
+
+// Empties the event database. Its result.
+int32_t edm_agent_clear_database(int32_t path);
+
+// Exchanges the database instances of the main and second paths.
+void edm_agent_swap_paths();

@@ -1,0 +1,92 @@
+// The PSIP agent: the program on air of the tuner path (its PIDs, rating
+// and programme information), the parental rating tables with their rules,
+// and the downloaded rating region table.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/TMW/PSIP/si_program.h"
+#include "tvapp/TMW/QE/tmw_api_types.h"
+
+// ---- The program on air -----------------------------------------------------------------
+
+// The program PID record of the tuner path's program on air, one heap block
+// the caller frees (null when there is none). Its result (27 when none).
+int32_t psip_agent_acquire_pids(SiProgramRecord** pids);
+// The rating of the programme on air, one heap block the caller frees.
+int32_t psip_agent_get_current_rating(int32_t path, TMW_RATING_INFO** rating);
+// The current event as one heap block (record and texts), null when there
+// is none.
+int32_t psip_agent_get_event_info(int32_t path, TMW_EVENT_INFO** info);
+// Two status values of the path's PSIP instance.
+int32_t psip_agent_get_status(int32_t path, uint32_t* value1, uint32_t* value2);
+
+// Ends the path's acquisition thread with the value; nothing when none runs.
+int32_t psip_agent_stop(int32_t path, uint32_t value);
+void psip_agent_swap_paths();
+
+// ---- Parental ratings -------------------------------------------------------------------
+
+// US TV ratings by age level 0..5 (children's levels 0..2) and content mask,
+// movie ratings 0..8, Canadian levels (language 0 English, 1 French), and
+// the unrated block. Setters store the tables and re-evaluate the paths;
+// 0, or 2 for an index out of range or a null out.
+int32_t psip_agent_set_us_tv_rating(uint32_t level, uint32_t mask, int32_t block, int32_t cascade);
+int32_t psip_agent_get_us_tv_rating(uint32_t level, uint32_t mask, int32_t* blocked);
+int32_t psip_agent_set_us_tv_youth_rating(uint32_t level, uint32_t mask, int32_t block, int32_t cascade);
+int32_t psip_agent_get_us_tv_youth_rating(uint32_t level, uint32_t mask, int32_t* blocked);
+int32_t psip_agent_set_us_movie_rating(uint32_t level, int32_t value, int32_t cascade);
+int32_t psip_agent_get_us_movie_rating(uint32_t level, int32_t* value);
+int32_t psip_agent_set_canada_level(uint32_t language, uint32_t level, int32_t value, int32_t cascade);
+int32_t psip_agent_get_canada_level(uint32_t language, uint32_t level, int32_t* value);
+int32_t psip_agent_set_unrated_block(int32_t block);
+int32_t psip_agent_get_unrated_block(int32_t* block);
+
+// Packs the rating tables into settings item 45.
+void psip_agent_save_ratings();
+// Re-evaluates the rating of each path that shows a physical input (when
+// the parental lock is on). 0.
+int32_t psip_agent_apply_ratings();
+// flag set: re-evaluates every physical-input path; else only the tuner
+// path, while the parental lock is on.
+void psip_agent_reapply_ratings(int32_t flag);
+
+// ---- Rating region table ----------------------------------------------------------------
+
+// Region 5 only (else 3); 12 without a table; 2 for an index out of range or
+// a null out. Names and texts are NUL-terminated into buffers of 33
+// (region), 21 (dimension), 9 (abbreviation) and 151 (level text) bytes.
+inline constexpr uint32_t PSIP_RRT_REGION = 5;
+inline constexpr uint32_t PSIP_RRT_REGION_NAME_BYTES = 33;
+inline constexpr uint32_t PSIP_RRT_DIMENSION_NAME_BYTES = 21;
+inline constexpr uint32_t PSIP_RRT_ABBREVIATION_BYTES = 9;
+inline constexpr uint32_t PSIP_RRT_LEVEL_TEXT_BYTES = 151;
+inline constexpr uint32_t PSIP_RRT_LANGUAGE_BYTES = 4;  // three letters and a NUL
+
+int32_t psip_agent_get_rrt_info(uint32_t region, char* name, uint32_t* dimensions, uint32_t* version);
+int32_t psip_agent_get_rrt_dimension(uint32_t region, uint32_t dimension, char* name, int32_t* graduated,
+                                     uint32_t* levels);
+int32_t psip_agent_get_rrt_level_text(uint32_t region, uint32_t dimension, uint32_t level, char* abbreviation,
+                                      char* text);
+int32_t psip_agent_set_rrt_level_block(uint32_t region, uint32_t dimension, uint32_t level, int32_t block,
+                                       int32_t cascade);
+int32_t psip_agent_get_rrt_level_block(uint32_t region, uint32_t dimension, uint32_t level, int32_t* block);
+// The rating-text language ("eng" at first). 0, or 2 for a null text (or,
+// setting, one longer than three letters).
+int32_t psip_agent_set_rrt_language(const char* language);
+int32_t psip_agent_get_rrt_language(char* language);
+// Region 5: asks for the table again (other regions 5).
+int32_t psip_agent_update_rrt(uint32_t region);
+// Does nothing. 0.
+int32_t psip_agent_rrt_stub(uint32_t value);
+
+// ---- The same operations under the names the middleware API uses ----------------------
+
+inline int32_t psip_agent_set_us_tv_child_rating(uint32_t level, uint32_t mask, int32_t block, int32_t cascade) {
+  return psip_agent_set_us_tv_youth_rating(level, mask, block, cascade);
+}
+inline int32_t psip_agent_get_us_tv_child_rating(uint32_t level, uint32_t mask, int32_t* blocked) {
+  return psip_agent_get_us_tv_youth_rating(level, mask, blocked);
+}
+inline int32_t psip_agent_recheck_ratings() { return psip_agent_apply_ratings(); }
+inline void psip_agent_reset_rrt(int32_t flag) { psip_agent_reapply_ratings(flag); }

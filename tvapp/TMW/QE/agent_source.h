@@ -1,0 +1,67 @@
+// The source agent: which source each viewing path shows, which board path
+// serves each window, and the start and end of every agent.
+#pragma once
+
+#include <cstdint>
+
+struct InputConfig;  // board control's input configuration
+
+// Source types: 1 tuner, 2 composite, 3 S-Video, 4 component, 5 HDMI,
+// 6 computer input, 7 the media source, 8 the second media source.
+inline constexpr int32_t TMW_SOURCE_TYPE_MEDIA = 7;
+inline constexpr int32_t TMW_SOURCE_TYPE_AUX_MEDIA = 8;
+
+// Applies the path's output configuration through the streaming agent; 0 or
+// the failure, which it reports.
+int32_t source_agent_configure_path(int32_t path);
+
+// The board destinations of a board path. The board's result.
+int32_t source_agent_get_audio_destination(int32_t board_path, uint32_t* destinations);
+
+// The path's current source id (-1 for none) and its input-path (hybrid)
+// mode. 0.
+int32_t source_agent_get_current_source(int32_t path, int32_t* source_id, int32_t* hybrid_mode);
+
+// The board path of window 0 or 1 (-1: the main window).
+int32_t source_agent_get_path(int32_t window);
+
+// The source type of the path's current source; of a source id.
+int32_t source_agent_get_path_source_info(int32_t path);
+int32_t source_agent_get_source_info(int32_t source_id);
+
+// 0 when the path has no source or shows one of the two media sources, else
+// the source type of its input configuration.
+int32_t source_agent_get_current_source_type(int32_t path);
+// 1 when the path has a source that is neither media source, else 0.
+int32_t source_agent_is_tuner_source(int32_t path);
+
+// flag := 0 when the path's input is a tuner input whose channel is digital
+// (hybrid mode 1), else 1. 0.
+int32_t source_agent_is_current_source_analog(int32_t path, int32_t* analog);
+
+// Sets the board destinations of the board path; on success bit 0 makes it
+// the main window's board path and bit 1 the second window's. 0, or 1 when
+// the board refused.
+int32_t source_agent_set_path(int32_t board_path, uint32_t destinations);
+
+// Records the path's input-path mode and switches the guide, PSIP and
+// streaming agents and the board path to the path's current source. 0.
+int32_t source_agent_set_input_path(int32_t path, int32_t hybrid_mode);
+
+// Makes source_id the path's current source and copies its input
+// configuration (clears the record when none is given). 0.
+int32_t source_agent_store_input(int32_t path, int32_t source_id, const InputConfig* config);
+
+// Exchanges the main and second entries (current sources and board paths).
+void source_agent_swap_paths();
+
+// ---- The same operations under the names the middleware API uses ----------------------
+
+inline int32_t source_agent_get_source_type(int32_t path) { return source_agent_get_current_source_type(path); }
+inline int32_t source_agent_is_board_input(int32_t path) { return source_agent_is_tuner_source(path); }
+inline int32_t source_agent_set_destination(int32_t board_path, uint32_t destinations) {
+  return source_agent_set_path(board_path, destinations);
+}
+inline int32_t source_agent_set_input_record(int32_t path, int32_t source_id, const InputConfig* config) {
+  return source_agent_store_input(path, source_id, config);
+}

@@ -1,0 +1,14 @@
+// The standby agent: the set's standby state and the order in which the
+// agents go to standby and wake.
+#pragma once
+
+#include <cstdint>
+
+// *standby := 1 while the set is in standby, else 0; answers the same.
+int32_t standby_agent_is_standby(int32_t* standby);
+
+// Toggles standby: entering, every agent goes to standby in the order
+// channel, streaming, PSIP, captions, CableCARD, event database,
+// composition; leaving, they wake in that order and each path gets its last
+// source again.
+void standby_agent_standby();

@@ -1,0 +1,149 @@
+// The streaming agent: each path's streams in the stream manager (PIDs,
+// start and stop, audio programmes), the audio focus and mutes, the windows
+// with dual view and scaling, the sound and picture settings and the
+// computer-input adjustments. Operations without a path act on the
+// audio-focus path (sound) or the main path (picture).
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/TMW/PSIP/si_program.h"
+#include "tvapp/TMW/QE/tmw_api_types.h"
+
+// Output selection bits.
+inline constexpr uint32_t STREAMING_OUTPUT_PRIMARY = 1;
+inline constexpr uint32_t STREAMING_OUTPUT_SECONDARY = 2;
+
+// The PIDs a path plays, each SI_PID_NONE when none.
+struct AceSelectedPids {
+  uint32_t audio_pid;
+  uint32_t video_pid;
+  uint32_t pcr_pid;
+};
+static_assert(sizeof(AceSelectedPids) == 12);
+
+// ---- Streams -------------------------------------------------------------------------
+
+int32_t streaming_agent_start(int32_t path);
+// Stops every stream of the path and resets its PIDs. 0 or the stream
+// manager's code.
+int32_t streaming_agent_stop(int32_t path);
+// Starts the path's streams on the PIDs selected from pids; an external
+// input passes (-2, -2) and none. 0, 1 or a failure.
+int32_t streaming_agent_set_channel(int32_t path, int32_t major, int32_t minor, const SiProgramRecord* pids);
+// The selection the agent makes for a PID record (audio by the preferred
+// language). 0.
+int32_t streaming_agent_select_pids(int32_t path, const SiProgramRecord* pids, AceSelectedPids* selected,
+                                    uint32_t* video_kind, uint32_t* audio_kind, uint32_t* audio_index);
+// 0 when the list holds fewer than two audio programmes, 3 for an index out
+// of range.
+int32_t streaming_agent_select_audio_program(int32_t path, uint32_t index);
+int32_t streaming_agent_get_channel_pids(int32_t path, AceSelectedPids* pids);
+int32_t streaming_agent_get_audio_service(int32_t path, uint32_t* index);
+// *running := 1 while the path's stream runs. 0, 14 for a null out.
+int32_t streaming_agent_is_started(int32_t path, int32_t* running);
+// 1 when the path plays an audio PID without video; when its audio PID
+// carries the PCR.
+int32_t streaming_agent_is_audio_only(int32_t path);
+int32_t streaming_agent_is_pcr_on_audio(int32_t path);
+
+// ---- Stream information --------------------------------------------------------------
+
+int32_t streaming_agent_get_audio_signal_info(int32_t path, AudioSignalInfo* info);
+// On the audio-focus path the stream manager's audio stream status codes;
+// on the other path 0 and 3. 0.
+int32_t agent_streaming_GetAudioProperties(int32_t path, uint32_t* channel_info, uint32_t* sample_rate);
+// 0, 2 while the path is not fully acquired (record cleared), or a failure.
+int32_t streaming_agent_get_video_properties(int32_t path, TMW_VIDEO_PROPERTIES* properties);
+int32_t stream_agent_get_video_output_props(TMW_VIDEO_OUTPUT_PROPERTIES* properties);
+
+// ---- Audio focus and mutes -----------------------------------------------------------
+
+// The path (0 or 1) whose sound is heard, -1 before the first connection.
+int32_t streaming_agent_get_audio_focus();
+int32_t streaming_agent_connect_audio(int32_t path);
+int32_t streaming_agent_swap_audio_focus(int32_t path);
+// Mutes or unmutes the outputs (STREAMING_OUTPUT_*); is_system records the
+// user's mute, else a temporary mute of the path.
+int32_t streaming_agent_mute_audio(int32_t path, uint32_t outputs, int32_t is_system, int32_t mute);
+int32_t streaming_agent_mute_video(int32_t path, uint32_t outputs, int32_t blank);
+int32_t streaming_agent_mute_picture(int32_t path, uint32_t output, int32_t mute);
+// Records the system mute flag.
+void streaming_agent_set_mute_state(int32_t value);
+// The path's temporary mute word. 0.
+int32_t streaming_agent_get_path_mute(int32_t path, uint32_t* mute);
+void streaming_agent_set_subwoofer(int32_t on);
+// The headphone jack (board event 14): mutes the subwoofer output while it
+// is inserted.
+void streaming_agent_set_headphone(int32_t inserted);
+
+// ---- Windows, dual view and scaling ------------------------------------------------------
+
+int32_t streaming_agent_is_pip_active();
+int32_t streaming_agent_get_dual_state();
+// 0 single, 1 picture-in-picture, 2 and 3 the side-by-side modes.
+int32_t streaming_agent_get_dual_window(uint32_t* mode);
+int32_t streaming_agent_set_dual_window_option(uint32_t mode);
+int32_t streaming_agent_set_dual_window(uint32_t corner, uint32_t size);
+int32_t streaming_agent_set_pip_position(uint32_t corner);
+int32_t streaming_agent_set_pip_size(uint32_t size);
+int32_t streaming_agent_layout_pop();
+int32_t streaming_agent_layout_split();
+int32_t streaming_agent_reset_windows();
+int32_t streaming_agent_swap_windows();
+int32_t streaming_agent_configure_output(int32_t path);
+// 1 when the main picture is small enough to show a second window beside it.
+int32_t streaming_agent_check_pip_signal();
+// View mode 0..6; store non-zero writes the view-mode property first. 15
+// while a side-by-side mode is active.
+int32_t streaming_agent_set_scaling(int32_t path, uint32_t view_mode, int32_t store);
+int32_t streaming_agent_get_scaling(int32_t path, uint32_t* mode);
+int32_t streaming_agent_set_freeze(int32_t freeze);
+int32_t streaming_agent_get_freeze(int32_t* freeze);
+// Changes the output resolution to the one of the output-mode property.
+void streaming_agent_set_display_mode();
+
+// ---- Sound and picture settings ----------------------------------------------------------
+
+int32_t streaming_agent_set_volume(int32_t volume, uint32_t outputs);
+int32_t streaming_agent_set_balance(int32_t balance);
+int32_t streaming_agent_set_bass(int32_t bass);
+int32_t streaming_agent_set_treble(int32_t treble);
+int32_t streaming_agent_set_equalizer_preset(uint32_t preset);
+// 1 when the last preset was not 0.
+int32_t streaming_agent_get_sound_preset();
+int32_t streaming_agent_set_volume_levelling(int32_t on);
+// 0 off, 1 on; 2 answers 114 and other values 7, both without action.
+int32_t streaming_agent_set_advanced_audio(uint32_t mode);
+// S/PDIF format 1 compressed, else PCM.
+int32_t streaming_agent_set_spdif_mode(int32_t path, uint32_t format);
+// Sound mode 0 mono, 1 stereo, 2 second audio programme.
+void streaming_agent_set_btsc_mode(int32_t path, uint32_t mode);
+void streaming_agent_get_btsc_mode(int32_t path, int32_t* stereo, int32_t* sap);
+void streaming_agent_get_audio_decode_mode(int32_t path, uint32_t* mode);
+int32_t streaming_agent_set_dynamic_contrast(int32_t on);
+int32_t streaming_agent_set_blue_stretch(int32_t on);
+int32_t streaming_agent_set_flesh_tone(int32_t on);
+
+// ---- Computer input and standby ------------------------------------------------------------
+
+// Automatic clock, phase and position of the VGA input, stored as path
+// properties.
+void streaming_agent_auto_sync_vga(int32_t path);
+int32_t streaming_agent_apply_vga_offset(int32_t path);
+int32_t streaming_agent_standby(int32_t enable);
+
+// ---- The same operations under the names the middleware API uses ----------------------
+
+inline int32_t streaming_agent_is_stream_running(int32_t path, int32_t* running) {
+  return streaming_agent_is_started(path, running);
+}
+inline int32_t streaming_agent_is_video_present(int32_t path) { return streaming_agent_is_audio_only(path); }
+inline int32_t streaming_agent_is_audio_present(int32_t path) { return streaming_agent_is_pcr_on_audio(path); }
+inline int32_t streaming_agent_get_temp_mute(int32_t path, uint32_t* mute) {
+  return streaming_agent_get_path_mute(path, mute);
+}
+inline void streaming_agent_mute_focus_audio(int32_t mute) { streaming_agent_set_headphone(mute); }
+inline int32_t streaming_agent_set_pop_layout() { return streaming_agent_layout_pop(); }
+inline int32_t streaming_agent_set_split_layout() { return streaming_agent_layout_split(); }

@@ -1,0 +1,522 @@
+// The middleware's empty steps: every entry of the engine and the channel
+// map that the API calls records its name and argument words, answers and
+// fills what a test scripts, and otherwise answers 0 with its outputs
+// cleared; the names the API uses reach the engine's operations; the
+// settings items keep what was written.
+#include "tvapp/TMW/tmw_pending.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/steps/step_contract_testing.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/TMW/CM/cm.h"
+#include "tvapp/TMW/QE/agent_cc.h"
+#include "tvapp/TMW/QE/agent_channel.h"
+#include "tvapp/TMW/QE/agent_edm.h"
+#include "tvapp/TMW/QE/agent_media.h"
+#include "tvapp/TMW/QE/agent_pmcm.h"
+#include "tvapp/TMW/QE/agent_profile.h"
+#include "tvapp/TMW/QE/agent_psip.h"
+#include "tvapp/TMW/QE/agent_source.h"
+#include "tvapp/TMW/QE/agent_standby.h"
+#include "tvapp/TMW/QE/agent_streaming.h"
+#include "tvapp/TMW/QE/app.h"
+#include "tvapp/TMW/QE/tmw_agent_nvs.h"
+#include "tvapp/TMW/ace/ace_types.h"
+
+namespace {
+
+using steps_testing::OutField;
+using steps_testing::StepCall;
+using steps_testing::W;
+
+// Every out-record an entry is handed points in here.
+struct Outs {
+  int32_t i1, i2;
+  uint32_t u1, u2, u3, u4;
+  uint16_t h1;
+  uint8_t b1;
+  CmChannelKey key;
+  CmChannelKey* keys;
+  TMW_CHANNEL_INFO channel;
+  TMW_PHYSICAL_INFO physical;
+  TMW_EVENT_INFO* event;
+  TMW_RATING_INFO* rating;
+  SiProgramRecord* pids;
+  AceSelectedPids selected;
+  AudioSignalInfo audio;
+  TMW_VIDEO_PROPERTIES video;
+  TMW_VIDEO_OUTPUT_PROPERTIES output;
+  MediaMp3Status mp3;
+  EDM_EVENT_INFO* events;
+  EDM_SERVICE_LIST* services;
+  uint16_t favorites;
+  CM_CHANNEL_DATA data;
+  CmPhysicalData phys;
+  char region_name[PSIP_RRT_REGION_NAME_BYTES];
+  char dimension_name[PSIP_RRT_DIMENSION_NAME_BYTES];
+  char abbreviation[PSIP_RRT_ABBREVIATION_BYTES];
+  char level_text[PSIP_RRT_LEVEL_TEXT_BYTES];
+  char language[PSIP_RRT_LANGUAGE_BYTES];
+};
+
+#define FIELD(f) \
+  OutField { &o.f, sizeof o.f, sizeof o.f }
+
+class TmwPending : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    steps::clear();
+    tmw_pending_reset_settings();
+  }
+  void TearDown() override { steps::clear(); }
+
+  std::vector<OutField> fields() {
+    return {FIELD(i1),       FIELD(i2),          FIELD(u1),           FIELD(u2),           FIELD(u3),
+            FIELD(u4),       FIELD(h1),          FIELD(b1),           FIELD(key),          FIELD(keys),
+            FIELD(channel),  FIELD(physical),    FIELD(event),        FIELD(rating),       FIELD(pids),
+            FIELD(selected), FIELD(audio),       FIELD(video),        FIELD(output),       FIELD(mp3),
+            FIELD(events),   FIELD(services),    FIELD(favorites),    FIELD(data),         FIELD(phys),
+            FIELD(region_name), FIELD(dimension_name), FIELD(abbreviation), FIELD(level_text), FIELD(language)};
+  }
+
+  Outs o{};
+  // Inputs given by pointer lie outside the scratch record.
+  const char name_[8] = "KVYR-HD";
+  const char lang_[4] = "spa";
+  const InputConfig* config_ = reinterpret_cast<const InputConfig*>(&name_[0]);
+  SiProgramRecord program_{};
+  int surface_ = 0;
+};
+
+TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
+  const std::vector<StepCall> calls = {
+      // Engine frame and settings.
+      STEP_CALL(tmw_initialize(), "tmw_initialize"),
+      STEP_CALL(tmw_terminate(), "tmw_terminate"),
+      STEP_VOID(qe_report_error(-5, 0x010E, name_, 77, lang_), "qe_report_error", -5, 0x010E, W(name_), 77, W(lang_)),
+      STEP_VOID(tmw_report_error(22, 0x000E, name_, 12, lang_), "tmw_report_error", 22, 0x000E, W(name_), 12,
+                W(lang_)),
+      STEP_CALL(nvs_agent_init(0x0E), "nvs_agent_init", 0x0E),
+      STEP_CALL(nvs_agent_reset_all(), "nvs_agent_reset_all"),
+      STEP_CALL(nvs_agent_rrt_default(), "nvs_agent_rrt_default"),
+      STEP_VOID(tmw_free_app_resources(14, 0, name_, 321), "tmw_free_app_resources", 14, 0, W(name_), 321),
+      STEP_VOID(tmw_terminate_stub(14), "tmw_terminate_stub", 14),
+
+      // Source profiles, source and standby agents.
+      STEP_CALL(profile_agent_init(0x0E), "profile_agent_init", 0x0E),
+      STEP_CALL(profile_agent_get_num_sources(), "profile_agent_get_num_sources"),
+      STEP_CALL(profile_agent_get_tuner_source(), "profile_agent_get_tuner_source"),
+      STEP_CALL(profile_agent_get_media_source(), "profile_agent_get_media_source"),
+      STEP_CALL(profile_agent_get_aux_source(), "profile_agent_get_aux_source"),
+      STEP_CALL(profile_agent_map_source(13), "profile_agent_map_source", 13),
+      STEP_CALL(source_agent_configure_path(1), "source_agent_configure_path", 1),
+      STEP_CALL(source_agent_get_audio_destination(1, &o.u1), "source_agent_get_audio_destination", 1, W(&o.u1)),
+      STEP_CALL(source_agent_get_current_source(0, &o.i1, &o.i2), "source_agent_get_current_source", 0, W(&o.i1),
+                W(&o.i2)),
+      STEP_CALL(source_agent_get_path(-1), "source_agent_get_path", -1),
+      STEP_CALL(source_agent_get_path_source_info(1), "source_agent_get_path_source_info", 1),
+      STEP_CALL(source_agent_get_source_info(9), "source_agent_get_source_info", 9),
+      STEP_CALL(source_agent_get_current_source_type(1), "source_agent_get_current_source_type", 1),
+      STEP_CALL(source_agent_get_source_type(0), "source_agent_get_current_source_type", 0),
+      STEP_CALL(source_agent_is_tuner_source(1), "source_agent_is_tuner_source", 1),
+      STEP_CALL(source_agent_is_board_input(0), "source_agent_is_tuner_source", 0),
+      STEP_CALL(source_agent_is_current_source_analog(1, &o.i1), "source_agent_is_current_source_analog", 1,
+                W(&o.i1)),
+      STEP_CALL(source_agent_set_path(1, 3), "source_agent_set_path", 1, 3),
+      STEP_CALL(source_agent_set_destination(0, 1), "source_agent_set_path", 0, 1),
+      STEP_CALL(source_agent_set_input_path(0, 5), "source_agent_set_input_path", 0, 5),
+      STEP_CALL(source_agent_store_input(1, 7, config_), "source_agent_store_input", 1, 7, W(config_)),
+      STEP_CALL(source_agent_set_input_record(0, 2, nullptr), "source_agent_store_input", 0, 2, 0),
+      STEP_VOID(source_agent_swap_paths(), "source_agent_swap_paths"),
+      STEP_CALL(standby_agent_is_standby(&o.i1), "standby_agent_is_standby", W(&o.i1)),
+      STEP_VOID(standby_agent_standby(), "standby_agent_standby"),
+
+      // Channel agent.
+      STEP_CALL(channel_agent_tune(0, 5, 1, 0, 0), "channel_agent_tune", 0, 5, 1, 0, 0),
+      STEP_CALL(channel_agent_get_current_channel(1, &o.key), "channel_agent_get_current_channel", 1, W(&o.key)),
+      STEP_CALL(channel_agent_start(0), "channel_agent_start", 0),
+      STEP_CALL(channel_agent_stop(1), "channel_agent_stop", 1),
+      STEP_CALL(channel_agent_prepare_scan(CmLoadDescriptor{5, 9, 1}, 2), "channel_agent_prepare_scan", 5, 9, 1, 2),
+      STEP_CALL(channel_agent_medium_scan(0, 1, 1, 0, 1), "channel_agent_medium_scan", 0, 1, 1, 0, 1),
+      STEP_CALL(channel_agent_autodetect_scan(0), "channel_agent_autodetect_scan", 0),
+      STEP_CALL(channel_agent_scan_single_channel(0, 33, 4), "channel_agent_scan_single_channel", 0, 33, 4),
+      STEP_CALL(channel_agent_scan_abort(1), "channel_agent_scan_abort", 1),
+      STEP_CALL(channel_agent_get_scan_status(&o.u1), "channel_agent_get_scan_status", W(&o.u1)),
+      STEP_CALL(channel_agent_get_scan_status(nullptr), "channel_agent_get_scan_status", 0),
+      STEP_CALL(channel_agent_get_scan_type(&o.u2), "channel_agent_get_scan_type", W(&o.u2)),
+      STEP_CALL(channel_agent_change_medium(1), "channel_agent_change_medium", 1),
+      STEP_CALL(channel_agent_reset_current_channels(&o.i1), "channel_agent_reset_current_channels", W(&o.i1)),
+      STEP_CALL(channel_agent_set_medium(nullptr), "channel_agent_reset_current_channels", 0),
+      STEP_CALL(channel_agent_map_clear(), "channel_agent_map_clear"),
+      STEP_CALL(channel_agent_get_medium(0, &o.u1), "channel_agent_get_medium", 0, W(&o.u1)),
+      STEP_CALL(channel_agent_get_rf_band(0, &o.u2), "channel_agent_get_rf_band", 0, W(&o.u2)),
+      STEP_CALL(channel_agent_get_signal_quality(1, &o.b1), "channel_agent_get_signal_quality", 1, W(&o.b1)),
+      STEP_CALL(channel_agent_get_channel_info(0, -2, -2, &o.channel, &o.physical), "channel_agent_get_channel_info",
+                0, -2, -2, W(&o.channel), W(&o.physical)),
+      STEP_CALL(channel_agent_get_channel_info(0, 7, 1, &o.channel, nullptr), "channel_agent_get_channel_info", 0, 7,
+                1, W(&o.channel), 0),
+      STEP_CALL(channel_agent_get_physical_channel(1, &o.u3), "channel_agent_get_physical_channel", 1, W(&o.u3)),
+      STEP_CALL(channel_agent_get_channel_count(0, 36, &o.keys, &o.i1), "channel_agent_get_channel_count", 0, 36,
+                W(&o.keys), W(&o.i1)),
+      STEP_CALL(channel_agent_get_next_channel(0, 3, 5, -1, &o.key, 4, 0, 1), "channel_agent_get_next_channel", 0,
+                3, 5, -1, W(&o.key), 4, 0, 1),
+      STEP_CALL(channel_agent_get_prev_channel(1, 0, -1, -1, &o.key, 5, 1, 0), "channel_agent_get_prev_channel", 1,
+                0, -1, -1, W(&o.key), 5, 1, 0),
+      STEP_CALL(channel_agent_is_analog(0, 4, -2, &o.i1), "channel_agent_is_analog", 0, 4, -2, W(&o.i1)),
+      STEP_CALL(channel_agent_is_channel_valid(0, 9, 2, &o.i2), "channel_agent_is_channel_valid", 0, 9, 2, W(&o.i2)),
+      STEP_CALL(channel_agent_add_to_list(0, 4, 11, 3), "channel_agent_add_to_list", 0, 4, 11, 3),
+      STEP_CALL(channel_agent_remove_from_list(0, 0, -1, -6), "channel_agent_remove_from_list", 0, 0, -1, -6),
+      STEP_CALL(channel_agent_get_favorite_mask(0, 2, 8, 1, &o.i1), "channel_agent_get_favorite_mask", 0, 2, 8, 1,
+                W(&o.i1)),
+      STEP_CALL(channel_agent_get_channel_active(0, 0, 8, 2, &o.i2), "channel_agent_get_channel_active", 0, 0, 8, 2,
+                W(&o.i2)),
+      STEP_CALL(channel_agent_is_channel_active(1, 3, 8, 2, &o.i2), "channel_agent_get_channel_active", 1, 3, 8, 2,
+                W(&o.i2)),
+      STEP_CALL(channel_agent_get_list_count(0, 15, &o.i1), "channel_agent_get_list_count", 0, 15, W(&o.i1)),
+      STEP_CALL(channel_agent_set_channel_name(0, 2, 1, name_), "channel_agent_set_channel_name", 0, 2, 1, W(name_)),
+      STEP_CALL(channel_agent_get_channel_lock(0, 2, 1, &o.i1), "channel_agent_get_channel_lock", 0, 2, 1, W(&o.i1)),
+      STEP_CALL(channel_agent_set_channel_lock(0, -1, -7, 1), "channel_agent_set_channel_lock", 0, -1, -7, 1),
+      STEP_CALL(channel_agent_get_path_state(1, &o.u4), "channel_agent_get_path_state", 1, W(&o.u4)),
+      STEP_CALL(channel_agent_set_path_state(0, 3, 0x360036), "channel_agent_set_path_state", 0, 3, 0x360036),
+      STEP_VOID(channel_agent_set_path_flags(0, 1, 1, 0), "channel_agent_set_path_flags", 0, 1, 1, 0),
+      STEP_VOID(qe_process_acquiring_event(1, -9), "qe_process_acquiring_event", 1, -9),
+      STEP_VOID(channel_agent_blank_path(0, 3, 1, 1), "channel_agent_blank_path", 0, 3, 1, 1),
+      STEP_CALL(channel_agent_update_blocking(0, 1), "channel_agent_update_blocking", 0, 1),
+      STEP_CALL(channel_agent_reset_ratings(0, 6), "channel_agent_reset_ratings", 0, 6),
+      STEP_CALL(channel_agent_signal_monitor(1, CHANNEL_MONITOR_PAUSE), "channel_agent_signal_monitor", 1, 0x20),
+      STEP_CALL(channel_agent_set_monitor_mode(0, 1), "channel_agent_set_monitor_mode", 0, 1),
+      STEP_VOID(channel_agent_note_key_activity(), "channel_agent_note_key_activity"),
+      STEP_VOID(qe_key_filter(), "channel_agent_note_key_activity"),
+      STEP_VOID(channel_agent_swap_paths(), "channel_agent_swap_paths"),
+      STEP_VOID(channel_agent_swap_monitor_paths(), "channel_agent_swap_monitor_paths"),
+      STEP_VOID(channel_agent_report_path_state(1), "channel_agent_report_path_state", 1),
+      STEP_VOID(channel_agent_swap(0), "channel_agent_report_path_state", 0),
+      STEP_CALL(channel_agent_get_cm_handle(2), "channel_agent_get_cm_handle", 2),
+      STEP_CALL(channel_agent_instance_2_handle(1), "channel_agent_get_cm_handle", 1),
+
+      // Caption agent.
+      STEP_CALL(cc_agent_start(1), "cc_agent_start", 1),
+      STEP_CALL(cc_agent_stop(0), "cc_agent_stop", 0),
+      STEP_CALL(APP_CC_SERVICE_GET(0, 1, &o.u1, 1), "APP_CC_SERVICE_GET", 0, 1, W(&o.u1), 1),
+      STEP_CALL(APP_CC_SERVICE_SET(0, 0, 64, 1), "APP_CC_SERVICE_SET", 0, 0, 64, 1),
+      STEP_CALL(cc_agent_get_current_decode_mode(0, &o.u2), "cc_agent_get_current_decode_mode", 0, W(&o.u2)),
+      STEP_CALL(cc_agent_set_decode_mode(0, 2), "cc_agent_set_decode_mode", 0, 2),
+      STEP_CALL(cc_agent_update_render_state(1, 2), "cc_agent_update_render_state", 1, 2),
+      STEP_CALL(cc_agent_set_render_state(0, 1), "cc_agent_set_render_state", 0, 1),
+      STEP_CALL(cc_agent_set_user_preferences(6, 3), "cc_agent_set_user_preferences", 6, 3),
+      STEP_CALL(cc_agent_get_user_preferences(13, &o.i1), "cc_agent_get_user_preferences", 13, W(&o.i1)),
+      STEP_CALL(cc_agent_restore_settings(), "cc_agent_restore_settings"),
+      STEP_CALL(cc_agent_show_expletives(0), "cc_agent_show_expletives", 0),
+      STEP_CALL(cc_agent_show_sample_text(0, 1, 12), "cc_agent_show_sample_text", 0, 1, 12),
+      STEP_CALL(cc_agent_set_aspect_ratio(3), "cc_agent_set_aspect_ratio", 3),
+      STEP_VOID(cc_agent_get_analog_rating(1, &o.u1, &o.u2), "cc_agent_get_analog_rating", 1, W(&o.u1), W(&o.u2)),
+      STEP_CALL(cc_agent_get_current_event_info(0, &o.event), "cc_agent_get_current_event_info", 0, W(&o.event)),
+      STEP_CALL(tmw_normalize_xds_rating(0x50000123), "tmw_normalize_xds_rating", 0x50000123),
+
+      // Event database and composition agents.
+      STEP_CALL(edm_agent_get_events(0, 7, 2, 1000000000, 3600, 0xFFFF, &o.h1, &o.events), "edm_agent_get_events", 0,
+                7, 2, 1000000000, 3600, 0xFFFF, W(&o.h1), W(&o.events)),
+      STEP_CALL(edm_agent_get_current_cc_services(0, 7, 2, &o.h1, &o.services), "edm_agent_get_current_cc_services",
+                0, 7, 2, W(&o.h1), W(&o.services)),
+      STEP_CALL(edm_agent_get_current_ratings(1, 8, 1, &o.h1, &o.services), "edm_agent_get_current_ratings", 1, 8,
+                1, W(&o.h1), W(&o.services)),
+      STEP_CALL(edm_agent_clear_database(-1), "edm_agent_clear_database", -1),
+      STEP_VOID(edm_agent_swap_paths(), "edm_agent_swap_paths"),
+      STEP_CALL(pmcm_agent_register_surface(0, &surface_), "pmcm_agent_register_surface", 0, W(&surface_)),
+      STEP_CALL(pmcm_agent_lock_comp_env(0, 1), "pmcm_agent_lock_comp_env", 0, 1),
+      STEP_CALL(pmcm_agent_lock_surface(0, &surface_, 0), "pmcm_agent_lock_surface", 0, W(&surface_), 0),
+      STEP_CALL(pmcm_agent_start(1), "pmcm_agent_start", 1),
+      STEP_CALL(pmcm_agent_stop(0), "pmcm_agent_stop", 0),
+      STEP_CALL(pmcm_agent_set_pip_position(1, 3), "pmcm_agent_set_pip_position", 1, 3),
+      STEP_CALL(pmcm_agent_set_pip(1, 0), "pmcm_agent_set_pip", 1, 0),
+
+      // PSIP agent.
+      STEP_CALL(psip_agent_acquire_pids(&o.pids), "psip_agent_acquire_pids", W(&o.pids)),
+      STEP_CALL(psip_agent_get_current_rating(0, &o.rating), "psip_agent_get_current_rating", 0, W(&o.rating)),
+      STEP_CALL(psip_agent_get_event_info(1, &o.event), "psip_agent_get_event_info", 1, W(&o.event)),
+      STEP_CALL(psip_agent_get_status(0, &o.u1, &o.u2), "psip_agent_get_status", 0, W(&o.u1), W(&o.u2)),
+      STEP_CALL(psip_agent_stop(0, 0), "psip_agent_stop", 0, 0),
+      STEP_VOID(psip_agent_swap_paths(), "psip_agent_swap_paths"),
+      STEP_CALL(psip_agent_set_us_tv_rating(3, 0x1E, 1, 1), "psip_agent_set_us_tv_rating", 3, 0x1E, 1, 1),
+      STEP_CALL(psip_agent_get_us_tv_rating(3, 0x02, &o.i1), "psip_agent_get_us_tv_rating", 3, 2, W(&o.i1)),
+      STEP_CALL(psip_agent_set_us_tv_youth_rating(1, 1, 0, 1), "psip_agent_set_us_tv_youth_rating", 1, 1, 0, 1),
+      STEP_CALL(psip_agent_set_us_tv_child_rating(2, 1, 1, 0), "psip_agent_set_us_tv_youth_rating", 2, 1, 1, 0),
+      STEP_CALL(psip_agent_get_us_tv_youth_rating(1, 1, &o.i2), "psip_agent_get_us_tv_youth_rating", 1, 1, W(&o.i2)),
+      STEP_CALL(psip_agent_get_us_tv_child_rating(0, 1, &o.i2), "psip_agent_get_us_tv_youth_rating", 0, 1, W(&o.i2)),
+      STEP_CALL(psip_agent_set_us_movie_rating(5, 1, 1), "psip_agent_set_us_movie_rating", 5, 1, 1),
+      STEP_CALL(psip_agent_get_us_movie_rating(8, &o.i1), "psip_agent_get_us_movie_rating", 8, W(&o.i1)),
+      STEP_CALL(psip_agent_set_canada_level(1, 4, 1, 0), "psip_agent_set_canada_level", 1, 4, 1, 0),
+      STEP_CALL(psip_agent_get_canada_level(0, 6, &o.i2), "psip_agent_get_canada_level", 0, 6, W(&o.i2)),
+      STEP_CALL(psip_agent_set_unrated_block(1), "psip_agent_set_unrated_block", 1),
+      STEP_CALL(psip_agent_get_unrated_block(&o.i1), "psip_agent_get_unrated_block", W(&o.i1)),
+      STEP_VOID(psip_agent_save_ratings(), "psip_agent_save_ratings"),
+      STEP_CALL(psip_agent_apply_ratings(), "psip_agent_apply_ratings"),
+      STEP_CALL(psip_agent_recheck_ratings(), "psip_agent_apply_ratings"),
+      STEP_VOID(psip_agent_reapply_ratings(1), "psip_agent_reapply_ratings", 1),
+      STEP_VOID(psip_agent_reset_rrt(0), "psip_agent_reapply_ratings", 0),
+      STEP_CALL(psip_agent_get_rrt_info(5, o.region_name, &o.u1, &o.u2), "psip_agent_get_rrt_info", 5,
+                W(o.region_name), W(&o.u1), W(&o.u2)),
+      STEP_CALL(psip_agent_get_rrt_dimension(5, 2, o.dimension_name, &o.i1, &o.u3), "psip_agent_get_rrt_dimension",
+                5, 2, W(o.dimension_name), W(&o.i1), W(&o.u3)),
+      STEP_CALL(psip_agent_get_rrt_level_text(5, 2, 3, o.abbreviation, o.level_text), "psip_agent_get_rrt_level_text",
+                5, 2, 3, W(o.abbreviation), W(o.level_text)),
+      STEP_CALL(psip_agent_set_rrt_level_block(5, 1, 4, 1, 1), "psip_agent_set_rrt_level_block", 5, 1, 4, 1, 1),
+      STEP_CALL(psip_agent_get_rrt_level_block(5, 1, 4, &o.i2), "psip_agent_get_rrt_level_block", 5, 1, 4, W(&o.i2)),
+      STEP_CALL(psip_agent_set_rrt_language(lang_), "psip_agent_set_rrt_language", W(lang_)),
+      STEP_CALL(psip_agent_get_rrt_language(o.language), "psip_agent_get_rrt_language", W(o.language)),
+      STEP_CALL(psip_agent_update_rrt(5), "psip_agent_update_rrt", 5),
+      STEP_CALL(psip_agent_rrt_stub(1), "psip_agent_rrt_stub", 1),
+
+      // Streaming agent.
+      STEP_CALL(streaming_agent_start(0), "streaming_agent_start", 0),
+      STEP_CALL(streaming_agent_stop(1), "streaming_agent_stop", 1),
+      STEP_CALL(streaming_agent_set_channel(0, 7, 1, &program_), "streaming_agent_set_channel", 0, 7, 1, W(&program_)),
+      STEP_CALL(streaming_agent_set_channel(0, -2, -2, nullptr), "streaming_agent_set_channel", 0, -2, -2, 0),
+      STEP_CALL(streaming_agent_select_pids(0, &program_, &o.selected, &o.u1, &o.u2, &o.u3),
+                "streaming_agent_select_pids", 0, W(&program_), W(&o.selected), W(&o.u1), W(&o.u2), W(&o.u3)),
+      STEP_CALL(streaming_agent_select_audio_program(0, 1), "streaming_agent_select_audio_program", 0, 1),
+      STEP_CALL(streaming_agent_get_channel_pids(1, &o.selected), "streaming_agent_get_channel_pids", 1,
+                W(&o.selected)),
+      STEP_CALL(streaming_agent_get_audio_service(0, &o.u4), "streaming_agent_get_audio_service", 0, W(&o.u4)),
+      STEP_CALL(streaming_agent_is_started(0, &o.i1), "streaming_agent_is_started", 0, W(&o.i1)),
+      STEP_CALL(streaming_agent_is_stream_running(1, &o.i1), "streaming_agent_is_started", 1, W(&o.i1)),
+      STEP_CALL(streaming_agent_is_audio_only(0), "streaming_agent_is_audio_only", 0),
+      STEP_CALL(streaming_agent_is_video_present(1), "streaming_agent_is_audio_only", 1),
+      STEP_CALL(streaming_agent_is_pcr_on_audio(0), "streaming_agent_is_pcr_on_audio", 0),
+      STEP_CALL(streaming_agent_is_audio_present(1), "streaming_agent_is_pcr_on_audio", 1),
+      STEP_CALL(streaming_agent_get_audio_signal_info(0, &o.audio), "streaming_agent_get_audio_signal_info", 0,
+                W(&o.audio)),
+      STEP_CALL(agent_streaming_GetAudioProperties(1, &o.u1, &o.u2), "agent_streaming_GetAudioProperties", 1,
+                W(&o.u1), W(&o.u2)),
+      STEP_CALL(streaming_agent_get_video_properties(0, &o.video), "streaming_agent_get_video_properties", 0,
+                W(&o.video)),
+      STEP_CALL(stream_agent_get_video_output_props(&o.output), "stream_agent_get_video_output_props", W(&o.output)),
+      STEP_CALL(streaming_agent_get_audio_focus(), "streaming_agent_get_audio_focus"),
+      STEP_CALL(streaming_agent_connect_audio(1), "streaming_agent_connect_audio", 1),
+      STEP_CALL(streaming_agent_swap_audio_focus(0), "streaming_agent_swap_audio_focus", 0),
+      STEP_CALL(streaming_agent_mute_audio(0, 3, 0, 1), "streaming_agent_mute_audio", 0, 3, 0, 1),
+      STEP_CALL(streaming_agent_mute_video(1, 2, 1), "streaming_agent_mute_video", 1, 2, 1),
+      STEP_CALL(streaming_agent_mute_picture(0, 1, 0), "streaming_agent_mute_picture", 0, 1, 0),
+      STEP_VOID(streaming_agent_set_mute_state(1), "streaming_agent_set_mute_state", 1),
+      STEP_CALL(streaming_agent_get_path_mute(1, &o.u1), "streaming_agent_get_path_mute", 1, W(&o.u1)),
+      STEP_CALL(streaming_agent_get_temp_mute(0, &o.u1), "streaming_agent_get_path_mute", 0, W(&o.u1)),
+      STEP_VOID(streaming_agent_set_subwoofer(1), "streaming_agent_set_subwoofer", 1),
+      STEP_VOID(streaming_agent_set_headphone(1), "streaming_agent_set_headphone", 1),
+      STEP_VOID(streaming_agent_mute_focus_audio(0), "streaming_agent_set_headphone", 0),
+      STEP_CALL(streaming_agent_is_pip_active(), "streaming_agent_is_pip_active"),
+      STEP_CALL(streaming_agent_get_dual_state(), "streaming_agent_get_dual_state"),
+      STEP_CALL(streaming_agent_get_dual_window(&o.u2), "streaming_agent_get_dual_window", W(&o.u2)),
+      STEP_CALL(streaming_agent_set_dual_window_option(4), "streaming_agent_set_dual_window_option", 4),
+      STEP_CALL(streaming_agent_set_dual_window(2, 1), "streaming_agent_set_dual_window", 2, 1),
+      STEP_CALL(streaming_agent_set_pip_position(3), "streaming_agent_set_pip_position", 3),
+      STEP_CALL(streaming_agent_set_pip_size(2), "streaming_agent_set_pip_size", 2),
+      STEP_CALL(streaming_agent_layout_pop(), "streaming_agent_layout_pop"),
+      STEP_CALL(streaming_agent_set_pop_layout(), "streaming_agent_layout_pop"),
+      STEP_CALL(streaming_agent_layout_split(), "streaming_agent_layout_split"),
+      STEP_CALL(streaming_agent_set_split_layout(), "streaming_agent_layout_split"),
+      STEP_CALL(streaming_agent_reset_windows(), "streaming_agent_reset_windows"),
+      STEP_CALL(streaming_agent_swap_windows(), "streaming_agent_swap_windows"),
+      STEP_CALL(streaming_agent_configure_output(1), "streaming_agent_configure_output", 1),
+      STEP_CALL(streaming_agent_check_pip_signal(), "streaming_agent_check_pip_signal"),
+      STEP_CALL(streaming_agent_set_scaling(0, 6, 1), "streaming_agent_set_scaling", 0, 6, 1),
+      STEP_CALL(streaming_agent_get_scaling(0, &o.u3), "streaming_agent_get_scaling", 0, W(&o.u3)),
+      STEP_CALL(streaming_agent_set_freeze(1), "streaming_agent_set_freeze", 1),
+      STEP_CALL(streaming_agent_get_freeze(&o.i2), "streaming_agent_get_freeze", W(&o.i2)),
+      STEP_VOID(streaming_agent_set_display_mode(), "streaming_agent_set_display_mode"),
+      STEP_CALL(streaming_agent_set_volume(42, 1), "streaming_agent_set_volume", 42, 1),
+      STEP_CALL(streaming_agent_set_balance(-10), "streaming_agent_set_balance", -10),
+      STEP_CALL(streaming_agent_set_bass(6), "streaming_agent_set_bass", 6),
+      STEP_CALL(streaming_agent_set_treble(-3), "streaming_agent_set_treble", -3),
+      STEP_CALL(streaming_agent_set_equalizer_preset(2), "streaming_agent_set_equalizer_preset", 2),
+      STEP_CALL(streaming_agent_get_sound_preset(), "streaming_agent_get_sound_preset"),
+      STEP_CALL(streaming_agent_set_volume_levelling(1), "streaming_agent_set_volume_levelling", 1),
+      STEP_CALL(streaming_agent_set_advanced_audio(2), "streaming_agent_set_advanced_audio", 2),
+      STEP_CALL(streaming_agent_set_spdif_mode(0, 1), "streaming_agent_set_spdif_mode", 0, 1),
+      STEP_VOID(streaming_agent_set_btsc_mode(0, 2), "streaming_agent_set_btsc_mode", 0, 2),
+      STEP_VOID(streaming_agent_get_btsc_mode(0, &o.i1, &o.i2), "streaming_agent_get_btsc_mode", 0, W(&o.i1),
+                W(&o.i2)),
+      STEP_VOID(streaming_agent_get_audio_decode_mode(1, &o.u4), "streaming_agent_get_audio_decode_mode", 1,
+                W(&o.u4)),
+      STEP_CALL(streaming_agent_set_dynamic_contrast(1), "streaming_agent_set_dynamic_contrast", 1),
+      STEP_CALL(streaming_agent_set_blue_stretch(0), "streaming_agent_set_blue_stretch", 0),
+      STEP_CALL(streaming_agent_set_flesh_tone(1), "streaming_agent_set_flesh_tone", 1),
+      STEP_VOID(streaming_agent_auto_sync_vga(0), "streaming_agent_auto_sync_vga", 0),
+      STEP_CALL(streaming_agent_apply_vga_offset(0), "streaming_agent_apply_vga_offset", 0),
+      STEP_CALL(streaming_agent_standby(1), "streaming_agent_standby", 1),
+
+      // Media player agent.
+      STEP_CALL(media_agent_mp3_play(17, 30), "media_agent_mp3_play", 17, 30),
+      STEP_CALL(media_agent_mp3_pause(), "media_agent_mp3_pause"),
+      STEP_CALL(media_agent_mp3_resume(), "media_agent_mp3_resume"),
+      STEP_CALL(media_agent_mp3_stop(), "media_agent_mp3_stop"),
+      STEP_CALL(media_agent_mp3_is_playing(), "media_agent_mp3_is_playing"),
+      STEP_CALL(media_agent_mp3_stop_all(), "media_agent_mp3_stop_all"),
+      STEP_CALL(media_agent_mp3_get_status(&o.mp3), "media_agent_mp3_get_status", W(&o.mp3)),
+  };
+  steps_testing::check_calls(calls, fields(), &o, sizeof o);
+}
+
+TEST_F(TmwPending, ChannelMapEntriesRecordTheirWordsAndAnswerAsScripted) {
+  const uint32_t cm = ACE_MAKE_HANDLE(ACE_MODULE_CM, 0);
+  const std::vector<StepCall> calls = {
+      STEP_CALL(CM_GetChannelCount(cm, 36, &o.keys, &o.i1), "CM_GetChannelCount", cm, 36, W(&o.keys), W(&o.i1)),
+      STEP_CALL(CM_GetNextVirtualChannelByProperty(cm, 0, -1, -1, &o.key, 4, 0, 0),
+                "CM_GetNextVirtualChannelByProperty", cm, 0, -1, -1, W(&o.key), 4, 0, 0),
+      STEP_CALL(CM_GetPreviousVirtualChannelByProperty(cm, 15, 7, 3, &o.key, 5, 1, 1),
+                "CM_GetPreviousVirtualChannelByProperty", cm, 15, 7, 3, W(&o.key), 5, 1, 1),
+      STEP_CALL(CM_GetVirtualChannelInfo(cm, -2, -2, &o.favorites, &o.data, &o.phys), "CM_GetVirtualChannelInfo", cm,
+                -2, -2, W(&o.favorites), W(&o.data), W(&o.phys)),
+      STEP_CALL(CM_GetVirtualChannelInfo(cm, 4, 1, &o.favorites, &o.data, nullptr), "CM_GetVirtualChannelInfo", cm, 4,
+                1, W(&o.favorites), W(&o.data), 0),
+      STEP_CALL(CM_IsVirtualChannelAnalog(cm, 4, -2, &o.i1), "CM_IsVirtualChannelAnalog", cm, 4, -2, W(&o.i1)),
+      STEP_CALL(CM_GetVirtualChannelLock(cm, 4, 1, &o.i2), "CM_GetVirtualChannelLock", cm, 4, 1, W(&o.i2)),
+      STEP_CALL(CM_SetVirtualChannelLock(cm, -1, -6, 2), "CM_SetVirtualChannelLock", cm, -1, -6, 2),
+      STEP_CALL(CM_SetVirtualChannelName(cm, 4, 1, name_, 1), "CM_SetVirtualChannelName", cm, 4, 1, W(name_), 1),
+      STEP_CALL(CM_SetVirtualChannelActive(cm, 4, 1, 0), "CM_SetVirtualChannelActive", cm, 4, 1, 0),
+      STEP_CALL(CM_SetAllVirtualChannelsActive(cm, -1, -7, 1), "CM_SetAllVirtualChannelsActive", cm, -1, -7, 1),
+      STEP_CALL(CM_GetVirtualChannelActive(cm, 4, 1, &o.i1), "CM_GetVirtualChannelActive", cm, 4, 1, W(&o.i1)),
+      STEP_CALL(CM_SetFavoriteList(cm, 4, 1, 3, 1), "CM_SetFavoriteList", cm, 4, 1, 3, 1),
+      STEP_CALL(CM_ClearFavoriteList(cm, 15), "CM_ClearFavoriteList", cm, 15),
+      STEP_CALL(CM_GetFavoriteListCount(cm, 2, &o.i2), "CM_GetFavoriteListCount", cm, 2, W(&o.i2)),
+      STEP_CALL(CM_IsInFavoriteList(cm, 0, 4, 1, &o.i1), "CM_IsInFavoriteList", cm, 0, 4, 1, W(&o.i1)),
+      STEP_CALL(CM_GetFavoriteMask(cm, 5, 4, 1, &o.i1), "CM_IsInFavoriteList", cm, 5, 4, 1, W(&o.i1)),
+  };
+  steps_testing::check_calls(calls, fields(), &o, sizeof o);
+}
+
+TEST_F(TmwPending, ATuneLeavesOneEntryOfFiveWordsAndAnswersTheScriptedResult) {
+  steps::answer_once("channel_agent_tune", 26);
+  EXPECT_EQ(channel_agent_tune(0, 5, 1, 0, 0), 26);
+  ASSERT_EQ(steps::count(), 1u);
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("channel_agent_tune", &e));
+  EXPECT_EQ(steps_testing::Ws(e.words[0], e.words[1], e.words[2], e.words[3], e.words[4]),
+            steps_testing::Ws(0, 5, 1, 0, 0));
+  EXPECT_EQ(e.count, 5u);
+  // The next, unscripted call answers 0.
+  EXPECT_EQ(channel_agent_tune(1, 7, -2, 1, 1), 0);
+}
+
+TEST_F(TmwPending, AScriptedChannelInfoFillsBothRecordsAsTheTestAsks) {
+  TMW_CHANNEL_INFO info{};
+  info.major = 7;
+  info.minor = 3;
+  info.type = TMW_CHANNEL_TYPE_DIGITAL_TV;
+  std::strcpy(info.name, "KVYR-HD");
+  info.visible = 1;
+  info.inGuide = 1;
+  info.active = 1;
+  info.lock = 2;
+  info.flag25 = 1;
+  info.number = 0x1234;
+  const TMW_PHYSICAL_INFO physical{36, 1, 605000, 1, TMW_MODULATION_8VSB};
+  steps::output("channel_agent_get_channel_info", 3, &info, sizeof info);
+  steps::output("channel_agent_get_channel_info", 4, &physical, sizeof physical);
+
+  TMW_CHANNEL_INFO got{};
+  TMW_PHYSICAL_INFO got_physical{};
+  std::memset(&got, 0xA5, sizeof got);
+  std::memset(&got_physical, 0xA5, sizeof got_physical);
+  EXPECT_EQ(channel_agent_get_channel_info(0, -2, -2, &got, &got_physical), 0);
+  EXPECT_EQ(got.major, 7);
+  EXPECT_EQ(got.minor, 3);
+  EXPECT_EQ(got.type, TMW_CHANNEL_TYPE_DIGITAL_TV);
+  EXPECT_STREQ(got.name, "KVYR-HD");
+  EXPECT_EQ(got.lock, 2u);
+  EXPECT_EQ(got.flag28, 0u);
+  EXPECT_EQ(got.number, 0x1234);
+  EXPECT_EQ(std::memcmp(&got, &info, sizeof info), 0) << "padding included: the record is copied whole";
+  EXPECT_EQ(got_physical.rfChannel, 36u);
+  EXPECT_EQ(got_physical.frequency, 605000u);
+  EXPECT_EQ(got_physical.modulation, TMW_MODULATION_8VSB);
+
+  // Without a physical record only the channel record is filled.
+  std::memset(&got, 0, sizeof got);
+  EXPECT_EQ(channel_agent_get_channel_info(0, 7, 3, &got, nullptr), 0);
+  EXPECT_STREQ(got.name, "KVYR-HD");
+
+  // The layouts the API hands to the GUI.
+  EXPECT_EQ(sizeof(TMW_CHANNEL_INFO), 76u);
+  EXPECT_EQ(offsetof(TMW_CHANNEL_INFO, number), 72u);
+  EXPECT_EQ(sizeof(TMW_PHYSICAL_INFO), 20u);
+  EXPECT_EQ(sizeof(TMW_EVENT_INFO), 76u);
+  EXPECT_EQ(sizeof(CM_CHANNEL_DATA), 48u);
+}
+
+TEST_F(TmwPending, SettingsItemsReadBackWhatWasWrittenInTheirOwnSizes) {
+  // Nothing written yet: zeros over the item's size, the rest untouched.
+  uint8_t buffer[130];
+  std::memset(buffer, 0xEE, sizeof buffer);
+  EXPECT_EQ(nvs_agent_get_item(TMW_MODULE_HANDLE, 26, buffer), 0);
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_EQ(buffer[3], 0);
+  EXPECT_EQ(buffer[4], 0xEE);
+
+  const uint32_t service = 0x05;
+  nvs_agent_set_item(TMW_MODULE_HANDLE, 26, &service);
+  std::memset(buffer, 0xEE, sizeof buffer);
+  EXPECT_EQ(nvs_agent_get_item(TMW_MODULE_HANDLE, 26, buffer), 0);
+  uint32_t word = 0;
+  std::memcpy(&word, buffer, 4);
+  EXPECT_EQ(word, 5u);
+  EXPECT_EQ(buffer[4], 0xEE) << "only the item's 4 bytes are written";
+
+  // A large item and its neighbours keep to their places.
+  uint8_t ratings[128];
+  for (size_t i = 0; i < sizeof ratings; ++i) ratings[i] = static_cast<uint8_t>(i + 1);
+  const uint32_t lock_mode = 2;
+  const int32_t wake_channel[2] = {-2, -2};
+  nvs_agent_set_item(TMW_MODULE_HANDLE, 45, ratings);
+  nvs_agent_set_item(TMW_MODULE_HANDLE, 44, &lock_mode);
+  nvs_agent_set_item(TMW_MODULE_HANDLE, 60, wake_channel);
+  std::memset(buffer, 0xEE, sizeof buffer);
+  EXPECT_EQ(nvs_agent_get_item(TMW_MODULE_HANDLE, 45, buffer), 0);
+  EXPECT_EQ(std::memcmp(buffer, ratings, sizeof ratings), 0);
+  EXPECT_EQ(buffer[128], 0xEE);
+  EXPECT_EQ(nvs_agent_get_item(0, 44, &word), 0);
+  EXPECT_EQ(word, 2u);
+  int32_t channel[3] = {0, 0, 77};
+  EXPECT_EQ(nvs_agent_get_item(0, 60, channel), 0);
+  EXPECT_EQ(channel[0], -2);
+  EXPECT_EQ(channel[1], -2);
+  EXPECT_EQ(channel[2], 77);
+
+  // Item 15 is empty: a read copies nothing.
+  std::memset(buffer, 0xEE, sizeof buffer);
+  EXPECT_EQ(nvs_agent_get_item(0, 15, buffer), 0);
+  EXPECT_EQ(buffer[0], 0xEE);
+
+  // Item 64 does not exist: refused, nothing read, a write changes nothing.
+  const uint32_t junk = 0xDEADBEEF;
+  nvs_agent_set_item(0, 64, &junk);
+  word = 0x11111111;
+  EXPECT_NE(nvs_agent_get_item(0, 64, &word), 0);
+  EXPECT_EQ(word, 0x11111111u);
+  // Even a scripted output does not write through a refused read.
+  steps::output("nvs_agent_get_item", 2, &junk, sizeof junk);
+  EXPECT_EQ(nvs_agent_get_item(0, 64, &word), NVS_ERROR_PAST_END);
+  EXPECT_EQ(word, 0x11111111u);
+
+  // Every call was recorded with its words.
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("nvs_agent_set_item", &e));
+  EXPECT_EQ(steps_testing::Ws(e.words[0], e.words[1], e.words[2]), steps_testing::Ws(0, 64, W(&junk)));
+  EXPECT_EQ(steps::count("nvs_agent_set_item"), 5u);
+  EXPECT_EQ(steps::count("nvs_agent_get_item"), 8u);
+}
+
+TEST_F(TmwPending, AScriptedSettingsReadAnswersAndFillsAsTheTestAsks) {
+  const uint32_t stored = 1;
+  nvs_agent_set_item(0, 23, &stored);
+  const uint32_t scripted = 9;
+  steps::output("nvs_agent_get_item", 2, &scripted, sizeof scripted);
+  steps::answer_once("nvs_agent_get_item", 22);
+  uint32_t word = 0;
+  EXPECT_EQ(nvs_agent_get_item(0, 23, &word), 22);
+  EXPECT_EQ(word, 9u);
+}
+
+}  // namespace

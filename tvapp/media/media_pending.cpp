@@ -1,0 +1,245 @@
+// Empty steps of the media layer until its services are built (see
+// media_pending.h).
+#include "tvapp/media/media_pending.h"
+
+#include <mutex>
+
+#include "platform/steps/step_journal.h"
+#include "platform/steps/step_outputs.h"
+#include "tvapp/media/ddm/ddm_agent.h"
+#include "tvapp/media/mp3/mp3_player.h"
+
+using steps::clear_outputs;
+using steps::step;
+
+// ---- Media and the key-activity word --------------------------------------------------
+
+std::atomic<uint32_t> ddm_key_activity{0};
+
+void ddm_agent_set_key_activity(uint32_t value) {
+  ddm_key_activity.store(value);
+  step("ddm_agent_set_key_activity", value);
+}
+
+namespace {
+
+struct LastMedia {
+  std::mutex lock;
+  bool given = false;
+  BcmMediaStatusInfo record{};
+};
+
+LastMedia& last_media() {
+  static LastMedia* m = new LastMedia;  // lives as long as the process
+  return *m;
+}
+
+}  // namespace
+
+bool media_pending_last_media_record(BcmMediaStatusInfo* record) {
+  LastMedia& m = last_media();
+  std::lock_guard<std::mutex> g(m.lock);
+  if (m.given && record) *record = m.record;
+  return m.given;
+}
+
+void media_pending_reset() {
+  {
+    LastMedia& m = last_media();
+    std::lock_guard<std::mutex> g(m.lock);
+    m.given = false;
+    m.record = {};
+  }
+  ddm_key_activity.store(0);
+}
+
+int32_t ddm_agent_media_changed(const BcmMediaStatusInfo* record) {
+  BcmMediaStatusInfo copy{};
+  if (record) copy = *record;
+  {
+    LastMedia& m = last_media();
+    std::lock_guard<std::mutex> g(m.lock);
+    m.given = record != nullptr;
+    m.record = copy;
+  }
+  // The three words go to the journal, the mount point stays in the copy.
+  return step("ddm_agent_media_changed", copy.mediaType, copy.mediaId, copy.status);
+}
+
+int32_t ddm_agent_get_active_media_selector(int32_t* selector) {
+  clear_outputs(selector);
+  return step("ddm_agent_get_active_media_selector", selector);
+}
+int32_t ddm_agent_get_active_media_id(int32_t* media_id) {
+  clear_outputs(media_id);
+  return step("ddm_agent_get_active_media_id", media_id);
+}
+int32_t ddm_agent_is_media_present(int32_t* count) {
+  clear_outputs(count);
+  return step("ddm_agent_is_media_present", count);
+}
+int32_t ddm_agent_display_list() { return step("ddm_agent_display_list"); }
+
+// ---- Scan and directories ------------------------------------------------------------------
+
+int32_t ddm_agent_start_scan(uint32_t media_types) { return step("ddm_agent_start_scan", media_types); }
+
+int32_t ddm_agent_set_photo_directory(int32_t selector, const char* directory, int32_t recursive) {
+  return step("ddm_agent_set_photo_directory", selector, directory, recursive);
+}
+int32_t ddm_agent_set_mp3_directory(int32_t selector, const char* directory, int32_t recursive) {
+  return step("ddm_agent_set_mp3_directory", selector, directory, recursive);
+}
+// The directory buffer is the caller's; cleared, it holds the empty text.
+int32_t ddm_agent_get_photo_directory(int32_t* selector, char* directory, int32_t* recursive) {
+  clear_outputs(selector, directory, recursive);
+  return step("ddm_agent_get_photo_directory", selector, directory, recursive);
+}
+int32_t ddm_agent_get_mp3_directory(int32_t* selector, char* directory, int32_t* recursive) {
+  clear_outputs(selector, directory, recursive);
+  return step("ddm_agent_get_mp3_directory", selector, directory, recursive);
+}
+
+int32_t ddm_agent_get_num_directories(uint32_t list, int32_t* count) {
+  clear_outputs(count);
+  return step("ddm_agent_get_num_directories", list, count);
+}
+int32_t ddm_agent_get_directory_info(uint32_t list, int32_t id, DdmDirRecord* record) {
+  clear_outputs(record);
+  return step("ddm_agent_get_directory_info", list, id, record);
+}
+int32_t ddm_agent_get_next_directory(uint32_t list, int32_t id, int32_t* next, uint32_t unused1, uint32_t unused2) {
+  clear_outputs(next);
+  return step("ddm_agent_get_next_directory", list, id, next, unused1, unused2);
+}
+int32_t ddm_agent_get_prev_directory(uint32_t list, int32_t id, int32_t* prev, uint32_t unused1, uint32_t unused2) {
+  clear_outputs(prev);
+  return step("ddm_agent_get_prev_directory", list, id, prev, unused1, unused2);
+}
+int32_t ddm_agent_set_directory_order(uint32_t list, uint32_t order) {
+  return step("ddm_agent_set_directory_order", list, order);
+}
+
+// ---- Photo and music lists ------------------------------------------------------------------
+
+int32_t ddm_agent_get_num_photos(int32_t* count) {
+  clear_outputs(count);
+  return step("ddm_agent_get_num_photos", count);
+}
+int32_t ddm_agent_get_num_mp3s(int32_t* count) {
+  clear_outputs(count);
+  return step("ddm_agent_get_num_mp3s", count);
+}
+int32_t ddm_agent_get_photo_info(int32_t id, DdmPhotoRecord* record) {
+  clear_outputs(record);
+  return step("ddm_agent_get_photo_info", id, record);
+}
+int32_t ddm_agent_get_mp3_info(int32_t id, DdmMp3Record* record) {
+  clear_outputs(record);
+  return step("ddm_agent_get_mp3_info", id, record);
+}
+
+int32_t ddm_agent_get_next_photo(int32_t id, int32_t* next, uint32_t flags, uint32_t filter, uint32_t mode,
+                                 uint32_t wrap) {
+  clear_outputs(next);
+  return step("ddm_agent_get_next_photo", id, next, flags, filter, mode, wrap);
+}
+int32_t ddm_agent_get_prev_photo(int32_t id, int32_t* prev, uint32_t flags, uint32_t filter, uint32_t mode,
+                                 uint32_t wrap) {
+  clear_outputs(prev);
+  return step("ddm_agent_get_prev_photo", id, prev, flags, filter, mode, wrap);
+}
+int32_t ddm_agent_get_next_mp3(int32_t id, int32_t* next, uint32_t flags, uint32_t filter, uint32_t mode,
+                               uint32_t wrap) {
+  clear_outputs(next);
+  return step("ddm_agent_get_next_mp3", id, next, flags, filter, mode, wrap);
+}
+int32_t ddm_agent_get_prev_mp3(int32_t id, int32_t* prev, uint32_t flags, uint32_t filter, uint32_t mode,
+                               uint32_t wrap) {
+  clear_outputs(prev);
+  return step("ddm_agent_get_prev_mp3", id, prev, flags, filter, mode, wrap);
+}
+
+int32_t ddm_agent_set_photo_order(uint32_t order) { return step("ddm_agent_set_photo_order", order); }
+int32_t ddm_agent_set_mp3_order(uint32_t order) { return step("ddm_agent_set_mp3_order", order); }
+int32_t ddm_agent_shuffle_photos() { return step("ddm_agent_shuffle_photos"); }
+int32_t ddm_agent_shuffle_mp3s() { return step("ddm_agent_shuffle_mp3s"); }
+
+int32_t ddm_agent_set_slideshow_membership(int32_t id, int32_t member) {
+  return step("ddm_agent_set_slideshow_membership", id, member);
+}
+int32_t ddm_agent_get_slideshow_membership(int32_t id, int32_t* member) {
+  clear_outputs(member);
+  return step("ddm_agent_get_slideshow_membership", id, member);
+}
+int32_t ddm_agent_set_mp3_membership(int32_t id, int32_t member) {
+  return step("ddm_agent_set_mp3_membership", id, member);
+}
+int32_t ddm_agent_get_mp3_membership(int32_t id, int32_t* member) {
+  clear_outputs(member);
+  return step("ddm_agent_get_mp3_membership", id, member);
+}
+
+int32_t ddm_agent_get_zoom_pan_settings(int32_t id, uint8_t* zoom, int16_t* pan_x, int16_t* pan_y) {
+  clear_outputs(zoom, pan_x, pan_y);
+  return step("ddm_agent_get_zoom_pan_settings", id, zoom, pan_x, pan_y);
+}
+int32_t ddm_agent_get_photo_details(int32_t id, PhotoDetails* details) {
+  clear_outputs(details);
+  return step("ddm_agent_get_photo_details", id, details);
+}
+
+// ---- Rendering -----------------------------------------------------------------------------
+
+int32_t ddm_agent_set_render_path(int32_t path) { return step("ddm_agent_set_render_path", path); }
+int32_t ddm_agent_render_photo(int32_t path, int32_t id) { return step("ddm_agent_render_photo", path, id); }
+int32_t ddm_agent_render_photo_in_window(int32_t path, int32_t id, uint32_t parameter) {
+  return step("ddm_agent_render_photo_in_window", path, id, parameter);
+}
+int32_t ddm_agent_zoom_photo(int32_t path, int32_t id, uint32_t zoom, int32_t pan_x, int32_t pan_y) {
+  return step("ddm_agent_zoom_photo", path, id, zoom, pan_x, pan_y);
+}
+int32_t ddm_agent_pan_photo(int32_t path, int32_t id, uint32_t direction) {
+  return step("ddm_agent_pan_photo", path, id, direction);
+}
+int32_t ddm_agent_stop_render_photo() { return step("ddm_agent_stop_render_photo"); }
+int32_t ddm_agent_query_decode_progress(int32_t id, uint32_t* percent) {
+  clear_outputs(percent);
+  return step("ddm_agent_query_decode_progress", id, percent);
+}
+int32_t ddm_agent_query_pan_directions(int32_t id, uint8_t* directions) {
+  clear_outputs(directions);
+  return step("ddm_agent_query_pan_directions", id, directions);
+}
+int32_t ddm_agent_set_photo_transition(uint32_t effect) { return step("ddm_agent_set_photo_transition", effect); }
+int32_t ddm_agent_reset_imaging() { return step("ddm_agent_reset_imaging"); }
+int32_t ddm_agent_set_mp3_playing(int32_t playing) { return step("ddm_agent_set_mp3_playing", playing); }
+
+int32_t ddm_agent_set_thumbnail_grid(int32_t path, uint32_t rows, uint32_t columns, uint32_t first_left,
+                                     uint32_t first_top, uint32_t first_right, uint32_t first_bottom,
+                                     uint32_t second_left, uint32_t second_top, uint32_t second_right,
+                                     uint32_t second_bottom, uint32_t width, uint32_t height, uint32_t gap_x,
+                                     uint32_t gap_y) {
+  return step("ddm_agent_set_thumbnail_grid", path, rows, columns, first_left, first_top, first_right, first_bottom,
+              second_left, second_top, second_right, second_bottom, width, height, gap_x, gap_y);
+}
+int32_t ddm_agent_get_thumbnail_grid(uint32_t grid, uint32_t* rows, uint32_t* columns, uint32_t* first_left,
+                                     uint32_t* first_top, uint32_t* first_right, uint32_t* first_bottom,
+                                     uint32_t* second_left, uint32_t* second_top, uint32_t* second_right,
+                                     uint32_t* second_bottom, uint32_t* width, uint32_t* height, uint32_t* gap_x,
+                                     uint32_t* gap_y) {
+  clear_outputs(rows, columns, first_left, first_top, first_right, first_bottom, second_left, second_top,
+                second_right, second_bottom, width, height, gap_x, gap_y);
+  return step("ddm_agent_get_thumbnail_grid", grid, rows, columns, first_left, first_top, first_right, first_bottom,
+              second_left, second_top, second_right, second_bottom, width, height, gap_x, gap_y);
+}
+int32_t ddm_agent_render_thumbnail(uint32_t grid, uint32_t row, uint32_t column, int32_t id, uint32_t turn) {
+  return step("ddm_agent_render_thumbnail", grid, row, column, id, turn);
+}
+int32_t ddm_agent_render_mp3_picture(int32_t id, int32_t top, int32_t left, uint32_t width, uint32_t height) {
+  return step("ddm_agent_render_mp3_picture", id, top, left, width, height);
+}
+
+// ---- MP3 player ------------------------------------------------------------------------------
+
+int32_t mp3_SetMute(int32_t mute) { return step("mp3_SetMute", mute); }
