@@ -253,6 +253,10 @@ int HwlOvl_SendOption40(HWL_HANDLE ovl, uint32_t value) { return steps::step("Hw
 int HwlOvl_SetScalerFilter(HWL_HANDLE ovl, uint32_t filter, uint32_t size, const void* data) {
   return steps::step("HwlOvl_SetScalerFilter", ovl, filter, size, data);
 }
+int OvlHki_SendReceive(HWL_HANDLE handle, uint32_t name, uint32_t id, uint32_t count, const uint32_t* payload,
+                       uint32_t reply_count, uint32_t* reply) {
+  return steps::step("OvlHki_SendReceive", handle, name, id, count, payload, reply_count, reply);
+}
 
 // ---- Image correction ----
 int HwlIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* existed) {
