@@ -20,6 +20,7 @@
 #include "platform/chip/models/spi_flash_model.h"
 #include "platform/chip/models/spi_model.h"
 #include "platform/chip/models/timers_model.h"
+#include "platform/chip/models/vdec_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -217,6 +218,7 @@ void install_default_registers() {
   spi_flash_model_install();
   spi_model_install();
   bm_model_install();
+  vdec_model_install();
 }
 
 }  // namespace
