@@ -298,8 +298,8 @@ TEST_F(VdecControl, AutoDetectionSetUp) {
     uint32_t allowed, on;
     uint32_t auto_detect, a860_bit15, a940_field, acf0_bit14;  // a940_field 9: unchanged
   } cases[] = {
-      {0x01, 1, 0, 0, 1, 1},     // one standard: detection off
       {0x03, 1, 1, 1, 0, 0},     // bit 1 among them
+      {0x01, 1, 0, 0, 1, 1},     // one standard: detection switched off
       {0x61, 1, 1, 1, 1, 0},     // the 625-line group and standard 1
       {0x60, 1, 1, 1, 3, 0},     // the 625-line group alone
       {0x101, 1, 0, 0, 1, 1},    // bit 8 does not count

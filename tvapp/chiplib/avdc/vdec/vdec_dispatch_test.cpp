@@ -21,6 +21,9 @@ bool frame_is(const HfwVdecHostCmd& f, uint32_t code, const HfwVdecHostCmd& word
 TEST_F(VdecDispatch, EntriesRouteByModule) {
   EXPECT_EQ(HfwEngine_HostCommand(nullptr, &frame_, nullptr), HFW_VDEC_ERR_NULL);
   EXPECT_EQ(HfwEngine_HostCommand(&context_, nullptr, nullptr), HFW_VDEC_ERR_NULL);
+  HfwVdecContext stateless = {0, 0, kHfwEngineModuleVdec, nullptr};
+  frame_ = {HFW_VDEC_CMD_INIT, 0, 0, 0, 0};
+  EXPECT_EQ(HfwEngine_HostCommand(&stateless, &frame_, nullptr), HFW_VDEC_ERR_NULL) << "a context without a state";
   context_.module = 2;
   EXPECT_EQ(cmd(HFW_VDEC_CMD_INIT), HFW_VDEC_ERR_NOT_APPLICABLE);
   EXPECT_EQ(state().opened, 0u);
