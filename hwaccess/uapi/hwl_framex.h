@@ -190,3 +190,26 @@ static_assert(offsetof(HWLFramex, reply_slots) == kHwlComponentAreaEnd + 0x78);
 static_assert(offsetof(HWLFramex, irq_tables) == kHwlComponentAreaEnd + 0xEC);
 static_assert(offsetof(HWLFramex, collect) == kHwlComponentAreaEnd + 0xEC + 20160);
 static_assert(sizeof(HWLFramex) == kHwlComponentAreaEnd + 0xEC + 20160 + 800 + 28 + 112 + 4);
+
+// ---- The analogue decoder's decoding-engine states ----------------------------------------
+//
+// The VDEC engine's `HfwVdecState` (327 words), directly followed by the
+// component/VGA module's state, in the component area: after the audio ADC
+// records (2 x 152 bytes from 0x27F84, ending at 0x280B4) and well before
+// the audio containers at 0x2EB98. Both engines reach their state through
+// the engine context the decoder component builds from this place.
+inline constexpr uint32_t kHwlFramexVdecStateOffset = 0x28400;
+inline constexpr uint32_t kHwlFramexVdecStateBytes = 327 * 4;
+inline constexpr uint32_t kHwlFramexYprpbStateOffset = kHwlFramexVdecStateOffset + kHwlFramexVdecStateBytes;
+static_assert(kHwlFramexVdecStateOffset % 4 == 0);
+static_assert(kHwlFramexVdecStateOffset >= kHwlFramexOvlSharedEnd && kHwlFramexYprpbStateOffset + 1024 <= HwlFramexIcInstanceOffset(1),
+              "between the overlay block and the image-correction blocks");
+static_assert(kHwlFramexVdecStateOffset >= 0x27F84 + 2 * 152, "after the audio ADC records");
+static_assert(kHwlFramexYprpbStateOffset + 1024 <= 0x2EB98, "room for the component/VGA state before the audio containers");
+inline void* HwlFramexVdecState(HWLFramex* frame) {
+  return reinterpret_cast<uint8_t*>(frame) + kHwlFramexVdecStateOffset;
+}
+inline void* HwlFramexYprpbState(HWLFramex* frame) {
+  return reinterpret_cast<uint8_t*>(frame) + kHwlFramexYprpbStateOffset;
+}
+

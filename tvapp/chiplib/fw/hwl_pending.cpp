@@ -6,6 +6,8 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/disp_output.h"
+#include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
+#include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
 int FwAfo_IntoFifo(HwlProcessContext* context) { return steps::step("FwAfo_IntoFifo", context); }
 int FwPll_SetDefaultAudioClocks(HwlProcessContext* context) {
@@ -466,4 +468,34 @@ int HwlVc_SetVGAPhaseDetectMode(HWL_HANDLE vc, uint32_t mode, uint32_t a) {
 }
 int HwlVc_SetPhaseAdjust(HWL_HANDLE vc, uint32_t phase, uint32_t apply) {
   return steps::step("HwlVc_SetPhaseAdjust", vc, phase, apply);
+}
+
+// ---- The analogue decoder's decoding engine ----
+// The VDEC engine's second half (standard programming, the service, the
+// adaptation and its overrides) and the component/VGA module.
+namespace vdec {
+uint32_t HfwVdec_ProgramStandard(HfwVdecContext* context, HfwVdecState* state) {
+  return static_cast<uint32_t>(steps::step("HfwVdec_ProgramStandard", context, state));
+}
+uint32_t HfwVdec_ApplyOverrides(HfwVdecContext* context, HfwVdecState* state) {
+  return static_cast<uint32_t>(steps::step("HfwVdec_ApplyOverrides", context, state));
+}
+void HfwVdec_LoadAdaptTable(HfwVdecContext* context, HfwVdecState* state) {
+  (void)steps::step("HfwVdec_LoadAdaptTable", context, state);
+}
+uint32_t HfwVdec_ProcessService(HfwVdecContext* context, uint32_t time_ms, uint32_t spare, uint32_t extra) {
+  return static_cast<uint32_t>(steps::step("HfwVdec_ProcessService", context, time_ms, spare, extra));
+}
+}  // namespace vdec
+uint32_t HfwYprpb_HostCommand(vdec::HfwVdecContext* context, vdec::HfwVdecHostCmd* frame) {
+  return static_cast<uint32_t>(steps::step("HfwYprpb_HostCommand", context, frame));
+}
+uint32_t HfwYprpb_ProcessService(vdec::HfwVdecContext* context, uint32_t time_ms) {
+  return static_cast<uint32_t>(steps::step("HfwYprpb_ProcessService", context, time_ms));
+}
+uint32_t HfwYprpb_SetAlignCoef(vdec::HfwVdecContext* context, uint32_t set, uint16_t* values, uint32_t count) {
+  return static_cast<uint32_t>(steps::step("HfwYprpb_SetAlignCoef", context, set, values, count));
+}
+uint32_t HfwYprpb_GetAlignCoef(vdec::HfwVdecContext* context, uint32_t set, uint16_t* values, uint32_t count) {
+  return static_cast<uint32_t>(steps::step("HfwYprpb_GetAlignCoef", context, set, values, count));
 }

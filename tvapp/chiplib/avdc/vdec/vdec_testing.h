@@ -1,0 +1,113 @@
+// Test board of the decoding engine: the host board with the core services
+// started, the chip's shared frame block attached by name as the decoder
+// component attaches it, an engine context for the VDEC state in it, and
+// the chip model's log of the decoder block's accesses.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/chip/chip.h"
+#include "platform/chip/models/vdec_model.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
+#include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
+#include "tvapp/chiplib/core/vyrcore_test_board.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/os/os_memory.h"
+
+namespace vdectest {
+
+using namespace vdec;
+using chip::VdecAccess;
+
+inline constexpr char kFrameName[] = "HWLFrame0";  // chip 0's frame block
+
+class VdecBoard : public coretest::CoreBoard {
+ protected:
+  void SetUp() override { start_board(coretest::BoardOptions()); }
+  void start_board(const coretest::BoardOptions& o) {
+    start(o);
+    int existed = 0;
+    frame_block_ = static_cast<HWLFramex*>(VyrCore_MemSharedAlloc(kFrameName, sizeof(HWLFramex), &existed));
+    ASSERT_NE(frame_block_, nullptr);
+    context_ = {0x11111111, 0x22222222, kHfwEngineModuleVdec, HwlFramexVdecState(frame_block_)};
+    steps::clear();
+    VdecResetAutoDetectHold();
+  }
+  void TearDown() override {
+    chip::vdec_model_log(false);
+    if (frame_block_) VyrCore_MemSharedFree(kFrameName, frame_block_);
+    frame_block_ = nullptr;
+    CoreBoard::TearDown();
+  }
+
+  HfwVdecState& state() { return *static_cast<HfwVdecState*>(context_.state); }
+
+  // Sends a host command through the engine's entry; the frame stays in
+  // frame_ for the output words.
+  uint32_t cmd(uint32_t code, uint32_t p1 = 0, uint32_t p2 = 0, uint32_t p3 = 0, uint32_t p4 = 0) {
+    frame_ = {code, p1, p2, p3, p4};
+    return HfwEngine_HostCommand(&context_, &frame_, nullptr);
+  }
+  void init() { ASSERT_EQ(cmd(HFW_VDEC_CMD_INIT), HFW_VDEC_OK); }
+  // INIT, then running on composite input 5 and standard 2.
+  void run_composite() {
+    init();
+    ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_CONNECTOR, kVdecConnectorComposite, 5), HFW_VDEC_OK);
+    ASSERT_EQ(cmd(HFW_VDEC_CMD_START), HFW_VDEC_OK);
+  }
+
+  static uint32_t reg(uint32_t offset) { return chip::reg_peek(offset); }
+  static void poke(uint32_t offset, uint32_t value) { chip::reg_poke(offset, value); }
+  static void status(uint32_t offset, uint32_t value) { chip::vdec_model_set_status(offset, value); }
+
+  // The access log from now on.
+  static void log_on() { chip::vdec_model_log(true); }
+  static std::vector<VdecAccess> log() {
+    std::vector<VdecAccess> out(chip::kVdecLogEntries);
+    out.resize(chip::vdec_model_log_read(out.data(), chip::kVdecLogEntries));
+    return out;
+  }
+  static std::vector<VdecAccess> writes() {
+    std::vector<VdecAccess> out;
+    for (const VdecAccess& a : log()) {
+      if (a.kind == 'W') out.push_back(a);
+    }
+    return out;
+  }
+  // The values written to one register, in order.
+  static std::vector<uint32_t> writes_to(uint32_t offset) {
+    std::vector<uint32_t> out;
+    for (const VdecAccess& a : log()) {
+      if (a.kind == 'W' && a.offset == offset) out.push_back(a.value);
+    }
+    return out;
+  }
+  static bool wrote_any(std::initializer_list<uint32_t> offsets) {
+    for (const VdecAccess& a : log()) {
+      if (a.kind != 'W') continue;
+      for (uint32_t o : offsets) {
+        if (a.offset == o) return true;
+      }
+    }
+    return false;
+  }
+  static bool wrote_adc_register() {
+    for (const VdecAccess& a : log()) {
+      if (a.kind == 'W' && a.offset >= 0xB68 && a.offset <= 0xBCC) return true;
+    }
+    return false;
+  }
+
+  HWLFramex* frame_block_ = nullptr;
+  HfwVdecContext context_ = {};
+  HfwVdecHostCmd frame_ = {};
+};
+
+inline uint32_t field(uint32_t value, uint32_t lo, uint32_t hi) { return HfwVdec_GetField(value, VdecBits(lo, hi)); }
+
+}  // namespace vdectest
