@@ -25,6 +25,7 @@ namespace {
 VyrCore_TaskId g_factory_task = nullptr;
 VyrCore_TaskId g_ir_task = nullptr;
 VyrCore_TaskId g_kb_task = nullptr;
+int g_ir_fd = -1;  // the receiver, as the IR thread opened it
 
 // The IR thread's state.
 struct IrState {
@@ -85,6 +86,7 @@ void irTask(void*) {
   bcm::cancel_off();
   bcm_dbg_Print(BCM_DBG_ALWAYS, "irInit: QRD Switch Remote support");
   const int fd = bfs::open(kIrDevice, O_RDONLY);
+  g_ir_fd = fd;
   if (fd < 0) {
     bcm_dbg_Print(BCM_DBG_WARN, "irTask: cannot open %s: no remote control", kIrDevice);
     return;
@@ -100,6 +102,7 @@ void irTask(void*) {
       if (n > 0) continue;  // a short read: the next one goes on
       // The receiver has gone (end of file or an error): nothing more will come.
       ::close(fd);
+      g_ir_fd = -1;
       bcm_dbg_Print(BCM_DBG_ALWAYS, "irTask:Stopped");
       return;
     }
@@ -148,6 +151,8 @@ void bcm_hostlink_terminate() {
     if (*t) VyrCore_TaskDelete(*t);
     *t = nullptr;
   }
+  if (g_ir_fd >= 0) ::close(g_ir_fd);
+  g_ir_fd = -1;
   bcm_factory_Close();
   bcm_dbg_Print(BCM_DBG_ALWAYS, "bcm_hostlink_terminate");
 }

@@ -29,6 +29,10 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/board/board_clock.h"
+#include "platform/board/console.h"
+#include "platform/board/ir_fifo.h"
+#include "platform/board/sbm_sim.h"
+#include "platform/board/serial_line.h"
 #include "platform/board/board_testing.h"
 #include "platform/clock/clock.h"
 #include "platform/fs/boardfs.h"
@@ -36,7 +40,11 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_dbg.h"
 #include "tvapp/BCM/bcm_event.h"
+#include "tvapp/BCM/bcm_factory.h"
+#include "tvapp/BCM/bcm_hostlink.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_sync.h"
 
 inline bool operator==(const BcmKeyEvent& a, const BcmKeyEvent& b) { return a.source == b.source && a.key == b.key; }
 inline std::ostream& operator<<(std::ostream& o, const BcmKeyEvent& k) {
@@ -389,6 +397,80 @@ class Call {
   R result_{};
   uint64_t ended_ns_ = 0;
   std::thread thread_;
+};
+
+// The whole input side: the standby-controller simulator on ttyS1, a
+// console on the standard input, the chip library's core (for the factory
+// port's register), and bcm_hostlink_Init with its four reader threads,
+// each waiting for input once SetUp is done (the factory port after its
+// first second). The far end of the factory port is open raw in port_.
+class InputBoard : public EventBoard {
+ protected:
+  void SetUp() override {
+    EventBoard::SetUp();
+    ASSERT_EQ(board::sbm::start(), 0);
+    ASSERT_TRUE(console_.ok());
+    // The core's start-up pauses pass at once (board control sleeps on the board clock).
+    VyrCore_HostSetSleeper([](uint32_t) {});
+    ASSERT_EQ(VyrCore_Initialize(), 0);
+    VyrCore_HostSetSleeper(nullptr);
+    bcm_factory_HostReset();
+    ir_path_ = host(kIrDevice);
+    sbm_path_ = board::serial_board_end(1);
+    port_path_ = board::serial_board_end(2);
+    port_ = open_raw(board::serial_far_end(2));
+    ASSERT_GE(port_, 0);
+    if (!with_ir_) {
+      ASSERT_EQ(::unlink(ir_path_.c_str()), 0);
+    }
+    threads_before_ = task_ids().size();
+    bcm_hostlink_Init();
+    started_ = true;
+    ASSERT_TRUE(wait_reader(sbm_path_));
+    if (with_ir_) {
+      ASSERT_TRUE(wait_reader(ir_path_));
+    }
+    // The factory port waits a second before it opens the line.
+    ASSERT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 1; }));
+    pc::advance(1000 * kMs);
+    ASSERT_TRUE(wait_reader(port_path_));
+  }
+  void TearDown() override {
+    if (started_) bcm_hostlink_terminate();
+    bcm_factory_HostReset();
+    if (port_ >= 0) ::close(port_);
+    VyrCore_Terminate();
+    VyrCore_HostForgetCore();
+    board::sbm::stop();
+    EventBoard::TearDown();
+  }
+
+  // Threads started by bcm_hostlink_Init that still run (from the count
+  // of this process's threads).
+  size_t input_threads() const { return task_ids().size() - threads_before_; }
+
+  // Types on the factory port's far end.
+  void type(const std::string& text) {
+    ASSERT_EQ(::write(port_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // What the port sent back: exactly n bytes.
+  std::string port_reads(size_t n) {
+    const std::vector<uint8_t> b = read_n(port_, n);
+    return std::string(b.begin(), b.end());
+  }
+  bool port_silent() {
+    int n = 0;
+    return ::ioctl(port_, FIONREAD, &n) == 0 && n == 0;
+  }
+
+  bool with_ir_ = true;
+  bool started_ = false;
+  board::ConsoleInput console_;
+  std::string ir_path_;
+  std::string sbm_path_;
+  std::string port_path_;
+  int port_ = -1;
+  size_t threads_before_ = 0;
 };
 
 }  // namespace bcmtest
