@@ -144,6 +144,12 @@ TEST_F(Hostlink, AHeldKeyGivesTheKeyThreeSwallowedRepeatsThenOnePerRepeat) {
   EXPECT_EQ(rec_.keys(), (Keys{{0, KOVA_KEY_CHANNEL_UP}}));
   ir(board::ir_code(0xA2));
   EXPECT_EQ(rec_.count(BCM_EVENT_KEY), 2u) << "a fresh code starts again";
+
+  // Before the wake-up enables board events, keys are discarded.
+  bcm_event_Enable(0);
+  ir(board::ir_code(0xE2));
+  EXPECT_TRUE(tap_->has("@$ BCM:bcm_event_Disptach:Disabled:Discarding event KEY $@\n"));
+  EXPECT_EQ(rec_.count(BCM_EVENT_KEY), 2u);
 }
 
 TEST_F(Hostlink, CodesAreCheckedAndCodesThatPiledUpAreDropped) {
@@ -170,6 +176,12 @@ TEST_F(Hostlink, CodesAreCheckedAndCodesThatPiledUpAreDropped) {
 
 TEST_F(Hostlink, ConsoleLinesAreHostlinkWordsAndTheEndOfTheConsoleEndsTheThreadOnce) {
   const size_t threads = input_threads();
+  // A signal while the keyboard thread waits for a line does not end it.
+  bcmtest::install_interrupting_signal();
+  const std::string console = bcmtest::fd_target(0);
+  ASSERT_TRUE(bcmtest::wait_reader(console));
+  bcmtest::interrupt(bcmtest::reader_of(console));
+  ASSERT_TRUE(bcmtest::wait_reader(console));
   ASSERT_EQ(console_.type("vu\nm:vd\n"), 0);
   ASSERT_TRUE(rec_.wait(BCM_EVENT_USER_TEXT, 1));
   EXPECT_EQ(rec_.keys(), (Keys{{0, KOVA_KEY_VOLUME_UP}}));
