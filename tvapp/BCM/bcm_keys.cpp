@@ -108,33 +108,33 @@ struct MapRow {
 
 // The remote control's command bytes. 0x0A gives 48, a code without a key.
 constexpr MapRow kIrRows[] = {
-    {0x00, KOVA_KEY_INFO},        {0x08, KOVA_KEY_DIGIT_7},      {0x0A, 48},
-    {0x10, KOVA_KEY_DIGIT_1},     {0x18, KOVA_KEY_TV},           {0x1A, KOVA_KEY_PICTURE},
-    {0x20, KOVA_KEY_PHOTO},       {0x28, KOVA_KEY_LAST},         {0x30, KOVA_KEY_DIGIT_4},
-    {0x32, KOVA_KEY_NEXT},        {0x38, KOVA_KEY_INPUT},        {0x40, KOVA_KEY_SWITCH_CHANGED},
-    {0x42, KOVA_KEY_DOWN},        {0x48, KOVA_KEY_DIGIT_9},      {0x4A, KOVA_KEY_PAUSE},
-    {0x50, KOVA_KEY_DIGIT_3},     {0x52, KOVA_KEY_CAPTION},      {0x58, KOVA_KEY_MENU},
-    {0x5A, KOVA_KEY_FAV_2},       {0x60, KOVA_KEY_FREEZE},       {0x62, KOVA_KEY_MUTE},
-    {0x68, KOVA_KEY_DOT},         {0x70, KOVA_KEY_DIGIT_6},      {0x72, KOVA_KEY_FAST_FORWARD},
-    {0x78, KOVA_KEY_ENTER},       {0x80, KOVA_KEY_VIEW},         {0x82, KOVA_KEY_CLEAR},
-    {0x88, KOVA_KEY_DIGIT_8},     {0x8A, KOVA_KEY_FORWARD},      {0x90, KOVA_KEY_DIGIT_2},
-    {0x92, KOVA_KEY_CHANNEL_DOWN}, {0x98, KOVA_KEY_UP},          {0x9A, KOVA_KEY_FAV_3},
-    {0xA0, KOVA_KEY_MUSIC},       {0xA2, KOVA_KEY_CHANNEL_UP},   {0xA8, KOVA_KEY_DIGIT_0},
-    {0xB0, KOVA_KEY_DIGIT_5},     {0xB2, KOVA_KEY_PREV},         {0xB8, KOVA_KEY_LEFT},
-    {0xC0, KOVA_KEY_SLEEP},       {0xC2, KOVA_KEY_GUIDE},        {0xCA, KOVA_KEY_STOP},
-    {0xD0, KOVA_KEY_POWER},       {0xD2, KOVA_KEY_VOLUME_DOWN},  {0xDA, KOVA_KEY_FAV_1},
-    {0xE0, KOVA_KEY_AUDIO},       {0xE2, KOVA_KEY_VOLUME_UP},    {0xF2, KOVA_KEY_FAST_BACKWARD},
+    {0x00, KOVA_KEY_INFO},           {0x08, KOVA_KEY_DIGIT_7},        {0x0A, 48},
+    {0x10, KOVA_KEY_DIGIT_1},        {0x18, KOVA_KEY_TV},             {0x1A, KOVA_KEY_PICTURE},
+    {0x20, KOVA_KEY_PHOTO},          {0x28, KOVA_KEY_LAST},           {0x30, KOVA_KEY_DIGIT_4},
+    {0x32, KOVA_KEY_NEXT},           {0x38, KOVA_KEY_INPUT},          {0x40, KOVA_KEY_SWITCH_CHANGED},
+    {0x42, KOVA_KEY_DOWN},           {0x48, KOVA_KEY_DIGIT_9},        {0x4A, KOVA_KEY_PAUSE},
+    {0x50, KOVA_KEY_DIGIT_3},        {0x52, KOVA_KEY_CAPTION},        {0x58, KOVA_KEY_MENU},
+    {0x5A, KOVA_KEY_FAV_2},          {0x60, KOVA_KEY_FREEZE},         {0x62, KOVA_KEY_MUTE},
+    {0x68, KOVA_KEY_DOT},            {0x70, KOVA_KEY_DIGIT_6},        {0x72, KOVA_KEY_FAST_FORWARD},
+    {0x78, KOVA_KEY_ENTER},          {0x80, KOVA_KEY_VIEW},           {0x82, KOVA_KEY_CLEAR},
+    {0x88, KOVA_KEY_DIGIT_8},        {0x8A, KOVA_KEY_FORWARD},        {0x90, KOVA_KEY_DIGIT_2},
+    {0x92, KOVA_KEY_CHANNEL_DOWN},   {0x98, KOVA_KEY_UP},             {0x9A, KOVA_KEY_FAV_3},
+    {0xA0, KOVA_KEY_MUSIC},          {0xA2, KOVA_KEY_CHANNEL_UP},     {0xA8, KOVA_KEY_DIGIT_0},
+    {0xB0, KOVA_KEY_DIGIT_5},        {0xB2, KOVA_KEY_PREV},           {0xB8, KOVA_KEY_LEFT},
+    {0xC0, KOVA_KEY_SLEEP},          {0xC2, KOVA_KEY_GUIDE},          {0xCA, KOVA_KEY_STOP},
+    {0xD0, KOVA_KEY_POWER},          {0xD2, KOVA_KEY_VOLUME_DOWN},    {0xDA, KOVA_KEY_FAV_1},
+    {0xE0, KOVA_KEY_AUDIO},          {0xE2, KOVA_KEY_VOLUME_UP},      {0xF2, KOVA_KEY_FAST_BACKWARD},
     {0xF8, KOVA_KEY_RIGHT},
 };
 
 // The front panel's key bytes. 0x16 gives 70, a code without a key.
 constexpr MapRow kFpRows[] = {
-    {0x01, KOVA_KEY_POWER},        {0x02, KOVA_KEY_VOLUME_UP},   {0x03, KOVA_KEY_VOLUME_DOWN},
-    {0x04, KOVA_KEY_CHANNEL_UP},   {0x05, KOVA_KEY_CHANNEL_DOWN}, {0x06, KOVA_KEY_MENU},
-    {0x07, KOVA_KEY_INPUT},        {0x08, KOVA_KEY_ENTER},       {0x09, KOVA_KEY_LAST},
-    {0x0A, KOVA_KEY_MUTE},         {0x0F, KOVA_KEY_FACTORY},     {0x10, KOVA_KEY_POWER},
-    {0x11, KOVA_KEY_POWER},        {0x12, KOVA_KEY_POWER},       {0x13, KOVA_KEY_POWER},
-    {0x14, KOVA_KEY_POWER},        {0x16, 70},                   {0x19, KOVA_KEY_SWITCH_CHANGED},
+    {0x01, KOVA_KEY_POWER},          {0x02, KOVA_KEY_VOLUME_UP},      {0x03, KOVA_KEY_VOLUME_DOWN},
+    {0x04, KOVA_KEY_CHANNEL_UP},     {0x05, KOVA_KEY_CHANNEL_DOWN},   {0x06, KOVA_KEY_MENU},
+    {0x07, KOVA_KEY_INPUT},          {0x08, KOVA_KEY_ENTER},          {0x09, KOVA_KEY_LAST},
+    {0x0A, KOVA_KEY_MUTE},           {0x0F, KOVA_KEY_FACTORY},        {0x10, KOVA_KEY_POWER},
+    {0x11, KOVA_KEY_POWER},          {0x12, KOVA_KEY_POWER},          {0x13, KOVA_KEY_POWER},
+    {0x14, KOVA_KEY_POWER},          {0x16, 70},                      {0x19, KOVA_KEY_SWITCH_CHANGED},
 };
 
 constexpr std::array<bcm_key_entry, KOVA_KEY_COUNT> make_key_table() {
