@@ -39,6 +39,10 @@ Journal& journal() {
 }  // namespace
 
 int32_t record(const char* name, const uint32_t* words, uint32_t count, void* const* pointers) {
+  return record_or(0, name, words, count, pointers);
+}
+
+int32_t record_or(int32_t fallback, const char* name, const uint32_t* words, uint32_t count, void* const* pointers) {
   Journal& j = journal();
   std::lock_guard<std::mutex> g(j.lock);
   Entry e{};
@@ -51,7 +55,7 @@ int32_t record(const char* name, const uint32_t* words, uint32_t count, void* co
   ++j.counts[name];
 
   auto it = j.scripts.find(name);
-  if (it == j.scripts.end()) return 0;
+  if (it == j.scripts.end()) return fallback;
   Script& s = it->second;
   for (const Output& o : s.outputs) {
     if (o.word < e.count && pointers[o.word]) std::memcpy(pointers[o.word], o.bytes.data(), o.bytes.size());
@@ -61,7 +65,7 @@ int32_t record(const char* name, const uint32_t* words, uint32_t count, void* co
     s.once.pop_front();
     return r;
   }
-  return s.has_answer ? s.answer : 0;
+  return s.has_answer ? s.answer : fallback;
 }
 
 void clear() {

@@ -1,7 +1,8 @@
 // The journal of empty steps. A service that a layer calls before it is
 // built is an empty step in that layer's one file of empty steps; each such
 // step records its name and argument words here and answers what a test
-// has scripted for it (0 when nothing is scripted). A test can also script
+// has scripted for it (0 when nothing is scripted, or the step's own
+// fallback). A test can also script
 // outputs: bytes that the step writes through one of its pointer arguments,
 // as the real service would fill a record or an out-value.
 //
@@ -75,6 +76,9 @@ void add(Words& w, const T& v) {
 }
 }  // namespace detail
 
+// As record, for a step whose unscripted answer is `fallback` instead of 0.
+int32_t record_or(int32_t fallback, const char* name, const uint32_t* words, uint32_t count, void* const* pointers);
+
 // The form an empty step uses: return steps::step("HwlVc_Start", handle, mode);
 template <typename... A>
 int32_t step(const char* name, const A&... args) {
@@ -82,6 +86,16 @@ int32_t step(const char* name, const A&... args) {
   (detail::add(w, args), ...);
   uint32_t n = w.count < kMaxWords ? w.count : kMaxWords;
   return record(name, w.words, n, w.pointers);
+}
+
+// The same for a step that answers `fallback` unless a test scripts it:
+// return steps::step_or(1, "dbg_UserEvent", text);
+template <typename... A>
+int32_t step_or(int32_t fallback, const char* name, const A&... args) {
+  detail::Words w;
+  (detail::add(w, args), ...);
+  uint32_t n = w.count < kMaxWords ? w.count : kMaxWords;
+  return record_or(fallback, name, w.words, n, w.pointers);
 }
 
 // ---- The test's side --------------------------------------------------------------

@@ -60,6 +60,24 @@ TEST_F(StepJournal, AnswersAsScriptedOnceQueuedBeforeTheStandingAnswer) {
   EXPECT_EQ(steps::count("probe"), 1u);
 }
 
+TEST_F(StepJournal, AStepWithAFallbackAnswersItUntilScripted) {
+  uint32_t out = 0;
+  auto console = [&out] { return steps::step_or(1, "console", &out); };
+  EXPECT_EQ(console(), 1);
+  const uint32_t v = 9;
+  steps::output("console", 0, &v, sizeof v);  // an output alone keeps the fallback
+  EXPECT_EQ(console(), 1);
+  EXPECT_EQ(out, 9u);
+  steps::answer_once("console", 0);
+  EXPECT_EQ(console(), 0);
+  EXPECT_EQ(console(), 1);
+  steps::answer("console", 4);
+  EXPECT_EQ(console(), 4);
+  steps::clear();
+  EXPECT_EQ(console(), 1);
+  EXPECT_EQ(steps::count("console"), 1u);
+}
+
 TEST_F(StepJournal, OutputsGoOnlyThroughWritablePointers) {
   const uint32_t v = 0x11223344;
   steps::output("probe", 4, &v, sizeof v);  // the out word

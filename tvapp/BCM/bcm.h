@@ -1,7 +1,10 @@
 // Board control's API: what the rest of the system calls of the board.
-// So far the results, the NVM file ids and the NVM file entries.
+// So far the results, the NVM file ids and the NVM file entries, the board
+// events with the key codes, the standby link's records and entries, and
+// the factory command record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // ---- Results ------------------------------------------------------------------------
@@ -84,3 +87,232 @@ int32_t BCM_NvmMaxSize(BcmNvmId id, uint32_t* size);
 int32_t BCM_NvmMount();
 // Closes every file (writing it first) and unmounts the partitions. 0.
 int32_t BCM_NvmUmount();
+
+// ---- Board events -----------------------------------------------------------------------
+
+// What board control tells its subscribers. Ids below 23; the ids not named
+// here are never posted.
+enum BcmEventId : uint32_t {
+  BCM_EVENT_NONE = 0,
+  BCM_EVENT_KEY = 1,                     // BcmKeyEvent (8)
+  BCM_EVENT_USER_TEXT = 2,               // a console text (its length without the zero)
+  BCM_EVENT_WAKEUP_TIMER = 5,            // a word holding the timer byte (length 0), or none
+  BCM_EVENT_LOCK = 6,                    // none: the console's test event
+  BCM_EVENT_SIGNAL = 7,                  // none: the console's test event
+  BCM_EVENT_VGA_SYNC = 8,                // a word, 1 (4): power-on by picture sync
+  BCM_EVENT_SCART_CHANGED = 11,          // BcmScartEvent (8, or 0 from the standby link)
+  BCM_EVENT_MEDIA_STATUS_CHANGED = 12,   // the media status record (92)
+  BCM_EVENT_DST_TIMER = 13,              // none: daylight saving time reached
+  BCM_EVENT_NEW_VERSION = 15,            // none
+  BCM_EVENT_HDMI_INFOFRAME = 16,         // the HDMI input format record (20)
+  BCM_EVENT_HDMI_CEC = 17,               // BcmCecMessage (length 0)
+  BCM_EVENT_SBM_NOTIFY = 19,             // the 8 payload bytes of a standby-link message 0xC8 (1)
+  BCM_EVENT_FACTORY_COMMAND = 20,        // BcmFactoryCommand (28)
+  BCM_EVENT_COUNT = 23,
+};
+
+// A subscriber: (cookie, event id, payload, payload length). The payload
+// belongs to the producer and is valid only during the call; the result is
+// not looked at. Callbacks run at once, on the producer's thread.
+using BcmEventCallback = int (*)(void* cookie, uint32_t event, const void* payload, uint32_t length);
+
+inline constexpr int BCM_EVENT_SLOTS = 4;
+
+// Where a key came from.
+enum : uint32_t {
+  BCM_KEY_SOURCE_IR = 0,           // the remote control, hostlink texts, IR or CEC power-on
+  BCM_KEY_SOURCE_FRONT_PANEL = 1,  // the front panel through the standby micro-controller
+  BCM_KEY_SOURCE_FACTORY = 3,      // the factory command readers
+};
+
+// Payload of BCM_EVENT_KEY.
+struct BcmKeyEvent {
+  uint32_t source;
+  uint32_t key;  // KOVA_KEY_*
+};
+static_assert(sizeof(BcmKeyEvent) == 8 && offsetof(BcmKeyEvent, key) == 4);
+
+// Payload of BCM_EVENT_SCART_CHANGED.
+struct BcmScartEvent {
+  int32_t source;  // 12 SCART 0, 13 SCART 1, -1 any other
+  int32_t state;   // 1 when the pin is active
+};
+static_assert(sizeof(BcmScartEvent) == 8 && offsetof(BcmScartEvent, state) == 4);
+
+// Subscribes a callback with its cookie to one event: 0; 2 for an id of 23
+// or above or a null callback; 3 when the id has 4 subscribers or the
+// callback is subscribed to it already (whatever the cookie).
+int32_t BCM_SubscribeEvent(uint32_t id, BcmEventCallback callback, void* cookie);
+// 0 (also when the callback was not subscribed); 2 for a bad id or a null callback.
+int32_t BCM_UnsubscribeEvent(uint32_t id, BcmEventCallback callback);
+// Posts BCM_EVENT_KEY {source, key} to the subscribers, one key at a time
+// for every producer; a key that does not get its turn within 50 ms is dropped.
+void BCM_DispatchKey(uint32_t source, uint32_t key);
+
+// ---- Key codes -------------------------------------------------------------------------
+
+// The set's keys, from IR scancodes, front-panel keys and key words. The
+// codes without a name here (48, 49, 62 to 68, 70 to 77, 100 to 105, 107)
+// have no key.
+enum KovaKey : uint32_t {
+  KOVA_KEY_INVALID = 0,
+  KOVA_KEY_POWER = 1,
+  KOVA_KEY_TV = 2,
+  KOVA_KEY_PHOTO = 3,
+  KOVA_KEY_MUSIC = 4,
+  KOVA_KEY_PICTURE = 5,
+  KOVA_KEY_VIEW = 6,
+  KOVA_KEY_INPUT = 7,
+  KOVA_KEY_DIGIT_0 = 8,
+  KOVA_KEY_DIGIT_1 = 9,
+  KOVA_KEY_DIGIT_2 = 10,
+  KOVA_KEY_DIGIT_3 = 11,
+  KOVA_KEY_DIGIT_4 = 12,
+  KOVA_KEY_DIGIT_5 = 13,
+  KOVA_KEY_DIGIT_6 = 14,
+  KOVA_KEY_DIGIT_7 = 15,
+  KOVA_KEY_DIGIT_8 = 16,
+  KOVA_KEY_DIGIT_9 = 17,
+  KOVA_KEY_DOT = 18,
+  KOVA_KEY_ENTER = 19,
+  KOVA_KEY_GUIDE = 20,
+  KOVA_KEY_MENU = 21,
+  KOVA_KEY_INFO = 22,
+  KOVA_KEY_CLEAR = 23,
+  KOVA_KEY_FAV_1 = 24,
+  KOVA_KEY_FAV_2 = 25,
+  KOVA_KEY_FAV_3 = 26,
+  KOVA_KEY_LAST = 27,
+  KOVA_KEY_LEFT = 28,
+  KOVA_KEY_RIGHT = 29,
+  KOVA_KEY_UP = 30,
+  KOVA_KEY_DOWN = 31,
+  KOVA_KEY_VOLUME_UP = 32,
+  KOVA_KEY_VOLUME_DOWN = 33,
+  KOVA_KEY_MUTE = 34,
+  KOVA_KEY_CHANNEL_UP = 35,
+  KOVA_KEY_CHANNEL_DOWN = 36,
+  KOVA_KEY_FREEZE = 37,
+  KOVA_KEY_AUDIO = 38,
+  KOVA_KEY_CAPTION = 39,
+  KOVA_KEY_SLEEP = 40,
+  KOVA_KEY_PIP = 41,
+  KOVA_KEY_SWAP = 42,
+  KOVA_KEY_SAT_CAB = 43,
+  KOVA_KEY_DVD = 44,
+  KOVA_KEY_VCR = 45,
+  KOVA_KEY_PIP_AUDIO = 46,
+  KOVA_KEY_CONNECT = 47,
+  KOVA_KEY_MTS = 50,
+  KOVA_KEY_AV = 51,
+  KOVA_KEY_COMPONENT = 52,
+  KOVA_KEY_HDMI = 53,
+  KOVA_KEY_ZOOMIN = 54,
+  KOVA_KEY_ZOOMOUT = 55,
+  KOVA_KEY_RGB = 56,
+  KOVA_KEY_PIP_INPUT = 57,
+  KOVA_KEY_PIP_SIZE = 58,
+  KOVA_KEY_PIP_CHUP = 59,
+  KOVA_KEY_PIP_CHDN = 60,
+  KOVA_KEY_MODE = 61,
+  KOVA_KEY_HOME = 69,
+  KOVA_KEY_FACTORY = 78,
+  KOVA_KEY_AUTO = 79,
+  KOVA_KEY_LIGHTING = 80,
+  KOVA_KEY_TIME = 81,
+  KOVA_KEY_SOURCE0 = 82,
+  KOVA_KEY_SOURCE1 = 83,
+  KOVA_KEY_SOURCE2 = 84,
+  KOVA_KEY_SOURCE3 = 85,
+  KOVA_KEY_SOURCE4 = 86,
+  KOVA_KEY_SOURCE5 = 87,
+  KOVA_KEY_SOURCE6 = 88,
+  KOVA_KEY_SOURCE7 = 89,
+  KOVA_KEY_EXIT_RUNNING = 90,
+  KOVA_KEY_EXIT_ALL_UI = 91,
+  KOVA_KEY_STOP = 92,
+  KOVA_KEY_PAUSE = 93,
+  KOVA_KEY_BACKWARD = 94,  // the word "backward"; 96 is the word "prev"
+  KOVA_KEY_FORWARD = 95,   // the word "kforward"; 97 is the word "next"
+  KOVA_KEY_PREV = 96,
+  KOVA_KEY_NEXT = 97,
+  KOVA_KEY_FAST_BACKWARD = 98,
+  KOVA_KEY_FAST_FORWARD = 99,
+  KOVA_KEY_SWITCH_CHANGED = 106,
+  KOVA_KEY_QUIT = 108,
+  KOVA_KEY_COUNT = 109,
+};
+
+// ---- Standby micro-controller link ----------------------------------------------------
+
+// One frame of the link, the same both ways: the sum of bytes 1 to 10 is 0
+// modulo 256. Multi-byte numbers in payloads are big-endian.
+struct SbmFrame {
+  uint8_t start;  // 0xF0
+  uint8_t type;
+  uint8_t payload[8];
+  uint8_t checksum;
+  uint8_t end;  // 0xFF
+};
+static_assert(sizeof(SbmFrame) == 12 && offsetof(SbmFrame, payload) == 2 && offsetof(SbmFrame, checksum) == 10);
+
+// An HDMI CEC message: payload of BCM_EVENT_HDMI_CEC and input of the CEC send.
+struct BcmCecMessage {
+  uint8_t header;  // initiator and destination
+  uint32_t opcode;
+  uint8_t operands[15];
+  uint8_t length;  // message bytes after the header, opcode included
+};
+static_assert(sizeof(BcmCecMessage) == 24 && offsetof(BcmCecMessage, opcode) == 4 &&
+              offsetof(BcmCecMessage, operands) == 8 && offsetof(BcmCecMessage, length) == 23);
+
+// The standby micro-controller's real-time clock in seconds. 0.
+int32_t BCM_SetRtcTime(uint32_t seconds);
+int32_t BCM_GetRtcTime(uint32_t* seconds);
+// A wake-up timer of the standby micro-controller, set as (id, a, b, c, d)
+// and read back as the 4 words {a, b, c, d}. 0.
+int32_t BCM_SetTimer(uint32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+int32_t BCM_GetTimer(uint32_t id, uint32_t* record4);
+// Daylight saving: 1 when the micro-controller acknowledged, else 0.
+int32_t BCM_SetDST(uint32_t time, uint32_t value);
+// The reason byte that standby sends the micro-controller last. 0.
+int32_t BCM_SetPowerOffReason(uint32_t reason);
+// The reason of the last power-on (5, forced on, when the micro-controller
+// does not answer). 0.
+int32_t BCM_GetPowerOnReason(uint32_t* reason);
+int32_t BCM_SetFrontPanelLock(uint32_t value);   // 0
+int32_t BCM_GetFrontPanelLock(uint32_t* value);  // 0
+// 0 when acknowledged, 3 otherwise.
+int32_t BCM_SbmRequest131();
+// Asks the micro-controller to reset the set. 0.
+int32_t BCM_Reboot();
+// 0 when acknowledged (status := the answer byte), 2 otherwise.
+int32_t BCM_GetHDMIStatus(uint32_t value, uint32_t* status);
+// Sends an HDMI CEC message through the micro-controller. 0.
+int32_t BCM_HdmiCecMsgWrite(const BcmCecMessage* message);
+
+// ---- Factory commands -----------------------------------------------------------------
+
+enum : uint8_t {
+  FACTORY_ORIGIN_PORT = 2,    // the factory command port /dev/ttyS2
+  FACTORY_ORIGIN_REMOTE = 3,  // the factory remote control, through the standby link
+};
+
+// A factory command: payload of BCM_EVENT_FACTORY_COMMAND (28 bytes), and
+// what the handler hands back to BCM_FactoryReply.
+struct BcmFactoryCommand {
+  uint8_t origin;    // FACTORY_ORIGIN_*
+  int32_t code;      // the port's character after 'f' (sign-extended), or the remote's 24-bit code
+  int32_t function;  // the factory function the handler carries out
+  int32_t set;       // 1: apply value; 0: read, the handler stores the setting in value
+  int32_t value;     // argument or result
+  int32_t selector;  // sub-selector of the function
+  int32_t result;    // written by the handler: non-zero when the function succeeded
+};
+static_assert(sizeof(BcmFactoryCommand) == 28 && offsetof(BcmFactoryCommand, code) == 4 &&
+              offsetof(BcmFactoryCommand, value) == 16 && offsetof(BcmFactoryCommand, result) == 24);
+
+// The handler's answer to a factory command: the port gets its reply bytes,
+// the remote side is free for the next code. 0; 3 for a record of another
+// origin (2 for none).
+int32_t BCM_FactoryReply(uint32_t origin, const BcmFactoryCommand* record, uint32_t success, uint32_t other);

@@ -16,3 +16,13 @@ void bcm_dbg_Print(uint32_t mask, const char* format, ...) {
   std::printf("@$ BCM:%s $@\n", text);
   std::fflush(stdout);
 }
+
+void bcm_dbg_Raw(const char* format, ...) {
+  char text[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}

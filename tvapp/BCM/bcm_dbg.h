@@ -24,5 +24,12 @@ enum : uint32_t {
 // standard output when (g_bcmDbg & mask) is not 0.
 void bcm_dbg_Print(uint32_t mask, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Prints the formatted text as it stands, as one write on the standard
+// output: the lines that board control prints whatever the debug word.
+void bcm_dbg_Raw(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The source file's name, for the lines that name their place.
+#define BCM_SOURCE_FILE __FILE_NAME__
+
 // The entry trace of a BCM_* operation: its name and source line.
 #define BCM_ENTRY_TRACE() bcm_dbg_Print(BCM_DBG_ENTRY, "%s:%d", __func__, __LINE__)

@@ -51,3 +51,16 @@ void bcm_pending_reset_media() {
   std::lock_guard<std::mutex> hold(g_lock);
   for (bool& used : g_used) used = false;
 }
+
+int dbg_UserEvent(const char* text) { return steps::step_or(1, "dbg_UserEvent", text); }
+
+void* bcm_runin_task(void* arg) {
+  steps::step("bcm_runin_task", arg);
+  return nullptr;
+}
+
+int bcm_factory_SetOutputProperty(uint32_t on) { return steps::step("bcm_factory_SetOutputProperty", on); }
+
+void bcm_factory_SetOutputLine(uint32_t low) { steps::step("bcm_factory_SetOutputLine", low); }
+
+uint32_t bcm_factory_GetOutputLine() { return static_cast<uint32_t>(steps::step("bcm_factory_GetOutputLine")); }

@@ -27,3 +27,25 @@ int BCM_IsMediaIdPresent(int32_t media_id, int32_t* present);
 // on one id; reset puts every id back.
 void bcm_pending_set_media_present(int32_t media_id, bool present);
 void bcm_pending_reset_media();
+
+// ---- Board debug console ----------------------------------------------------------------
+
+// Interprets a console text: 0 when it was a board command, 1 when not.
+// Until the console is built no text is one: the step answers 1 unless a
+// test scripts it.
+int dbg_UserEvent(const char* text);
+
+// ---- Run-in picture ---------------------------------------------------------------------
+
+// Thread body of the run-in colour cycle (bcm_runin_Start starts it).
+void* bcm_runin_task(void* arg);
+
+// ---- Factory output line ----------------------------------------------------------------
+
+// System property 49: drives the factory output line high (non-zero) or low
+// and keeps the level as the factory output flag. 0.
+int bcm_factory_SetOutputProperty(uint32_t on);
+// Drives the factory output line low (non-zero) or high.
+void bcm_factory_SetOutputLine(uint32_t low);
+// The output line's level: 0 or 0x80.
+uint32_t bcm_factory_GetOutputLine();
