@@ -88,9 +88,20 @@ def sinc(x):
     return 1.0 if x == 0.0 else math.sin(math.pi * x) / (math.pi * x)
 
 
+_WINDOWS = {}
+
+
+def window(beta, offsets, half_width):
+    key = (beta, tuple(offsets), half_width)
+    if key not in _WINDOWS:
+        _WINDOWS[key] = [kaiser(t / half_width, beta) for t in offsets]
+    return _WINDOWS[key]
+
+
 def windowed_sinc(nu, beta, offsets, half_width):
     """2 nu sinc(2 nu t) w(t) at each offset t from the centre."""
-    return [2.0 * nu * sinc(2.0 * nu * t) * kaiser(t / half_width, beta) for t in offsets]
+    w = window(beta, offsets, half_width)
+    return [2.0 * nu * sinc(2.0 * nu * t) * wt for t, wt in zip(offsets, w)]
 
 
 def quantise(values, total, keep=()):
@@ -120,7 +131,7 @@ def fir1_half(cutoff_khz, beta=KAISER_BETA, half_sum=FIR1_HALF_SUM):
 def fir1_f7_half():
     # The cut-off at which the centre tap is exactly the given 5736.
     lo, hi = 100.0, 200.0
-    for _ in range(200):
+    for _ in range(64):
         mid = (lo + hi) / 2.0
         if fir1_half(mid, F7_BETA, F7_HALF_SUM)[-1] < F7_END[-1]:
             lo = mid  # the centre tap grows with the cut-off
@@ -176,7 +187,7 @@ def fir2_real(nu):
 def fir2_table(khz):
     target = fir2_centre_target(khz)
     lo, hi = 0.01, 0.99
-    for _ in range(200):
+    for _ in range(64):
         mid = (lo + hi) / 2.0
         if fir2_real(mid)[FIR2_CENTRE] < target:
             lo = mid

@@ -106,7 +106,7 @@ TEST_F(AdecInit, TheResetWithoutClearLoadsTheFir2FilterUnlessTheStereoControlSay
   AdecEngine* e = initialised();
   set_reg(kAdecBlockReset, 0x102);
   set_reg(kAdecStereoControl, 0);
-  EXPECT_EQ(Adec_ResetBlock(e), kAdecOk);
+  EXPECT_EQ(stdout_of([&] { EXPECT_EQ(Adec_ResetBlock(e), kAdecOk); }), "set fir2 type 17KHz\n");
   std::vector<Write> expected = {{kAdecBlockReset, 0x10F}, {kAdecBlockReset, 0x102}, {kAdecEngineControl, 0x4C0},
                                  {kFir2Load, 17},          {kAdecEngineControl, 0x4C7}};
   EXPECT_EQ(logged_writes(true), expected) << "bit 1 keeps its value";
