@@ -168,9 +168,8 @@ void Adec_Std18Reset() {
 
 int Adec_ResetSoundBlock(AdecEngine* engine, uint32_t clear) {
   const uint32_t r = AdecRead(kAdecBlockReset);
-  bool acknowledged = true;
   AdecWrite(kAdecBlockReset, r | kResetRequests);
-  acknowledged = AwaitRequests(1);
+  bool acknowledged = AwaitRequests(1);
   if (acknowledged && clear) {
     AdecWrite(kAdecBlockReset, r | kResetRequests | kResetClear);
     acknowledged = AwaitResetBit(1, 1);

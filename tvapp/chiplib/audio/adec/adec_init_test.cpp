@@ -138,15 +138,17 @@ TEST_F(AdecInit, AResetWhoseAcknowledgementNeverComesFailsWithinItsBoundAndTheMu
   ASSERT_NE(mutex, 0u);
   std::promise<void> locked;
   int result = -1;
+  int caller_lock = -1;
   std::thread caller([&] {
-    ASSERT_EQ(VyrCore_MutexLock(mutex, -1), 0);
+    caller_lock = VyrCore_MutexLock(mutex, -1);
     locked.set_value();
     result = Adec_ResetSoundBlock(e, 0);
     VyrCore_MutexUnlock(mutex);
   });
   locked.get_future().wait();
-  ASSERT_EQ(VyrCore_MutexLock(mutex, -1), 0) << "the engine gave the mutex back";
+  EXPECT_EQ(VyrCore_MutexLock(mutex, -1), 0) << "the engine gave the mutex back";
   caller.join();
+  EXPECT_EQ(caller_lock, 0);
   VyrCore_MutexUnlock(mutex);
   VyrCore_MutexDelete(mutex);
 

@@ -84,8 +84,10 @@ inline std::vector<Write> logged_writes(bool with_reset = false) {
       std::vector<uint32_t> c;
       bool load = true;
       for (uint32_t k = 0; k < 64 && load; ++k) {
-        load = raw[i + 2 * k].offset == soundmodel::kFir1Data && raw[i + 2 * k + 1].offset == soundmodel::kFir1Control &&
-               (raw[i + 2 * k + 1].value & 0x7F) == (0x40u | k);
+        const Write& data = raw[i + 2 * k];
+        const Write& control = raw[i + 2 * k + 1];
+        load = data.offset == soundmodel::kFir1Data && control.offset == soundmodel::kFir1Control &&
+               (control.value & 0x7F) == (0x40u | k);
         c.push_back(raw[i + 2 * k].value);
       }
       if (load) {
