@@ -18,6 +18,7 @@
 #include "platform/chip/models/i2wire_model.h"
 #include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/sound_model.h"
 #include "platform/chip/models/spi_flash_model.h"
 #include "platform/chip/models/spi_model.h"
 #include "platform/chip/models/timers_model.h"
@@ -209,6 +210,7 @@ void install_default_registers() {
   set_behaviour(kRegWindowPhys + 0x2970, counter_high_read, ignore_write, nullptr);
   pllmodel::install();
   demodmodel::install();
+  soundmodel::install();
   timers_model_install();
   simodel::install();
   intc_model_install();

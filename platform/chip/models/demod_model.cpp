@@ -99,6 +99,7 @@ void update_agc();
 void write_reg(uint32_t address, uint8_t value, bool by_service) {
   address &= kRegisters - 1;
   log_write(address, value, by_service);
+  if (address == kRegSifLevel) return;  // measured by the sound block
   const uint8_t old = g_regs[address];
   g_regs[address] = value;
   if (address >= kRegArguments && address < kRegArguments + 16) {
@@ -388,7 +389,7 @@ void port_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask
   *stored = word;
   if (word & kWriteByte) {
     write_reg(address_of(word), static_cast<uint8_t>(word), false);
-  } else if (word & kSetReadPointer) {
+  } else {
     g_read_pointer = address_of(word);
   }
 }
@@ -456,6 +457,8 @@ int32_t capture_sample(uint32_t index) { return index < g_capture_count ? g_capt
 
 bool locked() { return current_lock() != nullptr; }
 const rfmodel::RfSource* locked_source() { return current_lock(); }
+
+void set_sif_level(uint8_t level) { g_regs[kRegSifLevel] = level; }
 
 void set_port_reads_zero(bool on) { g_reads_zero = on; }
 void set_enable_ack_reads(uint32_t reads) { g_ack_reads = reads; }

@@ -5,10 +5,15 @@
 // and the TD1636F tuner and the RF environment (rf_model.h) on its I2C bus.
 //
 // The port: a write of 0x80000000 | address << 8 | byte stores the byte at
-// the address (bits 8-23); a write of 0x40000000 | address << 8 sets the
-// read pointer, and every read of the port then answers the byte at the
-// pointer in bits 0-7 and moves the pointer to the next address (wrapping at
-// 0xFFFF). Other writes are ignored. All registers read 0 after power-on.
+// the address (bits 8-23); any other write sets the read pointer to its
+// address (the demodulator driver writes 0x40000000 | address << 8, the
+// sound demodulator the bare address << 8), and every read of the port then
+// answers the byte at the pointer in bits 0-7 and moves the pointer to the
+// next address (wrapping at 0xFFFF). All registers read 0 after power-on.
+//
+// The sound block's two registers behind the port: 0xF500 (bits 0-2 the
+// SIF gain code) is a plain byte; 0xF577 is the SIF input level the block
+// measures (0-255): writes through the port leave it, a test sets it.
 //
 // The processor. It is held while 0xF02A has bit 6 set and bit 5 clear
 // (0x60, bits 5 and 6 together, is the capture view the driver sets for
@@ -83,6 +88,8 @@ inline constexpr uint32_t kRegStatusVsbCapture = 0xF09E;  // of service 11
 inline constexpr uint32_t kRegService = 0xF09F;
 inline constexpr uint32_t kRegArguments = 0xF0A0;
 inline constexpr uint32_t kRegAgc = 0xF118;  // 16 bits, most significant first
+inline constexpr uint32_t kRegSifGain = 0xF500;   // the sound block's SIF gain code
+inline constexpr uint32_t kRegSifLevel = 0xF577;  // the sound block's SIF input level
 inline constexpr uint32_t kResults = 0xA7E0;
 inline constexpr uint32_t kCapture = 0xA800;
 inline constexpr uint32_t kVsbCapture = 0xC000;  // six blocks of 320 bytes, 1024 apart
@@ -158,6 +165,11 @@ int32_t capture_sample(uint32_t index);
 // Whether the receiver is locked now, and on which source (null when not).
 bool locked();
 const rfmodel::RfSource* locked_source();
+
+// ---- The sound block's SIF input ---------------------------------------------------
+
+// The level 0xF577 reads from now on.
+void set_sif_level(uint8_t level);
 
 // ---- Faults ------------------------------------------------------------------------
 

@@ -254,3 +254,19 @@ TEST_F(DemodModel, CapturesHoldTheLockedSourcesConstellation) {
 }
 
 }  // namespace
+
+TEST_F(DemodModel, TheSoundBlocksRegistersShareThePort) {
+  // The sound demodulator selects an address with the bare address word
+  // (bits 30 and 31 clear) and reads the byte from the port.
+  chip::reg_write(kPortReg, kWriteByte | kRegSifGain << 8 | 0x05);
+  EXPECT_EQ(peek(kRegSifGain), 0x05);
+  chip::reg_write(kPortReg, kRegSifGain << 8);
+  EXPECT_EQ(read_pointer(), kRegSifGain);
+  EXPECT_EQ(chip::reg_read(kPortReg) & 0xFF, 0x05u);
+
+  set_sif_level(113);
+  chip::reg_write(kPortReg, kWriteByte | kRegSifLevel << 8 | 0x22);
+  chip::reg_write(kPortReg, kRegSifLevel << 8);
+  EXPECT_EQ(chip::reg_read(kPortReg) & 0xFF, 113u) << "the measured level is not written through the port";
+  EXPECT_EQ(get(kRegSifLevel), 113) << "the driver's form of the read";
+}

@@ -379,6 +379,9 @@ int HwlI2SO_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
 }
 int HwlI2SO_Close(HWL_HANDLE i2so) { return steps::step("HwlI2SO_Close", i2so); }
 
+// ---- Sound demodulator engine: BTSC pilot and SAP detection ----
+void Adec_BtscApplyOutputMode(AdecEngine* engine) { steps::step("Adec_BtscApplyOutputMode", engine); }
+
 // ---- Video capture, analogue video decoding and HDMI input ----
 int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
   return steps::step("HwlAvdc_Open", handle, context, name, mode, exists);

@@ -146,6 +146,12 @@ int HwlApr_SetTLV(HWL_HANDLE apr, const void* record);
 int HwlI2SO_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
 int HwlI2SO_Close(HWL_HANDLE i2so);
 
+// ---- Sound demodulator engine: BTSC pilot and SAP detection ------------------------------
+
+struct AdecEngine;
+// Programs the BTSC stereo/SAP decoder for the record's output mode.
+void Adec_BtscApplyOutputMode(AdecEngine* engine);
+
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 
 int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
