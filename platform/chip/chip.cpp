@@ -16,6 +16,7 @@
 #include "platform/chip/models/i2c_model.h"
 #include "platform/chip/models/i2wire_model.h"
 #include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/mpeg_model.h"
 #include "platform/chip/models/pll_model.h"
 #include "platform/chip/models/spi_flash_model.h"
 #include "platform/chip/models/spi_model.h"
@@ -219,6 +220,7 @@ void install_default_registers() {
   spi_flash_model_install();
   spi_model_install();
   bm_model_install();
+  mpeg_model_install();
 }
 
 }  // namespace
