@@ -12,29 +12,29 @@ inline constexpr uint32_t kBlock0 = 0x2000;
 inline constexpr uint32_t kBlockStride = 0x200;
 constexpr uint32_t block(uint32_t physical) { return kBlock0 + kBlockStride * (physical & 1u); }
 
-// Register offsets inside a block.
-inline constexpr uint32_t kRegParser = 0x00;         // bit 12: cleared at a stream restart
-inline constexpr uint32_t kRegControl = 0x40;        // bit 31 reset (self-clearing), bit 5 decode enable,
-                                                     // bit 17 sequence-header search, bit 19 PES parser off,
-                                                     // bits 0-4 user-data stream mask
-inline constexpr uint32_t kRegStatus = 0x44;         // bits 20-21: the engine is still busy
+// Register offsets inside a block. The control register: bit 31 reset
+// (self-clearing), bit 5 decode enable, bit 17 sequence-header search, bit
+// 19 PES parser off, bits 0-4 the user-data stream mask.
+inline constexpr uint32_t kRegParser = 0x00;  // bit 12: cleared at a stream restart
+inline constexpr uint32_t kRegControl = 0x40;
+inline constexpr uint32_t kRegStatus = 0x44;  // bits 20-21: the engine is still busy
 inline constexpr uint32_t kRegIntEnable = 0x48;
-inline constexpr uint32_t kRegIntStatus = 0x4C;      // write one to clear; bit 20 started, bit 3 test decode done
+inline constexpr uint32_t kRegIntStatus = 0x4C;  // write one to clear; bit 20 started, bit 3 test decode done
 inline constexpr uint32_t kRegDecodeErrors = 0x54;
 inline constexpr uint32_t kRegErrorControl = 0x58;
 inline constexpr uint32_t kRegBufferControl = 0x5C;  // bit 2 decode, bits 8-11 target buffer
-inline constexpr uint32_t kRegConfig = 0x60;         // bit 31 tiling kind, bits 8-12 pitch / 64, bits 0-6 height / 16
+inline constexpr uint32_t kRegConfig = 0x60;  // bit 31 tiling kind, bits 8-12 pitch / 64, bits 0-6 height / 16
 inline constexpr uint32_t kRegLumaBase = 0x64;
 inline constexpr uint32_t kRegChromaBase = 0x68;
 inline constexpr uint32_t kRegPacing = 0x70;
 inline constexpr uint32_t kRegExtensionSelect = 0x74;
-inline constexpr uint32_t kRegMacroblocks = 0x84;    // bits 8-22: macroblocks decoded of the picture
-inline constexpr uint32_t kRegProgress = 0x130;      // read to clear: bits 0-15 bytes / 8, bits 16-30 errors
+inline constexpr uint32_t kRegMacroblocks = 0x84;  // bits 8-22: macroblocks decoded of the picture
+inline constexpr uint32_t kRegProgress = 0x130;    // read to clear: bits 0-15 bytes / 8, bits 16-30 errors
 inline constexpr uint32_t kRegIntClear = 0x134;
 inline constexpr uint32_t kRegMbProgress = 0x138;
 inline constexpr uint32_t kRegFlushControl = 0x13C;
 inline constexpr uint32_t kRegEngineState = 0x140;
-inline constexpr uint32_t kRegFifo = 0x144;          // bits 0-7 FIFO level; 0x100 flushes the input
+inline constexpr uint32_t kRegFifo = 0x144;  // bits 0-7 FIFO level; 0x100 flushes the input
 inline constexpr uint32_t kRegThrottle = 0x180;
 
 inline constexpr uint32_t kControlReset = 0x80000000u;
@@ -68,7 +68,8 @@ constexpr uint32_t tile_address(uint32_t base, uint32_t x, uint32_t y, uint32_t 
   return (linear & 0x07FFF800u) | ((linear >> 6) & 0xFu) << 7 | bit(linear, 5) << 6 |
          (bit(linear, 10) ^ f ^ (swap & 1u)) << 5 | (linear & 0x1Fu);
 }
-static_assert(tile_address(0x123000, 0, 0, 0, 0, true) == 0x123000 && tile_address(0x123000, 0, 0, 0, 0, false) == 0x123000,
+static_assert(tile_address(0x123000, 0, 0, 0, 0, true) == 0x123000 &&
+                  tile_address(0x123000, 0, 0, 0, 0, false) == 0x123000,
               "pixel (0, 0) of a 4 KiB aligned store is its base");
 
 // The emergency stream's test picture: the words the decoder leaves at

@@ -61,7 +61,8 @@ void control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32
 
 uint32_t status_read(void* ctx, uint32_t, uint32_t* stored) {
   Decoder& d = *static_cast<Decoder*>(ctx);
-  return countdown_read(&d.busy_left, &d.stats.busy_reads) ? *stored | vyrvdc::kStatusBusy : *stored & ~vyrvdc::kStatusBusy;
+  return countdown_read(&d.busy_left, &d.stats.busy_reads) ? *stored | vyrvdc::kStatusBusy
+                                                           : *stored & ~vyrvdc::kStatusBusy;
 }
 
 void fifo_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {

@@ -1,13 +1,14 @@
 // The chip model's MPEG decoder blocks: the self-clearing reset, the
 // settling status, the start and test-decode events and the test picture
 // at its tiled places, the progress counts.
-#include <cstring>
+#include "platform/chip/models/mpeg_model.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "hwaccess/uapi/vyr_vdc.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/mpeg_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
