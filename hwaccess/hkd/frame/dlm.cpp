@@ -270,6 +270,7 @@ void repeat(tag_HKD_DEVICE_INFO* info, uint32_t o) {
 }
 
 tag_PICT_DESC* master_take(tag_HKD_DEVICE_INFO* info, uint32_t o) {
+  if (o >= DLM_OVERLAYS) return nullptr;
   tag_DLM_OVERLAY& v = ovl(o);
   tag_GENLOCK_RECORD* g = genlock_of(o);
   if (!HKI_GetHead(v.display_list)) {
