@@ -199,8 +199,8 @@ void start_stream(tag_HKD_DEVICE_INFO* info, VdcCntxt* c, uint32_t physical) {
   vdc_wr(info, c, kRegFifo, 0);
 }
 
-// A byte of the compressed-data ring at `back` bytes before the read
-// position; false outside video memory.
+// The address of the byte `back` bytes before the read position, in the
+// compressed-data ring between StartAddr and EndAddr.
 struct Ring {
   uint32_t ptr, start, end;
   uint32_t at(uint32_t back) const {
