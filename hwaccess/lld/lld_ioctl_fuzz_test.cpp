@@ -340,6 +340,12 @@ class Fuzzer {
     static constexpr uint32_t kWords[] = {0x80086421, 0x00086660, 0x80086481, 0x800864A1, 0x80086541,
                                           0x80086561, 0x800865E1, 0x80086601, 0x80086621, 0x80086641};
     uint32_t word = chance(60) ? kWords[pick(sizeof kWords / sizeof kWords[0])] : static_cast<uint32_t>(rng_());
+    // Now and then a command of the video-decoder host (component 21) on
+    // any of its eight decoders: start, stops, queries, frame stores,
+    // connections, buffers and interrupts.
+    static constexpr uint32_t kVdc[] = {29 << 5, 19 << 5, 20 << 5, 31 << 5 | 3, 0x80000000u | 49 << 5 | 7,
+                                        0x80000000u | 40 << 5 | 1, 0x80000000u | 47 << 5 | 1, 0x80000000u | 42 << 5 | 1};
+    if (chance(10)) word = 21u << 21 | pick(8) << 18 | kVdc[pick(sizeof kVdc / sizeof kVdc[0])];
     if (chance(70)) word = (word & ~(0xFu << 27)) | (1 + pick(15)) << 27;  // a reply slot
     uint32_t len = (word >> 31) ? (word & 0x1F) : 0;
     m->word = word;

@@ -2,6 +2,7 @@
 #include "hwaccess/lld/lld_pending.h"
 
 #include "hwaccess/lld/lld_os.h"
+#include "platform/steps/step_journal.h"
 
 void PmInit(tag_HKD_DEVICE_INFO*) {}
 void PmProcessExit(tag_HKD_DEVICE_INFO*, hk_file*) {}
@@ -11,9 +12,7 @@ int lld_oshw_free_all(hk_file*, vyr_device*) { return 1; }
 
 // Firmware services built later: enables and disables change nothing,
 // initialisations succeed, parsers accept, jobs and tasklets do nothing.
-void DLMHKI_Init(tag_HKD_DEVICE_INFO*) {}
 uint32_t HkiAudIsrInit(tag_HKD_DEVICE_INFO*) { return 0; }
-uint32_t VDCHKI_Init(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t HkiPVRIsrInit(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t fehki_init(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t HkiClockRecoveryInit(tag_HKD_DEVICE_INFO*) { return 0; }
@@ -23,7 +22,6 @@ uint32_t HkiAudParseMsg(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HkiParseStcCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HkiPVRParseMsg(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
-uint32_t HKI_ParseVDCCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t fehki_parse(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 void hkd_fe_monitor(tag_HKD_DEVICE_INFO*) {}
 void hkd_apr_preprocess(tag_HKD_DEVICE_INFO*) {}
@@ -61,3 +59,14 @@ int lld_sign_of_life_print_en(uint32_t) { return 1; }
 int lld_enable_heart_beat(tag_HKD_DEVICE_INFO*, uint32_t) { return 1; }
 
 
+
+// The decoder host's synchronisation, picture submission and scan events:
+// each records its call in the step journal.
+void ResetPtsStcSync(VdcCntxt* context) { steps::step("ResetPtsStcSync", context); }
+void RestartVdcGenlocking(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index, uint32_t keep_phase) {
+  steps::step("RestartVdcGenlocking", info, decoder_index, keep_phase);
+}
+void SubmitPicture(tag_HKD_DEVICE_INFO* info, VdcCntxt* context) { steps::step("SubmitPicture", info, context); }
+void VDCHKI_ScanEvent(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, uint32_t physical, uint32_t value, uint32_t flag) {
+  steps::step("VDCHKI_ScanEvent", info, context, physical, value, flag);
+}

@@ -26,12 +26,15 @@ void PmProcessExit(tag_HKD_DEVICE_INFO* info, hk_file* client);
 int lld_hw_init(void* ignored, vyr_device* dev);
 int lld_oshw_free_all(hk_file* client, vyr_device* dev);
 
+// The display-list manager (built in hwaccess/hkd/frame/dlm.cpp) and the
+// video-decoder host's message interface and play control (hwaccess/hkd/vdc).
+#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/vdc/vdc.h"
+
 // Firmware services built later that the firmware frame calls: interrupt
-// core and routing, display-list manager, components' start, parsers and
-// idle-task jobs, the heartbeat, and the audio post-processing tasklet.
-void DLMHKI_Init(tag_HKD_DEVICE_INFO* info);
+// core and routing, components' start, parsers and idle-task jobs, the
+// heartbeat, and the audio post-processing tasklet.
 uint32_t HkiAudIsrInit(tag_HKD_DEVICE_INFO* info);
-uint32_t VDCHKI_Init(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiPVRIsrInit(tag_HKD_DEVICE_INFO* info);
 uint32_t fehki_init(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiClockRecoveryInit(tag_HKD_DEVICE_INFO* info);
@@ -41,7 +44,6 @@ uint32_t HkiAudParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payl
 uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HkiParseStcCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HkiPVRParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-uint32_t HKI_ParseVDCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t fehki_parse(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 void hkd_fe_monitor(tag_HKD_DEVICE_INFO* info);
 void hkd_apr_preprocess(tag_HKD_DEVICE_INFO* info);
@@ -92,6 +94,13 @@ void lld_print_reg_access_buff();
 void lld_log_registers_access(uint32_t access, uint32_t value);
 int lld_sign_of_life_print_en(uint32_t enable);
 int lld_enable_heart_beat(tag_HKD_DEVICE_INFO* info, uint32_t on);
+
+// The decoder host's PTS/STC synchronisation and display genlock, picture
+// submission and scan events, built later.
+void ResetPtsStcSync(VdcCntxt* context);
+void RestartVdcGenlocking(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index, uint32_t keep_phase);
+void SubmitPicture(tag_HKD_DEVICE_INFO* info, VdcCntxt* context);
+void VDCHKI_ScanEvent(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, uint32_t physical, uint32_t value, uint32_t flag);
 
 // Clocks and PLL register access (built in lld_clock.cpp).
 #include "hwaccess/lld/lld_clock.h"

@@ -17,6 +17,7 @@
 #include "platform/chip/models/i2c_model.h"
 #include "platform/chip/models/i2wire_model.h"
 #include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/mpeg_model.h"
 #include "platform/chip/models/pll_model.h"
 #include "platform/chip/models/sound_model.h"
 #include "platform/chip/models/spi_flash_model.h"
@@ -226,6 +227,7 @@ void install_default_registers() {
   bm_model_install();
   display_model_install();
   vdec_model_install();
+  mpeg_model_install();
 }
 
 }  // namespace
