@@ -272,6 +272,16 @@ TEST_F(DispClock, ExternalSpreadSpectrumDevice) {
   }
 }
 
+TEST_F(DispClock, ExternalSpreadSpectrumWarnsOfTheInternalOne) {
+  st1_->int_spread[0] = 1;
+  const DispExtSpreadRequest r = {0, 3, 89, 0, 0};
+  EXPECT_EQ(HwlDisp_ExternalSpreadSpectrum(h1_, &r), HWL_ERROR_NOT_SUPPORTED) << "not on the M433";
+  EXPECT_NE(console_.text().find("HwlDisp_ExternalSpreadSpectrum: Internal spread spectrum should be disabled.\n"),
+            std::string::npos);
+  EXPECT_EQ(HwlDisp_ExternalSpreadSpectrum(h1_, nullptr), HWL_ERROR_NULL_POINTER);
+  EXPECT_EQ(HwlDisp_ExternalSpreadSpectrum(nullptr, &r), HWL_ERROR_INVALID_HANDLE);
+}
+
 TEST_F(DispClock, ExternalSpreadSpectrumCopiesThePostDivider) {
   // Switched off (the divider selectors stay as they are), mode 122 copies
   // P of display 1's PLL into both fields of PLL register 85: P at bit 11
@@ -420,6 +430,25 @@ TEST_F(DispWaveGen, UnacknowledgedLoadAnswers13) {
   pllmodel::set_load_ack(true);
   ASSERT_EQ(Disp_WaveGenEngage(i1_, 1), 0) << "not engaged by the failed attempt";
   EXPECT_EQ(pllmodel::peek(PPLL_REF_DIV) & 0x3FF, 1u) << "k = 1: 27 MHz";
+}
+
+TEST_F(DispWaveGen, EntriesOnTheirChipsAndDisplay) {
+  ASSERT_EQ(HwlDisp_InitWaveGen(h1_), 0);
+  st1_->wave_gen_pixel_frequency = 74250000;
+  set_dividers(44, 8);
+  ASSERT_EQ(HwlDisp_EngageWaveGen(h1_, 1), 0);
+  EXPECT_EQ(HwlDisp_SetWaveGenParam(h1_, 7, 10), 0);
+  EXPECT_EQ(st1_->wave_gen_tolerance, 10u);
+  i2_->state->device_word = 0x124865;
+  EXPECT_EQ(HwlDisp_InitWaveGen(h2_), HWL_ERROR_NOT_IN_THIS_MODE);
+  EXPECT_EQ(HwlDisp_EngageWaveGen(h2_, 0), HWL_ERROR_NOT_IN_THIS_MODE);
+  EXPECT_EQ(HwlDisp_SetWaveGenParam(h2_, 7, 1), HWL_ERROR_NOT_IN_THIS_MODE);
+  st1_->device_word = 0x14884;
+  EXPECT_EQ(HwlDisp_InitWaveGen(h1_), HWL_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(HwlDisp_EngageWaveGen(h1_, 0), HWL_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(HwlDisp_SetWaveGenParam(h1_, 7, 1), HWL_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(st1_->wave_gen_tolerance, 10u);
+  EXPECT_EQ(HwlDisp_InitWaveGen(nullptr), HWL_ERROR_INVALID_HANDLE);
 }
 
 TEST_F(DispWaveGen, NoDividerReachesTheFrequency) {

@@ -161,6 +161,7 @@ int Disp_StopOutputGenerator(DispInstance* instance) {
 }
 
 int Disp_SetInternalSpreadSpectrum(DispInstance* instance, const DispSpreadSpectrum* record) {
+  if (!record) return HWL_ERROR_NULL_POINTER;
   DispState* st = instance->state;
   st->int_spread[0] = record->enable;
   st->int_spread[1] = record->spread;

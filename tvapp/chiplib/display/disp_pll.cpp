@@ -169,6 +169,7 @@ constexpr uint32_t kDisplaySideStraps[] = {0x11000101, 0x11010101, 0x11020101, 0
 }  // namespace
 
 int Disp_SetExternalSpreadSpectrum(DispInstance* instance, const DispExtSpreadRequest* request) {
+  if (!request) return HWL_ERROR_NULL_POINTER;
   DispState* st = instance->state;
   const uint32_t chip = st->chip;
   st->wave_gen_request = 0;
@@ -230,7 +231,6 @@ int Disp_SetExternalSpreadSpectrum(DispInstance* instance, const DispExtSpreadRe
 int HwlDisp_ExternalSpreadSpectrum(HWL_HANDLE handle, const DispExtSpreadRequest* request) {
   DispInstance* instance = Disp_ValidateHandle(handle);
   if (!instance) return HWL_ERROR_INVALID_HANDLE;
-  if (!request) return HWL_ERROR_NULL_POINTER;
   if (instance->state->int_spread[0]) {
     Hwl_DebugPrint(HWL_DISP, 4, "HwlDisp_ExternalSpreadSpectrum: Internal spread spectrum should be disabled.\n");
   }

@@ -34,7 +34,7 @@ struct PresetSpec {
   uint32_t burst_lines[4];        // words 68, 69, 73, 74
   bool pal;                       // word 70: the burst phase alternates
   uint32_t subcarrier[3];         // words 265-267: denominator, increment, correction
-  uint32_t phase[2];              // words 280, 281
+  bool phase;                     // words 280, 281: the subcarrier's phase words
   bool component;                 // the component path's gains
   uint32_t link_vertical;         // the vertical offset of the preset's own position words
   uint32_t luma_gain, chroma_gain;  // words 116-117, 118-119 of a composite preset
@@ -100,30 +100,30 @@ constexpr DispTvEncoderImage build(const PresetSpec& p) {
   w[229] = 7;
   w[230] = 6;
   for (int i = 0; i < 3; ++i) w[265 + i] = w[268 + i] = p.subcarrier[i];
-  w[280] = p.phase[0];
-  w[281] = p.phase[1];
+  if (p.phase) {
+    w[280] = 0xA1E5;
+    w[281] = 0x8C99;
+  }
   w[292] = 100;
   return image;
 }
 
-constexpr uint32_t kNtscPhase[2] = {0xA1E5, 0x8C99};
-
 constexpr PresetSpec kPresetSpecs[6] = {
     // P1: 525-line progressive component timing, the second clock.
-    {1715, 525, false, 124, 11, 244, 1692, 42, 524, 0, 0, 13, 0, 0, {}, false, {}, {}, true, 0, 0, 0},
+    {1715, 525, false, 124, 11, 244, 1692, 42, 524, 0, 0, 13, 0, 0, {}, false, {}, false, true, 0, 0, 0},
     // P2: 525-line interlaced, the second clock.
-    {3432, 525, true, 254, 17, 502, 3363, 42, 262, 305, 523, 13, 0, 0, {}, false, {0, 0x1533A6AE, 0}, {0xA1E5, 0x8C99},
+    {3432, 525, true, 254, 17, 502, 3363, 42, 262, 305, 523, 13, 0, 0, {}, false, {0, 0x1533A6AE, 0}, true,
      false, 0, 256, 256},
     // P3: 525-line progressive component timing.
-    {1573, 525, false, 116, 11, 224, 1544, 42, 524, 0, 0, 13, 0, 0, {}, false, {}, {}, true, 23, 0, 0},
+    {1573, 525, false, 116, 11, 224, 1544, 42, 524, 0, 0, 13, 0, 0, {}, false, {}, false, true, 23, 0, 0},
     // P4: the 525-line composite standards (and the interlaced component timing).
     {2730, 525, true, 202, 17, 408, 2664, 42, 262, 305, 523, 13, 228, 108, {9, 262, 272, 524}, false,
-     {2, 0x15555555, 0x15555556}, {kNtscPhase[0], kNtscPhase[1]}, false, 23, 256, 264},
+     {2, 0x15555555, 0x15555556}, true, false, 23, 256, 264},
     // P5: 625-line progressive component timing.
-    {2304, 625, false, 169, 9, 378, 2250, 44, 622, 0, 0, 11, 0, 0, {}, false, {}, {}, true, 23, 0, 0},
+    {2304, 625, false, 169, 9, 378, 2250, 44, 622, 0, 0, 11, 0, 0, {}, false, {}, false, true, 23, 0, 0},
     // P6: the 625-line composite standards.
     {3405, 625, true, 250, 14, 559, 3325, 44, 310, 357, 621, 11, 298, 120, {6, 309, 318, 622}, true,
-     {0x2078FC, 0x15555D38, 0x1545FCE0}, {0xA1E5, 0x8C99}, false, 23, 256, 256},
+     {0x2078FC, 0x15555D38, 0x1545FCE0}, true, false, 23, 256, 256},
 };
 
 // The standards: code range, DTO preset, preset image (0 is P1).

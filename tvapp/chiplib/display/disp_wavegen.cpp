@@ -291,3 +291,37 @@ void Disp_WaveGenPrintClocks(DispInstance* instance) {
     VyrCore_DebugPrint("D0-PPLL Frequency %d\n", static_cast<int>(div0(div0(div0(g * e, 100 * n), post), p)));
   }
 }
+
+// ---- The entries ----------------------------------------------------------------------------------
+
+namespace {
+
+// The instance of a wave-generator entry's handle, or the entry's refusal.
+int wave_gen_instance(HWL_HANDLE handle, DispInstance** instance) {
+  *instance = Disp_ValidateHandle(handle);
+  if (!*instance) return HWL_ERROR_INVALID_HANDLE;
+  const DispState* st = (*instance)->state;
+  if (!has_wave_generator(st->device_word)) return HWL_ERROR_NOT_SUPPORTED;
+  if (st->display != 1) return HWL_ERROR_NOT_IN_THIS_MODE;
+  return HWL_OK;
+}
+
+}  // namespace
+
+int HwlDisp_InitWaveGen(HWL_HANDLE handle) {
+  DispInstance* instance;
+  const int r = wave_gen_instance(handle, &instance);
+  return r != HWL_OK ? r : Disp_WaveGenInit(instance);
+}
+
+int HwlDisp_EngageWaveGen(HWL_HANDLE handle, uint32_t on) {
+  DispInstance* instance;
+  const int r = wave_gen_instance(handle, &instance);
+  return r != HWL_OK ? r : Disp_WaveGenEngage(instance, on);
+}
+
+int HwlDisp_SetWaveGenParam(HWL_HANDLE handle, uint32_t id, int32_t value) {
+  DispInstance* instance;
+  const int r = wave_gen_instance(handle, &instance);
+  return r != HWL_OK ? r : Disp_WaveGenSetParam(instance, id, value);
+}

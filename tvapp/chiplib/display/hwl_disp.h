@@ -190,6 +190,11 @@ int Disp_ReadTiming(DispInstance* instance, DispCrtcInfo* info);
 int HwlDisp_SetPLL(HWL_HANDLE handle, uint32_t mode);
 // The external spread-spectrum device (display 1, panel modes).
 int HwlDisp_ExternalSpreadSpectrum(HWL_HANDLE handle, const DispExtSpreadRequest* request);
+// The wave generator of display 1 (chips 0x114865 and 0x124865, else 21;
+// display 2: 25): initialise, engage or disengage, set a parameter.
+int HwlDisp_InitWaveGen(HWL_HANDLE handle);
+int HwlDisp_EngageWaveGen(HWL_HANDLE handle, uint32_t on);
+int HwlDisp_SetWaveGenParam(HWL_HANDLE handle, uint32_t id, int32_t value);
 // The panel table of display 1's LVDS output; null switches the table off.
 // On success, and always for null, the display records whether a table is
 // set (and keeps its copy for the power-up).
