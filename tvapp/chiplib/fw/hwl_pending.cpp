@@ -94,6 +94,15 @@ int Disp_StartGammaLoad(DispInstance* instance, uint32_t table_offset) {
   return steps::step("Disp_StartGammaLoad", instance, table_offset);
 }
 int Disp_ReleaseVbiQueues(DispInstance* instance) { return steps::step("Disp_ReleaseVbiQueues", instance); }
+int Disp_SetModeWorker(DispInstance* instance, uint32_t mode, DispModeRequest* request) {
+  return steps::step("Disp_SetModeWorker", instance, mode, request);
+}
+int Disp_SetDacMux(uint32_t chip, uint32_t mask, uint32_t sources, uint32_t flags, uint32_t top) {
+  return steps::step("Disp_SetDacMux", chip, mask, sources, flags, top);
+}
+int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector) {
+  return steps::step("Disp_ApplyColourConversion", instance, selector);
+}
 int Disp_PMNotifier(HWL_HANDLE handle, uint32_t event) { return steps::step("Disp_PMNotifier", handle, event); }
 int Disp_connect(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
   return steps::step("Disp_connect", display, component, party);
