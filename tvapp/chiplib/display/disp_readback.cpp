@@ -17,11 +17,14 @@ using namespace dispio;
 namespace {
 
 // The horizontal values of a double-clocked timing in the mode's pixels.
-void halve_horizontal(DispCrtcInfo* info) {
+// The panel output doubles the sync width with the rest, the 656 port
+// keeps it (its timing lookup leaves the sync as given), so a 656 sync
+// width is read back as it runs.
+void halve_horizontal(DispCrtcInfo* info, bool sync_too) {
   info->h_total = (info->h_total + 1) / 2 - 1;
   info->h_active_start /= 2;
   info->h_active_end /= 2;
-  info->h_sync_width /= 2;
+  if (sync_too) info->h_sync_width /= 2;
 }
 
 // The eleven timing words of a request block, in the block's order, and
@@ -33,10 +36,10 @@ void put_timing(const DispCrtcInfo& t, uint32_t* w) {
   std::memcpy(w, words, sizeof words);
 }
 
-int live_timing(DispInstance* instance, DispCrtcInfo* info) {
+int live_timing(DispInstance* instance, DispCrtcInfo* info, bool panel) {
   const int r = Disp_ReadTiming(instance, info);
   if (r != HWL_OK) return r;
-  if (instance->state->pixel_doubling) halve_horizontal(info);
+  if (instance->state->pixel_doubling) halve_horizontal(info, panel);
   return HWL_OK;
 }
 
@@ -45,7 +48,7 @@ int live_timing(DispInstance* instance, DispCrtcInfo* info) {
 int Disp_GetDviModeTiming(DispInstance* instance, uint32_t* block) {
   if (!block) return HWL_ERROR_NULL_POINTER;
   DispCrtcInfo info;
-  const int r = live_timing(instance, &info);
+  const int r = live_timing(instance, &info, true);
   if (r != HWL_OK) return r;
   put_timing(info, block);
   block[12] = instance->state->dto_preset;
@@ -65,7 +68,7 @@ int Disp_Read656Timing(DispInstance* instance, uint32_t* block, uint32_t timing)
   block[3] = get(port, 16, 4);
   if (!timing) return HWL_OK;
   DispCrtcInfo info;
-  const int r = live_timing(instance, &info);
+  const int r = live_timing(instance, &info, false);
   if (r != HWL_OK) return r;
   put_timing(info, block + 4);
   block[16] = st->dto_preset;
