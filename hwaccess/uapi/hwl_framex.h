@@ -213,3 +213,76 @@ inline void* HwlFramexYprpbState(HWLFramex* frame) {
   return reinterpret_cast<uint8_t*>(frame) + kHwlFramexYprpbStateOffset;
 }
 
+
+// ---- The audio components' shared records ------------------------------------------------
+//
+// Every audio component keeps one shared record per instance name in the
+// component area, at the offsets the kernel's per-component clean-up reads
+// (each record opens with the instance name, 0 when free, then the sharing
+// mode and the all-process open count, except where a component says
+// otherwise). The records of one component follow one another, name 1
+// first. Each component gives its record a typed view of its own with the
+// size given here.
+//
+//   the compressed-audio decoder (names 1, 2)      2 x  60 bytes from 0x1C
+//   the mixer (names 1, 2)                         2 x 112 bytes from 0x94
+//   the audio processor (names 1 to 3)             3 x  36 bytes from 0x174
+//   the post-processing (names 1 to 3)             3 x 312 bytes from 0x1E0
+//   the I2S input (names 1, 2)                     2 x  76 bytes from 0x18B8
+//   the I2S output (names 1 to 3)                  3 x 116 bytes from 0x1950
+//   the S/PDIF output (names 1, 2)                 2 x 116 bytes from 0x8B00
+//   the analogue TV-audio decoder (instances 0, 1) 2 x 152 bytes from 0x27F84
+//
+// and audio routing's state, one per chip (40 bytes from 0x2EBD4), whose
+// first word is the set of claimed audio multiplexers: the framework's
+// clean-up of a process that ended clears there the multiplexers the
+// process still held (its kind-0 reservations 0x02000000 | multiplexer).
+struct HwlFramexAudioRegion {
+  uint32_t offset;        // of the first record
+  uint32_t record_bytes;
+  uint32_t records;
+  constexpr uint32_t end() const { return offset + record_bytes * records; }
+  // The record of the n-th name (0 = the first).
+  constexpr uint32_t record(uint32_t n) const { return offset + record_bytes * n; }
+};
+inline constexpr HwlFramexAudioRegion kHwlFramexAdc{0x1C, 60, 2};
+inline constexpr HwlFramexAudioRegion kHwlFramexAm{0x94, 112, 2};
+inline constexpr HwlFramexAudioRegion kHwlFramexAp{0x174, 36, 3};
+inline constexpr HwlFramexAudioRegion kHwlFramexApr{0x1E0, 312, 3};
+inline constexpr HwlFramexAudioRegion kHwlFramexI2si{0x18B8, 76, 2};
+inline constexpr HwlFramexAudioRegion kHwlFramexI2so{0x1950, 116, 3};
+inline constexpr HwlFramexAudioRegion kHwlFramexSpdif{0x8B00, 116, 2};
+inline constexpr HwlFramexAudioRegion kHwlFramexAadc{0x27F84, 152, 2};
+inline constexpr HwlFramexAudioRegion kHwlFramexArRoute{0x2EBD4, 40, 1};
+
+// The places the kernel's clean-up names: the decoder's records at 0x1C,
+// the mixer's at word 37, the audio processor's at word 93, the
+// post-processing's at 0xA8 + 312 x name, the I2S inputs' at 0x18B8 and
+// 0x1904, the I2S outputs' at 0x1950 and 0x19C4, the S/PDIF outputs' at
+// 0x8B00 and 0x8B74, the analogue decoder's at 0x27F84 + 152 x instance;
+// audio routing's multiplexer set is the flag word at 0x2EBD4.
+static_assert(kHwlFramexAm.offset == 37 * 4 && kHwlFramexAp.offset == 93 * 4 && kHwlFramexApr.offset == 120 * 4);
+static_assert(kHwlFramexApr.record(0) == 0xA8 + 312 * 1 && kHwlFramexApr.record(2) == 0xA8 + 312 * 3);
+static_assert(kHwlFramexI2si.record(1) == 0x1904 && kHwlFramexI2so.record(1) == 0x19C4);
+static_assert(kHwlFramexSpdif.record(1) == 0x8B74 && kHwlFramexAadc.record(1) == 0x27F84 + 152);
+// Each follows the one before it where the clean-up's offsets leave no gap.
+static_assert(kHwlFramexAdc.end() == kHwlFramexAm.offset && kHwlFramexAm.end() == kHwlFramexAp.offset);
+static_assert(kHwlFramexAp.end() == kHwlFramexApr.offset && kHwlFramexI2si.end() == kHwlFramexI2so.offset);
+// Inside the component area, clear of the display, overlay, image-correction
+// and decoding-engine regions and of each other.
+static_assert(kHwlFramexAdc.offset >= kHwlComponentAreaStart + 8, "after the component area's first two words");
+static_assert(kHwlFramexApr.end() <= HwlFramexDispStateOffset(1), "before the display states");
+static_assert(kHwlFramexI2si.offset >= kHwlFramexDispEnd && kHwlFramexI2so.end() <= kHwlFramexOvlSharedOffset,
+              "between the display states and the overlay block");
+static_assert(kHwlFramexSpdif.offset >= kHwlFramexOvlSharedEnd && kHwlFramexSpdif.end() <= kHwlFramexAadc.offset);
+static_assert(kHwlFramexAadc.end() <= kHwlFramexVdecStateOffset, "before the decoding engines' states");
+static_assert(kHwlFramexArRoute.offset >= 0x2EBC0 + 4, "after the audio containers' in-use words");
+static_assert(kHwlFramexArRoute.end() <= 0x2F7C4, "before the A2D owner words");
+static_assert(kHwlFramexArRoute.offset >= kHwlFramexYprpbStateOffset + 1024 &&
+              kHwlFramexArRoute.end() <= HwlFramexIcInstanceOffset(1));
+static_assert(kHwlFramexI2si.offset % 4 == 0 && kHwlFramexSpdif.offset % 4 == 0 && kHwlFramexArRoute.offset % 4 == 0);
+
+// A component's record of the n-th name (0 = the first) in the block.
+inline void* HwlFramexAudioRecord(HWLFramex* frame, const HwlFramexAudioRegion& region, uint32_t n) {
+  return reinterpret_cast<uint8_t*>(frame) + region.record(n);
+}

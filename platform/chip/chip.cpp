@@ -9,6 +9,7 @@
 #include "platform/chip/models/demod_model.h"
 #include "platform/chip/dma.h"
 #include "platform/chip/models/display_model.h"
+#include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/bm_model.h"
 #include "platform/chip/models/cec_model.h"
 #include "platform/chip/models/gpio_model.h"
@@ -212,6 +213,7 @@ void install_default_registers() {
   pllmodel::install();
   demodmodel::install();
   soundmodel::install();
+  audiomodel::install();
   timers_model_install();
   simodel::install();
   intc_model_install();

@@ -387,6 +387,47 @@ int HwlI2SO_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
   return steps::step("HwlI2SO_Open", handle, context, name, mode, exists);
 }
 int HwlI2SO_Close(HWL_HANDLE i2so) { return steps::step("HwlI2SO_Close", i2so); }
+// Name queries: the name word is cleared first, so that an unscripted call
+// answers name 0.
+int Aadc_GetInstanceName(HWL_HANDLE aadc, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("Aadc_GetInstanceName", aadc, name);
+}
+int Hdmi_GetInstanceName(HWL_HANDLE hdmi, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("Hdmi_GetInstanceName", hdmi, name);
+}
+int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("Adc_GetInstanceName", adc, name);
+}
+int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("Am_GetInstanceName", am, name);
+}
+int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("Ap_GetInstanceName", ap, name);
+}
+int I2SO_GetInstanceName(HWL_HANDLE i2so, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("I2SO_GetInstanceName", i2so, name);
+}
+int HwlSPDIF_GetInstanceName(HWL_HANDLE spdif, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("HwlSPDIF_GetInstanceName", spdif, name);
+}
+int Si_SourceConnect(HWL_HANDLE si, uint32_t source_type, uint32_t point, uint32_t* element_index) {
+  if (element_index) *element_index = 0;
+  return steps::step("Si_SourceConnect", si, source_type, point, element_index);
+}
+int Si_SourceDisconnect(HWL_HANDLE si) { return steps::step("Si_SourceDisconnect", si); }
+int FwAfo_Fifo_StartStream(HwlProcessContext* context, uint32_t mode, uint32_t flag, uint32_t fifo) {
+  return steps::step("FwAfo_Fifo_StartStream", context, mode, flag, fifo);
+}
+int FwAfo_Fifo_StopStream(HwlProcessContext* context, uint32_t fifo, uint32_t reset) {
+  return steps::step("FwAfo_Fifo_StopStream", context, fifo, reset);
+}
 
 // ---- Sound demodulator engine: BTSC pilot and SAP detection ----
 void Adec_BtscApplyOutputMode(AdecEngine* engine) { steps::step("Adec_BtscApplyOutputMode", engine); }

@@ -146,6 +146,31 @@ int HwlApr_SetTLV(HWL_HANDLE apr, const void* record);
 int HwlI2SO_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
 int HwlI2SO_Close(HWL_HANDLE i2so);
 
+// What audio routing and the I2S input ask of the components and services
+// not built yet. Each name query writes the handle's instance name (0 until
+// a test scripts another) and answers 0, 3 for an invalid handle or 7 for a
+// null out.
+int Aadc_GetInstanceName(HWL_HANDLE aadc, uint32_t* name);
+int Hdmi_GetInstanceName(HWL_HANDLE hdmi, uint32_t* name);  // the HDMI receiver's name (always 0)
+int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name);
+int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name);
+int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
+int I2SO_GetInstanceName(HWL_HANDLE i2so, uint32_t* name);
+int HwlSPDIF_GetInstanceName(HWL_HANDLE spdif, uint32_t* name);
+// The stream interface's source link: a component that writes into a
+// stream interface (source type, connection point) gets the stream element
+// the interface now takes from it (0 and the element index), or the
+// interface's failure; the disconnect removes that link.
+int Si_SourceConnect(HWL_HANDLE si, uint32_t source_type, uint32_t point, uint32_t* element_index);
+int Si_SourceDisconnect(HWL_HANDLE si);
+// The audio FIFOs' data streams: FIFOs 0 to 3 are the output FIFOs, 5 and
+// 6 the input FIFOs (the start writes `mode` and `flag` into the input's
+// format fields; the stop drains an input FIFO, waiting up to 1000 ms for
+// its drained flag: 0, or 21 when it did not drain). 3 for a null context,
+// 7 for FIFO 4 or above 6.
+int FwAfo_Fifo_StartStream(HwlProcessContext* context, uint32_t mode, uint32_t flag, uint32_t fifo);
+int FwAfo_Fifo_StopStream(HwlProcessContext* context, uint32_t fifo, uint32_t reset);
+
 // ---- Sound demodulator engine: BTSC pilot and SAP detection ------------------------------
 
 struct AdecEngine;
