@@ -379,6 +379,36 @@ int HwlI2SO_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
 }
 int HwlI2SO_Close(HWL_HANDLE i2so) { return steps::step("HwlI2SO_Close", i2so); }
 
+// ---- What the HDMI receiver asks of the stream interface, the audio path and the audio FIFOs ----
+int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index) {
+  return steps::step("Si_GetStreamBufferIndexFromHandle", si, index);
+}
+int Si_SourceConnect(HWL_HANDLE si, uint32_t source_component, uint32_t source_slot, uint32_t* index) {
+  return steps::step("Si_SourceConnect", si, source_component, source_slot, index);
+}
+int Si_SourceDisconnect(HWL_HANDLE si) { return steps::step("Si_SourceDisconnect", si); }
+int Ar_Attach(HwlProcessContext* context, uint32_t source, HWL_HANDLE source_handle, uint32_t destination,
+              HWL_HANDLE destination_handle) {
+  return steps::step("Ar_Attach", context, source, source_handle, destination, destination_handle);
+}
+int Ar_AttachEx(HwlProcessContext* context, uint32_t source, HWL_HANDLE source_handle, uint32_t destination,
+                HWL_HANDLE destination_handle, uint32_t option) {
+  return steps::step("Ar_AttachEx", context, source, source_handle, destination, destination_handle, option);
+}
+int Ar_DetachEx(HwlProcessContext* context, uint32_t source, HWL_HANDLE source_handle, uint32_t destination,
+                HWL_HANDLE destination_handle, uint32_t option) {
+  return steps::step("Ar_DetachEx", context, source, source_handle, destination, destination_handle, option);
+}
+int I2SO_SetConnected(HWL_HANDLE i2s_input, uint32_t linked) {
+  return steps::step("I2SO_SetConnected", i2s_input, linked);
+}
+int FwAfo_Fifo_StartStream(HwlProcessContext* context, uint32_t mode_a, uint32_t mode_b, uint32_t fifo) {
+  return steps::step("FwAfo_Fifo_StartStream", context, mode_a, mode_b, fifo);
+}
+int FwAfo_Fifo_StopStream(HwlProcessContext* context, uint32_t fifo, uint32_t drain) {
+  return steps::step("FwAfo_Fifo_StopStream", context, fifo, drain);
+}
+
 // ---- Sound demodulator engine: BTSC pilot and SAP detection ----
 void Adec_BtscApplyOutputMode(AdecEngine* engine) { steps::step("Adec_BtscApplyOutputMode", engine); }
 
@@ -435,23 +465,6 @@ int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup) {
 }
 int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state) {
   return steps::step("HwlAvdc_SetLowPowerState", avdc, state);
-}
-int HwlHdmi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlHdmi_Open", handle, context, name, mode, exists);
-}
-int HwlHdmi_Close(HWL_HANDLE hdmi) { return steps::step("HwlHdmi_Close", hdmi); }
-int HwlHdmi_Start(HWL_HANDLE hdmi) { return steps::step("HwlHdmi_Start", hdmi); }
-int HwlHdmi_Stop(HWL_HANDLE hdmi) { return steps::step("HwlHdmi_Stop", hdmi); }
-int HwlHdmi_SetPort(HWL_HANDLE hdmi, uint32_t port) { return steps::step("HwlHdmi_SetPort", hdmi, port); }
-int HwlHdmi_EnableOutput(HWL_HANDLE hdmi, uint32_t outputs, uint32_t enable) {
-  return steps::step("HwlHdmi_EnableOutput", hdmi, outputs, enable);
-}
-int HwlHdmi_InfoNotify(HWL_HANDLE hdmi, HwlHdmiInfoCallback callback, void* cookie, uint32_t event_mask, int32_t selector) {
-  return steps::step("HwlHdmi_InfoNotify", hdmi, callback, cookie, event_mask, selector);
-}
-int HwlHdmi_Unmute(HWL_HANDLE hdmi, uint32_t value) { return steps::step("HwlHdmi_Unmute", hdmi, value); }
-int Hdmi_UpdateInfo(HWL_HANDLE hdmi, uint32_t kind, void* report) {
-  return steps::step("Hdmi_UpdateInfo", hdmi, kind, report);
 }
 int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
   return steps::step("HwlVc_Open", handle, context, name, mode, exists);

@@ -17,6 +17,7 @@
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/gfx/hwl_gfx.h"
+#include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 
@@ -67,7 +68,6 @@ int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* inde
 // Callbacks run on chip-library threads.
 using HwlFeConfigCallback = void (*)(HWL_HANDLE fe, uint32_t event, void* user);
 using HwlAvdcCallback = void (*)(void* cookie, uint32_t event_mask);
-using HwlHdmiInfoCallback = void (*)(void* cookie, uint32_t event_type, void* report);
 
 // ---- Front end and transport-stream input --------------------------------------------
 
@@ -146,6 +146,29 @@ int HwlApr_SetTLV(HWL_HANDLE apr, const void* record);
 int HwlI2SO_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
 int HwlI2SO_Close(HWL_HANDLE i2so);
 
+// ---- What the HDMI receiver asks of the stream interface, the audio path and
+// the audio FIFOs ------------------------------------------------------------------------------
+
+// The stream-interface instance's stream-buffer index: 0, 1 for a null out.
+int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index);
+// Connects the stream interface as the sink of a source component's slot
+// and writes its buffer index: 0, or 8 for a source it does not take.
+int Si_SourceConnect(HWL_HANDLE si, uint32_t source_component, uint32_t source_slot, uint32_t* index);
+int Si_SourceDisconnect(HWL_HANDLE si);
+// Audio routing: the source's audio to the destination (option: the
+// stream-interface slot), and back.
+int Ar_Attach(HwlProcessContext* context, uint32_t source, HWL_HANDLE source_handle, uint32_t destination,
+              HWL_HANDLE destination_handle);
+int Ar_AttachEx(HwlProcessContext* context, uint32_t source, HWL_HANDLE source_handle, uint32_t destination,
+                HWL_HANDLE destination_handle, uint32_t option);
+int Ar_DetachEx(HwlProcessContext* context, uint32_t source, HWL_HANDLE source_handle, uint32_t destination,
+                HWL_HANDLE destination_handle, uint32_t option);
+// Marks an I2S input as fed by a route (1) or not (0).
+int I2SO_SetConnected(HWL_HANDLE i2s_input, uint32_t linked);
+// Audio FIFO streams; FIFOs 5 and 6 are the HDMI audio inputs.
+int FwAfo_Fifo_StartStream(HwlProcessContext* context, uint32_t mode_a, uint32_t mode_b, uint32_t fifo);
+int FwAfo_Fifo_StopStream(HwlProcessContext* context, uint32_t fifo, uint32_t drain);
+
 // ---- Sound demodulator engine: BTSC pilot and SAP detection ------------------------------
 
 struct AdecEngine;
@@ -175,16 +198,7 @@ int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value);
 int HwlAvdc_SetConnector(HWL_HANDLE avdc, uint32_t connector);
 int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup);
 int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state);
-int HwlHdmi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlHdmi_Close(HWL_HANDLE hdmi);
-int HwlHdmi_Start(HWL_HANDLE hdmi);
-int HwlHdmi_Stop(HWL_HANDLE hdmi);
-int HwlHdmi_SetPort(HWL_HANDLE hdmi, uint32_t port);
-int HwlHdmi_EnableOutput(HWL_HANDLE hdmi, uint32_t outputs, uint32_t enable);
-int HwlHdmi_InfoNotify(HWL_HANDLE hdmi, HwlHdmiInfoCallback callback, void* cookie, uint32_t event_mask,
-                       int32_t selector);
-int HwlHdmi_Unmute(HWL_HANDLE hdmi, uint32_t value);
-int Hdmi_UpdateInfo(HWL_HANDLE hdmi, uint32_t kind, void* report);
+// The HDMI receiver's entries: hdmi/hwl_hdmi.h.
 int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
 int HwlVc_Close(HWL_HANDLE vc);
 int HwlVc_Start(HWL_HANDLE vc, uint32_t mode);
