@@ -10,9 +10,11 @@
 #include <cstring>
 #include <thread>
 
+#include "hwaccess/lld/lld_kobj.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/hdmi/hdmi_testing.h"
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 
@@ -23,6 +25,17 @@ using hdmitest::Message;
 
 uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 HWL_HANDLE fake(uint32_t value) { return reinterpret_cast<HWL_HANDLE>(static_cast<uintptr_t>(value)); }
+
+// Callers asleep on the reply events of a component's requests.
+uint32_t reply_waiters(uint32_t component) {
+  HkCpu cpu;
+  uint32_t n = 0;
+  for (int i = 0; i < VYRHW_KOBJ_ENTRIES; ++i) {
+    const lld_event_entry& e = lld_event_table()[i];
+    if (e.state != -1 && (e.key & 0xFFFFFF00u) == HkdReplyEventKey(component << 8)) n += e.wq.sleepers;
+  }
+  return n;
+}
 
 template <typename F>
 bool eventually(F done) {
@@ -356,15 +369,21 @@ TEST_F(HdmiControl, PowerModeRepliesMapOntoTheCallersModes) {
 }
 
 TEST_F(HdmiControl, AnUnansweredVersionRequestGivesUpAfterOneSecond) {
-  const int asleep = hk_sleepers_in_use();
   std::atomic<int> result{-1};
   uint32_t v[3] = {0xA, 0xB, 0xC};
   std::thread waiter([&] { result = HwlHdmi_GetVersion(h_, &v[0], &v[1], &v[2]); });
-  ASSERT_TRUE(eventually([&] { return hk_sleepers_in_use() > asleep; })) << "the request waits for its reply";
-  pc::advance(990'000'000);
-  EXPECT_EQ(result.load(), -1) << "still waiting at 990 ms";
-  pc::advance(10'000'000);
+  // The clock moves once the request sleeps on its reply event.
+  const bool asleep = eventually([] { return reply_waiters(HWL_HDMI) == 1; });
+  if (asleep) {
+    pc::advance(990'000'000);
+    EXPECT_EQ(result.load(), -1) << "still waiting at 990 ms";
+    pc::advance(10'000'000);
+  }
+  const bool ended = eventually([&] { return result.load() != -1; });
+  if (!ended) pc::advance(60'000'000'000);  // lets the waiter go before the test fails
   waiter.join();
+  ASSERT_TRUE(asleep) << "the request waits for its reply";
+  ASSERT_TRUE(ended) << "the request gives up at 1000 ms";
   EXPECT_EQ(result.load(), HWL_ERROR_CORE_DRIVER);
   EXPECT_EQ(v[0], 0xAu);
   EXPECT_EQ(v[1], 0xBu);
