@@ -286,3 +286,28 @@ static_assert(kHwlFramexI2si.offset % 4 == 0 && kHwlFramexSpdif.offset % 4 == 0 
 inline void* HwlFramexAudioRecord(HWLFramex* frame, const HwlFramexAudioRegion& region, uint32_t n) {
   return reinterpret_cast<uint8_t*>(frame) + region.record(n);
 }
+
+// ---- The HDMI receiver and the IEEE 1394 link --------------------------------------------
+//
+// The HDMI receiver's `HdmiContext` (61 words: name, sharing mode, instance,
+// open count, the information records, the outputs' state and the powered
+// flag), one per chip, followed by the 1394 link's ownership record {owning
+// kind, open flag}: in the component area after the room kept for the
+// component/VGA module's state and before the audio containers at 0x2EB98.
+// The kernel's clean-up reads neither.
+inline constexpr uint32_t kHwlFramexHdmiContextOffset = 0x29000;
+inline constexpr uint32_t kHwlFramexHdmiContextBytes = 61 * 4;
+inline constexpr uint32_t kHwlFramex1394OwnerOffset = 0x29100;
+inline constexpr uint32_t kHwlFramex1394OwnerBytes = 2 * 4;
+static_assert(kHwlFramexHdmiContextOffset % 4 == 0 && kHwlFramex1394OwnerOffset % 4 == 0);
+static_assert(kHwlFramexHdmiContextOffset >= kHwlFramexYprpbStateOffset + 1024,
+              "after the room of the component/VGA module's state");
+static_assert(kHwlFramexHdmiContextOffset + kHwlFramexHdmiContextBytes <= kHwlFramex1394OwnerOffset);
+static_assert(kHwlFramex1394OwnerOffset + kHwlFramex1394OwnerBytes <= 0x2EB98, "before the audio containers");
+static_assert(kHwlFramex1394OwnerOffset + kHwlFramex1394OwnerBytes <= HwlFramexIcInstanceOffset(1));
+inline void* HwlFramexHdmiContext(HWLFramex* frame) {
+  return reinterpret_cast<uint8_t*>(frame) + kHwlFramexHdmiContextOffset;
+}
+inline uint32_t* HwlFramex1394Owner(HWLFramex* frame) {
+  return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(frame) + kHwlFramex1394OwnerOffset);
+}

@@ -53,8 +53,7 @@ TEST(HwlPending, AudioNameQueriesAnswerNameZeroUntilScripted) {
   const struct {
     const char* name;
     Query query;
-  } queries[] = {{"Aadc_GetInstanceName", Aadc_GetInstanceName}, {"Hdmi_GetInstanceName", Hdmi_GetInstanceName},
-                 {"Adc_GetInstanceName", Adc_GetInstanceName},   {"Am_GetInstanceName", Am_GetInstanceName},
+  } queries[] = {{"Aadc_GetInstanceName", Aadc_GetInstanceName}, {"Adc_GetInstanceName", Adc_GetInstanceName},   {"Am_GetInstanceName", Am_GetInstanceName},
                  {"Ap_GetInstanceName", Ap_GetInstanceName},     {"I2SO_GetInstanceName", I2SO_GetInstanceName},
                  {"HwlSPDIF_GetInstanceName", HwlSPDIF_GetInstanceName}};
   HWL_HANDLE const h = reinterpret_cast<HWL_HANDLE>(0x1234);
