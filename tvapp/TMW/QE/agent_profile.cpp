@@ -139,3 +139,5 @@ int32_t profile_agent_map_source(int32_t source_id) {
 const uint32_t* profile_agent_get_instance_counts() { return g_counts; }
 
 const ProfileInputJack* profile_input_jacks() { return g_jacks; }
+
+void profile_agent_HostForget() { g_tuner_counter = 0; }

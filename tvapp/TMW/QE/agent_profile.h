@@ -104,3 +104,6 @@ static_assert(sizeof(ProfileInputJack) == 20 && offsetof(ProfileInputJack, tuner
 inline constexpr uint32_t PROFILE_MAX_JACKS = 15;
 // The table of 15 jack records, one per board source (the rest zeros).
 const ProfileInputJack* profile_input_jacks();
+
+// Host: the tuner jacks' round-robin counter as a new process has it (0).
+void profile_agent_HostForget();
