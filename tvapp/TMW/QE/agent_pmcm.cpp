@@ -68,7 +68,7 @@ int32_t pmcm_agent_init(const uint32_t* handles) {
 }
 
 int32_t pmcm_agent_terminate() {
-  for (int32_t i = 0; i < APP_PATHS; ++i) {
+  for (int32_t i = 0; i < static_cast<int32_t>(number_of_paths()); ++i) {
     int32_t r = pmcm_agent_stop(i);
     if (r != 0) return r;
     r = PMCM_Terminate(p_module[i].handle);
@@ -83,7 +83,7 @@ int32_t pmcm_agent_terminate() {
 
 int32_t pmcm_agent_standby(int32_t enable) {
   if (!enable) return 0;
-  for (int32_t i = 0; i < APP_PATHS; ++i) {
+  for (int32_t i = 0; i < static_cast<int32_t>(number_of_paths()); ++i) {
     const int32_t r = pmcm_agent_stop(i);
     if (r != 0) return r;
   }

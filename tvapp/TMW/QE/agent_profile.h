@@ -33,6 +33,9 @@ int32_t profile_agent_get_null_source();
 // The last media input for the auxiliary source; any other id unchanged.
 int32_t profile_agent_map_source(int32_t source_id);
 
+// The same operation under the name the rest of the middleware uses.
+inline int32_t profile_agent_get_flags() { return profile_agent_get_tuner_source(); }
+
 // ---- Instances --------------------------------------------------------------------------
 
 // The instance counts, seven words.

@@ -183,7 +183,12 @@ int32_t tmw_initialize() {
   }
   VyrCore_TaskId thread = VyrCore_TaskCreate(qe_app_thread, nullptr, VYRCORE_PRIO_40);
   g_app_handles[APP_THREAD_SLOT] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(thread));
-  if (!thread) return QE_ERROR_OS;
+  if (!thread) {
+    VyrCore_EventDelete(g_stop_event);
+    VyrCore_EventDelete(g_ready_event);
+    g_stop_event = g_ready_event = 0;
+    return QE_ERROR_OS;
+  }
   if (VyrCore_EventWait(g_ready_event, 0, kForever) != 0) return QE_ERROR_OS;
   if (g_app_ended.load()) {
     // The application thread ended (detached) without starting the agents.
