@@ -22,6 +22,7 @@
 #include "platform/chip/models/spi_model.h"
 #include "platform/chip/models/timers_model.h"
 #include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/uart_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -222,6 +223,7 @@ void install_default_registers() {
   spi_model_install();
   bm_model_install();
   display_model_install();
+  uart_model_install();
 }
 
 }  // namespace
