@@ -503,9 +503,9 @@ bool lld_tspf_clean_handle(const FrameBlock& f, uint32_t object, uint32_t count)
 
 int lld_tspf_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id, uint32_t count, uint32_t) {
   if (!block) return 0;
-  // The resource id is the object's offset in the store: its header and the
-  // word of its register must lie inside the store.
-  if (id % 4 != 0 || id > kHwlFramexTspf.record_bytes - sizeof(HwlTspfObjectHeader)) {
+  // The resource id is the object's offset in the store: past the store's
+  // header, and with its header and the word of its register inside.
+  if (id < kHwlTspfFirstObject || id % 4 != 0 || id > kHwlFramexTspf.record_bytes - sizeof(HwlTspfObjectHeader)) {
     lld_print(3, "lld_tspf_cleanup: resource_id 0x%x outside the object store\n", id);
     return 0;
   }

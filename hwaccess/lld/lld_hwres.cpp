@@ -107,12 +107,11 @@ int lld_oshw_alloc(hk_file* client, vyr_device* dev, const vyrhw_words3* req) {
   const uint32_t id = req->w[2];
   // The count of outstanding reservations goes up before the slot search
   // and back when the reservation is refused.
-  ++r->in_use;
   if (r->in_use > r->max_clients) {
-    --r->in_use;
     lld_print(6, "lld_hw_alloc: Resource is being occupied\n");
     return 0;
   }
+  ++r->in_use;
   for (uint32_t s = 0; r->clients && s < r->max_clients; ++s) {
     HW_RESOURCE_CLIENT& c = r->clients[s];
     if (c.client == client && c.resource_id == id) {

@@ -188,7 +188,7 @@ inline constexpr uint32_t kHwlTspfPsiRegister = 1080;
 inline constexpr uint32_t kHwlTspfPvrRegister = 100;
 inline constexpr uint32_t kHwlTspfSubsRegister = 892;
 inline constexpr uint32_t kHwlTspfInstanceRegister = 123332 - 16;
-inline constexpr uint32_t kHwlTspfObjectMax = 20864;  // the largest object (a pipe)
+inline constexpr uint32_t kHwlTspfFirstObject = 16;  // the store's header comes first
 
 // The TS input: one instance record {owner name, mode, open count, pipe-slot
 // count, powered down, four pipe slots of three words, output connection}.
