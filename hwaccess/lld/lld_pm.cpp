@@ -388,16 +388,16 @@ int32_t xclk_shutdown(tag_HKD_DEVICE_INFO* info, void* code_area, const uint32_t
                       uint32_t small_chip) {
   const Sequence s(info, delay_unit, small_chip != 0);
 
-  // 1. Copy the relocatable part and point the exception vectors at its
-  //    exception printer, keeping the words they held.
-  auto* copy = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(code_area) & ~uintptr_t{15}) + 16);
-  std::memcpy(copy, &kCodeImage, kCodeBytes);
+  // 1. Keep the words the three exception vectors hold, copy the
+  //    relocatable part and point the vectors at its exception printer.
   auto* vectors = static_cast<uint8_t*>(hk_phys_to_virt(0));
   uint32_t saved_vectors[3] = {};
+  for (int v = 0; vectors && v < 3; ++v) saved_vectors[v] = *reinterpret_cast<uint32_t*>(vectors + kVectorOffsets[v]);
+  auto* copy = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(code_area) & ~uintptr_t{15}) + 16);
+  std::memcpy(copy, &kCodeImage, kCodeBytes);
   for (int v = 0; vectors && v < 3; ++v) {
-    uint32_t* word = reinterpret_cast<uint32_t*>(vectors + kVectorOffsets[v]);
-    saved_vectors[v] = *word;
-    *word = 0x08000000u | ((static_cast<uint32_t>(reinterpret_cast<uintptr_t>(copy)) >> 2) & 0x03FFFFFFu);  // j printer
+    *reinterpret_cast<uint32_t*>(vectors + kVectorOffsets[v]) =
+        0x08000000u | ((static_cast<uint32_t>(reinterpret_cast<uintptr_t>(copy)) >> 2) & 0x03FFFFFFu);  // j printer
   }
 
   // 2.
