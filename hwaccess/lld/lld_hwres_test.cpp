@@ -294,8 +294,10 @@ TEST(Registry, AProcessThatEndsBeforeRegisteringTheFrameBlockHasNoCleanupRun) {
   hk_log_clear();
   hwrestest::clear_posted();
   EXPECT_EQ(child.wait(), 0);
+  // The warnings are printed at level 0: whatever the debug level.
+  hwaccess_set_debug_level(0);
   hk_reap_dead_processes();
-  EXPECT_TRUE(hk_log_contains("lld_oshw_free_all: Named memory not found\n"));
+  EXPECT_FALSE(hk_log_contains("lld_oshw_free_all: Named memory not found\n")) << "level 6";
   EXPECT_TRUE(hk_log_contains("warning: component 5 resource 0x1 not free!\n"));
   EXPECT_TRUE(hk_log_contains("warning: component 9 resource 0x1 not free!\n"));
   EXPECT_TRUE(held(LLD_HW_ADC).empty());

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -76,11 +77,21 @@ TEST(Power, TwoProcessesKeepABlockOnUntilBothHaveReleasedIt) {
 TEST(Power, AtMostEightProcessesCountOnABlock) {
   TestMachine m(options());
   ASSERT_EQ(m.load_result(), 0);
-  int fds[9];
-  for (int& f : fds) ASSERT_GE(f = open_device(), 0);  // each file is a process of its own here
-  for (int i = 0; i < 8; ++i) ASSERT_EQ(power(fds[i], kRequest, 1ull << 21), 0);
+  std::vector<std::unique_ptr<bustest::Forked>> holders;
+  for (int i = 0; i < 8; ++i) {
+    holders.push_back(std::make_unique<bustest::Forked>([](bustest::Forked& self) {
+      int c = open_device();
+      if (c < 0 || power(c, kRequest, 1ull << 21) != 0) return 1;
+      self.send(1);
+      self.receive_or(0);
+      power(c, kRelease, 1ull << 21);
+      return 0;
+    }));
+    ASSERT_EQ(holders.back()->receive_or(0), 1u) << i;
+  }
+  int fd = open_device();
   hk_log_clear();
-  EXPECT_EQ(power(fds[8], kRequest, 1ull << 21), 0);
+  EXPECT_EQ(power(fd, kRequest, 1ull << 21), 0);
   EXPECT_TRUE(hk_log_contains("LLD_PWRM: Max number of procs reached\n"));
   const PmUsageSlot* usage = lld_pm_usage(21);
   ASSERT_NE(usage, nullptr);
@@ -88,11 +99,14 @@ TEST(Power, AtMostEightProcessesCountOnABlock) {
   for (uint32_t s = 0; s < PM_PROCESS_SLOTS; ++s) total += usage[s].count;
   EXPECT_EQ(total, 8u) << "the ninth is not counted";
   // The ninth's release changes nothing: it holds no slot.
-  EXPECT_EQ(power(fds[8], kRelease, 1ull << 21), 0);
+  EXPECT_EQ(power(fd, kRelease, 1ull << 21), 0);
   EXPECT_TRUE(pllmodel::peek(45) & 0x200u);
-  for (int i = 0; i < 8; ++i) power(fds[i], kRelease, 1ull << 21);
-  EXPECT_FALSE(pllmodel::peek(45) & 0x200u);
-  for (int f : fds) hd::close(f);
+  for (auto& h : holders) {
+    h->send(1);
+    EXPECT_EQ(h->wait(), 0);
+  }
+  EXPECT_FALSE(pllmodel::peek(45) & 0x200u) << "off once all eight have released it";
+  hd::close(fd);
 }
 
 TEST(Power, AlwaysOffBlocksGoOffAtAnyReleaseAndBitsWithoutAClockAreSkipped) {
