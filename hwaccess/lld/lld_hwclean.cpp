@@ -487,6 +487,8 @@ int lld_stc_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t i
 
 namespace {
 
+constexpr uint32_t kTspfRegisters = 0x7000, kTspfRegistersEnd = 0x7FFC;
+
 // Drops one reference per count from a store object, not below 0; at 0 its
 // name, mode, in-use, started and connected-party words are cleared.
 // Answers whether no reference is left.
@@ -513,9 +515,12 @@ int lld_tspf_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t 
   const uint32_t object = kHwlFramexTspf.offset + id;
   const uint32_t tag = f.word(object, 0);
   if (!lld_tspf_clean_handle(f, object, count)) return 0;
-  // The register word of the object's kind (an offset no register has when
-  // it would lie past the store).
-  auto reg_word = [&](uint32_t at) { return at + 4 <= kHwlFramexTspf.record_bytes - id ? f.word(object + at) : 0xFFFFFFFFu; };
+  // The register word of the object's kind: a register of the processor's
+  // block (0x7000-0x7FFC), else none.
+  auto reg_word = [&](uint32_t at) {
+    const uint32_t reg = at + 4 <= kHwlFramexTspf.record_bytes - id ? f.word(object + at) : 0xFFFFFFFFu;
+    return reg >= kTspfRegisters && reg <= kTspfRegistersEnd ? reg : 0xFFFFFFFFu;
+  };
   ChipRegs regs(info);
   if (tag == HwlTspfTag("_PID")) {
     regs.wr(reg_word(kHwlTspfPidRegister), 0);

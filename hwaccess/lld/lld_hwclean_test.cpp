@@ -232,12 +232,18 @@ TEST_F(Cleanup, StreamProcessorObjectsAreResetByKindAndOnlyInsideTheStoreAndTheR
   *h = {HwlTspfTag("????"), 0x12000000, 1, 0, 0, 1, 0, 1, id, 0, 0};
   run(lld_tspf_cleanup, id, 1, kForced);
   EXPECT_TRUE(logged("      !!! UNKNOWN handle !!!\n"));
-  // A register offset outside the window is not written; an id beyond the
-  // store is refused.
-  *h = {HwlTspfTag("_PID"), 0x12000000, 1, 0, 0, 1, 0, 1, id, 0, 0};
-  f().at(object + kHwlTspfPidRegister) = 0x10000;
-  run(lld_tspf_cleanup, id, 1, kForced);
-  EXPECT_EQ(h->open_count, 0);
+  // A register offset outside the processor's block is not written; an id
+  // beyond the store is refused.
+  for (uint32_t reg : {0x10000u, 0x0040u, 0x7002u}) {
+    *h = {HwlTspfTag("_PID"), 0x12000000, 1, 0, 0, 1, 0, 1, id, 0, 0};
+    f().at(object + kHwlTspfPidRegister) = reg;
+    chip::reg_poke(0x40, 0x77);
+    chip::reg_poke(0x7000, 0x77);
+    run(lld_tspf_cleanup, id, 1, kForced);
+    EXPECT_EQ(h->open_count, 0);
+    EXPECT_EQ(chip::reg_peek(0x40), 0x77u) << std::hex << reg;
+    EXPECT_EQ(chip::reg_peek(0x7000), 0x77u) << std::hex << reg;
+  }
   run(lld_tspf_cleanup, kHwlFramexTspf.record_bytes - 4, 1, kForced);
   EXPECT_TRUE(logged("lld_tspf_cleanup: resource_id 0x1e42c outside the object store\n"));
   run(lld_tspf_cleanup, 0xFFFFFFF0u, 1, kForced);

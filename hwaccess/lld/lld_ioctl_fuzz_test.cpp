@@ -453,13 +453,13 @@ class Fuzzer {
     }
     if (chance(40)) {
       // A stream-processor object: a tag, a count and a register word that
-      // names no register (or the window's last word).
+      // names no register (or the processor block's last word).
       static constexpr const char kTags[][5] = {"_PID", "_PSI", "SUBS", "pipe", "_PVR", "_TPS", "tabl", "CHKP", "441k"};
       const uint32_t object = kHwlFramexTspf.offset + 4 * pick(kHwlFramexTspf.record_bytes / 4 - 32);
       word(object) = HwlTspfTag(kTags[pick(9)]);
       word(object + 20) = pick(3);
       for (uint32_t reg : {kHwlTspfPidRegister, kHwlTspfPvrRegister}) {
-        if (object + reg + 4 <= kHwlFramexTspf.end()) word(object + reg) = chance(50) ? 0xFFFC : 0x10000 + edge();
+        if (object + reg + 4 <= kHwlFramexTspf.end()) word(object + reg) = chance(50) ? 0x7FFC : 0x10000 + edge();
       }
     }
   }
