@@ -286,16 +286,20 @@ TEST(Registry, AProcessThatEndsBeforeRegisteringTheFrameBlockHasNoCleanupRun) {
   ASSERT_NE(block, nullptr);
   Frame f(block);
   leave_records(f);
-  bustest::Forked child([](bustest::Forked&) {
+  bustest::Forked child([](bustest::Forked& self) {
     int c = open_device();
     if (c < 0 || reserve(c, LLD_HW_ADC, 1) != 0 || reserve(c, LLD_HW_DISP, 1) != 0) return 1;
+    self.send(1);
+    self.receive_or(0);
     return 0;  // ends without closing
   });
+  ASSERT_EQ(child.receive_or(0), 1u);
   hk_log_clear();
   hwrestest::clear_posted();
-  EXPECT_EQ(child.wait(), 0);
   // The warnings are printed at level 0: whatever the debug level.
   hwaccess_set_debug_level(0);
+  child.send(1);
+  EXPECT_EQ(child.wait(), 0);
   hk_reap_dead_processes();
   EXPECT_FALSE(hk_log_contains("lld_oshw_free_all: Named memory not found\n")) << "level 6";
   EXPECT_TRUE(hk_log_contains("warning: component 5 resource 0x1 not free!\n"));
