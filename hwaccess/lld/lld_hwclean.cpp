@@ -27,7 +27,9 @@ int32_t lowered(int32_t value, uint32_t count) {
   return v > 0 ? static_cast<int32_t>(v) : 0;
 }
 
-void post(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload = nullptr) { hkd_put_message(info, word, payload); }
+void post(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload = nullptr) {
+  hkd_put_message(info, word, payload);
+}
 
 // The record among `area`'s whose word `match_word` holds `id`, or -1.
 int32_t find_record(const FrameBlock& f, const HwlFramexArea& area, uint32_t id, uint32_t match_word = 0) {

@@ -141,7 +141,9 @@ TEST_F(Cleanup, CaptureCountersDropAsTheSelectorSays) {
     const uint32_t rec = HwlFramexVcUnitOffset(1);
     for (uint32_t w = 0; w < 4; ++w) f().at(rec, w) = 5;
     run(lld_vc_cleanup, (2u << 20) | (c.selector << 16), 2, kExplicit);
-    for (uint32_t w = 0; w < 4; ++w) EXPECT_EQ(f().at(rec, w), (c.dropped >> w) & 1 ? 3u : 5u) << c.selector << " " << w;
+    for (uint32_t w = 0; w < 4; ++w) {
+      EXPECT_EQ(f().at(rec, w), (c.dropped >> w) & 1 ? 3u : 5u) << c.selector << " " << w;
+    }
   }
   // A process that ended: unit 0's counter 0 reaches 0, its words 0-8 are
   // cleared and its capture registers switched off.

@@ -140,7 +140,9 @@ int lld_oshw_free(hk_file* client, vyr_device* dev, const vyrhw_words3* req) {
   lld_print(6, "lld_hw_free: Named hardware found\n");
   const uint32_t id = req->w[2];
   if (!held_slot(r, client, id)) return 1;
-  if (LldCleanup cleanup = lld_hw_kind_table[index].cleanup) cleanup(&dev->info, client, lld_hw_frame_block(), id, 1, 0);
+  if (LldCleanup cleanup = lld_hw_kind_table[index].cleanup) {
+    cleanup(&dev->info, client, lld_hw_frame_block(), id, 1, 0);
+  }
   // A clean-up may have given the processor up: the slot is looked up again.
   HW_RESOURCE_CLIENT* c = held_slot(r, client, id);
   if (!c) return 1;
@@ -167,7 +169,8 @@ int lld_oshw_free_all(hk_file* client, vyr_device* dev) {
         // The block is asked for at each call: a clean-up that gave the
         // processor up may have seen it freed.
         void* block = lld_hw_frame_block();
-        if (LldCleanup cleanup = lld_hw_kind_table[i].cleanup; cleanup && block) cleanup(&dev->info, client, block, id, count, 1);
+        LldCleanup cleanup = lld_hw_kind_table[i].cleanup;
+        if (cleanup && block) cleanup(&dev->info, client, block, id, count, 1);
         lld_print(0, "warning: component %d resource 0x%x not free!\n", static_cast<int>(r.kind), id);
         if (r.clients[s].client == client && r.clients[s].resource_id == id) {
           r.in_use -= count < r.in_use ? count : r.in_use;

@@ -32,7 +32,9 @@ inline size_t log_at(const std::string& log, const std::string& text) { return l
 class Frame {
  public:
   explicit Frame(void* block) : b_(static_cast<uint8_t*>(block)) {}
-  uint32_t& at(uint32_t offset, uint32_t word = 0) const { return *reinterpret_cast<uint32_t*>(b_ + offset + 4 * word); }
+  uint32_t& at(uint32_t offset, uint32_t word = 0) const {
+    return *reinterpret_cast<uint32_t*>(b_ + offset + 4 * word);
+  }
   int32_t& sat(uint32_t offset, uint32_t word = 0) const { return reinterpret_cast<int32_t&>(at(offset, word)); }
   void* block() const { return b_; }
 

@@ -436,11 +436,17 @@ class Fuzzer {
       case LLD_HW_CA: w[2] = chance(85) ? 0x68776CB9 + pick(0x5A) : edge(); break;
       case LLD_HW_TSPF: w[2] = chance(70) ? 4 * pick(kHwlFramexTspf.record_bytes / 4 + 16) : edge(); break;
       case LLD_HW_VC: w[2] = chance(80) ? (pick(4) << 20 | pick(9) << 16) : edge(); break;
-      case LLD_HW_TSPI: w[2] = chance(80) ? (0x10000 | (chance(50) ? 0x4000 | pick(0x40) << 8 | pick(16) : 0)) : edge(); break;
-      case LLD_HW_FRAMEWORK: w[2] = chance(80) ? (pick(4) << 24 | std::array<uint32_t, 4>{0x10001, 0x10002, 0x10, 3}[pick(4)]) : edge(); break;
+      case LLD_HW_TSPI:
+        w[2] = chance(80) ? (0x10000 | (chance(50) ? 0x4000 | pick(0x40) << 8 | pick(16) : 0)) : edge();
+        break;
+      case LLD_HW_FRAMEWORK:
+        w[2] = chance(80) ? (pick(4) << 24 | std::array<uint32_t, 4>{0x10001, 0x10002, 0x10, 3}[pick(4)]) : edge();
+        break;
       default: w[2] = chance(80) ? pick(14) : edge(); break;
     }
-    if (!frames_.empty() && chance(70)) scribble(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(one_of(frames_, 0))));
+    if (!frames_.empty() && chance(70)) {
+      scribble(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(one_of(frames_, 0))));
+    }
   }
 
   void scribble(uint8_t* block) {

@@ -151,7 +151,8 @@ void apply(tag_HKD_DEVICE_INFO* info, uint32_t release, uint64_t mask, uint32_t 
     if (gate >= 0) {
       write_gate(info, gate, action == kUnchanged ? value : action == kOn ? 1 : 0);
     } else {
-      lld_pllw(info, c.pll_register, action == kUnchanged ? value : action == kOn ? (value | c.mask) : (value & ~c.mask));
+      const uint32_t next = action == kUnchanged ? value : action == kOn ? (value | c.mask) : (value & ~c.mask);
+      lld_pllw(info, c.pll_register, next);
     }
   }
 }

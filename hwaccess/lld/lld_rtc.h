@@ -22,7 +22,8 @@ struct RtcRequest {
   uint32_t result;     // 0 success, 1 failure
 };
 static_assert(sizeof(RtcRequest) == sizeof(vyrhw_rtc_req) && sizeof(RtcRequest) == 36);
-static_assert(offsetof(RtcRequest, year) == 8 && offsetof(RtcRequest, second) == 28 && offsetof(RtcRequest, result) == 32);
+static_assert(offsetof(RtcRequest, year) == 8 && offsetof(RtcRequest, second) == 28);
+static_assert(offsetof(RtcRequest, result) == 32);
 
 enum : uint32_t {
   RTC_OP_INIT = 1,

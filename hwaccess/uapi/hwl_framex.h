@@ -174,8 +174,9 @@ static_assert(sizeof(HwlTspfObjectHeader) == 44);
 static_assert(offsetof(HwlTspfObjectHeader, open_count) == 20 && offsetof(HwlTspfObjectHeader, other_type) == 36);
 // The tags, as the four characters read as one little-endian word.
 constexpr uint32_t HwlTspfTag(const char (&t)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(t[0])) | static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(t[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(t[3])) << 24;
+  uint32_t tag = 0;
+  for (int i = 3; i >= 0; --i) tag = tag << 8 | static_cast<uint8_t>(t[i]);
+  return tag;
 }
 // Where each kind keeps the offset of the chip register that resets it
 // (byte offsets in the object): a pipe its data-source register, a PID
@@ -282,7 +283,9 @@ static_assert(kHwlFramexStcLoops.end() == kHwlFramexTspf.offset && kHwlFramexTsp
 static_assert(kHwlFramexTspf.end() == kHwlFramexTspi.offset && kHwlFramexTspi.end() == kHwlFramexVc.offset);
 static_assert(HwlFramexVcUnitOffset(1) + 528 + 4 == kHwlFramexVc.end() && kHwlFramexVc.end() == kHwlFramexVdc.offset);
 static_assert(kHwlFramexVdcInstances.record(0) + 4 * kHwlVdcOpenCountWord == 161496);
-static_assert(kHwlFramexCaIk.record(16) == kHwlFramexCaIv.offset && kHwlFramexCaPid.record(32) == kHwlFramexCaPipes.offset);
+static_assert(kHwlFramexCaIk.record(16) == kHwlFramexCaIv.offset);
+static_assert(kHwlFramexCaPid.record(32) == kHwlFramexCaPipes.offset);
+static_assert(HwlTspfTag("_PID") == 0x4449505Fu);
 static_assert(kHwlFramexAudioContainers.record(0) + 4 * kHwlAudioContainerInUseWord == 0x2EB98);
 static_assert(kHwlFramexAudioContainers.record(1) + 4 * kHwlAudioContainerInUseWord == 0x2EBC0);
 static_assert(kHwlFramexAudioContainers.end() == kHwlFramexAudioInputFlags.offset);
