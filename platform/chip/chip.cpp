@@ -26,6 +26,7 @@
 #include "platform/chip/models/timers_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/vdec_model.h"
+#include "platform/chip/models/uart_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -230,6 +231,7 @@ void install_default_registers() {
   display_model_install();
   vdec_model_install();
   mpeg_model_install();
+  uart_model_install();
 }
 
 }  // namespace
