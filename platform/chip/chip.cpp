@@ -10,6 +10,7 @@
 #include "platform/chip/dma.h"
 #include "platform/chip/models/display_model.h"
 #include "platform/chip/models/bm_model.h"
+#include "platform/chip/models/capture_model.h"
 #include "platform/chip/models/cec_model.h"
 #include "platform/chip/models/gpio_model.h"
 #include "platform/chip/models/i2c_eeprom_model.h"
@@ -226,6 +227,7 @@ void install_default_registers() {
   bm_model_install();
   display_model_install();
   vdec_model_install();
+  capture_model_install();
 }
 
 }  // namespace
