@@ -197,6 +197,10 @@ inline constexpr uint32_t kHwlComponentProcessBytes = 4096;
 // first.
 inline constexpr uint32_t kHwlDispProcessOffset = 0;
 inline constexpr uint32_t kHwlDispProcessBytes = 256;
+// The video capture component's instance records and per-process words.
+inline constexpr uint32_t kHwlVcProcessOffset = kHwlDispProcessOffset + kHwlDispProcessBytes;
+inline constexpr uint32_t kHwlVcProcessBytes = 2048;
+static_assert(kHwlVcProcessOffset + kHwlVcProcessBytes <= kHwlComponentProcessBytes);
 
 struct HwlChipInfo {
   uint32_t chip;
