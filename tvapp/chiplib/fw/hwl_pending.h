@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/gfx/hwl_gfx.h"
@@ -185,8 +186,6 @@ int HwlHdmi_InfoNotify(HWL_HANDLE hdmi, HwlHdmiInfoCallback callback, void* cook
                        int32_t selector);
 int HwlHdmi_Unmute(HWL_HANDLE hdmi, uint32_t value);
 int Hdmi_UpdateInfo(HWL_HANDLE hdmi, uint32_t kind, void* report);
-int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlVc_Close(HWL_HANDLE vc);
 int HwlVc_Start(HWL_HANDLE vc, uint32_t mode);
 int HwlVc_Stop(HWL_HANDLE vc, uint32_t mode);
 int HwlVc_Pause(HWL_HANDLE vc, uint32_t mode);
