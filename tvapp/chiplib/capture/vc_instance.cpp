@@ -141,6 +141,32 @@ void forget_open_name(VcInstance* in, uint32_t name) {
   }
 }
 
+// The instance's state of a unit it opened as the first opener: port mode
+// 1, no colour spaces, buffer modes or scaler, no video or one-shot buffers,
+// 10-to-8-bit conversion on.
+void reset_instance(VcInstance* in) {
+  in->PortMode = 1;
+  in->SourceSpace = 0;
+  in->ScalerOutSpace = 0;
+  in->MultiBufferModeEn = 0;
+  in->Planar = 0;
+  in->CaptureOptionEn = 0;
+  in->ScalerEn = 0;
+  in->Plane1Offset = in->Plane2Offset = 0;
+  in->Plane1Size = in->Plane2Size = 0;
+  in->Plane1Pitch = in->Plane2Pitch = in->Plane1PitchGiven = 0;
+  in->BufferHeight = 0;
+  std::memset(in->Plane1Buffers, 0, sizeof in->Plane1Buffers);
+  std::memset(in->Plane2Buffers, 0, sizeof in->Plane2Buffers);
+  in->OneShotPlane1Offset = in->OneShotPlane2Offset = 0;
+  in->OneShotPlane1Size = in->OneShotPlane2Size = 0;
+  std::memset(in->OneShotPlane1Buffers, 0, sizeof in->OneShotPlane1Buffers);
+  std::memset(in->OneShotPlane2Buffers, 0, sizeof in->OneShotPlane2Buffers);
+  in->OneShotPitch = 0;
+  in->OneShotBufferCount = 0;
+  in->Convert10To8 = 1;
+}
+
 void print_stopped_error(const char* operation) {
   Hwl_DebugPrint(HWL_VC, 3, "Error: VC must be stopped to call %s.\r\n", operation);
 }
@@ -249,6 +275,7 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
   }
 
   VcUnitShare* us = &shared->Unit[unit];
+  const bool fresh = in->TypeWord != kVcTypeWord;
   for (const TypeFields& t : kTypes) {
     if (!(types & t.type)) continue;
     const uint32_t held_mode = us->*t.mode;
@@ -321,28 +348,17 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
       return refuse(kVcErrorFailed);
     }
     VcGetInputSource(chip, unit, &in->CapPortSource);
-    in->PortMode = 1;
-    in->SourceSpace = 0;
-    in->ScalerOutSpace = 0;
-    in->MultiBufferModeEn = 0;
-    in->Planar = 0;
-    in->CaptureOptionEn = 0;
-    in->ScalerEn = 0;
-    in->Plane1Offset = in->Plane2Offset = 0;
-    in->Plane1Size = in->Plane2Size = 0;
-    in->Plane1Pitch = in->Plane2Pitch = in->Plane1PitchGiven = 0;
-    in->BufferHeight = 0;
-    std::memset(in->Plane1Buffers, 0, sizeof in->Plane1Buffers);
-    std::memset(in->Plane2Buffers, 0, sizeof in->Plane2Buffers);
-    in->OneShotPlane1Offset = in->OneShotPlane2Offset = 0;
-    in->OneShotPlane1Size = in->OneShotPlane2Size = 0;
-    std::memset(in->OneShotPlane1Buffers, 0, sizeof in->OneShotPlane1Buffers);
-    std::memset(in->OneShotPlane2Buffers, 0, sizeof in->OneShotPlane2Buffers);
-    in->OneShotPitch = 0;
-    in->OneShotBufferCount = 0;
-    in->Convert10To8 = 1;
+    reset_instance(in);
   } else {
     *existed = 1;
+    // A new handle of this process on a unit that others hold starts from
+    // the defaults the first opener's record got, not from zeros.
+    if (fresh) {
+      VcFirstProgrammingDefaults(in);
+      reset_instance(in);
+      VcGetInputSource(chip, unit, &in->CapPortSource);
+      VcGetScalerState(chip, unit, &in->ScalerEn);  // the unit's, as the others set it
+    }
   }
 
   shared->LastOpenerFrame = context->frame;

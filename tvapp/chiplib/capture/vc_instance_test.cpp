@@ -85,17 +85,25 @@ TEST_F(VcInstances, TwoOpensOfAUnitOnBothBusesShareOneHandleAndInitialiseTheUnit
   EXPECT_EQ(calls[1].b, 0x1130000u);
   EXPECT_EQ(calls[2].b, 0x2130000u);
 
-  // A process of its own sees the unit open.
+  // A process of its own sees the unit open, and its new handle starts
+  // from the defaults the first opener's record got.
+  set_reg(0x3C60, 1);  // the unit's scaler is on by now
   const int child = run_in_process(
       [](HwlProcessContext* ctx, void*) {
         HWL_HANDLE h = nullptr;
         uint32_t e = 9;
         if (HwlVc_Open(&h, ctx, HWL_VC_PORT_LBUS | kUnit0Both, kVcModeShared, &e) != 0) return 50;
+        const auto* v = static_cast<const VcInstance*>(h);
+        if (v->Convert10To8 != 1 || v->PortMode != 1 || v->VgaTaskStopped != 1 || v->VgaPhaseDetectValue != 32 ||
+            v->ScalerEn != 1 || v->CapPortSource != 2) {
+          return 52;
+        }
         const int r = static_cast<int>(e);
         return HwlVc_Close(h) == 0 ? r : 51;
       },
       nullptr);
   EXPECT_EQ(child, 1) << "existed 1 in the child";
+  set_reg(0x3C60, 0);
   EXPECT_EQ(us->OpenCount, 2u);
   EXPECT_EQ(messages_of(VC_HKI_RESET_SOURCE).size(), 1u);
 
@@ -438,10 +446,12 @@ TEST_F(VcInstances, ThePowerHandlerSwitchesTheBlockOnceEachWay) {
 // clean-up, which lowers the unit record's counters in the frame block and
 // stops the unit.
 TEST_F(VcInstances, AProcessKilledHoldingUnit0HasItsCountsLoweredAndTheUnitStopped) {
-  if (VyrCore_HwResourceAlloc(0, HWL_VC, 0, 0x1130000) != 0) {
+  // A reservation that names no unit (its clean-up touches nothing) tells
+  // whether the kernel keeps reservations at all.
+  if (VyrCore_HwResourceAlloc(0, HWL_VC, 0, 0) != 0) {
     GTEST_SKIP() << "the kernel's hardware resource registry is not built in this tree";
   }
-  VyrCore_HwResourceFree(0, HWL_VC, 0, 0x1130000);
+  VyrCore_HwResourceFree(0, HWL_VC, 0, 0);
   HWL_HANDLE h = open(HWL_VC_NAME_0 | HWL_VC_VBI);
   const int child = run_in_process(
       [](HwlProcessContext* ctx, void*) {

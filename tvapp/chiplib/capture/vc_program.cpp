@@ -29,6 +29,10 @@ void VcFirstProgramming(uint32_t chip, uint32_t unit, uint32_t /*port_owner*/, u
   VcWrite(chip, r.capture_control, kVcCcFirstValue);
   for (uint32_t a : r.anc_address) VcWrite(chip, a, 0);
   for (uint32_t w : {r.anc_width, r.one_shot_address, r.multi_buffer_control, r.scaler_control}) VcWrite(chip, w, 0);
+  VcFirstProgrammingDefaults(instance);
+}
+
+void VcFirstProgrammingDefaults(VcInstance* instance) {
   if (!instance) return;
   instance->TransferCharacteristics = 6;
   instance->AspectRatio = 2;

@@ -241,9 +241,14 @@ int VcNotSupported(uint32_t chip, uint32_t unit);
 
 // ---- Programming with decisions of its own ---------------------------------------------------
 
-// A unit's first programming at its first open anywhere.
+// A unit's first programming at its first open anywhere: its registers,
+// and the instance's defaults (VcFirstProgrammingDefaults).
 void VcFirstProgramming(uint32_t chip, uint32_t unit, uint32_t port_owner, uint32_t bus_select, uint32_t bus_mode,
                         VcInstance* instance);
+// The instance's part of the first programming: transfer characteristics
+// 6, aspect ratio 2, mode detection armed, conversion mode 0, no VGA
+// analysis task, the VGA phase defaults, no plane, one-shot or reserved sizes.
+void VcFirstProgrammingDefaults(VcInstance* instance);
 // Colour-conversion mode for input space `in` and output space `out`; 7 for
 // a pair the unit cannot convert (nothing written); bad unit 21.
 int VcSetColorConvMode(uint32_t chip, uint32_t unit, uint32_t in, uint32_t out);
