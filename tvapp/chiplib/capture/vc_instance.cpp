@@ -2,6 +2,7 @@
 // modes, the unit's first programming and last tear-down, connections to
 // overlays and displays, and the capture block's power handler.
 #include <cstring>
+#include <mutex>
 
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_hki.h"
@@ -75,10 +76,44 @@ bool any_instance_open(const VcProcessData* pd) {
 
 bool any_unit_open(const VcSharedData* shared) { return shared->Unit[0].OpenCount || shared->Unit[1].OpenCount; }
 
+// The two lock handles of the process are made and deleted under one
+// process-local mutex, and only when no other thread of the process is in
+// an operation that may use them (LockUse counts those).
+std::mutex& lock_life() {
+  static std::mutex m;
+  return m;
+}
+
+class LockUse {
+ public:
+  explicit LockUse(VcProcessData* pd) : pd_(pd) {
+    std::lock_guard<std::mutex> g(lock_life());
+    ++pd_->LockUsers;
+  }
+  ~LockUse() {
+    std::lock_guard<std::mutex> g(lock_life());
+    --pd_->LockUsers;
+  }
+  LockUse(const LockUse&) = delete;
+  LockUse& operator=(const LockUse&) = delete;
+
+ private:
+  VcProcessData* pd_;
+};
+
+// Makes a missing lock handle: 0, or 9 when the kernel has none to give.
+int make_lock(uint32_t* handle, uint32_t key) {
+  std::lock_guard<std::mutex> g(lock_life());
+  if (!*handle) *handle = VyrCore_MutexCreate(key);
+  return *handle ? HWL_OK : HWL_ERROR_OUT_OF_RESOURCE;
+}
+
 // With the shared lock released: the process lock goes when no instance of
 // the component is open in the process, the process's share of the named
 // lock when no unit is open in any process.
 void delete_idle_locks(VcProcessData* pd) {
+  std::lock_guard<std::mutex> g(lock_life());
+  if (pd->LockUsers > 1) return;  // another thread of the process is at work
   if (!any_instance_open(pd) && pd->ProcessLock) {
     VyrCore_MutexDelete(pd->ProcessLock);
     pd->ProcessLock = 0;
@@ -218,10 +253,8 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
   pd->Shared = shared;
 
   // Everything up to the handle runs under the shared lock.
-  if (!pd->SharedLockHandle) {
-    pd->SharedLockHandle = VyrCore_MutexCreate(kVcSharedLockKey);
-    if (!pd->SharedLockHandle) return HWL_ERROR_OUT_OF_RESOURCE;
-  }
+  LockUse use(pd);
+  if (make_lock(&pd->SharedLockHandle, kVcSharedLockKey) != HWL_OK) return HWL_ERROR_OUT_OF_RESOURCE;
   Held shared_lock;
   if (shared_lock.take(pd->SharedLockHandle) != 0) return HWL_ERROR_CORE_DRIVER;
   shared->SharedLock = pd->SharedLockHandle;
@@ -261,10 +294,7 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
 
   VcInstance* in = &pd->Instance[unit];
   in->ProcessData = pd;
-  if (!pd->ProcessLock) {
-    pd->ProcessLock = VyrCore_MutexCreate(0);
-    if (!pd->ProcessLock) return refuse(HWL_ERROR_OUT_OF_RESOURCE);
-  }
+  if (make_lock(&pd->ProcessLock, 0) != HWL_OK) return refuse(HWL_ERROR_OUT_OF_RESOURCE);
 
   uint32_t types = name & kVcTypeBits;
   if (types == 0) types = VcGetEnabledTypes(chip, unit);
@@ -382,6 +412,7 @@ int HwlVc_Close(HWL_HANDLE handle) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_Close: Invalid handle\r\n");
     return HWL_ERROR_INVALID_HANDLE;
   }
+  LockUse use(pd);
   Held shared_lock(pd->SharedLockHandle);
   Held process_lock(pd->ProcessLock);
 
@@ -454,6 +485,7 @@ int HwlVc_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_Connect: Invalid handle\r\n");
     return HWL_ERROR_INVALID_HANDLE;
   }
+  LockUse use(pd);
   Held process_lock(pd->ProcessLock);
   if (!sink) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_Connect: Invalid handle\r\n");
@@ -533,6 +565,7 @@ int HwlVc_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_Disconnect: Invalid handle\r\n");
     return HWL_ERROR_INVALID_HANDLE;
   }
+  LockUse use(pd);
   Held process_lock(pd->ProcessLock);
   if (!sink) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_Disconnect: Invalid handle\r\n");

@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
@@ -417,6 +419,33 @@ TEST_F(VcInstances, TheLastCloserOfATypeStopsItsCaptureAndTheLastCloseSwitchesTh
   EXPECT_EQ(unit_share(0)->Closed, 1u);
   EXPECT_EQ(reg(0x3B58) & (1u | 1u << 13), 0u);
   EXPECT_EQ(reg(0x3B50) & 0x10u, 0u);
+}
+
+// Threads of one process open and close units at once: every count comes
+// back to 0 and no thread finds a lock handle deleted under it.
+TEST_F(VcInstances, ThreadsOpeningAndClosingAtOnceLoseNoCountAndNoLock) {
+  constexpr int kRounds = 150;
+  std::atomic<int> failures{0};
+  auto worker = [&](uint32_t name) {
+    for (int i = 0; i < kRounds; ++i) {
+      HWL_HANDLE h = nullptr;
+      uint32_t e = 0;
+      if (HwlVc_Open(&h, context_, name, kVcModeShared, &e) != 0 || HwlVc_Close(h) != 0) ++failures;
+    }
+  };
+  std::thread a(worker, HWL_VC_NAME_0 | HWL_VC_VIDEO);
+  std::thread b(worker, HWL_VC_NAME_1 | HWL_VC_VBI);
+  std::thread c(worker, HWL_VC_NAME_0 | HWL_VC_VIDEO);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(unit_share(0)->OpenCount, 0u);
+  EXPECT_EQ(unit_share(0)->VideoOpenCount, 0u);
+  EXPECT_EQ(unit_share(1)->OpenCount, 0u);
+  EXPECT_EQ(process_data()->LockUsers, 0u);
+  EXPECT_EQ(process_data()->ProcessLock, 0u);
+  EXPECT_EQ(mutex_of_key(kVcSharedLockKey), 0u);
 }
 
 TEST_F(VcInstances, ThePowerHandlerSwitchesTheBlockOnceEachWay) {

@@ -258,6 +258,8 @@ struct VcProcessData {
   // This process's membership of the named shared lock (the kernel counts
   // a named lock's users per process).
   uint32_t SharedLockHandle;
+  // Threads of the process inside an operation that uses the lock handles.
+  uint32_t LockUsers;
 };
 static_assert(sizeof(VcProcessData) <= kHwlVcProcessBytes);
 
