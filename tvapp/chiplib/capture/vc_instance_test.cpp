@@ -69,6 +69,8 @@ TEST_F(VcInstances, TwoOpensOfAUnitOnBothBusesShareOneHandleAndInitialiseTheUnit
   uint32_t unit = 9;
   EXPECT_EQ(HwlVc_GetInstanceName(low, &unit), 0);
   EXPECT_EQ(unit, 0u);
+  EXPECT_EQ(HwlVc_GetInstanceName(low, nullptr), 1);
+  EXPECT_TRUE(console_.contains("HwlVc_GetInstanceName: Null pointer\n"));
 
   // The kernel side was told once that the unit is open.
   const std::vector<Message> resets = messages_of(VC_HKI_RESET_SOURCE);

@@ -8,6 +8,7 @@
 #include "platform/chip/models/capture_model.h"
 #include "platform/clock/clock.h"
 #include "tvapp/chiplib/capture/capture_testing.h"
+#include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_regs.h"
 #include "tvapp/chiplib/capture/vc_scaler.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -302,10 +303,26 @@ TEST_F(VcRegisters, InterruptKindsMapToTheirStatusBits) {
   EXPECT_EQ(VcInterruptBits(1, 0x3310, 0), (bit(6) | bit(4) | bit(5) | bit(7) | bit(8)) << 16);
   EXPECT_EQ(VcInterruptSlot(0x2000), 8);
   EXPECT_EQ(VcInterruptSlot(0x20), -1);
-  // Subscribed on the process's own queue with the unit's dispatcher.
-  EXPECT_EQ(VcRegisterInterrupt(context_, 1, 0x0001, 5), 0);
-  EXPECT_EQ(VcRegisterInterrupt(context_, 1, 0x0004, 1), 0) << "no bits: no call";
-  EXPECT_EQ(VcUnregisterInterrupt(context_, 1, 0x0001, 5), 0);
+  // Subscribed on the process's own queue with the unit's dispatcher and
+  // the process context as its user data.
+  auto subscription = [&](uint32_t mask) -> const FwIrqClient* {
+    for (const FwIrqClientTable& t : context_->frame->irq_tables.table) {
+      for (const FwIrqClient& c : t.entry) {
+        if (c.queue && c.status_reg == kVcIntStatusReg && c.mask == mask) return &c;
+      }
+    }
+    return nullptr;
+  };
+  ASSERT_EQ(VcRegisterInterrupt(context_, 1, 0x0001 | 0x2000, 5), 0);
+  const FwIrqClient* c = subscription(bit(16) | bit(24));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->callback, Hwl_CallBackFunc1);
+  EXPECT_EQ(c->user_data, static_cast<void*>(context_));
+  EXPECT_EQ(c->block, 0u);
+  EXPECT_EQ(VcRegisterInterrupt(context_, 0, 0x0004, 1), 0) << "no bits: no call";
+  EXPECT_EQ(subscription(bit(2)), nullptr);
+  EXPECT_EQ(VcUnregisterInterrupt(context_, 1, 0x0001 | 0x2000, 5), 0);
+  EXPECT_EQ(subscription(bit(16) | bit(24)), nullptr);
   EXPECT_EQ(VcRegisterInterrupt(context_, 2, 0x0001, 5), 0);
 }
 
@@ -430,6 +447,72 @@ TEST_F(VcRegisters, TheMemoryPriorityFavoursTheLargerVolumeWhileBothUnitsRun) {
   set_reg(0x3BBC, kVcIc444);
   VcUpdateCapturePriority(0, 1);
   EXPECT_EQ(reg(0x3B00) >> 22, 2u);
+}
+
+// The routines that read where a running unit is, on the model's raster.
+TEST_F(VcRegisters, TheCurrentBufferFieldAndLineFollowTheRunningUnit) {
+  constexpr uint64_t kLine = chip::kCaptureDefaultLineNs;
+  constexpr uint64_t kField = kLine * chip::kCaptureDefaultLines;
+  set_reg(0x3B3C, 0xA000);
+  set_reg(0x3B40, 0xB000);
+  VcSwitchTypesOn(0, 0, HWL_VC_VIDEO | HWL_VC_VBI);
+  pc::advance(kField + 40 * kLine + 10);
+  uint32_t slot = 0, field = 0, vbi = 0, line = 0;
+  ASSERT_EQ(VcGetCurrentVideoBuffer(0, 0, &slot), 0);
+  ASSERT_EQ(VcGetCurrentField(0, 0, &field), 0);
+  ASSERT_EQ(VcGetCurrentVbiBuffer(0, 0, &vbi), 0);
+  ASSERT_EQ(VcGetCurrentLine(0, 0, &line), 0);
+  EXPECT_EQ(slot, 2u) << "slot 1, one-hot";
+  EXPECT_EQ(field, 1u);
+  EXPECT_EQ(vbi, 0xB000u);
+  EXPECT_EQ(line, 40u);
+  pc::advance(2 * kField);
+  ASSERT_EQ(VcGetCurrentVideoBuffer(0, 0, &slot), 0);
+  EXPECT_EQ(slot, 8u);
+  ASSERT_EQ(VcGetCurrentVbiBuffer(0, 0, &vbi), 0);
+  EXPECT_EQ(vbi, 0xB000u);
+  VcSwitchTypesOff(0, 0, HWL_VC_VIDEO | HWL_VC_VBI);
+  EXPECT_EQ(VcCheckRunning(0, 0), 0);
+  EXPECT_EQ(VcGetCurrentLine(0, 3, &line), 27);
+}
+
+TEST_F(VcRegisters, OneShotAndAncProgramming) {
+  set_reg(kCc0, 0);
+  VcProgramOneShotMultiBuffer(0, 0, 0x111000, 0x222000, 1);
+  EXPECT_EQ(reg(0x3B24), 0x111000u);
+  EXPECT_EQ(reg(0x3B2C), 0u);
+  EXPECT_EQ(reg(0x3C04), 0x222000u);
+  EXPECT_EQ(reg(kCc0) & bit(6), 0u);
+  EXPECT_NE(reg(0x3CD0) & bit(29), 0u);
+  EXPECT_EQ(reg(0x3B50) & 1u, 1u) << "the start request";
+  VcProgramOneShotMultiBuffer(0, 0, 0x111000, 0x222000, 2);
+  EXPECT_NE(reg(kCc0) & bit(6), 0u);
+  EXPECT_EQ(reg(0x3CD0) & bit(29), 0u);
+  uint32_t status = 0;
+  VcSetOneShotAddress(0, 0, 0x4000);
+  ASSERT_EQ(VcGetOneShotStatus(0, 0, &status), 0);
+  EXPECT_EQ(status, 4u) << "pending";
+  VcSetOneShotAddress(0, 0, 0);
+  ASSERT_EQ(VcGetOneShotStatus(0, 0, &status), 0);
+  EXPECT_EQ(status, 1u);
+  // ANC buffers: two at least, the second one first.
+  VcInstance in{};
+  in.AncBufferCount = 1;
+  EXPECT_EQ(VcSetAncBuffers(0, 1, &in), 27);
+  in.AncBufferCount = 2;
+  in.AncBuffers[0] = 0x500000;
+  in.AncBuffers[1] = 0x600000;
+  in.AncParamB = 0xFFFF;
+  in.AncParamA = 0x1234;
+  set_reg(0x3BF0, 0xFFFF0000);
+  ASSERT_EQ(VcSetAncBuffers(0, 1, &in), 0);
+  EXPECT_EQ(reg(0x3BCC), 0x600000u);
+  EXPECT_EQ(reg(0x3BD0), 0x500000u);
+  EXPECT_EQ(reg(0x3BF0), 0xFFFF1FFFu) << "13 bits of the pitch";
+  EXPECT_EQ(VcGetAncPitch(0, 1), 0x1FFFu);
+  uint32_t width = 0;
+  ASSERT_EQ(VcGetAncWidth(0, 1, &width), 0);
+  EXPECT_EQ(width, 0x234u);
 }
 
 TEST_F(VcRegisters, TheColourMatrixIsLaidOutInFixedPoint) {
