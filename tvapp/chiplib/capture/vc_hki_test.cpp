@@ -44,7 +44,9 @@ TEST_F(VcMessages, SendFormsTheWordOfEachIdItTakes) {
   // Ids outside the table are refused and nothing is sent.
   clear_messages();
   console_.clear();
-  for (uint32_t id : std::initializer_list<uint32_t>{VC_HKI_GET_DATA_FORMAT_VBI, VC_HKI_START, VC_HKI_GET_GAMUT_DATA, 0x7FFF}) {
+  const std::initializer_list<uint32_t> refused = {VC_HKI_GET_DATA_FORMAT_VBI, VC_HKI_START,
+                                                   VC_HKI_GET_GAMUT_DATA, 0x7FFF};
+  for (uint32_t id : refused) {
     EXPECT_EQ(VcHki_Send(context_, 0, id, 1, payload), 7) << id;
   }
   EXPECT_TRUE(console_.contains("VcHki_Send: Invalid message ID\n"));

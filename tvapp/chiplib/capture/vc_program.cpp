@@ -158,7 +158,8 @@ int VcSetCapturePortMode(uint32_t chip, uint32_t unit, uint32_t mode, uint32_t f
   if (!m) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_SetCaptureMode got unknown port mode\r\n");
   } else {
-    VcModify(chip, r.capture_control, kVcCcStreamMask, m->stream_field << kVcCcStreamShift | (m->video_format ? kVcCcVideoFormat : 0u));
+    const uint32_t format_bit = m->video_format ? kVcCcVideoFormat : 0u;
+    VcModify(chip, r.capture_control, kVcCcStreamMask, m->stream_field << kVcCcStreamShift | format_bit);
     uint32_t managed = kPortModeBits;
     if (mode == 1) managed &= ~(bit(2) | bit(3));
     if (mode == 2) managed &= ~bit(17);

@@ -367,7 +367,8 @@ TEST_F(VcRegisters, FieldRoutinesWriteTheirBitsOnlyAndRefuseAnOtherUnit) {
   // The multi-buffer mode refuses while the unit runs.
   console_.clear();
   EXPECT_EQ(VcSetMultiBufferModeEn(0, 0, 1), 18);
-  EXPECT_TRUE(console_.contains("VcSetMultiBufferModeEn: Must stop ALL capture modes before changing MultiBufferMode.\r\n"));
+  EXPECT_TRUE(
+      console_.contains("VcSetMultiBufferModeEn: Must stop ALL capture modes before changing MultiBufferMode.\r\n"));
   VcClearRunning(0, 0);
   EXPECT_EQ(VcSetMultiBufferModeEn(0, 0, 1), 0);
   EXPECT_EQ(reg(0x3CD0) & 1u, 1u);
