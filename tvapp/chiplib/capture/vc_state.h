@@ -93,7 +93,7 @@ inline constexpr uint32_t kVcDisplaySlots = 2;
 
 struct VcProcessData;
 
-inline constexpr uint32_t kVcOpenNames = 8;
+inline constexpr uint32_t kVcOpenNames = 4;
 struct VcOpenName {
   uint32_t name;   // 0: free
   uint32_t count;
@@ -246,7 +246,7 @@ static_assert(offsetof(VcInstance, TypeWord) == 22 * 4, "the type word follows t
 static_assert(offsetof(VcInstance, VideoBufferCount) == 27 * 4);
 static_assert(offsetof(VcInstance, InterruptCallbacks) == 91 * 4);
 static_assert(offsetof(VcInstance, CaptureTypeExt) == 147 * 4);
-static_assert(sizeof(VcInstance) == 227 * 4);
+static_assert(sizeof(VcInstance) == 219 * 4);
 
 // ---- The component's per-process area --------------------------------------------------------
 

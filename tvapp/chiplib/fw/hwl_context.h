@@ -197,9 +197,10 @@ inline constexpr uint32_t kHwlComponentProcessBytes = 4096;
 // first.
 inline constexpr uint32_t kHwlDispProcessOffset = 0;
 inline constexpr uint32_t kHwlDispProcessBytes = 256;
-// The video capture component's instance records and per-process words.
+// The video capture component's instance records and per-process words,
+// after the display's and up to byte 2048.
 inline constexpr uint32_t kHwlVcProcessOffset = kHwlDispProcessOffset + kHwlDispProcessBytes;
-inline constexpr uint32_t kHwlVcProcessBytes = 2048;
+inline constexpr uint32_t kHwlVcProcessBytes = 2048 - kHwlVcProcessOffset;
 static_assert(kHwlVcProcessOffset + kHwlVcProcessBytes <= kHwlComponentProcessBytes);
 
 struct HwlChipInfo {
