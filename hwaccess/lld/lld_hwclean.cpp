@@ -575,7 +575,10 @@ int lld_tspi_cleanup(tag_HKD_DEVICE_INFO*, hk_file*, void* block, uint32_t id, u
 // ---- Video capture and the MPEG video decoder -----------------------------------------------
 
 int lld_vc_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id, uint32_t count, uint32_t forced) {
-  if (!block) return 0;
+  // The capture component's own Close lowers the unit's counters after it
+  // gives its reservation back; only the release of a process that ended
+  // is the kernel's to repair (else every close would count twice).
+  if (!block || !forced) return 0;
   const uint32_t unit_code = (id >> 20) & 0xFu;
   if (unit_code != 1 && unit_code != 2) return 0;
   const uint32_t vc = unit_code - 1;
@@ -588,7 +591,6 @@ int lld_vc_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id
   for (uint32_t c = 0; c < 4; ++c) {
     if (counters & (1u << c)) f.word(rec, c) = lowered(f.word(rec, c), count);
   }
-  if (!forced) return 0;
   if (f.word(rec, 0) == 0) {
     for (uint32_t w = 0; w < 9; ++w) f.word(rec, w) = 0;
   }

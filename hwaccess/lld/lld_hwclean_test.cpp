@@ -140,11 +140,16 @@ TEST_F(Cleanup, CaptureCountersDropAsTheSelectorSays) {
   for (const auto& c : cases) {
     const uint32_t rec = HwlFramexVcUnitOffset(1);
     for (uint32_t w = 0; w < 4; ++w) f().at(rec, w) = 5;
-    run(lld_vc_cleanup, (2u << 20) | (c.selector << 16), 2, kExplicit);
+    run(lld_vc_cleanup, (2u << 20) | (c.selector << 16), 2, kForced);
     for (uint32_t w = 0; w < 4; ++w) {
       EXPECT_EQ(f().at(rec, w), (c.dropped >> w) & 1 ? 3u : 5u) << c.selector << " " << w;
     }
   }
+  // The capture component's own Close lowers the counters after an explicit
+  // release: the kernel leaves them alone then, so a close counts once.
+  for (uint32_t w = 0; w < 4; ++w) f().at(HwlFramexVcUnitOffset(1), w) = 5;
+  run(lld_vc_cleanup, (2u << 20) | (7u << 16), 1, kExplicit);
+  for (uint32_t w = 0; w < 4; ++w) EXPECT_EQ(f().at(HwlFramexVcUnitOffset(1), w), 5u) << w;
   // A process that ended: unit 0's counter 0 reaches 0, its words 0-8 are
   // cleared and its capture registers switched off.
   const uint32_t rec = HwlFramexVcUnitOffset(0);

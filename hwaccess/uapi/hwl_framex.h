@@ -525,3 +525,91 @@ inline void* HwlFramexHdmiContext(HWLFramex* frame) {
 inline uint32_t* HwlFramex1394Owner(HWLFramex* frame) {
   return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(frame) + kHwlFramex1394OwnerOffset);
 }
+
+// ---- The video capture component's shared record ----------------------------------------
+//
+// `VcSharedData`: the capture component's area, one per chip. Its two unit
+// records `VcUnitShare` (528 bytes each) lie at 0x27260 + 528 x unit; the
+// kernel's per-process clean-up of a capture reservation lowers a unit
+// record's four counters (its first four words) and, when the unit's open
+// count reaches 0 at a process's end, clears words 1 to 9 (the type counts,
+// flags and sharing modes).
+struct HwlVcRing {
+  uint32_t Offset;    // the ring's address in video memory
+  uint32_t Capacity;  // 0: the slicer is off
+};
+struct HwlVcGemLine {
+  uint32_t Line;  // line within its field, 10 to 25
+  uint32_t Type;
+  uint32_t Enabled;
+};
+struct HwlVcWindow {
+  uint32_t FirstLine;
+  uint32_t LineCount;
+};
+
+struct VcUnitShare {
+  // Counters, lowered by the kernel's clean-up.
+  uint32_t OpenCount;       // opens of the unit by all processes
+  uint32_t VideoOpenCount;  // opens per capture type
+  uint32_t VbiOpenCount;
+  uint32_t AncOpenCount;
+  uint32_t VideoOpen;  // the type is held by somebody
+  uint32_t VbiOpen;
+  uint32_t AncOpen;
+  uint32_t VideoShareMode;  // sharing mode of the type's latest opener
+  uint32_t VbiShareMode;
+  uint32_t AncShareMode;
+  uint32_t UnitIndex;  // 0 or 1
+  uint32_t BusMode;    // 0 low bus, 4 high bus, 8 both buses
+  uint32_t Closed;     // 1 after the unit's last close
+  // The VBI slicers' rings and line tables.
+  HwlVcRing CcRing;
+  HwlVcRing XdsRing;
+  HwlVcRing TeletextRing;
+  HwlVcRing WssRing;
+  HwlVcRing VpsRing;
+  uint32_t GemBuffers[8];
+  uint32_t GemBufferCount;
+  HwlVcGemLine GemLines[32];  // lines 10-25 of the first field, then of the second
+  uint8_t GemLineCount[2];
+  uint8_t Powered;  // the power handler's flag of the unit
+  uint8_t reserved;
+  HwlVcWindow CcXdsWindow;
+  uint32_t VgaLutBlock;  // video-memory offset of the VGA mode table, 0: none
+};
+static_assert(sizeof(VcUnitShare) == 528, "a unit record is 528 bytes");
+static_assert(offsetof(VcUnitShare, AncOpenCount) == 12 && offsetof(VcUnitShare, AncShareMode) == 36,
+              "the four counters first, words 1 to 9 the counts, flags and modes");
+static_assert(offsetof(VcUnitShare, Closed) == 48 && offsetof(VcUnitShare, CcRing) == 52);
+static_assert(offsetof(VcUnitShare, GemLines) == 128 && offsetof(VcUnitShare, GemLineCount) == 512);
+static_assert(offsetof(VcUnitShare, CcXdsWindow) == 516 && offsetof(VcUnitShare, VgaLutBlock) == 524);
+
+struct VcSharedData {
+  uint32_t PortOwner;          // 1 once any unit has been opened
+  uint32_t BusSelect;          // unit 0 in bits 0-3, unit 1 in bits 8-11
+  uint32_t SharedLock;         // the component's named lock (key 0x68776CA0)
+  HWLFramex* LastOpenerFrame;  // the frame block as the latest opener maps it
+  VcUnitShare Unit[2];
+  uint32_t CapPortsPriorityEn;
+};
+static_assert(offsetof(VcSharedData, Unit) == 16 && sizeof(VcSharedData) == 16 + 2 * 528 + 4);
+static_assert(sizeof(VcSharedData) == kHwlFramexVc.record_bytes, "the capture area the kernel's clean-up knows");
+
+inline constexpr uint32_t kHwlVcUnitShareBytes = sizeof(VcUnitShare);
+inline constexpr uint32_t kHwlVcUnitCounters = 4;  // OpenCount, video, VBI, ANC
+static_assert(HwlFramexVcUnitOffset(1) - HwlFramexVcUnitOffset(0) == kHwlVcUnitShareBytes);
+inline constexpr uint32_t kHwlFramexVcSharedOffset = HwlFramexVcUnitOffset(0) - offsetof(VcSharedData, Unit);
+inline constexpr uint32_t kHwlFramexVcSharedEnd = kHwlFramexVcSharedOffset + sizeof(VcSharedData);
+static_assert(kHwlFramexVcSharedOffset == 0x27250 && HwlFramexVcUnitOffset(1) == 0x27470);
+static_assert(kHwlFramexVcSharedOffset == kHwlFramexVc.offset);
+static_assert(kHwlFramexVcSharedOffset % 4 == 0);
+static_assert(kHwlFramexVcSharedOffset >= kHwlFramexOvlSharedEnd, "after the overlay block");
+static_assert(kHwlFramexVcSharedEnd <= 0x27F84, "before the audio ADC records");
+static_assert(kHwlFramexVcSharedEnd <= kHwlFramexVdecStateOffset, "before the decoding engines' states");
+inline VcSharedData* HwlFramexVcShared(HWLFramex* frame) {
+  return reinterpret_cast<VcSharedData*>(reinterpret_cast<uint8_t*>(frame) + kHwlFramexVcSharedOffset);
+}
+inline VcUnitShare* HwlFramexVcUnit(HWLFramex* frame, uint32_t unit) {
+  return reinterpret_cast<VcUnitShare*>(reinterpret_cast<uint8_t*>(frame) + HwlFramexVcUnitOffset(unit));
+}

@@ -11,6 +11,7 @@
 #include "platform/chip/models/display_model.h"
 #include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/bm_model.h"
+#include "platform/chip/models/capture_model.h"
 #include "platform/chip/models/cec_model.h"
 #include "platform/chip/models/gpio_model.h"
 #include "platform/chip/models/i2c_eeprom_model.h"
@@ -232,6 +233,7 @@ void install_default_registers() {
   vdec_model_install();
   mpeg_model_install();
   uart_model_install();
+  capture_model_install();
 }
 
 }  // namespace

@@ -486,10 +486,6 @@ int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup) {
 int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state) {
   return steps::step("HwlAvdc_SetLowPowerState", avdc, state);
 }
-int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlVc_Open", handle, context, name, mode, exists);
-}
-int HwlVc_Close(HWL_HANDLE vc) { return steps::step("HwlVc_Close", vc); }
 int HwlVc_Start(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Start", vc, mode); }
 int HwlVc_Stop(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Stop", vc, mode); }
 int HwlVc_Pause(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Pause", vc, mode); }
@@ -504,6 +500,15 @@ int HwlVc_SetVGAPhaseDetectMode(HWL_HANDLE vc, uint32_t mode, uint32_t a) {
 }
 int HwlVc_SetPhaseAdjust(HWL_HANDLE vc, uint32_t phase, uint32_t apply) {
   return steps::step("HwlVc_SetPhaseAdjust", vc, phase, apply);
+}
+
+// ---- The capture component's later operations, as its built ones call them ----
+int Vc_StopTypes(VcInstance* instance, uint32_t types) { return steps::step("Vc_StopTypes", instance, types); }
+void Hwl_CallBackFunc0(void* context, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t flag) {
+  steps::step("Hwl_CallBackFunc0", context, block, status_reg, bits, flag);
+}
+void Hwl_CallBackFunc1(void* context, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t flag) {
+  steps::step("Hwl_CallBackFunc1", context, block, status_reg, bits, flag);
 }
 
 // ---- The analogue decoder's decoding engine ----

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/gfx/hwl_gfx.h"
@@ -201,9 +202,7 @@ int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value);
 int HwlAvdc_SetConnector(HWL_HANDLE avdc, uint32_t connector);
 int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup);
 int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state);
-// The HDMI receiver's entries: hdmi/hwl_hdmi.h.
-int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlVc_Close(HWL_HANDLE vc);
+// The HDMI receiver's entries: hdmi/hwl_hdmi.h; the capture's: capture/hwl_vc.h.
 int HwlVc_Start(HWL_HANDLE vc, uint32_t mode);
 int HwlVc_Stop(HWL_HANDLE vc, uint32_t mode);
 int HwlVc_Pause(HWL_HANDLE vc, uint32_t mode);
