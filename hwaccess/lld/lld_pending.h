@@ -27,7 +27,7 @@ int lld_hw_init(void* ignored, vyr_device* dev);
 int lld_oshw_free_all(hk_file* client, vyr_device* dev);
 
 // The display-list manager (built in hwaccess/hkd/frame/dlm.cpp) and the
-// video-decoder host's message interface and play control (hwaccess/hkd/vdc).
+// video-decoder host (hwaccess/hkd/vdc), its picture handler among them.
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 
@@ -53,7 +53,6 @@ void HKIAPR_PostProcessTasklet(unsigned long data);
 // interrupt service lists, and the routines the timer interrupt and the
 // interrupt glue call on every tick, heartbeat and event.
 void HkiAudIsrHandler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void VDCHKI_PictureHandler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void MpIntIsr_TD1(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void MpIntIsr_TD2(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void MpIntIsr_TD3(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
@@ -94,13 +93,6 @@ void lld_print_reg_access_buff();
 void lld_log_registers_access(uint32_t access, uint32_t value);
 int lld_sign_of_life_print_en(uint32_t enable);
 int lld_enable_heart_beat(tag_HKD_DEVICE_INFO* info, uint32_t on);
-
-// The decoder host's PTS/STC synchronisation and display genlock, picture
-// submission and scan events, built later.
-void ResetPtsStcSync(VdcCntxt* context);
-void RestartVdcGenlocking(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index, uint32_t keep_phase);
-void SubmitPicture(tag_HKD_DEVICE_INFO* info, VdcCntxt* context);
-void VDCHKI_ScanEvent(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, uint32_t physical, uint32_t value, uint32_t flag);
 
 // Clocks and PLL register access (built in lld_clock.cpp).
 #include "hwaccess/lld/lld_clock.h"
