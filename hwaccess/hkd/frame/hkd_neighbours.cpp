@@ -57,6 +57,7 @@ uint32_t ovl_wfrc_mode;
 uint32_t ovl_latched_line[HKD_DISPLAYS];
 tag_OVL_RASTER ovl_raster[HKD_DISPLAYS];
 int64_t ovl_stc_offset[HKD_STCS];
+int32_t ovl_stc_ppm[HKD_STCS];
 tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
 uint32_t subformat[HKD_SUBFORMATS];
 
@@ -81,6 +82,7 @@ uint32_t ovlhki_init(tag_HKD_DEVICE_INFO*) {
   std::memset(ovl_latched_line, 0, sizeof ovl_latched_line);
   std::memset(ovl_raster, 0, sizeof ovl_raster);
   std::memset(ovl_stc_offset, 0, sizeof ovl_stc_offset);
+  std::memset(ovl_stc_ppm, 0, sizeof ovl_stc_ppm);
   ovl_wfrc_mode = 0;
   for (uint16_t& d : ovl_overlay_display) d = HKD_NO_DISPLAY;
   for (tag_GENLOCK_RECORD& g : ovl_genlock) {
@@ -140,7 +142,10 @@ void ovl_snapshot(tag_HKD_DEVICE_INFO* info, uint32_t* record) {
     return;
   }
   const uint64_t now = hkd_timestamp64_of(info);
-  const uint64_t stc27 = now + static_cast<uint64_t>(ovl_stc_offset[record[6] % HKD_STCS]);
+  const uint32_t n = record[6] % HKD_STCS;
+  const int64_t drift = static_cast<int64_t>(now / 1000000) * ovl_stc_ppm[n] +
+                        static_cast<int64_t>(now % 1000000) * ovl_stc_ppm[n] / 1000000;
+  const uint64_t stc27 = now + static_cast<uint64_t>(drift + ovl_stc_offset[n]);
   const uint64_t stc90 = stc27 / 300;
   record[15] = static_cast<uint32_t>(stc90 >> 1);
   record[16] = static_cast<uint32_t>(stc90 & 1u);

@@ -139,8 +139,9 @@ extern uint32_t ovl_latched_line[HKD_DISPLAYS];
 // What ovl_snapshot latches: each display's raster runs at its present
 // speed (pixel clock in Hz) from where it stood when the speed was last
 // set, on the chip's 27 MHz time stamp; the STC that a snapshot's word 6
-// selects (0 to 15) is the time stamp plus that STC's offset (27 MHz
-// ticks). A test sets both; ovl_adjrrate moves the speed.
+// selects (0 to 15) runs from the time stamp, off by that STC's rate
+// (ppm), plus its offset (27 MHz ticks). A test sets both; ovl_adjrrate
+// moves the speed.
 struct tag_OVL_RASTER {
   uint32_t speed_hz;
   uint32_t reserved;
@@ -150,6 +151,7 @@ struct tag_OVL_RASTER {
 extern tag_OVL_RASTER ovl_raster[HKD_DISPLAYS];
 inline constexpr uint32_t HKD_STCS = 16;
 extern int64_t ovl_stc_offset[HKD_STCS];
+extern int32_t ovl_stc_ppm[HKD_STCS];
 // Sets a display's present speed; the raster goes on from where it is.
 void ovl_set_present_speed(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t speed_hz);
 

@@ -126,7 +126,15 @@ void ScanCompressedVideo(tag_HKD_DEVICE_INFO* info, VdcCntxt* c) {
   const uint32_t fifo_bytes = 4 * (vdc_rd(info, c, kRegFifo) & 0xFFu);
   const uint32_t from = r.before(d[0].a, fifo_bytes + 1200);
   const uint32_t limit = r.ring() && r.end - r.start < VDC_SCAN_MAX_BYTES ? r.end - r.start : VDC_SCAN_MAX_BYTES;
-  uint32_t window = 0xFFFFFFFFu;  // the four bytes from the walk's position on
+  // The four bytes from the walk's position on; it starts with the bytes
+  // at the position itself.
+  uint32_t window = 0;
+  for (uint32_t k = 0; k < 3; ++k) {
+    uint8_t b = 0;
+    if (!r.after(from, k, &b)) return;
+    window = window << 8 | b;
+  }
+  window <<= 8;
   uint32_t next_code = 0;         // how far back the start code after this one was
   for (uint32_t back = 1; back <= limit; ++back) {
     const uint32_t at = r.before(from, back);
