@@ -50,7 +50,7 @@ void to_tail(VdcCntxt* c, VdcFrameBuffer* b) {
   HKI_AddToTail(&c->free_buffers, &b->link);
 }
 
-// The picture buffer of the physical decoder, by the frame-store layout.
+// A field of a frame-store layout word.
 uint32_t layout_field(const uint32_t* layout, uint32_t word, int lo, uint32_t mask) {
   return (layout[word] >> lo) & mask;
 }

@@ -54,6 +54,22 @@ class Pictures : public Harness {
     ASSERT_TRUE(wait_released());
     decoded(crc);
   }
+  // As start(), for a context that reserved its fourth buffer first.
+  void start_reserved() {
+    ASSERT_EQ(send(vdc(VDC_INITIALIZE, 1), {0x0102}), 0);
+    ASSERT_EQ(send(vdc(VDC_SET_PICTURE_BUFFER_PARAMS, 7), {4, 1920, 1088, 1920, 1088, kFrameStore, 0x01000000}), 0);
+    ASSERT_EQ(send(vdc(VDC_SELECT_FRAMES, 1), {0x400}), 0);
+    ASSERT_EQ(send(vdc(VDC_CONNECT_SI, 1), {kConnection}), 0);
+    kernel([this] {
+      ovl_overlay_display[0] = 0;
+      HKI_RouteDispList(info(), 0, DLM_SOURCE_VDC, kIndex);
+      HKI_EnableOverlay(info(), 0, 1);
+      return 0;
+    });
+    ASSERT_EQ(send(vdc(VDC_START)), 0);
+    for (int i = 0; i < 3; ++i) refresh();
+    ASSERT_EQ(kernel([this] { return context()->run_state; }), VDC_RUN_RUNNING);
+  }
   uint32_t picture_word(uint8_t type, uint32_t width, uint32_t height, uint32_t buffer) {
     return uint32_t{type} << 30 | 0x30000000u | height << 16 | width << 4 | buffer;
   }
@@ -158,6 +174,86 @@ TEST_F(Pictures, AMutedPictureOnAnOverlayAlreadyMutedIsNeverQueued) {
     }
   }
   EXPECT_EQ(hkdtest::tap_count("VDC 1 Muted nTimesShown 2"), 2u);
+}
+
+TEST_F(Pictures, FieldCodesBecomePatternsAndTimesOnScreen) {
+  start(3, false);
+  struct Case {
+    uint8_t rate, progressive_sequence, progressive_frame, structure, tff, rff, before;
+    uint8_t pattern, times, fields;
+  };
+  const Case cases[] = {
+      {4, 1, 1, 3, 0, 1, 0, 15, 4, 2},  // a repeated progressive frame at 29.97 Hz
+      {7, 1, 1, 3, 0, 1, 0, 15, 2, 2},  // the same at 59.94 Hz
+      {4, 1, 1, 3, 1, 1, 0, 63, 6, 3},  // three times
+      {4, 0, 0, 3, 1, 0, 0, 6, 2, 2},   // top field first
+      {4, 0, 0, 3, 0, 1, 0, 38, 3, 3},  // bottom, top, bottom
+      {4, 0, 0, 1, 0, 0, 0, 1, 1, 1},   // a first field
+      {4, 0, 0, 2, 0, 0, 1, 6, 2, 2},   // its second field: the pair
+      {4, 1, 1, 3, 0, 0, 0, 3, 2, 1},   // one frame on two refreshes
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.pattern);
+    tag_PICT_DESC d = {};
+    d.nFieldSequence = k.before;
+    d.nTimesShown = d.nFieldSequenceLength = k.before ? 1 : 0;
+    kernel([&] {
+      VdcCntxt* c = context();
+      c->frame_rate_code = k.rate;
+      c->progressive_sequence = k.progressive_sequence;
+      c->progressive_frame = k.progressive_frame;
+      c->structure = k.structure;
+      c->top_field_first = k.tff;
+      c->repeat_first_field = k.rff;
+      SetPictureInfo(info(), c, &d);
+      return 0;
+    });
+    EXPECT_EQ(d.nFieldSequence, k.pattern);
+    EXPECT_EQ(d.nTimesShown, k.times);
+    EXPECT_EQ(d.nFieldSequenceLength, k.fields);
+  }
+}
+
+TEST_F(Pictures, ASecondFieldCompletesItsPairAndOneOfAnotherPictureStartsANewOne) {
+  start(3, false);
+  Picture top = frame(1, 0, 720, 480, true);
+  top.regs.picture = (top.regs.picture & ~(3u << 7)) | 1u << 7;
+  Picture bottom = frame(1, 0);
+  bottom.regs.picture = (bottom.regs.picture & ~(3u << 7)) | 2u << 7;
+  header(top, 0, false);
+  EXPECT_EQ(kernel([this] { return context()->field_pair_state; }), 1);
+  ASSERT_TRUE(wait_released());
+  header(bottom, 0, false);
+  EXPECT_EQ(kernel([this] { return context()->field_pair_state; }), 3) << "the pair is complete";
+  EXPECT_EQ(kernel([this] { return context()->decode_target->desc.nFieldSequence; }), 6);
+  EXPECT_EQ(kernel([this] { return context()->decoded_pictures; }), 1u) << "one picture of two fields";
+  ASSERT_TRUE(wait_released());
+  Picture other = frame(2, 3);
+  other.regs.picture = (other.regs.picture & ~(3u << 7)) | 1u << 7;
+  header(other, 0, false);
+  ASSERT_TRUE(wait_released());
+  Picture stray = frame(2, 4);  // a bottom field of another temporal reference
+  stray.regs.picture = (stray.regs.picture & ~(3u << 7)) | 2u << 7;
+  header(stray, 0, false);
+  EXPECT_EQ(kernel([this] { return context()->decoded_pictures; }), 3u) << "a new picture";
+  EXPECT_EQ(kernel([this] { return context()->field_pair_state; }), 2);
+}
+
+TEST_F(Pictures, TheReservedFourthBufferTakesOnlyALockedPicture) {
+  ASSERT_EQ(send(vdc(VDC_OPEN)), 0);
+  ASSERT_EQ(send(vdc(VDC_RESERVE_FOURTH_BUFFER, 0, 1)), 0);
+  start_reserved();
+  for (int i = 0; i < 4; ++i) picture(frame(i == 0 ? 1 : 2, static_cast<uint16_t>(i), 720, 480, i == 0));
+  for (const Shown& s : shown()) EXPECT_NE(s.buffer, 3) << s.decoded;
+  ASSERT_EQ(send(vdc(VDC_LOCK_FRAME, 0, 1, 2)), 0);  // at once, into the reserved buffer
+  ASSERT_EQ(sent(VDC_LOCK_FRAME_REPLY).at(0).payload, std::vector<uint32_t>{0});
+  picture(frame(2, 4), 0, false, 0x77);
+  EXPECT_EQ(kernel([this] { return context()->decode_target == &context()->buffers[3]; }), true);
+  const std::vector<Sent> replies = sent(VDC_LOCK_FRAME_REPLY);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(HkdMsgSlot(replies[1].word), 0u) << "announced without a reply slot";
+  EXPECT_EQ(replies[1].payload, (std::vector<uint32_t>{0x77, picture_word(2, 720, 480, 3)}));
+  EXPECT_EQ(kernel([this] { return context()->lock_state; }), 3);
 }
 
 class UserData : public Pictures {
