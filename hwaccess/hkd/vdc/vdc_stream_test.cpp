@@ -62,6 +62,12 @@ TEST_F(Streams, TheAtscPicturesReachTheDisplayListInDisplayOrderWithTheirPts) {
   Stream stream;
   ASSERT_TRUE(load_stream(kAtsc, kAtscPid, &stream));
   ASSERT_EQ(stream.pictures.size(), 90u);
+  // The bytes in the ring are the fixture's payload of the PID.
+  size_t bytes = 0;
+  std::string sha256;
+  ASSERT_TRUE(golden_payload(std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.pes.tsv", kAtscPid, &bytes, &sha256));
+  EXPECT_EQ(stream.pes.size(), bytes);
+  EXPECT_EQ(sha256_of(stream.pes), sha256);
   play(stream, {});
   expect_shown_as_ffprobe(stream, kAtsc, false);
   for (const Shown& s : shown()) {
