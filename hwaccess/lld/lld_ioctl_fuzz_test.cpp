@@ -385,9 +385,20 @@ class Fuzzer {
     uint32_t word = chance(60) ? kWords[pick(sizeof kWords / sizeof kWords[0])] : static_cast<uint32_t>(rng_());
     // Now and then a command of the video-decoder host (component 21) on
     // any of its eight decoders: start, stops, queries, frame stores,
-    // connections, buffers and interrupts.
-    static constexpr uint32_t kVdc[] = {29 << 5, 19 << 5, 20 << 5, 31 << 5 | 3, 0x80000000u | 49 << 5 | 7,
-                                        0x80000000u | 40 << 5 | 1, 0x80000000u | 47 << 5 | 1, 0x80000000u | 42 << 5 | 1};
+    // connections, buffers and interrupts, user-data and extension-data
+    // areas, synchronisation and the frame lock.
+    static constexpr uint32_t kVdc[] = {29 << 5,
+                                        19 << 5,
+                                        20 << 5,
+                                        31 << 5 | 3,
+                                        0x80000000u | 49 << 5 | 7,
+                                        0x80000000u | 40 << 5 | 1,
+                                        0x80000000u | 47 << 5 | 1,
+                                        0x80000000u | 42 << 5 | 1,
+                                        0x80000000u | 52 << 5 | 3,
+                                        0x80000000u | 53 << 5 | 3,
+                                        26 << 5 | 1,
+                                        22 << 5};
     if (chance(10)) word = 21u << 21 | pick(8) << 18 | kVdc[pick(sizeof kVdc / sizeof kVdc[0])];
     if (chance(70)) word = (word & ~(0xFu << 27)) | (1 + pick(15)) << 27;  // a reply slot
     uint32_t len = (word >> 31) ? (word & 0x1F) : 0;

@@ -23,7 +23,6 @@ void HKIAPR_PostProcessTasklet(unsigned long) {}
 
 // Interrupt service routines built later: nothing to serve yet.
 void HkiAudIsrHandler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
-void VDCHKI_PictureHandler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void MpIntIsr_TD1(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void MpIntIsr_TD2(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void MpIntIsr_TD3(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
@@ -33,14 +32,3 @@ void ISR_SMC_0_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void ISR_SMC_1_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void ISR_SMC_2_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void HkiAdcFsDetection(tag_HKD_DEVICE_INFO*) {}
-
-// The decoder host's synchronisation, picture submission and scan events:
-// each records its call in the step journal.
-void ResetPtsStcSync(VdcCntxt* context) { steps::step("ResetPtsStcSync", context); }
-void RestartVdcGenlocking(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index, uint32_t keep_phase) {
-  steps::step("RestartVdcGenlocking", info, decoder_index, keep_phase);
-}
-void SubmitPicture(tag_HKD_DEVICE_INFO* info, VdcCntxt* context) { steps::step("SubmitPicture", info, context); }
-void VDCHKI_ScanEvent(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, uint32_t physical, uint32_t value, uint32_t flag) {
-  steps::step("VDCHKI_ScanEvent", info, context, physical, value, flag);
-}

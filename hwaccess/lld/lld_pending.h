@@ -29,7 +29,7 @@
 #include "hwaccess/lld/lld_reglog.h"
 
 // The display-list manager (built in hwaccess/hkd/frame/dlm.cpp) and the
-// video-decoder host's message interface and play control (hwaccess/hkd/vdc).
+// video-decoder host (hwaccess/hkd/vdc), its picture handler among them.
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 
@@ -55,7 +55,6 @@ void HKIAPR_PostProcessTasklet(unsigned long data);
 // interrupt service lists, and the routines the timer interrupt and the
 // interrupt glue call on every tick, heartbeat and event.
 void HkiAudIsrHandler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void VDCHKI_PictureHandler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void MpIntIsr_TD1(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void MpIntIsr_TD2(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void MpIntIsr_TD3(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
@@ -65,13 +64,6 @@ void ISR_SMC_0_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint
 void ISR_SMC_1_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void ISR_SMC_2_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void HkiAdcFsDetection(tag_HKD_DEVICE_INFO* info);
-
-// The decoder host's PTS/STC synchronisation and display genlock, picture
-// submission and scan events, built later.
-void ResetPtsStcSync(VdcCntxt* context);
-void RestartVdcGenlocking(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index, uint32_t keep_phase);
-void SubmitPicture(tag_HKD_DEVICE_INFO* info, VdcCntxt* context);
-void VDCHKI_ScanEvent(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, uint32_t physical, uint32_t value, uint32_t flag);
 
 // Clocks and PLL register access (built in lld_clock.cpp).
 #include "hwaccess/lld/lld_clock.h"
