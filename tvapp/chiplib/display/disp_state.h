@@ -18,8 +18,6 @@ struct DispState;
 
 inline constexpr uint32_t HWL_DISPLAY_0 = 1;  // primary display: the panel and the HD outputs
 inline constexpr uint32_t HWL_DISPLAY_1 = 2;  // secondary display: the standard-definition encoder output
-inline constexpr uint32_t HWL_MODE_SHARED = 0;
-inline constexpr uint32_t HWL_MODE_EXCLUSIVE = 1;
 
 inline constexpr uint32_t kDispTypeWord = HwlTypeWord(HWL_DISP);  // 0x9000000 while a display is open
 inline constexpr int kDispStateWords = 298;
@@ -35,9 +33,8 @@ inline constexpr int HWL_DISP_ERROR_CLOCK_RATIO = 0x9000007;  // an external clo
 inline constexpr int HWL_DISP_ERROR_RUNNING = 0x9000008;
 // Results of the Conventions besides the frame's.
 inline constexpr int HWL_ERROR_BAD_SIZE = 6;  // a size or format the display has no setting for
-inline constexpr int HWL_ERROR_OUT_OF_RANGE = 10;
-inline constexpr int HWL_ERROR_NOT_SUPPORTED = 21;
 inline constexpr int HWL_ERROR_NOT_IN_THIS_MODE = 25;  // not supported in this mode or on this display
+inline constexpr int HWL_ERROR_OUT_OF_RANGE = 10;
 inline constexpr int HWL_ERROR_NOT_RUNNING = 26;
 
 // Opcodes of the display's messages (bits 5-16 of the message word).
