@@ -11,6 +11,8 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/pll_model.h"
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/core/vyrcore_clock.h"
+#include "tvapp/chiplib/display/disp_analog.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_output.h"
 #include "tvapp/chiplib/display/disp_regs.h"
@@ -149,12 +151,18 @@ TEST_F(DispFormat, APairedLinkFormatOnA1080LinePanel) {
   chip::reg_poke(kStraps, 0);
   chip::reg_poke(kPairStraps, 1u << 7);
   chip::reg_poke(FP2_GEN_CNTL, 1u << 27 | 1u << 16);
+  // A divider the panel's own path would not leave (it writes F x P / B2).
+  uint32_t before = 0;
+  ASSERT_EQ(VyrCore_PllGetPostDivider(0, 39, &before), 0);
+  ++before;
+  ASSERT_EQ(VyrCore_PllSetPostDivider(0, 39, before), 0);
   ASSERT_EQ(HwlDisp_SetOutput(h1_, 0x20000), 0) << console_.text();
   EXPECT_EQ(chip::reg_peek(FP2_GEN_CNTL) & (1u << 15 | 1u << 16 | 1u << 27 | 1u << 28), 1u << 15 | 1u << 28)
       << "bit 16 follows the rebuilt request's last word, 0";
   uint32_t divider = 7;
   ASSERT_EQ(VyrCore_PllGetPostDivider(0, 39, &divider), 0);
-  EXPECT_EQ(divider, 0u) << "twice the divider byte, which the clock lookup leaves 0";
+  EXPECT_EQ(divider, before) << "twice the divider byte, which the clock lookup leaves 0: the PLL service "
+                               "refuses a divider of 0 and keeps its own";
 }
 
 // ---- DAC routing -------------------------------------------------------------------------------------
@@ -243,10 +251,9 @@ TEST_F(DispFormat, EnablingAnHdModeSwitchesTheKernelsHdDisplay) {
 
   // Mended: a switch the kernel cannot be told of is reported.
   chip::reg_poke(CRTC_GEN_CNTL, chip::reg_peek(CRTC_GEN_CNTL) & ~(1u << 20));
-  const uint32_t queue = context_->reply_queue;
-  context_->reply_queue = 0xFFFFFF;
+  disptest::refuse_posts(DISP_HKI_ENABLE_HDTV_DISPLAY);
   const int r = HwlDisp_SetEnable(h1_, 1);
-  context_->reply_queue = queue;
+  disptest::refuse_posts(0);
   EXPECT_EQ(r, HWL_ERROR_CORE_DRIVER);
   EXPECT_NE(console_.text().find("Could not enable HDTV diplay "), std::string::npos);
   EXPECT_EQ(HwlDisp_SetEnable(nullptr, 1), HWL_ERROR_INVALID_HANDLE);
@@ -324,8 +331,9 @@ TEST_F(DispFormat, PowerStatesDoTheirWorkOnce) {
 }
 
 TEST_F(DispFormat, StandbyClearsThePanelTableAndResumeLoadsItAgain) {
-  uint8_t table[21];
+  uint8_t table[22];
   for (uint8_t i = 0; i < 21; ++i) table[i] = static_cast<uint8_t>(20 - i);
+  table[21] = 255;  // the end mark
   DispPanelTableRequest request = {table, 0x15, 1, 3, {}, 0, 1};
   ASSERT_EQ(HwlDisp_SetPanelTable(h1_, &request), 0);
   ASSERT_EQ(chip::reg_peek(kLvdsControl) & kLvdsTableValid, kLvdsTableValid);

@@ -48,6 +48,9 @@ void clear_pll_requests();
 // Later set-PLL requests answer `result` without reaching the service (0:
 // they reach it again).
 void refuse_pll_sets(int result);
+// Later posts of display messages with this opcode are refused by the
+// kernel interface (0: none is).
+void refuse_posts(uint32_t opcode);
 
 // Runs in a forked child that opens the chip as a process of its own:
 // the child's exit status (or -1).
