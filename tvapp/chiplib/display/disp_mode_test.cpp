@@ -242,6 +242,41 @@ TEST_F(DispMode, Port656At480p) {
   EXPECT_EQ(chip::reg_peek(CRTC_GEN_CNTL) & 1u << 16, 1u << 16);
 }
 
+TEST_F(DispMode, ThePortWithPixelDoublingKeepsItsClocks) {
+  chip::reg_poke(kStraps, kPortStrap);
+  DispModeRequest keep = {};
+  keep.timing_656[1] = keep.timing_656[2] = 2;
+  constexpr uint32_t kDoubledBits = 1u << 5 | 7u << 9;
+  // The overlay's call: pixel doubling on, clocks left alone. The modes
+  // whose port runs at twice the pixel rate keep bits 5 and 9-11 and
+  // report four times the pixels; the others drop them and report two.
+  const struct {
+    uint32_t mode;
+    uint32_t bits;
+    float scale;
+  } cases[] = {{24, 1u << 5 | 1u << 9, 4.0f}, {32, 0, 2.0f}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(HwlDisp_SetMode(h1_, c.mode), 0) << console_.text();
+    clear();
+    ASSERT_EQ(Disp_SetMode656(i1_, c.mode, 1, 0, &keep), 0) << c.mode;
+    EXPECT_TRUE(disptest::pll_requests().empty()) << c.mode;
+    EXPECT_EQ(st1_->pixel_doubling, 0u) << c.mode;
+    EXPECT_FLOAT_EQ(st1_->encoder_scale, c.scale) << c.mode;
+    EXPECT_EQ(chip::reg_peek(kDigitalOutputControl) & kDoubledBits, c.bits) << c.mode;
+  }
+}
+
+TEST_F(DispMode, TheSecond525LineEntryRunsAt200MHz) {
+  chip::reg_poke(SD1_MAIN_CNTL + 4, 0x5A5);  // SD1's line length, which encoder 1 would write
+  ASSERT_EQ(HwlDisp_SetMode(h1_, 144), 0) << console_.text();
+  EXPECT_TRUE(all_plls_at(2 * 200000000u));
+  // Unlike mode 54, TV encoder 0 on CRTC0 alone.
+  EXPECT_EQ(h_of(0x1404), 2729u);
+  EXPECT_EQ(chip::reg_peek(0x1C04), 0x5A5u);
+  EXPECT_EQ(chip::reg_peek(CRTC_GEN_CNTL) & (1u << 16 | 1u << 20), 1u << 16);
+  EXPECT_EQ(st1_->output_format, 48u);
+}
+
 TEST_F(DispMode, CallerTimedPanelModeThroughSetModeEx1) {
   chip::reg_poke(kStraps, kPanelStrap);
   // 1366 x 768 at 72 MHz: active 100-1465 of 1560, sync 32 (negative);

@@ -66,6 +66,10 @@ TEST_F(DispReadback, ACallerTimed656ModeReadsBackAsItWasAsked) {
   std::memcpy(r.timing_656, block, sizeof block);
   ASSERT_EQ(HwlDisp_SetModeEx1(h1_, 141, &r, 0), 0) << console_.text();
   ASSERT_EQ(chip::reg_peek(CRTC_TOTAL) & 0x3FFF, 2 * 857u + 1) << "clocked twice";
+  uint32_t port_divider = 0, pixel_divider = 0;
+  ASSERT_EQ(VyrCore_PllGetPostDivider(0, 40, &port_divider), 0);
+  ASSERT_EQ(VyrCore_PllGetPostDivider(0, 0, &pixel_divider), 0);
+  EXPECT_EQ(port_divider, pixel_divider) << "word 17 of 1 keeps the divider unhalved";
 
   uint32_t mode = 0;
   DispModeRequest info;
