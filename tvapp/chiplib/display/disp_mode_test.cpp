@@ -457,7 +457,7 @@ TEST_F(DispMode, AProgrammingThatFailsAfterTheFenceSetsTheRunningModeAgain) {
   EXPECT_FALSE(of_opcode(DISP_HKI_SEND_CRTC_INFO).empty());
   EXPECT_EQ(st1_->enabled, 1u);
 
-  // Without a fence nothing was blanked, and the Part's refusal stands.
+  // Without a fence nothing was blanked, the refusal stands as it is.
   st1_->overlay_mask = 0;
   clear();
   EXPECT_EQ(HwlDisp_SetMode(h1_, 1), HWL_DISP_ERROR_NO_OUTPUT);
