@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/pll_model.h"
@@ -28,6 +29,22 @@ using disptest::DisplayBoard;
 
 constexpr uint32_t kWaveGenChip = 0x114865;
 constexpr uint32_t kPanelStraps = 0xAC8;  // the strap register of the descriptors 0x11......
+
+// The words of the HD-display switches sent since the last clear.
+std::vector<uint32_t> hdtv_words() {
+  std::vector<uint32_t> out;
+  for (const auto& m : disptest::messages()) {
+    if (m.opcode() == DISP_HKI_ENABLE_HDTV_DISPLAY) out.push_back(m.word);
+  }
+  return out;
+}
+
+// Timing records sent to the kernel since the last clear.
+uint32_t timing_records() {
+  uint32_t n = 0;
+  for (const auto& m : disptest::messages()) n += m.opcode() == DISP_HKI_SEND_CRTC_INFO;
+  return n;
+}
 
 uint32_t post_divider(uint32_t selector) {
   uint32_t v = 0;
@@ -164,19 +181,26 @@ TEST_F(DispClock, RefusedPllRequestAnswers13) {
 }
 
 TEST_F(DispClock, SetPllByRefresh) {
+  forget_timestamp_timer();
   EXPECT_EQ(HwlDisp_SetPLL(h1_, HWL_VIDEO_FMT_DVI_XXXXxXXXXP), HWL_ERROR_BAD_PARAMETER);
-  EXPECT_EQ(steps::count("Disp_SetModeWorker"), 0u);
+  EXPECT_TRUE(disptest::pll_requests().empty()) << "nothing programmed";
   struct Case {
     uint32_t mode, hz;
   } cases[] = {{41, 148648500}, {46, 148500000}, {47, 148500000}};  // 60, 59 and 50 Hz
   st1_->mode_index = HWL_VIDEO_FMT_HD_720P;
   for (const Case& c : cases) {
+    disptest::clear_pll_requests();
+    disptest::clear_messages();
     ASSERT_EQ(HwlDisp_SetPLL(h1_, c.mode), 0) << c.mode;
-    EXPECT_EQ(st1_->last_pixel_frequency, c.hz) << c.mode;
-    EXPECT_EQ(disptest::pll_requests().back().B(8), 2 * c.hz);
-    steps::Entry e;
-    ASSERT_TRUE(steps::last("Disp_SetModeWorker", &e));
-    EXPECT_EQ(e.words[1], HWL_VIDEO_FMT_HD_720P) << "the current mode is set again";
+    const auto requests = disptest::pll_requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests.front().B(8), 2 * c.hz) << c.mode;
+    // The current mode is set again: 720p at 59.94 Hz takes its own clock
+    // and its timing reaches the kernel.
+    EXPECT_EQ(requests.back().B(8), 2 * 148351600u);
+    EXPECT_EQ(st1_->mode_index, HWL_VIDEO_FMT_HD_720P);
+    EXPECT_EQ(chip::reg_peek(CRTC_TOTAL) & 0x7FF3FFF, 3299u | 749u << 16);
+    EXPECT_EQ(timing_records(), 1u);
   }
   EXPECT_EQ(HwlDisp_SetPLL(nullptr, 46), HWL_ERROR_INVALID_HANDLE);
 }
@@ -206,9 +230,11 @@ TEST_F(DispClock, ExternalSpreadSpectrumDevice) {
   EXPECT_EQ(post_divider(38), 1u);
   EXPECT_EQ(post_divider(39), 2u);
   EXPECT_EQ(chip::reg_peek(DTO0_VCLK_DENOMIN) >> 31, 0u);
-  steps::Entry e;
-  ASSERT_TRUE(steps::last("Disp_SetEnableOutput", &e));
-  EXPECT_EQ(e.words[1], 1u) << "the stored enable re-applied";
+  // The stored enable re-applied: the panel output on, the HD display
+  // enabled in the kernel.
+  EXPECT_EQ(st1_->enabled, 1u);
+  EXPECT_EQ(chip::reg_peek(FP2_GEN_CNTL) & (1u << 2 | 1u << 25), 1u << 2 | 1u << 25);
+  EXPECT_EQ(disptest::messages().back().word, DispMessageWord(1, DISP_HKI_ENABLE_HDTV_DISPLAY, 1, false));
 
   // Refusals.
   const struct {
@@ -248,7 +274,7 @@ TEST_F(DispClock, ExternalSpreadSpectrumDevice) {
   EXPECT_EQ(st1_->ext_spread_on, 0u);
   EXPECT_EQ(chip::reg_peek(kExtSpreadDevice) & 1, 0u);
   EXPECT_EQ(chip::reg_peek(DTO0_VCLK_DENOMIN) >> 31, 1u);
-  EXPECT_EQ(chip::reg_peek(FP2_GEN_CNTL), 1u << 27);
+  EXPECT_EQ(chip::reg_peek(FP2_GEN_CNTL), 1u << 27 | 1u << 25 | 1u << 2) << "and the panel output enabled again";
   EXPECT_EQ(chip::reg_peek(kDviOutputControl), 0x7Fu);
   EXPECT_EQ(st1_->last_pixel_frequency, 170766000u);
   // On, display side: the post dividers follow the custom frequency, and
@@ -311,7 +337,7 @@ TEST_F(DispClock, ExternalPixelClockRatio) {
     EXPECT_EQ(Disp_SetExternalPixelClock(i1_, f, 0, 0, 0, 0, nullptr), HWL_DISP_ERROR_CLOCK_RATIO) << f;
   }
   EXPECT_EQ(chip::reg_peek(CRTC_TOTAL), 1000u);
-  EXPECT_EQ(steps::count("Disp_SetEnableOutput"), 0u);
+  EXPECT_EQ(hdtv_words(), std::vector<uint32_t>{}) << "the output was not switched";
   EXPECT_EQ(st1_->ext_pclk_reference, 0u) << "mended: a refused clock is not recorded";
 
   // Ratio 2 (the external clock at the PLL's own frequency) passes.
@@ -321,6 +347,7 @@ TEST_F(DispClock, ExternalPixelClockRatio) {
   chip::reg_poke(CRTC_ACTV_WIN_Y_X_START, 30u << 16 | 100);
   chip::reg_poke(CRTC_ACTV_WIN_Y_X_END, 500u << 16 | 900);
   disptest::clear_pll_requests();
+  disptest::clear_messages();
   ASSERT_EQ(Disp_SetExternalPixelClock(i1_, p, 0, 1, 0, 13, nullptr), 0) << console_.text();
   // The PLL from the external reference (source 2) at half its frequency.
   const auto requests = disptest::pll_requests();
@@ -342,7 +369,11 @@ TEST_F(DispClock, ExternalPixelClockRatio) {
   const uint32_t input = pllmodel::peek(kExtClockInputM4);
   EXPECT_EQ(input & (1u << 16 | 1u << 25 | 1u << 26 | 1u << 27), 1u << 16 | 1u << 27);
   EXPECT_EQ(st1_->ext_pclk_reference, p);
-  EXPECT_EQ(steps::count("Disp_SetEnableOutput"), 2u);
+  // The output stopped and started again around the change.
+  const std::vector<uint32_t> off_on = {DispMessageWord(2, DISP_HKI_ENABLE_HDTV_DISPLAY, 0, false),
+                                        DispMessageWord(1, DISP_HKI_ENABLE_HDTV_DISPLAY, 1, false)};
+  EXPECT_EQ(hdtv_words(), off_on);
+  EXPECT_EQ(st1_->enabled, 1u);
 
   // Display 2 and the chip without the input are refused.
   EXPECT_EQ(Disp_SetExternalPixelClock(i2_, p, 0, 0, 0, 0, nullptr), HWL_ERROR_NOT_SUPPORTED);
@@ -351,20 +382,25 @@ TEST_F(DispClock, ExternalPixelClockRatio) {
 }
 
 TEST_F(DispClock, ExternalPixelClockOffReturnsToTheCrystal) {
-  st1_->mode_index = 46;
+  // The caller-timed panel mode without its request: the mode set that
+  // ends the call refuses, and its result is the call's.
+  st1_->mode_index = HWL_VIDEO_FMT_DVI_XXXXxXXXXP;
   pllmodel::poke(PPLL_REF_DIV, 0x00020058);
   pllmodel::poke(kExtClockInputM4, 0);
   chip::reg_poke(kExtClockPath, 0x31);
-  steps::answer("Disp_SetModeWorker", 0x9000002);
   EXPECT_EQ(Disp_SetExternalPixelClock(i1_, 0, 0, 0, 0, 0, nullptr), 0x9000002) << "the mode set's result";
   EXPECT_EQ((pllmodel::peek(PPLL_REF_DIV) >> 16) & 0x1F, 1u);
   EXPECT_EQ(pllmodel::peek(PPLL_REF_DIV) & 0x3FF, 0x58u);
   EXPECT_EQ(chip::reg_peek(kExtClockPath), 1u);
   EXPECT_EQ(pllmodel::peek(kExtClockInputM4), 1u << 25);
-  steps::Entry e;
-  ASSERT_TRUE(steps::last("Disp_SetModeWorker", &e));
-  EXPECT_EQ(e.words[1], 46u);
   EXPECT_EQ(st1_->ext_pclk_reference, 0u);
+  EXPECT_EQ(st1_->mode_index, HWL_VIDEO_FMT_DVI_XXXXxXXXXP);
+
+  // A mode that programs: back to the crystal with mode 46's timing.
+  forget_timestamp_timer();
+  st1_->mode_index = HWL_VIDEO_FMT_HD_720P;
+  EXPECT_EQ(Disp_SetExternalPixelClock(i1_, 0, 0, 0, 0, 0, nullptr), 0);
+  EXPECT_EQ(chip::reg_peek(CRTC_TOTAL) & 0x7FF3FFF, 3299u | 749u << 16);
 }
 
 // ---- The wave generator -----------------------------------------------------------------------------
@@ -406,7 +442,7 @@ TEST_F(DispWaveGen, EngagesWithTheSmallestDivider) {
   EXPECT_EQ(ref & 1u << 15, 0u);
   EXPECT_EQ(st1_->wave_gen_frequency, 2376000u);
   EXPECT_EQ(chip::reg_peek(WAVE_GEN_DTO_INC), static_cast<uint32_t>(2376000ull * 0xFFFFFFFFull / dto_));
-  EXPECT_EQ(steps::count("Disp_UpdateOverlayModes"), 1u);
+  EXPECT_EQ(timing_records(), 1u) << "the overlays and the kernel have the new timing";
   int32_t hz = 0;
   ASSERT_EQ(Disp_WaveGenGetParam(i1_, 8, &hz), 0);
   EXPECT_NEAR(hz, 2376000, 1);
@@ -426,7 +462,7 @@ TEST_F(DispWaveGen, UnacknowledgedLoadAnswers13) {
   pllmodel::set_load_ack(false);
   EXPECT_EQ(Disp_WaveGenEngage(i1_, 1), HWL_ERROR_CORE_DRIVER) << "mended: the wait ends after 100 ms";
   EXPECT_EQ(pllmodel::peek(PPLL_REF_DIV), 0x00010058u) << "the request withdrawn, the old reference kept";
-  EXPECT_EQ(steps::count("Disp_UpdateOverlayModes"), 0u);
+  EXPECT_EQ(timing_records(), 0u);
   pllmodel::set_load_ack(true);
   ASSERT_EQ(Disp_WaveGenEngage(i1_, 1), 0) << "not engaged by the failed attempt";
   EXPECT_EQ(pllmodel::peek(PPLL_REF_DIV) & 0x3FF, 1u) << "k = 1: 27 MHz";

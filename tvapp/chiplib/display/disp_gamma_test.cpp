@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/chip/chip.h"
+#include "platform/chip/models/display_model.h"
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/display/disp_regs.h"
 #include "tvapp/chiplib/display/disp_output.h"
 #include "tvapp/chiplib/display/display_testing.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -45,6 +48,29 @@ class DispGamma : public DisplayBoard {
     h_ = open_display(1);
     disptest::clear_messages();
     steps::clear();
+    // A running 1080-line timing for the loader, on the pixel PLL's clock.
+    using namespace dispreg;
+    chip::reg_poke(CRTC_TOTAL, 2199u | 1124u << 16);
+    chip::reg_poke(CRTC_ACTV_WIN_Y_X_START, 192u | 41u << 16);
+    chip::reg_poke(CRTC_ACTV_WIN_Y_X_END, 2111u | 1120u << 16);
+    chip::reg_poke(CRTC0_RESYNC_DELAY_CNTL, 100);
+    chip::reg_poke(DTO0_VCLK_INC, 0x80000000u);
+    chip::reg_poke(DTO0_VCLK_INC_CORR, 0x80000000u);
+    chip::display_model_log(true);
+  }
+  void TearDown() override {
+    chip::display_model_log(false);
+    DisplayBoard::TearDown();
+  }
+  // The table offsets the loader was given, in order.
+  static std::vector<uint32_t> loads() {
+    std::vector<chip::DisplayWrite> log(chip::kDisplayLogEntries);
+    log.resize(chip::display_model_log_read(log.data(), static_cast<uint32_t>(log.size())));
+    std::vector<uint32_t> out;
+    for (const auto& w : log) {
+      if (w.offset == dispreg::kGammaLoadAddress) out.push_back(w.value);
+    }
+    return out;
   }
   Table get(DispGammaRecord* record = nullptr) {
     Table t(kEntries, 0xFFFF);
@@ -72,11 +98,8 @@ TEST_F(DispGamma, TheFixedSlotsHoldTheirTables) {
   ASSERT_EQ(HwlDisp_SetGammaLUT(h_, 5, nullptr, 0, 1.0, 1.0, 1.0), 0);
   EXPECT_EQ(get(), Table(kEntries, 85));
   // The loader got each slot's video-memory offset.
-  std::vector<steps::Entry> loads(8);
-  loads.resize(steps::entries(loads.data(), loads.size()));
-  ASSERT_EQ(loads.size(), 4u);
   const uint32_t base = state(1)->gamma_offset;
-  for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(loads[k].words[1], base + 6144 * k) << k;
+  EXPECT_EQ(loads(), (std::vector<uint32_t>{base, base + 6144, base + 2 * 6144, base + 3 * 6144}));
 }
 
 TEST_F(DispGamma, TypeOneComputesEachComponentFromItsGamma) {
@@ -91,9 +114,7 @@ TEST_F(DispGamma, TypeOneComputesEachComponentFromItsGamma) {
     EXPECT_EQ(t[1024 + j], static_cast<uint16_t>(std::trunc(1024 * std::pow(j / 1024.0, 1 / 2.2)))) << j;
     EXPECT_EQ(t[2048 + j], static_cast<uint16_t>(j * j / 1024)) << "gamma 0.5 squares";
   }
-  steps::Entry e{};
-  ASSERT_TRUE(steps::last("Disp_StartGammaLoad", &e));
-  EXPECT_EQ(e.words[1], state(1)->gamma_offset + 30720) << "slot 5";
+  EXPECT_EQ(loads(), std::vector<uint32_t>{state(1)->gamma_offset + 30720}) << "slot 5";
 }
 
 TEST_F(DispGamma, TheCallersTableComesBackUnchanged) {
@@ -113,7 +134,8 @@ TEST_F(DispGamma, TheLoadMessageCarriesTheBlenderAndTheDualViewFlag) {
   EXPECT_EQ(m[0].payload[0], 0x15Au);
   // A loader that finds no running timing answers 26 and nothing is sent.
   disptest::clear_messages();
-  steps::answer_once("Disp_StartGammaLoad", HWL_ERROR_NOT_RUNNING);
+  chip::reg_poke(dispreg::DTO0_VCLK_INC, 0);  // the pixel clock's DTO stopped
+  chip::reg_poke(dispreg::DTO0_VCLK_INC_CORR, 0);
   EXPECT_EQ(HwlDisp_SetGammaLUT(h_, 2, nullptr, 0, 1.0, 1.0, 1.0), HWL_ERROR_NOT_RUNNING);
   EXPECT_TRUE(disptest::messages().empty());
 }
@@ -142,7 +164,7 @@ TEST_F(DispGamma, RefusedRequestsStoreNothing) {
   EXPECT_EQ(r.blender, 1u);
   EXPECT_EQ(r.gamma[0], 1.0);
   EXPECT_TRUE(disptest::messages().empty());
-  EXPECT_EQ(steps::count("Disp_StartGammaLoad"), 0u);
+  EXPECT_EQ(loads().size(), 1u) << "only the accepted request loaded";
   // Outputs are checked; type 0 stored nowhere.
   EXPECT_EQ(HwlDisp_GetGammaLUT(h_, nullptr, &r), HWL_ERROR_BAD_PARAMETER);
   EXPECT_EQ(HwlDisp_GetGammaLUT(h_, mine.data(), nullptr), HWL_ERROR_BAD_PARAMETER);

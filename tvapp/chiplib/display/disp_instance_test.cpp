@@ -53,6 +53,8 @@ TEST_F(DispInstances, OpenRefusesBadArgumentsAndLeavesNothingBehind) {
 }
 
 TEST_F(DispInstances, TheFirstOpenMakesTheStateAndSendsItsThreeMessages) {
+  chip::reg_poke(dispreg::D0_BACKEND_DATA_CNTL, 0xFFFFFFFFu);
+  chip::reg_poke(dispreg::DAC_MUX_OUT_CNTL, 0);
   uint32_t already = 7;
   HWL_HANDLE h = open_display(1, HWL_MODE_SHARED, &already);
   ASSERT_TRUE(h);
@@ -81,10 +83,14 @@ TEST_F(DispInstances, TheFirstOpenMakesTheStateAndSendsItsThreeMessages) {
   EXPECT_EQ(m[2].count, 1u);
   for (const Message& msg : m) EXPECT_EQ(msg.display(), 1u);
   EXPECT_EQ(st->aspect_ratio, 2u);
-  // The output path's steps ran once, in order.
+  // The output path's steps ran once, and the outputs were powered up
+  // idle: the back end cleared, the DAC channels on the configured
+  // sources (the M433's channels 0-2, 4 and 5, flags on 4 and 5).
   EXPECT_EQ(steps::count("Disp_SetOutputPathDefault"), 1u);
   EXPECT_EQ(steps::count("Disp_SetupOutputPath"), 1u);
-  EXPECT_EQ(steps::count("Disp_PowerUpOutputs"), 1u);
+  EXPECT_EQ(chip::reg_peek(dispreg::D0_BACKEND_DATA_CNTL), 0u);
+  EXPECT_EQ(chip::reg_peek(dispreg::DAC_MUX_OUT_CNTL),
+            1u << 28 | 0u << 0 | 1u << 3 | 2u << 6 | 4u << 15 | 6u << 18 | 1u << 26 | 1u << 27);
   // The kernel's clean-up finds the all-process count where it reads it.
   uint32_t count = 0;
   std::memcpy(&count, reinterpret_cast<const uint8_t*>(context_->frame) + 380 + 1192 * 1, 4);
@@ -182,9 +188,12 @@ TEST_F(DispInstances, AfterTheLastCloseTheOldHandleAnswers3) {
   const auto vblank = of_opcode(DISP_HKI_ENABLE_VBLANK);
   ASSERT_EQ(vblank.size(), 1u);
   EXPECT_EQ(vblank[0].argument(), 0u);
+  // The output disabled: blanked, and with CRTC1 running the kernel's HD
+  // display and vertical blank are left alone.
+  EXPECT_EQ(chip::reg_peek(dispreg::CRTC_EXT_CNTL) & 0x700u, 0x300u);
+  EXPECT_EQ(state(1)->enabled, 0u);
+  EXPECT_TRUE(of_opcode(DISP_HKI_ENABLE_HDTV_DISPLAY).empty());
   steps::Entry e{};
-  ASSERT_TRUE(steps::last("Disp_SetEnableOutput", &e));
-  EXPECT_EQ(e.words[1], 0u);
   EXPECT_EQ(steps::count("HwlDisp_FlushVbiQueue"), 1u);
   ASSERT_TRUE(steps::last("HwlDisp_FlushVbiQueue", &e));
   EXPECT_EQ(e.words[1], 127u);
@@ -258,16 +267,20 @@ TEST_F(DispInstances, CloseOptionBit1KeepsTheOutputRunningAfterTheLastClose) {
 }
 
 TEST_F(DispInstances, AFailingOutputPathUndoesTheFirstOpen) {
-  steps::answer_once("Disp_PowerUpOutputs", HWL_DISP_ERROR_SHARED_OUTPUT);
+  // Display 1 drives all three TV outputs: display 2 cannot power up.
+  HWL_HANDLE first = open_display(1);
+  state(1)->output_format = 112;
   HWL_HANDLE h = reinterpret_cast<HWL_HANDLE>(1);
   EXPECT_EQ(HwlDisp_Open(&h, context_, 2, 0, nullptr), HWL_DISP_ERROR_SHARED_OUTPUT);
   EXPECT_EQ(h, nullptr);
   EXPECT_EQ(state(2)->type_word, 0u);
   EXPECT_EQ(state(2)->open_count, 0);
   EXPECT_EQ(Disp_ProcessData(context_)->instance[1].open_count, 0);
+  state(1)->output_format = 8;
   h = open_display(2);
   EXPECT_EQ(state(2)->open_count, 1) << "the next open starts afresh";
   EXPECT_EQ(HwlDisp_Close(h), 0);
+  EXPECT_EQ(HwlDisp_Close(first), 0);
 }
 
 // Opens and closes of several processes at once lose no count: each
@@ -456,7 +469,9 @@ TEST_F(DispInstances, ReadModifyWritesOfSharedRegistersTakeOneChipWideLock) {
   writer.join();
   child.join();
   EXPECT_EQ(child_result, 0);
-  EXPECT_EQ(chip::reg_peek(dispreg::CRTC_EXT_CNTL), 1u << 16 | 3u << 8) << "neither write is lost";
+  // Neither write is lost (bit 16 the child's, 8 and 9 the writer's); the
+  // child's close of display 2 then blanked that output (16 and 17).
+  EXPECT_EQ(chip::reg_peek(dispreg::CRTC_EXT_CNTL), 3u << 16 | 3u << 8);
   for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) close(fd);
   EXPECT_EQ(HwlDisp_Close(h), 0);
 }

@@ -266,19 +266,29 @@ TEST_F(DispPanel, ActiveWindowTrim) {
   chip::reg_poke(CRTC_ACTV_WIN_Y_X_END, 1119u << 16 | 2200);
   chip::reg_poke(CRTC_H_SYNC_STRT_WID, 44u << 16);
   chip::reg_poke(CRTC0_RESYNC_DELAY_CNTL, 100);
-  steps::answer("Disp_UpdateOverlayModes", 0x1234);
-  EXPECT_EQ(Disp_AdjustActiveWindow(i1_, 4, -2, 3, 1), 0x1234) << "the overlay refresh's result";
+  st1_->overlay_mask = 1u << 1;
+  disptest::clear_messages();
+  EXPECT_EQ(Disp_AdjustActiveWindow(i1_, 4, -2, 3, 1), 0) << "the overlay refresh's result";
   const int32_t change[4] = {4, -2, 3, 1};
   EXPECT_EQ(std::memcmp(st1_->window_trim_change, change, sizeof change), 0);
   // start = 300 + 4 - 3 - 44 - 7, end = 2200 + 4 + 3 - 44 - 7; lines
   // 40 - 2 - 1 and 1119 - 2 + 1.
   EXPECT_EQ(chip::reg_peek(CRTC_ACTV_WIN_Y_X_START), 37u << 16 | 250);
   EXPECT_EQ(chip::reg_peek(CRTC_ACTV_WIN_Y_X_END), 1118u << 16 | 2156);
+  // The overlay (with the refresh flag) and the kernel had the trimmed
+  // window: start 300 + 4 - 3, end 2200 + 4 + 3.
   steps::Entry e;
-  ASSERT_TRUE(steps::last("Disp_UpdateOverlayModes", &e));
+  ASSERT_TRUE(steps::last("Ovl_SetMode", &e));
   EXPECT_EQ(e.words[1], 1u);
+  EXPECT_EQ(e.words[3], 1u);
+  const auto m = disptest::messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].opcode(), DISP_HKI_SEND_CRTC_INFO);
+  ASSERT_EQ(m[0].count, 31u);
+  EXPECT_EQ(m[0].payload[3], 301u);
+  EXPECT_EQ(m[0].payload[5], 2207u);
   // The same trim again changes by nothing.
-  ASSERT_EQ(Disp_AdjustActiveWindow(i1_, 4, -2, 3, 1), 0x1234);
+  ASSERT_EQ(Disp_AdjustActiveWindow(i1_, 4, -2, 3, 1), 0);
   const int32_t none[4] = {0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(st1_->window_trim_change, none, sizeof none), 0);
   const int32_t values[4] = {4, -2, 3, 1};

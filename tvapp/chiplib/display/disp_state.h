@@ -182,8 +182,8 @@ struct DispState {
   uint32_t ic_mask[2];          // bit n: image-correction instance n connected
   void* crc_callback;
   void* crc_cookie;
-  float encoder_scale;          // standard-definition active width / 720
-  uint32_t pixel_doubling;
+  float encoder_scale;          // the pixel ratio of the running mode (the SD active width / 720 on the encoders)
+  uint32_t pixel_doubling;      // the double-clock flag: horizontal values count double
   void* snapshot_callback;
   void* genlock_callback;
   void* snapshot_cookie;
@@ -235,7 +235,18 @@ struct DispState {
   int32_t window_trim[4];         // the last trim's values
   uint32_t panel_table_set;
   DispPanelRecord panel_table;  // the last panel table, kept for re-application at power-up
-  uint32_t output_words[30];    // named by the output programming as it is built
+  // The output-mode programming.
+  uint32_t dto_preset;          // the clock-DTO preset of the running mode
+  uint32_t post_divider_word;   // a caller-timed 656 mode's request word 17 (1: the post divider unhalved)
+  uint32_t full_scale_on;       // the DAC full-scale override
+  uint32_t full_scale;
+  uint32_t panel_flags;         // the panel output-format word for the second flat panel
+  uint32_t encoder_override_on[3];  // TV-encoder overrides: gains, subcarrier, levels
+  uint16_t encoder_gains[4];        // image words 116, 118, 119 (the fourth half unused)
+  uint16_t encoder_subcarrier[2];   // image words 195, 196
+  uint16_t encoder_levels[4];       // image words 120, 121, 123 (the fourth half unused)
+  uint32_t gamma_pending;       // a gamma load started while dual view runs
+  uint32_t output_words[16];    // named by the output programming as it is built
 };
 static_assert(sizeof(DispState) == kHwlDispStateBytes);
 static_assert(sizeof(DispState) == sizeof(HwlFramexDispState));
@@ -253,7 +264,8 @@ static_assert(offsetof(DispState, ext_spread_on) == 214 * 4);
 static_assert(offsetof(DispState, dac_reference) == 223 * 4);
 static_assert(offsetof(DispState, output_level) == 237 * 4);
 static_assert(offsetof(DispState, panel_table) == 250 * 4);
-static_assert(offsetof(DispState, output_words) == 268 * 4);
+static_assert(offsetof(DispState, dto_preset) == 268 * 4);
+static_assert(offsetof(DispState, gamma_pending) == 281 * 4);
 
 // The state of display 1 or 2 in a chip's frame block.
 inline DispState* Disp_FrameState(HWLFramex* frame, uint32_t display) {
@@ -308,6 +320,27 @@ class DispMutexGuard {
  private:
   DispInstance* instance_;
   bool locked_;
+};
+
+// The display mutex taken and released at chosen points of a routine;
+// released on every way out.
+class DispMutexHold {
+ public:
+  explicit DispMutexHold(DispInstance* instance) : instance_(instance) {}
+  ~DispMutexHold() { release(); }
+  DispMutexHold(const DispMutexHold&) = delete;
+  DispMutexHold& operator=(const DispMutexHold&) = delete;
+  void take() {
+    if (!held_) held_ = Disp_Lock(instance_) == 0;
+  }
+  void release() {
+    if (held_) Disp_Unlock(instance_);
+    held_ = false;
+  }
+
+ private:
+  DispInstance* instance_;
+  bool held_ = false;
 };
 
 // The chip-wide lock around a read-modify-write of a register both

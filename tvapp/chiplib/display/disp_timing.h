@@ -46,6 +46,27 @@ struct DispFp2Words {
   uint32_t PanelFlags;  // the panel output-format word the caller copies from the display state
 };
 
+// The digital (656) output's block: the port's settings loaded from the
+// timing and the start position derived from its CRTC words.
+struct DispDigitalOutput {
+  uint32_t Enable;          // Ccir656En
+  uint32_t ClockPattern;    // DigClkPattern, 11 bits
+  uint32_t PatternControl;  // 4 bits
+  uint32_t PatternOption;
+  uint32_t Bit3;
+  uint32_t CrtcSelect;      // bit 0 and bit 1 of the control register's generator select
+  uint32_t Bit6;
+  uint32_t Bit7;
+  uint32_t Bit5;
+  uint32_t Bits9to11;
+  uint32_t Bits12to14;
+  uint32_t StartPixel;
+  uint32_t StartLine;
+  uint32_t Interlace;
+  uint32_t Delay;           // the options register's bits 12-14
+  uint32_t Bit15;           // and its bit 15
+};
+
 // Caller-owned; the caller clears it before each use.
 struct DispTiming {
   uint32_t TimingId;
@@ -107,6 +128,22 @@ struct DispTiming {
   uint32_t OutHEndClk;
   // Panel-output words.
   DispFp2Words fp2;
+  // The output stage of the mode routines.
+  uint32_t OutputType;  // 0 TV encoder, 2 panel, 3 656 port; the output format for the 480-line HD modes
+  uint32_t LineMode;    // 1 or 4
+  uint32_t CrtcSelect;  // 0 CRTC0, 1 CRTC1, 2 and 3 two further timing generators
+  uint32_t Device;      // the display's device word and chip index
+  uint32_t Chip;
+  // The 656 port's settings as the 656 routine chooses them, and the
+  // digital-output block they are loaded into.
+  uint32_t Ccir656Enable;
+  uint32_t ClockPattern;
+  uint32_t PatternControl;
+  uint32_t PatternOption;
+  uint32_t DigitalBit3;
+  uint32_t DigitalBit6;
+  uint32_t DigitalBit7;
+  DispDigitalOutput digital;
 };
 
 // A float converted to an unsigned word by truncation; a negative product

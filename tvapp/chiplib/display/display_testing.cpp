@@ -7,6 +7,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "platform/fs/boardfs.h"
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
@@ -56,6 +57,8 @@ int g_pll_refusal = 0;
 std::vector<PllRequest> pll_requests() { return pll_log(); }
 void clear_pll_requests() { pll_log().clear(); }
 void refuse_pll_sets(int result) { g_pll_refusal = result; }
+uint32_t g_refused_opcode = 0;
+void refuse_posts(uint32_t opcode) { g_refused_opcode = opcode; }
 
 std::vector<Message> messages() {
   Log* l = log();
@@ -113,6 +116,7 @@ void DisplayBoard::start(const BoardOptions& b) {
   clear_messages();
   clear_pll_requests();
   refuse_pll_sets(0);
+  refuse_posts(0);
   steps::clear();
   console_.clear();
 }
@@ -169,4 +173,15 @@ extern "C" int __wrap__Z14VyrCore_PllSetiPvS_S_(int chip, void* a, void* b, void
   std::memcpy(r.c, c, sizeof r.c);
   disptest::pll_log().push_back(r);
   return r.result;
+}
+
+// The chip library's message post, refused for the scripted opcode of the
+// display and passed on otherwise.
+extern "C" int __real__Z27VyrCore_NotificationMsgPostjjPK9vyrhw_msgj(uint32_t queue, uint32_t message,
+                                                                    const vyrhw_msg* record, uint32_t length);
+extern "C" int __wrap__Z27VyrCore_NotificationMsgPostjjPK9vyrhw_msgj(uint32_t queue, uint32_t message,
+                                                                    const vyrhw_msg* record, uint32_t length) {
+  const uint32_t opcode = disptest::g_refused_opcode;
+  if (opcode && HkdMsgComponent(message) == HWL_DISP && ((message >> 5) & 0xFFF) == opcode) return 1;
+  return __real__Z27VyrCore_NotificationMsgPostjjPK9vyrhw_msgj(queue, message, record, length);
 }

@@ -48,6 +48,9 @@ void clear_pll_requests();
 // Later set-PLL requests answer `result` without reaching the service (0:
 // they reach it again).
 void refuse_pll_sets(int result);
+// Later posts of display messages with this opcode are refused by the
+// kernel interface (0: none is).
+void refuse_posts(uint32_t opcode);
 
 // Runs in a forked child that opens the chip as a process of its own:
 // the child's exit status (or -1).
@@ -68,6 +71,13 @@ class DisplayBoard : public ::testing::Test {
   // Opens a display shared and checks the result.
   HWL_HANDLE open_display(uint32_t name, uint32_t mode = HWL_MODE_SHARED, uint32_t* already_open = nullptr);
   DispState* state(uint32_t display) const { return Disp_FrameState(context_->frame, display); }
+  // The chip library forgets the kernel's timestamp timer, as on a board
+  // where none was chosen: the DAC calibration's waits then end at once,
+  // so that output changes run without a clock moving beside them.
+  void forget_timestamp_timer() {
+    context_->frame->timer_low_reg = 0;
+    context_->frame->timer_high_reg = 0;
+  }
 
   ostest::ConsoleCapture console_;
   std::unique_ptr<vyrtest::TestMachine> m_;

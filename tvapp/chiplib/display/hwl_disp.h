@@ -182,6 +182,21 @@ int Disp_GetStatus(DispInstance* instance, DispStatus* status);
 // The live timing as a timing record: 0, 8 for a display other than 1 or 2.
 int Disp_ReadTiming(DispInstance* instance, DispCrtcInfo* info);
 
+// ---- Modes, output format, enable --------------------------------------------------------------
+
+// The display's mode by its value (HWL_VIDEO_FMT_*; a larger value is
+// taken as a mode word and looked up). Mode 22, the caller-timed panel
+// mode, answers 7: its timing comes with HwlDisp_SetModeEx1.
+int HwlDisp_SetMode(HWL_HANDLE handle, uint32_t mode);
+// The same with the caller's request (7 when null); the reserved word is
+// not used.
+int HwlDisp_SetModeEx1(HWL_HANDLE handle, uint32_t mode, DispModeRequest* request, uint32_t reserved);
+int HwlDisp_GetMode(HWL_HANDLE handle, uint32_t* mode);
+// The output-format word (obsolete for the video overlay: it prints so),
+// then the display's colour converters rebuilt.
+int HwlDisp_SetOutput(HWL_HANDLE handle, uint32_t format);
+int HwlDisp_SetEnable(HWL_HANDLE handle, uint32_t enable);
+
 // ---- Clocks and the panel interface ---------------------------------------------------------------
 
 // The pixel PLL for a mode's refresh (60 Hz: 148,648,500 Hz, else
@@ -226,12 +241,14 @@ int Disp_GetSaturationEx(HWL_HANDLE display, uint32_t selector, float* value);
 int Disp_GetTintEx(HWL_HANDLE display, uint32_t selector, float* value);
 int Disp_SetContrast(HWL_HANDLE display, uint32_t selector, uint32_t value);
 int Disp_GetContrast(HWL_HANDLE display, uint32_t selector, uint32_t* value);
-// Output modes the overlay re-runs when its pixel doubling changes.
+// The 656 and panel output modes, which the overlay re-runs (without
+// programming the clocks) when its pixel doubling changes.
 int Disp_SetMode656(DispInstance* instance, uint32_t mode, uint32_t pixel_doubling, uint32_t program_clocks,
                     DispModeRequest* request);
 int Disp_SetModeDvi(DispInstance* instance, uint32_t mode, uint32_t pixel_doubling, uint32_t program_clocks,
                     DispModeRequest* request);
-// For image correction.
+// For image correction: the mode, and the running 656 or panel timing as
+// a request (7 for another kind of mode).
 int HwlDisp_GetModeInfo(HWL_HANDLE handle, uint32_t* mode, DispModeRequest* request);
 int HwlDisp_GetOutputSetting(HWL_HANDLE handle, uint32_t* format);
 int Disp_GetColorConvParams(uint32_t display, DispColorConvParams* params);

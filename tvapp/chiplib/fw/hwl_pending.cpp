@@ -82,28 +82,19 @@ int HwlTspi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
 int HwlTspi_Close(HWL_HANDLE tspi) { return steps::step("HwlTspi_Close", tspi); }
 
 // ---- Display ----
-// The display's own steps of its later work (output programming, VBI
-// queues) and its entries for the other components.
+// The display's own steps of its later work (the output path's set-up,
+// colour conversion, VBI queues and lines, blending) and its entries for
+// the other components.
 int Disp_SetOutputPathDefault(DispInstance* instance) { return steps::step("Disp_SetOutputPathDefault", instance); }
 int Disp_SetupOutputPath(DispInstance* instance) { return steps::step("Disp_SetupOutputPath", instance); }
-int Disp_PowerUpOutputs(DispInstance* instance) { return steps::step("Disp_PowerUpOutputs", instance); }
-int Disp_SetEnableOutput(DispInstance* instance, uint32_t enable) {
-  return steps::step("Disp_SetEnableOutput", instance, enable);
-}
-int Disp_StartGammaLoad(DispInstance* instance, uint32_t table_offset) {
-  return steps::step("Disp_StartGammaLoad", instance, table_offset);
-}
 int Disp_ReleaseVbiQueues(DispInstance* instance) { return steps::step("Disp_ReleaseVbiQueues", instance); }
-int Disp_SetModeWorker(DispInstance* instance, uint32_t mode, DispModeRequest* request) {
-  return steps::step("Disp_SetModeWorker", instance, mode, request);
-}
-int Disp_SetDacMux(uint32_t chip, uint32_t mask, uint32_t sources, uint32_t flags, uint32_t top) {
-  return steps::step("Disp_SetDacMux", chip, mask, sources, flags, top);
-}
 int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector) {
   return steps::step("Disp_ApplyColourConversion", instance, selector);
 }
-int Disp_PMNotifier(HWL_HANDLE handle, uint32_t event) { return steps::step("Disp_PMNotifier", handle, event); }
+int Disp_LoadVbiLineConfig(DispInstance* instance, uint32_t mode) {
+  return steps::step("Disp_LoadVbiLineConfig", instance, mode);
+}
+int Disp_MirrorSecondaryTiming(uint32_t chip) { return steps::step("Disp_MirrorSecondaryTiming", chip); }
 int Disp_connect(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
   return steps::step("Disp_connect", display, component, party);
 }
@@ -125,9 +116,6 @@ int Disp_ApplyOverlayEnable(HWL_HANDLE display, uint32_t overlay) {
 int Disp_GetTiming(HWL_HANDLE display, DispCrtcInfo* info) { return steps::step("Disp_GetTiming", display, info); }
 int Disp_SetBackgroundColour(DispInstance* instance, uint32_t colour, uint32_t overlay, uint32_t only_this_overlay) {
   return steps::step("Disp_SetBackgroundColour", instance, colour, overlay, only_this_overlay);
-}
-int Disp_UpdateOverlayModes(DispInstance* instance, uint32_t flag) {
-  return steps::step("Disp_UpdateOverlayModes", instance, flag);
 }
 int Disp_MuteOverlay(uint32_t chip, uint32_t device_word, uint32_t overlay, uint32_t mute, uint32_t release) {
   return steps::step("Disp_MuteOverlay", chip, device_word, overlay, mute, release);
@@ -164,17 +152,6 @@ int Disp_SetContrast(HWL_HANDLE display, uint32_t selector, uint32_t value) {
 }
 int Disp_GetContrast(HWL_HANDLE display, uint32_t selector, uint32_t* value) {
   return steps::step("Disp_GetContrast", display, selector, value);
-}
-int Disp_SetMode656(DispInstance* instance, uint32_t mode, uint32_t pixel_doubling, uint32_t program_clocks,
-                    DispModeRequest* request) {
-  return steps::step("Disp_SetMode656", instance, mode, pixel_doubling, program_clocks, request);
-}
-int Disp_SetModeDvi(DispInstance* instance, uint32_t mode, uint32_t pixel_doubling, uint32_t program_clocks,
-                    DispModeRequest* request) {
-  return steps::step("Disp_SetModeDvi", instance, mode, pixel_doubling, program_clocks, request);
-}
-int HwlDisp_GetModeInfo(HWL_HANDLE handle, uint32_t* mode, DispModeRequest* request) {
-  return steps::step("HwlDisp_GetModeInfo", handle, mode, request);
 }
 int HwlDisp_GetOutputSetting(HWL_HANDLE handle, uint32_t* format) {
   return steps::step("HwlDisp_GetOutputSetting", handle, format);
