@@ -103,6 +103,10 @@ inline constexpr HwlAudioProcessSlot kHwlAadcProcess{kHwlSpdifProcess.end(), 344
 static_assert(kHwlAudioProcessOffset >= kHwlDispProcessOffset + kHwlDispProcessBytes);
 static_assert(kHwlAadcProcess.end() == kHwlComponentProcessBytes, "the audio areas fill the last kilobyte");
 static_assert(kHwlI2siProcess.offset % 4 == 0 && kHwlSpdifProcess.offset % 4 == 0 && kHwlAadcProcess.offset % 4 == 0);
+// One word of the I2S output's just before the areas: this process has set
+// the DACs up (made once per process, on its first open of an output).
+inline constexpr uint32_t kHwlI2soDacsReadyOffset = kHwlAudioProcessOffset - 4;
+static_assert(kHwlI2soDacsReadyOffset >= kHwlDispProcessOffset + kHwlDispProcessBytes);
 
 // A component's process area in a context (the component checks its size
 // against its slot).
