@@ -11,6 +11,7 @@
 #include "platform/chip/models/display_model.h"
 #include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/bm_model.h"
+#include "platform/chip/models/capture_model.h"
 #include "platform/chip/models/cec_model.h"
 #include "platform/chip/models/gpio_model.h"
 #include "platform/chip/models/i2c_eeprom_model.h"
@@ -26,6 +27,7 @@
 #include "platform/chip/models/timers_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/vdec_model.h"
+#include "platform/chip/models/uart_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -230,6 +232,8 @@ void install_default_registers() {
   display_model_install();
   vdec_model_install();
   mpeg_model_install();
+  uart_model_install();
+  capture_model_install();
 }
 
 }  // namespace

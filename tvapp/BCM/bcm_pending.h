@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+#include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/bcm_records.h"
+
 // ---- Panel identity ----------------------------------------------------------------
 
 // The panel type, 0 to 15, from the flash variable "ptyp" (0 when unknown).
@@ -49,3 +52,13 @@ int bcm_factory_SetOutputProperty(uint32_t on);
 void bcm_factory_SetOutputLine(uint32_t low);
 // The output line's level: 0 or 0x80.
 uint32_t bcm_factory_GetOutputLine();
+
+// ---- Sources, paths and routing ---------------------------------------------------------
+// The entries of bcm.h's block "Sources, paths and routing" are empty steps.
+// Behind BCM_GetNumSources and BCM_GetInputConfig stands a host table of
+// the board's sources that a test sets (empty at first): the count is the
+// table's size and each source's configuration is its entry (a source past
+// the table answers 2 with the record cleared). Scripted results and
+// outputs land over what the table gives.
+void bcm_pending_set_sources(const InputConfig* configs, uint32_t count);
+void bcm_pending_reset_sources();

@@ -55,6 +55,9 @@ tag_OVL_ENGINE_STATE ovl_engine_state[HKD_OVERLAYS];
 uint16_t ovl_overlay_display[HKD_OVERLAYS];
 uint32_t ovl_wfrc_mode;
 uint32_t ovl_latched_line[HKD_DISPLAYS];
+tag_OVL_RASTER ovl_raster[HKD_DISPLAYS];
+int64_t ovl_stc_offset[HKD_STCS];
+int32_t ovl_stc_ppm[HKD_STCS];
 tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
 uint32_t subformat[HKD_SUBFORMATS];
 
@@ -77,6 +80,9 @@ uint32_t ovlhki_init(tag_HKD_DEVICE_INFO*) {
   std::memset(ovl_display_record, 0, sizeof ovl_display_record);
   std::memset(subformat, 0, sizeof subformat);
   std::memset(ovl_latched_line, 0, sizeof ovl_latched_line);
+  std::memset(ovl_raster, 0, sizeof ovl_raster);
+  std::memset(ovl_stc_offset, 0, sizeof ovl_stc_offset);
+  std::memset(ovl_stc_ppm, 0, sizeof ovl_stc_ppm);
   ovl_wfrc_mode = 0;
   for (uint16_t& d : ovl_overlay_display) d = HKD_NO_DISPLAY;
   for (tag_GENLOCK_RECORD& g : ovl_genlock) {
@@ -107,13 +113,74 @@ uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t cha
   int32_t r = steps::step("ovlhki_hb_clock", info, event, channel);
   return event > 3 ? 1 : static_cast<uint32_t>(r);
 }
+namespace {
+
+constexpr uint64_t kStampHz = 27000000;
+
+// Dots the display's raster has run by the time stamp `now`.
+uint64_t raster_dots(const tag_OVL_RASTER& r, uint64_t now) {
+  const uint64_t t = now > r.base_time ? now - r.base_time : 0;
+  return r.base_dots + t / kStampHz * r.speed_hz + t % kStampHz * r.speed_hz / kStampHz;
+}
+
+}  // namespace
+
+void ovl_set_present_speed(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t speed_hz) {
+  if (display >= HKD_DISPLAYS) return;
+  tag_OVL_RASTER& r = ovl_raster[display];
+  const uint64_t now = hkd_timestamp64_of(info);
+  r.base_dots = raster_dots(r, now);
+  r.base_time = now;
+  r.speed_hz = speed_hz;
+}
+
 void ovl_snapshot(tag_HKD_DEVICE_INFO* info, uint32_t* record) {
   steps::step("ovl_snapshot", info, record);
-  if (record[0] >= HKD_DISPLAYS) {
+  const uint32_t d = record[0];
+  if (d >= HKD_DISPLAYS) {
     hki_assert(HKD_PRINT_ASSERT, "hkd/ovl/snapshot", __LINE__, "SS_Struct->WhichDisplay is not less than NO_DISPLAYS");
     return;
   }
-  record[10] = ovl_latched_line[record[0]];
+  const uint64_t now = hkd_timestamp64_of(info);
+  const uint32_t n = record[6] % HKD_STCS;
+  const int64_t drift = static_cast<int64_t>(now / 1000000) * ovl_stc_ppm[n] +
+                        static_cast<int64_t>(now % 1000000) * ovl_stc_ppm[n] / 1000000;
+  const uint64_t stc27 = now + static_cast<uint64_t>(drift + ovl_stc_offset[n]);
+  const uint64_t stc90 = stc27 / 300;
+  record[15] = static_cast<uint32_t>(stc90 >> 1);
+  record[16] = static_cast<uint32_t>(stc90 & 1u);
+  record[17] = static_cast<uint32_t>(stc27 % 300);
+  const tag_OVL_RASTER& r = ovl_raster[d];
+  const uint64_t dots = ovl_display_record[d].htotal_minus1 + 1ull;
+  const uint64_t lines = ovl_display_record[d].vtotal_minus1 + 1ull;
+  if (r.speed_hz == 0) {
+    record[10] = ovl_latched_line[d];
+    return;
+  }
+  const uint64_t run = raster_dots(r, now);
+  record[9] = static_cast<uint32_t>(run % dots);
+  record[10] = static_cast<uint32_t>(run / dots % lines);
+  record[11] = static_cast<uint32_t>(run / (dots * lines));
+}
+
+void ovl_adjrrate(tag_HKD_DEVICE_INFO* info, tag_OVL_RATE_REQUEST* request) {
+  if (!request || request->display >= HKD_DISPLAYS) return;
+  const uint32_t d = request->display;
+  uint32_t speed = ovl_raster[d].speed_hz;
+  if (request->apply == 1) {
+    const int64_t moved = static_cast<int64_t>(speed) + static_cast<int64_t>(speed) * request->step_ppm / 1000000;
+    speed = moved > 0 ? static_cast<uint32_t>(moved) : 0;
+    ovl_set_present_speed(info, d, speed);
+  }
+  request->present_speed = speed;
+  // The step and the present speed go into the journal; a test may script
+  // the present speed reported (output through word 5) and the result.
+  request->result = static_cast<uint32_t>(steps::step("ovl_adjrrate", info, d, request->step_ppm, request->apply,
+                                                       speed, &request->present_speed));
+}
+
+uint32_t ovl_onfrc_event(tag_HKD_DEVICE_INFO* info, uint32_t old_code, uint32_t new_code) {
+  return static_cast<uint32_t>(steps::step("ovl_onfrc_event", info, old_code, new_code));
 }
 void GenlockStateMachine(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t event) {
   steps::step("GenlockStateMachine", info, display, event);

@@ -133,8 +133,27 @@ extern tag_OVL_ENGINE_STATE ovl_engine_state[HKD_OVERLAYS];
 extern uint16_t ovl_overlay_display[HKD_OVERLAYS];
 // The frame-rate-conversion mode that ovlhki_get_wfrc_mode answers.
 extern uint32_t ovl_wfrc_mode;
-// The raster line of each display that ovl_snapshot latches.
+// The raster line of each display that ovl_snapshot latches while the
+// display's clock stands still (present speed 0).
 extern uint32_t ovl_latched_line[HKD_DISPLAYS];
+// What ovl_snapshot latches: each display's raster runs at its present
+// speed (pixel clock in Hz) from where it stood when the speed was last
+// set, on the chip's 27 MHz time stamp; the STC that a snapshot's word 6
+// selects (0 to 15) runs from the time stamp, off by that STC's rate
+// (ppm), plus its offset (27 MHz ticks). A test sets both; ovl_adjrrate
+// moves the speed.
+struct tag_OVL_RASTER {
+  uint32_t speed_hz;
+  uint32_t reserved;
+  uint64_t base_time;  // 27 MHz time stamp of the last speed change
+  uint64_t base_dots;  // dots the raster had run by then
+};
+extern tag_OVL_RASTER ovl_raster[HKD_DISPLAYS];
+inline constexpr uint32_t HKD_STCS = 16;
+extern int64_t ovl_stc_offset[HKD_STCS];
+extern int32_t ovl_stc_ppm[HKD_STCS];
+// Sets a display's present speed; the raster goes on from where it is.
+void ovl_set_present_speed(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t speed_hz);
 
 // The display record of each display and the table of display modes.
 struct tag_OVL_DISPLAY_RECORD {
@@ -163,6 +182,25 @@ void ovlhki_process_lb(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t ov
 uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t channel);
 // The snapshot record of 19 words (display in word 0).
 void ovl_snapshot(tag_HKD_DEVICE_INFO* info, uint32_t* record);
+// The rate adjustment of a display: with apply 0 it only reports the
+// display's present speed; with apply 1 it moves the speed by the step and
+// leaves a result word.
+struct tag_OVL_RATE_REQUEST {
+  uint32_t display;
+  uint32_t word1;
+  int32_t step_ppm;
+  uint32_t word3;
+  uint32_t word4;
+  uint32_t apply;
+  uint32_t result;
+  uint32_t ref_freq_hz;
+  uint32_t present_speed;
+  const tag_OVL_DISPLAY_RECORD* record;
+};
+static_assert(sizeof(tag_OVL_RATE_REQUEST) == 40);
+void ovl_adjrrate(tag_HKD_DEVICE_INFO* info, tag_OVL_RATE_REQUEST* request);
+// The decoded stream's frame-rate code changed: 0 on success.
+uint32_t ovl_onfrc_event(tag_HKD_DEVICE_INFO* info, uint32_t old_code, uint32_t new_code);
 void GenlockStateMachine(tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t event);
 uint32_t ovlhki_dc_setup(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t setup);
 uint32_t ovlhki_dc_readback(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint8_t* area);

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/vdc/vdc_pict.h"
 #include "hwaccess/uapi/vyr_vdc.h"
 
@@ -268,6 +269,67 @@ struct VdcCntxt {
   int32_t scaled_pts_error;
   uint32_t last_sync_delay;
   VdcFrameBuffer buffers[VDC_FRAME_BUFFERS];
+
+  // ---- Stream headers (the picture handler's readout) ----
+  uint8_t sequence_byte;  // bits 16-23 of the sequence word
+  uint8_t progressive_sequence;
+  uint8_t display_format;  // 5 or 6 for SD, 1 for HD, or the display extension's
+  uint8_t coding_type;     // 1 I, 2 P, 3 B (4 counts as 1)
+  uint8_t structure;       // 1 top field, 2 bottom field, 3 frame
+  uint8_t top_field_first;
+  uint8_t repeat_first_field;
+  uint8_t progressive_frame;
+  uint8_t extension_bit11;
+  uint8_t centre_count;  // frame-centre offsets of the picture (0 to 3)
+  uint8_t mpeg1_transition;
+  uint8_t display_size_coded;
+  uint16_t temporal_reference;
+  uint16_t reserved5;
+  uint32_t gop_time_code;
+  uint32_t closed_group;
+  uint32_t broken_link;
+  int16_t centre_h[3];
+  int16_t centre_v[3];
+  uint32_t reg98;
+  // ---- Buffer manager ----
+  uint8_t film_cadence;  // 15 or 63: the step last taken
+  uint8_t fields_not_shown_total;
+  uint8_t fields_not_shown_since;
+  uint8_t parity_toggle;
+  uint32_t sync_delay_answer;  // SyncDelay's answer at the last submission
+  uint32_t scan_pts;           // PTS from the scan: bits 1-32
+  uint8_t scan_pts_bit0;
+  uint8_t scan_pts_pending;
+  int8_t scan_position;  // 1 this picture, -1 the next, 0 not found
+  uint8_t user_data_found;
+  uint16_t user_data_lengths[10];
+  uint64_t last_hw_pts;  // 33 bits
+  uint64_t first_pts;
+  uint32_t first_pts_seen;
+  const uint32_t* layout_in_effect;
+  VdcFrameBuffer scratch;  // absorbs the decode of skipped pictures; never shown
+  VdcFrameBuffer* unprepared;  // the picture to show whose time on screen is not yet worked out
+  uint32_t countdown_muted;    // the muted-P-frame countdown ran for it
+  // ---- Synchronisation ----
+  uint8_t settle;  // pictures whose delay is not decided after a reset
+  uint8_t reserved6[3];
+  int32_t pending_sync_delay;  // refresh periods
+  int32_t delay_confirmation;  // refresh periods
+  struct Slot {
+    uint64_t previous_pts;
+    uint32_t history[19];  // the STC sample: a snapshot record (word 4 set while it holds one)
+    int32_t phase;
+    uint32_t dead_zone;  // 27 MHz ticks
+    int32_t last_drift;
+    uint32_t spare;  // cleared with the phase
+  } slots[3];
+  // ---- User data ----
+  uint32_t user_data_write;  // write positions in the two areas
+  uint32_t extension_data_write;
+  // ---- Error recovery ----
+  uint32_t recovery_state;
+  uint32_t retry_count;
+  uint32_t error_picture_type;
 };
 
 // The host's part of the firmware data: the contexts and what is kept per
@@ -285,6 +347,16 @@ struct VdcDeviceState {
   uint32_t inputflush_buffer;
   uint32_t bitrate_total;  // bytes of the running measurement
   uint32_t bitrate_start_ms;
+  // The genlock servo's working values (one decoder at a time).
+  struct Genlock {
+    uint32_t decoder;
+    uint32_t period;
+    uint32_t snapshot[19];
+    uint32_t total_dots;
+    uint32_t total_lines;
+    uint32_t request[10];
+    uint32_t result;
+  } genlock;
 };
 extern VdcDeviceState g_vdc;
 
@@ -334,6 +406,67 @@ void CheckInputBufferFullness(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, uint
 void MakeSIBuffer(tag_HKD_DEVICE_INFO* info);
 uint32_t GetTileAddr(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, uint32_t base, uint32_t x, uint32_t y,
                      uint32_t pitch, uint32_t swap);
+
+// The picture header of a context's physical decoder (the decoder's
+// interrupt status in `status`).
+void VDCHKI_BufMngr(tag_HKD_DEVICE_INFO* info, uint32_t status, VdcCntxt* context);
+// The next frame buffer to decode into, or null.
+VdcFrameBuffer* NextTarget(tag_HKD_DEVICE_INFO* info, VdcCntxt* context);
+void ScanCompressedVideo(tag_HKD_DEVICE_INFO* info, VdcCntxt* context);
+void ProgramBufferCntrl(tag_HKD_DEVICE_INFO* info, VdcCntxt* context);
+void SetVdcThrottle(tag_HKD_DEVICE_INFO* info, VdcCntxt* context);
+void VDCHKI_ProgCntxtReg(tag_HKD_DEVICE_INFO* info, VdcCntxt* context);
+void VDCHKI_BufMngrCntxt(tag_HKD_DEVICE_INFO* info, uint32_t physical);
+void DumpBufferList(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, const char* prefix);
+// How far back from the read position the PTS scan walks at most.
+inline constexpr uint32_t VDC_SCAN_MAX_BYTES = 65536;
+
+// ---- PTS/STC synchronisation and display genlock ------------------------------------
+
+inline constexpr uint32_t VDC_NO_PREVIOUS_PTS = 0x38524337;  // a slot's previous PTS after a reset
+inline constexpr int32_t VDC_PTS_UNKNOWN = 0x7FFFFFFF;
+inline constexpr uint32_t VDC_SNAPSHOT_WORDS = 19;
+inline constexpr uint32_t VDC_SLOTS = 3;
+inline constexpr uint32_t VDC_NO_SLOT = 0xFFFF;
+inline constexpr uint32_t VDC_GENLOCK_LEVEL = 0x20008000;
+
+// The STC of the context's assigned STC through its overlay's display:
+// bits 1-32 in *stc, bit 0 in *ext (when given).
+void ReadSTC(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, uint32_t* stc, uint32_t* ext);
+// 1 when the waiting picture must wait for its PTS, else 0.
+uint32_t SyncDelay(tag_HKD_DEVICE_INFO* info, VdcCntxt* context);
+// With a picture, its PTS check for a display slot (0 to 2); without one,
+// a step of the genlock servo for the decoder. Bit 1 of flags keeps the
+// slot's STC sample. `record` is the slot's display record (null: the
+// overlay engine's record of display `slot`).
+void ComparePtsToStc(tag_HKD_DEVICE_INFO* info, tag_PICT_DESC* picture, const tag_OVL_DISPLAY_RECORD* record,
+                     uint32_t slot, uint32_t decoder_index, uint32_t flags);
+void ResetPtsStcSync(VdcCntxt* context);
+void RestartVdcGenlocking(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index, uint32_t keep_phase);
+// PTS minus STC in milliseconds (VDC_PTS_UNKNOWN while unknown).
+int32_t VdcPtsMinusSTC(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index);
+// The active, synchronising decoder on those STCs, or 255.
+uint32_t MapStcCounterToVdcIndex(tag_HKD_DEVICE_INFO* info, uint32_t stc_first, uint32_t stc_second);
+
+// ---- Picture handling ------------------------------------------------------------------
+
+void VDCHKI_PictureHandler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
+void VdcGetRegs(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, uint32_t status);
+void SetPictureInfo(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, tag_PICT_DESC* picture);
+void SubmitPicture(tag_HKD_DEVICE_INFO* info, VdcCntxt* context);
+// One step of error recovery: the action bits (1 decode, 2 skip to the next
+// I picture, 4 conceal, 0x10 flush, 10 restart after a sequence end).
+uint32_t VdcErrorHandler(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, uint32_t picture_status, uint32_t unused);
+void ResetVideoDecoder(tag_HKD_DEVICE_INFO* info, VdcCntxt* context);
+// Key: progressive_sequence << 5 | progressive_frame << 4 | structure << 2 |
+// top_field_first << 1 | repeat_first_field; byte 0 the field code.
+extern const uint32_t TableOfTruth[64];
+
+// ---- User data and scan events -----------------------------------------------------------
+
+void CollectUserData(tag_HKD_DEVICE_INFO* info, uint32_t physical);
+void DiscardUserData(tag_HKD_DEVICE_INFO* info, uint32_t physical);
+void VDCHKI_ScanEvent(tag_HKD_DEVICE_INFO* info, VdcCntxt* context, uint32_t physical, uint32_t value, uint32_t flag);
 
 // A decoder register of a context: read, and written with its register-write event.
 uint32_t vdc_rd(tag_HKD_DEVICE_INFO* info, const VdcCntxt* context, uint32_t offset);

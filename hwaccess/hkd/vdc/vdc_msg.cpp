@@ -201,9 +201,17 @@ struct Parse {
     const uint32_t m = p[0] & 0xFFu;
     hki_printf(VDC_INFO_LEVEL, "Streams %ld%ld%ld%ld%ld  ScratchOffset 0x%08lx  ScratchSize %ld\n", L((m >> 4) & 1),
                L((m >> 3) & 1), L((m >> 2) & 1), L((m >> 1) & 1), L(m & 1), static_cast<unsigned long>(p[1]), L(p[2]));
+    // The collector writes its records there: the area must lie in video
+    // memory.
+    if (!hkd_fb_range_ok(info, p[1], p[2])) {
+      hki_printf(HKD_PRINT_ERROR, "SET_USER_DATA_PARAMS: %ld bytes at 0x%08lx refused\n", L(p[2]),
+                 static_cast<unsigned long>(p[1]));
+      return;
+    }
     c->user_data_mask = static_cast<uint8_t>(m);
     c->user_data_offset = p[1];
     c->user_data_size = p[2];
+    c->user_data_write = 0;
   }
 
   void extension_data_params() const {
@@ -211,9 +219,15 @@ struct Parse {
     const uint32_t s = p[0];
     hki_printf(VDC_INFO_LEVEL, "Streams %02x %02x %02x %02x ScratchOffset 0x%08lx  ScratchSize %ld\n", s & 0xFF,
                (s >> 8) & 0xFF, (s >> 16) & 0xFF, s >> 24, static_cast<unsigned long>(p[1]), L(p[2]));
+    if (!hkd_fb_range_ok(info, p[1], p[2])) {
+      hki_printf(HKD_PRINT_ERROR, "SET_EXTENSION_DATA_PARAMS: %ld bytes at 0x%08lx refused\n", L(p[2]),
+                 static_cast<unsigned long>(p[1]));
+      return;
+    }
     c->extension_selectors = s;
     c->extension_data_offset = p[1];
     c->extension_data_size = p[2];
+    c->extension_data_write = 0;
   }
 
   void run();

@@ -342,12 +342,16 @@ uint32_t ResetDecoder(tag_HKD_DEVICE_INFO* info, VdcCntxt* c) {
   const uint32_t enabled = rd(info, enable_reg) & enable_bit;
   wr(info, enable_reg, rd(info, enable_reg) & ~enable_bit);
   const bool save = !g_vdc.engine_started[p];
-  uint32_t saved8 = 0, savedC = 0;
+  // PLL register 77 (through the index register 0x8 and the data register
+  // 0xC) gets its decoder clock bits 15-16 for the reset: read after the
+  // index is set, so that the other clocks of the register stay as they
+  // are, and put back at the end with the index.
+  uint32_t saved8 = 0, saved77 = 0;
   if (save) {
     saved8 = rd(info, 0x8);
-    savedC = rd(info, 0xC);
     wr(info, 0x8, 77);
-    wr(info, 0xC, savedC | (3u << 15));
+    saved77 = rd(info, 0xC);
+    wr(info, 0xC, saved77 | (3u << 15));
   }
   ReleaseDecoder(info, c);
   vdc_wr(info, c, kRegControl, vdc_rd(info, c, kRegControl) & ~kControlEnable);
@@ -386,8 +390,9 @@ uint32_t ResetDecoder(tag_HKD_DEVICE_INFO* info, VdcCntxt* c) {
   vdc_wr(info, c, kRegFlushControl, 10);
   vdc_wr(info, c, kRegPacing, 1024);
   if (save) {
+    wr(info, 0x8, 77);
+    wr(info, 0xC, saved77);
     wr(info, 0x8, saved8);
-    wr(info, 0xC, savedC);
   }
   return result;
 }

@@ -66,6 +66,8 @@ TEST_F(MpegModel, AnInputFlushKeepsTheEngineBusyWhileItSettles) {
 }
 
 TEST_F(MpegModel, StartAndTestDecodeRaiseTheirBitsAndLeaveThePictureAtItsTiledPlaces) {
+  // Both decoders read the emergency stream (connection 1).
+  chip::reg_write(0x3428, 1u | 1u << 8);
   const uint32_t luma = 0x200000;
   // Pitch 64 x 8 bytes, 32 lines: buffer 1 lies 16 KiB above buffer 0.
   const uint32_t config = kConfigTilingA | 8u << 8 | 2u;
@@ -98,6 +100,59 @@ TEST_F(MpegModel, StartAndTestDecodeRaiseTheirBitsAndLeaveThePictureAtItsTiledPl
   chip::reg_write(reg(1, kRegBufferControl), 4);
   EXPECT_EQ(chip::reg_read(reg(1, kRegIntStatus)), kIntStarted | kIntTestDone);
   EXPECT_EQ(word_at(0x300000), 0u) << "told to leave the store alone";
+}
+
+TEST_F(MpegModel, AnotherStreamDecodesOnlyWhatTheTestTells) {
+  chip::reg_write(0x3428, 20u);  // connection 20 feeds decoder 0
+  chip::reg_write(reg(0, kRegLumaBase), 0x200000);
+  chip::reg_write(reg(0, kRegConfig), kConfigTilingA | 8u << 8 | 2u);
+  chip::reg_write(reg(0, kRegControl), kControlEnable);
+  chip::reg_write(reg(0, kRegBufferControl), 4);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), 0u) << "no emergency picture header, no test decode";
+  EXPECT_EQ(chip::mpeg_model_stats(0).test_decodes, 0u);
+  EXPECT_EQ(word_at(0x200000), 0u);
+
+  chip::MpegHeaders h = {};
+  h.sequence = 0x0A00148u;
+  h.picture = 1u << 2 | 3u << 7 | 5u << 16;
+  h.coded_size = 720u | 480u << 16;
+  h.centre[2] = 0xFFF00010u;
+  chip::mpeg_model_set_headers(0, h);
+  chip::mpeg_model_set_pts(0, true, 0x1'2345'6789ull);
+  chip::mpeg_model_set_mpeg1(0, true);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegSequence)), h.sequence);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegPicture)), h.picture);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegCodedSize)), h.coded_size);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegCentre + 8)), h.centre[2]);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegPtsFlags)) & 0x80u, 0x80u);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegPts)), 0x91A2B3C4u) << "PTS bits 1-32";
+  EXPECT_EQ(chip::reg_read(reg(0, kRegPtsExtra)) >> 29 & 1u, 1u) << "PTS bit 0";
+  EXPECT_NE(chip::reg_read(reg(0, kRegStatus)) & kStatusMpeg1, 0u);
+  chip::mpeg_model_raise(0, kIntPictureHeader | kIntSequenceHeader);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), kIntPictureHeader | kIntSequenceHeader);
+}
+
+TEST_F(MpegModel, TheUserDataFifoHandsOutPacketWordsAndTheirBytesWithoutGaps) {
+  const uint8_t first[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const uint8_t second[3] = {0xA1, 0xA2, 0xA3};
+  ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 6, first, sizeof first));
+  ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 4, second, sizeof second));
+  EXPECT_FALSE(chip::mpeg_model_push_user_data(1, 6, first, 0)) << "an empty packet";
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataLevel)), 4u) << "13 bytes: four words, the last padded";
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataPacket)), 10u | 6u << 19);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataPacket)), 3u | 4u << 19);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataPacket)), 0u) << "no more packets";
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x04030201u);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x08070605u);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0xA2A10A09u) << "the second packet follows at once";
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x000000A3u);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataLevel)), 0u);
+  ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 6, first, sizeof first));
+  chip::reg_write(reg(1, kRegUserDataLevel), 0x10000);
+  EXPECT_EQ(chip::mpeg_model_user_packets(1), 0u) << "flushed";
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataLevel)), 0u);
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 6, first, 1));
+  EXPECT_FALSE(chip::mpeg_model_push_user_data(1, 6, first, 1)) << "64 packets at most";
 }
 
 TEST_F(MpegModel, ProgressCountsAreHeldAtTheirMaximaAndClearedByARead) {

@@ -21,6 +21,7 @@
 
 #include "hwaccess/uapi/hwl_framex.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 
 // ---- Results -----------------------------------------------------------------------------
 
@@ -51,7 +52,7 @@ inline constexpr uint32_t HWL_I2SO_TERTIARY = 3;
 inline constexpr uint32_t HWL_I2SI_0 = 1;
 inline constexpr uint32_t HWL_SPDIF_PRIMARY = 1;
 inline constexpr uint32_t HWL_AADC_0 = 1;
-inline constexpr uint32_t HWL_HDMI_NAME_0 = 0;
+// HWL_HDMI_NAME_0: the HDMI receiver's one instance (hdmi/hwl_hdmi.h).
 
 // The stream-type bit of PCM audio.
 inline constexpr uint32_t HWL_STREAM_AUDIO_PCM = 0x400;
@@ -101,6 +102,7 @@ inline constexpr HwlAudioProcessSlot kHwlI2siProcess{kHwlI2soProcess.end(), 64};
 inline constexpr HwlAudioProcessSlot kHwlSpdifProcess{kHwlI2siProcess.end(), 72};  // 2 x 8 + 2 words
 inline constexpr HwlAudioProcessSlot kHwlAadcProcess{kHwlSpdifProcess.end(), 344};
 static_assert(kHwlAudioProcessOffset >= kHwlDispProcessOffset + kHwlDispProcessBytes);
+static_assert(kHwlAudioProcessOffset >= kHwl1394ProcessOffset + kHwl1394ProcessBytes, "after the HDMI and 1394 areas");
 static_assert(kHwlAadcProcess.end() == kHwlComponentProcessBytes, "the audio areas fill the last kilobyte");
 static_assert(kHwlI2siProcess.offset % 4 == 0 && kHwlSpdifProcess.offset % 4 == 0 && kHwlAadcProcess.offset % 4 == 0);
 // One word of the I2S output's just before the areas: this process has set

@@ -211,6 +211,13 @@ using audiotest::FakeSi;
 
 extern "C" {
 
+// The HDMI receiver's name query, as the routing tests script it: name 0
+// unless a test scripts another (the tests hand routing stand-in handles).
+int __wrap__Z20Hdmi_GetInstanceNamePvPj(void* hdmi, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("Hdmi_GetInstanceName", hdmi, name);
+}
+
 int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t, uint32_t kind, uint32_t component, uint32_t instance) {
   return audiotest::registry(kind, component, instance, true);
 }

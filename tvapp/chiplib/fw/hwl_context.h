@@ -203,6 +203,20 @@ inline constexpr uint32_t kHwlComponentProcessBytes = 4096;
 // first.
 inline constexpr uint32_t kHwlDispProcessOffset = 0;
 inline constexpr uint32_t kHwlDispProcessBytes = 256;
+// The video capture component's instance records and per-process words,
+// after the display's and up to byte 2048.
+inline constexpr uint32_t kHwlVcProcessOffset = kHwlDispProcessOffset + kHwlDispProcessBytes;
+inline constexpr uint32_t kHwlVcProcessBytes = 2048 - kHwlVcProcessOffset;
+static_assert(kHwlVcProcessOffset + kHwlVcProcessBytes <= kHwlComponentProcessBytes);
+// The HDMI receiver's per-process record, then the 1394 link's handle
+// record (four words) and its ownership mutex word; the audio components'
+// areas fill the last kilobyte (audio/audio_component.h).
+inline constexpr uint32_t kHwlHdmiProcessOffset = 2048;
+inline constexpr uint32_t kHwlHdmiProcessBytes = 320;
+inline constexpr uint32_t kHwl1394ProcessOffset = kHwlHdmiProcessOffset + kHwlHdmiProcessBytes;
+inline constexpr uint32_t kHwl1394ProcessBytes = 5 * 4;
+static_assert(kHwlVcProcessOffset + kHwlVcProcessBytes <= kHwlHdmiProcessOffset, "after the capture's area");
+static_assert(kHwl1394ProcessOffset + kHwl1394ProcessBytes <= 3072, "clear of the audio components' areas");
 
 struct HwlChipInfo {
   uint32_t chip;

@@ -8,6 +8,7 @@
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
+#include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
@@ -16,6 +17,7 @@
 #include "tvapp/chiplib/fw/fw_throttle.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_pending.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -25,12 +27,12 @@ HwlProcessContext* HwlProcessContextTable[kVyrChips];
 
 const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX] = {
     {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_AADC},
-    {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_HDMI},   {nullptr, nullptr, HWL_ADC},
+    {nullptr, nullptr, 0},         {HDMI_PMNotifier, Hdmi_GetInstanceName, HWL_HDMI}, {nullptr, nullptr, HWL_ADC},
     {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_AP},     {nullptr, nullptr, HWL_AVDC},
     {Disp_PMNotifier, Disp_GetDisplayIndex, HWL_DISP}, {nullptr, nullptr, 0},          {I2SI_PmHandler, I2SI_GetInstanceName, HWL_I2SI},
     {nullptr, nullptr, HWL_I2SO},  {nullptr, nullptr, HWL_OVL},    {nullptr, nullptr, 0},
     {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_STC},
-    {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_TSPI},   {nullptr, nullptr, HWL_VC},
+    {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_TSPI},   {Vc_PMNotifier, HwlVc_GetInstanceName, HWL_VC},
     {nullptr, nullptr, HWL_VDC},   {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
     {nullptr, nullptr, HWL_FE},    {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
     {nullptr, nullptr, 0},

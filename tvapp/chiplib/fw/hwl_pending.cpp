@@ -393,10 +393,6 @@ int Aadc_GetInstanceName(HWL_HANDLE aadc, uint32_t* name) {
   if (name) *name = 0;
   return steps::step("Aadc_GetInstanceName", aadc, name);
 }
-int Hdmi_GetInstanceName(HWL_HANDLE hdmi, uint32_t* name) {
-  if (name) *name = 0;
-  return steps::step("Hdmi_GetInstanceName", hdmi, name);
-}
 int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name) {
   if (name) *name = 0;
   return steps::step("Adc_GetInstanceName", adc, name);
@@ -427,6 +423,10 @@ int FwAfo_Fifo_StartStream(HwlProcessContext* context, uint32_t mode, uint32_t f
 }
 int FwAfo_Fifo_StopStream(HwlProcessContext* context, uint32_t fifo, uint32_t reset) {
   return steps::step("FwAfo_Fifo_StopStream", context, fifo, reset);
+}
+
+int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index) {
+  return steps::step("Si_GetStreamBufferIndexFromHandle", si, index);
 }
 
 // ---- Sound demodulator engine: BTSC pilot and SAP detection ----
@@ -486,27 +486,6 @@ int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup) {
 int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state) {
   return steps::step("HwlAvdc_SetLowPowerState", avdc, state);
 }
-int HwlHdmi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlHdmi_Open", handle, context, name, mode, exists);
-}
-int HwlHdmi_Close(HWL_HANDLE hdmi) { return steps::step("HwlHdmi_Close", hdmi); }
-int HwlHdmi_Start(HWL_HANDLE hdmi) { return steps::step("HwlHdmi_Start", hdmi); }
-int HwlHdmi_Stop(HWL_HANDLE hdmi) { return steps::step("HwlHdmi_Stop", hdmi); }
-int HwlHdmi_SetPort(HWL_HANDLE hdmi, uint32_t port) { return steps::step("HwlHdmi_SetPort", hdmi, port); }
-int HwlHdmi_EnableOutput(HWL_HANDLE hdmi, uint32_t outputs, uint32_t enable) {
-  return steps::step("HwlHdmi_EnableOutput", hdmi, outputs, enable);
-}
-int HwlHdmi_InfoNotify(HWL_HANDLE hdmi, HwlHdmiInfoCallback callback, void* cookie, uint32_t event_mask, int32_t selector) {
-  return steps::step("HwlHdmi_InfoNotify", hdmi, callback, cookie, event_mask, selector);
-}
-int HwlHdmi_Unmute(HWL_HANDLE hdmi, uint32_t value) { return steps::step("HwlHdmi_Unmute", hdmi, value); }
-int Hdmi_UpdateInfo(HWL_HANDLE hdmi, uint32_t kind, void* report) {
-  return steps::step("Hdmi_UpdateInfo", hdmi, kind, report);
-}
-int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlVc_Open", handle, context, name, mode, exists);
-}
-int HwlVc_Close(HWL_HANDLE vc) { return steps::step("HwlVc_Close", vc); }
 int HwlVc_Start(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Start", vc, mode); }
 int HwlVc_Stop(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Stop", vc, mode); }
 int HwlVc_Pause(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Pause", vc, mode); }
@@ -521,6 +500,15 @@ int HwlVc_SetVGAPhaseDetectMode(HWL_HANDLE vc, uint32_t mode, uint32_t a) {
 }
 int HwlVc_SetPhaseAdjust(HWL_HANDLE vc, uint32_t phase, uint32_t apply) {
   return steps::step("HwlVc_SetPhaseAdjust", vc, phase, apply);
+}
+
+// ---- The capture component's later operations, as its built ones call them ----
+int Vc_StopTypes(VcInstance* instance, uint32_t types) { return steps::step("Vc_StopTypes", instance, types); }
+void Hwl_CallBackFunc0(void* context, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t flag) {
+  steps::step("Hwl_CallBackFunc0", context, block, status_reg, bits, flag);
+}
+void Hwl_CallBackFunc1(void* context, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t flag) {
+  steps::step("Hwl_CallBackFunc1", context, block, status_reg, bits, flag);
 }
 
 // ---- The analogue decoder's decoding engine ----

@@ -14,9 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/gfx/hwl_gfx.h"
+#include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 
@@ -67,7 +69,6 @@ int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* inde
 // Callbacks run on chip-library threads.
 using HwlFeConfigCallback = void (*)(HWL_HANDLE fe, uint32_t event, void* user);
 using HwlAvdcCallback = void (*)(void* cookie, uint32_t event_mask);
-using HwlHdmiInfoCallback = void (*)(void* cookie, uint32_t event_type, void* report);
 
 // ---- Front end and transport-stream input --------------------------------------------
 
@@ -151,7 +152,6 @@ int HwlI2SO_Close(HWL_HANDLE i2so);
 // a test scripts another) and answers 0, 3 for an invalid handle or 7 for a
 // null out.
 int Aadc_GetInstanceName(HWL_HANDLE aadc, uint32_t* name);
-int Hdmi_GetInstanceName(HWL_HANDLE hdmi, uint32_t* name);  // the HDMI receiver's name (always 0)
 int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name);
 int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name);
 int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
@@ -163,6 +163,8 @@ int HwlSPDIF_GetInstanceName(HWL_HANDLE spdif, uint32_t* name);
 // interface's failure; the disconnect removes that link.
 int Si_SourceConnect(HWL_HANDLE si, uint32_t source_type, uint32_t point, uint32_t* element_index);
 int Si_SourceDisconnect(HWL_HANDLE si);
+// The stream-interface instance's stream-buffer index: 0, 1 for a null out.
+int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index);
 // The audio FIFOs' data streams: FIFOs 0 to 3 are the output FIFOs, 5 and
 // 6 the input FIFOs (the start writes `mode` and `flag` into the input's
 // format fields; the stop drains an input FIFO, waiting up to 1000 ms for
@@ -200,18 +202,7 @@ int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value);
 int HwlAvdc_SetConnector(HWL_HANDLE avdc, uint32_t connector);
 int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup);
 int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state);
-int HwlHdmi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlHdmi_Close(HWL_HANDLE hdmi);
-int HwlHdmi_Start(HWL_HANDLE hdmi);
-int HwlHdmi_Stop(HWL_HANDLE hdmi);
-int HwlHdmi_SetPort(HWL_HANDLE hdmi, uint32_t port);
-int HwlHdmi_EnableOutput(HWL_HANDLE hdmi, uint32_t outputs, uint32_t enable);
-int HwlHdmi_InfoNotify(HWL_HANDLE hdmi, HwlHdmiInfoCallback callback, void* cookie, uint32_t event_mask,
-                       int32_t selector);
-int HwlHdmi_Unmute(HWL_HANDLE hdmi, uint32_t value);
-int Hdmi_UpdateInfo(HWL_HANDLE hdmi, uint32_t kind, void* report);
-int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlVc_Close(HWL_HANDLE vc);
+// The HDMI receiver's entries: hdmi/hwl_hdmi.h; the capture's: capture/hwl_vc.h.
 int HwlVc_Start(HWL_HANDLE vc, uint32_t mode);
 int HwlVc_Stop(HWL_HANDLE vc, uint32_t mode);
 int HwlVc_Pause(HWL_HANDLE vc, uint32_t mode);

@@ -15,11 +15,11 @@ TEST(HwlPending, ComponentEntriesRecordAnswerAndFillAsScripted) {
   // An open: the handle and the "exists" flag come from the script.
   HWL_HANDLE const fake = reinterpret_cast<HWL_HANDLE>(0x14000545);
   const uint32_t exists = 1;
-  steps::output("HwlVc_Open", 0, &fake, sizeof fake);
-  steps::output("HwlVc_Open", 4, &exists, sizeof exists);
+  steps::output("HwlFe_Open", 0, &fake, sizeof fake);
+  steps::output("HwlFe_Open", 4, &exists, sizeof exists);
   HWL_HANDLE vc = nullptr;
   uint32_t ex = 0;
-  EXPECT_EQ(HwlVc_Open(&vc, nullptr, 545, 0, &ex), 0);
+  EXPECT_EQ(HwlFe_Open(&vc, nullptr, 545, 0, &ex), 0);
   EXPECT_EQ(vc, fake);
   EXPECT_EQ(ex, 1u);
 
@@ -53,8 +53,7 @@ TEST(HwlPending, AudioNameQueriesAnswerNameZeroUntilScripted) {
   const struct {
     const char* name;
     Query query;
-  } queries[] = {{"Aadc_GetInstanceName", Aadc_GetInstanceName}, {"Hdmi_GetInstanceName", Hdmi_GetInstanceName},
-                 {"Adc_GetInstanceName", Adc_GetInstanceName},   {"Am_GetInstanceName", Am_GetInstanceName},
+  } queries[] = {{"Aadc_GetInstanceName", Aadc_GetInstanceName}, {"Adc_GetInstanceName", Adc_GetInstanceName},   {"Am_GetInstanceName", Am_GetInstanceName},
                  {"Ap_GetInstanceName", Ap_GetInstanceName},     {"I2SO_GetInstanceName", I2SO_GetInstanceName},
                  {"HwlSPDIF_GetInstanceName", HwlSPDIF_GetInstanceName}};
   HWL_HANDLE const h = reinterpret_cast<HWL_HANDLE>(0x1234);
