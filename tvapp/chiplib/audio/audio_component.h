@@ -108,7 +108,8 @@ static_assert(kHwlI2siProcess.offset % 4 == 0 && kHwlSpdifProcess.offset % 4 == 
 // One word of the I2S output's just before the areas: this process has set
 // the DACs up (made once per process, on its first open of an output).
 inline constexpr uint32_t kHwlI2soDacsReadyOffset = kHwlAudioProcessOffset - 4;
-static_assert(kHwlI2soDacsReadyOffset >= kHwlDispProcessOffset + kHwlDispProcessBytes);
+static_assert(kHwlI2soDacsReadyOffset >= kHwlDispProcessOffset + kHwlDispProcessBytes &&
+              kHwlI2soDacsReadyOffset >= kHwl1394ProcessOffset + kHwl1394ProcessBytes);
 
 // A component's process area in a context (the component checks its size
 // against its slot).

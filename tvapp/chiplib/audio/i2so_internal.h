@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "tvapp/chiplib/audio/i2so.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
