@@ -221,15 +221,15 @@ int I2SO_SetSamplingFreq(HwlProcessContext* context, uint32_t name, uint32_t fsC
   I2soProcessArea* area = I2so_ProcessArea(context);
   // The decoder calls this on its interrupt thread while SetConfig may be
   // changing the same DAC registers: the component mutex serialises them.
-  // A process that has no component mutex yet makes one for the call.
-  const bool own_mutex = area->mutex == 0;
+  // A process that has not opened an output joins the mutex here; it stays
+  // joined (an open in another thread may be using it already) until the
+  // process's last close of an output.
   DacMuteChange change;
   {
     HwlAudioLock lock(&area->mutex, I2soMutexKey(chip));
     if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
     change = set_sampling_freq(I2so_SharedRecord(context->frame, name), chip, fsCode);
   }
-  if (own_mutex) HwlAudioMutexForget(&area->mutex);
   notify_dac_mute(context, name, change);
   return HWL_OK;
 }
