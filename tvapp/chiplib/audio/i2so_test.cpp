@@ -376,6 +376,44 @@ TEST_F(I2so, PrimaryLoopedBackArrivesWholeInTheInputsStreamBuffer) {
   VyrCore_StreamElementCleanup(0, kElement);
 }
 
+// ---- Power -------------------------------------------------------------------------------------------
+
+TEST_F(I2so, PowerManagementTakesTheBlockDownAndItsStateGuardsTheStart) {
+  HWL_HANDLE h = open(HWL_I2SO_SECONDARY);
+  configure(h, 1);
+  const HwlComponentInterface* pm = Hwl_GetComponentInterface(HWL_I2SO);
+  ASSERT_TRUE(pm && pm->notifier && pm->name_query);
+  uint32_t name = 0;
+  ASSERT_EQ(pm->name_query(h, &name), 0);
+  EXPECT_EQ(name, HWL_I2SO_SECONDARY);
+  steps::clear();
+  ASSERT_EQ(pm->notifier(h, 1), 0);
+  ASSERT_EQ(pm->notifier(h, 1), 0);
+  auto power = calls("VyrCore_PmSetBlockPower");
+  ASSERT_EQ(power.size(), 1u) << "a second suspend changes nothing";
+  EXPECT_EQ(power[0].words[1], 1u);
+  EXPECT_EQ(power[0].words[2], kI2soPowerMaskPortB);
+  EXPECT_EQ(HwlI2SO_StartStream(h), HWL_ERROR_POWER_STANDBY);
+  ASSERT_EQ(pm->notifier(h, 2), 0);
+  ASSERT_EQ(HwlI2SO_StartStream(h), 0);
+  EXPECT_TRUE(bit(kI2soPortBReg, 0));
+
+  // Standby cannot be entered while streaming; on again after the stop.
+  EXPECT_EQ(HwlI2SO_SetPowerState(h, 1), HWL_ERROR_STILL_STREAMING);
+  EXPECT_EQ(HwlI2SO_Close(h), HWL_ERROR_STILL_STREAMING);
+  ASSERT_EQ(HwlI2SO_StopStream(h), 0);
+  ASSERT_EQ(HwlI2SO_SetPowerState(h, 1), 0);
+  for (int b : {0, 11, 13, 12}) EXPECT_FALSE(bit(kI2soPortBReg, b)) << b;
+  EXPECT_FALSE(bit(kI2soPinPowerReg, 23));
+  ASSERT_EQ(HwlI2SO_SetPowerState(h, 2), 0);
+  for (int b : {11, 13, 12}) EXPECT_TRUE(bit(kI2soPortBReg, b)) << b;
+  uint32_t state = 0;
+  ASSERT_EQ(HwlI2SO_GetPowerState(h, &state), 0);
+  EXPECT_EQ(state, 2u);
+  EXPECT_EQ(HwlI2SO_SetPowerState(h, 3), HWL_ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(HwlI2SO_Close(h), 0);
+}
+
 // ---- Refusals ----------------------------------------------------------------------------------------------
 
 TEST_F(I2so, RefusalsAnswerTheirCodesAndChangeNothing) {
