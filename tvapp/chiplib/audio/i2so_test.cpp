@@ -4,12 +4,15 @@
 #include "tvapp/chiplib/audio/i2so.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+#include "hwaccess/lld/lld_kobj.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/intc_model.h"
@@ -268,6 +271,35 @@ TEST_F(I2so, TheRevisedChipPlays32kHzWithItsOwnCoefficients) {
   ASSERT_EQ(I2SO_SetSamplingFreq(context_, HWL_I2SO_PRIMARY, kI2soFs32000), 0);
   EXPECT_EQ(reg(kI2soDacAReg + 8), 0u);
   EXPECT_EQ(reg(kI2soDacAReg + 4) & 0x1Fu, 0x4u);
+  ASSERT_EQ(HwlI2SO_Close(h), 0);
+}
+
+// The audio clock container and the decoders report the rate from their own
+// threads: the call waits for the component mutex that SetConfig and the
+// other entries hold while they program the same DAC registers.
+TEST_F(I2so, TheSamplingFrequencyWaitsForTheComponentMutex) {
+  HWL_HANDLE h = open(HWL_I2SO_PRIMARY);
+  configure(h);
+  I2soProcessArea* area = I2so_ProcessArea(context_);
+  ASSERT_NE(area->mutex, 0u);
+  HwlAudioLock held(&area->mutex, I2soMutexKey(0));
+  ASSERT_TRUE(held.ok());
+  std::atomic<int> result{-1};
+  std::thread reporter([&] { result = I2SO_SetSamplingFreq(context_, HWL_I2SO_PRIMARY, kI2soFsOther); });
+  const lld_wait_q& queue = lld_sem_table()[area->mutex - 1].wq;
+  bool waited = false;
+  for (int i = 0; i < 4000 && !waited; ++i) {
+    waited = queue.sleepers == 1;
+    if (!waited) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  EXPECT_TRUE(waited) << "the call sleeps on the component mutex";
+  EXPECT_EQ(result.load(), -1);
+  EXPECT_EQ(record(HWL_I2SO_PRIMARY)->fs_code, kI2soFs48000);
+  held.unlock();
+  reporter.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_EQ(record(HWL_I2SO_PRIMARY)->fs_code, kI2soFsOther);
+  EXPECT_TRUE(bit(kI2soDacAReg, 0)) << "muted once it ran";
   ASSERT_EQ(HwlI2SO_Close(h), 0);
 }
 
