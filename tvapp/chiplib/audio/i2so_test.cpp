@@ -23,6 +23,7 @@
 #include "tvapp/chiplib/core/vyrcore_mem.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_stream.h"
+#include "tvapp/chiplib/fw/hwl_pending.h"
 
 namespace {
 
@@ -351,8 +352,15 @@ TEST_F(I2so, AnUnderflowOfTheOutputsFifoReachesItsSubscriber) {
   EXPECT_EQ(status, 0);
 
   // The FIFO runs dry while the output streams: the audio block raises it.
+  // The start keeps the interrupt the output holds: the FIFO service would
+  // answer a second request as taken, with no index.
+  const uint32_t none = kI2soNoFifo;
+  steps::output("FwAfo_AcquireFifoInt", 3, &none, sizeof none);
+  steps::answer("FwAfo_AcquireFifoInt", HWL_ERROR_FIFO_INT_TAKEN);
   feed_decoder(std::vector<uint8_t>(100 * kFrame, 0x11));
   ASSERT_EQ(HwlI2SO_StartStream(h), 0);
+  EXPECT_EQ(record(HWL_I2SO_PRIMARY)->fifo_index, 3u);
+  EXPECT_EQ(steps::count("FwAfo_AcquireFifoInt"), 1u);
   pc::advance(1 * kMs);
   EXPECT_EQ(audiomodel::captured(Output::kI2sOut1, nullptr, 0), 48u);
   pc::advance(2 * kMs);
