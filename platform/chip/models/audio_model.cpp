@@ -3,8 +3,10 @@
 #include "platform/chip/models/audio_model.h"
 
 #include <cstring>
+#include <memory>
 
 #include "platform/chip/chip.h"
+#include "platform/clock/clock.h"
 #include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/shared/shared.h"
@@ -44,11 +46,49 @@ struct Fifo {
   uint32_t lost;
 };
 
+// An output FIFO: the bytes [base, written) wait in the ring.
+struct OutFifo {
+  uint8_t data[kOutputFifoBytes];
+  uint64_t base;
+  uint64_t written;
+  Node source;
+};
+
+// An output's emission state and capture.
+constexpr uint32_t kFrameBytes = 4;
+constexpr uint32_t kFeedFrames = 4096;  // frames passed on per step of the clock
+
+// What the serializers pass on to the nodes that hear them.
+struct Emission {
+  Node at;
+  uint32_t count;
+  uint32_t frames[kFeedFrames];
+};
+
+struct OutState {
+  uint32_t running;
+  uint32_t fifo;  // kOutputFifos: none
+  uint32_t rate;
+  uint64_t start_ns;
+  uint64_t emitted;  // frames due since start_ns, emitted or missed
+  uint64_t cursor;   // the next FIFO byte it emits
+  uint64_t spdif_frames;
+  uint32_t captured;
+  uint32_t frames[kCaptureFrames];
+  SpdifFrame spdif[kCaptureFrames];
+};
+
+
 // Kernel-shared, like every global of the chip model.
 pthread_mutex_t g_mx;
 Fifo g_fifo[2];
 WriteRecord g_log[kWriteLogSize];
 uint32_t g_log_count = 0;
+OutFifo g_out_fifo[kOutputFifos];
+OutState g_out[kOutputs];
+uint32_t g_listener_added = 0;
+Emission g_passed[kOutputs];
+uint32_t g_underflows = 0;
 
 uint32_t reg(uint32_t offset) { return chip::reg_peek(offset); }
 bool bit(uint32_t offset, int b) { return (reg(offset) >> b) & 1u; }
@@ -126,10 +166,27 @@ void log_write(uint32_t phys, uint32_t value) {
   ++g_log_count;
 }
 
+void run_locked(uint64_t now);
+
+// A write that may change what an output does: what was due goes out under
+// the old value, and the outputs take the new one from now on.
+void settle_write(uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
+  const uint64_t now = pc::now_ns();
+  run_locked(now);
+  *stored = chip::merge(*stored, value, mask);
+  chip::poke(phys, *stored);  // the hook holds a copy; the outputs read the register
+  run_locked(now);
+}
+
 void plain_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
   hs::MutexGuard guard(&g_mx);
   log_write(phys, value);
-  *stored = chip::merge(*stored, value, mask);
+  settle_write(phys, stored, value, mask);
+}
+
+void output_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
+  hs::MutexGuard guard(&g_mx);
+  settle_write(phys, stored, value, mask);
 }
 
 // A reset bit written 1 empties its FIFO.
@@ -158,11 +215,151 @@ uint32_t drained_read(void* ctx, uint32_t, uint32_t* stored) {
   return drained ? *stored | flag : *stored & ~flag;
 }
 
+// ---- Outputs ----
+
+Node node_of(uint32_t o) {
+  constexpr Node kNodes[kOutputs] = {Node::kI2sOut1, Node::kI2sOut2, Node::kI2sOut3, Node::kSpdif1};
+  return kNodes[o];
+}
+
+bool output_running(uint32_t o) {
+  switch (static_cast<Output>(o)) {
+    case Output::kI2sOut1: return bit(kPortAReg, 0) && (field(0x2784, 7, 4) == 0xF || bit(kPortAReg, 13));
+    case Output::kI2sOut3: return bit(kPortAReg, 0) && bit(kMiscReg, 4);
+    case Output::kI2sOut2: return bit(kPortBReg, 0) && (field(0x27AC, 7, 4) == 0xF || bit(kPortBReg, 13));
+    case Output::kSpdif1: return bit(kPrimarySpdifReg, 13) && bit(kMixerReg, 9);
+  }
+  return false;
+}
+
+uint32_t rate_of(uint32_t o) {
+  switch (field(o == static_cast<uint32_t>(Output::kI2sOut2) ? 0x2798 : 0x2770, 21, 3)) {
+    case 0: return 44100;
+    case 2:
+    case 3: return 32000;
+    default: return 48000;
+  }
+}
+
+bool line_muted(int line) {
+  switch (line) {
+    case 0: return bit(0x0CA4, 4) && !bit(0x0CA8, 4);
+    case 1: return bit(0x0A74, 4) && !bit(0x0A78, 4);
+    default: return bit(0x0CB4, 1) && bit(0x0CB8, 1);
+  }
+}
+
+// The samples an output sends are zero.
+bool silenced(uint32_t o) {
+  switch (static_cast<Output>(o)) {
+    case Output::kI2sOut1: return (field(0x2784, 7, 4) == 0xF && bit(0x2770, 0)) || line_muted(0);
+    case Output::kI2sOut2: return (field(0x27AC, 7, 4) == 0xF && bit(0x2798, 0)) || line_muted(1);
+    case Output::kI2sOut3: return line_muted(2);
+    case Output::kSpdif1: return bit(kInputControlReg, 2);
+  }
+  return false;
+}
+
+// This frame's bit of the S/PDIF channel-status block.
+uint8_t channel_status_bit(uint64_t frame) {
+  const uint32_t n = static_cast<uint32_t>(frame % 192);
+  const uint32_t byte = n / 8;
+  uint32_t value = 0;
+  if (byte < 4) value = reg(0x243C) >> (8 * byte);
+  if (byte == 4) value = reg(kInputControlReg) >> 8;
+  return static_cast<uint8_t>((value >> (n % 8)) & 1u);
+}
+
+uint32_t fifo_feeding(Node source) {
+  if (source == Node::kNone) return kOutputFifos;
+  for (uint32_t f = 0; f < kOutputFifos; ++f) {
+    if (g_out_fifo[f].source == source) return f;
+  }
+  return kOutputFifos;
+}
+
+constexpr uint32_t underflow_bit(uint32_t fifo) { return fifo == 3 ? 0x08 : 0x10u << fifo; }
+
+// Emits what is due at `now` (under g_mx); what the serializers pass on
+// and the underflows wait in g_passed and g_underflows for run_outputs.
+void run_locked(uint64_t now) {
+  Emission* passed = g_passed;
+  for (uint32_t o = 0; o < kOutputs; ++o) {
+    OutState& st = g_out[o];
+    const uint32_t f = fifo_feeding(source_of(node_of(o)));
+    if (!output_running(o) || f == kOutputFifos) {
+      st.running = 0;
+      continue;
+    }
+    OutFifo& q = g_out_fifo[f];
+    const uint32_t rate = rate_of(o);
+    if (!st.running || st.rate != rate || st.fifo != f) {
+      if (st.fifo != f || st.cursor < q.base || st.cursor > q.written) st.cursor = q.base;
+      st.running = 1;
+      st.fifo = f;
+      st.rate = rate;
+      st.start_ns = now;
+      st.emitted = 0;
+      continue;
+    }
+    const uint64_t due = (now - st.start_ns) * rate / 1000000000ull - st.emitted;
+    const uint64_t avail = (q.written - st.cursor) / kFrameBytes;
+    const uint64_t take = due < avail ? due : avail;
+    const bool quiet = silenced(o);
+    passed[o].at = node_of(o);
+    for (uint64_t i = 0; i < take; ++i) {
+      uint32_t frame = 0;
+      for (uint32_t b = 0; b < kFrameBytes; ++b) {
+        frame |= uint32_t{q.data[(st.cursor + b) % kOutputFifoBytes]} << (8 * b);
+      }
+      st.cursor += kFrameBytes;
+      if (passed[o].count < kFeedFrames) passed[o].frames[passed[o].count++] = frame;
+      const uint32_t sent = quiet ? 0 : frame;
+      if (static_cast<Output>(o) == Output::kSpdif1) {
+        const uint64_t n = st.spdif_frames++;
+        if (st.captured < kCaptureFrames) {
+          st.spdif[st.captured] = {static_cast<int16_t>(sent & 0xFFFF), static_cast<int16_t>(sent >> 16),
+                                   channel_status_bit(n), static_cast<uint8_t>(bit(kInputControlReg, 0)),
+                                   static_cast<uint8_t>(n % 192 == 0), 0};
+        }
+      } else if (st.captured < kCaptureFrames) {
+        st.frames[st.captured] = sent;
+      }
+      if (st.captured < kCaptureFrames) ++st.captured;
+    }
+    st.emitted += due;
+    if (take < due) g_underflows |= underflow_bit(f);
+  }
+  // What every running output has emitted leaves its FIFO.
+  for (uint32_t f = 0; f < kOutputFifos; ++f) {
+    uint64_t base = g_out_fifo[f].written;
+    bool heard = false;
+    for (uint32_t o = 0; o < kOutputs; ++o) {
+      if (!g_out[o].running || g_out[o].fifo != f) continue;
+      heard = true;
+      if (g_out[o].cursor < base) base = g_out[o].cursor;
+    }
+    if (heard) g_out_fifo[f].base = base;
+  }
+}
+
+void listener_on_time(void*, uint64_t) { run_outputs(); }
+uint64_t listener_next(void*) { return UINT64_MAX; }
+
 }  // namespace
 
 void install() {
   hs::mutex_init(&g_mx);
   std::memset(g_fifo, 0, sizeof g_fifo);
+  std::memset(g_out_fifo, 0, sizeof g_out_fifo);
+  std::memset(g_out, 0, sizeof g_out);
+  for (OutState& st : g_out) st.fifo = kOutputFifos;
+  g_listener_added = 0;
+  std::memset(g_passed, 0, sizeof g_passed);
+  g_underflows = 0;
+  for (uint32_t offset : {0x243Cu, 0x2770u, 0x2798u}) {
+    chip::set_behaviour(chip::kRegWindowPhys + offset, nullptr, output_write, nullptr);
+  }
   g_log_count = 0;
   for (uint32_t offset : kLogged) chip::set_behaviour(chip::kRegWindowPhys + offset, nullptr, plain_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kReset1Reg, nullptr, reset_write, reinterpret_cast<void*>(1));
@@ -262,6 +459,70 @@ uint32_t fifo_level(int input) {
 uint32_t fifo_lost(int input) {
   hs::MutexGuard guard(&g_mx);
   return input == 1 || input == 2 ? g_fifo[input - 1].lost : 0;
+}
+
+void attach_fifo(uint32_t fifo, Node source) {
+  if (fifo >= kOutputFifos) return;
+  {
+    hs::MutexGuard guard(&g_mx);
+    OutFifo& q = g_out_fifo[fifo];
+    q.source = source;
+    q.base = q.written;
+    if (!g_listener_added) {
+      g_listener_added = 1;
+      pc::add_listener({listener_next, listener_on_time, nullptr});
+    }
+  }
+}
+
+uint32_t supply_fifo(uint32_t fifo, const void* bytes, uint32_t count) {
+  if (fifo >= kOutputFifos) return 0;
+  hs::MutexGuard guard(&g_mx);
+  OutFifo& q = g_out_fifo[fifo];
+  const uint64_t room = kOutputFifoBytes - (q.written - q.base);
+  const uint32_t taken = count < room ? count : static_cast<uint32_t>(room);
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  for (uint32_t i = 0; i < taken; ++i) q.data[(q.written + i) % kOutputFifoBytes] = p[i];
+  q.written += taken;
+  return taken;
+}
+
+void run_outputs() {
+  const std::unique_ptr<Emission[]> passed(new Emission[kOutputs]);
+  uint32_t underflows;
+  {
+    hs::MutexGuard guard(&g_mx);
+    run_locked(pc::now_ns());
+    std::memcpy(passed.get(), g_passed, sizeof g_passed);
+    for (Emission& e : g_passed) e.count = 0;
+    underflows = g_underflows;
+    g_underflows = 0;
+  }
+  for (uint32_t o = 0; o < kOutputs; ++o) {
+    if (passed[o].count) feed(passed[o].at, passed[o].frames, passed[o].count * kFrameBytes);
+  }
+  if (underflows) chip::intc_set_status(kFifoStatusReg, underflows);
+}
+
+uint32_t captured(Output output, void* frames, uint32_t max) {
+  hs::MutexGuard guard(&g_mx);
+  const OutState& st = g_out[static_cast<uint32_t>(output)];
+  const uint32_t n = st.captured < max ? st.captured : max;
+  if (frames && output != Output::kSpdif1) std::memcpy(frames, st.frames, n * kFrameBytes);
+  return st.captured;
+}
+
+uint32_t captured_spdif(SpdifFrame* frames, uint32_t max) {
+  hs::MutexGuard guard(&g_mx);
+  const OutState& st = g_out[static_cast<uint32_t>(Output::kSpdif1)];
+  const uint32_t n = st.captured < max ? st.captured : max;
+  if (frames) std::memcpy(frames, st.spdif, n * sizeof(SpdifFrame));
+  return st.captured;
+}
+
+void clear_captures() {
+  hs::MutexGuard guard(&g_mx);
+  for (OutState& st : g_out) st.captured = 0;
 }
 
 uint32_t write_count() {

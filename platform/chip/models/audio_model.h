@@ -46,6 +46,37 @@
 // holds to its element whenever the flag is read. Its reset (0x2484 bit 14,
 // or 0x25E8 bit 4, written 1) empties it.
 //
+// The outputs. The three I2S serializers and S/PDIF output 1 emit the
+// frames their feeders lead to (16-bit stereo frames, 4 bytes) on the
+// manual clock: each advance of the board clock emits, for every running
+// output, the frames due at its rate since its last emission. Frames come
+// from the output audio FIFO a test attaches to the source at the end of
+// the output's feeders (the decoder or an audio-processor output; mixers
+// pass their input on); outputs that hear one FIFO each get the same
+// frames. A FIFO that cannot give all that is due sets its underflow bit
+// in 0x241C (bit 4 FIFO 0, 5, 6, bit 3 FIFO 3) and raises the audio
+// interrupt; an output without a FIFO emits nothing.
+//   I2S out 1  runs while 0x2444 bit 0 is set and DAC A's output stage
+//              (0x2784 bits 7-10) or the serializer's pins (0x2444 bit 13)
+//              are on; rate from DAC A's rate code (0x2770 bits 21-23:
+//              0 44100, 1 48000, 2 and 3 32000 Hz); silent while DAC A is
+//              muted (0x2770 bit 0, with its output stage on) or mute line
+//              0 is.
+//   I2S out 3  0x2444 bit 0 and 0x276C bit 4; DAC A's rate; mute line 2.
+//   I2S out 2  0x2448 bit 0 and 0x27AC bits 7-10 or 0x2448 bit 13; DAC B
+//              (0x2798) for rate and mute; mute line 1.
+//   S/PDIF 1   0x2400 bit 13 and 0x2404 bit 9; DAC A's rate. Each frame
+//              carries bit (n mod 192) of the channel-status block (bytes
+//              0-3 from 0x243C, byte 4 from 0x2440 bits 8-15, later bytes
+//              0), the user bit (0x2440 bit 0); samples are 0 while 0x2440
+//              bit 2 (mute) is set.
+// The mute lines are the board's external audio mutes: line 0 (enable
+// 0x0CA4 bit 4, 0x0CA8 bit 4 clear = muted), line 1 (0x0A74 / 0x0A78 bit
+// 4) and line 2 (0x0CB4 bit 1, 0x0CB8 bit 1 set = muted). What a serializer
+// emits also goes, unmuted, to whatever hears it (the I2S receiver in
+// loopback). Each output's frames are captured for tests, up to
+// kCaptureFrames.
+//
 // Every write to the block's multiplexer, clock, input and FIFO registers
 // is logged in order, for tests.
 #pragma once
@@ -98,6 +129,38 @@ int feed(Node at, const void* bytes, uint32_t count);
 // install.
 uint32_t fifo_level(int input);
 uint32_t fifo_lost(int input);
+
+// ---- Outputs ----
+
+inline constexpr uint32_t kOutputFifos = 4;
+inline constexpr uint32_t kOutputFifoBytes = 65536;
+inline constexpr uint32_t kCaptureFrames = 16384;
+
+enum class Output : uint32_t { kI2sOut1 = 0, kI2sOut2, kI2sOut3, kSpdif1 };
+inline constexpr uint32_t kOutputs = 4;
+
+// One captured S/PDIF frame.
+struct SpdifFrame {
+  int16_t left;
+  int16_t right;
+  uint8_t channel_status;  // this frame's bit of the channel-status block
+  uint8_t user;
+  uint8_t block_start;     // 1 on the first frame of a 192-frame block
+  uint8_t reserved;
+};
+
+// Output FIFO `fifo` (0..3) feeds `source` (kNone detaches it); empties it.
+void attach_fifo(uint32_t fifo, Node source);
+// Queues frames (bytes) into an output FIFO: the bytes it took (it holds
+// kOutputFifoBytes that no output has yet emitted).
+uint32_t supply_fifo(uint32_t fifo, const void* bytes, uint32_t count);
+// Emits what is due now (an advance of the manual clock does it itself).
+void run_outputs();
+// The frames an output captured since the last clear: copies up to `max`
+// frames (4 bytes each) and answers the number captured.
+uint32_t captured(Output output, void* frames, uint32_t max);
+uint32_t captured_spdif(SpdifFrame* frames, uint32_t max);
+void clear_captures();
 
 // The write log since the last clear.
 struct WriteRecord {

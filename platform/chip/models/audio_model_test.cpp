@@ -1,6 +1,7 @@
 // The audio block model: what the multiplexer fields make each part hear,
 // the input FIFOs writing into their stream elements, overflow, the
-// drained flags and resets, and the write log.
+// drained flags and resets, the write log, and the outputs emitting their
+// FIFOs' frames on the manual clock.
 #include "platform/chip/models/audio_model.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,64 @@ TEST_F(AudioModel, WritesToTheBlockAreLoggedInOrder) {
   EXPECT_EQ(audiomodel::write(1)->value, 1u << 5);
   EXPECT_EQ(audiomodel::writes_to(0x2404), 2u);
   EXPECT_EQ(audiomodel::write(3), nullptr);
+}
+
+// ---- Outputs --------------------------------------------------------------------------------------
+
+class AudioOutputs : public AudioModel {
+ protected:
+  void SetUp() override {
+    AudioModel::SetUp();
+    pc::clear_listeners();  // the outputs join the clock on their first FIFO
+  }
+  void TearDown() override {
+    AudioModel::TearDown();
+    pc::clear_listeners();
+  }
+  static std::vector<uint32_t> captured(audiomodel::Output o) {
+    std::vector<uint32_t> v(audiomodel::kCaptureFrames);
+    v.resize(audiomodel::captured(o, v.data(), audiomodel::kCaptureFrames));
+    return v;
+  }
+};
+
+TEST_F(AudioOutputs, EachOutputEmitsItsFifoAtItsRateAndADryFifoRaisesItsBit) {
+  using audiomodel::Output;
+  std::vector<uint8_t> bytes = frames(2000 * 4, 3);
+  audiomodel::attach_fifo(2, Node::kDecoder);
+  ASSERT_EQ(audiomodel::supply_fifo(2, bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
+  // Out 1 on DAC A at 48 kHz, out 2 through its pins at 32 kHz; both hear
+  // the decoder (mixer 1 and mixer 2 pass it on).
+  chip::reg_write(0x2770, 1u << 21);
+  chip::reg_write(0x2798, 2u << 21);
+  set(0x2784, 0xFu << 7);
+  set(0x2448, 1u << 13);
+  set(0x2444, 1u << 0);
+  set(0x2448, 1u << 0);
+  pc::advance(10000000);
+  std::vector<uint32_t> one = captured(Output::kI2sOut1), two = captured(Output::kI2sOut2);
+  ASSERT_EQ(one.size(), 480u);
+  ASSERT_EQ(two.size(), 320u);
+  EXPECT_EQ(std::memcmp(one.data(), bytes.data(), 480 * 4), 0);
+  EXPECT_EQ(std::memcmp(two.data(), bytes.data(), 320 * 4), 0) << "each output gets the FIFO's frames";
+  EXPECT_TRUE(captured(Output::kI2sOut3).empty()) << "the tertiary serializer is off";
+  EXPECT_EQ(chip::reg_read(0x241C) & 0x78u, 0u);
+
+  // DAC A muted: zeros; out 2 goes on. Then the FIFO runs dry: bit 6 for FIFO 2.
+  audiomodel::clear_captures();
+  set(0x2770, 1u << 0);
+  pc::advance(10000000);
+  EXPECT_EQ(captured(Output::kI2sOut1), std::vector<uint32_t>(480, 0));
+  EXPECT_EQ(std::memcmp(captured(Output::kI2sOut2).data(), bytes.data() + 320 * 4, 320 * 4), 0);
+  pc::advance(40000000);
+  EXPECT_EQ(chip::reg_read(0x241C) & 0x78u, 0x40u);
+  EXPECT_EQ(captured(Output::kI2sOut1).size(), 2000u - 480u) << "no more than the FIFO held";
+
+  // An output whose source has no FIFO emits nothing.
+  audiomodel::attach_fifo(2, Node::kNone);
+  audiomodel::clear_captures();
+  pc::advance(10000000);
+  EXPECT_TRUE(captured(Output::kI2sOut1).empty());
 }
 
 }  // namespace

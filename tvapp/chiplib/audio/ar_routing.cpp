@@ -6,6 +6,8 @@
 #include <initializer_list>
 
 #include "tvapp/chiplib/audio/i2si.h"
+#include "tvapp/chiplib/audio/i2so.h"
+#include "tvapp/chiplib/audio/spdif.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/os/os_wrappers.h"

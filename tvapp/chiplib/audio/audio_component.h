@@ -105,6 +105,11 @@ static_assert(kHwlAudioProcessOffset >= kHwlDispProcessOffset + kHwlDispProcessB
 static_assert(kHwlAudioProcessOffset >= kHwl1394ProcessOffset + kHwl1394ProcessBytes, "after the HDMI and 1394 areas");
 static_assert(kHwlAadcProcess.end() == kHwlComponentProcessBytes, "the audio areas fill the last kilobyte");
 static_assert(kHwlI2siProcess.offset % 4 == 0 && kHwlSpdifProcess.offset % 4 == 0 && kHwlAadcProcess.offset % 4 == 0);
+// One word of the I2S output's just before the areas: this process has set
+// the DACs up (made once per process, on its first open of an output).
+inline constexpr uint32_t kHwlI2soDacsReadyOffset = kHwlAudioProcessOffset - 4;
+static_assert(kHwlI2soDacsReadyOffset >= kHwlDispProcessOffset + kHwlDispProcessBytes &&
+              kHwlI2soDacsReadyOffset >= kHwl1394ProcessOffset + kHwl1394ProcessBytes);
 
 // A component's process area in a context (the component checks its size
 // against its slot).

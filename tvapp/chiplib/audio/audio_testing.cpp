@@ -3,7 +3,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
@@ -69,6 +73,17 @@ void i2si_cleanup(uint32_t id) {
   if (rec->open_count == 0) rec->sharing = 0;
 }
 
+// The I2S output's (names 1 and 2) and the S/PDIF output's clean-up of one
+// released reservation: the shared count drops and, at 0, the name and the
+// sharing mode are cleared. I2S output 3 is left alone.
+void output_cleanup(const HwlFramexAudioRegion& region, uint32_t id) {
+  HwlProcessContext* context = HwlProcessContextTable[0];
+  if (!context || !context->frame || (id != 1 && id != 2)) return;
+  auto* words = static_cast<uint32_t*>(HwlFramexAudioRecord(context->frame, region, id - 1));
+  if (words[2] > 0) --words[2];
+  if (words[2] == 0) words[0] = words[1] = 0;
+}
+
 int registry(uint32_t kind, uint32_t component, uint32_t instance, bool alloc) {
   Shared* s = shared();
   const uint32_t id = component << 24 | instance;
@@ -99,6 +114,8 @@ int registry(uint32_t kind, uint32_t component, uint32_t instance, bool alloc) {
     }
   }
   if (released && kind == HWL_I2SI) i2si_cleanup(id);
+  if (released && kind == HWL_I2SO) output_cleanup(kHwlFramexI2so, id);
+  if (released && kind == HWL_SPDIF) output_cleanup(kHwlFramexSpdif, id);
   return 0;
 }
 
@@ -139,6 +156,22 @@ void refuse_requests(uint32_t n) {
   Shared* s = shared();
   hs::MutexGuard guard(&s->mx);
   s->refuse = n;
+}
+
+std::vector<uint8_t> sox_sine(double seconds) {
+  char dir[] = "/tmp/vyr-audio-XXXXXX";
+  if (!mkdtemp(dir)) return {};
+  const std::string file = std::string(dir) + "/sine.raw";
+  char command[512];
+  std::snprintf(command, sizeof command,
+                "%s -n -r 48000 -b 16 -c 2 -e signed-integer -t raw %s synth %.3f sine 1000 2>/dev/null", VYR_SOX,
+                file.c_str(), seconds);
+  const int status = std::system(command);
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(file.c_str());
+  rmdir(dir);
+  return status == 0 ? bytes : std::vector<uint8_t>();
 }
 
 FakeSi make_si(uint32_t element) { return FakeSi{{0, 0}, HwlTypeWord(HWL_SI), element, 0}; }
@@ -216,6 +249,27 @@ extern "C" {
 int __wrap__Z20Hdmi_GetInstanceNamePvPj(void* hdmi, uint32_t* name) {
   if (name) *name = 0;
   return steps::step("Hdmi_GetInstanceName", hdmi, name);
+}
+
+// The output components' name queries: a test's stand-in handle (the
+// routing tests hand routing small made-up addresses) is named by the
+// journal, as before the outputs were built; a real handle by the output.
+int __real__Z20I2SO_GetInstanceNamePvPj(void* handle, uint32_t* name);
+int __real__Z24HwlSPDIF_GetInstanceNamePvPj(void* handle, uint32_t* name);
+constexpr uintptr_t kStandInHandles = 0x1000000;
+
+int __wrap__Z20I2SO_GetInstanceNamePvPj(void* handle, uint32_t* name) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z20I2SO_GetInstanceNamePvPj(handle, name);
+  if (name) *name = 0;
+  return steps::step("I2SO_GetInstanceName", handle, name);
+}
+
+int __wrap__Z24HwlSPDIF_GetInstanceNamePvPj(void* handle, uint32_t* name) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) {
+    return __real__Z24HwlSPDIF_GetInstanceNamePvPj(handle, name);
+  }
+  if (name) *name = 0;
+  return steps::step("HwlSPDIF_GetInstanceName", handle, name);
 }
 
 int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t, uint32_t kind, uint32_t component, uint32_t instance) {

@@ -5,7 +5,9 @@
 //   - the kernel's hardware-resource registry (VyrCore_HwResourceAlloc and
 //     VyrCore_HwResourceFree): reservations per process, kind and id, a
 //     scripted refusal, and the I2S input's clean-up, which lowers the
-//     shared open count of the record and clears its sharing mode at 0;
+//     shared open count of the record and clears its sharing mode at 0,
+//     and the clean-up of the I2S outputs 1 and 2 and the S/PDIF output,
+//     which lowers the count and clears name and sharing mode at 0;
 //   - the stream interface's source link (Si_SourceConnect and
 //     Si_SourceDisconnect) on a test's stream-interface record: the
 //     stream element it stands for goes into the stream controller's
@@ -14,6 +16,9 @@
 //     FwAfo_Fifo_StopStream for FIFOs 5 and 6): the registers of the input
 //     FIFO, and the stop's wait for the drained flag, at most 1000 ms of
 //     board time (on the manual clock the wait moves the clock on);
+//   - the name queries of the I2S and S/PDIF outputs for the routing
+//     tests' stand-in handles (small made-up addresses), which the journal
+//     names; real handles go to the outputs;
 // and block power (VyrCore_PmSetBlockPower) is recorded in the journal
 // under its name before it goes to the kernel.
 #pragma once
@@ -25,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/audio/audio_component.h"
@@ -60,6 +66,12 @@ FakeSi make_si(uint32_t element);
 // flag, and its answer (0 drained, 21 not).
 uint64_t last_drain_wait_ms();
 int last_drain_result();
+
+// ---- Test signals --------------------------------------------------------------------------------
+
+// A stereo 1 kHz sine, 48 kHz and 16 bits, made by sox: its raw samples
+// (empty when sox fails).
+std::vector<uint8_t> sox_sine(double seconds);
 
 // ---- The board ------------------------------------------------------------------------------------
 

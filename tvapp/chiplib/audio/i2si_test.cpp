@@ -47,23 +47,6 @@ std::vector<steps::Entry> calls(const char* name) {
   return out;
 }
 
-// A stereo 1 kHz sine, 48 kHz and 16 bits, made by sox: its raw samples.
-std::vector<uint8_t> sox_sine(double seconds) {
-  char dir[] = "/tmp/vyr-i2si-XXXXXX";
-  if (!mkdtemp(dir)) return {};
-  const std::string file = std::string(dir) + "/sine.raw";
-  char command[512];
-  std::snprintf(command, sizeof command,
-                "%s -n -r 48000 -b 16 -c 2 -e signed-integer -t raw %s synth %.3f sine 1000 2>/dev/null", VYR_SOX,
-                file.c_str(), seconds);
-  const int status = std::system(command);
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(file.c_str());
-  rmdir(dir);
-  return status == 0 ? bytes : std::vector<uint8_t>();
-}
-
 class I2si : public AudioBoard {
  protected:
   void SetUp() override {

@@ -335,9 +335,6 @@ int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
 int HwlAadc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
   return steps::step("HwlAadc_Open", handle, context, name, mode);
 }
-int HwlSPDIF_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
-  return steps::step("HwlSPDIF_Open", handle, context, name, mode);
-}
 int HwlAm_SetVolume(HWL_HANDLE am, uint32_t channels, uint32_t level) {
   return steps::step("HwlAm_SetVolume", am, channels, level);
 }
@@ -360,10 +357,6 @@ int HwlApr_SetNormalization(HWL_HANDLE apr, const void* record) {
   return steps::step("HwlApr_SetNormalization", apr, record);
 }
 int HwlApr_SetTLV(HWL_HANDLE apr, const void* record) { return steps::step("HwlApr_SetTLV", apr, record); }
-int HwlI2SO_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlI2SO_Open", handle, context, name, mode, exists);
-}
-int HwlI2SO_Close(HWL_HANDLE i2so) { return steps::step("HwlI2SO_Close", i2so); }
 // Name queries: the name word is cleared first, so that an unscripted call
 // answers name 0.
 int Aadc_GetInstanceName(HWL_HANDLE aadc, uint32_t* name) {
@@ -382,14 +375,6 @@ int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name) {
   if (name) *name = 0;
   return steps::step("Ap_GetInstanceName", ap, name);
 }
-int I2SO_GetInstanceName(HWL_HANDLE i2so, uint32_t* name) {
-  if (name) *name = 0;
-  return steps::step("I2SO_GetInstanceName", i2so, name);
-}
-int HwlSPDIF_GetInstanceName(HWL_HANDLE spdif, uint32_t* name) {
-  if (name) *name = 0;
-  return steps::step("HwlSPDIF_GetInstanceName", spdif, name);
-}
 int Si_SourceConnect(HWL_HANDLE si, uint32_t source_type, uint32_t point, uint32_t* element_index) {
   if (element_index) *element_index = 0;
   return steps::step("Si_SourceConnect", si, source_type, point, element_index);
@@ -400,6 +385,12 @@ int FwAfo_Fifo_StartStream(HwlProcessContext* context, uint32_t mode, uint32_t f
 }
 int FwAfo_Fifo_StopStream(HwlProcessContext* context, uint32_t fifo, uint32_t reset) {
   return steps::step("FwAfo_Fifo_StopStream", context, fifo, reset);
+}
+int FwAfo_AcquireFifoInt(HwlProcessContext* context, FwAfoPath path, uint32_t* index) {
+  return steps::step("FwAfo_AcquireFifoInt", context, path.kind, path.sub_kind, index);
+}
+int FwAfo_ReleaseFifoInt(HwlProcessContext* context, FwAfoPath path, uint32_t index) {
+  return steps::step("FwAfo_ReleaseFifoInt", context, path.kind, path.sub_kind, index);
 }
 
 int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index) {

@@ -133,7 +133,6 @@ int HwlAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
 int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlAadc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
-int HwlSPDIF_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlAm_SetVolume(HWL_HANDLE am, uint32_t channels, uint32_t level);
 int HwlApr_GetSrsTruVolume(HWL_HANDLE apr, void* record);
 int HwlApr_SetSrsTruVolume(HWL_HANDLE apr, const void* record);
@@ -144,8 +143,6 @@ int HwlApr_SetBBE(HWL_HANDLE apr, const void* record);
 int HwlApr_SetEqualizer(HWL_HANDLE apr, const void* record);
 int HwlApr_SetNormalization(HWL_HANDLE apr, const void* record);
 int HwlApr_SetTLV(HWL_HANDLE apr, const void* record);
-int HwlI2SO_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlI2SO_Close(HWL_HANDLE i2so);
 
 // What audio routing and the I2S input ask of the components and services
 // not built yet. Each name query writes the handle's instance name (0 until
@@ -155,8 +152,6 @@ int Aadc_GetInstanceName(HWL_HANDLE aadc, uint32_t* name);
 int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name);
 int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name);
 int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
-int I2SO_GetInstanceName(HWL_HANDLE i2so, uint32_t* name);
-int HwlSPDIF_GetInstanceName(HWL_HANDLE spdif, uint32_t* name);
 // The stream interface's source link: a component that writes into a
 // stream interface (source type, connection point) gets the stream element
 // the interface now takes from it (0 and the element index), or the
@@ -172,6 +167,22 @@ int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index);
 // 7 for FIFO 4 or above 6.
 int FwAfo_Fifo_StartStream(HwlProcessContext* context, uint32_t mode, uint32_t flag, uint32_t fifo);
 int FwAfo_Fifo_StopStream(HwlProcessContext* context, uint32_t fifo, uint32_t reset);
+// An audio path as the FIFO services name it: {component or path kind,
+// instance name}.
+struct FwAfoPath {
+  uint32_t kind;
+  uint32_t sub_kind;
+};
+static_assert(sizeof(FwAfoPath) == 8);
+// The underflow interrupt of the output FIFO that serves an I2S or S/PDIF
+// output ({12 or 16, name}): acquire records the path as its owner and
+// gives its index (0 to 3); 20 and index 4 when another owns it, 15 when
+// no FIFO serves the path, 2 for another component, 1 for a null out.
+// Release clears the owner: 0 (also for an index of 4 or more), 7 when the
+// path is not the owner, 2 for another component.
+inline constexpr int HWL_ERROR_FIFO_INT_TAKEN = 20;
+int FwAfo_AcquireFifoInt(HwlProcessContext* context, FwAfoPath path, uint32_t* index);
+int FwAfo_ReleaseFifoInt(HwlProcessContext* context, FwAfoPath path, uint32_t index);
 
 // ---- Sound demodulator engine: BTSC pilot and SAP detection ------------------------------
 

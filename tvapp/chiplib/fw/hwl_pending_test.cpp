@@ -54,8 +54,7 @@ TEST(HwlPending, AudioNameQueriesAnswerNameZeroUntilScripted) {
     const char* name;
     Query query;
   } queries[] = {{"Aadc_GetInstanceName", Aadc_GetInstanceName}, {"Adc_GetInstanceName", Adc_GetInstanceName},   {"Am_GetInstanceName", Am_GetInstanceName},
-                 {"Ap_GetInstanceName", Ap_GetInstanceName},     {"I2SO_GetInstanceName", I2SO_GetInstanceName},
-                 {"HwlSPDIF_GetInstanceName", HwlSPDIF_GetInstanceName}};
+                 {"Ap_GetInstanceName", Ap_GetInstanceName}};
   HWL_HANDLE const h = reinterpret_cast<HWL_HANDLE>(0x1234);
   for (const auto& q : queries) {
     uint32_t name = 77;
