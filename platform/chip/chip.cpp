@@ -9,6 +9,7 @@
 #include "platform/chip/models/demod_model.h"
 #include "platform/chip/dma.h"
 #include "platform/chip/models/display_model.h"
+#include "platform/chip/models/ep936_model.h"
 #include "platform/chip/models/bm_model.h"
 #include "platform/chip/models/cec_model.h"
 #include "platform/chip/models/gpio_model.h"
@@ -24,6 +25,7 @@
 #include "platform/chip/models/timers_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/vdec_model.h"
+#include "platform/chip/models/wm8593_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -218,6 +220,8 @@ void install_default_registers() {
   i2c_model_install();
   i2c_eeprom_model_install();
   i2c_expander_model_install();
+  ep936_model_install();
+  wm8593_model_install();
   i2wire_model_install();
   gpio_model_install();
   cec_model_install();
