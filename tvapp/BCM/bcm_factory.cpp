@@ -15,6 +15,7 @@
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/BCM/bcm_hostlink.h"
 #include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm_platform.h"
 #include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/BCM/bcm_thread.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"

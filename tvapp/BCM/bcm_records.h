@@ -1,7 +1,8 @@
 // Board records that other layers receive from board control: the media
 // status record of a USB mount or removal (the payload of the media board
-// event, handed on to the media manager) and the audio signal record of an
-// input (which the stream manager keeps per path and the middleware reads).
+// event, handed on to the media manager), the output configuration and the
+// audio signal record of an input (which the stream manager keeps per path
+// and the middleware reads).
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,22 @@ struct BcmMediaStatusInfo {
 static_assert(offsetof(BcmMediaStatusInfo, status) == 8);
 static_assert(offsetof(BcmMediaStatusInfo, mountPoint) == 12);
 static_assert(sizeof(BcmMediaStatusInfo) == 92);
+
+// ---- Output configuration ----------------------------------------------------------------
+
+// What an output shows (BCM_GetOutputConfig): 55 words. Words 4 to 47 are
+// the panel block, which the panel fills (bcm_panel_FillOutputConfig).
+struct BcmOutputConfig {
+  uint32_t kind;         // 1 for output mode 1, else 9 (main video); 2 for the second and monitor outputs
+  uint32_t timing;       // the timing number of the output mode
+  uint32_t word2;
+  uint32_t video_valid;  // 1: the video words are valid
+  uint32_t panel[44];    // the panel's timing, LVDS format and options
+  uint32_t audio[7];     // the audio words
+};
+static_assert(offsetof(BcmOutputConfig, panel) == 16);
+static_assert(offsetof(BcmOutputConfig, audio) == 48 * 4);
+static_assert(sizeof(BcmOutputConfig) == 55 * 4);
 
 // ---- Audio signal information ----------------------------------------------------------
 
