@@ -142,7 +142,8 @@ void bcm_factory_uart_thread(void*) {
 
 void uartTask() {
   bcm_dbg_Print(BCM_DBG_ALWAYS, "uartTask:Started");
-  bcm::cancellable([] { return board::usleep(1000000); });
+  // Not a wait for input: the thread is ended only where it reads.
+  board::usleep(1000000);
   VyrCore_WriteReg32(0, kPortSelectReg, VyrCore_ReadReg32(0, kPortSelectReg) | kPortSelectBit);
   const int fd = bfs::open(kFactoryPort, O_RDWR | O_NOCTTY);
   if (fd >= 0) bcm_uart_Configure(fd, 115200);

@@ -275,7 +275,8 @@ void bcm_media_StatusChanged(int32_t media_type, int32_t media_id, int32_t statu
   info.mediaType = media_type;
   info.mediaId = media_id;
   info.status = status;
-  if (mount_point) std::strncpy(info.mountPoint, mount_point, sizeof info.mountPoint);
+  // At most 80 characters, without a terminator when it fills the field.
+  if (mount_point) std::memcpy(info.mountPoint, mount_point, strnlen(mount_point, sizeof info.mountPoint));
   bcm_event_Disptach(BCM_EVENT_MEDIA_STATUS_CHANGED, &info, sizeof info);
 }
 
