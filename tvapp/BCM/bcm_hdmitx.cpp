@@ -207,3 +207,11 @@ bool bcm_hdmitx_HostJoin(int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
+
+void bcm_hdmitx_HostForget() {
+  g_bus_lock = 0;
+  g_reset_gpio = 0;
+  g_shadow[0] = g_shadow[1] = 0;
+  g_address = kEp936Address;
+  g_last_thread = nullptr;
+}

@@ -51,3 +51,6 @@ VyrCore_TaskId bcm_hdmitx_GetThread();
 // Host: waits (at most timeout_ms of real time) until every start-up thread
 // has ended, then reaps them; true when none is left.
 bool bcm_hdmitx_HostJoin(int timeout_ms = 5000);
+// Host: forgets the bus lock, the reset line's handle, the shadow and the
+// address, as a new start of the program (after HostJoin; tests).
+void bcm_hdmitx_HostForget();

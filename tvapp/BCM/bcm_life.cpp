@@ -189,7 +189,7 @@ void BCM_Constructor() {
   bcm_dbg_Print(BCM_DBG_ALWAYS, "#### Constructor ####");
   int32_t never = -1;
   if (g_state.compare_exchange_strong(never, 0)) {
-    install_signal_handlers();
+    bcm_signal_Install();
     usb_msd_Init();
   } else {
     bcm_dbg_Raw("\nBCM: Already constructed!");
@@ -352,6 +352,8 @@ void bcm_signal_handler(int signal) {
   }
   _exit(255);
 }
+
+void bcm_signal_Install() { install_signal_handlers(); }
 
 int bcm_load_module(const char* path) {
   if (!path) return 1;

@@ -21,6 +21,9 @@ HwlProcessContext* bcm_GetHwlContext();
 
 // The handler of signals 2, 11 and 15; it ignores any other signal.
 void bcm_signal_handler(int signal);
+// Installs it for 2, 11 and 15 (a signal that was ignored stays ignored)
+// with the thread that ends the process: the constructor's first time.
+void bcm_signal_Install();
 
 // Reads a kernel module file whole ("-" the standard input; a file must be
 // a regular file beneath the board root, at most 16 MiB) and loads it with

@@ -281,3 +281,11 @@ void bcm_media_StatusChanged(int32_t media_type, int32_t media_id, int32_t statu
 }
 
 void bcm_panel_HostSetType(uint32_t type) { g_type = type; }
+
+void bcm_panel_HostForget() {
+  g_type = 0;
+  g_config = g_lvds_swap = g_lvds_even = g_timing = 0;
+  g_lcd_gpio = 0;
+  g_mode_gpio = 0;
+  g_backlight_on = 0;
+}

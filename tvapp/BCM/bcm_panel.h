@@ -61,3 +61,6 @@ void bcm_media_StatusChanged(int32_t media_type, int32_t media_id, int32_t statu
 // Host: sets the panel type alone, as if read at start (tests of the users
 // of the type).
 void bcm_panel_HostSetType(uint32_t type);
+// Host: the identity, the GPIO handles and the backlight state as at the
+// start of the program (tests).
+void bcm_panel_HostForget();

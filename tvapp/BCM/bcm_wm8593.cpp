@@ -300,4 +300,8 @@ bool wm8593_HostJoin(int timeout_ms) {
   return true;
 }
 
-void wm8593_HostForget() { g_initialised = false; }
+void wm8593_HostForget() {
+  g_initialised = false;
+  g_bus_lock = 0;
+  g_codec_lock = 0;
+}

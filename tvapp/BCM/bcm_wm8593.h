@@ -63,7 +63,7 @@ struct Wm8593Setting {
 extern const Wm8593Setting kWm8593InitTable[kWm8593InitWrites];
 
 // Host: waits (at most timeout_ms of real time) for the loading thread to
-// end and reaps it; true when none is left. Forgets the initialised flag
-// as a new start of the program does.
+// end and reaps it; true when none is left. Forget: the initialised flag
+// and the locks, as a new start of the program (tests).
 bool wm8593_HostJoin(int timeout_ms = 5000);
 void wm8593_HostForget();
