@@ -7,8 +7,10 @@ packages=(
   dtv-scan-tables                            # frequency tables the tuner test reads
   python3-numpy                              # reference computation of the colorimetry tests
   python3-crcmod                             # CRC oracle of the NVRAM record tests
+  python3                                    # calendar oracle (datetime) of the real-time clock tests
   libjpeg-turbo-progs libimage-exiftool-perl imagemagick  # oracles and variants of the imaging tests
   lame twolame sox mpg123 python3-mutagen eyed3 zzuf      # streams, tags and flips of the MP3 tests
+  ffmpeg                                     # the video decoder tests' film stream and their ffprobe oracle
 )
 need=()
 for pkg in "${packages[@]}"; do

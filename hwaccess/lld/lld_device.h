@@ -59,6 +59,22 @@ struct lld_window {
   uint32_t length;
 };
 
+// The hardware resource registry (lld_hwres.h): per resource kind, the
+// slots of the clients that hold a resource id and how many times.
+struct HW_RESOURCE_CLIENT {
+  hk_file* client;      // null: a free slot
+  uint32_t ref_count;
+  uint32_t resource_id;
+};
+static_assert(sizeof(HW_RESOURCE_CLIENT) == 12);
+struct HW_RESOURCE {
+  HW_RESOURCE_CLIENT* clients;  // max_clients slots, from the first open to the last close
+  uint32_t kind;
+  uint32_t in_use;              // reservations outstanding
+  uint32_t max_clients;
+};
+inline constexpr int LLD_HW_KINDS = 28;
+
 struct vyr_device {
   int32_t open_count;
   char name[16];
@@ -75,6 +91,7 @@ struct vyr_device {
   lld_wait_q bm_wait_q;
   // Kernel memory: contiguous and named shared blocks, the clean-up block.
   lld_osmem_tables osmem;
+  HW_RESOURCE hw[LLD_HW_KINDS];
 };
 
 inline constexpr uint32_t LLD_REG_WINDOW_PHYS = 0x18000000;

@@ -526,7 +526,12 @@ int dispatch(tag_HKD_DEVICE_INFO* info, hk_file* file, uint32_t cmd, unsigned lo
     case VYRHWIOC_CACHE_INVALIDATE: {
       vyrhw_cache_req rec;
       if (!copy_in(&rec, arg)) return VYRHW_EFAULT;
-      invalidate_data_cache(rec.address | 0x80000000u, (rec.length + 3u) & ~3u);
+      // The cached view of memory: a range beyond the DRAM (all of it the
+      // device's memory from physical 0) is left alone.
+      const uint64_t phys = rec.address & 0x7FFFFFFFu;
+      const uint64_t length = (static_cast<uint64_t>(rec.length) + 3u) & ~uint64_t{3};
+      if (phys + length <= vyr_dev.fb_length)
+        invalidate_data_cache(rec.address | 0x80000000u, static_cast<uint32_t>(length));
       return 0;
     }
 

@@ -5,8 +5,11 @@
 // the edge of a guard page or into kernel memory. Valid requests succeed
 // often enough to reach the deep paths: kernel and video memory, shared
 // blocks, queue posts and the firmware dispatcher, kernel objects, PLL
-// requests and stream elements. No sanitizer report, no hang, and every byte of kernel memory
-// and every page back after the last close.
+// requests and stream elements, hardware reservations and their clean-ups
+// on a frame block whose records the caller scribbles on, block clocks, the
+// XCLK power saving, the real-time clock and the register log. No sanitizer
+// report, no hang, and every byte of kernel memory and every page back after
+// the last close.
 //
 // Bounded for CI: a few seeds (printed) of a fixed number of calls each.
 // VYR_FUZZ_ITERATIONS=<calls per seed> and VYR_FUZZ_SEEDS=<count> run it
@@ -15,6 +18,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -30,9 +34,13 @@
 
 #include "hwaccess/hfw/pll/hfw_pll.h"
 #include "hwaccess/lld/lld_device.h"
+#include "hwaccess/lld/lld_hwres.h"
 #include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/lld_pm.h"
+#include "hwaccess/lld/lld_rtc.h"
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/hwaccess_ioctl.h"
+#include "hwaccess/uapi/hwl_framex.h"
 #include "hwaccess/uapi/vyr_mem_records.h"
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/clock/clock.h"
@@ -45,6 +53,7 @@ namespace {
 using vyrtest::kio;
 
 constexpr const char* kDev = "/dev/hwaccess0";
+constexpr const char* kFrameName = "HWLFramex1";  // the fuzz's frame block
 constexpr uint64_t kMs = 1000000ull;
 constexpr size_t kPage = 4096;
 
@@ -107,6 +116,17 @@ constexpr Command kRoads[] = {
 };
 // The stream interface's road, taken on its own so that the others keep their share.
 constexpr Command kStreamRoad = {VYRHWIOC_STRMIF, 108};
+// The road of the hardware resources and their clean-ups, and of power,
+// clock and log services: reservations on a registered frame block whose
+// records the caller scribbles on, releases, block clocks, the real-time
+// clock and the register log.
+constexpr Command kServiceRoad[] = {
+    {VYRHWIOC_HW_ALLOC, 12},       {VYRHWIOC_HW_ALLOC, 12},       {VYRHWIOC_HW_FREE, 12},
+    {VYRHWIOC_HW_FREE, 12},        {VYRHWIOC_SHM_ALLOC, 92},      {VYRHWIOC_HW_SET_CLEANUP, 80},
+    {VYRHWIOC_PM_POWER_SAVING, 16}, {VYRHWIOC_RTC, 36},           {VYRHWIOC_LOG_REG_ACCESS, 8},
+    {VYRHWIOC_CACHE_INVALIDATE, 8}, {VYRHWIOC_SIGN_OF_LIFE, 4},   {VYRHWIOC_HEARTBEAT, 4},
+    {VYRHWIOC_XCLK_SHUTDOWN, 104},
+};
 
 // Ends every wait the fuzzed call gets into: the manual clock moves on
 // (time-outs expire, the firmware's timers run), then signals end the waits
@@ -175,12 +195,14 @@ class GuardedPage {
 
 class Fuzzer {
  public:
-  Fuzzer(uint32_t seed, int fd_a, int fd_b, uint8_t* kernel_block)
-      : rng_(seed), fds_{fd_a, fd_b}, kernel_(kernel_block) {}
+  Fuzzer(uint32_t seed, int fd_a, int fd_b, uint8_t* kernel_block, uint32_t frame)
+      : rng_(seed), fds_{fd_a, fd_b}, kernel_(kernel_block), shm_{frame}, frames_{frame} {}
 
   void call() {
+    // The service road takes its share from the plain commands'.
     const Command& c = chance(8)    ? kStreamRoad
-                       : chance(50) ? kCommands[pick(sizeof kCommands / sizeof kCommands[0])]
+                       : chance(50) ? (chance(6) ? kServiceRoad[pick(sizeof kServiceRoad / sizeof kServiceRoad[0])]
+                                                  : kCommands[pick(sizeof kCommands / sizeof kCommands[0])])
                                     : kRoads[pick(sizeof kRoads / sizeof kRoads[0])];
     // Mostly the client that owns the ids the record will name.
     client_ = chance(85) ? last_client_ : pick(2);
@@ -222,6 +244,7 @@ class Fuzzer {
   uint32_t messages() const { return messages_; }
   uint32_t plls() const { return plls_; }
   uint32_t streams() const { return streams_; }
+  uint32_t reservations() const { return reservations_; }
   bool hung() const { return dog_.hung(); }
 
  private:
@@ -316,8 +339,28 @@ class Fuzzer {
       case VYRHWIOC_SET_DEBUG_LEVEL: w[1] = pick(8); break;  // a verbose level only costs time
       case VYRHWIOC_FW_INIT: w[0] = chance(80) ? 1 : 0; break;
       case VYRHWIOC_HW_SET_CLEANUP:
-        for (int i = 0; i < 80; ++i) r[i] = static_cast<uint8_t>(chance(90) ? 'a' + pick(26) : 0);
+        if (chance(60)) {
+          std::snprintf(reinterpret_cast<char*>(r), 80, "%s", kFrameName);
+        } else {
+          for (int i = 0; i < 80; ++i) r[i] = static_cast<uint8_t>(chance(90) ? 'a' + pick(26) : 0);
+        }
         break;
+      case VYRHWIOC_HW_ALLOC:
+      case VYRHWIOC_HW_FREE: build_hw(w); break;
+      case VYRHWIOC_PM_POWER_SAVING: build_pm(w); break;
+      case VYRHWIOC_CACHE_INVALIDATE:
+        w[0] = chance(50) ? 16 * pick(0x100000) : edge();
+        w[1] = chance(50) ? pick(0x10000) : edge();
+        break;
+      case VYRHWIOC_XCLK_SHUTDOWN: build_xclk(w); break;
+      case VYRHWIOC_RTC: build_rtc(w); break;
+      case VYRHWIOC_LOG_REG_ACCESS:
+        w[0] = chance(70) ? (pick(8) << 28 | pick(0x10000)) : edge();
+        w[1] = edge();
+        break;
+      case VYRHWIOC_PRINT_REG_ACCESS: w[0] = edge(); break;
+      case VYRHWIOC_SIGN_OF_LIFE: w[0] = chance(80) ? pick(3) : edge(); break;
+      case VYRHWIOC_HEARTBEAT: w[0] = chance(80) ? pick(2) : edge(); break;
       case VYRHWIOC_VDC_EMERGENCY_BUFF:
       case VYRHWIOC_VDC_INPUTFLUSH_BUFF: w[0] = chance(50) ? one_of(vidmem_, edge()) : edge(); break;
       case VYRHWIOC_INTS_RESTORE: w[0] = chance(70) ? saved_status_ : edge(); break;
@@ -340,6 +383,23 @@ class Fuzzer {
     static constexpr uint32_t kWords[] = {0x80086421, 0x00086660, 0x80086481, 0x800864A1, 0x80086541,
                                           0x80086561, 0x800865E1, 0x80086601, 0x80086621, 0x80086641};
     uint32_t word = chance(60) ? kWords[pick(sizeof kWords / sizeof kWords[0])] : static_cast<uint32_t>(rng_());
+    // Now and then a command of the video-decoder host (component 21) on
+    // any of its eight decoders: start, stops, queries, frame stores,
+    // connections, buffers and interrupts, user-data and extension-data
+    // areas, synchronisation and the frame lock.
+    static constexpr uint32_t kVdc[] = {29 << 5,
+                                        19 << 5,
+                                        20 << 5,
+                                        31 << 5 | 3,
+                                        0x80000000u | 49 << 5 | 7,
+                                        0x80000000u | 40 << 5 | 1,
+                                        0x80000000u | 47 << 5 | 1,
+                                        0x80000000u | 42 << 5 | 1,
+                                        0x80000000u | 52 << 5 | 3,
+                                        0x80000000u | 53 << 5 | 3,
+                                        26 << 5 | 1,
+                                        22 << 5};
+    if (chance(10)) word = 21u << 21 | pick(8) << 18 | kVdc[pick(sizeof kVdc / sizeof kVdc[0])];
     if (chance(70)) word = (word & ~(0xFu << 27)) | (1 + pick(15)) << 27;  // a reply slot
     uint32_t len = (word >> 31) ? (word & 0x1F) : 0;
     m->word = word;
@@ -369,13 +429,104 @@ class Fuzzer {
     auto* s = reinterpret_cast<vyrhw_shm_named_req*>(r);
     s->size = chance(70) ? std::array<uint32_t, 4>{1, 4096, 8192, 0x10000}[pick(4)] : edge();
     static constexpr const char* kNames[] = {"HWLFramex0", "HWLFIRMWARE", "x", ""};
-    if (chance(85)) {
+    if (word == VYRHWIOC_SHM_ALLOC && chance(30)) {
+      // The frame block the clean-ups repair (always of its full size).
+      std::snprintf(s->name, sizeof s->name, "%s", kFrameName);
+      s->size = sizeof(HWLFramex);
+    } else if (chance(85)) {
       std::snprintf(s->name, sizeof s->name, "%s", kNames[pick(4)]);
     } else {
       std::memset(s->name, 'n', sizeof s->name);  // no terminator
     }
     s->address = word == VYRHWIOC_SHM_FREE ? one_of(shm_, edge()) : edge();
     s->existed = edge();
+  }
+
+  // A reservation or release: mostly kinds with clean-ups and ids their
+  // records can name, on a frame block whose records are scribbled on
+  // first (counts, ids, element numbers, tags; register words only where
+  // no register is, so that the chip model keeps its shape).
+  void build_hw(uint32_t* w) {
+    w[0] = chance(95) ? 0 : edge();
+    w[1] = chance(90) ? pick(26) : edge();
+    switch (w[1]) {
+      case LLD_HW_CA: w[2] = chance(85) ? 0x68776CB9 + pick(0x5A) : edge(); break;
+      case LLD_HW_TSPF: w[2] = chance(70) ? 4 * pick(kHwlFramexTspf.record_bytes / 4 + 16) : edge(); break;
+      case LLD_HW_VC: w[2] = chance(80) ? (pick(4) << 20 | pick(9) << 16) : edge(); break;
+      case LLD_HW_TSPI:
+        w[2] = chance(80) ? (0x10000 | (chance(50) ? 0x4000 | pick(0x40) << 8 | pick(16) : 0)) : edge();
+        break;
+      case LLD_HW_FRAMEWORK:
+        w[2] = chance(80) ? (pick(4) << 24 | std::array<uint32_t, 4>{0x10001, 0x10002, 0x10, 3}[pick(4)]) : edge();
+        break;
+      default: w[2] = chance(80) ? pick(14) : edge(); break;
+    }
+    if (!frames_.empty() && chance(70)) {
+      scribble(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(one_of(frames_, 0))));
+    }
+  }
+
+  void scribble(uint8_t* block) {
+    if (!block) return;
+    auto word = [block](uint32_t offset) -> uint32_t& { return *reinterpret_cast<uint32_t*>(block + offset); };
+    for (uint32_t n = pick(6); n > 0; --n) {
+      const HwlFramexArea& a = kHwlFramexAreas[pick(sizeof kHwlFramexAreas / sizeof kHwlFramexAreas[0])];
+      const uint32_t at = a.offset + 4 * pick(a.end() - a.offset > 4096 ? 1024 : (a.end() - a.offset) / 4);
+      word(at) = chance(60) ? pick(4) : edge();
+    }
+    if (chance(40)) {
+      // A stream-processor object: a tag, a count and a register word that
+      // names no register (or the processor block's last word).
+      static constexpr const char kTags[][5] = {"_PID", "_PSI", "SUBS", "pipe", "_PVR", "_TPS", "tabl", "CHKP", "441k"};
+      const uint32_t object = kHwlFramexTspf.offset + 4 * pick(kHwlFramexTspf.record_bytes / 4 - 32);
+      word(object) = HwlTspfTag(kTags[pick(9)]);
+      word(object + 20) = pick(3);
+      for (uint32_t reg : {kHwlTspfPidRegister, kHwlTspfPvrRegister}) {
+        if (object + reg + 4 <= kHwlFramexTspf.end()) word(object + reg) = chance(50) ? 0x7FFC : 0x10000 + edge();
+      }
+    }
+  }
+
+  void build_pm(uint32_t* w) {
+    w[0] = edge();
+    w[1] = chance(80) ? pick(2) : edge();
+    if (chance(10)) {
+      w[2] = chance(50) ? 0xFFFFFFFD : 0xFFFFFFFE;  // the deferred mode
+      w[3] = 0xFFFFFFFF;
+    } else {
+      w[2] = chance(60) ? 1u << pick(32) : edge();
+      w[3] = chance(60) ? 1u << pick(32) : edge();
+    }
+  }
+
+  // Mostly a table the model wakes from at once (its last entry reads the
+  // chip's identity word), with entries that do not wake before it; else
+  // one the checks refuse.
+  void build_xclk(uint32_t* w) {
+    w[0] = chance(90) ? pick(4) : XCLK_MAX_DELAY_UNIT + 1 + pick(100);
+    uint32_t* table = w + 1;
+    if (chance(15)) {
+      static constexpr uint32_t kRefused[][3] = {{0, 1, 2}, {0x40000000, 1, 2}, {0xC0000000, 1, 2}, {0x8A2, 1, 2}};
+      std::memcpy(table, kRefused[pick(4)], 12);
+      return;
+    }
+    const uint32_t n = pick(4);
+    for (uint32_t i = 0; i < n; ++i) {
+      table[3 * i] = chance(70) ? 4 * (1 + pick(0x3FFF)) : 0xA3000000 + 4 * pick(0x1000);
+      table[3 * i + 1] = edge();
+      table[3 * i + 2] = pick(3);
+    }
+    table[3 * n] = 0xF00;
+    table[3 * n + 1] = 0xFFFF;
+    table[3 * n + 2] = 2;
+  }
+
+  void build_rtc(uint32_t* w) {
+    w[0] = chance(90) ? pick(7) : edge();
+    w[1] = chance(90) ? 0 : edge();
+    const uint32_t parts[] = {2000 + pick(100), pick(12), pick(31), pick(24), pick(60), pick(60)};
+    for (int i = 0; i < 6; ++i) w[2 + i] = chance(90) ? parts[i] : edge();
+    w[8] = edge();
   }
 
   void build_vidmem(uint32_t* w) {
@@ -586,9 +737,22 @@ class Fuzzer {
         break;
       case VYRHWIOC_SHM_ALLOC:
         if (r == 0) {
-          shm_.push_back(reinterpret_cast<const vyrhw_shm_named_req*>(placed_)->address);
+          const auto* q = reinterpret_cast<const vyrhw_shm_named_req*>(placed_);
+          shm_.push_back(q->address);
+          if (std::strcmp(q->name, kFrameName) == 0 && q->size == sizeof(HWLFramex)) frames_.push_back(q->address);
           ++allocations_;
         }
+        break;
+      case VYRHWIOC_SHM_FREE:
+        if (r == 0) {
+          // The mapping is gone: no more scribbling there.
+          const uint32_t address = reinterpret_cast<const vyrhw_shm_named_req*>(placed_)->address;
+          frames_.erase(std::remove(frames_.begin(), frames_.end(), address), frames_.end());
+        }
+        break;
+      case VYRHWIOC_HW_ALLOC:
+      case VYRHWIOC_HW_FREE:
+        if (r == 0 && lld_hw_cleanup_block() && lld_hw_cleanup_block_size() >= kHwlComponentAreaEnd) ++reservations_;
         break;
       case VYRHWIOC_SEM:
       case VYRHWIOC_EVENT: {
@@ -643,13 +807,17 @@ class Fuzzer {
   uint32_t client_ = 0;       // 0 or 1: the file of this call
   uint32_t last_client_ = 0;  // the file that made the newest queue
   uint32_t saved_status_ = 0;
-  std::vector<uint32_t> queues_, replies_, sems_, events_, mem_, shm_, vidmem_;
+  std::vector<uint32_t> queues_, replies_, sems_, events_, mem_;
+  std::vector<uint32_t> shm_;
+  std::vector<uint32_t> vidmem_;
+  std::vector<uint32_t> frames_;  // the caller's mappings of the frame block
   uint32_t calls_[256] = {};
   uint32_t successes_ = 0;
   uint32_t allocations_ = 0;  // kernel, video and shared memory, kernel objects
   uint32_t messages_ = 0;     // messages taken from a queue
   uint32_t plls_ = 0;         // PLL requests that succeeded
   uint32_t streams_ = 0;      // stream requests that reached set-up elements
+  uint32_t reservations_ = 0; // reservations and releases with a clean-up block registered
 };
 
 TEST(IoctlFuzz, EveryCommandSurvivesEdgeRecordsAndReleasesEverything) {
@@ -682,9 +850,18 @@ TEST(IoctlFuzz, EveryCommandSurvivesEdgeRecordsAndReleasesEverything) {
     init.c = 32u << 20;
     init.e = 4u << 20;
     ASSERT_EQ(kio(a, VYRHWIOC_VIDMEM, &init), 0);
-    uint32_t successes = 0, allocations = 0, messages = 0, plls = 0, streams = 0;
+    // And the frame block mapped and registered for the clean-ups, as the
+    // chip library's first open leaves it.
+    vyrhw_shm_named_req frame{};
+    frame.size = sizeof(HWLFramex);
+    std::snprintf(frame.name, sizeof frame.name, "%s", kFrameName);
+    ASSERT_EQ(kio(a, VYRHWIOC_SHM_ALLOC, &frame), 0);
+    vyrhw_cleanup_req cleanup{};
+    std::snprintf(cleanup.name, sizeof cleanup.name, "%s", kFrameName);
+    ASSERT_EQ(kio(a, VYRHWIOC_HW_SET_CLEANUP, &cleanup), 0);
+    uint32_t successes = 0, allocations = 0, messages = 0, plls = 0, streams = 0, reservations = 0;
     {
-      Fuzzer f(seed, a, b, kernel_block);
+      Fuzzer f(seed, a, b, kernel_block, frame.address);
       for (unsigned long i = 0; i < iterations; ++i) {
         f.call();
         if (i % 64 == 63) pc::advance(20 * kMs);  // the firmware's timers run now and then
@@ -695,6 +872,7 @@ TEST(IoctlFuzz, EveryCommandSurvivesEdgeRecordsAndReleasesEverything) {
       messages = f.messages();
       plls = f.plls();
       streams = f.streams();
+      reservations = f.reservations();
       EXPECT_FALSE(f.hung());
     }
     hd::close(a);
@@ -702,13 +880,14 @@ TEST(IoctlFuzz, EveryCommandSurvivesEdgeRecordsAndReleasesEverything) {
     hk_kfree(kernel_block);
     std::printf(
         "ioctl fuzz: seed 0x%08x: %u calls succeeded; %u allocations, %u queued messages, %u PLL requests, %u stream "
-        "requests on set-up elements or lists\n",
-        seed, successes, allocations, messages, plls, streams);
+        "requests on set-up elements or lists, %u reservations with a frame block\n",
+        seed, successes, allocations, messages, plls, streams, reservations);
     EXPECT_GT(successes, iterations / 3) << "valid requests must succeed often";
     EXPECT_GT(allocations, iterations / 100) << "memory and kernel objects";
     EXPECT_GT(messages, iterations / 300) << "posts that came back through a queue";
     EXPECT_GT(plls, iterations / 200) << "PLL requests";
     EXPECT_GT(streams, iterations / 150) << "stream requests on set-up elements or lists";
+    EXPECT_GT(reservations, iterations / 300) << "reservations and releases that reach the clean-ups";
     EXPECT_EQ(hs::arena_bytes_in_use(), arena_before) << "kernel memory back at its baseline";
     EXPECT_EQ(hk_nr_free_pages(), pages_before) << "every page back";
     for (int i = 0; i < VYRHW_KOBJ_ENTRIES; ++i) {

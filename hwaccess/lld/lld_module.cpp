@@ -231,6 +231,8 @@ int init_module_hwaccess() {
   VidMemInit(&vyr_dev);
   lld_strmif_init();
   PmInit(&vyr_dev.info);
+  lld_rtc_init();
+  lld_reglog_init();
   I2cInit(&vyr_dev);
   I2WireInit(&vyr_dev);
   SpiInit(&vyr_dev);

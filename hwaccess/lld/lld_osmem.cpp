@@ -524,6 +524,13 @@ int lld_hw_set_cleanup(hk_file*, const char* name) {
 
 void* lld_hw_cleanup_block() { return tables().cleanup_block; }
 
+uint32_t lld_hw_cleanup_block_size() {
+  for (const SHM_CB& shm : tables().shm_cbs) {
+    if (shm.in_use && shm.area == tables().cleanup_block && shm.area) return shm.size;
+  }
+  return 0;
+}
+
 void* virt_to_kseg(const void* kernel_address) {
   uint32_t phys = 0;
   if (!hk_virt_to_phys(kernel_address, &phys)) return nullptr;

@@ -86,7 +86,9 @@ void lld_osmem_unmap_all_shared(tag_HKD_DEVICE_INFO* info, hk_file* client);
 void lld_osmem_free_all_shared(tag_HKD_DEVICE_INFO* info, hk_file* client);
 
 int lld_hw_set_cleanup(hk_file* client, const char* name);
-// The registered clean-up block (the chip library's frame block), or null.
+// The registered clean-up block (the chip library's frame block), or null,
+// and the size its owner asked for (0 when none is registered).
 void* lld_hw_cleanup_block();
+uint32_t lld_hw_cleanup_block_size();
 
 void* virt_to_kseg(const void* kernel_address);

@@ -17,21 +17,26 @@
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/lld_irq.h"
 
-// Kernel objects, memory and power: start at load, per-process clean-up at
-// release, end at unload.
-void PmInit(tag_HKD_DEVICE_INFO* info);
-void PmProcessExit(tag_HKD_DEVICE_INFO* info, hk_file* client);
+// Power management and caches, ioctls 0x2A, 0x2C, 0x2D (built in lld_pm.cpp).
+#include "hwaccess/lld/lld_pm.h"
+// Hardware resource registry and the per-component clean-ups, ioctls 0x22,
+// 0x23 (built in lld_hwres.cpp, lld_hwclean.cpp).
+#include "hwaccess/lld/lld_hwres.h"
+// Real-time clock, ioctl 0x2F (built in lld_rtc.cpp).
+#include "hwaccess/lld/lld_rtc.h"
+// Register-access log, sign of life and heartbeat, ioctls 0x30, 0x31, 0x48,
+// 0x4A (built in lld_reglog.cpp).
+#include "hwaccess/lld/lld_reglog.h"
 
-// Hardware resource registry.
-int lld_hw_init(void* ignored, vyr_device* dev);
-int lld_oshw_free_all(hk_file* client, vyr_device* dev);
+// The display-list manager (built in hwaccess/hkd/frame/dlm.cpp) and the
+// video-decoder host (hwaccess/hkd/vdc), its picture handler among them.
+#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/vdc/vdc.h"
 
 // Firmware services built later that the firmware frame calls: interrupt
-// core and routing, display-list manager, components' start, parsers and
-// idle-task jobs, the heartbeat, and the audio post-processing tasklet.
-void DLMHKI_Init(tag_HKD_DEVICE_INFO* info);
+// core and routing, components' start, parsers and idle-task jobs, the
+// heartbeat, and the audio post-processing tasklet.
 uint32_t HkiAudIsrInit(tag_HKD_DEVICE_INFO* info);
-uint32_t VDCHKI_Init(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiPVRIsrInit(tag_HKD_DEVICE_INFO* info);
 uint32_t fehki_init(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiClockRecoveryInit(tag_HKD_DEVICE_INFO* info);
@@ -41,7 +46,6 @@ uint32_t HkiAudParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payl
 uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HkiParseStcCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HkiPVRParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-uint32_t HKI_ParseVDCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t fehki_parse(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 void hkd_fe_monitor(tag_HKD_DEVICE_INFO* info);
 void hkd_apr_preprocess(tag_HKD_DEVICE_INFO* info);
@@ -51,7 +55,6 @@ void HKIAPR_PostProcessTasklet(unsigned long data);
 // interrupt service lists, and the routines the timer interrupt and the
 // interrupt glue call on every tick, heartbeat and event.
 void HkiAudIsrHandler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void VDCHKI_PictureHandler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void MpIntIsr_TD1(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void MpIntIsr_TD2(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void MpIntIsr_TD3(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
@@ -61,37 +64,6 @@ void ISR_SMC_0_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint
 void ISR_SMC_1_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void ISR_SMC_2_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void HkiAdcFsDetection(tag_HKD_DEVICE_INFO* info);
-void RtcHeartBeat(tag_HKD_DEVICE_INFO* info);
-void lld_sign_of_life_print(tag_HKD_DEVICE_INFO* info);
-
-// ---- Routines of the ioctl commands, served by later services ----------------
-// Each keeps the name and arguments its service specifies; until the service
-// is built its step here does nothing and answers a neutral value.
-struct vyrhw_int_client_req;
-struct vyrhw_words3;
-struct vyrhw_strmif_req;
-struct vyrhw_rtc_req;
-struct vyrhw_xclk_req;
-
-// Hardware resource reservations: 1 done, 0 failed.
-int lld_oshw_alloc(hk_file* client, vyr_device* dev, const vyrhw_words3* req);
-int lld_oshw_free(hk_file* client, vyr_device* dev, const vyrhw_words3* req);
-
-// Real-time clock on the kernel copy of its record.
-int RtcOperation(vyrhw_rtc_req* req);
-
-// Power management and caches.
-void PmPowerSaving(tag_HKD_DEVICE_INFO* info, uint32_t release, uint32_t mask_low, uint32_t mask_high,
-                   uint32_t splash);
-void invalidate_data_cache(uint32_t address, uint32_t length);
-// XCLK power saving on the record {delay unit, wake table}: the wake index, or -1.
-int32_t lld_xclk_power_saving(tag_HKD_DEVICE_INFO* info, vyrhw_xclk_req* req);
-
-// Register-access log, sign of life and heartbeat.
-void lld_print_reg_access_buff();
-void lld_log_registers_access(uint32_t access, uint32_t value);
-int lld_sign_of_life_print_en(uint32_t enable);
-int lld_enable_heart_beat(tag_HKD_DEVICE_INFO* info, uint32_t on);
 
 // Clocks and PLL register access (built in lld_clock.cpp).
 #include "hwaccess/lld/lld_clock.h"

@@ -164,9 +164,16 @@ TEST_F(SerialLine, TheFarEndLinksLeadToThisPowerOnsTerminals) {
   const std::string before = board::serial_far_end(2);
   board::power_off();
   for (int line : {1, 2}) EXPECT_EQ(link_of(line), "") << "the links go with the lines";
-  // Terminals taken by somebody else meanwhile: the next ones get other numbers.
-  int held[4];
-  for (int& fd : held) fd = posix_openpt(O_RDWR | O_NOCTTY);
+  // Terminals taken by somebody else meanwhile, the old one among them
+  // (unless another process took it first): the next ones get other numbers.
+  std::vector<int> held;
+  for (int i = 0; i < 64; ++i) {
+    const int fd = posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd < 0) break;
+    held.push_back(fd);
+    const char* name = ptsname(fd);
+    if (name && before == name) break;
+  }
   // A link left by a power-on that was killed.
   ASSERT_EQ(symlink(before.c_str(), host("/host/ttyS2").c_str()), 0);
   ASSERT_EQ(power_on(), 0);

@@ -94,7 +94,8 @@ int ln_s(const std::string& from, const std::string& to) {
   char host[PATH_MAX];
   if (bfs::resolve(link.c_str(), host, sizeof host) == 0 && ::stat(host, &st) == 0 && S_ISDIR(st.st_mode)) {
     std::vector<std::string> t = parts(target);
-    link += "/" + (t.empty() ? std::string("root") : t.back());
+    link += '/';
+    link += t.empty() ? std::string("root") : t.back();
   }
   if (bfs::resolve(link.c_str(), host, sizeof host) != 0) {
     return fail("ln: failed to create symbolic link '%s': %s\n", to, "Permission denied");

@@ -10,7 +10,9 @@
 #include "platform/chip/dma.h"
 #include "platform/chip/models/display_model.h"
 #include "platform/chip/models/ep936_model.h"
+#include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/bm_model.h"
+#include "platform/chip/models/capture_model.h"
 #include "platform/chip/models/cec_model.h"
 #include "platform/chip/models/gpio_model.h"
 #include "platform/chip/models/i2c_eeprom_model.h"
@@ -18,6 +20,7 @@
 #include "platform/chip/models/i2c_model.h"
 #include "platform/chip/models/i2wire_model.h"
 #include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/mpeg_model.h"
 #include "platform/chip/models/pll_model.h"
 #include "platform/chip/models/sound_model.h"
 #include "platform/chip/models/spi_flash_model.h"
@@ -26,6 +29,7 @@
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/vdec_model.h"
 #include "platform/chip/models/wm8593_model.h"
+#include "platform/chip/models/uart_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -213,6 +217,7 @@ void install_default_registers() {
   pllmodel::install();
   demodmodel::install();
   soundmodel::install();
+  audiomodel::install();
   timers_model_install();
   simodel::install();
   intc_model_install();
@@ -230,6 +235,9 @@ void install_default_registers() {
   bm_model_install();
   display_model_install();
   vdec_model_install();
+  mpeg_model_install();
+  uart_model_install();
+  capture_model_install();
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ pid_t g_kernel_pid = 0;
 // host's wall clock and a setting of the time replaces.
 int64_t g_time_offset_us = 0;
 uint32_t g_recoveries = 0;
+pid_t g_cpu_holder = 0;  // the process whose thread holds the CPU (or held it last)
 
 // Pages that the thread holding the CPU allocated since it last gave the
 // CPU up: if its process dies before it gives the CPU up, the pages nothing
@@ -226,7 +227,12 @@ void wake_one(hk_wait_queue_head* q, bool interruptible_only) {
 
 // ---- Kernel memory in hand ----
 
-bool owner_gone(pid_t pid) { return !hk_internal::process_alive(pid); }
+// The process whose thread died holding the CPU: it is ending (kernel code
+// is never cancelled, so only its process's death stops a holder), even
+// while /proc still shows it running.
+pid_t g_dead_holder = 0;
+
+bool owner_gone(pid_t pid) { return pid == g_dead_holder || !hk_internal::process_alive(pid); }
 
 // What a dead holder of the CPU had in hand: its pages, and the kernel
 // memory of every process that has ended, that nothing refers to any more.
@@ -285,7 +291,12 @@ void recover() {
 
 // Called with t_depth already counting the hold.
 void take_cpu() {
-  if (hs::mutex_lock(&g_cpu)) recover();
+  if (hs::mutex_lock(&g_cpu)) {
+    g_dead_holder = g_cpu_holder;  // still the dead holder's: it set it once it had the CPU
+    recover();
+    g_dead_holder = 0;
+  }
+  g_cpu_holder = getpid();
 }
 
 void give_up_cpu() {

@@ -67,18 +67,7 @@ bool hk_internal::process_alive(pid_t pid) {
   const char* close_paren = std::strrchr(buf, ')');
   if (!close_paren || close_paren[1] == 0) return true;
   char state = close_paren[2];
-  if (state == 'Z' || state == 'X') return false;
-  // A process that is being killed releases its robust locks before it
-  // becomes a zombie: one whose exit has begun (PF_EXITING in its flags,
-  // the sixth field after the state) counts as ended already.
-  unsigned ppid = 0, pgrp = 0, session = 0, tty = 0;
-  int tpgid = 0;
-  unsigned long flags = 0;
-  if (std::sscanf(close_paren + 3, "%u %u %u %u %d %lu", &ppid, &pgrp, &session, &tty, &tpgid, &flags) == 6 &&
-      (flags & 0x4ul)) {
-    return false;
-  }
-  return true;
+  return state != 'Z' && state != 'X';
 }
 
 namespace {

@@ -361,3 +361,34 @@ int32_t BCM_SetDebugLevel(uint32_t mask);  // the board debug word; 0
 // The kernel's console message level: 0, or 3 when the kernel call fails.
 int32_t BCM_GetKernLogLevel(int32_t* level);
 int32_t BCM_SetKernLogLevel(int32_t level);
+
+// ---- Sources, paths and routing ----------------------------------------------------
+// (Empty steps in bcm_pending.cpp until the source manager and the
+// destinations are built.) A board path is board control's number of a
+// signal path, 0 or 1.
+
+struct InputConfig;      // bcm_records.h
+struct BcmOutputConfig;  // bcm_records.h
+
+// The number of selectable sources (ids 0 to count - 1). 0.
+int32_t BCM_GetNumSources(uint32_t* count);
+// The number of inputs of a source: 2 for the S-Video/composite sources, 1
+// for the other sources the board knows; 0 and 2 for an unknown one.
+int32_t BCM_GetNumInputs(int32_t source, uint32_t* count);
+// The number of outputs, which the middleware takes as its number of
+// viewing paths. 0.
+int32_t BCM_GetNumOutputs(uint32_t* count);
+// Clears the record and fills the source's default input configuration.
+// 0, or 2 for a source without an input.
+int32_t BCM_GetInputConfig(int32_t source, uint32_t index, InputConfig* config);
+// Clears the record and fills the configuration of the outputs of a
+// destination mask (BCM_DEST_*). 0.
+int32_t BCM_GetOutputConfig(uint32_t destinations, BcmOutputConfig* config);
+// Switches the board path's input to the source. 0, 1 for a source that
+// cannot be selected, 3 when the path is busy.
+int32_t BCM_SetSource(int32_t board_path, int32_t source);
+// Gives the board path a destination mask (BCM_DEST_*). 0, or 3 when the
+// destinations clash with the other path's.
+int32_t BCM_SetDestination(int32_t board_path, uint32_t destinations);
+// The board path's destination mask. 0, or 3 when it has none.
+int32_t BCM_GetDestination(int32_t board_path, uint32_t* destinations);

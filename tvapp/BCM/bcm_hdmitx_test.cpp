@@ -115,7 +115,6 @@ TEST_F(HdmiTx, TwoPowerUpsInQuickSuccessionEachRunTheStartUp) {
   const uint32_t at = bcmtest::ep936_count();
   power_up();
   ASSERT_TRUE(sleeping()) << "the first thread in its 200 ms";
-  const VyrCore_TaskId first = bcm_hdmitx_GetThread();
   bcmtest::Call<int> second([] {
     bcm_hdmitx_PowerUp();
     return 0;
@@ -127,7 +126,9 @@ TEST_F(HdmiTx, TwoPowerUpsInQuickSuccessionEachRunTheStartUp) {
   ASSERT_TRUE(sleeping());
   pc::advance(500 * kMs);
   ASSERT_TRUE(boardtest::eventually([&] { return second.done(); }));
-  EXPECT_NE(bcm_hdmitx_GetThread(), first);
+  // The first thread has ended and been reaped by now, so the second may
+  // reuse its record: the set-ups counted below tell the two apart.
+  EXPECT_NE(bcm_hdmitx_GetThread(), nullptr);
   ASSERT_TRUE(sleeping());
   pc::advance(200 * kMs);
   ASSERT_TRUE(bcm_hdmitx_HostJoin());

@@ -104,7 +104,8 @@ long read_whole(int fd, char** out) {
   return -1;
 }
 
-void* signal_waiter(void*) {
+void* signal_waiter(void* started) {
+  sem_post(static_cast<sem_t*>(started));
   for (;;) {
     while (sem_wait(&g_signal_posted) != 0 && errno == EINTR) {
     }
@@ -113,15 +114,35 @@ void* signal_waiter(void*) {
   return nullptr;
 }
 
+// The waiting thread runs before this returns, so that a process forked
+// next cannot inherit a lock that the starting thread holds.
+void start_signal_waiter() {
+  sem_init(&g_signal_posted, 0, 0);
+  sem_t started;
+  sem_init(&started, 0, 0);
+  pthread_t t;
+  if (pthread_create(&t, nullptr, signal_waiter, &started) == 0) {
+    pthread_detach(t);
+    while (sem_wait(&started) != 0 && errno == EINTR) {
+    }
+  } else {
+    g_signal_waiter = false;
+  }
+  sem_destroy(&started);
+}
+
+// A forked child has the handlers but not the parent's threads: it gets a
+// waiting thread of its own, so that a signal still ends it through exit.
+void signal_waiter_after_fork() {
+  g_exiting = false;
+  if (g_signal_waiter) start_signal_waiter();
+}
+
 void install_signal_handlers() {
   if (!g_signal_waiter.exchange(true)) {
-    sem_init(&g_signal_posted, 0, 0);
-    pthread_t t;
-    if (pthread_create(&t, nullptr, signal_waiter, nullptr) == 0) {
-      pthread_detach(t);
-    } else {
-      g_signal_waiter = false;
-    }
+    static std::once_flag at_fork;
+    std::call_once(at_fork, [] { pthread_atfork(nullptr, nullptr, signal_waiter_after_fork); });
+    start_signal_waiter();
   }
   for (int s : {SIGINT, SIGSEGV, SIGTERM}) {
     // A signal that was ignored (a job in the background) stays ignored.
@@ -361,7 +382,8 @@ int bcm_load_module(const char* path) {
   char shown[PATH_MAX] = "the standard input";
   int fd = STDIN_FILENO;
   if (!from_stdin) {
-    if (bfs::absolute(path, shown, sizeof shown) != 0) std::snprintf(shown, sizeof shown, "%s", path);
+    const char* named = std::strncmp(path, "./", 2) == 0 ? path + 2 : path;  // shown without the "./"
+    if (bfs::absolute(named, shown, sizeof shown) != 0) std::snprintf(shown, sizeof shown, "%s", path);
     // Never blocks (a FIFO) and reads no more than a module can be.
     fd = bfs::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return refuse(shown, std::strerror(errno));

@@ -9,7 +9,8 @@
 // Signals 2, 11 and 15 end the process with status -1 (255), which runs
 // the destructor. The handler only posts the signal; a thread of its own,
 // started with the handlers, waits for it and calls exit, which is not
-// safe inside a handler.
+// safe inside a handler. A child forked afterwards gets a waiting thread
+// of its own.
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -357,10 +358,14 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   const uint64_t before = last_seq();
   ASSERT_EQ(BCM_Init(), 0);
   EXPECT_EQ(bcm_GetState(), 1);
-  // The later owners' steps, in their order.
-  EXPECT_EQ(step_names(before), (std::vector<std::string>{"sources_Init", "bcm_dest_Init", "bcm_fe_open", "bcm_dtt_init",
-                                                          "bcm_storage_Init", "bcm_headphone_Init",
-                                                          "bcm_monitor_start"}));
+  // The later owners' steps, in their order, each once (the chip
+  // library's own steps of its open come between them).
+  const std::vector<std::string> later = {"sources_Init",     "bcm_dest_Init",      "bcm_fe_open",      "bcm_dtt_init",
+                                          "bcm_storage_Init", "bcm_headphone_Init", "bcm_monitor_start"};
+  std::vector<std::string> seen;
+  for (const std::string& name : step_names(before))
+    if (std::find(later.begin(), later.end(), name) != later.end() || name.rfind("bcm_", 0) == 0) seen.push_back(name);
+  EXPECT_EQ(seen, later);
   EXPECT_EQ(requests(), (std::vector<std::string>{"75/0"})) << "the run mode";
   EXPECT_FALSE(tap_->has("enter run in mode"));
   int32_t level = 0;
@@ -557,6 +562,21 @@ TEST(BoardSignals, SignalsTwoElevenAndFifteenEndTheProcessWithStatusMinusOneFrom
     EXPECT_EQ(r.first, 255);
     EXPECT_EQ(r.second, "w") << "exit ran on the waiting thread, not in the handler";
   }
+}
+
+TEST(BoardSignals, AChildForkedAfterTheInstallEndsThroughItsOwnWaitingThread) {
+  const auto r = child([] {
+    bcm_signal_Install();
+    const int status = boardtest::in_child([] {
+      g_main_tid = tid();
+      raise(SIGTERM);
+      for (;;) pause();
+      return 0;
+    });
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+  });
+  EXPECT_EQ(r.first, 255);
+  EXPECT_EQ(r.second.substr(0, 1), "w") << "the grandchild's exit ran on its waiting thread";
 }
 
 TEST(BoardSignals, AnIgnoredSignalStaysIgnoredAndOtherSignalsAreIgnored) {

@@ -228,7 +228,7 @@ void bcm_panel_Lock(uint32_t lock) {
 
 void bcm_panel_FillOutputConfig(BcmOutputConfig* config) {
   if (!config) return;
-  uint32_t* p = config->panel;
+  uint32_t* p = config->Panel;
   std::memcpy(p, kTimings[g_timing], sizeof kTimingA);
   // p[15] stays as it is.
   static constexpr uint32_t kA[4] = {99, 120, 99, 120};
@@ -236,7 +236,7 @@ void bcm_panel_FillOutputConfig(BcmOutputConfig* config) {
   const uint32_t format = g_config;
   p[16] = 0;
   p[17] = kA[format];
-  p[18] = config->kind == 9 && config->timing == 1 ? 1 : 0;
+  p[18] = config->OutputKind == 9 && config->TimingNumber == 1 ? 1 : 0;
   p[19] = kB[format];
   p[20] = 1;
   p[21] = 1;

@@ -244,16 +244,16 @@ TEST_F(Panel, ThePanelBlockOfTheOutputConfiguration) {
     set("ptyp", c.ptyp);
     init();
     BcmOutputConfig config{};
-    config.kind = c.kind;
-    config.timing = c.timing;
-    config.panel[15] = 0xDEADBEEF;
-    config.panel[25] = 0xFEEDFACE;
+    config.OutputKind = c.kind;
+    config.TimingNumber = c.timing;
+    config.Panel[15] = 0xDEADBEEF;
+    config.Panel[25] = 0xFEEDFACE;
     bcm_panel_FillOutputConfig(&config);
-    EXPECT_EQ(std::vector<uint32_t>(config.panel, config.panel + kPanelTimingWords), c.first);
-    EXPECT_EQ(config.panel[15], 0xDEADBEEFu) << "left as it was";
-    const std::vector<uint32_t> rest(config.panel + 16, config.panel + 25);
+    EXPECT_EQ(std::vector<uint32_t>(config.Panel, config.Panel + kPanelTimingWords), c.first);
+    EXPECT_EQ(config.Panel[15], 0xDEADBEEFu) << "left as it was";
+    const std::vector<uint32_t> rest(config.Panel + 16, config.Panel + 25);
     EXPECT_EQ(rest, (std::vector<uint32_t>{0, c.a, c.flag, c.b, 1, 1, 1, c.even, c.swap}));
-    EXPECT_EQ(config.panel[25], 0xFEEDFACEu);
+    EXPECT_EQ(config.Panel[25], 0xFEEDFACEu);
   }
 }
 

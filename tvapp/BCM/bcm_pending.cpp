@@ -2,8 +2,10 @@
 #include "tvapp/BCM/bcm_pending.h"
 
 #include <mutex>
+#include <vector>
 
 #include "platform/steps/step_journal.h"
+#include "platform/steps/step_outputs.h"
 
 namespace {
 
@@ -82,3 +84,81 @@ int32_t bcm_video_ApplyPictureValue(uint32_t path, uint32_t type, int32_t value)
 }
 
 int32_t HDMI_IsDVI() { return steps::step("HDMI_IsDVI"); }
+
+// ---- Sources, paths and routing ---------------------------------------------------------
+
+namespace {
+
+struct SourceTable {
+  std::mutex lock;
+  std::vector<InputConfig> configs;
+};
+
+SourceTable& source_table() {
+  static SourceTable* t = new SourceTable;  // lives as long as the process
+  return *t;
+}
+
+}  // namespace
+
+void bcm_pending_set_sources(const InputConfig* configs, uint32_t count) {
+  SourceTable& t = source_table();
+  std::lock_guard<std::mutex> hold(t.lock);
+  t.configs.assign(configs, configs + count);
+}
+
+void bcm_pending_reset_sources() {
+  SourceTable& t = source_table();
+  std::lock_guard<std::mutex> hold(t.lock);
+  t.configs.clear();
+}
+
+int32_t BCM_GetNumSources(uint32_t* count) {
+  steps::clear_outputs(count);
+  if (count) {
+    SourceTable& t = source_table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    *count = static_cast<uint32_t>(t.configs.size());
+  }
+  return steps::step("BCM_GetNumSources", count);
+}
+
+int32_t BCM_GetNumInputs(int32_t source, uint32_t* count) {
+  steps::clear_outputs(count);
+  return steps::step("BCM_GetNumInputs", source, count);
+}
+
+int32_t BCM_GetNumOutputs(uint32_t* count) {
+  steps::clear_outputs(count);
+  return steps::step("BCM_GetNumOutputs", count);
+}
+
+int32_t BCM_GetInputConfig(int32_t source, uint32_t index, InputConfig* config) {
+  steps::clear_outputs(config);
+  bool known = false;
+  {
+    SourceTable& t = source_table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    known = source >= 0 && static_cast<size_t>(source) < t.configs.size();
+    if (known && config) *config = t.configs[static_cast<size_t>(source)];
+  }
+  return steps::step_or(known ? BCM_SUCCESS : BCM_ERR_INVALID, "BCM_GetInputConfig", source, index, config);
+}
+
+int32_t BCM_GetOutputConfig(uint32_t destinations, BcmOutputConfig* config) {
+  steps::clear_outputs(config);
+  return steps::step("BCM_GetOutputConfig", destinations, config);
+}
+
+int32_t BCM_SetSource(int32_t board_path, int32_t source) {
+  return steps::step("BCM_SetSource", board_path, source);
+}
+
+int32_t BCM_SetDestination(int32_t board_path, uint32_t destinations) {
+  return steps::step("BCM_SetDestination", board_path, destinations);
+}
+
+int32_t BCM_GetDestination(int32_t board_path, uint32_t* destinations) {
+  steps::clear_outputs(destinations);
+  return steps::step("BCM_GetDestination", board_path, destinations);
+}

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+#include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/bcm_records.h"
+
 // ---- USB media -----------------------------------------------------------------------
 
 // present = 1 when board control holds a mounted USB partition with that
@@ -72,3 +75,13 @@ int32_t bcm_video_ApplyPictureValue(uint32_t path, uint32_t type, int32_t value)
 
 // 1 for a DVI source or a receiver without power, 0 for HDMI.
 int32_t HDMI_IsDVI();
+
+// ---- Sources, paths and routing ---------------------------------------------------------
+// The entries of bcm.h's block "Sources, paths and routing" are empty steps.
+// Behind BCM_GetNumSources and BCM_GetInputConfig stands a host table of
+// the board's sources that a test sets (empty at first): the count is the
+// table's size and each source's configuration is its entry (a source past
+// the table answers 2 with the record cleared). Scripted results and
+// outputs land over what the table gives.
+void bcm_pending_set_sources(const InputConfig* configs, uint32_t count);
+void bcm_pending_reset_sources();

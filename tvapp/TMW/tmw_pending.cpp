@@ -2,25 +2,17 @@
 // tmw_pending.h).
 #include "tvapp/TMW/tmw_pending.h"
 
-#include <array>
-#include <cstring>
-#include <mutex>
-
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_channel.h"
 #include "tvapp/TMW/QE/agent_edm.h"
-#include "tvapp/TMW/QE/agent_media.h"
-#include "tvapp/TMW/QE/agent_pmcm.h"
-#include "tvapp/TMW/QE/agent_profile.h"
+#include "tvapp/TMW/PSIP/psip.h"
+#include "tvapp/TMW/QE/agent_pod.h"
 #include "tvapp/TMW/QE/agent_psip.h"
-#include "tvapp/TMW/QE/agent_source.h"
 #include "tvapp/TMW/QE/agent_standby.h"
 #include "tvapp/TMW/QE/agent_streaming.h"
-#include "tvapp/TMW/QE/app.h"
-#include "tvapp/TMW/QE/tmw_agent_nvs.h"
 
 using steps::clear_buffer;
 using steps::clear_outputs;
@@ -31,122 +23,13 @@ using steps::step;
 void tmw_report_error(int32_t result, uint32_t handle, const char* file, int32_t line, const char* call_text) {
   step("tmw_report_error", result, handle, file, line, call_text);
 }
+// Unscripted, a result passes as it is.
+int32_t tmw_map_result(int32_t result) { return steps::step_or(result, "tmw_map_result", result); }
+void tmw_reset_timers() { step("tmw_reset_timers"); }
 
-// ---- Engine frame ---------------------------------------------------------------------
+// ---- Standby agent ----------------------------------------------------------------------------
 
-int32_t tmw_initialize() { return step("tmw_initialize"); }
-int32_t tmw_terminate() { return step("tmw_terminate"); }
-
-void qe_report_error(int32_t result, uint32_t handle, const char* file, int32_t line, const char* call_text) {
-  step("qe_report_error", result, handle, file, line, call_text);
-}
-
-// ---- Settings block ---------------------------------------------------------------------
-
-namespace {
-
-// Items are packed in item order, as in the real block.
-constexpr std::array<uint32_t, NVS_ITEM_COUNT> kNvsItemOffsets = [] {
-  std::array<uint32_t, NVS_ITEM_COUNT> offsets{};
-  uint32_t at = 0;
-  for (uint32_t i = 0; i < NVS_ITEM_COUNT; ++i) {
-    offsets[i] = at;
-    at += kNvsItemSizes[i];
-  }
-  return offsets;
-}();
-
-struct Settings {
-  std::mutex lock;
-  uint8_t block[NVS_BLOCK_BYTES] = {};
-};
-
-Settings& settings() {
-  static Settings* s = new Settings;  // lives as long as the process
-  return *s;
-}
-
-}  // namespace
-
-void tmw_pending_reset_settings() {
-  Settings& s = settings();
-  std::lock_guard<std::mutex> g(s.lock);
-  std::memset(s.block, 0, sizeof s.block);
-}
-
-int32_t nvs_agent_init(uint32_t handle) { return step("nvs_agent_init", handle); }
-
-void nvs_agent_set_item(uint32_t handle, uint32_t item, const void* value) {
-  step("nvs_agent_set_item", handle, item, value);
-  if (item >= NVS_ITEM_COUNT || !value) return;
-  Settings& s = settings();
-  std::lock_guard<std::mutex> g(s.lock);
-  std::memcpy(s.block + kNvsItemOffsets[item], value, kNvsItemSizes[item]);
-}
-
-int32_t nvs_agent_get_item(uint32_t handle, uint32_t item, void* dest) {
-  if (item >= NVS_ITEM_COUNT) {
-    // Recorded as a plain word: a refused read writes nothing, not even a
-    // scripted output.
-    const int32_t r = step("nvs_agent_get_item", handle, item, static_cast<const void*>(dest));
-    return r ? r : NVS_ERROR_PAST_END;
-  }
-  if (dest) {
-    Settings& s = settings();
-    std::lock_guard<std::mutex> g(s.lock);
-    std::memcpy(dest, s.block + kNvsItemOffsets[item], kNvsItemSizes[item]);
-  }
-  return step("nvs_agent_get_item", handle, item, dest);
-}
-
-int32_t nvs_agent_reset_all() { return step("nvs_agent_reset_all"); }
-int32_t nvs_agent_rrt_default() { return step("nvs_agent_rrt_default"); }
-
-void tmw_free_app_resources(uint32_t handle, uint32_t flag, const char* source, int32_t line) {
-  step("tmw_free_app_resources", handle, flag, source, line);
-}
-void tmw_terminate_stub(uint32_t handle) { step("tmw_terminate_stub", handle); }
-
-// ---- Source profiles, source and standby agents -----------------------------------------
-
-int32_t profile_agent_init(uint32_t handle) { return step("profile_agent_init", handle); }
-int32_t profile_agent_get_num_sources() { return step("profile_agent_get_num_sources"); }
-int32_t profile_agent_get_tuner_source() { return step("profile_agent_get_tuner_source"); }
-int32_t profile_agent_get_media_source() { return step("profile_agent_get_media_source"); }
-int32_t profile_agent_get_aux_source() { return step("profile_agent_get_aux_source"); }
-int32_t profile_agent_map_source(int32_t source_id) { return step("profile_agent_map_source", source_id); }
-
-int32_t source_agent_configure_path(int32_t path) { return step("source_agent_configure_path", path); }
-int32_t source_agent_get_audio_destination(int32_t board_path, uint32_t* destinations) {
-  clear_outputs(destinations);
-  return step("source_agent_get_audio_destination", board_path, destinations);
-}
-int32_t source_agent_get_current_source(int32_t path, int32_t* source_id, int32_t* hybrid_mode) {
-  clear_outputs(source_id, hybrid_mode);
-  return step("source_agent_get_current_source", path, source_id, hybrid_mode);
-}
-int32_t source_agent_get_path(int32_t window) { return step("source_agent_get_path", window); }
-int32_t source_agent_get_path_source_info(int32_t path) { return step("source_agent_get_path_source_info", path); }
-int32_t source_agent_get_source_info(int32_t source_id) { return step("source_agent_get_source_info", source_id); }
-int32_t source_agent_get_current_source_type(int32_t path) {
-  return step("source_agent_get_current_source_type", path);
-}
-int32_t source_agent_is_tuner_source(int32_t path) { return step("source_agent_is_tuner_source", path); }
-int32_t source_agent_is_current_source_analog(int32_t path, int32_t* analog) {
-  clear_outputs(analog);
-  return step("source_agent_is_current_source_analog", path, analog);
-}
-int32_t source_agent_set_path(int32_t board_path, uint32_t destinations) {
-  return step("source_agent_set_path", board_path, destinations);
-}
-int32_t source_agent_set_input_path(int32_t path, int32_t hybrid_mode) {
-  return step("source_agent_set_input_path", path, hybrid_mode);
-}
-int32_t source_agent_store_input(int32_t path, int32_t source_id, const InputConfig* config) {
-  return step("source_agent_store_input", path, source_id, config);
-}
-void source_agent_swap_paths() { step("source_agent_swap_paths"); }
-
+void standby_agent_init(uint32_t handle) { step("standby_agent_init", handle); }
 int32_t standby_agent_is_standby(int32_t* standby) {
   clear_outputs(standby);
   return step("standby_agent_is_standby", standby);
@@ -300,6 +183,21 @@ uint32_t channel_agent_get_cm_handle(int32_t row) {
   return static_cast<uint32_t>(step("channel_agent_get_cm_handle", row));
 }
 
+int32_t channel_agent_init(const uint32_t* handles) { return step("channel_agent_init", handles); }
+int32_t channel_agent_terminate() { return step("channel_agent_terminate"); }
+int32_t channel_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload) {
+  return step("channel_agent_event_handler", path, event, length, payload);
+}
+int32_t channel_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which) {
+  clear_outputs(row);
+  return step("channel_agent_handle_to_path", handle, row, which);
+}
+int32_t channel_agent_attach_path(int32_t path) { return step("channel_agent_attach_path", path); }
+int32_t channel_agent_is_digital(int32_t path, int32_t major, int32_t minor, int32_t* digital) {
+  clear_outputs(digital);
+  return step("channel_agent_is_digital", path, major, minor, digital);
+}
+
 // ---- Caption agent ------------------------------------------------------------------------
 
 int32_t cc_agent_start(int32_t path) { return step("cc_agent_start", path); }
@@ -347,7 +245,18 @@ uint32_t tmw_normalize_xds_rating(uint32_t rating1) {
   return static_cast<uint32_t>(step("tmw_normalize_xds_rating", rating1));
 }
 
-// ---- Event database and composition agents ------------------------------------------------
+int32_t cc_agent_init(uint32_t handle) { return step("cc_agent_init", handle); }
+int32_t cc_agent_terminate() { return step("cc_agent_terminate"); }
+int32_t cc_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload) {
+  return step("cc_agent_event_handler", path, event, length, payload);
+}
+uint32_t cc_agent_get_handle(int32_t row) { return static_cast<uint32_t>(step("cc_agent_get_handle", row)); }
+int32_t cc_agent_handle_to_path(uint32_t handle, int32_t* path) {
+  clear_outputs(path);
+  return step("cc_agent_handle_to_path", handle, path);
+}
+
+// ---- Event database agent ------------------------------------------------
 
 int32_t edm_agent_get_events(int32_t path, int32_t major, int32_t minor, uint32_t start, uint32_t span,
                              uint32_t max_count, uint16_t* count, EDM_EVENT_INFO** first) {
@@ -367,19 +276,31 @@ int32_t edm_agent_get_current_ratings(int32_t path, int32_t major, int32_t minor
 int32_t edm_agent_clear_database(int32_t path) { return step("edm_agent_clear_database", path); }
 void edm_agent_swap_paths() { step("edm_agent_swap_paths"); }
 
-int32_t pmcm_agent_register_surface(int32_t path, void* surface) {
-  return step("pmcm_agent_register_surface", path, static_cast<const void*>(surface));
+int32_t edm_agent_init(const uint32_t* handles) { return step("edm_agent_init", handles); }
+int32_t edm_agent_terminate() { return step("edm_agent_terminate"); }
+int32_t edm_agent_event_handler(int32_t path, uint32_t length, const void* payload) {
+  return step("edm_agent_event_handler", path, length, payload);
 }
-int32_t pmcm_agent_lock_comp_env(int32_t path, int32_t lock) { return step("pmcm_agent_lock_comp_env", path, lock); }
-int32_t pmcm_agent_lock_surface(int32_t path, void* surface, int32_t lock) {
-  return step("pmcm_agent_lock_surface", path, static_cast<const void*>(surface), lock);
+int32_t edm_agent_update_xds(int32_t path, const void* payload) { return step("edm_agent_update_xds", path, payload); }
+uint32_t edm_agent_get_handle(int32_t row) { return static_cast<uint32_t>(step("edm_agent_get_handle", row)); }
+int32_t edm_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which) {
+  clear_outputs(row);
+  return step("edm_agent_handle_to_path", handle, row, which);
 }
-int32_t pmcm_agent_start(int32_t path) { return step("pmcm_agent_start", path); }
-int32_t pmcm_agent_stop(int32_t path) { return step("pmcm_agent_stop", path); }
-int32_t pmcm_agent_set_pip_position(int32_t path, uint32_t position) {
-  return step("pmcm_agent_set_pip_position", path, position);
+int32_t edm_agent_set_input_path(int32_t path) { return step("edm_agent_set_input_path", path); }
+
+// ---- CableCARD agent ------------------------------------------------------------------------
+
+int32_t pod_agent_init(uint32_t handle) { return step("pod_agent_init", handle); }
+int32_t pod_agent_terminate() { return step("pod_agent_terminate"); }
+int32_t pod_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload) {
+  return step("pod_agent_event_handler", path, event, length, payload);
 }
-int32_t pmcm_agent_set_pip(int32_t path, int32_t shown) { return step("pmcm_agent_set_pip", path, shown); }
+uint32_t pod_agent_get_handle(int32_t row) { return static_cast<uint32_t>(step("pod_agent_get_handle", row)); }
+int32_t pod_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which) {
+  clear_outputs(row);
+  return step("pod_agent_handle_to_path", handle, row, which);
+}
 
 // ---- PSIP agent -----------------------------------------------------------------------------
 
@@ -394,10 +315,6 @@ int32_t psip_agent_get_current_rating(int32_t path, TMW_RATING_INFO** rating) {
 int32_t psip_agent_get_event_info(int32_t path, TMW_EVENT_INFO** info) {
   clear_outputs(info);
   return step("psip_agent_get_event_info", path, info);
-}
-int32_t psip_agent_get_status(int32_t path, uint32_t* value1, uint32_t* value2) {
-  clear_outputs(value1, value2);
-  return step("psip_agent_get_status", path, value1, value2);
 }
 int32_t psip_agent_stop(int32_t path, uint32_t value) { return step("psip_agent_stop", path, value); }
 void psip_agent_swap_paths() { step("psip_agent_swap_paths"); }
@@ -471,6 +388,28 @@ int32_t psip_agent_get_rrt_language(char* language) {
 }
 int32_t psip_agent_update_rrt(uint32_t region) { return step("psip_agent_update_rrt", region); }
 int32_t psip_agent_rrt_stub(uint32_t value) { return step("psip_agent_rrt_stub", value); }
+
+int32_t psip_agent_init(uint32_t handle) { return step("psip_agent_init", handle); }
+int32_t psip_agent_terminate() { return step("psip_agent_terminate"); }
+int32_t psip_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload) {
+  return step("psip_agent_event_handler", path, event, length, payload);
+}
+uint32_t psip_agent_get_handle(int32_t row) { return static_cast<uint32_t>(step("psip_agent_get_handle", row)); }
+int32_t psip_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which) {
+  clear_outputs(row);
+  return step("psip_agent_handle_to_path", handle, row, which);
+}
+int32_t psip_agent_set_input_path(int32_t path) { return step("psip_agent_set_input_path", path); }
+int32_t psip_agent_stub() { return step("psip_agent_stub"); }
+void psip_agent_reset_ratings() { step("psip_agent_reset_ratings"); }
+void psip_agent_clear_rrt() { step("psip_agent_clear_rrt"); }
+
+// ---- PSIP service ---------------------------------------------------------------------------
+
+int32_t PSIP_GetStatus(uint32_t handle, uint32_t* value1, uint32_t* value2) {
+  clear_outputs(value1, value2);
+  return step("PSIP_GetStatus", handle, value1, value2);
+}
 
 // ---- Streaming agent ------------------------------------------------------------------------
 
@@ -605,17 +544,35 @@ void streaming_agent_auto_sync_vga(int32_t path) { step("streaming_agent_auto_sy
 int32_t streaming_agent_apply_vga_offset(int32_t path) { return step("streaming_agent_apply_vga_offset", path); }
 int32_t streaming_agent_standby(int32_t enable) { return step("streaming_agent_standby", enable); }
 
-// ---- Media player agent ---------------------------------------------------------------------
-
-int32_t media_agent_mp3_play(int32_t music_id, uint32_t start) { return step("media_agent_mp3_play", music_id, start); }
-int32_t media_agent_mp3_pause() { return step("media_agent_mp3_pause"); }
-int32_t media_agent_mp3_resume() { return step("media_agent_mp3_resume"); }
-int32_t media_agent_mp3_stop() { return step("media_agent_mp3_stop"); }
-int32_t media_agent_mp3_is_playing() { return step("media_agent_mp3_is_playing"); }
-int32_t media_agent_mp3_stop_all() { return step("media_agent_mp3_stop_all"); }
-int32_t media_agent_mp3_get_status(MediaMp3Status* status) {
-  clear_outputs(status);
-  return step("media_agent_mp3_get_status", status);
+int32_t streaming_agent_init(const uint32_t* handles) { return step("streaming_agent_init", handles); }
+int32_t streaming_agent_terminate() { return step("streaming_agent_terminate"); }
+int32_t streaming_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload) {
+  return step("streaming_agent_event_handler", path, event, length, payload);
+}
+uint32_t streaming_agent_get_handle(int32_t path) {
+  return static_cast<uint32_t>(step("streaming_agent_get_handle", path));
+}
+int32_t streaming_agent_handle_to_path(uint32_t handle, int32_t* path) {
+  clear_outputs(path);
+  return step("streaming_agent_handle_to_path", handle, path);
+}
+int32_t streaming_agent_set_input_path(int32_t path) { return step("streaming_agent_set_input_path", path); }
+int32_t streaming_agent_configure_path(int32_t path, uint32_t vcbus) {
+  return step("streaming_agent_configure_path", path, vcbus);
+}
+// The input configuration is the caller's: read, not cleared.
+int32_t streaming_agent_reconfigure_path(int32_t path, int32_t source, const InputConfig* config,
+                                         uint32_t destinations, int32_t hybrid_mode) {
+  return step("streaming_agent_reconfigure_path", path, source, config, destinations, hybrid_mode);
+}
+int32_t streaming_agent_set_pll() { return step("streaming_agent_set_pll"); }
+int32_t streaming_agent_get_window_rect(int32_t path, uint32_t window, HWL_RECT* rect) {
+  clear_outputs(rect);
+  return step("streaming_agent_get_window_rect", path, window, rect);
+}
+int32_t streaming_agent_get_destination_window(int32_t path, uint32_t window, HWL_RECT* rect) {
+  clear_outputs(rect);
+  return step("streaming_agent_get_destination_window", path, window, rect);
 }
 
 // ---- Channel map ----------------------------------------------------------------------------

@@ -7,13 +7,10 @@
 // answers (and fills) what a test scripts, else 0.
 //
 // The engine's steps are declared in the headers their owners build:
-// QE/app.h, QE/tmw_agent_nvs.h and QE/agent_*.h (the engine frame, the
-// settings block and the agents) and CM/cm.h (the channel map). Only the
-// API's own error report, which the API frame builds, is declared here.
-//
-// Two steps keep state, because callers read back what they wrote: the
-// settings items (nvs_agent_set_item, nvs_agent_get_item) live in a
-// 648-byte block with the real block's item sizes, zeros until written.
+// QE/agent_*.h (the agents the engine frame starts and dispatches to, and
+// the entries the API calls), PSIP/psip.h (the PSIP service) and CM/cm.h
+// (the channel map). Only the API's own services that the engine calls,
+// which the API frame builds, are declared here.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +19,10 @@
 // and text and drops them.
 void tmw_report_error(int32_t result, uint32_t handle, const char* file, int32_t line, const char* call_text);
 
-// For tests: every settings item back to zeros.
-void tmw_pending_reset_settings();
+// The API's result code for an internal result (unscripted, the result
+// passes unchanged).
+int32_t tmw_map_result(int32_t result);
+
+// Writes the default on/off timer record into settings items 46 to 49 and
+// applies the four timers.
+void tmw_reset_timers();

@@ -1,8 +1,7 @@
 // The middleware's empty steps: every entry of the engine and the channel
 // map that the API calls records its name and argument words, answers and
 // fills what a test scripts, and otherwise answers 0 with its outputs
-// cleared; the names the API uses reach the engine's operations; the
-// settings items keep what was written.
+// cleared; the names the API uses reach the engine's operations.
 #include "tvapp/TMW/tmw_pending.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +14,11 @@
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_channel.h"
 #include "tvapp/TMW/QE/agent_edm.h"
-#include "tvapp/TMW/QE/agent_media.h"
-#include "tvapp/TMW/QE/agent_pmcm.h"
-#include "tvapp/TMW/QE/agent_profile.h"
+#include "tvapp/TMW/PSIP/psip.h"
+#include "tvapp/TMW/QE/agent_pod.h"
 #include "tvapp/TMW/QE/agent_psip.h"
-#include "tvapp/TMW/QE/agent_source.h"
 #include "tvapp/TMW/QE/agent_standby.h"
 #include "tvapp/TMW/QE/agent_streaming.h"
-#include "tvapp/TMW/QE/app.h"
-#include "tvapp/TMW/QE/tmw_agent_nvs.h"
 #include "tvapp/TMW/ace/ace_types.h"
 
 namespace {
@@ -49,7 +44,7 @@ struct Outs {
   AudioSignalInfo audio;
   TMW_VIDEO_PROPERTIES video;
   TMW_VIDEO_OUTPUT_PROPERTIES output;
-  MediaMp3Status mp3;
+  HWL_RECT rect;
   EDM_EVENT_INFO* events;
   EDM_SERVICE_LIST* services;
   uint16_t favorites;
@@ -69,7 +64,6 @@ class TmwPending : public ::testing::Test {
  protected:
   void SetUp() override {
     steps::clear();
-    tmw_pending_reset_settings();
   }
   void TearDown() override { steps::clear(); }
 
@@ -77,7 +71,7 @@ class TmwPending : public ::testing::Test {
     return {FIELD(i1),       FIELD(i2),          FIELD(u1),           FIELD(u2),           FIELD(u3),
             FIELD(u4),       FIELD(h1),          FIELD(b1),           FIELD(key),          FIELD(keys),
             FIELD(channel),  FIELD(physical),    FIELD(event),        FIELD(rating),       FIELD(pids),
-            FIELD(selected), FIELD(audio),       FIELD(video),        FIELD(output),       FIELD(mp3),
+            FIELD(selected), FIELD(audio),       FIELD(video),        FIELD(output),       FIELD(rect),
             FIELD(events),   FIELD(services),    FIELD(favorites),    FIELD(data),         FIELD(phys),
             FIELD(region_name), FIELD(dimension_name), FIELD(abbreviation), FIELD(level_text), FIELD(language)};
   }
@@ -88,49 +82,17 @@ class TmwPending : public ::testing::Test {
   const char lang_[4] = "spa";
   const InputConfig* config_ = reinterpret_cast<const InputConfig*>(&name_[0]);
   SiProgramRecord program_{};
-  int surface_ = 0;
+  const uint32_t handles_[3] = {0x000E, 0x010E, 0};
+  const uint8_t payload_[4] = {1, 2, 3, 4};
 };
 
 TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
   const std::vector<StepCall> calls = {
-      // Engine frame and settings.
-      STEP_CALL(tmw_initialize(), "tmw_initialize"),
-      STEP_CALL(tmw_terminate(), "tmw_terminate"),
-      STEP_VOID(qe_report_error(-5, 0x010E, name_, 77, lang_), "qe_report_error", -5, 0x010E, W(name_), 77, W(lang_)),
+      // The API's services.
       STEP_VOID(tmw_report_error(22, 0x000E, name_, 12, lang_), "tmw_report_error", 22, 0x000E, W(name_), 12,
                 W(lang_)),
-      STEP_CALL(nvs_agent_init(0x0E), "nvs_agent_init", 0x0E),
-      STEP_CALL(nvs_agent_reset_all(), "nvs_agent_reset_all"),
-      STEP_CALL(nvs_agent_rrt_default(), "nvs_agent_rrt_default"),
-      STEP_VOID(tmw_free_app_resources(14, 0, name_, 321), "tmw_free_app_resources", 14, 0, W(name_), 321),
-      STEP_VOID(tmw_terminate_stub(14), "tmw_terminate_stub", 14),
 
-      // Source profiles, source and standby agents.
-      STEP_CALL(profile_agent_init(0x0E), "profile_agent_init", 0x0E),
-      STEP_CALL(profile_agent_get_num_sources(), "profile_agent_get_num_sources"),
-      STEP_CALL(profile_agent_get_tuner_source(), "profile_agent_get_tuner_source"),
-      STEP_CALL(profile_agent_get_media_source(), "profile_agent_get_media_source"),
-      STEP_CALL(profile_agent_get_aux_source(), "profile_agent_get_aux_source"),
-      STEP_CALL(profile_agent_map_source(13), "profile_agent_map_source", 13),
-      STEP_CALL(source_agent_configure_path(1), "source_agent_configure_path", 1),
-      STEP_CALL(source_agent_get_audio_destination(1, &o.u1), "source_agent_get_audio_destination", 1, W(&o.u1)),
-      STEP_CALL(source_agent_get_current_source(0, &o.i1, &o.i2), "source_agent_get_current_source", 0, W(&o.i1),
-                W(&o.i2)),
-      STEP_CALL(source_agent_get_path(-1), "source_agent_get_path", -1),
-      STEP_CALL(source_agent_get_path_source_info(1), "source_agent_get_path_source_info", 1),
-      STEP_CALL(source_agent_get_source_info(9), "source_agent_get_source_info", 9),
-      STEP_CALL(source_agent_get_current_source_type(1), "source_agent_get_current_source_type", 1),
-      STEP_CALL(source_agent_get_source_type(0), "source_agent_get_current_source_type", 0),
-      STEP_CALL(source_agent_is_tuner_source(1), "source_agent_is_tuner_source", 1),
-      STEP_CALL(source_agent_is_board_input(0), "source_agent_is_tuner_source", 0),
-      STEP_CALL(source_agent_is_current_source_analog(1, &o.i1), "source_agent_is_current_source_analog", 1,
-                W(&o.i1)),
-      STEP_CALL(source_agent_set_path(1, 3), "source_agent_set_path", 1, 3),
-      STEP_CALL(source_agent_set_destination(0, 1), "source_agent_set_path", 0, 1),
-      STEP_CALL(source_agent_set_input_path(0, 5), "source_agent_set_input_path", 0, 5),
-      STEP_CALL(source_agent_store_input(1, 7, config_), "source_agent_store_input", 1, 7, W(config_)),
-      STEP_CALL(source_agent_set_input_record(0, 2, nullptr), "source_agent_store_input", 0, 2, 0),
-      STEP_VOID(source_agent_swap_paths(), "source_agent_swap_paths"),
+      // Standby agent.
       STEP_CALL(standby_agent_is_standby(&o.i1), "standby_agent_is_standby", W(&o.i1)),
       STEP_VOID(standby_agent_standby(), "standby_agent_standby"),
 
@@ -225,19 +187,11 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
                 1, W(&o.h1), W(&o.services)),
       STEP_CALL(edm_agent_clear_database(-1), "edm_agent_clear_database", -1),
       STEP_VOID(edm_agent_swap_paths(), "edm_agent_swap_paths"),
-      STEP_CALL(pmcm_agent_register_surface(0, &surface_), "pmcm_agent_register_surface", 0, W(&surface_)),
-      STEP_CALL(pmcm_agent_lock_comp_env(0, 1), "pmcm_agent_lock_comp_env", 0, 1),
-      STEP_CALL(pmcm_agent_lock_surface(0, &surface_, 0), "pmcm_agent_lock_surface", 0, W(&surface_), 0),
-      STEP_CALL(pmcm_agent_start(1), "pmcm_agent_start", 1),
-      STEP_CALL(pmcm_agent_stop(0), "pmcm_agent_stop", 0),
-      STEP_CALL(pmcm_agent_set_pip_position(1, 3), "pmcm_agent_set_pip_position", 1, 3),
-      STEP_CALL(pmcm_agent_set_pip(1, 0), "pmcm_agent_set_pip", 1, 0),
 
       // PSIP agent.
       STEP_CALL(psip_agent_acquire_pids(&o.pids), "psip_agent_acquire_pids", W(&o.pids)),
       STEP_CALL(psip_agent_get_current_rating(0, &o.rating), "psip_agent_get_current_rating", 0, W(&o.rating)),
       STEP_CALL(psip_agent_get_event_info(1, &o.event), "psip_agent_get_event_info", 1, W(&o.event)),
-      STEP_CALL(psip_agent_get_status(0, &o.u1, &o.u2), "psip_agent_get_status", 0, W(&o.u1), W(&o.u2)),
       STEP_CALL(psip_agent_stop(0, 0), "psip_agent_stop", 0, 0),
       STEP_VOID(psip_agent_swap_paths(), "psip_agent_swap_paths"),
       STEP_CALL(psip_agent_set_us_tv_rating(3, 0x1E, 1, 1), "psip_agent_set_us_tv_rating", 3, 0x1E, 1, 1),
@@ -347,14 +301,57 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(streaming_agent_apply_vga_offset(0), "streaming_agent_apply_vga_offset", 0),
       STEP_CALL(streaming_agent_standby(1), "streaming_agent_standby", 1),
 
-      // Media player agent.
-      STEP_CALL(media_agent_mp3_play(17, 30), "media_agent_mp3_play", 17, 30),
-      STEP_CALL(media_agent_mp3_pause(), "media_agent_mp3_pause"),
-      STEP_CALL(media_agent_mp3_resume(), "media_agent_mp3_resume"),
-      STEP_CALL(media_agent_mp3_stop(), "media_agent_mp3_stop"),
-      STEP_CALL(media_agent_mp3_is_playing(), "media_agent_mp3_is_playing"),
-      STEP_CALL(media_agent_mp3_stop_all(), "media_agent_mp3_stop_all"),
-      STEP_CALL(media_agent_mp3_get_status(&o.mp3), "media_agent_mp3_get_status", W(&o.mp3)),
+      // The agents' engine side: start-up, event handlers and the handle mappers.
+      STEP_VOID(standby_agent_init(0x0E), "standby_agent_init", 0x0E),
+      STEP_CALL(channel_agent_init(handles_), "channel_agent_init", W(handles_)),
+      STEP_CALL(channel_agent_terminate(), "channel_agent_terminate"),
+      STEP_CALL(channel_agent_event_handler(1, 11, 16, payload_), "channel_agent_event_handler", 1, 11, 16,
+                W(payload_)),
+      STEP_CALL(channel_agent_handle_to_path(0x0105, &o.i1, 8), "channel_agent_handle_to_path", 0x0105, W(&o.i1), 8),
+      STEP_CALL(channel_agent_attach_path(1), "channel_agent_attach_path", 1),
+      STEP_CALL(channel_agent_is_digital(0, 7, 1, &o.i2), "channel_agent_is_digital", 0, 7, 1, W(&o.i2)),
+      STEP_CALL(streaming_agent_init(handles_), "streaming_agent_init", W(handles_)),
+      STEP_CALL(streaming_agent_terminate(), "streaming_agent_terminate"),
+      STEP_CALL(streaming_agent_event_handler(0, 6, 32, payload_), "streaming_agent_event_handler", 0, 6, 32,
+                W(payload_)),
+      STEP_CALL(streaming_agent_get_handle(1), "streaming_agent_get_handle", 1),
+      STEP_CALL(streaming_agent_handle_to_path(0x0107, &o.i1), "streaming_agent_handle_to_path", 0x0107, W(&o.i1)),
+      STEP_CALL(streaming_agent_set_input_path(0), "streaming_agent_set_input_path", 0),
+      STEP_CALL(streaming_agent_configure_path(1, 0), "streaming_agent_configure_path", 1, 0),
+      STEP_CALL(streaming_agent_reconfigure_path(0, 2, config_, 9, 5), "streaming_agent_reconfigure_path", 0, 2,
+                W(config_), 9, 5),
+      STEP_CALL(streaming_agent_set_pll(), "streaming_agent_set_pll"),
+      STEP_CALL(streaming_agent_get_window_rect(1, 1, &o.rect), "streaming_agent_get_window_rect", 1, 1, W(&o.rect)),
+      STEP_CALL(streaming_agent_get_destination_window(1, 1, &o.rect), "streaming_agent_get_destination_window", 1,
+                1, W(&o.rect)),
+      STEP_CALL(psip_agent_init(0x0E), "psip_agent_init", 0x0E),
+      STEP_CALL(psip_agent_terminate(), "psip_agent_terminate"),
+      STEP_CALL(psip_agent_event_handler(0, 47, 3, payload_), "psip_agent_event_handler", 0, 47, 3, W(payload_)),
+      STEP_CALL(psip_agent_get_handle(2), "psip_agent_get_handle", 2),
+      STEP_CALL(psip_agent_handle_to_path(0x0008, &o.i1, 13), "psip_agent_handle_to_path", 0x0008, W(&o.i1), 13),
+      STEP_CALL(psip_agent_set_input_path(1), "psip_agent_set_input_path", 1),
+      STEP_CALL(psip_agent_stub(), "psip_agent_stub"),
+      STEP_VOID(psip_agent_reset_ratings(), "psip_agent_reset_ratings"),
+      STEP_VOID(psip_agent_clear_rrt(), "psip_agent_clear_rrt"),
+      STEP_CALL(PSIP_GetStatus(0x0108, &o.u1, &o.u2), "PSIP_GetStatus", 0x0108, W(&o.u1), W(&o.u2)),
+      STEP_CALL(cc_agent_init(0x0E), "cc_agent_init", 0x0E),
+      STEP_CALL(cc_agent_terminate(), "cc_agent_terminate"),
+      STEP_CALL(cc_agent_event_handler(1, 8, 56, payload_), "cc_agent_event_handler", 1, 8, 56, W(payload_)),
+      STEP_CALL(cc_agent_get_handle(0), "cc_agent_get_handle", 0),
+      STEP_CALL(cc_agent_handle_to_path(0x0109, &o.i1), "cc_agent_handle_to_path", 0x0109, W(&o.i1)),
+      STEP_CALL(pod_agent_init(0x0E), "pod_agent_init", 0x0E),
+      STEP_CALL(pod_agent_terminate(), "pod_agent_terminate"),
+      STEP_CALL(pod_agent_event_handler(0, 21, 0, nullptr), "pod_agent_event_handler", 0, 21, 0, 0),
+      STEP_CALL(pod_agent_get_handle(0), "pod_agent_get_handle", 0),
+      STEP_CALL(pod_agent_handle_to_path(0x0006, &o.i1, 5), "pod_agent_handle_to_path", 0x0006, W(&o.i1), 5),
+      STEP_CALL(edm_agent_init(handles_), "edm_agent_init", W(handles_)),
+      STEP_CALL(edm_agent_terminate(), "edm_agent_terminate"),
+      STEP_CALL(edm_agent_event_handler(0, 56, payload_), "edm_agent_event_handler", 0, 56, W(payload_)),
+      STEP_CALL(edm_agent_update_xds(1, payload_), "edm_agent_update_xds", 1, W(payload_)),
+      STEP_CALL(edm_agent_get_handle(3), "edm_agent_get_handle", 3),
+      STEP_CALL(edm_agent_handle_to_path(0x020D, &o.i1, 13), "edm_agent_handle_to_path", 0x020D, W(&o.i1), 13),
+      STEP_CALL(edm_agent_set_input_path(0), "edm_agent_set_input_path", 0),
+      STEP_VOID(tmw_reset_timers(), "tmw_reset_timers"),
   };
   steps_testing::check_calls(calls, fields(), &o, sizeof o);
 }
@@ -446,77 +443,12 @@ TEST_F(TmwPending, AScriptedChannelInfoFillsBothRecordsAsTheTestAsks) {
   EXPECT_EQ(sizeof(CM_CHANNEL_DATA), 48u);
 }
 
-TEST_F(TmwPending, SettingsItemsReadBackWhatWasWrittenInTheirOwnSizes) {
-  // Nothing written yet: zeros over the item's size, the rest untouched.
-  uint8_t buffer[130];
-  std::memset(buffer, 0xEE, sizeof buffer);
-  EXPECT_EQ(nvs_agent_get_item(TMW_MODULE_HANDLE, 26, buffer), 0);
-  EXPECT_EQ(buffer[0], 0);
-  EXPECT_EQ(buffer[3], 0);
-  EXPECT_EQ(buffer[4], 0xEE);
-
-  const uint32_t service = 0x05;
-  nvs_agent_set_item(TMW_MODULE_HANDLE, 26, &service);
-  std::memset(buffer, 0xEE, sizeof buffer);
-  EXPECT_EQ(nvs_agent_get_item(TMW_MODULE_HANDLE, 26, buffer), 0);
-  uint32_t word = 0;
-  std::memcpy(&word, buffer, 4);
-  EXPECT_EQ(word, 5u);
-  EXPECT_EQ(buffer[4], 0xEE) << "only the item's 4 bytes are written";
-
-  // A large item and its neighbours keep to their places.
-  uint8_t ratings[128];
-  for (size_t i = 0; i < sizeof ratings; ++i) ratings[i] = static_cast<uint8_t>(i + 1);
-  const uint32_t lock_mode = 2;
-  const int32_t wake_channel[2] = {-2, -2};
-  nvs_agent_set_item(TMW_MODULE_HANDLE, 45, ratings);
-  nvs_agent_set_item(TMW_MODULE_HANDLE, 44, &lock_mode);
-  nvs_agent_set_item(TMW_MODULE_HANDLE, 60, wake_channel);
-  std::memset(buffer, 0xEE, sizeof buffer);
-  EXPECT_EQ(nvs_agent_get_item(TMW_MODULE_HANDLE, 45, buffer), 0);
-  EXPECT_EQ(std::memcmp(buffer, ratings, sizeof ratings), 0);
-  EXPECT_EQ(buffer[128], 0xEE);
-  EXPECT_EQ(nvs_agent_get_item(0, 44, &word), 0);
-  EXPECT_EQ(word, 2u);
-  int32_t channel[3] = {0, 0, 77};
-  EXPECT_EQ(nvs_agent_get_item(0, 60, channel), 0);
-  EXPECT_EQ(channel[0], -2);
-  EXPECT_EQ(channel[1], -2);
-  EXPECT_EQ(channel[2], 77);
-
-  // Item 15 is empty: a read copies nothing.
-  std::memset(buffer, 0xEE, sizeof buffer);
-  EXPECT_EQ(nvs_agent_get_item(0, 15, buffer), 0);
-  EXPECT_EQ(buffer[0], 0xEE);
-
-  // Item 64 does not exist: refused, nothing read, a write changes nothing.
-  const uint32_t junk = 0xDEADBEEF;
-  nvs_agent_set_item(0, 64, &junk);
-  word = 0x11111111;
-  EXPECT_NE(nvs_agent_get_item(0, 64, &word), 0);
-  EXPECT_EQ(word, 0x11111111u);
-  // Even a scripted output does not write through a refused read.
-  steps::output("nvs_agent_get_item", 2, &junk, sizeof junk);
-  EXPECT_EQ(nvs_agent_get_item(0, 64, &word), NVS_ERROR_PAST_END);
-  EXPECT_EQ(word, 0x11111111u);
-
-  // Every call was recorded with its words.
-  steps::Entry e{};
-  ASSERT_TRUE(steps::last("nvs_agent_set_item", &e));
-  EXPECT_EQ(steps_testing::Ws(e.words[0], e.words[1], e.words[2]), steps_testing::Ws(0, 64, W(&junk)));
-  EXPECT_EQ(steps::count("nvs_agent_set_item"), 5u);
-  EXPECT_EQ(steps::count("nvs_agent_get_item"), 8u);
-}
-
-TEST_F(TmwPending, AScriptedSettingsReadAnswersAndFillsAsTheTestAsks) {
-  const uint32_t stored = 1;
-  nvs_agent_set_item(0, 23, &stored);
-  const uint32_t scripted = 9;
-  steps::output("nvs_agent_get_item", 2, &scripted, sizeof scripted);
-  steps::answer_once("nvs_agent_get_item", 22);
-  uint32_t word = 0;
-  EXPECT_EQ(nvs_agent_get_item(0, 23, &word), 22);
-  EXPECT_EQ(word, 9u);
+TEST_F(TmwPending, TheResultMapPassesAResultOnUnlessScripted) {
+  EXPECT_EQ(tmw_map_result(22), 22);
+  EXPECT_EQ(tmw_map_result(0), 0);
+  EXPECT_EQ(steps::count("tmw_map_result"), 2u);
+  steps::answer("tmw_map_result", 3);
+  EXPECT_EQ(tmw_map_result(22), 3);
 }
 
 }  // namespace

@@ -12,6 +12,13 @@
 using steps::clear_outputs;
 using steps::step;
 
+// ---- Start and end ----------------------------------------------------------------
+
+int32_t ddm_agent_init(uint32_t handle) { return step("ddm_agent_init", handle); }
+int32_t ddm_agent_render_init(uint32_t handle) { return step("ddm_agent_render_init", handle); }
+int32_t ddm_agent_terminate() { return step("ddm_agent_terminate"); }
+int32_t ddm_agent_render_terminate() { return step("ddm_agent_render_terminate"); }
+
 // ---- Media and the key-activity word --------------------------------------------------
 
 std::atomic<uint32_t> ddm_key_activity{0};
@@ -242,4 +249,16 @@ int32_t ddm_agent_render_mp3_picture(int32_t id, int32_t top, int32_t left, uint
 
 // ---- MP3 player ------------------------------------------------------------------------------
 
+// The track record stays the caller's: read, not cleared.
+int32_t mp3_Play(int32_t id, const Mp3TrackInfo* track, uint32_t start) { return step("mp3_Play", id, track, start); }
+int32_t mp3_Pause() { return step("mp3_Pause"); }
+int32_t mp3_Resume() { return step("mp3_Resume"); }
+int32_t mp3_Stop() { return step("mp3_Stop"); }
+int32_t mp3_StopAll() { return step("mp3_StopAll"); }
+int32_t mp3_Close() { return step("mp3_Close"); }
+int32_t mp3_IsPlaying() { return step("mp3_IsPlaying"); }
+int32_t mp3_GetStatus(Mp3PlaybackStatus* status) {
+  clear_outputs(status);
+  return step("mp3_GetStatus", status);
+}
 int32_t mp3_SetMute(int32_t mute) { return step("mp3_SetMute", mute); }

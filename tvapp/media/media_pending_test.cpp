@@ -30,6 +30,7 @@ struct Outs {
   DdmPhotoRecord photo;
   DdmMp3Record mp3;
   PhotoDetails details;
+  Mp3PlaybackStatus status;
 };
 
 class MediaPending : public ::testing::Test {
@@ -49,7 +50,12 @@ TEST_F(MediaPending, AgentEntriesRecordTheirWordsAndAnswerAsScripted) {
   const char path[] = "/mnt/sda1/Photos";
   BcmMediaStatusInfo media{BCM_MEDIA_TYPE_USB, 2, BCM_MEDIA_STATUS_MOUNTED, "/mnt/sda1"};
   uint32_t* g = o.g;
+  const Mp3TrackInfo track{};  // the caller's record, outside the scratch record
   const std::vector<StepCall> calls = {
+      STEP_CALL(ddm_agent_init(0x0E), "ddm_agent_init", 0x0E),
+      STEP_CALL(ddm_agent_render_init(0x0E), "ddm_agent_render_init", 0x0E),
+      STEP_CALL(ddm_agent_terminate(), "ddm_agent_terminate"),
+      STEP_CALL(ddm_agent_render_terminate(), "ddm_agent_render_terminate"),
       STEP_CALL(ddm_agent_media_changed(&media), "ddm_agent_media_changed", 1, 2, 3),
       STEP_CALL(ddm_agent_get_active_media_selector(&o.i1), "ddm_agent_get_active_media_selector", W(&o.i1)),
       STEP_CALL(ddm_agent_get_active_media_status(&o.i1), "ddm_agent_get_active_media_selector", W(&o.i1)),
@@ -115,6 +121,14 @@ TEST_F(MediaPending, AgentEntriesRecordTheirWordsAndAnswerAsScripted) {
                 120),
       STEP_VOID(ddm_agent_set_key_activity(1), "ddm_agent_set_key_activity", 1),
       STEP_CALL(mp3_SetMute(1), "mp3_SetMute", 1),
+      STEP_CALL(mp3_Play(12, &track, 30), "mp3_Play", 12, W(&track), 30),
+      STEP_CALL(mp3_Pause(), "mp3_Pause"),
+      STEP_CALL(mp3_Resume(), "mp3_Resume"),
+      STEP_CALL(mp3_Stop(), "mp3_Stop"),
+      STEP_CALL(mp3_StopAll(), "mp3_StopAll"),
+      STEP_CALL(mp3_Close(), "mp3_Close"),
+      STEP_CALL(mp3_IsPlaying(), "mp3_IsPlaying"),
+      STEP_CALL(mp3_GetStatus(&o.status), "mp3_GetStatus", W(&o.status)),
   };
   std::vector<OutField> fields = {
       {&o.i1, 4, 4},      {&o.i2, 4, 4},          {&o.i3, 4, 4},   {&o.percent, 4, 4},
@@ -124,7 +138,8 @@ TEST_F(MediaPending, AgentEntriesRecordTheirWordsAndAnswerAsScripted) {
       {&o.dir, sizeof o.dir, sizeof o.dir},
       {&o.photo, sizeof o.photo, sizeof o.photo},
       {&o.mp3, sizeof o.mp3, sizeof o.mp3},
-      {&o.details, sizeof o.details, sizeof o.details}};
+      {&o.details, sizeof o.details, sizeof o.details},
+      {&o.status, sizeof o.status, sizeof o.status}};
   for (uint32_t& w : o.g) fields.push_back({&w, 4, 4});
   steps_testing::check_calls(calls, fields, &o, sizeof o);
 }

@@ -42,6 +42,20 @@ void observe(uint32_t phys, uint32_t value, uint32_t mask, uint32_t stored) {
   ++g_log_total;
 }
 
+bool g_comparators_on = false;
+int32_t g_comparator_code[4];
+
+// DAC0_CNTL as read: the comparator bits from the reference code.
+uint32_t dac0_read(void*, uint32_t, uint32_t* stored) {
+  if (!__atomic_load_n(&g_comparators_on, __ATOMIC_ACQUIRE)) return *stored;
+  const int32_t code = static_cast<int32_t>(((*stored >> 21) & 0xF) | ((reg_peek(kDisplayDac0Cntl1Reg) >> 24) & 3) << 4);
+  uint32_t v = *stored & ~(0xFu << 5);
+  for (int i = 0; i < 4; ++i) {
+    if (code > g_comparator_code[i]) v |= 1u << (8 - i);
+  }
+  return v;
+}
+
 uint32_t status_read(void*, uint32_t, uint32_t* stored) { return *stored; }
 void status_write(void*, uint32_t, uint32_t*, uint32_t, uint32_t) {}  // set by the board only
 
@@ -55,7 +69,18 @@ void display_model_install() {
     reg_poke(r, 0);
     set_behaviour(kRegWindowPhys + r, status_read, status_write, nullptr);
   }
+  g_comparators_on = false;
+  set_behaviour(kRegWindowPhys + kDisplayDac0CntlReg, dac0_read, nullptr, nullptr);
   set_write_observer(observe);
+}
+
+void display_model_set_dac_comparators(const int32_t* codes) {
+  if (!codes) {
+    __atomic_store_n(&g_comparators_on, false, __ATOMIC_RELEASE);
+    return;
+  }
+  for (int i = 0; i < 4; ++i) __atomic_store_n(&g_comparator_code[i], codes[i], __ATOMIC_RELAXED);
+  __atomic_store_n(&g_comparators_on, true, __ATOMIC_RELEASE);
 }
 
 void display_model_set_status(uint32_t offset, uint32_t value) { reg_poke(offset, value); }

@@ -7,6 +7,14 @@
 // positions 0x1028 (CRTC0) and 0x1828 (CRTC1), and the TV encoders'
 // position registers 0x140C/0x1410 (SD0) and 0x1C0C/0x1C10 (SD1).
 //
+// The DAC reference comparators: DAC0_CNTL bits 5-8 read the comparators
+// of DAC channels 3, 2, 1 and 0 (bit 8 channel 0). While a test has set
+// their switching codes, channel i's comparator reads 1 as long as the
+// reference code (DAC0_CNTL bits 21-24, with M432_DAC0_CNTL_1 bits 24-25
+// as its two high bits) is above channel i's code, and 0 from that code
+// down; a channel whose code is negative never switches (reads 1). Until
+// then, and after they are cleared, the bits read as written.
+//
 // The write log holds every write, in the order the chip saw them, to the
 // PLL index and data registers (0x8, 0xC), CRTC_GEN_CNTL and CRTC_EXT_CNTL
 // (0x50, 0x54), the strap-dependent registers 0x900-0x9FC, the display
@@ -26,6 +34,11 @@ inline constexpr uint32_t kDisplaySd1PositionRegs[2] = {0x1C0C, 0x1C10};
 inline constexpr uint32_t kDisplayLogEntries = 4096;
 
 void display_model_install();
+
+inline constexpr uint32_t kDisplayDac0CntlReg = 0x171C;
+inline constexpr uint32_t kDisplayDac0Cntl1Reg = 0x1748;
+// Codes of channels 0 to 3; null clears them.
+void display_model_set_dac_comparators(const int32_t* codes);
 
 // The value a status register shows (its offset in the register window).
 void display_model_set_status(uint32_t offset, uint32_t value);

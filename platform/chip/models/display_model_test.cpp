@@ -44,6 +44,30 @@ TEST_F(DisplayModel, StatusRegistersShowWhatTheBoardSetsAndIgnoreWrites) {
   }
 }
 
+TEST_F(DisplayModel, DacComparatorsSwitchAtTheirCodes) {
+  volatile uint8_t* dac0 = regs() + chip::kDisplayDac0CntlReg;
+  chip::write32(dac0, 0xFu << 5 | 3);
+  EXPECT_EQ(chip::read32(dac0), 0xFu << 5 | 3) << "plain bits until codes are set";
+  const int32_t codes[4] = {30, 31, 0, -1};
+  chip::display_model_set_dac_comparators(codes);
+  // The reference code: DAC0_CNTL bits 21-24 low, M432_DAC0_CNTL_1 bits 24-25 high.
+  auto at = [&](uint32_t code) {
+    chip::write32(regs() + chip::kDisplayDac0Cntl1Reg, (code >> 4) << 24);
+    chip::write32(dac0, (code & 0xF) << 21 | 3);
+    return (chip::read32(dac0) >> 5) & 0xF;  // bit 3 = channel 0
+  };
+  EXPECT_EQ(at(63), 0xFu);
+  EXPECT_EQ(at(32), 0xFu);
+  EXPECT_EQ(at(31), 0x8u | 0x2u | 0x1u) << "channel 1 reads 0 from its code down";
+  EXPECT_EQ(at(30), 0x2u | 0x1u);
+  EXPECT_EQ(at(1), 0x2u | 0x1u);
+  EXPECT_EQ(at(0), 0x1u) << "channel 3 never switches";
+  EXPECT_EQ(chip::read32(dac0) & 3, 3u) << "the other bits as written";
+  chip::display_model_set_dac_comparators(nullptr);
+  chip::write32(dac0, 0xAu << 5);
+  EXPECT_EQ(chip::read32(dac0), 0xAu << 5);
+}
+
 TEST_F(DisplayModel, TheLogKeepsTheOrderOfDisplayWritesOnly) {
   chip::write32(regs() + 0x1000, 7);  // before the log is on
   chip::display_model_log(true);

@@ -27,6 +27,16 @@ bool g_load_ack = true;
 constexpr uint32_t kLocked = 1u << 29;
 constexpr uint32_t kLoadRequest = 1u << 15;
 constexpr uint32_t kXpllDone = 1u << 22;
+// XCLK power saving: the XPLL's relock (register 11: bit 30 follows a relock
+// request in bit 6 while the PLL runs), the memory PLL's lock (register 79:
+// bit 5 while bit 3 enables it) and the memory's self-refresh, entered when
+// register 79 is written with bit 2 and left when it is written with bit 3,
+// shown in bits 22-23 of the memory-configuration register 0x840 (2).
+constexpr uint32_t kXpllRelocked = 1u << 30;
+constexpr uint32_t kMemPll = 79;
+constexpr uint32_t kMemPllLocked = 1u << 5;
+constexpr uint32_t kMemCfg = 0x840;
+bool g_self_refresh = false;
 
 struct ResetValue {
   uint8_t index;
@@ -68,8 +78,12 @@ uint32_t file_read(uint32_t index) {
     v &= ~kLocked;
     if (!(v & 3u) && !held(pll)) v |= kLocked;  // out of reset and powered: locked
   } else if (index == 11) {
-    v &= ~kXpllDone;
+    v &= ~(kXpllDone | kXpllRelocked);
     if ((v & (1u << 5)) && !(v & 3u) && !held(8)) v |= kXpllDone;
+    if ((v & (1u << 6)) && !(v & 3u) && !held(8)) v |= kXpllRelocked;
+  } else if (index == kMemPll) {
+    v &= ~kMemPllLocked;
+    if (v & (1u << 3)) v |= kMemPllLocked;
   }
   return v;
 }
@@ -78,7 +92,14 @@ void file_write(uint32_t index, uint32_t value) {
   if (control_pll(index)) {
     value &= ~kLocked;
   } else if (index == 11) {
-    value &= ~kXpllDone;
+    value &= ~(kXpllDone | kXpllRelocked);
+  } else if (index == kMemPll) {
+    value &= ~kMemPllLocked;
+    if (value & (1u << 3)) {
+      g_self_refresh = false;
+    } else if (value & (1u << 2)) {
+      g_self_refresh = true;
+    }
   } else if (is_reference_register(index) && g_load_ack) {
     value &= ~kLoadRequest;  // the new dividers are taken at once
   } else if (index == 184) {
@@ -127,6 +148,15 @@ void vga_setup_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t
   *stored = chip::merge(*stored, value, mask) & ~1u;
 }
 
+uint32_t memcfg_read(void*, uint32_t, uint32_t* stored) {
+  uint32_t v = *stored & ~(3u << 22);
+  return g_self_refresh ? v | (2u << 22) : v;
+}
+
+void memcfg_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  *stored = chip::merge(*stored, value, mask) & ~(3u << 22);
+}
+
 }  // namespace
 
 void install() {
@@ -134,6 +164,8 @@ void install() {
   for (const ResetValue& r : kReset) g_file[r.index] = r.value;
   g_lock_held = 0;
   g_load_ack = true;
+  g_self_refresh = false;
+  chip::set_behaviour(chip::kRegWindowPhys + kMemCfg, memcfg_read, memcfg_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kDataReg, data_read, data_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + 0xB90, vga_status_read, vga_status_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + 0xA8, vga_setup_read, vga_setup_write, nullptr);

@@ -6,7 +6,12 @@
 // within the first poll would, so that no poll waits on time.
 //
 // Also modelled: the analogue video PLL's chip registers 0xB8C/0xB90 (lock
-// bits) and its one-time set-up handshake at 0xA8 (ready bit 0).
+// bits) and its one-time set-up handshake at 0xA8 (ready bit 0); for the
+// XCLK power saving, the XPLL's relock (register 11 bit 30 after a request
+// in bit 6), the memory PLL's lock (register 79 bit 5 while bit 3 is set)
+// and the memory's self-refresh (entered by writing register 79 with bit 2,
+// left by writing it with bit 3; bits 22-23 of chip register 0x840 read 2
+// meanwhile).
 #pragma once
 
 #include <cstdint>

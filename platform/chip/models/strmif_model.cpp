@@ -12,6 +12,7 @@
 
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/dma.h"
 #include "platform/chip/models/intc_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
@@ -70,8 +71,11 @@ bool load_next(Element& el) {
   return true;
 }
 
-// Moves element e by `bytes`; the interrupt points passed set bits in `raise`.
-void move(uint32_t e, uint64_t bytes, uint32_t* raise) {
+// Moves element e by `bytes`; the interrupt points passed set bits in
+// `raise`. With `data`, the bytes are written at the pointer as it moves (a
+// write client). Answers the bytes moved.
+uint64_t move(uint32_t e, uint64_t bytes, uint32_t* raise, const uint8_t* data = nullptr) {
+  const uint64_t asked = bytes;
   Element& el = g_el[e];
   uint32_t* d = el.desc;
   for (uint32_t hops = 0;;) {
@@ -100,10 +104,15 @@ void move(uint32_t e, uint64_t bytes, uint32_t* raise) {
       raise[e / 32] |= VyrSiElementBit(e);
       ++el.interrupts;
     }
+    if (data) {
+      chip::dma_write(d[0], data, step);
+      data += step;
+    }
     d[0] += step;
     bytes -= step;
   }
   if (el.stuck || bytes) el.carry = 0;  // nothing left to run through
+  return asked - bytes;
 }
 
 void catch_up_locked(uint64_t now, uint32_t* raise) {
@@ -301,6 +310,18 @@ void set_rate(uint32_t element, uint32_t bytes_per_second) {
   }
   if (bytes_per_second) ensure_driver();
 }
+
+uint32_t write_client(uint32_t element, const void* data, uint32_t bytes, uint32_t* raise4) {
+  if (element >= kElements || !data) return 0;
+  hs::MutexGuard guard(&g_mx);
+  catch_up_locked(pc::now_ns(), raise4);
+  if (!enabled(element)) return 0;
+  Element& el = g_el[element];
+  el.stuck = 0;
+  return static_cast<uint32_t>(move(element, bytes, raise4, static_cast<const uint8_t*>(data)));
+}
+
+void raise_interrupt_points(const uint32_t* raise4) { raise_points(raise4); }
 
 uint32_t interrupt_points(uint32_t element) {
   if (element >= kElements) return 0;

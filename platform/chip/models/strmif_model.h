@@ -44,6 +44,17 @@ void set_live(uint32_t element, const uint32_t* d8);
 
 // The consumer's speed for an element, in bytes per second.
 void set_rate(uint32_t element, uint32_t bytes_per_second);
+// The write client of an element (an audio input FIFO, for instance):
+// while the element is enabled, copies bytes to its pointer (by bus
+// address) and moves the pointer on as the consumer does (Loop, NextTable,
+// interrupt points). Answers the bytes taken: fewer when the element stands
+// at the end of its buffers with nowhere to go, 0 when it is not enabled.
+// The interrupt points passed are ORed into raise4 (one word per status
+// register 0x3400..0x340C), for the caller to raise with
+// raise_interrupt_points once it holds no lock of its own.
+uint32_t write_client(uint32_t element, const void* data, uint32_t bytes, uint32_t* raise4);
+void raise_interrupt_points(const uint32_t* raise4);
+
 // Interrupt points an element has passed since the chip was created.
 uint32_t interrupt_points(uint32_t element);
 

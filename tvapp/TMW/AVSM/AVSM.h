@@ -1,7 +1,8 @@
 // The audio/video stream manager's entries that the middleware calls
 // besides its streaming agent: the output configurations, the audio signal
 // and stream status of an instance, its video properties, the BTSC mode and
-// the video-memory window. Every entry but AVSM_GetVideoMemory takes the
+// the video-memory window, and the two start-up entries. Every entry but
+// AVSM_GetVideoMemory and the start-up entries takes the
 // instance's handle (module 7 in the low byte) first and answers 0, or 4 for
 // a handle that is not an open instance.
 #pragma once
@@ -10,6 +11,15 @@
 #include <cstdint>
 
 #include "tvapp/BCM/bcm_records.h"
+
+// ---- Start-up ----------------------------------------------------------------------
+
+// Creates the stream manager's memory pool and buffers (the middleware
+// passes 1). 0.
+int32_t AVSM_InitMemory(uint32_t flag);
+// Keeps the output's rate word (the audio part's first word of the output
+// configuration) and the timing factor derived from it.
+int32_t AVSM_SetRateParameter(uint32_t rate);
 
 // ---- Configurations ----------------------------------------------------------------
 

@@ -20,6 +20,10 @@ int AVSM_AlignVideoBuffer(const AvsmPictureRecord* record, uint8_t** buffer, uin
 // Each records its call in the journal of empty steps, clears its outputs
 // and answers (and fills) what a test scripts, else 0.
 
+int32_t AVSM_InitMemory(uint32_t flag) { return steps::step("AVSM_InitMemory", flag); }
+
+int32_t AVSM_SetRateParameter(uint32_t rate) { return steps::step("AVSM_SetRateParameter", rate); }
+
 int32_t AVSM_Configure(uint32_t handle, uint32_t what, uint32_t code, uint32_t* values) {
   // The values are the caller's configuration: read, not cleared.
   return steps::step("AVSM_Configure", handle, what, code, values);

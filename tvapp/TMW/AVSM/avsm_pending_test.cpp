@@ -27,6 +27,8 @@ TEST(AvsmPending, EntriesRecordTheirWordsAndAnswerAsScripted) {
   uint32_t values[2] = {0, 1};  // the caller's configuration, never cleared
   const uint32_t avsm = 0x0107;
   const std::vector<steps_testing::StepCall> calls = {
+      STEP_CALL(AVSM_InitMemory(1), "AVSM_InitMemory", 1),
+      STEP_CALL(AVSM_SetRateParameter(0x1234), "AVSM_SetRateParameter", 0x1234),
       STEP_CALL(AVSM_Configure(avsm, AVSM_AUDIOOUTPUT_CONFIGURE, AVSM_AUDIOOUTPUT_SPDIF_PCM, values),
                 "AVSM_Configure", avsm, 1, 116, W(values)),
       STEP_CALL(AVSM_Configure(avsm, AVSM_VIDEOOUTPUT_CONFIGURE, 0x42, nullptr), "AVSM_Configure", avsm, 0, 0x42, 0),

@@ -45,3 +45,15 @@ int32_t cc_agent_get_current_event_info(int32_t path, TMW_EVENT_INFO** info);
 
 // Keeps in an analogue rating word only what belongs to its age level.
 uint32_t tmw_normalize_xds_rating(uint32_t rating1);
+
+// ---- The engine's side ---------------------------------------------------------------
+
+// Start-up and end; `handle` is the main path's application handle.
+int32_t cc_agent_init(uint32_t handle);
+int32_t cc_agent_terminate();
+// Engine events 1, 3, 4 and, before their other owners, 8 and 47.
+int32_t cc_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload);
+// The caption instance's handle of a row, 0 beyond the instances.
+uint32_t cc_agent_get_handle(int32_t row);
+// The index of the instance with the handle. 0, or 4.
+int32_t cc_agent_handle_to_path(uint32_t handle, int32_t* path);

@@ -140,6 +140,24 @@ void channel_agent_report_path_state(int32_t path);
 // from row 2 on of the instances in order; 0 beyond.
 uint32_t channel_agent_get_cm_handle(int32_t row);
 
+// ---- The engine's side ---------------------------------------------------------------
+
+// Start-up and end: `handles` is the engine's handle table (its first word
+// the main path's application handle).
+int32_t channel_agent_init(const uint32_t* handles);
+int32_t channel_agent_terminate();
+// Engine events 2 and 11 to 20 of the path.
+int32_t channel_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload);
+// The mapper of the engine's handle lookup: for wanted modules 5, 8 and 13
+// the row of the channel-map instance with that handle (2 + its index),
+// else the first path whose instance has it. 0, or 0xFFFF000A (row 0).
+int32_t channel_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which);
+// After a source change of the path: binds or releases its channel-map
+// instance. 0.
+int32_t channel_agent_attach_path(int32_t path);
+// *digital := 1 for a digital channel. The channel map's result.
+int32_t channel_agent_is_digital(int32_t path, int32_t major, int32_t minor, int32_t* digital);
+
 // ---- The same operations under the names the middleware API uses ----------------------
 
 inline void qe_key_filter() { channel_agent_note_key_activity(); }

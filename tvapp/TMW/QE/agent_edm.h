@@ -26,3 +26,22 @@ int32_t edm_agent_clear_database(int32_t path);
 
 // Exchanges the database instances of the main and second paths.
 void edm_agent_swap_paths();
+
+// ---- The engine's side ---------------------------------------------------------------
+
+// Start-up and end: `handles` is the engine's handle table.
+int32_t edm_agent_init(const uint32_t* handles);
+int32_t edm_agent_terminate();
+// Engine event 51 (the guide data of a channel changed).
+int32_t edm_agent_event_handler(int32_t path, uint32_t length, const void* payload);
+// Engine event 5 (analogue programme data).
+int32_t edm_agent_update_xds(int32_t path, const void* payload);
+// Row below the number of paths: the path's database handle (0 when none);
+// the next rows: the instances in order; 0 beyond.
+uint32_t edm_agent_get_handle(int32_t row);
+// The mapper of the engine's handle lookup (rows as above for wanted
+// modules 5, 8 and 13). 0, or 4.
+int32_t edm_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which);
+// After a source change: the path uses database instance 0 when it shows a
+// tuner, none otherwise. 0.
+int32_t edm_agent_set_input_path(int32_t path);

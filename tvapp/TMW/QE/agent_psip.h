@@ -80,6 +80,29 @@ int32_t psip_agent_update_rrt(uint32_t region);
 // Does nothing. 0.
 int32_t psip_agent_rrt_stub(uint32_t value);
 
+// ---- The engine's side ---------------------------------------------------------------
+
+// Start-up and end; `handle` is the main path's application handle.
+int32_t psip_agent_init(uint32_t handle);
+int32_t psip_agent_terminate();
+// Engine events 41 to 48 (and 47 after the caption agent).
+int32_t psip_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload);
+// Row below the number of paths: the handle of the path's PSIP instance (0
+// when none); the next rows: the instances in order; 0 beyond.
+uint32_t psip_agent_get_handle(int32_t row);
+// The mapper of the engine's handle lookup (rows as above for wanted
+// modules 5, 6, 8 and 13). 0, or 4.
+int32_t psip_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which);
+// After a source change: the path uses PSIP instance 0 when it shows a
+// tuner, none otherwise. 0.
+int32_t psip_agent_set_input_path(int32_t path);
+// The configuration step of a digital tuner source: does nothing. 0.
+int32_t psip_agent_stub();
+// Rating tables and the unrated flag cleared, format marker 1, saved.
+void psip_agent_reset_ratings();
+// Drops the kept rating region table and empties its file.
+void psip_agent_clear_rrt();
+
 // ---- The same operations under the names the middleware API uses ----------------------
 
 inline int32_t psip_agent_set_us_tv_child_rating(uint32_t level, uint32_t mask, int32_t block, int32_t cascade) {

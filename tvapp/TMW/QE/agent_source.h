@@ -1,10 +1,24 @@
 // The source agent: which source each viewing path shows, which board path
-// serves each window, and the start and end of every agent.
+// serves each window, the start and end of every agent, and the mapping of
+// one module's handle to another's on the same path.
 #pragma once
 
 #include <cstdint>
 
 struct InputConfig;  // board control's input configuration
+
+// Starts every agent in the source agent's order; `handles` is the
+// engine's handle table. The media player agent's result.
+int32_t source_agent_init(const uint32_t* handles);
+// Ends every agent; the photo renderer's result.
+int32_t source_agent_terminate();
+
+// The handle of module `which` that serves the path of `handle`: its
+// module id (low byte) finds the path through that module's agent. 7 for a
+// module id outside 5 to 14 or of 10 or 11, 4 for a middleware handle that
+// is no path's, a mapper's error otherwise; 0 for a wanted module without
+// handles.
+uint32_t handle_2_instance(uint32_t handle, uint32_t which);
 
 // Source types: 1 tuner, 2 composite, 3 S-Video, 4 component, 5 HDMI,
 // 6 computer input, 7 the media source, 8 the second media source.
@@ -39,6 +53,9 @@ int32_t source_agent_is_tuner_source(int32_t path);
 // (hybrid mode 1), else 1. 0.
 int32_t source_agent_is_current_source_analog(int32_t path, int32_t* analog);
 
+// The source type of an input configuration (of board source `source`).
+int32_t get_source_type(int32_t source, const InputConfig* config);
+
 // Sets the board destinations of the board path; on success bit 0 makes it
 // the main window's board path and bit 1 the second window's. 0, or 1 when
 // the board refused.
@@ -65,3 +82,10 @@ inline int32_t source_agent_set_destination(int32_t board_path, uint32_t destina
 inline int32_t source_agent_set_input_record(int32_t path, int32_t source_id, const InputConfig* config) {
   return source_agent_store_input(path, source_id, config);
 }
+inline int32_t source_agent_get_path_id(int32_t board_path, uint32_t destinations) {
+  return source_agent_set_path(board_path, destinations);
+}
+inline int32_t source_agent_clear_input(int32_t path, int32_t source_id, const InputConfig* config) {
+  return source_agent_store_input(path, source_id, config);
+}
+inline int32_t source_agent_get_source_record(int32_t path) { return source_agent_get_current_source_type(path); }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// Keeps the main path's application handle; the set starts in standby.
+void standby_agent_init(uint32_t handle);
+
 // *standby := 1 while the set is in standby, else 0; answers the same.
 int32_t standby_agent_is_standby(int32_t* standby);
 

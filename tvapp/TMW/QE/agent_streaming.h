@@ -134,6 +134,34 @@ void streaming_agent_auto_sync_vga(int32_t path);
 int32_t streaming_agent_apply_vga_offset(int32_t path);
 int32_t streaming_agent_standby(int32_t enable);
 
+// ---- The engine's side ---------------------------------------------------------------
+
+// Start-up and end: `handles` is the engine's handle table.
+int32_t streaming_agent_init(const uint32_t* handles);
+int32_t streaming_agent_terminate();
+// Engine events 6 to 10 of the path.
+int32_t streaming_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload);
+// The stream-manager handle of the path's instance, 0 when none.
+uint32_t streaming_agent_get_handle(int32_t path);
+// The first path whose instance has the handle. 0, or 4.
+int32_t streaming_agent_handle_to_path(uint32_t handle, int32_t* path);
+// After a source change: binds the path's stream-manager instance to its
+// source. 0 or the stream manager's result.
+int32_t streaming_agent_set_input_path(int32_t path);
+// Connects the path's video and audio sinks on capture bus `vcbus`.
+int32_t streaming_agent_configure_path(int32_t path, uint32_t vcbus);
+// Re-applies scaling and the overlay source after an input change: the
+// source id, its input configuration, the board path's destination flags
+// and the input-path mode.
+int32_t streaming_agent_reconfigure_path(int32_t path, int32_t source, const InputConfig* config,
+                                         uint32_t destinations, int32_t hybrid_mode);
+// Applies the display's PLL code at start-up.
+int32_t streaming_agent_set_pll();
+// Window 0 (main) or 1 (PIP) of the path: its output rectangle, and the
+// destination rectangle the stream manager holds.
+int32_t streaming_agent_get_window_rect(int32_t path, uint32_t window, HWL_RECT* rect);
+int32_t streaming_agent_get_destination_window(int32_t path, uint32_t window, HWL_RECT* rect);
+
 // ---- The same operations under the names the middleware API uses ----------------------
 
 inline int32_t streaming_agent_is_stream_running(int32_t path, int32_t* running) {

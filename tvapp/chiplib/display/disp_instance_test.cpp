@@ -340,6 +340,7 @@ int count_under_the_mutex(HwlProcessContext* context, void* arg) {
   if (read(fds[1], &c, 1) != 1) return 63;
   instance->state->open_count = count + 1;  // a count this process takes
   Disp_Unlock(instance);
+  if (read(fds[1], &c, 1) != 1) return 64;  // ends once the parent has looked
   return 0;  // the chip's close in the child does not close the display
 }
 
@@ -366,13 +367,18 @@ TEST_F(DispInstances, TheAllProcessCountChangesUnderTheDisplayMutex) {
   EXPECT_TRUE(waiting) << "the open waits for the other process's count";
   ASSERT_EQ(write(to_child[1], "G", 1), 1);
   opener.join();
-  child.join();
-  EXPECT_EQ(child_result, 0);
   EXPECT_EQ(opened, 0);
   EXPECT_EQ(again, keep);
   EXPECT_EQ(state(2)->open_count, 4) << "1 here, 2 of the child, 1 more here: none lost";
+  ASSERT_EQ(write(to_child[1], "E", 1), 1);
+  child.join();
+  EXPECT_EQ(child_result, 0);
+  // The kernel takes the display reservation of the child that ended off
+  // the count; the count it took by hand stays.
+  hk_reap_dead_processes();
+  EXPECT_EQ(state(2)->open_count, 3);
   for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) close(fd);
-  state(2)->open_count = 2;  // the child's two opens end with it
+  state(2)->open_count = 2;
   EXPECT_EQ(HwlDisp_Close(keep), 0);
   EXPECT_EQ(HwlDisp_Close(keep), 0);
   EXPECT_EQ(state(2)->type_word, 0u);

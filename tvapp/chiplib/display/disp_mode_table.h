@@ -27,6 +27,7 @@ enum DispModeKind : uint32_t {
 
 // Named mode values used here.
 inline constexpr uint32_t HWL_VIDEO_FMT_UNKNOWN = 0;
+inline constexpr uint32_t HWL_VIDEO_FMT_DVI_XXXXxXXXXP = 22;  // a panel mode with the caller's timing
 inline constexpr uint32_t HWL_VIDEO_FMT_HD_480I = 38;
 inline constexpr uint32_t HWL_VIDEO_FMT_HD_480I_60HZ = 39;
 inline constexpr uint32_t HWL_VIDEO_FMT_HD_480P = 40;

@@ -274,6 +274,12 @@ int Disp_ReadTiming(DispInstance* instance, DispCrtcInfo* out) {
   info.h_active_end += static_cast<uint32_t>(k * (hp + hs) + e);
   info.v_active_start += static_cast<uint32_t>(vp - vs);
   info.v_active_end += static_cast<uint32_t>(vp + vs);
+  // The change of the last active-window trim (shift, grow).
+  const auto trim = [st](int i) { return static_cast<uint32_t>(st->window_trim_change[i]); };
+  info.h_active_start += trim(0) - trim(2);
+  info.h_active_end += trim(0) + trim(2);
+  info.v_active_start += trim(1) - trim(3);
+  info.v_active_end += trim(1) + trim(3);
 
   info.encoder_scale = st->encoder_scale;
   const float fixed = st->encoder_scale * 131072.0f;

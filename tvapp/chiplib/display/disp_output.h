@@ -89,3 +89,11 @@ int Disp_SetEnableOutput(DispInstance* instance, uint32_t enable);
 int Disp_StartGammaLoad(DispInstance* instance, uint32_t table_offset);
 // Drops the process's VBI insertion queues at its last close of the display.
 int Disp_ReleaseVbiQueues(DispInstance* instance);
+// The mode change: a mode value (or mode word) and the caller's request
+// (may be null).
+int Disp_SetModeWorker(DispInstance* instance, uint32_t mode, DispModeRequest* request);
+// The DAC channel multiplexer: for the channels of the mask, the source
+// nibbles of `sources`, the flag bits of `flags`, and the top bit.
+int Disp_SetDacMux(uint32_t chip, uint32_t mask, uint32_t sources, uint32_t flags, uint32_t top);
+// Rebuilds the colour converters of a display's slots (selector 1 to 8).
+int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector);

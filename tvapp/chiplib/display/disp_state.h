@@ -18,21 +18,23 @@ struct DispState;
 
 inline constexpr uint32_t HWL_DISPLAY_0 = 1;  // primary display: the panel and the HD outputs
 inline constexpr uint32_t HWL_DISPLAY_1 = 2;  // secondary display: the standard-definition encoder output
-inline constexpr uint32_t HWL_MODE_SHARED = 0;
-inline constexpr uint32_t HWL_MODE_EXCLUSIVE = 1;
 
 inline constexpr uint32_t kDispTypeWord = HwlTypeWord(HWL_DISP);  // 0x9000000 while a display is open
 inline constexpr int kDispStateWords = 298;
 
 // Component-coded results of the display.
+inline constexpr int HWL_DISP_ERROR_BAD_SELECTOR = 0x9000001;  // no such output level register
 inline constexpr int HWL_DISP_ERROR_NOT_IN_MODE = 0x9000002;  // not available in the current mode
 inline constexpr int HWL_DISP_ERROR_NO_OUTPUT = 0x9000003;
 inline constexpr int HWL_DISP_ERROR_BAD_PAIR = 0x9000005;
+inline constexpr int HWL_DISP_ERROR_SAME_STATE = 0x9000005;  // the wave generator is already in the asked state
 inline constexpr int HWL_DISP_ERROR_SHARED_OUTPUT = 0x9000006;
+inline constexpr int HWL_DISP_ERROR_CLOCK_RATIO = 0x9000007;  // an external clock not near a ratio of 2 to 16
 inline constexpr int HWL_DISP_ERROR_RUNNING = 0x9000008;
 // Results of the Conventions besides the frame's.
+inline constexpr int HWL_ERROR_BAD_SIZE = 6;  // a size or format the display has no setting for
+inline constexpr int HWL_ERROR_NOT_IN_THIS_MODE = 25;  // not supported in this mode or on this display
 inline constexpr int HWL_ERROR_OUT_OF_RANGE = 10;
-inline constexpr int HWL_ERROR_NOT_SUPPORTED = 21;
 inline constexpr int HWL_ERROR_NOT_RUNNING = 26;
 
 // Opcodes of the display's messages (bits 5-16 of the message word).
@@ -137,6 +139,21 @@ struct DispVbiBuffer {
 inline constexpr uint32_t kDispCloseKeepOutput = 1u << 1;    // the output keeps running after the last close
 inline constexpr uint32_t kDispCloseSaveSettings = 1u << 2;  // the picture settings are saved at the last close
 
+// The panel table as the display keeps it in its shared state: the
+// mapping bytes themselves (not the caller's pointer) and the request's
+// words.
+struct DispPanelRecord {
+  uint8_t table[36];      // up to 35 mapping bytes, ended early by 255
+  uint32_t has_table;     // 0: the request had no byte table (the identity mapping)
+  uint32_t link_word;
+  uint32_t selector;      // 0, 1, or 2 (no table, LVDS off)
+  uint32_t link_format;   // 0 to 11
+  uint32_t reserved[3];
+  uint32_t option_a;
+  uint32_t option_b;
+};
+static_assert(sizeof(DispPanelRecord) == 18 * 4);
+
 // One per display (1 and 2) and chip, in the frame block. Words unless
 // said; the order is the record's.
 struct DispState {
@@ -196,7 +213,29 @@ struct DispState {
   uint32_t wave_gen_frequency;  // the wave generator's nominal rate
   uint16_t output_values[12];   // six pairs of 16-bit output values from NVM (low half first)
   uint16_t encoder_values[4];   // four 16-bit TV-encoder values from NVM
-  uint32_t output_words[84];    // named by the output programming as it is built
+  // Clocks.
+  uint32_t ext_spread_on;       // the external spread-spectrum device drives the panel clock
+  uint32_t ext_spread_device;   // its type (3 or 5)
+  uint32_t int_spread[3];       // internal spread spectrum: enable, spread (0..50), third parameter
+  uint32_t last_pixel_frequency;      // the last frequency the pixel PLL was set for (Hz)
+  uint32_t wave_gen_pixel_frequency;  // the pixel frequency the wave generator divides (Hz)
+  uint32_t wave_gen_tolerance;        // 0 to 2500
+  uint32_t interlaced_output;   // set by the output programming while the output is interlaced
+  // DAC calibration and the DAC test override.
+  uint32_t dac_reference;       // the 10-bit reference word
+  uint32_t dac_time_unit;       // timestamp ticks per wait unit; 0 until the first calibration
+  uint32_t dac_start[8];        // per full-scale select: start for a comparator read high, read low
+  uint32_t dac_override_on;
+  uint32_t dac_override_sources;  // the routing saved by the override: source nibble of channel i
+  uint32_t dac_override_flags;    // and flag bit i
+  uint32_t dac_override_backend;  // D0_BACKEND_DATA_CNTL when the override went on
+  // The panel interface.
+  uint32_t output_level[4];     // the four 10-bit output levels
+  int32_t window_trim_change[4];  // h shift, v shift, h grow, v grow: the change at the last trim
+  int32_t window_trim[4];         // the last trim's values
+  uint32_t panel_table_set;
+  DispPanelRecord panel_table;  // the last panel table, kept for re-application at power-up
+  uint32_t output_words[30];    // named by the output programming as it is built
 };
 static_assert(sizeof(DispState) == kHwlDispStateBytes);
 static_assert(sizeof(DispState) == sizeof(HwlFramexDispState));
@@ -210,7 +249,11 @@ static_assert(offsetof(DispState, gamma_value) == 188 * 4);
 static_assert(offsetof(DispState, gamma_value) % 8 == 0 && HwlFramexDispStateOffset(1) % 8 == 0);
 static_assert(offsetof(DispState, wave_gen_request) == 194 * 4);
 static_assert(offsetof(DispState, output_values) == 206 * 4);
-static_assert(offsetof(DispState, output_words) == 214 * 4);
+static_assert(offsetof(DispState, ext_spread_on) == 214 * 4);
+static_assert(offsetof(DispState, dac_reference) == 223 * 4);
+static_assert(offsetof(DispState, output_level) == 237 * 4);
+static_assert(offsetof(DispState, panel_table) == 250 * 4);
+static_assert(offsetof(DispState, output_words) == 268 * 4);
 
 // The state of display 1 or 2 in a chip's frame block.
 inline DispState* Disp_FrameState(HWLFramex* frame, uint32_t display) {

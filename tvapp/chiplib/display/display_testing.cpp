@@ -45,7 +45,17 @@ Log* log() {
 
 void no_sleep(uint32_t) {}
 
+std::vector<PllRequest>& pll_log() {
+  static std::vector<PllRequest> requests;
+  return requests;
+}
+int g_pll_refusal = 0;
+
 }  // namespace
+
+std::vector<PllRequest> pll_requests() { return pll_log(); }
+void clear_pll_requests() { pll_log().clear(); }
+void refuse_pll_sets(int result) { g_pll_refusal = result; }
 
 std::vector<Message> messages() {
   Log* l = log();
@@ -101,6 +111,8 @@ void DisplayBoard::start(const BoardOptions& b) {
   }
   ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
   clear_messages();
+  clear_pll_requests();
+  refuse_pll_sets(0);
   steps::clear();
   console_.clear();
 }
@@ -145,4 +157,16 @@ extern "C" uint32_t __wrap__Z15HkiDispParseMsgP19tag_HKD_DEVICE_INFOjPj(tag_HKD_
     hkd_put_lld_message(info, reply.word | (word & kHkdSlotMask), reply.count ? reply.payload : nullptr);
   }
   return 0;
+}
+
+// The chip library's set-PLL request, recorded and passed on.
+extern "C" int __real__Z14VyrCore_PllSetiPvS_S_(int chip, void* a, void* b, void* c);
+extern "C" int __wrap__Z14VyrCore_PllSetiPvS_S_(int chip, void* a, void* b, void* c) {
+  disptest::PllRequest r;
+  std::memcpy(r.a, a, sizeof r.a);
+  std::memcpy(r.b, b, sizeof r.b);
+  r.result = disptest::g_pll_refusal ? disptest::g_pll_refusal : __real__Z14VyrCore_PllSetiPvS_S_(chip, a, b, c);
+  std::memcpy(r.c, c, sizeof r.c);
+  disptest::pll_log().push_back(r);
+  return r.result;
 }

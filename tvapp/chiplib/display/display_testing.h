@@ -34,6 +34,21 @@ void clear_messages();
 // the reply word (its slot taken from the request) and its payload.
 void script_reply(uint32_t opcode, uint32_t reply_word, const std::vector<uint32_t>& payload);
 
+// The set-PLL requests this process sent since the last clear (the chip
+// library's request passed on to the kernel's PLL service unchanged).
+struct PllRequest {
+  uint32_t a[53], b[20], c[29];  // the three blocks; c as the service answered
+  int result;
+  uint32_t A(uint32_t byte) const { return a[byte / 4]; }
+  uint32_t B(uint32_t byte) const { return b[byte / 4]; }
+  uint32_t C(uint32_t byte) const { return c[byte / 4]; }
+};
+std::vector<PllRequest> pll_requests();
+void clear_pll_requests();
+// Later set-PLL requests answer `result` without reaching the service (0:
+// they reach it again).
+void refuse_pll_sets(int result);
+
 // Runs in a forked child that opens the chip as a process of its own:
 // the child's exit status (or -1).
 int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg);

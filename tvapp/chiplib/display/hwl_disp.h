@@ -105,6 +105,33 @@ static_assert(sizeof(DispGammaRecord) == 32 && offsetof(DispGammaRecord, gamma) 
 inline constexpr uint32_t HWL_DISP_GAMMA_REGULAR_ALFA_BLENDER = 0;
 inline constexpr uint32_t kDispGammaEntries = 1024;  // per component, 10-bit values
 
+// The external spread-spectrum clock device of the panel output: on/off,
+// device type (3 or 5), the panel mode it is for, the device-side flag
+// and a custom pixel frequency (Hz).
+struct DispExtSpreadRequest {
+  uint32_t on;
+  uint32_t device_type;
+  uint32_t mode;
+  uint32_t device_side;
+  uint32_t custom_frequency;
+};
+static_assert(sizeof(DispExtSpreadRequest) == 20);
+
+// The panel table: the LVDS bit mapping (up to 35 bytes, ended early by
+// 255; null: the identity mapping), the link word (7 bits), the selector
+// (0, 1, or 2 for no table with the LVDS off), the link format (0 to 11)
+// and two option words (A used with selector 0, B with selector 1).
+struct DispPanelTableRequest {
+  const uint8_t* table;
+  uint32_t link_word;
+  uint32_t selector;
+  uint32_t link_format;
+  uint32_t reserved[3];
+  uint32_t option_a;
+  uint32_t option_b;
+};
+static_assert(sizeof(DispPanelTableRequest) == 36 && offsetof(DispPanelTableRequest, option_b) == 32);
+
 // ---- Instances (open, close, validation) ------------------------------------------------------
 
 // Opens display `name` (1 or 2) shared (0) or exclusively (1). The flag
@@ -154,6 +181,24 @@ int HwlDisp_GetRegisterStatus(HWL_HANDLE handle, DispScanPosition* position);
 int Disp_GetStatus(DispInstance* instance, DispStatus* status);
 // The live timing as a timing record: 0, 8 for a display other than 1 or 2.
 int Disp_ReadTiming(DispInstance* instance, DispCrtcInfo* info);
+
+// ---- Clocks and the panel interface ---------------------------------------------------------------
+
+// The pixel PLL for a mode's refresh (60 Hz: 148,648,500 Hz, else
+// 148,500,000 Hz), then the current mode set again; mode 22 (the caller's
+// panel timing) answers 7.
+int HwlDisp_SetPLL(HWL_HANDLE handle, uint32_t mode);
+// The external spread-spectrum device (display 1, panel modes).
+int HwlDisp_ExternalSpreadSpectrum(HWL_HANDLE handle, const DispExtSpreadRequest* request);
+// The wave generator of display 1 (chips 0x114865 and 0x124865, else 21;
+// display 2: 25): initialise, engage or disengage, set a parameter.
+int HwlDisp_InitWaveGen(HWL_HANDLE handle);
+int HwlDisp_EngageWaveGen(HWL_HANDLE handle, uint32_t on);
+int HwlDisp_SetWaveGenParam(HWL_HANDLE handle, uint32_t id, int32_t value);
+// The panel table of display 1's LVDS output; null switches the table off.
+// On success, and always for null, the display records whether a table is
+// set (and keeps its copy for the power-up).
+int HwlDisp_SetPanelTable(HWL_HANDLE handle, const DispPanelTableRequest* request);
 
 // ---- Entries for the other components (built with their own work) ------------------------------
 

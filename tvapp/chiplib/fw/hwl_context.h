@@ -63,6 +63,11 @@ using HWL_HANDLE = void*;
 constexpr uint32_t HwlTypeWord(uint32_t component) { return component << 24; }
 inline constexpr uint32_t kHwlContextMagic = 0x1C000000;  // type word of component 0
 
+// Sharing modes of a component's Open: an instance opened exclusively
+// refuses every further open until its last close.
+inline constexpr uint32_t HWL_MODE_SHARED = 0;
+inline constexpr uint32_t HWL_MODE_EXCLUSIVE = 1;
+
 // ---- Result codes (0 is success) ------------------------------------------------------
 
 inline constexpr int HWL_OK = 0;
@@ -73,6 +78,7 @@ inline constexpr int HWL_ERROR_BAD_PARAMETER = 7;      // bad value, or an entry
 inline constexpr int HWL_ERROR_INVALID_NAME = 8;
 inline constexpr int HWL_ERROR_OUT_OF_RESOURCE = 9;
 inline constexpr int HWL_ERROR_CORE_DRIVER = 13;
+inline constexpr int HWL_ERROR_NOT_SUPPORTED = 21;
 inline constexpr int HWL_ERROR_NOT_SHARED = 24;
 inline constexpr int HWL_ERROR_START_FAILED = 27;      // audio FIFO defaults; a notification mutex
 inline constexpr int HWL_ERROR_EMPTY_PAYLOAD = 32;     // payload flag with length 0
@@ -197,6 +203,20 @@ inline constexpr uint32_t kHwlComponentProcessBytes = 4096;
 // first.
 inline constexpr uint32_t kHwlDispProcessOffset = 0;
 inline constexpr uint32_t kHwlDispProcessBytes = 256;
+// The video capture component's instance records and per-process words,
+// after the display's and up to byte 2048.
+inline constexpr uint32_t kHwlVcProcessOffset = kHwlDispProcessOffset + kHwlDispProcessBytes;
+inline constexpr uint32_t kHwlVcProcessBytes = 2048 - kHwlVcProcessOffset;
+static_assert(kHwlVcProcessOffset + kHwlVcProcessBytes <= kHwlComponentProcessBytes);
+// The HDMI receiver's per-process record, then the 1394 link's handle
+// record (four words) and its ownership mutex word; the audio components'
+// areas fill the last kilobyte (audio/audio_component.h).
+inline constexpr uint32_t kHwlHdmiProcessOffset = 2048;
+inline constexpr uint32_t kHwlHdmiProcessBytes = 320;
+inline constexpr uint32_t kHwl1394ProcessOffset = kHwlHdmiProcessOffset + kHwlHdmiProcessBytes;
+inline constexpr uint32_t kHwl1394ProcessBytes = 5 * 4;
+static_assert(kHwlVcProcessOffset + kHwlVcProcessBytes <= kHwlHdmiProcessOffset, "after the capture's area");
+static_assert(kHwl1394ProcessOffset + kHwl1394ProcessBytes <= 3072, "clear of the audio components' areas");
 
 struct HwlChipInfo {
   uint32_t chip;

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "hwaccess/uapi/vyr_chip_ids.h"
+#include "tvapp/chiplib/audio/i2si.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
+#include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
@@ -15,6 +17,7 @@
 #include "tvapp/chiplib/fw/fw_throttle.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_pending.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -24,12 +27,12 @@ HwlProcessContext* HwlProcessContextTable[kVyrChips];
 
 const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX] = {
     {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_AADC},
-    {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_HDMI},   {nullptr, nullptr, HWL_ADC},
+    {nullptr, nullptr, 0},         {HDMI_PMNotifier, Hdmi_GetInstanceName, HWL_HDMI}, {nullptr, nullptr, HWL_ADC},
     {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_AP},     {nullptr, nullptr, HWL_AVDC},
-    {Disp_PMNotifier, Disp_GetDisplayIndex, HWL_DISP}, {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_I2SI},
+    {Disp_PMNotifier, Disp_GetDisplayIndex, HWL_DISP}, {nullptr, nullptr, 0},          {I2SI_PmHandler, I2SI_GetInstanceName, HWL_I2SI},
     {nullptr, nullptr, HWL_I2SO},  {nullptr, nullptr, HWL_OVL},    {nullptr, nullptr, 0},
     {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_STC},
-    {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_TSPI},   {nullptr, nullptr, HWL_VC},
+    {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_TSPI},   {Vc_PMNotifier, HwlVc_GetInstanceName, HWL_VC},
     {nullptr, nullptr, HWL_VDC},   {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
     {nullptr, nullptr, HWL_FE},    {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
     {nullptr, nullptr, 0},
@@ -58,6 +61,12 @@ class OpenLock {
   OpenLock(const OpenLock&) = delete;
   OpenLock& operator=(const OpenLock&) = delete;
   bool ok() const { return id_ != 0; }
+  // The core's end closed the device, and this process's hold on the lock
+  // went with it: nothing is left to give back (a request now would open
+  // the device again).
+  void dropped_with_device() {
+    if (!VyrCore_IsInitialized()) id_ = 0;
+  }
 
  private:
   uint32_t id_;
@@ -301,7 +310,10 @@ int HwlOpen(uint32_t chip, HwlProcessContext** context, uint32_t channel) {
     VyrCore_DebugPrint("!!! Error HwlOpen(): FwNotify_OnHwlOpen failed (0x%x)\r\n", r);
     --ctx->open_count;
     --ctx->frame->user_count;
-    if (ctx->open_count == 0) release_context(ctx);  // no half-open context stays in the table
+    if (ctx->open_count == 0) {
+      release_context(ctx);  // no half-open context stays in the table
+      lock.dropped_with_device();
+    }
     return r;
   }
   *context = ctx;
@@ -331,6 +343,7 @@ int HwlClose(HwlProcessContext* context) {
   if (context->open_count > 0) --context->open_count;
   if (context->open_count > 0) return HWL_OK;
   release_context(context);
+  lock.dropped_with_device();
   return HWL_OK;
 }
 

@@ -94,6 +94,15 @@ int Disp_StartGammaLoad(DispInstance* instance, uint32_t table_offset) {
   return steps::step("Disp_StartGammaLoad", instance, table_offset);
 }
 int Disp_ReleaseVbiQueues(DispInstance* instance) { return steps::step("Disp_ReleaseVbiQueues", instance); }
+int Disp_SetModeWorker(DispInstance* instance, uint32_t mode, DispModeRequest* request) {
+  return steps::step("Disp_SetModeWorker", instance, mode, request);
+}
+int Disp_SetDacMux(uint32_t chip, uint32_t mask, uint32_t sources, uint32_t flags, uint32_t top) {
+  return steps::step("Disp_SetDacMux", chip, mask, sources, flags, top);
+}
+int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector) {
+  return steps::step("Disp_ApplyColourConversion", instance, selector);
+}
 int Disp_PMNotifier(HWL_HANDLE handle, uint32_t event) { return steps::step("Disp_PMNotifier", handle, event); }
 int Disp_connect(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
   return steps::step("Disp_connect", display, component, party);
@@ -378,6 +387,47 @@ int HwlI2SO_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
   return steps::step("HwlI2SO_Open", handle, context, name, mode, exists);
 }
 int HwlI2SO_Close(HWL_HANDLE i2so) { return steps::step("HwlI2SO_Close", i2so); }
+// Name queries: the name word is cleared first, so that an unscripted call
+// answers name 0.
+int Aadc_GetInstanceName(HWL_HANDLE aadc, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("Aadc_GetInstanceName", aadc, name);
+}
+int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("Adc_GetInstanceName", adc, name);
+}
+int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("Am_GetInstanceName", am, name);
+}
+int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("Ap_GetInstanceName", ap, name);
+}
+int I2SO_GetInstanceName(HWL_HANDLE i2so, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("I2SO_GetInstanceName", i2so, name);
+}
+int HwlSPDIF_GetInstanceName(HWL_HANDLE spdif, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("HwlSPDIF_GetInstanceName", spdif, name);
+}
+int Si_SourceConnect(HWL_HANDLE si, uint32_t source_type, uint32_t point, uint32_t* element_index) {
+  if (element_index) *element_index = 0;
+  return steps::step("Si_SourceConnect", si, source_type, point, element_index);
+}
+int Si_SourceDisconnect(HWL_HANDLE si) { return steps::step("Si_SourceDisconnect", si); }
+int FwAfo_Fifo_StartStream(HwlProcessContext* context, uint32_t mode, uint32_t flag, uint32_t fifo) {
+  return steps::step("FwAfo_Fifo_StartStream", context, mode, flag, fifo);
+}
+int FwAfo_Fifo_StopStream(HwlProcessContext* context, uint32_t fifo, uint32_t reset) {
+  return steps::step("FwAfo_Fifo_StopStream", context, fifo, reset);
+}
+
+int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index) {
+  return steps::step("Si_GetStreamBufferIndexFromHandle", si, index);
+}
 
 // ---- Sound demodulator engine: BTSC pilot and SAP detection ----
 void Adec_BtscApplyOutputMode(AdecEngine* engine) { steps::step("Adec_BtscApplyOutputMode", engine); }
@@ -436,27 +486,6 @@ int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup) {
 int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state) {
   return steps::step("HwlAvdc_SetLowPowerState", avdc, state);
 }
-int HwlHdmi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlHdmi_Open", handle, context, name, mode, exists);
-}
-int HwlHdmi_Close(HWL_HANDLE hdmi) { return steps::step("HwlHdmi_Close", hdmi); }
-int HwlHdmi_Start(HWL_HANDLE hdmi) { return steps::step("HwlHdmi_Start", hdmi); }
-int HwlHdmi_Stop(HWL_HANDLE hdmi) { return steps::step("HwlHdmi_Stop", hdmi); }
-int HwlHdmi_SetPort(HWL_HANDLE hdmi, uint32_t port) { return steps::step("HwlHdmi_SetPort", hdmi, port); }
-int HwlHdmi_EnableOutput(HWL_HANDLE hdmi, uint32_t outputs, uint32_t enable) {
-  return steps::step("HwlHdmi_EnableOutput", hdmi, outputs, enable);
-}
-int HwlHdmi_InfoNotify(HWL_HANDLE hdmi, HwlHdmiInfoCallback callback, void* cookie, uint32_t event_mask, int32_t selector) {
-  return steps::step("HwlHdmi_InfoNotify", hdmi, callback, cookie, event_mask, selector);
-}
-int HwlHdmi_Unmute(HWL_HANDLE hdmi, uint32_t value) { return steps::step("HwlHdmi_Unmute", hdmi, value); }
-int Hdmi_UpdateInfo(HWL_HANDLE hdmi, uint32_t kind, void* report) {
-  return steps::step("Hdmi_UpdateInfo", hdmi, kind, report);
-}
-int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlVc_Open", handle, context, name, mode, exists);
-}
-int HwlVc_Close(HWL_HANDLE vc) { return steps::step("HwlVc_Close", vc); }
 int HwlVc_Start(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Start", vc, mode); }
 int HwlVc_Stop(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Stop", vc, mode); }
 int HwlVc_Pause(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Pause", vc, mode); }
@@ -471,6 +500,15 @@ int HwlVc_SetVGAPhaseDetectMode(HWL_HANDLE vc, uint32_t mode, uint32_t a) {
 }
 int HwlVc_SetPhaseAdjust(HWL_HANDLE vc, uint32_t phase, uint32_t apply) {
   return steps::step("HwlVc_SetPhaseAdjust", vc, phase, apply);
+}
+
+// ---- The capture component's later operations, as its built ones call them ----
+int Vc_StopTypes(VcInstance* instance, uint32_t types) { return steps::step("Vc_StopTypes", instance, types); }
+void Hwl_CallBackFunc0(void* context, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t flag) {
+  steps::step("Hwl_CallBackFunc0", context, block, status_reg, bits, flag);
+}
+void Hwl_CallBackFunc1(void* context, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t flag) {
+  steps::step("Hwl_CallBackFunc1", context, block, status_reg, bits, flag);
 }
 
 // ---- The analogue decoder's decoding engine ----

@@ -14,9 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/gfx/hwl_gfx.h"
+#include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 
@@ -67,7 +69,6 @@ int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* inde
 // Callbacks run on chip-library threads.
 using HwlFeConfigCallback = void (*)(HWL_HANDLE fe, uint32_t event, void* user);
 using HwlAvdcCallback = void (*)(void* cookie, uint32_t event_mask);
-using HwlHdmiInfoCallback = void (*)(void* cookie, uint32_t event_type, void* report);
 
 // ---- Front end and transport-stream input --------------------------------------------
 
@@ -146,6 +147,32 @@ int HwlApr_SetTLV(HWL_HANDLE apr, const void* record);
 int HwlI2SO_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
 int HwlI2SO_Close(HWL_HANDLE i2so);
 
+// What audio routing and the I2S input ask of the components and services
+// not built yet. Each name query writes the handle's instance name (0 until
+// a test scripts another) and answers 0, 3 for an invalid handle or 7 for a
+// null out.
+int Aadc_GetInstanceName(HWL_HANDLE aadc, uint32_t* name);
+int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name);
+int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name);
+int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
+int I2SO_GetInstanceName(HWL_HANDLE i2so, uint32_t* name);
+int HwlSPDIF_GetInstanceName(HWL_HANDLE spdif, uint32_t* name);
+// The stream interface's source link: a component that writes into a
+// stream interface (source type, connection point) gets the stream element
+// the interface now takes from it (0 and the element index), or the
+// interface's failure; the disconnect removes that link.
+int Si_SourceConnect(HWL_HANDLE si, uint32_t source_type, uint32_t point, uint32_t* element_index);
+int Si_SourceDisconnect(HWL_HANDLE si);
+// The stream-interface instance's stream-buffer index: 0, 1 for a null out.
+int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index);
+// The audio FIFOs' data streams: FIFOs 0 to 3 are the output FIFOs, 5 and
+// 6 the input FIFOs (the start writes `mode` and `flag` into the input's
+// format fields; the stop drains an input FIFO, waiting up to 1000 ms for
+// its drained flag: 0, or 21 when it did not drain). 3 for a null context,
+// 7 for FIFO 4 or above 6.
+int FwAfo_Fifo_StartStream(HwlProcessContext* context, uint32_t mode, uint32_t flag, uint32_t fifo);
+int FwAfo_Fifo_StopStream(HwlProcessContext* context, uint32_t fifo, uint32_t reset);
+
 // ---- Sound demodulator engine: BTSC pilot and SAP detection ------------------------------
 
 struct AdecEngine;
@@ -175,18 +202,7 @@ int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value);
 int HwlAvdc_SetConnector(HWL_HANDLE avdc, uint32_t connector);
 int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup);
 int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state);
-int HwlHdmi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlHdmi_Close(HWL_HANDLE hdmi);
-int HwlHdmi_Start(HWL_HANDLE hdmi);
-int HwlHdmi_Stop(HWL_HANDLE hdmi);
-int HwlHdmi_SetPort(HWL_HANDLE hdmi, uint32_t port);
-int HwlHdmi_EnableOutput(HWL_HANDLE hdmi, uint32_t outputs, uint32_t enable);
-int HwlHdmi_InfoNotify(HWL_HANDLE hdmi, HwlHdmiInfoCallback callback, void* cookie, uint32_t event_mask,
-                       int32_t selector);
-int HwlHdmi_Unmute(HWL_HANDLE hdmi, uint32_t value);
-int Hdmi_UpdateInfo(HWL_HANDLE hdmi, uint32_t kind, void* report);
-int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlVc_Close(HWL_HANDLE vc);
+// The HDMI receiver's entries: hdmi/hwl_hdmi.h; the capture's: capture/hwl_vc.h.
 int HwlVc_Start(HWL_HANDLE vc, uint32_t mode);
 int HwlVc_Stop(HWL_HANDLE vc, uint32_t mode);
 int HwlVc_Pause(HWL_HANDLE vc, uint32_t mode);

@@ -15,11 +15,11 @@ TEST(HwlPending, ComponentEntriesRecordAnswerAndFillAsScripted) {
   // An open: the handle and the "exists" flag come from the script.
   HWL_HANDLE const fake = reinterpret_cast<HWL_HANDLE>(0x14000545);
   const uint32_t exists = 1;
-  steps::output("HwlVc_Open", 0, &fake, sizeof fake);
-  steps::output("HwlVc_Open", 4, &exists, sizeof exists);
+  steps::output("HwlFe_Open", 0, &fake, sizeof fake);
+  steps::output("HwlFe_Open", 4, &exists, sizeof exists);
   HWL_HANDLE vc = nullptr;
   uint32_t ex = 0;
-  EXPECT_EQ(HwlVc_Open(&vc, nullptr, 545, 0, &ex), 0);
+  EXPECT_EQ(HwlFe_Open(&vc, nullptr, 545, 0, &ex), 0);
   EXPECT_EQ(vc, fake);
   EXPECT_EQ(ex, 1u);
 
@@ -44,6 +44,38 @@ TEST(HwlPending, ComponentEntriesRecordAnswerAndFillAsScripted) {
   ASSERT_TRUE(steps::last("HwlAvdc_InstallCallback", &e));
   EXPECT_EQ(e.words[1], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cb)));
   EXPECT_EQ(steps::count(), 5u);
+  steps::clear();
+}
+
+TEST(HwlPending, AudioNameQueriesAnswerNameZeroUntilScripted) {
+  steps::clear();
+  using Query = int (*)(HWL_HANDLE, uint32_t*);
+  const struct {
+    const char* name;
+    Query query;
+  } queries[] = {{"Aadc_GetInstanceName", Aadc_GetInstanceName}, {"Adc_GetInstanceName", Adc_GetInstanceName},   {"Am_GetInstanceName", Am_GetInstanceName},
+                 {"Ap_GetInstanceName", Ap_GetInstanceName},     {"I2SO_GetInstanceName", I2SO_GetInstanceName},
+                 {"HwlSPDIF_GetInstanceName", HwlSPDIF_GetInstanceName}};
+  HWL_HANDLE const h = reinterpret_cast<HWL_HANDLE>(0x1234);
+  for (const auto& q : queries) {
+    uint32_t name = 77;
+    EXPECT_EQ(q.query(h, &name), 0) << q.name;
+    EXPECT_EQ(name, 0u) << q.name;
+    const uint32_t two = 2;
+    steps::output(q.name, 1, &two, sizeof two);
+    EXPECT_EQ(q.query(h, &name), 0);
+    EXPECT_EQ(name, 2u) << q.name;
+    steps::Entry e{};
+    ASSERT_TRUE(steps::last(q.name, &e));
+    EXPECT_EQ(e.words[0], word(h));
+    EXPECT_EQ(q.query(h, nullptr), 0) << "a null out is recorded, never written";
+  }
+  // The stream interface's source link hands out element 0 unless scripted.
+  uint32_t element = 9;
+  EXPECT_EQ(Si_SourceConnect(h, 11, 2, &element), 0);
+  EXPECT_EQ(element, 0u);
+  steps::answer_once("FwAfo_Fifo_StopStream", 21);
+  EXPECT_EQ(FwAfo_Fifo_StopStream(nullptr, 5, 1), 21);
   steps::clear();
 }
 

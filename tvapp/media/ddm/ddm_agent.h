@@ -19,6 +19,16 @@
 #include "tvapp/media/ddm/ddm_photo_record.h"
 #include "tvapp/media/mp3/mp3_track_info.h"
 
+// ---- Start and end ----------------------------------------------------------------
+
+// Starts the media agent (its scan thread and media database) and its
+// photo renderer; `handle` is the middleware's main application handle,
+// kept. 0, or the renderer's mutex creation's result.
+int32_t ddm_agent_init(uint32_t handle);
+int32_t ddm_agent_render_init(uint32_t handle);
+int32_t ddm_agent_terminate();
+int32_t ddm_agent_render_terminate();
+
 // ---- Media and the key-activity word --------------------------------------------------
 
 // The key-activity word: the middleware's event dispatch sets it to 1 for

@@ -37,6 +37,7 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// `path` is a target path beneath the board root.
 bool read_size(const std::string& path, int* w, int* h) {
   FileReader* r = nullptr;
   if (reader_create(kReaderPlain, -1, &r) != 0) return false;
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
       std::string name = e->d_name;
       if (name.size() < 5 || name.compare(name.size() - 4, 4, ".jpg") != 0) continue;
       Picture p{dir + "/" + name, name, 0, 0};
-      if (read_size(p.path, &p.width, &p.height)) pictures.push_back(p);
+      if (read_size("/" + p.name, &p.width, &p.height)) pictures.push_back(p);
     }
     closedir(d);
   }

@@ -1,0 +1,216 @@
+#include "hwaccess/hkd/vdc/testing/vdc_harness.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/lld/lld_device.h"
+#include "platform/chip/chip.h"
+#include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/mpeg_model.h"
+#include "platform/chip/models/strmif_model.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+namespace {
+
+struct Recorder {
+  std::mutex lock;
+  std::vector<vdctest::Sent> sent;
+  std::vector<vdctest::Shown> shown;
+};
+Recorder& rec() {
+  static Recorder r;
+  return r;
+}
+
+}  // namespace
+
+extern "C" {
+void __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO*, uint32_t, const uint32_t*);
+uint32_t __real__Z17HKI_AddToDispListP19tag_HKD_DEVICE_INFOjjP13tag_PICT_DESC(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t,
+                                                                              tag_PICT_DESC*);
+
+void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO* info, uint32_t word,
+                                                                const uint32_t* payload) {
+  {
+    std::lock_guard<std::mutex> g(rec().lock);
+    std::vector<uint32_t> p;
+    if ((word & 0x80000000u) && payload) p.assign(payload, payload + (word & 0x1F));
+    rec().sent.push_back({word, p});
+  }
+  __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(info, word, payload);
+}
+
+uint32_t __wrap__Z17HKI_AddToDispListP19tag_HKD_DEVICE_INFOjjP13tag_PICT_DESC(tag_HKD_DEVICE_INFO* info,
+                                                                              uint32_t source, uint32_t instance,
+                                                                              tag_PICT_DESC* p) {
+  if (source == DLM_SOURCE_VDC && p) {
+    std::lock_guard<std::mutex> g(rec().lock);
+    rec().shown.push_back({p->decoded_picture_counter, p->pts_valid != 0,
+                           (static_cast<uint64_t>(p->pts) << 1) | (p->pts_bit0 & 1u), p->coded_width,
+                           p->coded_height, p->display_width, p->display_height, p->nFieldSequence, p->nTimesShown,
+                           p->nFieldSequenceLength, p->buffer_index, p->muted});
+  }
+  return __real__Z17HKI_AddToDispListP19tag_HKD_DEVICE_INFOjjP13tag_PICT_DESC(info, source, instance, p);
+}
+}  // extern "C"
+
+namespace vdctest {
+namespace {
+
+void no_sleep(uint32_t) {}
+
+}  // namespace
+
+uint32_t vdc(uint32_t command, uint32_t length, uint32_t arg, uint32_t slot) {
+  return HkdMessageWord(length != 0, HWL_VDC, (kPhys << 15) | (kVirt << 13) | command, length) | (length ? 0 : arg) |
+         (slot & 0xFu) << 27;
+}
+
+void Harness::SetUp() {
+  VyrCore_HostSetSleeper(no_sleep);
+  vyrtest::MachineOptions o;
+  o.manual_clock = true;
+  m_ = std::make_unique<vyrtest::TestMachine>(o);
+  ASSERT_TRUE(m_->ok());
+  ASSERT_EQ(m_->load_result(), 0);
+  ASSERT_EQ(Hwl_Open(0, &ctx_), 0);
+  kernel([] {
+    hkdtest::tap_start();
+    // The display services switch display 0's vertical blank on.
+    hkd_irq_set(&vyr_dev.info, GEN_INT_STATUS, 1);
+    return 0;
+  });
+  steps::clear();
+  forget();
+}
+
+void Harness::TearDown() {
+  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+  VyrCore_Terminate();
+  Os_Initialize(0);
+  VyrCore_HostForgetCore();
+  VyrCore_HostSetSleeper(nullptr);
+  m_.reset();
+}
+
+int Harness::send(uint32_t word, std::vector<uint32_t> payload) {
+  return FwHki_Send(ctx_, word, payload.empty() ? nullptr : payload.data());
+}
+
+void Harness::refresh() { chip::intc_set_status(GEN_INT_STATUS, 1); }
+
+std::vector<Sent> Harness::sent(uint32_t command) {
+  std::lock_guard<std::mutex> g(rec().lock);
+  std::vector<Sent> out;
+  for (const Sent& s : rec().sent) {
+    if (HkdMsgComponent(s.word) == HWL_VDC && vdc_msg_command(s.word) == command) out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<Shown> Harness::shown() {
+  std::lock_guard<std::mutex> g(rec().lock);
+  return rec().shown;
+}
+
+void Harness::forget() {
+  std::lock_guard<std::mutex> g(rec().lock);
+  rec().sent.clear();
+  rec().shown.clear();
+}
+
+void Harness::start(uint32_t buffers, bool sync) {
+  ASSERT_EQ(send(vdc(VDC_OPEN)), 0);
+  ASSERT_EQ(send(vdc(VDC_INITIALIZE, 1), {0x0102}), 0);
+  ASSERT_EQ(send(vdc(VDC_SET_PICTURE_BUFFER_PARAMS, 7), {buffers, 1920, 1088, 1920, 1088, kFrameStore, 0x01000000}),
+            0);
+  ASSERT_EQ(send(vdc(VDC_SELECT_FRAMES, 1), {0x400}), 0);
+  ASSERT_EQ(send(vdc(VDC_CONNECT_SI, 1), {kConnection}), 0);
+  if (sync) {
+    ASSERT_EQ(send(vdc(VDC_SET_SYNCH, 0, 1)), 0);
+  }
+  kernel([this] {
+    // Overlay 0 on display 0 shows the decoder; every picture comes late
+    // against the STC, so none waits.
+    ovl_overlay_display[0] = 0;
+    HKI_RouteDispList(info(), 0, DLM_SOURCE_VDC, kIndex);
+    HKI_EnableOverlay(info(), 0, 1);
+    ovl_stc_offset[0] = int64_t{1} << 40;
+    return 0;
+  });
+  ASSERT_EQ(send(vdc(VDC_START)), 0);
+  for (int i = 0; i < 3; ++i) refresh();
+  ASSERT_EQ(kernel([this] { return context()->run_state; }), VDC_RUN_RUNNING);
+}
+
+void Harness::load(const Stream& stream) {
+  std::memcpy(const_cast<uint8_t*>(vyr_dev.fb_base) + kStreamBase, stream.pes.data(), stream.pes.size());
+  const uint32_t end = kStreamBase + ((static_cast<uint32_t>(stream.pes.size()) + 4096 + 127) & ~127u);
+  uint32_t d[8] = {kStreamBase, 0, 0, kStreamBase, end, 0, 0, 0};
+  simodel::set_live(kConnection, d);
+}
+
+void Harness::parsed_up_to(uint32_t parsed) {
+  uint32_t d[8];
+  simodel::live(kConnection, d);
+  d[0] = kStreamBase + parsed + 1200;
+  simodel::set_live(kConnection, d);
+}
+
+void Harness::header(const Picture& picture, uint64_t hw_pts, bool latched) {
+  chip::mpeg_model_set_headers(kPhys, picture.regs);
+  chip::mpeg_model_set_pts(kPhys, latched, hw_pts);
+  chip::mpeg_model_raise(kPhys, picture.status);
+}
+
+void Harness::decoded(uint32_t crc, uint32_t errors) {
+  chip::mpeg_model_set_crc(kPhys, crc);
+  chip::mpeg_model_set_errors(kPhys, errors);
+  chip::mpeg_model_raise(kPhys, vyrvdc::kIntPictureDecoded);
+}
+
+bool Harness::wait_released() {
+  for (int i = 0; i < 64; ++i) {
+    if (!(chip::reg_peek(vyrvdc::kHoldRegister) & vyrvdc::hold_bit(kPhys))) return true;
+    refresh();
+  }
+  return false;
+}
+
+void Harness::play(const Stream& stream, const PlayOptions& o) {
+  start(o.buffers, o.sync);
+  load(stream);
+  uint64_t hw = 0;
+  bool latched = false;
+  const size_t n = stream.pictures.size();
+  for (size_t k = 0; k < n; ++k) {
+    const Picture& p = stream.pictures[k];
+    if (static_cast<int>(k) == o.message_before) {
+      ASSERT_EQ(send(o.message), 0);
+    }
+    ASSERT_TRUE(wait_released()) << "picture " << k;
+    // What the PES parser latched by then, and how far it has read.
+    uint32_t parsed = p.offset + 12;
+    if (p.has_pts) {
+      hw = p.pts;
+      latched = true;
+    }
+    if (o.past_next_pes && p.next_pes && k + 1 < n && stream.pictures[k + 1].has_pts) {
+      parsed = p.next_pes + 20;
+      hw = stream.pictures[k + 1].pts;
+    }
+    parsed_up_to(parsed);
+    header(p, hw, latched);
+    ASSERT_TRUE(wait_released()) << "picture " << k;
+    decoded(0x1000 + static_cast<uint32_t>(k));
+  }
+  for (int i = 0; i < 24; ++i) refresh();
+}
+
+}  // namespace vdctest

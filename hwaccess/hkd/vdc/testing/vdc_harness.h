@@ -1,0 +1,105 @@
+// A host machine with the decoder host running, driven as the chip library
+// drives it: component messages through the device node, display refreshes
+// as vertical-blank interrupts, pictures as the decoder model's interrupts
+// with the registers a test scripts. The manual clock runs.
+//
+// What the firmware sends and what the decoder host hands the display-list
+// manager are recorded on their way (link-time wrapping, which then goes on
+// as before); print lines are read from a trace buffer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/testing/trace_tap.h"
+#include "hwaccess/hkd/vdc/testing/mpeg_stream.h"
+#include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/lld/lld_os.h"
+#include "hwaccess/testing/test_machine.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+
+namespace vdctest {
+
+struct Sent {
+  uint32_t word;
+  std::vector<uint32_t> payload;
+};
+
+// A picture as the decoder host handed it to the display-list manager.
+struct Shown {
+  uint32_t decoded;  // its decoded-picture counter: 1 for the first header after START
+  bool has_pts;
+  uint64_t pts;
+  uint16_t coded_width, coded_height, display_width, display_height;
+  uint8_t pattern, times, fields, buffer;
+  uint32_t muted;
+};
+
+inline constexpr uint32_t kFrameStore = 0x06000000;  // the decoder reaches the first 128 MiB
+inline constexpr uint32_t kStreamBase = 0x05000000;  // the compressed data's ring
+inline constexpr uint32_t kConnection = 20;          // the stream element that feeds the decoder
+inline constexpr uint32_t kPhys = 0;
+inline constexpr uint32_t kVirt = 1;
+inline constexpr uint32_t kIndex = kPhys * 4 + kVirt;
+
+// Kernel state is read and changed with the CPU held, as kernel code would.
+template <class F>
+auto kernel(F f) {
+  HkCpu cpu;
+  IntsOff off;
+  return f();
+}
+
+// A VDC message word: the decoder bits sit above the generic command field.
+uint32_t vdc(uint32_t command, uint32_t length = 0, uint32_t arg = 0, uint32_t slot = 0);
+
+struct PlayOptions {
+  uint32_t buffers = 3;
+  bool past_next_pes = false;  // the parser has read past the next PES header at each picture header
+  bool sync = true;            // SET_SYNCH 1, the STC far ahead of every PTS
+  // Before the picture of this decode index (0-based) a message is sent.
+  int message_before = -1;
+  uint32_t message = 0;
+};
+
+class Harness : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  int send(uint32_t word, std::vector<uint32_t> payload = {});
+  // One refresh of display 0: its vertical-blank interrupt.
+  void refresh();
+  VdcCntxt* context() { return vdc_context(kPhys, kVirt); }
+  tag_HKD_DEVICE_INFO* info() { return &vyr_dev.info; }
+  std::vector<Sent> sent(uint32_t command);
+  std::vector<Shown> shown();
+  void forget();
+
+  // OPEN, INITIALIZE, frame stores, all frames, connection, START, overlay
+  // 0 on display 0 showing the decoder; refreshes to the running state.
+  void start(uint32_t buffers, bool sync = true);
+  // The compressed data in the stream element's ring.
+  void load(const Stream& stream);
+  // The read position of the ring: `parsed` bytes into the data, as far as
+  // the decoder's parser has gone (the controller is 1200 bytes ahead).
+  void parsed_up_to(uint32_t parsed);
+  // One picture through the decoder: its header, then, once the host lets
+  // the engine go, its decode.
+  void header(const Picture& picture, uint64_t hw_pts, bool latched);
+  void decoded(uint32_t crc = 0, uint32_t errors = 0);
+  // Refreshes until the host releases the engine (false after 64).
+  bool wait_released();
+  // A whole stream through the decoder, then refreshes until the last
+  // picture is shown.
+  void play(const Stream& stream, const PlayOptions& options);
+
+  std::unique_ptr<vyrtest::TestMachine> m_;
+  HwlProcessContext* ctx_ = nullptr;
+};
+
+}  // namespace vdctest

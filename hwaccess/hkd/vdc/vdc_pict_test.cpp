@@ -1,0 +1,354 @@
+// Picture handling and user data: pictures scripted one by one in the
+// decoder model (headers, errors, CRC, the user-data FIFO) through its
+// interrupts, what the host reports and where it puts the data.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/vdc/testing/vdc_harness.h"
+#include "platform/chip/chip.h"
+#include "platform/chip/models/mpeg_model.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
+
+namespace vdctest {
+namespace {
+
+using namespace vyrvdc;
+
+constexpr uint32_t kUserArea = 0x04000000;
+constexpr uint32_t kExtensionArea = 0x04100000;
+
+// A frame picture of a 29.97 Hz Main-profile stream; `sequence` adds a
+// sequence header to it.
+Picture frame(uint8_t type, uint16_t temporal_reference, uint32_t width = 720, uint32_t height = 480,
+              bool sequence = false) {
+  Picture p = {};
+  p.type = type;
+  p.temporal_reference = temporal_reference;
+  p.regs.sequence = 2u | 4u << 4 | 0x48u << 16 | 1u << 24 | 1u << 26;
+  p.regs.coded_size = width | height << 16;
+  p.regs.picture = uint32_t{type} << 2 | 3u << 7 | 1u << 13 | uint32_t{temporal_reference} << 16;
+  p.status = kIntPictureHeader | (sequence ? kIntSequenceHeader : 0u);
+  return p;
+}
+
+uint32_t word_at(uint32_t address) {
+  uint32_t w;
+  std::memcpy(&w, const_cast<const uint8_t*>(vyr_dev.fb_base) + address, 4);
+  return w;
+}
+
+class Pictures : public Harness {
+ protected:
+  // One picture: its header, then its decode once the engine may go.
+  // The parser stands 12 bytes past a picture start code, so a PTS it
+  // latched belongs to this picture.
+  void picture(const Picture& p, uint64_t pts = 0, bool with_pts = false, uint32_t crc = 0) {
+    ASSERT_TRUE(wait_released());
+    Stream data;
+    data.pes = {0, 0, 1, 0, 0, 0x0F, 0xFF, 0xF8, 0, 0, 0, 0, 0, 0, 0, 0};
+    load(data);
+    parsed_up_to(12);
+    header(p, pts, with_pts);
+    ASSERT_TRUE(wait_released());
+    decoded(crc);
+  }
+  // As start(), for a context that reserved its fourth buffer first.
+  void start_reserved() {
+    ASSERT_EQ(send(vdc(VDC_INITIALIZE, 1), {0x0102}), 0);
+    ASSERT_EQ(send(vdc(VDC_SET_PICTURE_BUFFER_PARAMS, 7), {4, 1920, 1088, 1920, 1088, kFrameStore, 0x01000000}), 0);
+    ASSERT_EQ(send(vdc(VDC_SELECT_FRAMES, 1), {0x400}), 0);
+    ASSERT_EQ(send(vdc(VDC_CONNECT_SI, 1), {kConnection}), 0);
+    kernel([this] {
+      ovl_overlay_display[0] = 0;
+      HKI_RouteDispList(info(), 0, DLM_SOURCE_VDC, kIndex);
+      HKI_EnableOverlay(info(), 0, 1);
+      return 0;
+    });
+    ASSERT_EQ(send(vdc(VDC_START)), 0);
+    for (int i = 0; i < 3; ++i) refresh();
+    ASSERT_EQ(kernel([this] { return context()->run_state; }), VDC_RUN_RUNNING);
+  }
+  uint32_t picture_word(uint8_t type, uint32_t width, uint32_t height, uint32_t buffer) {
+    return uint32_t{type} << 30 | 0x30000000u | height << 16 | width << 4 | buffer;
+  }
+};
+
+TEST_F(Pictures, Resolutions1920x1080PassAndThoseOutOfRangeRestartTheDecoder) {
+  struct Case {
+    uint32_t width, height;
+    bool taken;
+  };
+  for (Case k : {Case{1920, 1080, true}, Case{1921, 1080, false}, Case{1920, 1089, false}, Case{480, 100, false},
+                 Case{64, 64, true}}) {
+    SCOPED_TRACE(k.width * 10000 + k.height);
+    start(3, false);
+    kernel([] {
+      hkdtest::tap_start();
+      return 0;
+    });
+    header(frame(1, 0, k.width, k.height, true), 0, false);
+    EXPECT_EQ(hkdtest::tap_count("Resolution out of range"), k.taken ? 0u : 1u);
+    EXPECT_EQ(kernel([this] { return context()->coded_width; }), k.taken ? k.width : 0u);
+    EXPECT_EQ(kernel([this] { return context()->first_seqhdr_pending; }), k.taken ? 0u : 1u);
+    refresh();
+    EXPECT_EQ(kernel([this] { return context()->run_state; }), k.taken ? VDC_RUN_RUNNING : VDC_RUN_STARTING)
+        << "reset, and starting again";
+    EXPECT_EQ(hkdtest::tap_count("Error Handler Restarting Decoder"), k.taken ? 0u : 1u);
+  }
+}
+
+TEST_F(Pictures, CrcAndFrameReportsCarryThePictureWord) {
+  start(3, false);
+  ASSERT_EQ(send(vdc(VDC_ENABLE_CRC)), 0);
+  ASSERT_EQ(send(vdc(VDC_FRAME_REPORTS_ON)), 0);
+  forget();
+  picture(frame(1, 0, 720, 480, true), 0, false, 0xC0FFEE);
+  const uint32_t word = picture_word(1, 720, 480, 0);
+  const std::vector<Sent> crc = sent(VDC_PICTURE_CRC_REPORT);
+  ASSERT_EQ(crc.size(), 1u);
+  EXPECT_EQ(crc[0].payload, (std::vector<uint32_t>{0xC0FFEE, word}));
+  EXPECT_EQ(HkdMsgSlot(crc[0].word), 0u);
+  const std::vector<Sent> frames = sent(VDC_FRAME_REPORT);
+  ASSERT_EQ(frames.size(), 1u);
+  const uint32_t stc = kernel([this] {
+    uint32_t s = 0;
+    ReadSTC(info(), context(), &s, nullptr);
+    return s;
+  });
+  EXPECT_EQ(frames[0].payload, (std::vector<uint32_t>{stc, word}));
+  EXPECT_EQ(vdc_msg_virtual(frames[0].word), kVirt);
+  picture(frame(2, 1), 0, false, 0xBEEF);
+  ASSERT_EQ(sent(VDC_PICTURE_CRC_REPORT).size(), 2u);
+  EXPECT_EQ(sent(VDC_PICTURE_CRC_REPORT)[1].payload, (std::vector<uint32_t>{0xBEEF, picture_word(2, 720, 480, 1)}));
+}
+
+TEST_F(Pictures, ADeferredFrameLockIsAnsweredByTheHandlerAndThenSkipsBPictures) {
+  start(3, false);
+  ASSERT_EQ(send(vdc(VDC_LOCK_FRAME, 0, 0, 3)), 0);
+  EXPECT_TRUE(sent(VDC_LOCK_FRAME_REPLY).empty());
+  picture(frame(1, 2, 720, 480, true), 0, false, 0x1234);
+  const std::vector<Sent> replies = sent(VDC_LOCK_FRAME_REPLY);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(HkdMsgSlot(replies[0].word), 3u) << "to the requester";
+  EXPECT_EQ(replies[0].payload, (std::vector<uint32_t>{0x1234, picture_word(1, 720, 480, 0)}));
+  EXPECT_EQ(kernel([this] { return context()->lock_state; }), 4);
+  EXPECT_EQ(kernel([this] { return context()->locked == &context()->buffers[0]; }), true);
+  picture(frame(2, 5));
+  picture(frame(3, 3));
+  EXPECT_EQ(hkdtest::tap_count("Skip B frame for 3 buffer capturing"), 1u);
+}
+
+TEST_F(Pictures, AMutedPictureOnAnOverlayAlreadyMutedIsNeverQueued) {
+  start(3, false);
+  for (bool overlay_muted : {true, false}) {
+    SCOPED_TRACE(overlay_muted);
+    forget();
+    chip::reg_poke(0x1220, overlay_muted ? 1u << 12 : 0u);
+    kernel([this] {
+      VdcCntxt* c = context();
+      c->waiting = &c->buffers[1];
+      tag_PICT_DESC& d = c->waiting->desc;
+      d.nFieldSequence = 15;
+      d.nTimesShown = d.nFieldSequenceLength = 2;
+      d.coded_width = 720;
+      d.coded_height = 480;
+      d.display_width = 0;  // no size to show
+      d.display_height = 480;
+      d.muted = 0;
+      c->next_active_cycle = c->refresh_cycle;
+      SubmitPicture(info(), c);
+      return 0;
+    });
+    const std::vector<Shown> got = shown();
+    EXPECT_EQ(kernel([this] { return context()->waiting; }), nullptr);
+    if (overlay_muted) {
+      EXPECT_TRUE(got.empty());
+      EXPECT_EQ(kernel([this] { return context()->postpone_mark; }), 0u);
+    } else {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].muted, 1u);
+      EXPECT_EQ(got[0].display_width, 100);
+      EXPECT_EQ(got[0].coded_height, 100);
+    }
+  }
+  EXPECT_EQ(hkdtest::tap_count("VDC 1 Muted nTimesShown 2"), 2u);
+}
+
+TEST_F(Pictures, FieldCodesBecomePatternsAndTimesOnScreen) {
+  start(3, false);
+  struct Case {
+    uint8_t rate, progressive_sequence, progressive_frame, structure, tff, rff, before;
+    uint8_t pattern, times, fields;
+  };
+  const Case cases[] = {
+      {4, 1, 1, 3, 0, 1, 0, 15, 4, 2},  // a repeated progressive frame at 29.97 Hz
+      {7, 1, 1, 3, 0, 1, 0, 15, 2, 2},  // the same at 59.94 Hz
+      {4, 1, 1, 3, 1, 1, 0, 63, 6, 3},  // three times
+      {4, 0, 0, 3, 1, 0, 0, 6, 2, 2},   // top field first
+      {4, 0, 0, 3, 0, 1, 0, 38, 3, 3},  // bottom, top, bottom
+      {4, 0, 0, 1, 0, 0, 0, 1, 1, 1},   // a first field
+      {4, 0, 0, 2, 0, 0, 1, 6, 2, 2},   // its second field: the pair
+      {4, 1, 1, 3, 0, 0, 0, 3, 2, 1},   // one frame on two refreshes
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.pattern);
+    tag_PICT_DESC d = {};
+    d.nFieldSequence = k.before;
+    d.nTimesShown = d.nFieldSequenceLength = k.before ? 1 : 0;
+    kernel([&] {
+      VdcCntxt* c = context();
+      c->frame_rate_code = k.rate;
+      c->progressive_sequence = k.progressive_sequence;
+      c->progressive_frame = k.progressive_frame;
+      c->structure = k.structure;
+      c->top_field_first = k.tff;
+      c->repeat_first_field = k.rff;
+      SetPictureInfo(info(), c, &d);
+      return 0;
+    });
+    EXPECT_EQ(d.nFieldSequence, k.pattern);
+    EXPECT_EQ(d.nTimesShown, k.times);
+    EXPECT_EQ(d.nFieldSequenceLength, k.fields);
+  }
+}
+
+TEST_F(Pictures, ASecondFieldCompletesItsPairAndOneOfAnotherPictureStartsANewOne) {
+  start(3, false);
+  Picture top = frame(1, 0, 720, 480, true);
+  top.regs.picture = (top.regs.picture & ~(3u << 7)) | 1u << 7;
+  Picture bottom = frame(1, 0);
+  bottom.regs.picture = (bottom.regs.picture & ~(3u << 7)) | 2u << 7;
+  header(top, 0, false);
+  EXPECT_EQ(kernel([this] { return context()->field_pair_state; }), 1);
+  ASSERT_TRUE(wait_released());
+  header(bottom, 0, false);
+  EXPECT_EQ(kernel([this] { return context()->field_pair_state; }), 3) << "the pair is complete";
+  EXPECT_EQ(kernel([this] { return context()->decode_target->desc.nFieldSequence; }), 6);
+  EXPECT_EQ(kernel([this] { return context()->decoded_pictures; }), 1u) << "one picture of two fields";
+  ASSERT_TRUE(wait_released());
+  Picture other = frame(2, 3);
+  other.regs.picture = (other.regs.picture & ~(3u << 7)) | 1u << 7;
+  header(other, 0, false);
+  ASSERT_TRUE(wait_released());
+  Picture stray = frame(2, 4);  // a bottom field of another temporal reference
+  stray.regs.picture = (stray.regs.picture & ~(3u << 7)) | 2u << 7;
+  header(stray, 0, false);
+  EXPECT_EQ(kernel([this] { return context()->decoded_pictures; }), 3u) << "a new picture";
+  EXPECT_EQ(kernel([this] { return context()->field_pair_state; }), 2);
+}
+
+TEST_F(Pictures, TheReservedFourthBufferTakesOnlyALockedPicture) {
+  ASSERT_EQ(send(vdc(VDC_OPEN)), 0);
+  ASSERT_EQ(send(vdc(VDC_RESERVE_FOURTH_BUFFER, 0, 1)), 0);
+  start_reserved();
+  for (int i = 0; i < 4; ++i) picture(frame(i == 0 ? 1 : 2, static_cast<uint16_t>(i), 720, 480, i == 0));
+  for (const Shown& s : shown()) EXPECT_NE(s.buffer, 3) << s.decoded;
+  ASSERT_EQ(send(vdc(VDC_LOCK_FRAME, 0, 1, 2)), 0);  // at once, into the reserved buffer
+  ASSERT_EQ(sent(VDC_LOCK_FRAME_REPLY).at(0).payload, std::vector<uint32_t>{0});
+  picture(frame(2, 4), 0, false, 0x77);
+  EXPECT_EQ(kernel([this] { return context()->decode_target == &context()->buffers[3]; }), true);
+  const std::vector<Sent> replies = sent(VDC_LOCK_FRAME_REPLY);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(HkdMsgSlot(replies[1].word), 0u) << "announced without a reply slot";
+  EXPECT_EQ(replies[1].payload, (std::vector<uint32_t>{0x77, picture_word(2, 720, 480, 3)}));
+  EXPECT_EQ(kernel([this] { return context()->lock_state; }), 3);
+}
+
+class UserData : public Pictures {
+ protected:
+  void SetUp() override {
+    Pictures::SetUp();
+    start(3, false);
+    ASSERT_EQ(send(vdc(VDC_SET_USER_DATA_PARAMS, 3), {0x1F, kUserArea, 4096}), 0);
+    ASSERT_EQ(send(vdc(VDC_SET_EXTENSION_DATA_PARAMS, 3), {0x04030201, kExtensionArea, 4096}), 0);
+    forget();
+  }
+  void push(uint32_t kind, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(chip::mpeg_model_push_user_data(kPhys, kind, bytes.data(), static_cast<uint32_t>(bytes.size())));
+  }
+};
+
+TEST_F(UserData, PacketsGoBehindTheirHeadersIntoTheirRings) {
+  std::vector<uint8_t> a(10), b(10), e(6);
+  for (int i = 0; i < 10; ++i) a[i] = static_cast<uint8_t>(0x10 + i), b[i] = static_cast<uint8_t>(0x20 + i);
+  for (int i = 0; i < 6; ++i) e[i] = static_cast<uint8_t>(0x30 + i);
+  push(6, a);
+  push(6, b);  // begins 2 bytes into the first packet's last word
+  push(4, e);  // extension data
+  const uint64_t pts = 0x1'0000'0005ull;  // 33 bits
+  picture(frame(1, 7, 720, 480, true), pts, true);
+  const std::vector<Sent> reports = sent(VDC_USER_DATA_REPORT);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].payload, std::vector<uint32_t>{kUserArea});
+  EXPECT_EQ(reports[1].payload, std::vector<uint32_t>{kUserArea + 24}) << "a 24-byte record before it";
+  EXPECT_EQ(vdc_msg_virtual(reports[0].word), kVirt);
+  const uint32_t picture_word = 7u | 1u << 10 | 1u << 13 | 1u << 14 | 3u << 15 | 1u << 17;
+  // The first record: no lead-in, padded to 12 bytes.
+  EXPECT_EQ(word_at(kUserArea), 10u | 6u << 19);
+  EXPECT_EQ(word_at(kUserArea + 4), picture_word);
+  EXPECT_EQ(word_at(kUserArea + 8), 5u) << "PTS bits 0-31";
+  EXPECT_EQ(word_at(kUserArea + 12), 0x13121110u);
+  EXPECT_EQ(word_at(kUserArea + 20), 0x21201918u) << "the last word holds the next packet's first bytes";
+  // The second: 2 bytes of lead-in, 12 bytes of data, 24 bytes in all.
+  EXPECT_EQ(word_at(kUserArea + 24), 10u | 6u << 19 | 2u << 23);
+  EXPECT_EQ(word_at(kUserArea + 28), picture_word);
+  EXPECT_EQ(word_at(kUserArea + 36), 0x21201918u);
+  EXPECT_EQ(word_at(kUserArea + 44), 0x29282726u);
+  // Kind 4 goes to the extension ring as command 56.
+  const std::vector<Sent> extension = sent(VDC_EXTENSION_DATA_REPORT);
+  ASSERT_EQ(extension.size(), 1u);
+  EXPECT_EQ(extension[0].payload, std::vector<uint32_t>{kExtensionArea});
+  EXPECT_EQ(word_at(kExtensionArea), 6u | 4u << 19);
+  EXPECT_EQ(word_at(kExtensionArea + 12), 0x33323130u);
+  EXPECT_EQ(chip::mpeg_model_user_packets(kPhys), 0u);
+  EXPECT_EQ(chip::mpeg_model_user_bytes(kPhys), 0u) << "the FIFO is flushed";
+
+  // A picture without PTS: word 2 is 0, and bit 13 of word 1 clear.
+  forget();
+  push(7, a);
+  picture(frame(2, 8), pts, false);
+  const std::vector<Sent> more = sent(VDC_USER_DATA_REPORT);
+  ASSERT_EQ(more.size(), 1u);
+  EXPECT_EQ(more[0].payload, std::vector<uint32_t>{kUserArea + 48});
+  EXPECT_EQ(word_at(kUserArea + 52), 8u | 2u << 10 | 3u << 15 | 1u << 17);
+  EXPECT_EQ(word_at(kUserArea + 56), 0u);
+}
+
+TEST_F(UserData, WithoutADecodeTargetTheFifoIsFlushedAndNothingReported) {
+  push(6, std::vector<uint8_t>(10, 0xAA));
+  picture(frame(3, 0, 720, 480, true));  // a B picture first: no references, skipped
+  EXPECT_EQ(hkdtest::tap_count("Skip B frame (ref frame missing)"), 1u);
+  EXPECT_TRUE(sent(VDC_USER_DATA_REPORT).empty());
+  EXPECT_EQ(chip::mpeg_model_user_packets(kPhys), 0u);
+  EXPECT_EQ(chip::mpeg_model_user_bytes(kPhys), 0u);
+  EXPECT_EQ(word_at(kUserArea), 0u);
+}
+
+TEST_F(UserData, AnAreaOutsideVideoMemoryIsRefusedAndNothingIsWritten) {
+  const uint32_t end = vyr_dev.fb_length;
+  struct Area {
+    uint32_t command, offset, size;
+  };
+  for (Area a : {Area{VDC_SET_USER_DATA_PARAMS, end - 8, 64}, Area{VDC_SET_USER_DATA_PARAMS, 0xFFFFFF00u, 0x200},
+                 Area{VDC_SET_EXTENSION_DATA_PARAMS, end, 4}}) {
+    SCOPED_TRACE(a.offset);
+    ASSERT_EQ(send(vdc(a.command, 3), {0x1F, a.offset, a.size}), 0);
+  }
+  EXPECT_EQ(hkdtest::tap_count("SET_USER_DATA_PARAMS: 64 bytes at"), 1u);
+  EXPECT_EQ(hkdtest::tap_count("refused"), 3u);
+  EXPECT_EQ(kernel([this] { return context()->user_data_offset; }), kUserArea) << "the area set before stays";
+  EXPECT_EQ(kernel([this] { return context()->extension_data_offset; }), kExtensionArea);
+  // An area that was never set takes nothing: the records are not written.
+  start(3, false);
+  ASSERT_EQ(send(vdc(VDC_SET_USER_DATA_PARAMS, 3), {0x1F, end - 8, 64}), 0);
+  forget();
+  push(6, std::vector<uint8_t>(10, 0x55));
+  picture(frame(1, 0, 720, 480, true));
+  EXPECT_TRUE(sent(VDC_USER_DATA_REPORT).empty());
+  EXPECT_EQ(word_at(end - 8), 0u);
+}
+
+}  // namespace
+}  // namespace vdctest

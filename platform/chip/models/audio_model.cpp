@@ -1,0 +1,289 @@
+// The audio block: the multiplexers' datapath, the two input FIFOs with
+// their drained flags, resets and overflow, and the write log.
+#include "platform/chip/models/audio_model.h"
+
+#include <cstring>
+
+#include "platform/chip/chip.h"
+#include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/strmif_model.h"
+#include "platform/shared/shared.h"
+
+namespace audiomodel {
+namespace {
+
+// Registers (byte offsets in the register window).
+constexpr uint32_t kPrimarySpdifReg = 0x2400;   // bits 1-0 S/PDIF 1's input
+constexpr uint32_t kMixerReg = 0x2404;          // bits 25-24 mixer 1's input, 23-22 the port A chain
+constexpr uint32_t kInput1Reg = 0x240C;         // bit 13 input FIFO 1 runs, bit 31 on
+constexpr uint32_t kFifoStatusReg = 0x241C;     // bit 2 the input overflowed
+constexpr uint32_t kInputControlReg = 0x2440;   // bit 27 the input powered down
+constexpr uint32_t kPortAReg = 0x2444;          // bit 14 loopback of I2S out 1
+constexpr uint32_t kPortBReg = 0x2448;          // bit 14 loopback of I2S out 2
+constexpr uint32_t kReset1Reg = 0x2484;         // bit 14 resets input FIFO 1
+constexpr uint32_t kDrained1Reg = 0x25DC;       // bit 22 input FIFO 1 drained
+constexpr uint32_t kReset2Reg = 0x25E8;         // bit 4 resets input FIFO 2
+constexpr uint32_t kSecMixerReg = 0x25EC;       // bit 4 mixer 2's input, bits 7-6 the port B chain
+constexpr uint32_t kInput2Reg = 0x2648;         // bit 21 input FIFO 2 runs, bit 20 on, bit 14 drained
+constexpr uint32_t kSecOutReg = 0x265C;         // bit 18 I2S out 2's input, bit 17 S/PDIF 2's
+constexpr uint32_t kParReg = 0x26D4;            // bit 25 parallel path, bit 26 pins I2SD, bit 27 mixer 2's
+constexpr uint32_t kMiscTxReg = 0x2768;         // bits 31-30
+constexpr uint32_t kMiscReg = 0x276C;           // the input FIFOs', receiver's and bypass fields
+constexpr uint32_t kFifo1ElementReg = 0x3420;   // bits 24-30: input FIFO 1's element
+constexpr uint32_t kFifo2ElementReg = 0x3504;   // bits 24-30: input FIFO 2's element
+constexpr uint32_t kOverflowBit = 0x4;
+
+// The registers whose writes are logged (the ones with a behaviour below
+// among them).
+constexpr uint32_t kLogged[] = {0x2400, 0x2404, 0x240C, 0x2410, 0x2440, 0x2444, 0x2448, 0x2484, 0x25D4, 0x25DC,
+                                0x25E8, 0x25EC, 0x2638, 0x2648, 0x265C, 0x26D4, 0x2768, 0x276C, 0x2784, 0x27AC};
+
+struct Fifo {
+  uint8_t data[kFifoBytes];
+  uint32_t level;
+  uint32_t lost;
+};
+
+// Kernel-shared, like every global of the chip model.
+pthread_mutex_t g_mx;
+Fifo g_fifo[2];
+WriteRecord g_log[kWriteLogSize];
+uint32_t g_log_count = 0;
+
+uint32_t reg(uint32_t offset) { return chip::reg_peek(offset); }
+bool bit(uint32_t offset, int b) { return (reg(offset) >> b) & 1u; }
+uint32_t field(uint32_t offset, int lo, int width) { return (reg(offset) >> lo) & ((1u << width) - 1u); }
+
+Node parallel_path() { return bit(kParReg, 25) ? Node::kAp2 : Node::kAp3; }
+
+Node port_a_chain() {
+  switch (field(kMixerReg, 22, 2)) {
+    case 0: return Node::kMixer1;
+    case 1: return feeder(Node::kMixer1);
+    case 2: return Node::kAp2;
+    default: return Node::kNone;
+  }
+}
+
+Node port_b_chain() {
+  switch (field(kSecMixerReg, 6, 2)) {
+    case 0: return Node::kMixer2;
+    case 1: return feeder(Node::kMixer2);
+    default: return Node::kNone;
+  }
+}
+
+Node receiver_input() {
+  if (bit(kInputControlReg, 27)) return Node::kNone;  // powered down
+  switch (field(kMiscReg, 24, 2)) {
+    case 1: return Node::kAnalogueDecoder;
+    case 2: return Node::kHdmi;
+    case 3: return Node::kI2sOut3;
+    default:
+      if (bit(kPortAReg, 14)) return Node::kI2sOut1;
+      if (bit(kPortBReg, 14)) return Node::kI2sOut2;
+      return bit(kParReg, 26) ? Node::kPinsI2SD : Node::kPinsI2SC;
+  }
+}
+
+bool running(int input) {
+  return input == 1 ? bit(kInput1Reg, 13) && bit(kInput1Reg, 31) : bit(kInput2Reg, 21) && bit(kInput2Reg, 20);
+}
+bool stopped(int input) { return input == 1 ? !bit(kInput1Reg, 13) : !bit(kInput2Reg, 21); }
+uint32_t element_of(int input) { return field(input == 1 ? kFifo1ElementReg : kFifo2ElementReg, 24, 7); }
+
+// Passes what the FIFO holds on to its element (under g_mx).
+void pass_on(int input, uint32_t* raise4) {
+  Fifo& f = g_fifo[input - 1];
+  if (f.level == 0) return;
+  const uint32_t taken = simodel::write_client(element_of(input), f.data, f.level, raise4);
+  std::memmove(f.data, f.data + taken, f.level - taken);
+  f.level -= taken;
+}
+
+// Takes bytes into a running FIFO (under g_mx): true when some were lost.
+bool take(int input, const uint8_t* bytes, uint32_t count, uint32_t* raise4) {
+  Fifo& f = g_fifo[input - 1];
+  pass_on(input, raise4);
+  uint32_t taken = 0;
+  if (f.level == 0) taken = simodel::write_client(element_of(input), bytes, count, raise4);
+  const uint32_t left = count - taken;
+  const uint32_t room = kFifoBytes - f.level;
+  const uint32_t kept = left < room ? left : room;
+  std::memcpy(f.data + f.level, bytes + taken, kept);
+  f.level += kept;
+  f.lost += left - kept;
+  return left > kept;
+}
+
+void raise(const uint32_t* raise4, bool overflow) {
+  simodel::raise_interrupt_points(raise4);
+  if (overflow) chip::intc_set_status(kFifoStatusReg, kOverflowBit);
+}
+
+void log_write(uint32_t phys, uint32_t value) {
+  if (g_log_count < kWriteLogSize) g_log[g_log_count] = {phys - chip::kRegWindowPhys, value};
+  ++g_log_count;
+}
+
+void plain_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
+  hs::MutexGuard guard(&g_mx);
+  log_write(phys, value);
+  *stored = chip::merge(*stored, value, mask);
+}
+
+// A reset bit written 1 empties its FIFO.
+void reset_write(void* ctx, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
+  hs::MutexGuard guard(&g_mx);
+  log_write(phys, value);
+  *stored = chip::merge(*stored, value, mask);
+  const int input = static_cast<int>(reinterpret_cast<uintptr_t>(ctx));
+  const uint32_t reset_bit = input == 1 ? 1u << 14 : 1u << 4;
+  if (value & mask & reset_bit) g_fifo[input - 1].level = 0;
+}
+
+// The drained flag: a stopped FIFO passes on what it holds and reads
+// drained once it is empty.
+uint32_t drained_read(void* ctx, uint32_t, uint32_t* stored) {
+  const int input = static_cast<int>(reinterpret_cast<uintptr_t>(ctx));
+  const uint32_t flag = input == 1 ? 1u << 22 : 1u << 14;
+  uint32_t raise4[4] = {};
+  bool drained;
+  {
+    hs::MutexGuard guard(&g_mx);
+    if (stopped(input)) pass_on(input, raise4);
+    drained = stopped(input) && g_fifo[input - 1].level == 0;
+  }
+  raise(raise4, false);
+  return drained ? *stored | flag : *stored & ~flag;
+}
+
+}  // namespace
+
+void install() {
+  hs::mutex_init(&g_mx);
+  std::memset(g_fifo, 0, sizeof g_fifo);
+  g_log_count = 0;
+  for (uint32_t offset : kLogged) chip::set_behaviour(chip::kRegWindowPhys + offset, nullptr, plain_write, nullptr);
+  chip::set_behaviour(chip::kRegWindowPhys + kReset1Reg, nullptr, reset_write, reinterpret_cast<void*>(1));
+  chip::set_behaviour(chip::kRegWindowPhys + kReset2Reg, nullptr, reset_write, reinterpret_cast<void*>(2));
+  chip::set_behaviour(chip::kRegWindowPhys + kDrained1Reg, drained_read, plain_write, reinterpret_cast<void*>(1));
+  chip::set_behaviour(chip::kRegWindowPhys + kInput2Reg, drained_read, plain_write, reinterpret_cast<void*>(2));
+}
+
+Node feeder(Node node) {
+  switch (node) {
+    case Node::kMixer1:
+      switch (field(kMixerReg, 24, 2)) {
+        case 0: return Node::kDecoder;
+        case 1: return parallel_path();
+        case 2: return Node::kAp1;
+        default: return Node::kNone;
+      }
+    case Node::kMixer2:
+      if (!bit(kSecMixerReg, 4)) return Node::kDecoder;
+      return bit(kParReg, 27) ? Node::kAp2 : Node::kAp3;
+    case Node::kI2sOut1:
+      if (bit(kMiscReg, 31)) return Node::kReceiver;
+      switch (field(kMiscTxReg, 30, 2)) {
+        case 1: return Node::kAnalogueDecoder;
+        case 2: return Node::kHdmi;
+        default: return port_a_chain();
+      }
+    case Node::kI2sOut3:
+      return field(kMiscTxReg, 30, 2) == 2 ? Node::kHdmi : port_a_chain();
+    case Node::kI2sOut2:
+      if (field(kMiscTxReg, 30, 2) == 2) return Node::kHdmi;
+      return bit(kSecOutReg, 18) ? Node::kAp3 : port_b_chain();
+    case Node::kSpdif1:
+      if (bit(kMiscReg, 30)) return Node::kHdmi;
+      switch (field(kPrimarySpdifReg, 0, 2)) {
+        case 0: return Node::kMixer1;
+        case 1: return Node::kAp1;
+        case 2: return Node::kDecoder;
+        default: return parallel_path();
+      }
+    case Node::kSpdif2:
+      if (bit(kMiscReg, 30)) return Node::kHdmi;
+      return bit(kSecOutReg, 17) ? Node::kAp3 : port_b_chain();
+    case Node::kReceiver:
+      return receiver_input();
+    case Node::kInputFifo1:
+      if (bit(kMiscReg, 5)) return Node::kReceiver;
+      if (bit(kMiscReg, 28)) return Node::kHdmi;
+      return bit(kMiscReg, 29) ? Node::kAp2 : Node::kDecoder;
+    case Node::kInputFifo2:
+      if (bit(kMiscReg, 14)) return Node::kReceiver;
+      if (bit(kMiscReg, 27)) return Node::kHdmi;
+      return bit(kMiscReg, 13) ? Node::kAp2 : Node::kDecoder;
+    default:
+      return Node::kNone;  // a source
+  }
+}
+
+Node source_of(Node node) {
+  Node n = node;
+  for (int hops = 0; hops < 16; ++hops) {
+    const Node next = feeder(n);
+    if (next == Node::kNone) return n == node ? Node::kNone : n;
+    n = next;
+  }
+  return Node::kNone;  // the feeders go round in a loop
+}
+
+int feed(Node at, const void* bytes, uint32_t count) {
+  uint32_t raise4[4] = {};
+  bool overflow = false;
+  int inputs = 0;
+  {
+    hs::MutexGuard guard(&g_mx);
+    for (int input = 1; input <= 2; ++input) {
+      if (!running(input)) continue;
+      Node n = input == 1 ? Node::kInputFifo1 : Node::kInputFifo2;
+      bool hears = false;
+      for (int hops = 0; hops < 16 && n != Node::kNone && !hears; ++hops) {
+        n = feeder(n);
+        hears = n == at;
+      }
+      if (!hears) continue;
+      ++inputs;
+      overflow |= take(input, static_cast<const uint8_t*>(bytes), count, raise4);
+    }
+  }
+  raise(raise4, overflow);
+  return inputs;
+}
+
+uint32_t fifo_level(int input) {
+  hs::MutexGuard guard(&g_mx);
+  return input == 1 || input == 2 ? g_fifo[input - 1].level : 0;
+}
+
+uint32_t fifo_lost(int input) {
+  hs::MutexGuard guard(&g_mx);
+  return input == 1 || input == 2 ? g_fifo[input - 1].lost : 0;
+}
+
+uint32_t write_count() {
+  hs::MutexGuard guard(&g_mx);
+  return g_log_count < kWriteLogSize ? g_log_count : kWriteLogSize;
+}
+
+const WriteRecord* write(uint32_t index) {
+  hs::MutexGuard guard(&g_mx);
+  return index < g_log_count && index < kWriteLogSize ? &g_log[index] : nullptr;
+}
+
+uint32_t writes_to(uint32_t offset) {
+  hs::MutexGuard guard(&g_mx);
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < g_log_count && i < kWriteLogSize; ++i) n += g_log[i].offset == offset;
+  return n;
+}
+
+void clear_writes() {
+  hs::MutexGuard guard(&g_mx);
+  g_log_count = 0;
+}
+
+}  // namespace audiomodel

@@ -1,0 +1,113 @@
+// The chip's audio block (registers 0x2400 to 0x27EC) as far as samples
+// move through it: the audio multiplexers, whose fields decide what each
+// part of the block hears, and the two input FIFOs, which write what they
+// hear into the stream element the stream controller gives them.
+//
+// The datapath. Sources are the two I2S pin sets, the internal analogue
+// TV-audio decoder, the HDMI receiver, the compressed-audio decoder and the
+// three audio-processor outputs. The mixers, the three I2S serializers, the
+// S/PDIF outputs, the I2S receiver and the input FIFOs each hear one
+// feeder, chosen by the multiplexer fields (the meaning the audio routing's
+// route table gives them):
+//   mixer 1       0x2404 bits 25-24: 0 decoder, 1 the parallel path, 2 AP 1
+//                 (the parallel path, 0x26D4 bit 25: 1 AP 2, 0 AP 3)
+//   mixer 2       0x25EC bit 4: 0 decoder, 1 0x26D4 bit 27 (1 AP 2, 0 AP 3)
+//   port A chain  0x2404 bits 23-22: 0 mixer 1, 1 mixer 1's input, 2 AP 2
+//   port B chain  0x25EC bits 7-6: 0 mixer 2, 1 mixer 2's input
+//   I2S out 1     0x276C bit 31: the receiver's input; else 0x2768 bits
+//                 31-30: 1 the analogue decoder, 2 HDMI, else the port A chain
+//   I2S out 3     0x2768 bits 31-30: 2 HDMI, else the port A chain
+//   I2S out 2     0x2768 bits 31-30: 2 HDMI; else 0x265C bit 18: 1 AP 3,
+//                 0 the port B chain
+//   S/PDIF 1      0x276C bit 30: HDMI; else 0x2400 bits 1-0: 0 mixer 1,
+//                 1 AP 1, 2 decoder, 3 the parallel path
+//   S/PDIF 2      0x276C bit 30: HDMI; else 0x265C bit 17: 1 AP 3, 0 the
+//                 port B chain
+//   I2S receiver  0x276C bits 25-24: 1 the analogue decoder, 2 HDMI, 3 I2S
+//                 out 3, 0 the loopback of I2S out 1 (0x2444 bit 14) or 2
+//                 (0x2448 bit 14), else the pins (0x26D4 bit 26: 1 I2SD);
+//                 nothing while the input is powered down (0x2440 bit 27)
+//   input FIFO 1  0x276C bit 5: 1 the receiver; 0: bit 28: 1 HDMI, 0 bit
+//                 29 (0 decoder, 1 AP 2)
+//   input FIFO 2  0x276C bit 14: 1 the receiver; 0: bit 27: 1 HDMI, 0 bit
+//                 13 (0 decoder, 1 AP 2)
+// A mixer passes what it hears on (the model does not mix).
+//
+// The input FIFOs. Input FIFO 1 runs while 0x240C bits 13 and 31 are set
+// and writes into the element in bits 24-30 of 0x3420; input FIFO 2 runs
+// while 0x2648 bits 21 and 20 are set and writes into the element in bits
+// 24-30 of 0x3504. A running FIFO takes the frames fed at any node its
+// feeders lead through and passes them to its element at once; what the
+// element cannot take (not enabled, or at the end of its buffers) waits in
+// the FIFO, up to kFifoBytes, and what does not fit is lost and raises the
+// input's overflow bit, bit 2 of 0x241C. The drained flags (0x25DC bit 22
+// for FIFO 1, 0x2648 bit 14 for FIFO 2) read 1 once a FIFO is stopped
+// (bit 13, or bit 21, clear) and empty; a stopped FIFO passes what it still
+// holds to its element whenever the flag is read. Its reset (0x2484 bit 14,
+// or 0x25E8 bit 4, written 1) empties it.
+//
+// Every write to the block's multiplexer, clock, input and FIFO registers
+// is logged in order, for tests.
+#pragma once
+
+#include <cstdint>
+
+namespace audiomodel {
+
+enum class Node : uint32_t {
+  kNone = 0,
+  // Sources.
+  kPinsI2SC,
+  kPinsI2SD,
+  kAnalogueDecoder,  // the internal analogue TV-audio decoder
+  kHdmi,
+  kDecoder,          // the compressed-audio decoder
+  kAp1,
+  kAp2,
+  kAp3,
+  // What hears a feeder.
+  kMixer1,
+  kMixer2,
+  kI2sOut1,
+  kI2sOut2,
+  kI2sOut3,
+  kSpdif1,
+  kSpdif2,
+  kReceiver,
+  kInputFifo1,
+  kInputFifo2,
+};
+
+inline constexpr uint32_t kFifoBytes = 1024;
+
+// Installs the behaviours and empties the FIFOs and the log (called by
+// chip::create).
+void install();
+
+// What a node hears now (kNone for a source or a silent path).
+Node feeder(Node node);
+// The source at the end of a node's feeders (kNone when there is none).
+Node source_of(Node node);
+
+// Feeds bytes of stereo frames at a node, as if it carried them: every
+// running input FIFO whose feeders lead through the node takes them.
+// Answers the number of input FIFOs that took them.
+int feed(Node at, const void* bytes, uint32_t count);
+
+// Bytes waiting in input FIFO 1 or 2; bytes lost to overflows since
+// install.
+uint32_t fifo_level(int input);
+uint32_t fifo_lost(int input);
+
+// The write log since the last clear.
+struct WriteRecord {
+  uint32_t offset;
+  uint32_t value;  // as written
+};
+inline constexpr uint32_t kWriteLogSize = 4096;
+uint32_t write_count();
+const WriteRecord* write(uint32_t index);
+uint32_t writes_to(uint32_t offset);  // of one register
+void clear_writes();
+
+}  // namespace audiomodel

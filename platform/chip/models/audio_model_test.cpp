@@ -1,0 +1,201 @@
+// The audio block model: what the multiplexer fields make each part hear,
+// the input FIFOs writing into their stream elements, overflow, the
+// drained flags and resets, and the write log.
+#include "platform/chip/models/audio_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "hwaccess/uapi/vyr_strmif.h"
+#include "platform/chip/chip.h"
+#include "platform/chip/models/strmif_model.h"
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
+
+namespace {
+
+using audiomodel::Node;
+
+constexpr uint32_t kBuffer = 0x02000000;  // DRAM
+constexpr uint32_t kBufferBytes = 4096;
+constexpr uint32_t kElement1 = 9;
+constexpr uint32_t kElement2 = 70;
+
+class AudioModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(hs::share_kernel_globals(), 0);
+    ASSERT_EQ(hs::arena_init(16u << 20), 0);
+    pc::power_on();
+    pc::use_manual();
+    ASSERT_EQ(chip::create(chip::Config()), 0);
+  }
+  void TearDown() override {
+    chip::destroy();
+    pc::use_real();
+  }
+  static void set(uint32_t reg, uint32_t bits) { chip::reg_write(reg, chip::reg_read(reg) | bits); }
+  static void clear(uint32_t reg, uint32_t bits) { chip::reg_write(reg, chip::reg_read(reg) & ~bits); }
+  // An element writing into one buffer at `at`, enabled.
+  static void element(uint32_t e, uint32_t at, uint32_t bytes = kBufferBytes) {
+    uint32_t d[8] = {};
+    d[0] = at;
+    d[3] = at;
+    d[4] = at + bytes;
+    simodel::set_live(e, d);
+    set(VyrSiEnableReg(e), VyrSiElementBit(e));
+  }
+  static uint32_t pointer(uint32_t e) {
+    uint32_t d[8];
+    simodel::live(e, d);
+    return d[0];
+  }
+  static std::vector<uint8_t> memory(uint32_t at, uint32_t n) {
+    const uint8_t* p = chip::kernel_view(at, n);
+    return std::vector<uint8_t>(p, p + n);
+  }
+  // Input FIFO 1 on element 9 and FIFO 2 on element 70, both running, the
+  // first on the I2S receiver.
+  static void run_inputs() {
+    chip::reg_write(0x3420, kElement1 << 24);
+    chip::reg_write(0x3504, kElement2 << 24);
+    set(0x240C, 1u << 13 | 1u << 31);
+    set(0x2648, 1u << 21 | 1u << 20);
+    set(0x276C, 1u << 5);
+  }
+  static std::vector<uint8_t> frames(uint32_t n, uint8_t seed) {
+    std::vector<uint8_t> v(n);
+    for (uint32_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7);
+    return v;
+  }
+};
+
+TEST_F(AudioModel, TheMultiplexerFieldsChooseWhatEachPartHears) {
+  struct Case {
+    uint32_t reg, value;  // written over a cleared block
+    Node node, feeder;
+  };
+  const Case cases[] = {
+      {0x2404, 0u << 24, Node::kMixer1, Node::kDecoder},
+      {0x2404, 2u << 24, Node::kMixer1, Node::kAp1},
+      {0x2404, 1u << 24 | 0, Node::kMixer1, Node::kAp3},
+      {0x2404, 2u << 22, Node::kI2sOut1, Node::kAp2},
+      {0x2404, 2u << 22, Node::kI2sOut3, Node::kAp2},
+      {0x2768, 1u << 30, Node::kI2sOut1, Node::kAnalogueDecoder},
+      {0x2768, 2u << 30, Node::kI2sOut2, Node::kHdmi},
+      {0x276C, 1u << 31, Node::kI2sOut1, Node::kReceiver},
+      {0x265C, 1u << 18, Node::kI2sOut2, Node::kAp3},
+      {0x25EC, 0, Node::kI2sOut2, Node::kMixer2},
+      {0x2400, 2, Node::kSpdif1, Node::kDecoder},
+      {0x276C, 1u << 30, Node::kSpdif2, Node::kHdmi},
+      {0x276C, 2u << 24, Node::kReceiver, Node::kHdmi},
+      {0x276C, 3u << 24, Node::kReceiver, Node::kI2sOut3},
+      {0x2444, 1u << 14, Node::kReceiver, Node::kI2sOut1},
+      {0x26D4, 1u << 26, Node::kReceiver, Node::kPinsI2SD},
+      {0x276C, 1u << 5, Node::kInputFifo1, Node::kReceiver},
+      {0x276C, 1u << 28, Node::kInputFifo1, Node::kHdmi},
+      {0x276C, 1u << 29, Node::kInputFifo1, Node::kAp2},
+      {0x276C, 0, Node::kInputFifo2, Node::kDecoder},
+      {0x276C, 1u << 13, Node::kInputFifo2, Node::kAp2},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t r : {0x2400u, 0x2404u, 0x2444u, 0x25ECu, 0x265Cu, 0x26D4u, 0x2768u, 0x276Cu}) chip::reg_write(r, 0);
+    chip::reg_write(c.reg, c.value);
+    EXPECT_EQ(audiomodel::feeder(c.node), c.feeder) << std::hex << c.reg << " = " << c.value;
+  }
+  // Following the feeders: the port A chain in bypass hears mixer 1's input.
+  chip::reg_write(0x276C, 0);
+  chip::reg_write(0x2404, 2u << 24 | 1u << 22);
+  EXPECT_EQ(audiomodel::source_of(Node::kI2sOut1), Node::kAp1);
+  EXPECT_EQ(audiomodel::source_of(Node::kAp1), Node::kNone) << "a source hears nothing";
+  // I2S out 1 on the receiver while the receiver loops I2S out 1 back.
+  chip::reg_write(0x276C, 1u << 31);
+  chip::reg_write(0x2444, 1u << 14);
+  EXPECT_EQ(audiomodel::source_of(Node::kInputFifo1), Node::kDecoder) << "FIFO 1 takes the decoder by default";
+  EXPECT_EQ(audiomodel::source_of(Node::kI2sOut1), Node::kNone) << "a loop leads nowhere";
+}
+
+TEST_F(AudioModel, ARunningInputFifoWritesWhatItsReceiverHearsIntoItsElement) {
+  element(kElement1, kBuffer);
+  run_inputs();
+  const std::vector<uint8_t> pins_c = frames(512, 1), pins_d = frames(64, 99);
+  EXPECT_EQ(audiomodel::feed(Node::kPinsI2SD, pins_d.data(), 64), 0) << "the I2SD pins are not selected";
+  EXPECT_EQ(audiomodel::feed(Node::kPinsI2SC, pins_c.data(), 512), 1) << "FIFO 2 takes the decoder";
+  EXPECT_EQ(memory(kBuffer, 512), pins_c);
+  EXPECT_EQ(pointer(kElement1), kBuffer + 512);
+  EXPECT_EQ(audiomodel::fifo_level(1), 0u);
+
+  // The second FIFO on the receiver too; its element takes the same frames.
+  element(kElement2, kBuffer + kBufferBytes);
+  set(0x276C, 1u << 14);
+  EXPECT_EQ(audiomodel::feed(Node::kPinsI2SC, pins_c.data(), 256), 2);
+  EXPECT_EQ(memory(kBuffer + 512, 256), std::vector<uint8_t>(pins_c.begin(), pins_c.begin() + 256));
+  EXPECT_EQ(memory(kBuffer + kBufferBytes, 256), memory(kBuffer + 512, 256));
+
+  // Powered down, the receiver hears nothing; loopback of I2S out 2 when
+  // powered up again, fed upstream at the processor that output carries.
+  set(0x2440, 1u << 27);
+  EXPECT_EQ(audiomodel::feed(Node::kPinsI2SC, pins_c.data(), 16), 0);
+  clear(0x2440, 1u << 27);
+  set(0x2448, 1u << 14);
+  set(0x265C, 1u << 18);
+  EXPECT_EQ(audiomodel::feed(Node::kAp3, pins_d.data(), 64), 2);
+  EXPECT_EQ(memory(kBuffer + 768, 64), pins_d);
+
+  // A stopped input takes nothing.
+  clear(0x240C, 1u << 13);
+  clear(0x2648, 1u << 21);
+  EXPECT_EQ(audiomodel::feed(Node::kAp3, pins_d.data(), 64), 0);
+}
+
+TEST_F(AudioModel, WhatTheElementCannotTakeWaitsAndOverflowRaisesBitTwo) {
+  element(kElement1, kBuffer, 256);
+  run_inputs();
+  const std::vector<uint8_t> f = frames(2048, 5);
+  // 256 bytes fill the element's buffer, 1024 wait, the rest are lost.
+  audiomodel::feed(Node::kPinsI2SC, f.data(), 2048);
+  EXPECT_EQ(memory(kBuffer, 256), std::vector<uint8_t>(f.begin(), f.begin() + 256));
+  EXPECT_EQ(audiomodel::fifo_level(1), audiomodel::kFifoBytes);
+  EXPECT_EQ(audiomodel::fifo_lost(1), 2048u - 256 - audiomodel::kFifoBytes);
+  EXPECT_EQ(chip::reg_read(0x241C) & 0x4, 0x4u);
+  chip::reg_write(0x241C, 0x4);
+  EXPECT_EQ(chip::reg_read(0x241C) & 0x4, 0u) << "written alone to clear it";
+
+  // Stopped, the FIFO is not drained while its element cannot take more...
+  EXPECT_EQ(chip::reg_read(0x25DC) & (1u << 22), 0u) << "running";
+  clear(0x240C, 1u << 13);
+  EXPECT_EQ(chip::reg_read(0x25DC) & (1u << 22), 0u);
+  // ...and drains into it once it can, the waiting bytes first.
+  element(kElement1, kBuffer + 256, 2048);
+  EXPECT_EQ(chip::reg_read(0x25DC) & (1u << 22), 1u << 22);
+  EXPECT_EQ(memory(kBuffer + 256, audiomodel::kFifoBytes),
+            std::vector<uint8_t>(f.begin() + 256, f.begin() + 256 + audiomodel::kFifoBytes));
+
+  // FIFO 2: its reset empties it, and an empty stopped FIFO reads drained.
+  element(kElement2, kBuffer, 128);
+  set(0x276C, 1u << 14);
+  audiomodel::feed(Node::kPinsI2SC, f.data(), 512);
+  EXPECT_EQ(audiomodel::fifo_level(2), 384u);
+  clear(0x2648, 1u << 21);
+  clear(VyrSiEnableReg(kElement2), VyrSiElementBit(kElement2));
+  EXPECT_EQ(chip::reg_read(0x2648) & (1u << 14), 0u);
+  chip::reg_write(0x25E8, 1u << 4);
+  EXPECT_EQ(audiomodel::fifo_level(2), 0u);
+  EXPECT_EQ(chip::reg_read(0x2648) & (1u << 14), 1u << 14);
+}
+
+TEST_F(AudioModel, WritesToTheBlockAreLoggedInOrder) {
+  audiomodel::clear_writes();
+  chip::reg_write(0x2404, 1u << 24);
+  chip::reg_write(0x276C, 1u << 5);
+  chip::reg_write(0x2404, 0);
+  ASSERT_EQ(audiomodel::write_count(), 3u);
+  EXPECT_EQ(audiomodel::write(0)->offset, 0x2404u);
+  EXPECT_EQ(audiomodel::write(1)->value, 1u << 5);
+  EXPECT_EQ(audiomodel::writes_to(0x2404), 2u);
+  EXPECT_EQ(audiomodel::write(3), nullptr);
+}
+
+}  // namespace

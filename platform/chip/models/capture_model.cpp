@@ -1,0 +1,123 @@
+#include "platform/chip/models/capture_model.h"
+
+#include "platform/chip/chip.h"
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
+
+namespace chip {
+namespace {
+
+constexpr uint32_t kRunning = 1u << 4;
+constexpr uint32_t kSlotBits = 3u;
+constexpr uint32_t kFieldBit = 1u << 6;
+constexpr uint32_t kVbiBit = 1u << 8;
+constexpr uint32_t kLineShift = 16;
+constexpr uint32_t kLineMask = 0xFFFu << 16;
+constexpr uint32_t kModeShift = 12;
+constexpr uint32_t kModeMask = 0xFu << 12;
+constexpr uint32_t kMeasureMode = 4;
+
+// Kernel-shared like every global of the chip model. Hooks run under the
+// model's lock; g_lock orders the test's setters against them.
+struct Unit {
+  uint64_t line_ns;
+  uint32_t lines;
+  uint32_t hdelay;
+  bool running;
+  uint64_t origin_ns;   // raster time 0 of the current run
+  uint64_t raster_ns;   // raster time reached when the unit last stopped
+  uint64_t fields_before;  // fields of earlier runs
+};
+pthread_mutex_t g_lock;
+Unit g_unit[2];
+
+uint64_t field_ns(const Unit& u) { return u.line_ns * u.lines; }
+
+// Raster time of a unit now (from its first start, runs put end to end).
+uint64_t raster_now(const Unit& u) { return u.running ? u.raster_ns + (pc::now_ns() - u.origin_ns) : u.raster_ns; }
+
+int unit_of(uint32_t phys, const uint32_t (&regs)[2]) {
+  for (int i = 0; i < 2; ++i) {
+    if (phys == kRegWindowPhys + regs[i]) return i;
+  }
+  return -1;
+}
+
+void start_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
+  const int i = unit_of(phys, kCaptureStartRegs);
+  const uint32_t before = *stored;
+  *stored = merge(*stored, value, mask);
+  if (i < 0 || ((before ^ *stored) & kRunning) == 0) return;
+  hs::MutexGuard guard(&g_lock);
+  Unit& u = g_unit[i];
+  if (*stored & kRunning) {
+    u.origin_ns = pc::now_ns();
+    u.running = true;
+  } else {
+    u.raster_ns = raster_now(u);
+    u.running = false;
+  }
+}
+
+uint32_t status_read(void*, uint32_t phys, uint32_t* stored) {
+  const int i = unit_of(phys, kCaptureStatusRegs);
+  if (i < 0) return *stored;
+  hs::MutexGuard guard(&g_lock);
+  const Unit& u = g_unit[i];
+  const uint64_t fields = u.fields_before + raster_now(u) / field_ns(u);
+  const uint32_t slot = static_cast<uint32_t>(fields & kSlotBits);
+  const uint32_t odd = static_cast<uint32_t>(fields & 1);
+  return (*stored & ~(kSlotBits | kFieldBit | kVbiBit)) | slot | (odd ? kFieldBit | kVbiBit : 0u);
+}
+
+uint32_t line_read(void*, uint32_t phys, uint32_t* stored) {
+  const int i = unit_of(phys, kCaptureLineRegs);
+  if (i < 0) return *stored;
+  hs::MutexGuard guard(&g_lock);
+  const Unit& u = g_unit[i];
+  const uint64_t in_field = raster_now(u) % field_ns(u);
+  const uint32_t line = static_cast<uint32_t>(in_field / u.line_ns) & 0xFFF;
+  uint32_t v = (*stored & ~kLineMask) | line << kLineShift;
+  if (((v & kModeMask) >> kModeShift) == kMeasureMode) v = (v & ~0xFFFu) | (u.hdelay & 0xFFF);
+  return v;
+}
+
+}  // namespace
+
+void capture_model_install() {
+  hs::mutex_init(&g_lock);
+  for (Unit& u : g_unit) u = {kCaptureDefaultLineNs, kCaptureDefaultLines, 0, false, 0, 0, 0};
+  for (int i = 0; i < 2; ++i) {
+    set_behaviour(kRegWindowPhys + kCaptureStartRegs[i], nullptr, start_write, nullptr);
+    set_behaviour(kRegWindowPhys + kCaptureStatusRegs[i], status_read, nullptr, nullptr);
+    set_behaviour(kRegWindowPhys + kCaptureLineRegs[i], line_read, nullptr, nullptr);
+  }
+}
+
+void capture_model_set_timing(uint32_t unit, uint64_t line_ns, uint32_t lines_per_field) {
+  if (unit > 1 || line_ns == 0 || lines_per_field == 0) return;
+  hs::MutexGuard guard(&g_lock);
+  Unit& u = g_unit[unit];
+  // The raster restarts at the new timing from the field it had reached.
+  const uint64_t fields = raster_now(u) / field_ns(u);
+  u.fields_before += fields;
+  u.line_ns = line_ns;
+  u.lines = lines_per_field;
+  u.raster_ns = 0;
+  u.origin_ns = pc::now_ns();
+}
+
+void capture_model_set_hdelay(uint32_t unit, uint32_t value) {
+  if (unit > 1) return;
+  hs::MutexGuard guard(&g_lock);
+  g_unit[unit].hdelay = value;
+}
+
+uint64_t capture_model_fields(uint32_t unit) {
+  if (unit > 1) return 0;
+  hs::MutexGuard guard(&g_lock);
+  const Unit& u = g_unit[unit];
+  return u.fields_before + raster_now(u) / field_ns(u);
+}
+
+}  // namespace chip

@@ -1,0 +1,41 @@
+// The chip's two video capture units (registers 0x3B00-0x3E70 of the
+// register window).
+//
+// The block is storage: what software writes reads back, except the
+// capture interrupt registers 0x3B08/0x3B0C, which belong to the interrupt
+// controller's model. While a unit runs (bit 4 of its capture start
+// register, 0x3B50 / 0x3BC0) the input's raster moves with the clock
+// source:
+// - the capture status (0x3B70 / 0x3BE0): the buffer slot in bits 0-1
+//   advances by one each field, the field bit 6 and the VBI buffer bit 8
+//   toggle each field;
+// - the line position (0x3B54 / 0x3BC4): bits 16-27 the line being
+//   written, 0 at the start of each field; while the measurement mode in
+//   bits 12-15 is 4, bits 0-11 show the horizontal delay a test set.
+// When the unit stops, the raster stays where it was; when it starts again
+// it goes on from there. The input's timing is a test's to set (default: a
+// 525-line input at 59.94 fields per second, 262 lines of 63,556 ns).
+#pragma once
+
+#include <cstdint>
+
+namespace chip {
+
+inline constexpr uint32_t kCaptureBlockFirst = 0x3B00;
+inline constexpr uint32_t kCaptureBlockLast = 0x3E70;
+inline constexpr uint32_t kCaptureStartRegs[2] = {0x3B50, 0x3BC0};
+inline constexpr uint32_t kCaptureStatusRegs[2] = {0x3B70, 0x3BE0};
+inline constexpr uint32_t kCaptureLineRegs[2] = {0x3B54, 0x3BC4};
+inline constexpr uint64_t kCaptureDefaultLineNs = 63556;
+inline constexpr uint32_t kCaptureDefaultLines = 262;
+
+void capture_model_install();
+
+// The input timing of a unit: the line period and the lines of a field.
+void capture_model_set_timing(uint32_t unit, uint64_t line_ns, uint32_t lines_per_field);
+// What bits 0-11 of the unit's line position show in measurement mode.
+void capture_model_set_hdelay(uint32_t unit, uint32_t value);
+// Fields the unit has captured since the model was installed.
+uint64_t capture_model_fields(uint32_t unit);
+
+}  // namespace chip

@@ -1,0 +1,92 @@
+// The capture block of the chip model: storage, and the raster of a
+// running unit moving with the manual clock.
+#include "platform/chip/models/capture_model.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/chip/chip.h"
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
+
+namespace {
+
+using namespace chip;
+
+constexpr uint64_t kField = kCaptureDefaultLineNs * kCaptureDefaultLines;
+
+class CaptureModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(hs::share_kernel_globals(), 0);
+    ASSERT_EQ(hs::arena_init(16u << 20), 0);
+    pc::power_on();
+    pc::use_manual();
+    ASSERT_EQ(chip::create(chip::Config()), 0);
+  }
+  void TearDown() override {
+    chip::destroy();
+    pc::use_real();
+  }
+  static uint32_t line(uint32_t unit) { return (reg_read(kCaptureLineRegs[unit]) >> 16) & 0xFFF; }
+  static uint32_t status(uint32_t unit) { return reg_read(kCaptureStatusRegs[unit]); }
+};
+
+TEST_F(CaptureModel, TheBlockKeepsWhatIsWritten) {
+  for (uint32_t off : {0x3B00u, 0x3B20u, 0x3B4Cu, 0x3B58u, 0x3C60u, 0x3D90u, 0x3E70u}) {
+    reg_write(off, 0xA5A50000u | off);
+    EXPECT_EQ(reg_read(off), 0xA5A50000u | off) << std::hex << off;
+  }
+  // The capture interrupt status stays the interrupt controller's.
+  reg_write(0x3B0C, 0);
+  EXPECT_EQ(reg_read(0x3B0C), 0u);
+}
+
+TEST_F(CaptureModel, AStoppedUnitsRasterStandsStill) {
+  reg_write(kCaptureStatusRegs[0], 0x1000);
+  pc::advance(5 * kField);
+  EXPECT_EQ(status(0), 0x1000u) << "the other bits are storage; slot, field and VBI buffer stay 0";
+  EXPECT_EQ(line(0), 0u);
+}
+
+TEST_F(CaptureModel, ARunningUnitsSlotFieldVbiBufferAndLineFollowTheClock) {
+  reg_write(kCaptureStartRegs[1], 0x10);  // unit 1 runs
+  EXPECT_EQ(status(1) & 0x143, 0u);
+  pc::advance(100 * kCaptureDefaultLineNs + 10);
+  EXPECT_EQ(line(1), 100u);
+  EXPECT_EQ(line(0), 0u) << "unit 0 is not running";
+  pc::advance(kField);  // one field on: slot 1, second field, VBI buffer 1, the same line
+  EXPECT_EQ(status(1) & 0x143, 0x141u);
+  EXPECT_EQ(line(1), 100u);
+  pc::advance(kField);
+  EXPECT_EQ(status(1) & 0x143, 0x002u);
+  pc::advance(2 * kField);
+  EXPECT_EQ(status(1) & 0x3u, 0u) << "four slots, then slot 0 again";
+  EXPECT_EQ(capture_model_fields(1), 4u);
+  // Stopped, the raster keeps its place; started again it goes on.
+  reg_write(kCaptureStartRegs[1], 0);
+  pc::advance(3 * kField + 7 * kCaptureDefaultLineNs);
+  EXPECT_EQ(line(1), 100u);
+  EXPECT_EQ(capture_model_fields(1), 4u);
+  reg_write(kCaptureStartRegs[1], 0x11);
+  pc::advance(kField);
+  EXPECT_EQ(status(1) & 0x143, 0x141u);
+  EXPECT_EQ(reg_read(kCaptureStartRegs[1]), 0x11u) << "the start register itself is storage";
+}
+
+TEST_F(CaptureModel, MeasurementModeShowsTheHorizontalDelayAndTimingIsSettable) {
+  capture_model_set_hdelay(0, 0x123);
+  reg_write(kCaptureLineRegs[0], 0x0000'0456);
+  EXPECT_EQ(reg_read(kCaptureLineRegs[0]) & 0xFFF, 0x456u) << "outside measurement mode bits 0-11 are storage";
+  reg_write(kCaptureLineRegs[0], 0x0000'4456);
+  EXPECT_EQ(reg_read(kCaptureLineRegs[0]) & 0xFFFF, 0x4123u);
+  // A 1 ms field of 10 lines.
+  capture_model_set_timing(0, 100'000, 10);
+  reg_write(kCaptureStartRegs[0], 0x10);
+  pc::advance(350'000);
+  EXPECT_EQ(line(0), 3u);
+  pc::advance(1'000'000);
+  EXPECT_EQ(status(0) & 0x3, 1u);
+  EXPECT_EQ(line(0), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The chip's two MPEG decoder blocks (0x2000 and 0x2200) as far as their
+// driver's reset and play control drive them.
+//
+// Control (+0x40): a write with bit 31 resets the engine; bit 31 then reads
+// set for a number of reads (2 by default, never with kMpegNever) and the
+// register reads 0 after it.
+// Status (+0x44): after an input flush (a write of +0x144 with bit 8) bits
+// 20-21 read set for a number of reads (3 by default, never with
+// kMpegNever) while the engine settles; bit 31 tells an MPEG-1 stream.
+//
+// The emergency stream: while the stream controller routes connection 1 to
+// the decoder (its 7-bit field of 0x3428: bits 0-6 decoder 0, 8-14 decoder
+// 1), the engine reads the emergency stream. Turning bit 5 of +0x40 on
+// then parses its picture header: bit 20 of the interrupt status (+0x4C,
+// write one to clear, summarised by the interrupt controller) rises at
+// once. A write of buffer control (+0x5C) with bit 2 while the engine runs
+// decodes its picture into the frame store of buffer bits 8-11 (luma base
+// +0x64 plus the buffer times the store's luma bytes, from the config word
+// +0x60) and raises bit 3 of +0x4C, the sequence end that closes it. The
+// picture's 32 x 16 luma reads 0x83 in lines 0-7 and 0x7D in lines 8-15,
+// written at their tiled addresses; a decoder without a frame store (luma
+// base 0) and one that a test tells so leave memory untouched.
+//
+// Any other stream is the test's: it sets the header registers a picture
+// leaves (+0x8C to +0xB8), the PTS the PES parser latched (+0x08, +0x0C,
+// +0x14), the decode errors (+0x54) and the CRC (+0x140), pushes packets
+// into the user-data FIFO and raises the status bits (20 picture header,
+// 23 picture decoded, and those of the headers it carried).
+// User-data FIFO: +0x6C reads the next packet word (byte count in bits
+// 0-10, kind in bits 19-22; 0 when none is left), +0x78 the next data word
+// (the packets' bytes follow each other without gaps, little-endian, the
+// last word padded with zeros), +0x7C the data words held; a write of
+// +0x7C with bit 16 empties the FIFO.
+// Progress (+0x130): bytes / 8 in bits 0-15 and errors in bits 16-30 that a
+// test adds; a read answers them and clears them.
+// Every other register of the blocks is plain memory.
+#pragma once
+
+#include <cstdint>
+
+namespace chip {
+
+inline constexpr uint32_t kMpegNever = 0xFFFFFFFFu;
+
+struct MpegModelStats {
+  uint32_t resets;        // writes with the reset bit
+  uint32_t starts;        // engine starts (bit 5 turned on)
+  uint32_t test_decodes;  // decodes started through +0x5C
+  uint32_t busy_reads;    // reads of +0x44 that found the engine busy
+};
+
+// Installs the registers (called when the chip is created).
+void mpeg_model_install();
+// Reads of +0x40 that still see the reset bit after a reset.
+void mpeg_model_set_reset_reads(int decoder, uint32_t reads);
+// Reads of +0x44 that see the engine busy after an input flush.
+void mpeg_model_set_settle_reads(int decoder, uint32_t reads);
+// Whether a test decode writes its picture (true after install).
+void mpeg_model_set_test_picture(int decoder, bool writes);
+// Adds decoded bytes (in units of 8) and errors to +0x130, held at the
+// fields' maxima.
+void mpeg_model_add_progress(int decoder, uint32_t units, uint32_t errors);
+MpegModelStats mpeg_model_stats(int decoder);
+
+// The registers a parsed picture leaves.
+struct MpegHeaders {
+  uint32_t sequence;       // +0x8C
+  uint32_t sequence_ext;   // +0x90
+  uint32_t picture;        // +0x94
+  uint32_t picture98;      // +0x98
+  uint32_t coded_size;     // +0x9C
+  uint32_t display_size;   // +0xA0
+  uint32_t sequence_a4;    // +0xA4
+  uint32_t sequence_a8;    // +0xA8
+  uint32_t gop;            // +0xAC
+  uint32_t centre[3];      // +0xB0 to +0xB8
+};
+void mpeg_model_set_headers(int decoder, const MpegHeaders& headers);
+// The PTS the PES parser latched (33 bits), or none.
+void mpeg_model_set_pts(int decoder, bool latched, uint64_t pts);
+void mpeg_model_set_errors(int decoder, uint32_t errors);
+void mpeg_model_set_crc(int decoder, uint32_t crc);
+void mpeg_model_set_mpeg1(int decoder, bool mpeg1);
+// A packet of user or extension data (kind 0 to 15) into the FIFO; false
+// when it does not fit (64 packets, 4096 bytes).
+bool mpeg_model_push_user_data(int decoder, uint32_t kind, const uint8_t* bytes, uint32_t count);
+// Packet words and data bytes still in the FIFO.
+uint32_t mpeg_model_user_packets(int decoder);
+uint32_t mpeg_model_user_bytes(int decoder);
+// Raises status bits of +0x4C (the interrupt follows when enabled).
+void mpeg_model_raise(int decoder, uint32_t bits);
+
+}  // namespace chip

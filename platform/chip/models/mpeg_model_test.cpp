@@ -1,0 +1,167 @@
+// The chip model's MPEG decoder blocks: the self-clearing reset, the
+// settling status, the start and test-decode events and the test picture
+// at its tiled places, the progress counts.
+#include "platform/chip/models/mpeg_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "hwaccess/uapi/vyr_vdc.h"
+#include "platform/chip/chip.h"
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
+
+namespace {
+
+using namespace vyrvdc;
+
+class MpegModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(hs::share_kernel_globals(), 0);
+    ASSERT_EQ(hs::arena_init(16u << 20), 0);
+    pc::power_on();
+    pc::use_manual();
+    ASSERT_EQ(chip::create(chip::Config()), 0);
+  }
+  void TearDown() override {
+    chip::destroy();
+    pc::clear_listeners();
+    pc::use_real();
+  }
+  static uint32_t reg(int d, uint32_t offset) { return block(static_cast<uint32_t>(d)) + offset; }
+  static uint32_t word_at(uint32_t address) {
+    uint32_t w;
+    std::memcpy(&w, chip::kernel_view(address, 4), 4);
+    return w;
+  }
+};
+
+TEST_F(MpegModel, TheResetClearsItselfAfterItsReadsOrNever) {
+  chip::reg_write(reg(1, kRegControl), kControlReset | kControlEnable);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegControl)), kControlReset | kControlEnable);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegControl)), kControlReset | kControlEnable);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegControl)), 0u) << "out of reset after two reads, every bit clear";
+  EXPECT_EQ(chip::mpeg_model_stats(1).resets, 1u);
+  EXPECT_EQ(chip::mpeg_model_stats(0).resets, 0u) << "the other block is untouched";
+
+  chip::mpeg_model_set_reset_reads(0, chip::kMpegNever);
+  chip::reg_write(reg(0, kRegControl), kControlReset);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(chip::reg_read(reg(0, kRegControl)), kControlReset);
+}
+
+TEST_F(MpegModel, AnInputFlushKeepsTheEngineBusyWhileItSettles) {
+  EXPECT_EQ(chip::reg_read(reg(0, kRegStatus)) & kStatusBusy, 0u);
+  chip::reg_write(reg(0, kRegFifo), 0x100);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(chip::reg_read(reg(0, kRegStatus)) & kStatusBusy, kStatusBusy);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegStatus)) & kStatusBusy, 0u);
+  EXPECT_EQ(chip::mpeg_model_stats(0).busy_reads, 3u);
+  chip::reg_write(reg(0, kRegFifo), 0);  // no flush: stays idle
+  EXPECT_EQ(chip::reg_read(reg(0, kRegStatus)) & kStatusBusy, 0u);
+
+  chip::mpeg_model_set_settle_reads(0, chip::kMpegNever);
+  chip::reg_write(reg(0, kRegFifo), 0x100);
+  for (int i = 0; i < 1000; ++i) ASSERT_NE(chip::reg_read(reg(0, kRegStatus)) & kStatusBusy, 0u);
+}
+
+TEST_F(MpegModel, StartAndTestDecodeRaiseTheirBitsAndLeaveThePictureAtItsTiledPlaces) {
+  // Both decoders read the emergency stream (connection 1).
+  chip::reg_write(0x3428, 1u | 1u << 8);
+  const uint32_t luma = 0x200000;
+  // Pitch 64 x 8 bytes, 32 lines: buffer 1 lies 16 KiB above buffer 0.
+  const uint32_t config = kConfigTilingA | 8u << 8 | 2u;
+  ASSERT_EQ(config_luma_bytes(config), 0x4000u);
+  chip::reg_write(reg(0, kRegLumaBase), luma);
+  chip::reg_write(reg(0, kRegConfig), config);
+  chip::reg_write(reg(0, kRegBufferControl), 4);
+  EXPECT_EQ(chip::mpeg_model_stats(0).test_decodes, 0u) << "a stopped engine decodes nothing";
+
+  chip::reg_write(reg(0, kRegControl), kControlEnable);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), kIntStarted);
+  chip::reg_write(reg(0, kRegControl), kControlEnable | 1);  // already running: no second start
+  EXPECT_EQ(chip::mpeg_model_stats(0).starts, 1u);
+  chip::reg_write(reg(0, kRegIntStatus), kIntStarted);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), 0u) << "write one to clear";
+
+  chip::reg_write(reg(0, kRegBufferControl), 0x1104);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), kIntTestDone);
+  const uint32_t second = luma + 0x4000;
+  EXPECT_EQ(word_at(tile_address(second, 0, 0, 512, 0, true)), kTestPictureTop);
+  EXPECT_EQ(word_at(tile_address(second, 12, 0, 512, 0, true)), kTestPictureTop);
+  EXPECT_EQ(word_at(tile_address(second, 0, 15, 512, 0, true)), kTestPictureBottom);
+  EXPECT_EQ(word_at(tile_address(second, 12, 15, 512, 0, true)), kTestPictureBottom);
+  EXPECT_EQ(word_at(luma), 0u) << "buffer 0 untouched";
+  EXPECT_NE(tile_address(second, 4, 1, 512, 0, true), second + 36) << "the tiling moves words";
+
+  chip::mpeg_model_set_test_picture(1, false);
+  chip::reg_write(reg(1, kRegLumaBase), 0x300000);
+  chip::reg_write(reg(1, kRegControl), kControlEnable);
+  chip::reg_write(reg(1, kRegBufferControl), 4);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegIntStatus)), kIntStarted | kIntTestDone);
+  EXPECT_EQ(word_at(0x300000), 0u) << "told to leave the store alone";
+}
+
+TEST_F(MpegModel, AnotherStreamDecodesOnlyWhatTheTestTells) {
+  chip::reg_write(0x3428, 20u);  // connection 20 feeds decoder 0
+  chip::reg_write(reg(0, kRegLumaBase), 0x200000);
+  chip::reg_write(reg(0, kRegConfig), kConfigTilingA | 8u << 8 | 2u);
+  chip::reg_write(reg(0, kRegControl), kControlEnable);
+  chip::reg_write(reg(0, kRegBufferControl), 4);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), 0u) << "no emergency picture header, no test decode";
+  EXPECT_EQ(chip::mpeg_model_stats(0).test_decodes, 0u);
+  EXPECT_EQ(word_at(0x200000), 0u);
+
+  chip::MpegHeaders h = {};
+  h.sequence = 0x0A00148u;
+  h.picture = 1u << 2 | 3u << 7 | 5u << 16;
+  h.coded_size = 720u | 480u << 16;
+  h.centre[2] = 0xFFF00010u;
+  chip::mpeg_model_set_headers(0, h);
+  chip::mpeg_model_set_pts(0, true, 0x1'2345'6789ull);
+  chip::mpeg_model_set_mpeg1(0, true);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegSequence)), h.sequence);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegPicture)), h.picture);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegCodedSize)), h.coded_size);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegCentre + 8)), h.centre[2]);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegPtsFlags)) & 0x80u, 0x80u);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegPts)), 0x91A2B3C4u) << "PTS bits 1-32";
+  EXPECT_EQ(chip::reg_read(reg(0, kRegPtsExtra)) >> 29 & 1u, 1u) << "PTS bit 0";
+  EXPECT_NE(chip::reg_read(reg(0, kRegStatus)) & kStatusMpeg1, 0u);
+  chip::mpeg_model_raise(0, kIntPictureHeader | kIntSequenceHeader);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), kIntPictureHeader | kIntSequenceHeader);
+}
+
+TEST_F(MpegModel, TheUserDataFifoHandsOutPacketWordsAndTheirBytesWithoutGaps) {
+  const uint8_t first[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const uint8_t second[3] = {0xA1, 0xA2, 0xA3};
+  ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 6, first, sizeof first));
+  ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 4, second, sizeof second));
+  EXPECT_FALSE(chip::mpeg_model_push_user_data(1, 6, first, 0)) << "an empty packet";
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataLevel)), 4u) << "13 bytes: four words, the last padded";
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataPacket)), 10u | 6u << 19);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataPacket)), 3u | 4u << 19);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataPacket)), 0u) << "no more packets";
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x04030201u);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x08070605u);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0xA2A10A09u) << "the second packet follows at once";
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x000000A3u);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataLevel)), 0u);
+  ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 6, first, sizeof first));
+  chip::reg_write(reg(1, kRegUserDataLevel), 0x10000);
+  EXPECT_EQ(chip::mpeg_model_user_packets(1), 0u) << "flushed";
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataLevel)), 0u);
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 6, first, 1));
+  EXPECT_FALSE(chip::mpeg_model_push_user_data(1, 6, first, 1)) << "64 packets at most";
+}
+
+TEST_F(MpegModel, ProgressCountsAreHeldAtTheirMaximaAndClearedByARead) {
+  chip::mpeg_model_add_progress(0, 100, 3);
+  chip::mpeg_model_add_progress(0, 0xFFF0, 0x7FFF);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegProgress)), 0xFFFFu | 0x7FFFu << 16);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegProgress)), 0u);
+  chip::reg_write(reg(0, kRegProgress), 0x1234);  // not writable
+  EXPECT_EQ(chip::reg_read(reg(0, kRegProgress)), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// The settings file's writes and flushes as the engine's tests see them:
+// the test binaries link Ace_NvmWriteBuffer and Ace_NvmFlush through
+// wrappers (link-time wrapping, see tvapp/TMW/CMakeLists.txt) that log each
+// call and can make the next ones fail.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace nvstest {
+
+struct Write {
+  uint32_t offset;
+  uint32_t length;
+};
+
+// The writes and the number of flushes since the last clear.
+std::vector<Write> writes();
+uint32_t flushes();
+void clear();
+// The next `count` writes answer `result` without writing.
+void fail_writes(int32_t result, uint32_t count = 1);
+
+}  // namespace nvstest

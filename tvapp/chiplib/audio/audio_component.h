@@ -1,0 +1,221 @@
+// What every audio component of the chip library stands on: its result
+// codes and instance names, the keys of its named mutexes, the places of its
+// shared records (in the frame block, hwaccess/uapi/hwl_framex.h) and of its
+// process area (in the process context), the handle record's common head
+// with its validation, and the component mutex that every process of the
+// chip shares.
+//
+// An audio component keeps one shared record per instance name in the frame
+// block (the instance name, 0 when free, the sharing mode and the open count
+// over all processes open it); one process area per process in the context's
+// component_state (its handle records, this process's open count and the
+// handle of the component mutex); and one handle record per process and
+// name, which the `HWL_HANDLE` handed to callers points to and which carries
+// the type word (component code << 24). The shared open count is raised by
+// Open and lowered by the kernel's clean-up of the component that
+// `VyrCore_HwResourceFree` runs in Close.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "hwaccess/uapi/hwl_framex.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/hdmi/hwl_hdmi.h"
+
+// ---- Results -----------------------------------------------------------------------------
+
+inline constexpr int HWL_ERROR_INVALID_TYPE = 2;
+inline constexpr int HWL_ERROR_INVALID_PARAMETER = 7;
+inline constexpr int HWL_ERROR_NOT_CONNECTED = 15;
+inline constexpr int HWL_ERROR_STILL_CONNECTED = 16;  // also: already linked, FIFO already owned
+inline constexpr int HWL_ERROR_STILL_STREAMING = 18;
+inline constexpr int HWL_ERROR_ALREADY_CONNECTED = 19;
+inline constexpr int HWL_ERROR_EXTERNAL_AUDIO = 22;
+inline constexpr int HWL_ERROR_NOT_INITIALIZED = 26;
+inline constexpr int HWL_ERROR_POWER_STANDBY = 29;
+// A component's own results: its code in bits 31-24, a small number below.
+constexpr int HwlComponentResult(uint32_t component, uint32_t n) { return static_cast<int>(component << 24 | n); }
+
+// ---- Instance names ------------------------------------------------------------------------
+
+inline constexpr uint32_t DEFAULT_PRIMARY_AUDIO_DECODER = 1;
+inline constexpr uint32_t DEFAULT_SECONDARY_AUDIO_DECODER = 2;
+inline constexpr uint32_t HWL_AP_SPDIF = 1;
+inline constexpr uint32_t HWL_AP_PRIMARY = 2;
+inline constexpr uint32_t HWL_AP_SECONDARY = 3;
+inline constexpr uint32_t HWL_AM_PRIMARY = 1;
+inline constexpr uint32_t HWL_AM_SECONDARY = 2;
+inline constexpr uint32_t HWL_I2SO_PRIMARY = 1;
+inline constexpr uint32_t HWL_I2SO_SECONDARY = 2;
+inline constexpr uint32_t HWL_I2SO_TERTIARY = 3;
+inline constexpr uint32_t HWL_I2SI_0 = 1;
+inline constexpr uint32_t HWL_SPDIF_PRIMARY = 1;
+inline constexpr uint32_t HWL_AADC_0 = 1;
+// HWL_HDMI_NAME_0: the HDMI receiver's one instance (hdmi/hwl_hdmi.h).
+
+// The stream-type bit of PCM audio.
+inline constexpr uint32_t HWL_STREAM_AUDIO_PCM = 0x400;
+
+// ---- Mutex keys ------------------------------------------------------------------------------
+//
+// A component mutex is named by 'h', 'w', 'l' in the three high bytes and
+// the component's byte plus the chip index in the low byte; every process
+// of the chip that creates it with that key shares one mutex.
+inline constexpr uint32_t kHwlAdcMutexByte = 0x28;
+inline constexpr uint32_t kHwlAmMutexByte = '0';
+inline constexpr uint32_t kHwlApMutexByte = '8';
+inline constexpr uint32_t kHwlAprMutexByte = 0x18;
+inline constexpr uint32_t kHwlI2siMutexByte = 0x58;
+inline constexpr uint32_t kHwlI2soMutexByte = 0x60;
+inline constexpr uint32_t kHwlSpdifMutexByte = 0x80;
+constexpr uint32_t HwlAudioMutexKey(uint32_t component_byte, uint32_t chip) {
+  return 0x68776C00u | ((component_byte + chip) & 0xFFu);
+}
+// The open/close mutexes ('s', 't', 'e') and the analogue decoder's
+// component mutex ('s', 'y', 's'): chip index x 8 + the component's number
+// in the low byte.
+inline constexpr uint32_t kHwlAadcKeyNumber = 2;
+inline constexpr uint32_t kHwlAprKeyNumber = 3;
+constexpr uint32_t HwlAudioOpenCloseKey(uint32_t chip, uint32_t number) { return 0x73746500u | (chip * 8 + number); }
+constexpr uint32_t HwlAudioSystemKey(uint32_t chip, uint32_t number) { return 0x73797300u | (chip * 8 + number); }
+static_assert(HwlAudioMutexKey(kHwlI2siMutexByte, 1) == 0x68776C59u);
+static_assert(HwlAudioOpenCloseKey(0, kHwlAprKeyNumber) == 0x73746503u);
+
+// ---- Process areas --------------------------------------------------------------------------------
+//
+// Each audio component's process area has its slot in the last kilobyte of
+// the context's component_state, after the display's and clear of the
+// components that come before it.
+struct HwlAudioProcessSlot {
+  uint32_t offset;  // in component_state
+  uint32_t bytes;
+  constexpr uint32_t end() const { return offset + bytes; }
+};
+inline constexpr uint32_t kHwlAudioProcessOffset = 3072;
+inline constexpr HwlAudioProcessSlot kHwlAdcProcess{kHwlAudioProcessOffset, 184};  // 2 handles of 22 words, 2 words
+inline constexpr HwlAudioProcessSlot kHwlAmProcess{kHwlAdcProcess.end(), 48};      // 2 x 5 + 2 words
+inline constexpr HwlAudioProcessSlot kHwlApProcess{kHwlAmProcess.end(), 68};       // 3 x 5 + 2 words
+inline constexpr HwlAudioProcessSlot kHwlAprProcess{kHwlApProcess.end(), 116};     // 3 x 9 + 2 words
+inline constexpr HwlAudioProcessSlot kHwlI2soProcess{kHwlAprProcess.end(), 128};   // 3 x 10 + 2 words
+inline constexpr HwlAudioProcessSlot kHwlI2siProcess{kHwlI2soProcess.end(), 64};   // 2 x 7 + 2 words
+inline constexpr HwlAudioProcessSlot kHwlSpdifProcess{kHwlI2siProcess.end(), 72};  // 2 x 8 + 2 words
+inline constexpr HwlAudioProcessSlot kHwlAadcProcess{kHwlSpdifProcess.end(), 344};
+static_assert(kHwlAudioProcessOffset >= kHwlDispProcessOffset + kHwlDispProcessBytes);
+static_assert(kHwlAudioProcessOffset >= kHwl1394ProcessOffset + kHwl1394ProcessBytes, "after the HDMI and 1394 areas");
+static_assert(kHwlAadcProcess.end() == kHwlComponentProcessBytes, "the audio areas fill the last kilobyte");
+static_assert(kHwlI2siProcess.offset % 4 == 0 && kHwlSpdifProcess.offset % 4 == 0 && kHwlAadcProcess.offset % 4 == 0);
+
+// A component's process area in a context (the component checks its size
+// against its slot).
+template <typename Area>
+Area* HwlAudioProcessArea(HwlProcessContext* context, const HwlAudioProcessSlot& slot) {
+  return reinterpret_cast<Area*>(context->component_state + slot.offset);
+}
+
+// A component's shared record of instance `n` (0 = the first name).
+template <typename Record>
+Record* HwlAudioSharedRecord(HWLFramex* frame, const HwlFramexAudioRegion& region, uint32_t n) {
+  return static_cast<Record*>(HwlFramexAudioRecord(frame, region, n));
+}
+
+// ---- Handle records ----------------------------------------------------------------------------------
+//
+// The components of the I2S family (input, outputs, S/PDIF) open their
+// handle records with this head; the type word follows the component's own
+// fields.
+struct HwlAudioHandleHead {
+  uint32_t name;        // 0 once the last open in the process is closed
+  uint32_t open_count;  // opens in this process
+  uint32_t mutex;       // the handle mutex (unnamed), made on the first open
+  HwlProcessContext* context;
+};
+static_assert(sizeof(HwlAudioHandleHead) == 16);
+
+// The check every operation makes of its handle: non-null, the type word,
+// a name in [first, last] and a context. Answers true when valid.
+template <typename Handle>
+bool HwlAudioHandleValid(const Handle* handle, uint32_t component, uint32_t first, uint32_t last) {
+  return handle && handle->type_word == HwlTypeWord(component) && handle->head.name >= first &&
+         handle->head.name <= last && handle->head.context;
+}
+
+// Opens a handle record in this process: the handle mutex on first use, then
+// under it the first open (count 1, name, context, type word) or one more.
+// Answers true on the first open in the process; false otherwise. When the
+// handle mutex cannot be made, *ok is false and nothing changed.
+template <typename Handle>
+bool HwlAudioHandleOpen(Handle* handle, uint32_t name, HwlProcessContext* context, uint32_t component, bool* ok);
+// Closes one open of a handle record: under its mutex the count drops; at 0
+// the head and `clear` are cleared. The handle mutex is deleted when
+// `delete_mutex` (the process holds nothing else of the component). Answers
+// true when the record's last open in the process went.
+template <typename Handle, typename Clear>
+bool HwlAudioHandleClose(Handle* handle, bool delete_mutex, Clear clear);
+
+// ---- The component mutex ----------------------------------------------------------------------------------
+//
+// The named mutex of a component, made on first use in the process (its
+// handle kept in the process area's word `*slot`) and taken without a
+// time-out; the guard unlocks when it goes.
+class HwlAudioLock {
+ public:
+  HwlAudioLock(uint32_t* slot, uint32_t key);
+  ~HwlAudioLock() { unlock(); }
+  HwlAudioLock(const HwlAudioLock&) = delete;
+  HwlAudioLock& operator=(const HwlAudioLock&) = delete;
+  bool ok() const { return locked_; }
+  void unlock();
+
+ private:
+  uint32_t id_ = 0;
+  bool locked_ = false;
+};
+// Locks an unnamed mutex (a handle's) made on first use in `*slot`.
+class HwlAudioHandleLock {
+ public:
+  explicit HwlAudioHandleLock(uint32_t* slot);
+  ~HwlAudioHandleLock() { unlock(); }
+  HwlAudioHandleLock(const HwlAudioHandleLock&) = delete;
+  HwlAudioHandleLock& operator=(const HwlAudioHandleLock&) = delete;
+  bool ok() const { return locked_; }
+  void unlock();
+
+ private:
+  uint32_t id_ = 0;
+  bool locked_ = false;
+};
+// Deletes the mutex in `*slot`, if any, and forgets it.
+void HwlAudioMutexForget(uint32_t* slot);
+
+// ---- Definitions of the templates -----------------------------------------------------------------------------
+
+template <typename Handle>
+bool HwlAudioHandleOpen(Handle* handle, uint32_t name, HwlProcessContext* context, uint32_t component, bool* ok) {
+  HwlAudioHandleLock lock(&handle->head.mutex);
+  *ok = lock.ok();
+  if (!*ok) return false;
+  if (handle->head.open_count != 0) {
+    ++handle->head.open_count;
+    return false;
+  }
+  handle->head.open_count = 1;
+  handle->head.name = name;
+  handle->head.context = context;
+  handle->type_word = HwlTypeWord(component);
+  return true;
+}
+
+template <typename Handle, typename Clear>
+bool HwlAudioHandleClose(Handle* handle, bool delete_mutex, Clear clear) {
+  HwlAudioHandleLock lock(&handle->head.mutex);
+  if (!lock.ok()) return false;
+  if (handle->head.open_count > 0) --handle->head.open_count;
+  if (handle->head.open_count != 0) return false;
+  handle->head.name = 0;
+  handle->head.context = nullptr;
+  clear(handle);
+  lock.unlock();
+  if (delete_mutex) HwlAudioMutexForget(&handle->head.mutex);
+  return true;
+}

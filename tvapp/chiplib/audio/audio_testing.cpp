@@ -1,0 +1,324 @@
+#include "tvapp/chiplib/audio/audio_testing.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/audio/i2si.h"
+#include "tvapp/chiplib/core/vyrcore_clock.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+namespace audiotest {
+namespace {
+
+constexpr uint32_t kMaxReservations = 64;
+
+struct Reservation {
+  pid_t pid;
+  uint32_t kind;
+  uint32_t id;
+  uint32_t count;
+};
+
+// Shared by the processes forked from the test.
+struct Shared {
+  pthread_mutex_t mx;
+  uint32_t refuse;
+  uint32_t requests;
+  uint64_t drain_wait_ms;
+  int drain_result;
+  Reservation r[kMaxReservations];
+};
+
+Shared* shared() {
+  static Shared* s = [] {
+    void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return static_cast<Shared*>(nullptr);
+    auto* sh = static_cast<Shared*>(p);
+    hs::mutex_init(&sh->mx);
+    return sh;
+  }();
+  return s;
+}
+
+void reset_shared() {
+  Shared* s = shared();
+  hs::MutexGuard guard(&s->mx);
+  s->refuse = 0;
+  s->requests = 0;
+  s->drain_wait_ms = 0;
+  s->drain_result = 0;
+  std::memset(s->r, 0, sizeof s->r);
+}
+
+// The I2S input's clean-up of one released reservation: the shared count
+// drops and, at 0, the sharing mode is cleared (the name stays).
+void i2si_cleanup(uint32_t id) {
+  HwlProcessContext* context = HwlProcessContextTable[0];
+  if (!context || !context->frame || (id != 1 && id != 2)) return;
+  I2siSharedRecord* rec = I2si_SharedRecord(context->frame, id);
+  if (rec->open_count > 0) --rec->open_count;
+  if (rec->open_count == 0) rec->sharing = 0;
+}
+
+int registry(uint32_t kind, uint32_t component, uint32_t instance, bool alloc) {
+  Shared* s = shared();
+  const uint32_t id = component << 24 | instance;
+  const pid_t pid = getpid();
+  bool released = false;
+  {
+    hs::MutexGuard guard(&s->mx);
+    ++s->requests;
+    if (s->refuse > 0) {
+      --s->refuse;
+      return 2;
+    }
+    Reservation* held = nullptr;
+    Reservation* free_slot = nullptr;
+    for (Reservation& r : s->r) {
+      if (r.count && r.pid == pid && r.kind == kind && r.id == id) held = &r;
+      if (!r.count && !free_slot) free_slot = &r;
+    }
+    if (alloc) {
+      if (!held && !free_slot) return 2;
+      if (!held) *free_slot = {pid, kind, id, 0};
+      ++(held ? held : free_slot)->count;
+      return 0;
+    }
+    if (held) {
+      --held->count;
+      released = true;
+    }
+  }
+  if (released && kind == HWL_I2SI) i2si_cleanup(id);
+  return 0;
+}
+
+// The stream controller's routing fields, by source and connection point.
+uint32_t routing_reg(uint32_t source, uint32_t point) {
+  switch (source) {
+    case HWL_I2SI: return point == 2 ? 0x3504 : 0x3420;
+    case HWL_AP: return point == 2 ? 0x3504 : 0x342C;
+    case HWL_HDMI: return point == 1 ? 0x3504 : 0x3420;
+    case HWL_ADC: return point == 0 ? 0x3504 : 0x3420;
+    default: return 0;
+  }
+}
+
+void set_element_field(uint32_t reg, uint32_t element) {
+  const uint32_t v = VyrCore_ReadReg32(0, reg);
+  VyrCore_WriteReg32(0, reg, (v & ~(0x7Fu << 24)) | (element & 0x7F) << 24);
+}
+
+}  // namespace
+
+uint32_t reservations(uint32_t kind, uint32_t id) {
+  Shared* s = shared();
+  hs::MutexGuard guard(&s->mx);
+  for (const Reservation& r : s->r) {
+    if (r.count && r.pid == getpid() && r.kind == kind && r.id == id) return r.count;
+  }
+  return 0;
+}
+
+uint32_t registry_requests() {
+  Shared* s = shared();
+  hs::MutexGuard guard(&s->mx);
+  return s->requests;
+}
+
+void refuse_requests(uint32_t n) {
+  Shared* s = shared();
+  hs::MutexGuard guard(&s->mx);
+  s->refuse = n;
+}
+
+FakeSi make_si(uint32_t element) { return FakeSi{{0, 0}, HwlTypeWord(HWL_SI), element, 0}; }
+
+uint64_t last_drain_wait_ms() {
+  Shared* s = shared();
+  hs::MutexGuard guard(&s->mx);
+  return s->drain_wait_ms;
+}
+
+int last_drain_result() {
+  Shared* s = shared();
+  hs::MutexGuard guard(&s->mx);
+  return s->drain_result;
+}
+
+int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg) {
+  struct Call {
+    int (*body)(HwlProcessContext*, void*);
+    void* arg;
+  } call{body, arg};
+  return vyrtest::run_in_child(
+      [](void* p) -> int {
+        auto* c = static_cast<Call*>(p);
+        Os_HostForgetDevice();
+        VyrCore_HostForgetCore();
+        Hwl_HostForgetContexts();
+        HwlProcessContext* context = nullptr;
+        if (Hwl_Open(0, &context) != 0) return 100;
+        const int r = c->body(context, c->arg);
+        if (HwlClose(context) != 0) return 101;
+        return r;
+      },
+      &call);
+}
+
+namespace {
+void no_sleep(uint32_t) {}
+}  // namespace
+
+void AudioBoard::SetUp() {
+  ASSERT_NE(shared(), nullptr);
+  reset_shared();
+  steps::clear();
+  VyrCore_HostSetSleeper(no_sleep);
+  vyrtest::MachineOptions o;
+  o.manual_clock = true;
+  m_ = std::make_unique<vyrtest::TestMachine>(o);
+  ASSERT_TRUE(m_->ok());
+  ASSERT_EQ(m_->load_result(), 0);
+  ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+  steps::clear();
+  console_.clear();
+}
+
+void AudioBoard::TearDown() {
+  if (!m_) return;
+  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+  context_ = nullptr;
+  VyrCore_Terminate();
+  Os_Initialize(0);
+  VyrCore_HostForgetCore();
+  VyrCore_HostSetSleeper(nullptr);
+  m_.reset();
+}
+
+}  // namespace audiotest
+
+using audiotest::FakeSi;
+
+extern "C" {
+
+// The HDMI receiver's name query, as the routing tests script it: name 0
+// unless a test scripts another (the tests hand routing stand-in handles).
+int __wrap__Z20Hdmi_GetInstanceNamePvPj(void* hdmi, uint32_t* name) {
+  if (name) *name = 0;
+  return steps::step("Hdmi_GetInstanceName", hdmi, name);
+}
+
+int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t, uint32_t kind, uint32_t component, uint32_t instance) {
+  return audiotest::registry(kind, component, instance, true);
+}
+
+int __wrap__Z22VyrCore_HwResourceFreejjjj(uint32_t, uint32_t kind, uint32_t component, uint32_t instance) {
+  return audiotest::registry(kind, component, instance, false);
+}
+
+int __real__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b);
+
+// Block power: recorded in the journal, then sent.
+int __wrap__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b) {
+  steps::step("VyrCore_PmSetBlockPower", chip, on, mask_a, mask_b);
+  return __real__Z23VyrCore_PmSetBlockPowerjjjj(chip, on, mask_a, mask_b);
+}
+
+int __real__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point, uint32_t* element);
+int __real__Z19Si_SourceDisconnectPv(void* si);
+int __real__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t mode, uint32_t flag,
+                                                              uint32_t fifo);
+int __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcessContext* c, uint32_t fifo, uint32_t reset);
+
+int __wrap__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point, uint32_t* element) {
+  const int r = __real__Z16Si_SourceConnectPvjjPj(si, source, point, element);
+  auto* fake = static_cast<FakeSi*>(si);
+  if (r != 0 || !fake || fake->type_word != HwlTypeWord(HWL_SI)) return r;
+  const uint32_t reg = audiotest::routing_reg(source, point);
+  if (reg) audiotest::set_element_field(reg, fake->element);
+  fake->linked_reg = reg;
+  if (element) *element = fake->element;
+  return 0;
+}
+
+int __wrap__Z19Si_SourceDisconnectPv(void* si) {
+  const int r = __real__Z19Si_SourceDisconnectPv(si);
+  auto* fake = static_cast<FakeSi*>(si);
+  if (r != 0 || !fake || fake->type_word != HwlTypeWord(HWL_SI)) return r;
+  if (fake->linked_reg) audiotest::set_element_field(fake->linked_reg, 0);
+  fake->linked_reg = 0;
+  return 0;
+}
+
+int __wrap__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t mode, uint32_t flag,
+                                                              uint32_t fifo) {
+  const int r = __real__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(c, mode, flag, fifo);
+  if (r != 0) return r;
+  if (!c) return 3;
+  if (fifo == 5) {
+    VyrCore_WriteReg32(0, 0x2410, (VyrCore_ReadReg32(0, 0x2410) & ~(7u << 29)) | (flag & 1) << 31);
+    VyrCore_WriteReg32(0, 0x240C,
+                       (VyrCore_ReadReg32(0, 0x240C) & ~(7u << 13 | 1u << 31)) | mode << 14 | 1u << 13 | 1u << 31);
+  } else if (fifo == 6) {
+    VyrCore_WriteReg32(0, 0x2648, (VyrCore_ReadReg32(0, 0x2648) & ~(7u << 15)) | (flag & 7) << 16);
+    VyrCore_WriteReg32(0, 0x2648,
+                       (VyrCore_ReadReg32(0, 0x2648) & ~(15u << 18)) | (mode & 3) << 18 | 1u << 20 | 1u << 21);
+  } else if (fifo <= 3) {
+    VyrCore_WriteReg32(0, 0x240C, VyrCore_ReadReg32(0, 0x240C) | 1u << (27 + fifo));
+  } else {
+    return 7;
+  }
+  return 0;
+}
+
+int __wrap__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcessContext* c, uint32_t fifo, uint32_t reset) {
+  const int r = __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(c, fifo, reset);
+  if (r != 0) return r;
+  if (!c) return 3;
+  if (fifo <= 3) {
+    VyrCore_WriteReg32(0, 0x240C, VyrCore_ReadReg32(0, 0x240C) & ~(1u << (27 + fifo)));
+    return 0;
+  }
+  if (fifo != 5 && fifo != 6) return 7;
+  const bool first = fifo == 5;
+  const uint32_t run_reg = first ? 0x240C : 0x2648, run_bit = first ? 1u << 13 : 1u << 21;
+  const uint32_t drained_reg = first ? 0x25DC : 0x2648, drained_bit = first ? 1u << 22 : 1u << 14;
+  const uint32_t on_bit = first ? 1u << 31 : 1u << 20;
+  const uint32_t reset_reg = first ? 0x2484 : 0x25E8, reset_bit = first ? 1u << 14 : 1u << 4;
+  VyrCore_WriteReg32(0, run_reg, VyrCore_ReadReg32(0, run_reg) & ~run_bit);
+  const uint64_t start = VyrCore_GetTimeMs();
+  bool drained = false;
+  // At most 1000 ms of board time, read every millisecond (on the manual
+  // clock the wait moves the clock on itself).
+  for (;;) {
+    drained = (VyrCore_ReadReg32(0, drained_reg) & drained_bit) != 0;
+    if (drained || VyrCore_GetTimeMs() - start >= 1000) break;
+    if (pc::is_manual()) {
+      pc::advance(1000000);
+    } else {
+      VyrCore_Sleep(1);
+    }
+  }
+  {
+    audiotest::Shared* s = audiotest::shared();
+    hs::MutexGuard guard(&s->mx);
+    s->drain_wait_ms = VyrCore_GetTimeMs() - start;
+    s->drain_result = drained ? 0 : 21;
+  }
+  VyrCore_WriteReg32(0, run_reg, VyrCore_ReadReg32(0, run_reg) & ~on_bit);
+  VyrCore_WriteReg32(0, reset_reg, VyrCore_ReadReg32(0, reset_reg) | reset_bit);
+  VyrCore_WriteReg32(0, reset_reg, VyrCore_ReadReg32(0, reset_reg) & ~reset_bit);
+  return drained ? 0 : 21;
+}
+
+}  // extern "C"

@@ -1,0 +1,83 @@
+// Test support of the audio components: a host board with the chip open in
+// this process, and stand-ins (link-time wrapping) for the services that
+// are not built yet, each recording through the journal of empty steps as
+// the step it replaces and then doing what the service would:
+//   - the kernel's hardware-resource registry (VyrCore_HwResourceAlloc and
+//     VyrCore_HwResourceFree): reservations per process, kind and id, a
+//     scripted refusal, and the I2S input's clean-up, which lowers the
+//     shared open count of the record and clears its sharing mode at 0;
+//   - the stream interface's source link (Si_SourceConnect and
+//     Si_SourceDisconnect) on a test's stream-interface record: the
+//     stream element it stands for goes into the stream controller's
+//     routing field of the source and its connection point, and out again;
+//   - the input audio FIFOs' start and stop (FwAfo_Fifo_StartStream and
+//     FwAfo_Fifo_StopStream for FIFOs 5 and 6): the registers of the input
+//     FIFO, and the stop's wait for the drained flag, at most 1000 ms of
+//     board time (on the manual clock the wait moves the clock on);
+// and block power (VyrCore_PmSetBlockPower) is recorded in the journal
+// under its name before it goes to the kernel.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hwaccess/testing/test_machine.h"
+#include "tvapp/chiplib/audio/audio_component.h"
+#include "tvapp/chiplib/os/os_testing.h"
+
+namespace audiotest {
+
+// ---- The registry --------------------------------------------------------------------------
+
+// Reservations that the calling process holds of (kind, id).
+uint32_t reservations(uint32_t kind, uint32_t id);
+// Requests that reached the registry since the last reset (refused ones too).
+uint32_t registry_requests();
+// The next `n` requests are refused (answer 2, nothing changes).
+void refuse_requests(uint32_t n);
+
+// ---- The stream interface ---------------------------------------------------------------------
+
+// A stream-interface handle as the stand-in sees it: the type word in its
+// third word, the stream element it stands for, and the routing field its
+// source link programmed (0: none).
+struct FakeSi {
+  uint32_t reserved[2];
+  uint32_t type_word;  // 0x0E000000
+  uint32_t element;
+  uint32_t linked_reg;
+};
+FakeSi make_si(uint32_t element);
+
+// ---- The input FIFOs -----------------------------------------------------------------------------
+
+// Board milliseconds the last stop of an input FIFO waited for its drained
+// flag, and its answer (0 drained, 21 not).
+uint64_t last_drain_wait_ms();
+int last_drain_result();
+
+// ---- The board ------------------------------------------------------------------------------------
+
+// Runs in a forked child that opens the chip as a process of its own: the
+// child's exit status (or -1).
+int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg);
+
+class AudioBoard : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string console() const { return console_.text(); }
+  bool printed(const std::string& text) const { return console_.contains(text); }
+  void clear_console() { console_.clear(); }
+
+  ostest::ConsoleCapture console_;
+  std::unique_ptr<vyrtest::TestMachine> m_;
+  HwlProcessContext* context_ = nullptr;
+};
+
+}  // namespace audiotest

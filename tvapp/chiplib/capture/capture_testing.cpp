@@ -1,0 +1,328 @@
+#include "tvapp/chiplib/capture/capture_testing.h"
+
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <algorithm>
+#include <cstring>
+
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/lld_kobj.h"
+#include "platform/chip/chip.h"
+#include "platform/kernel/hostkernel.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+namespace vctest {
+namespace {
+
+constexpr uint32_t kMaxMessages = 512;
+constexpr uint32_t kMaxReplies = 8;
+
+struct Reply {
+  uint32_t id;
+  uint32_t word;
+  uint32_t count;
+  uint32_t payload[31];
+};
+
+// Shared by the processes forked from the test: the kernel side runs in
+// the process that sends, so each records into the same log.
+struct Log {
+  uint32_t count;
+  Message messages[kMaxMessages];
+  uint32_t replies;
+  Reply reply[kMaxReplies];
+  int32_t failing_id;
+  uint32_t calls;
+  CoreCall call[kMaxMessages];
+};
+
+Log* log() {
+  static Log* shared = [] {
+    void* p = mmap(nullptr, sizeof(Log), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<Log*>(p);
+  }();
+  return shared;
+}
+
+void no_sleep(uint32_t) {}
+
+}  // namespace
+
+std::vector<Message> messages() {
+  Log* l = log();
+  const uint32_t n = __atomic_load_n(&l->count, __ATOMIC_ACQUIRE);
+  return std::vector<Message>(l->messages, l->messages + std::min(n, kMaxMessages));
+}
+
+std::vector<Message> messages_of(uint32_t id) {
+  std::vector<Message> all = messages();
+  std::vector<Message> out;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(out), [id](const Message& m) { return m.id() == id; });
+  return out;
+}
+
+void clear_messages() { __atomic_store_n(&log()->count, 0, __ATOMIC_RELEASE); }
+
+void script_reply(uint32_t id, uint32_t reply_word, const std::vector<uint32_t>& payload) {
+  Log* l = log();
+  if (l->replies >= kMaxReplies || payload.size() > 31) return;
+  Reply& r = l->reply[l->replies];
+  r.id = id;
+  r.word = reply_word;
+  r.count = static_cast<uint32_t>(payload.size());
+  std::copy(payload.begin(), payload.end(), r.payload);
+  __atomic_store_n(&l->replies, l->replies + 1, __ATOMIC_RELEASE);
+}
+
+std::vector<CoreCall> core_calls() {
+  Log* l = log();
+  const uint32_t n = __atomic_load_n(&l->calls, __ATOMIC_ACQUIRE);
+  return std::vector<CoreCall>(l->call, l->call + std::min(n, kMaxMessages));
+}
+
+void clear_core_calls() { __atomic_store_n(&log()->calls, 0, __ATOMIC_RELEASE); }
+
+void note_core_call(char kind, uint32_t a, uint32_t b) {
+  Log* l = log();
+  const uint32_t lock = mutex_of_key(kVcSharedLockKey);
+  const bool locked = lock && mutex_count(lock) == 0;
+  const uint32_t i = __atomic_fetch_add(&l->calls, 1, __ATOMIC_ACQ_REL);
+  if (i < kMaxMessages) l->call[i] = {kind, a, b, locked};
+}
+
+void fail_posts_of(int32_t id) { __atomic_store_n(&log()->failing_id, id, __ATOMIC_RELEASE); }
+
+int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg) {
+  struct Call {
+    int (*body)(HwlProcessContext*, void*);
+    void* arg;
+  } call{body, arg};
+  return vyrtest::run_in_child(
+      [](void* p) -> int {
+        auto* c = static_cast<Call*>(p);
+        Os_HostForgetDevice();
+        VyrCore_HostForgetCore();
+        Hwl_HostForgetContexts();
+        HwlProcessContext* context = nullptr;
+        if (Hwl_Open(0, &context) != 0) return 100;
+        const int r = c->body(context, c->arg);
+        if (HwlClose(context) != 0) return 101;
+        return r;
+      },
+      &call);
+}
+
+namespace {
+bool read_all(int fd, void* p, size_t n) {
+  auto* b = static_cast<uint8_t*>(p);
+  while (n) {
+    const ssize_t r = read(fd, b, n);
+    if (r <= 0) return false;
+    b += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+}  // namespace
+
+HeldOpen::HeldOpen(uint32_t name, uint32_t mode) {
+  int up[2], down[2];
+  if (pipe(up) != 0) return;
+  if (pipe(down) != 0) {
+    close(up[0]);
+    close(up[1]);
+    return;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(126);
+    close(up[0]);
+    close(down[1]);
+    Os_HostForgetDevice();
+    VyrCore_HostForgetCore();
+    Hwl_HostForgetContexts();
+    HwlProcessContext* context = nullptr;
+    int32_t answer[2] = {-1, 0};
+    HWL_HANDLE h = nullptr;
+    if (Hwl_Open(0, &context) == 0) {
+      uint32_t existed = 0;
+      answer[0] = HwlVc_Open(&h, context, name, mode, &existed);
+      answer[1] = static_cast<int32_t>(existed);
+    }
+    if (write(up[1], answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) _exit(120);
+    char go;
+    if (read(down[0], &go, 1) != 1) _exit(121);
+    int status = 0;
+    if (answer[0] == 0 && HwlVc_Close(h) != 0) status = 122;
+    if (context && HwlClose(context) != 0) status = 123;
+    _exit(status);
+  }
+  close(up[1]);
+  close(down[0]);
+  to_child_ = down[1];
+  int32_t answer[2] = {-1, 0};
+  if (pid_ > 0 && read_all(up[0], answer, sizeof answer)) {
+    result_ = answer[0];
+    existed_ = static_cast<uint32_t>(answer[1]);
+  }
+  close(up[0]);
+}
+
+void HeldOpen::release() {
+  if (to_child_ >= 0) {
+    const char go = 1;
+    if (write(to_child_, &go, 1) != 1) {
+      // The child is gone already: its status tells.
+    }
+    close(to_child_);
+    to_child_ = -1;
+  }
+  if (pid_ > 0) {
+    status_ = vyrtest::wait_child(pid_);
+    pid_ = -1;
+  }
+}
+
+HeldOpen::~HeldOpen() { release(); }
+
+void CaptureBoard::SetUp() {
+  ASSERT_NE(log(), nullptr);
+  std::memset(log(), 0, sizeof(Log));
+  log()->failing_id = -1;
+  steps::clear();
+  VyrCore_HostSetSleeper(no_sleep);
+  vyrtest::MachineOptions o;
+  o.manual_clock = true;
+  m_ = std::make_unique<vyrtest::TestMachine>(o);
+  ASSERT_TRUE(m_->ok());
+  ASSERT_EQ(m_->load_result(), 0);
+  ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+  clear_messages();
+  steps::clear();
+  console_.clear();
+}
+
+void CaptureBoard::TearDown() {
+  if (!m_) return;
+  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+  context_ = nullptr;
+  VyrCore_Terminate();
+  Os_Initialize(0);
+  VyrCore_HostForgetCore();
+  VyrCore_HostSetSleeper(nullptr);
+  m_.reset();
+}
+
+HWL_HANDLE CaptureBoard::open(uint32_t name, uint32_t mode, uint32_t* existed) {
+  HWL_HANDLE h = nullptr;
+  uint32_t e = 0;
+  EXPECT_EQ(HwlVc_Open(&h, context_, name, mode, existed ? existed : &e), 0) << console_.text();
+  return h;
+}
+
+uint32_t CaptureBoard::reg(uint32_t offset) { return chip::reg_read(offset); }
+void CaptureBoard::set_reg(uint32_t offset, uint32_t value) { chip::reg_write(offset, value); }
+
+int mutex_count(uint32_t id) {
+  const lld_sem_entry* t = lld_sem_table();
+  if (!t || id == 0 || id > static_cast<uint32_t>(VYRHW_KOBJ_ENTRIES)) return -1;
+  HkCpu cpu;
+  const lld_sem_entry& e = t[id - 1];
+  return e.kind == -1 ? -1 : e.count;
+}
+
+uint32_t mutex_of_key(uint32_t key) {
+  const lld_sem_entry* t = lld_sem_table();
+  if (!t) return 0;
+  HkCpu cpu;
+  for (int i = 0; i < VYRHW_KOBJ_ENTRIES; ++i) {
+    if (t[i].kind != -1 && t[i].key == key) return static_cast<uint32_t>(i + 1);
+  }
+  return 0;
+}
+
+bool reply_waiter_asleep() {
+  const lld_event_entry* t = lld_event_table();
+  if (!t) return false;
+  HkCpu cpu;
+  for (int i = 0; i < VYRHW_KOBJ_ENTRIES; ++i) {
+    const uint32_t key = t[i].key;
+    if (t[i].state != -1 && (key & 0xFFFFFF00u) == HkdReplyEventKey(HWL_VC << 8) && t[i].wq.sleepers) return true;
+  }
+  return false;
+}
+
+void record_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload) {
+  Log* l = log();
+  const uint32_t i = __atomic_fetch_add(&l->count, 1, __ATOMIC_ACQ_REL);
+  if (i < kMaxMessages) {
+    Message& m = l->messages[i];
+    m.word = word;
+    m.count = (word & kHkdPayloadFlag) && payload ? (word & 0x1F) : 0;
+    if (m.count) std::memcpy(m.payload, payload, m.count * 4);
+  }
+  const uint32_t replies = __atomic_load_n(&l->replies, __ATOMIC_ACQUIRE);
+  for (uint32_t r = 0; r < replies; ++r) {
+    Reply& reply = l->reply[r];
+    if (reply.id != VcMessageId(word)) continue;
+    hkd_put_lld_message(info, reply.word | (word & kHkdSlotMask), reply.count ? reply.payload : nullptr);
+  }
+}
+
+bool post_fails(uint32_t word) {
+  const int32_t failing = __atomic_load_n(&log()->failing_id, __ATOMIC_ACQUIRE);
+  return failing >= 0 && HkdMsgComponent(word) == HWL_VC && VcMessageId(word) == static_cast<uint32_t>(failing);
+}
+
+}  // namespace vctest
+
+// The kernel capture service's parser, replaced: every message is
+// recorded; a scripted id is answered.
+extern "C" uint32_t __wrap__Z18HKI_ParseVCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
+                                                                          uint32_t* payload) {
+  vctest::record_message(info, word, payload);
+  return 0;
+}
+
+// The core's power and reservation requests, recorded and passed on.
+extern "C" int __real__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t a, uint32_t b);
+extern "C" int __wrap__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t a, uint32_t b) {
+  vctest::note_core_call('P', on, a);
+  return __real__Z23VyrCore_PmSetBlockPowerjjjj(chip, on, a, b);
+}
+extern "C" int __real__Z23VyrCore_HwResourceAllocjjjj(uint32_t chip, uint32_t kind, uint32_t component,
+                                                       uint32_t instance);
+extern "C" int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t chip, uint32_t kind, uint32_t component,
+                                                       uint32_t instance) {
+  vctest::note_core_call('A', kind, component << 24 | instance);
+  return __real__Z23VyrCore_HwResourceAllocjjjj(chip, kind, component, instance);
+}
+extern "C" int __real__Z22VyrCore_HwResourceFreejjjj(uint32_t chip, uint32_t kind, uint32_t component,
+                                                      uint32_t instance);
+extern "C" int __wrap__Z22VyrCore_HwResourceFreejjjj(uint32_t chip, uint32_t kind, uint32_t component,
+                                                      uint32_t instance) {
+  vctest::note_core_call('F', kind, component << 24 | instance);
+  return __real__Z22VyrCore_HwResourceFreejjjj(chip, kind, component, instance);
+}
+
+// The capture component's posts, passed on unless a test makes them fail.
+extern "C" int __real__Z10FwHki_SendP17HwlProcessContextjPKj(HwlProcessContext* context, uint32_t word,
+                                                            const uint32_t* payload);
+extern "C" int __wrap__Z10FwHki_SendP17HwlProcessContextjPKj(HwlProcessContext* context, uint32_t word,
+                                                            const uint32_t* payload) {
+  if (vctest::post_fails(word)) return HWL_ERROR_CORE_DRIVER;
+  return __real__Z10FwHki_SendP17HwlProcessContextjPKj(context, word, payload);
+}

@@ -1,0 +1,237 @@
+#include "tvapp/chiplib/hdmi/hdmi_testing.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/hdmi/hwl_hdmi.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+namespace hdmitest {
+namespace {
+
+constexpr uint32_t kMaxMessages = 512;
+constexpr uint32_t kMaxPowerCalls = 64;
+constexpr uint32_t kMaxReplies = 8;
+// A command the HDMI handler does not know: the responder takes it as the
+// order to push its payload as an information message.
+constexpr uint32_t kPushCommand = 0x7FF;
+
+struct Reply {
+  uint32_t command;
+  uint32_t count;
+  uint32_t payload[31];
+};
+
+// Shared by the processes forked from the test: the kernel side runs in
+// the process that sends, so each records into the same log.
+struct Log {
+  uint32_t count;
+  Message messages[kMaxMessages];
+  uint32_t power_count;
+  PowerCall power[kMaxPowerCalls];
+  uint32_t replies;
+  Reply reply[kMaxReplies];
+};
+
+Log* log() {
+  static Log* shared = [] {
+    void* p = mmap(nullptr, sizeof(Log), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<Log*>(p);
+  }();
+  return shared;
+}
+
+void no_sleep(uint32_t) {}
+
+}  // namespace
+
+std::vector<Message> messages() {
+  hdmitest::Log* l = hdmitest::log();
+  const uint32_t n = __atomic_load_n(&l->count, __ATOMIC_ACQUIRE);
+  return std::vector<Message>(l->messages, l->messages + std::min(n, kMaxMessages));
+}
+
+std::vector<Message> messages_of(uint32_t command) {
+  std::vector<Message> out;
+  for (const Message& m : messages()) {
+    if (m.command() == command) out.push_back(m);
+  }
+  return out;
+}
+
+std::vector<PowerCall> power_calls() {
+  hdmitest::Log* l = hdmitest::log();
+  const uint32_t n = __atomic_load_n(&l->power_count, __ATOMIC_ACQUIRE);
+  return std::vector<PowerCall>(l->power, l->power + std::min(n, kMaxPowerCalls));
+}
+
+void clear() {
+  __atomic_store_n(&log()->count, 0, __ATOMIC_RELEASE);
+  __atomic_store_n(&log()->power_count, 0, __ATOMIC_RELEASE);
+}
+
+void script_reply(uint32_t command, const std::vector<uint32_t>& payload) {
+  hdmitest::Log* l = hdmitest::log();
+  if (l->replies >= kMaxReplies || payload.size() > 31) return;
+  Reply& r = l->reply[l->replies];
+  r.command = command;
+  r.count = static_cast<uint32_t>(payload.size());
+  std::copy(payload.begin(), payload.end(), r.payload);
+  __atomic_add_fetch(&l->replies, 1, __ATOMIC_ACQ_REL);
+}
+
+void clear_replies() { __atomic_store_n(&log()->replies, 0, __ATOMIC_RELEASE); }
+
+int push_info(HwlProcessContext* context, const std::vector<uint32_t>& payload) {
+  const uint32_t n = static_cast<uint32_t>(payload.size());
+  return FwHki_Send(context, HdmiMessageWord(0, kPushCommand, n), n ? payload.data() : nullptr);
+}
+
+int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg) {
+  struct Call {
+    int (*body)(HwlProcessContext*, void*);
+    void* arg;
+  } call{body, arg};
+  return vyrtest::run_in_child(
+      [](void* p) -> int {
+        auto* c = static_cast<Call*>(p);
+        Os_HostForgetDevice();
+        VyrCore_HostForgetCore();
+        Hwl_HostForgetContexts();
+        HwlProcessContext* context = nullptr;
+        if (Hwl_Open(0, &context) != 0) return 100;
+        const int r = c->body(context, c->arg);
+        if (HwlClose(context) != 0) return 101;
+        return r;
+      },
+      &call);
+}
+
+// ---- Callbacks --------------------------------------------------------------------------------
+
+void Callbacks::callback(void* cookie, uint32_t component, uint32_t bit, void* record) {
+  auto* self = static_cast<Callbacks*>(cookie);
+  std::lock_guard<std::mutex> guard(self->mutex_);
+  self->calls_.push_back({cookie, component, bit, record});
+  self->arrived_.notify_all();
+}
+
+bool Callbacks::wait_for(size_t count) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_.size() >= count; });
+}
+
+std::vector<Callbacks::Call> Callbacks::calls() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return calls_;
+}
+
+// ---- The board ----------------------------------------------------------------------------------
+
+void HdmiBoard::SetUp() {
+  ASSERT_NE(log(), nullptr);
+  std::memset(log(), 0, sizeof(Log));
+  steps::clear();
+  VyrCore_HostSetSleeper(no_sleep);
+  vyrtest::MachineOptions o;
+  o.manual_clock = true;
+  m_ = std::make_unique<vyrtest::TestMachine>(o);
+  ASSERT_TRUE(m_->ok());
+  ASSERT_EQ(m_->load_result(), 0);
+  ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+  clear();
+  steps::clear();
+  console_.clear();
+}
+
+void HdmiBoard::TearDown() {
+  if (!m_) return;
+  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+  context_ = nullptr;
+  VyrCore_Terminate();
+  Os_Initialize(0);
+  VyrCore_HostForgetCore();
+  VyrCore_HostSetSleeper(nullptr);
+  m_.reset();
+}
+
+HWL_HANDLE HdmiBoard::open_hdmi(uint32_t mode, uint32_t* exists) {
+  HWL_HANDLE h = nullptr;
+  uint32_t flag = 0;
+  EXPECT_EQ(HwlHdmi_Open(&h, context_, HWL_HDMI_NAME_0, mode, exists ? exists : &flag), 0) << console_.text();
+  return h;
+}
+
+}  // namespace hdmitest
+
+// The kernel HDMI handler's parser, replaced: every message is recorded, a
+// scripted request answered, and the push order turned into an
+// information message to every process.
+extern "C" uint32_t __wrap__Z20HKI_ParseHdmiCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
+                                                                             uint32_t* payload) {
+  using namespace hdmitest;
+  hdmitest::Log* l = hdmitest::log();
+  const uint32_t length = (word & kHkdPayloadFlag) && payload ? (word & 0x1F) : 0;
+  const uint32_t command = HdmiMessageCommand(word);
+  if (command == kPushCommand) {
+    hkd_put_lld_message(info, HdmiMessageWord(0, HDMI_HKI_INFO, length), length ? payload : nullptr);
+    return 0;
+  }
+  const uint32_t i = __atomic_fetch_add(&l->count, 1, __ATOMIC_ACQ_REL);
+  if (i < kMaxMessages) {
+    Message& m = l->messages[i];
+    m.word = word;
+    m.count = length;
+    if (length) std::memcpy(m.payload, payload, length * 4);
+  }
+  const uint32_t slot = word & kHkdSlotMask;
+  if (slot == 0) return 0;
+  const uint32_t replies = __atomic_load_n(&l->replies, __ATOMIC_ACQUIRE);
+  for (uint32_t r = 0; r < replies; ++r) {
+    Reply& reply = l->reply[r];
+    if (reply.command != command) continue;
+    const uint32_t reply_word = (word & 0x07FFFFE0u) | slot | (reply.count ? kHkdPayloadFlag | reply.count : 0u);
+    hkd_put_lld_message(info, reply_word, reply.count ? reply.payload : nullptr);
+    break;
+  }
+  return 0;
+}
+
+// The block-power requests, recorded on their way to the driver.
+extern "C" int __real__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b);
+extern "C" int __wrap__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t down, uint32_t mask_a, uint32_t mask_b) {
+  using namespace hdmitest;
+  hdmitest::Log* l = hdmitest::log();
+  const uint32_t i = __atomic_fetch_add(&l->power_count, 1, __ATOMIC_ACQ_REL);
+  if (i < kMaxPowerCalls) l->power[i] = {chip, down, mask_a, mask_b};
+  return __real__Z23VyrCore_PmSetBlockPowerjjjj(chip, down, mask_a, mask_b);
+}
+
+// Audio routing and the I2S input as the HDMI tests see them: recorded
+// stand-ins answering what a test scripts (the tests hand them stand-in
+// handles of the stream interface and the I2S input).
+extern "C" int __wrap__Z9Ar_AttachP17HwlProcessContextjPvjS1_(HwlProcessContext* context, uint32_t source,
+                                                             void* source_handle, uint32_t destination,
+                                                             void* destination_handle) {
+  return steps::step("Ar_Attach", context, source, source_handle, destination, destination_handle);
+}
+extern "C" int __wrap__Z11Ar_AttachExP17HwlProcessContextjPvjS1_j(HwlProcessContext* context, uint32_t source,
+                                                                  void* source_handle, uint32_t destination,
+                                                                  void* destination_handle, uint32_t option) {
+  return steps::step("Ar_AttachEx", context, source, source_handle, destination, destination_handle, option);
+}
+extern "C" int __wrap__Z11Ar_DetachExP17HwlProcessContextjPvjS1_j(HwlProcessContext* context, uint32_t source,
+                                                                  void* source_handle, uint32_t destination,
+                                                                  void* destination_handle, uint32_t option) {
+  return steps::step("Ar_DetachEx", context, source, source_handle, destination, destination_handle, option);
+}
+extern "C" int __wrap__Z17I2SO_SetConnectedPvj(void* i2s_input, uint32_t linked) {
+  return steps::step("I2SO_SetConnected", i2s_input, linked);
+}

@@ -1,0 +1,98 @@
+// Test support of the HDMI receiver control: a host board with the chip
+// open in this process; the kernel HDMI handler replaced by a scripted
+// responder (link-time wrapping of its message parser) that records every
+// HDMI message with its payload from every process of the board, answers
+// the requests a test scripts and pushes information messages as the
+// handler would; and the block-power requests recorded on their way to the
+// driver.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "hwaccess/testing/test_machine.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/hdmi/hdmi_state.h"
+#include "tvapp/chiplib/os/os_testing.h"
+
+namespace hdmitest {
+
+// One HDMI message as the kernel side received it.
+struct Message {
+  uint32_t word;
+  uint32_t count;  // payload words recorded
+  uint32_t payload[31];
+  uint32_t command() const { return HdmiMessageCommand(word); }
+  std::vector<uint32_t> words() const { return std::vector<uint32_t>(payload, payload + count); }
+};
+
+// One block-power request: (chip, 0 up / 1 down, first group, second group).
+struct PowerCall {
+  uint32_t chip;
+  uint32_t down;
+  uint32_t mask_a;
+  uint32_t mask_b;
+};
+
+// The messages and power requests since the last clear, in order, from
+// every process of the board.
+std::vector<Message> messages();
+std::vector<Message> messages_of(uint32_t command);
+std::vector<PowerCall> power_calls();
+void clear();
+// Every later request with the command is answered with the payload (the
+// reply word is the request's with its length set to the payload's).
+void script_reply(uint32_t command, const std::vector<uint32_t>& payload);
+void clear_replies();
+// An HDMI_HKI_INFO message with the payload, sent by the kernel side to
+// every process as the HDMI handler sends it: the send result.
+int push_info(HwlProcessContext* context, const std::vector<uint32_t>& payload);
+
+// Runs in a forked child that opens the chip as a process of its own: the
+// child's exit status (or -1).
+int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg);
+
+// What a registered information callback was given, collected on the
+// collecting thread; a test waits for the calls it expects.
+class Callbacks {
+ public:
+  struct Call {
+    void* cookie;
+    uint32_t component;
+    uint32_t bit;
+    void* record;
+  };
+  static void callback(void* cookie, uint32_t component, uint32_t bit, void* record);
+  // The cookie every registration passes, so that calls reach this record.
+  void* cookie() { return this; }
+  // Waits (at most 10 s) until `count` calls came: true when they did.
+  bool wait_for(size_t count);
+  std::vector<Call> calls();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<Call> calls_;
+};
+
+// The board with the chip open (context_), the HDMI log cleared.
+class HdmiBoard : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Opens the receiver shared and checks the result.
+  HWL_HANDLE open_hdmi(uint32_t mode = 0, uint32_t* exists = nullptr);
+  HdmiContext* shared() const { return Hdmi_FrameContext(context_->frame); }
+
+  ostest::ConsoleCapture console_;
+  std::unique_ptr<vyrtest::TestMachine> m_;
+  HwlProcessContext* context_ = nullptr;
+};
+
+}  // namespace hdmitest

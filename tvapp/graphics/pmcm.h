@@ -1,0 +1,78 @@
+// The composition manager's entries that the middleware's composition
+// agent calls: per viewing path one composition instance, which stacks the
+// registered render surfaces (the GUI's drawing surface first) and the
+// emergency ticker onto the graphics overlay plane.
+//
+// Handles are the instance number times 256 plus 12 (the composition
+// manager's module id). Every entry answers 0 unless stated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tvapp/chiplib/fw/hwl_context.h"  // HWL_RECT
+
+// Instances: the composition agent opens PMCM_INSTANCE_1 + path.
+inline constexpr uint32_t PMCM_INSTANCE_1 = 0;
+
+// Ticker modes of PMCM_Scroll.
+inline constexpr uint32_t PMCM_SCROLL_STOP = 0;
+inline constexpr uint32_t PMCM_SCROLL_FINISH = 1;  // after the current pass
+inline constexpr uint32_t PMCM_SCROLL = 2;         // starts a ticker text (at most 45 characters)
+
+// A dirty rectangle of a render surface, chained.
+struct PmcmDirtyRect {
+  uint32_t width;
+  uint32_t height;
+  uint32_t x;
+  uint32_t y;
+  PmcmDirtyRect* next;
+};
+static_assert(sizeof(PmcmDirtyRect) == 20);
+
+// A render surface: the owner's record, lent to the composition manager.
+struct PmcmSurface {
+  uint32_t width;   // pixels
+  uint32_t height;
+  uint32_t x;       // position on the on-screen display
+  uint32_t y;
+  uint32_t surface;             // the 2D library's surface holding the pixels (32-bit ARGB)
+  PmcmDirtyRect* dirtyRects;    // or none
+  uint32_t visible;             // 1: to be shown
+  uint32_t dirty;               // set by the owner when it has drawn; composing clears it
+  PmcmSurface* next;            // the manager's list link
+  uint32_t lock;                // the manager's mutex of the surface
+  uint32_t index;               // the surface's slot key, set at registration
+  uint32_t priority;            // 0 to 255, the list is kept in descending priority
+  uint32_t copyMode;            // 0 to its own position, 1 to the same place, 2 and up not composed
+};
+static_assert(offsetof(PmcmSurface, visible) == 24 && offsetof(PmcmSurface, dirty) == 28);
+static_assert(offsetof(PmcmSurface, index) == 40 && sizeof(PmcmSurface) == 52);
+
+// Creates a composition instance with the main and second windows'
+// rectangles; the first call also sets up the graphics and overlay
+// resources and starts the composition thread.
+int32_t PMCM_Initialize(uint32_t instance, uint32_t* handle, HWL_RECT primary_rect, HWL_RECT pip_rect);
+// Drops an instance; the last one ends the composition thread.
+int32_t PMCM_Terminate(uint32_t handle);
+int32_t PMCM_Start(uint32_t handle);
+int32_t PMCM_Stop(uint32_t handle);
+// Registers the surface (or gives it the new priority).
+int32_t PMCM_SetRendSurface(uint32_t handle, PmcmSurface* surface, uint32_t priority);
+// The visibility kept for a surface's slot.
+int32_t PMCM_SetSurfaceVisibleState(uint32_t handle, uint32_t index, uint32_t visible);
+int32_t PMCM_GetSurfaceVisibleState(uint32_t handle, uint32_t index, uint32_t* visible);
+// Takes (1) or releases (0) the instance's composition mutex; the mutex
+// call's result.
+int32_t PMCM_LockCompEnv(uint32_t handle, uint32_t lock);
+// Takes (1) or releases (0) the render surfaces' mutex.
+int32_t PMCM_LockRendSurface(uint32_t handle, PmcmSurface* surface, uint32_t lock);
+// Wakes the composition thread to compose the next frame.
+int32_t PMCM_Refresh();
+// Sets the overlay's destination window for the output's aspect ratio.
+int32_t PMCM_Reset(uint32_t handle, uint32_t aspect_ratio);
+// Ticker control (PMCM_SCROLL_*); the text stays the caller's.
+int32_t PMCM_Scroll(uint32_t handle, uint32_t mode, const char* text);
+// Whether a second (PIP) window is shown, and where.
+int32_t PMCM_SetPIP(uint32_t handle, uint32_t on);
+int32_t PMCM_SetPIPposition(uint32_t handle, uint32_t position, HWL_RECT pip_rect);
