@@ -213,7 +213,7 @@ void bcm_enable_backlight(uint32_t on) {
 void bcm_panel_SetLvdsPower(uint32_t on) { bcm_enable_lvdspower(on); }
 
 void bcm_SetBacklightLevel(float level) {
-  if (level < 0.0f) level = 0.0f;
+  if (!(level >= 0.0f)) level = 0.0f;  // below 0, or not a number at all
   if (level > 100.0f) level = 100.0f;
   bcm_backlight_SetPwm(static_cast<uint32_t>(level));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,7 @@ TEST_F(Panel, BacklightLevelsBecomeThePwmDuty) {
       {0, -3.0f, 255, 120},  {0, 150.0f, 0, 120},  {0, 0.0f, 255, 120},  {0, 100.0f, 0, 120},
       {0, 50.7f, 127, 120},  {8, 0.0f, 210, 4025}, {8, 100.0f, 0, 4025}, {8, 20.0f, 204, 4025},
       {9, 0.0f, 255, 4025},  {15, 75.0f, 63, 120},
+      {0, std::numeric_limits<float>::quiet_NaN(), 255, 120},  // no level at all: the lowest
   };
   chip::reg_poke(kPwmControlReg, 0x30855u);
   for (const Case& c : cases) {
