@@ -2,7 +2,8 @@
 # Builds the system with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs all tests; then builds tvapp as the run command does (optimised, where
 # the compiler warns about more) and runs its main job once on a scratch
-# board.
+# board: the set starts, "power" on the factory port sends it to standby,
+# and the standby controller's power-off ends the run with 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -17,16 +18,41 @@ cmake -S . -B "$RUN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYR_TEST
 cmake --build "$RUN_BUILD" -j "$(nproc)" --target tvapp > /dev/null
 board=$(mktemp -d)
 trap 'rm -rf "$board"' EXIT
-"$RUN_BUILD/tvapp/tvapp" --board-root "$board" --hwaccess-debug 6 > "$board/tvapp.log" 2>&1 || {
-  cat "$board/tvapp.log"
-  echo "tvapp main job failed"
+log="$board/tvapp.log"
+job_failed() {
+  cat "$log"
+  echo "tvapp main job failed: $1"
   exit 1
 }
-grep -aq "hwaccess: chip_id = 0x14884" "$board/tvapp.log" && grep -aq "BOOTSTAGE30:" "$board/tvapp.log" || {
-  cat "$board/tvapp.log"
-  echo "tvapp main job did not print its load lines"
-  exit 1
-}
+# The set runs until the standby controller powers it off: once it is up,
+# "power" typed on the factory port sends it to standby, and the run ends
+# with 0. Every wait is bounded; a run that does not end is killed.
+"$RUN_BUILD/tvapp/tvapp" --board-root "$board/root" --hwaccess-debug 6 < /dev/null > "$log" 2>&1 &
+pid=$!
+for _ in $(seq 1 600); do
+  grep -aq "picocom -b 115200 " "$log" && break
+  kill -0 "$pid" 2> /dev/null || break
+  sleep 0.1
+done
+grep -aq "picocom -b 115200 " "$log" || { kill -KILL "$pid" 2> /dev/null || true; job_failed "the set did not come up"; }
+python3 scripts/factory_line.py "$board/root/host/ttyS2" power 30 || { kill -KILL "$pid" 2> /dev/null || true; job_failed "no echo on the factory port"; }
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2> /dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2> /dev/null; then
+  kill -KILL "$pid" 2> /dev/null || true
+  wait "$pid" || true
+  job_failed "the run did not end after the power-off"
+fi
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || job_failed "it ended with $status"
+grep -aq "hwaccess: chip_id = 0x14884" "$log" && grep -aq "BOOTSTAGE30:" "$log" || job_failed "it did not print its load lines"
+for line in "Fuse loaded" "#### Constructor ####" "SBM_POWERONREASON_FP" "tvapp: event 1 {0, POWER}" \
+            "] 128/0 ack" "Power Off!!!" "#### Destructor ####"; do
+  grep -aqF "$line" "$log" || job_failed "it did not print \"$line\""
+done
 echo "tvapp main job: ok"
 
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"

@@ -1,6 +1,6 @@
 // The kernel modules a board carries in its KOVA folder, as the host's
-// module loader knows them: `hwaccess`, and the soft-float and FUSE modules,
-// which have nothing to do on the host.
+// module loader knows them: `hwaccess`, and the soft-float module kfloat
+// and FUSE, which have nothing to do on the host.
 #pragma once
 
 #include "platform/kernel/hostkernel.h"

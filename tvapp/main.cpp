@@ -1,60 +1,95 @@
 // tvapp on the host board.
 //
-// Brings up the host machine on a board root, loads the kernel modules from
-// the board's KOVA folder as board control does at start-up, opens the chip
-// library's device node and ends cleanly. Later subsystems take over from
-// here.
+// Brings up the host machine on a board root, with the standby-controller
+// simulator at the far end of /dev/ttyS1, and runs board control's life
+// cycle as the set does: the constructor (mounts, the kernel modules from
+// the board's KOVA folder, the signal handlers), BCM_Init and BCM_Wakeup.
+//
+// Until the middleware is built, the main stands in for its callbacks: it
+// prints every board event, and the POWER key switches the display on (the
+// first one is the wake-up's replay of the power-on reason) and then puts
+// the set into standby (panel off, BCM_Standby). The simulator's power-off
+// ends the run with status 0; its reset starts tvapp again on the same
+// board with the power-on reason 9; signals 2, 11 and 15 end the run with
+// status 255 through board control's destructor.
 //
 // Host options (the set itself takes none):
-//   --board-root DIR     the folder that stands for the target's file system
-//   --hwaccess-debug N   debug level passed to hwaccess at load
-#include <fcntl.h>
+//   --board-root DIR        the folder that stands for the target's file system
+//   --hwaccess-debug N      debug level passed to hwaccess at load
+//   --panel NAME            stores the flash variable "ptyp" (the panel type) first
+//   --power-on-reason N     the power-on reason the simulator answers (0 to 255)
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/board/board.h"
-#include "platform/devnode/devnode.h"
+#include "platform/board/sbm_sim.h"
+#include "platform/board/serial_line.h"
+#include "platform/fs/boardfs.h"
+#include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/bcm_keys.h"
+#include "tvapp/BCM/bcm_life.h"
+#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/bcm_sbm.h"
+#include "tvapp/BCM/bcm_sysinfo.h"
 #include "tvapp/host_modules.h"
 
 namespace {
 
 struct HostOptions {
   std::string root = VYR_DEFAULT_BOARD_ROOT;
-  std::string hwaccess_params;
+  std::string hwaccess_debug;  // empty: not given
+  std::string panel;
+  bool panel_given = false;
+  int power_on_reason = -1;  // -1: the simulator's own
 };
 
-// A debug level: a decimal number from 0 up.
-bool debug_level(const char* text, long* level) {
+// A decimal number from 0 up to `max`.
+bool number(const char* text, long max, long* value) {
   if (!*text) return false;
   for (const char* p = text; *p; ++p) {
     if (*p < '0' || *p > '9') return false;
   }
   errno = 0;
-  *level = std::strtol(text, nullptr, 10);
-  return errno == 0 && *level <= INT_MAX;
+  *value = std::strtol(text, nullptr, 10);
+  return errno == 0 && *value <= max;
 }
 
 bool parse(int argc, char** argv, HostOptions* o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    long value = 0;
     if (a == "--board-root" && i + 1 < argc) {
       o->root = argv[++i];
     } else if (a == "--hwaccess-debug" && i + 1 < argc) {
-      long level = 0;
-      if (!debug_level(argv[++i], &level)) {
+      if (!number(argv[++i], INT_MAX, &value)) {
         std::fprintf(stderr, "tvapp: --hwaccess-debug takes a debug level (a number from 0 up, 7 shows all), not \"%s\"\n",
                      argv[i]);
         return false;
       }
-      o->hwaccess_params = "debug=" + std::to_string(level);
+      o->hwaccess_debug = std::to_string(value);
+    } else if (a == "--panel" && i + 1 < argc) {
+      o->panel = argv[++i];
+      o->panel_given = true;
+    } else if (a == "--power-on-reason" && i + 1 < argc) {
+      if (!number(argv[++i], 255, &value)) {
+        std::fprintf(stderr, "tvapp: --power-on-reason takes a number from 0 to 255, not \"%s\"\n", argv[i]);
+        return false;
+      }
+      o->power_on_reason = static_cast<int>(value);
     } else {
-      std::fprintf(stderr, "usage: %s [--board-root DIR] [--hwaccess-debug N]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--board-root DIR] [--hwaccess-debug N] [--panel NAME] [--power-on-reason N]\n",
+                   argv[0]);
       return false;
     }
   }
@@ -91,13 +126,175 @@ bool board_root_usable(const std::string& root) {
   return true;
 }
 
+// ---- The run: what the middleware will do, and what ends it -----------------------------------
+
+struct Run {
+  std::mutex lock;
+  std::condition_variable changed;
+  int power_keys = 0;                        // POWER keys not handled yet
+  int power = board::sbm::kPowerRunning;     // what the simulator was asked
+};
+// Never destroyed: the main thread may still wait on it while a signal's
+// exit runs the destructors of the program's objects.
+Run& g_run = *new Run;
+std::mutex g_print_lock;
+
+void on_power(int state, void*) {
+  std::lock_guard<std::mutex> hold(g_run.lock);
+  g_run.power = state;
+  g_run.changed.notify_all();
+}
+
+std::string key_name(uint32_t key) {
+  const char* name = bcm_key_Name(key);
+  if (!*name) return std::to_string(key);
+  return std::strncmp(name, "KOVA_KEY_", 9) == 0 ? name + 9 : name;
+}
+
+template <typename T>
+T record_of(const void* payload) {
+  T t{};
+  std::memcpy(&t, payload, sizeof t);
+  return t;
+}
+
+// One line per board event: "event <id> {<its payload>}".
+std::string describe(uint32_t id, const void* payload, uint32_t length) {
+  std::string s = "event " + std::to_string(id);
+  if (!payload) return s;
+  auto words = [&](const int32_t* w, size_t n) {
+    s += " {";
+    for (size_t i = 0; i < n; ++i) s += (i ? ", " : "") + std::to_string(w[i]);
+    s += "}";
+  };
+  switch (id) {
+    case BCM_EVENT_KEY: {
+      const BcmKeyEvent k = record_of<BcmKeyEvent>(payload);
+      s += " {" + std::to_string(k.source) + ", " + key_name(k.key) + "}";
+      break;
+    }
+    case BCM_EVENT_USER_TEXT:
+      s += " \"" + std::string(static_cast<const char*>(payload), length) + "\"";
+      break;
+    case BCM_EVENT_WAKEUP_TIMER:
+    case BCM_EVENT_VGA_SYNC: {
+      const int32_t w = record_of<int32_t>(payload);
+      words(&w, 1);
+      break;
+    }
+    case BCM_EVENT_SCART_CHANGED: {
+      const BcmScartEvent e = record_of<BcmScartEvent>(payload);
+      const int32_t w[2] = {e.source, e.state};
+      words(w, 2);
+      break;
+    }
+    case BCM_EVENT_MEDIA_STATUS_CHANGED: {
+      const BcmMediaStatusInfo m = record_of<BcmMediaStatusInfo>(payload);
+      const int32_t w[3] = {m.mediaType, m.mediaId, m.status};
+      words(w, 3);
+      s.pop_back();
+      s += ", \"" + std::string(m.mountPoint, strnlen(m.mountPoint, sizeof m.mountPoint)) + "\"}";
+      break;
+    }
+    case BCM_EVENT_HDMI_CEC: {
+      const BcmCecMessage m = record_of<BcmCecMessage>(payload);
+      std::vector<int32_t> w = {m.header, static_cast<int32_t>(m.opcode)};
+      for (int i = 0; i + 1 < m.length && i < 15; ++i) w.push_back(m.operands[i]);
+      words(w.data(), w.size());
+      break;
+    }
+    case BCM_EVENT_FACTORY_COMMAND: {
+      const BcmFactoryCommand c = record_of<BcmFactoryCommand>(payload);
+      const int32_t w[7] = {c.origin, c.code, c.function, c.set, c.value, c.selector, c.result};
+      words(w, 7);
+      break;
+    }
+    case BCM_EVENT_SBM_NOTIFY:
+    default: {
+      const size_t n = id == BCM_EVENT_SBM_NOTIFY ? 8 : length;
+      const uint8_t* b = static_cast<const uint8_t*>(payload);
+      s += " {";
+      for (size_t i = 0; i < n; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%s%02X", i ? " " : "", b[i]);
+        s += hex;
+      }
+      s += "}";
+      break;
+    }
+  }
+  return s;
+}
+
+// The middleware's board-event callback, for now: each event is printed,
+// and a POWER key goes to the main thread, where the middleware's own
+// thread would handle it.
+int on_event(void*, uint32_t id, const void* payload, uint32_t length) {
+  {
+    std::lock_guard<std::mutex> hold(g_print_lock);
+    std::printf("tvapp: %s\n", describe(id, payload, length).c_str());
+    std::fflush(stdout);
+  }
+  if (id == BCM_EVENT_KEY && payload && record_of<BcmKeyEvent>(payload).key == KOVA_KEY_POWER) {
+    std::lock_guard<std::mutex> hold(g_run.lock);
+    ++g_run.power_keys;
+    g_run.changed.notify_all();
+  }
+  return 0;
+}
+
+// The host board's end: board control's threads, its destructor, the
+// board's power. Once, whoever comes first (the end of the run, a signal,
+// a reset).
+std::mutex g_end_lock;
+bool g_ended = false;
+void end_host() {
+  std::lock_guard<std::mutex> hold(g_end_lock);
+  if (g_ended) return;
+  g_ended = true;
+  bcm_HostShutdown();
+  BCM_Destructor();
+  board::power_off();
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+void print_where(const std::string& root) {
+  const std::string host = root + "/host";
+  if (board::serial_far_end(2)) {
+    std::printf("tvapp: the standby micro-controller (a simulator) is at the far end of /dev/ttyS1: %s/ttyS1\n",
+                host.c_str());
+    std::printf("tvapp: the factory port /dev/ttyS2: picocom -b 115200 %s/ttyS2\n", host.c_str());
+  } else {
+    std::printf("tvapp: no serial lines on this host: no standby micro-controller, no factory port\n");
+  }
+  std::printf("tvapp: the IR receiver /dev/uirt0 takes 4-byte scancodes: %s/dev/uirt0\n", root.c_str());
+  std::printf("tvapp: the console takes key words on the standard input (power, vu, vd, menu ...)\n");
+  std::fflush(stdout);
+}
+
+// The simulator's reset: the set starts again, with the reset as its reason.
+[[noreturn]] void restart(const HostOptions& opt, const char* self) {
+  std::printf("tvapp: reset: starting again\n");
+  end_host();
+  std::vector<std::string> args = {self, "--board-root", opt.root};
+  if (!opt.hwaccess_debug.empty()) args.insert(args.end(), {"--hwaccess-debug", opt.hwaccess_debug});
+  args.insert(args.end(), {"--power-on-reason", std::to_string(SBM_POWERONREASON_RESETHOST)});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv("/proc/self/exe", argv.data());
+  std::fprintf(stderr, "tvapp: cannot start again: %s\n", std::strerror(errno));
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   HostOptions opt;
   if (!parse(argc, argv, &opt)) return 2;
-
   if (!board_root_usable(opt.root)) return 1;
+
   board::Options bo;
   bo.root = opt.root.c_str();
   bo.modules = host_modules();
@@ -106,27 +303,48 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tvapp: cannot start the host board in %s: %s\n", opt.root.c_str(), std::strerror(-r));
     return 1;
   }
+  board::sbm::Config sim;
+  sim.echo = stdout;
+  if (opt.power_on_reason >= 0) sim.power_on_reason = static_cast<uint8_t>(opt.power_on_reason);
+  if (board::serial_far_end(1) && board::sbm::start(sim) == 0) board::sbm::on_power(on_power, nullptr);
+  if (opt.panel_given && bcm_sysinfo_Set("ptyp", opt.panel.c_str()) != 0) {
+    std::fprintf(stderr, "tvapp: cannot store the panel type \"%s\" in the flash variables\n", opt.panel.c_str());
+  }
 
-  // Board start-up: the soft-float module, hwaccess, then FUSE.
-  const char* files[] = {"/KOVA/softfloat.ko", "/KOVA/hwaccess.ko", "/KOVA/fuse.ko"};
-  for (const char* f : files) {
-    const char* params = std::strcmp(f, "/KOVA/hwaccess.ko") == 0 ? opt.hwaccess_params.c_str() : "";
-    char why[128] = "";
-    if (board::load_module_file(f, params, why, sizeof why) != 0) {
-      std::fprintf(stderr, "tvapp: %s not loaded: %s\n", f, why);
-      std::printf("Cannot open %s!\n", f + 6);
+  // Board start-up, as before the set's main runs.
+  if (!opt.hwaccess_debug.empty()) bcm_HostSetModuleParams("hwaccess.ko", ("debug=" + opt.hwaccess_debug).c_str());
+  BCM_Constructor();
+  std::atexit(end_host);
+
+  // The middleware's start: its board-event subscriptions, BCM_Init, and
+  // last BCM_Wakeup.
+  for (uint32_t id = 1; id < BCM_EVENT_COUNT; ++id) BCM_SubscribeEvent(id, on_event, nullptr);
+  BCM_Init();
+  BCM_Wakeup();
+  // The set is up: from here on it listens.
+  print_where(opt.root);
+
+  bool display_on = false;
+  for (;;) {
+    std::unique_lock<std::mutex> hold(g_run.lock);
+    g_run.changed.wait(hold, [] { return g_run.power_keys > 0 || g_run.power != board::sbm::kPowerRunning; });
+    if (g_run.power == board::sbm::kPowerOff) {
+      hold.unlock();
+      bcm_HostExit(0);
+    }
+    if (g_run.power == board::sbm::kPowerReset) {
+      hold.unlock();
+      restart(opt, argv[0]);
+    }
+    --g_run.power_keys;
+    hold.unlock();
+    if (!display_on) {
+      BCM_SetDisplayPower(1);
+      display_on = true;
+    } else {
+      BCM_SetDisplayPower(0);
+      display_on = false;
+      BCM_Standby();
     }
   }
-
-  int status = 0;
-  int fd = hd::open("/dev/hwaccess0", O_RDWR);
-  if (fd < 0) {
-    std::perror("tvapp: /dev/hwaccess0");
-    status = 1;
-  } else {
-    hd::close(fd);
-  }
-
-  board::power_off();
-  return status;
 }

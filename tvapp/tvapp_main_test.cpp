@@ -1,36 +1,150 @@
-// tvapp itself on a host board: its host options and the board roots it
-// meets, run as the program it is.
+// tvapp itself on a host board: its host options, the board roots it
+// meets, and the running set: it stays up until the standby controller
+// powers it off (status 0) or a signal ends it (status 255 through board
+// control's destructor), and a reset starts it again. Each run is the
+// program as it is, driven through the factory port's far end.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Outcome {
-  int status;  // exit status, or -1
-  std::string out, err;
-};
-
 std::string slurp(const std::string& path) {
-  std::ifstream f(path);
+  std::ifstream f(path, std::ios::binary);
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
 }
 
-// Runs tvapp with the arguments (a shell word list), at most a minute.
-Outcome tvapp(const std::string& args, const std::string& scratch) {
-  std::string cmd = "timeout 60 " TVAPP_BINARY " " + args + " > " + scratch + "/out 2> " + scratch + "/err";
-  int r = std::system(cmd.c_str());
-  return {WIFEXITED(r) ? WEXITSTATUS(r) : -1, slurp(scratch + "/out"), slurp(scratch + "/err")};
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// One run of tvapp: its standard output and error in files, the standard
+// input empty, at most a minute.
+class TvappRun {
+ public:
+  TvappRun(const std::string& args, const std::string& scratch) : out_(scratch + "/out"), err_(scratch + "/err") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      alarm(60);
+      // As started from a terminal: a job in the background ignores SIGINT.
+      ::signal(SIGINT, SIG_DFL);
+      const std::string cmd = "exec " TVAPP_BINARY " " + args;
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~TvappRun() {
+    if (pid_ > 0 && status_ == kRunning) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string out() const { return slurp(out_); }
+  std::string err() const { return slurp(err_); }
+
+  // Waits until the output holds the text `times` times, or the run ends.
+  bool wait_for(const std::string& text, size_t times = 1, int seconds = 30) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (count_of(out(), text) < times) {
+      if (ended() || Clock::now() > end) return count_of(out(), text) >= times;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  // The set is up (after its wake-up) as often as it started.
+  bool up(size_t starts = 1) { return wait_for("picocom -b 115200 ", starts); }
+
+  // The exit status (-1 for a run that did not end by itself in time).
+  int wait_exit(int seconds = 30) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (!ended() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!ended()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      status_ = -1;
+    }
+    return status_;
+  }
+  void signal(int s) const { kill(pid_, s); }
+
+ private:
+  static constexpr int kRunning = -2;
+  bool ended() {
+    if (status_ != kRunning) return true;
+    int st = 0;
+    if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return true;
+  }
+  std::string out_, err_;
+  pid_t pid_ = -1;
+  int status_ = kRunning;
+};
+
+// Types a line on the far end of the factory port, as a person does with
+// picocom, until the set has echoed it whole (the port drops what comes
+// before it is open): true when it did.
+bool type_line(const std::string& far_end, const std::string& text, int seconds = 20) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  int fd = -1;
+  while ((fd = ::open(far_end.c_str(), O_RDWR | O_NOCTTY)) < 0) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  const std::string want = text + "\r\n";
+  bool echoed = false;
+  while (!echoed && Clock::now() < end) {
+    const std::string line = text + "\r";
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+    std::string got;
+    const auto until = Clock::now() + std::chrono::milliseconds(500);
+    while (got.size() < want.size() && Clock::now() < until) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 20) == 1) {
+        char buf[64];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+      }
+    }
+    echoed = got == want;
+    if (!echoed && !got.empty() && ::write(fd, "\r", 1) != 1) break;  // end a line taken in part
+  }
+  ::close(fd);
+  return echoed;
 }
 
 class Tvapp : public ::testing::Test {
@@ -40,8 +154,30 @@ class Tvapp : public ::testing::Test {
     dir_ = mkdtemp(tmpl);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
+  // A scratch folder of its own for one run's files.
+  std::string scratch(const std::string& name) const {
+    const std::string d = dir_ + "/" + name;
+    std::filesystem::create_directories(d);
+    return d;
+  }
   std::string dir_;
 };
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// A run that starts the set and powers it off from the factory port.
+Outcome powered_off_run(const std::string& args, const std::string& scratch, const std::string& root) {
+  TvappRun r(args, scratch);
+  bool up = r.up();
+  bool typed = up && type_line(root + "/host/ttyS2", "power");
+  Outcome o{r.wait_exit(), r.out(), r.err()};
+  if (!up) o.err += "[the set did not come up]";
+  if (up && !typed) o.err += "[no echo on the factory port]";
+  return o;
+}
 
 TEST_F(Tvapp, HostOptionsThatCannotWorkSaySo) {
   struct Case {
@@ -57,51 +193,152 @@ TEST_F(Tvapp, HostOptionsThatCannotWorkSaySo) {
        "tvapp: --hwaccess-debug takes a debug level (a number from 0 up, 7 shows all), not \"-1\"\n"},
       {"--board-root " + dir_ + "/b --hwaccess-debug 99999999999", 2,
        "tvapp: --hwaccess-debug takes a debug level (a number from 0 up, 7 shows all), not \"99999999999\"\n"},
+      {"--board-root " + dir_ + "/b --power-on-reason 256", 2,
+       "tvapp: --power-on-reason takes a number from 0 to 255, not \"256\"\n"},
       {"--board-root /", 1, "tvapp: the board root must be a folder of its own, not the host's /\n"},
   };
   for (const Case& c : cases) {
-    Outcome r = tvapp(c.args, dir_);
-    EXPECT_EQ(r.status, c.status) << c.args;
-    EXPECT_EQ(r.err, c.said) << c.args;
-    EXPECT_EQ(r.out.find("Cannot open"), std::string::npos) << "no module file is blamed: " << c.args;
+    TvappRun r(c.args, dir_);
+    EXPECT_EQ(r.wait_exit(), c.status) << c.args;
+    EXPECT_EQ(r.err(), c.said) << c.args;
+    EXPECT_EQ(r.out().find("Cannot open"), std::string::npos) << "no module file is blamed: " << c.args;
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/b")) << "nothing made for a refused command line";
 }
 
 TEST_F(Tvapp, ADamagedBoardRootIsRepairedAndTheNextRunStarts) {
-  const std::string board = dir_ + "/board", outside = dir_ + "/outside";
+  const std::string board = dir_ + "/board", outside = dir_ + "/outside", files = scratch("run");
   std::filesystem::create_directories(board + "/KOVA");
   std::filesystem::create_directories(outside);
   { std::ofstream(outside + "/fuse.ko") << "outside"; }
   ASSERT_EQ(::mkfifo((board + "/KOVA/hwaccess.ko").c_str(), 0644), 0);
-  ASSERT_EQ(::symlink("/dev/zero", (board + "/KOVA/softfloat.ko").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (board + "/KOVA/kfloat.ko").c_str()), 0);
   ASSERT_EQ(::symlink((outside + "/fuse.ko").c_str(), (board + "/KOVA/fuse.ko").c_str()), 0);
   const std::string args = "--board-root " + board + " --hwaccess-debug 6";
-  Outcome first = tvapp(args, dir_);
+  Outcome first = powered_off_run(args, files, board);
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.err.find("board: /KOVA/hwaccess.ko was a FIFO: written anew\n"), std::string::npos) << first.err;
-  EXPECT_NE(first.err.find("board: /KOVA/softfloat.ko was a symbolic link: written anew\n"), std::string::npos);
+  EXPECT_NE(first.err.find("board: /KOVA/kfloat.ko was a symbolic link: written anew\n"), std::string::npos);
   EXPECT_NE(first.err.find("board: /KOVA/fuse.ko was a symbolic link: written anew\n"), std::string::npos);
   EXPECT_NE(first.out.find("hwaccess: chip_id = 0x14884"), std::string::npos) << first.out;
   EXPECT_EQ(first.out.find("Cannot open"), std::string::npos) << first.out;
   EXPECT_EQ(slurp(outside + "/fuse.ko"), "outside") << "nothing written outside the root";
   // A first power-on killed half-way leaves an empty module file.
   { std::ofstream(board + "/KOVA/hwaccess.ko", std::ios::trunc); }
-  Outcome second = tvapp(args, dir_);
+  Outcome second = powered_off_run(args, files, board);
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.err, "board: /KOVA/hwaccess.ko was empty: written anew\n");
   EXPECT_NE(second.out.find("hwaccess: chip_id = 0x14884"), std::string::npos);
-  Outcome third = tvapp(args, dir_);
+  Outcome third = powered_off_run(args, files, board);
   EXPECT_EQ(third.status, 0);
   EXPECT_EQ(third.err, "") << "nothing left to repair";
   // A standard folder that leads out of the root is refused, by name.
   std::filesystem::remove_all(board + "/etc");
   ASSERT_EQ(::symlink(outside.c_str(), (board + "/etc").c_str()), 0);
-  Outcome refused = tvapp(args, dir_);
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("board: /etc leads out of the board root: refused\n"), std::string::npos) << refused.err;
+  TvappRun refused(args, files);
+  EXPECT_EQ(refused.wait_exit(), 1);
+  EXPECT_NE(refused.err().find("board: /etc leads out of the board root: refused\n"), std::string::npos) << refused.err();
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1)
       << "the outside folder holds only what it held";
+}
+
+// The SBM echo line of a request: its board-clock time in ms, or -1.
+long request_ms(const std::string& out, const std::string& request, size_t from, size_t* at) {
+  const size_t p = out.find("] " + request + " ", from);
+  if (p == std::string::npos) return -1;
+  const size_t open = out.rfind('[', p);
+  *at = p + 1;
+  return std::lround(std::stod(out.substr(open + 1, p - open - 1)) * 1000);
+}
+
+TEST_F(Tvapp, TheSetRunsUntilTheStandbyControllerPowersItOff) {
+  const std::string root = dir_ + "/board";
+  TvappRun r("--board-root " + root + " --hwaccess-debug 6", scratch("run"));
+  ASSERT_TRUE(r.up()) << r.out();
+  const std::string started = r.out();
+  for (const char* line : {"Fuse loaded ", "@$ BCM:#### Constructor #### $@\n", "BOOTSTAGE30:",
+                           "hwaccess: chip_id = 0x14884", "NVRAM is already mounted at /mnt/nvram",
+                           "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_FP $@\n", "tvapp: event 1 {1, POWER}\n",
+                           "/host/ttyS2\n"})
+    EXPECT_NE(started.find(line), std::string::npos) << line;
+  EXPECT_EQ(count_of(started, "] 8/1 ack"), 5u) << started;
+  // A key word on the factory port is a key; it does not end the run.
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "vu"));
+  EXPECT_TRUE(r.wait_for("tvapp: event 1 {0, VOLUME_UP}\n")) << r.out();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  const std::string out = r.out();
+  EXPECT_TRUE(r.err().empty()) << r.err();
+  // The standby's requests in their order, 600 ms between power-off and the reason.
+  size_t at = out.find("tvapp: event 1 {0, POWER}");
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_GE(request_ms(out, "32/1", at, &at), 0) << out;
+  for (int i = 0; i < 5; ++i) ASSERT_GE(request_ms(out, "8/0", at, &at), 0) << i;
+  const long off = request_ms(out, "0/0", at, &at);
+  const long reason = request_ms(out, "128/0", at, &at);
+  ASSERT_GE(off, 0);
+  EXPECT_GE(reason - off, 600) << out;
+  const size_t power_off = out.find("Power Off!!!\n");
+  const size_t destructor = out.find("@$ BCM:#### Destructor #### $@\n");
+  EXPECT_NE(power_off, std::string::npos);
+  EXPECT_NE(destructor, std::string::npos);
+  EXPECT_LT(power_off, destructor);
+}
+
+TEST_F(Tvapp, SignalsEndTheRunWith255ThroughTheDestructor) {
+  struct Case {
+    int signal;
+    std::string name;
+  } cases[] = {{SIGINT, "int"}, {SIGTERM, "term"}};
+  std::vector<std::unique_ptr<TvappRun>> runs;
+  for (const Case& c : cases)
+    runs.push_back(std::make_unique<TvappRun>("--board-root " + dir_ + "/" + c.name, scratch(c.name + "-files")));
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_TRUE(runs[i]->up()) << runs[i]->out();
+    runs[i]->signal(cases[i].signal);
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(runs[i]->wait_exit(), 255);
+    const std::string out = runs[i]->out();
+    EXPECT_NE(out.find("@$ BCM:#### Destructor #### $@\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Power Off!!!"), std::string::npos);
+  }
+}
+
+TEST_F(Tvapp, AResetStartsTheSetAgainWithTheResetAsItsReason) {
+  const std::string root = dir_ + "/board";
+  TvappRun r("--board-root " + root + " --panel LG_42_120", scratch("run"));
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "reset"));
+  ASSERT_TRUE(r.up(2)) << r.out();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power")) << r.out();
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  const std::string out = r.out();
+  EXPECT_NE(out.find("] 129/1 ack"), std::string::npos) << out;
+  const size_t again = out.find("@$ BCM:BCM_Wakeup:SBM_POWERONREASON_RESETHOST $@\n");
+  ASSERT_NE(again, std::string::npos) << out;
+  EXPECT_EQ(count_of(out, "@$ BCM:#### Destructor #### $@\n"), 2u) << "once per start";
+  // The panel type stored by the first start stays: the LG 120 Hz panel
+  // starts with its LVDS signal, then the LCD power.
+  const size_t lvds = out.find("bcm_enable_lvdspower: ON", again);
+  const size_t lcd = out.find("Enabling LCD power...", again);
+  EXPECT_NE(lvds, std::string::npos);
+  EXPECT_LT(lvds, lcd);
+}
+
+TEST_F(Tvapp, ATimerPowerOnPostsItsEventAndWaitsForThePowerKey) {
+  const std::string root = dir_ + "/board";
+  TvappRun r("--board-root " + root + " --power-on-reason 4", scratch("run"));
+  ASSERT_TRUE(r.up()) << r.out();
+  EXPECT_NE(r.out().find("@$ BCM:BCM_Wakeup:SBM_POWERONREASON_TIMEREXPIRED $@\ntvapp: event 5 {0}\n"), std::string::npos)
+      << r.out();
+  // The first POWER switches the display on, the second one goes to standby.
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  ASSERT_TRUE(r.wait_for("==========EP936=============")) << r.out();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
 }  // namespace

@@ -192,7 +192,8 @@ int serial_power_on() {
     ok = bfs::write_file(target, "", 0) == 0 && bfs::add_device(target, g_lines[i].board.slave) == 0;
     char link_target[32];
     node_path(i + 1, "/host", link_target, sizeof link_target);
-    if (ok && bfs::resolve(link_target, link, sizeof link) == 0) {
+    // The link itself: the one a power-on before made leads out of the root.
+    if (ok && bfs::resolve_entry(link_target, link, sizeof link) == 0) {
       ::unlink(link);
       ok = ::symlink(g_lines[i].far.slave, link) == 0;
     }
@@ -222,7 +223,7 @@ void serial_power_off() {
       node_path(i + 1, "/dev", target, sizeof target);
       bfs::remove_device(target);
       node_path(i + 1, "/host", target, sizeof target);
-      if (bfs::resolve(target, link, sizeof link) == 0) ::unlink(link);
+      if (bfs::resolve_entry(target, link, sizeof link) == 0) ::unlink(link);
     }
     close_pty(&g_lines[i].board);
     close_pty(&g_lines[i].far);

@@ -150,4 +150,36 @@ TEST_F(SerialLine, WithNobodyAttachedTheBoardsBytesAreDroppedAtOnce) {
   close(board_fd);
 }
 
+// The far ends' links lead to this power-on's terminals, also when an
+// earlier power-on left its own (which lead out of the root) and the host
+// numbers the new terminals differently.
+TEST_F(SerialLine, TheFarEndLinksLeadToThisPowerOnsTerminals) {
+  auto link_of = [&](int line) {
+    char target[PATH_MAX] = "";
+    const std::string path = host("/host/ttyS" + std::to_string(line));
+    ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+  };
+  for (int line : {1, 2}) EXPECT_EQ(link_of(line), board::serial_far_end(line));
+  const std::string before = board::serial_far_end(2);
+  board::power_off();
+  for (int line : {1, 2}) EXPECT_EQ(link_of(line), "") << "the links go with the lines";
+  // Terminals taken by somebody else meanwhile, the old one among them
+  // (unless another process took it first): the next ones get other numbers.
+  std::vector<int> held;
+  for (int i = 0; i < 64; ++i) {
+    const int fd = posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd < 0) break;
+    held.push_back(fd);
+    const char* name = ptsname(fd);
+    if (name && before == name) break;
+  }
+  // A link left by a power-on that was killed.
+  ASSERT_EQ(symlink(before.c_str(), host("/host/ttyS2").c_str()), 0);
+  ASSERT_EQ(power_on(), 0);
+  EXPECT_NE(board::serial_far_end(2), before);
+  for (int line : {1, 2}) EXPECT_EQ(link_of(line), board::serial_far_end(line));
+  for (int fd : held) close(fd);
+}
+
 }  // namespace

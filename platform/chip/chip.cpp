@@ -9,6 +9,7 @@
 #include "platform/chip/models/demod_model.h"
 #include "platform/chip/dma.h"
 #include "platform/chip/models/display_model.h"
+#include "platform/chip/models/ep936_model.h"
 #include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/bm_model.h"
 #include "platform/chip/models/capture_model.h"
@@ -27,6 +28,7 @@
 #include "platform/chip/models/timers_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/vdec_model.h"
+#include "platform/chip/models/wm8593_model.h"
 #include "platform/chip/models/uart_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
@@ -223,6 +225,8 @@ void install_default_registers() {
   i2c_model_install();
   i2c_eeprom_model_install();
   i2c_expander_model_install();
+  ep936_model_install();
+  wm8593_model_install();
   i2wire_model_install();
   gpio_model_install();
   cec_model_install();

@@ -1,7 +1,8 @@
 // Board control's API: what the rest of the system calls of the board.
-// So far the results, the NVM file ids and the NVM file entries, the board
-// events with the key codes, the standby link's records and entries, and
-// the factory command record.
+// So far the results, the life cycle, the NVM file ids and the NVM file
+// entries, the board events with the key codes, the standby link's records
+// and entries, the display and panel entries, the debug and kernel log
+// levels, and the factory command record.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,25 @@ enum : int32_t {
   BCM_ERR_CHECKSUM = 5,       // a stored record failed its check
   BCM_ERR_BUSY = 6,           // the board mutex layer: busy or timed out
 };
+
+// ---- Life cycle ---------------------------------------------------------------------------
+
+// Before the program's main work (on the host: after the board's power-on):
+// flash mounts, the kernel modules kfloat, hwaccess and fuse from the KOVA
+// folder, the chip library's core, the signal handlers.
+void BCM_Constructor();
+// At the end of the process (signals 2, 11 and 15 end it with status -1).
+void BCM_Destructor();
+// Starts board control in its fixed order (once, by the middleware's start). 0.
+int32_t BCM_Init();
+// Replays the standby micro-controller's power-on reason as a POWER key or a
+// board event, with board events enabled from here on. 0.
+int32_t BCM_Wakeup();
+// Closes the NVM files and asks the standby micro-controller to power the
+// set off. 0.
+int32_t BCM_Standby();
+// Undoes BCM_Init (once). 0.
+int32_t BCM_Terminate();
 
 // ---- NVM files ---------------------------------------------------------------------------
 
@@ -316,6 +336,31 @@ static_assert(sizeof(BcmFactoryCommand) == 28 && offsetof(BcmFactoryCommand, cod
 // the remote side is free for the next code. 0; 3 for a record of another
 // origin (2 for none).
 int32_t BCM_FactoryReply(uint32_t origin, const BcmFactoryCommand* record, uint32_t success, uint32_t other);
+
+// ---- Display and panel ------------------------------------------------------------------
+
+// The panel's power sequence; on also resets and sets up the HDMI
+// transmitter (its set-up finishes on a thread of its own). 0.
+int32_t BCM_SetDisplayPower(uint32_t on);
+int32_t BCM_GetDisplayPower(uint32_t* on);  // the last value set; 0
+// 0 backlight off, 1 on (from 2: the stored level again), 2 dark (the lamp
+// on at level 0): 0, or 3 for another mode (the mode stays).
+int32_t BCM_SetDisplayBacklight(uint32_t mode);
+// 0 while the backlight is off, else 2 in mode 2 and 1 otherwise. 0.
+int32_t BCM_GetDisplayBacklight(uint32_t* mode);
+// 1 for the panels that show a second picture (types 8, 9, 13, 14). 0.
+int32_t BCM_IsPipSupport(uint32_t* answer);
+// The model name of the panel type ("" for types without one); `text`
+// holds at least 7 bytes. 0.
+int32_t BCM_GetVendorModelName(char* text);
+int32_t BCM_GetFrcEnable(uint32_t* answer);  // 0 (no frame-rate conversion)
+
+// ---- Debug and kernel log levels ----------------------------------------------------------
+
+int32_t BCM_SetDebugLevel(uint32_t mask);  // the board debug word; 0
+// The kernel's console message level: 0, or 3 when the kernel call fails.
+int32_t BCM_GetKernLogLevel(int32_t* level);
+int32_t BCM_SetKernLogLevel(int32_t level);
 
 // ---- Sources, paths and routing ----------------------------------------------------
 // (Empty steps in bcm_pending.cpp until the source manager and the

@@ -15,6 +15,7 @@
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/BCM/bcm_hostlink.h"
 #include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm_platform.h"
 #include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/BCM/bcm_thread.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -141,7 +142,8 @@ void bcm_factory_uart_thread(void*) {
 
 void uartTask() {
   bcm_dbg_Print(BCM_DBG_ALWAYS, "uartTask:Started");
-  bcm::cancellable([] { return board::usleep(1000000); });
+  // Not a wait for input: the thread is ended only where it reads.
+  board::usleep(1000000);
   VyrCore_WriteReg32(0, kPortSelectReg, VyrCore_ReadReg32(0, kPortSelectReg) | kPortSelectBit);
   const int fd = bfs::open(kFactoryPort, O_RDWR | O_NOCTTY);
   if (fd >= 0) bcm_uart_Configure(fd, 115200);

@@ -10,6 +10,7 @@
 
 #include "platform/chip/chip.h"
 #include "tvapp/BCM/bcm_input_testing.h"
+#include "tvapp/BCM/bcm_platform.h"
 
 namespace {
 
@@ -226,19 +227,22 @@ TEST_F(Factory, RemoteCodesCountOnlyInFactoryModeAndOneAtATime) {
   // Codes that act at once.
   remote(0xF80751);
   EXPECT_EQ(rec_.keys().back(), (BcmKeyEvent{BCM_KEY_SOURCE_FACTORY, KOVA_KEY_PHOTO}));
+  // The factory output line: SoC pin 7 of 0x9F4 (function), 0x9F8
+  // (direction) and 0xA00 (level).
   remote(0x94B23E);
+  EXPECT_EQ(chip::reg_peek(0xA00) & 0x80u, 0x80u) << "driven high";
+  EXPECT_EQ(chip::reg_peek(0x9F4) & chip::reg_peek(0x9F8) & 0x80u, 0x80u) << "a driven output";
+  EXPECT_EQ(bcm_factory_GetOutputFlag(), 1u);
   remote(0x94B240);
-  steps::answer("bcm_factory_GetOutputLine", 0x80);
+  EXPECT_EQ(chip::reg_peek(0xA00) & 0x80u, 0u) << "driven low";
+  EXPECT_EQ(bcm_factory_GetOutputFlag(), 0u);
+  // Re-driven at its level, whichever it is.
   remote(0xF80769);
-  steps::Entry s{};
-  ASSERT_TRUE(steps::last("bcm_factory_SetOutputLine", &s));
-  EXPECT_EQ(s.words[0], 0u) << "high, as it was";
-  std::vector<uint32_t> output;
-  std::vector<steps::Entry> all(steps::count());
-  all.resize(steps::entries(all.data(), all.size()));
-  for (const auto& x : all)
-    if (std::string(x.name) == "bcm_factory_SetOutputProperty") output.push_back(x.words[0]);
-  EXPECT_EQ(output, (std::vector<uint32_t>{1, 0}));
+  EXPECT_EQ(chip::reg_peek(0xA00) & 0x80u, 0u) << "low, as it was";
+  chip::reg_poke(0xA00, chip::reg_peek(0xA00) | 0x80u);
+  remote(0xF80769);
+  EXPECT_EQ(chip::reg_peek(0xA00) & 0x80u, 0x80u) << "high, as it was";
+  EXPECT_EQ(bcm_factory_GetOutputFlag(), 0u) << "the flag follows the property only";
   remote(0xF80799);  // not a code
   EXPECT_FALSE(bcm_factory_HostBusy());
   EXPECT_EQ(rec_.count(BCM_EVENT_FACTORY_COMMAND), 2u);

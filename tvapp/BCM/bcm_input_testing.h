@@ -433,9 +433,13 @@ class InputBoard : public EventBoard {
     // The factory port waits a second before it opens the line.
     ASSERT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 1; }));
     pc::advance(1000 * kMs);
+    port_opening_ = true;
     ASSERT_TRUE(wait_reader(port_path_));
   }
   void TearDown() override {
+    // The factory port ends only where it reads: after its first second.
+    if (started_ && !port_opening_ && boardtest::eventually([] { return board::clock_sleepers() >= 1; }))
+      pc::advance(1000 * kMs);
     if (started_) bcm_hostlink_terminate();
     bcm_factory_HostReset();
     if (port_ >= 0) ::close(port_);
@@ -465,6 +469,7 @@ class InputBoard : public EventBoard {
 
   bool with_ir_ = true;
   bool started_ = false;
+  bool port_opening_ = false;
   board::ConsoleInput console_;
   std::string ir_path_;
   std::string sbm_path_;

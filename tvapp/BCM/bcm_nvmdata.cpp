@@ -7,6 +7,7 @@
 #include "tvapp/BCM/bcm_dbg.h"
 #include "tvapp/BCM/bcm_fcs16.h"
 #include "tvapp/BCM/bcm_nvm.h"
+#include "tvapp/BCM/bcm_panel.h"
 #include "tvapp/BCM/bcm_pending.h"
 
 namespace {

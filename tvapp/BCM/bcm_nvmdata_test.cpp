@@ -9,6 +9,7 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_fcs16.h"
 #include "tvapp/BCM/bcm_nvmdata.h"
+#include "tvapp/BCM/bcm_panel.h"
 #include "tvapp/BCM/bcm_testing.h"
 
 namespace {
@@ -191,7 +192,7 @@ TEST_F(BcmRecords, GammaDefaultsFollowThePanelType) {
   };
   for (Case c : {Case{3, &generic}, Case{8, &lg_42_120}, Case{16, &generic}}) {
     SCOPED_TRACE(c.panel);
-    steps::answer("bcm_panel_GetType", c.panel);
+    bcm_panel_HostSetType(static_cast<uint32_t>(c.panel));
     g_bcmDbg |= BCM_DBG_ALWAYS | BCM_DBG_WARN;
     testing::internal::CaptureStdout();
     EXPECT_EQ(bcm_NVRAM_RestoreToDefault(BCM_NVM_ID_DTT_GAMMA), 0);
@@ -206,8 +207,9 @@ TEST_F(BcmRecords, GammaDefaultsFollowThePanelType) {
   EXPECT_EQ(image(BCM_NVM_ID_DTT_AV), av);
   // The user copies are not written; a missing default fails its check.
   EXPECT_FALSE(exists_host("/mnt/nvram/dtt/DTT_gamma.dat"));
-  steps::answer("bcm_panel_GetType", 5);
+  bcm_panel_HostSetType(5);
   EXPECT_EQ(bcm_NVRAM_RestoreToDefault(BCM_NVM_ID_DTT_GAMMA), 5);
+  bcm_panel_HostSetType(0);
   EXPECT_EQ(bcm_NVRAM_RestoreToDefault(BCM_NVM_ID_BCM), 4);
 }
 

@@ -7,8 +7,6 @@
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 
-uint32_t bcm_panel_GetType() { return static_cast<uint32_t>(steps::step("bcm_panel_GetType")); }
-
 namespace {
 
 // Media ids pulled by a test.
@@ -61,11 +59,31 @@ void* bcm_runin_task(void* arg) {
   return nullptr;
 }
 
-int bcm_factory_SetOutputProperty(uint32_t on) { return steps::step("bcm_factory_SetOutputProperty", on); }
+int32_t sources_Init() { return steps::step("sources_Init"); }
+int32_t sources_Terminate() { return steps::step("sources_Terminate"); }
+int32_t bcm_dest_Init() { return steps::step("bcm_dest_Init"); }
+int32_t bcm_fe_open() { return steps::step("bcm_fe_open"); }
+int32_t bcm_fe_close() { return steps::step("bcm_fe_close"); }
+int32_t bcm_dtt_init() { return steps::step("bcm_dtt_init"); }
+int32_t bcm_storage_Init() { return steps::step("bcm_storage_Init"); }
+int32_t bcm_storage_Save() { return steps::step("bcm_storage_Save"); }
+int32_t bcm_headphone_Init() { return steps::step("bcm_headphone_Init"); }
+int32_t bcm_monitor_start() { return steps::step("bcm_monitor_start"); }
+int32_t bcm_monitor_stop() { return steps::step("bcm_monitor_stop"); }
+int32_t usb_msd_Init() { return steps::step("usb_msd_Init"); }
+int32_t usb_msd_Terminate() { return steps::step("usb_msd_Terminate"); }
 
-void bcm_factory_SetOutputLine(uint32_t low) { steps::step("bcm_factory_SetOutputLine", low); }
+int32_t bcm_property_path_Apply(uint32_t path, uint32_t id) { return steps::step("bcm_property_path_Apply", path, id); }
 
-uint32_t bcm_factory_GetOutputLine() { return static_cast<uint32_t>(steps::step("bcm_factory_GetOutputLine")); }
+int32_t bcm_path_storage_Get(uint32_t path, uint32_t id, int32_t* value) {
+  return steps::step("bcm_path_storage_Get", path, id, value);
+}
+
+int32_t bcm_video_ApplyPictureValue(uint32_t path, uint32_t type, int32_t value) {
+  return steps::step("bcm_video_ApplyPictureValue", path, type, value);
+}
+
+int32_t HDMI_IsDVI() { return steps::step("HDMI_IsDVI"); }
 
 // ---- Sources, paths and routing ---------------------------------------------------------
 

@@ -14,11 +14,6 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_records.h"
 
-// ---- Panel identity ----------------------------------------------------------------
-
-// The panel type, 0 to 15, from the flash variable "ptyp" (0 when unknown).
-uint32_t bcm_panel_GetType();
-
 // ---- USB media -----------------------------------------------------------------------
 
 // present = 1 when board control holds a mounted USB partition with that
@@ -43,15 +38,43 @@ int dbg_UserEvent(const char* text);
 // Thread body of the run-in colour cycle (bcm_runin_Start starts it).
 void* bcm_runin_task(void* arg);
 
-// ---- Factory output line ----------------------------------------------------------------
+// ---- Board start-up's later steps -----------------------------------------------------
+//
+// What BCM_Init, BCM_Terminate and the constructor and destructor start and
+// end of the parts still to come. Each answers 0.
 
-// System property 49: drives the factory output line high (non-zero) or low
-// and keeps the level as the factory output flag. 0.
-int bcm_factory_SetOutputProperty(uint32_t on);
-// Drives the factory output line low (non-zero) or high.
-void bcm_factory_SetOutputLine(uint32_t low);
-// The output line's level: 0 or 0x80.
-uint32_t bcm_factory_GetOutputLine();
+int32_t sources_Init();       // sources and inputs, the HDMI input, the alarm signal
+int32_t sources_Terminate();
+int32_t bcm_dest_Init();      // destinations: path 0 main video and speakers
+int32_t bcm_fe_open();        // the front end and the analogue capture components
+int32_t bcm_fe_close();
+int32_t bcm_dtt_init();       // tuning data, and the tuning server when the set has a network
+int32_t bcm_storage_Init();   // property storage
+int32_t bcm_storage_Save();   // writes the board settings record
+int32_t bcm_headphone_Init(); // the headphone detection
+int32_t bcm_monitor_start();  // the monitor, idle and dynamic-backlight threads
+int32_t bcm_monitor_stop();   // ends the monitor thread
+int32_t usb_msd_Init();       // USB mass storage (constructor)
+int32_t usb_msd_Terminate();  // (destructor)
+
+// ---- Properties and picture values ---------------------------------------------------
+
+// The path property of the stored backlight level, until the property ids
+// are built.
+inline constexpr uint32_t KOVA_PROP_VIDEO_BACKLIGHT = 36;
+
+// Applies one stored path property to the hardware: 0, 2 or 3.
+int32_t bcm_property_path_Apply(uint32_t path, uint32_t id);
+// A stored path property: 0 with the value, or 2.
+int32_t bcm_path_storage_Get(uint32_t path, uint32_t id, int32_t* value);
+// Picture value 0 hue, 1 contrast, 2 saturation, 3 brightness, 4 backlight,
+// 5 sharpness of a path, from its logical value.
+int32_t bcm_video_ApplyPictureValue(uint32_t path, uint32_t type, int32_t value);
+
+// ---- HDMI input ----------------------------------------------------------------------------
+
+// 1 for a DVI source or a receiver without power, 0 for HDMI.
+int32_t HDMI_IsDVI();
 
 // ---- Sources, paths and routing ---------------------------------------------------------
 // The entries of bcm.h's block "Sources, paths and routing" are empty steps.

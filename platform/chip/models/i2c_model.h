@@ -25,7 +25,8 @@
 // 114, 119, 125).
 //
 // Devices answer by their 7-bit address on a port; the board's are on
-// port 0 (the EEPROM at 0xAE, the panel expanders at 0xEC and 0xE4).
+// port 0 (the EEPROM at 0xAE, the panel expanders at 0xEC and 0xE4, the
+// HDMI transmitter at 0x72 and the audio codec at 0x34).
 #pragma once
 
 #include <cstdint>

@@ -171,7 +171,16 @@ TEST_F(HwlFrame, CloseReleasesEverythingAndASecondOpenWorks) {
   EXPECT_EQ(HwlClose(a), 0);
   EXPECT_EQ(HwlProcessContextTable[0], a) << "one close of two leaves the services running";
   EXPECT_EQ(Hwl_HKDCommTest(a), 0);
+  // The last close ends the core, which closes the device: no request
+  // comes after that (it would open the device again).
+  static std::atomic<int> after_end{0};
+  after_end = 0;
+  Os_HostSetIoctlObserver([](uint32_t, const void*) {
+    if (!VyrCore_IsInitialized()) ++after_end;
+  });
   EXPECT_EQ(HwlClose(a), 0);
+  Os_HostSetIoctlObserver(nullptr);
+  EXPECT_EQ(after_end, 0);
   EXPECT_EQ(HwlProcessContextTable[0], nullptr);
   EXPECT_EQ(VyrCore_IsInitialized(), 0);
   EXPECT_EQ(HwlClose(nullptr), 3);

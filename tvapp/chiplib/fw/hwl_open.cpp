@@ -62,6 +62,12 @@ class OpenLock {
   OpenLock(const OpenLock&) = delete;
   OpenLock& operator=(const OpenLock&) = delete;
   bool ok() const { return id_ != 0; }
+  // The core's end closed the device, and this process's hold on the lock
+  // went with it: nothing is left to give back (a request now would open
+  // the device again).
+  void dropped_with_device() {
+    if (!VyrCore_IsInitialized()) id_ = 0;
+  }
 
  private:
   uint32_t id_;
@@ -305,7 +311,10 @@ int HwlOpen(uint32_t chip, HwlProcessContext** context, uint32_t channel) {
     VyrCore_DebugPrint("!!! Error HwlOpen(): FwNotify_OnHwlOpen failed (0x%x)\r\n", r);
     --ctx->open_count;
     --ctx->frame->user_count;
-    if (ctx->open_count == 0) release_context(ctx);  // no half-open context stays in the table
+    if (ctx->open_count == 0) {
+      release_context(ctx);  // no half-open context stays in the table
+      lock.dropped_with_device();
+    }
     return r;
   }
   *context = ctx;
@@ -335,6 +344,7 @@ int HwlClose(HwlProcessContext* context) {
   if (context->open_count > 0) --context->open_count;
   if (context->open_count > 0) return HWL_OK;
   release_context(context);
+  lock.dropped_with_device();
   return HWL_OK;
 }
 
