@@ -46,8 +46,13 @@ uint32_t HfwVdec_HostCommand(HfwVdecContext* context, HfwVdecHostCmd* frame, voi
 // SMPTE coefficients back and marks the engine open.
 uint32_t HfwVdec_Init(HfwVdecContext* context, HfwVdecState* state);
 
-// The VDEC engine's periodic service (built with the engine's adaptation).
+// The VDEC engine's periodic service, called about once a millisecond with
+// the chip's millisecond time while the decoder is served: the adaptation
+// and the lock report while it runs, auto-detection and input-scan steps
+// every servicePeriodMs. Answers an HFW_VDEC_SERVICE_* result (3 for a
+// null context). The spare words are not read.
 uint32_t HfwVdec_ProcessService(HfwVdecContext* context, uint32_t time_ms, uint32_t spare, uint32_t extra);
+
 
 }  // namespace vdec
 

@@ -152,6 +152,13 @@ enum HfwVdecCommand : uint32_t {
 };
 inline constexpr uint32_t kHfwVdecLastCommand = HFW_VDEC_CMD_GET_REG_A2EC_A2F4;
 
+// ---- Service results ------------------------------------------------------------------------
+
+inline constexpr uint32_t HFW_VDEC_SERVICE_NONE = 0;
+inline constexpr uint32_t HFW_VDEC_SERVICE_STANDARD_DETECTED = 1;  // the new standard is in activeStandard
+inline constexpr uint32_t HFW_VDEC_SERVICE_LOCK_CHANGED = 3;       // lastLocked holds the new lock
+inline constexpr uint32_t HFW_VDEC_SERVICE_INPUT_SCAN_DONE = 4;    // inputDetectResult holds the outcome
+
 // ---- The engine's state --------------------------------------------------------------------------
 
 // One entry of an adaptation case: the masked field of register
