@@ -250,7 +250,7 @@ void select_case(HfwVdecContext* context, HfwVdecState* s, uint32_t debug) {
   } else if ((standard == 2 || standard == 5) && hp == 3 && inc == 3 && out == 3) {
     s->adaptState = kCaseFFFF;
   }
-  if (bit(VdecRead(kDebugCtrl), 2)) {
+  if (bit(debug, 2)) {
     std::printf("HP=%x, OUT=%x IN=%x, PACK=%x CASE=%x GHP=%x GMOOP=%x GMIP=%x BW=%x color=%x Ncolor=%x\n", hp, out,
                 inc, pack, static_cast<uint32_t>(s->adaptState), m.ghp, m.gmoop, m.gmip, m.bw, m.color, m.ncolor);
   }

@@ -30,7 +30,7 @@ class VdecStandard : public VdecBoard {
 };
 
 TEST_F(VdecStandard, StandardsOfOneProgramLeaveOneRegisterImage) {
-  const std::vector<std::vector<uint32_t>> groups = {{1, 2, 3, 6}, {7, 8, 9, 10, 11, 12, 13}, {18, 20, 22, 26}};
+  const std::vector<std::vector<uint32_t>> groups = {{1, 2, 3, 6}, {7, 8, 9, 10, 11, 12, 13}, {18, 19, 20, 21, 22, 23, 24, 25, 26}};
   std::vector<std::vector<uint32_t>> images;
   for (const auto& group : groups) {
     const std::vector<uint32_t> first = image_of(group[0]);
