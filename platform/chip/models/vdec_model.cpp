@@ -16,6 +16,7 @@ bool g_log_on = false;
 uint32_t g_log_total = 0;
 VdecAccess g_log[kVdecLogEntries];
 uint32_t g_vbi_lines[kVdecVbiLines];
+uint32_t g_readout[kVdecReadoutEntries];
 
 void note(char kind, uint32_t phys, uint32_t value, uint32_t mask, uint32_t stored) {
   if (!__atomic_load_n(&g_log_on, __ATOMIC_ACQUIRE)) return;
@@ -48,6 +49,18 @@ void vbi_index_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uin
   note('W', phys, value, mask, *stored);
 }
 
+uint32_t readout_read(void*, uint32_t phys, uint32_t* stored) {
+  const uint32_t index = reg_peek(kVdecReadoutIndexReg);
+  uint32_t value = 0;
+  if (index < kVdecReadoutEntries) {
+    hs::MutexGuard guard(&g_log_lock);
+    value = g_readout[index];
+  }
+  *stored = value;
+  note('R', phys, value, 0, value);
+  return value;
+}
+
 }  // namespace
 
 bool vdec_model_is_status(uint32_t offset) {
@@ -62,11 +75,12 @@ void vdec_model_install() {
   g_log_on = false;
   g_log_total = 0;
   std::memset(g_vbi_lines, 0, sizeof g_vbi_lines);
+  std::memset(g_readout, 0, sizeof g_readout);
   for (uint32_t off = kVdecBlockFirst; off <= kVdecBlockLast; off += 4) {
     WriteHook write = plain_write;
     if (vdec_model_is_status(off)) write = status_write;
     if (off == kVdecVbiIndexReg) write = vbi_index_write;
-    set_behaviour(kRegWindowPhys + off, plain_read, write, nullptr);
+    set_behaviour(kRegWindowPhys + off, off == kVdecReadoutReg ? readout_read : plain_read, write, nullptr);
   }
   for (uint32_t off : kVdecAdcRegs) set_behaviour(kRegWindowPhys + off, plain_read, plain_write, nullptr);
 }
@@ -92,6 +106,12 @@ uint32_t vdec_model_log_total() {
 }
 
 void vdec_model_set_status(uint32_t offset, uint32_t value) { reg_poke(offset, value); }
+
+void vdec_model_set_readout(uint32_t index, uint32_t value) {
+  if (index >= kVdecReadoutEntries) return;
+  hs::MutexGuard guard(&g_log_lock);
+  g_readout[index] = value;
+}
 
 uint32_t vdec_model_vbi_line(uint32_t line) {
   if (line >= kVdecVbiLines) return 0;

@@ -13,6 +13,9 @@
 //   (line word): writing a line index to 0xA8DC takes the word last written
 //   to 0xA8E0 into that line (indices of 32 or more take nothing).
 //
+// - The indexed readout 0xA850: a read answers the value a test set for the
+//   index last written to 0xA8AC (indices 0-15; any other reads 0).
+//
 // Every other register of the block is plain memory.
 #pragma once
 
@@ -64,6 +67,12 @@ uint32_t vdec_model_log_total();
 // without a logged access).
 void vdec_model_set_status(uint32_t offset, uint32_t value);
 bool vdec_model_is_status(uint32_t offset);
+
+inline constexpr uint32_t kVdecReadoutIndexReg = 0xA8AC;
+inline constexpr uint32_t kVdecReadoutReg = 0xA850;
+inline constexpr uint32_t kVdecReadoutEntries = 16;
+// Sets what 0xA850 answers while 0xA8AC holds `index`.
+void vdec_model_set_readout(uint32_t index, uint32_t value);
 
 // The word a line of the VBI line table holds.
 uint32_t vdec_model_vbi_line(uint32_t line);

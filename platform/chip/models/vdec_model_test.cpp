@@ -85,3 +85,18 @@ TEST_F(VdecModel, AnIndexWriteTakesTheLastLineWordIntoThatLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VdecModel, TheReadoutAnswersTheValueOfTheSelectedIndex) {
+  vdec_model_set_readout(8, 100);
+  vdec_model_set_readout(9, 200);
+  reg_write(kVdecReadoutIndexReg, 8);
+  EXPECT_EQ(reg_read(kVdecReadoutReg), 100u);
+  reg_write(kVdecReadoutIndexReg, 9);
+  EXPECT_EQ(reg_read(kVdecReadoutReg), 200u);
+  reg_write(kVdecReadoutIndexReg, 16);
+  EXPECT_EQ(reg_read(kVdecReadoutReg), 0u) << "no such index";
+}
+
+}  // namespace

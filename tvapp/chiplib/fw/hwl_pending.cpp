@@ -480,22 +480,7 @@ void Hwl_CallBackFunc1(void* context, uint32_t block, uint32_t status_reg, uint3
 }
 
 // ---- The analogue decoder's decoding engine ----
-// The VDEC engine's second half (standard programming, the service, the
-// adaptation and its overrides) and the component/VGA module.
-namespace vdec {
-uint32_t HfwVdec_ProgramStandard(HfwVdecContext* context, HfwVdecState* state) {
-  return static_cast<uint32_t>(steps::step("HfwVdec_ProgramStandard", context, state));
-}
-uint32_t HfwVdec_ApplyOverrides(HfwVdecContext* context, HfwVdecState* state) {
-  return static_cast<uint32_t>(steps::step("HfwVdec_ApplyOverrides", context, state));
-}
-void HfwVdec_LoadAdaptTable(HfwVdecContext* context, HfwVdecState* state) {
-  (void)steps::step("HfwVdec_LoadAdaptTable", context, state);
-}
-uint32_t HfwVdec_ProcessService(HfwVdecContext* context, uint32_t time_ms, uint32_t spare, uint32_t extra) {
-  return static_cast<uint32_t>(steps::step("HfwVdec_ProcessService", context, time_ms, spare, extra));
-}
-}  // namespace vdec
+// The component/VGA module.
 uint32_t HfwYprpb_HostCommand(vdec::HfwVdecContext* context, vdec::HfwVdecHostCmd* frame) {
   return static_cast<uint32_t>(steps::step("HfwYprpb_HostCommand", context, frame));
 }

@@ -119,7 +119,8 @@ TEST_F(VdecControl, StartRunsTheDecoderAndStopHoldsIt) {
   EXPECT_EQ(index_writes[32], 10u);
   EXPECT_EQ(chip::vdec_model_vbi_line(0), 0u);
   EXPECT_EQ(chip::vdec_model_vbi_line(10), 0xFFCu) << "all lines carry VBI data after INIT";
-  EXPECT_EQ(steps::count("HfwVdec_LoadAdaptTable"), 1u);
+  EXPECT_EQ(state().adaptTable[1][6].offset, 0x5CCu) << "standard 2's table";
+  EXPECT_EQ(state().adaptTable[1][6].value, 0x68u);
 
   poke(0xAB50, 0x00000A13u);
   log_on();
@@ -131,10 +132,11 @@ TEST_F(VdecControl, StartRunsTheDecoderAndStopHoldsIt) {
 
   // Standard 4 starts without the 525-line set-up and without adaptation.
   state().standard = 4;
+  state().adaptTable[1][6].value = 0x99;
   poke(0xAA58, 0x77);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_START), HFW_VDEC_OK);
   EXPECT_EQ(reg(0xAA58), 0x77u);
-  EXPECT_EQ(steps::count("HfwVdec_LoadAdaptTable"), 1u);
+  EXPECT_EQ(state().adaptTable[1][6].value, 0x99u) << "the table left as it was";
 }
 
 // ---- VBI lines -----------------------------------------------------------------------------------

@@ -46,14 +46,11 @@ TEST_F(VdecDispatch, EntriesRouteByModule) {
   EXPECT_EQ(HfwEngine_GetAlignCoef(&context_, 6, coeffs, 14), 0u);
   EXPECT_EQ(steps::count("HfwYprpb_GetAlignCoef"), 1u);
 
-  // Module 0's service goes to the VDEC engine's with the spare word 0.
+  // Module 0's service is the VDEC engine's: its first call records the time.
   context_.module = kHfwEngineModuleVdec;
   context_.state = HwlFramexVdecState(frame_block_);
-  EXPECT_EQ(HfwEngine_ProcessService(&context_, 150, 9, 10), 0u);
-  ASSERT_TRUE(steps::last("HfwVdec_ProcessService", &e));
-  EXPECT_EQ(e.words[1], 150u);
-  EXPECT_EQ(e.words[2], 0u);
-  EXPECT_EQ(e.words[3], 10u);
+  EXPECT_EQ(HfwEngine_ProcessService(&context_, 150, 9, 10), HFW_VDEC_SERVICE_NONE);
+  EXPECT_EQ(lastServiceMs, 150u);
   EXPECT_EQ(HfwEngine_ProcessService(nullptr, 150, 0, 0), HFW_VDEC_ERR_NULL);
 }
 
@@ -194,20 +191,19 @@ TEST_F(VdecDispatch, InitClearsTheStateAndReportsNoStandardYet) {
 TEST_F(VdecDispatch, SetStandardResetsThePictureOnlyForANewStandard) {
   init();
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_BRIGHTNESS, 40), HFW_VDEC_OK);
+  poke(0xAB28, 0);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, 2), HFW_VDEC_OK);
   EXPECT_EQ(state().brightness, 40u) << "the standard it had";
-  EXPECT_EQ(steps::count("HfwVdec_ProgramStandard"), 1u);
+  EXPECT_EQ(reg(0xAB28), 0xCCu) << "programmed all the same";
 
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_SATURATION, 10), HFW_VDEC_OK);
-  steps::answer_once("HfwVdec_ProgramStandard", HFW_VDEC_ERR_NOT_APPLICABLE);
-  EXPECT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, 9), HFW_VDEC_ERR_NOT_APPLICABLE) << "the programming's answer";
+  EXPECT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, 9), HFW_VDEC_OK);
   EXPECT_EQ(state().standard, 9u);
+  EXPECT_EQ(state().activeStandard, 9u);
   EXPECT_EQ(state().brightness, 128u);
   EXPECT_EQ(state().saturation, 128u);
   EXPECT_EQ(field(reg(0xAAE0), 0, 9), 512u);
-  steps::Entry e{};
-  ASSERT_TRUE(steps::last("HfwVdec_ProgramStandard", &e));
-  EXPECT_EQ(e.words[1], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&state())));
+  EXPECT_EQ(reg(0xAB28), 0xE4u) << "a 625-line program";
 
   // Standard 0 has no tint: the reset stops there and the standard stays
   // stored, unprogrammed.
@@ -215,7 +211,7 @@ TEST_F(VdecDispatch, SetStandardResetsThePictureOnlyForANewStandard) {
   EXPECT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, 0), HFW_VDEC_ERR_NOT_APPLICABLE);
   EXPECT_EQ(state().standard, 0u);
   EXPECT_EQ(field(reg(0xAAE0), 0, 9), 40u) << "saturation comes after tint";
-  EXPECT_EQ(steps::count("HfwVdec_ProgramStandard"), 2u);
+  EXPECT_EQ(state().activeStandard, 9u) << "not programmed";
 }
 
 TEST_F(VdecDispatch, StopForgetsTheLastReportedLockAndOverridesGoToTheAdaptation) {
@@ -226,9 +222,12 @@ TEST_F(VdecDispatch, StopForgetsTheLastReportedLockAndOverridesGoToTheAdaptation
   EXPECT_EQ(state().engineState, HFW_VDEC_STATE_IDLE);
   EXPECT_EQ(state().locked, 0);
   EXPECT_EQ(state().lastLocked, 0u);
+  poke(0xA2D4, 0xFFFFFFFFu);
+  poke(0xA8C0, 0);
   EXPECT_EQ(cmd(HFW_VDEC_CMD_SET_OVERRIDES, 0x206), HFW_VDEC_OK);
   EXPECT_EQ(state().overrides, 0x206u);
-  EXPECT_EQ(steps::count("HfwVdec_ApplyOverrides"), 1u);
+  EXPECT_EQ(reg(0xA2D4), 0xFFFF3F06u) << "bits 1 and 2 parked";
+  EXPECT_EQ(reg(0xA8C0), 0x38000000u) << "bit 9 parked";
   EXPECT_EQ(cmd(HFW_VDEC_CMD_NOP1), HFW_VDEC_OK);
   EXPECT_EQ(cmd(HFW_VDEC_CMD_CLOSE), HFW_VDEC_OK);
   EXPECT_EQ(state().opened, 1u) << "CLOSE stops the decoder; the engine stays open";

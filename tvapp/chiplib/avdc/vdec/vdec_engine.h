@@ -46,8 +46,22 @@ uint32_t HfwVdec_HostCommand(HfwVdecContext* context, HfwVdecHostCmd* frame, voi
 // SMPTE coefficients back and marks the engine open.
 uint32_t HfwVdec_Init(HfwVdecContext* context, HfwVdecState* state);
 
-// The VDEC engine's periodic service (built with the engine's adaptation).
+// The VDEC engine's periodic service, called about once a millisecond with
+// the chip's millisecond time while the decoder is served: the adaptation
+// and the lock report while it runs, auto-detection and input-scan steps
+// every servicePeriodMs. Answers an HFW_VDEC_SERVICE_* result (3 for a
+// null context). The spare words are not read.
 uint32_t HfwVdec_ProcessService(HfwVdecContext* context, uint32_t time_ms, uint32_t spare, uint32_t extra);
+
+// A tuning message: sets parameters, register fields and adaptation rows
+// (operation 0) or reads one item into the reply (operation 1). 0, 3 for a
+// null argument, 1 when not open, 6 for a faulty message (its status bits
+// say why), 7 for operations 2 and 3. The reply holds 8 bytes plus the
+// items for a set and up to 22 bytes (16 + 10n for a register list) for a
+// get.
+uint32_t HfwVdec_Tune(HfwVdecContext* context, HfwVdecTuneMsg* request, HfwVdecTuneMsg* reply);
+// Keeps the two words (word 2 must not be 0): 0, 3 or 1.
+uint32_t HfwVdec_TuneNotify(HfwVdecContext* context, uint32_t word1, uint32_t word2);
 
 }  // namespace vdec
 

@@ -171,14 +171,42 @@ uint32_t HfwVdec_InputScanStart(HfwVdecContext* context, HfwVdecState* state);
 uint32_t HfwVdec_InputScanSelect(uint32_t input);
 uint32_t HfwVdec_InputScanStep(HfwVdecContext* context, HfwVdecState* state);
 
-// ---- Built with the engine's second half (empty steps until then) --------------------------------
+// ---- Standard programming, adaptation and overrides ------------------------------------------
 
-// Code 4: programs the decoder for `standard`.
+// Code 4: programs the decoder for `standard` (vdec_standard.cpp).
 uint32_t HfwVdec_ProgramStandard(HfwVdecContext* context, HfwVdecState* state);
+// START's last step: copies the adaptation table of the standard's group
+// (standards 1, 2, 3, 5; 7-14; 15; 16) into adaptTable; other standards
+// leave it as it is.
+void HfwVdec_LoadAdaptTable(HfwVdecContext* context, HfwVdecState* state);
+// One adaptation pass of the service: classifies the measured signal,
+// applies its case and runs the control loops (vdec_adapt.cpp).
+uint32_t HfwVdec_Adapt(HfwVdecContext* context, HfwVdecState* state);
+// Applies the case in adaptState for the standard; 8 for a standard
+// without adaptation.
+uint32_t HfwVdec_ApplyAdaptCase(HfwVdecContext* context, HfwVdecState* state);
 // Code 79: parks the registers of the loops the override mask names.
 uint32_t HfwVdec_ApplyOverrides(HfwVdecContext* context, HfwVdecState* state);
-// START's last step: copies the adaptation table of the standard's group
-// (standards 1, 2, 3, 5; 7-14; 15; 16) into adaptTable.
-void HfwVdec_LoadAdaptTable(HfwVdecContext* context, HfwVdecState* state);
+
+// The adaptation's process-wide variables: one set for every engine state
+// the process serves, touched only by the service pass and the standard
+// programming.
+extern uint32_t vdecAdaptApplied;      // the freeze of debug bit 0 applies case 1 once
+extern uint32_t vdecA108LoopFlag;
+extern uint32_t vdecDetectStatusLast;
+extern uint16_t vdecA8c0SetCount;
+extern uint16_t vdecA8c0ClearCount;
+extern uint32_t vdecScartSwitchActive;
+extern uint32_t vdecScartSwitchSaved[3];  // 0xA868, 0xA8EC, 0xA28C
+// The last measurements, for the dump line.
+struct VdecMeasurements {
+  uint32_t ghp, gmoop, gmip, bw, ncolor, color;
+};
+extern VdecMeasurements vdecLastMeasurements;
+// The service's time stamp of its last step (ms); 0 means none.
+extern uint32_t lastServiceMs;
+// Every process-wide variable of the adaptation and the service back to
+// its start value (the detection hold counter too).
+void VdecResetProcessVars();
 
 }  // namespace vdec

@@ -156,7 +156,7 @@ TEST_F(VdecReset, CompositeInputAndStandardTwoRunFromTheResetState) {
   EXPECT_EQ(field(reg(0xA1C8), 12, 15), 0u);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_START), HFW_VDEC_OK);
   EXPECT_EQ(state().engineState, HFW_VDEC_STATE_RUNNING);
-  EXPECT_EQ(steps::count("HfwVdec_LoadAdaptTable"), 1u) << "standard 2 adapts";
+  EXPECT_EQ(state().adaptTable[0][0].offset, 0x468u) << "standard 2 adapts";
   status(0xA0C4, 1u << 8);
   status(0xA104, (1u << 16) | (1u << 24) | 64u);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_GET_SIGNAL_STATUS), HFW_VDEC_OK);

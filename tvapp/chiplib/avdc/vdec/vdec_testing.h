@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "platform/chip/chip.h"
@@ -36,7 +38,7 @@ class VdecBoard : public coretest::CoreBoard {
     ASSERT_NE(frame_block_, nullptr);
     context_ = {0x11111111, 0x22222222, kHfwEngineModuleVdec, HwlFramexVdecState(frame_block_)};
     steps::clear();
-    VdecResetAutoDetectHold();
+    VdecResetProcessVars();
   }
   void TearDown() override {
     chip::vdec_model_log(false);
@@ -107,6 +109,16 @@ class VdecBoard : public coretest::CoreBoard {
   HfwVdecContext context_ = {};
   HfwVdecHostCmd frame_ = {};
 };
+
+// Runs `f` with the standard output captured and answers what it printed.
+template <typename F>
+std::string stdout_of(F&& f) {
+  std::fflush(stdout);
+  ::testing::internal::CaptureStdout();
+  f();
+  std::fflush(stdout);
+  return ::testing::internal::GetCapturedStdout();
+}
 
 inline uint32_t field(uint32_t value, uint32_t lo, uint32_t hi) { return HfwVdec_GetField(value, VdecBits(lo, hi)); }
 

@@ -152,6 +152,40 @@ enum HfwVdecCommand : uint32_t {
 };
 inline constexpr uint32_t kHfwVdecLastCommand = HFW_VDEC_CMD_GET_REG_A2EC_A2F4;
 
+// ---- Service results ------------------------------------------------------------------------
+
+inline constexpr uint32_t HFW_VDEC_SERVICE_NONE = 0;
+inline constexpr uint32_t HFW_VDEC_SERVICE_STANDARD_DETECTED = 1;  // the new standard is in activeStandard
+inline constexpr uint32_t HFW_VDEC_SERVICE_LOCK_CHANGED = 3;       // lastLocked holds the new lock
+inline constexpr uint32_t HFW_VDEC_SERVICE_INPUT_SCAN_DONE = 4;    // inputDetectResult holds the outcome
+
+// ---- Tuning messages -----------------------------------------------------------------------------
+
+// The head of a tuning message (little-endian); the items follow it, up to
+// `length` bytes in all.
+struct HfwVdecTuneMsg {
+  uint16_t length;   // in bytes, the head included; at least 8
+  uint16_t spare;
+  uint16_t control;  // bits 0-3 status, bits 8-11 operation, bits 12-13 never 1
+  uint16_t tag;      // kHfwVdecTuneTag
+};
+static_assert(sizeof(HfwVdecTuneMsg) == 8);
+static_assert(offsetof(HfwVdecTuneMsg, control) == 4 && offsetof(HfwVdecTuneMsg, tag) == 6);
+inline constexpr uint16_t kHfwVdecTuneTag = 0x0020;
+inline constexpr uint32_t kHfwVdecTuneHeadBytes = 8;
+
+// Status in bits 0-3 of the control word.
+inline constexpr uint16_t HFW_VDEC_TUNE_OK = 0;
+inline constexpr uint16_t HFW_VDEC_TUNE_BAD_HEADER = 1;
+inline constexpr uint16_t HFW_VDEC_TUNE_UNSUPPORTED = 2;
+inline constexpr uint16_t HFW_VDEC_TUNE_BAD_ITEM = 3;
+
+// Item kinds, bits 10-13 of an item's head word (parameter in bits 0-9).
+inline constexpr uint32_t kHfwVdecItemVal16 = 0;     // + 16-bit value: 6 bytes
+inline constexpr uint32_t kHfwVdecItemTable = 2;     // + word, a, b, a x b values: 10 + 2ab bytes
+inline constexpr uint32_t kHfwVdecItemUtp = 4;       // + case, count n, n x {offset, mask, value}: 8 + 10n bytes
+inline constexpr uint32_t kHfwVdecItemRegister = 10; // + register, mask, value: 14 bytes (get: 10)
+
 // ---- The engine's state --------------------------------------------------------------------------
 
 // One entry of an adaptation case: the masked field of register
