@@ -173,12 +173,6 @@ int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index);
 int FwAfo_Fifo_StartStream(HwlProcessContext* context, uint32_t mode, uint32_t flag, uint32_t fifo);
 int FwAfo_Fifo_StopStream(HwlProcessContext* context, uint32_t fifo, uint32_t reset);
 
-// ---- Sound demodulator engine: BTSC pilot and SAP detection ------------------------------
-
-struct AdecEngine;
-// Programs the BTSC stereo/SAP decoder for the record's output mode.
-void Adec_BtscApplyOutputMode(AdecEngine* engine);
-
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 
 int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
