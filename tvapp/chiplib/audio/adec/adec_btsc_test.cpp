@@ -282,4 +282,113 @@ TEST_F(AdecBtsc, PilotDecisionHysteresis) {
   }
 }
 
+TEST_F(AdecBtsc, SapDecisionAndTheSaturationWatch) {
+  AdecEngine* e = initialised();
+  e->standard = 1;
+  e->outputMode = 1;
+  e->sc1Level = 200;  // above the SAP-valid window 140..180
+  e->thirdLock = 1;
+  set_reg(kAdecMailbox2, 0x7070);  // equal bytes: a window of 112 to 144
+  set_reg(kAdecMailbox, 0);
+  set_reg(kAdecSap2Level, 144u << 16);
+  Adec_BtscDetectSap(e);
+  EXPECT_EQ(e->sapFlag, 0u) << "144 is not above the window";
+  EXPECT_EQ(e->btscSapMode, 3u) << "no SAP in mode 1: stereo instead";
+  EXPECT_EQ(reg(0x8C60), 0xFFFFu);
+  set_reg(kAdecSap2Level, 145u << 16);
+  Adec_BtscDetectSap(e);
+  EXPECT_EQ(e->sapFlag, 1u);
+  EXPECT_EQ(e->btscSapMode, 3u) << "0x8D90 = 0: the flag follows the carrier alone";
+  EXPECT_EQ(reg(0x8C60), 112u);
+  EXPECT_EQ(reg(0x8C5C), 136u);
+  set_reg(kAdecSap2Level, 120u << 16);
+  Adec_BtscDetectSap(e);
+  EXPECT_EQ(e->sapFlag, 1u) << "inside the window the indication stays";
+
+  // Saturation: limits 13 and 6, count targets 5 and 48 (the BTSC set-up's).
+  set_reg(kAdecSapSatLimits, 0x3005060D);
+  set_reg(kAdecMailbox, 0x1);
+  set_reg(kAdecSapSatCount, 13u << 16);
+  for (int i = 0; i < 4; ++i) {
+    Adec_BtscDetectSap(e);
+    EXPECT_EQ(e->sapSaturated, 0u) << i;
+    EXPECT_EQ(e->btscSapMode, 1u) << "usable SAP";
+    EXPECT_EQ(reg(kAdecMailbox) & 0x110, 0x100u);
+  }
+  Adec_BtscDetectSap(e);
+  EXPECT_EQ(e->sapSaturated, 1u) << "the fifth saturated reading";
+  EXPECT_EQ(e->btscSapMode, 4u);
+  EXPECT_EQ(reg(kAdecMailbox) & 0x10, 0x10u);
+  set_reg(kAdecSapSatCount, 6u << 16);
+  for (int i = 0; i < 47; ++i) Adec_BtscDetectSap(e);
+  EXPECT_EQ(e->sapSaturated, 1u);
+  Adec_BtscDetectSap(e);
+  EXPECT_EQ(e->sapSaturated, 0u) << "48 clean readings";
+  EXPECT_EQ(e->btscSapMode, 1u);
+
+  e->sc1Level = 140;
+  Adec_BtscDetectSap(e);
+  EXPECT_EQ(e->sapFlag, 0u) << "SC1 at the lower SAP-valid word";
+}
+
+TEST_F(AdecBtsc, TheMonoToStereoResetRunsOnlyWhenThePilotAppears) {
+  AdecEngine* e = initialised();
+  e->standard = 1;
+  e->outputMode = 3;
+  e->secondLock = 1;
+  e->sc1Level = 10;
+  set_reg(kAdecPilotLevel, 3000);
+  const std::string out = stdout_of([&] {
+    Adec_BtscDetectPilot(e);
+    Adec_BtscDetectPilot(e);
+  });
+  EXPECT_EQ(out, "Mono --> stereo  change reset\n");
+  EXPECT_EQ(writes_of(kAdecPilotLoopRestart, 0x800E), 5u);
+  e->secondLock = 0;
+  Adec_BtscDetectPilot(e);
+  EXPECT_EQ(e->pilotFlag, 1u);
+  EXPECT_EQ(reg(0x8C54), 0xFFFFu) << "no pilot thresholds while the PLL is not locked";
+}
+
+TEST_F(AdecBtsc, CarrierAcquisitionWaitsForTheErrorToTurn) {
+  AdecEngine* e = initialised();
+  e->inputSource = 1;
+  set_reg(kAdecMixer1, 0x155A61);
+  set_reg(kAdecFreqError, 1000);
+  set_reg(kAdecDcLoopControl, 0);
+  sleeps_ = 0;
+  EXPECT_EQ(Adec_AcquireCarrier(e), 1) << "a reading that never moves";
+  EXPECT_EQ(sleeps_, 300u);
+  EXPECT_EQ((reg(kAdecDcLoopControl) >> 8) & 0xF, 10u);
+  EXPECT_EQ(reg(kAdecMixer1), 0x155A61u);
+
+  // With the scene's moving reading: 20 kHz off asks for a second pass,
+  // which finds the carrier corrected.
+  soundmodel::SifScene s{};
+  s.carriers[0] = {4500000, 9000, 20000};
+  s.carrier_count = 1;
+  s.error_hz_per_unit = 0.000062807;
+  soundmodel::set_scene(s);
+  soundmodel::clear_writes();
+  EXPECT_EQ(Adec_AcquireCarrier(e), 0);
+  EXPECT_EQ(writes_of(kAdecDcLoopControl, 15u << 8), 2u) << "two passes";
+  EXPECT_NEAR(Mixer1Hz(reg(kAdecMixer1)), 4520000.0, 20.0);
+  // A reading twice the true error overshoots every time: the third pass
+  // still asks for another, which the three gains do not have.
+  set_reg(kAdecMixer1, 0x155A61);
+  s.carriers[0].offset_hz = 10000;
+  s.error_hz_per_unit = 0.000062807 / 2;
+  soundmodel::set_scene(s);
+  soundmodel::clear_writes();
+  EXPECT_EQ(Adec_AcquireCarrier(e), 0);
+  EXPECT_EQ(writes_of(kAdecDcLoopControl, 15u << 8), 3u) << "three passes";
+  EXPECT_EQ((reg(kAdecDcLoopControl) >> 8) & 0xF, 10u);
+
+  // The loop hold: no correction.
+  set_reg(kAdecMixer1, 0x155A61);
+  set_reg(kAdecDcLoopControl, 1u << 12);
+  EXPECT_EQ(Adec_AcquireCarrier(e), 0);
+  EXPECT_EQ(reg(kAdecMixer1), 0x155A61u);
+}
+
 }  // namespace

@@ -187,4 +187,75 @@ TEST_F(AdecMonitor, EiajAndDualFmAcquisitions) {
   }
 }
 
+TEST_F(AdecMonitor, Standard18IdentifiesAfterThreeEvaluationsAndSwitchesAfterThreeMisses) {
+  AdecEngine* e = initialised();
+  stdout_of([&] { ASSERT_EQ(Adec_SetStandard(e, 18), kAdecOk); });
+  set_reg(kAdecIdentThreshold, 352);
+  set_reg(kAdecIdentStatus, 8u << 9 | 100);  // below the threshold: a hit
+  for (int i = 0; i < 2; ++i) {
+    pc::advance(45000000);  // 40 ms of the engine's ticks
+    Adec_MonitorStep(e);
+    EXPECT_EQ(e->identMode, 0u) << i;
+  }
+  Adec_MonitorStep(e);
+  EXPECT_EQ(e->identMode, 0u) << "no evaluation within 40 ms";
+  pc::advance(45000000);  // 40 ms of the engine's ticks
+  Adec_MonitorStep(e);
+  EXPECT_EQ(e->identMode, 2u);
+  set_reg(kAdecIdentStatus, 0x1FF);
+  for (int i = 0; i < 3; ++i) {
+    pc::advance(45000000);  // 40 ms of the engine's ticks
+    Adec_MonitorStep(e);
+  }
+  EXPECT_EQ(g_adecWide.std18Mode, 7u) << "three misses switch to the dual-FM set";
+  EXPECT_EQ(e->identMode, 0u);
+}
+
+TEST_F(AdecMonitor, LevelAveragesAndIdentificationFlags) {
+  AdecEngine* e = initialised();
+  set_reg(kAdecPilotLevel, 100);
+  set_reg(kAdecSapLevel, 200);
+  for (int i = 0; i < 3; ++i) Adec_ReadPilotSapLevels(e);
+  EXPECT_EQ(e->pilotLevel, 0u) << "only every fourth reading";
+  set_reg(kAdecPilotLevel, 103);
+  Adec_ReadPilotSapLevels(e);
+  EXPECT_EQ(e->pilotLevel, 100u) << "(3 x 100 + 103) / 4, truncated";
+  EXPECT_EQ(e->sapLevel, 200u);
+
+  set_reg(kAdecIdentThreshold, 0x200 | 300);
+  const struct {
+    uint32_t ident, pilot, sap;
+  } cases[] = {{8u << 9 | 299, 1, 0}, {10u << 9 | 10, 0, 1}, {8u << 9 | 300, 0, 0}, {9u << 9 | 10, 0, 0}};
+  for (const auto& c : cases) {
+    set_reg(kAdecIdentStatus, c.ident);
+    Adec_DetectIdent(e);
+    EXPECT_EQ(e->pilotFlag, c.pilot) << c.ident;
+    EXPECT_EQ(e->sapFlag, c.sap) << c.ident;
+  }
+}
+
+TEST_F(AdecMonitor, BasicAndIdentAcquisitionsEndInState310) {
+  AdecEngine* e = initialised();
+  for (int32_t standard : {9, 11, 17, 19}) {
+    stdout_of([&] { ASSERT_EQ(Adec_SetStandard(e, static_cast<uint32_t>(standard)), kAdecOk); });
+    e->acqState = 300;
+    e->acqSteps = 0;
+    Adec_AcquireStep(e);
+    if (standard == 19) {
+      EXPECT_EQ(e->acqState, 300u) << "standard 19 has no acquisition";
+      EXPECT_EQ(e->acqSteps, 1u);
+      continue;
+    }
+    EXPECT_EQ(e->engineMute, 1u) << standard;
+    EXPECT_EQ(e->acqState, 301u);
+    EXPECT_EQ(e->acqWait, standard == 11 ? 9985320u : 5547400u);
+    if (standard == 11) {
+      EXPECT_EQ(reg(kAdecIdentThreshold) & 0x200, 0x200u);
+    }
+    while (e->acqState != 310) Adec_AcquireStep(e);
+    EXPECT_EQ(e->engineMute, 0u) << standard;
+    EXPECT_EQ(reg(kAdecIdentThreshold) & 0x200, 0u);
+  }
+}
+
 }  // namespace
