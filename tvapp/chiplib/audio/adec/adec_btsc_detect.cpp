@@ -257,7 +257,8 @@ bool Adec_RestartPilotPll() {
 }
 
 bool Adec_AwaitLockStatus(uint32_t* status) {
-  for (uint32_t n = 0; n < kAdecLockStatusReadings; ++n) {
+  const uint32_t start = Adec_GetTicks();
+  for (uint32_t n = 0; n < kAdecLockStatusReadings && Adec_TicksSince(start) < kAdecLockStatusTicks; ++n) {
     const uint32_t s = AdecReadTwice(ADEC_PILOT_LOCK_STATUS);
     VyrCore_SleepUs(1);
     if (s != 0) {

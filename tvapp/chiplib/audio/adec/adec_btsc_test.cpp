@@ -226,6 +226,15 @@ TEST_F(AdecBtsc, APilotPllThatNeverRestartsEndsTheStep) {
   EXPECT_EQ(sleeps_, 2 * kAdecLockStatusReadings);
   EXPECT_EQ(e->mixer1Word, kAdecMixer1Word45);
   EXPECT_EQ(reg(kAdecMixer1), kAdecMixer1Word45);
+
+  // Where the sleeps are long, 20 ms of the tick counter end the wait first.
+  VyrCore_HostSetSleeper([](uint32_t) {
+    ++sleeps_;
+    pc::advance(1000000);
+  });
+  sleeps_ = 0;
+  Adec_BtscFreqCorrectStep(e);
+  EXPECT_EQ(sleeps_, 21u);
 }
 
 TEST_F(AdecBtsc, OutputModesProgramTheDecoder) {

@@ -191,9 +191,11 @@ extern AdecA2kWide g_adecA2k;
 
 // The bounded waits on the pilot PLL (the hardware clears its restart bit
 // and raises its lock status itself): reads of the restart bit, and lock
-// status readings 1 us apart, before the step gives up.
+// status readings 1 us apart for at most 20 ms of the tick counter, before
+// the step gives up.
 inline constexpr uint32_t kAdecPilotRestartReads = 1000;
 inline constexpr uint32_t kAdecLockStatusReadings = 1000;
+inline constexpr uint32_t kAdecLockStatusTicks = 20 * kAdecTicksPerMs;
 
 // ---- Registers, record and initialisation ---------------------------------------
 
@@ -387,7 +389,7 @@ void Adec_BtscDefaultDtos(AdecEngine* engine);
 // A lock status reading counts as locked.
 inline bool Adec_IsLocked(uint32_t status) { return ((status >> 16) & 0xFFu) == 0xFFu; }
 // Reads the lock status until it is non-zero, 1 us apart: false when it
-// stayed 0 for kAdecLockStatusReadings readings.
+// stayed 0 for kAdecLockStatusReadings readings or kAdecLockStatusTicks.
 bool Adec_AwaitLockStatus(uint32_t* status);
 
 // ---- A2K acquisition, identification and carrier correction -----------------------------------------
