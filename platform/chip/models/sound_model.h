@@ -24,6 +24,9 @@
 //
 // Every write to the window and to 0x0868 is logged in order, for tests.
 //
+// The pilot PLL's restart, bit 28 of 0x8D54, clears itself at once, unless
+// a test holds it.
+//
 // The SIF scene. While a test has set one, the block measures what the
 // scene's sound intermediate frequency holds:
 //   tuning  the first carrier is tuned by MIXER1 (0x8C04, (1 - f / 13.525
@@ -56,7 +59,6 @@
 //           bits 0-20 of 0x8D54, (1 - w / 2^21) x 1,690,625 Hz, where it
 //           locks to the scene's pilot or SAP carrier within 1 kHz (error
 //           -9.2 per hertz).
-//   0x8D54  bit 28 (the loop's restart) clears itself, unless held.
 //   0xF577  (behind the indirect port) the SIF level for the gain code in
 //           0xF500: the scene's level at gain index 3, 3 dB more per index
 //           step (index = code + 4 modulo 8), at most 255.
@@ -128,7 +130,7 @@ bool scene_active();
 uint8_t sif_level_for(uint32_t gain_code);
 // Fault: bit 28 of 0x8D54 no longer clears itself.
 void hold_pilot_restart(bool on);
-// Reads of 0x8D54 since the scene was set.
+// Reads of 0x8D54 since install or the last set_scene.
 uint32_t pilot_restart_reads();
 
 }  // namespace soundmodel
