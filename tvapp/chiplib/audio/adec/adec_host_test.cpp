@@ -138,6 +138,18 @@ TEST_F(AdecCommands, TheMailboxRunsACommandOrSetsTheTrace) {
   out_.clear();
   step();
   EXPECT_NE(out_.find("|0 0 0 0 \r"), std::string::npos) << out_;
+
+  // Trace 1 shows the pilot frequency from the pilot offset; command 32
+  // answers the levels while running.
+  engine()->pilotOffset = -92;
+  engine()->sc1Level = 0x1234;
+  AadcHostCommand r{};
+  ASSERT_EQ(command(32, 1, 0, 0, 0, &r), kAdecOk);
+  EXPECT_EQ(r.p[0], 0x1234u);
+  out_.clear();
+  step();
+  EXPECT_NE(out_.find("|0x1234 \t0|"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("| 15744hz  0| "), std::string::npos) << out_;
 }
 
 }  // namespace
