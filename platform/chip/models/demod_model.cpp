@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/chip/chip.h"
+#include "platform/chip/models/sound_model.h"
 #include "platform/clock/clock.h"
 
 namespace demodmodel {
@@ -80,6 +81,9 @@ uint8_t read_reg(uint32_t address) {
       uint8_t v = g_regs[address] & ~kLock;
       return current_lock() ? v | kLock : v;
     }
+    case kRegSifLevel:
+      // A SIF scene measures the level through the gain the sound block has.
+      return soundmodel::scene_active() ? soundmodel::sif_level_for(g_regs[kRegSifGain]) : g_regs[address];
     default:
       return g_regs[address];
   }

@@ -13,7 +13,9 @@
 //
 // The sound block's two registers behind the port: 0xF500 (bits 0-2 the
 // SIF gain code) is a plain byte; 0xF577 is the SIF input level the block
-// measures (0-255): writes through the port leave it, a test sets it.
+// measures (0-255): writes through the port leave it, a test sets it, and
+// while the sound block has a SIF scene it follows the gain code (see
+// sound_model.h).
 //
 // The processor. It is held while 0xF02A has bit 6 set and bit 5 clear
 // (0x60, bits 5 and 6 together, is the capture view the driver sets for

@@ -397,9 +397,6 @@ int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index) {
   return steps::step("Si_GetStreamBufferIndexFromHandle", si, index);
 }
 
-// ---- Sound demodulator engine: BTSC pilot and SAP detection ----
-void Adec_BtscApplyOutputMode(AdecEngine* engine) { steps::step("Adec_BtscApplyOutputMode", engine); }
-
 // ---- Video capture, analogue video decoding and HDMI input ----
 int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
   return steps::step("HwlAvdc_Open", handle, context, name, mode, exists);

@@ -184,12 +184,6 @@ inline constexpr int HWL_ERROR_FIFO_INT_TAKEN = 20;
 int FwAfo_AcquireFifoInt(HwlProcessContext* context, FwAfoPath path, uint32_t* index);
 int FwAfo_ReleaseFifoInt(HwlProcessContext* context, FwAfoPath path, uint32_t index);
 
-// ---- Sound demodulator engine: BTSC pilot and SAP detection ------------------------------
-
-struct AdecEngine;
-// Programs the BTSC stereo/SAP decoder for the record's output mode.
-void Adec_BtscApplyOutputMode(AdecEngine* engine);
-
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 
 int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);

@@ -29,7 +29,11 @@
 
 inline constexpr int kAdecOk = 0;
 inline constexpr int kAdecErrorBadState = 3;      // a missing context, record or array; a mode above 3
+inline constexpr int kAdecNotOpened = 1;          // host command on a record not opened
+inline constexpr int kAdecErrorUnknownCommand = 5;
 inline constexpr int kAdecErrorBadParameter = 6;
+inline constexpr int kAdecErrorRunState = 9;      // needs the engine running, or refused while it runs
+inline constexpr int kAdecErrorStopFailed = 10;   // also: a decision start with a mode other than 1
 inline constexpr int kAdecErrorNoAck = 34;        // the sound block did not acknowledge in time
 
 // ---- Registers ------------------------------------------------------------
@@ -47,6 +51,10 @@ inline constexpr uint32_t kAdecFir1Data = 0x8C0C;
 inline constexpr uint32_t ADEC_FIR1_CONTROL = 0x8C10;
 inline constexpr uint32_t ADEC_MIXER3_DTO1 = 0x8C18;
 inline constexpr uint32_t kAdecMixer3Dto2 = 0x8C1C;
+inline constexpr uint32_t kAdecSc1Level = 0x8C34;      // bits 0-15
+inline constexpr uint32_t kAdecSc2Level = 0x8C40;
+inline constexpr uint32_t kAdecPilotLevel = 0x8C4C;
+inline constexpr uint32_t kAdecSapLevel = 0x8C58;
 inline constexpr uint32_t ADEC_MIXER3_DTO3 = 0x8C20;
 inline constexpr uint32_t ADEC_DECIMATOR_BYPASS_CONTROL = 0x8C64;
 inline constexpr uint32_t kAdecStereoControl = 0x8C68;  // bit 5: the block reset loads no FIR2
@@ -59,6 +67,8 @@ inline constexpr uint32_t kAdecOutputRate1 = 0x8C98;
 inline constexpr uint32_t kAdecI2sFormat = 0x8CC4;
 inline constexpr uint32_t kAdecIdentThreshold = 0x8CDC;
 inline constexpr uint32_t kAdecIdentStatus = 0x8CE0;   // bits 0-8 level, 9-12 code (8 stereo, 10 dual)
+inline constexpr uint32_t kAdecDcLoopControl = 0x8CD4; // bits 8-11 loop gain, bit 12 loop hold
+inline constexpr uint32_t kAdecFreqError = 0x8CF0;     // the first carrier's frequency error (signed)
 inline constexpr uint32_t kAdecOutputRate2 = 0x8CE4;
 inline constexpr uint32_t ADEC_FE_CONTROL = 0x8CF4;     // bits 0-23 front-end word, 24-27 gain code
 inline constexpr uint32_t kAdecFir2Port = 0x8D50;
@@ -68,7 +78,15 @@ inline constexpr uint32_t ADEC_PILOT_LOOP_CONTROL1 = 0x8D60;
 inline constexpr uint32_t ADEC_PILOT_LOOP_CONTROL2 = 0x8D64;
 inline constexpr uint32_t ADEC_PILOT_LOOP_K1_K2 = 0x8D70;
 inline constexpr uint32_t ADEC_PILOT_LOCK_CONTROL = 0x8D74;
-inline constexpr uint32_t ADEC_PILOT_LOCK_STATUS = 0x8D78;
+inline constexpr uint32_t ADEC_PILOT_LOCK_STATUS = 0x8D78;  // bits 16-23 0xFF locked, 0-15 error
+inline constexpr uint32_t kAdecPilotNoise = 0x8D5C;     // bits 0-7
+inline constexpr uint32_t kAdecSapRatio = 0x8D7C;       // bits 0-15 SAP level, 16-31 its noise
+inline constexpr uint32_t kAdecSap2Level = 0x8D80;      // bits 16-31 the second SAP level
+inline constexpr uint32_t kAdecSapSatCount = 0x8D88;    // bits 16-23 saturation count
+inline constexpr uint32_t kAdecSapSatLimits = 0x8D8C;   // bytes: limits and count targets
+inline constexpr uint32_t kAdecMailbox = 0x8D90;        // host command mailbox, SAP saturation control
+inline constexpr uint32_t kAdecMailbox2 = 0x8D94;       // mailbox words; bytes 0-1 the SAP_2 window
+inline constexpr uint32_t kAdecPilotLoopRestart = 0x8D9C;
 inline constexpr uint32_t kAdecEngineStatus = 0x8D98;
 
 // Outside the window.
@@ -125,6 +143,59 @@ struct AdecEngineWide {
   int32_t freqLastReading;    // and its last frequency-error reading
 };
 extern AdecEngineWide g_adecWide;
+
+// The BTSC pilot and SAP decisions' state between evaluations (zero at start).
+struct AdecBtscDetectWide {
+  uint32_t lastPilotFlag;
+  uint32_t sapCarrier;        // the SAP_2 indication
+  uint32_t satCount;
+  uint32_t noSatCount;
+  uint32_t secondProgramme;   // the output-mode programming's second-programme mark
+};
+extern AdecBtscDetectWide g_adecBtscDetect;
+
+// A pilot-loop programming: the words last written (zero at start).
+struct AdecPilotLoopWords {
+  uint32_t agc;
+  uint32_t lockControl;
+  uint32_t loop1;
+  uint32_t gain;
+  uint32_t phaseField;
+  uint32_t gainBase;
+};
+
+// The BTSC acquisition's state between steps (zero at start).
+struct AdecBtscAcqWide {
+  uint32_t subStep;
+  uint32_t sc1Locks, sc1Unlocks;
+  uint32_t pilotLocks, pilotUnlocks;
+  uint32_t sapLocks, sapUnlocks;
+  uint32_t pilotEvals, sapEvals;
+  uint32_t lastSc1Lock;
+  AdecPilotLoopWords loop;
+};
+extern AdecBtscAcqWide g_adecBtscAcq;
+
+// The A2K acquisition's state between steps (zero at start).
+struct AdecA2kWide {
+  uint32_t subStep;
+  uint32_t sc1Locks, sc1Unlocks;
+  uint32_t pilotLocks, pilotUnlocks;
+  uint32_t pilotEvals;
+  uint32_t lastSc1Lock;
+  AdecPilotLoopWords loop;
+  int32_t dcReference[2];     // the DC loops' reference reading and sign, first and second carrier
+  int32_t dcSign[2];
+};
+extern AdecA2kWide g_adecA2k;
+
+// The bounded waits on the pilot PLL (the hardware clears its restart bit
+// and raises its lock status itself): reads of the restart bit, and lock
+// status readings 1 us apart for at most 20 ms of the tick counter, before
+// the step gives up.
+inline constexpr uint32_t kAdecPilotRestartReads = 1000;
+inline constexpr uint32_t kAdecLockStatusReadings = 1000;
+inline constexpr uint32_t kAdecLockStatusTicks = 20 * kAdecTicksPerMs;
 
 // ---- Registers, record and initialisation ---------------------------------------
 
@@ -250,6 +321,109 @@ int Adec_GetFrontEndGain(AdecEngine* engine);
 int Adec_UpdateStatus(AdecEngine* engine);
 // on 0: SAP thresholds 0xFFFF; on 1: from activeParams; other values 1.
 int Adec_SetSapThresholds(AdecEngine* engine, uint32_t on);
+
+// ---- Host commands and the monitor step --------------------------------------------------------
+
+// Carries out one host command; replies in the record's p0 to p3.
+int Adec_HostCommand(const AdecEngineContext* context, AadcHostCommand* command);
+// The periodic step (every 10 ms): 0, 1 a decision finished, 2 the status
+// changed, 4 a pilot check finished; 3 for a null context. `time` is not used.
+int Adec_Monitor(const AdecEngineContext* context, uint32_t time);
+// Zeroes the record, initialises it and marks it opened: Adec_Init's result;
+// 3 for a null record.
+int Adec_Open(AdecEngine* engine);
+// 3 for a null context or pointer, 1 while the record is not opened, else 0.
+int Adec_CheckInitialized(const AdecEngineContext* context, uint32_t ignored, const void* pointer);
+
+// ---- Monitor step, SIF gain control and acquisition dispatch ------------------------------------
+
+int Adec_MonitorStep(AdecEngine* engine);     // 0
+int Adec_AcquireStep(AdecEngine* engine);     // 0
+int Adec_Acquire(AdecEngine* engine);         // 0
+// op 0 start (kAdecErrorStopFailed for a decision mode other than 1), 1 one
+// step, other values abandon.
+int Adec_DetectStandard(AdecEngine* engine, uint32_t op);
+int Adec_PilotCheck(AdecEngine* engine);      // 0
+int Adec_BtscPeriodic(AdecEngine* engine);    // 0
+void Adec_SifGainControl(AdecEngine* engine);
+void Adec_ReadCarrierLevels(AdecEngine* engine);
+void Adec_ReadCarrierFlags(AdecEngine* engine);
+void Adec_ReadPilotSapLevels(AdecEngine* engine);
+void Adec_ReadPilotSapFlags(AdecEngine* engine);
+void Adec_DetectIdent(AdecEngine* engine);
+void Adec_MonitorLevels(AdecEngine* engine);
+void Adec_MonitorIdent(AdecEngine* engine);
+void Adec_MonitorStd17(AdecEngine* engine);
+void Adec_MonitorStd18(AdecEngine* engine);
+void Adec_AcquireBasicStep(AdecEngine* engine);
+void Adec_AcquireIdentStep(AdecEngine* engine);
+void Adec_AcquireStd17Step(AdecEngine* engine);
+void Adec_AcquireStd18Step(AdecEngine* engine);
+// The SIF gain code of a gain index 0..7.
+uint32_t Adec_SifGainCode(uint32_t index);
+
+// ---- Frequency-offset tests and carrier acquisition ----------------------------------------------
+
+void Adec_FeFreqOffsetTest(AdecEngine* engine);
+void Adec_Mixer1FreqOffsetTest(AdecEngine* engine);
+// 1 when the error reading never turned within 300 readings, else 0.
+int Adec_AcquireCarrier(AdecEngine* engine);
+
+// ---- BTSC pilot and SAP detection, acquisition -------------------------------------------------------
+
+void Adec_MonitorBtsc(AdecEngine* engine);
+void Adec_BtscDetectPilot(AdecEngine* engine);
+void Adec_BtscDetectSap(AdecEngine* engine);
+void Adec_AveragePilotLevel(AdecEngine* engine);
+void Adec_ReadSapLevel(AdecEngine* engine);
+void Adec_BtscApplyOutputMode(AdecEngine* engine);
+void Adec_BtscApplyPilotDtos(AdecEngine* engine);
+// Restarts the pilot PLL: false when its restart bit did not clear within
+// kAdecPilotRestartReads reads (the restart is then abandoned).
+bool Adec_RestartPilotPll();
+void Adec_AcquireBtscStep(AdecEngine* engine);
+void Adec_BtscFreqCorrectStep(AdecEngine* engine);
+void Adec_BtscSetPilotLoop(AdecEngine* engine);
+void Adec_BtscPilotOffsetCorrect(AdecEngine* engine);
+void Adec_BtscDefaultDtos(AdecEngine* engine);
+// A lock status reading counts as locked.
+inline bool Adec_IsLocked(uint32_t status) { return ((status >> 16) & 0xFFu) == 0xFFu; }
+// Reads the lock status until it is non-zero, 1 us apart: false when it
+// stayed 0 for kAdecLockStatusReadings readings or kAdecLockStatusTicks.
+bool Adec_AwaitLockStatus(uint32_t* status);
+
+// ---- A2K acquisition, identification and carrier correction -----------------------------------------
+
+void Adec_MonitorA2k(AdecEngine* engine);
+void Adec_AcquireA2kStep(AdecEngine* engine);
+void Adec_A2kUpdateCarrierFlags(AdecEngine* engine);
+void Adec_A2kUpdateFlags(AdecEngine* engine);
+void Adec_ReadPilotSapRaw(AdecEngine* engine);
+void Adec_WritePilotThresholds(AdecEngine* engine, uint32_t on);
+void Adec_WriteSc2Thresholds(AdecEngine* engine, uint32_t on);
+void Adec_A2kFreqCorrectStep(AdecEngine* engine);
+int Adec_A2kAcquireSc1(AdecEngine* engine);   // 0 done, 1 not settled
+int Adec_A2kAcquireSc2(AdecEngine* engine);
+void Adec_A2kSetPilotLoop(AdecEngine* engine);
+void Adec_A2kSetPilotDtos();
+void Adec_A2kPilotOffsetCorrect(AdecEngine* engine);
+void Adec_A2kDefaultDtos(AdecEngine* engine);
+
+// ---- EIA-J and dual-FM acquisition -------------------------------------------------------------------
+
+void Adec_AcquireEiajStep(AdecEngine* engine);
+void Adec_AcquireDualFmStep(AdecEngine* engine);
+void Adec_EiajFreqOffsetTest(AdecEngine* engine);
+void Adec_DualFmFreqOffsetTest(AdecEngine* engine);
+void Adec_MonitorEiaj(AdecEngine* engine);
+void Adec_MonitorDualFm(AdecEngine* engine);
+void Adec_DualFmReadFlags(AdecEngine* engine);
+
+// ---- Sound-standard decision by carrier levels --------------------------------------------------------
+
+int Adec_DetectStep(AdecEngine* engine);      // 0, or 2 for a mode other than 1
+void Adec_DetectByLevels3(AdecEngine* engine);
+void Adec_DetectTuneCarrier(AdecEngine* engine, double mhz);
 
 // ---- Register dump and debug operations ---------------------------------------------------
 

@@ -2,7 +2,6 @@
 // volume, ramping, mute, front-end gain and the reception status.
 #include "tvapp/chiplib/audio/adec/adec_engine.h"
 #include "tvapp/chiplib/audio/adec/adec_regs.h"
-#include "tvapp/chiplib/fw/hwl_pending.h"
 
 namespace {
 

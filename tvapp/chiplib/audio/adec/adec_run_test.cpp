@@ -96,13 +96,13 @@ TEST_F(AdecRun, OutputModeCoding) {
   EXPECT_EQ(Adec_ApplyOutputMode(e), kAdecErrorBadState);
   EXPECT_EQ(reg(kAdecOutputControl), 0x12345678u);
 
-  // BTSC programs its decoder instead.
-  steps::clear();
+  // BTSC programs its stereo/SAP decoder instead: second programme.
   stdout_of([&] { ASSERT_EQ(Adec_SetStandard(e, 1), kAdecOk); });
   set_reg(kAdecOutputControl, 0x12345678);
   ASSERT_EQ(Adec_SetOutputMode(e, 2), kAdecOk);
-  EXPECT_EQ(steps::count("Adec_BtscApplyOutputMode"), 1u);
-  EXPECT_EQ(reg(kAdecOutputControl), 0x12345678u);
+  EXPECT_EQ(reg(kAdecOutputControl), 0x1234566Au) << "bits 4-5 = 2, bit 1 set";
+  EXPECT_EQ(reg(0x8C70), 0x693u);
+  EXPECT_EQ(reg(kAdecDetectorFlags) & 0xF, 9u);
 }
 
 TEST_F(AdecRun, DetectedMode) {

@@ -126,3 +126,12 @@ struct AdecEngineContext {
 };
 static_assert(sizeof(AdecEngineContext) == 16);
 static_assert(offsetof(AdecEngineContext, engine) == 12);
+
+// A host command: {command id, p0, p1, p2, p3}; the engine writes its
+// replies into p0 to p3 and leaves the words it does not name.
+struct AadcHostCommand {
+  uint32_t id;
+  uint32_t p[4];
+};
+static_assert(sizeof(AadcHostCommand) == 20);
+static_assert(offsetof(AadcHostCommand, p) == 4);

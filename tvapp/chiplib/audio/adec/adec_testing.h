@@ -19,6 +19,9 @@
 #include "tvapp/chiplib/audio/adec/adec_fir.h"
 #include "tvapp/chiplib/core/vyrcore_test_board.h"
 #include "tvapp/chiplib/fw/hwl_firmware.h"
+#include "tvapp/chiplib/os/os_sync.h"
+#include "platform/chip/models/demod_model.h"
+#include "platform/clock/clock.h"
 
 namespace adectest {
 
@@ -151,5 +154,64 @@ std::string stdout_of(F&& f) {
   std::fflush(stdout);
   return ::testing::internal::GetCapturedStdout();
 }
+
+// The engine as its host drives it: host commands and monitor steps 10 ms
+// apart on the manual clock. The engine-wide state starts as at program
+// start, and the engine's 1 us sleeps are counted, not slept.
+class AdecHost : public AdecBoard {
+ protected:
+  void SetUp() override {
+    AdecBoard::SetUp();
+    g_adecWide = AdecEngineWide{0, 0x40048050};
+    g_adecBtscDetect = {};
+    g_adecBtscAcq = {};
+    g_adecA2k = {};
+    sleeps_ = 0;
+    VyrCore_HostSetSleeper([](uint32_t) { ++sleeps_; });
+    context_ = AdecEngineContext{0, 0x14884, 0, engine()};
+  }
+  void TearDown() override {
+    VyrCore_HostSetSleeper(nullptr);
+    AdecBoard::TearDown();
+  }
+  // A command's result; its reply words in `reply` when given.
+  int command(uint32_t id, uint32_t p0 = 0, uint32_t p1 = 0, uint32_t p2 = 0, uint32_t p3 = 0,
+              AadcHostCommand* reply = nullptr) {
+    AadcHostCommand c = {id, {p0, p1, p2, p3}};
+    int rc = 0;
+    out_ += stdout_of([&] { rc = Adec_HostCommand(&context_, &c); });
+    if (reply) *reply = c;
+    return rc;
+  }
+  // One monitor step 10 ms after the last.
+  int step() {
+    pc::advance(10000000);
+    int rc = 0;
+    out_ += stdout_of([&] { rc = Adec_Monitor(&context_, 0); });
+    return rc;
+  }
+  // An opened engine with the standard selected and started at 48 kHz.
+  void start(uint32_t standard, uint32_t source = 1) {
+    ASSERT_EQ(command(0), kAdecOk);
+    ASSERT_EQ(command(3, source, 0), kAdecOk);
+    ASSERT_EQ(command(5, standard), kAdecOk);
+    ASSERT_EQ(command(9, 4), kAdecOk);
+    ASSERT_EQ(command(11), kAdecOk);
+    soundmodel::clear_writes();
+  }
+  // How often the model logged a write of `value` to `offset`.
+  static uint32_t writes_of(uint32_t offset, uint32_t value) {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < soundmodel::write_count(); ++i) {
+      const soundmodel::WriteRecord* r = soundmodel::write(i);
+      if (r && r->offset == offset && r->value == value) ++n;
+    }
+    return n;
+  }
+
+  static inline uint32_t sleeps_ = 0;
+  AdecEngineContext context_{};
+  std::string out_;
+};
 
 }  // namespace adectest
