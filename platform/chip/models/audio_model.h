@@ -46,6 +46,11 @@
 // holds to its element whenever the flag is read. Its reset (0x2484 bit 14,
 // or 0x25E8 bit 4, written 1) empties it.
 //
+// The output FIFOs A, B, C and H have empty bits 18-21 of 0x25DC: a FIFO
+// reads empty while it is disabled (0x240C bit 27 + t) or while any flush
+// request of 0x2648 bits 24-27 is raised. A test can withhold an empty bit
+// or an input FIFO's drained flag, so that a flush or a drain never ends.
+//
 // Every write to the block's multiplexer, clock, input and FIFO registers
 // is logged in order, for tests.
 #pragma once
@@ -98,6 +103,11 @@ int feed(Node at, const void* bytes, uint32_t count);
 // install.
 uint32_t fifo_level(int input);
 uint32_t fifo_lost(int input);
+
+// Withholds (or gives back) the drained flag of input FIFO 1 or 2, and the
+// empty bit of output FIFO 0..3.
+void withhold_drained(int input, bool withheld);
+void withhold_empty(int fifo, bool withheld);
 
 // The write log since the last clear.
 struct WriteRecord {

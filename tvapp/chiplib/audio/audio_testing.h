@@ -10,10 +10,11 @@
 //     Si_SourceDisconnect) on a test's stream-interface record: the
 //     stream element it stands for goes into the stream controller's
 //     routing field of the source and its connection point, and out again;
-//   - the input audio FIFOs' start and stop (FwAfo_Fifo_StartStream and
-//     FwAfo_Fifo_StopStream for FIFOs 5 and 6): the registers of the input
-//     FIFO, and the stop's wait for the drained flag, at most 1000 ms of
-//     board time (on the manual clock the wait moves the clock on);
+//   - the audio FIFOs' start and stop (FwAfo_Fifo_StartStream and
+//     FwAfo_Fifo_StopStream) are recorded in the journal under their names
+//     before the real ones run (a scripted answer other than 0 is returned
+//     instead); sleeps move the manual clock on, so a drain that cannot
+//     finish gives up after 1000 ms of board time;
 // and block power (VyrCore_PmSetBlockPower) is recorded in the journal
 // under its name before it goes to the kernel.
 #pragma once
