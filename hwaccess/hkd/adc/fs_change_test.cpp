@@ -370,6 +370,15 @@ TEST_F(AudioIsr, StatusMonitorMessagesOnTheTick) {
   EXPECT_EQ(sent_count(HKD_ADC_MSG_STATUS_CLEAR), 7u);
   EXPECT_EQ(sent_count(HKD_ADC_MSG_STATUS_SET), 2u) << "every second tick with bit 29 set";
 
+  // The scheduler's timer tick (8 ms, while the idle task has a job) runs
+  // the detection.
+  hccp_reset_flags();
+  ASSERT_EQ(hccp_activate(info(), 0, HCCP_REASON_TRACE_CHECK), 0u);
+  sent().clear();
+  pc::advance(8000000);
+  EXPECT_EQ(sent_count(HKD_ADC_MSG_STATUS_CLEAR), 1u);
+  hccp_deactivate(info(), 0, 0);
+
   // Both limits 0: nothing is counted or sent.
   sent().clear();
   send_value(25, 0);

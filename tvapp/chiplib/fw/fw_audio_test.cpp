@@ -21,6 +21,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
@@ -108,6 +109,29 @@ class FwAudio : public ::testing::Test {
   std::unique_ptr<vyrtest::TestMachine> m_;
   HwlProcessContext* ctx_ = nullptr;
 };
+
+// ---- The first open of the chip ----
+
+TEST_F(FwAudio, TheFirstOpenSetsTheFifoAndClockDefaults) {
+  for (uint32_t t = 0; t < kAfoFifos; ++t) {
+    EXPECT_EQ(shared()->selectors[t], kAfoNoSelector);
+    EXPECT_EQ(shared()->owners[t].kind, 0u);
+    EXPECT_EQ(shared()->int_owners[t].sub, 0xFFFFFFFFu);
+    EXPECT_EQ(chip::reg_peek(kAfoWindowReg + 4 * t) & 0x3FFFFu, 2u << 16 | (64 * t) << 8 | (64 * t + 63)) << t;
+  }
+  EXPECT_EQ(chip::reg_peek(0x0242C) & (0xFFu << 18), 0u);
+  // 48 kHz at 256 fs on the internal clock.
+  EXPECT_EQ(shared()->clock.mode, 1u);
+  EXPECT_EQ(shared()->clock.code, 1u);
+  EXPECT_EQ(shared()->oversampling, 256u);
+  EXPECT_EQ(VyrCore_ReadPllReg(0, 44), 0x00198008u);
+  EXPECT_EQ(chip::reg_peek(kAfoClockConfigReg) >> 28, 0u);
+  EXPECT_EQ(chip::reg_peek(kAfoFsControlReg) & 0x1F000u, 0x1F000u);
+  EXPECT_TRUE(chip::reg_peek(0x25C4) & 0x10000000u);
+  EXPECT_EQ(chip::reg_peek(0x0B98) & 0x78u, 0x70u);
+  EXPECT_EQ(read_pll(3, 8, VyrCore_GetXtalFreq()).hz, 27000000u);
+  EXPECT_NEAR(read_pll(4, 9, 27000000).hz, 48000.0 * 3072, 48000.0 * 3072 * 50e-6);
+}
 
 // ---- The container ----
 
