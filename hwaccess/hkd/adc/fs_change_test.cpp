@@ -357,6 +357,37 @@ TEST_F(AudioIsr, TheRateIsReprogrammedAfterThreeValidHeaderReads) {
   EXPECT_NEAR(read_pll(4, 9, 27000000).dwOrigFrequency, 32000.0 * 3072, 32000.0 * 3072 * 50e-6);
 }
 
+TEST_F(AudioIsr, TheStreamsRateChangeInterruptReprogramsTheClock) {
+  system_pll_at_27mhz();
+  send(1);
+  chip::reg_poke(HKD_AUD_STREAM_INFO, 31);
+  irq(HKD_AUD_INT_FS_CHANGE);
+  EXPECT_EQ(g_hkd_aud.primFsCode, HKD_FS_UNKNOWN) << "no code in the stream";
+  chip::reg_poke(HKD_AUD_STREAM_INFO, 0);  // 44.1 kHz
+  irq(HKD_AUD_INT_FS_CHANGE);
+  EXPECT_EQ(g_hkd_aud.primFsCode, 0u);
+  EXPECT_NEAR(read_pll(4, 9, 27000000).dwOrigFrequency, 44100.0 * 3072, 44100.0 * 3072 * 50e-6);
+  // The rate the output runs at: the programmed field when the fs source
+  // takes it, else the stream's.
+  chip::reg_poke(HKD_AUD_FS_CONTROL, 2u << 12 | 3u << 7);
+  EXPECT_EQ(Hkd_GetPrim_FS(info()), 0u);
+  chip::reg_poke(HKD_AUD_FS_CONTROL, 2u << 12 | 4u << 7);
+  EXPECT_EQ(Hkd_GetPrim_FS(info()), 2u);
+  // A clock source that cannot be pulled, or a code without a rate, leaves
+  // the clock alone.
+  chip::reg_poke(HKD_AUD_CLOCK_CONFIG, 5u << 28);
+  chip::reg_poke(HKD_AUD_STREAM_INFO, 1);
+  irq(HKD_AUD_INT_FS_CHANGE);
+  EXPECT_NEAR(read_pll(4, 9, 27000000).dwOrigFrequency, 44100.0 * 3072, 44100.0 * 3072 * 50e-6);
+  chip::reg_poke(HKD_AUD_CLOCK_CONFIG, 0);
+  hkdtest::tap_start();
+  SetPrimFs(info(), 5);
+  EXPECT_EQ(hkdtest::tap_count("SetPrimFs: Sampling freq. not supported."), 1u);
+  EXPECT_EQ(HKI_SetAudioStcOffset(info(), 0x1234), 0u);
+  EXPECT_EQ(reg(HKD_AUD_STC_OFFSET), 0x1234u);
+  EXPECT_TRUE(reg(HKD_AUD_DECODER_CONTROL) & (1u << 20));
+}
+
 TEST_F(AudioIsr, StatusMonitorMessagesOnTheTick) {
   chip::reg_poke(HKD_AUD_PATH_ENABLES, 1u << 18);
   chip::reg_poke(HKD_AUD_DECODER_STATUS, 3);

@@ -157,7 +157,15 @@ int program_audio_plls(uint32_t chip, uint32_t f, uint32_t n, uint32_t m, uint32
 
 HwlAudioContainer* container_of(HWL_HANDLE handle) { return static_cast<HwlAudioContainer*>(handle); }
 
-bool container_ok(const HwlAudioContainer* c) { return c && c->number != 0 && context_ok(c->owner); }
+// An open container whose owner is a context of this process: the owner
+// word of another process's container is never followed.
+bool container_ok(const HwlAudioContainer* c) {
+  if (!c || c->number == 0) return false;
+  for (HwlProcessContext* own : HwlProcessContextTable) {
+    if (own && own == c->owner) return context_ok(own);
+  }
+  return false;
+}
 
 HwlAudioClockState clock_state_of(const HwlAudioContainer* c) {
   return {c->mode, c->fs_code, c->value, c->fs_value, c->kind, c->detail};

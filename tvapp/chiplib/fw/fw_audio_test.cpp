@@ -143,6 +143,18 @@ int open_container_and_die(void*) {
   _exit(0);  // dies with the container open
 }
 
+// Another process's view of the open container is not its handle.
+int close_the_others_container(void*) {
+  HwlProcessContext* ctx = open_as_child();
+  if (!ctx) return 10;
+  HwlAudioContainer* c = FwAudio_Container(ctx->frame, 0);
+  if (c->number != 1) return 11;
+  if (Hwl_AudioContainerClose(c) != 3) return 12;
+  if (Hwl_AudioContainerSetFs(c, 48000, 0) != 3) return 13;
+  if (c->number != 1) return 14;
+  return HwlClose(ctx) == 0 ? 0 : 15;
+}
+
 TEST_F(FwAudio, ContainerOpensOnceAndIsFreedWhenItsProcessDies) {
   HWL_HANDLE h = nullptr;
   EXPECT_EQ(Hwl_AudioContainerOpen(ctx_, kHwlAudioContainerPrimary, nullptr, 0, 256), 1);
@@ -158,6 +170,7 @@ TEST_F(FwAudio, ContainerOpensOnceAndIsFreedWhenItsProcessDies) {
   Hwl_AudioContainerSetFs(h, 88020, 0);
   EXPECT_EQ(static_cast<HwlAudioContainer*>(h)->fs_code, 20u);
   EXPECT_EQ(Hwl_AudioContainerSetFs(nullptr, 48000, 0), 3);
+  EXPECT_EQ(vyrtest::run_in_child(close_the_others_container, nullptr), 0);
 
   ASSERT_EQ(Hwl_AudioContainerClose(h), 0);
   EXPECT_EQ(frame_word(ctx_, 0x2EB98), 0u);
