@@ -11,6 +11,7 @@
 #include "platform/chip/models/display_model.h"
 #include "platform/chip/models/ep936_model.h"
 #include "platform/chip/models/audio_model.h"
+#include "platform/chip/models/audio_sync_model.h"
 #include "platform/chip/models/bm_model.h"
 #include "platform/chip/models/capture_model.h"
 #include "platform/chip/models/cec_model.h"
@@ -218,6 +219,7 @@ void install_default_registers() {
   demodmodel::install();
   soundmodel::install();
   audiomodel::install();
+  audiosync::install();
   timers_model_install();
   simodel::install();
   intc_model_install();
