@@ -513,7 +513,7 @@ void Hwl_CallBackFunc1(void* context, uint32_t block, uint32_t status_reg, uint3
 
 // ---- The analogue decoder's decoding engine ----
 // The VDEC engine's second half (standard programming, the service, the
-// adaptation and its overrides) and the component/VGA module.
+// adaptation and its overrides).
 namespace vdec {
 uint32_t HfwVdec_ProgramStandard(HfwVdecContext* context, HfwVdecState* state) {
   return static_cast<uint32_t>(steps::step("HfwVdec_ProgramStandard", context, state));
@@ -528,15 +528,3 @@ uint32_t HfwVdec_ProcessService(HfwVdecContext* context, uint32_t time_ms, uint3
   return static_cast<uint32_t>(steps::step("HfwVdec_ProcessService", context, time_ms, spare, extra));
 }
 }  // namespace vdec
-uint32_t HfwYprpb_HostCommand(vdec::HfwVdecContext* context, vdec::HfwVdecHostCmd* frame) {
-  return static_cast<uint32_t>(steps::step("HfwYprpb_HostCommand", context, frame));
-}
-uint32_t HfwYprpb_ProcessService(vdec::HfwVdecContext* context, uint32_t time_ms) {
-  return static_cast<uint32_t>(steps::step("HfwYprpb_ProcessService", context, time_ms));
-}
-uint32_t HfwYprpb_SetAlignCoef(vdec::HfwVdecContext* context, uint32_t set, uint16_t* values, uint32_t count) {
-  return static_cast<uint32_t>(steps::step("HfwYprpb_SetAlignCoef", context, set, values, count));
-}
-uint32_t HfwYprpb_GetAlignCoef(vdec::HfwVdecContext* context, uint32_t set, uint16_t* values, uint32_t count) {
-  return static_cast<uint32_t>(steps::step("HfwYprpb_GetAlignCoef", context, set, values, count));
-}
