@@ -376,6 +376,12 @@ TEST_F(YprpbTiming, LineLengthOfARunningGraphicsTiming) {
   EXPECT_EQ(frame_.param1, 1056u);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_CONNECTOR, kYprpbConnectorComponent, 0, 5, 10), HFW_YPRPB_OK);
   EXPECT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD_HTOTAL, 1000), HFW_YPRPB_ERR_REFUSED) << "graphics connector only";
+  ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD_HTOTAL, 1200), HFW_YPRPB_ERR_REFUSED);
+  EXPECT_EQ(reg(0x8980), 1000u) << "nothing written";
+  ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, 28, 0), HFW_YPRPB_OK);
+  ASSERT_EQ(cmd(HFW_VDEC_CMD_START), HFW_YPRPB_OK);
+  EXPECT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD_HTOTAL, 1000), HFW_YPRPB_ERR_NOT_RUNNING) << "a component standard";
+  EXPECT_EQ(state().hTotal, 1200u) << "stored by the refused 1200, not by this one";
 }
 
 TEST_F(YprpbTiming, SavedTablesAndSampleRatesAreProgrammedNextTime) {
