@@ -14,6 +14,7 @@
 #include "platform/chip/models/audio_sync_model.h"
 #include "platform/chip/models/bm_model.h"
 #include "platform/chip/models/capture_model.h"
+#include "platform/chip/models/yprpb_model.h"
 #include "platform/chip/models/cec_model.h"
 #include "platform/chip/models/gpio_model.h"
 #include "platform/chip/models/i2c_eeprom_model.h"
@@ -240,6 +241,7 @@ void install_default_registers() {
   mpeg_model_install();
   uart_model_install();
   capture_model_install();
+  yprpb_model_install();
 }
 
 }  // namespace

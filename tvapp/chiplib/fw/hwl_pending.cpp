@@ -461,16 +461,3 @@ void Hwl_CallBackFunc1(void* context, uint32_t block, uint32_t status_reg, uint3
 }
 
 // ---- The analogue decoder's decoding engine ----
-// The component/VGA module.
-uint32_t HfwYprpb_HostCommand(vdec::HfwVdecContext* context, vdec::HfwVdecHostCmd* frame) {
-  return static_cast<uint32_t>(steps::step("HfwYprpb_HostCommand", context, frame));
-}
-uint32_t HfwYprpb_ProcessService(vdec::HfwVdecContext* context, uint32_t time_ms) {
-  return static_cast<uint32_t>(steps::step("HfwYprpb_ProcessService", context, time_ms));
-}
-uint32_t HfwYprpb_SetAlignCoef(vdec::HfwVdecContext* context, uint32_t set, uint16_t* values, uint32_t count) {
-  return static_cast<uint32_t>(steps::step("HfwYprpb_SetAlignCoef", context, set, values, count));
-}
-uint32_t HfwYprpb_GetAlignCoef(vdec::HfwVdecContext* context, uint32_t set, uint16_t* values, uint32_t count) {
-  return static_cast<uint32_t>(steps::step("HfwYprpb_GetAlignCoef", context, set, values, count));
-}
