@@ -28,6 +28,8 @@
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/vdec_model.h"
 #include "platform/chip/models/uart_model.h"
+#include "platform/chip/models/tps_model.h"
+#include "platform/chip/models/smc_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -234,6 +236,8 @@ void install_default_registers() {
   mpeg_model_install();
   uart_model_install();
   capture_model_install();
+  tpsmodel::install();
+  smcmodel::install();
 }
 
 }  // namespace
