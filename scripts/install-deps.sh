@@ -11,6 +11,7 @@ packages=(
   libjpeg-turbo-progs libimage-exiftool-perl imagemagick  # oracles and variants of the imaging tests
   lame twolame sox mpg123 python3-mutagen eyed3 zzuf      # streams, tags and flips of the MP3 tests
   ffmpeg                                     # the video decoder tests' film stream and their ffprobe oracle
+  pcsc-tools                                 # real ATRs (smartcard_list.txt) for the smart-card engine tests
 )
 need=()
 for pkg in "${packages[@]}"; do
