@@ -345,8 +345,10 @@ void CR_StcGetClkSrc(tag_HKD_DEVICE_INFO* info, uint32_t init) {
     const uint32_t t = (cfg >> 2) & 7u;
     set_type(first_channel(config), config < 2 ? 4 : 1, t);
     if (init) {
-      const uint32_t c = config_channel(config, cfg);
-      if (t == CR_CLK_SYNTH) CR_SetDigitalPwm(info, c);
+      // The channel the register selects: the configuration's first plus
+      // its unit (a synthesizer belongs to the STC groups 1-4 only).
+      const uint32_t c = first_channel(config) + ((cfg >> 8) & 3u);
+      if (t == CR_CLK_SYNTH && c < 10) CR_SetDigitalPwm(info, c);
       wr(info, reg, (cfg & 0xFFFFu) | 0x80000000u);
     }
   }

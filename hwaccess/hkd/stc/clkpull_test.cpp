@@ -240,6 +240,34 @@ TEST_F(ClockRecovery, VcxoStepsStayWithinTheTwelveBits) {
   }
 }
 
+// A digital synthesizer starts at the XCLK's increment for 27 MHz and stays
+// within 4,200,000 of it.
+TEST_F(ClockRecovery, SynthesizerStepsStayWithinItsCentreBand) {
+  chip::reg_write(kPcrCfg1, 0x60 | CR_CLK_SYNTH << 2);
+  ASSERT_EQ(put(stc(1, 0, 0, CR_OP_ENABLE)), 0);
+  ASSERT_EQ(put(stc(1, 0, 0, CR_OP_START)), 0);
+  ASSERT_EQ(put(stc(1, 0, 0, CR_OP_CONNECT)), 0);
+  const ClockRecoveryChannel& k = g_clock_recovery.channel[0];
+  // The XCLK of the PLL model's reset: 54 MHz x 60 / 2 / 8.
+  ASSERT_EQ(k.xclkHz, 202500000u);
+  const uint32_t centre = static_cast<uint32_t>((uint64_t{27000000} << 26) / 202500000u) & 0x3FFFFFFu;
+  EXPECT_EQ(k.synthCentre, centre);
+  EXPECT_EQ(chip::reg_peek(0x70D8) & 0x3FFFFFFu, centre);
+  struct Case {
+    int64_t error;
+    uint32_t increment;
+  };
+  uint64_t pcr = 20000000;  // the first PCR less than 0.9 s from 0, the STC behind it
+  for (const Case& c : {Case{10000000, centre + 4200000}, Case{-10000000, centre - 4200000}}) {
+    tpsmodel::set_stc(0, static_cast<uint64_t>(static_cast<int64_t>(pcr) - c.error));
+    deliver(pcr, 0);
+    EXPECT_EQ(chip::reg_peek(0x70D8) & 0x3FFFFFFu, c.increment) << c.error;
+    const int64_t off = int64_t{c.increment} - centre;
+    EXPECT_EQ(k.synthHz, static_cast<uint32_t>(27000000 + (off >= 0 ? 27 * off / 10 : -(27 * -off / 10))));
+    pcr += 2700000;
+  }
+}
+
 TEST_F(ClockRecovery, MessagesOutsideTheGroupsUnitsAndInputsAreIgnored) {
   struct Case {
     uint32_t group, unit, input;
