@@ -13,6 +13,7 @@
 
 #include "hwaccess/hkd/testing/tsp_harness.h"
 #include "hwaccess/hkd/vdc/vdc.h"
+#include "hwaccess/lld/lld_os.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/pll_model.h"
 #include "platform/chip/models/tps_model.h"
@@ -82,6 +83,17 @@ class ClockRecovery : public tsptest::Harness {
   // `ppm` fast against the nominal 27 MHz; it carries `jump` ticks more
   // than its time.
   void deliver(uint64_t pcr, double ppm, uint64_t jump = 0) {
+    advance_to(pcr, ppm);
+    arrive(pcr + jump);
+  }
+  // The next PCR, with counter `counter` `error` ticks behind it when it
+  // arrives.
+  void deliver_with_error(uint64_t pcr, int counter, int64_t error) {
+    advance_to(pcr, 0);
+    tpsmodel::set_stc(counter, static_cast<uint64_t>(static_cast<int64_t>(pcr) - error));
+    arrive(pcr);
+  }
+  void advance_to(uint64_t pcr, double ppm) {
     if (have_last_) {
       // A PCR that goes back in the stream comes 40 ms after the last one.
       const double ticks = pcr > last_pcr_ ? static_cast<double>(pcr - last_pcr_) : 1080000.0;
@@ -93,7 +105,9 @@ class ClockRecovery : public tsptest::Harness {
     }
     have_last_ = true;
     last_pcr_ = pcr;
-    tpsmodel::pcr_arrives(0, pcr + jump);
+  }
+  void arrive(uint64_t value) {
+    tpsmodel::pcr_arrives(0, value);
     tps_interrupt(0);
   }
   // PCR minus the audio STC's snapshot of it, as the model latched them.
@@ -232,8 +246,7 @@ TEST_F(ClockRecovery, VcxoStepsStayWithinTheTwelveBits) {
   };
   uint64_t pcr = 2700000;
   for (const Case& k : {Case{500000, 4095}, Case{-500000, 0}, Case{800000, 4095}}) {
-    tpsmodel::set_stc(0, static_cast<uint64_t>(static_cast<int64_t>(pcr) - k.error));
-    deliver(pcr, 0);
+    deliver_with_error(pcr, 0, k.error);
     EXPECT_EQ(chip::reg_peek(0x70D8) & 0xFFFu, k.pwm) << k.error;
     EXPECT_EQ(g_clock_recovery.channel[0].pwmValue, k.pwm);
     pcr += 2700000;
@@ -259,13 +272,48 @@ TEST_F(ClockRecovery, SynthesizerStepsStayWithinItsCentreBand) {
   };
   uint64_t pcr = 20000000;  // the first PCR less than 0.9 s from 0, the STC behind it
   for (const Case& c : {Case{10000000, centre + 4200000}, Case{-10000000, centre - 4200000}}) {
-    tpsmodel::set_stc(0, static_cast<uint64_t>(static_cast<int64_t>(pcr) - c.error));
-    deliver(pcr, 0);
+    deliver_with_error(pcr, 0, c.error);
     EXPECT_EQ(chip::reg_peek(0x70D8) & 0x3FFFFFFu, c.increment) << c.error;
     const int64_t off = int64_t{c.increment} - centre;
     EXPECT_EQ(k.synthHz, static_cast<uint32_t>(27000000 + (off >= 0 ? 27 * off / 10 : -(27 * -off / 10))));
     pcr += 2700000;
   }
+}
+
+// With the audio clock on a source the system PLL does not serve, a pull
+// only says so.
+TEST_F(ClockRecovery, NoPullWhileTheAudioClockIsNotThePullable27MHz) {
+  start_system_pll_loop();
+  for (uint32_t code : {1u, 5u, 9u, 15u}) {
+    chip::reg_write(kAudioClockCtl, (chip::reg_read(kAudioClockCtl) & 0x0FFFFFFFu) | code << 28);
+    const size_t before = hkdtest::tap_count("PLL1: Not in pullable 27MHz.");
+    deliver_with_error(2700000 * (code + 1), 10, 20000 + 1000 * code);  // a new error each time
+    EXPECT_EQ(hkdtest::tap_count("PLL1: Not in pullable 27MHz."), before + 1) << code;
+    EXPECT_EQ(std::lround(pllmodel::pll3_hz()), 27000000) << code;
+  }
+}
+
+// STC events and STC errors go to user space as the configuration's group
+// and unit; an error report can be suppressed per configuration.
+TEST_F(ClockRecovery, StcEventsAndErrorsAreReported) {
+  chip::reg_write(0x70BC, 0x60 | CR_CLK_SYSTEM_PLL << 2 | 2u << 8 | 1u);  // configuration 2: input 1, unit 2
+  chip::reg_poke(0x7988, 1u << 14);
+  tps_interrupt(1);
+  EXPECT_EQ(chip::reg_peek(0x7988) & (1u << 14), 0u) << "the routine acknowledged it";
+  {
+    IntsOff off;
+    Hki_StcErrExceeded(info(), 0x724C, 0x10);  // a counter of configuration 2
+  }
+  std::vector<uint32_t> commands;
+  for (const Sent& m : sent(HKD_COMPONENT_STC)) commands.push_back(tsptest::command_of(m.word));
+  EXPECT_EQ(commands, (std::vector<uint32_t>{2u << 13 | 2u << 10 | CR_OP_STC_EVENT, 2u << 13 | 2u << 10 | CR_OP_STC_ERROR}));
+  forget();
+  chip::reg_write(0x70BC, chip::reg_read(0x70BC) | 1u << 14);
+  {
+    IntsOff off;
+    Hki_StcErrExceeded(info(), 0x724C, 0x10);
+  }
+  EXPECT_TRUE(sent(HKD_COMPONENT_STC).empty());
 }
 
 TEST_F(ClockRecovery, MessagesOutsideTheGroupsUnitsAndInputsAreIgnored) {
