@@ -37,8 +37,8 @@ bool several(uint32_t mask) {
   return (m & (m - 1)) != 0;
 }
 
-void poll(tag_HKD_DEVICE_INFO* info, uint32_t reg, uint32_t* last, uint32_t lock, uint32_t unlock, const char* lock_text,
-          const char* unlock_text) {
+void poll(tag_HKD_DEVICE_INFO* info, uint32_t reg, uint32_t* last, uint32_t lock, uint32_t unlock,
+          const char* lock_text, const char* unlock_text) {
   const uint32_t bit = _hkd_fe_reg_read(info, reg) & 1u;
   if (bit == *last) return;
   *last = bit;

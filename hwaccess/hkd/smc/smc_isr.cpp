@@ -51,7 +51,10 @@ void complete(tag_HKD_DEVICE_INFO* info, int i, SmcEngine& e, uint32_t code) {
   send_event(info, e, code);
 }
 
-void store_length(tag_HKD_DEVICE_INFO* info, SmcEngine& e, uint32_t count) { put16(buffer(info, e), static_cast<uint16_t>(count & 0xFFu)); }
+// The buffer's length word holds the 8-bit count.
+void store_length(tag_HKD_DEVICE_INFO* info, SmcEngine& e, uint32_t count) {
+  put16(buffer(info, e), static_cast<uint16_t>(count & 0xFFu));
+}
 
 void put_byte(tag_HKD_DEVICE_INFO* info, SmcEngine& e, uint8_t byte) {
   uint8_t* b = buffer(info, e);

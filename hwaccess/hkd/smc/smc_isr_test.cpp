@@ -31,7 +31,9 @@ std::vector<std::vector<uint8_t>> listed_atrs() {
   while (std::getline(in, line)) {
     if (!std::regex_match(line, atr)) continue;
     std::vector<uint8_t> bytes;
-    for (size_t at = 0; at + 1 < line.size(); at += 3) bytes.push_back(static_cast<uint8_t>(std::stoul(line.substr(at, 2), nullptr, 16)));
+    for (size_t at = 0; at + 1 < line.size(); at += 3) {
+      bytes.push_back(static_cast<uint8_t>(std::stoul(line.substr(at, 2), nullptr, 16)));
+    }
     out.push_back(bytes);
   }
   return out;

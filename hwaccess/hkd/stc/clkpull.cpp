@@ -91,7 +91,9 @@ uint32_t config_channel(uint32_t config, uint32_t cfg) {
 // The mask bit of a channel (0-9) in an audio STC's source mask.
 uint32_t mask_bit(uint32_t c) { return c < 8 ? 1u << c : c == 8 ? 0x100u : 0x200u; }
 // The mask bits of a configuration's channels.
-uint32_t config_mask(uint32_t config) { return config == 0 ? 0xFu : config == 1 ? 0xF0u : config == 2 ? 0x100u : 0x200u; }
+uint32_t config_mask(uint32_t config) {
+  return config == 0 ? 0xFu : config == 1 ? 0xF0u : config == 2 ? 0x100u : 0x200u;
+}
 // The PCR channel an audio STC follows: the lowest counter of its mask.
 int source_channel(uint32_t mask) {
   for (uint32_t c = 0; c < 10; ++c) {

@@ -230,6 +230,9 @@ TEST_F(ClockRecovery, PullOutOfBandIsReportedOnceUntilADiscontinuity) {
   // The next one starts the channel afresh and asks audio to resynchronise.
   deliver(back + 1500000, 0);
   EXPECT_EQ(steps::count("HkiAud_SetResyncRequest"), resyncs + 1);
+  EXPECT_EQ(g_clock_recovery.input[0].pcrEvents, 0u);
+  EXPECT_EQ(g_clock_recovery.input[0].discontinuity, 0u);
+  EXPECT_EQ(g_clock_recovery.input[0].lastPcrBase, (back + 1500000) / 600);
   EXPECT_EQ(g_clock_recovery.loop[0].limitReported, 0u);
   EXPECT_EQ(g_clock_recovery.loop[0].outOfBandCount, 0u);
 }
@@ -306,7 +309,8 @@ TEST_F(ClockRecovery, StcEventsAndErrorsAreReported) {
   }
   std::vector<uint32_t> commands;
   for (const Sent& m : sent(HKD_COMPONENT_STC)) commands.push_back(tsptest::command_of(m.word));
-  EXPECT_EQ(commands, (std::vector<uint32_t>{2u << 13 | 2u << 10 | CR_OP_STC_EVENT, 2u << 13 | 2u << 10 | CR_OP_STC_ERROR}));
+  constexpr uint32_t kGroup2Unit2 = 2u << 13 | 2u << 10;
+  EXPECT_EQ(commands, (std::vector<uint32_t>{kGroup2Unit2 | CR_OP_STC_EVENT, kGroup2Unit2 | CR_OP_STC_ERROR}));
   forget();
   chip::reg_write(0x70BC, chip::reg_read(0x70BC) | 1u << 14);
   {

@@ -93,10 +93,10 @@ void stc_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t 
   *stored = v;
 }
 
-int config_counter(int config, uint32_t reg, int unit) {
+// The counter of a configuration's unit (configurations 3 and 4 have one).
+int config_counter(int config, int unit) {
   if (config == 0) return unit;
   if (config == 1) return 4 + unit;
-  (void)reg;
   return 8 + (config - 2);
 }
 
@@ -109,8 +109,7 @@ void config_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32
     if (kPcrConfig[config] != off) continue;
     for (int u = 0; u < 4; ++u) {
       if (!(v & (0x400u << u))) continue;
-      if (config < 2) load_from_pcr(config_counter(config, v, u));
-      else if (u == 0) load_from_pcr(config_counter(config, v, 0));
+      if (config < 2 || u == 0) load_from_pcr(config_counter(config, u));
     }
   }
   *stored = v & ~kForceLoadBits;
@@ -207,7 +206,9 @@ void install() {
     chip::set_behaviour(chip::kRegWindowPhys + r.stc_ext, stc_read, stc_write, nullptr);
   }
   for (uint32_t reg : kPcrConfig) chip::set_behaviour(chip::kRegWindowPhys + reg, nullptr, config_write, nullptr);
-  for (uint32_t reg : kAudioStcConfig) chip::set_behaviour(chip::kRegWindowPhys + reg, nullptr, audio_config_write, nullptr);
+  for (uint32_t reg : kAudioStcConfig) {
+    chip::set_behaviour(chip::kRegWindowPhys + reg, nullptr, audio_config_write, nullptr);
+  }
   for (uint32_t reg : kInputStatus) chip::set_behaviour(chip::kRegWindowPhys + reg, nullptr, w1c, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kStcErrExceeded, nullptr, w1c, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kPvrStatus, pvr_status_read, pvr_status_write, nullptr);
@@ -233,7 +234,7 @@ void pcr_arrives(int input, uint64_t pcr27) {
     const uint32_t v = chip::reg_peek(kPcrConfig[config]);
     if (static_cast<int>(v & 3u) != input) continue;
     const int unit = static_cast<int>((v >> 8) & 3u);
-    const int c = config_counter(config, v, config < 2 ? unit : 0);
+    const int c = config_counter(config, unit);
     const CounterRegs r = counter_regs(c);
     g_counters[c].pcr = pcr27;
     chip::reg_poke(r.pcr, base_reg_of(pcr27));
