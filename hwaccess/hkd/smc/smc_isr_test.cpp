@@ -217,6 +217,25 @@ TEST_F(Smc, T1BlockEndsAfterItsCheckCode) {
   }
 }
 
+// A PPS request without optional bytes (PPS0 = 0): one byte out, and the
+// first byte of the answer completes it; the engine stores none of it.
+TEST_F(Smc, APpsWithoutOptionalBytesCompletesAtTheFirstAnswerByte) {
+  open_interface();
+  const uint8_t request[] = {0xFF, 0x00, 0xFF};
+  std::memcpy(buffer() + 4, request, sizeof request);
+  const uint8_t answer[] = {0xFF, 0x00, 0xFF};
+  smcmodel::add_answer(0, 1, answer, sizeof answer);
+  forget();
+  ASSERT_EQ(put(smc(0, SMC_CMD_PPS)), 0);
+  ASSERT_TRUE(serve_one());  // the byte went out
+  ASSERT_TRUE(serve_one());  // the first byte of the answer
+  EXPECT_EQ(events(), std::vector<uint32_t>{SMC_EVENT_PPS});
+  EXPECT_EQ(g_smc[0].ppsMode, 0u);
+  uint8_t got[4];
+  EXPECT_EQ(smcmodel::received(0, got, sizeof got), 1u);
+  EXPECT_EQ(std::memcmp(buffer() + 4, request, sizeof request), 0);
+}
+
 TEST_F(Smc, OverrunAndAByteTogetherServeTheOverrunFirst) {
   open_interface();
   const uint8_t atr[] = {0x3B, 0x00};

@@ -320,6 +320,24 @@ TEST_F(ClockRecovery, StcEventsAndErrorsAreReported) {
   EXPECT_TRUE(sent(HKD_COMPONENT_STC).empty());
 }
 
+// The continued fraction of 4 v / (reference / 4) with denominators up to
+// reference / 200000 (270 at 54 MHz): a best approximation, within
+// 1 / (270 d) of the ratio.
+TEST_F(ClockRecovery, ApproximateFractionsStayWithinTheirDenominatorBound) {
+  const double quarter = hkd_get_ref_freq(info()) / 4.0;
+  for (uint32_t v : {3375000u, 1687500u, 27000000u, 1234567u, 999u}) {
+    uint32_t n = 0, d = 0;
+    ASSERT_EQ(CR_ApproxFract(info(), v, &n, &d), 0u) << v;
+    ASSERT_GE(d, 1u);
+    EXPECT_LE(d, 270u) << v;
+    EXPECT_LT(std::fabs(4.0 * v / quarter - static_cast<double>(n) / d), 1.0 / (270.0 * d)) << v;
+  }
+  uint32_t n = 0, d = 0;
+  ASSERT_EQ(CR_ApproxFract(info(), 1687500, &n, &d), 0u);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(d, 2u);
+}
+
 TEST_F(ClockRecovery, MessagesOutsideTheGroupsUnitsAndInputsAreIgnored) {
   struct Case {
     uint32_t group, unit, input;
