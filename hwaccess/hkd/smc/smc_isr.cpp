@@ -36,8 +36,12 @@ uint16_t get16(const uint8_t* p) {
 }
 void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
+// An event goes out as the interface's last message word with the event
+// code in its command bits. It carries no payload, so the word says none:
+// a payload flag kept from a command that had one (command 5) would make
+// the message road refuse the event.
 void send_event(tag_HKD_DEVICE_INFO* info, SmcEngine& e, uint32_t code) {
-  const uint32_t word = (e.lastWord & ~(0x3FFFu << 5)) | (code & 0x3FFFu) << 5;
+  const uint32_t word = (e.lastWord & ~(0x3FFFu << 5) & ~(HKD_MSG_PAYLOAD | 0x1Fu)) | (code & 0x3FFFu) << 5;
   if (hkd_put_lld_message(info, word, nullptr) != 0) hki_printf(kLevel, "smc error");
 }
 

@@ -247,6 +247,20 @@ TEST_F(Smc, OverrunAndAByteTogetherServeTheOverrunFirst) {
   EXPECT_EQ(events(), (std::vector<uint32_t>{SMC_EVENT_WT_OVERRUN, SMC_EVENT_ATR}));
 }
 
+// An interface event right after the buffer command (which carried a
+// payload) reaches user space: the event word carries none.
+TEST_F(Smc, AnEventAfterTheBufferCommandIsDelivered) {
+  ASSERT_EQ(put(smc(0, SMC_CMD_BUFFER, 1), {kBuffer}), 0);
+  forget();
+  {
+    IntsOff off;
+    ISR_SMC_0_Handler(info(), smcmodel::base_of(0) + 4, 1u << 0);
+  }
+  ASSERT_EQ(sent(HKD_COMPONENT_SMC).size(), 1u);
+  EXPECT_EQ(sent(HKD_COMPONENT_SMC)[0].word, smc(0, SMC_EVENT_STATUS0));
+  EXPECT_EQ(hkdtest::tap_count("smc error"), 0u);
+}
+
 TEST_F(Smc, ABufferOutsideVideoMemoryIsRefused) {
   const uint32_t end = vyr_dev.fb_length;
   ASSERT_EQ(put(smc(1, SMC_CMD_BUFFER, 1), {end - SMC_BUFFER_BYTES + 1}), 0);
