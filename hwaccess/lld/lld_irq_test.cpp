@@ -420,8 +420,10 @@ TEST_F(Steps, TransportInputOneIsResolvedSourceBySource) {
                                             {0x79C4, 0x2000000, 0x2000000},
                                             {0x7994, 0x1000000, 0x1000000},
                                             {0x7478, 0x7, 0x7}}));
-  EXPECT_EQ(chip::reg_peek(0x724C), 0x3u);
-  EXPECT_EQ(chip::reg_peek(0x7984), 0x100u);
+  // Both are write-one-to-clear: the served bits are gone, the others stay
+  // (of input 1 only bit 8 was served).
+  EXPECT_EQ(chip::reg_peek(0x724C), 0x13u & ~0x3u);
+  EXPECT_EQ(chip::reg_peek(0x7984), (0x800u | 0x300u | 0x800000u | 0x4000000u | 0x40000000u | 0x2u | 0x400u) & ~0x100u);
   // The gate bit off: the inputs are not looked at; side 1 needs its own bit 7.
   chip::reg_poke(0x7AD4, 0);
   EXPECT_EQ(resolve(0), 1u);

@@ -33,40 +33,29 @@
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 
+// The transport path's kernel services: clock recovery with the recording
+// index (hwaccess/hkd/stc), the front-end lock monitor (hwaccess/hkd/fe) and
+// the smart-card byte engine (hwaccess/hkd/smc).
+#include "hwaccess/hkd/fe/fe_hki.h"
+#include "hwaccess/hkd/smc/smc_isr.h"
+#include "hwaccess/hkd/stc/clkpull.h"
+#include "hwaccess/hkd/stc/pvr.h"
+
 // Firmware services built later that the firmware frame calls: interrupt
 // core and routing, components' start, parsers and idle-task jobs, the
 // heartbeat, and the audio post-processing tasklet.
-uint32_t HkiPVRIsrInit(tag_HKD_DEVICE_INFO* info);
-uint32_t fehki_init(tag_HKD_DEVICE_INFO* info);
-uint32_t HkiClockRecoveryInit(tag_HKD_DEVICE_INFO* info);
-uint32_t ISR_SMC_Init(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiApr_ParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-uint32_t HkiParseStcCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-uint32_t HkiPVRParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-uint32_t fehki_parse(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-void hkd_fe_monitor(tag_HKD_DEVICE_INFO* info);
 void hkd_apr_preprocess(tag_HKD_DEVICE_INFO* info);
 void HKIAPR_PostProcessTasklet(unsigned long data);
 
 // Interrupt service routines built later, entered in the firmware's
 // interrupt service lists, and the routines the timer interrupt and the
 // interrupt glue call on every tick, heartbeat and event.
-void MpIntIsr_TD1(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void MpIntIsr_TD2(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void MpIntIsr_TD3(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void MpIntIsr_TD4(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void Hki_StcErrExceeded(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void ISR_SMC_0_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void ISR_SMC_1_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void ISR_SMC_2_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-
 // The audio interrupt service, the A/V sync filters, the sampling-rate
 // detection and the audio parser (built in hwaccess/hkd/adc/fs_change.cpp),
-// and what they call of the services built later: the clock recovery of an
-// audio STC and the post-processing latency in the J offset base.
+// and what they call of the services built later: the post-processing
+// latency in the J offset base.
 #include "hwaccess/hkd/adc/hkd_audio.h"
-void HkiAudioCR_Reset(tag_HKD_DEVICE_INFO* info, uint32_t stc);
 uint32_t HkiApr_GetJOffsetBase(tag_HKD_DEVICE_INFO* info);
 
 // Clocks and PLL register access (built in lld_clock.cpp).

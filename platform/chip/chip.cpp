@@ -32,6 +32,8 @@
 #include "platform/chip/models/vdec_model.h"
 #include "platform/chip/models/wm8593_model.h"
 #include "platform/chip/models/uart_model.h"
+#include "platform/chip/models/tps_model.h"
+#include "platform/chip/models/smc_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -242,6 +244,8 @@ void install_default_registers() {
   uart_model_install();
   capture_model_install();
   yprpb_model_install();
+  tpsmodel::install();
+  smcmodel::install();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "hwaccess/hfw/pll/hfw_pll.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/hkd/stc/clkpull.h"
 #include "hwaccess/hkd/testing/trace_tap.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
@@ -25,6 +26,7 @@
 #include "platform/clock/clock.h"
 #include "platform/chip/models/audio_sync_model.h"
 #include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/pll_model.h"
 #include "platform/steps/step_journal.h"
 
 namespace {
@@ -503,13 +505,16 @@ TEST_F(AudioIsr, ParserOffsetsAndRestarts) {
   send_value(21, 2000);
   EXPECT_EQ(reg(HKD_AUD_J_PTS_OFFSET), 1100u) << "offset base 900 without post-processing";
   steps::answer("HkiApr_GetJOffsetBase", 900 - 90 * 16);
+  // The restart resets clock recovery of audio STC 0, which puts the
+  // system PLL back at 27 MHz.
+  g_clock_recovery.loop[0].pllHz = 27001000;
+  g_clock_recovery.loop[0].outOfBandCount = 7;
   send(17, HKD_SYNC_DECODER);
   EXPECT_EQ(reg(HKD_AUD_J_PTS_OFFSET), 2000u - (900 - 1440));
   EXPECT_EQ((reg(HKD_AUD_FS_CONTROL) >> 7) & 7u, 4u);
-  EXPECT_EQ(steps::count("HkiAudioCR_Reset"), 1u);
-  steps::Entry e;
-  ASSERT_TRUE(steps::last("HkiAudioCR_Reset", &e));
-  EXPECT_EQ(e.words[1], 0u);
+  EXPECT_EQ(g_clock_recovery.loop[0].pllHz, 26999935u);
+  EXPECT_EQ(g_clock_recovery.loop[0].outOfBandCount, 0u);
+  EXPECT_NEAR(pllmodel::pll3_hz(), 27000000.0, 2.0);
   // Unknown and out-of-range commands are accepted.
   EXPECT_EQ(HkiAudParseMsg(info(), adc_word(55), nullptr), 0u);
   EXPECT_EQ(HkiAudParseMsg(info(), adc_word(31), nullptr), 0u);

@@ -32,6 +32,7 @@ uint32_t g_capture_count = 0;
 uint32_t g_capture_seed = 0;
 
 uint64_t g_enable_ns = 0;
+int g_forced_lock = -1;        // 0xF091 bit 0 held by a test, or -1
 uint32_t g_ack_reads = 0;       // reads of 0xF091 before it shows the enable bits
 uint32_t g_ack_reads_left = 0;
 
@@ -79,6 +80,7 @@ uint8_t read_reg(uint32_t address) {
         return 0;
       }
       uint8_t v = g_regs[address] & ~kLock;
+      if (g_forced_lock >= 0) return g_forced_lock ? v | kLock : v;
       return current_lock() ? v | kLock : v;
     }
     case kRegSifLevel:
@@ -404,6 +406,7 @@ void install() {
   std::memset(g_regs, 0, sizeof g_regs);
   g_read_pointer = 0;
   g_reads_zero = false;
+  g_forced_lock = -1;
   g_processor = Processor::kBoot;
   g_firmware_version = kDefaultFirmwareVersion;
   g_args_written = 0;
@@ -461,6 +464,8 @@ int32_t capture_sample(uint32_t index) { return index < g_capture_count ? g_capt
 
 bool locked() { return current_lock() != nullptr; }
 const rfmodel::RfSource* locked_source() { return current_lock(); }
+
+void force_lock(int state) { g_forced_lock = state < 0 ? -1 : (state ? 1 : 0); }
 
 void set_sif_level(uint8_t level) { g_regs[kRegSifLevel] = level; }
 

@@ -167,6 +167,10 @@ int32_t capture_sample(uint32_t index);
 // Whether the receiver is locked now, and on which source (null when not).
 bool locked();
 const rfmodel::RfSource* locked_source();
+// Holds the lock bit of 0xF091 at 1 (locked) or 0 (unlocked) whatever the
+// receiver does; -1 lets it follow reception again. The FDC lock (bit 0 of
+// 0xF097) is a plain byte a test pokes.
+void force_lock(int state);
 
 // ---- The sound block's SIF input ---------------------------------------------------
 

@@ -37,6 +37,7 @@ constexpr uint32_t kMemPll = 79;
 constexpr uint32_t kMemPllLocked = 1u << 5;
 constexpr uint32_t kMemCfg = 0x840;
 bool g_self_refresh = false;
+WriteListener g_listener = nullptr;
 
 struct ResetValue {
   uint8_t index;
@@ -111,6 +112,7 @@ void file_write(uint32_t index, uint32_t value) {
     value = (value & ~0x3F3Fu) | status;
   }
   g_file[index] = value;
+  if (g_listener) g_listener();
 }
 
 uint32_t data_read(void*, uint32_t, uint32_t* stored) {
@@ -165,6 +167,7 @@ void install() {
   g_lock_held = 0;
   g_load_ack = true;
   g_self_refresh = false;
+  g_listener = nullptr;
   chip::set_behaviour(chip::kRegWindowPhys + kMemCfg, memcfg_read, memcfg_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kDataReg, data_read, data_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + 0xB90, vga_status_read, vga_status_write, nullptr);
@@ -181,5 +184,28 @@ void hold_off_lock(int pll, bool on) {
 }
 
 void set_load_ack(bool on) { g_load_ack = on; }
+
+double pll3_hz() {
+  constexpr double kCrystal = 54000000.0;
+  auto field = [](uint32_t v, int lo, int hi) { return (v >> lo) & ((1u << (hi - lo + 1)) - 1u); };
+  double n = field(g_file[23], 0, 9), m = field(g_file[24], 0, 11), p = field(g_file[24], 16, 28);
+  if (n == 0) n = 1;
+  if (m == 0) m = 1;
+  if (p == 0) p = 1;
+  const uint32_t slip_reg = g_file[33], ds = g_file[99];
+  double slip = field(slip_reg, 4, 7);
+  double feedback;
+  if (field(ds, 28, 29)) {
+    feedback = ((10.0 * m - slip) * 65536.0 - field(ds, 0, 15)) / 655360.0;
+  } else {
+    feedback = m - (field(slip_reg, 8, 8) ? slip / 10.0 : 0.0);
+  }
+  double hz = kCrystal * feedback / (n * p);
+  const uint32_t mode_divider = field(g_file[180], 0, 4);
+  if (mode_divider >= 2) hz /= mode_divider;
+  return hz;
+}
+
+void set_write_listener(WriteListener listener) { g_listener = listener; }
 
 }  // namespace pllmodel

@@ -35,4 +35,13 @@ void poke(uint32_t index, uint32_t value);
 void hold_off_lock(int pll, bool held);
 void set_load_ack(bool on);
 
+// The system clock PLL (PLL 3) at its 27 MHz tap (tap 8): its output in Hz
+// from the reference crystal (54 MHz) and its dividers, slip and
+// delta-sigma fraction as they stand. The STC counters run at this rate.
+double pll3_hz();
+// Called after every write of the PLL register file (one listener: the
+// model whose counters follow PLL 3).
+using WriteListener = void (*)();
+void set_write_listener(WriteListener listener);
+
 }  // namespace pllmodel

@@ -1,0 +1,68 @@
+#include "hwaccess/hkd/testing/tsp_harness.h"
+
+#include "hwaccess/lld/lld_os.h"
+#include "hwaccess/lld/lld_regs.h"
+
+namespace {
+
+std::vector<tsptest::Sent>& record() {
+  static std::vector<tsptest::Sent> r;
+  return r;
+}
+
+}  // namespace
+
+extern "C" {
+void __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO*, uint32_t, const uint32_t*);
+
+void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO* info, uint32_t word,
+                                                                const uint32_t* payload) {
+  tsptest::Sent m{word, {}};
+  if ((word & 0x80000000u) && payload) m.payload.assign(payload, payload + (word & 0x1F));
+  record().push_back(m);
+  __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(info, word, payload);
+}
+}  // extern "C"
+
+namespace tsptest {
+
+void Harness::SetUp() {
+  vyrtest::MachineOptions o;
+  o.manual_clock = true;
+  machine_ = std::make_unique<vyrtest::TestMachine>(o);
+  ASSERT_TRUE(machine_->ok());
+  cpu_ = std::make_unique<HkCpu>();
+  hkdtest::tap_start();
+  forget();
+}
+
+void Harness::TearDown() {
+  cpu_.reset();
+  machine_.reset();
+}
+
+int32_t Harness::put(uint32_t word, std::vector<uint32_t> payload) {
+  return hkd_put_message(info(), word, payload.empty() ? nullptr : payload.data());
+}
+
+std::vector<Sent> Harness::sent(uint32_t component) {
+  std::vector<Sent> out;
+  for (const Sent& m : record()) {
+    if (component_of(m.word) == component) out.push_back(m);
+  }
+  return out;
+}
+
+void Harness::forget() { record().clear(); }
+
+uint32_t Harness::tps_interrupt(int input) {
+  static constexpr uint32_t kStatus[4] = {0x7984, 0x7988, 0x798C, 0x7990};
+  static constexpr HkdIsrRoutine kRoutine[4] = {MpIntIsr_TD1, MpIntIsr_TD2, MpIntIsr_TD3, MpIntIsr_TD4};
+  const uint32_t status = lld_rd32(info()->regbase, kStatus[input]);
+  IntsOff off;
+  lld_wr32(info()->regbase, kStatus[input], status & ~(1u << 14));  // the STC event's the routine's
+  kRoutine[input](info(), kStatus[input], status);
+  return status;
+}
+
+}  // namespace tsptest
