@@ -1,0 +1,1 @@
+#include "tvapp/chiplib/capture/capture_testing.h"
