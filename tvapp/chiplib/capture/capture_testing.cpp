@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -286,7 +287,13 @@ void record_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)
       if (m.count) std::memcpy(m.payload, payload, m.count * 4);
     }
     if (VcMessageId(m.word) == VC_HKI_VGA_PHASE_DETECTION && m.count >= 2 && m.payload[1]) {
-      m.named_word = *reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(m.payload[1]));
+      // Read as the kernel's user copy would: an address the sender does
+      // not map reads as 0.
+      iovec local{&m.named_word, sizeof m.named_word};
+      iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(m.payload[1])), sizeof m.named_word};
+      if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != static_cast<ssize_t>(sizeof m.named_word)) {
+        m.named_word = 0;
+      }
     }
     word = m.word;
   }
