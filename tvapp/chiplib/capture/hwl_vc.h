@@ -11,11 +11,9 @@
 // over the shared record and the process lock over the instance records;
 // the shared lock is always taken first.
 //
-// This header declares the component's entries that are built and the
-// services of the component's later operations that the built ones call;
-// those are empty steps (fw/hwl_pending.cpp) until they land. Entries that
-// board control calls and that are not built yet are declared in
-// fw/hwl_pending.h.
+// This header declares the component's entries that are built. Entries
+// that board control calls and that are not built yet are declared in
+// fw/hwl_pending.h (empty steps in fw/hwl_pending.cpp).
 #pragma once
 
 #include <cstddef>

@@ -29,6 +29,7 @@ TEST(HwlPending, ComponentEntriesRecordAnswerAndFillAsScripted) {
   EXPECT_EQ(HwlVc_SetPhaseAdjust(vc, 128, 1), 0);
 
   // The callback word is recorded; nothing is ever written through it.
+  steps::Entry e{};
   steps::output("HwlAvdc_InstallCallback", 1, &exists, sizeof exists);
   HwlAvdcCallback cb = [](void*, uint32_t) {};
   EXPECT_EQ(HwlAvdc_InstallCallback(vc, cb, vc), 0);
