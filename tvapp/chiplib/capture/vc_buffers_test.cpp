@@ -219,4 +219,45 @@ TEST_F(VcBuffers, FormatsRectanglesAndTheModeRecordGoWhereTheyBelong) {
   EXPECT_EQ(HwlVc_SetCaptureMode(h, nullptr), 1);
 }
 
+TEST_F(VcBuffers, OneShotsAncPacketsAndGamutDataComeFromTheirRecords) {
+  HWL_HANDLE h = open(kAll);
+  ASSERT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_VIDEO_BUFFER, 0x100000, 0x400000, 1u << 22, 1u << 22, 1440, 1440, 2, 480),
+            0);
+  EXPECT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_ONESHOT_BUFFER, 0x900000, 0xA00000, 1u << 22, 1u << 22, 0, 0, 5, 0), 27);
+  ASSERT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_ONESHOT_BUFFER, 0x900000, 0xA00000, 1u << 22, 1u << 22, 0, 0, 2, 0), 0);
+  VcInstance* in = instance(h);
+  EXPECT_EQ(in->OneShotPlane1Buffers[1], 0x900000u + 480 * 1440) << "laid out like the video buffers";
+  vctest::clear_messages();
+  ASSERT_EQ(HwlVc_OneShotTrigger(h, 1), 0);
+  const auto shots = messages_of(VC_HKI_ONE_SHOT);
+  ASSERT_EQ(shots.size(), 1u);
+  ASSERT_EQ(shots[0].count, 6u);
+  EXPECT_EQ((std::vector<uint32_t>(shots[0].payload, shots[0].payload + 6)),
+            (std::vector<uint32_t>{0, 0xA00000, 0x900000, 0xA00000, 1, 1}));
+  uint32_t status = 0;
+  ASSERT_EQ(HwlVc_GetOneShotTriggerStatus(h, &status), 0);
+  EXPECT_EQ(status, 1u);
+  EXPECT_EQ(in->OneShotPlane1Size, 0u) << "a finished one-shot gives its window back";
+  in->OneShotPlane2Buffers[1] = 0;
+  EXPECT_EQ(HwlVc_OneShotTrigger(h, 1), 7) << "a plane-2 address is needed with the flag";
+
+  // ANC packets: bytes and halves of each reply word.
+  vctest::script_reply(VC_HKI_GET_ANC_INFO, kHkdPayloadFlag | VcMessageWord(0, VC_HKI_GET_ANC_INFO) | 9,
+                       {2, 0x11223344, 0x55667788, 0, 0, 0, 0, 0, 0});
+  HwlVcAncInfo info{};
+  ASSERT_EQ(HwlVc_GetANCInfo(h, &info), 0);
+  EXPECT_EQ(info.count, 2u);
+  EXPECT_EQ((std::vector<uint32_t>{info.low[1], info.second[1], info.high[1]}),
+            (std::vector<uint32_t>{0x88, 0x77, 0x5566}));
+  // Gamut data: the length byte and the bytes after it.
+  vctest::script_reply(VC_HKI_GET_GAMUT_DATA, kHkdPayloadFlag | VcMessageWord(0, VC_HKI_GET_GAMUT_DATA) | 8,
+                       {0x03020103, 0x04, 0, 0, 0, 0, 0, 0});
+  uint32_t* gamut = nullptr;
+  ASSERT_EQ(HwlVc_GetGamutData(h, &gamut), 0);
+  ASSERT_EQ(gamut, &in->GamutDataLength);
+  EXPECT_EQ(gamut[0], 3u);
+  EXPECT_EQ((std::vector<uint32_t>{in->GamutData[0], in->GamutData[1], in->GamutData[2]}),
+            (std::vector<uint32_t>{1, 2, 3}));
+}
+
 }  // namespace
