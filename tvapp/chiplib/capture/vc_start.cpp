@@ -204,7 +204,7 @@ int HwlVc_Start(HWL_HANDLE handle, uint32_t flags) {
     VcProgramType(chip, unit, HWL_VC_ANC, in->CapPortSource, in->ConversionMode, in->Convert10To8);
   }
   in->ApertureBase = static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(static_cast<int>(chip), 1));
-  VcProgramVideoBuffers(chip, unit, in, 0);
+  VcProgramVideoBuffers(chip, unit, in, 0, 0);
   uint32_t stream = 0;
   VcGetStreamFormat(chip, unit, &stream);
   if (stream == 3) {
@@ -267,7 +267,7 @@ int HwlVc_Start(HWL_HANDLE handle, uint32_t flags) {
       message[22 + i] = in->Plane1Buffers[i] + shift1;
       message[30 + i] = in->Planar ? in->Plane2Buffers[i] + shift2 : 0;
     }
-    if (flags & HWL_VC_CAP_VIDEO) VcProgramVideoBuffers(chip, unit, in, shift1);
+    if (flags & HWL_VC_CAP_VIDEO) VcProgramVideoBuffers(chip, unit, in, shift1, shift2);
     message[38] = in->Plane1Pitch;
     message[39] = in->Plane2Pitch;
     message[49] = in->VgaPhaseDetectMode;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "tvapp/chiplib/capture/capture_testing.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_regs.h"
+#include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
@@ -202,6 +205,58 @@ TEST_F(VcStart, StopPauseAndResumeMessageOnlyAnOverlayAndTheTypeFollowsTheConnec
   EXPECT_EQ(messages_of(VC_HKI_CAP_VID_TYPE)[0].payload[0], 2u);
   EXPECT_EQ(HwlVc_SetCaptureType(h, 2), 7);
   EXPECT_EQ(HwlVc_GetCaptureType(h, nullptr), 1);
+}
+
+TEST_F(VcStart, WithTheDelayFillTheFirstFourLinesArePatternedAndSkipped) {
+  constexpr uint32_t kPitch = 256, kLines = 16;
+  uint32_t channel = 1, offset = 0;
+  auto* block = static_cast<uint8_t*>(VyrCore_VideoMemAlloc(0, &channel, 8 * kPitch * kLines, 4096, &offset, 1));
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(0, 1)) + offset, block);
+  std::memset(block, 0, 8 * kPitch * kLines);
+  std::memset(block, 0x55, 2 * kPitch * kLines);
+  HWL_HANDLE h = open(HWL_VC_NAME_0 | HWL_VC_VIDEO | HWL_VC_PORT_LBUS);
+  const uint32_t buffers[2] = {offset, offset + kPitch * kLines};
+  ASSERT_EQ(HwlVc_SetVideoBuffers(h, buffers, 2, kPitch), 0);
+  ASSERT_EQ(HwlVc_SetVideoRectangle(h, HWL_RECT{20, 0, kLines, 128}), 0);
+  instance(h)->HvDelayFill = 1;
+  ASSERT_EQ(HwlVc_Connect(h, HWL_OVL, &overlay_), 0);
+  vctest::clear_messages();
+  ASSERT_EQ(HwlVc_Start(h, HWL_VC_CAP_VIDEO), 0) << console_.text();
+  const auto starts = messages_of(VC_HKI_START);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].block[22], buffers[0] + 4 * kPitch);
+  EXPECT_EQ(starts[0].block[23], buffers[1] + 4 * kPitch);
+  EXPECT_EQ(reg(0x3B20), buffers[0] + 4 * kPitch) << "the unit starts four lines on";
+  for (uint32_t b = 0; b < 2; ++b) {
+    const uint8_t* p = block + b * kPitch * kLines;
+    EXPECT_EQ((std::vector<uint32_t>{p[0], p[1], p[2], p[3], p[4 * kPitch - 1]}),
+              (std::vector<uint32_t>{0x80, 0x01, 0x80, 0x01, 0x01}));
+    EXPECT_EQ(p[4 * kPitch], 0x55) << "only four lines";
+  }
+  ASSERT_EQ(HwlVc_Stop(h, HWL_VC_CAP_VIDEO), 0);
+
+  // Planar: each plane skips four of its own lines.
+  constexpr uint32_t kPitch2 = 128, kPlane = 4 * kPitch * kLines;
+  std::memset(block, 0x55, 2 * kPitch * kLines);
+  ASSERT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_VIDEO_BUFFER, offset, offset + kPlane, kPlane, kPlane, kPitch, kPitch2,
+                                   2, kLines),
+            0);
+  const HwlVcCaptureMode planar{1, 1, 0, 0, 0};
+  ASSERT_EQ(HwlVc_SetCaptureMode(h, &planar), 0);
+  vctest::clear_messages();
+  ASSERT_EQ(HwlVc_Start(h, HWL_VC_CAP_VIDEO), 0) << console_.text();
+  const auto planar_starts = messages_of(VC_HKI_START);
+  ASSERT_EQ(planar_starts.size(), 1u);
+  EXPECT_EQ(planar_starts[0].block[30], offset + kPlane + 4 * kPitch2);
+  EXPECT_EQ(reg(0x3C00), offset + kPlane + 4 * kPitch2);
+  EXPECT_EQ(reg(0x3B20), offset + 4 * kPitch);
+  const uint8_t* p2 = block + kPlane;
+  EXPECT_EQ((std::vector<uint32_t>{p2[0], p2[1], p2[4 * kPitch2 - 1], p2[4 * kPitch2]}),
+            (std::vector<uint32_t>{0x80, 0x01, 0x01, 0}));
+  ASSERT_EQ(HwlVc_Stop(h, HWL_VC_CAP_VIDEO), 0);
+  ASSERT_EQ(HwlVc_Disconnect(h, HWL_OVL, &overlay_), 0);
+  VyrCore_VideoMemFree(0, block);
 }
 
 // ---- Interrupt callbacks ---------------------------------------------------------------------
