@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -270,9 +271,31 @@ void record_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)
   const uint32_t i = __atomic_fetch_add(&l->count, 1, __ATOMIC_ACQ_REL);
   if (i < kMaxMessages) {
     Message& m = l->messages[i];
-    m.word = word;
-    m.count = (word & kHkdPayloadFlag) && payload ? (word & 0x1F) : 0;
-    if (m.count) std::memcpy(m.payload, payload, m.count * 4);
+    m = {};
+    if (HkdMsgComponent(word) == 0 && payload) {
+      // A block: the frame passes the trap word with the block's offset.
+      const auto* rec = reinterpret_cast<const HkdTrapRecord*>(const_cast<uint8_t*>(info->fb_base) + payload[0]);
+      m.word = rec->word;
+      m.block_bytes = rec->length;
+      const uint32_t bytes = std::min<uint32_t>(rec->length, sizeof m.block);
+      std::memcpy(m.block, rec->payload, bytes);
+      m.count = std::min<uint32_t>(bytes / 4, 31);
+      std::memcpy(m.payload, m.block, m.count * 4);
+    } else {
+      m.word = word;
+      m.count = (word & kHkdPayloadFlag) && payload ? (word & 0x1F) : 0;
+      if (m.count) std::memcpy(m.payload, payload, m.count * 4);
+    }
+    if (VcMessageId(m.word) == VC_HKI_VGA_PHASE_DETECTION && m.count >= 2 && m.payload[1]) {
+      // Read as the kernel's user copy would: an address the sender does
+      // not map reads as 0.
+      iovec local{&m.named_word, sizeof m.named_word};
+      iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(m.payload[1])), sizeof m.named_word};
+      if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != static_cast<ssize_t>(sizeof m.named_word)) {
+        m.named_word = 0;
+      }
+    }
+    word = m.word;
   }
   const uint32_t replies = __atomic_load_n(&l->replies, __ATOMIC_ACQUIRE);
   for (uint32_t r = 0; r < replies; ++r) {
@@ -316,6 +339,15 @@ extern "C" int __wrap__Z22VyrCore_HwResourceFreejjjj(uint32_t chip, uint32_t kin
                                                       uint32_t instance) {
   vctest::note_core_call('F', kind, component << 24 | instance);
   return __real__Z22VyrCore_HwResourceFreejjjj(chip, kind, component, instance);
+}
+
+// The capture component's blocks, passed on unless a test makes them fail.
+extern "C" int __real__Z22FwHki_SendLargePayloadP17HwlProcessContextjPKvj(HwlProcessContext* context, uint32_t word,
+                                                                          const void* payload, uint32_t length);
+extern "C" int __wrap__Z22FwHki_SendLargePayloadP17HwlProcessContextjPKvj(HwlProcessContext* context, uint32_t word,
+                                                                          const void* payload, uint32_t length) {
+  if (vctest::post_fails(word)) return HWL_ERROR_CORE_DRIVER;
+  return __real__Z22FwHki_SendLargePayloadP17HwlProcessContextjPKvj(context, word, payload, length);
 }
 
 // The capture component's posts, passed on unless a test makes them fail.

@@ -20,11 +20,17 @@
 
 namespace vctest {
 
-// One capture message as the kernel capture service received it.
+// One capture message as the kernel capture service received it; a large
+// payload arrives as a block in video memory (its word and its bytes).
 struct Message {
   uint32_t word;
-  uint32_t count;  // payload words recorded
+  uint32_t count;  // payload words recorded (the first 31 of a block)
   uint32_t payload[31];
+  uint32_t block_bytes;  // 0 unless the message came as a block
+  uint32_t block[64];
+  // The word that payload word 1 of a VGA phase outcome names (the kernel
+  // side reads it while it parses).
+  uint32_t named_word;
   uint32_t id() const { return VcMessageId(word); }
   uint32_t unit() const { return (word >> 20) & 1u; }
   uint32_t length() const { return word & 0x1Fu; }
@@ -39,8 +45,9 @@ void clear_messages();
 // Every later message with the id is answered: the reply word (the
 // request's reply slot added) and its payload.
 void script_reply(uint32_t id, uint32_t reply_word, const std::vector<uint32_t>& payload);
-// Posts of the capture component of messages with the id answer 13 (the
-// driver's refusal) without reaching the kernel; an id of -1 stops that.
+// Posts of the capture component of messages with the id (also those sent
+// as a block) answer 13 (the driver's refusal) without reaching the kernel;
+// an id of -1 stops that.
 void fail_posts_of(int32_t id);
 
 // The capture block's power requests and hardware reservations, as the

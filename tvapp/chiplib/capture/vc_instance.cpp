@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "tvapp/chiplib/capture/hwl_vc.h"
+#include "tvapp/chiplib/capture/vc_call.h"
 #include "tvapp/chiplib/capture/vc_hki.h"
 #include "tvapp/chiplib/capture/vc_regs.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
@@ -17,31 +18,6 @@
 #include "tvapp/chiplib/os/os_wrappers.h"
 
 namespace {
-
-// One lock held for a scope (nothing when the lock does not exist).
-class Held {
- public:
-  Held() = default;
-  explicit Held(uint32_t id) { take(id); }
-  ~Held() { release(); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  // 0, or the lock's failure.
-  int take(uint32_t id) {
-    release();
-    if (!id) return HWL_OK;
-    const int r = VyrCore_MutexLock(id, -1);
-    if (r == 0) id_ = id;
-    return r;
-  }
-  void release() {
-    if (id_) VyrCore_MutexUnlock(id_);
-    id_ = 0;
-  }
-
- private:
-  uint32_t id_ = 0;
-};
 
 // The capture types, in the order they are counted.
 struct TypeFields {
@@ -76,34 +52,9 @@ bool any_instance_open(const VcProcessData* pd) {
 
 bool any_unit_open(const VcSharedData* shared) { return shared->Unit[0].OpenCount || shared->Unit[1].OpenCount; }
 
-// The two lock handles of the process are made and deleted under one
-// process-local mutex, and only when no other thread of the process is in
-// an operation that may use them (LockUse counts those).
-std::mutex& lock_life() {
-  static std::mutex m;
-  return m;
-}
-
-class LockUse {
- public:
-  explicit LockUse(VcProcessData* pd) : pd_(pd) {
-    std::lock_guard<std::mutex> g(lock_life());
-    ++pd_->LockUsers;
-  }
-  ~LockUse() {
-    std::lock_guard<std::mutex> g(lock_life());
-    --pd_->LockUsers;
-  }
-  LockUse(const LockUse&) = delete;
-  LockUse& operator=(const LockUse&) = delete;
-
- private:
-  VcProcessData* pd_;
-};
-
 // Makes a missing lock handle: 0, or 9 when the kernel has none to give.
 int make_lock(uint32_t* handle, uint32_t key) {
-  std::lock_guard<std::mutex> g(lock_life());
+  std::lock_guard<std::mutex> g(Vc_LockLife());
   if (!*handle) *handle = VyrCore_MutexCreate(key);
   return *handle ? HWL_OK : HWL_ERROR_OUT_OF_RESOURCE;
 }
@@ -112,7 +63,7 @@ int make_lock(uint32_t* handle, uint32_t key) {
 // the component is open in the process, the process's share of the named
 // lock when no unit is open in any process.
 void delete_idle_locks(VcProcessData* pd) {
-  std::lock_guard<std::mutex> g(lock_life());
+  std::lock_guard<std::mutex> g(Vc_LockLife());
   if (pd->LockUsers > 1) return;  // another thread of the process is at work
   if (!any_instance_open(pd) && pd->ProcessLock) {
     VyrCore_MutexDelete(pd->ProcessLock);
@@ -202,11 +153,11 @@ void reset_instance(VcInstance* in) {
   in->Convert10To8 = 1;
 }
 
-void print_stopped_error(const char* operation) {
+}  // namespace
+
+void Vc_PrintStoppedError(const char* operation) {
   Hwl_DebugPrint(HWL_VC, 3, "Error: VC must be stopped to call %s.\r\n", operation);
 }
-
-}  // namespace
 
 // ---- Lookups ----------------------------------------------------------------------------
 
@@ -253,9 +204,9 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
   pd->Shared = shared;
 
   // Everything up to the handle runs under the shared lock.
-  LockUse use(pd);
+  VcLockUse use(pd);
   if (make_lock(&pd->SharedLockHandle, kVcSharedLockKey) != HWL_OK) return HWL_ERROR_OUT_OF_RESOURCE;
-  Held shared_lock;
+  VcHeld shared_lock;
   if (shared_lock.take(pd->SharedLockHandle) != 0) return HWL_ERROR_CORE_DRIVER;
   shared->SharedLock = pd->SharedLockHandle;
   // A refusal from here on changes no count and leaves both locks free.
@@ -315,7 +266,7 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
     }
   }
   {
-    Held process_lock(pd->ProcessLock);
+    VcHeld process_lock(pd->ProcessLock);
     for (const TypeFields& t : kTypes) {
       if (!(types & t.type)) continue;
       us->*t.held = 1;
@@ -333,7 +284,7 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
 
   ++us->OpenCount;
   {
-    Held process_lock(pd->ProcessLock);
+    VcHeld process_lock(pd->ProcessLock);
     in->TypeWord = kVcTypeWord;
     in->Unit = unit;
     in->CaptureState = kVcStopped;
@@ -360,7 +311,7 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
       // The kernel side does not know the unit is open: the open is taken
       // back whole, so that the unit is not left counted with no opener.
       {
-        Held process_lock(pd->ProcessLock);
+        VcHeld process_lock(pd->ProcessLock);
         for (const TypeFields& t : kTypes) {
           if (!(types & t.type)) continue;
           --(us->*t.count);
@@ -412,9 +363,9 @@ int HwlVc_Close(HWL_HANDLE handle) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_Close: Invalid handle\r\n");
     return HWL_ERROR_INVALID_HANDLE;
   }
-  LockUse use(pd);
-  Held shared_lock(pd->SharedLockHandle);
-  Held process_lock(pd->ProcessLock);
+  VcLockUse use(pd);
+  VcHeld shared_lock(pd->SharedLockHandle);
+  VcHeld process_lock(pd->ProcessLock);
 
   if (in->CaptureBufferCallback) {
     const int r = FwHki_CollectDisable(context, VcNotifyKey(unit, VC_HKI_BUFFER_HELD));
@@ -485,8 +436,8 @@ int HwlVc_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_Connect: Invalid handle\r\n");
     return HWL_ERROR_INVALID_HANDLE;
   }
-  LockUse use(pd);
-  Held process_lock(pd->ProcessLock);
+  VcLockUse use(pd);
+  VcHeld process_lock(pd->ProcessLock);
   if (!sink) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_Connect: Invalid handle\r\n");
     return HWL_ERROR_INVALID_HANDLE;
@@ -496,7 +447,7 @@ int HwlVc_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
     return HWL_ERROR_BAD_ARGUMENT;
   }
   if (VcCheckRunning(chip, unit) != HWL_OK) {
-    print_stopped_error("HwlVc_Connect");
+    Vc_PrintStoppedError("HwlVc_Connect");
     return HWL_OK;
   }
   uint32_t type = 0;
@@ -565,8 +516,8 @@ int HwlVc_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_Disconnect: Invalid handle\r\n");
     return HWL_ERROR_INVALID_HANDLE;
   }
-  LockUse use(pd);
-  Held process_lock(pd->ProcessLock);
+  VcLockUse use(pd);
+  VcHeld process_lock(pd->ProcessLock);
   if (!sink) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_Disconnect: Invalid handle\r\n");
     return HWL_ERROR_INVALID_HANDLE;
@@ -576,7 +527,7 @@ int HwlVc_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
     return HWL_ERROR_BAD_ARGUMENT;
   }
   if (VcCheckRunning(chip, unit) != HWL_OK) {
-    print_stopped_error("HwlVc_Disconnect");
+    Vc_PrintStoppedError("HwlVc_Disconnect");
     return HWL_OK;
   }
 

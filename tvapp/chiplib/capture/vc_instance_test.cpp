@@ -401,15 +401,11 @@ TEST_F(VcInstances, TheLastCloserOfATypeStopsItsCaptureAndTheLastCloseSwitchesTh
   // Video and VBI are capturing.
   set_reg(0x3B58, reg(0x3B58) | 1u | 1u << 13);
   set_reg(0x3B50, 0x10);
-  steps::clear();
-  steps::answer_once("Vc_StopTypes", 27);  // the stop fails: video goes off directly
+  // The close stops video, the type it was the last to hold; VBI has
+  // another opener.
   ASSERT_EQ(HwlVc_Close(h), 0);
-  steps::Entry entry{};
-  ASSERT_TRUE(steps::last("Vc_StopTypes", &entry));
-  EXPECT_EQ(steps::count("Vc_StopTypes"), 1u) << "VBI has another opener";
-  EXPECT_EQ(entry.words[1], HWL_VC_VIDEO);
   EXPECT_EQ(reg(0x3B58) & 1u, 0u);
-  EXPECT_NE(reg(0x3B58) & 1u << 13, 0u);
+  EXPECT_NE(reg(0x3B58) & 1u << 13, 0u) << "VBI has another opener";
   EXPECT_EQ(reg(0x3B50) & 0x10u, 0x10u) << "VBI still runs";
   EXPECT_EQ(unit_share(0)->VideoOpen, 0u);
   EXPECT_EQ(unit_share(0)->VbiOpen, 1u);

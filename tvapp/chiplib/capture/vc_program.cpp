@@ -247,7 +247,8 @@ int VcProgramType(uint32_t chip, uint32_t unit, uint32_t type, uint32_t source, 
 
 // ---- Video buffer slots --------------------------------------------------------------------
 
-int VcProgramVideoBuffers(uint32_t chip, uint32_t unit, VcInstance* instance, uint32_t offset) {
+int VcProgramVideoBuffers(uint32_t chip, uint32_t unit, VcInstance* instance, uint32_t offset,
+                          uint32_t plane2_offset) {
   if (bad(unit) || !instance) return kVcErrorFailed;
   uint32_t type = 0;
   if (VcGetCaptureType(chip, unit, instance->CaptureTypeExt, &type) != HWL_OK) return kVcErrorFailed;
@@ -264,7 +265,7 @@ int VcProgramVideoBuffers(uint32_t chip, uint32_t unit, VcInstance* instance, ui
     VcWrite(chip, r.plane1[1], b1);
     VcWrite(chip, r.plane1[2], b0 + pitch);
     VcWrite(chip, r.plane1[3], b1 + pitch);
-    if (instance->Planar) VcWrite(chip, r.plane2[0], instance->Plane2Buffers[0] + offset);
+    if (instance->Planar) VcWrite(chip, r.plane2[0], instance->Plane2Buffers[0] + plane2_offset);
     instance->Plane1Pitch = 2 * pitch;
     VcWrite(chip, r.pitch, instance->Plane1Pitch);
     return HWL_OK;
@@ -273,7 +274,7 @@ int VcProgramVideoBuffers(uint32_t chip, uint32_t unit, VcInstance* instance, ui
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t slot = kSlotOfBuffer[k];
     VcWrite(chip, r.plane1[slot], instance->Plane1Buffers[k] + offset);
-    if (instance->Planar) VcWrite(chip, r.plane2[slot], instance->Plane2Buffers[k] + offset);
+    if (instance->Planar) VcWrite(chip, r.plane2[slot], instance->Plane2Buffers[k] + plane2_offset);
   }
   VcWrite(chip, r.pitch, instance->Plane1Pitch);
   return HWL_OK;

@@ -256,8 +256,10 @@ int VcSetColorConvMode(uint32_t chip, uint32_t unit, uint32_t in, uint32_t out);
 int VcProgramType(uint32_t chip, uint32_t unit, uint32_t type, uint32_t source, uint32_t conversion_mode,
                   uint32_t convert_10_to_8);
 // The video buffer slots and the pitch from the instance's buffers plus an
-// offset, for the unit's capture type; 27 for a bad capture type or unit.
-int VcProgramVideoBuffers(uint32_t chip, uint32_t unit, VcInstance* instance, uint32_t offset);
+// offset (plane 2: its own offset), for the unit's capture type; 27 for a
+// bad capture type or unit.
+int VcProgramVideoBuffers(uint32_t chip, uint32_t unit, VcInstance* instance, uint32_t offset,
+                          uint32_t plane2_offset);
 // The memory priority of the two units from their windows, at the start of
 // `unit`: 0 while the other unit is idle, else 1 or 2 for the unit with the
 // larger volume per field (0 when equal).

@@ -223,7 +223,7 @@ TEST_F(VcRegisters, VideoBuffersLandInTheirSlots) {
   in.Plane1Pitch = 1440;
   set_reg(kCc0, 0);  // capture type 1
   for (uint32_t s = 0; s < 4; ++s) set_reg(0x3B20 + 4 * s, 0xDEAD);
-  ASSERT_EQ(VcProgramVideoBuffers(0, 0, &in, 0x10), 0);
+  ASSERT_EQ(VcProgramVideoBuffers(0, 0, &in, 0x10, 0x10), 0);
   EXPECT_EQ(reg(0x3B20), 0x100010u);
   EXPECT_EQ(reg(0x3B28), 0x200010u) << "buffer 1 in slot 2";
   EXPECT_EQ(reg(0x3B24), 0x300010u) << "buffer 2 in slot 1";
@@ -236,7 +236,7 @@ TEST_F(VcRegisters, VideoBuffersLandInTheirSlots) {
   in.Plane1Buffers[4] = 0x500000;
   in.Planar = 1;
   for (uint32_t k = 0; k < 5; ++k) in.Plane2Buffers[k] = 0x800000 + k;
-  ASSERT_EQ(VcProgramVideoBuffers(0, 1, &in, 0), 0);
+  ASSERT_EQ(VcProgramVideoBuffers(0, 1, &in, 0, 0), 0);
   EXPECT_EQ(reg(0x3B90), 0x100000u);
   EXPECT_EQ(reg(0x3B98), 0x200000u);
   EXPECT_EQ(reg(0x3B94), 0x300000u);
@@ -250,7 +250,7 @@ TEST_F(VcRegisters, VideoBuffersLandInTheirSlots) {
   VcSetCaptureType(0, 0, 4, &ext);
   in.VideoBufferCount = 2;
   for (int round = 0; round < 2; ++round) {
-    ASSERT_EQ(VcProgramVideoBuffers(0, 0, &in, 0), 0);
+    ASSERT_EQ(VcProgramVideoBuffers(0, 0, &in, 0, 0), 0);
     EXPECT_EQ(reg(0x3B20), 0x100000u);
     EXPECT_EQ(reg(0x3B24), 0x200000u);
     EXPECT_EQ(reg(0x3B28), 0x100000u + 1440);
@@ -259,7 +259,7 @@ TEST_F(VcRegisters, VideoBuffersLandInTheirSlots) {
     EXPECT_EQ(in.Plane1Pitch, 2880u);
   }
   set_reg(kCc0, 3u << 4);
-  EXPECT_EQ(VcProgramVideoBuffers(0, 0, &in, 0), 27) << "a capture type the unit cannot report";
+  EXPECT_EQ(VcProgramVideoBuffers(0, 0, &in, 0, 0), 27) << "a capture type the unit cannot report";
 }
 
 TEST_F(VcRegisters, MemoryProtectionSpansTheBuffersOrSwitchesOffForASingleOne) {

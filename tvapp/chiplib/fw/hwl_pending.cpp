@@ -435,29 +435,11 @@ int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup) {
 int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state) {
   return steps::step("HwlAvdc_SetLowPowerState", avdc, state);
 }
-int HwlVc_Start(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Start", vc, mode); }
-int HwlVc_Stop(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Stop", vc, mode); }
-int HwlVc_Pause(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Pause", vc, mode); }
-int HwlVc_Resume(HWL_HANDLE vc, uint32_t mode) { return steps::step("HwlVc_Resume", vc, mode); }
-int HwlVc_GetVideoBuffers(HWL_HANDLE vc, uint32_t* offsets, uint32_t* count, uint32_t* stride) {
-  return steps::step("HwlVc_GetVideoBuffers", vc, offsets, count, stride);
-}
-int HwlVc_SetVideoRectangle(HWL_HANDLE vc, HWL_RECT rect) { return steps::step("HwlVc_SetVideoRectangle", vc, rect); }
-int HwlVc_GetVideoRectangle(HWL_HANDLE vc, HWL_RECT* rect) { return steps::step("HwlVc_GetVideoRectangle", vc, rect); }
 int HwlVc_SetVGAPhaseDetectMode(HWL_HANDLE vc, uint32_t mode, uint32_t a) {
   return steps::step("HwlVc_SetVGAPhaseDetectMode", vc, mode, a);
 }
 int HwlVc_SetPhaseAdjust(HWL_HANDLE vc, uint32_t phase, uint32_t apply) {
   return steps::step("HwlVc_SetPhaseAdjust", vc, phase, apply);
-}
-
-// ---- The capture component's later operations, as its built ones call them ----
-int Vc_StopTypes(VcInstance* instance, uint32_t types) { return steps::step("Vc_StopTypes", instance, types); }
-void Hwl_CallBackFunc0(void* context, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t flag) {
-  steps::step("Hwl_CallBackFunc0", context, block, status_reg, bits, flag);
-}
-void Hwl_CallBackFunc1(void* context, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t flag) {
-  steps::step("Hwl_CallBackFunc1", context, block, status_reg, bits, flag);
 }
 
 // ---- The analogue decoder's decoding engine ----

@@ -23,27 +23,19 @@ TEST(HwlPending, ComponentEntriesRecordAnswerAndFillAsScripted) {
   EXPECT_EQ(vc, fake);
   EXPECT_EQ(ex, 1u);
 
-  // A rectangle by value is two words: top and left, then height and width.
-  EXPECT_EQ(HwlVc_SetVideoRectangle(vc, HWL_RECT{10, 20, 480, 720}), 0);
-  steps::Entry e{};
-  ASSERT_TRUE(steps::last("HwlVc_SetVideoRectangle", &e));
-  ASSERT_EQ(e.count, 3u);
-  EXPECT_EQ(e.words[0], word(fake));
-  EXPECT_EQ(e.words[1], (20u << 16) | 10u);
-  EXPECT_EQ(e.words[2], (720u << 16) | 480u);
-
   // A refusal the test scripts, then the default again.
   steps::answer_once("HwlVc_SetPhaseAdjust", 25);
   EXPECT_EQ(HwlVc_SetPhaseAdjust(vc, 128, 0), 25);
   EXPECT_EQ(HwlVc_SetPhaseAdjust(vc, 128, 1), 0);
 
   // The callback word is recorded; nothing is ever written through it.
+  steps::Entry e{};
   steps::output("HwlAvdc_InstallCallback", 1, &exists, sizeof exists);
   HwlAvdcCallback cb = [](void*, uint32_t) {};
   EXPECT_EQ(HwlAvdc_InstallCallback(vc, cb, vc), 0);
   ASSERT_TRUE(steps::last("HwlAvdc_InstallCallback", &e));
   EXPECT_EQ(e.words[1], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cb)));
-  EXPECT_EQ(steps::count(), 5u);
+  EXPECT_EQ(steps::count(), 4u);
   steps::clear();
 }
 
