@@ -196,6 +196,54 @@ TEST_F(OvlConnections, ImageCorrectionMarksItsScalerInTheDisplay) {
   HwlOvl_Close(v0);
 }
 
+TEST_F(OvlConnections, BackgroundColourAndBlackLevelReachTheConnectedImageCorrection) {
+  uint32_t ic = 0;
+  const uint32_t second = HWL_SEC_IC;
+  steps::output("Ic_GetInstanceName", 1, &second, sizeof second);
+  ASSERT_EQ(Disp_connect(d1_, HWL_IC, &ic), 0);
+  EXPECT_EQ(state(1)->overlay_mask, 1u << 4);
+  steps::clear();
+  EXPECT_EQ(Disp_SetBlackLevel(d1_, 181), HWL_ERROR_OUT_OF_RANGE);
+  EXPECT_EQ(steps::count("Disp_SetIcPictureItem"), 0u);
+  ASSERT_EQ(Disp_SetBlackLevel(d1_, -180), 0);
+  int32_t level = 0;
+  ASSERT_EQ(Disp_GetBlackLevel(d1_, &level), 0);
+  EXPECT_EQ(level, -180);
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("Disp_SetIcPictureItem", &e));
+  EXPECT_EQ(e.words[1], 1u) << "instance index 1";
+  EXPECT_EQ(e.words[2], 0x800u);
+  steps::answer("Disp_SetIcPictureItem", 31);
+  EXPECT_EQ(Disp_SetBackgroundColour(static_cast<DispInstance*>(d1_), 0x102030, 3, 1), 31) << "the write's result";
+  ASSERT_TRUE(steps::last("Disp_SetIcPictureItem", &e));
+  EXPECT_EQ(e.words[2], 0x10u);
+  EXPECT_EQ(e.words[3], 0x102030u);
+  EXPECT_EQ(state(1)->background_colour, 0x102030u);
+  EXPECT_EQ(state(1)->background_overlay, 3u);
+  EXPECT_EQ(state(1)->background_once, 0u) << "cleared after the rebuild";
+  EXPECT_EQ(steps::count("Disp_ApplyColourConversion"), 2u);
+}
+
+TEST_F(OvlConnections, ColourConverterSetsAndLimits) {
+  OvlColConLimits limits{};
+  for (uint32_t i = 0; i < 12; ++i) limits.limit[i] = 0x800 + i;  // only 11 bits travel
+  uint32_t words[6];
+  Ovl_PackColConLimits(&limits, words);
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(words[i], (2 * i + 1) << 16 | 2 * i) << i;
+  EXPECT_EQ(Ovl_SetColConLimits(context_, 6, limits), HWL_ERROR_INVALID_NAME);
+  EXPECT_TRUE(console_.contains("Ovl_SetColConLimits: Invalid name\n"));
+  ASSERT_EQ(Ovl_SetColConCoeffDefault(context_, 3, 2), 0);
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("OvlSetColConCoeff", &e));
+  EXPECT_EQ(e.words[2], 0x80000002u) << "a built-in set";
+  const float m[15] = {1, 0, 0, 0, 16.7f, 0, 1, 0, 0, -5, 0, 0, 1, 0, 235.9f};
+  ASSERT_EQ(Ovl_SetColConCoeff(context_, 1, 0xABC, m), 0);
+  ASSERT_TRUE(steps::last("OvlSetColConCoeff", &e));
+  EXPECT_EQ(e.words[2], 0xABCu) << "the caller's first register word";
+  EXPECT_EQ(Ovl_SetColConCoeff(context_, 1, 0, nullptr), HWL_ERROR_NULL_POINTER);
+  EXPECT_TRUE(console_.contains("Ovl_SetColConCoeff: Null pointer\n"));
+}
+
 TEST_F(OvlConnections, AModeChangeWithAnOverlayConnectedIsFenced) {
   HWL_HANDLE g0 = open(HWL_OVL_GR0);
   ASSERT_EQ(HwlOvl_Connect(g0, HWL_DISP, d1_), 0);

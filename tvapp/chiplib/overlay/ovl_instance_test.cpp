@@ -4,7 +4,10 @@
 // reservation the kernel refuses.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <thread>
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
@@ -211,7 +214,7 @@ TEST_F(OvlInstances, RefusedReservationsLeaveNoOpenBehind) {
   ovltest::refuse_reservations(0, 0);
 }
 
-int churn(HwlProcessContext* context, void*) {
+int churn(HwlProcessContext* context) {
   for (int i = 0; i < 60; ++i) {
     HWL_HANDLE h = nullptr;
     if (HwlOvl_Open(&h, context, HWL_OVL_GR1, HWL_MODE_SHARED, nullptr) != 0) return 1;
@@ -220,17 +223,29 @@ int churn(HwlProcessContext* context, void*) {
   return 0;
 }
 
-// Opens and closes of several processes at once lose no count: close lowers
+int g_started[2] = {-1, -1};  // the child says it runs
+
+int churn_in_child(HwlProcessContext* context, void*) {
+  const char c = 'x';
+  if (write(g_started[1], &c, 1) != 1) return 3;
+  return churn(context);
+}
+
+// Opens and closes of two processes at once lose no count: close lowers
 // the shared count under the process overlay mutex, as open raises it.
 TEST_F(OvlInstances, ConcurrentOpensAndClosesKeepTheSharedCount) {
   HWL_HANDLE h = open(HWL_OVL_GR1);
-  int results[2] = {-1, -1};
-  std::thread a([&] { results[0] = disptest::run_in_process(churn, nullptr); });
-  std::thread b([&] { results[1] = disptest::run_in_process(churn, nullptr); });
-  a.join();
-  b.join();
-  EXPECT_EQ(results[0], 0);
-  EXPECT_EQ(results[1], 0);
+  ASSERT_EQ(pipe(g_started), 0);
+  int child = -1;
+  std::thread t([&] { child = disptest::run_in_process(churn_in_child, nullptr); });
+  char c = 0;
+  ASSERT_EQ(read(g_started[0], &c, 1), 1);
+  const int mine = churn(context_);
+  t.join();
+  close(g_started[0]);
+  close(g_started[1]);
+  EXPECT_EQ(mine, 0);
+  EXPECT_EQ(child, 0);
   EXPECT_EQ(record(2)->open_count, 1u);
   EXPECT_EQ(record(2)->name, 2u);
   EXPECT_EQ(HwlOvl_Close(h), 0);
