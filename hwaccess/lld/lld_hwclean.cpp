@@ -301,8 +301,11 @@ int lld_i2so_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t 
   return 0;
 }
 
+// The overlay's Close lowers the shared open count itself, under the
+// overlays' mutex, so only a process that ended has its opens taken off
+// here.
 int lld_ovl_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id, uint32_t count, uint32_t forced) {
-  if (!block) return 0;
+  if (!block || !forced) return 0;
   FrameBlock f(block);
   HwlFramexArea records = {kHwlFramexOvlSharedOffset, kHwlOvlRecordBytes, kHwlOvlRecords};
   const int32_t i = find_record(f, records, id, kHwlOvlResourceIdWord);
@@ -315,7 +318,6 @@ int lld_ovl_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t i
   if (refs != 0) refs = lowered(refs, count);
   if (refs != 0) return 0;
   f.word(rec, kHwlOvlBoundWord) = 0;
-  if (!forced) return 0;
   clear_words(f, rec, {0, 1, 2, 4, 5, 6, 10, 11, 12, 13});
   lld_print(6, "cleanup ovl components %d in 0x%x\n", static_cast<int>(id), lld_hw_address(block));
   ChipRegs regs(info);

@@ -27,9 +27,8 @@
 
 inline constexpr int HWL_ERROR_INVALID_TYPE = 2;
 inline constexpr int HWL_ERROR_INVALID_PARAMETER = 7;
-inline constexpr int HWL_ERROR_NOT_CONNECTED = 15;
-inline constexpr int HWL_ERROR_STILL_CONNECTED = 16;  // also: already linked, FIFO already owned
-inline constexpr int HWL_ERROR_STILL_STREAMING = 18;
+// HWL_ERROR_NOT_CONNECTED, HWL_ERROR_STILL_CONNECTED (also: already linked, FIFO
+// already owned) and HWL_ERROR_STILL_STREAMING: fw/hwl_context.h.
 inline constexpr int HWL_ERROR_ALREADY_CONNECTED = 19;
 inline constexpr int HWL_ERROR_EXTERNAL_AUDIO = 22;
 inline constexpr int HWL_ERROR_NOT_INITIALIZED = 26;

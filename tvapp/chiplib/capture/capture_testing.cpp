@@ -358,3 +358,18 @@ extern "C" int __wrap__Z10FwHki_SendP17HwlProcessContextjPKj(HwlProcessContext* 
   if (vctest::post_fails(word)) return HWL_ERROR_CORE_DRIVER;
   return __real__Z10FwHki_SendP17HwlProcessContextjPKj(context, word, payload);
 }
+
+// The overlay's and the display's connection entries, recorded in the
+// journal of steps: they answer what a test scripted (0 by default).
+extern "C" int __wrap__Z11Ovl_ConnectPvjS_j(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source, uint32_t index) {
+  return steps::step("Ovl_Connect", handle, component, source, index);
+}
+extern "C" int __wrap__Z14Ovl_DisconnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source) {
+  return steps::step("Ovl_Disconnect", handle, component, source);
+}
+extern "C" int __wrap__Z12Disp_connectPvjS_(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
+  return steps::step("Disp_connect", display, component, party);
+}
+extern "C" int __wrap__Z15Disp_disconnectPvjS_(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
+  return steps::step("Disp_disconnect", display, component, party);
+}

@@ -192,5 +192,21 @@ int Disp_ReleaseVbiQueues(DispInstance* instance);
 int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector);
 // The VBI line geometry of a mode into the state (pass-through off).
 int Disp_LoadVbiLineConfig(DispInstance* instance, uint32_t mode);
-// Overlay 5's copy of display 2's timing.
+// The default colour converter of an overlay newly connected to the display.
+int Disp_SelectDefaultConverter(DispInstance* instance, uint32_t overlay);
+// One item of a connected image-correction instance's picture settings
+// (instance index 0 or 1) read, changed and written back: the background
+// colour (item mask 0x10) or the black level (0x800).
+int Disp_SetIcPictureItem(HwlProcessContext* context, uint32_t ic_index, uint32_t item, uint32_t colour,
+                          double level);
+
+// ---- The video overlays' blender registers ---------------------------------------------------------
+
+// Routes overlay 4 or 5 to the display's blender and copies the display's
+// pixel-clock selection to it (other names change nothing): 0, 21 for a
+// display other than 1 or 2.
+int Disp_RouteOverlayPlane(HWL_HANDLE display, uint32_t overlay);
+// The pixel-clock copy alone.
+int Disp_CopyOverlayEnable(HWL_HANDLE display, uint32_t overlay);
+// Overlay 5's copy of display 2's line length and interlace.
 int Disp_MirrorSecondaryTiming(uint32_t chip);

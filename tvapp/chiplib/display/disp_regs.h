@@ -34,6 +34,9 @@ inline constexpr uint32_t CRTC0_INIT_CNTL = 0x1030;
 inline constexpr uint32_t CRTC0_RESYNC_DELAY_CNTL = 0x1034;
 inline constexpr uint32_t CRTC0_BACKEND_INIT_CNTL = 0x1038;
 inline constexpr uint32_t CRTC_OVL_MIX_CNTL = 0x1044;
+// The video overlays' blending: display 2's blender and overlay 5's line length.
+inline constexpr uint32_t CRTC1_OVL_MIX_CNTL = 0x1A6C;
+inline constexpr uint32_t OVL5_CRTC_TOTAL = 0x18C4;
 inline constexpr uint32_t kExtClockPath = 0x104C;  // bits 4 and 5: the external pixel clock's path
 inline constexpr uint32_t DTO0_VCLK_DENOMIN = 0x1060;
 inline constexpr uint32_t DTO0_VCLK_INC = 0x1064;

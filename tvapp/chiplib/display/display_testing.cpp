@@ -185,3 +185,15 @@ extern "C" int __wrap__Z27VyrCore_NotificationMsgPostjjPK9vyrhw_msgj(uint32_t qu
   if (opcode && HkdMsgComponent(message) == HWL_DISP && ((message >> 5) & 0xFFF) == opcode) return 1;
   return __real__Z27VyrCore_NotificationMsgPostjjPK9vyrhw_msgj(queue, message, record, length);
 }
+
+// The overlay's timing entry, recorded in the journal of steps on its way,
+// so that the display's tests see which overlays had the new timing.
+extern "C" int __real__Z11Ovl_SetModeP17HwlProcessContextjPK12DispCrtcInfoj(HwlProcessContext* context, uint32_t name,
+                                                                           const DispCrtcInfo* timing,
+                                                                           uint32_t reapply);
+extern "C" int __wrap__Z11Ovl_SetModeP17HwlProcessContextjPK12DispCrtcInfoj(HwlProcessContext* context, uint32_t name,
+                                                                           const DispCrtcInfo* timing,
+                                                                           uint32_t reapply) {
+  steps::step("Ovl_SetMode", context, name, timing, reapply);
+  return __real__Z11Ovl_SetModeP17HwlProcessContextjPK12DispCrtcInfoj(context, name, timing, reapply);
+}

@@ -226,6 +226,10 @@ int Disp_AttachOverlayByIndex(HwlProcessContext* context, uint32_t display, uint
 int Disp_ApplyOverlayEnable(HWL_HANDLE display, uint32_t overlay);
 int Disp_GetTiming(HWL_HANDLE display, DispCrtcInfo* info);
 int Disp_SetBackgroundColour(DispInstance* instance, uint32_t colour, uint32_t overlay, uint32_t only_this_overlay);
+// The display's black level (-180 to 180, else 10), also for every connected
+// image-correction instance.
+int Disp_SetBlackLevel(HWL_HANDLE display, int32_t level);
+int Disp_GetBlackLevel(HWL_HANDLE display, int32_t* level);
 int Disp_UpdateOverlayModes(DispInstance* instance, uint32_t flag);
 // Blender registers of the video overlays.
 int Disp_MuteOverlay(uint32_t chip, uint32_t device_word, uint32_t overlay, uint32_t mute, uint32_t release);

@@ -78,6 +78,10 @@ inline constexpr int HWL_ERROR_BAD_PARAMETER = 7;      // bad value, or an entry
 inline constexpr int HWL_ERROR_INVALID_NAME = 8;
 inline constexpr int HWL_ERROR_OUT_OF_RESOURCE = 9;
 inline constexpr int HWL_ERROR_CORE_DRIVER = 13;
+inline constexpr int HWL_ERROR_NOT_CONNECTED = 15;
+inline constexpr int HWL_ERROR_STILL_CONNECTED = 16;   // also a connection that already exists
+inline constexpr int HWL_ERROR_STILL_STREAMING = 18;
+inline constexpr int HWL_ERROR_NOT_ALLOWED = 19;       // a connection the routing rules refuse
 inline constexpr int HWL_ERROR_NOT_SUPPORTED = 21;
 inline constexpr int HWL_ERROR_NOT_SHARED = 24;
 inline constexpr int HWL_ERROR_START_FAILED = 27;      // audio FIFO defaults; a notification mutex
@@ -217,6 +221,11 @@ inline constexpr uint32_t kHwl1394ProcessOffset = kHwlHdmiProcessOffset + kHwlHd
 inline constexpr uint32_t kHwl1394ProcessBytes = 5 * 4;
 static_assert(kHwlVcProcessOffset + kHwlVcProcessBytes <= kHwlHdmiProcessOffset, "after the capture's area");
 static_assert(kHwl1394ProcessOffset + kHwl1394ProcessBytes <= 3072, "clear of the audio components' areas");
+// The overlay's instance records, process open count and process overlay
+// mutex (overlay/ovl_state.h).
+inline constexpr uint32_t kHwlOvlProcessOffset = kHwl1394ProcessOffset + kHwl1394ProcessBytes;
+inline constexpr uint32_t kHwlOvlProcessBytes = 152 * 4;
+static_assert(kHwlOvlProcessOffset + kHwlOvlProcessBytes <= 3072, "clear of the audio components' areas");
 
 struct HwlChipInfo {
   uint32_t chip;

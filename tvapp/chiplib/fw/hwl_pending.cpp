@@ -90,34 +90,12 @@ int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector) {
 int Disp_LoadVbiLineConfig(DispInstance* instance, uint32_t mode) {
   return steps::step("Disp_LoadVbiLineConfig", instance, mode);
 }
-int Disp_MirrorSecondaryTiming(uint32_t chip) { return steps::step("Disp_MirrorSecondaryTiming", chip); }
-int Disp_connect(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
-  return steps::step("Disp_connect", display, component, party);
+int Disp_SelectDefaultConverter(DispInstance* instance, uint32_t overlay) {
+  return steps::step("Disp_SelectDefaultConverter", instance, overlay);
 }
-int Disp_disconnect(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
-  return steps::step("Disp_disconnect", display, component, party);
-}
-int Disp_SetOverlayConnected(HWL_HANDLE display, uint32_t overlay, uint32_t set) {
-  return steps::step("Disp_SetOverlayConnected", display, overlay, set);
-}
-int Disp_AttachOverlay(HWL_HANDLE display, uint32_t overlay) {
-  return steps::step("Disp_AttachOverlay", display, overlay);
-}
-int Disp_AttachOverlayByIndex(HwlProcessContext* context, uint32_t display, uint32_t overlay) {
-  return steps::step("Disp_AttachOverlayByIndex", context, display, overlay);
-}
-int Disp_ApplyOverlayEnable(HWL_HANDLE display, uint32_t overlay) {
-  return steps::step("Disp_ApplyOverlayEnable", display, overlay);
-}
-int Disp_GetTiming(HWL_HANDLE display, DispCrtcInfo* info) { return steps::step("Disp_GetTiming", display, info); }
-int Disp_SetBackgroundColour(DispInstance* instance, uint32_t colour, uint32_t overlay, uint32_t only_this_overlay) {
-  return steps::step("Disp_SetBackgroundColour", instance, colour, overlay, only_this_overlay);
-}
-int Disp_MuteOverlay(uint32_t chip, uint32_t device_word, uint32_t overlay, uint32_t mute, uint32_t release) {
-  return steps::step("Disp_MuteOverlay", chip, device_word, overlay, mute, release);
-}
-int Disp_SetZOrder(uint32_t chip, uint32_t device_word, uint32_t first, uint32_t second, uint32_t third) {
-  return steps::step("Disp_SetZOrder", chip, device_word, first, second, third);
+int Disp_SetIcPictureItem(HwlProcessContext* context, uint32_t ic_index, uint32_t item, uint32_t colour,
+                          double level) {
+  return steps::step("Disp_SetIcPictureItem", context, ic_index, item, colour, static_cast<float>(level));
 }
 int Disp_SetBrightnessEx(HWL_HANDLE display, uint32_t selector, float value) {
   return steps::step("Disp_SetBrightnessEx", display, selector, value);
@@ -163,50 +141,65 @@ int HwlDisp_FlushVbiQueue(HWL_HANDLE handle, uint32_t mask) {
 }
 
 // ---- Overlay ----
-int HwlOvl_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* already_open) {
-  return steps::step("HwlOvl_Open", handle, context, name, mode, already_open);
+// The overlay's later units, as its instances and connections call them.
+int OvlSetPlaneContext(OvlSharedBlock* shared, uint32_t name, uint32_t word, uint32_t chip) {
+  return steps::step("OvlSetPlaneContext", shared, name, word, chip);
 }
-int HwlOvl_Close(HWL_HANDLE handle) { return steps::step("HwlOvl_Close", handle); }
-int Ovl_GetInstanceName(HWL_HANDLE handle, uint32_t* name) { return steps::step("Ovl_GetInstanceName", handle, name); }
-int Ovl_PMNotifier(HWL_HANDLE handle, uint32_t event) { return steps::step("Ovl_PMNotifier", handle, event); }
-int Ovl_GetContexts(HWL_HANDLE handle, HwlProcessContext** context, OvlInstance** instance, OvlProcessData** process,
-                    OvlSharedBlock** shared, OvlSharedRecord** record, HWL_HANDLE* loopback, uint32_t* chip) {
-  return steps::step("Ovl_GetContexts", handle, context, instance, process, shared, record, loopback, chip);
+int OvlSetGraphicsAlpha(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t blend,
+                        uint32_t enable, uint32_t alpha) {
+  return steps::step("OvlSetGraphicsAlpha", handle, shared, record, blend, enable, alpha);
 }
-int HwlOvl_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party) {
-  return steps::step("HwlOvl_Connect", handle, component, party);
+int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t surface,
+                           uint32_t enable) {
+  return steps::step("OvlPlanarSurfaceEnable", handle, chip, shared, name, surface, enable);
 }
-int HwlOvl_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party) {
-  return steps::step("HwlOvl_Disconnect", handle, component, party);
+int OvlSetBlockPower(uint32_t name, uint32_t chip, uint32_t off) {
+  return steps::step("OvlSetBlockPower", name, chip, off);
 }
-int Ovl_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source, uint32_t index) {
-  return steps::step("Ovl_Connect", handle, component, source, index);
+int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format) {
+  return steps::step("OvlSetPlaneDisplayFormat", shared, name, format);
 }
-int Ovl_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source) {
-  return steps::step("Ovl_Disconnect", handle, component, source);
+int OvlSetSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t h_level, uint32_t h_fuzz,
+                    uint32_t v_level, uint32_t v_fuzz) {
+  return steps::step("OvlSetSharpness", handle, shared, name, h_level, h_fuzz, v_level, v_fuzz);
 }
-int Ovl_SetMode(HwlProcessContext* context, uint32_t name, const DispCrtcInfo* timing, uint32_t reapply) {
-  return steps::step("Ovl_SetMode", context, name, timing, reapply);
+int OvlSetDeinterlace(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t mode) {
+  return steps::step("OvlSetDeinterlace", handle, shared, name, mode);
 }
-int Ovl_ClearPixelDoubling(HwlProcessContext* context) { return steps::step("Ovl_ClearPixelDoubling", context); }
-int OvlIc_CheckRestriction(HWL_HANDLE handle, uint32_t name, uint32_t display) {
-  return steps::step("OvlIc_CheckRestriction", handle, name, display);
+int OvlSetColConCoeff(HwlProcessContext* context, uint32_t name, const uint32_t* set) {
+  return steps::step("OvlSetColConCoeff", context, name, set ? set[0] : 0u);
 }
-int Ovl_SetColConCoeffDefault(HwlProcessContext* context, uint32_t name, uint32_t set) {
-  return steps::step("Ovl_SetColConCoeffDefault", context, name, set);
+int OvlSetColConLimits(uint32_t chip, uint32_t name, const uint32_t* limits) {
+  return steps::step("OvlSetColConLimits", chip, name, limits);
 }
-int HwlOvl_SelectColourConverter(HWL_HANDLE handle, uint32_t set) {
-  return steps::step("HwlOvl_SelectColourConverter", handle, set);
+int Ovl_ColConMatrixToRegs(const float* matrix, uint32_t* words) {
+  return steps::step("Ovl_ColConMatrixToRegs", matrix, words);
+}
+int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, uint32_t colour, uint32_t converted) {
+  return steps::step("Ovl_SetBackgroundColourReg", context, name, colour, converted);
+}
+int OvlGetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, HWL_RECT* rect,
+                    uint32_t* preserve_aspect) {
+  return steps::step("OvlGetDstWindow", handle, shared, record, rect, preserve_aspect);
+}
+int OvlSetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, const HWL_RECT* rect,
+                    uint32_t preserve_aspect) {
+  return steps::step("OvlSetDstWindow", handle, shared, record, rect, preserve_aspect);
+}
+int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t* enabled) {
+  return steps::step("OvlLB_IsEnabled", chip, name, loopback, enabled);
+}
+int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable) {
+  return steps::step("Ovl_EnableOverlay", chip, handle, shared, name, enable);
+}
+int HwlOvl_GetOverlayMode(HWL_HANDLE handle, uint32_t* mode) {
+  return steps::step("HwlOvl_GetOverlayMode", handle, mode);
+}
+int HwlOvl_SaveSettings(HWL_HANDLE handle, uint32_t what, uint32_t use_defaults) {
+  return steps::step("HwlOvl_SaveSettings", handle, what, use_defaults);
 }
 int Ovl_SetPlaneBgEnable(uint32_t chip, uint32_t name, uint32_t enable, uint32_t blank) {
   return steps::step("Ovl_SetPlaneBgEnable", chip, name, enable, blank);
-}
-int Ovl_RefreshBackgroundColour(HwlProcessContext* context, uint32_t name, uint32_t ic_name, uint32_t colour) {
-  return steps::step("Ovl_RefreshBackgroundColour", context, name, ic_name, colour);
-}
-int Ovl_UpdateBackgroundColour(OvlProcessData* process, OvlSharedRecord* record, uint32_t ic_name, uint32_t name,
-                               uint32_t* colour) {
-  return steps::step("Ovl_UpdateBackgroundColour", process, record, ic_name, name, colour);
 }
 int HwlOvl_Enable(HWL_HANDLE handle, uint32_t enable) { return steps::step("HwlOvl_Enable", handle, enable); }
 int HwlOvl_Mute(HWL_HANDLE handle, uint32_t mute) { return steps::step("HwlOvl_Mute", handle, mute); }
@@ -236,10 +229,6 @@ int HwlOvl_ScalerCoeffUpdate(HWL_HANDLE ovl, uint32_t a, uint32_t b) {
 int HwlOvl_SendOption40(HWL_HANDLE ovl, uint32_t value) { return steps::step("HwlOvl_SendOption40", ovl, value); }
 int HwlOvl_SetScalerFilter(HWL_HANDLE ovl, uint32_t filter, uint32_t size, const void* data) {
   return steps::step("HwlOvl_SetScalerFilter", ovl, filter, size, data);
-}
-int OvlHki_SendReceive(HWL_HANDLE handle, uint32_t name, uint32_t id, uint32_t count, const uint32_t* payload,
-                       uint32_t reply_count, uint32_t* reply) {
-  return steps::step("OvlHki_SendReceive", handle, name, id, count, payload, reply_count, reply);
 }
 
 // ---- Image correction ----

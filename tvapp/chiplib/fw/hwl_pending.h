@@ -21,6 +21,7 @@
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_state.h"  // the overlay's records and OvlHki_SendReceive
 
 struct HwlProcessContext;
 
@@ -101,30 +102,6 @@ int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode);
 int HwlOvl_ScalerCoeffUpdate(HWL_HANDLE ovl, uint32_t a, uint32_t b);
 int HwlOvl_SendOption40(HWL_HANDLE ovl, uint32_t value);
 int HwlOvl_SetScalerFilter(HWL_HANDLE ovl, uint32_t filter, uint32_t size, const void* data);
-
-// The overlay component's spine, as far as the graphics-plane register
-// layer needs it until the component's instances and messages are built:
-// the records `Ovl_GetContexts` hands out, and its two services.
-struct OvlInstance;
-struct OvlSharedBlock;
-struct OvlSharedRecord;
-// The overlay area of the process context: the five instance records
-// (names 1 to 5, 30 words each), the process's overlay open count and the
-// process overlay mutex (key "hwlh" plus the chip index: every process of
-// the chip locks the same mutex).
-struct OvlProcessData {
-  uint32_t instance[5][30];
-  uint32_t open_count;
-  uint32_t mutex;
-};
-static_assert(offsetof(OvlProcessData, mutex) == 151 * 4);
-// Ovl_GetContexts (declared with the overlay's entries, overlay/hwl_ovl.h)
-// hands these records out.
-// Sends overlay message `id` with `count` payload words for the overlay
-// `name` and waits up to 5000 ms for `reply_count` reply words: 0, 7 for
-// an id without a send-and-wait form, else the messaging error.
-int OvlHki_SendReceive(HWL_HANDLE handle, uint32_t name, uint32_t id, uint32_t count, const uint32_t* payload,
-                       uint32_t reply_count, uint32_t* reply);
 
 // ---- Audio ------------------------------------------------------------------------------
 

@@ -124,6 +124,14 @@ extern "C" uint32_t __wrap__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag
   return 0;
 }
 
+// The overlay's handle check: a plane needs no open overlay here, the
+// test scripts the records the check hands out.
+extern "C" int __wrap__Z15Ovl_GetContextsPvPP17HwlProcessContextPP11OvlInstancePP14OvlProcessDataPP14OvlSharedBlockPP15OvlSharedRecordPS_Pj(
+    HWL_HANDLE handle, HwlProcessContext** context, OvlInstance** instance, OvlProcessData** process,
+    OvlSharedBlock** shared, OvlSharedRecord** record, HWL_HANDLE* loopback, uint32_t* chip) {
+  return steps::step("Ovl_GetContexts", handle, context, instance, process, shared, record, loopback, chip);
+}
+
 // The overlay message layer's send-and-wait.
 extern "C" int __wrap__Z18OvlHki_SendReceivePvjjjPKjjPj(HWL_HANDLE, uint32_t name, uint32_t id, uint32_t count,
                                                         const uint32_t* payload, uint32_t reply_count,

@@ -1,0 +1,148 @@
+#include "tvapp/chiplib/overlay/overlay_testing.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/display/disp_mode_table.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
+
+namespace ovltest {
+namespace {
+
+constexpr uint32_t kMaxMessages = 512;
+constexpr uint32_t kIds = 96;
+
+// Shared by the processes forked from the test: the kernel side runs in
+// the process that sends, so each records into the same log.
+struct Log {
+  uint32_t count;
+  Message messages[kMaxMessages];
+  uint32_t scripted[kIds];  // 0 default reply, 1 scripted words, 2 silent
+  uint32_t reply_count[kIds];
+  uint32_t reply[kIds][31];
+  int alloc_result;
+  int free_result;
+};
+
+Log* log() {
+  static Log* shared = [] {
+    void* p = mmap(nullptr, sizeof(Log), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<Log*>(p);
+  }();
+  return shared;
+}
+
+// The reply words of each send-and-wait id, as the engine answers them.
+uint32_t default_reply_count(uint32_t id) {
+  switch (id) {
+    case 7: case 9: case 16: return 5;
+    case 11: case 53: case 64: case 70: case 78: return 2;
+    case 21: case 81: return 3;
+    case 23: return 7;
+    case 25: case 27: return 30;
+    case 57: case 80: return 4;
+    case 58: return 6;
+    case 73: return 11;
+    default: return 1;
+  }
+}
+
+bool waits(uint32_t word) { return (word & kHkdSlotMask) != 0; }
+
+}  // namespace
+
+std::vector<Message> messages() {
+  Log* l = log();
+  const uint32_t n = __atomic_load_n(&l->count, __ATOMIC_ACQUIRE);
+  return std::vector<Message>(l->messages, l->messages + (n < kMaxMessages ? n : kMaxMessages));
+}
+
+std::vector<Message> messages_of(uint32_t id) {
+  std::vector<Message> out;
+  for (const Message& m : messages()) {
+    if (m.id() == id) out.push_back(m);
+  }
+  return out;
+}
+
+void clear_messages() { __atomic_store_n(&log()->count, 0, __ATOMIC_RELEASE); }
+
+void script_reply(uint32_t id, const std::vector<uint32_t>& words) {
+  Log* l = log();
+  if (id >= kIds || words.size() > 31) return;
+  l->scripted[id] = 1;
+  l->reply_count[id] = static_cast<uint32_t>(words.size());
+  std::copy(words.begin(), words.end(), l->reply[id]);
+}
+
+void silence(uint32_t id) {
+  if (id < kIds) log()->scripted[id] = 2;
+}
+
+void refuse_reservations(int alloc_result, int free_result) {
+  log()->alloc_result = alloc_result;
+  log()->free_result = free_result;
+}
+
+void OverlayBoard::SetUp() {
+  ASSERT_NE(log(), nullptr);
+  std::memset(log(), 0, sizeof(Log));
+  DisplayBoard::SetUp();
+}
+
+HWL_HANDLE OverlayBoard::open(uint32_t name, uint32_t mode, uint32_t* already_open) {
+  HWL_HANDLE h = nullptr;
+  EXPECT_EQ(HwlOvl_Open(&h, context_, name, mode, already_open), 0) << console_.text();
+  return h;
+}
+
+HWL_HANDLE OverlayBoard::display_with_mode(uint32_t display) {
+  HWL_HANDLE h = open_display(display);
+  if (h) static_cast<DispInstance*>(h)->state->mode_index = display == 1 ? HWL_VIDEO_FMT_HD_720P : 1;
+  return h;
+}
+
+}  // namespace ovltest
+
+// The kernel overlay engine's parser, replaced: every message is recorded;
+// a send-and-wait message is answered with the request's component,
+// indices and id, and the scripted (or zero) reply words.
+extern "C" uint32_t __wrap__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
+                                                                             uint32_t* payload) {
+  using ovltest::Message;
+  auto* l = ovltest::log();
+  const uint32_t i = __atomic_fetch_add(&l->count, 1, __ATOMIC_ACQ_REL);
+  if (i < ovltest::kMaxMessages) {
+    Message& m = l->messages[i];
+    m.word = word;
+    m.count = (word & kHkdPayloadFlag) && payload ? (word & 0x1F) : 0;
+    if (m.count) std::memcpy(m.payload, payload, m.count * 4);
+  }
+  const uint32_t id = (word >> 5) & 0xFF;
+  if (!ovltest::waits(word) || id >= ovltest::kIds || l->scripted[id] == 2) return 0;
+  uint32_t zeros[31] = {};
+  const uint32_t n = l->scripted[id] == 1 ? l->reply_count[id] : ovltest::default_reply_count(id);
+  uint32_t* words = l->scripted[id] == 1 ? l->reply[id] : zeros;
+  const uint32_t reply = (word & 0x07FFFFE0u) | (word & kHkdSlotMask) | (n ? kHkdPayloadFlag | n : 0);
+  hkd_put_lld_message(info, reply, n ? words : nullptr);
+  return 0;
+}
+
+// The kernel's hardware reservations, refused when a test says so.
+extern "C" int __real__Z23VyrCore_HwResourceAllocjjjj(uint32_t chip, uint32_t kind, uint32_t component,
+                                                       uint32_t instance);
+extern "C" int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t chip, uint32_t kind, uint32_t component,
+                                                       uint32_t instance) {
+  if (ovltest::log()->alloc_result) return ovltest::log()->alloc_result;
+  return __real__Z23VyrCore_HwResourceAllocjjjj(chip, kind, component, instance);
+}
+extern "C" int __real__Z22VyrCore_HwResourceFreejjjj(uint32_t chip, uint32_t kind, uint32_t component,
+                                                      uint32_t instance);
+extern "C" int __wrap__Z22VyrCore_HwResourceFreejjjj(uint32_t chip, uint32_t kind, uint32_t component,
+                                                      uint32_t instance) {
+  if (ovltest::log()->free_result) return ovltest::log()->free_result;
+  return __real__Z22VyrCore_HwResourceFreejjjj(chip, kind, component, instance);
+}

@@ -1,0 +1,55 @@
+// Test support of the overlay component: the display's board (the chip
+// open in this process, the kernel display service scripted, see
+// display/display_testing.h) with the kernel overlay engine replaced by a
+// scripted engine (link-time wrapping of its message parser) that records
+// every overlay message, with its payload, from every process of the board
+// and answers the send-and-wait ones.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tvapp/chiplib/display/display_testing.h"
+#include "tvapp/chiplib/overlay/ovl_state.h"
+
+namespace ovltest {
+
+// One overlay message as the engine received it.
+struct Message {
+  uint32_t word;
+  uint32_t count;  // payload words recorded
+  uint32_t payload[31];
+  uint32_t id() const { return (word >> 5) & 0xFF; }
+  uint32_t virtual_index() const { return (word >> 13) & 0xF; }
+  uint32_t physical() const { return (word >> 17) & 7; }
+  bool loopback() const { return (word >> 20) & 1; }
+  bool has_payload() const { return (word >> 31) != 0; }
+  uint32_t low_bits() const { return word & 0x1F; }
+};
+
+// The messages since the last clear, oldest first, and those of one id.
+std::vector<Message> messages();
+std::vector<Message> messages_of(uint32_t id);
+void clear_messages();
+// The engine answers every later send-and-wait message of the id with
+// these reply words (unscripted ids answer zeros); `silent` leaves it
+// unanswered.
+void script_reply(uint32_t id, const std::vector<uint32_t>& words);
+void silence(uint32_t id);
+// The kernel's hardware reservations (alloc, free) answer `result` (0:
+// they reach the kernel).
+void refuse_reservations(int alloc_result, int free_result);
+
+// A display board whose overlay messages go to the scripted engine.
+class OverlayBoard : public disptest::DisplayBoard {
+ protected:
+  void SetUp() override;
+  HWL_HANDLE open(uint32_t name, uint32_t mode = HWL_MODE_SHARED, uint32_t* already_open = nullptr);
+  OvlSharedBlock* shared() const { return Ovl_FrameShared(context_->frame); }
+  OvlSharedRecord* record(uint32_t name) const { return Ovl_Record(shared(), name); }
+  OvlProcessData* process() const { return Ovl_ProcessData(context_); }
+  // A display opened with a mode in its state, so that connections are taken.
+  HWL_HANDLE display_with_mode(uint32_t display);
+};
+
+}  // namespace ovltest
