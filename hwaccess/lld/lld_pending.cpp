@@ -11,15 +11,12 @@ uint32_t HkiPVRIsrInit(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t fehki_init(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t HkiClockRecoveryInit(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t ISR_SMC_Init(tag_HKD_DEVICE_INFO*) { return 0; }
-uint32_t HkiApr_ParseMsg(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HkiAudParseMsg(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HkiParseStcCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HkiPVRParseMsg(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t fehki_parse(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 void hkd_fe_monitor(tag_HKD_DEVICE_INFO*) {}
-void hkd_apr_preprocess(tag_HKD_DEVICE_INFO*) {}
-void HKIAPR_PostProcessTasklet(unsigned long) {}
 
 // Interrupt service routines built later: nothing to serve yet.
 void HkiAudIsrHandler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
@@ -32,3 +29,11 @@ void ISR_SMC_0_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void ISR_SMC_1_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void ISR_SMC_2_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void HkiAdcFsDetection(tag_HKD_DEVICE_INFO*) {}
+
+// The audio services' primary sampling-frequency code (0 44.1 kHz, 1 and 31
+// 48 kHz, 2 32 kHz) and the decoder's soft reset (1 when done), which the
+// audio post-processing calls.
+uint32_t Hkd_GetPrim_FS(tag_HKD_DEVICE_INFO* info) { return static_cast<uint32_t>(steps::step("Hkd_GetPrim_FS", info)); }
+uint32_t Hkd_AdcSoftReset(tag_HKD_DEVICE_INFO* info) {
+  return static_cast<uint32_t>(steps::step_or(1, "Hkd_AdcSoftReset", info));
+}

@@ -35,21 +35,18 @@
 
 // Firmware services built later that the firmware frame calls: interrupt
 // core and routing, components' start, parsers and idle-task jobs, the
-// heartbeat, and the audio post-processing tasklet.
+// heartbeat.
 uint32_t HkiAudIsrInit(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiPVRIsrInit(tag_HKD_DEVICE_INFO* info);
 uint32_t fehki_init(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiClockRecoveryInit(tag_HKD_DEVICE_INFO* info);
 uint32_t ISR_SMC_Init(tag_HKD_DEVICE_INFO* info);
-uint32_t HkiApr_ParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HkiAudParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HkiParseStcCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HkiPVRParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t fehki_parse(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 void hkd_fe_monitor(tag_HKD_DEVICE_INFO* info);
-void hkd_apr_preprocess(tag_HKD_DEVICE_INFO* info);
-void HKIAPR_PostProcessTasklet(unsigned long data);
 
 // Interrupt service routines built later, entered in the firmware's
 // interrupt service lists, and the routines the timer interrupt and the
@@ -64,6 +61,13 @@ void ISR_SMC_0_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint
 void ISR_SMC_1_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void ISR_SMC_2_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void HkiAdcFsDetection(tag_HKD_DEVICE_INFO* info);
+
+// The audio post-processing: its parser, the pre-processing job and the
+// tasklet (built in hwaccess/hkd/apr/apr.cpp), and what it calls of the
+// audio services built later.
+#include "hwaccess/hkd/apr/apr.h"
+uint32_t Hkd_GetPrim_FS(tag_HKD_DEVICE_INFO* info);
+uint32_t Hkd_AdcSoftReset(tag_HKD_DEVICE_INFO* info);
 
 // Clocks and PLL register access (built in lld_clock.cpp).
 #include "hwaccess/lld/lld_clock.h"
