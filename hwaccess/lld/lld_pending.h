@@ -36,12 +36,10 @@
 // Firmware services built later that the firmware frame calls: interrupt
 // core and routing, components' start, parsers and idle-task jobs, the
 // heartbeat.
-uint32_t HkiAudIsrInit(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiPVRIsrInit(tag_HKD_DEVICE_INFO* info);
 uint32_t fehki_init(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiClockRecoveryInit(tag_HKD_DEVICE_INFO* info);
 uint32_t ISR_SMC_Init(tag_HKD_DEVICE_INFO* info);
-uint32_t HkiAudParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HkiParseStcCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HkiPVRParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
@@ -51,7 +49,6 @@ void hkd_fe_monitor(tag_HKD_DEVICE_INFO* info);
 // Interrupt service routines built later, entered in the firmware's
 // interrupt service lists, and the routines the timer interrupt and the
 // interrupt glue call on every tick, heartbeat and event.
-void HkiAudIsrHandler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void MpIntIsr_TD1(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void MpIntIsr_TD2(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void MpIntIsr_TD3(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
@@ -60,14 +57,18 @@ void Hki_StcErrExceeded(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uin
 void ISR_SMC_0_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void ISR_SMC_1_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void ISR_SMC_2_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
-void HkiAdcFsDetection(tag_HKD_DEVICE_INFO* info);
 
-// The audio post-processing: its parser, the pre-processing job and the
-// tasklet (built in hwaccess/hkd/apr/apr.cpp), and what it calls of the
-// audio services built later.
+// The audio interrupt service, the A/V sync filters, the sampling-rate
+// detection and the audio parser (built in hwaccess/hkd/adc/fs_change.cpp),
+// and what they call of the services built later: the clock recovery of an
+// audio STC.
+#include "hwaccess/hkd/adc/hkd_audio.h"
+void HkiAudioCR_Reset(tag_HKD_DEVICE_INFO* info, uint32_t stc);
+
+// The audio post-processing: its parser, the pre-processing job, the
+// tasklet and the post-processing latency in the J offset base (built in
+// hwaccess/hkd/apr/apr.cpp).
 #include "hwaccess/hkd/apr/apr.h"
-uint32_t Hkd_GetPrim_FS(tag_HKD_DEVICE_INFO* info);
-uint32_t Hkd_AdcSoftReset(tag_HKD_DEVICE_INFO* info);
 
 // Clocks and PLL register access (built in lld_clock.cpp).
 #include "hwaccess/lld/lld_clock.h"

@@ -257,6 +257,12 @@ inline constexpr HwlFramexArea kHwlFramexAudioInputFlags = {0x2EBD4, 4, 1};
 // set of claimed audio multiplexers.
 inline constexpr HwlFramexArea kHwlFramexArRoute = {kHwlFramexAudioInputFlags.offset, 40, 1};
 
+// The audio clock and FIFO arbiter's state, one per chip: the clock state
+// last programmed, the audio-mux flags the audio components set, and the
+// audio FIFOs' owners, reservations, selectors and interrupt owners
+// (tvapp/chiplib/fw/fw_audio.h).
+inline constexpr HwlFramexArea kHwlFramexAudioFifo = {0x2EC00, 36 * 4, 1};
+
 // The owners of the chip's four analogue-to-digital converters (a component
 // code, 0 = none).
 inline constexpr HwlFramexArea kHwlFramexA2dOwners = {0x2F7C4, 4, 4};
@@ -271,7 +277,7 @@ inline constexpr HwlFramexArea kHwlFramexAreas[] = {
     kHwlFramexI2so,  kHwlFramexOvl,       kHwlFramexSi,   kHwlFramexSmc,     kHwlFramexSpdif, kHwlFramexStc,
     kHwlFramexStcLoops, kHwlFramexTspf,   kHwlFramexTspi, kHwlFramexVc,      kHwlFramexVdc,  kHwlFramexAvdc,
     kHwlFramexAadc,  kHwlFramexCa,        kHwlFramexEngineStates, kHwlFramexHdmi, kHwlFramex1394,
-    kHwlFramexAudioContainers, kHwlFramexArRoute, kHwlFramexA2dOwners, kHwlFramexIc,
+    kHwlFramexAudioContainers, kHwlFramexArRoute, kHwlFramexAudioFifo, kHwlFramexA2dOwners, kHwlFramexIc,
 };
 constexpr bool HwlFramexAreasInOrder() {
   uint32_t at = kHwlComponentAreaStart;

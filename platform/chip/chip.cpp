@@ -11,8 +11,10 @@
 #include "platform/chip/models/display_model.h"
 #include "platform/chip/models/ep936_model.h"
 #include "platform/chip/models/audio_model.h"
+#include "platform/chip/models/audio_sync_model.h"
 #include "platform/chip/models/bm_model.h"
 #include "platform/chip/models/capture_model.h"
+#include "platform/chip/models/yprpb_model.h"
 #include "platform/chip/models/cec_model.h"
 #include "platform/chip/models/gpio_model.h"
 #include "platform/chip/models/i2c_eeprom_model.h"
@@ -218,6 +220,7 @@ void install_default_registers() {
   demodmodel::install();
   soundmodel::install();
   audiomodel::install();
+  audiosync::install();
   timers_model_install();
   simodel::install();
   intc_model_install();
@@ -238,6 +241,7 @@ void install_default_registers() {
   mpeg_model_install();
   uart_model_install();
   capture_model_install();
+  yprpb_model_install();
 }
 
 }  // namespace

@@ -96,6 +96,17 @@ uint32_t new_spans(const AprRing& r, Span* spans) {
   return 2;
 }
 
+// A destination starts with its first buffer, from its descriptor.
+bool first_buffer(tag_HKD_DEVICE_INFO* info, uint32_t element, AprRing* d) {
+  uint32_t s = 0, e = 0;
+  if (!lld_StreamGetStartEnd(info, element, 0, &s, &e) || e <= s) return false;
+  d->start = s << 7;
+  d->end = e << 7;
+  d->pos = d->start;
+  d->index = 0;
+  return true;
+}
+
 bool track_source(tag_HKD_DEVICE_INFO* info, AprInstance& a) {
   AprRing& s = a.src;
   if (!read_ring(info, a.srcElement, &s.start, &s.end, &s.pos)) {
@@ -263,12 +274,9 @@ void output_pass(tag_HKD_DEVICE_INFO* info, uint32_t instance) {
     if (a.dst.no_element) {
       a.dst.start = a.src.start;
       a.dst.end = a.src.end;
-    } else {
-      uint32_t pos;
-      if (!read_ring(info, a.dstElement, &a.dst.start, &a.dst.end, &pos)) {
-        descriptor_error(a.dstElement);
-        return;
-      }
+    } else if (!first_buffer(info, a.dstElement, &a.dst)) {
+      descriptor_error(a.dstElement);
+      return;
     }
     a.dst.pos = a.dst.start;
     a.dst.seen = 1;
@@ -299,16 +307,6 @@ void validate_filled(tag_HKD_DEVICE_INFO* info, AprInstance& a) {
   }
 }
 
-bool fetch_first(tag_HKD_DEVICE_INFO* info, AprInstance& a) {
-  AprRing& d = a.dst;
-  uint32_t s = 0, e = 0;
-  if (!lld_StreamGetStartEnd(info, a.dstElement, 0, &s, &e) || e <= s) return false;
-  d.start = s << 7;
-  d.end = e << 7;
-  d.pos = d.start;
-  d.index = 0;
-  return true;
-}
 
 // Back to the first buffer with every mark cleared, and the decoder reset.
 void reset_output(tag_HKD_DEVICE_INFO* info, AprInstance& a) {
@@ -317,7 +315,8 @@ void reset_output(tag_HKD_DEVICE_INFO* info, AprInstance& a) {
   a.dst.next_validate = 0;
   a.parser.out_word = 0;
   a.parser.out_index = 0;
-  if (!fetch_first(info, a)) descriptor_error(a.dstElement);
+  ++a.parser.resets;
+  if (!first_buffer(info, a.dstElement, &a.dst)) descriptor_error(a.dstElement);
   uint32_t v = reg(info, APR_REG_SPDIF_FMT);
   if (v & APR_PARSER_ENABLE) {
     lld_wr32(info->regbase, APR_REG_SPDIF_FMT, v & ~APR_PARSER_ENABLE);
@@ -499,6 +498,8 @@ uint32_t hkd_apr_output_rate(tag_HKD_DEVICE_INFO* info) {
     default: return 0;
   }
 }
+
+void hkd_apr_device_start() { std::memset(&g_apr, 0, sizeof g_apr); }
 
 void hkd_apr_init(tag_HKD_DEVICE_INFO* info, uint32_t instance) {
   AprInstance& a = g_apr.inst[instance];
@@ -696,11 +697,8 @@ void hkd_apr_preprocess(tag_HKD_DEVICE_INFO* info) {
       lld_IsStreamElementIndexInitialized(info, a.dstElement) && track_source(info, a)) {
     bool ready = true;
     if (!a.dst.seen) {
-      uint32_t pos;
-      int32_t active = lld_StreamGetActiveIndex(info, a.dstElement);
-      if (read_ring(info, a.dstElement, &a.dst.start, &a.dst.end, &pos)) {
+      if (first_buffer(info, a.dstElement, &a.dst)) {
         a.dst.pos = a.dst.start;
-        a.dst.index = active < 0 ? 0 : static_cast<uint32_t>(active);
         a.dst.seen = 1;
         invalidate_data_cache(kaddr(a.dst.start), a.dst.end - a.dst.start);
       } else {

@@ -90,6 +90,7 @@ struct AprParser {
   uint32_t last_type;
   uint32_t out_word;     // output word being assembled
   uint32_t out_index;    // bytes in it
+  uint32_t resets;       // output resets since the start
 };
 
 struct AprInstance {
@@ -139,6 +140,9 @@ struct AprState {
 };
 
 extern AprState g_apr;
+
+// At every firmware start: no instance is initialised or started.
+void hkd_apr_device_start();
 
 // The message parser of the component; always 0.
 uint32_t HkiApr_ParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);

@@ -89,6 +89,8 @@ OutState g_out[kOutputs];
 uint32_t g_listener_added = 0;
 Emission g_passed[kOutputs];
 uint32_t g_underflows = 0;
+bool g_drain_withheld[2];
+bool g_empty_withheld[4];
 
 uint32_t reg(uint32_t offset) { return chip::reg_peek(offset); }
 bool bit(uint32_t offset, int b) { return (reg(offset) >> b) & 1u; }
@@ -199,6 +201,20 @@ void reset_write(void* ctx, uint32_t phys, uint32_t* stored, uint32_t value, uin
   if (value & mask & reset_bit) g_fifo[input - 1].level = 0;
 }
 
+// The empty bits of the output FIFOs A, B, C and H (0x25DC bits 18-21): a
+// FIFO reads empty while it is disabled (0x240C bits 27-30) or while a
+// flush request (0x2648 bits 24-27) is raised, unless a test withholds it
+// (what is written into these bits is not kept).
+uint32_t output_fifos_empty() {
+  const bool flushing = field(kInput2Reg, 24, 4) != 0;
+  uint32_t bits = 0;
+  for (int t = 0; t < 4; ++t) {
+    if (g_empty_withheld[t]) continue;
+    if (!bit(kInput1Reg, 27 + t) || flushing) bits |= 1u << (18 + t);
+  }
+  return bits;
+}
+
 // The drained flag: a stopped FIFO passes on what it holds and reads
 // drained once it is empty.
 uint32_t drained_read(void* ctx, uint32_t, uint32_t* stored) {
@@ -212,7 +228,10 @@ uint32_t drained_read(void* ctx, uint32_t, uint32_t* stored) {
     drained = stopped(input) && g_fifo[input - 1].level == 0;
   }
   raise(raise4, false);
-  return drained ? *stored | flag : *stored & ~flag;
+  drained = drained && !g_drain_withheld[input - 1];
+  uint32_t value = drained ? *stored | flag : *stored & ~flag;
+  if (input == 1) value = (value & ~(0xFu << 18)) | output_fifos_empty();
+  return value;
 }
 
 // ---- Outputs ----
@@ -361,6 +380,8 @@ void install() {
     chip::set_behaviour(chip::kRegWindowPhys + offset, nullptr, output_write, nullptr);
   }
   g_log_count = 0;
+  for (bool& w : g_drain_withheld) w = false;
+  for (bool& w : g_empty_withheld) w = false;
   for (uint32_t offset : kLogged) chip::set_behaviour(chip::kRegWindowPhys + offset, nullptr, plain_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kReset1Reg, nullptr, reset_write, reinterpret_cast<void*>(1));
   chip::set_behaviour(chip::kRegWindowPhys + kReset2Reg, nullptr, reset_write, reinterpret_cast<void*>(2));
@@ -545,6 +566,16 @@ uint32_t writes_to(uint32_t offset) {
 void clear_writes() {
   hs::MutexGuard guard(&g_mx);
   g_log_count = 0;
+}
+
+void withhold_drained(int input, bool withheld) {
+  hs::MutexGuard guard(&g_mx);
+  if (input == 1 || input == 2) g_drain_withheld[input - 1] = withheld;
+}
+
+void withhold_empty(int fifo, bool withheld) {
+  hs::MutexGuard guard(&g_mx);
+  if (fifo >= 0 && fifo < 4) g_empty_withheld[fifo] = withheld;
 }
 
 }  // namespace audiomodel

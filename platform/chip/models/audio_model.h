@@ -76,6 +76,10 @@
 // emits also goes, unmuted, to whatever hears it (the I2S receiver in
 // loopback). Each output's frames are captured for tests, up to
 // kCaptureFrames.
+// The output FIFOs A, B, C and H have empty bits 18-21 of 0x25DC: a FIFO
+// reads empty while it is disabled (0x240C bit 27 + t) or while any flush
+// request of 0x2648 bits 24-27 is raised. A test can withhold an empty bit
+// or an input FIFO's drained flag, so that a flush or a drain never ends.
 //
 // Every write to the block's multiplexer, clock, input and FIFO registers
 // is logged in order, for tests.
@@ -161,6 +165,10 @@ void run_outputs();
 uint32_t captured(Output output, void* frames, uint32_t max);
 uint32_t captured_spdif(SpdifFrame* frames, uint32_t max);
 void clear_captures();
+// Withholds (or gives back) the drained flag of input FIFO 1 or 2, and the
+// empty bit of output FIFO 0..3.
+void withhold_drained(int input, bool withheld);
+void withhold_empty(int fifo, bool withheld);
 
 // The write log since the last clear.
 struct WriteRecord {

@@ -16,6 +16,7 @@
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/fw/fw_audio.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -209,14 +210,17 @@ int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg
 }
 
 namespace {
-void no_sleep(uint32_t) {}
+// Sleeps move the manual clock on.
+void board_sleep(uint32_t us) {
+  if (pc::is_manual()) pc::advance(uint64_t{us} * 1000);
+}
 }  // namespace
 
 void AudioBoard::SetUp() {
   ASSERT_NE(shared(), nullptr);
   reset_shared();
   steps::clear();
-  VyrCore_HostSetSleeper(no_sleep);
+  VyrCore_HostSetSleeper(board_sleep);
   vyrtest::MachineOptions o;
   o.manual_clock = true;
   m_ = std::make_unique<vyrtest::TestMachine>(o);
@@ -272,6 +276,17 @@ int __wrap__Z24HwlSPDIF_GetInstanceNamePvPj(void* handle, uint32_t* name) {
   return steps::step("HwlSPDIF_GetInstanceName", handle, name);
 }
 
+// The FIFO service's underflow-interrupt ownership: the outputs' tests
+// script which FIFO serves them (the service's own tests hold its rules).
+int __wrap__Z20FwAfo_AcquireFifoIntP17HwlProcessContext9FwAfoPairPj(HwlProcessContext* c, FwAfoPair path,
+                                                                   uint32_t* index) {
+  return steps::step("FwAfo_AcquireFifoInt", c, path.kind, path.sub, index);
+}
+int __wrap__Z20FwAfo_ReleaseFifoIntP17HwlProcessContext9FwAfoPairj(HwlProcessContext* c, FwAfoPair path,
+                                                                  uint32_t index) {
+  return steps::step("FwAfo_ReleaseFifoInt", c, path.kind, path.sub, index);
+}
+
 int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t, uint32_t kind, uint32_t component, uint32_t instance) {
   return audiotest::registry(kind, component, instance, true);
 }
@@ -314,65 +329,26 @@ int __wrap__Z19Si_SourceDisconnectPv(void* si) {
   return 0;
 }
 
+// The audio FIFOs' start and stop: recorded in the journal (a scripted
+// answer other than 0 is returned instead), then the real ones; the stop of
+// an input FIFO keeps how long its drain waited and what it answered.
 int __wrap__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t mode, uint32_t flag,
                                                               uint32_t fifo) {
-  const int r = __real__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(c, mode, flag, fifo);
-  if (r != 0) return r;
-  if (!c) return 3;
-  if (fifo == 5) {
-    VyrCore_WriteReg32(0, 0x2410, (VyrCore_ReadReg32(0, 0x2410) & ~(7u << 29)) | (flag & 1) << 31);
-    VyrCore_WriteReg32(0, 0x240C,
-                       (VyrCore_ReadReg32(0, 0x240C) & ~(7u << 13 | 1u << 31)) | mode << 14 | 1u << 13 | 1u << 31);
-  } else if (fifo == 6) {
-    VyrCore_WriteReg32(0, 0x2648, (VyrCore_ReadReg32(0, 0x2648) & ~(7u << 15)) | (flag & 7) << 16);
-    VyrCore_WriteReg32(0, 0x2648,
-                       (VyrCore_ReadReg32(0, 0x2648) & ~(15u << 18)) | (mode & 3) << 18 | 1u << 20 | 1u << 21);
-  } else if (fifo <= 3) {
-    VyrCore_WriteReg32(0, 0x240C, VyrCore_ReadReg32(0, 0x240C) | 1u << (27 + fifo));
-  } else {
-    return 7;
-  }
-  return 0;
+  if (const int scripted = steps::step("FwAfo_Fifo_StartStream", c, mode, flag, fifo); scripted != 0) return scripted;
+  return __real__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(c, mode, flag, fifo);
 }
 
 int __wrap__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcessContext* c, uint32_t fifo, uint32_t reset) {
-  const int r = __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(c, fifo, reset);
-  if (r != 0) return r;
-  if (!c) return 3;
-  if (fifo <= 3) {
-    VyrCore_WriteReg32(0, 0x240C, VyrCore_ReadReg32(0, 0x240C) & ~(1u << (27 + fifo)));
-    return 0;
-  }
-  if (fifo != 5 && fifo != 6) return 7;
-  const bool first = fifo == 5;
-  const uint32_t run_reg = first ? 0x240C : 0x2648, run_bit = first ? 1u << 13 : 1u << 21;
-  const uint32_t drained_reg = first ? 0x25DC : 0x2648, drained_bit = first ? 1u << 22 : 1u << 14;
-  const uint32_t on_bit = first ? 1u << 31 : 1u << 20;
-  const uint32_t reset_reg = first ? 0x2484 : 0x25E8, reset_bit = first ? 1u << 14 : 1u << 4;
-  VyrCore_WriteReg32(0, run_reg, VyrCore_ReadReg32(0, run_reg) & ~run_bit);
+  if (const int scripted = steps::step("FwAfo_Fifo_StopStream", c, fifo, reset); scripted != 0) return scripted;
   const uint64_t start = VyrCore_GetTimeMs();
-  bool drained = false;
-  // At most 1000 ms of board time, read every millisecond (on the manual
-  // clock the wait moves the clock on itself).
-  for (;;) {
-    drained = (VyrCore_ReadReg32(0, drained_reg) & drained_bit) != 0;
-    if (drained || VyrCore_GetTimeMs() - start >= 1000) break;
-    if (pc::is_manual()) {
-      pc::advance(1000000);
-    } else {
-      VyrCore_Sleep(1);
-    }
-  }
-  {
+  const int r = __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(c, fifo, reset);
+  if (fifo == 5 || fifo == 6) {
     audiotest::Shared* s = audiotest::shared();
     hs::MutexGuard guard(&s->mx);
     s->drain_wait_ms = VyrCore_GetTimeMs() - start;
-    s->drain_result = drained ? 0 : 21;
+    s->drain_result = r;
   }
-  VyrCore_WriteReg32(0, run_reg, VyrCore_ReadReg32(0, run_reg) & ~on_bit);
-  VyrCore_WriteReg32(0, reset_reg, VyrCore_ReadReg32(0, reset_reg) | reset_bit);
-  VyrCore_WriteReg32(0, reset_reg, VyrCore_ReadReg32(0, reset_reg) & ~reset_bit);
-  return drained ? 0 : 21;
+  return r;
 }
 
 }  // extern "C"

@@ -1,6 +1,6 @@
 // Test support of the audio components: a host board with the chip open in
-// this process, and stand-ins (link-time wrapping) for the services that
-// are not built yet, each recording through the journal of empty steps as
+// this process, and stand-ins (link-time wrapping) for services of other
+// components and of those not built yet, each recording through the journal of empty steps as
 // the step it replaces and then doing what the service would:
 //   - the kernel's hardware-resource registry (VyrCore_HwResourceAlloc and
 //     VyrCore_HwResourceFree): reservations per process, kind and id, a
@@ -12,13 +12,17 @@
 //     Si_SourceDisconnect) on a test's stream-interface record: the
 //     stream element it stands for goes into the stream controller's
 //     routing field of the source and its connection point, and out again;
-//   - the input audio FIFOs' start and stop (FwAfo_Fifo_StartStream and
-//     FwAfo_Fifo_StopStream for FIFOs 5 and 6): the registers of the input
-//     FIFO, and the stop's wait for the drained flag, at most 1000 ms of
-//     board time (on the manual clock the wait moves the clock on);
+//   - the audio FIFOs' start and stop (FwAfo_Fifo_StartStream and
+//     FwAfo_Fifo_StopStream) are recorded in the journal under their names
+//     before the real ones run (a scripted answer other than 0 is returned
+//     instead); sleeps move the manual clock on, so a drain that cannot
+//     finish gives up after 1000 ms of board time;
 //   - the name queries of the I2S and S/PDIF outputs for the routing
 //     tests' stand-in handles (small made-up addresses), which the journal
 //     names; real handles go to the outputs;
+//   - the underflow-interrupt ownership of the output FIFOs
+//     (FwAfo_AcquireFifoInt and FwAfo_ReleaseFifoInt), answered by the
+//     journal, so each test says which FIFO serves its output;
 // and block power (VyrCore_PmSetBlockPower) is recorded in the journal
 // under its name before it goes to the kernel.
 #pragma once

@@ -7,6 +7,7 @@
 #include "tvapp/chiplib/audio/i2si.h"
 #include "tvapp/chiplib/audio/i2so_internal.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
+#include "tvapp/chiplib/fw/fw_audio.h"
 #include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
@@ -674,7 +675,7 @@ int HwlI2SO_ResetIRQCounter(HWL_HANDLE handle) {
 int I2SO_EnableUnderflowInt(HWL_HANDLE handle, uint32_t enable) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  const FwAfoPath request{HWL_I2SO, s.name};
+  const FwAfoPair request{HWL_I2SO, s.name};
   I2soSharedRecord* rec = s.record;
   int r = HWL_OK;
   if (enable) {

@@ -7,6 +7,7 @@
 
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/fw/fw_audio.h"
 #include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
@@ -426,7 +427,7 @@ int HwlSPDIF_ResetIRQCounter(HWL_HANDLE handle) {
 int SPDIF_EnableUnderflowInt(HWL_HANDLE handle, uint32_t enable) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  const FwAfoPath request{HWL_SPDIF, s.handle->head.name};
+  const FwAfoPair request{HWL_SPDIF, s.handle->head.name};
   SpdifSharedRecord* rec = s.record;
   int r = HWL_OK;
   if (enable) {

@@ -12,7 +12,11 @@
 #include "tvapp/chiplib/os/os_pending.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 
-uint32_t VyrCore_GetXtalFreq() { return kVyrXtalFreq; }
+uint32_t VyrCore_GetXtalFreq() {
+  uint32_t hz = 0;
+  if (Os_OpenDevice(0) < 0 || Os_GetRefFreq(&hz) != 0 || hz == 0) return kVyrNominalXtalFreq;
+  return hz;
+}
 
 uint32_t VyrCore_GetTicksPerSecond() { return kVyrTicksPerSecond; }
 
@@ -27,7 +31,7 @@ uint64_t VyrCore_ReadTimeBase(int chip) {
   return elapsed == 0 ? 1 : elapsed;
 }
 
-uint64_t VyrCore_GetTimeMs() { return VyrCore_ReadTimeBase(0) * 1000u / kVyrTimeBaseFreq; }
+uint64_t VyrCore_GetTimeMs() { return VyrCore_ReadTimeBase(0) * 1000u / (VyrCore_GetXtalFreq() / 2); }
 
 uint64_t VyrCore_GetTimeCs() {
   uint64_t ms = static_cast<uint32_t>(VyrCore_GetTimeMs());
@@ -35,7 +39,7 @@ uint64_t VyrCore_GetTimeCs() {
 }
 
 long VyrCore_PrintBootStage(int chip, int stage) {
-  float freq = static_cast<float>(kVyrXtalFreq);
+  float freq = static_cast<float>(VyrCore_GetXtalFreq());
   uint32_t id = VyrCore_GetDeviceId(chip) & 0xFFFFu;
   if (id == vyr::kDeviceM433 || id == vyr::kDeviceM423) freq /= 2.0f;
   uint32_t ticks = ~VyrCore_ReadReg32(chip, kTimeBaseLowReg);
@@ -77,7 +81,7 @@ void print_failure(const char* text, uint32_t pll, int rc) {
 
 uint32_t VyrCore_GetPllFreq(int, uint32_t pll) {
   uint32_t hz;
-  int rc = pll_query(kVyrXtalFreq, pll, pll == kPllPixel ? 0 : 1, &hz);
+  int rc = pll_query(VyrCore_GetXtalFreq(), pll, pll == kPllPixel ? 0 : 1, &hz);
   if (rc != 0) print_failure("VyrCore_GetPClk(): could not get PLL%ld rc = 0x%08lx\n", pll, rc);
   return hz;
 }
@@ -85,7 +89,7 @@ uint32_t VyrCore_GetPllFreq(int, uint32_t pll) {
 uint32_t VyrCore_GetPClk(int, uint32_t pll, uint32_t reference) {
   uint32_t hz = 0;
   int rc = 1;
-  if (pll == kPllPixel) rc = pll_query(reference ? reference : kVyrXtalFreq, kPllPixel, 0, &hz);
+  if (pll == kPllPixel) rc = pll_query(reference ? reference : VyrCore_GetXtalFreq(), kPllPixel, 0, &hz);
   if (rc != 0) {
     std::printf("VyrCore_GetPClk(): could not get PLL%ld rc = 0x%08lx\n", static_cast<long>(pll),
                 static_cast<unsigned long>(static_cast<uint32_t>(rc)));
@@ -97,14 +101,14 @@ uint32_t VyrCore_GetPClk(int, uint32_t pll, uint32_t reference) {
 
 uint32_t VyrCore_GetPCUCIClk(int, uint32_t config_index) {
   uint32_t hz;
-  int rc = pll_query(kVyrXtalFreq, kPllPcu, config_index, &hz);
+  int rc = pll_query(VyrCore_GetXtalFreq(), kPllPcu, config_index, &hz);
   if (rc != 0) print_failure("VyrCore_GetPCUCIClk(): could not get PCUPLL rc = 0x%08lx\n", 0, rc);
   return hz;
 }
 
 uint32_t VyrCore_GetXClk() {
   uint32_t hz;
-  int rc = pll_query(kVyrXtalFreq, kPllXpll, kXclkConfig, &hz);
+  int rc = pll_query(VyrCore_GetXtalFreq(), kPllXpll, kXclkConfig, &hz);
   if (rc != 0) print_failure("VyrCore_GetXClk(): could not get XPLL rc = 0x%08lx\n", 0, rc);
   return hz;
 }
@@ -136,7 +140,7 @@ int VyrCore_InitTimerClock() {
 int VyrCore_GetSystemParam(uint32_t which, uint32_t* out) {
   uint32_t v;
   switch (which) {
-    case 1: v = kVyrXtalFreq; break;
+    case 1: v = VyrCore_GetXtalFreq(); break;
     case 2: v = 0x800000; break;
     case 3:
     case 4:

@@ -9,10 +9,11 @@
 
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 
-// The board's crystal: 54.1 MHz (not 54 MHz).
-inline constexpr uint32_t kVyrXtalFreq = 54100000;
-// The free-running counter runs at half the crystal frequency.
-inline constexpr uint32_t kVyrTimeBaseFreq = kVyrXtalFreq / 2;  // 27,050,000 Hz
+// The board's crystal is the reference the kernel reports (the one its
+// PLL service, timers and audio clocks run from), so that user
+// milliseconds, PLL inputs and audio clocks agree with the kernel's. The
+// nominal value stands in only while the device cannot be reached.
+inline constexpr uint32_t kVyrNominalXtalFreq = 54000000;
 inline constexpr uint32_t kVyrTicksPerSecond = 1000;
 // Counter registers of the register aperture (a down-counter: elapsed =
 // its complement).
@@ -25,12 +26,13 @@ inline constexpr uint32_t kPllPcu = 5;    // PCU PLL
 inline constexpr uint32_t kPllXpll = 8;   // XPLL, source of the XCLK
 inline constexpr uint32_t kXclkConfig = 37;
 
+// The crystal frequency in Hz: the reference the kernel reports.
 uint32_t VyrCore_GetXtalFreq();
 uint32_t VyrCore_GetTicksPerSecond();
 
 // Elapsed counter ticks (never 0: a counter of all ones counts as one tick).
 uint64_t VyrCore_ReadTimeBase(int chip);
-// Milliseconds since the counter started (chip 0): ticks x 1000 / 27,050,000.
+// Milliseconds since the counter started (chip 0): ticks x 1000 / (crystal / 2).
 uint64_t VyrCore_GetTimeMs();
 // Hundredths of a second from the low 32 bits of the millisecond count (so
 // it wraps when the milliseconds pass 2^32).

@@ -65,12 +65,12 @@ uint32_t kernel_pll(uint32_t reference, uint32_t pll, uint32_t tap) {
 class CoreClock : public coretest::CoreBoard {};
 
 TEST_F(CoreClock, Constants) {
-  EXPECT_EQ(VyrCore_GetXtalFreq(), 54100000u);
+  EXPECT_EQ(VyrCore_GetXtalFreq(), 54000000u) << "the board's reference, as the kernel reports it";
   EXPECT_EQ(VyrCore_GetTicksPerSecond(), 1000u);
   struct Case {
     uint32_t which, value;
     int result;
-  } cases[] = {{1, 54100000, 1}, {2, 0x800000, 1}, {3, 1, 1}, {4, 1, 1}, {5, 1, 1},
+  } cases[] = {{1, 54000000, 1}, {2, 0x800000, 1}, {3, 1, 1}, {4, 1, 1}, {5, 1, 1},
                {6, 256, 1},      {7, 256, 1},      {0, 0, 0}, {8, 0, 0}};
   for (const Case& c : cases) {
     uint32_t v = 0xDEAD;
@@ -81,15 +81,15 @@ TEST_F(CoreClock, Constants) {
 
 TEST_F(CoreClock, TimeFromTheCounter) {
   start();
-  constexpr uint64_t kTicksPerMs = 27050;
+  constexpr uint64_t kTicksPerMs = 27000;
   struct Case {
     uint64_t elapsed;
     uint64_t ticks, ms, cs;
   } cases[] = {
       {0, 1, 0, 0},  // a counter of all ones counts as one tick
-      {27049, 27049, 0, 0},
-      {27050000, 27050000, 1000, 100},
-      {uint64_t{5} << 32 | 7, uint64_t{5} << 32 | 7, 793894, 79389},
+      {26999, 26999, 0, 0},
+      {27000000, 27000000, 1000, 100},
+      {uint64_t{5} << 32 | 7, uint64_t{5} << 32 | 7, 795364, 79536},
       // Past 2^32 milliseconds the hundredths start again from the low word.
       {((uint64_t{1} << 32) + 1234) * kTicksPerMs, ((uint64_t{1} << 32) + 1234) * kTicksPerMs,
        (uint64_t{1} << 32) + 1234, 123},
@@ -116,7 +116,8 @@ TEST_F(CoreClock, LowWordWrapBetweenTheReads) {
 }
 
 TEST_F(CoreClock, MillisecondsFollowTheMachineClock) {
-  // A counter clocked from the 54.1 MHz crystal runs at 27.05 MHz.
+  // A board whose crystal is 54.1 MHz: its counter runs at 27.05 MHz and
+  // the milliseconds follow it, as the kernel reports the reference.
   coretest::BoardOptions b;
   b.manual_clock = true;
   b.ref_freq_hz = 54100000;
@@ -131,7 +132,7 @@ TEST_F(CoreClock, MillisecondsFollowTheMachineClock) {
 
 TEST_F(CoreClock, BootStageLine) {
   start();
-  counter_at(27050000);  // one second of the counter's low word
+  counter_at(27000000);  // one second of the counter's low word
   struct Case {
     uint16_t device;
     long ms;
@@ -148,7 +149,7 @@ TEST_F(CoreClock, BootStageLine) {
   }
   rec.device_id = saved;
   // Only the low word counts: it wraps after about 158 seconds.
-  counter_at((uint64_t{3} << 32) + 27050000u * 2u);
+  counter_at((uint64_t{3} << 32) + 27000000u * 2u);
   testing::internal::CaptureStdout();
   EXPECT_EQ(VyrCore_PrintBootStage(0, 12), 2000);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nBOOTSTAGE12:2000ms\n");
@@ -156,15 +157,15 @@ TEST_F(CoreClock, BootStageLine) {
 
 TEST_F(CoreClock, PllQueriesAnswerThePllServicesFrequencies) {
   start();
-  EXPECT_EQ(VyrCore_GetXClk(), kernel_pll(54100000, 8, 37));
-  EXPECT_EQ(VyrCore_GetPllFreq(0, 1), kernel_pll(54100000, 1, 0));
-  EXPECT_EQ(VyrCore_GetPllFreq(0, 2), kernel_pll(54100000, 2, 1));
-  EXPECT_EQ(VyrCore_GetPCUCIClk(0, 34), kernel_pll(54100000, 5, 34));
-  EXPECT_EQ(VyrCore_GetPClk(0, 1, 0), kernel_pll(54100000, 1, 0));
+  EXPECT_EQ(VyrCore_GetXClk(), kernel_pll(54000000, 8, 37));
+  EXPECT_EQ(VyrCore_GetPllFreq(0, 1), kernel_pll(54000000, 1, 0));
+  EXPECT_EQ(VyrCore_GetPllFreq(0, 2), kernel_pll(54000000, 2, 1));
+  EXPECT_EQ(VyrCore_GetPCUCIClk(0, 34), kernel_pll(54000000, 5, 34));
+  EXPECT_EQ(VyrCore_GetPClk(0, 1, 0), kernel_pll(54000000, 1, 0));
   EXPECT_EQ(VyrCore_GetPClk(0, 1, 27000000), kernel_pll(27000000, 1, 0));
   EXPECT_NE(VyrCore_GetXClk(), 0u);
-  // The queries take the crystal, not the board's reference.
-  EXPECT_NE(VyrCore_GetXClk(), lld_GetXClock(&vyr_dev.info));
+  // The queries take the board's reference, as the kernel's clock reads do.
+  EXPECT_EQ(VyrCore_GetXClk(), lld_GetXClock(&vyr_dev.info));
 }
 
 TEST_F(CoreClock, FailedPllQueriesPrintAndAnswerNoFrequency) {
@@ -229,7 +230,7 @@ TEST_F(CoreClock, PllRequestsPassTheServicesResult) {
   uint8_t desc[212] = {};
   HFW_PLL_REQUEST req = {};
   HFW_PLL_STATUS st = {};
-  req.dwRefFrequency = 54100000;
+  req.dwRefFrequency = 54000000;
   req.ePll = 8;
   req.dwTap = 37;
   EXPECT_EQ(VyrCore_PllGet(0, desc, &req, &st), 0);

@@ -8,7 +8,7 @@
 //
 // The set-PLL and get-PLL requests carry three blocks (212, 80 and 116
 // bytes); the routines fill them by byte offset as the PLL service reads
-// them. The chip library's crystal is 54.1 MHz.
+// them. The crystal is the board's reference as the kernel reports it.
 #pragma once
 
 #include <cstdint>

@@ -117,7 +117,7 @@ TEST_F(DispClock, PixelPllTwiceTheClockOnTheDisplaysPll) {
     const auto requests = disptest::pll_requests();
     ASSERT_EQ(requests.size(), 1u);
     const disptest::PllRequest& q = requests[0];
-    EXPECT_EQ(q.B(0), 54100000u) << "the chip library's crystal";
+    EXPECT_EQ(q.B(0), 54000000u) << "the board's crystal, as the kernel reports it";
     EXPECT_EQ(q.B(4), c.pll);
     EXPECT_EQ(q.B(8), 2 * c.frequency);
     EXPECT_EQ(q.A(128), 2 * c.frequency);
@@ -413,7 +413,7 @@ class DispWaveGen : public DispClock {
     st1_->mode_index = 19;
     // PCU PLL: reference divider 2, feedback divider 40.
     pllmodel::poke(PCUPLL_REF_FB_DIV, 40u << 8 | 2);
-    dto_ = static_cast<uint32_t>(2.0 * 54100000 * 40 / 2) / 3;
+    dto_ = static_cast<uint32_t>(2.0 * 54000000 * 40 / 2) / 3;
   }
   // Display 1's PLL dividers as the generator reads them.
   void set_dividers(uint32_t m, uint32_t p) {
@@ -545,7 +545,7 @@ TEST_F(DispWaveGen, Parameters) {
   EXPECT_NE(dump.find("WaveGen Register Debug"), std::string::npos);
   EXPECT_NE(dump.find(" PPLL_REF_DIV          "), std::string::npos);
   EXPECT_NE(dump.find("\nWaveGen Engaged\n"), std::string::npos);
-  EXPECT_NE(dump.find("Crystal Freq    = 54100000\n"), std::string::npos);
+  EXPECT_NE(dump.find("Crystal Freq    = 54000000\n"), std::string::npos);
 }
 
 // ---- Panel clocks ----------------------------------------------------------------------------------

@@ -9,10 +9,6 @@
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
-int FwAfo_IntoFifo(HwlProcessContext* context) { return steps::step("FwAfo_IntoFifo", context); }
-int FwPll_SetDefaultAudioClocks(HwlProcessContext* context) {
-  return steps::step("FwPll_SetDefaultAudioClocks", context);
-}
 // ---- Stream interface and pipes, as the throttling asks them ----
 // Until they are built every query answers 0 with zeros in its outputs
 // (unless a test scripts them), so that no pipe is fed by a bus-master input
@@ -380,18 +376,6 @@ int Si_SourceConnect(HWL_HANDLE si, uint32_t source_type, uint32_t point, uint32
   return steps::step("Si_SourceConnect", si, source_type, point, element_index);
 }
 int Si_SourceDisconnect(HWL_HANDLE si) { return steps::step("Si_SourceDisconnect", si); }
-int FwAfo_Fifo_StartStream(HwlProcessContext* context, uint32_t mode, uint32_t flag, uint32_t fifo) {
-  return steps::step("FwAfo_Fifo_StartStream", context, mode, flag, fifo);
-}
-int FwAfo_Fifo_StopStream(HwlProcessContext* context, uint32_t fifo, uint32_t reset) {
-  return steps::step("FwAfo_Fifo_StopStream", context, fifo, reset);
-}
-int FwAfo_AcquireFifoInt(HwlProcessContext* context, FwAfoPath path, uint32_t* index) {
-  return steps::step("FwAfo_AcquireFifoInt", context, path.kind, path.sub_kind, index);
-}
-int FwAfo_ReleaseFifoInt(HwlProcessContext* context, FwAfoPath path, uint32_t index) {
-  return steps::step("FwAfo_ReleaseFifoInt", context, path.kind, path.sub_kind, index);
-}
 
 int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index) {
   return steps::step("Si_GetStreamBufferIndexFromHandle", si, index);
@@ -477,16 +461,3 @@ void Hwl_CallBackFunc1(void* context, uint32_t block, uint32_t status_reg, uint3
 }
 
 // ---- The analogue decoder's decoding engine ----
-// The component/VGA module.
-uint32_t HfwYprpb_HostCommand(vdec::HfwVdecContext* context, vdec::HfwVdecHostCmd* frame) {
-  return static_cast<uint32_t>(steps::step("HfwYprpb_HostCommand", context, frame));
-}
-uint32_t HfwYprpb_ProcessService(vdec::HfwVdecContext* context, uint32_t time_ms) {
-  return static_cast<uint32_t>(steps::step("HfwYprpb_ProcessService", context, time_ms));
-}
-uint32_t HfwYprpb_SetAlignCoef(vdec::HfwVdecContext* context, uint32_t set, uint16_t* values, uint32_t count) {
-  return static_cast<uint32_t>(steps::step("HfwYprpb_SetAlignCoef", context, set, values, count));
-}
-uint32_t HfwYprpb_GetAlignCoef(vdec::HfwVdecContext* context, uint32_t set, uint16_t* values, uint32_t count) {
-  return static_cast<uint32_t>(steps::step("HfwYprpb_GetAlignCoef", context, set, values, count));
-}

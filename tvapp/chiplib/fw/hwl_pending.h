@@ -24,10 +24,9 @@
 
 struct HwlProcessContext;
 
-// Audio FIFO defaults at the first open of the chip: 0, or non-zero.
-int FwAfo_IntoFifo(HwlProcessContext* context);
-// The default audio clocks at the first open of the chip (48 kHz, 256 fs).
-int FwPll_SetDefaultAudioClocks(HwlProcessContext* context);
+// The audio FIFO defaults and the default audio clocks that chip open sets
+// up, and the audio FIFOs' data streams (built in fw_audio.cpp).
+#include "tvapp/chiplib/fw/fw_audio.h"
 
 // ---- The stream interface and the transport-stream processor's pipes ----
 // (what the stream-interface FIFO throttling asks of them)
@@ -160,29 +159,6 @@ int Si_SourceConnect(HWL_HANDLE si, uint32_t source_type, uint32_t point, uint32
 int Si_SourceDisconnect(HWL_HANDLE si);
 // The stream-interface instance's stream-buffer index: 0, 1 for a null out.
 int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index);
-// The audio FIFOs' data streams: FIFOs 0 to 3 are the output FIFOs, 5 and
-// 6 the input FIFOs (the start writes `mode` and `flag` into the input's
-// format fields; the stop drains an input FIFO, waiting up to 1000 ms for
-// its drained flag: 0, or 21 when it did not drain). 3 for a null context,
-// 7 for FIFO 4 or above 6.
-int FwAfo_Fifo_StartStream(HwlProcessContext* context, uint32_t mode, uint32_t flag, uint32_t fifo);
-int FwAfo_Fifo_StopStream(HwlProcessContext* context, uint32_t fifo, uint32_t reset);
-// An audio path as the FIFO services name it: {component or path kind,
-// instance name}.
-struct FwAfoPath {
-  uint32_t kind;
-  uint32_t sub_kind;
-};
-static_assert(sizeof(FwAfoPath) == 8);
-// The underflow interrupt of the output FIFO that serves an I2S or S/PDIF
-// output ({12 or 16, name}): acquire records the path as its owner and
-// gives its index (0 to 3); 20 and index 4 when another owns it, 15 when
-// no FIFO serves the path, 2 for another component, 1 for a null out.
-// Release clears the owner: 0 (also for an index of 4 or more), 7 when the
-// path is not the owner, 2 for another component.
-inline constexpr int HWL_ERROR_FIFO_INT_TAKEN = 20;
-int FwAfo_AcquireFifoInt(HwlProcessContext* context, FwAfoPath path, uint32_t* index);
-int FwAfo_ReleaseFifoInt(HwlProcessContext* context, FwAfoPath path, uint32_t index);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 

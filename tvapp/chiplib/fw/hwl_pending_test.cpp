@@ -73,8 +73,6 @@ TEST(HwlPending, AudioNameQueriesAnswerNameZeroUntilScripted) {
   uint32_t element = 9;
   EXPECT_EQ(Si_SourceConnect(h, 11, 2, &element), 0);
   EXPECT_EQ(element, 0u);
-  steps::answer_once("FwAfo_Fifo_StopStream", 21);
-  EXPECT_EQ(FwAfo_Fifo_StopStream(nullptr, 5, 1), 21);
   steps::clear();
 }
 

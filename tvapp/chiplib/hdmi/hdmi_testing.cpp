@@ -235,3 +235,20 @@ extern "C" int __wrap__Z11Ar_DetachExP17HwlProcessContextjPvjS1_j(HwlProcessCont
 extern "C" int __wrap__Z17I2SO_SetConnectedPvj(void* i2s_input, uint32_t linked) {
   return steps::step("I2SO_SetConnected", i2s_input, linked);
 }
+
+// The audio FIFOs' start and stop: recorded in the journal (a scripted
+// answer other than 0 is returned instead), then the real ones.
+extern "C" int __real__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t mode,
+                                                                         uint32_t flag, uint32_t fifo);
+extern "C" int __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcessContext* c, uint32_t fifo,
+                                                                       uint32_t reset);
+extern "C" int __wrap__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t mode,
+                                                                         uint32_t flag, uint32_t fifo) {
+  if (const int scripted = steps::step("FwAfo_Fifo_StartStream", c, mode, flag, fifo); scripted != 0) return scripted;
+  return __real__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(c, mode, flag, fifo);
+}
+extern "C" int __wrap__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcessContext* c, uint32_t fifo,
+                                                                       uint32_t reset) {
+  if (const int scripted = steps::step("FwAfo_Fifo_StopStream", c, fifo, reset); scripted != 0) return scripted;
+  return __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(c, fifo, reset);
+}

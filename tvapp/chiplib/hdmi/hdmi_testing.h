@@ -3,8 +3,10 @@
 // responder (link-time wrapping of its message parser) that records every
 // HDMI message with its payload from every process of the board, answers
 // the requests a test scripts and pushes information messages as the
-// handler would; and the block-power requests recorded on their way to the
-// driver.
+// handler would; the block-power requests recorded on their way to the
+// driver; and the audio FIFOs' start and stop recorded in the journal of
+// empty steps before the real ones run (a scripted answer other than 0 is
+// returned instead).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -31,20 +31,20 @@ TEST_F(VdecDispatch, EntriesRouteByModule) {
   EXPECT_EQ(HfwEngine_SetAlignCoef(&context_, 6, coeffs, 14), HFW_VDEC_ERR_NOT_APPLICABLE);
   EXPECT_EQ(HfwEngine_ProcessService(&context_, 100, 0, 0), 0u);
 
-  // Module 1 is the component/VGA module's, with its own state.
+  // Module 1 is the component/VGA module's, with its own state: its init
+  // leaves the VDEC engine closed and loads its coefficient set 6.
   context_.module = kHfwEngineModuleYprpb;
   context_.state = HwlFramexYprpbState(frame_block_);
-  steps::answer_once("HfwYprpb_HostCommand", 6);
-  EXPECT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, 100, 0), 6u);
-  steps::Entry e{};
-  ASSERT_TRUE(steps::last("HfwYprpb_HostCommand", &e));
-  EXPECT_EQ(e.words[1], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&frame_)));
-  EXPECT_EQ(HfwEngine_ProcessService(&context_, 120, 7, 8), 0u);
-  ASSERT_TRUE(steps::last("HfwYprpb_ProcessService", &e));
-  EXPECT_EQ(e.words[1], 120u);
+  EXPECT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, 100, 0), HFW_VDEC_ERR_NOT_OPEN);
+  ASSERT_EQ(cmd(HFW_VDEC_CMD_INIT), HFW_VDEC_OK);
+  EXPECT_EQ(static_cast<HfwVdecState*>(HwlFramexVdecState(frame_block_))->opened, 0u);
+  EXPECT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, 100, 0), HFW_VDEC_ERR_RANGE) << "a graphics standard needs a timing";
+  EXPECT_EQ(HfwEngine_ProcessService(&context_, 120, 7, 8), 0u) << "not running";
   EXPECT_EQ(HfwEngine_SetAlignCoef(&context_, 6, nullptr, 14), HFW_VDEC_ERR_NULL);
   EXPECT_EQ(HfwEngine_GetAlignCoef(&context_, 6, coeffs, 14), 0u);
-  EXPECT_EQ(steps::count("HfwYprpb_GetAlignCoef"), 1u);
+  EXPECT_EQ(coeffs[0], 37u);
+  EXPECT_EQ(coeffs[13], 38u);
+  EXPECT_EQ(HfwEngine_GetAlignCoef(&context_, 6, coeffs, 13), HFW_VDEC_ERR_RANGE);
 
   // Module 0's service is the VDEC engine's: its first call records the time.
   context_.module = kHfwEngineModuleVdec;

@@ -1,0 +1,103 @@
+// Test board of the component/VGA module: the host board with the core
+// services started, the chip's shared frame block attached by name as the
+// decoder component attaches it, an engine context of module 1 for the
+// module's state in it, and the chip model's write logs of the front end
+// and of the ADC registers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/chip/chip.h"
+#include "platform/chip/models/vdec_model.h"
+#include "platform/chip/models/yprpb_model.h"
+#include "tvapp/chiplib/avdc/yprpb/yprpb.h"
+#include "tvapp/chiplib/avdc/yprpb/yprpb_internal.h"
+#include "tvapp/chiplib/core/vyrcore_test_board.h"
+#include "tvapp/chiplib/os/os_memory.h"
+
+namespace yprpbtest {
+
+using namespace vdec;
+using namespace yprpb;
+
+inline constexpr char kFrameName[] = "HWLFrame0";  // chip 0's frame block
+
+class YprpbBoard : public coretest::CoreBoard {
+ protected:
+  void SetUp() override {
+    start(coretest::BoardOptions());
+    int existed = 0;
+    frame_block_ = static_cast<HWLFramex*>(VyrCore_MemSharedAlloc(kFrameName, sizeof(HWLFramex), &existed));
+    ASSERT_NE(frame_block_, nullptr);
+    context_ = {0x11111111, 0x22222222, kHfwEngineModuleYprpb, HwlFramexYprpbState(frame_block_)};
+    RestoreTables();
+    lastServiceMs = 0;
+  }
+  void TearDown() override {
+    chip::yprpb_model_log(false);
+    chip::vdec_model_log(false);
+    if (frame_block_) VyrCore_MemSharedFree(kFrameName, frame_block_);
+    frame_block_ = nullptr;
+    CoreBoard::TearDown();
+  }
+
+  HfwYprpbState& state() { return *static_cast<HfwYprpbState*>(context_.state); }
+
+  // A host command through the engine's entry; the frame stays in frame_.
+  uint32_t cmd(uint32_t code, uint32_t p1 = 0, uint32_t p2 = 0, uint32_t p3 = 0, uint32_t p4 = 0) {
+    frame_ = {code, p1, p2, p3, p4};
+    return HfwEngine_HostCommand(&context_, &frame_, nullptr);
+  }
+  void init() { ASSERT_EQ(cmd(HFW_VDEC_CMD_INIT), HFW_YPRPB_OK); }
+  // INIT, the component connector on channels 0, 5, 10 and a standard.
+  void component(uint32_t standard) {
+    init();
+    ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_CONNECTOR, kYprpbConnectorComponent, 0, 5, 10), HFW_YPRPB_OK);
+    ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, standard, 0), HFW_YPRPB_OK);
+  }
+  void graphics(uint32_t timing) {
+    init();
+    ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_CONNECTOR, kYprpbConnectorGraphics, 0, 5, 10), HFW_YPRPB_OK);
+    ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, kYprpbGraphics, timing), HFW_YPRPB_OK);
+  }
+
+  static uint32_t reg(uint32_t offset) { return chip::reg_peek(offset); }
+  static void poke(uint32_t offset, uint32_t value) { chip::reg_poke(offset, value); }
+
+  // The front end's and the ADC registers' writes from now on.
+  static void log_on() {
+    chip::yprpb_model_log(true);
+    chip::vdec_model_log(true);
+  }
+  static std::vector<chip::YprpbWrite> writes() {
+    std::vector<chip::YprpbWrite> out(chip::kYprpbLogEntries);
+    out.resize(chip::yprpb_model_log_read(out.data(), chip::kYprpbLogEntries));
+    return out;
+  }
+  static std::vector<uint32_t> writes_to(uint32_t offset) {
+    std::vector<uint32_t> out;
+    for (const chip::YprpbWrite& w : writes()) {
+      if (w.offset == offset) out.push_back(w.value);
+    }
+    return out;
+  }
+  static std::vector<chip::VdecAccess> adc_writes() {
+    std::vector<chip::VdecAccess> all(chip::kVdecLogEntries);
+    all.resize(chip::vdec_model_log_read(all.data(), chip::kVdecLogEntries));
+    std::vector<chip::VdecAccess> out;
+    for (const chip::VdecAccess& a : all) {
+      if (a.kind == 'W' && a.offset >= 0xB68 && a.offset <= 0xBCC) out.push_back(a);
+    }
+    return out;
+  }
+
+  HWLFramex* frame_block_ = nullptr;
+  HfwVdecContext context_ = {};
+  HfwVdecHostCmd frame_ = {};
+};
+
+}  // namespace yprpbtest
