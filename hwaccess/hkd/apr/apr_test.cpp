@@ -23,6 +23,7 @@
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/strmif_model.h"
+#include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
 
@@ -326,6 +327,26 @@ TEST_F(Apr, ALongStallOverrunsNothingTheRestComesNextPass) {
   EXPECT_EQ(g_apr.work[1][0] | g_apr.work[1][APR_WORK_BYTES - 1], 0u);
   tasklet();
   EXPECT_EQ(std::memcmp(mem(dst[0]), pcm.data(), frames * 4), 0);
+}
+
+// The pass count, busy time and counter increases of each full second.
+TEST_F(Apr, LoadStatisticsCloseEverySecond) {
+  msg(apr_word(APR_CMD_INIT, 0));  // initialised, not started: no scheduled passes
+  tasklet();
+  chip::reg_poke(APR_REG_COUNTERS, chip::reg_peek(APR_REG_COUNTERS) + 100);
+  chip::reg_poke(APR_REG_COUNTERS + 20, chip::reg_peek(APR_REG_COUNTERS + 20) + 7);
+  pc::advance(600ull * 1000000);
+  tasklet();
+  EXPECT_EQ(g_apr.load.passes, 0u);
+  EXPECT_EQ(g_apr.load_elapsed_us, 600000u);
+  pc::advance(400ull * 1000000);
+  tasklet();
+  EXPECT_EQ(g_apr.load.passes, 3u);
+  EXPECT_EQ(g_apr.load.busy_us, 0u);
+  EXPECT_EQ(g_apr.load.counters[0], 100u);
+  EXPECT_EQ(g_apr.load.counters[5], 7u);
+  EXPECT_EQ(g_apr.load_passes, 0u);
+  EXPECT_EQ(g_apr.load_elapsed_us, 0u);
 }
 
 // ---- Pre-processing ------------------------------------------------------------------
