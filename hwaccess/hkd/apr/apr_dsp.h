@@ -1,6 +1,7 @@
 // The sound processors of the audio post-processing chain: automatic gain
 // control, the loudness filter, LRS bass management, the parametric
-// equaliser, the stereo tone control and the surround kit's layer. Each
+// equaliser and the stereo tone control (the surround kit is the
+// platform's, platform/srs). Each
 // works in place on interleaved 16-bit or 32-bit PCM; every processing call
 // takes (state, input, output, byte count, bytes per sample, sample rate,
 // interleave stride in samples, input channel offset, output channel offset).
@@ -8,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/srs/srs_kit.h"
 
 // ---- Automatic gain control ------------------------------------------------------
 
@@ -170,25 +173,6 @@ void XfadeBuff(const void* old_out, void* out, uint32_t bps, uint32_t stride, ui
 void swapbuff(void* a, void* b, uint32_t bytes);
 int32_t StereoToneCtrlProc(TONE_REC* rec, void* in, void* out, uint32_t bytes, uint32_t bps, uint32_t rate,
                            uint32_t stride, uint32_t in_off, uint32_t out_off);
-
-// ---- The surround kit's layer -----------------------------------------------------------
-// Keeps the configuration words and passes the audio through.
-
-struct SRS_REC {
-  int32_t surround[6];    // payload words 1..6
-  int32_t definition[5];  // payload words 0..4
-  int32_t truvolume[9];   // payload words 1..9
-};
-
-int32_t SRSConfig(SRS_REC* rec, const uint32_t* words6);
-int32_t SRSDefConfig(SRS_REC* rec, const uint32_t* words5);
-int32_t SRSTVConfig(SRS_REC* rec, const uint32_t* words9);
-int32_t SRSProcess(SRS_REC* rec, void* in, void* out, uint32_t bytes, uint32_t bps, uint32_t rate, uint32_t stride,
-                   uint32_t in_off, uint32_t out_off);
-int32_t SRSDefProcess(SRS_REC* rec, void* in, void* out, uint32_t bytes, uint32_t bps, uint32_t rate, uint32_t stride,
-                      uint32_t in_off, uint32_t out_off);
-int32_t SRSTVProc(SRS_REC* rec, void* in, void* out, uint32_t bytes, uint32_t bps, uint32_t rate, uint32_t stride,
-                  uint32_t in_off, uint32_t out_off);
 
 // ---- Shared sample-domain helpers -----------------------------------------------------------
 

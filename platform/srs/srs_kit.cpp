@@ -1,8 +1,8 @@
-// The surround kit's layer: the kit itself is not part of this system, so
-// its calls keep their configuration words and pass the audio through.
+// The surround kit's layer (see srs_kit.h).
+#include <cstddef>
 #include <cstring>
 
-#include "hwaccess/hkd/apr/apr_dsp.h"
+#include "platform/srs/srs_kit.h"
 
 namespace {
 
