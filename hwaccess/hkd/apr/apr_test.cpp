@@ -312,6 +312,34 @@ TEST_F(Apr, TwoInstancesOnOneDestinationMakeOneFourChannelStream) {
   EXPECT_EQ(g_apr.inst[0].dst.validated, 1u);
 }
 
+// With bass management instance 0 runs four channels: its stereo input
+// widened, the subwoofer in channel 2 and channel 3 silent.
+TEST_F(Apr, BassManagementMakesFourChannelsWithTheSubwooferInChannelTwo) {
+  element(kSrc0, 1, 16384, true);
+  auto dst = element(kDst, 1, 16384, false);
+  i2s_input(kSrc0, 2);
+  open_instance(0, kSrc0, kDst);
+  msg(apr_word(APR_CMD_SET, 0, 32, 4), {1, 2, 0x7FFFFFFF, 0x7FFFFFFF});
+  ASSERT_EQ(start(0), 1u);
+  EXPECT_EQ(g_apr.inst[0].channels, 4u);
+  auto pcm = stereo16(512, 5);
+  input(kSrc0, pcm.data(), 512 * 4);
+  tasklet();
+  std::vector<int16_t> want(4 * 512);
+  for (uint32_t n = 0; n < 512; ++n) want[4 * n] = pcm[2 * n], want[4 * n + 1] = pcm[2 * n + 1];
+  LRS_REC ref{};
+  ASSERT_EQ(LRSInit(&ref, 2, 0x7FFFFFFF, 0x7FFFFFFF), 0);
+  ASSERT_EQ(LRSProc(&ref, want.data(), want.data(), 512 * 8, 2, 48000, 4, 0, 2), 0);
+  EXPECT_EQ(std::memcmp(mem(dst[0]), want.data(), 512 * 8), 0);
+  const auto* out = reinterpret_cast<const int16_t*>(mem(dst[0]));
+  int sub = 0;
+  for (uint32_t n = 0; n < 512; ++n) {
+    ASSERT_EQ(out[4 * n + 3], 0) << n;
+    sub |= out[4 * n + 2];
+  }
+  EXPECT_NE(sub, 0);
+}
+
 TEST_F(Apr, ALongStallOverrunsNothingTheRestComesNextPass) {
   const uint32_t frames = 24 * 1024;  // 96 KiB of input
   element(kSrc0, 1, 128 * 1024, true);
