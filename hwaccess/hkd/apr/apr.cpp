@@ -204,8 +204,6 @@ void take_input(AprInstance& a, uint8_t* work) {
   s.prev_pos = s.pos;
 }
 
-void stop_instance(tag_HKD_DEVICE_INFO* info, uint32_t instance);
-
 // Writes w bytes of the work buffer into the destination ring; false when
 // the next destination buffer cannot be had (the instance is stopped).
 bool give_output(tag_HKD_DEVICE_INFO* info, uint32_t instance, AprInstance& a, const uint8_t* work, uint32_t w) {
@@ -224,7 +222,7 @@ bool give_output(tag_HKD_DEVICE_INFO* info, uint32_t instance, AprInstance& a, c
       uint32_t s = 0, e = 0;
       if (!lld_StreamGetNextStartEnd(info, element, d.start >> 7, &s, &e) || e <= s) {
         descriptor_error(element);
-        stop_instance(info, instance);
+        hkd_apr_stop(info, instance);
         return false;
       }
       d.start = s << 7;
@@ -480,12 +478,6 @@ const uint16_t FrameSizeCodetable[38 * 3] = {
     896,  975,  1344, 896,  976,  1344, 1024, 1114, 1536, 1024, 1115, 1536, 1152, 1253, 1728, 1152, 1254, 1728,
     1280, 1393, 1920, 1280, 1394, 1920,
 };
-
-namespace {
-
-void stop_instance(tag_HKD_DEVICE_INFO* info, uint32_t instance) { hkd_apr_stop(info, instance); }
-
-}  // namespace
 
 // ---- Messages ---------------------------------------------------------------------------
 

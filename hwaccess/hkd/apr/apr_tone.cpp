@@ -194,7 +194,11 @@ int32_t StereoToneCtrlProc(TONE_REC* rec, void* in, void* out, uint32_t bytes, u
   while (2 * len * bps * stride * 4 < bytes && len < TONE_XFADE_MAX) len *= 2, ++log2_len;
   uint32_t frame_bytes = bps * stride;
   uint32_t frames = bytes / frame_bytes;
-  if (stride > 4) return StereoToneCtrlProcInt(rec, in, out, bytes, bps, rate, stride, in_off, out_off);
+  if (stride > 4) {
+    // Frames wider than the crossfade buffer's: the new settings at once.
+    StereoToneCtrlInitInt(rec);
+    return StereoToneCtrlProcInt(rec, in, out, bytes, bps, rate, stride, in_off, out_off);
+  }
   int32_t x = FindZeroXing(in, bps, stride, in_off, len / 2, len / 2, frames);
   if (x < 0) return StereoToneCtrlProcInt(rec, in, out, bytes, bps, rate, stride, in_off, out_off);
   uint32_t o = (static_cast<uint32_t>(x) + len / 2) * frame_bytes;
