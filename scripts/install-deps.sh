@@ -6,6 +6,7 @@ packages=(
   g++-multilib cmake ninja-build googletest  # the build
   dtv-scan-tables                            # frequency tables the tuner test reads
   python3-numpy                              # reference computation of the colorimetry tests
+  python3-scipy                              # filter designs and responses of the audio post-processing tests
   python3-crcmod                             # CRC oracle of the NVRAM record tests
   python3                                    # calendar oracle (datetime) of the real-time clock tests
   libjpeg-turbo-progs libimage-exiftool-perl imagemagick  # oracles and variants of the imaging tests

@@ -41,22 +41,13 @@
 #include "hwaccess/hkd/stc/clkpull.h"
 #include "hwaccess/hkd/stc/pvr.h"
 
-// Firmware services built later that the firmware frame calls: interrupt
-// core and routing, components' start, parsers and idle-task jobs, the
-// heartbeat, and the audio post-processing tasklet.
-uint32_t HkiApr_ParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-void hkd_apr_preprocess(tag_HKD_DEVICE_INFO* info);
-void HKIAPR_PostProcessTasklet(unsigned long data);
-
-// Interrupt service routines built later, entered in the firmware's
-// interrupt service lists, and the routines the timer interrupt and the
-// interrupt glue call on every tick, heartbeat and event.
 // The audio interrupt service, the A/V sync filters, the sampling-rate
 // detection and the audio parser (built in hwaccess/hkd/adc/fs_change.cpp),
-// and what they call of the services built later: the post-processing
-// latency in the J offset base.
+// and the audio post-processing: its parser, the pre-processing job, the
+// tasklet and the post-processing latency in the J offset base (built in
+// hwaccess/hkd/apr/apr.cpp).
 #include "hwaccess/hkd/adc/hkd_audio.h"
-uint32_t HkiApr_GetJOffsetBase(tag_HKD_DEVICE_INFO* info);
+#include "hwaccess/hkd/apr/apr.h"
 
 // Clocks and PLL register access (built in lld_clock.cpp).
 #include "hwaccess/lld/lld_clock.h"

@@ -6,6 +6,7 @@
 // settling count of a real AC-3 stream. Messages to user space are recorded
 // on their way into the client queues (link-time wrapping).
 #include "hwaccess/hkd/adc/hkd_audio.h"
+#include "hwaccess/hkd/apr/apr.h"
 
 #include <gtest/gtest.h>
 
@@ -504,7 +505,11 @@ TEST_F(AudioIsr, ParserOffsetsAndRestarts) {
   send(5, HKD_SYNC_DECODER);
   send_value(21, 2000);
   EXPECT_EQ(reg(HKD_AUD_J_PTS_OFFSET), 1100u) << "offset base 900 without post-processing";
-  steps::answer("HkiApr_GetJOffsetBase", 900 - 90 * 16);
+  // A started post-processing instance: 16 ms of latency.
+  hkd_apr_init(info(), 0);
+  hkd_apr_connect_src(0, 1);
+  ASSERT_EQ(hkd_apr_start(info(), 0), 1u);
+  EXPECT_EQ(HkiApr_GetJOffsetBase(info()), 900u - 90 * 16);
   // The restart resets clock recovery of audio STC 0, which puts the
   // system PLL back at 27 MHz.
   g_clock_recovery.loop[0].pllHz = 27001000;

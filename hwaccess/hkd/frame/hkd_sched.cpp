@@ -107,6 +107,7 @@ int hkd_init_device(tag_HKD_DEVICE_INFO* info) {
   IntsOff off;
   clear_pending_interrupts(info);
   std::memset(&g_hkd_device_state, 0, sizeof g_hkd_device_state);
+  hkd_apr_device_start();
   info->dev_state = &g_hkd_device_state;
   hkd_set_dbg_pdevice(info);
   g_hkd_device_state.frame[HKD_FW_PRINT_MASK] = HKD_PRINT_CLASSES;

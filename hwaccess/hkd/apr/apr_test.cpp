@@ -1,0 +1,475 @@
+// The post-processing component on the stream controller's model: messages,
+// the output instances' blocks, shared destinations and FIFO lags, and the
+// pre-processing of IEC 61937 bursts that ffmpeg makes from the AC-3 of a
+// real transport stream (the fixture step, see CMakeLists.txt).
+#include <fcntl.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hwaccess/hkd/adc/hkd_audio.h"
+#include "hwaccess/hkd/apr/apr.h"
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/lld_os.h"
+#include "hwaccess/lld/lld_strmif.h"
+#include "hwaccess/testing/test_machine.h"
+#include "hwaccess/uapi/hwaccess_ioctl.h"
+#include "hwaccess/uapi/vyr_mem_records.h"
+#include "hwaccess/uapi/vyr_strmif.h"
+#include "platform/chip/chip.h"
+#include "platform/chip/models/strmif_model.h"
+#include "platform/clock/clock.h"
+#include "platform/devnode/devnode.h"
+#include "platform/kernel/hostkernel.h"
+
+namespace {
+
+struct Reply {
+  uint32_t word, value;
+};
+std::vector<Reply>& replies() {
+  static std::vector<Reply> r;
+  return r;
+}
+
+}  // namespace
+
+extern "C" void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO*, uint32_t word,
+                                                                            const uint32_t* payload) {
+  replies().push_back({word, payload ? payload[0] : 0});
+}
+
+namespace {
+
+using vyrtest::kio;
+
+constexpr uint32_t kSrc0 = 10, kSrc1 = 11, kDst = 12, kSpdif = 20, kDecoder = 21;
+
+// A component-3 message word.
+constexpr uint32_t apr_word(uint32_t command, uint32_t instance, uint32_t type = 0, uint32_t length = 0) {
+  return (length ? HKD_MSG_PAYLOAD : 0u) | 3u << 21 | instance << 19 | type << 10 | command << 5 | length;
+}
+
+std::vector<uint8_t> file(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Apr : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vyrtest::MachineOptions o;
+    o.manual_clock = true;
+    m_ = std::make_unique<vyrtest::TestMachine>(o);
+    ASSERT_EQ(m_->load_result(), 0);
+    fd_ = hd::open("/dev/hwaccess0", O_RDWR);
+    ASSERT_GE(fd_, 0);
+    vyrhw_vidmem_op op{};
+    op.op = VYRHW_VIDMEM_INIT;
+    op.a = 64u << 20;
+    op.b = 1;
+    op.c = 32u << 20;
+    op.e = 4u << 20;
+    ASSERT_EQ(kio(fd_, VYRHWIOC_VIDMEM, &op), 0);
+    ASSERT_EQ(si(VYR_SI_CONTROL_INITIALIZE, 0).result, 0u);
+    replies().clear();
+    output_rate_code(1);  // 48 kHz
+  }
+  void TearDown() override {
+    if (fd_ >= 0) {
+      for (uint32_t e : {kSrc0, kSrc1, kDst, kSpdif, kDecoder}) si(VYR_SI_ELEMENT_CLEANUP, e);
+      hd::close(fd_);
+    }
+    m_.reset();
+  }
+  tag_HKD_DEVICE_INFO* info() { return &vyr_dev.info; }
+
+  VyrSiRequest si(uint32_t sub, uint32_t element, const VyrSiElementConfig* c = nullptr,
+                  std::vector<VyrSiBufferEntry>* list = nullptr) {
+    VyrSiRequest r{};
+    r.sub_command = sub;
+    r.element = element;
+    if (c) r.config = *c;
+    if (list) {
+      r.user_pointer = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list->data()));
+      r.user_length = static_cast<uint32_t>(list->size() * sizeof(VyrSiBufferEntry));
+    }
+    kio(fd_, VYRHWIOC_STRMIF, &r);
+    return r;
+  }
+  uint32_t vidmem(uint32_t size) {
+    vyrhw_vidmem_op op{};
+    op.op = VYRHW_VIDMEM_ALLOC;
+    op.a = 1;
+    op.b = size;
+    op.c = 128;
+    op.e = 3;
+    EXPECT_EQ(kio(fd_, VYRHWIOC_VIDMEM, &op), 0);
+    return op.d;
+  }
+  // An element of n buffers of `bytes` each, started: a single buffer
+  // loops; `writer` elements write into memory (C2S). Answers the buffers'
+  // bus addresses.
+  std::vector<uint32_t> element(uint32_t e, uint32_t n, uint32_t bytes, bool writer) {
+    std::vector<VyrSiBufferEntry> l;
+    std::vector<uint32_t> a;
+    for (uint32_t i = 0; i < n; ++i) {
+      a.push_back(vidmem(bytes));
+      std::memset(hk_phys_to_virt(a.back()), 0, bytes);
+      l.push_back({a.back(), bytes, static_cast<int32_t>(i), VYR_SI_MEM_BUS, 0, VYR_SI_NO_INT_POINT, 1});
+    }
+    l.push_back({0, 0, -1, 0, 0, 0, 1});
+    VyrSiElementConfig c{};
+    c.linked = VYR_SI_NO_LINK;
+    c.burst_code = 4;
+    c.direction = writer ? 1 : 0;
+    c.looping = n == 1 ? 1 : 0;
+    EXPECT_EQ(si(VYR_SI_ELEMENT_INITIALIZE, e, &c, &l).result, 0u);
+    EXPECT_EQ(si(VYR_SI_START, e).result, 0u);
+    return a;
+  }
+  // The input's FIFO writes into the element's ring.
+  void input(uint32_t e, const void* data, uint32_t bytes) {
+    uint32_t raise[4] = {};
+    ASSERT_EQ(simodel::write_client(e, data, bytes, raise), bytes);
+  }
+  void output_rate_code(uint32_t code) { chip::reg_poke(HKD_AUD_FS_CONTROL, 4u << 7 | code << 12); }
+  // The I2S input's element and width (2 or 4 bytes).
+  void i2s_input(uint32_t e, uint32_t width) {
+    chip::reg_poke(APR_REG_I2S_SEL, e << 24);
+    chip::reg_poke(APR_REG_I2S_FMT, 1u << 20 | (width == 4 ? 1u << 18 : 0u));
+  }
+  void spdif_input(uint32_t e, uint32_t width) {
+    chip::reg_poke(APR_REG_SPDIF_SEL, e << 24);
+    chip::reg_poke(APR_REG_SPDIF_FMT, (chip::reg_peek(APR_REG_SPDIF_FMT) & APR_PARSER_ENABLE) | 1u << 31 |
+                                          (width == 4 ? 1u << 14 : 0u));
+  }
+
+  void msg(uint32_t word, std::vector<uint32_t> payload = {}) {
+    payload.resize(APR_PAYLOAD_WORDS);
+    HkCpu cpu;
+    IntsOff off;
+    EXPECT_EQ(HkiApr_ParseMsg(info(), word, payload.data()), 0u);
+  }
+  void open_instance(uint32_t i, uint32_t src, uint32_t dst) {
+    msg(apr_word(APR_CMD_INIT, i));
+    msg(apr_word(APR_CMD_CONNECT_SRC, i, 0, 1), {src});
+    msg(apr_word(APR_CMD_CONNECT_DST, i, 0, 1), {dst});
+  }
+  uint32_t start(uint32_t i) {
+    replies().clear();
+    msg(apr_word(APR_CMD_START, i));
+    EXPECT_EQ(replies().size(), 1u);
+    if (replies().empty()) return 0;
+    EXPECT_EQ(replies()[0].word, HKD_MSG_PAYLOAD | apr_word(APR_CMD_START, i) | 1u);
+    return replies()[0].value;
+  }
+  void tasklet() {
+    HkCpu cpu;
+    HKIAPR_PostProcessTasklet(0);
+  }
+  void preprocess() {
+    HkCpu cpu;
+    hkd_apr_preprocess(info());
+  }
+  static const uint8_t* mem(uint32_t bus) { return static_cast<const uint8_t*>(hk_phys_to_virt(bus)); }
+  static uint32_t lag(uint32_t e) {
+    uint32_t d[8];
+    simodel::live(e, d);
+    return d[2] & 0xFFFFFF;
+  }
+
+  std::unique_ptr<vyrtest::TestMachine> m_;
+  int fd_ = -1;
+};
+
+std::vector<int16_t> stereo16(uint32_t frames, int seed) {
+  std::vector<int16_t> v(2 * frames);
+  for (uint32_t n = 0; n < v.size(); ++n) v[n] = static_cast<int16_t>((n * 37 + seed * 1001) % 20001 - 10000);
+  return v;
+}
+
+// ---- Messages -----------------------------------------------------------------------
+
+TEST_F(Apr, StartAnswersItsResultAndTheOffsetBaseFollowsTheLatency) {
+  EXPECT_EQ(HkiApr_GetJOffsetBase(info()), 900u);
+  msg(apr_word(APR_CMD_INIT, 0));
+  msg(apr_word(APR_CMD_INIT, 2));
+  EXPECT_EQ(start(0), APR_NO_SOURCE);
+  msg(apr_word(APR_CMD_CONNECT_SRC, 2, 0, 1), {kSpdif});
+  EXPECT_EQ(start(2), APR_NO_DESTINATION);
+  msg(apr_word(APR_CMD_CONNECT_SRC, 0, 0, 1), {kSrc0});
+  EXPECT_EQ(start(0), 1u);
+  EXPECT_EQ(HkiApr_GetJOffsetBase(info()), 900u - 90 * 16);
+  msg(apr_word(APR_CMD_STOP, 0));
+  EXPECT_EQ(g_apr.aprStarted, 0u);
+  msg(apr_word(APR_CMD_CLOSE, 0));
+  msg(apr_word(APR_CMD_CLOSE, 2));
+  EXPECT_EQ(g_apr.aprInitialised, 0u);
+  EXPECT_EQ(HkiApr_GetJOffsetBase(info()), 900u);
+}
+
+TEST_F(Apr, StageSettingsFromMessagesAndRefusedGainControl) {
+  msg(apr_word(APR_CMD_INIT, 1));
+  msg(apr_word(APR_CMD_SET, 1, 64, 6), {1, static_cast<uint32_t>(-20), 4, 10, 100, 0});
+  EXPECT_EQ(g_apr.inst[1].processingFlags, APR_AGC);
+  const AGC_REC kept = g_apr.inst[1].agc;
+  EXPECT_EQ(kept.threshold, dbtable[20]);
+  msg(apr_word(APR_CMD_SET, 1, 64, 6), {0, static_cast<uint32_t>(-20), 0, 10, 100, 0});  // ratio 0
+  msg(apr_word(APR_CMD_SET, 1, 64, 6), {0, static_cast<uint32_t>(-98), 4, 10, 100, 0});
+  EXPECT_EQ(std::memcmp(&g_apr.inst[1].agc, &kept, sizeof kept), 0);
+  EXPECT_EQ(g_apr.inst[1].processingFlags, APR_AGC);
+  // Tone and loudness in one message; the equaliser's pre-attenuation goes
+  // to the bands up to the first that is on.
+  msg(apr_word(APR_CMD_SET, 1, 2, 11), {1, 1, 3, 0, 6, 0, 1, 0, static_cast<uint32_t>(-2), 100, 10000});
+  EXPECT_EQ(g_apr.inst[1].processingFlags, APR_AGC | APR_TONE | APR_LOUDNESS);
+  EXPECT_EQ(g_apr.inst[1].tone.bass, 6);
+  EXPECT_EQ(g_apr.inst[1].tone.treble, 3);
+  EXPECT_EQ(g_apr.inst[1].tone.level, -2);
+  std::vector<uint32_t> eq(APR_PAYLOAD_WORDS);
+  eq[0] = 1;
+  for (uint32_t b = 0; b < 5; ++b) eq[4 * b + 1] = b < 2 ? 6 : 0, eq[4 * b + 2] = 1000, eq[4 * b + 3] = 10;
+  eq[21] = static_cast<uint32_t>(-6);
+  msg(apr_word(APR_CMD_SET, 1, 8, 22), eq);
+  EXPECT_EQ(g_apr.inst[1].peq[2].atten, PEQ_AttenTable[6]);
+  EXPECT_EQ(g_apr.inst[1].peq[3].atten, PEQ_AttenTable[0]);
+  msg(apr_word(APR_CMD_SET_ENABLED, 1, 0, 1), {APR_PEQ});
+  EXPECT_EQ(g_apr.inst[1].processingFlags, APR_PEQ);
+}
+
+// ---- Output instances ---------------------------------------------------------------
+
+TEST_F(Apr, PcmMovesInWhole256FrameBlocksAndTheRateChangeRecomputesTheLag) {
+  output_rate_code(0);  // 44.1 kHz
+  element(kSrc0, 1, 16384, true);
+  auto dst = element(kDst, 1, 16384, false);
+  i2s_input(kSrc0, 2);
+  open_instance(0, kSrc0, kDst);
+  ASSERT_EQ(start(0), 1u);
+  auto pcm = stereo16(1024, 1);
+  input(kSrc0, pcm.data(), 300 * 4);
+  tasklet();
+  EXPECT_EQ(lag(kSrc0), 44100u * 16 / 250);
+  EXPECT_EQ(std::memcmp(mem(dst[0]), pcm.data(), 256 * 4), 0);
+  EXPECT_EQ(mem(dst[0])[256 * 4 + 1], 0u) << "a partial block waits";
+  input(kSrc0, pcm.data() + 600, 212 * 4);
+  output_rate_code(1);
+  tasklet();
+  EXPECT_EQ(lag(kSrc0), 48000u * 16 / 250);
+  EXPECT_EQ(std::memcmp(mem(dst[0]), pcm.data(), 512 * 4), 0);
+  EXPECT_EQ(g_apr.inst[0].workFill, 0u);
+  // Without a known width the instance waits.
+  chip::reg_poke(APR_REG_I2S_FMT, 0);
+  input(kSrc0, pcm.data() + 1024, 256 * 4);
+  tasklet();
+  EXPECT_EQ(mem(dst[0])[512 * 4 + 1] | mem(dst[0])[512 * 4 + 3], 0u);
+}
+
+TEST_F(Apr, TwoInstancesOnOneDestinationMakeOneFourChannelStream) {
+  element(kSrc0, 1, 16384, true);
+  element(kSrc1, 1, 16384, true);
+  auto dst = element(kDst, 1, 32768, false);
+  // Both are 16-bit: instance 0 on the I2S input, instance 1 on S/PDIF.
+  i2s_input(kSrc0, 2);
+  spdif_input(kSrc1, 2);
+  open_instance(0, kSrc0, kDst);
+  open_instance(1, kSrc1, kDst);
+  std::vector<uint32_t> eq(APR_PAYLOAD_WORDS);
+  eq[0] = 1;
+  for (uint32_t b = 0; b < 5; ++b) eq[4 * b + 1] = 6;
+  eq[1] = 0, eq[2] = 2000, eq[3] = 10, eq[4] = 64;
+  msg(apr_word(APR_CMD_SET, 1, 8, 22), eq);
+  ASSERT_EQ(start(0), 1u);
+  ASSERT_EQ(start(1), 3u);
+  EXPECT_EQ(g_apr.inst[0].channels, 4u);
+  EXPECT_EQ(g_apr.inst[1].sharesDestination, 1u);
+  auto a = stereo16(512, 2), b = stereo16(512, 3);
+  input(kSrc0, a.data(), 512 * 4);
+  input(kSrc1, b.data(), 512 * 4);
+  tasklet();
+  PEQ_BAND ref{};
+  PEQInit(&ref, 0, 2000, 10, 64, 0);
+  auto want = b;
+  PEQProc(&ref, want.data(), want.data(), 512 * 4, 2, 48000, 2, 0, 0);
+  ASSERT_NE(want, b);
+  const auto* out = reinterpret_cast<const int16_t*>(mem(dst[0]));
+  for (uint32_t n = 0; n < 512; ++n) {
+    ASSERT_EQ(out[4 * n], a[2 * n]) << n;
+    ASSERT_EQ(out[4 * n + 1], a[2 * n + 1]) << n;
+    ASSERT_EQ(out[4 * n + 2], want[2 * n]) << n;
+    ASSERT_EQ(out[4 * n + 3], want[2 * n + 1]) << n;
+  }
+  // The four-channel lag: validated once 2 x 3072 bytes have arrived.
+  EXPECT_EQ(g_apr.inst[0].fifoLagBytes, 3072u);
+  EXPECT_EQ(g_apr.inst[0].dst.validated, 0u);
+  input(kSrc0, a.data(), 512 * 4);
+  tasklet();
+  EXPECT_EQ(g_apr.inst[0].dst.validated, 1u);
+}
+
+// With bass management instance 0 runs four channels: its stereo input
+// widened, the subwoofer in channel 2 and channel 3 silent.
+TEST_F(Apr, BassManagementMakesFourChannelsWithTheSubwooferInChannelTwo) {
+  element(kSrc0, 1, 16384, true);
+  auto dst = element(kDst, 1, 16384, false);
+  i2s_input(kSrc0, 2);
+  open_instance(0, kSrc0, kDst);
+  msg(apr_word(APR_CMD_SET, 0, 32, 4), {1, 2, 0x7FFFFFFF, 0x7FFFFFFF});
+  ASSERT_EQ(start(0), 1u);
+  EXPECT_EQ(g_apr.inst[0].channels, 4u);
+  auto pcm = stereo16(512, 5);
+  input(kSrc0, pcm.data(), 512 * 4);
+  tasklet();
+  std::vector<int16_t> want(4 * 512);
+  for (uint32_t n = 0; n < 512; ++n) want[4 * n] = pcm[2 * n], want[4 * n + 1] = pcm[2 * n + 1];
+  LRS_REC ref{};
+  ASSERT_EQ(LRSInit(&ref, 2, 0x7FFFFFFF, 0x7FFFFFFF), 0);
+  ASSERT_EQ(LRSProc(&ref, want.data(), want.data(), 512 * 8, 2, 48000, 4, 0, 2), 0);
+  EXPECT_EQ(std::memcmp(mem(dst[0]), want.data(), 512 * 8), 0);
+  const auto* out = reinterpret_cast<const int16_t*>(mem(dst[0]));
+  int sub = 0;
+  for (uint32_t n = 0; n < 512; ++n) {
+    ASSERT_EQ(out[4 * n + 3], 0) << n;
+    sub |= out[4 * n + 2];
+  }
+  EXPECT_NE(sub, 0);
+}
+
+TEST_F(Apr, ALongStallOverrunsNothingTheRestComesNextPass) {
+  const uint32_t frames = 24 * 1024;  // 96 KiB of input
+  element(kSrc0, 1, 128 * 1024, true);
+  auto dst = element(kDst, 1, 128 * 1024, false);
+  i2s_input(kSrc0, 2);
+  open_instance(0, kSrc0, kDst);
+  ASSERT_EQ(start(0), 1u);
+  auto pcm = stereo16(frames, 4);
+  input(kSrc0, pcm.data(), frames * 4);
+  tasklet();
+  EXPECT_EQ(g_apr.inst[0].src.prev_pos - g_apr.inst[0].src.start, APR_WORK_BYTES);
+  EXPECT_EQ(mem(dst[0])[APR_WORK_BYTES + 1], 0u);
+  EXPECT_EQ(g_apr.work[1][0] | g_apr.work[1][APR_WORK_BYTES - 1], 0u);
+  tasklet();
+  EXPECT_EQ(std::memcmp(mem(dst[0]), pcm.data(), frames * 4), 0);
+}
+
+// The pass count, busy time and counter increases of each full second.
+TEST_F(Apr, LoadStatisticsCloseEverySecond) {
+  msg(apr_word(APR_CMD_INIT, 0));  // initialised, not started: no scheduled passes
+  tasklet();
+  chip::reg_poke(APR_REG_COUNTERS, chip::reg_peek(APR_REG_COUNTERS) + 100);
+  chip::reg_poke(APR_REG_COUNTERS + 20, chip::reg_peek(APR_REG_COUNTERS + 20) + 7);
+  pc::advance(600ull * 1000000);
+  tasklet();
+  EXPECT_EQ(g_apr.load.passes, 0u);
+  EXPECT_EQ(g_apr.load_elapsed_us, 600000u);
+  pc::advance(400ull * 1000000);
+  tasklet();
+  EXPECT_EQ(g_apr.load.passes, 3u);
+  EXPECT_EQ(g_apr.load.busy_us, 0u);
+  EXPECT_EQ(g_apr.load.counters[0], 100u);
+  EXPECT_EQ(g_apr.load.counters[5], 7u);
+  EXPECT_EQ(g_apr.load_passes, 0u);
+  EXPECT_EQ(g_apr.load_elapsed_us, 0u);
+}
+
+// ---- Pre-processing ------------------------------------------------------------------
+
+// The S/PDIF input delivers each pair of 16-bit subframes as one word, the
+// first in the high half.
+std::vector<uint32_t> words(const std::vector<uint8_t>& bytes, bool shifted) {
+  std::vector<uint16_t> h(bytes.size() / 2 + (shifted ? 1 : 0));
+  std::memcpy(h.data() + (shifted ? 1 : 0), bytes.data(), bytes.size() / 2 * 2);
+  std::vector<uint32_t> w(h.size() / 2);
+  for (size_t i = 0; i < w.size(); ++i) w[i] = static_cast<uint32_t>(h[2 * i]) << 16 | h[2 * i + 1];
+  return w;
+}
+
+class AprPre : public Apr {
+ protected:
+  void SetUp() override {
+    Apr::SetUp();
+    element(kSpdif, 1, 64 * 1024, true);
+    decoder_ = element(kDecoder, 8, 4096, false);
+    spdif_input(kSpdif, 2);
+    open_instance(2, kSpdif, kDecoder);
+    ASSERT_EQ(start(2), 4u);
+    spdif_ = file(VYR_APR_FIXTURE_DIR "/bursts.spdif");
+    ac3_ = file(VYR_APR_FIXTURE_DIR "/frames.ac3");
+    ASSERT_GT(spdif_.size(), 6u * 6144);
+    ASSERT_GT(ac3_.size(), 6u * 768);
+  }
+  void feed(const std::vector<uint32_t>& w) {
+    input(kSpdif, w.data(), static_cast<uint32_t>(w.size() * 4));
+    preprocess();
+  }
+  // The decoder's input buffers in ring order.
+  std::vector<uint8_t> decoder_bytes(uint32_t n) {
+    std::vector<uint8_t> out;
+    for (uint32_t b : decoder_) out.insert(out.end(), mem(b), mem(b) + 4096);
+    out.resize(n);
+    return out;
+  }
+  std::vector<uint32_t> decoder_;
+  std::vector<uint8_t> spdif_, ac3_;
+};
+
+TEST_F(AprPre, TheBurstsYieldTheAc3FramesByteExactInEitherAlignment) {
+  for (bool shifted : {false, true}) {
+    SCOPED_TRACE(shifted ? "one subframe late" : "aligned");
+    if (shifted) {
+      msg(apr_word(APR_CMD_STOP, 2));
+      for (uint32_t b : decoder_) std::memset(hk_phys_to_virt(b), 0, 4096);
+      ASSERT_EQ(start(2), 4u);
+    }
+    const uint32_t bursts = 6;
+    std::vector<uint8_t> in(spdif_.begin(), spdif_.begin() + bursts * 6144);
+    auto w = words(in, shifted);
+    // In three pieces, one of them cut inside a frame.
+    feed({w.begin(), w.begin() + 700});
+    feed({w.begin() + 700, w.begin() + 5000});
+    feed({w.begin() + 5000, w.end()});
+    std::vector<uint8_t> want(ac3_.begin(), ac3_.begin() + bursts * 768);
+    EXPECT_EQ(decoder_bytes(static_cast<uint32_t>(want.size())), want);
+    EXPECT_EQ(g_apr.inst[2].parser.last_type, 1u);
+    EXPECT_EQ(g_apr.inst[2].parser.resets, 0u);
+  }
+}
+
+TEST_F(AprPre, ABurstOfAnotherTypeIsSkippedWhole) {
+  std::vector<uint8_t> other(spdif_.begin(), spdif_.begin() + 6144);
+  other[4] = 3;  // Pc: data type 3, the AC-3 frame as its payload
+  std::vector<uint8_t> in = other;
+  in.insert(in.end(), spdif_.begin() + 6144, spdif_.begin() + 2 * 6144);
+  feed(words(in, false));
+  std::vector<uint8_t> want(ac3_.begin() + 768, ac3_.begin() + 2 * 768);
+  EXPECT_EQ(decoder_bytes(768), want);
+}
+
+TEST_F(AprPre, SilenceResetsTheDecoderOnceNotAgainBeforeABurst) {
+  chip::reg_poke(APR_REG_SPDIF_FMT, chip::reg_peek(APR_REG_SPDIF_FMT) | APR_PARSER_ENABLE);
+  feed(words(std::vector<uint8_t>(spdif_.begin(), spdif_.begin() + 6144), false));
+  const uint32_t filled_pos = g_apr.inst[2].dst.pos;
+  ASSERT_NE(filled_pos, decoder_[0]);
+  std::vector<uint32_t> quiet(6176 / 4, 0);
+  feed(quiet);  // the frame's own padding counted too: past the limit now
+  EXPECT_EQ(g_apr.inst[2].parser.resets, 1u);
+  EXPECT_EQ(g_apr.inst[2].dst.pos, decoder_[0]);
+  EXPECT_NE(chip::reg_peek(APR_REG_SPDIF_FMT) & APR_PARSER_ENABLE, 0u);
+  feed(std::vector<uint32_t>(20000, 0));
+  EXPECT_EQ(g_apr.inst[2].parser.resets, 1u);
+  // A burst: its padding after the frame (5368 bytes) counts, and the
+  // 6177th byte resets again.
+  feed(words(std::vector<uint8_t>(spdif_.begin() + 6144, spdif_.begin() + 2 * 6144), false));
+  feed(std::vector<uint32_t>(202, 0));
+  EXPECT_EQ(g_apr.inst[2].parser.hunt_bytes, 5368u + 808);
+  EXPECT_EQ(g_apr.inst[2].parser.resets, 1u);
+  feed(std::vector<uint32_t>(1, 0));
+  EXPECT_EQ(g_apr.inst[2].parser.resets, 2u);
+}
+
+}  // namespace
