@@ -184,10 +184,11 @@ int HwlAvdc_SetCombBuffer(HWL_HANDLE handle, uint32_t offset1, uint32_t offset2,
   }
   // The decoder leaves Open's own buffers only with command 6: they are
   // freed after it (and kept, with the record as it was, when it fails).
-  const AvdcInstance before = *in;
   uint8_t* base = static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(static_cast<int>(pi->chip->frame->chip), 1));
+  AvdcInstance before;
   {
     AvdcLockGuard lock(pi);
+    before = *in;
     in->CombHandledByApplication = 1;
     in->Comb1MemChan = in->Comb2MemChan = in->Comb3MemChan = 0;
     in->pComb1offset = offset1;

@@ -4,10 +4,13 @@
 // the ADCs, low power and the component table's row.
 #include <gtest/gtest.h>
 
+#include "hwaccess/testing/test_machine.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/avdc/avdc_testing.h"
 #include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
+#include "tvapp/chiplib/os/os_device.h"
 
 namespace {
 
@@ -69,6 +72,38 @@ TEST_F(AvdcInstances, TwoSharedOpensShareOneHandleUntilTheLastClose) {
   EXPECT_EQ(shared()->RefCount, 0u);
   EXPECT_EQ(process()->MutexHandle, 0u);
   EXPECT_EQ(HwlAvdc_Close(b), HWL_ERROR_INVALID_HANDLE);
+}
+
+// Another process shares the chip's records: its open finds the instance
+// open, initialises nothing and gives back only its own count.
+TEST_F(AvdcInstances, AnotherProcessSharesTheOpenInstance) {
+  HWL_HANDLE v = open(HWL_AVDC_M430_VDEC);
+  ASSERT_EQ(HwlAvdc_SetConnector(v, 1), 0);
+  const int status = vyrtest::run_in_child(
+      [](void*) -> int {
+        Os_HostForgetDevice();
+        VyrCore_HostForgetCore();
+        Hwl_HostForgetContexts();
+        HwlProcessContext* chip = nullptr;
+        if (Hwl_Open(0, &chip) != 0) return 100;
+        avdctest::clear();
+        HWL_HANDLE h = nullptr;
+        uint32_t exists = 0;
+        if (HwlAvdc_Open(&h, chip, HWL_AVDC_M430_VDEC, 0, &exists) != 0) return 101;
+        if (exists != 1) return 102;
+        if (!avdctest::host(vdec::HFW_VDEC_CMD_INIT).empty() || !avdctest::of(Kind::Alloc).empty()) return 103;
+        const AvdcInstance& in = Avdc_FrameContext(chip->frame)->instance[0];
+        if (in.RefCount != 2 || in.inputSource.connectorType != 1) return 104;
+        if (HwlAvdc_Close(h) != 0) return 105;
+        if (!avdctest::host(vdec::HFW_VDEC_CMD_CLOSE).empty() || !avdctest::of(Kind::Free).empty()) return 106;
+        return HwlClose(chip) == 0 ? 0 : 107;
+      },
+      nullptr);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(instance(v)->RefCount, 1u);
+  EXPECT_EQ(shared()->RefCount, 1u);
+  EXPECT_EQ(HwlAvdc_Close(v), 0);
+  EXPECT_EQ(shared()->RefCount, 0u);
 }
 
 TEST_F(AvdcInstances, RefusedOpensCountNothing) {

@@ -203,6 +203,55 @@ TEST_F(AvdcStandards, ConnectorsByInstanceAndGroup) {
   // SCART needs its pins and fast-blanking input set up.
   EXPECT_EQ(HwlAvdc_SetConnector(v, 13), 30);
   EXPECT_EQ(HwlAvdc_Close(y), 0);
+  // Open's comb buffers go with the last close whatever input was chosen last.
+  avdctest::clear();
+  EXPECT_EQ(HwlAvdc_Close(v), 0);
+  EXPECT_EQ(avdctest::of(Kind::Free).size(), 3u);
+}
+
+TEST_F(AvdcStandards, ConnectorTableModesAndCompositeSources) {
+  HWL_HANDLE v = open(HWL_AVDC_M430_VDEC);
+  // The decoder mode goes with the first pin's ADC group; connectors
+  // without a row send nothing, unknown modes switch the decoder off.
+  avdctest::clear();
+  EXPECT_EQ(Avdc_SetMode(v, 1, 0), 0);
+  EXPECT_TRUE(avdctest::log().empty());
+  EXPECT_EQ(Avdc_SetMode(v, 4, 11), 0);
+  auto mode = avdctest::kernel(kAvdcKernelSetMode);
+  ASSERT_EQ(mode.size(), 1u);
+  EXPECT_EQ(mode[0].p[0], 0u);
+  EXPECT_EQ(mode[0].p[1], 0u);
+  EXPECT_EQ(instance(v)->vdecMode, 4u);
+
+  // Row 29 cannot be set up; row 28 can, and selecting it uses its pin.
+  const HwlAvdcConnectorSetup row29 = {29, {1, -1, -1, -1}, 2, 2};
+  EXPECT_EQ(HwlAvdc_SetupConnector(v, &row29), HWL_ERROR_BAD_PARAMETER);
+  const HwlAvdcConnectorSetup row28 = {28, {17, -1, -1, -1}, 2, 2};
+  EXPECT_EQ(HwlAvdc_SetupConnector(v, &row28), 0);
+  avdctest::clear();
+  EXPECT_EQ(HwlAvdc_SetConnector(v, 28), 0);
+  const auto input = avdctest::host(vdec::HFW_VDEC_CMD_SET_CONNECTOR);
+  ASSERT_EQ(input.size(), 1u);
+  EXPECT_EQ(input[0].p[0], 6u) << "the single-pin input";
+  EXPECT_EQ(input[0].p[1], 17u);
+  EXPECT_EQ(input[0].p[2], 255u);
+  mode = avdctest::kernel(kAvdcKernelSetMode);
+  ASSERT_EQ(mode.size(), 1u);
+  EXPECT_EQ(mode[0].p[1], 3u) << "pin 17 is on ADC 3";
+
+  uint32_t out = 99;
+  EXPECT_EQ(Avdc_HwlConnectorToVdecConnector(7, &out, v), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_EQ(out, 99u);
+  struct Case {
+    uint32_t connector;
+    int cvbs;
+  };
+  for (const Case c : {Case{6, 0}, Case{9, 1}, Case{10, 1}, Case{11, 0}, Case{12, 0}, Case{14, 1}, Case{22, 1},
+                       Case{27, 1}, Case{0, 0}, Case{15, 0}}) {
+    instance(v)->inputSource.connectorType = c.connector;
+    EXPECT_EQ(Avdc_IsSourceCVBS(v), c.cvbs) << c.connector;
+  }
+  instance(v)->inputSource.connectorType = 28;
   EXPECT_EQ(HwlAvdc_Close(v), 0);
 }
 
