@@ -275,11 +275,10 @@ void Avdc_FreeOwnCombBuffers(HwlProcessContext* chip, AvdcInstance* in, const ch
 // ---- Services of the monitoring half, called here --------------------------------------------
 //
 // (the AGC, the event callbacks, the monitor and callback threads, the lock
-// decision, the engine's service and the format-detected handler)
+// decision and the format-detected handler)
 int Avdc_UpdateAGC(HWL_HANDLE handle);
 int AvdcTriggerCallback(HWL_HANDLE handle, uint32_t event);
 int AvdcMonitorThreadEnable(HWL_HANDLE handle, uint32_t enable);
 int AvdcCallbackFreqThreadEnable(HWL_HANDLE handle, uint32_t enable);
 int AvdcLock(HWL_HANDLE handle);
-int Avdc_ProcessService(HWL_HANDLE handle);
 void Avdc_MsgDispatcher(void* context, uint32_t word, uint32_t* payload);

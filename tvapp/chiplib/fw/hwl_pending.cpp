@@ -416,7 +416,6 @@ int AvdcCallbackFreqThreadEnable(HWL_HANDLE handle, uint32_t enable) {
   return steps::step("AvdcCallbackFreqThreadEnable", handle, enable);
 }
 int AvdcLock(HWL_HANDLE handle) { return steps::step("AvdcLock", handle); }
-int Avdc_ProcessService(HWL_HANDLE handle) { return steps::step("Avdc_ProcessService", handle); }
 void Avdc_MsgDispatcher(void* context, uint32_t word, uint32_t* payload) {
   steps::step("Avdc_MsgDispatcher", context, word, payload);
 }
