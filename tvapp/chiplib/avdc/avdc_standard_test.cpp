@@ -8,6 +8,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/avdc/avdc_testing.h"
+#include "tvapp/chiplib/avdc/yprpb/yprpb_types.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 
 namespace {
@@ -252,6 +253,94 @@ TEST_F(AvdcStandards, ConnectorTableModesAndCompositeSources) {
     EXPECT_EQ(Avdc_IsSourceCVBS(v), c.cvbs) << c.connector;
   }
   instance(v)->inputSource.connectorType = 28;
+  EXPECT_EQ(HwlAvdc_Close(v), 0);
+}
+
+TEST_F(AvdcStandards, UserAndHtotalGraphicsTimings) {
+  HWL_HANDLE y = open(HWL_AVDC_M430_YPRPB);
+  ASSERT_EQ(HwlAvdc_SetConnector(y, 12), 0);
+  HwlAvdcUserStandard user = {40, 2160, 1250, 60, 44, 0};
+  avdctest::clear();
+  EXPECT_EQ(HwlAvdc_SetStandardUser(y, &user), HWL_ERROR_BAD_PARAMETER) << "not a graphics timing";
+  auto mode = avdctest::kernel(kAvdcKernelSetMode);
+  ASSERT_EQ(mode.size(), 1u);
+  EXPECT_EQ(mode[0].p[0], 0u);
+
+  user.isGraphics = 1;
+  avdctest::clear();
+  EXPECT_EQ(HwlAvdc_SetStandardUser(y, &user), 0);
+  const auto timing = avdctest::kernel(kAvdcKernelUserStandard);
+  ASSERT_EQ(timing.size(), 1u);
+  EXPECT_EQ(timing[0].word, 0x810001F4u + 0x2000u);
+  EXPECT_EQ(std::vector<uint32_t>(timing[0].p, timing[0].p + 6), (std::vector<uint32_t>{0, 2160, 1250, 60, 1, 0}));
+  const auto set = avdctest::host(vdec::HFW_VDEC_CMD_SET_STANDARD_USER);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(std::vector<uint32_t>(set[0].p, set[0].p + 4), (std::vector<uint32_t>{2160, 1250, 44, 60}));
+  EXPECT_EQ(instance(y)->inputSource.videoStandard, 40u);
+  EXPECT_EQ(instance(y)->vdecMode, 3u);
+
+  HwlAvdcUserStandard htotal = {36, 2200, 0, 0, 0, 1};
+  avdctest::clear();
+  HwlAvdc_SetStandardHtotal(y, &htotal);
+  const auto line = avdctest::kernel(kAvdcKernelHtotal);
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_EQ(line[0].word, 0x81000214u + 0x2000u);
+  EXPECT_EQ(line[0].p[0], 36u);
+  EXPECT_EQ(line[0].p[1], 2200u);
+  const auto h = avdctest::host(vdec::HFW_VDEC_CMD_SET_STANDARD_HTOTAL);
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_EQ(h[0].p[0], 2200u);
+  htotal.isGraphics = 0;
+  avdctest::clear();
+  EXPECT_EQ(HwlAvdc_SetStandardHtotal(y, &htotal), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_TRUE(avdctest::log().empty());
+
+  // The decimator flags the next sample-rate option applies.
+  const uint32_t state = instance(y)->stateInfo;
+  EXPECT_EQ(DbgAvdc_YPrPbDecimatorEnable(y, 2, 1), 0);
+  EXPECT_EQ(instance(y)->stateInfo, state);
+  EXPECT_EQ(DbgAvdc_YPrPbDecimatorEnable(y, 1, 1), 0);
+  uint32_t on = 0;
+  EXPECT_EQ(DbgAvdc_GetYPrPbDecimatorEnable(y, 1, &on), 0);
+  EXPECT_EQ(on, 1u);
+  EXPECT_EQ(instance(y)->stateInfo, state | kAvdcStateDecimator1);
+  EXPECT_EQ(DbgAvdc_GetYPrPbDecimatorEnable(y, 2, &on), HWL_ERROR_BAD_PARAMETER);
+
+  EXPECT_EQ(Avdc_TriggerFormatDetected(y), 0);
+  const auto trigger = avdctest::kernel(kAvdcKernelTriggerFormat);
+  ASSERT_EQ(trigger.size(), 1u);
+  EXPECT_EQ(trigger[0].word, 0x81000234u + 0x2000u);
+  EXPECT_EQ(HwlAvdc_Close(y), 0);
+}
+
+TEST_F(AvdcStandards, LegacyNumbersAndTheNamedInstancesStandard) {
+  HWL_HANDLE v = open(HWL_AVDC_M430_VDEC);
+  avdctest::clear();
+  EXPECT_EQ(HwlAvdc_SetStandard(v, 54), 0) << "no connector yet: nothing to program";
+  EXPECT_TRUE(avdctest::host(vdec::HFW_VDEC_CMD_SET_STANDARD).empty());
+  EXPECT_EQ(HwlAvdc_SetStandard(v, 55), HWL_ERROR_BAD_PARAMETER);
+  ASSERT_EQ(HwlAvdc_SetConnector(v, 1), 0);
+  EXPECT_EQ(HwlAvdc_SetStandard(v, 57), 0);
+  const auto set = avdctest::host(vdec::HFW_VDEC_CMD_SET_STANDARD);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set[0].p[0], 4u) << "771";
+  uint32_t legacy = 0;
+  EXPECT_EQ(HwlAvdc_GetStandard(v, &legacy), 0);
+  EXPECT_EQ(legacy, 57u);
+  ASSERT_EQ(HwlAvdc_SetStandardEx(v, 779), 0);
+  EXPECT_EQ(HwlAvdc_GetStandard(v, &legacy), HWL_ERROR_BAD_PARAMETER) << "779 has no legacy number";
+
+  uint32_t standard = 7;
+  EXPECT_EQ(Avdc_GetStandardInternal(context_, HWL_AVDC_M430_VDEC, &standard), 0);
+  EXPECT_EQ(standard, 779u);
+  EXPECT_EQ(Avdc_GetStandardInternal(context_, HWL_AVDC_M430_YPRPB, &standard), 0);
+  EXPECT_EQ(standard, 0u) << "not open";
+  EXPECT_EQ(Avdc_GetStandardInternal(context_, 5, &standard), HWL_ERROR_INVALID_NAME);
+  EXPECT_EQ(Avdc_GetStandardInternal(nullptr, HWL_AVDC_M430_VDEC, &standard), HWL_ERROR_NULL_POINTER);
+
+  // Tuning notifications reach the VDEC engine, which refuses a zero second word.
+  EXPECT_EQ(HwlAvdc_Tune_Notify(v, 1, 0), HWL_AVDC_ERROR_ENGINE);
+  EXPECT_EQ(HwlAvdc_Tune_Notify(v, 1, 2), 0);
   EXPECT_EQ(HwlAvdc_Close(v), 0);
 }
 
