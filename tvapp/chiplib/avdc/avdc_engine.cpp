@@ -10,9 +10,7 @@
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
-namespace {
-
-void set_running(AvdcProcessInstance* pi, bool running) {
+void Avdc_SetEngineBooks(AvdcProcessInstance* pi, bool running) {
   {
     AvdcLockGuard lock(pi);
     AvdcInstance* in = Avdc_Shared(pi);
@@ -29,6 +27,8 @@ void set_running(AvdcProcessInstance* pi, bool running) {
   pi->vdecRunning = running ? 1 : 0;
   if (locked) VyrCore_MutexUnlock(m);
 }
+
+namespace {
 
 // Standards without a motion buffer and with comb setting 5.
 bool no_motion_standard(uint32_t standard) { return (standard >= 785 && standard <= 792) || standard == 795; }
@@ -53,7 +53,7 @@ int Avdc_VdecStart(HWL_HANDLE handle) {
   if (state & kAvdcStateRunning) return HWL_OK;
   AvdcTriggerCallback(handle, kAvdcEventStarted);
   const int rc = Avdc_Command(handle, vdec::HFW_VDEC_CMD_START);
-  if (rc == HWL_OK) set_running(pi, true);
+  if (rc == HWL_OK) Avdc_SetEngineBooks(pi, true);
   if ((state & kAvdcStateAutoDetect) && Avdc_IsSourceCVBS(handle) == 1) return Avdc_AutoDetectionStart(handle, 0);
   return rc;
 }
@@ -68,7 +68,7 @@ int Avdc_VdecStop(HWL_HANDLE handle) {
   if (Avdc_IsSourceCVBS(handle) == 1) Avdc_AutoDetectionStop(handle);
   const int rc = Avdc_Command(handle, vdec::HFW_VDEC_CMD_STOP);
   if (rc != HWL_OK) return rc;
-  set_running(pi, false);
+  Avdc_SetEngineBooks(pi, false);
   return HWL_OK;
 }
 

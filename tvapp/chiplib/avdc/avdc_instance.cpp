@@ -493,6 +493,9 @@ int HwlAvdc_SetLowPowerState(HWL_HANDLE handle, uint32_t state) {
   if (state == 1) {
     debug(5, "%s: AVDC Power Save\n", kName);
     rc = Avdc_Command(handle, vdec::HFW_VDEC_CMD_STOP);
+    // A stopped engine is recorded as stopped, so that the Start after the
+    // resume starts it again.
+    if (rc == HWL_OK) Avdc_SetEngineBooks(pi, false);
     Avdc_ReserveAdc(handle, 0);
     if (in->Type == kAvdcTypeVdec) {
       VyrCore_PmSetBlockPower(chip_index, 1, 0, kVdecPower);

@@ -217,6 +217,9 @@ TEST_F(AvdcInstances, HostCommandsGoToTheInstancesEngineModule) {
   EXPECT_EQ(AvdcHfwVdec_HostCommand(nullptr, &comb), HWL_ERROR_INVALID_HANDLE);
   EXPECT_EQ(HwlAvdc_Close(y), 0);
   EXPECT_EQ(HwlAvdc_Close(v), 0);
+  // The format reports were registered under the first instance's word; the
+  // last close removed that registration.
+  EXPECT_EQ(FwHki_CollectDisable(context_, AvdcCollectWord(1)), HWL_ERROR_BAD_PARAMETER);
 }
 
 TEST_F(AvdcInstances, ConnectionToACaptureUnit) {
@@ -327,6 +330,27 @@ TEST_F(AvdcInstances, LowPowerParksTheComponentPllAndResumeAppliesAStandard) {
   EXPECT_EQ(row->notifier(y, 1), 0);
   EXPECT_EQ(avdctest::of(Kind::Pll).size(), 1u);
   EXPECT_EQ(HwlAvdc_Close(y), 0);
+}
+
+TEST_F(AvdcInstances, StartAfterPowerSaveAndResumeRestartsTheEngine) {
+  HWL_HANDLE v = open(HWL_AVDC_M430_VDEC);
+  ASSERT_EQ(HwlAvdc_SetConnector(v, 1), 0);
+  ASSERT_EQ(HwlAvdc_Start(v), 0);
+  ASSERT_EQ(Avdc_PMNotifier(v, 1), 0);
+  EXPECT_EQ(instance(v)->Status, kAvdcStatusStopped);
+  EXPECT_EQ(a2d_owners()[0], 0u);
+  auto power = avdctest::of(Kind::Power);
+  ASSERT_FALSE(power.empty());
+  EXPECT_EQ(power.back().word, 1u);
+  EXPECT_EQ(power.back().p[1], 0x8000000u);
+  ASSERT_EQ(Avdc_PMNotifier(v, 2), 0);
+  avdctest::clear();
+  EXPECT_EQ(HwlAvdc_Start(v), 0);
+  EXPECT_EQ(avdctest::host(vdec::HFW_VDEC_CMD_START).size(), 1u);
+  EXPECT_EQ(instance(v)->Status, kAvdcStatusRunning);
+  EXPECT_EQ(a2d_owners()[0], static_cast<uint32_t>(HWL_AVDC));
+  EXPECT_EQ(HwlAvdc_Stop(v), 0);
+  EXPECT_EQ(HwlAvdc_Close(v), 0);
 }
 
 TEST_F(AvdcInstances, ResumeWithoutAConnectorAnswers5) {

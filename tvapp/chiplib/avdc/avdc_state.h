@@ -255,6 +255,9 @@ int32_t Avdc_VdecInputToPin(uint32_t input);
 int Avdc_ReserveAdc(HWL_HANDLE handle, uint32_t reserve);
 int Avdc_VdecStart(HWL_HANDLE handle);
 int Avdc_VdecStop(HWL_HANDLE handle);
+// The records of a running (64, state bit 0x20, the handle's vdecRunning)
+// or stopped engine (128, bits 0x20 and 0x10 clear).
+void Avdc_SetEngineBooks(AvdcProcessInstance* pi, bool running);
 int Avdc_AutoDetectionStart(HWL_HANDLE handle, uint32_t flag);
 int Avdc_AutoDetectionStop(HWL_HANDLE handle);
 int Avdc_UpdateMotionDetect(HWL_HANDLE handle);
