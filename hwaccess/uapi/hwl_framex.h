@@ -210,9 +210,10 @@ inline constexpr HwlFramexArea kHwlFramexVdcInstances = {161436, 196, 8};
 inline constexpr HwlFramexArea kHwlFramexVdc = {kHwlFramexVdcGroupWords, kHwlFramexVdcInstances.end() - 161412, 1};
 enum : uint32_t { kHwlVdcOpenCountWord = 15, kHwlVdcActiveWord = 31 };
 
-// The analogue video decoder's context: its first eight words (the count of
-// opens, the monitor owner, two reserved words, the head of instance 0).
-inline constexpr HwlFramexArea kHwlFramexAvdc = {0x27CD0, 32, 1};
+// The analogue video decoder's context `AvdcContext`: the count of opens
+// (which the kernel's clean-up lowers), the monitor owner, two reserved
+// words and the two instance records of 336 bytes.
+inline constexpr HwlFramexArea kHwlFramexAvdc = {0x27CD0, 16 + 2 * 336, 1};
 
 // The analogue audio decoder: two instance records of 152 bytes.
 inline constexpr HwlFramexArea kHwlFramexAadc = {0x27F84, 152, 2};

@@ -367,6 +367,11 @@ TEST_F(HwlFrame, TheSeventeenthWaitingRequestOfAProcessIsRefusedWithoutPosting) 
   // Sixteen waiters: eight of the image-correction component, eight of
   // another component (slots run out at fifteen per component).
   constexpr uint32_t kOther = 11;
+  const auto log_size = [] {
+    std::lock_guard<std::mutex> g(plog().lock);
+    return plog().words.size();
+  };
+  const size_t before = log_size();
   std::vector<std::thread> waiters;
   std::atomic<int> done{0};
   for (int i = 0; i < 16; ++i) {
@@ -377,12 +382,10 @@ TEST_F(HwlFrame, TheSeventeenthWaitingRequestOfAProcessIsRefusedWithoutPosting) 
         ++done;
     });
   }
-  ASSERT_TRUE(eventually([&] { return pending_requests(ctx) == 16; }));
-  size_t posted;
-  {
-    std::lock_guard<std::mutex> g(plog().lock);
-    posted = plog().words.size();
-  }
+  // A waiter counts as pending before its post reaches the parser: wait
+  // for both (the stand-in parser sees the image-correction component's).
+  ASSERT_TRUE(eventually([&] { return pending_requests(ctx) == 16 && log_size() == before + 8; }));
+  const size_t posted = log_size();
   uint32_t w = 0;
   EXPECT_EQ(FwHki_SendReceive(ctx, ic_word(kAnswered), nullptr, &w, nullptr, 1000), 9);
   {

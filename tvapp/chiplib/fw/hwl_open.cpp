@@ -29,7 +29,7 @@ HwlProcessContext* HwlProcessContextTable[kVyrChips];
 const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX] = {
     {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_AADC},
     {nullptr, nullptr, 0},         {HDMI_PMNotifier, Hdmi_GetInstanceName, HWL_HDMI}, {nullptr, nullptr, HWL_ADC},
-    {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_AP},     {nullptr, nullptr, HWL_AVDC},
+    {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_AP},     {Avdc_PMNotifier, Avdc_GetInstanceName, HWL_AVDC},
     {Disp_PMNotifier, Disp_GetDisplayIndex, HWL_DISP}, {nullptr, nullptr, 0},          {I2SI_PmHandler, I2SI_GetInstanceName, HWL_I2SI},
     {I2SO_PmHandler, I2SO_GetInstanceName, HWL_I2SO}, {Ovl_PMNotifier, Ovl_GetInstanceName, HWL_OVL}, {nullptr, nullptr, 0},
     {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_STC},

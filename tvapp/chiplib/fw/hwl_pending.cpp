@@ -6,6 +6,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/disp_output.h"
+#include "tvapp/chiplib/avdc/avdc_state.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
@@ -371,12 +372,6 @@ int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index) {
 }
 
 // ---- Video capture, analogue video decoding and HDMI input ----
-int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlAvdc_Open", handle, context, name, mode, exists);
-}
-int HwlAvdc_Close(HWL_HANDLE avdc) { return steps::step("HwlAvdc_Close", avdc); }
-int HwlAvdc_Start(HWL_HANDLE avdc) { return steps::step("HwlAvdc_Start", avdc); }
-int HwlAvdc_Stop(HWL_HANDLE avdc) { return steps::step("HwlAvdc_Stop", avdc); }
 int HwlAvdc_GetAgcMode(HWL_HANDLE avdc, uint32_t* mode) { return steps::step("HwlAvdc_GetAgcMode", avdc, mode); }
 int HwlAvdc_SetAgcMode(HWL_HANDLE avdc, uint32_t mode) { return steps::step("HwlAvdc_SetAgcMode", avdc, mode); }
 int HwlAvdc_MonitorControl(HWL_HANDLE avdc, uint32_t control) {
@@ -385,23 +380,8 @@ int HwlAvdc_MonitorControl(HWL_HANDLE avdc, uint32_t control) {
 int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* value) {
   return steps::step("HwlAvdc_GetCombFilter", avdc, value);
 }
-int HwlAvdc_GetCombBuffer(HWL_HANDLE avdc, uint32_t* a, uint32_t* b, uint32_t* c) {
-  return steps::step("HwlAvdc_GetCombBuffer", avdc, a, b, c);
-}
-int HwlAvdc_SetCombBuffer(HWL_HANDLE avdc, uint32_t a, uint32_t b, uint32_t c) {
-  return steps::step("HwlAvdc_SetCombBuffer", avdc, a, b, c);
-}
 int HwlAvdc_GetSignalStatusExt(HWL_HANDLE avdc, uint32_t kind, uint32_t* status) {
   return steps::step("HwlAvdc_GetSignalStatusExt", avdc, kind, status);
-}
-int HwlAvdc_GetStandardEx(HWL_HANDLE avdc, uint32_t* standard) {
-  return steps::step("HwlAvdc_GetStandardEx", avdc, standard);
-}
-int HwlAvdc_SetStandardEx(HWL_HANDLE avdc, uint32_t standard) {
-  return steps::step("HwlAvdc_SetStandardEx", avdc, standard);
-}
-int HwlAvdc_SetStandardHtotal(HWL_HANDLE avdc, const uint32_t* record) {
-  return steps::step("HwlAvdc_SetStandardHtotal", avdc, record);
 }
 int HwlAvdc_InstallCallback(HWL_HANDLE avdc, HwlAvdcCallback callback, void* cookie) {
   return steps::step("HwlAvdc_InstallCallback", avdc, callback, cookie);
@@ -415,14 +395,18 @@ int HwlAvdc_SetBlueSwitchMode(HWL_HANDLE avdc, uint32_t a, uint32_t b, uint32_t 
 int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value) {
   return steps::step("HwlAvdc_SetConfig", avdc, item, value);
 }
-int HwlAvdc_SetConnector(HWL_HANDLE avdc, uint32_t connector) {
-  return steps::step("HwlAvdc_SetConnector", avdc, connector);
+// ---- The analogue decoder's monitoring half, as its built entries call it ----
+int Avdc_UpdateAGC(HWL_HANDLE handle) { return steps::step("Avdc_UpdateAGC", handle); }
+int AvdcTriggerCallback(HWL_HANDLE handle, uint32_t event) { return steps::step("AvdcTriggerCallback", handle, event); }
+int AvdcMonitorThreadEnable(HWL_HANDLE handle, uint32_t enable) {
+  return steps::step("AvdcMonitorThreadEnable", handle, enable);
 }
-int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup) {
-  return steps::step("HwlAvdc_SetupConnector", avdc, setup);
+int AvdcCallbackFreqThreadEnable(HWL_HANDLE handle, uint32_t enable) {
+  return steps::step("AvdcCallbackFreqThreadEnable", handle, enable);
 }
-int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state) {
-  return steps::step("HwlAvdc_SetLowPowerState", avdc, state);
+int AvdcLock(HWL_HANDLE handle) { return steps::step("AvdcLock", handle); }
+void Avdc_MsgDispatcher(void* context, uint32_t word, uint32_t* payload) {
+  steps::step("Avdc_MsgDispatcher", context, word, payload);
 }
 int HwlVc_SetVGAPhaseDetectMode(HWL_HANDLE vc, uint32_t mode, uint32_t a) {
   return steps::step("HwlVc_SetVGAPhaseDetectMode", vc, mode, a);

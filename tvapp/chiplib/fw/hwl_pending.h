@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
@@ -139,27 +140,18 @@ int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 
-int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlAvdc_Close(HWL_HANDLE avdc);
-int HwlAvdc_Start(HWL_HANDLE avdc);
-int HwlAvdc_Stop(HWL_HANDLE avdc);
 int HwlAvdc_GetAgcMode(HWL_HANDLE avdc, uint32_t* mode);
 int HwlAvdc_SetAgcMode(HWL_HANDLE avdc, uint32_t mode);
 int HwlAvdc_MonitorControl(HWL_HANDLE avdc, uint32_t control);
 int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* value);
-int HwlAvdc_GetCombBuffer(HWL_HANDLE avdc, uint32_t* a, uint32_t* b, uint32_t* c);
-int HwlAvdc_SetCombBuffer(HWL_HANDLE avdc, uint32_t a, uint32_t b, uint32_t c);
 int HwlAvdc_GetSignalStatusExt(HWL_HANDLE avdc, uint32_t kind, uint32_t* status);
-int HwlAvdc_GetStandardEx(HWL_HANDLE avdc, uint32_t* standard);
-int HwlAvdc_SetStandardEx(HWL_HANDLE avdc, uint32_t standard);
-int HwlAvdc_SetStandardHtotal(HWL_HANDLE avdc, const uint32_t* record);
 int HwlAvdc_InstallCallback(HWL_HANDLE avdc, HwlAvdcCallback callback, void* cookie);
 int HwlAvdc_CallbackEvents(HWL_HANDLE avdc, uint32_t event_mask, uint32_t a, uint32_t b);
 int HwlAvdc_SetBlueSwitchMode(HWL_HANDLE avdc, uint32_t a, uint32_t b, uint32_t c, uint32_t colour);
 int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value);
-int HwlAvdc_SetConnector(HWL_HANDLE avdc, uint32_t connector);
-int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup);
-int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state);
+// The analogue decoder's built entries: avdc/hwl_avdc.h; those of its
+// monitoring half not built yet (empty steps here) are declared in
+// avdc/avdc_state.h.
 // The HDMI receiver's entries: hdmi/hwl_hdmi.h; the capture's: capture/hwl_vc.h.
 int HwlVc_SetVGAPhaseDetectMode(HWL_HANDLE vc, uint32_t mode, uint32_t a);
 int HwlVc_SetPhaseAdjust(HWL_HANDLE vc, uint32_t phase, uint32_t apply);

@@ -1,0 +1,223 @@
+#include "tvapp/chiplib/avdc/avdc_testing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "hwaccess/hkd/frame/hkd_frame.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+namespace avdctest {
+namespace {
+
+struct Log {
+  std::mutex mutex;
+  std::vector<Entry> entries;
+  std::map<uint32_t, uint32_t> failures;
+};
+
+Log& the_log() {
+  static Log* l = new Log;  // lives as long as the process: the kernel side may record at exit
+  return *l;
+}
+
+void record(const Entry& e) {
+  std::lock_guard<std::mutex> g(the_log().mutex);
+  the_log().entries.push_back(e);
+}
+
+void no_sleep(uint32_t) {}
+
+}  // namespace
+
+std::vector<Entry> log() {
+  std::lock_guard<std::mutex> g(the_log().mutex);
+  return the_log().entries;
+}
+
+std::vector<Entry> of(Kind kind) {
+  std::vector<Entry> out;
+  for (const Entry& e : log()) {
+    if (e.kind == kind) out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<Entry> host(uint32_t cmd) {
+  std::vector<Entry> out;
+  for (const Entry& e : of(Kind::Host)) {
+    if (e.word == cmd) out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<Entry> kernel(uint32_t command) {
+  std::vector<Entry> out;
+  for (const Entry& e : of(Kind::Kernel)) {
+    if (e.kernel_command() == command) out.push_back(e);
+  }
+  return out;
+}
+
+void clear() {
+  std::lock_guard<std::mutex> g(the_log().mutex);
+  the_log().entries.clear();
+}
+
+void fail_host(uint32_t cmd, uint32_t result) {
+  std::lock_guard<std::mutex> g(the_log().mutex);
+  the_log().failures[cmd] = result;
+}
+
+void clear_failures() {
+  std::lock_guard<std::mutex> g(the_log().mutex);
+  the_log().failures.clear();
+}
+
+void AvdcBoard::SetUp() {
+  {
+    std::lock_guard<std::mutex> g(the_log().mutex);
+    the_log().entries.clear();
+    the_log().failures.clear();
+  }
+  steps::clear();
+  Avdc_ResetConnectorTable();
+  Avdc_CombPreset() = {};
+  VyrCore_HostSetSleeper(no_sleep);
+  vyrtest::MachineOptions o;
+  o.manual_clock = true;
+  m_ = std::make_unique<vyrtest::TestMachine>(o);
+  ASSERT_TRUE(m_->ok());
+  ASSERT_EQ(m_->load_result(), 0);
+  ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+  clear();
+  steps::clear();
+  console_.clear();
+}
+
+void AvdcBoard::TearDown() {
+  if (!m_) return;
+  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+  context_ = nullptr;
+  VyrCore_Terminate();
+  Os_Initialize(0);
+  VyrCore_HostForgetCore();
+  VyrCore_HostSetSleeper(nullptr);
+  m_.reset();
+}
+
+HWL_HANDLE AvdcBoard::open(uint32_t name, uint32_t* exists) {
+  HWL_HANDLE h = nullptr;
+  uint32_t flag = 0;
+  EXPECT_EQ(HwlAvdc_Open(&h, context_, name, HWL_MODE_SHARED, exists ? exists : &flag), 0) << console_.text();
+  return h;
+}
+
+}  // namespace avdctest
+
+using avdctest::Entry;
+using avdctest::Kind;
+
+// The kernel decoder service's parser: every message recorded.
+extern "C" uint32_t __wrap__Z20HKI_ParseAVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO*, uint32_t word,
+                                                                             uint32_t* payload) {
+  Entry e{};
+  e.kind = Kind::Kernel;
+  e.word = word;
+  const uint32_t length = (word & kHkdPayloadFlag) && payload ? std::min<uint32_t>(word & 0x1F, 20) : 0;
+  if (length) std::memcpy(e.p, payload, length * 4);
+  avdctest::record(e);
+  return 0;
+}
+
+// The engine's command entry: recorded, then run (or failed as scripted).
+extern "C" uint32_t __real__ZN4vdec21HfwEngine_HostCommandEPNS_14HfwVdecContextEPNS_14HfwVdecHostCmdEPv(
+    vdec::HfwVdecContext* context, vdec::HfwVdecHostCmd* frame, void* caller_data);
+extern "C" uint32_t __wrap__ZN4vdec21HfwEngine_HostCommandEPNS_14HfwVdecContextEPNS_14HfwVdecHostCmdEPv(
+    vdec::HfwVdecContext* context, vdec::HfwVdecHostCmd* frame, void* caller_data) {
+  Entry e{};
+  e.kind = Kind::Host;
+  e.word = frame ? frame->cmd : 0xFFFFFFFF;
+  if (frame) {
+    e.p[0] = frame->param1;
+    e.p[1] = frame->param2;
+    e.p[2] = frame->param3;
+    e.p[3] = frame->param4;
+  }
+  e.module = context ? context->module : 0xFFFFFFFF;
+  bool scripted = false;
+  uint32_t r = 0;
+  {
+    std::lock_guard<std::mutex> g(avdctest::the_log().mutex);
+    auto it = avdctest::the_log().failures.find(e.word);
+    if (it != avdctest::the_log().failures.end()) {
+      scripted = true;
+      r = it->second;
+    }
+  }
+  if (!scripted) r = __real__ZN4vdec21HfwEngine_HostCommandEPNS_14HfwVdecContextEPNS_14HfwVdecHostCmdEPv(context, frame, caller_data);
+  e.result = static_cast<int32_t>(r);
+  avdctest::record(e);
+  return r;
+}
+
+extern "C" void* __real__Z21VyrCore_VideoMemAllociPjjjS_j(int chip, uint32_t* channel, uint32_t size, uint32_t align,
+                                                         uint32_t* offset, uint32_t flags);
+extern "C" void* __wrap__Z21VyrCore_VideoMemAllociPjjjS_j(int chip, uint32_t* channel, uint32_t size, uint32_t align,
+                                                         uint32_t* offset, uint32_t flags) {
+  void* block = __real__Z21VyrCore_VideoMemAllociPjjjS_j(chip, channel, size, align, offset, flags);
+  if (block) {
+    Entry e{};
+    e.kind = Kind::Alloc;
+    e.p[0] = size;
+    e.p[1] = offset ? *offset : 0;
+    e.p[2] = align;
+    e.p[3] = flags;
+    e.block = block;
+    avdctest::record(e);
+  }
+  return block;
+}
+
+extern "C" int __real__Z20VyrCore_VideoMemFreeiPv(int chip, void* block);
+extern "C" int __wrap__Z20VyrCore_VideoMemFreeiPv(int chip, void* block) {
+  Entry e{};
+  e.kind = Kind::Free;
+  e.block = block;
+  avdctest::record(e);
+  return __real__Z20VyrCore_VideoMemFreeiPv(chip, block);
+}
+
+extern "C" int __real__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t down, uint32_t a, uint32_t b);
+extern "C" int __wrap__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t down, uint32_t a, uint32_t b) {
+  Entry e{};
+  e.kind = Kind::Power;
+  e.word = down;
+  e.p[0] = a;
+  e.p[1] = b;
+  avdctest::record(e);
+  return __real__Z23VyrCore_PmSetBlockPowerjjjj(chip, down, a, b);
+}
+
+extern "C" int __real__Z14VyrCore_PllSetiPvS_S_(int chip, void* description, void* block1, void* block2);
+extern "C" int __wrap__Z14VyrCore_PllSetiPvS_S_(int chip, void* description, void* block1, void* block2) {
+  Entry e{};
+  e.kind = Kind::Pll;
+  if (block1) std::memcpy(e.p, block1, sizeof e.p);
+  avdctest::record(e);
+  return __real__Z14VyrCore_PllSetiPvS_S_(chip, description, block1, block2);
+}
+
+// The capture unit's side of the decoder link: the tests' capture handles
+// are made-up addresses, so the link is recorded in the journal instead
+// (the capture tests hold what the link does to a unit).
+extern "C" int __wrap__Z14Vc_LinkDecoderPvS_(void* decoder, void* capture) {
+  return steps::step("Vc_LinkDecoder", decoder, capture);
+}
+extern "C" int __wrap__Z16Vc_UnlinkDecoderPv(void* capture) { return steps::step("Vc_UnlinkDecoder", capture); }
