@@ -6,6 +6,8 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/disp_output.h"
+#include "tvapp/chiplib/display/disp_picture.h"
+#include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
@@ -84,9 +86,6 @@ int HwlTspi_Close(HWL_HANDLE tspi) { return steps::step("HwlTspi_Close", tspi); 
 int Disp_SetOutputPathDefault(DispInstance* instance) { return steps::step("Disp_SetOutputPathDefault", instance); }
 int Disp_SetupOutputPath(DispInstance* instance) { return steps::step("Disp_SetupOutputPath", instance); }
 int Disp_ReleaseVbiQueues(DispInstance* instance) { return steps::step("Disp_ReleaseVbiQueues", instance); }
-int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector) {
-  return steps::step("Disp_ApplyColourConversion", instance, selector);
-}
 int Disp_LoadVbiLineConfig(DispInstance* instance, uint32_t mode) {
   return steps::step("Disp_LoadVbiLineConfig", instance, mode);
 }
@@ -119,42 +118,14 @@ int Disp_MuteOverlay(uint32_t chip, uint32_t device_word, uint32_t overlay, uint
 int Disp_SetZOrder(uint32_t chip, uint32_t device_word, uint32_t first, uint32_t second, uint32_t third) {
   return steps::step("Disp_SetZOrder", chip, device_word, first, second, third);
 }
-int Disp_SetBrightnessEx(HWL_HANDLE display, uint32_t selector, float value) {
-  return steps::step("Disp_SetBrightnessEx", display, selector, value);
+// A video slot's picture value for its image-correction instance (the
+// instance's picture-control record is built with image correction).
+int Disp_SetIcPictureValues(HwlProcessContext* context, uint32_t ic_index, uint32_t field, const double* values) {
+  const float v[3] = {static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2])};
+  return steps::step("Disp_SetIcPictureValues", context, ic_index, field, v[0], v[1], v[2]);
 }
-int Disp_SetContrastEx(HWL_HANDLE display, uint32_t selector, float value) {
-  return steps::step("Disp_SetContrastEx", display, selector, value);
-}
-int Disp_SetSaturationEx(HWL_HANDLE display, uint32_t selector, float value) {
-  return steps::step("Disp_SetSaturationEx", display, selector, value);
-}
-int Disp_SetTintEx(HWL_HANDLE display, uint32_t selector, float value) {
-  return steps::step("Disp_SetTintEx", display, selector, value);
-}
-int Disp_GetBrightnessEx(HWL_HANDLE display, uint32_t selector, float* value) {
-  return steps::step("Disp_GetBrightnessEx", display, selector, value);
-}
-int Disp_GetContrastEx(HWL_HANDLE display, uint32_t selector, float* value) {
-  return steps::step("Disp_GetContrastEx", display, selector, value);
-}
-int Disp_GetSaturationEx(HWL_HANDLE display, uint32_t selector, float* value) {
-  return steps::step("Disp_GetSaturationEx", display, selector, value);
-}
-int Disp_GetTintEx(HWL_HANDLE display, uint32_t selector, float* value) {
-  return steps::step("Disp_GetTintEx", display, selector, value);
-}
-int Disp_SetContrast(HWL_HANDLE display, uint32_t selector, uint32_t value) {
-  return steps::step("Disp_SetContrast", display, selector, value);
-}
-int Disp_GetContrast(HWL_HANDLE display, uint32_t selector, uint32_t* value) {
-  return steps::step("Disp_GetContrast", display, selector, value);
-}
-int HwlDisp_GetOutputSetting(HWL_HANDLE handle, uint32_t* format) {
-  return steps::step("HwlDisp_GetOutputSetting", handle, format);
-}
-int Disp_GetColorConvParams(uint32_t display, DispColorConvParams* params) {
-  return steps::step("Disp_GetColorConvParams", display, params);
-}
+int Disp_SetBlackLevel(HWL_HANDLE display, int32_t level) { return steps::step("Disp_SetBlackLevel", display, level); }
+int Disp_GetBlackLevel(HWL_HANDLE display, int32_t* level) { return steps::step("Disp_GetBlackLevel", display, level); }
 int HwlDisp_SetStc(HWL_HANDLE handle, uint32_t stc, uint32_t type) {
   return steps::step("HwlDisp_SetStc", handle, stc, type);
 }
@@ -194,6 +165,15 @@ int OvlIc_CheckRestriction(HWL_HANDLE handle, uint32_t name, uint32_t display) {
 }
 int Ovl_SetColConCoeffDefault(HwlProcessContext* context, uint32_t name, uint32_t set) {
   return steps::step("Ovl_SetColConCoeffDefault", context, name, set);
+}
+int Ovl_SetColConCoeff(HwlProcessContext* context, uint32_t name, uint32_t first_word, const float* matrix) {
+  return steps::step("Ovl_SetColConCoeff", context, name, first_word, matrix);
+}
+void Ovl_PackColConLimits(const OvlColConLimits* limits, uint32_t* words) {
+  steps::step("Ovl_PackColConLimits", limits, words);
+}
+int Ovl_SetColConLimits(HwlProcessContext* context, uint32_t name, OvlColConLimits limits) {
+  return steps::step("Ovl_SetColConLimits", context, name, limits);
 }
 int HwlOvl_SelectColourConverter(HWL_HANDLE handle, uint32_t set) {
   return steps::step("HwlOvl_SelectColourConverter", handle, set);
