@@ -697,3 +697,6 @@ int HwlDisp_EnableHdtvDisplayEx(HWL_HANDLE handle, uint32_t value) {
   if (in->state->display != HWL_DISPLAY_0) return HWL_ERROR_BAD_ARGUMENT;
   return send_word(in, DISP_HKI_ENABLE_HDTV_DISPLAY + 2, value);
 }
+
+int HwlDisp_SetMacrovisionCpc(HWL_HANDLE, uint32_t) { return kNotOnThisChip; }
+int HwlDisp_SetMacrovisionCps(HWL_HANDLE, const uint8_t*) { return kNotOnThisChip; }

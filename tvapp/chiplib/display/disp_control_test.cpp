@@ -167,6 +167,12 @@ TEST_F(DispControl, EveryEntryRefusesBadHandles) {
     for (HWL_HANDLE h : bad) EXPECT_EQ(entry(h), HWL_ERROR_INVALID_HANDLE) << name << " with " << h;
   }
   EXPECT_EQ(steps::count(), 0u) << "no worker was reached";
+  // The analogue copy protection is not on this chip, whatever the handle.
+  const uint8_t cps[17] = {};
+  for (HWL_HANDLE h : {h1_, bad[0], bad[2]}) {
+    EXPECT_EQ(HwlDisp_SetMacrovisionCpc(h, 54), 28);
+    EXPECT_EQ(HwlDisp_SetMacrovisionCps(h, cps), 28);
+  }
   EXPECT_EQ(disptest::messages().size(), 0u);
 }
 

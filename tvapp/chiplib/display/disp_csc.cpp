@@ -622,7 +622,8 @@ int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector) {
   std::lock_guard<std::recursive_mutex> hold(g_csc_lock);
   HwlProcessContext* ctx = instance->context;
   const DispPictureSlots& pc = st->picture;
-  const uint32_t set = st->background_once ? (bit(st->background_overlay) & 0x3E) : slots_mask;
+  const uint32_t target = st->background_overlay;
+  const uint32_t set = !st->background_once ? slots_mask : (target >= 1 && target <= 5 ? bit(target) : 0u);
   const DispCscLimits* last_limits = nullptr;
   int result = HWL_OK;
 

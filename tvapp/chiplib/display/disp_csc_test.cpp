@@ -248,4 +248,44 @@ TEST_F(DispCscApply, ConverterSetReachesThePlaneRegistersOnlyWhenSelected) {
   EXPECT_EQ(chip::reg_peek(0x10B0), 6u);
 }
 
+TEST_F(DispCscApply, DefaultConverterOfAVideoPlaneFollowsTheMode) {
+  struct Case {
+    uint32_t mode, overlay, device, id;  // id 0: nothing selected
+  };
+  const Case cases[] = {{54, 3, 0x114865, 3}, {kRgbMode, 4, 0x114865, 2}, {38, 3, 0x114865, 3},
+                        {kRgbMode, 1, 0x114865, 0}, {54, 3, 0x4884, 0}};
+  for (const Case& c : cases) {
+    steps::clear();
+    st_->mode_index = c.mode;
+    st_->device_word = c.device;
+    ASSERT_EQ(Disp_SelectDefaultConverter(in_, c.overlay), 0);
+    steps::Entry e{};
+    ASSERT_EQ(steps::last("Ovl_SetColConCoeffDefault", &e), c.id != 0) << c.mode << "/" << c.overlay;
+    if (c.id) {
+      EXPECT_EQ(e.words[1], c.overlay);
+      EXPECT_EQ(e.words[2], c.id);
+    }
+  }
+}
+
+TEST_F(DispCscApply, OutputConverterIsProgrammedOnTheWaveGeneratorChips) {
+  DispCscMatrix expected{};
+  DispCscLimits limits{};
+  Disp_SetCscScale(1.0f);
+  ASSERT_EQ(Disp_BuildCscMatrix(kCscSource601, kRgbMode, 0, 50, 50, 0, 50, 0, 0, 0, &expected, &limits, nullptr,
+                                nullptr, st_->csc_setup),
+            0);
+  uint32_t words[6];
+  Ovl_ColConMatrixToRegs(&expected.m[0][0], words);
+  chip::reg_poke(0x10CC, 0xDEAD);
+  ASSERT_EQ(Disp_ProgramOutputCsc(in_, kCscSource601, kRgbMode, 2, 0), 0);
+  EXPECT_EQ(chip::reg_peek(0x10CC), 0xDEADu) << "not on this chip";
+  st_->device_word = 0x114865;
+  chip::reg_poke(0x10C8, 0);
+  ASSERT_EQ(Disp_ProgramOutputCsc(in_, kCscSource601, kRgbMode, 2, 0), 0);
+  EXPECT_EQ(chip::reg_peek(0x10C8), 2u << 2 | 1u << 8 | 1u << 9);
+  for (uint32_t w = 0; w < 6; ++w) EXPECT_EQ(chip::reg_peek(0x10CC + 4 * w), words[w]) << w;
+  EXPECT_EQ(Disp_ProgramOutputCsc(in_, 0, kRgbMode, 2, 0), 0);
+}
+
 }  // namespace

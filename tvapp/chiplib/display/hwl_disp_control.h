@@ -139,6 +139,12 @@ int HwlDisp_SetSync(HWL_HANDLE handle, uint32_t value);
 int HwlDisp_EnableHdtvDisplay(HWL_HANDLE handle, uint32_t value);
 int HwlDisp_EnableHdtvDisplayEx(HWL_HANDLE handle, uint32_t value);
 
+// The TV encoder's analogue copy protection (the control word, and the
+// 17-byte parameter block): not on this chip; both answer 28 without
+// looking at their arguments.
+int HwlDisp_SetMacrovisionCpc(HWL_HANDLE handle, uint32_t value);
+int HwlDisp_SetMacrovisionCps(HWL_HANDLE handle, const uint8_t* block17);
+
 // The black level of the display and its image-correction instances
 // (the display's connections, -180..180).
 int Disp_SetBlackLevel(HWL_HANDLE display, int32_t level);
