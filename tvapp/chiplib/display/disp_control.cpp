@@ -8,7 +8,6 @@
 #include "tvapp/chiplib/display/disp_csc.h"
 #include "tvapp/chiplib/display/disp_io.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
-#include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 
 using namespace dispio;
@@ -35,10 +34,6 @@ uint32_t to_unsigned(float f) { return f > 0.0f && f < 4294967296.0f ? static_ca
 int32_t to_signed(float f) {
   if (!(f > -2147483648.0f && f < 2147483648.0f)) return 0;
   return static_cast<int32_t>(f);
-}
-
-int send_word(DispInstance* instance, uint32_t opcode, uint32_t value) {
-  return FwHki_Send(instance->context, DispMessageWord(instance->state->display, opcode, 1, true), &value);
 }
 
 }  // namespace
@@ -593,7 +588,7 @@ int HwlDisp_ActivateFRC(HWL_HANDLE handle, uint32_t on) {
   }
   Hwl_DebugPrint(HWL_DISP, 5, "HwlDisp_ActivateFRC(%d, %d)\n", static_cast<int>(in->state->display),
                  static_cast<int>(on));
-  return send_word(in, DISP_HKI_ENABLE_FRC, on);
+  return Disp_ActivateFrc(handle, on);
 }
 
 int HwlDisp_SetOutputGenerator(HWL_HANDLE handle, uint32_t type, uint32_t mode_flag, uint32_t value, int32_t level,
@@ -679,15 +674,11 @@ int HwlDisp_SetOutputLevel(HWL_HANDLE handle, uint32_t which, uint32_t value) {
 }
 
 int HwlDisp_SetSync(HWL_HANDLE handle, uint32_t value) {
-  DispInstance* in = Disp_ValidateHandle(handle);
-  return in ? send_word(in, DISP_HKI_SET_SYNC, value) : HWL_ERROR_INVALID_HANDLE;
+  return Disp_ValidateHandle(handle) ? Disp_SendSync(handle, value) : HWL_ERROR_INVALID_HANDLE;
 }
 
 int HwlDisp_EnableHdtvDisplay(HWL_HANDLE handle, uint32_t value) {
-  DispInstance* in = Disp_ValidateHandle(handle);
-  if (!in) return HWL_ERROR_INVALID_HANDLE;
-  return FwHki_Send(in->context, DispMessageWord(in->state->display, DISP_HKI_ENABLE_HDTV_DISPLAY + 1, value, false),
-                    nullptr);
+  return Disp_ValidateHandle(handle) ? Disp_SendEnableHdtv(handle, value) : HWL_ERROR_INVALID_HANDLE;
 }
 
 int HwlDisp_EnableHdtvDisplayEx(HWL_HANDLE handle, uint32_t value) {
@@ -695,7 +686,18 @@ int HwlDisp_EnableHdtvDisplayEx(HWL_HANDLE handle, uint32_t value) {
   if (!in) return HWL_ERROR_INVALID_HANDLE;
   if (value < 1 || value > 2047) return HWL_ERROR_BAD_PARAMETER;
   if (in->state->display != HWL_DISPLAY_0) return HWL_ERROR_BAD_ARGUMENT;
-  return send_word(in, DISP_HKI_ENABLE_HDTV_DISPLAY + 2, value);
+  return Disp_SendEnableHdtvEx(handle, value);
+}
+
+int HwlDisp_SetConfigNotify(HWL_HANDLE handle, void* cookie, DispConfigCallback callback, void* user) {
+  return Disp_ValidateHandle(handle) ? Disp_SetConfigNotify(handle, cookie, callback, user)
+                                     : HWL_ERROR_INVALID_HANDLE;
+}
+
+int HwlDisp_SetSnapshotRequest(HWL_HANDLE handle, uint32_t value, const uint32_t* record34) {
+  if (!Disp_ValidateHandle(handle)) return HWL_ERROR_INVALID_HANDLE;
+  if (!record34) return HWL_ERROR_NULL_POINTER;
+  return Disp_SendSnapshotRequest(handle, value, record34);
 }
 
 int HwlDisp_SetMacrovisionCpc(HWL_HANDLE, uint32_t) { return kNotOnThisChip; }

@@ -159,6 +159,8 @@ TEST_F(DispControl, EveryEntryRefusesBadHandles) {
       {"SetSync", [](HWL_HANDLE h) { return HwlDisp_SetSync(h, 0); }},
       {"EnableHdtvDisplay", [](HWL_HANDLE h) { return HwlDisp_EnableHdtvDisplay(h, 1); }},
       {"EnableHdtvDisplayEx", [](HWL_HANDLE h) { return HwlDisp_EnableHdtvDisplayEx(h, 1); }},
+      {"SetConfigNotify", [](HWL_HANDLE h) { return HwlDisp_SetConfigNotify(h, nullptr, nullptr, nullptr); }},
+      {"SetSnapshotRequest", [&](HWL_HANDLE h) { return HwlDisp_SetSnapshotRequest(h, 0, setup); }},
   };
   const HWL_HANDLE bad[] = {nullptr, reinterpret_cast<HWL_HANDLE>(static_cast<intptr_t>(-1)), closed};
   steps::clear();
@@ -209,6 +211,25 @@ TEST_F(DispControl, StoredSettingsAreClampedOrRefused) {
   EXPECT_EQ(after.format_set, 1u);
   EXPECT_EQ(after.range, 2u);
   EXPECT_EQ(Disp_GetColorConvParams(3, &after), HWL_ERROR_BAD_PARAMETER);
+}
+
+TEST_F(DispControl, SenderEntriesCheckTheirValuesFirst) {
+  EXPECT_EQ(HwlDisp_EnableHdtvDisplayEx(h1_, 0), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_EQ(HwlDisp_EnableHdtvDisplayEx(h1_, 2048), HWL_ERROR_BAD_PARAMETER);
+  HWL_HANDLE h2 = open_display(2);
+  steps::clear();
+  EXPECT_EQ(HwlDisp_EnableHdtvDisplayEx(h2, 5), HWL_ERROR_BAD_ARGUMENT) << "display 1 only";
+  EXPECT_EQ(steps::count("Disp_SendEnableHdtvEx"), 0u);
+  ASSERT_EQ(HwlDisp_EnableHdtvDisplayEx(h1_, 2047), 0);
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("Disp_SendEnableHdtvEx", &e));
+  EXPECT_EQ(e.words[1], 2047u);
+  ASSERT_EQ(HwlDisp_ActivateFRC(h1_, 1), 0);
+  EXPECT_EQ(steps::count("Disp_ActivateFrc"), 1u);
+  EXPECT_NE(console_.text().find("HwlDisp_ActivateFRC(1, 1)\n"), std::string::npos);
+  const DispSpreadSpectrum wide = {1, 51, 0};
+  EXPECT_EQ(HwlDisp_InternalSpreadSpectrum(h1_, &wide), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_EQ(HwlDisp_SetLevelsEx(h1_, 3, nullptr), 27);
 }
 
 TEST_F(DispControl, ContrastForGraphicsRebuildsOnlyTheirConverters) {

@@ -137,7 +137,22 @@ int HwlDisp_GetDVIDither(HWL_HANDLE handle, uint32_t* enable, uint32_t* temporal
 int HwlDisp_SetOutputLevel(HWL_HANDLE handle, uint32_t which, uint32_t value);
 int HwlDisp_SetSync(HWL_HANDLE handle, uint32_t value);
 int HwlDisp_EnableHdtvDisplay(HWL_HANDLE handle, uint32_t value);
+// 1..2047 (else 7), display 1 only (else 2).
 int HwlDisp_EnableHdtvDisplayEx(HWL_HANDLE handle, uint32_t value);
+// The frame-configuration notification: the callback gets (cookie, the
+// notice's first payload word, the rest of its payload, user argument);
+// null unregisters.
+using DispConfigCallback = void (*)(void* cookie, uint32_t first, const uint32_t* rest, void* user);
+int HwlDisp_SetConfigNotify(HWL_HANDLE handle, void* cookie, DispConfigCallback callback, void* user);
+int HwlDisp_SetSnapshotRequest(HWL_HANDLE handle, uint32_t value, const uint32_t* record34);
+
+// The kernel-message senders behind these entries.
+int Disp_SendSync(HWL_HANDLE display, uint32_t value);
+int Disp_ActivateFrc(HWL_HANDLE display, uint32_t flag);
+int Disp_SendEnableHdtv(HWL_HANDLE display, uint32_t argument);
+int Disp_SendEnableHdtvEx(HWL_HANDLE display, uint32_t value);
+int Disp_SetConfigNotify(HWL_HANDLE display, void* cookie, DispConfigCallback callback, void* user);
+int Disp_SendSnapshotRequest(HWL_HANDLE display, uint32_t value, const uint32_t* record34);
 
 // The TV encoder's analogue copy protection (the control word, and the
 // 17-byte parameter block): not on this chip; both answer 28 without

@@ -124,6 +124,21 @@ int Disp_SetIcPictureValues(HwlProcessContext* context, uint32_t ic_index, uint3
   const float v[3] = {static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2])};
   return steps::step("Disp_SetIcPictureValues", context, ic_index, field, v[0], v[1], v[2]);
 }
+// The display's kernel-message senders.
+int Disp_SendSync(HWL_HANDLE display, uint32_t value) { return steps::step("Disp_SendSync", display, value); }
+int Disp_ActivateFrc(HWL_HANDLE display, uint32_t flag) { return steps::step("Disp_ActivateFrc", display, flag); }
+int Disp_SendEnableHdtv(HWL_HANDLE display, uint32_t argument) {
+  return steps::step("Disp_SendEnableHdtv", display, argument);
+}
+int Disp_SendEnableHdtvEx(HWL_HANDLE display, uint32_t value) {
+  return steps::step("Disp_SendEnableHdtvEx", display, value);
+}
+int Disp_SetConfigNotify(HWL_HANDLE display, void* cookie, DispConfigCallback callback, void* user) {
+  return steps::step("Disp_SetConfigNotify", display, cookie, callback, user);
+}
+int Disp_SendSnapshotRequest(HWL_HANDLE display, uint32_t value, const uint32_t* record34) {
+  return steps::step("Disp_SendSnapshotRequest", display, value, record34);
+}
 int Disp_SetBlackLevel(HWL_HANDLE display, int32_t level) { return steps::step("Disp_SetBlackLevel", display, level); }
 int Disp_GetBlackLevel(HWL_HANDLE display, int32_t* level) { return steps::step("Disp_GetBlackLevel", display, level); }
 int HwlDisp_SetStc(HWL_HANDLE handle, uint32_t stc, uint32_t type) {
