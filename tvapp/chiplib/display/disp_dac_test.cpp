@@ -308,6 +308,11 @@ TEST_F(DispDac, OverrideSavesTheRoutingOnce) {
   chip::reg_poke(kDacMuxHigh, 1u << 18);  // channel 4's source 5 + 8 = 13
   chip::reg_poke(D0_BACKEND_DATA_CNTL, 0xFFFF0000u | 1u << 12);
   chip::reg_poke(DAC1_CNTL, 0xFFFFFFFFu);
+  // A panel mode with graphics overlay 1 blended: each colour-converter
+  // rebuild of its slot ends with the graphics overlay's limits.
+  st1_->mode_index = 20;
+  st1_->overlay_mask = 1u << 1;
+  const auto rebuilds = [] { return steps::count("Ovl_SetColConLimits") / 2; };
   with_clock([&] { ASSERT_EQ(Disp_SetDacOverride(i1_, 1), 0); });
   const uint32_t saved_sources = 1 | 2u << 4 | 3u << 8 | 4u << 12 | 13u << 16 | 6u << 20 | 7u << 24;
   EXPECT_EQ(st1_->dac_override_sources, saved_sources);
@@ -323,14 +328,14 @@ TEST_F(DispDac, OverrideSavesTheRoutingOnce) {
   EXPECT_EQ(chip::reg_peek(D0_BACKEND_DATA_CNTL), (0xFFFF0000u & ~(1u << 17)) | 1u << 4 | 1u << 5 | 1u << 8 |
                                                        1u << 9);
   EXPECT_EQ(chip::reg_peek(DAC1_CNTL) & 0x07E7BA03u, 1u << 1 | 1u << 18 | 1u << 24);
-  EXPECT_EQ(steps::count("Disp_ApplyColourConversion"), 1u);
+  EXPECT_EQ(rebuilds(), 1u);
 
   // On again: the routing is not saved a second time.
   chip::reg_poke(DAC_MUX_OUT_CNTL, 0);
   chip::reg_poke(kDacMuxHigh, 0);
   with_clock([&] { ASSERT_EQ(Disp_SetDacOverride(i1_, 1), 0); });
   EXPECT_EQ(st1_->dac_override_sources, saved_sources);
-  EXPECT_EQ(steps::count("Disp_ApplyColourConversion"), 1u);
+  EXPECT_EQ(rebuilds(), 1u);
 
   // Off restores exactly the saved routing and backend word.
   ASSERT_EQ(Disp_SetDacOverride(i1_, 0), 0);
@@ -338,7 +343,7 @@ TEST_F(DispDac, OverrideSavesTheRoutingOnce) {
   EXPECT_EQ(sources >> 16, saved_sources >> 16) << "channels 4 to 6 as saved";
   EXPECT_EQ(flags & 0x70, 1u << 4);
   EXPECT_EQ(chip::reg_peek(D0_BACKEND_DATA_CNTL), 0xFFFF0000u | 1u << 12);
-  EXPECT_EQ(steps::count("Disp_ApplyColourConversion"), 2u);
+  EXPECT_EQ(rebuilds(), 2u);
   chip::reg_poke(DAC_MUX_OUT_CNTL, 0x12345678u);
   EXPECT_EQ(Disp_SetDacOverride(i1_, 0), 0);
   EXPECT_EQ(chip::reg_peek(DAC_MUX_OUT_CNTL), 0x12345678u) << "already off";

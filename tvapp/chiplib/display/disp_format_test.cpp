@@ -71,19 +71,20 @@ class DispFormat : public DisplayBoard {
 TEST_F(DispFormat, AFormatTheModeDoesNotCarryIsRefusedWithNothingChanged) {
   ASSERT_EQ(HwlDisp_SetMode(h1_, HWL_VIDEO_FMT_HD_720P), 0);
   const uint32_t dac0 = chip::reg_peek(DAC0_CNTL), sd0 = chip::reg_peek(SD0_MAIN_CNTL);
+  st1_->overlay_mask = 1u << 1;  // graphics overlay 1: a rebuild ends with its limits
   clear();
   // An HD mode carries 8, 0x80, 0x100 and 0x200: the panel's 2 is not among them.
   EXPECT_EQ(HwlDisp_SetOutput(h1_, 2), HWL_DISP_ERROR_NOT_IN_MODE);
   EXPECT_EQ(st1_->output_format, 8u);
   EXPECT_EQ(chip::reg_peek(DAC0_CNTL), dac0);
   EXPECT_EQ(chip::reg_peek(SD0_MAIN_CNTL), sd0);
-  EXPECT_EQ(steps::count("Disp_ApplyColourConversion"), 0u);
+  EXPECT_EQ(steps::count("Ovl_SetColConLimits"), 0u);
   EXPECT_EQ(HwlDisp_SetOutput(nullptr, 8), HWL_ERROR_INVALID_HANDLE);
   // An accepted one rebuilds the colour converters, and says the entry is
   // obsolete for the video overlay.
   ASSERT_EQ(HwlDisp_SetOutput(h1_, 0x200), 0);
   EXPECT_EQ(st1_->output_format, 0x200u);
-  EXPECT_EQ(steps::count("Disp_ApplyColourConversion"), 1u);
+  EXPECT_EQ(steps::count("Ovl_SetColConLimits"), 2u) << "slot 1's and the graphics overlay's";
   EXPECT_NE(console_.text().find("HwlDisp_SetOutput: Please note that this API is obsolete for Video Overlay.\n"),
             std::string::npos);
 }

@@ -396,8 +396,11 @@ TEST_F(DispMode, AChangeWithOverlaysConnectedIsFencedAndReappliedToThem) {
   EXPECT_EQ(colcon[0].words[1], 1u);
   EXPECT_EQ(colcon[0].words[2], HWL_VIDEO_FMT_HD_720P);
   EXPECT_EQ(colcon[0].words[3], 8u);
-  ASSERT_EQ(calls("Disp_ApplyColourConversion").size(), 1u);
-  EXPECT_EQ(calls("Disp_ApplyColourConversion")[0].words[1], 7u);
+  // The graphics slots' converters are rebuilt (overlay 1's six), the
+  // video slot's are left to image correction.
+  const auto coeff = calls("Ovl_SetColConCoeff");
+  ASSERT_EQ(coeff.size(), 6u);
+  for (const auto& e : coeff) EXPECT_EQ(e.words[1], 1u);
   EXPECT_EQ(calls("Disp_LoadVbiLineConfig").size(), 1u);
   EXPECT_EQ(console_.text().find("WARNING Disp_SetMode"), std::string::npos);
 }
@@ -410,7 +413,7 @@ TEST_F(DispMode, WithNothingConnectedADisabledDisplayStopsItsVerticalBlank) {
   ASSERT_FALSE(vblank.empty());
   EXPECT_EQ(vblank[0].argument(), 0u) << "switched off before the change";
   EXPECT_EQ(of_opcode(DISP_HKI_ENABLE_HDTV_DISPLAY).size(), 1u) << "no re-apply: enabled once";
-  EXPECT_TRUE(calls("Disp_ApplyColourConversion").empty());
+  EXPECT_TRUE(calls("Ovl_SetColConCoeff").empty());
   EXPECT_NE(console_.text().find("WARNING Disp_SetMode:Connect IC to DISP to Color Convertor to the new mode \n"),
             std::string::npos);
 }

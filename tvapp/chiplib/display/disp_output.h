@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "tvapp/chiplib/display/disp_csc.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/display/disp_timing.h"
 
@@ -188,8 +189,6 @@ int Disp_SetOutputPathDefault(DispInstance* instance);
 int Disp_SetupOutputPath(DispInstance* instance);
 // Drops the process's VBI insertion queues at its last close of the display.
 int Disp_ReleaseVbiQueues(DispInstance* instance);
-// Rebuilds the colour converters of a display's slots (selector 1 to 8).
-int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector);
 // The VBI line geometry of a mode into the state (pass-through off).
 int Disp_LoadVbiLineConfig(DispInstance* instance, uint32_t mode);
 // The default colour converter of an overlay newly connected to the display.

@@ -246,7 +246,12 @@ struct DispState {
   uint16_t encoder_subcarrier[2];   // image words 195, 196
   uint16_t encoder_levels[4];       // image words 120, 121, 123 (the fourth half unused)
   uint32_t gamma_pending;       // a gamma load started while dual view runs
-  uint32_t output_words[16];    // named by the output programming as it is built
+  // The colour converters' settings.
+  uint32_t converter_option[2];  // option flags of the converter build: SD colorimetry, limits locked
+  uint32_t slot1_rgb_override;   // slot 1 is converted for an RGB output (the output programming sets it)
+  int32_t geometry_absolute[4];  // the last absolute geometry (h position, v position, h size, v size)
+  uint32_t tvenc_format;         // the TV-encoder format of the colour-conversion parameters (0 to 3)
+  uint32_t output_words[8];     // named by the output programming as it is built
 };
 static_assert(sizeof(DispState) == kHwlDispStateBytes);
 static_assert(sizeof(DispState) == sizeof(HwlFramexDispState));
@@ -266,6 +271,7 @@ static_assert(offsetof(DispState, output_level) == 237 * 4);
 static_assert(offsetof(DispState, panel_table) == 250 * 4);
 static_assert(offsetof(DispState, dto_preset) == 268 * 4);
 static_assert(offsetof(DispState, gamma_pending) == 281 * 4);
+static_assert(offsetof(DispState, converter_option) == 282 * 4 && offsetof(DispState, output_words) == 290 * 4);
 
 // The state of display 1 or 2 in a chip's frame block.
 inline DispState* Disp_FrameState(HWLFramex* frame, uint32_t display) {

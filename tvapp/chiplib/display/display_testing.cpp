@@ -7,6 +7,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "platform/fs/boardfs.h"
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
@@ -196,4 +197,21 @@ extern "C" int __wrap__Z11Ovl_SetModeP17HwlProcessContextjPK12DispCrtcInfoj(HwlP
                                                                            uint32_t reapply) {
   steps::step("Ovl_SetMode", context, name, timing, reapply);
   return __real__Z11Ovl_SetModeP17HwlProcessContextjPK12DispCrtcInfoj(context, name, timing, reapply);
+}
+
+// The graphics and video planes' colour converters, as the display hands
+// them over: recorded in the journal and answered from it (the overlay's
+// tests hold what the converters do to the planes).
+extern "C" int __wrap__Z18Ovl_SetColConCoeffP17HwlProcessContextjjPKf(HwlProcessContext* context, uint32_t name,
+                                                                      uint32_t first_word, const float* matrix) {
+  return steps::step("Ovl_SetColConCoeff", context, name, first_word, matrix);
+}
+extern "C" int __wrap__Z25Ovl_SetColConCoeffDefaultP17HwlProcessContextjj(HwlProcessContext* context, uint32_t name,
+                                                                          uint32_t set) {
+  return steps::step("Ovl_SetColConCoeffDefault", context, name, set);
+}
+extern "C" int __wrap__Z19Ovl_SetColConLimitsP17HwlProcessContextj15OvlColConLimits(HwlProcessContext* context,
+                                                                                    uint32_t name,
+                                                                                    OvlColConLimits limits) {
+  return steps::step("Ovl_SetColConLimits", context, name, limits);
 }

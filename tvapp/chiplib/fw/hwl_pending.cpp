@@ -7,6 +7,8 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/disp_output.h"
 #include "tvapp/chiplib/avdc/avdc_state.h"
+#include "tvapp/chiplib/display/disp_picture.h"
+#include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
@@ -85,54 +87,33 @@ int HwlTspi_Close(HWL_HANDLE tspi) { return steps::step("HwlTspi_Close", tspi); 
 int Disp_SetOutputPathDefault(DispInstance* instance) { return steps::step("Disp_SetOutputPathDefault", instance); }
 int Disp_SetupOutputPath(DispInstance* instance) { return steps::step("Disp_SetupOutputPath", instance); }
 int Disp_ReleaseVbiQueues(DispInstance* instance) { return steps::step("Disp_ReleaseVbiQueues", instance); }
-int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector) {
-  return steps::step("Disp_ApplyColourConversion", instance, selector);
-}
 int Disp_LoadVbiLineConfig(DispInstance* instance, uint32_t mode) {
   return steps::step("Disp_LoadVbiLineConfig", instance, mode);
-}
-int Disp_SelectDefaultConverter(DispInstance* instance, uint32_t overlay) {
-  return steps::step("Disp_SelectDefaultConverter", instance, overlay);
 }
 int Disp_SetIcPictureItem(HwlProcessContext* context, uint32_t ic_index, uint32_t item, uint32_t colour,
                           double level) {
   return steps::step("Disp_SetIcPictureItem", context, ic_index, item, colour, static_cast<float>(level));
 }
-int Disp_SetBrightnessEx(HWL_HANDLE display, uint32_t selector, float value) {
-  return steps::step("Disp_SetBrightnessEx", display, selector, value);
+// A video slot's picture value for its image-correction instance (the
+// instance's picture-control record is built with image correction).
+int Disp_SetIcPictureValues(HwlProcessContext* context, uint32_t ic_index, uint32_t field, const double* values) {
+  const float v[3] = {static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2])};
+  return steps::step("Disp_SetIcPictureValues", context, ic_index, field, v[0], v[1], v[2]);
 }
-int Disp_SetContrastEx(HWL_HANDLE display, uint32_t selector, float value) {
-  return steps::step("Disp_SetContrastEx", display, selector, value);
+// The display's kernel-message senders.
+int Disp_SendSync(HWL_HANDLE display, uint32_t value) { return steps::step("Disp_SendSync", display, value); }
+int Disp_ActivateFrc(HWL_HANDLE display, uint32_t flag) { return steps::step("Disp_ActivateFrc", display, flag); }
+int Disp_SendEnableHdtv(HWL_HANDLE display, uint32_t argument) {
+  return steps::step("Disp_SendEnableHdtv", display, argument);
 }
-int Disp_SetSaturationEx(HWL_HANDLE display, uint32_t selector, float value) {
-  return steps::step("Disp_SetSaturationEx", display, selector, value);
+int Disp_SendEnableHdtvEx(HWL_HANDLE display, uint32_t value) {
+  return steps::step("Disp_SendEnableHdtvEx", display, value);
 }
-int Disp_SetTintEx(HWL_HANDLE display, uint32_t selector, float value) {
-  return steps::step("Disp_SetTintEx", display, selector, value);
+int Disp_SetConfigNotify(HWL_HANDLE display, void* cookie, DispConfigCallback callback, void* user) {
+  return steps::step("Disp_SetConfigNotify", display, cookie, callback, user);
 }
-int Disp_GetBrightnessEx(HWL_HANDLE display, uint32_t selector, float* value) {
-  return steps::step("Disp_GetBrightnessEx", display, selector, value);
-}
-int Disp_GetContrastEx(HWL_HANDLE display, uint32_t selector, float* value) {
-  return steps::step("Disp_GetContrastEx", display, selector, value);
-}
-int Disp_GetSaturationEx(HWL_HANDLE display, uint32_t selector, float* value) {
-  return steps::step("Disp_GetSaturationEx", display, selector, value);
-}
-int Disp_GetTintEx(HWL_HANDLE display, uint32_t selector, float* value) {
-  return steps::step("Disp_GetTintEx", display, selector, value);
-}
-int Disp_SetContrast(HWL_HANDLE display, uint32_t selector, uint32_t value) {
-  return steps::step("Disp_SetContrast", display, selector, value);
-}
-int Disp_GetContrast(HWL_HANDLE display, uint32_t selector, uint32_t* value) {
-  return steps::step("Disp_GetContrast", display, selector, value);
-}
-int HwlDisp_GetOutputSetting(HWL_HANDLE handle, uint32_t* format) {
-  return steps::step("HwlDisp_GetOutputSetting", handle, format);
-}
-int Disp_GetColorConvParams(uint32_t display, DispColorConvParams* params) {
-  return steps::step("Disp_GetColorConvParams", display, params);
+int Disp_SendSnapshotRequest(HWL_HANDLE display, uint32_t value, const uint32_t* record34) {
+  return steps::step("Disp_SendSnapshotRequest", display, value, record34);
 }
 int HwlDisp_SetStc(HWL_HANDLE handle, uint32_t stc, uint32_t type) {
   return steps::step("HwlDisp_SetStc", handle, stc, type);
@@ -166,15 +147,6 @@ int OvlSetSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, ui
 }
 int OvlSetDeinterlace(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t mode) {
   return steps::step("OvlSetDeinterlace", handle, shared, name, mode);
-}
-int OvlSetColConCoeff(HwlProcessContext* context, uint32_t name, const uint32_t* set) {
-  return steps::step("OvlSetColConCoeff", context, name, set ? set[0] : 0u);
-}
-int OvlSetColConLimits(uint32_t chip, uint32_t name, const uint32_t* limits) {
-  return steps::step("OvlSetColConLimits", chip, name, limits);
-}
-int Ovl_ColConMatrixToRegs(const float* matrix, uint32_t* words) {
-  return steps::step("Ovl_ColConMatrixToRegs", matrix, words);
 }
 int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, uint32_t colour, uint32_t converted) {
   return steps::step("Ovl_SetBackgroundColourReg", context, name, colour, converted);

@@ -52,6 +52,16 @@ int OvlIc_CheckRestriction(HWL_HANDLE handle, uint32_t name, uint32_t display);
 // ---- Colour converters and background ------------------------------------------------------
 
 int Ovl_SetColConCoeffDefault(HwlProcessContext* context, uint32_t name, uint32_t set);
+// The display's converters for an overlay: a 3 x 5 matrix stored under
+// the first register word (the set id), and the twelve clamp limits
+// (passed by value) packed into six words.
+int Ovl_SetColConCoeff(HwlProcessContext* context, uint32_t name, uint32_t first_word, const float* matrix);
+struct OvlColConLimits {
+  uint32_t limit[12];
+};
+static_assert(sizeof(OvlColConLimits) == 48);
+void Ovl_PackColConLimits(const OvlColConLimits* limits, uint32_t* words);
+int Ovl_SetColConLimits(HwlProcessContext* context, uint32_t name, OvlColConLimits limits);
 int HwlOvl_SelectColourConverter(HWL_HANDLE handle, uint32_t set);
 int Ovl_SetPlaneBgEnable(uint32_t chip, uint32_t name, uint32_t enable, uint32_t blank);
 int Ovl_RefreshBackgroundColour(HwlProcessContext* context, uint32_t name, uint32_t ic_name, uint32_t colour);

@@ -146,3 +146,17 @@ extern "C" int __wrap__Z22VyrCore_HwResourceFreejjjj(uint32_t chip, uint32_t kin
   if (ovltest::log()->free_result) return ovltest::log()->free_result;
   return __real__Z22VyrCore_HwResourceFreejjjj(chip, kind, component, instance);
 }
+
+// The display's colour conversion and the planes' converter registers, as
+// the overlay's spine calls them: recorded in the journal and answered from
+// it (the display's and the converters' own tests hold what they do).
+extern "C" int __wrap__Z26Disp_ApplyColourConversionP12DispInstancej(DispInstance* instance, uint32_t selector) {
+  return steps::step("Disp_ApplyColourConversion", instance, selector);
+}
+extern "C" int __wrap__Z17OvlSetColConCoeffP17HwlProcessContextjPKj(HwlProcessContext* context, uint32_t name,
+                                                                   const uint32_t* set) {
+  return steps::step("OvlSetColConCoeff", context, name, set ? set[0] : 0u);
+}
+extern "C" int __wrap__Z18OvlSetColConLimitsjjPKj(uint32_t chip, uint32_t name, const uint32_t* limits) {
+  return steps::step("OvlSetColConLimits", chip, name, limits);
+}

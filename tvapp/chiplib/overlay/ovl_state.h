@@ -17,6 +17,7 @@
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_colcon.h"
 
 // ---- Names and codes ------------------------------------------------------------------
 
@@ -219,13 +220,8 @@ int Ovl_ConnectThroughIcLocked(HwlProcessContext* context, uint32_t name, uint32
                                HWL_HANDLE handle, HWL_HANDLE display_handle);
 // A 3 x 5 colour matrix: three rows of four coefficients and a background value.
 int Ovl_SetColConCoeff(HwlProcessContext* context, uint32_t name, uint32_t first_word, const float* matrix);
-// Twelve 11-bit converter limits, passed by value.
-struct OvlColConLimits {
-  uint32_t limit[12];
-};
-static_assert(sizeof(OvlColConLimits) == 48);
-void Ovl_PackColConLimits(const OvlColConLimits* limits, uint32_t* words);
-int Ovl_SetColConLimits(HwlProcessContext* context, uint32_t name, OvlColConLimits limits);
+// The twelve 11-bit converter limits (OvlColConLimits, passed by value),
+// Ovl_PackColConLimits and Ovl_SetColConLimits: hwl_ovl.h.
 
 // ---- Services of the overlay's later units (empty steps until they are built) -------------------------
 
@@ -242,9 +238,6 @@ int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t for
 int OvlSetSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t h_level, uint32_t h_fuzz,
                     uint32_t v_level, uint32_t v_fuzz);
 int OvlSetDeinterlace(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t mode);
-int OvlSetColConCoeff(HwlProcessContext* context, uint32_t name, const uint32_t* set);
-int OvlSetColConLimits(uint32_t chip, uint32_t name, const uint32_t* limits);
-int Ovl_ColConMatrixToRegs(const float* matrix, uint32_t* words);
 int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, uint32_t colour, uint32_t converted);
 // Window geometry.
 int OvlGetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, HWL_RECT* rect,
