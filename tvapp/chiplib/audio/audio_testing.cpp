@@ -272,6 +272,14 @@ int __wrap__Z24HwlSPDIF_GetInstanceNamePvPj(void* handle, uint32_t* name) {
   return steps::step("HwlSPDIF_GetInstanceName", handle, name);
 }
 
+int __real__Z20Aadc_GetInstanceNamePvPj(void* handle, uint32_t* name);
+
+int __wrap__Z20Aadc_GetInstanceNamePvPj(void* handle, uint32_t* name) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z20Aadc_GetInstanceNamePvPj(handle, name);
+  if (name) *name = 0;
+  return steps::step("Aadc_GetInstanceName", handle, name);
+}
+
 int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t, uint32_t kind, uint32_t component, uint32_t instance) {
   return audiotest::registry(kind, component, instance, true);
 }

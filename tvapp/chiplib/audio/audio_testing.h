@@ -16,7 +16,8 @@
 //     FwAfo_Fifo_StopStream for FIFOs 5 and 6): the registers of the input
 //     FIFO, and the stop's wait for the drained flag, at most 1000 ms of
 //     board time (on the manual clock the wait moves the clock on);
-//   - the name queries of the I2S and S/PDIF outputs for the routing
+//   - the name queries of the I2S and S/PDIF outputs and the analogue
+//     audio decoder for the routing
 //     tests' stand-in handles (small made-up addresses), which the journal
 //     names; real handles go to the outputs;
 // and block power (VyrCore_PmSetBlockPower) is recorded in the journal

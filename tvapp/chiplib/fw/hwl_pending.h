@@ -132,7 +132,6 @@ int OvlHki_SendReceive(HWL_HANDLE handle, uint32_t name, uint32_t id, uint32_t c
 int HwlAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
-int HwlAadc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlAm_SetVolume(HWL_HANDLE am, uint32_t channels, uint32_t level);
 int HwlApr_GetSrsTruVolume(HWL_HANDLE apr, void* record);
 int HwlApr_SetSrsTruVolume(HWL_HANDLE apr, const void* record);
@@ -148,9 +147,11 @@ int HwlApr_SetTLV(HWL_HANDLE apr, const void* record);
 // not built yet. Each name query writes the handle's instance name (0 until
 // a test scripts another) and answers 0, 3 for an invalid handle or 7 for a
 // null out.
-int Aadc_GetInstanceName(HWL_HANDLE aadc, uint32_t* name);
 int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name);
-int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name);
+// The analogue-to-digital converters' ownership: a component (owner 2, 8
+// or 24) claims (acquire 1) or releases (0) converter 0..3: 0, or 23 busy,
+// 8, 7 or 2 for a refused argument.
+int Fw_SetA2DOwner(HwlProcessContext* context, uint32_t owner, uint32_t a2d, uint32_t acquire);int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name);
 int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
 // The stream interface's source link: a component that writes into a
 // stream interface (source type, connection point) gets the stream element
