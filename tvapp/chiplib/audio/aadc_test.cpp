@@ -356,6 +356,73 @@ TEST_F(Aadc, DetectionWaitsForTheDecisionAndGivesTheConverterBack) {
   EXPECT_EQ(DbgAadc_SetRegister(h, 0x1B8, 1), HWL_ERROR_FIRMWARE);
 }
 
+// ---- Settings -------------------------------------------------------------------------------------------
+
+TEST_F(Aadc, StandardAndRateChangesRestartAStreamingEngine) {
+  HWL_HANDLE h = open();
+  ASSERT_EQ(HwlAadc_SetSamplingRate(h, 3, 0), 0);
+  EXPECT_EQ(HwlAadc_SetSamplingRate(h, 0, 0), HWL_ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(HwlAadc_SetSamplingRate(h, 5, 0), HWL_ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(HwlAadc_StartTransfer(h, 1), 0);
+  sent();
+  ASSERT_EQ(HwlAadc_SetStandard(h, 12), 0);
+  std::vector<AadcHostCommand> c = sent();
+  EXPECT_EQ(ids(c), (std::vector<uint32_t>{12, 5, 11, 34, 7}));
+  EXPECT_EQ(find(c, 5)->p[0], 12u);
+  EXPECT_EQ(find(c, 7)->p[0], HWL_AADC_MODE_STEREO);
+  ASSERT_EQ(HwlAadc_SetSamplingRate(h, 4, 0), 0);
+  c = sent();
+  EXPECT_EQ(ids(c), (std::vector<uint32_t>{12, 9, 11, 34, 7}));
+  EXPECT_EQ(find(c, 9)->p[0], 5u);
+  EXPECT_EQ(I2so_SharedRecord(context_->frame, 2)->fs_code, kI2soFsOther);
+  uint32_t value = 9;
+  EXPECT_EQ(HwlAadc_GetConfig(h, 23, &value), 0);
+  ASSERT_EQ(HwlAadc_StopTransfer(h, 1), 0);
+  sent();
+  ASSERT_EQ(HwlAadc_SetStandard(h, 1), 0);
+  EXPECT_EQ(ids(sent()), (std::vector<uint32_t>{5})) << "a stopped engine only takes the standard";
+  EXPECT_EQ(HwlAadc_SetStandard(h, 21), HWL_ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(HwlAadc_GetConfig(h, 23, &value), HWL_ERROR_NEEDS_STREAMING);
+  EXPECT_EQ(value, 0u);
+
+  // Sources of the converter inputs, and the I2S format.
+  EXPECT_EQ(HwlAadc_SetConfig(h, 25, 5 | 3 << 8), HWL_ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(HwlAadc_SetConfig(h, 25, 7 | 2 << 8), 0);
+  ASSERT_EQ(HwlAadc_SetConfig(h, 25, 5 | 1 << 8), 0);
+  EXPECT_EQ(HwlAadc_GetConfig(h, 25, &value), 0);
+  EXPECT_EQ(value, 1u | 2u << 8);
+  sent();
+  EXPECT_EQ(HwlAadc_SetupI2SPort(h, 2, 0, 0), HWL_ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(HwlAadc_SetupI2SPort(h, 13, 0, 5), 0);
+  c = sent();
+  ASSERT_EQ(ids(c), (std::vector<uint32_t>{21}));
+  EXPECT_EQ(c[0].p[0], 24u);
+  EXPECT_EQ(c[0].p[1], 32u);
+  EXPECT_EQ(inst(h)->i2s_format, 13u);
+}
+
+TEST_F(Aadc, TheExternalPathKeepsRecordsOnly) {
+  HWL_HANDLE h = open(HWL_AADC_1);
+  sent();
+  uint32_t value = 0;
+  EXPECT_EQ(HwlAadc_SetVolume(h, 40, 0, 0), 0);
+  EXPECT_EQ(HwlAadc_SetMode(h, 1), 0);
+  EXPECT_EQ(HwlAadc_GetMode(h, &value), 0);
+  EXPECT_EQ(value, 4u);
+  EXPECT_EQ(HwlAadc_SetInput(h, 9), 0);
+  EXPECT_EQ(HwlAadc_GetInput(h, &value), 0);
+  EXPECT_EQ(value, 9u);
+  EXPECT_EQ(HwlAadc_SetConfig(h, 0, 1), HWL_ERROR_INVALID_NAME);
+  EXPECT_EQ(HwlAadc_GetConfig(h, 24, &value), HWL_ERROR_INVALID_NAME);
+  EXPECT_EQ(HwlAadc_StartTransfer(h, 1), 0);
+  EXPECT_EQ(inst(h)->streaming, 1u);
+  EXPECT_EQ(HwlAadc_StopTransfer(h, 1), 0);
+  EXPECT_EQ(HwlAadc_SetSamplingRate(h, 1, 0), 0);
+  EXPECT_EQ(I2so_SharedRecord(context_->frame, 3)->fs_code, kI2soFs32000);
+  EXPECT_TRUE(sent().empty()) << "no engine behind name 2";
+  EXPECT_EQ(rec(h)->thread, nullptr);
+}
+
 // ---- Low power -------------------------------------------------------------------------------------------
 
 TEST_F(Aadc, InLowPowerTheEngineIsLeftAloneAndCloseEndsTheSilentThread) {
