@@ -345,6 +345,24 @@ TEST_F(Aadc, DetectionWaitsForTheDecisionAndGivesTheConverterBack) {
   AadcHostCommand stop = {12, {}};
   ASSERT_EQ(DbgAadc_SendHostCommand(h, &stop), 0);
 
+  // Streaming from input 5 holds the converter until the stop; a start
+  // the engine does not take gives it back.
+  steps::clear();
+  ASSERT_EQ(HwlAadc_StartTransfer(h, 1), 0);
+  ASSERT_EQ(HwlAadc_StopTransfer(h, 1), 0);
+  calls = a2d_calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].words[3], 1u);
+  EXPECT_EQ(calls[1].words[3], 0u);
+  ASSERT_EQ(HwlAadc_SetLowPowerState(h, 1), 0);
+  steps::clear();
+  EXPECT_EQ(HwlAadc_StartTransfer(h, 1), HWL_ERROR_POWER_STANDBY);
+  calls = a2d_calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].words[3], 0u);
+  EXPECT_EQ(inst(h)->streaming, 0u);
+  ASSERT_EQ(HwlAadc_SetLowPowerState(h, 2), 0);
+
   ASSERT_EQ(HwlAadc_SetInput(h, 6), 0);
   ASSERT_EQ(HwlAadc_StartTransfer(h, 1), 0);
   EXPECT_EQ(HwlAadc_DetectStandard(h, &standard), HWL_ERROR_STILL_STREAMING);
