@@ -60,8 +60,11 @@ int lld_1394_cleanup(tag_HKD_DEVICE_INFO*, hk_file*, void* block, uint32_t id, u
   return 0;
 }
 
-int lld_aadc_cleanup(tag_HKD_DEVICE_INFO*, hk_file*, void* block, uint32_t id, uint32_t count, uint32_t) {
-  if (!block) return 0;
+// The analogue TV-audio decoder's Close lowers its own open count (the
+// record's fourth word); the kernel lowers it only for a process that ended
+// with opens, and frees the record's name and mode when none are left.
+int lld_aadc_cleanup(tag_HKD_DEVICE_INFO*, hk_file*, void* block, uint32_t id, uint32_t count, uint32_t forced) {
+  if (!block || !forced) return 0;
   static const char kName[] = "lld_aadc_cleanup";
   const uint32_t instance = id & 0xFFFFu;
   if (id == 0) {
@@ -74,13 +77,13 @@ int lld_aadc_cleanup(tag_HKD_DEVICE_INFO*, hk_file*, void* block, uint32_t id, u
   }
   FrameBlock f(block);
   const uint32_t rec = kHwlFramexAadc.record(instance);
-  uint32_t& refs = f.word(rec, 2);
+  uint32_t& refs = f.word(rec, kHwlAadcOpenCountWord);
   if (refs < count) {
     lld_print(3, "%s: Reference count does not match.\n", kName);
     return 0;
   }
   refs -= count;
-  if (refs == 0) clear_words(f, rec, {0, 3});
+  if (refs == 0) clear_words(f, rec, {0, 1});
   return 0;
 }
 

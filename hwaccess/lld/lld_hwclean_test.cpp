@@ -103,6 +103,23 @@ TEST_F(Cleanup, AnAdcRecordIsFreedAtItsLastReferenceAndItsConverterStoppedOnlyFo
   EXPECT_EQ(f().at(rec, 2), 1u);
 }
 
+// The analogue audio decoder's Close lowers its own count: only the opens
+// of a process that ended are dropped here.
+TEST_F(Cleanup, AnAudioDecoderCountDropsOnlyForAProcessThatEnded) {
+  Frame fr = f();
+  const uint32_t rec = kHwlFramexAadc.record(0);
+  fr.at(rec, 0) = 1;
+  fr.at(rec, kHwlAadcOpenCountWord) = 2;
+  run(lld_aadc_cleanup, 0x10000, 1, kExplicit);
+  EXPECT_EQ(fr.at(rec, kHwlAadcOpenCountWord), 2u);
+  run(lld_aadc_cleanup, 0x10000, 1, kForced);
+  EXPECT_EQ(fr.at(rec, kHwlAadcOpenCountWord), 1u);
+  EXPECT_EQ(fr.at(rec, 0), 1u) << "still open elsewhere";
+  run(lld_aadc_cleanup, 0x10000, 1, kForced);
+  EXPECT_EQ(fr.at(rec, kHwlAadcOpenCountWord), 0u);
+  EXPECT_EQ(fr.at(rec, 0), 0u);
+}
+
 TEST_F(Cleanup, ADisplayLosesTheClientsOfAProcessThatEndedAndIsDisabledWithItsLast) {
   const uint32_t count = HwlFramexDispClientCountOffset(1);
   // Two references of the process that ended, one of another process.
@@ -373,7 +390,8 @@ TEST_F(Cleanup, TheOtherComponentsFreeTheirRecordsAndStopTheirHardware) {
       {"OVL 4", lld_ovl_cleanup, 4, kHwlFramexOvl.offset + 3 * kHwlOvlRecordBytes, 0, 2, 13, {0, 0, 0},
        lld_hw_message(LLD_HW_OVL, 5 + 0x1000)},
       {"APR 3", lld_apr_cleanup, 3, HwlFramexAprBlockOffset(3), 0xFFFFFFFF, 2, 77, {0, 0, 0}, 0x700080},
-      {"AADC 1", lld_aadc_cleanup, 1, kHwlFramexAadc.record(1), 0xFFFFFFFF, 2, 3, {0, 0, 0}, 0},
+      {"AADC 2", lld_aadc_cleanup, 0x20001, kHwlFramexAadc.record(1), 0xFFFFFFFF, kHwlAadcOpenCountWord, 0,
+       {0, 0, 0}, 0},
       {"IC 2", lld_ic_cleanup, 2, HwlFramexIcInstanceOffset(2), 0xFFFFFFFF, 1, 200, {0, 0, 0}, 0},
       {"AVDC", lld_avdc_cleanup, 1, kHwlFramexAvdc.offset, 0xFFFFFFFF, 0, 2, {0xA938, 0x5, 0x0}, 0},
       {"VDC 5", lld_vdc_cleanup, 5, kHwlFramexVdcInstances.record(5), 0xFFFFFFFF, kHwlVdcOpenCountWord,

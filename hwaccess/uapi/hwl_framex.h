@@ -215,8 +215,10 @@ enum : uint32_t { kHwlVdcOpenCountWord = 15, kHwlVdcActiveWord = 31 };
 // words and the two instance records of 336 bytes.
 inline constexpr HwlFramexArea kHwlFramexAvdc = {0x27CD0, 16 + 2 * 336, 1};
 
-// The analogue audio decoder: two instance records of 152 bytes.
+// The analogue audio decoder: two instance records of 152 bytes (name,
+// sharing mode, index, then the open count over all processes).
 inline constexpr HwlFramexArea kHwlFramexAadc = {0x27F84, 152, 2};
+enum : uint32_t { kHwlAadcOpenCountWord = 3 };
 
 // The descrambler's system context: a header of seven words, the control-word
 // table image (64 entries of three words), the IV table image (16 of

@@ -31,6 +31,7 @@
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/vdec_model.h"
 #include "platform/chip/models/wm8593_model.h"
+#include "platform/chip/models/ext_sound_model.h"
 #include "platform/chip/models/uart_model.h"
 #include "platform/chip/models/tps_model.h"
 #include "platform/chip/models/smc_model.h"
@@ -232,6 +233,7 @@ void install_default_registers() {
   i2c_expander_model_install();
   ep936_model_install();
   wm8593_model_install();
+  ext_sound_model_install();
   i2wire_model_install();
   gpio_model_install();
   cec_model_install();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "tvapp/chiplib/audio/aadc.h"
 #include "tvapp/chiplib/audio/i2si.h"
 #include "tvapp/chiplib/audio/i2so.h"
 #include "tvapp/chiplib/audio/spdif.h"

@@ -287,6 +287,24 @@ int __wrap__Z20FwAfo_ReleaseFifoIntP17HwlProcessContext9FwAfoPairj(HwlProcessCon
   return steps::step("FwAfo_ReleaseFifoInt", c, path.kind, path.sub, index);
 }
 
+// The converters' ownership: recorded in the journal before the real
+// arbiter runs (a scripted answer other than 0 is returned instead).
+int __real__Z14Fw_SetA2DOwnerP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t owner, uint32_t a2d,
+                                                     uint32_t acquire);
+int __wrap__Z14Fw_SetA2DOwnerP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t owner, uint32_t a2d,
+                                                     uint32_t acquire) {
+  if (const int scripted = steps::step("Fw_SetA2DOwner", c, owner, a2d, acquire); scripted != 0) return scripted;
+  return __real__Z14Fw_SetA2DOwnerP17HwlProcessContextjjj(c, owner, a2d, acquire);
+}
+
+int __real__Z20Aadc_GetInstanceNamePvPj(void* handle, uint32_t* name);
+
+int __wrap__Z20Aadc_GetInstanceNamePvPj(void* handle, uint32_t* name) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z20Aadc_GetInstanceNamePvPj(handle, name);
+  if (name) *name = 0;
+  return steps::step("Aadc_GetInstanceName", handle, name);
+}
+
 int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t, uint32_t kind, uint32_t component, uint32_t instance) {
   return audiotest::registry(kind, component, instance, true);
 }

@@ -17,9 +17,11 @@
 //     before the real ones run (a scripted answer other than 0 is returned
 //     instead); sleeps move the manual clock on, so a drain that cannot
 //     finish gives up after 1000 ms of board time;
-//   - the name queries of the I2S and S/PDIF outputs for the routing
-//     tests' stand-in handles (small made-up addresses), which the journal
+//   - the name queries of the I2S and S/PDIF outputs and the analogue
+//     audio decoder for the routing tests' stand-in handles (small made-up addresses), which the journal
 //     names; real handles go to the outputs;
+//   - the converters' ownership (Fw_SetA2DOwner), recorded in the journal
+//     before the real arbiter runs (a scripted answer other than 0 instead);
 //   - the underflow-interrupt ownership of the output FIFOs
 //     (FwAfo_AcquireFifoInt and FwAfo_ReleaseFifoInt), answered by the
 //     journal, so each test says which FIFO serves its output;

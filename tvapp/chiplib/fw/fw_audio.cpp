@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "tvapp/chiplib/audio/aadc.h"
 #include "tvapp/chiplib/audio/ar_routing.h"
 #include "tvapp/chiplib/audio/i2si.h"
 #include "tvapp/chiplib/audio/i2so.h"

@@ -12,6 +12,7 @@
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
+#include "tvapp/chiplib/audio/aadc.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/fw/fw_notify.h"
@@ -27,7 +28,7 @@
 HwlProcessContext* HwlProcessContextTable[kVyrChips];
 
 const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX] = {
-    {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_AADC},
+    {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {Aadc_PMNotifier, Aadc_GetInstanceName, HWL_AADC},
     {nullptr, nullptr, 0},         {HDMI_PMNotifier, Hdmi_GetInstanceName, HWL_HDMI}, {nullptr, nullptr, HWL_ADC},
     {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_AP},     {Avdc_PMNotifier, Avdc_GetInstanceName, HWL_AVDC},
     {Disp_PMNotifier, Disp_GetDisplayIndex, HWL_DISP}, {nullptr, nullptr, 0},          {I2SI_PmHandler, I2SI_GetInstanceName, HWL_I2SI},

@@ -290,9 +290,6 @@ int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
 int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
   return steps::step("HwlAdc_Open", handle, context, name, mode);
 }
-int HwlAadc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
-  return steps::step("HwlAadc_Open", handle, context, name, mode);
-}
 int HwlAm_SetVolume(HWL_HANDLE am, uint32_t channels, uint32_t level) {
   return steps::step("HwlAm_SetVolume", am, channels, level);
 }
@@ -317,10 +314,8 @@ int HwlApr_SetNormalization(HWL_HANDLE apr, const void* record) {
 int HwlApr_SetTLV(HWL_HANDLE apr, const void* record) { return steps::step("HwlApr_SetTLV", apr, record); }
 // Name queries: the name word is cleared first, so that an unscripted call
 // answers name 0.
-int Aadc_GetInstanceName(HWL_HANDLE aadc, uint32_t* name) {
-  if (name) *name = 0;
-  return steps::step("Aadc_GetInstanceName", aadc, name);
-}
+// The owner of an analogue-to-digital converter: claim (acquire 1) or
+// release for a component.
 int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name) {
   if (name) *name = 0;
   return steps::step("Adc_GetInstanceName", adc, name);

@@ -109,7 +109,6 @@ int HwlOvl_SetScalerFilter(HWL_HANDLE ovl, uint32_t filter, uint32_t size, const
 int HwlAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
-int HwlAadc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlAm_SetVolume(HWL_HANDLE am, uint32_t channels, uint32_t level);
 int HwlApr_GetSrsTruVolume(HWL_HANDLE apr, void* record);
 int HwlApr_SetSrsTruVolume(HWL_HANDLE apr, const void* record);
@@ -125,7 +124,6 @@ int HwlApr_SetTLV(HWL_HANDLE apr, const void* record);
 // not built yet. Each name query writes the handle's instance name (0 until
 // a test scripts another) and answers 0, 3 for an invalid handle or 7 for a
 // null out.
-int Aadc_GetInstanceName(HWL_HANDLE aadc, uint32_t* name);
 int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name);
 int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name);
 int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);

@@ -332,6 +332,12 @@ int Adec_Monitor(const AdecEngineContext* context, uint32_t time);
 // Zeroes the record, initialises it and marks it opened: Adec_Init's result;
 // 3 for a null record.
 int Adec_Open(AdecEngine* engine);
+// A packed request message of typed items answered into `reply` (at least
+// as long as the request): 0; 1 the record is not opened; 3 a null
+// argument; 6 a malformed or refused message (the request's status bits
+// say why); 7 for message kinds 2 and 3.
+inline constexpr int kAdecErrorPackedKind = 7;
+int Adec_PackedCommand(const AdecEngineContext* context, void* request, void* reply);
 // 3 for a null context or pointer, 1 while the record is not opened, else 0.
 int Adec_CheckInitialized(const AdecEngineContext* context, uint32_t ignored, const void* pointer);
 
