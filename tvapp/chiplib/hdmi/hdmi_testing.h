@@ -3,8 +3,9 @@
 // responder (link-time wrapping of its message parser) that records every
 // HDMI message with its payload from every process of the board, answers
 // the requests a test scripts and pushes information messages as the
-// handler would; and the block-power requests recorded on their way to the
-// driver.
+// handler would; the block-power requests recorded on their way to the
+// driver; and the stream interface's source link and stream-buffer index
+// as recorded stand-ins for the tests' stand-in handles.
 #pragma once
 
 #include <gtest/gtest.h>
