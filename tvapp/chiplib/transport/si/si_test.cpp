@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -466,6 +467,15 @@ TEST_F(SiStreaming, AFifoStartsItsWriteAndReadElementsWithLagAndThrottling) {
   ASSERT_EQ(Si_DisableThrottling(si), 0);
   EXPECT_EQ(table_pull_word(4, 1), 0xFFFFFFu);
   EXPECT_EQ(table_pull_word(5, 0), 0xFFFFFFu);
+  // What the write element's client puts into the buffers, the read
+  // element's client reads back from them.
+  std::vector<uint8_t> in(1536), out(1536, 0);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7 + 1);
+  uint32_t raise4[4] = {};
+  ASSERT_EQ(simodel::write_client(4, in.data(), 1536, raise4), 1536u) << "round the two buffers";
+  ASSERT_EQ(simodel::read_client(5, out.data(), 1024, raise4), 1024u);
+  EXPECT_TRUE(std::equal(in.begin() + 1024, in.end(), out.begin())) << "the ring's first buffer holds the wrapped bytes";
+  EXPECT_TRUE(std::equal(in.begin() + 512, in.begin() + 1024, out.begin() + 512));
   EXPECT_EQ(HwlSi_Start(si), HWL_SI_ERROR_ACTIVE);
   uint32_t depth = 99;
   EXPECT_EQ(HwlSi_GetFifoDepth(si, &depth), 0);
@@ -487,6 +497,73 @@ TEST_F(SiStreaming, AFifoStartsItsWriteAndReadElementsWithLagAndThrottling) {
   EXPECT_EQ(HwlSi_SetPointer(wr, 1028), HWL_ERROR_BAD_PARAMETER);
   EXPECT_EQ(HwlSi_SetPointer(wr, 6), HWL_ERROR_BAD_PARAMETER) << "not dword aligned";
   EXPECT_EQ(HwlSi_Close(wr), 0);
+}
+
+TEST_F(SiStreaming, RequeuesValidateBuffersAtOnceOnlyAfterTheFirstStart) {
+  HWL_HANDLE si = open(3, HWL_SI_BUFFER_READ);
+  ASSERT_EQ(HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO), 0);
+  uint8_t* cpu[3];
+  HWL_SI_BUFFER_INFO b[3] = {video_buffer(256, 16, 0, &cpu[0]), video_buffer(256, -1, 0, &cpu[1]),
+                             video_buffer(256, -1, 0, &cpu[2])};
+  b[1].valid = b[2].valid = 0;
+  ASSERT_EQ(HwlSi_AppendBuffer(si, 3, b), 0);
+  uint32_t linked = 9;
+  HWL_SI_BUFFER_INFO next{};
+  EXPECT_EQ(HwlSi_GetLinkedBuffer(si, &b[2], &linked, &next), 0);
+  EXPECT_EQ(linked, 0u) << "a linear chain ends";
+  uint32_t vdc[16] = {};
+  vdc[1] = 1;
+  vdc[15] = (1u << 24) + 0x30636456u;
+  ASSERT_EQ(HwlSi_Connect(si, HWL_VDC, vdc, 0), 0);
+  steps::Entry call{};
+  ASSERT_TRUE(steps::last("Vdc_Connect", &call));
+  EXPECT_EQ(call.words[1], element(si)) << "the decoder reads the instance's element";
+  const uint32_t e = element(si);
+  HWL_SI_BUFFER_INFO one = b[1];
+  one.valid = 1;
+  ASSERT_EQ(HwlSi_RequeueBuffer(si, 1, &one), 0);
+  EXPECT_EQ(lld_strmif_element(e)->last_validated, -1) << "before the first start only the mark changes";
+  ASSERT_EQ(HwlSi_Start(si), 0);
+  EXPECT_EQ(lld_strmif_element(e)->last_validated, 1) << "the start validated buffers 0 and 1";
+  HWL_SI_BUFFER_INFO continuous = b[2];
+  continuous.continuous = 1;
+  EXPECT_EQ(HwlSi_RequeueBuffer(si, 1, &continuous), HWL_ERROR_BAD_PARAMETER) << "a ring buffer is never requeued";
+  ASSERT_EQ(HwlSi_RequeueBuffer(si, 1, &b[2]), 0);
+  EXPECT_EQ(lld_strmif_element(e)->last_validated, 2) << "after the start at once";
+  HWL_SI_BUFFER_INFO unknown = {0x7000, 256, 1, 0, -1};
+  EXPECT_EQ(HwlSi_RequeueBuffer(si, 1, &unknown), HWL_ERROR_BAD_PARAMETER);
+  uint32_t pointer = 1;
+  EXPECT_EQ(HwlSi_GetPointer(si, &pointer), 0);
+  EXPECT_EQ(pointer, 0u) << "nothing has been read";
+  EXPECT_EQ(HwlSi_CheckNotificationPoint(si, b[0], &pointer), 0);
+  EXPECT_EQ(pointer, 0u) << "the first element has raised nothing";
+  EXPECT_EQ(HwlSi_Pause(si), 0);
+  EXPECT_EQ(HwlSi_Resume(si), 0);
+  EXPECT_EQ(HwlSi_AppendBuffer(si, 1, &unknown), HWL_ERROR_SI_FAILED) << "while streaming";
+  EXPECT_EQ(HwlSi_Stop(si), 0);
+  EXPECT_EQ(HwlSi_Resume(si), HWL_SI_ERROR_ACTIVE) << "not streaming";
+  EXPECT_EQ(HwlSi_GetPointer(si, &pointer), HWL_SI_ERROR_NOT_ACTIVE);
+  ASSERT_EQ(HwlSi_FillData(si, 0xA5A5A5A5u), 0);
+  EXPECT_EQ(cpu[0][0], 0xA5);
+  EXPECT_EQ(cpu[2][255], 0xA5);
+  EXPECT_EQ(HwlSi_Flush(si, 0), 0);
+  EXPECT_EQ(HwlSi_Disconnect(si, HWL_VDC, vdc), 0);
+  EXPECT_EQ(steps::count("Vdc_Disconnect"), 1u);
+  EXPECT_EQ(HwlSi_Start(si), HWL_ERROR_NOT_CONNECTED);
+  EXPECT_EQ(HwlSi_Close(si), 0);
+}
+
+TEST_F(SiBoard, ACloseWhileBothSlotsOfASharedFifoAreConnectedIsRefused) {
+  HWL_HANDLE si = open(11, HWL_SI_BUFFER_FIFO);
+  HWL_HANDLE again = open(11, HWL_SI_BUFFER_FIFO);
+  uint32_t e = 0;
+  ASSERT_EQ(Si_SourceConnect(si, HWL_TSPF, HWL_TSPF_SI_POINT, &e), 0);
+  uint32_t tspi[8] = {0, 0, 0, 0, HWL_TSPI << 24, 0, 0, 0};
+  ASSERT_EQ(HwlSi_Connect(si, HWL_TSPI, tspi, HWL_TSPI_BM0), 0);
+  EXPECT_EQ(HwlSi_Close(again), HWL_ERROR_STILL_CONNECTED);
+  EXPECT_EQ(HwlSi_Disconnect(si, HWL_TSPI, tspi), 0);
+  EXPECT_EQ(HwlSi_Close(again), 0);
+  EXPECT_EQ(HwlSi_Close(si), 0);
 }
 
 // ---- Connections ---------------------------------------------------------------------------
