@@ -46,10 +46,12 @@ int32_t find_element(const SiChipBlock& b, uint32_t name) {
 
 void free_chain(SiBufferEntry*& head, uint32_t count) {
   SiBufferEntry* e = head;
-  // Every walk stops after the chain's count, so rings end too.
+  // Every walk stops after the chain's count, so rings end too; a ring
+  // shorter than the count ends where it comes back to its head.
   for (uint32_t i = 0; e && i < count; ++i) {
     SiBufferEntry* next = e->next;
     VyrCore_MemFree(e);
+    if (next == head) break;
     e = next;
   }
   head = nullptr;
@@ -329,7 +331,7 @@ int HwlSi_Close(HWL_HANDLE si) {
   }
   // The Name keeps its assigned name while another open still holds it.
   if (o->ref_count <= 1) {
-    if (name) b->name_map[name] = 0;
+    if (name && b->name_map[name] == assigned) b->name_map[name] = 0;
     b->name_used[assigned] = 0;
   }
   if (VyrCore_MutexUnlock(p->mutex_id) != 0) {

@@ -67,6 +67,13 @@ int32_t find_entry(SiBufferEntry* head, uint32_t count, uint32_t address, const 
   return -1;
 }
 
+// The last entry of this process's chain (the count is the chip's).
+SiBufferEntry* tail(SiBufferEntry* head, uint32_t count) {
+  SiBufferEntry* e = head;
+  for (uint32_t i = 1; e && e->next && e->next != head && i < count; ++i) e = e->next;
+  return e;
+}
+
 uint32_t chain_length(const SiInstance* in, uint32_t count) {
   uint32_t total = 0;
   SiBufferEntry* e = in->data_chain;
@@ -172,17 +179,18 @@ int HwlSi_AppendBuffer(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* 
       return HWL_ERROR_INTERNAL;
     }
     *e = {nullptr, buffers[i].valid, buffers[i], 0, 0};
-    if (!in->data_chain) {
+    SiBufferEntry* last = tail(in->data_chain, o->data_count);
+    if (!last) {
       in->data_chain = e;
     } else {
-      entry_at(in->data_chain, o->data_count, o->data_count - 1)->next = e;
+      last->next = e;
     }
     if (!software_only) {
       if (!memory_type_valid(kind_type)) {
         SI_PRINT(3, "InitDescListElement(SI): Invalid memory type, ERROR!\n");
         VyrCore_MemFree(e);
-        if (o->data_count == 0) in->data_chain = nullptr;
-        else entry_at(in->data_chain, o->data_count, o->data_count - 1)->next = nullptr;
+        if (last) last->next = nullptr;
+        else in->data_chain = nullptr;
         return HWL_ERROR_INTERNAL;
       }
       SiElementDescriptor& d = in->descriptor[in->descriptor_count];
