@@ -291,7 +291,7 @@ static int close_last_reference(const SiRecords& r) {
       }
     }
   }
-  if (o->transform == HWL_SI_TRANSFORM_SRC && r.instance->src_settings) {
+  if (o->transform == HWL_SI_TRANSFORM_SRC) {
     if (CleanupSRCTransform(r.instance) != 0) {
       SI_PRINT(3, "Close(SI): CleanupSRCTransform() failed, ERROR!\n");
       SI_PRINT(3, "HwlSi_Close: Close() failed, ERROR!\n");

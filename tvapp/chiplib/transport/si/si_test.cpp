@@ -276,6 +276,39 @@ TEST_F(SiBoard, ARefusedReservationUndoesTheOpen) {
   for (uint32_t id = 1; id < 128; ++id) VyrCore_HwResourceFree(0, HWL_SI, 0, 1000 + id);
 }
 
+TEST_F(SiBoard, TransformsPriorityAndAlignmentsAreKeptPerInstance) {
+  HWL_HANDLE si = open(12, HWL_SI_BUFFER_READ);
+  uint32_t v = 9;
+  EXPECT_EQ(HwlSi_SetDataTransform(si, 3), HWL_SI_ERROR_TRANSFORM);
+  ASSERT_EQ(HwlSi_SetDataTransform(si, HWL_SI_TRANSFORM_REVERSE), 0);
+  EXPECT_EQ(ctx_->si.instance[12].config.reverse, 1u);
+  ASSERT_EQ(HwlSi_GetDataTransform(si, &v), 0);
+  EXPECT_EQ(v, HWL_SI_TRANSFORM_REVERSE);
+  EXPECT_EQ(steps::count("CreateSRCSettings"), 0u);
+  ASSERT_EQ(HwlSi_SetDataTransform(si, HWL_SI_TRANSFORM_SRC), 0);
+  EXPECT_EQ(ctx_->si.instance[12].config.reverse, 0u);
+  EXPECT_EQ(steps::count("CreateSRCSettings"), 1u) << "the conversion's settings are made";
+  steps::answer_once("CreateSRCSettings", 1);
+  EXPECT_EQ(HwlSi_SetDataTransform(si, HWL_SI_TRANSFORM_SRC), HWL_ERROR_INTERNAL);
+  EXPECT_EQ(HwlSi_GetPriority(si, &v), 0);
+  EXPECT_EQ(v, 1u) << "after open";
+  EXPECT_EQ(HwlSi_SetPriority(si, 5), 0);
+  EXPECT_EQ(HwlSi_GetPriority(si, &v), 0);
+  EXPECT_EQ(v, 5u);
+  uint32_t a = 0, b = 0;
+  EXPECT_EQ(HwlSi_QueryAlignments(si, &a, &b), 0);
+  EXPECT_EQ(a, 128u);
+  EXPECT_EQ(b, 128u);
+  EXPECT_EQ(HwlSi_QueryAlignments(si, &a, nullptr), HWL_ERROR_NULL_POINTER);
+  EXPECT_EQ(HwlSi_GetBufferType(si, nullptr), HWL_ERROR_NULL_POINTER);
+  EXPECT_EQ(HwlSi_GetStreamElementIndex(si, &a, nullptr), HWL_ERROR_INTERNAL);
+  EXPECT_EQ(HwlSi_Close(si), 0);
+  EXPECT_EQ(steps::count("CleanupSRCTransform"), 1u) << "the last close drops the conversion";
+  EXPECT_FALSE(console_.contains("GetContexts: Invalid process instance, ERROR!\n"));
+  EXPECT_EQ(HwlSi_SetPriority(si, 1), HWL_ERROR_INVALID_HANDLE);
+  EXPECT_TRUE(console_.contains("HwlSi_SetPriority: GetContexts() failed, ERROR!\n")) << console_.text();
+}
+
 // ---- Streaming and notifications ---------------------------------------------------------
 
 // Callbacks as the retrieval thread delivers them.
