@@ -669,4 +669,57 @@ TEST_F(SiBoard, PartiesAreRoutedOntoTheirStreamElements) {
   for (HWL_HANDLE h : {ts, pcm, gc, pp}) EXPECT_EQ(HwlSi_Close(h), 0);
 }
 
+TEST_F(SiBoard, SourcesAndSinksTakeTheirRoutingFieldsAndGiveThemBack) {
+  const struct {
+    uint32_t type, point, reg, shift;
+  } sources[] = {{HWL_HDMI, 0, 0x3420, 24}, {HWL_HDMI, 1, 0x3504, 24}, {HWL_ADC, 0, 0x3504, 24},
+                 {HWL_ADC, 1, 0x3420, 24},  {HWL_I2SI, 2, 0x3504, 24}, {HWL_CE, 0, 0x3518, 0},
+                 {HWL_AP, HWL_AP_PRIMARY, 0x3504, 24}};
+  HWL_HANDLE si = open(50, HWL_SI_BUFFER_WRITE);
+  const uint32_t e = element(si);
+  for (const auto& c : sources) {
+    uint32_t got = 0;
+    ASSERT_EQ(Si_SourceConnect(si, c.type, c.point, &got), 0) << c.type << "/" << c.point;
+    EXPECT_EQ(got, e);
+    EXPECT_EQ(field(c.reg, c.shift), e) << c.type << "/" << c.point;
+    EXPECT_EQ(Si_SourceDisconnect(si), 0);
+    EXPECT_EQ(field(c.reg, c.shift), 0u) << c.type << "/" << c.point;
+  }
+  uint32_t got = 0;
+  EXPECT_EQ(Si_SourceConnect(si, HWL_SMC, 1, &got), HWL_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(Si_SourceConnect(si, HWL_HDMI, 2, &got), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_EQ(HwlSi_Close(si), 0);
+
+  HWL_HANDLE sink = open(51, HWL_SI_BUFFER_FIFO);
+  const uint32_t r = element(sink, 1);
+  // The audio decoder names the FIFO input it took.
+  uint32_t adc[8] = {0, 0, 0, 0, 0, HWL_ADC << 24, 0, 0};
+  const uint32_t input = 2;
+  steps::output("AdcSetConnect", 4, &input, sizeof input);
+  ASSERT_EQ(HwlSi_Connect(sink, HWL_ADC, adc, 0), 0);
+  EXPECT_EQ(field(0x342C, 16), r) << "the read element feeds the decoder's input 2";
+  EXPECT_EQ(HwlSi_Disconnect(sink, HWL_ADC, adc), 0);
+  EXPECT_EQ(field(0x342C, 16), 0u);
+  uint32_t am[8] = {0, 0, 0, 0, HWL_AM << 24, 0, 0, 0};
+  ASSERT_EQ(HwlSi_Connect(sink, HWL_AM, am, 1), 0);
+  EXPECT_EQ(field(0x342C, 24), r);
+  EXPECT_EQ(HwlSi_Disconnect(sink, HWL_AM, am), 0);
+  EXPECT_EQ(field(0x342C, 24), 0u);
+  // A refused party step keeps the slot's record.
+  EXPECT_EQ(HwlSi_Connect(sink, HWL_AM, am, HWL_AM_SECONDARY), HWL_ERROR_CONNECTION_POINT);
+  EXPECT_EQ(HwlSi_Connect(sink, HWL_AM, am, 1), HWL_ERROR_STILL_CONNECTED);
+  EXPECT_EQ(HwlSi_Close(sink), 0);
+  sink = open(52, HWL_SI_BUFFER_FIFO);
+  const uint32_t r2 = element(sink, 1);
+  uint32_t ce[4] = {0, 0, HWL_CE << 24, 0};
+  ASSERT_EQ(HwlSi_Connect(sink, HWL_CE, ce, 0), 0);
+  EXPECT_EQ(field(0x3518, 8), r2);
+  steps::Entry call{};
+  ASSERT_TRUE(steps::last("IccCe_SetConnect", &call));
+  EXPECT_EQ(call.words[2], HWL_SI);
+  EXPECT_EQ(HwlSi_Disconnect(sink, HWL_CE, ce), 0);
+  EXPECT_EQ(field(0x3518, 8), 0u);
+  EXPECT_EQ(HwlSi_Close(sink), 0);
+}
+
 }  // namespace
