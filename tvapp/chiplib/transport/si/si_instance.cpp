@@ -1,7 +1,9 @@
 // Stream-interface instances: Names, assigned names and stream elements,
 // open and close across the processes of a chip, handle validation and the
 // simple setters and getters.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
@@ -44,16 +46,13 @@ int32_t find_element(const SiChipBlock& b, uint32_t name) {
   return -1;
 }
 
-void free_chain(SiBufferEntry*& head, uint32_t count) {
-  SiBufferEntry* e = head;
-  // Every walk stops after the chain's count, so rings end too; a ring
-  // shorter than the count ends where it comes back to its head.
-  for (uint32_t i = 0; e && i < count; ++i) {
-    SiBufferEntry* next = e->next;
-    VyrCore_MemFree(e);
-    if (next == head) break;
-    e = next;
-  }
+// Frees every entry of a chain: linear, a ring, or a chain whose count
+// differs from its entries (inserted buffers are not counted).
+void free_chain(SiBufferEntry*& head, uint32_t) {
+  std::vector<SiBufferEntry*> seen;
+  for (SiBufferEntry* e = head; e && std::find(seen.begin(), seen.end(), e) == seen.end(); e = e->next)
+    seen.push_back(e);
+  for (SiBufferEntry* e : seen) VyrCore_MemFree(e);
   head = nullptr;
 }
 

@@ -586,6 +586,53 @@ TEST_F(SiStreaming, RequeuesValidateBuffersAtOnceOnlyAfterTheFirstStart) {
   EXPECT_EQ(HwlSi_Close(si), 0);
 }
 
+TEST_F(SiStreaming, FifoPointersDepthAndDrainFollowTheElements) {
+  HWL_HANDLE si = open(1, HWL_SI_BUFFER_FIFO);
+  ASSERT_EQ(HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO), 0);
+  HWL_SI_BUFFER_INFO b[2] = {video_buffer(1024, 64, 1), video_buffer(1024, -1, 1)};
+  ASSERT_EQ(HwlSi_AppendBuffer(si, 2, b), 0);
+  // A buffer given after the first is placed but neither counted nor described.
+  HWL_SI_BUFFER_INFO extra = {0x40000, 128, 1, 0, -1};
+  ASSERT_EQ(HwlSi_InsertBuffer(si, &b[0], 1, &extra), 0);
+  uint32_t count = 0;
+  ASSERT_EQ(HwlSi_GetBufferChain(si, &count, nullptr), 0);
+  EXPECT_EQ(count, 2u);
+  HWL_SI_BUFFER_INFO got[2] = {};
+  ASSERT_EQ(HwlSi_GetBufferChain(si, &count, got), 0);
+  EXPECT_EQ(got[1].address, extra.address) << "the chain runs through the inserted buffer";
+  EXPECT_EQ(HwlSi_InsertBuffer(si, &b[1], 0, &extra), HWL_ERROR_BAD_PARAMETER);
+  HWL_SI_BUFFER_INFO absent = {0x50000, 64, 1, 0, -1};
+  EXPECT_EQ(HwlSi_InsertBuffer(si, &absent, 1, &extra), HWL_ERROR_INTERNAL);
+  EXPECT_EQ(HwlSi_RemoveBuffer(si, 1, &extra), 0);
+  EXPECT_EQ(HwlSi_RemoveBuffer(si, 3, &b[0]), HWL_ERROR_INTERNAL) << "more than the chain holds";
+  uint32_t rd = 0, wr = 0;
+  EXPECT_EQ(HwlSi_GetFifoPointers(si, &rd, &wr), HWL_SI_ERROR_NOT_ACTIVE);
+  EXPECT_EQ(HwlSi_SetFifoPointers(si, 2, 0), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_EQ(HwlSi_DrainFifo(si, 1), HWL_SI_ERROR_NOT_ACTIVE);
+  uint32_t e = 0;
+  ASSERT_EQ(Si_SourceConnect(si, HWL_TSPF, HWL_TSPF_SI_POINT, &e), 0);
+  uint32_t tspi[8] = {0, 0, 0, 0, HWL_TSPI << 24, 0, 0, 0};
+  ASSERT_EQ(HwlSi_Connect(si, HWL_TSPI, tspi, HWL_TSPI_BM0), 0);
+  ASSERT_EQ(HwlSi_Start(si), 0);
+  EXPECT_EQ(HwlSi_SetFifoPointers(si, 0, 0), HWL_SI_ERROR_ACTIVE);
+  std::vector<uint8_t> data(600, 0x3C);
+  uint32_t raise4[4] = {};
+  ASSERT_EQ(simodel::write_client(4, data.data(), 600, raise4), 600u);
+  ASSERT_EQ(simodel::read_client(5, data.data(), 200, raise4), 200u);
+  ASSERT_EQ(HwlSi_GetFifoPointers(si, &rd, &wr), 0);
+  EXPECT_EQ(wr, 600u);
+  EXPECT_EQ(rd, 200u);
+  EXPECT_EQ(HwlSi_DrainFifo(si, 10), 0) << "the write element's depth field is not above the lag";
+  EXPECT_EQ(HwlSi_Stop(si), 0);
+  // The positions are where the elements start next.
+  ASSERT_EQ(HwlSi_SetFifoPointers(si, 128, 256), 0);
+  EXPECT_EQ(lld_strmif_element(4)->config.start_position, 256u);
+  EXPECT_EQ(lld_strmif_element(5)->config.start_position, 128u);
+  EXPECT_EQ(HwlSi_Disconnect(si, HWL_TSPI, tspi), 0);
+  EXPECT_EQ(Si_SourceDisconnect(si), 0);
+  EXPECT_EQ(HwlSi_Close(si), 0);
+}
+
 TEST_F(SiBoard, ACloseWhileBothSlotsOfASharedFifoAreConnectedIsRefused) {
   HWL_HANDLE si = open(11, HWL_SI_BUFFER_FIFO);
   HWL_HANDLE again = open(11, HWL_SI_BUFFER_FIFO);
