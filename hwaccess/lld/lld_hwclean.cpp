@@ -377,11 +377,14 @@ int lld_si_cleanup(tag_HKD_DEVICE_INFO* info, hk_file*, void* block, uint32_t id
   const bool instance_gone = refs == 0;
   const bool interface_gone = open == 0;
 
-  uint32_t& in_use = f.word(kHwlFramexSiElementCount);
-  in_use = lowered(in_use, type == 3 ? 2u : 1u);
-  if (e0 < kHwlSiTableWords) f.word(kHwlFramexSiElementUsed, e0) = 0;
-  if (type == 3 && e1 < kHwlSiTableWords) f.word(kHwlFramexSiElementUsed, e1) = 0;
-  if (instance_gone) clear_words(f, rec, {0, 1, 2, 5, kHwlSiSpareWord});
+  // The elements stay with the instance while another reference holds it.
+  if (instance_gone) {
+    uint32_t& in_use = f.word(kHwlFramexSiElementCount);
+    in_use = lowered(in_use, type == 3 ? 2u : 1u);
+    if (e0 < kHwlSiTableWords) f.word(kHwlFramexSiElementUsed, e0) = 0;
+    if (type == 3 && e1 < kHwlSiTableWords) f.word(kHwlFramexSiElementUsed, e1) = 0;
+    clear_words(f, rec, {0, 1, 2, 5, kHwlSiSpareWord});
+  }
   if (interface_gone) {
     f.clear(kHwlFramexSiNameUsed, 4 * kHwlSiTableWords);
     f.clear(kHwlFramexSiNameMap, 4 * kHwlSiTableWords);

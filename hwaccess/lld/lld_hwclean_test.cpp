@@ -274,7 +274,7 @@ TEST_F(Cleanup, StreamProcessorObjectsAreResetByKindAndOnlyInsideTheStoreAndTheR
   run(lld_tspf_cleanup, 0x102, 1, kForced);  // not a word offset
 }
 
-TEST_F(Cleanup, AStreamInterfaceInstanceGivesBackItsElementsAndTheLastInstanceTheTables) {
+TEST_F(Cleanup, AStreamInterfaceInstanceGivesBackItsElementsAtItsLastReferenceAndTheLastInstanceTheTables) {
   Frame fr = f();
   const uint32_t rec = kHwlFramexSiObjects.record(10);
   fr.at(rec, kHwlSiAssignedNameWord) = 10;
@@ -288,10 +288,12 @@ TEST_F(Cleanup, AStreamInterfaceInstanceGivesBackItsElementsAndTheLastInstanceTh
   run(lld_si_cleanup, 10, 1, kExplicit);
   EXPECT_EQ(fr.at(rec, kHwlSiRefCountWord), 1u);
   EXPECT_EQ(fr.at(kHwlFramexSiOpenCount), 1u);
-  EXPECT_EQ(fr.at(kHwlFramexSiElementCount), 5u);
-  EXPECT_EQ(fr.at(kHwlFramexSiElementUsed, 13), 0u);
+  EXPECT_EQ(fr.at(kHwlFramexSiElementCount), 6u) << "the element stays with the reference left";
+  EXPECT_EQ(fr.at(kHwlFramexSiElementUsed, 13), 1u);
   EXPECT_EQ(fr.at(rec, kHwlSiAssignedNameWord), 10u) << "a reference is left";
   run(lld_si_cleanup, 10, 1, kForced);
+  EXPECT_EQ(fr.at(kHwlFramexSiElementCount), 5u);
+  EXPECT_EQ(fr.at(kHwlFramexSiElementUsed, 13), 0u);
   EXPECT_EQ(fr.at(rec, kHwlSiAssignedNameWord), 0u);
   EXPECT_EQ(fr.at(rec, kHwlSiBufferTypeWord), 0u);
   EXPECT_EQ(fr.at(kHwlFramexSiNameMap, 10), 0u) << "the last instance clears the name tables";

@@ -143,6 +143,63 @@ enum : uint32_t {
   kHwlSiSpareWord = 27,
 };
 
+// The records of the stream interface's chip block at the offsets above.
+// The party handles are the processes' own handle words (ILP32).
+struct SiStreamObject {
+  uint32_t name;
+  uint32_t assigned_name;
+  uint32_t mode;              // 1: exclusive
+  uint32_t ref_count;         // opens of the name on the chip
+  uint32_t memory_type;       // 0: not set
+  uint32_t buffer_type;
+  uint32_t priority;
+  uint32_t transform;
+  uint32_t transform_memory_type;
+  uint32_t start_pointer;
+  uint32_t data_count;
+  uint32_t transform_count;
+  uint32_t active;
+  uint32_t chain_changed;
+  uint32_t elements_initialised;
+  uint32_t element[2];        // slot 0, slot 1 (a FIFO: write, read)
+  uint32_t client[2];
+  uint32_t party[2];          // component code, 0: none
+  uint32_t party_handle[2];
+  uint32_t spare23[2];
+  uint32_t connection[2];
+  uint32_t spare27;
+  uint32_t requeue_valid_length;
+  uint32_t align_pending;
+  uint32_t split_pending;
+};
+static_assert(sizeof(SiStreamObject) == 124);
+static_assert(offsetof(SiStreamObject, assigned_name) == 4 * kHwlSiAssignedNameWord);
+static_assert(offsetof(SiStreamObject, ref_count) == 4 * kHwlSiRefCountWord);
+static_assert(offsetof(SiStreamObject, buffer_type) == 4 * kHwlSiBufferTypeWord);
+static_assert(offsetof(SiStreamObject, element) == 4 * kHwlSiElement0Word);
+static_assert(offsetof(SiStreamObject, element) + 4 == 4 * kHwlSiElement1Word);
+static_assert(offsetof(SiStreamObject, party) == 4 * kHwlSiParty0Word);
+static_assert(offsetof(SiStreamObject, connection) == 4 * kHwlSiConnection0Word);
+static_assert(offsetof(SiStreamObject, spare27) == 4 * kHwlSiSpareWord);
+
+struct SiChipBlock {
+  uint32_t elements_in_use;
+  uint32_t element_used[128];
+  uint32_t spare0;
+  uint32_t name_used[128];    // by assigned name
+  uint32_t spare1;
+  uint32_t name_map[kHwlSiTableWords];  // by name: the assigned name, 0 none
+  uint32_t open_count;
+  uint32_t spare2;
+  SiStreamObject object[kHwlSiTableWords];  // by assigned name; the last is never used
+};
+static_assert(offsetof(SiChipBlock, element_used) == kHwlFramexSiElementUsed - kHwlFramexSiElementCount);
+static_assert(offsetof(SiChipBlock, name_used) == kHwlFramexSiNameUsed - kHwlFramexSiElementCount);
+static_assert(offsetof(SiChipBlock, name_map) == kHwlFramexSiNameMap - kHwlFramexSiElementCount);
+static_assert(offsetof(SiChipBlock, open_count) == kHwlFramexSiOpenCount - kHwlFramexSiElementCount);
+static_assert(offsetof(SiChipBlock, object) == kHwlFramexSiObjects.offset - kHwlFramexSiElementCount);
+static_assert(sizeof(SiChipBlock) == kHwlFramexSi.record_bytes);
+
 // Smart-card interfaces: three instance records.
 inline constexpr HwlFramexArea kHwlFramexSmc = {0x8A4C, 60, 3};
 // S/PDIF outputs: the primary record, then the secondary.

@@ -74,7 +74,7 @@ bool load_next(Element& el) {
 // Moves element e by `bytes`; the interrupt points passed set bits in
 // `raise`. With `data`, the bytes are written at the pointer as it moves (a
 // write client). Answers the bytes moved.
-uint64_t move(uint32_t e, uint64_t bytes, uint32_t* raise, const uint8_t* data = nullptr) {
+uint64_t move(uint32_t e, uint64_t bytes, uint32_t* raise, const uint8_t* data = nullptr, uint8_t* out = nullptr) {
   const uint64_t asked = bytes;
   Element& el = g_el[e];
   uint32_t* d = el.desc;
@@ -107,6 +107,10 @@ uint64_t move(uint32_t e, uint64_t bytes, uint32_t* raise, const uint8_t* data =
     if (data) {
       chip::dma_write(d[0], data, step);
       data += step;
+    }
+    if (out) {
+      chip::dma_read(d[0], out, step);
+      out += step;
     }
     d[0] += step;
     bytes -= step;
@@ -319,6 +323,16 @@ uint32_t write_client(uint32_t element, const void* data, uint32_t bytes, uint32
   Element& el = g_el[element];
   el.stuck = 0;
   return static_cast<uint32_t>(move(element, bytes, raise4, static_cast<const uint8_t*>(data)));
+}
+
+uint32_t read_client(uint32_t element, void* out, uint32_t bytes, uint32_t* raise4) {
+  if (element >= kElements || !out) return 0;
+  hs::MutexGuard guard(&g_mx);
+  catch_up_locked(pc::now_ns(), raise4);
+  if (!enabled(element)) return 0;
+  Element& el = g_el[element];
+  el.stuck = 0;
+  return static_cast<uint32_t>(move(element, bytes, raise4, nullptr, static_cast<uint8_t*>(out)));
 }
 
 void raise_interrupt_points(const uint32_t* raise4) { raise_points(raise4); }

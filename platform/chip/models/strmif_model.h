@@ -53,6 +53,12 @@ void set_rate(uint32_t element, uint32_t bytes_per_second);
 // register 0x3400..0x340C), for the caller to raise with
 // raise_interrupt_points once it holds no lock of its own.
 uint32_t write_client(uint32_t element, const void* data, uint32_t bytes, uint32_t* raise4);
+// The read client of an element (a FIFO's reader: the audio decoder's or
+// the post-processing's input, for instance): while the element is
+// enabled, copies bytes from its pointer into `out` and moves the pointer
+// on as the writer does. Answers the bytes read, as write_client answers
+// the bytes taken.
+uint32_t read_client(uint32_t element, void* out, uint32_t bytes, uint32_t* raise4);
 void raise_interrupt_points(const uint32_t* raise4);
 
 // Interrupt points an element has passed since the chip was created.

@@ -321,14 +321,13 @@ int __wrap__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t 
   return __real__Z23VyrCore_PmSetBlockPowerjjjj(chip, on, mask_a, mask_b);
 }
 
-int __real__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point, uint32_t* element);
-int __real__Z19Si_SourceDisconnectPv(void* si);
 int __real__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t mode, uint32_t flag,
                                                               uint32_t fifo);
 int __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcessContext* c, uint32_t fifo, uint32_t reset);
 
 int __wrap__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point, uint32_t* element) {
-  const int r = __real__Z16Si_SourceConnectPvjjPj(si, source, point, element);
+  if (element) *element = 0;
+  const int r = steps::step("Si_SourceConnect", si, source, point, element);
   auto* fake = static_cast<FakeSi*>(si);
   if (r != 0 || !fake || fake->type_word != HwlTypeWord(HWL_SI)) return r;
   const uint32_t reg = audiotest::routing_reg(source, point);
@@ -339,7 +338,7 @@ int __wrap__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point,
 }
 
 int __wrap__Z19Si_SourceDisconnectPv(void* si) {
-  const int r = __real__Z19Si_SourceDisconnectPv(si);
+  const int r = steps::step("Si_SourceDisconnect", si);
   auto* fake = static_cast<FakeSi*>(si);
   if (r != 0 || !fake || fake->type_word != HwlTypeWord(HWL_SI)) return r;
   if (fake->linked_reg) audiotest::set_element_field(fake->linked_reg, 0);

@@ -21,6 +21,7 @@
 #include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/os/os_aperture.h"
 #include "tvapp/chiplib/os/os_thread.h"
+#include "tvapp/chiplib/transport/si/si_records.h"
 
 // ---- Component codes ----------------------------------------------------------------
 //
@@ -271,6 +272,9 @@ struct HwlProcessContext {
   // This process's references to the auto-event and mask buffers.
   void* auto_event_refs[2];
   uint32_t magic;
+  // The stream interface's records of this process (its 129 instances do
+  // not fit the components' area).
+  SiProcessContext si;
 };
 static_assert(offsetof(HwlProcessContext, chip_info) == 12);
 static_assert(offsetof(HwlProcessContext, process_index) == 24);

@@ -12,29 +12,9 @@
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
-// ---- Stream interface and pipes, as the throttling asks them ----
+// ---- The pipes, as the throttling asks them ----
 // Until they are built every query answers 0 with zeros in its outputs
-// (unless a test scripts them), so that no pipe is fed by a bus-master input
-// and no buffer has a FIFO.
-int HwlSi_GetBufferType(void* si, uint32_t* type) {
-  if (type) *type = 0;
-  return steps::step("HwlSi_GetBufferType", si, type);
-}
-int HwlSi_GetBufferChain(void* si, uint32_t* count, HWL_SI_BUFFER_INFO* buffers) {
-  if (count && !buffers) *count = 0;
-  return steps::step("HwlSi_GetBufferChain", si, count, buffers);
-}
-int HwlSi_IsActive(void* si, uint32_t* active) {
-  if (active) *active = 0;
-  return steps::step("HwlSi_IsActive", si, active);
-}
-int HwlSi_GetFifoDepth(void* si, uint32_t* bytes) {
-  if (bytes) *bytes = 0;
-  return steps::step("HwlSi_GetFifoDepth", si, bytes);
-}
-int Si_EnableThrottling(void* si, uint32_t buffer_index, uint32_t threshold, uint32_t unused) {
-  return steps::step("Si_EnableThrottling", si, buffer_index, threshold, unused);
-}
+// (unless a test scripts them), so that no pipe is fed by a bus-master input.
 int Tspf_GetPipeDataSource(void* pipe, uint32_t* source) {
   if (source) *source = 0;
   return steps::step("Tspf_GetPipeDataSource", pipe, source);
@@ -328,15 +308,30 @@ int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name) {
   if (name) *name = 0;
   return steps::step("Ap_GetInstanceName", ap, name);
 }
-int Si_SourceConnect(HWL_HANDLE si, uint32_t source_type, uint32_t point, uint32_t* element_index) {
-  if (element_index) *element_index = 0;
-  return steps::step("Si_SourceConnect", si, source_type, point, element_index);
-}
-int Si_SourceDisconnect(HWL_HANDLE si) { return steps::step("Si_SourceDisconnect", si); }
 
-int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index) {
-  return steps::step("Si_GetStreamBufferIndexFromHandle", si, index);
+// ---- The stream interface's parties and conversion ----
+int Vdc_Connect(HWL_HANDLE vdc, uint32_t element_index) { return steps::step("Vdc_Connect", vdc, element_index); }
+int Vdc_Disconnect(HWL_HANDLE vdc) { return steps::step("Vdc_Disconnect", vdc); }
+int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component) {
+  return steps::step("IccCe_SetConnect", ce, si, component);
 }
+int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index) {
+  if (fifo_index) *fifo_index = 4;
+  return steps::step("AdcSetConnect", adc, si, component, connect, fifo_index);
+}
+int AmSetConnect(HWL_HANDLE am, uint32_t component, HWL_HANDLE party, uint32_t connect) {
+  return steps::step("AmSetConnect", am, component, party, connect);
+}
+int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect) {
+  return steps::step("ApSetConnect", ap, component, connect);
+}
+int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect) {
+  return steps::step("Apr_Connect", apr, si, component, connect);
+}
+int CreateSRCSettings(HWL_HANDLE si) { return steps::step("CreateSRCSettings", si); }
+int CleanupSRCTransform(HWL_HANDLE si) { return steps::step("CleanupSRCTransform", si); }
+int StartSRCProcessingThread(HWL_HANDLE si) { return steps::step("StartSRCProcessingThread", si); }
+int StopSRCProcessingThread(HWL_HANDLE si) { return steps::step("StopSRCProcessingThread", si); }
 
 // ---- Video capture, analogue video decoding and HDMI input ----
 int HwlAvdc_GetAgcMode(HWL_HANDLE avdc, uint32_t* mode) { return steps::step("HwlAvdc_GetAgcMode", avdc, mode); }

@@ -23,6 +23,7 @@
 #include "tvapp/chiplib/ic/hwl_ic.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_state.h"  // the overlay's records and OvlHki_SendReceive
+#include "tvapp/chiplib/transport/si/hwl_si.h"
 
 struct HwlProcessContext;
 
@@ -33,35 +34,37 @@ struct HwlProcessContext;
 // ---- The stream interface and the transport-stream processor's pipes ----
 // (what the stream-interface FIFO throttling asks of them)
 
-// One stream-interface buffer as callers describe it.
-struct HWL_SI_BUFFER_INFO {
-  uint32_t address;
-  uint32_t length;  // bytes
-  uint32_t valid;
-  uint32_t continuous;
-  int32_t notify_position;  // -1: none
-};
-static_assert(sizeof(HWL_SI_BUFFER_INFO) == 20);
-
-// The buffer type of a stream interface (3: a chain of buffers); 1 for a null out.
-int HwlSi_GetBufferType(void* si, uint32_t* type);
-// With null `buffers` the number of buffers in the chain; else the first
-// *count descriptions; 27 when the chain cannot be read, 1 for a null count.
-int HwlSi_GetBufferChain(void* si, uint32_t* count, HWL_SI_BUFFER_INFO* buffers);
-// 1 while the interface streams; 0x0E000001 without buffers; 1 for a null out.
-int HwlSi_IsActive(void* si, uint32_t* active);
-// The FIFO fill level in bytes; 0x0E000003 when not a FIFO, 17 when unreadable.
-int HwlSi_GetFifoDepth(void* si, uint32_t* bytes);
-// Arms the hardware throttle of a FIFO's buffer at a threshold depth; 7 for
-// a threshold of 0 or an index of 128 or more, 0x0E000003 when not a FIFO,
-// 13 when the chip information cannot be read.
-int Si_EnableThrottling(void* si, uint32_t buffer_index, uint32_t threshold, uint32_t unused);
+// The stream interface's entries that the FIFO throttling calls
+// (HwlSi_GetBufferType, HwlSi_GetBufferChain, HwlSi_IsActive,
+// HwlSi_GetFifoDepth, Si_EnableThrottling): transport/si/hwl_si.h.
 // The pipe's data source (512 bus-master input 1, 1024 input 2, other codes
 // for the other sources); 27 not initialised, 3 not a pipe, 7 null out.
 int Tspf_GetPipeDataSource(void* pipe, uint32_t* source);
 // Switches the pipe's throttling for a stream interface's buffer on (the
 // buffer index comes back) or off (for a mask of buffer indexes); always 0.
 int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* index_or_mask);
+
+// ---- What the stream interface asks of its parties and of its conversion ----
+//
+// The party components' connect steps: the video decoder takes the stream
+// element it reads; the cipher engine, the audio decoder, mixer, processor
+// and post-processing record the stream interface (component 14) they are
+// connected to or disconnected from. The audio decoder's connect writes the
+// audio FIFO index it took (1 to 3; 4 when none) through `fifo_index`.
+int Vdc_Connect(HWL_HANDLE vdc, uint32_t element_index);
+int Vdc_Disconnect(HWL_HANDLE vdc);
+int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component);
+int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index);
+int AmSetConnect(HWL_HANDLE am, uint32_t component, HWL_HANDLE party, uint32_t connect);
+int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect);
+int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect);
+// The sample-rate conversion of a stream-interface instance: its settings
+// with their defaults, their release with the transform chain, and the
+// conversion thread's start and stop. 0, or non-zero on failure.
+int CreateSRCSettings(HWL_HANDLE si);
+int CleanupSRCTransform(HWL_HANDLE si);
+int StartSRCProcessingThread(HWL_HANDLE si);
+int StopSRCProcessingThread(HWL_HANDLE si);
 
 // ---- Records shared by the components ----------------------------------------------
 
@@ -127,14 +130,9 @@ int HwlApr_SetTLV(HWL_HANDLE apr, const void* record);
 int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name);
 int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name);
 int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
-// The stream interface's source link: a component that writes into a
-// stream interface (source type, connection point) gets the stream element
-// the interface now takes from it (0 and the element index), or the
-// interface's failure; the disconnect removes that link.
-int Si_SourceConnect(HWL_HANDLE si, uint32_t source_type, uint32_t point, uint32_t* element_index);
-int Si_SourceDisconnect(HWL_HANDLE si);
-// The stream-interface instance's stream-buffer index: 0, 1 for a null out.
-int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index);
+// The stream interface's source link and stream-buffer index
+// (Si_SourceConnect, Si_SourceDisconnect, Si_GetStreamBufferIndexFromHandle):
+// transport/si/hwl_si.h.
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 

@@ -61,10 +61,14 @@ TEST(HwlPending, AudioNameQueriesAnswerNameZeroUntilScripted) {
     EXPECT_EQ(e.words[0], word(h));
     EXPECT_EQ(q.query(h, nullptr), 0) << "a null out is recorded, never written";
   }
-  // The stream interface's source link hands out element 0 unless scripted.
-  uint32_t element = 9;
-  EXPECT_EQ(Si_SourceConnect(h, 11, 2, &element), 0);
-  EXPECT_EQ(element, 0u);
+  // The audio decoder's connect names no FIFO (index 4) unless scripted.
+  uint32_t fifo = 9;
+  EXPECT_EQ(AdcSetConnect(h, h, 14, 1, &fifo), 0);
+  EXPECT_EQ(fifo, 4u);
+  const uint32_t two = 2;
+  steps::output("AdcSetConnect", 4, &two, sizeof two);
+  EXPECT_EQ(AdcSetConnect(h, h, 14, 1, &fifo), 0);
+  EXPECT_EQ(fifo, 2u);
   steps::clear();
 }
 

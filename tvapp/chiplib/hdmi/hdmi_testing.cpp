@@ -252,3 +252,15 @@ extern "C" int __wrap__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcess
   if (const int scripted = steps::step("FwAfo_Fifo_StopStream", c, fifo, reset); scripted != 0) return scripted;
   return __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(c, fifo, reset);
 }
+
+// The stream interface's source link and stream-buffer index, for the
+// tests' stand-in stream-interface handles: recorded, answering what a test
+// scripts (0 and a zero index unless scripted).
+extern "C" int __wrap__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point, uint32_t* element) {
+  if (element) *element = 0;
+  return steps::step("Si_SourceConnect", si, source, point, element);
+}
+extern "C" int __wrap__Z19Si_SourceDisconnectPv(void* si) { return steps::step("Si_SourceDisconnect", si); }
+extern "C" int __wrap__Z33Si_GetStreamBufferIndexFromHandlePvPj(void* si, uint32_t* index) {
+  return steps::step("Si_GetStreamBufferIndexFromHandle", si, index);
+}

@@ -4,9 +4,10 @@
 // HDMI message with its payload from every process of the board, answers
 // the requests a test scripts and pushes information messages as the
 // handler would; the block-power requests recorded on their way to the
-// driver; and the audio FIFOs' start and stop recorded in the journal of
+// driver; the audio FIFOs' start and stop recorded in the journal of
 // empty steps before the real ones run (a scripted answer other than 0 is
-// returned instead).
+// returned instead); and the stream interface's source link and
+// stream-buffer index as recorded stand-ins for the tests' stand-in handles.
 #pragma once
 
 #include <gtest/gtest.h>
