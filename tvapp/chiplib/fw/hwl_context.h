@@ -218,6 +218,10 @@ inline constexpr uint32_t kHwl1394ProcessBytes = 5 * 4;
 static_assert(kHwlVcProcessOffset + kHwlVcProcessBytes <= kHwlHdmiProcessOffset, "after the capture's area");
 static_assert(kHwl1394ProcessOffset + kHwl1394ProcessBytes <= 3072, "clear of the audio components' areas");
 
+// The transport-stream processor's handle table of this process
+// (transport/tspf/tspf_internal.h).
+inline constexpr uint32_t kHwlTspfTableBytes = 6144;
+
 struct HwlChipInfo {
   uint32_t chip;
   uint32_t device_id;
@@ -261,6 +265,8 @@ struct HwlProcessContext {
   uint32_t late_slots[HWL_COMPONENT_MAX];
   // This process's references to the auto-event and mask buffers.
   void* auto_event_refs[2];
+  // The transport-stream processor's handle records of this process.
+  alignas(4) uint8_t tspf_table[kHwlTspfTableBytes];
   uint32_t magic;
 };
 static_assert(offsetof(HwlProcessContext, chip_info) == 12);

@@ -381,6 +381,37 @@ int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index) {
   return steps::step("Si_GetStreamBufferIndexFromHandle", si, index);
 }
 
+// ---- The transport-stream processor's stream interface and units ----
+int HwlSi_Open(HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uint32_t mode, uint32_t* exists,
+               uint32_t buffer_type) {
+  return steps::step("HwlSi_Open", handle, chip, name, mode, exists, buffer_type);
+}
+int HwlSi_Close(HWL_HANDLE si) { return steps::step("HwlSi_Close", si); }
+int HwlSi_SetMemoryType(HWL_HANDLE si, uint32_t type) { return steps::step("HwlSi_SetMemoryType", si, type); }
+int HwlSi_SetDataTransform(HWL_HANDLE si, uint32_t transform) {
+  return steps::step("HwlSi_SetDataTransform", si, transform);
+}
+int HwlSi_SetPriority(HWL_HANDLE si, uint32_t priority) { return steps::step("HwlSi_SetPriority", si, priority); }
+int HwlSi_QueryAlignments(HWL_HANDLE si, uint32_t* address_alignment, uint32_t* size_alignment) {
+  return steps::step("HwlSi_QueryAlignments", si, address_alignment, size_alignment);
+}
+int HwlSi_AppendBuffer(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* buffers) {
+  return steps::step("HwlSi_AppendBuffer", si, count, buffers);
+}
+int HwlSi_RemoveBuffer(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* first) {
+  return steps::step("HwlSi_RemoveBuffer", si, count, first);
+}
+int HwlSi_Start(HWL_HANDLE si) { return steps::step("HwlSi_Start", si); }
+int HwlSi_Stop(HWL_HANDLE si) { return steps::step("HwlSi_Stop", si); }
+int tspfInitSectionFilter(void* filter, uint32_t slot) { return steps::step("tspfInitSectionFilter", filter, slot); }
+int tspfStopSectionFilter(void* filter) { return steps::step("tspfStopSectionFilter", filter); }
+int tspfInitPipe(void* pipe, uint32_t index) { return steps::step("tspfInitPipe", pipe, index); }
+int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot) {
+  return steps::step("tspfInitPidFilter", filter, pipe, slot);
+}
+int tspfStopPidFilter(void* filter) { return steps::step("tspfStopPidFilter", filter); }
+int tspfResetPvr(void* pvr, uint32_t slot) { return steps::step("tspfResetPvr", pvr, slot); }
+
 // ---- Video capture, analogue video decoding and HDMI input ----
 int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
   return steps::step("HwlAvdc_Open", handle, context, name, mode, exists);

@@ -160,6 +160,29 @@ int Si_SourceDisconnect(HWL_HANDLE si);
 // The stream-interface instance's stream-buffer index: 0, 1 for a null out.
 int Si_GetStreamBufferIndexFromHandle(HWL_HANDLE si, uint32_t* index);
 
+// ---- What the transport-stream processor asks of the stream interface ----
+// (its garbage-collection buffer) and of its own pipe, filter and PVR units.
+int HwlSi_Open(HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uint32_t mode, uint32_t* exists,
+               uint32_t buffer_type);
+int HwlSi_Close(HWL_HANDLE si);
+int HwlSi_SetMemoryType(HWL_HANDLE si, uint32_t type);
+int HwlSi_SetDataTransform(HWL_HANDLE si, uint32_t transform);
+int HwlSi_SetPriority(HWL_HANDLE si, uint32_t priority);
+int HwlSi_QueryAlignments(HWL_HANDLE si, uint32_t* address_alignment, uint32_t* size_alignment);
+int HwlSi_AppendBuffer(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* buffers);
+int HwlSi_RemoveBuffer(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* first);
+int HwlSi_Start(HWL_HANDLE si);
+int HwlSi_Stop(HWL_HANDLE si);
+// The store's units: a section filter's stop and first state, a pipe's
+// register map and close reset, a PID filter's stop and first state
+// (register offset, register 0, reset), a PVR unit's reset.
+int tspfInitSectionFilter(void* filter, uint32_t slot);
+int tspfStopSectionFilter(void* filter);
+int tspfInitPipe(void* pipe, uint32_t index);
+int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot);
+int tspfStopPidFilter(void* filter);
+int tspfResetPvr(void* pvr, uint32_t slot);
+
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 
 int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
