@@ -411,6 +411,18 @@ int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot) {
 }
 int tspfStopPidFilter(void* filter) { return steps::step("tspfStopPidFilter", filter); }
 int tspfResetPvr(void* pvr, uint32_t slot) { return steps::step("tspfResetPvr", pvr, slot); }
+int tspfSetPIDFilterDestination(void* filter, HWL_HANDLE handle, uint32_t type, HWL_HANDLE party, uint32_t connect,
+                                uint32_t sub_kind) {
+  return steps::step("tspfSetPIDFilterDestination", filter, handle, type, party, connect, sub_kind);
+}
+int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind) {
+  return steps::step("tspfSetPSIFilterDestination", filter, type, party, connect, sub_kind);
+}
+int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option) {
+  return steps::step("tspfSetPVRDestination", pvr, type, party, connect, option);
+}
+int tspfSetPIDFilterOutput(void* filter, uint32_t kind) { return steps::step("tspfSetPIDFilterOutput", filter, kind); }
+int tspfSetPSIFilterOutput(void* filter, uint32_t kind) { return steps::step("tspfSetPSIFilterOutput", filter, kind); }
 
 // ---- Video capture, analogue video decoding and HDMI input ----
 int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {

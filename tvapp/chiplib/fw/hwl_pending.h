@@ -182,6 +182,13 @@ int tspfInitPipe(void* pipe, uint32_t index);
 int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot);
 int tspfStopPidFilter(void* filter);
 int tspfResetPvr(void* pvr, uint32_t slot);
+// The units' connections to other components (connect 1 or 0) and their outputs.
+int tspfSetPIDFilterDestination(void* filter, HWL_HANDLE handle, uint32_t type, HWL_HANDLE party, uint32_t connect,
+                                uint32_t sub_kind);
+int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind);
+int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option);
+int tspfSetPIDFilterOutput(void* filter, uint32_t kind);
+int tspfSetPSIFilterOutput(void* filter, uint32_t kind);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 

@@ -16,6 +16,7 @@
 
 inline constexpr uint32_t HWL_STREAM_TRANSPORT = 0x100000;
 inline constexpr uint32_t HWL_STREAM_PROGRAM = 0x200000;
+inline constexpr uint32_t HWL_STREAM_PES = 0x400000;
 
 inline constexpr int HWL_TSPF_ERROR_NO_MICROCODE = 14;  // no microcode of that stream type loaded
 inline constexpr int HWL_TSPF_ERROR_NOT_OPEN = 27;      // not open in this process
@@ -33,6 +34,15 @@ inline constexpr const char* kTspfMicrocodeFormat = "%s/mpeg2.mce";
 // object, resource, queue or garbage-collection buffer could be had.
 int HwlTspf_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exist);
 int HwlTspf_Close(HWL_HANDLE instance);
+
+// ---- Connections -------------------------------------------------------------------------
+
+// Connects a PID filter, section filter or PVR unit to another component
+// (its type and handle) and records the type; 3 for any other handle.
+int HwlTspf_ConnectEx(HWL_HANDLE handle, uint32_t type, HWL_HANDLE other, uint32_t option);
+int HwlTspf_Disconnect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE other);
+// Sets the output of a PID filter or a section filter.
+int HwlTspf_SetFilterOutput(HWL_HANDLE filter, uint32_t output);
 
 // ---- Microcode -----------------------------------------------------------------------------
 

@@ -244,6 +244,12 @@ void Tspf_SplitTicks(uint64_t ticks, uint32_t* seconds, uint32_t* milliseconds, 
 void Tspf_ChipRegisterInit(uint8_t* store);
 void Tspf_InstanceReset(uint8_t* store);
 
+// The filters' link to a stream interface: connected as a source of this
+// component (an interface already connected answers its stream-buffer
+// index instead), and disconnected after 30 us with the index back to 127.
+int Tspf_SiSourceConnect(HWL_HANDLE si, uint32_t stream_type, uint32_t* index);
+int Tspf_SiSourceDisconnect(HwlProcessContext* context, HWL_HANDLE si, uint32_t* index);
+
 // Polls of the engine FIFO after a stop and unchanged time-stamp reads
 // after which the waits give up.
 inline constexpr uint32_t kTspfFifoPolls = 10000;

@@ -250,6 +250,84 @@ TEST_F(TspfStore, TwoInterruptQueuesPerProcessAndNoOpenWithoutThem) {
   for (uint32_t id : taken) EXPECT_EQ(FwIrq_QueueDestroy(context_, HWL_TSPF, id), 0);
 }
 
+TEST_F(TspfStore, ConnectionsGoToTheUnitOfTheKindAndRecordTheParty) {
+  HWL_HANDLE h = open_instance();
+  TspfHandleTable* t = Tspf_Table(context_);
+  HwlTspfObjectHeader *pid = nullptr, *psi = nullptr, *pvr = nullptr;
+  uint32_t exist = 0;
+  ASSERT_TRUE(tspfLock());
+  ASSERT_TRUE(tspfAllocObject(Tspf_Object(store(), Tspf_PidOffset(0, 0)), kTspfPidsPerPipe, kTspfPidStride, 0,
+                              HWL_MODE_SHARED, &exist, &pid, &t->pid[0][0].r));
+  ASSERT_TRUE(tspfAllocObject(Tspf_Object(store(), kTspfPsis), kTspfPsiCount, kTspfPsiStride, 0, HWL_MODE_SHARED,
+                              &exist, &psi, &t->psi[0].r));
+  ASSERT_TRUE(tspfAllocObject(Tspf_Object(store(), kTspfPvrs), 1, kTspfPvrStride, 0, HWL_MODE_SHARED, &exist, &pvr,
+                              &t->pvr[0].r));
+  tspfUnlock();
+  const auto other = reinterpret_cast<HWL_HANDLE>(0x7700);
+  steps::Entry e;
+
+  EXPECT_EQ(HwlTspf_ConnectEx(&t->pid[0][0], HWL_SI, other, 1), 0);
+  ASSERT_TRUE(steps::last("tspfSetPIDFilterDestination", &e));
+  EXPECT_EQ((std::vector<uint32_t>(e.words, e.words + 6)),
+            (std::vector<uint32_t>{static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pid)),
+                                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&t->pid[0][0])), HWL_SI, 0x7700,
+                                   1, 1}));
+  EXPECT_EQ(pid->other_type, uint32_t{HWL_SI});
+  EXPECT_EQ(HwlTspf_Disconnect(&t->pid[0][0], HWL_SI, other), 0);
+  ASSERT_TRUE(steps::last("tspfSetPIDFilterDestination", &e));
+  EXPECT_EQ(e.words[4], 0u);
+  EXPECT_EQ(e.words[5], 1u);
+  EXPECT_EQ(pid->other_type, 0u);
+  EXPECT_EQ(HwlTspf_Disconnect(&t->pid[0][0], HWL_SI, other), 0) << "a filter not connected still goes through";
+  EXPECT_EQ(steps::count("tspfSetPIDFilterDestination"), 3u);
+
+  // A refused connection records nothing; a PVR unit's disconnect asks with 3.
+  steps::answer_once("tspfSetPSIFilterDestination", 7);
+  EXPECT_EQ(HwlTspf_ConnectEx(&t->psi[0], HWL_SI, other, 2), 7);
+  EXPECT_EQ(psi->other_type, 0u);
+  EXPECT_EQ(HwlTspf_ConnectEx(&t->pvr[0], 19, other, 0), 0);
+  EXPECT_EQ(pvr->other_type, 19u);
+  EXPECT_EQ(HwlTspf_Disconnect(&t->pvr[0], 19, other), 0);
+  ASSERT_TRUE(steps::last("tspfSetPVRDestination", &e));
+  EXPECT_EQ(e.words[3], 0u);
+  EXPECT_EQ(e.words[4], 3u);
+
+  // Outputs of the two filter kinds; the instance, a pipe and a PVR unit have none.
+  EXPECT_EQ(HwlTspf_SetFilterOutput(&t->pid[0][0], HWL_STREAM_PES), 0);
+  ASSERT_TRUE(steps::last("tspfSetPIDFilterOutput", &e));
+  EXPECT_EQ(e.words[1], HWL_STREAM_PES);
+  EXPECT_EQ(HwlTspf_SetFilterOutput(&t->psi[0], 3), 0);
+  EXPECT_EQ(steps::count("tspfSetPSIFilterOutput"), 1u);
+  for (HWL_HANDLE bad : {h, static_cast<HWL_HANDLE>(&t->pipe[0]), static_cast<HWL_HANDLE>(&t->pid[0][1])}) {
+    EXPECT_EQ(HwlTspf_ConnectEx(bad, HWL_SI, other, 1), HWL_ERROR_INVALID_HANDLE);
+    EXPECT_EQ(HwlTspf_Disconnect(bad, HWL_SI, other), HWL_ERROR_INVALID_HANDLE);
+    EXPECT_EQ(HwlTspf_SetFilterOutput(bad, 1), HWL_ERROR_INVALID_HANDLE);
+  }
+  EXPECT_EQ(HwlTspf_SetFilterOutput(&t->pvr[0], 1), HWL_ERROR_INVALID_HANDLE);
+
+  // The filters' stream-interface link.
+  uint32_t index = 0;
+  const uint32_t nine = 9;
+  steps::output("Si_GetStreamBufferIndexFromHandle", 1, &nine, 4);
+  steps::answer_once("Si_SourceConnect", 16);
+  EXPECT_EQ(Tspf_SiSourceConnect(other, HWL_STREAM_TRANSPORT, &index), 0) << "already connected";
+  EXPECT_EQ(index, 9u);
+  steps::answer_once("Si_SourceDisconnect", 5);
+  EXPECT_EQ(Tspf_SiSourceDisconnect(context_, other, &index), 5);
+  EXPECT_EQ(index, 9u);
+  EXPECT_EQ(Tspf_SiSourceDisconnect(context_, other, &index), 0);
+  EXPECT_EQ(index, 127u);
+
+  ASSERT_TRUE(tspfLock());
+  EXPECT_TRUE(tspfReleaseObject(pid, HwlTspfTag("_PID"), &t->pid[0][0].r));
+  EXPECT_TRUE(tspfReleaseObject(psi, HwlTspfTag("_PSI"), &t->psi[0].r));
+  EXPECT_FALSE(tspfReleaseObject(pvr, HwlTspfTag("_PSI"), &t->pvr[0].r)) << "the tag must match";
+  EXPECT_TRUE(tspfReleaseObject(pvr, HwlTspfTag("_PVR"), &t->pvr[0].r));
+  tspfUnlock();
+  EXPECT_EQ(pid->in_use, 0u) << "the kernel's clean-up freed it";
+  EXPECT_EQ(HwlTspf_Close(h), 0);
+}
+
 using TspfEngine = TspfBoard;
 
 TEST_F(TspfEngine, DataMemoryAccessAndClear) {
