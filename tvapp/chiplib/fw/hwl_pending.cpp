@@ -423,6 +423,13 @@ int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t c
 }
 int tspfSetPIDFilterOutput(void* filter, uint32_t kind) { return steps::step("tspfSetPIDFilterOutput", filter, kind); }
 int tspfSetPSIFilterOutput(void* filter, uint32_t kind) { return steps::step("tspfSetPSIFilterOutput", filter, kind); }
+int tspfInitPVRFeedFilter(void* filter, void* pvr) { return steps::step("tspfInitPVRFeedFilter", filter, pvr); }
+int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect) {
+  return steps::step("tspfConnectPIDFilterToPVR", filter, pvr, connect);
+}
+int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach) {
+  return steps::step("tspfAttachCheckpoint", filter, checkpoint, attach);
+}
 
 // ---- Video capture, analogue video decoding and HDMI input ----
 int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {

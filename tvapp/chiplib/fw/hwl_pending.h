@@ -189,6 +189,12 @@ int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, u
 int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option);
 int tspfSetPIDFilterOutput(void* filter, uint32_t kind);
 int tspfSetPSIFilterOutput(void* filter, uint32_t kind);
+// A PVR unit's feed filter made ready (reset, transport output, connected to
+// the unit, no stream buffers, PID 9); a PID filter connected to (1) or
+// disconnected from (0) a PVR unit; attached to or detached from a checkpoint.
+int tspfInitPVRFeedFilter(void* filter, void* pvr);
+int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect);
+int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 

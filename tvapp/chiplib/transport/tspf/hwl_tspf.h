@@ -43,6 +43,12 @@ int HwlTspf_ConnectEx(HWL_HANDLE handle, uint32_t type, HWL_HANDLE other, uint32
 int HwlTspf_Disconnect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE other);
 // Sets the output of a PID filter or a section filter.
 int HwlTspf_SetFilterOutput(HWL_HANDLE filter, uint32_t output);
+// Attaches a PID or section filter to a PVR unit (whose first attachment
+// takes PID slot 31 of the filter's pipe as its feed) or a PID filter to a
+// checkpoint; 25 for a section filter and a checkpoint. Detach undoes it
+// and keeps the feed.
+int HwlTspf_Attach(HWL_HANDLE filter, HWL_HANDLE target);
+int HwlTspf_Detach(HWL_HANDLE filter, HWL_HANDLE target);
 
 // ---- Microcode -----------------------------------------------------------------------------
 

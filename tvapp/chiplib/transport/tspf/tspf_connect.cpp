@@ -94,3 +94,90 @@ int Tspf_SiSourceDisconnect(HwlProcessContext* context, HWL_HANDLE si, uint32_t*
   if (r == 0 && index) *index = kTspfNoStreamBuffer;
   return r;
 }
+
+namespace {
+
+constexpr int kNotSupported = 25;
+
+struct AttachPair {
+  HwlTspfObjectHeader* filter;
+  HwlTspfObjectHeader* target;
+  bool pvr;  // the target is a PVR unit, else a checkpoint
+};
+
+// The in-use filter and target of an attach or detach, else false.
+bool attach_pair(HWL_HANDLE filter, HWL_HANDLE target, AttachPair* p) {
+  p->filter = tspfGetObject(filter);
+  p->target = tspfGetObject(target);
+  if (!p->filter || !p->target || p->filter->in_use != 1 || p->target->in_use != 1) return false;
+  const bool filter_kind = p->filter->tag == HwlTspfTag("_PID") || p->filter->tag == HwlTspfTag("_PSI");
+  p->pvr = p->target->tag == HwlTspfTag("_PVR");
+  return filter_kind && (p->pvr || p->target->tag == HwlTspfTag("CHKP"));
+}
+
+// The PID filter whose packets a filter's attachment to a PVR unit routes:
+// a PID filter's secondary filter when it has one, a section filter's
+// parent.
+TspfPidRecord* routed_pid(HWL_HANDLE filter, const AttachPair& p) {
+  if (p.filter->tag == HwlTspfTag("_PSI")) return static_cast<TspfPsiRecord*>(filter)->parent;
+  return static_cast<TspfPidRecord*>(filter);
+}
+
+HwlTspfObjectHeader* routed_object(TspfPidRecord* pid) { return pid->secondary ? pid->secondary : pid->r.object; }
+
+uint32_t& attach_count(HwlTspfObjectHeader* pvr) {
+  return *reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pvr) + kTspfPvrAttachCount);
+}
+
+// A PVR unit's first attachment gives it its feed filter: PID slot 31 of
+// the attached filter's pipe.
+int make_feed(TspfPvrRecord* pvr, TspfPidRecord* pid) {
+  TspfHandleTable* t = pid->r.table;
+  TspfPipeRecord* pipe = pid->pipe;
+  const uint32_t index = static_cast<uint32_t>(pipe - t->pipe);
+  TspfPidRecord* feed = &t->pid[index][kTspfPidsPerPipe - 1];
+  HwlTspfObjectHeader* object = nullptr;
+  uint32_t exist = 0;
+  if (!tspfAllocObject(feed->r.object, 1, kTspfPidStride, 0, HWL_MODE_EXCLUSIVE, &exist, &object, &feed->r)) {
+    return HWL_ERROR_OUT_OF_RESOURCE;
+  }
+  tspfInitPVRFeedFilter(object, pvr->r.object);
+  pvr->feed = feed;
+  pvr->pipe = pipe;
+  return 0;
+}
+
+int attach_entry(const char* name, HWL_HANDLE filter, HWL_HANDLE target, bool attach) {
+  trace_in(name);
+  int result = 0;
+  AttachPair p{};
+  if (!tspfLock()) {
+    result = HWL_TSPF_ERROR_NOT_OPEN;
+  } else if (!attach_pair(filter, target, &p)) {
+    result = HWL_ERROR_INVALID_HANDLE;
+  } else if (p.pvr) {
+    auto* pvr = static_cast<TspfPvrRecord*>(target);
+    TspfPidRecord* pid = routed_pid(filter, p);
+    if (!pid) {
+      result = HWL_ERROR_INVALID_HANDLE;
+    } else {
+      if (attach && !pvr->feed) result = make_feed(pvr, pid);
+      if (result == 0) result = tspfConnectPIDFilterToPVR(routed_object(pid), p.target, attach ? 1 : 0);
+      if (result == 0 && attach) ++attach_count(p.target);
+      if (result == 0 && !attach && attach_count(p.target)) --attach_count(p.target);
+    }
+  } else if (p.filter->tag != HwlTspfTag("_PID")) {
+    result = kNotSupported;
+  } else {
+    result = tspfAttachCheckpoint(p.filter, p.target, attach ? 1 : 0);
+    if (result == 0) static_cast<TspfChkpRecord*>(target)->pid = attach ? static_cast<TspfPidRecord*>(filter) : nullptr;
+  }
+  tspfUnlock();
+  return trace_out(name, result);
+}
+
+}  // namespace
+
+int HwlTspf_Attach(HWL_HANDLE filter, HWL_HANDLE target) { return attach_entry("HwlTspf_Attach", filter, target, true); }
+
+int HwlTspf_Detach(HWL_HANDLE filter, HWL_HANDLE target) { return attach_entry("HwlTspf_Detach", filter, target, false); }

@@ -328,6 +328,82 @@ TEST_F(TspfStore, ConnectionsGoToTheUnitOfTheKindAndRecordTheParty) {
   EXPECT_EQ(HwlTspf_Close(h), 0);
 }
 
+TEST_F(TspfStore, AttachGivesAPvrUnitItsFeedAndCountsItsFilters) {
+  HWL_HANDLE h = open_instance();
+  TspfHandleTable* t = Tspf_Table(context_);
+  struct Made {
+    HwlTspfObjectHeader* first;
+    uint32_t count, stride;
+    TspfRecord* record;
+    HwlTspfObjectHeader* object;
+  } made[] = {
+      {Tspf_Object(store(), Tspf_PidOffset(0, 0)), kTspfPidsPerPipe, kTspfPidStride, &t->pid[0][0].r, nullptr},
+      {Tspf_Object(store(), kTspfPsis), kTspfPsiCount, kTspfPsiStride, &t->psi[0].r, nullptr},
+      {Tspf_Object(store(), kTspfPvrs), 1, kTspfPvrStride, &t->pvr[0].r, nullptr},
+      {Tspf_Object(store(), Tspf_ChkpOffset(0, 0)), kTspfChkpsPerPipe, kTspfChkpStride, &t->chkp[0][0].r, nullptr},
+  };
+  ASSERT_TRUE(tspfLock());
+  for (Made& m : made) {
+    uint32_t exist = 0;
+    ASSERT_TRUE(tspfAllocObject(m.first, m.count, m.stride, 0, HWL_MODE_SHARED, &exist, &m.object, m.record));
+  }
+  tspfUnlock();
+  HwlTspfObjectHeader* pid = made[0].object;
+  HwlTspfObjectHeader* pvr = made[2].object;
+  t->psi[0].parent = &t->pid[0][0];  // the section filter's open records its PID filter
+  auto word_of = [](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); };
+  auto attached = [&] { return Tspf_Word(reinterpret_cast<uint8_t*>(pvr), kTspfPvrAttachCount); };
+  steps::Entry e;
+
+  EXPECT_EQ(HwlTspf_Attach(&t->pid[0][0], &t->pvr[0]), 0);
+  HwlTspfObjectHeader* feed = Tspf_Object(store(), Tspf_PidOffset(0, 31));
+  EXPECT_EQ(feed->in_use, 1u);
+  EXPECT_EQ(feed->mode, HWL_MODE_EXCLUSIVE);
+  EXPECT_EQ(t->pvr[0].feed, &t->pid[0][31]);
+  ASSERT_TRUE(steps::last("tspfInitPVRFeedFilter", &e));
+  EXPECT_EQ(e.words[0], word_of(feed));
+  EXPECT_EQ(e.words[1], word_of(pvr));
+  ASSERT_TRUE(steps::last("tspfConnectPIDFilterToPVR", &e));
+  EXPECT_EQ((std::vector<uint32_t>(e.words, e.words + 3)), (std::vector<uint32_t>{word_of(pid), word_of(pvr), 1}));
+  EXPECT_EQ(attached(), 1u);
+
+  // A section filter routes its parent; a PID filter with a secondary
+  // filter routes that one; the feed is made once.
+  EXPECT_EQ(HwlTspf_Attach(&t->psi[0], &t->pvr[0]), 0);
+  ASSERT_TRUE(steps::last("tspfConnectPIDFilterToPVR", &e));
+  EXPECT_EQ(e.words[0], word_of(pid));
+  HwlTspfObjectHeader* secondary = Tspf_Object(store(), Tspf_PidOffset(0, 5));
+  t->pid[0][0].secondary = secondary;
+  steps::answer_once("tspfConnectPIDFilterToPVR", 7);
+  EXPECT_EQ(HwlTspf_Attach(&t->pid[0][0], &t->pvr[0]), 7);
+  EXPECT_EQ(attached(), 2u) << "a refused attachment is not counted";
+  EXPECT_EQ(HwlTspf_Detach(&t->pid[0][0], &t->pvr[0]), 0);
+  ASSERT_TRUE(steps::last("tspfConnectPIDFilterToPVR", &e));
+  EXPECT_EQ((std::vector<uint32_t>(e.words, e.words + 3)),
+            (std::vector<uint32_t>{word_of(secondary), word_of(pvr), 0}));
+  EXPECT_EQ(attached(), 1u);
+  EXPECT_EQ(steps::count("tspfInitPVRFeedFilter"), 1u);
+  EXPECT_EQ(feed->in_use, 1u) << "the detach keeps the feed";
+
+  // Checkpoints take PID filters only.
+  EXPECT_EQ(HwlTspf_Attach(&t->pid[0][0], &t->chkp[0][0]), 0);
+  EXPECT_EQ(t->chkp[0][0].pid, &t->pid[0][0]);
+  EXPECT_EQ(HwlTspf_Detach(&t->pid[0][0], &t->chkp[0][0]), 0);
+  EXPECT_EQ(t->chkp[0][0].pid, nullptr);
+  ASSERT_TRUE(steps::last("tspfAttachCheckpoint", &e));
+  EXPECT_EQ(e.words[2], 0u);
+  EXPECT_EQ(HwlTspf_Attach(&t->psi[0], &t->chkp[0][0]), 25);
+  EXPECT_EQ(HwlTspf_Attach(&t->pid[0][0], &t->pid[0][31]), HWL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(HwlTspf_Attach(h, &t->pvr[0]), HWL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(HwlTspf_Attach(&t->pid[0][1], &t->pvr[0]), HWL_ERROR_INVALID_HANDLE) << "not in use";
+
+  ASSERT_TRUE(tspfLock());
+  for (Made& m : made) EXPECT_TRUE(tspfReleaseObject(m.object, m.object->tag, m.record));
+  EXPECT_TRUE(tspfReleaseObject(feed, HwlTspfTag("_PID"), &t->pid[0][31].r));
+  tspfUnlock();
+  EXPECT_EQ(HwlTspf_Close(h), 0);
+}
+
 using TspfEngine = TspfBoard;
 
 TEST_F(TspfEngine, DataMemoryAccessAndClear) {
