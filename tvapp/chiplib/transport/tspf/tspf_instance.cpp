@@ -292,6 +292,40 @@ HwlTspfObjectHeader* tspfGetObject(const void* handle) {
   return tspfCheckObject(object) ? object : nullptr;
 }
 
+TspfRecord* tspfGetHandle(const HwlTspfObjectHeader* object) {
+  TspfHandleTable* t = g_process.table;
+  if (!t || !object) return nullptr;
+  const auto* at = reinterpret_cast<const uint8_t*>(object);
+  if (at < t->instance.store || at >= t->instance.store + kTspfStoreBytes) return nullptr;
+  const uint32_t off = static_cast<uint32_t>(at - t->instance.store);
+  // The slot of `off` in an array of `count` objects from `first`, or -1.
+  auto slot = [off](uint32_t first, uint32_t count, uint32_t stride) -> int32_t {
+    if (off < first || (off - first) % stride != 0 || (off - first) / stride >= count) return -1;
+    return static_cast<int32_t>((off - first) / stride);
+  };
+  TspfRecord* record = nullptr;
+  if (off == kTspfInstance) record = &t->instance;
+  for (uint32_t p = 0; p < kTspfPipesReserved && !record; ++p) {
+    const uint32_t pipe = Tspf_PipeOffset(p);
+    if (off == pipe) record = &t->pipe[p].r;
+    if (int32_t s = slot(pipe + kTspfPidInPipe, kTspfPidsPerPipe, kTspfPidStride); s >= 0) record = &t->pid[p][s].r;
+    if (int32_t s = slot(pipe + kTspfChkpInPipe, kTspfChkpsPerPipe, kTspfChkpStride); s >= 0) {
+      record = &t->chkp[p][s].r;
+    }
+  }
+  if (int32_t s = slot(kTspfPsis, kTspfPsiCount, kTspfPsiStride); s >= 0) record = &t->psi[s].r;
+  if (int32_t s = slot(kTspfPvrs, kTspfPvrsReserved, kTspfPvrStride); s >= 0) record = &t->pvr[s].r;
+  if (int32_t s = slot(kTspfAudioWa, kTspfAudioWaCount, kTspfAudioWaStride); s >= 0) record = &t->audio[s].r;
+  for (uint32_t u = 0; u < kTspfSubsCount && !record; ++u) {
+    const uint32_t subs = kTspfSubs + u * kTspfSubsStride;
+    if (off == subs) record = &t->subs[u].r;
+    if (int32_t s = slot(subs + kTspfTablInSubs, kTspfTablsPerSubs, kTspfTablStride); s >= 0) {
+      record = &t->subs[u].tabl[s].r;
+    }
+  }
+  return record;
+}
+
 HwlTspfObjectHeader* Tspf_ObjectOf(const void* handle, uint32_t tag) {
   HwlTspfObjectHeader* o = tspfGetObject(handle);
   return o && o->tag == tag && o->in_use == 1 ? o : nullptr;

@@ -217,6 +217,9 @@ void tspfUnlock();
 bool tspfCheckHandle(const void* handle);
 bool tspfCheckObject(const void* object);
 HwlTspfObjectHeader* tspfGetObject(const void* handle);
+// This process's handle record of a store object, from its kind's place
+// (pipe, unit and slot); null for an address that is no object.
+TspfRecord* tspfGetHandle(const HwlTspfObjectHeader* object);
 // The object behind a handle when it is in use and carries the tag, else null.
 HwlTspfObjectHeader* Tspf_ObjectOf(const void* handle, uint32_t tag);
 bool tspfAllocObject(HwlTspfObjectHeader* first, uint32_t count, uint32_t stride, uint32_t name, uint32_t mode,

@@ -404,6 +404,31 @@ TEST_F(TspfStore, AttachGivesAPvrUnitItsFeedAndCountsItsFilters) {
   EXPECT_EQ(HwlTspf_Close(h), 0);
 }
 
+TEST_F(TspfStore, EveryObjectFindsItsHandleRecord) {
+  HWL_HANDLE h = open_instance();
+  const TspfHandleTable* t = Tspf_Table(context_);
+  const uint32_t objects[] = {kTspfInstance,
+                              Tspf_PipeOffset(3),
+                              Tspf_PidOffset(2, 31),
+                              Tspf_ChkpOffset(1, 5),
+                              kTspfPsis + 31 * kTspfPsiStride,
+                              kTspfPvrs + kTspfPvrStride,
+                              kTspfAudioWa + kTspfAudioWaStride,
+                              kTspfSubs + kTspfSubsStride,
+                              kTspfSubs + kTspfSubsStride + kTspfTablInSubs + 7 * kTspfTablStride};
+  for (uint32_t off : objects) {
+    const HwlTspfObjectHeader* o = Tspf_Object(store(), off);
+    const TspfRecord* r = tspfGetHandle(o);
+    ASSERT_NE(r, nullptr) << off;
+    EXPECT_EQ(r->object, o) << off;
+    EXPECT_EQ(r->table, t);
+    EXPECT_EQ(tspfGetObject(r), o) << "the record is a valid handle";
+  }
+  EXPECT_EQ(tspfGetHandle(Tspf_Object(store(), Tspf_PidOffset(0, 0) + 4)), nullptr);
+  EXPECT_EQ(tspfGetHandle(Tspf_Object(store(), kTspfDescramblePids)), nullptr);
+  EXPECT_EQ(HwlTspf_Close(h), 0);
+}
+
 using TspfEngine = TspfBoard;
 
 TEST_F(TspfEngine, DataMemoryAccessAndClear) {
