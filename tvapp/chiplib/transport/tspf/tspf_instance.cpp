@@ -337,13 +337,9 @@ bool tspfAllocObject(HwlTspfObjectHeader* first, uint32_t count, uint32_t stride
     return reinterpret_cast<HwlTspfObjectHeader*>(reinterpret_cast<uint8_t*>(first) + i * stride);
   };
   HwlTspfObjectHeader* object = nullptr;
-  uint32_t index = 0;
   if (name != 0) {
     for (uint32_t i = 0; i < count && !object; ++i) {
-      if (at(i)->name == name) {
-        object = at(i);
-        index = i;
-      }
+      if (at(i)->name == name) object = at(i);
     }
   }
   if (object) {
@@ -352,14 +348,10 @@ bool tspfAllocObject(HwlTspfObjectHeader* first, uint32_t count, uint32_t stride
   } else {
     *exist = 0;
     for (uint32_t i = 0; i < count && !object; ++i) {
-      if (at(i)->in_use == 0) {
-        object = at(i);
-        index = i;
-      }
+      if (at(i)->in_use == 0) object = at(i);
     }
     if (!object) return false;
   }
-  (void)index;
   if (VyrCore_HwResourceAlloc(Tspf_Chip(record->store), kResourceKind, 0, object->resource_id) != 0) return false;
   ++record->count;
   object->name = name;

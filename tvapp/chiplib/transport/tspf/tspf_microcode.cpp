@@ -204,9 +204,9 @@ void apply_mce_info(uint8_t* store, const Descriptor& d) {
 void print_descriptor(const Descriptor& d) {
   auto line = [](const char* name, unsigned long v, bool decimal) {
     if (decimal) {
-      VyrCore_DebugPrint("TSPF: %-18s= %lu\n", name, v);
+      VyrCore_DebugPrint("TSPF: %-20s=%lu\n", name, v);
     } else {
-      VyrCore_DebugPrint("TSPF: %-18s= %08lX\n", name, v);
+      VyrCore_DebugPrint("TSPF: %-20s=%08lX\n", name, v);
     }
   };
   auto ptr = [](const uint8_t* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); };

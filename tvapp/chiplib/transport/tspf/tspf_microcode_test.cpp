@@ -45,6 +45,9 @@ TEST_F(TspfMicrocode, TheBoardsFileLoadsAndStartsTheEngine) {
   EXPECT_TRUE(console_.contains("TSPF: validated M433 PS microcode version 2.0.1\n"));
   EXPECT_TRUE(console_.contains("TSPF: microcode has MPEG1 playback fix\n"));
   EXPECT_FALSE(console_.contains("WARNING"));
+  // The descriptor's dump: names padded, lengths in decimal.
+  EXPECT_TRUE(console_.contains("TSPF: PSLoadAddr          =FFFFFFFF\n"));
+  EXPECT_TRUE(console_.contains("TSPF: TSmicrocodeLength   =" + std::to_string(mcefile::descriptor_word(file, 3)) + "\n"));
 
   int r = -1;
   EXPECT_EQ(version(HWL_STREAM_TRANSPORT, &r), (std::vector<int32_t>{2, 0, 1}));
