@@ -43,26 +43,26 @@ uint32_t tag_word(const char* tag) {
 
 }  // namespace
 
-std::vector<uint8_t> build(const Spec& spec) {
+std::vector<uint8_t> build(const Options& options) {
   std::vector<uint8_t> f(kCodeOffset, 0);
   std::memcpy(f.data(), "tpmc_tsp", 8);
-  put_word(f, 8, spec.format);
+  put_word(f, 8, options.format);
   put_word(f, 16, kDescriptorOffset);
   const std::vector<uint8_t> ts = image(kLoadAddress, kImageEnd, 1);
   const uint32_t ts_at = kCodeOffset;
   f.insert(f.end(), ts.begin(), ts.end());
   const uint32_t d = kDescriptorOffset;
   auto w = [&](uint32_t index, uint32_t v) { put_word(f, d + 4 * index, v); };
-  w(0, tag_word(spec.tag));
-  if (spec.format == kFormat20 || spec.format < kFormat20) {
+  w(0, tag_word(options.tag));
+  if (options.format == kFormat20 || options.format < kFormat20) {
     w(1, ts_at);
     w(2, static_cast<uint32_t>(ts.size()));
     w(3, sum_of(ts));
     w(4, 8);
     w(5, kPesParser);
     w(6, kSecParser);
-    for (int i = 0; i < 3; ++i) w(7 + i, spec.version[i]);
-    w(10, spec.mpeg1_fix);
+    for (int i = 0; i < 3; ++i) w(7 + i, options.version[i]);
+    w(10, options.mpeg1_fix);
     w(11, kGetByteContext);
     w(12, kSkipPesParser);
     return f;
@@ -73,9 +73,9 @@ std::vector<uint8_t> build(const Spec& spec) {
   w(4, sum_of(ts));
   w(5, kPesParser);
   w(6, kSecParser);
-  for (int i = 0; i < 3; ++i) w(7 + i, spec.version[i]);
+  for (int i = 0; i < 3; ++i) w(7 + i, options.version[i]);
   for (int i = 0; i < 4; ++i) w(13 + i, kPipeParser0 + 8 * i);
-  if (spec.ps_image) {
+  if (options.ps_image) {
     // The program-stream image follows the transport-stream one in code
     // memory and in the file.
     const std::vector<uint8_t> ps = image(kImageEnd, kImageEnd + 16, 1);
@@ -85,13 +85,13 @@ std::vector<uint8_t> build(const Spec& spec) {
     w(11, static_cast<uint32_t>(ps.size()));
     w(12, sum_of(ps));
     w(17, kImageEnd);
-    for (int i = 0; i < 3; ++i) w(19 + i, spec.ps_version[i]);
+    for (int i = 0; i < 3; ++i) w(19 + i, options.ps_version[i]);
   } else {
     w(17, 0xFFFFFFFFu);
-    for (int i = 0; i < 3; ++i) w(19 + i, spec.version[i]);
+    for (int i = 0; i < 3; ++i) w(19 + i, options.version[i]);
   }
   w(18, kPsGoto);
-  w(22, spec.mpeg1_fix);
+  w(22, options.mpeg1_fix);
   w(23, kGetByteContext);
   w(24, kSkipPesParser);
   w(25, kPsPesParser);

@@ -20,7 +20,7 @@ inline constexpr uint32_t kDescriptorOffset = 32;
 inline constexpr uint32_t kCodeOffset = 256;
 inline constexpr uint32_t kLoadAddress = 0x100;
 
-struct Spec {
+struct Options {
   uint32_t format = kFormat30;
   char tag[5] = "M433";
   uint32_t version[3] = {2, 0, 1};  // TS: major, minor, build
@@ -47,7 +47,7 @@ enum Entry : uint32_t {
 };
 
 // The whole file.
-std::vector<uint8_t> build(const Spec& spec = Spec());
+std::vector<uint8_t> build(const Options& options = Options());
 
 // Descriptor word `index` of a file (its block at the offset in word 4).
 uint32_t descriptor_word(const std::vector<uint8_t>& file, uint32_t index);

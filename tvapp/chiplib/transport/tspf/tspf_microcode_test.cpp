@@ -104,7 +104,7 @@ const Refused kRefused[] = {
      "TSPF: microcode failed checksum\n"},
     {"a wrong program-stream checksum",
      [](std::vector<uint8_t>& f) {
-       mcefile::Spec s;
+       mcefile::Options s;
        s.ps_image = true;
        f = mcefile::build(s);
        mcefile::set_descriptor_word(f, 12, mcefile::descriptor_word(f, 12) + 1);
@@ -112,7 +112,7 @@ const Refused kRefused[] = {
      "TSPF: microcode failed checksum\n"},
     {"a format 1.16 file",
      [](std::vector<uint8_t>& f) {
-       mcefile::Spec s;
+       mcefile::Options s;
        s.format = mcefile::kFormat116;
        f = mcefile::build(s);
      },
@@ -162,7 +162,7 @@ TEST_F(TspfMicrocode, TheVersionSetsTheEnginesAreasAndFeatures) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.version[0] << "." << c.version[1] << "." << c.version[2]);
-    mcefile::Spec s;
+    mcefile::Options s;
     std::memcpy(s.version, c.version, sizeof s.version);
     ASSERT_EQ(load(mcefile::build(s)), 0);
     EXPECT_EQ(word(kTspfTimestampArea), c.timestamp);
@@ -173,7 +173,7 @@ TEST_F(TspfMicrocode, TheVersionSetsTheEnginesAreasAndFeatures) {
 }
 
 TEST_F(TspfMicrocode, SeparateProgramStreamCodeAndTheOlderFormat) {
-  mcefile::Spec s;
+  mcefile::Options s;
   s.ps_image = true;
   s.ps_version[0] = 3;
   s.ps_version[1] = 4;
@@ -189,7 +189,7 @@ TEST_F(TspfMicrocode, SeparateProgramStreamCodeAndTheOlderFormat) {
   EXPECT_EQ(mcemodel::data_byte(10), 1u) << "the engine runs the transport-stream image's start";
 
   // The older format loads one image for the asked type only.
-  mcefile::Spec old;
+  mcefile::Options old;
   old.format = mcefile::kFormat20;
   old.mpeg1_fix = 0;
   ASSERT_EQ(load(mcefile::build(old)), 0) << console_.text();
@@ -209,7 +209,7 @@ TEST_F(TspfMicrocode, ProgramStreamLoadsNeedTheirParsersAndBuild99Warns) {
   EXPECT_TRUE(console_.contains("Loading PS only microcode with not enough (8) parsers in it")) << console_.text();
   EXPECT_EQ(load(file), 0) << "a transport-stream load does not need them";
 
-  mcefile::Spec s;
+  mcefile::Options s;
   s.version[2] = 99;
   console_.clear();
   EXPECT_EQ(load(mcefile::build(s)), 0);
