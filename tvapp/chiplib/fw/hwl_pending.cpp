@@ -404,12 +404,12 @@ int HwlSi_RemoveBuffer(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* 
 int HwlSi_Start(HWL_HANDLE si) { return steps::step("HwlSi_Start", si); }
 int HwlSi_Stop(HWL_HANDLE si) { return steps::step("HwlSi_Stop", si); }
 int tspfInitSectionFilter(void* filter, uint32_t slot) { return steps::step("tspfInitSectionFilter", filter, slot); }
-int tspfStopSectionFilter(void* filter) { return steps::step("tspfStopSectionFilter", filter); }
+int tspfStopPSIFilter(void* filter) { return steps::step("tspfStopPSIFilter", filter); }
 int tspfInitPipe(void* pipe, uint32_t index) { return steps::step("tspfInitPipe", pipe, index); }
 int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot) {
   return steps::step("tspfInitPidFilter", filter, pipe, slot);
 }
-int tspfStopPidFilter(void* filter) { return steps::step("tspfStopPidFilter", filter); }
+int tspfStopPIDFilter(void* filter) { return steps::step("tspfStopPIDFilter", filter); }
 int tspfResetPvr(void* pvr, uint32_t slot) { return steps::step("tspfResetPvr", pvr, slot); }
 int tspfSetPIDFilterDestination(void* filter, HWL_HANDLE handle, uint32_t type, HWL_HANDLE party, uint32_t connect,
                                 uint32_t sub_kind) {

@@ -177,10 +177,10 @@ int HwlSi_Stop(HWL_HANDLE si);
 // register map and close reset, a PID filter's stop and first state
 // (register offset, register 0, reset), a PVR unit's reset.
 int tspfInitSectionFilter(void* filter, uint32_t slot);
-int tspfStopSectionFilter(void* filter);
+int tspfStopPSIFilter(void* filter);
 int tspfInitPipe(void* pipe, uint32_t index);
 int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot);
-int tspfStopPidFilter(void* filter);
+int tspfStopPIDFilter(void* filter);
 int tspfResetPvr(void* pvr, uint32_t slot);
 // The units' connections to other components (connect 1 or 0) and their outputs.
 int tspfSetPIDFilterDestination(void* filter, HWL_HANDLE handle, uint32_t type, HWL_HANDLE party, uint32_t connect,

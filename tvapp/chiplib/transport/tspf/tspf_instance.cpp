@@ -138,13 +138,13 @@ void init_store(uint8_t* store, uint32_t chip, uint32_t chip_id) {
 void full_reset(uint8_t* store) {
   for (uint32_t i = 0; i < kTspfPsiCount; ++i) {
     HwlTspfObjectHeader* psi = Tspf_Object(store, kTspfPsis + i * kTspfPsiStride);
-    tspfStopSectionFilter(psi);
+    tspfStopPSIFilter(psi);
     tspfInitSectionFilter(psi, i);
   }
   for (uint32_t p = 0; p < kTspfPipesReserved; ++p) {
     for (uint32_t s = 0; s < kTspfPidsPerPipe; ++s) {
       HwlTspfObjectHeader* pid = Tspf_Object(store, Tspf_PidOffset(p, s));
-      tspfStopPidFilter(pid);
+      tspfStopPIDFilter(pid);
       tspfInitPidFilter(pid, p, s);
     }
     tspfInitPipe(Tspf_Object(store, Tspf_PipeOffset(p)), p);

@@ -210,6 +210,10 @@ TEST_F(TspfStore, TheFirstOpenBuildsTheStoreAndTheGarbageCollectionBuffer) {
   EXPECT_EQ(steps::count("HwlSi_Stop"), 1u);
   EXPECT_EQ(steps::count("HwlSi_RemoveBuffer"), 1u);
   EXPECT_EQ(steps::count("HwlSi_Close"), 1u);
+  // The last close resets every filter and pipe.
+  EXPECT_EQ(steps::count("tspfStopPSIFilter"), 32u);
+  EXPECT_EQ(steps::count("tspfStopPIDFilter"), 4u * 32u);
+  EXPECT_EQ(steps::count("tspfInitPipe"), 2u * 4u);
 }
 
 TEST_F(TspfStore, AStreamInterfaceWithABufferAlreadyRefusesTheOpen) {
