@@ -299,6 +299,7 @@ int main(int argc, char** argv) {
   bo.root = opt.root.c_str();
   bo.modules = host_modules();
   bo.module_count = kHostModuleCount;
+  bo.tspf_microcode = VYR_TSPF_MICROCODE;
   if (int r = board::power_on(bo); r != 0) {
     std::fprintf(stderr, "tvapp: cannot start the host board in %s: %s\n", opt.root.c_str(), std::strerror(-r));
     return 1;

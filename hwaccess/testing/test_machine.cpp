@@ -31,6 +31,7 @@ TestMachine::TestMachine(const MachineOptions& opt) : scratch_(std::make_unique<
   bo.root = root_.c_str();
   bo.chip = opt.chip;
   bo.kernel_log_echo = opt.echo_kernel_log;
+  bo.tspf_microcode = opt.tspf_microcode;
   static const hk_module* const modules[] = {hwaccess_host_module()};
   bo.modules = modules;
   bo.module_count = 1;

@@ -22,6 +22,8 @@ struct MachineOptions {
   bool echo_kernel_log = false;
   // Called after power-on and before hwaccess loads (to reshape the bus...).
   void (*before_load)() = nullptr;
+  // Installed as the board's /usr/local/microcode/mpeg2.mce (board.h).
+  const char* tspf_microcode = nullptr;
 };
 
 class TestMachine {

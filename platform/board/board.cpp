@@ -91,6 +91,19 @@ int prepare_root(const hk_module* const* modules, int count) {
   return 0;
 }
 
+// The transport-stream microcode the set carries in /usr/local/microcode.
+static int install_microcode(const char* host_file) {
+  FILE* in = std::fopen(host_file, "rb");
+  if (!in) return -1;
+  std::vector<char> bytes;
+  char chunk[4096];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool read_ok = !std::ferror(in);
+  std::fclose(in);
+  if (!read_ok || bfs::mkdirs("/usr/local/microcode") != 0) return -1;
+  return bfs::write_file("/usr/local/microcode/mpeg2.mce", bytes.data(), bytes.size());
+}
 
 int power_on(const Options& opt) {
   if (g_powered) return -EBUSY;
@@ -111,6 +124,7 @@ int power_on(const Options& opt) {
   for (int i = 0; i < opt.module_count; ++i) hk_module_register(opt.modules[i]);
   if (prepare_root(opt.modules, opt.module_count) != 0) return -EIO;
   if (devices_power_on(opt.devices) != 0) return -EIO;
+  if (opt.tspf_microcode && install_microcode(opt.tspf_microcode) != 0) return -EIO;
   g_powered_at = time(nullptr);
   g_powered = true;
   return 0;

@@ -24,6 +24,9 @@ struct Options {
   const hk_module* const* modules = nullptr;  // module files present on the board
   int module_count = 0;
   DeviceOptions devices;  // serial lines, IR, flash partition, system files (board_devices.h)
+  // A host file installed as the board's transport-stream microcode,
+  // /usr/local/microcode/mpeg2.mce (none when null).
+  const char* tspf_microcode = nullptr;
 };
 
 // Powers the machine on. Must run in the first process, before it forks and

@@ -35,6 +35,7 @@
 #include "platform/chip/models/uart_model.h"
 #include "platform/chip/models/tps_model.h"
 #include "platform/chip/models/smc_model.h"
+#include "platform/chip/models/mce_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -248,6 +249,7 @@ void install_default_registers() {
   yprpb_model_install();
   tpsmodel::install();
   smcmodel::install();
+  mcemodel::install();
 }
 
 }  // namespace

@@ -228,6 +228,10 @@ inline constexpr uint32_t kHwlOvlProcessOffset = kHwl1394ProcessOffset + kHwl139
 inline constexpr uint32_t kHwlOvlProcessBytes = 152 * 4;
 static_assert(kHwlOvlProcessOffset + kHwlOvlProcessBytes <= 3072, "clear of the audio components' areas");
 
+// The transport-stream processor's handle table of this process
+// (transport/tspf/tspf_internal.h).
+inline constexpr uint32_t kHwlTspfTableBytes = 6144;
+
 struct HwlChipInfo {
   uint32_t chip;
   uint32_t device_id;
@@ -271,6 +275,8 @@ struct HwlProcessContext {
   uint32_t late_slots[HWL_COMPONENT_MAX];
   // This process's references to the auto-event and mask buffers.
   void* auto_event_refs[2];
+  // The transport-stream processor's handle records of this process.
+  alignas(4) uint8_t tspf_table[kHwlTspfTableBytes];
   uint32_t magic;
   // The stream interface's records of this process (its 129 instances do
   // not fit the components' area).

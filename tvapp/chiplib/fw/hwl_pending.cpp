@@ -333,6 +333,35 @@ int CleanupSRCTransform(HWL_HANDLE si) { return steps::step("CleanupSRCTransform
 int StartSRCProcessingThread(HWL_HANDLE si) { return steps::step("StartSRCProcessingThread", si); }
 int StopSRCProcessingThread(HWL_HANDLE si) { return steps::step("StopSRCProcessingThread", si); }
 
+// ---- The transport-stream processor's units ----
+int tspfInitSectionFilter(void* filter, uint32_t slot) { return steps::step("tspfInitSectionFilter", filter, slot); }
+int tspfStopPSIFilter(void* filter) { return steps::step("tspfStopPSIFilter", filter); }
+int tspfInitPipe(void* pipe, uint32_t index) { return steps::step("tspfInitPipe", pipe, index); }
+int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot) {
+  return steps::step("tspfInitPidFilter", filter, pipe, slot);
+}
+int tspfStopPIDFilter(void* filter) { return steps::step("tspfStopPIDFilter", filter); }
+int tspfResetPvr(void* pvr, uint32_t slot) { return steps::step("tspfResetPvr", pvr, slot); }
+int tspfSetPIDFilterDestination(void* filter, HWL_HANDLE handle, uint32_t type, HWL_HANDLE party, uint32_t connect,
+                                uint32_t sub_kind) {
+  return steps::step("tspfSetPIDFilterDestination", filter, handle, type, party, connect, sub_kind);
+}
+int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind) {
+  return steps::step("tspfSetPSIFilterDestination", filter, type, party, connect, sub_kind);
+}
+int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option) {
+  return steps::step("tspfSetPVRDestination", pvr, type, party, connect, option);
+}
+int tspfSetPIDFilterOutput(void* filter, uint32_t kind) { return steps::step("tspfSetPIDFilterOutput", filter, kind); }
+int tspfSetPSIFilterOutput(void* filter, uint32_t kind) { return steps::step("tspfSetPSIFilterOutput", filter, kind); }
+int tspfInitPVRFeedFilter(void* filter, void* pvr) { return steps::step("tspfInitPVRFeedFilter", filter, pvr); }
+int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect) {
+  return steps::step("tspfConnectPIDFilterToPVR", filter, pvr, connect);
+}
+int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach) {
+  return steps::step("tspfAttachCheckpoint", filter, checkpoint, attach);
+}
+
 // ---- Video capture, analogue video decoding and HDMI input ----
 int HwlAvdc_GetAgcMode(HWL_HANDLE avdc, uint32_t* mode) { return steps::step("HwlAvdc_GetAgcMode", avdc, mode); }
 int HwlAvdc_SetAgcMode(HWL_HANDLE avdc, uint32_t mode) { return steps::step("HwlAvdc_SetAgcMode", avdc, mode); }

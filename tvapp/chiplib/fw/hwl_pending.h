@@ -134,6 +134,31 @@ int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
 // (Si_SourceConnect, Si_SourceDisconnect, Si_GetStreamBufferIndexFromHandle):
 // transport/si/hwl_si.h.
 
+// ---- What the transport-stream processor asks of its own units ----
+// (the stream interface's entries it calls: transport/si/hwl_si.h)
+// The store's units: a section filter's stop and first state, a pipe's
+// register map and close reset, a PID filter's stop and first state
+// (register offset, register 0, reset), a PVR unit's reset.
+int tspfInitSectionFilter(void* filter, uint32_t slot);
+int tspfStopPSIFilter(void* filter);
+int tspfInitPipe(void* pipe, uint32_t index);
+int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot);
+int tspfStopPIDFilter(void* filter);
+int tspfResetPvr(void* pvr, uint32_t slot);
+// The units' connections to other components (connect 1 or 0) and their outputs.
+int tspfSetPIDFilterDestination(void* filter, HWL_HANDLE handle, uint32_t type, HWL_HANDLE party, uint32_t connect,
+                                uint32_t sub_kind);
+int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind);
+int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option);
+int tspfSetPIDFilterOutput(void* filter, uint32_t kind);
+int tspfSetPSIFilterOutput(void* filter, uint32_t kind);
+// A PVR unit's feed filter made ready (reset, transport output, connected to
+// the unit, no stream buffers, PID 9); a PID filter connected to (1) or
+// disconnected from (0) a PVR unit; attached to or detached from a checkpoint.
+int tspfInitPVRFeedFilter(void* filter, void* pvr);
+int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect);
+int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach);
+
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 
 int HwlAvdc_GetAgcMode(HWL_HANDLE avdc, uint32_t* mode);

@@ -1,0 +1,126 @@
+#include "platform/chip/models/mce_model.h"
+
+#include "platform/chip/chip.h"
+
+namespace mcemodel {
+namespace {
+
+constexpr uint32_t kLoadOpen = 0xC0000000u;
+constexpr uint32_t kStop = 1u << 29;
+constexpr uint32_t kStart = 1u << 30;
+
+// Kernel data: every process of the machine sees the one engine.
+struct Engine {
+  uint64_t code[kCodeWords];
+  uint8_t data[kDataBytes];
+  uint32_t high;           // the held high half
+  uint32_t load_address;   // where the next instruction goes
+  uint32_t load_open;
+  uint32_t last_load;      // where the last load opened
+  uint32_t last_count;
+  uint32_t entry;          // the first load's address since the last stop
+  uint32_t entry_set;
+  uint32_t running;
+  uint32_t starts;
+  uint32_t selected;       // the data address a read answers
+  uint32_t stores;
+  uint32_t last_store;
+};
+Engine g_engine;
+
+uint32_t off_of(uint32_t phys) { return phys - chip::kRegWindowPhys; }
+
+void load_control_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  const uint32_t v = chip::merge(*stored, value, mask);
+  *stored = v;
+  if ((v & kLoadOpen) == kLoadOpen) {
+    g_engine.load_open = 1;
+    g_engine.load_address = v & (kCodeWords - 1);
+    g_engine.last_load = g_engine.load_address;
+    g_engine.last_count = 0;
+  } else if ((v & kLoadOpen) == 0 && g_engine.load_open) {
+    g_engine.load_open = 0;
+    if (!g_engine.entry_set && g_engine.last_count) {
+      g_engine.entry = g_engine.last_load;
+      g_engine.entry_set = 1;
+    }
+  }
+}
+
+void code_word_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
+  const uint32_t v = chip::merge(*stored, value, mask);
+  *stored = v;
+  if (off_of(phys) == kCodeWordHigh) {
+    g_engine.high = v;
+    return;
+  }
+  if (!g_engine.load_open) return;
+  g_engine.code[g_engine.load_address] = uint64_t{g_engine.high} << 32 | v;
+  g_engine.load_address = (g_engine.load_address + 1) & (kCodeWords - 1);
+  ++g_engine.last_count;
+}
+
+void data_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  const uint32_t v = chip::merge(*stored, value, mask);
+  *stored = v;
+  const uint32_t address = (v >> 8) & (kDataBytes - 1);
+  if (v & 0x80000000u) {
+    g_engine.data[address] = static_cast<uint8_t>(v);
+    ++g_engine.stores;
+    g_engine.last_store = v;
+  } else {
+    g_engine.selected = address;
+  }
+}
+
+uint32_t data_read(void*, uint32_t, uint32_t* stored) {
+  return (*stored & ~0xFFu) | g_engine.data[g_engine.selected];
+}
+
+// The start: the leading stores at the entry address.
+void run_stores() {
+  uint32_t at = g_engine.entry;
+  for (uint32_t n = 0; n < kCodeWords; ++n) {
+    const uint32_t high = static_cast<uint32_t>(g_engine.code[at] >> 32);
+    if ((high >> 16) != 0x3000u) return;
+    g_engine.data[(high >> 8) & 0xFFu] = static_cast<uint8_t>(high);
+    at = (at + 1) & (kCodeWords - 1);
+  }
+}
+
+void control_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  const uint32_t v = chip::merge(*stored, value, mask);
+  *stored = v;
+  if (v & kStop) {
+    g_engine.running = 0;
+    g_engine.entry_set = 0;
+  } else if ((v & kStart) && !g_engine.running) {
+    g_engine.running = 1;
+    ++g_engine.starts;
+    run_stores();
+  }
+}
+
+}  // namespace
+
+void install() {
+  g_engine = {};
+  const uint32_t base = chip::kRegWindowPhys;
+  chip::set_behaviour(base + kCodeLoadControl, nullptr, load_control_write, nullptr);
+  chip::set_behaviour(base + kCodeWordHigh, nullptr, code_word_write, nullptr);
+  chip::set_behaviour(base + kCodeWordLow, nullptr, code_word_write, nullptr);
+  chip::set_behaviour(base + kDataAccess, data_read, data_write, nullptr);
+  chip::set_behaviour(base + kControl, nullptr, control_write, nullptr);
+}
+
+bool running() { return g_engine.running != 0; }
+uint32_t starts() { return g_engine.starts; }
+uint8_t data_byte(uint32_t address) { return g_engine.data[address % kDataBytes]; }
+uint64_t code_word(uint32_t address) { return g_engine.code[address % kCodeWords]; }
+uint32_t last_load_address() { return g_engine.last_load; }
+uint32_t last_load_count() { return g_engine.last_count; }
+uint32_t data_stores() { return g_engine.stores; }
+uint32_t last_data_store() { return g_engine.last_store; }
+void reset_data_stores() { g_engine.stores = 0; }
+
+}  // namespace mcemodel

@@ -1,0 +1,58 @@
+// The transport-stream processor's microcode engine (MCE) as its driver
+// reaches it.
+//
+// Code memory: 2048 instructions of 8 bytes (two 32-bit halves). Writing
+// the code-load control register 0x7A14 with bits 30 and 31 set opens a
+// load at the 11-bit address in bits 0-10 (the last such write counts);
+// each write of the code-word high register 0x7A18 holds the high half and
+// each write of the low register 0x7A1C stores the instruction and steps
+// the address (wrapping at 2048). Clearing bits 30 and 31 closes the load.
+//
+// Data memory: 1024 bytes behind the access register 0x7A20. A write with
+// bit 31 stores bits 0-7 at the address in bits 8-17 (modulo 1024); a write
+// without it selects that address, which a read then answers in bits 0-7.
+//
+// Control register 0x7A2C: a write with bit 29 set stops the engine; one
+// with bit 30 set and bit 29 clear starts it. At its start the engine runs
+// the leading store instructions at its entry address (where the first
+// load since it last stopped opened): each instruction whose first bytes
+// are 30 00 AA VV stores VV at data address AA; the first other
+// instruction ends the run (the engine's parsing belongs to the packet
+// engine, which is not modelled here).
+//
+// The engine FIFO register 0x7A48 is plain storage (read and write
+// pointers equal at power-on).
+#pragma once
+
+#include <cstdint>
+
+namespace mcemodel {
+
+inline constexpr uint32_t kCodeLoadControl = 0x7A14;
+inline constexpr uint32_t kCodeWordHigh = 0x7A18;
+inline constexpr uint32_t kCodeWordLow = 0x7A1C;
+inline constexpr uint32_t kDataAccess = 0x7A20;
+inline constexpr uint32_t kControl = 0x7A2C;
+inline constexpr uint32_t kFifo = 0x7A48;
+inline constexpr uint32_t kCodeWords = 2048;
+inline constexpr uint32_t kDataBytes = 1024;
+
+// Installs the behaviours (called by chip::create).
+void install();
+
+bool running();
+// Times the engine started since power-on.
+uint32_t starts();
+uint8_t data_byte(uint32_t address);
+// Instruction `address` of code memory as its two halves.
+uint64_t code_word(uint32_t address);
+// The address where the last load opened and the instructions it stored.
+uint32_t last_load_address();
+uint32_t last_load_count();
+// Writes of the data-access register with bit 31 (data stores) since the
+// last reset of the count, and the last such word written.
+uint32_t data_stores();
+uint32_t last_data_store();
+void reset_data_stores();
+
+}  // namespace mcemodel

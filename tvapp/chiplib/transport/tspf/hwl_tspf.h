@@ -1,0 +1,64 @@
+// The transport-stream processor (component 18): the chip block that frames
+// incoming transport streams, filters them by PID and section and hands
+// the results to stream-interface buffers and decoders. Its parsing runs
+// as microcode on the block's microcode engine (MCE), loaded from the file
+// mpeg2.mce. One instance per chip, shared by every process of the chip
+// through the object store in the chip's shared frame block.
+//
+// Every entry answers a 32-bit result code (0 success; the codes below and
+// the chip library's common ones) and traces its entry and exit through the
+// chip library's debug print (module 18, level 7).
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/chiplib/fw/hwl_context.h"
+
+inline constexpr uint32_t HWL_STREAM_TRANSPORT = 0x100000;
+inline constexpr uint32_t HWL_STREAM_PROGRAM = 0x200000;
+inline constexpr uint32_t HWL_STREAM_PES = 0x400000;
+
+inline constexpr int HWL_TSPF_ERROR_NO_MICROCODE = 14;  // no microcode of that stream type loaded
+inline constexpr int HWL_TSPF_ERROR_NOT_OPEN = 27;      // not open in this process
+inline constexpr int HWL_TSPF_ERROR_UCODE_START = 0x12000006;
+inline constexpr int HWL_TSPF_ERROR_BAD_MICROCODE = 0x12000007;
+
+// The folder and the name of the microcode file.
+inline constexpr const char* kTspfMicrocodeFolder = "/usr/local/microcode";
+inline constexpr const char* kTspfMicrocodeFormat = "%s/mpeg2.mce";
+
+// ---- Instance ----------------------------------------------------------------------------
+
+// Opens (or shares) the instance: 26 without a context, 1 for a null out,
+// 24 when the name is open and cannot be shared (exist 1), 9 when no
+// object, resource, queue or garbage-collection buffer could be had.
+int HwlTspf_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exist);
+int HwlTspf_Close(HWL_HANDLE instance);
+
+// ---- Connections -------------------------------------------------------------------------
+
+// Connects a PID filter, section filter or PVR unit to another component
+// (its type and handle) and records the type; 3 for any other handle.
+int HwlTspf_ConnectEx(HWL_HANDLE handle, uint32_t type, HWL_HANDLE other, uint32_t option);
+int HwlTspf_Disconnect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE other);
+// Sets the output of a PID filter or a section filter.
+int HwlTspf_SetFilterOutput(HWL_HANDLE filter, uint32_t output);
+// Attaches a PID or section filter to a PVR unit (whose first attachment
+// takes PID slot 31 of the filter's pipe as its feed) or a PID filter to a
+// checkpoint; 25 for a section filter and a checkpoint. Detach undoes it
+// and keeps the feed.
+int HwlTspf_Attach(HWL_HANDLE filter, HWL_HANDLE target);
+int HwlTspf_Detach(HWL_HANDLE filter, HWL_HANDLE target);
+
+// ---- Microcode -----------------------------------------------------------------------------
+
+// Validates and loads a whole mpeg2.mce image: 0, 1 (null image), 3, 27,
+// or HWL_TSPF_ERROR_BAD_MICROCODE (the file is refused and nothing changes).
+int HwlTspf_LoadMicrocode(HWL_HANDLE instance, const void* image, uint32_t size);
+int HwlTspf_LoadMicrocodeEx(HWL_HANDLE instance, const void* image, uint32_t size, uint32_t stream_type);
+// The loaded microcode's version for one stream type; 14 (and -1s) when
+// none of that type is loaded or both types are asked at once.
+int HwlTspf_GetMicrocodeVersion(HWL_HANDLE instance, uint32_t stream_type, int32_t* major, int32_t* minor,
+                                int32_t* build);
+// Writes the 44.1 kHz audio framing tables into the engine's data memory.
+int HwlTspf_LoadAudioFrameTables(HWL_HANDLE instance);

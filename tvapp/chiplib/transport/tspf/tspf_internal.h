@@ -1,0 +1,259 @@
+// The transport-stream processor's internals: the object store's layout in
+// the shared frame block, the per-process handle table, the component lock
+// and the engine primitives that the processor's units share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "hwaccess/uapi/hwl_framex.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/transport/tspf/hwl_tspf.h"
+
+// ---- The object store -----------------------------------------------------------------------
+//
+// Byte offsets from the start of the store (kHwlFramexTspf in the frame
+// block). Every object starts with HwlTspfObjectHeader; all fields are
+// 32-bit words.
+
+inline constexpr uint32_t kTspfStoreBytes = kHwlFramexTspf.record_bytes;
+inline constexpr uint32_t kTspfInitialisedFlag = 8;
+inline constexpr uint32_t kTspfInstance = 16;
+inline constexpr uint32_t kTspfPipes = 64, kTspfPipeStride = 20864, kTspfPipesReserved = 4;
+inline constexpr uint32_t kTspfPidInPipe = 44, kTspfPidStride = 612, kTspfPidsPerPipe = 32;
+inline constexpr uint32_t kTspfChkpInPipe = 19632, kTspfChkpStride = 152, kTspfChkpsPerPipe = 6;
+inline constexpr uint32_t kTspfPipeInputStream = 20544;
+inline constexpr uint32_t kTspfPipeInstanceIndex = 20852;
+inline constexpr uint32_t kTspfPipeBankIndex = 20856;
+inline constexpr uint32_t kTspfPsis = 83520, kTspfPsiStride = 1168, kTspfPsiCount = 32;
+inline constexpr uint32_t kTspfPvrs = 120896, kTspfPvrStride = 112, kTspfPvrsReserved = 2;
+inline constexpr uint32_t kTspfSubs = 121120, kTspfSubsStride = 908, kTspfSubsCount = 2;
+inline constexpr uint32_t kTspfTablInSubs = 60, kTspfTablStride = 104, kTspfTablsPerSubs = 8;
+inline constexpr uint32_t kTspfDescramblePids = 122936, kTspfDescramblePidCount = 32;
+inline constexpr uint32_t kTspfAudioWa = 123064, kTspfAudioWaStride = 56, kTspfAudioWaCount = 2;
+// Where each kind keeps its own words (offsets in the object).
+inline constexpr uint32_t kTspfAudioWaAddresses = 44;  // two MCE data addresses
+inline constexpr uint32_t kTspfPsiBufferIndex = 44;    // the data stream-buffer index
+inline constexpr uint32_t kTspfPvrAttachCount = 88, kTspfPvrRegister = kHwlTspfPvrRegister;
+inline constexpr uint32_t kTspfPvrBufferIndex = 104, kTspfPvrInstanceIndex = 108;
+inline constexpr uint32_t kTspfSubsRegister = kHwlTspfSubsRegister, kTspfSubsDataArea = 896, kTspfSubsIrqBit = 900;
+static_assert(kTspfPipes + kTspfPipesReserved * kTspfPipeStride == kTspfPsis);
+static_assert(kTspfPsis + kTspfPsiCount * kTspfPsiStride == kTspfPvrs);
+static_assert(kTspfPvrs + kTspfPvrsReserved * kTspfPvrStride == kTspfSubs);
+static_assert(kTspfSubs + kTspfSubsCount * kTspfSubsStride == kTspfDescramblePids);
+static_assert(kTspfAudioWa + kTspfAudioWaCount * kTspfAudioWaStride == 123176);
+static_assert(kTspfPidInPipe + 31 * kTspfPidStride == 19016 && kTspfPidInPipe + 32 * kTspfPidStride <= kTspfChkpInPipe);
+static_assert(kTspfChkpInPipe + kTspfChkpsPerPipe * kTspfChkpStride <= kTspfPipeInputStream);
+static_assert(kTspfTablInSubs + kTspfTablsPerSubs * kTspfTablStride <= kTspfSubsStride - 8);
+
+// Instance fields.
+enum : uint32_t {
+  kTspfLoadedTypes = 123176,
+  kTspfFeatureFlag = 123180,
+  kTspfSevenOrFive = 123184,
+  kTspfOptionWord = 123188,
+  kTspfTimestampArea = 123192,
+  kTspfInsertionArea = 123196,
+  kTspfTsVersion = 123200,  // major, minor, build
+  kTspfPsVersion = 123212,
+  kTspfParsers = 123224,    // the parser addresses, TspfParser order
+  kTspfPsiRegBase = 123292,
+  kTspfPvrRegBase = 123296,
+  kTspfSubsDataAreas = 123300,
+  kTspfSubsIrqBits = 123308,
+  kTspfRegCodeLoad = 123316,
+  kTspfRegCodeHigh = 123320,
+  kTspfRegCodeLow = 123324,
+  kTspfRegData = 123328,
+  kTspfRegControl = 123332,
+  kTspfRegSetup = 123336,
+  kTspfRegPipeMask = 123340,
+  kTspfReg7A24 = 123344,
+  kTspfReg7A28 = 123348,
+  kTspfSubsRegs = 123364,
+  kTspfThirtyTwo = 123372,
+  kTspfPipeCount = 123376,
+  kTspfPvrCount = 123380,
+  kTspfPsiCountField = 123384,
+  kTspfChipIndex = 123392,
+  kTspfChipId = 123396,
+  kTspfGcOffset = 123912,
+  kTspfGcSize = 123916,
+  kTspfGcInfo = 123924,
+  kTspfNoBuffer = 123944,
+};
+static_assert(kTspfInstance + kHwlTspfInstanceRegister == kTspfRegControl, "the kernel's clean-up stops the engine");
+static_assert(kTspfNoBuffer + 4 <= kTspfStoreBytes);
+
+// The parser addresses of the microcode (instance words from kTspfParsers).
+enum TspfParser : uint32_t {
+  kParserPes,
+  kParserSec,
+  kParserAux,
+  kParserTsStart,
+  kParserTsGoto,
+  kParserGetByteCntxt,
+  kParserSkipPes,
+  kParserMpeg1Fix,
+  kParserPipe1,  // to kParserPipe4
+  kParserPsStart = kParserPipe1 + 4,
+  kParserPsGoto,
+  kParserPsPes,
+  kParserPsSec,
+  kParserAudioWa,
+  kParserCount,
+};
+static_assert(kTspfParsers + 4 * kParserCount == kTspfPsiRegBase);
+
+inline constexpr int kTspfNoContext = 26;  // no process context
+inline constexpr uint32_t kTspfTypeWord = uint32_t{HWL_TSPF} << 24;
+inline constexpr uint32_t kTspfNoStreamBuffer = 127;
+inline constexpr uint32_t kTspfGcName = 124;
+constexpr uint32_t TspfLockKey(uint32_t chip) { return 0x68776C90u + chip; }
+
+inline uint8_t* Tspf_Store(HWLFramex* frame) {
+  return frame ? reinterpret_cast<uint8_t*>(frame) + kHwlFramexTspf.offset : nullptr;
+}
+inline uint32_t& Tspf_Word(uint8_t* store, uint32_t offset) { return *reinterpret_cast<uint32_t*>(store + offset); }
+inline HwlTspfObjectHeader* Tspf_Object(uint8_t* store, uint32_t offset) {
+  return reinterpret_cast<HwlTspfObjectHeader*>(store + offset);
+}
+inline uint32_t Tspf_PipeOffset(uint32_t pipe) { return kTspfPipes + pipe * kTspfPipeStride; }
+inline uint32_t Tspf_PidOffset(uint32_t pipe, uint32_t slot) {
+  return Tspf_PipeOffset(pipe) + kTspfPidInPipe + slot * kTspfPidStride;
+}
+inline uint32_t Tspf_ChkpOffset(uint32_t pipe, uint32_t slot) {
+  return Tspf_PipeOffset(pipe) + kTspfChkpInPipe + slot * kTspfChkpStride;
+}
+
+// ---- The per-process handle table ------------------------------------------------------------
+//
+// A handle is the address of one record; every record starts with these
+// four words.
+struct TspfHandleTable;
+struct TspfRecord {
+  HwlTspfObjectHeader* object;
+  uint32_t count;  // times this process holds the object open
+  TspfHandleTable* table;
+  uint8_t* store;
+};
+struct TspfPipeRecord {
+  TspfRecord r;
+  TspfRecord* instance;
+};
+struct TspfPidRecord {
+  TspfRecord r;
+  HwlTspfObjectHeader* audio_wa;
+  HwlTspfObjectHeader* secondary;
+  TspfPipeRecord* pipe;
+};
+struct TspfChkpRecord {
+  TspfRecord r;
+  TspfPidRecord* pid;
+  TspfPipeRecord* pipe;
+};
+struct TspfPsiRecord {
+  TspfRecord r;
+  TspfPidRecord* parent;
+  TspfRecord* instance;
+};
+struct TspfPvrRecord {
+  TspfRecord r;
+  uint32_t event;
+  TspfPidRecord* feed;
+  TspfPipeRecord* pipe;
+  TspfRecord* instance;
+};
+struct TspfAudioRecord {
+  TspfRecord r;
+  TspfRecord* instance;
+};
+struct TspfTablRecord {
+  TspfRecord r;
+  TspfRecord* subs;
+};
+struct TspfSubsRecord {
+  TspfRecord r;
+  TspfTablRecord tabl[kTspfTablsPerSubs];
+  TspfRecord* instance;
+  TspfPidRecord* attached;
+};
+struct TspfHandleTable {
+  uint32_t initialised;
+  HwlProcessContext* context;
+  TspfRecord instance;
+  uint32_t queue[2];        // pipe/filter notifications, checkpoint notifications
+  uint32_t queue_users[2];
+  TspfPipeRecord pipe[kTspfPipesReserved];
+  TspfPidRecord pid[kTspfPipesReserved][kTspfPidsPerPipe];
+  TspfChkpRecord chkp[kTspfPipesReserved][kTspfChkpsPerPipe];
+  TspfPsiRecord psi[kTspfPsiCount];
+  TspfPvrRecord pvr[kTspfPvrsReserved];
+  TspfAudioRecord audio[kTspfAudioWaCount];
+  TspfSubsRecord subs[kTspfSubsCount];
+  HWL_HANDLE gc_si;
+  void* gc_mapping;
+};
+static_assert(sizeof(TspfRecord) == 16 && sizeof(TspfPidRecord) == 28);
+static_assert(sizeof(TspfHandleTable) <= kHwlTspfTableBytes, "the table fits its place in the process context");
+
+inline TspfHandleTable* Tspf_Table(HwlProcessContext* context) {
+  return reinterpret_cast<TspfHandleTable*>(context->tspf_table);
+}
+
+// ---- Process-local state, lock, handles and objects --------------------------------------------
+
+struct TspfProcess {
+  uint32_t lock;         // the component mutex, 0 when none
+  uint32_t allocations;  // objects this process holds (all kinds)
+  TspfHandleTable* table;
+};
+TspfProcess& Tspf_Process();
+
+bool tspfLock();
+void tspfUnlock();
+bool tspfCheckHandle(const void* handle);
+bool tspfCheckObject(const void* object);
+HwlTspfObjectHeader* tspfGetObject(const void* handle);
+// This process's handle record of a store object, from its kind's place
+// (pipe, unit and slot); null for an address that is no object.
+TspfRecord* tspfGetHandle(const HwlTspfObjectHeader* object);
+// The object behind a handle when it is in use and carries the tag, else null.
+HwlTspfObjectHeader* Tspf_ObjectOf(const void* handle, uint32_t tag);
+bool tspfAllocObject(HwlTspfObjectHeader* first, uint32_t count, uint32_t stride, uint32_t name, uint32_t mode,
+                     uint32_t* exist, HwlTspfObjectHeader** out, TspfRecord* record);
+bool tspfReleaseObject(HwlTspfObjectHeader* object, uint32_t tag, TspfRecord* record);
+
+// The instance's chip index, chip id and context (the table's).
+uint32_t Tspf_Chip(uint8_t* store);
+
+// ---- Microcode engine and chip set-up ----------------------------------------------------------
+
+void Tspf_MceStop(uint32_t chip);
+void Tspf_MceStart(uint32_t chip);
+void Tspf_MceWriteData(uint32_t chip, uint32_t address, uint8_t value);
+uint8_t Tspf_MceReadData(uint32_t chip, uint32_t address);
+void Tspf_MceClearData(uint32_t chip);
+void Tspf_MceWriteDataString(uint32_t chip, uint32_t address, const uint8_t* bytes, uint32_t count);
+// Loads a code image of `length` bytes (its 4-byte header first); true.
+bool Tspf_MceLoadCode(uint32_t chip, const uint8_t* image, uint32_t length);
+void Tspf_MceIdle(uint32_t chip);
+// Busy-waits until the firmware time stamp has advanced by 27 x `us` ticks;
+// gives up with a warning when the stamp is 0 or stops moving.
+void Tspf_BusyWait(HwlProcessContext* context, uint32_t us);
+void Tspf_SplitTicks(uint64_t ticks, uint32_t* seconds, uint32_t* milliseconds, uint32_t* microseconds);
+void Tspf_ChipRegisterInit(uint8_t* store);
+void Tspf_InstanceReset(uint8_t* store);
+
+// The filters' link to a stream interface: connected as a source of this
+// component (an interface already connected answers its stream-buffer
+// index instead), and disconnected after 30 us with the index back to 127.
+int Tspf_SiSourceConnect(HWL_HANDLE si, uint32_t stream_type, uint32_t* index);
+int Tspf_SiSourceDisconnect(HwlProcessContext* context, HWL_HANDLE si, uint32_t* index);
+
+// Polls of the engine FIFO after a stop and unchanged time-stamp reads
+// after which the waits give up.
+inline constexpr uint32_t kTspfFifoPolls = 10000;
+inline constexpr uint32_t kTspfStuckStampReads = 100000;

@@ -1,0 +1,201 @@
+// Test support of the transport-stream processor: a host board (manual
+// clock, the project's microcode installed) with the chip open in this
+// process, the stream interface's answers scripted in the journal of empty
+// steps, processes of their own that hold the instance, and a stand-in for
+// the firmware time stamp (link-time wrapping).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "hwaccess/testing/test_machine.h"
+#include "platform/chip/chip.h"
+#include "platform/chip/models/mce_model.h"
+#include "platform/fs/boardfs.h"
+#include "platform/kernel/hostkernel.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/transport/tspf/mce_file.h"
+#include "tvapp/chiplib/transport/tspf/tspf_internal.h"
+
+namespace tspftest {
+
+// What the firmware time stamp answers: the real one, the real one after
+// each read moved the manual clock by 1 us, or a stamp that never moves.
+enum class Stamp { kReal, kAdvance, kStuck, kZero };
+void set_stamp(Stamp mode);
+uint32_t stamp_reads();
+
+inline constexpr uintptr_t kGcSiHandle = 0x51A0;  // the stream interface's handle (a token)
+
+// The stream interface's answers of a fresh instance: a handle, no stream
+// buffer yet (127), alignments of 16 bytes.
+inline void script_stream_interface() {
+  const auto handle = reinterpret_cast<HWL_HANDLE>(kGcSiHandle);
+  steps::output("HwlSi_Open", 0, &handle, sizeof handle);
+  const uint32_t none = kTspfNoStreamBuffer, sixteen = 16;
+  steps::output("Si_GetStreamBufferIndexFromHandle", 1, &none, 4);
+  steps::output("HwlSi_QueryAlignments", 1, &sixteen, 4);
+  steps::output("HwlSi_QueryAlignments", 2, &sixteen, 4);
+}
+
+// The board's microcode file, read as the demultiplexer reads it.
+inline std::vector<uint8_t> board_microcode() {
+  std::vector<uint8_t> bytes(64 * 1024);
+  const long n = bfs::read_file("/usr/local/microcode/mpeg2.mce", bytes.data(), bytes.size());
+  bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return bytes;
+}
+
+inline uint8_t* store_of(HwlProcessContext* context) { return Tspf_Store(context->frame); }
+inline HwlTspfObjectHeader* instance_of(HwlProcessContext* context) {
+  return Tspf_Object(store_of(context), kTspfInstance);
+}
+
+// A process of its own that opens the chip and the instance (and loads the
+// board's microcode when asked), then waits for its order: close and end,
+// or end at once holding everything.
+class Holder {
+ public:
+  Holder(uint32_t name, uint32_t mode, bool load) {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return;
+    std::fflush(stdout);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(126);
+      Os_HostForgetDevice();
+      VyrCore_HostForgetCore();
+      Hwl_HostForgetContexts();
+      Tspf_Process() = {};
+      HwlProcessContext* context = nullptr;
+      int32_t answer[3] = {-1, 0, -1};
+      HWL_HANDLE h = nullptr;
+      if (Hwl_Open(0, &context) == 0) {
+        script_stream_interface();
+        uint32_t exist = 0;
+        answer[0] = HwlTspf_Open(&h, context, name, mode, &exist);
+        answer[1] = static_cast<int32_t>(exist);
+        if (answer[0] == 0 && load) {
+          const std::vector<uint8_t> file = board_microcode();
+          answer[2] = HwlTspf_LoadMicrocode(h, file.data(), static_cast<uint32_t>(file.size()));
+        }
+      }
+      if (write(up[1], answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) _exit(120);
+      char order = 0;
+      if (read(down[0], &order, 1) != 1) _exit(121);
+      if (order == 'k') _exit(0);
+      int status = 0;
+      if (answer[0] == 0 && HwlTspf_Close(h) != 0) status = 122;
+      if (context && HwlClose(context) != 0) status = 123;
+      _exit(status);
+    }
+    close(up[1]);
+    close(down[0]);
+    to_child_ = down[1];
+    int32_t answer[3] = {-1, 0, -1};
+    if (pid_ > 0 && read(up[0], answer, sizeof answer) == static_cast<ssize_t>(sizeof answer)) {
+      result_ = answer[0];
+      exist_ = static_cast<uint32_t>(answer[1]);
+      load_result_ = answer[2];
+    }
+    close(up[0]);
+  }
+  ~Holder() { end('c'); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  int result() const { return result_; }
+  uint32_t exist() const { return exist_; }
+  int load_result() const { return load_result_; }
+  // Closes the instance and the chip and ends: its exit status.
+  int close_all() { return end('c'); }
+  // Ends without closing anything; the kernel then releases what it held.
+  int die() {
+    const int status = end('k');
+    hk_reap_dead_processes();
+    return status;
+  }
+
+ private:
+  int end(char order) {
+    if (to_child_ >= 0) {
+      if (write(to_child_, &order, 1) != 1) {
+        // The child is gone already: its status tells.
+      }
+      close(to_child_);
+      to_child_ = -1;
+    }
+    if (pid_ > 0) {
+      status_ = vyrtest::wait_child(pid_);
+      pid_ = -1;
+    }
+    return status_;
+  }
+  pid_t pid_ = -1;
+  int to_child_ = -1;
+  int result_ = -1;
+  uint32_t exist_ = 0;
+  int load_result_ = -1;
+  int status_ = -1;
+};
+
+// The board with the chip open in this process (context_).
+class TspfBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    steps::clear();
+    Tspf_Process() = {};
+    set_stamp(Stamp::kReal);
+    VyrCore_HostSetSleeper(no_sleep);
+    vyrtest::MachineOptions o;
+    o.manual_clock = true;
+    o.tspf_microcode = VYR_TSPF_MICROCODE;
+    m_ = std::make_unique<vyrtest::TestMachine>(o);
+    ASSERT_TRUE(m_->ok());
+    ASSERT_EQ(m_->load_result(), 0);
+    ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+    ASSERT_EQ(Hwl_SetDebugLevel(context_, HWL_TSPF, kHwlMaxPrintLevel, 0), 0);
+    steps::clear();
+    script_stream_interface();
+    console_.clear();
+  }
+  void TearDown() override {
+    if (!m_) return;
+    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+    context_ = nullptr;
+    VyrCore_Terminate();
+    Os_Initialize(0);
+    VyrCore_HostForgetCore();
+    VyrCore_HostSetSleeper(nullptr);
+    Tspf_Process() = {};
+    m_.reset();
+  }
+  HWL_HANDLE open_instance(uint32_t name = 1, uint32_t mode = HWL_MODE_SHARED) {
+    HWL_HANDLE h = nullptr;
+    uint32_t exist = 0;
+    EXPECT_EQ(HwlTspf_Open(&h, context_, name, mode, &exist), 0) << console_.text();
+    return h;
+  }
+  uint8_t* store() const { return store_of(context_); }
+  uint32_t word(uint32_t offset) const { return Tspf_Word(store(), offset); }
+
+  static void no_sleep(uint32_t) {}
+
+  ostest::ConsoleCapture console_;
+  std::unique_ptr<vyrtest::TestMachine> m_;
+  HwlProcessContext* context_ = nullptr;
+};
+
+}  // namespace tspftest
