@@ -424,11 +424,5 @@ int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup) {
 int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state) {
   return steps::step("HwlAvdc_SetLowPowerState", avdc, state);
 }
-int HwlVc_SetVGAPhaseDetectMode(HWL_HANDLE vc, uint32_t mode, uint32_t a) {
-  return steps::step("HwlVc_SetVGAPhaseDetectMode", vc, mode, a);
-}
-int HwlVc_SetPhaseAdjust(HWL_HANDLE vc, uint32_t phase, uint32_t apply) {
-  return steps::step("HwlVc_SetPhaseAdjust", vc, phase, apply);
-}
 
 // ---- The analogue decoder's decoding engine ----

@@ -161,5 +161,3 @@ int HwlAvdc_SetConnector(HWL_HANDLE avdc, uint32_t connector);
 int HwlAvdc_SetupConnector(HWL_HANDLE avdc, const void* setup);
 int HwlAvdc_SetLowPowerState(HWL_HANDLE avdc, uint32_t state);
 // The HDMI receiver's entries: hdmi/hwl_hdmi.h; the capture's: capture/hwl_vc.h.
-int HwlVc_SetVGAPhaseDetectMode(HWL_HANDLE vc, uint32_t mode, uint32_t a);
-int HwlVc_SetPhaseAdjust(HWL_HANDLE vc, uint32_t phase, uint32_t apply);
