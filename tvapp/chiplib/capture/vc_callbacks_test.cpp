@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/capture/capture_testing.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_phase.h"
@@ -198,6 +199,33 @@ TEST_F(VcCallbacks, BothUnitsAnalyseTheirOwnFramesAnnouncedByTheKernelSide) {
     ASSERT_EQ(HwlVc_vgaCallbackDisable(h[u]), 0);
   }
   VyrCore_VideoMemFree(0, block);
+}
+
+TEST_F(VcCallbacks, AReconnectMovesTheVideoToTheNewOverlayOnly) {
+  HWL_HANDLE h = open(HWL_VC_NAME_0 | HWL_VC_VIDEO);
+  auto* in = static_cast<VcInstance*>(h);
+  int o1 = 0, o2 = 0;
+  ASSERT_EQ(HwlVc_Connect(h, HWL_OVL, &o1), 0);
+  EXPECT_EQ(Vc_Reconnect(h, HWL_DISP, &o1, &o2), HWL_ERROR_BAD_ARGUMENT);
+  EXPECT_TRUE(console_.contains("Vc_Reconnect: Invalid component\r\n"));
+  EXPECT_EQ(in->VideoSink, &o1) << "left as it was";
+  steps::answer_once("Ovl_Disconnect", 15);
+  EXPECT_EQ(Vc_Reconnect(h, HWL_OVL, &o1, &o2), 15);
+  EXPECT_EQ(in->VideoSink, &o1);
+  steps::clear();
+  ASSERT_EQ(Vc_Reconnect(h, HWL_OVL, &o1, &o2), 0);
+  EXPECT_EQ(in->VideoSink, &o2);
+  const uint32_t slots = static_cast<uint32_t>((in->VideoSinks[0] == &o2) + (in->VideoSinks[1] == &o2) +
+                                               (in->VideoSinks[2] == &o2));
+  EXPECT_EQ(slots, 1u);
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("Ovl_Disconnect", &e));
+  EXPECT_EQ(e.words[0], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&o1)));
+  ASSERT_TRUE(steps::last("Ovl_Connect", &e));
+  EXPECT_EQ(e.words[0], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&o2)));
+  EXPECT_EQ(e.words[1], static_cast<uint32_t>(HWL_VC));
+  ASSERT_EQ(Vc_Reconnect(h, HWL_OVL, &o2, &o2), 0);
+  EXPECT_EQ(in->VideoSink, &o2) << "the same handle as old and new keeps it";
 }
 
 }  // namespace
