@@ -13,6 +13,7 @@ packages=(
   lame twolame sox mpg123 python3-mutagen eyed3 zzuf      # streams, tags and flips of the MP3 tests
   ffmpeg                                     # the video decoder tests' film stream and their ffprobe oracle
   linux-libc-dev                             # the kernel headers' DMT and CEA-861 timings the component/VGA tests compare with
+  libzvbi-dev                                # caption parity (libzvbi) of the VBI slicer tests
   pcsc-tools                                 # real ATRs (smartcard_list.txt) for the smart-card engine tests
 )
 need=()

@@ -12,7 +12,9 @@
 #include <cstring>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/lld_msg.h"
 #include "platform/chip/chip.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
@@ -98,6 +100,23 @@ void note_core_call(char kind, uint32_t a, uint32_t b) {
   const bool locked = lock && mutex_count(lock) == 0;
   const uint32_t i = __atomic_fetch_add(&l->calls, 1, __ATOMIC_ACQ_REL);
   if (i < kMaxMessages) l->call[i] = {kind, a, b, locked};
+}
+
+void notify(uint32_t unit, uint32_t id, const std::vector<uint32_t>& payload) {
+  std::vector<uint32_t> words = payload;
+  words.resize(31);
+  HkCpu cpu;
+  const uint32_t word = payload.empty() ? VcMessageWord(unit, id)
+                                        : VcPayloadWord(unit, id, static_cast<uint32_t>(payload.size()));
+  lld_msg_push_from_hkd(&vyr_dev.info, word, payload.empty() ? nullptr : words.data());
+}
+
+bool eventually(bool (*done)(void*), void* arg) {
+  for (int i = 0; i < 5000; ++i) {
+    if (done(arg)) return true;
+    usleep(1000);
+  }
+  return done(arg);
 }
 
 void fail_posts_of(int32_t id) { __atomic_store_n(&log()->failing_id, id, __ATOMIC_RELEASE); }

@@ -109,6 +109,16 @@ class CaptureBoard : public ::testing::Test {
   HwlProcessContext* context_ = nullptr;
 };
 
+// A notification of the kernel capture service, as the kernel side sends
+// it: message `id` of `unit` with its payload, to every collecting process.
+void notify(uint32_t unit, uint32_t id, const std::vector<uint32_t>& payload);
+// Waits (bounded, 5 s) until done() holds; its last answer.
+bool eventually(bool (*done)(void*), void* arg);
+template <class F>
+bool eventually(F done) {
+  return eventually([](void* f) { return (*static_cast<F*>(f))(); }, &done);
+}
+
 // The count of a kernel mutex (1: free), or -1 when the id names none.
 int mutex_count(uint32_t id);
 // The kernel mutex of a key, or 0.

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tvapp/chiplib/capture/vc_scaler.h"
 #include "tvapp/chiplib/capture/vc_state.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 
@@ -228,3 +229,222 @@ int HwlVc_SetColorConvTransferCharacteristics(HWL_HANDLE handle, uint32_t space)
 int HwlVc_GetColorConvTransferCharacteristics(HWL_HANDLE handle, uint32_t* space);
 int HwlVc_GetCapturePortDataBus(HwlProcessContext* context, uint32_t name, uint32_t* bus);
 int HwlVcAdc_SetDitherLut(HWL_HANDLE handle, const uint32_t* table);
+
+// ---- VBI slicers and their data ----------------------------------------------------------------
+
+// A caption pair read from a CC or XDS ring.
+struct VcCcData {
+  uint16_t Data;        // first byte in bits 0-7, second in bits 8-15, parity bits included
+  uint16_t Reserved;
+  uint8_t FrameCount;   // the unit's frame counter, 0 to 127
+  uint8_t Valid;        // always 1
+  uint8_t Line;         // the captured VBI line of the pair
+  uint8_t pad;
+};
+static_assert(sizeof(VcCcData) == 8 && offsetof(VcCcData, FrameCount) == 4 && offsetof(VcCcData, Line) == 6);
+
+// Teletext, VPS and WSS entries as the ring holds them: zero, frame
+// counter, line, then the sliced bytes.
+#pragma pack(push, 1)
+struct VcTeletextData {
+  uint8_t Zero;
+  uint8_t FrameCount;
+  uint8_t Line;
+  uint8_t Packet[45];
+};
+struct VcVpsData {
+  uint8_t Zero;
+  uint8_t FrameCount;
+  uint8_t Line;
+  uint8_t Bytes[15];
+};
+struct VcWssData {
+  uint8_t Zero;
+  uint8_t FrameCount;
+  uint8_t Line;
+  uint8_t Word[2];  // low byte first
+};
+#pragma pack(pop)
+static_assert(sizeof(VcTeletextData) == 48 && sizeof(VcVpsData) == 18 && sizeof(VcWssData) == 5);
+
+struct VcGemLine {
+  uint32_t Line;     // in: lines 10-25 of the first field, 273-288 of the second
+  uint32_t Type;     // out: 1 through the caption slicer, 2 GemStar data
+  uint32_t Enabled;  // out
+};
+static_assert(sizeof(VcGemLine) == 12);
+
+// Slicer switches: (handle, enable, ring address in video memory, ring
+// length in bytes). A second enable while a ring is on answers 27.
+int HwlVc_ccSlicerEn(HWL_HANDLE handle, uint32_t enable, uint32_t address, uint32_t length);
+int HwlVc_xdsSlicerEn(HWL_HANDLE handle, uint32_t enable, uint32_t address, uint32_t length);
+int HwlVc_TeletextSlicerEn(HWL_HANDLE handle, uint32_t enable, uint32_t address, uint32_t length);
+int HwlVc_VpsSlicerEn(HWL_HANDLE handle, uint32_t enable, uint32_t address, uint32_t length);
+int HwlVc_WssSlicerEn(HWL_HANDLE handle, uint32_t enable, uint32_t address, uint32_t length);
+// Readers: up to `count` records; *read the number copied; 6 while the
+// slicer is off, 0x1400000A (with the records) after a drop.
+int HwlVc_GetCCData(HWL_HANDLE handle, VcCcData* records, uint32_t count, uint16_t* read);
+int HwlVc_GetXDSData(HWL_HANDLE handle, VcCcData* records, uint32_t count, uint16_t* read);
+int HwlVc_GetTeletextData(HWL_HANDLE handle, VcTeletextData* records, uint32_t count, uint16_t* read);
+int HwlVc_GetVpsData(HWL_HANDLE handle, VcVpsData* records, uint32_t count, uint16_t* read);
+int HwlVc_GetWssData(HWL_HANDLE handle, VcWssData* records, uint32_t count, uint16_t* read);
+int HwlVc_TeletextSetParam(HWL_HANDLE handle, uint32_t type, uint32_t value);
+int HwlVc_TeletextGetParam(HWL_HANDLE handle, uint32_t type, uint32_t* value);
+int HwlVc_VpsSetParam(HWL_HANDLE handle, uint32_t type, uint32_t value);
+int HwlVc_VpsGetParam(HWL_HANDLE handle, uint32_t type, uint32_t* value);
+int HwlVc_WssSetParam(HWL_HANDLE handle, uint32_t type, uint32_t value);
+int HwlVc_WssGetParam(HWL_HANDLE handle, uint32_t type, uint32_t* value);
+int HwlVc_SetCcXdsWindow(HWL_HANDLE handle, HwlVcWindow window);
+int HwlVc_GetCcXdsWindow(HWL_HANDLE handle, HwlVcWindow* window);
+int HwlVc_SetGemBuffers(HWL_HANDLE handle, const uint32_t* addresses, uint32_t count);
+int HwlVc_GetGemBuffers(HWL_HANDLE handle, uint32_t* addresses, uint32_t* count);
+int HwlVc_gemSlicerEn(HWL_HANDLE handle, uint32_t enable);
+int HwlVc_gemLineSlicerEn(HWL_HANDLE handle, uint32_t enable);
+int HwlVc_SetGemLine(HWL_HANDLE handle, uint32_t line, uint32_t type, uint32_t enable);
+int HwlVc_ClearGemLine(HWL_HANDLE handle);
+int HwlVc_GetGemLine(HWL_HANDLE handle, VcGemLine* line);
+// Data callbacks: (cookie, word, payload) on the collecting thread.
+int HwlVc_ccCallbackEnable(HWL_HANDLE handle, VcDataCallback function, void* cookie);
+int HwlVc_ccCallbackDisable(HWL_HANDLE handle);
+int HwlVc_xdsCallbackEnable(HWL_HANDLE handle, VcDataCallback function, void* cookie);
+int HwlVc_xdsCallbackDisable(HWL_HANDLE handle);
+int HwlVc_gemCallbackEnable(HWL_HANDLE handle, VcDataCallback function, void* cookie);
+int HwlVc_gemCallbackDisable(HWL_HANDLE handle);
+int HwlVc_TeletextCallbackEnable(HWL_HANDLE handle, VcDataCallback function, void* cookie);
+int HwlVc_TeletextCallbackDisable(HWL_HANDLE handle);
+int HwlVc_VpsCallbackEnable(HWL_HANDLE handle, VcDataCallback function, void* cookie);
+int HwlVc_VpsCallbackDisable(HWL_HANDLE handle);
+int HwlVc_WssCallbackEnable(HWL_HANDLE handle, VcDataCallback function, void* cookie);
+int HwlVc_WssCallbackDisable(HWL_HANDLE handle);
+
+// ---- Callbacks, format reports and buffer hand-off ------------------------------------------
+
+// Video and VBI completion: (cookie, the buffer's video-memory address, payload).
+int HwlVc_vidCallbackEnable(HWL_HANDLE handle, VcDataCallback function, void* cookie);
+int HwlVc_vidCallbackDisable(HWL_HANDLE handle);
+int HwlVc_vbiCallbackEnable(HWL_HANDLE handle, VcDataCallback function, void* cookie);
+int HwlVc_vbiCallbackDisable(HWL_HANDLE handle);
+int HwlVc_vgaCallbackEnable(HWL_HANDLE handle, VcVgaCallback function, void* cookie);
+int HwlVc_vgaCallbackDisable(HWL_HANDLE handle);
+int HwlVc_EnableFmtChangeReport(HWL_HANDLE handle, VcFormatCallback function, void* cookie);
+int HwlVc_DisableFmtChangeReport(HWL_HANDLE handle);
+// The receiver of the held-buffer notification (15).
+void Vc_CaptureBufferTrampoline(void* instance, uint32_t word, uint32_t* payload);
+int HwlVc_CaptureVideoBuffer(HWL_HANDLE handle, VcBufferCallback function, void* cookie);
+int HwlVc_ReleaseVideoBuffer(HWL_HANDLE handle, uint32_t address);
+int HwlVc_HoldReleaseVideoBuffer(HWL_HANDLE handle, uint32_t hold, uint32_t address);
+int Vc_Reconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE old_overlay, HWL_HANDLE new_overlay);
+// The register's value itself (27 for a bad unit): callers take it as data.
+uint32_t HwlVc_GetStatus(HWL_HANDLE handle, uint32_t offset);
+int HwlVc_WriteReg(HWL_HANDLE handle, uint32_t offset, uint32_t value);
+
+// ---- Mode detection and VGA input controls ------------------------------------------------------
+
+inline constexpr uint32_t HWL_VC_VGA_DET_INTERNAL = 1;
+inline constexpr uint32_t kVcVgaPhaseConfigBytes = 25;
+// One entry of the user mode table.
+inline constexpr uint32_t kVcVgaLutEntryBytes = 44;
+
+int HwlVc_SetModeDetection(HWL_HANDLE handle, uint32_t enable);
+int HwlVc_ModeDetectionOff(HWL_HANDLE handle);
+// Replays the last report to the callback, arms detection, restarts phase detection.
+int HwlVc_ModeDetectionOn(HWL_HANDLE handle);
+int HwlVc_IsModeDetectionEnabled(HWL_HANDLE handle, uint32_t* enabled);
+// The last mode report, 48 bytes.
+int HwlVc_GetModeReport(HWL_HANDLE handle, void* report);
+int DbgVc_SetModeDetectionThreshold(HWL_HANDLE handle, uint32_t threshold);
+int DbgVc_GetModeDetectionThreshold(HWL_HANDLE handle, uint32_t* threshold);
+int HwlVc_ModeDetectCallbackEnable(HWL_HANDLE handle, VcModeDetectCallback function, void* cookie);
+int HwlVc_ModeDetectCallbackDisable(HWL_HANDLE handle);
+// Moves the table (length / 44 entries) into video memory for the unit's mode detector.
+int HwlVc_ModeDetectLoadVgaLUT(HWL_HANDLE handle, const void* table, uint32_t length, uint32_t unused);
+int HwlVc_SetSyncPolarityForMode(HWL_HANDLE handle, uint32_t mode);
+// 255: no polarity known.
+int HwlVc_GetInputVideoSrcHVSyncPolarity(HWL_HANDLE handle, uint32_t* horizontal, uint32_t* vertical);
+int HwlVc_SetActiveWindow(HWL_HANDLE handle, HWL_RECT window);
+int HwlVc_GetVgaActiveWindow(HWL_HANDLE handle, HWL_RECT* window);
+int HwlVc_SetVGAPhaseDetectMode(HWL_HANDLE handle, uint32_t mode, uint32_t value);
+int HwlVc_GetVGAPhaseDetectMode(HWL_HANDLE handle, uint32_t* mode, uint32_t* value);
+int HwlVc_VGAPhaseDetectControl(HWL_HANDLE handle, uint32_t flag);
+int HwlVc_SetPhaseAdjust(HWL_HANDLE handle, uint32_t phase, uint32_t apply);
+int DbgVc_SetPhaseAdjust(HWL_HANDLE handle, uint32_t phase, uint32_t apply);
+int HwlVc_SetVgaPhaseConfig(HWL_HANDLE handle, const void* config, uint32_t apply);
+int DbgVc_PhaseDetectStart(HWL_HANDLE handle, uint32_t flag);
+int DbgVc_PhaseDetectStop(HWL_HANDLE handle, uint32_t flag);
+
+// ---- Capture timing, scaler and picture measurement ------------------------------------------
+
+// The three values of an H/V delay report.
+struct VcHvDelay {
+  uint16_t Value0;
+  uint16_t Value1;
+  uint16_t Value2;
+};
+static_assert(sizeof(VcHvDelay) == 6);
+
+struct VcColorConvMode {
+  uint32_t Reserved;  // neither read nor written
+  uint32_t SourceSpace;
+  uint32_t OutputSpace;
+};
+static_assert(sizeof(VcColorConvMode) == 12);
+
+struct VcActiveArea {
+  uint16_t Left;
+  uint16_t Right;
+  uint16_t Top;
+  uint16_t Bottom;
+};
+static_assert(sizeof(VcActiveArea) == 8);
+
+// A component above Threshold counts as picture (its low byte is also the
+// clamping-line threshold); a test window of WindowWidth x WindowHeight
+// pixels is picture with at least MinCount such pixels.
+struct VcActiveParams {
+  uint32_t Threshold;
+  uint32_t WindowWidth;
+  uint32_t WindowHeight;
+  uint32_t MinCount;
+};
+static_assert(sizeof(VcActiveParams) == 16);
+
+// The payload of the scaler coefficient message: ratio (20 fraction bits),
+// scaler type, output pixels, the luma and the chroma filter.
+struct VcScalerCoeffBlock {
+  uint32_t Ratio;
+  uint32_t ScalerType;
+  uint32_t OutputPixels;
+  VcScalerBlock Luma;
+  VcScalerBlock Chroma;
+};
+static_assert(sizeof(VcScalerCoeffBlock) == 692 && offsetof(VcScalerCoeffBlock, Chroma) == 352);
+
+int HwlVC_SetFirstFieldDetectRange(HWL_HANDLE handle, uint32_t start, uint32_t end, uint32_t enable);
+int HwlVc_GetFirstFieldDetectRange(HWL_HANDLE handle, uint32_t* start, uint32_t* end, uint32_t* enable);
+// The first-field range (start, end) an H/V delay report gives.
+void Vc_FirstFieldRangeFromHvDelay(const VcHvDelay& delay, uint16_t* start, uint16_t* end);
+int HwlVc_AutoSetFirstFieldDetectRange(HWL_HANDLE handle, VcHvDelay* record, uint32_t unused1, uint32_t unused2);
+int HwlVc_SetHvDelayFill(HWL_HANDLE handle, uint32_t flag);
+int HwlVc_HVDelayCallbackEnable(HWL_HANDLE handle, VcHvDelayCallback function, void* cookie);
+int HwlVc_HVDelayCallabckDisable(HWL_HANDLE handle);
+// Waits up to 60 ms for a report: 27 and 0xFFFF three times without one.
+int HwlVc_GetZvHVDelay(HWL_HANDLE handle, VcHvDelay* out, void* cookie);
+void Vc_hvDelayCallback(void* handle, void* cookie, uint32_t value0, uint32_t value1, uint32_t value2);
+int HwlVc_SetCapPortsPriorityEn(HWL_HANDLE handle, uint32_t value);
+int HwlVc_SetCapPortsPriority(HWL_HANDLE handle, uint32_t priority);
+int HwlVc_GetCapPortsPriority(HWL_HANDLE handle, uint32_t* priority);
+int HwlVc_SetHScalerMode(HWL_HANDLE handle, const uint32_t* mode);
+int HwlVc_GetHScalerMode(HWL_HANDLE handle, uint32_t* mode);
+int HwlVc_SetColorConvMode(HWL_HANDLE handle, const VcColorConvMode* mode);
+int HwlVc_GetColorConvMode(HWL_HANDLE handle, VcColorConvMode* mode);
+// coefficients[9], output_offsets[3], input_offsets[3], limits[6].
+int HwlVc_SetColorConvMatrix(HWL_HANDLE handle, const float* coefficients, const float* output_offsets,
+                             const uint32_t* input_offsets, const uint32_t* limits);
+// Null filters take the defaults for the ratio (17 x 10 taps each).
+int HwlVc_SetScalerRatioCoeff(HWL_HANDLE handle, uint32_t scaler_type, uint32_t ratio, uint32_t output_pixels,
+                              const int16_t* luma, const int16_t* chroma);
+int DbgVc_GetCaptureState(HWL_HANDLE handle, uint32_t* state);
+int HwlVc_ValidateHandle(HWL_HANDLE handle);
+// The active area of a 32-bit picture at a video-memory address, sized as
+// the unit's capture window; params null: {10, 3, 2, 3}.
+int HwlVc_GetActivePixels(HWL_HANDLE handle, uint32_t address, VcActiveArea* out, const VcActiveParams* params);

@@ -52,6 +52,7 @@ inline constexpr int kVcErrorOutOfRange = 10;      // a first-field position abo
 inline constexpr int kVcErrorStillConnected = 16;  // HWL_ERROR_STILL_CONNECTED
 inline constexpr int kVcErrorStreaming = 18;       // the unit captures
 inline constexpr int kVcErrorUnsupported = 21;
+inline constexpr int kVcErrorNotInitialized = 26;  // HWL_ERROR_NOT_INITIALIZED: colour conversion with the scaler off
 inline constexpr int kVcErrorFailed = 27;          // a failed exchange, a unit out of range, no free slot
 
 // The component's named lock, common to every process of the chip: the
@@ -80,8 +81,8 @@ using VcHvDelayCallback = void (*)(void* handle, void* cookie, uint32_t value0, 
 using VcVgaCallback = void (*)(void* cookie, uint32_t* status);
 // A mode-detection report: (user word, the 12-word report, two values of the report's kind).
 using VcModeDetectCallback = void (*)(void* cookie, uint32_t* report, uint32_t a, uint32_t b);
-// A held capture buffer: (user word, the buffer's address or 0).
-using VcBufferCallback = void (*)(void* cookie, uint32_t address);
+// A held capture buffer: (the capture handle, the buffer's address or 0, user word).
+using VcBufferCallback = void (*)(void* handle, uint32_t address, void* cookie);
 
 // ---- The instance record --------------------------------------------------------------------
 

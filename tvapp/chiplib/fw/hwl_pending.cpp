@@ -399,11 +399,5 @@ int AvdcLock(HWL_HANDLE handle) { return steps::step("AvdcLock", handle); }
 void Avdc_MsgDispatcher(void* context, uint32_t word, uint32_t* payload) {
   steps::step("Avdc_MsgDispatcher", context, word, payload);
 }
-int HwlVc_SetVGAPhaseDetectMode(HWL_HANDLE vc, uint32_t mode, uint32_t a) {
-  return steps::step("HwlVc_SetVGAPhaseDetectMode", vc, mode, a);
-}
-int HwlVc_SetPhaseAdjust(HWL_HANDLE vc, uint32_t phase, uint32_t apply) {
-  return steps::step("HwlVc_SetPhaseAdjust", vc, phase, apply);
-}
 
 // ---- The analogue decoder's decoding engine ----

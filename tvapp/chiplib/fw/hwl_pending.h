@@ -174,5 +174,3 @@ int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value);
 // monitoring half not built yet (empty steps here) are declared in
 // avdc/avdc_state.h.
 // The HDMI receiver's entries: hdmi/hwl_hdmi.h; the capture's: capture/hwl_vc.h.
-int HwlVc_SetVGAPhaseDetectMode(HWL_HANDLE vc, uint32_t mode, uint32_t a);
-int HwlVc_SetPhaseAdjust(HWL_HANDLE vc, uint32_t phase, uint32_t apply);

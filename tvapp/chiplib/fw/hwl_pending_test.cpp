@@ -24,9 +24,9 @@ TEST(HwlPending, ComponentEntriesRecordAnswerAndFillAsScripted) {
   EXPECT_EQ(ex, 1u);
 
   // A refusal the test scripts, then the default again.
-  steps::answer_once("HwlVc_SetPhaseAdjust", 25);
-  EXPECT_EQ(HwlVc_SetPhaseAdjust(vc, 128, 0), 25);
-  EXPECT_EQ(HwlVc_SetPhaseAdjust(vc, 128, 1), 0);
+  steps::answer_once("HwlFe_Stop", 25);
+  EXPECT_EQ(HwlFe_Stop(vc), 25);
+  EXPECT_EQ(HwlFe_Stop(vc), 0);
 
   // The callback word is recorded; nothing is ever written through it.
   steps::Entry e{};
