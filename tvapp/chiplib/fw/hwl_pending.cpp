@@ -125,11 +125,12 @@ int OvlSetSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, ui
                     uint32_t v_level, uint32_t v_fuzz) {
   return steps::step("OvlSetSharpness", handle, shared, name, h_level, h_fuzz, v_level, v_fuzz);
 }
-int OvlSetDeinterlace(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t mode) {
-  return steps::step("OvlSetDeinterlace", handle, shared, name, mode);
+int OvlGetSrcFormat(uint32_t chip, uint32_t name, uint32_t* format) {
+  return steps::step("OvlGetSrcFormat", chip, name, format);
 }
-int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, uint32_t colour, uint32_t converted) {
-  return steps::step("Ovl_SetBackgroundColourReg", context, name, colour, converted);
+int OvlSetGraphicsScalerCoeff(HWL_HANDLE handle, uint32_t name, HwlProcessContext* context, OvlSharedBlock* shared,
+                              uint32_t type, uint32_t enable, const int16_t* coefficients, uint32_t size) {
+  return steps::step("OvlSetGraphicsScalerCoeff", handle, name, context, shared, type, enable, coefficients, size);
 }
 int OvlGetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, HWL_RECT* rect,
                     uint32_t* preserve_aspect) {

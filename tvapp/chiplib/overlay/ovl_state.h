@@ -17,6 +17,7 @@
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_attr.h"
 #include "tvapp/chiplib/overlay/ovl_colcon.h"
 
 // ---- Names and codes ------------------------------------------------------------------
@@ -185,7 +186,11 @@ enum OvlHkiId : uint32_t {
   OVL_HKI_SET_INDEX = 1,
   OVL_HKI_SET_DISP_INDEX = 2,
   OVL_HKI_ENABLE = 5,
+  OVL_HKI_SET_DEINTERLACE = 13,
   OVL_HKI_SET_ANAMORPHIC_OPTION = 22,
+  OVL_HKI_GET_ANAMORPHIC_OPTION = 23,
+  OVL_HKI_SET_SCALER_COEFF = 30,
+  OVL_HKI_SET_VIDEO_DELAY = 36,
   OVL_HKI_SERA_BIND = 34,
   OVL_HKI_SERA_UNBIND = 35,
   OVL_HKI_IC_DISP_INDEX = 66,  // display slot of an overlay fed through image correction
@@ -232,13 +237,16 @@ int OvlSetGraphicsAlpha(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedReco
 int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t surface,
                            uint32_t enable);
 int OvlSetBlockPower(uint32_t name, uint32_t chip, uint32_t off);
+// The source format a plane or overlay runs, from its registers.
+int OvlGetSrcFormat(uint32_t chip, uint32_t name, uint32_t* format);
 // The output-format word of the display a graphics plane is connected to, into its plane state.
 int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format);
 // Picture attributes.
 int OvlSetSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t h_level, uint32_t h_fuzz,
                     uint32_t v_level, uint32_t v_fuzz);
-int OvlSetDeinterlace(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t mode);
-int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, uint32_t colour, uint32_t converted);
+// OvlSetDeinterlace and Ovl_SetBackgroundColourReg: ovl_attr.h.
+int OvlSetGraphicsScalerCoeff(HWL_HANDLE handle, uint32_t name, HwlProcessContext* context, OvlSharedBlock* shared,
+                              uint32_t type, uint32_t enable, const int16_t* coefficients, uint32_t size);
 // Window geometry.
 int OvlGetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, HWL_RECT* rect,
                     uint32_t* preserve_aspect);
