@@ -155,15 +155,7 @@ int HwlOvl_SaveSettings(HWL_HANDLE handle, uint32_t what, uint32_t use_defaults)
 int Ovl_SetPlaneBgEnable(uint32_t chip, uint32_t name, uint32_t enable, uint32_t blank) {
   return steps::step("Ovl_SetPlaneBgEnable", chip, name, enable, blank);
 }
-int HwlOvl_Enable(HWL_HANDLE handle, uint32_t enable) { return steps::step("HwlOvl_Enable", handle, enable); }
 int HwlOvl_Mute(HWL_HANDLE handle, uint32_t mute) { return steps::step("HwlOvl_Mute", handle, mute); }
-int HwlOvl_SetZOrder(HWL_HANDLE first, HWL_HANDLE second, HWL_HANDLE third) {
-  return steps::step("HwlOvl_SetZOrder", first, second, third);
-}
-int HwlOvl_GetDstWindow(HWL_HANDLE handle, HWL_RECT* rect) { return steps::step("HwlOvl_GetDstWindow", handle, rect); }
-int HwlOvl_SetDstWindow(HWL_HANDLE handle, const HWL_RECT* rect, uint32_t preserve_aspect) {
-  return steps::step("HwlOvl_SetDstWindow", handle, rect, preserve_aspect);
-}
 int HwlOvl_SetCropWindow(HWL_HANDLE handle, uint32_t crop_type, const HWL_RECT* rect) {
   return steps::step("HwlOvl_SetCropWindow", handle, crop_type, rect);
 }
