@@ -227,12 +227,18 @@ static_assert(sizeof(OvlColConLimits) == 48);
 void Ovl_PackColConLimits(const OvlColConLimits* limits, uint32_t* words);
 int Ovl_SetColConLimits(HwlProcessContext* context, uint32_t name, OvlColConLimits limits);
 
-// ---- Services of the overlay's later units (empty steps until they are built) -------------------------
-
-// Graphics planes and source surfaces.
+// Graphics planes and window geometry (ovl_surface.cpp, ovl_window.cpp).
 int OvlSetPlaneContext(OvlSharedBlock* shared, uint32_t name, uint32_t word, uint32_t chip);
 int OvlSetGraphicsAlpha(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t blend,
                         uint32_t enable, uint32_t alpha);
+int OvlGetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, HWL_RECT* rect,
+                    uint32_t* preserve_aspect);
+int OvlSetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, const HWL_RECT* rect,
+                    uint32_t preserve_aspect);
+
+// ---- Services of the overlay's later units (empty steps until they are built) -------------------------
+
+// Graphics planes and source surfaces.
 int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t surface,
                            uint32_t enable);
 int OvlSetBlockPower(uint32_t name, uint32_t chip, uint32_t off);
@@ -246,11 +252,6 @@ int OvlSetColConCoeff(HwlProcessContext* context, uint32_t name, const uint32_t*
 int OvlSetColConLimits(uint32_t chip, uint32_t name, const uint32_t* limits);
 int Ovl_ColConMatrixToRegs(const float* matrix, uint32_t* words);
 int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, uint32_t colour, uint32_t converted);
-// Window geometry.
-int OvlGetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, HWL_RECT* rect,
-                    uint32_t* preserve_aspect);
-int OvlSetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, const HWL_RECT* rect,
-                    uint32_t preserve_aspect);
 // The loopback and the overlay's enable.
 int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t* enabled);
 int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable);
