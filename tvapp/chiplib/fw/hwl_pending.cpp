@@ -177,6 +177,9 @@ int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t*
 int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable) {
   return steps::step("Ovl_EnableOverlay", chip, handle, shared, name, enable);
 }
+int OvlGetUserOptions(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* options) {
+  return steps::step("OvlGetUserOptions", handle, shared, name, options);
+}
 int HwlOvl_GetOverlayMode(HWL_HANDLE handle, uint32_t* mode) {
   return steps::step("HwlOvl_GetOverlayMode", handle, mode);
 }

@@ -159,3 +159,20 @@ int OvlPlanarSurfaceIsEnabled(uint32_t chip, uint32_t name, uint32_t surface, ui
 // The CLUT load budget of a kind on the timing of a display slot (26 when
 // the timing gives none; the budget stays 0 then).
 int OvlClutLoadBudget(OvlSharedBlock* shared, uint32_t slot, uint32_t kind, uint32_t* budget);
+
+// ---- Crop windows, pan offset, H/V position, overscan and fraction crop (video overlays but the crop) -------
+
+int OvlSetCropWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t type,
+                     const HWL_RECT* rect);
+int OvlGetCropWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t type,
+                     HWL_RECT* rect);
+int OvlSetPanOffset(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, int32_t h, int32_t v);
+int OvlGetPanOffset(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, int32_t* h, int32_t* v);
+// Moves the picture inside its window: 10 beyond the allowed range or with
+// a residual beyond 150; 0xd000004 for a window or crop read back empty.
+int SetHVPosition(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, int32_t h, int32_t v);
+int OvlGetHVPosition(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, int32_t* h, int32_t* v);
+int OvlSetOverscanCropParams(HWL_HANDLE handle, OvlSharedRecord* record, const uint32_t* params);
+int OvlGetOverscanCropParams(HWL_HANDLE handle, OvlSharedRecord* record, uint32_t* params);
+int OvlSetFractionCrop(HWL_HANDLE handle, OvlSharedRecord* record, uint32_t percentage, uint32_t enable);
+int OvlGetFractionCrop(HWL_HANDLE handle, OvlSharedRecord* record, uint8_t* percentage, uint32_t* enable);

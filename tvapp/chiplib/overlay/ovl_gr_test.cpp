@@ -12,6 +12,7 @@
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/lld_device.h"
 #include "platform/chip/chip.h"
+#include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_state.h"
 #include "tvapp/chiplib/overlay/ovl_gr.h"
@@ -411,6 +412,116 @@ TEST_F(OvlGeometry, PlanarSurfacesAndAlpha) {
   ASSERT_EQ(OvlGetGraphicsAlpha(0, 1, &state, &enable, &alpha), 0);
   EXPECT_EQ(state | enable | alpha, 0u);
   EXPECT_EQ(OvlSetGraphicsAlpha(h, shared(), record(3), 1, 1, 1), HWL_ERROR_NOT_SUPPORTED);
+}
+
+// ---- Crops and positions ------------------------------------------------------------------------------
+
+TEST_F(OvlGeometry, AGraphicsCropFetchesPartOfTheSource) {
+  HWL_HANDLE h = connected(HWL_OVL_GR0, full_hd_timing(HWL_VIDEO_FMT_HD_720P));
+  uint32_t align = 0, pitch = 0;
+  ASSERT_EQ(OvlSetSrcFormat(0, h, shared(), 1, 0, &align), 0);
+  ASSERT_EQ(OvlSetSrcWindowSize(0, h, shared(), 1, 720, 480, &pitch), 0);
+  ASSERT_EQ(OvlSetSrcOffset(h, shared(), 1, 0x100000, 0), 0);
+  const HWL_RECT window{0, 0, 480, 720};
+  ASSERT_EQ(OvlSetDstWindow(h, shared(), record(1), &window, 0), 0);
+  const HWL_RECT quarter{240, 360, 240, 360};
+  ASSERT_EQ(OvlSetCropWindow(h, shared(), record(1), HWL_OVL_CROP_SRC, &quarter), 0) << console_.text();
+  EXPECT_EQ(plane(1)->state.FetchStart, 0x100000u + 4 * 360 + 2944 * 240);
+  EXPECT_EQ(plane(1)->state.SrcWidth, 360u);
+  EXPECT_EQ(plane(1)->state.SrcHeight, 240u);
+  // A crop ending inside the line starts on a 128-byte boundary.
+  const HWL_RECT middle{0, 10, 100, 100};
+  ASSERT_EQ(OvlSetCropWindow(h, shared(), record(1), HWL_OVL_CROP_SRC, &middle), 0);
+  EXPECT_EQ(plane(1)->state.FetchStart, (0x100000u + 40 + 127) & ~127u);
+  HWL_RECT back{};
+  EXPECT_EQ(OvlGetCropWindow(h, shared(), record(1), HWL_OVL_CROP_SRC, &back), HWL_ERROR_NOT_IN_MODE);
+}
+
+TEST_F(OvlGeometry, AVideoCropIsClippedToItsWindow) {
+  HWL_HANDLE h = connected(HWL_OVL_V0SCALE, full_hd_timing(HWL_VIDEO_FMT_HD_720P));
+  ovltest::script_reply(OVL_HKI_GET_DST_WINDOW, {0, 0, 100, 480, 600});
+  const HWL_RECT r{10, 50, 100, 200};
+  ASSERT_EQ(OvlSetCropWindow(h, shared(), record(3), HWL_OVL_CROP_SRC, &r), 0) << console_.text();
+  const auto m = ovltest::messages_of(8);
+  ASSERT_EQ(m.size(), 1u);
+  const uint32_t clipped[5] = {0, 10, 100, 100, 150};
+  EXPECT_EQ(std::memcmp(m[0].payload, clipped, sizeof clipped), 0) << "the start clipped, the right edge kept";
+  EXPECT_EQ(record(3)->saved_src_crop.left, 50u) << "the saved crop is the caller's";
+  const HWL_RECT outside{0, 800, 10, 10};
+  EXPECT_EQ(OvlSetCropWindow(h, shared(), record(3), HWL_OVL_CROP_SRC, &outside), HWL_OVL_ERROR_BAD_START);
+  EXPECT_EQ(record(3)->saved_src_crop.left, 800u) << "saved before the check";
+  EXPECT_EQ(ovltest::messages_of(8).size(), 1u);
+}
+
+TEST_F(OvlGeometry, PanAndPositionMoveTheSourceCrop) {
+  HWL_HANDLE h = connected(HWL_OVL_V0SCALE, full_hd_timing(HWL_VIDEO_FMT_HD_720P));
+  ovltest::script_reply(OVL_HKI_GET_DST_WINDOW, {0, 0, 100, 480, 600});
+  ovltest::script_reply(9, {0, 0, 100, 480, 600});
+
+  // An uncropped window at (0, 0): the same crop again, in 1/16 pixel, and no residual.
+  record(3)->saved_src_crop = HWL_RECT{};
+  ASSERT_EQ(SetHVPosition(h, shared(), record(3), 0, 0), 0) << console_.text();
+  auto crops = ovltest::messages_of(8);
+  ASSERT_EQ(crops.size(), 1u);
+  const uint32_t same[5] = {HWL_OVL_CROP_SRC_FIXED_PT, 0, 1600, 480 * 16, 600 * 16};
+  EXPECT_EQ(std::memcmp(crops[0].payload, same, sizeof same), 0);
+  auto residual = ovltest::messages_of(OVL_HKI_SET_HV_RESIDUAL);
+  ASSERT_EQ(residual.size(), 1u);
+  EXPECT_EQ(residual[0].payload[0] | residual[0].payload[1], 0u);
+  EXPECT_EQ(record(3)->saved_src_crop.width, 0u) << "the saved crop is put back";
+
+  // Anamorphic scaling: nothing happens.
+  ovltest::clear_messages();
+  const uint32_t anamorphic = 1u << 17;
+  steps::output("OvlGetUserOptions", 3, &anamorphic, sizeof anamorphic);
+  EXPECT_EQ(SetHVPosition(h, shared(), record(3), 5, 5), 0);
+  EXPECT_TRUE(ovltest::messages().empty());
+  const uint32_t none = 0;
+  steps::output("OvlGetUserOptions", 3, &none, sizeof none);
+
+  // A window that reads back 0 wide has no ratio: refused, not divided by.
+  ovltest::script_reply(OVL_HKI_GET_DST_WINDOW, {0, 0, 100, 480, 0});
+  ovltest::script_reply(9, {0, 0, 100, 480, 0});
+  EXPECT_EQ(SetHVPosition(h, shared(), record(3), 1, 1), HWL_OVL_ERROR_TOO_SMALL);
+  EXPECT_TRUE(ovltest::messages_of(OVL_HKI_SET_HV_RESIDUAL).empty());
+
+  // Pan: h = 0 keeps the crop's left, v = 0 moves its top to 0.
+  ovltest::script_reply(OVL_HKI_GET_DST_WINDOW, {0, 0, 100, 480, 600});
+  record(3)->saved_src_crop = HWL_RECT{20, 130, 100, 200};
+  record(3)->saved_dst_crop = HWL_RECT{0, 100, 480, 600};
+  ASSERT_EQ(OvlSetPanOffset(h, shared(), record(3), 0, 0), 0) << console_.text();
+  EXPECT_EQ(record(3)->saved_src_crop.left, 130u);
+  EXPECT_EQ(record(3)->saved_src_crop.top, 0u);
+  const auto pan = ovltest::messages_of(65);
+  ASSERT_EQ(pan.size(), 1u);
+  EXPECT_EQ(pan[0].payload[0] | pan[0].payload[1], 0u);
+  int32_t ph = 1, pv = 1;
+  ASSERT_EQ(OvlGetPanOffset(h, shared(), record(3), &ph, &pv), 0);
+  EXPECT_EQ(ph | pv, 0);
+  EXPECT_EQ(OvlSetPanOffset(h, shared(), record(1), 0, 0), HWL_ERROR_NOT_SUPPORTED);
+}
+
+TEST_F(OvlGeometry, FractionAndOverscanCropGoByMessage) {
+  HWL_HANDLE h = open(HWL_OVL_V0SCALE);
+  ovltest::clear_messages();
+  ASSERT_EQ(OvlSetFractionCrop(h, record(3), 0x132, 1), 0);
+  auto m = ovltest::messages_of(38);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].payload[0], 0x8032u);
+  ovltest::script_reply(39, {0x8021});
+  uint8_t percentage = 0;
+  uint32_t enable = 0;
+  ASSERT_EQ(OvlGetFractionCrop(h, record(3), &percentage, &enable), 0);
+  EXPECT_EQ(percentage, 0x21u);
+  EXPECT_EQ(enable, 1u);
+  const uint32_t params[4] = {1, 2, 3, 4};
+  ASSERT_EQ(OvlSetOverscanCropParams(h, record(3), params), 0);
+  m = ovltest::messages_of(79);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(std::memcmp(m[0].payload, params, sizeof params), 0);
+  HWL_HANDLE g = open(HWL_OVL_GR0);
+  EXPECT_EQ(OvlSetOverscanCropParams(g, record(1), params), HWL_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(OvlSetFractionCrop(g, record(1), 1, 1), HWL_ERROR_NOT_SUPPORTED);
 }
 
 }  // namespace

@@ -252,6 +252,7 @@ int OvlSetColConCoeff(HwlProcessContext* context, uint32_t name, const uint32_t*
 int OvlSetColConLimits(uint32_t chip, uint32_t name, const uint32_t* limits);
 int Ovl_ColConMatrixToRegs(const float* matrix, uint32_t* words);
 int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, uint32_t colour, uint32_t converted);
+int OvlGetUserOptions(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* options);
 // The loopback and the overlay's enable.
 int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t* enabled);
 int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable);
