@@ -142,13 +142,6 @@ int HwlDisp_FlushVbiQueue(HWL_HANDLE handle, uint32_t mask) {
 
 // ---- Overlay ----
 // The overlay's later units, as its instances and connections call them.
-int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t surface,
-                           uint32_t enable) {
-  return steps::step("OvlPlanarSurfaceEnable", handle, chip, shared, name, surface, enable);
-}
-int OvlSetBlockPower(uint32_t name, uint32_t chip, uint32_t off) {
-  return steps::step("OvlSetBlockPower", name, chip, off);
-}
 int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format) {
   return steps::step("OvlSetPlaneDisplayFormat", shared, name, format);
 }

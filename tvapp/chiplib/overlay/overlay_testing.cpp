@@ -146,3 +146,10 @@ extern "C" int __wrap__Z22VyrCore_HwResourceFreejjjj(uint32_t chip, uint32_t kin
   if (ovltest::log()->free_result) return ovltest::log()->free_result;
   return __real__Z22VyrCore_HwResourceFreejjjj(chip, kind, component, instance);
 }
+
+// Block power: recorded in the journal, then sent.
+extern "C" int __real__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b);
+extern "C" int __wrap__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b) {
+  steps::step("VyrCore_PmSetBlockPower", chip, on, mask_a, mask_b);
+  return __real__Z23VyrCore_PmSetBlockPowerjjjj(chip, on, mask_a, mask_b);
+}

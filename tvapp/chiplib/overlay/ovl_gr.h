@@ -156,6 +156,10 @@ int OvlSetPlanarSurfaceLocation(uint32_t chip, OvlSharedBlock* shared, uint32_t 
                                 const HWL_RECT* rect);
 int OvlGetPlanarSurfaceLocation(uint32_t chip, uint32_t name, uint32_t surface, HWL_RECT* rect);
 int OvlPlanarSurfaceIsEnabled(uint32_t chip, uint32_t name, uint32_t surface, uint32_t* enabled);
+int OvlSetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name,
+                             uint32_t surface, uint32_t blend, uint32_t enable, uint32_t alpha);
+int OvlGetPlanarSurfaceAlpha(uint32_t chip, uint32_t name, uint32_t surface, uint32_t* state, uint32_t* enable,
+                             uint32_t* alpha);
 // The CLUT load budget of a kind on the timing of a display slot (26 when
 // the timing gives none; the budget stays 0 then).
 int OvlClutLoadBudget(OvlSharedBlock* shared, uint32_t slot, uint32_t kind, uint32_t* budget);

@@ -524,4 +524,42 @@ TEST_F(OvlGeometry, FractionAndOverscanCropGoByMessage) {
   EXPECT_EQ(OvlSetFractionCrop(g, record(1), 1, 1), HWL_ERROR_NOT_SUPPORTED);
 }
 
+TEST_F(OvlWriters, PlanarSurfaceSwitchesAlphaAndBlockPower) {
+  HWL_HANDLE h = open(HWL_OVL_GR0);
+  chip::reg_poke(0x1948, 0);
+  chip::reg_poke(0x1990, 1);
+  plane(1)->clut7_enabled = 1;
+  ASSERT_EQ(OvlPlanarSurfaceEnable(h, 0, shared(), 1, 7, 1), 0);
+  EXPECT_EQ(field(0x1948, 0, 1), 1u);
+  EXPECT_EQ(field(0x1968, 31, 1), 1u);
+  EXPECT_EQ(field(0x1100, 4, 1), 1u);
+  EXPECT_EQ(plane(1)->state.CLUTEnable, 1u);
+  EXPECT_EQ(chip::reg_peek(0x1990), 0u) << "switching a surface on stops its CLUT load";
+  EXPECT_EQ(plane(1)->clut7_enabled, 0u);
+  uint32_t on = 0;
+  ASSERT_EQ(OvlPlanarSurfaceIsEnabled(0, 1, 7, &on), 0);
+  EXPECT_EQ(on, 1u);
+  EXPECT_EQ(OvlPlanarSurfaceEnable(h, 0, shared(), 2, 7, 1), HWL_ERROR_NOT_SUPPORTED);
+
+  ASSERT_TRUE(with_vblanks([&] { OvlSetPlanarSurfaceAlpha(h, 0, shared(), 1, 7, 1, 1, 0x40); }));
+  uint32_t state = 0, enable = 0, alpha = 0;
+  ASSERT_EQ(OvlGetPlanarSurfaceAlpha(0, 1, 7, &state, &enable, &alpha), 0);
+  EXPECT_EQ(state, 1u) << "the blend bit, set by the kernel's list";
+  EXPECT_EQ(enable, 1u);
+  EXPECT_EQ(alpha, 0x40u);
+
+  struct Power {
+    uint32_t name, a, b;
+  };
+  for (const Power& p : {Power{1, 0x4, 0x4000}, Power{2, 0, 0x9000}, Power{3, 0x10008, 0}, Power{4, 0x20010, 0}}) {
+    ASSERT_EQ(OvlSetBlockPower(p.name, 0, 1), 0);
+    steps::Entry e{};
+    ASSERT_TRUE(steps::last("VyrCore_PmSetBlockPower", &e));
+    EXPECT_EQ(e.words[1], 1u);
+    EXPECT_EQ(e.words[2], p.a) << p.name;
+    EXPECT_EQ(e.words[3], p.b) << p.name;
+  }
+  EXPECT_EQ(OvlSetBlockPower(5, 0, 0), HWL_ERROR_NOT_SUPPORTED);
+}
+
 }  // namespace

@@ -235,13 +235,13 @@ int OvlGetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* 
                     uint32_t* preserve_aspect);
 int OvlSetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, const HWL_RECT* rect,
                     uint32_t preserve_aspect);
+int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t surface,
+                           uint32_t enable);
+int OvlSetBlockPower(uint32_t name, uint32_t chip, uint32_t off);
 
 // ---- Services of the overlay's later units (empty steps until they are built) -------------------------
 
 // Graphics planes and source surfaces.
-int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t surface,
-                           uint32_t enable);
-int OvlSetBlockPower(uint32_t name, uint32_t chip, uint32_t off);
 // The output-format word of the display a graphics plane is connected to, into its plane state.
 int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format);
 // Picture attributes.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
@@ -439,5 +440,72 @@ int OvlPlanarSurfaceIsEnabled(uint32_t chip, uint32_t name, uint32_t surface, ui
   const Surface* s = surface_of(surface);
   if (!s) return HWL_OK;
   *enabled = bits(rd(chip, s->control), 0, 1);
+  return HWL_OK;
+}
+
+int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t surface,
+                           uint32_t enable) {
+  if (!shared) return HWL_ERROR_NULL_POINTER;
+  if (name != HWL_OVL_GR0) return HWL_ERROR_NOT_SUPPORTED;
+  if (const Surface* s = surface_of(surface)) {
+    rmw(chip, s->control, 0, 1, enable ? 1 : 0);
+    rmw(chip, s->start, 31, 1, enable ? 1 : 0);
+  }
+  // The plane runs in planar mode while either surface is on.
+  const uint32_t planar = bits(rd(chip, kSurface6.control), 0, 1) | bits(rd(chip, kSurface7.control), 0, 1);
+  rmw(chip, 0x1100, 4, 1, planar);
+  OvlGrPlane* plane = Ovl_GrPlane(shared, name);
+  plane->state.CLUTEnable = planar;
+  if (planar == 1 && enable == 1) DisableCLUT(handle, plane, surface, 0);
+  return HWL_OK;
+}
+
+int OvlSetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name,
+                             uint32_t surface, uint32_t blend, uint32_t enable, uint32_t alpha) {
+  if (!shared) return HWL_ERROR_NULL_POINTER;
+  if (name != HWL_OVL_GR0) return HWL_ERROR_NOT_SUPPORTED;
+  OvlGrPlane* plane = Ovl_GrPlane(shared, name);
+  const uint32_t on = enable == 1 ? 1 : 0;
+  if (surface == 6) {
+    if (on) rmw(chip, kSurface6.control, 8, 1, 1);
+    rmw(chip, 0x1100, 16, 1, on);
+    if (on) {
+      rmw(chip, 0x1100, 8, 8, alpha);
+      plane->state.GlobalAlpha = alpha & 0xFF;
+    }
+    WriteBlendRegFields(handle, &plane->state.RegFields, 6, blend == 1 ? 1 : 0, 1);
+  } else if (surface == 7) {
+    rmw(chip, kSurface7.control, 8, 1, on);
+    rmw(chip, 0x194C, 0, 8, alpha);
+    WriteBlendRegFields(handle, &plane->state.RegFields, 7, blend == 1 ? 1 : 0, 1);
+  }
+  return HWL_OK;
+}
+
+int OvlGetPlanarSurfaceAlpha(uint32_t chip, uint32_t name, uint32_t surface, uint32_t* state, uint32_t* enable,
+                             uint32_t* alpha) {
+  if (!state || !enable || !alpha) return HWL_ERROR_NULL_POINTER;
+  if (name != HWL_OVL_GR0) return HWL_ERROR_NOT_SUPPORTED;
+  if (surface == 6) {
+    *state = bits(rd(chip, kSurface6.control), 3, 1);
+    const uint32_t control = rd(chip, 0x1100);
+    *enable = bits(control, 16, 1);
+    *alpha = *enable ? bits(control, 8, 8) : 0;
+  } else if (surface == 7) {
+    const uint32_t control = rd(chip, kSurface7.control);
+    *state = bits(control, 3, 1);
+    *enable = bits(control, 8, 1);
+    *alpha = *enable ? rd(chip, 0x194C) : 0;
+  }
+  return HWL_OK;
+}
+
+int OvlSetBlockPower(uint32_t name, uint32_t chip, uint32_t off) {
+  struct Masks {
+    uint32_t a, b;
+  };
+  static constexpr Masks kMasks[] = {{0x4, 0x4000}, {0, 0x9000}, {0x10008, 0}, {0x20010, 0}};
+  if (name < HWL_OVL_GR0 || name > HWL_OVL_V1SCALE) return HWL_ERROR_NOT_SUPPORTED;
+  VyrCore_PmSetBlockPower(chip, off, kMasks[name - 1].a, kMasks[name - 1].b);
   return HWL_OK;
 }
