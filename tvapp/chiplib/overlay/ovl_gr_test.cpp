@@ -12,6 +12,7 @@
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/lld_device.h"
 #include "platform/chip/chip.h"
+#include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_state.h"
@@ -247,6 +248,23 @@ TEST_F(OvlWriters, ASourceAddressFlipLandsAtTheVerticalBlank) {
   ASSERT_TRUE(with_vblanks([&] { WriteGraphicsRegFields(h, &g, 1); }));
   EXPECT_EQ(chip::reg_peek(0x6914), 0x7Fu | 0x5432u << 7);
   EXPECT_EQ(console_.text().find("fails"), std::string::npos) << console_.text();
+
+  // Without a vertical blank the frame never answers: the flip gives up
+  // after 1,000 ms of board time.
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    WriteGraphicsRegFields(h, &f, 1);
+    done = true;
+  });
+  uint64_t waited_ms = 0;
+  while (!done) {
+    pc::advance(10 * 1000000ull);
+    waited_ms += 10;
+  }
+  t.join();
+  EXPECT_GE(waited_ms, 1000u);
+  EXPECT_TRUE(console_.contains("WriteGraphicsRegFields: FwHki_SendReceive(0x80086584) fails with error 0x22\n"))
+      << console_.text();
 }
 
 TEST_F(OvlWriters, ClutLoadsDisablesAndBlendGoThroughTheKernel) {
