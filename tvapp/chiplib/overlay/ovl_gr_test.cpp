@@ -249,6 +249,13 @@ TEST_F(OvlWriters, ASourceAddressFlipLandsAtTheVerticalBlank) {
   EXPECT_EQ(chip::reg_peek(0x6914), 0x7Fu | 0x5432u << 7);
   EXPECT_EQ(console_.text().find("fails"), std::string::npos) << console_.text();
 
+  // A block of neither plane flips nothing, not even chip register 0.
+  chip::reg_poke(0, 0x5A5A);
+  GrScalerRegFields none = fields(0, 100, 100);
+  ASSERT_TRUE(with_vblanks([&] { WriteGraphicsRegFields(h, &none, 1); }));
+  EXPECT_EQ(chip::reg_peek(0), 0x5A5Au);
+  EXPECT_EQ(field(0x6914, 7, 21), 0x5432u);
+
   // Without a vertical blank the frame never answers: the flip gives up
   // after 1,000 ms of board time.
   std::atomic<bool> done{false};

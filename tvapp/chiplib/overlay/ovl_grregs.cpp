@@ -184,14 +184,16 @@ void WriteGraphicsRegFields(HWL_HANDLE ovl, GrScalerRegFields* fields, uint32_t 
     return;
   }
   VyrCore_VideoMemSetName(buffer, "GR Scaler buffer");
+  // A block of neither plane has no register to flip: its list is empty
+  // (an entry {0, 0} would have the frame write chip register 0).
   OvlRegEntry entry{0, 0};
-  uint32_t payload[4] = {offset, 1, 0, 0};
+  uint32_t payload[4] = {offset, 0, 0, 0};
   if (plane_of(fields) == kPlane1) {
     entry = {0x1118, put(rd(0x1118), fields->word[kGrWStartAddress], 7, 21)};
     wr(0x1118, entry.value);
-    payload[1] = 0;
   } else if (plane_of(fields) == kPlane2) {
     entry = {0x6914, put(rd(0x6914), fields->word[kGrWStartAddress], 7, 21)};
+    payload[1] = 1;
     payload[2] = 1;
   }
   std::memcpy(buffer, &entry, sizeof entry);
