@@ -104,20 +104,6 @@ int HwlDisp_FlushVbiQueue(HWL_HANDLE handle, uint32_t mask) {
 
 // ---- Overlay ----
 // The overlay's later units, as its instances and connections call them.
-int OvlSetPlaneContext(OvlSharedBlock* shared, uint32_t name, uint32_t word, uint32_t chip) {
-  return steps::step("OvlSetPlaneContext", shared, name, word, chip);
-}
-int OvlSetGraphicsAlpha(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t blend,
-                        uint32_t enable, uint32_t alpha) {
-  return steps::step("OvlSetGraphicsAlpha", handle, shared, record, blend, enable, alpha);
-}
-int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t surface,
-                           uint32_t enable) {
-  return steps::step("OvlPlanarSurfaceEnable", handle, chip, shared, name, surface, enable);
-}
-int OvlSetBlockPower(uint32_t name, uint32_t chip, uint32_t off) {
-  return steps::step("OvlSetBlockPower", name, chip, off);
-}
 int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format) {
   return steps::step("OvlSetPlaneDisplayFormat", shared, name, format);
 }
@@ -131,19 +117,14 @@ int OvlSetDeinterlace(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, 
 int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, uint32_t colour, uint32_t converted) {
   return steps::step("Ovl_SetBackgroundColourReg", context, name, colour, converted);
 }
-int OvlGetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, HWL_RECT* rect,
-                    uint32_t* preserve_aspect) {
-  return steps::step("OvlGetDstWindow", handle, shared, record, rect, preserve_aspect);
-}
-int OvlSetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, const HWL_RECT* rect,
-                    uint32_t preserve_aspect) {
-  return steps::step("OvlSetDstWindow", handle, shared, record, rect, preserve_aspect);
-}
 int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t* enabled) {
   return steps::step("OvlLB_IsEnabled", chip, name, loopback, enabled);
 }
 int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable) {
   return steps::step("Ovl_EnableOverlay", chip, handle, shared, name, enable);
+}
+int OvlGetUserOptions(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* options) {
+  return steps::step("OvlGetUserOptions", handle, shared, name, options);
 }
 int HwlOvl_GetOverlayMode(HWL_HANDLE handle, uint32_t* mode) {
   return steps::step("HwlOvl_GetOverlayMode", handle, mode);
