@@ -83,12 +83,8 @@ int HwlTspi_Close(HWL_HANDLE tspi) { return steps::step("HwlTspi_Close", tspi); 
 // the other components.
 int Disp_SetOutputPathDefault(DispInstance* instance) { return steps::step("Disp_SetOutputPathDefault", instance); }
 int Disp_SetupOutputPath(DispInstance* instance) { return steps::step("Disp_SetupOutputPath", instance); }
-int Disp_ReleaseVbiQueues(DispInstance* instance) { return steps::step("Disp_ReleaseVbiQueues", instance); }
 int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector) {
   return steps::step("Disp_ApplyColourConversion", instance, selector);
-}
-int Disp_LoadVbiLineConfig(DispInstance* instance, uint32_t mode) {
-  return steps::step("Disp_LoadVbiLineConfig", instance, mode);
 }
 int Disp_SelectDefaultConverter(DispInstance* instance, uint32_t overlay) {
   return steps::step("Disp_SelectDefaultConverter", instance, overlay);
@@ -135,9 +131,6 @@ int Disp_GetColorConvParams(uint32_t display, DispColorConvParams* params) {
 }
 int HwlDisp_SetStc(HWL_HANDLE handle, uint32_t stc, uint32_t type) {
   return steps::step("HwlDisp_SetStc", handle, stc, type);
-}
-int HwlDisp_FlushVbiQueue(HWL_HANDLE handle, uint32_t mask) {
-  return steps::step("HwlDisp_FlushVbiQueue", handle, mask);
 }
 
 // ---- Overlay ----
