@@ -129,9 +129,6 @@ int HwlDisp_GetOutputSetting(HWL_HANDLE handle, uint32_t* format) {
 int Disp_GetColorConvParams(uint32_t display, DispColorConvParams* params) {
   return steps::step("Disp_GetColorConvParams", display, params);
 }
-int HwlDisp_SetStc(HWL_HANDLE handle, uint32_t stc, uint32_t type) {
-  return steps::step("HwlDisp_SetStc", handle, stc, type);
-}
 
 // ---- Overlay ----
 // The overlay's later units, as its instances and connections call them.
