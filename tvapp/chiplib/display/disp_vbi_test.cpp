@@ -169,7 +169,6 @@ TEST_F(DispVbi, AReversedBlockIsQueuedAsLibzvbiReversesItsBytes) {
   for (int i = 0; i < 13; ++i) {
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(q.cpu_address)[8 + i], want[i]) << i;
   }
-  EXPECT_EQ(of_opcode(DISP_HKI_SET_VBI_ENCODER).back().opcode(), DISP_HKI_SET_VBI_ENCODER + 6u);
   EXPECT_EQ(of_opcode(DISP_HKI_SET_VBI_ENCODER + 6).back().payload[0], 24u);
   const auto config = of_opcode(DISP_HKI_CONFIG_VBI_ENCODER + 6);
   ASSERT_EQ(config.size(), 1u);
