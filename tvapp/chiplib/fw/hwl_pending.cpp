@@ -279,24 +279,6 @@ int DbgIc_DcGetHistogramAnalysis(HWL_HANDLE handle, IcHistogramAnalysis* analysi
   return steps::step("DbgIc_DcGetHistogramAnalysis", handle, analysis);
 }
 
-// ---- Graphics engine access ----
-int HwlGfx_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* shared) {
-  return steps::step("HwlGfx_Open", handle, context, name, mode, shared);
-}
-int HwlGfx_Close(HWL_HANDLE handle) { return steps::step("HwlGfx_Close", handle); }
-int HwlGfx_AllocCommandSpace(HWL_HANDLE handle, uint32_t* address, uint32_t size) {
-  return steps::step("HwlGfx_AllocCommandSpace", handle, address, size);
-}
-int HwlGfx_FreeCommandSpace(HWL_HANDLE handle, uint32_t address) {
-  return steps::step("HwlGfx_FreeCommandSpace", handle, address);
-}
-int HwlGfx_PostCommand(HWL_HANDLE handle, uint32_t address, uint32_t wait, uint32_t parameter, uint32_t tag) {
-  return steps::step("HwlGfx_PostCommand", handle, address, wait, parameter, tag);
-}
-int HwlGfx_SendCommand(HWL_HANDLE handle, uint32_t code, uint32_t mode, uint32_t operand, uint32_t* value) {
-  return steps::step("HwlGfx_SendCommand", handle, code, mode, operand, value);
-}
-
 // ---- Audio ----
 int HwlAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
   return steps::step("HwlAm_Open", handle, context, name, mode);
