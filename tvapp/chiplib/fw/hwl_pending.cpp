@@ -79,7 +79,7 @@ int HwlTspi_Close(HWL_HANDLE tspi) { return steps::step("HwlTspi_Close", tspi); 
 
 // ---- Display ----
 // The display's own steps of its later work (the output path's set-up,
-// colour conversion, VBI queues and lines, blending) and its entries for
+// colour conversion, blending) and its entries for
 // the other components.
 int Disp_SetOutputPathDefault(DispInstance* instance) { return steps::step("Disp_SetOutputPathDefault", instance); }
 int Disp_SetupOutputPath(DispInstance* instance) { return steps::step("Disp_SetupOutputPath", instance); }
