@@ -227,6 +227,11 @@ static_assert(kHwl1394ProcessOffset + kHwl1394ProcessBytes <= 3072, "clear of th
 inline constexpr uint32_t kHwlOvlProcessOffset = kHwl1394ProcessOffset + kHwl1394ProcessBytes;
 inline constexpr uint32_t kHwlOvlProcessBytes = 152 * 4;
 static_assert(kHwlOvlProcessOffset + kHwlOvlProcessBytes <= 3072, "clear of the audio components' areas");
+// The graphics-engine access component's per-process context (nine words,
+// gfx/hwl_gfx.h).
+inline constexpr uint32_t kHwlGfxProcessOffset = kHwlOvlProcessOffset + kHwlOvlProcessBytes;
+inline constexpr uint32_t kHwlGfxProcessBytes = 9 * 4;
+static_assert(kHwlGfxProcessOffset + kHwlGfxProcessBytes <= 3072 - 4, "clear of the audio components' areas");
 
 // The transport-stream processor's handle table of this process
 // (transport/tspf/tspf_internal.h).

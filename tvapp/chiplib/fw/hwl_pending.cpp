@@ -62,14 +62,10 @@ int HwlTspi_Close(HWL_HANDLE tspi) { return steps::step("HwlTspi_Close", tspi); 
 
 // ---- Display ----
 // The display's own steps of its later work (the output path's set-up,
-// colour conversion, VBI queues and lines, blending) and its entries for
+// colour conversion, blending) and its entries for
 // the other components.
 int Disp_SetOutputPathDefault(DispInstance* instance) { return steps::step("Disp_SetOutputPathDefault", instance); }
 int Disp_SetupOutputPath(DispInstance* instance) { return steps::step("Disp_SetupOutputPath", instance); }
-int Disp_ReleaseVbiQueues(DispInstance* instance) { return steps::step("Disp_ReleaseVbiQueues", instance); }
-int Disp_LoadVbiLineConfig(DispInstance* instance, uint32_t mode) {
-  return steps::step("Disp_LoadVbiLineConfig", instance, mode);
-}
 int Disp_SetIcPictureItem(HwlProcessContext* context, uint32_t ic_index, uint32_t item, uint32_t colour,
                           double level) {
   return steps::step("Disp_SetIcPictureItem", context, ic_index, item, colour, static_cast<float>(level));
@@ -79,27 +75,6 @@ int Disp_SetIcPictureItem(HwlProcessContext* context, uint32_t ic_index, uint32_
 int Disp_SetIcPictureValues(HwlProcessContext* context, uint32_t ic_index, uint32_t field, const double* values) {
   const float v[3] = {static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2])};
   return steps::step("Disp_SetIcPictureValues", context, ic_index, field, v[0], v[1], v[2]);
-}
-// The display's kernel-message senders.
-int Disp_SendSync(HWL_HANDLE display, uint32_t value) { return steps::step("Disp_SendSync", display, value); }
-int Disp_ActivateFrc(HWL_HANDLE display, uint32_t flag) { return steps::step("Disp_ActivateFrc", display, flag); }
-int Disp_SendEnableHdtv(HWL_HANDLE display, uint32_t argument) {
-  return steps::step("Disp_SendEnableHdtv", display, argument);
-}
-int Disp_SendEnableHdtvEx(HWL_HANDLE display, uint32_t value) {
-  return steps::step("Disp_SendEnableHdtvEx", display, value);
-}
-int Disp_SetConfigNotify(HWL_HANDLE display, void* cookie, DispConfigCallback callback, void* user) {
-  return steps::step("Disp_SetConfigNotify", display, cookie, callback, user);
-}
-int Disp_SendSnapshotRequest(HWL_HANDLE display, uint32_t value, const uint32_t* record34) {
-  return steps::step("Disp_SendSnapshotRequest", display, value, record34);
-}
-int HwlDisp_SetStc(HWL_HANDLE handle, uint32_t stc, uint32_t type) {
-  return steps::step("HwlDisp_SetStc", handle, stc, type);
-}
-int HwlDisp_FlushVbiQueue(HWL_HANDLE handle, uint32_t mask) {
-  return steps::step("HwlDisp_FlushVbiQueue", handle, mask);
 }
 
 // ---- Overlay ----
@@ -221,24 +196,6 @@ int Ic_SetColorConvertorForOvl(HWL_HANDLE handle, uint32_t set) {
 }
 int DbgIc_DcGetHistogramAnalysis(HWL_HANDLE handle, IcHistogramAnalysis* analysis) {
   return steps::step("DbgIc_DcGetHistogramAnalysis", handle, analysis);
-}
-
-// ---- Graphics engine access ----
-int HwlGfx_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* shared) {
-  return steps::step("HwlGfx_Open", handle, context, name, mode, shared);
-}
-int HwlGfx_Close(HWL_HANDLE handle) { return steps::step("HwlGfx_Close", handle); }
-int HwlGfx_AllocCommandSpace(HWL_HANDLE handle, uint32_t* address, uint32_t size) {
-  return steps::step("HwlGfx_AllocCommandSpace", handle, address, size);
-}
-int HwlGfx_FreeCommandSpace(HWL_HANDLE handle, uint32_t address) {
-  return steps::step("HwlGfx_FreeCommandSpace", handle, address);
-}
-int HwlGfx_PostCommand(HWL_HANDLE handle, uint32_t address, uint32_t wait, uint32_t parameter, uint32_t tag) {
-  return steps::step("HwlGfx_PostCommand", handle, address, wait, parameter, tag);
-}
-int HwlGfx_SendCommand(HWL_HANDLE handle, uint32_t code, uint32_t mode, uint32_t operand, uint32_t* value) {
-  return steps::step("HwlGfx_SendCommand", handle, code, mode, operand, value);
 }
 
 // ---- Audio ----
