@@ -199,17 +199,11 @@ int DbgIc_DcGetHistogramAnalysis(HWL_HANDLE handle, IcHistogramAnalysis* analysi
 }
 
 // ---- Audio ----
-int HwlAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
-  return steps::step("HwlAm_Open", handle, context, name, mode);
-}
 int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
   return steps::step("HwlApr_Open", handle, context, name, mode);
 }
 int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
   return steps::step("HwlAdc_Open", handle, context, name, mode);
-}
-int HwlAm_SetVolume(HWL_HANDLE am, uint32_t channels, uint32_t level) {
-  return steps::step("HwlAm_SetVolume", am, channels, level);
 }
 int HwlApr_GetSrsTruVolume(HWL_HANDLE apr, void* record) { return steps::step("HwlApr_GetSrsTruVolume", apr, record); }
 int HwlApr_SetSrsTruVolume(HWL_HANDLE apr, const void* record) {
@@ -238,10 +232,6 @@ int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name) {
   if (name) *name = 0;
   return steps::step("Adc_GetInstanceName", adc, name);
 }
-int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name) {
-  if (name) *name = 0;
-  return steps::step("Am_GetInstanceName", am, name);
-}
 int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name) {
   if (name) *name = 0;
   return steps::step("Ap_GetInstanceName", ap, name);
@@ -256,9 +246,6 @@ int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component) {
 int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index) {
   if (fifo_index) *fifo_index = 4;
   return steps::step("AdcSetConnect", adc, si, component, connect, fifo_index);
-}
-int AmSetConnect(HWL_HANDLE am, uint32_t component, HWL_HANDLE party, uint32_t connect) {
-  return steps::step("AmSetConnect", am, component, party, connect);
 }
 int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect) {
   return steps::step("ApSetConnect", ap, component, connect);

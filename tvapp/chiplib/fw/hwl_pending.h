@@ -47,15 +47,14 @@ int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* inde
 // ---- What the stream interface asks of its parties and of its conversion ----
 //
 // The party components' connect steps: the video decoder takes the stream
-// element it reads; the cipher engine, the audio decoder, mixer, processor
-// and post-processing record the stream interface (component 14) they are
+// element it reads; the cipher engine, the audio decoder, processor and
+// post-processing record the stream interface (component 14) they are
 // connected to or disconnected from. The audio decoder's connect writes the
 // audio FIFO index it took (1 to 3; 4 when none) through `fifo_index`.
 int Vdc_Connect(HWL_HANDLE vdc, uint32_t element_index);
 int Vdc_Disconnect(HWL_HANDLE vdc);
 int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component);
 int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index);
-int AmSetConnect(HWL_HANDLE am, uint32_t component, HWL_HANDLE party, uint32_t connect);
 int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect);
 int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect);
 // The sample-rate conversion of a stream-interface instance: its settings
@@ -109,10 +108,8 @@ int HwlOvl_SetScalerFilter(HWL_HANDLE ovl, uint32_t filter, uint32_t size, const
 
 // ---- Audio ------------------------------------------------------------------------------
 
-int HwlAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
-int HwlAm_SetVolume(HWL_HANDLE am, uint32_t channels, uint32_t level);
 int HwlApr_GetSrsTruVolume(HWL_HANDLE apr, void* record);
 int HwlApr_SetSrsTruVolume(HWL_HANDLE apr, const void* record);
 int HwlApr_GetSrsVirtualization(HWL_HANDLE apr, void* record);
@@ -128,8 +125,8 @@ int HwlApr_SetTLV(HWL_HANDLE apr, const void* record);
 // a test scripts another) and answers 0, 3 for an invalid handle or 7 for a
 // null out.
 int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name);
-int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name);
 int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
+// The mixer's name query and source link: audio/am.h.
 // The stream interface's source link and stream-buffer index
 // (Si_SourceConnect, Si_SourceDisconnect, Si_GetStreamBufferIndexFromHandle):
 // transport/si/hwl_si.h.

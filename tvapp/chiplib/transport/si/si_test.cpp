@@ -40,6 +40,12 @@ extern "C" int __wrap__Z18FwAfo_GetFifoIndexP17HwlProcessContext9FwAfoPairPj(Hwl
   if (index) *index = 4;
   return steps::step("FwAfo_GetFifoIndex", context, path.kind, path.sub, index);
 }
+// The mixer's source link: recorded, so that these tests' stand-in mixer
+// handles stay apart from the mixer's own checks.
+extern "C" int __wrap__Z12AmSetConnectPvjS_j(HWL_HANDLE am, uint32_t component, HWL_HANDLE party, uint32_t connect) {
+  return steps::step("AmSetConnect", am, component, party, connect);
+}
+
 
 namespace {
 
