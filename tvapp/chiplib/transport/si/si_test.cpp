@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -908,6 +909,50 @@ TEST_F(SiConversion, AToneIsConvertedIntoTheRingTheReaderDrainsAndSilenceEndsABu
   while (end > 0 && heard[2 * end] == 0 && heard[2 * end + 1] == 0) --end;
   EXPECT_GT(end, 1850u);
   EXPECT_LT(end, 1900u);
+  release(si);
+}
+
+std::atomic<int> g_converted{0};
+void on_converted(void*, uint32_t side, uint32_t count, uint32_t user) {
+  if (side == 1 && count == 1 && user == 0x77) ++g_converted;
+}
+
+TEST_F(SiConversion, OptionsChangedWhileRunningApplyAtTheNextBlock) {
+  HWL_HANDLE si = converter(24);
+  const HwlSiTransformOptions same{48000, 48000, 16, 16, 2};
+  ASSERT_EQ(HwlSi_SetInitTransformOptions(si, HWL_SI_SRC_FILTER, &same), 0);
+  HWL_SI_BUFFER_INFO data[2] = {video_buffer(4096, 0, 0), video_buffer(4096, 0, 0)};
+  ASSERT_EQ(HwlSi_AppendBuffer(si, 2, data), 0);
+  HWL_SI_BUFFER_INFO ring[3] = {video_buffer(1024, 1020, 0), video_buffer(1024, 1020, 0), video_buffer(1024, 1020, 0)};
+  for (auto& r : ring) r.valid = 0;
+  ASSERT_EQ(HwlSi_SetTransformBuffers(si, HWL_SI_MEMORY_VIDEO, 3, ring), 0);
+  g_converted = 0;
+  ASSERT_EQ(HwlSi_Notify(si, on_converted, 0x77), 0);
+  ASSERT_EQ(HwlSi_Start(si), 0);
+  const uint32_t e = element(si);
+  auto drain_until = [&](int converted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (g_converted < converted && std::chrono::steady_clock::now() < deadline) {
+      std::vector<uint8_t> chunk(1024);
+      uint32_t raise4[4] = {};
+      if (!simodel::read_client(e, chunk.data(), 1024, raise4)) std::this_thread::yield();
+      simodel::raise_interrupt_points(raise4);
+    }
+    return g_converted >= converted;
+  };
+  const auto* s = static_cast<const SiSrcSettings*>(ctx_->si.instance[24].src_settings);
+  ASSERT_EQ(HwlSi_RequeueBuffer(si, 1, &data[0]), 0);
+  ASSERT_TRUE(drain_until(1)) << "the producer hears of the converted buffer";
+  EXPECT_EQ(s->output_room, 1024u + 2);
+  EXPECT_EQ(s->first_block, 0u);
+  const HwlSiTransformOptions half{48000, 24000, 16, 16, 2};
+  ASSERT_EQ(HwlSi_ModifyTransformOptions(si, &half), 0);
+  ASSERT_EQ(HwlSi_RequeueBuffer(si, 1, &data[1]), 0);
+  ASSERT_TRUE(drain_until(2));
+  EXPECT_EQ(s->options_changed, 0u) << "the thread took the change";
+  EXPECT_EQ(s->output_room, 512u + 2) << "the next block ran at the new factor";
+  EXPECT_EQ(HwlSi_Stop(si), 0);
+  EXPECT_EQ(ctx_->si.conversion_thread, nullptr) << "a stop while the thread waits ends it";
   release(si);
 }
 
