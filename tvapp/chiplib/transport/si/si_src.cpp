@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int32_t kSemTimeoutMs = 500;
+void* const kStarting = reinterpret_cast<void*>(uintptr_t{1});  // the thread's id while it is created
 
 SiSrcSettings* settings_of(const SiRecords& r) { return static_cast<SiSrcSettings*>(r.instance->src_settings); }
 
@@ -228,7 +229,7 @@ void SRCProcessingThread(void* arg) {
   if (!in->data_chain || ring.count == 0 ||
       SiSrc_Prepare(s, in->data_chain->info.length, ring.entry[0]->info.length) != 0) {
     SI_PRINT(3, "InitSRCInfo(SI): VyrCore_PhysMemAlloc() failed, ERROR!\n");
-    p->conversion_thread = nullptr;
+    __atomic_store_n(&p->conversion_thread, nullptr, __ATOMIC_RELEASE);
     return;
   }
   for (int k = 0; k < 2; ++k) {
@@ -319,7 +320,7 @@ void SRCProcessingThread(void* arg) {
   }
   SiSrc_Release(s);
   if (!requeue_ok) SI_PRINT(3, "SRCProcessingThread(SI): Fatal error!\n");
-  p->conversion_thread = nullptr;
+  __atomic_store_n(&p->conversion_thread, nullptr, __ATOMIC_RELEASE);
 }
 
 }  // namespace
@@ -345,8 +346,14 @@ int StartSRCProcessingThread(HWL_HANDLE si) {
   for (uint32_t i = 0; e && i < r.object->transform_count; ++i, e = e->next)
     if (!e->validate_pending) VyrCore_SemUnlock(p->conversion_sem);
   p->conversion_running = 1;
-  p->conversion_thread = VyrCore_TaskCreate(SRCProcessingThread, si, VYRCORE_PRIO_40);
-  if (!p->conversion_thread) {
+  // The thread clears its id when it ends, perhaps before the creation
+  // returns: the id is stored only over the placeholder the thread finds.
+  __atomic_store_n(&p->conversion_thread, kStarting, __ATOMIC_RELEASE);
+  VyrCore_TaskId id = VyrCore_TaskCreate(SRCProcessingThread, si, VYRCORE_PRIO_40);
+  void* expected = kStarting;
+  if (!id) __atomic_store_n(&p->conversion_thread, nullptr, __ATOMIC_RELEASE);
+  else __atomic_compare_exchange_n(&p->conversion_thread, &expected, id, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+  if (!id) {
     p->conversion_running = 0;
     SI_PRINT(3, "StartSRCProcessingThread(SI): VyrCore_TaskCreate() failed, ERROR!\n");
     return HWL_ERROR_CORE_DRIVER;
@@ -358,13 +365,19 @@ int StopSRCProcessingThread(HWL_HANDLE si) {
   SiRecords r;
   if (int e = Si_GetContexts(si, "StopSRCProcessingThread", &r)) return e;
   SiProcessContext* p = r.process;
-  if (!p->conversion_thread) return HWL_OK;
   p->conversion_running = 0;
+  if (!__atomic_load_n(&p->conversion_thread, __ATOMIC_ACQUIRE)) {
+    // The thread ended by itself (its arrays could not be had).
+    if (p->conversion_sem) VyrCore_SemDelete(p->conversion_sem);
+    p->conversion_sem = 0;
+    return HWL_OK;
+  }
   if (VyrCore_SemUnlock(p->conversion_sem) != 0) {
     SI_PRINT(3, "StopSRCProcessingThread(SI): VyrCore_SemUnlock() failed, ERROR!\n");
     return HWL_ERROR_CORE_DRIVER;
   }
   while (__atomic_load_n(&p->conversion_thread, __ATOMIC_ACQUIRE)) VyrCore_Sleep(10);
   VyrCore_SemDelete(p->conversion_sem);
+  p->conversion_sem = 0;
   return HWL_OK;
 }
