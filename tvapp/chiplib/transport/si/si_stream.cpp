@@ -513,6 +513,7 @@ int HwlSi_Start(HWL_HANDLE si) {
       return HWL_ERROR_INTERNAL;
     }
     if (StartSRCProcessingThread(si) != 0) {
+      Si_NotifyElement(si, nullptr, 0);  // a refused start leaves no notification behind
       SI_PRINT(3, "HwlSi_Start: StartSRCProcessingThread() failed, ERROR!\n");
       return HWL_ERROR_INTERNAL;
     }

@@ -845,6 +845,7 @@ TEST_F(SiConversion, OptionsAreKeptPerFilterTypeAndAStartWithoutThemIsRefused) {
   EXPECT_EQ(HwlSi_Start(si), HWL_ERROR_INTERNAL);
   EXPECT_TRUE(console_.contains("HwlSi_Start: StartSRCProcessingThread() failed, ERROR!\n")) << console_.text();
   EXPECT_EQ(ctx_->si.conversion_thread, nullptr);
+  EXPECT_EQ(ctx_->si.instance[22].callback, nullptr) << "the ring's notification is off again";
   uint32_t active = 9;
   EXPECT_EQ(HwlSi_IsActive(si, &active), 0);
   EXPECT_EQ(active, 0u);
