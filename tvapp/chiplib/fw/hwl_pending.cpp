@@ -253,10 +253,6 @@ int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect) {
 int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect) {
   return steps::step("Apr_Connect", apr, si, component, connect);
 }
-int CreateSRCSettings(HWL_HANDLE si) { return steps::step("CreateSRCSettings", si); }
-int CleanupSRCTransform(HWL_HANDLE si) { return steps::step("CleanupSRCTransform", si); }
-int StartSRCProcessingThread(HWL_HANDLE si) { return steps::step("StartSRCProcessingThread", si); }
-int StopSRCProcessingThread(HWL_HANDLE si) { return steps::step("StopSRCProcessingThread", si); }
 
 // ---- The transport-stream processor's units ----
 int tspfInitSectionFilter(void* filter, uint32_t slot) { return steps::step("tspfInitSectionFilter", filter, slot); }

@@ -57,13 +57,6 @@ int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component);
 int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index);
 int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect);
 int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect);
-// The sample-rate conversion of a stream-interface instance: its settings
-// with their defaults, their release with the transform chain, and the
-// conversion thread's start and stop. 0, or non-zero on failure.
-int CreateSRCSettings(HWL_HANDLE si);
-int CleanupSRCTransform(HWL_HANDLE si);
-int StartSRCProcessingThread(HWL_HANDLE si);
-int StopSRCProcessingThread(HWL_HANDLE si);
 
 // ---- Records shared by the components ----------------------------------------------
 
