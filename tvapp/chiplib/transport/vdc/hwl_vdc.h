@@ -21,7 +21,12 @@ inline constexpr int HWL_VDC_ERROR_BUFFER_COUNT = 0x15000008;
 inline constexpr int HWL_VDC_ERROR_BASE_ZERO = 0x15000009;
 inline constexpr int HWL_VDC_ERROR_BASE_ALIGN = 0x1500000A;
 inline constexpr int HWL_VDC_ERROR_STORE_TOO_SMALL = 0x1500000B;
+inline constexpr int HWL_VDC_ERROR_REPORTS_ENABLED = 0x1500000C;
+inline constexpr int HWL_VDC_ERROR_BUFFER_SIZE = 0x1500000D;
+inline constexpr int HWL_VDC_ERROR_CALLBACK_MISSING = 0x1500000E;
+inline constexpr int HWL_VDC_ERROR_NOT_THIS_HANDLE = 0x1500000F;
 inline constexpr int HWL_VDC_ERROR_NOT_CONFIGURED = 0x15000010;
+inline constexpr int HWL_VDC_ERROR_NO_FRAME = 0x15000011;
 
 inline constexpr int HWL_ERROR_VDC_RANGE = 10;          // argument out of range
 inline constexpr int HWL_ERROR_VDC_LOCKED = 23;         // a frame is locked already
@@ -68,14 +73,23 @@ enum : uint32_t {
   VDC_PLAY_NEXT_PICTURE = 4,
   VDC_ENABLE_PES_PARSER = 7,
   VDC_DISABLE_PES_PARSER = 8,
+  VDC_ENABLE_CRC = 9,
+  VDC_DISABLE_CRC = 10,
+  VDC_SYNC_REPORTS_ON = 11,
   VDC_SYNC_REPORTS_OFF = 12,
   VDC_SEQHDR_REPORTS_OFF = 13,
+  VDC_ERROR_REPORTS_ON = 14,
+  VDC_ERROR_REPORTS_AUTORECOVER = 15,
   VDC_ERROR_REPORTS_OFF = 16,
+  VDC_FRAME_REPORTS_ON = 17,
   VDC_FRAME_REPORTS_OFF = 18,
   VDC_STOP_PLAYBACK = 19,
   VDC_STOP_IMMEDIATE = 20,
   VDC_GROUP_SHUTDOWN = 21,
+  VDC_LOCK_FRAME = 22,
+  VDC_UNLOCK_FRAME = 23,
   VDC_DISCONNECT_SI = 24,
+  VDC_SEQHDR_REPORTS_ON = 25,
   VDC_SET_SYNCH = 26,
   VDC_SET_SPEED_SLOW = 27,
   VDC_SET_SPEED_FAST = 28,
@@ -102,6 +116,11 @@ enum : uint32_t {
   VDC_SET_USER_DATA_PARAMS = 52,
   VDC_SET_EXTENSION_DATA_PARAMS = 53,
   VDC_TRICK_PLAY = 54,
+  VDC_REPORT_USER_DATA = 55,
+  VDC_REPORT_EXTENSION_DATA = 56,
+  VDC_REPORT_FRAME_LOCKED = 60,
+  VDC_BITRATE_REPORTS_ON = 65,
+  VDC_BITRATE_REPORTS_OFF = 67,
 };
 
 // The message word of an opcode to an instance: payload flag and length,
@@ -202,3 +221,71 @@ int HwlVdc_ReadData(HWL_HANDLE handle, void* buffer, uint32_t bytes);
 // The frame information of the host's two words.
 HwlVdcFrameInfo VdcDecodeFrameInfo(uint32_t first, uint32_t second);
 inline constexpr HwlVdcFrameInfo kVdcNoFrame = {0, 0, 255, 0, 0};
+
+// ---- Reports -----------------------------------------------------------------------------------
+
+struct HwlVdcUserDataConfig {
+  uint32_t mask;  // five stream-type bits
+  uint32_t buffer;
+  uint32_t size;
+  HwlVdcCallback callback;
+};
+static_assert(sizeof(HwlVdcUserDataConfig) == 16);
+struct HwlVdcExtensionDataConfig {
+  uint32_t ids;  // four extension start-code identifiers, one a byte, 0 none
+  uint32_t buffer;
+  uint32_t size;
+  HwlVdcCallback callback;
+};
+static_assert(sizeof(HwlVdcExtensionDataConfig) == 16);
+
+int HwlVdc_EnableUserDataReports(HWL_HANDLE handle, const HwlVdcUserDataConfig* config);
+int HwlVdc_EnableUserDataReportsEx(HWL_HANDLE handle, const HwlVdcUserDataConfig* config, void* cookie);
+int HwlVdc_DisableUserDataReports(HWL_HANDLE handle);
+int HwlVdc_GetUserDataConfig(HWL_HANDLE handle, HwlVdcUserDataConfig* out);
+int HwlVdc_SetUserDataCallback(HWL_HANDLE handle, HwlVdcCallback callback);
+int HwlVdc_SetUserDataCallbackEx(HWL_HANDLE handle, HwlVdcCallback callback, void* cookie);
+int HwlVdc_SetUserDataMask(HWL_HANDLE handle, uint32_t mask);
+
+int HwlVdc_EnableExtensionDataReports(HWL_HANDLE handle, const HwlVdcExtensionDataConfig* config);
+int HwlVdc_EnableExtensionDataReportsEx(HWL_HANDLE handle, const HwlVdcExtensionDataConfig* config, void* cookie);
+int HwlVdc_DisableExtensionDataReports(HWL_HANDLE handle);
+int HwlVdc_GetExtensionDataConfig(HWL_HANDLE handle, HwlVdcExtensionDataConfig* out);
+int HwlVdc_SetExtensionDataCallback(HWL_HANDLE handle, HwlVdcCallback callback);
+int HwlVdc_SetExtensionDataCallbackEx(HWL_HANDLE handle, HwlVdcCallback callback, void* cookie);
+int HwlVdc_SetExtensionDataIds(HWL_HANDLE handle, uint32_t ids);
+
+int HwlVdc_EnableCrcReports(HWL_HANDLE handle, HwlVdcCallback callback);
+int HwlVdc_EnableCrcReportsEx(HWL_HANDLE handle, HwlVdcCallback callback, void* cookie);
+int HwlVdc_DisableCrcReports(HWL_HANDLE handle);
+int HwlVdc_EnablePictureEventReports(HWL_HANDLE handle, HwlVdcCallback callback, void* cookie, uint32_t unused);
+int HwlVdc_EnablePictureEventReportsDefault(HWL_HANDLE handle, HwlVdcCallback callback, uint32_t unused_a,
+                                            uint32_t unused_b);
+int HwlVdc_DisablePictureEventReports(HWL_HANDLE handle);
+int HwlVdc_EnableResolutionChangeReports(HWL_HANDLE handle, HwlVdcCallback callback);
+int HwlVdc_EnableResolutionChangeReportsEx(HWL_HANDLE handle, HwlVdcCallback callback, void* cookie);
+int HwlVdc_EnableResolutionChangeReportsY(HWL_HANDLE handle, HwlVdcCallback callback, void* cookie);
+int HwlVdc_DisableResolutionChangeReports(HWL_HANDLE handle);
+int HwlVdc_EnableDecodeErrorReports(HWL_HANDLE handle, HwlVdcCallback callback);
+int HwlVdc_EnableDecodeErrorReportsX(HWL_HANDLE handle, HwlVdcCallback callback, void* cookie);
+int HwlVdc_EnableDecodeErrorReportsEx(HWL_HANDLE handle, HwlVdcCallback callback, uint32_t autorecover, void* cookie);
+int HwlVdc_DisableDecodeErrorReports(HWL_HANDLE handle);
+int HwlVdc_EnableFrameCompletionReports(HWL_HANDLE handle, HwlVdcCallback callback, void* cookie);
+int HwlVdc_DisableFrameCompletionReports(HWL_HANDLE handle);
+int HwlVdc_EnableBitrateReports(HWL_HANDLE handle, uint32_t value, HwlVdcCallback callback, void* cookie);
+int HwlVdc_DisableBitrateReports(HWL_HANDLE handle);
+
+// ---- Frame lock and frame-store readout ------------------------------------------------------
+
+// The address in video memory of byte (x, y) of a tiled plane (plane 0
+// luma, 1 chroma) with base and pitch, in the tiling mode of the chip.
+uint32_t VdcTileAddress(uint32_t base, uint32_t x, uint32_t y, uint32_t pitch, uint32_t plane);
+int HwlVdc_LockFrame(HWL_HANDLE handle, HwlVdcFrameInfo* out);
+int HwlVdc_LockFrameAsync(HWL_HANDLE handle, HwlVdcCallback callback);
+int HwlVdc_LockFrameAsyncEx(HWL_HANDLE handle, HwlVdcCallback callback, void* cookie);
+int HwlVdc_UnlockFrame(HWL_HANDLE handle);
+// Output formats: 0 planar 4:2:0, 1 and 2 packed 4:2:2; the high 16 bits
+// give a packed output pitch in pixels (0: the default).
+int HwlVdc_ReadFrame(HWL_HANDLE handle, uint32_t format, void* out, uint32_t length);
+int HwlVdc_ReadFrameUnbounded(HWL_HANDLE handle, uint32_t format, void* out);
+int HwlVdc_ReadFrameWithPitch(HWL_HANDLE handle, uint32_t format, void* out, uint32_t pitch);

@@ -42,4 +42,9 @@ int Vdc_SendWords(const VdcRecords& r, uint32_t opcode, const uint32_t* words, u
 int Vdc_SendReceive(const VdcRecords& r, uint32_t opcode, uint32_t inline_arg, uint32_t* reply, uint32_t reply_words,
                     int32_t timeout_ms);
 
+// The collection of a report kind of the instance, dispatched to the
+// handle's callbacks; the callback and cookie of a report kind, stored.
+int Vdc_Collect(const VdcRecords& r, uint32_t opcode);
+void Vdc_StoreCallback(const VdcRecords& r, uint32_t opcode, HwlVdcCallback callback, void* cookie);
+
 #define VDC_PRINT(level, ...) Hwl_DebugPrint(HWL_VDC, level, __VA_ARGS__)

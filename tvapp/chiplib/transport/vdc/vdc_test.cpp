@@ -4,8 +4,14 @@
 // link is a recorded stand-in answering from the journal.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,7 +26,9 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
@@ -66,9 +74,18 @@ void script_reply(uint32_t opcode, std::vector<uint32_t> payload) {
 
 // Every decoder message is recorded; a request (a reply slot in its word)
 // whose opcode has a scripted reply is answered, any other stays unanswered.
+// A command the host does not know: the responder takes it as the order to
+// post its payload (a report's message word, then the report's payload) to
+// user space as the host posts its reports.
+constexpr uint32_t kPushCommand = 0x1FFF;
+
 extern "C" uint32_t __wrap__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
                                                                             uint32_t* payload) {
   const uint32_t length = (word & kHkdPayloadFlag) && payload ? (word & 0x1F) : 0;
+  if (VdcMessageOpcode(word) == kPushCommand && length) {
+    hkd_put_lld_message(info, payload[0], length > 1 ? payload + 1 : nullptr);
+    return 0;
+  }
   std::vector<uint32_t> reply;
   bool answer = false;
   {
@@ -121,6 +138,42 @@ bool eventually(F done) {
   }
   return done();
 }
+
+// The host posts a report of an instance.
+int post_report(HwlProcessContext* context, uint32_t instance, uint32_t opcode, std::vector<uint32_t> words) {
+  const auto n = static_cast<uint32_t>(words.size());
+  words.insert(words.begin(), VdcMessageWord(instance, opcode, n, n != 0));
+  return FwHki_Send(context, VdcMessageWord(0, kPushCommand, n + 1, true), words.data());
+}
+
+// What the report callbacks were given, collected on the collecting thread.
+class Reports {
+ public:
+  struct Call {
+    void* cookie;
+    uint32_t first_word;
+  };
+  static int callback(void* cookie, void* payload) {
+    auto* self = static_cast<Reports*>(cookie);
+    std::lock_guard<std::mutex> g(self->mutex_);
+    self->calls_.push_back({cookie, payload ? *static_cast<uint32_t*>(payload) : 0});
+    self->arrived_.notify_all();
+    return 0;
+  }
+  bool wait_for(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_.size() >= count; });
+  }
+  std::vector<Call> calls() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return calls_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<Call> calls_;
+};
 
 HWL_HANDLE overlay(uint32_t v) { return reinterpret_cast<HWL_HANDLE>(static_cast<uintptr_t>(v)); }
 
@@ -417,6 +470,279 @@ TEST_F(VdcBoard, PictureBufferConfigurationSendsParametersAndBothLayouts) {
   EXPECT_EQ(read.size, 6'266'880u);
   EXPECT_EQ(block_->instance[0].chroma_base, 0x100000u + 2 * 6'266'880 / 3);
   ASSERT_EQ(HwlVdc_Close(h), 0);
+}
+
+TEST_F(VdcBoard, UserDataReportsReachTheirCallbackUntilTheLastClose) {
+  HWL_HANDLE h = open(0);
+  Reports reports;
+  HwlVdcUserDataConfig c = {0x20, 0x2000, 16384, Reports::callback};
+  EXPECT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), HWL_ERROR_VDC_RANGE);
+  c = {4, 0x2000, 0, Reports::callback};
+  EXPECT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), HWL_VDC_ERROR_BUFFER_SIZE);
+  c = {0, 0, 0, nullptr};
+  clear_log();
+  EXPECT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), 0);
+  EXPECT_TRUE(messages().empty()) << "nothing to do";
+  c = {4, 0x2000, 16384, Reports::callback};
+  ASSERT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), 0);
+  EXPECT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), HWL_VDC_ERROR_REPORTS_ENABLED);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].opcode(), VDC_SET_USER_DATA_PARAMS);
+  EXPECT_EQ(messages()[0].payload, (std::vector<uint32_t>{4, 0x2000, 16384}));
+
+  ASSERT_EQ(post_report(ctx_, 0, VDC_REPORT_USER_DATA, {0x2040}), 0);
+  ASSERT_TRUE(reports.wait_for(1));
+  EXPECT_EQ(reports.calls()[0].cookie, &reports);
+  EXPECT_EQ(reports.calls()[0].first_word, 0x2040u) << "the record's address in the buffer";
+
+  // A sentinel on instance 1: reports are dispatched in order, so once its
+  // report is in, every report posted before it has been dispatched.
+  HWL_HANDLE sentinel = open(1);
+  Reports seen;
+  HwlVdcUserDataConfig sc = {1, 0x9000, 4096, Reports::callback};
+  ASSERT_EQ(HwlVdc_EnableUserDataReportsEx(sentinel, &sc, &seen), 0);
+  auto settle = [&](size_t n) {
+    EXPECT_EQ(post_report(ctx_, 1, VDC_REPORT_USER_DATA, {0x9000}), 0);
+    return seen.wait_for(n);
+  };
+
+  // A null callback stops the reports; the host keeps sending them.
+  ASSERT_EQ(HwlVdc_SetUserDataCallbackEx(h, nullptr, &reports), 0);
+  ASSERT_EQ(post_report(ctx_, 0, VDC_REPORT_USER_DATA, {0x2080}), 0);
+  ASSERT_TRUE(settle(1));
+  EXPECT_EQ(reports.calls().size(), 1u);
+  ASSERT_EQ(HwlVdc_SetUserDataCallbackEx(h, Reports::callback, &reports), 0);
+  ASSERT_EQ(post_report(ctx_, 0, VDC_REPORT_USER_DATA, {0x20C0}), 0);
+  ASSERT_TRUE(reports.wait_for(2));
+  EXPECT_EQ(reports.calls()[1].first_word, 0x20C0u);
+
+  clear_log();
+  ASSERT_EQ(HwlVdc_Close(h), 0);
+  EXPECT_EQ(opcodes().front(), VDC_USER_DATA_ENABLE) << "the last close switches user data off";
+  ASSERT_EQ(post_report(ctx_, 0, VDC_REPORT_USER_DATA, {0x2100}), 0);
+  ASSERT_TRUE(settle(2));
+  EXPECT_EQ(reports.calls().size(), 2u) << "the report for the closed handle is dropped";
+  h = open(0);
+  ASSERT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), 0);
+  ASSERT_EQ(post_report(ctx_, 0, VDC_REPORT_USER_DATA, {0x2140}), 0);
+  ASSERT_TRUE(reports.wait_for(3));
+  EXPECT_EQ(reports.calls()[2].first_word, 0x2140u);
+  ASSERT_EQ(HwlVdc_Close(sentinel), 0);
+  ASSERT_EQ(HwlVdc_DisableUserDataReports(h), 0);
+  HwlVdcUserDataConfig read{};
+  ASSERT_EQ(HwlVdc_GetUserDataConfig(h, &read), 0);
+  EXPECT_EQ(read.size, 0u);
+  ASSERT_EQ(HwlVdc_Close(h), 0);
+}
+
+TEST_F(VdcBoard, ExtensionIdentifiersGoOutOncePerKindSmallestFirst) {
+  HWL_HANDLE h = open(1);
+  Reports reports;
+  HwlVdcExtensionDataConfig c = {0x10, 0x3000, 4096, Reports::callback};
+  EXPECT_EQ(HwlVdc_EnableExtensionDataReportsEx(h, &c, &reports), HWL_ERROR_VDC_RANGE);
+  c.ids = 0x0302;
+  clear_log();
+  ASSERT_EQ(HwlVdc_EnableExtensionDataReportsEx(h, &c, &reports), 0);
+  ASSERT_EQ(HwlVdc_SetExtensionDataIds(h, 0x03030300u), HWL_ERROR_VDC_RANGE) << "only 11 to 15 later";
+  ASSERT_EQ(HwlVdc_SetExtensionDataIds(h, 0x0B000F0Bu), 0);
+  const std::vector<Message> m = messages();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].opcode(), VDC_SET_EXTENSION_DATA_PARAMS);
+  EXPECT_EQ(m[0].payload, (std::vector<uint32_t>{0x8283, 0x3000, 4096}));
+  EXPECT_EQ(m[1].opcode(), VDC_EXTENSION_DATA_ENABLE);
+  EXPECT_EQ(m[1].payload, std::vector<uint32_t>{0x8B8F});
+  HwlVdcExtensionDataConfig read{};
+  ASSERT_EQ(HwlVdc_GetExtensionDataConfig(h, &read), 0);
+  EXPECT_EQ(read.ids, 0x0B000F0Bu) << "kept in the caller's form";
+  ASSERT_EQ(HwlVdc_DisableExtensionDataReports(h), 0);
+  c.ids = 0x03030003;
+  clear_log();
+  ASSERT_EQ(HwlVdc_EnableExtensionDataReportsEx(h, &c, &reports), 0);
+  EXPECT_EQ(messages()[0].payload[0], 0x83u);
+  ASSERT_EQ(HwlVdc_Close(h), 0);
+}
+
+TEST_F(VdcBoard, EventReportsSwitchOnAndOffAndDispatchByKind) {
+  HWL_HANDLE h = open(0);
+  Reports errors, frames;
+  EXPECT_EQ(HwlVdc_EnableDecodeErrorReportsEx(h, nullptr, 1, &errors), HWL_ERROR_NULL_POINTER);
+  clear_log();
+  ASSERT_EQ(HwlVdc_EnableDecodeErrorReportsEx(h, Reports::callback, 1, &errors), 0);
+  ASSERT_EQ(HwlVdc_EnableFrameCompletionReports(h, Reports::callback, &frames), 0);
+  ASSERT_EQ(HwlVdc_EnableResolutionChangeReportsY(h, Reports::callback, &frames), 0);
+  EXPECT_EQ(HwlVdc_EnableBitrateReports(h, 0, Reports::callback, &frames), HWL_ERROR_BAD_PARAMETER);
+  const std::vector<Message> m = messages();
+  ASSERT_EQ(opcodes(), (std::vector<uint32_t>{VDC_ERROR_REPORTS_AUTORECOVER, VDC_FRAME_REPORTS_ON,
+                                              VDC_SEQHDR_REPORTS_ON}));
+  EXPECT_EQ(m[2].arg(), 0u);
+  ASSERT_EQ(post_report(ctx_, 0, 61, {0xE1}), 0);
+  ASSERT_EQ(post_report(ctx_, 0, 63, {0x63, 0}), 0);
+  ASSERT_EQ(post_report(ctx_, 1, 61, {0xE2}), 0) << "another instance's report";
+  ASSERT_EQ(post_report(ctx_, 0, 62, {0x62}), 0) << "no report kind";
+  ASSERT_TRUE(errors.wait_for(1));
+  ASSERT_TRUE(frames.wait_for(1));
+  clear_log();
+  ASSERT_EQ(HwlVdc_DisableDecodeErrorReports(h), 0);
+  ASSERT_EQ(post_report(ctx_, 0, 61, {0xE3}), 0);
+  ASSERT_EQ(post_report(ctx_, 0, 63, {0x64, 0}), 0);
+  ASSERT_TRUE(frames.wait_for(2));
+  EXPECT_EQ(opcodes(), std::vector<uint32_t>{VDC_ERROR_REPORTS_OFF});
+  ASSERT_EQ(errors.calls().size(), 1u) << "only instance 0's report before the disable";
+  EXPECT_EQ(errors.calls()[0].first_word, 0xE1u);
+  EXPECT_EQ(frames.calls()[1].first_word, 0x64u);
+  ASSERT_EQ(HwlVdc_Close(h), 0);
+}
+
+TEST_F(VdcBoard, TileAddressesPermuteTheTileBitsByMode) {
+  VyrCore_WriteReg32(0, 0x2060, 0);
+  EXPECT_EQ(VdcTileAddress(0, 0, 32, 1920, 0), 32u * 1920 | 1u << 5) << "g = 1: bit 6 of 1920 is clear";
+  EXPECT_EQ(VdcTileAddress(0, 0, 32, 1920, 1), 32u * 1920) << "the chroma plane flips it back";
+  EXPECT_EQ(VdcTileAddress(0, 0, 32, 1984, 0), 32u * 1984) << "bit 6 of 1984 is set: g = 0";
+  EXPECT_EQ(VdcTileAddress(0, 1, 1, 1920, 0), 32u << 1 | 1u) << "L bit 5 moves to bit 6";
+  VyrCore_WriteReg32(0, 0x2060, 0x80000000u);
+  EXPECT_EQ(VdcTileAddress(0, 1, 1, 1920, 0), 1u << 7 | 1u) << "L bit 5 moves to bit 7";
+  EXPECT_EQ(VdcTileAddress(0x1000, 0, 32, 1920, 0), 0x1000u + 32 * 1920 + (1u << 6)) << "g flips bit 6";
+}
+
+// A 720 x 480 picture of ffmpeg's test pattern, planar 4:2:0.
+struct Picture {
+  uint32_t w = 720, h = 480;
+  std::vector<uint8_t> yuv;
+  uint8_t y(uint32_t x, uint32_t r) const { return yuv[r * w + x]; }
+  uint8_t u(uint32_t x, uint32_t r) const { return yuv[w * h + r * (w / 2) + x]; }
+  uint8_t v(uint32_t x, uint32_t r) const { return yuv[w * h * 5 / 4 + r * (w / 2) + x]; }
+};
+
+bool make_picture(Picture* p) {
+  char path[] = "/tmp/vdc_frame_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return false;
+  close(fd);
+  const std::string command = std::string(VYR_FFMPEG) +
+                              " -v error -y -f lavfi -i testsrc=size=720x480:rate=1 -frames:v 1 -pix_fmt yuv420p "
+                              "-f rawvideo " + path + " < /dev/null";
+  const bool made = std::system(command.c_str()) == 0;
+  FILE* f = made ? std::fopen(path, "rb") : nullptr;
+  p->yuv.assign(p->w * p->h * 3 / 2, 0);
+  const bool read = f && std::fread(p->yuv.data(), 1, p->yuv.size(), f) == p->yuv.size();
+  if (f) std::fclose(f);
+  unlink(path);
+  return read;
+}
+
+class VdcReadout : public VdcBoard {
+ protected:
+  void SetUp() override {
+    VdcBoard::SetUp();
+    ASSERT_TRUE(make_picture(&picture_));
+    h_ = open(0);
+    config_ = {2, 720, 480, 720, 480, 0, 0};
+    uint32_t alignment = 0;
+    ASSERT_EQ(HwlVdc_GetFrameStoreSize(h_, &config_, &config_.size, &alignment), 0);
+    uint32_t channel = 1;
+    store_ = VyrCore_VideoMemAlloc(0, &channel, config_.size, alignment, &config_.base, 3);
+    ASSERT_NE(store_, nullptr);
+    ASSERT_EQ(static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(0, 1)) + config_.base, store_);
+    ASSERT_EQ(HwlVdc_SetPictureBuffersConfig(h_, &config_), 0);
+  }
+  void TearDown() override {
+    if (store_) VyrCore_VideoMemFree(0, store_);
+    VdcBoard::TearDown();
+  }
+  // Puts the picture at a buffer index as the decoder stores it: luma
+  // lines of its own, chroma pairs (V, U) on the picture's lines of the
+  // block it shares with its neighbour.
+  void store_picture(uint32_t index) {
+    auto* vram = static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(0, 1));
+    const HwlVdcInstance& in = block_->instance[0];
+    const uint32_t p = in.full_width, hl = in.full_height;
+    for (uint32_t r = 0; r < picture_.h; ++r) {
+      for (uint32_t x = 0; x < picture_.w; ++x) vram[VdcTileAddress(in.luma_base, x, index * hl + r, p, 0)] = picture_.y(x, r);
+    }
+    for (uint32_t r = 0; r < picture_.h / 2; ++r) {
+      const uint32_t line = (index >> 1) * hl + 2 * r + (index & 1);
+      for (uint32_t k = 0; k < picture_.w / 2; ++k) {
+        vram[VdcTileAddress(in.chroma_base, 2 * k, line, p, 1)] = picture_.v(k, r);
+        vram[VdcTileAddress(in.chroma_base, 2 * k + 1, line, p, 1)] = picture_.u(k, r);
+      }
+    }
+  }
+  int lock(uint32_t index) {
+    script_reply(VDC_LOCK_FRAME, {0x1234, index | picture_.w << 4 | picture_.h << 16});
+    HwlVdcFrameInfo info{};
+    const int s = HwlVdc_LockFrame(h_, &info);
+    EXPECT_EQ(info.buffer_index, index);
+    EXPECT_EQ(info.width, picture_.w);
+    return s;
+  }
+
+  Picture picture_;
+  HWL_HANDLE h_ = nullptr;
+  HwlVdcPictureBuffers config_{};
+  void* store_ = nullptr;
+};
+
+TEST_F(VdcReadout, ALockedPictureReadsBackPlanarAndPackedInBothTilingModes) {
+  const uint32_t w = picture_.w, h = picture_.h;
+  for (uint32_t mode : {0u, 0x80000000u}) {
+    VyrCore_WriteReg32(0, 0x2060, mode);
+    std::memset(store_, 0, config_.size);
+    store_picture(1);
+    ASSERT_EQ(lock(1), 0);
+    std::vector<uint8_t> planar(w * h * 3 / 2 + 16, 0xEE);
+    EXPECT_EQ(HwlVdc_ReadFrame(h_, 0, planar.data(), 518'399), HWL_ERROR_BAD_PARAMETER);
+    ASSERT_EQ(HwlVdc_ReadFrame(h_, 0, planar.data(), 518'400), 0);
+    EXPECT_TRUE(std::equal(picture_.yuv.begin(), picture_.yuv.end(), planar.begin())) << "mode " << mode;
+    EXPECT_EQ(planar[518'400], 0xEE) << "nothing past the picture";
+
+    std::vector<uint8_t> packed(2 * w * h);
+    for (uint32_t format : {1u, 2u}) {
+      ASSERT_EQ(HwlVdc_ReadFrame(h_, format, packed.data(), 2 * w * h), 0);
+      uint32_t wrong = 0;
+      for (uint32_t r = 0; r < h; ++r) {
+        for (uint32_t x = 0; x < w; x += 2) {
+          const uint8_t y0 = picture_.y(x, r), y1 = picture_.y(x + 1, r);
+          const uint8_t cu = picture_.u(x / 2, r / 2), cv = picture_.v(x / 2, r / 2);
+          const uint8_t* q = &packed[r * 2 * w + 2 * x];
+          const bool ok = format == 1 ? q[0] == y0 && q[1] == cu && q[2] == y1 && q[3] == cv
+                                      : q[0] == cu && q[1] == y0 && q[2] == cv && q[3] == y1;
+          wrong += ok ? 0 : 1;
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << "format " << format << " mode " << mode;
+    }
+  }
+  std::vector<uint8_t> wide(2 * 722 * h);
+  EXPECT_EQ(HwlVdc_ReadFrameWithPitch(h_, 1, wide.data(), 721), HWL_ERROR_BAD_PARAMETER) << "1442 bytes";
+  EXPECT_EQ(HwlVdc_ReadFrameWithPitch(h_, 1, wide.data(), 0), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_EQ(HwlVdc_ReadFrameWithPitch(h_, 1, wide.data(), 8193), HWL_ERROR_BAD_PARAMETER);
+  ASSERT_EQ(HwlVdc_ReadFrameWithPitch(h_, 1, wide.data(), 722), 0);
+  EXPECT_EQ(wide[1444], picture_.y(0, 1)) << "the second row starts at twice the pitch";
+  EXPECT_EQ(HwlVdc_ReadFrame(h_, 3, wide.data(), 0xFFFFFFFF), HWL_ERROR_BAD_PARAMETER);
+  ASSERT_EQ(HwlVdc_UnlockFrame(h_), 0);
+  EXPECT_EQ(messages().back().opcode(), VDC_UNLOCK_FRAME);
+}
+
+TEST_F(VdcReadout, AReadoutAfterATimedOutLockFindsNoPicture) {
+  store_picture(0);
+  ASSERT_EQ(lock(0), 0);
+  clear_log();
+  {
+    std::lock_guard<std::mutex> g(responder().mutex);
+    responder().replies.clear();
+  }
+  std::atomic<int> result{-1};
+  std::thread locker([&] { result = HwlVdc_LockFrame(h_, nullptr); });
+  const bool asleep = eventually([] { return reply_waiters() == 1; });
+  if (asleep) pc::advance(1'000'000'000);
+  const bool ended = eventually([&] { return result.load() != -1; });
+  if (!ended) pc::advance(60'000'000'000);
+  locker.join();
+  ASSERT_TRUE(asleep && ended);
+  EXPECT_EQ(result.load(), HWL_ERROR_FW_TIMEOUT);
+  EXPECT_EQ(opcodes(), (std::vector<uint32_t>{VDC_LOCK_FRAME, VDC_UNLOCK_FRAME}));
+  std::vector<uint8_t> out(518'400);
+  EXPECT_EQ(HwlVdc_ReadFrame(h_, 0, out.data(), 518'400), HWL_VDC_ERROR_NO_FRAME);
 }
 
 }  // namespace
