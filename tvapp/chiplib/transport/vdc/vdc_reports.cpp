@@ -61,8 +61,10 @@ void dispatch(void* user_data, uint32_t word, uint32_t* payload) {
   const uint32_t opcode = VdcMessageOpcode(word);
   const int hs = handle_slot(opcode);
   if (hs < 0) return;
+  const int cs = cookie_slot(opcode);
+  if (cs < 0) return;
   HwlVdcCallback callback = r.handle->callback[hs];
-  void* cookie = reinterpret_cast<void*>(static_cast<uintptr_t>(r.instance->cookie[cookie_slot(opcode)]));
+  void* cookie = reinterpret_cast<void*>(static_cast<uintptr_t>(r.instance->cookie[cs]));
   HwlVdcFrameInfo info{};
   void* argument = payload;
   if (opcode == 60 || opcode == 64) {
@@ -135,8 +137,10 @@ int Vdc_Collect(const VdcRecords& r, uint32_t opcode) {
 }
 
 void Vdc_StoreCallback(const VdcRecords& r, uint32_t opcode, HwlVdcCallback callback, void* cookie) {
-  r.handle->callback[handle_slot(opcode)] = callback;
-  r.instance->cookie[cookie_slot(opcode)] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cookie));
+  const int hs = handle_slot(opcode), cs = cookie_slot(opcode);
+  if (hs < 0 || cs < 0) return;
+  r.handle->callback[hs] = callback;
+  r.instance->cookie[cs] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cookie));
 }
 
 // ---- User data ---------------------------------------------------------------------------------------
