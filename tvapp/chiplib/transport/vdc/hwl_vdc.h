@@ -71,6 +71,8 @@ enum : uint32_t {
   VDC_RESUME = 2,
   VDC_SINGLE_STEP_START = 3,
   VDC_PLAY_NEXT_PICTURE = 4,
+  VDC_SINGLE_STEP_START_ASYNC = 5,
+  VDC_PLAY_NEXT_PICTURE_ASYNC = 6,
   VDC_ENABLE_PES_PARSER = 7,
   VDC_DISABLE_PES_PARSER = 8,
   VDC_ENABLE_CRC = 9,
@@ -119,6 +121,7 @@ enum : uint32_t {
   VDC_REPORT_USER_DATA = 55,
   VDC_REPORT_EXTENSION_DATA = 56,
   VDC_REPORT_FRAME_LOCKED = 60,
+  VDC_REPORT_STEP_DONE = 64,
   VDC_BITRATE_REPORTS_ON = 65,
   VDC_BITRATE_REPORTS_OFF = 67,
 };
@@ -203,6 +206,9 @@ int HwlVdc_PlaySlow(HWL_HANDLE handle, uint32_t speed);
 int HwlVdc_Pause(HWL_HANDLE handle, uint32_t pause);
 int HwlVdc_StepFrameTimed(HWL_HANDLE handle, uint32_t timeout_ms);
 int HwlVdc_StepFrame(HWL_HANDLE handle);
+// Completion by report 64, whose raw two words reach the callback; a null
+// callback steps synchronously.
+int HwlVdc_StepFrameAsync(HWL_HANDLE handle, uint32_t timeout_ms, HwlVdcCallback callback, void* cookie);
 // One trick-play entry: three picture-buffer indices.
 struct HwlVdcTrickEntry {
   uint32_t index[3];

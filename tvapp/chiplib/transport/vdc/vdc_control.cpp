@@ -112,6 +112,22 @@ int HwlVdc_StepFrameTimed(HWL_HANDLE handle, uint32_t timeout_ms) {
 
 int HwlVdc_StepFrame(HWL_HANDLE handle) { return HwlVdc_StepFrameTimed(handle, kStepTimeoutMs); }
 
+int HwlVdc_StepFrameAsync(HWL_HANDLE handle, uint32_t timeout_ms, HwlVdcCallback callback, void* cookie) {
+  if (!callback) return HwlVdc_StepFrameTimed(handle, timeout_ms);
+  VdcRecords r;
+  if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
+  VdcLock lock(r.context);
+  if (lock.status()) return lock.status();
+  if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
+  r.instance->frame = kVdcNoFrame;
+  if (const int s = Vdc_Collect(r, VDC_REPORT_STEP_DONE); s != 0) return s;
+  const uint32_t opcode = r.instance->decoding ? VDC_PLAY_NEXT_PICTURE_ASYNC : VDC_SINGLE_STEP_START_ASYNC;
+  if (const int s = Vdc_Send(r, opcode); s != 0) return s;
+  r.instance->decoding = 1;
+  Vdc_StoreCallback(r, VDC_REPORT_STEP_DONE, callback, cookie);
+  return HWL_OK;
+}
+
 int HwlVdc_SetTrickPlayList(HWL_HANDLE handle, uint32_t current, uint32_t mode, uint32_t count,
                             const HwlVdcTrickEntry* entries) {
   if (!entries) return HWL_ERROR_NULL_POINTER;

@@ -745,4 +745,30 @@ TEST_F(VdcReadout, AReadoutAfterATimedOutLockFindsNoPicture) {
   EXPECT_EQ(HwlVdc_ReadFrame(h_, 0, out.data(), 518'400), HWL_VDC_ERROR_NO_FRAME);
 }
 
+TEST_F(VdcReadout, OneShotReportsCarryTheFrameOnceAndFillTheFrameInformation) {
+  Reports locked, stepped;
+  script_reply(VDC_LOCK_FRAME, {0});
+  clear_log();
+  ASSERT_EQ(HwlVdc_LockFrameAsyncEx(h_, Reports::callback, &locked), 0);
+  ASSERT_EQ(HwlVdc_StepFrameAsync(h_, 100, Reports::callback, &stepped), 0);
+  ASSERT_EQ(opcodes(), (std::vector<uint32_t>{VDC_LOCK_FRAME, VDC_SINGLE_STEP_START_ASYNC}));
+  EXPECT_EQ(messages()[0].arg(), 1u) << "the asynchronous lock";
+  const uint32_t second = 1u | 720u << 4 | 480u << 16 | 2u << 28;
+  ASSERT_EQ(post_report(ctx_, 0, 60, {0x77, second}), 0);
+  ASSERT_EQ(post_report(ctx_, 0, 60, {0x78, second}), 0);
+  ASSERT_EQ(post_report(ctx_, 0, 64, {0x99, second}), 0);
+  ASSERT_TRUE(stepped.wait_for(1));
+  ASSERT_EQ(locked.calls().size(), 1u) << "a second report without a new lock reaches no callback";
+  EXPECT_EQ(locked.calls()[0].first_word, 2u) << "the decoded record: its code first";
+  EXPECT_EQ(stepped.calls()[0].first_word, 0x99u) << "the raw words";
+  uint32_t info[5] = {};
+  ASSERT_EQ(HwlVdc_QueryDynamic(h_, 2, info), 0);
+  EXPECT_EQ(info[1], 0x99u);
+  EXPECT_EQ(info[2], 1u);
+  EXPECT_EQ(info[3], 720u);
+  EXPECT_EQ(info[4], 480u);
+  script_reply(VDC_LOCK_FRAME, {1});
+  EXPECT_EQ(HwlVdc_LockFrameAsyncEx(h_, Reports::callback, &locked), HWL_ERROR_VDC_LOCKED);
+}
+
 }  // namespace
