@@ -22,6 +22,7 @@
 #include "tvapp/chiplib/os/os_aperture.h"
 #include "tvapp/chiplib/os/os_thread.h"
 #include "tvapp/chiplib/transport/si/si_records.h"
+#include "tvapp/chiplib/transport/vdc/vdc_records.h"
 
 // ---- Component codes ----------------------------------------------------------------
 //
@@ -286,6 +287,8 @@ struct HwlProcessContext {
   // The stream interface's records of this process (its 129 instances do
   // not fit the components' area).
   SiProcessContext si;
+  // The MPEG video decoder's handle records and mutex of this process.
+  VdcProcessRecords vdc;
 };
 static_assert(offsetof(HwlProcessContext, chip_info) == 12);
 static_assert(offsetof(HwlProcessContext, process_index) == 24);

@@ -24,6 +24,7 @@
 #include "tvapp/chiplib/os/os_pending.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
+#include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
 
 HwlProcessContext* HwlProcessContextTable[kVyrChips];
 
@@ -35,7 +36,7 @@ const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX] = {
     {I2SO_PmHandler, I2SO_GetInstanceName, HWL_I2SO}, {Ovl_PMNotifier, Ovl_GetInstanceName, HWL_OVL}, {nullptr, nullptr, 0},
     {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_STC},
     {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_TSPI},   {Vc_PMNotifier, HwlVc_GetInstanceName, HWL_VC},
-    {nullptr, nullptr, HWL_VDC},   {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
+    {Vdc_PMNotifier, HwlVdc_GetInstanceName, HWL_VDC},   {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
     {nullptr, nullptr, HWL_FE},    {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
     {nullptr, nullptr, 0},
 };

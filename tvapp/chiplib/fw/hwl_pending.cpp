@@ -238,8 +238,6 @@ int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name) {
 }
 
 // ---- The stream interface's parties and conversion ----
-int Vdc_Connect(HWL_HANDLE vdc, uint32_t element_index) { return steps::step("Vdc_Connect", vdc, element_index); }
-int Vdc_Disconnect(HWL_HANDLE vdc) { return steps::step("Vdc_Disconnect", vdc); }
 int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component) {
   return steps::step("IccCe_SetConnect", ce, si, component);
 }

@@ -46,13 +46,12 @@ int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* inde
 
 // ---- What the stream interface asks of its parties and of its conversion ----
 //
-// The party components' connect steps: the video decoder takes the stream
-// element it reads; the cipher engine, the audio decoder, processor and
-// post-processing record the stream interface (component 14) they are
+// The party components' connect steps (the video decoder's and the
+// mixer's are their own, transport/vdc/hwl_vdc.h and audio/am.h): the cipher
+// engine, the audio decoder, processor and post-processing record the
+// stream interface (component 14) they are
 // connected to or disconnected from. The audio decoder's connect writes the
 // audio FIFO index it took (1 to 3; 4 when none) through `fifo_index`.
-int Vdc_Connect(HWL_HANDLE vdc, uint32_t element_index);
-int Vdc_Disconnect(HWL_HANDLE vdc);
 int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component);
 int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index);
 int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect);
@@ -164,3 +163,4 @@ int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value);
 // monitoring half not built yet (empty steps here) are declared in
 // avdc/avdc_state.h.
 // The HDMI receiver's entries: hdmi/hwl_hdmi.h; the capture's: capture/hwl_vc.h.
+

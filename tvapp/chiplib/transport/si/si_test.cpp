@@ -51,6 +51,14 @@ extern "C" int __wrap__Z12AmSetConnectPvjS_j(HWL_HANDLE am, uint32_t component, 
 }
 
 
+// The video decoder's connect steps, for the tests' stand-in decoder
+// handles: recorded in the journal (the decoder's own tests hold the real
+// ones).
+extern "C" int __wrap__Z11Vdc_ConnectPvj(HWL_HANDLE vdc, uint32_t element_index) {
+  return steps::step("Vdc_Connect", vdc, element_index);
+}
+extern "C" int __wrap__Z14Vdc_DisconnectPv(HWL_HANDLE vdc) { return steps::step("Vdc_Disconnect", vdc); }
+
 namespace {
 
 uint32_t reg(uint32_t offset) { return VyrCore_ReadReg32(0, offset); }
