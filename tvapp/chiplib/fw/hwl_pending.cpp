@@ -12,16 +12,6 @@
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
-// ---- The pipes, as the throttling asks them ----
-// Until they are built every query answers 0 with zeros in its outputs
-// (unless a test scripts them), so that no pipe is fed by a bus-master input.
-int Tspf_GetPipeDataSource(void* pipe, uint32_t* source) {
-  if (source) *source = 0;
-  return steps::step("Tspf_GetPipeDataSource", pipe, source);
-}
-int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* index_or_mask) {
-  return steps::step("Tspf_SetThrottleOption", pipe, si, enable, index_or_mask);
-}
 
 
 // ---- Front end and transport-stream input ----
@@ -336,7 +326,6 @@ int StopSRCProcessingThread(HWL_HANDLE si) { return steps::step("StopSRCProcessi
 // ---- The transport-stream processor's units ----
 int tspfInitSectionFilter(void* filter, uint32_t slot) { return steps::step("tspfInitSectionFilter", filter, slot); }
 int tspfStopPSIFilter(void* filter) { return steps::step("tspfStopPSIFilter", filter); }
-int tspfInitPipe(void* pipe, uint32_t index) { return steps::step("tspfInitPipe", pipe, index); }
 int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot) {
   return steps::step("tspfInitPidFilter", filter, pipe, slot);
 }
@@ -360,6 +349,13 @@ int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect) {
 }
 int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach) {
   return steps::step("tspfAttachCheckpoint", filter, checkpoint, attach);
+}
+int tspfTakeFixedPSFilter(void* pipe, uint32_t slot) { return steps::step("tspfTakeFixedPSFilter", pipe, slot); }
+int tspfRemoveFixedPSFilter(void* pipe, uint32_t slot) {
+  return steps::step("tspfRemoveFixedPSFilter", pipe, slot);
+}
+int tspfReevaluateDescrambling(void* filter, uint32_t pid) {
+  return steps::step("tspfReevaluateDescrambling", filter, pid);
 }
 
 // ---- Video capture, analogue video decoding and HDMI input ----
