@@ -227,6 +227,10 @@ static_assert(kHwl1394ProcessOffset + kHwl1394ProcessBytes <= 3072, "clear of th
 inline constexpr uint32_t kHwlOvlProcessOffset = kHwl1394ProcessOffset + kHwl1394ProcessBytes;
 inline constexpr uint32_t kHwlOvlProcessBytes = 152 * 4;
 static_assert(kHwlOvlProcessOffset + kHwlOvlProcessBytes <= 3072, "clear of the audio components' areas");
+// The TS input's per-process record (transport/tspi/hwl_tspi.h).
+inline constexpr uint32_t kHwlTspiProcessOffset = kHwlOvlProcessOffset + kHwlOvlProcessBytes;
+inline constexpr uint32_t kHwlTspiProcessBytes = 12 * 4;
+static_assert(kHwlTspiProcessOffset + kHwlTspiProcessBytes <= 3072, "clear of the audio components' areas");
 
 // The transport-stream processor's handle table of this process
 // (transport/tspf/tspf_internal.h).

@@ -45,10 +45,6 @@ int HwlFe_SetCallbackFreq(HWL_HANDLE fe, uint32_t period) { return steps::step("
 int HwlFe_SetConfigCallback(HWL_HANDLE fe, uint32_t event_mask, HwlFeConfigCallback callback, void* user) {
   return steps::step("HwlFe_SetConfigCallback", fe, event_mask, callback, user);
 }
-int HwlTspi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlTspi_Open", handle, context, name, mode, exists);
-}
-int HwlTspi_Close(HWL_HANDLE tspi) { return steps::step("HwlTspi_Close", tspi); }
 
 // ---- Display ----
 // The display's own steps of its later work (the output path's set-up,

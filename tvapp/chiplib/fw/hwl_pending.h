@@ -25,6 +25,7 @@
 #include "tvapp/chiplib/overlay/ovl_state.h"  // the overlay's records and OvlHki_SendReceive
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/transport/tspf/hwl_tspf.h"
+#include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
 
 struct HwlProcessContext;
 
@@ -87,8 +88,7 @@ int HwlFe_GetPowerResetControl(HWL_HANDLE fe, void* record);
 int HwlFe_SetPowerResetControl(HWL_HANDLE fe, const void* record);
 int HwlFe_SetCallbackFreq(HWL_HANDLE fe, uint32_t period);
 int HwlFe_SetConfigCallback(HWL_HANDLE fe, uint32_t event_mask, HwlFeConfigCallback callback, void* user);
-int HwlTspi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlTspi_Close(HWL_HANDLE tspi);
+// The TS input (HwlTspi_Open, HwlTspi_Close): transport/tspi/hwl_tspi.h.
 
 // ---- Display, overlay, image correction and graphics engine -----------------------------
 //
