@@ -111,6 +111,6 @@ int Tspf_SetPIDForDVBDecryption(uint32_t pid, uint32_t enable);
 // The port key(s) of the pipe's data source (0 none; 7 for a null out or
 // an unknown code); its throttling for a stream interface's FIFO: enable 1
 // takes a FIFO bit (its index comes back), else the mask of indexes is
-// released. Always 0.
+// released. 0, or 9 when no FIFO bit is free.
 int Tspf_GetPipeDataSource(void* pipe, uint32_t* port_key);
 int Tspf_SetThrottleOption(void* pipe, void* ignored, uint32_t enable, uint32_t* index_or_mask);

@@ -652,9 +652,11 @@ int Tspf_GetPipeIndex(HWL_HANDLE handle, uint32_t* index) {
   return 0;
 }
 
+// A pipe with no FIFO bit left answers 9, so that the throttling does not
+// go on with an index it never got.
 int Tspf_SetThrottleOption(void* handle, void* ignored, uint32_t enable, uint32_t* index_or_mask) {
   (void)ignored;
-  with_pipe("Tspf_SetThrottleOption", handle, [&](HwlTspfObjectHeader* pipe) {
+  const int result = with_pipe("Tspf_SetThrottleOption", handle, [&](HwlTspfObjectHeader* pipe) {
     const uint32_t chip = chip_of(pipe);
     const uint32_t slot = pipe->slot;
     uint32_t& bank = field(pipe, kTspfPipeBankIndex);
@@ -678,7 +680,7 @@ int Tspf_SetThrottleOption(void* handle, void* ignored, uint32_t enable, uint32_
                    mask);
     return 0;
   });
-  return 0;
+  return result == HWL_ERROR_OUT_OF_RESOURCE ? result : 0;
 }
 
 int Tspf_SetPIDForDVBDecryption(uint32_t pid, uint32_t enable) {

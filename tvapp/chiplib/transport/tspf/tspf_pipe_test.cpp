@@ -200,6 +200,8 @@ TEST_F(TspfPipe, InputStreamsPatchThePipesParserEntry) {
 TEST_F(TspfPipe, ThrottlingTakesAndReleasesFifoBits) {
   HWL_HANDLE pipe = open_pipe();
   uint32_t index = 99;
+  EXPECT_EQ(Tspf_SetThrottleOption(instance_, nullptr, 1, &index), 0) << "not a pipe: nothing to throttle";
+  EXPECT_EQ(index, 99u);
   EXPECT_EQ(Tspf_SetThrottleOption(pipe, nullptr, 1, &index), 0);
   EXPECT_EQ(index, 0u);
   EXPECT_EQ(Tspf_SetThrottleOption(pipe, nullptr, 1, &index), 0);
@@ -213,10 +215,10 @@ TEST_F(TspfPipe, ThrottlingTakesAndReleasesFifoBits) {
   EXPECT_EQ(chip::reg_peek(0x3514) & 0xFFu, 0u);
   EXPECT_EQ(chip::reg_peek(0x3414) >> 20 & 1u, 0u);
   EXPECT_EQ(word(Tspf_PipeOffset(0) + kTspfPipeBankIndex), 0u);
-  // All of bits 0 to 7 taken: no FIFO bit is left, and the answer stays 0.
+  // All of bits 0 to 7 taken: no FIFO bit is left, and no index comes back.
   chip::reg_poke(0x3514, 0xFF);
   index = 99;
-  EXPECT_EQ(Tspf_SetThrottleOption(pipe, nullptr, 1, &index), 0);
+  EXPECT_EQ(Tspf_SetThrottleOption(pipe, nullptr, 1, &index), HWL_ERROR_OUT_OF_RESOURCE);
   EXPECT_EQ(index, 99u);
 }
 
