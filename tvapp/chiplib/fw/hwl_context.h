@@ -233,6 +233,9 @@ static_assert(kHwlOvlProcessOffset + kHwlOvlProcessBytes <= 3072, "clear of the 
 inline constexpr uint32_t kHwlGfxProcessOffset = kHwlOvlProcessOffset + kHwlOvlProcessBytes;
 inline constexpr uint32_t kHwlGfxProcessBytes = 9 * 4;
 static_assert(kHwlGfxProcessOffset + kHwlGfxProcessBytes <= 3072 - 4, "clear of the audio components' areas");
+// The TS input's per-process record (transport/tspi/hwl_tspi.h): a member
+// of the context of its own, the components' area being full.
+inline constexpr uint32_t kHwlTspiProcessBytes = 12 * 4;
 
 // The transport-stream processor's handle table of this process
 // (transport/tspf/tspf_internal.h).
@@ -289,6 +292,8 @@ struct HwlProcessContext {
   SiProcessContext si;
   // The MPEG video decoder's handle records and mutex of this process.
   VdcProcessRecords vdc;
+  // The TS input's record of this process.
+  alignas(4) uint8_t tspi[kHwlTspiProcessBytes];
 };
 static_assert(offsetof(HwlProcessContext, chip_info) == 12);
 static_assert(offsetof(HwlProcessContext, process_index) == 24);

@@ -35,7 +35,7 @@ const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX] = {
     {Disp_PMNotifier, Disp_GetDisplayIndex, HWL_DISP}, {nullptr, nullptr, 0},          {I2SI_PmHandler, I2SI_GetInstanceName, HWL_I2SI},
     {I2SO_PmHandler, I2SO_GetInstanceName, HWL_I2SO}, {Ovl_PMNotifier, Ovl_GetInstanceName, HWL_OVL}, {nullptr, nullptr, 0},
     {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_STC},
-    {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_TSPI},   {Vc_PMNotifier, HwlVc_GetInstanceName, HWL_VC},
+    {nullptr, nullptr, 0},         {Tspi_PMNotifier, HwlTspi_GetInstanceName, HWL_TSPI},   {Vc_PMNotifier, HwlVc_GetInstanceName, HWL_VC},
     {Vdc_PMNotifier, HwlVdc_GetInstanceName, HWL_VDC},   {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
     {nullptr, nullptr, HWL_FE},    {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
     {nullptr, nullptr, 0},

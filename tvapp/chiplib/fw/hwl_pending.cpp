@@ -12,16 +12,6 @@
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
-// ---- The pipes, as the throttling asks them ----
-// Until they are built every query answers 0 with zeros in its outputs
-// (unless a test scripts them), so that no pipe is fed by a bus-master input.
-int Tspf_GetPipeDataSource(void* pipe, uint32_t* source) {
-  if (source) *source = 0;
-  return steps::step("Tspf_GetPipeDataSource", pipe, source);
-}
-int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* index_or_mask) {
-  return steps::step("Tspf_SetThrottleOption", pipe, si, enable, index_or_mask);
-}
 
 
 // ---- Front end and transport-stream input ----
@@ -55,10 +45,6 @@ int HwlFe_SetCallbackFreq(HWL_HANDLE fe, uint32_t period) { return steps::step("
 int HwlFe_SetConfigCallback(HWL_HANDLE fe, uint32_t event_mask, HwlFeConfigCallback callback, void* user) {
   return steps::step("HwlFe_SetConfigCallback", fe, event_mask, callback, user);
 }
-int HwlTspi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlTspi_Open", handle, context, name, mode, exists);
-}
-int HwlTspi_Close(HWL_HANDLE tspi) { return steps::step("HwlTspi_Close", tspi); }
 
 // ---- Display ----
 // The display's own steps of its later work (the output path's set-up,
@@ -255,7 +241,6 @@ int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t conn
 // ---- The transport-stream processor's units ----
 int tspfInitSectionFilter(void* filter, uint32_t slot) { return steps::step("tspfInitSectionFilter", filter, slot); }
 int tspfStopPSIFilter(void* filter) { return steps::step("tspfStopPSIFilter", filter); }
-int tspfInitPipe(void* pipe, uint32_t index) { return steps::step("tspfInitPipe", pipe, index); }
 int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot) {
   return steps::step("tspfInitPidFilter", filter, pipe, slot);
 }
@@ -279,6 +264,13 @@ int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect) {
 }
 int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach) {
   return steps::step("tspfAttachCheckpoint", filter, checkpoint, attach);
+}
+int tspfTakeFixedPSFilter(void* pipe, uint32_t slot) { return steps::step("tspfTakeFixedPSFilter", pipe, slot); }
+int tspfRemoveFixedPSFilter(void* pipe, uint32_t slot) {
+  return steps::step("tspfRemoveFixedPSFilter", pipe, slot);
+}
+int tspfReevaluateDescrambling(void* filter, uint32_t pid) {
+  return steps::step("tspfReevaluateDescrambling", filter, pid);
 }
 
 // ---- Video capture, analogue video decoding and HDMI input ----

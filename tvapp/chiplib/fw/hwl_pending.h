@@ -24,6 +24,8 @@
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_state.h"  // the overlay's records and OvlHki_SendReceive
 #include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "tvapp/chiplib/transport/tspf/hwl_tspf.h"
+#include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
 
 struct HwlProcessContext;
 
@@ -37,12 +39,8 @@ struct HwlProcessContext;
 // The stream interface's entries that the FIFO throttling calls
 // (HwlSi_GetBufferType, HwlSi_GetBufferChain, HwlSi_IsActive,
 // HwlSi_GetFifoDepth, Si_EnableThrottling): transport/si/hwl_si.h.
-// The pipe's data source (512 bus-master input 1, 1024 input 2, other codes
-// for the other sources); 27 not initialised, 3 not a pipe, 7 null out.
-int Tspf_GetPipeDataSource(void* pipe, uint32_t* source);
-// Switches the pipe's throttling for a stream interface's buffer on (the
-// buffer index comes back) or off (for a mask of buffer indexes); always 0.
-int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* index_or_mask);
+// The pipe's data source and its throttling (Tspf_GetPipeDataSource,
+// Tspf_SetThrottleOption): transport/tspf/hwl_tspf.h.
 
 // ---- What the stream interface asks of its parties and of its conversion ----
 //
@@ -81,8 +79,7 @@ int HwlFe_GetPowerResetControl(HWL_HANDLE fe, void* record);
 int HwlFe_SetPowerResetControl(HWL_HANDLE fe, const void* record);
 int HwlFe_SetCallbackFreq(HWL_HANDLE fe, uint32_t period);
 int HwlFe_SetConfigCallback(HWL_HANDLE fe, uint32_t event_mask, HwlFeConfigCallback callback, void* user);
-int HwlTspi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlTspi_Close(HWL_HANDLE tspi);
+// The TS input (HwlTspi_Open, HwlTspi_Close): transport/tspi/hwl_tspi.h.
 
 // ---- Display, overlay, image correction and graphics engine -----------------------------
 //
@@ -130,7 +127,7 @@ int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
 // (register offset, register 0, reset), a PVR unit's reset.
 int tspfInitSectionFilter(void* filter, uint32_t slot);
 int tspfStopPSIFilter(void* filter);
-int tspfInitPipe(void* pipe, uint32_t index);
+// (a pipe's register map and close reset, tspfInitPipe: transport/tspf/tspf_internal.h)
 int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot);
 int tspfStopPIDFilter(void* filter);
 int tspfResetPvr(void* pvr, uint32_t slot);
@@ -147,6 +144,12 @@ int tspfSetPSIFilterOutput(void* filter, uint32_t kind);
 int tspfInitPVRFeedFilter(void* filter, void* pvr);
 int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect);
 int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach);
+// What a pipe asks of its PID filters: the fixed program-stream filter of
+// slot 30 or 31 taken (0, else non-zero) and started, or removed; a filter
+// re-evaluating whether its PID is in the descrambled list.
+int tspfTakeFixedPSFilter(void* pipe, uint32_t slot);
+int tspfRemoveFixedPSFilter(void* pipe, uint32_t slot);
+int tspfReevaluateDescrambling(void* filter, uint32_t pid);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 
