@@ -274,41 +274,17 @@ int tspfReevaluateDescrambling(void* filter, uint32_t pid) {
 }
 
 // ---- Video capture, analogue video decoding and HDMI input ----
-int HwlAvdc_GetAgcMode(HWL_HANDLE avdc, uint32_t* mode) { return steps::step("HwlAvdc_GetAgcMode", avdc, mode); }
-int HwlAvdc_SetAgcMode(HWL_HANDLE avdc, uint32_t mode) { return steps::step("HwlAvdc_SetAgcMode", avdc, mode); }
-int HwlAvdc_MonitorControl(HWL_HANDLE avdc, uint32_t control) {
-  return steps::step("HwlAvdc_MonitorControl", avdc, control);
-}
 int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* value) {
   return steps::step("HwlAvdc_GetCombFilter", avdc, value);
 }
-int HwlAvdc_GetSignalStatusExt(HWL_HANDLE avdc, uint32_t kind, uint32_t* status) {
-  return steps::step("HwlAvdc_GetSignalStatusExt", avdc, kind, status);
-}
-int HwlAvdc_InstallCallback(HWL_HANDLE avdc, HwlAvdcCallback callback, void* cookie) {
-  return steps::step("HwlAvdc_InstallCallback", avdc, callback, cookie);
-}
-int HwlAvdc_CallbackEvents(HWL_HANDLE avdc, uint32_t event_mask, uint32_t a, uint32_t b) {
-  return steps::step("HwlAvdc_CallbackEvents", avdc, event_mask, a, b);
+int HwlAvdc_GetSignal2Noise(HWL_HANDLE avdc, uint32_t* value) {
+  return steps::step("HwlAvdc_GetSignal2Noise", avdc, value);
 }
 int HwlAvdc_SetBlueSwitchMode(HWL_HANDLE avdc, uint32_t a, uint32_t b, uint32_t c, uint32_t colour) {
   return steps::step("HwlAvdc_SetBlueSwitchMode", avdc, a, b, c, colour);
 }
 int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value) {
   return steps::step("HwlAvdc_SetConfig", avdc, item, value);
-}
-// ---- The analogue decoder's monitoring half, as its built entries call it ----
-int Avdc_UpdateAGC(HWL_HANDLE handle) { return steps::step("Avdc_UpdateAGC", handle); }
-int AvdcTriggerCallback(HWL_HANDLE handle, uint32_t event) { return steps::step("AvdcTriggerCallback", handle, event); }
-int AvdcMonitorThreadEnable(HWL_HANDLE handle, uint32_t enable) {
-  return steps::step("AvdcMonitorThreadEnable", handle, enable);
-}
-int AvdcCallbackFreqThreadEnable(HWL_HANDLE handle, uint32_t enable) {
-  return steps::step("AvdcCallbackFreqThreadEnable", handle, enable);
-}
-int AvdcLock(HWL_HANDLE handle) { return steps::step("AvdcLock", handle); }
-void Avdc_MsgDispatcher(void* context, uint32_t word, uint32_t* payload) {
-  steps::step("Avdc_MsgDispatcher", context, word, payload);
 }
 
 // ---- The analogue decoder's decoding engine ----

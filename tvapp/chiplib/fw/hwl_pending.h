@@ -61,7 +61,6 @@ int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t conn
 
 // Callbacks run on chip-library threads.
 using HwlFeConfigCallback = void (*)(HWL_HANDLE fe, uint32_t event, void* user);
-using HwlAvdcCallback = void (*)(void* cookie, uint32_t event_mask);
 
 // ---- Front end and transport-stream input --------------------------------------------
 
@@ -153,13 +152,8 @@ int tspfReevaluateDescrambling(void* filter, uint32_t pid);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 
-int HwlAvdc_GetAgcMode(HWL_HANDLE avdc, uint32_t* mode);
-int HwlAvdc_SetAgcMode(HWL_HANDLE avdc, uint32_t mode);
-int HwlAvdc_MonitorControl(HWL_HANDLE avdc, uint32_t control);
 int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* value);
-int HwlAvdc_GetSignalStatusExt(HWL_HANDLE avdc, uint32_t kind, uint32_t* status);
-int HwlAvdc_InstallCallback(HWL_HANDLE avdc, HwlAvdcCallback callback, void* cookie);
-int HwlAvdc_CallbackEvents(HWL_HANDLE avdc, uint32_t event_mask, uint32_t a, uint32_t b);
+int HwlAvdc_GetSignal2Noise(HWL_HANDLE avdc, uint32_t* value);
 int HwlAvdc_SetBlueSwitchMode(HWL_HANDLE avdc, uint32_t a, uint32_t b, uint32_t c, uint32_t colour);
 int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value);
 // The analogue decoder's built entries: avdc/hwl_avdc.h; those of its
