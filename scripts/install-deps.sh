@@ -15,6 +15,7 @@ packages=(
   linux-libc-dev                             # the kernel headers' DMT and CEA-861 timings the component/VGA tests compare with
   libzvbi-dev                                # caption parity (libzvbi) of the VBI slicer tests
   pcsc-tools                                 # real ATRs (smartcard_list.txt) for the smart-card engine tests
+  libzvbi-dev                                # the bit-reversal table (vbi_rev8) the VBI block tests compare with
 )
 need=()
 for pkg in "${packages[@]}"; do

@@ -306,6 +306,9 @@ inline constexpr uint32_t kHwlCaPidHandle = 0x68776CF3;
 inline constexpr HwlFramexArea kHwlFramexEngineStates = {0x29800, 327 * 4 + 1024, 1};
 inline constexpr HwlFramexArea kHwlFramexHdmi = {0x2A200, 61 * 4, 1};
 inline constexpr HwlFramexArea kHwlFramex1394 = {0x2A300, 2 * 4, 1};
+// The graphics-engine access component's shared state: the open name, the
+// exclusive flag and the count of opens in all processes.
+inline constexpr HwlFramexArea kHwlFramexGfx = {0x2A310, 3 * 4, 1};
 
 // The audio clock containers 1 and 2 (ten words each; word 5, the container
 // number, is 0 while the container is closed), followed by the flag word of
@@ -336,7 +339,7 @@ inline constexpr HwlFramexArea kHwlFramexAreas[] = {
     kHwlFramexAdc,   kHwlFramexAm,        kHwlFramexAp,   kHwlFramexApr,     kHwlFramexDisp, kHwlFramexI2si,
     kHwlFramexI2so,  kHwlFramexOvl,       kHwlFramexSi,   kHwlFramexSmc,     kHwlFramexSpdif, kHwlFramexStc,
     kHwlFramexStcLoops, kHwlFramexTspf,   kHwlFramexTspi, kHwlFramexVc,      kHwlFramexVdc,  kHwlFramexAvdc,
-    kHwlFramexAadc,  kHwlFramexCa,        kHwlFramexEngineStates, kHwlFramexHdmi, kHwlFramex1394,
+    kHwlFramexAadc,  kHwlFramexCa,        kHwlFramexEngineStates, kHwlFramexHdmi, kHwlFramex1394, kHwlFramexGfx,
     kHwlFramexAudioContainers, kHwlFramexArRoute, kHwlFramexAudioFifo, kHwlFramexA2dOwners, kHwlFramexIc,
 };
 constexpr bool HwlFramexAreasInOrder() {

@@ -167,17 +167,22 @@ TEST_F(SerialLine, TheFarEndLinksLeadToThisPowerOnsTerminals) {
   // Terminals taken by somebody else meanwhile, the old one among them
   // (unless another process took it first): the next ones get other numbers.
   std::vector<int> held;
-  for (int i = 0; i < 64; ++i) {
+  bool holds_before = false;
+  for (int i = 0; i < 64 && !holds_before; ++i) {
     const int fd = posix_openpt(O_RDWR | O_NOCTTY);
     if (fd < 0) break;
     held.push_back(fd);
     const char* name = ptsname(fd);
-    if (name && before == name) break;
+    holds_before = name && before == name;
   }
   // A link left by a power-on that was killed.
   ASSERT_EQ(symlink(before.c_str(), host("/host/ttyS2").c_str()), 0);
   ASSERT_EQ(power_on(), 0);
-  EXPECT_NE(board::serial_far_end(2), before);
+  // Only while this test holds the old terminal is its number surely not
+  // handed out again (another process may take and free it meanwhile).
+  if (holds_before) {
+    EXPECT_NE(board::serial_far_end(2), before);
+  }
   for (int line : {1, 2}) EXPECT_EQ(link_of(line), board::serial_far_end(line));
   for (int fd : held) close(fd);
 }

@@ -59,6 +59,14 @@ uint32_t dac0_read(void*, uint32_t, uint32_t* stored) {
 uint32_t status_read(void*, uint32_t, uint32_t* stored) { return *stored; }
 void status_write(void*, uint32_t, uint32_t*, uint32_t, uint32_t) {}  // set by the board only
 
+// A TV encoder's VBI data register: a clear requested in bit 24 is done at
+// once (bit 25).
+void vbi_data_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  uint32_t v = (*stored & ~mask) | (value & mask);
+  if (v & (1u << 24)) v |= 1u << 25;
+  *stored = v;
+}
+
 }  // namespace
 
 void display_model_install() {
@@ -71,6 +79,9 @@ void display_model_install() {
   }
   g_comparators_on = false;
   set_behaviour(kRegWindowPhys + kDisplayDac0CntlReg, dac0_read, nullptr, nullptr);
+  for (uint32_t base : {kDisplaySd0VbiDataRegs, kDisplaySd1VbiDataRegs}) {
+    for (uint32_t q = 0; q < 4; ++q) set_behaviour(kRegWindowPhys + base + 4 * q, nullptr, vbi_data_write, nullptr);
+  }
   set_write_observer(observe);
 }
 

@@ -15,6 +15,10 @@
 // down; a channel whose code is negative never switches (reads 1). Until
 // then, and after they are cleared, the bits read as written.
 //
+// The TV encoders' VBI data registers (0x14D0-0x14DC of SD0, 0x1CD0-0x1CDC
+// of SD1) report a clear requested with bit 24 done at once: a write that
+// leaves bit 24 set sets bit 25 as well.
+//
 // The write log holds every write, in the order the chip saw them, to the
 // PLL index and data registers (0x8, 0xC), CRTC_GEN_CNTL and CRTC_EXT_CNTL
 // (0x50, 0x54), the strap-dependent registers 0x900-0x9FC, the display
@@ -32,6 +36,8 @@ inline constexpr uint32_t kDisplayCrtc1PositionReg = 0x1828;
 inline constexpr uint32_t kDisplaySd0PositionRegs[2] = {0x140C, 0x1410};
 inline constexpr uint32_t kDisplaySd1PositionRegs[2] = {0x1C0C, 0x1C10};
 inline constexpr uint32_t kDisplayLogEntries = 4096;
+inline constexpr uint32_t kDisplaySd0VbiDataRegs = 0x14D0;  // four registers
+inline constexpr uint32_t kDisplaySd1VbiDataRegs = 0x1CD0;
 
 void display_model_install();
 

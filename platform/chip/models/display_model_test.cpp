@@ -44,6 +44,19 @@ TEST_F(DisplayModel, StatusRegistersShowWhatTheBoardSetsAndIgnoreWrites) {
   }
 }
 
+TEST_F(DisplayModel, VbiDataRegistersReportAClearDone) {
+  for (uint32_t r : {0x14D0u, 0x14DCu, 0x1CD0u, 0x1CDCu}) {
+    chip::write32(regs() + r, 0x40000012u);
+    EXPECT_EQ(chip::reg_read(r), 0x40000012u) << "no clear asked: stored as written, " << std::hex << r;
+    chip::write32(regs() + r, 0x41000012u);
+    EXPECT_EQ(chip::reg_read(r), 0x43000012u) << std::hex << r;
+    chip::write32(regs() + r, 0x02000012u);
+    EXPECT_EQ(chip::reg_read(r), 0x02000012u) << "bit 25 stays as written without a request, " << std::hex << r;
+  }
+  chip::write32(regs() + 0x1CE0, 0x01000000u);
+  EXPECT_EQ(chip::reg_read(0x1CE0), 0x01000000u) << "past the four registers";
+}
+
 TEST_F(DisplayModel, DacComparatorsSwitchAtTheirCodes) {
   volatile uint8_t* dac0 = regs() + chip::kDisplayDac0CntlReg;
   chip::write32(dac0, 0xFu << 5 | 3);

@@ -25,6 +25,12 @@ struct Engine {
   uint32_t selected;       // the data address a read answers
   uint32_t stores;
   uint32_t last_store;
+  // Single-instruction access: a control write with bit 31 alone opens a
+  // patch of one instruction, one with neither bit selects the instruction
+  // that the code-word registers then read back.
+  uint32_t patch_open;
+  uint32_t patch_address;
+  uint32_t code_selected;
 };
 Engine g_engine;
 
@@ -45,6 +51,18 @@ void load_control_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint3
       g_engine.entry_set = 1;
     }
   }
+  if ((v & kLoadOpen) == 0x80000000u) {
+    g_engine.patch_open = 1;
+    g_engine.patch_address = v & (kCodeWords - 1);
+  } else if ((v & kLoadOpen) == 0) {
+    g_engine.patch_open = 0;
+    g_engine.code_selected = v & (kCodeWords - 1);
+  }
+}
+
+uint32_t code_word_read(void*, uint32_t phys, uint32_t*) {
+  const uint64_t word = g_engine.code[g_engine.code_selected];
+  return off_of(phys) == kCodeWordHigh ? static_cast<uint32_t>(word >> 32) : static_cast<uint32_t>(word);
 }
 
 void code_word_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
@@ -52,6 +70,10 @@ void code_word_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uin
   *stored = v;
   if (off_of(phys) == kCodeWordHigh) {
     g_engine.high = v;
+    return;
+  }
+  if (g_engine.patch_open) {
+    g_engine.code[g_engine.patch_address] = uint64_t{g_engine.high} << 32 | v;
     return;
   }
   if (!g_engine.load_open) return;
@@ -107,8 +129,8 @@ void install() {
   g_engine = {};
   const uint32_t base = chip::kRegWindowPhys;
   chip::set_behaviour(base + kCodeLoadControl, nullptr, load_control_write, nullptr);
-  chip::set_behaviour(base + kCodeWordHigh, nullptr, code_word_write, nullptr);
-  chip::set_behaviour(base + kCodeWordLow, nullptr, code_word_write, nullptr);
+  chip::set_behaviour(base + kCodeWordHigh, code_word_read, code_word_write, nullptr);
+  chip::set_behaviour(base + kCodeWordLow, code_word_read, code_word_write, nullptr);
   chip::set_behaviour(base + kDataAccess, data_read, data_write, nullptr);
   chip::set_behaviour(base + kControl, nullptr, control_write, nullptr);
 }

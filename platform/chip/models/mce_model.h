@@ -7,6 +7,10 @@
 // each write of the code-word high register 0x7A18 holds the high half and
 // each write of the low register 0x7A1C stores the instruction and steps
 // the address (wrapping at 2048). Clearing bits 30 and 31 closes the load.
+// A control write with bit 31 alone opens a patch of the one instruction at
+// its address (the next high and low writes replace it); a write with
+// neither bit selects the instruction that reads of the code-word
+// registers answer.
 //
 // Data memory: 1024 bytes behind the access register 0x7A20. A write with
 // bit 31 stores bits 0-7 at the address in bits 8-17 (modulo 1024); a write

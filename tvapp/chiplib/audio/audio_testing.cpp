@@ -85,6 +85,17 @@ void output_cleanup(const HwlFramexAudioRegion& region, uint32_t id) {
   if (words[2] == 0) words[0] = words[1] = 0;
 }
 
+// The mixer's clean-up of one released reservation: the shared count drops
+// and, at 0, words 0-9 (name, sharing mode, count and the output links) are
+// cleared.
+void mixer_cleanup(uint32_t id) {
+  HwlProcessContext* context = HwlProcessContextTable[0];
+  if (!context || !context->frame || (id != 1 && id != 2)) return;
+  auto* words = static_cast<uint32_t*>(HwlFramexAudioRecord(context->frame, kHwlFramexAm, id - 1));
+  if (words[2] > 0) --words[2];
+  if (words[2] == 0) std::memset(words, 0, 10 * sizeof(uint32_t));
+}
+
 int registry(uint32_t kind, uint32_t component, uint32_t instance, bool alloc) {
   Shared* s = shared();
   const uint32_t id = component << 24 | instance;
@@ -117,6 +128,7 @@ int registry(uint32_t kind, uint32_t component, uint32_t instance, bool alloc) {
   if (released && kind == HWL_I2SI) i2si_cleanup(id);
   if (released && kind == HWL_I2SO) output_cleanup(kHwlFramexI2so, id);
   if (released && kind == HWL_SPDIF) output_cleanup(kHwlFramexSpdif, id);
+  if (released && kind == HWL_AM) mixer_cleanup(id);
   return 0;
 }
 
@@ -303,6 +315,14 @@ int __wrap__Z20Aadc_GetInstanceNamePvPj(void* handle, uint32_t* name) {
   if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z20Aadc_GetInstanceNamePvPj(handle, name);
   if (name) *name = 0;
   return steps::step("Aadc_GetInstanceName", handle, name);
+}
+
+int __real__Z18Am_GetInstanceNamePvPj(void* handle, uint32_t* name);
+
+int __wrap__Z18Am_GetInstanceNamePvPj(void* handle, uint32_t* name) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z18Am_GetInstanceNamePvPj(handle, name);
+  if (name) *name = 0;
+  return steps::step("Am_GetInstanceName", handle, name);
 }
 
 int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t, uint32_t kind, uint32_t component, uint32_t instance) {

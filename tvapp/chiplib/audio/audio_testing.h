@@ -7,7 +7,8 @@
 //     scripted refusal, and the I2S input's clean-up, which lowers the
 //     shared open count of the record and clears its sharing mode at 0,
 //     and the clean-up of the I2S outputs 1 and 2 and the S/PDIF output,
-//     which lowers the count and clears name and sharing mode at 0;
+//     which lowers the count and clears name and sharing mode at 0, and
+//     the mixer's, which lowers the count and clears words 0-9 at 0;
 //   - the stream interface's source link (Si_SourceConnect and
 //     Si_SourceDisconnect) on a test's stream-interface record: the
 //     stream element it stands for goes into the stream controller's
@@ -17,7 +18,7 @@
 //     before the real ones run (a scripted answer other than 0 is returned
 //     instead); sleeps move the manual clock on, so a drain that cannot
 //     finish gives up after 1000 ms of board time;
-//   - the name queries of the I2S and S/PDIF outputs and the analogue
+//   - the name queries of the I2S and S/PDIF outputs, the mixer and the analogue
 //     audio decoder for the routing tests' stand-in handles (small made-up addresses), which the journal
 //     names; real handles go to the outputs;
 //   - the converters' ownership (Fw_SetA2DOwner), recorded in the journal

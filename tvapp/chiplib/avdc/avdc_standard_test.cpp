@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/chip/models/yprpb_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/avdc/avdc_testing.h"
 #include "tvapp/chiplib/avdc/yprpb/yprpb_types.h"
@@ -90,9 +91,12 @@ TEST_F(AvdcStandards, UnknownStandardsSwitchTheModeOffAnd512IsTakenAsComponent) 
   uint32_t read = 7;
   EXPECT_EQ(HwlAvdc_GetStandardEx(y, &read), 0);
   EXPECT_EQ(read, 0u);
-  steps::answer("AvdcLock", 1);
+  ASSERT_EQ(HwlAvdc_Start(y), 0);
+  chip::yprpb_model_set_status(0x89A8, 2);  // component lock
   EXPECT_EQ(HwlAvdc_GetStandardEx(y, &read), 0);
   EXPECT_EQ(read, 512u);
+  chip::yprpb_model_set_status(0x89A8, 0);
+  EXPECT_EQ(HwlAvdc_Stop(y), 0);
   EXPECT_EQ(HwlAvdc_Close(y), 0);
 }
 

@@ -193,6 +193,8 @@ inline constexpr uint32_t kAvdcCollectMask = 0x7e00000u;
 
 // Kernel commands (command field = hardware instance << 8 | command).
 inline constexpr uint32_t kAvdcKernelSetMode = 1;
+inline constexpr uint32_t kAvdcKernelFormatDetected = 3;  // received: the detected standard
+inline constexpr uint32_t kAvdcKernelAgc = 14;            // AGC code, gain, monitor enable
 inline constexpr uint32_t kAvdcKernelInputFormat = 2;
 inline constexpr uint32_t kAvdcKernelUserStandard = 15;
 inline constexpr uint32_t kAvdcKernelHtotal = 16;
@@ -275,13 +277,22 @@ AvdcCombPreset& Avdc_CombPreset();
 // logging each with the format when one is given.
 void Avdc_FreeOwnCombBuffers(HwlProcessContext* chip, AvdcInstance* in, const char* log_format);
 
-// ---- Services of the monitoring half, called here --------------------------------------------
-//
-// (the AGC, the event callbacks, the monitor and callback threads, the lock
-// decision and the format-detected handler)
+// ---- The monitoring half (avdc_monitor.cpp) -------------------------------------------------
+
+// Avdc_ProcessService's answers.
+inline constexpr int kAvdcServiceNone = 0;
+inline constexpr int kAvdcServiceLock = 2;      // the lock state may have changed
+inline constexpr int kAvdcServiceInput = 3;     // input-signal detection finished
+inline constexpr int kAvdcServiceStandard = 4;  // standard detection finished
+// The callback thread's period while no caller has set one.
+inline constexpr uint32_t kAvdcDefaultCallbackFreqMs = 20;
+
 int Avdc_UpdateAGC(HWL_HANDLE handle);
 int AvdcTriggerCallback(HWL_HANDLE handle, uint32_t event);
+void AvdcEventCounter(HWL_HANDLE handle, uint32_t event);
 int AvdcMonitorThreadEnable(HWL_HANDLE handle, uint32_t enable);
 int AvdcCallbackFreqThreadEnable(HWL_HANDLE handle, uint32_t enable);
+int Avdc_ProcessService(HWL_HANDLE handle);
+int AvdcLockRetry(HWL_HANDLE handle, uint32_t attempts, uint32_t threshold, uint32_t pause_ms);
 int AvdcLock(HWL_HANDLE handle);
 void Avdc_MsgDispatcher(void* context, uint32_t word, uint32_t* payload);

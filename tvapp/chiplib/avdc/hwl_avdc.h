@@ -100,6 +100,22 @@ int HwlAvdc_GetCombBuffer(HWL_HANDLE avdc, uint32_t* offset1, uint32_t* offset2,
 int HwlAvdc_tune(HWL_HANDLE avdc, void* request, void* reply);
 int HwlAvdc_Tune_Notify(HWL_HANDLE avdc, uint32_t value1, uint32_t value2);
 
+// AGC: the mode in the low, the gain in the high half of one setting; it
+// reaches the kernel side only for composite-decoded connectors.
+int HwlAvdc_SetAgcMode(HWL_HANDLE avdc, uint32_t mode);
+int HwlAvdc_GetAgcMode(HWL_HANDLE avdc, uint32_t* mode);
+int HwlAvdc_SetAgcModeEx(HWL_HANDLE avdc, uint32_t mode, uint32_t gain);
+int HwlAvdc_GetAgcModeEx(HWL_HANDLE avdc, uint32_t* mode, uint32_t* gain);
+// Event callbacks: installing one starts the process's monitor thread and
+// the handle's callback thread; a null callback stops the latter.
+int HwlAvdc_InstallCallback(HWL_HANDLE avdc, HwlAvdcEventCallback callback, void* user_context);
+int HwlAvdc_CallbackEvents(HWL_HANDLE avdc, uint32_t mask);
+// 1 or 2: events reported; 4 or 8: silenced, for every instance of the process.
+int HwlAvdc_MonitorControl(HWL_HANDLE avdc, uint32_t control);
+int HwlAvdc_SetCallbackFreq(HWL_HANDLE avdc, uint32_t period_ms);
+int HwlAvdc_GetCallbackFreq(HWL_HANDLE avdc, uint32_t* period_ms);
+// 0, 1: channel lock 20 / 80 ms; 2: lock; 3: lock, or 2 for no signal; 4: status flag.
+int HwlAvdc_GetSignalStatusExt(HWL_HANDLE avdc, uint32_t type, uint32_t* value);
 // Debug calls of the component/VGA instance's ADC path.
 int DbgAvdc_SetAlignCoef(HWL_HANDLE avdc, uint32_t filter_type, uint32_t size, uint16_t* coefficients);
 int DbgAvdc_YPrPbDecimatorEnable(HWL_HANDLE avdc, uint32_t decimator, uint32_t value);

@@ -217,15 +217,22 @@ TEST_F(DispControl, SenderEntriesCheckTheirValuesFirst) {
   EXPECT_EQ(HwlDisp_EnableHdtvDisplayEx(h1_, 0), HWL_ERROR_BAD_PARAMETER);
   EXPECT_EQ(HwlDisp_EnableHdtvDisplayEx(h1_, 2048), HWL_ERROR_BAD_PARAMETER);
   HWL_HANDLE h2 = open_display(2);
-  steps::clear();
+  // What the senders hand to the kernel: the message of each opcode sent.
+  const auto of_opcode = [](uint32_t opcode) {
+    std::vector<disptest::Message> out;
+    for (const auto& m : disptest::messages()) {
+      if (m.opcode() == opcode) out.push_back(m);
+    }
+    return out;
+  };
+  disptest::clear_messages();
   EXPECT_EQ(HwlDisp_EnableHdtvDisplayEx(h2, 5), HWL_ERROR_BAD_ARGUMENT) << "display 1 only";
-  EXPECT_EQ(steps::count("Disp_SendEnableHdtvEx"), 0u);
+  EXPECT_TRUE(of_opcode(DISP_HKI_ENABLE_HDTV_DISPLAY + 2).empty());
   ASSERT_EQ(HwlDisp_EnableHdtvDisplayEx(h1_, 2047), 0);
-  steps::Entry e{};
-  ASSERT_TRUE(steps::last("Disp_SendEnableHdtvEx", &e));
-  EXPECT_EQ(e.words[1], 2047u);
+  ASSERT_EQ(of_opcode(DISP_HKI_ENABLE_HDTV_DISPLAY + 2).size(), 1u);
+  EXPECT_EQ(of_opcode(DISP_HKI_ENABLE_HDTV_DISPLAY + 2)[0].payload[0], 2047u);
   ASSERT_EQ(HwlDisp_ActivateFRC(h1_, 1), 0);
-  EXPECT_EQ(steps::count("Disp_ActivateFrc"), 1u);
+  EXPECT_EQ(of_opcode(DISP_HKI_ENABLE_FRC).size(), 1u);
   EXPECT_NE(console_.text().find("HwlDisp_ActivateFRC(1, 1)\n"), std::string::npos);
   const DispSpreadSpectrum wide = {1, 51, 0};
   EXPECT_EQ(HwlDisp_InternalSpreadSpectrum(h1_, &wide), HWL_ERROR_BAD_PARAMETER);

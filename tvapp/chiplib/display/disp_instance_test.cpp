@@ -193,10 +193,7 @@ TEST_F(DispInstances, AfterTheLastCloseTheOldHandleAnswers3) {
   EXPECT_EQ(chip::reg_peek(dispreg::CRTC_EXT_CNTL) & 0x700u, 0x300u);
   EXPECT_EQ(state(1)->enabled, 0u);
   EXPECT_TRUE(of_opcode(DISP_HKI_ENABLE_HDTV_DISPLAY).empty());
-  steps::Entry e{};
-  EXPECT_EQ(steps::count("HwlDisp_FlushVbiQueue"), 1u);
-  ASSERT_TRUE(steps::last("HwlDisp_FlushVbiQueue", &e));
-  EXPECT_EQ(e.words[1], 127u);
+  EXPECT_TRUE(of_opcode(DISP_HKI_FLUSH_VBI_ENCODER).empty()) << "display 1 has no VBI queues to flush";
   EXPECT_EQ(chip::reg_peek(dispreg::SD0_MAIN_CNTL), 1u);
   EXPECT_EQ(chip::reg_peek(dispreg::CRTC_GEN_CNTL), 1u << 20) << "display 1's CRTC only";
   EXPECT_EQ(state(1)->display, 0u);

@@ -374,6 +374,8 @@ TEST_F(DispMode, AChangeWithOverlaysConnectedIsFencedAndReappliedToThem) {
   st1_->ic_mask[1] = 1u << 1;  // the first mask names none: the second serves
   const uint32_t fence = DispMessageWord(1, DISP_HKI_INITIATE_VBLANK_CHANGE, 0, false);
   disptest::script_reply(DISP_HKI_INITIATE_VBLANK_CHANGE, fence, {});
+  st1_->vbi_pass_state = 1;
+  chip::reg_poke(dispreg::SD0_MAIN_CNTL, chip::reg_peek(dispreg::SD0_MAIN_CNTL) | 1u << 11);
   ASSERT_EQ(HwlDisp_SetMode(h1_, HWL_VIDEO_FMT_HD_720P), 0) << console_.text();
 
   const auto m = disptest::messages();
@@ -401,7 +403,8 @@ TEST_F(DispMode, AChangeWithOverlaysConnectedIsFencedAndReappliedToThem) {
   const auto coeff = calls("Ovl_SetColConCoeff");
   ASSERT_EQ(coeff.size(), 6u);
   for (const auto& e : coeff) EXPECT_EQ(e.words[1], 1u);
-  EXPECT_EQ(calls("Disp_LoadVbiLineConfig").size(), 1u);
+  EXPECT_EQ(st1_->vbi_pass_state, 0u) << "the mode change stops VBI pass-through";
+  EXPECT_EQ(chip::reg_peek(dispreg::SD0_MAIN_CNTL) & 1u << 11, 0u);
   EXPECT_EQ(console_.text().find("WARNING Disp_SetMode"), std::string::npos);
 }
 

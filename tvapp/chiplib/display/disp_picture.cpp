@@ -22,13 +22,13 @@ enum Control : uint32_t { kBrightness, kContrast, kSaturation, kTint, kGain, kOf
 // The slots-differ flag of each control (gain and offset share brightness's).
 constexpr uint32_t kDifferFlag[6] = {0, 1, 2, 3, 0, 0};
 
-struct ControlSpec {
+struct ControlRule {
   float low, high;
   uint32_t ic_field;
   bool message_for_video;  // also printed for selectors 3 to 6
   const char* message;     // printed for selector 8 (null: never)
 };
-constexpr ControlSpec kSpecs[6] = {
+constexpr ControlRule kControlRules[6] = {
     {0, 100, 8, true, "Disp_SetBrightnessEx: Please note that this API is obsolete for Video Overlay.\n"},
     {0, 100, 2, false, nullptr},
     {0, 100, 4, false, "Disp_SetSaturationEx: Please note that this API is obsolete for Video Overlay.\n"},
@@ -52,7 +52,7 @@ float* slot_values(DispPictureSlots& pc, Control control, uint32_t index) {
 uint32_t width_of(Control control) { return control == kGain || control == kOffset ? 3 : 1; }
 
 // Out of range, NaN included.
-bool outside(float v, const ControlSpec& spec) { return !(v >= spec.low && v <= spec.high); }
+bool outside(float v, const ControlRule& rule) { return !(v >= rule.low && v <= rule.high); }
 
 // The value of a video slot to its image-correction instance (slot 3:
 // index 0, slots 4 and 5: index 1) while it is connected; 0 when not.
@@ -66,16 +66,16 @@ int forward_slot(DispInstance* instance, uint32_t slot, Control control, const f
     values[1] = v[0];
     values[2] = v[1];
   }
-  return Disp_SetIcPictureValues(instance->context, index, kSpecs[control].ic_field, values);
+  return Disp_SetIcPictureValues(instance->context, index, kControlRules[control].ic_field, values);
 }
 
 int set_control(HWL_HANDLE display, uint32_t selector, Control control, const float* v) {
   DispInstance* instance = Disp_ValidateHandle(display);
   if (!instance) return HWL_ERROR_INVALID_HANDLE;
-  const ControlSpec& spec = kSpecs[control];
+  const ControlRule& rule = kControlRules[control];
   const uint32_t n = width_of(control);
   for (uint32_t c = n; c-- > 0;) {
-    if (outside(v[c], spec)) return HWL_ERROR_OUT_OF_RANGE;
+    if (outside(v[c], rule)) return HWL_ERROR_OUT_OF_RANGE;
   }
   if (selector < 1 || selector > 8) return HWL_ERROR_BAD_PARAMETER;
   DispState* st = instance->state;
@@ -103,11 +103,11 @@ int set_control(HWL_HANDLE display, uint32_t selector, Control control, const fl
   pc.slots_differ[kDifferFlag[control]] = selector == 8 ? 0 : 1;
   if (selector == 8) {
     result = Disp_ApplyColourConversion(instance, 7);
-    if (spec.message) Hwl_DebugPrint(HWL_DISP, 4, "%s", spec.message);
+    if (rule.message) Hwl_DebugPrint(HWL_DISP, 4, "%s", rule.message);
     return result;
   }
   if (selector <= 2 || selector == 7) return Disp_ApplyColourConversion(instance, selector);
-  if (spec.message_for_video) Hwl_DebugPrint(HWL_DISP, 4, "%s", spec.message);
+  if (rule.message_for_video) Hwl_DebugPrint(HWL_DISP, 4, "%s", rule.message);
   return result;
 }
 

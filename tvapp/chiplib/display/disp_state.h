@@ -36,6 +36,8 @@ inline constexpr int HWL_ERROR_BAD_SIZE = 6;  // a size or format the display ha
 inline constexpr int HWL_ERROR_NOT_IN_THIS_MODE = 25;  // not supported in this mode or on this display
 inline constexpr int HWL_ERROR_OUT_OF_RANGE = 10;
 inline constexpr int HWL_ERROR_NOT_RUNNING = 26;
+inline constexpr int HWL_ERROR_NOT_ON_DISPLAY = 14;  // not on this display, or blocked by another VBI use
+inline constexpr int HWL_DISP_ERROR_BUSY = 23;            // busy, full or already set
 
 // Opcodes of the display's messages (bits 5-16 of the message word).
 enum DispHkiOpcode : uint32_t {
@@ -136,6 +138,28 @@ struct DispVbiBuffer {
   uint32_t physical_address;
 };
 
+// The caller's type-B copy-generation record, each field masked to its
+// width on entry.
+struct HwlDispCgmsB {
+  uint32_t f[9];   // 2, 2, 2, 1, bit 1 only, 1, 4, 4 bits and a flag
+  uint16_t g[4];
+};
+static_assert(sizeof(HwlDispCgmsB) == 44);
+
+// Copy-generation signalling on the HD outputs: what was last sent, for
+// the read-back.
+struct DispCgmsState {
+  uint8_t a_values[2];     // the two 2-bit type-A values
+  uint8_t flag_sent;       // the redistribution flag as last sent
+  uint8_t flag_next;       // the redistribution flag to send next
+  uint8_t kind;            // 0 type A, 1 type B
+  uint8_t disabled;        // insertion switched off
+  uint8_t pad[2];
+  HwlDispCgmsB b;
+  uint32_t reserved[2];
+};
+static_assert(sizeof(DispCgmsState) == 15 * 4);
+
 inline constexpr uint32_t kDispCloseKeepOutput = 1u << 1;    // the output keeps running after the last close
 inline constexpr uint32_t kDispCloseSaveSettings = 1u << 2;  // the picture settings are saved at the last close
 
@@ -196,7 +220,7 @@ struct DispState {
   int32_t black_level;
   uint32_t csc_setup[8];
   uint32_t digital_output_flags[3];
-  uint32_t cgms[15];
+  DispCgmsState cgms;
   uint32_t gamma_cpu_address;   // of the process that allocated the buffer
   uint32_t gamma_offset;        // the buffer's offset in video memory
   uint32_t gamma_type;
@@ -251,7 +275,14 @@ struct DispState {
   uint32_t slot1_rgb_override;   // slot 1 is converted for an RGB output (the output programming sets it)
   int32_t geometry_absolute[4];  // the last absolute geometry (h position, v position, h size, v size)
   uint32_t tvenc_format;         // the TV-encoder format of the colour-conversion parameters (0 to 3)
-  uint32_t output_words[8];     // named by the output programming as it is built
+  // The VBI pass-through window: field-1 first and last line, field-2
+  // first and last line.
+  uint32_t vbi_window[4];
+  // The configuration notification: callback, its cookie, the user argument.
+  void* config_callback;
+  void* config_cookie;
+  void* config_user;
+  uint32_t output_words[1];     // named by the output programming as it is built
 };
 static_assert(sizeof(DispState) == kHwlDispStateBytes);
 static_assert(sizeof(DispState) == sizeof(HwlFramexDispState));
@@ -271,7 +302,8 @@ static_assert(offsetof(DispState, output_level) == 237 * 4);
 static_assert(offsetof(DispState, panel_table) == 250 * 4);
 static_assert(offsetof(DispState, dto_preset) == 268 * 4);
 static_assert(offsetof(DispState, gamma_pending) == 281 * 4);
-static_assert(offsetof(DispState, converter_option) == 282 * 4 && offsetof(DispState, output_words) == 290 * 4);
+static_assert(offsetof(DispState, converter_option) == 282 * 4 && offsetof(DispState, vbi_window) == 290 * 4 &&
+              offsetof(DispState, output_words) == 297 * 4);
 
 // The state of display 1 or 2 in a chip's frame block.
 inline DispState* Disp_FrameState(HWLFramex* frame, uint32_t display) {

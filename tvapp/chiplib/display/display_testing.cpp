@@ -2,7 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "platform/fs/boardfs.h"
@@ -79,6 +81,26 @@ void script_reply(uint32_t opcode, uint32_t reply_word, const std::vector<uint32
   std::copy(payload.begin(), payload.end(), r.payload);
 }
 
+constexpr uint32_t kPushOpcode = 0xFFF;
+
+int push_notice(HwlProcessContext* context, uint32_t display, uint32_t opcode, const std::vector<uint32_t>& payload,
+                uint32_t extra_bits) {
+  if (payload.size() > 30) return -1;
+  std::vector<uint32_t> words{DispMessageWord(display, opcode, static_cast<uint32_t>(payload.size()), !payload.empty()) |
+                              extra_bits};
+  words.insert(words.end(), payload.begin(), payload.end());
+  return FwHki_Send(context, DispMessageWord(1, kPushOpcode, static_cast<uint32_t>(words.size()), true), words.data());
+}
+
+bool wait_until(bool (*done)(void*), void* arg) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done(arg)) {
+    if (std::chrono::steady_clock::now() > deadline) return done(arg);
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg) {
   struct Call {
     int (*body)(HwlProcessContext*, void*);
@@ -149,6 +171,11 @@ extern "C" uint32_t __wrap__Z15HkiDispParseMsgP19tag_HKD_DEVICE_INFOjPj(tag_HKD_
                                                                         uint32_t* payload) {
   using namespace disptest;
   auto* l = log();
+  if (((word >> 5) & 0xFFF) == kPushOpcode) {
+    const uint32_t n = (word & kHkdPayloadFlag) && payload ? (word & 0x1F) : 0;
+    if (n) hkd_put_lld_message(info, payload[0], n > 1 ? payload + 1 : nullptr);
+    return 0;
+  }
   const uint32_t i = __atomic_fetch_add(&l->count, 1, __ATOMIC_ACQ_REL);
   if (i < kMaxMessages) {
     disptest::Message& m = l->messages[i];

@@ -52,6 +52,14 @@ void refuse_pll_sets(int result);
 // kernel interface (0: none is).
 void refuse_posts(uint32_t opcode);
 
+// The kernel display service sends an unsolicited notice to the processes
+// of the board: the notice word of display `display` with `opcode`, and
+// its payload (at most 30 words). Notices are not recorded as messages.
+int push_notice(HwlProcessContext* context, uint32_t display, uint32_t opcode, const std::vector<uint32_t>& payload,
+                uint32_t extra_bits = 0);
+// Waits (bounded, on a real clock) until `done` holds; its last answer.
+bool wait_until(bool (*done)(void*), void* arg);
+
 // Runs in a forked child that opens the chip as a process of its own:
 // the child's exit status (or -1).
 int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg);

@@ -22,6 +22,7 @@
 #include "tvapp/chiplib/os/os_aperture.h"
 #include "tvapp/chiplib/os/os_thread.h"
 #include "tvapp/chiplib/transport/si/si_records.h"
+#include "tvapp/chiplib/transport/vdc/vdc_records.h"
 
 // ---- Component codes ----------------------------------------------------------------
 //
@@ -227,6 +228,14 @@ static_assert(kHwl1394ProcessOffset + kHwl1394ProcessBytes <= 3072, "clear of th
 inline constexpr uint32_t kHwlOvlProcessOffset = kHwl1394ProcessOffset + kHwl1394ProcessBytes;
 inline constexpr uint32_t kHwlOvlProcessBytes = 152 * 4;
 static_assert(kHwlOvlProcessOffset + kHwlOvlProcessBytes <= 3072, "clear of the audio components' areas");
+// The graphics-engine access component's per-process context (nine words,
+// gfx/hwl_gfx.h).
+inline constexpr uint32_t kHwlGfxProcessOffset = kHwlOvlProcessOffset + kHwlOvlProcessBytes;
+inline constexpr uint32_t kHwlGfxProcessBytes = 9 * 4;
+static_assert(kHwlGfxProcessOffset + kHwlGfxProcessBytes <= 3072 - 4, "clear of the audio components' areas");
+// The TS input's per-process record (transport/tspi/hwl_tspi.h): a member
+// of the context of its own, the components' area being full.
+inline constexpr uint32_t kHwlTspiProcessBytes = 12 * 4;
 
 // The transport-stream processor's handle table of this process
 // (transport/tspf/tspf_internal.h).
@@ -281,6 +290,10 @@ struct HwlProcessContext {
   // The stream interface's records of this process (its 129 instances do
   // not fit the components' area).
   SiProcessContext si;
+  // The MPEG video decoder's handle records and mutex of this process.
+  VdcProcessRecords vdc;
+  // The TS input's record of this process.
+  alignas(4) uint8_t tspi[kHwlTspiProcessBytes];
 };
 static_assert(offsetof(HwlProcessContext, chip_info) == 12);
 static_assert(offsetof(HwlProcessContext, process_index) == 24);

@@ -12,16 +12,6 @@
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
-// ---- The pipes, as the throttling asks them ----
-// Until they are built every query answers 0 with zeros in its outputs
-// (unless a test scripts them), so that no pipe is fed by a bus-master input.
-int Tspf_GetPipeDataSource(void* pipe, uint32_t* source) {
-  if (source) *source = 0;
-  return steps::step("Tspf_GetPipeDataSource", pipe, source);
-}
-int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* index_or_mask) {
-  return steps::step("Tspf_SetThrottleOption", pipe, si, enable, index_or_mask);
-}
 
 
 // ---- Front end and transport-stream input ----
@@ -55,21 +45,13 @@ int HwlFe_SetCallbackFreq(HWL_HANDLE fe, uint32_t period) { return steps::step("
 int HwlFe_SetConfigCallback(HWL_HANDLE fe, uint32_t event_mask, HwlFeConfigCallback callback, void* user) {
   return steps::step("HwlFe_SetConfigCallback", fe, event_mask, callback, user);
 }
-int HwlTspi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlTspi_Open", handle, context, name, mode, exists);
-}
-int HwlTspi_Close(HWL_HANDLE tspi) { return steps::step("HwlTspi_Close", tspi); }
 
 // ---- Display ----
 // The display's own steps of its later work (the output path's set-up,
-// colour conversion, VBI queues and lines, blending) and its entries for
+// colour conversion, blending) and its entries for
 // the other components.
 int Disp_SetOutputPathDefault(DispInstance* instance) { return steps::step("Disp_SetOutputPathDefault", instance); }
 int Disp_SetupOutputPath(DispInstance* instance) { return steps::step("Disp_SetupOutputPath", instance); }
-int Disp_ReleaseVbiQueues(DispInstance* instance) { return steps::step("Disp_ReleaseVbiQueues", instance); }
-int Disp_LoadVbiLineConfig(DispInstance* instance, uint32_t mode) {
-  return steps::step("Disp_LoadVbiLineConfig", instance, mode);
-}
 int Disp_SetIcPictureItem(HwlProcessContext* context, uint32_t ic_index, uint32_t item, uint32_t colour,
                           double level) {
   return steps::step("Disp_SetIcPictureItem", context, ic_index, item, colour, static_cast<float>(level));
@@ -80,44 +62,9 @@ int Disp_SetIcPictureValues(HwlProcessContext* context, uint32_t ic_index, uint3
   const float v[3] = {static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2])};
   return steps::step("Disp_SetIcPictureValues", context, ic_index, field, v[0], v[1], v[2]);
 }
-// The display's kernel-message senders.
-int Disp_SendSync(HWL_HANDLE display, uint32_t value) { return steps::step("Disp_SendSync", display, value); }
-int Disp_ActivateFrc(HWL_HANDLE display, uint32_t flag) { return steps::step("Disp_ActivateFrc", display, flag); }
-int Disp_SendEnableHdtv(HWL_HANDLE display, uint32_t argument) {
-  return steps::step("Disp_SendEnableHdtv", display, argument);
-}
-int Disp_SendEnableHdtvEx(HWL_HANDLE display, uint32_t value) {
-  return steps::step("Disp_SendEnableHdtvEx", display, value);
-}
-int Disp_SetConfigNotify(HWL_HANDLE display, void* cookie, DispConfigCallback callback, void* user) {
-  return steps::step("Disp_SetConfigNotify", display, cookie, callback, user);
-}
-int Disp_SendSnapshotRequest(HWL_HANDLE display, uint32_t value, const uint32_t* record34) {
-  return steps::step("Disp_SendSnapshotRequest", display, value, record34);
-}
-int HwlDisp_SetStc(HWL_HANDLE handle, uint32_t stc, uint32_t type) {
-  return steps::step("HwlDisp_SetStc", handle, stc, type);
-}
-int HwlDisp_FlushVbiQueue(HWL_HANDLE handle, uint32_t mask) {
-  return steps::step("HwlDisp_FlushVbiQueue", handle, mask);
-}
 
 // ---- Overlay ----
 // The overlay's later units, as its instances and connections call them.
-int OvlSetPlaneContext(OvlSharedBlock* shared, uint32_t name, uint32_t word, uint32_t chip) {
-  return steps::step("OvlSetPlaneContext", shared, name, word, chip);
-}
-int OvlSetGraphicsAlpha(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t blend,
-                        uint32_t enable, uint32_t alpha) {
-  return steps::step("OvlSetGraphicsAlpha", handle, shared, record, blend, enable, alpha);
-}
-int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t surface,
-                           uint32_t enable) {
-  return steps::step("OvlPlanarSurfaceEnable", handle, chip, shared, name, surface, enable);
-}
-int OvlSetBlockPower(uint32_t name, uint32_t chip, uint32_t off) {
-  return steps::step("OvlSetBlockPower", name, chip, off);
-}
 int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format) {
   return steps::step("OvlSetPlaneDisplayFormat", shared, name, format);
 }
@@ -125,26 +72,18 @@ int OvlSetSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, ui
                     uint32_t v_level, uint32_t v_fuzz) {
   return steps::step("OvlSetSharpness", handle, shared, name, h_level, h_fuzz, v_level, v_fuzz);
 }
-int OvlGetSrcFormat(uint32_t chip, uint32_t name, uint32_t* format) {
-  return steps::step("OvlGetSrcFormat", chip, name, format);
-}
 int OvlSetGraphicsScalerCoeff(HWL_HANDLE handle, uint32_t name, HwlProcessContext* context, OvlSharedBlock* shared,
                               uint32_t type, uint32_t enable, const int16_t* coefficients, uint32_t size) {
   return steps::step("OvlSetGraphicsScalerCoeff", handle, name, context, shared, type, enable, coefficients, size);
-}
-int OvlGetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, HWL_RECT* rect,
-                    uint32_t* preserve_aspect) {
-  return steps::step("OvlGetDstWindow", handle, shared, record, rect, preserve_aspect);
-}
-int OvlSetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, const HWL_RECT* rect,
-                    uint32_t preserve_aspect) {
-  return steps::step("OvlSetDstWindow", handle, shared, record, rect, preserve_aspect);
 }
 int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t* enabled) {
   return steps::step("OvlLB_IsEnabled", chip, name, loopback, enabled);
 }
 int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable) {
   return steps::step("Ovl_EnableOverlay", chip, handle, shared, name, enable);
+}
+int OvlGetUserOptions(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* options) {
+  return steps::step("OvlGetUserOptions", handle, shared, name, options);
 }
 int HwlOvl_GetOverlayMode(HWL_HANDLE handle, uint32_t* mode) {
   return steps::step("HwlOvl_GetOverlayMode", handle, mode);
@@ -235,36 +174,12 @@ int DbgIc_DcGetHistogramAnalysis(HWL_HANDLE handle, IcHistogramAnalysis* analysi
   return steps::step("DbgIc_DcGetHistogramAnalysis", handle, analysis);
 }
 
-// ---- Graphics engine access ----
-int HwlGfx_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* shared) {
-  return steps::step("HwlGfx_Open", handle, context, name, mode, shared);
-}
-int HwlGfx_Close(HWL_HANDLE handle) { return steps::step("HwlGfx_Close", handle); }
-int HwlGfx_AllocCommandSpace(HWL_HANDLE handle, uint32_t* address, uint32_t size) {
-  return steps::step("HwlGfx_AllocCommandSpace", handle, address, size);
-}
-int HwlGfx_FreeCommandSpace(HWL_HANDLE handle, uint32_t address) {
-  return steps::step("HwlGfx_FreeCommandSpace", handle, address);
-}
-int HwlGfx_PostCommand(HWL_HANDLE handle, uint32_t address, uint32_t wait, uint32_t parameter, uint32_t tag) {
-  return steps::step("HwlGfx_PostCommand", handle, address, wait, parameter, tag);
-}
-int HwlGfx_SendCommand(HWL_HANDLE handle, uint32_t code, uint32_t mode, uint32_t operand, uint32_t* value) {
-  return steps::step("HwlGfx_SendCommand", handle, code, mode, operand, value);
-}
-
 // ---- Audio ----
-int HwlAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
-  return steps::step("HwlAm_Open", handle, context, name, mode);
-}
 int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
   return steps::step("HwlApr_Open", handle, context, name, mode);
 }
 int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
   return steps::step("HwlAdc_Open", handle, context, name, mode);
-}
-int HwlAm_SetVolume(HWL_HANDLE am, uint32_t channels, uint32_t level) {
-  return steps::step("HwlAm_SetVolume", am, channels, level);
 }
 int HwlApr_GetSrsTruVolume(HWL_HANDLE apr, void* record) { return steps::step("HwlApr_GetSrsTruVolume", apr, record); }
 int HwlApr_SetSrsTruVolume(HWL_HANDLE apr, const void* record) {
@@ -293,18 +208,12 @@ int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name) {
   if (name) *name = 0;
   return steps::step("Adc_GetInstanceName", adc, name);
 }
-int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name) {
-  if (name) *name = 0;
-  return steps::step("Am_GetInstanceName", am, name);
-}
 int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name) {
   if (name) *name = 0;
   return steps::step("Ap_GetInstanceName", ap, name);
 }
 
 // ---- The stream interface's parties and conversion ----
-int Vdc_Connect(HWL_HANDLE vdc, uint32_t element_index) { return steps::step("Vdc_Connect", vdc, element_index); }
-int Vdc_Disconnect(HWL_HANDLE vdc) { return steps::step("Vdc_Disconnect", vdc); }
 int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component) {
   return steps::step("IccCe_SetConnect", ce, si, component);
 }
@@ -312,24 +221,16 @@ int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t co
   if (fifo_index) *fifo_index = 4;
   return steps::step("AdcSetConnect", adc, si, component, connect, fifo_index);
 }
-int AmSetConnect(HWL_HANDLE am, uint32_t component, HWL_HANDLE party, uint32_t connect) {
-  return steps::step("AmSetConnect", am, component, party, connect);
-}
 int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect) {
   return steps::step("ApSetConnect", ap, component, connect);
 }
 int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect) {
   return steps::step("Apr_Connect", apr, si, component, connect);
 }
-int CreateSRCSettings(HWL_HANDLE si) { return steps::step("CreateSRCSettings", si); }
-int CleanupSRCTransform(HWL_HANDLE si) { return steps::step("CleanupSRCTransform", si); }
-int StartSRCProcessingThread(HWL_HANDLE si) { return steps::step("StartSRCProcessingThread", si); }
-int StopSRCProcessingThread(HWL_HANDLE si) { return steps::step("StopSRCProcessingThread", si); }
 
 // ---- The transport-stream processor's units ----
 int tspfInitSectionFilter(void* filter, uint32_t slot) { return steps::step("tspfInitSectionFilter", filter, slot); }
 int tspfStopPSIFilter(void* filter) { return steps::step("tspfStopPSIFilter", filter); }
-int tspfInitPipe(void* pipe, uint32_t index) { return steps::step("tspfInitPipe", pipe, index); }
 int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot) {
   return steps::step("tspfInitPidFilter", filter, pipe, slot);
 }
@@ -354,43 +255,26 @@ int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect) {
 int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach) {
   return steps::step("tspfAttachCheckpoint", filter, checkpoint, attach);
 }
+int tspfTakeFixedPSFilter(void* pipe, uint32_t slot) { return steps::step("tspfTakeFixedPSFilter", pipe, slot); }
+int tspfRemoveFixedPSFilter(void* pipe, uint32_t slot) {
+  return steps::step("tspfRemoveFixedPSFilter", pipe, slot);
+}
+int tspfReevaluateDescrambling(void* filter, uint32_t pid) {
+  return steps::step("tspfReevaluateDescrambling", filter, pid);
+}
 
 // ---- Video capture, analogue video decoding and HDMI input ----
-int HwlAvdc_GetAgcMode(HWL_HANDLE avdc, uint32_t* mode) { return steps::step("HwlAvdc_GetAgcMode", avdc, mode); }
-int HwlAvdc_SetAgcMode(HWL_HANDLE avdc, uint32_t mode) { return steps::step("HwlAvdc_SetAgcMode", avdc, mode); }
-int HwlAvdc_MonitorControl(HWL_HANDLE avdc, uint32_t control) {
-  return steps::step("HwlAvdc_MonitorControl", avdc, control);
-}
 int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* value) {
   return steps::step("HwlAvdc_GetCombFilter", avdc, value);
 }
-int HwlAvdc_GetSignalStatusExt(HWL_HANDLE avdc, uint32_t kind, uint32_t* status) {
-  return steps::step("HwlAvdc_GetSignalStatusExt", avdc, kind, status);
-}
-int HwlAvdc_InstallCallback(HWL_HANDLE avdc, HwlAvdcCallback callback, void* cookie) {
-  return steps::step("HwlAvdc_InstallCallback", avdc, callback, cookie);
-}
-int HwlAvdc_CallbackEvents(HWL_HANDLE avdc, uint32_t event_mask, uint32_t a, uint32_t b) {
-  return steps::step("HwlAvdc_CallbackEvents", avdc, event_mask, a, b);
+int HwlAvdc_GetSignal2Noise(HWL_HANDLE avdc, uint32_t* value) {
+  return steps::step("HwlAvdc_GetSignal2Noise", avdc, value);
 }
 int HwlAvdc_SetBlueSwitchMode(HWL_HANDLE avdc, uint32_t a, uint32_t b, uint32_t c, uint32_t colour) {
   return steps::step("HwlAvdc_SetBlueSwitchMode", avdc, a, b, c, colour);
 }
 int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value) {
   return steps::step("HwlAvdc_SetConfig", avdc, item, value);
-}
-// ---- The analogue decoder's monitoring half, as its built entries call it ----
-int Avdc_UpdateAGC(HWL_HANDLE handle) { return steps::step("Avdc_UpdateAGC", handle); }
-int AvdcTriggerCallback(HWL_HANDLE handle, uint32_t event) { return steps::step("AvdcTriggerCallback", handle, event); }
-int AvdcMonitorThreadEnable(HWL_HANDLE handle, uint32_t enable) {
-  return steps::step("AvdcMonitorThreadEnable", handle, enable);
-}
-int AvdcCallbackFreqThreadEnable(HWL_HANDLE handle, uint32_t enable) {
-  return steps::step("AvdcCallbackFreqThreadEnable", handle, enable);
-}
-int AvdcLock(HWL_HANDLE handle) { return steps::step("AvdcLock", handle); }
-void Avdc_MsgDispatcher(void* context, uint32_t word, uint32_t* payload) {
-  steps::step("Avdc_MsgDispatcher", context, word, payload);
 }
 
 // ---- The analogue decoder's decoding engine ----

@@ -24,6 +24,8 @@
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_state.h"  // the overlay's records and OvlHki_SendReceive
 #include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "tvapp/chiplib/transport/tspf/hwl_tspf.h"
+#include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
 
 struct HwlProcessContext;
 
@@ -37,34 +39,21 @@ struct HwlProcessContext;
 // The stream interface's entries that the FIFO throttling calls
 // (HwlSi_GetBufferType, HwlSi_GetBufferChain, HwlSi_IsActive,
 // HwlSi_GetFifoDepth, Si_EnableThrottling): transport/si/hwl_si.h.
-// The pipe's data source (512 bus-master input 1, 1024 input 2, other codes
-// for the other sources); 27 not initialised, 3 not a pipe, 7 null out.
-int Tspf_GetPipeDataSource(void* pipe, uint32_t* source);
-// Switches the pipe's throttling for a stream interface's buffer on (the
-// buffer index comes back) or off (for a mask of buffer indexes); always 0.
-int Tspf_SetThrottleOption(void* pipe, void* si, uint32_t enable, uint32_t* index_or_mask);
+// The pipe's data source and its throttling (Tspf_GetPipeDataSource,
+// Tspf_SetThrottleOption): transport/tspf/hwl_tspf.h.
 
 // ---- What the stream interface asks of its parties and of its conversion ----
 //
-// The party components' connect steps: the video decoder takes the stream
-// element it reads; the cipher engine, the audio decoder, mixer, processor
-// and post-processing record the stream interface (component 14) they are
+// The party components' connect steps (the video decoder's and the
+// mixer's are their own, transport/vdc/hwl_vdc.h and audio/am.h): the cipher
+// engine, the audio decoder, processor and post-processing record the
+// stream interface (component 14) they are
 // connected to or disconnected from. The audio decoder's connect writes the
 // audio FIFO index it took (1 to 3; 4 when none) through `fifo_index`.
-int Vdc_Connect(HWL_HANDLE vdc, uint32_t element_index);
-int Vdc_Disconnect(HWL_HANDLE vdc);
 int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component);
 int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index);
-int AmSetConnect(HWL_HANDLE am, uint32_t component, HWL_HANDLE party, uint32_t connect);
 int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect);
 int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect);
-// The sample-rate conversion of a stream-interface instance: its settings
-// with their defaults, their release with the transform chain, and the
-// conversion thread's start and stop. 0, or non-zero on failure.
-int CreateSRCSettings(HWL_HANDLE si);
-int CleanupSRCTransform(HWL_HANDLE si);
-int StartSRCProcessingThread(HWL_HANDLE si);
-int StopSRCProcessingThread(HWL_HANDLE si);
 
 // ---- Records shared by the components ----------------------------------------------
 
@@ -72,7 +61,6 @@ int StopSRCProcessingThread(HWL_HANDLE si);
 
 // Callbacks run on chip-library threads.
 using HwlFeConfigCallback = void (*)(HWL_HANDLE fe, uint32_t event, void* user);
-using HwlAvdcCallback = void (*)(void* cookie, uint32_t event_mask);
 
 // ---- Front end and transport-stream input --------------------------------------------
 
@@ -90,8 +78,7 @@ int HwlFe_GetPowerResetControl(HWL_HANDLE fe, void* record);
 int HwlFe_SetPowerResetControl(HWL_HANDLE fe, const void* record);
 int HwlFe_SetCallbackFreq(HWL_HANDLE fe, uint32_t period);
 int HwlFe_SetConfigCallback(HWL_HANDLE fe, uint32_t event_mask, HwlFeConfigCallback callback, void* user);
-int HwlTspi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlTspi_Close(HWL_HANDLE tspi);
+// The TS input (HwlTspi_Open, HwlTspi_Close): transport/tspi/hwl_tspi.h.
 
 // ---- Display, overlay, image correction and graphics engine -----------------------------
 //
@@ -109,10 +96,8 @@ int HwlOvl_SetScalerFilter(HWL_HANDLE ovl, uint32_t filter, uint32_t size, const
 
 // ---- Audio ------------------------------------------------------------------------------
 
-int HwlAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
-int HwlAm_SetVolume(HWL_HANDLE am, uint32_t channels, uint32_t level);
 int HwlApr_GetSrsTruVolume(HWL_HANDLE apr, void* record);
 int HwlApr_SetSrsTruVolume(HWL_HANDLE apr, const void* record);
 int HwlApr_GetSrsVirtualization(HWL_HANDLE apr, void* record);
@@ -128,8 +113,8 @@ int HwlApr_SetTLV(HWL_HANDLE apr, const void* record);
 // a test scripts another) and answers 0, 3 for an invalid handle or 7 for a
 // null out.
 int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name);
-int Am_GetInstanceName(HWL_HANDLE am, uint32_t* name);
 int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
+// The mixer's name query and source link: audio/am.h.
 // The stream interface's source link and stream-buffer index
 // (Si_SourceConnect, Si_SourceDisconnect, Si_GetStreamBufferIndexFromHandle):
 // transport/si/hwl_si.h.
@@ -141,7 +126,7 @@ int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
 // (register offset, register 0, reset), a PVR unit's reset.
 int tspfInitSectionFilter(void* filter, uint32_t slot);
 int tspfStopPSIFilter(void* filter);
-int tspfInitPipe(void* pipe, uint32_t index);
+// (a pipe's register map and close reset, tspfInitPipe: transport/tspf/tspf_internal.h)
 int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot);
 int tspfStopPIDFilter(void* filter);
 int tspfResetPvr(void* pvr, uint32_t slot);
@@ -158,19 +143,21 @@ int tspfSetPSIFilterOutput(void* filter, uint32_t kind);
 int tspfInitPVRFeedFilter(void* filter, void* pvr);
 int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect);
 int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach);
+// What a pipe asks of its PID filters: the fixed program-stream filter of
+// slot 30 or 31 taken (0, else non-zero) and started, or removed; a filter
+// re-evaluating whether its PID is in the descrambled list.
+int tspfTakeFixedPSFilter(void* pipe, uint32_t slot);
+int tspfRemoveFixedPSFilter(void* pipe, uint32_t slot);
+int tspfReevaluateDescrambling(void* filter, uint32_t pid);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 
-int HwlAvdc_GetAgcMode(HWL_HANDLE avdc, uint32_t* mode);
-int HwlAvdc_SetAgcMode(HWL_HANDLE avdc, uint32_t mode);
-int HwlAvdc_MonitorControl(HWL_HANDLE avdc, uint32_t control);
 int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* value);
-int HwlAvdc_GetSignalStatusExt(HWL_HANDLE avdc, uint32_t kind, uint32_t* status);
-int HwlAvdc_InstallCallback(HWL_HANDLE avdc, HwlAvdcCallback callback, void* cookie);
-int HwlAvdc_CallbackEvents(HWL_HANDLE avdc, uint32_t event_mask, uint32_t a, uint32_t b);
+int HwlAvdc_GetSignal2Noise(HWL_HANDLE avdc, uint32_t* value);
 int HwlAvdc_SetBlueSwitchMode(HWL_HANDLE avdc, uint32_t a, uint32_t b, uint32_t c, uint32_t colour);
 int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value);
 // The analogue decoder's built entries: avdc/hwl_avdc.h; those of its
 // monitoring half not built yet (empty steps here) are declared in
 // avdc/avdc_state.h.
 // The HDMI receiver's entries: hdmi/hwl_hdmi.h; the capture's: capture/hwl_vc.h.
+

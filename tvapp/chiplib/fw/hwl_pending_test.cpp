@@ -30,11 +30,11 @@ TEST(HwlPending, ComponentEntriesRecordAnswerAndFillAsScripted) {
 
   // The callback word is recorded; nothing is ever written through it.
   steps::Entry e{};
-  steps::output("HwlAvdc_InstallCallback", 1, &exists, sizeof exists);
-  HwlAvdcCallback cb = [](void*, uint32_t) {};
-  EXPECT_EQ(HwlAvdc_InstallCallback(vc, cb, vc), 0);
-  ASSERT_TRUE(steps::last("HwlAvdc_InstallCallback", &e));
-  EXPECT_EQ(e.words[1], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cb)));
+  steps::output("HwlFe_SetConfigCallback", 2, &exists, sizeof exists);
+  HwlFeConfigCallback cb = [](HWL_HANDLE, uint32_t, void*) {};
+  EXPECT_EQ(HwlFe_SetConfigCallback(vc, 1, cb, vc), 0);
+  ASSERT_TRUE(steps::last("HwlFe_SetConfigCallback", &e));
+  EXPECT_EQ(e.words[2], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cb)));
   EXPECT_EQ(steps::count(), 4u);
   steps::clear();
 }
@@ -45,8 +45,7 @@ TEST(HwlPending, AudioNameQueriesAnswerNameZeroUntilScripted) {
   const struct {
     const char* name;
     Query query;
-  } queries[] = {{"Adc_GetInstanceName", Adc_GetInstanceName}, {"Am_GetInstanceName", Am_GetInstanceName},
-                 {"Ap_GetInstanceName", Ap_GetInstanceName}};
+  } queries[] = {{"Adc_GetInstanceName", Adc_GetInstanceName}, {"Ap_GetInstanceName", Ap_GetInstanceName}};
   HWL_HANDLE const h = reinterpret_cast<HWL_HANDLE>(0x1234);
   for (const auto& q : queries) {
     uint32_t name = 77;

@@ -223,3 +223,10 @@ extern "C" int __wrap__Z17OvlSetColConCoeffP17HwlProcessContextjPKj(HwlProcessCo
 extern "C" int __wrap__Z18OvlSetColConLimitsjjPKj(uint32_t chip, uint32_t name, const uint32_t* limits) {
   return steps::step("OvlSetColConLimits", chip, name, limits);
 }
+
+// Block power: recorded in the journal, then sent.
+extern "C" int __real__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b);
+extern "C" int __wrap__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b) {
+  steps::step("VyrCore_PmSetBlockPower", chip, on, mask_a, mask_b);
+  return __real__Z23VyrCore_PmSetBlockPowerjjjj(chip, on, mask_a, mask_b);
+}

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/display/disp_mode_table.h"
+#include "tvapp/chiplib/display/disp_state.h"
+#include "tvapp/chiplib/overlay/ovl_gr.h"
 #include "tvapp/chiplib/overlay/overlay_testing.h"
 
 namespace {
@@ -21,10 +24,28 @@ class OvlApi : public OverlayBoard {
     for (uint32_t n = 1; n <= 5; ++n) HwlOvl_Close(h_[n]);
     OverlayBoard::TearDown();
   }
+  // Overlay `name` connected to display 1 running a 1920 x 1080 timing.
+  void connect_to_display(uint32_t name) {
+    HWL_HANDLE display = display_with_mode(1);
+    ASSERT_EQ(HwlOvl_Connect(h_[name], HWL_DISP, display), 0) << console_.text();
+    DispCrtcInfo t{};
+    t.h_total = 2199;
+    t.v_total = 1124;
+    t.h_active_end = 1919;
+    t.v_active_end = 1079;
+    t.encoder_scale = 1.0f;
+    t.mode_index = HWL_VIDEO_FMT_HD_720P;
+    t.dto_rate = 148500000;
+    shared()->timing[0] = t;
+    state(1)->mode_index = t.mode_index;
+    ovltest::clear_messages();
+    console_.clear();
+  }
   HWL_HANDLE h_[6] = {};
 };
 
 TEST_F(OvlApi, DestinationWindowOfFewerThanFivePixelsIsRefusedAndNotSaved) {
+  connect_to_display(HWL_OVL_V0SCALE);
   uint32_t bogus[30] = {};
   HWL_RECT narrow{10, 20, 100, 4};
   EXPECT_EQ(HwlOvl_SetDstWindow(bogus, &narrow, 0), HWL_ERROR_INVALID_HANDLE);
@@ -33,21 +54,24 @@ TEST_F(OvlApi, DestinationWindowOfFewerThanFivePixelsIsRefusedAndNotSaved) {
   const HWL_RECT before = record(3)->saved_dst_crop;
   EXPECT_EQ(HwlOvl_SetDstWindow(h_[3], &narrow, 0), HWL_OVL_ERROR_TOO_SMALL);
   EXPECT_TRUE(console_.contains("HwlOvl_SetDstWindow: Width is too small\n"));
-  EXPECT_EQ(steps::count("OvlSetDstWindow"), 0u);
+  EXPECT_TRUE(ovltest::messages_of(OVL_HKI_SET_DST_WINDOW).empty());
   EXPECT_EQ(record(3)->saved_dst_crop.width, before.width);
 
   HWL_RECT five{10, 20, 100, 5};
-  ASSERT_EQ(HwlOvl_SetDstWindow(h_[3], &five, 1), 0);
-  EXPECT_EQ(steps::count("OvlSetDstWindow"), 1u);
+  ASSERT_EQ(HwlOvl_SetDstWindow(h_[3], &five, 1), 0) << console_.text();
+  const auto sent = ovltest::messages_of(OVL_HKI_SET_DST_WINDOW);
+  ASSERT_EQ(sent.size(), 1u);
+  const uint32_t expect[5] = {1, 10, 20, 100, 5};
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(sent[0].payload[i], expect[i]) << i;
   for (const HWL_RECT* saved : {&record(3)->saved_src_crop, &record(3)->saved_dst_crop}) {
     EXPECT_EQ(saved->top, 10u);
     EXPECT_EQ(saved->left, 20u);
     EXPECT_EQ(saved->height, 100u);
     EXPECT_EQ(saved->width, 5u);
   }
-  steps::answer("OvlSetDstWindow", 7);
-  HWL_RECT other{1, 2, 3, 50};
-  EXPECT_EQ(HwlOvl_SetDstWindow(h_[3], &other, 0), 7);
+  // A window the worker refuses (its start past the active area) is not saved either.
+  HWL_RECT outside{1, 1921, 3, 50};
+  EXPECT_EQ(HwlOvl_SetDstWindow(h_[3], &outside, 0), HWL_OVL_ERROR_BAD_START);
   EXPECT_EQ(record(3)->saved_dst_crop.width, 5u) << "a refused window is not saved";
   EXPECT_EQ(HwlOvl_GetDstWindow(h_[3], nullptr), HWL_ERROR_NULL_POINTER);
 }

@@ -15,6 +15,7 @@
 
 #include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/chiplib/overlay/ovl_gr.h"
 #include "tvapp/chiplib/overlay/ovl_state.h"
 
 static_assert(sizeof(void*) == 4, "the load state keeps addresses in 32-bit words");

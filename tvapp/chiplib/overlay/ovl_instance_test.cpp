@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/overlay/overlay_testing.h"
@@ -135,9 +136,10 @@ TEST_F(OvlInstances, AVideoOverlaysFirstOpenResetsItWithItsNvmDefaults) {
   EXPECT_EQ(std::memcmp(shared()->deinterlace_table, table, sizeof table), 0);
   // The plane is unblanked, powered and disabled.
   steps::Entry e{};
-  ASSERT_TRUE(steps::last("OvlSetBlockPower", &e));
-  EXPECT_EQ(e.words[0], 3u);
-  EXPECT_EQ(e.words[2], 0u);
+  ASSERT_TRUE(steps::last("VyrCore_PmSetBlockPower", &e));
+  EXPECT_EQ(e.words[1], 0u) << "on";
+  EXPECT_EQ(e.words[2], 0x10008u) << "overlay 3's blocks";
+  EXPECT_EQ(e.words[3], 0u);
   ASSERT_TRUE(steps::last("Ovl_EnableOverlay", &e));
   EXPECT_EQ(e.words[4], 0u);
   ASSERT_TRUE(steps::last("OvlSetSharpness", &e));
@@ -148,11 +150,16 @@ TEST_F(OvlInstances, AVideoOverlaysFirstOpenResetsItWithItsNvmDefaults) {
   ovltest::clear_messages();
   ASSERT_EQ(HwlOvl_Close(h), 0);
   EXPECT_EQ(ovltest::messages_of(OVL_HKI_RESET).size(), 1u);
-  ASSERT_TRUE(steps::last("OvlSetBlockPower", &e));
-  EXPECT_EQ(e.words[2], 1u);
+  ASSERT_TRUE(steps::last("VyrCore_PmSetBlockPower", &e));
+  EXPECT_EQ(e.words[1], 1u) << "off";
+  EXPECT_EQ(e.words[2], 0x10008u);
 }
 
 TEST_F(OvlInstances, AGraphicsOverlaysFirstOpenSendsNothing) {
+  chip::reg_poke(0x1900, 1);
+  chip::reg_poke(0x1948, 1);
+  chip::reg_poke(0x1918, 1u << 31);
+  chip::reg_poke(0x1968, 1u << 31);
   HWL_HANDLE h = open(HWL_OVL_GR0);
   EXPECT_TRUE(ovltest::messages().empty());
   EXPECT_EQ(record(1)->colcon_set, 1u);
@@ -161,7 +168,9 @@ TEST_F(OvlInstances, AGraphicsOverlaysFirstOpenSendsNothing) {
   ASSERT_TRUE(steps::last("OvlSetSharpness", &e));
   EXPECT_EQ(e.words[3], 0x46u);
   EXPECT_EQ(e.words[4], 8u);
-  EXPECT_EQ(steps::count("OvlPlanarSurfaceEnable"), 2u) << "surfaces 6 and 7 off";
+  EXPECT_EQ(chip::reg_peek(0x1900) | chip::reg_peek(0x1948), 0u) << "surfaces 6 and 7 off";
+  EXPECT_EQ(chip::reg_peek(0x1918) | chip::reg_peek(0x1968), 0u) << "and their positions disabled";
+  EXPECT_EQ(chip::reg_peek(0x1100) & (1u << 4), 0u) << "the plane leaves planar mode";
   EXPECT_EQ(HwlOvl_Close(h), 0);
 }
 
@@ -171,12 +180,12 @@ TEST_F(OvlInstances, StandbyIsEnteredAndLeftOnce) {
   EXPECT_EQ(Ovl_PMNotifier(h, 1), 0);
   EXPECT_EQ(record(4)->standby, 1u);
   EXPECT_EQ(Ovl_PMNotifier(h, 1), HWL_ERROR_BAD_ARGUMENT) << "already in standby";
-  EXPECT_EQ(steps::count("OvlSetBlockPower"), 1u);
+  EXPECT_EQ(steps::count("VyrCore_PmSetBlockPower"), 1u);
   EXPECT_EQ(Ovl_PMNotifier(h, 7), HWL_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(Ovl_PMNotifier(h, 2), 0);
   EXPECT_EQ(record(4)->standby, 0u);
   EXPECT_EQ(Ovl_PMNotifier(h, 2), 0);
-  EXPECT_EQ(steps::count("OvlSetBlockPower"), 2u);
+  EXPECT_EQ(steps::count("VyrCore_PmSetBlockPower"), 2u);
   // The component table's row reaches the same entries.
   const HwlComponentInterface* row = Hwl_GetComponentInterface(HWL_OVL);
   ASSERT_NE(row, nullptr);

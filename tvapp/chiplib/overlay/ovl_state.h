@@ -228,17 +228,21 @@ int Ovl_SetColConCoeff(HwlProcessContext* context, uint32_t name, uint32_t first
 // The twelve 11-bit converter limits (OvlColConLimits, passed by value),
 // Ovl_PackColConLimits and Ovl_SetColConLimits: hwl_ovl.h.
 
-// ---- Services of the overlay's later units (empty steps until they are built) -------------------------
-
-// Graphics planes and source surfaces.
+// Graphics planes and window geometry (ovl_surface.cpp, ovl_window.cpp).
 int OvlSetPlaneContext(OvlSharedBlock* shared, uint32_t name, uint32_t word, uint32_t chip);
 int OvlSetGraphicsAlpha(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t blend,
                         uint32_t enable, uint32_t alpha);
+int OvlGetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, HWL_RECT* rect,
+                    uint32_t* preserve_aspect);
+int OvlSetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, const HWL_RECT* rect,
+                    uint32_t preserve_aspect);
 int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t surface,
                            uint32_t enable);
 int OvlSetBlockPower(uint32_t name, uint32_t chip, uint32_t off);
-// The source format a plane or overlay runs, from its registers.
-int OvlGetSrcFormat(uint32_t chip, uint32_t name, uint32_t* format);
+
+// ---- Services of the overlay's later units (empty steps until they are built) -------------------------
+
+// Graphics planes and source surfaces.
 // The output-format word of the display a graphics plane is connected to, into its plane state.
 int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format);
 // Picture attributes.
@@ -247,11 +251,7 @@ int OvlSetSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, ui
 // OvlSetDeinterlace and Ovl_SetBackgroundColourReg: ovl_attr.h.
 int OvlSetGraphicsScalerCoeff(HWL_HANDLE handle, uint32_t name, HwlProcessContext* context, OvlSharedBlock* shared,
                               uint32_t type, uint32_t enable, const int16_t* coefficients, uint32_t size);
-// Window geometry.
-int OvlGetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, HWL_RECT* rect,
-                    uint32_t* preserve_aspect);
-int OvlSetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, const HWL_RECT* rect,
-                    uint32_t preserve_aspect);
+int OvlGetUserOptions(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* options);
 // The loopback and the overlay's enable.
 int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t* enabled);
 int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable);

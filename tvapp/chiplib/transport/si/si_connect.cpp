@@ -2,9 +2,11 @@
 // instance (sources) or read from it (sinks): the routing fields of the
 // stream controller, the party components' own connect steps, and the
 // hardware client ids that start and stop derive from the connections.
+#include "tvapp/chiplib/audio/am.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_stream.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/transport/si/si_internal.h"
 

@@ -32,5 +32,20 @@ constexpr uint32_t SiPartySlot(uint32_t buffer_type, bool source) {
 // The hardware client of the write side or the read side (-1: none).
 int32_t Si_ClientId(const SiRecords& r, bool write_side);
 
+// Hands a filled transform buffer of a conversion back to the hardware.
+int Si_RequeueTransformBuffer(HWL_HANDLE si, const HWL_SI_BUFFER_INFO* buffer);
+
+// Enables or disables the element's notification itself, also for a
+// conversion (whose producer's callback HwlSi_Notify keeps).
+int Si_NotifyElement(HWL_HANDLE si, HwlSiNotifyCallback callback, uint32_t user_data);
+// The sample-rate conversion: its settings with their defaults, their
+// release with the transform chain, the conversion thread's start and stop
+// and the ring's notification that wakes it. 0, or non-zero on failure.
+int CreateSRCSettings(HWL_HANDLE si);
+int CleanupSRCTransform(HWL_HANDLE si);
+int StartSRCProcessingThread(HWL_HANDLE si);
+int StopSRCProcessingThread(HWL_HANDLE si);
+void SRCCompletionNotification(void* si, uint32_t side, uint32_t count, uint32_t user_data);
+
 // Every slot the buffer type uses has a party.
 bool Si_Connected(const SiStreamObject& object);

@@ -25,7 +25,11 @@ void NotificationCallback(void* data, uint32_t status_bits) {
     const uint32_t n = o->data_count;
     uint32_t side = o->buffer_type;
     if (o->buffer_type == HWL_SI_BUFFER_FIFO) side = (status_bits & status_bit(o->element[0])) ? 2 : 1;
-    if (n && in->data_chain && in->callback) {
+    if (o->transform == HWL_SI_TRANSFORM_SRC && in->callback) {
+      // A conversion's ring: every transform buffer passed counts.
+      ++in->notification_count;
+      in->callback(in->callback_handle, side, in->notification_count, in->callback_user);
+    } else if (n && in->data_chain && in->callback) {
       // The buffer whose turn it is; buffers without a position give their
       // turn to the next one that has one.
       SiBufferEntry* e = in->data_chain;
@@ -54,7 +58,17 @@ void timed_callback(void* data, uint32_t, uint32_t, uint32_t bits, uint32_t, uin
 
 }  // namespace
 
+static int notify(HWL_HANDLE si, HwlSiNotifyCallback callback, uint32_t user_data, bool producer);
+
 int HwlSi_Notify(HWL_HANDLE si, HwlSiNotifyCallback callback, uint32_t user_data) {
+  return notify(si, callback, user_data, true);
+}
+
+int Si_NotifyElement(HWL_HANDLE si, HwlSiNotifyCallback callback, uint32_t user_data) {
+  return notify(si, callback, user_data, false);
+}
+
+static int notify(HWL_HANDLE si, HwlSiNotifyCallback callback, uint32_t user_data, bool producer) {
   SiRecords r;
   if (int e = Si_GetContexts(si, "HwlSi_Notify", &r)) return e;
   SiInstance* in = r.instance;
@@ -75,7 +89,7 @@ int HwlSi_Notify(HWL_HANDLE si, HwlSiNotifyCallback callback, uint32_t user_data
     SI_PRINT(6, "HwlSi_Notify: SI notification is disabled\n");
     return HWL_OK;
   }
-  if (o->transform == HWL_SI_TRANSFORM_SRC) {
+  if (producer && o->transform == HWL_SI_TRANSFORM_SRC) {
     in->src_callback = callback;
     in->src_handle = si;
     in->src_user = user_data;

@@ -469,6 +469,12 @@ int HwlSi_RequeueBuffer(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO*
   return requeue(r, count, buffer, false, 0xFFFFFFFFu);
 }
 
+int Si_RequeueTransformBuffer(HWL_HANDLE si, const HWL_SI_BUFFER_INFO* buffer) {
+  SiRecords r;
+  if (int e = Si_GetContexts(si, "RequeueBuffer(SI)", &r)) return e;
+  return requeue(r, 1, buffer, true, 0xFFFFFFFFu);
+}
+
 int HwlSi_RequeueBufferEx(HWL_HANDLE si, const HWL_SI_BUFFER_INFO* buffer, uint32_t valid_data_length) {
   SiRecords r;
   if (int e = Si_GetContexts(si, "HwlSi_RequeueBufferEx", &r)) return e;
@@ -501,11 +507,13 @@ int HwlSi_Start(HWL_HANDLE si) {
     return HWL_SI_ERROR_NO_BUFFERS;
   }
   if (src) {
-    if (HwlSi_Notify(si, in->src_callback, in->src_user) != 0) {
+    if (Si_NotifyElement(si, SRCCompletionNotification,
+                         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r.process))) != 0) {
       SI_PRINT(3, "HwlSi_Start: Notify() failed, ERROR!\n");
       return HWL_ERROR_INTERNAL;
     }
     if (StartSRCProcessingThread(si) != 0) {
+      Si_NotifyElement(si, nullptr, 0);  // a refused start leaves no notification behind
       SI_PRINT(3, "HwlSi_Start: StartSRCProcessingThread() failed, ERROR!\n");
       return HWL_ERROR_INTERNAL;
     }
@@ -624,7 +632,7 @@ int HwlSi_Stop(HWL_HANDLE si) {
       SI_PRINT(3, "HwlSi_Start: StopSRCProcessingThread() failed, ERROR!\n");
       return HWL_ERROR_INTERNAL;
     }
-    if (HwlSi_Notify(si, nullptr, 0) != 0) {
+    if (Si_NotifyElement(si, nullptr, 0) != 0) {
       SI_PRINT(3, "HwlSi_Stop: Notify(NULL) failed, ERROR!\n");
       return HWL_ERROR_INTERNAL;
     }

@@ -3,6 +3,7 @@
 // streaming on the chip model's stream controller; notifications from the
 // model's writer; throttling; and the routing of the party components.
 #include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "tvapp/chiplib/transport/si/si_src.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,12 +11,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
+#include <thread>
+#include <cmath>
 
 #include "hwaccess/lld/lld_strmif.h"
 #include "hwaccess/testing/test_machine.h"
@@ -40,6 +44,20 @@ extern "C" int __wrap__Z18FwAfo_GetFifoIndexP17HwlProcessContext9FwAfoPairPj(Hwl
   if (index) *index = 4;
   return steps::step("FwAfo_GetFifoIndex", context, path.kind, path.sub, index);
 }
+// The mixer's source link: recorded, so that these tests' stand-in mixer
+// handles stay apart from the mixer's own checks.
+extern "C" int __wrap__Z12AmSetConnectPvjS_j(HWL_HANDLE am, uint32_t component, HWL_HANDLE party, uint32_t connect) {
+  return steps::step("AmSetConnect", am, component, party, connect);
+}
+
+
+// The video decoder's connect steps, for the tests' stand-in decoder
+// handles: recorded in the journal (the decoder's own tests hold the real
+// ones).
+extern "C" int __wrap__Z11Vdc_ConnectPvj(HWL_HANDLE vdc, uint32_t element_index) {
+  return steps::step("Vdc_Connect", vdc, element_index);
+}
+extern "C" int __wrap__Z14Vdc_DisconnectPv(HWL_HANDLE vdc) { return steps::step("Vdc_Disconnect", vdc); }
 
 namespace {
 
@@ -293,12 +311,17 @@ TEST_F(SiBoard, TransformsPriorityAndAlignmentsAreKeptPerInstance) {
   EXPECT_EQ(ctx_->si.instance[12].config.reverse, 1u);
   ASSERT_EQ(HwlSi_GetDataTransform(si, &v), 0);
   EXPECT_EQ(v, HWL_SI_TRANSFORM_REVERSE);
-  EXPECT_EQ(steps::count("CreateSRCSettings"), 0u);
+  EXPECT_EQ(ctx_->si.instance[12].src_settings, nullptr);
   ASSERT_EQ(HwlSi_SetDataTransform(si, HWL_SI_TRANSFORM_SRC), 0);
   EXPECT_EQ(ctx_->si.instance[12].config.reverse, 0u);
-  EXPECT_EQ(steps::count("CreateSRCSettings"), 1u) << "the conversion's settings are made";
-  steps::answer_once("CreateSRCSettings", 1);
-  EXPECT_EQ(HwlSi_SetDataTransform(si, HWL_SI_TRANSFORM_SRC), HWL_ERROR_INTERNAL);
+  const auto* src = static_cast<const SiSrcSettings*>(ctx_->si.instance[12].src_settings);
+  ASSERT_NE(src, nullptr) << "the conversion's settings are made";
+  EXPECT_EQ(src->channels, 2u);
+  EXPECT_EQ(src->interpolate, 1u);
+  EXPECT_EQ(src->filter, 1u);
+  EXPECT_EQ(src->ibuffsize, 8192u);
+  EXPECT_EQ(src->input_width, 16u);
+  EXPECT_EQ(src->factor, 0.0);
   EXPECT_EQ(HwlSi_GetPriority(si, &v), 0);
   EXPECT_EQ(v, 1u) << "after open";
   EXPECT_EQ(HwlSi_SetPriority(si, 5), 0);
@@ -312,7 +335,7 @@ TEST_F(SiBoard, TransformsPriorityAndAlignmentsAreKeptPerInstance) {
   EXPECT_EQ(HwlSi_GetBufferType(si, nullptr), HWL_ERROR_NULL_POINTER);
   EXPECT_EQ(HwlSi_GetStreamElementIndex(si, &a, nullptr), HWL_ERROR_INTERNAL);
   EXPECT_EQ(HwlSi_Close(si), 0);
-  EXPECT_EQ(steps::count("CleanupSRCTransform"), 1u) << "the last close drops the conversion";
+  EXPECT_EQ(ctx_->si.instance[12].src_settings, nullptr) << "the last close drops the conversion";
   EXPECT_FALSE(console_.contains("GetContexts: Invalid process instance, ERROR!\n"));
   EXPECT_EQ(HwlSi_SetPriority(si, 1), HWL_ERROR_INVALID_HANDLE);
   EXPECT_TRUE(console_.contains("HwlSi_SetPriority: GetContexts() failed, ERROR!\n")) << console_.text();
@@ -776,6 +799,176 @@ TEST_F(SiBoard, SourcesAndSinksTakeTheirRoutingFieldsAndGiveThemBack) {
   EXPECT_EQ(HwlSi_Disconnect(sink, HWL_CE, ce), 0);
   EXPECT_EQ(field(0x3518, 8), 0u);
   EXPECT_EQ(HwlSi_Close(sink), 0);
+}
+
+// ---- Sample-rate conversion --------------------------------------------------------------
+
+class SiConversion : public SiBoard {
+ protected:
+  // A READ instance with the conversion, played by the primary parser.
+  HWL_HANDLE converter(uint32_t name) {
+    HWL_HANDLE si = open(name, HWL_SI_BUFFER_READ);
+    EXPECT_EQ(HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO), 0);
+    EXPECT_EQ(HwlSi_SetDataTransform(si, HWL_SI_TRANSFORM_SRC), 0);
+    EXPECT_EQ(HwlSi_Connect(si, HWL_AP, ap_, HWL_AP_PRIMARY), 0);
+    return si;
+  }
+  void release(HWL_HANDLE si) {
+    EXPECT_EQ(HwlSi_Disconnect(si, HWL_AP, ap_), 0);
+    EXPECT_EQ(HwlSi_Close(si), 0);
+  }
+  uint32_t ap_[8] = {0, 0, 0, 0, HWL_AP << 24, 0, 0, 0};
+};
+
+TEST_F(SiConversion, OptionsAreKeptPerFilterTypeAndAStartWithoutThemIsRefused) {
+  HWL_HANDLE si = converter(20);
+  const HwlSiTransformOptions o48{48000, 44100, 16, 16, 2};
+  HwlSiTransformOptions got{};
+  uint32_t bits = 0;
+  EXPECT_EQ(HwlSi_SetInitTransformOptions(si, 3, &o48), HWL_ERROR_INTERNAL);
+  EXPECT_TRUE(console_.contains("SetInitTransformOptions(SI): Invalid transform filter type, ERROR!\n"));
+  EXPECT_EQ(HwlSi_SetInitTransformOptions(si, HWL_SI_SRC_LARGE, &o48), 0);
+  EXPECT_TRUE(console_.contains("SetInitTransformOptions(SI): Not support Large Filtering for now, ERROR!\n"));
+  EXPECT_EQ(HwlSi_SetInitTransformOptions(si, HWL_SI_SRC_LINEAR, &o48), 0);
+  ASSERT_EQ(HwlSi_GetInitTransformOptions(si, &bits, &got), 0);
+  EXPECT_EQ(bits, HWL_SI_SRC_INTERPOLATE | HWL_SI_SRC_LINEAR | HWL_SI_SRC_FILTER) << "set bits are kept";
+  EXPECT_EQ(got.input_rate, 48000u);
+  EXPECT_EQ(got.output_rate, 44100u);
+  const auto* s = static_cast<const SiSrcSettings*>(ctx_->si.instance[20].src_settings);
+  EXPECT_DOUBLE_EQ(s->factor, 44100.0 / 48000.0);
+  const HwlSiTransformOptions o32{32000, 48000, 24, 16, 1};
+  EXPECT_EQ(HwlSi_ModifyTransformOptions(si, &o32), 0);
+  EXPECT_EQ(s->options_changed, 1u);
+  EXPECT_DOUBLE_EQ(s->factor, 1.5);
+  EXPECT_EQ(s->input_width, 24u);
+  EXPECT_EQ(s->channels, 2u) << "a change keeps the channels";
+  HWL_HANDLE plain = open(21, HWL_SI_BUFFER_READ);
+  EXPECT_EQ(HwlSi_SetInitTransformOptions(plain, HWL_SI_SRC_FILTER, &o48), HWL_SI_ERROR_TRANSFORM);
+  EXPECT_EQ(HwlSi_ModifyTransformOptions(plain, &o48), HWL_SI_ERROR_TRANSFORM);
+  EXPECT_EQ(HwlSi_SetTransformBuffers(si, HWL_SI_MEMORY_VIDEO, 0, nullptr), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_EQ(HwlSi_Close(plain), 0);
+  release(si);
+
+  // Options never set: the start is refused before anything divides.
+  si = converter(22);
+  HWL_SI_BUFFER_INFO data = video_buffer(1024, 0, 0);
+  HWL_SI_BUFFER_INFO ring[3] = {video_buffer(512, 0, 0), video_buffer(512, 0, 0), video_buffer(512, 0, 0)};
+  ASSERT_EQ(HwlSi_AppendBuffer(si, 1, &data), 0);
+  ASSERT_EQ(HwlSi_SetTransformBuffers(si, HWL_SI_MEMORY_VIDEO, 3, ring), 0);
+  console_.clear();
+  EXPECT_EQ(HwlSi_Start(si), HWL_ERROR_INTERNAL);
+  EXPECT_TRUE(console_.contains("HwlSi_Start: StartSRCProcessingThread() failed, ERROR!\n")) << console_.text();
+  EXPECT_EQ(ctx_->si.conversion_thread, nullptr);
+  EXPECT_EQ(ctx_->si.instance[22].callback, nullptr) << "the ring's notification is off again";
+  uint32_t active = 9;
+  EXPECT_EQ(HwlSi_IsActive(si, &active), 0);
+  EXPECT_EQ(active, 0u);
+  release(si);
+}
+
+TEST_F(SiConversion, AToneIsConvertedIntoTheRingTheReaderDrainsAndSilenceEndsABuffer) {
+  HWL_HANDLE si = converter(23);
+  const HwlSiTransformOptions o{48000, 44100, 16, 16, 2};
+  ASSERT_EQ(HwlSi_SetInitTransformOptions(si, HWL_SI_SRC_FILTER | HWL_SI_SRC_INTERPOLATE, &o), 0);
+  // Two data buffers of 1024 frames of a 1 kHz tone; a third stands for silence.
+  uint8_t* cpu[2] = {};
+  HWL_SI_BUFFER_INFO data[3] = {video_buffer(4096, 0, 0, &cpu[0]), video_buffer(4096, 0, 0, &cpu[1]),
+                                video_buffer(4096, -1, 0)};
+  for (int b = 0; b < 2; ++b) {
+    auto* p = reinterpret_cast<int16_t*>(cpu[b]);
+    for (int i = 0; i < 1024; ++i)
+      p[2 * i] = p[2 * i + 1] = static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000 * (b * 1024 + i) / 48000.0)));
+  }
+  ASSERT_EQ(HwlSi_AppendBuffer(si, 3, data), 0);
+  uint8_t* out[3] = {};
+  HWL_SI_BUFFER_INFO ring[3] = {video_buffer(1024, 1020, 0, &out[0]), video_buffer(1024, 1020, 0, &out[1]),
+                                video_buffer(1024, 1020, 0, &out[2])};
+  for (auto& r : ring) r.valid = 0;  // the conversion fills them first
+  ASSERT_EQ(HwlSi_SetTransformBuffers(si, HWL_SI_MEMORY_VIDEO, 3, ring), 0);
+  for (int b = 0; b < 3; ++b) std::memset(out[b], 0x55, 1024);
+  ASSERT_EQ(HwlSi_Start(si), 0);
+  for (int b = 0; b < 3; ++b) ASSERT_EQ(HwlSi_RequeueBuffer(si, 1, &data[b]), 0);
+  // The reader drains what the conversion requeues: 2048 input frames come
+  // out as about 1881 frames (17 of them the history's delay), then silence
+  // to the end of that transform buffer.
+  const uint32_t e = element(si);
+  std::vector<int16_t> heard;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (heard.size() < 2 * 2048 && std::chrono::steady_clock::now() < deadline) {
+    std::vector<int16_t> chunk(512);
+    uint32_t raise4[4] = {};
+    const uint32_t got = simodel::read_client(e, chunk.data(), 1024, raise4);
+    simodel::raise_interrupt_points(raise4);
+    heard.insert(heard.end(), chunk.begin(), chunk.begin() + got / 2);
+    if (!got) std::this_thread::yield();
+  }
+  ASSERT_GE(heard.size(), 2u * 2048) << "two rounds of the ring";
+  EXPECT_EQ(HwlSi_Stop(si), 0);
+  EXPECT_EQ(ctx_->si.conversion_thread, nullptr) << "the stop ends the thread";
+  // The tone: 1 kHz at 44.1 kHz, at the filter's gain (0.845).
+  int crossings = 0;
+  size_t first = 0, last = 0;
+  double power = 0;
+  for (size_t i = 100; i < 1800; ++i) {
+    power += double(heard[2 * i]) * heard[2 * i];
+    if (heard[2 * (i - 1)] < 0 && heard[2 * i] >= 0) {
+      if (!crossings) first = i;
+      last = i;
+      ++crossings;
+    }
+  }
+  EXPECT_NEAR((crossings - 1) * 44100.0 / double(last - first), 1000.0, 5.0);
+  EXPECT_NEAR(std::sqrt(power / 1700) / (16000 / std::sqrt(2.0)), 0.845, 0.03);
+  // After the tone, the silent buffer zeroes the rest of its transform buffer.
+  size_t end = 1900;
+  while (end > 0 && heard[2 * end] == 0 && heard[2 * end + 1] == 0) --end;
+  EXPECT_GT(end, 1850u);
+  EXPECT_LT(end, 1900u);
+  release(si);
+}
+
+std::atomic<int> g_converted{0};
+void on_converted(void*, uint32_t side, uint32_t count, uint32_t user) {
+  if (side == 1 && count == 1 && user == 0x77) ++g_converted;
+}
+
+TEST_F(SiConversion, OptionsChangedWhileRunningApplyAtTheNextBlock) {
+  HWL_HANDLE si = converter(24);
+  const HwlSiTransformOptions same{48000, 48000, 16, 16, 2};
+  ASSERT_EQ(HwlSi_SetInitTransformOptions(si, HWL_SI_SRC_FILTER, &same), 0);
+  HWL_SI_BUFFER_INFO data[2] = {video_buffer(4096, 0, 0), video_buffer(4096, 0, 0)};
+  ASSERT_EQ(HwlSi_AppendBuffer(si, 2, data), 0);
+  HWL_SI_BUFFER_INFO ring[3] = {video_buffer(1024, 1020, 0), video_buffer(1024, 1020, 0), video_buffer(1024, 1020, 0)};
+  for (auto& r : ring) r.valid = 0;
+  ASSERT_EQ(HwlSi_SetTransformBuffers(si, HWL_SI_MEMORY_VIDEO, 3, ring), 0);
+  g_converted = 0;
+  ASSERT_EQ(HwlSi_Notify(si, on_converted, 0x77), 0);
+  ASSERT_EQ(HwlSi_Start(si), 0);
+  const uint32_t e = element(si);
+  auto drain_until = [&](int converted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (g_converted < converted && std::chrono::steady_clock::now() < deadline) {
+      std::vector<uint8_t> chunk(1024);
+      uint32_t raise4[4] = {};
+      if (!simodel::read_client(e, chunk.data(), 1024, raise4)) std::this_thread::yield();
+      simodel::raise_interrupt_points(raise4);
+    }
+    return g_converted >= converted;
+  };
+  const auto* s = static_cast<const SiSrcSettings*>(ctx_->si.instance[24].src_settings);
+  ASSERT_EQ(HwlSi_RequeueBuffer(si, 1, &data[0]), 0);
+  ASSERT_TRUE(drain_until(1)) << "the producer hears of the converted buffer";
+  EXPECT_EQ(s->output_room, 1024u + 2);
+  EXPECT_EQ(s->first_block, 0u);
+  const HwlSiTransformOptions half{48000, 24000, 16, 16, 2};
+  ASSERT_EQ(HwlSi_ModifyTransformOptions(si, &half), 0);
+  ASSERT_EQ(HwlSi_RequeueBuffer(si, 1, &data[1]), 0);
+  ASSERT_TRUE(drain_until(2));
+  EXPECT_EQ(s->options_changed, 0u) << "the thread took the change";
+  EXPECT_EQ(s->output_room, 512u + 2) << "the next block ran at the new factor";
+  EXPECT_EQ(HwlSi_Stop(si), 0);
+  EXPECT_EQ(ctx_->si.conversion_thread, nullptr) << "a stop while the thread waits ends it";
+  release(si);
 }
 
 }  // namespace

@@ -22,6 +22,16 @@ inline constexpr int HWL_TSPF_ERROR_NO_MICROCODE = 14;  // no microcode of that 
 inline constexpr int HWL_TSPF_ERROR_NOT_OPEN = 27;      // not open in this process
 inline constexpr int HWL_TSPF_ERROR_UCODE_START = 0x12000006;
 inline constexpr int HWL_TSPF_ERROR_BAD_MICROCODE = 0x12000007;
+inline constexpr int HWL_TSPF_ERROR_ALREADY_STARTED = 23;
+inline constexpr int HWL_TSPF_ERROR_TYPE_NOT_LOADED = 0x1200000A;
+
+// Framer options of a pipe.
+inline constexpr uint32_t HWL_TSPF_TRANSPORT_PACKET_LENGTH = 1;
+inline constexpr uint32_t HWL_TSPF_TRANSPORT_PACKET_FEC_LENGTH = 2;
+inline constexpr uint32_t HWL_TSPF_SYNC_LOCK_COUNT = 3;
+inline constexpr uint32_t HWL_TSPF_SYNC_DROP_COUNT = 4;
+inline constexpr uint32_t HWL_TSPF_BYTE_FRAMING_REQUIRED = 5;
+inline constexpr uint32_t HWL_TSPF_BIT_ORDER = 6;
 
 // The folder and the name of the microcode file.
 inline constexpr const char* kTspfMicrocodeFolder = "/usr/local/microcode";
@@ -62,3 +72,45 @@ int HwlTspf_GetMicrocodeVersion(HWL_HANDLE instance, uint32_t stream_type, int32
                                 int32_t* build);
 // Writes the 44.1 kHz audio framing tables into the engine's data memory.
 int HwlTspf_LoadAudioFrameTables(HWL_HANDLE instance);
+
+// ---- Pipes -----------------------------------------------------------------------------------
+//
+// A pipe frames the packets of one data source (a port key of the TS input
+// component) and hands them to the microcode. The first opener resets it;
+// capability flags may carry at most one of bits 1 to 4 (else 7).
+int HwlTspf_OpenPipeEx(HWL_HANDLE instance, HWL_HANDLE* pipe, uint32_t name, uint32_t mode, uint32_t caps,
+                       uint32_t* exist);
+int HwlTspf_OpenPipe(HWL_HANDLE instance, HWL_HANDLE* pipe, uint32_t name, uint32_t mode, uint32_t* exist);
+int HwlTspf_ClosePipe(HWL_HANDLE pipe);
+// Start waits up to 20 ms for the running microcode (0x12000006 when it is
+// not up); 23 when started already. Stop answers 27 when not started.
+int HwlTspf_StartPipe(HWL_HANDLE pipe);
+int HwlTspf_StopPipe(HWL_HANDLE pipe);
+int HwlTspf_SetFramerOptionEx(HWL_HANDLE pipe, uint32_t option, uint32_t value, uint32_t extra);
+int HwlTspf_SetFramerOption(HWL_HANDLE pipe, uint32_t option, uint32_t value);
+int HwlTspf_GetFramerOption(HWL_HANDLE pipe, uint32_t option, uint32_t* value);
+// HWL_STREAM_TRANSPORT or HWL_STREAM_PROGRAM; 0x1200000A when no microcode
+// of that type is loaded.
+int HwlTspf_SetPipeInputStream(HWL_HANDLE pipe, uint32_t stream_type);
+int HwlTspf_GetPipeInputStream(HWL_HANDLE pipe, uint32_t* stream_type);
+int HwlTspf_GetPipePIDFilters(HWL_HANDLE pipe, HWL_HANDLE* filters, uint32_t* count);
+int HwlTspf_GetPipeSectionFilters(HWL_HANDLE pipe, HWL_HANDLE* filters, HWL_HANDLE* parents, uint32_t* count);
+// A 16-bit count kept by the microcode (it wraps modulo 2^16).
+int HwlTspf_GetPipeEncryptedPacketCount(HWL_HANDLE pipe, uint32_t* count);
+int HwlTspf_FlushOutputFIFO(HWL_HANDLE instance);
+
+// For the TS input component, the stream interface's throttling and the
+// descrambler.
+int Tspf_SetPipeOption(HWL_HANDLE pipe, uint32_t option, uint32_t value);
+int Tspf_SourceConnect(HWL_HANDLE pipe, uint32_t port_key);
+int Tspf_SourceDisconnect(HWL_HANDLE pipe);
+int Tspf_StartPipe(HWL_HANDLE pipe);
+// The pipe's slot; answers 0 in every case and writes nothing for a bad handle.
+int Tspf_GetPipeIndex(HWL_HANDLE pipe, uint32_t* index);
+int Tspf_SetPIDForDVBDecryption(uint32_t pid, uint32_t enable);
+// The port key(s) of the pipe's data source (0 none; 7 for a null out or
+// an unknown code); its throttling for a stream interface's FIFO: enable 1
+// takes a FIFO bit (its index comes back), else the mask of indexes is
+// released. 0, or 9 when no FIFO bit is free.
+int Tspf_GetPipeDataSource(void* pipe, uint32_t* port_key);
+int Tspf_SetThrottleOption(void* pipe, void* ignored, uint32_t enable, uint32_t* index_or_mask);

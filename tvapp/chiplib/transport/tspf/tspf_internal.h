@@ -25,6 +25,14 @@ inline constexpr uint32_t kTspfPipes = 64, kTspfPipeStride = 20864, kTspfPipesRe
 inline constexpr uint32_t kTspfPidInPipe = 44, kTspfPidStride = 612, kTspfPidsPerPipe = 32;
 inline constexpr uint32_t kTspfChkpInPipe = 19632, kTspfChkpStride = 152, kTspfChkpsPerPipe = 6;
 inline constexpr uint32_t kTspfPipeInputStream = 20544;
+inline constexpr uint32_t kTspfPipeSavedLength = 20744;           // framer lengths kept while a program stream runs
+inline constexpr uint32_t kTspfPipeSectionNotifications = 20748;
+inline constexpr uint32_t kTspfPipeStarted = 20752;
+inline constexpr uint32_t kTspfPipeCaps = 20756;
+inline constexpr uint32_t kTspfPipePidSlot = 20760;
+inline constexpr uint32_t kTspfPipeRegMap = 20764;
+inline constexpr uint32_t kTspfPipeDataSource = 20820;
+inline constexpr uint32_t kTspfPipePsSlots = 20848;               // bit 0 slot 30, bit 1 slot 31 taken
 inline constexpr uint32_t kTspfPipeInstanceIndex = 20852;
 inline constexpr uint32_t kTspfPipeBankIndex = 20856;
 inline constexpr uint32_t kTspfPsis = 83520, kTspfPsiStride = 1168, kTspfPsiCount = 32;
@@ -108,6 +116,7 @@ enum TspfParser : uint32_t {
 static_assert(kTspfParsers + 4 * kParserCount == kTspfPsiRegBase);
 
 inline constexpr int kTspfNoContext = 26;  // no process context
+inline constexpr int kTspfNotSupported = 25;
 inline constexpr uint32_t kTspfTypeWord = uint32_t{HWL_TSPF} << 24;
 inline constexpr uint32_t kTspfNoStreamBuffer = 127;
 inline constexpr uint32_t kTspfGcName = 124;
@@ -245,6 +254,8 @@ void Tspf_MceIdle(uint32_t chip);
 void Tspf_BusyWait(HwlProcessContext* context, uint32_t us);
 void Tspf_SplitTicks(uint64_t ticks, uint32_t* seconds, uint32_t* milliseconds, uint32_t* microseconds);
 void Tspf_ChipRegisterInit(uint8_t* store);
+// A pipe's register map and its close reset (store initialisation, last close).
+int tspfInitPipe(void* pipe, uint32_t index);
 void Tspf_InstanceReset(uint8_t* store);
 
 // The filters' link to a stream interface: connected as a source of this

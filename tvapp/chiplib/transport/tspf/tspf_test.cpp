@@ -213,7 +213,18 @@ TEST_F(TspfStore, TheFirstOpenBuildsTheStoreAndTheGarbageCollectionBuffer) {
   // The last close resets every filter and pipe.
   EXPECT_EQ(steps::count("tspfStopPSIFilter"), 32u);
   EXPECT_EQ(steps::count("tspfStopPIDFilter"), 4u * 32u);
-  EXPECT_EQ(steps::count("tspfInitPipe"), 2u * 4u);
+  // Every pipe has its register map again and its framer in reset.
+  for (uint32_t p = 0; p < kTspfPipesReserved; ++p) {
+    chip::reg_poke(0x7A94 + 4 * p, 0);
+  }
+  ASSERT_EQ(HwlTspf_Close(open_instance()), 0);
+  for (uint32_t p = 0; p < kTspfPipesReserved; ++p) {
+    const uint32_t cntl3 = word(Tspf_PipeOffset(p) + kHwlTspfPipeRegister);
+    EXPECT_EQ(cntl3, p == 0 ? 0x7088u : 0x7068u + 4 * p);
+    EXPECT_EQ(chip::reg_peek(cntl3) & 0xFFFFFFu, 0x000B00u) << p;
+    EXPECT_EQ(chip::reg_peek(0x7048 + 4 * p) & 1u, 1u) << p;
+    EXPECT_EQ(chip::reg_peek(0x7A94 + 4 * p), 0x204u) << p;
+  }
 }
 
 TEST_F(TspfStore, AStreamInterfaceWithABufferAlreadyRefusesTheOpen) {
