@@ -6,6 +6,7 @@
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/display/disp_state.h"
 #include "tvapp/chiplib/overlay/ovl_gr.h"
+#include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/chiplib/overlay/overlay_testing.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/chiplib/overlay/overlay_testing.h"
 
 namespace {
@@ -125,10 +126,11 @@ TEST_F(OvlAttributes, ScalerTypeOfTwentyPhasesOnlyOnTheFirstOfEachKind) {
   ovltest::script_reply(OVL_HKI_SET_SCALER_COEFF, {1});
   const uint32_t type = 0x0614;  // low byte 20, six taps
   for (uint32_t n = 1; n <= 5; ++n) {
-    const int expected = (n == 1 || n == 3) ? 0 : HWL_ERROR_NOT_SUPPORTED;
+    // Overlay 1's worker knows no table of this type: it answers 7.
+    const int expected = n == 1 ? HWL_ERROR_BAD_PARAMETER : n == 3 ? 0 : HWL_ERROR_NOT_SUPPORTED;
     EXPECT_EQ(HwlOvl_SetScalerCoeff(h_[n], type, 0, nullptr), expected) << "name " << n;
   }
-  EXPECT_EQ(steps::count("OvlSetGraphicsScalerCoeff"), 1u) << "graphics overlay 1 reaches its worker";
+  EXPECT_TRUE(console_.contains("OvlSetScalerCoeff: Invalid scaler type\n")) << "graphics overlay 1 reaches its worker";
   EXPECT_EQ(ovltest::messages_of(OVL_HKI_SET_SCALER_COEFF).size(), 1u) << "video overlay 3 only";
   EXPECT_EQ(HwlOvl_SetScalerCoeff(h_[3], 0x0621, 0, nullptr), HWL_ERROR_NOT_SUPPORTED) << "low byte above 32";
   EXPECT_EQ(HwlOvl_SetScalerCoeff(h_[3], 0x0B10, 0, nullptr), HWL_ERROR_NOT_SUPPORTED) << "taps above 10";
