@@ -658,12 +658,15 @@ int OvlSetGraphicsScalerCoeff(HWL_HANDLE handle, uint32_t name, HwlProcessContex
 
 namespace {
 
-// Notice 75 carries two bytes, the low two of its word (it has no payload).
+// Notice 75 hands on the first two bytes of its data (0 when it came
+// without any).
 void notice75_handler(void* user_data, uint32_t word, uint32_t* payload) {
+  (void)word;
   auto* in = static_cast<OvlInstance*>(user_data);
   if (!in || !in->notice75_callback) return;
   const auto callback = reinterpret_cast<OvlNoticeCallback>(in->notice75_callback);
-  callback(in->notice75_cookie, word & 0xFF, (word >> 8) & 0xFF, payload);
+  const uint32_t data = payload ? payload[0] : 0;
+  callback(in->notice75_cookie, data & 0xFF, (data >> 8) & 0xFF, payload);
 }
 
 void notice86_handler(void* user_data, uint32_t word, uint32_t* payload) {
