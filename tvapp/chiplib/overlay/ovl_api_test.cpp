@@ -545,4 +545,117 @@ TEST_F(OvlApi, OutputSignalsOfGraphicsOverlayOne) {
   EXPECT_EQ(value, 0x5Au);
 }
 
+// ---- Background, crop and the display's picture controls ---------------------------------------------------
+
+TEST_F(OvlApi, BackgroundColourGoesThroughTheDisplayAndTheWindowByMessage) {
+  const uint8_t colour[3] = {0x10, 0x20, 0x30};
+  EXPECT_EQ(HwlOvl_SetBackgroundColour(h_[3], colour), HWL_ERROR_INVALID_HANDLE) << "no display open";
+  EXPECT_TRUE(console_.contains("OvlSetBackgroundColour: Invalid display handle\n"));
+  connect_to_display(HWL_OVL_V0SCALE);
+  VyrCore_WriteReg32(0, 0x1278, 1u << 30 | 1u << 24 | 0x123456);
+  ASSERT_EQ(HwlOvl_SetBackgroundColour(h_[3], colour), 0) << console_.text();
+  EXPECT_EQ(VyrCore_ReadReg32(0, 0x1278) & (1u << 30 | 1u << 24), 0u) << "the overlay's own background off";
+  EXPECT_EQ(state(1)->background_colour, 0x302010u);
+  EXPECT_EQ(state(1)->background_overlay, 3u);
+  uint8_t back[3] = {};
+  ASSERT_EQ(HwlOvl_GetBackgroundColour(h_[3], back), 0);
+  EXPECT_EQ(back[0], 0x56u);
+  EXPECT_EQ(back[2], 0x12u);
+
+  const HWL_RECT r{0, 100, 50, 200};
+  ASSERT_EQ(HwlOvl_SetBackgndWindow(h_[3], &r), 0) << console_.text();
+  const auto m = ovltest::messages_of(OVL_HKI_SET_BG_WINDOW);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_NE(m[0].payload[0], 0u) << "on";
+  EXPECT_EQ((std::vector<uint32_t>(m[0].payload + 1, m[0].payload + 5)), (std::vector<uint32_t>{0, 100, 49, 299}));
+  shared()->timing[0].encoder_scale = 2.0f;
+  ovltest::script_reply(OVL_HKI_GET_BG_WINDOW, {7, 20, 301, 50, 401});
+  HWL_RECT got{};
+  ASSERT_EQ(HwlOvl_GetBackgndWindow(h_[3], &got), 0);
+  EXPECT_EQ((std::vector<uint32_t>{got.top, got.left, got.height, got.width}), (std::vector<uint32_t>{20, 151, 50, 201}));
+  EXPECT_EQ(HwlOvl_GetBackgndWindow(h_[4], &got), HWL_ERROR_NOT_CONNECTED);
+  EXPECT_TRUE(console_.contains("OvlGetBackgroundWindow: Must connect first\n"));
+}
+
+TEST_F(OvlApi, CropWindowSizeChecksInItsUnits) {
+  connect_to_display(HWL_OVL_V0SCALE);
+  ovltest::script_reply(OVL_HKI_GET_DST_WINDOW, {0, 0, 0, 480, 720});
+  struct Case {
+    uint32_t type;
+    HWL_RECT r;
+    bool refused;
+    const char* line;
+  };
+  const Case cases[] = {
+      {HWL_OVL_CROP_SRC_FIXED_PT, {0, 0, 160, 79}, true, "HwlOvl_SetCropWindow: Width is too small\n"},
+      {HWL_OVL_CROP_SRC_FIXED_PT, {0, 0, 160, 80}, false, nullptr},
+      {HWL_OVL_CROP_SRC, {0, 0, 1, 100}, true, "HwlOvl_SetCropWindow: Height is too small\n"},
+      {HWL_OVL_CROP_SRC, {0, 0, 2, 5}, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    ovltest::clear_messages();
+    console_.clear();
+    const int r = HwlOvl_SetCropWindow(h_[3], c.type, &c.r);
+    EXPECT_EQ(r == HWL_OVL_ERROR_TOO_SMALL, c.refused) << c.r.width << "x" << c.r.height << " answered " << r;
+    EXPECT_EQ(ovltest::messages_of(8).empty(), c.refused) << "the crop window reaches the engine unless refused";
+    EXPECT_TRUE(!c.line || console_.contains(c.line)) << c.line;
+  }
+}
+
+TEST_F(OvlApi, PictureControlsReachTheOverlaysDisplay) {
+  EXPECT_EQ(HwlOvl_SetBrightnessEx(h_[3], 3, 40), HWL_ERROR_INVALID_HANDLE) << "the display's own answer";
+  connect_to_display(HWL_OVL_V0SCALE);
+  ASSERT_EQ(HwlOvl_SetBrightnessEx(h_[3], 3, 40), 0);
+  ASSERT_EQ(HwlOvl_SetTintEx(h_[3], 3, -20), 0);
+  uint32_t brightness = 0;
+  int32_t tint = 0;
+  ASSERT_EQ(HwlOvl_GetBrightnessEx(h_[4], 3, &brightness), 0);
+  ASSERT_EQ(HwlOvl_GetTintEx(h_[4], 3, &tint), 0);
+  EXPECT_EQ(brightness, 40u);
+  EXPECT_EQ(tint, -20);
+  float direct = 0;
+  ASSERT_EQ(Disp_GetBrightnessEx(&Disp_ProcessData(context_)->instance[0], 3, &direct), 0);
+  EXPECT_EQ(direct, 40.0f);
+}
+
+TEST_F(OvlApi, OutputSignalsOnThe656AndPanelOutputs) {
+  HWL_HANDLE display = display_with_mode(1);
+  ASSERT_EQ(HwlOvl_Connect(h_[1], HWL_DISP, display), 0) << console_.text();
+  uint32_t mode656 = 0, panel = 0;
+  for (uint32_t m = 1; m < kDispModes && (!mode656 || !panel); ++m) {
+    const uint32_t kind = DispModeKindOf(DispModeWord(m));
+    if (kind == 6 && !mode656) mode656 = m;
+    if (kind == 7 && !panel) panel = m;
+  }
+  ASSERT_TRUE(mode656 && panel);
+
+  shared()->timing[0].mode_index = mode656;
+  EXPECT_EQ(HwlOvl_SetYsSignal(h_[1], 15, 0, 0, 1), HWL_ERROR_BAD_PARAMETER) << "-4 to 14";
+  ASSERT_EQ(HwlOvl_SetYsSignal(h_[1], -4, 0, 0, 0x81), 0);
+  EXPECT_EQ((VyrCore_ReadReg32(0, 0x1734) >> 16) & 0x1F, 0x1Cu) << "-4 in five bits";
+  EXPECT_EQ((VyrCore_ReadReg32(0, 0x1734) >> 15) & 1, 1u);
+  int32_t level = 0;
+  uint32_t mode = 0, value = 0;
+  uint8_t flags = 0;
+  ASSERT_EQ(HwlOvl_GetYsSignal(h_[1], &level, &mode, &flags, &value), 0);
+  EXPECT_EQ(level, -4);
+  EXPECT_EQ(value, 0x81u);
+  VyrCore_WriteReg32(0, 0x1730, 1u << 2);
+  EXPECT_EQ(HwlOvl_SetYmSignal(h_[1], 3, 0, 0, 0), 0x09000002) << "the 656 output's register is locked";
+  EXPECT_EQ(VyrCore_ReadReg32(0, 0x1730) & 2u, 2u) << "Ym selected first";
+  EXPECT_EQ(HwlOvl_GetYsSignal(h_[1], &level, &mode, &flags, &value), 0x09000002);
+
+  shared()->timing[0].mode_index = panel;
+  EXPECT_EQ(HwlOvl_SetYsSignal(h_[1], 8, 0, 0, 0), HWL_ERROR_BAD_PARAMETER) << "-6 to 7";
+  ASSERT_EQ(HwlOvl_SetYsSignal(h_[1], -6, 0, 0xB, 0x42), 0);
+  const uint32_t dvi = VyrCore_ReadReg32(0, 0x176C);
+  EXPECT_EQ((dvi >> 24) & 0xF, 0xAu);
+  EXPECT_EQ((dvi >> 23) & 1, 1u);
+  EXPECT_EQ(dvi >> 28, 0xBu);
+  ASSERT_EQ(HwlOvl_GetYsSignal(h_[1], &level, &mode, &flags, &value), 0);
+  EXPECT_EQ(level, -6);
+  EXPECT_EQ(flags, 0xBu);
+  EXPECT_EQ(value, 0x42u);
+}
+
 }  // namespace
