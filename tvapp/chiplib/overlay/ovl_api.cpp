@@ -56,8 +56,9 @@ HWL_HANDLE slot_display(const Ctx& c) {
   return &Disp_ProcessData(c.context)->instance[slot];
 }
 
-// The chips whose overlay engine has no anamorphic scaler.
-bool no_anamorphic(const Ctx& c) { return c.device_word() == 0x14865 || c.device_word() == 0x24865; }
+// The early chips (device words 0x14865 and 0x24865), whose overlay engine
+// has neither the anamorphic scaler nor the Ys and Ym outputs.
+bool early_chip(const Ctx& c) { return c.device_word() == 0x14865 || c.device_word() == 0x24865; }
 
 }  // namespace
 
@@ -550,7 +551,7 @@ int HwlOvl_SetAnamorphicOption_Ex(HWL_HANDLE handle, const OvlAnamorphicOptionEx
   if (!option) return refuse("HwlOvl_SetAnamorphicOption: Null pointer\n", HWL_ERROR_NULL_POINTER);
   if (const int k = video_only(c, "HwlOvl_SetAnamorphicOptionEx: Graphics overlay handle\n"); k != HWL_OK) return k;
   if (!option->values) return HWL_ERROR_BAD_PARAMETER;
-  if (no_anamorphic(c)) return HWL_ERROR_NOT_SUPPORTED;
+  if (early_chip(c)) return HWL_ERROR_NOT_SUPPORTED;
   uint32_t payload[7] = {};
   if (const int p = anamorphic_payload(option->layout, option->values, payload); p != HWL_OK) return p;
   return OvlSetAnamorphicOption(handle, c.name(), payload, c.device_word());
@@ -562,7 +563,7 @@ int HwlOvl_GetAnamorphicOption_Ex(HWL_HANDLE handle, const OvlAnamorphicOptionEx
   if (!option) return refuse("HwlOvl_GetAnamorphicOption: Null pointer\n", HWL_ERROR_NULL_POINTER);
   if (const int k = video_only(c, "HwlOvl_GetAnamorphicOption: Graphics overlay handle\n"); k != HWL_OK) return k;
   if (!option->values || option->layout < 3 || option->layout > 7) return HWL_ERROR_BAD_PARAMETER;
-  if (no_anamorphic(c)) return HWL_ERROR_NOT_SUPPORTED;
+  if (early_chip(c)) return HWL_ERROR_NOT_SUPPORTED;
   uint32_t payload[7] = {};
   const int s = OvlGetAnamorphicOption(handle, c.name(), payload, c.device_word());
   if (s == HWL_OK) {
@@ -593,7 +594,7 @@ namespace {
 
 int signal_checks(HWL_HANDLE handle, Ctx* c, const char* kind_text) {
   if (const int r = resolve(handle, c); r != HWL_OK) return r;
-  if (no_anamorphic(*c)) return HWL_ERROR_NOT_SUPPORTED;
+  if (early_chip(*c)) return HWL_ERROR_NOT_SUPPORTED;
   return graphics_only(*c, kind_text);
 }
 

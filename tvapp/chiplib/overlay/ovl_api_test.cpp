@@ -269,9 +269,10 @@ TEST_F(OvlApi, SharpnessOfBothKinds) {
   uint32_t h = 0, hf = 0, v = 0, vf = 0;
   ASSERT_EQ(HwlOvl_GetSharpnessEx(h_[1], &h, &hf, &v, &vf), 0);
   EXPECT_EQ((std::vector<uint32_t>{h, hf, v, vf}), (std::vector<uint32_t>{40, 2, 60, 8}));
-  ASSERT_EQ(HwlOvl_SetUVSharpness(h_[1], 30, 60), 0);
+  ASSERT_EQ(HwlOvl_SetUVSharpness(h_[1], 30, 70), 0);
   ASSERT_EQ(HwlOvl_GetUVSharpness(h_[1], &h, &v), 0);
   EXPECT_EQ(h, 30u);
+  EXPECT_EQ(v, 70u);
   uint32_t chroma = 0;
   ASSERT_EQ(Ovl_GetSharpnessSettings(h_[1], &h, &chroma, &v), 0);
   EXPECT_EQ((std::vector<uint32_t>{h, chroma, v}), (std::vector<uint32_t>{40, 30, 60}));

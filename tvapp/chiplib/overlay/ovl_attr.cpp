@@ -304,7 +304,7 @@ int set_graphics_sharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t n
     return HWL_ERROR_NOT_SUPPORTED;
   }
   (chroma ? plane->state.ChromaHSharpness : plane->state.LumaHSharpness) = sharpness_word(h_level, h_fuzz);
-  plane->state.LumaVSharpness = sharpness_word(v_level, v_fuzz);
+  (chroma ? plane->chroma_v_sharpness : plane->state.LumaVSharpness) = sharpness_word(v_level, v_fuzz);
   program_plane(handle, plane);
   return HWL_OK;
 }
@@ -362,7 +362,7 @@ int OvlGetUVSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, 
   if (!Ovl_IsGraphics(name)) return HWL_ERROR_NOT_SUPPORTED;
   const OvlGrPlane* plane = Ovl_GrPlane(shared, name);
   split(plane->state.ChromaHSharpness, h_level, h_fuzz);
-  split(plane->state.LumaVSharpness, v_level, v_fuzz);
+  split(plane->chroma_v_sharpness, v_level, v_fuzz);
   return HWL_OK;
 }
 

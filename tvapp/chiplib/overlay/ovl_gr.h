@@ -68,6 +68,7 @@ struct OvlGrPlane {
   OvlClutLoad clut_load[2];    // record 1: kinds 1, 2, 6; record 2: kind 7
   uint32_t coeff_update_count; // the scaler-coefficient update pair (0, 0 begin; 1, 1 commit)
   uint32_t coeff_update_value;
+  uint32_t chroma_v_sharpness; // the chroma's vertical word (the register layer filters chroma with the luma's)
 };
 static_assert(offsetof(OvlGrPlane, dst_left) == sizeof(GrPlaneState));
 static_assert(offsetof(OvlGrPlane, clut_load) == sizeof(GrPlaneState) + 21 * 4);

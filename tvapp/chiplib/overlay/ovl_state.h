@@ -258,17 +258,18 @@ int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* sha
                            uint32_t enable);
 int OvlSetBlockPower(uint32_t name, uint32_t chip, uint32_t off);
 
-// ---- Services of the overlay's later units (empty steps until they are built) -------------------------
-
-// Graphics planes and source surfaces.
-// The output-format word of the display a graphics plane is connected to, into its plane state.
-int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format);
 // Picture attributes (ovl_attr.cpp; the rest in ovl_attr.h).
 int OvlSetSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t h_level, uint32_t h_fuzz,
                     uint32_t v_level, uint32_t v_fuzz);
 int OvlSetGraphicsScalerCoeff(HWL_HANDLE handle, uint32_t name, HwlProcessContext* context, OvlSharedBlock* shared,
                               uint32_t type, uint32_t enable, const int16_t* coefficients, uint32_t size);
 int OvlGetUserOptions(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* options);
+
+// ---- Services of the overlay's later units (empty steps until they are built) -------------------------
+
+// Graphics planes and source surfaces.
+// The output-format word of the display a graphics plane is connected to, into its plane state.
+int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format);
 // The loopback and the overlay's enable.
 int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t* enabled);
 int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable);
