@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -120,6 +121,45 @@ TEST_F(OvlAttributes, AnamorphicOption) {
   EXPECT_EQ(out[0], 11u);
   EXPECT_EQ(out[1], 22u);
   EXPECT_EQ(out[2], 77u);
+}
+
+TEST_F(OvlAttributes, AnamorphicLayoutsFillTheSevenWords) {
+  struct Case {
+    uint32_t layout;
+    std::vector<uint32_t> values;
+    int result;
+    std::vector<uint32_t> sent;
+  };
+  const Case cases[] = {
+      {3, {10, 30, 80}, 0, {10, 30, 80, 10, 100, 0, 100}},
+      {4, {10, 30, 80, 5}, 0, {10, 30, 80, 5, 100, 0, 100}},
+      {5, {10, 30, 80, 5, 60}, 0, {10, 30, 80, 5, 60, 20, 100}},
+      {6, {10, 30, 80, 5, 60, 40}, 0, {10, 30, 80, 5, 60, 40, 100}},
+      {7, {10, 30, 80, 5, 60, 40, 300}, 0, {10, 30, 80, 5, 60, 40, 300}},
+      {7, {10, 30, 80, 5, 60, 40, 301}, HWL_ERROR_BAD_PARAMETER, {}},
+      {4, {10, 30, 80, 21}, HWL_ERROR_BAD_PARAMETER, {}},  // p3 above 100 - p2
+      {8, {10, 30, 80, 5, 60, 40, 100, 0}, HWL_ERROR_BAD_PARAMETER, {}},
+  };
+  for (const Case& c : cases) {
+    ovltest::clear_messages();
+    std::vector<uint32_t> values = c.values;
+    const OvlAnamorphicOptionEx option{c.layout, values.data()};
+    EXPECT_EQ(HwlOvl_SetAnamorphicOption_Ex(h_[3], &option), c.result) << "layout " << c.layout;
+    const auto m = ovltest::messages_of(OVL_HKI_SET_ANAMORPHIC_OPTION);
+    ASSERT_EQ(m.size(), c.sent.empty() ? 0u : 1u) << "layout " << c.layout;
+    if (!c.sent.empty()) {
+      EXPECT_EQ(std::vector<uint32_t>(m[0].payload, m[0].payload + 7), c.sent);
+    }
+  }
+  const OvlAnamorphicOptionEx no_values{3, nullptr};
+  EXPECT_EQ(HwlOvl_SetAnamorphicOption_Ex(h_[3], &no_values), HWL_ERROR_BAD_PARAMETER);
+
+  // The parameter record is layout 6 and reads back six words.
+  ovltest::script_reply(OVL_HKI_GET_ANAMORPHIC_OPTION, {1, 2, 3, 4, 5, 6, 7});
+  OvlAnamorphicParams params{0, {}};
+  ASSERT_EQ(HwlOvl_GetAnamorphicParams(h_[4], &params), 0);
+  EXPECT_EQ(params.layout, 6u);
+  EXPECT_EQ(std::vector<uint32_t>(params.value, params.value + 6), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(OvlAttributes, ScalerTypeOfTwentyPhasesOnlyOnTheFirstOfEachKind) {
