@@ -9,6 +9,7 @@
 // call changes nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tvapp/chiplib/fw/hwl_context.h"
