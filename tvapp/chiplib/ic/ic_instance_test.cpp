@@ -3,9 +3,11 @@
 // scaler, the bypass instance and the overlay's converter sets.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
@@ -361,6 +363,45 @@ TEST_F(IcInstances, TheOverlaysConverterSets) {
   EXPECT_EQ((std::vector<uint32_t>(m[1].payload, m[1].payload + 4)), (std::vector<uint32_t>{0, 3, 4, 0}));
   IcByPass_Close(0, context_);
   HwlIc_Close(ic);
+}
+
+int churn(HwlProcessContext* context) {
+  for (int i = 0; i < 60; ++i) {
+    HWL_HANDLE h = nullptr;
+    uint32_t existed = 0;
+    if (HwlIc_Open(&h, context, HWL_SEC_IC, HWL_MODE_SHARED, &existed) != 0) return 1;
+    if (HwlIc_Close(h) != 0) return 2;
+  }
+  return 0;
+}
+
+int g_started[2] = {-1, -1};  // the child says it runs
+
+int churn_in_child(HwlProcessContext* context, void*) {
+  const char c = 'x';
+  if (write(g_started[1], &c, 1) != 1) return 3;
+  return churn(context);
+}
+
+// Opens and closes of two processes at once lose no count: close lowers
+// the shared count under the context mutex, as open raises it.
+TEST_F(IcInstances, ConcurrentOpensAndClosesKeepTheSharedCount) {
+  HWL_HANDLE h = open_ic(HWL_SEC_IC);
+  ASSERT_EQ(pipe(g_started), 0);
+  int child = -1;
+  std::thread t([&] { child = disptest::run_in_process(churn_in_child, nullptr); });
+  char c = 0;
+  ASSERT_EQ(read(g_started[0], &c, 1), 1);
+  const int mine = churn(context_);
+  t.join();
+  close(g_started[0]);
+  close(g_started[1]);
+  EXPECT_EQ(mine, 0);
+  EXPECT_EQ(child, 0);
+  EXPECT_EQ(instance(2)->open_count, 1u);
+  EXPECT_EQ(instance(2)->name, 2u);
+  EXPECT_EQ(HwlIc_Close(h), 0);
+  EXPECT_EQ(instance(2)->open_count, 0u);
 }
 
 }  // namespace
