@@ -18,24 +18,6 @@ namespace {
 constexpr uint32_t kModule = HWL_IC;
 constexpr int32_t kFailure = 3;
 
-// A mutex held for a scope (a 0 id is not taken).
-class Hold {
- public:
-  explicit Hold(uint32_t mutex) {
-    if (mutex != 0 && VyrCore_MutexLock(mutex, -1) == 0) mutex_ = mutex;
-  }
-  ~Hold() { release(); }
-  void release() {
-    if (mutex_ != 0) VyrCore_MutexUnlock(mutex_);
-    mutex_ = 0;
-  }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  uint32_t mutex_ = 0;
-};
-
 // The connection fields as a first open and a last close leave them.
 void reset_connections(IcInstance* in) {
   in->display_slot = kIcNone;
@@ -124,7 +106,7 @@ int drop_open(HwlProcessContext* context, IcProcessContext* pc, IcProcessInstanc
   if (in->open_count == 0) result = ic_exit(context, in);
   const uint32_t mutex = rec->mutex;
   if (mutex == 0) return result;
-  Hold handle(mutex);
+  IcMutexHold handle(mutex);
   if (rec->ref_count) --rec->ref_count;
   if (rec->ref_count == 0) {
     rec->name = 0;
@@ -196,7 +178,7 @@ int HwlIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_Open: IC process context mutex is INVALID.\n");
     return HWL_ERROR_CORE_DRIVER;
   }
-  Hold ctx_lock(pc->mutex);
+  IcMutexHold ctx_lock(pc->mutex);
   int init_result = HWL_OK;
   if (in->name == name) {
     *existed = 1;
@@ -238,7 +220,7 @@ int HwlIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
     return HWL_IC_ERROR_SHARING;
   }
   {
-    Hold lock(rec->mutex);
+    IcMutexHold lock(rec->mutex);
     if (rec->ref_count == 0) {
       rec->ref_count = 1;
       rec->type_word = kIcTypeWord;
@@ -276,7 +258,7 @@ int HwlIc_Close(HWL_HANDLE handle) {
     return r;
   }
   const uint32_t name = rec->name;
-  Hold ctx_lock(pc->mutex);
+  IcMutexHold ctx_lock(pc->mutex);
   const int freed = VyrCore_HwResourceFree(chip, HWL_IC, 0, name);
   // The counts come down, and a last close resets the instance, whether or
   // not the kernel released the reservation.
@@ -312,8 +294,8 @@ int HwlIc_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_Connect: Display instance is invalid.\n");
     return r;
   }
-  Hold ctx_lock(pc->mutex);
-  Hold handle_lock(rec->mutex);
+  IcMutexHold ctx_lock(pc->mutex);
+  IcMutexHold handle_lock(rec->mutex);
   const uint32_t dnc3_before = in->dnc3_capable;
   in->display_component = HWL_DISP;
   in->display_connected = 1;
@@ -372,8 +354,8 @@ int HwlIc_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display) 
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_Disconnect: Display instance is invalid.\n");
     return r;
   }
-  Hold ctx_lock(pc->mutex);
-  Hold handle_lock(rec->mutex);
+  IcMutexHold ctx_lock(pc->mutex);
+  IcMutexHold handle_lock(rec->mutex);
   r = Disp_disconnect(display, HWL_IC, handle);
   if (r != HWL_OK) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_Disconnect: Disp disconnection failed.\n");
@@ -526,8 +508,8 @@ int IcByPass_Open(HwlProcessContext* context, HWL_HANDLE display, uint32_t scale
     Hwl_DebugPrint(kModule, kFailure, "IcByPass_Open: Handle phIcHandle is INVALID.\n");
     return r;
   }
-  Hold ctx_lock(pc->mutex);
-  Hold handle_lock(rec->mutex);
+  IcMutexHold ctx_lock(pc->mutex);
+  IcMutexHold handle_lock(rec->mutex);
   Ic_DcEnable(context, in, 0);
   in->display_mode = mode;
   in->output_format = format;
@@ -620,8 +602,8 @@ int HwlIc_InfoGet(HWL_HANDLE handle, uint32_t descriptor, void** info) {
       default: break;
     }
   }
-  Hold ctx_lock(pc->mutex);
-  Hold handle_lock(rec->mutex);
+  IcMutexHold ctx_lock(pc->mutex);
+  IcMutexHold handle_lock(rec->mutex);
   *info = descriptor == 0 ? static_cast<void*>(&in->info0) : static_cast<void*>(&in->info);
   return HWL_OK;
 }

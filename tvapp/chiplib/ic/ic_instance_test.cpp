@@ -9,8 +9,10 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
+#include "tvapp/chiplib/ic/ic_cm.h"
 #include "tvapp/chiplib/ic/ic_testing.h"
 
 namespace {
@@ -52,6 +54,7 @@ struct ChildResult {
 };
 
 TEST_F(IcInstances, FirstOpenResetsTheKernelSideAndAnotherProcessSeesTheInstance) {
+  chip::reg_poke(0x6500, 0x5);  // colour management on, as a previous user left it
   uint32_t existed = 7;
   HWL_HANDLE ic = open_ic(HWL_PRI_IC1, HWL_MODE_SHARED, &existed);
   ASSERT_NE(ic, nullptr);
@@ -69,6 +72,7 @@ TEST_F(IcInstances, FirstOpenResetsTheKernelSideAndAnotherProcessSeesTheInstance
   EXPECT_EQ(in->display_slot, kIcNone);
   EXPECT_EQ(in->pc.dwContrast, 50.0);
   EXPECT_EQ(in->pc.stChromaticity.WhiteAdjust, 2u);
+  EXPECT_EQ(chip::reg_peek(0x6500) & 1, 0u) << "the first open leaves colour management off";
 
   ictest::clear_messages();
   static ChildResult* result = static_cast<ChildResult*>(
@@ -98,7 +102,9 @@ TEST_F(IcInstances, FirstOpenResetsTheKernelSideAndAnotherProcessSeesTheInstance
   ASSERT_EQ(HwlIc_Close(again), 0);
   EXPECT_EQ(in->open_count, 1u);
   EXPECT_EQ(in->name, 1u);
+  ASSERT_EQ(HfwIccm_Enable(&context_->chip_info, 0, 1), 0);
   ASSERT_EQ(HwlIc_Close(ic), 0);
+  EXPECT_EQ(chip::reg_peek(0x6500) & 1, 0u) << "the last close switches colour management off";
   EXPECT_EQ(in->name, 0u);
   EXPECT_EQ(in->ovl_index, kIcNone);
   EXPECT_EQ(HwlIc_Close(ic), HWL_ERROR_INVALID_HANDLE) << "the handle is gone";

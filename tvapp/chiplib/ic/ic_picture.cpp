@@ -24,21 +24,6 @@ constexpr int32_t kNotice = 4;
 // this process; never cleared.
 uint32_t g_chromaticity_given = 0;
 
-class Hold {
- public:
-  explicit Hold(uint32_t mutex) {
-    if (mutex != 0 && VyrCore_MutexLock(mutex, -1) == 0) mutex_ = mutex;
-  }
-  ~Hold() {
-    if (mutex_ != 0) VyrCore_MutexUnlock(mutex_);
-  }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  uint32_t mutex_ = 0;
-};
-
 // Inside [lo, hi]; NaN is not.
 bool within(double v, double lo, double hi) { return v >= lo && v <= hi; }
 bool rgb_within(const HWL_IC_PC_RGB& c, double lo, double hi) {
@@ -583,8 +568,8 @@ int HwlIc_PcSetPicture(HWL_HANDLE handle, const HWL_IC_PC_COLOR_VALUES* record) 
     return HWL_ERROR_BAD_PARAMETER;
   }
   if (record->ePictureControl == HWL_IC_PC_CHROMATICITY) g_chromaticity_given = 1;
-  Hold ctx_lock(pc->mutex);
-  Hold handle_lock(rec->mutex);
+  IcMutexHold ctx_lock(pc->mutex);
+  IcMutexHold handle_lock(rec->mutex);
   store(in, record);
   r = Ic_PcApply(context, in);
   if (r != HWL_OK) {
@@ -609,8 +594,8 @@ int HwlIc_PcGetPicture(HWL_HANDLE handle, HWL_IC_PC_COLOR_VALUES* record) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_PcGetPicture: ePictureControl value is INVALID.\n");
     return HWL_ERROR_BAD_PARAMETER;
   }
-  Hold ctx_lock(pc->mutex);
-  Hold handle_lock(rec->mutex);
+  IcMutexHold ctx_lock(pc->mutex);
+  IcMutexHold handle_lock(rec->mutex);
   *record = in->pc;
   r = HWL_OK;
   if (in->pc.blackLevel < 0.000001 && in->pc.whiteLevel < 0.000001) {
@@ -653,8 +638,8 @@ int HwlIc_PcApplyDefault(HWL_HANDLE handle) {
     Hwl_DebugPrint(kModule, kFailure, "Ic_PcApplyDefault: name is INVALID.\n");
     return HWL_ERROR_INVALID_NAME;
   }
-  Hold ctx_lock(pc->mutex);
-  Hold handle_lock(rec->mutex);
+  IcMutexHold ctx_lock(pc->mutex);
+  IcMutexHold handle_lock(rec->mutex);
   Ic_PcSetDefaults(in);
   r = Ic_PcApply(context, in);
   if (r != HWL_OK) Hwl_DebugPrint(kModule, kFailure, "HwlIc_PcApplyDefault: Picture control default apply FAILURE.\n");
@@ -668,8 +653,8 @@ int HwlIc_PcMutePicture(HWL_HANDLE handle, uint32_t mute) {
   IcInstance* in = nullptr;
   int r = resolve(handle, "HwlIc_PcMutePicture: Handle hIcHandle is INVALID.\n", &context, &pc, &rec, &in);
   if (r != HWL_OK) return r;
-  Hold ctx_lock(pc->mutex);
-  Hold handle_lock(rec->mutex);
+  IcMutexHold ctx_lock(pc->mutex);
+  IcMutexHold handle_lock(rec->mutex);
   r = Ic_PcMutePicture(context, in, mute);
   if (r != HWL_OK) Hwl_DebugPrint(kModule, kFailure, "HwlIc_PcMutePicture: Picture control mute FAILURE.\n");
   return r;
@@ -683,8 +668,8 @@ int HwlIc_PcIsPictureMuted(HWL_HANDLE handle, uint32_t* muted) {
   int r = resolve(handle, "HwlIc_PcIsPictureMuted: Handle hIcHandle is INVALID.\n", &context, &pc, &rec, &in);
   if (r != HWL_OK) return r;
   if (!muted) return HWL_ERROR_NULL_POINTER;
-  Hold ctx_lock(pc->mutex);
-  Hold handle_lock(rec->mutex);
+  IcMutexHold ctx_lock(pc->mutex);
+  IcMutexHold handle_lock(rec->mutex);
   *muted = in->mute_request;
   uint32_t answer = 0;
   r = IcHki_SendReceive(context, in, HKI_IC_IS_PC_MUTED, 0, nullptr, 1, &answer);
@@ -713,7 +698,7 @@ int HwlIc_PcSetDestinationSpace(HWL_HANDLE handle, uint32_t space) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_PcSetDestinationSpace: Invalid destination colour space.\n");
     return HWL_IC_ERROR_FIRMWARE;
   }
-  Hold handle_lock(rec->mutex);
+  IcMutexHold handle_lock(rec->mutex);
   in->destination_space = space;
   if (space == 3) in->pc.ePictureControl = HWL_IC_PC_CHROMATICITY;
   if (space == 4) in->pc.ePictureControl = HWL_IC_PC_CSC_MATRICES;
@@ -734,7 +719,7 @@ int HwlIc_PcGetDestinationSpace(HWL_HANDLE handle, uint32_t* space) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_PcGetPicture: Pointer pDstSpace is NULL.\n");
     return HWL_ERROR_NULL_POINTER;
   }
-  Hold handle_lock(rec->mutex);
+  IcMutexHold handle_lock(rec->mutex);
   *space = in->destination_space;
   return HWL_OK;
 }
