@@ -541,6 +541,17 @@ TEST_F(VdcBoard, FrameStoreSizesFollowTheTiledGeometry) {
       EXPECT_EQ(alignment, 4096u);
     }
   }
+  struct Tiles {
+    uint32_t count, tile_width, tile_height, width, height;
+  } tiles[] = {{2, 64, 32, 1920, 1088}, {3, 64, 64, 1920, 1088}};
+  for (const Tiles& t : tiles) {
+    const VdcGeometry g = VdcFrameStoreGeometry(t.count, 1920, 1088, 1920, 1088);
+    EXPECT_EQ(g.tile_width, t.tile_width) << t.count;
+    EXPECT_EQ(g.tile_height, t.tile_height) << t.count;
+    EXPECT_EQ(g.full_width, t.width);
+    EXPECT_EQ(g.decimated_width, t.width) << "both layouts alike";
+    EXPECT_EQ(g.full_height, t.height) << "1088 lines are 34 tiles of 32 or 17 of 64";
+  }
   const VdcGeometry mixed = VdcFrameStoreGeometry(2, 1920, 1080, 1280, 720);
   EXPECT_EQ(mixed.full_width, 1280u);
   EXPECT_EQ(mixed.full_height, 27u * 32);
