@@ -1,0 +1,1 @@
+#include "tvapp/chiplib/avdc/avdc_testing.h"
