@@ -21,7 +21,11 @@ namespace {
 struct Log {
   std::mutex mutex;
   std::vector<Entry> entries;
-  std::map<uint32_t, uint32_t> failures;
+  struct Failure {
+    uint32_t result;
+    uint32_t pass;  // commands still let through
+  };
+  std::map<uint32_t, Failure> failures;
   uint32_t sample_rate = 0;
 };
 
@@ -73,9 +77,9 @@ void clear() {
   the_log().entries.clear();
 }
 
-void fail_host(uint32_t cmd, uint32_t result) {
+void fail_host(uint32_t cmd, uint32_t result, uint32_t after) {
   std::lock_guard<std::mutex> g(the_log().mutex);
-  the_log().failures[cmd] = result;
+  the_log().failures[cmd] = {result, after};
 }
 
 uint32_t kernel_sample_rate() {
@@ -192,8 +196,12 @@ extern "C" uint32_t __wrap__ZN4vdec21HfwEngine_HostCommandEPNS_14HfwVdecContextE
     std::lock_guard<std::mutex> g(avdctest::the_log().mutex);
     auto it = avdctest::the_log().failures.find(e.word);
     if (it != avdctest::the_log().failures.end()) {
-      scripted = true;
-      r = it->second;
+      if (it->second.pass) {
+        --it->second.pass;
+      } else {
+        scripted = true;
+        r = it->second.result;
+      }
     }
   }
   if (!scripted) r = __real__ZN4vdec21HfwEngine_HostCommandEPNS_14HfwVdecContextEPNS_14HfwVdecHostCmdEPv(context, frame, caller_data);

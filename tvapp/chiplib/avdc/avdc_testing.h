@@ -36,8 +36,9 @@ std::vector<Entry> of(Kind kind);
 std::vector<Entry> host(uint32_t cmd);             // host commands with that code
 std::vector<Entry> kernel(uint32_t command);       // kernel messages with that command
 void clear();
-// Every later host command with the code answers `result` without reaching the engine.
-void fail_host(uint32_t cmd, uint32_t result);
+// Every later host command with the code, after the first `after` of them,
+// answers `result` without reaching the engine.
+void fail_host(uint32_t cmd, uint32_t result, uint32_t after = 0);
 void clear_failures();
 // The kernel side's clock service of the component path: the last rate it
 // was asked for (0 when none), as it answers the read request.
