@@ -180,18 +180,4 @@ int tspfReevaluateDescrambling(void* filter, uint32_t pid) {
   return steps::step("tspfReevaluateDescrambling", filter, pid);
 }
 
-// ---- Video capture, analogue video decoding and HDMI input ----
-int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* value) {
-  return steps::step("HwlAvdc_GetCombFilter", avdc, value);
-}
-int HwlAvdc_GetSignal2Noise(HWL_HANDLE avdc, uint32_t* value) {
-  return steps::step("HwlAvdc_GetSignal2Noise", avdc, value);
-}
-int HwlAvdc_SetBlueSwitchMode(HWL_HANDLE avdc, uint32_t a, uint32_t b, uint32_t c, uint32_t colour) {
-  return steps::step("HwlAvdc_SetBlueSwitchMode", avdc, a, b, c, colour);
-}
-int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value) {
-  return steps::step("HwlAvdc_SetConfig", avdc, item, value);
-}
-
 // ---- The analogue decoder's decoding engine ----

@@ -151,12 +151,7 @@ int tspfReevaluateDescrambling(void* filter, uint32_t pid);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 
-int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* value);
-int HwlAvdc_GetSignal2Noise(HWL_HANDLE avdc, uint32_t* value);
-int HwlAvdc_SetBlueSwitchMode(HWL_HANDLE avdc, uint32_t a, uint32_t b, uint32_t c, uint32_t colour);
-int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value);
-// The analogue decoder's built entries: avdc/hwl_avdc.h; those of its
-// monitoring half not built yet (empty steps here) are declared in
+// The analogue decoder's entries: avdc/hwl_avdc.h, its internal calls
 // avdc/avdc_state.h.
 // The HDMI receiver's entries: hdmi/hwl_hdmi.h; the capture's: capture/hwl_vc.h.
 
