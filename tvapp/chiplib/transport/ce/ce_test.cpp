@@ -22,6 +22,7 @@
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/os/os_wrappers.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 
 namespace {
@@ -156,6 +157,25 @@ TEST_F(CeBoard, OpensShareAnEntryAndEveryOpenReinitialisesTheEngine) {
     EXPECT_EQ(HwlCe_Reset(bad), HWL_ERROR_INVALID_HANDLE);
     EXPECT_EQ(IccCe_SetConnect(bad, a, HWL_SI), HWL_ERROR_INVALID_HANDLE);
   }
+}
+
+TEST_F(CeBoard, ARefusedReservationUndoesTheOpen) {
+  // The kernel keeps four reservations of the engine: take them all.
+  for (uint32_t id = 1; id <= 4; ++id) ASSERT_EQ(VyrCore_HwResourceAlloc(0, HWL_CE, 0, 100 + id), 0);
+  HWL_HANDLE h = &h;
+  uint32_t exist = 7;
+  EXPECT_EQ(HwlCe_Open(&h, ctx_, 2, HWL_MODE_EXCLUSIVE, &exist), HWL_ERROR_CORE_DRIVER);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(entry(2)->name, 0u) << "the entry is free again";
+  EXPECT_EQ(entry(2)->ref_count, 0u);
+  EXPECT_EQ(Ce_ProcessContext(ctx_)->open_count, 0u);
+  EXPECT_EQ(Ce_ProcessContext(ctx_)->instance[1].type_word, 0u);
+  for (uint32_t id = 1; id <= 4; ++id) ASSERT_EQ(VyrCore_HwResourceFree(0, HWL_CE, 0, 100 + id), 0);
+  // Nothing of the refused open remains: the exclusive name opens anew.
+  HWL_HANDLE a = open(2, HWL_MODE_EXCLUSIVE, &exist);
+  EXPECT_EQ(exist, 0u);
+  EXPECT_EQ(entry(2)->ref_count, 1u);
+  EXPECT_EQ(HwlCe_Close(a), 0);
 }
 
 TEST_F(CeBoard, AnEntryIsSharedWithAnotherProcess) {
