@@ -11,7 +11,7 @@ packages=(
   python3                                    # calendar oracle (datetime) of the real-time clock tests
   libjpeg-turbo-progs libimage-exiftool-perl imagemagick  # oracles and variants of the imaging tests
   lame twolame sox mpg123 python3-mutagen eyed3 zzuf      # streams, tags and flips of the MP3 tests
-  ffmpeg                                     # the video decoder tests' film stream and their ffprobe oracle
+  ffmpeg                                     # the video decoder tests' film stream and their ffprobe oracle; the overlay picture loader's test frame
   linux-libc-dev                             # the kernel headers' DMT and CEA-861 timings the component/VGA tests compare with
   libzvbi-dev                                # caption parity (libzvbi) of the VBI slicer tests
   pcsc-tools                                 # real ATRs (smartcard_list.txt) for the smart-card engine tests

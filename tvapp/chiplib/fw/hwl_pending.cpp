@@ -68,45 +68,17 @@ int Disp_SetIcPictureValues(HwlProcessContext* context, uint32_t ic_index, uint3
 int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format) {
   return steps::step("OvlSetPlaneDisplayFormat", shared, name, format);
 }
-int OvlSetSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t h_level, uint32_t h_fuzz,
-                    uint32_t v_level, uint32_t v_fuzz) {
-  return steps::step("OvlSetSharpness", handle, shared, name, h_level, h_fuzz, v_level, v_fuzz);
-}
-int OvlSetDeinterlace(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t mode) {
-  return steps::step("OvlSetDeinterlace", handle, shared, name, mode);
-}
-int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, uint32_t colour, uint32_t converted) {
-  return steps::step("Ovl_SetBackgroundColourReg", context, name, colour, converted);
-}
 int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t* enabled) {
   return steps::step("OvlLB_IsEnabled", chip, name, loopback, enabled);
 }
 int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable) {
   return steps::step("Ovl_EnableOverlay", chip, handle, shared, name, enable);
 }
-int OvlGetUserOptions(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* options) {
-  return steps::step("OvlGetUserOptions", handle, shared, name, options);
-}
-int HwlOvl_GetOverlayMode(HWL_HANDLE handle, uint32_t* mode) {
-  return steps::step("HwlOvl_GetOverlayMode", handle, mode);
+int Ovl_IsOverlayEnabled(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* enabled) {
+  return steps::step("Ovl_IsOverlayEnabled", chip, handle, shared, name, enabled);
 }
 int HwlOvl_SaveSettings(HWL_HANDLE handle, uint32_t what, uint32_t use_defaults) {
   return steps::step("HwlOvl_SaveSettings", handle, what, use_defaults);
-}
-int Ovl_SetPlaneBgEnable(uint32_t chip, uint32_t name, uint32_t enable, uint32_t blank) {
-  return steps::step("Ovl_SetPlaneBgEnable", chip, name, enable, blank);
-}
-int HwlOvl_Enable(HWL_HANDLE handle, uint32_t enable) { return steps::step("HwlOvl_Enable", handle, enable); }
-int HwlOvl_Mute(HWL_HANDLE handle, uint32_t mute) { return steps::step("HwlOvl_Mute", handle, mute); }
-int HwlOvl_SetZOrder(HWL_HANDLE first, HWL_HANDLE second, HWL_HANDLE third) {
-  return steps::step("HwlOvl_SetZOrder", first, second, third);
-}
-int HwlOvl_GetDstWindow(HWL_HANDLE handle, HWL_RECT* rect) { return steps::step("HwlOvl_GetDstWindow", handle, rect); }
-int HwlOvl_SetDstWindow(HWL_HANDLE handle, const HWL_RECT* rect, uint32_t preserve_aspect) {
-  return steps::step("HwlOvl_SetDstWindow", handle, rect, preserve_aspect);
-}
-int HwlOvl_SetCropWindow(HWL_HANDLE handle, uint32_t crop_type, const HWL_RECT* rect) {
-  return steps::step("HwlOvl_SetCropWindow", handle, crop_type, rect);
 }
 int HwlOvl_LBOpen(HWL_HANDLE handle, HWL_HANDLE* loopback) { return steps::step("HwlOvl_LBOpen", handle, loopback); }
 int HwlOvl_LBGetBuffer(HWL_HANDLE loopback, OvlLBBuffer* buffer) {
@@ -118,13 +90,6 @@ int HwlOvl_LBSetBuffer(HWL_HANDLE loopback, const OvlLBBuffer* buffer) {
 int HwlOvl_HEEReset(HWL_HANDLE ovl) { return steps::step("HwlOvl_HEEReset", ovl); }
 int HwlOvl_HEESetEnable(HWL_HANDLE ovl, uint32_t on) { return steps::step("HwlOvl_HEESetEnable", ovl, on); }
 int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode) { return steps::step("HwlOvl_HEESetMode", ovl, mode); }
-int HwlOvl_ScalerCoeffUpdate(HWL_HANDLE ovl, uint32_t a, uint32_t b) {
-  return steps::step("HwlOvl_ScalerCoeffUpdate", ovl, a, b);
-}
-int HwlOvl_SendOption40(HWL_HANDLE ovl, uint32_t value) { return steps::step("HwlOvl_SendOption40", ovl, value); }
-int HwlOvl_SetScalerFilter(HWL_HANDLE ovl, uint32_t filter, uint32_t size, const void* data) {
-  return steps::step("HwlOvl_SetScalerFilter", ovl, filter, size, data);
-}
 
 // ---- Image correction ----
 int HwlIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* existed) {

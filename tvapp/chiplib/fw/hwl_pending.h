@@ -84,14 +84,13 @@ int HwlFe_SetConfigCallback(HWL_HANDLE fe, uint32_t event_mask, HwlFeConfigCallb
 // Their entries are declared by the components' own headers
 // (display/hwl_disp.h, overlay/hwl_ovl.h, ic/hwl_ic.h, gfx/hwl_gfx.h); those
 // not built yet are empty steps here. Board control also calls these
-// overlay entries:
+// overlay entries (its scaler-coefficient update, option 40 and filter
+// loads are HwlOvl_SelectScalerCoeff, HwlOvl_SetGameMode and
+// HwlOvl_SetScalerCoeff, overlay/ovl_api.h):
 
 int HwlOvl_HEEReset(HWL_HANDLE ovl);
 int HwlOvl_HEESetEnable(HWL_HANDLE ovl, uint32_t on);
 int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode);
-int HwlOvl_ScalerCoeffUpdate(HWL_HANDLE ovl, uint32_t a, uint32_t b);
-int HwlOvl_SendOption40(HWL_HANDLE ovl, uint32_t value);
-int HwlOvl_SetScalerFilter(HWL_HANDLE ovl, uint32_t filter, uint32_t size, const void* data);
 
 // ---- Audio ------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kMaxMessages = 512;
 constexpr uint32_t kIds = 96;
+constexpr uint32_t kPushId = 0xFF;  // no message of the engine
 
 // Shared by the processes forked from the test: the kernel side runs in
 // the process that sends, so each records into the same log.
@@ -25,7 +26,15 @@ struct Log {
   uint32_t reply[kIds][31];
   int alloc_result;
   int free_result;
+  uint32_t capture_id;  // 0: none
+  uint32_t capture_bytes;
+  uint32_t captured_count;
+  uint32_t captured[2048];
 };
+
+// This process's video-memory blocks (the transfer buffers live in the sender).
+int g_outstanding = 0;
+void* g_last_block = nullptr;
 
 Log* log() {
   static Log* shared = [] {
@@ -38,6 +47,7 @@ Log* log() {
 // The reply words of each send-and-wait id, as the engine answers them.
 uint32_t default_reply_count(uint32_t id) {
   switch (id) {
+    case 28: return 0;
     case 7: case 9: case 16: return 5;
     case 11: case 53: case 64: case 70: case 78: return 2;
     case 21: case 81: return 3;
@@ -53,6 +63,27 @@ uint32_t default_reply_count(uint32_t id) {
 bool waits(uint32_t word) { return (word & kHkdSlotMask) != 0; }
 
 }  // namespace
+
+int push_notice(HwlProcessContext* context, uint32_t name, uint32_t id, const std::vector<uint32_t>& payload) {
+  uint32_t physical = 0, virtual_index = 0;
+  OvlHki_GetIndices(name, &physical, &virtual_index);
+  std::vector<uint32_t> words{id};
+  words.insert(words.end(), payload.begin(), payload.end());
+  const uint32_t n = static_cast<uint32_t>(words.size());
+  const uint32_t word = kHkdPayloadFlag | HWL_OVL << 21 | kPushId << 5 | (virtual_index & 0xF) << 13 |
+                        (physical & 7) << 17 | n;
+  return FwHki_Send(context, word, words.data());
+}
+
+int outstanding_video_blocks() { return g_outstanding; }
+void capture_transfer(uint32_t id, uint32_t bytes) {
+  log()->capture_id = id;
+  log()->capture_bytes = bytes < sizeof log()->captured ? bytes : sizeof log()->captured;
+  log()->captured_count = 0;
+}
+std::vector<uint32_t> captured_transfer() {
+  return std::vector<uint32_t>(log()->captured, log()->captured + log()->captured_count);
+}
 
 std::vector<Message> messages() {
   Log* l = log();
@@ -114,6 +145,13 @@ extern "C" uint32_t __wrap__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag
                                                                              uint32_t* payload) {
   using ovltest::Message;
   auto* l = ovltest::log();
+  if (((word >> 5) & 0xFF) == ovltest::kPushId && (word & kHkdPayloadFlag) && payload && (word & 0x1F)) {
+    // The test's order to send a notice: payload word 0 is its id.
+    const uint32_t n = (word & 0x1F) - 1;
+    const uint32_t notice = (word & ~(0xFFu << 5) & ~0x1Fu & ~kHkdSlotMask & ~kHkdPayloadFlag) | (payload[0] & 0xFF) << 5;
+    hkd_put_lld_message(info, n ? notice | kHkdPayloadFlag | n : notice, n ? payload + 1 : nullptr);
+    return 0;
+  }
   const uint32_t i = __atomic_fetch_add(&l->count, 1, __ATOMIC_ACQ_REL);
   if (i < ovltest::kMaxMessages) {
     Message& m = l->messages[i];
@@ -122,6 +160,10 @@ extern "C" uint32_t __wrap__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag
     if (m.count) std::memcpy(m.payload, payload, m.count * 4);
   }
   const uint32_t id = (word >> 5) & 0xFF;
+  if (l->capture_id && id == l->capture_id && ovltest::g_last_block) {
+    l->captured_count = l->capture_bytes / 4;
+    std::memcpy(l->captured, ovltest::g_last_block, l->capture_bytes);
+  }
   if (!ovltest::waits(word) || id >= ovltest::kIds || l->scripted[id] == 2) return 0;
   uint32_t zeros[31] = {};
   const uint32_t n = l->scripted[id] == 1 ? l->reply_count[id] : ovltest::default_reply_count(id);
@@ -129,6 +171,28 @@ extern "C" uint32_t __wrap__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag
   const uint32_t reply = (word & 0x07FFFFE0u) | (word & kHkdSlotMask) | (n ? kHkdPayloadFlag | n : 0);
   hkd_put_lld_message(info, reply, n ? words : nullptr);
   return 0;
+}
+
+// Video memory of this process, counted.
+extern "C" void* __real__Z21VyrCore_VideoMemAllociPjjjS_j(int chip, uint32_t* channel, uint32_t size,
+                                                          uint32_t alignment, uint32_t* offset, uint32_t flags);
+extern "C" void* __wrap__Z21VyrCore_VideoMemAllociPjjjS_j(int chip, uint32_t* channel, uint32_t size,
+                                                          uint32_t alignment, uint32_t* offset, uint32_t flags) {
+  void* p = __real__Z21VyrCore_VideoMemAllociPjjjS_j(chip, channel, size, alignment, offset, flags);
+  if (p) {
+    ++ovltest::g_outstanding;
+    ovltest::g_last_block = p;
+  }
+  return p;
+}
+extern "C" int __real__Z20VyrCore_VideoMemFreeiPv(int chip, void* address);
+extern "C" int __wrap__Z20VyrCore_VideoMemFreeiPv(int chip, void* address) {
+  const int r = __real__Z20VyrCore_VideoMemFreeiPv(chip, address);
+  if (r == 0 && address) {
+    --ovltest::g_outstanding;
+    if (address == ovltest::g_last_block) ovltest::g_last_block = nullptr;
+  }
+  return r;
 }
 
 // The kernel's hardware reservations, refused when a test says so.

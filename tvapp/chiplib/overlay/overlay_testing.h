@@ -40,6 +40,17 @@ void silence(uint32_t id);
 // they reach the kernel).
 void refuse_reservations(int alloc_result, int free_result);
 
+// The engine sends notice `id` of overlay `name` with the payload, as it
+// does of its own accord (it reaches the collecting thread).
+int push_notice(HwlProcessContext* context, uint32_t name, uint32_t id, const std::vector<uint32_t>& payload);
+
+// Video memory the process took and has not given back, and the words of
+// the last block taken as the engine saw them when it received message `id`
+// (set with capture_transfer).
+int outstanding_video_blocks();
+void capture_transfer(uint32_t id, uint32_t bytes);
+std::vector<uint32_t> captured_transfer();
+
 // A display board whose overlay messages go to the scripted engine.
 class OverlayBoard : public disptest::DisplayBoard {
  protected:

@@ -685,7 +685,9 @@ int Ovl_UpdateBackgroundColour(OvlProcessData* process, OvlSharedRecord* record,
     }
     *colour = (out[0] & 0xFFu) | (out[1] & 0xFFu) << 8 | (out[2] & 0xFFu) << 16;
   }
-  const int r = Ovl_SetBackgroundColourReg(context, name, *colour, record->convert_background);
+  const uint16_t components[3] = {static_cast<uint16_t>(*colour & 0xFF), static_cast<uint16_t>((*colour >> 8) & 0xFF),
+                                  static_cast<uint16_t>((*colour >> 16) & 0xFF)};
+  const int r = Ovl_SetBackgroundColourReg(context, name, components, record->convert_background);
   if (r != HWL_OK) {
     Hwl_DebugPrint(kModule, kFailure, "Ovl_UpdateBackgroundColour: Error (x%08x) setting display background colour.\n",
                    static_cast<unsigned>(r));

@@ -357,7 +357,8 @@ TEST_F(OvlConnections, ASwapRecordsTheInputsAndCommitsThemInOneMessage) {
   EXPECT_EQ(Ovl_Connect(v1, HWL_VDC, &decoder, 0), 0);
   EXPECT_TRUE(ovltest::messages().empty()) << "nothing sent while the swap is pending";
   ASSERT_EQ(Ovl_Swap(v0, v1, 1), 0);
-  const auto m = ovltest::messages();
+  EXPECT_EQ(ovltest::messages_of(OVL_HKI_GET_OVERLAY_MODE).size(), 2u) << "both overlays' modes read";
+  const auto m = ovltest::messages_of(OVL_HKI_SET_INDEX);
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].id(), OVL_HKI_SET_INDEX);
   ASSERT_EQ(m[0].count, 2u);

@@ -66,6 +66,9 @@ struct OvlGrPlane {
   uint32_t clut7_enabled;      // planar surface 7's CLUT is loaded
   uint32_t clut_mode;          // kind of the last load of record 1
   OvlClutLoad clut_load[2];    // record 1: kinds 1, 2, 6; record 2: kind 7
+  uint32_t coeff_update_count; // the scaler-coefficient update pair (0, 0 begin; 1, 1 commit)
+  uint32_t coeff_update_value;
+  uint32_t chroma_v_sharpness; // the chroma's vertical word (the register layer filters chroma with the luma's)
 };
 static_assert(offsetof(OvlGrPlane, dst_left) == sizeof(GrPlaneState));
 static_assert(offsetof(OvlGrPlane, clut_load) == sizeof(GrPlaneState) + 21 * 4);

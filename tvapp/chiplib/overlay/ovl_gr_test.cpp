@@ -497,12 +497,12 @@ TEST_F(OvlGeometry, PanAndPositionMoveTheSourceCrop) {
 
   // Anamorphic scaling: nothing happens.
   ovltest::clear_messages();
-  const uint32_t anamorphic = 1u << 17;
-  steps::output("OvlGetUserOptions", 3, &anamorphic, sizeof anamorphic);
+  ovltest::script_reply(OVL_HKI_GET_USER_OPTIONS, {1u << 17});
   EXPECT_EQ(SetHVPosition(h, shared(), record(3), 5, 5), 0);
-  EXPECT_TRUE(ovltest::messages().empty());
-  const uint32_t none = 0;
-  steps::output("OvlGetUserOptions", 3, &none, sizeof none);
+  const auto asked = ovltest::messages();
+  ASSERT_EQ(asked.size(), 1u) << "only the options are read";
+  EXPECT_EQ(asked[0].id(), OVL_HKI_GET_USER_OPTIONS);
+  ovltest::script_reply(OVL_HKI_GET_USER_OPTIONS, {0});
 
   // A window that reads back 0 wide has no ratio: refused, not divided by.
   ovltest::script_reply(OVL_HKI_GET_DST_WINDOW, {0, 0, 100, 480, 0});

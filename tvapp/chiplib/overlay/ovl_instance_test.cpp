@@ -12,6 +12,7 @@
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
+#include "tvapp/chiplib/overlay/ovl_gr.h"
 #include "tvapp/chiplib/overlay/overlay_testing.h"
 
 namespace {
@@ -142,9 +143,9 @@ TEST_F(OvlInstances, AVideoOverlaysFirstOpenResetsItWithItsNvmDefaults) {
   EXPECT_EQ(e.words[3], 0u);
   ASSERT_TRUE(steps::last("Ovl_EnableOverlay", &e));
   EXPECT_EQ(e.words[4], 0u);
-  ASSERT_TRUE(steps::last("OvlSetSharpness", &e));
-  EXPECT_EQ(e.words[3], 0x64u);
-  EXPECT_EQ(e.words[4], 0u) << "no fuzz on a video overlay";
+  const auto sharpness = ovltest::messages_of(OVL_HKI_SET_SHARPNESS);
+  ASSERT_EQ(sharpness.size(), 1u) << "no fuzz on a video overlay, so the engine takes it";
+  EXPECT_EQ(sharpness[0].payload[0], 0x64u);
 
   // The last close resets it into standby.
   ovltest::clear_messages();
@@ -164,10 +165,9 @@ TEST_F(OvlInstances, AGraphicsOverlaysFirstOpenSendsNothing) {
   EXPECT_TRUE(ovltest::messages().empty());
   EXPECT_EQ(record(1)->colcon_set, 1u);
   EXPECT_EQ(record(1)->sharpness, 0x00460046u << 8);
-  steps::Entry e{};
-  ASSERT_TRUE(steps::last("OvlSetSharpness", &e));
-  EXPECT_EQ(e.words[3], 0x46u);
-  EXPECT_EQ(e.words[4], 8u);
+  const GrPlaneState& plane = Ovl_GrPlane(shared(), HWL_OVL_GR0)->state;
+  EXPECT_EQ(plane.LumaHSharpness, 0x46u | 8u << 8) << "level 0x46 with filter kind 8";
+  EXPECT_EQ(plane.LumaVSharpness, 0x46u | 8u << 8);
   EXPECT_EQ(chip::reg_peek(0x1900) | chip::reg_peek(0x1948), 0u) << "surfaces 6 and 7 off";
   EXPECT_EQ(chip::reg_peek(0x1918) | chip::reg_peek(0x1968), 0u) << "and their positions disabled";
   EXPECT_EQ(chip::reg_peek(0x1100) & (1u << 4), 0u) << "the plane leaves planar mode";

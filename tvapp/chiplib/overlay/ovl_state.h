@@ -17,6 +17,7 @@
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_attr.h"
 #include "tvapp/chiplib/overlay/ovl_colcon.h"
 
 // ---- Names and codes ------------------------------------------------------------------
@@ -185,7 +186,29 @@ enum OvlHkiId : uint32_t {
   OVL_HKI_SET_INDEX = 1,
   OVL_HKI_SET_DISP_INDEX = 2,
   OVL_HKI_ENABLE = 5,
+  OVL_HKI_SET_SHARPNESS = 10,
+  OVL_HKI_GET_SHARPNESS = 11,
+  OVL_HKI_SET_DEINTERLACE = 13,
+  OVL_HKI_SET_BG_WINDOW = 15,
+  OVL_HKI_GET_BG_WINDOW = 16,
+  OVL_HKI_SET_USER_OPTIONS = 18,
+  OVL_HKI_GET_USER_OPTIONS = 19,
+  OVL_HKI_SET_USER_PARAM = 20,
+  OVL_HKI_GET_USER_PARAM = 21,
   OVL_HKI_SET_ANAMORPHIC_OPTION = 22,
+  OVL_HKI_GET_ANAMORPHIC_OPTION = 23,
+  OVL_HKI_RESET_SCALER_COEFF = 28,
+  OVL_HKI_SELECT_SCALER_COEFF = 29,
+  OVL_HKI_SET_SCALER_COEFF = 30,
+  OVL_HKI_SET_VIDEO_DELAY = 36,
+  OVL_HKI_SET_GAME_MODE = 40,
+  OVL_HKI_SET_OVERLAY_MODE = 41,
+  OVL_HKI_GET_OVERLAY_MODE = 42,
+  OVL_HKI_SET_VERTUVFILTER_CTL = 45,
+  OVL_HKI_HEE_TUNE = 58,
+  OVL_HKI_SET_SHARPNESS_EX1 = 63,
+  OVL_HKI_GET_SAVED_SHARPNESS = 64,  // the horizontal and chroma sharpness, for saving
+  OVL_HKI_ENABLE_SYMMETRY = 85,
   OVL_HKI_SERA_BIND = 34,
   OVL_HKI_SERA_UNBIND = 35,
   OVL_HKI_IC_DISP_INDEX = 66,  // display slot of an overlay fed through image correction
@@ -235,21 +258,23 @@ int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* sha
                            uint32_t enable);
 int OvlSetBlockPower(uint32_t name, uint32_t chip, uint32_t off);
 
+// Picture attributes (ovl_attr.cpp; the rest in ovl_attr.h).
+int OvlSetSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t h_level, uint32_t h_fuzz,
+                    uint32_t v_level, uint32_t v_fuzz);
+int OvlSetGraphicsScalerCoeff(HWL_HANDLE handle, uint32_t name, HwlProcessContext* context, OvlSharedBlock* shared,
+                              uint32_t type, uint32_t enable, const int16_t* coefficients, uint32_t size);
+int OvlGetUserOptions(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* options);
+
 // ---- Services of the overlay's later units (empty steps until they are built) -------------------------
 
 // Graphics planes and source surfaces.
 // The output-format word of the display a graphics plane is connected to, into its plane state.
 int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format);
-// Picture attributes.
-int OvlSetSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t h_level, uint32_t h_fuzz,
-                    uint32_t v_level, uint32_t v_fuzz);
-int OvlSetDeinterlace(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t mode);
-int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, uint32_t colour, uint32_t converted);
-int OvlGetUserOptions(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* options);
 // The loopback and the overlay's enable.
 int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t* enabled);
 int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable);
-// The API's overlay mode.
+int Ovl_IsOverlayEnabled(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* enabled);
+// The API's overlay mode (ovl_api.cpp).
 int HwlOvl_GetOverlayMode(HWL_HANDLE handle, uint32_t* mode);
 
 // ---- Locks ---------------------------------------------------------------------------------------------
