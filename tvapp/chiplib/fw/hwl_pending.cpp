@@ -131,9 +131,6 @@ int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name) {
 }
 
 // ---- The stream interface's parties and conversion ----
-int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component) {
-  return steps::step("IccCe_SetConnect", ce, si, component);
-}
 int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index) {
   if (fifo_index) *fifo_index = 4;
   return steps::step("AdcSetConnect", adc, si, component, connect, fifo_index);

@@ -44,13 +44,12 @@ struct HwlProcessContext;
 
 // ---- What the stream interface asks of its parties and of its conversion ----
 //
-// The party components' connect steps (the video decoder's and the
-// mixer's are their own, transport/vdc/hwl_vdc.h and audio/am.h): the cipher
-// engine, the audio decoder, processor and post-processing record the
-// stream interface (component 14) they are
+// The party components' connect steps (the video decoder's, the
+// mixer's and the cipher engine's are their own, transport/vdc/hwl_vdc.h,
+// audio/am.h and transport/ce/hwl_ce.h): the audio decoder, processor and
+// post-processing record the stream interface (component 14) they are
 // connected to or disconnected from. The audio decoder's connect writes the
 // audio FIFO index it took (1 to 3; 4 when none) through `fifo_index`.
-int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component);
 int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index);
 int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect);
 int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect);

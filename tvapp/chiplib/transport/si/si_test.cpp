@@ -58,6 +58,11 @@ extern "C" int __wrap__Z11Vdc_ConnectPvj(HWL_HANDLE vdc, uint32_t element_index)
   return steps::step("Vdc_Connect", vdc, element_index);
 }
 extern "C" int __wrap__Z14Vdc_DisconnectPv(HWL_HANDLE vdc) { return steps::step("Vdc_Disconnect", vdc); }
+// The cipher engine's record of its input buffer, for the stand-in engine
+// handles (the engine's own tests hold the real one).
+extern "C" int __wrap__Z16IccCe_SetConnectPvS_j(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component) {
+  return steps::step("IccCe_SetConnect", ce, si, component);
+}
 
 namespace {
 
