@@ -2,6 +2,7 @@
 // start and stop with the kernel's audio service, the synchroniser.
 #include "tvapp/chiplib/audio/ap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -399,6 +400,29 @@ TEST_F(PcmPath, ASineThroughTheProcessorAndMixerOneIsScaledByItsGainWord) {
   ASSERT_EQ(HwlAm_VolumeMute(am, HWL_AM_STREAM_CHANNEL, 0), 0);
   pc::advance(10 * kMs);
   EXPECT_EQ(out1(), samples_of(sine, 1920, 480));
+
+  // The host pair from the stream interface's FIFO H sums in at its own
+  // level: 575 of 1150 halves it.
+  ASSERT_EQ(HwlAm_Stop(am, 0), 0);
+  ASSERT_EQ(HwlAm_SetVolumeConfig(am, 1150, 10, 1148, HWL_AM_HOST_CHANNEL | HWL_AM_STREAM_CHANNEL), 0);
+  ASSERT_EQ(HwlAm_SetVolume(am, HWL_AM_HOST_CHANNEL, 575), 0);
+  FakeSi host_si = make_si(0);
+  ASSERT_EQ(AmSetConnect(am, HWL_SI, &host_si, 1), 0);
+  ASSERT_EQ(HwlAm_Start(am), 0);
+  EXPECT_EQ(reg(0x240C) >> 30 & 1, 1u) << "FIFO H runs";
+  audiomodel::attach_fifo(3, audiomodel::Node::kHost);
+  const std::vector<int16_t> host(2 * 4800, 2000);
+  ASSERT_EQ(audiomodel::supply_fifo(3, host.data(), 4 * 4800), 4u * 4800);
+  audiomodel::clear_captures();
+  pc::advance(10 * kMs);
+  std::vector<int16_t> got = out1(), want = samples_of(sine, 2400, 480);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) want[i] = static_cast<int16_t>(std::min(32767, want[i] + 1000));
+  EXPECT_TRUE(within_one(got, want));
+  ASSERT_EQ(HwlAm_Stop(am, 0), 0);
+  ASSERT_EQ(AmSetConnect(am, HWL_SI, &host_si, 0), 0);
+  ASSERT_EQ(HwlAm_SetVolumeConfig(am, 1150, 10, 1148, HWL_AM_STREAM_CHANNEL), 0);
+  ASSERT_EQ(HwlAm_Start(am), 0);
 
   // Four channels: the processor reads frames of four samples and plays
   // their first pair.
