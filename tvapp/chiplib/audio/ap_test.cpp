@@ -25,18 +25,8 @@ using namespace audiotest;
 uint32_t reg(uint32_t offset) { return VyrCore_ReadReg32(0, offset); }
 void set_reg(uint32_t offset, uint32_t value) { VyrCore_WriteReg32(0, offset, value); }
 
-// The words sent to the kernel since the journal was cleared.
-std::vector<uint32_t> sent() {
-  std::vector<steps::Entry> all(steps::kMaxEntries);
-  all.resize(steps::entries(all.data(), all.size()));
-  std::vector<uint32_t> words;
-  for (const steps::Entry& e : all) {
-    if (std::strcmp(e.name, "FwHki_Send") == 0) words.push_back(e.words[0]);
-  }
-  return words;
-}
 bool was_sent(uint32_t word) {
-  for (uint32_t w : sent()) {
+  for (uint32_t w : sent_words()) {
     if (w == word) return true;
   }
   return false;
@@ -179,17 +169,17 @@ TEST_F(Processor, StartRunsThePathAndAFailedStartLeavesNothingRunning) {
   EXPECT_EQ(reg(0x240C) >> 20 & 1, 1u);
   EXPECT_EQ(reg(0x240C) >> (27 + fifo) & 1, 1u) << "its FIFO runs";
   EXPECT_EQ(reg(0x2404) >> 10 & 3, 1u) << "output select";
-  EXPECT_EQ(sent(), (std::vector<uint32_t>{0x00E00020}));
+  EXPECT_EQ(sent_words(), (std::vector<uint32_t>{0x00E00020}));
   EXPECT_NE(Ar_State(context_->frame)->paths[0].runningSources & kArSourceAp2, 0u);
   steps::clear();
   ASSERT_EQ(HwlAp_Stop(ap), 0);
-  EXPECT_EQ(sent(), (std::vector<uint32_t>{0x00E00060}));
+  EXPECT_EQ(sent_words(), (std::vector<uint32_t>{0x00E00060}));
   EXPECT_EQ(reg(0x240C) & 0x01100000, 0u);
   EXPECT_EQ(reg(0x2404) >> 10 & 1, 0u);
   EXPECT_EQ(Ar_State(context_->frame)->paths[0].runningSources & kArSourceAp2, 0u);
   steps::clear();
   EXPECT_EQ(HwlAp_Stop(ap), 0) << "not streaming";
-  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(sent_words().empty());
 
   // A refused FIFO start and a refused output select: nothing stays on
   // that a Stop (which needs the streaming word) could not reach.
@@ -242,7 +232,7 @@ TEST_F(Processor, TheSynchroniserKeepsItsRegistersAndMessages) {
   ASSERT_EQ(HwlAp_GetSyncThreshold(primary, &word), 0);
   EXPECT_EQ(word, 7u);
   ASSERT_EQ(HwlAp_SetPtsOffset(primary, -900), 0);
-  EXPECT_TRUE(sent().empty()) << "PRIMARY's threshold and offset stay in their registers";
+  EXPECT_TRUE(sent_words().empty()) << "PRIMARY's threshold and offset stay in their registers";
   int32_t offset = 0;
   ASSERT_EQ(HwlAp_GetPtsOffset(primary, &offset), 0);
   EXPECT_EQ(offset, -900);

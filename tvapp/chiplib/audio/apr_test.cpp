@@ -30,19 +30,6 @@ using namespace audiotest;
 
 uint32_t reg(uint32_t offset) { return VyrCore_ReadReg32(0, offset); }
 
-// The words sent to the kernel (posted or awaited) since the journal was
-// cleared.
-std::vector<uint32_t> sent() {
-  std::vector<steps::Entry> all(steps::kMaxEntries);
-  all.resize(steps::entries(all.data(), all.size()));
-  std::vector<uint32_t> words;
-  for (const steps::Entry& e : all) {
-    if (std::strcmp(e.name, "FwHki_Send") == 0 || std::strcmp(e.name, "FwHki_SendReceive") == 0) {
-      words.push_back(e.words[0]);
-    }
-  }
-  return words;
-}
 
 class PostProcessing : public AudioBoard {
  protected:
@@ -97,7 +84,7 @@ TEST_F(PostProcessing, InstancesSendInitAndCloseAndStartNeedsBothLinks) {
   uint32_t existed = 9;
   HWL_HANDLE spk = open(HWL_APR_INST_SPEAKER, HWL_MODE_SHARED, &existed);
   EXPECT_EQ(existed, 0u);
-  EXPECT_EQ(sent(), (std::vector<uint32_t>{0x00600020}));
+  EXPECT_EQ(sent_words(), (std::vector<uint32_t>{0x00600020}));
   EXPECT_NE(g_apr.aprInitialised & 1u, 0u) << "the kernel's instance 0";
   EXPECT_EQ(record(1)->sink_instance, -1);
   EXPECT_EQ(record(1)->tone[9], 400);
@@ -117,17 +104,17 @@ TEST_F(PostProcessing, InstancesSendInitAndCloseAndStartNeedsBothLinks) {
   steps::clear();
   EXPECT_EQ(HwlApr_Start(spk), HWL_ERROR_NOT_CONNECTED);
   EXPECT_TRUE(printed("HwlApr_Start: destination not connected\n"));
-  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(sent_words().empty());
   EXPECT_EQ(HwlApr_Connect(spk, HWL_SI, src), HWL_ERROR_INVALID_PARAMETER) << "a source buffer as sink";
   ASSERT_EQ(HwlApr_Connect(spk, HWL_SI, dst), 0);
-  EXPECT_EQ(sent(), (std::vector<uint32_t>{0x80600101}));
+  EXPECT_EQ(sent_words(), (std::vector<uint32_t>{0x80600101}));
   EXPECT_EQ(g_apr.inst[0].dstElement, index_of(dst));
   EXPECT_EQ(g_apr.inst[0].srcElement, index_of(src));
 
   // The kernel answers the mask of its started instances.
   steps::clear();
   ASSERT_EQ(HwlApr_Start(spk), 0) << console();
-  EXPECT_EQ(sent(), (std::vector<uint32_t>{0x00600060}));
+  EXPECT_EQ(sent_words(), (std::vector<uint32_t>{0x00600060}));
   EXPECT_EQ(record(1)->streaming, 1u);
   EXPECT_EQ(g_apr.inst[0].started, 1u);
   EXPECT_EQ(HwlApr_Start(spk), HWL_ERROR_STILL_STREAMING);
@@ -159,7 +146,7 @@ TEST_F(PostProcessing, InstancesSendInitAndCloseAndStartNeedsBothLinks) {
   steps::clear();
   ASSERT_EQ(HwlApr_Close(spk), 0);
   EXPECT_EQ(record(1)->name, 0u);
-  EXPECT_EQ(sent(), (std::vector<uint32_t>{0x00600040}));
+  EXPECT_EQ(sent_words(), (std::vector<uint32_t>{0x00600040}));
   EXPECT_EQ(g_apr.aprInitialised & 1u, 0u);
   EXPECT_EQ(HwlApr_Close(spk), HWL_ERROR_INVALID_HANDLE);
   EXPECT_TRUE(printed("AprGetContexts: Invalid handle\n"));
@@ -258,7 +245,7 @@ TEST_F(PostProcessing, EffectsAreCheckedSentAndKeptOnlyOnceTheKernelTookThem) {
   HWL_HANDLE fresh = hp;
   steps::clear();
   ASSERT_EQ(HwlApr_SetToneCutoffFreq(fresh, 100, 10000), 0);
-  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(sent_words().empty());
   EXPECT_EQ(HwlApr_SetToneCutoffFreq(fresh, 200, 10000), HWL_ERROR_INVALID_PARAMETER);
   int32_t bass = 0, treble = 0;
   ASSERT_EQ(HwlApr_GetToneCutoffFreq(fresh, &bass, &treble), 0);
@@ -266,7 +253,7 @@ TEST_F(PostProcessing, EffectsAreCheckedSentAndKeptOnlyOnceTheKernelTookThem) {
   EXPECT_EQ(treble, 10000);
   const int32_t virt[kAprVirtualiserWords] = {1, 2, 1, 0, 0, 3, 0};
   EXPECT_EQ(HwlApr_SetSrsVirtualization(hp, virt), HWL_APR_ERROR_INVALID_INSTANCE);
-  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(sent_words().empty());
 
   // The subwoofer: a failed send keeps the enabled bit and the processor's
   // mode; a streaming speaker in two channels refuses it.

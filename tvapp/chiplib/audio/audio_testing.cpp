@@ -215,6 +215,18 @@ struct ScriptedReply {
 ScriptedReply g_reply;
 }  // namespace
 
+std::vector<uint32_t> sent_words() {
+  std::vector<steps::Entry> all(steps::kMaxEntries);
+  all.resize(steps::entries(all.data(), all.size()));
+  std::vector<uint32_t> words;
+  for (const steps::Entry& e : all) {
+    if (std::strcmp(e.name, "FwHki_Send") == 0 || std::strcmp(e.name, "FwHki_SendReceive") == 0) {
+      words.push_back(e.words[0]);
+    }
+  }
+  return words;
+}
+
 void script_reply(uint32_t word, uint32_t value) { g_reply = {word, value, 1}; }
 
 bool take_scripted_reply(uint32_t word, uint32_t* reply) {

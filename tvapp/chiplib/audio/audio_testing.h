@@ -75,6 +75,9 @@ FakeSi make_si(uint32_t element);
 
 // ---- Messages to the kernel --------------------------------------------------------------------
 
+// The words sent to the kernel (posted or awaited), oldest first, since the
+// journal was last cleared.
+std::vector<uint32_t> sent_words();
 // The next FwHki_SendReceive of `word` answers `value` in its first reply
 // word without reaching the kernel.
 void script_reply(uint32_t word, uint32_t value);
