@@ -92,31 +92,9 @@ int DbgIc_DcGetHistogramAnalysis(HWL_HANDLE handle, IcHistogramAnalysis* analysi
 }
 
 // ---- Audio ----
-int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
-  return steps::step("HwlApr_Open", handle, context, name, mode);
-}
 int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
   return steps::step("HwlAdc_Open", handle, context, name, mode);
 }
-int HwlApr_GetSrsTruVolume(HWL_HANDLE apr, void* record) { return steps::step("HwlApr_GetSrsTruVolume", apr, record); }
-int HwlApr_SetSrsTruVolume(HWL_HANDLE apr, const void* record) {
-  return steps::step("HwlApr_SetSrsTruVolume", apr, record);
-}
-int HwlApr_GetSrsVirtualization(HWL_HANDLE apr, void* record) {
-  return steps::step("HwlApr_GetSrsVirtualization", apr, record);
-}
-int HwlApr_SetSrsVirtualization(HWL_HANDLE apr, const void* record) {
-  return steps::step("HwlApr_SetSrsVirtualization", apr, record);
-}
-int HwlApr_SetSrsDefinition(HWL_HANDLE apr, const void* record) {
-  return steps::step("HwlApr_SetSrsDefinition", apr, record);
-}
-int HwlApr_SetBBE(HWL_HANDLE apr, const void* record) { return steps::step("HwlApr_SetBBE", apr, record); }
-int HwlApr_SetEqualizer(HWL_HANDLE apr, const void* record) { return steps::step("HwlApr_SetEqualizer", apr, record); }
-int HwlApr_SetNormalization(HWL_HANDLE apr, const void* record) {
-  return steps::step("HwlApr_SetNormalization", apr, record);
-}
-int HwlApr_SetTLV(HWL_HANDLE apr, const void* record) { return steps::step("HwlApr_SetTLV", apr, record); }
 // Name queries: the name word is cleared first, so that an unscripted call
 // answers name 0.
 // The owner of an analogue-to-digital converter: claim (acquire 1) or
@@ -125,21 +103,11 @@ int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name) {
   if (name) *name = 0;
   return steps::step("Adc_GetInstanceName", adc, name);
 }
-int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name) {
-  if (name) *name = 0;
-  return steps::step("Ap_GetInstanceName", ap, name);
-}
 
 // ---- The stream interface's parties and conversion ----
 int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index) {
   if (fifo_index) *fifo_index = 4;
   return steps::step("AdcSetConnect", adc, si, component, connect, fifo_index);
-}
-int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect) {
-  return steps::step("ApSetConnect", ap, component, connect);
-}
-int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect) {
-  return steps::step("Apr_Connect", apr, si, component, connect);
 }
 
 // ---- The transport-stream processor's units ----
