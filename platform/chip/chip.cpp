@@ -34,6 +34,7 @@
 #include "platform/chip/models/ext_sound_model.h"
 #include "platform/chip/models/uart_model.h"
 #include "platform/chip/models/tps_model.h"
+#include "platform/chip/models/tsp_packet_model.h"
 #include "platform/chip/models/smc_model.h"
 #include "platform/chip/models/mce_model.h"
 #include "platform/clock/clock.h"
@@ -250,6 +251,7 @@ void install_default_registers() {
   tpsmodel::install();
   smcmodel::install();
   mcemodel::install();
+  tspmodel::install();
 }
 
 }  // namespace
@@ -289,6 +291,7 @@ void destroy() {
   bm_model_stop();
   spi_flash_model_stop();
   simodel::stop();
+  tspmodel::stop();
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     if (r.view) {
