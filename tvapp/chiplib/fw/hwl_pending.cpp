@@ -277,12 +277,3 @@ int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value) {
 }
 
 // ---- The analogue decoder's decoding engine ----
-
-// ---- The system time clock's PCR input ----
-int Stc_GetInstanceName(HWL_HANDLE stc, uint32_t* name) { return steps::step("Stc_GetInstanceName", stc, name); }
-int Stc_SetPcrInput(uint32_t name, HwlProcessContext* context, uint32_t pipe, uint32_t slot_value) {
-  return steps::step("Stc_SetPcrInput", name, context, pipe, slot_value);
-}
-int Stc_ClearPcrInput(uint32_t name, HwlProcessContext* context) {
-  return steps::step("Stc_ClearPcrInput", name, context);
-}

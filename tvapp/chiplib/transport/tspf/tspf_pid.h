@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "tvapp/chiplib/transport/si/si_records.h"
+#include "tvapp/chiplib/transport/stc/hwl_stc.h"  // the STC entries of the PCR filter
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
 
 // ---- The PID context's fields ----------------------------------------------------------------
@@ -152,8 +153,3 @@ void tspfCheckPIDFilterConnection(const TspfPidFilter* f, const char* name);
 // hardware; false when it does not confirm within the bound of polls.
 bool tspfDrainPIDFilter(TspfPidFilter* f);
 inline constexpr uint32_t kTspfDrainPolls = 1000;
-
-// The STC's entries the PID filters call.
-int Stc_GetInstanceName(HWL_HANDLE stc, uint32_t* name);
-int Stc_SetPcrInput(uint32_t name, HwlProcessContext* context, uint32_t pipe, uint32_t slot_value);
-int Stc_ClearPcrInput(uint32_t name, HwlProcessContext* context);
