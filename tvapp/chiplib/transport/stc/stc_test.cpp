@@ -311,6 +311,19 @@ TEST_F(Stc, ThePcrFilterSharesTheVideoSlotAndTheClockFollowsThePcrs) {
   EXPECT_EQ(filter(third)->bPCRPid, 0u);
   ASSERT_EQ(HwlTspf_StopPCRPIDFilter(pcr), 0);
   EXPECT_EQ(reg(0x70A8) & 0x80u, 0u) << "the clock unbound";
+
+  // A PCR PID that no running filter passes: the given filter runs it, without PUSI_EN.
+  ASSERT_EQ(HwlTspf_SetPCRPIDFilter(pcr, 0x40, stc), 0);
+  EXPECT_EQ(reg(filter(pcr)->pid_register), 0x80000040u);
+  EXPECT_EQ(tspmodel::context_word(Tspf_PidAbsoluteSlot(filter(pcr)), 0) >> 31, 0u);
+  EXPECT_EQ(reg(0x70A8) & 0xFFu, 0x80u | Tspf_PidAbsoluteSlot(filter(pcr)));
+  // A filter made the PCR filter of the PID it passes itself stops for good.
+  ASSERT_EQ(HwlTspf_StopPCRPIDFilter(pcr), 0);
+  ASSERT_EQ(HwlTspf_SetPCRPIDFilter(vf, 0x31, stc), 0);
+  EXPECT_EQ(filter(vf)->pPCRPID, nullptr);
+  ASSERT_EQ(HwlTspf_StopPIDFilter(vf), 0);
+  EXPECT_EQ(reg(filter(vf)->pid_register) >> 31, 0u);
+  EXPECT_EQ(reg(0x70A8) & 0x80u, 0u);
   EXPECT_EQ(HwlStc_Close(stc), 0);
 }
 
