@@ -96,12 +96,17 @@ static int notify(HWL_HANDLE si, HwlSiNotifyCallback callback, uint32_t user_dat
     return HWL_OK;
   }
   if (callback) {
-    in->callback_handle = si;
-    in->callback = callback;
-    in->callback_user = user_data;
+    // The dispatcher reads the callback and its user data under the
+    // notification mutex: both change together, never one without the other.
+    if (!g_SiNotificationMutex) g_SiNotificationMutex = VyrCore_MutexCreate(0);
+    if (g_SiNotificationMutex && VyrCore_MutexLock(g_SiNotificationMutex, -1) == 0) {
+      in->callback_handle = si;
+      in->callback_user = user_data;
+      in->callback = callback;
+      VyrCore_MutexUnlock(g_SiNotificationMutex);
+    }
     for (uint32_t k = 0; k < n; ++k) {
       const uint32_t e = o->element[k];
-      if (!g_SiNotificationMutex) g_SiNotificationMutex = VyrCore_MutexCreate(0);
       int failed = !g_SiNotificationMutex;
       if (failed) {
         SI_PRINT(3, "InitNotificationQueue(SI): VyrCore_MutexCreate() failed, ERROR!\n");
@@ -121,7 +126,6 @@ static int notify(HWL_HANDLE si, HwlSiNotifyCallback callback, uint32_t user_dat
     }
     return HWL_OK;
   }
-  in->callback_user = user_data;
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t e = o->element[k];
     if (FwIrq_QueueLeave(r.context, r.process->irq_queue_id, 0, status_reg(e), status_bit(e)) != 0) {
@@ -137,6 +141,7 @@ static int notify(HWL_HANDLE si, HwlSiNotifyCallback callback, uint32_t user_dat
   }
   if (VyrCore_MutexLock(g_SiNotificationMutex, -1) == 0) {
     in->callback = nullptr;
+    in->callback_user = user_data;
     in->notification_count = 0;
     VyrCore_MutexUnlock(g_SiNotificationMutex);
   }
