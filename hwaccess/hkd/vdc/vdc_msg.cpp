@@ -254,12 +254,12 @@ void Parse::run() {
       reset_sync();
       return;
     case VDC_SINGLE_STEP_START:
-    case VDC_SINGLE_STEP_START_REPORT:
+    case VDC_SINGLE_STEP_START_ASYNC:
       log("SINGLE_STEP_START");
       step_start(true, command == VDC_SINGLE_STEP_START ? slot : 0);
       return;
     case VDC_PLAY_NEXT_PICTURE:
-    case VDC_PLAY_NEXT_PICTURE_REPORT:
+    case VDC_PLAY_NEXT_PICTURE_ASYNC:
       log("PLAY_NEXT_PICTURE");
       step_start(false, command == VDC_PLAY_NEXT_PICTURE ? slot : 0);
       return;

@@ -120,11 +120,11 @@ int HwlVdc_StepFrameAsync(HWL_HANDLE handle, uint32_t timeout_ms, HwlVdcCallback
   if (lock.status()) return lock.status();
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
   r.instance->frame = kVdcNoFrame;
-  if (const int s = Vdc_Collect(r, VDC_REPORT_STEP_DONE); s != 0) return s;
+  if (const int s = Vdc_Collect(r, VDC_STEP_DONE_REPORT); s != 0) return s;
   const uint32_t opcode = r.instance->decoding ? VDC_PLAY_NEXT_PICTURE_ASYNC : VDC_SINGLE_STEP_START_ASYNC;
   if (const int s = Vdc_Send(r, opcode); s != 0) return s;
   r.instance->decoding = 1;
-  Vdc_StoreCallback(r, VDC_REPORT_STEP_DONE, callback, cookie);
+  Vdc_StoreCallback(r, VDC_STEP_DONE_REPORT, callback, cookie);
   return HWL_OK;
 }
 

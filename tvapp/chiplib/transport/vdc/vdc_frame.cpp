@@ -163,7 +163,7 @@ int HwlVdc_LockFrameAsyncEx(HWL_HANDLE handle, HwlVdcCallback callback, void* co
   VdcRecords r;
   if (Vdc_Check(handle, &r) != 0) return HWL_ERROR_INVALID_HANDLE;
   if (!Vdc_Powered(r)) return HWL_ERROR_VDC_POWERED_DOWN;
-  if (const int s = Vdc_Collect(r, VDC_REPORT_FRAME_LOCKED); s != 0) return s;
+  if (const int s = Vdc_Collect(r, VDC_LOCK_FRAME_REPLY); s != 0) return s;
   uint32_t status = 0;
   if (const int s = Vdc_SendReceive(r, VDC_LOCK_FRAME, 1, &status, 1, kAsyncLockTimeoutMs); s != 0) return s;
   if (status == 1) return HWL_ERROR_VDC_LOCKED;
@@ -171,7 +171,7 @@ int HwlVdc_LockFrameAsyncEx(HWL_HANDLE handle, HwlVdcCallback callback, void* co
   if (status != 0) return HWL_OK;
   VdcLock lock(r.context);
   if (lock.status()) return lock.status();
-  Vdc_StoreCallback(r, VDC_REPORT_FRAME_LOCKED, callback, cookie);
+  Vdc_StoreCallback(r, VDC_LOCK_FRAME_REPLY, callback, cookie);
   return HWL_OK;
 }
 

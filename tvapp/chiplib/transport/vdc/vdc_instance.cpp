@@ -19,7 +19,10 @@ constexpr uint32_t kGroupSaveRestore[2] = {0x0001, 0x0203};
 constexpr uint32_t kErrorControlDefault = 0x160004F2;
 constexpr uint32_t kMutePFramesDefault = 15;
 // Report opcodes whose collections a process's last close removes.
-constexpr uint32_t kClosedCollections[] = {59, 57, 58, 60, 61, 62, 63, 64};
+constexpr uint32_t kClosedCollections[] = {
+    VDC_SEQHDR_REPORT,       VDC_PICTURE_CRC_REPORT, VDC_SYNC_REPORT,  VDC_LOCK_FRAME_REPLY,
+    VDC_DECODE_ERROR_REPORT, VDC_FATAL_ERROR_REPORT, VDC_FRAME_REPORT, VDC_STEP_DONE_REPORT,
+};
 // Index of the user-data and extension-data callbacks in the handle.
 constexpr uint32_t kUserDataSlot = 0;
 constexpr uint32_t kExtensionSlot = 1;
@@ -168,12 +171,13 @@ int HwlVdc_Close(HWL_HANDLE handle) {
     h->type_word = 0;
     if (h->user_data_enabled) {
       h->user_data_enabled = 0;
-      if (h->callback[kUserDataSlot]) FwHki_CollectDisable(r.context, collection_word(r.number, 55));
+      if (h->callback[kUserDataSlot]) FwHki_CollectDisable(r.context, collection_word(r.number, VDC_USER_DATA_REPORT));
       Vdc_Send(r, VDC_USER_DATA_ENABLE, 0);
     }
     if (h->extension_enabled) {
       h->extension_enabled = 0;
-      if (h->callback[kExtensionSlot]) FwHki_CollectDisable(r.context, collection_word(r.number, 56));
+      if (h->callback[kExtensionSlot])
+        FwHki_CollectDisable(r.context, collection_word(r.number, VDC_EXTENSION_DATA_REPORT));
       const uint32_t zero = 0;
       Vdc_SendWords(r, VDC_EXTENSION_DATA_ENABLE, &zero, 1);
     }
@@ -195,7 +199,7 @@ int HwlVdc_Close(HWL_HANDLE handle) {
 int Vdc_GroupShutdown(HwlProcessContext* chip, uint32_t group) {
   if (!Hwl_ContextValid(chip) || !chip->frame) return HWL_ERROR_INVALID_HANDLE;
   if (group > 1) return HWL_VDC_ERROR_INVALID_NAME;
-  return FwHki_Send(chip, VdcMessageWord(4 * group, VDC_GROUP_SHUTDOWN, 0, false), nullptr);
+  return FwHki_Send(chip, VdcMessageWord(4 * group, VDC_DISABLE_INTERRUPTS, 0, false), nullptr);
 }
 
 // ---- Stream type and decode options ------------------------------------------------------------

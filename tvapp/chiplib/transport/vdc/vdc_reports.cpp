@@ -13,31 +13,31 @@ constexpr uint32_t kCollectMask = 0x02BFFFE0u;
 // instance record; -1 for an opcode that carries no report.
 int handle_slot(uint32_t opcode) {
   switch (opcode) {
-    case 55: return 0;
-    case 56: return 1;
-    case 57: return 2;
-    case 60: return 3;
-    case 58: return 4;
-    case 59: return 5;
-    case 61: return 6;
-    case 63: return 7;
-    case 64: return 8;
-    case 66: return 9;
+    case VDC_USER_DATA_REPORT: return 0;
+    case VDC_EXTENSION_DATA_REPORT: return 1;
+    case VDC_PICTURE_CRC_REPORT: return 2;
+    case VDC_LOCK_FRAME_REPLY: return 3;
+    case VDC_SYNC_REPORT: return 4;
+    case VDC_SEQHDR_REPORT: return 5;
+    case VDC_DECODE_ERROR_REPORT: return 6;
+    case VDC_FRAME_REPORT: return 7;
+    case VDC_STEP_DONE_REPORT: return 8;
+    case VDC_BITRATE_REPORT: return 9;
     default: return -1;
   }
 }
 int cookie_slot(uint32_t opcode) {
   switch (opcode) {
-    case 55: return 0;
-    case 56: return 1;
-    case 57: return 2;
-    case 58: return 3;
-    case 59: return 4;
-    case 60: return 5;
-    case 61: return 6;
-    case 63: return 7;
-    case 64: return 8;
-    case 66: return 9;
+    case VDC_USER_DATA_REPORT: return 0;
+    case VDC_EXTENSION_DATA_REPORT: return 1;
+    case VDC_PICTURE_CRC_REPORT: return 2;
+    case VDC_SYNC_REPORT: return 3;
+    case VDC_SEQHDR_REPORT: return 4;
+    case VDC_LOCK_FRAME_REPLY: return 5;
+    case VDC_DECODE_ERROR_REPORT: return 6;
+    case VDC_FRAME_REPORT: return 7;
+    case VDC_STEP_DONE_REPORT: return 8;
+    case VDC_BITRATE_REPORT: return 9;
     default: return -1;
   }
 }
@@ -67,14 +67,14 @@ void dispatch(void* user_data, uint32_t word, uint32_t* payload) {
   void* cookie = reinterpret_cast<void*>(static_cast<uintptr_t>(r.instance->cookie[cs]));
   HwlVdcFrameInfo info{};
   void* argument = payload;
-  if (opcode == 60 || opcode == 64) {
+  if (opcode == VDC_LOCK_FRAME_REPLY || opcode == VDC_STEP_DONE_REPORT) {
     // One-shot reports: the frame information is kept, the collection and
     // the callback go.
     info = VdcDecodeFrameInfo(payload ? payload[0] : 0, payload ? payload[1] : 0);
     r.instance->frame = info;
     uncollect(r, opcode);
     r.handle->callback[hs] = nullptr;
-    if (opcode == 60) argument = &info;
+    if (opcode == VDC_LOCK_FRAME_REPLY) argument = &info;
   }
   lock.release();
   if (callback) callback(cookie, argument);
@@ -158,11 +158,11 @@ int HwlVdc_EnableUserDataReportsEx(HWL_HANDLE handle, const HwlVdcUserDataConfig
   if (!config->mask && !config->size && !config->callback) return HWL_OK;
   if (!config->size) return HWL_VDC_ERROR_BUFFER_SIZE;
   if (!config->callback) return HWL_VDC_ERROR_CALLBACK_MISSING;
-  if (const int s = collect(r, 55); s != 0) return s;
+  if (const int s = collect(r, VDC_USER_DATA_REPORT); s != 0) return s;
   const uint32_t words[3] = {config->mask, config->buffer, config->size};
   if (const int s = Vdc_SendWords(r, VDC_SET_USER_DATA_PARAMS, words, 3); s != 0) return s;
   r.handle->user_data_enabled = 1;
-  store(r, 55, config->callback, cookie);
+  store(r, VDC_USER_DATA_REPORT, config->callback, cookie);
   in->user_data_mask = config->mask;
   in->user_data_buffer = config->buffer;
   in->user_data_size = config->size;
@@ -180,7 +180,7 @@ int HwlVdc_DisableUserDataReports(HWL_HANDLE handle) {
   if (!r.instance->user_data_size) return HWL_OK;
   if (!r.handle->user_data_enabled) return HWL_VDC_ERROR_NOT_THIS_HANDLE;
   if (r.handle->callback[0]) {
-    if (const int s = uncollect(r, 55); s != 0) return s;
+    if (const int s = uncollect(r, VDC_USER_DATA_REPORT); s != 0) return s;
   }
   if (const int s = Vdc_Send(r, VDC_USER_DATA_ENABLE, 0); s != 0) return s;
   VdcLock lock(r.context);
@@ -210,14 +210,14 @@ int HwlVdc_SetUserDataCallbackEx(HWL_HANDLE handle, HwlVdcCallback callback, voi
   if (callback == r.handle->callback[0]) return HWL_OK;
   int s = HWL_OK;
   if (!callback) {
-    s = uncollect(r, 55);
+    s = uncollect(r, VDC_USER_DATA_REPORT);
   } else if (!r.handle->callback[0]) {
-    s = collect(r, 55);
+    s = collect(r, VDC_USER_DATA_REPORT);
   }
   if (s != 0) return s;
   VdcLock lock(r.context);
   if (lock.status()) return lock.status();
-  store(r, 55, callback, cookie);
+  store(r, VDC_USER_DATA_REPORT, callback, cookie);
   return HWL_OK;
 }
 
@@ -253,11 +253,11 @@ int HwlVdc_EnableExtensionDataReportsEx(HWL_HANDLE handle, const HwlVdcExtension
   if (!config->ids && !config->size && !config->callback) return HWL_OK;
   if (!config->size) return HWL_VDC_ERROR_BUFFER_SIZE;
   if (!config->callback) return HWL_VDC_ERROR_CALLBACK_MISSING;
-  if (const int s = collect(r, 56); s != 0) return s;
+  if (const int s = collect(r, VDC_EXTENSION_DATA_REPORT); s != 0) return s;
   const uint32_t words[3] = {encode_ids(config->ids, 1), config->buffer, config->size};
   if (const int s = Vdc_SendWords(r, VDC_SET_EXTENSION_DATA_PARAMS, words, 3); s != 0) return s;
   r.handle->extension_enabled = 1;
-  store(r, 56, config->callback, cookie);
+  store(r, VDC_EXTENSION_DATA_REPORT, config->callback, cookie);
   in->extension_ids = config->ids;
   in->extension_buffer = config->buffer;
   in->extension_size = config->size;
@@ -275,7 +275,7 @@ int HwlVdc_DisableExtensionDataReports(HWL_HANDLE handle) {
   if (!r.instance->extension_size) return HWL_OK;
   if (!r.handle->extension_enabled) return HWL_VDC_ERROR_NOT_THIS_HANDLE;
   if (r.handle->callback[1]) {
-    if (const int s = uncollect(r, 56); s != 0) return s;
+    if (const int s = uncollect(r, VDC_EXTENSION_DATA_REPORT); s != 0) return s;
   }
   const uint32_t zero = 0;
   if (const int s = Vdc_SendWords(r, VDC_EXTENSION_DATA_ENABLE, &zero, 1); s != 0) return s;
@@ -306,14 +306,14 @@ int HwlVdc_SetExtensionDataCallbackEx(HWL_HANDLE handle, HwlVdcCallback callback
   if (callback == r.handle->callback[1]) return HWL_OK;
   int s = HWL_OK;
   if (!callback) {
-    s = uncollect(r, 56);
+    s = uncollect(r, VDC_EXTENSION_DATA_REPORT);
   } else if (!r.handle->callback[1]) {
-    s = collect(r, 56);
+    s = collect(r, VDC_EXTENSION_DATA_REPORT);
   }
   if (s != 0) return s;
   VdcLock lock(r.context);
   if (lock.status()) return lock.status();
-  store(r, 56, callback, cookie);
+  store(r, VDC_EXTENSION_DATA_REPORT, callback, cookie);
   return HWL_OK;
 }
 
@@ -340,46 +340,55 @@ int HwlVdc_SetExtensionDataIds(HWL_HANDLE handle, uint32_t ids) {
 
 // ---- Event reports ---------------------------------------------------------------------------------
 
-int HwlVdc_EnableCrcReports(HWL_HANDLE h, HwlVdcCallback cb) { return enable_event(h, cb, h, 57, VDC_ENABLE_CRC); }
-int HwlVdc_EnableCrcReportsEx(HWL_HANDLE h, HwlVdcCallback cb, void* cookie) {
-  return enable_event(h, cb, cookie, 57, VDC_ENABLE_CRC);
+int HwlVdc_EnableCrcReports(HWL_HANDLE h, HwlVdcCallback cb) {
+  return enable_event(h, cb, h, VDC_PICTURE_CRC_REPORT, VDC_ENABLE_CRC);
 }
-int HwlVdc_DisableCrcReports(HWL_HANDLE h) { return disable_event(h, 57, VDC_DISABLE_CRC); }
+int HwlVdc_EnableCrcReportsEx(HWL_HANDLE h, HwlVdcCallback cb, void* cookie) {
+  return enable_event(h, cb, cookie, VDC_PICTURE_CRC_REPORT, VDC_ENABLE_CRC);
+}
+int HwlVdc_DisableCrcReports(HWL_HANDLE h) { return disable_event(h, VDC_PICTURE_CRC_REPORT, VDC_DISABLE_CRC); }
 
 int HwlVdc_EnablePictureEventReports(HWL_HANDLE h, HwlVdcCallback cb, void* cookie, uint32_t) {
-  return enable_event(h, cb, cookie, 58, VDC_SYNC_REPORTS_ON);
+  return enable_event(h, cb, cookie, VDC_SYNC_REPORT, VDC_SYNC_REPORTS_ON);
 }
 int HwlVdc_EnablePictureEventReportsDefault(HWL_HANDLE h, HwlVdcCallback cb, uint32_t, uint32_t) {
-  return enable_event(h, cb, h, 58, VDC_SYNC_REPORTS_ON);
+  return enable_event(h, cb, h, VDC_SYNC_REPORT, VDC_SYNC_REPORTS_ON);
 }
-int HwlVdc_DisablePictureEventReports(HWL_HANDLE h) { return disable_event(h, 58, VDC_SYNC_REPORTS_OFF); }
+int HwlVdc_DisablePictureEventReports(HWL_HANDLE h) { return disable_event(h, VDC_SYNC_REPORT, VDC_SYNC_REPORTS_OFF); }
 
 int HwlVdc_EnableResolutionChangeReports(HWL_HANDLE h, HwlVdcCallback cb) {
-  return enable_event(h, cb, h, 59, VDC_SEQHDR_REPORTS_ON, 1);
+  return enable_event(h, cb, h, VDC_SEQHDR_REPORT, VDC_SEQHDR_REPORTS_ON, 1);
 }
 int HwlVdc_EnableResolutionChangeReportsEx(HWL_HANDLE h, HwlVdcCallback cb, void* cookie) {
-  return enable_event(h, cb, cookie, 59, VDC_SEQHDR_REPORTS_ON, 1);
+  return enable_event(h, cb, cookie, VDC_SEQHDR_REPORT, VDC_SEQHDR_REPORTS_ON, 1);
 }
 int HwlVdc_EnableResolutionChangeReportsY(HWL_HANDLE h, HwlVdcCallback cb, void* cookie) {
-  return enable_event(h, cb, cookie, 59, VDC_SEQHDR_REPORTS_ON, 0);
+  return enable_event(h, cb, cookie, VDC_SEQHDR_REPORT, VDC_SEQHDR_REPORTS_ON, 0);
 }
-int HwlVdc_DisableResolutionChangeReports(HWL_HANDLE h) { return disable_event(h, 59, VDC_SEQHDR_REPORTS_OFF); }
+int HwlVdc_DisableResolutionChangeReports(HWL_HANDLE h) {
+  return disable_event(h, VDC_SEQHDR_REPORT, VDC_SEQHDR_REPORTS_OFF);
+}
 
 int HwlVdc_EnableDecodeErrorReports(HWL_HANDLE h, HwlVdcCallback cb) {
-  return enable_event(h, cb, h, 61, VDC_ERROR_REPORTS_ON);
+  return enable_event(h, cb, h, VDC_DECODE_ERROR_REPORT, VDC_ERROR_REPORTS_ON);
 }
 int HwlVdc_EnableDecodeErrorReportsX(HWL_HANDLE h, HwlVdcCallback cb, void* cookie) {
-  return enable_event(h, cb, cookie, 61, VDC_ERROR_REPORTS_ON);
+  return enable_event(h, cb, cookie, VDC_DECODE_ERROR_REPORT, VDC_ERROR_REPORTS_ON);
 }
 int HwlVdc_EnableDecodeErrorReportsEx(HWL_HANDLE h, HwlVdcCallback cb, uint32_t autorecover, void* cookie) {
-  return enable_event(h, cb, cookie, 61, autorecover ? VDC_ERROR_REPORTS_AUTORECOVER : VDC_ERROR_REPORTS_ON);
+  return enable_event(h, cb, cookie, VDC_DECODE_ERROR_REPORT,
+                      autorecover ? VDC_ERROR_REPORTS_AUTORECOVER : VDC_ERROR_REPORTS_ON);
 }
-int HwlVdc_DisableDecodeErrorReports(HWL_HANDLE h) { return disable_event(h, 61, VDC_ERROR_REPORTS_OFF); }
+int HwlVdc_DisableDecodeErrorReports(HWL_HANDLE h) {
+  return disable_event(h, VDC_DECODE_ERROR_REPORT, VDC_ERROR_REPORTS_OFF);
+}
 
 int HwlVdc_EnableFrameCompletionReports(HWL_HANDLE h, HwlVdcCallback cb, void* cookie) {
-  return enable_event(h, cb, cookie, 63, VDC_FRAME_REPORTS_ON);
+  return enable_event(h, cb, cookie, VDC_FRAME_REPORT, VDC_FRAME_REPORTS_ON);
 }
-int HwlVdc_DisableFrameCompletionReports(HWL_HANDLE h) { return disable_event(h, 63, VDC_FRAME_REPORTS_OFF); }
+int HwlVdc_DisableFrameCompletionReports(HWL_HANDLE h) {
+  return disable_event(h, VDC_FRAME_REPORT, VDC_FRAME_REPORTS_OFF);
+}
 
 int HwlVdc_EnableBitrateReports(HWL_HANDLE handle, uint32_t value, HwlVdcCallback callback, void* cookie) {
   VdcRecords r;
@@ -387,9 +396,9 @@ int HwlVdc_EnableBitrateReports(HWL_HANDLE handle, uint32_t value, HwlVdcCallbac
   if (!value || !callback) return HWL_ERROR_BAD_PARAMETER;
   VdcLock lock(r.context);
   if (lock.status()) return lock.status();
-  collect(r, 66);
+  collect(r, VDC_BITRATE_REPORT);
   if (const int s = Vdc_SendWords(r, VDC_BITRATE_REPORTS_ON, &value, 1); s != 0) return s;
-  store(r, 66, callback, cookie);
+  store(r, VDC_BITRATE_REPORT, callback, cookie);
   return HWL_OK;
 }
 
@@ -400,7 +409,7 @@ int HwlVdc_DisableBitrateReports(HWL_HANDLE handle) {
   VdcLock lock(r.context);
   if (lock.status()) return lock.status();
   if (const int s = Vdc_Send(r, VDC_BITRATE_REPORTS_OFF); s != 0) return s;
-  if (const int s = uncollect(r, 66); s != 0) return s;
-  store(r, 66, nullptr, nullptr);
+  if (const int s = uncollect(r, VDC_BITRATE_REPORT); s != 0) return s;
+  store(r, VDC_BITRATE_REPORT, nullptr, nullptr);
   return HWL_OK;
 }

@@ -120,9 +120,9 @@ int HwlVdc_SetPictureBuffersConfig(HWL_HANDLE handle, HwlVdcPictureBuffers* conf
   if (const int s = Vdc_SendWords(r, VDC_SET_PICTURE_BUFFER_PARAMS, params, 7); s != 0) return s;
   uint32_t layout[kVdcLayoutWords];
   VdcFrameStoreLayout(g.full_width, g.full_height, config->count, config->base, 1, layout);
-  Vdc_SendWords(r, VDC_FULL_LAYOUT, layout, kVdcLayoutWords);
+  Vdc_SendWords(r, VDC_SET_FRAME_LAYOUT, layout, kVdcLayoutWords);
   VdcFrameStoreLayout(g.decimated_width, g.decimated_height, config->count, config->base, 0, layout);
-  if (const int s = Vdc_SendWords(r, VDC_DECIMATED_LAYOUT, layout, kVdcLayoutWords); s != 0) return s;
+  if (const int s = Vdc_SendWords(r, VDC_SET_FRAME_LAYOUT_ALT, layout, kVdcLayoutWords); s != 0) return s;
   in->buffer_count = config->count;
   in->max_width = config->max_width;
   in->max_height = config->max_height;

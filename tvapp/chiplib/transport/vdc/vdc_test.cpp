@@ -23,6 +23,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_kobj.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
@@ -604,6 +605,58 @@ TEST_F(VdcBoard, PictureBufferConfigurationSendsParametersAndBothLayouts) {
   ASSERT_EQ(HwlVdc_Close(h), 0);
 }
 
+// Both sides read the opcodes from one table: the layouts the library sends
+// land where the host reads them, and a group's shutdown turns its decoder
+// interrupts off.
+TEST_F(VdcBoard, TheHostKeepsThePictureBuffersAsTheLibraryLaidThemOut) {
+  HWL_HANDLE h = open(0);
+  configure_store(h, 3);
+  std::vector<uint32_t> full, decimated;
+  for (const Message& m : messages()) {
+    if (m.opcode() == VDC_SET_FRAME_LAYOUT) full = m.payload;
+    if (m.opcode() == VDC_SET_FRAME_LAYOUT_ALT) decimated = m.payload;
+  }
+  ASSERT_EQ(full.size(), VDC_LAYOUT_WORDS);
+  ASSERT_EQ(decimated.size(), VDC_LAYOUT_WORDS);
+  EXPECT_EQ(full[21], 1u) << "the full-resolution layout's flag";
+  EXPECT_EQ(decimated[21], 0u);
+  struct Kept {
+    std::vector<uint32_t> main, alt;
+    uint32_t buffers, luma, chroma;
+  };
+  const Kept kept = kernel([] {
+    const VdcCntxt* c = vdc_context(0, 0);
+    return Kept{{c->layout_main, c->layout_main + VDC_LAYOUT_WORDS},
+                {c->layout_alt, c->layout_alt + VDC_LAYOUT_WORDS},
+                c->frame_buffers,
+                c->luma_base,
+                c->chroma_base};
+  });
+  EXPECT_EQ(kept.main, full);
+  EXPECT_EQ(kept.alt, decimated);
+  EXPECT_EQ(kept.buffers, 3u);
+  EXPECT_EQ(kept.luma, config_.base);
+  EXPECT_EQ(kept.chroma, block_->instance[0].chroma_base);
+  ASSERT_EQ(HwlVdc_Close(h), 0);
+}
+
+TEST_F(VdcBoard, AGroupShutdownTurnsItsDecoderInterruptsOff) {
+  constexpr uint32_t kPictureInterrupts = vyrvdc::kIntPictureHeader | vyrvdc::kIntPictureDecoded;
+  auto enabled = [] {
+    return kernel([] {
+      return hkd_isr_cpu_enabled(get_isr_list_entry(MPEG_0_INTERRUPT_STATUS, 0, g_hkd_isr_lists));
+    });
+  };
+  HWL_HANDLE h = open(0);
+  EXPECT_EQ(enabled() & kPictureInterrupts, kPictureInterrupts) << "the group's start-up turned them on";
+  clear_log();
+  ASSERT_EQ(Vdc_GroupShutdown(ctx_, 0), 0);
+  EXPECT_EQ(opcodes(), std::vector<uint32_t>{VDC_DISABLE_INTERRUPTS});
+  EXPECT_EQ(enabled() & kPictureInterrupts, 0u);
+  EXPECT_EQ(Vdc_GroupShutdown(ctx_, 2), HWL_VDC_ERROR_INVALID_NAME);
+  ASSERT_EQ(HwlVdc_Close(h), 0);
+}
+
 TEST_F(VdcBoard, UserDataReportsReachTheirCallbackUntilTheLastClose) {
   HWL_HANDLE h = open(0);
   const uint32_t area = video_memory(16384);
@@ -669,13 +722,13 @@ TEST_F(VdcBoard, UserDataReportsReachTheirCallbackUntilTheLastClose) {
   Reports seen;
   HwlVdcUserDataConfig sc = {1, video_memory(4096), 4096, Reports::callback};
   ASSERT_EQ(HwlVdc_EnableUserDataReportsEx(sentinel, &sc, &seen), 0);
-  host_posts(0, VDC_REPORT_USER_DATA, {area + 72});
-  host_posts(1, VDC_REPORT_USER_DATA, {sc.buffer});
+  host_posts(0, VDC_USER_DATA_REPORT, {area + 72});
+  host_posts(1, VDC_USER_DATA_REPORT, {sc.buffer});
   ASSERT_TRUE(seen.wait_for(1));
   EXPECT_EQ(reports.calls().size(), 2u) << "the report for the closed handle is dropped";
   h = open(0);
   ASSERT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), 0);
-  host_posts(0, VDC_REPORT_USER_DATA, {area + 96});
+  host_posts(0, VDC_USER_DATA_REPORT, {area + 96});
   ASSERT_TRUE(reports.wait_for(3));
   EXPECT_EQ(reports.calls()[2].first_word, area + 96);
   ASSERT_EQ(HwlVdc_Close(sentinel), 0);
