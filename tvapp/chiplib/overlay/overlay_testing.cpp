@@ -51,7 +51,7 @@ uint32_t default_reply_count(uint32_t id) {
   switch (id) {
     case 28: return 0;
     case 7: case 9: case 16: return 5;
-    case 11: case 53: case 64: case 70: case 78: return 2;
+    case 11: case 53: case 64: case 70: case 76: case 77: case 78: return 2;
     case 21: case 81: return 3;
     case 23: return 7;
     case 25: case 27: return 30;
