@@ -23,10 +23,6 @@ constexpr uint32_t kStopPolls = 101;
 constexpr uint32_t kDisablePolls = 100;
 
 uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-template <typename T>
-T* pointer_of(uint32_t w) {
-  return reinterpret_cast<T*>(static_cast<uintptr_t>(w));
-}
 
 uint32_t round_up(uint32_t x, uint32_t n) { return (x + n - 1) / n * n; }
 uint32_t even(uint32_t x) { return x + (x & 1); }
