@@ -16,6 +16,7 @@ packages=(
   libzvbi-dev                                # caption parity (libzvbi) of the VBI slicer tests
   pcsc-tools                                 # real ATRs (smartcard_list.txt) for the smart-card engine tests
   libzvbi-dev                                # the bit-reversal table (vbi_rev8) the VBI block tests compare with
+  openssl                                    # the AES-128 CTR oracle of the cipher engine tests
 )
 need=()
 for pkg in "${packages[@]}"; do

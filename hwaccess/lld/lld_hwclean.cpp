@@ -256,11 +256,14 @@ int lld_ic_cleanup(tag_HKD_DEVICE_INFO*, hk_file*, void* block, uint32_t id, uin
     lld_print(3, "%s: Invalid resource_id=%d\n", "lld_ic_cleanup", static_cast<int>(id));
     return 0;
   }
+  // A close lowers the open count itself: only the opens of a process that
+  // ended are taken back here.
+  if (!forced) return 0;
   FrameBlock f(block);
   const uint32_t rec = HwlFramexIcInstanceOffset(id);
   uint32_t& refs = f.word(rec, 1);
   refs = lowered(refs, count);
-  if (forced && refs == 0) f.clear(rec, kHwlIcInstanceBytes);
+  if (refs == 0) f.clear(rec, kHwlIcInstanceBytes);
   return 0;
 }
 

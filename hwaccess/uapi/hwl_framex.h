@@ -310,6 +310,25 @@ inline constexpr HwlFramexArea kHwlFramex1394 = {0x2A300, 2 * 4, 1};
 // exclusive flag and the count of opens in all processes.
 inline constexpr HwlFramexArea kHwlFramexGfx = {0x2A310, 3 * 4, 1};
 
+// The cipher engine's four entries, one per instance name (entry = name -
+// 1), shared by the processes of the chip; the kernel keeps no clean-up
+// for them.
+struct CeSystemEntry {
+  uint32_t name;              // 0 while free
+  uint32_t mode;              // 0 shared, 1 exclusive
+  uint32_t ref_count;         // opens on the chip
+  uint32_t output_connected;  // 1 once the output buffer is bound
+  uint32_t output_component;  // 14, the stream interface
+  uint32_t output_si;         // the output's stream-interface handle
+  uint32_t output_element;    // its stream element
+  uint32_t input_component;   // 14, recorded by the stream interface
+  uint32_t input_si;          // the input's stream-interface handle
+};
+static_assert(sizeof(CeSystemEntry) == 36);
+static_assert(offsetof(CeSystemEntry, output_connected) == 12 && offsetof(CeSystemEntry, input_si) == 32);
+inline constexpr uint32_t kHwlCeEntries = 4;
+inline constexpr HwlFramexArea kHwlFramexCe = {0x2A400, sizeof(CeSystemEntry), kHwlCeEntries};
+
 // The audio clock containers 1 and 2 (ten words each; word 5, the container
 // number, is 0 while the container is closed), followed by the flag word of
 // the audio inputs' ownership.
@@ -339,7 +358,7 @@ inline constexpr HwlFramexArea kHwlFramexAreas[] = {
     kHwlFramexAdc,   kHwlFramexAm,        kHwlFramexAp,   kHwlFramexApr,     kHwlFramexDisp, kHwlFramexI2si,
     kHwlFramexI2so,  kHwlFramexOvl,       kHwlFramexSi,   kHwlFramexSmc,     kHwlFramexSpdif, kHwlFramexStc,
     kHwlFramexStcLoops, kHwlFramexTspf,   kHwlFramexTspi, kHwlFramexVc,      kHwlFramexVdc,  kHwlFramexAvdc,
-    kHwlFramexAadc,  kHwlFramexCa,        kHwlFramexEngineStates, kHwlFramexHdmi, kHwlFramex1394, kHwlFramexGfx,
+    kHwlFramexAadc,  kHwlFramexCa,        kHwlFramexEngineStates, kHwlFramexHdmi, kHwlFramex1394, kHwlFramexGfx, kHwlFramexCe,
     kHwlFramexAudioContainers, kHwlFramexArRoute, kHwlFramexAudioFifo, kHwlFramexA2dOwners, kHwlFramexIc,
 };
 constexpr bool HwlFramexAreasInOrder() {

@@ -34,6 +34,10 @@ constexpr uint32_t kMiscReg = 0x276C;           // the input FIFOs', receiver's 
 constexpr uint32_t kFifo1ElementReg = 0x3420;   // bits 24-30: input FIFO 1's element
 constexpr uint32_t kFifo2ElementReg = 0x3504;   // bits 24-30: input FIFO 2's element
 constexpr uint32_t kOverflowBit = 0x4;
+constexpr uint32_t kApRouteReg = 0x342C;       // bits 8-14 AP 2's element, 16-22 AP 3's
+constexpr uint32_t kApSpdifRouteReg = 0x3430;  // bits 0-6 AP 1's element
+constexpr uint32_t kHostFifo = 3;              // FIFO H: mixer 1's host pair
+constexpr uint32_t kAheadBytes = 32768;        // what a processor keeps queued in its FIFO
 
 // The registers whose writes are logged (the ones with a behaviour below
 // among them).
@@ -72,6 +76,8 @@ struct OutState {
   uint64_t start_ns;
   uint64_t emitted;  // frames due since start_ns, emitted or missed
   uint64_t cursor;   // the next FIFO byte it emits
+  uint64_t host_cursor;  // the next byte of the host FIFO its mixer sums in
+  uint32_t hears_host;   // the host FIFO is one of its readers
   uint64_t spdif_frames;
   uint32_t captured;
   uint32_t frames[kCaptureFrames];
@@ -91,6 +97,8 @@ Emission g_passed[kOutputs];
 uint32_t g_underflows = 0;
 bool g_drain_withheld[2];
 bool g_empty_withheld[4];
+uint32_t g_raise4[4];  // interrupt points the processors' reads passed, raised by run_outputs
+uint32_t g_fed[kOutputFifos];  // a processor fills this FIFO
 
 uint32_t reg(uint32_t offset) { return chip::reg_peek(offset); }
 bool bit(uint32_t offset, int b) { return (reg(offset) >> b) & 1u; }
@@ -180,9 +188,15 @@ void settle_write(uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask
   run_locked(now);
 }
 
+void ensure_listener();
+
 void plain_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
   hs::MutexGuard guard(&g_mx);
   log_write(phys, value);
+  // A processor started keeps the outputs running on the clock.
+  if (phys - chip::kRegWindowPhys == kInput1Reg && (value & mask & (1u << 16 | 1u << 20 | 1u << 22))) {
+    ensure_listener();
+  }
   settle_write(phys, stored, value, mask);
 }
 
@@ -299,10 +313,117 @@ uint32_t fifo_feeding(Node source) {
 
 constexpr uint32_t underflow_bit(uint32_t fifo) { return fifo == 3 ? 0x08 : 0x10u << fifo; }
 
+// ---- The audio processors' path ----
+//
+// A running processor (0x240C bit 16, 20 or 22) reads PCM from the stream
+// element the stream controller routes to it into the output FIFO (A, B or
+// C, enabled by 0x240C bit 27 + t) whose selector (0x2404 bits 2t+1..2t: 0
+// AP 1, 2 AP 2, 3 AP 3) names it, keeping kAheadBytes queued. AP 2 in
+// four-channel mode (0x2768 bits 26-27) reads frames of four 16-bit
+// channels and queues the first pair.
+
+void run_processors() {
+  // A FIFO a processor filled empties once it is disabled (its reset).
+  for (uint32_t t = 0; t < 3; ++t) {
+    if (g_fed[t] && !bit(kInput1Reg, 27 + static_cast<int>(t))) {
+      g_out_fifo[t].base = g_out_fifo[t].written;
+      g_fed[t] = 0;
+    }
+  }
+  struct Ap {
+    Node node;
+    int run_bit;
+    uint32_t route_reg;
+    int route_shift;
+    uint32_t selector;
+  };
+  constexpr Ap kAps[] = {{Node::kAp1, 16, kApSpdifRouteReg, 0, 0},
+                         {Node::kAp2, 20, kApRouteReg, 8, 2},
+                         {Node::kAp3, 22, kApRouteReg, 16, 3}};
+  for (const Ap& ap : kAps) {
+    const uint32_t element = field(ap.route_reg, ap.route_shift, 7);
+    if (!bit(kInput1Reg, ap.run_bit) || element == 0) continue;
+    uint32_t t = 0;
+    while (t < 3 && !(bit(kInput1Reg, 27 + static_cast<int>(t)) && field(kMixerReg, 2 * static_cast<int>(t), 2) == ap.selector)) ++t;
+    if (t == 3) continue;
+    OutFifo& q = g_out_fifo[t];
+    q.source = ap.node;
+    g_fed[t] = 1;
+    const uint64_t held = q.written - q.base;
+    if (held >= kAheadBytes) continue;
+    const bool four = ap.node == Node::kAp2 && field(kMiscTxReg, 26, 2) != 0;
+    const uint32_t frame = four ? 2 * kFrameBytes : kFrameBytes;
+    const uint32_t frames = static_cast<uint32_t>((kAheadBytes - held) / kFrameBytes);
+    const std::unique_ptr<uint8_t[]> in(new uint8_t[frames * frame]);
+    const uint32_t got = simodel::read_client(element, in.get(), frames * frame, g_raise4) / frame;
+    for (uint32_t i = 0; i < got; ++i) {
+      for (uint32_t b = 0; b < kFrameBytes; ++b) q.data[(q.written + b) % kOutputFifoBytes] = in[i * frame + b];
+      q.written += kFrameBytes;
+    }
+  }
+}
+
+// ---- The mixers ----
+//
+// An output whose feeders pass through a mixer hears the mixer's sum: each
+// pair in use (mixer 1: 0x2400 bit 3 the host pair, bit 4 the stream pair;
+// mixer 2: 0x25EC bit 0 the stream pair) times its channels' gain words
+// g / 2^32 (0 is unity), silent while muted (0x245C bits 25 and 26; 0x25EC
+// bit 3), saturated to 16 bits. The stream pair is what the mixer hears;
+// mixer 1's host pair comes from output FIFO H when a test attaches it to
+// kHost. A mixer with no pair in use passes its input on unchanged.
+
+Node mixer_on_path(Node node) {
+  Node n = node;
+  for (int hops = 0; hops < 16 && n != Node::kNone; ++hops) {
+    n = feeder(n);
+    if (n == Node::kMixer1 || n == Node::kMixer2) return n;
+  }
+  return Node::kNone;
+}
+
+uint32_t gain_word(uint32_t low_reg, uint32_t high_reg, uint32_t channel) {
+  const uint32_t shift = 16 * channel;
+  return ((reg(high_reg) >> shift) & 0xFFFFu) << 16 | ((reg(low_reg) >> shift) & 0xFFFFu);
+}
+
+int32_t scaled(int16_t sample, uint32_t gain) {
+  if (gain == 0) return sample;
+  return static_cast<int32_t>((int64_t{sample} * gain + (int64_t{1} << 31)) >> 32);
+}
+
+int16_t saturated(int32_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
+
+// The pair's contribution to a frame (left in the low half).
+void add_pair(uint32_t frame, uint32_t low_reg, uint32_t high_reg, int32_t* left, int32_t* right) {
+  *left += scaled(static_cast<int16_t>(frame & 0xFFFF), gain_word(low_reg, high_reg, 0));
+  *right += scaled(static_cast<int16_t>(frame >> 16), gain_word(low_reg, high_reg, 1));
+}
+
+bool host_pair_on() { return bit(kPrimarySpdifReg, 3) && !bit(0x245C, 25); }
+
+uint32_t mixed(Node mixer, uint32_t stream, bool have_host, uint32_t host) {
+  // A mixer with no pair in use passes its input on as it is.
+  if (mixer == Node::kMixer1 ? !bit(kPrimarySpdifReg, 3) && !bit(kPrimarySpdifReg, 4) : !bit(kSecMixerReg, 0)) {
+    return stream;
+  }
+  int32_t left = 0, right = 0;
+  if (mixer == Node::kMixer1) {
+    if (bit(kPrimarySpdifReg, 4) && !bit(0x245C, 26)) add_pair(stream, 0x2454, 0x2458, &left, &right);
+    if (have_host && host_pair_on()) add_pair(host, 0x244C, 0x2450, &left, &right);
+  } else if (bit(kSecMixerReg, 0) && !bit(kSecMixerReg, 3)) {
+    add_pair(stream, 0x25F0, 0x25F4, &left, &right);
+  }
+  return static_cast<uint16_t>(saturated(left)) | uint32_t{static_cast<uint16_t>(saturated(right))} << 16;
+}
+
 // Emits what is due at `now` (under g_mx); what the serializers pass on
 // and the underflows wait in g_passed and g_underflows for run_outputs.
 void run_locked(uint64_t now) {
   Emission* passed = g_passed;
+  run_processors();
+  OutFifo& host = g_out_fifo[kHostFifo];
+  const bool host_fed = host.source == Node::kHost && bit(kInput1Reg, 27 + static_cast<int>(kHostFifo));
   for (uint32_t o = 0; o < kOutputs; ++o) {
     OutState& st = g_out[o];
     const uint32_t f = fifo_feeding(source_of(node_of(o)));
@@ -312,8 +433,11 @@ void run_locked(uint64_t now) {
     }
     OutFifo& q = g_out_fifo[f];
     const uint32_t rate = rate_of(o);
+    const Node mixer = mixer_on_path(node_of(o));
+    st.hears_host = mixer == Node::kMixer1 && host_fed && f != kHostFifo;
     if (!st.running || st.rate != rate || st.fifo != f) {
       if (st.fifo != f || st.cursor < q.base || st.cursor > q.written) st.cursor = q.base;
+      st.host_cursor = host.base;
       st.running = 1;
       st.fifo = f;
       st.rate = rate;
@@ -332,6 +456,17 @@ void run_locked(uint64_t now) {
         frame |= uint32_t{q.data[(st.cursor + b) % kOutputFifoBytes]} << (8 * b);
       }
       st.cursor += kFrameBytes;
+      if (mixer != Node::kNone) {
+        uint32_t host_frame = 0;
+        const bool have_host = st.hears_host && st.host_cursor + kFrameBytes <= host.written;
+        if (have_host) {
+          for (uint32_t b = 0; b < kFrameBytes; ++b) {
+            host_frame |= uint32_t{host.data[(st.host_cursor + b) % kOutputFifoBytes]} << (8 * b);
+          }
+          st.host_cursor += kFrameBytes;
+        }
+        frame = mixed(mixer, frame, have_host, host_frame);
+      }
       if (passed[o].count < kFeedFrames) passed[o].frames[passed[o].count++] = frame;
       const uint32_t sent = quiet ? 0 : frame;
       if (static_cast<Output>(o) == Output::kSpdif1) {
@@ -354,9 +489,15 @@ void run_locked(uint64_t now) {
     uint64_t base = g_out_fifo[f].written;
     bool heard = false;
     for (uint32_t o = 0; o < kOutputs; ++o) {
-      if (!g_out[o].running || g_out[o].fifo != f) continue;
-      heard = true;
-      if (g_out[o].cursor < base) base = g_out[o].cursor;
+      if (!g_out[o].running) continue;
+      if (g_out[o].fifo == f) {
+        heard = true;
+        if (g_out[o].cursor < base) base = g_out[o].cursor;
+      }
+      if (f == kHostFifo && g_out[o].hears_host) {
+        heard = true;
+        if (g_out[o].host_cursor < base) base = g_out[o].host_cursor;
+      }
     }
     if (heard) g_out_fifo[f].base = base;
   }
@@ -364,6 +505,13 @@ void run_locked(uint64_t now) {
 
 void listener_on_time(void*, uint64_t) { run_outputs(); }
 uint64_t listener_next(void*) { return UINT64_MAX; }
+
+// Under g_mx.
+void ensure_listener() {
+  if (g_listener_added) return;
+  g_listener_added = 1;
+  pc::add_listener({listener_next, listener_on_time, nullptr});
+}
 
 }  // namespace
 
@@ -376,6 +524,8 @@ void install() {
   g_listener_added = 0;
   std::memset(g_passed, 0, sizeof g_passed);
   g_underflows = 0;
+  std::memset(g_raise4, 0, sizeof g_raise4);
+  std::memset(g_fed, 0, sizeof g_fed);
   for (uint32_t offset : {0x243Cu, 0x2770u, 0x2798u}) {
     chip::set_behaviour(chip::kRegWindowPhys + offset, nullptr, output_write, nullptr);
   }
@@ -489,10 +639,7 @@ void attach_fifo(uint32_t fifo, Node source) {
     OutFifo& q = g_out_fifo[fifo];
     q.source = source;
     q.base = q.written;
-    if (!g_listener_added) {
-      g_listener_added = 1;
-      pc::add_listener({listener_next, listener_on_time, nullptr});
-    }
+    ensure_listener();
   }
 }
 
@@ -511,6 +658,7 @@ uint32_t supply_fifo(uint32_t fifo, const void* bytes, uint32_t count) {
 void run_outputs() {
   const std::unique_ptr<Emission[]> passed(new Emission[kOutputs]);
   uint32_t underflows;
+  uint32_t raise4[4];
   {
     hs::MutexGuard guard(&g_mx);
     run_locked(pc::now_ns());
@@ -518,7 +666,10 @@ void run_outputs() {
     for (Emission& e : g_passed) e.count = 0;
     underflows = g_underflows;
     g_underflows = 0;
+    std::memcpy(raise4, g_raise4, sizeof raise4);
+    std::memset(g_raise4, 0, sizeof g_raise4);
   }
+  simodel::raise_interrupt_points(raise4);
   for (uint32_t o = 0; o < kOutputs; ++o) {
     if (passed[o].count) feed(passed[o].at, passed[o].frames, passed[o].count * kFrameBytes);
   }

@@ -31,7 +31,8 @@
 //                 29 (0 decoder, 1 AP 2)
 //   input FIFO 2  0x276C bit 14: 1 the receiver; 0: bit 27: 1 HDMI, 0 bit
 //                 13 (0 decoder, 1 AP 2)
-// A mixer passes what it hears on (the model does not mix).
+// A mixer hears its stream pair on its feeder and passes on their sum
+// (see the outputs below); to the input FIFOs it passes what it hears.
 //
 // The input FIFOs. Input FIFO 1 runs while 0x240C bits 13 and 31 are set
 // and writes into the element in bits 24-30 of 0x3420; input FIFO 2 runs
@@ -76,6 +77,24 @@
 // emits also goes, unmuted, to whatever hears it (the I2S receiver in
 // loopback). Each output's frames are captured for tests, up to
 // kCaptureFrames.
+// The audio processors fill their FIFOs themselves: a running processor
+// (0x240C bit 16 AP 1, 20 AP 2, 22 AP 3) reads the stream element the
+// stream controller routes to it (0x3430 bits 0-6 for AP 1, 0x342C bits
+// 8-14 for AP 2 and 16-22 for AP 3) into the enabled output FIFO (A to C,
+// 0x240C bit 27 + t) whose selector (0x2404 bits 2t+1..2t: 0 AP 1, 2 AP 2,
+// 3 AP 3) names it, keeping 32 KiB queued (a FIFO so filled empties once
+// it is disabled, as its reset does); AP 2 in four-channel mode
+// (0x2768 bits 26-27 not 0) reads frames of four 16-bit channels and queues
+// their first pair.
+// An output whose feeders pass through a mixer emits the mixer's sum: the
+// stream pair (the FIFO frames of its source) and, for mixer 1, the host
+// pair (output FIFO H attached to kHost), each pair in use (mixer 1: 0x2400
+// bit 4 stream, bit 3 host; mixer 2: 0x25EC bit 0) times its channels'
+// 32-bit gain words g / 2^32 (0 reads as unity; mixer 1's from 0x2454 /
+// 0x2458 and 0x244C / 0x2450, mixer 2's from 0x25F0 / 0x25F4), silent
+// while muted (0x245C bits 26 and 25; 0x25EC bit 3), rounded and
+// saturated to 16 bits; a mixer with no pair in use passes its input on
+// unchanged. Mixer 1's third pair has no feeder in the model.
 // The output FIFOs A, B, C and H have empty bits 18-21 of 0x25DC: a FIFO
 // reads empty while it is disabled (0x240C bit 27 + t) or while any flush
 // request of 0x2648 bits 24-27 is raised. A test can withhold an empty bit
@@ -111,6 +130,8 @@ enum class Node : uint32_t {
   kReceiver,
   kInputFifo1,
   kInputFifo2,
+  // Mixer 1's host pair: the source a test attaches output FIFO H to.
+  kHost,
 };
 
 inline constexpr uint32_t kFifoBytes = 1024;

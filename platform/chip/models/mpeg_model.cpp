@@ -116,6 +116,17 @@ void buffer_control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value,
   intc_set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntTestDone);
 }
 
+// One line of a tiled plane: its bytes go in runs that stay inside a tile
+// line of 32 bytes (the tiling keeps bits 0-4 of an address).
+void store_line(uint32_t base, uint32_t line, uint32_t pitch, uint32_t swap, bool kind_a, const uint8_t* bytes,
+                uint32_t count) {
+  for (uint32_t x = 0; x < count; x += 32) {
+    const uint32_t run = count - x < 32 ? count - x : 32;
+    if (uint8_t* at = kernel_view(vyrvdc::tile_address(base, x, line, pitch, swap, kind_a), run))
+      std::memcpy(at, bytes + x, run);
+  }
+}
+
 uint32_t progress_read(void*, uint32_t, uint32_t* stored) {
   uint32_t v = *stored;
   *stored = 0;
@@ -254,6 +265,37 @@ uint32_t mpeg_model_user_bytes(int n) {
 
 void mpeg_model_raise(int n, uint32_t bits) {
   if (Decoder* d = decoder(n)) intc_set_status(d->block + vyrvdc::kRegIntStatus, bits);
+}
+
+bool mpeg_model_decode(int n, const MpegPicture& picture) {
+  Decoder* d = decoder(n);
+  if (!d) return false;
+  const uint32_t order = peek(phys(*d, vyrvdc::kRegBufferControl));
+  if (!(order & vyrvdc::kBufferDecode)) return false;
+  intc_set_status(d->block + vyrvdc::kRegIntStatus, vyrvdc::kIntPictureDecoded);
+  const uint32_t config = peek(phys(*d, vyrvdc::kRegConfig));
+  const uint32_t luma = peek(phys(*d, vyrvdc::kRegLumaBase));
+  const uint32_t chroma = peek(phys(*d, vyrvdc::kRegChromaBase));
+  const uint32_t pitch = vyrvdc::config_pitch(config);
+  const uint32_t lines = (config & 0x7Fu) * 16u;
+  const uint32_t w = picture.width, h = picture.height;
+  if ((order & 8u) || luma == 0 || w == 0 || h == 0 || w > pitch || h > lines) return false;
+  const bool kind_a = (config & vyrvdc::kConfigTilingA) != 0;
+  const uint32_t buffer = (order >> 8) & 0xFu;
+  const bool half = (order & (3u << 24)) == 0;
+  for (uint32_t r = 0; r < h; ++r) store_line(luma, buffer * lines + r, pitch, 0, kind_a, picture.y + r * w, w);
+  const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+  uint8_t pairs[2 * 2048];
+  if (2 * cw > sizeof pairs) return false;
+  for (uint32_t r = 0; r < ch; ++r) {
+    for (uint32_t k = 0; k < cw; ++k) {
+      pairs[2 * k] = picture.cr[r * cw + k];
+      pairs[2 * k + 1] = picture.cb[r * cw + k];
+    }
+    const uint32_t line = (buffer >> 1) * lines + (half ? r : 2 * r + (buffer & 1u));
+    store_line(chroma, line, pitch, 1, kind_a, pairs, 2 * cw);
+  }
+  return true;
 }
 
 }  // namespace chip

@@ -31,6 +31,16 @@
 // (the packets' bytes follow each other without gaps, little-endian, the
 // last word padded with zeros), +0x7C the data words held; a write of
 // +0x7C with bit 16 empties the FIFO.
+// The frame store: the test hands the engine the pixels of the picture it
+// decodes (mpeg_model_decode), and the engine stores them into the buffer
+// that buffer control names (bits 8-11; bit 3 drops the picture), tiled as
+// the config word says (+0x60: bit 31 the tiling kind, bits 8-12 the pitch
+// / 64, bits 0-6 a buffer's lines / 16). Luma: buffer i holds lines i * H
+// to i * H + H - 1 of the plane at +0x64. Chroma, at +0x68, one (Cr, Cb)
+// byte pair per two luma pixels: buffers 2k and 2k + 1 share the lines
+// from k * H, 2k on the even and 2k + 1 on the odd ones; the half buffer
+// of an odd count (buffer-control bits 24-25 clear) has its lines one
+// after the other from k * H.
 // Progress (+0x130): bytes / 8 in bits 0-15 and errors in bits 16-30 that a
 // test adds; a read answers them and clears them.
 // Every other register of the blocks is plain memory.
@@ -89,5 +99,21 @@ uint32_t mpeg_model_user_packets(int decoder);
 uint32_t mpeg_model_user_bytes(int decoder);
 // Raises status bits of +0x4C (the interrupt follows when enabled).
 void mpeg_model_raise(int decoder, uint32_t bits);
+
+// A decoded picture, planar 4:2:0: the luma rows, then the Cb and the Cr
+// plane of ceil(width / 2) x ceil(height / 2) bytes each.
+struct MpegPicture {
+  uint32_t width;
+  uint32_t height;
+  const uint8_t* y;
+  const uint8_t* cb;
+  const uint8_t* cr;
+};
+// The engine ends the decode buffer control ordered: it stores the picture
+// into its buffer and raises bit 23 (picture decoded). Nothing is stored
+// (and false answered) when no decode was ordered, the picture was
+// dropped, no frame store is programmed or the picture is larger than a
+// buffer; bit 23 rises when a decode was ordered.
+bool mpeg_model_decode(int decoder, const MpegPicture& picture);
 
 }  // namespace chip

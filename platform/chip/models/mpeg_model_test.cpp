@@ -1,11 +1,13 @@
 // The chip model's MPEG decoder blocks: the self-clearing reset, the
 // settling status, the start and test-decode events and the test picture
-// at its tiled places, the progress counts.
+// at its tiled places, the test's decoded pictures in the frame store, the
+// progress counts.
 #include "platform/chip/models/mpeg_model.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "hwaccess/uapi/vyr_vdc.h"
 #include "platform/chip/chip.h"
@@ -153,6 +155,70 @@ TEST_F(MpegModel, TheUserDataFifoHandsOutPacketWordsAndTheirBytesWithoutGaps) {
   EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataLevel)), 0u);
   for (int i = 0; i < 64; ++i) ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 6, first, 1));
   EXPECT_FALSE(chip::mpeg_model_push_user_data(1, 6, first, 1)) << "64 packets at most";
+}
+
+TEST_F(MpegModel, ADecodedPictureLandsInItsBufferTiledAsTheConfigWordSays) {
+  // Three buffers of 96 lines (an odd number of tiles) at pitch 128 (bit 6
+  // clear, so line bit 5 takes part in the tiling): a picture of 40 x 70.
+  constexpr uint32_t kLuma = 0x200000, kChroma = 0x240000, kPitch = 128, kLines = 96, kW = 40, kH = 70;
+  std::vector<uint8_t> y(kW * kH), cb(kW / 2 * kH / 2), cr(cb.size());
+  for (uint32_t i = 0; i < y.size(); ++i) y[i] = static_cast<uint8_t>(i * 7 + 1);
+  for (uint32_t i = 0; i < cb.size(); ++i) cb[i] = static_cast<uint8_t>(i * 5 + 2), cr[i] = static_cast<uint8_t>(i * 3 + 9);
+  const chip::MpegPicture picture = {kW, kH, y.data(), cb.data(), cr.data()};
+  auto byte_at = [](uint32_t address) { return *chip::kernel_view(address, 1); };
+  struct Case {
+    bool kind_a;
+    uint32_t buffer;
+    bool half;
+    uint32_t first_chroma_line, chroma_step;
+  } cases[] = {
+      {true, 1, false, 1, 2},       // shares lines 0-95 with buffer 0, on the odd ones
+      {false, 1, false, 1, 2},
+      {false, 0, false, 0, 2},
+      {true, 2, true, kLines, 1},   // the half buffer: its own lines from 96
+      {false, 2, true, kLines, 1},
+  };
+  chip::reg_write(reg(0, kRegLumaBase), kLuma);
+  chip::reg_write(reg(0, kRegChromaBase), kChroma);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buffer + (c.kind_a ? 10 : 0));
+    std::memset(chip::kernel_view(kLuma, 0x80000), 0, 0x80000);
+    chip::reg_write(reg(0, kRegConfig), (c.kind_a ? kConfigTilingA : 0u) | (kPitch / 64) << 8 | kLines / 16);
+    chip::reg_write(reg(0, kRegBufferControl), kBufferDecode | c.buffer << 8 | (c.half ? 0u : 3u << 24));
+    chip::reg_write(reg(0, kRegIntStatus), ~0u);
+    ASSERT_TRUE(chip::mpeg_model_decode(0, picture));
+    EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), kIntPictureDecoded);
+    uint32_t wrong = 0;
+    for (uint32_t r = 0; r < kH; ++r) {
+      for (uint32_t x = 0; x < kW; ++x)
+        wrong += byte_at(tile_address(kLuma, x, c.buffer * kLines + r, kPitch, 0, c.kind_a)) != y[r * kW + x];
+    }
+    for (uint32_t r = 0; r < kH / 2; ++r) {
+      const uint32_t line = c.first_chroma_line + c.chroma_step * r;
+      for (uint32_t k = 0; k < kW / 2; ++k) {
+        wrong += byte_at(tile_address(kChroma, 2 * k, line, kPitch, 1, c.kind_a)) != cr[r * kW / 2 + k];
+        wrong += byte_at(tile_address(kChroma, 2 * k + 1, line, kPitch, 1, c.kind_a)) != cb[r * kW / 2 + k];
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(byte_at(tile_address(kLuma, kW, c.buffer * kLines, kPitch, 0, c.kind_a)), 0u) << "nothing past the picture";
+  }
+
+  // Dropped, not ordered, or larger than a buffer: the store is left alone.
+  std::memset(chip::kernel_view(kLuma, 0x80000), 0, 0x80000);
+  chip::reg_write(reg(0, kRegIntStatus), ~0u);
+  chip::reg_write(reg(0, kRegBufferControl), kBufferDecode | 8u | 3u << 24);
+  EXPECT_FALSE(chip::mpeg_model_decode(0, picture));
+  EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), kIntPictureDecoded) << "a dropped picture still ends its decode";
+  chip::reg_write(reg(0, kRegIntStatus), ~0u);
+  chip::reg_write(reg(0, kRegBufferControl), 0);
+  EXPECT_FALSE(chip::mpeg_model_decode(0, picture));
+  EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), 0u) << "no decode ordered";
+  chip::reg_write(reg(0, kRegBufferControl), kBufferDecode | 3u << 24);
+  const chip::MpegPicture tall = {kW, kLines + 1, y.data(), cb.data(), cr.data()};
+  EXPECT_FALSE(chip::mpeg_model_decode(0, tall));
+  const std::vector<uint8_t> zeros(0x80000, 0);
+  EXPECT_EQ(std::memcmp(chip::kernel_view(kLuma, 0x80000), zeros.data(), zeros.size()), 0);
 }
 
 TEST_F(MpegModel, ProgressCountsAreHeldAtTheirMaximaAndClearedByARead) {

@@ -96,6 +96,25 @@ void mixer_cleanup(uint32_t id) {
   if (words[2] == 0) std::memset(words, 0, 10 * sizeof(uint32_t));
 }
 
+// The audio processor's clean-up: the count drops and, at 0, words 0-6
+// (name, sharing mode, count, link bits, linked, stream types) are cleared.
+void processor_cleanup(uint32_t id) {
+  HwlProcessContext* context = HwlProcessContextTable[0];
+  if (!context || !context->frame || id < 1 || id > 3) return;
+  auto* words = static_cast<uint32_t*>(HwlFramexAudioRecord(context->frame, kHwlFramexAp, id - 1));
+  if (words[2] > 0) --words[2];
+  if (words[2] == 0) std::memset(words, 0, 7 * sizeof(uint32_t));
+}
+
+// The post-processing's clean-up of a released reservation: the count
+// drops (the record goes with a process that ended, never here).
+void postprocessing_cleanup(uint32_t id) {
+  HwlProcessContext* context = HwlProcessContextTable[0];
+  if (!context || !context->frame || id < 1 || id > 3) return;
+  auto* words = static_cast<uint32_t*>(HwlFramexAudioRecord(context->frame, kHwlFramexApr, id - 1));
+  if (words[2] > 0) --words[2];
+}
+
 int registry(uint32_t kind, uint32_t component, uint32_t instance, bool alloc) {
   Shared* s = shared();
   const uint32_t id = component << 24 | instance;
@@ -129,6 +148,8 @@ int registry(uint32_t kind, uint32_t component, uint32_t instance, bool alloc) {
   if (released && kind == HWL_I2SO) output_cleanup(kHwlFramexI2so, id);
   if (released && kind == HWL_SPDIF) output_cleanup(kHwlFramexSpdif, id);
   if (released && kind == HWL_AM) mixer_cleanup(id);
+  if (released && kind == HWL_AP) processor_cleanup(id);
+  if (released && kind == HWL_APR) postprocessing_cleanup(id);
   return 0;
 }
 
@@ -187,6 +208,55 @@ std::vector<uint8_t> sox_sine(double seconds) {
   return status == 0 ? bytes : std::vector<uint8_t>();
 }
 
+namespace {
+struct ScriptedReply {
+  uint32_t word, value, set;
+};
+ScriptedReply g_reply;
+}  // namespace
+
+std::vector<uint32_t> sent_words() {
+  std::vector<steps::Entry> all(steps::kMaxEntries);
+  all.resize(steps::entries(all.data(), all.size()));
+  std::vector<uint32_t> words;
+  for (const steps::Entry& e : all) {
+    if (std::strcmp(e.name, "FwHki_Send") == 0 || std::strcmp(e.name, "FwHki_SendReceive") == 0) {
+      words.push_back(e.words[0]);
+    }
+  }
+  return words;
+}
+
+void script_reply(uint32_t word, uint32_t value) { g_reply = {word, value, 1}; }
+
+bool take_scripted_reply(uint32_t word, uint32_t* reply) {
+  if (!g_reply.set || g_reply.word != word) return false;
+  g_reply.set = 0;
+  if (reply) *reply = g_reply.value;
+  return true;
+}
+
+std::vector<uint8_t> sox_apply(const std::vector<uint8_t>& raw, const char* effect) {
+  char dir[] = "/tmp/vyr-audio-XXXXXX";
+  if (!mkdtemp(dir)) return {};
+  const std::string in = std::string(dir) + "/in.raw", out = std::string(dir) + "/out.raw";
+  {
+    std::ofstream f(in, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+  }
+  const char* format = "-r 48000 -b 16 -c 2 -e signed-integer -t raw";
+  char command[768];
+  std::snprintf(command, sizeof command, "%s -D %s %s %s %s %s 2>/dev/null", VYR_SOX, format, in.c_str(), format,
+                out.c_str(), effect);
+  const int status = std::system(command);
+  std::ifstream f(out, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  rmdir(dir);
+  return status == 0 ? bytes : std::vector<uint8_t>();
+}
+
 FakeSi make_si(uint32_t element) { return FakeSi{{0, 0}, HwlTypeWord(HWL_SI), element, 0}; }
 
 uint64_t last_drain_wait_ms() {
@@ -231,6 +301,7 @@ void board_sleep(uint32_t us) {
 void AudioBoard::SetUp() {
   ASSERT_NE(shared(), nullptr);
   reset_shared();
+  g_reply = {};
   steps::clear();
   VyrCore_HostSetSleeper(board_sleep);
   vyrtest::MachineOptions o;
@@ -323,6 +394,34 @@ int __wrap__Z18Am_GetInstanceNamePvPj(void* handle, uint32_t* name) {
   if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z18Am_GetInstanceNamePvPj(handle, name);
   if (name) *name = 0;
   return steps::step("Am_GetInstanceName", handle, name);
+}
+
+int __real__Z18Ap_GetInstanceNamePvPj(void* handle, uint32_t* name);
+
+int __wrap__Z18Ap_GetInstanceNamePvPj(void* handle, uint32_t* name) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z18Ap_GetInstanceNamePvPj(handle, name);
+  if (name) *name = 0;
+  return steps::step("Ap_GetInstanceName", handle, name);
+}
+
+// Messages to the kernel: each recorded in the journal under its sender's
+// name with its word and first payload word, then sent (a scripted
+// answer other than 0 is returned instead). A start answer a test scripts
+// (script_reply) is given instead of sending.
+int __real__Z10FwHki_SendP17HwlProcessContextjPKj(HwlProcessContext* c, uint32_t word, const uint32_t* payload);
+int __wrap__Z10FwHki_SendP17HwlProcessContextjPKj(HwlProcessContext* c, uint32_t word, const uint32_t* payload) {
+  if (const int scripted = steps::step("FwHki_Send", word, payload ? payload[0] : 0u); scripted != 0) return scripted;
+  return __real__Z10FwHki_SendP17HwlProcessContextjPKj(c, word, payload);
+}
+int __real__Z17FwHki_SendReceiveP17HwlProcessContextjPKjPjPvi(HwlProcessContext* c, uint32_t word,
+                                                              const uint32_t* payload, uint32_t* reply_word,
+                                                              void* reply, int32_t timeout);
+int __wrap__Z17FwHki_SendReceiveP17HwlProcessContextjPKjPjPvi(HwlProcessContext* c, uint32_t word,
+                                                              const uint32_t* payload, uint32_t* reply_word,
+                                                              void* reply, int32_t timeout) {
+  steps::step("FwHki_SendReceive", word, payload ? payload[0] : 0u);
+  if (audiotest::take_scripted_reply(word, static_cast<uint32_t*>(reply))) return 0;
+  return __real__Z17FwHki_SendReceiveP17HwlProcessContextjPKjPjPvi(c, word, payload, reply_word, reply, timeout);
 }
 
 int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t, uint32_t kind, uint32_t component, uint32_t instance) {

@@ -26,8 +26,14 @@
 //   - the underflow-interrupt ownership of the output FIFOs
 //     (FwAfo_AcquireFifoInt and FwAfo_ReleaseFifoInt), answered by the
 //     journal, so each test says which FIFO serves its output;
-// and block power (VyrCore_PmSetBlockPower) is recorded in the journal
-// under its name before it goes to the kernel.
+//   - the audio processor's name query for stand-in handles, as the
+//     mixer's;
+//   - the processor's clean-up (the count drops, words 0-6 cleared at 0)
+//     and the post-processing's (the count drops);
+// messages to the kernel (FwHki_Send, FwHki_SendReceive) are recorded in
+// the journal under those names with their word and first payload word,
+// and block power (VyrCore_PmSetBlockPower) under its name, before they go
+// to the kernel.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -67,6 +73,16 @@ struct FakeSi {
 };
 FakeSi make_si(uint32_t element);
 
+// ---- Messages to the kernel --------------------------------------------------------------------
+
+// The words sent to the kernel (posted or awaited), oldest first, since the
+// journal was last cleared.
+std::vector<uint32_t> sent_words();
+// The next FwHki_SendReceive of `word` answers `value` in its first reply
+// word without reaching the kernel.
+void script_reply(uint32_t word, uint32_t value);
+bool take_scripted_reply(uint32_t word, uint32_t* reply);
+
 // ---- The input FIFOs -----------------------------------------------------------------------------
 
 // Board milliseconds the last stop of an input FIFO waited for its drained
@@ -79,6 +95,9 @@ int last_drain_result();
 // A stereo 1 kHz sine, 48 kHz and 16 bits, made by sox: its raw samples
 // (empty when sox fails).
 std::vector<uint8_t> sox_sine(double seconds);
+// Raw 48 kHz 16-bit stereo samples through a sox effect ("vol 0.5"),
+// without dither (empty when sox fails).
+std::vector<uint8_t> sox_apply(const std::vector<uint8_t>& raw, const char* effect);
 
 // ---- The board ------------------------------------------------------------------------------------
 

@@ -195,6 +195,8 @@ inline constexpr uint32_t kAvdcCollectMask = 0x7e00000u;
 inline constexpr uint32_t kAvdcKernelSetMode = 1;
 inline constexpr uint32_t kAvdcKernelFormatDetected = 3;  // received: the detected standard
 inline constexpr uint32_t kAvdcKernelAgc = 14;            // AGC code, gain, monitor enable
+inline constexpr uint32_t kAvdcKernelSetSampleRate = 12;   // component path's ADC rate; one-word reply
+inline constexpr uint32_t kAvdcKernelGetSampleRate = 13;
 inline constexpr uint32_t kAvdcKernelInputFormat = 2;
 inline constexpr uint32_t kAvdcKernelUserStandard = 15;
 inline constexpr uint32_t kAvdcKernelHtotal = 16;
@@ -296,3 +298,12 @@ int Avdc_ProcessService(HWL_HANDLE handle);
 int AvdcLockRetry(HWL_HANDLE handle, uint32_t attempts, uint32_t threshold, uint32_t pause_ms);
 int AvdcLock(HWL_HANDLE handle);
 void Avdc_MsgDispatcher(void* context, uint32_t word, uint32_t* payload);
+
+// ---- SCART fast-blanking routines (avdc_input.cpp) -----------------------------------------
+
+// True on the chip whose SCART fast blanking the engine serves.
+bool Avdc_ScartChip();
+int Avdc_GetScartFbStatus(HWL_HANDLE handle, uint32_t* first, uint32_t* second);
+// absent: 0 when a signal of the type is present, 1 when not.
+int Avdc_CheckScartSignal(HWL_HANDLE handle, uint32_t type, uint32_t* absent);
+int Avdc_GetScartFbInputState(HWL_HANDLE handle, uint32_t* state);

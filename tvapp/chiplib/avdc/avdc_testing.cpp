@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/lld_kobj.h"
+#include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
@@ -19,7 +21,12 @@ namespace {
 struct Log {
   std::mutex mutex;
   std::vector<Entry> entries;
-  std::map<uint32_t, uint32_t> failures;
+  struct Failure {
+    uint32_t result;
+    uint32_t pass;  // commands still let through
+  };
+  std::map<uint32_t, Failure> failures;
+  uint32_t sample_rate = 0;
 };
 
 Log& the_log() {
@@ -70,9 +77,25 @@ void clear() {
   the_log().entries.clear();
 }
 
-void fail_host(uint32_t cmd, uint32_t result) {
+void fail_host(uint32_t cmd, uint32_t result, uint32_t after) {
   std::lock_guard<std::mutex> g(the_log().mutex);
-  the_log().failures[cmd] = result;
+  the_log().failures[cmd] = {result, after};
+}
+
+uint32_t kernel_sample_rate() {
+  std::lock_guard<std::mutex> g(the_log().mutex);
+  return the_log().sample_rate;
+}
+
+bool reply_waiter_asleep() {
+  const lld_event_entry* t = lld_event_table();
+  if (!t) return false;
+  HkCpu cpu;
+  for (int i = 0; i < VYRHW_KOBJ_ENTRIES; ++i) {
+    const uint32_t key = t[i].key;
+    if (t[i].state != -1 && (key & 0xFFFFFF00u) == HkdReplyEventKey(HWL_AVDC << 8) && t[i].wq.sleepers) return true;
+  }
+  return false;
 }
 
 void clear_failures() {
@@ -85,6 +108,7 @@ void AvdcBoard::SetUp() {
     std::lock_guard<std::mutex> g(the_log().mutex);
     the_log().entries.clear();
     the_log().failures.clear();
+    the_log().sample_rate = 0;
   }
   steps::clear();
   Avdc_ResetConnectorTable();
@@ -92,6 +116,7 @@ void AvdcBoard::SetUp() {
   VyrCore_HostSetSleeper(no_sleep);
   vyrtest::MachineOptions o;
   o.manual_clock = true;
+  if (device_word_) o.chip.device_word = device_word_;
   m_ = std::make_unique<vyrtest::TestMachine>(o);
   ASSERT_TRUE(m_->ok());
   ASSERT_EQ(m_->load_result(), 0);
@@ -124,8 +149,11 @@ HWL_HANDLE AvdcBoard::open(uint32_t name, uint32_t* exists) {
 using avdctest::Entry;
 using avdctest::Kind;
 
-// The kernel decoder service's parser: every message recorded.
-extern "C" uint32_t __wrap__Z20HKI_ParseAVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO*, uint32_t word,
+// The kernel decoder service's parser: every message recorded. The
+// component path's clock requests (commands 12 and 13) are answered for
+// hardware instance 1 with one word, the rate set or read; instance 0
+// gets no answer, as from the kernel side.
+extern "C" uint32_t __wrap__Z20HKI_ParseAVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
                                                                              uint32_t* payload) {
   Entry e{};
   e.kind = Kind::Kernel;
@@ -133,6 +161,17 @@ extern "C" uint32_t __wrap__Z20HKI_ParseAVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag
   const uint32_t length = (word & kHkdPayloadFlag) && payload ? std::min<uint32_t>(word & 0x1F, 20) : 0;
   if (length) std::memcpy(e.p, payload, length * 4);
   avdctest::record(e);
+  const uint32_t command = e.kernel_command();
+  const uint32_t hw_instance = word >> 13 & 0xF;
+  if ((command == kAvdcKernelSetSampleRate || command == kAvdcKernelGetSampleRate) && hw_instance == 1) {
+    uint32_t reply[1];
+    {
+      std::lock_guard<std::mutex> g(avdctest::the_log().mutex);
+      if (command == kAvdcKernelSetSampleRate) avdctest::the_log().sample_rate = e.p[0];
+      reply[0] = avdctest::the_log().sample_rate;
+    }
+    hkd_put_lld_message(info, (word & ~0x1Fu) | 1, reply);
+  }
   return 0;
 }
 
@@ -157,8 +196,12 @@ extern "C" uint32_t __wrap__ZN4vdec21HfwEngine_HostCommandEPNS_14HfwVdecContextE
     std::lock_guard<std::mutex> g(avdctest::the_log().mutex);
     auto it = avdctest::the_log().failures.find(e.word);
     if (it != avdctest::the_log().failures.end()) {
-      scripted = true;
-      r = it->second;
+      if (it->second.pass) {
+        --it->second.pass;
+      } else {
+        scripted = true;
+        r = it->second.result;
+      }
     }
   }
   if (!scripted) r = __real__ZN4vdec21HfwEngine_HostCommandEPNS_14HfwVdecContextEPNS_14HfwVdecHostCmdEPv(context, frame, caller_data);

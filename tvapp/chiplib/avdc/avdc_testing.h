@@ -36,9 +36,15 @@ std::vector<Entry> of(Kind kind);
 std::vector<Entry> host(uint32_t cmd);             // host commands with that code
 std::vector<Entry> kernel(uint32_t command);       // kernel messages with that command
 void clear();
-// Every later host command with the code answers `result` without reaching the engine.
-void fail_host(uint32_t cmd, uint32_t result);
+// Every later host command with the code, after the first `after` of them,
+// answers `result` without reaching the engine.
+void fail_host(uint32_t cmd, uint32_t result, uint32_t after = 0);
 void clear_failures();
+// The kernel side's clock service of the component path: the last rate it
+// was asked for (0 when none), as it answers the read request.
+uint32_t kernel_sample_rate();
+// True while a request of this process waits for the kernel side's reply.
+bool reply_waiter_asleep();
 
 class AvdcBoard : public ::testing::Test {
  protected:
@@ -51,6 +57,8 @@ class AvdcBoard : public ::testing::Test {
   static AvdcProcessInstance* pi(HWL_HANDLE h) { return static_cast<AvdcProcessInstance*>(h); }
   AvdcInstance* instance(HWL_HANDLE h) const { return &shared()->instance[pi(h)->HwInstance]; }
 
+  // The chip's device word (revision << 16 | device id); 0: the set's main chip.
+  uint32_t device_word_ = 0;
   ostest::ConsoleCapture console_;
   std::unique_ptr<vyrtest::TestMachine> m_;
   HwlProcessContext* context_ = nullptr;

@@ -125,3 +125,162 @@ int DbgAvdc_GetYPrPbDecimatorEnable(HWL_HANDLE avdc, uint32_t decimator, uint32_
 int Avdc_SetIfDemodInput(HWL_HANDLE avdc);
 // The standard of the named instance of this process (0 when not open).
 int Avdc_GetStandardInternal(HwlProcessContext* chip, uint32_t name, uint32_t* standard);
+
+// ---- Configuration options ------------------------------------------------------------------
+
+inline constexpr uint32_t HWL_AVDC_CONFIG_OPTION_HACTIVE = 18;
+// One configuration request; the decimator words (non-zero: enable the
+// component/VGA ADC decimator 0 or 1) are read by option 13 only.
+struct HwlAvdcConfig {
+  uint32_t option;
+  uint32_t value;
+  uint32_t decimator0;
+  uint32_t decimator1;
+};
+static_assert(sizeof(HwlAvdcConfig) == 16 && offsetof(HwlAvdcConfig, decimator1) == 12);
+
+// A plain set keeps the decimator setting of DbgAvdc_YPrPbDecimatorEnable.
+int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t option, uint32_t value);
+int HwlAvdc_SetConfigEx(HWL_HANDLE avdc, const HwlAvdcConfig* config);
+int HwlAvdc_GetConfig(HWL_HANDLE avdc, uint32_t option, uint32_t* value);
+
+// ---- SCART signal types and input detection -----------------------------------------------------
+
+// Signal types: 1, 2, 4 pin 4 with pin 2, 1 or 3 as a two-pin input; 8 the
+// SCART input with fast-blanking level 1024; 16 the SCART input itself;
+// 32 no signal found (reported only).
+inline constexpr int HWL_AVDC_ERROR_DETECT_TIMEOUT = 0x15000012;
+inline constexpr int HWL_AVDC_ERROR_NO_INPUT_SIGNAL = 0x15000013;
+int HwlAvdc_GetScartInputSignalType(HWL_HANDLE avdc, uint32_t mask, uint32_t* type);
+int HwlAvdc_SetScartInputSignalType(HWL_HANDLE avdc, uint32_t type);
+// Which of the connector's pins carry a signal: without wait the engine's
+// scan is started and the monitor reports event 0x100 when it is done;
+// with wait the call serves the engine itself until the scan ends.
+int HwlAvdc_DetectInputSignal(HWL_HANDLE avdc, const HwlAvdcConnectorSetup* setup, uint32_t wait);
+
+// ---- Parameter calls ------------------------------------------------------------------------
+
+struct HwlAvdcVbiParam {
+  uint32_t VbiLineMask;
+  uint32_t GemStar;  // 0 or 1
+  uint32_t VbiLineOffset;
+};
+static_assert(sizeof(HwlAvdcVbiParam) == 12);
+
+struct HwlAvdcChromaThresholds {
+  uint32_t HighChromaLevel;  // at most 0xFFFF
+  uint32_t LowChromaLevel;
+};
+static_assert(sizeof(HwlAvdcChromaThresholds) == 8);
+
+// selector: 1, 2, 4, 8 or 16 picks which delay is read or written.
+struct HwlAvdcYcDelay {
+  uint32_t selector;
+  uint32_t delay;
+};
+static_assert(sizeof(HwlAvdcYcDelay) == 8);
+
+struct HwlAvdcIfCoeffs {
+  uint32_t coeff[3];
+};
+static_assert(sizeof(HwlAvdcIfCoeffs) == 12);
+
+// ADC sample-rate indices.
+inline constexpr uint32_t kAvdcAdcRateHz[2] = {55474000, 110948000};
+
+int HwlAvdc_GetSMPTEFilterCoefficients(HWL_HANDLE avdc, int16_t* coefficients);  // 16 words
+int HwlAvdc_SetSMPTEFilterCoefficients(HWL_HANDLE avdc, const uint16_t* coefficients);
+int HwlAvdc_GetSMPTEFilterEnable(HWL_HANDLE avdc, uint32_t* smpte, uint32_t* chroma);
+int HwlAvdc_SetSMPTEFilterEnable(HWL_HANDLE avdc, uint32_t smpte, uint32_t chroma);
+int HwlAvdc_GetDecimatorCoeffs(HWL_HANDLE avdc, uint32_t* coefficients);  // 10 words
+int HwlAvdc_SetDecimatorCoeffs(HWL_HANDLE avdc, const uint32_t* coefficients);
+int HwlAvdc_GetHsyncStatus(HWL_HANDLE avdc, uint32_t* locked);
+int HwlAvdc_SetHsyncLines(HWL_HANDLE avdc, uint32_t enable, uint32_t lines);
+int HwlAvdc_GetVbiParam(HWL_HANDLE avdc, HwlAvdcVbiParam* param);
+int HwlAvdc_SetVbiParam(HWL_HANDLE avdc, const HwlAvdcVbiParam* param);
+int HwlAvdc_GetTBCTmGainAdj(HWL_HANDLE avdc, uint32_t* enable);
+int HwlAvdc_SetTBCTmGainAdj(HWL_HANDLE avdc, uint32_t enable);
+int HwlAvdc_GetLumaCoring(HWL_HANDLE avdc, uint32_t* enable);
+int HwlAvdc_SetLumaCoring(HWL_HANDLE avdc, uint32_t enable);
+int HwlAvdc_GetMotionSpeed(HWL_HANDLE avdc, uint32_t* level);
+int HwlAvdc_SetMotionSpeed(HWL_HANDLE avdc, uint32_t level);  // 0..7
+int HwlAvdc_GetPostFilter(HWL_HANDLE avdc, uint32_t* luma, uint32_t* chroma);
+int HwlAvdc_SetPostFilter(HWL_HANDLE avdc, uint32_t luma, uint32_t chroma);
+int HwlAvdc_GetChromaThresholds(HWL_HANDLE avdc, HwlAvdcChromaThresholds* thresholds);
+int HwlAvdc_SetChromaThresholds(HWL_HANDLE avdc, const HwlAvdcChromaThresholds* thresholds);
+// Comb filter 0..5 (the API's numbering; the engine's differs).
+int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* filter);
+int HwlAvdc_SetCombFilter(HWL_HANDLE avdc, uint32_t filter);
+int HwlAvdc_GetCombThreshold(HWL_HANDLE avdc, uint32_t* adj2d, uint32_t* nonadj2d, uint32_t* frame3d,
+                             uint32_t* motion3d);
+int HwlAvdc_SetCombThreshold(HWL_HANDLE avdc, uint32_t adj2d, uint32_t nonadj2d, uint32_t frame3d, uint32_t motion3d);
+int HwlAvdc_GetNoiseReduction(HWL_HANDLE avdc, uint32_t* coring, uint32_t* chroma, uint32_t* luma);
+int HwlAvdc_SetNoiseReduction(HWL_HANDLE avdc, uint32_t coring, uint32_t chroma, uint32_t luma);
+int HwlAvdc_GetRegister(HWL_HANDLE avdc, uint32_t reg, uint32_t* value);
+int HwlAvdc_SetRegister(HWL_HANDLE avdc, uint32_t reg, uint32_t value);
+int HwlAvdc_GetAdcSampleRate(HWL_HANDLE avdc, uint32_t* index);
+int HwlAvdc_SetAdcSampleRate(HWL_HANDLE avdc, uint32_t index);
+int HwlAvdc_GetBlueSwitchMode(HWL_HANDLE avdc, uint32_t* mode, uint32_t* lock2unlock_ms, uint32_t* unlock2lock_ms,
+                              uint32_t* colour);
+int HwlAvdc_SetBlueSwitchMode(HWL_HANDLE avdc, uint32_t mode, uint32_t lock2unlock_ms, uint32_t unlock2lock_ms,
+                              uint32_t colour);
+int HwlAvdc_GetScartFBThresh(HWL_HANDLE avdc, uint32_t* active_fields, uint32_t* high_fields);
+int HwlAvdc_SetScartFBThresh(HWL_HANDLE avdc, uint32_t active_fields, uint32_t high_fields);
+int HwlAvdc_GetScartFBMode(HWL_HANDLE avdc, uint32_t* mode);
+int HwlAvdc_SetScartFBMode(HWL_HANDLE avdc, uint32_t mode);
+// 1 power save, 2 running (the values of HwlAvdc_SetLowPowerState).
+int HwlAvdc_GetLowPowerState(HWL_HANDLE avdc, uint32_t* state);
+
+// Kept so that older clients link: each answers at once.
+int HwlAvdc_DownloadMicrocode(HWL_HANDLE avdc, const void* code, uint32_t bytes);
+int HwlAvdc_SetHorizontalVideoScaler(HWL_HANDLE avdc, uint32_t value);
+int HwlAvdc_GetHorizontalVideoScaler(HWL_HANDLE avdc, uint32_t* value);
+int HwlAvdc_SetVerticalVideoScaler(HWL_HANDLE avdc, uint32_t value);
+int HwlAvdc_GetVerticalVideoScaler(HWL_HANDLE avdc, uint32_t* value);
+int HwlAvdc_SetStreamFormat(HWL_HANDLE avdc, uint32_t format);
+int HwlAvdc_GetStreamFormat(HWL_HANDLE avdc, uint32_t* format);
+int HwlAvdc_Reset(HWL_HANDLE avdc);
+int HwlAvdc_SetSharpness(HWL_HANDLE avdc, uint32_t value);
+int HwlAvdc_GetSharpness(HWL_HANDLE avdc, uint32_t* value);
+int HwlAvdc_GetHVPLL(HWL_HANDLE avdc, uint32_t* value);
+int HwlAvdc_GetSignal2NoiseEx(HWL_HANDLE avdc, uint32_t* value);  // writes 0
+int HwlAvdc_SetVideoScramblingMode(HWL_HANDLE avdc, uint32_t mode);
+int HwlAvdc_GetVideoScramblingMode(HWL_HANDLE avdc, uint32_t* mode);
+int HwlAvdc_SetTBCSkewPause(HWL_HANDLE avdc, uint32_t value);
+int HwlAvdc_SetTintEx(HWL_HANDLE avdc, uint32_t value);
+int HwlAvdc_GetTintEx(HWL_HANDLE avdc, uint32_t* value);
+int HwlAvdc_SetExtendQuickSnapReset(HWL_HANDLE avdc, uint32_t value);
+int HwlAvdc_GetExtendQuickSnapReset(HWL_HANDLE avdc, uint32_t* value);
+int HwlAvdc_ExtMsg(HWL_HANDLE avdc, void* request, void* reply);
+
+// ---- Picture and VBI-window parameters --------------------------------------------------------
+// Getters write the engine's reply words also when the command failed
+// (zeros then); the setters of picture values take 0..255.
+
+int HwlAvdc_GetSignalStatus(HWL_HANDLE avdc, uint32_t* status);
+int HwlAvdc_GetSignal2Noise(HWL_HANDLE avdc, uint32_t* value);
+int HwlAvdc_GetTint(HWL_HANDLE avdc, uint32_t* tint);
+int HwlAvdc_SetTint(HWL_HANDLE avdc, uint32_t tint);
+int HwlAvdc_GetContrast(HWL_HANDLE avdc, uint32_t* contrast);
+int HwlAvdc_SetContrast(HWL_HANDLE avdc, uint32_t contrast);
+int HwlAvdc_GetSaturation(HWL_HANDLE avdc, uint32_t* saturation);
+int HwlAvdc_SetSaturation(HWL_HANDLE avdc, uint32_t saturation);
+int HwlAvdc_GetBrightness(HWL_HANDLE avdc, uint32_t* brightness);
+int HwlAvdc_SetBrightness(HWL_HANDLE avdc, uint32_t brightness);
+int HwlAvdc_GetCrCbGains(HWL_HANDLE avdc, int32_t* cr, int32_t* cb);
+int HwlAvdc_SetCrCbGains(HWL_HANDLE avdc, int32_t cr, int32_t cb);
+int HwlAvdc_GetCrCbOffsets(HWL_HANDLE avdc, int32_t* cr, int32_t* cb);
+int HwlAvdc_SetCrCbOffsets(HWL_HANDLE avdc, int32_t cr, int32_t cb);
+int HwlAvdc_GetIFCoeffs(HWL_HANDLE avdc, HwlAvdcIfCoeffs* coeffs);
+int HwlAvdc_SetIFCoeffs(HWL_HANDLE avdc, uint32_t coeff1, uint32_t coeff2, uint32_t coeff3);
+int HwlAvdc_GetYC_Delay(HWL_HANDLE avdc, HwlAvdcYcDelay* delay);
+int HwlAvdc_SetYC_Delay(HWL_HANDLE avdc, const HwlAvdcYcDelay* delay);
+// The size pointers are not used; the start travels as the VBI parameter
+// commands' first word.
+int HwlAvdc_GetVbiVertical(HWL_HANDLE avdc, uint32_t* height, uint32_t* start);
+int HwlAvdc_SetVbiVertical(HWL_HANDLE avdc, const uint32_t* height, const uint32_t* start);
+int HwlAvdc_GetVbiHorizontal(HWL_HANDLE avdc, uint32_t* width, uint32_t* start);
+int HwlAvdc_SetVbiHorizontal(HWL_HANDLE avdc, const uint32_t* width, const uint32_t* start);
+
+// Prints every field of the handle's records (level 5); answers 0.
+int DbgPrintInfo(HWL_HANDLE avdc);

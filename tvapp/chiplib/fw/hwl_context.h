@@ -236,6 +236,12 @@ static_assert(kHwlGfxProcessOffset + kHwlGfxProcessBytes <= 3072 - 4, "clear of 
 // The TS input's per-process record (transport/tspi/hwl_tspi.h): a member
 // of the context of its own, the components' area being full.
 inline constexpr uint32_t kHwlTspiProcessBytes = 12 * 4;
+// Image correction's per-process context (ic/ic_state.h): a member of the
+// context of its own as well.
+inline constexpr uint32_t kHwlIcProcessBytes = 12 * 4;
+// The cipher engine's per-process context (transport/ce/hwl_ce.h): a
+// member of the context of its own.
+inline constexpr uint32_t kHwlCeProcessBytes = 22 * 4;
 
 // The transport-stream processor's handle table of this process
 // (transport/tspf/tspf_internal.h).
@@ -294,6 +300,10 @@ struct HwlProcessContext {
   VdcProcessRecords vdc;
   // The TS input's record of this process.
   alignas(4) uint8_t tspi[kHwlTspiProcessBytes];
+  // Image correction's record of this process.
+  alignas(4) uint8_t ic[kHwlIcProcessBytes];
+  // The cipher engine's record of this process.
+  alignas(4) uint8_t ce[kHwlCeProcessBytes];
 };
 static_assert(offsetof(HwlProcessContext, chip_info) == 12);
 static_assert(offsetof(HwlProcessContext, process_index) == 24);

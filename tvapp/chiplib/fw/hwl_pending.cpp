@@ -9,6 +9,7 @@
 #include "tvapp/chiplib/avdc/avdc_state.h"
 #include "tvapp/chiplib/display/disp_picture.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
+#include "tvapp/chiplib/ic/ic_state.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
@@ -52,16 +53,6 @@ int HwlFe_SetConfigCallback(HWL_HANDLE fe, uint32_t event_mask, HwlFeConfigCallb
 // the other components.
 int Disp_SetOutputPathDefault(DispInstance* instance) { return steps::step("Disp_SetOutputPathDefault", instance); }
 int Disp_SetupOutputPath(DispInstance* instance) { return steps::step("Disp_SetupOutputPath", instance); }
-int Disp_SetIcPictureItem(HwlProcessContext* context, uint32_t ic_index, uint32_t item, uint32_t colour,
-                          double level) {
-  return steps::step("Disp_SetIcPictureItem", context, ic_index, item, colour, static_cast<float>(level));
-}
-// A video slot's picture value for its image-correction instance (the
-// instance's picture-control record is built with image correction).
-int Disp_SetIcPictureValues(HwlProcessContext* context, uint32_t ic_index, uint32_t field, const double* values) {
-  const float v[3] = {static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2])};
-  return steps::step("Disp_SetIcPictureValues", context, ic_index, field, v[0], v[1], v[2]);
-}
 
 // ---- Overlay ----
 // The overlay's later units, as its instances and connections call them.
@@ -76,89 +67,18 @@ int HwlOvl_HEESetEnable(HWL_HANDLE ovl, uint32_t on) { return steps::step("HwlOv
 int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode) { return steps::step("HwlOvl_HEESetMode", ovl, mode); }
 
 // ---- Image correction ----
-int HwlIc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* existed) {
-  return steps::step("HwlIc_Open", handle, context, name, mode, existed);
-}
-int HwlIc_Close(HWL_HANDLE handle) { return steps::step("HwlIc_Close", handle); }
-int HwlIc_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display) {
-  return steps::step("HwlIc_Connect", handle, component, display);
-}
-int HwlIc_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display) {
-  return steps::step("HwlIc_Disconnect", handle, component, display);
-}
-int Ic_GetHandleFromIdx(HwlProcessContext* context, uint32_t index, HWL_HANDLE* handle) {
-  return steps::step("Ic_GetHandleFromIdx", context, index, handle);
-}
-int Ic_GetInstanceName(HWL_HANDLE handle, uint32_t* name) { return steps::step("Ic_GetInstanceName", handle, name); }
-int Ic_GetDispConnectInfo(HWL_HANDLE handle, uint32_t* connected, uint32_t* display, HWL_HANDLE* display_handle) {
-  return steps::step("Ic_GetDispConnectInfo", handle, connected, display, display_handle);
-}
-int Ic_SetConnect(HWL_HANDLE handle, uint32_t component, uint32_t scaler, HWL_HANDLE overlay, uint32_t overlay_name) {
-  return steps::step("Ic_SetConnect", handle, component, scaler, overlay, overlay_name);
-}
-int Ic_SetDisconnect(HWL_HANDLE handle, uint32_t component) {
-  return steps::step("Ic_SetDisconnect", handle, component);
-}
-int Ic_SetOvlIndex(HwlProcessContext* context, uint32_t ic_name, uint32_t overlay_name, uint32_t attach,
-                   uint32_t scaler) {
-  return steps::step("Ic_SetOvlIndex", context, ic_name, overlay_name, attach, scaler);
-}
-int IcByPass_Open(HwlProcessContext* context, HWL_HANDLE display, uint32_t scaler) {
-  return steps::step("IcByPass_Open", context, display, scaler);
-}
-int IcByPass_Close(uint32_t scaler, HwlProcessContext* context) {
-  return steps::step("IcByPass_Close", scaler, context);
-}
-int HwlIc_PcGetPicture(HWL_HANDLE handle, HWL_IC_PC_COLOR_VALUES* record) {
-  return steps::step("HwlIc_PcGetPicture", handle, record);
-}
-int HwlIc_PcSetPicture(HWL_HANDLE handle, const HWL_IC_PC_COLOR_VALUES* record) {
-  return steps::step("HwlIc_PcSetPicture", handle, record);
-}
-int HwlIc_PcMutePicture(HWL_HANDLE handle, uint32_t mute) { return steps::step("HwlIc_PcMutePicture", handle, mute); }
-int Ic_SetColCon(HwlProcessContext* context, uint32_t ic_name, uint32_t mode, uint32_t output_format) {
-  return steps::step("Ic_SetColCon", context, ic_name, mode, output_format);
-}
-int Ic_SetDestinationSpace(HwlProcessContext* context, uint32_t ic_name, uint32_t space) {
-  return steps::step("Ic_SetDestinationSpace", context, ic_name, space);
-}
-int Ic_ConvertColour(HwlProcessContext* context, uint32_t ic_name, const uint16_t* colour_in, uint16_t* colour_out,
-                     uint32_t flag) {
-  return steps::step("Ic_ConvertColour", context, ic_name, colour_in, colour_out, flag);
-}
-int Ic_SetColorConvertorForOvl(HWL_HANDLE handle, uint32_t set) {
-  return steps::step("Ic_SetColorConvertorForOvl", handle, set);
+// Dynamic contrast of an instance, switched by the bypass open.
+int Ic_DcEnable(HwlProcessContext* context, IcInstance* instance, uint32_t enable) {
+  return steps::step("Ic_DcEnable", context, instance, enable);
 }
 int DbgIc_DcGetHistogramAnalysis(HWL_HANDLE handle, IcHistogramAnalysis* analysis) {
   return steps::step("DbgIc_DcGetHistogramAnalysis", handle, analysis);
 }
 
 // ---- Audio ----
-int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
-  return steps::step("HwlApr_Open", handle, context, name, mode);
-}
 int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
   return steps::step("HwlAdc_Open", handle, context, name, mode);
 }
-int HwlApr_GetSrsTruVolume(HWL_HANDLE apr, void* record) { return steps::step("HwlApr_GetSrsTruVolume", apr, record); }
-int HwlApr_SetSrsTruVolume(HWL_HANDLE apr, const void* record) {
-  return steps::step("HwlApr_SetSrsTruVolume", apr, record);
-}
-int HwlApr_GetSrsVirtualization(HWL_HANDLE apr, void* record) {
-  return steps::step("HwlApr_GetSrsVirtualization", apr, record);
-}
-int HwlApr_SetSrsVirtualization(HWL_HANDLE apr, const void* record) {
-  return steps::step("HwlApr_SetSrsVirtualization", apr, record);
-}
-int HwlApr_SetSrsDefinition(HWL_HANDLE apr, const void* record) {
-  return steps::step("HwlApr_SetSrsDefinition", apr, record);
-}
-int HwlApr_SetBBE(HWL_HANDLE apr, const void* record) { return steps::step("HwlApr_SetBBE", apr, record); }
-int HwlApr_SetEqualizer(HWL_HANDLE apr, const void* record) { return steps::step("HwlApr_SetEqualizer", apr, record); }
-int HwlApr_SetNormalization(HWL_HANDLE apr, const void* record) {
-  return steps::step("HwlApr_SetNormalization", apr, record);
-}
-int HwlApr_SetTLV(HWL_HANDLE apr, const void* record) { return steps::step("HwlApr_SetTLV", apr, record); }
 // Name queries: the name word is cleared first, so that an unscripted call
 // answers name 0.
 // The owner of an analogue-to-digital converter: claim (acquire 1) or
@@ -167,24 +87,11 @@ int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name) {
   if (name) *name = 0;
   return steps::step("Adc_GetInstanceName", adc, name);
 }
-int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name) {
-  if (name) *name = 0;
-  return steps::step("Ap_GetInstanceName", ap, name);
-}
 
 // ---- The stream interface's parties and conversion ----
-int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component) {
-  return steps::step("IccCe_SetConnect", ce, si, component);
-}
 int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index) {
   if (fifo_index) *fifo_index = 4;
   return steps::step("AdcSetConnect", adc, si, component, connect, fifo_index);
-}
-int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect) {
-  return steps::step("ApSetConnect", ap, component, connect);
-}
-int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect) {
-  return steps::step("Apr_Connect", apr, si, component, connect);
 }
 
 // ---- The transport-stream processor's units ----
@@ -220,20 +127,6 @@ int tspfRemoveFixedPSFilter(void* pipe, uint32_t slot) {
 }
 int tspfReevaluateDescrambling(void* filter, uint32_t pid) {
   return steps::step("tspfReevaluateDescrambling", filter, pid);
-}
-
-// ---- Video capture, analogue video decoding and HDMI input ----
-int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* value) {
-  return steps::step("HwlAvdc_GetCombFilter", avdc, value);
-}
-int HwlAvdc_GetSignal2Noise(HWL_HANDLE avdc, uint32_t* value) {
-  return steps::step("HwlAvdc_GetSignal2Noise", avdc, value);
-}
-int HwlAvdc_SetBlueSwitchMode(HWL_HANDLE avdc, uint32_t a, uint32_t b, uint32_t c, uint32_t colour) {
-  return steps::step("HwlAvdc_SetBlueSwitchMode", avdc, a, b, c, colour);
-}
-int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value) {
-  return steps::step("HwlAvdc_SetConfig", avdc, item, value);
 }
 
 // ---- The analogue decoder's decoding engine ----

@@ -26,6 +26,8 @@
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/transport/tspf/hwl_tspf.h"
 #include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
+#include "tvapp/chiplib/audio/ap.h"
+#include "tvapp/chiplib/audio/apr.h"
 
 struct HwlProcessContext;
 
@@ -44,16 +46,15 @@ struct HwlProcessContext;
 
 // ---- What the stream interface asks of its parties and of its conversion ----
 //
-// The party components' connect steps (the video decoder's and the
-// mixer's are their own, transport/vdc/hwl_vdc.h and audio/am.h): the cipher
-// engine, the audio decoder, processor and post-processing record the
-// stream interface (component 14) they are
+// The party components' connect steps (the video decoder's, the
+// mixer's and the cipher engine's are their own, transport/vdc/hwl_vdc.h,
+// audio/am.h and transport/ce/hwl_ce.h): the audio decoder, processor and
+// post-processing record the stream interface (component 14) they are
 // connected to or disconnected from. The audio decoder's connect writes the
 // audio FIFO index it took (1 to 3; 4 when none) through `fifo_index`.
-int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component);
 int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index);
-int ApSetConnect(HWL_HANDLE ap, uint32_t component, uint32_t connect);
-int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect);
+// The audio processor's and the post-processing's links (ApSetConnect,
+// Apr_Connect): audio/ap.h and audio/apr.h.
 
 // ---- Records shared by the components ----------------------------------------------
 
@@ -95,25 +96,15 @@ int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode);
 
 // ---- Audio ------------------------------------------------------------------------------
 
-int HwlApr_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
 int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
-int HwlApr_GetSrsTruVolume(HWL_HANDLE apr, void* record);
-int HwlApr_SetSrsTruVolume(HWL_HANDLE apr, const void* record);
-int HwlApr_GetSrsVirtualization(HWL_HANDLE apr, void* record);
-int HwlApr_SetSrsVirtualization(HWL_HANDLE apr, const void* record);
-int HwlApr_SetSrsDefinition(HWL_HANDLE apr, const void* record);
-int HwlApr_SetBBE(HWL_HANDLE apr, const void* record);
-int HwlApr_SetEqualizer(HWL_HANDLE apr, const void* record);
-int HwlApr_SetNormalization(HWL_HANDLE apr, const void* record);
-int HwlApr_SetTLV(HWL_HANDLE apr, const void* record);
+// The post-processing's entries (HwlApr_*): audio/apr.h.
 
 // What audio routing and the I2S input ask of the components and services
 // not built yet. Each name query writes the handle's instance name (0 until
 // a test scripts another) and answers 0, 3 for an invalid handle or 7 for a
 // null out.
 int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name);
-int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
-// The mixer's name query and source link: audio/am.h.
+// The audio processor's name query: audio/ap.h. The mixer's name query and source link: audio/am.h.
 // The stream interface's source link and stream-buffer index
 // (Si_SourceConnect, Si_SourceDisconnect, Si_GetStreamBufferIndexFromHandle):
 // transport/si/hwl_si.h.
@@ -151,12 +142,7 @@ int tspfReevaluateDescrambling(void* filter, uint32_t pid);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 
-int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* value);
-int HwlAvdc_GetSignal2Noise(HWL_HANDLE avdc, uint32_t* value);
-int HwlAvdc_SetBlueSwitchMode(HWL_HANDLE avdc, uint32_t a, uint32_t b, uint32_t c, uint32_t colour);
-int HwlAvdc_SetConfig(HWL_HANDLE avdc, uint32_t item, uint32_t value);
-// The analogue decoder's built entries: avdc/hwl_avdc.h; those of its
-// monitoring half not built yet (empty steps here) are declared in
+// The analogue decoder's entries: avdc/hwl_avdc.h, its internal calls
 // avdc/avdc_state.h.
 // The HDMI receiver's entries: hdmi/hwl_hdmi.h; the capture's: capture/hwl_vc.h.
 

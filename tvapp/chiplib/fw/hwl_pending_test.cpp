@@ -45,7 +45,7 @@ TEST(HwlPending, AudioNameQueriesAnswerNameZeroUntilScripted) {
   const struct {
     const char* name;
     Query query;
-  } queries[] = {{"Adc_GetInstanceName", Adc_GetInstanceName}, {"Ap_GetInstanceName", Ap_GetInstanceName}};
+  } queries[] = {{"Adc_GetInstanceName", Adc_GetInstanceName}};
   HWL_HANDLE const h = reinterpret_cast<HWL_HANDLE>(0x1234);
   for (const auto& q : queries) {
     uint32_t name = 77;

@@ -5,8 +5,7 @@
 //
 // This header is the component's interface to the other components and
 // board control: the entries the display, the overlay and board control
-// call. Until image correction is built they are empty steps
-// (fw/hwl_pending.cpp).
+// call; the component's records are ic_state.h.
 #pragma once
 
 #include <cstdint>
@@ -37,12 +36,20 @@ int Ic_SetOvlIndex(HwlProcessContext* context, uint32_t ic_name, uint32_t overla
                    uint32_t scaler);
 int IcByPass_Open(HwlProcessContext* context, HWL_HANDLE display, uint32_t scaler);
 int IcByPass_Close(uint32_t scaler, HwlProcessContext* context);
+int HwlIc_IsDNC3Capable(HWL_HANDLE handle, uint32_t* capable);
+// Descriptor 0 to 5: the out pointer is set to the instance's information block.
+int HwlIc_InfoGet(HWL_HANDLE handle, uint32_t descriptor, void** info);
 
 // ---- Picture control ------------------------------------------------------------------------
 
 int HwlIc_PcGetPicture(HWL_HANDLE handle, HWL_IC_PC_COLOR_VALUES* record);
 int HwlIc_PcSetPicture(HWL_HANDLE handle, const HWL_IC_PC_COLOR_VALUES* record);
 int HwlIc_PcMutePicture(HWL_HANDLE handle, uint32_t mute);
+int HwlIc_PcIsPictureMuted(HWL_HANDLE handle, uint32_t* muted);
+int HwlIc_PcApplyDefault(HWL_HANDLE handle);
+// Destination colour space 0 (follow the display mode) to 5.
+int HwlIc_PcSetDestinationSpace(HWL_HANDLE handle, uint32_t space);
+int HwlIc_PcGetDestinationSpace(HWL_HANDLE handle, uint32_t* space);
 // The display's mode and output format for the instance's converters.
 int Ic_SetColCon(HwlProcessContext* context, uint32_t ic_name, uint32_t mode, uint32_t output_format);
 int Ic_SetDestinationSpace(HwlProcessContext* context, uint32_t ic_name, uint32_t space);

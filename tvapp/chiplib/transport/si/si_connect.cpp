@@ -6,6 +6,7 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_stream.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/transport/ce/hwl_ce.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/transport/si/si_internal.h"

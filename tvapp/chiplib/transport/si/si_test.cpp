@@ -51,6 +51,14 @@ extern "C" int __wrap__Z12AmSetConnectPvjS_j(HWL_HANDLE am, uint32_t component, 
 }
 
 
+// The audio processor's and the post-processing's links, as the party
+// handles these tests hand the stream interface are stand-ins.
+extern "C" int __wrap__Z12ApSetConnectPvjj(HWL_HANDLE ap, uint32_t component, uint32_t connect) {
+  return steps::step("ApSetConnect", ap, component, connect);
+}
+extern "C" int __wrap__Z11Apr_ConnectPvS_jj(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect) {
+  return steps::step("Apr_Connect", apr, si, component, connect);
+}
 // The video decoder's connect steps, for the tests' stand-in decoder
 // handles: recorded in the journal (the decoder's own tests hold the real
 // ones).
@@ -58,6 +66,11 @@ extern "C" int __wrap__Z11Vdc_ConnectPvj(HWL_HANDLE vdc, uint32_t element_index)
   return steps::step("Vdc_Connect", vdc, element_index);
 }
 extern "C" int __wrap__Z14Vdc_DisconnectPv(HWL_HANDLE vdc) { return steps::step("Vdc_Disconnect", vdc); }
+// The cipher engine's record of its input buffer, for the stand-in engine
+// handles (the engine's own tests hold the real one).
+extern "C" int __wrap__Z16IccCe_SetConnectPvS_j(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component) {
+  return steps::step("IccCe_SetConnect", ce, si, component);
+}
 
 namespace {
 

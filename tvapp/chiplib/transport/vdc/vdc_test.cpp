@@ -1,7 +1,8 @@
-// The video decoder's control side on the host board: the kernel decoder
-// host's parser is replaced by a responder that records every decoder
-// message and answers the requests a test scripts; the overlay's source
-// link is a recorded stand-in answering from the journal.
+// The video decoder's control side on the host board, against the kernel
+// decoder host and the decoder model: every decoder message is recorded on
+// its way into the host's parser; pictures, user data and the frame store's
+// contents are the decoder model's, as a test scripts them; the overlay's
+// source link is a recorded stand-in answering from the journal.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,18 +10,27 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/lld/lld_kobj.h"
+#include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
+#include "hwaccess/uapi/vyr_vdc.h"
+#include "platform/chip/chip.h"
+#include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/mpeg_model.h"
+#include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
@@ -42,19 +52,18 @@ struct Message {
   uint32_t arg() const { return word & 0x1F; }
 };
 
-struct Responder {
+struct Recorder {
   std::mutex mutex;
   std::vector<Message> log;
-  std::map<uint32_t, std::vector<uint32_t>> replies;  // opcode -> reply payload
 };
-Responder& responder() {
-  static Responder r;
+Recorder& recorder() {
+  static Recorder r;
   return r;
 }
 
 std::vector<Message> messages() {
-  std::lock_guard<std::mutex> g(responder().mutex);
-  return responder().log;
+  std::lock_guard<std::mutex> g(recorder().mutex);
+  return recorder().log;
 }
 std::vector<uint32_t> opcodes() {
   std::vector<uint32_t> out;
@@ -62,47 +71,24 @@ std::vector<uint32_t> opcodes() {
   return out;
 }
 void clear_log() {
-  std::lock_guard<std::mutex> g(responder().mutex);
-  responder().log.clear();
-}
-void script_reply(uint32_t opcode, std::vector<uint32_t> payload) {
-  std::lock_guard<std::mutex> g(responder().mutex);
-  responder().replies[opcode] = std::move(payload);
+  std::lock_guard<std::mutex> g(recorder().mutex);
+  recorder().log.clear();
 }
 
 }  // namespace
 
-// Every decoder message is recorded; a request (a reply slot in its word)
-// whose opcode has a scripted reply is answered, any other stays unanswered.
-// A command the host does not know: the responder takes it as the order to
-// post its payload (a report's message word, then the report's payload) to
-// user space as the host posts its reports.
-constexpr uint32_t kPushCommand = 0x1FFF;
-
+// Every decoder message is recorded (without its reply slot) and goes on to
+// the host's parser.
+extern "C" uint32_t __real__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
+                                                                            uint32_t* payload);
 extern "C" uint32_t __wrap__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
                                                                             uint32_t* payload) {
   const uint32_t length = (word & kHkdPayloadFlag) && payload ? (word & 0x1F) : 0;
-  if (VdcMessageOpcode(word) == kPushCommand && length) {
-    hkd_put_lld_message(info, payload[0], length > 1 ? payload + 1 : nullptr);
-    return 0;
-  }
-  std::vector<uint32_t> reply;
-  bool answer = false;
   {
-    std::lock_guard<std::mutex> g(responder().mutex);
-    responder().log.push_back({word & ~kHkdSlotMask, std::vector<uint32_t>(payload, payload + length)});
-    auto it = responder().replies.find(VdcMessageOpcode(word));
-    if ((word & kHkdSlotMask) && it != responder().replies.end()) {
-      answer = true;
-      reply = it->second;
-    }
+    std::lock_guard<std::mutex> g(recorder().mutex);
+    recorder().log.push_back({word & ~kHkdSlotMask, std::vector<uint32_t>(payload, payload + length)});
   }
-  if (answer) {
-    const auto n = static_cast<uint32_t>(reply.size());
-    const uint32_t reply_word = (word & 0x7FFFFFE0u) | (n ? kHkdPayloadFlag | n : 0u);
-    hkd_put_lld_message(info, reply_word, n ? reply.data() : nullptr);
-  }
-  return 0;
+  return __real__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(info, word, payload);
 }
 
 // The overlay's source link, for the tests' stand-in overlay handles:
@@ -139,11 +125,19 @@ bool eventually(F done) {
   return done();
 }
 
-// The host posts a report of an instance.
-int post_report(HwlProcessContext* context, uint32_t instance, uint32_t opcode, std::vector<uint32_t> words) {
+// Kernel state is read and changed with the CPU held, as kernel code would.
+template <class F>
+auto kernel(F f) {
+  HkCpu cpu;
+  IntsOff off;
+  return f();
+}
+
+// A report as the host posts it, for the cases the host never makes on
+// its own (a stray one-shot report, a kind without a slot).
+void host_posts(uint32_t instance, uint32_t opcode, std::vector<uint32_t> words) {
   const auto n = static_cast<uint32_t>(words.size());
-  words.insert(words.begin(), VdcMessageWord(instance, opcode, n, n != 0));
-  return FwHki_Send(context, VdcMessageWord(0, kPushCommand, n + 1, true), words.data());
+  kernel([&] { return hkd_put_lld_message(&vyr_dev.info, VdcMessageWord(instance, opcode, n, n != 0), words.data()); });
 }
 
 // What the report callbacks were given, collected on the collecting thread.
@@ -152,11 +146,13 @@ class Reports {
   struct Call {
     void* cookie;
     uint32_t first_word;
+    uint32_t second_word;
   };
   static int callback(void* cookie, void* payload) {
     auto* self = static_cast<Reports*>(cookie);
+    const auto* words = static_cast<const uint32_t*>(payload);
     std::lock_guard<std::mutex> g(self->mutex_);
-    self->calls_.push_back({cookie, payload ? *static_cast<uint32_t*>(payload) : 0});
+    self->calls_.push_back({cookie, words ? words[0] : 0, words ? words[1] : 0});
     self->arrived_.notify_all();
     return 0;
   }
@@ -177,18 +173,55 @@ class Reports {
 
 HWL_HANDLE overlay(uint32_t v) { return reinterpret_cast<HWL_HANDLE>(static_cast<uintptr_t>(v)); }
 
+// A picture, planar 4:2:0 as ffmpeg's yuv420p: the luma rows, then the Cb
+// and the Cr plane.
+struct Frame {
+  uint32_t w = 720, h = 480;
+  std::vector<uint8_t> yuv;
+  uint8_t y(uint32_t x, uint32_t r) const { return yuv[r * w + x]; }
+  uint8_t u(uint32_t x, uint32_t r) const { return yuv[w * h + r * (w / 2) + x]; }
+  uint8_t v(uint32_t x, uint32_t r) const { return yuv[w * h * 5 / 4 + r * (w / 2) + x]; }
+  chip::MpegPicture pixels() const {
+    return {w, h, yuv.data(), yuv.data() + w * h, yuv.data() + w * h * 5 / 4};
+  }
+};
+
+// Frame 0 of ffmpeg's test pattern at 720 x 480.
+bool make_picture(Frame* p) {
+  char path[] = "/tmp/vdc_frame_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return false;
+  close(fd);
+  const std::string command = std::string(VYR_FFMPEG) +
+                              " -v error -y -f lavfi -i testsrc=size=720x480:rate=1 -frames:v 1 -pix_fmt yuv420p "
+                              "-f rawvideo " + path + " < /dev/null";
+  const bool made = std::system(command.c_str()) == 0;
+  FILE* f = made ? std::fopen(path, "rb") : nullptr;
+  p->yuv.assign(p->w * p->h * 3 / 2, 0);
+  const bool read = f && std::fread(p->yuv.data(), 1, p->yuv.size(), f) == p->yuv.size();
+  if (f) std::fclose(f);
+  unlink(path);
+  return read;
+}
+
+// The same picture with every byte inverted.
+Frame inverted(const Frame& p) {
+  Frame q = p;
+  for (uint8_t& b : q.yuv) b = static_cast<uint8_t>(255 - b);
+  return q;
+}
+
+constexpr uint32_t kElement = 20;  // the stream element that feeds the decoder
+
 class VdcBoard : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      std::lock_guard<std::mutex> g(responder().mutex);
-      responder().log.clear();
-      responder().replies.clear();
-    }
+    clear_log();
     steps::clear();
     VyrCore_HostSetSleeper(no_sleep);
     vyrtest::MachineOptions o;
     o.manual_clock = true;
+    o.chip.memcfg_848 = memcfg_848_;
     m_ = std::make_unique<vyrtest::TestMachine>(o);
     ASSERT_TRUE(m_->ok());
     ASSERT_EQ(m_->load_result(), 0);
@@ -199,6 +232,7 @@ class VdcBoard : public ::testing::Test {
   }
   void TearDown() override {
     if (!m_) return;
+    for (void* block : blocks_) VyrCore_VideoMemFree(0, block);
     while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
     VyrCore_Terminate();
     Os_Initialize(0);
@@ -213,11 +247,99 @@ class VdcBoard : public ::testing::Test {
     if (exists) *exists = e;
     return h;
   }
+  // A block of video memory; its address as the decoder sees it.
+  uint32_t video_memory(uint32_t size) {
+    uint32_t channel = 1, address = 0;
+    void* block = VyrCore_VideoMemAlloc(0, &channel, size, 4096, &address, 3);
+    EXPECT_NE(block, nullptr);
+    if (block) blocks_.push_back(block);
+    return address;
+  }
+  uint8_t* vram(uint32_t address) { return static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(0, 1)) + address; }
 
+  // A frame store of `count` 720 x 480 pictures in video memory.
+  void configure_store(HWL_HANDLE h, uint32_t count) {
+    config_ = {count, 720, 480, 720, 480, 0, 0};
+    uint32_t alignment = 0;
+    ASSERT_EQ(HwlVdc_GetFrameStoreSize(h, &config_, &config_.size, &alignment), 0);
+    config_.base = video_memory(config_.size);
+    ASSERT_EQ(HwlVdc_SetPictureBuffersConfig(h, &config_), 0);
+  }
+  // The stream manager's path: overlay 0 on display 0 shows instance 0,
+  // the stream element feeds it, pictures are shown as they come; then
+  // START and the refreshes that bring the decoder up.
+  void start_path(HWL_HANDLE h) {
+    ring_ = video_memory(8192);
+    kernel([] {
+      ovl_overlay_display[0] = 0;
+      HKI_RouteDispList(&vyr_dev.info, 0, DLM_SOURCE_VDC, 0);
+      HKI_EnableOverlay(&vyr_dev.info, 0, 1);
+      hkd_irq_set(&vyr_dev.info, GEN_INT_STATUS, 1);  // display 0's vertical blank
+      return 0;
+    });
+    ASSERT_EQ(HwlVdc_Connect(h, HWL_OVL, overlay(0x50)), 0);
+    ASSERT_EQ(Vdc_Connect(h, kElement), 0);
+    ASSERT_EQ(HwlVdc_SynchronizeVideo(h, 0), 0);
+    ASSERT_EQ(HwlVdc_Start(h, HWL_VDC_IMMEDIATE), 0);
+    for (int i = 0; i < 3; ++i) refresh();
+  }
+  // One refresh of display 0: its vertical-blank interrupt.
+  static void refresh() { chip::intc_set_status(GEN_INT_STATUS, 1); }
+  // Refreshes until the host lets the engine go (false after 64).
+  static bool released() {
+    for (int i = 0; i < 64; ++i) {
+      if (!(chip::reg_peek(vyrvdc::kHoldRegister) & vyrvdc::hold_bit(0))) return true;
+      refresh();
+    }
+    return false;
+  }
+  // One frame picture of a 29.97 Hz 720 x 480 stream through decoder 0:
+  // the parser stands 12 bytes into a picture start code of the element's
+  // ring; its header, then, once the host lets the engine go, its decode
+  // into the buffer the host chose.
+  void play(const Frame& frame, uint32_t type, uint32_t temporal_reference, uint32_t crc = 0) {
+    ASSERT_TRUE(released());
+    const uint8_t start_code[] = {0, 0, 1, 0, 0, 0x0F, 0xFF, 0xF8, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::memcpy(vram(ring_), start_code, sizeof start_code);
+    uint32_t d[8] = {ring_ + 12 + 1200, 0, 0, ring_, ring_ + 8192, 0, 0, 0};
+    simodel::set_live(kElement, d);
+    chip::MpegHeaders headers = {};
+    headers.sequence = 2u | 4u << 4 | 0x48u << 16 | 1u << 24 | 1u << 26;
+    headers.coded_size = frame.w | frame.h << 16;
+    headers.picture = type << 2 | 3u << 7 | 1u << 13 | temporal_reference << 16;
+    chip::mpeg_model_set_headers(0, headers);
+    chip::mpeg_model_set_pts(0, false, 0);
+    const bool first = !sequence_sent_;
+    sequence_sent_ = true;
+    chip::mpeg_model_raise(0, vyrvdc::kIntPictureHeader | (first ? vyrvdc::kIntSequenceHeader : 0u));
+    ASSERT_TRUE(released());
+    chip::mpeg_model_set_crc(0, crc);
+    ASSERT_TRUE(chip::mpeg_model_decode(0, frame.pixels()));
+  }
+
+  // Stops decoding: the host confirms the stop at the next refresh.
+  void stop(HWL_HANDLE h) {
+    std::atomic<int> result{-1};
+    std::thread stopper([&] { result = HwlVdc_Stop(h); });
+    const bool asleep = eventually([] { return reply_waiters() == 1; });
+    if (asleep) refresh();
+    const bool ended = eventually([&] { return result.load() != -1; });
+    if (!ended) pc::advance(60'000'000'000);
+    stopper.join();
+    EXPECT_TRUE(asleep && ended);
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(opcodes().back(), VDC_STOP_PLAYBACK) << "confirmed without the escalation";
+  }
+
+  uint32_t memcfg_848_ = 0x32;  // 4 banks: the tiling of 4 KiB pages
   ostest::ConsoleCapture console_;
   std::unique_ptr<vyrtest::TestMachine> m_;
   HwlProcessContext* ctx_ = nullptr;
   HwlVdcChipBlock* block_ = nullptr;
+  std::vector<void*> blocks_;
+  HwlVdcPictureBuffers config_{};
+  uint32_t ring_ = 0;
+  bool sequence_sent_ = false;
 };
 
 TEST_F(VdcBoard, StartOfAPathAsTheHostSeesIt) {
@@ -275,7 +397,6 @@ TEST_F(VdcBoard, StartOfAPathAsTheHostSeesIt) {
   // The host never confirms the stop at the end of the picture: after
   // 250 ms the decoder is stopped at once.
   clear_log();
-  script_reply(VDC_STOP_IMMEDIATE, {});
   std::atomic<int> result{-1};
   std::thread stopper([&] { result = HwlVdc_Stop(h); });
   const bool asleep = eventually([] { return reply_waiters() == 1; });
@@ -420,6 +541,17 @@ TEST_F(VdcBoard, FrameStoreSizesFollowTheTiledGeometry) {
       EXPECT_EQ(alignment, 4096u);
     }
   }
+  struct Tiles {
+    uint32_t count, tile_width, tile_height, width, height;
+  } tiles[] = {{2, 64, 32, 1920, 1088}, {3, 64, 64, 1920, 1088}};
+  for (const Tiles& t : tiles) {
+    const VdcGeometry g = VdcFrameStoreGeometry(t.count, 1920, 1088, 1920, 1088);
+    EXPECT_EQ(g.tile_width, t.tile_width) << t.count;
+    EXPECT_EQ(g.tile_height, t.tile_height) << t.count;
+    EXPECT_EQ(g.full_width, t.width);
+    EXPECT_EQ(g.decimated_width, t.width) << "both layouts alike";
+    EXPECT_EQ(g.full_height, t.height) << "1088 lines are 34 tiles of 32 or 17 of 64";
+  }
   const VdcGeometry mixed = VdcFrameStoreGeometry(2, 1920, 1080, 1280, 720);
   EXPECT_EQ(mixed.full_width, 1280u);
   EXPECT_EQ(mixed.full_height, 27u * 32);
@@ -474,59 +606,78 @@ TEST_F(VdcBoard, PictureBufferConfigurationSendsParametersAndBothLayouts) {
 
 TEST_F(VdcBoard, UserDataReportsReachTheirCallbackUntilTheLastClose) {
   HWL_HANDLE h = open(0);
-  Reports reports;
-  HwlVdcUserDataConfig c = {0x20, 0x2000, 16384, Reports::callback};
+  const uint32_t area = video_memory(16384);
+  Reports reports, frames;
+  HwlVdcUserDataConfig c = {0x20, area, 16384, Reports::callback};
   EXPECT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), HWL_ERROR_VDC_RANGE);
-  c = {4, 0x2000, 0, Reports::callback};
+  c = {4, area, 0, Reports::callback};
   EXPECT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), HWL_VDC_ERROR_BUFFER_SIZE);
   c = {0, 0, 0, nullptr};
   clear_log();
   EXPECT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), 0);
   EXPECT_TRUE(messages().empty()) << "nothing to do";
-  c = {4, 0x2000, 16384, Reports::callback};
+  c = {4, area, 16384, Reports::callback};
   ASSERT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), 0);
   EXPECT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), HWL_VDC_ERROR_REPORTS_ENABLED);
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].opcode(), VDC_SET_USER_DATA_PARAMS);
-  EXPECT_EQ(messages()[0].payload, (std::vector<uint32_t>{4, 0x2000, 16384}));
+  EXPECT_EQ(messages()[0].payload, (std::vector<uint32_t>{4, area, 16384}));
 
-  ASSERT_EQ(post_report(ctx_, 0, VDC_REPORT_USER_DATA, {0x2040}), 0);
-  ASSERT_TRUE(reports.wait_for(1));
+  // The host reports a picture's user data at its header, before the
+  // picture's frame-completion report: once that is in, the user-data
+  // report has been dispatched.
+  configure_store(h, 2);
+  ASSERT_EQ(HwlVdc_EnableFrameCompletionReports(h, Reports::callback, &frames), 0);
+  start_path(h);
+  Frame gray;
+  gray.yuv.assign(gray.w * gray.h * 3 / 2, 0x80);
+  const uint8_t caption[10] = {0x47, 0x41, 0x39, 0x34, 0x03, 0xC1, 0xFF, 0xFC, 0x94, 0x2C};
+  ASSERT_TRUE(chip::mpeg_model_push_user_data(0, 6, caption, sizeof caption));
+  play(gray, 1, 0);
+  ASSERT_TRUE(frames.wait_for(1));
+  ASSERT_EQ(reports.calls().size(), 1u);
   EXPECT_EQ(reports.calls()[0].cookie, &reports);
-  EXPECT_EQ(reports.calls()[0].first_word, 0x2040u) << "the record's address in the buffer";
+  const uint32_t record = reports.calls()[0].first_word;
+  EXPECT_EQ(record, area) << "the first record, at the start of the area";
+  uint32_t header = 0;
+  std::memcpy(&header, vram(record), 4);
+  EXPECT_EQ(header & 0x7FFu, sizeof caption) << "the record's byte count";
+  EXPECT_EQ(std::memcmp(vram(record + 12), caption, sizeof caption), 0) << "the packet behind its 12-byte header";
+
+  // A null callback stops the reports; the host keeps sending them.
+  ASSERT_EQ(HwlVdc_SetUserDataCallbackEx(h, nullptr, &reports), 0);
+  ASSERT_TRUE(chip::mpeg_model_push_user_data(0, 6, caption, sizeof caption));
+  play(gray, 2, 1);
+  ASSERT_TRUE(frames.wait_for(2));
+  EXPECT_EQ(reports.calls().size(), 1u);
+  ASSERT_EQ(HwlVdc_SetUserDataCallbackEx(h, Reports::callback, &reports), 0);
+  ASSERT_TRUE(chip::mpeg_model_push_user_data(0, 6, caption, sizeof caption));
+  play(gray, 2, 2);
+  ASSERT_TRUE(reports.wait_for(2));
+  EXPECT_EQ(reports.calls()[1].first_word, area + 48) << "behind two records of 24 bytes";
+
+  stop(h);
+  ASSERT_EQ(Vdc_Disconnect(h), 0);
+  ASSERT_EQ(HwlVdc_Disconnect(h, HWL_OVL, overlay(0x50)), 0);
+  clear_log();
+  ASSERT_EQ(HwlVdc_Close(h), 0);
+  EXPECT_EQ(opcodes().front(), VDC_USER_DATA_ENABLE) << "the last close switches user data off";
 
   // A sentinel on instance 1: reports are dispatched in order, so once its
   // report is in, every report posted before it has been dispatched.
   HWL_HANDLE sentinel = open(1);
   Reports seen;
-  HwlVdcUserDataConfig sc = {1, 0x9000, 4096, Reports::callback};
+  HwlVdcUserDataConfig sc = {1, video_memory(4096), 4096, Reports::callback};
   ASSERT_EQ(HwlVdc_EnableUserDataReportsEx(sentinel, &sc, &seen), 0);
-  auto settle = [&](size_t n) {
-    EXPECT_EQ(post_report(ctx_, 1, VDC_REPORT_USER_DATA, {0x9000}), 0);
-    return seen.wait_for(n);
-  };
-
-  // A null callback stops the reports; the host keeps sending them.
-  ASSERT_EQ(HwlVdc_SetUserDataCallbackEx(h, nullptr, &reports), 0);
-  ASSERT_EQ(post_report(ctx_, 0, VDC_REPORT_USER_DATA, {0x2080}), 0);
-  ASSERT_TRUE(settle(1));
-  EXPECT_EQ(reports.calls().size(), 1u);
-  ASSERT_EQ(HwlVdc_SetUserDataCallbackEx(h, Reports::callback, &reports), 0);
-  ASSERT_EQ(post_report(ctx_, 0, VDC_REPORT_USER_DATA, {0x20C0}), 0);
-  ASSERT_TRUE(reports.wait_for(2));
-  EXPECT_EQ(reports.calls()[1].first_word, 0x20C0u);
-
-  clear_log();
-  ASSERT_EQ(HwlVdc_Close(h), 0);
-  EXPECT_EQ(opcodes().front(), VDC_USER_DATA_ENABLE) << "the last close switches user data off";
-  ASSERT_EQ(post_report(ctx_, 0, VDC_REPORT_USER_DATA, {0x2100}), 0);
-  ASSERT_TRUE(settle(2));
+  host_posts(0, VDC_REPORT_USER_DATA, {area + 72});
+  host_posts(1, VDC_REPORT_USER_DATA, {sc.buffer});
+  ASSERT_TRUE(seen.wait_for(1));
   EXPECT_EQ(reports.calls().size(), 2u) << "the report for the closed handle is dropped";
   h = open(0);
   ASSERT_EQ(HwlVdc_EnableUserDataReportsEx(h, &c, &reports), 0);
-  ASSERT_EQ(post_report(ctx_, 0, VDC_REPORT_USER_DATA, {0x2140}), 0);
+  host_posts(0, VDC_REPORT_USER_DATA, {area + 96});
   ASSERT_TRUE(reports.wait_for(3));
-  EXPECT_EQ(reports.calls()[2].first_word, 0x2140u);
+  EXPECT_EQ(reports.calls()[2].first_word, area + 96);
   ASSERT_EQ(HwlVdc_Close(sentinel), 0);
   ASSERT_EQ(HwlVdc_DisableUserDataReports(h), 0);
   HwlVdcUserDataConfig read{};
@@ -564,33 +715,43 @@ TEST_F(VdcBoard, ExtensionIdentifiersGoOutOncePerKindSmallestFirst) {
 
 TEST_F(VdcBoard, EventReportsSwitchOnAndOffAndDispatchByKind) {
   HWL_HANDLE h = open(0);
-  Reports errors, frames;
+  Reports errors, frames, sizes;
   EXPECT_EQ(HwlVdc_EnableDecodeErrorReportsEx(h, nullptr, 1, &errors), HWL_ERROR_NULL_POINTER);
   clear_log();
   ASSERT_EQ(HwlVdc_EnableDecodeErrorReportsEx(h, Reports::callback, 1, &errors), 0);
   ASSERT_EQ(HwlVdc_EnableFrameCompletionReports(h, Reports::callback, &frames), 0);
-  ASSERT_EQ(HwlVdc_EnableResolutionChangeReportsY(h, Reports::callback, &frames), 0);
+  ASSERT_EQ(HwlVdc_EnableResolutionChangeReportsY(h, Reports::callback, &sizes), 0);
   EXPECT_EQ(HwlVdc_EnableBitrateReports(h, 0, Reports::callback, &frames), HWL_ERROR_BAD_PARAMETER);
   const std::vector<Message> m = messages();
   ASSERT_EQ(opcodes(), (std::vector<uint32_t>{VDC_ERROR_REPORTS_AUTORECOVER, VDC_FRAME_REPORTS_ON,
                                               VDC_SEQHDR_REPORTS_ON}));
   EXPECT_EQ(m[2].arg(), 0u);
-  ASSERT_EQ(post_report(ctx_, 0, 61, {0xE1}), 0);
-  ASSERT_EQ(post_report(ctx_, 0, 63, {0x63, 0}), 0);
-  ASSERT_EQ(post_report(ctx_, 1, 61, {0xE2}), 0) << "another instance's report";
-  ASSERT_EQ(post_report(ctx_, 0, 62, {0x62}), 0) << "no report kind";
-  ASSERT_TRUE(errors.wait_for(1));
+
+  // The host's frame-completion report: the STC it read, then the picture.
+  configure_store(h, 2);
+  start_path(h);
+  Frame gray;
+  gray.yuv.assign(gray.w * gray.h * 3 / 2, 0x80);
+  play(gray, 1, 0);
   ASSERT_TRUE(frames.wait_for(1));
+  const uint32_t word = frames.calls()[0].second_word;
+  EXPECT_EQ((word >> 4) & 0xFFFu, 720u);
+  EXPECT_EQ((word >> 16) & 0xFFFu, 480u);
+
+  // Reports of other kinds and instances, as the host would post them.
+  host_posts(0, 61, {0xE1});
+  host_posts(1, 61, {0xE2});
+  host_posts(0, 62, {0x62});
+  ASSERT_TRUE(errors.wait_for(1));
   clear_log();
   ASSERT_EQ(HwlVdc_DisableDecodeErrorReports(h), 0);
-  ASSERT_EQ(post_report(ctx_, 0, 61, {0xE3}), 0);
-  ASSERT_EQ(post_report(ctx_, 0, 63, {0x64, 0}), 0);
-  ASSERT_TRUE(frames.wait_for(2));
   EXPECT_EQ(opcodes(), std::vector<uint32_t>{VDC_ERROR_REPORTS_OFF});
+  host_posts(0, 61, {0xE3});
+  play(gray, 2, 1);
+  ASSERT_TRUE(frames.wait_for(2));
   ASSERT_EQ(errors.calls().size(), 1u) << "only instance 0's report before the disable";
   EXPECT_EQ(errors.calls()[0].first_word, 0xE1u);
-  EXPECT_EQ(frames.calls()[1].first_word, 0x64u);
-  ASSERT_EQ(HwlVdc_Close(h), 0);
+  stop(h);
 }
 
 TEST_F(VdcBoard, TileAddressesPermuteTheTileBitsByMode) {
@@ -604,113 +765,70 @@ TEST_F(VdcBoard, TileAddressesPermuteTheTileBitsByMode) {
   EXPECT_EQ(VdcTileAddress(0x1000, 0, 32, 1920, 0), 0x1000u + 32 * 1920 + (1u << 6)) << "g flips bit 6";
 }
 
-// A 720 x 480 picture of ffmpeg's test pattern, planar 4:2:0.
-struct Picture {
-  uint32_t w = 720, h = 480;
-  std::vector<uint8_t> yuv;
-  uint8_t y(uint32_t x, uint32_t r) const { return yuv[r * w + x]; }
-  uint8_t u(uint32_t x, uint32_t r) const { return yuv[w * h + r * (w / 2) + x]; }
-  uint8_t v(uint32_t x, uint32_t r) const { return yuv[w * h * 5 / 4 + r * (w / 2) + x]; }
-};
 
-bool make_picture(Picture* p) {
-  char path[] = "/tmp/vdc_frame_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return false;
-  close(fd);
-  const std::string command = std::string(VYR_FFMPEG) +
-                              " -v error -y -f lavfi -i testsrc=size=720x480:rate=1 -frames:v 1 -pix_fmt yuv420p "
-                              "-f rawvideo " + path + " < /dev/null";
-  const bool made = std::system(command.c_str()) == 0;
-  FILE* f = made ? std::fopen(path, "rb") : nullptr;
-  p->yuv.assign(p->w * p->h * 3 / 2, 0);
-  const bool read = f && std::fread(p->yuv.data(), 1, p->yuv.size(), f) == p->yuv.size();
-  if (f) std::fclose(f);
-  unlink(path);
-  return read;
-}
-
-class VdcReadout : public VdcBoard {
+// The locked picture read back out of the frame store the decoder model
+// filled, for both tilings: 4 banks (0x2060 bit 31 set) and 2 banks.
+class VdcReadout : public VdcBoard, public ::testing::WithParamInterface<uint32_t> {
  protected:
   void SetUp() override {
+    memcfg_848_ = GetParam();
     VdcBoard::SetUp();
     ASSERT_TRUE(make_picture(&picture_));
     h_ = open(0);
-    config_ = {2, 720, 480, 720, 480, 0, 0};
-    uint32_t alignment = 0;
-    ASSERT_EQ(HwlVdc_GetFrameStoreSize(h_, &config_, &config_.size, &alignment), 0);
-    uint32_t channel = 1;
-    store_ = VyrCore_VideoMemAlloc(0, &channel, config_.size, alignment, &config_.base, 3);
-    ASSERT_NE(store_, nullptr);
-    ASSERT_EQ(static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(0, 1)) + config_.base, store_);
-    ASSERT_EQ(HwlVdc_SetPictureBuffersConfig(h_, &config_), 0);
+    configure_store(h_, 2);
+    start_path(h_);
   }
-  void TearDown() override {
-    if (store_) VyrCore_VideoMemFree(0, store_);
-    VdcBoard::TearDown();
-  }
-  // Puts the picture at a buffer index as the decoder stores it: luma
-  // lines of its own, chroma pairs (V, U) on the picture's lines of the
-  // block it shares with its neighbour.
-  void store_picture(uint32_t index) {
-    auto* vram = static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(0, 1));
-    const HwlVdcInstance& in = block_->instance[0];
-    const uint32_t p = in.full_width, hl = in.full_height;
-    for (uint32_t r = 0; r < picture_.h; ++r) {
-      for (uint32_t x = 0; x < picture_.w; ++x) vram[VdcTileAddress(in.luma_base, x, index * hl + r, p, 0)] = picture_.y(x, r);
-    }
-    for (uint32_t r = 0; r < picture_.h / 2; ++r) {
-      const uint32_t line = (index >> 1) * hl + 2 * r + (index & 1);
-      for (uint32_t k = 0; k < picture_.w / 2; ++k) {
-        vram[VdcTileAddress(in.chroma_base, 2 * k, line, p, 1)] = picture_.v(k, r);
-        vram[VdcTileAddress(in.chroma_base, 2 * k + 1, line, p, 1)] = picture_.u(k, r);
-      }
-    }
-  }
-  int lock(uint32_t index) {
-    script_reply(VDC_LOCK_FRAME, {0x1234, index | picture_.w << 4 | picture_.h << 16});
-    HwlVdcFrameInfo info{};
-    const int s = HwlVdc_LockFrame(h_, &info);
-    EXPECT_EQ(info.buffer_index, index);
-    EXPECT_EQ(info.width, picture_.w);
-    return s;
+  // A synchronous lock, answered by the host with the next picture decoded.
+  int lock_next(const Frame& frame, uint32_t type, uint32_t temporal_reference, HwlVdcFrameInfo* info) {
+    std::atomic<int> result{-1};
+    std::thread locker([&] { result = HwlVdc_LockFrame(h_, info); });
+    const bool asleep = eventually([] { return reply_waiters() == 1; });
+    if (asleep) play(frame, type, temporal_reference, 0x1234);
+    const bool answered = eventually([&] { return result.load() != -1; });
+    if (!answered) pc::advance(60'000'000'000);
+    locker.join();
+    EXPECT_TRUE(asleep && answered);
+    return result.load();
   }
 
-  Picture picture_;
+  Frame picture_;
   HWL_HANDLE h_ = nullptr;
-  HwlVdcPictureBuffers config_{};
-  void* store_ = nullptr;
 };
 
-TEST_F(VdcReadout, ALockedPictureReadsBackPlanarAndPackedInBothTilingModes) {
-  const uint32_t w = picture_.w, h = picture_.h;
-  for (uint32_t mode : {0u, 0x80000000u}) {
-    VyrCore_WriteReg32(0, 0x2060, mode);
-    std::memset(store_, 0, config_.size);
-    store_picture(1);
-    ASSERT_EQ(lock(1), 0);
-    std::vector<uint8_t> planar(w * h * 3 / 2 + 16, 0xEE);
-    EXPECT_EQ(HwlVdc_ReadFrame(h_, 0, planar.data(), 518'399), HWL_ERROR_BAD_PARAMETER);
-    ASSERT_EQ(HwlVdc_ReadFrame(h_, 0, planar.data(), 518'400), 0);
-    EXPECT_TRUE(std::equal(picture_.yuv.begin(), picture_.yuv.end(), planar.begin())) << "mode " << mode;
-    EXPECT_EQ(planar[518'400], 0xEE) << "nothing past the picture";
+INSTANTIATE_TEST_SUITE_P(Tilings, VdcReadout, ::testing::Values(0x32u, 0x92u));
 
-    std::vector<uint8_t> packed(2 * w * h);
-    for (uint32_t format : {1u, 2u}) {
-      ASSERT_EQ(HwlVdc_ReadFrame(h_, format, packed.data(), 2 * w * h), 0);
-      uint32_t wrong = 0;
-      for (uint32_t r = 0; r < h; ++r) {
-        for (uint32_t x = 0; x < w; x += 2) {
-          const uint8_t y0 = picture_.y(x, r), y1 = picture_.y(x + 1, r);
-          const uint8_t cu = picture_.u(x / 2, r / 2), cv = picture_.v(x / 2, r / 2);
-          const uint8_t* q = &packed[r * 2 * w + 2 * x];
-          const bool ok = format == 1 ? q[0] == y0 && q[1] == cu && q[2] == y1 && q[3] == cv
-                                      : q[0] == cu && q[1] == y0 && q[2] == cv && q[3] == y1;
-          wrong += ok ? 0 : 1;
-        }
+TEST_P(VdcReadout, ALockedPictureReadsBackPlanarAndPackedInBothTilingModes) {
+  const uint32_t w = picture_.w, h = picture_.h;
+  play(inverted(picture_), 1, 0);  // another picture in the other buffer
+  HwlVdcFrameInfo info{};
+  ASSERT_EQ(lock_next(picture_, 1, 1, &info), 0);
+  EXPECT_EQ(info.word, 0x1234u) << "the picture's CRC";
+  EXPECT_EQ(info.buffer_index, 1u);
+  EXPECT_EQ(info.width, w);
+  EXPECT_EQ(info.height, h);
+  EXPECT_EQ(VyrCore_ReadReg32(0, 0x2060) >> 31, GetParam() == 0x32u ? 1u : 0u) << "the host's tiling";
+
+  std::vector<uint8_t> planar(w * h * 3 / 2 + 16, 0xEE);
+  EXPECT_EQ(HwlVdc_ReadFrame(h_, 0, planar.data(), 518'399), HWL_ERROR_BAD_PARAMETER);
+  ASSERT_EQ(HwlVdc_ReadFrame(h_, 0, planar.data(), 518'400), 0);
+  EXPECT_TRUE(std::equal(picture_.yuv.begin(), picture_.yuv.end(), planar.begin()));
+  EXPECT_EQ(planar[518'400], 0xEE) << "nothing past the picture";
+
+  std::vector<uint8_t> packed(2 * w * h);
+  for (uint32_t format : {1u, 2u}) {
+    ASSERT_EQ(HwlVdc_ReadFrame(h_, format, packed.data(), 2 * w * h), 0);
+    uint32_t wrong = 0;
+    for (uint32_t r = 0; r < h; ++r) {
+      for (uint32_t x = 0; x < w; x += 2) {
+        const uint8_t y0 = picture_.y(x, r), y1 = picture_.y(x + 1, r);
+        const uint8_t cu = picture_.u(x / 2, r / 2), cv = picture_.v(x / 2, r / 2);
+        const uint8_t* q = &packed[r * 2 * w + 2 * x];
+        const bool ok = format == 1 ? q[0] == y0 && q[1] == cu && q[2] == y1 && q[3] == cv
+                                    : q[0] == cu && q[1] == y0 && q[2] == cv && q[3] == y1;
+        wrong += ok ? 0 : 1;
       }
-      EXPECT_EQ(wrong, 0u) << "format " << format << " mode " << mode;
     }
+    EXPECT_EQ(wrong, 0u) << "format " << format;
   }
   std::vector<uint8_t> wide(2 * 722 * h);
   EXPECT_EQ(HwlVdc_ReadFrameWithPitch(h_, 1, wide.data(), 721), HWL_ERROR_BAD_PARAMETER) << "1442 bytes";
@@ -719,56 +837,77 @@ TEST_F(VdcReadout, ALockedPictureReadsBackPlanarAndPackedInBothTilingModes) {
   ASSERT_EQ(HwlVdc_ReadFrameWithPitch(h_, 1, wide.data(), 722), 0);
   EXPECT_EQ(wide[1444], picture_.y(0, 1)) << "the second row starts at twice the pitch";
   EXPECT_EQ(HwlVdc_ReadFrame(h_, 3, wide.data(), 0xFFFFFFFF), HWL_ERROR_BAD_PARAMETER);
+  clear_log();
   ASSERT_EQ(HwlVdc_UnlockFrame(h_), 0);
-  EXPECT_EQ(messages().back().opcode(), VDC_UNLOCK_FRAME);
+  EXPECT_EQ(opcodes(), std::vector<uint32_t>{VDC_UNLOCK_FRAME});
 }
 
-TEST_F(VdcReadout, AReadoutAfterATimedOutLockFindsNoPicture) {
-  store_picture(0);
-  ASSERT_EQ(lock(0), 0);
+TEST_P(VdcReadout, AReadoutAfterATimedOutLockFindsNoPicture) {
+  HwlVdcFrameInfo info{};
+  ASSERT_EQ(lock_next(picture_, 1, 0, &info), 0);
+  std::vector<uint8_t> out(518'400);
+  ASSERT_EQ(HwlVdc_ReadFrame(h_, 0, out.data(), 518'400), 0);
+  ASSERT_EQ(HwlVdc_UnlockFrame(h_), 0);
+  // No picture comes: after 1000 ms the lock is given up and undone.
   clear_log();
-  {
-    std::lock_guard<std::mutex> g(responder().mutex);
-    responder().replies.clear();
-  }
   std::atomic<int> result{-1};
   std::thread locker([&] { result = HwlVdc_LockFrame(h_, nullptr); });
   const bool asleep = eventually([] { return reply_waiters() == 1; });
-  if (asleep) pc::advance(1'000'000'000);
+  if (asleep) {
+    pc::advance(999'000'000);
+    EXPECT_EQ(result.load(), -1) << "still waiting at 999 ms";
+    pc::advance(1'000'000);
+  }
   const bool ended = eventually([&] { return result.load() != -1; });
   if (!ended) pc::advance(60'000'000'000);
   locker.join();
   ASSERT_TRUE(asleep && ended);
   EXPECT_EQ(result.load(), HWL_ERROR_FW_TIMEOUT);
   EXPECT_EQ(opcodes(), (std::vector<uint32_t>{VDC_LOCK_FRAME, VDC_UNLOCK_FRAME}));
-  std::vector<uint8_t> out(518'400);
   EXPECT_EQ(HwlVdc_ReadFrame(h_, 0, out.data(), 518'400), HWL_VDC_ERROR_NO_FRAME);
 }
 
-TEST_F(VdcReadout, OneShotReportsCarryTheFrameOnceAndFillTheFrameInformation) {
+TEST_F(VdcBoard, OneShotReportsCarryTheFrameOnceAndFillTheFrameInformation) {
+  Frame picture;
+  ASSERT_TRUE(make_picture(&picture));
+  HWL_HANDLE h = open(0);
   Reports locked, stepped;
-  script_reply(VDC_LOCK_FRAME, {0});
+  EXPECT_EQ(HwlVdc_LockFrameAsyncEx(h, Reports::callback, &locked), HWL_VDC_ERROR_NOT_CONFIGURED)
+      << "the host keeps no buffer for locks";
+  ASSERT_EQ(HwlVdc_SetDecodeOption(h, HWL_VDC_RESERVE_FOURTH_BUFFER, 1), 0);
+  configure_store(h, 4);
+  start_path(h);
+  play(inverted(picture), 1, 0);
   clear_log();
-  ASSERT_EQ(HwlVdc_LockFrameAsyncEx(h_, Reports::callback, &locked), 0);
-  ASSERT_EQ(HwlVdc_StepFrameAsync(h_, 100, Reports::callback, &stepped), 0);
-  ASSERT_EQ(opcodes(), (std::vector<uint32_t>{VDC_LOCK_FRAME, VDC_SINGLE_STEP_START_ASYNC}));
+  ASSERT_EQ(HwlVdc_LockFrameAsyncEx(h, Reports::callback, &locked), 0);
+  ASSERT_EQ(opcodes(), std::vector<uint32_t>{VDC_LOCK_FRAME});
   EXPECT_EQ(messages()[0].arg(), 1u) << "the asynchronous lock";
-  const uint32_t second = 1u | 720u << 4 | 480u << 16 | 2u << 28;
-  ASSERT_EQ(post_report(ctx_, 0, 60, {0x77, second}), 0);
-  ASSERT_EQ(post_report(ctx_, 0, 60, {0x78, second}), 0);
-  ASSERT_EQ(post_report(ctx_, 0, 64, {0x99, second}), 0);
-  ASSERT_TRUE(stepped.wait_for(1));
-  ASSERT_EQ(locked.calls().size(), 1u) << "a second report without a new lock reaches no callback";
-  EXPECT_EQ(locked.calls()[0].first_word, 2u) << "the decoded record: its code first";
-  EXPECT_EQ(stepped.calls()[0].first_word, 0x99u) << "the raw words";
+  play(picture, 2, 1, 0x77);  // into the reserved buffer
+  ASSERT_TRUE(locked.wait_for(1));
+  EXPECT_EQ(locked.calls()[0].first_word, 3u) << "the decoded record: its code first";
+  EXPECT_EQ(locked.calls()[0].second_word, 0x77u);
+  EXPECT_EQ(HwlVdc_LockFrameAsyncEx(h, Reports::callback, &locked), HWL_ERROR_VDC_LOCKED);
   uint32_t info[5] = {};
-  ASSERT_EQ(HwlVdc_QueryDynamic(h_, 2, info), 0);
+  ASSERT_EQ(HwlVdc_QueryDynamic(h, 2, info), 0);
+  EXPECT_EQ(info[2], 3u) << "the reserved buffer";
+  std::vector<uint8_t> planar(518'400);
+  ASSERT_EQ(HwlVdc_ReadFrame(h, 0, planar.data(), 518'400), 0);
+  EXPECT_TRUE(planar == picture.yuv) << "buffer 3 of 4: the odd lines of the second chroma block";
+
+  // A stray second report 60 reaches no callback; the step's report, posted
+  // after it, tells when it would have been dispatched.
+  host_posts(0, 60, {0x78, 3u | 720u << 4 | 480u << 16});
+  clear_log();
+  ASSERT_EQ(HwlVdc_StepFrameAsync(h, 100, Reports::callback, &stepped), 0);
+  EXPECT_EQ(opcodes(), std::vector<uint32_t>{VDC_PLAY_NEXT_PICTURE_ASYNC}) << "while decoding";
+  play(picture, 2, 2, 0x99);
+  ASSERT_TRUE(stepped.wait_for(1));
+  EXPECT_EQ(locked.calls().size(), 1u);
+  EXPECT_EQ(stepped.calls()[0].first_word, 0x99u) << "the raw words";
+  ASSERT_EQ(HwlVdc_QueryDynamic(h, 2, info), 0);
   EXPECT_EQ(info[1], 0x99u);
-  EXPECT_EQ(info[2], 1u);
   EXPECT_EQ(info[3], 720u);
   EXPECT_EQ(info[4], 480u);
-  script_reply(VDC_LOCK_FRAME, {1});
-  EXPECT_EQ(HwlVdc_LockFrameAsyncEx(h_, Reports::callback, &locked), HWL_ERROR_VDC_LOCKED);
 }
 
 }  // namespace
