@@ -60,24 +60,8 @@ int Disp_SetupOutputPath(DispInstance* instance) { return steps::step("Disp_Setu
 int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format) {
   return steps::step("OvlSetPlaneDisplayFormat", shared, name, format);
 }
-int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t* enabled) {
-  return steps::step("OvlLB_IsEnabled", chip, name, loopback, enabled);
-}
-int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable) {
-  return steps::step("Ovl_EnableOverlay", chip, handle, shared, name, enable);
-}
-int Ovl_IsOverlayEnabled(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* enabled) {
-  return steps::step("Ovl_IsOverlayEnabled", chip, handle, shared, name, enabled);
-}
 int HwlOvl_SaveSettings(HWL_HANDLE handle, uint32_t what, uint32_t use_defaults) {
   return steps::step("HwlOvl_SaveSettings", handle, what, use_defaults);
-}
-int HwlOvl_LBOpen(HWL_HANDLE handle, HWL_HANDLE* loopback) { return steps::step("HwlOvl_LBOpen", handle, loopback); }
-int HwlOvl_LBGetBuffer(HWL_HANDLE loopback, OvlLBBuffer* buffer) {
-  return steps::step("HwlOvl_LBGetBuffer", loopback, buffer);
-}
-int HwlOvl_LBSetBuffer(HWL_HANDLE loopback, const OvlLBBuffer* buffer) {
-  return steps::step("HwlOvl_LBSetBuffer", loopback, buffer);
 }
 int HwlOvl_HEEReset(HWL_HANDLE ovl) { return steps::step("HwlOvl_HEEReset", ovl); }
 int HwlOvl_HEESetEnable(HWL_HANDLE ovl, uint32_t on) { return steps::step("HwlOvl_HEESetEnable", ovl, on); }

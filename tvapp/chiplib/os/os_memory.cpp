@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "platform/devnode/devnode.h"
@@ -42,6 +43,36 @@ uint32_t g_pool_mutex = 0;
 // ---- Video memory ----
 
 void* g_vidmem_base = nullptr;  // the video-memory aperture in this process
+
+// The video-memory blocks this process allocated and has not freed (by
+// offset and size), so that an address handed in by another component can
+// be checked against memory the process really holds.
+struct HeldBlock {
+  uint32_t offset;
+  uint32_t size;  // 0: free entry
+};
+constexpr uint32_t kHeldBlocks = 256;
+HeldBlock g_held[kHeldBlocks];
+std::mutex g_held_mutex;
+
+void hold_block(uint32_t offset, uint32_t size) {
+  std::lock_guard<std::mutex> lock(g_held_mutex);
+  for (HeldBlock& b : g_held) {
+    if (b.size == 0) {
+      b = {offset, size};
+      return;
+    }
+  }
+}
+void release_block(uint32_t offset) {
+  std::lock_guard<std::mutex> lock(g_held_mutex);
+  for (HeldBlock& b : g_held) {
+    if (b.size != 0 && b.offset == offset) {
+      b = {0, 0};
+      return;
+    }
+  }
+}
 
 // Labels of video-memory blocks in the dump: none are kept (setting a name
 // does nothing), so every allocated block shows as unknown.
@@ -250,6 +281,10 @@ int VyrCore_VideoMemProcessExit(int chip) {
   op.op = VYRHW_VIDMEM_EXIT;
   op.chip = static_cast<uint32_t>(chip);
   g_vidmem_base = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_held_mutex);
+    for (HeldBlock& b : g_held) b = {0, 0};
+  }
   if (!vidmem_request(&op)) return 2;
   return static_cast<int>(op.result);
 }
@@ -298,6 +333,7 @@ void* VyrCore_VideoMemAlloc(int chip, uint32_t* channel, uint32_t size, uint32_t
   }
   *channel = kChannel;
   if (offset) *offset = op.d;
+  hold_block(op.d, size);
   return static_cast<uint8_t*>(g_vidmem_base) + op.d;
 }
 
@@ -312,6 +348,19 @@ int VyrCore_VideoMemFree(int chip, void* address) {
   if (!sent || op.result != 0) {
     VyrCore_DebugPrint("\n** VideoMem free failed **\n");
     return sent ? static_cast<int>(op.result) : 2;
+  }
+  release_block(word_of(address) - word_of(g_vidmem_base));
+  return 0;
+}
+
+int VyrCore_VideoMemHeld(int chip, uint32_t offset, uint32_t size) {
+  (void)chip;
+  if (size == 0) return 0;
+  std::lock_guard<std::mutex> lock(g_held_mutex);
+  for (const HeldBlock& b : g_held) {
+    if (b.size != 0 && offset >= b.offset && offset - b.offset <= b.size && size <= b.size - (offset - b.offset)) {
+      return 1;
+    }
   }
   return 0;
 }

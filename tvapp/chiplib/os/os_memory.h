@@ -79,6 +79,9 @@ int VyrCore_VideoMemProcessExit(int chip);
 void* VyrCore_VideoMemAlloc(int chip, uint32_t* channel, uint32_t size, uint32_t alignment, uint32_t* offset,
                             uint32_t flags);
 int VyrCore_VideoMemFree(int chip, void* address);  // 0, or the kernel's error (1, 2 when no request)
+// 1 when [offset, offset + size) lies inside one block this process
+// allocated and has not freed, else 0.
+int VyrCore_VideoMemHeld(int chip, uint32_t offset, uint32_t size);
 void* VyrCore_VideoMemShare(int chip, uint32_t offset);
 void VyrCore_VideoMemDump(int chip);
 // Labels for the dump: not kept (the dump shows "<unknown>").

@@ -289,6 +289,24 @@ int child_shares_and_allocates(VidCtx* ctx) {
   return 0;  // ends without freeing anything
 }
 
+TEST_F(OsMemory, VideoMemoryHeldByTheProcessUntilFreed) {
+  boot();
+  start_video_memory();
+  uint32_t channel = 1, offset = 0;
+  void* p = VyrCore_VideoMemAlloc(0, &channel, 0x2000, 0x1000, &offset, 3);
+  ASSERT_NE(p, nullptr);
+  struct Case {
+    uint32_t from, size;
+    int held;
+  };
+  for (const Case& c : {Case{0, 0x2000, 1}, Case{0x1000, 0x1000, 1}, Case{0x1000, 0x1001, 0}, Case{0, 0, 0},
+                        Case{0x2000, 1, 0}, Case{0xFFFFF000u, 0x2000, 0}}) {
+    EXPECT_EQ(VyrCore_VideoMemHeld(0, offset + c.from, c.size), c.held) << std::hex << c.from << " " << c.size;
+  }
+  ASSERT_EQ(VyrCore_VideoMemFree(0, p), 0);
+  EXPECT_EQ(VyrCore_VideoMemHeld(0, offset, 0x2000), 0) << "freed";
+}
+
 TEST_F(OsMemory, VideoMemorySharedWithAnotherProcessFreedAndDumped) {
   boot();
   start_video_memory();

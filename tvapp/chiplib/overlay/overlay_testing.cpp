@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
@@ -30,6 +31,7 @@ struct Log {
   uint32_t capture_bytes;
   uint32_t captured_count;
   uint32_t captured[2048];
+  uint32_t keep_running;  // the loopbacks' run bits stay set
 };
 
 // This process's video-memory blocks (the transfer buffers live in the sender).
@@ -49,7 +51,7 @@ uint32_t default_reply_count(uint32_t id) {
   switch (id) {
     case 28: return 0;
     case 7: case 9: case 16: return 5;
-    case 11: case 53: case 64: case 70: case 78: return 2;
+    case 11: case 53: case 64: case 70: case 76: case 77: case 78: return 2;
     case 21: case 81: return 3;
     case 23: return 7;
     case 25: case 27: return 30;
@@ -61,6 +63,28 @@ uint32_t default_reply_count(uint32_t id) {
 }
 
 bool waits(uint32_t word) { return (word & kHkdSlotMask) != 0; }
+
+// The chip's enable and run bits of the video overlays follow the engine:
+// OVL_HKI_ENABLE sets or clears the plane's enable bits at once, the
+// loopback options' enable byte its run bit, so that waits for a stopped
+// plane or loopback end at the first poll.
+void follow_enable_bits(uint32_t word, const uint32_t* payload) {
+  static constexpr uint32_t kFirst[3] = {0x1220, 0x1A20, 0x1620};
+  static constexpr uint32_t kSecond[3] = {0x1300, 0x1B00, 0x1F00};
+  const uint32_t id = (word >> 5) & 0xFF, physical = (word >> 17) & 7;
+  if (physical > 2) return;
+  auto set = [](uint32_t reg, uint32_t bit, bool on) {
+    const uint32_t v = chip::reg_peek(reg);
+    chip::reg_poke(reg, on ? v | bit : v & ~bit);
+  };
+  if (id == 5) {
+    const bool on = (word & 0x1F) != 0;
+    set(kFirst[physical], 1u << 12, on);
+    set(kSecond[physical], 1u, on);
+  } else if (id == 24 && payload && (word & kHkdPayloadFlag) && !log()->keep_running) {
+    set(kSecond[physical], 2u, (payload[0] & 0xFF) != 0);
+  }
+}
 
 }  // namespace
 
@@ -108,6 +132,8 @@ void script_reply(uint32_t id, const std::vector<uint32_t>& words) {
   l->reply_count[id] = static_cast<uint32_t>(words.size());
   std::copy(words.begin(), words.end(), l->reply[id]);
 }
+
+void keep_loopbacks_running(bool on) { log()->keep_running = on ? 1 : 0; }
 
 void silence(uint32_t id) {
   if (id < kIds) log()->scripted[id] = 2;
@@ -160,12 +186,14 @@ extern "C" uint32_t __wrap__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag
     if (m.count) std::memcpy(m.payload, payload, m.count * 4);
   }
   const uint32_t id = (word >> 5) & 0xFF;
+  ovltest::follow_enable_bits(word, payload);
   if (l->capture_id && id == l->capture_id && ovltest::g_last_block) {
     l->captured_count = l->capture_bytes / 4;
     std::memcpy(l->captured, ovltest::g_last_block, l->capture_bytes);
   }
   if (!ovltest::waits(word) || id >= ovltest::kIds || l->scripted[id] == 2) return 0;
   uint32_t zeros[31] = {};
+  if (id == 24) zeros[0] = 1;  // the loopback options are taken
   const uint32_t n = l->scripted[id] == 1 ? l->reply_count[id] : ovltest::default_reply_count(id);
   uint32_t* words = l->scripted[id] == 1 ? l->reply[id] : zeros;
   const uint32_t reply = (word & 0x07FFFFE0u) | (word & kHkdSlotMask) | (n ? kHkdPayloadFlag | n : 0);

@@ -36,6 +36,10 @@ void clear_messages();
 // unanswered.
 void script_reply(uint32_t id, const std::vector<uint32_t>& words);
 void silence(uint32_t id);
+// The chip's enable bits of the video overlays follow OVL_HKI_ENABLE and
+// their loopbacks' run bits the enable byte of the loopback options;
+// keep_loopbacks_running(true) leaves the run bits set instead.
+void keep_loopbacks_running(bool on);
 // The kernel's hardware reservations (alloc, free) answer `result` (0:
 // they reach the kernel).
 void refuse_reservations(int alloc_result, int free_result);

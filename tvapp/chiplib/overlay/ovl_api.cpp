@@ -688,7 +688,7 @@ int HwlOvl_IsEnabled(HWL_HANDLE handle, uint32_t* enabled) {
   Ctx c;
   if (const int r = resolve(handle, &c); r != HWL_OK) return r;
   if (!enabled) return refuse("HwlOvl_IsEnabled: Null pointer\n", HWL_ERROR_NULL_POINTER);
-  return Ovl_IsOverlayEnabled(c.chip, handle, c.shared, c.name(), enabled);
+  return Ovl_IsOverlayEnabled(c.chip, c.name(), enabled);
 }
 
 int HwlOvl_Mute(HWL_HANDLE handle, uint32_t mute) {

@@ -91,13 +91,16 @@ TEST_F(OvlApi, EnableInStandbyIsRefused) {
   record(4)->standby = 1;
   EXPECT_EQ(HwlOvl_Enable(h_[4], 1), 29);
   EXPECT_TRUE(console_.contains("HwlOvl_Enable: Standby mode\n"));
-  EXPECT_EQ(steps::count("Ovl_EnableOverlay"), 0u);
+  EXPECT_TRUE(ovltest::messages_of(OVL_HKI_ENABLE).empty());
   record(4)->standby = 0;
   ASSERT_EQ(HwlOvl_Enable(h_[4], 1), 0);
-  steps::Entry e{};
-  ASSERT_TRUE(steps::last("Ovl_EnableOverlay", &e));
-  EXPECT_EQ(e.words[3], 4u) << "name";
-  EXPECT_EQ(e.words[4], 1u) << "enable";
+  const auto enable = ovltest::messages_of(OVL_HKI_ENABLE);
+  ASSERT_EQ(enable.size(), 1u);
+  EXPECT_EQ(enable[0].physical(), 1u) << "overlay 4";
+  EXPECT_EQ(enable[0].low_bits(), 1u) << "enable";
+  uint32_t on = 0;
+  ASSERT_EQ(HwlOvl_IsEnabled(h_[4], &on), 0);
+  EXPECT_EQ(on, 1u);
 }
 
 TEST_F(OvlApi, ZOrderTakesThreeDifferentVideoOverlays) {

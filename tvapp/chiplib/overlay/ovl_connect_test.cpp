@@ -7,10 +7,12 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/ic/hwl_ic.h"
+#include "tvapp/chiplib/overlay/ovl_lb.h"
 #include "tvapp/chiplib/overlay/overlay_testing.h"
 
 namespace {
@@ -110,7 +112,13 @@ TEST_F(OvlConnections, AVideoOverlayOnADisplayTellsTheEngineItsSlotAndBypass) {
 
   ovltest::clear_messages();
   ASSERT_EQ(HwlOvl_Disconnect(v0, HWL_DISP, d1_), 0);
-  m = ovltest::messages();
+  const auto disable = ovltest::messages_of(OVL_HKI_ENABLE);
+  ASSERT_EQ(disable.size(), 1u) << "the overlay is switched off first";
+  EXPECT_EQ(disable[0].low_bits(), 0u);
+  m.clear();
+  for (const auto& s : ovltest::messages()) {
+    if (s.id() != OVL_HKI_ENABLE && s.id() != OVL_HKI_GET_BOUND_STATUS) m.push_back(s);
+  }
   ASSERT_EQ(m.size(), 2u);
   EXPECT_EQ(m[0].low_bits(), 16u) << "slot 0 plus the disconnect flag";
   EXPECT_EQ(m[1].low_bits(), 16u);
@@ -313,11 +321,10 @@ TEST_F(OvlConnections, BindingSendsWhetherTheTwoScalersHaveDifferentSources) {
   EXPECT_EQ(bind[0].physical(), 1u);
   EXPECT_EQ(record(3)->bound_source, 1u);
   // Unbinding waits for a stopped loopback.
-  const uint32_t running = 1;
-  steps::output("OvlLB_IsEnabled", 3, &running, sizeof running);
+  chip::reg_poke(0x1300, 2);  // the loopback's run bit
   EXPECT_EQ(HwlOvl_Bind(v0, nullptr), HWL_ERROR_START_FAILED);
   EXPECT_TRUE(console_.contains("HwlOvl_Bind: LB Must be disabled prior to unbinding\n"));
-  steps::clear();
+  chip::reg_poke(0x1300, 0);
   ASSERT_EQ(HwlOvl_Bind(v0, nullptr), 0);
   HWL_HANDLE g0 = open(HWL_OVL_GR0);
   EXPECT_EQ(HwlOvl_Bind(v0, g0), HWL_ERROR_BAD_PARAMETER);
@@ -366,7 +373,7 @@ TEST_F(OvlConnections, ASwapRecordsTheInputsAndCommitsThemInOneMessage) {
   EXPECT_EQ(m[0].payload[1], 1u << 24 | HWL_VDC << 8);
   EXPECT_EQ(shared()->swap_pending, 0u);
   // The modes were not both 1: both overlays paused around the commit.
-  EXPECT_EQ(steps::count("Ovl_EnableOverlay"), 4u);
+  EXPECT_EQ(ovltest::messages_of(OVL_HKI_ENABLE).size(), 4u);
   HWL_HANDLE g0 = open(HWL_OVL_GR0);
   EXPECT_EQ(Ovl_Swap(v0, g0, 0), HWL_OVL_ERROR_WRONG_KIND);
   EXPECT_TRUE(console_.contains("Ovl_Swap: Graphics overlay handle\n"));

@@ -141,8 +141,9 @@ TEST_F(OvlInstances, AVideoOverlaysFirstOpenResetsItWithItsNvmDefaults) {
   EXPECT_EQ(e.words[1], 0u) << "on";
   EXPECT_EQ(e.words[2], 0x10008u) << "overlay 3's blocks";
   EXPECT_EQ(e.words[3], 0u);
-  ASSERT_TRUE(steps::last("Ovl_EnableOverlay", &e));
-  EXPECT_EQ(e.words[4], 0u);
+  const auto disable = ovltest::messages_of(OVL_HKI_ENABLE);
+  ASSERT_EQ(disable.size(), 1u);
+  EXPECT_EQ(disable[0].low_bits(), 0u);
   const auto sharpness = ovltest::messages_of(OVL_HKI_SET_SHARPNESS);
   ASSERT_EQ(sharpness.size(), 1u) << "no fuzz on a video overlay, so the engine takes it";
   EXPECT_EQ(sharpness[0].payload[0], 0x64u);

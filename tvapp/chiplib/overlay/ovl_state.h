@@ -265,15 +265,17 @@ int OvlSetGraphicsScalerCoeff(HWL_HANDLE handle, uint32_t name, HwlProcessContex
                               uint32_t type, uint32_t enable, const int16_t* coefficients, uint32_t size);
 int OvlGetUserOptions(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* options);
 
+// The loopback's run bit, and the switch and enable bits of one overlay
+// plane (ovl_lb.cpp).
+int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t* enabled);
+int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable);
+int Ovl_IsOverlayEnabled(uint32_t chip, uint32_t name, uint32_t* enabled);
+
 // ---- Services of the overlay's later units (empty steps until they are built) -------------------------
 
 // Graphics planes and source surfaces.
 // The output-format word of the display a graphics plane is connected to, into its plane state.
 int OvlSetPlaneDisplayFormat(OvlSharedBlock* shared, uint32_t name, uint32_t format);
-// The loopback and the overlay's enable.
-int OvlLB_IsEnabled(uint32_t chip, uint32_t name, HWL_HANDLE loopback, uint32_t* enabled);
-int Ovl_EnableOverlay(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t enable);
-int Ovl_IsOverlayEnabled(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* enabled);
 // The API's overlay mode (ovl_api.cpp).
 int HwlOvl_GetOverlayMode(HWL_HANDLE handle, uint32_t* mode);
 
