@@ -9,7 +9,6 @@
 #include "tvapp/chiplib/avdc/avdc_state.h"
 #include "tvapp/chiplib/display/disp_picture.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
-#include "tvapp/chiplib/ic/ic_state.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 

@@ -289,6 +289,14 @@ TEST_F(IcDynamicContrast, EnablesDefaultsAndUserParameters) {
   EXPECT_EQ((std::vector<uint32_t>(m[0].payload, m[0].payload + m[0].count)),
             (std::vector<uint32_t>(words, words + 4)));
 
+  // The converter computation is the layer's bypass table.
+  ictest::DefaultBlock block, same;
+  IcColConTable t{}, expect{};
+  ASSERT_EQ(DbgIc_PcComputeColCon(ic_, 3, 6, &block.params, &t), 0);
+  ASSERT_EQ(HfwIcpc_GetColConValuesFixed(&context_->chip_info, 3, 6, &same.params, &expect), 0);
+  EXPECT_EQ(std::memcmp(&t, &expect, sizeof t), 0);
+  EXPECT_EQ(DbgIc_PcComputeColCon(ic_, 3, 11, &block.params, &t), HFW_ICPC_BAD_SELECTOR);
+
   // The overlay index of each instance.
   uint32_t index = 9;
   ASSERT_EQ(Ic_GetOvlIndex(context_, 0, &index), 0);
@@ -339,6 +347,7 @@ TEST_F(IcDynamicContrast, AnInstanceThatIsNotCapableAndTheRegisterTableEntry) {
       {"DbgIc_DcEnableUserCurve", DbgIc_DcEnableUserCurve(sec, 1)},
       {"DbgIc_DcIsUserCurveEnabled", DbgIc_DcIsUserCurveEnabled(sec, &v)},
       {"DbgIc_PcApplyRegTable", DbgIc_PcApplyRegTable(sec, words)},
+      {"DbgIc_PcComputeColCon", DbgIc_PcComputeColCon(sec, 0, 0, nullptr, nullptr)},
   };
   for (const auto& e : cases) {
     EXPECT_EQ(e.result, HWL_ERROR_NOT_SUPPORTED) << e.entry;
