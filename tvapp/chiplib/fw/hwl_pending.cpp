@@ -10,7 +10,6 @@
 #include "tvapp/chiplib/avdc/avdc_state.h"
 #include "tvapp/chiplib/display/disp_picture.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
-#include "tvapp/chiplib/ic/ic_state.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
@@ -66,15 +65,6 @@ int HwlOvl_SaveSettings(HWL_HANDLE handle, uint32_t what, uint32_t use_defaults)
 int HwlOvl_HEEReset(HWL_HANDLE ovl) { return steps::step("HwlOvl_HEEReset", ovl); }
 int HwlOvl_HEESetEnable(HWL_HANDLE ovl, uint32_t on) { return steps::step("HwlOvl_HEESetEnable", ovl, on); }
 int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode) { return steps::step("HwlOvl_HEESetMode", ovl, mode); }
-
-// ---- Image correction ----
-// Dynamic contrast of an instance, switched by the bypass open.
-int Ic_DcEnable(HwlProcessContext* context, IcInstance* instance, uint32_t enable) {
-  return steps::step("Ic_DcEnable", context, instance, enable);
-}
-int DbgIc_DcGetHistogramAnalysis(HWL_HANDLE handle, IcHistogramAnalysis* analysis) {
-  return steps::step("DbgIc_DcGetHistogramAnalysis", handle, analysis);
-}
 
 // ---- Audio ----
 int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {

@@ -59,5 +59,7 @@ int Ic_ConvertColour(HwlProcessContext* context, uint32_t ic_name, const uint16_
 int Ic_SetColorConvertorForOvl(HWL_HANDLE handle, uint32_t set);
 
 // ---- Dynamic contrast --------------------------------------------------------------------------
+// (The colour-management and dynamic-contrast entries with their records
+// are hwl_ic_tuning.h.)
 
 int DbgIc_DcGetHistogramAnalysis(HWL_HANDLE handle, IcHistogramAnalysis* analysis);

@@ -121,8 +121,14 @@ int drop_open(HwlProcessContext* context, IcProcessContext* pc, IcProcessInstanc
 
 }  // namespace
 
-void Ic_SetDefaultOvlIndex(IcInstance* instance) {
-  if (instance) instance->ovl_index = instance->name == HWL_SEC_IC ? 1 : 0;
+int Ic_SetDefaultOvlIndex(IcInstance* instance) {
+  if (!instance) return HWL_ERROR_NULL_POINTER;
+  if (instance->name != HWL_PRI_IC1 && instance->name != HWL_SEC_IC) {
+    Hwl_DebugPrint(kModule, kFailure, "Ic_SetDefaultOvlIndex: Name is INVALID.\n");
+    return HWL_ERROR_INVALID_NAME;
+  }
+  instance->ovl_index = instance->name == HWL_SEC_IC ? 1 : 0;
+  return HWL_OK;
 }
 
 int Ic_GetContexts(HWL_HANDLE handle, HwlProcessContext** context, IcProcessContext** process,

@@ -218,8 +218,9 @@ int Ic_GetContexts(HWL_HANDLE handle, HwlProcessContext** context, IcProcessCont
                    IcProcessInstance** record, HWLFramex** frame, IcInstance** instance, uint32_t* chip,
                    uint32_t* device);
 
-// The default scaler of an instance: overlay index 0 for name 1, 1 for name 2.
-void Ic_SetDefaultOvlIndex(IcInstance* instance);
+// The default scaler of an instance: overlay index 0 for name 1, 1 for
+// name 2; 8 for another name, 1 for a null instance.
+int Ic_SetDefaultOvlIndex(IcInstance* instance);
 
 // Kernel messages (ids as the kernel side names them).
 enum IcHkiId : uint32_t {

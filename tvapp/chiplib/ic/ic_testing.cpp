@@ -7,6 +7,7 @@
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
 namespace ictest {
@@ -23,6 +24,7 @@ struct Log {
   uint32_t scripted[kIds];
   uint32_t reply_count[kIds];
   uint32_t reply[kIds][31];
+  DcKernel dc;
 };
 
 Log* log() {
@@ -48,6 +50,61 @@ std::vector<Message> messages_of(uint32_t id) {
   }
   return out;
 }
+
+DcKernel* dc_kernel() { return &log()->dc; }
+
+namespace {
+
+// A block of video memory the kernel side is given by its offset.
+uint8_t* video_block(uint32_t offset) {
+  auto* base = static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(0, 1));
+  return base ? base + offset : nullptr;
+}
+
+void copy_in(uint32_t* to, uint32_t offset, uint32_t bytes) {
+  if (uint8_t* b = video_block(offset)) std::memcpy(to, b, bytes);
+}
+void copy_out(uint32_t offset, const uint32_t* from, uint32_t bytes) {
+  if (uint8_t* b = video_block(offset)) std::memcpy(b, from, bytes);
+}
+
+// Dynamic contrast's messages as the kernel side keeps them: the words the
+// reply carries (null: none) and their count.
+const uint32_t* dc_message(uint32_t word, const uint32_t* payload, uint32_t* count) {
+  DcKernel& dc = log()->dc;
+  const uint32_t id = (word >> 5) & 0xFF;
+  const uint32_t n = (word & kHkdPayloadFlag) && payload ? (word & 0x1F) : 0;
+  const uint32_t address = n ? payload[0] : 0;
+  *count = 1;
+  switch (id) {
+    case 17: dc.enable = word & 0x1F; return nullptr;
+    case 18: case 19: return &dc.enable;
+    case 21: if (n) copy_in(dc.analysis, address, sizeof dc.analysis); return nullptr;
+    case 22: if (n) copy_out(address, dc.analysis, sizeof dc.analysis); return nullptr;
+    case 23: std::memcpy(dc.chroma_lut, payload, std::min<uint32_t>(n, 16) * 4); return nullptr;
+    case 24: *count = 16; return dc.chroma_lut;
+    case 25: std::memcpy(dc.histogram_setup, payload, std::min<uint32_t>(n, 2) * 4); return nullptr;
+    case 26: *count = 2; return dc.histogram_setup;
+    case 27: std::memcpy(dc.contrast, payload, std::min<uint32_t>(n, 3) * 4); return nullptr;
+    case 28: *count = 3; return dc.contrast;
+    case 29:
+      if (n) {
+        copy_in(dc.histogram, address, 4);
+        copy_out(address + 4, dc.histogram + 1, sizeof dc.histogram - 4);
+      }
+      return nullptr;
+    case 30: *count = 9; return dc.analysis_reply;
+    case 31: if (n) copy_in(dc.curve, address, sizeof dc.curve); return nullptr;
+    case 32: if (n) copy_out(address, dc.curve, sizeof dc.curve); return nullptr;
+    case 34: dc.user_curve = word & 0x1F; return nullptr;
+    case 35: return &dc.user_curve;
+    case 36: std::memcpy(dc.user_params, payload, std::min<uint32_t>(n, 31) * 4); return nullptr;
+    case 37: *count = 31; return dc.user_params;
+    default: *count = 0; return nullptr;
+  }
+}
+
+}  // namespace
 
 void clear_messages() { __atomic_store_n(&log()->count, 0, __ATOMIC_RELEASE); }
 
@@ -113,14 +170,17 @@ extern "C" uint32_t __wrap__Z13HkiIcParseMsgP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DE
     if (m.count) std::memcpy(m.payload, payload, m.count * 4);
   }
   const uint32_t id = (word >> 5) & 0xFF;
+  uint32_t kept_count = 0;
+  const uint32_t* kept = ictest::dc_message(word, payload, &kept_count);
   if ((word & kHkdSlotMask) == 0 || id >= ictest::kIds) return 0;
   uint32_t n = 1;
   if (id >= 7 && id <= 10) n = 7;
   if (id == 38) n = 7;
+  if (kept_count) n = kept_count;
   if (l->scripted[id]) n = l->reply_count[id];
   uint32_t zeros[31] = {};
-  uint32_t* words = l->scripted[id] ? l->reply[id] : zeros;
+  const uint32_t* words = l->scripted[id] ? l->reply[id] : (kept ? kept : zeros);
   const uint32_t reply = (word & 0x07FFFFE0u) | (word & kHkdSlotMask) | (n ? kHkdPayloadFlag | n : 0);
-  hkd_put_lld_message(info, reply, n ? words : nullptr);
+  hkd_put_lld_message(info, reply, n ? const_cast<uint32_t*>(words) : nullptr);
   return 0;
 }

@@ -33,6 +33,27 @@ void clear_messages();
 // (unscripted ids answer zeros of the expected count).
 void script_reply(uint32_t id, const std::vector<uint32_t>& words);
 
+// What the scripted handler keeps of dynamic contrast, shared by the
+// processes of the board: the analysis set-up, chroma table, histogram
+// set-up, contrast message, luma curve and user parameters it is sent (the
+// blocks passed by address are read from and written to video memory at
+// that address), the histogram read-back it writes (words 1 to 78 of the
+// block; word 0 is the bin control it was given), the nine words of the
+// histogram analysis, and the enables.
+struct DcKernel {
+  uint32_t analysis[41];
+  uint32_t chroma_lut[16];
+  uint32_t histogram_setup[2];
+  uint32_t contrast[3];
+  uint32_t curve[32];
+  uint32_t histogram[79];
+  uint32_t analysis_reply[9];
+  uint32_t user_params[31];
+  uint32_t enable;
+  uint32_t user_curve;
+};
+DcKernel* dc_kernel();
+
 // The default picture settings as the apply hands them to the computation
 // layer (for table `index`; `user` is the instance's user matrix of the
 // table), with the gain and offset buffers the block points into.
