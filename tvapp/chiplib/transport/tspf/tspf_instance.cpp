@@ -12,6 +12,7 @@
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
+#include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 
 namespace {
 
@@ -109,7 +110,10 @@ void init_store(uint8_t* store, uint32_t chip, uint32_t chip_id) {
     Tspf_Word(store, at + kTspfPipeInputStream) = HWL_STREAM_TRANSPORT;
     Tspf_Word(store, at + kTspfPipeBankIndex) = p;
     tspfInitPipe(Tspf_Object(store, at), p);
-    for (uint32_t s = 0; s < kTspfChkpsPerPipe; ++s) build_header(store, Tspf_ChkpOffset(p, s), "CHKP", s);
+    for (uint32_t s = 0; s < kTspfChkpsPerPipe; ++s) {
+      build_header(store, Tspf_ChkpOffset(p, s), "CHKP", s);
+      tspfInitCheckpoint(Tspf_Object(store, Tspf_ChkpOffset(p, s)), p, s);
+    }
     for (uint32_t s = 0; s < kTspfPidsPerPipe; ++s) {
       build_header(store, Tspf_PidOffset(p, s), "_PID", s);
       tspfInitPidFilter(Tspf_Object(store, Tspf_PidOffset(p, s)), p, s);
