@@ -201,7 +201,8 @@ namespace ca {
 int check_slot_handle(HWL_HANDLE h, const SlotKind& kind, Owner* out) {
   auto* handle = static_cast<CaHandle*>(h);
   if (!handle) {
-    CA_PRINT("%s: Invalid CA %s handle.\n", kind.who, kind.what);
+    if (kind.null_text) CA_PRINT("%s", kind.null_text);
+    else CA_PRINT("%s: Invalid CA %s handle.\n", kind.who, kind.what);
     return HWL_ERROR_NULL_POINTER;
   }
   if (!handle->owner) {
@@ -218,7 +219,7 @@ int check_slot_handle(HWL_HANDLE h, const SlotKind& kind, Owner* out) {
     return HWL_ERROR_INVALID_HANDLE;
   }
   const CaHandle* handles = reinterpret_cast<const CaHandle*>(reinterpret_cast<const uint8_t*>(p) + kind.offset);
-  const int i = position(handles, kind.count, handle);
+  const int i = kind.count ? position(handles, kind.count, handle) : 0;
   if (i < 0) return HWL_ERROR_INVALID_HANDLE;
   out->owner = handle->owner;
   out->handle = handle;
@@ -248,6 +249,49 @@ int Ca_GetPidContext(HWL_HANDLE pidFilter, HwlProcessContext** owner, CaHandle**
   if (context) *context = c;
   if (chip) *chip = o.chip;
   if (device) *device = o.device;
+  return HWL_OK;
+}
+
+// The internal-key, M2 and CSS handles: no operation of the system hands
+// them out; their checks are kept for the component's own use.
+int Ca_GetIkContext(HWL_HANDLE ik, HwlProcessContext** owner, CaProcessContext** process, CaIkRecord** context,
+                    uint32_t* chip) {
+  static constexpr ca::SlotKind kIk = {"Ca_GetIkContext", "IK", offsetof(CaProcessContext, ik), kCaIkSlots,
+                                       "Ca_GetIkContext: Invalid CA IK internal key handle.\n"};
+  ca::Owner o;
+  const int result = ca::check_slot_handle(ik, kIk, &o);
+  if (result != HWL_OK) return result;
+  if (owner) *owner = o.owner;
+  if (process) *process = o.process;
+  if (context) *context = &o.system->ik[o.index];
+  if (chip) *chip = o.chip;
+  return HWL_OK;
+}
+
+int Ca_GetM2Context(HWL_HANDLE m2, HwlProcessContext** owner, CaProcessContext** process, CaM2KeyContext** context,
+                    uint32_t* chip) {
+  static constexpr ca::SlotKind kM2 = {"Ca_GetM2Context", "M2", offsetof(CaProcessContext, m2), 2,
+                                       "Ca_GetM2Context: Invalid CA IK internal key handle.\n"};
+  ca::Owner o;
+  const int result = ca::check_slot_handle(m2, kM2, &o);
+  if (result != HWL_OK) return result;
+  CaM2KeyContext* c = &o.system->m2[o.index];
+  if (c->index != o.index) CA_PRINT("Ca_GetM2Context: CA M2 index mismatch, WARNING.\n");
+  if (owner) *owner = o.owner;
+  if (process) *process = o.process;
+  if (context) *context = c;
+  if (chip) *chip = o.chip;
+  return HWL_OK;
+}
+
+int Ca_GetCssContext(HWL_HANDLE css, HwlProcessContext** owner, CaProcessContext** process, uint32_t* chip) {
+  static constexpr ca::SlotKind kCss = {"Ca_GetCssContext", "CSS", 0, 0, "Ca_GetCssContext: Invalid CA CSS handle.\n"};
+  ca::Owner o;
+  const int result = ca::check_slot_handle(css, kCss, &o);
+  if (result != HWL_OK) return result;
+  if (owner) *owner = o.owner;
+  if (process) *process = o.process;
+  if (chip) *chip = o.chip;
   return HWL_OK;
 }
 

@@ -28,6 +28,7 @@ struct SlotKind {
   const char* what;  // "PID filter", "CW", "IV"
   size_t offset;     // of the handles in CaProcessContext
   uint32_t count;
+  const char* null_text = nullptr;  // the message for a null handle, when not the usual one
 };
 struct Owner {
   HwlProcessContext* owner;

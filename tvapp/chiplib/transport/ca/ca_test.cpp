@@ -148,6 +148,20 @@ TEST_F(Descrambler, TheDemultiplexersSetUpLeavesItsSlotsEntryAndLoadsControlWord
     EXPECT_EQ(back.key[0], l.key_a ? l.key_a : cw[0]) << "key A names slot 3, else slot 0";
   }
 
+  // An IV slot 5 with parity 1 is IV entry 13, its control word a plain write.
+  const uint32_t cw_loads = camodel::cw_loads();
+  const CaCwIvDescriptor iv = {HWL_CA_PARITY_ODD, HWL_CA_KEYS_TABLE, 1, 0x22, 0x11, {nullptr, nullptr, nullptr}};
+  ASSERT_EQ(HwlCa_SetCWIV(&process()->iv[5], 0, &iv), 0) << console_.text();
+  EXPECT_TRUE(same(camodel::iv_entry(13), {{0x11, 0x22, 8u | 8u << 8 | 8u << 16 | 8u << 24}}));
+  EXPECT_EQ(camodel::cw_loads(), cw_loads);
+  // The handle checks of the keys nobody hands out.
+  CaIkRecord* ik = nullptr;
+  EXPECT_EQ(Ca_GetIkContext(&process()->ik[4], nullptr, nullptr, &ik, nullptr), 0);
+  EXPECT_EQ(ik, &system()->ik[4]);
+  EXPECT_EQ(Ca_GetIkContext(cw[0], nullptr, nullptr, &ik, nullptr), HWL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(Ca_GetCssContext(&process()->css, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Ca_GetM2Context(nullptr, nullptr, nullptr, nullptr, nullptr), HWL_ERROR_NULL_POINTER);
+
   EXPECT_EQ(HwlCa_ClosePidFilter(pid), 0);
   for (HWL_HANDLE h : cw) EXPECT_EQ(HwlCa_CloseCW(h), 0);
   EXPECT_EQ(HwlCa_Close(ca), 0) << console_.text();
@@ -156,6 +170,18 @@ TEST_F(Descrambler, TheDemultiplexersSetUpLeavesItsSlotsEntryAndLoadsControlWord
 
 TEST_F(Descrambler, TheInstanceClosesOnlyOnceNothingIsOpen) {
   HWL_HANDLE ca = open_ca();
+  // A second open shares the instance; an exclusive one is refused.
+  uint32_t exist = 7;
+  HWL_HANDLE second = nullptr;
+  ASSERT_EQ(HwlCa_Open(&second, ctx_, HWL_CA_NAME, HWL_MODE_SHARED, &exist), 0);
+  EXPECT_EQ(second, ca);
+  EXPECT_EQ(exist, 1u);
+  HWL_HANDLE refused = &refused;
+  EXPECT_EQ(HwlCa_Open(&refused, ctx_, HWL_CA_NAME, HWL_MODE_EXCLUSIVE, &exist), HWL_ERROR_NOT_SHARED);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(HwlCa_Open(&refused, ctx_, 2, HWL_MODE_SHARED, &exist), HWL_ERROR_INVALID_NAME);
+  EXPECT_EQ(HwlCa_Close(second), 0);
+  EXPECT_EQ(process()->open_count, 1u);
   HWL_HANDLE pid = open_pid(ca, 0x44);
   const uint32_t slot = slot_of(pid);
   EXPECT_EQ(system()->pid[slot].ref_count, 1u);

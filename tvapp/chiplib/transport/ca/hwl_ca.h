@@ -195,6 +195,11 @@ int Ca_GetCwContext(HWL_HANDLE cw, HwlProcessContext** owner, CaHandle** handle,
 int Ca_GetIvContext(HWL_HANDLE iv, HwlProcessContext** owner, CaHandle** handle, CaProcessContext** process,
                     CaSystemContext** system, CaKeyContext** context, CaImageEntry** entry, uint32_t* chip,
                     uint32_t* device);
+int Ca_GetIkContext(HWL_HANDLE ik, HwlProcessContext** owner, CaProcessContext** process, CaIkRecord** context,
+                    uint32_t* chip);
+int Ca_GetM2Context(HWL_HANDLE m2, HwlProcessContext** owner, CaProcessContext** process, CaM2KeyContext** context,
+                    uint32_t* chip);
+int Ca_GetCssContext(HWL_HANDLE css, HwlProcessContext** owner, CaProcessContext** process, uint32_t* chip);
 int Ca_CheckMutex(uint32_t mutex);
 int Ca_SetPidFilter(uint32_t chip, uint32_t device, const CaPidFilterContext* context);
 int Ca_GetPidFilter(uint32_t chip, uint32_t device, CaPidFilterContext* context);
