@@ -299,6 +299,95 @@ inline constexpr uint32_t kHwlCaM2Handle = 0x68776CD1;
 inline constexpr uint32_t kHwlCaCwHandle = 0x68776CD3;
 inline constexpr uint32_t kHwlCaPidHandle = 0x68776CF3;
 
+// The descrambler's records in that area (the chip library fills them; the
+// kernel's clean-up reads counts and frees records through the areas above).
+struct CaImageEntry {  // one key-table entry as last written to the block
+  uint32_t key_word0;
+  uint32_t key_word1;
+  uint32_t control_word;
+};
+struct CaIkRecord {
+  uint32_t name;
+  uint32_t ref_count;
+  uint32_t mode;
+};
+struct CaKeyContext {  // a control-word or IV slot
+  uint32_t name;
+  uint32_t ref_count;
+  uint32_t mode;
+  uint32_t slot;
+  uint32_t key_word0;
+  uint32_t key_word1;
+  uint32_t key_type;        // 1 to 3
+  uint32_t internal_keys;   // 1: keys are internal-key numbers; 0: slots of the same table
+  uint32_t key[3];          // A, B, C
+};
+struct CaM2KeyContext {
+  uint32_t name;
+  uint32_t ref_count;
+  uint32_t mode;
+  uint32_t index;
+  uint32_t key_word[8];
+};
+struct CaPidFilterContext {
+  uint32_t name;
+  uint32_t ref_count;
+  uint32_t mode;
+  uint32_t pipe;
+  uint32_t slot;
+  uint32_t pid;
+  uint32_t enable;
+  uint32_t scrambler_type;
+  uint32_t scrambler_mode;
+  uint32_t scrambler_key[3];
+  uint32_t scrambler_flag;
+  uint32_t descrambler_type;
+  uint32_t descrambler_mode;
+  uint32_t m2_key;
+  uint32_t descrambler_key[3];
+  uint32_t descrambler_flag;
+};
+struct CaPipeCipher {
+  uint32_t pipe;
+  uint32_t select;  // bit 0 PID mask, bit 1 control flags, bit 2 scrambler, bit 3 descrambler
+  uint32_t flag_a;
+  uint32_t flag_b;
+  uint32_t pid_mask;
+  uint32_t scrambler_type;
+  uint32_t scrambler_mode;
+  uint32_t scrambler_key[3];
+  uint32_t scrambler_flag;
+  uint32_t descrambler_type;
+  uint32_t descrambler_mode;
+  uint32_t m2_key;
+  uint32_t descrambler_key[3];
+  uint32_t descrambler_flag;
+};
+struct CaSystemContext {
+  uint32_t header[7];
+  CaImageEntry cw_image[64];  // entry s: slot s parity 2; s + 32: parity 1
+  CaImageEntry iv_image[16];  // entry s: slot s parity 2; s + 8: parity 1
+  CaIkRecord ik[16];
+  CaKeyContext iv[8];
+  CaM2KeyContext m2[2];
+  CaKeyContext cw[32];
+  CaPidFilterContext pid[32];
+  CaPipeCipher pipe[4];
+};
+static_assert(sizeof(CaImageEntry) == 12 && sizeof(CaIkRecord) == kHwlFramexCaIk.record_bytes);
+static_assert(sizeof(CaKeyContext) == kHwlFramexCaCw.record_bytes && sizeof(CaKeyContext) == kHwlFramexCaIv.record_bytes);
+static_assert(sizeof(CaM2KeyContext) == kHwlFramexCaM2.record_bytes && sizeof(CaPidFilterContext) == kHwlFramexCaPid.record_bytes);
+static_assert(sizeof(CaPipeCipher) == kHwlFramexCaPipes.record_bytes && offsetof(CaPipeCipher, descrambler_flag) == 17 * 4);
+static_assert(offsetof(CaPidFilterContext, descrambler_type) == 13 * 4 && offsetof(CaPidFilterContext, descrambler_flag) == 19 * 4);
+static_assert(offsetof(CaKeyContext, key) == 8 * 4);
+static_assert(offsetof(CaSystemContext, ik) == kHwlFramexCaIk.offset - kHwlFramexCaOffset);
+static_assert(offsetof(CaSystemContext, iv) == kHwlFramexCaIv.offset - kHwlFramexCaOffset);
+static_assert(offsetof(CaSystemContext, m2) == kHwlFramexCaM2.offset - kHwlFramexCaOffset);
+static_assert(offsetof(CaSystemContext, cw) == kHwlFramexCaCw.offset - kHwlFramexCaOffset);
+static_assert(offsetof(CaSystemContext, pid) == kHwlFramexCaPid.offset - kHwlFramexCaOffset);
+static_assert(offsetof(CaSystemContext, pipe) == kHwlFramexCaPipes.offset - kHwlFramexCaOffset);
+static_assert(sizeof(CaSystemContext) == kHwlFramexCa.record_bytes);
+
 // Records the kernel does not read, after the descrambler's: the analogue
 // video decoder's decoding-engine state (327 words) with room for the
 // component/VGA module's state after it, the HDMI receiver's `HdmiContext`

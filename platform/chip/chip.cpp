@@ -38,6 +38,7 @@
 #include "platform/chip/models/smc_model.h"
 #include "platform/chip/models/mce_model.h"
 #include "platform/chip/models/ce_model.h"
+#include "platform/chip/models/ca_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -253,6 +254,7 @@ void install_default_registers() {
   smcmodel::install();
   mcemodel::install();
   cemodel::install();
+  camodel::install();
   tspmodel::install();
 }
 

@@ -31,6 +31,7 @@ struct Engine {
   uint32_t patch_open;
   uint32_t patch_address;
   uint32_t code_selected;
+  uint32_t hold_offs;
 };
 Engine g_engine;
 
@@ -82,6 +83,17 @@ void code_word_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uin
   ++g_engine.last_count;
 }
 
+// The hold-off handshake: the driver asks the engine to hold off by setting
+// bit 0 of data byte 9; the engine answers at once in bit 0 of byte 8, and
+// goes on when byte 9 is cleared.
+void acknowledge_hold_off(uint32_t address) {
+  if (address != kHoldOffRequest) return;
+  if (g_engine.data[kHoldOffRequest] & 1u) {
+    g_engine.data[kHoldOffAck] |= 1u;
+    ++g_engine.hold_offs;
+  }
+}
+
 void data_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
   const uint32_t v = chip::merge(*stored, value, mask);
   *stored = v;
@@ -90,6 +102,7 @@ void data_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask
     g_engine.data[address] = static_cast<uint8_t>(v);
     ++g_engine.stores;
     g_engine.last_store = v;
+    acknowledge_hold_off(address);
   } else {
     g_engine.selected = address;
   }
@@ -145,5 +158,7 @@ uint32_t last_load_count() { return g_engine.last_count; }
 uint32_t data_stores() { return g_engine.stores; }
 uint32_t last_data_store() { return g_engine.last_store; }
 void reset_data_stores() { g_engine.stores = 0; }
+bool held_off() { return (g_engine.data[kHoldOffRequest] & 1u) && (g_engine.data[kHoldOffAck] & 1u); }
+uint32_t hold_offs() { return g_engine.hold_offs; }
 
 }  // namespace mcemodel

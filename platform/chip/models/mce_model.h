@@ -24,6 +24,10 @@
 // instruction ends the run (the engine's parsing belongs to the packet
 // engine, which is not modelled here).
 //
+// Hold-off handshake: setting bit 0 of data byte 9 asks the engine to hold
+// off; it acknowledges at once by setting bit 0 of data byte 8 and holds
+// off until byte 9 is cleared.
+//
 // The engine FIFO register 0x7A48 is plain storage (read and write
 // pointers equal at power-on).
 #pragma once
@@ -40,6 +44,8 @@ inline constexpr uint32_t kControl = 0x7A2C;
 inline constexpr uint32_t kFifo = 0x7A48;
 inline constexpr uint32_t kCodeWords = 2048;
 inline constexpr uint32_t kDataBytes = 1024;
+inline constexpr uint32_t kHoldOffAck = 8;
+inline constexpr uint32_t kHoldOffRequest = 9;
 
 // Installs the behaviours (called by chip::create).
 void install();
@@ -60,5 +66,9 @@ uint32_t last_load_count();
 uint32_t data_stores();
 uint32_t last_data_store();
 void reset_data_stores();
+// True while a hold-off is requested and acknowledged; hold-offs requested
+// since power-on.
+bool held_off();
+uint32_t hold_offs();
 
 }  // namespace mcemodel

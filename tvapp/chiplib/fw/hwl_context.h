@@ -245,6 +245,9 @@ inline constexpr uint32_t kHwlIcProcessBytes = 12 * 4;
 // The cipher engine's per-process context (transport/ce/hwl_ce.h): a
 // member of the context of its own.
 inline constexpr uint32_t kHwlCeProcessBytes = 22 * 4;
+// The descrambler's per-process context (transport/ca/hwl_ca.h): a member
+// of the context of its own.
+inline constexpr uint32_t kHwlCaProcessBytes = 374 * 4;
 
 // The transport-stream processor's handle table of this process
 // (transport/tspf/tspf_internal.h).
@@ -309,6 +312,8 @@ struct HwlProcessContext {
   alignas(4) uint8_t ce[kHwlCeProcessBytes];
   // The system time clock's records of this process.
   alignas(4) uint8_t stc[kHwlStcProcessBytes];
+  // The descrambler's context of this process.
+  alignas(4) uint8_t ca[kHwlCaProcessBytes];
 };
 static_assert(offsetof(HwlProcessContext, chip_info) == 12);
 static_assert(offsetof(HwlProcessContext, process_index) == 24);
