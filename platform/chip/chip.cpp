@@ -36,6 +36,7 @@
 #include "platform/chip/models/tps_model.h"
 #include "platform/chip/models/smc_model.h"
 #include "platform/chip/models/mce_model.h"
+#include "platform/chip/models/section_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -250,6 +251,7 @@ void install_default_registers() {
   tpsmodel::install();
   smcmodel::install();
   mcemodel::install();
+  secmodel::install();
 }
 
 }  // namespace

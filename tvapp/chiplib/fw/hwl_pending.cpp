@@ -239,8 +239,6 @@ int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t conn
 }
 
 // ---- The transport-stream processor's units ----
-int tspfInitSectionFilter(void* filter, uint32_t slot) { return steps::step("tspfInitSectionFilter", filter, slot); }
-int tspfStopPSIFilter(void* filter) { return steps::step("tspfStopPSIFilter", filter); }
 int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot) {
   return steps::step("tspfInitPidFilter", filter, pipe, slot);
 }
@@ -250,14 +248,10 @@ int tspfSetPIDFilterDestination(void* filter, HWL_HANDLE handle, uint32_t type, 
                                 uint32_t sub_kind) {
   return steps::step("tspfSetPIDFilterDestination", filter, handle, type, party, connect, sub_kind);
 }
-int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind) {
-  return steps::step("tspfSetPSIFilterDestination", filter, type, party, connect, sub_kind);
-}
 int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option) {
   return steps::step("tspfSetPVRDestination", pvr, type, party, connect, option);
 }
 int tspfSetPIDFilterOutput(void* filter, uint32_t kind) { return steps::step("tspfSetPIDFilterOutput", filter, kind); }
-int tspfSetPSIFilterOutput(void* filter, uint32_t kind) { return steps::step("tspfSetPSIFilterOutput", filter, kind); }
 int tspfInitPVRFeedFilter(void* filter, void* pvr) { return steps::step("tspfInitPVRFeedFilter", filter, pvr); }
 int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect) {
   return steps::step("tspfConnectPIDFilterToPVR", filter, pvr, connect);
@@ -272,6 +266,22 @@ int tspfRemoveFixedPSFilter(void* pipe, uint32_t slot) {
 int tspfReevaluateDescrambling(void* filter, uint32_t pid) {
   return steps::step("tspfReevaluateDescrambling", filter, pid);
 }
+int tspfSetPIDFilterSectionOutput(void* filter, uint32_t transport_pipe) {
+  return steps::step("tspfSetPIDFilterSectionOutput", filter, transport_pipe);
+}
+int tspfSetPIDFilterPusi(void* filter) { return steps::step("tspfSetPIDFilterPusi", filter); }
+int tspfSetPIDFilterOption(void* filter, uint32_t option, uint32_t value) {
+  return steps::step("tspfSetPIDFilterOption", filter, option, value);
+}
+int tspfGetPIDFilterType(void* filter) { return steps::step("tspfGetPIDFilterType", filter); }
+int tspfReprogramPIDFilter(void* filter) { return steps::step("tspfReprogramPIDFilter", filter); }
+void* tspfGetPIDFilterCallback(void* filter) {
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(steps::step("tspfGetPIDFilterCallback", filter)));
+}
+int tspfSetPIDFilterCallback(void* filter, void* callback) {
+  return steps::step("tspfSetPIDFilterCallback", filter, callback);
+}
+int tspfCapturePIDFilterData(HWL_HANDLE filter) { return steps::step("tspfCapturePIDFilterData", filter); }
 
 // ---- Video capture, analogue video decoding and HDMI input ----
 int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* value) {

@@ -124,19 +124,16 @@ int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
 // The store's units: a section filter's stop and first state, a pipe's
 // register map and close reset, a PID filter's stop and first state
 // (register offset, register 0, reset), a PVR unit's reset.
-int tspfInitSectionFilter(void* filter, uint32_t slot);
-int tspfStopPSIFilter(void* filter);
-// (a pipe's register map and close reset, tspfInitPipe: transport/tspf/tspf_internal.h)
+// (a pipe's register map and close reset, tspfInitPipe, and the section
+// filters' units: transport/tspf/tspf_internal.h)
 int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot);
 int tspfStopPIDFilter(void* filter);
 int tspfResetPvr(void* pvr, uint32_t slot);
 // The units' connections to other components (connect 1 or 0) and their outputs.
 int tspfSetPIDFilterDestination(void* filter, HWL_HANDLE handle, uint32_t type, HWL_HANDLE party, uint32_t connect,
                                 uint32_t sub_kind);
-int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind);
 int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option);
 int tspfSetPIDFilterOutput(void* filter, uint32_t kind);
-int tspfSetPSIFilterOutput(void* filter, uint32_t kind);
 // A PVR unit's feed filter made ready (reset, transport output, connected to
 // the unit, no stream buffers, PID 9); a PID filter connected to (1) or
 // disconnected from (0) a PVR unit; attached to or detached from a checkpoint.
@@ -149,6 +146,20 @@ int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach);
 int tspfTakeFixedPSFilter(void* pipe, uint32_t slot);
 int tspfRemoveFixedPSFilter(void* pipe, uint32_t slot);
 int tspfReevaluateDescrambling(void* filter, uint32_t pid);
+// What a section filter asks of its parent PID filter: made a section PID
+// (PID_TYPE 2; on a transport pipe also PUSI_EN 1 and the section parser),
+// PUSI_EN set for a STATUS buffer, an option set, the PID_TYPE the hardware
+// context holds, and a reprogram (stop and start while it runs).
+int tspfSetPIDFilterSectionOutput(void* filter, uint32_t transport_pipe);
+int tspfSetPIDFilterPusi(void* filter);
+int tspfSetPIDFilterOption(void* filter, uint32_t option, uint32_t value);
+int tspfGetPIDFilterType(void* filter);
+int tspfReprogramPIDFilter(void* filter);
+// A PID filter's capture callback word, and the delivery of its captured
+// records (the capture ring is the PID filter's).
+void* tspfGetPIDFilterCallback(void* filter);
+int tspfSetPIDFilterCallback(void* filter, void* callback);
+int tspfCapturePIDFilterData(HWL_HANDLE filter);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 

@@ -43,7 +43,6 @@ inline constexpr uint32_t kTspfDescramblePids = 122936, kTspfDescramblePidCount 
 inline constexpr uint32_t kTspfAudioWa = 123064, kTspfAudioWaStride = 56, kTspfAudioWaCount = 2;
 // Where each kind keeps its own words (offsets in the object).
 inline constexpr uint32_t kTspfAudioWaAddresses = 44;  // two MCE data addresses
-inline constexpr uint32_t kTspfPsiBufferIndex = 44;    // the data stream-buffer index
 inline constexpr uint32_t kTspfPvrAttachCount = 88, kTspfPvrRegister = kHwlTspfPvrRegister;
 inline constexpr uint32_t kTspfPvrBufferIndex = 104, kTspfPvrInstanceIndex = 108;
 inline constexpr uint32_t kTspfSubsRegister = kHwlTspfSubsRegister, kTspfSubsDataArea = 896, kTspfSubsIrqBit = 900;
@@ -257,6 +256,18 @@ void Tspf_ChipRegisterInit(uint8_t* store);
 // A pipe's register map and its close reset (store initialisation, last close).
 int tspfInitPipe(void* pipe, uint32_t index);
 void Tspf_InstanceReset(uint8_t* store);
+
+// The section filters' units: a record's first state and its stop, its
+// DATA or STATUS buffer (sub-kind 2) connected or disconnected, its output.
+int tspfInitSectionFilter(void* filter, uint32_t slot);
+int tspfStopPSIFilter(void* filter);
+int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind);
+int tspfSetPSIFilterOutput(void* filter, uint32_t kind);
+// Filters per stream element (128 words), shared by the PID filters, the
+// section filters and the PVR units: only the last user lets the stream
+// interface go.
+inline constexpr uint32_t kTspfElementUseCounts = 123400;
+static_assert(kTspfElementUseCounts + 4 * kTspfNoStreamBuffer + 4 <= kTspfGcOffset);
 
 // The filters' link to a stream interface: connected as a source of this
 // component (an interface already connected answers its stream-buffer
