@@ -34,6 +34,7 @@
 #include "platform/chip/models/ext_sound_model.h"
 #include "platform/chip/models/uart_model.h"
 #include "platform/chip/models/tps_model.h"
+#include "platform/chip/models/tsp_packet_model.h"
 #include "platform/chip/models/smc_model.h"
 #include "platform/chip/models/mce_model.h"
 #include "platform/chip/models/section_model.h"
@@ -251,6 +252,7 @@ void install_default_registers() {
   tpsmodel::install();
   smcmodel::install();
   mcemodel::install();
+  tspmodel::install();
   secmodel::install();
 }
 
@@ -291,6 +293,7 @@ void destroy() {
   bm_model_stop();
   spi_flash_model_stop();
   simodel::stop();
+  tspmodel::stop();
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     if (r.view) {

@@ -115,6 +115,33 @@ int Tspf_SetPIDForDVBDecryption(uint32_t pid, uint32_t enable);
 int Tspf_GetPipeDataSource(void* pipe, uint32_t* port_key);
 int Tspf_SetThrottleOption(void* pipe, void* ignored, uint32_t enable, uint32_t* index_or_mask);
 
+// ---- PID filters -------------------------------------------------------------------------------
+//
+// A pipe has 32 PID-filter records; a filter passes the packets of one PID
+// (every PID but it when inverted) to its destination. Codes: 1 null out,
+// 3 bad handle, 7 a value out of range, 9 no free record, 20 section
+// filters still run on it, 24 not shared, 27 no instance.
+inline constexpr int HWL_TSPF_ERROR_NO_PID = 0x12000005;
+inline constexpr int HWL_TSPF_ERROR_PID_TAKEN = 0x12000009;
+int HwlTspf_OpenPIDFilter(HWL_HANDLE pipe, HWL_HANDLE* filter, uint32_t name, uint32_t mode, uint32_t* exist);
+int HwlTspf_ClosePIDFilter(HWL_HANDLE filter);
+// PIDs 0-2 and 16-8191; 0x12000009 when another running filter of the
+// pipe passes it (unless that one is the PCR filter, whose duty moves here).
+int HwlTspf_SetPIDFilter(HWL_HANDLE filter, uint32_t pid, uint32_t invert);
+int HwlTspf_SetPIDFilterOption(HWL_HANDLE filter, uint32_t option, uint32_t value);
+int HwlTspf_StartPIDFilter(HWL_HANDLE filter);
+// Stops the filter; a PCR filter that took the duty over hands it back.
+int HwlTspf_StopPIDFilter(HWL_HANDLE filter);
+int HwlTspf_GetPIDFilter(HWL_HANDLE filter, uint32_t* pid, uint32_t* invert);
+// Makes the filter that passes `pid` (this one when none runs) feed the STC.
+int HwlTspf_SetPCRPIDFilter(HWL_HANDLE filter, uint32_t pid, HWL_HANDLE stc);
+int HwlTspf_StopPCRPIDFilter(HWL_HANDLE filter);
+int HwlTspf_GetPIDSlotFromHandle(HWL_HANDLE filter, uint32_t* slot);
+// Debugging: the PID register and the eight context words, printed.
+int HwlTspf_DumpPIDFilter(HWL_HANDLE filter);
+int HwlTspf_DumpPIDFilterBySlot(uint32_t pipe, uint32_t slot);
+int HwlTspf_WritePIDFilterDWORD(uint32_t pipe, uint32_t slot, uint32_t index, uint32_t dword, uint32_t mask);
+
 // ---- Section filters ---------------------------------------------------------------------------
 //
 // A section filter hangs on a PID filter whose packets carry sections and

@@ -263,11 +263,13 @@ int tspfInitSectionFilter(void* filter, uint32_t slot);
 int tspfStopPSIFilter(void* filter);
 int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind);
 int tspfSetPSIFilterOutput(void* filter, uint32_t kind);
-// Filters per stream element (128 words), shared by the PID filters, the
-// section filters and the PVR units: only the last user lets the stream
-// interface go.
-inline constexpr uint32_t kTspfElementUseCounts = 123400;
-static_assert(kTspfElementUseCounts + 4 * kTspfNoStreamBuffer + 4 <= kTspfGcOffset);
+// What a PID filter asks of the section filters hanging on it: how many
+// of them are enabled, their stream-interface connection checks (printed
+// under the caller's name), and its capture ring refreshed from its
+// destination (0, or the failure).
+int tspfCountEnabledSectionFilters(void* pid_filter);
+int tspfCheckSectionFilterConnections(void* pid_filter, const char* name);
+int tspfRefreshCaptureRing(void* pid_filter);
 
 // The filters' link to a stream interface: connected as a source of this
 // component (an interface already connected answers its stream-buffer

@@ -9,6 +9,7 @@
 #include "tvapp/chiplib/core/vyrcore_shared.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/fw_irq.h"
+#include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspf/tspf_section.h"
 
 namespace {
@@ -180,6 +181,18 @@ TspfNotification* record_for(HwlTspfObjectHeader* pipe, HwlTspfObjectHeader* oth
 }
 
 }  // namespace
+
+int tspfRefreshCaptureRing(void* pid_filter) {
+  TspfPidFilter* p = Tspf_Pid(pid_filter);
+  if (p->si_element == kNoElement || !p->si) return 0;
+  TspfRing ring{};
+  if (const int r = refresh_ring(&ring, p->si, Tspf_PidChip(p))) return r;
+  p->capture_chain_count = ring.count;
+  std::memcpy(p->capture_chain, ring.chain, sizeof p->capture_chain);
+  p->capture_chain_index = 0;
+  p->capture_read_offset = ring.read;
+  return 0;
+}
 
 int tspfRefreshPsiRing(TspfSectionFilter* f) {
   if (f->data_element == kNoElement) return HWL_TSPF_ERROR_NOT_OPEN;
@@ -432,7 +445,7 @@ int HwlTspf_ConfigurePipeNotification(HWL_HANDLE pipe_handle, uint32_t kind, HWL
       } else {
         const uint32_t chip = Tspf_Chip(store_of_pipe(pipe));
         const uint32_t bank = pipe_word(pipe, kTspfPipeBankIndex);
-        const bool has = tspfGetPIDFilterCallback(o) != nullptr;
+        const bool has = Tspf_Pid(o)->capture_callback != nullptr;
         uint32_t slot = 8;
         if (callback) {
           for (uint32_t s = 0; s < 8 && slot == 8; ++s) {
@@ -452,7 +465,7 @@ int HwlTspf_ConfigurePipeNotification(HWL_HANDLE pipe_handle, uint32_t kind, HWL
           const uint32_t at = 0x7854 + 32 * bank + 4 * pipe_word(pipe, kTspfPipePidSlot);
           const uint32_t p = pipe->slot;
           wr(chip, at, callback ? 0x80000000u | (o->slot + 32 * p) << 24 | 0x0202 : 0);
-          tspfSetPIDFilterCallback(o, callback);
+          Tspf_Pid(o)->capture_callback = callback;
         }
       }
     } else {

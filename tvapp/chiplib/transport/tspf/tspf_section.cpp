@@ -8,6 +8,7 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspf/tspf_section.h"
 
 namespace {
@@ -57,9 +58,7 @@ uint32_t pipe_stream(uint8_t* store, uint32_t pipe) {
 
 TspfPsiRecord* record_of(TspfSectionFilter* f) { return reinterpret_cast<TspfPsiRecord*>(tspfGetHandle(&f->h)); }
 
-uint32_t& use_count(uint8_t* store, uint32_t element) {
-  return Tspf_Word(store, kTspfElementUseCounts + 4 * (element & 0x7F));
-}
+uint32_t& use_count(uint8_t* store, uint32_t element) { return Tspf_ElementUseCount(store, element); }
 
 // ---- Conditional RAM ----
 
@@ -208,7 +207,9 @@ int connect_element(TspfSectionFilter* f, HWL_HANDLE si, uint32_t* element, bool
 void reapply(TspfSectionFilter* f) {
   if (tspfPSIFilterEnabled(f)) tspfPSIPartialUpdate(f);
   HwlTspfObjectHeader* parent = tspfPsiParentObject(f);
-  if (parent && pid_running(store_of(f), parent) && tspfGetPIDFilterType(parent) != 2) tspfReprogramPIDFilter(parent);
+  if (parent && pid_running(store_of(f), parent) && tspfPidTypeOf(Tspf_Pid(parent)) != kTspfPidTypeSections) {
+    tspfReprogramPIDFilter(Tspf_Pid(parent));
+  }
 }
 
 // ---- Public entries ----
@@ -270,6 +271,23 @@ HwlTspfObjectHeader* tspfPsiParentObject(TspfSectionFilter* f) {
 }
 
 bool tspfPSIFilterEnabled(TspfSectionFilter* f) { return (rd(Tspf_PsiChip(f), f->control) & kEn) != 0; }
+
+int tspfCountEnabledSectionFilters(void* pid_filter) {
+  return static_cast<int>(tspfCountEnabledPSIFilters(static_cast<HwlTspfObjectHeader*>(pid_filter)));
+}
+
+int tspfCheckSectionFilterConnections(void* pid_filter, const char* name) {
+  TspfHandleTable* t = Tspf_Process().table;
+  if (!t || !pid_filter) return 0;
+  uint8_t* store = t->instance.store;
+  const uint32_t absolute = pid_absolute(store, static_cast<HwlTspfObjectHeader*>(pid_filter));
+  for (uint32_t s = 0; s < kTspfPsiCount; ++s) {
+    auto* f = Tspf_Psi(Tspf_Object(store, kTspfPsis + s * kTspfPsiStride));
+    const uint32_t c = rd(Tspf_Chip(store), f->control);
+    if (f->h.in_use && (c & kEn) && ((c >> 16) & 0x7F) == absolute) check_data(f, name);
+  }
+  return 0;
+}
 
 uint32_t tspfCountEnabledPSIFilters(const HwlTspfObjectHeader* pid) {
   TspfHandleTable* t = Tspf_Process().table;
@@ -376,7 +394,12 @@ int tspfSetPSIFilterOutput(void* filter, uint32_t kind) {
   f->image.pipe = pid_pipe(store, parent);
   f->image.pid_pointer = pid_absolute(store, parent);
   f->image.output_enabled = 1;
-  tspfSetPIDFilterSectionOutput(parent, pipe_stream(store, f->image.pipe) != HWL_STREAM_PROGRAM ? 1 : 0);
+  TspfPidFilter* p = Tspf_Pid(parent);
+  p->field[kFieldPidType] = kTspfPidTypeSections;
+  if (pipe_stream(store, f->image.pipe) != HWL_STREAM_PROGRAM) {
+    p->field[kFieldPusiEn] = 1;
+    p->mce_ip = static_cast<uint16_t>(Tspf_Parser(store, kParserSec));
+  }
   reapply(f);
   return 0;
 }
@@ -390,7 +413,7 @@ int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, u
       Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  Connecting PSI STATUS buffer\n");
       if (const int r = connect_element(f, party, &f->status_element, true)) return r;
       f->status = party;
-      if (HwlTspfObjectHeader* parent = tspfPsiParentObject(f)) tspfSetPIDFilterPusi(parent);
+      if (HwlTspfObjectHeader* parent = tspfPsiParentObject(f)) Tspf_Pid(parent)->field[kFieldPusiEn] = 1;
     } else {
       Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  Connecting PSI DATA buffer\n");
       if (const int r = connect_element(f, party, &f->data_element, true)) return r;
@@ -544,7 +567,7 @@ int HwlTspf_SetSectionFilterOption(HWL_HANDLE filter, uint32_t option, uint32_t 
     if (option == 1) return kOptionTaken;
     if (option != 3) return HWL_ERROR_BAD_PARAMETER;
     if (!r->parent) return HWL_ERROR_BAD_PARAMETER;
-    tspfSetPIDFilterOption(r->parent->r.object, 4, value);
+    tspfSetPIDFilterOption(Tspf_Pid(r->parent->r.object), 4, value);
     return kOptionTaken;
   });
 }

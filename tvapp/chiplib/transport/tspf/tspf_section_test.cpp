@@ -14,12 +14,15 @@
 
 #include "platform/chip/models/section_model.h"
 #include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/tsp_packet_model.h"
 #include "platform/chip/models/intc_model.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/transport/si/si_internal.h"
+#include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspf/tspf_section.h"
 #include "tvapp/chiplib/transport/tspf/tspf_testing.h"
+#include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
 
 namespace tspftest {
 namespace {
@@ -170,10 +173,18 @@ class SectionPath : public TspfBoard {
     ASSERT_EQ(HwlTspf_LoadMicrocode(instance_, file.data(), static_cast<uint32_t>(file.size())), 0);
     uint32_t exist = 0;
     ASSERT_EQ(HwlTspf_OpenPipe(instance_, &pipe_, 1, HWL_MODE_SHARED, &exist), 0);
+    // The demultiplexer's pipe: port B (key 8) into pipe 0, started.
+    ASSERT_EQ(HwlTspi_Open(&tspi_, context_, 1, HWL_MODE_SHARED, &exist), 0);
+    ASSERT_EQ(HwlTspi_Connect(tspi_, HWL_TSPF, pipe_, 8, 0), 0);
+    ASSERT_EQ(HwlTspf_StartPipe(pipe_), 0) << console_.text();
     chip::reg_poke(0x7AD4, 1);  // the processor's interrupts reach the driver
     written_at_start_ = secmodel::sections_written();
   }
   void TearDown() override {
+    if (tspi_) {
+      HwlTspi_Disconnect(tspi_, HWL_TSPF, pipe_);
+      HwlTspi_Close(tspi_);
+    }
     if (pipe_) HwlTspf_ClosePipe(pipe_);
     if (instance_) HwlTspf_Close(instance_);
     for (auto& [si, block] : rings_) {
@@ -185,17 +196,13 @@ class SectionPath : public TspfBoard {
     TspfBoard::TearDown();
   }
 
-  // A PID filter of pipe 0 passing `pid` (the PID register as the PID
-  // filters program it).
-  HWL_HANDLE pid_filter(uint32_t slot, uint32_t pid) {
-    TspfHandleTable* t = Tspf_Table(context_);
-    TspfPidRecord* r = &t->pid[0][slot];
-    HwlTspfObjectHeader* o = nullptr;
+  // The demultiplexer's PID filter on pipe 0 for `pid`.
+  HWL_HANDLE pid_filter(uint32_t, uint32_t pid) {
+    HWL_HANDLE f = nullptr;
     uint32_t exist = 0;
-    EXPECT_TRUE(tspfAllocObject(r->r.object, 1, kTspfPidStride, 0, HWL_MODE_SHARED, &exist, &o, &r->r));
-    chip::reg_poke(0x74C4 + 4 * slot, 0x80000000u | pid);
-    slots_[slot] = pid;
-    return r;
+    EXPECT_EQ(HwlTspf_OpenPIDFilter(pipe_, &f, 0, HWL_MODE_SHARED, &exist), 0);
+    EXPECT_EQ(HwlTspf_SetPIDFilter(f, pid, 0), 0);
+    return f;
   }
   // A DATA or STATUS ring as the demultiplexer makes it.
   HWL_HANDLE ring(uint32_t name, uint32_t bytes) {
@@ -230,15 +237,11 @@ class SectionPath : public TspfBoard {
     return f;
   }
 
-  // Feeds packets through the PID slots into the section engine and waits
-  // until every section written was reported.
+  // Feeds packets into port B and waits until every section written was
+  // reported.
   void feed(const uint8_t* packets, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-      const uint8_t* p = packets + 188 * i;
-      const uint32_t pid = (uint32_t{p[1]} & 0x1F) << 8 | p[2];
-      for (auto& [slot, want] : slots_) {
-        if (want == pid) secmodel::packet(0, slot, p);
-      }
+      ASSERT_EQ(tspmodel::push(tspmodel::kPortB, packets + 188 * i, 188), 1u);
       wait_reported();
     }
   }
@@ -266,8 +269,7 @@ class SectionPath : public TspfBoard {
     ASSERT_TRUE(g_seen.cv.wait_for(g, std::chrono::seconds(10), [&] { return g_seen.calls + unreported_ >= written; }))
         << "reported " << g_seen.calls << " of " << written << per_filter();
   }
-  HWL_HANDLE instance_ = nullptr, pipe_ = nullptr;
-  std::map<uint32_t, uint32_t> slots_;
+  HWL_HANDLE instance_ = nullptr, pipe_ = nullptr, tspi_ = nullptr;
   std::vector<std::pair<HWL_HANDLE, void*>> rings_;
   uint32_t written_at_start_ = 0;
   uint32_t unreported_ = 0;  // sections written that no callback reports
@@ -449,7 +451,7 @@ TEST_F(SectionPath, ALateCopyIsRefusedAndDeliveryResumesWithTheNextWholeSection)
   g_seen.late = [&] {
     for (uint8_t i = 0; i < 9; ++i) {
       const std::vector<uint8_t> p = packets_of(0x0100, make_section(0x40, 1024, i), &cc);
-      for (size_t k = 0; k < p.size() / 188; ++k) secmodel::packet(0, 2, p.data() + 188 * k);
+      tspmodel::push(tspmodel::kPortB, p.data(), static_cast<uint32_t>(p.size()));
     }
   };
   unreported_ = 9;  // dropped with the restarted stream
@@ -565,6 +567,7 @@ TEST_F(SectionPath, TwoFiltersShareAnElementUntilTheLastDisconnect) {
   EXPECT_EQ(tspfCountEnabledPSIFilters(p), 0u);
   ASSERT_EQ(HwlTspf_SetSectionFilter(a, match, mask, 1), 0);
   EXPECT_EQ(tspfCountEnabledPSIFilters(p), 1u);
+  EXPECT_EQ(HwlTspf_ClosePIDFilter(pid), 20);
   ASSERT_EQ(HwlTspf_StopSectionFilter(a), 0);
   EXPECT_EQ(tspfCountEnabledPSIFilters(p), 0u);
 }
