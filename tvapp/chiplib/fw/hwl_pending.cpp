@@ -240,15 +240,15 @@ int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t conn
 }
 
 // ---- The transport-stream processor's units ----
-int tspfResetPvr(void* pvr, uint32_t slot) { return steps::step("tspfResetPvr", pvr, slot); }
-int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option) {
-  return steps::step("tspfSetPVRDestination", pvr, type, party, connect, option);
-}
 int tspfInitPVRFeedFilter(void* filter, void* pvr) { return steps::step("tspfInitPVRFeedFilter", filter, pvr); }
 int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect) {
   return steps::step("tspfConnectPIDFilterToPVR", filter, pvr, connect);
 }
 int tspfCapturePIDFilterData(HWL_HANDLE filter) { return steps::step("tspfCapturePIDFilterData", filter); }
+int tspfSetPVRTsOutput(void* pvr, HWL_HANDLE tspi, uint32_t connect) {
+  return steps::step("tspfSetPVRTsOutput", pvr, tspi, connect);
+}
+int tspfPVRCatalogue(void* pvr, void* callback) { return steps::step("tspfPVRCatalogue", pvr, callback); }
 
 // ---- Video capture, analogue video decoding and HDMI input ----
 int HwlAvdc_GetCombFilter(HWL_HANDLE avdc, uint32_t* value) {

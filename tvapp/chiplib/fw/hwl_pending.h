@@ -121,13 +121,10 @@ int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
 
 // ---- What the transport-stream processor asks of its own units ----
 // (the stream interface's entries it calls: transport/si/hwl_si.h)
-// The store's units: a PVR unit's reset (a pipe's register map and close
-// reset, tspfInitPipe, and the section filters' units:
+// (The store's units: a pipe's register map and close reset, tspfInitPipe,
+// the section filters' and the PVR and substitution units:
 // transport/tspf/tspf_internal.h; the PID filters' units:
-// transport/tspf/tspf_pid.h).
-int tspfResetPvr(void* pvr, uint32_t slot);
-// The units' connections to other components (connect 1 or 0).
-int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option);
+// transport/tspf/tspf_pid.h.)
 // A PVR unit's feed filter made ready (reset, transport output, connected to
 // the unit, no stream buffers, PID 9); a PID filter connected to (1) or
 // disconnected from (0) a PVR unit.
@@ -136,6 +133,11 @@ int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect);
 int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach);
 // The delivery of a PID filter's captured records (its capture ring).
 int tspfCapturePIDFilterData(HWL_HANDLE filter);
+// A PVR unit routed to (1) or from (0) the TS input component's output
+// through its feed filter, and its picture catalogue on a chip that has one
+// (callback null: the catalogue's reads and messages).
+int tspfSetPVRTsOutput(void* pvr, HWL_HANDLE tspi, uint32_t connect);
+int tspfPVRCatalogue(void* pvr, void* callback);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 

@@ -195,3 +195,17 @@ int HwlTspf_ConfigurePipeNotification(HWL_HANDLE pipe, uint32_t kind, HWL_HANDLE
                                       uint32_t user_data);
 int Tspf_ConfigurePipeNotification(HWL_HANDLE pipe, uint32_t kind, HWL_HANDLE other, void* callback,
                                    uint32_t user_data);
+
+// ---- Dumps for engineers (console, no lock; the chip index) ------------------------------------
+
+// The processor's state: microcode, engine FIFO, pipe 0's framer and its
+// running PID filters with their section filters and stream-interface
+// entries.
+int HwlTspf_DumpTPSState(uint32_t chip);
+int HwlTspf_DumpSITable(uint32_t chip, uint32_t entry);
+int HwlTspf_DumpMCEData(uint32_t chip, uint32_t address);
+int HwlTspf_DumpTag(uint32_t tag);
+// Rewrites stream-interface table entry `entry` from entry 127: start and
+// pointer at 127's start s, end (s + 128) | 0x40, limit s - 1; the atomic
+// request's result.
+int HwlTspf_SetSIEntryFromTemplate(uint32_t chip, uint32_t entry);

@@ -271,6 +271,23 @@ int tspfCountEnabledSectionFilters(void* pid_filter);
 int tspfCheckSectionFilterConnections(void* pid_filter, const char* name);
 int tspfRefreshCaptureRing(void* pid_filter);
 
+// The PVR units: first state (feed none, no stream buffer, register bits
+// 16-30 all ones), their destination (a stream interface, 14, or the TS
+// input's output, 19; 25 for the I2S input, 7 others), the picture
+// catalogue's operations (21 on the chips of this family).
+int tspfResetPvr(void* pvr, uint32_t slot);
+int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option);
+int tspfSetPVRCatalogNotify(void* pvr, const void* feed_record, uint32_t offset, uint32_t size, uint32_t threshold,
+                            void* callback, uint32_t user_data);
+int tspfReadPVRCatalog(void* pvr, void* destination, uint32_t* bytes, uint32_t* overflow);
+int tspfSelectPVRCatalogElements(void* pvr, uint32_t mask);
+int tspfSetPVRPictureCount(void* pvr, uint32_t count);
+// The substitution units: first state (inactive, 188 zero bytes in their
+// data area), a packet written, attached to a PID filter's secondary.
+int tspfInitSubstitution(void* subs);
+int tspfWriteSubstitutionPacket(void* subs, const uint8_t* packet);
+int tspfAttachSubstitution(void* subs, TspfPidRecord* filter);
+
 // The filters' link to a stream interface: connected as a source of this
 // component (an interface already connected answers its stream-buffer
 // index instead), and disconnected after 30 us with the index back to 127.

@@ -125,6 +125,8 @@ uint32_t tspfCountEnabledPSIFilters(const HwlTspfObjectHeader* pid);
 // The PID filter object of a section filter's parent handle, or null.
 HwlTspfObjectHeader* tspfPsiParentObject(TspfSectionFilter* f);
 uint32_t Tspf_PsiChip(TspfSectionFilter* f);
+// Word `word` (0 to 19) of a filter's conditional RAM as the hardware holds it.
+uint32_t Tspf_PsiRamWord(uint32_t chip, uint32_t slot, uint32_t word);
 
 // Notifications and section delivery.
 int Tspf_SetNotification(HwlProcessContext* context, HwlTspfObjectHeader* pipe, HwlTspfObjectHeader* other,

@@ -12,7 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include "hwaccess/uapi/vyr_chip_ids.h"
 #include "platform/chip/models/section_model.h"
+#include "platform/chip/models/mce_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/tsp_packet_model.h"
 #include "platform/chip/models/intc_model.h"
@@ -570,6 +572,106 @@ TEST_F(SectionPath, TwoFiltersShareAnElementUntilTheLastDisconnect) {
   EXPECT_EQ(HwlTspf_ClosePIDFilter(pid), 20);
   ASSERT_EQ(HwlTspf_StopSectionFilter(a), 0);
   EXPECT_EQ(tspfCountEnabledPSIFilters(p), 0u);
+}
+
+}  // namespace
+}  // namespace tspftest
+
+namespace tspftest {
+namespace {
+
+// ---- PVR and substitution units, at their own operations ----
+
+using PvrStore = TspfBoard;
+
+TEST_F(PvrStore, StartUpResetsThePvrRegisterAndTheSubstitutionUnits) {
+  chip::reg_poke(0x7100, 0x00001234);
+  chip::reg_poke(0x78D4, 0x8000 | 0x55);
+  chip::reg_poke(0x7960, 0x8000 | 0x66);
+  HWL_HANDLE h = open_instance();
+  EXPECT_EQ(chip::reg_peek(0x7100), 0x7F7F1234u) << "ORed in";
+  EXPECT_EQ(chip::reg_peek(0x78D4), 0x55u) << "inactive";
+  EXPECT_EQ(chip::reg_peek(0x7960), 0x66u);
+  for (uint32_t a : {512u, 600u, 699u, 700u, 800u, 887u}) EXPECT_EQ(mcemodel::data_byte(a), 0) << a;
+  EXPECT_EQ(Tspf_Word(store(), kTspfPvrs + kTspfPvrBufferIndex), kTspfNoStreamBuffer);
+  EXPECT_EQ(HwlTspf_Close(h), 0);
+}
+
+TEST_F(SectionPath, APvrRoutedToAStreamInterfaceNamesItsElement) {
+  TspfHandleTable* t = Tspf_Table(context_);
+  HwlTspfObjectHeader* pvr = nullptr;
+  uint32_t exist = 0;
+  ASSERT_TRUE(tspfAllocObject(t->pvr[0].r.object, 1, kTspfPvrStride, 0, HWL_MODE_SHARED, &exist, &pvr, &t->pvr[0].r));
+  HWL_HANDLE si = ring(50, kRing);
+  ASSERT_EQ(HwlTspf_ConnectEx(&t->pvr[0], HWL_SI, si, 0), 0);
+  uint32_t element = 0;
+  ASSERT_EQ(Si_GetStreamBufferIndexFromHandle(si, &element), 0);
+  EXPECT_EQ((chip::reg_peek(0x7100) >> 24) & 0x7F, element);
+  EXPECT_EQ(Tspf_ElementUseCount(store(), element), 1u);
+  EXPECT_EQ(HwlTspf_ConnectEx(&t->pvr[0], HWL_I2SI, si, 0), 25);
+  EXPECT_EQ(HwlTspf_ConnectEx(&t->pvr[0], HWL_VDC, si, 0), HWL_ERROR_BAD_PARAMETER);
+  ASSERT_EQ(HwlTspf_Disconnect(&t->pvr[0], HWL_SI, si), 0);
+  EXPECT_EQ((chip::reg_peek(0x7100) >> 24) & 0x7F, 0x7Fu);
+  EXPECT_EQ(Tspf_ElementUseCount(store(), element), 0u);
+
+  // Neither chip of the family keeps a picture catalogue.
+  for (uint32_t id : {uint32_t{vyr::kDeviceM433}, uint32_t{vyr::kDeviceM423}}) {
+    Tspf_Word(store(), kTspfChipId) = id;
+    EXPECT_EQ(tspfSetPVRCatalogNotify(pvr, nullptr, 0, 4096, 1024, reinterpret_cast<void*>(&on_section), 0), 21);
+    uint32_t bytes = 16, overflow = 9;
+    uint8_t out[16];
+    EXPECT_EQ(tspfReadPVRCatalog(pvr, out, &bytes, &overflow), 21);
+    EXPECT_EQ(tspfSelectPVRCatalogElements(pvr, 0x7FF), 21);
+    EXPECT_EQ(tspfSetPVRPictureCount(pvr, 3), 21);
+  }
+  EXPECT_EQ(steps::count("tspfPVRCatalogue"), 0u);
+}
+
+// ---- Dumps ----
+
+TEST_F(SectionPath, TheStateDumpShowsThePidAndItsSectionFilter) {
+  HWL_HANDLE pid = pid_filter(0, 0x1FFB);
+  section_filter(pid, 0xC8, 5);
+  console_.clear();
+  ASSERT_EQ(HwlTspf_DumpTPSState(0), 0);
+  const std::string text = console_.text();
+  uint32_t element = 0;
+  ASSERT_EQ(Si_GetStreamBufferIndexFromHandle(rings_[0].first, &element), 0);
+  const uint32_t slot = Tspf_Pid(static_cast<TspfRecord*>(pid)->object)->c.slot;
+  const std::string lines[] = {
+      "TSPF: microcode running\n",
+      "      DATA_SRC                = 5\n",
+      "        PID filter slot " + std::to_string(slot) + " on PID 1FFB(8187), PID_FIL_EN=1, INVERT_FIL=0\n",
+      "          PID_TYPE     = 2\n",
+      "          TEI_DROP     = 1\n",
+      "          PUSI_EN      = 1\n",
+      "            section filter slot 0 on SI index " + std::to_string(element) + "\n",
+      "              table_id = C8, mask = FF\n",
+      "                SI index " + std::to_string(element) + ": VID, size=8192 offset=0\n",
+  };
+  size_t at = 0;
+  for (const std::string& l : lines) {
+    const size_t found = text.find(l, at);
+    ASSERT_NE(found, std::string::npos) << l << "\nin:\n" << text;
+    at = found + l.size();
+  }
+}
+
+TEST_F(SectionPath, AnEntryRewrittenFromTheTemplate) {
+  auto put = [](uint32_t entry, const uint32_t w[8]) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      chip::reg_write(0x341C, w[2 * k]);
+      chip::reg_write(0x3418, w[2 * k + 1]);
+      chip::reg_write(0x3410, 0x200 | (4 * entry + k));
+    }
+  };
+  const uint32_t tmpl[8] = {0x111, 0x20000, 0x333, 0x100000, 0x444, 0x555, 0x666, 0x777};
+  put(127, tmpl);
+  ASSERT_EQ(HwlTspf_SetSIEntryFromTemplate(0, 9), 0);
+  uint32_t got[8];
+  simodel::live(9, got);
+  const uint32_t want[8] = {0x100000, 0x20000, 0x333, 0x100000, (0x100000 + 128) | 0x40, 0x100000 - 1, 0x666, 0x777};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], want[i]) << i;
 }
 
 }  // namespace
