@@ -126,7 +126,10 @@ void deliver_sections(TspfSectionFilter* f, const TspfNotification& n) {
   if (HwlSi_GetPointer(f->data, &write) != 0 || size == 0) return;
   write %= size;
   uint32_t available = write >= ring.read ? write - ring.read : write + size - ring.read;
-  const uint32_t threshold = size / 3 < 5120 ? size : size / 3;
+  // Every complete section waiting is reported, on small rings too: a
+  // filter's interrupt is one status bit, so two sections written before
+  // it is served raise one interrupt, and a second section left for a
+  // later one would wait for the next section of its table.
   for (;;) {
     if (!data_active(f) || !tspfPSIFilterEnabled(f) || !parent_running(f) || !n.callback) return;
     uint32_t units = 0, bytes = 0, offset = ring.read;
@@ -164,7 +167,7 @@ void deliver_sections(TspfSectionFilter* f, const TspfNotification& n) {
       if (!tspfLock()) return;
     }
     available = available > f->section.bytes ? available - f->section.bytes : 0;
-    if (available < threshold) return;
+    if (available < kUnit) return;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "platform/chip/models/section_model.h"
 #include "platform/chip/models/mce_model.h"
+#include "platform/clock/clock.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/tsp_packet_model.h"
 #include "platform/chip/models/intc_model.h"
@@ -266,10 +267,20 @@ class SectionPath : public TspfBoard {
     ASSERT_TRUE(g_seen.cv.wait_for(g, std::chrono::seconds(10), [&] { return g_seen.calls >= n; }));
   }
   void wait_reported() {
+    if (HasFailure()) return;  // a section lost once fails the test; no waiting on every packet after
     std::unique_lock<std::mutex> g(g_seen.mx);
     const uint32_t written = secmodel::sections_written() - written_at_start_;
-    ASSERT_TRUE(g_seen.cv.wait_for(g, std::chrono::seconds(10), [&] { return g_seen.calls + unreported_ >= written; }))
-        << "reported " << g_seen.calls << " of " << written << per_filter();
+    // The stream's time goes on while the set waits for its sections: the
+    // manual clock moves by a packet's time at 2.5 Mbit/s per pause.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_seen.calls + unreported_ < written && std::chrono::steady_clock::now() < until) {
+      if (!g_seen.cv.wait_for(g, std::chrono::milliseconds(20), [&] { return g_seen.calls + unreported_ >= written; })) {
+        g.unlock();
+        pc::advance(600000);
+        g.lock();
+      }
+    }
+    ASSERT_GE(g_seen.calls + unreported_, written) << "reported " << g_seen.calls << " of " << written << per_filter();
   }
   HWL_HANDLE instance_ = nullptr, pipe_ = nullptr, tspi_ = nullptr;
   std::vector<std::pair<HWL_HANDLE, void*>> rings_;
