@@ -313,6 +313,9 @@ void Tspf_NotificationDispatch(void* record, uint32_t, uint32_t, uint32_t, uint3
   const TspfNotification n = *live;
   if (n.status_mode == 1) {
     deliver_sections(static_cast<TspfSectionFilter*>(n.active), n);
+  } else if (n.kind == kTspfNotifySection || n.kind == kTspfNotifyPidSection) {
+    // A section filter taken out of section delivery: its callback takes a
+    // section's arguments, never a pipe event's.
   } else if (n.capture) {
     tspfCapturePIDFilterData(n.second);
   } else if (!n.checkpoint) {

@@ -687,3 +687,64 @@ TEST_F(SectionPath, AnEntryRewrittenFromTheTemplate) {
 
 }  // namespace
 }  // namespace tspftest
+
+namespace tspftest {
+namespace {
+
+// ---- Pipe notifications ----
+
+struct PipeEvents {
+  std::mutex mx;
+  std::condition_variable cv;
+  std::vector<std::pair<uint32_t, HWL_HANDLE>> seen;
+};
+PipeEvents g_pipe;
+void on_pipe(uint32_t kind, HWL_HANDLE pipe, HWL_HANDLE, HWL_HANDLE, uint32_t) {
+  std::lock_guard<std::mutex> g(g_pipe.mx);
+  g_pipe.seen.emplace_back(kind, pipe);
+  g_pipe.cv.notify_all();
+}
+
+TEST_F(SectionPath, PipeNotificationsBindTheirKindAndASectionFilterLeavesDelivery) {
+  // Kind 1: the pipe's bit 8 of 0x7984 calls back with the pipe.
+  ASSERT_EQ(HwlTspf_ConfigurePipeNotification(pipe_, 1, nullptr, reinterpret_cast<void*>(&on_pipe), 5), 0);
+  chip::reg_poke(0x7984, chip::reg_peek(0x7984) | 0x100);
+  chip::intc_set_status(chip::kGenIntStatus, 0x40);
+  {
+    std::unique_lock<std::mutex> g(g_pipe.mx);
+    ASSERT_TRUE(g_pipe.cv.wait_for(g, std::chrono::seconds(10), [] { return !g_pipe.seen.empty(); }));
+    EXPECT_EQ(g_pipe.seen[0].first, 1u);
+    EXPECT_EQ(g_pipe.seen[0].second, pipe_);
+  }
+  EXPECT_EQ(HwlTspf_ConfigurePipeNotification(pipe_, 1, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(HwlTspf_ConfigurePipeNotification(pipe_, 3, nullptr, reinterpret_cast<void*>(&on_pipe), 0), 25)
+      << "one kind per call";
+  EXPECT_EQ(Tspf_ConfigurePipeNotification(instance_, 1, nullptr, reinterpret_cast<void*>(&on_pipe), 0),
+            HWL_ERROR_INVALID_HANDLE);
+
+  // A PID filter's capture takes a free slot register of the pipe's bank.
+  HWL_HANDLE pid = pid_filter(0, 0x0100);
+  const uint32_t absolute = Tspf_PidAbsoluteSlot(Tspf_Pid(static_cast<TspfRecord*>(pid)->object));
+  ASSERT_EQ(HwlTspf_ConfigurePipeNotification(pipe_, 0x10000, pid, reinterpret_cast<void*>(&on_pipe), 0), 0);
+  EXPECT_EQ(chip::reg_peek(0x7854), 0x80000000u | absolute << 24 | 0x0202u);
+  EXPECT_EQ(HwlTspf_ConfigurePipeNotification(pipe_, 0x10000, pid, reinterpret_cast<void*>(&on_pipe), 0), 0x1200000C);
+  ASSERT_EQ(HwlTspf_ConfigurePipeNotification(pipe_, 0x10000, pid, nullptr, 0), 0);
+  EXPECT_EQ(chip::reg_peek(0x7854), 0u);
+
+  // Given a section filter, the pipe configuration answers 28 and the
+  // filter's sections are no longer reported.
+  HWL_HANDLE psip = pid_filter(0, 0x1FFB);
+  HWL_HANDLE f = section_filter(psip, 0xC7, 6);
+  EXPECT_EQ(HwlTspf_ConfigurePipeNotification(pipe_, 0x4000, f, reinterpret_cast<void*>(&on_pipe), 0), 28);
+  unreported_ = 1;
+  uint8_t cc = 0;
+  const std::vector<uint8_t> p = packets_of(0x1FFB, make_section(0xC7, 40, 3), &cc);
+  feed(p.data(), p.size() / 188);
+  EXPECT_EQ(secmodel::sections_written() - written_at_start_, 1u) << "the engine wrote it";
+  EXPECT_TRUE(seen(f).empty());
+  std::lock_guard<std::mutex> g(g_seen.mx);
+  EXPECT_EQ(g_seen.calls, 0u) << "nor is the callback called in another form";
+}
+
+}  // namespace
+}  // namespace tspftest
