@@ -39,6 +39,7 @@
 #include "platform/chip/models/mce_model.h"
 #include "platform/chip/models/ce_model.h"
 #include "platform/chip/models/ca_model.h"
+#include "platform/chip/models/section_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -256,6 +257,7 @@ void install_default_registers() {
   cemodel::install();
   camodel::install();
   tspmodel::install();
+  secmodel::install();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/mce_model.h"
+#include "platform/chip/models/section_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/tps_model.h"
 #include "platform/clock/clock.h"
@@ -99,14 +100,10 @@ struct Out {
   uint32_t element, offset, length;
 };
 
-// Where a PID_TYPE 2 filter's packet goes: into the section reassembly of
-// its slot. Sections are not reassembled yet; the packet is taken and
-// nothing is written.
-void section_packet(uint32_t, const uint32_t*, const uint8_t*) {}
-
 // One packet through pipe p's filters, under the contexts' lock: what the
 // filters write, and whether the packet's PCR goes to the STC units.
-void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, bool* pcr_due, uint64_t* pcr) {
+void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vector<uint32_t>* sections, bool* pcr_due,
+                 uint64_t* pcr) {
   const uint32_t pid = (pkt[1] & 0x1Fu) << 8 | pkt[2];
   const bool tei = (pkt[1] & 0x80u) != 0, pusi = (pkt[1] & 0x40u) != 0;
   const uint32_t afc = (pkt[3] >> 4) & 3u;
@@ -141,6 +138,11 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, bool* pcr_
     for (uint32_t g = 0; g < 4 && has_pcr; ++g) {
       if (((routing >> (8 * g + 7)) & 1u) && ((routing >> (8 * g)) & 0x7Fu) == slot) *pcr_due = true;
     }
+    // Sections go to the section filters' own elements, not PID_INDEX.
+    if (((ctx[0] >> 22) & 3u) == 2) {
+      sections->push_back(slot);
+      continue;
+    }
     const uint32_t element = ctx[1] & 0x7Fu;
     if (!((ctx[0] >> 7) & 1u) || element == kNoElement) continue;
     switch ((ctx[0] >> 22) & 3u) {
@@ -149,7 +151,6 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, bool* pcr_
         if (pusi) g_started[slot] = 1;
         if (g_started[slot] && has_payload) out->push_back({element, payload, kPacketBytes - payload});
         break;
-      case 2: section_packet(slot, ctx, pkt); break;
       default: break;
     }
   }
@@ -160,12 +161,16 @@ void deliver(int port, const uint8_t* pkt) {
   for (int pipe = 0; pipe < kPipes; ++pipe) {
     if (!gate_open(port, pipe)) continue;
     std::vector<Out> out;
+    std::vector<uint32_t> sections;
     bool pcr_due = false;
     uint64_t pcr = 0;
     {
       hs::MutexGuard guard(&g_mx);
-      run_filters(pipe, pkt, &out, &pcr_due, &pcr);
+      run_filters(pipe, pkt, &out, &sections, &pcr_due, &pcr);
     }
+    // A PID_TYPE 2 filter's packet goes into the section reassembly of its
+    // slot (which raises its own interrupts, so no lock of ours is held).
+    for (uint32_t slot : sections) secmodel::packet(static_cast<uint32_t>(pipe), slot, pkt);
     uint32_t raise4[4] = {};
     for (const Out& o : out) simodel::write_client(o.element, pkt + o.offset, o.length, raise4);
     simodel::raise_interrupt_points(raise4);

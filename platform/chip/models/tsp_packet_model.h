@@ -29,8 +29,8 @@
 // stream controller's write client into that element: PID_TYPE 0 (word 0
 // bits 22-23) the whole packet, 1 the payload after the adaptation field
 // from the first unit start on since the filter was last programmed;
-// PID_TYPE 2 (sections) is handed to the section step, which delivers
-// nothing yet.
+// PID_TYPE 2 (sections) goes to the section engine (section_model.h),
+// which writes into the section filters' own elements.
 //
 // PID contexts: eight words per absolute slot (0-127) behind the address
 // register 0x7A24 and the data register 0x7A28. An address word holds the

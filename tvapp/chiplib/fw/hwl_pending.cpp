@@ -86,26 +86,14 @@ int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t co
 }
 
 // ---- The transport-stream processor's units ----
-int tspfInitSectionFilter(void* filter, uint32_t slot) { return steps::step("tspfInitSectionFilter", filter, slot); }
-int tspfStopPSIFilter(void* filter) { return steps::step("tspfStopPSIFilter", filter); }
-int tspfResetPvr(void* pvr, uint32_t slot) { return steps::step("tspfResetPvr", pvr, slot); }
-int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind) {
-  return steps::step("tspfSetPSIFilterDestination", filter, type, party, connect, sub_kind);
-}
-int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option) {
-  return steps::step("tspfSetPVRDestination", pvr, type, party, connect, option);
-}
-int tspfSetPSIFilterOutput(void* filter, uint32_t kind) { return steps::step("tspfSetPSIFilterOutput", filter, kind); }
 int tspfInitPVRFeedFilter(void* filter, void* pvr) { return steps::step("tspfInitPVRFeedFilter", filter, pvr); }
 int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect) {
   return steps::step("tspfConnectPIDFilterToPVR", filter, pvr, connect);
 }
-int tspfCountEnabledSectionFilters(void* pid_filter) {
-  return steps::step("tspfCountEnabledSectionFilters", pid_filter);
+int tspfCapturePIDFilterData(HWL_HANDLE filter) { return steps::step("tspfCapturePIDFilterData", filter); }
+int tspfSetPVRTsOutput(void* pvr, HWL_HANDLE tspi, uint32_t connect) {
+  return steps::step("tspfSetPVRTsOutput", pvr, tspi, connect);
 }
-int tspfCheckSectionFilterConnections(void* pid_filter, const char* name) {
-  return steps::step("tspfCheckSectionFilterConnections", pid_filter, name);
-}
-int tspfRefreshCaptureRing(void* pid_filter) { return steps::step("tspfRefreshCaptureRing", pid_filter); }
+int tspfPVRCatalogue(void* pvr, void* callback) { return steps::step("tspfPVRCatalogue", pvr, callback); }
 
 // ---- The analogue decoder's decoding engine ----

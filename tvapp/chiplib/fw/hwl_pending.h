@@ -111,29 +111,23 @@ int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name);
 
 // ---- What the transport-stream processor asks of its own units ----
 // (the stream interface's entries it calls: transport/si/hwl_si.h)
-// The store's units: a section filter's stop and first state, a PVR
-// unit's reset (a pipe's register map and close reset, tspfInitPipe:
+// (The store's units: a pipe's register map and close reset, tspfInitPipe,
+// the section filters' and the PVR and substitution units:
 // transport/tspf/tspf_internal.h; the PID filters' units:
-// transport/tspf/tspf_pid.h).
-int tspfInitSectionFilter(void* filter, uint32_t slot);
-int tspfStopPSIFilter(void* filter);
-int tspfResetPvr(void* pvr, uint32_t slot);
-// The units' connections to other components (connect 1 or 0) and their outputs.
-int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind);
-int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option);
-int tspfSetPSIFilterOutput(void* filter, uint32_t kind);
+// transport/tspf/tspf_pid.h.)
 // A PVR unit's feed filter made ready (reset, transport output, connected to
 // the unit, no stream buffers, PID 9); a PID filter connected to (1) or
 // disconnected from (0) a PVR unit.
 int tspfInitPVRFeedFilter(void* filter, void* pvr);
 int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect);
-// What a PID filter asks of the section filters hanging on it: how many
-// of them are enabled, their stream-interface connection checks (printed
-// under the caller's name), and its capture ring refreshed from its
-// destination (0, or the failure).
-int tspfCountEnabledSectionFilters(void* pid_filter);
-int tspfCheckSectionFilterConnections(void* pid_filter, const char* name);
-int tspfRefreshCaptureRing(void* pid_filter);
+int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach);
+// The delivery of a PID filter's captured records (its capture ring).
+int tspfCapturePIDFilterData(HWL_HANDLE filter);
+// A PVR unit routed to (1) or from (0) the TS input component's output
+// through its feed filter, and its picture catalogue on a chip that has one
+// (callback null: the catalogue's reads and messages).
+int tspfSetPVRTsOutput(void* pvr, HWL_HANDLE tspi, uint32_t connect);
+int tspfPVRCatalogue(void* pvr, void* callback);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 

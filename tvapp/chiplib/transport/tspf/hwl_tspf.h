@@ -141,3 +141,71 @@ int HwlTspf_GetPIDSlotFromHandle(HWL_HANDLE filter, uint32_t* slot);
 int HwlTspf_DumpPIDFilter(HWL_HANDLE filter);
 int HwlTspf_DumpPIDFilterBySlot(uint32_t pipe, uint32_t slot);
 int HwlTspf_WritePIDFilterDWORD(uint32_t pipe, uint32_t slot, uint32_t index, uint32_t dword, uint32_t mask);
+
+// ---- Section filters ---------------------------------------------------------------------------
+//
+// A section filter hangs on a PID filter whose packets carry sections and
+// passes the sections whose first bytes match its pattern into its DATA
+// stream-interface buffer; its callback reports each section, which
+// HwlTspf_GetSectionFilterData copies out.
+
+// Called on the interrupt queue's thread as (filter, section length
+// (length field + 3), ring offset after the section, event mask, events,
+// cookie); it may call the component.
+using HwlTspfSectionCallback = void (*)(HWL_HANDLE filter, uint32_t length, uint32_t read_offset, uint32_t event_mask,
+                                        uint32_t events, uint32_t cookie);
+// Pipe events (kinds 1 and 2) are called as (kind, pipe, null, null, cookie).
+using HwlTspfPipeCallback = void (*)(uint32_t kind, HWL_HANDLE pipe, HWL_HANDLE second, HWL_HANDLE third,
+                                     uint32_t cookie);
+
+int HwlTspf_OpenSectionFilter(HWL_HANDLE pid_filter, HWL_HANDLE* filter, uint32_t name, uint32_t mode,
+                              uint32_t* exist);
+int HwlTspf_CloseSectionFilter(HWL_HANDLE filter);
+int HwlTspf_StopSectionFilter(HWL_HANDLE filter);
+// Patterns of at most 18 bytes (7 above); on a program-stream pipe only 1
+// (0x1200000A). Ex takes the mode bytes too; Ex2 (19 bytes at most) leaves
+// the caller's byte 2 out and needs the microcode's new section format (25).
+int HwlTspf_SetSectionFilter(HWL_HANDLE filter, const uint8_t* match, const uint8_t* mask, uint32_t length);
+int HwlTspf_SetSectionFilterEx(HWL_HANDLE filter, const uint8_t* match, const uint8_t* mask, const uint8_t* mode,
+                               uint32_t length);
+int HwlTspf_SetSectionFilterEx2(HWL_HANDLE filter, const uint8_t* match, const uint8_t* mask, const uint8_t* mode,
+                                uint32_t length);
+int HwlTspf_GetSectionFilter(HWL_HANDLE filter, uint8_t* match, uint8_t* mask, uint32_t* length);
+// Option 1 answers 28; option 3 sets the parent PID filter's option 4 and
+// answers 28; others 7.
+int HwlTspf_SetSectionFilterOption(HWL_HANDLE filter, uint32_t option, uint32_t value);
+int HwlTspf_GetSectionFilterOption(HWL_HANDLE filter, uint32_t option, uint32_t* value);
+int HwlTspf_SetSectionFilterNotification(HWL_HANDLE filter, uint32_t event_mask, HwlTspfSectionCallback callback,
+                                         uint32_t cookie);
+int HwlTspf_GetSectionFilterStatus(HWL_HANDLE filter, uint32_t* events, uint32_t* valid);
+// Copies the last reported section (at most `size` bytes); *error 1 when
+// none was reported or the copy is damaged or overrun (the stream is then
+// restarted), else 0.
+int HwlTspf_GetSectionFilterData(HWL_HANDLE filter, uint8_t* buffer, uint32_t size, uint32_t* error);
+int HwlTspf_DumpSectionFilter(HWL_HANDLE filter);
+int HwlTspf_DumpSectionFilterBySlot(uint32_t slot);
+
+// ---- Pipe notifications --------------------------------------------------------------------------
+//
+// Binds (callback) or unbinds (null) one kind of a pipe's events: 1 and 2
+// the pipe's own, 0x10000 a PID filter's capture; a section filter handle
+// answers 28 and takes the filter out of section delivery. The second
+// entry forwards its arguments.
+int HwlTspf_ConfigurePipeNotification(HWL_HANDLE pipe, uint32_t kind, HWL_HANDLE other, void* callback,
+                                      uint32_t user_data);
+int Tspf_ConfigurePipeNotification(HWL_HANDLE pipe, uint32_t kind, HWL_HANDLE other, void* callback,
+                                   uint32_t user_data);
+
+// ---- Dumps for engineers (console, no lock; the chip index) ------------------------------------
+
+// The processor's state: microcode, engine FIFO, pipe 0's framer and its
+// running PID filters with their section filters and stream-interface
+// entries.
+int HwlTspf_DumpTPSState(uint32_t chip);
+int HwlTspf_DumpSITable(uint32_t chip, uint32_t entry);
+int HwlTspf_DumpMCEData(uint32_t chip, uint32_t address);
+int HwlTspf_DumpTag(uint32_t tag);
+// Rewrites stream-interface table entry `entry` from entry 127: start and
+// pointer at 127's start s, end (s + 128) | 0x40, limit s - 1; the atomic
+// request's result.
+int HwlTspf_SetSIEntryFromTemplate(uint32_t chip, uint32_t entry);

@@ -133,6 +133,7 @@ void init_store(uint8_t* store, uint32_t chip, uint32_t chip_id) {
     Tspf_Word(store, at + kTspfSubsDataArea) = Tspf_Word(store, kTspfSubsDataAreas + 4 * i);
     Tspf_Word(store, at + kTspfSubsIrqBit) = Tspf_Word(store, kTspfSubsIrqBits + 4 * i);
     for (uint32_t k = 0; k < kTspfTablsPerSubs; ++k) build_header(store, at + kTspfTablInSubs + k * kTspfTablStride, "tabl", k);
+    tspfInitSubstitution(Tspf_Object(store, at));
   }
   Tspf_Word(store, kTspfInitialisedFlag) = 1;
 }
@@ -439,10 +440,12 @@ int HwlTspf_Close(HWL_HANDLE instance) {
   }
   TspfHandleTable* t = record->table;
   uint8_t* store = record->store;
-  drop_queues(t);
   const bool last_close = object->open_count == 0;
   gc_close(t, store, last_close);
   if (last_close) full_reset(store);
   tspfUnlock();
+  // The queues' threads end only once their dispatch in progress has
+  // taken the lock: they go after it is released.
+  drop_queues(t);
   return trace_out(kName, 0);
 }

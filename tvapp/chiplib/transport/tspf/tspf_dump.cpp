@@ -1,0 +1,184 @@
+// The transport-stream processor's dumps for engineers: the processor's
+// state with pipe 0's framer, PID filters and section filters, the
+// stream-interface table entries they write into, engine data bytes, and
+// the rewrite of a stream-interface table entry from the template entry.
+// They take the chip index, no lock, and print on the console.
+#include <cstring>
+
+#include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/os/os_console.h"
+#include "tvapp/chiplib/transport/tspf/tspf_pid.h"
+#include "tvapp/chiplib/transport/tspf/tspf_section.h"
+
+namespace {
+
+constexpr uint32_t kSgIndex = 0x3410, kSgLow = 0x3418, kSgHigh = 0x341C;
+constexpr uint32_t kMceControl = 0x7A2C, kMceFifo = 0x7A48, kMceFifoDebug = 0x7A44;
+constexpr uint32_t kFifoCntl = 0x7078, kCntl1 = 0x7048, kCntl3 = 0x7088;
+
+long L(uint32_t v) { return static_cast<long>(v); }
+unsigned long U(uint32_t v) { return static_cast<unsigned long>(v); }
+uint32_t rd(uint32_t chip, uint32_t reg) { return VyrCore_ReadReg32(static_cast<int>(chip), reg); }
+void wr(uint32_t chip, uint32_t reg, uint32_t v) { VyrCore_WriteReg32(static_cast<int>(chip), reg, v); }
+void set_bits(uint32_t chip, uint32_t reg, uint32_t bits) { wr(chip, reg, rd(chip, reg) | bits); }
+void clear_bits(uint32_t chip, uint32_t reg, uint32_t bits) { wr(chip, reg, rd(chip, reg) & ~bits); }
+
+// One stream-interface table entry: its eight words, in pairs (0x341C then
+// 0x3418 for each of the four pair indexes), read in one atomic request.
+struct SgEntry {
+  uint32_t ptr, cntl_stat, link_cntl, start, end, limit, next, unnamed;
+};
+int read_sg(uint32_t chip, uint32_t entry, SgEntry* out) {
+  VyrCoreRegOp req[1 + 12] = {VyrCore_RegOpHeader(12)};
+  for (uint32_t k = 0; k < 4; ++k) {
+    req[1 + 3 * k] = VyrCore_RegOp(kSgIndex, kRegOpWrite32, 4 * entry + k);
+    req[2 + 3 * k] = VyrCore_RegOp(kSgHigh, kRegOpRead32, 0);
+    req[3 + 3 * k] = VyrCore_RegOp(kSgLow, kRegOpRead32, 0);
+  }
+  const int r = VyrCore_AtomicRegAccess(static_cast<int>(chip), req);
+  const uint32_t w[8] = {req[2].value, req[3].value, req[5].value, req[6].value,
+                         req[8].value, req[9].value, req[11].value, req[12].value};
+  std::memcpy(out, w, sizeof w);
+  return r;
+}
+
+void si_index_line(uint32_t chip, uint32_t entry, uint32_t indent) {
+  SgEntry e{};
+  read_sg(chip, entry, &e);
+  char blanks[128];
+  const uint32_t n = indent < 127 ? indent : 127;
+  std::memset(blanks, ' ', n);
+  blanks[n] = 0;
+  VyrCore_DebugPrint("%sSI index %ld: ", blanks, L(entry));
+  VyrCore_DebugPrint("%s, ", (e.cntl_stat & (1u << 17)) ? "SYS" : "VID");
+  VyrCore_DebugPrint("size=%ld ", L((e.end / 128 - e.start / 128) * 128));
+  VyrCore_DebugPrint("offset=%ld\n", L(e.ptr - (e.start & ~127u)));
+}
+
+void named(const char* name, uint32_t value) { VyrCore_DebugPrint("      %-24s= %ld\n", name, L(value)); }
+
+void pid_slot_dump(uint32_t chip, uint8_t* store, uint32_t slot, uint32_t reg) {
+  VyrCore_DebugPrint("        PID filter slot %ld on PID %04lX(%ld), PID_FIL_EN=%ld, INVERT_FIL=%ld\n", L(slot),
+                     U(reg & 0xFFFF), L(reg & 0xFFFF), L(reg >> 31), L((reg >> 30) & 1));
+  const uint32_t w0 = tspfReadPidContext(chip, slot, 0), w1 = tspfReadPidContext(chip, slot, 1);
+  const uint32_t w4 = tspfReadPidContext(chip, slot, 4), w7 = tspfReadPidContext(chip, slot, 7);
+  VyrCore_DebugPrint("          PID_TYPE     = %ld\n", L((w0 >> 22) & 3));
+  VyrCore_DebugPrint("          SI_OUT_EN    = %ld\n", L((w0 >> 7) & 1));
+  VyrCore_DebugPrint("          TEI_DROP     = %ld\n", L((w0 >> 29) & 1));
+  VyrCore_DebugPrint("          PUSI_EN      = %ld\n", L(w0 >> 31));
+  VyrCore_DebugPrint("          TNF_HSDP_EN  = %ld\n", L((w0 >> 6) & 1));
+  VyrCore_DebugPrint("          CC           = %ld\n", L(w0 & 0xF));
+  const uint32_t sel = (w0 >> 26) & 3;
+  VyrCore_DebugPrint("          SPTS_INDX_SEL   = %ld\n", L(sel));
+  if (sel == 1 || sel == 2) {
+    const uint32_t rec = (rd(chip, 0x70FC + 4 * sel) >> 24) & 0x7F;
+    VyrCore_DebugPrint("            SPTS_TSH_REC_INDEX = %ld\n", L(rec));
+    si_index_line(chip, rec, 16);
+  }
+  VyrCore_DebugPrint("          IGNORE_CC_ERRORS= %ld\n", L(w4 >> 31));
+  VyrCore_DebugPrint("          PID_INDEX    = %ld\n", L(w1 & 0x7F));
+  const uint32_t tbb = (w7 >> 16) & 0x7F;
+  VyrCore_DebugPrint("          TBB_INDEX    = %ld\n", L(tbb));
+  if (tbb != kTspfNoStreamBuffer) si_index_line(chip, tbb, 12);
+  VyrCore_DebugPrint("          mce_ip       = %04lX\n", U(w7 & 0xFFFF));
+  const uint32_t base = Tspf_Word(store, kTspfPsiRegBase);
+  for (uint32_t s = 0; s < kTspfPsiCount; ++s) {
+    const uint32_t c = rd(chip, base + 4 * s);
+    if (!(c >> 31) || ((c >> 16) & 0x7F) != slot) continue;
+    VyrCore_DebugPrint("            section filter slot %ld on SI index %ld\n", L(s), L(c & 0x7F));
+    const uint32_t word0 = Tspf_PsiRamWord(chip, s, 0);
+    VyrCore_DebugPrint("              table_id = %02lX, mask = %02lX\n", U(word0 & 0xFF), U((word0 >> 8) & 0xFF));
+    si_index_line(chip, c & 0x7F, 16);
+  }
+}
+
+void pid_dump(uint32_t chip, uint8_t* store, uint32_t pipe) {
+  for (uint32_t i = 0; i < kTspfPidsPerPipe; ++i) {
+    const uint32_t reg = rd(chip, 0x74C4 + 128 * pipe + 4 * i);
+    if (!(reg >> 31)) continue;
+    const uint32_t slot = 32 * pipe + i;
+    pid_slot_dump(chip, store, slot, reg);
+    if ((tspfReadPidContext(chip, slot, 5) >> 3) & 1) {
+      VyrCore_DebugPrint("        --- Secondary Audio PID ---\n");
+      pid_slot_dump(chip, store, 32 * pipe + 29, rd(chip, 0x7538 + 128 * pipe));
+    }
+  }
+}
+
+void pipe_dump(uint32_t chip, uint8_t* store) {
+  VyrCore_DebugPrint("    pipe slot %ld active:\n", 0L);
+  const uint32_t fifo = rd(chip, kFifoCntl), c1 = rd(chip, kCntl1);
+  named("PACKET_PRESENT", (fifo >> 27) & 1);
+  named("FIFO_FULL", (fifo >> 26) & 1);
+  named("FIFO_EMPTY", (fifo >> 25) & 1);
+  named("STALL_RST_STATUS", (fifo >> 23) & 1);
+  named("PKT_PRESENT_AND_STALLED", (fifo >> 23) & 1);
+  named("STALL_FIFO_MODE", (fifo >> 19) & 7);
+  named("SYNC_LOCK_CNT", (c1 >> 16) & 0x1F);
+  named("SYNC_DROP_CNT", (c1 >> 21) & 7);
+  named("BYTE_FRAMING_REQUIRED", (c1 >> 1) & 1);
+  named("FORCE_BYPASS", (c1 >> 3) & 1);
+  named("DATA_SRC", rd(chip, kCntl3) & 0xF);
+  pid_dump(chip, store, 0);
+}
+
+}  // namespace
+
+int HwlTspf_DumpTPSState(uint32_t chip) {
+  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: +HwlTspf_DumpTPSState\n");
+  TspfHandleTable* t = Tspf_Process().table;
+  VyrCore_DebugPrint((rd(chip, kMceControl) >> 29) & 1 ? "TSPF: microcode not loaded\n" : "TSPF: microcode running\n");
+  set_bits(chip, kMceFifoDebug, 3u << 29);
+  const uint32_t f = rd(chip, kMceFifo);
+  VyrCore_DebugPrint("      FIFO_DATA=%08lX\n", U(f & 0x1FF));
+  VyrCore_DebugPrint("      FIFO_RPTR=%08lX\n", U((f >> 9) & 0x1FF));
+  VyrCore_DebugPrint("      FIFO_WPTR=%08lX\n", U((f >> 18) & 0x1FF));
+  set_bits(chip, 0x880, 1u << 12);
+  set_bits(chip, 0x814, 1u << 8);
+  set_bits(chip, 0x350C, 1u);
+  VyrCore_DebugPrint("      WR_TAG   =%02lX\n", U((rd(chip, 0x82C) >> 2) & 0x7F));
+  clear_bits(chip, 0x880, 1u << 12);
+  if (t) pipe_dump(chip, t->instance.store);
+  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: -tspfDumpTPSState - %08lX\n", 0UL);
+  return 0;
+}
+
+int HwlTspf_DumpSITable(uint32_t chip, uint32_t entry) {
+  SgEntry e{};
+  read_sg(chip, entry, &e);
+  VyrCore_DebugPrint("TSPF: Dumping SI Table %ld\n", L(entry));
+  VyrCore_DebugPrint("          SG_PTR_ADDR =%08lX, SG_CNTL_STAT =%08lX\n", U(e.ptr), U(e.cntl_stat));
+  VyrCore_DebugPrint("          SG_LINK_CNTL=%08lX, SG_START_ADDR=%08lX\n", U(e.link_cntl), U(e.start));
+  VyrCore_DebugPrint("          SG_END_ADDR =%08lX, SG_LIMIT_ADDR=%08lX\n", U(e.end), U(e.limit));
+  VyrCore_DebugPrint("          SG_NEXT_ADDR=%08lX, SG_????      =%08lX\n", U(e.next), U(e.unnamed));
+  VyrCore_DebugPrint("          SG_PTR_ADDR - SG_START_ADDR = 0x%08lX(%ld)\n", U(e.ptr - e.start), L(e.ptr - e.start));
+  return 0;
+}
+
+int HwlTspf_DumpMCEData(uint32_t chip, uint32_t address) {
+  VyrCore_DebugPrint("TSPF: MCE DRAM address %ld(0x%04lX)=%02lX\n", L(address), U(address),
+                     U(Tspf_MceReadData(chip, address)));
+  return 0;
+}
+
+int HwlTspf_DumpTag(uint32_t tag) {
+  char text[5];
+  std::memcpy(text, &tag, 4);
+  text[4] = 0;
+  VyrCore_DebugPrint("%s", text);
+  return 0;
+}
+
+int HwlTspf_SetSIEntryFromTemplate(uint32_t chip, uint32_t entry) {
+  SgEntry t{};
+  if (const int r = read_sg(chip, 127, &t)) return r;
+  const uint32_t s = t.start;
+  const uint32_t pairs[4][2] = {{s, t.cntl_stat}, {t.link_cntl, s}, {(s + 128) | 0x40, s - 1}, {t.next, t.unnamed}};
+  VyrCoreRegOp req[1 + 12] = {VyrCore_RegOpHeader(12)};
+  for (uint32_t k = 0; k < 4; ++k) {
+    req[1 + 3 * k] = VyrCore_RegOp(kSgHigh, kRegOpWrite32, pairs[k][0]);
+    req[2 + 3 * k] = VyrCore_RegOp(kSgLow, kRegOpWrite32, pairs[k][1]);
+    req[3 + 3 * k] = VyrCore_RegOp(kSgIndex, kRegOpWrite32, 0x200 | (4 * entry + k));
+  }
+  return VyrCore_AtomicRegAccess(static_cast<int>(chip), req);
+}
