@@ -92,24 +92,9 @@ int DbgIc_DcGetHistogramAnalysis(HWL_HANDLE handle, IcHistogramAnalysis* analysi
 }
 
 // ---- Audio ----
-int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
-  return steps::step("HwlAdc_Open", handle, context, name, mode);
+int Stc_IsClockSourceSelected(uint32_t source, uint32_t select, uint32_t chip) {
+  return steps::step("Stc_IsClockSourceSelected", source, select, chip);
 }
-// Name queries: the name word is cleared first, so that an unscripted call
-// answers name 0.
-// The owner of an analogue-to-digital converter: claim (acquire 1) or
-// release for a component.
-int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name) {
-  if (name) *name = 0;
-  return steps::step("Adc_GetInstanceName", adc, name);
-}
-
-// ---- The stream interface's parties and conversion ----
-int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index) {
-  if (fifo_index) *fifo_index = 4;
-  return steps::step("AdcSetConnect", adc, si, component, connect, fifo_index);
-}
-
 // ---- The transport-stream processor's units ----
 int tspfInitSectionFilter(void* filter, uint32_t slot) { return steps::step("tspfInitSectionFilter", filter, slot); }
 int tspfStopPSIFilter(void* filter) { return steps::step("tspfStopPSIFilter", filter); }

@@ -1,0 +1,526 @@
+// The compressed-audio decoder on the host board: the engine's parameter
+// memory and command handshake, the instance across opens, its links,
+// start, stop and the frame-lock monitor, settings, headers and events.
+#include "tvapp/chiplib/audio/adc.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/chip/models/audio_model.h"
+#include "platform/chip/models/audio_sync_model.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/audio/audio_testing.h"
+#include "tvapp/chiplib/core/vyrcore_nvm.h"
+#include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/fw/fw_collect.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+namespace {
+
+using namespace audiotest;
+
+uint32_t reg(uint32_t offset) { return VyrCore_ReadReg32(0, offset); }
+void poke(uint32_t offset, uint32_t value) { VyrCore_WriteReg32(0, offset, value); }
+
+class Decoder : public AudioBoard {
+ protected:
+  HWL_HANDLE open(uint32_t mode = HWL_MODE_SHARED, uint32_t* exists = nullptr) {
+    HWL_HANDLE h = nullptr;
+    EXPECT_EQ(HwlAdc_Open(&h, context_, DEFAULT_PRIMARY_AUDIO_DECODER, mode, exists), 0) << console();
+    return h;
+  }
+  AdcSharedRecord* record() { return Adc_SharedRecord(context_->frame, 1); }
+  // The payload words sent with `word`, oldest first.
+  static std::vector<uint32_t> payloads(uint32_t word) {
+    std::vector<steps::Entry> all(steps::kMaxEntries);
+    all.resize(steps::entries(all.data(), all.size()));
+    std::vector<uint32_t> out;
+    for (const steps::Entry& e : all) {
+      if (std::strcmp(e.name, "FwHki_Send") == 0 && e.words[0] == word) out.push_back(e.words[1]);
+    }
+    return out;
+  }
+};
+
+// ---- The engine -------------------------------------------------------------------------
+
+TEST_F(Decoder, ParameterAccessWritesTheBytesItsMaskNamesAndRefusesBadArguments) {
+  audiosync::set_internal(448, 0x1234);
+  const struct {
+    uint32_t value, mask, expect;
+  } cases[] = {{0xABCD, 3, 0xABCD}, {0x00EF, 1, 0xABEF}, {0x5600, 2, 0x56EF}};
+  for (const auto& k : cases) {
+    ASSERT_EQ(Adc_WriteParam(0, k.value, 448, k.mask), 1) << k.mask;
+    EXPECT_EQ(audiosync::internal(448), k.expect) << k.mask;
+    uint32_t back = 0;
+    ASSERT_EQ(Adc_ReadParam(0, 448, &back), 1);
+    EXPECT_EQ(back, k.expect);
+  }
+  ASSERT_EQ(Adc_WriteParam(0, 0x56EF, 448, 3), 1);
+  EXPECT_EQ(reg(kAdcParamReg) & 0x37FFFFFFu, 0u) << "request, address, mask and data cleared after a write";
+  audiomodel::clear_writes();
+  EXPECT_EQ(Adc_WriteParam(0, 1, 1024, 3), 0);
+  EXPECT_EQ(Adc_WriteParam(0, 0x10000, 448, 3), 0);
+  EXPECT_EQ(Adc_WriteParam(0, 1, 448, 4), 0);
+  uint32_t v = 0;
+  EXPECT_EQ(Adc_ReadParam(0, 1024, &v), 0);
+  EXPECT_EQ(Adc_EngineCommand(0, 2), 0);
+  EXPECT_EQ(Adc_EngineCommand(0, 8), 0);
+  EXPECT_EQ(audiomodel::writes_to(kAdcCommandReg), 0u) << "refused before any register is touched";
+  EXPECT_EQ(audiosync::internal(448), 0x56EF);
+  // An engine that never acknowledges fails the access.
+  audiosync::hold_off_done(true);
+  EXPECT_EQ(Adc_WriteParam(0, 7, 449, 3), 0);
+  EXPECT_EQ(Adc_ReadParam(0, 449, &v), 0);
+  audiosync::hold_off_done(false);
+}
+
+TEST_F(Decoder, EngineCommandsAreHandedOverAndTheAudioModeLandsInItsBits) {
+  ASSERT_EQ(Adc_EngineCommand(0, 6), 1);
+  EXPECT_EQ(audiomodel::engine_commands(6), 1u);
+  EXPECT_EQ(reg(kAdcCommandReg) & 0x3Cu, 0u) << "field and acknowledge back at 0";
+  audiomodel::hold_engine_commands(true);
+  EXPECT_EQ(Adc_EngineCommand(0, 4), 0) << "no acknowledge within the tries";
+  audiomodel::hold_engine_commands(false);
+
+  const struct {
+    uint32_t type, mode, expect;
+  } cases[] = {{256, 2, 0x0A00}, {512, 1, 0x0801}};
+  for (const auto& k : cases) {
+    audiosync::set_internal(448, 0x0800);
+    ASSERT_EQ(Adc_SetAudioModeParam(0, k.type, k.mode, 1), 1);
+    EXPECT_EQ(audiosync::internal(448), k.expect) << k.type;
+  }
+}
+
+// ---- Instances -------------------------------------------------------------------------
+
+TEST_F(Decoder, FirstOpenLoadsTheEngineAndTheStoredVolume) {
+  HWL_HANDLE h = nullptr;
+  EXPECT_EQ(HwlAdc_Open(&h, nullptr, 1, 0, nullptr), HWL_ERROR_INVALID_HANDLE);
+  EXPECT_EQ(HwlAdc_Open(&h, context_, 3, 0, nullptr), HWL_ERROR_INVALID_NAME);
+  EXPECT_EQ(HwlAdc_Open(&h, context_, 2, 0, nullptr), HWL_ERROR_NOT_SUPPORTED);
+
+  ASSERT_EQ(VyrCore_NvmSet(AdcVolumeSlot(1), 1001), 0);
+  uint32_t exists = 7;
+  HWL_HANDLE adc = open(HWL_MODE_SHARED, &exists);
+  ASSERT_NE(adc, nullptr);
+  EXPECT_EQ(exists, 0u);
+  EXPECT_EQ(VyrCore_NvmGet(AdcVolumeSlot(1), 0), 1000u) << "junk rewritten";
+  EXPECT_EQ(audiosync::internal(kAdcParamVolume), 65535u);
+  EXPECT_EQ(audiosync::internal(448), 0x0800u);
+  EXPECT_EQ(audiosync::internal(449), 0xFFFFu);
+  EXPECT_EQ(audiosync::internal(450), 0x0F00u);
+  EXPECT_EQ(record()->levels, 0x00FF00FFu);
+  EXPECT_EQ(record()->volume, 1000u);
+  EXPECT_EQ(reg(0x26D4) & 0x20000006u, 0x20000006u) << "the family's set-up";
+  EXPECT_EQ(reg(0x25E8) & (1u << 3 | 1u << 13), 1u << 13);
+  EXPECT_EQ(reservations(HWL_ADC, HwlTypeWord(0) | 1), 1u);
+
+  // A second open of the shared instance counts up, even when it asks for
+  // exclusive use.
+  HWL_HANDLE again = open(HWL_MODE_EXCLUSIVE, &exists);
+  EXPECT_EQ(again, adc);
+  EXPECT_EQ(exists, 1u);
+  EXPECT_EQ(record()->open_count, 2u);
+  EXPECT_EQ(HwlAdc_Close(again), 0);
+  EXPECT_EQ(HwlAdc_Close(adc), 0);
+  EXPECT_EQ(record()->name, 0u);
+  EXPECT_EQ(record()->standby, 1u);
+  EXPECT_EQ(HwlAdc_Close(adc), HWL_ERROR_INVALID_HANDLE);
+
+  // Exclusive: every further open is refused with a null handle.
+  adc = open(HWL_MODE_EXCLUSIVE);
+  h = adc;
+  EXPECT_EQ(HwlAdc_Open(&h, context_, 1, 0, nullptr), HWL_ERROR_NOT_SHARED);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(HwlAdc_Close(adc), 0);
+}
+
+TEST_F(Decoder, ARefusedReservationLeavesNothingOpen) {
+  refuse_requests(1);
+  HWL_HANDLE h = reinterpret_cast<HWL_HANDLE>(1);
+  EXPECT_EQ(HwlAdc_Open(&h, context_, 1, HWL_MODE_SHARED, nullptr), HWL_ERROR_CORE_DRIVER);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(record()->name, 0u);
+  EXPECT_EQ(record()->open_count, 0u);
+  EXPECT_EQ(Adc_ProcessArea(context_)->handle[0].type_word, 0u) << "the handle is not left open";
+  // The next open is a first open again.
+  uint32_t exists = 9;
+  HWL_HANDLE adc = open(HWL_MODE_SHARED, &exists);
+  EXPECT_EQ(exists, 0u);
+  EXPECT_EQ(record()->open_count, 1u);
+  EXPECT_EQ(HwlAdc_Close(adc), 0);
+}
+
+// ---- Links ------------------------------------------------------------------------------
+
+TEST_F(Decoder, StreamLinksCountWhatIsMadeAndDisconnectUndoesTheGivenLink) {
+  HWL_HANDLE adc = open();
+  FakeSi a = make_si(3), b = make_si(4), c = make_si(5);
+  // A refused link is not counted: the next one still takes option 0.
+  steps::answer_once("Si_SourceConnect", 9);
+  EXPECT_EQ(HwlAdc_Connect(adc, HWL_SI, &a), 9);
+  EXPECT_EQ(record()->link_count, 0u);
+  EXPECT_EQ(record()->connections, 0u);
+  ASSERT_EQ(HwlAdc_Connect(adc, HWL_SI, &a), 0) << console();
+  EXPECT_EQ(record()->connections, kAdcFromSiChain2);
+  ASSERT_EQ(HwlAdc_Connect(adc, HWL_SI, &b), 0) << console();
+  EXPECT_EQ(record()->connections, kAdcFromSiChain2 | kAdcFromSiChain1);
+  EXPECT_EQ(record()->link_count, 2u);
+  EXPECT_EQ(HwlAdc_Connect(adc, HWL_SI, &c), HWL_ERROR_ALREADY_CONNECTED);
+  EXPECT_EQ(HwlAdc_Close(adc), HWL_ERROR_STILL_CONNECTED);
+  // Undoing the first link leaves the second (option 1) in place.
+  EXPECT_EQ(HwlAdc_Disconnect(adc, HWL_SI, &c), HWL_ERROR_NOT_CONNECTED);
+  ASSERT_EQ(HwlAdc_Disconnect(adc, HWL_SI, &a), 0);
+  EXPECT_EQ(record()->connections, kAdcFromSiChain1);
+  EXPECT_EQ(a.linked_reg, 0u);
+  EXPECT_NE(b.linked_reg, 0u);
+  // The freed chain is taken again by the next link.
+  ASSERT_EQ(HwlAdc_Connect(adc, HWL_SI, &c), 0);
+  EXPECT_EQ(record()->connections, kAdcFromSiChain1 | kAdcFromSiChain2);
+  ASSERT_EQ(HwlAdc_Disconnect(adc, HWL_SI, &b), 0);
+  ASSERT_EQ(HwlAdc_Disconnect(adc, HWL_SI, &c), 0);
+  EXPECT_EQ(record()->connections, 0u);
+  EXPECT_EQ(record()->link_count, 0u);
+  EXPECT_EQ(HwlAdc_Connect(adc, 99, &a), HWL_ERROR_INVALID_TYPE);
+  EXPECT_EQ(HwlAdc_Close(adc), 0);
+}
+
+TEST_F(Decoder, TheStreamInterfaceSideTakesAndGivesBackAFifo) {
+  HWL_HANDLE adc = open();
+  FakeSi si = make_si(3);
+  uint32_t fifo = 0;
+  EXPECT_EQ(AdcSetConnect(adc, &si, HWL_SI, 1, nullptr), HWL_ERROR_NULL_POINTER);
+  EXPECT_EQ(AdcSetConnect(adc, &si, HWL_AM, 1, &fifo), HWL_ERROR_INVALID_TYPE);
+  EXPECT_EQ(AdcSetConnect(nullptr, &si, HWL_SI, 1, &fifo), HWL_ERROR_INVALID_HANDLE);
+  ASSERT_EQ(AdcSetConnect(adc, &si, HWL_SI, 1, &fifo), 0) << console();
+  EXPECT_LT(fifo, 4u);
+  uint32_t again = 9;
+  ASSERT_EQ(AdcSetConnect(adc, &si, HWL_SI, 0, &again), 0);
+  EXPECT_EQ(again, fifo);
+  uint32_t name = 0;
+  EXPECT_EQ(Adc_GetInstanceName(adc, &name), 0);
+  EXPECT_EQ(name, 1u);
+  EXPECT_EQ(HwlAdc_Close(adc), 0);
+}
+
+// ---- Start, stop and the frame-lock monitor ---------------------------------------------------
+
+// A sleeper that lets the monitor's 10 ms sleeps pass one token at a time,
+// so that a test counts its checks.
+struct SleepGate {
+  std::mutex mx;
+  std::condition_variable cv;
+  uint32_t tokens = 0;
+  uint32_t waiting = 0;
+  bool open = false;
+} g_gate;
+
+void gated_sleep(uint32_t) {
+  std::unique_lock<std::mutex> lock(g_gate.mx);
+  ++g_gate.waiting;
+  g_gate.cv.notify_all();
+  g_gate.cv.wait(lock, [] { return g_gate.open || g_gate.tokens > 0; });
+  if (!g_gate.open) --g_gate.tokens;
+  --g_gate.waiting;
+}
+
+// Lets `n` sleeps pass and waits until the sleeper is blocked again.
+void pass_sleeps(uint32_t n) {
+  std::unique_lock<std::mutex> lock(g_gate.mx);
+  g_gate.tokens += n;
+  g_gate.cv.notify_all();
+  g_gate.cv.wait(lock, [] { return g_gate.tokens == 0 && g_gate.waiting > 0; });
+}
+
+// Clears and sets of 0x240C bit 18 in the write log.
+struct Toggles {
+  uint32_t clears = 0, sets = 0;
+};
+Toggles run_toggles() {
+  Toggles t;
+  for (uint32_t i = 0; i < audiomodel::write_count(); ++i) {
+    const audiomodel::WriteRecord* w = audiomodel::write(i);
+    if (w->offset != kAdcRunReg) continue;
+    (w->value & 1u << 18 ? t.sets : t.clears) += 1;
+  }
+  return t;
+}
+
+TEST_F(Decoder, StartNeedsFormatAndLinkAndTheMonitorRestartsAnUnlockedDecoder) {
+  HWL_HANDLE adc = open();
+  FakeSi si = make_si(3);
+  EXPECT_EQ(HwlAdc_Start(adc), HWL_ERROR_NOT_CONNECTED) << "no format, no link";
+  ASSERT_EQ(HwlAdc_SetInputFormat(adc, HWL_STREAM_AUDIO_MPEG | HWL_STREAM_ES), 0);
+  EXPECT_EQ(HwlAdc_Start(adc), HWL_ERROR_NOT_CONNECTED) << "no link";
+  ASSERT_EQ(HwlAdc_Connect(adc, HWL_SI, &si), 0);
+  uint32_t fifo = 4;
+  ASSERT_EQ(AdcSetConnect(adc, &si, HWL_SI, 1, &fifo), 0) << "the stream interface's side";
+  EXPECT_EQ(HwlAdc_Stop(adc), HWL_ADC_ERROR_NOT_STARTED);
+
+  {
+    std::lock_guard<std::mutex> lock(g_gate.mx);
+    g_gate.tokens = g_gate.waiting = 0;
+    g_gate.open = false;
+  }
+  VyrCore_HostSetSleeper(gated_sleep);
+  poke(kAdcCommandReg, reg(kAdcCommandReg) & ~(1u << 29));  // no frame lock
+  steps::clear();
+  ASSERT_EQ(HwlAdc_Start(adc), 0) << console();
+  pass_sleeps(0);  // the monitor made its first check and sleeps
+  EXPECT_EQ(sent_words(), (std::vector<uint32_t>{0x00A00020, 0x00A001A0, 0x00A00221}));
+  EXPECT_TRUE(reg(kAdcRunReg) & 1u << 18);
+  EXPECT_TRUE(reg(kAdcCommandReg) & 1u << 7);
+  EXPECT_EQ(reg(kAdcRateReg) >> 12 & 0x1Fu, 31u);
+  EXPECT_EQ(HwlAdc_Start(adc), HWL_ADC_ERROR_CONFLICT);
+  EXPECT_EQ(HwlAdc_SetInputFormat(adc, HWL_STREAM_AUDIO_AC3), HWL_ADC_ERROR_CONFLICT);
+  EXPECT_EQ(HwlAdc_Close(adc), HWL_ERROR_STILL_CONNECTED);
+
+  audiomodel::clear_writes();
+  pass_sleeps(99);  // second check done, third not yet
+  EXPECT_EQ(run_toggles().clears, 0u);
+  pass_sleeps(1);  // the third check without lock
+  EXPECT_EQ(run_toggles().clears, 1u);
+  EXPECT_EQ(run_toggles().sets, 1u);
+  EXPECT_TRUE(reg(kAdcRunReg) & 1u << 18);
+  // Paused: never restarted.
+  ASSERT_EQ(HwlAdc_Pause(adc), 0);
+  EXPECT_EQ(audiomodel::engine_commands(6), 1u);
+  audiomodel::clear_writes();
+  pass_sleeps(300);
+  EXPECT_EQ(run_toggles().clears, 0u);
+  ASSERT_EQ(HwlAdc_Resume(adc), 0);
+  EXPECT_EQ(audiomodel::engine_commands(4), 1u);
+  // With lock held nothing restarts either.
+  poke(kAdcCommandReg, reg(kAdcCommandReg) | 1u << 29);
+  audiomodel::clear_writes();
+  pass_sleeps(300);
+  EXPECT_EQ(run_toggles().clears, 0u);
+
+  {
+    std::lock_guard<std::mutex> lock(g_gate.mx);
+    g_gate.open = true;
+    g_gate.cv.notify_all();
+  }
+  steps::clear();
+  ASSERT_EQ(HwlAdc_Stop(adc), 0) << console();
+  EXPECT_TRUE(printed("ADC frame lock monitor terminated.\n"));
+  EXPECT_FALSE(reg(kAdcRunReg) & 1u << 18);
+  EXPECT_FALSE(reg(kAdcCommandReg) & 1u << 7);
+  const std::vector<uint32_t> words = sent_words();
+  ASSERT_GE(words.size(), 2u);
+  EXPECT_EQ(words[words.size() - 2], 0x00A001C0u);
+  EXPECT_EQ(words.back(), 0x00A00060u);
+  ASSERT_EQ(HwlAdc_Start(adc), 0);
+  ASSERT_EQ(HwlAdc_Disconnect(adc, HWL_SI, &si), 0);
+  EXPECT_EQ(HwlAdc_Close(adc), HWL_ADC_ERROR_CONFLICT) << "the last open while started";
+  ASSERT_EQ(HwlAdc_Stop(adc), 0);
+  ASSERT_EQ(AdcSetConnect(adc, &si, HWL_SI, 0, &fifo), 0);
+  EXPECT_EQ(HwlAdc_Close(adc), 0);
+}
+
+// ---- Settings --------------------------------------------------------------------------
+
+TEST_F(Decoder, SettingsReachTheirParametersAndRegisters) {
+  HWL_HANDLE adc = open();
+  const struct {
+    uint32_t level;
+    int result;
+    uint32_t word;
+  } volumes[] = {{500, 0, 32767}, {1000, 0, 65535}, {0, 0, 0}, {1001, HWL_ERROR_INVALID_PARAMETER, 0}};
+  for (const auto& k : volumes) {
+    EXPECT_EQ(HwlAdc_SetVolume(adc, k.level), k.result) << k.level;
+    EXPECT_EQ(audiosync::internal(kAdcParamVolume), k.word) << k.level;
+  }
+  uint32_t v = 0;
+  ASSERT_EQ(HwlAdc_GetVolume(adc, &v), 0);
+  EXPECT_EQ(v, 0u);
+
+  audiosync::set_internal(448, 0xFFFF);
+  ASSERT_EQ(HwlAdc_SetAc3CompMode(adc, 2), 0);
+  EXPECT_EQ(audiosync::internal(448), 0x0BFFu);
+  EXPECT_EQ(HwlAdc_SetAc3CompMode(adc, 4), HWL_ADC_ERROR_COMP_MODE);
+  ASSERT_EQ(HwlAdc_GetAc3CompMode(adc, &v), 0);
+  EXPECT_EQ(v, 2u);
+
+  // A stopped decoder only stores the audio mode.
+  audiosync::set_internal(448, 0x0800);
+  ASSERT_EQ(HwlAdc_SetAudioMode(adc, 2), 0);
+  EXPECT_EQ(record()->audio_mode, 2u);
+  EXPECT_EQ(audiosync::internal(448), 0x0800u);
+  EXPECT_EQ(HwlAdc_SetAudioMode(adc, 4), HWL_ADC_ERROR_AUDIO_MODE);
+
+  ASSERT_EQ(HwlAdc_SetChannelLevels(adc, 0x12, 0x34), 0);
+  EXPECT_EQ(audiosync::internal(449), 0x1234u);
+  EXPECT_EQ(record()->levels, 0x00120034u);
+  EXPECT_EQ(HwlAdc_SetChannelLevels(adc, 256, 0), HWL_ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(HwlAdc_SetControlByte(adc, 0xA5), 0);
+  EXPECT_EQ(audiosync::internal(450), 0xA500u);
+
+  // Input format: an AC-3 elementary stream.
+  poke(kAdcFormatReg, 1u << 6);
+  ASSERT_EQ(HwlAdc_SetInputFormat(adc, HWL_STREAM_AUDIO_AC3 | HWL_STREAM_ES), 0);
+  EXPECT_TRUE(reg(kAdcRunReg) & 1u << 19);
+  EXPECT_EQ(reg(kAdcFormatReg) & 0x50u, 0x10u);
+  EXPECT_EQ(HwlAdc_SetInputFormat(adc, 0x300 | HWL_STREAM_ES), HWL_ADC_ERROR_FORMAT);
+  ASSERT_EQ(HwlAdc_GetInputFormat(adc, &v), 0);
+  EXPECT_EQ(v, 256u) << "the stored type with elementary-stream input";
+
+  // Synchronisation: a second equal call sends nothing.
+  steps::clear();
+  ASSERT_EQ(HwlAdc_SetSyncControl(adc, 1), 0);
+  ASSERT_EQ(HwlAdc_SetSyncControl(adc, 1), 0);
+  EXPECT_EQ(sent_words(), (std::vector<uint32_t>{0x00A000A1}));
+  ASSERT_EQ(HwlAdc_SetSyncThreshold(adc, 7), 0);
+  EXPECT_EQ(reg(0x24AC), 3u);
+  EXPECT_TRUE(reg(kAdcSyncReg) & 1u << 8);
+  EXPECT_EQ(payloads(0x80A00161), (std::vector<uint32_t>{7}));
+  ASSERT_EQ(HwlAdc_SetPtsOffset(adc, 900), 0);
+  EXPECT_EQ(payloads(0x80A002A1), (std::vector<uint32_t>{900}));
+  uint32_t offset = 0;
+  ASSERT_EQ(HwlAdc_GetPtsOffset(adc, &offset), 0);
+  EXPECT_EQ(offset, 900u);
+
+  // The stored volume round trip.
+  ASSERT_EQ(HwlAdc_StoreSettings(adc, 0, 1), 0);
+  EXPECT_EQ(VyrCore_NvmGet(AdcVolumeSlot(1), 0), 1000u);
+  EXPECT_EQ(HwlAdc_StoreSettings(adc, 1, 0), HWL_ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(VyrCore_NvmSet(AdcVolumeSlot(1), 400), 0);
+  ASSERT_EQ(HwlAdc_RetrieveSettings(adc, 0), 0);
+  EXPECT_EQ(audiosync::internal(kAdcParamVolume), 400u * 65535u / 1000u);
+  EXPECT_EQ(HwlAdc_Pause(adc), HWL_ADC_ERROR_NOT_STARTED);
+  EXPECT_EQ(HwlAdc_GetPesHeaderFlags(adc, nullptr), HWL_ERROR_NULL_POINTER);
+  EXPECT_EQ(HwlAdc_Close(adc), 0);
+}
+
+TEST_F(Decoder, HeaderReadersTakeTheirFieldsFromTheFrameHeaderAndParameters) {
+  HWL_HANDLE adc = open();
+  HwlAdcStreamStatus st{};
+  // MPEG-1 layer II, 192 kb/s, 48 kHz, stereo: the header after the sync word.
+  poke(kAdcKindReg, 1u << 30);
+  poke(kAdcHeaderReg, 0x80000000u | 0xDA4u << 8 | 0x0C);
+  ASSERT_EQ(HwlAdc_GetMpegHeader(adc, &st), 0);
+  const uint32_t mpeg[12] = {1, 2, 1, 10, 1, 0, 0, 0, 0, 1, 1, 0};
+  for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(st.w[i], mpeg[i]) << i;
+  poke(kAdcHeaderReg, 0x0DA40Cu);
+  EXPECT_EQ(HwlAdc_GetMpegHeader(adc, &st), HWL_ADC_ERROR_NO_LOCK);
+  EXPECT_EQ(HwlAdc_GetAc3Header(adc, &st), HWL_ADC_ERROR_FORMAT) << "configured for MPEG";
+  poke(kAdcKindReg, 0);
+  EXPECT_EQ(HwlAdc_GetMpegHeader(adc, &st), HWL_ADC_ERROR_FORMAT);
+  // AC-3: fscod 0, frame-size code 28, acmod 7; dialnorm 27 in parameter 455.
+  poke(kAdcHeaderReg, 0x80000000u | 28u << 4 | 7u);
+  audiosync::set_internal(454, 8u << 11 | 0x3);
+  audiosync::set_internal(455, 27);
+  ASSERT_EQ(HwlAdc_GetAc3Header(adc, &st), 0);
+  EXPECT_EQ(st.w[0], 0u);
+  EXPECT_EQ(st.w[1], 28u);
+  EXPECT_EQ(st.w[3], 7u);
+  EXPECT_EQ(st.w[4], 8u) << "bsid";
+  EXPECT_EQ(st.w[9], 1u);
+  EXPECT_EQ(st.w[10], 1u);
+  EXPECT_EQ(st.w[11], 27u);
+  uint32_t type = 0;
+  poke(kAdcRunReg, reg(kAdcRunReg) | 1u << 19);
+  ASSERT_EQ(HwlAdc_GetStreamStatus(adc, &type, &st), 0);
+  EXPECT_EQ(type, 256u);
+  EXPECT_EQ(HwlAdc_Close(adc), 0);
+}
+
+// ---- Events ---------------------------------------------------------------------------
+
+struct Seen {
+  uint32_t calls = 0, events = 0;
+  uint32_t payload = 0;
+};
+
+TEST_F(Decoder, RateChangesSetTheI2sOutputsAndEventsAreReported) {
+  HWL_HANDLE adc = open();
+  Seen seen;
+  const HwlAdcEventCallback cb = [](HWL_HANDLE, uint32_t events, void* user) {
+    auto* s = static_cast<Seen*>(user);
+    ++s->calls;
+    s->events |= events;
+  };
+  EXPECT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_EVENT_UNSUPPORTED, cb, &seen), HWL_ADC_ERROR_EVENT);
+  ASSERT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_RATE_CHANGED, cb, &seen), 0);
+  ASSERT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_TYPE_CHANGED, cb, &seen), 0);
+  EXPECT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_TYPE_CHANGED, cb, &seen), HWL_ADC_ERROR_CONFLICT);
+  EXPECT_EQ(HwlAdc_StreamStatusNotify(adc, [](HWL_HANDLE, uint32_t, HwlAdcStreamStatus*, void*) {}, nullptr),
+            HWL_ADC_ERROR_CONFLICT);
+
+  // Rate code 6 maps to no I2S code: reported, outputs untouched; 31 is
+  // nothing at all.
+  const struct {
+    uint32_t engine;
+    int i2s;
+    bool reported;
+  } rates[] = {{1, 6, true}, {0, 5, true}, {5, -1, true}, {31, -1, false}};
+  for (const auto& k : rates) {
+    EXPECT_EQ(Adc_RateCodeToI2sCode(k.engine), k.i2s);
+    seen = {};
+    poke(kAdcRateReg, k.engine << 12);
+    Adc_InterruptCallback(adc, 0, kAdcIrqReg, 0x20000, 0);
+    EXPECT_EQ(seen.events, k.reported ? HWL_ADC_RATE_CHANGED : 0u) << k.engine;
+  }
+  // Stream type changed while lock is lost: an AC-3 decoder seeing an
+  // MPEG stream id reports from the third frame interrupt on.
+  poke(kAdcKindReg, 0);
+  poke(kAdcPesReg, 0xC3u << 24);
+  poke(kAdcHeaderReg, 0);
+  poke(kAdcRateReg, 31u << 12);
+  poke(kAdcHeaderReg, 0x80000000u);  // a frame in lock resets the count
+  Adc_InterruptCallback(adc, 0, kAdcIrqReg, 0x400, 0);
+  poke(kAdcHeaderReg, 0);
+  for (uint32_t n = 1; n <= 4; ++n) {
+    seen = {};
+    Adc_InterruptCallback(adc, 0, kAdcIrqReg, 0x400, 0);
+    EXPECT_EQ(seen.events, n >= 3 ? HWL_ADC_TYPE_CHANGED : 0u) << n;
+  }
+  ASSERT_EQ(HwlAdc_Close(adc), 0);
+  seen = {};
+  Adc_InterruptCallback(adc, 0, kAdcIrqReg, 0x400, 0);
+  EXPECT_EQ(seen.calls, 0u) << "no callback after the last close";
+}
+
+TEST_F(Decoder, LockReportsSendTheirIntervalAndTheLastCloseWithdrawsThem) {
+  HWL_HANDLE adc = open();
+  Seen seen;
+  const HwlAdcLockCallback cb = [](HWL_HANDLE, void* user, uint32_t* payload, void*) {
+    auto* s = static_cast<Seen*>(user);
+    ++s->calls;
+    s->payload = payload ? payload[0] : 0;
+  };
+  steps::clear();
+  ASSERT_EQ(HwlAdc_LockLossNotify(adc, cb, &seen, 5), 0) << console();
+  EXPECT_EQ(HwlAdc_LockLossNotify(adc, cb, &seen, 5), HWL_ADC_ERROR_CONFLICT);
+  ASSERT_EQ(HwlAdc_LockNotify(adc, cb, &seen, 1234), 0);
+  EXPECT_EQ(payloads(0x80A002E1), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(payloads(0x80A00321), (std::vector<uint32_t>{123}));
+  ASSERT_EQ(HwlAdc_StreamStatusNotify(adc, [](HWL_HANDLE, uint32_t, HwlAdcStreamStatus*, void*) {}, nullptr), 0);
+  EXPECT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_FRAME_HEADER, [](HWL_HANDLE, uint32_t, void*) {}, nullptr),
+            HWL_ADC_ERROR_CONFLICT);
+
+  // The collected lock-loss message reaches the callback with its payload.
+  uint32_t payload[1] = {77};
+  const HwlCollectEntry* entry = nullptr;
+  for (const HwlCollectEntry& e : context_->frame->collect) {
+    if (e.callback && e.word == 0x00A00060) entry = &e;
+  }
+  ASSERT_NE(entry, nullptr);
+  entry->callback(entry->user_data, 0x00A00060, payload);
+  EXPECT_EQ(seen.calls, 1u);
+  EXPECT_EQ(seen.payload, 77u);
+
+  steps::clear();
+  ASSERT_EQ(HwlAdc_Close(adc), 0);
+  EXPECT_EQ(payloads(0x80A002E1), (std::vector<uint32_t>{0})) << "withdrawn by the last close";
+  EXPECT_EQ(payloads(0x80A00321), (std::vector<uint32_t>{0}));
+  for (const HwlCollectEntry& e : context_->frame->collect) {
+    EXPECT_FALSE(e.callback && (e.word == 0x00A00060 || e.word == 0x00A000A0)) << std::hex << e.word;
+  }
+}
+
+}  // namespace
