@@ -3,15 +3,27 @@
 // start, stop and the frame-lock monitor, settings, headers and events.
 #include "tvapp/chiplib/audio/adc.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 #include <mutex>
 #include <vector>
 
+#include "platform/chip/models/audio_decoder_model.h"
 #include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/audio_sync_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/audio/audio_testing.h"
+#include "tvapp/chiplib/audio/i2so.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
@@ -521,6 +533,171 @@ TEST_F(Decoder, LockReportsSendTheirIntervalAndTheLastCloseWithdrawsThem) {
   for (const HwlCollectEntry& e : context_->frame->collect) {
     EXPECT_FALSE(e.callback && (e.word == 0x00A00060 || e.word == 0x00A000A0)) << std::hex << e.word;
   }
+}
+
+// ---- Streams made by real encoders -----------------------------------------------------
+
+// Runs a shell command in a fresh directory and reads back `file` from it
+// (empty when the command fails).
+std::vector<uint8_t> make_file(const std::string& command, const char* file) {
+  char dir[] = "/tmp/vyr-adc-XXXXXX";
+  if (!mkdtemp(dir)) return {};
+  const std::string cmd = "cd " + std::string(dir) + " && (" + command + ") >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  const std::string path = std::string(dir) + "/" + file;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::system(("rm -rf " + std::string(dir)).c_str());
+  return status == 0 ? bytes : std::vector<uint8_t>();
+}
+
+// ffprobe's view of the first audio stream of a file: key=value lines.
+std::map<std::string, std::string> probe(const std::vector<uint8_t>& bytes, const char* suffix) {
+  char name[] = "/tmp/vyr-adc-probe-XXXXXX";
+  const int fd = mkstemp(name);
+  std::map<std::string, std::string> out;
+  if (fd < 0) return out;
+  const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(fd);
+  const std::string path = std::string(name) + suffix;
+  std::rename(name, path.c_str());
+  if (written) {
+    const std::string cmd = "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,bit_rate,channels "
+                            "-of default=nw=1 " + path;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, f)) {
+        std::string l(line);
+        const size_t eq = l.find('=');
+        if (eq != std::string::npos) out[l.substr(0, eq)] = l.substr(eq + 1, l.find_first_of("\r\n") - eq - 1);
+      }
+      pclose(f);
+    }
+  }
+  std::remove(path.c_str());
+  return out;
+}
+
+// Rate-change events as the decoder's callback sees them.
+struct RateEvents {
+  std::mutex mx;
+  std::condition_variable cv;
+  uint32_t count = 0;
+};
+
+class DecoderPlayback : public Decoder {
+ protected:
+  void SetUp() override {
+    Decoder::SetUp();
+    audiodecoder::reset();
+  }
+  // Opens, formats, links and starts decoder 1 on an elementary stream.
+  HWL_HANDLE start(uint32_t format) {
+    HWL_HANDLE adc = open();
+    EXPECT_EQ(HwlAdc_SetInputFormat(adc, format | HWL_STREAM_ES), 0);
+    EXPECT_EQ(HwlAdc_Connect(adc, HWL_SI, &si_), 0);
+    EXPECT_EQ(AdcSetConnect(adc, &si_, HWL_SI, 1, &fifo_), 0);
+    EXPECT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_RATE_CHANGED,
+                                 [](HWL_HANDLE, uint32_t, void* user) {
+                                   auto* r = static_cast<RateEvents*>(user);
+                                   std::lock_guard<std::mutex> lock(r->mx);
+                                   ++r->count;
+                                   r->cv.notify_all();
+                                 },
+                                 &rates_),
+              0);
+    EXPECT_EQ(HwlAdc_Start(adc), 0) << console();
+    return adc;
+  }
+  void finish(HWL_HANDLE adc) {
+    EXPECT_EQ(HwlAdc_Stop(adc), 0);
+    EXPECT_EQ(HwlAdc_Disconnect(adc, HWL_SI, &si_), 0);
+    EXPECT_EQ(AdcSetConnect(adc, &si_, HWL_SI, 0, &fifo_), 0);
+    EXPECT_EQ(HwlAdc_Close(adc), 0);
+  }
+  // Waits (up to two seconds) for the n-th rate-change event.
+  bool rate_events(uint32_t n) {
+    std::unique_lock<std::mutex> lock(rates_.mx);
+    return rates_.cv.wait_for(lock, std::chrono::seconds(2), [&] { return rates_.count >= n; });
+  }
+  static uint32_t output_code(HwlProcessContext* c, uint32_t name) {
+    return I2so_SharedRecord(c->frame, name)->fs_code;
+  }
+  FakeSi si_ = make_si(3);
+  uint32_t fifo_ = 4;
+  RateEvents rates_;
+};
+
+TEST_F(DecoderPlayback, Mp2FramesGiveTheirHeaderAndARateChangeMovesTheI2sOutputs) {
+  const char* encode = "sox -n -r %u -c 2 -b 16 -e signed-integer in.wav synth 0.3 sine 1000 && "
+                       "twolame -m s -b %u in.wav out.mp2";
+  char command[256];
+  std::snprintf(command, sizeof command, encode, 48000u, 192u);
+  const std::vector<uint8_t> at48 = make_file(command, "out.mp2");
+  std::snprintf(command, sizeof command, encode, 44100u, 128u);
+  const std::vector<uint8_t> at44 = make_file(command, "out.mp2");
+  ASSERT_FALSE(at48.empty()) << "twolame";
+  ASSERT_FALSE(at44.empty());
+  const auto p48 = probe(at48, ".mp2"), p44 = probe(at44, ".mp2");
+  ASSERT_EQ(p48.count("sample_rate"), 1u) << "ffprobe";
+
+  HWL_HANDLE adc = start(HWL_STREAM_AUDIO_MPEG);
+  const struct {
+    const std::vector<uint8_t>* bytes;
+    const std::map<std::string, std::string>* probed;
+    uint32_t code;
+  } parts[] = {{&at48, &p48, 6}, {&at44, &p44, 5}};
+  static constexpr uint32_t kLayer2Kbps[15] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+  static constexpr uint32_t kRates[3] = {44100, 48000, 32000};
+  uint32_t events = 0;
+  for (const auto& part : parts) {
+    ASSERT_GT(audiodecoder::feed(part.bytes->data(), part.bytes->size()), 2u);
+    EXPECT_TRUE(reg(kAdcCommandReg) & 1u << 29) << "frame lock while frames follow";
+    ASSERT_TRUE(rate_events(++events)) << "the rate change reached the callback";
+    HwlAdcStreamStatus st{};
+    ASSERT_EQ(HwlAdc_GetMpegHeader(adc, &st), 0);
+    EXPECT_EQ(st.w[0], 1u) << "MPEG-1";
+    EXPECT_EQ(st.w[1], 2u) << "layer II";
+    EXPECT_EQ(std::to_string(kRates[st.w[4]]), part.probed->at("sample_rate"));
+    EXPECT_EQ(std::to_string(kLayer2Kbps[st.w[3]] * 1000), part.probed->at("bit_rate"));
+    EXPECT_EQ(st.w[7], 0u) << "stereo mode";
+    EXPECT_EQ(part.probed->at("channels"), "2");
+    for (uint32_t name = 1; name <= 3; ++name) EXPECT_EQ(output_code(context_, name), part.code) << name;
+  }
+  // Bytes that are no frames drop the lock.
+  const std::vector<uint8_t> noise(4096, 0x55);
+  EXPECT_EQ(audiodecoder::feed(noise.data(), noise.size()), 0u);
+  EXPECT_FALSE(reg(kAdcCommandReg) & 1u << 29);
+  finish(adc);
+}
+
+TEST_F(DecoderPlayback, Ac3FramesGiveTheirStreamInformation) {
+  const std::vector<uint8_t> ac3 = make_file(
+      "ffmpeg -v error -f lavfi -i sine=frequency=1000:sample_rate=48000:duration=0.3 -ac 6 -c:a ac3 -b:a 384k "
+      "-dialnorm -27 -f ac3 out.ac3",
+      "out.ac3");
+  ASSERT_FALSE(ac3.empty()) << "ffmpeg";
+  const auto probed = probe(ac3, ".ac3");
+  ASSERT_EQ(probed.count("sample_rate"), 1u);
+  EXPECT_EQ(probed.at("sample_rate"), "48000");
+  EXPECT_EQ(probed.at("bit_rate"), "384000");
+  EXPECT_EQ(probed.at("channels"), "6");
+
+  HWL_HANDLE adc = start(HWL_STREAM_AUDIO_AC3);
+  ASSERT_GT(audiodecoder::feed(ac3.data(), ac3.size()), 2u);
+  ASSERT_TRUE(rate_events(1));
+  HwlAdcStreamStatus st{};
+  ASSERT_EQ(HwlAdc_GetAc3Header(adc, &st), 0);
+  EXPECT_EQ(st.w[0], 0u) << "fscod: 48 kHz";
+  EXPECT_EQ(st.w[1], 28u) << "frame-size code: 384 kb/s";
+  EXPECT_EQ(st.w[3], 7u) << "acmod 3/2";
+  EXPECT_EQ(st.w[11], 27u) << "dialnorm";
+  EXPECT_EQ(st.w[4], 8u) << "bsid";
+  uint32_t type = 0;
+  ASSERT_EQ(HwlAdc_GetStreamStatus(adc, &type, &st), 0);
+  EXPECT_EQ(type, 256u);
+  for (uint32_t name = 1; name <= 3; ++name) EXPECT_EQ(output_code(context_, name), 6u) << name;
+  finish(adc);
 }
 
 }  // namespace
