@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <mutex>
 #include <vector>
 
@@ -105,6 +107,23 @@ TEST_F(Decoder, EngineCommandsAreHandedOverAndTheAudioModeLandsInItsBits) {
     ASSERT_EQ(Adc_SetAudioModeParam(0, k.type, k.mode, 1), 1);
     EXPECT_EQ(audiosync::internal(448), k.expect) << k.type;
   }
+}
+
+TEST_F(Decoder, AccessesFromTwoThreadsDoNotInterleave) {
+  // The API and a notification thread each write and read back their own
+  // parameter; interleaved register sequences would mix up addresses or data.
+  std::atomic<uint32_t> wrong{0};
+  const auto worker = [&](uint32_t parameter) {
+    for (uint32_t n = 0; n < 300; ++n) {
+      const uint32_t value = (parameter << 8 | n) & 0xFFFFu;
+      uint32_t back = 0;
+      if (!Adc_WriteParam(0, value, parameter, 3) || !Adc_ReadParam(0, parameter, &back) || back != value) ++wrong;
+    }
+  };
+  std::thread other(worker, 449u);
+  worker(450u);
+  other.join();
+  EXPECT_EQ(wrong.load(), 0u);
 }
 
 // ---- Instances -------------------------------------------------------------------------
