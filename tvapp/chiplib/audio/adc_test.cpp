@@ -4,6 +4,7 @@
 #include "tvapp/chiplib/audio/adc.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,9 +27,12 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/audio/audio_testing.h"
 #include "tvapp/chiplib/audio/i2so.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
@@ -184,6 +188,57 @@ TEST_F(Decoder, ARefusedReservationLeavesNothingOpen) {
   EXPECT_EQ(exists, 0u);
   EXPECT_EQ(record()->open_count, 1u);
   EXPECT_EQ(HwlAdc_Close(adc), 0);
+}
+
+// How often the journal saw `name` since it was last cleared.
+uint32_t calls(const char* name) {
+  std::vector<steps::Entry> all(steps::kMaxEntries);
+  all.resize(steps::entries(all.data(), all.size()));
+  uint32_t n = 0;
+  for (const steps::Entry& e : all) n += std::strcmp(e.name, name) == 0;
+  return n;
+}
+
+TEST_F(Decoder, TheWorkBufferIsFreedAtTheInstancesLastClose) {
+  HWL_HANDLE adc = open();
+  // A second process opens the decoder and keeps it open until told.
+  int opened[2], release[2];
+  ASSERT_EQ(pipe(opened), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Os_HostForgetDevice();
+    VyrCore_HostForgetCore();
+    Hwl_HostForgetContexts();
+    HwlProcessContext* c = nullptr;
+    HWL_HANDLE other = nullptr;
+    uint32_t exists = 0;
+    char byte = Hwl_Open(0, &c) == 0 && HwlAdc_Open(&other, c, 1, HWL_MODE_SHARED, &exists) == 0 && exists == 1;
+    (void)!write(opened[1], &byte, 1);
+    (void)!read(release[0], &byte, 1);
+    const int code = HwlAdc_Close(other) == 0 && HwlClose(c) == 0 ? 0 : 1;
+    _exit(code);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(opened[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 1);
+  steps::clear();
+  ASSERT_EQ(HwlAdc_Close(adc), 0);
+  EXPECT_EQ(record()->open_count, 1u);
+  EXPECT_EQ(calls("VyrCore_VideoMemFree"), 0u) << "the other process still decodes";
+  ASSERT_EQ(write(release[1], &byte, 1), 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(record()->name, 0u);
+  // The instance is free again: the kept buffer goes before a new one is
+  // made, and that one at its own last close.
+  adc = open();
+  EXPECT_EQ(calls("VyrCore_VideoMemFree"), 1u);
+  ASSERT_EQ(HwlAdc_Close(adc), 0);
+  EXPECT_EQ(calls("VyrCore_VideoMemFree"), 2u);
+  for (int fd : {opened[0], opened[1], release[0], release[1]}) close(fd);
 }
 
 // ---- Links ------------------------------------------------------------------------------

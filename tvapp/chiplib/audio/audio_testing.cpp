@@ -410,6 +410,13 @@ int __wrap__Z18Am_GetInstanceNamePvPj(void* handle, uint32_t* name) {
   return steps::step("Am_GetInstanceName", handle, name);
 }
 
+int __real__Z20VyrCore_VideoMemFreeiPv(int chip, void* address);
+// Video-memory frees are recorded on their way.
+int __wrap__Z20VyrCore_VideoMemFreeiPv(int chip, void* address) {
+  steps::step("VyrCore_VideoMemFree", chip, address);
+  return __real__Z20VyrCore_VideoMemFreeiPv(chip, address);
+}
+
 int __real__Z19Adc_GetInstanceNamePvPj(void* handle, uint32_t* name);
 // The decoder's name query for stand-in handles, as the mixer's.
 int __wrap__Z19Adc_GetInstanceNamePvPj(void* handle, uint32_t* name) {
