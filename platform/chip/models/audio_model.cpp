@@ -96,6 +96,11 @@ uint32_t g_listener_added = 0;
 Emission g_passed[kOutputs];
 uint32_t g_underflows = 0;
 bool g_drain_withheld[2];
+// The decoding engine's command handshake (0x25DC bits 4-2 command, bit 5
+// acknowledge): a command handed over and how often each was.
+bool g_command_held;
+uint32_t g_commands[8];
+uint32_t g_last_command;
 bool g_empty_withheld[4];
 uint32_t g_raise4[4];  // interrupt points the processors' reads passed, raised by run_outputs
 uint32_t g_fed[kOutputFifos];  // a processor fills this FIFO
@@ -193,6 +198,13 @@ void ensure_listener();
 void plain_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
   hs::MutexGuard guard(&g_mx);
   log_write(phys, value);
+  if (phys - chip::kRegWindowPhys == kDrained1Reg) {
+    const uint32_t command = chip::merge(*stored, value, mask) >> 2 & 7u;
+    if (command != 0 && command != (*stored >> 2 & 7u)) {
+      ++g_commands[command];
+      g_last_command = command;
+    }
+  }
   // A processor started keeps the outputs running on the clock.
   if (phys - chip::kRegWindowPhys == kInput1Reg && (value & mask & (1u << 16 | 1u << 20 | 1u << 22))) {
     ensure_listener();
@@ -244,7 +256,13 @@ uint32_t drained_read(void* ctx, uint32_t, uint32_t* stored) {
   raise(raise4, false);
   drained = drained && !g_drain_withheld[input - 1];
   uint32_t value = drained ? *stored | flag : *stored & ~flag;
-  if (input == 1) value = (value & ~(0xFu << 18)) | output_fifos_empty();
+  if (input == 1) {
+    value = (value & ~(0xFu << 18)) | output_fifos_empty();
+    // The engine acknowledges a command while one is in the field.
+    hs::MutexGuard guard(&g_mx);
+    const uint32_t command = value >> 2 & 7u;
+    value = command != 0 && !g_command_held ? value | 1u << 5 : value & ~(1u << 5);
+  }
   return value;
 }
 
@@ -531,6 +549,9 @@ void install() {
   }
   g_log_count = 0;
   for (bool& w : g_drain_withheld) w = false;
+  g_command_held = false;
+  g_last_command = 0;
+  for (uint32_t& c : g_commands) c = 0;
   for (bool& w : g_empty_withheld) w = false;
   for (uint32_t offset : kLogged) chip::set_behaviour(chip::kRegWindowPhys + offset, nullptr, plain_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kReset1Reg, nullptr, reset_write, reinterpret_cast<void*>(1));
@@ -727,6 +748,16 @@ void withhold_drained(int input, bool withheld) {
 void withhold_empty(int fifo, bool withheld) {
   hs::MutexGuard guard(&g_mx);
   if (fifo >= 0 && fifo < 4) g_empty_withheld[fifo] = withheld;
+}
+
+void hold_engine_commands(bool held) {
+  hs::MutexGuard guard(&g_mx);
+  g_command_held = held;
+}
+
+uint32_t engine_commands(uint32_t command) {
+  hs::MutexGuard guard(&g_mx);
+  return command < 8 ? g_commands[command] : 0;
 }
 
 }  // namespace audiomodel

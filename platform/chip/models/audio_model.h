@@ -190,6 +190,12 @@ void clear_captures();
 // empty bit of output FIFO 0..3.
 void withhold_drained(int input, bool withheld);
 void withhold_empty(int fifo, bool withheld);
+// The decoding engine's command handshake: a non-zero command in 0x25DC
+// bits 4-2 reads back with the acknowledge bit 5 set, 0 with it clear. A
+// test can hold the acknowledge off; each command handed over (written
+// into the field) is counted.
+void hold_engine_commands(bool held);
+uint32_t engine_commands(uint32_t command);
 
 // The write log since the last clear.
 struct WriteRecord {

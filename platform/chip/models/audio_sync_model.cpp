@@ -76,8 +76,11 @@ void port_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask
     return;
   }
   const uint32_t address = (v >> 16) & 0x3FFu;
-  if (((v >> 28) & 3u) == 3) {
-    g_internal[address] = static_cast<uint16_t>(v & 0xFFFFu);
+  const uint32_t bytes = (v >> 28) & 3u;
+  if (bytes != 0) {
+    // Byte mask 1 the low byte, 2 the high byte, 3 both.
+    const uint16_t keep = static_cast<uint16_t>((bytes & 1 ? 0 : 0x00FF) | (bytes & 2 ? 0 : 0xFF00));
+    g_internal[address] = static_cast<uint16_t>((g_internal[address] & keep) | (v & 0xFFFFu & ~keep));
   } else {
     v = (v & ~0xFFFFu) | g_internal[address];
   }

@@ -10,7 +10,8 @@
 //   - the decoder's indirect port 0x24A0 (bits 0-15 data, 16-25 address,
 //     26 go, 27 done, 28-29 mode): writing go runs the access at once on
 //     the decoder's 1024 internal 16-bit registers (mode 3 writes the data,
-//     any other mode reads into the data bits) and sets done; a write
+//     1 its low byte, 2 its high byte, 0 reads into the data bits) and
+//     sets done; a write
 //     without go clears done. Internal register 0x1D0 holds the decoder
 //     FIFO's write pointer in bits 0-6 and its read pointer in bits 8-14.
 //     A test can hold the done bit off, so that the port times out.

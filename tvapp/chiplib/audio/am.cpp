@@ -2,6 +2,7 @@
 // feeding it, volume configuration, levels, mutes, start and stop.
 #include "tvapp/chiplib/audio/am.h"
 
+#include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/ar_routing.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "tvapp/chiplib/audio/aadc.h"
+#include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/am.h"
 #include "tvapp/chiplib/audio/i2si.h"
 #include "tvapp/chiplib/audio/i2so.h"

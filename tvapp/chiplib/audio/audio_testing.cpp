@@ -106,6 +106,19 @@ void processor_cleanup(uint32_t id) {
   if (words[2] == 0) std::memset(words, 0, 7 * sizeof(uint32_t));
 }
 
+// The compressed-audio decoder's clean-up: the count drops and, at 0, name,
+// sharing mode, state, connections, link count, PTS offset and software
+// detection are cleared and standby is set.
+void decoder_cleanup(uint32_t id) {
+  HwlProcessContext* context = HwlProcessContextTable[0];
+  if (!context || !context->frame || (id != 1 && id != 2)) return;
+  auto* words = static_cast<uint32_t*>(HwlFramexAudioRecord(context->frame, kHwlFramexAdc, id - 1));
+  if (words[2] > 0) --words[2];
+  if (words[2] != 0) return;
+  for (uint32_t w : {0u, 1u, 3u, 4u, 5u, 12u, 14u}) words[w] = 0;
+  words[13] = 1;
+}
+
 // The post-processing's clean-up of a released reservation: the count
 // drops (the record goes with a process that ended, never here).
 void postprocessing_cleanup(uint32_t id) {
@@ -149,6 +162,7 @@ int registry(uint32_t kind, uint32_t component, uint32_t instance, bool alloc) {
   if (released && kind == HWL_SPDIF) output_cleanup(kHwlFramexSpdif, id);
   if (released && kind == HWL_AM) mixer_cleanup(id);
   if (released && kind == HWL_AP) processor_cleanup(id);
+  if (released && kind == HWL_ADC) decoder_cleanup(id);
   if (released && kind == HWL_APR) postprocessing_cleanup(id);
   return 0;
 }
@@ -394,6 +408,21 @@ int __wrap__Z18Am_GetInstanceNamePvPj(void* handle, uint32_t* name) {
   if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z18Am_GetInstanceNamePvPj(handle, name);
   if (name) *name = 0;
   return steps::step("Am_GetInstanceName", handle, name);
+}
+
+int __real__Z20VyrCore_VideoMemFreeiPv(int chip, void* address);
+// Video-memory frees are recorded on their way.
+int __wrap__Z20VyrCore_VideoMemFreeiPv(int chip, void* address) {
+  steps::step("VyrCore_VideoMemFree", chip, address);
+  return __real__Z20VyrCore_VideoMemFreeiPv(chip, address);
+}
+
+int __real__Z19Adc_GetInstanceNamePvPj(void* handle, uint32_t* name);
+// The decoder's name query for stand-in handles, as the mixer's.
+int __wrap__Z19Adc_GetInstanceNamePvPj(void* handle, uint32_t* name) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z19Adc_GetInstanceNamePvPj(handle, name);
+  if (name) *name = 0;
+  return steps::step("Adc_GetInstanceName", handle, name);
 }
 
 int __real__Z18Ap_GetInstanceNamePvPj(void* handle, uint32_t* name);

@@ -30,6 +30,8 @@
 //     mixer's;
 //   - the processor's clean-up (the count drops, words 0-6 cleared at 0)
 //     and the post-processing's (the count drops);
+// video-memory frees (VyrCore_VideoMemFree) are recorded in the journal
+// before the real one runs;
 // messages to the kernel (FwHki_Send, FwHki_SendReceive) are recorded in
 // the journal under those names with their word and first payload word,
 // and block power (VyrCore_PmSetBlockPower) under its name, before they go

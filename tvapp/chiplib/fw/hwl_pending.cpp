@@ -66,25 +66,6 @@ int HwlOvl_HEEReset(HWL_HANDLE ovl) { return steps::step("HwlOvl_HEEReset", ovl)
 int HwlOvl_HEESetEnable(HWL_HANDLE ovl, uint32_t on) { return steps::step("HwlOvl_HEESetEnable", ovl, on); }
 int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode) { return steps::step("HwlOvl_HEESetMode", ovl, mode); }
 
-// ---- Audio ----
-int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode) {
-  return steps::step("HwlAdc_Open", handle, context, name, mode);
-}
-// Name queries: the name word is cleared first, so that an unscripted call
-// answers name 0.
-// The owner of an analogue-to-digital converter: claim (acquire 1) or
-// release for a component.
-int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name) {
-  if (name) *name = 0;
-  return steps::step("Adc_GetInstanceName", adc, name);
-}
-
-// ---- The stream interface's parties and conversion ----
-int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index) {
-  if (fifo_index) *fifo_index = 4;
-  return steps::step("AdcSetConnect", adc, si, component, connect, fifo_index);
-}
-
 // ---- The transport-stream processor's units ----
 int tspfInitPVRFeedFilter(void* filter, void* pvr) { return steps::step("tspfInitPVRFeedFilter", filter, pvr); }
 int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect) {

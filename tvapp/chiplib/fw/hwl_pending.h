@@ -50,9 +50,8 @@ struct HwlProcessContext;
 // mixer's and the cipher engine's are their own, transport/vdc/hwl_vdc.h,
 // audio/am.h and transport/ce/hwl_ce.h): the audio decoder, processor and
 // post-processing record the stream interface (component 14) they are
-// connected to or disconnected from. The audio decoder's connect writes the
-// audio FIFO index it took (1 to 3; 4 when none) through `fifo_index`.
-int AdcSetConnect(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index);
+// connected to or disconnected from. The audio decoder's (AdcSetConnect):
+// audio/adc.h.
 // The audio processor's and the post-processing's links (ApSetConnect,
 // Apr_Connect): audio/ap.h and audio/apr.h.
 
@@ -96,14 +95,13 @@ int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode);
 
 // ---- Audio ------------------------------------------------------------------------------
 
-int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode);
+// The compressed-audio decoder's entries (HwlAdc_*, Adc_GetInstanceName): audio/adc.h.
 // The post-processing's entries (HwlApr_*): audio/apr.h.
 
 // What audio routing and the I2S input ask of the components and services
 // not built yet. Each name query writes the handle's instance name (0 until
 // a test scripts another) and answers 0, 3 for an invalid handle or 7 for a
 // null out.
-int Adc_GetInstanceName(HWL_HANDLE adc, uint32_t* name);
 // The audio processor's name query: audio/ap.h. The mixer's name query and source link: audio/am.h.
 // The stream interface's source link and stream-buffer index
 // (Si_SourceConnect, Si_SourceDisconnect, Si_GetStreamBufferIndexFromHandle):

@@ -8,8 +8,6 @@
 
 namespace {
 
-uint32_t word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 TEST(HwlPending, ComponentEntriesRecordAnswerAndFillAsScripted) {
   steps::clear();
   // An open: the handle and the "exists" flag come from the script.
@@ -36,38 +34,6 @@ TEST(HwlPending, ComponentEntriesRecordAnswerAndFillAsScripted) {
   ASSERT_TRUE(steps::last("HwlFe_SetConfigCallback", &e));
   EXPECT_EQ(e.words[2], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cb)));
   EXPECT_EQ(steps::count(), 4u);
-  steps::clear();
-}
-
-TEST(HwlPending, AudioNameQueriesAnswerNameZeroUntilScripted) {
-  steps::clear();
-  using Query = int (*)(HWL_HANDLE, uint32_t*);
-  const struct {
-    const char* name;
-    Query query;
-  } queries[] = {{"Adc_GetInstanceName", Adc_GetInstanceName}};
-  HWL_HANDLE const h = reinterpret_cast<HWL_HANDLE>(0x1234);
-  for (const auto& q : queries) {
-    uint32_t name = 77;
-    EXPECT_EQ(q.query(h, &name), 0) << q.name;
-    EXPECT_EQ(name, 0u) << q.name;
-    const uint32_t two = 2;
-    steps::output(q.name, 1, &two, sizeof two);
-    EXPECT_EQ(q.query(h, &name), 0);
-    EXPECT_EQ(name, 2u) << q.name;
-    steps::Entry e{};
-    ASSERT_TRUE(steps::last(q.name, &e));
-    EXPECT_EQ(e.words[0], word(h));
-    EXPECT_EQ(q.query(h, nullptr), 0) << "a null out is recorded, never written";
-  }
-  // The audio decoder's connect names no FIFO (index 4) unless scripted.
-  uint32_t fifo = 9;
-  EXPECT_EQ(AdcSetConnect(h, h, 14, 1, &fifo), 0);
-  EXPECT_EQ(fifo, 4u);
-  const uint32_t two = 2;
-  steps::output("AdcSetConnect", 4, &two, sizeof two);
-  EXPECT_EQ(AdcSetConnect(h, h, 14, 1, &fifo), 0);
-  EXPECT_EQ(fifo, 2u);
   steps::clear();
 }
 

@@ -2,6 +2,7 @@
 // instance (sources) or read from it (sinks): the routing fields of the
 // stream controller, the party components' own connect steps, and the
 // hardware client ids that start and stop derive from the connections.
+#include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/am.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_stream.h"

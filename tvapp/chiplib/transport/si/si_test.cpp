@@ -46,6 +46,13 @@ extern "C" int __wrap__Z18FwAfo_GetFifoIndexP17HwlProcessContext9FwAfoPairPj(Hwl
 }
 // The mixer's source link: recorded, so that these tests' stand-in mixer
 // handles stay apart from the mixer's own checks.
+// The audio decoder's link, likewise: the FIFO input it names (4 when
+// none) comes from the journal.
+extern "C" int __wrap__Z13AdcSetConnectPvS_jjPj(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect,
+                                                uint32_t* fifo_index) {
+  if (fifo_index) *fifo_index = 4;
+  return steps::step("AdcSetConnect", adc, si, component, connect, fifo_index);
+}
 extern "C" int __wrap__Z12AmSetConnectPvjS_j(HWL_HANDLE am, uint32_t component, HWL_HANDLE party, uint32_t connect) {
   return steps::step("AmSetConnect", am, component, party, connect);
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
