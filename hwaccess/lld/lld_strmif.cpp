@@ -225,6 +225,7 @@ void release(tag_HKD_DEVICE_INFO* info, uint32_t e) {
   el.blocks = nullptr;
   el.table_count = el.count = el.entries = 0;
   el.last_validated = -1;
+  el.validated_unchained = 0;
 }
 
 void reset_marks(uint32_t e) {
@@ -564,6 +565,7 @@ uint32_t lld_StreamBufferValidate(tag_HKD_DEVICE_INFO* info, uint32_t e, uint32_
     if (static_cast<uint32_t>(d) >= first && static_cast<uint32_t>(d) <= last && dd && live[0] < vyrsi::end_addr(dd))
       return 2;
   }
+  if (!c.chain_on_validation) el.validated_unchained = 1;
   if (c.chain_on_validation) {
     for (uint32_t j = first; j <= last; ++j) {
       if (uint32_t* dj = desc(e, j)) {
@@ -622,8 +624,13 @@ uint32_t lld_StreamStart(tag_HKD_DEVICE_INFO* info, uint32_t e) {
   bool link = (copy[2] & vyrsi::kLinkEnable) != 0;
   if (!c2s && link) set_enable(info, vyrsi::linked_element(copy), false);
   const int32_t v = el.last_validated;
+  // Some buffer is validated: the last validated index when the element
+  // chains on validation; otherwise a validation since its set-up (a ring
+  // validated before the start streams at once, rather than waiting for a
+  // validation after it that its buffers never get).
+  const bool validated = v != -1 || (!el.config.chain_on_validation && el.validated_unchained);
   uint32_t state = VYR_SI_STATE_START_PENDING;
-  if ((v != -1 || link || c2s) && (v == -1 || v >= static_cast<int32_t>(c))) {
+  if ((validated || link || c2s) && (v == -1 || v >= static_cast<int32_t>(c))) {
     if (!sanity_check(info, e)) {
       hk_printk("lld_StreamStart: SGSanityCheck failed, ERROR!\n");
       return 2;

@@ -55,6 +55,11 @@ struct SiElement {
   uint32_t table_count;      // descriptors in the table
   uint32_t count;            // descriptors of the element (one more while split)
   int32_t last_validated;    // -1: none
+  // 1 once a buffer of an element that does not chain on validation has
+  // been validated since its set-up: such an element keeps no index of what
+  // was validated, and its ring (a chain the hardware keeps using, whose
+  // buffers are never handed back) stays validated through a stop.
+  uint32_t validated_unchained;
   VyrSiElementConfig config;
   VyrSiBufferEntry* list;    // kernel copy of the caller's list, or null
   SiUserBlocks* blocks;      // user virtual memory: the user-block record, or null

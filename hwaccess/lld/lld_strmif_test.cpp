@@ -337,6 +337,43 @@ TEST_F(Strmif, AStartWithNothingValidatedWaitsForTheBufferAtTheStartPosition) {
   EXPECT_EQ(args(VYR_SI_BUFFER_VALIDATE, 20, 0), 0u);
 }
 
+// A reading ring that does not chain on validation keeps no index of what
+// was validated: one validation before the start lets it start at once
+// (also again after a stop), while a start with nothing validated waits for
+// a validation.
+TEST_F(Strmif, AnUnchainedReadingRingValidatedBeforeItsStartStreamsAtOnce) {
+  Entries l = ring(3);
+  ASSERT_EQ(setup(22, config(), l).result, 0u);
+  ASSERT_EQ(args(VYR_SI_BUFFER_VALIDATE, 22, 0), 0u);
+  EXPECT_EQ(state(22), VYR_SI_STATE_SET_UP);
+  EXPECT_FALSE(enabled(22)) << "a validation while set up moves nothing";
+  EXPECT_EQ(lld_strmif_element(22)->last_validated, -1);
+  ASSERT_EQ(request(VYR_SI_START, 22).result, 0u);
+  EXPECT_EQ(state(22), VYR_SI_STATE_STREAMING);
+  EXPECT_TRUE(enabled(22));
+  EXPECT_EQ(live(22)[0], l[0].address);
+  // The consumer runs round the whole ring.
+  simodel::set_rate(22, 1000000);
+  pc::advance(3500 * 1000);
+  EXPECT_EQ(request(VYR_SI_GET_POSITION, 22).arg12, 3500u - 3 * kBuf);
+  simodel::set_rate(22, 0);
+  ASSERT_EQ(args(VYR_SI_STOP_UNI_BUFFER, 22, 0, static_cast<uint32_t>(-1), 0, 0), 0u);
+  EXPECT_FALSE(enabled(22));
+  ASSERT_EQ(request(VYR_SI_START, 22).result, 0u);
+  EXPECT_EQ(state(22), VYR_SI_STATE_STREAMING) << "the ring stays validated through the stop";
+  EXPECT_TRUE(enabled(22));
+
+  // Stopped and set up again, it waits for its first validation.
+  ASSERT_EQ(args(VYR_SI_STOP_UNI_BUFFER, 22, 0, static_cast<uint32_t>(-1), 0, 0), 0u);
+  ASSERT_EQ(setup(22, config(), l).result, 0u);
+  ASSERT_EQ(request(VYR_SI_START, 22).result, 0u);
+  EXPECT_EQ(state(22), VYR_SI_STATE_START_PENDING);
+  EXPECT_FALSE(enabled(22));
+  ASSERT_EQ(args(VYR_SI_BUFFER_VALIDATE, 22, 0), 0u);
+  EXPECT_EQ(state(22), VYR_SI_STATE_STREAMING);
+  EXPECT_TRUE(enabled(22));
+}
+
 TEST_F(Strmif, TheConsumersProgressReadsBackAsPosition) {
   Entries l = ring(3);
   ASSERT_EQ(setup(30, writer(), l).result, 0u);

@@ -15,7 +15,7 @@
 #include "tvapp/chiplib/audio/i2so.h"
 #include "tvapp/chiplib/fw/fw_audio.h"
 #include "tvapp/chiplib/os/os_memory.h"
-#include "tvapp/chiplib/core/vyrcore_stream.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "platform/clock/clock.h"
 
 namespace {
@@ -304,37 +304,37 @@ class PcmPath : public Processor {
     if (!frames.empty()) std::memcpy(v.data(), frames.data(), 4 * frames.size());
     return v;
   }
-  // A stream element reading `bytes` from one looping video-memory buffer,
-  // started and routed to the primary processor, whose audio FIFO the
-  // stream interface's link takes (the stream interface's own tests hold
-  // how it programs these).
+  // A READ stream interface whose one continuous video-memory buffer holds
+  // `bytes` in a ring, connected to the primary processor's parser and
+  // started: the processor reads the ring through the stream element the
+  // connection routes to it.
   void element_for(HWL_HANDLE ap, const std::vector<uint8_t>& bytes) {
-    const uint32_t element = next_element_++;
+    uint32_t existed = 0;
+    ASSERT_EQ(HwlSi_Open(&si_, context_, 0, HWL_MODE_SHARED, &existed, HWL_SI_BUFFER_READ), 0) << console();
+    ASSERT_EQ(HwlSi_SetMemoryType(si_, HWL_SI_MEMORY_VIDEO), 0);
     uint32_t channel = 1, offset = 0;
     const auto size = static_cast<uint32_t>(bytes.size());
     void* p = VyrCore_VideoMemAlloc(0, &channel, size, 128, &offset, 3);
     ASSERT_NE(p, nullptr);
     video_.push_back(p);
     std::memcpy(p, bytes.data(), size);
-    VyrSiElementConfig c{};
-    c.direction = 0;
-    c.looping = 1;
-    c.linked = VYR_SI_NO_LINK;
-    c.burst_code = 4;
-    VyrSiBufferEntry list[2] = {{offset, size, 0, VYR_SI_MEM_BUS, 0, VYR_SI_NO_INT_POINT, 1}, {0, 0, -1, 0, 0, 0, 1}};
-    ASSERT_EQ(VyrCore_StreamControlElementInitialize(0, element, &c, list), 0);
-    // A reading element starts on its first buffer validated after the start.
-    ASSERT_EQ(VyrCore_StreamStart(0, element), 0);
-    ASSERT_EQ(VyrCore_StreamBufferValidate(0, element, 0), 0);
-    set_reg(0x342C, (reg(0x342C) & ~(0x7Fu << 8)) | element << 8);
-    ASSERT_EQ(ApSetConnect(ap, HWL_SI, 1), 0);
+    const HWL_SI_BUFFER_INFO ring = {offset, size, 1, 1, -1};
+    ASSERT_EQ(HwlSi_AppendBuffer(si_, 1, &ring), 0);
+    ASSERT_EQ(HwlSi_LinkBuffer(si_, &ring, &ring), 0);
+    ASSERT_EQ(HwlSi_Connect(si_, HWL_AP, ap, HWL_AP_PRIMARY), 0) << console();
+    uint32_t element = 0, unused = 0;
+    ASSERT_EQ(HwlSi_GetStreamElementIndex(si_, &element, &unused), 0);
+    EXPECT_EQ(reg(0x342C) >> 8 & 0x7F, element) << "the primary parser's routing field";
+    ASSERT_EQ(HwlSi_Start(si_), 0) << console();
   }
   void element_done(HWL_HANDLE ap) {
-    VyrCore_StreamElementCleanup(0, next_element_ - 1);
-    ASSERT_EQ(ApSetConnect(ap, HWL_SI, 0), 0);
+    ASSERT_EQ(HwlSi_Stop(si_), 0);
+    ASSERT_EQ(HwlSi_Disconnect(si_, HWL_AP, ap), 0);
+    ASSERT_EQ(HwlSi_Close(si_), 0);
+    si_ = nullptr;
   }
   std::vector<void*> video_;
-  uint32_t next_element_ = 100;
+  HWL_HANDLE si_ = nullptr;
 };
 
 // Every sample within one step of the reference.

@@ -638,6 +638,63 @@ TEST_F(SiStreaming, RequeuesValidateBuffersAtOnceOnlyAfterTheFirstStart) {
   EXPECT_EQ(HwlSi_Close(si), 0);
 }
 
+// A READ instance feeding the video decoder from memory: the buffers marked
+// valid stream from the start, and the decoder's reader (the model's read
+// client) reads back what was written into them. A ring of continuous
+// buffers goes round and streams again after a stop; a linear chain ends.
+TEST_F(SiStreaming, AReadChainStreamsFromItsStartToTheDecodersReader) {
+  struct Case {
+    uint32_t continuous;
+    uint32_t name;
+  };
+  for (const Case k : {Case{1, 7}, Case{0, 8}}) {
+    SCOPED_TRACE(k.continuous ? "continuous ring" : "linear chain");
+    HWL_HANDLE si = open(k.name, HWL_SI_BUFFER_READ);
+    ASSERT_EQ(HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO), 0);
+    uint8_t* cpu[2] = {};
+    HWL_SI_BUFFER_INFO b[2] = {video_buffer(512, -1, k.continuous, &cpu[0]),
+                               video_buffer(512, -1, k.continuous, &cpu[1])};
+    std::vector<uint8_t> written(1024);
+    for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<uint8_t>(i * 13 + k.name);
+    std::memcpy(cpu[0], written.data(), 512);
+    std::memcpy(cpu[1], written.data() + 512, 512);
+    ASSERT_EQ(HwlSi_AppendBuffer(si, 2, b), 0);
+    if (k.continuous) {
+      ASSERT_EQ(HwlSi_LinkBuffer(si, &b[1], &b[0]), 0);
+    }
+    uint32_t vdc[16] = {};
+    vdc[1] = 1;
+    vdc[15] = (1u << 24) + 0x30636456u;
+    ASSERT_EQ(HwlSi_Connect(si, HWL_VDC, vdc, 0), 0);
+    ASSERT_EQ(HwlSi_Start(si), 0);
+    const uint32_t e = element(si);
+    auto read = [e](uint32_t bytes) {
+      std::vector<uint8_t> out(bytes, 0);
+      uint32_t raise4[4] = {};
+      out.resize(simodel::read_client(e, out.data(), bytes, raise4));
+      simodel::raise_interrupt_points(raise4);
+      return out;
+    };
+    EXPECT_EQ(read(1024), written) << "both buffers, in chain order";
+    if (k.continuous) {
+      const std::vector<uint8_t> first(written.begin(), written.begin() + 700);
+      EXPECT_EQ(read(700), first) << "round the ring";
+      uint32_t pointer = 0;
+      EXPECT_EQ(HwlSi_GetPointer(si, &pointer), 0);
+      EXPECT_EQ(pointer, 700u);
+      ASSERT_EQ(HwlSi_Stop(si), 0);
+      EXPECT_TRUE(read(16).empty()) << "stopped";
+      ASSERT_EQ(HwlSi_Start(si), 0);
+      EXPECT_EQ(read(1024), written) << "a ring is never requeued: it streams again from its start";
+    } else {
+      EXPECT_TRUE(read(16).empty()) << "the chain ends after its last buffer";
+    }
+    EXPECT_EQ(HwlSi_Stop(si), 0);
+    EXPECT_EQ(HwlSi_Disconnect(si, HWL_VDC, vdc), 0);
+    EXPECT_EQ(HwlSi_Close(si), 0);
+  }
+}
+
 TEST_F(SiStreaming, FifoPointersDepthAndDrainFollowTheElements) {
   HWL_HANDLE si = open(1, HWL_SI_BUFFER_FIFO);
   ASSERT_EQ(HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO), 0);
