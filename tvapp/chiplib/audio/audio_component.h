@@ -192,6 +192,141 @@ class HwlAudioHandleLock {
 // Deletes the mutex in `*slot`, if any, and forgets it.
 void HwlAudioMutexForget(uint32_t* slot);
 
+// The kernel's reservation of an instance for this process, made at Open
+// (the open does not depend on it) and freed at Close (the kernel's
+// clean-up of the component lowers the shared count).
+void HwlAudioReserve(uint32_t chip, uint32_t component, uint32_t name);
+void HwlAudioFreeReservation(uint32_t chip, uint32_t component, uint32_t name);
+
+// ---- Open and close of an instance ---------------------------------------------------------------------------
+//
+// The components of the I2S family open and close their instances alike;
+// each checks its own arguments first and says what it does at the first
+// and last open of a name.
+
+// An Open's arguments once they are checked (the context has a frame block,
+// the name is one the component has, `handle` is non-null), with the
+// component's code (also its messages' module), its component mutex's key
+// on the chip and its message for a name that another open holds exclusive.
+struct HwlAudioOpen {
+  HWL_HANDLE* handle;
+  HwlProcessContext* context;
+  uint32_t name;
+  uint32_t sharing;
+  uint32_t* existed;
+  uint32_t component;
+  uint32_t key;
+  const char* not_shared;
+};
+
+// Opens an instance in this process. The handle mutex is made first (so
+// that nothing after the shared count is raised can fail); then under the
+// component mutex a name open elsewhere is shared, or refused with
+// HWL_ERROR_NOT_SHARED when it is exclusive, and a free one is taken:
+// sharing, name and count 1 stored, then `first_open(record)`. The
+// process's count is raised, the handle record opened (`first_handle(h)`
+// at its first open in the process) and the kernel's reservation made (the
+// open does not depend on it). Answers HWL_OK with the handle,
+// HWL_ERROR_CORE_DRIVER when a mutex cannot be had.
+template <typename Area, typename Record, typename FirstOpen, typename FirstHandle>
+int HwlAudioOpenInstance(const HwlAudioOpen& open, Area* area, Record* record, FirstOpen first_open,
+                         FirstHandle first_handle);
+
+// What a component does at its Close besides the shared steps: before and
+// after the kernel's clean-up, at the last open of the name (under the
+// component mutex) and after that (the component mutex released). Each is
+// empty unless the component says otherwise.
+struct HwlAudioCloseSteps {
+  void before_free() {}
+  void after_free() {}
+  void release() {}
+  void released() {}
+};
+
+// Closes one open of an instance in this process, up to its handle record:
+// under the component mutex `before_free`, the kernel's clean-up of the
+// reservation (which lowers the shared count), `after_free` and the
+// process's count lowered; when the name's last open went, `release`, the
+// component mutex released (and deleted once the process holds nothing
+// more of the component) and `released`. Answers HWL_OK, or
+// HWL_ERROR_CORE_DRIVER when the component mutex cannot be taken.
+template <typename Area, typename Record, typename Steps>
+int HwlAudioCloseInstance(uint32_t chip, uint32_t component, uint32_t name, uint32_t key, Area* area,
+                          Record* record, Steps& steps);
+
+// ---- FIFO notifications ------------------------------------------------------------------------------------
+//
+// The FIFO status register of the audio block holds the outputs' underflow
+// bits (bit 4 FIFO 0, 5 FIFO 1, 6 FIFO 2, bit 3 FIFO 3) and the input's
+// overflow bit (bit 2); a 1 written clears a bit.
+inline constexpr uint32_t kHwlAudioFifoStatusReg = 0x241C;
+// An output's FIFO index when it holds no FIFO interrupt.
+inline constexpr uint32_t kHwlAudioNoFifo = 4;
+// The status bit of a FIFO index (0: none).
+constexpr uint32_t HwlAudioFifoStatusBit(uint32_t index) {
+  return index == 0 ? 0x10 : index == 1 ? 0x20 : index == 2 ? 0x40 : index == 3 ? 0x08 : 0;
+}
+// The FIFO whose underflow a status shows (FIFO 3 first, then 2, 1, 0);
+// false when it shows none.
+constexpr bool HwlAudioUnderflowFifo(uint32_t status, uint32_t* index) {
+  if (status & 0x08) {
+    *index = 3;
+  } else if (status & 0x40) {
+    *index = 2;
+  } else if (status & 0x20) {
+    *index = 1;
+  } else if (status & 0x10) {
+    *index = 0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A refusal of a notification that another process holds: the component's
+// result and its message (module = the component's code).
+struct HwlAudioNotifyRefusal {
+  uint32_t module;
+  const char* text;
+  int result;
+};
+
+// Subscribes a handle to its FIFO notification. Under the handle mutex the
+// subscription is refused when another process holds it (the record's flag
+// set and this handle without a callback); else the callback and the user
+// value are stored and the interrupt turned on (off for no callback) by
+// `enable`. Then the record's flag follows the callback under the component
+// mutex. Answers HWL_OK, the refusal's result, or HWL_ERROR_CORE_DRIVER
+// when the handle mutex cannot be taken.
+template <typename View, typename Handle, typename Callback>
+int HwlAudioNotifySubscribe(const View& s, Callback Handle::*callback_field, uint32_t Handle::*user_field,
+                            Callback callback, uint32_t user_value, uint32_t key, int (*enable)(HWL_HANDLE, uint32_t),
+                            const HwlAudioNotifyRefusal& refusal);
+
+// Sets a count of the shared record to 0 under the component mutex (whose
+// handle this process keeps in `*mutex`). Answers HWL_OK, or
+// HWL_ERROR_CORE_DRIVER when the mutex cannot be taken.
+int HwlAudioResetCount(uint32_t* mutex, uint32_t key, uint32_t* count);
+
+// What an output's FIFO underflow interrupt works on.
+struct HwlAudioUnderflowInt {
+  HwlProcessContext* context;
+  uint32_t chip;
+  uint32_t component;  // the owner kind asked for, and the messages' module
+  uint32_t name;
+  uint32_t* fifo_index;            // in the shared record; kHwlAudioNoFifo when none is held
+  const uint32_t* notify_enabled;  // in the shared record: a process holds the subscription
+  FwIrqCallback callback;          // the interrupt's callback, called with the handle
+  const char* failed;              // the message when the FIFO interrupt cannot be had or given back
+};
+// Acquires the output's FIFO interrupt and subscribes `callback` (enable
+// non-zero; a FIFO interrupt held already is kept, since asking again would
+// be refused as taken and lose the index), or releases it, unsubscribes
+// when a process held the subscription, and forgets the index. The FIFO's
+// status bit is cleared before either. An acquire or release refused as
+// taken goes on; any other failure is answered as it came.
+int HwlAudioEnableUnderflowInt(const HwlAudioUnderflowInt& irq, HWL_HANDLE handle, uint32_t enable);
+
 // ---- Definitions of the templates -----------------------------------------------------------------------------
 
 template <typename Handle>
@@ -222,4 +357,80 @@ bool HwlAudioHandleClose(Handle* handle, bool delete_mutex, Clear clear) {
   lock.unlock();
   if (delete_mutex) HwlAudioMutexForget(&handle->head.mutex);
   return true;
+}
+
+template <typename Area, typename Record, typename FirstOpen, typename FirstHandle>
+int HwlAudioOpenInstance(const HwlAudioOpen& open, Area* area, Record* record, FirstOpen first_open,
+                         FirstHandle first_handle) {
+  const uint32_t name = open.name;
+  auto* h = &area->handle[name - 1];
+  HwlAudioHandleLock probe(&h->head.mutex);
+  if (!probe.ok()) return HWL_ERROR_CORE_DRIVER;
+  probe.unlock();
+  {
+    HwlAudioLock lock(&area->mutex, open.key);
+    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+    if (record->name == name) {
+      if (record->sharing == HWL_MODE_EXCLUSIVE) {
+        lock.unlock();
+        *open.handle = nullptr;
+        Hwl_DebugPrint(open.component, 3, "%s", open.not_shared);
+        return HWL_ERROR_NOT_SHARED;
+      }
+      ++record->open_count;
+      if (open.existed) *open.existed = 1;
+    } else {
+      if (open.existed) *open.existed = 0;
+      record->sharing = open.sharing;
+      record->name = name;
+      record->open_count = 1;
+      first_open(record);
+    }
+    ++area->open_count;
+  }
+  bool ok = false;
+  if (HwlAudioHandleOpen(h, name, open.context, open.component, &ok)) first_handle(h);
+  HwlAudioReserve(open.context->frame->chip, open.component, name);
+  *open.handle = h;
+  return HWL_OK;
+}
+
+template <typename Area, typename Record, typename Steps>
+int HwlAudioCloseInstance(uint32_t chip, uint32_t component, uint32_t name, uint32_t key, Area* area,
+                          Record* record, Steps& steps) {
+  HwlAudioLock lock(&area->mutex, key);
+  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+  steps.before_free();
+  HwlAudioFreeReservation(chip, component, name);
+  steps.after_free();
+  if (area->open_count > 0) --area->open_count;
+  if (record->open_count == 0) {
+    steps.release();
+    lock.unlock();
+    if (area->open_count == 0) HwlAudioMutexForget(&area->mutex);
+    steps.released();
+  }
+  return HWL_OK;
+}
+
+template <typename View, typename Handle, typename Callback>
+int HwlAudioNotifySubscribe(const View& s, Callback Handle::*callback_field, uint32_t Handle::*user_field,
+                            Callback callback, uint32_t user_value, uint32_t key, int (*enable)(HWL_HANDLE, uint32_t),
+                            const HwlAudioNotifyRefusal& refusal) {
+  Handle* handle = s.handle;
+  {
+    HwlAudioHandleLock lock(&handle->head.mutex);
+    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
+    if (s.record->notify_enabled && !(handle->*callback_field)) {
+      lock.unlock();
+      Hwl_DebugPrint(refusal.module, 3, "%s", refusal.text);
+      return refusal.result;
+    }
+    handle->*user_field = user_value;
+    handle->*callback_field = callback;
+    enable(handle, callback ? 1 : 0);
+  }
+  HwlAudioLock lock(&s.area->mutex, key);
+  s.record->notify_enabled = callback ? 1 : 0;
+  return HWL_OK;
 }

@@ -107,52 +107,27 @@ int HwlI2SI_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
   }
   if (!handle) return HWL_ERROR_INVALID_PARAMETER;
   const uint32_t chip = context->frame->chip;
-  I2siProcessArea* area = I2si_ProcessArea(context);
-  I2siSharedRecord* rec = I2si_SharedRecord(context->frame, name);
-  I2siHandle* h = &area->handle[name - 1];
-  // The handle's mutex first, so that nothing after the shared count is
-  // raised can fail.
-  HwlAudioHandleLock probe(&h->head.mutex);
-  if (!probe.ok()) return HWL_ERROR_CORE_DRIVER;
-  probe.unlock();
-  {
-    HwlAudioLock lock(&area->mutex, I2siMutexKey(chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
-    if (rec->name == name) {
-      if (rec->sharing == HWL_MODE_EXCLUSIVE) {
-        lock.unlock();
-        *handle = nullptr;
-        Hwl_DebugPrint(kModule, 3, "HwlI2SI_Open: not shared\r\n");
-        return HWL_ERROR_NOT_SHARED;
-      }
-      ++rec->open_count;
-      if (existed) *existed = 1;
-    } else {
-      if (existed) *existed = 0;
-      rec->sharing = sharing;
-      rec->name = name;
-      rec->open_count = 1;
-      rec->power_state = 2;
-      rec->mode_set = rec->connected = rec->streaming = rec->power_down = rec->source_linked = 0;
-      rec->overflow_count = 0;
-      rec->notify_enabled = 0;
-      rec->stream[0] = rec->stream[1] = nullptr;
-      rec->link_count = 0;
-      set_bit(chip, kI2siPinReg, 26, false);  // HWL_I2SC
-      set_bit(chip, kI2siSecondLinkReg, 8, true);
-      VyrCore_PmSetBlockPower(chip, 0, 0, kI2siPowerMaskI2SC);
-      rec->standby = 0;
-    }
-    ++area->open_count;
-  }
-  bool ok = false;
-  if (HwlAudioHandleOpen(h, name, context, HWL_I2SI, &ok)) {
+  const HwlAudioOpen open{handle, context, name, sharing, existed, HWL_I2SI, I2siMutexKey(chip),
+                          "HwlI2SI_Open: not shared\r\n"};
+  // A free name: the record set up, the first pin set selected and powered.
+  auto first_open = [chip](I2siSharedRecord* rec) {
+    rec->power_state = 2;
+    rec->mode_set = rec->connected = rec->streaming = rec->power_down = rec->source_linked = 0;
+    rec->overflow_count = 0;
+    rec->notify_enabled = 0;
+    rec->stream[0] = rec->stream[1] = nullptr;
+    rec->link_count = 0;
+    set_bit(chip, kI2siPinReg, 26, false);  // HWL_I2SC
+    set_bit(chip, kI2siSecondLinkReg, 8, true);
+    VyrCore_PmSetBlockPower(chip, 0, 0, kI2siPowerMaskI2SC);
+    rec->standby = 0;
+  };
+  auto first_handle = [](I2siHandle* h) {
     h->callback = nullptr;
     I2SI_EnableOverflowInt(h, 0);
-  }
-  VyrCore_HwResourceAlloc(chip, HWL_I2SI, 0, name);  // the open does not depend on it
-  *handle = h;
-  return HWL_OK;
+  };
+  return HwlAudioOpenInstance(open, I2si_ProcessArea(context), I2si_SharedRecord(context->frame, name), first_open,
+                              first_handle);
 }
 
 int HwlI2SI_Close(HWL_HANDLE handle) {
@@ -166,13 +141,11 @@ int HwlI2SI_Close(HWL_HANDLE handle) {
     Hwl_DebugPrint(kModule, 3, "HwlI2SI_Close: still streaming\r\n");
     return HWL_ERROR_STILL_STREAMING;
   }
-  {
-    HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
-    // The kernel's clean-up of the reservation lowers the shared count.
-    VyrCore_HwResourceFree(s.chip, HWL_I2SI, 0, s.handle->head.name);
-    if (s.area->open_count > 0) --s.area->open_count;
-    if (s.record->open_count == 0) {
+  // The kernel's clean-up of the reservation lowers the shared count; the
+  // input is powered down before its record is given up.
+  struct Steps : HwlAudioCloseSteps {
+    const I2si& s;
+    void release() {
       I2SI_EnableOverflowInt(s.handle, 0);
       VyrCore_PmSetBlockPower(s.chip, 1, 0, pin_power_mask(s.chip));
       I2siSharedRecord* rec = s.record;
@@ -184,10 +157,11 @@ int HwlI2SI_Close(HWL_HANDLE handle) {
       rec->notify_enabled = 0;
       rec->power_state = 2;
       rec->sharing = 0;
-      lock.unlock();
-      if (s.area->open_count == 0) HwlAudioMutexForget(&s.area->mutex);
     }
-  }
+  } steps{{}, s};
+  const int r =
+      HwlAudioCloseInstance(s.chip, HWL_I2SI, s.handle->head.name, I2siMutexKey(s.chip), s.area, s.record, steps);
+  if (r != HWL_OK) return r;
   HwlAudioHandleClose(s.handle, s.area->open_count == 0, [](I2siHandle* h) { h->callback = nullptr; });
   return HWL_OK;
 }
@@ -411,21 +385,12 @@ int HwlI2SI_OverflowNotify(HWL_HANDLE handle, HwlI2SIOverflowCallback callback, 
     Hwl_DebugPrint(kModule, 3, "HwlI2SI_OverflowNotify: Invalid parameter\r\n");
     return HWL_ERROR_INVALID_PARAMETER;
   }
-  {
-    HwlAudioHandleLock lock(&s.handle->head.mutex);
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
-    if (s.record->notify_enabled && !s.handle->callback) {
-      lock.unlock();
-      Hwl_DebugPrint(kModule, 3, "HwlI2SI_OverflowNotify: Multiple processes not supported\r\n");
-      return HWL_I2SI_ERROR_MULTIPLE_PROCESSES;
-    }
-    s.handle->user_value = user_value;
-    s.handle->callback = callback;
-    I2SI_EnableOverflowInt(handle, 1);
-  }
-  HwlAudioLock lock(&s.area->mutex, I2siMutexKey(s.chip));
-  s.record->notify_enabled = 1;
-  return HWL_OK;
+  // With a callback given the interrupt is turned on and the record's flag
+  // set.
+  return HwlAudioNotifySubscribe(
+      s, &I2siHandle::callback, &I2siHandle::user_value, callback, user_value, I2siMutexKey(s.chip),
+      I2SI_EnableOverflowInt,
+      {kModule, "HwlI2SI_OverflowNotify: Multiple processes not supported\r\n", HWL_I2SI_ERROR_MULTIPLE_PROCESSES});
 }
 
 int HwlI2SI_ResetIRQCounter(HWL_HANDLE handle) {

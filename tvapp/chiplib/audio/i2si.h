@@ -31,7 +31,7 @@ inline constexpr int HWL_I2SI_ERROR_MULTIPLE_PROCESSES = HwlComponentResult(HWL_
 static_assert(HWL_I2SI_ERROR_NOT_READY == 0x0B000003);
 
 // Registers of the input.
-inline constexpr uint32_t kI2siFifoStatusReg = 0x241C;   // bit 2: the input FIFO overflowed (write 1 to clear)
+inline constexpr uint32_t kI2siFifoStatusReg = kHwlAudioFifoStatusReg;  // bit 2: the input FIFO overflowed
 inline constexpr uint32_t kI2siOverflowBit = 0x4;
 inline constexpr uint32_t kI2siControlReg = 0x2440;      // mode selector, power-down (27), first link (30-31)
 inline constexpr uint32_t kI2siSecondLinkReg = 0x2648;   // bit 8: HWL_I2SC; second link (30-31)

@@ -7,8 +7,6 @@
 #include "tvapp/chiplib/audio/i2si.h"
 #include "tvapp/chiplib/audio/i2so_internal.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
-#include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 
@@ -271,60 +269,34 @@ int HwlI2SO_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
   }
   if (!handle) return HWL_ERROR_INVALID_PARAMETER;
   const uint32_t chip = context->frame->chip;
-  I2soProcessArea* area = I2so_ProcessArea(context);
-  I2soSharedRecord* rec = I2so_SharedRecord(context->frame, name);
-  I2soHandle* h = &area->handle[name - 1];
-  // The handle's mutex first, so that nothing after the shared count is
-  // raised can fail.
-  HwlAudioHandleLock probe(&h->head.mutex);
-  if (!probe.ok()) return HWL_ERROR_CORE_DRIVER;
-  probe.unlock();
-  {
-    HwlAudioLock lock(&area->mutex, I2soMutexKey(chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
-    if (rec->name == name) {
-      if (rec->sharing == HWL_MODE_EXCLUSIVE) {
-        lock.unlock();
-        *handle = nullptr;
-        Hwl_DebugPrint(kModule, 3, "HwlI2SO_Open: not shared \r\n");
-        return HWL_ERROR_NOT_SHARED;
-      }
-      ++rec->open_count;
-      if (existed) *existed = 1;
-    } else {
-      if (existed) *existed = 0;
-      rec->sharing = sharing;
-      rec->name = name;
-      rec->open_count = 1;
-      rec->mode_set = rec->configured = rec->connected = rec->streaming = 0;
-      rec->irq_count = 0;
-      rec->notify_enabled = 0;
-      rec->dac_muted = 0;
-      rec->output_mode = HWL_I2SO_USE_DAC;
-      rec->power_state = 2;
-      rec->fifo_index = kI2soNoFifo;
-      rec->fs_code = kI2soFs48000;
-      rec->pll_mode = 2;
-      rec->config.pins = name == HWL_I2SO_SECONDARY ? 1 : 0;
-      VyrCore_PmSetBlockPower(chip, 0, power_mask(name), 0);
-      const I2soSharedRecord* partner = partner_of(context->frame, name);
-      if (name == HWL_I2SO_SECONDARY || partner->open_count == 0) init_port(chip, name);
-      uint32_t* ready = I2so_DacsReady(context);
-      if (!*ready) {
-        I2SO_InitDacs(chip);
-        *ready = 1;
-      }
-      rec->pad_value = name == HWL_I2SO_TERTIARY ? 0x3FF : 0x47;
-      I2SO_SelectOutputPins(rec, chip, name == HWL_I2SO_TERTIARY ? HWL_I2SO_USE_I2SO : HWL_I2SO_USE_DAC);
-      rec->standby = 0;
+  const HwlAudioOpen open{handle, context, name, sharing, existed, HWL_I2SO, I2soMutexKey(chip),
+                          "HwlI2SO_Open: not shared \r\n"};
+  // A free name: the record set up, the port, the DACs and the output pins.
+  auto first_open = [&](I2soSharedRecord* rec) {
+    rec->mode_set = rec->configured = rec->connected = rec->streaming = 0;
+    rec->irq_count = 0;
+    rec->notify_enabled = 0;
+    rec->dac_muted = 0;
+    rec->output_mode = HWL_I2SO_USE_DAC;
+    rec->power_state = 2;
+    rec->fifo_index = kI2soNoFifo;
+    rec->fs_code = kI2soFs48000;
+    rec->pll_mode = 2;
+    rec->config.pins = name == HWL_I2SO_SECONDARY ? 1 : 0;
+    VyrCore_PmSetBlockPower(chip, 0, power_mask(name), 0);
+    const I2soSharedRecord* partner = partner_of(context->frame, name);
+    if (name == HWL_I2SO_SECONDARY || partner->open_count == 0) init_port(chip, name);
+    uint32_t* ready = I2so_DacsReady(context);
+    if (!*ready) {
+      I2SO_InitDacs(chip);
+      *ready = 1;
     }
-    ++area->open_count;
-  }
-  bool ok = false;
-  if (HwlAudioHandleOpen(h, name, context, HWL_I2SO, &ok)) h->underflow_callback = nullptr;
-  VyrCore_HwResourceAlloc(chip, HWL_I2SO, 0, name);  // the open does not depend on it
-  *handle = h;
-  return HWL_OK;
+    rec->pad_value = name == HWL_I2SO_TERTIARY ? 0x3FF : 0x47;
+    I2SO_SelectOutputPins(rec, chip, name == HWL_I2SO_TERTIARY ? HWL_I2SO_USE_I2SO : HWL_I2SO_USE_DAC);
+    rec->standby = 0;
+  };
+  return HwlAudioOpenInstance(open, I2so_ProcessArea(context), I2so_SharedRecord(context->frame, name), first_open,
+                              [](I2soHandle* h) { h->underflow_callback = nullptr; });
 }
 
 int HwlI2SO_Close(HWL_HANDLE handle) {
@@ -334,18 +306,19 @@ int HwlI2SO_Close(HWL_HANDLE handle) {
     Hwl_DebugPrint(kModule, 3, "HwlI2SO_Close: still streaming \r\n");
     return HWL_ERROR_STILL_STREAMING;
   }
-  {
-    HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
-    s.record->mode = kDefaultMode;
-    I2SO_ProgramMode(s.chip, s.name, &s.record->mode);
-    // The kernel's clean-up of the reservation lowers the shared count of
-    // PRIMARY and SECONDARY; it leaves TERTIARY's alone, which its close
-    // lowers itself, so that its last close frees the port and the record.
-    VyrCore_HwResourceFree(s.chip, HWL_I2SO, 0, s.name);
-    if (s.name == HWL_I2SO_TERTIARY && s.record->open_count > 0) --s.record->open_count;
-    if (s.area->open_count > 0) --s.area->open_count;
-    if (s.record->open_count == 0) {
+  // The kernel's clean-up of the reservation lowers the shared count of
+  // PRIMARY and SECONDARY; it leaves TERTIARY's alone, which its close
+  // lowers itself, so that its last close frees the port and the record.
+  struct Steps : HwlAudioCloseSteps {
+    const View& s;
+    void before_free() {
+      s.record->mode = kDefaultMode;
+      I2SO_ProgramMode(s.chip, s.name, &s.record->mode);
+    }
+    void after_free() {
+      if (s.name == HWL_I2SO_TERTIARY && s.record->open_count > 0) --s.record->open_count;
+    }
+    void release() {
       I2soSharedRecord* rec = s.record;
       release_port(s.chip, s.name, rec->config.pins, !partner_streaming(s.context->frame, s.name));
       rec->standby = 1;
@@ -354,11 +327,11 @@ int HwlI2SO_Close(HWL_HANDLE handle) {
       rec->power_state = 2;
       rec->fifo_index = kI2soNoFifo;
       rec->sharing = 0;
-      lock.unlock();
-      if (s.area->open_count == 0) HwlAudioMutexForget(&s.area->mutex);
-      VyrCore_PmSetBlockPower(s.chip, 1, power_mask(s.name), 0);
     }
-  }
+    void released() { VyrCore_PmSetBlockPower(s.chip, 1, power_mask(s.name), 0); }
+  } steps{{}, s};
+  const int r = HwlAudioCloseInstance(s.chip, HWL_I2SO, s.name, I2soMutexKey(s.chip), s.area, s.record, steps);
+  if (r != HWL_OK) return r;
   // At the handle's last close in the process its callbacks go with it: a
   // DAC-mute callback must not be called for a handle that was closed.
   HwlAudioHandleClose(s.handle, true, [](I2soHandle* h) {
@@ -646,78 +619,36 @@ int HwlI2SO_StopStream(HWL_HANDLE handle) {
 int HwlI2SO_UnderflowNotify(HWL_HANDLE handle, HwlI2SOUnderflowCallback callback, uint32_t userValue) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  {
-    HwlAudioHandleLock lock(&s.handle->head.mutex);
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
-    if (s.record->notify_enabled && !s.handle->underflow_callback) {
-      lock.unlock();
-      Hwl_DebugPrint(kModule, 3, "HwlI2SO_UnderflowNotify: multiple processes not supported\r\n");
-      return HWL_I2SO_ERROR_MULTIPLE_PROCESSES;
-    }
-    s.handle->underflow_user_value = userValue;
-    s.handle->underflow_callback = callback;
-    I2SO_EnableUnderflowInt(handle, callback ? 1 : 0);
-  }
-  HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-  s.record->notify_enabled = callback ? 1 : 0;
-  return HWL_OK;
+  return HwlAudioNotifySubscribe(
+      s, &I2soHandle::underflow_callback, &I2soHandle::underflow_user_value, callback, userValue,
+      I2soMutexKey(s.chip), I2SO_EnableUnderflowInt,
+      {kModule, "HwlI2SO_UnderflowNotify: multiple processes not supported\r\n", HWL_I2SO_ERROR_MULTIPLE_PROCESSES});
 }
 
 int HwlI2SO_ResetIRQCounter(HWL_HANDLE handle) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&s.area->mutex, I2soMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
-  s.record->irq_count = 0;
-  return HWL_OK;
+  return HwlAudioResetCount(&s.area->mutex, I2soMutexKey(s.chip), &s.record->irq_count);
 }
 
 int I2SO_EnableUnderflowInt(HWL_HANDLE handle, uint32_t enable) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  const FwAfoPair request{HWL_I2SO, s.name};
-  I2soSharedRecord* rec = s.record;
-  int r = HWL_OK;
-  if (enable) {
-    // An output that holds its FIFO's interrupt already keeps it: asking
-    // again would be refused as taken (20) and lose the index.
-    if (rec->fifo_index >= kI2soNoFifo) r = FwAfo_AcquireFifoInt(s.context, request, &rec->fifo_index);
-  } else {
-    r = FwAfo_ReleaseFifoInt(s.context, request, rec->fifo_index);
-  }
-  if (r != HWL_OK && r != HWL_ERROR_FIFO_INT_TAKEN) {
-    Hwl_DebugPrint(kModule, 3, "I2SO_EnableUnderflowInt: Acquire/Release FifoInt failed\n");
-    return r;
-  }
-  const uint32_t bit = I2soFifoStatusBit(rec->fifo_index);
-  if (!bit) {
-    rec->fifo_index = kI2soNoFifo;
-    return HWL_OK;
-  }
-  write(s.chip, kI2soFifoStatusReg, bit);
-  if (enable) {
-    return FwIrq_NotifyEnable(s.context, 0, kI2soFifoStatusReg, bit, I2SO_UnderflowCallback, handle);
-  }
-  r = HWL_OK;
-  if (rec->notify_enabled) r = FwIrq_NotifyDisablePrivate(s.context, 0, kI2soFifoStatusReg, bit);
-  rec->fifo_index = kI2soNoFifo;
-  return r;
+  const HwlAudioUnderflowInt irq{s.context,
+                                 s.chip,
+                                 HWL_I2SO,
+                                 s.name,
+                                 &s.record->fifo_index,
+                                 &s.record->notify_enabled,
+                                 I2SO_UnderflowCallback,
+                                 "I2SO_EnableUnderflowInt: Acquire/Release FifoInt failed\n"};
+  return HwlAudioEnableUnderflowInt(irq, handle, enable);
 }
 
 void I2SO_UnderflowCallback(void* handle, uint32_t block, uint32_t status_reg, uint32_t status, uint32_t count) {
   if (block != 0 || status_reg != kI2soFifoStatusReg) return;
   uint32_t index;
-  if (status & 0x08) {
-    index = 3;
-  } else if (status & 0x40) {
-    index = 2;
-  } else if (status & 0x20) {
-    index = 1;
-  } else if (status & 0x10) {
-    index = 0;
-  } else {
-    return;
-  }
+  if (!HwlAudioUnderflowFifo(status, &index)) return;
   View s;
   if (!view_of(handle, &s) || index != s.record->fifo_index) return;
   s.record->irq_count = count;

@@ -55,7 +55,7 @@ static_assert(HWL_I2SO_ERROR_MODE_NOT_SET == 0x0C000004 && HWL_I2SO_ERROR_DAC ==
 // Registers of the outputs.
 inline constexpr uint32_t kI2soRoutingReg = 0x2400;      // bit 5 port A burst; 7-10 pin groups; 28-31 revision
 inline constexpr uint32_t kI2soBurstReg = 0x2404;        // bit 16 port A burst, bit 17 port B
-inline constexpr uint32_t kI2soFifoStatusReg = 0x241C;   // FIFO underflow: bit 4 FIFO 0, 5, 6, bit 3 FIFO 3
+inline constexpr uint32_t kI2soFifoStatusReg = kHwlAudioFifoStatusReg;  // FIFO underflow: bits 3-6
 inline constexpr uint32_t kI2soClockReg = 0x2440;        // audio clock control
 inline constexpr uint32_t kI2soPortAReg = 0x2444;        // PRIMARY and TERTIARY
 inline constexpr uint32_t kI2soPortBReg = 0x2448;        // SECONDARY
@@ -76,10 +76,8 @@ inline constexpr int kI2soPinGroupB = 3;
 inline constexpr uint32_t kI2soPowerMaskPortA = 0x01800000;  // PRIMARY and TERTIARY
 inline constexpr uint32_t kI2soPowerMaskPortB = 0x81000000;  // SECONDARY
 // Register 0x241C's bit of each FIFO index (4: none).
-inline constexpr uint32_t kI2soNoFifo = 4;
-constexpr uint32_t I2soFifoStatusBit(uint32_t index) {
-  return index == 0 ? 0x10 : index == 1 ? 0x20 : index == 2 ? 0x40 : index == 3 ? 0x08 : 0;
-}
+inline constexpr uint32_t kI2soNoFifo = kHwlAudioNoFifo;
+constexpr uint32_t I2soFifoStatusBit(uint32_t index) { return HwlAudioFifoStatusBit(index); }
 
 // ---- Records ------------------------------------------------------------------------------------
 

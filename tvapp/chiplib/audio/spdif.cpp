@@ -7,8 +7,6 @@
 
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/fw/fw_audio.h"
-#include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 
@@ -38,11 +36,6 @@ void write(uint32_t chip, uint32_t reg, uint32_t value) { VyrCore_WriteReg32(sta
 void set_bit(uint32_t chip, uint32_t reg, uint32_t bit, bool on) {
   const uint32_t v = read(chip, reg);
   write(chip, reg, on ? v | 1u << bit : v & ~(1u << bit));
-}
-
-// Register 0x241C's bit of each FIFO index (0: none).
-constexpr uint32_t fifo_status_bit(uint32_t index) {
-  return index == 0 ? 0x10 : index == 1 ? 0x20 : index == 2 ? 0x40 : index == 3 ? 0x08 : 0;
 }
 
 int invalid(const char* text) {
@@ -82,48 +75,21 @@ int HwlSPDIF_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
   }
   if (!handle) return HWL_ERROR_INVALID_PARAMETER;
   const uint32_t chip = context->frame->chip;
-  SpdifProcessArea* area = Spdif_ProcessArea(context);
-  SpdifSharedRecord* rec = Spdif_SharedRecord(context->frame, name);
-  SpdifHandle* h = &area->handle[name - 1];
-  // The handle's mutex first, so that nothing after the shared count is
-  // raised can fail.
-  HwlAudioHandleLock probe(&h->head.mutex);
-  if (!probe.ok()) return HWL_ERROR_CORE_DRIVER;
-  probe.unlock();
-  {
-    HwlAudioLock lock(&area->mutex, SpdifMutexKey(chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
-    if (rec->name == name) {
-      if (rec->sharing == HWL_MODE_EXCLUSIVE) {
-        lock.unlock();
-        *handle = nullptr;
-        Hwl_DebugPrint(kModule, 3, "HwlSPDIF_Open: Not shared\r\n");
-        return HWL_ERROR_NOT_SHARED;
-      }
-      ++rec->open_count;
-      if (existed) *existed = 1;
-    } else {
-      if (existed) *existed = 0;
-      // The muted flag, configuration, clock configuration and mode words
-      // keep what the record held.
-      rec->sharing = sharing;
-      rec->name = name;
-      rec->open_count = 1;
-      rec->mode_set = rec->streaming = rec->status_set = rec->clock_set = 0;
-      rec->irq_count = 0;
-      rec->notify_enabled = 0;
-      rec->power_state = 2;
-      rec->fifo_index = kSpdifNoFifo;
-      VyrCore_PmSetBlockPower(chip, 0, kSpdifPowerMask, 0);
-      SPDIF_ResetPort(chip);
-    }
-    ++area->open_count;
-  }
-  bool ok = false;
-  if (HwlAudioHandleOpen(h, name, context, HWL_SPDIF, &ok)) h->underflow_callback = nullptr;
-  VyrCore_HwResourceAlloc(chip, HWL_SPDIF, 0, name);  // the open does not depend on it
-  *handle = h;
-  return HWL_OK;
+  const HwlAudioOpen open{handle, context, name, sharing, existed, HWL_SPDIF, SpdifMutexKey(chip),
+                          "HwlSPDIF_Open: Not shared\r\n"};
+  // A free name: the muted flag, configuration, clock configuration and
+  // mode words keep what the record held.
+  auto first_open = [chip](SpdifSharedRecord* rec) {
+    rec->mode_set = rec->streaming = rec->status_set = rec->clock_set = 0;
+    rec->irq_count = 0;
+    rec->notify_enabled = 0;
+    rec->power_state = 2;
+    rec->fifo_index = kSpdifNoFifo;
+    VyrCore_PmSetBlockPower(chip, 0, kSpdifPowerMask, 0);
+    SPDIF_ResetPort(chip);
+  };
+  return HwlAudioOpenInstance(open, Spdif_ProcessArea(context), Spdif_SharedRecord(context->frame, name), first_open,
+                              [](SpdifHandle* h) { h->underflow_callback = nullptr; });
 }
 
 int HwlSPDIF_Close(HWL_HANDLE handle) {
@@ -133,14 +99,11 @@ int HwlSPDIF_Close(HWL_HANDLE handle) {
     Hwl_DebugPrint(kModule, 3, "HwlSPDIF_Close: Still streaming\r\n");
     return HWL_ERROR_STILL_STREAMING;
   }
-  {
-    HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
-    // The kernel's clean-up of the reservation lowers the shared count and
-    // frees the record's name at 0.
-    VyrCore_HwResourceFree(s.chip, HWL_SPDIF, 0, s.handle->head.name);
-    if (s.area->open_count > 0) --s.area->open_count;
-    if (s.record->open_count == 0) {
+  // The kernel's clean-up of the reservation lowers the shared count and
+  // frees the record's name at 0.
+  struct Steps : HwlAudioCloseSteps {
+    const View& s;
+    void release() {
       SpdifSharedRecord* rec = s.record;
       SPDIF_ResetPort(s.chip);
       rec->name = 0;
@@ -148,11 +111,12 @@ int HwlSPDIF_Close(HWL_HANDLE handle) {
       rec->power_state = 2;
       rec->fifo_index = kSpdifNoFifo;
       rec->sharing = 0;
-      lock.unlock();
-      if (s.area->open_count == 0) HwlAudioMutexForget(&s.area->mutex);
-      VyrCore_PmSetBlockPower(s.chip, 1, kSpdifPowerMask, 0);
     }
-  }
+    void released() { VyrCore_PmSetBlockPower(s.chip, 1, kSpdifPowerMask, 0); }
+  } steps{{}, s};
+  const int r =
+      HwlAudioCloseInstance(s.chip, HWL_SPDIF, s.handle->head.name, SpdifMutexKey(s.chip), s.area, s.record, steps);
+  if (r != HWL_OK) return r;
   HwlAudioHandleClose(s.handle, true, [](SpdifHandle* h) {
     h->reserved = 0;
     h->underflow_callback = nullptr;
@@ -398,75 +362,36 @@ int HwlSPDIF_StopStream(HWL_HANDLE handle) {
 int HwlSPDIF_UnderflowNotify(HWL_HANDLE handle, HwlSPDIFUnderflowCallback callback, uint32_t userValue) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  {
-    HwlAudioHandleLock lock(&s.handle->head.mutex);
-    if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
-    if (s.record->notify_enabled && !s.handle->underflow_callback) {
-      lock.unlock();
-      Hwl_DebugPrint(kModule, 3, "HwlSPDIF_UnderflowNotify: Multiple processes not supported\r\n");
-      return HWL_SPDIF_ERROR_NOT_SUPPORTED;
-    }
-    s.handle->underflow_user_value = userValue;
-    s.handle->underflow_callback = callback;
-    SPDIF_EnableUnderflowInt(handle, callback ? 1 : 0);
-  }
-  HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
-  s.record->notify_enabled = callback ? 1 : 0;
-  return HWL_OK;
+  return HwlAudioNotifySubscribe(
+      s, &SpdifHandle::underflow_callback, &SpdifHandle::underflow_user_value, callback, userValue,
+      SpdifMutexKey(s.chip), SPDIF_EnableUnderflowInt,
+      {kModule, "HwlSPDIF_UnderflowNotify: Multiple processes not supported\r\n", HWL_SPDIF_ERROR_NOT_SUPPORTED});
 }
 
 int HwlSPDIF_ResetIRQCounter(HWL_HANDLE handle) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
-  if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
-  s.record->irq_count = 0;
-  return HWL_OK;
+  return HwlAudioResetCount(&s.area->mutex, SpdifMutexKey(s.chip), &s.record->irq_count);
 }
 
 int SPDIF_EnableUnderflowInt(HWL_HANDLE handle, uint32_t enable) {
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
-  const FwAfoPair request{HWL_SPDIF, s.handle->head.name};
-  SpdifSharedRecord* rec = s.record;
-  int r = HWL_OK;
-  if (enable) {
-    // A held interrupt is kept: asking again would be refused as taken.
-    if (rec->fifo_index >= kSpdifNoFifo) r = FwAfo_AcquireFifoInt(s.context, request, &rec->fifo_index);
-  } else {
-    r = FwAfo_ReleaseFifoInt(s.context, request, rec->fifo_index);
-  }
-  if (r != HWL_OK && r != HWL_ERROR_FIFO_INT_TAKEN) {
-    Hwl_DebugPrint(kModule, 3, "SPDIF_EnableUnderflowInt: Acquire/Release FifoInt failed\n");
-    return r;
-  }
-  const uint32_t bit = fifo_status_bit(rec->fifo_index);
-  if (!bit) {
-    rec->fifo_index = kSpdifNoFifo;
-    return HWL_OK;
-  }
-  write(s.chip, kSpdifFifoStatusReg, bit);
-  if (enable) return FwIrq_NotifyEnable(s.context, 0, kSpdifFifoStatusReg, bit, SPDIF_UnderflowCallback, handle);
-  r = HWL_OK;
-  if (rec->notify_enabled) r = FwIrq_NotifyDisablePrivate(s.context, 0, kSpdifFifoStatusReg, bit);
-  rec->fifo_index = kSpdifNoFifo;
-  return r;
+  const HwlAudioUnderflowInt irq{s.context,
+                                 s.chip,
+                                 HWL_SPDIF,
+                                 s.handle->head.name,
+                                 &s.record->fifo_index,
+                                 &s.record->notify_enabled,
+                                 SPDIF_UnderflowCallback,
+                                 "SPDIF_EnableUnderflowInt: Acquire/Release FifoInt failed\n"};
+  return HwlAudioEnableUnderflowInt(irq, handle, enable);
 }
 
 void SPDIF_UnderflowCallback(void* handle, uint32_t block, uint32_t status_reg, uint32_t status, uint32_t) {
   if (block != 0 || status_reg != kSpdifFifoStatusReg) return;
   uint32_t index;
-  if (status & 0x08) {
-    index = 3;
-  } else if (status & 0x40) {
-    index = 2;
-  } else if (status & 0x20) {
-    index = 1;
-  } else if (status & 0x10) {
-    index = 0;
-  } else {
-    return;
-  }
+  if (!HwlAudioUnderflowFifo(status, &index)) return;
   View s;
   if (!view_of(handle, &s) || index != s.record->fifo_index) return;
   const uint32_t count = ++s.record->irq_count;
