@@ -242,6 +242,9 @@ inline constexpr uint32_t kHwlIcProcessBytes = 12 * 4;
 // The cipher engine's per-process context (transport/ce/hwl_ce.h): a
 // member of the context of its own.
 inline constexpr uint32_t kHwlCeProcessBytes = 22 * 4;
+// The front end's per-process context (frontend/fe/hwl_fe.h): a member of
+// the context of its own.
+inline constexpr uint32_t kHwlFeProcessBytes = 36 * 4;
 
 // The transport-stream processor's handle table of this process
 // (transport/tspf/tspf_internal.h).
@@ -304,6 +307,8 @@ struct HwlProcessContext {
   alignas(4) uint8_t ic[kHwlIcProcessBytes];
   // The cipher engine's record of this process.
   alignas(4) uint8_t ce[kHwlCeProcessBytes];
+  // The front end's record of this process.
+  alignas(4) uint8_t fe[kHwlFeProcessBytes];
 };
 static_assert(offsetof(HwlProcessContext, chip_info) == 12);
 static_assert(offsetof(HwlProcessContext, process_index) == 24);

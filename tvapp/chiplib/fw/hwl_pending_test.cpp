@@ -12,29 +12,26 @@ uint32_t word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uin
 
 TEST(HwlPending, ComponentEntriesRecordAnswerAndFillAsScripted) {
   steps::clear();
-  // An open: the handle and the "exists" flag come from the script.
+  // An open: the handle comes from the script.
   HWL_HANDLE const fake = reinterpret_cast<HWL_HANDLE>(0x14000545);
-  const uint32_t exists = 1;
-  steps::output("HwlFe_Open", 0, &fake, sizeof fake);
-  steps::output("HwlFe_Open", 4, &exists, sizeof exists);
+  steps::output("HwlApr_Open", 0, &fake, sizeof fake);
   HWL_HANDLE vc = nullptr;
-  uint32_t ex = 0;
-  EXPECT_EQ(HwlFe_Open(&vc, nullptr, 545, 0, &ex), 0);
+  EXPECT_EQ(HwlApr_Open(&vc, nullptr, 545, 0), 0);
   EXPECT_EQ(vc, fake);
-  EXPECT_EQ(ex, 1u);
 
   // A refusal the test scripts, then the default again.
-  steps::answer_once("HwlFe_Stop", 25);
-  EXPECT_EQ(HwlFe_Stop(vc), 25);
-  EXPECT_EQ(HwlFe_Stop(vc), 0);
+  steps::answer_once("HwlOvl_HEEReset", 25);
+  EXPECT_EQ(HwlOvl_HEEReset(vc), 25);
+  EXPECT_EQ(HwlOvl_HEEReset(vc), 0);
 
-  // The callback word is recorded; nothing is ever written through it.
+  // A record's address is recorded; nothing is written through it unless
+  // scripted.
   steps::Entry e{};
-  steps::output("HwlFe_SetConfigCallback", 2, &exists, sizeof exists);
-  HwlFeConfigCallback cb = [](HWL_HANDLE, uint32_t, void*) {};
-  EXPECT_EQ(HwlFe_SetConfigCallback(vc, 1, cb, vc), 0);
-  ASSERT_TRUE(steps::last("HwlFe_SetConfigCallback", &e));
-  EXPECT_EQ(e.words[2], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cb)));
+  const uint32_t record[2] = {7, 9};
+  EXPECT_EQ(HwlApr_SetBBE(vc, record), 0);
+  ASSERT_TRUE(steps::last("HwlApr_SetBBE", &e));
+  EXPECT_EQ(e.words[1], word(record));
+  EXPECT_EQ(record[0], 7u);
   EXPECT_EQ(steps::count(), 4u);
   steps::clear();
 }
