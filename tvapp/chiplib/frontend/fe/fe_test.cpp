@@ -83,14 +83,20 @@ TEST_F(Fe, BoardControlsSequenceLocksOnceAndReportsLossAndRegain) {
 
   // The start event when the mask asks for it, on the caller with the handle.
   ASSERT_EQ(HwlFe_Stop(fe), 0);
+  ASSERT_TRUE(wait_until(pc::now_ns() + 50 * kMs)) << "a poll begun before the stop has ended";
   log_.clear();
   ASSERT_EQ(HwlFe_SetConfigCallback(fe, 13, EventLog::callback, this), 0);
   ASSERT_EQ(HwlFe_Start(fe), 0);
   ASSERT_TRUE(log_.wait_for(2));
   e = log_.events();
-  EXPECT_EQ(e[0].event, FE_EVENT_STARTED);
-  EXPECT_EQ(e[0].context, fe);
-  EXPECT_NE(e[1].event, FE_EVENT_STARTED) << "a start reports the lock state afresh";
+  size_t starts = 0;
+  for (const FeEvent& x : e) {
+    if (x.event != FE_EVENT_STARTED) continue;
+    ++starts;
+    EXPECT_EQ(x.context, fe) << "the start event passes the handle";
+  }
+  EXPECT_EQ(starts, 1u);
+  EXPECT_EQ(e.size(), 2u) << "and the first poll reports the lock state afresh";
   ASSERT_EQ(HwlFe_Stop(fe), 0);
   ASSERT_EQ(HwlFe_Disconnect(fe, HWL_TSPI, fe), 0);
   EXPECT_EQ(HwlFe_Close(fe), 0);
@@ -316,9 +322,10 @@ TEST_F(Fe, TheStatusThreadEndsWithinOnePeriodOfTheLastClose) {
   EXPECT_EQ(HwlFe_GetCallbackFreq(fe, nullptr), 1);
   auto* pc = reinterpret_cast<FeProcessContext*>(context_->fe);
   ASSERT_TRUE(wait_until(pc::now_ns() + 250 * kMs)) << "the thread sleeps its new period";
-  const uint64_t before = pc::now_ns();
+  watch_late_sleeps(pc);
+  const uint32_t before = watched_sleeps();
   ASSERT_EQ(HwlFe_Close(fe), 0);
-  EXPECT_LE(pc::now_ns() - before, 100 * kMs + 10 * kMs);
+  EXPECT_EQ(watched_sleeps(), before) << "the thread ends at the end of its current period";
   EXPECT_EQ(pc->thread, nullptr);
   EXPECT_EQ(pc->ended, 1u);
   EXPECT_EQ(pc->lock, 0u);

@@ -1,5 +1,6 @@
 #include "tvapp/chiplib/frontend/fe/fe_testing.h"
 
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
@@ -16,12 +17,20 @@ EventLog* g_log = nullptr;
 // Sleeps move the manual clock by their length and give way for a moment:
 // the status thread's period and the driver's settling delays pass in
 // little real time.
+std::atomic<uint32_t> g_sleeps;
+std::atomic<FeProcessContext*> g_watched{nullptr};
+
 void clock_sleeper(uint32_t microseconds) {
+  FeProcessContext* watched = g_watched.load();
+  if (watched && watched->thread && VyrCore_TaskIsCaller(watched->thread) && !watched->running) ++g_sleeps;
   pc::advance(static_cast<uint64_t>(microseconds) * 1000u);
   std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
 
 }  // namespace
+
+void watch_late_sleeps(FeProcessContext* process) { g_watched.store(process); }
+uint32_t watched_sleeps() { return g_sleeps.load(); }
 
 void EventLog::callback(HWL_HANDLE context, uint32_t event, void* user) {
   EventLog* log = g_log;
@@ -84,6 +93,7 @@ void FeBoard::TearDown() {
   }
   while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
   g_log = nullptr;
+  watch_late_sleeps(nullptr);
   context_ = nullptr;
   VyrCore_Terminate();
   Os_Initialize(0);

@@ -44,6 +44,11 @@ class EventLog {
   std::vector<FeEvent> events_;
 };
 
+// Counts the sleeps that a process's status thread begins after its
+// running flag was cleared (null: none).
+void watch_late_sleeps(FeProcessContext* process);
+uint32_t watched_sleeps();
+
 class FeBoard : public ::testing::Test {
  protected:
   void SetUp() override;
