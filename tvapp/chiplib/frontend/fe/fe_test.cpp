@@ -4,11 +4,14 @@
 // The framework's item calls are recorded on their way to the driver
 // (link-time wrapping) so that a test sees what the component passed.
 #include <cstring>
+#include <string>
 #include <mutex>
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/demod_model.h"
+#include "platform/chip/models/ts_wiring_model.h"
 #include "tvapp/chiplib/frontend/fe/fe_testing.h"
+#include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_audio.h"
 
 namespace {
@@ -109,6 +112,66 @@ TEST_F(Fe, AFrequencyWithoutASourceNeverLocks) {
   ASSERT_TRUE(wait_until(pc::now_ns() + 2000 * kMs));
   EXPECT_EQ(log_.codes(), std::vector<uint32_t>{FE_EVENT_UNLOCKED}) << "one report of no lock, then silence";
   EXPECT_EQ(rfmodel::tuned_hz(), 63000000u);
+}
+
+// The feeder of the wired port, recorded: what it was asked to play and
+// when it was stopped.
+std::mutex g_feed_mutex;
+std::vector<std::string> g_feed;
+bool record_play(int port, const char* path) {
+  std::lock_guard<std::mutex> g(g_feed_mutex);
+  g_feed.push_back("play " + std::to_string(port) + " " + path);
+  return true;
+}
+void record_stop(int port) {
+  std::lock_guard<std::mutex> g(g_feed_mutex);
+  g_feed.push_back("stop " + std::to_string(port));
+}
+std::vector<std::string> feed() {
+  std::lock_guard<std::mutex> g(g_feed_mutex);
+  return g_feed;
+}
+
+TEST_F(Fe, TheDemodulatorFeedsPortBWhileLockedAndConnected) {
+  g_feed.clear();
+  tswire::set_feeder({record_play, record_stop});
+  add_source(kHz57, "/stream/57.ts");
+  HWL_HANDLE fe = open(0);
+  EXPECT_FALSE(tswire::path_open()) << "closed after reset";
+
+  tune(fe, 57000);
+  EXPECT_TRUE(tswire::path_open());
+  EXPECT_TRUE(feed().empty()) << "nothing before the lock";
+  ASSERT_TRUE(log_.wait_for(2));
+  ASSERT_TRUE(wait_until(pc::now_ns() + 20 * kMs));
+  EXPECT_EQ(feed(), std::vector<std::string>{"play 1 /stream/57.ts"});
+
+  rfmodel::clear_sources();
+  ASSERT_TRUE(log_.wait_for(3));
+  ASSERT_TRUE(wait_until(pc::now_ns() + 20 * kMs));
+  EXPECT_EQ(feed(), (std::vector<std::string>{"play 1 /stream/57.ts", "stop 1"}));
+  EXPECT_FALSE(tswire::feeding());
+  add_source(kHz57, "/stream/57.ts");
+  ASSERT_TRUE(log_.wait_for(4));
+  ASSERT_TRUE(wait_until(pc::now_ns() + 20 * kMs));
+  EXPECT_EQ(feed().size(), 3u);
+  EXPECT_EQ(tswire::starts(), 2u);
+
+  // Stopped: the demodulator no longer drives the wire.
+  ASSERT_EQ(HwlFe_Stop(fe), 0);
+  ASSERT_TRUE(wait_until(pc::now_ns() + 20 * kMs));
+  EXPECT_FALSE(tswire::feeding());
+  // Connected elsewhere (the path register not written 0): locked, but no feed.
+  ASSERT_EQ(HwlFe_Disconnect(fe, HWL_TSPI, fe), 0);
+  chip::reg_poke(0x8B40, 0);
+  VyrCore_WriteReg32(0, 0x8B40, 0x10);
+  ASSERT_EQ(HwlFe_Connect(fe, HWL_AADC, fe, 2), 0);
+  ASSERT_EQ(HwlFe_Start(fe), 0);
+  ASSERT_TRUE(wait_until(pc::now_ns() + 400 * kMs));
+  EXPECT_TRUE(demodmodel::locked());
+  EXPECT_FALSE(tswire::feeding());
+  EXPECT_EQ(tswire::starts(), 2u);
+  tswire::set_feeder({nullptr, nullptr});
 }
 
 TEST_F(Fe, StateRulesAndArguments) {
