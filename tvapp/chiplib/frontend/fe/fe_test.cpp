@@ -11,7 +11,9 @@
 #include "platform/chip/models/demod_model.h"
 #include "platform/chip/models/ts_wiring_model.h"
 #include "tvapp/chiplib/frontend/fe/fe_testing.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/fw/fw_audio.h"
 
 namespace {
@@ -241,6 +243,42 @@ TEST_F(Fe, StateRulesAndArguments) {
   EXPECT_EQ(HwlFe_Close(fe), 0);
   EXPECT_EQ(shared()->instance[0].open_count, 0u);
   EXPECT_EQ(shared()->instance[0].state, FE_STATE_FREE);
+}
+
+// A process of its own opens a name on the chip this process has open:
+// 0 when it joined the instance and closed it again, else Open's answer
+// (+100 when it opened the instance chip-wide).
+struct Joiner {
+  uint32_t name, mode;
+};
+int join_from_child(void* arg) {
+  const auto* j = static_cast<const Joiner*>(arg);
+  Os_HostForgetDevice();
+  VyrCore_HostForgetCore();
+  Hwl_HostForgetContexts();
+  HwlProcessContext* context = nullptr;
+  if (Hwl_Open(0, &context) != 0) return 90;
+  HWL_HANDLE fe = nullptr;
+  uint32_t exists = 9;
+  const int r = HwlFe_Open(&fe, context, j->name, j->mode, &exists);
+  if (r != 0) return r;
+  if (exists != 1) return 100;
+  if (HwlFe_Close(fe) != 0) return 91;
+  return HwlClose(context) == 0 ? 0 : 92;
+}
+
+TEST_F(Fe, ProcessesShareTheChipWideInstances) {
+  HWL_HANDLE fe0 = open(0);
+  Joiner joiner = {0, HWL_MODE_SHARED};
+  EXPECT_EQ(vyrtest::run_in_child(join_from_child, &joiner), 0);
+  EXPECT_EQ(shared()->instance[0].open_count, 1u) << "the child's close lowered the count again";
+  EXPECT_EQ(shared()->instance[0].state, FE_STATE_OPENED) << "and left the instance open";
+  HWL_HANDLE fe2 = open(2, HWL_MODE_EXCLUSIVE);
+  Joiner exclusive = {2, HWL_MODE_SHARED};
+  EXPECT_EQ(vyrtest::run_in_child(join_from_child, &exclusive), HWL_ERROR_NOT_SHARED);
+  EXPECT_EQ(shared()->instance[2].open_count, 1u);
+  EXPECT_EQ(HwlFe_Close(fe2), 0);
+  EXPECT_EQ(HwlFe_Close(fe0), 0);
 }
 
 TEST_F(Fe, StartClaimsTheAdcOfNamesZeroAndOneOnly) {
