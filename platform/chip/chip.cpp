@@ -35,9 +35,11 @@
 #include "platform/chip/models/ext_sound_model.h"
 #include "platform/chip/models/uart_model.h"
 #include "platform/chip/models/tps_model.h"
+#include "platform/chip/models/tsp_packet_model.h"
 #include "platform/chip/models/smc_model.h"
 #include "platform/chip/models/mce_model.h"
 #include "platform/chip/models/ce_model.h"
+#include "platform/chip/models/section_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -254,6 +256,8 @@ void install_default_registers() {
   smcmodel::install();
   mcemodel::install();
   cemodel::install();
+  tspmodel::install();
+  secmodel::install();
 }
 
 }  // namespace
@@ -293,6 +297,7 @@ void destroy() {
   bm_model_stop();
   spi_flash_model_stop();
   simodel::stop();
+  tspmodel::stop();
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     if (r.view) {

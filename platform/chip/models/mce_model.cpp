@@ -138,6 +138,7 @@ void install() {
 bool running() { return g_engine.running != 0; }
 uint32_t starts() { return g_engine.starts; }
 uint8_t data_byte(uint32_t address) { return g_engine.data[address % kDataBytes]; }
+void set_data_byte(uint32_t address, uint8_t value) { g_engine.data[address % kDataBytes] = value; }
 uint64_t code_word(uint32_t address) { return g_engine.code[address % kCodeWords]; }
 uint32_t last_load_address() { return g_engine.last_load; }
 uint32_t last_load_count() { return g_engine.last_count; }

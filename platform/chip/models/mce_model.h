@@ -48,6 +48,8 @@ bool running();
 // Times the engine started since power-on.
 uint32_t starts();
 uint8_t data_byte(uint32_t address);
+// The packet engine's stores into data memory (its counters).
+void set_data_byte(uint32_t address, uint8_t value);
 // Instruction `address` of code memory as its two halves.
 uint64_t code_word(uint32_t address);
 // The address where the last load opened and the instructions it stored.

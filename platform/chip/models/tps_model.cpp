@@ -16,15 +16,24 @@ constexpr uint32_t kPvrValues[3] = {0x7A68, 0x7A6C, 0x7A70};
 constexpr uint32_t kEntryBits[9] = {0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100, 0x4000};
 constexpr uint32_t kPvrBit[2] = {0x40000000u, 0x80000000u};
 
-// A counter runs from (origin_ns, origin_ticks) at the PLL's rate.
+// A counter runs from (origin_ns, origin_ticks) at its rate: the PLL's,
+// times its increment over the nominal one, 0 while it is stopped.
 struct Counter {
   uint64_t origin_ns;
   double origin_ticks;
   uint64_t pcr;  // the last PCR captured for it
+  double hz;
 };
 Counter g_counters[kCounters];
 double g_hz = 27000000.0;
+double g_xclk_hz = 202500000.0;
 int g_audio_source[2] = {0, 0};
+// A PCR routing register's group newly enabled (or moved to another slot):
+// its counter loads from the next PCR of that input.
+uint8_t g_load_pending[kInputs][4];
+constexpr uint32_t kPcrRoutingRegs[kInputs] = {0x70A8, 0x70AC, 0x70B0, 0x70B4};
+constexpr uint32_t kIncrementRegs[kInputs] = {0x70D8, 0x70DC, 0x70E0, 0x70E4};
+constexpr uint32_t kFixedIncrement = 0x90A;  // clock sources 2 and 3
 
 struct PvrEntry {
   uint32_t latched;
@@ -37,7 +46,49 @@ int g_pvr_input[2] = {0, 0};  // the input each PVR interrupts on
 constexpr uint64_t kWrap = (uint64_t{1} << 33) * 300;  // the 33-bit base in 27 MHz ticks
 
 double value_at(const Counter& c, uint64_t now_ns) {
-  return c.origin_ticks + static_cast<double>(now_ns - c.origin_ns) * g_hz / 1e9;
+  return c.origin_ticks + static_cast<double>(now_ns - c.origin_ns) * c.hz / 1e9;
+}
+
+// The configuration (0-3) a counter belongs to, -1 for the audio STCs.
+int config_of(int counter) {
+  if (counter < 4) return 0;
+  if (counter < 8) return 1;
+  if (counter < 10) return counter - 6;
+  return -1;
+}
+
+// A counter's rate from its configuration: stopped (bit 14) it stands;
+// with clock source 6 (XCLK) it advances by its increment over the nominal
+// one for the XCLK, with sources 2 and 3 by its increment over 0x90A.
+double rate_of(int counter) {
+  const int config = config_of(counter);
+  if (config < 0) {
+    const uint32_t v = chip::reg_peek(kAudioStcConfig[counter - 10]);
+    return (v >> 15) & 1u ? 0.0 : g_hz;
+  }
+  const uint32_t v = chip::reg_peek(kPcrConfig[config]);
+  if ((v >> 14) & 1u) return 0.0;
+  const uint32_t source = (v >> 2) & 7u;
+  const uint32_t increment = chip::reg_peek(kIncrementRegs[config]);
+  if (increment == 0) return g_hz;
+  if (source == 6) {
+    const double nominal = static_cast<double>(static_cast<uint32_t>(27000000.0 / g_xclk_hz * 67108864.0));
+    return nominal > 0 ? g_hz * increment / nominal : g_hz;
+  }
+  if (source == 2 || source == 3) return g_hz * increment / kFixedIncrement;
+  return g_hz;
+}
+
+// Something a counter's rate depends on changed: each goes on from where
+// it is at its new rate.
+void retime() {
+  const uint64_t now = pc::now_ns();
+  for (int c = 0; c < kCounters; ++c) {
+    Counter& k = g_counters[c];
+    k.origin_ticks = value_at(k, now);
+    k.origin_ns = now;
+    k.hz = rate_of(c);
+  }
 }
 
 uint64_t now_of(int counter) {
@@ -54,12 +105,28 @@ void set_now(int counter, uint64_t ticks) {
 void rate_changed() {
   const double hz = pllmodel::pll3_hz();
   if (hz == g_hz) return;
-  const uint64_t now = pc::now_ns();
-  for (Counter& c : g_counters) {
-    c.origin_ticks = value_at(c, now);
-    c.origin_ns = now;
-  }
+  retime();
   g_hz = hz;
+  retime();
+}
+
+void increment_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  retime();
+  *stored = chip::merge(*stored, value, mask);
+  retime();
+}
+
+void routing_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
+  const uint32_t off = phys - chip::kRegWindowPhys;
+  const uint32_t before = *stored;
+  *stored = chip::merge(*stored, value, mask);
+  for (int input = 0; input < kInputs; ++input) {
+    if (kPcrRoutingRegs[input] != off) continue;
+    for (int g = 0; g < 4; ++g) {
+      const uint32_t was = (before >> (8 * g)) & 0xFFu, now = (*stored >> (8 * g)) & 0xFFu;
+      if ((now & 0x80u) && was != now) g_load_pending[input][g] = 1;
+    }
+  }
 }
 
 int counter_of_reg(uint32_t off, int* which) {
@@ -112,7 +179,9 @@ void config_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32
       if (config < 2 || u == 0) load_from_pcr(config_counter(config, u));
     }
   }
+  retime();
   *stored = v & ~kForceLoadBits;
+  retime();
 }
 
 void audio_config_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
@@ -120,7 +189,9 @@ void audio_config_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, 
   uint32_t v = chip::merge(*stored, value, mask);
   const int audio = off == kAudioStcConfig[0] ? 0 : 1;
   if (v & kAudioLoad) set_now(10 + audio, g_counters[g_audio_source[audio]].pcr);
+  retime();
   *stored = v & ~kAudioLoad;
+  retime();
 }
 
 void w1c(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) { *stored &= ~(value & mask); }
@@ -193,8 +264,13 @@ uint64_t ticks_of(uint32_t base_reg, uint32_t ext_reg) {
 
 void install() {
   g_hz = pllmodel::pll3_hz();
+  g_xclk_hz = 202500000.0;
   const uint64_t now = pc::now_ns();
-  for (Counter& c : g_counters) c = {now, 0.0, 0};
+  for (Counter& c : g_counters) c = {now, 0.0, 0, g_hz};
+  for (auto& input : g_load_pending)
+    for (uint8_t& g : input) g = 0;
+  for (uint32_t reg : kPcrRoutingRegs) chip::set_behaviour(chip::kRegWindowPhys + reg, nullptr, routing_write, nullptr);
+  for (uint32_t reg : kIncrementRegs) chip::set_behaviour(chip::kRegWindowPhys + reg, nullptr, increment_write, nullptr);
   g_audio_source[0] = g_audio_source[1] = 0;
   for (auto& p : g_pvr)
     for (PvrEntry& e : p) e = {};
@@ -222,6 +298,13 @@ void set_stc(int counter, uint64_t ticks27) {
   if (counter >= 0 && counter < kCounters) set_now(counter, ticks27);
 }
 
+void set_xclk_hz(double hz) {
+  if (hz <= 0) return;
+  retime();
+  g_xclk_hz = hz;
+  retime();
+}
+
 void set_audio_source(int audio, int counter) {
   if ((audio == 0 || audio == 1) && counter >= 0 && counter < 10) g_audio_source[audio] = counter;
 }
@@ -236,6 +319,10 @@ void pcr_arrives(int input, uint64_t pcr27) {
     const int unit = static_cast<int>((v >> 8) & 3u);
     const int c = config_counter(config, unit);
     const CounterRegs r = counter_regs(c);
+    if (g_load_pending[input][unit]) {
+      g_load_pending[input][unit] = 0;
+      set_now(c, pcr27);
+    }
     g_counters[c].pcr = pcr27;
     chip::reg_poke(r.pcr, base_reg_of(pcr27));
     chip::reg_poke(r.pcr_ext, ext_reg_of(pcr27));

@@ -12,6 +12,15 @@
 // extension registers (the last PCR captured for it) and snapshot registers
 // (the counter's value when that PCR arrived).
 //
+// Rates and loads: a counter of configuration c stands while bit 14 of its
+// configuration register is set (an audio STC while bit 15 of its own);
+// with clock source 6 (bits 2-4) it advances by its increment register
+// (0x70D8 + 4c) over the nominal increment of the XCLK (trunc(27 MHz /
+// XCLK x 2^26)), with sources 2 and 3 by the increment over 0x90A; an
+// increment of 0 leaves the PLL's rate. A PCR routing register (0x70A8 +
+// 4 x input) whose group g is enabled (bit 8g+7) or moved to another slot
+// makes the counter of group g on that input load from the next PCR.
+//
 // PCR capture: pcr_arrives() hands the inputs a PCR. Each configuration
 // whose bits 0-1 name the input latches it for its counter (the unit in
 // bits 8-9), snapshots that counter, and sets the unit's PCR-received bit
@@ -66,6 +75,9 @@ uint64_t ticks_of(uint32_t base_reg, uint32_t ext_reg);
 // The counter's value now, in 27 MHz ticks.
 uint64_t stc_now(int counter);
 void set_stc(int counter, uint64_t ticks27);
+// The XCLK the nominal increment is reckoned from (the PLL model's reset
+// XCLK, 202.5 MHz, by default).
+void set_xclk_hz(double hz);
 // The counter whose PCR feeds audio STC 0 or 1 (default 0).
 void set_audio_source(int audio, int counter);
 // A PCR (27 MHz units) arrives at input 0-3.

@@ -204,6 +204,9 @@ inline constexpr uint32_t kHwlFirmwareSize = 5440;
 inline constexpr int kHwlContextRecords = 100;
 inline constexpr int kHwlContextRecordWords = 93;
 inline constexpr uint32_t kHwlComponentProcessBytes = 4096;
+// The system time clock's twelve handle records and two words of this
+// process (transport/stc/hwl_stc.h).
+inline constexpr uint32_t kHwlStcProcessBytes = 12 * 44 + 8;
 // The components' per-process areas inside the context's component_state,
 // by byte offset: the display's instance records and per-process words
 // first.
@@ -309,6 +312,8 @@ struct HwlProcessContext {
   alignas(4) uint8_t ce[kHwlCeProcessBytes];
   // The front end's record of this process.
   alignas(4) uint8_t fe[kHwlFeProcessBytes];
+  // The system time clock's records of this process.
+  alignas(4) uint8_t stc[kHwlStcProcessBytes];
 };
 static_assert(offsetof(HwlProcessContext, chip_info) == 12);
 static_assert(offsetof(HwlProcessContext, process_index) == 24);

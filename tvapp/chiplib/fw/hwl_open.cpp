@@ -25,6 +25,7 @@
 #include "tvapp/chiplib/frontend/fe/hwl_fe.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
+#include "tvapp/chiplib/transport/stc/hwl_stc.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
 
 HwlProcessContext* HwlProcessContextTable[kVyrChips];
@@ -35,7 +36,7 @@ const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX] = {
     {nullptr, nullptr, 0},         {nullptr, nullptr, HWL_AP},     {Avdc_PMNotifier, Avdc_GetInstanceName, HWL_AVDC},
     {Disp_PMNotifier, Disp_GetDisplayIndex, HWL_DISP}, {nullptr, nullptr, 0},          {I2SI_PmHandler, I2SI_GetInstanceName, HWL_I2SI},
     {I2SO_PmHandler, I2SO_GetInstanceName, HWL_I2SO}, {Ovl_PMNotifier, Ovl_GetInstanceName, HWL_OVL}, {nullptr, nullptr, 0},
-    {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {nullptr, nullptr, HWL_STC},
+    {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {Stc_PMNotifier, Stc_GetInstanceName, HWL_STC},
     {nullptr, nullptr, 0},         {Tspi_PMNotifier, HwlTspi_GetInstanceName, HWL_TSPI},   {Vc_PMNotifier, HwlVc_GetInstanceName, HWL_VC},
     {Vdc_PMNotifier, HwlVdc_GetInstanceName, HWL_VDC},   {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
     {Fe_PMNotifier, Fe_GetInstanceName, HWL_FE},    {nullptr, nullptr, 0},          {nullptr, nullptr, 0},

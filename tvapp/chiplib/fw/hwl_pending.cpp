@@ -5,6 +5,7 @@
 #include "tvapp/chiplib/fw/hwl_pending.h"
 
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/display/disp_output.h"
 #include "tvapp/chiplib/avdc/avdc_state.h"
 #include "tvapp/chiplib/display/disp_picture.h"
@@ -110,38 +111,14 @@ int Apr_Connect(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t conn
 }
 
 // ---- The transport-stream processor's units ----
-int tspfInitSectionFilter(void* filter, uint32_t slot) { return steps::step("tspfInitSectionFilter", filter, slot); }
-int tspfStopPSIFilter(void* filter) { return steps::step("tspfStopPSIFilter", filter); }
-int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot) {
-  return steps::step("tspfInitPidFilter", filter, pipe, slot);
-}
-int tspfStopPIDFilter(void* filter) { return steps::step("tspfStopPIDFilter", filter); }
 int tspfResetPvr(void* pvr, uint32_t slot) { return steps::step("tspfResetPvr", pvr, slot); }
-int tspfSetPIDFilterDestination(void* filter, HWL_HANDLE handle, uint32_t type, HWL_HANDLE party, uint32_t connect,
-                                uint32_t sub_kind) {
-  return steps::step("tspfSetPIDFilterDestination", filter, handle, type, party, connect, sub_kind);
-}
-int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind) {
-  return steps::step("tspfSetPSIFilterDestination", filter, type, party, connect, sub_kind);
-}
 int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option) {
   return steps::step("tspfSetPVRDestination", pvr, type, party, connect, option);
 }
-int tspfSetPIDFilterOutput(void* filter, uint32_t kind) { return steps::step("tspfSetPIDFilterOutput", filter, kind); }
-int tspfSetPSIFilterOutput(void* filter, uint32_t kind) { return steps::step("tspfSetPSIFilterOutput", filter, kind); }
 int tspfInitPVRFeedFilter(void* filter, void* pvr) { return steps::step("tspfInitPVRFeedFilter", filter, pvr); }
 int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect) {
   return steps::step("tspfConnectPIDFilterToPVR", filter, pvr, connect);
 }
-int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach) {
-  return steps::step("tspfAttachCheckpoint", filter, checkpoint, attach);
-}
-int tspfTakeFixedPSFilter(void* pipe, uint32_t slot) { return steps::step("tspfTakeFixedPSFilter", pipe, slot); }
-int tspfRemoveFixedPSFilter(void* pipe, uint32_t slot) {
-  return steps::step("tspfRemoveFixedPSFilter", pipe, slot);
-}
-int tspfReevaluateDescrambling(void* filter, uint32_t pid) {
-  return steps::step("tspfReevaluateDescrambling", filter, pid);
-}
+int tspfCapturePIDFilterData(HWL_HANDLE filter) { return steps::step("tspfCapturePIDFilterData", filter); }
 
 // ---- The analogue decoder's decoding engine ----

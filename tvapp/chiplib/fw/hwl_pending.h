@@ -103,34 +103,21 @@ int Ap_GetInstanceName(HWL_HANDLE ap, uint32_t* name);
 
 // ---- What the transport-stream processor asks of its own units ----
 // (the stream interface's entries it calls: transport/si/hwl_si.h)
-// The store's units: a section filter's stop and first state, a pipe's
-// register map and close reset, a PID filter's stop and first state
-// (register offset, register 0, reset), a PVR unit's reset.
-int tspfInitSectionFilter(void* filter, uint32_t slot);
-int tspfStopPSIFilter(void* filter);
-// (a pipe's register map and close reset, tspfInitPipe: transport/tspf/tspf_internal.h)
-int tspfInitPidFilter(void* filter, uint32_t pipe, uint32_t slot);
-int tspfStopPIDFilter(void* filter);
+// The store's units: a PVR unit's reset (a pipe's register map and close
+// reset, tspfInitPipe, and the section filters' units:
+// transport/tspf/tspf_internal.h; the PID filters' units:
+// transport/tspf/tspf_pid.h).
 int tspfResetPvr(void* pvr, uint32_t slot);
-// The units' connections to other components (connect 1 or 0) and their outputs.
-int tspfSetPIDFilterDestination(void* filter, HWL_HANDLE handle, uint32_t type, HWL_HANDLE party, uint32_t connect,
-                                uint32_t sub_kind);
-int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind);
+// The units' connections to other components (connect 1 or 0).
 int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option);
-int tspfSetPIDFilterOutput(void* filter, uint32_t kind);
-int tspfSetPSIFilterOutput(void* filter, uint32_t kind);
 // A PVR unit's feed filter made ready (reset, transport output, connected to
 // the unit, no stream buffers, PID 9); a PID filter connected to (1) or
-// disconnected from (0) a PVR unit; attached to or detached from a checkpoint.
+// disconnected from (0) a PVR unit.
 int tspfInitPVRFeedFilter(void* filter, void* pvr);
 int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect);
 int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach);
-// What a pipe asks of its PID filters: the fixed program-stream filter of
-// slot 30 or 31 taken (0, else non-zero) and started, or removed; a filter
-// re-evaluating whether its PID is in the descrambled list.
-int tspfTakeFixedPSFilter(void* pipe, uint32_t slot);
-int tspfRemoveFixedPSFilter(void* pipe, uint32_t slot);
-int tspfReevaluateDescrambling(void* filter, uint32_t pid);
+// The delivery of a PID filter's captured records (its capture ring).
+int tspfCapturePIDFilterData(HWL_HANDLE filter);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 

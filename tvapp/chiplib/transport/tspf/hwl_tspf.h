@@ -114,3 +114,84 @@ int Tspf_SetPIDForDVBDecryption(uint32_t pid, uint32_t enable);
 // released. 0, or 9 when no FIFO bit is free.
 int Tspf_GetPipeDataSource(void* pipe, uint32_t* port_key);
 int Tspf_SetThrottleOption(void* pipe, void* ignored, uint32_t enable, uint32_t* index_or_mask);
+
+// ---- PID filters -------------------------------------------------------------------------------
+//
+// A pipe has 32 PID-filter records; a filter passes the packets of one PID
+// (every PID but it when inverted) to its destination. Codes: 1 null out,
+// 3 bad handle, 7 a value out of range, 9 no free record, 20 section
+// filters still run on it, 24 not shared, 27 no instance.
+inline constexpr int HWL_TSPF_ERROR_NO_PID = 0x12000005;
+inline constexpr int HWL_TSPF_ERROR_PID_TAKEN = 0x12000009;
+int HwlTspf_OpenPIDFilter(HWL_HANDLE pipe, HWL_HANDLE* filter, uint32_t name, uint32_t mode, uint32_t* exist);
+int HwlTspf_ClosePIDFilter(HWL_HANDLE filter);
+// PIDs 0-2 and 16-8191; 0x12000009 when another running filter of the
+// pipe passes it (unless that one is the PCR filter, whose duty moves here).
+int HwlTspf_SetPIDFilter(HWL_HANDLE filter, uint32_t pid, uint32_t invert);
+int HwlTspf_SetPIDFilterOption(HWL_HANDLE filter, uint32_t option, uint32_t value);
+int HwlTspf_StartPIDFilter(HWL_HANDLE filter);
+// Stops the filter; a PCR filter that took the duty over hands it back.
+int HwlTspf_StopPIDFilter(HWL_HANDLE filter);
+int HwlTspf_GetPIDFilter(HWL_HANDLE filter, uint32_t* pid, uint32_t* invert);
+// Makes the filter that passes `pid` (this one when none runs) feed the STC.
+int HwlTspf_SetPCRPIDFilter(HWL_HANDLE filter, uint32_t pid, HWL_HANDLE stc);
+int HwlTspf_StopPCRPIDFilter(HWL_HANDLE filter);
+int HwlTspf_GetPIDSlotFromHandle(HWL_HANDLE filter, uint32_t* slot);
+// Debugging: the PID register and the eight context words, printed.
+int HwlTspf_DumpPIDFilter(HWL_HANDLE filter);
+int HwlTspf_DumpPIDFilterBySlot(uint32_t pipe, uint32_t slot);
+int HwlTspf_WritePIDFilterDWORD(uint32_t pipe, uint32_t slot, uint32_t index, uint32_t dword, uint32_t mask);
+
+// ---- Section filters ---------------------------------------------------------------------------
+//
+// A section filter hangs on a PID filter whose packets carry sections and
+// passes the sections whose first bytes match its pattern into its DATA
+// stream-interface buffer; its callback reports each section, which
+// HwlTspf_GetSectionFilterData copies out.
+
+// Called on the interrupt queue's thread as (filter, section length
+// (length field + 3), ring offset after the section, event mask, events,
+// cookie); it may call the component.
+using HwlTspfSectionCallback = void (*)(HWL_HANDLE filter, uint32_t length, uint32_t read_offset, uint32_t event_mask,
+                                        uint32_t events, uint32_t cookie);
+// Pipe events (kinds 1 and 2) are called as (kind, pipe, null, null, cookie).
+using HwlTspfPipeCallback = void (*)(uint32_t kind, HWL_HANDLE pipe, HWL_HANDLE second, HWL_HANDLE third,
+                                     uint32_t cookie);
+
+int HwlTspf_OpenSectionFilter(HWL_HANDLE pid_filter, HWL_HANDLE* filter, uint32_t name, uint32_t mode,
+                              uint32_t* exist);
+int HwlTspf_CloseSectionFilter(HWL_HANDLE filter);
+int HwlTspf_StopSectionFilter(HWL_HANDLE filter);
+// Patterns of at most 18 bytes (7 above); on a program-stream pipe only 1
+// (0x1200000A). Ex takes the mode bytes too; Ex2 (19 bytes at most) leaves
+// the caller's byte 2 out and needs the microcode's new section format (25).
+int HwlTspf_SetSectionFilter(HWL_HANDLE filter, const uint8_t* match, const uint8_t* mask, uint32_t length);
+int HwlTspf_SetSectionFilterEx(HWL_HANDLE filter, const uint8_t* match, const uint8_t* mask, const uint8_t* mode,
+                               uint32_t length);
+int HwlTspf_SetSectionFilterEx2(HWL_HANDLE filter, const uint8_t* match, const uint8_t* mask, const uint8_t* mode,
+                                uint32_t length);
+int HwlTspf_GetSectionFilter(HWL_HANDLE filter, uint8_t* match, uint8_t* mask, uint32_t* length);
+// Option 1 answers 28; option 3 sets the parent PID filter's option 4 and
+// answers 28; others 7.
+int HwlTspf_SetSectionFilterOption(HWL_HANDLE filter, uint32_t option, uint32_t value);
+int HwlTspf_GetSectionFilterOption(HWL_HANDLE filter, uint32_t option, uint32_t* value);
+int HwlTspf_SetSectionFilterNotification(HWL_HANDLE filter, uint32_t event_mask, HwlTspfSectionCallback callback,
+                                         uint32_t cookie);
+int HwlTspf_GetSectionFilterStatus(HWL_HANDLE filter, uint32_t* events, uint32_t* valid);
+// Copies the last reported section (at most `size` bytes); *error 1 when
+// none was reported or the copy is damaged or overrun (the stream is then
+// restarted), else 0.
+int HwlTspf_GetSectionFilterData(HWL_HANDLE filter, uint8_t* buffer, uint32_t size, uint32_t* error);
+int HwlTspf_DumpSectionFilter(HWL_HANDLE filter);
+int HwlTspf_DumpSectionFilterBySlot(uint32_t slot);
+
+// ---- Pipe notifications --------------------------------------------------------------------------
+//
+// Binds (callback) or unbinds (null) one kind of a pipe's events: 1 and 2
+// the pipe's own, 0x10000 a PID filter's capture; a section filter handle
+// answers 28 and takes the filter out of section delivery. The second
+// entry forwards its arguments.
+int HwlTspf_ConfigurePipeNotification(HWL_HANDLE pipe, uint32_t kind, HWL_HANDLE other, void* callback,
+                                      uint32_t user_data);
+int Tspf_ConfigurePipeNotification(HWL_HANDLE pipe, uint32_t kind, HWL_HANDLE other, void* callback,
+                                   uint32_t user_data);

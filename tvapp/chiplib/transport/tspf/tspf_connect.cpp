@@ -2,6 +2,7 @@
 // components, filter outputs, and the stream-interface source link the
 // filters use.
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
+#include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
+#include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 
 namespace {
 
@@ -109,7 +110,10 @@ void init_store(uint8_t* store, uint32_t chip, uint32_t chip_id) {
     Tspf_Word(store, at + kTspfPipeInputStream) = HWL_STREAM_TRANSPORT;
     Tspf_Word(store, at + kTspfPipeBankIndex) = p;
     tspfInitPipe(Tspf_Object(store, at), p);
-    for (uint32_t s = 0; s < kTspfChkpsPerPipe; ++s) build_header(store, Tspf_ChkpOffset(p, s), "CHKP", s);
+    for (uint32_t s = 0; s < kTspfChkpsPerPipe; ++s) {
+      build_header(store, Tspf_ChkpOffset(p, s), "CHKP", s);
+      tspfInitCheckpoint(Tspf_Object(store, Tspf_ChkpOffset(p, s)), p, s);
+    }
     for (uint32_t s = 0; s < kTspfPidsPerPipe; ++s) {
       build_header(store, Tspf_PidOffset(p, s), "_PID", s);
       tspfInitPidFilter(Tspf_Object(store, Tspf_PidOffset(p, s)), p, s);
@@ -435,10 +439,12 @@ int HwlTspf_Close(HWL_HANDLE instance) {
   }
   TspfHandleTable* t = record->table;
   uint8_t* store = record->store;
-  drop_queues(t);
   const bool last_close = object->open_count == 0;
   gc_close(t, store, last_close);
   if (last_close) full_reset(store);
   tspfUnlock();
+  // The queues' threads end only once their dispatch in progress has
+  // taken the lock: they go after it is released.
+  drop_queues(t);
   return trace_out(kName, 0);
 }

@@ -43,7 +43,6 @@ inline constexpr uint32_t kTspfDescramblePids = 122936, kTspfDescramblePidCount 
 inline constexpr uint32_t kTspfAudioWa = 123064, kTspfAudioWaStride = 56, kTspfAudioWaCount = 2;
 // Where each kind keeps its own words (offsets in the object).
 inline constexpr uint32_t kTspfAudioWaAddresses = 44;  // two MCE data addresses
-inline constexpr uint32_t kTspfPsiBufferIndex = 44;    // the data stream-buffer index
 inline constexpr uint32_t kTspfPvrAttachCount = 88, kTspfPvrRegister = kHwlTspfPvrRegister;
 inline constexpr uint32_t kTspfPvrBufferIndex = 104, kTspfPvrInstanceIndex = 108;
 inline constexpr uint32_t kTspfSubsRegister = kHwlTspfSubsRegister, kTspfSubsDataArea = 896, kTspfSubsIrqBit = 900;
@@ -257,6 +256,20 @@ void Tspf_ChipRegisterInit(uint8_t* store);
 // A pipe's register map and its close reset (store initialisation, last close).
 int tspfInitPipe(void* pipe, uint32_t index);
 void Tspf_InstanceReset(uint8_t* store);
+
+// The section filters' units: a record's first state and its stop, its
+// DATA or STATUS buffer (sub-kind 2) connected or disconnected, its output.
+int tspfInitSectionFilter(void* filter, uint32_t slot);
+int tspfStopPSIFilter(void* filter);
+int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t sub_kind);
+int tspfSetPSIFilterOutput(void* filter, uint32_t kind);
+// What a PID filter asks of the section filters hanging on it: how many
+// of them are enabled, their stream-interface connection checks (printed
+// under the caller's name), and its capture ring refreshed from its
+// destination (0, or the failure).
+int tspfCountEnabledSectionFilters(void* pid_filter);
+int tspfCheckSectionFilterConnections(void* pid_filter, const char* name);
+int tspfRefreshCaptureRing(void* pid_filter);
 
 // The filters' link to a stream interface: connected as a source of this
 // component (an interface already connected answers its stream-buffer

@@ -10,6 +10,7 @@
 #include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
+#include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 
 namespace {
 

@@ -181,12 +181,14 @@ TEST_F(TspfPipe, InputStreamsPatchThePipesParserEntry) {
   ASSERT_NE(transport, program);
   ASSERT_EQ(HwlTspf_SetPipeInputStream(pipe, HWL_STREAM_PROGRAM), 0);
   EXPECT_EQ(mcemodel::code_word(entry), program);
-  EXPECT_EQ(steps::count("tspfTakeFixedPSFilter"), 1u);
+  EXPECT_EQ(Tspf_Object(store(), Tspf_PidOffset(0, 31))->in_use, 1u) << "the fixed filter of slot 31";
+  EXPECT_EQ(chip::reg_peek(0x74C4 + 4 * 31), 0x80001FFFu) << "it runs on PID 0x1FFF";
   ASSERT_EQ(HwlTspf_SetPipeInputStream(pipe, HWL_STREAM_PROGRAM), 0);
   EXPECT_EQ(mcemodel::code_word(entry), program);
   ASSERT_EQ(HwlTspf_SetPipeInputStream(pipe, HWL_STREAM_TRANSPORT), 0);
   EXPECT_EQ(mcemodel::code_word(entry), transport) << "the first saved instruction is back";
-  EXPECT_EQ(steps::count("tspfRemoveFixedPSFilter"), 1u);
+  EXPECT_EQ(Tspf_Object(store(), Tspf_PidOffset(0, 31))->in_use, 0u);
+  EXPECT_EQ(chip::reg_peek(0x74C4 + 4 * 31), 0u);
   EXPECT_EQ(HwlTspf_SetPipeInputStream(pipe, HWL_STREAM_PES), kTspfNotSupported);
   EXPECT_EQ(HwlTspf_SetPipeInputStream(pipe, 5), HWL_ERROR_BAD_PARAMETER);
 
@@ -228,10 +230,8 @@ TEST_F(TspfPipe, TheDescrambledPidListAddsOnceAndRemovesEveryCopy) {
   EXPECT_EQ(Tspf_SetPIDForDVBDecryption(0x101, 1), 0);
   EXPECT_EQ(word(list), 0x101u);
   EXPECT_EQ(word(list + 4), 0xFFFFFFFFu);
-  EXPECT_EQ(steps::count("tspfReevaluateDescrambling"), 2u * kTspfPipesReserved * kTspfPidsPerPipe);
   EXPECT_EQ(Tspf_SetPIDForDVBDecryption(0x101, 0), 0);
   EXPECT_EQ(word(list), 0xFFFFFFFFu);
-  EXPECT_EQ(steps::count("tspfReevaluateDescrambling"), 2u * kTspfPipesReserved * kTspfPidsPerPipe);
 }
 
 }  // namespace

@@ -7,37 +7,7 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/transport/tspf/tspf_testing.h"
-
-extern "C" uint64_t __real__Z18FwHkdReadTimestampP17HwlProcessContext(HwlProcessContext* context);
-
-namespace tspftest {
-namespace {
-Stamp g_stamp = Stamp::kReal;
-uint32_t g_reads = 0;
-}  // namespace
-void set_stamp(Stamp mode) {
-  g_stamp = mode;
-  g_reads = 0;
-}
-uint32_t stamp_reads() { return g_reads; }
-}  // namespace tspftest
-
-extern "C" uint64_t __wrap__Z18FwHkdReadTimestampP17HwlProcessContext(HwlProcessContext* context) {
-  using tspftest::Stamp;
-  ++tspftest::g_reads;
-  switch (tspftest::g_stamp) {
-    case Stamp::kStuck:
-      return 0x123456;
-    case Stamp::kZero:
-      return 0;
-    case Stamp::kAdvance:
-      if (tspftest::g_reads > 1) pc::advance(1000);
-      [[fallthrough]];
-    case Stamp::kReal:
-      break;
-  }
-  return __real__Z18FwHkdReadTimestampP17HwlProcessContext(context);
-}
+#include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 
 namespace tspftest {
 namespace {
@@ -175,7 +145,11 @@ TEST_F(TspfStore, TheFirstOpenBuildsTheStoreAndTheGarbageCollectionBuffer) {
   EXPECT_EQ(Tspf_Object(store(), kTspfSubs + kTspfSubsStride + kTspfTablInSubs + 7 * kTspfTablStride)->tag,
             HwlTspfTag("tabl"));
   EXPECT_EQ(word(kTspfAudioWa + kTspfAudioWaStride + kTspfAudioWaAddresses), 233u);
-  EXPECT_EQ(steps::count("tspfInitPidFilter"), 4u * 32u);
+  for (uint32_t p = 0; p < kTspfPipesReserved; ++p) {
+    const TspfPidFilter* f = Tspf_PidInPipe(store(), p, 31);
+    EXPECT_EQ(f->pid_register, 0x74C4u + 128 * p + 4 * 31) << p;
+    EXPECT_EQ(f->PID, -1) << "every PID filter starts reset";
+  }
   EXPECT_EQ(steps::count("tspfInitSectionFilter"), 32u);
 
   // The buffer: stream interface 124, one video-memory buffer, connected as
@@ -206,13 +180,14 @@ TEST_F(TspfStore, TheFirstOpenBuildsTheStoreAndTheGarbageCollectionBuffer) {
   EXPECT_EQ(Tspf_Table(context_)->instance.count, 2u);
   EXPECT_EQ(HwlTspf_Close(again), 0);
   EXPECT_EQ(steps::count("HwlSi_Close"), 0u);
+  chip::reg_poke(0x74C4 + 4 * 37, 0x80000031u);
   EXPECT_EQ(HwlTspf_Close(h), 0);
   EXPECT_EQ(steps::count("HwlSi_Stop"), 1u);
   EXPECT_EQ(steps::count("HwlSi_RemoveBuffer"), 1u);
   EXPECT_EQ(steps::count("HwlSi_Close"), 1u);
   // The last close resets every filter and pipe.
   EXPECT_EQ(steps::count("tspfStopPSIFilter"), 32u);
-  EXPECT_EQ(steps::count("tspfStopPIDFilter"), 4u * 32u);
+  EXPECT_EQ(chip::reg_peek(0x74C4 + 4 * 37), 0u) << "the filter running on pipe 1's slot 5 is stopped";
   // Every pipe has its register map again and its framer in reset.
   for (uint32_t p = 0; p < kTspfPipesReserved; ++p) {
     chip::reg_poke(0x7A94 + 4 * p, 0);
@@ -282,19 +257,16 @@ TEST_F(TspfStore, ConnectionsGoToTheUnitOfTheKindAndRecordTheParty) {
   steps::Entry e;
 
   EXPECT_EQ(HwlTspf_ConnectEx(&t->pid[0][0], HWL_SI, other, 1), 0);
-  ASSERT_TRUE(steps::last("tspfSetPIDFilterDestination", &e));
-  EXPECT_EQ((std::vector<uint32_t>(e.words, e.words + 6)),
-            (std::vector<uint32_t>{static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pid)),
-                                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&t->pid[0][0])), HWL_SI, 0x7700,
-                                   1, 1}));
+  ASSERT_TRUE(steps::last("Si_SourceConnect", &e));
+  EXPECT_EQ((std::vector<uint32_t>(e.words, e.words + 3)), (std::vector<uint32_t>{0x7700, HWL_TSPF, 0x100000}));
+  EXPECT_EQ(Tspf_Pid(pid)->si_element, 0u) << "the element the stream interface answered";
   EXPECT_EQ(pid->other_type, uint32_t{HWL_SI});
   EXPECT_EQ(HwlTspf_Disconnect(&t->pid[0][0], HWL_SI, other), 0);
-  ASSERT_TRUE(steps::last("tspfSetPIDFilterDestination", &e));
-  EXPECT_EQ(e.words[4], 0u);
-  EXPECT_EQ(e.words[5], 1u);
+  EXPECT_EQ(steps::count("Si_SourceDisconnect"), 1u);
+  EXPECT_EQ(Tspf_Pid(pid)->si_element, 127u);
   EXPECT_EQ(pid->other_type, 0u);
   EXPECT_EQ(HwlTspf_Disconnect(&t->pid[0][0], HWL_SI, other), 0) << "a filter not connected still goes through";
-  EXPECT_EQ(steps::count("tspfSetPIDFilterDestination"), 3u);
+  EXPECT_EQ(steps::count("Si_SourceDisconnect"), 1u);
 
   // A refused connection records nothing; a PVR unit's disconnect asks with 3.
   steps::answer_once("tspfSetPSIFilterDestination", 7);
@@ -308,9 +280,10 @@ TEST_F(TspfStore, ConnectionsGoToTheUnitOfTheKindAndRecordTheParty) {
   EXPECT_EQ(e.words[4], 3u);
 
   // Outputs of the two filter kinds; the instance, a pipe and a PVR unit have none.
+  EXPECT_EQ(HwlTspf_SetFilterOutput(&t->pid[0][0], HWL_STREAM_TRANSPORT), 0);
+  EXPECT_EQ(Tspf_Pid(pid)->field[kFieldPidType], kTspfPidTypeTransport);
   EXPECT_EQ(HwlTspf_SetFilterOutput(&t->pid[0][0], HWL_STREAM_PES), 0);
-  ASSERT_TRUE(steps::last("tspfSetPIDFilterOutput", &e));
-  EXPECT_EQ(e.words[1], HWL_STREAM_PES);
+  EXPECT_EQ(Tspf_Pid(pid)->field[kFieldPidType], kTspfPidTypePes);
   EXPECT_EQ(HwlTspf_SetFilterOutput(&t->psi[0], 3), 0);
   EXPECT_EQ(steps::count("tspfSetPSIFilterOutput"), 1u);
   for (HWL_HANDLE bad : {h, static_cast<HWL_HANDLE>(&t->pipe[0]), static_cast<HWL_HANDLE>(&t->pid[0][1])}) {
@@ -403,10 +376,10 @@ TEST_F(TspfStore, AttachGivesAPvrUnitItsFeedAndCountsItsFilters) {
   // Checkpoints take PID filters only.
   EXPECT_EQ(HwlTspf_Attach(&t->pid[0][0], &t->chkp[0][0]), 0);
   EXPECT_EQ(t->chkp[0][0].pid, &t->pid[0][0]);
+  EXPECT_EQ(chip::reg_peek(0x76D4) >> 24, 0x80u) << "armed on absolute slot 0";
   EXPECT_EQ(HwlTspf_Detach(&t->pid[0][0], &t->chkp[0][0]), 0);
   EXPECT_EQ(t->chkp[0][0].pid, nullptr);
-  ASSERT_TRUE(steps::last("tspfAttachCheckpoint", &e));
-  EXPECT_EQ(e.words[2], 0u);
+  EXPECT_EQ(chip::reg_peek(0x76D4) >> 24, 0u);
   EXPECT_EQ(HwlTspf_Attach(&t->psi[0], &t->chkp[0][0]), 25);
   EXPECT_EQ(HwlTspf_Attach(&t->pid[0][0], &t->pid[0][31]), HWL_ERROR_INVALID_HANDLE);
   EXPECT_EQ(HwlTspf_Attach(h, &t->pvr[0]), HWL_ERROR_INVALID_HANDLE);

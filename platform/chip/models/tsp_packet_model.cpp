@@ -1,0 +1,387 @@
+#include "platform/chip/models/tsp_packet_model.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/chip/chip.h"
+#include "platform/chip/models/mce_model.h"
+#include "platform/chip/models/section_model.h"
+#include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/tps_model.h"
+#include "platform/clock/clock.h"
+#include "platform/shared/shared.h"
+
+namespace tspmodel {
+namespace {
+
+constexpr uint32_t kNoElement = 127;
+constexpr uint32_t kRunningByte = 10;
+constexpr uint32_t kScrambledCount = 19;  // + pipe: low byte, then high byte
+
+// Kernel-shared, like every global of the chip model: the contexts and the
+// slots' state are the same for every process.
+pthread_mutex_t g_mx;
+uint32_t g_context[kSlots][8];
+uint8_t g_held[kSlots];
+uint8_t g_started[kSlots];  // a PES filter saw its first unit start
+uint32_t g_taken[kSlots];
+uint32_t g_dropped[kSlots];
+
+// A player, in the process that started it.
+struct Player {
+  std::vector<uint8_t> bytes;
+  std::vector<uint32_t> offsets;  // the packets after resyncing
+  std::vector<double> pcr;        // each packet's place on the stream's clock (27 MHz)
+  uint64_t start_ns = 0;
+  std::atomic<uint32_t> next{0};
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+Player* g_player[2];
+int g_listener_added = 0;
+std::mutex* g_deliver;  // one packet at a time goes through the engine
+
+uint32_t cntl3_of(int pipe) { return pipe == 0 ? 0x7088u : 0x7068u + 4u * static_cast<uint32_t>(pipe); }
+
+bool gate_open(int port, int pipe) {
+  const uint32_t code = chip::reg_peek(cntl3_of(pipe)) & 0xFu;
+  const bool named = port == kPortA ? (code == 1 || code == 2) : (code == 5 || code == 6);
+  if (!named) return false;
+  if (chip::reg_peek(0x7048u + 4u * static_cast<uint32_t>(pipe)) & 1u) return false;
+  if (!((chip::reg_peek(kPipeRunning) >> pipe) & 1u)) return false;
+  return mcemodel::running() && mcemodel::data_byte(kRunningByte) != 0;
+}
+
+uint32_t decode_slot(uint32_t a) { return (a >> 4) & 0x7Fu; }
+uint32_t decode_index(uint32_t a) { return (a & 1u) | ((a >> 2) & 3u) << 1; }
+
+uint32_t context_read(void*, uint32_t, uint32_t*) {
+  const uint32_t a = chip::reg_peek(kContextAddress);
+  hs::MutexGuard guard(&g_mx);
+  return g_context[decode_slot(a)][decode_index(a)];
+}
+
+void context_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  *stored = chip::merge(*stored, value, mask);
+  const uint32_t a = chip::reg_peek(kContextAddress);
+  if (!(a & 0x80000000u)) return;
+  const uint32_t slot = decode_slot(a), index = decode_index(a);
+  uint32_t bytes = 0;
+  for (uint32_t b = 0; b < 4; ++b) {
+    if ((a >> (12 + b)) & 1u) bytes |= 0xFFu << (8 * b);
+  }
+  hs::MutexGuard guard(&g_mx);
+  uint32_t& w = g_context[slot][index];
+  uint32_t keep = ~bytes;
+  if (g_held[slot] && index == 1) keep |= 0x7Fu;
+  if (g_held[slot] && index == 7) keep |= 0x7Fu << 16;
+  const uint32_t before = w;
+  w = (w & keep) | (*stored & ~keep);
+  if (index == 1 && (before & 0x7Fu) != (w & 0x7Fu)) g_started[slot] = 0;
+}
+
+// A PID register written: a changed PID or enable starts the PES filter afresh.
+void pid_register_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
+  const uint32_t before = *stored;
+  *stored = chip::merge(*stored, value, mask);
+  const uint32_t slot = (phys - chip::kRegWindowPhys - kPidRegisters) / 4;
+  if (slot < kSlots && ((before ^ *stored) & (0xFFFFu | 1u << 31))) {
+    hs::MutexGuard guard(&g_mx);
+    g_started[slot] = 0;
+  }
+}
+
+struct Out {
+  uint32_t element, offset, length;
+};
+
+// One packet through pipe p's filters, under the contexts' lock: what the
+// filters write, and whether the packet's PCR goes to the STC units.
+void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vector<uint32_t>* sections, bool* pcr_due,
+                 uint64_t* pcr) {
+  const uint32_t pid = (pkt[1] & 0x1Fu) << 8 | pkt[2];
+  const bool tei = (pkt[1] & 0x80u) != 0, pusi = (pkt[1] & 0x40u) != 0;
+  const uint32_t afc = (pkt[3] >> 4) & 3u;
+  const uint32_t af_len = (afc & 2u) ? pkt[4] : 0;
+  const uint32_t payload = (afc & 2u) ? 5 + af_len : 4;
+  const bool has_payload = (afc & 1u) && payload < kPacketBytes;
+  const bool has_pcr = (afc & 2u) && af_len >= 7 && (pkt[5] & 0x10u);
+  if (has_pcr) {
+    const uint64_t base = uint64_t{pkt[6]} << 25 | uint64_t{pkt[7]} << 17 | uint64_t{pkt[8]} << 9 |
+                          uint64_t{pkt[9]} << 1 | pkt[10] >> 7;
+    *pcr = base * 300 + ((pkt[10] & 1u) << 8 | pkt[11]);
+  }
+  if (pkt[3] >> 6) {
+    const uint32_t at = kScrambledCount + static_cast<uint32_t>(pipe);
+    const uint32_t n = (mcemodel::data_byte(at) | uint32_t{mcemodel::data_byte(at + 1)} << 8) + 1;
+    mcemodel::set_data_byte(at, static_cast<uint8_t>(n));
+    mcemodel::set_data_byte(at + 1, static_cast<uint8_t>(n >> 8));
+  }
+  const uint32_t routing = chip::reg_peek(kPcrRouting + 4u * static_cast<uint32_t>(pipe));
+  for (uint32_t s = 0; s < 32; ++s) {
+    const uint32_t slot = 32u * static_cast<uint32_t>(pipe) + s;
+    const uint32_t reg = chip::reg_peek(kPidRegisters + 4 * slot);
+    if (!(reg >> 31)) continue;
+    const bool match = ((reg & 0xFFFFu) == pid) != (((reg >> 30) & 1u) != 0);
+    if (!match) continue;
+    const uint32_t* ctx = g_context[slot];
+    if (tei && ((ctx[0] >> 29) & 1u)) {
+      ++g_dropped[slot];
+      continue;
+    }
+    ++g_taken[slot];
+    for (uint32_t g = 0; g < 4 && has_pcr; ++g) {
+      if (((routing >> (8 * g + 7)) & 1u) && ((routing >> (8 * g)) & 0x7Fu) == slot) *pcr_due = true;
+    }
+    // Sections go to the section filters' own elements, not PID_INDEX.
+    if (((ctx[0] >> 22) & 3u) == 2) {
+      sections->push_back(slot);
+      continue;
+    }
+    const uint32_t element = ctx[1] & 0x7Fu;
+    if (!((ctx[0] >> 7) & 1u) || element == kNoElement) continue;
+    switch ((ctx[0] >> 22) & 3u) {
+      case 0: out->push_back({element, 0, kPacketBytes}); break;
+      case 1:
+        if (pusi) g_started[slot] = 1;
+        if (g_started[slot] && has_payload) out->push_back({element, payload, kPacketBytes - payload});
+        break;
+      default: break;
+    }
+  }
+}
+
+void deliver(int port, const uint8_t* pkt) {
+  std::lock_guard<std::mutex> one(*g_deliver);
+  for (int pipe = 0; pipe < kPipes; ++pipe) {
+    if (!gate_open(port, pipe)) continue;
+    std::vector<Out> out;
+    std::vector<uint32_t> sections;
+    bool pcr_due = false;
+    uint64_t pcr = 0;
+    {
+      hs::MutexGuard guard(&g_mx);
+      run_filters(pipe, pkt, &out, &sections, &pcr_due, &pcr);
+    }
+    // A PID_TYPE 2 filter's packet goes into the section reassembly of its
+    // slot (which raises its own interrupts, so no lock of ours is held).
+    for (uint32_t slot : sections) secmodel::packet(static_cast<uint32_t>(pipe), slot, pkt);
+    uint32_t raise4[4] = {};
+    for (const Out& o : out) simodel::write_client(o.element, pkt + o.offset, o.length, raise4);
+    simodel::raise_interrupt_points(raise4);
+    if (pcr_due) tpsmodel::pcr_arrives(pipe, pcr);
+  }
+}
+
+bool pcr_of(const uint8_t* pkt, uint64_t* pcr) {
+  const uint32_t afc = (pkt[3] >> 4) & 3u;
+  if (!(afc & 2u) || pkt[4] < 7 || !(pkt[5] & 0x10u)) return false;
+  const uint64_t base =
+      uint64_t{pkt[6]} << 25 | uint64_t{pkt[7]} << 17 | uint64_t{pkt[8]} << 9 | uint64_t{pkt[9]} << 1 | pkt[10] >> 7;
+  *pcr = base * 300 + ((pkt[10] & 1u) << 8 | pkt[11]);
+  return true;
+}
+
+// Each packet's place on the stream's clock: the PCRs of the first PID
+// that carries one, interpolated by packet between two of them (and
+// extrapolated at both ends with the nearest interval's rate).
+void pace(Player* p) {
+  const size_t n = p->offsets.size();
+  p->pcr.assign(n, 0.0);
+  std::vector<std::pair<size_t, double>> marks;
+  int32_t pcr_pid = -1;
+  for (size_t k = 0; k < n; ++k) {
+    const uint8_t* pkt = p->bytes.data() + p->offsets[k];
+    const int32_t pid = static_cast<int32_t>((pkt[1] & 0x1Fu) << 8 | pkt[2]);
+    uint64_t v = 0;
+    if ((pcr_pid < 0 || pid == pcr_pid) && pcr_of(pkt, &v)) {
+      pcr_pid = pid;
+      marks.emplace_back(k, static_cast<double>(v));
+    }
+  }
+  if (marks.size() < 2) return;  // nothing to pace by: every packet goes at once
+  for (size_t k = 0; k < n; ++k) {
+    size_t j = 0;
+    while (j + 2 < marks.size() && marks[j + 1].first <= k) ++j;
+    const auto& a = marks[j];
+    const auto& b = marks[j + 1];
+    const double per_packet = (b.second - a.second) / static_cast<double>(b.first - a.first);
+    p->pcr[k] = a.second + per_packet * (static_cast<double>(k) - static_cast<double>(a.first));
+  }
+}
+
+uint64_t due_of(const Player* p, uint32_t k) {
+  if (k >= p->pcr.size()) return UINT64_MAX;
+  const double rel = (p->pcr[k] - p->pcr[0]) * 1000.0 / 27.0;
+  return p->start_ns + (rel > 0 ? static_cast<uint64_t>(rel) : 0);
+}
+
+// Plays every packet due by `now`.
+void play_due(int port, uint64_t now) {
+  Player* p = g_player[port];
+  if (!p) return;
+  while (!p->stop && p->next < p->offsets.size() && due_of(p, p->next) <= now) {
+    deliver(port, p->bytes.data() + p->offsets[p->next]);
+    ++p->next;
+  }
+}
+
+uint64_t listener_next(void*) {
+  uint64_t next = UINT64_MAX;
+  for (Player* p : g_player) {
+    if (p && !p->stop && p->next < p->offsets.size()) next = std::min(next, due_of(p, p->next));
+  }
+  return next;
+}
+void listener_on_time(void*, uint64_t now) {
+  for (int port = 0; port < 2; ++port) play_due(port, now);
+}
+
+void run_thread(int port) {
+  Player* p = g_player[port];
+  while (!p->stop && p->next < p->offsets.size()) {
+    const uint64_t now = pc::now_ns();
+    const uint64_t due = due_of(p, p->next);
+    if (due > now) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<uint64_t>(due - now, 1000000)));
+      continue;
+    }
+    play_due(port, now);
+  }
+}
+
+void end_player(int port) {
+  Player* p = g_player[port];
+  if (!p) return;
+  p->stop = true;
+  if (p->thread.joinable()) p->thread.join();
+  g_player[port] = nullptr;
+  delete p;
+}
+
+}  // namespace
+
+void install() {
+  hs::mutex_init(&g_mx);
+  std::memset(g_context, 0, sizeof g_context);
+  std::memset(g_held, 0, sizeof g_held);
+  std::memset(g_started, 0, sizeof g_started);
+  std::memset(g_taken, 0, sizeof g_taken);
+  std::memset(g_dropped, 0, sizeof g_dropped);
+  g_player[0] = g_player[1] = nullptr;
+  g_listener_added = 0;
+  if (!g_deliver) g_deliver = new std::mutex;
+  chip::set_behaviour(chip::kRegWindowPhys + kContextData, context_read, context_write, nullptr);
+  for (uint32_t s = 0; s < kSlots; ++s) {
+    chip::set_behaviour(chip::kRegWindowPhys + kPidRegisters + 4 * s, nullptr, pid_register_write, nullptr);
+  }
+}
+
+void stop() {
+  end_player(kPortA);
+  end_player(kPortB);
+}
+
+uint32_t context_word(uint32_t slot, uint32_t index) {
+  hs::MutexGuard guard(&g_mx);
+  return g_context[slot % kSlots][index % 8];
+}
+
+void hold_write_pointers(uint32_t slot, bool held) {
+  hs::MutexGuard guard(&g_mx);
+  g_held[slot % kSlots] = held ? 1 : 0;
+}
+
+uint32_t push(int port, const void* bytes, uint32_t count) {
+  if (port != kPortA && port != kPortB) return 0;
+  const auto* b = static_cast<const uint8_t*>(bytes);
+  uint32_t packets = 0;
+  for (uint32_t i = 0; i + kPacketBytes <= count;) {
+    if (b[i] != 0x47) {
+      ++i;
+      continue;
+    }
+    deliver(port, b + i);
+    ++packets;
+    i += kPacketBytes;
+  }
+  return packets;
+}
+
+bool play(int port, const char* path) {
+  if ((port != kPortA && port != kPortB) || !path) return false;
+  end_player(port);
+  auto* p = new Player;
+  if (FILE* f = std::fopen(path, "rb")) {
+    uint8_t chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) p->bytes.insert(p->bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+  }
+  for (size_t i = 0; i + kPacketBytes <= p->bytes.size();) {
+    if (p->bytes[i] != 0x47) {
+      ++i;
+      continue;
+    }
+    p->offsets.push_back(static_cast<uint32_t>(i));
+    i += kPacketBytes;
+  }
+  if (p->offsets.empty()) {
+    delete p;
+    return false;
+  }
+  pace(p);
+  p->start_ns = pc::now_ns();
+  g_player[port] = p;
+  if (pc::is_manual()) {
+    if (!g_listener_added) {
+      g_listener_added = 1;
+      pc::add_listener({listener_next, listener_on_time, nullptr});
+    }
+    play_due(port, pc::now_ns());
+  } else {
+    p->thread = std::thread(run_thread, port);
+  }
+  return true;
+}
+
+void stop_playing(int port) {
+  if (port == kPortA || port == kPortB) end_player(port);
+}
+
+bool playing(int port) {
+  const Player* p = (port == kPortA || port == kPortB) ? g_player[port] : nullptr;
+  return p && !p->stop && p->next < p->offsets.size();
+}
+
+uint32_t packets_played(int port) {
+  const Player* p = (port == kPortA || port == kPortB) ? g_player[port] : nullptr;
+  return p ? p->next.load() : 0;
+}
+
+uint32_t packet_count(int port) {
+  const Player* p = (port == kPortA || port == kPortB) ? g_player[port] : nullptr;
+  return p ? static_cast<uint32_t>(p->offsets.size()) : 0;
+}
+
+uint64_t due_ns(int port, uint32_t index) {
+  const Player* p = (port == kPortA || port == kPortB) ? g_player[port] : nullptr;
+  return p ? due_of(p, index) : UINT64_MAX;
+}
+
+uint32_t packets_taken(uint32_t slot) {
+  hs::MutexGuard guard(&g_mx);
+  return g_taken[slot % kSlots];
+}
+
+uint32_t packets_dropped(uint32_t slot) {
+  hs::MutexGuard guard(&g_mx);
+  return g_dropped[slot % kSlots];
+}
+
+}  // namespace tspmodel

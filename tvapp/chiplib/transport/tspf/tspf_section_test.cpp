@@ -1,0 +1,576 @@
+// Section filters and section delivery on the host board with the real
+// stream interface: the demultiplexer's set-up on 8,192-byte DATA rings,
+// the chip model's section engine writing 41-byte units, the interrupt
+// through the kernel to the dispatcher, and the copies the callback makes.
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "platform/chip/models/section_model.h"
+#include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/tsp_packet_model.h"
+#include "platform/chip/models/intc_model.h"
+#include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "tvapp/chiplib/transport/si/si_internal.h"
+#include "tvapp/chiplib/transport/tspf/tspf_pid.h"
+#include "tvapp/chiplib/transport/tspf/tspf_section.h"
+#include "tvapp/chiplib/transport/tspf/tspf_testing.h"
+#include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
+
+namespace tspftest {
+namespace {
+
+// ---- sha256 (FIPS 180-4), for the goldens ----
+
+std::string sha256(const std::vector<uint8_t>& data) {
+  static constexpr uint32_t k[64] = {
+      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+      0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+      0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+      0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+      0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+      0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+      0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+      0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+  uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::vector<uint8_t> m = data;
+  const uint64_t bits = uint64_t{data.size()} * 8;
+  m.push_back(0x80);
+  while (m.size() % 64 != 56) m.push_back(0);
+  for (int i = 7; i >= 0; --i) m.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  auto rotr = [](uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
+  for (size_t off = 0; off < m.size(); off += 64) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i) {
+      w[i] = uint32_t{m[off + 4 * i]} << 24 | uint32_t{m[off + 4 * i + 1]} << 16 | uint32_t{m[off + 4 * i + 2]} << 8 |
+             m[off + 4 * i + 3];
+    }
+    for (int i = 16; i < 64; ++i) {
+      const uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t t1 = hh + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+      const uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+      hh = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
+    }
+    const uint32_t add[8] = {a, b, c, d, e, f, g, hh};
+    for (int i = 0; i < 8; ++i) h[i] += add[i];
+  }
+  char out[65];
+  for (int i = 0; i < 8; ++i) std::snprintf(out + 8 * i, 9, "%08x", h[i]);
+  return out;
+}
+
+// ---- Goldens ----
+
+struct Golden {
+  uint32_t length;
+  uint32_t crc;
+  std::string sha;
+};
+
+// The crc_ok lines of a fixture's sections list, by PID and table id.
+std::map<uint32_t, std::vector<Golden>> goldens(const std::string& name, uint32_t* bad_crc) {
+  std::ifstream in(std::string(VYR_DATA_DIR) + "/ts/" + name + ".sections.tsv");
+  std::map<uint32_t, std::vector<Golden>> out;
+  std::string line;
+  std::getline(in, line);
+  *bad_crc = 0;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string end, pid, table, bytes, crc, ok, sha;
+    s >> end >> pid >> table >> bytes >> crc >> ok >> sha;
+    const uint32_t key = std::stoul(pid, nullptr, 16) << 8 | std::stoul(table, nullptr, 16);
+    if (ok != "1") {
+      ++*bad_crc;
+      continue;
+    }
+    out[key].push_back({static_cast<uint32_t>(std::stoul(bytes)), static_cast<uint32_t>(std::stoul(crc, nullptr, 16)), sha});
+  }
+  return out;
+}
+
+std::vector<uint8_t> read_ts(const std::string& name) {
+  std::ifstream in(std::string(VYR_DATA_DIR) + "/ts/" + name + ".ts", std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// ---- What the callbacks saw ----
+
+struct Seen {
+  uint32_t length = 0, read_offset = 0, mask = 0, events = 0, error = 9;
+  std::vector<uint8_t> bytes;
+};
+
+enum class Copy { kWhole, kSmall, kLate };
+
+struct Deliveries {
+  std::mutex mx;
+  std::condition_variable cv;
+  std::map<HWL_HANDLE, std::vector<Seen>> seen;
+  uint32_t calls = 0;
+  Copy copy = Copy::kWhole;
+  std::function<void()> late;  // what runs before a late copy
+};
+Deliveries g_seen;
+
+void on_section(HWL_HANDLE filter, uint32_t length, uint32_t read_offset, uint32_t mask, uint32_t events, uint32_t) {
+  Seen s;
+  s.length = length;
+  s.read_offset = read_offset;
+  s.mask = mask;
+  s.events = events;
+  std::vector<uint8_t> buffer(4096 + 8);
+  uint32_t size = 4096;
+  if (g_seen.copy == Copy::kSmall) size = 100;
+  if (g_seen.copy == Copy::kLate && g_seen.late) {
+    auto late = std::move(g_seen.late);
+    g_seen.late = nullptr;
+    late();
+  }
+  HwlTspf_GetSectionFilterData(filter, buffer.data(), size, &s.error);
+  const uint32_t n = std::min(size, length);
+  s.bytes.assign(buffer.begin(), buffer.begin() + n);
+  std::lock_guard<std::mutex> g(g_seen.mx);
+  g_seen.seen[filter].push_back(std::move(s));
+  ++g_seen.calls;
+  g_seen.cv.notify_all();
+}
+
+class SectionPath : public TspfBoard {
+ public:
+  static constexpr uint32_t kRing = 8192;
+  std::vector<Seen> seen(HWL_HANDLE f) {
+    std::lock_guard<std::mutex> g(g_seen.mx);
+    return g_seen.seen[f];
+  }
+
+ protected:
+
+  void SetUp() override {
+    TspfBoard::SetUp();
+    if (HasFatalFailure()) return;
+    set_stamp(Stamp::kAdvance);
+    {
+      std::lock_guard<std::mutex> g(g_seen.mx);
+      g_seen.seen.clear();
+      g_seen.calls = 0;
+      g_seen.copy = Copy::kWhole;
+      g_seen.late = nullptr;
+    }
+    instance_ = open_instance();
+    const std::vector<uint8_t> file = board_microcode();
+    ASSERT_EQ(HwlTspf_LoadMicrocode(instance_, file.data(), static_cast<uint32_t>(file.size())), 0);
+    uint32_t exist = 0;
+    ASSERT_EQ(HwlTspf_OpenPipe(instance_, &pipe_, 1, HWL_MODE_SHARED, &exist), 0);
+    // The demultiplexer's pipe: port B (key 8) into pipe 0, started.
+    ASSERT_EQ(HwlTspi_Open(&tspi_, context_, 1, HWL_MODE_SHARED, &exist), 0);
+    ASSERT_EQ(HwlTspi_Connect(tspi_, HWL_TSPF, pipe_, 8, 0), 0);
+    ASSERT_EQ(HwlTspf_StartPipe(pipe_), 0) << console_.text();
+    chip::reg_poke(0x7AD4, 1);  // the processor's interrupts reach the driver
+    written_at_start_ = secmodel::sections_written();
+  }
+  void TearDown() override {
+    if (tspi_) {
+      HwlTspi_Disconnect(tspi_, HWL_TSPF, pipe_);
+      HwlTspi_Close(tspi_);
+    }
+    if (pipe_) HwlTspf_ClosePipe(pipe_);
+    if (instance_) HwlTspf_Close(instance_);
+    for (auto& [si, block] : rings_) {
+      HwlSi_Stop(si);
+      HwlSi_Close(si);
+      VyrCore_VideoMemFree(0, block);
+    }
+    rings_.clear();
+    TspfBoard::TearDown();
+  }
+
+  // The demultiplexer's PID filter on pipe 0 for `pid`.
+  HWL_HANDLE pid_filter(uint32_t, uint32_t pid) {
+    HWL_HANDLE f = nullptr;
+    uint32_t exist = 0;
+    EXPECT_EQ(HwlTspf_OpenPIDFilter(pipe_, &f, 0, HWL_MODE_SHARED, &exist), 0);
+    EXPECT_EQ(HwlTspf_SetPIDFilter(f, pid, 0), 0);
+    return f;
+  }
+  // A DATA or STATUS ring as the demultiplexer makes it.
+  HWL_HANDLE ring(uint32_t name, uint32_t bytes) {
+    HWL_HANDLE si = nullptr;
+    uint32_t exist = 0;
+    EXPECT_EQ(HwlSi_Open(&si, context_, name, HWL_MODE_SHARED, &exist, HWL_SI_BUFFER_WRITE), 0);
+    EXPECT_EQ(HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO), 0);
+    uint32_t channel = 1, offset = 0;
+    void* block = VyrCore_VideoMemAlloc(0, &channel, bytes, 1024, &offset, 3);
+    EXPECT_NE(block, nullptr);
+    HWL_SI_BUFFER_INFO info = {offset, bytes, 1, 1, static_cast<int32_t>(bytes - 1)};
+    EXPECT_EQ(HwlSi_AppendBuffer(si, 1, &info), 0);
+    EXPECT_EQ(HwlSi_LinkBuffer(si, &info, &info), 0);
+    rings_.emplace_back(si, block);
+    return si;
+  }
+  // The demultiplexer's section filter for one table.
+  HWL_HANDLE section_filter(HWL_HANDLE pid, uint8_t table, uint32_t name, HWL_HANDLE* data_out = nullptr) {
+    HWL_HANDLE f = nullptr;
+    uint32_t exist = 0;
+    EXPECT_EQ(HwlTspf_OpenSectionFilter(pid, &f, 0, HWL_MODE_SHARED, &exist), 0);
+    EXPECT_EQ(HwlTspf_SetSectionFilterNotification(f, 0x57, on_section, name), 0);
+    EXPECT_EQ(HwlTspf_SetFilterOutput(f, 0x4000000), 0);
+    HWL_HANDLE data = ring(16 + 2 * name, kRing), status = ring(17 + 2 * name, 1024);
+    EXPECT_EQ(HwlTspf_ConnectEx(f, HWL_SI, data, 1), 0);
+    EXPECT_EQ(HwlTspf_ConnectEx(f, HWL_SI, status, 2), 0);
+    EXPECT_EQ(HwlSi_Start(status), 0);
+    EXPECT_EQ(HwlSi_Start(data), 0);
+    const uint8_t match[8] = {table}, mask[8] = {0xFF}, not_match[8] = {};
+    EXPECT_EQ(HwlTspf_SetSectionFilterEx2(f, match, mask, not_match, 8), 0);
+    if (data_out) *data_out = data;
+    return f;
+  }
+
+  // Feeds packets into port B and waits until every section written was
+  // reported.
+  void feed(const uint8_t* packets, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(tspmodel::push(tspmodel::kPortB, packets + 188 * i, 188), 1u);
+      wait_reported();
+    }
+  }
+  static std::string per_filter() {
+    std::string out;
+    for (auto& [f, v] : g_seen.seen) {
+      uint32_t errors = 0;
+      for (const Seen& x : v) errors += x.error != 0;
+      out += " " + std::to_string(v.size()) + "/" + std::to_string(errors);
+      TspfSectionFilter* x = Tspf_Psi(static_cast<TspfRecord*>(f)->object);
+      uint32_t w = 0;
+      HwlSi_GetPointer(x->data, &w);
+      out += "[r" + std::to_string(x->data_ring.read) + " w" + std::to_string(w) + " st" +
+             std::to_string(chip::reg_peek(0x7478)) + " c" + std::to_string(x->notify.counted) + "]";
+    }
+    return out;
+  }
+  void wait_calls(uint32_t n) {
+    std::unique_lock<std::mutex> g(g_seen.mx);
+    ASSERT_TRUE(g_seen.cv.wait_for(g, std::chrono::seconds(10), [&] { return g_seen.calls >= n; }));
+  }
+  void wait_reported() {
+    std::unique_lock<std::mutex> g(g_seen.mx);
+    const uint32_t written = secmodel::sections_written() - written_at_start_;
+    ASSERT_TRUE(g_seen.cv.wait_for(g, std::chrono::seconds(10), [&] { return g_seen.calls + unreported_ >= written; }))
+        << "reported " << g_seen.calls << " of " << written << per_filter();
+  }
+  HWL_HANDLE instance_ = nullptr, pipe_ = nullptr, tspi_ = nullptr;
+  std::vector<std::pair<HWL_HANDLE, void*>> rings_;
+  uint32_t written_at_start_ = 0;
+  uint32_t unreported_ = 0;  // sections written that no callback reports
+};
+
+// One callback per section, each copy whole and in order, against the
+// goldens of the fixture; on the defects fixture the wrong-CRC section is
+// dropped and counted and the cut ones never arrive.
+void check_fixture(SectionPath* t, const std::string& name, const std::map<HWL_HANDLE, uint32_t>& filters,
+                   const std::vector<uint8_t>& ts, uint32_t crc_before) {
+  uint32_t bad = 0;
+  const auto golden = goldens(name, &bad);
+  for (const auto& [f, key] : filters) {
+    const std::vector<Seen> got = t->seen(f);
+    const std::vector<Golden>& want = golden.at(key);
+    ASSERT_EQ(got.size(), want.size()) << name << " table " << std::hex << key;
+    for (size_t i = 0; i < want.size(); ++i) {
+      const Seen& s = got[i];
+      EXPECT_EQ(s.error, 0u) << i;
+      EXPECT_EQ(s.events, 0x40u);
+      EXPECT_EQ(s.mask, 0x57u);
+      ASSERT_EQ(s.length, want[i].length) << i;
+      ASSERT_EQ(s.bytes.size(), want[i].length);
+      const uint32_t n = s.length;
+      const uint32_t crc = uint32_t{s.bytes[n - 4]} << 24 | uint32_t{s.bytes[n - 3]} << 16 |
+                           uint32_t{s.bytes[n - 2]} << 8 | s.bytes[n - 1];
+      EXPECT_EQ(crc, want[i].crc) << i;
+      EXPECT_EQ(sha256(s.bytes), want[i].sha) << name << " table " << std::hex << key << " section " << std::dec << i;
+    }
+  }
+  EXPECT_EQ(secmodel::crc_failures() - crc_before, bad);
+  (void)ts;
+}
+
+TEST_F(SectionPath, EverySectionOfTheFourTablesOnceInOrder) {
+  HWL_HANDLE pat_pid = pid_filter(0, 0x0000), psip_pid = pid_filter(1, 0x1FFB);
+  std::map<HWL_HANDLE, uint32_t> filters;
+  filters[section_filter(pat_pid, 0x00, 0)] = 0x000000;
+  filters[section_filter(psip_pid, 0xC7, 1)] = 0x1FFBC7;
+  filters[section_filter(psip_pid, 0xC8, 2)] = 0x1FFBC8;
+  filters[section_filter(psip_pid, 0xCD, 3)] = 0x1FFBCD;
+  const uint32_t crc_before = secmodel::crc_failures();
+  const std::vector<uint8_t> ts = read_ts("atsc-av-psip");
+  ASSERT_EQ(ts.size() % 188, 0u);
+  feed(ts.data(), ts.size() / 188);
+  check_fixture(this, "atsc-av-psip", filters, ts, crc_before);
+}
+
+TEST_F(SectionPath, DefectsLoseExactlyTheDamagedSections) {
+  HWL_HANDLE pat_pid = pid_filter(0, 0x0000), psip_pid = pid_filter(1, 0x1FFB);
+  std::map<HWL_HANDLE, uint32_t> filters;
+  filters[section_filter(pat_pid, 0x00, 0)] = 0x000000;
+  filters[section_filter(psip_pid, 0xC7, 1)] = 0x1FFBC7;
+  filters[section_filter(psip_pid, 0xC8, 2)] = 0x1FFBC8;
+  filters[section_filter(psip_pid, 0xCD, 3)] = 0x1FFBCD;
+  const uint32_t crc_before = secmodel::crc_failures();
+  const std::vector<uint8_t> ts = read_ts("atsc-psip-defects");
+  feed(ts.data(), ts.size() / 188);
+  check_fixture(this, "atsc-psip-defects", filters, ts, crc_before);
+}
+
+// ---- Hand-made sections ----
+
+// A private section of `length` bytes (length field + 3) with the syntax
+// indicator and its CRC, filled with a counting pattern.
+std::vector<uint8_t> make_section(uint8_t table, uint32_t length, uint8_t seed) {
+  std::vector<uint8_t> s(length);
+  s[0] = table;
+  s[1] = static_cast<uint8_t>(0xB0 | ((length - 3) >> 8));
+  s[2] = static_cast<uint8_t>(length - 3);
+  for (uint32_t i = 3; i + 4 < length; ++i) s[i] = static_cast<uint8_t>(seed + i);
+  const uint32_t crc = secmodel::crc32(s.data(), length - 4);
+  for (int i = 0; i < 4; ++i) s[length - 4 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  return s;
+}
+
+// The packets of PID `pid` that carry one section (unit start, pointer 0,
+// 0xFF after its end).
+std::vector<uint8_t> packets_of(uint32_t pid, const std::vector<uint8_t>& section, uint8_t* cc) {
+  std::vector<uint8_t> out;
+  size_t at = 0;
+  bool first = true;
+  while (at < section.size()) {
+    uint8_t p[188];
+    std::memset(p, 0xFF, sizeof p);
+    p[0] = 0x47;
+    p[1] = static_cast<uint8_t>((first ? 0x40 : 0) | (pid >> 8));
+    p[2] = static_cast<uint8_t>(pid);
+    p[3] = static_cast<uint8_t>(0x10 | (*cc & 0xF));
+    *cc = (*cc + 1) & 0xF;
+    size_t o = 4;
+    if (first) p[o++] = 0;
+    const size_t n = std::min(section.size() - at, size_t{188} - o);
+    std::memcpy(p + o, section.data() + at, n);
+    at += n;
+    first = false;
+    out.insert(out.end(), p, p + 188);
+  }
+  return out;
+}
+
+TEST_F(SectionPath, LongSectionsTakeTheirUnitsAcrossTheWrapAndCopiesObeyTheBuffer) {
+  HWL_HANDLE pid = pid_filter(2, 0x0100);
+  HWL_HANDLE f = section_filter(pid, 0x40, 4);
+  uint8_t cc = 0;
+  std::vector<std::vector<uint8_t>> sent;
+  // Eight 1,024-byte sections: 26 units (1,066 ring bytes) each, the
+  // eighth across the end of the 8,192-byte ring.
+  for (uint8_t i = 0; i < 8; ++i) {
+    sent.push_back(make_section(0x40, 1024, i));
+    const std::vector<uint8_t> p = packets_of(0x0100, sent.back(), &cc);
+    feed(p.data(), p.size() / 188);
+  }
+  std::vector<Seen> got = seen(f);
+  ASSERT_EQ(got.size(), 8u);
+  uint32_t previous = got[0].read_offset - 1066;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].error, 0u) << i;
+    EXPECT_EQ(got[i].length, 1024u);
+    EXPECT_EQ(got[i].bytes, sent[i]) << i;
+    EXPECT_EQ((got[i].read_offset + kRing - previous) % kRing, 1066u) << i;
+    previous = got[i].read_offset;
+  }
+  EXPECT_LT(got[7].read_offset, got[6].read_offset) << "the eighth section wrapped";
+
+  // A smaller buffer gets its size, and no error.
+  g_seen.copy = Copy::kSmall;
+  const std::vector<uint8_t> s = make_section(0x40, 300, 9);
+  const std::vector<uint8_t> p = packets_of(0x0100, s, &cc);
+  feed(p.data(), p.size() / 188);
+  got = seen(f);
+  ASSERT_EQ(got.size(), 9u);
+  EXPECT_EQ(got[8].error, 0u);
+  EXPECT_EQ(got[8].length, 300u);
+  EXPECT_EQ(got[8].bytes, std::vector<uint8_t>(s.begin(), s.begin() + 100));
+}
+
+TEST_F(SectionPath, AnEventTheMaskLeavesOutAdvancesWithoutACallback) {
+  HWL_HANDLE pid = pid_filter(2, 0x0100);
+  HWL_HANDLE data = nullptr;
+  HWL_HANDLE f = section_filter(pid, 0x40, 4, &data);
+  uint32_t element = 0, start = 0;
+  ASSERT_EQ(Si_GetStreamBufferIndexFromHandle(data, &element), 0);
+  ASSERT_EQ(HwlSi_GetPointer(data, &start), 0);
+  // One unit that the microcode flagged with status bit 4 (event 0x80).
+  uint8_t unit[41];
+  std::memset(unit, 0xFF, sizeof unit);
+  unit[0] = 0x40, unit[1] = 0xB0, unit[2] = 10;
+  unit[40] = 0x90;
+  uint32_t raise4[4] = {};
+  ASSERT_EQ(simodel::write_client(element, unit, sizeof unit, raise4), 41u);
+  const uint32_t slot = Tspf_Psi(static_cast<TspfRecord*>(f)->object)->physical_slot;
+  chip::reg_poke(0x7478, chip::reg_peek(0x7478) | 1u << slot);
+  chip::reg_poke(0x7984, chip::reg_peek(0x7984) | 0x400);
+  chip::intc_set_status(chip::kGenIntStatus, 0x40);
+  // The next section is reported one unit further on.
+  uint8_t cc = 0;
+  const std::vector<uint8_t> s = make_section(0x40, 30, 1);
+  const std::vector<uint8_t> p = packets_of(0x0100, s, &cc);
+  feed(p.data(), p.size() / 188);
+  const std::vector<Seen> got = seen(f);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].bytes, s);
+  EXPECT_EQ(got[0].events, 0x40u);
+  uint32_t events = 0, valid = 0;
+  ASSERT_EQ(HwlTspf_GetSectionFilterStatus(f, &events, &valid), 0);
+  EXPECT_EQ(events, 0x40u);
+  EXPECT_EQ(got[0].read_offset, (start + 82) % kRing) << "both the flagged unit and the section are consumed";
+}
+
+TEST_F(SectionPath, ALateCopyIsRefusedAndDeliveryResumesWithTheNextWholeSection) {
+  HWL_HANDLE pid = pid_filter(2, 0x0100);
+  HWL_HANDLE f = section_filter(pid, 0x40, 4);
+  uint8_t cc = 0;
+  const std::vector<uint8_t> first = make_section(0x40, 200, 1);
+  // Before the first copy the microcode writes nine 1,024-byte sections:
+  // the ring laps and the marker before the read offset is overwritten.
+  g_seen.copy = Copy::kLate;
+  g_seen.late = [&] {
+    for (uint8_t i = 0; i < 9; ++i) {
+      const std::vector<uint8_t> p = packets_of(0x0100, make_section(0x40, 1024, i), &cc);
+      tspmodel::push(tspmodel::kPortB, p.data(), static_cast<uint32_t>(p.size()));
+    }
+  };
+  unreported_ = 9;  // dropped with the restarted stream
+  const std::vector<uint8_t> p = packets_of(0x0100, first, &cc);
+  feed(p.data(), p.size() / 188);
+  wait_calls(1);
+  std::vector<Seen> got = seen(f);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].error, 1u);
+  // The next section arrives whole; nothing stale or partial comes first.
+  const std::vector<uint8_t> next = make_section(0x40, 500, 7);
+  const std::vector<uint8_t> q = packets_of(0x0100, next, &cc);
+  feed(q.data(), q.size() / 188);
+  got = seen(f);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].error, 0u);
+  EXPECT_EQ(got[1].bytes, next);
+}
+
+// ---- Patterns and connections ----
+
+TEST_F(SectionPath, PatternsReachTheConditionalRam) {
+  HWL_HANDLE pid = pid_filter(3, 0x1FFB);
+  HWL_HANDLE f = nullptr;
+  uint32_t exist = 0;
+  ASSERT_EQ(HwlTspf_OpenSectionFilter(pid, &f, 0, HWL_MODE_SHARED, &exist), 0);
+  const uint32_t slot = Tspf_Psi(static_cast<TspfRecord*>(f)->object)->physical_slot;
+  auto word = [&](uint32_t w) {
+    chip::reg_write(0x74A8, w << 8 | slot);
+    return chip::reg_read(0x74AC);
+  };
+  // Ex2 leaves the caller's byte 2 out.
+  const uint8_t match[8] = {0xC8, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+  const uint8_t mask[8] = {0xFF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
+  const uint8_t modes[8] = {0, 0, 0, 0, 0, 0x3E, 0, 0};
+  ASSERT_EQ(HwlTspf_SetSectionFilterEx2(f, match, mask, modes, 8), 0);
+  const uint32_t expected[7][3] = {{0xC8, 0xFF, 0}, {0x11, 0x01, 0}, {0x33, 0x03, 0}, {0x44, 0x04, 0},
+                                   {0x55, 0x05, 0x3E}, {0x66, 0x06, 0},  {0x77, 0x07, 0}};
+  for (uint32_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(word(i), expected[i][0] | expected[i][1] << 8 | expected[i][2] << 16) << i;
+  }
+  EXPECT_EQ(word(19), 7u);
+  uint8_t m[18] = {}, k[18] = {};
+  uint32_t length = 8;
+  ASSERT_EQ(HwlTspf_GetSectionFilter(f, m, k, &length), 0);
+  EXPECT_EQ(length, 7u);
+  EXPECT_EQ(m[2], 0x33);
+  EXPECT_EQ(HwlTspf_SetSectionFilterEx2(f, match, mask, modes, 20), HWL_ERROR_BAD_PARAMETER);
+  uint32_t events = 0, valid = 0;
+  ASSERT_EQ(HwlTspf_GetSectionFilterStatus(f, &events, &valid), 0);
+  EXPECT_EQ(events, 32u);
+  EXPECT_EQ(valid, 1u);
+
+  // Table 0x02 takes its fixed mask: 0x1F on byte 5 whatever the caller's.
+  const uint8_t pmt[6] = {0x02, 0, 0, 0, 0, 0x09}, pmt_mask[6] = {0xFF, 0, 0, 0, 0, 0x01};
+  ASSERT_EQ(HwlTspf_SetSectionFilter(f, pmt, pmt_mask, 6), 0);
+  EXPECT_EQ(word(5), 0x09u | 0x1Fu << 8);
+  EXPECT_EQ(word(0), 0x02u | 0xFFu << 8);
+  EXPECT_EQ(word(1), 0u) << "a mask byte of 0 is not compared";
+  EXPECT_EQ(word(19), 6u);
+
+  // With the new section format an 18-byte pattern grows to 19: a zero
+  // (never compared) at 7, the last byte in word 18 only; no mask or mode
+  // byte runs past the image's 18.
+  uint8_t long_match[18], long_mask[18], long_modes[18] = {};
+  for (uint8_t i = 0; i < 18; ++i) long_match[i] = static_cast<uint8_t>(0xA0 + i), long_mask[i] = 0xFF;
+  ASSERT_EQ(HwlTspf_SetSectionFilterEx(f, long_match, long_mask, long_modes, 18), 0);
+  EXPECT_EQ(word(7), 0u);
+  EXPECT_EQ(word(8), 0xA7u | 0xFFu << 8);
+  EXPECT_EQ(word(0), 0xA0u | 0xFFu << 8) << "mode bits stay those of the caller";
+  EXPECT_EQ(word(18), 0xB1u);
+  EXPECT_EQ(word(19), 18u);
+  EXPECT_EQ(HwlTspf_SetSectionFilter(f, long_match, long_mask, 19), HWL_ERROR_BAD_PARAMETER);
+  ASSERT_EQ(HwlTspf_CloseSectionFilter(f), 0);
+}
+
+TEST_F(SectionPath, TwoFiltersShareAnElementUntilTheLastDisconnect) {
+  HWL_HANDLE pid = pid_filter(4, 0x1FFB);
+  HWL_HANDLE data = ring(40, kRing);
+  HWL_HANDLE a = nullptr, b = nullptr;
+  uint32_t exist = 0;
+  ASSERT_EQ(HwlTspf_OpenSectionFilter(pid, &a, 0, HWL_MODE_SHARED, &exist), 0);
+  ASSERT_EQ(HwlTspf_OpenSectionFilter(pid, &b, 0, HWL_MODE_SHARED, &exist), 0);
+  ASSERT_NE(a, b);
+  ASSERT_EQ(HwlTspf_ConnectEx(a, HWL_SI, data, 1), 0);
+  ASSERT_EQ(HwlTspf_ConnectEx(b, HWL_SI, data, 1), 0);
+  uint32_t element = 0;
+  ASSERT_EQ(Si_GetStreamBufferIndexFromHandle(data, &element), 0);
+  ASSERT_NE(element, kTspfNoStreamBuffer);
+  EXPECT_EQ(Tspf_Psi(static_cast<TspfRecord*>(a)->object)->data_element, element);
+  EXPECT_EQ(Tspf_Psi(static_cast<TspfRecord*>(b)->object)->data_element, element);
+  EXPECT_EQ(Tspf_Word(store(), kTspfElementUseCounts + 4 * element), 2u);
+  EXPECT_EQ(HwlTspf_ConnectEx(a, 1, data, 1), 25) << "a 1394 party";
+  EXPECT_EQ(HwlTspf_ConnectEx(a, 21, data, 1), HWL_ERROR_BAD_PARAMETER);
+
+  auto source = [&] {
+    SiRecords r{};
+    EXPECT_EQ(Si_GetContexts(data, "test", &r), 0);
+    return r.object ? r.object->party[0] : 0xFFFFFFFFu;
+  };
+  EXPECT_EQ(source(), uint32_t{HWL_TSPF});
+  ASSERT_EQ(HwlTspf_Disconnect(a, HWL_SI, data), 0);
+  EXPECT_EQ(source(), uint32_t{HWL_TSPF}) << "the other filter keeps it";
+  EXPECT_EQ(Tspf_Word(store(), kTspfElementUseCounts + 4 * element), 1u);
+  ASSERT_EQ(HwlTspf_Disconnect(b, HWL_SI, data), 0);
+  EXPECT_EQ(source(), 0u) << "the last disconnect released it";
+  EXPECT_EQ(Tspf_Word(store(), kTspfElementUseCounts + 4 * element), 0u);
+  EXPECT_EQ(Tspf_Psi(static_cast<TspfRecord*>(b)->object)->data_element, kTspfNoStreamBuffer);
+
+  // A running section filter keeps its PID filter from closing.
+  const uint8_t match[1] = {0xC7}, mask[1] = {0xFF};
+  const HwlTspfObjectHeader* p = static_cast<TspfRecord*>(pid)->object;
+  EXPECT_EQ(tspfCountEnabledPSIFilters(p), 0u);
+  ASSERT_EQ(HwlTspf_SetSectionFilter(a, match, mask, 1), 0);
+  EXPECT_EQ(tspfCountEnabledPSIFilters(p), 1u);
+  EXPECT_EQ(HwlTspf_ClosePIDFilter(pid), 20);
+  ASSERT_EQ(HwlTspf_StopSectionFilter(a), 0);
+  EXPECT_EQ(tspfCountEnabledPSIFilters(p), 0u);
+}
+
+}  // namespace
+}  // namespace tspftest

@@ -1,0 +1,39 @@
+// The firmware time stamp as the transport-stream processor's tests see
+// it (link-time wrapping): the real one, the real one with the manual clock
+// moved by 1 us for every read after the first, a stamp that never moves,
+// or 0.
+#include "platform/clock/clock.h"
+#include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/transport/tspf/tspf_testing.h"
+
+extern "C" uint64_t __real__Z18FwHkdReadTimestampP17HwlProcessContext(HwlProcessContext* context);
+
+namespace tspftest {
+namespace {
+Stamp g_stamp = Stamp::kReal;
+uint32_t g_reads = 0;
+}  // namespace
+void set_stamp(Stamp mode) {
+  g_stamp = mode;
+  g_reads = 0;
+}
+uint32_t stamp_reads() { return g_reads; }
+}  // namespace tspftest
+
+extern "C" uint64_t __wrap__Z18FwHkdReadTimestampP17HwlProcessContext(HwlProcessContext* context) {
+  using tspftest::Stamp;
+  ++tspftest::g_reads;
+  switch (tspftest::g_stamp) {
+    case Stamp::kStuck:
+      return 0x123456;
+    case Stamp::kZero:
+      return 0;
+    case Stamp::kAdvance:
+      if (tspftest::g_reads > 1) pc::advance(1000);
+      [[fallthrough]];
+    case Stamp::kReal:
+      break;
+  }
+  return __real__Z18FwHkdReadTimestampP17HwlProcessContext(context);
+}
+
