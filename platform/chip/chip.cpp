@@ -257,6 +257,7 @@ void install_default_registers() {
   mcemodel::install();
   cemodel::install();
   tspmodel::install();
+  tswire::set_feeder({tspmodel::play, tspmodel::stop_playing});  // port B's player carries the wire
   secmodel::install();
 }
 

@@ -582,6 +582,7 @@ int HwlFe_SetADC(HWL_HANDLE handle, uint32_t adc) {
 
 int HwlFe_GetADC(HWL_HANDLE handle, uint32_t* adc) {
   static constexpr char op[] = "HwlFe_GetADC";
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(adc)));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!adc) {
@@ -594,6 +595,7 @@ int HwlFe_GetADC(HWL_HANDLE handle, uint32_t* adc) {
 
 int HwlFe_GetVersion(HWL_HANDLE handle, uint32_t kind, ScdVersion* version) {
   static constexpr char op[] = "HwlFe_GetVersion";
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), kind, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(version)));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!version) {

@@ -151,6 +151,7 @@ int HwlFe_GetPowerResetControl(HWL_HANDLE handle, void* record) {
 
 int Fe_PMNotifier(HWL_HANDLE handle, uint32_t command) {
   static constexpr char op[] = "Fe_PMNotifier";
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, hex(handle), command);
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_OK;
   if (c.shared->agc_noise) {
@@ -242,6 +243,7 @@ int HwlFe_GetExtendedStatus(HWL_HANDLE handle, uint32_t item, uint32_t size, voi
 
 int HwlFe_WriteFeReg(HWL_HANDLE handle, uint32_t aperture, uint32_t reg, uint32_t length, uint8_t* data) {
   static constexpr char op[] = "HwlFe_WriteFeReg";
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x, %u, %08x)\n", op, hex(handle), aperture, reg, length, hex(data));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!data) {
@@ -258,6 +260,7 @@ int HwlFe_WriteFeReg(HWL_HANDLE handle, uint32_t aperture, uint32_t reg, uint32_
 
 int HwlFe_ReadFeReg(HWL_HANDLE handle, uint32_t aperture, uint32_t reg, uint32_t length, uint8_t* data) {
   static constexpr char op[] = "HwlFe_ReadFeReg";
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x, %u, %08x)\n", op, hex(handle), aperture, reg, length, hex(data));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!data) {
@@ -308,6 +311,7 @@ int HwlFe_ReadTunerI2C(uint32_t address, uint32_t sub_address, uint32_t sub_leng
 
 int HwlFe_EnableAGCNoise(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_EnableAGCNoise";
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   const int refused = check_state(op, c, kAgcRule, nullptr);
@@ -338,6 +342,7 @@ int HwlFe_EnableAGCNoise(HWL_HANDLE handle) {
 
 int HwlFe_DisableAGCNoise(HWL_HANDLE handle) {
   static constexpr char op[] = "HwlFe_DisableAGCNoise";
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x)\n", op, hex(handle));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   const int refused = check_state(op, c, kAgcRule, nullptr);
