@@ -6,6 +6,7 @@
 #include "platform/clock/clock.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
+#include "tvapp/chiplib/transport/tspf/tspf_section.h"
 #include "tvapp/chiplib/transport/tspf/tspf_testing.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 
@@ -150,7 +151,11 @@ TEST_F(TspfStore, TheFirstOpenBuildsTheStoreAndTheGarbageCollectionBuffer) {
     EXPECT_EQ(f->pid_register, 0x74C4u + 128 * p + 4 * 31) << p;
     EXPECT_EQ(f->PID, -1) << "every PID filter starts reset";
   }
-  EXPECT_EQ(steps::count("tspfInitSectionFilter"), 32u);
+  for (uint32_t slot = 0; slot < kTspfPsiCount; ++slot) {
+    const TspfSectionFilter* f = Tspf_Psi(Tspf_Object(store(), kTspfPsis + slot * kTspfPsiStride));
+    EXPECT_EQ(f->control, 0x7258u + 4 * slot) << slot;
+    EXPECT_EQ(f->data_element, kTspfNoStreamBuffer);
+  }
 
   // The buffer: stream interface 124, one video-memory buffer, connected as
   // the processor's source.
@@ -181,12 +186,13 @@ TEST_F(TspfStore, TheFirstOpenBuildsTheStoreAndTheGarbageCollectionBuffer) {
   EXPECT_EQ(HwlTspf_Close(again), 0);
   EXPECT_EQ(steps::count("HwlSi_Close"), 0u);
   chip::reg_poke(0x74C4 + 4 * 37, 0x80000031u);
+  chip::reg_poke(0x7258 + 4 * 3, 0x80050007u);
   EXPECT_EQ(HwlTspf_Close(h), 0);
   EXPECT_EQ(steps::count("HwlSi_Stop"), 1u);
   EXPECT_EQ(steps::count("HwlSi_RemoveBuffer"), 1u);
   EXPECT_EQ(steps::count("HwlSi_Close"), 1u);
   // The last close resets every filter and pipe.
-  EXPECT_EQ(steps::count("tspfStopPSIFilter"), 32u);
+  EXPECT_EQ(chip::reg_peek(0x7258 + 4 * 3), 0x7Fu) << "the running section filter is stopped, on no element";
   EXPECT_EQ(chip::reg_peek(0x74C4 + 4 * 37), 0u) << "the filter running on pipe 1's slot 5 is stopped";
   // Every pipe has its register map again and its framer in reset.
   for (uint32_t p = 0; p < kTspfPipesReserved; ++p) {
@@ -269,8 +275,7 @@ TEST_F(TspfStore, ConnectionsGoToTheUnitOfTheKindAndRecordTheParty) {
   EXPECT_EQ(steps::count("Si_SourceDisconnect"), 1u);
 
   // A refused connection records nothing; a PVR unit's disconnect asks with 3.
-  steps::answer_once("tspfSetPSIFilterDestination", 7);
-  EXPECT_EQ(HwlTspf_ConnectEx(&t->psi[0], HWL_SI, other, 2), 7);
+  EXPECT_EQ(HwlTspf_ConnectEx(&t->psi[0], HWL_VDC, other, 2), 7);
   EXPECT_EQ(psi->other_type, 0u);
   EXPECT_EQ(HwlTspf_ConnectEx(&t->pvr[0], 19, other, 0), 0);
   EXPECT_EQ(pvr->other_type, 19u);
@@ -284,8 +289,8 @@ TEST_F(TspfStore, ConnectionsGoToTheUnitOfTheKindAndRecordTheParty) {
   EXPECT_EQ(Tspf_Pid(pid)->field[kFieldPidType], kTspfPidTypeTransport);
   EXPECT_EQ(HwlTspf_SetFilterOutput(&t->pid[0][0], HWL_STREAM_PES), 0);
   EXPECT_EQ(Tspf_Pid(pid)->field[kFieldPidType], kTspfPidTypePes);
-  EXPECT_EQ(HwlTspf_SetFilterOutput(&t->psi[0], 3), 0);
-  EXPECT_EQ(steps::count("tspfSetPSIFilterOutput"), 1u);
+  EXPECT_EQ(HwlTspf_SetFilterOutput(&t->psi[0], 3), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_EQ(HwlTspf_SetFilterOutput(&t->psi[0], HWL_STREAM_TRANSPORT), 25);
   for (HWL_HANDLE bad : {h, static_cast<HWL_HANDLE>(&t->pipe[0]), static_cast<HWL_HANDLE>(&t->pid[0][1])}) {
     EXPECT_EQ(HwlTspf_ConnectEx(bad, HWL_SI, other, 1), HWL_ERROR_INVALID_HANDLE);
     EXPECT_EQ(HwlTspf_Disconnect(bad, HWL_SI, other), HWL_ERROR_INVALID_HANDLE);
