@@ -418,6 +418,11 @@ static_assert(offsetof(CeSystemEntry, output_connected) == 12 && offsetof(CeSyst
 inline constexpr uint32_t kHwlCeEntries = 4;
 inline constexpr HwlFramexArea kHwlFramexCe = {0x2A400, sizeof(CeSystemEntry), kHwlCeEntries};
 
+// The front end's chip-wide `FeContext`: three instance records of nine
+// words (names 0 to 2), then the power word, the reset word and the AGC
+// noise flag; the kernel keeps no clean-up for it.
+inline constexpr HwlFramexArea kHwlFramexFe = {0x2A500, 3 * 36 + 12, 1};
+
 // The audio clock containers 1 and 2 (ten words each; word 5, the container
 // number, is 0 while the container is closed), followed by the flag word of
 // the audio inputs' ownership.
@@ -448,6 +453,7 @@ inline constexpr HwlFramexArea kHwlFramexAreas[] = {
     kHwlFramexI2so,  kHwlFramexOvl,       kHwlFramexSi,   kHwlFramexSmc,     kHwlFramexSpdif, kHwlFramexStc,
     kHwlFramexStcLoops, kHwlFramexTspf,   kHwlFramexTspi, kHwlFramexVc,      kHwlFramexVdc,  kHwlFramexAvdc,
     kHwlFramexAadc,  kHwlFramexCa,        kHwlFramexEngineStates, kHwlFramexHdmi, kHwlFramex1394, kHwlFramexGfx, kHwlFramexCe,
+    kHwlFramexFe,
     kHwlFramexAudioContainers, kHwlFramexArRoute, kHwlFramexAudioFifo, kHwlFramexA2dOwners, kHwlFramexIc,
 };
 constexpr bool HwlFramexAreasInOrder() {

@@ -7,6 +7,7 @@
 
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "platform/chip/models/demod_model.h"
+#include "platform/chip/models/ts_wiring_model.h"
 #include "platform/chip/dma.h"
 #include "platform/chip/models/display_model.h"
 #include "platform/chip/models/ep936_model.h"
@@ -251,12 +252,14 @@ void install_default_registers() {
   uart_model_install();
   capture_model_install();
   yprpb_model_install();
+  tswire::install();  // the demodulator's TS output to port B, after the block that holds 0x8B40
   tpsmodel::install();
   smcmodel::install();
   mcemodel::install();
   cemodel::install();
   camodel::install();
   tspmodel::install();
+  tswire::set_feeder({tspmodel::play, tspmodel::stop_playing});  // port B's player carries the wire
   secmodel::install();
 }
 

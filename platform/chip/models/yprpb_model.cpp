@@ -31,9 +31,12 @@ bool is_status(uint32_t offset) {
   return false;
 }
 
+YprpbWriteTap g_tap = nullptr;
+
 void plain_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
   *stored = merge(*stored, value, mask);
   note(phys, value, mask, *stored);
+  if (YprpbWriteTap tap = g_tap) tap(phys - kRegWindowPhys, *stored);
 }
 
 void status_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
@@ -63,7 +66,10 @@ void strobe_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32
 
 }  // namespace
 
+void yprpb_model_set_write_tap(YprpbWriteTap tap) { g_tap = tap; }
+
 void yprpb_model_install() {
+  g_tap = nullptr;
   hs::mutex_init(&g_log_lock);
   g_log_on = false;
   g_log_total = 0;

@@ -40,6 +40,11 @@ struct YprpbWrite {
 inline constexpr uint32_t kYprpbLogEntries = 8192;
 
 void yprpb_model_install();
+// A model that must see the block's plain registers written (the board's
+// TS path select at 0x8B40) taps them: register offset and the value
+// stored. Cleared by the install.
+using YprpbWriteTap = void (*)(uint32_t offset, uint32_t stored);
+void yprpb_model_set_write_tap(YprpbWriteTap tap);
 
 // Switches the write log on (clearing it) or off.
 void yprpb_model_log(bool on);

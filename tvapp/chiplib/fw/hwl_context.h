@@ -248,6 +248,9 @@ inline constexpr uint32_t kHwlCeProcessBytes = 22 * 4;
 // The descrambler's per-process context (transport/ca/hwl_ca.h): a member
 // of the context of its own.
 inline constexpr uint32_t kHwlCaProcessBytes = 374 * 4;
+// The front end's per-process context (frontend/fe/hwl_fe.h): a member of
+// the context of its own.
+inline constexpr uint32_t kHwlFeProcessBytes = 36 * 4;
 
 // The transport-stream processor's handle table of this process
 // (transport/tspf/tspf_internal.h).
@@ -314,6 +317,8 @@ struct HwlProcessContext {
   alignas(4) uint8_t stc[kHwlStcProcessBytes];
   // The descrambler's context of this process.
   alignas(4) uint8_t ca[kHwlCaProcessBytes];
+  // The front end's record of this process.
+  alignas(4) uint8_t fe[kHwlFeProcessBytes];
 };
 static_assert(offsetof(HwlProcessContext, chip_info) == 12);
 static_assert(offsetof(HwlProcessContext, process_index) == 24);

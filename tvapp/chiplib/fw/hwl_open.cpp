@@ -22,6 +22,7 @@
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_pending.h"
+#include "tvapp/chiplib/frontend/fe/hwl_fe.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 #include "tvapp/chiplib/transport/stc/hwl_stc.h"
@@ -38,7 +39,7 @@ const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX] = {
     {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {Stc_PMNotifier, Stc_GetInstanceName, HWL_STC},
     {nullptr, nullptr, 0},         {Tspi_PMNotifier, HwlTspi_GetInstanceName, HWL_TSPI},   {Vc_PMNotifier, HwlVc_GetInstanceName, HWL_VC},
     {Vdc_PMNotifier, HwlVdc_GetInstanceName, HWL_VDC},   {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
-    {nullptr, nullptr, HWL_FE},    {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
+    {Fe_PMNotifier, Fe_GetInstanceName, HWL_FE},    {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
     {nullptr, nullptr, 0},
 };
 

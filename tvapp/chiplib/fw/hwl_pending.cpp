@@ -14,39 +14,6 @@
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
 
-
-// ---- Front end and transport-stream input ----
-int HwlFe_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
-  return steps::step("HwlFe_Open", handle, context, name, mode, exists);
-}
-int HwlFe_Close(HWL_HANDLE fe) { return steps::step("HwlFe_Close", fe); }
-int HwlFe_Init(HWL_HANDLE fe) { return steps::step("HwlFe_Init", fe); }
-int HwlFe_Connect(HWL_HANDLE fe, uint32_t type, HWL_HANDLE target, uint32_t demodulation) {
-  return steps::step("HwlFe_Connect", fe, type, target, demodulation);
-}
-int HwlFe_Disconnect(HWL_HANDLE fe, uint32_t type, HWL_HANDLE target) {
-  return steps::step("HwlFe_Disconnect", fe, type, target);
-}
-int HwlFe_Acquire(HWL_HANDLE fe, uint32_t frequency_khz) { return steps::step("HwlFe_Acquire", fe, frequency_khz); }
-int HwlFe_Start(HWL_HANDLE fe) { return steps::step("HwlFe_Start", fe); }
-int HwlFe_Stop(HWL_HANDLE fe) { return steps::step("HwlFe_Stop", fe); }
-int HwlFe_GetStatus(HWL_HANDLE fe, uint32_t kind, void* record) {
-  return steps::step("HwlFe_GetStatus", fe, kind, record);
-}
-int HwlFe_GetExtendedStatus(HWL_HANDLE fe, uint32_t kind, uint32_t size, void* record) {
-  return steps::step("HwlFe_GetExtendedStatus", fe, kind, size, record);
-}
-int HwlFe_GetPowerResetControl(HWL_HANDLE fe, void* record) {
-  return steps::step("HwlFe_GetPowerResetControl", fe, record);
-}
-int HwlFe_SetPowerResetControl(HWL_HANDLE fe, const void* record) {
-  return steps::step("HwlFe_SetPowerResetControl", fe, record);
-}
-int HwlFe_SetCallbackFreq(HWL_HANDLE fe, uint32_t period) { return steps::step("HwlFe_SetCallbackFreq", fe, period); }
-int HwlFe_SetConfigCallback(HWL_HANDLE fe, uint32_t event_mask, HwlFeConfigCallback callback, void* user) {
-  return steps::step("HwlFe_SetConfigCallback", fe, event_mask, callback, user);
-}
-
 // ---- Display ----
 // The display's own steps of its later work (the output path's set-up,
 // colour conversion, blending) and its entries for

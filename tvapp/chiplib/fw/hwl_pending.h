@@ -59,25 +59,9 @@ struct HwlProcessContext;
 
 // HWL_RECT: hwl_context.h.
 
-// Callbacks run on chip-library threads.
-using HwlFeConfigCallback = void (*)(HWL_HANDLE fe, uint32_t event, void* user);
-
 // ---- Front end and transport-stream input --------------------------------------------
 
-int HwlFe_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlFe_Close(HWL_HANDLE fe);
-int HwlFe_Init(HWL_HANDLE fe);
-int HwlFe_Connect(HWL_HANDLE fe, uint32_t type, HWL_HANDLE target, uint32_t demodulation);
-int HwlFe_Disconnect(HWL_HANDLE fe, uint32_t type, HWL_HANDLE target);
-int HwlFe_Acquire(HWL_HANDLE fe, uint32_t frequency_khz);
-int HwlFe_Start(HWL_HANDLE fe);
-int HwlFe_Stop(HWL_HANDLE fe);
-int HwlFe_GetStatus(HWL_HANDLE fe, uint32_t kind, void* record);
-int HwlFe_GetExtendedStatus(HWL_HANDLE fe, uint32_t kind, uint32_t size, void* record);
-int HwlFe_GetPowerResetControl(HWL_HANDLE fe, void* record);
-int HwlFe_SetPowerResetControl(HWL_HANDLE fe, const void* record);
-int HwlFe_SetCallbackFreq(HWL_HANDLE fe, uint32_t period);
-int HwlFe_SetConfigCallback(HWL_HANDLE fe, uint32_t event_mask, HwlFeConfigCallback callback, void* user);
+// The front end (HwlFe_*): frontend/fe/hwl_fe.h.
 // The TS input (HwlTspi_Open, HwlTspi_Close): transport/tspi/hwl_tspi.h.
 
 // ---- Display, overlay, image correction and graphics engine -----------------------------

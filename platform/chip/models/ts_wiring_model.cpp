@@ -1,0 +1,92 @@
+#include "platform/chip/models/ts_wiring_model.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/chip/chip.h"
+#include "platform/chip/models/demod_model.h"
+#include "platform/chip/models/yprpb_model.h"
+#include "platform/clock/clock.h"
+
+namespace tswire {
+namespace {
+
+// Kernel-shared state, like every global of the chip model.
+volatile int g_path_open = 0;
+int g_port = kPortB;
+int g_feeding = 0;
+char g_file[rfmodel::kTsFileChars];
+uint32_t g_starts = 0;
+int g_listener_added = 0;
+Feeder g_feeder = {nullptr, nullptr};
+std::mutex* g_mx;  // one look at the wire at a time
+
+uint64_t listener_next(void*) { return UINT64_MAX; }
+void listener_on_time(void*, uint64_t) { poll(); }
+
+// The path register lies in the component/VGA decoder's block, whose
+// model sees its writes first.
+void path_write(uint32_t offset, uint32_t stored) {
+  if (offset != kPathRegister) return;
+  g_path_open = stored == 0 ? 1 : 0;
+  // The hook runs under the model's lock: the feeder starts at the next
+  // look at the wire, not here.
+  if (!g_listener_added) {
+    g_listener_added = 1;
+    pc::add_listener({listener_next, listener_on_time, nullptr});
+  }
+}
+
+}  // namespace
+
+void install() {
+  g_path_open = 0;
+  g_port = kPortB;
+  g_feeding = 0;
+  g_file[0] = 0;
+  g_starts = 0;
+  g_listener_added = 0;
+  g_feeder = {nullptr, nullptr};
+  if (!g_mx) g_mx = new std::mutex;
+  chip::yprpb_model_set_write_tap(path_write);
+}
+
+void set_feeder(const Feeder& feeder) { g_feeder = feeder; }
+
+void set_port(int port) {
+  std::lock_guard<std::mutex> g(*g_mx);
+  if (port == g_port || (port != kPortA && port != kPortB)) return;
+  if (g_feeding && g_feeder.stop) g_feeder.stop(g_port);
+  g_feeding = 0;
+  g_file[0] = 0;
+  g_port = port;
+}
+
+int port() { return g_port; }
+
+void poll() {
+  if (!g_mx) return;
+  std::lock_guard<std::mutex> g(*g_mx);
+  const rfmodel::RfSource* s = g_path_open ? demodmodel::locked_source() : nullptr;
+  const bool drive = s && s->ts_file[0] != 0;
+  if (drive && g_feeding && std::strcmp(g_file, s->ts_file) == 0) return;
+  if (g_feeding) {
+    if (g_feeder.stop) g_feeder.stop(g_port);
+    g_feeding = 0;
+    g_file[0] = 0;
+  }
+  if (!drive) return;
+  std::snprintf(g_file, sizeof g_file, "%s", s->ts_file);
+  g_feeding = 1;
+  ++g_starts;
+  if (g_feeder.play) g_feeder.play(g_port, g_file);
+}
+
+bool feeding() { return g_feeding != 0; }
+const char* feeding_file() { return g_file; }
+bool path_open() { return g_path_open != 0; }
+uint32_t starts() { return g_starts; }
+
+}  // namespace tswire

@@ -1,0 +1,92 @@
+// What the front end's files share: the handle check, the locks and the
+// chip-wide records behind a handle.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/chiplib/frontend/fe/hwl_fe.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+namespace fe {
+
+inline constexpr uint32_t kModule = HWL_FE;
+
+// What a valid handle yields.
+struct Contexts {
+  FeProcessInstance* handle = nullptr;
+  HwlProcessContext* context = nullptr;
+  FeContext* shared = nullptr;
+  FeInstance* instance = nullptr;
+  FeProcessContext* process = nullptr;
+  uint32_t chip = 0;
+};
+
+FeContext* shared_of(HwlProcessContext* context);
+FeProcessContext* process_of(HwlProcessContext* context);
+
+// Fe_GetContexts: false (after its message) for a null handle or a record
+// that is not a front-end handle.
+bool get_contexts(HWL_HANDLE handle, Contexts* out);
+
+// The state rule of an operation: 0 when `state` is allowed, else the
+// refusal (printed with `message`, which takes the operation's name, and
+// the answer when `with_code`).
+struct StateRule {
+  uint32_t allowed;  // bits of the allowed states (FE_STATE_* are bits)
+  int opened;        // refusal in state 1 (0: use `other`)
+  int initialised;   // state 2
+  int connected;     // state 4
+  int started;       // state 8
+  int other;
+};
+int check_state(const char* op, const Contexts& c, const StateRule& rule, const char* message, bool with_code = false);
+
+inline void lock(uint32_t id) { VyrCore_MutexLock(id, -1); }
+inline void unlock(uint32_t id) { VyrCore_MutexUnlock(id); }
+
+// Both locks of a handle for a scope, process lock first; either can be
+// released and taken again around a callback.
+class BothLocks {
+ public:
+  explicit BothLocks(const Contexts& c) : process_(c.process->lock), instance_(c.handle->lock) {
+    lock(process_);
+    lock(instance_);
+  }
+  ~BothLocks() { release(); }
+  void release() {
+    if (held_) {
+      unlock(instance_);
+      unlock(process_);
+      held_ = false;
+    }
+  }
+  void take() {
+    if (!held_) {
+      lock(process_);
+      lock(instance_);
+      held_ = true;
+    }
+  }
+  BothLocks(const BothLocks&) = delete;
+  BothLocks& operator=(const BothLocks&) = delete;
+
+ private:
+  uint32_t process_, instance_;
+  bool held_ = true;
+};
+
+class ProcessLock {
+ public:
+  explicit ProcessLock(const Contexts& c) : id_(c.process->lock) { lock(id_); }
+  ~ProcessLock() { unlock(id_); }
+  ProcessLock(const ProcessLock&) = delete;
+  ProcessLock& operator=(const ProcessLock&) = delete;
+
+ private:
+  uint32_t id_;
+};
+
+// Formats 2 to 5 and 30 to 33 are digital.
+constexpr bool is_digital(uint32_t format) { return (format >= 2 && format <= 5) || (format >= 30 && format <= 33); }
+
+}  // namespace fe

@@ -1,0 +1,192 @@
+// The digital path end to end on the host board: an 8-VSB source at
+// 57 MHz carrying the test stream, tuned by board control's sequence; the
+// demodulator's TS output reaches port B once it locks, and the
+// demultiplexer's set-up delivers the sections and PES bytes the goldens
+// list. Losing the source stops the packets; a frequency without a source
+// never locks.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "hwaccess/testing/test_machine.h"
+#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/tsp_packet_model.h"
+#include "platform/chip/models/ts_wiring_model.h"
+#include "platform/clock/clock.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/frontend/fe/fe_path_rig.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+// The firmware time stamp moves 30 us per read, so that the filters' busy
+// waits end without the manual clock moving.
+namespace {
+uint64_t g_stamp = 0;
+}
+extern "C" uint64_t __wrap__Z18FwHkdReadTimestampP17HwlProcessContext(HwlProcessContext*) { return g_stamp += 810; }
+
+namespace {
+
+constexpr uint32_t kHz57 = 57000000;
+constexpr uint64_t kMs = 1000000;
+
+std::string data(const char* name) { return std::string(VYR_DATA_DIR) + "/ts/" + name; }
+
+// Sleeps move the manual clock: the status thread's 10 ms periods carry
+// the stream's time.
+void clock_sleeper(uint32_t us) {
+  pc::advance(static_cast<uint64_t>(us) * 1000u);
+  std::this_thread::sleep_for(std::chrono::microseconds(20));
+}
+
+std::string sha256_of(const std::vector<uint8_t>& bytes) {
+  char path[] = "/tmp/fe-sha-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  FILE* f = fdopen(fd, "wb");
+  const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f) std::fclose(f);
+  std::string out;
+  if (written) {
+    if (FILE* p = popen((std::string("sha256sum ") + path).c_str(), "r")) {
+      char hex[65] = {};
+      if (std::fscanf(p, "%64s", hex) == 1) out = hex;
+      pclose(p);
+    }
+  }
+  std::remove(path);
+  return out;
+}
+
+template <typename F>
+bool eventually(F condition, int seconds = 30) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+class FePath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VyrCore_HostSetSleeper(clock_sleeper);
+    vyrtest::MachineOptions o;
+    o.manual_clock = true;
+    o.tspf_microcode = VYR_TSPF_MICROCODE;
+    m_ = std::make_unique<vyrtest::TestMachine>(o);
+    ASSERT_TRUE(m_->ok());
+    ASSERT_EQ(m_->load_result(), 0);
+    std::string why;
+    ASSERT_EQ(rig_.open(&why), 0) << why;
+  }
+  void TearDown() override {
+    if (!m_) return;
+    rig_.close();
+    tspmodel::stop();
+    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+    VyrCore_Terminate();
+    Os_Initialize(0);
+    VyrCore_HostForgetCore();
+    VyrCore_HostSetSleeper(nullptr);
+    m_.reset();
+  }
+  static void add_source(uint32_t hz) {
+    rfmodel::RfSource s = {};
+    s.frequency_hz = hz;
+    s.format = 2;
+    std::snprintf(s.ts_file, sizeof s.ts_file, "%s", data("atsc-av-psip.ts").c_str());
+    s.snr_tenths_db = 300;
+    s.agc = 0x4000;
+    ASSERT_GE(rfmodel::add_source(s), 0);
+  }
+
+  std::unique_ptr<vyrtest::TestMachine> m_;
+  fepath::Rig rig_;
+};
+
+// The goldens of the tables the set-up filters, by PID << 8 | table id.
+std::map<uint32_t, std::vector<std::string>> section_goldens() {
+  std::ifstream in(data("atsc-av-psip.sections.tsv"));
+  std::map<uint32_t, std::vector<std::string>> out;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string end, pid, table, bytes, crc, ok, sha;
+    s >> end >> pid >> table >> bytes >> crc >> ok >> sha;
+    const uint32_t key = std::stoul(pid, nullptr, 16) << 8 | std::stoul(table, nullptr, 16);
+    if (key == 0x000000 || key == 0x1FFBC7 || key == 0x1FFBC8 || key == 0x1FFBCD) out[key].push_back(sha);
+  }
+  return out;
+}
+
+TEST_F(FePath, ATunedChannelDeliversItsSectionsAndPesBytes) {
+  add_source(kHz57);
+  const uint64_t before = pc::now_ns();
+  std::string why;
+  ASSERT_EQ(rig_.tune(57000, &why), 0) << why;
+  ASSERT_TRUE(rig_.wait_events(2, 30));
+  EXPECT_EQ(rig_.events(), (std::vector<uint32_t>{8, 4})) << "no lock at the first poll, then the lock once";
+  EXPECT_TRUE(tswire::feeding());
+
+  // The stream plays in its own time, which the status thread's periods carry.
+  ASSERT_TRUE(eventually([] {
+    return tspmodel::packet_count(tspmodel::kPortB) != 0 &&
+           tspmodel::packets_played(tspmodel::kPortB) == tspmodel::packet_count(tspmodel::kPortB);
+  })) << tspmodel::packets_played(tspmodel::kPortB);
+  EXPECT_GT(pc::now_ns() - before, 3000 * kMs) << "never faster than its PCRs";
+  const auto golden = section_goldens();
+  size_t expected = 0;
+  for (const auto& [key, list] : golden) expected += list.size();
+  ASSERT_TRUE(eventually([&] { return rig_.section_count() >= expected; }, 10))
+      << rig_.section_count() << " of " << expected;
+  EXPECT_EQ(rig_.section_errors(), 0u);
+  const fepath::Sections got = rig_.sections();
+  for (const auto& [key, shas] : golden) {
+    const auto it = got.find(key);
+    ASSERT_NE(it, got.end()) << std::hex << key;
+    ASSERT_EQ(it->second.size(), shas.size()) << std::hex << key;
+    for (size_t i = 0; i < shas.size(); ++i) EXPECT_EQ(sha256_of(it->second[i]), shas[i]) << std::hex << key << " " << i;
+  }
+
+  std::ifstream pes(data("atsc-av-psip.pes.tsv"));
+  std::string kind, pid, bytes, sha;
+  int payloads = 0;
+  while (pes >> kind >> pid >> bytes >> sha) {
+    if (kind != "payload") continue;
+    const std::vector<uint8_t> got_bytes = fepath::Rig::drain(pid == "0x0031" ? rig_.video() : rig_.audio());
+    EXPECT_EQ(got_bytes.size(), std::stoul(bytes)) << pid;
+    EXPECT_EQ(sha256_of(got_bytes), sha) << pid;
+    ++payloads;
+  }
+  EXPECT_EQ(payloads, 2);
+
+  // The source goes: one loss, the feeder stops; it comes back: one lock.
+  rfmodel::clear_sources();
+  ASSERT_TRUE(rig_.wait_events(3, 30));
+  EXPECT_EQ(rig_.events().back(), 8u);
+  EXPECT_FALSE(tspmodel::playing(tspmodel::kPortB));
+  add_source(kHz57);
+  ASSERT_TRUE(rig_.wait_events(4, 30));
+  EXPECT_EQ(rig_.events(), (std::vector<uint32_t>{8, 4, 8, 4}));
+}
+
+TEST_F(FePath, AFrequencyWithoutASourceNeverLocks) {
+  add_source(kHz57);
+  std::string why;
+  ASSERT_EQ(rig_.tune(63000, &why), 0) << why;
+  const uint64_t start = pc::now_ns();
+  ASSERT_TRUE(eventually([&] { return pc::now_ns() > start + 2000 * kMs; }));
+  EXPECT_EQ(rig_.events(), std::vector<uint32_t>{8});
+  EXPECT_FALSE(tswire::feeding());
+  EXPECT_EQ(tspmodel::packets_played(tspmodel::kPortB), 0u);
+  EXPECT_EQ(rig_.section_count(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "tvapp/chiplib/frontend/fe/fe_testing.h"
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+namespace fetest {
+namespace {
+
+EventLog* g_log = nullptr;
+
+// Sleeps move the manual clock by their length and give way for a moment:
+// the status thread's period and the driver's settling delays pass in
+// little real time.
+std::atomic<uint32_t> g_sleeps;
+std::atomic<FeProcessContext*> g_watched{nullptr};
+
+void clock_sleeper(uint32_t microseconds) {
+  FeProcessContext* watched = g_watched.load();
+  if (watched && watched->thread && VyrCore_TaskIsCaller(watched->thread) && !watched->running) ++g_sleeps;
+  pc::advance(static_cast<uint64_t>(microseconds) * 1000u);
+  std::this_thread::sleep_for(std::chrono::microseconds(20));
+}
+
+}  // namespace
+
+void watch_late_sleeps(FeProcessContext* process) { g_watched.store(process); }
+uint32_t watched_sleeps() { return g_sleeps.load(); }
+
+void EventLog::callback(HWL_HANDLE context, uint32_t event, void* user) {
+  EventLog* log = g_log;
+  if (!log) return;
+  std::lock_guard<std::mutex> g(log->mutex_);
+  log->events_.push_back({context, event, user, pc::now_ns()});
+  log->cv_.notify_all();
+}
+
+std::vector<FeEvent> EventLog::events() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return events_;
+}
+
+std::vector<uint32_t> EventLog::codes() {
+  std::vector<uint32_t> out;
+  for (const FeEvent& e : events()) out.push_back(e.event);
+  return out;
+}
+
+void EventLog::clear() {
+  std::lock_guard<std::mutex> g(mutex_);
+  events_.clear();
+}
+
+bool EventLog::wait_for(size_t count) {
+  std::unique_lock<std::mutex> g(mutex_);
+  return cv_.wait_for(g, std::chrono::seconds(20), [&] { return events_.size() >= count; });
+}
+
+void FeBoard::SetUp() {
+  steps::clear();
+  VyrCore_HostSetSleeper(clock_sleeper);
+  vyrtest::MachineOptions o;
+  o.manual_clock = true;
+  m_ = std::make_unique<vyrtest::TestMachine>(o);
+  ASSERT_TRUE(m_->ok());
+  ASSERT_EQ(m_->load_result(), 0);
+  ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+  ASSERT_EQ(Hwl_SetDebugLevel(context_, HWL_FE, kHwlMaxPrintLevel, 0), 0);
+  g_log = &log_;
+  console_.clear();
+}
+
+void FeBoard::TearDown() {
+  if (!m_) return;
+  // The front end first, so that its status thread has ended before the
+  // chip closes.
+  if (context_) {
+    auto* pc = reinterpret_cast<FeProcessContext*>(context_->fe);
+    for (FeProcessInstance& h : pc->instance) {
+      for (int guard = 0; h.type_word == kFeTypeWord && guard < 16; ++guard) {
+        HWL_HANDLE fe = &h;
+        const uint32_t state = shared()->instance[h.name].state;
+        if (state == FE_STATE_STARTED) HwlFe_Stop(fe);
+        if (state == FE_STATE_CONNECTED) HwlFe_Disconnect(fe, HWL_TSPI, fe);
+        if (state != FE_STATE_STARTED && state != FE_STATE_CONNECTED) HwlFe_Close(fe);
+      }
+    }
+  }
+  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+  g_log = nullptr;
+  watch_late_sleeps(nullptr);
+  context_ = nullptr;
+  VyrCore_Terminate();
+  Os_Initialize(0);
+  VyrCore_HostForgetCore();
+  VyrCore_HostSetSleeper(nullptr);
+  m_.reset();
+}
+
+HWL_HANDLE FeBoard::open(uint32_t name, uint32_t mode, uint32_t* exists) {
+  HWL_HANDLE h = nullptr;
+  uint32_t e = 9;
+  EXPECT_EQ(HwlFe_Open(&h, context_, name, mode, &e), 0) << console_.text();
+  if (exists) *exists = e;
+  return h;
+}
+
+void FeBoard::tune(HWL_HANDLE fe, uint32_t khz, uint32_t mask) {
+  static int destination;  // the TS input's handle: a token
+  ASSERT_EQ(HwlFe_Init(fe), 0);
+  ASSERT_EQ(HwlFe_SetCallbackFreq(fe, 100), 0);
+  ASSERT_EQ(HwlFe_SetConfigCallback(fe, mask, EventLog::callback, this), 0);
+  ASSERT_EQ(HwlFe_Connect(fe, HWL_TSPI, &destination, SCD_MOD_FORMAT__8VSB), 0);
+  ASSERT_EQ(HwlFe_Acquire(fe, khz), 0) << console_.text();
+  ASSERT_EQ(HwlFe_Start(fe), 0) << console_.text();
+}
+
+FeContext* FeBoard::shared() const {
+  return reinterpret_cast<FeContext*>(reinterpret_cast<uint8_t*>(context_->frame) + kHwlFramexFe.offset);
+}
+
+void FeBoard::add_source(uint32_t hz, const char* ts_file) {
+  rfmodel::RfSource s = {};
+  s.frequency_hz = hz;
+  s.format = SCD_MOD_FORMAT__8VSB;
+  std::snprintf(s.ts_file, sizeof s.ts_file, "%s", ts_file);
+  s.snr_tenths_db = 300;
+  s.agc = 0x4000;
+  ASSERT_GE(rfmodel::add_source(s), 0);
+}
+
+bool FeBoard::wait_until(uint64_t ns) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (pc::now_ns() < ns) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+}  // namespace fetest

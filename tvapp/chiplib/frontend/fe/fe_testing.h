@@ -1,0 +1,74 @@
+// Test support of the front-end component: a host board on the manual
+// clock with chip 0 open in this process, the real demodulator driver on
+// the chip model's demodulator and an RF environment, sleeps that move the
+// manual clock by their length, and a recorder of the notification
+// callback's events with the manual time of each.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "hwaccess/testing/test_machine.h"
+#include "platform/chip/models/rf_model.h"
+#include "platform/clock/clock.h"
+#include "tvapp/chiplib/frontend/fe/hwl_fe.h"
+#include "tvapp/chiplib/os/os_testing.h"
+
+namespace fetest {
+
+struct FeEvent {
+  HWL_HANDLE context;
+  uint32_t event;
+  void* user;
+  uint64_t at_ns;  // manual time
+};
+
+// The events the callback received, in order.
+class EventLog {
+ public:
+  static void callback(HWL_HANDLE context, uint32_t event, void* user);
+  std::vector<FeEvent> events();
+  std::vector<uint32_t> codes();
+  void clear();
+  // Waits (bounded in real time) until `count` events are in.
+  bool wait_for(size_t count);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<FeEvent> events_;
+};
+
+// Counts the sleeps that a process's status thread begins after its
+// running flag was cleared (null: none).
+void watch_late_sleeps(FeProcessContext* process);
+uint32_t watched_sleeps();
+
+class FeBoard : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  HWL_HANDLE open(uint32_t name, uint32_t mode = HWL_MODE_SHARED, uint32_t* exists = nullptr);
+  // Board control's sequence up to the start: Init, period 100 ms,
+  // callback with `mask`, Connect 19 with 8-VSB, Acquire, Start.
+  void tune(HWL_HANDLE fe, uint32_t khz, uint32_t mask = 12);
+  FeContext* shared() const;
+  // An 8-VSB source carrying `ts_file` (may be "").
+  static void add_source(uint32_t hz, const char* ts_file = "");
+  // Waits until the manual clock has reached `ns` (the status thread's
+  // sleeps move it), bounded in real time.
+  static bool wait_until(uint64_t ns);
+
+  std::unique_ptr<vyrtest::TestMachine> m_;
+  HwlProcessContext* context_ = nullptr;
+  ostest::ConsoleCapture console_;
+  EventLog log_;
+};
+
+}  // namespace fetest
