@@ -30,9 +30,13 @@
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/fw/fw_audio.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "platform/clock/clock.h"
 #include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
@@ -694,12 +698,70 @@ class DecoderPlayback : public Decoder {
     std::unique_lock<std::mutex> lock(rates_.mx);
     return rates_.cv.wait_for(lock, std::chrono::seconds(2), [&] { return rates_.count >= n; });
   }
+  void TearDown() override {
+    for (void* b : video_) VyrCore_VideoMemFree(0, b);
+    Decoder::TearDown();
+  }
+  // Opens, formats and registers decoder 1 for rate changes, unstarted.
+  HWL_HANDLE prepare(uint32_t format) {
+    HWL_HANDLE adc = open();
+    EXPECT_EQ(HwlAdc_SetInputFormat(adc, format | HWL_STREAM_ES), 0);
+    EXPECT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_RATE_CHANGED,
+                                 [](HWL_HANDLE, uint32_t, void* user) {
+                                   auto* r = static_cast<RateEvents*>(user);
+                                   std::lock_guard<std::mutex> lock(r->mx);
+                                   ++r->count;
+                                   r->cv.notify_all();
+                                 },
+                                 &rates_),
+              0);
+    return adc;
+  }
+  // A READ stream interface whose one unchained video-memory buffer holds
+  // `bytes`, linked to the decoder (the interface's read element routed to
+  // the decoder's FIFO, the decoder's stream link) and started: the engine
+  // reads the ring through that element while the decoder runs.
+  void play(HWL_HANDLE adc, const std::vector<uint8_t>& bytes) {
+    uint32_t existed = 0;
+    ASSERT_EQ(HwlSi_Open(&stream_, context_, 0, HWL_MODE_SHARED, &existed, HWL_SI_BUFFER_READ), 0) << console();
+    ASSERT_EQ(HwlSi_SetMemoryType(stream_, HWL_SI_MEMORY_VIDEO), 0);
+    uint32_t channel = 1, offset = 0;
+    const auto size = static_cast<uint32_t>(bytes.size());
+    void* p = VyrCore_VideoMemAlloc(0, &channel, size, 128, &offset, 3);
+    ASSERT_NE(p, nullptr);
+    video_.push_back(p);
+    std::memcpy(p, bytes.data(), size);
+    const HWL_SI_BUFFER_INFO ring = {offset, size, 1, 1, -1};
+    ASSERT_EQ(HwlSi_AppendBuffer(stream_, 1, &ring), 0);
+    ASSERT_EQ(HwlSi_Connect(stream_, HWL_ADC, adc, 0), 0) << console();
+    ASSERT_EQ(HwlAdc_Connect(adc, HWL_SI, stream_), 0) << console();
+    uint32_t element = 0, unused = 0;
+    ASSERT_EQ(HwlSi_GetStreamElementIndex(stream_, &element, &unused), 0);
+    uint32_t fifo = 4;
+    ASSERT_EQ(FwAfo_GetFifoIndex(context_, {5, 1}, &fifo), 0);
+    EXPECT_EQ(reg(0x342C) >> (fifo == 1 ? 8 : fifo == 2 ? 16 : 24) & 0x7F, element) << "the decoder FIFO's field";
+    if (!(record()->state & kAdcStarted)) {
+      ASSERT_EQ(HwlAdc_Start(adc), 0) << console();
+    }
+    ASSERT_EQ(HwlSi_Start(stream_), 0) << console();
+    // The audio block runs on the clock: the engine reads as time passes.
+    for (int ms = 0; ms < 20; ++ms) pc::advance(1000000);
+  }
+  void unplug(HWL_HANDLE adc) {
+    ASSERT_EQ(HwlSi_Stop(stream_), 0);
+    ASSERT_EQ(HwlAdc_Disconnect(adc, HWL_SI, stream_), 0) << console();
+    ASSERT_EQ(HwlSi_Disconnect(stream_, HWL_ADC, adc), 0) << console();
+    ASSERT_EQ(HwlSi_Close(stream_), 0);
+    stream_ = nullptr;
+  }
   static uint32_t output_code(HwlProcessContext* c, uint32_t name) {
     return I2so_SharedRecord(c->frame, name)->fs_code;
   }
   FakeSi si_ = make_si(3);
   uint32_t fifo_ = 4;
   RateEvents rates_;
+  std::vector<void*> video_;
+  HWL_HANDLE stream_ = nullptr;
 };
 
 TEST_F(DecoderPlayback, Mp2FramesGiveTheirHeaderAndARateChangeMovesTheI2sOutputs) {
@@ -715,7 +777,7 @@ TEST_F(DecoderPlayback, Mp2FramesGiveTheirHeaderAndARateChangeMovesTheI2sOutputs
   const auto p48 = probe(at48, ".mp2"), p44 = probe(at44, ".mp2");
   ASSERT_EQ(p48.count("sample_rate"), 1u) << "ffprobe";
 
-  HWL_HANDLE adc = start(HWL_STREAM_AUDIO_MPEG);
+  HWL_HANDLE adc = prepare(HWL_STREAM_AUDIO_MPEG);
   const struct {
     const std::vector<uint8_t>* bytes;
     const std::map<std::string, std::string>* probed;
@@ -725,7 +787,7 @@ TEST_F(DecoderPlayback, Mp2FramesGiveTheirHeaderAndARateChangeMovesTheI2sOutputs
   static constexpr uint32_t kRates[3] = {44100, 48000, 32000};
   uint32_t events = 0;
   for (const auto& part : parts) {
-    ASSERT_GT(audiodecoder::feed(part.bytes->data(), part.bytes->size()), 2u);
+    ASSERT_NO_FATAL_FAILURE(play(adc, *part.bytes));
     EXPECT_TRUE(reg(kAdcCommandReg) & 1u << 29) << "frame lock while frames follow";
     ASSERT_TRUE(rate_events(++events)) << "the rate change reached the callback";
     HwlAdcStreamStatus st{};
@@ -737,12 +799,14 @@ TEST_F(DecoderPlayback, Mp2FramesGiveTheirHeaderAndARateChangeMovesTheI2sOutputs
     EXPECT_EQ(st.w[7], 0u) << "stereo mode";
     EXPECT_EQ(part.probed->at("channels"), "2");
     for (uint32_t name = 1; name <= 3; ++name) EXPECT_EQ(output_code(context_, name), part.code) << name;
+    ASSERT_NO_FATAL_FAILURE(unplug(adc));
   }
   // Bytes that are no frames drop the lock.
-  const std::vector<uint8_t> noise(4096, 0x55);
-  EXPECT_EQ(audiodecoder::feed(noise.data(), noise.size()), 0u);
+  ASSERT_NO_FATAL_FAILURE(play(adc, std::vector<uint8_t>(4096, 0x55)));
   EXPECT_FALSE(reg(kAdcCommandReg) & 1u << 29);
-  finish(adc);
+  ASSERT_NO_FATAL_FAILURE(unplug(adc));
+  EXPECT_EQ(HwlAdc_Stop(adc), 0);
+  EXPECT_EQ(HwlAdc_Close(adc), 0);
 }
 
 TEST_F(DecoderPlayback, Ac3FramesGiveTheirStreamInformation) {
