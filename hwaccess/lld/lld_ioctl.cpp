@@ -116,17 +116,29 @@ int msgq_wait(tag_HKD_DEVICE_INFO* info, hk_file* file, unsigned long arg) {
   bool slept = false;
   for (;;) {
     if (!lld_msg_queue_valid(info, file, rec.queue)) return VYRHW_EINVAL;
-    if (lld_query_msg_ready(info, file, rec.queue) > 0) {
-      if (!lld_msg_pop(info, file, rec.queue, &rec.msg)) return VYRHW_EACCES;
+    int popped = 0;
+    {
+      // Interrupts stay off from the look at the queue into the sleep: a
+      // message pushed in between would find no sleeper to wake, and the
+      // wait would last its whole time-out with the message queued. The
+      // sleep turns them on once the caller is on the wait queue.
+      IntsOff off;
+      if (lld_query_msg_ready(info, file, rec.queue) > 0) {
+        popped = lld_msg_pop(info, file, rec.queue, &rec.msg) ? 1 : -1;
+      } else if (!slept) {
+        // t x 100 / 1000 ticks, in 64 bits: any 32-bit time-out fits the result.
+        long ticks = rec.timeout_ms == -1 ? kSliceTicks : static_cast<long>(int64_t{rec.timeout_ms} * 100 / 1000);
+        lld_wait_q* q = lld_msg_qwait_get(info, file, rec.queue);
+        if (!q) return VYRHW_EINVAL;
+        lld_timeout_wait_on_q(q, ticks);
+      }
+    }
+    if (popped < 0) return VYRHW_EACCES;
+    if (popped > 0) {
       copy_out(arg, &rec);
       return 0;
     }
     if (slept) return VYRHW_EAGAIN;
-    // t x 100 / 1000 ticks, in 64 bits: any 32-bit time-out fits the result.
-    long ticks = rec.timeout_ms == -1 ? kSliceTicks : static_cast<long>(int64_t{rec.timeout_ms} * 100 / 1000);
-    lld_wait_q* q = lld_msg_qwait_get(info, file, rec.queue);
-    if (!q) return VYRHW_EINVAL;
-    lld_timeout_wait_on_q(q, ticks);
     slept = true;
   }
 }

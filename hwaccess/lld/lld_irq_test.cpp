@@ -5,9 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +20,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/lld_irq.h"
+#include "hwaccess/lld/lld_msg.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/testing/test_machine.h"
@@ -209,6 +215,59 @@ TEST(Interrupts, AProcessThatEndsDropsItsSubscriptions) {
   chip::intc_set_status(kCapture, kBitA | kBitB);
   ASSERT_TRUE(c.waiting());
   EXPECT_EQ(c.take().status_bits, kBitA);
+}
+
+// The peripheral enable register that a queue's readiness check reads when
+// the queue claims external-bus bits; armed, its read raises the capture
+// block's bit A, so the interrupt comes in the middle of the check.
+std::atomic<int> g_raise_on_check{0};
+uint32_t raise_during_check(void*, uint32_t, uint32_t* stored) {
+  if (g_raise_on_check.exchange(0)) chip::intc_set_status(kCapture, kBitA);
+  return *stored;
+}
+
+TEST(Interrupts, AMessagePushedWhileTheWaiterLooksAtItsQueueEndsTheWait) {
+  TestMachine m(options());
+  ASSERT_EQ(m.load_result(), 0);
+  Client c;
+  ASSERT_EQ(c.subscribe(kCapture, kBitA), 0);
+  ASSERT_EQ(c.subscribe(LLD_EXT_INT_STATUS, 0x1), 0);
+  ASSERT_GE(chip::set_behaviour(chip::kRegWindowPhys + LLD_PCU_INT_ENABLE, raise_during_check, nullptr, nullptr), 0);
+  ASSERT_FALSE(c.waiting());
+  // The wait is on the manual clock: only a wake-up ends it before the
+  // clock moves. Should the message find no sleeper, the clock is moved
+  // past the time-out after a while so that the test ends (and fails).
+  std::mutex mx;
+  std::condition_variable cv;
+  bool done = false;
+  const uint64_t before = pc::now_ns();
+  std::thread bound([&] {
+    std::unique_lock<std::mutex> g(mx);
+    if (!cv.wait_for(g, std::chrono::seconds(3), [&] { return done; })) pc::advance(2000000000ull);
+  });
+  const uint32_t served = hk_irq_count(chip::kMainIrq);
+  g_raise_on_check = 1;
+  vyrhw_msgq_wait_req w = {};
+  w.queue = c.queue;
+  w.timeout_ms = 1000;
+  const int r = kio(c.fd, VYRHWIOC_MSGQ_WAIT, &w);
+  const uint64_t after = pc::now_ns();
+  {
+    std::lock_guard<std::mutex> g(mx);
+    done = true;
+  }
+  cv.notify_all();
+  bound.join();
+  EXPECT_EQ(g_raise_on_check.load(), 0) << "the check read the register";
+  EXPECT_EQ(hk_irq_count(chip::kMainIrq), served + 1);
+  ASSERT_EQ(r, 0);
+  ASSERT_EQ(w.msg.kind, 1u);
+  vyrhw_irq_note n = {};
+  std::memcpy(&n, &w.msg.word, sizeof n);
+  EXPECT_EQ(n.status_reg, kCapture);
+  EXPECT_EQ(n.status_bits, kBitA);
+  EXPECT_EQ(after, before) << "woken by the message, not by the time-out";
+  EXPECT_FALSE(c.waiting());
 }
 
 // ---- The interrupt core on its own -------------------------------------------

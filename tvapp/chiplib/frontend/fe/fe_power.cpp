@@ -241,8 +241,13 @@ int HwlFe_GetExtendedStatus(HWL_HANDLE handle, uint32_t item, uint32_t size, voi
 
 // ---- Register and tuner access ---------------------------------------------------------------------
 
-int HwlFe_WriteFeReg(HWL_HANDLE handle, uint32_t aperture, uint32_t reg, uint32_t length, uint8_t* data) {
-  static constexpr char op[] = "HwlFe_WriteFeReg";
+namespace {
+
+// The register entries differ only in the framework call and its name.
+using ChipAccess = uint32_t (*)(SCD_HANDLE, uint32_t, uint32_t, uint32_t, uint8_t*);
+
+int access_chip(const char* op, const char* call, ChipAccess access, HWL_HANDLE handle, uint32_t aperture,
+                uint32_t reg, uint32_t length, uint8_t* data) {
   Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x, %u, %08x)\n", op, hex(handle), aperture, reg, length, hex(data));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
@@ -250,29 +255,22 @@ int HwlFe_WriteFeReg(HWL_HANDLE handle, uint32_t aperture, uint32_t reg, uint32_
     Hwl_DebugPrint(kModule, 3, "%s: buffer is NULL!\n", op);
     return HWL_ERROR_NULL_POINTER;
   }
-  const uint32_t r = scdWriteChip(c.instance->receiver, aperture, reg, length, data);
+  const uint32_t r = access(c.instance->receiver, aperture, reg, length, data);
   if (r) {
-    Hwl_DebugPrint(kModule, 3, "%s: halWriteChip returned SCD error %d!\n", op, static_cast<int>(r));
+    Hwl_DebugPrint(kModule, 3, "%s: %s returned SCD error %d!\n", op, call, static_cast<int>(r));
     return HWL_FE_ERROR_FRAMEWORK;
   }
   return HWL_OK;
 }
 
+}  // namespace
+
+int HwlFe_WriteFeReg(HWL_HANDLE handle, uint32_t aperture, uint32_t reg, uint32_t length, uint8_t* data) {
+  return access_chip("HwlFe_WriteFeReg", "halWriteChip", scdWriteChip, handle, aperture, reg, length, data);
+}
+
 int HwlFe_ReadFeReg(HWL_HANDLE handle, uint32_t aperture, uint32_t reg, uint32_t length, uint8_t* data) {
-  static constexpr char op[] = "HwlFe_ReadFeReg";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x, %u, %08x)\n", op, hex(handle), aperture, reg, length, hex(data));
-  Contexts c;
-  if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
-  if (!data) {
-    Hwl_DebugPrint(kModule, 3, "%s: buffer is NULL!\n", op);
-    return HWL_ERROR_NULL_POINTER;
-  }
-  const uint32_t r = scdReadChip(c.instance->receiver, aperture, reg, length, data);
-  if (r) {
-    Hwl_DebugPrint(kModule, 3, "%s: halReadChip returned SCD error %d!\n", op, static_cast<int>(r));
-    return HWL_FE_ERROR_FRAMEWORK;
-  }
-  return HWL_OK;
+  return access_chip("HwlFe_ReadFeReg", "halReadChip", scdReadChip, handle, aperture, reg, length, data);
 }
 
 int HwlFe_WriteTunerI2C(uint32_t address, uint32_t sub_address, uint32_t sub_length, uint32_t length, uint8_t* data) {
