@@ -25,7 +25,8 @@ constexpr uint32_t kFifoSelectReg = 0x2404;  // bits 2t+1..2t: FIFO t's source (
 constexpr uint32_t kAudioRouteReg = 0x342C;   // the elements feeding the audio FIFOs
 constexpr uint32_t kDecoderSelector = 1;
 
-// Frame sync runs from the test's thread (feed) and the clock's (run).
+// Frame sync runs from the test's thread (feed) and from whichever thread
+// moves the clock (run).
 std::recursive_mutex g_mx;
 
 std::vector<uint8_t> g_held;
@@ -201,8 +202,8 @@ uint32_t feed(const uint8_t* bytes, size_t count) {
       ++pos;
       continue;
     }
+    set_lock(true);  // before latch raises the interrupt: its handler sees the lock
     latch(f);
-    set_lock(true);
     ++found;
     pos += f.length;
   }
@@ -211,6 +212,9 @@ uint32_t feed(const uint8_t* bytes, size_t count) {
 }
 
 uint32_t run() {
+  // A read and its sync are one step: two threads running the engine must
+  // not sync their chunks out of the order they were read in.
+  std::lock_guard<std::recursive_mutex> lock(g_mx);
   if (!(chip::reg_peek(kRunReg) & 1u << 18)) return 0;
   const uint32_t element = input_element();
   if (element == 0) return 0;

@@ -16,14 +16,15 @@
 //     1 48 kHz, 2 32 kHz, 8 22.05, 9 24, 10 16, 12 11.025, 13 12, 14 8 kHz),
 //     and codes 0-2 into 0x25DC bits 1-0 (3 for any other rate);
 //   - on a change of the rate code (the first frame after a start too),
-//     0x241C bit 17 with the audio interrupt.
+//     0x241C bit 17 with the audio interrupt, raised once all of the above
+//     and the lock stand.
 // Elementary streams only: no PES id is latched into 0x2540.
 //
 // While it runs, the engine reads its input through the stream
 // controller's read client: the element routed to the audio FIFO that
 // carries the decoder (the FIFO whose selector in 0x2404 is 1; 0x342C bits
 // 14-8 for FIFO B, 22-16 for C, 30-24 otherwise), up to kReadChunk bytes
-// each time the audio block runs.
+// each time the audio block runs; a chunk is read and synced as one step.
 #pragma once
 
 #include <cstddef>

@@ -663,11 +663,61 @@ struct RateEvents {
   uint32_t count = 0;
 };
 
+// Playback time moves only when the test moves it: the test thread's own
+// sleeps (the library's polling loops) advance the manual clock, and any
+// other thread's sleep (the frame-lock monitor's) waits until the test's
+// time has passed its end. Time the monitor moved on by itself would run
+// the engine, the kernel's timers and the stream interface in the
+// monitor's thread while the test looks at them. Released sleepers (before
+// a stop) sleep in real time and leave the clock alone.
+struct PlaybackClock {
+  std::mutex mx;
+  std::condition_variable cv;
+  std::thread::id test_thread;
+  bool released = false;
+} g_playback;
+
+void playback_sleep(uint32_t us) {
+  if (std::this_thread::get_id() == g_playback.test_thread) {
+    pc::advance(uint64_t{us} * 1000);
+    return;
+  }
+  const uint64_t due = pc::now_ns() + uint64_t{us} * 1000;
+  std::unique_lock<std::mutex> lock(g_playback.mx);
+  g_playback.cv.wait(lock, [&] { return g_playback.released || pc::now_ns() >= due; });
+  if (pc::now_ns() < due) g_playback.cv.wait_for(lock, std::chrono::microseconds(us));
+}
+
+// Wakes the sleepers whose time the test's clock has passed.
+uint64_t playback_next(void*) { return UINT64_MAX; }
+void playback_moved(void*, uint64_t) {
+  std::lock_guard<std::mutex> lock(g_playback.mx);
+  g_playback.cv.notify_all();
+}
+
+void release_sleepers() {
+  std::lock_guard<std::mutex> lock(g_playback.mx);
+  g_playback.released = true;
+  g_playback.cv.notify_all();
+}
+
 class DecoderPlayback : public Decoder {
  protected:
   void SetUp() override {
     Decoder::SetUp();
     audiodecoder::reset();
+    {
+      std::lock_guard<std::mutex> lock(g_playback.mx);
+      g_playback.test_thread = std::this_thread::get_id();
+      g_playback.released = false;
+    }
+    ASSERT_EQ(pc::add_listener({playback_next, playback_moved, nullptr}), 0);
+    VyrCore_HostSetSleeper(playback_sleep);
+  }
+  // Stops decoder 1; the monitor's sleeps are let go so that it can end.
+  void stop(HWL_HANDLE adc) {
+    release_sleepers();
+    EXPECT_EQ(HwlAdc_Stop(adc), 0);
   }
   // Opens, formats, links and starts decoder 1 on an elementary stream.
   HWL_HANDLE start(uint32_t format) {
@@ -688,7 +738,7 @@ class DecoderPlayback : public Decoder {
     return adc;
   }
   void finish(HWL_HANDLE adc) {
-    EXPECT_EQ(HwlAdc_Stop(adc), 0);
+    stop(adc);
     EXPECT_EQ(HwlAdc_Disconnect(adc, HWL_SI, &si_), 0);
     EXPECT_EQ(AdcSetConnect(adc, &si_, HWL_SI, 0, &fifo_), 0);
     EXPECT_EQ(HwlAdc_Close(adc), 0);
@@ -699,6 +749,7 @@ class DecoderPlayback : public Decoder {
     return rates_.cv.wait_for(lock, std::chrono::seconds(2), [&] { return rates_.count >= n; });
   }
   void TearDown() override {
+    release_sleepers();
     for (void* b : video_) VyrCore_VideoMemFree(0, b);
     Decoder::TearDown();
   }
@@ -717,22 +768,27 @@ class DecoderPlayback : public Decoder {
               0);
     return adc;
   }
-  // A READ stream interface whose one unchained video-memory buffer holds
-  // `bytes`, linked to the decoder (the interface's read element routed to
-  // the decoder's FIFO, the decoder's stream link) and started: the engine
-  // reads the ring through that element while the decoder runs.
+  // A READ stream interface whose one video-memory buffer holds `bytes`,
+  // linked to the decoder (the interface's read element routed to the
+  // decoder's FIFO, the decoder's stream link) and started: the engine
+  // reads the buffer through that element while the decoder runs, once
+  // (not a ring: a ring would start over after the last whole 128-byte
+  // unit, in the middle of a frame). The stream controller moves in
+  // 128-byte units, so the buffer takes the whole units of `bytes`; the
+  // frame cut there waits for the next.
   void play(HWL_HANDLE adc, const std::vector<uint8_t>& bytes) {
     uint32_t existed = 0;
     ASSERT_EQ(HwlSi_Open(&stream_, context_, 0, HWL_MODE_SHARED, &existed, HWL_SI_BUFFER_READ), 0) << console();
     ASSERT_EQ(HwlSi_SetMemoryType(stream_, HWL_SI_MEMORY_VIDEO), 0);
     uint32_t channel = 1, offset = 0;
-    const auto size = static_cast<uint32_t>(bytes.size());
+    const auto size = static_cast<uint32_t>(bytes.size()) & ~127u;
+    ASSERT_GT(size, 0u);
     void* p = VyrCore_VideoMemAlloc(0, &channel, size, 128, &offset, 3);
     ASSERT_NE(p, nullptr);
     video_.push_back(p);
     std::memcpy(p, bytes.data(), size);
-    const HWL_SI_BUFFER_INFO ring = {offset, size, 1, 1, -1};
-    ASSERT_EQ(HwlSi_AppendBuffer(stream_, 1, &ring), 0);
+    const HWL_SI_BUFFER_INFO once = {offset, size, 1, 0, -1};
+    ASSERT_EQ(HwlSi_AppendBuffer(stream_, 1, &once), 0);
     ASSERT_EQ(HwlSi_Connect(stream_, HWL_ADC, adc, 0), 0) << console();
     ASSERT_EQ(HwlAdc_Connect(adc, HWL_SI, stream_), 0) << console();
     uint32_t element = 0, unused = 0;
@@ -788,8 +844,8 @@ TEST_F(DecoderPlayback, Mp2FramesGiveTheirHeaderAndARateChangeMovesTheI2sOutputs
   uint32_t events = 0;
   for (const auto& part : parts) {
     ASSERT_NO_FATAL_FAILURE(play(adc, *part.bytes));
-    EXPECT_TRUE(reg(kAdcCommandReg) & 1u << 29) << "frame lock while frames follow";
     ASSERT_TRUE(rate_events(++events)) << "the rate change reached the callback";
+    EXPECT_TRUE(reg(kAdcCommandReg) & 1u << 29) << "frame lock while frames follow";
     HwlAdcStreamStatus st{};
     ASSERT_EQ(HwlAdc_GetMpegHeader(adc, &st), 0);
     EXPECT_EQ(st.w[0], 1u) << "MPEG-1";
@@ -805,7 +861,7 @@ TEST_F(DecoderPlayback, Mp2FramesGiveTheirHeaderAndARateChangeMovesTheI2sOutputs
   ASSERT_NO_FATAL_FAILURE(play(adc, std::vector<uint8_t>(4096, 0x55)));
   EXPECT_FALSE(reg(kAdcCommandReg) & 1u << 29);
   ASSERT_NO_FATAL_FAILURE(unplug(adc));
-  EXPECT_EQ(HwlAdc_Stop(adc), 0);
+  stop(adc);
   EXPECT_EQ(HwlAdc_Close(adc), 0);
 }
 
