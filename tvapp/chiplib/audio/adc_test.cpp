@@ -894,4 +894,90 @@ TEST_F(DecoderPlayback, Ac3FramesGiveTheirStreamInformation) {
   finish(adc);
 }
 
+// ---- The kernel's lock reports ---------------------------------------------------------
+
+// Lock-loss and lock reports as the decoder's callbacks see them.
+struct LockReports {
+  std::mutex mx;
+  std::condition_variable cv;
+  HWL_HANDLE handle = nullptr;
+  uint32_t loss = 0, lock = 0, foreign = 0;
+};
+
+void count_report(HWL_HANDLE handle, void* user, uint32_t* payload, bool loss) {
+  auto* r = static_cast<LockReports*>(user);
+  std::lock_guard<std::mutex> lock(r->mx);
+  if (handle != r->handle || !payload) ++r->foreign;
+  ++(loss ? r->loss : r->lock);
+  r->cv.notify_all();
+}
+
+// MPEG-1 layer II frames at 48 kHz, 192 kbit/s (576 bytes each): what the
+// engine's frame sync looks at is the header.
+std::vector<uint8_t> mpeg_frames(uint32_t n) {
+  std::vector<uint8_t> v(n * 576, 0);
+  for (uint32_t i = 0; i < n; ++i) std::memcpy(&v[i * 576], "\xFF\xFD\xA4\x04", 4);
+  return v;
+}
+
+class DecoderLockReports : public DecoderPlayback {
+ protected:
+  // The kernel's scheduler tick, which runs its lock monitor.
+  static constexpr uint64_t kTickNs = 8000000;
+
+  // Frames in lock and one scheduler tick: answers the lock-loss reports
+  // once that tick's lock report is in (the reports arrive in the order
+  // the kernel sent them, so every earlier one is in too).
+  uint32_t locked_tick() {
+    const std::vector<uint8_t> frames = mpeg_frames(4);
+    EXPECT_GT(audiodecoder::feed(frames.data(), frames.size()), 2u);
+    EXPECT_TRUE(reg(kAdcCommandReg) & 1u << 29);
+    std::unique_lock<std::mutex> lock(reports_.mx);
+    const uint32_t seen = reports_.lock;
+    lock.unlock();
+    pc::advance(kTickNs);
+    lock.lock();
+    EXPECT_TRUE(reports_.cv.wait_for(lock, std::chrono::seconds(2), [&] { return reports_.lock > seen; }))
+        << "the lock report of a tick in lock";
+    return reports_.loss;
+  }
+  LockReports reports_;
+};
+
+TEST_F(DecoderLockReports, TheKernelsLockLossReportReachesTheCallback) {
+  HWL_HANDLE adc = start(HWL_STREAM_AUDIO_MPEG);
+  reports_.handle = adc;
+  const HwlAdcLockCallback on_loss = [](HWL_HANDLE h, void* user, uint32_t* payload, void*) {
+    count_report(h, user, payload, true);
+  };
+  const HwlAdcLockCallback on_lock = [](HWL_HANDLE h, void* user, uint32_t* payload, void*) {
+    count_report(h, user, payload, false);
+  };
+  // A lock report on every tick in lock marks where the loss reports stand.
+  ASSERT_EQ(HwlAdc_LockNotify(adc, on_lock, &reports_, 10), 0) << console();
+  const std::vector<uint8_t> noise(1024, 0x55);
+  const struct {
+    uint32_t interval_ms, payload, ticks_without_lock, reports;
+  } cases[] = {{5, 1, 3, 3}, {30, 3, 7, 2}};
+  for (const auto& k : cases) {
+    steps::clear();
+    ASSERT_EQ(HwlAdc_LockLossNotify(adc, on_loss, &reports_, k.interval_ms), 0) << console();
+    EXPECT_EQ(payloads(0x80A002E1), (std::vector<uint32_t>{k.payload})) << k.interval_ms;
+    const uint32_t before = locked_tick();
+    audiodecoder::feed(noise.data(), noise.size());
+    ASSERT_FALSE(reg(kAdcCommandReg) & 1u << 29);
+    for (uint32_t t = 0; t < k.ticks_without_lock; ++t) pc::advance(kTickNs);
+    EXPECT_EQ(locked_tick() - before, k.reports) << k.interval_ms << " ms: one report per " << k.payload
+                                                 << " ticks without lock";
+    ASSERT_EQ(HwlAdc_LockLossNotify(adc, nullptr, nullptr, 0), 0);
+  }
+  // Withdrawn: the kernel's reports reach no callback.
+  const uint32_t before = locked_tick();
+  audiodecoder::feed(noise.data(), noise.size());
+  for (int t = 0; t < 3; ++t) pc::advance(kTickNs);
+  EXPECT_EQ(locked_tick(), before);
+  EXPECT_EQ(reports_.foreign, 0u) << "each report comes with the decoder's handle and a payload address";
+  finish(adc);
+}
+
 }  // namespace
