@@ -148,6 +148,59 @@ class PvrPath : public TspfBoard {
   std::vector<void*> blocks_;
 };
 
+// ---- Dumps ----
+
+TEST_F(PvrPath, TheEngineStateDumpReadsTheDebugPort) {
+  const uint32_t debug[][2] = {{68, 0x3456},     {65, 0xA100},     {64, 0x44332211}, {9, 0xC2C1B2B1},
+                               {21, 0xD4D30000}, {17, 0xE3E20000}, {3, 0x5A0B0C0D},  {2, 0x00F1F200}};
+  for (const auto& d : debug) mcemodel::set_debug_register(d[0], d[1]);
+  for (uint32_t a = 0; a < 4; ++a) Tspf_MceWriteData(0, a, static_cast<uint8_t>(0x47 + a));
+  chip::reg_poke(0x7078, 0x0A000000);
+  chip::reg_poke(0x7A48, 3u << 18 | 2u << 9 | 0x1B);
+  chip::reg_poke(0x82C, 0x15u << 2);
+  console_.clear();
+  ASSERT_EQ(tspfDumpMCEState(0), 0);
+  const std::string want =
+      "\n    MCE debug with M430 Chip:\n"
+      "\n    TPS_FRAMER1_FIFO_CNTL 0x0a000000"
+      "\n    FIFO_DATA=0000001B"
+      "\n    FIFO_RPTR=00000002"
+      "\n    FIFO_WPTR=00000003"
+      "\n    Current TPS Packet: 47 48 49 4a"
+      "\n    Current IP: 0x0000a156 (342)"
+      "\n    ACCL:22,   ACCH:11,   Base:44, Index :33"
+      "\n    C2 MSB:c2, C2 LSB:c1, C1 MSB:b2, C1 LSB:b1"
+      "\n    C4 MSB:d4, C4 LSB:d3, C3 MSB:e3, C3 LSB:e2"
+      "\n    INPUT:0c, TBB SL:f1, TBB IN:0d, CA CNT:f2"
+      "\n    PID No:5a"
+      "\n    SI WR_TAG   =15\n";
+  EXPECT_NE(console_.text().find(want), std::string::npos) << console_.text();
+  EXPECT_EQ(chip::reg_peek(0x7A44) >> 29 & 3, 3u);
+  EXPECT_EQ(chip::reg_peek(0x880) >> 12 & 1, 0u);
+}
+
+TEST_F(PvrPath, TheFramerFifoDumpPrintsItsBytesSixteenALine) {
+  for (uint32_t i = 0; i < 388; ++i) mcemodel::set_framer_fifo_byte(i, static_cast<uint8_t>(i * 7));
+  chip::reg_poke(0x7078, 0x00010000);
+  chip::reg_poke(0x7B10, 0xABCD0000);
+  console_.clear();
+  ASSERT_EQ(HwlTspf_DumpFramerFIFO(3), 0) << "any chip reads chip 0";
+  std::string want = "Framer FIFO Contents for Pipe 0:\n";
+  char cell[16];
+  for (uint32_t i = 0; i < 388; ++i) {
+    if (i % 16 == 0) {
+      std::snprintf(cell, sizeof cell, "%s        %03u: ", i ? "\n" : "", i);
+      want += cell;
+    }
+    std::snprintf(cell, sizeof cell, "%02X ", (i * 7) & 0xFF);
+    want += cell;
+  }
+  want += "\n";
+  EXPECT_NE(console_.text().find(want), std::string::npos) << console_.text();
+  EXPECT_EQ(chip::reg_peek(0x7078), 0x00010000u) << "bit 31 cleared again";
+  EXPECT_EQ(chip::reg_peek(0x7B10) & 0xFFFF0000u, 0xABCD0000u) << "other bits kept";
+}
+
 // ---- Element counts shared by the filter kinds ----
 
 TEST_F(PvrPath, APidFilterJoiningASectionFiltersElementKeepsItsCount) {
