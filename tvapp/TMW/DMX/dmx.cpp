@@ -468,14 +468,14 @@ int DMX_SetControlWord(uint32_t handle, uint32_t kind, const DmxKeyRecord* key) 
   gr.controlWord.descriptor[2] = 1;
   gr.controlWord.descriptor[3] = key->second;
   gr.controlWord.data = key->data;
-  // The descrambler's record: parity, key source, key type, the key word,
-  // and the caller's key material as key A.
+  // The five words in the descrambler record's first five places (the key
+  // material's address is the fifth word); no key handles.
   CaCwIvDescriptor d = {};
   d.parity = gr.controlWord.descriptor[0];
   d.key_source = gr.controlWord.descriptor[1];
   d.key_type = gr.controlWord.descriptor[2];
   d.key_word1 = gr.controlWord.descriptor[3];
-  d.key[0] = const_cast<void*>(gr.controlWord.data);
+  d.key_word0 = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(gr.controlWord.data));
   DMX_CHECK(HwlCa_SetCWIV(gr.controlWord.handle, 1, &d));
   return 0;
 }

@@ -271,6 +271,12 @@ int start_section_filter(DmxInstance* inst, uint32_t s) {
     return DMX_ERROR_NOT_STOPPED;
   }
   if (!has_processor_filter(sf)) return DMX_ERROR_CHIP;
+  // A restarted filter delivers again: its notification carries the
+  // generation byte its stops have raised.
+  const uint32_t cookie = sf.instance | sf.pipe << 8 | s << 16 | uint32_t{sf.generation} << 24;
+  if (DMX_CHECK(HwlTspf_SetSectionFilterNotification(sf.handle, kDmxNotifyMask, dmx_section_callback, cookie)) != 0) {
+    return DMX_ERROR_CHIP;
+  }
   const DmxGlobal& g = gpDMX->globalContext;
   if (sf.siPair < DMX_SI_PAIRS) {
     HwlSi_Start(g.siPair[sf.siPair].hStatus);

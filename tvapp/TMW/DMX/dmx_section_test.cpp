@@ -287,6 +287,25 @@ TEST_F(DmxSections, QueuedSectionsOfAStoppedOrFreedFilterAreDropped) {
   }
 }
 
+// A filter stopped and started again delivers what comes after the start.
+TEST_F(DmxSections, RestartedFilterDeliversAgain) {
+  const uint32_t h = open_zero();
+  DmxTidFilter* f = subscribe(h, 0x0100, 0x40, 3);
+  ASSERT_NE(f, nullptr);
+  uint8_t cc = 0;
+  feed(packets_of(0x0100, make_section(0x40, 1, 0, 60), &cc));
+  ASSERT_EQ(DMX_StopSectionFilter(h, f), 0);
+  feed(packets_of(0x0100, make_section(0x40, 2, 0, 60), &cc));
+  ASSERT_EQ(DMX_StartSectionFilter(h, f), 0);
+  EXPECT_EQ(DMX_StartSectionFilter(h, f), DMX_ERROR_NOT_STOPPED);
+  const std::vector<uint8_t> third = make_section(0x40, 3, 0, 60);
+  feed(packets_of(0x0100, third, &cc));
+  const std::vector<Received> got = Subscribers::get().of(3);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].bytes, third);
+  EXPECT_EQ(counts().stale, 0u);
+}
+
 // 64 table filters at most, and a table filter needs one of 32 section
 // filters; each PID filter is shared by the section filters on its PID.
 TEST_F(DmxSections, TableLimitsAndSharedPidFilters) {
