@@ -301,6 +301,13 @@ int DMX_Close(uint32_t handle) {
     dmx_end_delivery(inst);
     dmx_end_count_task(inst);
     Ace_LockMutex(&gr.mutex);
+    // What the users left open goes with the instance, so that the chip
+    // library's pipe and processor close whole and a later open starts clean.
+    dmx_free_section_filters(inst);
+    for (uint32_t i = 0; i < DMX_PID_FILTERS; ++i) {
+      if (gr.pipe.pidFilter[i].pidFilterHandle) dmx_close_pid_filter_entry(inst, i);
+    }
+    dmx_recount_pid_filters(&gr.pipe);
     DMX_CHECK(HwlCa_CloseCW(gr.controlWord.handle));
     if (!gr.pipe.stopped) {
       // An instance closed with its pipe counted no longer holds it.

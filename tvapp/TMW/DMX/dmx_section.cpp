@@ -610,6 +610,19 @@ void dmx_end_delivery(DmxInstance* inst) {
   if (data) Ace_DeleteMemPool(data);
 }
 
+void dmx_free_section_filters(DmxInstance* inst) {
+  DmxPipe& p = pipe_of(inst);
+  for (DmxTidFilter& t : p.tidFilter) {
+    if (!t.allocated) continue;
+    if (t.sectionFilter < DMX_SECTION_FILTERS) free_section_filter(inst, t.sectionFilter);
+    t.allocated = 0;
+    t.stopped = 1;
+    t.prev = t.next = kDmxNoTid;
+    t.sectionFilter = DMX_SECTION_FILTERS;
+  }
+  recount_tids(p);
+}
+
 // ---- Entries ----
 
 int DMX_AllocateSectionFilter(uint32_t handle, uint32_t pipe_index, uint32_t pid, uint32_t table_id,

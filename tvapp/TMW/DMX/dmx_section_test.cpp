@@ -287,6 +287,27 @@ TEST_F(DmxSections, QueuedSectionsOfAStoppedOrFreedFilterAreDropped) {
   }
 }
 
+// The last close takes what its users left open with it: a new open on
+// the same process delivers again.
+TEST_F(DmxSections, CloseWithFiltersOpenLeavesAFreshStart) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Subscribers::get().reset();
+    const uint32_t h = open_zero();
+    ASSERT_NE(subscribe(h, 0x0000, 0x00, 1), nullptr);
+    HWL_HANDLE stream = nullptr;
+    ASSERT_EQ(DMX_OpenDescrambler(h, 0, 0, HWL_STREAM_TRANSPORT, &stream, nullptr), 0);
+    ASSERT_EQ(DMX_SetPidFilter(h, stream, 0x31, nullptr), 0);
+    ASSERT_EQ(DMX_StartPipe(h, stream), 0);
+    feed(read_file(ts_path("atsc-av-psip.ts")), [](const uint8_t* p) { return pid_of(p) == 0; });
+    EXPECT_EQ(Subscribers::get().of(1).size(), golden_count("atsc-av-psip", 0x0000, 0x00));
+    ASSERT_EQ(DMX_Close(h), 0);
+    ASSERT_EQ(gpDMX, nullptr);
+    EXPECT_EQ(pipeStartCount, 0);
+  }
+  EXPECT_FALSE(console_has("FAILED")) << console();
+}
+
 // A filter stopped and started again delivers what comes after the start.
 TEST_F(DmxSections, RestartedFilterDeliversAgain) {
   const uint32_t h = open_zero();
