@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/chip/models/ca_model.h"
 #include "platform/chip/models/mce_model.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
@@ -42,7 +43,17 @@ TEST_F(DmxInstances, OpenCloseAndHandles) {
   EXPECT_EQ(DMX_Open(2, &two, 1, 2, 1), DMX_ERROR_OPEN_REFUSED) << "an instance with only a mutex";
   const DmxKeyRecord key = {1, 8, "12345678"};
   EXPECT_EQ(DMX_SetControlWord(two, 1, &key), DMX_ERROR_NO_DESCRAMBLER);
+  const uint32_t loads = camodel::cw_loads();
   EXPECT_EQ(DMX_SetControlWord(h, 0, &key), 0);
+  EXPECT_EQ(camodel::cw_loads(), loads) << "kind 0 loads nothing";
+  EXPECT_EQ(DMX_SetControlWord(h, 1, &key), 0);
+  EXPECT_GT(camodel::cw_loads(), loads);
+  const DmxControlWord& cw = gpDMX->instanceContext[0].graph.controlWord;
+  EXPECT_EQ(cw.descriptor[0], 1u);
+  EXPECT_EQ(cw.descriptor[1], 2u);
+  EXPECT_EQ(cw.descriptor[2], 1u);
+  EXPECT_EQ(cw.descriptor[3], 8u);
+  EXPECT_EQ(cw.data, key.data) << "the key material stays the caller's";
   EXPECT_EQ(DMX_Close(two), 0);
 
   struct Bad {
