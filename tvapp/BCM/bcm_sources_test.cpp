@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tvapp/BCM/bcm.h"
@@ -196,6 +200,35 @@ TEST_F(Sources, TheTuneAlarmBelongsToTheLastRequest) {
   EXPECT_EQ(alarm_Wait(1), 0) << "nothing armed";
   EXPECT_EQ(bcm_sources_GetLockStatus(0, &locked), 0);
   EXPECT_EQ(locked, 1u) << "USB is always locked";
+}
+
+TEST_F(Sources, CachedRecordCopiesAreWhole) {
+  // One thread stores and clears the record the way the stream manager and
+  // the receivers' callbacks do; the other copies it without the path lock,
+  // as the picture controls do. Every copy is the whole record or none.
+  VideoSignalInfo full;
+  std::memset(&full, 0x5A, sizeof full);
+  const VideoSignalInfo none{};
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    while (!stop.load()) {
+      sources_SetInputVideoSignalInfo(0, &full);
+      sources_ClearCachedInputVideoSignalInfo(0);
+    }
+  });
+  int torn = 0, seen_full = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (int i = 0; (i < 20000 || seen_full == 0) && std::chrono::steady_clock::now() < end; ++i) {
+    VideoSignalInfo copy;
+    sources_GetCachedInputVideoSignalInfo(0, &copy);
+    const bool is_full = std::memcmp(&copy, &full, sizeof copy) == 0;
+    seen_full += is_full ? 1 : 0;
+    if (!is_full && std::memcmp(&copy, &none, sizeof copy) != 0) ++torn;
+  }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_GT(seen_full, 0) << "the writer ran meanwhile";
 }
 
 TEST_F(Sources, BoardEntriesMapTheirResults) {
