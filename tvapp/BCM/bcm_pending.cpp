@@ -1,6 +1,7 @@
 // Empty steps of board control's services still to come (see bcm_pending.h).
 #include "tvapp/BCM/bcm_pending.h"
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -161,4 +162,25 @@ int32_t BCM_SetDestination(int32_t board_path, uint32_t destinations) {
 int32_t BCM_GetDestination(int32_t board_path, uint32_t* destinations) {
   steps::clear_outputs(destinations);
   return steps::step("BCM_GetDestination", board_path, destinations);
+}
+
+// ---- Front end ------------------------------------------------------------------------------
+
+int32_t BCM_SetFrequency(int32_t board_path, uint32_t frequency_khz, uint32_t format) {
+  return steps::step("BCM_SetFrequency", board_path, frequency_khz, format);
+}
+
+int32_t BCM_GetFrequency(int32_t board_path, uint32_t* frequency_khz, uint32_t* format) {
+  steps::clear_outputs(frequency_khz, format);
+  return steps::step("BCM_GetFrequency", board_path, frequency_khz, format);
+}
+
+int32_t BCM_GetLockStatus(int32_t board_path, uint32_t* locked) {
+  steps::clear_outputs(locked);
+  return steps::step("BCM_GetLockStatus", board_path, locked);
+}
+
+int32_t BCM_GetSignalQuality(int32_t board_path, uint32_t* quality) {
+  if (quality) std::memset(quality, 0, 6 * sizeof(uint32_t));
+  return steps::step("BCM_GetSignalQuality", board_path, quality);
 }

@@ -85,3 +85,18 @@ int32_t HDMI_IsDVI();
 // outputs land over what the table gives.
 void bcm_pending_set_sources(const InputConfig* configs, uint32_t count);
 void bcm_pending_reset_sources();
+
+// ---- Front end ------------------------------------------------------------------------------
+
+// Tunes the tuner's path to a frequency (kHz) with a modulation format (2
+// 8-VSB, 3 64-QAM, 4 256-QAM, 5 automatic, 7 NTSC): 0, or 2 when the front
+// end refuses.
+int32_t BCM_SetFrequency(int32_t board_path, uint32_t frequency_khz, uint32_t format);
+// The frequency (after fine tuning) and format the front end is tuned to.
+int32_t BCM_GetFrequency(int32_t board_path, uint32_t* frequency_khz, uint32_t* format);
+// *locked := 1 when the demodulator is locked (set to 0 first); non-zero
+// when the front end cannot be asked.
+int32_t BCM_GetLockStatus(int32_t board_path, uint32_t* locked);
+// Six words, all set to 0 first: word 1 the signal quality value, word 5
+// the modulation format the demodulator found.
+int32_t BCM_GetSignalQuality(int32_t board_path, uint32_t* quality);
