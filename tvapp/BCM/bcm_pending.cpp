@@ -63,8 +63,6 @@ void* bcm_runin_task(void* arg) {
 int32_t sources_Init() { return steps::step("sources_Init"); }
 int32_t sources_Terminate() { return steps::step("sources_Terminate"); }
 int32_t bcm_dest_Init() { return steps::step("bcm_dest_Init"); }
-int32_t bcm_fe_open() { return steps::step("bcm_fe_open"); }
-int32_t bcm_fe_close() { return steps::step("bcm_fe_close"); }
 int32_t bcm_dtt_init() { return steps::step("bcm_dtt_init"); }
 int32_t bcm_storage_Init() { return steps::step("bcm_storage_Init"); }
 int32_t bcm_storage_Save() { return steps::step("bcm_storage_Save"); }
@@ -85,6 +83,34 @@ int32_t bcm_video_ApplyPictureValue(uint32_t path, uint32_t type, int32_t value)
 }
 
 int32_t HDMI_IsDVI() { return steps::step("HDMI_IsDVI"); }
+
+int32_t HDMI_GetInputVideoSignalInfo(VideoSignalInfo* info) {
+  steps::clear_outputs(info);
+  return steps::step("HDMI_GetInputVideoSignalInfo", info);
+}
+
+int32_t HDMI_GetInputAudioSignalInfo(AudioSignalInfo* info) {
+  return steps::step("HDMI_GetInputAudioSignalInfo", info);
+}
+
+void VGA_GetInputVideoSignalInfo(VideoSignalInfo* info) { steps::step("VGA_GetInputVideoSignalInfo", info); }
+
+// ---- Source manager ---------------------------------------------------------------------------
+
+int32_t sources_GetPathOfSource(uint32_t* path, int32_t source) {
+  return steps::step_or(BCM_ERR_NOT_NOW, "sources_GetPathOfSource", path, source);
+}
+int32_t sources_GetSource(uint32_t path, int32_t* source, uint32_t* input_index) {
+  return steps::step("sources_GetSource", path, source, input_index);
+}
+int32_t bcm_is_digital_modulation(uint32_t path, uint32_t* digital) {
+  return steps::step_or(BCM_ERR_NOT_NOW, "bcm_is_digital_modulation", path, digital);
+}
+int32_t sources_ClearCachedInputVideoSignalInfo(uint32_t path) {
+  return steps::step("sources_ClearCachedInputVideoSignalInfo", path);
+}
+uint32_t sources_GetInputId(int32_t source) { return static_cast<uint32_t>(steps::step("sources_GetInputId", source)); }
+uint32_t sources_GetVgaDisableSwitch() { return static_cast<uint32_t>(steps::step("sources_GetVgaDisableSwitch")); }
 
 // ---- Sources, paths and routing ---------------------------------------------------------
 

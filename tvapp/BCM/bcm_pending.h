@@ -46,8 +46,6 @@ void* bcm_runin_task(void* arg);
 int32_t sources_Init();       // sources and inputs, the HDMI input, the alarm signal
 int32_t sources_Terminate();
 int32_t bcm_dest_Init();      // destinations: path 0 main video and speakers
-int32_t bcm_fe_open();        // the front end and the analogue capture components
-int32_t bcm_fe_close();
 int32_t bcm_dtt_init();       // tuning data, and the tuning server when the set has a network
 int32_t bcm_storage_Init();   // property storage
 int32_t bcm_storage_Save();   // writes the board settings record
@@ -75,6 +73,25 @@ int32_t bcm_video_ApplyPictureValue(uint32_t path, uint32_t type, int32_t value)
 
 // 1 for a DVI source or a receiver without power, 0 for HDMI.
 int32_t HDMI_IsDVI();
+// The receiver's video report as a video record: 0.
+int32_t HDMI_GetInputVideoSignalInfo(VideoSignalInfo* info);
+// The receiver's audio report as an audio record: 1 when its further
+// word is 1, else 0.
+int32_t HDMI_GetInputAudioSignalInfo(AudioSignalInfo* info);
+
+// ---- VGA input -----------------------------------------------------------------------------
+
+// The VGA decoder's mode as a video record.
+void VGA_GetInputVideoSignalInfo(VideoSignalInfo* info);
+
+// ---- Source manager (what the front end and the inputs ask of it) -----------------------------
+
+int32_t sources_GetPathOfSource(uint32_t* path, int32_t source);
+int32_t sources_GetSource(uint32_t path, int32_t* source, uint32_t* input_index);
+int32_t bcm_is_digital_modulation(uint32_t path, uint32_t* digital);
+int32_t sources_ClearCachedInputVideoSignalInfo(uint32_t path);
+uint32_t sources_GetInputId(int32_t source);
+uint32_t sources_GetVgaDisableSwitch();
 
 // ---- Sources, paths and routing ---------------------------------------------------------
 // The entries of bcm.h's block "Sources, paths and routing" are empty steps.
