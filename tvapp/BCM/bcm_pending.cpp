@@ -1,6 +1,7 @@
 // Empty steps of board control's services still to come (see bcm_pending.h).
 #include "tvapp/BCM/bcm_pending.h"
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -182,3 +183,4 @@ int32_t BCM_GetDestination(int32_t board_path, uint32_t* destinations) {
   steps::clear_outputs(destinations);
   return steps::step("BCM_GetDestination", board_path, destinations);
 }
+

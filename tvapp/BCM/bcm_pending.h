@@ -116,3 +116,4 @@ uint32_t bcm_dest_GetAudioFocusPath();
 // outputs land over what the table gives.
 void bcm_pending_set_sources(const InputConfig* configs, uint32_t count);
 void bcm_pending_reset_sources();
+
