@@ -44,7 +44,8 @@ int32_t BCM_GetNumOutputs(uint32_t* count) {
 }
 
 // The input index is not looked at: a source's configuration is that of
-// its first input (the S-Video/composite sources share their capture set-up).
+// the input it selects on a switch (for the two-input sources the other
+// input differs in its kind only).
 int32_t BCM_GetInputConfig(int32_t source, uint32_t, InputConfig* config) {
   BCM_ENTRY_TRACE();
   if (!config) return BCM_ERR_INVALID;
