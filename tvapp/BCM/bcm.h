@@ -363,9 +363,9 @@ int32_t BCM_GetKernLogLevel(int32_t* level);
 int32_t BCM_SetKernLogLevel(int32_t level);
 
 // ---- Sources, paths and routing ----------------------------------------------------
-// (Empty steps in bcm_pending.cpp until the source manager and the
-// destinations are built.) A board path is board control's number of a
-// signal path, 0 or 1.
+// (The sources' entries are in bcm_api_sources.cpp; the destinations' are
+// empty steps in bcm_pending.cpp until they are built.) A board path is
+// board control's number of a signal path, 0 or 1.
 
 struct InputConfig;      // bcm_records.h
 struct BcmOutputConfig;  // bcm_records.h
@@ -436,3 +436,14 @@ int32_t BCM_GetInputAudioSignalInfo(int32_t board_path, AudioSignalInfo* info);
 int32_t BCM_EnableAFT(int32_t board_path);
 int32_t BCM_DisableAFT(int32_t board_path);
 int32_t BCM_IsAFTEnabled(int32_t board_path, uint32_t* enabled);
+// Stops the analogue decoder that serves the source: the composite decoder
+// for a composite or S-Video source, the component decoder for a component
+// source; any other source nothing. 0.
+int32_t BCM_StopAnalogDecoder(int32_t source);
+// The composite decoder's comb-filter buffer (BcmCombFilterBuffer, bcm_fe.h):
+// the read clears the record, then gives the first buffer address the
+// decoder reports and the size of the last set; the set hands the decoder
+// three buffers from the base. 0, or 2 for a path above 1 or no record.
+struct BcmCombFilterBuffer;
+int32_t BCM_GetCombFilterBuffer(int32_t board_path, BcmCombFilterBuffer* buffer);
+int32_t BCM_SetCombFilterBuffer(int32_t board_path, const BcmCombFilterBuffer* buffer);

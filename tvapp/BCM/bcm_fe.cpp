@@ -258,6 +258,12 @@ int32_t bcm_avdc_StopYPbPr() {
   return 0;
 }
 
+int32_t bcm_avdc_StopCvbs() {
+  HwlAvdc_Stop(g_fe.cvbs);
+  g_fe.decoder_started = false;
+  return 0;
+}
+
 int32_t bcm_avdc_SetCvbsConnector(uint32_t connector) {
   switch (connector) {
     case BCM_CVBS_COMPOSITE0:
@@ -331,9 +337,10 @@ int32_t bcm_avdc_SetCombBuffer(uint32_t base, uint32_t size) {
   return 0;
 }
 
-int32_t bcm_avdc_GetCombBuffer(uint32_t* size) {
+int32_t bcm_avdc_GetCombBuffer(uint32_t* size, uint32_t* base) {
   HwlAvdc_GetCombBuffer(g_fe.cvbs, &g_fe.comb[0], &g_fe.comb[1], &g_fe.comb[2]);
   if (size) *size = g_fe.comb_size;
+  if (base) *base = g_fe.comb[0];
   return 0;
 }
 

@@ -12,6 +12,7 @@
 // chip library's front-end and decoder threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tvapp/chiplib/fw/hwl_context.h"
@@ -78,6 +79,16 @@ struct BcmSignalQuality {
 };
 static_assert(sizeof(BcmSignalQuality) == 24);
 
+// The composite decoder's comb-filter buffer as the board API hands it: the
+// base address of the first of its three buffers (the second and third
+// follow 810048 and 1620096 bytes on) and the size the caller gave.
+struct BcmCombFilterBuffer {
+  uint32_t Base;
+  uint32_t Size;
+};
+static_assert(sizeof(BcmCombFilterBuffer) == 8);
+static_assert(offsetof(BcmCombFilterBuffer, Size) == 4);
+
 // ---- Open and close -----------------------------------------------------------------------
 
 // Opens the front end (name 0), the transport-stream input (1), the two
@@ -109,6 +120,8 @@ uint32_t fe_GetAcquiredFrequency();
 // ---- Decoders -----------------------------------------------------------------------------
 
 int32_t bcm_avdc_StopYPbPr();
+// Stops the composite decoder alone (the front end keeps running). 0.
+int32_t bcm_avdc_StopCvbs();
 int32_t bcm_avdc_SetCvbsConnector(uint32_t connector);
 int32_t bcm_avdc_SetYPbPrConnector(uint32_t connector);
 int32_t bcm_avdc_GetCvbsStandard(uint32_t* standard);
@@ -116,7 +129,10 @@ int32_t bcm_avdc_GetYPbPrStandard(uint32_t* standard);
 // 1 when the component decoder has a signal.
 int32_t bcm_avdc_GetYPbPrLockStatus();
 int32_t bcm_avdc_SetCombBuffer(uint32_t base, uint32_t size);
-int32_t bcm_avdc_GetCombBuffer(uint32_t* size);
+// Asks the composite decoder for its three buffer addresses (kept) and
+// answers the size kept by the last set; `base`, when given, gets the first
+// address the decoder reported. 0.
+int32_t bcm_avdc_GetCombBuffer(uint32_t* size, uint32_t* base = nullptr);
 
 // ---- Lock and quality ---------------------------------------------------------------------
 

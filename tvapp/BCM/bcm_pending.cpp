@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
@@ -106,73 +105,11 @@ void vga_Terminate() { steps::step("vga_Terminate"); }
 
 uint32_t bcm_dest_GetAudioFocusPath() { return static_cast<uint32_t>(steps::step("bcm_dest_GetAudioFocusPath")); }
 
-// ---- Sources, paths and routing ---------------------------------------------------------
-
-namespace {
-
-struct SourceTable {
-  std::mutex lock;
-  std::vector<InputConfig> configs;
-};
-
-SourceTable& source_table() {
-  static SourceTable* t = new SourceTable;  // lives as long as the process
-  return *t;
-}
-
-}  // namespace
-
-void bcm_pending_set_sources(const InputConfig* configs, uint32_t count) {
-  SourceTable& t = source_table();
-  std::lock_guard<std::mutex> hold(t.lock);
-  t.configs.assign(configs, configs + count);
-}
-
-void bcm_pending_reset_sources() {
-  SourceTable& t = source_table();
-  std::lock_guard<std::mutex> hold(t.lock);
-  t.configs.clear();
-}
-
-int32_t BCM_GetNumSources(uint32_t* count) {
-  steps::clear_outputs(count);
-  if (count) {
-    SourceTable& t = source_table();
-    std::lock_guard<std::mutex> hold(t.lock);
-    *count = static_cast<uint32_t>(t.configs.size());
-  }
-  return steps::step("BCM_GetNumSources", count);
-}
-
-int32_t BCM_GetNumInputs(int32_t source, uint32_t* count) {
-  steps::clear_outputs(count);
-  return steps::step("BCM_GetNumInputs", source, count);
-}
-
-int32_t BCM_GetNumOutputs(uint32_t* count) {
-  steps::clear_outputs(count);
-  return steps::step("BCM_GetNumOutputs", count);
-}
-
-int32_t BCM_GetInputConfig(int32_t source, uint32_t index, InputConfig* config) {
-  steps::clear_outputs(config);
-  bool known = false;
-  {
-    SourceTable& t = source_table();
-    std::lock_guard<std::mutex> hold(t.lock);
-    known = source >= 0 && static_cast<size_t>(source) < t.configs.size();
-    if (known && config) *config = t.configs[static_cast<size_t>(source)];
-  }
-  return steps::step_or(known ? BCM_SUCCESS : BCM_ERR_INVALID, "BCM_GetInputConfig", source, index, config);
-}
+// ---- Destinations and outputs ------------------------------------------------------------
 
 int32_t BCM_GetOutputConfig(uint32_t destinations, BcmOutputConfig* config) {
   steps::clear_outputs(config);
   return steps::step("BCM_GetOutputConfig", destinations, config);
-}
-
-int32_t BCM_SetSource(int32_t board_path, int32_t source) {
-  return steps::step("BCM_SetSource", board_path, source);
 }
 
 int32_t BCM_SetDestination(int32_t board_path, uint32_t destinations) {

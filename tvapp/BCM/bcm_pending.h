@@ -107,13 +107,7 @@ void vga_Terminate();
 // The path that has the audio focus: path 0 until the destinations move it.
 uint32_t bcm_dest_GetAudioFocusPath();
 
-// ---- Sources, paths and routing ---------------------------------------------------------
-// The entries of bcm.h's block "Sources, paths and routing" are empty steps.
-// Behind BCM_GetNumSources and BCM_GetInputConfig stands a host table of
-// the board's sources that a test sets (empty at first): the count is the
-// table's size and each source's configuration is its entry (a source past
-// the table answers 2 with the record cleared). Scripted results and
-// outputs land over what the table gives.
-void bcm_pending_set_sources(const InputConfig* configs, uint32_t count);
-void bcm_pending_reset_sources();
-
+// ---- Destinations and outputs ------------------------------------------------------------
+// The destination entries of bcm.h's block "Sources, paths and routing"
+// (BCM_GetOutputConfig, BCM_SetDestination, BCM_GetDestination) are empty
+// steps.

@@ -34,7 +34,7 @@ class Composition : public ::testing::Test {
     steps::output("streaming_agent_get_destination_window", 2, &kPip, sizeof kPip);
   }
   void TearDown() override {
-    bcm_pending_reset_sources();
+    qe_board_reset_sources();
     steps::clear();
   }
   static constexpr HWL_RECT kWindow{0, 0, 1080, 1920};

@@ -18,7 +18,7 @@ class Profile : public ::testing::Test {
  protected:
   void SetUp() override { steps::clear(); }
   void TearDown() override {
-    bcm_pending_reset_sources();
+    qe_board_reset_sources();
     steps::clear();
   }
   static std::vector<uint32_t> counts() {

@@ -46,7 +46,7 @@ class SourceAgent : public bcmtest::NvmBoard {
     source_agent_store_input(0, -1, nullptr);
     source_agent_store_input(1, -1, nullptr);
     tmw_free_app_resources(0, 0, nullptr, 0);
-    bcm_pending_reset_sources();
+    qe_board_reset_sources();
     bcmtest::NvmBoard::TearDown();
   }
   static int32_t item(uint32_t number) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/steps/step_journal.h"
-#include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/TMW/QE/board_sources_testing.h"
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/TMW/QE/agent_profile.h"
 #include "tvapp/TMW/QE/app.h"
@@ -38,7 +38,7 @@ inline InputConfig plain_input(uint32_t kind) {
 
 // Board control's sources and its number of outputs (the viewing paths).
 inline void set_board(const std::vector<InputConfig>& sources, uint32_t outputs = 2) {
-  bcm_pending_set_sources(sources.data(), static_cast<uint32_t>(sources.size()));
+  qe_board_set_sources(sources.data(), static_cast<uint32_t>(sources.size()));
   steps::output("BCM_GetNumOutputs", 0, &outputs, sizeof outputs);
 }
 

@@ -33,7 +33,7 @@ class Settings : public bcmtest::NvmBoard {
   }
   void TearDown() override {
     tmw_free_app_resources(kHandle, 0, nullptr, 0);
-    bcm_pending_reset_sources();
+    qe_board_reset_sources();
     bcmtest::NvmBoard::TearDown();
   }
 

@@ -1,0 +1,76 @@
+// The stand-ins behind board_sources_testing.h.
+#include "tvapp/TMW/QE/board_sources_testing.h"
+
+#include <mutex>
+#include <vector>
+
+#include "platform/steps/step_journal.h"
+#include "platform/steps/step_outputs.h"
+#include "tvapp/BCM/bcm.h"
+
+namespace {
+
+struct SourceTable {
+  std::mutex lock;
+  std::vector<InputConfig> configs;
+};
+
+SourceTable& source_table() {
+  static SourceTable* t = new SourceTable;  // lives as long as the process
+  return *t;
+}
+
+}  // namespace
+
+void qe_board_set_sources(const InputConfig* configs, uint32_t count) {
+  SourceTable& t = source_table();
+  std::lock_guard<std::mutex> hold(t.lock);
+  t.configs.assign(configs, configs + count);
+}
+
+void qe_board_reset_sources() {
+  SourceTable& t = source_table();
+  std::lock_guard<std::mutex> hold(t.lock);
+  t.configs.clear();
+}
+
+// BCM_GetNumSources(uint32_t*)
+extern "C" int32_t __wrap__Z17BCM_GetNumSourcesPj(uint32_t* count) {
+  steps::clear_outputs(count);
+  if (count) {
+    SourceTable& t = source_table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    *count = static_cast<uint32_t>(t.configs.size());
+  }
+  return steps::step("BCM_GetNumSources", count);
+}
+
+// BCM_GetNumInputs(int32_t, uint32_t*)
+extern "C" int32_t __wrap__Z16BCM_GetNumInputsiPj(int32_t source, uint32_t* count) {
+  steps::clear_outputs(count);
+  return steps::step("BCM_GetNumInputs", source, count);
+}
+
+// BCM_GetNumOutputs(uint32_t*)
+extern "C" int32_t __wrap__Z17BCM_GetNumOutputsPj(uint32_t* count) {
+  steps::clear_outputs(count);
+  return steps::step("BCM_GetNumOutputs", count);
+}
+
+// BCM_GetInputConfig(int32_t, uint32_t, InputConfig*)
+extern "C" int32_t __wrap__Z18BCM_GetInputConfigijP11InputConfig(int32_t source, uint32_t index, InputConfig* config) {
+  steps::clear_outputs(config);
+  bool known = false;
+  {
+    SourceTable& t = source_table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    known = source >= 0 && static_cast<size_t>(source) < t.configs.size();
+    if (known && config) *config = t.configs[static_cast<size_t>(source)];
+  }
+  return steps::step_or(known ? BCM_SUCCESS : BCM_ERR_INVALID, "BCM_GetInputConfig", source, index, config);
+}
+
+// BCM_SetSource(int32_t, int32_t)
+extern "C" int32_t __wrap__Z13BCM_SetSourceii(int32_t board_path, int32_t source) {
+  return steps::step("BCM_SetSource", board_path, source);
+}
