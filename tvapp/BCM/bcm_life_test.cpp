@@ -34,6 +34,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_dbg.h"
+#include "tvapp/BCM/bcm_dest.h"
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/BCM/bcm_factory.h"
 #include "tvapp/BCM/bcm_hdmitx.h"
@@ -360,12 +361,20 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   EXPECT_EQ(bcm_GetState(), 1);
   // The later owners' steps, in their order, each once (the chip
   // library's own steps of its open come between them).
-  const std::vector<std::string> later = {"sources_Init",     "bcm_dest_Init",      "bcm_fe_open",      "bcm_dtt_init",
-                                          "bcm_storage_Init", "bcm_headphone_Init", "bcm_monitor_start"};
+  const std::vector<std::string> later = {"sources_Init", "bcm_fe_open", "DTT_Initialize", "bcm_headphone_Init",
+                                          "bcm_monitor_start"};
   std::vector<std::string> seen;
   for (const std::string& name : step_names(before))
     if (std::find(later.begin(), later.end(), name) != later.end() || name.rfind("bcm_", 0) == 0) seen.push_back(name);
   EXPECT_EQ(seen, later);
+  // The destinations, the tuning data and the property storage are up: an
+  // empty board took the settings defaults and wrote them.
+  uint32_t destinations = 0;
+  EXPECT_EQ(bcm_dest_GetDestination(0, &destinations), 0);
+  EXPECT_EQ(destinations, BCM_DEST_MAIN_VIDEO | BCM_DEST_AUDIO_I2S_0);
+  EXPECT_TRUE(tap_->has("@$ BCM:Property storage: settings record unusable, defaults taken $@\n"));
+  std::vector<uint8_t> record(20000);
+  EXPECT_EQ(bfs::read_file("/mnt/nvram/BCM_NVRAM.dat", record.data(), record.size()), 12004);
   EXPECT_EQ(requests(), (std::vector<std::string>{"75/0"})) << "the run mode";
   EXPECT_FALSE(tap_->has("enter run in mode"));
   int32_t level = 0;
@@ -472,7 +481,7 @@ TEST_F(Running, TerminateUndoesInitOnce) {
   ASSERT_EQ(BCM_Terminate(), 0);
   EXPECT_EQ(bcm_GetState(), 0);
   EXPECT_EQ(step_names(before),
-            (std::vector<std::string>{"bcm_fe_close", "sources_Terminate", "bcm_storage_Save", "bcm_monitor_stop"}));
+            (std::vector<std::string>{"bcm_fe_close", "sources_Terminate", "bcm_monitor_stop"}));
   size_t at = 0;
   for (int line : {655, 656, 659, 660, 661, 663, 664}) {
     const std::string t = "@$ BCM:BCM_Terminate:" + std::to_string(line) + " $@\n";
