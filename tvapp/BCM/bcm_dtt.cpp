@@ -43,6 +43,7 @@ constexpr uint32_t kHeaderBytes = 16;
 BcmDttTransfer g_transfer;
 uint32_t g_file_index;
 HWL_HANDLE g_handles[kDttHandles];
+bool g_host_open_handles = true;
 
 // The front-end filter caches that start-up loads (header and data area).
 alignas(4) uint8_t g_afe_fy_cache[kBcmFilterData + 4096];
@@ -196,7 +197,7 @@ void reap_server() {
 int32_t bcm_dtt_init() {
   bcm_dtt_InitFile(BCM_NVM_ID_DTT_AV, bcm_dtt_RecoverAv);
   bcm_dtt_InitFile(BCM_NVM_ID_DTT_GAMMA, bcm_dtt_RecoverGamma);
-  open_handles();
+  if (g_host_open_handles) open_handles();
   DTT_Initialize();
   DTT_SetParameter(nullptr, 13, 3, 19, 0, nullptr);
   HWL_HANDLE lb = g_handles[kDttLoopback];
@@ -222,7 +223,7 @@ int32_t bcm_dtt_init() {
       g_server = VyrCore_TaskCreate(bcm_dtt_server_thread, nullptr, VYRCORE_PRIO_40);
     }
   } else {
-    bcm_dbg_Raw("NOTE:Network is unsupported, Loma can not start!");
+    bcm_dbg_Raw("NOTE:Network is unsupported, Loma can not start!\n");
   }
   return BCM_SUCCESS;
 }
@@ -344,6 +345,8 @@ bool bcm_dtt_HostJoin(int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
+
+void bcm_dtt_HostOpenHandles(bool open) { g_host_open_handles = open; }
 
 void bcm_dtt_HostForget() {
   HWL_HANDLE* h = g_handles;

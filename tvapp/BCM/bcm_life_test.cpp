@@ -35,6 +35,7 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_dbg.h"
 #include "tvapp/BCM/bcm_dest.h"
+#include "tvapp/BCM/bcm_dtt.h"
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/BCM/bcm_factory.h"
 #include "tvapp/BCM/bcm_hdmitx.h"
@@ -129,6 +130,8 @@ class LifeBoard : public ::testing::Test {
     powered_ = true;
     tap_ = std::make_unique<bcmtest::StdoutTap>();
     g_bcmDbg = BCM_DBG_ALWAYS | BCM_DBG_WARN | BCM_DBG_INFO | BCM_DBG_DETAIL;
+    // No kernel overlay engine answers here: the tuning handles stay closed.
+    bcm_dtt_HostOpenHandles(false);
   }
   void TearDown() override {
     if (constructed_) {
@@ -145,6 +148,7 @@ class LifeBoard : public ::testing::Test {
     wm8593_HostForget();
     bcm_sysinfo_HostForget();
     bcm_HostForget();
+    bcm_dtt_HostOpenHandles(true);
     VyrCore_HostForgetCore();
     Hwl_HostForgetContexts();
     if (powered_) board::power_off();

@@ -51,25 +51,38 @@ Window stored_window(uint32_t path) {
 }
 uint16_t adjusted(uint32_t base, uint16_t value) { return static_cast<uint16_t>(base + value - 200); }
 
-void custom_window(uint32_t path) {
+}  // namespace
+
+void bcm_CustomWindow(uint32_t path, HWL_RECT* r) {
   const Window w = stored_window(path);
-  HWL_RECT r{w.top, w.left, adjusted(w.out_h, w.height), adjusted(w.out_w, w.width)};
+  *r = HWL_RECT{w.top, w.left, adjusted(w.out_h, w.height), adjusted(w.out_w, w.width)};
+}
+
+void bcm_SetWindowRect(uint32_t path, int32_t v, HWL_RECT* r) {
+  const Window w = stored_window(path);
+  const uint32_t W = adjusted(w.out_w, w.width), H = adjusted(w.out_h, w.height);
+  if (v == 1) {  // the preview window: 80, 540, 180 x 320 of a 960 x 540 screen
+    r->top = static_cast<uint16_t>(80 * H / 540 + w.top);
+    r->left = static_cast<uint16_t>(540 * W / 960 + w.left);
+    r->height = static_cast<uint16_t>(180 * H / 540);
+    r->width = static_cast<uint16_t>(320 * W / 960);
+  } else {
+    *r = HWL_RECT{w.top, w.left, static_cast<uint16_t>(H), static_cast<uint16_t>(W)};
+  }
+}
+
+namespace {
+
+void custom_window(uint32_t path) {
+  HWL_RECT r;
+  bcm_CustomWindow(path, &r);
   HwlOvl_SetDstWindow(bcm_hwl_GetPathOverlay(path), &r, 0);
   HwlOvl_SetDstWindow(bcm_hwl_GetOverlay1(), &r, 0);
 }
 
 void set_window(uint32_t path, int32_t v) {
-  const Window w = stored_window(path);
-  const uint32_t W = adjusted(w.out_w, w.width), H = adjusted(w.out_h, w.height);
   HWL_RECT r;
-  if (v == 1) {  // the preview window: 80, 540, 180 x 320 of a 960 x 540 screen
-    r.top = static_cast<uint16_t>(80 * H / 540 + w.top);
-    r.left = static_cast<uint16_t>(540 * W / 960 + w.left);
-    r.height = static_cast<uint16_t>(180 * H / 540);
-    r.width = static_cast<uint16_t>(320 * W / 960);
-  } else {
-    r = HWL_RECT{w.top, w.left, static_cast<uint16_t>(H), static_cast<uint16_t>(W)};
-  }
+  bcm_SetWindowRect(path, v, &r);
   HwlOvl_SetDstWindow(bcm_hwl_GetPathOverlay(path), &r, 0);
 }
 

@@ -45,6 +45,12 @@ extern int32_t g_bcmGameMode;
 // 1920x1080; any other 1280x720).
 void bcm_OutputSize(int32_t mode, uint32_t* width, uint32_t* height);
 
+// The custom window (view mode 6) and the window of the set-window
+// property (1 the preview window) from the path's stored window values and
+// output mode, as they are set on the overlays.
+void bcm_CustomWindow(uint32_t path, HWL_RECT* rect);
+void bcm_SetWindowRect(uint32_t path, int32_t value, HWL_RECT* rect);
+
 // The HDMI transmitter's output-format steps.
 void bcm_hdmitx_SendOutputFormat();
 void bcm_hdmitx_Disable();
