@@ -5,6 +5,7 @@
 #include "tvapp/BCM/bcm_pending.h"
 #include "tvapp/BCM/bcm_property.h"
 #include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/bcm_sources.h"
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/BCM/bcm_storage.h"
@@ -72,7 +73,7 @@ namespace {
 
 bool locked(uint32_t path) {
   uint32_t yes = 0;
-  bcm_sources_GetLockStatus(static_cast<int32_t>(path), &yes);
+  bcm_sources_GetLockStatus(path, &yes);
   return yes != 0;
 }
 
@@ -80,9 +81,9 @@ bool locked(uint32_t path) {
 bool audio_without_lock(uint32_t path) {
   int32_t source = 0;
   uint32_t index = 0;
-  sources_GetSource(static_cast<int32_t>(path), &source, &index);
+  sources_GetSource(path, &source, &index);
   InputConfig config{};
-  BCM_GetInputConfig(source, index, &config);
+  sources_GetInputConfig(source, &config);
   return config.I2sPortConfig.I2sPortWord2 != 0;
 }
 

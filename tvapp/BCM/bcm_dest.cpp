@@ -12,6 +12,7 @@
 #include "tvapp/BCM/bcm_pending.h"
 #include "tvapp/BCM/bcm_property.h"
 #include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/bcm_sources.h"
 #include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/BCM/bcm_storage.h"
 #include "tvapp/BCM/bcm_wm8593.h"
@@ -76,7 +77,7 @@ int32_t bcm_dest_SetDestination(uint32_t path, uint32_t mask) {
     } else {
       bcm_dbg_Print(BCM_DBG_INFO, "Changing audio focus from Path_%d to Path_%d", static_cast<int>(g_AudioFocusPath),
                     static_cast<int>(path));
-      sources_RestoreAudioInput(static_cast<int32_t>(path));
+      sources_RestoreAudioInput(path);
       g_AudioFocusPath = path;
       bcm_property_path_ApplyAudio(path);
     }

@@ -59,10 +59,6 @@ void* bcm_runin_task(void* arg) {
   return nullptr;
 }
 
-int32_t sources_Init() { return steps::step("sources_Init"); }
-int32_t sources_Terminate() { return steps::step("sources_Terminate"); }
-int32_t bcm_fe_open() { return steps::step("bcm_fe_open"); }
-int32_t bcm_fe_close() { return steps::step("bcm_fe_close"); }
 int32_t bcm_headphone_Init() { return steps::step("bcm_headphone_Init"); }
 int32_t bcm_monitor_start() { return steps::step("bcm_monitor_start"); }
 int32_t bcm_monitor_stop() { return steps::step("bcm_monitor_stop"); }
@@ -109,6 +105,29 @@ int32_t bcm_cal_AutoCalibrate() { return steps::step("bcm_cal_AutoCalibrate"); }
 int32_t bcm_factory_PatternGenerate(int32_t pattern) { return steps::step("bcm_factory_PatternGenerate", pattern); }
 
 int32_t HDMI_IsDVI() { return steps::step("HDMI_IsDVI"); }
+
+int32_t HDMI_GetInputVideoSignalInfo(VideoSignalInfo* info) {
+  steps::clear_outputs(info);
+  return steps::step("HDMI_GetInputVideoSignalInfo", info);
+}
+
+int32_t HDMI_GetInputAudioSignalInfo(AudioSignalInfo* info) {
+  return steps::step("HDMI_GetInputAudioSignalInfo", info);
+}
+
+void VGA_GetInputVideoSignalInfo(VideoSignalInfo* info) { steps::step("VGA_GetInputVideoSignalInfo", info); }
+
+int32_t bcm_hdmi_Open() { return steps::step("bcm_hdmi_Open"); }
+int32_t bcm_hdmi_Close() { return steps::step("bcm_hdmi_Close"); }
+int32_t HDMI_SetSource(uint32_t port) { return steps::step("HDMI_SetSource", port); }
+int32_t bcm_hdmi_disable() { return steps::step("bcm_hdmi_disable"); }
+int32_t HDMI_GetLockStatus() { return steps::step("HDMI_GetLockStatus"); }
+int32_t bcm_hdmi_SetPortLine(uint32_t port, uint32_t value) { return steps::step("bcm_hdmi_SetPortLine", port, value); }
+
+int32_t vga_GetLockStatus() { return steps::step("vga_GetLockStatus"); }
+void vga_Init() { steps::step("vga_Init"); }
+void vga_Terminate() { steps::step("vga_Terminate"); }
+
 
 // ---- Sources, paths and routing ---------------------------------------------------------
 
@@ -188,31 +207,3 @@ int32_t BCM_GetDestination(int32_t board_path, uint32_t* destinations) {
   return steps::step("BCM_GetDestination", board_path, destinations);
 }
 
-int32_t sources_GetSource(int32_t path, int32_t* source, uint32_t* input_index) {
-  steps::clear_outputs(source, input_index);
-  return steps::step("sources_GetSource", path, source, input_index);
-}
-
-int32_t sources_GetInputId(int32_t source) { return steps::step("sources_GetInputId", source); }
-
-int32_t sources_GetCachedInputVideoSignalInfo(int32_t path, VideoSignalInfo* info) {
-  steps::clear_outputs(info);
-  return steps::step("sources_GetCachedInputVideoSignalInfo", path, info);
-}
-
-int32_t bcm_is_digital_modulation(int32_t path, uint32_t* digital) {
-  steps::clear_outputs(digital);
-  return steps::step("bcm_is_digital_modulation", path, digital);
-}
-
-int32_t sources_RestoreAudioInput(int32_t path) { return steps::step("sources_RestoreAudioInput", path); }
-
-int32_t BCM_GetInputVideoSignalInfo(int32_t path, VideoSignalInfo* info) {
-  steps::clear_outputs(info);
-  return steps::step("BCM_GetInputVideoSignalInfo", path, info);
-}
-
-int32_t bcm_sources_GetLockStatus(int32_t path, uint32_t* locked) {
-  steps::clear_outputs(locked);
-  return steps::step("bcm_sources_GetLockStatus", path, locked);
-}

@@ -43,10 +43,6 @@ void* bcm_runin_task(void* arg);
 // What BCM_Init, BCM_Terminate and the constructor and destructor start and
 // end of the parts still to come. Each answers 0.
 
-int32_t sources_Init();       // sources and inputs, the HDMI input, the alarm signal
-int32_t sources_Terminate();
-int32_t bcm_fe_open();        // the front end and the analogue capture components
-int32_t bcm_fe_close();
 int32_t bcm_headphone_Init(); // the headphone detection
 int32_t bcm_monitor_start();  // the monitor, idle and dynamic-backlight threads
 int32_t bcm_monitor_stop();   // ends the monitor thread
@@ -89,6 +85,36 @@ int32_t bcm_factory_PatternGenerate(int32_t pattern);  // factory test patterns
 
 // 1 for a DVI source or a receiver without power, 0 for HDMI.
 int32_t HDMI_IsDVI();
+// The receiver's video report as a video record: 0.
+int32_t HDMI_GetInputVideoSignalInfo(VideoSignalInfo* info);
+// The receiver's audio report as an audio record: 1 when its further
+// word is 1, else 0.
+int32_t HDMI_GetInputAudioSignalInfo(AudioSignalInfo* info);
+
+// ---- VGA input -----------------------------------------------------------------------------
+
+// The VGA decoder's mode as a video record.
+void VGA_GetInputVideoSignalInfo(VideoSignalInfo* info);
+
+// ---- HDMI input (the receiver's side of source switching) -------------------------------------
+
+int32_t bcm_hdmi_Open();
+int32_t bcm_hdmi_Close();
+// Selects receiver port 2, 3 or 4.
+int32_t HDMI_SetSource(uint32_t port);
+// Drops the HDMI input.
+int32_t bcm_hdmi_disable();
+// 1 locked, 0 not.
+int32_t HDMI_GetLockStatus();
+// A port line (ports 2-4) through the standby micro-controller.
+int32_t bcm_hdmi_SetPortLine(uint32_t port, uint32_t value);
+
+// ---- VGA input (continued) ----------------------------------------------------------------------
+
+// 1 when the VGA input has a signal, else 0.
+int32_t vga_GetLockStatus();
+void vga_Init();
+void vga_Terminate();
 
 // ---- Sources, paths and routing ---------------------------------------------------------
 // The entries of bcm.h's block "Sources, paths and routing" are empty steps.
@@ -100,18 +126,3 @@ int32_t HDMI_IsDVI();
 void bcm_pending_set_sources(const InputConfig* configs, uint32_t count);
 void bcm_pending_reset_sources();
 
-// What the property store and dispatcher ask of the source manager: the
-// path's source and its physical input, the source's input (0 for none),
-// the path's cached and current signal information, and whether the
-// tuner's signal is digital. Tests script the answers: sources_GetInputId
-// answers the physical input, the others write their outputs.
-int32_t sources_GetSource(int32_t path, int32_t* source, uint32_t* input_index);
-int32_t sources_GetInputId(int32_t source);
-int32_t sources_GetCachedInputVideoSignalInfo(int32_t path, VideoSignalInfo* info);
-int32_t bcm_is_digital_modulation(int32_t path, uint32_t* digital);
-// Polls the path's lock: 0 with locked 1 or 0.
-int32_t bcm_sources_GetLockStatus(int32_t path, uint32_t* locked);
-// Selects the audio codec input of the path's source (the audio focus moved).
-int32_t sources_RestoreAudioInput(int32_t path);
-// The path's current video signal information: 0, or 2 / 3 (no input, not locked).
-int32_t BCM_GetInputVideoSignalInfo(int32_t path, VideoSignalInfo* info);

@@ -9,6 +9,7 @@
 #include "tvapp/BCM/bcm_hdmitx.h"
 #include "tvapp/BCM/bcm_pending.h"
 #include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/bcm_sources.h"
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/BCM/bcm_storage.h"
@@ -252,7 +253,7 @@ int32_t bcm_property_path_Apply(uint32_t path, uint32_t id) {
     }
     case KOVA_PROP_VIDEO_CLOCK: {
       VideoSignalInfo s{};
-      sources_GetCachedInputVideoSignalInfo(static_cast<int32_t>(path), &s);
+      sources_GetCachedInputVideoSignalInfo(path, &s);
       info("KOVA_PROP_VIDEO_CLOCK: %ld", lv);
       bcm_vga_SetClock(s.VgaMode, v);
       break;
@@ -361,11 +362,11 @@ bool hdmi_video_timing(const VideoSignalInfo& s, bool progressive) {
 int32_t bcm_GetInputClass(uint32_t path) {
   int32_t source = 0;
   uint32_t index = 0;
-  sources_GetSource(static_cast<int32_t>(path), &source, &index);
+  sources_GetSource(path, &source, &index);
   InputConfig config{};
-  BCM_GetInputConfig(source, index, &config);
+  sources_GetInputConfig(source, &config);
   VideoSignalInfo s{};
-  sources_GetCachedInputVideoSignalInfo(static_cast<int32_t>(path), &s);
+  sources_GetCachedInputVideoSignalInfo(path, &s);
   if (s.VideoWindow.width == 0 || s.VideoWindow.height == 0) s = config.VideoSignalInfo;
   const bool progressive = s.FrameType == 5;
   const uint32_t frame_height = s.FrameType == 3 ? 2u * s.VideoWindow.height : s.VideoWindow.height;
@@ -373,7 +374,7 @@ int32_t bcm_GetInputClass(uint32_t path) {
   switch (config.InputKind) {
     case BCM_INPUT_KIND_TUNER: {
       uint32_t digital = 0;
-      bcm_is_digital_modulation(static_cast<int32_t>(path), &digital);
+      bcm_is_digital_modulation(path, &digital);
       if (!digital) return 0;
       return frame_height < 700 ? 1 : 2;
     }

@@ -9,7 +9,9 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_chip_testing.h"
 #include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/bcm_fe.h"
 #include "tvapp/BCM/bcm_props_testing.h"
+#include "tvapp/BCM/bcm_sources.h"
 
 namespace {
 
@@ -121,26 +123,19 @@ TEST_F(Dispatch, CustomAndPreviewWindowsFollowTheOutputMode) {
 // The input class from the path's source and signal information.
 class InputClass : public bcmtest::PropsBoard {
  protected:
-  static void show(uint32_t kind, uint16_t width, uint16_t height, uint32_t frame, uint32_t colour = 3,
-                   uint32_t rate = 0, bool digital = true, bool cached = true) {
-    InputConfig config{};
-    config.InputKind = kind;
+  // Path 0 shows the source (tuned with the demodulation code) with this
+  // cached signal information.
+  static void show(int32_t source, uint16_t width, uint16_t height, uint32_t frame, uint32_t colour = 3,
+                   uint32_t rate = 0, uint32_t demod = BCM_DEMOD_8VSB) {
+    sources_HostSetSource(0, source, demod);
     VideoSignalInfo s{};
     s.VideoWindow.width = width;
     s.VideoWindow.height = height;
     s.FrameType = frame;
     s.ColorSpaceFormat = colour;
     s.FrameRateCode = rate;
-    if (cached) {
-      steps::output("sources_GetCachedInputVideoSignalInfo", 1, &s, sizeof s);
-    } else {
-      config.VideoSignalInfo = s;
-      const VideoSignalInfo none{};
-      steps::output("sources_GetCachedInputVideoSignalInfo", 1, &none, sizeof none);
-    }
-    bcm_pending_set_sources(&config, 1);
-    const uint32_t d = digital ? 1 : 0;
-    steps::output("bcm_is_digital_modulation", 1, &d, sizeof d);
+    s.VgaMode = 5;
+    ASSERT_EQ(sources_SetInputVideoSignalInfo(0, &s), 0);
   }
 };
 
@@ -148,36 +143,36 @@ TEST_F(InputClass, FromTheInputKindTheFrameHeightAndTheTiming) {
   constexpr uint32_t I = 3, P = 5;
   struct Case {
     const char* what;
-    uint32_t kind;
+    int32_t source;
     uint16_t w, h;
-    uint32_t frame, colour, rate;
-    bool digital, cached;
+    uint32_t frame, colour, rate, demod;
     int32_t cls;
   };
+  constexpr uint32_t V = BCM_DEMOD_8VSB, N = BCM_DEMOD_NTSC;
   const Case cases[] = {
-      {"analogue tuner", BCM_INPUT_KIND_TUNER, 720, 240, I, 3, 0, false, true, 0},
-      {"digital SD", BCM_INPUT_KIND_TUNER, 720, 240, I, 3, 0, true, true, 1},
-      {"digital 1080i", BCM_INPUT_KIND_TUNER, 1920, 540, I, 2, 0, true, true, 2},
-      {"composite", BCM_INPUT_KIND_COMPOSITE, 720, 240, I, 3, 0, true, true, 3},
-      {"S-Video", BCM_INPUT_KIND_SVIDEO, 720, 240, I, 3, 0, true, true, 4},
-      {"component 480i", BCM_INPUT_KIND_COMPONENT, 720, 240, I, 3, 0, true, true, 5},
-      {"component 720p", BCM_INPUT_KIND_COMPONENT, 1280, 720, P, 2, 0, true, true, 6},
-      {"component 1080i", BCM_INPUT_KIND_COMPONENT, 1920, 540, I, 2, 0, true, true, 6},
-      {"component 1080p", BCM_INPUT_KIND_COMPONENT, 1920, 1080, P, 2, 0, true, true, 7},
-      {"HDMI 480p at 60", BCM_INPUT_KIND_HDMI, 720, 480, P, 3, 9, true, true, 8},
-      {"HDMI 480p at 50", BCM_INPUT_KIND_HDMI, 720, 480, P, 3, 6, true, true, 11},
-      {"HDMI 1080i", BCM_INPUT_KIND_HDMI, 1920, 540, I, 2, 0, true, true, 9},
-      {"HDMI 1080p YCbCr", BCM_INPUT_KIND_HDMI, 1920, 1080, P, 2, 0, true, true, 10},
-      {"HDMI 1080p RGB", BCM_INPUT_KIND_HDMI, 1920, 1080, P, 1, 0, true, true, 11},
-      {"HDMI 1024x768", BCM_INPUT_KIND_HDMI, 1024, 768, P, 2, 0, true, true, 11},
-      {"VGA", BCM_INPUT_KIND_VGA, 1024, 768, P, 1, 0, true, true, 12},
-      {"USB", BCM_INPUT_KIND_USB, 0, 0, 0, 0, 0, true, true, 13},
-      {"SCART", BCM_INPUT_KIND_SCART, 720, 240, I, 3, 0, true, true, -1},
-      {"HDMI 1080i, nothing cached: the input's default", BCM_INPUT_KIND_HDMI, 1920, 540, I, 2, 0, true, false, 9},
+      {"analogue tuner", BCM_SOURCE_TUNER, 720, 240, I, 3, 0, N, 0},
+      {"digital SD", BCM_SOURCE_TUNER, 720, 240, I, 3, 0, V, 1},
+      {"digital 1080i", BCM_SOURCE_TUNER, 1920, 540, I, 2, 0, V, 2},
+      {"composite", BCM_SOURCE_AV0, 720, 240, I, 3, 0, V, 3},
+      {"S-Video", BCM_SOURCE_AV1, 720, 240, I, 3, 0, V, 4},
+      {"component 480i", BCM_SOURCE_COMPONENT0, 720, 240, I, 3, 0, V, 5},
+      {"component 720p", BCM_SOURCE_COMPONENT0, 1280, 720, P, 2, 0, V, 6},
+      {"component 1080i", BCM_SOURCE_COMPONENT0, 1920, 540, I, 2, 0, V, 6},
+      {"component 1080p", BCM_SOURCE_COMPONENT0, 1920, 1080, P, 2, 0, V, 7},
+      {"HDMI 480p at 60", BCM_SOURCE_HDMI0, 720, 480, P, 3, 9, V, 8},
+      {"HDMI 480p at 50", BCM_SOURCE_HDMI0, 720, 480, P, 3, 6, V, 11},
+      {"HDMI 1080i", BCM_SOURCE_HDMI0, 1920, 540, I, 2, 0, V, 9},
+      {"HDMI 1080p YCbCr", BCM_SOURCE_HDMI0, 1920, 1080, P, 2, 0, V, 10},
+      {"HDMI 1080p RGB", BCM_SOURCE_HDMI0, 1920, 1080, P, 1, 0, V, 11},
+      {"HDMI 1024x768", BCM_SOURCE_HDMI0, 1024, 768, P, 2, 0, V, 11},
+      {"VGA", BCM_SOURCE_VGA, 1024, 768, P, 1, 0, V, 12},
+      {"USB", BCM_SOURCE_USB, 720, 480, P, 0, 0, V, 13},
+      {"SCART", BCM_SOURCE_SCART0, 720, 240, I, 3, 0, V, -1},
+      {"none", BCM_SOURCE_NONE, 720, 240, I, 3, 0, V, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    show(c.kind, c.w, c.h, c.frame, c.colour, c.rate, c.digital, c.cached);
+    show(c.source, c.w, c.h, c.frame, c.colour, c.rate, c.demod);
     EXPECT_EQ(bcm_GetInputClass(0), c.cls);
   }
   const std::pair<int32_t, int32_t> groups[] = {{0, 0}, {5, 0}, {8, 0}, {2, 1}, {7, 1}, {10, 1},
@@ -186,9 +181,10 @@ TEST_F(InputClass, FromTheInputKindTheFrameHeightAndTheTiming) {
 }
 
 TEST_F(InputClass, ThePhaseIsSetOnlyForComponentAndVgaClasses) {
-  video_mode(5);
+  steps::answer("HDMI_GetLockStatus", 1);
+  steps::answer("vga_GetLockStatus", 1);
+  show(BCM_SOURCE_HDMI0, 720, 480, 5, 3, 9);
   ASSERT_EQ(bcm_path_storage_Set(0, KOVA_PROP_VIDEO_PHASE, 0x1A7), 0);
-  show(BCM_INPUT_KIND_HDMI, 720, 480, 5, 3, 9);
   uint64_t at = mark();
   const std::string quiet = bcmtest::lines([] {
     g_bcmDbg |= BCM_DBG_INFO;
@@ -196,7 +192,8 @@ TEST_F(InputClass, ThePhaseIsSetOnlyForComponentAndVgaClasses) {
   });
   EXPECT_TRUE(calls(at).empty());
   EXPECT_EQ(quiet.find("KOVA_PROP_VIDEO_PHASE"), std::string::npos);
-  show(BCM_INPUT_KIND_VGA, 1024, 768, 5, 1);
+  show(BCM_SOURCE_VGA, 1024, 768, 5, 1);
+  ASSERT_EQ(bcm_path_storage_Set(0, KOVA_PROP_VIDEO_PHASE, 0x1A7), 0);
   at = mark();
   EXPECT_EQ(bcm_property_path_Apply(0, KOVA_PROP_VIDEO_PHASE), 0);
   EXPECT_EQ(calls(at), Strings{"VGA_SetPhaseAdjust 167"});
@@ -239,7 +236,6 @@ TEST_F(Destinations, TheAudioFocusMovesWhenThePathGivesTheSpeakersUp) {
   const Strings c = calls(at, 1);
   ASSERT_FALSE(c.empty());
   EXPECT_EQ(c.front(), "bcm_audio_ApplyInputTuning 1") << "path 1's audio list";
-  EXPECT_EQ(steps::count("sources_RestoreAudioInput"), 1u);
   uint32_t state = 7;
   EXPECT_EQ(bcm_dest_IsMuted(0, BCM_DEST_AUDIO_I2S_1, &state), 0);
   EXPECT_EQ(state, 7u) << "only the speakers have a mute state";

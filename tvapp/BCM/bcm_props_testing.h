@@ -13,6 +13,7 @@
 #include "tvapp/BCM/bcm_dtt.h"
 #include "tvapp/BCM/bcm_pending.h"
 #include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/bcm_sources.h"
 #include "tvapp/BCM/bcm_storage.h"
 #include "tvapp/BCM/bcm_testing.h"
 
@@ -27,24 +28,35 @@ class PropsBoard : public NvmBoard {
     bcm_dtt_HostForget();
     bcm_dtt_RecoverAv();
     bcm_dest_Init();
-    on_input(0);
+    sources_HostForget();
+    ASSERT_EQ(sources_Init(), 0);
     ASSERT_EQ(bcm_storage_Init(), 0);
     steps::clear();
-    on_input(0);
   }
   void TearDown() override {
-    bcm_pending_reset_sources();
+    sources_HostForget();
     bcm_dtt_HostForget();
     NvmBoard::TearDown();
   }
 
-  // The physical input that every path shows from now on.
-  static void on_input(int32_t input) { steps::answer("sources_GetInputId", input); }
-  // The video mode (the VGA mode index) that the signal information reports.
+  // Both paths show the source of this physical input from now on.
+  static void on_input(uint32_t input) {
+    int32_t source = BCM_SOURCE_NONE;
+    for (int32_t s = 0; s < 17 && source == BCM_SOURCE_NONE && input != 0; ++s)
+      if (sources_GetInputId(s) == input) source = s;
+    ASSERT_TRUE(input == 0 || source != BCM_SOURCE_NONE) << "no source selects input " << input;
+    sources_HostSetSource(0, source);
+    sources_HostSetSource(1, source);
+  }
+  // Path 0 shows the USB source (always locked), whose signal information
+  // reports this video mode (the VGA mode index).
   static void video_mode(uint32_t mode) {
+    sources_HostSetSource(0, BCM_SOURCE_USB);
     VideoSignalInfo info{};
+    info.VideoWindow.width = 720;
+    info.VideoWindow.height = 480;
     info.VgaMode = mode;
-    steps::output("BCM_GetInputVideoSignalInfo", 1, &info, sizeof info);
+    ASSERT_EQ(sources_SetInputVideoSignalInfo(0, &info), 0);
   }
   static int32_t get(uint32_t path, uint32_t id) {
     int32_t v = -12345;
@@ -60,8 +72,9 @@ class PropsBoard : public NvmBoard {
     std::vector<std::string> out;
     for (const steps::Entry& x : e) {
       const std::string name = x.name;
-      if (name.rfind("sources_", 0) == 0 || name == "BCM_GetInputVideoSignalInfo" || name == "BCM_GetInputConfig" ||
-          name == "bcm_is_digital_modulation")
+      // The receivers' answers to the source manager are left out.
+      if (name.rfind("HDMI_", 0) == 0 || name.rfind("VGA_Get", 0) == 0 || name.rfind("vga_", 0) == 0 ||
+          name.rfind("bcm_hdmi_", 0) == 0)
         continue;
       std::string s = name;
       for (uint32_t i = 0; i < x.count && i < words; ++i) s += " " + std::to_string(static_cast<int32_t>(x.words[i]));

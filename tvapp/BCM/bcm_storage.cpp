@@ -12,6 +12,7 @@
 #include "tvapp/BCM/bcm_pending.h"
 #include "tvapp/BCM/bcm_platform.h"
 #include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/bcm_sources.h"
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/BCM/bcm_sbm.h"
 
@@ -54,8 +55,8 @@ int32_t write_record() {
 int32_t path_input(uint32_t path) {
   int32_t source = 0;
   uint32_t index = 0;
-  sources_GetSource(static_cast<int32_t>(path), &source, &index);
-  int32_t input = sources_GetInputId(source);
+  sources_GetSource(path, &source, &index);
+  const int32_t input = static_cast<int32_t>(sources_GetInputId(source));
   return input == 4 ? 2 : input;
 }
 

@@ -13,6 +13,7 @@
 #include "tvapp/BCM/bcm_nvmdata.h"
 #include "tvapp/BCM/bcm_props.h"
 #include "tvapp/BCM/bcm_props_testing.h"
+#include "tvapp/BCM/bcm_sources.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST_F(Storage, ABrightnessSetOnInputTwoLandsInItsPictureBlockAndIsApplied) {
   EXPECT_EQ(bcmtest::crcmod_x25_check({host("/mnt/nvram/BCM_NVRAM.dat")}), "ok");
   on_input(4);
   EXPECT_EQ(get(0, KOVA_PROP_VIDEO_BRIGHTNESS), 60) << "input 4 uses input 2's slots";
-  on_input(3);
+  on_input(6);
   EXPECT_EQ(get(0, KOVA_PROP_VIDEO_BRIGHTNESS), 50);
   // What was written comes back after a new start.
   bcm_storage_HostForget();
@@ -45,19 +46,19 @@ TEST_F(Storage, ABrightnessSetOnInputTwoLandsInItsPictureBlockAndIsApplied) {
 }
 
 TEST_F(Storage, SharedSoundWordsPerInputWordsPresetsAndColourTemperatureSlots) {
-  on_input(7);
+  on_input(8);
   ASSERT_EQ(bcm_path_storage_Set(0, KOVA_PROP_AUDIO_VOLUME, 33), 0);
   ASSERT_EQ(bcm_path_storage_Set(0, KOVA_PROP_AUDIO_BASS, 71), 0);
   on_input(4);
   ASSERT_EQ(bcm_path_storage_Set(0, KOVA_PROP_AUDIO_BASS, 12), 0);
-  on_input(3);
+  on_input(6);
   EXPECT_EQ(get(0, KOVA_PROP_AUDIO_VOLUME), 33) << "volume lives in input 0's sound block";
   EXPECT_EQ(get(0, KOVA_PROP_AUDIO_BASS), 50) << "bass is per input";
   on_input(2);
   EXPECT_EQ(get(0, KOVA_PROP_AUDIO_BASS), 12);
   const Bytes file = record_file();
   EXPECT_EQ(word_at(file, 10456 + 4 * 1), 33);
-  EXPECT_EQ(word_at(file, 10456 + 64 * 7 + 4 * 3), 71);
+  EXPECT_EQ(word_at(file, 10456 + 64 * 8 + 4 * 3), 71);
 
   // Preset 2: brightness is read from block 2, film mode still from block 0.
   ASSERT_EQ(bcm_path_storage_Set(0, KOVA_PROP_VIDEO_FILMMODE, 0), 0);
@@ -105,8 +106,9 @@ TEST_F(Storage, TheVideoModeTableKeepsTwentyModesAndTheTwentyFirstTakesTheOldest
   const Bytes file = record_file();
   EXPECT_EQ(word_at(file, 11416), 21) << "entry 0 holds the 21st mode";
   EXPECT_EQ(word_at(file, 11416 + 8), 121);
-  // A failing signal-information read stores nothing and reads 2.
-  steps::answer("BCM_GetInputVideoSignalInfo", 3);
+  // A failing signal-information read (a path without input) stores
+  // nothing and reads 2.
+  sources_HostSetSource(0, BCM_SOURCE_NONE);
   EXPECT_EQ(bcm_storage_SetAutoProperty(0, KOVA_PROP_VIDEO_CLOCK, 5), BCM_ERR_INVALID);
   EXPECT_EQ(bcm_path_storage_Get(0, KOVA_PROP_VIDEO_CLOCK, &v), BCM_ERR_INVALID);
 }
@@ -192,7 +194,7 @@ TEST_F(Storage, UnusedAndTooHighIdsAnswerTwoOnEveryRoadAndChangeNothing) {
 
 TEST_F(Storage, AnInputOutOfRangeOrAFailedWriteIsReportedAndNotApplied) {
   const Bytes file = record_file();
-  on_input(17);  // SCART 0
+  on_input(17);  // SCART 0: no slots
   uint64_t at = mark();
   EXPECT_EQ(BCM_SetPathProperty(0, KOVA_PROP_VIDEO_BRIGHTNESS, 66), BCM_ERR_INVALID);
   EXPECT_TRUE(calls(at).empty()) << "nothing applied";
