@@ -159,8 +159,7 @@ TEST_F(Panel, EachPanelTypeSwitchesItsControlsInItsOwnOrderAndDelays) {
   }
   // The stored backlight level of the main path sets the PWM level.
   bcm_path_storage_Set(0, KOVA_PROP_VIDEO_BACKLIGHT, 61);
-  timeline([] { bcm_panel_SetPower(0); });
-  timeline([] { bcm_panel_SetPower(1); });
+  bcm_enable_backlight(1);
   steps::Entry e{};
   ASSERT_TRUE(steps::last("bcm_video_ApplyPictureValue", &e));
   EXPECT_EQ(std::vector<uint32_t>(e.words, e.words + 3), (std::vector<uint32_t>{0, 4, 61}));
