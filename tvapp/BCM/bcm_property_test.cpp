@@ -282,3 +282,33 @@ TEST_F(OutputConfig, ModeThreeSetsTheOutputGateModeOneLeavesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutputConfig, TheFrontKeyAndTheTransmitterStepsMoveTheOutputGate) {
+  struct Case {
+    int32_t mode;
+    const char* step;
+    uint32_t before, after;
+  };
+  const Case cases[] = {
+      {1, "front key", 0x612, 0x012},  {3, "front key", 0x612, 0x612}, {1, "disable", 0x012, 0x612},
+      {3, "disable", 0x012, 0x612},    {1, "restart", 0x612, 0x012},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + " in mode " + std::to_string(c.mode));
+    bcm_path_storage_Set(0, KOVA_PROP_VIDEO_OUTPUTMODE, c.mode);  // kept in RAM
+    chip::reg_poke(kBcmOutputGateReg, c.before);
+    const std::string step = c.step;
+    if (step == "front key") {
+      EXPECT_EQ(BCM_EnableFrontKey(), 0);
+    } else if (step == "disable") {
+      bcm_hdmitx_Disable();
+    } else {
+      bcm_hdmitx_Restart();
+    }
+    EXPECT_EQ(chip::reg_peek(kBcmOutputGateReg), c.after);
+  }
+}
+
+}  // namespace
