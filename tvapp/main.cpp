@@ -36,6 +36,7 @@
 #include "platform/board/serial_line.h"
 #include "platform/fs/boardfs.h"
 #include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/bcm_dtt.h"
 #include "tvapp/BCM/bcm_keys.h"
 #include "tvapp/BCM/bcm_life.h"
 #include "tvapp/BCM/bcm_records.h"
@@ -316,6 +317,10 @@ int main(int argc, char** argv) {
   if (!opt.hwaccess_debug.empty()) bcm_HostSetModuleParams("hwaccess.ko", ("debug=" + opt.hwaccess_debug).c_str());
   BCM_Constructor();
   std::atexit(end_host);
+  // The host kernel's overlay engine does not answer yet: every open and
+  // close of a video overlay would wait out its messages' time-outs, so the
+  // tuning handles stay closed on the host board until it does.
+  bcm_dtt_HostOpenHandles(false);
 
   // The middleware's start: its board-event subscriptions, BCM_Init, and
   // last BCM_Wakeup.

@@ -2,7 +2,8 @@
 // So far the results, the life cycle, the NVM file ids and the NVM file
 // entries, the board events with the key codes, the standby link's records
 // and entries, the display and panel entries, the debug and kernel log
-// levels, and the factory command record.
+// levels, the factory command record, and the property, destination-mute
+// and output-window entries.
 #pragma once
 
 #include <cstddef>
@@ -447,3 +448,46 @@ int32_t BCM_StopAnalogDecoder(int32_t source);
 struct BcmCombFilterBuffer;
 int32_t BCM_GetCombFilterBuffer(int32_t board_path, BcmCombFilterBuffer* buffer);
 int32_t BCM_SetCombFilterBuffer(int32_t board_path, const BcmCombFilterBuffer* buffer);
+
+// ---- Properties ------------------------------------------------------------------------
+// Ids and values: bcm_props.h. Setting stores first and applies after a
+// successful store; reading answers the stored value and touches no
+// hardware. Results: 0, 2 invalid or unsupported id, 3 not on this path.
+
+int32_t BCM_SetProperty(uint32_t id, int32_t value);
+int32_t BCM_GetProperty(uint32_t id, int32_t* value);
+int32_t BCM_ApplyProperty(uint32_t id);
+int32_t BCM_ApplyProperties();              // 2: not supported
+int32_t BCM_ResetProperties();              // the standby-controller switch off; 0
+int32_t BCM_SetSbmGate(int32_t value);      // system property 17; 0
+int32_t BCM_GetSbmGate(int32_t* value);     // 0
+int32_t BCM_SetPathProperty(uint32_t path, uint32_t id, int32_t value);
+int32_t BCM_GetPathProperty(uint32_t path, uint32_t id, int32_t* value);
+int32_t BCM_ApplyPathProperty(uint32_t path, uint32_t id);
+// Locked: the video list, then the audio list; not locked: the audio list
+// when the source brings sound alone, else 3.
+int32_t BCM_ApplyPathProperties(uint32_t path);
+int32_t BCM_ApplyPathPropertiesAVOption(uint32_t video_path, uint32_t audio_path);
+int32_t BCM_ResetPathVideoPresetProperties(uint32_t path);
+int32_t BCM_ResetPathAudioPresetProperties(uint32_t path);
+int32_t BCM_ResetPathVideoProperties(uint32_t path);
+int32_t BCM_ResetPathAudioProperties(uint32_t path);
+int32_t BCM_ResetPathProperties(uint32_t path);
+int32_t BCM_ResetStoredProperties();  // every default, then the main path's lists; 0
+int32_t BCM_StampPropertyRecords(int32_t value);  // the first word of every input's record; 0
+
+// ---- Destination mutes, output windows ----------------------------------------------------
+
+int32_t BCM_MuteDestination(uint32_t path, uint32_t destinations);    // 0
+int32_t BCM_UnmuteDestination(uint32_t path, uint32_t destinations);  // 0
+// 0 (muted written for a mask with the speakers), 3 for flag 0x40.
+int32_t BCM_IsMuted(uint32_t path, uint32_t destinations, uint32_t* muted);
+// The destination window of overlay 1 (type 1) or of the main path's
+// overlay, and its whole-number ratios to the output size. 0.
+struct HWL_RECT;
+int32_t BCM_GetDstWindow(uint32_t type, HWL_RECT* window, float* ratio_width, float* ratio_height);
+// The tuning state for the standby micro-controller: 1 no channel, 2
+// searching, 3 a channel number and sub-number; other kinds answer 1.
+int32_t BCM_NotifyChannelStatus(uint32_t kind, uint32_t number, uint32_t sub_number);
+// In output mode 1 clears bits 0x600 of the output register. 0.
+int32_t BCM_EnableFrontKey();

@@ -19,6 +19,7 @@
 #include "tvapp/BCM/bcm_hdmitx.h"
 #include "tvapp/BCM/bcm_input_testing.h"
 #include "tvapp/BCM/bcm_panel.h"
+#include "tvapp/BCM/bcm_storage.h"
 #include "tvapp/BCM/bcm_sysinfo.h"
 #include "tvapp/BCM/bcm_wm8593.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
@@ -48,6 +49,7 @@ class ChipBoard : public EventBoard {
     bcm_panel_HostForget();
     bcm_hdmitx_HostForget();
     wm8593_HostForget();
+    bcm_storage_HostForget();
   }
   void TearDown() override {
     EXPECT_TRUE(bcm_hdmitx_HostJoin()) << "a start-up thread of the transmitter still runs";

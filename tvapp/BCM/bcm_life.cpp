@@ -34,7 +34,10 @@
 #include "tvapp/BCM/bcm_kernlog.h"
 #include "tvapp/BCM/bcm_nvm.h"
 #include "tvapp/BCM/bcm_panel.h"
+#include "tvapp/BCM/bcm_dest.h"
+#include "tvapp/BCM/bcm_dtt.h"
 #include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm_storage.h"
 #include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/BCM/bcm_sysinfo.h"
 #include "tvapp/BCM/bcm_wm8593.h"
@@ -454,6 +457,8 @@ void bcm_HostShutdown() {
   if (g_input_started.exchange(false)) bcm_hostlink_terminate();
   wm8593_HostJoin();
   bcm_hdmitx_HostJoin();
+  bcm_dtt_HostJoin();
+  bcm_dtt_HostForget();
 }
 
 void bcm_HostForget() {

@@ -52,7 +52,8 @@ void bcm_HostSetModuleParams(const char* file_name, const char* params);
 
 // Ends what board control started that the running set never ends, before
 // the host board powers off: the input threads (bcm_hostlink_terminate) and
-// the one-shot threads of the audio codec and the HDMI transmitter.
+// the one-shot threads of the audio codec and the HDMI transmitter, the
+// tuning server's thread and the tuning handles.
 void bcm_HostShutdown();
 
 // Back to the state word -1, as a new start of the program (tests).

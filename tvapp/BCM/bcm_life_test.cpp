@@ -34,6 +34,8 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_dbg.h"
+#include "tvapp/BCM/bcm_dest.h"
+#include "tvapp/BCM/bcm_dtt.h"
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/BCM/bcm_factory.h"
 #include "tvapp/BCM/bcm_fe.h"
@@ -129,6 +131,8 @@ class LifeBoard : public ::testing::Test {
     powered_ = true;
     tap_ = std::make_unique<bcmtest::StdoutTap>();
     g_bcmDbg = BCM_DBG_ALWAYS | BCM_DBG_WARN | BCM_DBG_INFO | BCM_DBG_DETAIL;
+    // No kernel overlay engine answers here: the tuning handles stay closed.
+    bcm_dtt_HostOpenHandles(false);
   }
   void TearDown() override {
     if (constructed_) {
@@ -145,6 +149,7 @@ class LifeBoard : public ::testing::Test {
     wm8593_HostForget();
     bcm_sysinfo_HostForget();
     bcm_HostForget();
+    bcm_dtt_HostOpenHandles(true);
     VyrCore_HostForgetCore();
     Hwl_HostForgetContexts();
     if (powered_) board::power_off();
@@ -361,12 +366,19 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   EXPECT_EQ(bcm_GetState(), 1);
   // The later owners' steps, in their order, each once (the chip
   // library's own steps of its open come between them).
-  const std::vector<std::string> later = {"bcm_hdmi_Open",    "bcm_dest_Init",      "bcm_dtt_init",
-                                          "bcm_storage_Init", "bcm_headphone_Init", "bcm_monitor_start"};
+  const std::vector<std::string> later = {"bcm_hdmi_Open", "DTT_Initialize", "bcm_headphone_Init", "bcm_monitor_start"};
   std::vector<std::string> seen;
   for (const std::string& name : step_names(before))
     if (std::find(later.begin(), later.end(), name) != later.end() || name.rfind("bcm_", 0) == 0) seen.push_back(name);
   EXPECT_EQ(seen, later);
+  // The destinations, the tuning data and the property storage are up: an
+  // empty board took the settings defaults and wrote them.
+  uint32_t destinations = 0;
+  EXPECT_EQ(bcm_dest_GetDestination(0, &destinations), 0);
+  EXPECT_EQ(destinations, BCM_DEST_MAIN_VIDEO | BCM_DEST_AUDIO_I2S_0);
+  EXPECT_TRUE(tap_->has("@$ BCM:Property storage: settings record unusable, defaults taken $@\n"));
+  std::vector<uint8_t> record(20000);
+  EXPECT_EQ(bfs::read_file("/mnt/nvram/BCM_NVRAM.dat", record.data(), record.size()), 12004);
   EXPECT_TRUE(tap_->has("\n Start  HwlFe_Open  BOOTSTAGE34:")) << "the front end opened";
   EXPECT_NE(bcm_GetFrontEnd(), nullptr);
   EXPECT_EQ(requests(), (std::vector<std::string>{"75/0"})) << "the run mode";
@@ -477,7 +489,7 @@ TEST_F(Running, TerminateUndoesInitOnce) {
   std::vector<std::string> ended;
   for (const std::string& name : step_names(before))
     if (name.rfind("bcm_", 0) == 0) ended.push_back(name);
-  EXPECT_EQ(ended, (std::vector<std::string>{"bcm_hdmi_Close", "bcm_storage_Save", "bcm_monitor_stop"}));
+  EXPECT_EQ(ended, (std::vector<std::string>{"bcm_hdmi_Close", "bcm_monitor_stop"}));
   EXPECT_EQ(bcm_GetFrontEnd(), nullptr) << "the front end closed";
   size_t at = 0;
   for (int line : {655, 656, 659, 660, 661, 663, 664}) {

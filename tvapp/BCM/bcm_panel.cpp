@@ -10,6 +10,8 @@
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/BCM/bcm_mutex.h"
 #include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm_property.h"
+#include "tvapp/BCM/bcm_props.h"
 #include "tvapp/BCM/bcm_platform.h"
 #include "tvapp/BCM/bcm_sysinfo.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"

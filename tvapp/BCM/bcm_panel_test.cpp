@@ -3,6 +3,8 @@
 // GPIO pins), the backlight PWM, the panel block of the output
 // configuration, the media hot-plug event, and the display entries.
 #include "tvapp/BCM/bcm_panel.h"
+#include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/bcm_storage.h"
 
 #include <gtest/gtest.h>
 
@@ -156,10 +158,11 @@ TEST_F(Panel, EachPanelTypeSwitchesItsControlsInItsOwnOrderAndDelays) {
     EXPECT_EQ(bcm_panel_IsBacklightOn(), on);
   }
   // The stored backlight level of the main path sets the PWM level.
+  bcm_path_storage_Set(0, KOVA_PROP_VIDEO_BACKLIGHT, 61);
+  bcm_enable_backlight(1);
   steps::Entry e{};
-  ASSERT_TRUE(steps::last("bcm_property_path_Apply", &e));
-  EXPECT_EQ(e.words[0], 0u);
-  EXPECT_EQ(e.words[1], KOVA_PROP_VIDEO_BACKLIGHT);
+  ASSERT_TRUE(steps::last("bcm_video_ApplyPictureValue", &e));
+  EXPECT_EQ(std::vector<uint32_t>(e.words, e.words + 3), (std::vector<uint32_t>{0, 4, 61}));
 }
 
 TEST_F(Panel, TypeThreeAndTheLgLvdsSwitchTouchTheirOwnRegisters) {
@@ -301,13 +304,10 @@ TEST_F(Panel, TheTypeNameAndTheDisplayEntries) {
   EXPECT_EQ(std::vector<uint32_t>(e.words, e.words + 3), (std::vector<uint32_t>{0, 4, 0}));
   BCM_GetDisplayBacklight(&mode);
   EXPECT_EQ(mode, 2u);
-  const int32_t stored = 77;
-  steps::output("bcm_path_storage_Get", 2, &stored, sizeof stored);
+  bcm_path_storage_Set(0, KOVA_PROP_VIDEO_BACKLIGHT, 77);
   EXPECT_EQ(BCM_SetDisplayBacklight(1), 0);
   ASSERT_TRUE(steps::last("bcm_video_ApplyPictureValue", &e));
-  EXPECT_EQ(std::vector<uint32_t>(e.words, e.words + 3), (std::vector<uint32_t>{0, 4, 77}));
-  ASSERT_TRUE(steps::last("bcm_path_storage_Get", &e));
-  EXPECT_EQ(e.words[1], KOVA_PROP_VIDEO_BACKLIGHT);
+  EXPECT_EQ(std::vector<uint32_t>(e.words, e.words + 3), (std::vector<uint32_t>{0, 4, 77})) << "the stored level";
   EXPECT_EQ(BCM_SetDisplayBacklight(0), 0);
   BCM_GetDisplayBacklight(&mode);
   EXPECT_EQ(mode, 0u) << "off";

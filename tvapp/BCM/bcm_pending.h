@@ -43,29 +43,43 @@ void* bcm_runin_task(void* arg);
 // What BCM_Init, BCM_Terminate and the constructor and destructor start and
 // end of the parts still to come. Each answers 0.
 
-int32_t bcm_dest_Init();      // destinations: path 0 main video and speakers
-int32_t bcm_dtt_init();       // tuning data, and the tuning server when the set has a network
-int32_t bcm_storage_Init();   // property storage
-int32_t bcm_storage_Save();   // writes the board settings record
 int32_t bcm_headphone_Init(); // the headphone detection
 int32_t bcm_monitor_start();  // the monitor, idle and dynamic-backlight threads
 int32_t bcm_monitor_stop();   // ends the monitor thread
 int32_t usb_msd_Init();       // USB mass storage (constructor)
 int32_t usb_msd_Terminate();  // (destructor)
 
-// ---- Properties and picture values ---------------------------------------------------
+// ---- Picture and sound application --------------------------------------------------
+// What the property dispatcher calls of the picture and sound parts still
+// to come. Each answers 0.
 
-// The path property of the stored backlight level, until the property ids
-// are built.
-inline constexpr uint32_t KOVA_PROP_VIDEO_BACKLIGHT = 36;
-
-// Applies one stored path property to the hardware: 0, 2 or 3.
-int32_t bcm_property_path_Apply(uint32_t path, uint32_t id);
-// A stored path property: 0 with the value, or 2.
-int32_t bcm_path_storage_Get(uint32_t path, uint32_t id, int32_t* value);
 // Picture value 0 hue, 1 contrast, 2 saturation, 3 brightness, 4 backlight,
 // 5 sharpness of a path, from its logical value.
 int32_t bcm_video_ApplyPictureValue(uint32_t path, uint32_t type, int32_t value);
+// Sound control 0 volume, 1 balance, 2 bass, 3 treble, 4 volume levelling,
+// 5 BBE, 6 TruSurround, 7 equalizer preset.
+int32_t bcm_audio_apply_sound(uint32_t path, uint32_t control, int32_t value);
+int32_t bcm_audio_ApplyInputTuning(uint32_t path);  // analogue gain, processor level, line-out
+int32_t bcm_audio_ApplyLineOut(uint32_t path);
+// Colour temperature: kind 8 gains, 9 offsets, 10 the preset.
+int32_t bcm_video_ApplyColorTemp(uint32_t path, uint32_t kind, int32_t value);
+int32_t bcm_video_ApplyNoiseReduction(uint32_t path, int32_t level);
+int32_t bcm_video_apply_DContrast(uint32_t path, int32_t level);
+int32_t bcm_video_apply_DNC3(uint32_t path, int32_t level);  // flesh-tone regions
+int32_t bcm_video_ApplyFilmMode(uint32_t path, int32_t flag);
+int32_t bcm_video_apply_LB(uint32_t path);  // the loop-back buffer's format
+int32_t bcm_video_ApplyOvlClassA(uint32_t path);  // the overlay tuning of the input class
+int32_t bcm_video_ApplyOvlClassB(uint32_t path);
+int32_t bcm_video_ApplyOvlClassC(uint32_t path);
+int32_t bcm_video_ApplyAvdcSettings(uint32_t path);
+int32_t bcm_video_ApplyAdcSettings(uint32_t path);
+int32_t VGA_SetPhaseAdjust(uint32_t phase);
+int32_t bcm_vga_SetClock(uint32_t vga_mode, int32_t clock);
+int32_t bcm_superdcr_Enable(uint32_t path, int32_t enable);  // dynamic backlight
+int32_t bcm_srs_ApplyLevel(uint32_t path, uint32_t id, int32_t level);
+int32_t bcm_srs_ApplyTruVolume(uint32_t path, int32_t value);
+int32_t bcm_cal_AutoCalibrate();                     // ADC auto-calibration of the current input
+int32_t bcm_factory_PatternGenerate(int32_t pattern);  // factory test patterns
 
 // ---- HDMI input ----------------------------------------------------------------------------
 
@@ -101,11 +115,6 @@ int32_t bcm_hdmi_SetPortLine(uint32_t port, uint32_t value);
 int32_t vga_GetLockStatus();
 void vga_Init();
 void vga_Terminate();
-
-// ---- Destinations -------------------------------------------------------------------------------
-
-// The path that has the audio focus: path 0 until the destinations move it.
-uint32_t bcm_dest_GetAudioFocusPath();
 
 // ---- Destinations and outputs ------------------------------------------------------------
 // The destination entries of bcm.h's block "Sources, paths and routing"

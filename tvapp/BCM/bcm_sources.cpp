@@ -9,6 +9,7 @@
 #include "tvapp/BCM/bcm_dbg.h"
 #include "tvapp/BCM/bcm_inputs.h"
 #include "tvapp/BCM/bcm_mutex.h"
+#include "tvapp/BCM/bcm_dest.h"
 #include "tvapp/BCM/bcm_pending.h"
 #include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/BCM/bcm_wm8593.h"
@@ -729,6 +730,13 @@ int32_t sources_Terminate() {
     if (p.lock_made && bcm_mutex_Destroy(&p.lock) == 0) p.lock_made = false;
   }
   return 0;
+}
+
+void sources_HostSetSource(uint32_t path, int32_t source, uint32_t demod) {
+  if (!valid_path(path)) return;
+  g_paths[path].source = source;
+  g_paths[path].input_index = 0;
+  g_paths[path].demod = demod;
 }
 
 void sources_HostForget() {

@@ -138,3 +138,7 @@ int32_t sources_Terminate();
 
 // Host: forgets the paths and the alarm, as a new start of the program (tests).
 void sources_HostForget();
+// Host: the path shows the source (tuned with the demodulation code) as a
+// switch would leave it, without touching a receiver: for the tests of the
+// parts that key on the path's input (property storage and application).
+void sources_HostSetSource(uint32_t path, int32_t source, uint32_t demod = 0);
