@@ -636,6 +636,51 @@ TEST_F(Tables, OnePartCableNumbersAndServiceTypes) {
   }
 }
 
+TEST_F(Tables, VctSectionsKeepChannelsOfThisStreamOrOfThisPat) {
+  start(1);
+  set_channel(10, 2, 0);
+  // With the MGT kind flag 0 no channel set is announced.
+  ASSERT_EQ(give(t().mgt, mgt(1, {}), 0), SI_SECTION_HANDLED);
+  ASSERT_EQ(give(t().tvct, vct(0xC8, 0x10, 1, {{10, 1, 3, 0x10, 1, 2}})), SI_SECTION_HANDLED);
+  EXPECT_TRUE(notes_of(SI_NOTIFY_CHANNELS).empty());
+  EXPECT_EQ(in_->channel_confirmed, 0) << "10-2 is not in this VCT";
+
+  // A channel of another stream is kept only once the PAT was checked,
+  // when its program is there.
+  ASSERT_EQ(give(t().mgt, mgt(2, {}), 1), SI_SECTION_HANDLED);
+  const std::vector<Channel> channels = {{10, 1, 3, 0x10, 1, 2}, {10, 2, 4, 0x99, 2, 2}};
+  ASSERT_EQ(give(t().tvct, vct(0xC8, 0x10, 2, channels)), SI_SECTION_HANDLED);
+  auto sets = notes_of(SI_NOTIFY_CHANNELS);
+  ASSERT_FALSE(sets.empty());
+  EXPECT_EQ(static_cast<const SiChannelSet*>(sets[0].record)->count, 1u) << "the PAT was not checked yet";
+  EXPECT_EQ(in_->vct_names_other_streams, 1);
+  clear_notes();
+  ASSERT_EQ(give(t().pat, pat(0, {{3, 0x30}, {4, 0x40}})), SI_SECTION_HANDLED);
+  EXPECT_NE(t().tvct.active, nullptr);
+  EXPECT_EQ(si_version_filter_get(&t().tvct), SI_ANY_VERSION) << "the complete PAT reopens the VCT";
+
+  // A two-section VCT: two sets of one sequence number; the second
+  // completes it and drops the older entries.
+  const Bytes first = vct(0xC8, 0x10, 3, {channels[0]}, 0, 1);
+  const Bytes second = vct(0xC8, 0x10, 3, {channels[1]}, 1, 1);
+  ASSERT_EQ(give(t().tvct, first), SI_SECTION_HANDLED);
+  EXPECT_EQ(in_->vct_complete, 0);
+  ASSERT_EQ(give(t().tvct, second), SI_SECTION_HANDLED);
+  EXPECT_EQ(in_->vct_complete, 1);
+  sets = notes_of(SI_NOTIFY_CHANNELS);
+  ASSERT_GE(sets.size(), 2u);
+  const auto* a = static_cast<const SiChannelSet*>(sets[0].record);
+  const auto* b = static_cast<const SiChannelSet*>(sets[1].record);
+  EXPECT_EQ(a->sequence, b->sequence);
+  ASSERT_EQ(b->count, 1u);
+  EXPECT_EQ(b->records[0].matched_by_program, 1u) << "another stream's channel whose program is in this PAT";
+  uint32_t entries = 0;
+  dal_list_count(&in_->vct_list, &entries);
+  EXPECT_EQ(entries, 2u) << "the two sections of the new version stay";
+  EXPECT_EQ(in_->channel_confirmed, 1) << "10-2 is carried now";
+  EXPECT_EQ(in_->program_number, 4) << "set again with the program the tables give";
+}
+
 TEST_F(Tables, TheMgtSelectsTablesAndRatingRegions) {
   start(1, 2, 2);
   // CVCT and TVCT listed: the cable table is followed. RRT regions 7 then 6
