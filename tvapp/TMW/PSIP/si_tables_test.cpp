@@ -442,6 +442,40 @@ TEST_F(Tables, AStreamWithoutPsipAnnouncesItsPatPrograms) {
   EXPECT_EQ(set->records[1].not_viewable, 1u) << "no PMT";
 }
 
+TEST_F(Tables, AScanReportsViewableAndUnusableVctChannels) {
+  start(0);
+  ASSERT_EQ(give(t().mgt, mgt(1, {})), SI_SECTION_HANDLED);
+  ASSERT_EQ(give(t().pat, pat(0, {{5, 0x50}, {7, 0x70}, {9, 0x90}})), SI_SECTION_HANDLED);
+  ASSERT_EQ(give(t().slots[0], pmt(5, 0, 0x51, {{0x02, 0x51, {}}, {0x03, 0x54, {}}})), SI_SECTION_HANDLED);
+  ASSERT_EQ(give(t().slots[1], pmt(7, 0, 0x71, {{0x06, 0x75, {}}})), SI_SECTION_HANDLED);
+  // 9's PMT never comes.
+  ASSERT_EQ(give(t().tvct, vct(0xC8, 0x10, 1, {{4, 1, 5, 0x10, 1, 2}, {4, 2, 7, 0x10, 2, 2}, {4, 3, 9, 0x10, 3, 3}})),
+            SI_SECTION_HANDLED);
+  EXPECT_EQ(t().tvct.active, nullptr) << "a scan stops the VCT once complete";
+  {
+    DalLockGuard g(&in_->data_lock);
+    si_resolve_pat_vct(in_);
+  }
+  const auto rows = notes_of(SI_NOTIFY_PROGRAM_PIDS);
+  ASSERT_EQ(rows.size(), 1u);
+  const auto* w = static_cast<const uint32_t*>(rows[0].record);
+  ASSERT_EQ(w[0], 1u);
+  const auto* pids = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(w[2]));
+  EXPECT_EQ(std::vector<uint32_t>(pids, pids + 4), (std::vector<uint32_t>{0x54, 0x51, 0x51, SI_AUDIO_MPEG1}));
+  const auto scrambled = notes_of(SI_NOTIFY_SCRAMBLED_CHANNELS);
+  ASSERT_EQ(scrambled.size(), 1u);
+  const auto* sw = static_cast<const uint32_t*>(scrambled[0].record);
+  ASSERT_EQ(sw[0], 2u) << "7 without kept streams, 9 without a PMT";
+  const auto* numbers = reinterpret_cast<const SiChannelNumber*>(static_cast<uintptr_t>(sw[1]));
+  const auto* programs = reinterpret_cast<const uint16_t*>(static_cast<uintptr_t>(sw[2]));
+  EXPECT_EQ(numbers[0].minor, 2);
+  EXPECT_EQ(programs[0], 7);
+  EXPECT_EQ(numbers[1].minor, 3);
+  EXPECT_EQ(programs[1], 9);
+  EXPECT_EQ(sw[3], 2u) << "the RF channel";
+  EXPECT_EQ(scrambled[0].size, 20u + 10 * 2);
+}
+
 // ---- PAT and PMT -------------------------------------------------------------------------------------
 
 TEST_F(Tables, PatVersionsAndSectionsCollect) {
