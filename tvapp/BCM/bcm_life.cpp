@@ -27,6 +27,8 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_dbg.h"
 #include "tvapp/BCM/bcm_event.h"
+#include "tvapp/BCM/bcm_fe.h"
+#include "tvapp/BCM/bcm_sources.h"
 #include "tvapp/BCM/bcm_hdmitx.h"
 #include "tvapp/BCM/bcm_hostlink.h"
 #include "tvapp/BCM/bcm_kernlog.h"
@@ -359,6 +361,7 @@ int32_t BCM_Terminate() {
 // ---- The rest ---------------------------------------------------------------------------------
 
 HwlProcessContext* bcm_GetHwlContext() { return g_hwl; }
+void bcm_HostSetHwlContext(HwlProcessContext* context) { g_hwl = context; }
 
 void bcm_signal_handler(int signal) {
   if (signal != SIGINT && signal != SIGSEGV && signal != SIGTERM) return;
@@ -457,4 +460,5 @@ void bcm_HostForget() {
   g_state = -1;
   g_hwl = nullptr;
   g_input_started = false;
+  bcm_fe_HostForget();
 }

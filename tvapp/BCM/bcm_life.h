@@ -57,3 +57,7 @@ void bcm_HostShutdown();
 
 // Back to the state word -1, as a new start of the program (tests).
 void bcm_HostForget();
+
+// The chip context that the board's components open on, for tests that run
+// them without BCM_Init.
+void bcm_HostSetHwlContext(HwlProcessContext* context);

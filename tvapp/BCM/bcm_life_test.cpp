@@ -36,6 +36,7 @@
 #include "tvapp/BCM/bcm_dbg.h"
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/BCM/bcm_factory.h"
+#include "tvapp/BCM/bcm_fe.h"
 #include "tvapp/BCM/bcm_hdmitx.h"
 #include "tvapp/BCM/bcm_input_testing.h"
 #include "tvapp/BCM/bcm_kernlog.h"
@@ -360,12 +361,14 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   EXPECT_EQ(bcm_GetState(), 1);
   // The later owners' steps, in their order, each once (the chip
   // library's own steps of its open come between them).
-  const std::vector<std::string> later = {"sources_Init",     "bcm_dest_Init",      "bcm_fe_open",      "bcm_dtt_init",
+  const std::vector<std::string> later = {"bcm_hdmi_Open",    "bcm_dest_Init",      "bcm_dtt_init",
                                           "bcm_storage_Init", "bcm_headphone_Init", "bcm_monitor_start"};
   std::vector<std::string> seen;
   for (const std::string& name : step_names(before))
     if (std::find(later.begin(), later.end(), name) != later.end() || name.rfind("bcm_", 0) == 0) seen.push_back(name);
   EXPECT_EQ(seen, later);
+  EXPECT_TRUE(tap_->has("\n Start  HwlFe_Open  BOOTSTAGE34:")) << "the front end opened";
+  EXPECT_NE(bcm_GetFrontEnd(), nullptr);
   EXPECT_EQ(requests(), (std::vector<std::string>{"75/0"})) << "the run mode";
   EXPECT_FALSE(tap_->has("enter run in mode"));
   int32_t level = 0;
@@ -471,8 +474,11 @@ TEST_F(Running, TerminateUndoesInitOnce) {
   tap_->mark();
   ASSERT_EQ(BCM_Terminate(), 0);
   EXPECT_EQ(bcm_GetState(), 0);
-  EXPECT_EQ(step_names(before),
-            (std::vector<std::string>{"bcm_fe_close", "sources_Terminate", "bcm_storage_Save", "bcm_monitor_stop"}));
+  std::vector<std::string> ended;
+  for (const std::string& name : step_names(before))
+    if (name.rfind("bcm_", 0) == 0) ended.push_back(name);
+  EXPECT_EQ(ended, (std::vector<std::string>{"bcm_hdmi_Close", "bcm_storage_Save", "bcm_monitor_stop"}));
+  EXPECT_EQ(bcm_GetFrontEnd(), nullptr) << "the front end closed";
   size_t at = 0;
   for (int line : {655, 656, 659, 660, 661, 663, 664}) {
     const std::string t = "@$ BCM:BCM_Terminate:" + std::to_string(line) + " $@\n";

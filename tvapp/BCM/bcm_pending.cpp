@@ -1,6 +1,7 @@
 // Empty steps of board control's services still to come (see bcm_pending.h).
 #include "tvapp/BCM/bcm_pending.h"
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -59,11 +60,7 @@ void* bcm_runin_task(void* arg) {
   return nullptr;
 }
 
-int32_t sources_Init() { return steps::step("sources_Init"); }
-int32_t sources_Terminate() { return steps::step("sources_Terminate"); }
 int32_t bcm_dest_Init() { return steps::step("bcm_dest_Init"); }
-int32_t bcm_fe_open() { return steps::step("bcm_fe_open"); }
-int32_t bcm_fe_close() { return steps::step("bcm_fe_close"); }
 int32_t bcm_dtt_init() { return steps::step("bcm_dtt_init"); }
 int32_t bcm_storage_Init() { return steps::step("bcm_storage_Init"); }
 int32_t bcm_storage_Save() { return steps::step("bcm_storage_Save"); }
@@ -84,6 +81,30 @@ int32_t bcm_video_ApplyPictureValue(uint32_t path, uint32_t type, int32_t value)
 }
 
 int32_t HDMI_IsDVI() { return steps::step("HDMI_IsDVI"); }
+
+int32_t HDMI_GetInputVideoSignalInfo(VideoSignalInfo* info) {
+  steps::clear_outputs(info);
+  return steps::step("HDMI_GetInputVideoSignalInfo", info);
+}
+
+int32_t HDMI_GetInputAudioSignalInfo(AudioSignalInfo* info) {
+  return steps::step("HDMI_GetInputAudioSignalInfo", info);
+}
+
+void VGA_GetInputVideoSignalInfo(VideoSignalInfo* info) { steps::step("VGA_GetInputVideoSignalInfo", info); }
+
+int32_t bcm_hdmi_Open() { return steps::step("bcm_hdmi_Open"); }
+int32_t bcm_hdmi_Close() { return steps::step("bcm_hdmi_Close"); }
+int32_t HDMI_SetSource(uint32_t port) { return steps::step("HDMI_SetSource", port); }
+int32_t bcm_hdmi_disable() { return steps::step("bcm_hdmi_disable"); }
+int32_t HDMI_GetLockStatus() { return steps::step("HDMI_GetLockStatus"); }
+int32_t bcm_hdmi_SetPortLine(uint32_t port, uint32_t value) { return steps::step("bcm_hdmi_SetPortLine", port, value); }
+
+int32_t vga_GetLockStatus() { return steps::step("vga_GetLockStatus"); }
+void vga_Init() { steps::step("vga_Init"); }
+void vga_Terminate() { steps::step("vga_Terminate"); }
+
+uint32_t bcm_dest_GetAudioFocusPath() { return static_cast<uint32_t>(steps::step("bcm_dest_GetAudioFocusPath")); }
 
 // ---- Sources, paths and routing ---------------------------------------------------------
 
@@ -162,3 +183,4 @@ int32_t BCM_GetDestination(int32_t board_path, uint32_t* destinations) {
   steps::clear_outputs(destinations);
   return steps::step("BCM_GetDestination", board_path, destinations);
 }
+

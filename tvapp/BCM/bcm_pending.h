@@ -43,11 +43,7 @@ void* bcm_runin_task(void* arg);
 // What BCM_Init, BCM_Terminate and the constructor and destructor start and
 // end of the parts still to come. Each answers 0.
 
-int32_t sources_Init();       // sources and inputs, the HDMI input, the alarm signal
-int32_t sources_Terminate();
 int32_t bcm_dest_Init();      // destinations: path 0 main video and speakers
-int32_t bcm_fe_open();        // the front end and the analogue capture components
-int32_t bcm_fe_close();
 int32_t bcm_dtt_init();       // tuning data, and the tuning server when the set has a network
 int32_t bcm_storage_Init();   // property storage
 int32_t bcm_storage_Save();   // writes the board settings record
@@ -75,6 +71,41 @@ int32_t bcm_video_ApplyPictureValue(uint32_t path, uint32_t type, int32_t value)
 
 // 1 for a DVI source or a receiver without power, 0 for HDMI.
 int32_t HDMI_IsDVI();
+// The receiver's video report as a video record: 0.
+int32_t HDMI_GetInputVideoSignalInfo(VideoSignalInfo* info);
+// The receiver's audio report as an audio record: 1 when its further
+// word is 1, else 0.
+int32_t HDMI_GetInputAudioSignalInfo(AudioSignalInfo* info);
+
+// ---- VGA input -----------------------------------------------------------------------------
+
+// The VGA decoder's mode as a video record.
+void VGA_GetInputVideoSignalInfo(VideoSignalInfo* info);
+
+// ---- HDMI input (the receiver's side of source switching) -------------------------------------
+
+int32_t bcm_hdmi_Open();
+int32_t bcm_hdmi_Close();
+// Selects receiver port 2, 3 or 4.
+int32_t HDMI_SetSource(uint32_t port);
+// Drops the HDMI input.
+int32_t bcm_hdmi_disable();
+// 1 locked, 0 not.
+int32_t HDMI_GetLockStatus();
+// A port line (ports 2-4) through the standby micro-controller.
+int32_t bcm_hdmi_SetPortLine(uint32_t port, uint32_t value);
+
+// ---- VGA input (continued) ----------------------------------------------------------------------
+
+// 1 when the VGA input has a signal, else 0.
+int32_t vga_GetLockStatus();
+void vga_Init();
+void vga_Terminate();
+
+// ---- Destinations -------------------------------------------------------------------------------
+
+// The path that has the audio focus: path 0 until the destinations move it.
+uint32_t bcm_dest_GetAudioFocusPath();
 
 // ---- Sources, paths and routing ---------------------------------------------------------
 // The entries of bcm.h's block "Sources, paths and routing" are empty steps.
@@ -85,3 +116,4 @@ int32_t HDMI_IsDVI();
 // outputs land over what the table gives.
 void bcm_pending_set_sources(const InputConfig* configs, uint32_t count);
 void bcm_pending_reset_sources();
+

@@ -575,65 +575,6 @@ int32_t streaming_agent_get_destination_window(int32_t path, uint32_t window, HW
   clear_outputs(rect);
   return step("streaming_agent_get_destination_window", path, window, rect);
 }
-
-// ---- Channel map ----------------------------------------------------------------------------
-
-int32_t CM_GetChannelCount(uint32_t handle, uint32_t physical_channel, CmChannelKey** list, int32_t* count) {
-  clear_outputs(list, count);
-  return step("CM_GetChannelCount", handle, physical_channel, list, count);
-}
-int32_t CM_GetNextVirtualChannelByProperty(uint32_t handle, uint32_t list, int32_t major, int32_t minor,
-                                           CmChannelKey* key, uint32_t mask, uint32_t values, uint32_t wrap) {
-  clear_outputs(key);
-  return step("CM_GetNextVirtualChannelByProperty", handle, list, major, minor, key, mask, values, wrap);
-}
-int32_t CM_GetPreviousVirtualChannelByProperty(uint32_t handle, uint32_t list, int32_t major, int32_t minor,
-                                               CmChannelKey* key, uint32_t mask, uint32_t values, uint32_t wrap) {
-  clear_outputs(key);
-  return step("CM_GetPreviousVirtualChannelByProperty", handle, list, major, minor, key, mask, values, wrap);
-}
-int32_t CM_GetVirtualChannelInfo(uint32_t handle, int32_t major, int32_t minor, uint16_t* favorite_mask,
-                                 CM_CHANNEL_DATA* data, CmPhysicalData* physical) {
-  clear_outputs(favorite_mask, data, physical);
-  return step("CM_GetVirtualChannelInfo", handle, major, minor, favorite_mask, data, physical);
-}
-int32_t CM_IsVirtualChannelAnalog(uint32_t handle, int32_t major, int32_t minor, int32_t* analog) {
-  clear_outputs(analog);
-  return step("CM_IsVirtualChannelAnalog", handle, major, minor, analog);
-}
-int32_t CM_GetVirtualChannelLock(uint32_t handle, int32_t major, int32_t minor, int32_t* lock) {
-  clear_outputs(lock);
-  return step("CM_GetVirtualChannelLock", handle, major, minor, lock);
-}
-int32_t CM_SetVirtualChannelLock(uint32_t handle, int32_t major, int32_t minor, int32_t lock) {
-  return step("CM_SetVirtualChannelLock", handle, major, minor, lock);
-}
-int32_t CM_SetVirtualChannelName(uint32_t handle, int32_t major, int32_t minor, const char* name, int32_t by_user) {
-  return step("CM_SetVirtualChannelName", handle, major, minor, name, by_user);
-}
-int32_t CM_SetVirtualChannelActive(uint32_t handle, int32_t major, int32_t minor, int32_t active) {
-  return step("CM_SetVirtualChannelActive", handle, major, minor, active);
-}
-int32_t CM_SetAllVirtualChannelsActive(uint32_t handle, int32_t major, int32_t minor, int32_t active) {
-  return step("CM_SetAllVirtualChannelsActive", handle, major, minor, active);
-}
-int32_t CM_GetVirtualChannelActive(uint32_t handle, int32_t major, int32_t minor, int32_t* active) {
-  clear_outputs(active);
-  return step("CM_GetVirtualChannelActive", handle, major, minor, active);
-}
-int32_t CM_SetFavoriteList(uint32_t handle, int32_t major, int32_t minor, uint32_t list, int32_t add) {
-  return step("CM_SetFavoriteList", handle, major, minor, list, add);
-}
-int32_t CM_ClearFavoriteList(uint32_t handle, uint32_t list) { return step("CM_ClearFavoriteList", handle, list); }
-int32_t CM_GetFavoriteListCount(uint32_t handle, uint32_t list, int32_t* count) {
-  clear_outputs(count);
-  return step("CM_GetFavoriteListCount", handle, list, count);
-}
-int32_t CM_IsInFavoriteList(uint32_t handle, uint32_t list, int32_t major, int32_t minor, int32_t* member) {
-  clear_outputs(member);
-  return step("CM_IsInFavoriteList", handle, list, major, minor, member);
-}
-
 // ---- The SI table engine's table handlers (PSIP/si_tables.h) ------------------------------------
 
 void si_eit_slots_init(SiEngineInstance* instance) { step("si_eit_slots_init", instance); }

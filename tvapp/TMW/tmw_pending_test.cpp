@@ -356,34 +356,6 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
   steps_testing::check_calls(calls, fields(), &o, sizeof o);
 }
 
-TEST_F(TmwPending, ChannelMapEntriesRecordTheirWordsAndAnswerAsScripted) {
-  const uint32_t cm = ACE_MAKE_HANDLE(ACE_MODULE_CM, 0);
-  const std::vector<StepCall> calls = {
-      STEP_CALL(CM_GetChannelCount(cm, 36, &o.keys, &o.i1), "CM_GetChannelCount", cm, 36, W(&o.keys), W(&o.i1)),
-      STEP_CALL(CM_GetNextVirtualChannelByProperty(cm, 0, -1, -1, &o.key, 4, 0, 0),
-                "CM_GetNextVirtualChannelByProperty", cm, 0, -1, -1, W(&o.key), 4, 0, 0),
-      STEP_CALL(CM_GetPreviousVirtualChannelByProperty(cm, 15, 7, 3, &o.key, 5, 1, 1),
-                "CM_GetPreviousVirtualChannelByProperty", cm, 15, 7, 3, W(&o.key), 5, 1, 1),
-      STEP_CALL(CM_GetVirtualChannelInfo(cm, -2, -2, &o.favorites, &o.data, &o.phys), "CM_GetVirtualChannelInfo", cm,
-                -2, -2, W(&o.favorites), W(&o.data), W(&o.phys)),
-      STEP_CALL(CM_GetVirtualChannelInfo(cm, 4, 1, &o.favorites, &o.data, nullptr), "CM_GetVirtualChannelInfo", cm, 4,
-                1, W(&o.favorites), W(&o.data), 0),
-      STEP_CALL(CM_IsVirtualChannelAnalog(cm, 4, -2, &o.i1), "CM_IsVirtualChannelAnalog", cm, 4, -2, W(&o.i1)),
-      STEP_CALL(CM_GetVirtualChannelLock(cm, 4, 1, &o.i2), "CM_GetVirtualChannelLock", cm, 4, 1, W(&o.i2)),
-      STEP_CALL(CM_SetVirtualChannelLock(cm, -1, -6, 2), "CM_SetVirtualChannelLock", cm, -1, -6, 2),
-      STEP_CALL(CM_SetVirtualChannelName(cm, 4, 1, name_, 1), "CM_SetVirtualChannelName", cm, 4, 1, W(name_), 1),
-      STEP_CALL(CM_SetVirtualChannelActive(cm, 4, 1, 0), "CM_SetVirtualChannelActive", cm, 4, 1, 0),
-      STEP_CALL(CM_SetAllVirtualChannelsActive(cm, -1, -7, 1), "CM_SetAllVirtualChannelsActive", cm, -1, -7, 1),
-      STEP_CALL(CM_GetVirtualChannelActive(cm, 4, 1, &o.i1), "CM_GetVirtualChannelActive", cm, 4, 1, W(&o.i1)),
-      STEP_CALL(CM_SetFavoriteList(cm, 4, 1, 3, 1), "CM_SetFavoriteList", cm, 4, 1, 3, 1),
-      STEP_CALL(CM_ClearFavoriteList(cm, 15), "CM_ClearFavoriteList", cm, 15),
-      STEP_CALL(CM_GetFavoriteListCount(cm, 2, &o.i2), "CM_GetFavoriteListCount", cm, 2, W(&o.i2)),
-      STEP_CALL(CM_IsInFavoriteList(cm, 0, 4, 1, &o.i1), "CM_IsInFavoriteList", cm, 0, 4, 1, W(&o.i1)),
-      STEP_CALL(CM_GetFavoriteMask(cm, 5, 4, 1, &o.i1), "CM_IsInFavoriteList", cm, 5, 4, 1, W(&o.i1)),
-  };
-  steps_testing::check_calls(calls, fields(), &o, sizeof o);
-}
-
 TEST_F(TmwPending, ATuneLeavesOneEntryOfFiveWordsAndAnswersTheScriptedResult) {
   steps::answer_once("channel_agent_tune", 26);
   EXPECT_EQ(channel_agent_tune(0, 5, 1, 0, 0), 26);

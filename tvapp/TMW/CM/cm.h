@@ -22,6 +22,17 @@ inline constexpr int32_t CM_ERROR_NULL_POINTER = 14;
 inline constexpr int32_t CM_ERROR_NOT_FOUND = 26;
 inline constexpr int32_t CM_ERROR_LIST = 32;
 inline constexpr int32_t CM_ERROR_SCAN_BUSY = 42;
+// The codes of storage, frequencies and detection.
+inline constexpr int32_t CM_ERROR_IO = 2;
+inline constexpr int32_t CM_ERROR_NO_SLOT = 6;
+inline constexpr int32_t CM_ERROR_TUNE = 13;  // also: no channel has that frequency
+inline constexpr int32_t CM_ERROR_PLAN = 15;
+inline constexpr int32_t CM_ERROR_NOT_LOCKED = 25;
+inline constexpr int32_t CM_ERROR_NO_SOURCE_ID = 34;
+inline constexpr int32_t CM_ERROR_NO_PROGRAM = 35;
+inline constexpr int32_t CM_ERROR_OUTSIDE_PLAN = 38;
+inline constexpr int32_t CM_ERROR_NO_WORDS = 39;
+inline constexpr int32_t CM_ERROR_ABORTED = 92;
 
 // A channel key as the walks and counts hand it out.
 struct CmChannelKey {
@@ -116,6 +127,25 @@ int32_t CM_GetVirtualChannelInfo(uint32_t handle, int32_t major, int32_t minor, 
 
 // *analog := 1 for an analogue channel, else 0; 26 when not found.
 int32_t CM_IsVirtualChannelAnalog(uint32_t handle, int32_t major, int32_t minor, int32_t* analog);
+// *digital := 1 for a digital channel (television, audio or data), else 0; 26 when not found.
+int32_t CM_IsVirtualChannelDigital(uint32_t handle, int32_t major, int32_t minor, int32_t* digital);
+// The channel's source id: 0; 34 when it has none (out 0); 26 when not found.
+int32_t CM_GetSourceID(uint32_t handle, int32_t major, int32_t minor, uint16_t* source_id);
+// The channel's MPEG program number: 0; 35 when it has none; 26 when not found.
+int32_t cm_get_program_number(uint32_t handle, int32_t major, int32_t minor, uint16_t* program);
+// 0 when the channel exists (*hidden := 1 when it is hidden); 26 when not found.
+int32_t CM_IsVirtualChannelValid(uint32_t handle, int32_t major, int32_t minor, int32_t* hidden);
+// The service type of the status word, or 2 when the channel has none; 26 when not found.
+int32_t cm_get_service_type(uint32_t handle, const CmChannelKey* key, int32_t* type);
+
+// ---- Storage ---------------------------------------------------------------------------
+
+// Loads the stored map of the descriptor's file: 0 when a map was loaded or
+// created; 1 when none was (the map then has medium 255 and an empty
+// physical-channel table, and the caller creates one).
+int32_t CM_LoadChannelMap(uint32_t handle, int32_t capacity, CmLoadDescriptor descriptor);
+// Writes a fresh map into the file (read-write). 0.
+int32_t CM_CreateChannelMap(uint32_t handle, uint32_t nvm_id);
 
 // ---- Lists, favourites, locks and names ------------------------------------------------
 
@@ -126,6 +156,9 @@ int32_t CM_SetVirtualChannelLock(uint32_t handle, int32_t major, int32_t minor, 
 
 // Stores at most 35 characters of name; by_user 1 marks it as the user's.
 int32_t CM_SetVirtualChannelName(uint32_t handle, int32_t major, int32_t minor, const char* name, int32_t by_user);
+// The 36-byte name field; *flagged := 1 when the user named the channel.
+int32_t CM_GetVirtualChannelNameData(uint32_t handle, int32_t major, int32_t minor, char* name);
+int32_t CM_IsVirtualChannelFlagged(uint32_t handle, int32_t major, int32_t minor, int32_t* flagged);
 
 // The active flag (membership of list 0) of one channel, or of a group.
 int32_t CM_SetVirtualChannelActive(uint32_t handle, int32_t major, int32_t minor, int32_t active);
@@ -137,6 +170,8 @@ int32_t CM_GetVirtualChannelActive(uint32_t handle, int32_t major, int32_t minor
 int32_t CM_SetFavoriteList(uint32_t handle, int32_t major, int32_t minor, uint32_t list, int32_t add);
 int32_t CM_ClearFavoriteList(uint32_t handle, uint32_t list);
 int32_t CM_GetFavoriteListCount(uint32_t handle, uint32_t list, int32_t* count);
+// Refills the fifteen lists from the favourite masks of the current medium's channels.
+int32_t CM_RebuildChannelList(uint32_t handle);
 
 // *member := 1 when the channel exists and list is 0 or the channel is in
 // favourite list `list`, else 0. 0, or 26 when not found.
@@ -145,3 +180,24 @@ int32_t CM_IsInFavoriteList(uint32_t handle, uint32_t list, int32_t major, int32
 inline int32_t CM_GetFavoriteMask(uint32_t handle, uint32_t list, int32_t major, int32_t minor, int32_t* member) {
   return CM_IsInFavoriteList(handle, list, major, minor, member);
 }
+
+// The video resolution the channel was last seen with (memory only).
+int32_t CM_SetResolutionForVirtualChannel(uint32_t handle, int32_t major, int32_t minor, uint32_t width,
+                                          uint32_t height, int32_t interlaced);
+int32_t CM_GetResolutionForVirtualChannel(uint32_t handle, int32_t major, int32_t minor, uint16_t* width,
+                                          uint16_t* height, int32_t* interlaced);
+
+// The channel's stream data (memory only): the audio, video and PCR PIDs,
+// the stream-data word (0: the PIDs are not to be used), the audio type and
+// the audio selection index.
+int32_t CM_SetVirtualChannelData(uint32_t handle, int32_t major, int32_t minor, const uint32_t pids[3],
+                                 uint32_t stream_data, uint32_t audio_type, uint32_t audio_index);
+int32_t CM_GetVirtualChannelData(uint32_t handle, int32_t major, int32_t minor, uint32_t pids[3],
+                                 uint32_t* stream_data, uint32_t* audio_type, uint32_t* audio_index);
+
+// ---- Frequencies -------------------------------------------------------------------------
+
+// The physical channel of a frequency (0: the one the front end is tuned
+// to) under the map's medium: 0; 1 when the front end cannot tell; 13 no
+// channel; 14 null out or a map that is not enabled.
+int32_t cm_get_physical_channel(uint32_t handle, uint32_t frequency, uint16_t* channel);

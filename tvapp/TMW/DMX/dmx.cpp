@@ -301,6 +301,13 @@ int DMX_Close(uint32_t handle) {
     dmx_end_delivery(inst);
     dmx_end_count_task(inst);
     Ace_LockMutex(&gr.mutex);
+    // What the users left open goes with the instance, so that the chip
+    // library's pipe and processor close whole and a later open starts clean.
+    dmx_free_section_filters(inst);
+    for (uint32_t i = 0; i < DMX_PID_FILTERS; ++i) {
+      if (gr.pipe.pidFilter[i].pidFilterHandle) dmx_close_pid_filter_entry(inst, i);
+    }
+    dmx_recount_pid_filters(&gr.pipe);
     DMX_CHECK(HwlCa_CloseCW(gr.controlWord.handle));
     if (!gr.pipe.stopped) {
       // An instance closed with its pipe counted no longer holds it.
@@ -468,14 +475,14 @@ int DMX_SetControlWord(uint32_t handle, uint32_t kind, const DmxKeyRecord* key) 
   gr.controlWord.descriptor[2] = 1;
   gr.controlWord.descriptor[3] = key->second;
   gr.controlWord.data = key->data;
-  // The descrambler's record: parity, key source, key type, the key word,
-  // and the caller's key material as key A.
+  // The five words in the descrambler record's first five places (the key
+  // material's address is the fifth word); no key handles.
   CaCwIvDescriptor d = {};
   d.parity = gr.controlWord.descriptor[0];
   d.key_source = gr.controlWord.descriptor[1];
   d.key_type = gr.controlWord.descriptor[2];
   d.key_word1 = gr.controlWord.descriptor[3];
-  d.key[0] = const_cast<void*>(gr.controlWord.data);
+  d.key_word0 = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(gr.controlWord.data));
   DMX_CHECK(HwlCa_SetCWIV(gr.controlWord.handle, 1, &d));
   return 0;
 }

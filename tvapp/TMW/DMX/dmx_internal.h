@@ -191,6 +191,7 @@ uint32_t dmx_take_si_pair(DmxGlobal* g);  // 32 none
 void dmx_give_si_pair(DmxGlobal* g, uint32_t index);
 int dmx_start_delivery(DmxInstance* inst);
 void dmx_end_delivery(DmxInstance* inst);
+void dmx_free_section_filters(DmxInstance* inst);  // every table filter still allocated
 
 // Scrambling detection (dmx_scramble.cpp).
 int dmx_start_count_task(DmxInstance* inst);

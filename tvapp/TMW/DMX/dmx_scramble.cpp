@@ -126,11 +126,6 @@ void clear_request(DmxScramble& sc) {
   sc.context = 0;
 }
 
-int full_instance_of(uint32_t handle, DmxInstance** inst) {
-  if (const int r = dmx_instance_of(handle, inst)) return r;
-  return 0;
-}
-
 }  // namespace
 
 int dmx_start_count_task(DmxInstance* inst) {
@@ -161,7 +156,7 @@ void dmx_end_count_task(DmxInstance* inst) {
 
 int DMX_InitTSScramblingDetection(uint32_t handle) {
   DmxInstance* inst = nullptr;
-  if (const int r = full_instance_of(handle, &inst)) return r;
+  if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
   DmxScramble& sc = inst->graph.scramble;
   if (sc.active || inst->graph.kind != 2) return 0;
@@ -181,7 +176,7 @@ int DMX_StartTSScramblingDetection(uint32_t handle, uint32_t video_pid, uint32_t
                                    uint32_t sequence, uint32_t timeout_ms, DmxScrambleCallback callback,
                                    uint32_t context) {
   DmxInstance* inst = nullptr;
-  if (const int r = full_instance_of(handle, &inst)) return r;
+  if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
   dmx_console("DMX_StartTSScramblingDetection: audio PID 0x%X (%u), video PID 0x%X (%u), sequence %u, timeout %u ms\n",
               audio_pid, audio_pid, video_pid, video_pid, sequence, timeout_ms);
@@ -200,7 +195,7 @@ int DMX_StartTSScramblingDetection(uint32_t handle, uint32_t video_pid, uint32_t
 
 int DMX_StopTSScramblingDetection(uint32_t handle) {
   DmxInstance* inst = nullptr;
-  if (const int r = full_instance_of(handle, &inst)) return r;
+  if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
   DmxScramble& sc = inst->graph.scramble;
   if (!sc.active) return 0;
@@ -211,7 +206,7 @@ int DMX_StopTSScramblingDetection(uint32_t handle) {
 
 int DMX_TermTSScramblingDetection(uint32_t handle) {
   DmxInstance* inst = nullptr;
-  if (const int r = full_instance_of(handle, &inst)) return r;
+  if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
   DmxScramble& sc = inst->graph.scramble;
   if (!sc.active) return 0;

@@ -271,6 +271,12 @@ int start_section_filter(DmxInstance* inst, uint32_t s) {
     return DMX_ERROR_NOT_STOPPED;
   }
   if (!has_processor_filter(sf)) return DMX_ERROR_CHIP;
+  // A restarted filter delivers again: its notification carries the
+  // generation byte its stops have raised.
+  const uint32_t cookie = sf.instance | sf.pipe << 8 | s << 16 | uint32_t{sf.generation} << 24;
+  if (DMX_CHECK(HwlTspf_SetSectionFilterNotification(sf.handle, kDmxNotifyMask, dmx_section_callback, cookie)) != 0) {
+    return DMX_ERROR_CHIP;
+  }
   const DmxGlobal& g = gpDMX->globalContext;
   if (sf.siPair < DMX_SI_PAIRS) {
     HwlSi_Start(g.siPair[sf.siPair].hStatus);
@@ -602,6 +608,19 @@ void dmx_end_delivery(DmxInstance* inst) {
   gr.exitEvent = 0;
   if (messages) Ace_DeleteMemPool(messages);
   if (data) Ace_DeleteMemPool(data);
+}
+
+void dmx_free_section_filters(DmxInstance* inst) {
+  DmxPipe& p = pipe_of(inst);
+  for (DmxTidFilter& t : p.tidFilter) {
+    if (!t.allocated) continue;
+    if (t.sectionFilter < DMX_SECTION_FILTERS) free_section_filter(inst, t.sectionFilter);
+    t.allocated = 0;
+    t.stopped = 1;
+    t.prev = t.next = kDmxNoTid;
+    t.sectionFilter = DMX_SECTION_FILTERS;
+  }
+  recount_tids(p);
 }
 
 // ---- Entries ----

@@ -287,6 +287,46 @@ TEST_F(DmxSections, QueuedSectionsOfAStoppedOrFreedFilterAreDropped) {
   }
 }
 
+// The last close takes what its users left open with it: a new open on
+// the same process delivers again.
+TEST_F(DmxSections, CloseWithFiltersOpenLeavesAFreshStart) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Subscribers::get().reset();
+    const uint32_t h = open_zero();
+    ASSERT_NE(subscribe(h, 0x0000, 0x00, 1), nullptr);
+    HWL_HANDLE stream = nullptr;
+    ASSERT_EQ(DMX_OpenDescrambler(h, 0, 0, HWL_STREAM_TRANSPORT, &stream, nullptr), 0);
+    ASSERT_EQ(DMX_SetPidFilter(h, stream, 0x31, nullptr), 0);
+    ASSERT_EQ(DMX_StartPipe(h, stream), 0);
+    feed(read_file(ts_path("atsc-av-psip.ts")), [](const uint8_t* p) { return pid_of(p) == 0; });
+    EXPECT_EQ(Subscribers::get().of(1).size(), golden_count("atsc-av-psip", 0x0000, 0x00));
+    ASSERT_EQ(DMX_Close(h), 0);
+    ASSERT_EQ(gpDMX, nullptr);
+    EXPECT_EQ(pipeStartCount, 0);
+  }
+  EXPECT_FALSE(console_has("FAILED")) << console();
+}
+
+// A filter stopped and started again delivers what comes after the start.
+TEST_F(DmxSections, RestartedFilterDeliversAgain) {
+  const uint32_t h = open_zero();
+  DmxTidFilter* f = subscribe(h, 0x0100, 0x40, 3);
+  ASSERT_NE(f, nullptr);
+  uint8_t cc = 0;
+  feed(packets_of(0x0100, make_section(0x40, 1, 0, 60), &cc));
+  ASSERT_EQ(DMX_StopSectionFilter(h, f), 0);
+  feed(packets_of(0x0100, make_section(0x40, 2, 0, 60), &cc));
+  ASSERT_EQ(DMX_StartSectionFilter(h, f), 0);
+  EXPECT_EQ(DMX_StartSectionFilter(h, f), DMX_ERROR_NOT_STOPPED);
+  const std::vector<uint8_t> third = make_section(0x40, 3, 0, 60);
+  feed(packets_of(0x0100, third, &cc));
+  const std::vector<Received> got = Subscribers::get().of(3);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].bytes, third);
+  EXPECT_EQ(counts().stale, 0u);
+}
+
 // 64 table filters at most, and a table filter needs one of 32 section
 // filters; each PID filter is shared by the section filters on its PID.
 TEST_F(DmxSections, TableLimitsAndSharedPidFilters) {

@@ -6,8 +6,10 @@
 #include <map>
 #include <thread>
 
+#include "platform/chip/models/ca_model.h"
 #include "platform/chip/models/mce_model.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
 
 namespace dmxtest {
@@ -42,7 +44,17 @@ TEST_F(DmxInstances, OpenCloseAndHandles) {
   EXPECT_EQ(DMX_Open(2, &two, 1, 2, 1), DMX_ERROR_OPEN_REFUSED) << "an instance with only a mutex";
   const DmxKeyRecord key = {1, 8, "12345678"};
   EXPECT_EQ(DMX_SetControlWord(two, 1, &key), DMX_ERROR_NO_DESCRAMBLER);
+  const uint32_t loads = camodel::cw_loads();
   EXPECT_EQ(DMX_SetControlWord(h, 0, &key), 0);
+  EXPECT_EQ(camodel::cw_loads(), loads) << "kind 0 loads nothing";
+  EXPECT_EQ(DMX_SetControlWord(h, 1, &key), 0);
+  EXPECT_GT(camodel::cw_loads(), loads);
+  const DmxControlWord& cw = gpDMX->instanceContext[0].graph.controlWord;
+  EXPECT_EQ(cw.descriptor[0], 1u);
+  EXPECT_EQ(cw.descriptor[1], 2u);
+  EXPECT_EQ(cw.descriptor[2], 1u);
+  EXPECT_EQ(cw.descriptor[3], 8u);
+  EXPECT_EQ(cw.data, key.data) << "the key material stays the caller's";
   EXPECT_EQ(DMX_Close(two), 0);
 
   struct Bad {
@@ -104,6 +116,41 @@ TEST_F(DmxInstances, PidFiltersThePipeAndItsStartCount) {
   ASSERT_NE(subscribe(h, 0x0000, 0x00, 1), nullptr);
   feed(read_file(ts_path("atsc-av-psip.ts")), [](const uint8_t* p) { return pid_of(p) == 0; });
   EXPECT_EQ(Subscribers::get().of(1).size(), golden_count("atsc-av-psip", 0x0000, 0x00));
+}
+
+// A stream filter with a descrambler PID filter, connected to a
+// stream-interface buffer through a connection type of 28 and above.
+TEST_F(DmxInstances, DescrambledStreamFilterIntoABuffer) {
+  const uint32_t h = open_zero();
+  HWL_HANDLE f = nullptr, ca = nullptr;
+  ASSERT_EQ(DMX_OpenDescrambler(h, 0, 1, HWL_STREAM_PES, &f, &ca), 0);
+  ASSERT_NE(ca, nullptr);
+  const DmxGraph& gr = gpDMX->instanceContext[0].graph;
+  EXPECT_EQ(gr.descramblerDescriptor.mode, 2u);
+  EXPECT_EQ(gr.descramblerDescriptor.type, 4u);
+  EXPECT_EQ(gr.descramblerDescriptor.key[0], gr.controlWord.handle);
+  EXPECT_EQ(gr.descramblerDescriptor.flag, 1u);
+  HWL_HANDLE si = gpDMX->globalContext.siPair[DMX_SI_PAIRS - 1].hData;
+  ASSERT_EQ(DMX_ConnectPidFilter(h, f, DMX_CONNECT_SI_BASE + 1, si), 0);
+  ASSERT_EQ(HwlSi_Start(si), 0);
+  uint32_t before = 0, after = 0;
+  ASSERT_EQ(HwlSi_GetPointer(si, &before), 0);
+  ASSERT_EQ(DMX_SetPidFilter(h, f, 0x34, nullptr), 0);
+  ASSERT_EQ(DMX_StartPipe(h, f), 0);
+  const std::vector<uint8_t> ts = read_file(ts_path("atsc-av-psip.ts"));
+  uint32_t pushed = 0;
+  for (size_t at = 0; at + 188 <= ts.size() && pushed < 10; at += 188) {
+    if (pid_of(&ts[at]) != 0x34) continue;
+    ASSERT_EQ(tspmodel::push(tspmodel::kPortB, &ts[at], 188), 1u);
+    ++pushed;
+  }
+  ASSERT_EQ(HwlSi_GetPointer(si, &after), 0);
+  EXPECT_NE(after, before) << "the audio packets reached the buffer";
+  ASSERT_EQ(DMX_StopPipe(h, f), 0);
+  ASSERT_EQ(DMX_DisconnectPidFilter(h, f, HWL_SI, si), 0);
+  ASSERT_EQ(DMX_ClosePidFilters(h, f), 0);
+  EXPECT_EQ(gpDMX->instanceContext[0].graph.pipe.pidFilter[0].capidfilter, nullptr);
+  EXPECT_FALSE(console_has("FAILED")) << console();
 }
 
 // The normalised copy of the settings reaches the input: a two-valued word

@@ -263,7 +263,10 @@ class DmxBoard : public ::testing::Test {
       const DmxSectionCounts c = counts();
       const uint32_t written = secmodel::sections_written() - written_at_start_;
       const uint32_t left = c.badCookie + c.stale + c.unmatched + c.delivered;
-      if (c.reported >= written && left >= c.queued) return;
+      const uint32_t handled =
+          c.queued + c.otherInstance + c.otherKind + c.noBlock + c.readFailed + c.noMessage + c.postFailed;
+      // Each section reported is counted again once the callback is done with it.
+      if (c.reported >= written && handled == c.reported && left >= c.queued) return;
       if (std::chrono::steady_clock::now() > until) {
         ADD_FAILURE() << "reported " << c.reported << " of " << written << ", " << left << " of " << c.queued
                       << " queued left the delivery thread";

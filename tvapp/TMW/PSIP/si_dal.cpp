@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "tvapp/chiplib/os/os_console.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -286,22 +287,56 @@ uint32_t dal_event_destroy(dal_event* event) {
   return r;
 }
 
+namespace {
+
+// One lock for the counters of every event object: a setter and a waiter
+// that look at them at once could otherwise lose the wake-up, and a setter
+// still counting after its post could touch an event its woken waiter has
+// already destroyed.
+std::mutex g_event_lock;
+
+}  // namespace
+
 uint32_t dal_event_set(dal_event* event) {
-  event->signalled = 1;
-  for (; event->waiters > 0; --event->waiters) dal_sem_post(&event->sem);
+  uint32_t woken;
+  uint32_t sem;
+  {
+    std::lock_guard<std::mutex> g(g_event_lock);
+    event->signalled = 1;
+    woken = event->waiters;
+    event->waiters = 0;
+    sem = event->sem;
+  }
+  // From the first post on the event may be gone: only the copies are used.
+  for (; woken > 0; --woken) dal_sem_post(&sem);
   return SI_OK;
 }
 
 uint32_t dal_event_reset(dal_event* event) {
+  std::lock_guard<std::mutex> g(g_event_lock);
   event->signalled = 0;
   return SI_OK;
 }
 
 uint32_t dal_event_wait(dal_event* event, int32_t timeout_ms) {
-  if (event->signalled) return SI_OK;
-  ++event->waiters;
+  {
+    std::lock_guard<std::mutex> g(g_event_lock);
+    if (event->signalled) return SI_OK;
+    ++event->waiters;
+  }
   const uint32_t r = dal_sem_wait(&event->sem, timeout_ms);
-  if (r != SI_OK && event->waiters > 0) --event->waiters;
+  if (r != SI_OK) {
+    std::unique_lock<std::mutex> g(g_event_lock);
+    if (event->waiters > 0) {
+      --event->waiters;
+    } else {
+      // The setter counted this waiter just as its time ran out: its post
+      // is taken here, so that it does not end the next wait early.
+      g.unlock();
+      dal_sem_wait(&event->sem, -1);
+      return SI_OK;
+    }
+  }
   return r;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/TMW/PSIP/si_testing.h"
+#include "tvapp/TMW/QE/tmw_clock.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
 // Allocations of one size fail while a test asks (link-time wrapping of
@@ -441,6 +442,17 @@ TEST_F(Engine, QueriesBeforeTheChannelIsConfirmed) {
   ASSERT_EQ(psip_engine_get_system_time(in_, &size, &record, nullptr), SI_OK);
   ASSERT_EQ(size, 16u);
   dal_free(record);
+}
+
+// The middleware's microsecond clock follows the (manual) clock and wraps
+// where the SoC's counter does; differences span one wrap.
+TEST(TmwClock, MicrosecondsFollowTheClockAndWrap) {
+  const uint32_t a = tmw_get_time_us();
+  pc::advance(1234000);
+  EXPECT_EQ(tmw_time_us_between(a, tmw_get_time_us()), 1234u);
+  EXPECT_LT(tmw_get_time_us(), TMW_TIME_US_WRAP);
+  EXPECT_EQ(tmw_time_us_between(TMW_TIME_US_WRAP - 10, 5), 15u);
+  EXPECT_EQ(tmw_time_us_between(5, 5), 0u);
 }
 
 TEST(SiTables, SectionSetsAndThePatSort) {

@@ -1,0 +1,327 @@
+// The channel map's NVRAM file: format, map area, slots written record by
+// record, and loading with every damaged block costing only itself.
+// Debian's python3 with crcmod reads the file back as the oracle of its
+// layout and check sequences.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "tvapp/TMW/CM/cm_testing.h"
+#include "tvapp/TMW/ace/ace_crc.h"
+
+// Reads and writes of the map file at one offset can be made to fail
+// (link-time wrappers of board control's NVM read and write, see
+// CMakeLists.txt).
+namespace {
+std::atomic<uint32_t> g_failing_offset{0};
+std::atomic<uint32_t> g_failing_write{0};
+}  // namespace
+extern "C" int32_t __real__Z11BCM_NvmRead8BcmNvmIdjPvj(BcmNvmId id, uint32_t offset, void* buffer, uint32_t length);
+extern "C" int32_t __wrap__Z11BCM_NvmRead8BcmNvmIdjPvj(BcmNvmId id, uint32_t offset, void* buffer, uint32_t length) {
+  if (g_failing_offset != 0 && offset == g_failing_offset) return 4;
+  return __real__Z11BCM_NvmRead8BcmNvmIdjPvj(id, offset, buffer, length);
+}
+extern "C" int32_t __real__Z12BCM_NvmWrite8BcmNvmIdjPKvj(BcmNvmId id, uint32_t offset, const void* buffer,
+                                                         uint32_t length);
+extern "C" int32_t __wrap__Z12BCM_NvmWrite8BcmNvmIdjPKvj(BcmNvmId id, uint32_t offset, const void* buffer,
+                                                         uint32_t length) {
+  if (g_failing_write != 0 && offset == g_failing_write) return 4;
+  return __real__Z12BCM_NvmWrite8BcmNvmIdjPKvj(id, offset, buffer, length);
+}
+
+namespace {
+
+using bcmtest::Bytes;
+using cmtest::Channel;
+using cmtest::kFirstSlot;
+using cmtest::kMapFile;
+
+constexpr uint32_t kTv = CM_SERVICE_DIGITAL_TV;
+
+// Walks the whole file as its layout says and checks every block with
+// crcmod's X.25 register (no final complement), which leaves 0xF0B8 on a
+// block followed by its CRC: "file ok|bad", "map ok|bad", the count of
+// sound physical entries, then one letter per slot (o sound, e empty slot
+// (zero bytes, CRC one off), x anything else).
+constexpr const char* kChecker =
+    "import sys, struct, crcmod\n"
+    "r = crcmod.mkCrcFun(0x11021, initCrc=0xFFFF, rev=True, xorOut=0)\n"
+    "d = open(sys.argv[1], \"rb\").read()\n"
+    "ok = lambda b: r(b) == 0xF0B8\n"
+    "out = [\"file \" + (\"ok\" if ok(d[0:18]) else \"bad\")]\n"
+    "ver, first, size, written, held = struct.unpack(\"<IIIHH\", d[0:16])\n"
+    "a = first\n"
+    "out.append(\"map \" + (\"ok\" if ok(d[a:a+30]) else \"bad\"))\n"
+    "mid, med, slots, pn, ps, po, used, ss, fs = struct.unpack(\"<IIIHHIHHI\", d[a:a+28])\n"
+    "out.append(\"phys %d\" % sum(ok(d[po+12*n:po+12*n+8] + d[po+12*n+10:po+12*n+12]) for n in range(pn)))\n"
+    "s = \"\"\n"
+    "for i in range(used):\n"
+    "    b = d[fs+72*i:fs+72*i+72]\n"
+    "    s += \"o\" if ok(b[0:68] + b[70:72]) else (\"e\" if b[0:70] == bytes(70) else \"x\")\n"
+    "out.append(\"slots [\" + s + \"]\")\n"
+    "print(\" \".join(out))\n";
+
+class CmStore : public cmtest::CmBoard {
+ protected:
+  void TearDown() override {
+    g_failing_offset = 0;
+    g_failing_write = 0;
+    cmtest::CmBoard::TearDown();
+  }
+  // The file as board control holds it (its image is written out first).
+  std::string check() {
+    BCM_NvmFlush(BCM_NVM_ID_CM);
+    return bcmtest::python(kChecker, host(kMapFile));
+  }
+  Bytes file() {
+    BCM_NvmFlush(BCM_NVM_ID_CM);
+    return read_host(kMapFile);
+  }
+  // Replaces the file on flash, as a damaged flash would leave it: board
+  // control reads it anew after the partitions are mounted again.
+  void rewrite(const Bytes& bytes) {
+    bcm_NvmUmount();
+    write_host(kMapFile, bytes);
+    ASSERT_EQ(bcm_NvmMount(), 0);
+  }
+  void save_ten() {
+    for (int32_t i = 0; i < 10; ++i) ASSERT_NE(add_stored({10 + i, 1, static_cast<uint16_t>(20 + i), kTv}), nullptr);
+  }
+  uint32_t slot_of(int32_t major) { return kFirstSlot + static_cast<uint32_t>(major - 10) * CM_SLOT_BYTES; }
+  // Rewrites a stored slot with another key and a sound CRC.
+  void restamp(Bytes& f, uint32_t slot, int32_t major, int32_t minor) {
+    std::memcpy(&f[slot], &major, 4);
+    std::memcpy(&f[slot + 4], &minor, 4);
+    const uint16_t crc = Ace_Crc16(&f[slot], 68);
+    std::memcpy(&f[slot + 70], &crc, 2);
+  }
+  std::vector<int32_t> majors() {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i <= inst_->map->last_index; ++i) out.push_back(inst_->map->records[i].major);
+    return out;
+  }
+};
+
+TEST_F(CmStore, AFreshFileIsFormattedAndGetsOneEmptyMapArea) {
+  EXPECT_EQ(inst_->map->medium, 255);
+  EXPECT_EQ(inst_->map->last_index, -1);
+  EXPECT_EQ(file().size(), kFirstSlot);
+  EXPECT_EQ(check(), "file ok map ok phys 256 slots []");
+  const Bytes f = file();
+  CmFileHeader h;
+  std::memcpy(&h, f.data(), sizeof h);
+  EXPECT_EQ(h.version, 6u);
+  EXPECT_EQ(h.first_area, 20u);
+  EXPECT_EQ(h.area_size, 131072u - 20u);
+  EXPECT_EQ(h.areas_written, 1);
+  EXPECT_EQ(h.areas_held, 1);
+  CmMapHeader m;
+  std::memcpy(&m, f.data() + 20, sizeof m);
+  EXPECT_EQ(m.map_id, cmtest::kMapId);
+  EXPECT_EQ(m.medium, 255u);
+  EXPECT_EQ(m.slots, (131052u - 3104u) / 72u);
+  EXPECT_EQ(m.physical_offset, 52u);
+  EXPECT_EQ(m.first_slot, kFirstSlot);
+  // The spare file is formatted too.
+  EXPECT_EQ(read_host("/mnt/nvram/CM_CREATE_MAP_NVRAM.dat").size(), 20u);
+}
+
+TEST_F(CmStore, TenChannelsEndTheFileAfterTheirSlotsAndEveryBlockChecks) {
+  save_ten();
+  EXPECT_EQ(file().size(), 3844u);
+  EXPECT_EQ(kFirstSlot + 720, 3844u);
+  EXPECT_EQ(check(), "file ok map ok phys 256 slots [oooooooooo]");
+  // A deleted channel's slot is written empty and never checks.
+  {
+    CmMapLock lock(inst_->map);
+    ASSERT_EQ(cm_store_erase_slot(slot_of(13)), 0);
+  }
+  EXPECT_EQ(check(), "file ok map ok phys 256 slots [oooeoooooo]");
+
+  // A change to one channel rewrites its slot only.
+  const Bytes before = file();
+  ASSERT_EQ(CM_SetVirtualChannelLock(cm_, 15, 1, 4), 0);
+  const Bytes after = file();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (after[i] != before[i]) {
+      EXPECT_GE(i, slot_of(15));
+      EXPECT_LT(i, slot_of(15) + CM_SLOT_BYTES);
+    }
+  }
+}
+
+TEST_F(CmStore, AReloadBringsBackEveryStoredAttribute) {
+  save_ten();
+  ASSERT_EQ(CM_SetFavoriteList(cm_, 12, 1, 7, 1), 0);
+  ASSERT_EQ(CM_SetVirtualChannelLock(cm_, 13, 1, 5), 0);
+  ASSERT_EQ(CM_SetVirtualChannelActive(cm_, 14, 1, 0), 0);
+  ASSERT_EQ(CM_SetVirtualChannelName(cm_, 15, 1, "VYR", 1), 0);
+  inst_->map->medium = 5;
+  {
+    CmMapLock lock(inst_->map);
+    ASSERT_EQ(cm_store_save_all(inst_), 0);
+  }
+  ASSERT_EQ(open_map(), 0);
+  EXPECT_EQ(majors(), (std::vector<int32_t>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+  EXPECT_EQ(inst_->map->medium, 5);
+  EXPECT_EQ(find(12, 1)->favorite_mask, 1u << 7);
+  int32_t m = 0;
+  EXPECT_EQ(CM_IsInFavoriteList(cm_, 7, 12, 1, &m), 0);
+  EXPECT_EQ(m, 1);
+  EXPECT_EQ(find(13, 1)->lock, 5);
+  EXPECT_EQ(find(14, 1)->active, 0);
+  EXPECT_STREQ(find(15, 1)->data.name, "VYR");
+  EXPECT_EQ(find(15, 1)->nvram_slot, slot_of(15));
+  EXPECT_EQ(inst_->map->physical[20].modulation, 4);
+  EXPECT_EQ(file().size(), 3844u);
+}
+
+TEST_F(CmStore, ABadSlotIsSkippedAndReusedByTheNextChannel) {
+  save_ten();
+  Bytes f = file();
+  f[slot_of(12) + 30] ^= 0x40;
+  rewrite(f);
+  ASSERT_EQ(open_map(), 0);
+  EXPECT_EQ(majors(), (std::vector<int32_t>{10, 11, 13, 14, 15, 16, 17, 18, 19}));
+  EXPECT_EQ(inst_->bitmap_count, 1);
+  CM_VIRTUAL_CHANNEL* r = add_stored({30, 1, 40, kTv});
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->nvram_slot, slot_of(12));
+  EXPECT_EQ(file().size(), 3844u);
+  EXPECT_EQ(check(), "file ok map ok phys 256 slots [oooooooooo]");
+}
+
+TEST_F(CmStore, AnUnreadableOrDuplicateSlotLosesOnlyItself) {
+  save_ten();
+  Bytes f = file();
+  restamp(f, slot_of(14), 11, 1);  // 14-1's slot now holds a second 11-1
+  rewrite(f);
+  g_failing_offset = slot_of(16);
+  ASSERT_EQ(open_map(), 0);
+  g_failing_offset = 0;
+  EXPECT_EQ(majors(), (std::vector<int32_t>{10, 11, 12, 13, 15, 17, 18, 19}));
+  EXPECT_EQ(inst_->header.used_slots, 10);
+  EXPECT_EQ(inst_->bitmap_count, 2);
+  // The file keeps every later slot; the two lost ones are written empty.
+  EXPECT_EQ(file().size(), 3844u);
+  EXPECT_EQ(check(), "file ok map ok phys 256 slots [ooooeoeooo]");
+  // They are reused, lowest first.
+  EXPECT_EQ(add_stored({31, 1, 41, kTv})->nvram_slot, slot_of(14));
+  EXPECT_EQ(add_stored({32, 1, 42, kTv})->nvram_slot, slot_of(16));
+  EXPECT_EQ(add_stored({33, 1, 43, kTv})->nvram_slot, slot_of(20));
+  EXPECT_EQ(file().size(), 3844u + 72u);
+}
+
+TEST_F(CmStore, ChannelsOnAPhysicalEntryWithoutModulationVanish) {
+  save_ten();
+  {
+    CmMapLock lock(inst_->map);
+    inst_->map->physical[23].modulation = 0;
+    ASSERT_EQ(cm_store_write_physical(inst_, 23), 0);
+  }
+  // A damaged physical entry is rewritten as {0, 0}: its channel goes too.
+  Bytes f = file();
+  f[52 + 12 * 25] ^= 1;
+  rewrite(f);
+  ASSERT_EQ(open_map(), 0);
+  EXPECT_EQ(majors(), (std::vector<int32_t>{10, 11, 12, 14, 16, 17, 18, 19}));
+  EXPECT_EQ(check(), "file ok map ok phys 256 slots [oooeoeoooo]");
+  EXPECT_EQ(inst_->map->physical[25].modulation, 0);
+  EXPECT_EQ(inst_->bitmap_count, 2);
+}
+
+TEST_F(CmStore, DamagedOrForeignHeaders) {
+  save_ten();
+  // Another map identifier and no damaged area: no map.
+  cm_host_forget();
+  uint32_t h = 0;
+  ASSERT_EQ(cm_create_instance(cmtest::kMapId + 1, cmtest::kCapacity, &h), 0);
+  EXPECT_EQ(CM_LoadChannelMap(h, cmtest::kCapacity, {BCM_NVM_ID_CM, 0, 0}), 1);
+  EXPECT_EQ(cm_instance(h)->map->medium, 255);
+  EXPECT_EQ(file().size(), 3844u);
+
+  // A map header with a bad CRC: the map is made new in that area.
+  Bytes f = file();
+  f[20 + 4] ^= 1;
+  rewrite(f);
+  ASSERT_EQ(open_map(), 0);
+  EXPECT_EQ(inst_->map->last_index, -1);
+  EXPECT_EQ(file().size(), kFirstSlot);
+  EXPECT_EQ(check(), "file ok map ok phys 256 slots []");
+
+  // A file header with a bad CRC is formatted at the first start.
+  save_ten();
+  f = file();
+  f[8] ^= 1;
+  rewrite(f);
+  ASSERT_EQ(open_map(), 0);
+  EXPECT_EQ(inst_->map->last_index, -1);
+  EXPECT_EQ(check(), "file ok map ok phys 256 slots []");
+}
+
+TEST_F(CmStore, ADefaultMapIsReadOnlyAndChangesLiveInMemory) {
+  save_ten();
+  const Bytes stored = file();
+  write_host("/default/CM_VENDOR_MAP1_NVRAM.dat", stored);
+  ASSERT_EQ(open_map({BCM_NVM_ID_CM_VENDOR_MAP1, 1, 1}), 0);
+  EXPECT_EQ(inst_->map->last_index, 9);
+  EXPECT_EQ(inst_->map->no_add, 1);
+  ASSERT_EQ(CM_SetVirtualChannelName(cm_, 12, 1, "RENAMED", 1), 0);
+  EXPECT_STREQ(find(12, 1)->data.name, "RENAMED");
+  ASSERT_NE(add_stored({40, 1, 50, kTv}), nullptr);
+  EXPECT_EQ(read_host("/default/CM_VENDOR_MAP1_NVRAM.dat"), stored);
+  ASSERT_EQ(open_map({BCM_NVM_ID_CM_VENDOR_MAP1, 0, 1}), 0);
+  EXPECT_STREQ(find(12, 1)->data.name, "");
+  EXPECT_EQ(find(40, 1), nullptr);
+  // A default map that is not there: none, with the physical table reset.
+  bcm_NvmUmount();
+  std::filesystem::remove(host("/default/CM_VENDOR_MAP1_NVRAM.dat"));
+  ASSERT_EQ(bcm_NvmMount(), 0);
+  EXPECT_EQ(open_map({BCM_NVM_ID_CM_VENDOR_MAP1, 0, 1}), 1);
+  EXPECT_EQ(inst_->map->medium, 255);
+  EXPECT_EQ(inst_->map->physical[0].reserved, 255);
+}
+
+TEST_F(CmStore, CreateChannelMapStartsTheMapAfresh) {
+  save_ten();
+  EXPECT_EQ(CM_CreateChannelMap(cm_, BCM_NVM_ID_CM), 0);
+  EXPECT_EQ(file().size(), kFirstSlot);
+  EXPECT_EQ(check(), "file ok map ok phys 256 slots []");
+  EXPECT_EQ(CM_CreateChannelMap(0x0006, BCM_NVM_ID_CM), 4);
+  EXPECT_EQ(CM_LoadChannelMap(0x0006, cmtest::kCapacity, {BCM_NVM_ID_CM, 0, 0}), 4);
+}
+
+TEST_F(CmStore, SavingWithoutAFreeSlotAnswers6) {
+  CM_VIRTUAL_CHANNEL* r = add({5, 1, 20, kTv});
+  CmMapLock lock(inst_->map);
+  inst_->header.used_slots = static_cast<uint16_t>(inst_->header.slots);
+  EXPECT_EQ(cm_store_save_channel(inst_, r, 0, 1), 6);
+  EXPECT_EQ(r->nvram_slot, 0u);
+}
+
+TEST_F(CmStore, ASlotWhoseWriteFailedIsNotKeptByTheRecord) {
+  save_ten();
+  CM_VIRTUAL_CHANNEL* a = add({30, 1, 20, kTv});
+  CM_VIRTUAL_CHANNEL* b = add({31, 1, 20, kTv});
+  CmMapLock lock(inst_->map);
+  // An appended slot: the used count stays, the next channel takes it.
+  g_failing_write = slot_of(20);
+  EXPECT_EQ(cm_store_save_channel(inst_, a, 0, 1), 2);
+  EXPECT_EQ(a->nvram_slot, 0u);
+  EXPECT_EQ(inst_->header.used_slots, 10);
+  g_failing_write = 0;
+  ASSERT_EQ(cm_store_save_channel(inst_, b, 0, 1), 0);
+  EXPECT_EQ(b->nvram_slot, slot_of(20));
+  // A reused slot goes back to the free ones.
+  cm_store_free_slot(inst_, slot_of(12));
+  g_failing_write = slot_of(12);
+  EXPECT_EQ(cm_store_save_channel(inst_, a, 0, 1), 2);
+  EXPECT_EQ(inst_->bitmap_count, 1);
+  g_failing_write = 0;
+  ASSERT_EQ(cm_store_save_channel(inst_, a, 0, 1), 0);
+  EXPECT_EQ(a->nvram_slot, slot_of(12));
+}
+
+}  // namespace
