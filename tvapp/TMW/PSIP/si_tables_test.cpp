@@ -393,15 +393,40 @@ TEST_F(Tables, TheTunedFileGivesProgramGuideChannelsAndTime) {
   EXPECT_EQ(in_->system_time, 1236854919u);
 }
 
+// A channel the VCT does not carry is not confirmed, and its program is
+// not followed; one that it carries under another program number is set
+// again with the VCT's number.
+TEST_F(Tables, TheCurrentChannelIsCheckedAgainstTheVct) {
+  struct Case {
+    int32_t minor;
+    uint16_t program;
+    int32_t confirmed;
+    uint16_t program_after;
+  };
+  for (const Case& c : {Case{9, 9, 0, 9}, Case{1, 7, 1, 3}}) {
+    SCOPED_TRACE(c.minor);
+    clear_notes();
+    start(1);
+    set_channel(10, c.minor, c.program);
+    feed(read_file(ts_path("atsc-av-psip.ts")));
+    EXPECT_EQ(in_->channel_confirmed, c.confirmed);
+    EXPECT_EQ(in_->program_number, c.program_after);
+    EXPECT_EQ(notes_of(SI_NOTIFY_PROGRAM_INFO).size(), c.confirmed ? 1u : 0u);
+    EXPECT_EQ(t().monitor.active != nullptr, c.confirmed == 1);
+    ASSERT_EQ(psip_engine_stop(in_, nullptr), SI_OK);
+  }
+}
+
 TEST_F(Tables, ScanningTheFileResolvesItsOneViewableProgram) {
   start(0);
   feed(read_file(ts_path("atsc-av-psip.ts")));
   EXPECT_EQ(in_->pat_complete, 1);
   EXPECT_EQ(in_->all_pmts_checked, 1);
-  {
-    DalLockGuard g(&in_->data_lock);
-    si_resolve_pat_vct(in_);  // as the acquisition's time-out does
-  }
+  // Every PMT is in: the acquisition's time-out resolves at once.
+  int32_t more = -1;
+  ASSERT_EQ(psip_engine_get_timeout(in_, &more, nullptr), SI_OK);
+  EXPECT_EQ(more, 0);
+  EXPECT_EQ(in_->resolution_done, 1);
   const auto rows = notes_of(SI_NOTIFY_PROGRAM_PIDS);
   ASSERT_EQ(rows.size(), 1u);
   const auto* w = static_cast<const uint32_t*>(rows[0].record);
