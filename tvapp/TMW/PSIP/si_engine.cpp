@@ -246,6 +246,8 @@ uint32_t cmd_start(SiEngineInstance* in, const SiStartParams* p) {
   in->timeout_reached = in->resolution_done = in->mgt_kind = in->stt_received = in->extended_timeout_given = 0;
   si_guide_reset_entries(in);
   si_rrt_reset_states(in);
+  si_vct_reset(in);
+  si_announcements_reset(in);
   dal_list_init(&in->pmt_list);
   dal_list_init(&in->vct_list);
   in->channel_confirmed = in->psip_tables == 0 ? 1 : 0;
@@ -295,6 +297,7 @@ uint32_t cmd_stop(SiEngineInstance* in) {
     *index = -1;
   }
   si_tables_stop_all(in);
+  si_announcements_reset(in);
   si_psip_seen_set(in);
   in->channel_flags &= ~1u;
   in->channel_given = in->pat_complete = in->all_pmts_checked = in->vct_complete = 0;
@@ -562,6 +565,14 @@ uint32_t psip_engine_open(uint32_t index, uint32_t dmx, uint32_t psip, SiEngineI
   return r;
 }
 
+void psip_engine_HostForget() {
+  for (SiEngineInstance& in : g_instances) {
+    if (in.in_use) return;
+  }
+  if (g_initialised) dal_rlock_destroy(&g_engine_lock);
+  g_initialised = 0;
+}
+
 uint32_t psip_engine_close(SiEngineInstance* in) {
   if (!in || !in->in_use) return SI_ERR_NOT_OPEN;
   uint32_t word = 0;
@@ -682,6 +693,7 @@ uint32_t si_set_current_channel(SiEngineInstance* in, const SiChannelParams* p) 
   si_ett_slots_stop(in);
   in->current_event_state = 0;
   si_second_eit_stop(in);
+  si_announcements_reset(in);
 
   in->channel_flags |= 1u;
   in->program_number = p->program_number;

@@ -11,6 +11,7 @@
 #include "tvapp/TMW/PSIP/si_dal.h"
 #include "tvapp/TMW/PSIP/si_filter.h"
 #include "tvapp/TMW/PSIP/si_mss.h"
+#include "tvapp/TMW/PSIP/si_table_state.h"
 
 // ---- Notification kinds ------------------------------------------------------------------------
 
@@ -340,12 +341,19 @@ struct SiEngineInstance {
   uint16_t daylight_saving;
 
   uint8_t decompress[SI_DECOMPRESS_BUFFER];
+
+  // The table handlers' records and states.
+  SiTableState tables;
 };
 
 // ---- Operations --------------------------------------------------------------------------------------
 
 uint32_t psip_engine_open(uint32_t index, uint32_t dmx, uint32_t psip, SiEngineInstance** out);
 uint32_t psip_engine_close(SiEngineInstance* instance);
+// For tests that power the board off and on again: once no instance is
+// open, forgets the engine's process-wide lock, which belonged to the
+// board's kernel, so that the next open makes it anew.
+void psip_engine_HostForget();
 uint32_t psip_engine_configure(SiEngineInstance* instance, const SiSourceSettings* settings, uint32_t pipe,
                                SiCompletion* completion);
 uint32_t psip_engine_noop(SiEngineInstance* instance, uint32_t word, SiCompletion* completion);

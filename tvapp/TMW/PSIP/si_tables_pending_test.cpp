@@ -1,6 +1,7 @@
-// The table handlers' empty steps: each records its name and argument
-// words, answers what a test scripts, and otherwise answers 0 with its
-// out-records cleared.
+// The table handlers' empty steps (those the engine's own tests keep in
+// si_tables_steps_testing.cpp, and the event tables' still to be built):
+// each records its name and argument words, answers what a test scripts,
+// and otherwise answers 0 with its out-records cleared.
 #include "tvapp/TMW/PSIP/si_tables.h"
 
 #include <gtest/gtest.h>
@@ -87,12 +88,19 @@ TEST(SiTableSteps, EveryStepRecordsAnswersAndClears) {
       STEP_CALL(si_get_ratings(in, &o.record, &o.size), "si_get_ratings", W(in), W(&o.record), W(&o.size)),
       STEP_CALL(si_get_caption_services(in, &o.record, &o.size), "si_get_caption_services", W(in), W(&o.record), W(&o.size)),
       STEP_CALL(si_current_event_copy(in, &o.record, &o.size), "si_current_event_copy", W(in), W(&o.record), W(&o.size)),
+      STEP_CALL(si_channel_ett_start(in, 0x1E80, 4), "si_channel_ett_start", W(in), 0x1E80, 4),
+      STEP_VOID(si_guide_eit0_changed(in, 0x1D00, 4), "si_guide_eit0_changed", W(in), 0x1D00, 4),
+      STEP_VOID(si_guide_refresh(in), "si_guide_refresh", W(in)),
+      STEP_VOID(si_current_event_advisory(in), "si_current_event_advisory", W(in)),
+      STEP_VOID(si_current_event_captions(in), "si_current_event_captions", W(in)),
   };
   const std::vector<OutField> fields = {{&o.record, sizeof o.record, sizeof o.record},
                                          {&o.size, sizeof o.size, sizeof o.size},
                                          {&o.program, 0, sizeof o.program}};
   steps_testing::check_calls(calls, fields, &o, sizeof o);
   EXPECT_EQ(si_program_info_copy(in, &o.program, 9, &o.size), nullptr) << "no copy until the PMT list is built";
+  EXPECT_EQ(si_current_event_advisory(in), nullptr) << "no current event until the event tables are built";
+  EXPECT_EQ(si_current_event_captions(in), nullptr);
 }
 
 }  // namespace
