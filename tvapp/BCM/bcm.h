@@ -436,3 +436,29 @@ int32_t BCM_GetInputAudioSignalInfo(int32_t board_path, AudioSignalInfo* info);
 int32_t BCM_EnableAFT(int32_t board_path);
 int32_t BCM_DisableAFT(int32_t board_path);
 int32_t BCM_IsAFTEnabled(int32_t board_path, uint32_t* enabled);
+
+// ---- Video inputs and the video window ---------------------------------------------------
+// (bcm_api_video.cpp.)
+
+struct HWL_RECT;  // tvapp/chiplib/fw/hwl_context.h
+
+// The horizontal total of the VGA input's current mode (0 for a mode in
+// neither table). 0.
+int32_t BCM_GetVGAHtotal(int32_t board_path, uint32_t* total);
+// The board's PC mode table for the capture's mode detector and its size
+// in bytes (1144). 0.
+int32_t BCM_GetVgaModeTable(const void** table, uint32_t* size);
+// 1 when a headphone is plugged in, else 0. 0.
+int32_t BCM_GetHeadphoneStatus(uint32_t* answer);
+// 1 for view mode 2 (panoramic), else 0. 0.
+int32_t BCM_IsViewModeAnamorphic(uint32_t view_mode, uint32_t* answer);
+// Cuts and places a path's source and destination windows for the view
+// mode (see bcm_window.h). 0.
+int32_t BCM_CalculateVideoRectangle(uint32_t board_path, uint32_t unused, HWL_RECT* src, uint32_t src_code,
+                                    HWL_RECT* dst, uint32_t dst_code, const uint32_t* view_mode);
+// 1 for a DVI source (or a receiver without power), 0 for HDMI.
+int32_t BCM_IsHdmiDvi();
+// A rate in Hz as a frame-rate code.
+uint32_t BCM_GetRefreshRate(float rate);
+// A frame-rate code as whole Hz (0 for an unknown code).
+uint32_t BCM_FrameRateCodeToHz(uint32_t code);

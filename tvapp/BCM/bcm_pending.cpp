@@ -63,7 +63,6 @@ int32_t bcm_dest_Init() { return steps::step("bcm_dest_Init"); }
 int32_t bcm_dtt_init() { return steps::step("bcm_dtt_init"); }
 int32_t bcm_storage_Init() { return steps::step("bcm_storage_Init"); }
 int32_t bcm_storage_Save() { return steps::step("bcm_storage_Save"); }
-int32_t bcm_headphone_Init() { return steps::step("bcm_headphone_Init"); }
 int32_t bcm_monitor_start() { return steps::step("bcm_monitor_start"); }
 int32_t bcm_monitor_stop() { return steps::step("bcm_monitor_stop"); }
 int32_t usb_msd_Init() { return steps::step("usb_msd_Init"); }
@@ -79,31 +78,19 @@ int32_t bcm_video_ApplyPictureValue(uint32_t path, uint32_t type, int32_t value)
   return steps::step("bcm_video_ApplyPictureValue", path, type, value);
 }
 
-int32_t HDMI_IsDVI() { return steps::step("HDMI_IsDVI"); }
 
-int32_t HDMI_GetInputVideoSignalInfo(VideoSignalInfo* info) {
-  steps::clear_outputs(info);
-  return steps::step("HDMI_GetInputVideoSignalInfo", info);
-}
 
-int32_t HDMI_GetInputAudioSignalInfo(AudioSignalInfo* info) {
-  return steps::step("HDMI_GetInputAudioSignalInfo", info);
-}
 
-void VGA_GetInputVideoSignalInfo(VideoSignalInfo* info) { steps::step("VGA_GetInputVideoSignalInfo", info); }
-
-int32_t bcm_hdmi_Open() { return steps::step("bcm_hdmi_Open"); }
-int32_t bcm_hdmi_Close() { return steps::step("bcm_hdmi_Close"); }
-int32_t HDMI_SetSource(uint32_t port) { return steps::step("HDMI_SetSource", port); }
-int32_t bcm_hdmi_disable() { return steps::step("bcm_hdmi_disable"); }
-int32_t HDMI_GetLockStatus() { return steps::step("HDMI_GetLockStatus"); }
-int32_t bcm_hdmi_SetPortLine(uint32_t port, uint32_t value) { return steps::step("bcm_hdmi_SetPortLine", port, value); }
-
-int32_t vga_GetLockStatus() { return steps::step("vga_GetLockStatus"); }
 void vga_Init() { steps::step("vga_Init"); }
 void vga_Terminate() { steps::step("vga_Terminate"); }
 
 uint32_t bcm_dest_GetAudioFocusPath() { return static_cast<uint32_t>(steps::step("bcm_dest_GetAudioFocusPath")); }
+
+uint32_t bcm_dest_GetMainVideoPath() { return static_cast<uint32_t>(steps::step("bcm_dest_GetMainVideoPath")); }
+int32_t bcm_dest_MuteDestination(uint32_t path, uint32_t mask, uint32_t mute) {
+  return steps::step("bcm_dest_MuteDestination", path, mask, mute);
+}
+int32_t bcm_property_path_ApplyVideo(uint32_t path) { return steps::step("bcm_property_path_ApplyVideo", path); }
 
 // ---- Sources, paths and routing ---------------------------------------------------------
 

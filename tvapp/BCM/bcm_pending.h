@@ -47,7 +47,6 @@ int32_t bcm_dest_Init();      // destinations: path 0 main video and speakers
 int32_t bcm_dtt_init();       // tuning data, and the tuning server when the set has a network
 int32_t bcm_storage_Init();   // property storage
 int32_t bcm_storage_Save();   // writes the board settings record
-int32_t bcm_headphone_Init(); // the headphone detection
 int32_t bcm_monitor_start();  // the monitor, idle and dynamic-backlight threads
 int32_t bcm_monitor_stop();   // ends the monitor thread
 int32_t usb_msd_Init();       // USB mass storage (constructor)
@@ -67,38 +66,8 @@ int32_t bcm_path_storage_Get(uint32_t path, uint32_t id, int32_t* value);
 // 5 sharpness of a path, from its logical value.
 int32_t bcm_video_ApplyPictureValue(uint32_t path, uint32_t type, int32_t value);
 
-// ---- HDMI input ----------------------------------------------------------------------------
+// ---- VGA input: start and end ------------------------------------------------------------
 
-// 1 for a DVI source or a receiver without power, 0 for HDMI.
-int32_t HDMI_IsDVI();
-// The receiver's video report as a video record: 0.
-int32_t HDMI_GetInputVideoSignalInfo(VideoSignalInfo* info);
-// The receiver's audio report as an audio record: 1 when its further
-// word is 1, else 0.
-int32_t HDMI_GetInputAudioSignalInfo(AudioSignalInfo* info);
-
-// ---- VGA input -----------------------------------------------------------------------------
-
-// The VGA decoder's mode as a video record.
-void VGA_GetInputVideoSignalInfo(VideoSignalInfo* info);
-
-// ---- HDMI input (the receiver's side of source switching) -------------------------------------
-
-int32_t bcm_hdmi_Open();
-int32_t bcm_hdmi_Close();
-// Selects receiver port 2, 3 or 4.
-int32_t HDMI_SetSource(uint32_t port);
-// Drops the HDMI input.
-int32_t bcm_hdmi_disable();
-// 1 locked, 0 not.
-int32_t HDMI_GetLockStatus();
-// A port line (ports 2-4) through the standby micro-controller.
-int32_t bcm_hdmi_SetPortLine(uint32_t port, uint32_t value);
-
-// ---- VGA input (continued) ----------------------------------------------------------------------
-
-// 1 when the VGA input has a signal, else 0.
-int32_t vga_GetLockStatus();
 void vga_Init();
 void vga_Terminate();
 
@@ -106,6 +75,16 @@ void vga_Terminate();
 
 // The path that has the audio focus: path 0 until the destinations move it.
 uint32_t bcm_dest_GetAudioFocusPath();
+
+// ---- Destinations and path properties the video inputs use ----------------------------
+
+// The main video path: path 0 until the destinations move it.
+uint32_t bcm_dest_GetMainVideoPath();
+// Mutes (1) or unmutes (0) the destinations of the mask: 0.
+int32_t bcm_dest_MuteDestination(uint32_t path, uint32_t mask, uint32_t mute);
+// Re-applies the video properties of a path (its input-dependent picture
+// settings): 0.
+int32_t bcm_property_path_ApplyVideo(uint32_t path);
 
 // ---- Sources, paths and routing ---------------------------------------------------------
 // The entries of bcm.h's block "Sources, paths and routing" are empty steps.

@@ -1,4 +1,6 @@
 // Board control's source manager.
+#include "tvapp/BCM/bcm_hdmi.h"
+#include "tvapp/BCM/bcm_vga.h"
 #include "tvapp/BCM/bcm_sources.h"
 
 #include <ctime>
@@ -742,4 +744,8 @@ void sources_HostForget() {
   std::lock_guard<std::mutex> g(g_alarm.lock);
   g_alarm.armed = false;
   g_alarm.request_id = 0;
+}
+
+void sources_HostSetSource(uint32_t path, int32_t source) {
+  if (valid_path(path)) g_paths[path].source = source;
 }

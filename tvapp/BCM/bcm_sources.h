@@ -138,3 +138,6 @@ int32_t sources_Terminate();
 
 // Host: forgets the paths and the alarm, as a new start of the program (tests).
 void sources_HostForget();
+// Host: the path shows `source` without a switch (tests of the receivers'
+// callbacks and of the video window).
+void sources_HostSetSource(uint32_t path, int32_t source);
