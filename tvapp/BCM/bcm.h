@@ -442,6 +442,32 @@ int32_t BCM_IsAFTEnabled(int32_t board_path, uint32_t* enabled);
 
 struct HWL_RECT;  // tvapp/chiplib/fw/hwl_context.h
 
+// A row of the board mode table, read by the capture's mode detector: its
+// layout binds. The three blanking values of each direction add up to the
+// total minus the active count (row 6's horizontal ones to one less);
+// words 6 and 10 and the blanking values are the detector's to interpret.
+struct VgaBoardMode {
+  uint16_t vTotal;
+  uint16_t vActive;
+  uint16_t vBlank[3];
+  uint16_t hTotal;
+  uint16_t hActive;
+  uint16_t hBlank[3];
+  uint16_t refresh;
+  uint16_t zero;
+  uint32_t word6;
+  uint32_t hSyncPolarity;
+  uint32_t vSyncPolarity;
+  uint32_t interlaced;
+  uint32_t word10;
+};
+static_assert(sizeof(VgaBoardMode) == 44);
+static_assert(offsetof(VgaBoardMode, hTotal) == 10 && offsetof(VgaBoardMode, refresh) == 20);
+static_assert(offsetof(VgaBoardMode, word6) == 24 && offsetof(VgaBoardMode, word10) == 40);
+
+inline constexpr uint32_t kVgaBoardRows = 26;
+inline constexpr uint32_t kVgaBoardModesBytes = 1144;
+
 // The horizontal total of the VGA input's current mode (0 for a mode in
 // neither table). 0.
 int32_t BCM_GetVGAHtotal(int32_t board_path, uint32_t* total);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_records.h"
 
 // A row of the standard mode table (rows not listed are all zero).
@@ -30,31 +31,6 @@ struct VgaStandardMode {
 };
 
 inline constexpr uint32_t kVgaStandardRows = 263;
-
-// A row of the board mode table, read by the capture's mode detector: its
-// layout binds. The three blanking values of each direction add up to the
-// total minus the active count; words 6 and 10 are the detector's.
-struct VgaBoardMode {
-  uint16_t vTotal;
-  uint16_t vActive;
-  uint16_t vBlank[3];
-  uint16_t hTotal;
-  uint16_t hActive;
-  uint16_t hBlank[3];
-  uint16_t refresh;
-  uint16_t zero;
-  uint32_t word6;
-  uint32_t hSyncPolarity;
-  uint32_t vSyncPolarity;
-  uint32_t interlaced;
-  uint32_t word10;
-};
-static_assert(sizeof(VgaBoardMode) == 44);
-static_assert(offsetof(VgaBoardMode, hTotal) == 10 && offsetof(VgaBoardMode, refresh) == 20);
-static_assert(offsetof(VgaBoardMode, word6) == 24 && offsetof(VgaBoardMode, word10) == 40);
-
-inline constexpr uint32_t kVgaBoardRows = 26;
-inline constexpr uint32_t kVgaBoardModesBytes = 1144;
 
 extern const std::array<VgaStandardMode, kVgaStandardRows> VgaStandardModes;
 extern const VgaBoardMode VgaBoardModes[kVgaBoardRows];
