@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   g++-multilib cmake ninja-build googletest  # the build
   dtv-scan-tables                            # frequency tables the tuner test reads
+  edid-decode                                # the HDMI timing tables' oracle (video and PC mode lists)
   python3-numpy                              # reference computation of the colorimetry tests
   python3-scipy                              # filter designs and responses of the audio post-processing tests
   python3-crcmod                             # CRC oracle of the NVRAM record tests

@@ -491,3 +491,55 @@ int32_t BCM_GetDstWindow(uint32_t type, HWL_RECT* window, float* ratio_width, fl
 int32_t BCM_NotifyChannelStatus(uint32_t kind, uint32_t number, uint32_t sub_number);
 // In output mode 1 clears bits 0x600 of the output register. 0.
 int32_t BCM_EnableFrontKey();
+
+// ---- Video inputs and the video window ---------------------------------------------------
+// (bcm_api_video.cpp.)
+
+struct HWL_RECT;  // tvapp/chiplib/fw/hwl_context.h
+
+// A row of the board mode table, read by the capture's mode detector: its
+// layout binds. The three blanking values of each direction add up to the
+// total minus the active count (row 6's horizontal ones to one less);
+// words 6 and 10 and the blanking values are the detector's to interpret.
+struct VgaBoardMode {
+  uint16_t vTotal;
+  uint16_t vActive;
+  uint16_t vBlank[3];
+  uint16_t hTotal;
+  uint16_t hActive;
+  uint16_t hBlank[3];
+  uint16_t refresh;
+  uint16_t zero;
+  uint32_t word6;
+  uint32_t hSyncPolarity;
+  uint32_t vSyncPolarity;
+  uint32_t interlaced;
+  uint32_t word10;
+};
+static_assert(sizeof(VgaBoardMode) == 44);
+static_assert(offsetof(VgaBoardMode, hTotal) == 10 && offsetof(VgaBoardMode, refresh) == 20);
+static_assert(offsetof(VgaBoardMode, word6) == 24 && offsetof(VgaBoardMode, word10) == 40);
+
+inline constexpr uint32_t kVgaBoardRows = 26;
+inline constexpr uint32_t kVgaBoardModesBytes = 1144;
+
+// The horizontal total of the VGA input's current mode (0 for a mode in
+// neither table). 0.
+int32_t BCM_GetVGAHtotal(int32_t board_path, uint32_t* total);
+// The board's PC mode table for the capture's mode detector and its size
+// in bytes (1144). 0.
+int32_t BCM_GetVgaModeTable(const void** table, uint32_t* size);
+// 1 when a headphone is plugged in, else 0. 0.
+int32_t BCM_GetHeadphoneStatus(uint32_t* answer);
+// 1 for view mode 2 (panoramic), else 0. 0.
+int32_t BCM_IsViewModeAnamorphic(uint32_t view_mode, uint32_t* answer);
+// Cuts and places a path's source and destination windows for the view
+// mode (see bcm_window.h). 0.
+int32_t BCM_CalculateVideoRectangle(uint32_t board_path, uint32_t unused, HWL_RECT* src, uint32_t src_code,
+                                    HWL_RECT* dst, uint32_t dst_code, const uint32_t* view_mode);
+// 1 for a DVI source (or a receiver without power), 0 for HDMI.
+int32_t BCM_IsHdmiDvi();
+// A rate in Hz as a frame-rate code.
+uint32_t BCM_GetRefreshRate(float rate);
+// A frame-rate code as whole Hz (0 for an unknown code).
+uint32_t BCM_FrameRateCodeToHz(uint32_t code);

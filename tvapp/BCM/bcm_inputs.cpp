@@ -1,4 +1,6 @@
 // Input configuration and signal information.
+#include "tvapp/BCM/bcm_hdmi.h"
+#include "tvapp/BCM/bcm_vga.h"
 #include "tvapp/BCM/bcm_inputs.h"
 
 #include <cstring>

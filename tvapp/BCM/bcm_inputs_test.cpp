@@ -1,7 +1,7 @@
 // Input configurations and signal records: the default configuration of
 // every input, the analogue template with the composite decoder's
-// standard, the component decoder's rows, and the audio records (HDMI's
-// sampling frequency limited, USB untouched).
+// standard, the component decoder's rows, and the audio records (the
+// analogue path's, USB untouched).
 #include "tvapp/BCM/bcm_inputs.h"
 
 #include <gtest/gtest.h>
@@ -128,36 +128,25 @@ TEST_F(Inputs, CurrentVideoRecords) {
   sources_SetVgaDisableSwitch(1);
   std::memset(&v, kFill, sizeof v);
   EXPECT_EQ(inputs_GetInputVideoSignalInfo(12, &v), 0);
-  EXPECT_EQ(v.Format, 0u) << "cleared";
-  EXPECT_EQ(steps::count("VGA_GetInputVideoSignalInfo"), 0u);
+  EXPECT_EQ(v.Format, 0u) << "cleared, the VGA reader not asked";
   EXPECT_GE(count_lines(kBcmVgaDisabledMarker), 1u);
   sources_SetVgaDisableSwitch(0);
   EXPECT_EQ(inputs_GetInputVideoSignalInfo(12, &v), 0);
-  EXPECT_EQ(steps::count("VGA_GetInputVideoSignalInfo"), 1u);
+  EXPECT_EQ(v.Format, 12u) << "the VGA reader's record";
 }
 
+// (The HDMI inputs' records come from the receiver's reports: bcm_hdmi_test.cpp.)
 TEST_F(Inputs, AudioRecords) {
-  struct Case {
-    uint32_t reported;
-    uint32_t shown;
-  };
-  for (const Case c : {Case{96000, 48000}, Case{48000, 48000}, Case{44100, 44100}}) {
-    AudioSignalInfo report{};
-    report.SamplingFrequency = c.reported;
-    report.HdmiAudioFlag = 1;
-    steps::output("HDMI_GetInputAudioSignalInfo", 0, &report, sizeof report);
-    AudioSignalInfo a{};
-    ASSERT_EQ(inputs_GetInputAudioSignalInfo(8, &a), 0);
-    EXPECT_EQ(a.SamplingFrequency, c.shown) << c.reported;
-    EXPECT_EQ(a.PortMode, BCM_I2S_PORT_MODE_MASTER);
-    EXPECT_EQ(a.AnalogAudio, 0u);
-    EXPECT_EQ(a.HdmiAudioFlag, 1u);
+  for (uint32_t input : {1u, 2u, 6u, 12u, 16u}) {
+    AudioSignalInfo a;
+    std::memset(&a, kFill, sizeof a);
+    a.I2sPortWord2 = 0;
+    ASSERT_EQ(inputs_GetInputAudioSignalInfo(input, &a), 0) << input;
+    EXPECT_EQ(a.AnalogAudio, 1u) << input;
+    EXPECT_EQ(a.PortMode, 1u) << input;
+    EXPECT_EQ(a.SamplingFrequency, 48000u) << input;
+    EXPECT_EQ(a.HdmiAudioFlag, 0u) << input;
   }
-  steps::answer("HDMI_IsDVI", 1);
-  AudioSignalInfo dvi{};
-  ASSERT_EQ(inputs_GetInputAudioSignalInfo(9, &dvi), 0);
-  EXPECT_EQ(dvi.AnalogAudio, 1u) << "a DVI source has the analogue path's sound";
-  EXPECT_EQ(dvi.SamplingFrequency, 48000u);
 
   AudioSignalInfo usb;
   std::memset(&usb, kFill, sizeof usb);

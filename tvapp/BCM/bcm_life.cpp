@@ -1,4 +1,5 @@
 // Board start-up and life cycle.
+#include "tvapp/BCM/bcm_hdmi.h"
 #include "tvapp/BCM/bcm_life.h"
 
 #include <fcntl.h>
@@ -466,4 +467,5 @@ void bcm_HostForget() {
   g_hwl = nullptr;
   g_input_started = false;
   bcm_fe_HostForget();
+  bcm_hdmi_HostForget();
 }

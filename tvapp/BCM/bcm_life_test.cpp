@@ -39,6 +39,7 @@
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/BCM/bcm_factory.h"
 #include "tvapp/BCM/bcm_fe.h"
+#include "tvapp/BCM/bcm_hdmi.h"
 #include "tvapp/BCM/bcm_hdmitx.h"
 #include "tvapp/BCM/bcm_input_testing.h"
 #include "tvapp/BCM/bcm_kernlog.h"
@@ -366,7 +367,7 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   EXPECT_EQ(bcm_GetState(), 1);
   // The later owners' steps, in their order, each once (the chip
   // library's own steps of its open come between them).
-  const std::vector<std::string> later = {"bcm_hdmi_Open", "DTT_Initialize", "bcm_headphone_Init", "bcm_monitor_start"};
+  const std::vector<std::string> later = {"DTT_Initialize", "bcm_monitor_start"};
   std::vector<std::string> seen;
   for (const std::string& name : step_names(before))
     if (std::find(later.begin(), later.end(), name) != later.end() || name.rfind("bcm_", 0) == 0) seen.push_back(name);
@@ -379,9 +380,12 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   EXPECT_TRUE(tap_->has("@$ BCM:Property storage: settings record unusable, defaults taken $@\n"));
   std::vector<uint8_t> record(20000);
   EXPECT_EQ(bfs::read_file("/mnt/nvram/BCM_NVRAM.dat", record.data(), record.size()), 12004);
+  EXPECT_NE(bcm_GetHdmiReceiver(), nullptr) << "the HDMI receiver opened";
+  EXPECT_TRUE(tap_->has("@$ BCM:Headphone is ")) << "the headphone jack looked at";
   EXPECT_TRUE(tap_->has("\n Start  HwlFe_Open  BOOTSTAGE34:")) << "the front end opened";
   EXPECT_NE(bcm_GetFrontEnd(), nullptr);
-  EXPECT_EQ(requests(), (std::vector<std::string>{"75/0"})) << "the run mode";
+  EXPECT_EQ(requests(), (std::vector<std::string>{"34/0", "34/1", "34/2", "75/0"}))
+      << "the HDMI ports' lines low at the receiver's open, then the run mode";
   EXPECT_FALSE(tap_->has("enter run in mode"));
   int32_t level = 0;
   EXPECT_EQ(bcm_GetKernLogLevel(&level), 0);
@@ -396,7 +400,7 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   // Wake-up: events on, "newver" first, the reason's POWER key, request 8 five times.
   ASSERT_EQ(BCM_Wakeup(), 0);
   for (uint32_t id : {BCM_EVENT_NEW_VERSION, BCM_EVENT_KEY}) BCM_UnsubscribeEvent(id, note_order);
-  EXPECT_EQ(requests(1), (std::vector<std::string>{"17/0", "8/1", "8/1", "8/1", "8/1", "8/1"}));
+  EXPECT_EQ(requests(4), (std::vector<std::string>{"17/0", "8/1", "8/1", "8/1", "8/1", "8/1"}));
   ASSERT_EQ(rec_.total(), 2u);
   EXPECT_EQ(rec_.count(BCM_EVENT_NEW_VERSION), 1u);
   EXPECT_EQ(rec_.keys(), (std::vector<BcmKeyEvent>{{BCM_KEY_SOURCE_FRONT_PANEL, KOVA_KEY_POWER}}));
@@ -489,7 +493,8 @@ TEST_F(Running, TerminateUndoesInitOnce) {
   std::vector<std::string> ended;
   for (const std::string& name : step_names(before))
     if (name.rfind("bcm_", 0) == 0) ended.push_back(name);
-  EXPECT_EQ(ended, (std::vector<std::string>{"bcm_hdmi_Close", "bcm_monitor_stop"}));
+  EXPECT_EQ(ended, (std::vector<std::string>{"bcm_monitor_stop"}));
+  EXPECT_EQ(bcm_GetHdmiReceiver(), nullptr) << "the HDMI receiver closed";
   EXPECT_EQ(bcm_GetFrontEnd(), nullptr) << "the front end closed";
   size_t at = 0;
   for (int line : {655, 656, 659, 660, 661, 663, 664}) {

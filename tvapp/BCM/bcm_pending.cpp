@@ -59,7 +59,6 @@ void* bcm_runin_task(void* arg) {
   return nullptr;
 }
 
-int32_t bcm_headphone_Init() { return steps::step("bcm_headphone_Init"); }
 int32_t bcm_monitor_start() { return steps::step("bcm_monitor_start"); }
 int32_t bcm_monitor_stop() { return steps::step("bcm_monitor_stop"); }
 int32_t usb_msd_Init() { return steps::step("usb_msd_Init"); }
@@ -92,8 +91,6 @@ int32_t bcm_video_ApplyOvlClassB(uint32_t path) { return steps::step("bcm_video_
 int32_t bcm_video_ApplyOvlClassC(uint32_t path) { return steps::step("bcm_video_ApplyOvlClassC", path); }
 int32_t bcm_video_ApplyAvdcSettings(uint32_t path) { return steps::step("bcm_video_ApplyAvdcSettings", path); }
 int32_t bcm_video_ApplyAdcSettings(uint32_t path) { return steps::step("bcm_video_ApplyAdcSettings", path); }
-int32_t VGA_SetPhaseAdjust(uint32_t phase) { return steps::step("VGA_SetPhaseAdjust", phase); }
-int32_t bcm_vga_SetClock(uint32_t vga_mode, int32_t clock) { return steps::step("bcm_vga_SetClock", vga_mode, clock); }
 int32_t bcm_superdcr_Enable(uint32_t path, int32_t enable) { return steps::step("bcm_superdcr_Enable", path, enable); }
 int32_t bcm_srs_ApplyLevel(uint32_t path, uint32_t id, int32_t level) {
   return steps::step("bcm_srs_ApplyLevel", path, id, level);
@@ -104,27 +101,9 @@ int32_t bcm_srs_ApplyTruVolume(uint32_t path, int32_t value) {
 int32_t bcm_cal_AutoCalibrate() { return steps::step("bcm_cal_AutoCalibrate"); }
 int32_t bcm_factory_PatternGenerate(int32_t pattern) { return steps::step("bcm_factory_PatternGenerate", pattern); }
 
-int32_t HDMI_IsDVI() { return steps::step("HDMI_IsDVI"); }
 
-int32_t HDMI_GetInputVideoSignalInfo(VideoSignalInfo* info) {
-  steps::clear_outputs(info);
-  return steps::step("HDMI_GetInputVideoSignalInfo", info);
-}
 
-int32_t HDMI_GetInputAudioSignalInfo(AudioSignalInfo* info) {
-  return steps::step("HDMI_GetInputAudioSignalInfo", info);
-}
 
-void VGA_GetInputVideoSignalInfo(VideoSignalInfo* info) { steps::step("VGA_GetInputVideoSignalInfo", info); }
-
-int32_t bcm_hdmi_Open() { return steps::step("bcm_hdmi_Open"); }
-int32_t bcm_hdmi_Close() { return steps::step("bcm_hdmi_Close"); }
-int32_t HDMI_SetSource(uint32_t port) { return steps::step("HDMI_SetSource", port); }
-int32_t bcm_hdmi_disable() { return steps::step("bcm_hdmi_disable"); }
-int32_t HDMI_GetLockStatus() { return steps::step("HDMI_GetLockStatus"); }
-int32_t bcm_hdmi_SetPortLine(uint32_t port, uint32_t value) { return steps::step("bcm_hdmi_SetPortLine", port, value); }
-
-int32_t vga_GetLockStatus() { return steps::step("vga_GetLockStatus"); }
 void vga_Init() { steps::step("vga_Init"); }
 void vga_Terminate() { steps::step("vga_Terminate"); }
 

@@ -43,7 +43,6 @@ void* bcm_runin_task(void* arg);
 // What BCM_Init, BCM_Terminate and the constructor and destructor start and
 // end of the parts still to come. Each answers 0.
 
-int32_t bcm_headphone_Init(); // the headphone detection
 int32_t bcm_monitor_start();  // the monitor, idle and dynamic-backlight threads
 int32_t bcm_monitor_stop();   // ends the monitor thread
 int32_t usb_msd_Init();       // USB mass storage (constructor)
@@ -73,46 +72,14 @@ int32_t bcm_video_ApplyOvlClassB(uint32_t path);
 int32_t bcm_video_ApplyOvlClassC(uint32_t path);
 int32_t bcm_video_ApplyAvdcSettings(uint32_t path);
 int32_t bcm_video_ApplyAdcSettings(uint32_t path);
-int32_t VGA_SetPhaseAdjust(uint32_t phase);
-int32_t bcm_vga_SetClock(uint32_t vga_mode, int32_t clock);
 int32_t bcm_superdcr_Enable(uint32_t path, int32_t enable);  // dynamic backlight
 int32_t bcm_srs_ApplyLevel(uint32_t path, uint32_t id, int32_t level);
 int32_t bcm_srs_ApplyTruVolume(uint32_t path, int32_t value);
 int32_t bcm_cal_AutoCalibrate();                     // ADC auto-calibration of the current input
 int32_t bcm_factory_PatternGenerate(int32_t pattern);  // factory test patterns
 
-// ---- HDMI input ----------------------------------------------------------------------------
+// ---- VGA input: start and end ------------------------------------------------------------
 
-// 1 for a DVI source or a receiver without power, 0 for HDMI.
-int32_t HDMI_IsDVI();
-// The receiver's video report as a video record: 0.
-int32_t HDMI_GetInputVideoSignalInfo(VideoSignalInfo* info);
-// The receiver's audio report as an audio record: 1 when its further
-// word is 1, else 0.
-int32_t HDMI_GetInputAudioSignalInfo(AudioSignalInfo* info);
-
-// ---- VGA input -----------------------------------------------------------------------------
-
-// The VGA decoder's mode as a video record.
-void VGA_GetInputVideoSignalInfo(VideoSignalInfo* info);
-
-// ---- HDMI input (the receiver's side of source switching) -------------------------------------
-
-int32_t bcm_hdmi_Open();
-int32_t bcm_hdmi_Close();
-// Selects receiver port 2, 3 or 4.
-int32_t HDMI_SetSource(uint32_t port);
-// Drops the HDMI input.
-int32_t bcm_hdmi_disable();
-// 1 locked, 0 not.
-int32_t HDMI_GetLockStatus();
-// A port line (ports 2-4) through the standby micro-controller.
-int32_t bcm_hdmi_SetPortLine(uint32_t port, uint32_t value);
-
-// ---- VGA input (continued) ----------------------------------------------------------------------
-
-// 1 when the VGA input has a signal, else 0.
-int32_t vga_GetLockStatus();
 void vga_Init();
 void vga_Terminate();
 

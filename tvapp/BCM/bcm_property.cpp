@@ -13,6 +13,7 @@
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/BCM/bcm_storage.h"
+#include "tvapp/BCM/bcm_vga.h"
 #include "tvapp/BCM/bcm_wm8593.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"

@@ -192,11 +192,14 @@ TEST_F(InputClass, ThePhaseIsSetOnlyForComponentAndVgaClasses) {
   });
   EXPECT_TRUE(calls(at).empty());
   EXPECT_EQ(quiet.find("KOVA_PROP_VIDEO_PHASE"), std::string::npos);
+  EXPECT_EQ(quiet.find("VGA_SetPhaseAdjust"), std::string::npos);
   show(BCM_SOURCE_VGA, 1024, 768, 5, 1);
   ASSERT_EQ(bcm_path_storage_Set(0, KOVA_PROP_VIDEO_PHASE, 0x1A7), 0);
-  at = mark();
-  EXPECT_EQ(bcm_property_path_Apply(0, KOVA_PROP_VIDEO_PHASE), 0);
-  EXPECT_EQ(calls(at), Strings{"VGA_SetPhaseAdjust 167"});
+  const std::string applied = bcmtest::lines([] {
+    g_bcmDbg |= BCM_DBG_INFO;
+    EXPECT_EQ(bcm_property_path_Apply(0, KOVA_PROP_VIDEO_PHASE), 0);
+  });
+  EXPECT_NE(applied.find("@$ BCM:VGA_SetPhaseAdjust: 167 $@"), std::string::npos) << "the phase's low byte";
 }
 
 // ---- Destinations ----------------------------------------------------------------------------

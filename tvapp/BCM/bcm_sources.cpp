@@ -1,4 +1,6 @@
 // Board control's source manager.
+#include "tvapp/BCM/bcm_hdmi.h"
+#include "tvapp/BCM/bcm_vga.h"
 #include "tvapp/BCM/bcm_sources.h"
 
 #include <ctime>
@@ -751,3 +753,4 @@ void sources_HostForget() {
   g_alarm.armed = false;
   g_alarm.request_id = 0;
 }
+

@@ -1,4 +1,5 @@
 // The audio codec driver.
+#include "tvapp/BCM/bcm_hdmi.h"
 #include "tvapp/BCM/bcm_wm8593.h"
 
 #include <atomic>

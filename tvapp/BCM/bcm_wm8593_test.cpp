@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tvapp/BCM/bcm_chip_testing.h"
+#include "tvapp/BCM/bcm_hdmi_testing.h"
 
 namespace {
 
@@ -103,6 +104,11 @@ TEST_F(Codec, InputSelectionWithoutTheRegisterSetGivesUpAfter1002Waits) {
 
 TEST_F(Codec, EachSourceSelectsItsInput) {
   load();
+  // The HDMI inputs ask the receiver whether the source is DVI; the chip
+  // library's threads that carry its answers pause in real time.
+  VyrCore_HostSetSleeper(nullptr);
+  bcmtest::HdmiReceiver rx;
+  ASSERT_TRUE(rx.open());
   struct Case {
     uint32_t source;
     int32_t dvi;
@@ -120,7 +126,7 @@ TEST_F(Codec, EachSourceSelectsItsInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    steps::answer("HDMI_IsDVI", c.dvi);
+    bcmtest::HdmiReceiver::status(2, 1, c.dvi ? 0 : 1);
     tap_->mark();
     const uint32_t at = write_count();
     EXPECT_EQ(WM8593_SetInput(c.source), 0);
@@ -134,6 +140,7 @@ TEST_F(Codec, EachSourceSelectsItsInput) {
       EXPECT_EQ(tap_->count(c.line), 1u);
     }
   }
+  rx.close();
 }
 
 TEST_F(Codec, MuteGroupsAndTheWholeMute) {
