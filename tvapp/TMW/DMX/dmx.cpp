@@ -215,15 +215,8 @@ int dmx_instance_of(uint32_t handle, DmxInstance** out) {
 }
 
 void dmx_recount_pid_filters(DmxPipe* pipe) {
-  pipe->pidFirstFree = DMX_PID_FILTERS;
-  pipe->pidUsed = 0;
-  for (uint32_t i = 0; i < DMX_PID_FILTERS; ++i) {
-    if (!pipe->pidFilter[i].pidFilterHandle) {
-      if (pipe->pidFirstFree == DMX_PID_FILTERS) pipe->pidFirstFree = i;
-    } else {
-      pipe->pidUsed = i + 1;
-    }
-  }
+  dmx_recount(pipe->pidFilter, [](const DmxPidFilter& f) { return f.pidFilterHandle != nullptr; },
+              &pipe->pidFirstFree, &pipe->pidUsed);
 }
 
 int dmx_open_pid_filter(DmxInstance* inst, uint32_t pipe_index, uint32_t with_descrambler, uint32_t owner,
