@@ -21,11 +21,14 @@
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/core/vyrcore_mem.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/chiplib/transport/tspf/mce_file.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
+#include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
 
 namespace tspftest {
 
@@ -196,6 +199,75 @@ class TspfBoard : public ::testing::Test {
   ostest::ConsoleCapture console_;
   std::unique_ptr<vyrtest::TestMachine> m_;
   HwlProcessContext* context_ = nullptr;
+};
+
+// The board with the demultiplexer's set-up in this process: the instance
+// with the board's microcode, pipe 0 fed from port B (key 8) and started,
+// the processor's interrupts reaching the driver, and a firmware time
+// stamp that moves on with each read. Rings made here are stopped, closed
+// and freed at tear-down, then the other video memory the test took.
+class TspfPipeBoard : public TspfBoard {
+ protected:
+  void SetUp() override {
+    TspfBoard::SetUp();
+    if (HasFatalFailure()) return;
+    set_stamp(Stamp::kAdvance);
+    instance_ = open_instance();
+    const std::vector<uint8_t> file = board_microcode();
+    ASSERT_EQ(HwlTspf_LoadMicrocode(instance_, file.data(), static_cast<uint32_t>(file.size())), 0);
+    uint32_t exist = 0;
+    ASSERT_EQ(HwlTspf_OpenPipe(instance_, &pipe_, 1, HWL_MODE_SHARED, &exist), 0);
+    ASSERT_EQ(HwlTspi_Open(&tspi_, context_, 1, HWL_MODE_SHARED, &exist), 0);
+    ASSERT_EQ(HwlTspi_Connect(tspi_, HWL_TSPF, pipe_, 8, 0), 0);
+    ASSERT_EQ(HwlTspf_StartPipe(pipe_), 0) << console_.text();
+    chip::reg_poke(0x7AD4, 1);  // the processor's interrupts reach the driver
+  }
+  void TearDown() override {
+    if (tspi_) {
+      HwlTspi_Disconnect(tspi_, HWL_TSPF, pipe_);
+      HwlTspi_Close(tspi_);
+    }
+    if (pipe_) HwlTspf_ClosePipe(pipe_);
+    if (instance_) HwlTspf_Close(instance_);
+    for (auto& [si, block] : rings_) {
+      HwlSi_Stop(si);
+      HwlSi_Close(si);
+      VyrCore_VideoMemFree(0, block);
+    }
+    rings_.clear();
+    for (void* block : blocks_) VyrCore_VideoMemFree(0, block);
+    blocks_.clear();
+    TspfBoard::TearDown();
+  }
+
+  // A ring of one linked video-memory buffer, as the demultiplexer makes
+  // its DATA and STATUS rings (started once connected).
+  HWL_HANDLE ring(uint32_t name, uint32_t bytes) {
+    HWL_HANDLE si = nullptr;
+    uint32_t exist = 0;
+    EXPECT_EQ(HwlSi_Open(&si, context_, name, HWL_MODE_SHARED, &exist, HWL_SI_BUFFER_WRITE), 0);
+    EXPECT_EQ(HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO), 0);
+    uint32_t channel = 1, offset = 0;
+    void* block = VyrCore_VideoMemAlloc(0, &channel, bytes, 1024, &offset, 3);
+    EXPECT_NE(block, nullptr);
+    HWL_SI_BUFFER_INFO info = {offset, bytes, 1, 1, static_cast<int32_t>(bytes - 1)};
+    EXPECT_EQ(HwlSi_AppendBuffer(si, 1, &info), 0);
+    EXPECT_EQ(HwlSi_LinkBuffer(si, &info, &info), 0);
+    rings_.emplace_back(si, block);
+    return si;
+  }
+  // A PID filter on pipe 0 for `pid`.
+  HWL_HANDLE pid_filter(uint32_t pid) {
+    HWL_HANDLE f = nullptr;
+    uint32_t exist = 0;
+    EXPECT_EQ(HwlTspf_OpenPIDFilter(pipe_, &f, 0, HWL_MODE_SHARED, &exist), 0);
+    EXPECT_EQ(HwlTspf_SetPIDFilter(f, pid, 0), 0);
+    return f;
+  }
+
+  HWL_HANDLE instance_ = nullptr, pipe_ = nullptr, tspi_ = nullptr;
+  std::vector<std::pair<HWL_HANDLE, void*>> rings_;
+  std::vector<void*> blocks_;  // other video memory of the test
 };
 
 }  // namespace tspftest
