@@ -219,6 +219,20 @@ void dmx_recount_pid_filters(DmxPipe* pipe) {
               &pipe->pidFirstFree, &pipe->pidUsed);
 }
 
+int dmx_count_pipe_start(DmxPipe* pipe) {
+  int result = 0;
+  if (pipeStartCount == 0 && DMX_CHECK(HwlTspf_StartPipe(pipe->handle)) != 0) result = DMX_ERROR_CHIP;
+  ++pipeStartCount;
+  return result;
+}
+
+int dmx_count_pipe_stop(DmxPipe* pipe) {
+  pipe->stopped = 1;
+  if (--pipeStartCount > 0) return 0;
+  pipeStartCount = 0;
+  return DMX_CHECK(HwlTspf_StopPipe(pipe->handle)) != 0 ? DMX_ERROR_CHIP : 0;
+}
+
 int dmx_open_pid_filter(DmxInstance* inst, uint32_t pipe_index, uint32_t with_descrambler, uint32_t owner,
                         uint32_t* index) {
   DmxGraph& gr = inst->graph;
@@ -302,14 +316,8 @@ int DMX_Close(uint32_t handle) {
     }
     dmx_recount_pid_filters(&gr.pipe);
     DMX_CHECK(HwlCa_CloseCW(gr.controlWord.handle));
-    if (!gr.pipe.stopped) {
-      // An instance closed with its pipe counted no longer holds it.
-      gr.pipe.stopped = 1;
-      if (--pipeStartCount <= 0) {
-        DMX_CHECK(HwlTspf_StopPipe(gr.pipe.handle));
-        pipeStartCount = 0;
-      }
-    }
+    // An instance closed with its pipe counted no longer holds it.
+    if (!gr.pipe.stopped) dmx_count_pipe_stop(&gr.pipe);
   }
   inst->state = 0;
   inst->refCount = 0;
@@ -410,8 +418,7 @@ int DMX_StartPipe(uint32_t handle, HWL_HANDLE pid_filter) {
   DmxPipe& pipe = inst->graph.pipe;
   if (any && pipe.stopped) {
     pipe.stopped = 0;
-    if (pipeStartCount == 0) DMX_CHECK(HwlTspf_StartPipe(pipe.handle));
-    ++pipeStartCount;
+    dmx_count_pipe_start(&pipe);
   }
   return 0;
 }
@@ -432,11 +439,7 @@ int DMX_StopPipe(uint32_t handle, HWL_HANDLE pid_filter) {
   for (uint32_t i = 0; i < pipe.pidUsed; ++i) {
     if (pipe.pidFilter[i].pidFilterHandle && !pipe.pidFilter[i].stopped) return 0;
   }
-  pipe.stopped = 1;
-  if (--pipeStartCount <= 0) {
-    DMX_CHECK(HwlTspf_StopPipe(pipe.handle));
-    pipeStartCount = 0;
-  }
+  dmx_count_pipe_stop(&pipe);
   return 0;
 }
 

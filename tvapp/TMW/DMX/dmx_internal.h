@@ -220,6 +220,14 @@ int dmx_open_pid_filter(DmxInstance* inst, uint32_t pipe, uint32_t with_descramb
                         uint32_t* index);
 void dmx_close_pid_filter_entry(DmxInstance* inst, uint32_t index);
 void dmx_recount_pid_filters(DmxPipe* pipe);
+// Counts an instance's pipe in pipeStartCount: the shared pipe starts when
+// the count leaves 0 (2 when that fails; the count is raised either way).
+// The caller marks its pipe started.
+int dmx_count_pipe_start(DmxPipe* pipe);
+// Marks an instance's pipe stopped and lowers pipeStartCount: at 0 or
+// below the shared pipe stops and the count is 0 again (2 when the stop
+// fails).
+int dmx_count_pipe_stop(DmxPipe* pipe);
 
 // Section path (dmx_section.cpp).
 void dmx_reset_section_tables(DmxPipe* pipe);

@@ -104,10 +104,8 @@ int start_pid_filter(DmxInstance* inst, uint32_t index) {
   if (DMX_CHECK(HwlTspf_SetPIDFilter(f.pidFilterHandle, f.pid, 0)) != 0) return DMX_ERROR_CHIP;
   f.stopped = 0;
   if (p.stopped) {
-    int result = 0;
-    if (pipeStartCount == 0 && DMX_CHECK(HwlTspf_StartPipe(p.handle)) != 0) result = DMX_ERROR_CHIP;
-    ++pipeStartCount;
-    if (result != 0) return result;
+    // A failed start leaves the pipe marked stopped, the count raised.
+    if (const int r = dmx_count_pipe_start(&p)) return r;
     p.stopped = 0;
   }
   return 0;
@@ -126,13 +124,7 @@ int stop_pid_filter(DmxInstance* inst, uint32_t index) {
   for (const DmxPidFilter& other : p.pidFilter) {
     if (other.pidFilterHandle && !other.stopped) return 0;
   }
-  int result = 0;
-  if (--pipeStartCount <= 0) {
-    if (DMX_CHECK(HwlTspf_StopPipe(p.handle)) != 0) result = DMX_ERROR_CHIP;
-    pipeStartCount = 0;
-  }
-  p.stopped = 1;
-  return result;
+  return dmx_count_pipe_stop(&p);
 }
 
 int release_pid_filter(DmxInstance* inst, uint32_t index) {
