@@ -300,37 +300,9 @@ TEST_F(SectionPath, DefectsLoseExactlyTheDamagedSections) {
 std::vector<uint8_t> make_section(uint8_t table, uint32_t length, uint8_t seed) {
   std::vector<uint8_t> s(length);
   s[0] = table;
-  s[1] = static_cast<uint8_t>(0xB0 | ((length - 3) >> 8));
-  s[2] = static_cast<uint8_t>(length - 3);
   for (uint32_t i = 3; i + 4 < length; ++i) s[i] = static_cast<uint8_t>(seed + i);
-  const uint32_t crc = secmodel::crc32(s.data(), length - 4);
-  for (int i = 0; i < 4; ++i) s[length - 4 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  seal_section(&s);
   return s;
-}
-
-// The packets of PID `pid` that carry one section (unit start, pointer 0,
-// 0xFF after its end).
-std::vector<uint8_t> packets_of(uint32_t pid, const std::vector<uint8_t>& section, uint8_t* cc) {
-  std::vector<uint8_t> out;
-  size_t at = 0;
-  bool first = true;
-  while (at < section.size()) {
-    uint8_t p[188];
-    std::memset(p, 0xFF, sizeof p);
-    p[0] = 0x47;
-    p[1] = static_cast<uint8_t>((first ? 0x40 : 0) | (pid >> 8));
-    p[2] = static_cast<uint8_t>(pid);
-    p[3] = static_cast<uint8_t>(0x10 | (*cc & 0xF));
-    *cc = (*cc + 1) & 0xF;
-    size_t o = 4;
-    if (first) p[o++] = 0;
-    const size_t n = std::min(section.size() - at, size_t{188} - o);
-    std::memcpy(p + o, section.data() + at, n);
-    at += n;
-    first = false;
-    out.insert(out.end(), p, p + 188);
-  }
-  return out;
 }
 
 TEST_F(SectionPath, LongSectionsTakeTheirUnitsAcrossTheWrapAndCopiesObeyTheBuffer) {

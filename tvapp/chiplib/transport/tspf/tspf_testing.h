@@ -9,14 +9,17 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/mce_model.h"
+#include "platform/chip/models/section_model.h"
 #include "platform/fs/boardfs.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
@@ -57,6 +60,41 @@ inline std::vector<uint8_t> board_microcode() {
   const long n = bfs::read_file("/usr/local/microcode/mpeg2.mce", bytes.data(), bytes.size());
   bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return bytes;
+}
+
+// Gives a section its length field with the syntax indicator (0xB0 on top)
+// and its CRC over all bytes before the last four.
+inline void seal_section(std::vector<uint8_t>* s) {
+  const uint32_t length = static_cast<uint32_t>(s->size());
+  (*s)[1] = static_cast<uint8_t>(0xB0 | ((length - 3) >> 8));
+  (*s)[2] = static_cast<uint8_t>(length - 3);
+  const uint32_t crc = secmodel::crc32(s->data(), length - 4);
+  for (int i = 0; i < 4; ++i) (*s)[length - 4 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+}
+
+// The packets of PID `pid` that carry one section: the first with the unit
+// start and pointer 0, continuity counted on from *cc, 0xFF after the end.
+inline std::vector<uint8_t> packets_of(uint32_t pid, const std::vector<uint8_t>& section, uint8_t* cc) {
+  std::vector<uint8_t> out;
+  size_t at = 0;
+  bool first = true;
+  while (at < section.size()) {
+    uint8_t p[188];
+    std::memset(p, 0xFF, sizeof p);
+    p[0] = 0x47;
+    p[1] = static_cast<uint8_t>((first ? 0x40 : 0) | (pid >> 8));
+    p[2] = static_cast<uint8_t>(pid);
+    p[3] = static_cast<uint8_t>(0x10 | (*cc & 0xF));
+    *cc = (*cc + 1) & 0xF;
+    size_t o = 4;
+    if (first) p[o++] = 0;
+    const size_t n = std::min(section.size() - at, size_t{188} - o);
+    std::memcpy(p + o, section.data() + at, n);
+    at += n;
+    first = false;
+    out.insert(out.end(), p, p + 188);
+  }
+  return out;
 }
 
 inline uint8_t* store_of(HwlProcessContext* context) { return Tspf_Store(context->frame); }
