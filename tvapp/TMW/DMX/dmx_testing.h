@@ -192,13 +192,7 @@ class DmxBoard : public ::testing::Test {
     DMX_HostSetConsoleSink(nullptr);
     if (!m_) return;
     tspmodel::stop();
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    Tspf_Process() = {};
-    m_.reset();
+    tspftest::end_board(m_);
   }
   static void no_sleep(uint32_t) {}
 

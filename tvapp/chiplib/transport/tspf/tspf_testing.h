@@ -102,6 +102,19 @@ inline HwlTspfObjectHeader* instance_of(HwlProcessContext* context) {
   return Tspf_Object(store_of(context), kTspfInstance);
 }
 
+// Ends a board of this process: every chip context closed, the core and
+// the OS layer stopped, the processor's process record forgotten, and the
+// machine gone.
+inline void end_board(std::unique_ptr<vyrtest::TestMachine>& m) {
+  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+  VyrCore_Terminate();
+  Os_Initialize(0);
+  VyrCore_HostForgetCore();
+  VyrCore_HostSetSleeper(nullptr);
+  Tspf_Process() = {};
+  m.reset();
+}
+
 // A process of its own that opens the chip and the instance (and loads the
 // board's microcode when asked), then waits for its order: close and end,
 // or end at once holding everything.
@@ -214,14 +227,8 @@ class TspfBoard : public ::testing::Test {
   }
   void TearDown() override {
     if (!m_) return;
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+    end_board(m_);
     context_ = nullptr;
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    Tspf_Process() = {};
-    m_.reset();
   }
   HWL_HANDLE open_instance(uint32_t name = 1, uint32_t mode = HWL_MODE_SHARED) {
     HWL_HANDLE h = nullptr;
