@@ -324,6 +324,17 @@ DmxTidFilter* own_tid(DmxInstance* inst, DmxTidFilter* t, uint32_t* index) {
   return t;
 }
 
+// The table filter a start or stop works on: in the instance's table, its
+// generation raised (what is queued for it turns stale), and allocated on
+// a section filter; else DMX_ERROR_NOT_ALLOCATED.
+int changing_tid(DmxInstance* inst, DmxTidFilter* filter) {
+  uint32_t t = 0;
+  if (!own_tid(inst, filter, &t)) return DMX_ERROR_NOT_ALLOCATED;
+  ++filter->generation;
+  if (!filter->allocated || filter->sectionFilter >= DMX_SECTION_FILTERS) return DMX_ERROR_NOT_ALLOCATED;
+  return 0;
+}
+
 bool matches(const DmxTidFilter& t, const uint8_t* section) {
   bool plain = true;
   for (int b = 0; b < 8; ++b) plain = plain && t.notMatch[b] == 0;
@@ -671,10 +682,7 @@ int DMX_StartSectionFilter(uint32_t handle, DmxTidFilter* filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
-  uint32_t t = 0;
-  if (!own_tid(inst, filter, &t)) return DMX_ERROR_NOT_ALLOCATED;
-  ++filter->generation;
-  if (!filter->allocated || filter->sectionFilter >= DMX_SECTION_FILTERS) return DMX_ERROR_NOT_ALLOCATED;
+  if (const int r = changing_tid(inst, filter)) return r;
   if (!filter->stopped) return DMX_ERROR_NOT_STOPPED;
   if (const int r = start_section_filter(inst, filter->sectionFilter)) return r;
   filter->stopped = 0;
@@ -685,10 +693,7 @@ int DMX_StopSectionFilter(uint32_t handle, DmxTidFilter* filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
-  uint32_t t = 0;
-  if (!own_tid(inst, filter, &t)) return DMX_ERROR_NOT_ALLOCATED;
-  ++filter->generation;
-  if (!filter->allocated || filter->sectionFilter >= DMX_SECTION_FILTERS) return DMX_ERROR_NOT_ALLOCATED;
+  if (const int r = changing_tid(inst, filter)) return r;
   if (filter->stopped) {
     // The section filter answers for itself, with its message.
     return stop_section_filter(inst, filter->sectionFilter);
