@@ -204,6 +204,38 @@ TEST_F(DmxSections, TwoFiltersOnOneTableEachGetWhatTheyAccept) {
   EXPECT_EQ(c.calls, 4u);
 }
 
+// Three table filters on one PID and table id stay chained in the order
+// they were allocated: each section reaches the one that accepts it, also
+// after the middle one is freed.
+TEST_F(DmxSections, ThreeFiltersOnOneTableStayChainedThroughAFree) {
+  const uint32_t h = open_zero();
+  DmxTidFilter* f[3] = {};
+  for (uint8_t k = 0; k < 3; ++k) {
+    f[k] = subscribe(h, 0x1FFB, 0xC8, k + 1u, {0, 0, 0xFF, 0xFF}, {0, 0, 0x00, static_cast<uint8_t>(k + 1)});
+    ASSERT_NE(f[k], nullptr);
+  }
+  uint8_t cc = 0;
+  std::vector<std::vector<uint8_t>> sent[3];
+  auto send = [&](uint8_t version) {
+    std::vector<uint8_t> ts;
+    for (uint16_t ext = 1; ext <= 3; ++ext) {
+      sent[ext - 1].push_back(make_section(0xC8, ext, version, 80 + 20 * ext));
+      const std::vector<uint8_t> p = packets_of(0x1FFB, sent[ext - 1].back(), &cc);
+      ts.insert(ts.end(), p.begin(), p.end());
+    }
+    feed(ts);
+  };
+  send(1);
+  ASSERT_EQ(DMX_FreeSectionFilter(h, f[1]), 0);
+  send(2);
+  sent[1].pop_back();  // sent after its filter was freed
+  for (uint32_t cookie : {1u, 2u, 3u}) {
+    const std::vector<Received> got = Subscribers::get().of(cookie);
+    ASSERT_EQ(got.size(), sent[cookie - 1].size()) << cookie;
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].bytes, sent[cookie - 1][k]) << cookie << " " << k;
+  }
+}
+
 // Sections queued behind a held delivery are dropped once their filter is
 // stopped, or freed and allocated again; a second stop answers 84.
 TEST_F(DmxSections, QueuedSectionsOfAStoppedOrFreedFilterAreDropped) {
