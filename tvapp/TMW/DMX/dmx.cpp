@@ -170,14 +170,20 @@ int OpenMutexInstance(uint32_t index) {
   return 0;
 }
 
-// The entries of the instance's pipe that hold `filter`, in table order.
+// The entries of the instance's pipe that hold `filter`, in table order:
+// whether there was one.
 template <typename F>
-void for_each_entry(DmxInstance* inst, HWL_HANDLE filter, F&& f) {
+bool for_each_entry(DmxInstance* inst, HWL_HANDLE filter, F&& f) {
   DmxPipe& pipe = inst->graph.pipe;
-  if (!pipe.handle || !filter) return;
+  if (!pipe.handle || !filter) return false;
+  bool any = false;
   for (uint32_t i = 0; i <= pipe.pidUsed && i < DMX_PID_FILTERS; ++i) {
-    if (pipe.pidFilter[i].pidFilterHandle == filter) f(pipe.pidFilter[i]);
+    if (pipe.pidFilter[i].pidFilterHandle == filter) {
+      any = true;
+      f(pipe.pidFilter[i]);
+    }
   }
+  return any;
 }
 
 }  // namespace
@@ -373,12 +379,12 @@ int DMX_ClosePidFilters(uint32_t handle, HWL_HANDLE pid_filter) {
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
   DmxPipe& pipe = inst->graph.pipe;
-  if (!pipe.handle || !pid_filter) return 0;
-  for (uint32_t i = 0; i <= pipe.pidUsed && i < DMX_PID_FILTERS; ++i) {
-    if (pipe.pidFilter[i].pidFilterHandle == pid_filter) dmx_close_pid_filter_entry(inst, i);
+  if (for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
+        dmx_close_pid_filter_entry(inst, static_cast<uint32_t>(&f - pipe.pidFilter));
+      })) {
+    // The pipe stays the instance's after its last PID filter.
+    dmx_recount_pid_filters(&pipe);
   }
-  // The pipe stays the instance's after its last PID filter.
-  dmx_recount_pid_filters(&pipe);
   return 0;
 }
 
@@ -409,9 +415,7 @@ int DMX_StartPipe(uint32_t handle, HWL_HANDLE pid_filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
-  bool any = false;
-  for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
-    any = true;
+  const bool any = for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
     f.stopped = 0;
     if (f.capidfilter) DMX_CHECK(HwlCa_EnablePidFilter(f.capidfilter, 1));
   });
@@ -427,9 +431,7 @@ int DMX_StopPipe(uint32_t handle, HWL_HANDLE pid_filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
-  bool any = false;
-  for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
-    any = true;
+  const bool any = for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
     DMX_CHECK(HwlTspf_StopPIDFilter(f.pidFilterHandle));
     f.stopped = 1;
     if (f.capidfilter) DMX_CHECK(HwlCa_EnablePidFilter(f.capidfilter, 0));
