@@ -170,14 +170,20 @@ int OpenMutexInstance(uint32_t index) {
   return 0;
 }
 
-// The entries of the instance's pipe that hold `filter`, in table order.
+// The entries of the instance's pipe that hold `filter`, in table order:
+// whether there was one.
 template <typename F>
-void for_each_entry(DmxInstance* inst, HWL_HANDLE filter, F&& f) {
+bool for_each_entry(DmxInstance* inst, HWL_HANDLE filter, F&& f) {
   DmxPipe& pipe = inst->graph.pipe;
-  if (!pipe.handle || !filter) return;
+  if (!pipe.handle || !filter) return false;
+  bool any = false;
   for (uint32_t i = 0; i <= pipe.pidUsed && i < DMX_PID_FILTERS; ++i) {
-    if (pipe.pidFilter[i].pidFilterHandle == filter) f(pipe.pidFilter[i]);
+    if (pipe.pidFilter[i].pidFilterHandle == filter) {
+      any = true;
+      f(pipe.pidFilter[i]);
+    }
   }
+  return any;
 }
 
 }  // namespace
@@ -215,15 +221,22 @@ int dmx_instance_of(uint32_t handle, DmxInstance** out) {
 }
 
 void dmx_recount_pid_filters(DmxPipe* pipe) {
-  pipe->pidFirstFree = DMX_PID_FILTERS;
-  pipe->pidUsed = 0;
-  for (uint32_t i = 0; i < DMX_PID_FILTERS; ++i) {
-    if (!pipe->pidFilter[i].pidFilterHandle) {
-      if (pipe->pidFirstFree == DMX_PID_FILTERS) pipe->pidFirstFree = i;
-    } else {
-      pipe->pidUsed = i + 1;
-    }
-  }
+  dmx_recount(pipe->pidFilter, [](const DmxPidFilter& f) { return f.pidFilterHandle != nullptr; },
+              &pipe->pidFirstFree, &pipe->pidUsed);
+}
+
+int dmx_count_pipe_start(DmxPipe* pipe) {
+  int result = 0;
+  if (pipeStartCount == 0 && DMX_CHECK(HwlTspf_StartPipe(pipe->handle)) != 0) result = DMX_ERROR_CHIP;
+  ++pipeStartCount;
+  return result;
+}
+
+int dmx_count_pipe_stop(DmxPipe* pipe) {
+  pipe->stopped = 1;
+  if (--pipeStartCount > 0) return 0;
+  pipeStartCount = 0;
+  return DMX_CHECK(HwlTspf_StopPipe(pipe->handle)) != 0 ? DMX_ERROR_CHIP : 0;
 }
 
 int dmx_open_pid_filter(DmxInstance* inst, uint32_t pipe_index, uint32_t with_descrambler, uint32_t owner,
@@ -309,14 +322,8 @@ int DMX_Close(uint32_t handle) {
     }
     dmx_recount_pid_filters(&gr.pipe);
     DMX_CHECK(HwlCa_CloseCW(gr.controlWord.handle));
-    if (!gr.pipe.stopped) {
-      // An instance closed with its pipe counted no longer holds it.
-      gr.pipe.stopped = 1;
-      if (--pipeStartCount <= 0) {
-        DMX_CHECK(HwlTspf_StopPipe(gr.pipe.handle));
-        pipeStartCount = 0;
-      }
-    }
+    // An instance closed with its pipe counted no longer holds it.
+    if (!gr.pipe.stopped) dmx_count_pipe_stop(&gr.pipe);
   }
   inst->state = 0;
   inst->refCount = 0;
@@ -372,12 +379,12 @@ int DMX_ClosePidFilters(uint32_t handle, HWL_HANDLE pid_filter) {
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
   DmxPipe& pipe = inst->graph.pipe;
-  if (!pipe.handle || !pid_filter) return 0;
-  for (uint32_t i = 0; i <= pipe.pidUsed && i < DMX_PID_FILTERS; ++i) {
-    if (pipe.pidFilter[i].pidFilterHandle == pid_filter) dmx_close_pid_filter_entry(inst, i);
+  if (for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
+        dmx_close_pid_filter_entry(inst, static_cast<uint32_t>(&f - pipe.pidFilter));
+      })) {
+    // The pipe stays the instance's after its last PID filter.
+    dmx_recount_pid_filters(&pipe);
   }
-  // The pipe stays the instance's after its last PID filter.
-  dmx_recount_pid_filters(&pipe);
   return 0;
 }
 
@@ -408,17 +415,14 @@ int DMX_StartPipe(uint32_t handle, HWL_HANDLE pid_filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
-  bool any = false;
-  for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
-    any = true;
+  const bool any = for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
     f.stopped = 0;
     if (f.capidfilter) DMX_CHECK(HwlCa_EnablePidFilter(f.capidfilter, 1));
   });
   DmxPipe& pipe = inst->graph.pipe;
   if (any && pipe.stopped) {
     pipe.stopped = 0;
-    if (pipeStartCount == 0) DMX_CHECK(HwlTspf_StartPipe(pipe.handle));
-    ++pipeStartCount;
+    dmx_count_pipe_start(&pipe);
   }
   return 0;
 }
@@ -427,9 +431,7 @@ int DMX_StopPipe(uint32_t handle, HWL_HANDLE pid_filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
-  bool any = false;
-  for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
-    any = true;
+  const bool any = for_each_entry(inst, pid_filter, [&](DmxPidFilter& f) {
     DMX_CHECK(HwlTspf_StopPIDFilter(f.pidFilterHandle));
     f.stopped = 1;
     if (f.capidfilter) DMX_CHECK(HwlCa_EnablePidFilter(f.capidfilter, 0));
@@ -439,11 +441,7 @@ int DMX_StopPipe(uint32_t handle, HWL_HANDLE pid_filter) {
   for (uint32_t i = 0; i < pipe.pidUsed; ++i) {
     if (pipe.pidFilter[i].pidFilterHandle && !pipe.pidFilter[i].stopped) return 0;
   }
-  pipe.stopped = 1;
-  if (--pipeStartCount <= 0) {
-    DMX_CHECK(HwlTspf_StopPipe(pipe.handle));
-    pipeStartCount = 0;
-  }
+  dmx_count_pipe_stop(&pipe);
   return 0;
 }
 

@@ -177,11 +177,57 @@ class DmxLock {
   ACE_MUTEX* m_;
 };
 
+// ---- The pipe's tables ----
+
+// Sets the lowest free entry and one past the highest taken entry of a
+// table (the table's size for none free).
+template <typename Entry, uint32_t N, typename Taken>
+void dmx_recount(const Entry (&table)[N], Taken taken, uint32_t* first_free, uint32_t* used) {
+  *first_free = N;
+  *used = 0;
+  for (uint32_t i = 0; i < N; ++i) {
+    if (!taken(table[i])) {
+      if (*first_free == N) *first_free = i;
+    } else {
+      *used = i + 1;
+    }
+  }
+}
+
+// The entries of a table chain through prev and next, indices into the
+// same table (the table's size or above: none). A walk takes at most as
+// many steps as the table has entries.
+template <typename Entry, uint32_t N>
+uint32_t dmx_chain_first(const Entry (&table)[N], uint32_t i) {
+  for (uint32_t guard = 0; table[i].prev < N && guard < N; ++guard) i = table[i].prev;
+  return i;
+}
+template <typename Entry, uint32_t N>
+uint32_t dmx_chain_last(const Entry (&table)[N], uint32_t i) {
+  for (uint32_t guard = 0; table[i].next < N && guard < N; ++guard) i = table[i].next;
+  return i;
+}
+// Takes `entry` out of its chain; its links become `none`.
+template <typename Entry, uint32_t N>
+void dmx_chain_unlink(Entry (&table)[N], Entry& entry, uint32_t none) {
+  if (entry.prev < N) table[entry.prev].next = entry.next;
+  if (entry.next < N) table[entry.next].prev = entry.prev;
+  entry.prev = entry.next = none;
+}
+
 // PID filters (dmx.cpp).
 int dmx_open_pid_filter(DmxInstance* inst, uint32_t pipe, uint32_t with_descrambler, uint32_t owner,
                         uint32_t* index);
 void dmx_close_pid_filter_entry(DmxInstance* inst, uint32_t index);
 void dmx_recount_pid_filters(DmxPipe* pipe);
+// Counts an instance's pipe in pipeStartCount: the shared pipe starts when
+// the count leaves 0 (2 when that fails; the count is raised either way).
+// The caller marks its pipe started.
+int dmx_count_pipe_start(DmxPipe* pipe);
+// Marks an instance's pipe stopped and lowers pipeStartCount: at 0 or
+// below the shared pipe stops and the count is 0 again (2 when the stop
+// fails).
+int dmx_count_pipe_stop(DmxPipe* pipe);
 
 // Section path (dmx_section.cpp).
 void dmx_reset_section_tables(DmxPipe* pipe);

@@ -126,6 +126,13 @@ void clear_request(DmxScramble& sc) {
   sc.context = 0;
 }
 
+// Ends the count in hand: the request cleared, the count thread told and
+// its answer waited for.
+void cancel(DmxInstance* inst, DmxLock& lock) {
+  clear_request(inst->graph.scramble);
+  request(inst, lock, "Waiting for response event", "Received response event");
+}
+
 }  // namespace
 
 int dmx_start_count_task(DmxInstance* inst) {
@@ -199,8 +206,7 @@ int DMX_StopTSScramblingDetection(uint32_t handle) {
   DmxLock lock(inst);
   DmxScramble& sc = inst->graph.scramble;
   if (!sc.active) return 0;
-  clear_request(sc);
-  request(inst, lock, "Waiting for response event", "Received response event");
+  cancel(inst, lock);
   return 0;
 }
 
@@ -210,9 +216,8 @@ int DMX_TermTSScramblingDetection(uint32_t handle) {
   DmxLock lock(inst);
   DmxScramble& sc = inst->graph.scramble;
   if (!sc.active) return 0;
-  clear_request(sc);
   sc.active = 0;
-  request(inst, lock, "Waiting for response event", "Received response event");
+  cancel(inst, lock);
   DmxLock again(inst);
   HWL_HANDLE audio = filter_handle(inst, sc.audioPidFilter), video = filter_handle(inst, sc.videoPidFilter);
   DMX_CHECK(HwlTspf_StopPIDFilter(audio));

@@ -67,27 +67,12 @@ void free_ring(HWL_HANDLE si) {
 DmxPipe& pipe_of(DmxInstance* inst) { return inst->graph.pipe; }
 
 void recount_sections(DmxPipe& p) {
-  p.sectionFirstFree = DMX_SECTION_FILTERS;
-  p.sectionUsed = 0;
-  for (uint32_t i = 0; i < DMX_SECTION_FILTERS; ++i) {
-    if (!p.sectionFilter[i].handle) {
-      if (p.sectionFirstFree == DMX_SECTION_FILTERS) p.sectionFirstFree = i;
-    } else {
-      p.sectionUsed = i + 1;
-    }
-  }
+  dmx_recount(p.sectionFilter, [](const DmxSectionFilter& sf) { return sf.handle != nullptr; }, &p.sectionFirstFree,
+              &p.sectionUsed);
 }
 
 void recount_tids(DmxPipe& p) {
-  p.tidFirstFree = DMX_TID_FILTERS;
-  p.tidUsed = 0;
-  for (uint32_t i = 0; i < DMX_TID_FILTERS; ++i) {
-    if (!p.tidFilter[i].allocated) {
-      if (p.tidFirstFree == DMX_TID_FILTERS) p.tidFirstFree = i;
-    } else {
-      p.tidUsed = i + 1;
-    }
-  }
+  dmx_recount(p.tidFilter, [](const DmxTidFilter& t) { return t.allocated != 0; }, &p.tidFirstFree, &p.tidUsed);
 }
 
 void init_bytes(uint8_t* mask, uint8_t* match, uint8_t* not_match, uint32_t table_id) {
@@ -98,16 +83,9 @@ void init_bytes(uint8_t* mask, uint8_t* match, uint8_t* not_match, uint32_t tabl
   match[0] = static_cast<uint8_t>(table_id);
 }
 
-uint32_t first_in_section_chain(DmxPipe& p, uint32_t s) {
-  for (uint32_t guard = 0; p.sectionFilter[s].prev < DMX_SECTION_FILTERS && guard < DMX_SECTION_FILTERS; ++guard) {
-    s = p.sectionFilter[s].prev;
-  }
-  return s;
-}
-
 // Whether another section filter on the same PID filter runs.
 bool other_on_pid_runs(DmxPipe& p, uint32_t s) {
-  for (uint32_t i = first_in_section_chain(p, s), guard = 0; i < DMX_SECTION_FILTERS && guard < DMX_SECTION_FILTERS;
+  for (uint32_t i = dmx_chain_first(p.sectionFilter, s), guard = 0; i < DMX_SECTION_FILTERS && guard < DMX_SECTION_FILTERS;
        i = p.sectionFilter[i].next, ++guard) {
     if (i != s && !p.sectionFilter[i].stopped) return true;
   }
@@ -126,10 +104,8 @@ int start_pid_filter(DmxInstance* inst, uint32_t index) {
   if (DMX_CHECK(HwlTspf_SetPIDFilter(f.pidFilterHandle, f.pid, 0)) != 0) return DMX_ERROR_CHIP;
   f.stopped = 0;
   if (p.stopped) {
-    int result = 0;
-    if (pipeStartCount == 0 && DMX_CHECK(HwlTspf_StartPipe(p.handle)) != 0) result = DMX_ERROR_CHIP;
-    ++pipeStartCount;
-    if (result != 0) return result;
+    // A failed start leaves the pipe marked stopped, the count raised.
+    if (const int r = dmx_count_pipe_start(&p)) return r;
     p.stopped = 0;
   }
   return 0;
@@ -148,13 +124,7 @@ int stop_pid_filter(DmxInstance* inst, uint32_t index) {
   for (const DmxPidFilter& other : p.pidFilter) {
     if (other.pidFilterHandle && !other.stopped) return 0;
   }
-  int result = 0;
-  if (--pipeStartCount <= 0) {
-    if (DMX_CHECK(HwlTspf_StopPipe(p.handle)) != 0) result = DMX_ERROR_CHIP;
-    pipeStartCount = 0;
-  }
-  p.stopped = 1;
-  return result;
+  return dmx_count_pipe_stop(&p);
 }
 
 int release_pid_filter(DmxInstance* inst, uint32_t index) {
@@ -226,10 +196,7 @@ int allocate_section_filter(DmxInstance* inst, uint32_t pipe_index, uint32_t pid
       dmx_console("Unable to find pid filter for pid %ld\n", static_cast<long>(pid));
       found = 0;
     }
-    uint32_t last = first_in_section_chain(p, found);
-    for (uint32_t guard = 0; p.sectionFilter[last].next < DMX_SECTION_FILTERS && guard < DMX_SECTION_FILTERS; ++guard) {
-      last = p.sectionFilter[last].next;
-    }
+    const uint32_t last = dmx_chain_last(p.sectionFilter, dmx_chain_first(p.sectionFilter, found));
     if (last != s) {
       p.sectionFilter[last].next = s;
       sf.prev = last;
@@ -340,9 +307,7 @@ int free_section_filter(DmxInstance* inst, uint32_t s) {
   }
   sf.siPair = DMX_SI_PAIRS;
   release_pid_filter(inst, sf.pidFilter);
-  if (sf.prev < DMX_SECTION_FILTERS) p.sectionFilter[sf.prev].next = sf.next;
-  if (sf.next < DMX_SECTION_FILTERS) p.sectionFilter[sf.next].prev = sf.prev;
-  sf.prev = sf.next = kDmxNoIndex8;
+  dmx_chain_unlink(p.sectionFilter, sf, kDmxNoIndex8);
   sf.tidFilter = kDmxNoTid;
   sf.refCount = 0;
   sf.handle = nullptr;
@@ -357,6 +322,17 @@ DmxTidFilter* own_tid(DmxInstance* inst, DmxTidFilter* t, uint32_t* index) {
   if (!t || t < p.tidFilter || t >= p.tidFilter + DMX_TID_FILTERS) return nullptr;
   *index = static_cast<uint32_t>(t - p.tidFilter);
   return t;
+}
+
+// The table filter a start or stop works on: in the instance's table, its
+// generation raised (what is queued for it turns stale), and allocated on
+// a section filter; else DMX_ERROR_NOT_ALLOCATED.
+int changing_tid(DmxInstance* inst, DmxTidFilter* filter) {
+  uint32_t t = 0;
+  if (!own_tid(inst, filter, &t)) return DMX_ERROR_NOT_ALLOCATED;
+  ++filter->generation;
+  if (!filter->allocated || filter->sectionFilter >= DMX_SECTION_FILTERS) return DMX_ERROR_NOT_ALLOCATED;
+  return 0;
 }
 
 bool matches(const DmxTidFilter& t, const uint8_t* section) {
@@ -412,10 +388,7 @@ void delivery_thread(void* arg) {
     }
     uint8_t head[8] = {};
     std::memcpy(head, m->data, m->length < 8 ? m->length : 8);
-    uint32_t t = sf.tidFilter;
-    for (uint32_t guard = 0; p.tidFilter[t].prev < DMX_TID_FILTERS && guard < DMX_TID_FILTERS; ++guard) {
-      t = p.tidFilter[t].prev;
-    }
+    uint32_t t = dmx_chain_first(p.tidFilter, sf.tidFilter);
     uint32_t calls = 0;
     for (uint32_t guard = 0; t < DMX_TID_FILTERS && guard < DMX_TID_FILTERS; ++guard) {
       DmxTidFilter& member = p.tidFilter[t];
@@ -657,10 +630,7 @@ int DMX_AllocateSectionFilter(uint32_t handle, uint32_t pipe_index, uint32_t pid
   p.sectionFilter[s].tidFilter = t;
   tid.prev = tid.next = kDmxNoTid;
   if (chain < DMX_TID_FILTERS) {
-    uint32_t last = chain;
-    for (uint32_t guard = 0; p.tidFilter[last].next < DMX_TID_FILTERS && guard < DMX_TID_FILTERS; ++guard) {
-      last = p.tidFilter[last].next;
-    }
+    const uint32_t last = dmx_chain_last(p.tidFilter, chain);
     p.tidFilter[last].next = t;
     tid.prev = last;
   }
@@ -712,10 +682,7 @@ int DMX_StartSectionFilter(uint32_t handle, DmxTidFilter* filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
-  uint32_t t = 0;
-  if (!own_tid(inst, filter, &t)) return DMX_ERROR_NOT_ALLOCATED;
-  ++filter->generation;
-  if (!filter->allocated || filter->sectionFilter >= DMX_SECTION_FILTERS) return DMX_ERROR_NOT_ALLOCATED;
+  if (const int r = changing_tid(inst, filter)) return r;
   if (!filter->stopped) return DMX_ERROR_NOT_STOPPED;
   if (const int r = start_section_filter(inst, filter->sectionFilter)) return r;
   filter->stopped = 0;
@@ -726,10 +693,7 @@ int DMX_StopSectionFilter(uint32_t handle, DmxTidFilter* filter) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);
-  uint32_t t = 0;
-  if (!own_tid(inst, filter, &t)) return DMX_ERROR_NOT_ALLOCATED;
-  ++filter->generation;
-  if (!filter->allocated || filter->sectionFilter >= DMX_SECTION_FILTERS) return DMX_ERROR_NOT_ALLOCATED;
+  if (const int r = changing_tid(inst, filter)) return r;
   if (filter->stopped) {
     // The section filter answers for itself, with its message.
     return stop_section_filter(inst, filter->sectionFilter);
@@ -749,9 +713,7 @@ int DMX_FreeSectionFilter(uint32_t handle, DmxTidFilter* filter) {
   DmxPipe& p = pipe_of(inst);
   filter->stopped = 1;
   const int result = free_section_filter(inst, filter->sectionFilter);
-  if (filter->prev < DMX_TID_FILTERS) p.tidFilter[filter->prev].next = filter->next;
-  if (filter->next < DMX_TID_FILTERS) p.tidFilter[filter->next].prev = filter->prev;
-  filter->prev = filter->next = kDmxNoTid;
+  dmx_chain_unlink(p.tidFilter, *filter, kDmxNoTid);
   filter->sectionFilter = DMX_SECTION_FILTERS;
   filter->allocated = 0;
   recount_tids(p);

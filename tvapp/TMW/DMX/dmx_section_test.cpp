@@ -143,43 +143,20 @@ TEST_F(DmxSections, WalkOfEveryStreamAccountsForEverySection) {
 
 // ---- Hand-made sections ----
 
+using tspftest::packets_of;
+using tspftest::seal_section;
+
 // A long-form section of `length` bytes with its table id, table id
 // extension, version and CRC.
 std::vector<uint8_t> make_section(uint8_t table, uint16_t extension, uint8_t version, uint32_t length) {
   std::vector<uint8_t> s(length, 0);
   s[0] = table;
-  s[1] = static_cast<uint8_t>(0xB0 | ((length - 3) >> 8));
-  s[2] = static_cast<uint8_t>(length - 3);
   s[3] = static_cast<uint8_t>(extension >> 8);
   s[4] = static_cast<uint8_t>(extension);
   s[5] = static_cast<uint8_t>(0xC1 | (version & 0x1F) << 1);
   for (uint32_t i = 6; i + 4 < length; ++i) s[i] = static_cast<uint8_t>(i * 7);
-  const uint32_t crc = secmodel::crc32(s.data(), length - 4);
-  for (int i = 0; i < 4; ++i) s[length - 4 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  seal_section(&s);
   return s;
-}
-// The packets of PID `pid` that carry one section.
-std::vector<uint8_t> packets_of(uint32_t pid, const std::vector<uint8_t>& section, uint8_t* cc) {
-  std::vector<uint8_t> out;
-  size_t at = 0;
-  bool first = true;
-  while (at < section.size()) {
-    uint8_t p[188];
-    std::memset(p, 0xFF, sizeof p);
-    p[0] = 0x47;
-    p[1] = static_cast<uint8_t>((first ? 0x40 : 0) | (pid >> 8));
-    p[2] = static_cast<uint8_t>(pid);
-    p[3] = static_cast<uint8_t>(0x10 | (*cc & 0xF));
-    *cc = (*cc + 1) & 0xF;
-    size_t o = 4;
-    if (first) p[o++] = 0;
-    const size_t n = std::min(section.size() - at, size_t{188} - o);
-    std::memcpy(p + o, section.data() + at, n);
-    at += n;
-    first = false;
-    out.insert(out.end(), p, p + 188);
-  }
-  return out;
 }
 
 bool psip_packet(const uint8_t* p) { return pid_of(p) == 0x1FFB; }
@@ -225,6 +202,38 @@ TEST_F(DmxSections, TwoFiltersOnOneTableEachGetWhatTheyAccept) {
   EXPECT_EQ(c.reported, 4u) << "the processor's filters keep extension 3 out";
   EXPECT_EQ(c.delivered, 4u);
   EXPECT_EQ(c.calls, 4u);
+}
+
+// Three table filters on one PID and table id stay chained in the order
+// they were allocated: each section reaches the one that accepts it, also
+// after the middle one is freed.
+TEST_F(DmxSections, ThreeFiltersOnOneTableStayChainedThroughAFree) {
+  const uint32_t h = open_zero();
+  DmxTidFilter* f[3] = {};
+  for (uint8_t k = 0; k < 3; ++k) {
+    f[k] = subscribe(h, 0x1FFB, 0xC8, k + 1u, {0, 0, 0xFF, 0xFF}, {0, 0, 0x00, static_cast<uint8_t>(k + 1)});
+    ASSERT_NE(f[k], nullptr);
+  }
+  uint8_t cc = 0;
+  std::vector<std::vector<uint8_t>> sent[3];
+  auto send = [&](uint8_t version) {
+    std::vector<uint8_t> ts;
+    for (uint16_t ext = 1; ext <= 3; ++ext) {
+      sent[ext - 1].push_back(make_section(0xC8, ext, version, 80 + 20 * ext));
+      const std::vector<uint8_t> p = packets_of(0x1FFB, sent[ext - 1].back(), &cc);
+      ts.insert(ts.end(), p.begin(), p.end());
+    }
+    feed(ts);
+  };
+  send(1);
+  ASSERT_EQ(DMX_FreeSectionFilter(h, f[1]), 0);
+  send(2);
+  sent[1].pop_back();  // sent after its filter was freed
+  for (uint32_t cookie : {1u, 2u, 3u}) {
+    const std::vector<Received> got = Subscribers::get().of(cookie);
+    ASSERT_EQ(got.size(), sent[cookie - 1].size()) << cookie;
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].bytes, sent[cookie - 1][k]) << cookie << " " << k;
+  }
 }
 
 // Sections queued behind a held delivery are dropped once their filter is

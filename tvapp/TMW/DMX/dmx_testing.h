@@ -143,18 +143,11 @@ class Subscribers {
   std::function<void(uint32_t, DmxTidFilter*, DmxSectionMessage*)> on_section_;
 };
 
-inline std::mutex& console_lock() {
-  static std::mutex m;
-  return m;
-}
-inline std::string& console_text() {
-  static std::string s;
-  return s;
-}
-inline void console_sink(const char* text) {
-  std::lock_guard<std::mutex> g(console_lock());
-  console_text() += text;
-}
+// The demultiplexer's console goes into the captured console text of the
+// OS layer's test helpers.
+using ostest::console_lock;
+using ostest::console_sink;
+using ostest::console_text;
 
 class DmxBoard : public ::testing::Test {
  protected:
@@ -192,13 +185,7 @@ class DmxBoard : public ::testing::Test {
     DMX_HostSetConsoleSink(nullptr);
     if (!m_) return;
     tspmodel::stop();
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    Tspf_Process() = {};
-    m_.reset();
+    tspftest::end_board(m_);
   }
   static void no_sleep(uint32_t) {}
 

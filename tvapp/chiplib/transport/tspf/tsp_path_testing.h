@@ -32,6 +32,7 @@
 #include "tvapp/chiplib/os/os_wrappers.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
+#include "tvapp/chiplib/transport/tspf/tspf_testing.h"
 #include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
 
 namespace tsppath {
@@ -162,13 +163,7 @@ class PathBoard : public ::testing::Test {
       EXPECT_EQ(HwlTspf_ClosePipe(pipe_), 0);
       EXPECT_EQ(HwlTspf_Close(instance_), 0);
     }
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    Tspf_Process() = {};
-    m_.reset();
+    tspftest::end_board(m_);
   }
   static void no_sleep(uint32_t) {}
 

@@ -53,25 +53,15 @@ Seen g_seen;
 
 uint32_t w(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-class PvrPath : public TspfBoard {
+class PvrPath : public TspfPipeBoard {
  protected:
   void SetUp() override {
-    TspfBoard::SetUp();
-    if (HasFatalFailure()) return;
-    set_stamp(Stamp::kAdvance);
     {
       std::lock_guard<std::mutex> g(g_seen.mx);
       g_seen.calls.clear();
     }
-    instance_ = open_instance();
-    const std::vector<uint8_t> file = board_microcode();
-    ASSERT_EQ(HwlTspf_LoadMicrocode(instance_, file.data(), static_cast<uint32_t>(file.size())), 0);
-    uint32_t exist = 0;
-    ASSERT_EQ(HwlTspf_OpenPipe(instance_, &pipe_, 1, HWL_MODE_SHARED, &exist), 0);
-    ASSERT_EQ(HwlTspi_Open(&tspi_, context_, 1, HWL_MODE_SHARED, &exist), 0);
-    ASSERT_EQ(HwlTspi_Connect(tspi_, HWL_TSPF, pipe_, 8, 0), 0);
-    ASSERT_EQ(HwlTspf_StartPipe(pipe_), 0) << console_.text();
-    chip::reg_poke(0x7AD4, 1);  // the processor's interrupts reach the driver
+    TspfPipeBoard::SetUp();
+    if (HasFatalFailure()) return;
     t_ = Tspf_Table(context_);
   }
   void TearDown() override {
@@ -81,48 +71,13 @@ class PvrPath : public TspfBoard {
       if (t_->pvr[0].feed) tspfReleaseObject(t_->pvr[0].feed->r.object, HwlTspfTag("_PID"), &t_->pvr[0].feed->r);
       tspfUnlock();
     }
-    if (tspi_) {
-      HwlTspi_Disconnect(tspi_, HWL_TSPF, pipe_);
-      HwlTspi_Close(tspi_);
-    }
-    if (pipe_) HwlTspf_ClosePipe(pipe_);
-    if (instance_) HwlTspf_Close(instance_);
-    for (auto& [si, block] : rings_) {
-      HwlSi_Stop(si);
-      HwlSi_Close(si);
-      VyrCore_VideoMemFree(0, block);
-    }
-    rings_.clear();
-    for (void* block : blocks_) VyrCore_VideoMemFree(0, block);
-    TspfBoard::TearDown();
+    TspfPipeBoard::TearDown();
   }
 
-  // A ring of one linked video-memory buffer (started once connected).
-  HWL_HANDLE ring(uint32_t name, uint32_t bytes) {
-    HWL_HANDLE si = nullptr;
-    uint32_t exist = 0;
-    EXPECT_EQ(HwlSi_Open(&si, context_, name, HWL_MODE_SHARED, &exist, HWL_SI_BUFFER_WRITE), 0);
-    EXPECT_EQ(HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO), 0);
-    uint32_t channel = 1, offset = 0;
-    void* block = VyrCore_VideoMemAlloc(0, &channel, bytes, 1024, &offset, 3);
-    EXPECT_NE(block, nullptr);
-    HWL_SI_BUFFER_INFO info = {offset, bytes, 1, 1, static_cast<int32_t>(bytes - 1)};
-    EXPECT_EQ(HwlSi_AppendBuffer(si, 1, &info), 0);
-    EXPECT_EQ(HwlSi_LinkBuffer(si, &info, &info), 0);
-    rings_.emplace_back(si, block);
-    return si;
-  }
   static uint32_t element_of(HWL_HANDLE si) {
     uint32_t e = 0;
     EXPECT_EQ(Si_GetStreamBufferIndexFromHandle(si, &e), 0);
     return e;
-  }
-  HWL_HANDLE pid_filter(uint32_t pid) {
-    HWL_HANDLE f = nullptr;
-    uint32_t exist = 0;
-    EXPECT_EQ(HwlTspf_OpenPIDFilter(pipe_, &f, 0, HWL_MODE_SHARED, &exist), 0);
-    EXPECT_EQ(HwlTspf_SetPIDFilter(f, pid, 0), 0);
-    return f;
   }
   static TspfPidFilter* filter(HWL_HANDLE h) { return Tspf_Pid(static_cast<TspfRecord*>(h)->object); }
   static uint32_t word0(HWL_HANDLE h) { return tspfReadPidContext(0, Tspf_PidAbsoluteSlot(filter(h)), 0); }
@@ -142,11 +97,8 @@ class PvrPath : public TspfBoard {
     return &t_->pvr[0];
   }
 
-  HWL_HANDLE instance_ = nullptr, pipe_ = nullptr, tspi_ = nullptr;
   TspfHandleTable* t_ = nullptr;
   HwlTspfObjectHeader* pvr_ = nullptr;
-  std::vector<std::pair<HWL_HANDLE, void*>> rings_;
-  std::vector<void*> blocks_;
 };
 
 // ---- The PVR unit ----

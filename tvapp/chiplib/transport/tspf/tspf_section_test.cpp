@@ -150,7 +150,7 @@ void on_section(HWL_HANDLE filter, uint32_t length, uint32_t read_offset, uint32
   g_seen.cv.notify_all();
 }
 
-class SectionPath : public TspfBoard {
+class SectionPath : public TspfPipeBoard {
  public:
   static constexpr uint32_t kRing = 8192;
   std::vector<Seen> seen(HWL_HANDLE f) {
@@ -161,9 +161,6 @@ class SectionPath : public TspfBoard {
  protected:
 
   void SetUp() override {
-    TspfBoard::SetUp();
-    if (HasFatalFailure()) return;
-    set_stamp(Stamp::kAdvance);
     {
       std::lock_guard<std::mutex> g(g_seen.mx);
       g_seen.seen.clear();
@@ -171,57 +168,11 @@ class SectionPath : public TspfBoard {
       g_seen.copy = Copy::kWhole;
       g_seen.late = nullptr;
     }
-    instance_ = open_instance();
-    const std::vector<uint8_t> file = board_microcode();
-    ASSERT_EQ(HwlTspf_LoadMicrocode(instance_, file.data(), static_cast<uint32_t>(file.size())), 0);
-    uint32_t exist = 0;
-    ASSERT_EQ(HwlTspf_OpenPipe(instance_, &pipe_, 1, HWL_MODE_SHARED, &exist), 0);
-    // The demultiplexer's pipe: port B (key 8) into pipe 0, started.
-    ASSERT_EQ(HwlTspi_Open(&tspi_, context_, 1, HWL_MODE_SHARED, &exist), 0);
-    ASSERT_EQ(HwlTspi_Connect(tspi_, HWL_TSPF, pipe_, 8, 0), 0);
-    ASSERT_EQ(HwlTspf_StartPipe(pipe_), 0) << console_.text();
-    chip::reg_poke(0x7AD4, 1);  // the processor's interrupts reach the driver
+    TspfPipeBoard::SetUp();
+    if (HasFatalFailure()) return;
     written_at_start_ = secmodel::sections_written();
   }
-  void TearDown() override {
-    if (tspi_) {
-      HwlTspi_Disconnect(tspi_, HWL_TSPF, pipe_);
-      HwlTspi_Close(tspi_);
-    }
-    if (pipe_) HwlTspf_ClosePipe(pipe_);
-    if (instance_) HwlTspf_Close(instance_);
-    for (auto& [si, block] : rings_) {
-      HwlSi_Stop(si);
-      HwlSi_Close(si);
-      VyrCore_VideoMemFree(0, block);
-    }
-    rings_.clear();
-    TspfBoard::TearDown();
-  }
 
-  // The demultiplexer's PID filter on pipe 0 for `pid`.
-  HWL_HANDLE pid_filter(uint32_t, uint32_t pid) {
-    HWL_HANDLE f = nullptr;
-    uint32_t exist = 0;
-    EXPECT_EQ(HwlTspf_OpenPIDFilter(pipe_, &f, 0, HWL_MODE_SHARED, &exist), 0);
-    EXPECT_EQ(HwlTspf_SetPIDFilter(f, pid, 0), 0);
-    return f;
-  }
-  // A DATA or STATUS ring as the demultiplexer makes it.
-  HWL_HANDLE ring(uint32_t name, uint32_t bytes) {
-    HWL_HANDLE si = nullptr;
-    uint32_t exist = 0;
-    EXPECT_EQ(HwlSi_Open(&si, context_, name, HWL_MODE_SHARED, &exist, HWL_SI_BUFFER_WRITE), 0);
-    EXPECT_EQ(HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO), 0);
-    uint32_t channel = 1, offset = 0;
-    void* block = VyrCore_VideoMemAlloc(0, &channel, bytes, 1024, &offset, 3);
-    EXPECT_NE(block, nullptr);
-    HWL_SI_BUFFER_INFO info = {offset, bytes, 1, 1, static_cast<int32_t>(bytes - 1)};
-    EXPECT_EQ(HwlSi_AppendBuffer(si, 1, &info), 0);
-    EXPECT_EQ(HwlSi_LinkBuffer(si, &info, &info), 0);
-    rings_.emplace_back(si, block);
-    return si;
-  }
   // The demultiplexer's section filter for one table.
   HWL_HANDLE section_filter(HWL_HANDLE pid, uint8_t table, uint32_t name, HWL_HANDLE* data_out = nullptr) {
     HWL_HANDLE f = nullptr;
@@ -282,8 +233,6 @@ class SectionPath : public TspfBoard {
     }
     ASSERT_GE(g_seen.calls + unreported_, written) << "reported " << g_seen.calls << " of " << written << per_filter();
   }
-  HWL_HANDLE instance_ = nullptr, pipe_ = nullptr, tspi_ = nullptr;
-  std::vector<std::pair<HWL_HANDLE, void*>> rings_;
   uint32_t written_at_start_ = 0;
   uint32_t unreported_ = 0;  // sections written that no callback reports
 };
@@ -318,7 +267,7 @@ void check_fixture(SectionPath* t, const std::string& name, const std::map<HWL_H
 }
 
 TEST_F(SectionPath, EverySectionOfTheFourTablesOnceInOrder) {
-  HWL_HANDLE pat_pid = pid_filter(0, 0x0000), psip_pid = pid_filter(1, 0x1FFB);
+  HWL_HANDLE pat_pid = pid_filter(0x0000), psip_pid = pid_filter(0x1FFB);
   std::map<HWL_HANDLE, uint32_t> filters;
   filters[section_filter(pat_pid, 0x00, 0)] = 0x000000;
   filters[section_filter(psip_pid, 0xC7, 1)] = 0x1FFBC7;
@@ -332,7 +281,7 @@ TEST_F(SectionPath, EverySectionOfTheFourTablesOnceInOrder) {
 }
 
 TEST_F(SectionPath, DefectsLoseExactlyTheDamagedSections) {
-  HWL_HANDLE pat_pid = pid_filter(0, 0x0000), psip_pid = pid_filter(1, 0x1FFB);
+  HWL_HANDLE pat_pid = pid_filter(0x0000), psip_pid = pid_filter(0x1FFB);
   std::map<HWL_HANDLE, uint32_t> filters;
   filters[section_filter(pat_pid, 0x00, 0)] = 0x000000;
   filters[section_filter(psip_pid, 0xC7, 1)] = 0x1FFBC7;
@@ -351,41 +300,13 @@ TEST_F(SectionPath, DefectsLoseExactlyTheDamagedSections) {
 std::vector<uint8_t> make_section(uint8_t table, uint32_t length, uint8_t seed) {
   std::vector<uint8_t> s(length);
   s[0] = table;
-  s[1] = static_cast<uint8_t>(0xB0 | ((length - 3) >> 8));
-  s[2] = static_cast<uint8_t>(length - 3);
   for (uint32_t i = 3; i + 4 < length; ++i) s[i] = static_cast<uint8_t>(seed + i);
-  const uint32_t crc = secmodel::crc32(s.data(), length - 4);
-  for (int i = 0; i < 4; ++i) s[length - 4 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  seal_section(&s);
   return s;
 }
 
-// The packets of PID `pid` that carry one section (unit start, pointer 0,
-// 0xFF after its end).
-std::vector<uint8_t> packets_of(uint32_t pid, const std::vector<uint8_t>& section, uint8_t* cc) {
-  std::vector<uint8_t> out;
-  size_t at = 0;
-  bool first = true;
-  while (at < section.size()) {
-    uint8_t p[188];
-    std::memset(p, 0xFF, sizeof p);
-    p[0] = 0x47;
-    p[1] = static_cast<uint8_t>((first ? 0x40 : 0) | (pid >> 8));
-    p[2] = static_cast<uint8_t>(pid);
-    p[3] = static_cast<uint8_t>(0x10 | (*cc & 0xF));
-    *cc = (*cc + 1) & 0xF;
-    size_t o = 4;
-    if (first) p[o++] = 0;
-    const size_t n = std::min(section.size() - at, size_t{188} - o);
-    std::memcpy(p + o, section.data() + at, n);
-    at += n;
-    first = false;
-    out.insert(out.end(), p, p + 188);
-  }
-  return out;
-}
-
 TEST_F(SectionPath, LongSectionsTakeTheirUnitsAcrossTheWrapAndCopiesObeyTheBuffer) {
-  HWL_HANDLE pid = pid_filter(2, 0x0100);
+  HWL_HANDLE pid = pid_filter(0x0100);
   HWL_HANDLE f = section_filter(pid, 0x40, 4);
   uint8_t cc = 0;
   std::vector<std::vector<uint8_t>> sent;
@@ -421,7 +342,7 @@ TEST_F(SectionPath, LongSectionsTakeTheirUnitsAcrossTheWrapAndCopiesObeyTheBuffe
 }
 
 TEST_F(SectionPath, AnEventTheMaskLeavesOutAdvancesWithoutACallback) {
-  HWL_HANDLE pid = pid_filter(2, 0x0100);
+  HWL_HANDLE pid = pid_filter(0x0100);
   HWL_HANDLE data = nullptr;
   HWL_HANDLE f = section_filter(pid, 0x40, 4, &data);
   uint32_t element = 0, start = 0;
@@ -454,7 +375,7 @@ TEST_F(SectionPath, AnEventTheMaskLeavesOutAdvancesWithoutACallback) {
 }
 
 TEST_F(SectionPath, ALateCopyIsRefusedAndDeliveryResumesWithTheNextWholeSection) {
-  HWL_HANDLE pid = pid_filter(2, 0x0100);
+  HWL_HANDLE pid = pid_filter(0x0100);
   HWL_HANDLE f = section_filter(pid, 0x40, 4);
   uint8_t cc = 0;
   const std::vector<uint8_t> first = make_section(0x40, 200, 1);
@@ -487,7 +408,7 @@ TEST_F(SectionPath, ALateCopyIsRefusedAndDeliveryResumesWithTheNextWholeSection)
 // ---- Patterns and connections ----
 
 TEST_F(SectionPath, PatternsReachTheConditionalRam) {
-  HWL_HANDLE pid = pid_filter(3, 0x1FFB);
+  HWL_HANDLE pid = pid_filter(0x1FFB);
   HWL_HANDLE f = nullptr;
   uint32_t exist = 0;
   ASSERT_EQ(HwlTspf_OpenSectionFilter(pid, &f, 0, HWL_MODE_SHARED, &exist), 0);
@@ -542,7 +463,7 @@ TEST_F(SectionPath, PatternsReachTheConditionalRam) {
 }
 
 TEST_F(SectionPath, TwoFiltersShareAnElementUntilTheLastDisconnect) {
-  HWL_HANDLE pid = pid_filter(4, 0x1FFB);
+  HWL_HANDLE pid = pid_filter(0x1FFB);
   HWL_HANDLE data = ring(40, kRing);
   HWL_HANDLE a = nullptr, b = nullptr;
   uint32_t exist = 0;
@@ -641,7 +562,7 @@ TEST_F(SectionPath, APvrRoutedToAStreamInterfaceNamesItsElement) {
 // ---- Dumps ----
 
 TEST_F(SectionPath, TheStateDumpShowsThePidAndItsSectionFilter) {
-  HWL_HANDLE pid = pid_filter(0, 0x1FFB);
+  HWL_HANDLE pid = pid_filter(0x1FFB);
   section_filter(pid, 0xC8, 5);
   console_.clear();
   ASSERT_EQ(HwlTspf_DumpTPSState(0), 0);
@@ -723,7 +644,7 @@ TEST_F(SectionPath, PipeNotificationsBindTheirKindAndASectionFilterLeavesDeliver
             HWL_ERROR_INVALID_HANDLE);
 
   // A PID filter's capture takes a free slot register of the pipe's bank.
-  HWL_HANDLE pid = pid_filter(0, 0x0100);
+  HWL_HANDLE pid = pid_filter(0x0100);
   const uint32_t absolute = Tspf_PidAbsoluteSlot(Tspf_Pid(static_cast<TspfRecord*>(pid)->object));
   ASSERT_EQ(HwlTspf_ConfigurePipeNotification(pipe_, 0x10000, pid, reinterpret_cast<void*>(&on_pipe), 0), 0);
   EXPECT_EQ(chip::reg_peek(0x7854), 0x80000000u | absolute << 24 | 0x0202u);
@@ -733,7 +654,7 @@ TEST_F(SectionPath, PipeNotificationsBindTheirKindAndASectionFilterLeavesDeliver
 
   // Given a section filter, the pipe configuration answers 28 and the
   // filter's sections are no longer reported.
-  HWL_HANDLE psip = pid_filter(0, 0x1FFB);
+  HWL_HANDLE psip = pid_filter(0x1FFB);
   HWL_HANDLE f = section_filter(psip, 0xC7, 6);
   EXPECT_EQ(HwlTspf_ConfigurePipeNotification(pipe_, 0x4000, f, reinterpret_cast<void*>(&on_pipe), 0), 28);
   unreported_ = 1;

@@ -9,23 +9,29 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/mce_model.h"
+#include "platform/chip/models/section_model.h"
 #include "platform/fs/boardfs.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/core/vyrcore_mem.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/chiplib/transport/tspf/mce_file.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
+#include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
 
 namespace tspftest {
 
@@ -56,9 +62,57 @@ inline std::vector<uint8_t> board_microcode() {
   return bytes;
 }
 
+// Gives a section its length field with the syntax indicator (0xB0 on top)
+// and its CRC over all bytes before the last four.
+inline void seal_section(std::vector<uint8_t>* s) {
+  const uint32_t length = static_cast<uint32_t>(s->size());
+  (*s)[1] = static_cast<uint8_t>(0xB0 | ((length - 3) >> 8));
+  (*s)[2] = static_cast<uint8_t>(length - 3);
+  const uint32_t crc = secmodel::crc32(s->data(), length - 4);
+  for (int i = 0; i < 4; ++i) (*s)[length - 4 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+}
+
+// The packets of PID `pid` that carry one section: the first with the unit
+// start and pointer 0, continuity counted on from *cc, 0xFF after the end.
+inline std::vector<uint8_t> packets_of(uint32_t pid, const std::vector<uint8_t>& section, uint8_t* cc) {
+  std::vector<uint8_t> out;
+  size_t at = 0;
+  bool first = true;
+  while (at < section.size()) {
+    uint8_t p[188];
+    std::memset(p, 0xFF, sizeof p);
+    p[0] = 0x47;
+    p[1] = static_cast<uint8_t>((first ? 0x40 : 0) | (pid >> 8));
+    p[2] = static_cast<uint8_t>(pid);
+    p[3] = static_cast<uint8_t>(0x10 | (*cc & 0xF));
+    *cc = (*cc + 1) & 0xF;
+    size_t o = 4;
+    if (first) p[o++] = 0;
+    const size_t n = std::min(section.size() - at, size_t{188} - o);
+    std::memcpy(p + o, section.data() + at, n);
+    at += n;
+    first = false;
+    out.insert(out.end(), p, p + 188);
+  }
+  return out;
+}
+
 inline uint8_t* store_of(HwlProcessContext* context) { return Tspf_Store(context->frame); }
 inline HwlTspfObjectHeader* instance_of(HwlProcessContext* context) {
   return Tspf_Object(store_of(context), kTspfInstance);
+}
+
+// Ends a board of this process: every chip context closed, the core and
+// the OS layer stopped, the processor's process record forgotten, and the
+// machine gone.
+inline void end_board(std::unique_ptr<vyrtest::TestMachine>& m) {
+  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+  VyrCore_Terminate();
+  Os_Initialize(0);
+  VyrCore_HostForgetCore();
+  VyrCore_HostSetSleeper(nullptr);
+  Tspf_Process() = {};
+  m.reset();
 }
 
 // A process of its own that opens the chip and the instance (and loads the
@@ -173,14 +227,8 @@ class TspfBoard : public ::testing::Test {
   }
   void TearDown() override {
     if (!m_) return;
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+    end_board(m_);
     context_ = nullptr;
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    Tspf_Process() = {};
-    m_.reset();
   }
   HWL_HANDLE open_instance(uint32_t name = 1, uint32_t mode = HWL_MODE_SHARED) {
     HWL_HANDLE h = nullptr;
@@ -196,6 +244,75 @@ class TspfBoard : public ::testing::Test {
   ostest::ConsoleCapture console_;
   std::unique_ptr<vyrtest::TestMachine> m_;
   HwlProcessContext* context_ = nullptr;
+};
+
+// The board with the demultiplexer's set-up in this process: the instance
+// with the board's microcode, pipe 0 fed from port B (key 8) and started,
+// the processor's interrupts reaching the driver, and a firmware time
+// stamp that moves on with each read. Rings made here are stopped, closed
+// and freed at tear-down, then the other video memory the test took.
+class TspfPipeBoard : public TspfBoard {
+ protected:
+  void SetUp() override {
+    TspfBoard::SetUp();
+    if (HasFatalFailure()) return;
+    set_stamp(Stamp::kAdvance);
+    instance_ = open_instance();
+    const std::vector<uint8_t> file = board_microcode();
+    ASSERT_EQ(HwlTspf_LoadMicrocode(instance_, file.data(), static_cast<uint32_t>(file.size())), 0);
+    uint32_t exist = 0;
+    ASSERT_EQ(HwlTspf_OpenPipe(instance_, &pipe_, 1, HWL_MODE_SHARED, &exist), 0);
+    ASSERT_EQ(HwlTspi_Open(&tspi_, context_, 1, HWL_MODE_SHARED, &exist), 0);
+    ASSERT_EQ(HwlTspi_Connect(tspi_, HWL_TSPF, pipe_, 8, 0), 0);
+    ASSERT_EQ(HwlTspf_StartPipe(pipe_), 0) << console_.text();
+    chip::reg_poke(0x7AD4, 1);  // the processor's interrupts reach the driver
+  }
+  void TearDown() override {
+    if (tspi_) {
+      HwlTspi_Disconnect(tspi_, HWL_TSPF, pipe_);
+      HwlTspi_Close(tspi_);
+    }
+    if (pipe_) HwlTspf_ClosePipe(pipe_);
+    if (instance_) HwlTspf_Close(instance_);
+    for (auto& [si, block] : rings_) {
+      HwlSi_Stop(si);
+      HwlSi_Close(si);
+      VyrCore_VideoMemFree(0, block);
+    }
+    rings_.clear();
+    for (void* block : blocks_) VyrCore_VideoMemFree(0, block);
+    blocks_.clear();
+    TspfBoard::TearDown();
+  }
+
+  // A ring of one linked video-memory buffer, as the demultiplexer makes
+  // its DATA and STATUS rings (started once connected).
+  HWL_HANDLE ring(uint32_t name, uint32_t bytes) {
+    HWL_HANDLE si = nullptr;
+    uint32_t exist = 0;
+    EXPECT_EQ(HwlSi_Open(&si, context_, name, HWL_MODE_SHARED, &exist, HWL_SI_BUFFER_WRITE), 0);
+    EXPECT_EQ(HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO), 0);
+    uint32_t channel = 1, offset = 0;
+    void* block = VyrCore_VideoMemAlloc(0, &channel, bytes, 1024, &offset, 3);
+    EXPECT_NE(block, nullptr);
+    HWL_SI_BUFFER_INFO info = {offset, bytes, 1, 1, static_cast<int32_t>(bytes - 1)};
+    EXPECT_EQ(HwlSi_AppendBuffer(si, 1, &info), 0);
+    EXPECT_EQ(HwlSi_LinkBuffer(si, &info, &info), 0);
+    rings_.emplace_back(si, block);
+    return si;
+  }
+  // A PID filter on pipe 0 for `pid`.
+  HWL_HANDLE pid_filter(uint32_t pid) {
+    HWL_HANDLE f = nullptr;
+    uint32_t exist = 0;
+    EXPECT_EQ(HwlTspf_OpenPIDFilter(pipe_, &f, 0, HWL_MODE_SHARED, &exist), 0);
+    EXPECT_EQ(HwlTspf_SetPIDFilter(f, pid, 0), 0);
+    return f;
+  }
+
+  HWL_HANDLE instance_ = nullptr, pipe_ = nullptr, tspi_ = nullptr;
+  std::vector<std::pair<HWL_HANDLE, void*>> rings_;
+  std::vector<void*> blocks_;  // other video memory of the test
 };
 
 }  // namespace tspftest
