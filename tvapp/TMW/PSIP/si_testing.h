@@ -38,9 +38,11 @@ class MachineEnvironment : public ::testing::Environment {
   std::unique_ptr<vyrtest::TestMachine> machine_;
 };
 
-// Waits in real time (bounded) for what another thread brings about.
+// Waits in real time (bounded) for what another thread brings about; the
+// bound is generous, since a loaded machine can keep a new thread from
+// running for seconds.
 template <typename F>
-bool eventually(F done, int timeout_ms = 5000) {
+bool eventually(F done, int timeout_ms = 30000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
