@@ -364,9 +364,9 @@ int32_t BCM_GetKernLogLevel(int32_t* level);
 int32_t BCM_SetKernLogLevel(int32_t level);
 
 // ---- Sources, paths and routing ----------------------------------------------------
-// (The sources' entries are in bcm_api_sources.cpp; the destinations' are
-// empty steps in bcm_pending.cpp until they are built.) A board path is
-// board control's number of a signal path, 0 or 1.
+// (The sources' entries are in bcm_api_sources.cpp, the destinations' in
+// bcm_api_props.cpp.) A board path is board control's number of a signal
+// path, 0 or 1; another answers 2.
 
 struct InputConfig;      // bcm_records.h
 struct BcmOutputConfig;  // bcm_records.h
@@ -383,7 +383,7 @@ int32_t BCM_GetNumOutputs(uint32_t* count);
 // 0, or 2 for a source without an input.
 int32_t BCM_GetInputConfig(int32_t source, uint32_t index, InputConfig* config);
 // Clears the record and fills the configuration of the outputs of a
-// destination mask (BCM_DEST_*). 0.
+// destination mask (BCM_DEST_*). 0, or 2 without a record.
 int32_t BCM_GetOutputConfig(uint32_t destinations, BcmOutputConfig* config);
 // Switches the board path's input to the source. 0, 1 for a source that
 // cannot be selected, 3 when the path is busy.

@@ -157,6 +157,29 @@ int32_t BCM_StampPropertyRecords(int32_t value) {
   return BCM_SUCCESS;
 }
 
+// ---- Destinations and the output configuration ---------------------------------------------
+// A board path is 0 or 1; another number answers 2 rather than reaching the
+// other path through the destinations' two-entry table.
+
+int32_t BCM_GetOutputConfig(uint32_t destinations, BcmOutputConfig* config) {
+  BCM_ENTRY_TRACE();
+  if (!config) return BCM_ERR_INVALID;
+  *config = {};
+  return bcm_dest_GetOutputConfig(destinations, config);
+}
+
+int32_t BCM_SetDestination(int32_t board_path, uint32_t destinations) {
+  BCM_ENTRY_TRACE();
+  if (board_path < 0 || board_path > 1) return BCM_ERR_INVALID;
+  return bcm_dest_SetDestination(static_cast<uint32_t>(board_path), destinations);
+}
+
+int32_t BCM_GetDestination(int32_t board_path, uint32_t* destinations) {
+  BCM_ENTRY_TRACE();
+  if (board_path < 0 || board_path > 1) return BCM_ERR_INVALID;
+  return bcm_dest_GetDestination(static_cast<uint32_t>(board_path), destinations);
+}
+
 // ---- Destination mutes -----------------------------------------------------------------------
 
 int32_t BCM_MuteDestination(uint32_t path, uint32_t destinations) {

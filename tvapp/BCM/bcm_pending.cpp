@@ -101,26 +101,5 @@ int32_t bcm_srs_ApplyTruVolume(uint32_t path, int32_t value) {
 int32_t bcm_cal_AutoCalibrate() { return steps::step("bcm_cal_AutoCalibrate"); }
 int32_t bcm_factory_PatternGenerate(int32_t pattern) { return steps::step("bcm_factory_PatternGenerate", pattern); }
 
-
-
-
 void vga_Init() { steps::step("vga_Init"); }
 void vga_Terminate() { steps::step("vga_Terminate"); }
-
-
-// ---- Destinations and outputs ------------------------------------------------------------
-
-int32_t BCM_GetOutputConfig(uint32_t destinations, BcmOutputConfig* config) {
-  steps::clear_outputs(config);
-  return steps::step("BCM_GetOutputConfig", destinations, config);
-}
-
-int32_t BCM_SetDestination(int32_t board_path, uint32_t destinations) {
-  return steps::step("BCM_SetDestination", board_path, destinations);
-}
-
-int32_t BCM_GetDestination(int32_t board_path, uint32_t* destinations) {
-  steps::clear_outputs(destinations);
-  return steps::step("BCM_GetDestination", board_path, destinations);
-}
-

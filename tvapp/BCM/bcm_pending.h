@@ -82,8 +82,3 @@ int32_t bcm_factory_PatternGenerate(int32_t pattern);  // factory test patterns
 
 void vga_Init();
 void vga_Terminate();
-
-// ---- Destinations and outputs ------------------------------------------------------------
-// The destination entries of bcm.h's block "Sources, paths and routing"
-// (BCM_GetOutputConfig, BCM_SetDestination, BCM_GetDestination) are empty
-// steps.

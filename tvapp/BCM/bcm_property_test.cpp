@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/chip/chip.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_chip_testing.h"
@@ -222,6 +224,32 @@ TEST_F(Destinations, RefusedSetsChangeNothing) {
   EXPECT_EQ(m, BCM_DEST_PIP_VIDEO);
   EXPECT_EQ(bcm_dest_GetMainVideoPath(), 0u);
   EXPECT_EQ(bcm_dest_GetAudioFocusPath(), 0u);
+}
+
+TEST_F(Destinations, TheBoardEntriesRouteThroughTheDestinations) {
+  EXPECT_EQ(BCM_SetDestination(1, BCM_DEST_PIP_VIDEO), 0);
+  EXPECT_EQ(BCM_SetDestination(0, BCM_DEST_VCR_VIDEO), 3) << "PIP on path 1, then VCR on 0";
+  EXPECT_EQ(BCM_SetDestination(1, BCM_DEST_MAIN_VIDEO), 3) << "path 0 holds the main video";
+  uint32_t m = 0;
+  EXPECT_EQ(BCM_GetDestination(1, &m), 0);
+  EXPECT_EQ(m, BCM_DEST_PIP_VIDEO);
+  // A path past the two answers 2 and changes neither (the table's index
+  // would otherwise fold it onto path 0).
+  for (int32_t path : {-1, 2}) {
+    m = 0xA5A5A5A5u;
+    EXPECT_EQ(BCM_SetDestination(path, 0), BCM_ERR_INVALID) << path;
+    EXPECT_EQ(BCM_GetDestination(path, &m), BCM_ERR_INVALID) << path;
+    EXPECT_EQ(m, 0xA5A5A5A5u) << path;
+  }
+  EXPECT_EQ(BCM_GetDestination(0, &m), 0);
+  EXPECT_EQ(m, BCM_DEST_MAIN_VIDEO | BCM_DEST_AUDIO_I2S_0);
+  // The output configuration is cleared before the destinations fill it.
+  BcmOutputConfig filled{}, poisoned{};
+  std::memset(&poisoned, 0xA5, sizeof poisoned);
+  EXPECT_EQ(BCM_GetOutputConfig(BCM_DEST_AUDIO_I2S_0, &filled), 0);
+  EXPECT_EQ(BCM_GetOutputConfig(BCM_DEST_AUDIO_I2S_0, &poisoned), 0);
+  EXPECT_EQ(std::memcmp(&filled, &poisoned, sizeof filled), 0);
+  EXPECT_EQ(BCM_GetOutputConfig(BCM_DEST_AUDIO_I2S_0, nullptr), BCM_ERR_INVALID);
 }
 
 TEST_F(Destinations, TheAudioFocusMovesWhenThePathGivesTheSpeakersUp) {

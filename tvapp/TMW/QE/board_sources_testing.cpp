@@ -74,3 +74,20 @@ extern "C" int32_t __wrap__Z18BCM_GetInputConfigijP11InputConfig(int32_t source,
 extern "C" int32_t __wrap__Z13BCM_SetSourceii(int32_t board_path, int32_t source) {
   return steps::step("BCM_SetSource", board_path, source);
 }
+
+// BCM_GetOutputConfig(uint32_t, BcmOutputConfig*)
+extern "C" int32_t __wrap__Z19BCM_GetOutputConfigjP15BcmOutputConfig(uint32_t destinations, BcmOutputConfig* config) {
+  steps::clear_outputs(config);
+  return steps::step("BCM_GetOutputConfig", destinations, config);
+}
+
+// BCM_SetDestination(int32_t, uint32_t)
+extern "C" int32_t __wrap__Z18BCM_SetDestinationij(int32_t board_path, uint32_t destinations) {
+  return steps::step("BCM_SetDestination", board_path, destinations);
+}
+
+// BCM_GetDestination(int32_t, uint32_t*)
+extern "C" int32_t __wrap__Z18BCM_GetDestinationiPj(int32_t board_path, uint32_t* destinations) {
+  steps::clear_outputs(destinations);
+  return steps::step("BCM_GetDestination", board_path, destinations);
+}

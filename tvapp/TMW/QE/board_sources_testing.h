@@ -1,7 +1,9 @@
 // Board control's source entries as the engine's tests see them: link-time
 // stand-ins (board_sources_testing.cpp, wrapped on the test binaries that
 // link it) of BCM_GetNumSources, BCM_GetNumInputs, BCM_GetNumOutputs,
-// BCM_GetInputConfig and BCM_SetSource. Each records its call as a step of
+// BCM_GetInputConfig and BCM_SetSource, and of the destination entries
+// BCM_GetOutputConfig, BCM_SetDestination and BCM_GetDestination. Each
+// records its call as a step of
 // the journal (platform/steps/step_journal.h) under the entry's name and
 // answers what a test scripted for it. Behind BCM_GetNumSources and
 // BCM_GetInputConfig stands a table of the board's sources that a test
