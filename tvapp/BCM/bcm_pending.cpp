@@ -206,6 +206,17 @@ int32_t BCM_GetLockStatus(int32_t board_path, uint32_t* locked) {
   return steps::step("BCM_GetLockStatus", board_path, locked);
 }
 
+int32_t BCM_SetLockType(int32_t board_path, uint32_t type) {
+  return steps::step("BCM_SetLockType", board_path, type);
+}
+
+int32_t BCM_IsAFTEnabled(int32_t board_path, uint32_t* enabled) {
+  steps::clear_outputs(enabled);
+  return steps::step("BCM_IsAFTEnabled", board_path, enabled);
+}
+
+int32_t BCM_EnableAFT(int32_t board_path) { return steps::step("BCM_EnableAFT", board_path); }
+
 int32_t BCM_GetSignalQuality(int32_t board_path, uint32_t* quality) {
   if (quality) std::memset(quality, 0, 6 * sizeof(uint32_t));
   return steps::step("BCM_GetSignalQuality", board_path, quality);

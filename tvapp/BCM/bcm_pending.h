@@ -114,6 +114,12 @@ int32_t BCM_GetFrequency(int32_t board_path, uint32_t* frequency_khz, uint32_t* 
 // *locked := 1 when the demodulator is locked (set to 0 first); non-zero
 // when the front end cannot be asked.
 int32_t BCM_GetLockStatus(int32_t board_path, uint32_t* locked);
+// The front end's lock and acquisition mode (2 before a channel is tuned,
+// 1 for a scan, 3 before the signal monitor reads the lock).
+int32_t BCM_SetLockType(int32_t board_path, uint32_t type);
+// *enabled := 1 when automatic fine tuning of the analogue tuner is on.
+int32_t BCM_IsAFTEnabled(int32_t board_path, uint32_t* enabled);
+int32_t BCM_EnableAFT(int32_t board_path);
 // Six words, all set to 0 first: word 1 the signal quality value, word 5
 // the modulation format the demodulator found.
 int32_t BCM_GetSignalQuality(int32_t board_path, uint32_t* quality);
