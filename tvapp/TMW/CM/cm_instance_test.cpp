@@ -103,11 +103,14 @@ TEST_F(CmTune, AnUnconfirmedChannelEndsIn26AfterTheWaitsEvenWithoutTheResolution
 }
 
 TEST_F(CmTune, OfTwoQuickRequestsTheLastWinsAndEachReportCarriesItsOwnId) {
+  start_pump(1);  // a running wait sees the new request at its next round
   ASSERT_EQ(CM_SetChannel(cm_, 1, 10, 1), 0);
   ASSERT_EQ(CM_SetChannel(cm_, 2, 10, 2), 0);
   ASSERT_TRUE(qetest::eventually([&] { return words("PSIP_SetCurrentChannel") == Words{0x0008, 2, 10, 2}; }));
   confirm(2, {{10, 1, 2, 1}, {10, 2, 2, 2}});
   ASSERT_TRUE(idle());
+  stop_pump();
+  EXPECT_EQ(steps::count("PSIP_Timeout"), 0u);
   std::vector<Event> events;
   while (queued() > 0) events.push_back(next_event());
   ASSERT_GE(events.size(), 2u);

@@ -108,7 +108,9 @@ class CmThread : public ::testing::Test {
   void TearDown() override {
     stop_pump();
     if (cm_instance(cm_)) {
+      start_pump();  // a wait the test left running ends at its next round
       EXPECT_EQ(CM_Terminate(cm_), 0);
+      stop_pump();
     }
     cm_host_forget();
     drain();
@@ -184,12 +186,12 @@ class CmThread : public ::testing::Test {
     return out;
   }
 
-  // Moves the manual clock 10 ms at a time while running.
-  void start_pump() {
+  // Moves the manual clock `step_ms` at a time while running.
+  void start_pump(uint64_t step_ms = 10) {
     pumping_ = true;
-    pump_ = std::thread([this] {
+    pump_ = std::thread([this, step_ms] {
       while (pumping_) {
-        pc::advance(10 * kMs);
+        pc::advance(step_ms * kMs);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     });
