@@ -392,3 +392,47 @@ int32_t BCM_SetSource(int32_t board_path, int32_t source);
 int32_t BCM_SetDestination(int32_t board_path, uint32_t destinations);
 // The board path's destination mask. 0, or 3 when it has none.
 int32_t BCM_GetDestination(int32_t board_path, uint32_t* destinations);
+
+// ---- Source manager: path state, tuning, lock and signal -------------------------------
+// (bcm_api_sources.cpp.) A path above 1 answers 2.
+
+struct VideoSignalInfo;   // bcm_records.h
+struct AudioSignalInfo;   // bcm_records.h
+struct BcmSignalQuality;  // bcm_fe.h
+
+// The path's source (-1 for none) and which input of it is selected. 0.
+int32_t BCM_GetSource(int32_t board_path, int32_t* source, uint32_t* input_index);
+// Whether the source may be shown on the path beside the other path's: 0
+// (allowed 0 or 1), 2 or 3 with allowed 0 as the refusal's kind.
+int32_t BCM_IsSourceAllowed(int32_t board_path, int32_t source, uint32_t* allowed);
+// Selects the audio codec input of the source's input: 0, or 2 without one.
+int32_t BCM_SetAudioSource(int32_t board_path, int32_t source);
+// Routes composite input 0 (mode 1) or 1 (mode 2); 2 for another mode.
+int32_t BCM_SetFeCVBS(int32_t board_path, uint32_t mode);
+// Tunes the path (kHz, demodulation code): 0, or 2 when it failed.
+int32_t BCM_SetFrequency(int32_t board_path, uint32_t frequency_khz, uint32_t demod);
+int32_t BCM_GetFrequency(int32_t board_path, uint32_t* frequency_khz, uint32_t* demod);
+// 1 while a channel scan tunes, 2 a normal tune, 3 the signal monitor. 0.
+int32_t BCM_SetLockType(int32_t board_path, uint32_t type);
+int32_t BCM_GetLockType(int32_t board_path, uint32_t* type);
+// Polls the path's receiver (waiting out its settle or tune time): 0 with
+// locked 0 or 1, 2 without an input, 3 when busy or overtaken.
+int32_t BCM_GetLockStatus(int32_t board_path, uint32_t* locked);
+// The last answer of BCM_GetLockStatus, without polling. 0.
+int32_t BCM_GetCachedLockStatus(int32_t board_path, uint32_t* locked);
+// Clears the record, then the tuner's signal quality: 0, 2, or 3 when the
+// path is not locked.
+int32_t BCM_GetSignalQuality(int32_t board_path, BcmSignalQuality* quality);
+// The stream manager's video record for the path: the cached one. 0.
+int32_t BCM_SetInputVideoSignalInfo(int32_t board_path, const VideoSignalInfo* info);
+// Clears the record, then the path's video record: 0, 2, or 3 when the
+// path is not locked or its picture has no size.
+int32_t BCM_GetInputVideoSignalInfo(int32_t board_path, VideoSignalInfo* info);
+int32_t BCM_ClearCachedInputVideoSignalInfo(int32_t board_path);
+// Clears the record, then the path's audio record: 0, 2, or 3 when the
+// path is not locked.
+int32_t BCM_GetInputAudioSignalInfo(int32_t board_path, AudioSignalInfo* info);
+// Automatic fine tuning of analogue channels (on at start). 0.
+int32_t BCM_EnableAFT(int32_t board_path);
+int32_t BCM_DisableAFT(int32_t board_path);
+int32_t BCM_IsAFTEnabled(int32_t board_path, uint32_t* enabled);

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
+#include "platform/clock/clock.h"
 #include "tvapp/BCM/bcm_input_testing.h"
 #include "tvapp/BCM/bcm_platform.h"
+#include "tvapp/BCM/bcm_sources.h"
 
 namespace {
 
@@ -183,6 +185,21 @@ TEST_F(Factory, ASignalDoesNotEndThePort) {
   EXPECT_EQ(port_reads(5), "fs2\r\n");
   ASSERT_TRUE(rec_.wait(BCM_EVENT_FACTORY_COMMAND, 1));
   EXPECT_EQ(commands()[0].value, 1);
+  EXPECT_FALSE(tap_->has("uartTask:Stopped"));
+}
+
+TEST_F(Factory, AnArmedTuneAlarmLeavesThePortReading) {
+  sources_HostForget();
+  alarm_Set(0, 100);
+  bcmtest::Call<int32_t> wait([] { return alarm_Wait(0); });
+  type("fs2\r");
+  EXPECT_EQ(port_reads(5), "fs2\r\n") << "no character lost";
+  ASSERT_TRUE(rec_.wait(BCM_EVENT_FACTORY_COMMAND, 1));
+  pc::advance(200 * 1000000ull);
+  EXPECT_EQ(wait.result(), 1) << "the alarm ran out";
+  type("tv\r");
+  EXPECT_EQ(port_reads(4), "tv\r\n");
+  ASSERT_TRUE(rec_.wait(BCM_EVENT_KEY, 1)) << "reading on after the alarm";
   EXPECT_FALSE(tap_->has("uartTask:Stopped"));
 }
 

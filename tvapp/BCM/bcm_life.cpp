@@ -28,6 +28,7 @@
 #include "tvapp/BCM/bcm_dbg.h"
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/BCM/bcm_fe.h"
+#include "tvapp/BCM/bcm_sources.h"
 #include "tvapp/BCM/bcm_hdmitx.h"
 #include "tvapp/BCM/bcm_hostlink.h"
 #include "tvapp/BCM/bcm_kernlog.h"

@@ -361,7 +361,7 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   EXPECT_EQ(bcm_GetState(), 1);
   // The later owners' steps, in their order, each once (the chip
   // library's own steps of its open come between them).
-  const std::vector<std::string> later = {"sources_Init",     "bcm_dest_Init",      "bcm_dtt_init",
+  const std::vector<std::string> later = {"bcm_hdmi_Open",    "bcm_dest_Init",      "bcm_dtt_init",
                                           "bcm_storage_Init", "bcm_headphone_Init", "bcm_monitor_start"};
   std::vector<std::string> seen;
   for (const std::string& name : step_names(before))
@@ -476,8 +476,8 @@ TEST_F(Running, TerminateUndoesInitOnce) {
   EXPECT_EQ(bcm_GetState(), 0);
   std::vector<std::string> ended;
   for (const std::string& name : step_names(before))
-    if (name == "sources_Terminate" || name.rfind("bcm_", 0) == 0) ended.push_back(name);
-  EXPECT_EQ(ended, (std::vector<std::string>{"sources_Terminate", "bcm_storage_Save", "bcm_monitor_stop"}));
+    if (name.rfind("bcm_", 0) == 0) ended.push_back(name);
+  EXPECT_EQ(ended, (std::vector<std::string>{"bcm_hdmi_Close", "bcm_storage_Save", "bcm_monitor_stop"}));
   EXPECT_EQ(bcm_GetFrontEnd(), nullptr) << "the front end closed";
   size_t at = 0;
   for (int line : {655, 656, 659, 660, 661, 663, 664}) {

@@ -60,8 +60,6 @@ void* bcm_runin_task(void* arg) {
   return nullptr;
 }
 
-int32_t sources_Init() { return steps::step("sources_Init"); }
-int32_t sources_Terminate() { return steps::step("sources_Terminate"); }
 int32_t bcm_dest_Init() { return steps::step("bcm_dest_Init"); }
 int32_t bcm_dtt_init() { return steps::step("bcm_dtt_init"); }
 int32_t bcm_storage_Init() { return steps::step("bcm_storage_Init"); }
@@ -95,22 +93,18 @@ int32_t HDMI_GetInputAudioSignalInfo(AudioSignalInfo* info) {
 
 void VGA_GetInputVideoSignalInfo(VideoSignalInfo* info) { steps::step("VGA_GetInputVideoSignalInfo", info); }
 
-// ---- Source manager ---------------------------------------------------------------------------
+int32_t bcm_hdmi_Open() { return steps::step("bcm_hdmi_Open"); }
+int32_t bcm_hdmi_Close() { return steps::step("bcm_hdmi_Close"); }
+int32_t HDMI_SetSource(uint32_t port) { return steps::step("HDMI_SetSource", port); }
+int32_t bcm_hdmi_disable() { return steps::step("bcm_hdmi_disable"); }
+int32_t HDMI_GetLockStatus() { return steps::step("HDMI_GetLockStatus"); }
+int32_t bcm_hdmi_SetPortLine(uint32_t port, uint32_t value) { return steps::step("bcm_hdmi_SetPortLine", port, value); }
 
-int32_t sources_GetPathOfSource(uint32_t* path, int32_t source) {
-  return steps::step_or(BCM_ERR_NOT_NOW, "sources_GetPathOfSource", path, source);
-}
-int32_t sources_GetSource(uint32_t path, int32_t* source, uint32_t* input_index) {
-  return steps::step("sources_GetSource", path, source, input_index);
-}
-int32_t bcm_is_digital_modulation(uint32_t path, uint32_t* digital) {
-  return steps::step_or(BCM_ERR_NOT_NOW, "bcm_is_digital_modulation", path, digital);
-}
-int32_t sources_ClearCachedInputVideoSignalInfo(uint32_t path) {
-  return steps::step("sources_ClearCachedInputVideoSignalInfo", path);
-}
-uint32_t sources_GetInputId(int32_t source) { return static_cast<uint32_t>(steps::step("sources_GetInputId", source)); }
-uint32_t sources_GetVgaDisableSwitch() { return static_cast<uint32_t>(steps::step("sources_GetVgaDisableSwitch")); }
+int32_t vga_GetLockStatus() { return steps::step("vga_GetLockStatus"); }
+void vga_Init() { steps::step("vga_Init"); }
+void vga_Terminate() { steps::step("vga_Terminate"); }
+
+uint32_t bcm_dest_GetAudioFocusPath() { return static_cast<uint32_t>(steps::step("bcm_dest_GetAudioFocusPath")); }
 
 // ---- Sources, paths and routing ---------------------------------------------------------
 
@@ -190,34 +184,3 @@ int32_t BCM_GetDestination(int32_t board_path, uint32_t* destinations) {
   return steps::step("BCM_GetDestination", board_path, destinations);
 }
 
-// ---- Front end ------------------------------------------------------------------------------
-
-int32_t BCM_SetFrequency(int32_t board_path, uint32_t frequency_khz, uint32_t format) {
-  return steps::step("BCM_SetFrequency", board_path, frequency_khz, format);
-}
-
-int32_t BCM_GetFrequency(int32_t board_path, uint32_t* frequency_khz, uint32_t* format) {
-  steps::clear_outputs(frequency_khz, format);
-  return steps::step("BCM_GetFrequency", board_path, frequency_khz, format);
-}
-
-int32_t BCM_GetLockStatus(int32_t board_path, uint32_t* locked) {
-  steps::clear_outputs(locked);
-  return steps::step("BCM_GetLockStatus", board_path, locked);
-}
-
-int32_t BCM_SetLockType(int32_t board_path, uint32_t type) {
-  return steps::step("BCM_SetLockType", board_path, type);
-}
-
-int32_t BCM_IsAFTEnabled(int32_t board_path, uint32_t* enabled) {
-  steps::clear_outputs(enabled);
-  return steps::step("BCM_IsAFTEnabled", board_path, enabled);
-}
-
-int32_t BCM_EnableAFT(int32_t board_path) { return steps::step("BCM_EnableAFT", board_path); }
-
-int32_t BCM_GetSignalQuality(int32_t board_path, uint32_t* quality) {
-  if (quality) std::memset(quality, 0, 6 * sizeof(uint32_t));
-  return steps::step("BCM_GetSignalQuality", board_path, quality);
-}

@@ -43,8 +43,6 @@ void* bcm_runin_task(void* arg);
 // What BCM_Init, BCM_Terminate and the constructor and destructor start and
 // end of the parts still to come. Each answers 0.
 
-int32_t sources_Init();       // sources and inputs, the HDMI input, the alarm signal
-int32_t sources_Terminate();
 int32_t bcm_dest_Init();      // destinations: path 0 main video and speakers
 int32_t bcm_dtt_init();       // tuning data, and the tuning server when the set has a network
 int32_t bcm_storage_Init();   // property storage
@@ -84,14 +82,30 @@ int32_t HDMI_GetInputAudioSignalInfo(AudioSignalInfo* info);
 // The VGA decoder's mode as a video record.
 void VGA_GetInputVideoSignalInfo(VideoSignalInfo* info);
 
-// ---- Source manager (what the front end and the inputs ask of it) -----------------------------
+// ---- HDMI input (the receiver's side of source switching) -------------------------------------
 
-int32_t sources_GetPathOfSource(uint32_t* path, int32_t source);
-int32_t sources_GetSource(uint32_t path, int32_t* source, uint32_t* input_index);
-int32_t bcm_is_digital_modulation(uint32_t path, uint32_t* digital);
-int32_t sources_ClearCachedInputVideoSignalInfo(uint32_t path);
-uint32_t sources_GetInputId(int32_t source);
-uint32_t sources_GetVgaDisableSwitch();
+int32_t bcm_hdmi_Open();
+int32_t bcm_hdmi_Close();
+// Selects receiver port 2, 3 or 4.
+int32_t HDMI_SetSource(uint32_t port);
+// Drops the HDMI input.
+int32_t bcm_hdmi_disable();
+// 1 locked, 0 not.
+int32_t HDMI_GetLockStatus();
+// A port line (ports 2-4) through the standby micro-controller.
+int32_t bcm_hdmi_SetPortLine(uint32_t port, uint32_t value);
+
+// ---- VGA input (continued) ----------------------------------------------------------------------
+
+// 1 when the VGA input has a signal, else 0.
+int32_t vga_GetLockStatus();
+void vga_Init();
+void vga_Terminate();
+
+// ---- Destinations -------------------------------------------------------------------------------
+
+// The path that has the audio focus: path 0 until the destinations move it.
+uint32_t bcm_dest_GetAudioFocusPath();
 
 // ---- Sources, paths and routing ---------------------------------------------------------
 // The entries of bcm.h's block "Sources, paths and routing" are empty steps.
@@ -103,23 +117,3 @@ uint32_t sources_GetVgaDisableSwitch();
 void bcm_pending_set_sources(const InputConfig* configs, uint32_t count);
 void bcm_pending_reset_sources();
 
-// ---- Front end ------------------------------------------------------------------------------
-
-// Tunes the tuner's path to a frequency (kHz) with a modulation format (2
-// 8-VSB, 3 64-QAM, 4 256-QAM, 5 automatic, 7 NTSC): 0, or 2 when the front
-// end refuses.
-int32_t BCM_SetFrequency(int32_t board_path, uint32_t frequency_khz, uint32_t format);
-// The frequency (after fine tuning) and format the front end is tuned to.
-int32_t BCM_GetFrequency(int32_t board_path, uint32_t* frequency_khz, uint32_t* format);
-// *locked := 1 when the demodulator is locked (set to 0 first); non-zero
-// when the front end cannot be asked.
-int32_t BCM_GetLockStatus(int32_t board_path, uint32_t* locked);
-// The front end's lock and acquisition mode (2 before a channel is tuned,
-// 1 for a scan, 3 before the signal monitor reads the lock).
-int32_t BCM_SetLockType(int32_t board_path, uint32_t type);
-// *enabled := 1 when automatic fine tuning of the analogue tuner is on.
-int32_t BCM_IsAFTEnabled(int32_t board_path, uint32_t* enabled);
-int32_t BCM_EnableAFT(int32_t board_path);
-// Six words, all set to 0 first: word 1 the signal quality value, word 5
-// the modulation format the demodulator found.
-int32_t BCM_GetSignalQuality(int32_t board_path, uint32_t* quality);

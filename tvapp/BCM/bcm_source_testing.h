@@ -38,6 +38,8 @@
 #include "tvapp/BCM/bcm_input_testing.h"
 #include "tvapp/BCM/bcm_life.h"
 #include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm_sources.h"
+#include "tvapp/BCM/bcm_wm8593.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/frontend/fe/hwl_fe.h"
@@ -108,6 +110,11 @@ class SourceBoard : public ::testing::Test {
     ASSERT_EQ(Hwl_Open(0, &context_), 0);
     bcm_HostSetHwlContext(context_);
     bcm_fe_HostForget();
+    sources_HostForget();
+    ASSERT_EQ(sources_Init(), 0);
+    wm8593_HostForget();
+    ASSERT_EQ(wm8593_Init(), 0);
+    ASSERT_TRUE(boardtest::eventually([] { return wm8593_IsInitialised(); })) << "the codec's register set";
     tap_ = std::make_unique<bcmtest::StdoutTap>();
     g_bcmDbg = BCM_DBG_ALWAYS | BCM_DBG_WARN | BCM_DBG_INFO | BCM_DBG_DETAIL | BCM_DBG_FE;
     {
@@ -127,6 +134,10 @@ class SourceBoard : public ::testing::Test {
     }
     tap_.reset();  // a failed test's lines and messages first
     demodmodel::force_lock(-1);
+    EXPECT_TRUE(wm8593_HostJoin());
+    wm8593_HostForget();
+    sources_Terminate();
+    sources_HostForget();
     bcm_fe_close();
     close_front_end();
     while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);

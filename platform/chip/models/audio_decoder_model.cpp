@@ -1,11 +1,13 @@
 // The decoding engine's frame sync (see audio_decoder_model.h).
 #include "platform/chip/models/audio_decoder_model.h"
 
+#include <mutex>
 #include <vector>
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/audio_sync_model.h"
 #include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/strmif_model.h"
 
 namespace audiodecoder {
 namespace {
@@ -19,6 +21,13 @@ constexpr uint32_t kLockReg = 0x25DC;
 constexpr uint32_t kRateChanged = 1u << 17;
 constexpr uint32_t kLock = 1u << 29;
 constexpr uint32_t kNoCode = 0xFF;
+constexpr uint32_t kFifoSelectReg = 0x2404;  // bits 2t+1..2t: FIFO t's source (1 the decoder)
+constexpr uint32_t kAudioRouteReg = 0x342C;   // the elements feeding the audio FIFOs
+constexpr uint32_t kDecoderSelector = 1;
+
+// Frame sync runs from the test's thread (feed) and from whichever thread
+// moves the clock (run).
+std::recursive_mutex g_mx;
 
 std::vector<uint8_t> g_held;
 uint32_t g_last_code = kNoCode;
@@ -148,15 +157,26 @@ void latch(const Frame& f) {
   }
 }
 
+// The element feeding the decoder's FIFO, 0 when none is routed.
+uint32_t input_element() {
+  const uint32_t select = chip::reg_peek(kFifoSelectReg);
+  uint32_t t = 0;
+  while (t < 3 && (select >> (2 * t) & 3u) != kDecoderSelector) ++t;
+  const uint32_t shift = t == 1 ? 8 : t == 2 ? 16 : 24;
+  return chip::reg_peek(kAudioRouteReg) >> shift & 0x7Fu;
+}
+
 }  // namespace
 
 void reset() {
+  std::lock_guard<std::recursive_mutex> lock(g_mx);
   g_held.clear();
   g_last_code = kNoCode;
   g_was_running = false;
 }
 
 uint32_t feed(const uint8_t* bytes, size_t count) {
+  std::lock_guard<std::recursive_mutex> lock(g_mx);
   const bool running = chip::reg_peek(kRunReg) & 1u << 18;
   if (!running) {
     g_was_running = false;
@@ -182,13 +202,27 @@ uint32_t feed(const uint8_t* bytes, size_t count) {
       ++pos;
       continue;
     }
+    set_lock(true);  // before latch raises the interrupt: its handler sees the lock
     latch(f);
-    set_lock(true);
     ++found;
     pos += f.length;
   }
   g_held.erase(g_held.begin(), g_held.begin() + static_cast<std::ptrdiff_t>(pos));
   return found;
+}
+
+uint32_t run() {
+  // A read and its sync are one step: two threads running the engine must
+  // not sync their chunks out of the order they were read in.
+  std::lock_guard<std::recursive_mutex> lock(g_mx);
+  if (!(chip::reg_peek(kRunReg) & 1u << 18)) return 0;
+  const uint32_t element = input_element();
+  if (element == 0) return 0;
+  uint8_t bytes[kReadChunk];
+  uint32_t raise4[4] = {};
+  const uint32_t got = simodel::read_client(element, bytes, kReadChunk, raise4);
+  simodel::raise_interrupt_points(raise4);
+  return got ? feed(bytes, got) : 0;
 }
 
 }  // namespace audiodecoder

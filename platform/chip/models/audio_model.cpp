@@ -7,6 +7,7 @@
 
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
+#include "platform/chip/models/audio_decoder_model.h"
 #include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/shared/shared.h"
@@ -205,8 +206,8 @@ void plain_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_
       g_last_command = command;
     }
   }
-  // A processor started keeps the outputs running on the clock.
-  if (phys - chip::kRegWindowPhys == kInput1Reg && (value & mask & (1u << 16 | 1u << 20 | 1u << 22))) {
+  // A processor or the decoder started keeps the audio block running on the clock.
+  if (phys - chip::kRegWindowPhys == kInput1Reg && (value & mask & (1u << 16 | 1u << 18 | 1u << 20 | 1u << 22))) {
     ensure_listener();
   }
   settle_write(phys, stored, value, mask);
@@ -695,6 +696,7 @@ void run_outputs() {
     if (passed[o].count) feed(passed[o].at, passed[o].frames, passed[o].count * kFrameBytes);
   }
   if (underflows) chip::intc_set_status(kFifoStatusReg, underflows);
+  audiodecoder::run();
 }
 
 uint32_t captured(Output output, void* frames, uint32_t max) {

@@ -32,8 +32,20 @@ struct Engine {
   uint32_t patch_address;
   uint32_t code_selected;
   uint32_t hold_offs;
+  uint32_t debug[kDebugRegisters];
+  uint8_t framer_fifo[kFramerFifoBytes];
 };
 Engine g_engine;
+
+// ---- Debug port and framer FIFO window ----
+uint32_t debug_read(void*, uint32_t, uint32_t*) {
+  return g_engine.debug[chip::reg_peek(kDebugSelect) & (kDebugRegisters - 1)];
+}
+uint32_t framer_window_read(void*, uint32_t, uint32_t* stored) {
+  if (!(chip::reg_peek(kFramerFifoControl) >> 31)) return *stored & ~0xFFu;
+  const uint32_t i = (*stored >> 8) & 0x1FF;
+  return (*stored & ~0xFFu) | (i < kFramerFifoBytes ? g_engine.framer_fifo[i] : 0);
+}
 
 uint32_t off_of(uint32_t phys) { return phys - chip::kRegWindowPhys; }
 
@@ -146,6 +158,13 @@ void install() {
   chip::set_behaviour(base + kCodeWordLow, code_word_read, code_word_write, nullptr);
   chip::set_behaviour(base + kDataAccess, data_read, data_write, nullptr);
   chip::set_behaviour(base + kControl, nullptr, control_write, nullptr);
+  chip::set_behaviour(base + kDebugData, debug_read, nullptr, nullptr);
+  chip::set_behaviour(base + kFramerFifoWindow, framer_window_read, nullptr, nullptr);
+}
+
+void set_debug_register(uint32_t index, uint32_t value) { g_engine.debug[index % kDebugRegisters] = value; }
+void set_framer_fifo_byte(uint32_t index, uint8_t value) {
+  if (index < kFramerFifoBytes) g_engine.framer_fifo[index] = value;
 }
 
 bool running() { return g_engine.running != 0; }

@@ -30,6 +30,11 @@
 //
 // The engine FIFO register 0x7A48 is plain storage (read and write
 // pointers equal at power-on).
+//
+// Debug port: a write of 0x7AEC selects one of 256 debug registers (bits
+// 0-7), which reads of 0x7AF0 answer. Framer FIFO window: while bit 31 of
+// pipe 0's framer FIFO control 0x7078 is set, the low byte of 0x7B10
+// reads byte (bits 8-16) of the framer's 388-byte FIFO.
 #pragma once
 
 #include <cstdint>
@@ -70,5 +75,12 @@ void reset_data_stores();
 // since power-on.
 bool held_off();
 uint32_t hold_offs();
+
+// ---- Debug port and framer FIFO window ----
+inline constexpr uint32_t kDebugSelect = 0x7AEC, kDebugData = 0x7AF0;
+inline constexpr uint32_t kFramerFifoWindow = 0x7B10, kFramerFifoControl = 0x7078;
+inline constexpr uint32_t kDebugRegisters = 256, kFramerFifoBytes = 388;
+void set_debug_register(uint32_t index, uint32_t value);
+void set_framer_fifo_byte(uint32_t index, uint8_t value);
 
 }  // namespace mcemodel

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm_fe.h"
 #include "tvapp/TMW/CM/cm_testing.h"
 
 namespace {
@@ -31,8 +31,8 @@ class CmDetect : public cmtest::CmBoard {
   void lock_with(uint32_t format, uint32_t strength = 88) {
     const uint32_t locked = 1;
     steps::output("BCM_GetLockStatus", 1, &locked, sizeof locked);
-    const uint32_t quality[6] = {70, strength, 0, 0, 0, format};
-    steps::output("BCM_GetSignalQuality", 1, quality, sizeof quality);
+    const BcmSignalQuality quality = {70, strength, 0, 0, 0, format};
+    steps::output("BCM_GetSignalQuality", 1, &quality, sizeof quality);
   }
 };
 

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm_fe.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/ace/ace_types.h"
 
@@ -308,10 +308,10 @@ int32_t cm_tune_detect(CM_INSTANCE* inst, uint32_t frequency, int32_t* modulatio
   if (BCM_SetFrequency(inst->tuner, frequency, format) != 0) return CM_ERROR_TUNE;
   uint32_t locked = 0;
   if (BCM_GetLockStatus(inst->tuner, &locked) != 0 || locked != 1) return CM_ERROR_NOT_LOCKED;
-  uint32_t quality[6] = {};
-  BCM_GetSignalQuality(inst->tuner, quality);
-  *strength = quality[1];
-  const int32_t code = detected_code(quality[5]);
+  BcmSignalQuality quality = {};
+  BCM_GetSignalQuality(inst->tuner, &quality);
+  *strength = quality.Bar;
+  const int32_t code = detected_code(quality.Word5);
   if (format == CM_MODULATION_AUTO && code != 5) *modulation = code;
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm_fe.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/PSIP/psip.h"
@@ -501,9 +501,9 @@ int32_t CM_GetSignalQuality(uint32_t handle, uint8_t* quality) {
   CmInstanceLock lock(inst);
   CmMapLock map_lock(inst->map);
   if (!cm_current_is_valid(inst)) return CM_ERROR_NO_QUALITY;
-  uint32_t record[6] = {};
-  if (BCM_GetSignalQuality(inst->tuner, record) != 0) return CM_ERROR_NO_QUALITY;
-  *quality = static_cast<uint8_t>(record[1] & 0xFF);
+  BcmSignalQuality record{};
+  if (BCM_GetSignalQuality(inst->tuner, &record) != 0) return CM_ERROR_NO_QUALITY;
+  *quality = static_cast<uint8_t>(record.Bar & 0xFF);
   return 0;
 }
 

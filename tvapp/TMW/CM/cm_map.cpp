@@ -5,7 +5,6 @@
 #include <new>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_pending.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -777,6 +776,21 @@ int32_t cm_get_service_type(uint32_t handle, const CmChannelKey* key, int32_t* t
   });
 }
 
+int32_t cm_channel_keys(CM_INSTANCE* inst, uint32_t physical_channel, CmChannelKey* keys, int32_t expected) {
+  const CM_MAP* map = inst->map;
+  int32_t lo, hi;
+  medium_range(map, &lo, &hi);
+  auto counted = [&](const CM_VIRTUAL_CHANNEL& r) { return r.physical_channel == physical_channel && !cm_is_hidden(&r); };
+  int32_t n = 0;
+  for (int32_t i = lo; i < hi; ++i) n += counted(map->records[i]);
+  if (!keys || n != expected) return n;
+  int32_t k = 0;
+  for (int32_t i = lo; i < hi; ++i) {
+    if (counted(map->records[i])) keys[k++] = {map->records[i].major, map->records[i].minor};
+  }
+  return n;
+}
+
 int32_t CM_GetChannelCount(uint32_t handle, uint32_t physical_channel, CmChannelKey** list, int32_t* count) {
   if (ACE_HANDLE_MODULE(handle) != ACE_MODULE_CM) return CM_ERROR_BAD_HANDLE;
   if (!list || !count) return CM_ERROR_NULL_POINTER;
@@ -785,20 +799,12 @@ int32_t CM_GetChannelCount(uint32_t handle, uint32_t physical_channel, CmChannel
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_BAD_HANDLE;
   CmMapLock lock(inst->map);
-  const CM_MAP* map = inst->map;
-  int32_t lo, hi;
-  medium_range(map, &lo, &hi);
-  auto counted = [&](const CM_VIRTUAL_CHANNEL& r) { return r.physical_channel == physical_channel && !cm_is_hidden(&r); };
-  int32_t n = 0;
-  for (int32_t i = lo; i < hi; ++i) n += counted(map->records[i]);
+  const int32_t n = cm_channel_keys(inst, physical_channel, nullptr, -1);
   *count = n;
   if (n == 0) return 0;
   CmChannelKey* keys = static_cast<CmChannelKey*>(VyrCore_MemAlloc(static_cast<uint32_t>(n) * sizeof(CmChannelKey)));
   if (!keys) return 0;
-  int32_t k = 0;
-  for (int32_t i = lo; i < hi; ++i) {
-    if (counted(map->records[i])) keys[k++] = {map->records[i].major, map->records[i].minor};
-  }
+  cm_channel_keys(inst, physical_channel, keys, n);
   *list = keys;
   return 0;
 }

@@ -369,6 +369,13 @@ TEST_F(CmMap, ChannelCountListsTheShownChannelsOfAPhysicalChannel) {
   EXPECT_EQ(keys[0], (CmChannelKey{5, 1}));
   VyrCore_MemFree(keys);
   EXPECT_EQ(CM_GetChannelCount(cm_, 21, nullptr, &count), 14);
+  // The form with the caller's array fills it only for the expected count.
+  inst_->map->medium = 5;
+  CmChannelKey mine[2] = {{-9, -9}, {-9, -9}};
+  EXPECT_EQ(cm_channel_keys(inst_, 20, mine, 3), 2);
+  EXPECT_EQ(mine[0], (CmChannelKey{-9, -9}));
+  EXPECT_EQ(cm_channel_keys(inst_, 20, mine, 2), 2);
+  EXPECT_EQ(mine[1], (CmChannelKey{5, 2}));
 }
 
 }  // namespace

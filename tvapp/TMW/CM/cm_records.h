@@ -258,6 +258,9 @@ int32_t cm_prev_record(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r, CM_VIRTUAL_CHAN
 int32_t cm_current_is_valid(const CM_INSTANCE* inst);
 int32_t cm_map_is_full(const CM_INSTANCE* inst);
 int32_t cm_get_medium_code(const CM_INSTANCE* inst, int32_t* out);
+// The number of shown channels of the current medium on a physical channel;
+// their keys fill `keys` in record order only when that number is `expected`.
+int32_t cm_channel_keys(CM_INSTANCE* inst, uint32_t physical_channel, CmChannelKey* keys, int32_t expected);
 
 // Inserts a channel in its place (null when the key is taken, unless the
 // check is skipped, or when there is no room) and fills it from `data`.

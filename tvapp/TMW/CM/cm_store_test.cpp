@@ -10,15 +10,24 @@
 #include "tvapp/TMW/CM/cm_testing.h"
 #include "tvapp/TMW/ace/ace_crc.h"
 
-// Reads of the map file at one offset can be made to fail (link-time
-// wrapper of board control's NVM read, see CMakeLists.txt).
+// Reads and writes of the map file at one offset can be made to fail
+// (link-time wrappers of board control's NVM read and write, see
+// CMakeLists.txt).
 namespace {
 std::atomic<uint32_t> g_failing_offset{0};
-}
+std::atomic<uint32_t> g_failing_write{0};
+}  // namespace
 extern "C" int32_t __real__Z11BCM_NvmRead8BcmNvmIdjPvj(BcmNvmId id, uint32_t offset, void* buffer, uint32_t length);
 extern "C" int32_t __wrap__Z11BCM_NvmRead8BcmNvmIdjPvj(BcmNvmId id, uint32_t offset, void* buffer, uint32_t length) {
   if (g_failing_offset != 0 && offset == g_failing_offset) return 4;
   return __real__Z11BCM_NvmRead8BcmNvmIdjPvj(id, offset, buffer, length);
+}
+extern "C" int32_t __real__Z12BCM_NvmWrite8BcmNvmIdjPKvj(BcmNvmId id, uint32_t offset, const void* buffer,
+                                                         uint32_t length);
+extern "C" int32_t __wrap__Z12BCM_NvmWrite8BcmNvmIdjPKvj(BcmNvmId id, uint32_t offset, const void* buffer,
+                                                         uint32_t length) {
+  if (g_failing_write != 0 && offset == g_failing_write) return 4;
+  return __real__Z12BCM_NvmWrite8BcmNvmIdjPKvj(id, offset, buffer, length);
 }
 
 namespace {
@@ -57,6 +66,7 @@ class CmStore : public cmtest::CmBoard {
  protected:
   void TearDown() override {
     g_failing_offset = 0;
+    g_failing_write = 0;
     cmtest::CmBoard::TearDown();
   }
   // The file as board control holds it (its image is written out first).
@@ -289,6 +299,29 @@ TEST_F(CmStore, SavingWithoutAFreeSlotAnswers6) {
   inst_->header.used_slots = static_cast<uint16_t>(inst_->header.slots);
   EXPECT_EQ(cm_store_save_channel(inst_, r, 0, 1), 6);
   EXPECT_EQ(r->nvram_slot, 0u);
+}
+
+TEST_F(CmStore, ASlotWhoseWriteFailedIsNotKeptByTheRecord) {
+  save_ten();
+  CM_VIRTUAL_CHANNEL* a = add({30, 1, 20, kTv});
+  CM_VIRTUAL_CHANNEL* b = add({31, 1, 20, kTv});
+  CmMapLock lock(inst_->map);
+  // An appended slot: the used count stays, the next channel takes it.
+  g_failing_write = slot_of(20);
+  EXPECT_EQ(cm_store_save_channel(inst_, a, 0, 1), 2);
+  EXPECT_EQ(a->nvram_slot, 0u);
+  EXPECT_EQ(inst_->header.used_slots, 10);
+  g_failing_write = 0;
+  ASSERT_EQ(cm_store_save_channel(inst_, b, 0, 1), 0);
+  EXPECT_EQ(b->nvram_slot, slot_of(20));
+  // A reused slot goes back to the free ones.
+  cm_store_free_slot(inst_, slot_of(12));
+  g_failing_write = slot_of(12);
+  EXPECT_EQ(cm_store_save_channel(inst_, a, 0, 1), 2);
+  EXPECT_EQ(inst_->bitmap_count, 1);
+  g_failing_write = 0;
+  ASSERT_EQ(cm_store_save_channel(inst_, a, 0, 1), 0);
+  EXPECT_EQ(a->nvram_slot, slot_of(12));
 }
 
 }  // namespace

@@ -30,9 +30,13 @@
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/fw/fw_audio.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "platform/clock/clock.h"
 #include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {
@@ -659,11 +663,61 @@ struct RateEvents {
   uint32_t count = 0;
 };
 
+// Playback time moves only when the test moves it: the test thread's own
+// sleeps (the library's polling loops) advance the manual clock, and any
+// other thread's sleep (the frame-lock monitor's) waits until the test's
+// time has passed its end. Time the monitor moved on by itself would run
+// the engine, the kernel's timers and the stream interface in the
+// monitor's thread while the test looks at them. Released sleepers (before
+// a stop) sleep in real time and leave the clock alone.
+struct PlaybackClock {
+  std::mutex mx;
+  std::condition_variable cv;
+  std::thread::id test_thread;
+  bool released = false;
+} g_playback;
+
+void playback_sleep(uint32_t us) {
+  if (std::this_thread::get_id() == g_playback.test_thread) {
+    pc::advance(uint64_t{us} * 1000);
+    return;
+  }
+  const uint64_t due = pc::now_ns() + uint64_t{us} * 1000;
+  std::unique_lock<std::mutex> lock(g_playback.mx);
+  g_playback.cv.wait(lock, [&] { return g_playback.released || pc::now_ns() >= due; });
+  if (pc::now_ns() < due) g_playback.cv.wait_for(lock, std::chrono::microseconds(us));
+}
+
+// Wakes the sleepers whose time the test's clock has passed.
+uint64_t playback_next(void*) { return UINT64_MAX; }
+void playback_moved(void*, uint64_t) {
+  std::lock_guard<std::mutex> lock(g_playback.mx);
+  g_playback.cv.notify_all();
+}
+
+void release_sleepers() {
+  std::lock_guard<std::mutex> lock(g_playback.mx);
+  g_playback.released = true;
+  g_playback.cv.notify_all();
+}
+
 class DecoderPlayback : public Decoder {
  protected:
   void SetUp() override {
     Decoder::SetUp();
     audiodecoder::reset();
+    {
+      std::lock_guard<std::mutex> lock(g_playback.mx);
+      g_playback.test_thread = std::this_thread::get_id();
+      g_playback.released = false;
+    }
+    ASSERT_EQ(pc::add_listener({playback_next, playback_moved, nullptr}), 0);
+    VyrCore_HostSetSleeper(playback_sleep);
+  }
+  // Stops decoder 1; the monitor's sleeps are let go so that it can end.
+  void stop(HWL_HANDLE adc) {
+    release_sleepers();
+    EXPECT_EQ(HwlAdc_Stop(adc), 0);
   }
   // Opens, formats, links and starts decoder 1 on an elementary stream.
   HWL_HANDLE start(uint32_t format) {
@@ -684,7 +738,7 @@ class DecoderPlayback : public Decoder {
     return adc;
   }
   void finish(HWL_HANDLE adc) {
-    EXPECT_EQ(HwlAdc_Stop(adc), 0);
+    stop(adc);
     EXPECT_EQ(HwlAdc_Disconnect(adc, HWL_SI, &si_), 0);
     EXPECT_EQ(AdcSetConnect(adc, &si_, HWL_SI, 0, &fifo_), 0);
     EXPECT_EQ(HwlAdc_Close(adc), 0);
@@ -694,12 +748,76 @@ class DecoderPlayback : public Decoder {
     std::unique_lock<std::mutex> lock(rates_.mx);
     return rates_.cv.wait_for(lock, std::chrono::seconds(2), [&] { return rates_.count >= n; });
   }
+  void TearDown() override {
+    release_sleepers();
+    for (void* b : video_) VyrCore_VideoMemFree(0, b);
+    Decoder::TearDown();
+  }
+  // Opens, formats and registers decoder 1 for rate changes, unstarted.
+  HWL_HANDLE prepare(uint32_t format) {
+    HWL_HANDLE adc = open();
+    EXPECT_EQ(HwlAdc_SetInputFormat(adc, format | HWL_STREAM_ES), 0);
+    EXPECT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_RATE_CHANGED,
+                                 [](HWL_HANDLE, uint32_t, void* user) {
+                                   auto* r = static_cast<RateEvents*>(user);
+                                   std::lock_guard<std::mutex> lock(r->mx);
+                                   ++r->count;
+                                   r->cv.notify_all();
+                                 },
+                                 &rates_),
+              0);
+    return adc;
+  }
+  // A READ stream interface whose one video-memory buffer holds `bytes`,
+  // linked to the decoder (the interface's read element routed to the
+  // decoder's FIFO, the decoder's stream link) and started: the engine
+  // reads the buffer through that element while the decoder runs, once
+  // (not a ring: a ring would start over after the last whole 128-byte
+  // unit, in the middle of a frame). The stream controller moves in
+  // 128-byte units, so the buffer takes the whole units of `bytes`; the
+  // frame cut there waits for the next.
+  void play(HWL_HANDLE adc, const std::vector<uint8_t>& bytes) {
+    uint32_t existed = 0;
+    ASSERT_EQ(HwlSi_Open(&stream_, context_, 0, HWL_MODE_SHARED, &existed, HWL_SI_BUFFER_READ), 0) << console();
+    ASSERT_EQ(HwlSi_SetMemoryType(stream_, HWL_SI_MEMORY_VIDEO), 0);
+    uint32_t channel = 1, offset = 0;
+    const auto size = static_cast<uint32_t>(bytes.size()) & ~127u;
+    ASSERT_GT(size, 0u);
+    void* p = VyrCore_VideoMemAlloc(0, &channel, size, 128, &offset, 3);
+    ASSERT_NE(p, nullptr);
+    video_.push_back(p);
+    std::memcpy(p, bytes.data(), size);
+    const HWL_SI_BUFFER_INFO once = {offset, size, 1, 0, -1};
+    ASSERT_EQ(HwlSi_AppendBuffer(stream_, 1, &once), 0);
+    ASSERT_EQ(HwlSi_Connect(stream_, HWL_ADC, adc, 0), 0) << console();
+    ASSERT_EQ(HwlAdc_Connect(adc, HWL_SI, stream_), 0) << console();
+    uint32_t element = 0, unused = 0;
+    ASSERT_EQ(HwlSi_GetStreamElementIndex(stream_, &element, &unused), 0);
+    uint32_t fifo = 4;
+    ASSERT_EQ(FwAfo_GetFifoIndex(context_, {5, 1}, &fifo), 0);
+    EXPECT_EQ(reg(0x342C) >> (fifo == 1 ? 8 : fifo == 2 ? 16 : 24) & 0x7F, element) << "the decoder FIFO's field";
+    if (!(record()->state & kAdcStarted)) {
+      ASSERT_EQ(HwlAdc_Start(adc), 0) << console();
+    }
+    ASSERT_EQ(HwlSi_Start(stream_), 0) << console();
+    // The audio block runs on the clock: the engine reads as time passes.
+    for (int ms = 0; ms < 20; ++ms) pc::advance(1000000);
+  }
+  void unplug(HWL_HANDLE adc) {
+    ASSERT_EQ(HwlSi_Stop(stream_), 0);
+    ASSERT_EQ(HwlAdc_Disconnect(adc, HWL_SI, stream_), 0) << console();
+    ASSERT_EQ(HwlSi_Disconnect(stream_, HWL_ADC, adc), 0) << console();
+    ASSERT_EQ(HwlSi_Close(stream_), 0);
+    stream_ = nullptr;
+  }
   static uint32_t output_code(HwlProcessContext* c, uint32_t name) {
     return I2so_SharedRecord(c->frame, name)->fs_code;
   }
   FakeSi si_ = make_si(3);
   uint32_t fifo_ = 4;
   RateEvents rates_;
+  std::vector<void*> video_;
+  HWL_HANDLE stream_ = nullptr;
 };
 
 TEST_F(DecoderPlayback, Mp2FramesGiveTheirHeaderAndARateChangeMovesTheI2sOutputs) {
@@ -715,7 +833,7 @@ TEST_F(DecoderPlayback, Mp2FramesGiveTheirHeaderAndARateChangeMovesTheI2sOutputs
   const auto p48 = probe(at48, ".mp2"), p44 = probe(at44, ".mp2");
   ASSERT_EQ(p48.count("sample_rate"), 1u) << "ffprobe";
 
-  HWL_HANDLE adc = start(HWL_STREAM_AUDIO_MPEG);
+  HWL_HANDLE adc = prepare(HWL_STREAM_AUDIO_MPEG);
   const struct {
     const std::vector<uint8_t>* bytes;
     const std::map<std::string, std::string>* probed;
@@ -725,9 +843,9 @@ TEST_F(DecoderPlayback, Mp2FramesGiveTheirHeaderAndARateChangeMovesTheI2sOutputs
   static constexpr uint32_t kRates[3] = {44100, 48000, 32000};
   uint32_t events = 0;
   for (const auto& part : parts) {
-    ASSERT_GT(audiodecoder::feed(part.bytes->data(), part.bytes->size()), 2u);
-    EXPECT_TRUE(reg(kAdcCommandReg) & 1u << 29) << "frame lock while frames follow";
+    ASSERT_NO_FATAL_FAILURE(play(adc, *part.bytes));
     ASSERT_TRUE(rate_events(++events)) << "the rate change reached the callback";
+    EXPECT_TRUE(reg(kAdcCommandReg) & 1u << 29) << "frame lock while frames follow";
     HwlAdcStreamStatus st{};
     ASSERT_EQ(HwlAdc_GetMpegHeader(adc, &st), 0);
     EXPECT_EQ(st.w[0], 1u) << "MPEG-1";
@@ -737,12 +855,14 @@ TEST_F(DecoderPlayback, Mp2FramesGiveTheirHeaderAndARateChangeMovesTheI2sOutputs
     EXPECT_EQ(st.w[7], 0u) << "stereo mode";
     EXPECT_EQ(part.probed->at("channels"), "2");
     for (uint32_t name = 1; name <= 3; ++name) EXPECT_EQ(output_code(context_, name), part.code) << name;
+    ASSERT_NO_FATAL_FAILURE(unplug(adc));
   }
   // Bytes that are no frames drop the lock.
-  const std::vector<uint8_t> noise(4096, 0x55);
-  EXPECT_EQ(audiodecoder::feed(noise.data(), noise.size()), 0u);
+  ASSERT_NO_FATAL_FAILURE(play(adc, std::vector<uint8_t>(4096, 0x55)));
   EXPECT_FALSE(reg(kAdcCommandReg) & 1u << 29);
-  finish(adc);
+  ASSERT_NO_FATAL_FAILURE(unplug(adc));
+  stop(adc);
+  EXPECT_EQ(HwlAdc_Close(adc), 0);
 }
 
 TEST_F(DecoderPlayback, Ac3FramesGiveTheirStreamInformation) {
@@ -771,6 +891,92 @@ TEST_F(DecoderPlayback, Ac3FramesGiveTheirStreamInformation) {
   ASSERT_EQ(HwlAdc_GetStreamStatus(adc, &type, &st), 0);
   EXPECT_EQ(type, 256u);
   for (uint32_t name = 1; name <= 3; ++name) EXPECT_EQ(output_code(context_, name), 6u) << name;
+  finish(adc);
+}
+
+// ---- The kernel's lock reports ---------------------------------------------------------
+
+// Lock-loss and lock reports as the decoder's callbacks see them.
+struct LockReports {
+  std::mutex mx;
+  std::condition_variable cv;
+  HWL_HANDLE handle = nullptr;
+  uint32_t loss = 0, lock = 0, foreign = 0;
+};
+
+void count_report(HWL_HANDLE handle, void* user, uint32_t* payload, bool loss) {
+  auto* r = static_cast<LockReports*>(user);
+  std::lock_guard<std::mutex> lock(r->mx);
+  if (handle != r->handle || !payload) ++r->foreign;
+  ++(loss ? r->loss : r->lock);
+  r->cv.notify_all();
+}
+
+// MPEG-1 layer II frames at 48 kHz, 192 kbit/s (576 bytes each): what the
+// engine's frame sync looks at is the header.
+std::vector<uint8_t> mpeg_frames(uint32_t n) {
+  std::vector<uint8_t> v(n * 576, 0);
+  for (uint32_t i = 0; i < n; ++i) std::memcpy(&v[i * 576], "\xFF\xFD\xA4\x04", 4);
+  return v;
+}
+
+class DecoderLockReports : public DecoderPlayback {
+ protected:
+  // The kernel's scheduler tick, which runs its lock monitor.
+  static constexpr uint64_t kTickNs = 8000000;
+
+  // Frames in lock and one scheduler tick: answers the lock-loss reports
+  // once that tick's lock report is in (the reports arrive in the order
+  // the kernel sent them, so every earlier one is in too).
+  uint32_t locked_tick() {
+    const std::vector<uint8_t> frames = mpeg_frames(4);
+    EXPECT_GT(audiodecoder::feed(frames.data(), frames.size()), 2u);
+    EXPECT_TRUE(reg(kAdcCommandReg) & 1u << 29);
+    std::unique_lock<std::mutex> lock(reports_.mx);
+    const uint32_t seen = reports_.lock;
+    lock.unlock();
+    pc::advance(kTickNs);
+    lock.lock();
+    EXPECT_TRUE(reports_.cv.wait_for(lock, std::chrono::seconds(2), [&] { return reports_.lock > seen; }))
+        << "the lock report of a tick in lock";
+    return reports_.loss;
+  }
+  LockReports reports_;
+};
+
+TEST_F(DecoderLockReports, TheKernelsLockLossReportReachesTheCallback) {
+  HWL_HANDLE adc = start(HWL_STREAM_AUDIO_MPEG);
+  reports_.handle = adc;
+  const HwlAdcLockCallback on_loss = [](HWL_HANDLE h, void* user, uint32_t* payload, void*) {
+    count_report(h, user, payload, true);
+  };
+  const HwlAdcLockCallback on_lock = [](HWL_HANDLE h, void* user, uint32_t* payload, void*) {
+    count_report(h, user, payload, false);
+  };
+  // A lock report on every tick in lock marks where the loss reports stand.
+  ASSERT_EQ(HwlAdc_LockNotify(adc, on_lock, &reports_, 10), 0) << console();
+  const std::vector<uint8_t> noise(1024, 0x55);
+  const struct {
+    uint32_t interval_ms, payload, ticks_without_lock, reports;
+  } cases[] = {{5, 1, 3, 3}, {30, 3, 7, 2}};
+  for (const auto& k : cases) {
+    steps::clear();
+    ASSERT_EQ(HwlAdc_LockLossNotify(adc, on_loss, &reports_, k.interval_ms), 0) << console();
+    EXPECT_EQ(payloads(0x80A002E1), (std::vector<uint32_t>{k.payload})) << k.interval_ms;
+    const uint32_t before = locked_tick();
+    audiodecoder::feed(noise.data(), noise.size());
+    ASSERT_FALSE(reg(kAdcCommandReg) & 1u << 29);
+    for (uint32_t t = 0; t < k.ticks_without_lock; ++t) pc::advance(kTickNs);
+    EXPECT_EQ(locked_tick() - before, k.reports) << k.interval_ms << " ms: one report per " << k.payload
+                                                 << " ticks without lock";
+    ASSERT_EQ(HwlAdc_LockLossNotify(adc, nullptr, nullptr, 0), 0);
+  }
+  // Withdrawn: the kernel's reports reach no callback.
+  const uint32_t before = locked_tick();
+  audiodecoder::feed(noise.data(), noise.size());
+  for (int t = 0; t < 3; ++t) pc::advance(kTickNs);
+  EXPECT_EQ(locked_tick(), before);
+  EXPECT_EQ(reports_.foreign, 0u) << "each report comes with the decoder's handle and a payload address";
   finish(adc);
 }
 

@@ -271,7 +271,7 @@ std::vector<uint8_t> sox_apply(const std::vector<uint8_t>& raw, const char* effe
   return status == 0 ? bytes : std::vector<uint8_t>();
 }
 
-FakeSi make_si(uint32_t element) { return FakeSi{{0, 0}, HwlTypeWord(HWL_SI), element, 0}; }
+FakeSi make_si(uint32_t element) { return FakeSi{{kFakeSiMark, 0}, HwlTypeWord(HWL_SI), element, 0}; }
 
 uint64_t last_drain_wait_ms() {
   Shared* s = shared();
@@ -473,11 +473,22 @@ int __real__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(HwlProcessContext* 
                                                               uint32_t fifo);
 int __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcessContext* c, uint32_t fifo, uint32_t reset);
 
+int __real__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point, uint32_t* element);
+int __real__Z19Si_SourceDisconnectPv(void* si);
+
+// A stand-in handle carries the mark in its first word; any other handle is
+// a real stream interface's and goes to the real link.
+static bool stand_in(const void* si) {
+  const auto* fake = static_cast<const FakeSi*>(si);
+  return fake && fake->reserved[0] == audiotest::kFakeSiMark && fake->type_word == HwlTypeWord(HWL_SI);
+}
+
 int __wrap__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point, uint32_t* element) {
   if (element) *element = 0;
   const int r = steps::step("Si_SourceConnect", si, source, point, element);
+  if (r == 0 && si && !stand_in(si)) return __real__Z16Si_SourceConnectPvjjPj(si, source, point, element);
   auto* fake = static_cast<FakeSi*>(si);
-  if (r != 0 || !fake || fake->type_word != HwlTypeWord(HWL_SI)) return r;
+  if (r != 0 || !stand_in(si)) return r;
   const uint32_t reg = audiotest::routing_reg(source, point);
   if (reg) audiotest::set_element_field(reg, fake->element);
   fake->linked_reg = reg;
@@ -487,8 +498,9 @@ int __wrap__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point,
 
 int __wrap__Z19Si_SourceDisconnectPv(void* si) {
   const int r = steps::step("Si_SourceDisconnect", si);
+  if (r == 0 && si && !stand_in(si)) return __real__Z19Si_SourceDisconnectPv(si);
   auto* fake = static_cast<FakeSi*>(si);
-  if (r != 0 || !fake || fake->type_word != HwlTypeWord(HWL_SI)) return r;
+  if (r != 0 || !stand_in(si)) return r;
   if (fake->linked_reg) audiotest::set_element_field(fake->linked_reg, 0);
   fake->linked_reg = 0;
   return 0;

@@ -64,9 +64,12 @@ void refuse_requests(uint32_t n);
 
 // ---- The stream interface ---------------------------------------------------------------------
 
-// A stream-interface handle as the stand-in sees it: the type word in its
-// third word, the stream element it stands for, and the routing field its
-// source link programmed (0: none).
+// A stream-interface handle as the stand-in sees it: a mark in its first
+// word (what tells it from a real stream interface's handle, whose links
+// go to the real stream interface), the type word in its third word, the
+// stream element it stands for, and the routing field its source link
+// programmed (0: none).
+inline constexpr uint32_t kFakeSiMark = 0x46414B45u;
 struct FakeSi {
   uint32_t reserved[2];
   uint32_t type_word;  // 0x0E000000

@@ -33,15 +33,4 @@ int HwlOvl_HEEReset(HWL_HANDLE ovl) { return steps::step("HwlOvl_HEEReset", ovl)
 int HwlOvl_HEESetEnable(HWL_HANDLE ovl, uint32_t on) { return steps::step("HwlOvl_HEESetEnable", ovl, on); }
 int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode) { return steps::step("HwlOvl_HEESetMode", ovl, mode); }
 
-// ---- The transport-stream processor's units ----
-int tspfInitPVRFeedFilter(void* filter, void* pvr) { return steps::step("tspfInitPVRFeedFilter", filter, pvr); }
-int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect) {
-  return steps::step("tspfConnectPIDFilterToPVR", filter, pvr, connect);
-}
-int tspfCapturePIDFilterData(HWL_HANDLE filter) { return steps::step("tspfCapturePIDFilterData", filter); }
-int tspfSetPVRTsOutput(void* pvr, HWL_HANDLE tspi, uint32_t connect) {
-  return steps::step("tspfSetPVRTsOutput", pvr, tspi, connect);
-}
-int tspfPVRCatalogue(void* pvr, void* callback) { return steps::step("tspfPVRCatalogue", pvr, callback); }
-
 // ---- The analogue decoder's decoding engine ----

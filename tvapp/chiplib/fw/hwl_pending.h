@@ -97,19 +97,6 @@ int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode);
 // the section filters' and the PVR and substitution units:
 // transport/tspf/tspf_internal.h; the PID filters' units:
 // transport/tspf/tspf_pid.h.)
-// A PVR unit's feed filter made ready (reset, transport output, connected to
-// the unit, no stream buffers, PID 9); a PID filter connected to (1) or
-// disconnected from (0) a PVR unit.
-int tspfInitPVRFeedFilter(void* filter, void* pvr);
-int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect);
-int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach);
-// The delivery of a PID filter's captured records (its capture ring).
-int tspfCapturePIDFilterData(HWL_HANDLE filter);
-// A PVR unit routed to (1) or from (0) the TS input component's output
-// through its feed filter, and its picture catalogue on a chip that has one
-// (callback null: the catalogue's reads and messages).
-int tspfSetPVRTsOutput(void* pvr, HWL_HANDLE tspi, uint32_t connect);
-int tspfPVRCatalogue(void* pvr, void* callback);
 
 // ---- Video capture, analogue video decoding and HDMI input ---------------------------------
 

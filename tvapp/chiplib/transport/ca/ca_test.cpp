@@ -343,9 +343,11 @@ TEST_F(Descrambler, AProcessKilledHoldingSlotsHasThemFreed) {
   ASSERT_EQ(slots[1], 0);
   EXPECT_EQ(system()->cw[1].ref_count, 1u);
   EXPECT_EQ(system()->pid[0].ref_count, 1u);
+  // The emergency lines are warnings; the level is raised before the kill,
+  // since the host kernel's watcher may reap the child before this thread does.
+  const uint32_t level = hwaccess_set_debug_level(4);
   kill(child, SIGKILL);
   vyrtest::wait_child(child);
-  const uint32_t level = hwaccess_set_debug_level(4);  // the emergency lines are warnings
   hk_reap_dead_processes();
   hwaccess_set_debug_level(level);
   EXPECT_EQ(system()->cw[0].name, kCaFree);

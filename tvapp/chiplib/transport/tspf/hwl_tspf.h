@@ -205,6 +205,10 @@ int HwlTspf_DumpTPSState(uint32_t chip);
 int HwlTspf_DumpSITable(uint32_t chip, uint32_t entry);
 int HwlTspf_DumpMCEData(uint32_t chip, uint32_t address);
 int HwlTspf_DumpTag(uint32_t tag);
+// The microcode engine's state through its debug port, and the 388 bytes of
+// pipe 0's framer FIFO, 16 a line.
+int tspfDumpMCEState(uint32_t chip);
+int HwlTspf_DumpFramerFIFO(uint32_t chip);
 // Rewrites stream-interface table entry `entry` from entry 127: start and
 // pointer at 127's start s, end (s + 128) | 0x40, limit s - 1; the atomic
 // request's result.

@@ -143,6 +143,70 @@ int HwlTspf_DumpTPSState(uint32_t chip) {
   return 0;
 }
 
+namespace {
+
+constexpr uint32_t kDebugSelect = 0x7AEC, kDebugData = 0x7AF0, kFramerFifoWindow = 0x7B10;
+constexpr uint32_t kFramerFifoBytes = 388;
+
+uint32_t debug_register(uint32_t chip, uint32_t n) {
+  wr(chip, kDebugSelect, n & 0xFF);
+  return rd(chip, kDebugData);
+}
+unsigned B(uint32_t v, uint32_t shift) { return (v >> shift) & 0xFF; }
+
+}  // namespace
+
+int tspfDumpMCEState(uint32_t chip) {
+  VyrCore_DebugPrint("\n    MCE debug with M430 Chip:\n");
+  VyrCore_DebugPrint("\n    TPS_FRAMER1_FIFO_CNTL 0x%08x", rd(chip, kFifoCntl));
+  set_bits(chip, kMceFifoDebug, 3u << 29);
+  const uint32_t f = rd(chip, kMceFifo);
+  VyrCore_DebugPrint("\n    FIFO_DATA=%08lX", U(f & 0x1FF));
+  VyrCore_DebugPrint("\n    FIFO_RPTR=%08lX", U((f >> 9) & 0x1FF));
+  VyrCore_DebugPrint("\n    FIFO_WPTR=%08lX", U((f >> 18) & 0x1FF));
+  VyrCore_DebugPrint("\n    Current TPS Packet: %02x %02x %02x %02x", Tspf_MceReadData(chip, 0),
+                     Tspf_MceReadData(chip, 1), Tspf_MceReadData(chip, 2), Tspf_MceReadData(chip, 3));
+  // The instruction pointer: its low byte from register 68, its high byte
+  // from bits 8-15 of register 65.
+  const uint32_t ip = (debug_register(chip, 68) & 0xFF) | B(debug_register(chip, 65), 8) << 8;
+  VyrCore_DebugPrint("\n    Current IP: 0x%08x (%d)", ip, static_cast<int>(ip & 0x3FF));
+  const uint32_t r64 = debug_register(chip, 64);
+  VyrCore_DebugPrint("\n    ACCL:%02x,   ACCH:%02x,   Base:%02x, Index :%02x", B(r64, 8), B(r64, 0), B(r64, 24),
+                     B(r64, 16));
+  const uint32_t r9 = debug_register(chip, 9);
+  VyrCore_DebugPrint("\n    C2 MSB:%02x, C2 LSB:%02x, C1 MSB:%02x, C1 LSB:%02x", B(r9, 24), B(r9, 16), B(r9, 8),
+                     B(r9, 0));
+  const uint32_t r21 = debug_register(chip, 21), r17 = debug_register(chip, 17);
+  VyrCore_DebugPrint("\n    C4 MSB:%02x, C4 LSB:%02x, C3 MSB:%02x, C3 LSB:%02x", B(r21, 24), B(r21, 16), B(r17, 24),
+                     B(r17, 16));
+  const uint32_t r3 = debug_register(chip, 3), r2 = debug_register(chip, 2);
+  VyrCore_DebugPrint("\n    INPUT:%02x, TBB SL:%02x, TBB IN:%02x, CA CNT:%02x", B(r3, 8), B(r2, 16), B(r3, 0), B(r2, 8));
+  VyrCore_DebugPrint("\n    PID No:%02x", B(r3, 24));
+  set_bits(chip, 0x880, 1u << 12);
+  set_bits(chip, 0x814, 1u << 8);
+  set_bits(chip, 0x350C, 1u);
+  VyrCore_DebugPrint("\n    SI WR_TAG   =%02lX\n", U((rd(chip, 0x82C) >> 2) & 0x7F));
+  clear_bits(chip, 0x880, 1u << 12);
+  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: -tspfDumpMCEState - %08lX\n", 0UL);
+  return 0;
+}
+
+int HwlTspf_DumpFramerFIFO(uint32_t) {
+  // The FIFO window is read on chip 0, whichever chip is named.
+  constexpr uint32_t chip = 0;
+  VyrCore_DebugPrint("Framer FIFO Contents for Pipe %ld:\n", 0L);
+  for (uint32_t i = 0; i < kFramerFifoBytes; ++i) {
+    set_bits(chip, kFifoCntl, 1u << 31);
+    wr(chip, kFramerFifoWindow, (rd(chip, kFramerFifoWindow) & ~(0x1FFu << 8)) | i << 8);
+    const uint32_t byte = rd(chip, kFramerFifoWindow) & 0xFF;
+    if (i % 16 == 0) VyrCore_DebugPrint("%s        %03ld: ", i ? "\n" : "", L(i));
+    VyrCore_DebugPrint("%02lX ", U(byte));
+  }
+  VyrCore_DebugPrint("\n");
+  clear_bits(chip, kFifoCntl, 1u << 31);
+  return 0;
+}
+
 int HwlTspf_DumpSITable(uint32_t chip, uint32_t entry) {
   SgEntry e{};
   read_sg(chip, entry, &e);

@@ -270,6 +270,10 @@ int tspfSetPSIFilterOutput(void* filter, uint32_t kind);
 int tspfCountEnabledSectionFilters(void* pid_filter);
 int tspfCheckSectionFilterConnections(void* pid_filter, const char* name);
 int tspfRefreshCaptureRing(void* pid_filter);
+// The delivery of a PID filter's captured records from its capture ring
+// (a PID-filter handle), and the copy of the last one captured.
+int tspfCapturePIDFilterData(HWL_HANDLE filter);
+int Tspf_GetPIDFilterCapture(HWL_HANDLE filter, void* buffer, uint32_t size);
 
 // The PVR units: first state (feed none, no stream buffer, register bits
 // 16-30 all ones), their destination (a stream interface, 14, or the TS
@@ -277,16 +281,35 @@ int tspfRefreshCaptureRing(void* pid_filter);
 // catalogue's operations (21 on the chips of this family).
 int tspfResetPvr(void* pvr, uint32_t slot);
 int tspfSetPVRDestination(void* pvr, uint32_t type, HWL_HANDLE party, uint32_t connect, uint32_t option);
+// The unit routed to (1) or from (0) the TS input's output through its feed
+// filter; a PID filter routed to (1) or taken off (0) a unit; a unit's feed
+// filter made ready (reset, transport output, routed to the unit, no
+// stream element, PID 9).
+int tspfSetPVRTsOutput(void* pvr, HWL_HANDLE tspi, uint32_t connect);
+int tspfConnectPIDFilterToPVR(void* filter, void* pvr, uint32_t connect);
+int tspfInitPVRFeedFilter(void* filter, void* pvr);
 int tspfSetPVRCatalogNotify(void* pvr, const void* feed_record, uint32_t offset, uint32_t size, uint32_t threshold,
                             void* callback, uint32_t user_data);
 int tspfReadPVRCatalog(void* pvr, void* destination, uint32_t* bytes, uint32_t* overflow);
 int tspfSelectPVRCatalogElements(void* pvr, uint32_t mask);
 int tspfSetPVRPictureCount(void* pvr, uint32_t count);
+// The PVR unit's start (its filters' PVR enable cycled around the unit's
+// enable and routing pulse, its stream-buffer index written), stop, and the
+// reset entry that first takes the unit's filters off it.
+int tspfStartPVR(void* pvr);
+int tspfStopPVR(void* pvr);
+int tspfResetPVR(void* pvr);
 // The substitution units: first state (inactive, 188 zero bytes in their
 // data area), a packet written, attached to a PID filter's secondary.
 int tspfInitSubstitution(void* subs);
 int tspfWriteSubstitutionPacket(void* subs, const uint8_t* packet);
 int tspfAttachSubstitution(void* subs, TspfPidRecord* filter);
+// A substitution unit's interrupt notification: its bit on the input status
+// register of its pipe (kTspfSubsStatusBase + 4 x pipe) joined with a
+// callback (called with the component lock released), left with null.
+using TspfSubstitutionCallback = void (*)(HWL_HANDLE subs, uint32_t user_data);
+inline constexpr uint32_t kTspfSubsStatusBase = 0x7984;
+int tspfSetSubstitutionNotification(void* subs, TspfSubstitutionCallback callback, uint32_t user_data);
 
 // The filters' link to a stream interface: connected as a source of this
 // component (an interface already connected answers its stream-buffer

@@ -197,6 +197,105 @@ int tspfRefreshCaptureRing(void* pid_filter) {
   return 0;
 }
 
+// ---- PID-filter capture ----
+//
+// The capture ring holds records of a 6-byte header (bytes 4 and 5: a
+// 12-bit length of what follows) with the separator 00 00 01 B4 between
+// them; a separator inside a record marks it damaged.
+
+namespace {
+
+constexpr uint8_t kSeparator[4] = {0x00, 0x00, 0x01, 0xB4};
+constexpr uint32_t kCaptureHeader = 6;
+
+struct CaptureRing {
+  uint8_t* base;
+  uint32_t size;
+  uint8_t at(uint32_t offset) const { return base[offset % size]; }
+  bool separator_at(uint32_t offset) const {
+    for (uint32_t i = 0; i < 4; ++i) {
+      if (at(offset + i) != kSeparator[i]) return false;
+    }
+    return true;
+  }
+  uint32_t record_length(uint32_t offset) const {
+    return ((uint32_t{at(offset + 4)} & 0x0F) << 8 | at(offset + 5)) + kCaptureHeader;
+  }
+};
+
+CaptureRing capture_ring(const TspfPidFilter* f) {
+  if (f->capture_chain_count == 0) return {nullptr, 0};
+  const HWL_SI_BUFFER_INFO& first = f->capture_chain[0];
+  return {reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(first.address)), first.length * f->capture_chain_count};
+}
+
+using CaptureCallback = void (*)(uint32_t, HWL_HANDLE, HWL_HANDLE, HWL_HANDLE, uint32_t, const uint32_t*);
+
+}  // namespace
+
+int tspfCapturePIDFilterData(HWL_HANDLE filter) {
+  auto* record = static_cast<TspfPidRecord*>(filter);
+  if (!record || !record->r.object) return HWL_ERROR_INVALID_HANDLE;
+  TspfPidFilter* f = Tspf_Pid(record->r.object);
+  const CaptureRing ring = capture_ring(f);
+  if (!f->capture_callback || !f->si || !ring.base || ring.size == 0) return 0;
+  uint32_t write = 0;
+  if (const int r = HwlSi_GetPointer(f->si, &write)) return r;
+  write %= ring.size;
+  uint32_t read = f->capture_read_offset % ring.size;
+  uint32_t available = write >= read ? write - read : write + ring.size - read;
+  const auto* n = reinterpret_cast<const TspfNotification*>(reinterpret_cast<uint8_t*>(Tspf_PidPipe(f)) +
+                                                             kTspfPipeNotify[2]);
+  while (available > 0) {
+    if (available >= 4 && ring.separator_at(read)) {
+      read = (read + 4) % ring.size;
+      available -= 4;
+      continue;
+    }
+    if (available < kCaptureHeader) break;
+    const uint32_t length = ring.record_length(read);
+    if (available < length) break;
+    bool damaged = false;
+    for (uint32_t k = 1; k + 4 <= length && !damaged; ++k) damaged = ring.separator_at(read + k);
+    const uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ring.base));
+    f->capture_state[0] = base;
+    f->capture_state[1] = base + read;
+    f->capture_state[2] = ring.size;
+    if (damaged) {
+      // Skipped with the separator that ended it.
+      const uint32_t skip = length + 4 < available ? length + 4 : available;
+      read = (read + skip) % ring.size;
+      available -= skip;
+      continue;
+    }
+    read = (read + length) % ring.size;
+    available -= length;
+    f->capture_read_offset = read;
+    const uint32_t words[3] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(filter)), length, read};
+    // Called with the lock held: the callback must not call the component.
+    reinterpret_cast<CaptureCallback>(f->capture_callback)(kTspfNotifyCapture, n->first, filter, nullptr, n->cookie,
+                                                            words);
+  }
+  f->capture_read_offset = read;
+  return 0;
+}
+
+int Tspf_GetPIDFilterCapture(HWL_HANDLE filter, void* buffer, uint32_t size) {
+  if (!tspfCheckHandle(filter)) return HWL_ERROR_INVALID_HANDLE;
+  HwlTspfObjectHeader* o = Tspf_ObjectOf(filter, HwlTspfTag("_PID"));
+  if (!o) return HWL_ERROR_INVALID_HANDLE;
+  if (!buffer) return HWL_ERROR_NULL_POINTER;
+  const TspfPidFilter* f = Tspf_Pid(o);
+  if (f->capture_state[0] == 0 || f->capture_state[2] == 0) return 0;
+  const CaptureRing ring{reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(f->capture_state[0])), f->capture_state[2]};
+  const uint32_t at = f->capture_state[1] - f->capture_state[0];
+  const uint32_t length = ring.record_length(at);
+  const uint32_t n = size < length ? size : length;
+  auto* out = static_cast<uint8_t*>(buffer);
+  for (uint32_t i = 0; i < n; ++i) out[i] = ring.at(at + i);
+  return 0;
+}
+
 int tspfRefreshPsiRing(TspfSectionFilter* f) {
   if (f->data_element == kNoElement) return HWL_TSPF_ERROR_NOT_OPEN;
   if (const int r = refresh_ring(&f->data_ring, f->data, Tspf_PsiChip(f))) return r;
@@ -276,6 +375,11 @@ int Tspf_SetNotification(HwlProcessContext* context, HwlTspfObjectHeader* pipe, 
       break;
     }
     default: {  // capture
+      TspfPidFilter* f = Tspf_Pid(other);
+      std::memset(f->capture_state, 0, sizeof f->capture_state);
+      if (callback && f->si_element != kNoElement) {
+        if (const int r = tspfRefreshCaptureRing(f)) return r;
+      }
       n->second = tspfGetHandle(other);
       n->capture = 1;
       reg = 0x7994 + 4 * p;

@@ -58,15 +58,17 @@ struct TspfPidFilter {
   // The capture ring of the section delivery.
   uint32_t capture_chain_count, capture_chain_index, capture_read_offset;
   HWL_SI_BUFFER_INFO capture_chain[kTspfCaptureChains];
-  uint32_t capture_state;
+  // The last record captured: ring base, the record's address and the
+  // ring size (all 0: none).
+  uint32_t capture_state[3];
   void* capture_callback;
   int32_t pipe, instance;
 };
 static_assert(offsetof(TspfPidFilter, PID) == 44 && offsetof(TspfPidFilter, pid_register) == kHwlTspfPidRegister,
               "the kernel's release clears the PID register whose offset the record keeps");
 static_assert(offsetof(TspfPidFilter, field) == 76 && offsetof(TspfPidFilter, image) == 120);
-static_assert(offsetof(TspfPidFilter, capture_chain) == 172 && offsetof(TspfPidFilter, pipe) == 580);
-static_assert(sizeof(TspfPidFilter) == 588 && sizeof(TspfPidFilter) <= kTspfPidStride);
+static_assert(offsetof(TspfPidFilter, capture_chain) == 172 && offsetof(TspfPidFilter, pipe) == 588);
+static_assert(sizeof(TspfPidFilter) == 596 && sizeof(TspfPidFilter) <= kTspfPidStride);
 
 // Per stream element (0 to 127): how many filters write into it (PID and
 // section filters alike), kept in the instance.

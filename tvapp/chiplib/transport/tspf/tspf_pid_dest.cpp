@@ -9,6 +9,7 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
+#include "tvapp/chiplib/transport/tspf/tspf_section.h"
 
 namespace {
 
@@ -69,16 +70,26 @@ void move_1394(TspfPidFilter* from, TspfPidFilter* to, TspfPidFilter* primary, T
 }
 
 // The stream interface answers 0, not 16, when the processor connects as
-// a source that is connected already; the count of an element that running
-// filters still write into is kept, so that the first of them to
-// disconnect does not release the element under the others.
-bool element_written_by_filters(uint8_t* store, uint32_t element) {
+// a source that is connected already; the count of an element is shared by
+// every writer of this processor (PID filters, section filters' DATA and
+// STATUS buffers, PVR units), so a fresh connection keeps it while any of
+// them still writes into the element, and the first of them to disconnect
+// does not release the element under the others.
+bool element_written(uint8_t* store, uint32_t element) {
   if (Tspf_ElementUseCount(store, element) == 0) return false;
   for (uint32_t p = 0; p < kTspfPipesReserved; ++p) {
     for (uint32_t s = 0; s < kTspfPidsPerPipe; ++s) {
       const TspfPidFilter* other = Tspf_PidInPipe(store, p, s);
       if (other->c.in_use == 1 && other->si_element == element) return true;
     }
+  }
+  for (uint32_t s = 0; s < kTspfPsiCount; ++s) {
+    const TspfSectionFilter* psi = Tspf_Psi(Tspf_Object(store, kTspfPsis + s * kTspfPsiStride));
+    if (psi->h.in_use == 1 && (psi->data_element == element || psi->status_element == element)) return true;
+  }
+  for (uint32_t s = 0; s < kTspfPvrsReserved; ++s) {
+    const uint32_t at = kTspfPvrs + s * kTspfPvrStride;
+    if (Tspf_Object(store, at)->in_use == 1 && Tspf_Word(store, at + kTspfPvrBufferIndex) == element) return true;
   }
   return false;
 }
@@ -124,7 +135,7 @@ int connect_si(TspfPidRecord* record, TspfPidFilter* f, HWL_HANDLE si, uint32_t 
     if (r != 0) return r;
   } else if (r != 0) {
     return r;
-  } else if (!element_written_by_filters(store, element)) {
+  } else if (!element_written(store, element)) {
     Tspf_ElementUseCount(store, element) = 0;
   }
   Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  PID slot %ld, pipe %ld CONNECTED to SI index %ld\n", L(target->c.slot),

@@ -280,10 +280,11 @@ TEST_F(TspfStore, ConnectionsGoToTheUnitOfTheKindAndRecordTheParty) {
   EXPECT_EQ(psi->other_type, 0u);
   EXPECT_EQ(HwlTspf_ConnectEx(&t->pvr[0], 19, other, 0), 0);
   EXPECT_EQ(pvr->other_type, 19u);
+  EXPECT_EQ(pvr->other_handle, 0x7700u) << "a unit without a feed filter only records the output";
+  EXPECT_EQ(Tspf_Word(reinterpret_cast<uint8_t*>(pvr), 96), 1u);
   EXPECT_EQ(HwlTspf_Disconnect(&t->pvr[0], 19, other), 0);
-  ASSERT_TRUE(steps::last("tspfSetPVRTsOutput", &e));
-  EXPECT_EQ(e.words[1], 0x7700u);
-  EXPECT_EQ(e.words[2], 0u) << "disconnected";
+  EXPECT_EQ(pvr->other_handle, 0u) << "disconnected";
+  EXPECT_EQ(Tspf_Word(reinterpret_cast<uint8_t*>(pvr), 96), 0u);
   EXPECT_EQ(pvr->other_type, 0u);
 
   // Outputs of the two filter kinds; the instance, a pipe and a PVR unit have none.
@@ -343,41 +344,46 @@ TEST_F(TspfStore, AttachGivesAPvrUnitItsFeedAndCountsItsFilters) {
     ASSERT_TRUE(tspfAllocObject(m.first, m.count, m.stride, 0, HWL_MODE_SHARED, &exist, &m.object, m.record));
   }
   tspfUnlock();
-  HwlTspfObjectHeader* pid = made[0].object;
   HwlTspfObjectHeader* pvr = made[2].object;
   t->psi[0].parent = &t->pid[0][0];  // the section filter's open records its PID filter
-  auto word_of = [](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); };
   auto attached = [&] { return Tspf_Word(reinterpret_cast<uint8_t*>(pvr), kTspfPvrAttachCount); };
-  steps::Entry e;
 
   EXPECT_EQ(HwlTspf_Attach(&t->pid[0][0], &t->pvr[0]), 0);
   HwlTspfObjectHeader* feed = Tspf_Object(store(), Tspf_PidOffset(0, 31));
   EXPECT_EQ(feed->in_use, 1u);
   EXPECT_EQ(feed->mode, HWL_MODE_EXCLUSIVE);
   EXPECT_EQ(t->pvr[0].feed, &t->pid[0][31]);
-  ASSERT_TRUE(steps::last("tspfInitPVRFeedFilter", &e));
-  EXPECT_EQ(e.words[0], word_of(feed));
-  EXPECT_EQ(e.words[1], word_of(pvr));
-  ASSERT_TRUE(steps::last("tspfConnectPIDFilterToPVR", &e));
-  EXPECT_EQ((std::vector<uint32_t>(e.words, e.words + 3)), (std::vector<uint32_t>{word_of(pid), word_of(pvr), 1}));
+  // Descriptor word 0 of a filter routed to PVR unit 0: PVR index 1 (bits
+  // 26-27), PVR enable (bit 18), PUSI_EN (bit 31) off.
+  auto route = [](uint32_t slot) { return tspfReadPidContext(0, slot, 0) & (3u << 26 | 1u << 18 | 1u << 31); };
+  constexpr uint32_t kRouted = 1u << 26 | 1u << 18;
+  EXPECT_EQ(route(31), kRouted) << "the feed filter";
+  EXPECT_EQ(Tspf_Pid(feed)->si_element, kTspfNoStreamBuffer);
+  EXPECT_EQ(Tspf_Pid(feed)->field[kFieldPidType], kTspfPidTypeTransport);
+  EXPECT_EQ(route(0), kRouted);
   EXPECT_EQ(attached(), 1u);
 
   // A section filter routes its parent; a PID filter with a secondary
   // filter routes that one; the feed is made once.
   EXPECT_EQ(HwlTspf_Attach(&t->psi[0], &t->pvr[0]), 0);
-  ASSERT_TRUE(steps::last("tspfConnectPIDFilterToPVR", &e));
-  EXPECT_EQ(e.words[0], word_of(pid));
+  EXPECT_EQ(route(0), kRouted);
+  EXPECT_EQ(attached(), 2u);
   HwlTspfObjectHeader* secondary = Tspf_Object(store(), Tspf_PidOffset(0, 5));
+  secondary->in_use = 1;
   t->pid[0][0].secondary = secondary;
-  steps::answer_once("tspfConnectPIDFilterToPVR", 7);
-  EXPECT_EQ(HwlTspf_Attach(&t->pid[0][0], &t->pvr[0]), 7);
+  // A unit routed to the TS input's output connects it for each filter;
+  // a refusal there refuses the attachment.
+  Tspf_Word(reinterpret_cast<uint8_t*>(pvr), 96) = 1;
+  pvr->other_handle = 0;
+  EXPECT_EQ(HwlTspf_Attach(&t->pid[0][0], &t->pvr[0]), HWL_ERROR_INVALID_HANDLE);
   EXPECT_EQ(attached(), 2u) << "a refused attachment is not counted";
+  EXPECT_EQ(tspfReadPidContext(0, 5, 0) & (1u << 6), 1u << 6) << "TS output bit of the secondary filter";
+  Tspf_Word(reinterpret_cast<uint8_t*>(pvr), 96) = 0;
   EXPECT_EQ(HwlTspf_Detach(&t->pid[0][0], &t->pvr[0]), 0);
-  ASSERT_TRUE(steps::last("tspfConnectPIDFilterToPVR", &e));
-  EXPECT_EQ((std::vector<uint32_t>(e.words, e.words + 3)),
-            (std::vector<uint32_t>{word_of(secondary), word_of(pvr), 0}));
+  EXPECT_EQ(tspfReadPidContext(0, 5, 0) & (3u << 26 | 1u << 18 | 1u << 6), 0u) << "the secondary filter taken off";
+  EXPECT_EQ(route(0), kRouted) << "the filter itself stays";
   EXPECT_EQ(attached(), 1u);
-  EXPECT_EQ(steps::count("tspfInitPVRFeedFilter"), 1u);
+  secondary->in_use = 0;
   EXPECT_EQ(feed->in_use, 1u) << "the detach keeps the feed";
 
   // Checkpoints take PID filters only.
