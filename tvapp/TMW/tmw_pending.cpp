@@ -5,6 +5,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "tvapp/TMW/CM/cm.h"
+#include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_channel.h"
 #include "tvapp/TMW/QE/agent_edm.h"
@@ -411,6 +412,26 @@ int32_t PSIP_GetStatus(uint32_t handle, uint32_t* value1, uint32_t* value2) {
   clear_outputs(value1, value2);
   return step("PSIP_GetStatus", handle, value1, value2);
 }
+
+// The acquisition entries the channel map's tune job calls; the tests play
+// the PSIP thread against them.
+int32_t PSIP_StartAcquisition(uint32_t handle, int32_t tune, int32_t vct_selection, uint16_t physical_channel) {
+  return step("PSIP_StartAcquisition", handle, tune, vct_selection, physical_channel);
+}
+int32_t PSIP_StopAcquisition(uint32_t handle) { return step("PSIP_StopAcquisition", handle); }
+int32_t PSIP_SetCurrentChannel(uint32_t handle, int32_t transaction, int32_t major, int32_t minor) {
+  return step("PSIP_SetCurrentChannel", handle, transaction, major, minor);
+}
+int32_t PSIP_Timeout(uint32_t handle, int32_t* timeout) {
+  clear_outputs(timeout);
+  return step("PSIP_Timeout", handle, timeout);
+}
+
+// ---- Channel scan engine --------------------------------------------------------------------
+
+void CMCS_ChannelScan(CM_INSTANCE* inst) { step("CMCS_ChannelScan", inst); }
+void CMCS_ChannelDiscovery(CM_INSTANCE* inst) { step("CMCS_ChannelDiscovery", inst); }
+void CMCS_AutoDetect(CM_INSTANCE* inst) { step("CMCS_AutoDetect", inst); }
 
 // ---- Streaming agent ------------------------------------------------------------------------
 

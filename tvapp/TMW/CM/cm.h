@@ -201,3 +201,82 @@ int32_t CM_GetVirtualChannelData(uint32_t handle, int32_t major, int32_t minor, 
 // to) under the map's medium: 0; 1 when the front end cannot tell; 13 no
 // channel; 14 null out or a map that is not enabled.
 int32_t cm_get_physical_channel(uint32_t handle, uint32_t frequency, uint16_t* channel);
+
+// ---- Instance, thread and tuning -------------------------------------------------------
+
+inline constexpr int32_t CM_ERROR_NOT_INITIALISED = 5;
+inline constexpr int32_t CM_ERROR_NO_QUALITY = 16;
+inline constexpr int32_t CM_ERROR_BAD_SCAN_TYPE = 76;
+inline constexpr int32_t CM_ERROR_BUSY = 91;
+// The reason of event 11 when the program number of a channel tuned
+// without one became known.
+inline constexpr int32_t CM_ACQUIRED_PROGRAM_LEARNT = 113;
+
+// Engine events of the channel map.
+inline constexpr uint32_t CM_EVENT_CHANNEL_ACQUIRED = 11;  // CmAcquiredEvent
+inline constexpr uint32_t CM_EVENT_FREQUENCY_SET = 16;     // CmFrequencyEvent
+inline constexpr uint32_t CM_EVENT_MAP_FULL = 17;          // no payload
+
+struct CmAcquiredEvent {
+  int32_t transaction;
+  int32_t major;
+  int32_t minor;
+  int32_t reason;  // 0, 113, 13, 26 or the PSIP service's start result
+};
+static_assert(sizeof(CmAcquiredEvent) == 16);
+
+struct CmFrequencyEvent {
+  int32_t transaction;
+  int32_t major;
+  int32_t minor;
+  int32_t physical_channel;
+  int32_t frequency;  // kHz
+};
+static_assert(sizeof(CmFrequencyEvent) == 20);
+
+// Creates instance 0 with its map, locks, events and thread: 0 with
+// *handle 0x0005. 1 (and *handle -1, nothing changed) when it exists; 2
+// (*handle -1, nothing left behind) when an OS object or memory cannot be had.
+int32_t CM_Initialize(uint32_t map_id, int32_t capacity, uint32_t* handle);
+int32_t CM_Start(uint32_t handle);
+// Pauses the thread after its job (scans and waits end early), stops the
+// path's PSIP acquisition and forgets the current and requested channel.
+int32_t CM_Stop(uint32_t handle);
+int32_t CM_Standby(uint32_t handle, int32_t enter);
+int32_t CM_Terminate(uint32_t handle);
+int32_t CM_Restart(uint32_t handle);
+int32_t CM_RestartEx(uint32_t handle, uint32_t unused_a, uint32_t unused_b);
+// Requests a tune; the thread reports it with events 16 and 11 stamped
+// with the transaction id. 14 for a negative major or minor (other than a
+// minor of -2); 91 while a scan runs or the thread is paused.
+int32_t CM_SetChannel(uint32_t handle, int32_t transaction, int32_t major, int32_t minor);
+int32_t CM_GetCurrentVirtualChannel(uint32_t handle, CmChannelKey* key);
+// Scans: types 0 (auto-detect) to 6; 76 for other types, 91 when busy.
+int32_t CM_StartScan(uint32_t handle, uint32_t type, int32_t value, int32_t mode_a, int32_t mode_b);
+int32_t CM_AbortScan(uint32_t handle, uint32_t unused);
+int32_t CM_ScanSingleChannel(uint32_t handle, uint32_t physical_channel, uint32_t type);
+int32_t CM_TuneByFrequency(uint32_t handle, uint32_t frequency, int32_t modulation);
+int32_t CM_SetAFT(uint32_t handle, int32_t tuner);
+int32_t CM_GetSignalQuality(uint32_t handle, uint8_t* quality);
+int32_t CM_GetRfBand(uint32_t handle, int32_t* band);
+int32_t CM_GetMedium(uint32_t handle, int32_t* cable);
+int32_t CM_SetMedium(uint32_t handle, int32_t cable, int32_t store);
+int32_t CM_GetMediumState(uint32_t handle, int32_t* kind, int32_t* cable);
+
+// ---- Updates from service information --------------------------------------------------
+
+// The PSIP service's entries (its thread): 0; 4 a foreign handle, 5 an
+// instance that is not initialised, 14 null pointers, 26 not found.
+int32_t cm_add_vct_channels(uint32_t handle, uint16_t physical_channel, int32_t count, int32_t batch,
+                            const CmChannelKey* keys, const CM_CHANNEL_DATA* data);
+int32_t cm_end_channel_update(uint32_t handle);
+int32_t cm_signal_resolution_done(uint32_t handle);
+int32_t cm_set_scrambled_by_program(uint32_t handle, uint16_t physical_channel, uint32_t unused,
+                                    const CM_CHANNEL_DATA* data, int32_t scrambled);
+int32_t cm_set_scrambled_by_number(uint32_t handle, int32_t major, int32_t minor, int32_t scrambled);
+int32_t cm_get_scrambled(uint32_t handle, int32_t major, int32_t minor, int32_t* scrambled);
+int32_t cm_set_stream_data_by_program(uint32_t handle, uint16_t physical_channel, uint16_t program,
+                                      uint32_t audio_pid, uint32_t video_pid, uint32_t pcr_pid, uint32_t audio_type);
+// Empties the map (stopping and restarting a started instance); keep
+// storage 0 also writes a fresh map into NVRAM.
+int32_t CM_ClearChannelMap(uint32_t handle, int32_t keep_storage);

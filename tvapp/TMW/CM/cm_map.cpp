@@ -259,7 +259,8 @@ int32_t cm_create_instance(uint32_t map_id, int32_t capacity, uint32_t* handle) 
   inst->handle = ACE_MAKE_HANDLE(ACE_MODULE_CM, 0);
   Ace_CreateMutex(&inst->mutex);
   inst->thread_state = CM_THREAD_IDLE;
-  inst->state = 1;
+  inst->current_key = inst->requested_key = {-2, -2};
+  inst->state = CM_LIFE_INITIALISED;
   if (handle) *handle = inst->handle;
   return 0;
 }

@@ -124,6 +124,12 @@ struct CM_MAP {
   int32_t modulation_map[CM_MODULATION_MAP_WORDS];
   uint32_t spare[CM_SPARE_WORDS];
   CmPlanSegment custom[CM_CUSTOM_CHANNELS];  // the custom plan: channel 256 + k is segment k
+  // OS events (0 until the channel map's start creates them): A is set when
+  // an update batch ends, B when the PSIP service has resolved the
+  // multiplex's programs; the wake event makes the thread read its state word.
+  uint32_t event_a;
+  uint32_t event_b;
+  uint32_t wake;
 };
 
 // The stored map header (the instance keeps a copy of its own).
@@ -146,18 +152,34 @@ static_assert(offsetof(CmMapHeader, first_slot) == 24);
 static_assert(offsetof(CmMapHeader, crc) == 28);
 static_assert(sizeof(CmMapHeader) == 32);
 
-// The thread state word's values that matter to the map's own operations:
-// while a full or a single-channel scan runs, user edits are refused.
+// The channel-map thread's state word: the job it is to do.
 inline constexpr int32_t CM_THREAD_IDLE = 1;
+inline constexpr int32_t CM_THREAD_PAUSED = 2;
+inline constexpr int32_t CM_THREAD_ENDED = 3;
 inline constexpr int32_t CM_THREAD_FULL_SCAN = 4;
 inline constexpr int32_t CM_THREAD_SINGLE_SCAN = 5;
+inline constexpr int32_t CM_THREAD_TUNE = 6;
+inline constexpr int32_t CM_THREAD_PAUSE_REQUEST = 7;
+inline constexpr int32_t CM_THREAD_EXIT_REQUEST = 8;
 inline constexpr int32_t CM_THREAD_AUTODETECT_SCAN = 9;
 
-// A channel map instance: its map, storage state and the words of the
-// channel-map thread that its operations read.
+// Instance flags.
+inline constexpr uint32_t CM_INSTANCE_ABORT = 1u << 0;           // ends a running scan or tune wait
+inline constexpr uint32_t CM_INSTANCE_TUNE_REQUESTED = 1u << 1;  // a new tune waits
+
+// Life-cycle states of an instance.
+inline constexpr int32_t CM_LIFE_NONE = 0;
+inline constexpr int32_t CM_LIFE_INITIALISED = 1;
+inline constexpr int32_t CM_LIFE_STANDBY = 2;
+inline constexpr int32_t CM_LIFE_STARTED = 3;
+inline constexpr int32_t CM_LIFE_STOPPED = 4;
+
+// A channel map instance: its map, storage state and its thread.
 struct CM_INSTANCE {
   uint32_t handle;  // instance << 8 | 5
-  int32_t state;    // life cycle: 0 not initialised, 1 initialised ...
+  int32_t state;    // life cycle: CM_LIFE_*
+  uint32_t ack_event;  // set by the thread when it has started, paused or ended
+  void* thread;        // the channel-map thread, null when none
   // Storage: the map area, the header copy, the free-slot bitmap.
   uint32_t area_offset;
   int32_t header_dirty;
@@ -168,12 +190,15 @@ struct CM_INSTANCE {
   CmMapHeader header;
   CM_MAP* map;
   uint32_t map_id;
-  ACE_MUTEX mutex;  // guards the thread state word and the flags
-  // The job of the channel-map thread (CM_THREAD_*). The thread itself
-  // comes with the tune and scan jobs; until then this word is all of it
-  // that the map's operations see.
-  int32_t thread_state;
-  uint32_t flags;
+  ACE_MUTEX mutex;       // the thread state word, the flags, the scan parameters, the request
+  int32_t thread_state;  // CM_THREAD_*
+  uint32_t flags;        // CM_INSTANCE_*
+  int32_t scan_medium;   // low 16 bits: the physical channel of a single-channel scan
+  int32_t scan_value;
+  int32_t scan_mode;
+  CmChannelKey current_key;    // of the last tune job, {-2, -2} when none
+  CmChannelKey requested_key;  // {-2, -2} when none
+  int32_t transaction;         // of the requested tune
   int32_t tuner;  // board control's tuner path for every front-end call
 };
 
@@ -338,3 +363,55 @@ int32_t cm_tune_detect(CM_INSTANCE* inst, uint32_t frequency, int32_t* modulatio
 using CmAbortCheck = int32_t (*)(CM_INSTANCE* inst);
 int32_t cm_detect_modulation(CM_INSTANCE* inst, uint32_t frequency, int32_t hint, int32_t* modulation,
                              uint32_t* strength, CmAbortCheck abort_check);
+
+// ---- The thread and the tune job ---------------------------------------------------------
+
+// How long the tune job waits for the virtual channel table, in steps.
+inline constexpr uint32_t CM_CONFIRM_WAIT_MS = 2000;
+inline constexpr uint32_t CM_CONFIRM_STEP_MS = 100;
+// The SI table engine's program resolution timer: with the PSIP service's
+// extension, the limit of the tune job's wait for its resolution.
+inline constexpr uint32_t CM_RESOLUTION_TIMEOUT_MS = 3000;
+
+// Waits on map event A (without resetting it) in rounds of step_ms: 0 when
+// set, 92 when the flags share a bit with the mask, 90 after total_ms.
+int32_t cm_wait_lock(CM_INSTANCE* inst, uint32_t total_ms, uint32_t step_ms, uint32_t flags_mask);
+// Posts engine event 11 to the path that owns the instance.
+void cm_post_channel_acquired(CM_INSTANCE* inst, int32_t major, int32_t minor, int32_t transaction, int32_t reason);
+// Posts an engine event to the path that owns the instance.
+void cm_post_event(CM_INSTANCE* inst, uint32_t event, uint32_t length, const void* payload);
+// No current channel, no request (under the mutexes asked for).
+void cm_reset_current(CM_INSTANCE* inst, int32_t lock_map, int32_t lock_instance);
+// The PSIP handle of the instance's path.
+uint32_t cm_psip_handle(CM_INSTANCE* inst);
+
+// Locks the instance mutex for a scope.
+class CmInstanceLock {
+ public:
+  explicit CmInstanceLock(CM_INSTANCE* inst) : inst_(inst) { Ace_LockMutex(&inst_->mutex); }
+  ~CmInstanceLock() { Ace_UnlockMutex(&inst_->mutex); }
+  CmInstanceLock(const CmInstanceLock&) = delete;
+  CmInstanceLock& operator=(const CmInstanceLock&) = delete;
+
+ private:
+  CM_INSTANCE* inst_;
+};
+
+// ---- Updates (map mutex held) -------------------------------------------------------------
+
+// Adds or updates one channel from service information or the scan: 0, or
+// 6 when a new channel did not fit (event 17 posted). *changed := 1 when
+// the record was created or its stored part changed.
+int32_t CMCU_AddChannel(CM_INSTANCE* inst, const CmChannelKey* key, uint16_t physical, int32_t batch,
+                        CM_CHANNEL_DATA* data, int32_t* changed);
+// Removes a record from the arrays keeping every index; *out := the record
+// now in its place (record 0 after the last one, null when the map is empty).
+void cm_remove_channel(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r, CM_VIRTUAL_CHANNEL** out);
+// Removes a channel completely: favourite lists, NVRAM slot, record.
+void cm_delete_channel(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r, CM_VIRTUAL_CHANNEL** out);
+int32_t cm_channel_differs(const CM_CHANNEL_DATA* a, const CM_CHANNEL_DATA* b);
+void cm_pending_add(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r);
+void cm_pending_clear(CM_INSTANCE* inst);
+void cm_end_batch(CM_INSTANCE* inst);
+void cm_clear_map(CM_INSTANCE* inst, int32_t keep_storage);
+void cm_clear_medium(CM_INSTANCE* inst, int32_t medium);
