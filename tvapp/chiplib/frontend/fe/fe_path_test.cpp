@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -38,15 +37,9 @@ constexpr uint64_t kMs = 1000000;
 std::string data(const char* name) { return std::string(VYR_DATA_DIR) + "/ts/" + name; }
 
 // Sleeps move the manual clock: the status thread's 10 ms periods carry
-// the stream's time. A sleep of another thread (the close's, say) moves it
-// too, one move at a time: the clock's listeners (the wire, the player) are
-// not to run on two threads at once.
-std::mutex g_clock_mutex;
+// the stream's time.
 void clock_sleeper(uint32_t us) {
-  {
-    std::lock_guard<std::mutex> one_at_a_time(g_clock_mutex);
-    pc::advance(static_cast<uint64_t>(us) * 1000u);
-  }
+  pc::advance(static_cast<uint64_t>(us) * 1000u);
   std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
 
