@@ -47,11 +47,13 @@ using Clock = std::chrono::steady_clock;
 class TvappRun {
  public:
   TvappRun(const std::string& args, const std::string& scratch) : out_(scratch + "/out"), err_(scratch + "/err") {
+    // The files are emptied before the run starts: a scratch folder serves
+    // several runs, and what an earlier run wrote must not be read as this one's.
+    const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     pid_ = fork();
     if (pid_ == 0) {
       const int in = ::open("/dev/null", O_RDONLY);
-      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
@@ -62,6 +64,8 @@ class TvappRun {
       execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
+    ::close(out);
+    ::close(err);
   }
   ~TvappRun() {
     if (pid_ > 0 && status_ == kRunning) {

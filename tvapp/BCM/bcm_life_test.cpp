@@ -134,6 +134,10 @@ class LifeBoard : public ::testing::Test {
     g_bcmDbg = BCM_DBG_ALWAYS | BCM_DBG_WARN | BCM_DBG_INFO | BCM_DBG_DETAIL;
     // No kernel overlay engine answers here: the tuning handles stay closed.
     bcm_dtt_HostOpenHandles(false);
+    // The simulator answers on a thread of its own, on the real clock: on a
+    // busy host its answer may take longer than the link's 200 ms, and the
+    // answers are what these tests look at.
+    bcm_sbm_HostSetReplyTimeout(1000);
   }
   void TearDown() override {
     if (constructed_) {
@@ -141,6 +145,7 @@ class LifeBoard : public ::testing::Test {
       BCM_Destructor();
     }
     sim::stop();
+    bcm_sbm_HostSetReplyTimeout(0);
     g_bcmDbg = BCM_DBG_ALWAYS | BCM_DBG_WARN;
     tap_.reset();
     bcm_event_HostClear();
@@ -339,8 +344,12 @@ class Running : public LifeBoard {
     construct();
     for (uint32_t id = 1; id < BCM_EVENT_COUNT; ++id) ASSERT_EQ(BCM_SubscribeEvent(id, bcmtest::Recorder::callback, &rec_), 0);
   }
-  // The simulator's log as "type/value" words, from entry `from` on.
-  std::vector<std::string> requests(size_t from = 0) const {
+  // The simulator's log as "type/value" words, from entry `from` on, once
+  // it holds `count` entries from there (at most 10 s): the simulator logs a
+  // request when its thread reads it off the line, which under load may be
+  // after the board's wait for the answer has given up.
+  std::vector<std::string> requests(size_t from, size_t count) const {
+    sim::wait_log(from + count, 10000);
     std::vector<sim::LogEntry> l(sim::log_size() + 16);
     l.resize(sim::log(l.data(), l.size(), from));
     std::vector<std::string> out;
@@ -384,7 +393,7 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   EXPECT_TRUE(tap_->has("@$ BCM:Headphone is ")) << "the headphone jack looked at";
   EXPECT_TRUE(tap_->has("\n Start  HwlFe_Open  BOOTSTAGE34:")) << "the front end opened";
   EXPECT_NE(bcm_GetFrontEnd(), nullptr);
-  EXPECT_EQ(requests(), (std::vector<std::string>{"34/0", "34/1", "34/2", "75/0"}))
+  EXPECT_EQ(requests(0, 4), (std::vector<std::string>{"34/0", "34/1", "34/2", "75/0"}))
       << "the HDMI ports' lines low at the receiver's open, then the run mode";
   EXPECT_FALSE(tap_->has("enter run in mode"));
   int32_t level = 0;
@@ -400,7 +409,7 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   // Wake-up: events on, "newver" first, the reason's POWER key, request 8 five times.
   ASSERT_EQ(BCM_Wakeup(), 0);
   for (uint32_t id : {BCM_EVENT_NEW_VERSION, BCM_EVENT_KEY}) BCM_UnsubscribeEvent(id, note_order);
-  EXPECT_EQ(requests(4), (std::vector<std::string>{"17/0", "8/1", "8/1", "8/1", "8/1", "8/1"}));
+  EXPECT_EQ(requests(4, 6), (std::vector<std::string>{"17/0", "8/1", "8/1", "8/1", "8/1", "8/1"}));
   ASSERT_EQ(rec_.total(), 2u);
   EXPECT_EQ(rec_.count(BCM_EVENT_NEW_VERSION), 1u);
   EXPECT_EQ(rec_.keys(), (std::vector<BcmKeyEvent>{{BCM_KEY_SOURCE_FRONT_PANEL, KOVA_KEY_POWER}}));
@@ -450,12 +459,16 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
     } else {
       EXPECT_EQ(e.data, c.payload);
     }
-    EXPECT_EQ(requests(at), (std::vector<std::string>{"17/0", "8/1", "8/1", "8/1", "8/1", "8/1"}));
+    EXPECT_EQ(requests(at, 6), (std::vector<std::string>{"17/0", "8/1", "8/1", "8/1", "8/1", "8/1"}));
   }
-  // No answer to the reason: the set counts as forced on.
+  // No answer to the reason (after the link's own wait): the set counts as forced on.
   sim::set_reply(SBM_REQ_GET_POWER_ON_REASON, sim::Reply::kNever);
   rec_.clear();
+  const size_t unanswered = sim::log_size();
+  bcm_sbm_HostSetReplyTimeout(0);
   ASSERT_EQ(BCM_Wakeup(), 0);
+  bcm_sbm_HostSetReplyTimeout(1000);
+  EXPECT_EQ(requests(unanswered, 6), (std::vector<std::string>{"17/0", "8/1", "8/1", "8/1", "8/1", "8/1"}));
   EXPECT_TRUE(tap_->has("SBM_POWERONREASON_FORCEON: Treating as SBM_POWERONREASON_FP"));
   EXPECT_EQ(rec_.keys(), (std::vector<BcmKeyEvent>{{BCM_KEY_SOURCE_FRONT_PANEL, KOVA_KEY_POWER}}));
   sim::set_reply(SBM_REQ_GET_POWER_ON_REASON, sim::Reply::kAck);
@@ -467,7 +480,7 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   const size_t at = sim::log_size();
   tap_->mark();
   ASSERT_EQ(BCM_Standby(), 0);
-  EXPECT_EQ(requests(at), (std::vector<std::string>{"32/1", "8/0", "8/0", "8/0", "8/0", "8/0", "0/0", "128/9"}));
+  EXPECT_EQ(requests(at, 8), (std::vector<std::string>{"32/1", "8/0", "8/0", "8/0", "8/0", "8/0", "0/0", "128/9"}));
   const std::vector<sim::LogEntry> l = entries(at);
   EXPECT_GE(l[7].time_ns - l[6].time_ns, 600000000ull);
   EXPECT_EQ(sim::power_state(), sim::kPowerOff);
@@ -480,7 +493,7 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   ASSERT_EQ(BCM_Wakeup(), 0);
   const size_t again = sim::log_size();
   ASSERT_EQ(bcm_sbm_SendPowerOffReason(), 1);
-  EXPECT_EQ(requests(again), (std::vector<std::string>{"128/0"}));
+  EXPECT_EQ(requests(again, 1), (std::vector<std::string>{"128/0"}));
 }
 
 TEST_F(Running, TerminateUndoesInitOnce) {

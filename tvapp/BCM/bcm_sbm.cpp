@@ -55,6 +55,7 @@ struct Link {
 Link g;
 
 std::atomic<bool> g_runin_active{false};
+std::atomic<int32_t> g_reply_timeout{kSbmReplyTimeout};
 
 int open_port() {
   std::lock_guard<std::mutex> hold(g.port_lock);
@@ -341,7 +342,7 @@ int uart_Send(const SbmFrame* frame, SbmFrame* answer) {
   }
   int result = 0;
   if (wait) {
-    const int r = VyrCore_EventWait(g.reply_event, 1, kSbmReplyTimeout);
+    const int r = VyrCore_EventWait(g.reply_event, 1, g_reply_timeout.load());
     std::lock_guard<std::mutex> hold(g.answer_lock);
     result = r == 0 && g.last_type == SBM_MESSAGE_ACK ? 1 : 0;
   }
@@ -352,6 +353,8 @@ int uart_Send(const SbmFrame* frame, SbmFrame* answer) {
   VyrCore_MutexUnlock(g.send_mutex);
   return result;
 }
+
+void bcm_sbm_HostSetReplyTimeout(int32_t ticks) { g_reply_timeout.store(ticks > 0 ? ticks : kSbmReplyTimeout); }
 
 int bcm_sbm_Request(uint8_t type, uint8_t value) { return send(type, {value}); }
 int bcm_sbm_RequestOk(uint8_t type, uint8_t value) { return send(type, {value}); }

@@ -107,6 +107,11 @@ void bcm_sbm_Terminate();
 // came (the whole acknowledge frame is copied into `answer`, which may be
 // null), 0 for no answer, a refusal (0xE1) or a failed write.
 int uart_Send(const SbmFrame* frame, SbmFrame* answer);
+// Host: how long a request waits for its acknowledge, in ticks of 10 ms (0
+// or less: kSbmReplyTimeout again). Tests that run the controller's
+// simulator on the real clock of a busy host give it longer than the link's
+// 200 ms to answer, where the wait's length is not what they test.
+void bcm_sbm_HostSetReplyTimeout(int32_t ticks);
 
 // {type, payload byte 0 = value}: 1 acknowledged, 0 not.
 int bcm_sbm_Request(uint8_t type, uint8_t value);

@@ -10,6 +10,7 @@
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
+#include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/os/os_device.h"
@@ -113,6 +114,10 @@ void AvdcBoard::SetUp() {
   steps::clear();
   Avdc_ResetConnectorTable();
   Avdc_CombPreset() = {};
+  // The engine's process-wide variables start afresh with every board, as
+  // with a fresh process: a time stamp of the last test's service (on its
+  // own clock) would make this board's first service due at once.
+  vdec::VdecResetProcessVars();
   VyrCore_HostSetSleeper(no_sleep);
   vyrtest::MachineOptions o;
   o.manual_clock = true;

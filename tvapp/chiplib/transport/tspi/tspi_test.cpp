@@ -194,8 +194,9 @@ TEST_F(Tspi, TheOutputCarriesOneFeed) {
 }
 
 // A process of its own that opens the chip, the processor with a pipe and
-// the TS input, feeds the pipe from port B and ends without closing.
-int run_feeder(int report) {
+// the TS input, feeds the pipe from port B, reports, and, once told to on
+// `order`, ends without closing.
+int run_feeder(int report, int order) {
   Os_HostForgetDevice();
   VyrCore_HostForgetCore();
   Hwl_HostForgetContexts();
@@ -215,29 +216,40 @@ int run_feeder(int report) {
     }
   }
   if (write(report, answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) return 120;
+  char go = 0;
+  if (read(order, &go, 1) != 1) return 121;
   return 0;
 }
 
 TEST_F(Tspi, ProcessesShareTheInstanceAndADeadOnesConnectionIsFreed) {
-  int up[2];
+  int up[2], down[2];
   ASSERT_EQ(pipe(up), 0);
+  ASSERT_EQ(pipe(down), 0);
   std::fflush(stdout);
   const pid_t child = fork();
   if (child == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(up[0]);
-    _exit(run_feeder(up[1]));
+    close(down[1]);
+    _exit(run_feeder(up[1], down[0]));
   }
   close(up[1]);
+  close(down[0]);
   int32_t answer[2] = {-1, -1};
-  ASSERT_EQ(read(up[0], answer, sizeof answer), static_cast<ssize_t>(sizeof answer));
+  const bool reported = read(up[0], answer, sizeof answer) == static_cast<ssize_t>(sizeof answer);
   close(up[0]);
+  if (!reported) close(down[1]);  // the feeder's order: end now
+  ASSERT_TRUE(reported) << "the feeder's report";
   EXPECT_EQ(answer[0], 1) << "exist";
   EXPECT_EQ(answer[1], 0);
-  EXPECT_EQ(vyrtest::wait_child(child), 0);
+  // The feeder's share is seen while it lives: the host kernel's watcher
+  // releases a dead process's files on its own, at any moment after its end.
   EXPECT_EQ(shared()->count, 2u);
   EXPECT_EQ(shared()->slot[0].connected, 1);
   EXPECT_EQ(HwlTspi_Connect(tspi_, HWL_TSPF, pipe_, 16, 0), HWL_TSPI_ERROR_PIPE);
+  EXPECT_EQ(write(down[1], "k", 1), 1);
+  close(down[1]);
+  EXPECT_EQ(vyrtest::wait_child(child), 0);
   hk_reap_dead_processes();
   EXPECT_EQ(shared()->slot[0].connected, 0);
   EXPECT_EQ(shared()->count, 1u);
