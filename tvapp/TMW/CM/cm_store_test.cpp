@@ -399,6 +399,11 @@ TEST_F(CmManual, RefusedArgumentsAnswer14AndChangeNothing) {
       {"the map is full", 20, 7, 1, 0, kVsb, [](CM_INSTANCE* inst) { inst->map->normal_quota = 0; }},
       {"an equal program number on the major", 20, 20, 3, 0, kVsb,
        [](CM_INSTANCE* inst) { ASSERT_EQ(cm_add_manual_channel(inst, 20, 20, 3, 0, kVsb, 1, 0), 0); }},
+      {"a later program would move onto a key that stays", 20, 20, 3, 0, kVsb,
+       [](CM_INSTANCE* inst) {
+         ASSERT_EQ(cm_add_manual_channel(inst, 21, 20, 2, 0, kNtsc, 1, 0), 0);  // {20, 2}, analogue
+         ASSERT_EQ(cm_add_manual_channel(inst, 20, 20, 5, 0, kVsb, 1, 0), 0);   // {20, 1}, program 5
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

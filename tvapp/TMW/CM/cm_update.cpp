@@ -593,7 +593,11 @@ bool program_table_rank(CM_INSTANCE* inst, int32_t cable, int32_t major, uint16_
   *rank = 1;
   for (int32_t i = 0; i <= map->last_index; ++i) {
     const CM_VIRTUAL_CHANNEL& r = map->records[i];
-    if (cm_is_cable_channel(&r) != cable || r.major != major || !cm_is_digital(&r)) continue;
+    if (cm_is_cable_channel(&r) != cable || r.major != major) continue;
+    if (!cm_is_digital(&r)) {
+      staying.push_back(r.minor);  // keeps its key: no program number ranks it
+      continue;
+    }
     if (r.data.program_number == program) return false;
     if (r.data.program_number < program) {
       ++*rank;
@@ -661,8 +665,9 @@ int32_t cm_add_manual_channel(CM_INSTANCE* inst, uint32_t physical, int32_t majo
     return CM_ERROR_IO;
   }
   for (const int32_t m : moving) {
-    CM_VIRTUAL_CHANNEL* r = rekey(inst, find_key(inst, major, m), major, m + 1);
-    if (r) save_manual(inst, r, defer_flush);
+    CM_VIRTUAL_CHANNEL* later = find_key(inst, major, m);
+    if (!later) continue;
+    if (CM_VIRTUAL_CHANNEL* r = rekey(inst, later, major, m + 1)) save_manual(inst, r, defer_flush);
   }
   CM_VIRTUAL_CHANNEL* r = cm_insert_channel(inst, major, minor, physical, 0, &data, 0);
   if (!r) return CM_ERROR_IO;
