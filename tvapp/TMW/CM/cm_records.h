@@ -415,3 +415,15 @@ void cm_pending_clear(CM_INSTANCE* inst);
 void cm_end_batch(CM_INSTANCE* inst);
 void cm_clear_map(CM_INSTANCE* inst, int32_t keep_storage);
 void cm_clear_medium(CM_INSTANCE* inst, int32_t medium);
+// Adds one channel by hand on a physical channel of frequency plan 0 to 4
+// with a modulation (1 to 4 or 7), takes the map mutex itself. A digital
+// channel whose major is its physical channel is numbered from the program
+// table (minor = program number given). 0; 2 when the insertion fails; 14
+// for every refused argument.
+int32_t cm_add_manual_channel(CM_INSTANCE* inst, uint32_t physical, int32_t major, int32_t minor, uint32_t plan,
+                              int32_t modulation, int32_t active, int32_t defer_flush);
+// Adds a reserved-quota channel on a physical channel of the map's medium
+// (2 to 69 antenna, 1 to 135 cable), saved when `save` is 1; takes the map
+// mutex itself. 0, or 2 when refused.
+int32_t cm_add_reserved_channel(CM_INSTANCE* inst, int32_t major, int32_t minor, uint32_t physical, int32_t analog,
+                                int32_t save, int32_t defer_flush);

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "tvapp/TMW/CM/cm_testing.h"
 #include "tvapp/TMW/ace/ace_crc.h"
@@ -322,6 +325,237 @@ TEST_F(CmStore, ASlotWhoseWriteFailedIsNotKeptByTheRecord) {
   g_failing_write = 0;
   ASSERT_EQ(cm_store_save_channel(inst_, a, 0, 1), 0);
   EXPECT_EQ(a->nvram_slot, slot_of(12));
+}
+
+}  // namespace
+
+// ---- Channels added by hand -------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kVsb = 4, kNtsc = 1, kQam256 = 3;
+
+class CmManual : public cmtest::CmBoard {
+ protected:
+  // An empty map, stored anew.
+  void fresh() {
+    ASSERT_EQ(open_map(), 0);
+    CmMapLock lock(inst_->map);
+    cm_clear_map(inst_, 0);
+  }
+  int32_t manual(uint32_t physical, int32_t major, int32_t minor, uint32_t plan = 0, int32_t modulation = kVsb,
+                 int32_t active = 1, int32_t defer = 0) {
+    return cm_add_manual_channel(inst_, physical, major, minor, plan, modulation, active, defer);
+  }
+  // The keys with their program numbers, in record order.
+  std::vector<std::pair<CmChannelKey, uint16_t>> channels() {
+    CmMapLock lock(inst_->map);
+    std::vector<std::pair<CmChannelKey, uint16_t>> out;
+    for (int32_t i = 0; i <= inst_->map->last_index; ++i) {
+      const CM_VIRTUAL_CHANNEL& r = inst_->map->records[i];
+      out.push_back({{r.major, r.minor}, r.data.program_number});
+    }
+    return out;
+  }
+};
+
+TEST_F(CmManual, RefusedArgumentsAnswer14AndChangeNothing) {
+  struct Case {
+    const char* what;
+    uint32_t physical;
+    int32_t major, minor;
+    uint32_t plan;
+    int32_t modulation;
+    std::function<void(CM_INSTANCE*)> before;
+  };
+  const auto medium = [](int32_t m) { return [m](CM_INSTANCE* inst) { inst->map->medium = m; }; };
+  const Case cases[] = {
+      {"plan 5", 20, 7, 1, 5, kVsb, nullptr},
+      {"modulation 0", 20, 7, 1, 0, 0, nullptr},
+      {"modulation 5 (unsupported)", 20, 7, 1, 0, 5, nullptr},
+      {"modulation 6", 20, 7, 1, 0, 6, nullptr},
+      {"modulation 8", 20, 7, 1, 0, 8, nullptr},
+      {"plan 0, physical 0", 0, 7, 1, 0, kVsb, nullptr},
+      {"plan 0, physical 70", 70, 7, 1, 0, kVsb, nullptr},
+      {"plan 1, physical 0", 0, 7, 1, 1, kQam256, nullptr},
+      {"plan 2, physical 136", 136, 7, 1, 2, kQam256, nullptr},
+      {"plan 4, physical 64", 64, 7, 1, 4, kQam256, nullptr},
+      {"plan 4, physical 95", 95, 7, 1, 4, kQam256, nullptr},
+      {"plan 4, physical 99", 99, 7, 1, 4, kQam256, nullptr},
+      {"plan 4, physical 126", 126, 7, 1, 4, kQam256, nullptr},
+      {"major 0", 20, 0, 1, 0, kVsb, nullptr},
+      {"major 32768", 20, 32768, 1, 0, kVsb, nullptr},
+      {"minor 0x8000", 20, 7, 0x8000, 0, kVsb, nullptr},
+      {"minor -1", 20, 7, -1, 0, kVsb, nullptr},
+      {"an analogue channel on its own major keeps the key rules", 20, 20, 0x8000, 0, kNtsc, nullptr},
+      {"a program number beyond 16 bits", 20, 20, 0x10000, 0, kVsb, nullptr},
+      {"the physical entry holds another modulation", 20, 7, 1, 0, kVsb,
+       [](CM_INSTANCE* inst) { inst->map->physical[20] = {kQam256, 255, 0, 0, 509000}; }},
+      {"the physical entry holds another frequency", 20, 7, 1, 0, kVsb,
+       [](CM_INSTANCE* inst) { inst->map->physical[20] = {kVsb, 255, 0, 0, 509001}; }},
+      {"an antenna plan on a cable map", 20, 7, 1, 0, kVsb, medium(6)},
+      {"a cable plan on an antenna map", 20, 7, 1, 3, kQam256, medium(5)},
+      {"a cable plan on a map of another medium code", 20, 7, 1, 1, kQam256, medium(2)},
+      {"the map is full", 20, 7, 1, 0, kVsb, [](CM_INSTANCE* inst) { inst->map->normal_quota = 0; }},
+      {"an equal program number on the major", 20, 20, 3, 0, kVsb,
+       [](CM_INSTANCE* inst) { ASSERT_EQ(cm_add_manual_channel(inst, 20, 20, 3, 0, kVsb, 1, 0), 0); }},
+      {"a later program would move onto a key that stays", 20, 20, 3, 0, kVsb,
+       [](CM_INSTANCE* inst) {
+         ASSERT_EQ(cm_add_manual_channel(inst, 21, 20, 2, 0, kNtsc, 1, 0), 0);  // {20, 2}, analogue
+         ASSERT_EQ(cm_add_manual_channel(inst, 20, 20, 5, 0, kVsb, 1, 0), 0);   // {20, 1}, program 5
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      CmMapLock lock(inst_->map);
+      cm_clear_map(inst_, 1);  // nothing of a refused addition reaches the file
+      inst_->map->normal_quota = inst_->map->capacity;
+    }
+    if (c.before) c.before(inst_);
+    const auto records = channels();
+    const CM_PHYSICAL_CHANNEL entry = inst_->map->physical[c.plan == 0 ? c.physical % 512 : (c.physical + 70) % 512];
+    const int32_t medium_before = inst_->map->medium;
+    EXPECT_EQ(manual(c.physical, c.major, c.minor, c.plan, c.modulation), CM_ERROR_NULL_POINTER);
+    EXPECT_EQ(channels(), records);
+    const CM_PHYSICAL_CHANNEL after = inst_->map->physical[c.plan == 0 ? c.physical % 512 : (c.physical + 70) % 512];
+    EXPECT_EQ(std::memcmp(&after, &entry, sizeof entry), 0);
+    EXPECT_EQ(inst_->map->medium, medium_before);
+  }
+  EXPECT_EQ(cm_add_manual_channel(nullptr, 20, 7, 1, 0, kVsb, 1, 0), CM_ERROR_NULL_POINTER);
+}
+
+TEST_F(CmManual, PlansGiveThePhysicalEntryItsFrequencyAndTheMapItsMedium) {
+  struct Case {
+    uint32_t plan, physical;
+    int32_t modulation;
+    uint32_t entry, frequency;
+    int32_t medium;
+  };
+  const Case cases[] = {
+      {0, 1, kVsb, 1, 0, 5},           {0, 2, kNtsc, 2, 57000, 5},        {0, 69, kVsb, 69, 803000, 5},
+      {1, 95, kQam256, 165, 93000, 6}, {1, 135, 2, 205, 861000, 6},       {2, 1, kQam256, 71, 73754, 6},
+      {3, 2, 7, 72, 57013, 6},         {4, 65, kQam256, 135, 473000, 6},  {4, 94, kQam256, 164, 647000, 6},
+      {4, 100, kQam256, 170, 653000, 6}, {4, 125, kQam256, 195, 803000, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "plan " << c.plan << " physical " << c.physical);
+    fresh();
+    ASSERT_EQ(manual(c.physical, 500, 1, c.plan, c.modulation), 0);
+    EXPECT_EQ(inst_->map->medium, c.medium);
+    EXPECT_EQ(inst_->map->physical[c.entry].modulation, c.modulation);
+    EXPECT_EQ(inst_->map->physical[c.entry].frequency, c.frequency);
+    const CM_VIRTUAL_CHANNEL* r = find(500, 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->physical_channel, c.physical);
+    EXPECT_EQ(cm_is_cable_channel(r) != 0, c.plan != 0);
+    EXPECT_EQ(cm_is_analog(r) != 0, c.modulation == kNtsc);
+    EXPECT_EQ(r->data.status & CM_STATUS_PROGRAM_TABLE_NUMBER, 0u);
+    EXPECT_EQ(inst_->map->physical[c.entry].channels, 1);
+    // A second channel on the entry it now holds is welcome.
+    EXPECT_EQ(manual(c.physical, 501, 1, c.plan, c.modulation), 0);
+    EXPECT_EQ(inst_->map->physical[c.entry].channels, 2);
+  }
+}
+
+TEST_F(CmManual, ADigitalChannelOnItsOwnMajorIsNumberedByProgramAndSurvivesAReload) {
+  // Programs 5, 9, 7, 1 on physical 30: each takes its rank, the later ones move up.
+  const std::pair<int32_t, std::vector<std::pair<CmChannelKey, uint16_t>>> steps[] = {
+      {5, {{{30, 1}, 5}}},
+      {9, {{{30, 1}, 5}, {{30, 2}, 9}}},
+      {7, {{{30, 1}, 5}, {{30, 2}, 7}, {{30, 3}, 9}}},
+      {1, {{{30, 1}, 1}, {{30, 2}, 5}, {{30, 3}, 7}, {{30, 4}, 9}}},
+  };
+  ASSERT_EQ(manual(30, 12, 1), 0);  // another major on the same physical channel stays as it is
+  for (const auto& [program, expected] : steps) {
+    SCOPED_TRACE(program);
+    ASSERT_EQ(manual(30, 30, program), 0);
+    auto got = channels();
+    ASSERT_EQ(got.front().first, (CmChannelKey{12, 1}));
+    got.erase(got.begin());
+    EXPECT_EQ(got, expected);
+  }
+  EXPECT_EQ(manual(30, 30, 7), CM_ERROR_NULL_POINTER);
+  const auto before = channels();
+  ASSERT_EQ(open_map(), 0);
+  EXPECT_EQ(channels(), before);
+  for (int32_t minor = 1; minor <= 4; ++minor) {
+    const CM_VIRTUAL_CHANNEL* r = find(30, minor);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r->data.status & CM_STATUS_PROGRAM_TABLE_NUMBER, 0u);
+    EXPECT_NE(r->data.flags & CM_FLAG_PROGRAM_NUMBER, 0u);
+    CM_VIRTUAL_CHANNEL* by_program = nullptr;
+    CmMapLock lock(inst_->map);
+    EXPECT_EQ(cm_find_by_program(inst_, 30, r->data.program_number, &by_program), 0);
+    EXPECT_EQ(by_program, r);
+  }
+  EXPECT_EQ(inst_->map->physical[30].modulation, kVsb);
+  EXPECT_EQ(inst_->map->physical[30].frequency, 569000u);
+}
+
+TEST_F(CmManual, KeysOneMinorMeaningNoneDuplicatesAndWhatIsSaved) {
+  EXPECT_EQ(manual(12, 12, 0xFFFF, 0, kNtsc), 0);     // analogue on its own major keeps the key
+  EXPECT_EQ(manual(14, 40, 0xFFFF, 0, kVsb, 0, 1), 0);  // inactive, flush deferred
+  EXPECT_EQ(inst_->deferred_flush, 1);
+  EXPECT_EQ(manual(14, 40, 0xFFFF), CM_ERROR_IO);       // the key is taken
+  EXPECT_EQ(manual(14, 41, 0), 0);
+  const std::vector<std::pair<CmChannelKey, uint16_t>> expected = {{{12, -2}, 0}, {{40, -2}, 0}, {{41, 0}, 0}};
+  EXPECT_EQ(channels(), expected);
+  ASSERT_EQ(open_map(), 0);
+  EXPECT_EQ(channels(), expected);
+  EXPECT_EQ(inst_->map->medium, 5);
+  EXPECT_EQ(find(12, -2)->active, 1);
+  EXPECT_EQ(find(40, -2)->active, 0);
+  EXPECT_EQ(inst_->map->physical[12].modulation, kNtsc);
+  EXPECT_EQ(inst_->map->physical[12].frequency, 207000u);
+  EXPECT_EQ(inst_->map->physical[14].frequency, 473000u);
+}
+
+TEST_F(CmManual, AReservedChannelLiesOnItsMediumsRangeAndCountsAgainstTheReservedQuota) {
+  struct Case {
+    int32_t medium;
+    uint32_t physical;
+    int32_t result;
+  };
+  const Case cases[] = {{5, 1, 2}, {5, 2, 0}, {5, 69, 0}, {5, 70, 2}, {255, 2, 0},
+                        {6, 0, 2}, {6, 1, 0}, {6, 135, 0}, {6, 136, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "medium " << c.medium << " physical " << c.physical);
+    fresh();
+    inst_->map->medium = c.medium;
+    inst_->map->reserved_quota = 2;
+    EXPECT_EQ(cm_add_reserved_channel(inst_, 3, 1, c.physical, 0, 0, 0), c.result);
+    EXPECT_EQ(inst_->map->reserved_quota, c.result == 0 ? 1 : 2);
+    EXPECT_EQ(inst_->map->normal_count, 0);
+    const CM_VIRTUAL_CHANNEL* r = find(3, 1);
+    ASSERT_EQ(r != nullptr, c.result == 0);
+    if (!r) continue;
+    EXPECT_TRUE(cm_is_reserved_quota(r));
+    EXPECT_EQ(cm_is_cable_channel(r) != 0, c.medium == 6);
+    EXPECT_TRUE(cm_is_digital(r));
+  }
+  // A taken key, an empty quota: refused; only a channel asked to be saved gets a slot.
+  fresh();
+  inst_->map->medium = 5;
+  inst_->map->reserved_quota = 2;
+  EXPECT_EQ(cm_add_reserved_channel(inst_, 3, 1, 20, 1, 1, 0), 0);
+  EXPECT_TRUE(cm_is_analog(find(3, 1)));
+  EXPECT_EQ(cm_add_reserved_channel(inst_, 3, 1, 21, 0, 1, 0), CM_ERROR_IO);
+  EXPECT_EQ(cm_add_reserved_channel(inst_, 3, 2, 21, 0, 0, 0), 0);
+  EXPECT_EQ(cm_add_reserved_channel(inst_, 3, 3, 22, 0, 1, 0), CM_ERROR_IO);
+  EXPECT_EQ(cm_add_reserved_channel(nullptr, 3, 4, 22, 0, 1, 0), CM_ERROR_IO);
+  EXPECT_EQ(find(3, 2)->nvram_slot, 0u);
+  const uint32_t slot = find(3, 1)->nvram_slot;
+  ASSERT_EQ(slot, kFirstSlot);
+  CmSlot stored{};
+  ASSERT_EQ(cm_store_read(slot, &stored, sizeof stored), 0);
+  CM_VIRTUAL_CHANNEL r{};
+  std::memcpy(&r, stored.record, CM_STORED_RECORD_BYTES);
+  EXPECT_EQ(r.major, 3);
+  EXPECT_EQ(r.minor, 1);
+  EXPECT_EQ(r.physical_channel, 20);
+  EXPECT_EQ(r.data.flags, CM_FLAG_RESERVED_QUOTA | CM_FLAG_STATUS);
+  EXPECT_EQ(stored.crc, Ace_Crc16(stored.record, CM_STORED_RECORD_BYTES));
 }
 
 }  // namespace

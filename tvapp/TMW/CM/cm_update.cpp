@@ -3,8 +3,11 @@
 // channels, updates, clashes of channel numbers), update batches with the
 // pending list, scrambled marks and stream data from the program tables,
 // and the removal and clearing mechanics that keep every index and count.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/CM/cm_records.h"
@@ -531,5 +534,164 @@ int32_t CM_ClearChannelMap(uint32_t handle, int32_t keep_storage) {
     cm_clear_map(inst, keep_storage);
   }
   if (started) CM_Start(handle);
+  return 0;
+}
+
+// ---- Manual additions ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kLastPlan = 4;
+constexpr int32_t kAntennaMedium = 5;  // frequencies of the physical-channel table, antenna indexing
+constexpr int32_t kCableMedium = 6;    // the same, cable indexing
+constexpr uint32_t kCustomOffsetKhz = 2000;
+constexpr int32_t kMaxMajor = 32767;
+constexpr int32_t kMaxMinor = 0x7FFF;
+constexpr int32_t kNoMinorArgument = 0xFFFF;  // a one-part number
+constexpr int32_t kOnePartMinor = -2;
+constexpr int32_t kNtsc = 1;          // CM modulation code of an analogue channel
+constexpr int32_t kMediumUnset = 255;
+
+bool modulation_accepted(int32_t m) { return (m >= 1 && m <= 4) || m == 7; }
+
+// The frequency of a physical channel under a plan of the manual addition;
+// false when the plan does not accept the channel.
+bool manual_frequency(CM_INSTANCE* inst, uint32_t plan, uint32_t physical, uint32_t* frequency) {
+  if (plan == 0) {
+    if (physical < 1 || physical > 69) return false;
+    return cm_channel_frequency(inst, 0, physical, frequency) == 0;
+  }
+  if (physical < 1 || physical > 135) return false;
+  if (plan == kLastPlan) {
+    if (!((physical >= 65 && physical <= 94) || (physical >= 100 && physical <= 125))) return false;
+    if (cm_channel_frequency(inst, 1, physical, frequency) != 0) return false;
+    *frequency += kCustomOffsetKhz;
+    return true;
+  }
+  return cm_channel_frequency(inst, plan, physical, frequency) == 0;
+}
+
+// Saves a record of a manual addition: flushed, or left for the next flush.
+void save_manual(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r, int32_t defer_flush) {
+  if (defer_flush) {
+    cm_store_save_channel(inst, r, 1, 0);
+    inst->deferred_flush = 1;
+  } else {
+    cm_store_save_channel(inst, r, 0, 1);
+  }
+}
+
+// The numbering of a digital channel from the program table on its own
+// major: its rank among that major's digital channels by program number,
+// and the keys of the channels after it, highest minor first, each of which
+// is to move up by one minor. False when the program number is taken or a
+// move would land on a key that stays.
+bool program_table_rank(CM_INSTANCE* inst, int32_t cable, int32_t major, uint16_t program, int32_t* rank,
+                        std::vector<int32_t>* moving) {
+  CM_MAP* map = inst->map;
+  std::vector<int32_t> staying;
+  *rank = 1;
+  for (int32_t i = 0; i <= map->last_index; ++i) {
+    const CM_VIRTUAL_CHANNEL& r = map->records[i];
+    if (cm_is_cable_channel(&r) != cable || r.major != major) continue;
+    if (!cm_is_digital(&r)) {
+      staying.push_back(r.minor);  // keeps its key: no program number ranks it
+      continue;
+    }
+    if (r.data.program_number == program) return false;
+    if (r.data.program_number < program) {
+      ++*rank;
+      staying.push_back(r.minor);
+    } else {
+      moving->push_back(r.minor);
+    }
+  }
+  std::sort(moving->begin(), moving->end(), std::greater<>());
+  for (const int32_t m : *moving) {
+    if (std::find(staying.begin(), staying.end(), m + 1) != staying.end()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t cm_add_manual_channel(CM_INSTANCE* inst, uint32_t physical, int32_t major, int32_t minor, uint32_t plan,
+                              int32_t modulation, int32_t active, int32_t defer_flush) {
+  if (!inst || plan > kLastPlan || !modulation_accepted(modulation)) return CM_ERROR_NULL_POINTER;
+  CM_MAP* map = inst->map;
+  CmMapLock lock(map);
+  uint32_t frequency = 0;
+  if (!manual_frequency(inst, plan, physical, &frequency)) return CM_ERROR_NULL_POINTER;
+
+  const int32_t cable = plan != 0;
+  const bool digital = modulation != kNtsc;
+  const bool from_program_table = digital && major == static_cast<int32_t>(physical);
+  CM_CHANNEL_DATA data{};
+  data.flags = CM_FLAG_STATUS | (cable ? CM_FLAG_CABLE : 0);
+  data.status = digital ? CM_SERVICE_DIGITAL_TV : CM_SERVICE_ANALOG;
+  if (from_program_table) {
+    if (minor < 0 || minor > 0xFFFF) return CM_ERROR_NULL_POINTER;
+    data.flags |= CM_FLAG_PROGRAM_NUMBER;
+    data.program_number = static_cast<uint16_t>(minor);
+    data.status |= CM_STATUS_PROGRAM_TABLE_NUMBER;
+  } else {
+    if (major < 1 || major > kMaxMajor) return CM_ERROR_NULL_POINTER;
+    if (minor == kNoMinorArgument) {
+      minor = kOnePartMinor;
+    } else if (minor < 0 || minor > kMaxMinor) {
+      return CM_ERROR_NULL_POINTER;
+    }
+  }
+
+  const uint32_t e = cm_physical_index(physical, cable);
+  const CM_PHYSICAL_CHANNEL& entry = map->physical[e];
+  const bool entry_free = entry.modulation == 0 && entry.frequency == 0;
+  if (!entry_free && (entry.modulation != modulation || entry.frequency != frequency)) return CM_ERROR_NULL_POINTER;
+  const int32_t medium = cable ? kCableMedium : kAntennaMedium;
+  if (map->medium != kMediumUnset && map->medium != medium) return CM_ERROR_NULL_POINTER;
+  if (cm_map_is_full(inst)) return CM_ERROR_NULL_POINTER;
+
+  std::vector<int32_t> moving;
+  if (from_program_table) {
+    int32_t rank = 0;
+    if (!program_table_rank(inst, cable, major, data.program_number, &rank, &moving)) return CM_ERROR_NULL_POINTER;
+    minor = rank;
+  }
+  const int32_t old_medium = map->medium;
+  map->medium = medium;
+  // The insertion's duplicate check, made before any channel moves up.
+  if (find_key(inst, major, minor) && std::find(moving.begin(), moving.end(), minor) == moving.end()) {
+    map->medium = old_medium;
+    return CM_ERROR_IO;
+  }
+  for (const int32_t m : moving) {
+    CM_VIRTUAL_CHANNEL* later = find_key(inst, major, m);
+    if (!later) continue;
+    if (CM_VIRTUAL_CHANNEL* r = rekey(inst, later, major, m + 1)) save_manual(inst, r, defer_flush);
+  }
+  CM_VIRTUAL_CHANNEL* r = cm_insert_channel(inst, major, minor, physical, 0, &data, 0);
+  if (!r) return CM_ERROR_IO;
+  r->active = active;
+  map->physical[e].modulation = modulation;
+  map->physical[e].frequency = frequency;
+  if (e < CM_STORED_PHYSICAL_ENTRIES) cm_store_write_physical(inst, e);
+  save_manual(inst, r, defer_flush);
+  return 0;
+}
+
+int32_t cm_add_reserved_channel(CM_INSTANCE* inst, int32_t major, int32_t minor, uint32_t physical, int32_t analog,
+                                int32_t save, int32_t defer_flush) {
+  if (!inst) return CM_ERROR_IO;
+  CM_MAP* map = inst->map;
+  CmMapLock lock(map);
+  const int32_t cable = cm_medium_is_cable(map->medium);
+  const uint32_t lowest = cable ? 1 : 2, highest = cable ? 135 : 69;
+  if (physical < lowest || physical > highest) return CM_ERROR_IO;
+  CM_CHANNEL_DATA data{};
+  data.flags = CM_FLAG_RESERVED_QUOTA | CM_FLAG_STATUS | (cable ? CM_FLAG_CABLE : 0);
+  data.status = analog ? CM_SERVICE_ANALOG : CM_SERVICE_DIGITAL_TV;
+  CM_VIRTUAL_CHANNEL* r = cm_insert_channel(inst, major, minor, physical, 0, &data, 0);
+  if (!r) return CM_ERROR_IO;
+  if (save == 1) save_manual(inst, r, defer_flush);
   return 0;
 }
