@@ -192,6 +192,9 @@ TEST_F(Factory, AnArmedTuneAlarmLeavesThePortReading) {
   sources_HostForget();
   alarm_Set(0, 100);
   bcmtest::Call<int32_t> wait([] { return alarm_Wait(0); });
+  // The waiter runs before the clock moves: one that first looked after
+  // the move would find the alarm already over.
+  wait.tid();
   type("fs2\r");
   EXPECT_EQ(port_reads(5), "fs2\r\n") << "no character lost";
   ASSERT_TRUE(rec_.wait(BCM_EVENT_FACTORY_COMMAND, 1));
