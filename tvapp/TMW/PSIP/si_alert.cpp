@@ -12,20 +12,6 @@
 
 namespace {
 
-bool stale(SiEngineInstance* in, SiFilterBinding* b, uint32_t generation) {
-  uint32_t current = 0;
-  si_section_is_current(in, b, generation, &current);
-  return current == 0;
-}
-
-void prepare(SiTableFilter* r, uint16_t pid, uint8_t table, SiSectionHandler handler) {
-  std::memset(r, 0, sizeof *r);
-  r->pid = pid;
-  r->table_id = table;
-  r->handler = handler;
-  si_filter_syntax_set(r);
-}
-
 constexpr uint32_t kAlertTextCapacity = 8192;
 constexpr uint32_t kMaxExceptions = 255;
 
@@ -72,7 +58,8 @@ struct ReaderGuard {
 // ---- Cable emergency alert -------------------------------------------------------------------------
 
 void si_eas_init(SiEngineInstance* in) {
-  prepare(&in->tables.eas, 0x1FFB, 0xD8, si_eas_handler);
+  si_record_prepare(&in->tables.eas, 0x1FFB, 0xD8, si_eas_handler);
+  si_filter_syntax_set(&in->tables.eas);
   si_version_filter_set(&in->tables.eas, SI_ANY_VERSION);
   in->tables.eas_on = 0;
 }
@@ -93,7 +80,7 @@ uint32_t si_eas_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
                         uint32_t generation, uint32_t) {
   {
     DalLockGuard g(&in->data_lock);
-    if (stale(in, b, generation)) return SI_SECTION_STALE;
+    if (si_section_stale(in, b, generation)) return SI_SECTION_STALE;
   }
   Ace_DbgDump(1, in->psip, s, length);
   if (length < 16) return SI_SECTION_MALFORMED;
@@ -199,7 +186,8 @@ uint32_t si_eas_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
 // ---- Directed channel change ---------------------------------------------------------------------
 
 void si_dcct_init(SiEngineInstance* in) {
-  prepare(&in->tables.dcct, 0x1FFB, 0xD3, si_dcct_handler);
+  si_record_prepare(&in->tables.dcct, 0x1FFB, 0xD3, si_dcct_handler);
+  si_filter_syntax_set(&in->tables.dcct);
   in->tables.dcct.mask[4] = 0x01;
   in->tables.dcct.match[4] = 0x01;
 }
@@ -212,7 +200,10 @@ uint32_t si_dcct_handler(SiEngineInstance*, SiFilterBinding*, const uint8_t*, ui
 
 // ---- Discontinuity and selection information -----------------------------------------------------
 
-void si_dit_init(SiEngineInstance* in) { prepare(&in->tables.dit, 0x001E, 0x7E, si_dit_handler); }
+void si_dit_init(SiEngineInstance* in) {
+  si_record_prepare(&in->tables.dit, 0x001E, 0x7E, si_dit_handler);
+  si_filter_syntax_set(&in->tables.dit);
+}
 
 uint32_t si_dit_start(SiEngineInstance* in) {
   if (in->tables.dit.active) return SI_OK;
@@ -224,8 +215,8 @@ uint32_t si_dit_stop(SiEngineInstance* in) { return si_table_stop(in, &in->table
 uint32_t si_dit_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t* s, uint32_t length,
                         uint32_t generation, uint32_t) {
   DalLockGuard g(&in->data_lock);
-  if (length < 3 || length != (((uint32_t{s[1]} << 8) | s[2]) & 0x3FF) + 3) return SI_SECTION_MALFORMED;
-  if (stale(in, b, generation)) return SI_SECTION_STALE;
+  if (length < 3 || length != si_section_length_field(s, 0x3FF) + 3) return SI_SECTION_MALFORMED;
+  if (si_section_stale(in, b, generation)) return SI_SECTION_STALE;
   si_pat_start(in, SI_ANY_VERSION);
   if (in->channel_flags & 1) {
     if (in->tables.monitor.active) {
@@ -238,7 +229,8 @@ uint32_t si_dit_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
 }
 
 void si_sit_init(SiEngineInstance* in) {
-  prepare(&in->tables.sit, 0x001F, 0x7F, si_sit_handler);
+  si_record_prepare(&in->tables.sit, 0x001F, 0x7F, si_sit_handler);
+  si_filter_syntax_set(&in->tables.sit);
   si_version_filter_set(&in->tables.sit, SI_ANY_VERSION);
   in->tables.sit_captions_found = 0;
   in->tables.sit_ratings_found = 0;
@@ -284,8 +276,8 @@ uint32_t parental_entries(const char* country, uint32_t age, SiRating out[2]) {
 uint32_t si_sit_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t* s, uint32_t length,
                         uint32_t generation, uint32_t) {
   DalLockGuard g(&in->data_lock);
-  if (length < 14 || length != (((uint32_t{s[1]} << 8) | s[2]) & 0x3FF) + 3) return SI_SECTION_MALFORMED;
-  if (stale(in, b, generation)) return SI_SECTION_STALE;
+  if (length < 14 || length != si_section_length_field(s, 0x3FF) + 3) return SI_SECTION_MALFORMED;
+  if (si_section_stale(in, b, generation)) return SI_SECTION_STALE;
   if (!(in->channel_flags & 1)) return SI_SECTION_NOT_WANTED;
   SiTableState& t = in->tables;
   const uint8_t v = (s[5] >> 1) & 0x1F;

@@ -56,6 +56,13 @@ void si_filter_syntax_set(SiTableFilter* r) {
   r->match[0] = 0x80;
 }
 
+void si_record_prepare(SiTableFilter* r, uint16_t pid, uint8_t table, SiSectionHandler handler) {
+  std::memset(r, 0, sizeof *r);
+  r->pid = pid;
+  r->table_id = table;
+  r->handler = handler;
+}
+
 // ---- Glue -----------------------------------------------------------------------------------------
 
 uint32_t si_filter_open(SiEngineInstance* in, uint16_t pid, uint8_t table_id, const uint8_t* mask, uint8_t* match,
@@ -151,6 +158,12 @@ uint32_t si_section_is_current(SiEngineInstance* in, SiFilterBinding* b, uint32_
   *flag = 0;
   if (!b) return SI_OK;
   return si_filter_is_current(in, b, generation, flag);
+}
+
+bool si_section_stale(SiEngineInstance* in, SiFilterBinding* b, uint32_t generation) {
+  uint32_t current = 0;
+  si_section_is_current(in, b, generation, &current);
+  return current == 0;
 }
 
 // ---- Section-number sets ---------------------------------------------------------------------------

@@ -68,6 +68,13 @@ void si_version_filter_exact(SiTableFilter* record, uint8_t version);
 uint8_t si_version_filter_get(const SiTableFilter* record);
 // Section byte 1: section_syntax_indicator = 1.
 void si_filter_syntax_set(SiTableFilter* record);
+// Clears the record and names its PID, table id and section handler; no
+// other byte is filtered until a setter above asks for it.
+void si_record_prepare(SiTableFilter* record, uint16_t pid, uint8_t table_id, SiSectionHandler handler);
+// The length field of a section header (bytes 1 and 2) under the mask.
+inline uint32_t si_section_length_field(const uint8_t* section, uint32_t mask) {
+  return ((uint32_t{section[1]} << 8) | section[2]) & mask;
+}
 
 // ---- Glue to the demultiplexer (results are always 0) ---------------------------------------
 
@@ -103,6 +110,8 @@ uint32_t si_scramble_start(SiEngineInstance* instance, const SiScrambleRequest* 
 uint32_t si_table_start(SiEngineInstance* instance, SiTableFilter* record);
 uint32_t si_table_stop(SiEngineInstance* instance, SiTableFilter* record);
 uint32_t si_section_is_current(SiEngineInstance* instance, SiFilterBinding* binding, uint32_t generation, uint32_t* flag);
+// True when the section of `generation` is no longer the binding's current one.
+bool si_section_stale(SiEngineInstance* instance, SiFilterBinding* binding, uint32_t generation);
 
 // ---- Section-number sets -----------------------------------------------------------------------
 

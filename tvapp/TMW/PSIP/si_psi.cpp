@@ -13,19 +13,9 @@
 
 namespace {
 
-bool stale(SiEngineInstance* in, SiFilterBinding* b, uint32_t generation) {
-  uint32_t current = 0;
-  si_section_is_current(in, b, generation, &current);
-  return current == 0;
-}
-
-uint32_t length_field(const uint8_t* s, uint32_t mask) { return ((uint32_t{s[1]} << 8) | s[2]) & mask; }
-
+// A record on any version of a table with the section syntax.
 void prepare(SiTableFilter* r, uint16_t pid, uint8_t table, SiSectionHandler handler) {
-  std::memset(r, 0, sizeof *r);
-  r->pid = pid;
-  r->table_id = table;
-  r->handler = handler;
+  si_record_prepare(r, pid, table, handler);
   si_filter_syntax_set(r);
   si_version_filter_set(r, SI_ANY_VERSION);
 }
@@ -230,10 +220,10 @@ uint32_t si_pat_stop(SiEngineInstance* in) {
 uint32_t si_pat_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t* s, uint32_t length,
                         uint32_t generation, uint32_t) {
   DalLockGuard g(&in->data_lock);
-  if (stale(in, b, generation)) return SI_SECTION_STALE;
+  if (si_section_stale(in, b, generation)) return SI_SECTION_STALE;
   SiTableState& t = in->tables;
-  if (length < 12 || length != length_field(s, 0x3FF) + 3 || !in->pat) return SI_SECTION_MALFORMED;
-  const uint32_t section_length = length_field(s, 0x3FF);
+  if (length < 12 || length != si_section_length_field(s, 0x3FF) + 3 || !in->pat) return SI_SECTION_MALFORMED;
+  const uint32_t section_length = si_section_length_field(s, 0x3FF);
   const uint32_t n = section_length >= 9 ? (section_length - 9) / 4 : 0;
   const uint8_t v = (s[5] >> 1) & 0x1F;
   if (si_version_filter_get(&t.pat) == v) return SI_SECTION_NOT_WANTED;
@@ -470,11 +460,11 @@ void si_program_record_free(void* record) {
 uint32_t si_pmt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t* s, uint32_t length,
                         uint32_t generation, uint32_t) {
   DalLockGuard g(&in->data_lock);
-  if (stale(in, b, generation)) return SI_SECTION_STALE;
+  if (si_section_stale(in, b, generation)) return SI_SECTION_STALE;
   SiTableState& t = in->tables;
   const int32_t slot = si_pmt_slot_of(in, b);
   if (!in->viewing && slot < 0) return SI_SECTION_NOT_WANTED;
-  if (length < 16 || length != length_field(s, 0x3FF) + 3) return SI_SECTION_MALFORMED;
+  if (length < 16 || length != si_section_length_field(s, 0x3FF) + 3) return SI_SECTION_MALFORMED;
   const uint16_t program = static_cast<uint16_t>(s[3] << 8 | s[4]);
   const uint8_t v = (s[5] >> 1) & 0x1F;
   const uint8_t* const end = s + length - 4;

@@ -15,19 +15,9 @@ uint32_t g_si_vct_dump = 0;
 
 namespace {
 
-bool stale(SiEngineInstance* in, SiFilterBinding* b, uint32_t generation) {
-  uint32_t current = 0;
-  si_section_is_current(in, b, generation, &current);
-  return current == 0;
-}
-
-uint32_t length_field(const uint8_t* s, uint32_t mask) { return ((uint32_t{s[1]} << 8) | s[2]) & mask; }
-
+// A record on any version of a table with the section syntax.
 void prepare(SiTableFilter* r, uint16_t pid, uint8_t table, SiSectionHandler handler) {
-  std::memset(r, 0, sizeof *r);
-  r->pid = pid;
-  r->table_id = table;
-  r->handler = handler;
+  si_record_prepare(r, pid, table, handler);
   si_filter_syntax_set(r);
   si_version_filter_set(r, SI_ANY_VERSION);
 }
@@ -160,11 +150,11 @@ uint32_t si_mgt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
                         uint32_t generation, uint32_t kind) {
   if (length < 9 || s[8] != 0) return SI_SECTION_NOT_WANTED;
   DalLockGuard g(&in->data_lock);
-  if (stale(in, b, generation)) return SI_SECTION_STALE;
+  if (si_section_stale(in, b, generation)) return SI_SECTION_STALE;
   SiTableState& t = in->tables;
   in->mgt_arrived = 1;
   si_psip_seen_set(in);
-  if (length < 17 || length != length_field(s, 0xFFF) + 3) return SI_SECTION_MALFORMED;
+  if (length < 17 || length != si_section_length_field(s, 0xFFF) + 3) return SI_SECTION_MALFORMED;
   const uint8_t v = (s[5] >> 1) & 0x1F;
   if (si_version_filter_get(&t.mgt) == v) return SI_SECTION_NOT_WANTED;
 
@@ -328,12 +318,12 @@ uint32_t si_vct_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
   if (length < 9 || s[8] != 0) return SI_SECTION_NOT_WANTED;
   DalLockGuard g(&in->data_lock);
   if (!in->mgt_arrived) return SI_SECTION_NOT_WANTED;
-  if (stale(in, b, generation)) return SI_SECTION_STALE;
+  if (si_section_stale(in, b, generation)) return SI_SECTION_STALE;
   si_psip_seen_set(in);
   SiTableState& t = in->tables;
   const bool cable = s[0] == 0xC9;
   if ((cable ? 2 : 0) != in->vct_kind) return SI_SECTION_NOT_WANTED;
-  if (length < 14 || length != length_field(s, 0x3FF) + 3) return SI_SECTION_MALFORMED;
+  if (length < 14 || length != si_section_length_field(s, 0x3FF) + 3) return SI_SECTION_MALFORMED;
   SiTableFilter& filter = cable ? t.cvct : t.tvct;
   const uint16_t tsid = static_cast<uint16_t>(s[3] << 8 | s[4]);
   const uint8_t v = (s[5] >> 1) & 0x1F;

@@ -10,19 +10,6 @@
 
 namespace {
 
-bool stale(SiEngineInstance* in, SiFilterBinding* b, uint32_t generation) {
-  uint32_t current = 0;
-  si_section_is_current(in, b, generation, &current);
-  return current == 0;
-}
-
-void prepare(SiTableFilter* r, uint16_t pid, uint8_t table, SiSectionHandler handler) {
-  std::memset(r, 0, sizeof *r);
-  r->pid = pid;
-  r->table_id = table;
-  r->handler = handler;
-}
-
 uint32_t rrt_start(SiEngineInstance* in, SiRrtState* r, uint8_t region, uint8_t version) {
   r->region = region;
   r->version = version;
@@ -116,7 +103,7 @@ bool lay_out_rrt(Layout* l, const uint8_t* s, uint32_t length, uint8_t region, u
 void si_rrt_init(SiEngineInstance* in) {
   for (SiRrtState& r : in->tables.rrt) {
     std::memset(&r, 0, sizeof r);
-    prepare(&r.filter, 0x1FFB, 0xCA, si_rrt_handler);
+    si_record_prepare(&r.filter, 0x1FFB, 0xCA, si_rrt_handler);
   }
   si_rrt_reset(in);
 }
@@ -156,11 +143,11 @@ uint32_t si_rrt_stop_all(SiEngineInstance* in) {
 uint32_t si_rrt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t* s, uint32_t length,
                         uint32_t generation, uint32_t) {
   DalLockGuard g(&in->data_lock);
-  if (stale(in, b, generation)) return SI_SECTION_STALE;
+  if (si_section_stale(in, b, generation)) return SI_SECTION_STALE;
   si_psip_seen_set(in);
   if (!in->table_buffer || !in->text_buffer) return SI_SECTION_NOT_WANTED;
   std::memset(in->table_buffer, 0, SI_RRT_WORK_AREA);
-  const uint32_t section_length = ((uint32_t{s[1]} << 8) | s[2]) & 0xFFF;
+  const uint32_t section_length = si_section_length_field(s, 0xFFF);
   if (length < 14 || length != section_length + 3) return SI_SECTION_MALFORMED;
   const uint8_t region = s[4];
   const uint8_t v = (s[5] >> 1) & 0x1F;
@@ -200,7 +187,7 @@ uint32_t si_rrt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
 
 void si_stt_init(SiEngineInstance* in) {
   SiTableFilter& f = in->tables.stt;
-  prepare(&f, 0x1FFB, 0xCD, si_stt_handler);
+  si_record_prepare(&f, 0x1FFB, 0xCD, si_stt_handler);
   f.mask[4] = 0x3F;
   f.match[4] = 0x01;
   in->stt_received = 0;
@@ -218,11 +205,11 @@ uint32_t si_stt_stop(SiEngineInstance* in) { return si_table_stop(in, &in->table
 
 uint32_t si_stt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t* s, uint32_t length,
                         uint32_t generation, uint32_t) {
-  if (length < 20 || s[8] != 0 || length != (((uint32_t{s[1]} << 8) | s[2]) & 0x3FF) + 3) {
+  if (length < 20 || s[8] != 0 || length != si_section_length_field(s, 0x3FF) + 3) {
     return SI_SECTION_MALFORMED;
   }
   DalLockGuard g(&in->data_lock);
-  if (stale(in, b, generation)) return SI_SECTION_STALE;
+  if (si_section_stale(in, b, generation)) return SI_SECTION_STALE;
   si_psip_seen_set(in);
   const uint32_t time = uint32_t{s[9]} << 24 | uint32_t{s[10]} << 16 | uint32_t{s[11]} << 8 | s[12];
   void* block = nullptr;
