@@ -51,24 +51,6 @@ void masked(uint32_t chip, uint32_t reg, uint32_t mask, uint32_t value) {
 }
 void set_bit(uint32_t chip, uint32_t reg, uint32_t b, bool on) { masked(chip, reg, 1u << b, on ? 1u << b : 0); }
 
-struct View {
-  AdcHandle* handle;
-  HwlProcessContext* context;
-  AdcProcessArea* area;
-  AdcSharedRecord* record;
-  uint32_t chip;
-  uint32_t name;
-};
-
-int view_of(HWL_HANDLE h, View* out) {
-  auto* handle = static_cast<AdcHandle*>(h);
-  if (!HwlAudioHandleValid(handle, HWL_ADC, 1, 2) || !handle->head.context->frame) return HWL_ERROR_INVALID_HANDLE;
-  HwlProcessContext* c = handle->head.context;
-  *out = {handle, c, Adc_ProcessArea(c), Adc_SharedRecord(c->frame, handle->head.name), c->frame->chip,
-          handle->head.name};
-  return HWL_OK;
-}
-
 int send(HwlProcessContext* context, uint32_t word) { return FwHki_Send(context, word, nullptr); }
 
 void free_parked(uint32_t chip) {
@@ -143,7 +125,7 @@ int monitor_init(AdcHandle* h, bool start) {
 
 // ---- Start and stop ----
 
-int adc_start(const View& s) {
+int adc_start(const AdcView& s) {
   const uint32_t r7108 = rd(s.chip, 0x7108);
   send(s.context, 0x00A00020);
   if (int e = Ar_StartPath(s.context, HWL_ADC, s.handle, 0)) {
@@ -172,7 +154,7 @@ int adc_start(const View& s) {
   return HWL_OK;
 }
 
-int adc_stop(const View& s) {
+int adc_stop(const AdcView& s) {
   if (int e = Ar_StopPath(s.context, HWL_ADC, s.handle, 0)) return e;
   if (int e = monitor_init(s.handle, false)) {
     Hwl_DebugPrint(kModule, 3, "HwlAdc_Stop: , AdcFrameLockMonitorInit failed, ERROR!\n");
@@ -356,8 +338,8 @@ int HwlAdc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, u
 }
 
 int HwlAdc_Close(HWL_HANDLE handle) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (s.handle->connections != 0) return HWL_ERROR_STILL_CONNECTED;
   if (s.record->open_count == 1 && (s.record->state & kAdcStarted)) return HWL_ADC_ERROR_CONFLICT;
   int result = HWL_OK;
@@ -407,8 +389,8 @@ int HwlAdc_Close(HWL_HANDLE handle) {
 // ---- Connections ------------------------------------------------------------------------------------
 
 int HwlAdc_Connect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE destination) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   HwlAudioLock plock(&s.area->mutex, AdcMutexKey(s.chip));
   HwlAudioHandleLock hlock(&s.handle->head.mutex);
   if (!plock.ok() || !hlock.ok()) return HWL_ERROR_CORE_DRIVER;
@@ -485,8 +467,8 @@ int HwlAdc_Connect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE destination) {
 }
 
 int HwlAdc_Disconnect(HWL_HANDLE handle, uint32_t type, HWL_HANDLE destination) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   HwlAudioLock plock(&s.area->mutex, AdcMutexKey(s.chip));
   HwlAudioHandleLock hlock(&s.handle->head.mutex);
   if (!plock.ok() || !hlock.ok()) return HWL_ERROR_CORE_DRIVER;
@@ -571,8 +553,8 @@ int Adc_GetInstanceName(HWL_HANDLE handle, uint32_t* name) {
 // ---- Start and stop ---------------------------------------------------------------------------------
 
 int HwlAdc_Start(HWL_HANDLE handle) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (s.record->standby) return HWL_ERROR_POWER_STANDBY;
   if (s.record->state & kAdcStarted) return HWL_ADC_ERROR_CONFLICT;
   if (!(s.record->state & kAdcFormatSet) || s.handle->connections == 0) return HWL_ERROR_NOT_CONNECTED;
@@ -590,8 +572,8 @@ int HwlAdc_Start(HWL_HANDLE handle) {
 }
 
 int HwlAdc_Stop(HWL_HANDLE handle) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!(s.record->state & kAdcStarted)) return HWL_ADC_ERROR_NOT_STARTED;
   FwIrq_NotifyDisablePrivate(s.context, 0, kAdcIrqReg, 0x20000);
   const int result = adc_stop(s);
@@ -601,8 +583,8 @@ int HwlAdc_Stop(HWL_HANDLE handle) {
 }
 
 void Adc_PMNotifier(HWL_HANDLE handle, uint32_t command) {
-  View s;
-  if (view_of(handle, &s)) return;
+  AdcView s;
+  if (Adc_ViewOf(handle, &s)) return;
   if (command == 1 && !s.record->standby) {
     VyrCore_PmSetBlockPower(s.chip, 1, 0, kPowerMask);
     HwlAudioLock lock(&s.area->mutex, AdcMutexKey(s.chip));

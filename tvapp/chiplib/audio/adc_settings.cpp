@@ -24,32 +24,14 @@ void set_bit(uint32_t chip, uint32_t reg, uint32_t b, bool on) {
   wr(chip, reg, on ? v | 1u << b : v & ~(1u << b));
 }
 
-struct View {
-  AdcHandle* handle;
-  HwlProcessContext* context;
-  AdcProcessArea* area;
-  AdcSharedRecord* record;
-  uint32_t chip;
-  uint32_t name;
-};
-
-int view_of(HWL_HANDLE h, View* out) {
-  auto* handle = static_cast<AdcHandle*>(h);
-  if (!HwlAudioHandleValid(handle, HWL_ADC, 1, 2) || !handle->head.context->frame) return HWL_ERROR_INVALID_HANDLE;
-  HwlProcessContext* c = handle->head.context;
-  *out = {handle, c, Adc_ProcessArea(c), Adc_SharedRecord(c->frame, handle->head.name), c->frame->chip,
-          handle->head.name};
-  return HWL_OK;
-}
-
 // Stores into the shared record under the process lock.
 template <typename F>
-void store(const View& s, F f) {
+void store(const AdcView& s, F f) {
   HwlAudioLock lock(&s.area->mutex, AdcMutexKey(s.chip));
   f(s.record);
 }
 
-bool started(const View& s) { return s.record->state & kAdcStarted; }
+bool started(const AdcView& s) { return s.record->state & kAdcStarted; }
 
 int read_param(uint32_t chip, uint32_t parameter, uint32_t* value) {
   return Adc_ReadParam(chip, parameter, value) ? HWL_OK : HWL_ADC_ERROR_ENGINE;
@@ -61,7 +43,7 @@ int write_param(uint32_t chip, uint32_t value, uint32_t parameter, uint32_t mask
 
 uint32_t field(uint32_t v, uint32_t high, uint32_t low) { return (v >> low) & ((1u << (high - low + 1)) - 1); }
 
-int ac3_header(const View& s, HwlAdcStreamStatus* st) {
+int ac3_header(const AdcView& s, HwlAdcStreamStatus* st) {
   if (rd(s.chip, kAdcKindReg) >> 30 != 0) return HWL_ADC_ERROR_FORMAT;
   uint32_t a = 0, b = 0, c = 0, d = 0;
   {
@@ -95,7 +77,7 @@ int ac3_header(const View& s, HwlAdcStreamStatus* st) {
   return g >> 31 ? HWL_OK : HWL_ADC_ERROR_NO_LOCK;
 }
 
-int mpeg_header(const View& s, HwlAdcStreamStatus* st) {
+int mpeg_header(const AdcView& s, HwlAdcStreamStatus* st) {
   uint32_t h;
   if (s.name == 1) {
     if (rd(s.chip, kAdcKindReg) >> 30 != 1) return HWL_ADC_ERROR_FORMAT;
@@ -175,8 +157,8 @@ int Adc_SetSyncControlRegs(uint32_t chip, uint32_t, HwlProcessContext* context, 
 // ---- Audio mode and AC-3 ------------------------------------------------------------------------------
 
 int HwlAdc_SetAudioMode(HWL_HANDLE handle, uint32_t mode) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (mode > 3) return HWL_ADC_ERROR_AUDIO_MODE;
   store(s, [&](AdcSharedRecord* r) { r->audio_mode = mode; });
   const uint32_t type = s.record->stream_type;
@@ -187,8 +169,8 @@ int HwlAdc_SetAudioMode(HWL_HANDLE handle, uint32_t mode) {
 }
 
 int HwlAdc_GetAudioMode(HWL_HANDLE handle, uint32_t* mode) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!mode) return HWL_ERROR_NULL_POINTER;
   const uint32_t type = s.record->stream_type;
   if (type != 256 && type != 512) return HWL_OK;
@@ -199,8 +181,8 @@ int HwlAdc_GetAudioMode(HWL_HANDLE handle, uint32_t* mode) {
 }
 
 int HwlAdc_SetAc3CompMode(HWL_HANDLE handle, uint32_t mode) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (mode > 3) return HWL_ADC_ERROR_COMP_MODE;
   AdcEngineLock lock(s.chip);
   uint32_t v = 0;
@@ -209,8 +191,8 @@ int HwlAdc_SetAc3CompMode(HWL_HANDLE handle, uint32_t mode) {
 }
 
 int HwlAdc_GetAc3CompMode(HWL_HANDLE handle, uint32_t* mode) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!mode) return HWL_ERROR_NULL_POINTER;
   uint32_t v = 0;
   if (int e = read_param(s.chip, kAdcParamMode, &v)) return e;
@@ -219,8 +201,8 @@ int HwlAdc_GetAc3CompMode(HWL_HANDLE handle, uint32_t* mode) {
 }
 
 int HwlAdc_SetAc3ChannelSelect(HWL_HANDLE handle, uint32_t select) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (select > 2) return HWL_ADC_ERROR_CHANNEL_SELECT;
   store(s, [&](AdcSharedRecord* r) { r->channel_select = select; });
   if (!started(s) || s.record->stream_type != 256) return HWL_OK;
@@ -237,8 +219,8 @@ int HwlAdc_SetAc3ChannelSelect(HWL_HANDLE handle, uint32_t select) {
 }
 
 int HwlAdc_GetAc3ChannelSelect(HWL_HANDLE handle, uint32_t* select) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!select) return HWL_ERROR_NULL_POINTER;
   uint32_t v = 0;
   if (int e = read_param(s.chip, kAdcParamMode, &v)) return e;
@@ -250,8 +232,8 @@ int HwlAdc_GetAc3ChannelSelect(HWL_HANDLE handle, uint32_t* select) {
 // ---- Levels, volume, control byte ---------------------------------------------------------------------
 
 int HwlAdc_SetChannelLevels(HWL_HANDLE handle, uint32_t first, uint32_t second) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (first > 255 || second > 255) return HWL_ERROR_INVALID_PARAMETER;
   if (int e = write_param(s.chip, first << 8 | second, kAdcParamLevels, 3)) return e;
   store(s, [&](AdcSharedRecord* r) { r->levels = first << 16 | second; });
@@ -259,8 +241,8 @@ int HwlAdc_SetChannelLevels(HWL_HANDLE handle, uint32_t first, uint32_t second) 
 }
 
 int HwlAdc_GetChannelLevels(HWL_HANDLE handle, uint32_t* first, uint32_t* second) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!first || !second) return HWL_ERROR_NULL_POINTER;
   *first = s.record->levels >> 16;
   *second = s.record->levels & 0xFFFFu;
@@ -268,8 +250,8 @@ int HwlAdc_GetChannelLevels(HWL_HANDLE handle, uint32_t* first, uint32_t* second
 }
 
 int HwlAdc_SetVolume(HWL_HANDLE handle, uint32_t level) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (level > 1000) return HWL_ERROR_INVALID_PARAMETER;
   if (int e = write_param(s.chip, level * 65535u / 1000u, kAdcParamVolume, 3)) return e;
   store(s, [&](AdcSharedRecord* r) { r->volume = level; });
@@ -277,23 +259,23 @@ int HwlAdc_SetVolume(HWL_HANDLE handle, uint32_t level) {
 }
 
 int HwlAdc_GetVolume(HWL_HANDLE handle, uint32_t* level) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!level) return HWL_ERROR_NULL_POINTER;
   *level = s.record->volume;
   return HWL_OK;
 }
 
 int HwlAdc_SetControlByte(HWL_HANDLE handle, uint32_t value) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (value > 255) return HWL_ERROR_INVALID_PARAMETER;
   return write_param(s.chip, value << 8, kAdcParamControl, 2);
 }
 
 int HwlAdc_GetControlByte(HWL_HANDLE handle, uint32_t* value) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!value) return HWL_ERROR_NULL_POINTER;
   uint32_t v = 0;
   if (int e = read_param(s.chip, kAdcParamControl, &v)) return e;
@@ -304,38 +286,38 @@ int HwlAdc_GetControlByte(HWL_HANDLE handle, uint32_t* value) {
 // ---- Output, S/PDIF, synchronisation ---------------------------------------------------------------------
 
 int HwlAdc_SetOutputMute(HWL_HANDLE handle, uint32_t mute) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   set_bit(s.chip, kAdcCommandReg, 7, mute == 0);
   return HWL_OK;
 }
 
 int HwlAdc_GetOutputMute(HWL_HANDLE handle, uint32_t* mute) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!mute) return HWL_ERROR_NULL_POINTER;
   *mute = (rd(s.chip, kAdcCommandReg) & 1u << 7) ? 0 : 1;
   return HWL_OK;
 }
 
 int HwlAdc_SetSpdifMode(HWL_HANDLE handle, uint32_t on) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   set_bit(s.chip, kAdcCommandReg, 6, on != 0);
   return HWL_OK;
 }
 
 int HwlAdc_GetSpdifMode(HWL_HANDLE handle, uint32_t* on) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!on) return HWL_ERROR_NULL_POINTER;
   *on = rd(s.chip, kAdcCommandReg) >> 6 & 1u;
   return HWL_OK;
 }
 
 int HwlAdc_SetSyncControl(HWL_HANDLE handle, uint32_t on) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   const bool want = on != 0;
   if (((s.record->state & kAdcSyncOn) != 0) == want) return HWL_OK;
   Adc_SetSyncControlRegs(s.chip, s.name, s.context, want);
@@ -344,24 +326,24 @@ int HwlAdc_SetSyncControl(HWL_HANDLE handle, uint32_t on) {
 }
 
 int HwlAdc_GetSyncControl(HWL_HANDLE handle, uint32_t* on) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!on) return HWL_ERROR_NULL_POINTER;
   *on = rd(s.chip, kAdcSyncReg) >> 2 & 1u;
   return HWL_OK;
 }
 
 int HwlAdc_GetSyncStatus(HWL_HANDLE handle, uint32_t* status) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!status) return HWL_ERROR_NULL_POINTER;
   *status = rd(s.chip, kAdcSyncReg) >> 6 & 1u;
   return HWL_OK;
 }
 
 int HwlAdc_SetSyncThreshold(HWL_HANDLE handle, uint32_t value) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   wr(s.chip, 0x24AC, value >> 1);
   set_bit(s.chip, kAdcSyncReg, 8, value & 1u);
   FwHki_Send(s.context, 0x80A00161, &value);
@@ -370,16 +352,16 @@ int HwlAdc_SetSyncThreshold(HWL_HANDLE handle, uint32_t value) {
 }
 
 int HwlAdc_GetSyncThreshold(HWL_HANDLE handle, uint32_t* value) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!value) return HWL_ERROR_NULL_POINTER;
   *value = s.record->sync_threshold;
   return HWL_OK;
 }
 
 int HwlAdc_SetPtsOffset(HWL_HANDLE handle, uint32_t value) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   wr(s.chip, 0x25B4, value);
   FwHki_Send(s.context, 0x80A002A1, &value);
   store(s, [&](AdcSharedRecord* r) { r->pts_offset = value; });
@@ -387,8 +369,8 @@ int HwlAdc_SetPtsOffset(HWL_HANDLE handle, uint32_t value) {
 }
 
 int HwlAdc_GetPtsOffset(HWL_HANDLE handle, uint32_t* value) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!value) return HWL_ERROR_NULL_POINTER;
   *value = s.record->pts_offset;
   return HWL_OK;
@@ -397,8 +379,8 @@ int HwlAdc_GetPtsOffset(HWL_HANDLE handle, uint32_t* value) {
 // ---- Input format -------------------------------------------------------------------------------------
 
 int HwlAdc_SetInputFormat(HWL_HANDLE handle, uint32_t format) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (started(s)) return HWL_ADC_ERROR_CONFLICT;
   HwlAudioLock lock(&s.area->mutex, AdcMutexKey(s.chip));
   if (format & 0xFF00u) {
@@ -417,8 +399,8 @@ int HwlAdc_SetInputFormat(HWL_HANDLE handle, uint32_t format) {
 }
 
 int HwlAdc_GetInputFormat(HWL_HANDLE handle, uint32_t* type) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!type) return HWL_ERROR_NULL_POINTER;
   uint32_t t = 0;
   if (int e = Adc_GetStreamType(s.chip, s.name, &t)) return e;
@@ -429,8 +411,8 @@ int HwlAdc_GetInputFormat(HWL_HANDLE handle, uint32_t* type) {
 // ---- Stored settings ------------------------------------------------------------------------------------
 
 int HwlAdc_StoreSettings(HWL_HANDLE handle, uint32_t flags, uint32_t reset) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (flags != 0) return HWL_ERROR_INVALID_PARAMETER;
   if (reset != 0) {
     if (int e = HwlAdc_SetVolume(handle, 1000)) return e;
@@ -443,8 +425,8 @@ int HwlAdc_StoreSettings(HWL_HANDLE handle, uint32_t flags, uint32_t reset) {
 }
 
 int HwlAdc_RetrieveSettings(HWL_HANDLE handle, uint32_t flags) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (flags != 0) return HWL_ERROR_INVALID_PARAMETER;
   uint32_t volume = VyrCore_NvmGet(AdcVolumeSlot(s.name), 1001);
   if (volume > 1000) {
@@ -460,8 +442,8 @@ int HwlAdc_RetrieveSettings(HWL_HANDLE handle, uint32_t flags) {
 // ---- Pause ------------------------------------------------------------------------------------------------
 
 int HwlAdc_Pause(HWL_HANDLE handle) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!started(s)) return HWL_ADC_ERROR_NOT_STARTED;
   if (s.record->state & kAdcPaused) return HWL_OK;
   if (!Adc_EngineCommand(s.chip, 6)) return HWL_ADC_ERROR_ENGINE;
@@ -471,8 +453,8 @@ int HwlAdc_Pause(HWL_HANDLE handle) {
 }
 
 int HwlAdc_Resume(HWL_HANDLE handle) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!started(s)) return HWL_ADC_ERROR_NOT_STARTED;
   if (!(s.record->state & kAdcPaused)) return HWL_OK;
   if (!Adc_EngineCommand(s.chip, 4)) return HWL_ADC_ERROR_ENGINE;
@@ -482,16 +464,16 @@ int HwlAdc_Resume(HWL_HANDLE handle) {
 }
 
 int HwlAdc_IsPaused(HWL_HANDLE handle, uint32_t* paused) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!paused) return HWL_ERROR_NULL_POINTER;
   *paused = s.record->state & kAdcPaused;
   return HWL_OK;
 }
 
 int HwlAdc_PauseClock(HWL_HANDLE handle) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!started(s)) return HWL_ADC_ERROR_NOT_STARTED;
   if (s.record->state & kAdcPaused) return HWL_OK;
   const uint32_t bits = s.name == 1 ? 0x400200u : 0x20040u;
@@ -501,8 +483,8 @@ int HwlAdc_PauseClock(HWL_HANDLE handle) {
 }
 
 int HwlAdc_ResumeClock(HWL_HANDLE handle) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!started(s)) return HWL_ADC_ERROR_NOT_STARTED;
   if (!(s.record->state & kAdcPaused)) return HWL_OK;
   const uint32_t bits = s.name == 1 ? 0x400200u : 0x20040u;
@@ -514,8 +496,8 @@ int HwlAdc_ResumeClock(HWL_HANDLE handle) {
 }
 
 int HwlAdc_EngineCommand5(HWL_HANDLE handle) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (s.record->state & kAdcPaused) return HWL_ADC_ERROR_PAUSED;
   return Adc_EngineCommand(s.chip, 5) ? HWL_OK : HWL_ADC_ERROR_ENGINE;
 }
@@ -523,8 +505,8 @@ int HwlAdc_EngineCommand5(HWL_HANDLE handle) {
 // ---- Status ----------------------------------------------------------------------------------------------
 
 int HwlAdc_GetCurrentPts(HWL_HANDLE handle, uint32_t pts[2]) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!pts) return HWL_ERROR_NULL_POINTER;
   wr(s.chip, kAdcSyncReg, (rd(s.chip, kAdcSyncReg) & ~(3u << 12)) | 2u << 12);
   const uint32_t b = rd(s.chip, kAdcSyncReg) >> 14 & 3u;
@@ -536,8 +518,8 @@ int HwlAdc_GetCurrentPts(HWL_HANDLE handle, uint32_t pts[2]) {
 }
 
 int HwlAdc_GetPesPts(HWL_HANDLE handle, uint32_t pts[2]) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!pts) return HWL_ERROR_NULL_POINTER;
   const uint32_t a = rd(s.chip, 0x2544);
   pts[0] = (a << 1) + (rd(s.chip, 0x254C) >> 29 & 1u);
@@ -546,8 +528,8 @@ int HwlAdc_GetPesPts(HWL_HANDLE handle, uint32_t pts[2]) {
 }
 
 int HwlAdc_GetFrameHeader(HWL_HANDLE handle, uint32_t words[3]) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!words) return HWL_ERROR_NULL_POINTER;
   const uint32_t h = rd(s.chip, kAdcHeaderReg);
   words[0] = h >> 31 & 1u;
@@ -557,22 +539,22 @@ int HwlAdc_GetFrameHeader(HWL_HANDLE handle, uint32_t words[3]) {
 }
 
 int HwlAdc_GetAc3Header(HWL_HANDLE handle, HwlAdcStreamStatus* status) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!status) return HWL_ERROR_NULL_POINTER;
   return ac3_header(s, status);
 }
 
 int HwlAdc_GetMpegHeader(HWL_HANDLE handle, HwlAdcStreamStatus* status) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!status) return HWL_ERROR_NULL_POINTER;
   return mpeg_header(s, status);
 }
 
 int HwlAdc_GetStreamStatus(HWL_HANDLE handle, uint32_t* type, HwlAdcStreamStatus* status) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!type || !status) return HWL_ERROR_NULL_POINTER;
   uint32_t t = 0;
   if (int e = Adc_GetStreamType(s.chip, s.name, &t)) return e;
@@ -592,8 +574,8 @@ int HwlAdc_GetStreamStatus(HWL_HANDLE handle, uint32_t* type, HwlAdcStreamStatus
 }
 
 int HwlAdc_GetOutputFifoStatus(HWL_HANDLE handle, uint32_t* status) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!status) return HWL_ERROR_NULL_POINTER;
   const uint32_t c = s.handle->connections;
   FwAfoPair path{0, 0};
@@ -614,8 +596,8 @@ int HwlAdc_GetOutputFifoStatus(HWL_HANDLE handle, uint32_t* status) {
 }
 
 int HwlAdc_GetPesHeaderFlags(HWL_HANDLE handle, uint32_t* flags) {
-  View s;
-  if (int e = view_of(handle, &s)) return e;
+  AdcView s;
+  if (int e = Adc_ViewOf(handle, &s)) return e;
   if (!flags) {
     Hwl_DebugPrint(kModule, 3, "HwlAdc_GetPesHeaderFlags: Null pointer\n");
     return HWL_ERROR_NULL_POINTER;
