@@ -87,12 +87,19 @@ int bm_wait(tag_HKD_DEVICE_INFO* info, hk_file* file, unsigned long arg) {
   }
   for (;;) {
     if (!lld_bm_client_valid(info, file)) return VYRHW_EAGAIN;
-    if (lld_bm_any_completed(info, file)) {
+    bool completed = false;
+    {
+      // As in the message-queue wait: a completion between the look and the
+      // sleep would find no sleeper and wait out the slice.
+      IntsOff off;
+      completed = lld_bm_any_completed(info, file) != 0;
+      if (!completed) lld_timeout_wait_on_q(&vyr_dev.bm_wait_q, kSliceTicks);
+    }
+    if (completed) {
       vyrhw_bm_req* done = lld_bm_get_completed(info, file);
       if (done) copy_out(arg, done);
       return 0;
     }
-    lld_timeout_wait_on_q(&vyr_dev.bm_wait_q, kSliceTicks);
     if (lld_os_signal_detected()) return VYRHW_ETIMEDOUT;
   }
 }
