@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hwaccess/hkd/vdc/testing/vdc_harness.h"
+#include "platform/testing/golden_files.h"
 
 namespace vdctest {
 namespace {
@@ -63,11 +64,11 @@ TEST_F(Streams, TheAtscPicturesReachTheDisplayListInDisplayOrderWithTheirPts) {
   ASSERT_TRUE(load_stream(kAtsc, kAtscPid, &stream));
   ASSERT_EQ(stream.pictures.size(), 90u);
   // The bytes in the ring are the fixture's payload of the PID.
-  size_t bytes = 0;
-  std::string sha256;
-  ASSERT_TRUE(golden_payload(std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.pes.tsv", kAtscPid, &bytes, &sha256));
-  EXPECT_EQ(stream.pes.size(), bytes);
-  EXPECT_EQ(sha256_of(stream.pes), sha256);
+  const goldens::PesLines golden = goldens::pes_lines(std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.pes.tsv");
+  const goldens::PesLines::Payload* payload = golden.payload(kAtscPid);
+  ASSERT_NE(payload, nullptr);
+  EXPECT_EQ(stream.pes.size(), payload->bytes);
+  EXPECT_EQ(goldens::sha256_of(stream.pes), payload->sha256);
   play(stream, {});
   expect_shown_as_ffprobe(stream, kAtsc, false);
   for (const Shown& s : shown()) {

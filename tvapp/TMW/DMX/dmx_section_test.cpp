@@ -14,31 +14,6 @@
 namespace dmxtest {
 namespace {
 
-// sha256 of a batch of byte strings, by sha256sum (one temporary file each).
-std::vector<std::string> sha256_all(const std::vector<std::vector<uint8_t>>& items) {
-  char dir[] = "/tmp/dmx-sha-XXXXXX";
-  if (!mkdtemp(dir)) return {};
-  std::string names;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const std::string path = std::string(dir) + "/" + std::to_string(i);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return {};
-    std::fwrite(items[i].data(), 1, items[i].size(), f);
-    std::fclose(f);
-    names += " " + path;
-  }
-  std::vector<std::string> out;
-  if (!items.empty()) {
-    if (FILE* p = popen(("sha256sum" + names).c_str(), "r")) {
-      char hex[65] = {}, name[256] = {};
-      while (std::fscanf(p, "%64s %255s", hex, name) == 2) out.emplace_back(hex);
-      pclose(p);
-    }
-  }
-  std::system(("rm -rf " + std::string(dir)).c_str());
-  return out;
-}
-
 uint32_t crc32(const std::vector<uint8_t>& s, size_t n) { return secmodel::crc32(s.data(), static_cast<uint32_t>(n)); }
 
 using DmxSections = DmxBoard;
@@ -62,7 +37,7 @@ TEST_F(DmxSections, EachSubscriberGetsItsLinesOfTheFile) {
       ASSERT_EQ(got.size(), want.size()) << "table " << std::hex << kTables[i].table;
       std::vector<std::vector<uint8_t>> bytes;
       for (const Received& r : got) bytes.push_back(r.bytes);
-      const std::vector<std::string> sha = sha256_all(bytes);
+      const std::vector<std::string> sha = goldens::sha256_all(bytes);
       ASSERT_EQ(sha.size(), want.size());
       for (size_t k = 0; k < want.size(); ++k) {
         EXPECT_EQ(got[k].bytes.size(), want[k].length) << k;

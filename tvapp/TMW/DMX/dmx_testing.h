@@ -26,6 +26,7 @@
 #include "platform/chip/models/tsp_packet_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/golden_files.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/DMX/dmx_internal.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
@@ -52,17 +53,9 @@ struct Golden {
 };
 // The crc_ok lines of a file's sections list for one PID and table id.
 inline std::vector<Golden> golden(const std::string& name, uint32_t pid, uint32_t table) {
-  std::ifstream in(ts_path(name + ".sections.tsv"));
-  std::string line;
-  std::getline(in, line);
   std::vector<Golden> out;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string end, p, t, bytes, crc, ok, sha;
-    s >> end >> p >> t >> bytes >> crc >> ok >> sha;
-    if (std::stoul(p, nullptr, 16) == pid && std::stoul(t, nullptr, 16) == table && ok == "1") {
-      out.push_back({static_cast<uint32_t>(std::stoul(bytes)), sha});
-    }
+  for (const goldens::SectionLine& l : goldens::section_lines(ts_path(name + ".sections.tsv"))) {
+    if (l.pid == pid && l.table_id == table && l.crc_ok) out.push_back({l.bytes, l.sha256});
   }
   return out;
 }

@@ -168,39 +168,6 @@ bool load_stream(const std::string& path, uint32_t pid, Stream* out) {
   return !out->pictures.empty();
 }
 
-bool golden_payload(const std::string& tsv, uint32_t pid, size_t* bytes, std::string* sha256) {
-  std::ifstream f(tsv);
-  std::string kind, pid_text, count, hash;
-  while (f >> kind >> pid_text >> count >> hash) {
-    if (kind == "payload" && std::strtoul(pid_text.c_str(), nullptr, 16) == pid) {
-      *bytes = std::strtoull(count.c_str(), nullptr, 10);
-      *sha256 = hash;
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string sha256_of(const std::vector<uint8_t>& bytes) {
-  char path[] = "/tmp/vdc-sha-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return {};
-  FILE* f = fdopen(fd, "wb");
-  const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f) std::fclose(f);
-  std::string out;
-  if (written) {
-    const std::string command = std::string("sha256sum ") + path;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char hex[65] = {};
-      if (std::fscanf(p, "%64s", hex) == 1) out = hex;
-      pclose(p);
-    }
-  }
-  std::remove(path);
-  return out;
-}
-
 std::vector<ProbeFrame> probe_frames(const std::string& path) {
   std::vector<ProbeFrame> frames;
   const std::string command = "ffprobe -v error -select_streams v:0 -show_frames -show_entries "

@@ -34,12 +34,6 @@ struct Stream {
 // false when the file cannot be read.
 bool load_stream(const std::string& path, uint32_t pid, Stream* out);
 
-// The golden count and sha256 of a PID's payload bytes in a fixture's
-// .pes.tsv; false when the file has no such line.
-bool golden_payload(const std::string& tsv, uint32_t pid, size_t* bytes, std::string* sha256);
-// The sha256 of bytes, by sha256sum (hex, empty on failure).
-std::string sha256_of(const std::vector<uint8_t>& bytes);
-
 // One frame as ffprobe shows it, in display order.
 struct ProbeFrame {
   uint64_t pts;

@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "hwaccess/testing/test_machine.h"
@@ -17,6 +14,7 @@
 #include "platform/chip/models/tsp_packet_model.h"
 #include "platform/chip/models/ts_wiring_model.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/golden_files.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/frontend/fe/fe_path_rig.h"
 #include "tvapp/chiplib/os/os_device.h"
@@ -41,25 +39,6 @@ std::string data(const char* name) { return std::string(VYR_DATA_DIR) + "/ts/" +
 void clock_sleeper(uint32_t us) {
   pc::advance(static_cast<uint64_t>(us) * 1000u);
   std::this_thread::sleep_for(std::chrono::microseconds(20));
-}
-
-std::string sha256_of(const std::vector<uint8_t>& bytes) {
-  char path[] = "/tmp/fe-sha-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return {};
-  FILE* f = fdopen(fd, "wb");
-  const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f) std::fclose(f);
-  std::string out;
-  if (written) {
-    if (FILE* p = popen((std::string("sha256sum ") + path).c_str(), "r")) {
-      char hex[65] = {};
-      if (std::fscanf(p, "%64s", hex) == 1) out = hex;
-      pclose(p);
-    }
-  }
-  std::remove(path);
-  return out;
 }
 
 template <typename F>
@@ -112,16 +91,10 @@ class FePath : public ::testing::Test {
 
 // The goldens of the tables the set-up filters, by PID << 8 | table id.
 std::map<uint32_t, std::vector<std::string>> section_goldens() {
-  std::ifstream in(data("atsc-av-psip.sections.tsv"));
   std::map<uint32_t, std::vector<std::string>> out;
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string end, pid, table, bytes, crc, ok, sha;
-    s >> end >> pid >> table >> bytes >> crc >> ok >> sha;
-    const uint32_t key = std::stoul(pid, nullptr, 16) << 8 | std::stoul(table, nullptr, 16);
-    if (key == 0x000000 || key == 0x1FFBC7 || key == 0x1FFBC8 || key == 0x1FFBCD) out[key].push_back(sha);
+  for (const goldens::SectionLine& l : goldens::section_lines(data("atsc-av-psip.sections.tsv"))) {
+    const uint32_t key = l.pid << 8 | l.table_id;
+    if (key == 0x000000 || key == 0x1FFBC7 || key == 0x1FFBC8 || key == 0x1FFBCD) out[key].push_back(l.sha256);
   }
   return out;
 }
@@ -152,20 +125,16 @@ TEST_F(FePath, ATunedChannelDeliversItsSectionsAndPesBytes) {
     const auto it = got.find(key);
     ASSERT_NE(it, got.end()) << std::hex << key;
     ASSERT_EQ(it->second.size(), shas.size()) << std::hex << key;
-    for (size_t i = 0; i < shas.size(); ++i) EXPECT_EQ(sha256_of(it->second[i]), shas[i]) << std::hex << key << " " << i;
+    EXPECT_EQ(goldens::sha256_all(it->second), shas) << std::hex << key;
   }
 
-  std::ifstream pes(data("atsc-av-psip.pes.tsv"));
-  std::string kind, pid, bytes, sha;
-  int payloads = 0;
-  while (pes >> kind >> pid >> bytes >> sha) {
-    if (kind != "payload") continue;
-    const std::vector<uint8_t> got_bytes = fepath::Rig::drain(pid == "0x0031" ? rig_.video() : rig_.audio());
-    EXPECT_EQ(got_bytes.size(), std::stoul(bytes)) << pid;
-    EXPECT_EQ(sha256_of(got_bytes), sha) << pid;
-    ++payloads;
+  const goldens::PesLines pes = goldens::pes_lines(data("atsc-av-psip.pes.tsv"));
+  EXPECT_EQ(pes.payloads.size(), 2u);
+  for (const goldens::PesLines::Payload& p : pes.payloads) {
+    const std::vector<uint8_t> got_bytes = fepath::Rig::drain(p.pid == 0x31 ? rig_.video() : rig_.audio());
+    EXPECT_EQ(got_bytes.size(), p.bytes) << p.pid;
+    EXPECT_EQ(goldens::sha256_of(got_bytes), p.sha256) << p.pid;
   }
-  EXPECT_EQ(payloads, 2);
 
   // The source goes: one loss, the feeder stops; it comes back: one lock.
   rfmodel::clear_sources();

@@ -264,7 +264,7 @@ TEST_F(Stc, EventsComparesAndPower) {
 // the clock, loaded at the first PCR after the binding, then reads within
 // 1 ms of each PCR of the stream after its packet.
 TEST_F(Stc, ThePcrFilterSharesTheVideoSlotAndTheClockFollowsThePcrs) {
-  const Golden golden = read_golden(data_path("atsc-av-psip.pes.tsv"));
+  const goldens::PesLines golden = goldens::pes_lines(data_path("atsc-av-psip.pes.tsv"));
   ASSERT_GT(golden.pcrs.size(), 40u);
   HWL_HANDLE stc = open(1);
   ASSERT_EQ(HwlStc_SetPrimary(stc), 0);
@@ -283,7 +283,7 @@ TEST_F(Stc, ThePcrFilterSharesTheVideoSlotAndTheClockFollowsThePcrs) {
 
   ASSERT_TRUE(tspmodel::play(tspmodel::kPortB, data_path("atsc-av-psip.ts").c_str()));
   int checked = 0;
-  for (const Golden::Pcr& p : golden.pcrs) {
+  for (const goldens::PesLines::Pcr& p : golden.pcrs) {
     const uint64_t due = tspmodel::due_ns(tspmodel::kPortB, p.packet);
     ASSERT_NE(due, UINT64_MAX);
     if (due > pc::now_ns()) pc::advance(due - pc::now_ns());

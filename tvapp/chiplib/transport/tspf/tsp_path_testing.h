@@ -23,6 +23,7 @@
 #include "platform/clock/clock.h"
 #include "platform/fs/boardfs.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/golden_files.h"
 #include "tvapp/chiplib/audio/audio_component.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_mem.h"
@@ -38,54 +39,6 @@
 namespace tsppath {
 
 inline std::string data_path(const char* name) { return std::string(VYR_DATA_DIR) + "/ts/" + name; }
-
-// The sha256 of bytes, by sha256sum (hex; empty on failure).
-inline std::string sha256_of(const std::vector<uint8_t>& bytes) {
-  char path[] = "/tmp/tsp-sha-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return {};
-  FILE* f = fdopen(fd, "wb");
-  const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f) std::fclose(f);
-  std::string out;
-  if (written) {
-    if (FILE* p = popen((std::string("sha256sum ") + path).c_str(), "r")) {
-      char hex[65] = {};
-      if (std::fscanf(p, "%64s", hex) == 1) out = hex;
-      pclose(p);
-    }
-  }
-  std::remove(path);
-  return out;
-}
-
-// The lines of a .pes.tsv: payload (pid, bytes, sha256) and pcr (pid, packet, value).
-struct Golden {
-  struct Payload {
-    uint32_t pid;
-    size_t bytes;
-    std::string sha256;
-  };
-  struct Pcr {
-    uint32_t packet;
-    uint64_t value;
-  };
-  std::vector<Payload> payloads;
-  std::vector<Pcr> pcrs;
-};
-inline Golden read_golden(const std::string& path) {
-  Golden g;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::string kind, pid, a, b;
-    if (!(f >> kind >> pid >> a >> b)) continue;
-    if (kind == "payload") g.payloads.push_back({static_cast<uint32_t>(std::stoul(pid, nullptr, 16)), std::stoul(a), b});
-    if (kind == "pcr") g.pcrs.push_back({static_cast<uint32_t>(std::stoul(a)), std::stoull(b)});
-  }
-  return g;
-}
 
 // A 188-byte packet: header flags, an optional PCR, payload bytes of `fill`.
 struct PacketSpec {

@@ -30,7 +30,7 @@ namespace {
 using PidFilters = PathBoard;
 
 TEST_F(PidFilters, TheDemultiplexersSetUpFillsEachFifoWithItsPidsPayload) {
-  const Golden golden = read_golden(data_path("atsc-av-psip.pes.tsv"));
+  const goldens::PesLines golden = goldens::pes_lines(data_path("atsc-av-psip.pes.tsv"));
   ASSERT_EQ(golden.payloads.size(), 2u);
   HWL_HANDLE video = fifo(5, 512 * 1024, HWL_AP_PRIMARY), audio = fifo(6, 128 * 1024, HWL_AP_SECONDARY);
   HWL_HANDLE vf = open_filter(), af = open_filter();
@@ -58,11 +58,11 @@ TEST_F(PidFilters, TheDemultiplexersSetUpFillsEachFifoWithItsPidsPayload) {
   pc::advance(1000000);
   EXPECT_EQ(tspmodel::packets_played(tspmodel::kPortB), packets);
   for (const auto& [si, pid] : {std::pair{video, 0x31u}, std::pair{audio, 0x34u}}) {
-    const auto g = std::find_if(golden.payloads.begin(), golden.payloads.end(), [&](auto& p) { return p.pid == pid; });
-    ASSERT_NE(g, golden.payloads.end());
+    const goldens::PesLines::Payload* g = golden.payload(pid);
+    ASSERT_NE(g, nullptr);
     const std::vector<uint8_t> bytes = drain(si);
     EXPECT_EQ(bytes.size(), g->bytes) << pid;
-    EXPECT_EQ(sha256_of(bytes), g->sha256) << pid;
+    EXPECT_EQ(goldens::sha256_of(bytes), g->sha256) << pid;
   }
 }
 

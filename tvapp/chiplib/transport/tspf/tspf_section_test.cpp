@@ -19,6 +19,7 @@
 #include "platform/chip/models/strmif_model.h"
 #include "platform/chip/models/tsp_packet_model.h"
 #include "platform/chip/models/intc_model.h"
+#include "platform/testing/golden_files.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "tvapp/chiplib/transport/si/si_internal.h"
@@ -30,50 +31,6 @@
 namespace tspftest {
 namespace {
 
-// ---- sha256 (FIPS 180-4), for the goldens ----
-
-std::string sha256(const std::vector<uint8_t>& data) {
-  static constexpr uint32_t k[64] = {
-      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-      0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-      0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-      0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-      0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-      0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-      0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-      0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-  uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::vector<uint8_t> m = data;
-  const uint64_t bits = uint64_t{data.size()} * 8;
-  m.push_back(0x80);
-  while (m.size() % 64 != 56) m.push_back(0);
-  for (int i = 7; i >= 0; --i) m.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-  auto rotr = [](uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
-  for (size_t off = 0; off < m.size(); off += 64) {
-    uint32_t w[64];
-    for (int i = 0; i < 16; ++i) {
-      w[i] = uint32_t{m[off + 4 * i]} << 24 | uint32_t{m[off + 4 * i + 1]} << 16 | uint32_t{m[off + 4 * i + 2]} << 8 |
-             m[off + 4 * i + 3];
-    }
-    for (int i = 16; i < 64; ++i) {
-      const uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-      const uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
-    for (int i = 0; i < 64; ++i) {
-      const uint32_t t1 = hh + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
-      const uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-      hh = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
-    }
-    const uint32_t add[8] = {a, b, c, d, e, f, g, hh};
-    for (int i = 0; i < 8; ++i) h[i] += add[i];
-  }
-  char out[65];
-  for (int i = 0; i < 8; ++i) std::snprintf(out + 8 * i, 9, "%08x", h[i]);
-  return out;
-}
-
 // ---- Goldens ----
 
 struct Golden {
@@ -83,22 +40,15 @@ struct Golden {
 };
 
 // The crc_ok lines of a fixture's sections list, by PID and table id.
-std::map<uint32_t, std::vector<Golden>> goldens(const std::string& name, uint32_t* bad_crc) {
-  std::ifstream in(std::string(VYR_DATA_DIR) + "/ts/" + name + ".sections.tsv");
+std::map<uint32_t, std::vector<Golden>> fixture_goldens(const std::string& name, uint32_t* bad_crc) {
   std::map<uint32_t, std::vector<Golden>> out;
-  std::string line;
-  std::getline(in, line);
   *bad_crc = 0;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string end, pid, table, bytes, crc, ok, sha;
-    s >> end >> pid >> table >> bytes >> crc >> ok >> sha;
-    const uint32_t key = std::stoul(pid, nullptr, 16) << 8 | std::stoul(table, nullptr, 16);
-    if (ok != "1") {
+  for (const goldens::SectionLine& l : goldens::section_lines(std::string(VYR_DATA_DIR) + "/ts/" + name + ".sections.tsv")) {
+    if (!l.crc_ok) {
       ++*bad_crc;
       continue;
     }
-    out[key].push_back({static_cast<uint32_t>(std::stoul(bytes)), static_cast<uint32_t>(std::stoul(crc, nullptr, 16)), sha});
+    out[l.pid << 8 | l.table_id].push_back({l.bytes, l.crc32, l.sha256});
   }
   return out;
 }
@@ -243,11 +193,15 @@ class SectionPath : public TspfPipeBoard {
 void check_fixture(SectionPath* t, const std::string& name, const std::map<HWL_HANDLE, uint32_t>& filters,
                    const std::vector<uint8_t>& ts, uint32_t crc_before) {
   uint32_t bad = 0;
-  const auto golden = goldens(name, &bad);
+  const auto golden = fixture_goldens(name, &bad);
   for (const auto& [f, key] : filters) {
     const std::vector<Seen> got = t->seen(f);
     const std::vector<Golden>& want = golden.at(key);
     ASSERT_EQ(got.size(), want.size()) << name << " table " << std::hex << key;
+    std::vector<std::vector<uint8_t>> copies;
+    for (const Seen& s : got) copies.push_back(s.bytes);
+    const std::vector<std::string> shas = goldens::sha256_all(copies);
+    ASSERT_EQ(shas.size(), want.size()) << "sha256sum ran";
     for (size_t i = 0; i < want.size(); ++i) {
       const Seen& s = got[i];
       EXPECT_EQ(s.error, 0u) << i;
@@ -259,7 +213,7 @@ void check_fixture(SectionPath* t, const std::string& name, const std::map<HWL_H
       const uint32_t crc = uint32_t{s.bytes[n - 4]} << 24 | uint32_t{s.bytes[n - 3]} << 16 |
                            uint32_t{s.bytes[n - 2]} << 8 | s.bytes[n - 1];
       EXPECT_EQ(crc, want[i].crc) << i;
-      EXPECT_EQ(sha256(s.bytes), want[i].sha) << name << " table " << std::hex << key << " section " << std::dec << i;
+      EXPECT_EQ(shas[i], want[i].sha) << name << " table " << std::hex << key << " section " << std::dec << i;
     }
   }
   EXPECT_EQ(secmodel::crc_failures() - crc_before, bad);
