@@ -285,26 +285,6 @@ int last_drain_result() {
   return s->drain_result;
 }
 
-int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg) {
-  struct Call {
-    int (*body)(HwlProcessContext*, void*);
-    void* arg;
-  } call{body, arg};
-  return vyrtest::run_in_child(
-      [](void* p) -> int {
-        auto* c = static_cast<Call*>(p);
-        Os_HostForgetDevice();
-        VyrCore_HostForgetCore();
-        Hwl_HostForgetContexts();
-        HwlProcessContext* context = nullptr;
-        if (Hwl_Open(0, &context) != 0) return 100;
-        const int r = c->body(context, c->arg);
-        if (HwlClose(context) != 0) return 101;
-        return r;
-      },
-      &call);
-}
-
 namespace {
 // Sleeps move the manual clock on.
 void board_sleep(uint32_t us) {

@@ -50,6 +50,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/audio/audio_component.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace audiotest {
 
@@ -106,9 +107,8 @@ std::vector<uint8_t> sox_apply(const std::vector<uint8_t>& raw, const char* effe
 
 // ---- The board ------------------------------------------------------------------------------------
 
-// Runs in a forked child that opens the chip as a process of its own: the
-// child's exit status (or -1).
-int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg);
+// Runs body in a forked child with the chip open as a process of its own.
+using chiptest::run_in_process;
 
 class AudioBoard : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace {
 
@@ -81,11 +82,8 @@ TEST_F(AvdcInstances, AnotherProcessSharesTheOpenInstance) {
   ASSERT_EQ(HwlAvdc_SetConnector(v, 1), 0);
   const int status = vyrtest::run_in_child(
       [](void*) -> int {
-        Os_HostForgetDevice();
-        VyrCore_HostForgetCore();
-        Hwl_HostForgetContexts();
-        HwlProcessContext* chip = nullptr;
-        if (Hwl_Open(0, &chip) != 0) return 100;
+        HwlProcessContext* chip = chiptest::open_chip_as_own_process();
+        if (!chip) return 100;
         avdctest::clear();
         HWL_HANDLE h = nullptr;
         uint32_t exists = 0;

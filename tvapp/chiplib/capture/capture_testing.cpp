@@ -22,6 +22,7 @@
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace vctest {
 namespace {
@@ -121,26 +122,6 @@ bool eventually(bool (*done)(void*), void* arg) {
 
 void fail_posts_of(int32_t id) { __atomic_store_n(&log()->failing_id, id, __ATOMIC_RELEASE); }
 
-int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg) {
-  struct Call {
-    int (*body)(HwlProcessContext*, void*);
-    void* arg;
-  } call{body, arg};
-  return vyrtest::run_in_child(
-      [](void* p) -> int {
-        auto* c = static_cast<Call*>(p);
-        Os_HostForgetDevice();
-        VyrCore_HostForgetCore();
-        Hwl_HostForgetContexts();
-        HwlProcessContext* context = nullptr;
-        if (Hwl_Open(0, &context) != 0) return 100;
-        const int r = c->body(context, c->arg);
-        if (HwlClose(context) != 0) return 101;
-        return r;
-      },
-      &call);
-}
-
 namespace {
 bool read_all(int fd, void* p, size_t n) {
   auto* b = static_cast<uint8_t*>(p);
@@ -171,13 +152,10 @@ HeldOpen::HeldOpen(uint32_t name, uint32_t mode) {
     if (getppid() != parent) _exit(126);
     close(up[0]);
     close(down[1]);
-    Os_HostForgetDevice();
-    VyrCore_HostForgetCore();
-    Hwl_HostForgetContexts();
-    HwlProcessContext* context = nullptr;
+    HwlProcessContext* context = chiptest::open_chip_as_own_process();
     int32_t answer[2] = {-1, 0};
     HWL_HANDLE h = nullptr;
-    if (Hwl_Open(0, &context) == 0) {
+    if (context) {
       uint32_t existed = 0;
       answer[0] = HwlVc_Open(&h, context, name, mode, &existed);
       answer[1] = static_cast<int32_t>(existed);

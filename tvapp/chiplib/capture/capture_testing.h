@@ -17,6 +17,7 @@
 #include "tvapp/chiplib/capture/vc_hki.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace vctest {
 
@@ -64,10 +65,8 @@ struct CoreCall {
 std::vector<CoreCall> core_calls();
 void clear_core_calls();
 
-// Runs body in a forked child that opens the chip as a process of its own
-// (and closes it again after the body): the child's exit status (or -1
-// when it did not end by itself).
-int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg);
+// Runs body in a forked child with the chip open as a process of its own.
+using chiptest::run_in_process;
 
 // A process of its own that opens a capture unit and holds it until the
 // object goes (then it closes the unit and the chip and ends).

@@ -21,6 +21,7 @@
 #include "tvapp/chiplib/display/disp_regs.h"
 #include "tvapp/chiplib/display/display_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace {
 
@@ -305,11 +306,8 @@ TEST_F(DispInstances, ConcurrentOpensAndClosesOfSeveralProcessesLoseNone) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(go[1]);
-      Os_HostForgetDevice();
-      VyrCore_HostForgetCore();
-      Hwl_HostForgetContexts();
-      HwlProcessContext* context = nullptr;
-      int r = Hwl_Open(0, &context) == 0 ? 0 : 30;
+      HwlProcessContext* context = chiptest::open_chip_as_own_process();
+      int r = context ? 0 : 30;
       char c;
       if (read(go[0], &c, 1) != 1) r = 31;
       if (r == 0) r = cycle_display(context);

@@ -101,26 +101,6 @@ bool wait_until(bool (*done)(void*), void* arg) {
   return true;
 }
 
-int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg) {
-  struct Call {
-    int (*body)(HwlProcessContext*, void*);
-    void* arg;
-  } call{body, arg};
-  return vyrtest::run_in_child(
-      [](void* p) -> int {
-        auto* c = static_cast<Call*>(p);
-        Os_HostForgetDevice();
-        VyrCore_HostForgetCore();
-        Hwl_HostForgetContexts();
-        HwlProcessContext* context = nullptr;
-        if (Hwl_Open(0, &context) != 0) return 100;
-        const int r = c->body(context, c->arg);
-        if (HwlClose(context) != 0) return 101;
-        return r;
-      },
-      &call);
-}
-
 void DisplayBoard::start(const BoardOptions& b) {
   ASSERT_NE(log(), nullptr);
   std::memset(log(), 0, sizeof(Log));

@@ -14,6 +14,7 @@
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace disptest {
 
@@ -60,9 +61,8 @@ int push_notice(HwlProcessContext* context, uint32_t display, uint32_t opcode, c
 // Waits (bounded, on a real clock) until `done` holds; its last answer.
 bool wait_until(bool (*done)(void*), void* arg);
 
-// Runs in a forked child that opens the chip as a process of its own:
-// the child's exit status (or -1).
-int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg);
+// Runs body in a forked child with the chip open as a process of its own.
+using chiptest::run_in_process;
 
 struct BoardOptions {
   const char* nvm_file = nullptr;  // contents of the NVM configuration file; null: an empty store

@@ -25,6 +25,7 @@
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 // The I2S input's name query: answers through the journal of empty steps,
 // so that a test scripts the name.
@@ -60,13 +61,7 @@ uint32_t frame_word(HwlProcessContext* ctx, uint32_t offset) {
 
 // A process of its own on the board: forgets what it inherited and opens
 // chip 0.
-HwlProcessContext* open_as_child() {
-  Os_HostForgetDevice();
-  VyrCore_HostForgetCore();
-  Hwl_HostForgetContexts();
-  HwlProcessContext* ctx = nullptr;
-  return Hwl_Open(0, &ctx) == 0 ? ctx : nullptr;
-}
+HwlProcessContext* open_as_child() { return chiptest::open_chip_as_own_process(); }
 
 // The PLL service's reading of a PLL: {tuned frequency, divider base}.
 struct PllReading {

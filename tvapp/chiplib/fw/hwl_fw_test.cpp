@@ -34,6 +34,7 @@
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace {
 
@@ -575,11 +576,8 @@ TEST_F(HwlFrame, ATraceBlockThatWrapsIsHandedOverInTwoParts) {
 // ---- Two processes of one chip ----------------------------------------------------------------------
 
 int second_process_takes_another_slot(void*) {
-  Os_HostForgetDevice();
-  VyrCore_HostForgetCore();
-  Hwl_HostForgetContexts();
-  HwlProcessContext* ctx = nullptr;
-  if (Hwl_Open(0, &ctx) != 0) return 10;
+  HwlProcessContext* ctx = chiptest::open_chip_as_own_process();
+  if (!ctx) return 10;
   if (ctx->process_index != 1 || ctx->frame->process_mask != 3) return 11;
   uint32_t reply_word = ic_word(kAnswered + 1, 1), reply = 0;
   if (FwHki_SendReceive(ctx, ic_word(kAnswered), nullptr, &reply_word, &reply, 1000) != 0) return 12;

@@ -94,26 +94,6 @@ int push_info(HwlProcessContext* context, const std::vector<uint32_t>& payload) 
   return FwHki_Send(context, HdmiMessageWord(0, kPushCommand, n), n ? payload.data() : nullptr);
 }
 
-int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg) {
-  struct Call {
-    int (*body)(HwlProcessContext*, void*);
-    void* arg;
-  } call{body, arg};
-  return vyrtest::run_in_child(
-      [](void* p) -> int {
-        auto* c = static_cast<Call*>(p);
-        Os_HostForgetDevice();
-        VyrCore_HostForgetCore();
-        Hwl_HostForgetContexts();
-        HwlProcessContext* context = nullptr;
-        if (Hwl_Open(0, &context) != 0) return 100;
-        const int r = c->body(context, c->arg);
-        if (HwlClose(context) != 0) return 101;
-        return r;
-      },
-      &call);
-}
-
 // ---- Callbacks --------------------------------------------------------------------------------
 
 void Callbacks::callback(void* cookie, uint32_t component, uint32_t bit, void* record) {

@@ -23,6 +23,7 @@
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/hdmi/hdmi_state.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace hdmitest {
 
@@ -57,9 +58,8 @@ void clear_replies();
 // every process as the HDMI handler sends it: the send result.
 int push_info(HwlProcessContext* context, const std::vector<uint32_t>& payload);
 
-// Runs in a forked child that opens the chip as a process of its own: the
-// child's exit status (or -1).
-int run_in_process(int (*body)(HwlProcessContext* context, void* arg), void* arg);
+// Runs body in a forked child with the chip open as a process of its own.
+using chiptest::run_in_process;
 
 // What a registered information callback was given, collected on the
 // collecting thread; a test waits for the calls it expects.

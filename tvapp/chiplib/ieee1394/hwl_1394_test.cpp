@@ -13,6 +13,7 @@
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace {
 
@@ -94,11 +95,8 @@ TEST_F(Link1394, ASecondOpenIsRefusedAndLeavesTheOpenLinkAlone) {
   // Another process of the chip is refused the same way.
   const int child = vyrtest::run_in_child(
       [](void*) -> int {
-        Os_HostForgetDevice();
-        VyrCore_HostForgetCore();
-        Hwl_HostForgetContexts();
-        HwlProcessContext* ctx = nullptr;
-        if (Hwl_Open(0, &ctx) != 0) return 100;
+        HwlProcessContext* ctx = chiptest::open_chip_as_own_process();
+        if (!ctx) return 100;
         HWL_HANDLE x = reinterpret_cast<HWL_HANDLE>(0x1234);
         const int r = Hwl1394_Open(&x, ctx, 1);
         HwlClose(ctx);

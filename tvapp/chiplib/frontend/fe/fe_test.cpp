@@ -15,6 +15,7 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/fw/fw_audio.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace {
 
@@ -253,11 +254,8 @@ struct Joiner {
 };
 int join_from_child(void* arg) {
   const auto* j = static_cast<const Joiner*>(arg);
-  Os_HostForgetDevice();
-  VyrCore_HostForgetCore();
-  Hwl_HostForgetContexts();
-  HwlProcessContext* context = nullptr;
-  if (Hwl_Open(0, &context) != 0) return 90;
+  HwlProcessContext* context = chiptest::open_chip_as_own_process();
+  if (!context) return 90;
   HWL_HANDLE fe = nullptr;
   uint32_t exists = 9;
   const int r = HwlFe_Open(&fe, context, j->name, j->mode, &exists);

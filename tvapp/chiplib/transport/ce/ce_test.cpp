@@ -24,6 +24,7 @@
 #include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace {
 
@@ -185,11 +186,8 @@ TEST_F(CeBoard, AnEntryIsSharedWithAnotherProcess) {
   ASSERT_EQ(pipe(up), 0);
   const pid_t pid = fork();
   if (pid == 0) {
-    Os_HostForgetDevice();
-    VyrCore_HostForgetCore();
-    Hwl_HostForgetContexts();
-    HwlProcessContext* c = nullptr;
-    if (Hwl_Open(0, &c) != 0) _exit(100);
+    HwlProcessContext* c = chiptest::open_chip_as_own_process();
+    if (!c) _exit(100);
     HWL_HANDLE h = nullptr;
     uint32_t exist = 7, results[2] = {};
     results[0] = static_cast<uint32_t>(HwlCe_Open(&h, c, 1, HWL_MODE_SHARED, &exist));

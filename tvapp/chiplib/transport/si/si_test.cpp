@@ -36,6 +36,7 @@
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/chiplib/os/os_wrappers.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 // Which audio FIFO serves a party is the arbiter's (its own tests hold
 // that): here the journal answers it, index 4 (none) unless scripted.
@@ -162,11 +163,8 @@ class Process {
     if (pid_ == 0) {
       close(down[1]);
       close(up[0]);
-      Os_HostForgetDevice();
-      VyrCore_HostForgetCore();
-      Hwl_HostForgetContexts();
-      HwlProcessContext* c = nullptr;
-      int r = Hwl_Open(0, &c) == 0 ? body(c, down[0], up[1]) : 100;
+      HwlProcessContext* c = chiptest::open_chip_as_own_process();
+      int r = c ? body(c, down[0], up[1]) : 100;
       if (c && r < 100) HwlClose(c);
       _exit(r);
     }

@@ -9,6 +9,7 @@
 #include "tvapp/chiplib/transport/tspf/tspf_section.h"
 #include "tvapp/chiplib/transport/tspf/tspf_testing.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
+#include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace tspftest {
 namespace {
@@ -97,11 +98,8 @@ TEST_F(TspfStore, EntriesCheckTheProcessAndTheHandle) {
   } call{&Tspf_Table(context_)->instance};
   EXPECT_EQ(vyrtest::run_in_child(
                 [](void* p) -> int {
-                  Os_HostForgetDevice();
-                  VyrCore_HostForgetCore();
-                  Hwl_HostForgetContexts();
-                  HwlProcessContext* context = nullptr;
-                  if (Hwl_Open(0, &context) != 0) return 100;
+                  HwlProcessContext* context = chiptest::open_chip_as_own_process();
+                  if (!context) return 100;
                   return entries_without_open(context, static_cast<Call*>(p)->handle);
                 },
                 &call),
