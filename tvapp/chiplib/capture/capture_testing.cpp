@@ -42,6 +42,9 @@ struct Reply {
 struct Log {
   uint32_t count;
   Message messages[kMaxMessages];
+  // Set once a message is whole in its slot: a reader never sees one that
+  // its sender is still filling (the slot is taken before it is filled).
+  uint32_t published[kMaxMessages];
   uint32_t replies;
   Reply reply[kMaxReplies];
   int32_t failing_id;
@@ -63,8 +66,10 @@ void no_sleep(uint32_t) {}
 
 std::vector<Message> messages() {
   Log* l = log();
-  const uint32_t n = __atomic_load_n(&l->count, __ATOMIC_ACQUIRE);
-  return std::vector<Message>(l->messages, l->messages + std::min(n, kMaxMessages));
+  const uint32_t n = std::min(__atomic_load_n(&l->count, __ATOMIC_ACQUIRE), kMaxMessages);
+  std::vector<Message> out;
+  for (uint32_t i = 0; i < n && __atomic_load_n(&l->published[i], __ATOMIC_ACQUIRE); ++i) out.push_back(l->messages[i]);
+  return out;
 }
 
 std::vector<Message> messages_of(uint32_t id) {
@@ -74,7 +79,11 @@ std::vector<Message> messages_of(uint32_t id) {
   return out;
 }
 
-void clear_messages() { __atomic_store_n(&log()->count, 0, __ATOMIC_RELEASE); }
+void clear_messages() {
+  Log* l = log();
+  for (uint32_t& p : l->published) __atomic_store_n(&p, 0, __ATOMIC_RELAXED);
+  __atomic_store_n(&l->count, 0, __ATOMIC_RELEASE);
+}
 
 void script_reply(uint32_t id, uint32_t reply_word, const std::vector<uint32_t>& payload) {
   Log* l = log();
@@ -267,8 +276,7 @@ void record_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)
   Log* l = log();
   const uint32_t i = __atomic_fetch_add(&l->count, 1, __ATOMIC_ACQ_REL);
   if (i < kMaxMessages) {
-    Message& m = l->messages[i];
-    m = {};
+    Message m{};
     if (HkdMsgComponent(word) == 0 && payload) {
       // A block: the frame passes the trap word with the block's offset.
       const auto* rec = reinterpret_cast<const HkdTrapRecord*>(const_cast<uint8_t*>(info->fb_base) + payload[0]);
@@ -293,6 +301,8 @@ void record_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)
       }
     }
     word = m.word;
+    l->messages[i] = m;
+    __atomic_store_n(&l->published[i], 1, __ATOMIC_RELEASE);
   }
   const uint32_t replies = __atomic_load_n(&l->replies, __ATOMIC_ACQUIRE);
   for (uint32_t r = 0; r < replies; ++r) {
