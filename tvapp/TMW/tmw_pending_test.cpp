@@ -84,6 +84,9 @@ class TmwPending : public ::testing::Test {
   SiProgramRecord program_{};
   const uint32_t handles_[3] = {0x000E, 0x010E, 0};
   const uint8_t payload_[4] = {1, 2, 3, 4};
+  const AvsmSelectedPids pids_{0x34, 0x31, 0x30};
+  const uint8_t pmt_[32] = {};
+  const uint16_t card_pids_[3] = {0x31, 0x34, 0x30};
 };
 
 TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
@@ -261,6 +264,18 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(edm_agent_handle_to_path(0x020D, &o.i1, 13), "edm_agent_handle_to_path", 0x020D, W(&o.i1), 13),
       STEP_CALL(edm_agent_set_input_path(0), "edm_agent_set_input_path", 0),
       STEP_VOID(tmw_reset_timers(), "tmw_reset_timers"),
+      STEP_CALL(qe_get_current_transaction_id(1), "qe_get_current_transaction_id", 1),
+
+      // The other agents' entries that the streaming agent calls (records by value).
+      STEP_CALL(channel_agent_store_channel_data(0, 10, 1, &pids_, 2, 3, 1), "channel_agent_store_channel_data", 0,
+                10, 1, 0x34, 0x31, 0x30, 2, 3, 1),
+      STEP_CALL(channel_agent_store_resolution(1, 10, 2, 1280, 720, 0), "channel_agent_store_resolution", 1, 10, 2,
+                1280, 720, 0),
+      STEP_CALL(channel_agent_rating(0, 1), "channel_agent_rating", 0, 1),
+      STEP_CALL(psip_agent_check_rating(1), "psip_agent_check_rating", 1),
+      STEP_CALL(cc_agent_acquire_rating(0, &o.i1), "cc_agent_acquire_rating", 0, W(&o.i1)),
+      STEP_CALL(pod_agent_set_current_program(CmChannelKey{10, 1}, pmt_, 32, card_pids_, 3),
+                "pod_agent_set_current_program", 10, 1, W(pmt_), 32, 0x31, 0x34, 0x30, 3),
   };
   steps_testing::check_calls(calls, fields(), &o, sizeof o);
 }
@@ -325,6 +340,9 @@ TEST_F(TmwPending, AScriptedChannelInfoFillsBothRecordsAsTheTestAsks) {
 }
 
 TEST_F(TmwPending, TheResultMapPassesAResultOnUnlessScripted) {
+  EXPECT_EQ(tmw_map_bcm_result(3), 3);
+  steps::answer("tmw_map_bcm_result", 1);
+  EXPECT_EQ(tmw_map_bcm_result(3), 1);
   EXPECT_EQ(tmw_map_result(22), 22);
   EXPECT_EQ(tmw_map_result(0), 0);
   EXPECT_EQ(steps::count("tmw_map_result"), 2u);

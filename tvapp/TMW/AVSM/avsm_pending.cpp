@@ -1,6 +1,9 @@
 // Empty steps of the stream manager (see avsm_pending.h).
 #include "tvapp/TMW/AVSM/avsm_pending.h"
 
+#include <atomic>
+#include <thread>
+
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
@@ -238,4 +241,21 @@ int32_t AVSM_SetPLL(uint32_t handle, uint32_t output, uint32_t code) {
 int32_t AVSM_SwitchSetPlatform(uint32_t handle, uint32_t what, uint32_t format, const uint32_t* values) {
   // The platform value (the second word) is recorded by value.
   return steps::step("AVSM_SwitchSetPlatform", handle, what, format, values ? values[1] : 0u);
+}
+
+// ---- The stream manager's engine events ------------------------------------------------------
+
+namespace {
+std::atomic<AvsmEventPoster> g_poster{nullptr};
+}  // namespace
+
+void AVSM_HostSetEventPoster(AvsmEventPoster poster) { g_poster.store(poster); }
+
+int32_t AVSM_HostPostEvent(uint32_t app_handle, uint32_t event, const void* payload, uint32_t length) {
+  const AvsmEventPoster poster = g_poster.load();
+  if (!poster || event < AVSM_EVENT_PICTURE_READY || event > AVSM_EVENT_AUDIO_PROPERTY) return -1;
+  int32_t result = -1;
+  std::thread thread([&] { result = poster(event, app_handle, length, payload); });
+  thread.join();
+  return result;
 }

@@ -19,7 +19,10 @@
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm_props.h"
+#include "tvapp/TMW/AVSM/avsm_pending.h"
 #include "tvapp/TMW/CM/cm.h"
+#include "tvapp/TMW/QE/app.h"
+#include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/TMW/QE/agent_profile.h"
 #include "tvapp/TMW/QE/agent_source.h"
 #include "tvapp/TMW/QE/qe_testing.h"
@@ -837,6 +840,38 @@ TEST_F(Streaming, AVideoPropertyUpdatePostsTheResolutionChangeUnlessNothingChang
   EXPECT_EQ(applied[1], 0u) << "no signal record";
   EXPECT_EQ(Words(applied.begin() + 3, applied.end()), (Words{0, 1280, 720})) << "{interlace, width, height}";
   tmw_event_Unsubscribe(on_event, nullptr);
+}
+
+TEST_F(Streaming, TheStreamManagersThreadPostsToThePathsQueueAndTheDispatcherHandsItToTheAgent) {
+  ASSERT_EQ(Ace_OpenEventQueue(qe_app_handle(APP_MAIN), nullptr), 0);
+  AVSM_HostSetEventPoster([](uint32_t event, uint32_t handle, uint32_t length, const void* payload) {
+    return Ace_PostEvent(event, handle, 0, length, payload, nullptr, 0);
+  });
+  ASSERT_EQ(tmw_event_Subscribe(on_event, nullptr), 0);
+  g_posted.clear();
+  steps::answer("qe_get_current_transaction_id", static_cast<int32_t>(kMainTransaction));
+  AvsmVideoProperties p{};
+  p.transaction_id = kMainTransaction;
+  p.width = 1920;
+  p.height = 1080;
+  p.interlaced = 1;
+  EXPECT_EQ(AVSM_HostPostEvent(qe_app_handle(APP_MAIN), AVSM_EVENT_VIDEO_PROPERTY, &p, sizeof p), 0);
+  uint32_t stamp = 0, event = 0, length = 0;
+  void* payload = nullptr;
+  ASSERT_EQ(Ace_WaitForEvent(qe_app_handle(APP_MAIN), &stamp, &event, &length, &payload, 0), 0);
+  EXPECT_EQ(event, AVSM_EVENT_VIDEO_PROPERTY);
+  qe_dispatch_event(APP_MAIN, event, length, payload);
+  VyrCore_MemFree(payload);
+  EXPECT_EQ(recorded({"cc_agent_event_handler", "channel_agent_store_resolution"}),
+            (std::vector<std::string>{"cc_agent_event_handler", "channel_agent_store_resolution"}))
+      << "the caption agent sees event 8 first";
+  EXPECT_EQ(last_words("channel_agent_store_resolution"), (Words{0, 0, 0, 1920, 1080, 1}));
+  ASSERT_EQ(g_posted.size(), 1u);
+  EXPECT_EQ(g_posted[0].event, 23u) << "VIDEO_RESOLUTION_CHANGED";
+  tmw_event_Unsubscribe(on_event, nullptr);
+  AVSM_HostSetEventPoster(nullptr);
+  EXPECT_EQ(AVSM_HostPostEvent(qe_app_handle(APP_MAIN), AVSM_EVENT_VIDEO_PROPERTY, &p, sizeof p), -1);
+  Ace_CloseEventQueue(qe_app_handle(APP_MAIN));
 }
 
 TEST_F(Streaming, PictureReadyAndNoPictureEvents) {
