@@ -441,13 +441,14 @@ void CMCS_AutoDetect(CM_INSTANCE* inst) { step("CMCS_AutoDetect", inst); }
 // The records handed in are recorded by value: they are the caller's and
 // gone by the time a test looks.
 
-int32_t channel_agent_store_channel_data(int32_t path, int32_t major, int32_t minor, const AvsmSelectedPids* pids,
+int32_t channel_agent_store_channel_data(int32_t path, int32_t major, int32_t minor, const uint32_t pids[3],
                                          uint32_t video_kind, uint32_t audio_kind, uint32_t audio_index) {
-  const AvsmSelectedPids p = pids ? *pids : AvsmSelectedPids{0, 0, 0};
-  return step("channel_agent_store_channel_data", path, major, minor, p, video_kind, audio_kind, audio_index);
+  const uint32_t audio = pids ? pids[0] : 0, video = pids ? pids[1] : 0, pcr = pids ? pids[2] : 0;
+  return step("channel_agent_store_channel_data", path, major, minor, audio, video, pcr, video_kind, audio_kind,
+              audio_index);
 }
 int32_t channel_agent_store_resolution(int32_t path, int32_t major, int32_t minor, uint32_t width, uint32_t height,
-                                       uint32_t interlaced) {
+                                       int32_t interlaced) {
   return step("channel_agent_store_resolution", path, major, minor, width, height, interlaced);
 }
 int32_t channel_agent_rating(int32_t path, int32_t allowed) { return step("channel_agent_rating", path, allowed); }

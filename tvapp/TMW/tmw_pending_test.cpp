@@ -84,7 +84,7 @@ class TmwPending : public ::testing::Test {
   SiProgramRecord program_{};
   const uint32_t handles_[3] = {0x000E, 0x010E, 0};
   const uint8_t payload_[4] = {1, 2, 3, 4};
-  const AvsmSelectedPids pids_{0x34, 0x31, 0x30};
+  const uint32_t pids_[3] = {0x34, 0x31, 0x30};
   const uint8_t pmt_[32] = {};
   const uint16_t card_pids_[3] = {0x31, 0x34, 0x30};
 };
@@ -267,7 +267,7 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(qe_get_current_transaction_id(1), "qe_get_current_transaction_id", 1),
 
       // The other agents' entries that the streaming agent calls (records by value).
-      STEP_CALL(channel_agent_store_channel_data(0, 10, 1, &pids_, 2, 3, 1), "channel_agent_store_channel_data", 0,
+      STEP_CALL(channel_agent_store_channel_data(0, 10, 1, pids_, 2, 3, 1), "channel_agent_store_channel_data", 0,
                 10, 1, 0x34, 0x31, 0x30, 2, 3, 1),
       STEP_CALL(channel_agent_store_resolution(1, 10, 2, 1280, 720, 0), "channel_agent_store_resolution", 1, 10, 2,
                 1280, 720, 0),

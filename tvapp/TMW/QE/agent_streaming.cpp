@@ -116,13 +116,13 @@ HWL_RECT primaryWinRect{};
 
 #define SA_REPORT(result, text) qe_report_error((result), g_moduleHandle, kFile, __LINE__, (text))
 // Calls a fallible entry: a failure is reported and returned.
-#define SA_TRY(call)                 \
-  do {                               \
-    const int32_t r_ = (call);       \
-    if (r_ != 0) {                   \
-      SA_REPORT(r_, #call);          \
-      return r_;                     \
-    }                                \
+#define SA_TRY(call)           \
+  do {                         \
+    const int32_t r_ = (call); \
+    if (r_ != 0) {             \
+      SA_REPORT(r_, #call);    \
+      return r_;               \
+    }                          \
   } while (0)
 
 bool valid_path(int32_t path) { return path == APP_MAIN || path == APP_PIPPOP; }
@@ -149,7 +149,9 @@ uint32_t destinations(int32_t path) {
   return mask;
 }
 
-void set_destinations(int32_t path, uint32_t mask) { source_agent_set_path(static_cast<int32_t>(bcm_path(path)), mask); }
+void set_destinations(int32_t path, uint32_t mask) {
+  source_agent_set_path(static_cast<int32_t>(bcm_path(path)), mask);
+}
 
 bool has_tv_audio(int32_t path) { return (destinations(path) & BCM_DEST_AUDIO_I2S_0) != 0; }
 
@@ -177,7 +179,8 @@ int32_t focus_settings_path() { return g_avsmCurrentState.audioFocusPath == APP_
 
 bool is_analog_index(int32_t index) {
   return index >= static_cast<int32_t>(g_digitalCount) &&
-         index < static_cast<int32_t>(g_digitalCount + kAnalogInstances) && index < static_cast<int32_t>(g_instanceCount);
+         index < static_cast<int32_t>(g_digitalCount + kAnalogInstances) &&
+         index < static_cast<int32_t>(g_instanceCount);
 }
 
 int32_t first_free_analog() {
@@ -238,6 +241,13 @@ void store_pids(StreamSlot& s, const AceSelectedPids& p) {
 }
 
 void reset_pids(StreamSlot& s) { s.audioPID = s.videoPID = s.pcrPID = SI_PID_NONE; }
+
+// The channel agent keeps the selection as {audio, video, PCR}.
+int32_t store_channel_data(int32_t path, int32_t major, int32_t minor, const AceSelectedPids& p, uint32_t video_kind,
+                           uint32_t audio_kind, uint32_t index) {
+  const uint32_t pids[3] = {p.audio_pid, p.video_pid, p.pcr_pid};
+  return channel_agent_store_channel_data(path, major, minor, pids, video_kind, audio_kind, index);
+}
 
 // The CableCARD agent's order: video, audio, PCR.
 struct CardPids {
@@ -669,8 +679,7 @@ void streaming_agent_set_speakers(int32_t on) {
   st.speakersOn = flag;
   const int32_t path = focus_settings_path();
   const uint32_t handle = handle_of(path);
-  const uint32_t select =
-      st.subwooferOn && !st.headphoneIn ? AVSM_AUDIO_MAIN | AVSM_AUDIO_SUBWOOFER : AVSM_AUDIO_MAIN;
+  const uint32_t select = st.subwooferOn && !st.headphoneIn ? AVSM_AUDIO_MAIN | AVSM_AUDIO_SUBWOOFER : AVSM_AUDIO_MAIN;
   if (!flag) BCM_MuteDestination(bcm_path(path), destinations(path));
   const int32_t r = AVSM_MuteAudio(handle, select, flag ? 0 : 1);
   if (r != 0) SA_REPORT(r, "AVSM_MuteAudio( handle, select, !on )");
@@ -746,10 +755,9 @@ void place_pip(HWL_RECT& pip, const HWL_RECT& main, uint32_t corner) {
   }
 }
 
-// The view mode a path's output gets: its own, unless a dual layout fixes it.
-bool scaling_code_and_mode(int32_t path, uint32_t* code) {
-  *code = is_media(path) ? AVSM_VIDEOOUTPUT_PRIMARY_IMAGESCALING : AVSM_VIDEOOUTPUT_PRIMARY_SCALING;
-  return true;
+// A photo on the path scales as an image, a video as a video.
+uint32_t scaling_code(int32_t path) {
+  return is_media(path) ? AVSM_VIDEOOUTPUT_PRIMARY_IMAGESCALING : AVSM_VIDEOOUTPUT_PRIMARY_SCALING;
 }
 
 }  // namespace
@@ -859,10 +867,8 @@ int32_t streaming_agent_set_scaling(int32_t path, uint32_t view_mode, int32_t st
   }
   const uint32_t dual = g_avsmCurrentState.dualWindowMode;
   if (dual == 2 || dual == 3) return 15;
-  uint32_t code = 0;
-  scaling_code_and_mode(path, &code);
   uint32_t values[2] = {0, view_mode};
-  SA_TRY(AVSM_Configure(handle_of(path), AVSM_VIDEOOUTPUT_CONFIGURE, code, values));
+  SA_TRY(AVSM_Configure(handle_of(path), AVSM_VIDEOOUTPUT_CONFIGURE, scaling_code(path), values));
   BCM_ApplyPathProperty(0, KOVA_PROP_VIDEO_VIEW_MODE);
   return 0;
 }
@@ -881,11 +887,9 @@ int32_t streaming_agent_configure_output(int32_t path) {
     if (st.dualWindowMode == 3) view_mode = 1;
     if (st.dualWindowMode == 1 && path == APP_PIPPOP) view_mode = 0;
   }
-  uint32_t code = 0;
-  scaling_code_and_mode(path, &code);
   uint32_t values[2] = {0, static_cast<uint32_t>(view_mode)};
   const uint32_t handle = handle_of(path);
-  SA_TRY(AVSM_Configure(handle, AVSM_VIDEOOUTPUT_CONFIGURE, code, values));
+  SA_TRY(AVSM_Configure(handle, AVSM_VIDEOOUTPUT_CONFIGURE, scaling_code(path), values));
   BCM_ApplyPathProperty(0, KOVA_PROP_VIDEO_VIEW_MODE);
   if (destinations(path) & BCM_DEST_VCR_VIDEO) {
     uint32_t vcr[2] = {0, 0};
@@ -903,8 +907,8 @@ int32_t streaming_agent_get_scaling(int32_t path, uint32_t* mode) {
 
 int32_t streaming_agent_set_scaling_param(int32_t path, uint32_t* values) {
   if (!valid_path(path)) return kBadPath;
-  SA_TRY(AVSM_Configure(handle_of(path), AVSM_VIDEOOUTPUT_CONFIGURE, AVSM_VIDEOOUTPUT_PRIMARY_SET_SCALING_PARAM,
-                        values));
+  SA_TRY(
+      AVSM_Configure(handle_of(path), AVSM_VIDEOOUTPUT_CONFIGURE, AVSM_VIDEOOUTPUT_PRIMARY_SET_SCALING_PARAM, values));
   return 0;
 }
 
@@ -959,7 +963,8 @@ int32_t streaming_agent_check_pip_signal() {
   AvsmVideoSignalInfo signal{};
   AVSM_GetVideoSignalInfo(handle_of(APP_MAIN), &signal);
   const int32_t type = source_type(APP_MAIN);
-  if (signal.width >= 1920 && signal.height >= 1080 && (type == kTypeComponent || type == kTypeHdmi || type == kTypeVga)) {
+  if (signal.width >= 1920 && signal.height >= 1080 &&
+      (type == kTypeComponent || type == kTypeHdmi || type == kTypeVga)) {
     return 0;
   }
   return AVSM_IsStandardResolution(&signal) == 1 || signal.rate <= 66708480u ? 1 : 0;
@@ -1262,9 +1267,7 @@ int32_t streaming_agent_get_video_memory(void** address, uint32_t* size) {
 
 namespace {
 
-bool property(int32_t path, uint32_t id, int32_t* value) {
-  return BCM_GetPathProperty(bcm_path(path), id, value) == 0;
-}
+bool property(int32_t path, uint32_t id, int32_t* value) { return BCM_GetPathProperty(bcm_path(path), id, value) == 0; }
 
 void store_property(int32_t path, uint32_t id, int32_t value) { BCM_SetPathProperty(bcm_path(path), id, value); }
 
@@ -1293,7 +1296,8 @@ void adjust(int32_t path, bool component) {
   }
   const AvsmCaptureRect& was = before.capture[AVSM_CAPTURE_POSITION];
   const AvsmCaptureRect& now = signal.capture[AVSM_CAPTURE_POSITION];
-  store_property(path, KOVA_PROP_VIDEO_VERTICAL_POSITION, static_cast<int32_t>(now.top) - static_cast<int32_t>(was.top));
+  store_property(path, KOVA_PROP_VIDEO_VERTICAL_POSITION,
+                 static_cast<int32_t>(now.top) - static_cast<int32_t>(was.top));
   store_property(path, KOVA_PROP_VIDEO_HORIZONTAL_POSITION,
                  static_cast<int32_t>(was.left) - static_cast<int32_t>(now.left));
 }
@@ -1363,11 +1367,10 @@ struct OutputMode {
   uint32_t rate;
 };
 constexpr OutputMode kOutputModes[] = {
-    {1, 1920, 1080, 2, 9},  {2, 1920, 1080, 2, 8},  {3, 1920, 1080, 2, 6},  {5, 1920, 1080, 1, 8},
-    {6, 1280, 720, 2, 9},   {7, 1280, 720, 2, 8},   {11, 720, 480, 2, 9},   {12, 720, 480, 2, 8},
-    {13, 720, 480, 1, 9},   {14, 720, 480, 1, 8},   {16, 1366, 768, 2, 9},  {17, 1366, 768, 2, 8},
-    {19, 1380, 768, 2, 9},  {28, 1380, 768, 2, 9},  {20, 1380, 768, 2, 8},  {21, 1024, 768, 2, 9},
-    {22, 800, 600, 2, 9},
+    {1, 1920, 1080, 2, 9}, {2, 1920, 1080, 2, 8}, {3, 1920, 1080, 2, 6}, {5, 1920, 1080, 1, 8}, {6, 1280, 720, 2, 9},
+    {7, 1280, 720, 2, 8},  {11, 720, 480, 2, 9},  {12, 720, 480, 2, 8},  {13, 720, 480, 1, 9},  {14, 720, 480, 1, 8},
+    {16, 1366, 768, 2, 9}, {17, 1366, 768, 2, 8}, {19, 1380, 768, 2, 9}, {28, 1380, 768, 2, 9}, {20, 1380, 768, 2, 8},
+    {21, 1024, 768, 2, 9}, {22, 800, 600, 2, 9},
 };
 constexpr OutputMode kOtherOutputMode = {0, 1920, 1080, 1, 9};
 
@@ -1585,7 +1588,7 @@ int32_t streaming_agent_set_channel(int32_t path, int32_t major, int32_t minor, 
     if (HandleEntry* e = entry_of(path)) e->audioService = index;
     SA_TRY(AVSM_SetChannel(handle, transaction, &channel, &selected, audio_kind));
   }
-  SA_TRY(channel_agent_store_channel_data(path, major, minor, &selected, video_kind, audio_kind, index));
+  SA_TRY(store_channel_data(path, major, minor, selected, video_kind, audio_kind, index));
   return 0;
 }
 
@@ -1647,8 +1650,7 @@ int32_t streaming_agent_select_audio_program(int32_t path, uint32_t index) {
     SA_REPORT(r, "AVSM_SetAudioChannel( handle, ace_pids.audioPID, ace_program_audio_type )");
     return r;
   }
-  SA_TRY(channel_agent_store_channel_data(path, channel.major, channel.minor, &selected, record->video_kind,
-                                          entry.kind, index));
+  SA_TRY(store_channel_data(path, channel.major, channel.minor, selected, record->video_kind, entry.kind, index));
   return 0;
 }
 
@@ -1680,9 +1682,9 @@ int32_t streaming_agent_is_pcr_on_audio(int32_t path) {
   return s.audioPID != SI_PID_NONE && s.audioPID == s.pcrPID ? 1 : 0;
 }
 
-int32_t streaming_agent_set_channel_resolution(int32_t /*path*/, const AvsmResolution* resolution) {
+int32_t streaming_agent_set_channel_resolution(int32_t /*path*/, const StreamingChannelResolution* resolution) {
   if (resolution && resolution->width != 0 && resolution->height != 0) {
-    g_DigitalChannelResolution = *resolution;
+    g_DigitalChannelResolution = {resolution->interlaced, resolution->width, resolution->height};
   } else {
     g_DigitalChannelResolution = {};
   }
@@ -1777,7 +1779,8 @@ bool stop_if_started(int32_t path) {
 
 void video_property_updated(int32_t path, const AvsmVideoProperties& p) {
   streaming_agent_set_freeze(0);
-  channel_agent_store_resolution(path, p.channel_major, p.channel_minor, p.width, p.height, p.interlaced);
+  channel_agent_store_resolution(path, p.channel_major, p.channel_minor, p.width, p.height,
+                                 static_cast<int32_t>(p.interlaced));
   const uint32_t handle = handle_of(path);
   bool stopped = false;
   // buffer_mismatch is the format-changed flag, signal_changed the reconfigure flag.

@@ -41,8 +41,16 @@ int32_t streaming_agent_pids(int32_t path, const SiProgramRecord* pids);
 // The fast start from the PIDs the channel map keeps with the channel.
 int32_t streaming_agent_set_channel_pids(int32_t path, int32_t major, int32_t minor, const AceSelectedPids* cached,
                                          uint32_t video_kind, uint32_t audio_kind, uint32_t audio_index);
-// The resolution stored with a digital channel (none, or a zero size, clears it). 0.
-int32_t streaming_agent_set_channel_resolution(int32_t path, const AvsmResolution* resolution);
+// The resolution stored with a digital channel, used when the path's video
+// is connected; all zero when unknown.
+struct StreamingChannelResolution {
+  uint32_t interlaced;
+  uint32_t width;
+  uint32_t height;
+};
+static_assert(sizeof(StreamingChannelResolution) == 12);
+// Keeps the record (zeroes it when none is given or a dimension is 0). 0.
+int32_t streaming_agent_set_channel_resolution(int32_t path, const StreamingChannelResolution* resolution);
 // Only the main audio stream of the path.
 int32_t streaming_agent_stop_audio(int32_t path);
 // Stops the path when it runs, applies the signal's properties and the

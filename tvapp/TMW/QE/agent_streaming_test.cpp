@@ -21,13 +21,13 @@
 #include "tvapp/BCM/bcm_props.h"
 #include "tvapp/TMW/AVSM/avsm_pending.h"
 #include "tvapp/TMW/CM/cm.h"
-#include "tvapp/TMW/QE/app.h"
-#include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/TMW/QE/agent_profile.h"
 #include "tvapp/TMW/QE/agent_source.h"
+#include "tvapp/TMW/QE/app.h"
 #include "tvapp/TMW/QE/qe_testing.h"
 #include "tvapp/TMW/QE/streaming_board_testing.h"
 #include "tvapp/TMW/QE/tmw_event.h"
+#include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -172,12 +172,12 @@ TEST_F(Streaming, InstancesFollowTheSourcesAndStandbyGivesEachPathItsOwnSlot) {
     uint32_t handle;  // the path's afterwards
   };
   const Step sequence[] = {
-      {APP_MAIN, kHdmi, kAnalog2},   // the second analogue instance
-      {APP_PIPPOP, kVga, kAnalog1},  // an analogue input keeps its analogue instance
-      {APP_MAIN, kUsb, 0},             // a third analogue use: none left, and its old one is freed
-      {APP_PIPPOP, kAux, kAnalog2},    // a media source takes the first free one, not its own
+      {APP_MAIN, kHdmi, kAnalog2},       // the second analogue instance
+      {APP_PIPPOP, kVga, kAnalog1},      // an analogue input keeps its analogue instance
+      {APP_MAIN, kUsb, 0},               // a third analogue use: none left, and its old one is freed
+      {APP_PIPPOP, kAux, kAnalog2},      // a media source takes the first free one, not its own
       {APP_MAIN, kComponent, kAnalog1},  // ... which it freed
-      {APP_PIPPOP, kUsb, 0},           // never its own again
+      {APP_PIPPOP, kUsb, 0},             // never its own again
       {APP_PIPPOP, kHdmi, kAnalog2},
   };
   for (const Step& s : sequence) {
@@ -305,11 +305,10 @@ TEST_F(Streaming, TheAudioFocusMovesOnceAndAFullReconnectionIsForHdmiOnly) {
   EXPECT_EQ(steps::count(), 0u) << "the focus path already has it";
 
   ASSERT_EQ(streaming_agent_connect_audio(APP_PIPPOP), 0);
-  EXPECT_EQ(calls("AVSM_AudioSink"),
-            (std::vector<Words>{{kDigital, AVSM_AUDIOSINK_DISCONNECT_LINEOUT, 0, 0},
-                                {kDigital, AVSM_AUDIOSINK_DISCONNECT_TV, 0, 0},
-                                {kAnalog1, AVSM_AUDIOSINK_CONNECT_TV, 1, 48000},
-                                {kAnalog1, AVSM_AUDIOSINK_CONNECT_LINEOUT, 0, 0}}));
+  EXPECT_EQ(calls("AVSM_AudioSink"), (std::vector<Words>{{kDigital, AVSM_AUDIOSINK_DISCONNECT_LINEOUT, 0, 0},
+                                                         {kDigital, AVSM_AUDIOSINK_DISCONNECT_TV, 0, 0},
+                                                         {kAnalog1, AVSM_AUDIOSINK_CONNECT_TV, 1, 48000},
+                                                         {kAnalog1, AVSM_AUDIOSINK_CONNECT_LINEOUT, 0, 0}}));
   EXPECT_EQ(last_words("BCM_ApplyPathProperties"), (Words{1}));
   EXPECT_EQ(streaming_agent_get_audio_focus(), APP_PIPPOP);
 
@@ -345,8 +344,8 @@ TEST_F(Streaming, PipSizesAndCorners) {
     uint32_t code;
     uint16_t top, left;
   };
-  for (const Corner& c : {Corner{1, 20, 20}, Corner{2, 790, 20}, Corner{3, 790, 1420}, Corner{0, 20, 1420},
-                          Corner{7, 20, 1420}}) {
+  for (const Corner& c :
+       {Corner{1, 20, 20}, Corner{2, 790, 20}, Corner{3, 790, 1420}, Corner{0, 20, 1420}, Corner{7, 20, 1420}}) {
     SCOPED_TRACE(c.code);
     steps::clear();
     steps::output("AVSM_GetVideoOutputWindow", 2, &main, sizeof main);
@@ -396,11 +395,10 @@ TEST_F(Streaming, ASwapKeepsTheAudioOnItsPathReseatedOnTheNewHandle) {
   steps::clear();
   ASSERT_EQ(streaming_agent_swap_windows(), 0);
   EXPECT_EQ(last_words("AVSM_SwapVideoScalers"), (Words{kDigital, kAnalog1}));
-  EXPECT_EQ(calls("AVSM_AudioSink"),
-            (std::vector<Words>{{kDigital, AVSM_AUDIOSINK_DISCONNECT_LINEOUT, 0, 0},
-                                {kDigital, AVSM_AUDIOSINK_DISCONNECT_TV, 0, 48000},
-                                {kAnalog1, AVSM_AUDIOSINK_CONNECT_TV, 1, 48000},
-                                {kAnalog1, AVSM_AUDIOSINK_CONNECT_LINEOUT, 0, 0}}));
+  EXPECT_EQ(calls("AVSM_AudioSink"), (std::vector<Words>{{kDigital, AVSM_AUDIOSINK_DISCONNECT_LINEOUT, 0, 0},
+                                                         {kDigital, AVSM_AUDIOSINK_DISCONNECT_TV, 0, 48000},
+                                                         {kAnalog1, AVSM_AUDIOSINK_CONNECT_TV, 1, 48000},
+                                                         {kAnalog1, AVSM_AUDIOSINK_CONNECT_LINEOUT, 0, 0}}));
   EXPECT_EQ(streaming_agent_get_audio_focus(), APP_MAIN);
   EXPECT_EQ(streaming_agent_get_handle(APP_MAIN), kAnalog1);
   // The started flag and the audio service travel with the instance.
@@ -487,10 +485,8 @@ TEST_F(Streaming, PhotoFadesStepByTwoFromTheContrastsParityAndACancelRestoresIt)
     std::vector<int32_t> values;
   };
   const std::vector<Case> cases = {
-      {5, STREAMING_PHOTO_FADE_IN, -1, {1, 3, 5, 5}},
-      {4, STREAMING_PHOTO_FADE_IN, -1, {0, 2, 4, 4}},
-      {5, STREAMING_PHOTO_FADE_IN, 1, {1, 5}},
-      {5, STREAMING_PHOTO_FADE_OUT, -1, {5, 3, 1}},
+      {5, STREAMING_PHOTO_FADE_IN, -1, {1, 3, 5, 5}}, {4, STREAMING_PHOTO_FADE_IN, -1, {0, 2, 4, 4}},
+      {5, STREAMING_PHOTO_FADE_IN, 1, {1, 5}},        {5, STREAMING_PHOTO_FADE_OUT, -1, {5, 3, 1}},
       {5, STREAMING_PHOTO_FADE_OUT, 2, {5, 3, 5}},
   };
   for (const Case& c : cases) {
@@ -562,8 +558,8 @@ TEST_F(Streaming, AVgaInputIsAdjustedTheFirstTimeAndRestoredAfterwards) {
   steps::clear();
   streaming_agent_restore_vga_adjust(APP_MAIN);
   EXPECT_EQ(steps::count("AVSM_AutoClock"), 0u);
-  EXPECT_EQ(calls("BCM_SetPathProperty"), (std::vector<Words>{{0, KOVA_PROP_VIDEO_CLOCK, 1344},
-                                                              {0, KOVA_PROP_VIDEO_PHASE, 21}}));
+  EXPECT_EQ(calls("BCM_SetPathProperty"),
+            (std::vector<Words>{{0, KOVA_PROP_VIDEO_CLOCK, 1344}, {0, KOVA_PROP_VIDEO_PHASE, 21}}));
   EXPECT_EQ(recorded({"AVSM_ApplyVgaAutoSyncOffset", "AVSM_ClearVCMemory"}),
             (std::vector<std::string>{"AVSM_ApplyVgaAutoSyncOffset", "AVSM_ClearVCMemory"}));
 }
@@ -574,8 +570,8 @@ TEST_F(Streaming, ThePllIsSetForMode13OnOutputType1Only) {
     int32_t result;
     bool pll;
   };
-  for (const Case& c : {Case{1, 13, 0, true}, Case{1, 14, 0, true}, Case{6, 13, 14, false}, Case{9, 13, 14, false}, Case{2, 13, 38, false},
-                        Case{1, 11, 40, false}}) {
+  for (const Case& c : {Case{1, 13, 0, true}, Case{1, 14, 0, true}, Case{6, 13, 14, false}, Case{9, 13, 14, false},
+                        Case{2, 13, 38, false}, Case{1, 11, 40, false}}) {
     SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.mode));
     BcmOutputConfig config{};
     config.OutputKind = c.type;
@@ -597,8 +593,8 @@ TEST_F(Streaming, ADisplayModeChangeClearsBits9And10OfTheOutputRegisterButOnType
     uint32_t code, platform, plane;
     uint32_t reg;
   };
-  for (const Case& c : {Case{1, 6, 3, 46, 16, 3, 0x39FF}, Case{7, 6, 2, 20, 8192, 2, 0x39FF},
-                        Case{9, 1, 3, 133, 4096, 3, 0x3FFF}}) {
+  for (const Case& c :
+       {Case{1, 6, 3, 46, 16, 3, 0x39FF}, Case{7, 6, 2, 20, 8192, 2, 0x39FF}, Case{9, 1, 3, 133, 4096, 3, 0x3FFF}}) {
     SCOPED_TRACE(c.type);
     chip::reg_poke(kRegister, 0x3FFF);
     BcmOutputConfig config{};
@@ -675,7 +671,10 @@ TEST_F(Streaming, AudioSelectionByCodecBitStreamModeAndLanguage) {
     uint32_t pid, index;
   };
   const std::vector<Case> cases = {
-      {"AC-3 in a foreign language beats MPEG in the preferred one", {{M, "eng", 0x41, -1}, {A, "spa", 0x42, 0}}, 0x42, 1},
+      {"AC-3 in a foreign language beats MPEG in the preferred one",
+       {{M, "eng", 0x41, -1}, {A, "spa", 0x42, 0}},
+       0x42,
+       1},
       {"... in either order", {{A, "spa", 0x42, 0}, {M, "eng", 0x41, -1}}, 0x42, 0},
       {"bit-stream mode 0 wins among AC-3 whatever the language", {{A, "eng", 0x44, 2}, {A, "spa", 0x45, 0}}, 0x45, 1},
       {"a missing descriptor counts as mode 0", {{A, "eng", 0x44, 2}, {A, "fra", 0x46, -1}}, 0x46, 1},
@@ -714,8 +713,7 @@ TEST_F(Streaming, TheStreamsProgram3PlaysAndTheSamePidsAgainOnlyInformTheCard) {
   SiProgramRecord* p = program_3();
   ASSERT_EQ(streaming_agent_pids(APP_MAIN, p), 0);
   EXPECT_EQ(last_words("AVSM_SetChannel"), (Words{kDigital, kMainTransaction, 10, 1, 1, 0x34, 0x31, 0x31, 3}));
-  EXPECT_EQ(last_words("pod_agent_set_current_program"),
-            (Words{10, 1, W(p->pmt), 32, 0x31, 0x34, 0x31, 3}));
+  EXPECT_EQ(last_words("pod_agent_set_current_program"), (Words{10, 1, W(p->pmt), 32, 0x31, 0x34, 0x31, 3}));
   EXPECT_EQ(last_words("channel_agent_store_channel_data"), (Words{0, 10, 1, 0x34, 0x31, 0x31, 2, 3, 0}));
   AceSelectedPids playing{};
   streaming_agent_get_channel_pids(APP_MAIN, &playing);

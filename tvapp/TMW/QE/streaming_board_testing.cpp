@@ -126,7 +126,7 @@ extern "C" int32_t __wrap__Z21BCM_ApplyPathPropertyjj(uint32_t path, uint32_t id
 
 // BCM_GetInputVideoSignalInfo(int32_t, VideoSignalInfo*)
 extern "C" int32_t __wrap__Z27BCM_GetInputVideoSignalInfoiP15VideoSignalInfo(int32_t board_path,
-                                                                              VideoSignalInfo* info) {
+                                                                             VideoSignalInfo* info) {
   steps::clear_outputs(info);
   return steps::step("BCM_GetInputVideoSignalInfo", board_path, info);
 }

@@ -32,7 +32,9 @@ int32_t __wrap__Z30streaming_agent_handle_to_pathjPi(uint32_t handle, int32_t* p
   clear_outputs(path);
   return step("streaming_agent_handle_to_path", handle, path);
 }
-int32_t __wrap__Z30streaming_agent_set_input_pathi(int32_t path) { return step("streaming_agent_set_input_path", path); }
+int32_t __wrap__Z30streaming_agent_set_input_pathi(int32_t path) {
+  return step("streaming_agent_set_input_path", path);
+}
 int32_t __wrap__Z31streaming_agent_get_window_rectijP8HWL_RECT(int32_t path, uint32_t window, HWL_RECT* rect) {
   clear_outputs(rect);
   return step("streaming_agent_get_window_rect", path, window, rect);
@@ -41,8 +43,8 @@ int32_t __wrap__Z32streaming_agent_configure_outputi(int32_t path) {
   return step("streaming_agent_configure_output", path);
 }
 int32_t __wrap__Z32streaming_agent_reconfigure_pathiiPK11InputConfigji(int32_t path, int32_t source,
-                                                                       const InputConfig* config,
-                                                                       uint32_t destinations, int32_t hybrid_mode) {
+                                                                       const InputConfig* config, uint32_t destinations,
+                                                                       int32_t hybrid_mode) {
   return step("streaming_agent_reconfigure_path", path, source, config, destinations, hybrid_mode);
 }
 int32_t __wrap__Z38streaming_agent_get_destination_windowijP8HWL_RECT(int32_t path, uint32_t window, HWL_RECT* rect) {
