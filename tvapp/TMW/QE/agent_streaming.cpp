@@ -502,7 +502,7 @@ int32_t streaming_agent_start(int32_t path) {
   if (HandleEntry* e = entry_of(path)) e->started = 1;
 
   if (path == g_avsmCurrentState.audioFocusPath && (acquisition(path) & kAcqFormatSupported)) {
-    std::printf("\n===TMW_SOURCE_VIDEO_FORMAT_SUPPORTED==\n");
+    std::printf("\n===TMW_SOURCE_VIDEO_FORMAT_SUPPORTED==");
     bool streams = true;
     if (source_type(path) == kTypeHdmi) {
       AudioSignalInfo audio{};
@@ -1312,7 +1312,7 @@ void streaming_agent_YUV_auto_sync(int32_t path) {
   if (!valid_path(path)) return;
   int32_t horizontal = 0;
   if (!property(path, KOVA_PROP_VIDEO_HORIZONTAL_POSITION, &horizontal) || avsm_dbg_ppauto_forced()) {
-    std::printf("####streaming_agent_YUV_auto_sync\n");
+    std::printf("####streaming_agent_YUV_auto_sync");
     adjust(path, true);
     return;
   }

@@ -217,6 +217,95 @@ TEST_F(Streaming, InitOpensEveryInstanceAndStopsAtTheFirstFailure) {
   EXPECT_EQ(reports.all()[0].file, "agent_streaming");
 }
 
+TEST_F(Streaming, StartAndStopKeepTheStreamsStartedFlag) {
+  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);  // the audio focus
+  show(APP_PIPPOP, kHdmi, 2);
+  ASSERT_EQ(streaming_agent_configure_path(APP_PIPPOP, 0), 0);
+  struct Case {
+    const char* what;
+    int32_t path;
+    uint32_t acquisition;
+    uint32_t sample_rate;
+    std::vector<Words> events;
+  };
+  const std::vector<Case> cases = {
+      {"the focus path with a supported format", APP_MAIN, 0x400040, 0, {{0, 128}}},
+      {"the format not supported", APP_MAIN, 0, 0, {}},
+      {"another path than the focus", APP_PIPPOP, 0x400040, 48000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    steps::clear();
+    steps::output("channel_agent_get_path_state", 1, &c.acquisition, sizeof c.acquisition);
+    ASSERT_EQ(streaming_agent_start(c.path), 0);
+    EXPECT_EQ(calls("qe_process_acquiring_event"), c.events);
+    int32_t running = 0;
+    streaming_agent_is_started(c.path, &running);
+    EXPECT_EQ(running, 1);
+  }
+  // An HDMI focus path counts as started only with a sample rate.
+  ASSERT_EQ(streaming_agent_connect_audio(APP_PIPPOP), 0);
+  for (uint32_t rate : {0u, 48000u}) {
+    SCOPED_TRACE(rate);
+    steps::clear();
+    const uint32_t supported = 0x400040;
+    steps::output("channel_agent_get_path_state", 1, &supported, sizeof supported);
+    AudioSignalInfo audio{};
+    audio.SamplingFrequency = rate;
+    steps::output("AVSM_GetAudioSignalInfo", 1, &audio, sizeof audio);
+    ASSERT_EQ(streaming_agent_start(APP_PIPPOP), 0);
+    EXPECT_EQ(steps::count("qe_process_acquiring_event"), rate ? 1u : 0u);
+  }
+  // Stopping: the started flag known and set is cleared first, the PIDs reset.
+  const uint32_t started = 0x800080;
+  steps::clear();
+  steps::output("channel_agent_get_path_state", 1, &started, sizeof started);
+  ASSERT_EQ(streaming_agent_stop(APP_PIPPOP), 0);
+  EXPECT_EQ(calls("qe_process_acquiring_event"), (std::vector<Words>{{1, static_cast<uint32_t>(-129)}}));
+  EXPECT_EQ(last_words("AVSM_Stop"), (Words{kAnalog1, AVSM_STREAM_STOP_ALL})) << "HDMI kept the analogue instance";
+  int32_t running = 1;
+  streaming_agent_is_started(APP_PIPPOP, &running);
+  EXPECT_EQ(running, 0);
+  // A failing stop keeps the flag and is reported.
+  ASSERT_EQ(streaming_agent_start(APP_MAIN), 0);
+  qetest::Reports reports;
+  steps::answer_once("AVSM_Stop", 4);
+  EXPECT_EQ(streaming_agent_stop(APP_MAIN), 4);
+  streaming_agent_is_started(APP_MAIN, &running);
+  EXPECT_EQ(running, 1);
+  EXPECT_EQ(reports.count("AVSM_Stop(handle_of(path), AVSM_STREAM_STOP_ALL)"), 1u);
+}
+
+TEST_F(Streaming, AMediaSourceOnThePipPathClosesItsWindowAndGivesTheSoundBack) {
+  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  ASSERT_EQ(streaming_agent_configure_path(APP_PIPPOP, 0), 0);
+  ASSERT_EQ(streaming_agent_connect_audio(APP_PIPPOP), 0);
+  ASSERT_EQ(streaming_agent_get_dual_state(), 1);
+  show(APP_PIPPOP, kUsb, 2);
+  steps::clear();
+  ASSERT_EQ(streaming_agent_configure_path(APP_PIPPOP, 0), 0);
+  EXPECT_EQ(calls("AVSM_VideoSink"), (std::vector<Words>{{kAnalog1, AVSM_VIDEOSINK_DISCONNECT_PIP, 0}}));
+  EXPECT_EQ(last_words("AVSM_SetVideoOutput"), (Words{kAnalog1, AVSM_VIDEOOUTPUT_PIP, 0}));
+  EXPECT_EQ(streaming_agent_get_dual_state(), 0);
+  EXPECT_EQ(streaming_agent_is_pip_active(), 0);
+  EXPECT_EQ(streaming_agent_get_audio_focus(), APP_MAIN) << "the sound goes back to the main path";
+}
+
+TEST_F(Streaming, TheChannelResolutionReachesTheConnectedVideo) {
+  const StreamingChannelResolution hd{1, 1920, 1080};
+  ASSERT_EQ(streaming_agent_set_channel_resolution(APP_MAIN, &hd), 0);
+  steps::clear();
+  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  Words words = last_words("AVSM_SetVideoProperties");
+  ASSERT_EQ(words.size(), 6u);
+  EXPECT_EQ(Words(words.begin() + 3, words.end()), (Words{1, 1920, 1080}));
+  const StreamingChannelResolution half{1, 1920, 0};
+  ASSERT_EQ(streaming_agent_set_channel_resolution(APP_MAIN, &half), 0);
+  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  words = last_words("AVSM_SetVideoProperties");
+  EXPECT_EQ(Words(words.begin() + 3, words.end()), (Words{0, 0, 0})) << "a zero dimension clears it";
+}
+
 // ---- Mutes ----------------------------------------------------------------------------------------
 
 TEST_F(Streaming, MuteSelectBits) {
@@ -472,6 +561,21 @@ TEST_F(Streaming, AdvancedAudioEqualiserAndSpdifFormat) {
   EXPECT_EQ(last_words("AVSM_Configure")[2], 116u);
 }
 
+TEST_F(Streaming, VolumeLevellingMutesAPlayingPathAroundTheChange) {
+  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  unmute(APP_MAIN);
+  steps::clear();
+  ASSERT_EQ(streaming_agent_set_volume_levelling(1), 0);
+  EXPECT_EQ(recorded({"AVSM_MuteAudio", "AVSM_SetVolumeLevelling"}),
+            (std::vector<std::string>{"AVSM_MuteAudio", "AVSM_SetVolumeLevelling", "AVSM_MuteAudio"}));
+  steps::clear();
+  steps::answer("AVSM_SetVolumeLevelling", 4);
+  EXPECT_EQ(streaming_agent_set_volume_levelling(0), 4);
+  uint32_t mute = 0;
+  streaming_agent_get_path_mute(APP_MAIN, &mute);
+  EXPECT_EQ(mute, 1u) << "a failure leaves the path muted";
+}
+
 // ---- Photos ------------------------------------------------------------------------------------------
 
 std::atomic<int> g_sleeps_left{0};
@@ -529,6 +633,22 @@ TEST_F(Streaming, ASlideFromTheLeftStepsBy64AndShowsTheRightPartFirst) {
   EXPECT_EQ(calls("sleep").size(), 4u);
 }
 
+TEST_F(Streaming, ASlideFromTheBottomEndsAtTheDestinationTopAndSkipsThinSteps) {
+  g_photo_flag = 1;
+  // 100 lines high at y = 200, from the bottom limit 400: tops 392, 328, 264, 200.
+  ASSERT_EQ(streaming_agent_show_photo(APP_MAIN, 1, 0, nullptr, 0, 100 << 16 | 100, 200 << 16, 100 << 16 | 100, 0,
+                                       400 << 16, STREAMING_PHOTO_SLIDE_BOTTOM, &g_photo_flag),
+            0);
+  std::vector<uint32_t> tops, heights;
+  for (const Words& w : calls("avsm_set_overlay_source")) {
+    tops.push_back(w[6] >> 16);
+    heights.push_back(w[7] >> 16);
+  }
+  EXPECT_EQ(tops, (std::vector<uint32_t>{392, 328, 264, 200}));
+  EXPECT_EQ(heights, (std::vector<uint32_t>{8, 72, 100, 100}));
+  EXPECT_EQ(calls("sleep"), (std::vector<Words>{{15000}, {15000}, {15000}, {15000}}));
+}
+
 // ---- Input adjustment and display mode -----------------------------------------------------------------
 
 TEST_F(Streaming, AVgaInputIsAdjustedTheFirstTimeAndRestoredAfterwards) {
@@ -562,6 +682,79 @@ TEST_F(Streaming, AVgaInputIsAdjustedTheFirstTimeAndRestoredAfterwards) {
             (std::vector<Words>{{0, KOVA_PROP_VIDEO_CLOCK, 1344}, {0, KOVA_PROP_VIDEO_PHASE, 21}}));
   EXPECT_EQ(recorded({"AVSM_ApplyVgaAutoSyncOffset", "AVSM_ClearVCMemory"}),
             (std::vector<std::string>{"AVSM_ApplyVgaAutoSyncOffset", "AVSM_ClearVCMemory"}));
+}
+
+TEST_F(Streaming, AComponentInputAdjustsItselfOnceUnlessForced) {
+  show(APP_PIPPOP, kComponent, 2);
+  struct Case {
+    const char* what;
+    bool stored;
+    int32_t forced;
+    bool adjusts;
+  };
+  for (const Case& c : {Case{"never adjusted", false, 0, true}, Case{"adjusted before", true, 0, false},
+                        Case{"the debug command forces it", true, 1, true}}) {
+    SCOPED_TRACE(c.what);
+    streamtest::reset_board();
+    if (c.stored) {
+      streamtest::set_property(1, KOVA_PROP_VIDEO_HORIZONTAL_POSITION, 2);
+      streamtest::set_property(1, KOVA_PROP_VIDEO_CLOCK, 800);
+    }
+    steps::clear();
+    steps::answer("avsm_dbg_ppauto_forced", c.forced);
+    streaming_agent_YUV_auto_sync(APP_PIPPOP);
+    EXPECT_EQ(steps::count("AVSM_YUVAutoSync"), c.adjusts ? 1u : 0u);
+    EXPECT_EQ(steps::count("AVSM_ApplyVgaAutoSyncOffset"), c.adjusts ? 0u : 1u);
+    if (!c.adjusts) {
+      EXPECT_EQ(calls("BCM_SetPathProperty"), (std::vector<Words>{{1, KOVA_PROP_VIDEO_CLOCK, 800}}))
+          << "the stored clock written back; no phase was stored";
+      EXPECT_EQ(last_words("AVSM_ClearVCMemory"), (Words{kAnalog1}));
+    }
+  }
+}
+
+TEST_F(Streaming, ThePipSignalCheck) {
+  struct Case {
+    int32_t main_source;
+    uint32_t width, height, rate;
+    int32_t standard;
+    int32_t answer;
+  };
+  for (const Case& c : {Case{kHdmi, 1920, 1080, 1000, 1, 0}, Case{kComposite, 1920, 1080, 1000, 0, 1},
+                        Case{kHdmi, 1280, 720, 74250000, 1, 1}, Case{kHdmi, 1280, 1024, 108000000, 0, 0},
+                        Case{kHdmi, 1024, 768, 65000000, 0, 1}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    show(APP_MAIN, c.main_source, 2);
+    steps::clear();
+    AvsmVideoSignalInfo signal{};
+    signal.width = c.width;
+    signal.height = c.height;
+    signal.rate = c.rate;
+    steps::output("AVSM_GetVideoSignalInfo", 1, &signal, sizeof signal);
+    steps::answer("AVSM_IsStandardResolution", c.standard);
+    EXPECT_EQ(streaming_agent_check_pip_signal(), c.answer);
+  }
+}
+
+TEST_F(Streaming, AReconfigurationCarriesTheTransactionOnlyWhereItBelongs) {
+  struct Case {
+    uint32_t kind;
+    int32_t mode;
+    bool with_record;
+    uint32_t transaction;
+  };
+  for (const Case& c : {Case{BCM_INPUT_KIND_TUNER, 1, true, 0}, Case{BCM_INPUT_KIND_TUNER, 4, true, kMainTransaction},
+                        Case{BCM_INPUT_KIND_USB, 2, true, 0}, Case{BCM_INPUT_KIND_HDMI, 2, true, kMainTransaction},
+                        Case{BCM_INPUT_KIND_HDMI, 2, false, 0}}) {
+    SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.mode));
+    steps::clear();
+    steps::answer("qe_get_current_transaction_id", static_cast<int32_t>(kMainTransaction));
+    const InputConfig config = qetest::plain_input(c.kind);
+    ASSERT_EQ(streaming_agent_reconfigure_path(APP_MAIN, 3, c.with_record ? &config : nullptr, 9, c.mode), 0);
+    const Words w = last_words("AVSM_ReconfigureVideoPath");
+    ASSERT_EQ(w.size(), 6u);
+    EXPECT_EQ(w[2], c.transaction);
+  }
 }
 
 TEST_F(Streaming, ThePllIsSetForMode13OnOutputType1Only) {
@@ -870,6 +1063,121 @@ TEST_F(Streaming, TheStreamManagersThreadPostsToThePathsQueueAndTheDispatcherHan
   AVSM_HostSetEventPoster(nullptr);
   EXPECT_EQ(AVSM_HostPostEvent(qe_app_handle(APP_MAIN), AVSM_EVENT_VIDEO_PROPERTY, &p, sizeof p), -1);
   Ace_CloseEventQueue(qe_app_handle(APP_MAIN));
+}
+
+TEST_F(Streaming, VcVideoPropertyEvents) {
+  ASSERT_EQ(tmw_event_Subscribe(on_event, nullptr), 0);
+  struct Case {
+    const char* what;
+    int32_t source;
+    uint32_t kind, supported;
+    int32_t set_properties;  // AVSM_SetVideoProperties' answer
+    uint32_t condition;
+    std::vector<Words> events;
+    int32_t posted;  // the payload of VIDEO_RESOLUTION_CHANGED, -1 none
+  };
+  const uint32_t m9 = static_cast<uint32_t>(-9), m65 = static_cast<uint32_t>(-65),
+                 m513 = static_cast<uint32_t>(-513);
+  const std::vector<Case> cases = {
+      {"kind 1, supported", kTuner, 1, 1, 0, 0, {{0, 64}}, -1},
+      {"kind 1, not supported", kTuner, 1, 0, 0, 0, {{0, m65}}, -1},
+      {"a new signal", kComponent, 2, 0, 0, 0, {{0, m9}, {0, 256}, {0, 64}, {0, 512}}, 4},
+      {"a new signal the stream manager refuses", kComponent, 2, 0, 3, 0, {{0, m9}, {0, 256}, {0, m65}, {0, 512}}, 4},
+      {"HDMI with the condition flag", kHdmi, 2, 0, 0, 1, {{0, m9}, {0, 256}, {0, 64}, {0, m513}}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    show(APP_MAIN, c.source, c.source == kTuner ? 1 : 2);
+    g_posted.clear();
+    steps::clear();
+    steps::answer("qe_get_current_transaction_id", static_cast<int32_t>(kMainTransaction));
+    steps::answer("AVSM_SetVideoProperties", c.set_properties);
+    AvsmVideoSignalInfo signal{};
+    signal.condition = c.condition;
+    steps::output("AVSM_GetVideoSignalInfo", 1, &signal, sizeof signal);
+    const AvsmVcVideoProperty event{kMainTransaction, c.kind, c.supported};
+    streaming_agent_event_handler(APP_MAIN, AVSM_EVENT_VC_VIDEO_PROPERTY, sizeof event, &event);
+    EXPECT_EQ(calls("qe_process_acquiring_event"), c.events);
+    ASSERT_EQ(g_posted.size(), c.posted < 0 ? 0u : 1u);
+    if (c.posted >= 0) {
+      EXPECT_EQ(g_posted[0].event, 23u);
+      EXPECT_EQ(g_posted[0].payload, (std::vector<uint8_t>{static_cast<uint8_t>(c.posted), 0, 0, 0}))
+          << "the source type";
+      EXPECT_EQ(steps::count("BCM_ApplyPathProperties"), 1u);
+    }
+  }
+  tmw_event_Unsubscribe(on_event, nullptr);
+}
+
+TEST_F(Streaming, AnAudioPropertyUpdateReseatsTheFocusPathOnly) {
+  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  ASSERT_EQ(streaming_agent_start(APP_MAIN), 0);
+  const uint32_t valid = 1;
+  const AvsmInputSignalInfo input{48000, 2, 1, 0};
+  for (int32_t path : {APP_MAIN, APP_PIPPOP}) {
+    SCOPED_TRACE(path);
+    steps::clear();
+    steps::answer("qe_get_current_transaction_id", static_cast<int32_t>(kMainTransaction));
+    steps::output("AVSM_GetInputSignalInfo", 1, &valid, sizeof valid);
+    steps::output("AVSM_GetInputSignalInfo", 2, &input, sizeof input);
+    const uint32_t event = path == APP_MAIN ? kMainTransaction : 0;
+    // The event of path 1 carries path 1's transaction: the second id asked for.
+    if (path == APP_PIPPOP) {
+      steps::answer_once("qe_get_current_transaction_id", 0x01000009);
+      steps::answer_once("qe_get_current_transaction_id", 0x02000003);
+    }
+    const uint32_t payload = path == APP_MAIN ? event : 0x02000003;
+    streaming_agent_event_handler(path, AVSM_EVENT_AUDIO_PROPERTY, sizeof payload, &payload);
+    EXPECT_EQ(steps::count("AVSM_SetInputSignalInfo"), 1u);
+    if (path == APP_MAIN) {
+      EXPECT_EQ(recorded({"AVSM_Stop", "AVSM_SetInputSignalInfo", "BCM_SetAudioSource", "AVSM_AudioSink",
+                          "BCM_ApplyPathProperties", "AVSM_Start"}),
+                (std::vector<std::string>{"AVSM_Stop", "AVSM_SetInputSignalInfo", "BCM_SetAudioSource",
+                                          "AVSM_AudioSink", "AVSM_AudioSink", "AVSM_AudioSink", "AVSM_AudioSink",
+                                          "BCM_ApplyPathProperties", "AVSM_Start"}));
+      EXPECT_EQ(last_words("AVSM_Stop"), (Words{kDigital, AVSM_STREAM_STOP_MAIN_AUDIO}));
+      EXPECT_EQ(last_words("BCM_SetAudioSource"), (Words{0, kTuner}));
+    } else {
+      EXPECT_EQ(steps::count("AVSM_AudioSink"), 0u);
+      EXPECT_EQ(steps::count("AVSM_Stop"), 0u);
+    }
+  }
+}
+
+TEST_F(Streaming, VideoPropertiesForTheApi) {
+  TMW_VIDEO_PROPERTIES out{};
+  steps::clear();
+  EXPECT_EQ(streaming_agent_get_video_properties(APP_MAIN, &out), 2) << "not fully acquired";
+  const uint32_t acquired = 0x17F017F;
+  steps::output("channel_agent_get_path_state", 1, &acquired, sizeof acquired);
+  AvsmVideoProperties video{};
+  video.width = 1920;
+  video.height = 1080;
+  video.interlaced = 1;
+  video.frame_rate_code = 4;
+  video.aspect_code = 3;
+  steps::output("AVSM_GetVideoProperties", 1, &video, sizeof video);
+  ASSERT_EQ(streaming_agent_get_video_properties(APP_MAIN, &out), 0);
+  EXPECT_EQ((Words{out.width, out.height, out.scan, out.frameRate, out.aspect, out.videoPresent}),
+            (Words{1920, 1080, 1, 4, 2, 1}));
+
+  show(APP_MAIN, kComposite, 2);
+  VideoSignalInfo board{};
+  board.VideoWindow = {0, 0, 240, 720};
+  board.FrameType = 3;
+  board.VideoAspectRatio = 2;
+  board.ColorSpaceFormat = 3;
+  steps::output("BCM_GetInputVideoSignalInfo", 1, &board, sizeof board);
+  const uint32_t present = 1;
+  steps::output("AVSM_IsVideoPresent", 1, &present, sizeof present);
+  ASSERT_EQ(streaming_agent_get_video_properties(APP_MAIN, &out), 0);
+  EXPECT_EQ((Words{out.width, out.height, out.scan, out.frameRate, out.aspect, out.formatCode, out.videoPresent}),
+            (Words{720, 480, 1, 9, 1, 3, 1}))
+      << "an interlaced field count doubled";
+  EXPECT_EQ(last_words("AVSM_IsVideoPresent")[2], 480u);
+  steps::answer("BCM_GetInputVideoSignalInfo", 3);
+  EXPECT_EQ(streaming_agent_get_video_properties(APP_MAIN, &out), 2);
+  EXPECT_EQ(out.width, 0u);
 }
 
 TEST_F(Streaming, PictureReadyAndNoPictureEvents) {
