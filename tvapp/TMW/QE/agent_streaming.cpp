@@ -948,8 +948,7 @@ int32_t streaming_agent_swap_windows() {
     SA_TRY(AVSM_AudioSink(st.audioFocusHandle, AVSM_AUDIOSINK_DISCONNECT_LINEOUT, 0, 0));
     SA_TRY(AVSM_AudioSink(st.audioFocusHandle, AVSM_AUDIOSINK_DISCONNECT_TV, 0, kTvRate));
   }
-  const int32_t focus = st.audioFocusPath >= 0 ? st.audioFocusPath : APP_MAIN;
-  st.audioFocusHandle = handle_of(focus);
+  st.audioFocusHandle = handle_of(focus_settings_path());
   SA_TRY(AVSM_AudioSink(st.audioFocusHandle, AVSM_AUDIOSINK_CONNECT_TV, 1, kTvRate));
   SA_TRY(AVSM_AudioSink(st.audioFocusHandle, AVSM_AUDIOSINK_CONNECT_LINEOUT, 0, 0));
   AVSM_ClearVCMemory(handle_of(APP_MAIN));

@@ -534,6 +534,38 @@ TEST_F(Streaming, BtscModesBetweenAMuteAndTwoPausesRestoreTheMuteState) {
   }
 }
 
+TEST_F(Streaming, TheChannelAgentsBtscModeGoesStraightToTheStreamManager) {
+  streamtest::set_item_word(5, 2);
+  const uint32_t status = 6;
+  steps::output("AVSM_GetBtscMode", 1, &status, sizeof status);
+  streaming_agent_apply_btsc_mode(APP_MAIN);
+  EXPECT_EQ(recorded({"AVSM_MuteAudio", "sleep", "AVSM_SetBtscMode"}), (std::vector<std::string>{"AVSM_SetBtscMode"}));
+  EXPECT_EQ(last_words("AVSM_SetBtscMode"), (Words{kDigital, AVSM_BTSC_SAP}));
+  int32_t stereo = 0, sap = 0;
+  streaming_agent_get_btsc_mode(APP_MAIN, &stereo, &sap);
+  EXPECT_EQ(stereo, 1);
+  EXPECT_EQ(sap, 1);
+}
+
+TEST_F(Streaming, TheSpeakersSwitchWithAPauseBeforeTheBoardUnmutes) {
+  ASSERT_EQ(streaming_agent_configure_path(APP_MAIN, 0), 0);
+  steps::clear();
+  streaming_agent_set_speakers(1);
+  EXPECT_EQ(steps::count(), 0u) << "already on";
+  streaming_agent_set_speakers(0);
+  EXPECT_EQ(recorded({"BCM_MuteDestination", "AVSM_MuteAudio", "sleep", "BCM_UnmuteDestination"}),
+            (std::vector<std::string>{"BCM_MuteDestination", "AVSM_MuteAudio"}));
+  EXPECT_EQ(last_words("AVSM_MuteAudio"), (Words{kDigital, 9, 1})) << "with the subwoofer";
+  steps::clear();
+  streaming_agent_set_headphone(1);
+  steps::clear();
+  streaming_agent_set_speakers(1);
+  EXPECT_EQ(recorded({"BCM_MuteDestination", "AVSM_MuteAudio", "sleep", "BCM_UnmuteDestination"}),
+            (std::vector<std::string>{"AVSM_MuteAudio", "sleep", "BCM_UnmuteDestination"}));
+  EXPECT_EQ(last_words("AVSM_MuteAudio"), (Words{kDigital, 1, 0})) << "a headphone in: the speakers alone";
+  EXPECT_EQ(last_words("sleep"), (Words{200000}));
+}
+
 TEST_F(Streaming, AdvancedAudioEqualiserAndSpdifFormat) {
   steps::clear();
   EXPECT_EQ(streaming_agent_set_advanced_audio(2), 114);
@@ -754,6 +786,27 @@ TEST_F(Streaming, AReconfigurationCarriesTheTransactionOnlyWhereItBelongs) {
     const Words w = last_words("AVSM_ReconfigureVideoPath");
     ASSERT_EQ(w.size(), 6u);
     EXPECT_EQ(w[2], c.transaction);
+  }
+}
+
+TEST_F(Streaming, TheOutputsPropertiesFollowItsModeTypeAndAspect) {
+  struct Case {
+    uint32_t type, mode, aspect;
+    Words props;  // width, height, scan, rate, aspect, output type
+  };
+  for (const Case& c : {Case{1, 1, 3, {1920, 1080, 2, 9, 2, 9}}, Case{2, 14, 2, {720, 480, 1, 8, 1, 0}},
+                        Case{6, 28, 3, {1380, 768, 2, 9, 2, 4}}, Case{10, 22, 3, {800, 600, 2, 9, 2, 8}},
+                        Case{11, 99, 3, {1920, 1080, 1, 9, 2, 77}}}) {
+    SCOPED_TRACE(c.mode);
+    BcmOutputConfig config{};
+    config.OutputKind = c.type;
+    config.TimingNumber = c.mode;
+    config.AspectRatio = c.aspect;
+    steps::clear();
+    steps::output("BCM_GetOutputConfig", 1, &config, sizeof config);
+    TMW_VIDEO_OUTPUT_PROPERTIES out{0, 0, 0, 0, 0, 77};
+    ASSERT_EQ(stream_agent_get_video_output_props(&out), 0);
+    EXPECT_EQ((Words{out.width, out.height, out.scan, out.rate, out.aspect, out.outputType}), c.props);
   }
 }
 
