@@ -268,6 +268,16 @@ int32_t streaming_agent_init(const uint32_t* handles) {
   g_avsmCurrentState = AvsmCurrentState{};
   std::memset(p_handles, 0, sizeof p_handles);
   g_instanceCount = 0;
+  // The slots first, so that a failed start leaves no path on an instance.
+  for (int32_t j = 0; j < APP_PATHS; ++j) {
+    StreamSlot& slot = g_slots[j];
+    std::memset(&slot, 0, sizeof slot);
+    slot.instance = kNoInstance;
+    reset_pids(slot);
+    slot.pathMute = 1;
+    slot.minusOne = -1;
+    slot.window = static_cast<uint32_t>(j);
+  }
   BcmOutputConfig output{};
   BCM_GetOutputConfig(BCM_DEST_AUDIO_SPDIF, &output);
   const int32_t spdif_enabled = output.Audio[0] != 0 ? 1 : 0;
@@ -303,15 +313,6 @@ int32_t streaming_agent_init(const uint32_t* handles) {
   BCM_GetHeadphoneStatus(&headphone);
   s.headphoneIn = headphone;
 
-  for (int32_t j = 0; j < APP_PATHS; ++j) {
-    StreamSlot& slot = g_slots[j];
-    std::memset(&slot, 0, sizeof slot);
-    slot.instance = kNoInstance;
-    reset_pids(slot);
-    slot.pathMute = 1;
-    slot.minusOne = -1;
-    slot.window = static_cast<uint32_t>(j);
-  }
   g_DigitalChannelResolution = {};
   primaryWinRect = {};
   AVSM_GetVideoOutputWindow(p_handles[0].handle, AVSM_VIDEOOUTPUT_PRIMARY, &primaryWinRect);
