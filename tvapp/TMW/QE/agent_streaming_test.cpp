@@ -994,6 +994,26 @@ TEST_F(Streaming, TheStreamsProgram3PlaysAndTheSamePidsAgainOnlyInformTheCard) {
             (Words{kDigital, 0, static_cast<uint32_t>(-2), static_cast<uint32_t>(-2), 0, 0, 0, 0, 3}));
 }
 
+TEST_F(Streaming, TheFastStartPlaysTheCachedPidsOnce) {
+  steps::answer("qe_get_current_transaction_id", static_cast<int32_t>(kMainTransaction));
+  const AceSelectedPids cached{0x34, 0x31, 0x31};
+  ASSERT_EQ(streaming_agent_set_channel_pids(APP_MAIN, 10, 1, &cached, 2, 3, 1), 0);
+  EXPECT_EQ(last_words("pod_agent_set_current_program"), (Words{10, 1, 0, 0, 0x31, 0x34, 0x31, 3}))
+      << "no program map yet";
+  EXPECT_EQ(last_words("AVSM_SetChannel"), (Words{kDigital, kMainTransaction, 10, 1, 1, 0x34, 0x31, 0x31, 3}));
+  uint32_t service = 0;
+  streaming_agent_get_audio_service(APP_MAIN, &service);
+  EXPECT_EQ(service, 1u);
+  steps::clear();
+  ASSERT_EQ(streaming_agent_set_channel_pids(APP_MAIN, 10, 1, &cached, 2, 3, 1), 0);
+  EXPECT_EQ(steps::count(), 0u) << "the same PIDs already play";
+  // A stop resets them: the next fast start plays again.
+  ASSERT_EQ(streaming_agent_stop(APP_MAIN), 0);
+  steps::clear();
+  ASSERT_EQ(streaming_agent_set_channel_pids(APP_MAIN, 10, 1, &cached, 2, 3, 1), 0);
+  EXPECT_EQ(steps::count("AVSM_SetChannel"), 1u);
+}
+
 TEST_F(Streaming, AnAudioProgrammeChangeRestoresThePathsMuteAndChecksTheIndex) {
   SiProgramRecord* p = program(0x31, 0x31, {{SI_AUDIO_AC3, "eng", 0x34, 0}, {SI_AUDIO_MPEG1, "spa", 0x35, -1}});
   void* word = p;
