@@ -28,6 +28,10 @@ void tmw_report_error(int32_t result, uint32_t handle, const char* file, int32_t
 // Unscripted, a result passes as it is.
 int32_t tmw_map_result(int32_t result) { return steps::step_or(result, "tmw_map_result", result); }
 void tmw_reset_timers() { step("tmw_reset_timers"); }
+uint32_t qe_get_current_transaction_id(int32_t path) {
+  return static_cast<uint32_t>(step("qe_get_current_transaction_id", path));
+}
+int32_t tmw_map_bcm_result(int32_t result) { return steps::step_or(result, "tmw_map_bcm_result", result); }
 
 // ---- Standby agent ----------------------------------------------------------------------------
 
@@ -433,169 +437,32 @@ void CMCS_ChannelScan(CM_INSTANCE* inst) { step("CMCS_ChannelScan", inst); }
 void CMCS_ChannelDiscovery(CM_INSTANCE* inst) { step("CMCS_ChannelDiscovery", inst); }
 void CMCS_AutoDetect(CM_INSTANCE* inst) { step("CMCS_AutoDetect", inst); }
 
-// ---- Streaming agent ------------------------------------------------------------------------
+// ---- The other agents' entries that the streaming agent calls ---------------------------------
+// The records handed in are recorded by value: they are the caller's and
+// gone by the time a test looks.
 
-int32_t streaming_agent_start(int32_t path) { return step("streaming_agent_start", path); }
-int32_t streaming_agent_stop(int32_t path) { return step("streaming_agent_stop", path); }
-int32_t streaming_agent_set_channel(int32_t path, int32_t major, int32_t minor, const SiProgramRecord* pids) {
-  return step("streaming_agent_set_channel", path, major, minor, pids);
+int32_t channel_agent_store_channel_data(int32_t path, int32_t major, int32_t minor, const uint32_t pids[3],
+                                         uint32_t video_kind, uint32_t audio_kind, uint32_t audio_index) {
+  const uint32_t audio = pids ? pids[0] : 0, video = pids ? pids[1] : 0, pcr = pids ? pids[2] : 0;
+  return step("channel_agent_store_channel_data", path, major, minor, audio, video, pcr, video_kind, audio_kind,
+              audio_index);
 }
-int32_t streaming_agent_select_pids(int32_t path, const SiProgramRecord* pids, AceSelectedPids* selected,
-                                    uint32_t* video_kind, uint32_t* audio_kind, uint32_t* audio_index) {
-  clear_outputs(selected, video_kind, audio_kind, audio_index);
-  return step("streaming_agent_select_pids", path, pids, selected, video_kind, audio_kind, audio_index);
+int32_t channel_agent_store_resolution(int32_t path, int32_t major, int32_t minor, uint32_t width, uint32_t height,
+                                       int32_t interlaced) {
+  return step("channel_agent_store_resolution", path, major, minor, width, height, interlaced);
 }
-int32_t streaming_agent_select_audio_program(int32_t path, uint32_t index) {
-  return step("streaming_agent_select_audio_program", path, index);
+int32_t channel_agent_rating(int32_t path, int32_t allowed) { return step("channel_agent_rating", path, allowed); }
+int32_t psip_agent_check_rating(int32_t path) { return step("psip_agent_check_rating", path); }
+int32_t cc_agent_acquire_rating(int32_t path, int32_t* allowed) {
+  clear_outputs(allowed);
+  return step("cc_agent_acquire_rating", path, allowed);
 }
-int32_t streaming_agent_get_channel_pids(int32_t path, AceSelectedPids* pids) {
-  clear_outputs(pids);
-  return step("streaming_agent_get_channel_pids", path, pids);
-}
-int32_t streaming_agent_get_audio_service(int32_t path, uint32_t* index) {
-  clear_outputs(index);
-  return step("streaming_agent_get_audio_service", path, index);
-}
-int32_t streaming_agent_is_started(int32_t path, int32_t* running) {
-  clear_outputs(running);
-  return step("streaming_agent_is_started", path, running);
-}
-int32_t streaming_agent_is_audio_only(int32_t path) { return step("streaming_agent_is_audio_only", path); }
-int32_t streaming_agent_is_pcr_on_audio(int32_t path) { return step("streaming_agent_is_pcr_on_audio", path); }
-
-int32_t streaming_agent_get_audio_signal_info(int32_t path, AudioSignalInfo* info) {
-  clear_outputs(info);
-  return step("streaming_agent_get_audio_signal_info", path, info);
-}
-int32_t agent_streaming_GetAudioProperties(int32_t path, uint32_t* channel_info, uint32_t* sample_rate) {
-  clear_outputs(channel_info, sample_rate);
-  return step("agent_streaming_GetAudioProperties", path, channel_info, sample_rate);
-}
-int32_t streaming_agent_get_video_properties(int32_t path, TMW_VIDEO_PROPERTIES* properties) {
-  clear_outputs(properties);
-  return step("streaming_agent_get_video_properties", path, properties);
-}
-int32_t stream_agent_get_video_output_props(TMW_VIDEO_OUTPUT_PROPERTIES* properties) {
-  clear_outputs(properties);
-  return step("stream_agent_get_video_output_props", properties);
+int32_t pod_agent_set_current_program(CmChannelKey channel, const uint8_t* pmt, uint32_t pmt_size,
+                                      const uint16_t* pids, uint32_t count) {
+  const uint32_t video = pids ? pids[0] : 0, audio = pids ? pids[1] : 0, pcr = pids ? pids[2] : 0;
+  return step("pod_agent_set_current_program", channel, pmt, pmt_size, video, audio, pcr, count);
 }
 
-int32_t streaming_agent_get_audio_focus() { return step("streaming_agent_get_audio_focus"); }
-int32_t streaming_agent_connect_audio(int32_t path) { return step("streaming_agent_connect_audio", path); }
-int32_t streaming_agent_swap_audio_focus(int32_t path) { return step("streaming_agent_swap_audio_focus", path); }
-int32_t streaming_agent_mute_audio(int32_t path, uint32_t outputs, int32_t is_system, int32_t mute) {
-  return step("streaming_agent_mute_audio", path, outputs, is_system, mute);
-}
-int32_t streaming_agent_mute_video(int32_t path, uint32_t outputs, int32_t blank) {
-  return step("streaming_agent_mute_video", path, outputs, blank);
-}
-int32_t streaming_agent_mute_picture(int32_t path, uint32_t output, int32_t mute) {
-  return step("streaming_agent_mute_picture", path, output, mute);
-}
-void streaming_agent_set_mute_state(int32_t value) { step("streaming_agent_set_mute_state", value); }
-int32_t streaming_agent_get_path_mute(int32_t path, uint32_t* mute) {
-  clear_outputs(mute);
-  return step("streaming_agent_get_path_mute", path, mute);
-}
-void streaming_agent_set_subwoofer(int32_t on) { step("streaming_agent_set_subwoofer", on); }
-void streaming_agent_set_headphone(int32_t inserted) { step("streaming_agent_set_headphone", inserted); }
-
-int32_t streaming_agent_is_pip_active() { return step("streaming_agent_is_pip_active"); }
-int32_t streaming_agent_get_dual_state() { return step("streaming_agent_get_dual_state"); }
-int32_t streaming_agent_get_dual_window(uint32_t* mode) {
-  clear_outputs(mode);
-  return step("streaming_agent_get_dual_window", mode);
-}
-int32_t streaming_agent_set_dual_window_option(uint32_t mode) {
-  return step("streaming_agent_set_dual_window_option", mode);
-}
-int32_t streaming_agent_set_dual_window(uint32_t corner, uint32_t size) {
-  return step("streaming_agent_set_dual_window", corner, size);
-}
-int32_t streaming_agent_set_pip_position(uint32_t corner) { return step("streaming_agent_set_pip_position", corner); }
-int32_t streaming_agent_set_pip_size(uint32_t size) { return step("streaming_agent_set_pip_size", size); }
-int32_t streaming_agent_layout_pop() { return step("streaming_agent_layout_pop"); }
-int32_t streaming_agent_layout_split() { return step("streaming_agent_layout_split"); }
-int32_t streaming_agent_reset_windows() { return step("streaming_agent_reset_windows"); }
-int32_t streaming_agent_swap_windows() { return step("streaming_agent_swap_windows"); }
-int32_t streaming_agent_configure_output(int32_t path) { return step("streaming_agent_configure_output", path); }
-int32_t streaming_agent_check_pip_signal() { return step("streaming_agent_check_pip_signal"); }
-int32_t streaming_agent_set_scaling(int32_t path, uint32_t view_mode, int32_t store) {
-  return step("streaming_agent_set_scaling", path, view_mode, store);
-}
-int32_t streaming_agent_get_scaling(int32_t path, uint32_t* mode) {
-  clear_outputs(mode);
-  return step("streaming_agent_get_scaling", path, mode);
-}
-int32_t streaming_agent_set_freeze(int32_t freeze) { return step("streaming_agent_set_freeze", freeze); }
-int32_t streaming_agent_get_freeze(int32_t* freeze) {
-  clear_outputs(freeze);
-  return step("streaming_agent_get_freeze", freeze);
-}
-void streaming_agent_set_display_mode() { step("streaming_agent_set_display_mode"); }
-
-int32_t streaming_agent_set_volume(int32_t volume, uint32_t outputs) {
-  return step("streaming_agent_set_volume", volume, outputs);
-}
-int32_t streaming_agent_set_balance(int32_t balance) { return step("streaming_agent_set_balance", balance); }
-int32_t streaming_agent_set_bass(int32_t bass) { return step("streaming_agent_set_bass", bass); }
-int32_t streaming_agent_set_treble(int32_t treble) { return step("streaming_agent_set_treble", treble); }
-int32_t streaming_agent_set_equalizer_preset(uint32_t preset) {
-  return step("streaming_agent_set_equalizer_preset", preset);
-}
-int32_t streaming_agent_get_sound_preset() { return step("streaming_agent_get_sound_preset"); }
-int32_t streaming_agent_set_volume_levelling(int32_t on) { return step("streaming_agent_set_volume_levelling", on); }
-int32_t streaming_agent_set_advanced_audio(uint32_t mode) { return step("streaming_agent_set_advanced_audio", mode); }
-int32_t streaming_agent_set_spdif_mode(int32_t path, uint32_t format) {
-  return step("streaming_agent_set_spdif_mode", path, format);
-}
-void streaming_agent_set_btsc_mode(int32_t path, uint32_t mode) { step("streaming_agent_set_btsc_mode", path, mode); }
-void streaming_agent_get_btsc_mode(int32_t path, int32_t* stereo, int32_t* sap) {
-  clear_outputs(stereo, sap);
-  step("streaming_agent_get_btsc_mode", path, stereo, sap);
-}
-void streaming_agent_get_audio_decode_mode(int32_t path, uint32_t* mode) {
-  clear_outputs(mode);
-  step("streaming_agent_get_audio_decode_mode", path, mode);
-}
-int32_t streaming_agent_set_dynamic_contrast(int32_t on) { return step("streaming_agent_set_dynamic_contrast", on); }
-int32_t streaming_agent_set_blue_stretch(int32_t on) { return step("streaming_agent_set_blue_stretch", on); }
-int32_t streaming_agent_set_flesh_tone(int32_t on) { return step("streaming_agent_set_flesh_tone", on); }
-
-void streaming_agent_auto_sync_vga(int32_t path) { step("streaming_agent_auto_sync_vga", path); }
-int32_t streaming_agent_apply_vga_offset(int32_t path) { return step("streaming_agent_apply_vga_offset", path); }
-int32_t streaming_agent_standby(int32_t enable) { return step("streaming_agent_standby", enable); }
-
-int32_t streaming_agent_init(const uint32_t* handles) { return step("streaming_agent_init", handles); }
-int32_t streaming_agent_terminate() { return step("streaming_agent_terminate"); }
-int32_t streaming_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload) {
-  return step("streaming_agent_event_handler", path, event, length, payload);
-}
-uint32_t streaming_agent_get_handle(int32_t path) {
-  return static_cast<uint32_t>(step("streaming_agent_get_handle", path));
-}
-int32_t streaming_agent_handle_to_path(uint32_t handle, int32_t* path) {
-  clear_outputs(path);
-  return step("streaming_agent_handle_to_path", handle, path);
-}
-int32_t streaming_agent_set_input_path(int32_t path) { return step("streaming_agent_set_input_path", path); }
-int32_t streaming_agent_configure_path(int32_t path, uint32_t vcbus) {
-  return step("streaming_agent_configure_path", path, vcbus);
-}
-// The input configuration is the caller's: read, not cleared.
-int32_t streaming_agent_reconfigure_path(int32_t path, int32_t source, const InputConfig* config,
-                                         uint32_t destinations, int32_t hybrid_mode) {
-  return step("streaming_agent_reconfigure_path", path, source, config, destinations, hybrid_mode);
-}
-int32_t streaming_agent_set_pll() { return step("streaming_agent_set_pll"); }
-int32_t streaming_agent_get_window_rect(int32_t path, uint32_t window, HWL_RECT* rect) {
-  clear_outputs(rect);
-  return step("streaming_agent_get_window_rect", path, window, rect);
-}
-int32_t streaming_agent_get_destination_window(int32_t path, uint32_t window, HWL_RECT* rect) {
-  clear_outputs(rect);
-  return step("streaming_agent_get_destination_window", path, window, rect);
-}
 // ---- The SI table engine's table handlers (PSIP/si_tables.h) ------------------------------------
 
 void si_eit_slots_init(SiEngineInstance* instance) { step("si_eit_slots_init", instance); }

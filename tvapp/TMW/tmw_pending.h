@@ -25,3 +25,10 @@ int32_t tmw_map_result(int32_t result);
 // Writes the default on/off timer record into settings items 46 to 49 and
 // applies the four timers.
 void tmw_reset_timers();
+
+// The path's current transaction id (0xFF000000 while it is marked not
+// valid).
+uint32_t qe_get_current_transaction_id(int32_t path);
+// The API's result for a board result (0 -> 0, 1 -> -65534, 2 and 3 -> 3,
+// above 3 -> 1; unscripted, the result passes unchanged).
+int32_t tmw_map_bcm_result(int32_t result);

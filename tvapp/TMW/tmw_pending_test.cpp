@@ -84,6 +84,9 @@ class TmwPending : public ::testing::Test {
   SiProgramRecord program_{};
   const uint32_t handles_[3] = {0x000E, 0x010E, 0};
   const uint8_t payload_[4] = {1, 2, 3, 4};
+  const uint32_t pids_[3] = {0x34, 0x31, 0x30};
+  const uint8_t pmt_[32] = {};
+  const uint16_t card_pids_[3] = {0x31, 0x34, 0x30};
 };
 
 TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
@@ -224,83 +227,6 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(psip_agent_update_rrt(5), "psip_agent_update_rrt", 5),
       STEP_CALL(psip_agent_rrt_stub(1), "psip_agent_rrt_stub", 1),
 
-      // Streaming agent.
-      STEP_CALL(streaming_agent_start(0), "streaming_agent_start", 0),
-      STEP_CALL(streaming_agent_stop(1), "streaming_agent_stop", 1),
-      STEP_CALL(streaming_agent_set_channel(0, 7, 1, &program_), "streaming_agent_set_channel", 0, 7, 1, W(&program_)),
-      STEP_CALL(streaming_agent_set_channel(0, -2, -2, nullptr), "streaming_agent_set_channel", 0, -2, -2, 0),
-      STEP_CALL(streaming_agent_select_pids(0, &program_, &o.selected, &o.u1, &o.u2, &o.u3),
-                "streaming_agent_select_pids", 0, W(&program_), W(&o.selected), W(&o.u1), W(&o.u2), W(&o.u3)),
-      STEP_CALL(streaming_agent_select_audio_program(0, 1), "streaming_agent_select_audio_program", 0, 1),
-      STEP_CALL(streaming_agent_get_channel_pids(1, &o.selected), "streaming_agent_get_channel_pids", 1,
-                W(&o.selected)),
-      STEP_CALL(streaming_agent_get_audio_service(0, &o.u4), "streaming_agent_get_audio_service", 0, W(&o.u4)),
-      STEP_CALL(streaming_agent_is_started(0, &o.i1), "streaming_agent_is_started", 0, W(&o.i1)),
-      STEP_CALL(streaming_agent_is_stream_running(1, &o.i1), "streaming_agent_is_started", 1, W(&o.i1)),
-      STEP_CALL(streaming_agent_is_audio_only(0), "streaming_agent_is_audio_only", 0),
-      STEP_CALL(streaming_agent_is_video_present(1), "streaming_agent_is_audio_only", 1),
-      STEP_CALL(streaming_agent_is_pcr_on_audio(0), "streaming_agent_is_pcr_on_audio", 0),
-      STEP_CALL(streaming_agent_is_audio_present(1), "streaming_agent_is_pcr_on_audio", 1),
-      STEP_CALL(streaming_agent_get_audio_signal_info(0, &o.audio), "streaming_agent_get_audio_signal_info", 0,
-                W(&o.audio)),
-      STEP_CALL(agent_streaming_GetAudioProperties(1, &o.u1, &o.u2), "agent_streaming_GetAudioProperties", 1,
-                W(&o.u1), W(&o.u2)),
-      STEP_CALL(streaming_agent_get_video_properties(0, &o.video), "streaming_agent_get_video_properties", 0,
-                W(&o.video)),
-      STEP_CALL(stream_agent_get_video_output_props(&o.output), "stream_agent_get_video_output_props", W(&o.output)),
-      STEP_CALL(streaming_agent_get_audio_focus(), "streaming_agent_get_audio_focus"),
-      STEP_CALL(streaming_agent_connect_audio(1), "streaming_agent_connect_audio", 1),
-      STEP_CALL(streaming_agent_swap_audio_focus(0), "streaming_agent_swap_audio_focus", 0),
-      STEP_CALL(streaming_agent_mute_audio(0, 3, 0, 1), "streaming_agent_mute_audio", 0, 3, 0, 1),
-      STEP_CALL(streaming_agent_mute_video(1, 2, 1), "streaming_agent_mute_video", 1, 2, 1),
-      STEP_CALL(streaming_agent_mute_picture(0, 1, 0), "streaming_agent_mute_picture", 0, 1, 0),
-      STEP_VOID(streaming_agent_set_mute_state(1), "streaming_agent_set_mute_state", 1),
-      STEP_CALL(streaming_agent_get_path_mute(1, &o.u1), "streaming_agent_get_path_mute", 1, W(&o.u1)),
-      STEP_CALL(streaming_agent_get_temp_mute(0, &o.u1), "streaming_agent_get_path_mute", 0, W(&o.u1)),
-      STEP_VOID(streaming_agent_set_subwoofer(1), "streaming_agent_set_subwoofer", 1),
-      STEP_VOID(streaming_agent_set_headphone(1), "streaming_agent_set_headphone", 1),
-      STEP_VOID(streaming_agent_mute_focus_audio(0), "streaming_agent_set_headphone", 0),
-      STEP_CALL(streaming_agent_is_pip_active(), "streaming_agent_is_pip_active"),
-      STEP_CALL(streaming_agent_get_dual_state(), "streaming_agent_get_dual_state"),
-      STEP_CALL(streaming_agent_get_dual_window(&o.u2), "streaming_agent_get_dual_window", W(&o.u2)),
-      STEP_CALL(streaming_agent_set_dual_window_option(4), "streaming_agent_set_dual_window_option", 4),
-      STEP_CALL(streaming_agent_set_dual_window(2, 1), "streaming_agent_set_dual_window", 2, 1),
-      STEP_CALL(streaming_agent_set_pip_position(3), "streaming_agent_set_pip_position", 3),
-      STEP_CALL(streaming_agent_set_pip_size(2), "streaming_agent_set_pip_size", 2),
-      STEP_CALL(streaming_agent_layout_pop(), "streaming_agent_layout_pop"),
-      STEP_CALL(streaming_agent_set_pop_layout(), "streaming_agent_layout_pop"),
-      STEP_CALL(streaming_agent_layout_split(), "streaming_agent_layout_split"),
-      STEP_CALL(streaming_agent_set_split_layout(), "streaming_agent_layout_split"),
-      STEP_CALL(streaming_agent_reset_windows(), "streaming_agent_reset_windows"),
-      STEP_CALL(streaming_agent_swap_windows(), "streaming_agent_swap_windows"),
-      STEP_CALL(streaming_agent_configure_output(1), "streaming_agent_configure_output", 1),
-      STEP_CALL(streaming_agent_check_pip_signal(), "streaming_agent_check_pip_signal"),
-      STEP_CALL(streaming_agent_set_scaling(0, 6, 1), "streaming_agent_set_scaling", 0, 6, 1),
-      STEP_CALL(streaming_agent_get_scaling(0, &o.u3), "streaming_agent_get_scaling", 0, W(&o.u3)),
-      STEP_CALL(streaming_agent_set_freeze(1), "streaming_agent_set_freeze", 1),
-      STEP_CALL(streaming_agent_get_freeze(&o.i2), "streaming_agent_get_freeze", W(&o.i2)),
-      STEP_VOID(streaming_agent_set_display_mode(), "streaming_agent_set_display_mode"),
-      STEP_CALL(streaming_agent_set_volume(42, 1), "streaming_agent_set_volume", 42, 1),
-      STEP_CALL(streaming_agent_set_balance(-10), "streaming_agent_set_balance", -10),
-      STEP_CALL(streaming_agent_set_bass(6), "streaming_agent_set_bass", 6),
-      STEP_CALL(streaming_agent_set_treble(-3), "streaming_agent_set_treble", -3),
-      STEP_CALL(streaming_agent_set_equalizer_preset(2), "streaming_agent_set_equalizer_preset", 2),
-      STEP_CALL(streaming_agent_get_sound_preset(), "streaming_agent_get_sound_preset"),
-      STEP_CALL(streaming_agent_set_volume_levelling(1), "streaming_agent_set_volume_levelling", 1),
-      STEP_CALL(streaming_agent_set_advanced_audio(2), "streaming_agent_set_advanced_audio", 2),
-      STEP_CALL(streaming_agent_set_spdif_mode(0, 1), "streaming_agent_set_spdif_mode", 0, 1),
-      STEP_VOID(streaming_agent_set_btsc_mode(0, 2), "streaming_agent_set_btsc_mode", 0, 2),
-      STEP_VOID(streaming_agent_get_btsc_mode(0, &o.i1, &o.i2), "streaming_agent_get_btsc_mode", 0, W(&o.i1),
-                W(&o.i2)),
-      STEP_VOID(streaming_agent_get_audio_decode_mode(1, &o.u4), "streaming_agent_get_audio_decode_mode", 1,
-                W(&o.u4)),
-      STEP_CALL(streaming_agent_set_dynamic_contrast(1), "streaming_agent_set_dynamic_contrast", 1),
-      STEP_CALL(streaming_agent_set_blue_stretch(0), "streaming_agent_set_blue_stretch", 0),
-      STEP_CALL(streaming_agent_set_flesh_tone(1), "streaming_agent_set_flesh_tone", 1),
-      STEP_VOID(streaming_agent_auto_sync_vga(0), "streaming_agent_auto_sync_vga", 0),
-      STEP_CALL(streaming_agent_apply_vga_offset(0), "streaming_agent_apply_vga_offset", 0),
-      STEP_CALL(streaming_agent_standby(1), "streaming_agent_standby", 1),
-
       // The agents' engine side: start-up, event handlers and the handle mappers.
       STEP_VOID(standby_agent_init(0x0E), "standby_agent_init", 0x0E),
       STEP_CALL(channel_agent_init(handles_), "channel_agent_init", W(handles_)),
@@ -310,20 +236,6 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(channel_agent_handle_to_path(0x0105, &o.i1, 8), "channel_agent_handle_to_path", 0x0105, W(&o.i1), 8),
       STEP_CALL(channel_agent_attach_path(1), "channel_agent_attach_path", 1),
       STEP_CALL(channel_agent_is_digital(0, 7, 1, &o.i2), "channel_agent_is_digital", 0, 7, 1, W(&o.i2)),
-      STEP_CALL(streaming_agent_init(handles_), "streaming_agent_init", W(handles_)),
-      STEP_CALL(streaming_agent_terminate(), "streaming_agent_terminate"),
-      STEP_CALL(streaming_agent_event_handler(0, 6, 32, payload_), "streaming_agent_event_handler", 0, 6, 32,
-                W(payload_)),
-      STEP_CALL(streaming_agent_get_handle(1), "streaming_agent_get_handle", 1),
-      STEP_CALL(streaming_agent_handle_to_path(0x0107, &o.i1), "streaming_agent_handle_to_path", 0x0107, W(&o.i1)),
-      STEP_CALL(streaming_agent_set_input_path(0), "streaming_agent_set_input_path", 0),
-      STEP_CALL(streaming_agent_configure_path(1, 0), "streaming_agent_configure_path", 1, 0),
-      STEP_CALL(streaming_agent_reconfigure_path(0, 2, config_, 9, 5), "streaming_agent_reconfigure_path", 0, 2,
-                W(config_), 9, 5),
-      STEP_CALL(streaming_agent_set_pll(), "streaming_agent_set_pll"),
-      STEP_CALL(streaming_agent_get_window_rect(1, 1, &o.rect), "streaming_agent_get_window_rect", 1, 1, W(&o.rect)),
-      STEP_CALL(streaming_agent_get_destination_window(1, 1, &o.rect), "streaming_agent_get_destination_window", 1,
-                1, W(&o.rect)),
       STEP_CALL(psip_agent_init(0x0E), "psip_agent_init", 0x0E),
       STEP_CALL(psip_agent_terminate(), "psip_agent_terminate"),
       STEP_CALL(psip_agent_event_handler(0, 47, 3, payload_), "psip_agent_event_handler", 0, 47, 3, W(payload_)),
@@ -352,6 +264,18 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(edm_agent_handle_to_path(0x020D, &o.i1, 13), "edm_agent_handle_to_path", 0x020D, W(&o.i1), 13),
       STEP_CALL(edm_agent_set_input_path(0), "edm_agent_set_input_path", 0),
       STEP_VOID(tmw_reset_timers(), "tmw_reset_timers"),
+      STEP_CALL(qe_get_current_transaction_id(1), "qe_get_current_transaction_id", 1),
+
+      // The other agents' entries that the streaming agent calls (records by value).
+      STEP_CALL(channel_agent_store_channel_data(0, 10, 1, pids_, 2, 3, 1), "channel_agent_store_channel_data", 0,
+                10, 1, 0x34, 0x31, 0x30, 2, 3, 1),
+      STEP_CALL(channel_agent_store_resolution(1, 10, 2, 1280, 720, 0), "channel_agent_store_resolution", 1, 10, 2,
+                1280, 720, 0),
+      STEP_CALL(channel_agent_rating(0, 1), "channel_agent_rating", 0, 1),
+      STEP_CALL(psip_agent_check_rating(1), "psip_agent_check_rating", 1),
+      STEP_CALL(cc_agent_acquire_rating(0, &o.i1), "cc_agent_acquire_rating", 0, W(&o.i1)),
+      STEP_CALL(pod_agent_set_current_program(CmChannelKey{10, 1}, pmt_, 32, card_pids_, 3),
+                "pod_agent_set_current_program", 10, 1, W(pmt_), 32, 0x31, 0x34, 0x30, 3),
   };
   steps_testing::check_calls(calls, fields(), &o, sizeof o);
 }
@@ -416,6 +340,9 @@ TEST_F(TmwPending, AScriptedChannelInfoFillsBothRecordsAsTheTestAsks) {
 }
 
 TEST_F(TmwPending, TheResultMapPassesAResultOnUnlessScripted) {
+  EXPECT_EQ(tmw_map_bcm_result(3), 3);
+  steps::answer("tmw_map_bcm_result", 1);
+  EXPECT_EQ(tmw_map_bcm_result(3), 1);
   EXPECT_EQ(tmw_map_result(22), 22);
   EXPECT_EQ(tmw_map_result(0), 0);
   EXPECT_EQ(steps::count("tmw_map_result"), 2u);

@@ -18,6 +18,7 @@ int32_t ddm_agent_init(uint32_t handle) { return step("ddm_agent_init", handle);
 int32_t ddm_agent_render_init(uint32_t handle) { return step("ddm_agent_render_init", handle); }
 int32_t ddm_agent_terminate() { return step("ddm_agent_terminate"); }
 int32_t ddm_agent_render_terminate() { return step("ddm_agent_render_terminate"); }
+void ddm_agent_mark_display_changed() { step("ddm_agent_mark_display_changed"); }
 
 // ---- Media and the key-activity word --------------------------------------------------
 

@@ -56,6 +56,7 @@ TEST_F(MediaPending, AgentEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(ddm_agent_render_init(0x0E), "ddm_agent_render_init", 0x0E),
       STEP_CALL(ddm_agent_terminate(), "ddm_agent_terminate"),
       STEP_CALL(ddm_agent_render_terminate(), "ddm_agent_render_terminate"),
+      STEP_VOID(ddm_agent_mark_display_changed(), "ddm_agent_mark_display_changed"),
       STEP_CALL(ddm_agent_media_changed(&media), "ddm_agent_media_changed", 1, 2, 3),
       STEP_CALL(ddm_agent_get_active_media_selector(&o.i1), "ddm_agent_get_active_media_selector", W(&o.i1)),
       STEP_CALL(ddm_agent_get_active_media_status(&o.i1), "ddm_agent_get_active_media_selector", W(&o.i1)),

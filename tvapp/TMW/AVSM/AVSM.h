@@ -1,10 +1,10 @@
-// The audio/video stream manager's entries that the middleware calls
-// besides its streaming agent: the output configurations, the audio signal
-// and stream status of an instance, its video properties, the BTSC mode and
-// the video-memory window, and the two start-up entries. Every entry but
-// AVSM_GetVideoMemory and the start-up entries takes the
-// instance's handle (module 7 in the low byte) first and answers 0, or 4 for
-// a handle that is not an open instance.
+// The audio/video stream manager's entries that the middleware calls: the
+// start-up entries, the instances with their input, streams and sinks, the
+// output windows and configurations, the picture and sound settings, the
+// signal records and adjustments of computer and component inputs, the
+// photo overlay and the display mode. Every entry that takes a handle takes
+// the instance's handle (module 7 in the low byte) first and answers 0, or 4
+// for a handle that is not an open instance.
 #pragma once
 
 #include <cstddef>
@@ -86,3 +86,246 @@ int32_t AVSM_GetVideoProperties(uint32_t handle, AvsmVideoProperties* properties
 // its process address and its size. 0.
 inline constexpr uint32_t AVSM_VIDEO_MEMORY_BYTES = 0x2000000;
 int32_t AVSM_GetVideoMemory(void** address, uint32_t* size);
+
+// ---- Instances and their streams -------------------------------------------------------
+
+// The resources an instance is opened with (the source profile's words).
+struct AvsmDigitalResource {
+  int32_t resource;
+};
+struct AvsmAnalogResource {
+  int32_t resource;
+  int32_t word2;
+};
+static_assert(sizeof(AvsmDigitalResource) == 4 && sizeof(AvsmAnalogResource) == 8);
+
+// Opens the instance of `instance` code: *handle := its handle.
+int32_t AVSM_Initialize(int32_t instance, const AvsmDigitalResource* digital, const AvsmAnalogResource* analog,
+                        uint32_t* handle);
+int32_t AVSM_Terminate(uint32_t handle);
+// Binds the instance to a board path; handle 0 releases the path.
+int32_t AVSM_SetInputSource(uint32_t handle, int32_t board_path);
+int32_t AVSM_Start(uint32_t handle);
+inline constexpr uint32_t AVSM_STREAM_STOP_MAIN_AUDIO = 26;
+inline constexpr uint32_t AVSM_STREAM_STOP_ALL = 255;
+int32_t AVSM_Stop(uint32_t handle, uint32_t selector);
+// 1 clears the instance's stream bookkeeping and starts it; 0 stops it.
+int32_t AVSM_EnableStream(uint32_t handle, int32_t enable);
+int32_t AVSM_EnableSPDIF(uint32_t handle, int32_t enable);
+
+// A channel {major, minor} and the PIDs selected to play it, each 0x1FFF
+// when none.
+struct AvsmChannel {
+  int32_t major;
+  int32_t minor;
+};
+struct AvsmSelectedPids {
+  uint32_t audio_pid;
+  uint32_t video_pid;
+  uint32_t pcr_pid;
+};
+static_assert(sizeof(AvsmChannel) == 8 && sizeof(AvsmSelectedPids) == 12);
+
+// Keeps the transaction id and the channel; with PIDs on a digital instance
+// programs the PID filters and starts decoding again.
+int32_t AVSM_SetChannel(uint32_t handle, uint32_t transaction_id, const AvsmChannel* channel,
+                        const AvsmSelectedPids* pids, uint32_t audio_kind);
+int32_t AVSM_SetAudioChannel(uint32_t handle, uint32_t audio_pid, uint32_t audio_kind);
+
+// ---- Sinks, blanking and mutes ---------------------------------------------------------------
+
+inline constexpr uint32_t AVSM_VIDEOSINK_CONNECT_PRIMARY = 0;
+inline constexpr uint32_t AVSM_VIDEOSINK_CONNECT_PIP = 1;
+inline constexpr uint32_t AVSM_VIDEOSINK_CONNECT_VCR = 2;
+inline constexpr uint32_t AVSM_VIDEOSINK_DISCONNECT_PRIMARY = 240;
+inline constexpr uint32_t AVSM_VIDEOSINK_DISCONNECT_PIP = 241;
+inline constexpr uint32_t AVSM_VIDEOSINK_DISCONNECT_VCR = 242;
+int32_t AVSM_VideoSink(uint32_t handle, uint32_t sink, uint32_t vcbus);
+
+inline constexpr uint32_t AVSM_AUDIOSINK_CONNECT_TV = 0;
+inline constexpr uint32_t AVSM_AUDIOSINK_CONNECT_LINEOUT = 1;
+inline constexpr uint32_t AVSM_AUDIOSINK_DISCONNECT_TV = 240;
+inline constexpr uint32_t AVSM_AUDIOSINK_DISCONNECT_LINEOUT = 241;
+int32_t AVSM_AudioSink(uint32_t handle, uint32_t sink, int32_t enable, uint32_t sample_rate);
+
+// Windows of the output: 0 the primary (main) window, 1 the PIP window.
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY = 0;
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_PIP = 1;
+// Opens or closes the PIP overlay of the instance.
+int32_t AVSM_SetVideoOutput(uint32_t handle, uint32_t output, int32_t on);
+
+inline constexpr uint32_t AVSM_BLANKVIDEO_MAIN = 1;
+inline constexpr uint32_t AVSM_BLANKVIDEO_PIP = 2;
+inline constexpr uint32_t AVSM_BLANKVIDEO_VCR = 4;
+int32_t AVSM_BlankVideo(uint32_t handle, uint32_t targets, int32_t enable);
+
+// Audio select bits.
+inline constexpr uint32_t AVSM_AUDIO_MAIN = 1;       // the main (speaker) mixer channel
+inline constexpr uint32_t AVSM_AUDIO_SPDIF = 2;      // the S/PDIF output
+inline constexpr uint32_t AVSM_AUDIO_SECONDARY = 4;  // the secondary (line-out) mixer channel
+inline constexpr uint32_t AVSM_AUDIO_SUBWOOFER = 8;  // the subwoofer destination
+inline constexpr uint32_t AVSM_AUDIO_ALL = 255;
+int32_t AVSM_MuteAudio(uint32_t handle, uint32_t select, int32_t mute);
+int32_t AVSM_MutePicture(uint32_t handle, uint32_t select, int32_t mute);
+
+// ---- Windows and scaling -------------------------------------------------------------
+
+// Video output configurations (AVSM_Configure with AVSM_VIDEOOUTPUT_CONFIGURE).
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_SCALING = 64;
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_VCR_SCALING = 66;
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_MFD = 80;  // or-ed with the enable flag
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_CLEAR_SCALING = 96;
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_SET_SCALING_PARAM = 112;
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_IMAGESCALING = 144;
+
+int32_t AVSM_GetScalingMode(uint32_t handle, uint32_t* mode);
+// The dual-window option 0 to 3.
+int32_t AVSM_SetOutputOption(uint32_t option);
+int32_t AVSM_GetVideoOutputWindow(uint32_t handle, uint32_t window, HWL_RECT* rect);
+int32_t AVSM_SetVideoOutputWindow(uint32_t handle, uint32_t window, const HWL_RECT* rect);
+int32_t AVSM_GetDestnationWindow(uint32_t handle, uint32_t window, HWL_RECT* rect);
+// Exchanges the scalers of the main and the PIP instance.
+int32_t AVSM_SwapVideoScalers(uint32_t main_handle, uint32_t pip_handle);
+int32_t AVSM_SetVideoFreeze(uint32_t handle, int32_t freeze);
+int32_t AVSM_GetVideoFreeze(uint32_t handle, int32_t* freeze);
+
+// ---- Signal records ----------------------------------------------------------------------
+
+// A capture rectangle of the video signal record.
+struct AvsmCaptureRect {
+  uint16_t top;
+  uint16_t left;
+  uint16_t height;
+  uint16_t width;
+  uint32_t reserved[2];
+};
+static_assert(sizeof(AvsmCaptureRect) == 16);
+
+// The video signal record of an instance: five capture rectangles (the
+// second one's top and left are the capture position), then the signal's
+// resolution, rate, mode and condition words.
+inline constexpr uint32_t AVSM_CAPTURE_RECTS = 5;
+inline constexpr uint32_t AVSM_CAPTURE_POSITION = 1;  // the rectangle that holds the capture position
+struct AvsmVideoSignalInfo {
+  AvsmCaptureRect capture[AVSM_CAPTURE_RECTS];
+  uint32_t capture_word;
+  uint32_t width;
+  uint32_t height;
+  uint32_t rate;       // the signal's pixel-rate word
+  uint32_t mode;       // 1 for a computer timing
+  uint32_t condition;  // the stream manager's condition flag
+};
+static_assert(offsetof(AvsmVideoSignalInfo, capture_word) == 80);
+static_assert(offsetof(AvsmVideoSignalInfo, width) == 84 && offsetof(AvsmVideoSignalInfo, rate) == 92);
+static_assert(offsetof(AvsmVideoSignalInfo, condition) == 100);
+static_assert(sizeof(AvsmVideoSignalInfo) == 104);
+
+// A resolution record: scan kind (the interlace flag), width, height.
+struct AvsmResolution {
+  uint32_t scan;
+  uint32_t width;
+  uint32_t height;
+};
+static_assert(sizeof(AvsmResolution) == 12);
+
+int32_t AVSM_GetVideoSignalInfo(uint32_t handle, AvsmVideoSignalInfo* info);
+// Applies the picture properties for the signal (either record may be null).
+int32_t AVSM_SetVideoProperties(uint32_t handle, const AvsmVideoSignalInfo* info, const AvsmResolution* resolution);
+// 1 for the standard resolutions 720 x 480, 1280 x 720, 1920 x 1080, 720 x
+// 240, 720 x 288, 1920 x 540 and 1920 x 544.
+int32_t AVSM_IsStandardResolution(const AvsmVideoSignalInfo* info);
+// *present := 1 when the source's format is supported.
+int32_t AVSM_IsVideoPresent(uint32_t handle, uint32_t* present, uint32_t height);
+// The picture-state word that the "picture ready" event carries.
+int32_t AVSM_GetPictureState(uint32_t handle, uint32_t* state);
+
+// The input signal record of an instance's audio.
+struct AvsmInputSignalInfo {
+  uint32_t sample_rate;
+  uint32_t channel_info;
+  uint32_t reselect_audio;  // 1: the board's audio source must be selected again
+  uint32_t reserved;
+};
+static_assert(sizeof(AvsmInputSignalInfo) == 16);
+int32_t AVSM_SetInputSignalInfo(uint32_t handle, const AvsmInputSignalInfo* info);
+// *valid := 1 when the instance holds a new input record, and the record.
+int32_t AVSM_GetInputSignalInfo(uint32_t handle, uint32_t* valid, AvsmInputSignalInfo* info);
+
+// ---- Sound and picture settings ---------------------------------------------------------
+
+int32_t AVSM_SetVolume(uint32_t handle, uint32_t select, int32_t volume);
+int32_t AVSM_SetBass(uint32_t handle, int32_t value);
+int32_t AVSM_SetTreble(uint32_t handle, int32_t value);
+int32_t AVSM_SetBalance(uint32_t handle, int32_t value);
+int32_t AVSM_SetEqualizerPreset(uint32_t handle, uint32_t preset);
+int32_t AVSM_SetVolumeLevelling(uint32_t handle, int32_t enable);
+int32_t AVSM_SetAdvancedAudio(uint32_t handle, int32_t enable);
+// *status: bit 1 stereo, bit 2 second audio programme.
+int32_t AVSM_GetBtscMode(uint32_t handle, uint32_t* status);
+
+inline constexpr uint32_t AVSM_DNC3_CM = 0;  // colour management
+inline constexpr uint32_t AVSM_DNC3_DC = 1;  // dynamic contrast
+inline constexpr uint32_t AVSM_DNC3_ON = 0;
+inline constexpr uint32_t AVSM_DNC3_OFF = 1;
+inline constexpr uint32_t AVSM_DNC3_FLESH_TONE = 3;
+inline constexpr uint32_t AVSM_DNC3_BLUE_STRETCH = 4;
+// `feature` (colour management only): first word the feature.
+int32_t AVSM_SetDNC3(uint32_t handle, uint32_t block, uint32_t operation, const uint32_t* feature);
+
+// ---- Computer and component inputs ----------------------------------------------------------
+
+int32_t AVSM_AutoClock(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo* info);
+int32_t AVSM_AutoPhase(uint32_t handle, int32_t* phase);
+// Move the capture position of the signal record.
+int32_t AVSM_AutoSync(uint32_t handle, AvsmVideoSignalInfo* info);
+int32_t AVSM_YUVAutoSync(uint32_t handle, AvsmVideoSignalInfo* info);
+int32_t AVSM_ApplyVgaAutoSyncOffset(uint32_t handle);
+int32_t AVSM_ClearVCMemory(uint32_t handle);
+// The force flag of the "ppauto" debug command: 1 makes every component
+// input adjust itself again.
+int32_t avsm_dbg_ppauto_forced();
+
+// ---- Photos on the video overlay -------------------------------------------------------------
+
+// Positions and sizes are packed 16-bit pairs: the low half x (or width),
+// the high half y (or height).
+int32_t avsm_compute_video_scaling(uint32_t source_size, uint32_t destination_size, HWL_RECT* source_window,
+                                   HWL_RECT* destination_window);
+int32_t avsm_set_overlay_source(uint32_t handle, uint32_t format, uint32_t flags, const void* source,
+                                uint32_t source_position, uint32_t source_size, uint32_t destination_position,
+                                uint32_t destination_size);
+
+// ---- Path reconfiguration and display mode -------------------------------------------------
+
+struct InputConfig;  // board control's input configuration
+int32_t AVSM_ReconfigureVideoPath(uint32_t handle, int32_t source, uint32_t transaction_id, int32_t input_mode,
+                                  const InputConfig* config, uint32_t destinations);
+int32_t AVSM_RestartCapture(uint32_t handle);
+
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_SETPLATFORM = 3;
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_FORMAT = 1;
+int32_t AVSM_DynSetDisplayMode(uint32_t handle, uint32_t output, uint32_t code);
+int32_t AVSM_SetPLL(uint32_t handle, uint32_t output, uint32_t code);
+// values: two words, the second the platform value.
+int32_t AVSM_SwitchSetPlatform(uint32_t handle, uint32_t what, uint32_t format, const uint32_t* values);
+
+// ---- Engine events ---------------------------------------------------------------------
+
+// The engine events the stream manager's thread posts to a path's queue
+// (each payload begins with the transaction id it belongs to).
+inline constexpr uint32_t AVSM_EVENT_PICTURE_READY = 6;      // 32 bytes, second word the picture state
+inline constexpr uint32_t AVSM_EVENT_NO_PICTURE = 7;         // 32 bytes
+inline constexpr uint32_t AVSM_EVENT_VIDEO_PROPERTY = 8;     // AvsmVideoProperties
+inline constexpr uint32_t AVSM_EVENT_VC_VIDEO_PROPERTY = 9;  // AvsmVcVideoProperty
+inline constexpr uint32_t AVSM_EVENT_AUDIO_PROPERTY = 10;    // 4 bytes
+struct AvsmPictureEvent {
+  uint32_t transaction_id;
+  uint32_t picture_state;
+  uint32_t reserved[6];
+};
+struct AvsmVcVideoProperty {
+  uint32_t transaction_id;
+  uint32_t kind;
+  uint32_t supported;
+};
+static_assert(sizeof(AvsmPictureEvent) == 32 && sizeof(AvsmVcVideoProperty) == 12);

@@ -23,3 +23,15 @@ static_assert(offsetof(AvsmPictureRecord, buffer) == 16);
 // (kind 6) or 2048 bytes (other kinds) from the base of video memory;
 // *stride = the width rounded up to a multiple of 128. Answers 0.
 int AVSM_AlignVideoBuffer(const AvsmPictureRecord* record, uint8_t** buffer, uint32_t* stride);
+
+// ---- The stream manager's engine events -------------------------------------------------
+
+// How the stream manager's thread reaches a path's engine queue: the
+// middleware's event post (Ace_PostEvent with a byte copy of the payload).
+using AvsmEventPoster = int (*)(uint32_t event, uint32_t app_handle, uint32_t length, const void* payload);
+void AVSM_HostSetEventPoster(AvsmEventPoster poster);
+// Posts engine event `event` (6 to 10) with the payload to the queue of the
+// path's application handle from the stream manager's own thread, and
+// answers the post's result once it is done (-1 without a poster or for
+// another event id).
+int32_t AVSM_HostPostEvent(uint32_t app_handle, uint32_t event, const void* payload, uint32_t length);

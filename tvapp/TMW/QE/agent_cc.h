@@ -45,6 +45,8 @@ int32_t cc_agent_get_current_event_info(int32_t path, TMW_EVENT_INFO** info);
 
 // Keeps in an analogue rating word only what belongs to its age level.
 uint32_t tmw_normalize_xds_rating(uint32_t rating1);
+// The extended-data rating verdict of the path: *allowed 1 or 0.
+int32_t cc_agent_acquire_rating(int32_t path, int32_t* allowed);
 
 // ---- The engine's side ---------------------------------------------------------------
 

@@ -117,6 +117,19 @@ void channel_agent_blank_path(int32_t path, uint32_t outputs, int32_t video, int
 int32_t channel_agent_update_blocking(int32_t path, int32_t enabled);
 int32_t channel_agent_reset_ratings(int32_t path, uint32_t option);
 
+// ---- What the streaming agent keeps with the channel ---------------------------------------
+
+// The PIDs selected for the channel {audio, video, PCR}, for its next fast
+// start.
+int32_t channel_agent_store_channel_data(int32_t path, int32_t major, int32_t minor, const uint32_t pids[3],
+                                         uint32_t video_kind, uint32_t audio_kind, uint32_t audio_index);
+// The picture size the stream manager reported for the channel.
+int32_t channel_agent_store_resolution(int32_t path, int32_t major, int32_t minor, uint32_t width, uint32_t height,
+                                       int32_t interlaced);
+// The rating verdict of the path's programme (allowed 1) into its
+// acquisition state.
+int32_t channel_agent_rating(int32_t path, int32_t allowed);
+
 // ---- Signal monitors and path exchange -------------------------------------------------
 
 // Request words of the signal monitor.

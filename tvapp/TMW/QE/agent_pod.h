@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+#include "tvapp/TMW/CM/cm.h"
+
+// The program the path now plays: the channel, the program map section (or
+// none) and the selected PIDs in the order video, audio, PCR.
+int32_t pod_agent_set_current_program(CmChannelKey channel, const uint8_t* pmt, uint32_t pmt_size,
+                                      const uint16_t* pids, uint32_t count);
+
 // Start-up and end; `handle` is the main path's application handle.
 int32_t pod_agent_init(uint32_t handle);
 int32_t pod_agent_terminate();

@@ -24,6 +24,9 @@ int32_t psip_agent_get_status(int32_t path, uint32_t* value1, uint32_t* value2);
 // Ends the path's acquisition thread with the value; nothing when none runs.
 int32_t psip_agent_stop(int32_t path, uint32_t value);
 void psip_agent_swap_paths();
+// Judges the path's programme by the broadcast's ratings and hands the
+// verdict to the channel agent.
+int32_t psip_agent_check_rating(int32_t path);
 
 // ---- Parental ratings -------------------------------------------------------------------
 

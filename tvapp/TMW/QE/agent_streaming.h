@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "tvapp/BCM/bcm_records.h"
+#include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/PSIP/si_program.h"
 #include "tvapp/TMW/QE/tmw_api_types.h"
 
@@ -16,12 +17,7 @@ inline constexpr uint32_t STREAMING_OUTPUT_PRIMARY = 1;
 inline constexpr uint32_t STREAMING_OUTPUT_SECONDARY = 2;
 
 // The PIDs a path plays, each SI_PID_NONE when none.
-struct AceSelectedPids {
-  uint32_t audio_pid;
-  uint32_t video_pid;
-  uint32_t pcr_pid;
-};
-static_assert(sizeof(AceSelectedPids) == 12);
+using AceSelectedPids = AvsmSelectedPids;
 
 // ---- Streams -------------------------------------------------------------------------
 
@@ -39,6 +35,27 @@ int32_t streaming_agent_select_pids(int32_t path, const SiProgramRecord* pids, A
 // 0 when the list holds fewer than two audio programmes, 3 for an index out
 // of range.
 int32_t streaming_agent_select_audio_program(int32_t path, uint32_t index);
+// The PIDs of the PSIP service's program record for the path's current
+// channel; on a failure (1: nothing to play) acquisition flag 8 is cleared.
+int32_t streaming_agent_pids(int32_t path, const SiProgramRecord* pids);
+// The fast start from the PIDs the channel map keeps with the channel.
+int32_t streaming_agent_set_channel_pids(int32_t path, int32_t major, int32_t minor, const AceSelectedPids* cached,
+                                         uint32_t video_kind, uint32_t audio_kind, uint32_t audio_index);
+// The resolution stored with a digital channel, used when the path's video
+// is connected; all zero when unknown.
+struct StreamingChannelResolution {
+  uint32_t interlaced;
+  uint32_t width;
+  uint32_t height;
+};
+static_assert(sizeof(StreamingChannelResolution) == 12);
+// Keeps the record (zeroes it when none is given or a dimension is 0). 0.
+int32_t streaming_agent_set_channel_resolution(int32_t path, const StreamingChannelResolution* resolution);
+// Only the main audio stream of the path.
+int32_t streaming_agent_stop_audio(int32_t path);
+// Stops the path when it runs, applies the signal's properties and the
+// output configuration again, and restarts it.
+int32_t streaming_agent_refresh_video(int32_t path);
 int32_t streaming_agent_get_channel_pids(int32_t path, AceSelectedPids* pids);
 int32_t streaming_agent_get_audio_service(int32_t path, uint32_t* index);
 // *running := 1 while the path's stream runs. 0, 14 for a null out.
@@ -56,6 +73,15 @@ int32_t streaming_agent_get_audio_signal_info(int32_t path, AudioSignalInfo* inf
 int32_t agent_streaming_GetAudioProperties(int32_t path, uint32_t* channel_info, uint32_t* sample_rate);
 // 0, 2 while the path is not fully acquired (record cleared), or a failure.
 int32_t streaming_agent_get_video_properties(int32_t path, TMW_VIDEO_PROPERTIES* properties);
+// The stream manager's signal records of the path's instance.
+int32_t streaming_agent_set_video_properties(int32_t path, const AvsmVideoSignalInfo* info,
+                                             const AvsmResolution* resolution);
+int32_t streaming_agent_get_video_signal_info(int32_t path, AvsmVideoSignalInfo* info);
+int32_t streaming_agent_set_input_signal_info(int32_t path, const AvsmInputSignalInfo* info);
+int32_t streaming_agent_get_input_signal_info(int32_t path, uint32_t* valid, AvsmInputSignalInfo* info);
+// *flag := 1 for an analogue source whose signal has a computer timing. 0
+// or the stream manager's result.
+int32_t streaming_agent_get_signal_flag(int32_t path, int32_t* flag);
 int32_t stream_agent_get_video_output_props(TMW_VIDEO_OUTPUT_PROPERTIES* properties);
 
 // ---- Audio focus and mutes -----------------------------------------------------------
@@ -63,6 +89,8 @@ int32_t stream_agent_get_video_output_props(TMW_VIDEO_OUTPUT_PROPERTIES* propert
 // The path (0 or 1) whose sound is heard, -1 before the first connection.
 int32_t streaming_agent_get_audio_focus();
 int32_t streaming_agent_connect_audio(int32_t path);
+// Re-seats the sinks on a path that already carries the TV audio.
+int32_t streaming_agent_reconnect_audio(int32_t path);
 int32_t streaming_agent_swap_audio_focus(int32_t path);
 // Mutes or unmutes the outputs (STREAMING_OUTPUT_*); is_system records the
 // user's mute, else a temporary mute of the path.
@@ -71,6 +99,9 @@ int32_t streaming_agent_mute_video(int32_t path, uint32_t outputs, int32_t blank
 int32_t streaming_agent_mute_picture(int32_t path, uint32_t output, int32_t mute);
 // Records the system mute flag.
 void streaming_agent_set_mute_state(int32_t value);
+int32_t streaming_agent_get_mute_state(int32_t* mute);
+// The speakers (settings item 1) of the audio-focus path.
+void streaming_agent_set_speakers(int32_t on);
 // The path's temporary mute word. 0.
 int32_t streaming_agent_get_path_mute(int32_t path, uint32_t* mute);
 void streaming_agent_set_subwoofer(int32_t on);
@@ -93,6 +124,10 @@ int32_t streaming_agent_layout_split();
 int32_t streaming_agent_reset_windows();
 int32_t streaming_agent_swap_windows();
 int32_t streaming_agent_configure_output(int32_t path);
+int32_t streaming_agent_set_window_rect(int32_t path, uint32_t window, const HWL_RECT* rect);
+int32_t streaming_agent_set_scaling_param(int32_t path, uint32_t* values);
+int32_t streaming_agent_clear_scaling(int32_t path);
+int32_t streaming_agent_set_mfd(int32_t enable);
 // 1 when the main picture is small enough to show a second window beside it.
 int32_t streaming_agent_check_pip_signal();
 // View mode 0..6; store non-zero writes the view-mode property first. 15
@@ -103,6 +138,8 @@ int32_t streaming_agent_set_freeze(int32_t freeze);
 int32_t streaming_agent_get_freeze(int32_t* freeze);
 // Changes the output resolution to the one of the output-mode property.
 void streaming_agent_set_display_mode();
+// The display code of an output mode on an output type.
+uint32_t streaming_agent_display_code(uint32_t mode, uint32_t type);
 
 // ---- Sound and picture settings ----------------------------------------------------------
 
@@ -120,6 +157,8 @@ int32_t streaming_agent_set_advanced_audio(uint32_t mode);
 int32_t streaming_agent_set_spdif_mode(int32_t path, uint32_t format);
 // Sound mode 0 mono, 1 stereo, 2 second audio programme.
 void streaming_agent_set_btsc_mode(int32_t path, uint32_t mode);
+// Settings item 5 to the stream manager without the mute around it.
+void streaming_agent_apply_btsc_mode(int32_t path);
 void streaming_agent_get_btsc_mode(int32_t path, int32_t* stereo, int32_t* sap);
 void streaming_agent_get_audio_decode_mode(int32_t path, uint32_t* mode);
 int32_t streaming_agent_set_dynamic_contrast(int32_t on);
@@ -132,6 +171,35 @@ int32_t streaming_agent_set_flesh_tone(int32_t on);
 // properties.
 void streaming_agent_auto_sync_vga(int32_t path);
 int32_t streaming_agent_apply_vga_offset(int32_t path);
+// A component input: adjusted when it never was (or the stream manager's
+// "ppauto" forces it), else its stored clock, phase and offset re-applied.
+void streaming_agent_YUV_auto_sync(int32_t path);
+// A VGA input on the main path: adjusted the first time, else restored.
+void streaming_agent_restore_vga_adjust(int32_t path);
+int32_t streaming_agent_auto_phase(int32_t path);
+
+// ---- Photos -----------------------------------------------------------------------------------
+
+// Photo transitions.
+inline constexpr int32_t STREAMING_PHOTO_FADE_IN = 1;
+inline constexpr int32_t STREAMING_PHOTO_FADE_OUT = -1;
+inline constexpr int32_t STREAMING_PHOTO_SLIDE_LEFT = 2;
+inline constexpr int32_t STREAMING_PHOTO_SLIDE_BOTTOM = 3;
+// Shows a photo surface on the path's video overlay (positions and sizes
+// packed 16-bit pairs, x or width low); every transition loop ends as soon
+// as *keep_running is cleared. 0.
+int32_t streaming_agent_show_photo(int32_t path, uint32_t format, uint32_t flags, const void* source,
+                                   uint32_t source_position, uint32_t source_size, uint32_t destination_position,
+                                   uint32_t destination_size, uint32_t unused, uint32_t bottom_limit,
+                                   int32_t transition, const volatile int32_t* keep_running);
+int32_t streaming_agent_photo_scaling(uint32_t source_size, uint32_t destination_size, HWL_RECT* source_window,
+                                      HWL_RECT* destination_window);
+uint32_t streaming_agent_get_photo_handle(int32_t path);
+int32_t streaming_agent_set_overlay_source(int32_t path, uint32_t format, uint32_t flags, const void* source,
+                                           uint32_t source_position, uint32_t source_size,
+                                           uint32_t destination_position, uint32_t destination_size);
+int32_t streaming_agent_restart_capture(int32_t path);
+int32_t streaming_agent_get_video_memory(void** address, uint32_t* size);
 int32_t streaming_agent_standby(int32_t enable);
 
 // ---- The engine's side ---------------------------------------------------------------
@@ -145,6 +213,12 @@ int32_t streaming_agent_event_handler(int32_t path, uint32_t event, uint32_t len
 uint32_t streaming_agent_get_handle(int32_t path);
 // The first path whose instance has the handle. 0, or 4.
 int32_t streaming_agent_handle_to_path(uint32_t handle, int32_t* path);
+// *index := the path's analogue instance (0 or 1), -1 when it has none. 0.
+int32_t streaming_agent_get_analog_instance(int32_t path, int32_t* index);
+// The path whose current transaction id this is, -1 for none.
+int32_t streaming_agent_path_of_transaction(uint32_t transaction_id);
+// The picture is ready: acquisition flag 8 and the rating verdict.
+int32_t streaming_agent_check_rating(int32_t path);
 // After a source change: binds the path's stream-manager instance to its
 // source. 0 or the stream manager's result.
 int32_t streaming_agent_set_input_path(int32_t path);
@@ -173,5 +247,14 @@ inline int32_t streaming_agent_get_temp_mute(int32_t path, uint32_t* mute) {
   return streaming_agent_get_path_mute(path, mute);
 }
 inline void streaming_agent_mute_focus_audio(int32_t mute) { streaming_agent_set_headphone(mute); }
+inline void streaming_agent_set_audio_swap(int32_t on) { streaming_agent_set_subwoofer(on); }
+inline int32_t streaming_agent_get_audio_swap(int32_t path, int32_t* running) {
+  return streaming_agent_is_started(path, running);
+}
+inline int32_t streaming_agent_set_path_property(int32_t path, uint32_t* mute) {
+  return streaming_agent_get_path_mute(path, mute);
+}
+inline void streaming_agent_yuv_auto_sync(int32_t path) { streaming_agent_YUV_auto_sync(path); }
+inline uint32_t streaming_agent_get_photo_window(int32_t path) { return streaming_agent_get_photo_handle(path); }
 inline int32_t streaming_agent_set_pop_layout() { return streaming_agent_layout_pop(); }
 inline int32_t streaming_agent_set_split_layout() { return streaming_agent_layout_split(); }

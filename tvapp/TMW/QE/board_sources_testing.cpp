@@ -13,6 +13,8 @@ namespace {
 struct SourceTable {
   std::mutex lock;
   std::vector<InputConfig> configs;
+  bool track_destinations = false;
+  uint32_t destinations[2] = {0, 0};
 };
 
 SourceTable& source_table() {
@@ -32,6 +34,13 @@ void qe_board_reset_sources() {
   SourceTable& t = source_table();
   std::lock_guard<std::mutex> hold(t.lock);
   t.configs.clear();
+}
+
+void qe_board_track_destinations(bool on) {
+  SourceTable& t = source_table();
+  std::lock_guard<std::mutex> hold(t.lock);
+  t.track_destinations = on;
+  t.destinations[0] = t.destinations[1] = 0;
 }
 
 // BCM_GetNumSources(uint32_t*)
@@ -83,11 +92,23 @@ extern "C" int32_t __wrap__Z19BCM_GetOutputConfigjP15BcmOutputConfig(uint32_t de
 
 // BCM_SetDestination(int32_t, uint32_t)
 extern "C" int32_t __wrap__Z18BCM_SetDestinationij(int32_t board_path, uint32_t destinations) {
+  {
+    SourceTable& t = source_table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    if (t.track_destinations && (board_path == 0 || board_path == 1)) t.destinations[board_path] = destinations;
+  }
   return steps::step("BCM_SetDestination", board_path, destinations);
 }
 
 // BCM_GetDestination(int32_t, uint32_t*)
 extern "C" int32_t __wrap__Z18BCM_GetDestinationiPj(int32_t board_path, uint32_t* destinations) {
   steps::clear_outputs(destinations);
+  {
+    SourceTable& t = source_table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    if (destinations && t.track_destinations && (board_path == 0 || board_path == 1)) {
+      *destinations = t.destinations[board_path];
+    }
+  }
   return steps::step("BCM_GetDestination", board_path, destinations);
 }

@@ -19,3 +19,9 @@
 
 void qe_board_set_sources(const InputConfig* configs, uint32_t count);
 void qe_board_reset_sources();
+
+// With tracking on, BCM_SetDestination keeps each board path's mask (0 and
+// 1) and BCM_GetDestination answers it (scripted outputs still land over
+// it); off (at first), both are plain recorded steps. Switching it on or
+// off clears the masks.
+void qe_board_track_destinations(bool on);

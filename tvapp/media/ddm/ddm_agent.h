@@ -28,6 +28,8 @@ int32_t ddm_agent_init(uint32_t handle);
 int32_t ddm_agent_render_init(uint32_t handle);
 int32_t ddm_agent_terminate();
 int32_t ddm_agent_render_terminate();
+// The display mode changed: a shown photo is rendered again.
+void ddm_agent_mark_display_changed();
 
 // ---- Media and the key-activity word --------------------------------------------------
 

@@ -1,0 +1,55 @@
+// The streaming agent as the engine frame's, the source agent's and the
+// composition agent's tests see it: link-time stand-ins (wrapped on the
+// test binaries that link this file, see tvapp/TMW/CMakeLists.txt) of the
+// entries those agents call, each recording its call as a step under the
+// entry's name, clearing the out-records it is given and answering what a
+// test scripts, so that those tests look at their own agent's calls and not
+// through the streaming agent into the stream manager.
+#include "platform/steps/step_journal.h"
+#include "platform/steps/step_outputs.h"
+#include "tvapp/TMW/QE/agent_streaming.h"
+
+using steps::clear_outputs;
+using steps::step;
+
+extern "C" {
+
+int32_t __wrap__Z20streaming_agent_initPKj(const uint32_t* handles) { return step("streaming_agent_init", handles); }
+int32_t __wrap__Z23streaming_agent_set_pllv() { return step("streaming_agent_set_pll"); }
+int32_t __wrap__Z25streaming_agent_terminatev() { return step("streaming_agent_terminate"); }
+uint32_t __wrap__Z26streaming_agent_get_handlei(int32_t path) {
+  return static_cast<uint32_t>(step("streaming_agent_get_handle", path));
+}
+int32_t __wrap__Z26streaming_agent_set_freezei(int32_t freeze) { return step("streaming_agent_set_freeze", freeze); }
+int32_t __wrap__Z29streaming_agent_event_handlerijjPKv(int32_t path, uint32_t event, uint32_t length,
+                                                       const void* payload) {
+  return step("streaming_agent_event_handler", path, event, length, payload);
+}
+int32_t __wrap__Z30streaming_agent_configure_pathij(int32_t path, uint32_t vcbus) {
+  return step("streaming_agent_configure_path", path, vcbus);
+}
+int32_t __wrap__Z30streaming_agent_handle_to_pathjPi(uint32_t handle, int32_t* path) {
+  clear_outputs(path);
+  return step("streaming_agent_handle_to_path", handle, path);
+}
+int32_t __wrap__Z30streaming_agent_set_input_pathi(int32_t path) {
+  return step("streaming_agent_set_input_path", path);
+}
+int32_t __wrap__Z31streaming_agent_get_window_rectijP8HWL_RECT(int32_t path, uint32_t window, HWL_RECT* rect) {
+  clear_outputs(rect);
+  return step("streaming_agent_get_window_rect", path, window, rect);
+}
+int32_t __wrap__Z32streaming_agent_configure_outputi(int32_t path) {
+  return step("streaming_agent_configure_output", path);
+}
+int32_t __wrap__Z32streaming_agent_reconfigure_pathiiPK11InputConfigji(int32_t path, int32_t source,
+                                                                       const InputConfig* config, uint32_t destinations,
+                                                                       int32_t hybrid_mode) {
+  return step("streaming_agent_reconfigure_path", path, source, config, destinations, hybrid_mode);
+}
+int32_t __wrap__Z38streaming_agent_get_destination_windowijP8HWL_RECT(int32_t path, uint32_t window, HWL_RECT* rect) {
+  clear_outputs(rect);
+  return step("streaming_agent_get_destination_window", path, window, rect);
+}
+
+}  // extern "C"
