@@ -398,6 +398,21 @@ TEST_F(PsipService, NotificationsAreActedOnOnlyWhileAcquiring) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].id, PSIP_EVENT_TIME);
   EXPECT_EQ(events[0].words(), (std::vector<int32_t>{1236854919, 18, 0, 0}));
+  // Guide records go to the path's event database as they are.
+  EDM_EVENT event{};
+  event.major = 10;
+  event.minor = 1;
+  event.start_time = 1236854000;
+  event.duration = 1800;
+  event.source_id = 1;
+  event.event_key = 0x49B80102;
+  notify(kPsip0, SI_NOTIFY_EVENT, &event, sizeof event);
+  EXPECT_EQ(last_words("EDM_StoreEventInfo"),
+            (std::vector<uint32_t>{kEdm0, sizeof event, 10, 1, 1236854000, 1800, 1, 0x49B80102, 0}));
+  EDM_EXTENDED_TEXT text{10, 1, 1, 0, 1, nullptr};
+  notify(kPsip0, SI_NOTIFY_EXTENDED_TEXT, &text, sizeof text);
+  EXPECT_EQ(last_words("EDM_StoreExtendedInfo"), (std::vector<uint32_t>{kEdm0, sizeof text, 10, 1, 1, 0, 1}));
+
   // With a current channel, event 42 carries a re-linked copy.
   EXPECT_EQ(PSIP_SetCurrentChannel(kPsip0, 9, 10, 1), 0);
   struct {

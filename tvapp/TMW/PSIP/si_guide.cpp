@@ -409,6 +409,8 @@ void si_single_ett_init(SiEngineInstance* in) {
   prepare_record(&guide(in).single_ett, kEtt, si_single_ett_section, 0);
 }
 
+// The section numbers (bytes 6 and 7, both 0) are the handler's test: the
+// section filters of the transport path do not deliver on them.
 void si_channel_ett_init(SiEngineInstance* in) {
   SiTableFilter& r = guide(in).channel_ett;
   prepare_record(&r, kEtt, si_channel_ett_section, 0);
@@ -417,8 +419,6 @@ void si_channel_ett_init(SiEngineInstance* in) {
   r.mask[4] = 0xC1;
   r.match[4] = 0xC1;
   r.not_match[4] = 0;
-  r.mask[5] = r.mask[6] = 0xFF;
-  r.match[5] = r.match[6] = 0;
   guide(in).channel_ett_pid = SI_NO_PID;
 }
 
@@ -504,8 +504,10 @@ uint32_t si_current_eit_start(SiEngineInstance* in, uint16_t pid, uint16_t sourc
   return r;
 }
 
+// The programme on the air is forgotten with it.
 uint32_t si_current_eit_stop(SiEngineInstance* in) {
   end_trigger_cancel(in);
+  si_current_event_free(in);
   return si_table_stop(in, &guide(in).current_eit);
 }
 
@@ -784,6 +786,7 @@ uint32_t si_channel_ett_section(SiEngineInstance* in, SiFilterBinding* b, const 
   DalLockGuard lock(&in->data_lock);
   if (si_section_stale(in, b, generation)) return SI_SECTION_STALE;
   if (!whole(s, length) || length < 17 || !current_section(s)) return SI_SECTION_MALFORMED;
+  if (s[6] != 0 || s[7] != 0) return SI_SECTION_NOT_WANTED;  // one section
   SiGuideState& g = guide(in);
   if (g.channel_ett_version != SI_ANY_VERSION && version_of(s) != g.channel_ett_version) {
     return SI_SECTION_NOT_WANTED;
