@@ -2,6 +2,8 @@
 // instances on the demultiplexer, a real channel map whose tuner entries
 // are recorded steps, the test data's stream pushed into port B, and the
 // path's engine queue read by the test.
+#include <dirent.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -368,6 +370,67 @@ TEST_F(PsipService, ATunedChannelFillsTheMapAndPostsItsProgramAndTime) {
   EXPECT_EQ(PSIP_GetStatus(kPsip0, &completed, &zero), 0);
   EXPECT_GE(completed, 1u);
   EXPECT_EQ(zero, 0u);
+}
+
+// A scan of the multiplex: the program's PIDs reach the map's channel.
+TEST_F(PsipService, AScanGivesTheMapTheProgramsStreams) {
+  init();
+  ASSERT_EQ(CM_Start(cm_), 0);
+  EXPECT_EQ(PSIP_StartAcquisition(kPsip0, 0, 1, 2), 0);
+  feed(read_file(ts_path("atsc-av-psip.ts")));
+  // Every program map is in: asking for the time-out resolves the
+  // programs against the channel table at once.
+  int32_t more = -1;
+  EXPECT_EQ(PSIP_Timeout(kPsip0, &more), 0);
+  EXPECT_EQ(more, 0);
+  ASSERT_TRUE(eventually([&] {
+    uint32_t free = 0;
+    return Ace_GetQueueFreeCount(kPsip0, &free) == 0 && free == ACE_EVENT_QUEUE_ENTRIES;
+  }));
+  uint32_t a = 0, b = 0;
+  PSIP_GetStatus(kPsip0, &a, &b);
+  uint32_t pids[3] = {}, stream = 0, type = 0, index = 0;
+  ASSERT_EQ(CM_GetVirtualChannelData(cm_, 10, 1, pids, &stream, &type, &index), 0);
+  EXPECT_EQ(pids[0], 0x34u);
+  EXPECT_EQ(pids[1], 0x31u);
+  EXPECT_EQ(pids[2], 0x31u);
+  EXPECT_EQ(type, SI_AUDIO_AC3);
+}
+
+// Every stream of the data folder in a viewing and in a scan acquisition:
+// every notification is taken and every block handed on or freed (the
+// leak check at the end sees the rest).
+TEST_F(PsipService, EveryStreamInViewingAndScanAcquisitions) {
+  init();
+  ASSERT_EQ(CM_Start(cm_), 0);
+  std::vector<std::string> files;
+  if (DIR* d = opendir((std::string(VYR_DATA_DIR) + "/ts").c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 3 && name.substr(name.size() - 3) == ".ts") files.push_back(name);
+    }
+    closedir(d);
+  }
+  ASSERT_GE(files.size(), 2u);
+  for (const std::string& name : files) {
+    for (int32_t tune : {1, 0}) {
+      SCOPED_TRACE(name + (tune ? " viewing" : " scan"));
+      EXPECT_EQ(PSIP_StartAcquisition(kPsip0, tune, 1, 2), 0);
+      if (tune) {
+        EXPECT_EQ(PSIP_SetCurrentChannel(kPsip0, 3, 10, 1), 0);
+      }
+      feed(read_file(ts_path(name)));
+      ASSERT_TRUE(eventually([&] {
+        uint32_t free = 0;
+        return Ace_GetQueueFreeCount(kPsip0, &free) == 0 && free == ACE_EVENT_QUEUE_ENTRIES;
+      }));
+      EXPECT_EQ(PSIP_StopAcquisition(kPsip0), 0);
+      const std::vector<Event> events = take_events(kPath0);
+      if (tune) {
+        EXPECT_EQ(of(events, PSIP_EVENT_PIDS).size(), 1u);
+      }
+    }
+  }
 }
 
 // ---- Requests and notifications -------------------------------------------------------------------
