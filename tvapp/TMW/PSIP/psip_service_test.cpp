@@ -24,6 +24,7 @@
 #include "tvapp/TMW/PSIP/psip_service_testing.h"
 #include "tvapp/TMW/PSIP/si_program.h"
 #include "tvapp/TMW/ace/ace_queue.h"
+#include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/os/os_console.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -280,6 +281,12 @@ TEST_F(PsipService, InstancesAndHandles) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(PSIP_StopAcquisition(bad), PSIP_ERROR_BAD_HANDLE);
   }
+  // A queue that cannot be opened answers its error and leaves the
+  // instance free.
+  ASSERT_EQ(Ace_OpenEventQueue(kPsip1, nullptr), 0);
+  EXPECT_EQ(PSIP_Initialize(&h, 1), ACE_ERROR_QUEUE_OPEN);
+  EXPECT_EQ(h, 0xFFFFFFFFu);
+  ASSERT_EQ(Ace_CloseEventQueue(kPsip1), 0);
   EXPECT_EQ(PSIP_Initialize(&h, 1), 0);
   EXPECT_EQ(h, kPsip1);
   // The queue's requests are all answered.
