@@ -8,8 +8,9 @@
 //
 // The engine's steps are declared in the headers their owners build:
 // QE/agent_*.h (the agents the engine frame starts and dispatches to, and
-// the entries the API calls) and PSIP/psip.h (the PSIP service). Only the API's own services that the engine calls,
-// which the API frame builds, are declared here.
+// the entries the API calls) and PSIP/si_oob.h (the CableCARD's
+// out-of-band table source). Only the API's own services that the engine
+// calls, which the API frame builds, are declared here.
 #pragma once
 
 #include <cstdint>
