@@ -394,7 +394,7 @@ void* bcm_runin_task(void*) {
   HwlIc_PcMutePicture(ic, 1);
   const auto show = [&](uint8_t r, uint8_t gr, uint8_t b) {
     HWL_IC_PC_COLOR_VALUES v{};
-    v.ePictureControl = 16;
+    v.ePictureControl = HWL_IC_PC_BACKGROUND_COLOR;
     v.backgroundColour[0] = r;
     v.backgroundColour[1] = gr;
     v.backgroundColour[2] = b;
