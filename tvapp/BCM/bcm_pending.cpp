@@ -54,52 +54,15 @@ void bcm_pending_reset_media() {
 
 int dbg_UserEvent(const char* text) { return steps::step_or(1, "dbg_UserEvent", text); }
 
-void* bcm_runin_task(void* arg) {
-  steps::step("bcm_runin_task", arg);
-  return nullptr;
-}
 
 int32_t bcm_monitor_start() { return steps::step("bcm_monitor_start"); }
 int32_t bcm_monitor_stop() { return steps::step("bcm_monitor_stop"); }
 int32_t usb_msd_Init() { return steps::step("usb_msd_Init"); }
 int32_t usb_msd_Terminate() { return steps::step("usb_msd_Terminate"); }
 
-int32_t bcm_video_ApplyPictureValue(uint32_t path, uint32_t type, int32_t value) {
-  return steps::step("bcm_video_ApplyPictureValue", path, type, value);
-}
-int32_t bcm_audio_apply_sound(uint32_t path, uint32_t control, int32_t value) {
-  return steps::step("bcm_audio_apply_sound", path, control, value);
-}
-int32_t bcm_audio_ApplyInputTuning(uint32_t path) { return steps::step("bcm_audio_ApplyInputTuning", path); }
-int32_t bcm_audio_ApplyLineOut(uint32_t path) { return steps::step("bcm_audio_ApplyLineOut", path); }
-int32_t bcm_video_ApplyColorTemp(uint32_t path, uint32_t kind, int32_t value) {
-  return steps::step("bcm_video_ApplyColorTemp", path, kind, value);
-}
-int32_t bcm_video_ApplyNoiseReduction(uint32_t path, int32_t level) {
-  return steps::step("bcm_video_ApplyNoiseReduction", path, level);
-}
-int32_t bcm_video_apply_DContrast(uint32_t path, int32_t level) {
-  return steps::step("bcm_video_apply_DContrast", path, level);
-}
-int32_t bcm_video_apply_DNC3(uint32_t path, int32_t level) { return steps::step("bcm_video_apply_DNC3", path, level); }
-int32_t bcm_video_ApplyFilmMode(uint32_t path, int32_t flag) {
-  return steps::step("bcm_video_ApplyFilmMode", path, flag);
-}
-int32_t bcm_video_apply_LB(uint32_t path) { return steps::step("bcm_video_apply_LB", path); }
-int32_t bcm_video_ApplyOvlClassA(uint32_t path) { return steps::step("bcm_video_ApplyOvlClassA", path); }
-int32_t bcm_video_ApplyOvlClassB(uint32_t path) { return steps::step("bcm_video_ApplyOvlClassB", path); }
-int32_t bcm_video_ApplyOvlClassC(uint32_t path) { return steps::step("bcm_video_ApplyOvlClassC", path); }
-int32_t bcm_video_ApplyAvdcSettings(uint32_t path) { return steps::step("bcm_video_ApplyAvdcSettings", path); }
-int32_t bcm_video_ApplyAdcSettings(uint32_t path) { return steps::step("bcm_video_ApplyAdcSettings", path); }
 int32_t bcm_superdcr_Enable(uint32_t path, int32_t enable) { return steps::step("bcm_superdcr_Enable", path, enable); }
-int32_t bcm_srs_ApplyLevel(uint32_t path, uint32_t id, int32_t level) {
-  return steps::step("bcm_srs_ApplyLevel", path, id, level);
-}
-int32_t bcm_srs_ApplyTruVolume(uint32_t path, int32_t value) {
-  return steps::step("bcm_srs_ApplyTruVolume", path, value);
-}
-int32_t bcm_cal_AutoCalibrate() { return steps::step("bcm_cal_AutoCalibrate"); }
-int32_t bcm_factory_PatternGenerate(int32_t pattern) { return steps::step("bcm_factory_PatternGenerate", pattern); }
+void bcm_superdcr_SetUserLevels(float mapped, float plain) { steps::step("bcm_superdcr_SetUserLevels", mapped, plain); }
+bool bcm_superdcr_IsEnabled() { return steps::step("bcm_superdcr_IsEnabled") != 0; }
 
 void vga_Init() { steps::step("vga_Init"); }
 void vga_Terminate() { steps::step("vga_Terminate"); }

@@ -12,6 +12,7 @@
 
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm_picture.h"
 #include "tvapp/BCM/bcm_props.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/QE/agent_cc.h"
