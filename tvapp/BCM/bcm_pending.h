@@ -14,39 +14,11 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_records.h"
 
-// ---- USB media -----------------------------------------------------------------------
-
-// present = 1 when board control holds a mounted USB partition with that
-// media id, else 0; answers 0.
-int BCM_IsMediaIdPresent(int32_t media_id, int32_t* present);
-
-// Host stand-in for the USB mounts behind BCM_IsMediaIdPresent: every media
-// id counts as mounted until a test pulls it. Pulling and putting back act
-// on one id; reset puts every id back.
-void bcm_pending_set_media_present(int32_t media_id, bool present);
-void bcm_pending_reset_media();
-
-// ---- Board debug console ----------------------------------------------------------------
-
-// Interprets a console text: 0 when it was a board command, 1 when not.
-// Until the console is built no text is one: the step answers 1 unless a
-// test scripts it.
-int dbg_UserEvent(const char* text);
-
 // ---- Run-in picture ---------------------------------------------------------------------
 
 // Thread body of the run-in colour cycle (bcm_runin_Start starts it).
 void* bcm_runin_task(void* arg);
 
-// ---- Board start-up's later steps -----------------------------------------------------
-//
-// What BCM_Init, BCM_Terminate and the constructor and destructor start and
-// end of the parts still to come. Each answers 0.
-
-int32_t bcm_monitor_start();  // the monitor, idle and dynamic-backlight threads
-int32_t bcm_monitor_stop();   // ends the monitor thread
-int32_t usb_msd_Init();       // USB mass storage (constructor)
-int32_t usb_msd_Terminate();  // (destructor)
 
 // ---- Picture and sound application --------------------------------------------------
 // What the property dispatcher calls of the picture and sound parts still
@@ -72,7 +44,6 @@ int32_t bcm_video_ApplyOvlClassB(uint32_t path);
 int32_t bcm_video_ApplyOvlClassC(uint32_t path);
 int32_t bcm_video_ApplyAvdcSettings(uint32_t path);
 int32_t bcm_video_ApplyAdcSettings(uint32_t path);
-int32_t bcm_superdcr_Enable(uint32_t path, int32_t enable);  // dynamic backlight
 int32_t bcm_srs_ApplyLevel(uint32_t path, uint32_t id, int32_t level);
 int32_t bcm_srs_ApplyTruVolume(uint32_t path, int32_t value);
 int32_t bcm_cal_AutoCalibrate();                     // ADC auto-calibration of the current input
@@ -82,3 +53,20 @@ int32_t bcm_factory_PatternGenerate(int32_t pattern);  // factory test patterns
 
 void vga_Init();
 void vga_Terminate();
+
+// ---- The factory calibration store, the SRS controls and the scaling tuning ----------
+// What the board API's white-balance, ADC, SRS and anamorphic entries reach
+// of the parts still to come. Each answers 0 and leaves its outputs alone.
+
+// Six white-balance values of a table's colour-temperature preset.
+int32_t bcm_factory_set_white_balance(uint32_t table, int32_t preset, const int32_t* values);
+int32_t bcm_factory_get_white_balance(uint32_t table, int32_t preset, int32_t* values);
+// Six ADC values of slot 0-2, or 4: the current source's class.
+int32_t bcm_factory_set_adc(uint32_t index, const uint32_t* values);
+int32_t bcm_factory_get_adc(uint32_t index, uint32_t* values);
+int32_t bcm_srs_SetVirtualization(uint32_t a, uint32_t b, uint32_t c);
+int32_t bcm_srs_GetVirtualization(uint32_t* out3);
+int32_t bcm_srs_SetTruVolume(uint32_t ignored, const uint32_t* p7);
+int32_t bcm_srs_GetTruVolume(uint32_t* out8);
+// The overlay's scaling tuning of the path's colour group.
+int32_t bcm_video_ApplyScalingTuning(uint32_t path);

@@ -1,0 +1,137 @@
+// The dynamic backlight: its brightness curve, the passes that follow the
+// picture level and dim after a long dark scene (driven second by second
+// as the wall clock moves), and the switch that gives the user's level back.
+#include "tvapp/BCM/bcm_monitor.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/chip/chip.h"
+#include "platform/clock/clock.h"
+#include "tvapp/BCM/bcm_chip_testing.h"
+#include "tvapp/BCM/bcm_panel.h"
+#include "tvapp/BCM/bcm_platform.h"
+
+namespace {
+
+TEST(DynamicBacklight, TheCurveFollowsItsBreakpoints) {
+  struct Case {
+    uint32_t apl;
+    float percent;
+  } cases[] = {{0, 50.0f},   {67, 50.0f},  {68, 50.0f},  {162, 62.5f},  {256, 75.0f},
+               {384, 82.5f}, {512, 90.0f}, {556, 95.0f}, {600, 100.0f}, {1023, 100.0f}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(bcm_superdcr_Curve(c.apl), c.percent) << c.apl;
+}
+
+// Passes once a wall-clock second on a locked tuner picture.
+class Passes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bcm_monitor_HostForget();
+    pass(300);  // the first pass: no time has elapsed yet
+  }
+  void TearDown() override { bcm_monitor_HostForget(); }
+
+  // One pass at the next second; the level it applied, or -1.
+  float pass(uint32_t apl, uint32_t locked = 1) {
+    DcrInputs in{apl, locked, locked, 0, ++seconds_};
+    float level = -1.0f;
+    return bcm_superdcr_Pass(in, &level) ? level : -1.0f;
+  }
+  // `n` passes at one level: the levels applied, with the lines printed.
+  std::vector<float> passes(int n, uint32_t apl, std::string* lines = nullptr) {
+    testing::internal::CaptureStdout();
+    std::vector<float> applied;
+    for (int i = 0; i < n; ++i) {
+      float l = pass(apl);
+      if (l >= 0) applied.push_back(l);
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    if (lines) *lines = out;
+    return applied;
+  }
+
+  int64_t seconds_ = 1000;
+};
+
+TEST_F(Passes, ThePictureLevelSetsTheBacklightOnlyWhenItsWholeValueChanges) {
+  EXPECT_FLOAT_EQ(pass(162), 62.5f);
+  EXPECT_EQ(pass(162), -1.0f);
+  EXPECT_EQ(pass(163), -1.0f) << "62.6 is still 62";
+  EXPECT_FLOAT_EQ(pass(600), 100.0f);
+  // At a low user level the picture does not lower it further.
+  bcm_superdcr_SetUserLevels(40.0f, 40.0f);
+  EXPECT_FLOAT_EQ(pass(10), 40.0f) << "50 % of 40 is below 25: the user's 40 stays";
+  EXPECT_FLOAT_EQ(pass(300), bcm_superdcr_Curve(300) / 100.0f * 40.0f);
+  // No lock on the tuner: no pass at all.
+  EXPECT_EQ(pass(600, 0), -1.0f);
+  EXPECT_EQ(bcm_superdcr_HostCounters().last_level, 31u);
+}
+
+TEST_F(Passes, ALongDarkSceneDimsToZeroAfterTheStartHoldOff) {
+  passes(180, 300);  // the first 180 seconds: bright
+  EXPECT_EQ(bcm_superdcr_HostCounters().holdoff, 0);
+  std::string lines;
+  std::vector<float> dark = passes(61, 10, &lines);
+  EXPECT_EQ(dark, (std::vector<float>{50.0f, 0.0f})) << "61 dark seconds: deep dimming";
+  EXPECT_EQ(lines, "############# Super DCR ... #############");
+  passes(29, 10);
+  EXPECT_EQ(bcm_superdcr_HostCounters().deep_seconds, 30);
+  // Bright again: out, with five times the episode as the next hold-off.
+  EXPECT_EQ(passes(1, 300, &lines), (std::vector<float>{bcm_superdcr_Curve(300)}));
+  EXPECT_EQ(lines, "\n ############# Exit Super DCR: 30 #############\n");
+  EXPECT_EQ(bcm_superdcr_HostCounters().holdoff, 150);
+  // Dark for 149 seconds: held off, the curve's 50 % alone.
+  EXPECT_EQ(passes(149, 10), (std::vector<float>{50.0f}));
+  EXPECT_EQ(passes(1, 10), (std::vector<float>{0.0f})) << "the hold-off ran out";
+}
+
+TEST_F(Passes, DeepDimmingEndsAfterItsLongestTime) {
+  passes(180, 300);
+  passes(62, 10);
+  std::string lines;
+  std::vector<float> applied = passes(479, 10, &lines);
+  EXPECT_TRUE(applied.empty());
+  EXPECT_EQ(bcm_superdcr_HostCounters().deep_seconds, 481);
+  EXPECT_EQ(passes(1, 10, &lines), (std::vector<float>{50.0f}));
+  EXPECT_EQ(lines, "############# Exit Super DCR: Max TIME #############");
+  EXPECT_EQ(bcm_superdcr_HostCounters().holdoff, 5 * 481);
+  EXPECT_EQ(bcm_superdcr_HostCounters().deep_seconds, 0);
+}
+
+// The switch on a board, its pause on the manual clock.
+class DcrSwitch : public bcmtest::ChipBoard {
+ protected:
+  void TearDown() override {
+    bcm_monitor_HostForget();
+    ChipBoard::TearDown();
+  }
+  static uint32_t duty() { return chip::reg_peek(kPwmControlReg) & 0xFF; }
+};
+
+TEST_F(DcrSwitch, DisablingGivesTheUsersLevelBack80MillisecondsLater) {
+  bcm_superdcr_SetUserLevels(70.0f, 40.0f);
+  // The PWM is inverted on these panels: duty = (100 - level) x 255 / 100.
+  struct Case {
+    uint32_t panel_type;
+    uint32_t duty;
+  } cases[] = {{8, 76}, {0, 153}};
+  for (const Case& c : cases) {
+    bcm_panel_HostSetType(c.panel_type);
+    bcm_backlight_SetPwm(100);
+    bcmtest::Call<int32_t> off([] { return bcm_superdcr_Enable(0, 0); });
+    ASSERT_TRUE(sleeping());
+    pc::advance(79ull * 1000000);
+    EXPECT_EQ(duty(), 0u) << "still the old level";
+    pc::advance(1ull * 1000000);
+    EXPECT_EQ(off.result(), 0);
+    EXPECT_EQ(duty(), c.duty) << c.panel_type;
+    EXPECT_EQ(bcm_superdcr_IsEnabled(), 0u);
+  }
+  // Another path changes nothing.
+  bcm_backlight_SetPwm(100);
+  EXPECT_EQ(bcm_superdcr_Enable(1, 0), 0);
+  EXPECT_EQ(duty(), 0u);
+}
+
+}  // namespace
