@@ -128,6 +128,15 @@ TEST_F(DcrSwitch, DisablingGivesTheUsersLevelBack80MillisecondsLater) {
     EXPECT_EQ(duty(), c.duty) << c.panel_type;
     EXPECT_EQ(bcm_superdcr_IsEnabled(), 0u);
   }
+  // No input of the standard or high-definition group: enabling is refused
+  // as a switch-off.
+  bcm_backlight_SetPwm(100);
+  bcmtest::Call<int32_t> refused([] { return bcm_superdcr_Enable(0, 1); });
+  ASSERT_TRUE(sleeping());
+  pc::advance(80ull * 1000000);
+  EXPECT_EQ(refused.result(), 0);
+  EXPECT_EQ(bcm_superdcr_IsEnabled(), 0u);
+  EXPECT_EQ(duty(), 153u);
   // Another path changes nothing.
   bcm_backlight_SetPwm(100);
   EXPECT_EQ(bcm_superdcr_Enable(1, 0), 0);
