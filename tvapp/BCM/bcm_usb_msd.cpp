@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/board/block_devices.h"
 #include "platform/board/board.h"
@@ -544,7 +545,11 @@ int32_t usb_msd_Terminate() {
 }
 
 void scan_scsi_dev() {
-  static Events events;  // the scan runs on the monitor thread alone
+  // One scan at a time (the monitor thread's, or a test's), its events
+  // included; the operations by id wait only for the module mutex.
+  static std::mutex scan_lock;
+  static Events events;
+  std::lock_guard<std::mutex> one_scan(scan_lock);
   {
     Hold hold;
     events.count = 0;
