@@ -1,6 +1,6 @@
 // USB disks from real images: what sysfs and the block nodes show of a
 // plugged disk, the block-device requests, and the mount stand-in's boot
-// sector check with the medium's files shown read-only.
+// sector check with the medium's files (FAT and NTFS) shown read-only.
 #include "platform/board/block_devices.h"
 
 #include <fcntl.h>
@@ -38,7 +38,7 @@ class BlockDevices : public boardtest::Board {
     ASSERT_TRUE(disktest::put(stick_, kFirstSector, "Holiday Photo.jpg", "jpeg"));
     ASSERT_TRUE(disktest::put(stick_, kFirstSector, "song.mp3", "mp3"));
     ASSERT_TRUE(disktest::put(stick_, kFirstSector, "Music/inner.mp3", "mp3"));
-    ASSERT_TRUE(disktest::mkntfs(stick_, 83968, 8));
+    ASSERT_TRUE(disktest::mkntfs(stick_, 83968, 8, {{"Film Night.mp3", "ntfs"}, {"b.txt", "b"}}));
     // A stick formatted whole, without a partition table.
     whole_ = (dir_ / "whole.img").string();
     ASSERT_TRUE(disktest::blank(whole_, 40));
@@ -140,6 +140,11 @@ TEST_F(BlockDevices, TheMountChecksTheBootSectorAsTheKernelWould) {
   }
   ASSERT_EQ(board::mount("/dev/sdb", "/mnt/sdb1", "vfat", 0, nullptr), 0);
   EXPECT_EQ(shown("/mnt/sdb1"), std::vector<std::string>{"a.txt"});
+  ASSERT_EQ(board::mount("/dev/sda2", "/mnt/sda2", "ntfs", 0, nullptr), 0);
+  EXPECT_EQ(shown("/mnt/sda2"), (std::vector<std::string>{"Film Night.mp3", "b.txt"}));
+  char text[8] = {};
+  EXPECT_EQ(bfs::read_file("/mnt/sda2/Film Night.mp3", text, sizeof text - 1), 4);
+  EXPECT_STREQ(text, "ntfs");
 }
 
 }  // namespace

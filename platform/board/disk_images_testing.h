@@ -1,7 +1,7 @@
 // Disk images for the USB storage tests, made by Debian's own tools:
 // fdisk's sfdisk writes the partition table, dosfstools' mkfs.vfat and
-// ntfs-3g's mkntfs the file systems, mtools' mcopy, mmd and mdir put files
-// in and list them (mdir -b is the oracle of what a mount shows). Images
+// ntfs-3g's mkntfs the file systems, mtools' mcopy, mmd and mdir (and
+// ntfs-3g's ntfscp) put files in and list them (mdir -b is the oracle of what a mount shows). Images
 // are sparse files, so a 40 MiB stick takes a few hundred KiB.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace disktest {
@@ -83,10 +84,19 @@ inline std::vector<std::string> listing(const std::string& image, uint64_t offse
   return names;
 }
 
-// An NTFS file system of `mib` MiB written into the image at sector `offset`.
-inline bool mkntfs(const std::string& image, uint64_t offset, unsigned mib) {
+// An NTFS file system of `mib` MiB written into the image at sector
+// `offset`, with files in its root folder (name and text), put in by ntfscp.
+inline bool mkntfs(const std::string& image, uint64_t offset, unsigned mib,
+                   const std::vector<std::pair<std::string, std::string>>& files = {}) {
   std::string part = image + ".ntfs";
-  bool ok = blank(part, mib) && run("mkntfs -q -F -Q -s 512 " + shell_quoted(part)) &&
+  bool ok = blank(part, mib) && run("mkntfs -q -F -Q -s 512 " + shell_quoted(part));
+  for (const auto& [name, text] : files) {
+    std::string local = image + ".put";
+    { std::ofstream(local) << text; }
+    ok = ok && run("ntfscp -f " + shell_quoted(part) + " " + shell_quoted(local) + " " + shell_quoted(name));
+    std::remove(local.c_str());
+  }
+  ok = ok &&
             run("dd if=" + shell_quoted(part) + " of=" + shell_quoted(image) + " bs=512 seek=" + std::to_string(offset) +
                 " conv=notrunc,sparse status=none");
   std::remove(part.c_str());

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -279,6 +280,77 @@ void show_fat_files(const BlockExtent& extent, const std::string& folder) {
   posix_spawn_file_actions_destroy(&actions);
 }
 
+// Runs a program (found on the path) with its standard output into the
+// file `out` (or /dev/null); false when it could not run or failed.
+bool run_tool(const std::vector<std::string>& args, const std::string& out) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int status = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An NTFS medium's files into the mount point's folder, by ntfs-3g's
+// ntfsls and ntfscat on a copy of the file system's bytes (sparse).
+void show_ntfs_files(const BlockExtent& extent, const std::string& folder) {
+  char work[] = "/tmp/vyr-ntfs-XXXXXX";
+  if (!::mkdtemp(work)) return;
+  const std::string copy = std::string(work) + "/fs";
+  const std::string list = std::string(work) + "/list";
+  int in = ::open(extent.image.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  bool copied = in >= 0 && out >= 0 && ::ftruncate(out, static_cast<off_t>(extent.size)) == 0;
+  std::vector<char> chunk(65536);
+  for (uint64_t at = 0; copied && at < extent.size; at += chunk.size()) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), extent.size - at));
+    ssize_t n = ::pread(in, chunk.data(), want, static_cast<off_t>(extent.offset + at));
+    if (n <= 0) break;
+    bool zero = std::all_of(chunk.begin(), chunk.begin() + n, [](char c) { return c == 0; });
+    if (!zero && ::pwrite(out, chunk.data(), static_cast<size_t>(n), static_cast<off_t>(at)) != n) copied = false;
+  }
+  if (in >= 0) ::close(in);
+  if (out >= 0) ::close(out);
+  if (copied && run_tool({"ntfsls", "-f", "-R", "-F", copy}, list)) {
+    // "/folder:" heads each folder's names; a folder's name ends in "/".
+    std::string at = "/";
+    FILE* f = std::fopen(list.c_str(), "r");
+    char line[1024];
+    while (f && std::fgets(line, sizeof line, f)) {
+      std::string name = line;
+      while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+      if (name.empty()) continue;
+      if (name[0] == '/' && name.back() == ':') {
+        at = name.substr(0, name.size() - 1);
+        if (at.back() != '/') at += "/";
+        continue;
+      }
+      if (name.find("/") != std::string::npos && name.back() != '/') continue;  // no such names on NTFS
+      std::error_code ec;
+      if (name.back() == '/') {
+        fs::create_directories(folder + at + name, ec);
+      } else {
+        fs::create_directories(folder + at, ec);
+        run_tool({"ntfscat", "-f", copy, at + name}, folder + at + name);
+      }
+    }
+    if (f) std::fclose(f);
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
+}
+
 uint64_t used_blocks(const std::string& host) {
   uint64_t blocks = 0;
   std::error_code ec;
@@ -332,8 +404,12 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
     errno = EIO;
     return -1;
   }
-  if (medium && m.fstype != "ntfs") {
-    show_fat_files(extent, host_of(t));
+  if (medium) {
+    if (m.fstype == "ntfs") {
+      show_ntfs_files(extent, host_of(t));
+    } else {
+      show_fat_files(extent, host_of(t));
+    }
     make_read_only(host_of(t));
   }
   g_mounts.push_back(m);
