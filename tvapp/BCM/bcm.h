@@ -562,7 +562,8 @@ int32_t BCM_ProbeMedia(uint32_t media_type);
 int32_t BCM_IsMediaPresent(uint32_t media_type, uint32_t* present);
 // present := 1 while the medium is mounted (0 first): 0, or 3 when it is not.
 int32_t BCM_IsMediaIdPresent(int32_t media_id, int32_t* present);
-// The mounted medium's mount point (at most 80 characters): 0, or 3.
+// The mounted medium's mount point into `text` (80 bytes, the zero
+// included): 0, or 3.
 int32_t BCM_GetMediaMountPoint(uint32_t media_id, char* text);
 
 // ---- The remaining entries ----------------------------------------------------------------

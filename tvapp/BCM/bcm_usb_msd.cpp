@@ -595,7 +595,7 @@ int32_t usb_msd_GetMountPoint(uint32_t media_id, char* text) {
   PartitionSlot* slot =
       find_slot([&](const PartitionSlot& s) { return s.media_id == media_id && s.state == MSD_SLOT_MOUNTED; });
   if (!slot || !text) return 3;
-  copy_text(text, BCM_MEDIA_MOUNT_POINT_BYTES + 1, slot->mount_point);
+  copy_text(text, BCM_MEDIA_MOUNT_POINT_BYTES, slot->mount_point);
   return 0;
 }
 

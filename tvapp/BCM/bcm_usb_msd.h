@@ -36,7 +36,8 @@ void scan_scsi_dev();
 // the unmount or the statistics failed).
 int32_t usb_msd_Mount(uint32_t media_id);    // mounts a known, unmounted slot again under its id
 int32_t usb_msd_Unmount(uint32_t media_id);
-// Copies the mounted slot's mount point (at most 80 characters and the zero).
+// Copies the mounted slot's mount point into `text` (80 bytes: at most 79
+// characters and the zero; the set's mount points are far shorter).
 int32_t usb_msd_GetMountPoint(uint32_t media_id, char* text);
 // The available blocks and the block size of the mounted file system.
 int32_t usb_msd_GetSpace(uint32_t media_id, uint64_t* available, uint64_t* block_size);
