@@ -610,12 +610,14 @@ int32_t BCM_SetLoopbackState(uint32_t value);
 int32_t BCM_SetWhiteBalance(const int32_t* values6);
 int32_t BCM_GetWhiteBalance(int32_t* values6);
 // The ADC calibration of the current source's class (six values). 0.
-int32_t BCM_SetAdcCalibration(uint32_t ignored, const uint32_t* values6);
-int32_t BCM_GetAdcCalibration(uint32_t ignored, uint32_t* values6);
-int32_t BCM_SetSrsVirtualization(uint32_t ignored, uint32_t a, uint32_t b, uint32_t c);  // 0
-int32_t BCM_GetSrsVirtualization(uint32_t* record3);                                     // 0
-int32_t BCM_SetSrsTruVolume(uint32_t ignored, const uint32_t* values7);                  // 0
-int32_t BCM_GetSrsTruVolume(uint32_t* record8);                                          // 0
+int32_t BCM_SetAdcCalibration(uint32_t ignored, const int32_t* values6);
+int32_t BCM_GetAdcCalibration(uint32_t ignored, int32_t* values6);
+// The SRS virtualisation (three words) and TruVolume (seven set, eight read). 0.
+int32_t BCM_SetSrsVirtualization(int32_t ignored, int32_t a, int32_t b, int32_t c);
+int32_t BCM_GetSrsVirtualization(int32_t* record3);
+int32_t BCM_SetSrsTruVolume(int32_t ignored, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6,
+                            int32_t p7);
+int32_t BCM_GetSrsTruVolume(int32_t* record8);
 // The front end takes the capture handle the stream manager opened. 0.
 int32_t BCM_SetHWLHandle(uint32_t unused1, uint32_t unused2, void* capture);
 // The overlay's scaling tuning for an anamorphic view mode. 0.

@@ -8,6 +8,7 @@
 #include "tvapp/BCM/bcm_kernlog.h"
 #include "tvapp/BCM/bcm_panel.h"
 #include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm_picture.h"
 #include "tvapp/BCM/bcm_props.h"
 #include "tvapp/BCM/bcm_storage.h"
 

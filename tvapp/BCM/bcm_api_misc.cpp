@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_api_sources.h"
 #include "tvapp/BCM/bcm_dbg.h"
 #include "tvapp/BCM/bcm_fe.h"
 #include "tvapp/BCM/bcm_life.h"
-#include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm_calibration.h"
+#include "tvapp/BCM/bcm_picture.h"
+#include "tvapp/BCM/bcm_sound.h"
 #include "tvapp/BCM/bcm_props.h"
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/BCM/bcm_sbm.h"
@@ -32,7 +33,6 @@ constexpr uint32_t kColorTempOffsets = 9;
 uint32_t g_video_mode = 0;
 uint32_t g_aux_mode = 0;
 uint32_t g_loopback = 0;
-uint32_t g_reapply = 0;
 
 int32_t main_color_temp_preset() {
   int32_t preset = 0;
@@ -41,9 +41,6 @@ int32_t main_color_temp_preset() {
 }
 
 }  // namespace
-
-uint32_t bcm_api_GetLoopbackState() { return g_loopback; }
-uint32_t bcm_api_IsVideoFormatReapply() { return g_reapply; }
 
 int32_t BCM_SetAnalogAudioMode(uint32_t, uint32_t) {
   BCM_ENTRY_TRACE();
@@ -152,6 +149,7 @@ void BCM_MutePicture(uint32_t red, uint32_t green, uint32_t blue) {
 
 int32_t BCM_SetVideoModeFlag(uint32_t value) {
   g_video_mode = value;
+  bcm_video_SetVideoModeFlag(static_cast<int32_t>(value), false);
   int32_t source = -1;
   uint32_t input = 0;
   sources_GetSource(0, &source, &input);
@@ -161,9 +159,9 @@ int32_t BCM_SetVideoModeFlag(uint32_t value) {
   sources_GetCachedInputVideoSignalInfo(0, &info);
   const bool hd_input = config.InputKind == 5 || config.InputKind == 6;
   if (hd_input && info.VideoWindow.width == 1920 && (info.VideoWindow.height == 540 || info.VideoWindow.height == 544)) {
-    g_reapply = 1;
+    bcm_video_SetVideoModeFlag(static_cast<int32_t>(value), true);
     bcm_video_apply_LB(0);
-    g_reapply = 0;
+    bcm_video_SetVideoModeFlag(static_cast<int32_t>(value), false);
   }
   return BCM_SUCCESS;
 }
@@ -185,12 +183,13 @@ int32_t BCM_GetAuxMode(uint32_t* value) {
 
 int32_t BCM_SetLoopbackState(uint32_t value) {
   g_loopback = value;
+  bcm_video_SetLoopbackState(static_cast<int32_t>(value));
   return BCM_SUCCESS;
 }
 
 int32_t BCM_SetWhiteBalance(const int32_t* values6) {
   const int32_t preset = main_color_temp_preset();
-  bcm_factory_set_white_balance(0, preset, values6);
+  bcm_factory_set_white_balance(0, static_cast<uint32_t>(preset), values6);
   const int32_t word = static_cast<int32_t>(static_cast<uint32_t>(preset) << 24 | 0x808080u);
   bcm_video_ApplyColorTemp(0, kColorTempGains, word);
   bcm_video_ApplyColorTemp(0, kColorTempOffsets, word);
@@ -198,37 +197,38 @@ int32_t BCM_SetWhiteBalance(const int32_t* values6) {
 }
 
 int32_t BCM_GetWhiteBalance(int32_t* values6) {
-  bcm_factory_get_white_balance(0, main_color_temp_preset(), values6);
+  bcm_factory_get_white_balance(0, static_cast<uint32_t>(main_color_temp_preset()), values6);
   return BCM_SUCCESS;
 }
 
-int32_t BCM_SetAdcCalibration(uint32_t, const uint32_t* values6) {
+int32_t BCM_SetAdcCalibration(uint32_t, const int32_t* values6) {
   bcm_factory_set_adc(4, values6);
   return BCM_SUCCESS;
 }
 
-int32_t BCM_GetAdcCalibration(uint32_t, uint32_t* values6) {
+int32_t BCM_GetAdcCalibration(uint32_t, int32_t* values6) {
   bcm_factory_get_adc(4, values6);
   return BCM_SUCCESS;
 }
 
-int32_t BCM_SetSrsVirtualization(uint32_t, uint32_t a, uint32_t b, uint32_t c) {
+int32_t BCM_SetSrsVirtualization(int32_t, int32_t a, int32_t b, int32_t c) {
   bcm_srs_SetVirtualization(a, b, c);
   return BCM_SUCCESS;
 }
 
-int32_t BCM_GetSrsVirtualization(uint32_t* record3) {
-  bcm_srs_GetVirtualization(record3);
+int32_t BCM_GetSrsVirtualization(int32_t* record3) {
+  if (record3) bcm_srs_GetVirtualization(record3);
   return BCM_SUCCESS;
 }
 
-int32_t BCM_SetSrsTruVolume(uint32_t ignored, const uint32_t* values7) {
-  bcm_srs_SetTruVolume(ignored, values7);
+int32_t BCM_SetSrsTruVolume(int32_t ignored, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6,
+                            int32_t p7) {
+  bcm_srs_SetTruVolume(ignored, p1, p2, p3, p4, p5, p6, p7);
   return BCM_SUCCESS;
 }
 
-int32_t BCM_GetSrsTruVolume(uint32_t* record8) {
-  bcm_srs_GetTruVolume(record8);
+int32_t BCM_GetSrsTruVolume(int32_t* record8) {
+  if (record8) bcm_srs_GetTruVolume(record8);
   return BCM_SUCCESS;
 }
 

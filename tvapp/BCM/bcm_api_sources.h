@@ -9,9 +9,3 @@
 uint32_t bcm_api_GetLastLockStatus();
 // The answer of the last polled lock status of the main path (path 0).
 uint32_t bcm_api_GetMainPathLockStatus();
-
-// The words of the board API's display entries that the picture controls
-// read: the loop-back word (non-zero while the stream manager holds the
-// loop-back buffer), and 1 while BCM_SetVideoModeFlag re-applies the video format.
-uint32_t bcm_api_GetLoopbackState();
-uint32_t bcm_api_IsVideoFormatReapply();

@@ -141,7 +141,7 @@ int32_t bcm_superdcr_Enable(uint32_t path, int32_t enable) {
   return 0;
 }
 
-uint32_t bcm_superdcr_IsEnabled() { return g_dcr_enabled; }
+bool bcm_superdcr_IsEnabled() { return g_dcr_enabled != 0; }
 
 void bcm_superdcr_SetUserLevels(float curve_mapped, float plain) {
   g_user_curve = curve_mapped;

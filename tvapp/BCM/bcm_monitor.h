@@ -22,7 +22,7 @@ int32_t bcm_monitor_stop();
 int32_t bcm_superdcr_Enable(uint32_t path, int32_t enable);
 // 1 while the dynamic backlight runs (the picture controls then leave the
 // backlight level to it).
-uint32_t bcm_superdcr_IsEnabled();
+bool bcm_superdcr_IsEnabled();
 // The user's backlight levels as the picture controls computed them: the
 // curve-mapped level (percent, used for the dynamic backlight and for
 // panel types 5 to 9) and the plain one (the other panels). 100 at start.

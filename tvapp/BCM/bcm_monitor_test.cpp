@@ -126,7 +126,7 @@ TEST_F(DcrSwitch, DisablingGivesTheUsersLevelBack80MillisecondsLater) {
     pc::advance(1ull * 1000000);
     EXPECT_EQ(off.result(), 0);
     EXPECT_EQ(duty(), c.duty) << c.panel_type;
-    EXPECT_EQ(bcm_superdcr_IsEnabled(), 0u);
+    EXPECT_FALSE(bcm_superdcr_IsEnabled());
   }
   // No input of the standard or high-definition group: enabling is refused
   // as a switch-off.
@@ -135,7 +135,7 @@ TEST_F(DcrSwitch, DisablingGivesTheUsersLevelBack80MillisecondsLater) {
   ASSERT_TRUE(sleeping());
   pc::advance(80ull * 1000000);
   EXPECT_EQ(refused.result(), 0);
-  EXPECT_EQ(bcm_superdcr_IsEnabled(), 0u);
+  EXPECT_FALSE(bcm_superdcr_IsEnabled());
   EXPECT_EQ(duty(), 153u);
   // Another path changes nothing.
   bcm_backlight_SetPwm(100);

@@ -33,4 +33,7 @@ int HwlOvl_HEEReset(HWL_HANDLE ovl) { return steps::step("HwlOvl_HEEReset", ovl)
 int HwlOvl_HEESetEnable(HWL_HANDLE ovl, uint32_t on) { return steps::step("HwlOvl_HEESetEnable", ovl, on); }
 int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode) { return steps::step("HwlOvl_HEESetMode", ovl, mode); }
 
+// The post-processing's BBE setter.
+int HwlApr_SetBBE(HWL_HANDLE handle, const int32_t* record) { return steps::step("HwlApr_SetBBE", handle, record); }
+
 // ---- The analogue decoder's decoding engine ----

@@ -81,6 +81,9 @@ int HwlOvl_HEESetMode(HWL_HANDLE ovl, uint32_t mode);
 
 // The compressed-audio decoder's entries (HwlAdc_*, Adc_GetInstanceName): audio/adc.h.
 // The post-processing's entries (HwlApr_*): audio/apr.h.
+// The post-processing's BBE setter, not built yet: record {on, 1, level 1,
+// level 2}.
+int HwlApr_SetBBE(HWL_HANDLE handle, const int32_t* record);
 
 // What audio routing and the I2S input ask of the components and services
 // not built yet. Each name query writes the handle's instance name (0 until
