@@ -1,8 +1,12 @@
 // The dynamic backlight: its brightness curve, the passes that follow the
 // picture level and dim after a long dark scene (driven second by second
-// as the wall clock moves), and the switch that gives the user's level back.
+// as the wall clock moves), the switch that gives the user's level back,
+// and the thread on its gate, reading the picture level from the image
+// correction's histogram analysis (the input class and the analysis are
+// the test's, through link-time wrappers: tvapp/BCM/CMakeLists.txt).
 #include "tvapp/BCM/bcm_monitor.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,23 @@
 #include "tvapp/BCM/bcm_chip_testing.h"
 #include "tvapp/BCM/bcm_panel.h"
 #include "tvapp/BCM/bcm_platform.h"
+#include "tvapp/chiplib/ic/hwl_ic_tuning.h"
+
+namespace {
+
+std::atomic<int32_t> g_input_class{-1};
+std::atomic<uint32_t> g_apl{0};
+std::atomic<int> g_histogram_reads{0};
+
+}  // namespace
+
+extern "C" int32_t __wrap__Z17bcm_GetInputClassj(uint32_t) { return g_input_class; }
+extern "C" int __wrap__Z28DbgIc_DcGetHistogramAnalysisPvP19IcHistogramAnalysis(void*, IcHistogramAnalysis* a) {
+  *a = IcHistogramAnalysis{};
+  a->dwValue[kIcDcAveragePictureLevel] = g_apl;
+  ++g_histogram_reads;
+  return 0;
+}
 
 namespace {
 
@@ -103,10 +124,16 @@ TEST_F(Passes, DeepDimmingEndsAfterItsLongestTime) {
 class DcrSwitch : public bcmtest::ChipBoard {
  protected:
   void TearDown() override {
+    // The monitor's stop waits on the board clock, in steps of 100 ms.
+    bcmtest::Call<int32_t> stop([] { return bcm_monitor_stop(); });
+    while (!stop.done()) advance_ms(100);
+    bcm_monitor_HostEnd();
     bcm_monitor_HostForget();
+    g_input_class = -1;
     ChipBoard::TearDown();
   }
   static uint32_t duty() { return chip::reg_peek(kPwmControlReg) & 0xFF; }
+  static void advance_ms(uint64_t ms) { pc::advance(ms * 1000000); }
 };
 
 TEST_F(DcrSwitch, DisablingGivesTheUsersLevelBack80MillisecondsLater) {
@@ -141,6 +168,38 @@ TEST_F(DcrSwitch, DisablingGivesTheUsersLevelBack80MillisecondsLater) {
   bcm_backlight_SetPwm(100);
   EXPECT_EQ(bcm_superdcr_Enable(1, 0), 0);
   EXPECT_EQ(duty(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DcrSwitch, TheThreadFollowsTheHistogramWhileItsGateIsOpen) {
+  bcm_panel_HostSetType(0);
+  ASSERT_EQ(bcm_monitor_start(), 0);
+  ASSERT_TRUE(sleeping(2)) << "the monitor and the dynamic backlight in their first sleep";
+  g_apl = 162;
+  advance_ms(300);
+  EXPECT_EQ(g_histogram_reads, 0) << "the gate is shut";
+  g_input_class = 2;  // high definition
+  ASSERT_EQ(bcm_superdcr_Enable(0, 1), 0);
+  EXPECT_TRUE(bcm_superdcr_IsEnabled());
+  ASSERT_TRUE(boardtest::eventually([] { return duty() == 96; })) << "62.5 %: (100 - 62) x 255 / 100";
+  g_apl = 600;
+  ASSERT_TRUE(sleeping(2)) << "the dynamic backlight in its pause after a change";
+  advance_ms(100);  // the pause after a change
+  advance_ms(100);  // the next pass
+  ASSERT_TRUE(boardtest::eventually([] { return duty() == 0; })) << "100 %";
+  // Off: the gate shuts and the user's level comes back.
+  bcm_superdcr_SetUserLevels(40.0f, 40.0f);
+  bcmtest::Call<int32_t> off([] { return bcm_superdcr_Enable(0, 0); });
+  ASSERT_TRUE(boardtest::eventually([] { return board::clock_sleepers() >= 3; }));
+  advance_ms(80);
+  EXPECT_EQ(off.result(), 0);
+  EXPECT_EQ(duty(), 153u);
+  const int reads = g_histogram_reads;
+  advance_ms(500);
+  EXPECT_EQ(g_histogram_reads, reads) << "no pass while the gate is shut";
 }
 
 }  // namespace
