@@ -17,6 +17,7 @@ packages=(
   libzvbi-dev                                # caption parity (libzvbi) of the VBI slicer tests
   pcsc-tools                                 # real ATRs (smartcard_list.txt) for the smart-card engine tests
   libzvbi-dev                                # the bit-reversal table (vbi_rev8) the VBI block tests compare with
+  fdisk dosfstools mtools ntfs-3g            # USB disk images (sfdisk, mkfs.vfat, mkntfs, mdir) and the host board's FAT mounts (mcopy)
   openssl                                    # the AES-128 CTR oracle of the cipher engine tests
   dvbpsi-utils                               # dvbinfo: the channel-table oracle of the PSIP service tests
 )

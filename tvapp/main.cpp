@@ -18,6 +18,8 @@
 //   --hwaccess-debug N      debug level passed to hwaccess at load
 //   --panel NAME            stores the flash variable "ptyp" (the panel type) first
 //   --power-on-reason N     the power-on reason the simulator answers (0 to 255)
+//   --usb IMAGE             a USB stick: the disk image (a host file) plugged in
+//                           at start as the next SCSI host (repeatable)
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/board/block_devices.h"
 #include "platform/board/board.h"
 #include "platform/board/sbm_sim.h"
 #include "platform/board/serial_line.h"
@@ -52,6 +55,7 @@ struct HostOptions {
   std::string panel;
   bool panel_given = false;
   int power_on_reason = -1;  // -1: the simulator's own
+  std::vector<std::string> usb;  // disk images plugged at start
 };
 
 // A decimal number from 0 up to `max`.
@@ -87,9 +91,11 @@ bool parse(int argc, char** argv, HostOptions* o) {
         return false;
       }
       o->power_on_reason = static_cast<int>(value);
+    } else if (a == "--usb" && i + 1 < argc) {
+      o->usb.push_back(argv[++i]);
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--board-root DIR] [--hwaccess-debug N] [--panel NAME] [--power-on-reason N]\n",
+                   "usage: %s [--board-root DIR] [--hwaccess-debug N] [--panel NAME] [--power-on-reason N] [--usb IMAGE]...\n",
                    argv[0]);
       return false;
     }
@@ -281,6 +287,7 @@ void print_where(const std::string& root) {
   std::vector<std::string> args = {self, "--board-root", opt.root};
   if (!opt.hwaccess_debug.empty()) args.insert(args.end(), {"--hwaccess-debug", opt.hwaccess_debug});
   args.insert(args.end(), {"--power-on-reason", std::to_string(SBM_POWERONREASON_RESETHOST)});
+  for (const std::string& image : opt.usb) args.insert(args.end(), {"--usb", image});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -304,6 +311,16 @@ int main(int argc, char** argv) {
   if (int r = board::power_on(bo); r != 0) {
     std::fprintf(stderr, "tvapp: cannot start the host board in %s: %s\n", opt.root.c_str(), std::strerror(-r));
     return 1;
+  }
+  for (size_t host = 0; host < opt.usb.size(); ++host) {
+    char* image = realpath(opt.usb[host].c_str(), nullptr);
+    int letter = image ? board::usb_plug(image, static_cast<int>(host)) : -1;
+    if (letter < 0) {
+      std::fprintf(stderr, "tvapp: cannot plug the disk image %s\n", opt.usb[host].c_str());
+    } else {
+      std::printf("tvapp: USB disk %s plugged as SCSI host %zu: /dev/sd%c\n", image, host, 'a' + letter);
+    }
+    std::free(image);
   }
   board::sbm::Config sim;
   sim.echo = stdout;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/board/block_devices.h"
 #include "platform/board/board_clock.h"
 #include "platform/board/ir_fifo.h"
 #include "platform/board/mounts.h"
@@ -17,6 +18,7 @@ int devices_power_on(const DeviceOptions& options) {
   if (clock_power_on() != 0) return -1;
   if (system_files_power_on(options.cmdline) != 0) return -1;
   if (mounts_power_on() != 0) return -1;
+  if (block_power_on() != 0) return -1;
   if (mtd_power_on(options.mtd5) != 0) return -1;
   if (ir_power_on() != 0) return -1;
   if (serial_power_on() != 0) std::fprintf(stderr, "board: no pseudo-terminals on this host: no serial lines\n");
@@ -28,6 +30,7 @@ void devices_power_off() {
   serial_power_off();
   ir_power_off();
   mtd_power_off();
+  block_power_off();
   mounts_power_off();
   clock_power_off();
 }

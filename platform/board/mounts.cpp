@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,8 +16,14 @@
 #include <string>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "platform/board/block_devices.h"
 #include "platform/board/board.h"
 #include "platform/fs/boardfs.h"
+
+extern char** environ;
 
 namespace board {
 namespace {
@@ -40,6 +47,8 @@ struct Mount {
   std::string source;
   std::string fstype;
   unsigned long flags = 0;
+  std::string options;  // the mount's data text
+  bool medium = false;  // a disk's file system: its files shown, read-only
 };
 
 struct Share {
@@ -123,11 +132,33 @@ bool hide(const std::string& target) {
   return move_entries(host_of(target), stash + "/under");
 }
 
+// Write permission back on a folder's tree (a medium's files are shown
+// read-only), so that they can go.
+void make_writable(const std::string& folder) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+  }
+}
+
+void make_read_only(const std::string& folder) {
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_symlink(ec)) entries.push_back(it->path());
+  }
+  for (const fs::path& p : entries) {
+    fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, ec);
+  }
+}
+
 // The end of a ramfs mount: its files go, the hidden content comes back.
 void restore(const std::string& target, const std::string& stash) {
   std::string host = host_of(target);
   std::error_code ec;
   if (!host.empty() && fs::is_directory(host, ec)) {
+    make_writable(host);
     remove_entries(host);
     move_entries(stash + "/under", host);
   }
@@ -161,6 +192,7 @@ void write_list() {
     if (m.flags & MS_NOSUID) options += ",nosuid";
     if (m.flags & MS_NODEV) options += ",nodev";
     if (m.flags & MS_NOEXEC) options += ",noexec";
+    if (!m.options.empty()) options += "," + m.options;
     text += m.source + " " + m.target + " " + m.fstype + " " + options + " 0 0\n";
   }
   // Whole or not at all, for a reader at any moment.
@@ -187,6 +219,138 @@ bool busy(const std::string& target) {
   return found;
 }
 
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+bool power_of_two(unsigned v) { return v && !(v & (v - 1)); }
+
+// The boot sector check of the disk file systems: a FAT boot sector with a
+// sound parameter block for vfat, the "NTFS    " name for ntfs. 0, or -1
+// with errno (ENOTBLK not a block node, ENXIO no medium, EIO unreadable,
+// EINVAL not that file system).
+int check_medium(const char* source, const std::string& fstype, BlockExtent* extent) {
+  if (block_extent(source, extent) != 0) return -1;
+  uint8_t boot[512];
+  int fd = ::open(extent->image.c_str(), O_RDONLY | O_CLOEXEC);
+  ssize_t n = fd >= 0 ? ::pread(fd, boot, sizeof boot, static_cast<off_t>(extent->offset)) : -1;
+  if (fd >= 0) ::close(fd);
+  if (n != static_cast<ssize_t>(sizeof boot) || extent->size < sizeof boot) {
+    errno = EIO;
+    return -1;
+  }
+  bool ok = false;
+  if (fstype == "ntfs") {
+    ok = std::memcmp(boot + 3, "NTFS    ", 8) == 0;
+  } else {
+    unsigned sector = le16(boot + 11);
+    ok = (sector == 512 || sector == 1024 || sector == 2048 || sector == 4096) && power_of_two(boot[13]) &&
+         le16(boot + 14) != 0 && boot[16] != 0 &&
+         (std::memcmp(boot + 54, "FAT", 3) == 0 || std::memcmp(boot + 82, "FAT", 3) == 0);
+  }
+  if (!ok) errno = EINVAL;
+  return ok ? 0 : -1;
+}
+
+// A FAT medium's files into the mount point's folder, by Debian's mcopy
+// reading the image at the file system's offset (nothing to copy from an
+// empty file system).
+void show_fat_files(const BlockExtent& extent, const std::string& folder) {
+  std::string image = extent.image + "@@" + std::to_string(extent.offset);
+  std::string into = folder + "/";
+  const char* argv[] = {"mcopy", "-s", "-n", "-p", "-m", "-i", image.c_str(), "::*", into.c_str(), nullptr};
+  std::vector<std::string> env_text = {"MTOOLS_SKIP_CHECK=1"};
+  for (char** e = environ; e && *e; ++e) {
+    if (std::strncmp(*e, "MTOOLS", 6) != 0) env_text.emplace_back(*e);
+  }
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "mcopy", &actions, nullptr, const_cast<char* const*>(argv), env.data()) == 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  } else {
+    std::fprintf(stderr, "board: no mcopy on this host: the files of %s are not shown\n", extent.image.c_str());
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+// Runs a program (found on the path) with its standard output into the
+// file `out` (or /dev/null); false when it could not run or failed.
+bool run_tool(const std::vector<std::string>& args, const std::string& out) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int status = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An NTFS medium's files into the mount point's folder, by ntfs-3g's
+// ntfsls and ntfscat on a copy of the file system's bytes (sparse).
+void show_ntfs_files(const BlockExtent& extent, const std::string& folder) {
+  char work[] = "/tmp/vyr-ntfs-XXXXXX";
+  if (!::mkdtemp(work)) return;
+  const std::string copy = std::string(work) + "/fs";
+  const std::string list = std::string(work) + "/list";
+  int in = ::open(extent.image.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  bool copied = in >= 0 && out >= 0 && ::ftruncate(out, static_cast<off_t>(extent.size)) == 0;
+  std::vector<char> chunk(65536);
+  for (uint64_t at = 0; copied && at < extent.size; at += chunk.size()) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), extent.size - at));
+    ssize_t n = ::pread(in, chunk.data(), want, static_cast<off_t>(extent.offset + at));
+    if (n <= 0) break;
+    bool zero = std::all_of(chunk.begin(), chunk.begin() + n, [](char c) { return c == 0; });
+    if (!zero && ::pwrite(out, chunk.data(), static_cast<size_t>(n), static_cast<off_t>(at)) != n) copied = false;
+  }
+  if (in >= 0) ::close(in);
+  if (out >= 0) ::close(out);
+  if (copied && run_tool({"ntfsls", "-f", "-R", "-F", copy}, list)) {
+    // "/folder:" heads each folder's names; a folder's name ends in "/".
+    std::string at = "/";
+    FILE* f = std::fopen(list.c_str(), "r");
+    char line[1024];
+    while (f && std::fgets(line, sizeof line, f)) {
+      std::string name = line;
+      while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+      if (name.empty()) continue;
+      if (name[0] == '/' && name.back() == ':') {
+        at = name.substr(0, name.size() - 1);
+        if (at.back() != '/') at += "/";
+        continue;
+      }
+      if (name.find("/") != std::string::npos && name.back() != '/') continue;  // no such names on NTFS
+      std::error_code ec;
+      if (name.back() == '/') {
+        fs::create_directories(folder + at + name, ec);
+      } else {
+        fs::create_directories(folder + at, ec);
+        run_tool({"ntfscat", "-f", copy, at + name}, folder + at + name);
+      }
+    }
+    if (f) std::fclose(f);
+  }
+  std::error_code ec;
+  fs::remove_all(work, ec);
+}
+
 uint64_t used_blocks(const std::string& host) {
   uint64_t blocks = 0;
   std::error_code ec;
@@ -199,7 +363,7 @@ uint64_t used_blocks(const std::string& host) {
 
 }  // namespace
 
-int mount(const char* source, const char* target, const char* fstype, unsigned long flags, const void*) {
+int mount(const char* source, const char* target, const char* fstype, unsigned long flags, const void* data) {
   std::lock_guard<std::recursive_mutex> g(g_lock);
   std::string t = normalised(target);
   if (t.empty() || t.size() >= 128) {
@@ -220,6 +384,10 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
     errno = ENOMEM;
     return -1;
   }
+  std::string type = fstype ? fstype : "";
+  bool medium = type == "vfat" || type == "msdos" || type == "ntfs";
+  BlockExtent extent;
+  if (medium && check_medium(source, type, &extent) != 0) return -1;
   if (bfs::mkdirs(t.c_str()) != 0) {
     errno = EACCES;
     return -1;
@@ -229,9 +397,20 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
   m.source = source && source[0] ? source : "none";
   m.fstype = fstype ? fstype : "";
   m.flags = flags;
-  if (m.fstype == "ramfs" && !hide(t)) {
+  m.medium = medium;
+  if (data && medium) m.options = static_cast<const char*>(data);
+  // What the folder held is hidden under the mount, as under a ramfs.
+  if ((m.fstype == "ramfs" || medium) && !hide(t)) {
     errno = EIO;
     return -1;
+  }
+  if (medium) {
+    if (m.fstype == "ntfs") {
+      show_ntfs_files(extent, host_of(t));
+    } else {
+      show_fat_files(extent, host_of(t));
+    }
+    make_read_only(host_of(t));
   }
   g_mounts.push_back(m);
   write_list();
@@ -252,7 +431,7 @@ int umount2(const char* target, int flags) {
     errno = EBUSY;
     return -1;
   }
-  if (m->fstype == "ramfs") restore(t, stash_of(t));
+  if (m->fstype == "ramfs" || m->medium) restore(t, stash_of(t));
   g_mounts.erase(g_mounts.begin() + (m - g_mounts.data()));
   write_list();
   return 0;
@@ -353,7 +532,7 @@ int mounts_power_on() {
 void mounts_power_off() {
   std::lock_guard<std::recursive_mutex> g(g_lock);
   for (const Mount& m : g_mounts) {
-    if (m.fstype == "ramfs") restore(m.target, stash_of(m.target));
+    if (m.fstype == "ramfs" || m.medium) restore(m.target, stash_of(m.target));
   }
   g_mounts.clear();
   g_shares.clear();

@@ -3,15 +3,23 @@
 // where and what it looks like, and changes the folder only where the file
 // system would (see board.h for mount, umount and is_mounted).
 //
-//   jffs2, cramfs, sysfs, vfat, ...  the folder is the file system's content
+//   jffs2, cramfs, sysfs, ...  the folder is the file system's content
 //           (flash partitions keep their files across power cycles);
+//   vfat, msdos, ntfs  a USB disk's file system (block_devices.h): the
+//           source must be a block node with a medium (ENOTBLK, ENXIO), whose
+//           boot sector is checked as the kernel would (a FAT parameter block
+//           for vfat, "NTFS    " for ntfs; else EINVAL); the folder's
+//           content is hidden and the medium's files are shown there
+//           read-only (copied out by mtools' mcopy or ntfs-3g's ntfsls and
+//           ntfscat), until the unmount brings the hidden content back;
 //   ramfs   hides what the folder held and starts empty; what is written
 //           there is lost at its unmount and at power-off (also when the
 //           process died: the next power-on drops it), and the hidden
 //           content comes back.
 //
 // /sys/KOVA/mounts lists the table in the form of /proc/mounts ("source
-// target type options 0 0" per line, after the root and /proc), rewritten
+// target type options 0 0" per line, after the root and /proc; the options
+// are the flags' words and a disk mount's data text), rewritten
 // at every change. A plain unmount fails with EBUSY while this process
 // holds a file open beneath the mount point; a forced one does not. A test
 // can make mounts fail and set the free share that statfs reports.

@@ -87,15 +87,18 @@ TEST_F(Mounts, FailuresBusyFoldersAndForcedUnmounts) {
   EXPECT_FALSE(board::is_mounted("/mnt/nvram"));
   EXPECT_EQ(board::mount("/dev/mtdblock3", "/mnt/nvram", "jffs2", 0, nullptr), 0);
 
-  ASSERT_EQ(board::mount("/dev/sda1", "/mnt/sda1", "vfat", MS_NOEXEC, "uni_xlate=yes"), 0);
-  EXPECT_NE(read_text("/sys/KOVA/mounts").find("/dev/sda1 /mnt/sda1 vfat rw,noexec 0 0"), std::string::npos);
-  int fd = bfs::open("/mnt/sda1/song.mp3", O_RDWR | O_CREAT, 0644);
+  // A disk's file system needs its disk (block_devices_test.cpp has them).
+  EXPECT_EQ(board::mount("/dev/sda1", "/mnt/sda1", "vfat", MS_NOEXEC, "uni_xlate=yes"), -1);
+  EXPECT_EQ(errno, ENXIO);
+  ASSERT_EQ(board::mount("/dev/mtdblock5", "/mnt/spare", "jffs2", MS_NOEXEC, nullptr), 0);
+  EXPECT_NE(read_text("/sys/KOVA/mounts").find("/dev/mtdblock5 /mnt/spare jffs2 rw,noexec 0 0"), std::string::npos);
+  int fd = bfs::open("/mnt/spare/song.mp3", O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(board::umount("/mnt/sda1"), -1);
+  EXPECT_EQ(board::umount("/mnt/spare"), -1);
   EXPECT_EQ(errno, EBUSY);
-  EXPECT_EQ(board::umount2("/mnt/sda1", MNT_FORCE), 0);
+  EXPECT_EQ(board::umount2("/mnt/spare", MNT_FORCE), 0);
   close(fd);
-  EXPECT_EQ(board::umount("/mnt/sda1"), -1);
+  EXPECT_EQ(board::umount("/mnt/spare"), -1);
   EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(board::mount("x", "/../outside", "vfat", 0, nullptr), -1);
 }

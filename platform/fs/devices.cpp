@@ -9,7 +9,7 @@
 namespace bfs {
 namespace {
 
-constexpr int kMaxDevices = 16;
+constexpr int kMaxDevices = 32;  // serial lines, IR, flash, and the USB disks
 
 struct Device {
   char node[PATH_MAX];  // resolved host path of the placeholder

@@ -543,3 +543,82 @@ int32_t BCM_IsHdmiDvi();
 uint32_t BCM_GetRefreshRate(float rate);
 // A frame-rate code as whole Hz (0 for an unknown code).
 uint32_t BCM_FrameRateCodeToHz(uint32_t code);
+
+// ---- USB media ---------------------------------------------------------------------------
+// (bcm_api_media.cpp.) A medium is a media id of a mounted USB file system
+// (the id of the media board event); the media type 1 is USB mass storage.
+
+// Mounts a known, unmounted medium again under its id: 0, or 3.
+int32_t BCM_Mount(uint32_t media_id);
+int32_t BCM_Unmount(uint32_t media_id);  // 0, or 3
+// The available blocks and the block size of the mounted medium: 0, or 3.
+int32_t BCM_GetMediaInfo(uint32_t media_id, uint64_t* available, uint64_t* block_size);
+// status := 1 unmounted, 2 mounted (0 first): 0, or 3 for an unknown id.
+int32_t BCM_GetMediaStatus(uint32_t media_id, uint32_t* status);
+// 0 for media type 1, 2 for any other (the monitor thread scans by itself).
+int32_t BCM_ProbeMedia(uint32_t media_type);
+// present := 1 while any USB medium is mounted: 0, 3 when none is, 2 for
+// another media type.
+int32_t BCM_IsMediaPresent(uint32_t media_type, uint32_t* present);
+// present := 1 while the medium is mounted (0 first): 0, or 3 when it is not.
+int32_t BCM_IsMediaIdPresent(int32_t media_id, int32_t* present);
+// The mounted medium's mount point into `text` (80 bytes, the zero
+// included): 0, or 3.
+int32_t BCM_GetMediaMountPoint(uint32_t media_id, char* text);
+
+// ---- The remaining entries ----------------------------------------------------------------
+// (bcm_api_misc.cpp.)
+
+int32_t BCM_SetAnalogAudioMode(uint32_t path, uint32_t mode);          // 0
+int32_t BCM_SetAnalogAudioStandard(uint32_t path, uint32_t standard);  // 0
+int32_t BCM_GetAnalogAudioInfo(uint32_t path, uint32_t* record3);      // the three words cleared; 0
+// The power saving of the picture sync (stored, and told to the standby
+// micro-controller); the read puts the controller right when it differs. 0.
+int32_t BCM_SetDPMS(uint32_t on);
+int32_t BCM_GetDPMS(uint32_t* on);
+// Frame-rate conversion: not on this set. Each answers 2.
+int32_t BCM_SetFrcMode(uint32_t mode);
+int32_t BCM_GetFrcMode(uint32_t* mode);
+int32_t BCM_SetFrcStrength(uint32_t strength);
+int32_t BCM_GetFrcStrength(uint32_t* strength);
+int32_t BCM_EnableFrcDemo(uint32_t on);
+int32_t BCM_GetFrcDemoStatus(uint32_t* on);
+int32_t BCM_SetFrcOsdRegion(const HWL_RECT* region);
+int32_t BCM_SetFrcPipPopRegion(const HWL_RECT* region);
+int32_t BCM_EnableFrcPipPopRegion(uint32_t on);
+int32_t BCM_GetFrcFirmwareVersion(char* text);
+int32_t BCM_UpdateGetConfigParams(void* params);
+// "Version: " + the flash variable "version" (or a line end), the standby
+// micro-controller's ".Tnn.nn" when it answers, "\nS/N: " + the set's
+// firmware version. `text` holds at least 128 bytes. 0.
+int32_t BCM_GetFirmwareVersion(char* text);
+// The flash variable "VER0" read as hexadecimal: 0, or 2 when it cannot be read.
+int32_t BCM_GetVersionWord(uint32_t* value);
+// The flash variables by name (bcm_sysinfo.h): their results.
+int32_t BCM_SetSysInfo(const char* name, const char* value);
+int32_t BCM_GetSysInfo(const char* name, char* buffer, uint32_t size);
+// Mutes the main picture in the colour (red, green, blue).
+void BCM_MutePicture(uint32_t red, uint32_t green, uint32_t blue);
+// The video-mode flag; on a 1920 x 540/544 HDMI or component picture the
+// video format is applied again. 0.
+int32_t BCM_SetVideoModeFlag(uint32_t value);
+int32_t BCM_GetVideoModeFlag(uint32_t* value);
+int32_t BCM_SetAuxMode(uint32_t value);
+int32_t BCM_GetAuxMode(uint32_t* value);
+int32_t BCM_SetLoopbackState(uint32_t value);
+// The white balance of the main path's colour-temperature preset (six values). 0.
+int32_t BCM_SetWhiteBalance(const int32_t* values6);
+int32_t BCM_GetWhiteBalance(int32_t* values6);
+// The ADC calibration of the current source's class (six values). 0.
+int32_t BCM_SetAdcCalibration(uint32_t ignored, const int32_t* values6);
+int32_t BCM_GetAdcCalibration(uint32_t ignored, int32_t* values6);
+// The SRS virtualisation (three words) and TruVolume (seven set, eight read). 0.
+int32_t BCM_SetSrsVirtualization(int32_t ignored, int32_t a, int32_t b, int32_t c);
+int32_t BCM_GetSrsVirtualization(int32_t* record3);
+int32_t BCM_SetSrsTruVolume(int32_t ignored, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6,
+                            int32_t p7);
+int32_t BCM_GetSrsTruVolume(int32_t* record8);
+// The front end takes the capture handle the stream manager opened. 0.
+int32_t BCM_SetHWLHandle(uint32_t unused1, uint32_t unused2, void* capture);
+// The overlay's scaling tuning for an anamorphic view mode. 0.
+int32_t BCM_ApplyAnamorphicScalingRules(uint32_t path, uint32_t mode);

@@ -147,6 +147,20 @@ TEST_F(Factory, OtherLinesAreHostlinkTexts) {
   EXPECT_EQ(rec_.count(BCM_EVENT_FACTORY_COMMAND), 0u);
 }
 
+// The board's debug commands typed on the port: the console takes them and
+// nothing reaches the middleware.
+TEST_F(Factory, ConsoleCommandsOnThePort) {
+  line("dbg none");
+  EXPECT_EQ(g_bcmDbg, 0u);
+  line("dbg warn");
+  EXPECT_EQ(g_bcmDbg, 0x00000002u);
+  line("dbg fe_cb");
+  EXPECT_EQ(g_bcmDbg, 0x00000022u);
+  line("blue");
+  line("lcd");
+  EXPECT_EQ(rec_.count(BCM_EVENT_USER_TEXT), 1u) << "\"lcd\" alone is no command: it goes on as a text";
+}
+
 TEST_F(Factory, SeventeenCharactersWrapToTheLineStartAndEveryLineStartsEmpty) {
   // 16 characters fill the line; the 17th is stored at position 0.
   type("0123456789abcdef");

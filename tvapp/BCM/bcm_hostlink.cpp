@@ -15,7 +15,7 @@
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/BCM/bcm_factory.h"
 #include "tvapp/BCM/bcm_keys.h"
-#include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm_console.h"
 #include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/BCM/bcm_thread.h"
 #include "tvapp/chiplib/os/os_thread.h"

@@ -96,12 +96,10 @@ TEST_F(Hostlink, WordsBecomeKeysAndOtherTextsGoToTheConsoleThenAsBoardEvent2) {
   EXPECT_EQ(std::string(text[0].data.begin(), text[0].data.end()), "vux");
   EXPECT_EQ(text[0].length, 3u);
   EXPECT_TRUE(tap_->has("@$ BCM:HOSTLINK: Invalid message $@\n"));
-  EXPECT_EQ(steps::count("dbg_UserEvent"), 1u);
   // A text the console takes is its answer and goes no further.
-  steps::answer_once("dbg_UserEvent", 0);
-  EXPECT_EQ(bcm_hostlink_ProcessMessage("dbg warn", 1), 0);
-  steps::answer_once("dbg_UserEvent", 7);
-  EXPECT_EQ(bcm_hostlink_ProcessMessage("m:lcd", 0), 7);
+  EXPECT_EQ(bcm_hostlink_ProcessMessage("dbg fe_cb", 1), 0);
+  EXPECT_NE(g_bcmDbg & BCM_DBG_FE_CB, 0u);
+  EXPECT_EQ(bcm_hostlink_ProcessMessage("m:blue", 0), 0) << "the console's \"bl\", through the header";
   EXPECT_EQ(rec_.count(BCM_EVENT_USER_TEXT), 1u);
 
   // Without the header, or empty: not handled, nothing posted.

@@ -26,6 +26,7 @@
 #include "platform/fs/boardfs.h"
 #include "platform/fs/workdir.h"
 #include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/bcm_console.h"
 #include "tvapp/BCM/bcm_dbg.h"
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/BCM/bcm_fe.h"
@@ -33,6 +34,7 @@
 #include "tvapp/BCM/bcm_hdmitx.h"
 #include "tvapp/BCM/bcm_hostlink.h"
 #include "tvapp/BCM/bcm_kernlog.h"
+#include "tvapp/BCM/bcm_monitor.h"
 #include "tvapp/BCM/bcm_nvm.h"
 #include "tvapp/BCM/bcm_panel.h"
 #include "tvapp/BCM/bcm_dest.h"
@@ -41,6 +43,7 @@
 #include "tvapp/BCM/bcm_storage.h"
 #include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/BCM/bcm_sysinfo.h"
+#include "tvapp/BCM/bcm_usb_msd.h"
 #include "tvapp/BCM/bcm_wm8593.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
@@ -460,6 +463,8 @@ void bcm_HostShutdown() {
   bcm_hdmitx_HostJoin();
   bcm_dtt_HostJoin();
   bcm_dtt_HostForget();
+  bcm_monitor_HostEnd();
+  bcm_console_HostEnd();
 }
 
 void bcm_HostForget() {
@@ -468,4 +473,5 @@ void bcm_HostForget() {
   g_input_started = false;
   bcm_fe_HostForget();
   bcm_hdmi_HostForget();
+  bcm_monitor_HostForget();
 }

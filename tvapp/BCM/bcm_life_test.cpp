@@ -29,6 +29,7 @@
 #include "platform/board/board_testing.h"
 #include "platform/board/console.h"
 #include "platform/board/sbm_sim.h"
+#include "platform/chip/chip.h"
 #include "platform/fs/boardfs.h"
 #include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
@@ -218,7 +219,7 @@ TEST_F(LifeBoard, TheConstructorMountsReplacesTheModulesAndInstallsTheHandlers) 
   EXPECT_NE(out.find("Fuse loaded @$ BCM:#### Constructor #### $@\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("Cannot open"), std::string::npos);
   EXPECT_EQ(bcm_GetState(), 0);
-  EXPECT_EQ(steps::count("usb_msd_Init"), 1u);
+  EXPECT_NE(chip::reg_peek(0xAC8) & (1u << 29), 0u) << "USB storage's control bit";
   struct sigaction now {};
   for (int s : {SIGINT, SIGSEGV, SIGTERM}) {
     sigaction(s, nullptr, &now);
@@ -232,7 +233,6 @@ TEST_F(LifeBoard, TheConstructorMountsReplacesTheModulesAndInstallsTheHandlers) 
   tap_->mark();
   construct();
   EXPECT_EQ(tap_->count("\nBCM: Already constructed!"), 1u);
-  EXPECT_EQ(steps::count("usb_msd_Init"), 1u);
   EXPECT_EQ(bcm_GetState(), 0);
 }
 
@@ -376,11 +376,12 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
   EXPECT_EQ(bcm_GetState(), 1);
   // The later owners' steps, in their order, each once (the chip
   // library's own steps of its open come between them).
-  const std::vector<std::string> later = {"DTT_Initialize", "bcm_monitor_start"};
+  const std::vector<std::string> later = {"DTT_Initialize"};
   std::vector<std::string> seen;
   for (const std::string& name : step_names(before))
     if (std::find(later.begin(), later.end(), name) != later.end() || name.rfind("bcm_", 0) == 0) seen.push_back(name);
   EXPECT_EQ(seen, later);
+  EXPECT_TRUE(boardtest::eventually([&] { return tap_->has("@$ BCM:Monitor Task: Started...... $@\n"); }));
   // The destinations, the tuning data and the property storage are up: an
   // empty board took the settings defaults and wrote them.
   uint32_t destinations = 0;
@@ -506,7 +507,8 @@ TEST_F(Running, TerminateUndoesInitOnce) {
   std::vector<std::string> ended;
   for (const std::string& name : step_names(before))
     if (name.rfind("bcm_", 0) == 0) ended.push_back(name);
-  EXPECT_EQ(ended, (std::vector<std::string>{"bcm_monitor_stop"}));
+  EXPECT_TRUE(ended.empty());
+  EXPECT_TRUE(tap_->has("@$ BCM:Monitor Task: Ended...... $@\n")) << "the monitor thread ended";
   EXPECT_EQ(bcm_GetHdmiReceiver(), nullptr) << "the HDMI receiver closed";
   EXPECT_EQ(bcm_GetFrontEnd(), nullptr) << "the front end closed";
   size_t at = 0;
@@ -530,7 +532,6 @@ TEST_F(Running, TerminateUndoesInitOnce) {
   bcm_HostShutdown();
   BCM_Destructor();
   constructed_ = false;
-  EXPECT_EQ(steps::count("usb_msd_Terminate"), 1u);
   EXPECT_EQ(tap_->count("@$ BCM:#### Destructor #### $@\n"), 1u);
   EXPECT_EQ(bcm_GetHwlContext(), nullptr);
 }

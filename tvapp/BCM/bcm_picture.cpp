@@ -10,6 +10,7 @@
 #include "tvapp/BCM/bcm_hdmi.h"
 #include "tvapp/BCM/bcm_nvmdata.h"
 #include "tvapp/BCM/bcm_panel.h"
+#include "tvapp/BCM/bcm_monitor.h"
 #include "tvapp/BCM/bcm_pending.h"
 #include "tvapp/BCM/bcm_picture.h"
 #include "tvapp/BCM/bcm_property.h"

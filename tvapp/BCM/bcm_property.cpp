@@ -7,6 +7,7 @@
 #include "tvapp/BCM/bcm_dbg.h"
 #include "tvapp/BCM/bcm_dest.h"
 #include "tvapp/BCM/bcm_hdmitx.h"
+#include "tvapp/BCM/bcm_monitor.h"
 #include "tvapp/BCM/bcm_pending.h"
 #include "tvapp/BCM/bcm_calibration.h"
 #include "tvapp/BCM/bcm_patterns.h"

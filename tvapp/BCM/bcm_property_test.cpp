@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/chip/chip.h"
@@ -340,6 +341,37 @@ TEST_F(OutputConfig, TheFrontKeyAndTheTransmitterStepsMoveTheOutputGate) {
     }
     EXPECT_EQ(chip::reg_peek(kBcmOutputGateReg), c.after);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The board API's white-balance and DPMS entries: the preset they read,
+// the factory record's round trip, and the colour temperature re-applied.
+TEST_F(Dispatch, TheWhiteBalanceAndDpmsEntries) {
+  ASSERT_EQ(bcm_path_storage_Set(0, KOVA_PROP_VIDEO_COLOR_TEMP_PRESET, 2), 0);
+  const int32_t balance[6] = {100, 120, 140, 90, 110, 130};
+  const uint64_t at = mark();
+  EXPECT_EQ(BCM_SetWhiteBalance(balance), 0);
+  const Strings c = calls(at);
+  // 41975936 is 0x02808080: the preset in the top byte.
+  for (const char* step : {"bcm_video_ApplyColorTemp 0 8 41975936", "bcm_video_ApplyColorTemp 0 9 41975936"})
+    EXPECT_NE(std::find(c.begin(), c.end(), step), c.end()) << step;
+  int32_t got[6] = {};
+  EXPECT_EQ(BCM_GetWhiteBalance(got), 0);
+  EXPECT_EQ(std::vector<int32_t>(got, got + 6), std::vector<int32_t>(balance, balance + 6));
+  ASSERT_EQ(bcm_path_storage_Set(0, KOVA_PROP_VIDEO_COLOR_TEMP_PRESET, 1), 0);
+  EXPECT_EQ(BCM_GetWhiteBalance(got), 0);
+  EXPECT_NE(std::vector<int32_t>(got, got + 6), std::vector<int32_t>(balance, balance + 6)) << "another preset's";
+
+  uint32_t on = 7;
+  EXPECT_EQ(BCM_SetDPMS(1), 0);
+  int32_t stored = 0;
+  EXPECT_EQ(BCM_GetProperty(KOVA_SYS_PROP_DPMS_ENABLED, &stored), 0);
+  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(BCM_GetDPMS(&on), 0);
+  EXPECT_EQ(on, 1u);
 }
 
 }  // namespace

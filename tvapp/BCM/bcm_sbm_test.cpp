@@ -12,7 +12,10 @@
 
 #include "platform/board/sbm_sim.h"
 #include "platform/board/serial_line.h"
+#include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_hostlink.h"
+#include "tvapp/BCM/bcm_sysinfo.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/BCM/bcm_input_testing.h"
 
 namespace {
@@ -438,6 +441,61 @@ TEST_F(SbmLink, RunInModeSwitchesOnceAndAFrontPanelKeyEndsIt) {
   EXPECT_EQ(l[1].type(), SBM_REQ_RUN_IN);
   EXPECT_EQ(l[1].value(), 0);
   EXPECT_EQ(board::clock_sleepers(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The firmware version: the flash variable, the micro-controller's answer
+// as ".Thi.lo", then the set's serial line. A refusal stands for a silent
+// link, which would wait on the manual clock.
+TEST_F(SbmLink, TheFirmwareVersionJoinsTheFlashVariableAndTheControllersVersion) {
+  bcm_sysinfo_HostForget();
+  char text[160];
+  struct Case {
+    const char* version;  // the flash variable, null for none
+    bool answers;
+    const char* expected;
+  } cases[] = {
+      {"", false, "Version: \n\nS/N: 3QR.61.22.04"},
+      {"X", true, "Version: \n.T00.01\nS/N: 3QR.61.22.04"},
+      {"KV-2.40", true, "Version: KV-2.40.T00.01\nS/N: 3QR.61.22.04"},
+      {"KV-2.40", false, "Version: KV-2.40\nS/N: 3QR.61.22.04"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(bcm_sysinfo_Set("version", c.version), 0);
+    sim::set_reply(SBM_REQ_GET_VERSION, c.answers ? sim::Reply::kAck : sim::Reply::kFail);
+    EXPECT_EQ(BCM_GetFirmwareVersion(text), 0);
+    EXPECT_STREQ(text, c.expected);
+  }
+  uint32_t word = 7;
+  EXPECT_EQ(BCM_GetVersionWord(&word), 2) << "no VER0";
+  ASSERT_EQ(bcm_sysinfo_Set("VER0", "0x1A2B"), 0);
+  EXPECT_EQ(BCM_GetVersionWord(&word), 0);
+  EXPECT_EQ(word, 0x1A2Bu);
+  char got[16] = {};
+  EXPECT_EQ(BCM_GetSysInfo("VER0", got, sizeof got), 0);
+  EXPECT_STREQ(got, "0x1A2B");
+  bcm_sysinfo_HostForget();
+}
+
+TEST(BoardApi, FrameRateConversionIsNotOnThisSet) {
+  uint32_t word = 0;
+  char text[32];
+  HWL_RECT region{};
+  const int32_t results[] = {BCM_SetFrcMode(1),           BCM_GetFrcMode(&word),     BCM_SetFrcStrength(2),
+                             BCM_GetFrcStrength(&word),   BCM_EnableFrcDemo(1),      BCM_GetFrcDemoStatus(&word),
+                             BCM_SetFrcOsdRegion(&region), BCM_SetFrcPipPopRegion(&region),
+                             BCM_EnableFrcPipPopRegion(1), BCM_GetFrcFirmwareVersion(text),
+                             BCM_UpdateGetConfigParams(nullptr)};
+  for (int32_t r : results) EXPECT_EQ(r, BCM_ERR_INVALID);
+  uint32_t record[3] = {9, 9, 9};
+  EXPECT_EQ(BCM_GetAnalogAudioInfo(0, record), 0);
+  EXPECT_EQ(record[0] | record[1] | record[2], 0u);
+  EXPECT_EQ(BCM_SetAuxMode(5), 0);
+  EXPECT_EQ(BCM_GetAuxMode(&word), 0);
+  EXPECT_EQ(word, 5u);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/media/imaging/img_media_testing.h"
 #include "tvapp/media/imaging/img_decode.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"
@@ -219,12 +219,12 @@ TEST(ImagingDamage, PulledMediumEndsTheDecode) {
   o.before_decode = [](JpegDecoder* c, FileReader* r, void*) {
     hook = Hook{r->read, c};
     r->read = [](FileReader* reader, uint32_t count, void* buffer, uint32_t* got) {
-      if (hook.c->rows_done >= 2) bcm_pending_set_media_present(kMedium, false);
+      if (hook.c->rows_done >= 2) media_test_set_present(kMedium, false);
       return hook.read(reader, count, buffer, got);
     };
   };
   Decoded d = decode(fixture("Landscape_1.jpg"), o);
-  bcm_pending_reset_media();
+  media_test_reset_present();
   EXPECT_EQ(d.status, IMG_FILE_READ_FAILED);
   EXPECT_EQ(d.rows_done, 2);
   EXPECT_TRUE(d.guards_intact);
@@ -233,14 +233,14 @@ TEST(ImagingDamage, PulledMediumEndsTheDecode) {
   FileReader* reader = nullptr;
   ASSERT_EQ(reader_create(kReaderRemovable, kMedium, &reader), 0);
   ASSERT_EQ(reader_open(fixture("testorig.jpg").c_str(), reader, 0), 0);
-  bcm_pending_set_media_present(kMedium, false);
+  media_test_set_present(kMedium, false);
   uint8_t buf[16];
   uint32_t got = 99;
   int32_t where = 0;
   EXPECT_EQ(reader->read(reader, sizeof buf, buf, &got), IMG_FILE_READ_FAILED);
   EXPECT_EQ(reader->seek_to(reader, 0), IMG_RUNTIME_ERROR);
   EXPECT_EQ(reader->tell(reader, &where), IMG_RUNTIME_ERROR);
-  bcm_pending_set_media_present(kMedium, true);
+  media_test_set_present(kMedium, true);
   EXPECT_EQ(reader->read(reader, sizeof buf, buf, &got), 0);
   EXPECT_EQ(got, sizeof buf);
   reader_destroy(reader);

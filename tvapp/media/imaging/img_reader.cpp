@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/fs/boardfs.h"
-#include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/bcm.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"
 

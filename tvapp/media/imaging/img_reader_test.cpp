@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/media/imaging/img_media_testing.h"
 #include "tvapp/media/imaging/img_reader.h"
 #include "tvapp/media/imaging/img_status.h"
 #include "tvapp/media/imaging/img_test_support.h"
@@ -130,7 +130,7 @@ TEST(ImagingReader, RemovedMedium) {
   FileReader* r = nullptr;
   ASSERT_EQ(reader_create(kReaderRemovable, 3, &r), 0);
   ASSERT_EQ(reader_open(path.c_str(), r, 0), 0);
-  bcm_pending_set_media_present(3, false);
+  media_test_set_present(3, false);
   uint8_t buf[8];
   uint32_t got = 77;
   int32_t where = 0;
@@ -139,18 +139,18 @@ TEST(ImagingReader, RemovedMedium) {
   EXPECT_EQ(r->seek_to(r, 4), IMG_RUNTIME_ERROR);
   EXPECT_EQ(r->seek_by(r, 4), IMG_RUNTIME_ERROR);
   EXPECT_EQ(r->tell(r, &where), IMG_RUNTIME_ERROR);
-  bcm_pending_set_media_present(4, false);
-  bcm_pending_set_media_present(3, true);
+  media_test_set_present(4, false);
+  media_test_set_present(3, true);
   EXPECT_EQ(r->read(r, sizeof buf, buf, &got), 0);  // another medium's removal does not matter
   EXPECT_EQ(got, sizeof buf);
-  bcm_pending_reset_media();
+  media_test_reset_present();
   // A plain file does not ask.
   FileReader* plain = nullptr;
   ASSERT_EQ(reader_create(kReaderPlain, 3, &plain), 0);
   ASSERT_EQ(reader_open(path.c_str(), plain, 0), 0);
-  bcm_pending_set_media_present(3, false);
+  media_test_set_present(3, false);
   EXPECT_EQ(plain->read(plain, sizeof buf, buf, &got), 0);
-  bcm_pending_reset_media();
+  media_test_reset_present();
   reader_destroy(plain);
   // A reader whose type was spoiled refuses everything.
   r->media_type = 9;

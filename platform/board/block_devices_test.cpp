@@ -1,0 +1,150 @@
+// USB disks from real images: what sysfs and the block nodes show of a
+// plugged disk, the block-device requests, and the mount stand-in's boot
+// sector check with the medium's files (FAT and NTFS) shown read-only.
+#include "platform/board/block_devices.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/board/board.h"
+#include "platform/board/board_testing.h"
+#include "platform/board/disk_images_testing.h"
+#include "platform/fs/boardfs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using disktest::kFirstSector;
+
+class BlockDevices : public boardtest::Board {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("vyr-disks-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    // A FAT32 partition (0x0C) with two files and a folder, an NTFS
+    // partition (0x07) and an unformatted Linux partition (0x83).
+    stick_ = (dir_ / "stick.img").string();
+    ASSERT_TRUE(disktest::blank(stick_, 80));
+    ASSERT_TRUE(disktest::partition(stick_, {"start=2048, size=81920, type=0c", "start=83968, size=16384, type=07",
+                                             "start=100352, size=8192, type=83"}));
+    ASSERT_TRUE(disktest::mkfat(stick_, kFirstSector, 40960));
+    ASSERT_TRUE(disktest::put(stick_, kFirstSector, "Holiday Photo.jpg", "jpeg"));
+    ASSERT_TRUE(disktest::put(stick_, kFirstSector, "song.mp3", "mp3"));
+    ASSERT_TRUE(disktest::put(stick_, kFirstSector, "Music/inner.mp3", "mp3"));
+    ASSERT_TRUE(disktest::mkntfs(stick_, 83968, 8, {{"Film Night.mp3", "ntfs"}, {"b.txt", "b"}}));
+    // A stick formatted whole, without a partition table.
+    whole_ = (dir_ / "whole.img").string();
+    ASSERT_TRUE(disktest::blank(whole_, 40));
+    ASSERT_TRUE(disktest::mkfat(whole_, 0, 40960));
+    ASSERT_TRUE(disktest::put(whole_, 0, "a.txt", "a"));
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+  std::vector<std::string> shown(const std::string& target) const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(host(target)))
+      names.push_back(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static inline fs::path dir_;
+  static inline std::string stick_;
+  static inline std::string whole_;
+};
+
+TEST_F(BlockDevices, APluggedDiskShowsInSysfsAndItsNodesLeadToTheImage) {
+  ASSERT_EQ(board::usb_plug(stick_.c_str(), 2), 0);
+  EXPECT_EQ(board::usb_plug(stick_.c_str(), 2), -1) << "the host is plugged already";
+  EXPECT_TRUE(fs::is_symlink(host("/sys/bus/scsi/devices/2:0:0:0/block:sda")));
+  EXPECT_TRUE(fs::is_directory(host("/sys/bus/scsi/devices/2:0:0:0/block:sda")));
+  char dev[16] = {};
+  EXPECT_EQ(bfs::read_file("/sys/bus/scsi/devices/2:0:0:0/block:sda/dev", dev, sizeof dev - 1), 4);
+  EXPECT_STREQ(dev, "8:0\n");
+
+  struct stat st {};
+  ASSERT_EQ(board::stat("/dev/sda1", &st), 0);
+  EXPECT_TRUE(S_ISBLK(st.st_mode));
+  EXPECT_EQ(st.st_rdev, 0x801u);
+  ASSERT_EQ(board::stat("/dev/sdh4", &st), 0);
+  EXPECT_EQ(st.st_rdev, 0x874u) << "sdh4: minor 7 x 16 + 4";
+  EXPECT_TRUE(fs::is_directory(host("/mnt/sdh4")));
+
+  int fd = bfs::open("/dev/sda", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  uint8_t mbr[512];
+  ASSERT_EQ(::read(fd, mbr, sizeof mbr), 512);
+  EXPECT_EQ(mbr[510], 0x55);
+  EXPECT_EQ(mbr[446 + 4], 0x0C);
+  int sector = 0;
+  unsigned long sectors = 0;
+  EXPECT_EQ(board::block_ioctl(fd, BLKSSZGET, &sector), 0);
+  EXPECT_EQ(board::block_ioctl(fd, BLKGETSIZE, &sectors), 0);
+  EXPECT_EQ(sector, 512);
+  EXPECT_EQ(sectors, 80u * 2048u);
+  EXPECT_EQ(board::block_ioctl(fd, BLKFLSBUF, nullptr), -1);
+  ::close(fd);
+
+  ASSERT_EQ(board::usb_unplug(2), 0);
+  EXPECT_FALSE(fs::exists(host("/sys/bus/scsi/devices/2:0:0:0")));
+  EXPECT_FALSE(fs::exists(host("/sys/block/sda")));
+  EXPECT_EQ(board::usb_unplug(2), -1);
+}
+
+TEST_F(BlockDevices, AFatMountShowsTheImagesFilesReadOnlyUntilItsUnmount) {
+  ASSERT_EQ(board::usb_plug(stick_.c_str(), 0), 0);
+  ASSERT_EQ(board::mount("/dev/sda1", "/mnt/sda1", "vfat", MS_NOEXEC | MS_NOSUID | MS_NODEV, "uni_xlate=yes"), 0);
+  EXPECT_EQ(shown("/mnt/sda1"), disktest::listing(stick_, kFirstSector));
+  EXPECT_EQ(shown("/mnt/sda1/Music"), std::vector<std::string>{"inner.mp3"});
+  fs::perms p = fs::status(host("/mnt/sda1/song.mp3")).permissions();
+  EXPECT_EQ(p & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write), fs::perms::none);
+  char list[1024] = {};
+  bfs::read_file("/sys/KOVA/mounts", list, sizeof list - 1);
+  EXPECT_NE(strstr(list, "/dev/sda1 /mnt/sda1 vfat rw,nosuid,nodev,noexec,uni_xlate=yes 0 0\n"), nullptr) << list;
+
+  ASSERT_EQ(board::umount("/mnt/sda1"), 0);
+  EXPECT_TRUE(shown("/mnt/sda1").empty());
+}
+
+TEST_F(BlockDevices, TheMountChecksTheBootSectorAsTheKernelWould) {
+  ASSERT_EQ(board::usb_plug(stick_.c_str(), 0), 0);
+  ASSERT_EQ(board::usb_plug(whole_.c_str(), 1), 1);
+  struct Case {
+    const char* source;
+    const char* fstype;
+    int error;  // 0: mounts
+  } cases[] = {
+      {"/dev/sda1", "ntfs", EINVAL},  // a FAT boot sector
+      {"/dev/sda2", "ntfs", 0},
+      {"/dev/sda2", "vfat", EINVAL},  // an NTFS one
+      {"/dev/sda3", "vfat", EINVAL},  // nothing formatted
+      {"/dev/sda4", "vfat", ENXIO},   // no such partition
+      {"/dev/sda", "vfat", EINVAL},   // the partition table
+      {"/dev/sdb", "vfat", 0},        // formatted whole
+      {"/dev/sdc1", "vfat", ENXIO},   // no disk
+      {"/dev/mtdblock3", "vfat", ENOTBLK},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    int r = board::mount(c.source, "/mnt/sdd1", c.fstype, MS_NOEXEC, nullptr);
+    EXPECT_EQ(r, c.error ? -1 : 0) << c.source << " " << c.fstype;
+    EXPECT_EQ(c.error ? errno : 0, c.error) << c.source << " " << c.fstype;
+    if (r == 0) board::umount("/mnt/sdd1");
+  }
+  ASSERT_EQ(board::mount("/dev/sdb", "/mnt/sdb1", "vfat", 0, nullptr), 0);
+  EXPECT_EQ(shown("/mnt/sdb1"), std::vector<std::string>{"a.txt"});
+  ASSERT_EQ(board::mount("/dev/sda2", "/mnt/sda2", "ntfs", 0, nullptr), 0);
+  EXPECT_EQ(shown("/mnt/sda2"), (std::vector<std::string>{"Film Night.mp3", "b.txt"}));
+  char text[8] = {};
+  EXPECT_EQ(bfs::read_file("/mnt/sda2/Film Night.mp3", text, sizeof text - 1), 4);
+  EXPECT_STREQ(text, "ntfs");
+}
+
+}  // namespace

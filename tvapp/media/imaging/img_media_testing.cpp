@@ -1,0 +1,48 @@
+#include "tvapp/media/imaging/img_media_testing.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr int kPulledSlots = 16;
+std::mutex g_lock;
+int32_t g_pulled[kPulledSlots];
+bool g_used[kPulledSlots];
+
+int find_pulled(int32_t media_id) {
+  for (int i = 0; i < kPulledSlots; ++i)
+    if (g_used[i] && g_pulled[i] == media_id) return i;
+  return -1;
+}
+
+}  // namespace
+
+// In place of BCM_IsMediaIdPresent (int32_t, int32_t*).
+extern "C" int32_t __wrap__Z20BCM_IsMediaIdPresentiPi(int32_t media_id, int32_t* present) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  bool mounted = find_pulled(media_id) < 0;
+  if (present) *present = mounted ? 1 : 0;
+  return mounted ? 0 : 3;
+}
+
+void media_test_set_present(int32_t media_id, bool present) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  int i = find_pulled(media_id);
+  if (present) {
+    if (i >= 0) g_used[i] = false;
+    return;
+  }
+  if (i >= 0) return;
+  for (i = 0; i < kPulledSlots; ++i) {
+    if (!g_used[i]) {
+      g_used[i] = true;
+      g_pulled[i] = media_id;
+      return;
+    }
+  }
+}
+
+void media_test_reset_present() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  for (bool& used : g_used) used = false;
+}

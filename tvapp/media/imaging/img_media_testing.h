@@ -1,0 +1,11 @@
+// The USB media of the imaging tests: board control's answer whether a
+// medium is mounted is replaced at link time (-Wl,--wrap, see
+// CMakeLists.txt) by one in which every media id counts as mounted until a
+// test pulls it. Pulling and putting back act on one id; reset puts every
+// id back.
+#pragma once
+
+#include <cstdint>
+
+void media_test_set_present(int32_t media_id, bool present);
+void media_test_reset_present();
