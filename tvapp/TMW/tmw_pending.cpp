@@ -93,8 +93,7 @@ void standby_agent_init(uint32_t handle) {
 int32_t standby_agent_is_standby(int32_t* standby) {
   clear_outputs(standby);
   if (standby) *standby = g_standby;
-  const int32_t r = steps::step_or(g_standby, "standby_agent_is_standby", standby);
-  return standby ? *standby : r;
+  return steps::step_or(g_standby, "standby_agent_is_standby", standby);
 }
 void standby_agent_standby() {
   if (g_standby_started) g_standby = g_standby ? 0 : 1;

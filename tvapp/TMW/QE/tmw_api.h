@@ -195,7 +195,8 @@ inline constexpr uint32_t TMW_BCM_EVENT_CHANNEL_STATE = 21;
 // ids, modes, the error callback): for tests that start the middleware anew.
 void tmw_HostReset();
 // Sees every error report (null: none).
-using TmwErrorObserver = void (*)(int32_t result, const char* file, int32_t line, const char* call_text);
+using TmwErrorObserver = void (*)(int32_t result, uint32_t handle, const char* file, int32_t line,
+                                  const char* call_text);
 void tmw_HostSetErrorObserver(TmwErrorObserver observer);
 // Sets a path's transaction id as it is after many requests.
 void qe_HostSetTransactionId(int32_t path, uint32_t id);

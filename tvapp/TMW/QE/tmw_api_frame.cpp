@@ -109,7 +109,6 @@ int32_t tmw_get_tuner_path() {
 }
 
 void tmw_report_error(int32_t result, uint32_t handle, const char* file, int32_t line, const char* call_text) {
-  (void)handle;
   char buffer[256];
   int n = std::snprintf(buffer, sizeof buffer, "TMW ERROR %s line %ld result %d\n", file ? file : "",
                         static_cast<long>(line), static_cast<int>(result));
@@ -118,7 +117,7 @@ void tmw_report_error(int32_t result, uint32_t handle, const char* file, int32_t
                   call_text ? call_text : "");
   }
   // The report is composed and dropped: nothing reaches the console or a log.
-  if (g_error_observer) g_error_observer(result, file, line, call_text);
+  if (g_error_observer) g_error_observer(result, handle, file, line, call_text);
 }
 
 int32_t tmw_map_result(uint32_t result) { return result < kResults.size() ? kResults[result] : TMW_ERROR; }

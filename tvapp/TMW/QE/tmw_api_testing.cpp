@@ -152,7 +152,7 @@ void keep_event(void*, uint32_t id, const void* payload, uint32_t length) {
   g_events.push_back({id, bytes ? std::vector<uint8_t>(bytes, bytes + length) : std::vector<uint8_t>{}});
 }
 
-void keep_report(int32_t result, const char* file, int32_t, const char* text) {
+void keep_report(int32_t result, uint32_t, const char* file, int32_t, const char* text) {
   g_reports.push_back({result, file ? file : "", text ? text : ""});
 }
 
