@@ -128,6 +128,13 @@ TEST_F(Clock, TheDaylightSwitchIsProgrammedWhenTheStatusChanges) {
   EXPECT_EQ(last_words("BCM_SetDST"), (Words{0u, 3600u})) << "no day announced";
 }
 
+TEST_F(Clock, AFirstBroadcastTimeInDaylightSavingProgramsTheSwitch) {
+  start(978350400);
+  take(stt(1772366400, 1, 14, 2));
+  EXPECT_EQ(last_words("BCM_SetDST"), (Words{1773453600u, static_cast<uint32_t>(-3600)}));
+  EXPECT_EQ(tmw_time_state().broadcastValid, 1u);
+}
+
 TEST_F(Clock, WithDaylightOnAndStatusZeroTheOffsetIsOnOnlyInTheAnnouncedHour) {
   start(978350400);
   const uint32_t utc = 1772366400;  // 07:00 EST on March 1
