@@ -2,15 +2,18 @@
 // host's is never set), zones, broadcast times with their daylight-saving
 // switch, manual time, and the conversions against the C library's and
 // coreutils' answers.
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "platform/board/board.h"
 #include "platform/clock/clock.h"
 #include "tvapp/TMW/QE/tmw_api_testing.h"
 #include "tvapp/TMW/QE/tmw_api_testing_env.h"
 #include "tvapp/TMW/QE/tmw_time.h"
+#include "tvapp/TMW/QE/tmw_tz.h"
 
 namespace {
 
@@ -196,6 +199,31 @@ TEST_F(Clock, XdsTimeIsUtc) {
   EXPECT_EQ(out.dsDayOfMonth, 1);
   EXPECT_EQ(out.dsHour, 14);
   EXPECT_EQ(run("printenv TZ"), "EST+5") << "the zone again afterwards";
+}
+
+// While one thread switches zones, a conversion in a given zone on another
+// thread always sees that zone, and one in the current zone sees one of the
+// two zones whole.
+TEST(TimeZones, ConversionsAndZoneChangesNeverInterleave) {
+  const time_t noon_utc = 1772366400;  // 12:00 UTC
+  std::atomic<bool> stop{false};
+  std::thread switcher([&] {
+    for (int i = 0; i < 2000; ++i) tmw_tz_set(i % 2 ? "EST+5" : "PST+8");
+    stop = true;
+  });
+  int conversions = 0;
+  while (!stop || conversions < 100) {
+    struct tm utc {};
+    ASSERT_TRUE(tmw_tz_localtime_in(TMW_ZONE_UTC, noon_utc, &utc));
+    ASSERT_EQ(utc.tm_hour, 12);
+    struct tm local {};
+    ASSERT_TRUE(tmw_tz_localtime(noon_utc, &local));
+    ASSERT_TRUE(local.tm_hour == 7 || local.tm_hour == 4) << local.tm_hour;
+    ASSERT_EQ(local.tm_gmtoff, local.tm_hour == 7 ? -5 * 3600 : -8 * 3600);
+    ++conversions;
+  }
+  switcher.join();
+  tmw_tz_set("EST+5");
 }
 
 }  // namespace
