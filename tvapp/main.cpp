@@ -1,17 +1,18 @@
 // tvapp on the host board.
 //
 // Brings up the host machine on a board root, with the standby-controller
-// simulator at the far end of /dev/ttyS1, and runs board control's life
-// cycle as the set does: the constructor (mounts, the kernel modules from
-// the board's KOVA folder, the signal handlers), BCM_Init and BCM_Wakeup.
+// simulator at the far end of /dev/ttyS1, and runs the set as it starts:
+// board control's constructor (mounts, the kernel modules from the board's
+// KOVA folder, the signal handlers), then the middleware's TMW_Init on the
+// main thread, which starts board control, the settings, the clock, the
+// engine and last replays the power-on reason through BCM_Wakeup.
 //
-// Until the middleware is built, the main stands in for its callbacks: it
-// prints every board event, and the POWER key switches the display on (the
-// first one is the wake-up's replay of the power-on reason) and then puts
-// the set into standby (panel off, BCM_Standby). The simulator's power-off
-// ends the run with status 0; its reset starts tvapp again on the same
-// board with the power-on reason 9; signals 2, 11 and 15 end the run with
-// status 255 through board control's destructor.
+// Until the on-screen application is built, the main thread stands in for
+// its GUI thread: it prints every board event and every middleware event,
+// and answers the middleware's STANDBY with TMW_Standby, as the GUI will.
+// The simulator's power-off ends the run with status 0; its reset starts
+// tvapp again on the same board with the power-on reason 9; signals 2, 11
+// and 15 end the run with status 255 through board control's destructor.
 //
 // Host options (the set itself takes none):
 //   --board-root DIR        the folder that stands for the target's file system
@@ -45,6 +46,8 @@
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/BCM/bcm_sysinfo.h"
+#include "tvapp/TMW/QE/tmw_api.h"
+#include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/host_modules.h"
 
 namespace {
@@ -138,7 +141,7 @@ bool board_root_usable(const std::string& root) {
 struct Run {
   std::mutex lock;
   std::condition_variable changed;
-  int power_keys = 0;                        // POWER keys not handled yet
+  int standby_requests = 0;                  // middleware STANDBY events not answered yet
   int power = board::sbm::kPowerRunning;     // what the simulator was asked
 };
 // Never destroyed: the main thread may still wait on it while a signal's
@@ -233,21 +236,39 @@ std::string describe(uint32_t id, const void* payload, uint32_t length) {
   return s;
 }
 
-// The middleware's board-event callback, for now: each event is printed,
-// and a POWER key goes to the main thread, where the middleware's own
-// thread would handle it.
+// Every board event is printed (board control calls its subscribers on
+// the thread that produced the event).
 int on_event(void*, uint32_t id, const void* payload, uint32_t length) {
+  std::lock_guard<std::mutex> hold(g_print_lock);
+  std::printf("tvapp: %s\n", describe(id, payload, length).c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+// The GUI's middleware subscriber, for now: each event is printed, and a
+// STANDBY request goes to the main thread, which answers it as the GUI's
+// thread does.
+void on_middleware_event(void*, uint32_t id, const void* payload, uint32_t length) {
   {
     std::lock_guard<std::mutex> hold(g_print_lock);
-    std::printf("tvapp: %s\n", describe(id, payload, length).c_str());
+    std::string s = "tvapp: middleware event " + std::to_string(id);
+    if (id == TMW_EVENT_KEY && payload && length >= sizeof(TmwKeyRecord)) {
+      const TmwKeyRecord k = record_of<TmwKeyRecord>(payload);
+      s += " {" + std::to_string(k.source) + ", " + key_name(k.key) + "}";
+    } else if ((id == TMW_EVENT_WAKEUP || id == TMW_EVENT_STANDBY) && payload && length >= 4) {
+      s += std::string(id == TMW_EVENT_WAKEUP ? " WAKEUP" : " STANDBY") + " {" +
+           std::to_string(record_of<uint32_t>(payload)) + "}";
+    } else if (length) {
+      s += " (" + std::to_string(length) + " bytes)";
+    }
+    std::printf("%s\n", s.c_str());
     std::fflush(stdout);
   }
-  if (id == BCM_EVENT_KEY && payload && record_of<BcmKeyEvent>(payload).key == KOVA_KEY_POWER) {
+  if (id == TMW_EVENT_STANDBY) {
     std::lock_guard<std::mutex> hold(g_run.lock);
-    ++g_run.power_keys;
+    ++g_run.standby_requests;
     g_run.changed.notify_all();
   }
-  return 0;
 }
 
 // The host board's end: board control's threads, its destructor, the
@@ -339,18 +360,17 @@ int main(int argc, char** argv) {
   // tuning handles stay closed on the host board until it does.
   bcm_dtt_HostOpenHandles(false);
 
-  // The middleware's start: its board-event subscriptions, BCM_Init, and
-  // last BCM_Wakeup.
+  // The GUI's start: it subscribes to the middleware's events and starts
+  // the middleware on its own thread. Board events are printed as well.
   for (uint32_t id = 1; id < BCM_EVENT_COUNT; ++id) BCM_SubscribeEvent(id, on_event, nullptr);
-  BCM_Init();
-  BCM_Wakeup();
+  tmw_event_Subscribe(on_middleware_event, nullptr);
+  if (int32_t r = TMW_Init(); r != 0) std::printf("tvapp: TMW_Init answered %d\n", static_cast<int>(r));
   // The set is up: from here on it listens.
   print_where(opt.root);
 
-  bool display_on = false;
   for (;;) {
     std::unique_lock<std::mutex> hold(g_run.lock);
-    g_run.changed.wait(hold, [] { return g_run.power_keys > 0 || g_run.power != board::sbm::kPowerRunning; });
+    g_run.changed.wait(hold, [] { return g_run.standby_requests > 0 || g_run.power != board::sbm::kPowerRunning; });
     if (g_run.power == board::sbm::kPowerOff) {
       hold.unlock();
       bcm_HostExit(0);
@@ -359,15 +379,11 @@ int main(int argc, char** argv) {
       hold.unlock();
       restart(opt, argv[0]);
     }
-    --g_run.power_keys;
+    --g_run.standby_requests;
     hold.unlock();
-    if (!display_on) {
-      BCM_SetDisplayPower(1);
-      display_on = true;
-    } else {
-      BCM_SetDisplayPower(0);
-      display_on = false;
-      BCM_Standby();
-    }
+    const int32_t r = TMW_Standby();
+    std::lock_guard<std::mutex> print(g_print_lock);
+    std::printf("tvapp: TMW_Standby answered %d\n", static_cast<int>(r));
+    std::fflush(stdout);
   }
 }

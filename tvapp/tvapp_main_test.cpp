@@ -172,12 +172,22 @@ struct Outcome {
   std::string out, err;
 };
 
+// Standard error without the middleware's event traces ("{ TMW:" lines).
+std::string without_traces(const std::string& err) {
+  std::istringstream in(err);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("{ TMW:", 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
 // A run that starts the set and powers it off from the factory port.
 Outcome powered_off_run(const std::string& args, const std::string& scratch, const std::string& root) {
   TvappRun r(args, scratch);
   bool up = r.up();
   bool typed = up && type_line(root + "/host/ttyS2", "power");
-  Outcome o{r.wait_exit(), r.out(), r.err()};
+  Outcome o{r.wait_exit(), r.out(), without_traces(r.err())};
   if (!up) o.err += "[the set did not come up]";
   if (up && !typed) o.err += "[no echo on the factory port]";
   return o;
@@ -263,16 +273,29 @@ TEST_F(Tvapp, TheSetRunsUntilTheStandbyControllerPowersItOff) {
   for (const char* line : {"Fuse loaded ", "@$ BCM:#### Constructor #### $@\n", "BOOTSTAGE30:",
                            "hwaccess: chip_id = 0x14884", "NVRAM is already mounted at /mnt/nvram",
                            "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_FP $@\n", "tvapp: event 1 {1, POWER}\n",
-                           "/host/ttyS2\n"})
+                           "tvapp: middleware event 2 WAKEUP {1}\n", "/host/ttyS2\n"})
     EXPECT_NE(started.find(line), std::string::npos) << line;
+  // The middleware's start, stage by stage, around board control's.
+  size_t stage_at = 0;
+  for (const char* stage : {"\n START TMW_Init  BOOTSTAGE32:", "\n Start BCM_Init BOOTSTAGE33:", "BOOTSTAGE34:",
+                            "BOOTSTAGE35:", "\n End BCM_Init BOOTSTAGE36:", "\n Start  tmw_initialize  BOOTSTAGE37:",
+                            "\n End  tmw_initialize  BOOTSTAGE38:", "\n Start BCM_Wakeup  BOOTSTAGE39:",
+                            "tvapp: middleware event 2 WAKEUP {1}", "\n End BCM_Wakeup  BOOTSTAGE40:",
+                            "\n END TMW_Init  BOOTSTAGE41:"}) {
+    const size_t next = started.find(stage, stage_at);
+    ASSERT_NE(next, std::string::npos) << stage << "\n" << started;
+    stage_at = next;
+  }
   EXPECT_EQ(count_of(started, "] 8/1 ack"), 5u) << started;
   // A key word on the factory port is a key; it does not end the run.
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "vu"));
   EXPECT_TRUE(r.wait_for("tvapp: event 1 {0, VOLUME_UP}\n")) << r.out();
+  EXPECT_TRUE(r.wait_for("tvapp: middleware event 1 {0, VOLUME_UP}\n")) << "routed to the GUI: " << r.out();
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
   const std::string out = r.out();
-  EXPECT_TRUE(r.err().empty()) << r.err();
+  // Standard error holds only the middleware's event traces.
+  EXPECT_EQ(without_traces(r.err()), "") << r.err();
   // The standby's requests in their order, 600 ms between power-off and the reason.
   size_t at = out.find("tvapp: event 1 {0, POWER}");
   ASSERT_NE(at, std::string::npos) << out;
@@ -282,6 +305,10 @@ TEST_F(Tvapp, TheSetRunsUntilTheStandbyControllerPowersItOff) {
   const long reason = request_ms(out, "128/0", at, &at);
   ASSERT_GE(off, 0);
   EXPECT_GE(reason - off, 600) << out;
+  // POWER asks for standby; the GUI's answer TMW_Standby ends with the board's standby.
+  const size_t standby = out.find("tvapp: middleware event 3 STANDBY {1}\n");
+  EXPECT_NE(standby, std::string::npos) << out;
+  EXPECT_LT(standby, out.find("tvapp: TMW_Standby answered 0\n"));
   const size_t power_off = out.find("Power Off!!!\n");
   const size_t destructor = out.find("@$ BCM:#### Destructor #### $@\n");
   EXPECT_NE(power_off, std::string::npos);
@@ -332,17 +359,37 @@ TEST_F(Tvapp, AResetStartsTheSetAgainWithTheResetAsItsReason) {
   EXPECT_LT(lvds, lcd);
 }
 
-TEST_F(Tvapp, ATimerPowerOnPostsItsEventAndWaitsForThePowerKey) {
-  const std::string root = dir_ + "/board";
-  TvappRun r("--board-root " + root + " --power-on-reason 4", scratch("run"));
-  ASSERT_TRUE(r.up()) << r.out();
-  EXPECT_NE(r.out().find("@$ BCM:BCM_Wakeup:SBM_POWERONREASON_TIMEREXPIRED $@\ntvapp: event 5 {0}\n"), std::string::npos)
-      << r.out();
-  // The first POWER switches the display on, the second one goes to standby.
-  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
-  ASSERT_TRUE(r.wait_for("==========EP936=============")) << r.out();
-  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
-  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+// The power-on reason replayed by the wake-up wakes the middleware, which
+// tells its subscriber why: 2 for the on-timer, 1 for the remote's POWER.
+TEST_F(Tvapp, ATimerPowerOnWakesTheSetWithItsReason) {
+  struct Case {
+    int reason;
+    std::string board_line, wakeup;
+  } cases[] = {{4, "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_TIMEREXPIRED $@\ntvapp: event 5 {0}\n",
+                "tvapp: middleware event 2 WAKEUP {2}\n"},
+               {1, "tvapp: event 1 {0, POWER}\n", "tvapp: middleware event 2 WAKEUP {1}\n"}};
+  std::vector<std::unique_ptr<TvappRun>> runs;
+  for (const Case& c : cases) {
+    const std::string name = "reason" + std::to_string(c.reason);
+    runs.push_back(std::make_unique<TvappRun>("--board-root " + dir_ + "/" + name + " --power-on-reason " +
+                                                  std::to_string(c.reason),
+                                              scratch(name + "-files")));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].reason);
+    ASSERT_TRUE(runs[i]->up()) << runs[i]->out();
+    const std::string out = runs[i]->out();
+    EXPECT_NE(out.find(cases[i].board_line), std::string::npos) << out;
+    EXPECT_NE(out.find(cases[i].wakeup), std::string::npos) << out;
+    EXPECT_TRUE(runs[i]->wait_for("==========EP936=============")) << "the display is on: " << out;
+    const std::string name = "reason" + std::to_string(cases[i].reason);
+    ASSERT_TRUE(type_line(dir_ + "/" + name + "/host/ttyS2", "power"));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].reason);
+    EXPECT_EQ(runs[i]->wait_exit(), 0) << runs[i]->out();
+    EXPECT_NE(runs[i]->out().find("tvapp: middleware event 3 STANDBY {1}\n"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -14,32 +14,94 @@
 #include "tvapp/TMW/QE/agent_psip.h"
 #include "tvapp/TMW/QE/agent_standby.h"
 #include "tvapp/TMW/QE/agent_streaming.h"
+#include "tvapp/TMW/QE/tmw_api_types.h"
+#include "tvapp/media/ddm/ddm_agent.h"
 
 using steps::clear_buffer;
 using steps::clear_outputs;
 using steps::step;
 
-// ---- The API --------------------------------------------------------------------------
+// ---- API entries of the families built later -------------------------------------------------
 
-void tmw_report_error(int32_t result, uint32_t handle, const char* file, int32_t line, const char* call_text) {
-  step("tmw_report_error", result, handle, file, line, call_text);
+int32_t tmw_switch_source(int32_t path, int32_t source) { return step("tmw_switch_source", path, source); }
+int32_t TMW_SetSource(int32_t window, int32_t source) { return step("TMW_SetSource", window, source); }
+int32_t TMW_SetPip(uint32_t on) { return step("TMW_SetPip", on); }
+int32_t TMW_IsPipActive(uint32_t* active) {
+  clear_outputs(active);
+  return step("TMW_IsPipActive", active);
 }
-// Unscripted, a result passes as it is.
-int32_t tmw_map_result(int32_t result) { return steps::step_or(result, "tmw_map_result", result); }
-void tmw_reset_timers() { step("tmw_reset_timers"); }
-uint32_t qe_get_current_transaction_id(int32_t path) {
-  return static_cast<uint32_t>(step("qe_get_current_transaction_id", path));
+int32_t TMW_SwapWindows() { return step("TMW_SwapWindows"); }
+int32_t TMW_SetPipPosition(uint32_t position) { return step("TMW_SetPipPosition", position); }
+int32_t TMW_GetAudioSwap(uint32_t* value) {
+  clear_outputs(value);
+  return step("TMW_GetAudioSwap", value);
 }
-int32_t tmw_map_bcm_result(int32_t result) { return steps::step_or(result, "tmw_map_bcm_result", result); }
+int32_t TMW_SetAudioSwap(uint32_t value) { return step("TMW_SetAudioSwap", value); }
+int32_t TMW_SetSubwoofer(uint32_t on) { return step("TMW_SetSubwoofer", on); }
+int32_t TMW_ShowCaptionSample(uint32_t show, uint32_t row) { return step("TMW_ShowCaptionSample", show, row); }
+int32_t TMW_GetCurrentEventInfo(TMW_EVENT_INFO** info) {
+  clear_outputs(info);
+  return step("TMW_GetCurrentEventInfo", info);
+}
+int32_t TMW_SetPreferredViewMode(int32_t window, uint32_t mode) {
+  return step("TMW_SetPreferredViewMode", window, mode);
+}
+int32_t TMW_SetViewMode(int32_t window, uint32_t mode) { return step("TMW_SetViewMode", window, mode); }
+int32_t TMW_setDPMS(uint32_t on) { return step("TMW_setDPMS", on); }
+int32_t TMW_GetMp3Info(int32_t id, DdmMp3Record* record) {
+  clear_outputs(record);
+  return step("TMW_GetMp3Info", id, record);
+}
+int32_t TMW_GetPhotoInfo(int32_t id, DdmPhotoRecord* record) {
+  clear_outputs(record);
+  return step("TMW_GetPhotoInfo", id, record);
+}
+int32_t TMW_ShuffleMp3s() { return step("TMW_ShuffleMp3s"); }
+int32_t TMW_GetNextMp3(int32_t id, int32_t* next, uint32_t repeat, uint32_t shuffle, uint32_t direction,
+                       uint32_t wrap) {
+  return step("TMW_GetNextMp3", id, next, repeat, shuffle, direction, wrap);
+}
+int32_t TMW_SetPhotoOrder(uint32_t order) { return step("TMW_SetPhotoOrder", order); }
+int32_t TMW_GetZoomPanSettings(int32_t id, uint8_t* zoom, int16_t* pan_x, int16_t* pan_y) {
+  clear_outputs(zoom, pan_x, pan_y);
+  return step("TMW_GetZoomPanSettings", id, zoom, pan_x, pan_y);
+}
+int32_t TMW_SetMp3Order(uint32_t order) { return step("TMW_SetMp3Order", order); }
+int32_t TMW_SetMusicMode(uint32_t flag) { return step("TMW_SetMusicMode", flag); }
+int32_t TMW_StartUpdate(int32_t start) { return step("TMW_StartUpdate", start); }
+int32_t TMW_GetUpdateStatus(uint32_t* state, uint32_t* progress) {
+  return step("TMW_GetUpdateStatus", state, progress);
+}
+int32_t TMW_AbortUpdate() { return step("TMW_AbortUpdate"); }
 
 // ---- Standby agent ----------------------------------------------------------------------------
 
-void standby_agent_init(uint32_t handle) { step("standby_agent_init", handle); }
+// The step keeps the one word the running set needs: the set starts in
+// standby at the agent's start, and each standby call toggles it once the
+// agent has started. The word is what an unscripted query reports.
+namespace {
+int32_t g_standby_started = 0;
+int32_t g_standby = 0;
+}  // namespace
+
+void standby_agent_init(uint32_t handle) {
+  g_standby_started = 1;
+  g_standby = 1;
+  step("standby_agent_init", handle);
+}
 int32_t standby_agent_is_standby(int32_t* standby) {
   clear_outputs(standby);
-  return step("standby_agent_is_standby", standby);
+  if (standby) *standby = g_standby;
+  return steps::step_or(g_standby, "standby_agent_is_standby", standby);
 }
-void standby_agent_standby() { step("standby_agent_standby"); }
+void standby_agent_standby() {
+  if (g_standby_started) g_standby = g_standby ? 0 : 1;
+  step("standby_agent_standby");
+}
+void standby_agent_HostForget() {
+  g_standby_started = 0;
+  g_standby = 0;
+}
 
 // ---- Channel agent ------------------------------------------------------------------------
 

@@ -8,28 +8,45 @@
 //
 // The engine's steps are declared in the headers their owners build:
 // QE/agent_*.h (the agents the engine frame starts and dispatches to, and
-// the entries the API calls) and PSIP/si_oob.h (the CableCARD's
-// out-of-band table source). Only the API's own services that the engine
-// calls, which the API frame builds, are declared here.
+// the entries the API calls) and PSIP/si_oob.h (the CableCARD's out-of-band
+// table source). Declared here: the entries of the API families not built
+// yet.
 #pragma once
 
 #include <cstdint>
 
-// The API's error report: composes the failing call's file, line, result
-// and text and drops them.
-void tmw_report_error(int32_t result, uint32_t handle, const char* file, int32_t line, const char* call_text);
+#include "tvapp/media/ddm/ddm_agent.h"
 
-// The API's result code for an internal result (unscripted, the result
-// passes unchanged).
-int32_t tmw_map_result(int32_t result);
+struct TMW_EVENT_INFO;
 
-// Writes the default on/off timer record into settings items 46 to 49 and
-// applies the four timers.
-void tmw_reset_timers();
+// ---- API entries of the families built later ---------------------------------------------
+// The middleware's console commands and the timers call them.
 
-// The path's current transaction id (0xFF000000 while it is marked not
-// valid).
-uint32_t qe_get_current_transaction_id(int32_t path);
-// The API's result for a board result (0 -> 0, 1 -> -65534, 2 and 3 -> 3,
-// above 3 -> 1; unscripted, the result passes unchanged).
-int32_t tmw_map_bcm_result(int32_t result);
+// The source switch of a path (the caller holds the API mutex).
+int32_t tmw_switch_source(int32_t path, int32_t source);
+int32_t TMW_SetSource(int32_t window, int32_t source);
+int32_t TMW_SetPip(uint32_t on);
+int32_t TMW_IsPipActive(uint32_t* active);
+int32_t TMW_SwapWindows();
+int32_t TMW_SetPipPosition(uint32_t position);
+int32_t TMW_GetAudioSwap(uint32_t* value);
+int32_t TMW_SetAudioSwap(uint32_t value);
+int32_t TMW_SetSubwoofer(uint32_t on);
+int32_t TMW_ShowCaptionSample(uint32_t show, uint32_t row);
+// The programme on air as one heap block (the caller frees it), or null.
+int32_t TMW_GetCurrentEventInfo(TMW_EVENT_INFO** info);
+int32_t TMW_SetPreferredViewMode(int32_t window, uint32_t mode);
+int32_t TMW_SetViewMode(int32_t window, uint32_t mode);
+int32_t TMW_setDPMS(uint32_t on);
+int32_t TMW_GetMp3Info(int32_t id, DdmMp3Record* record);
+int32_t TMW_GetPhotoInfo(int32_t id, DdmPhotoRecord* record);
+int32_t TMW_ShuffleMp3s();
+int32_t TMW_GetNextMp3(int32_t id, int32_t* next, uint32_t repeat, uint32_t shuffle, uint32_t direction,
+                       uint32_t wrap);
+int32_t TMW_SetPhotoOrder(uint32_t order);
+int32_t TMW_GetZoomPanSettings(int32_t id, uint8_t* zoom, int16_t* pan_x, int16_t* pan_y);
+int32_t TMW_SetMp3Order(uint32_t order);
+int32_t TMW_SetMusicMode(uint32_t flag);
+int32_t TMW_StartUpdate(int32_t start);
+int32_t TMW_GetUpdateStatus(uint32_t* state, uint32_t* progress);
+int32_t TMW_AbortUpdate();

@@ -91,9 +91,15 @@ class TmwPending : public ::testing::Test {
 
 TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
   const std::vector<StepCall> calls = {
-      // The API's services.
-      STEP_VOID(tmw_report_error(22, 0x000E, name_, 12, lang_), "tmw_report_error", 22, 0x000E, W(name_), 12,
-                W(lang_)),
+      // The API families built later.
+      STEP_CALL(tmw_switch_source(0, 5), "tmw_switch_source", 0, 5),
+      STEP_CALL(TMW_SetSource(1, 3), "TMW_SetSource", 1, 3),
+      STEP_CALL(TMW_IsPipActive(&o.u1), "TMW_IsPipActive", W(&o.u1)),
+      STEP_CALL(TMW_GetAudioSwap(&o.u2), "TMW_GetAudioSwap", W(&o.u2)),
+      STEP_CALL(TMW_GetCurrentEventInfo(&o.event), "TMW_GetCurrentEventInfo", W(&o.event)),
+      STEP_CALL(TMW_GetZoomPanSettings(4, &o.b1, nullptr, nullptr), "TMW_GetZoomPanSettings", 4, W(&o.b1), 0, 0),
+      STEP_CALL(TMW_SetPreferredViewMode(0, 3), "TMW_SetPreferredViewMode", 0, 3),
+      STEP_CALL(TMW_StartUpdate(1), "TMW_StartUpdate", 1),
 
       // Standby agent.
       STEP_CALL(standby_agent_is_standby(&o.i1), "standby_agent_is_standby", W(&o.i1)),
@@ -262,9 +268,6 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(edm_agent_get_handle(3), "edm_agent_get_handle", 3),
       STEP_CALL(edm_agent_handle_to_path(0x020D, &o.i1, 13), "edm_agent_handle_to_path", 0x020D, W(&o.i1), 13),
       STEP_CALL(edm_agent_set_input_path(0), "edm_agent_set_input_path", 0),
-      STEP_VOID(tmw_reset_timers(), "tmw_reset_timers"),
-      STEP_CALL(qe_get_current_transaction_id(1), "qe_get_current_transaction_id", 1),
-
       // The other agents' entries that the streaming agent calls (records by value).
       STEP_CALL(channel_agent_store_channel_data(0, 10, 1, pids_, 2, 3, 1), "channel_agent_store_channel_data", 0,
                 10, 1, 0x34, 0x31, 0x30, 2, 3, 1),
@@ -336,17 +339,6 @@ TEST_F(TmwPending, AScriptedChannelInfoFillsBothRecordsAsTheTestAsks) {
   EXPECT_EQ(sizeof(TMW_PHYSICAL_INFO), 20u);
   EXPECT_EQ(sizeof(TMW_EVENT_INFO), 76u);
   EXPECT_EQ(sizeof(CM_CHANNEL_DATA), 48u);
-}
-
-TEST_F(TmwPending, TheResultMapPassesAResultOnUnlessScripted) {
-  EXPECT_EQ(tmw_map_bcm_result(3), 3);
-  steps::answer("tmw_map_bcm_result", 1);
-  EXPECT_EQ(tmw_map_bcm_result(3), 1);
-  EXPECT_EQ(tmw_map_result(22), 22);
-  EXPECT_EQ(tmw_map_result(0), 0);
-  EXPECT_EQ(steps::count("tmw_map_result"), 2u);
-  steps::answer("tmw_map_result", 3);
-  EXPECT_EQ(tmw_map_result(22), 3);
 }
 
 }  // namespace

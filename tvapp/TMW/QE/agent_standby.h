@@ -15,3 +15,7 @@ int32_t standby_agent_is_standby(int32_t* standby);
 // composition; leaving, they wake in that order and each path gets its last
 // source again.
 void standby_agent_standby();
+
+// Host: forgets the standby word (not started, awake), for tests that start
+// the middleware anew.
+void standby_agent_HostForget();

@@ -24,6 +24,7 @@
 #include "tvapp/TMW/QE/agent_source.h"
 #include "tvapp/TMW/QE/app.h"
 #include "tvapp/TMW/QE/tmw_agent_nvs.h"
+#include "tvapp/TMW/QE/tmw_api.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/TMW/tmw_pending.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"

@@ -15,8 +15,17 @@
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/TMW/QE/agent_profile.h"
 #include "tvapp/TMW/QE/app.h"
+#include "tvapp/TMW/QE/tmw_api.h"
 
 namespace qetest {
+
+// The API's error reports as steps of the journal, "tmw_report_error" with
+// their five words (result, handle, source file, line, call text).
+inline void journal_api_reports() {
+  tmw_HostSetErrorObserver([](int32_t result, uint32_t handle, const char* file, int32_t line, const char* text) {
+    steps::step("tmw_report_error", result, handle, file, line, text);
+  });
+}
 
 // The board's tuner input as board control's defaults fill it: port words
 // 1, 2, 1, 1, 0, 0, 1, 1, 1, 1, 0.

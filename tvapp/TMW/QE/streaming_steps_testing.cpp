@@ -1,5 +1,5 @@
-// The streaming agent as the engine frame's, the source agent's and the
-// composition agent's tests see it: link-time stand-ins (wrapped on the
+// The streaming agent as the engine frame's, the source agent's, the
+// composition agent's and the middleware API's tests see it: link-time stand-ins (wrapped on the
 // test binaries that link this file, see tvapp/TMW/CMakeLists.txt) of the
 // entries those agents call, each recording its call as a step under the
 // entry's name, clearing the out-records it is given and answering what a
@@ -51,5 +51,17 @@ int32_t __wrap__Z38streaming_agent_get_destination_windowijP8HWL_RECT(int32_t pa
   clear_outputs(rect);
   return step("streaming_agent_get_destination_window", path, window, rect);
 }
+
+// The stops, mutes and standby of the middleware API's path stop, standby
+// and board callbacks.
+int32_t __wrap__Z20streaming_agent_stopi(int32_t path) { return step("streaming_agent_stop", path); }
+int32_t __wrap__Z23streaming_agent_standbyi(int32_t enable) { return step("streaming_agent_standby", enable); }
+int32_t __wrap__Z26streaming_agent_mute_audioijii(int32_t path, uint32_t outputs, int32_t is_system, int32_t mute) {
+  return step("streaming_agent_mute_audio", path, outputs, is_system, mute);
+}
+int32_t __wrap__Z26streaming_agent_mute_videoiji(int32_t path, uint32_t outputs, int32_t blank) {
+  return step("streaming_agent_mute_video", path, outputs, blank);
+}
+void __wrap__Z29streaming_agent_set_headphonei(int32_t inserted) { step("streaming_agent_set_headphone", inserted); }
 
 }  // extern "C"

@@ -9,7 +9,8 @@
 #include "tvapp/TMW/ace/ace_crc.h"
 #include "tvapp/TMW/ace/ace_nvm.h"
 #include "tvapp/TMW/ace/ace_os.h"
-#include "tvapp/TMW/tmw_pending.h"
+#include "tvapp/TMW/QE/tmw_api.h"
+#include "tvapp/TMW/QE/tmw_timer.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
 namespace {

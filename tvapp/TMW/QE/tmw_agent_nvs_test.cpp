@@ -4,6 +4,7 @@
 // items with their section's CRC and flush, the refused items, a failing
 // write, the block checks and the factory reset.
 #include "tvapp/TMW/QE/tmw_agent_nvs.h"
+#include "tvapp/TMW/QE/tmw_timer.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@ class Settings : public bcmtest::NvmBoard {
     bcmtest::NvmBoard::SetUp();
     nvstest::clear();
     qetest::standard_board();  // the first tuner input: source 0
+    qetest::journal_api_reports();
     steps::clear();
   }
   void TearDown() override {
@@ -119,7 +121,11 @@ TEST_F(Settings, ANewFileIsDefaultedWholeFlushedAndItsCrcsAreCrcmods) {
   EXPECT_EQ(reports(), 0u) << "item 0 is 0: no section is reported, all are defaulted";
   EXPECT_GT(nvstest::flushes(), 0u);
   EXPECT_EQ(steps::count("psip_agent_reset_ratings"), 1u);
-  EXPECT_EQ(steps::count("tmw_reset_timers"), 1u);
+  for (uint32_t k = 0; k < 4; ++k) {
+    TmwTimerRecord timer{};
+    ASSERT_EQ(nvs_agent_get_item(kHandle, TMW_ITEM_TIMERS + k, &timer), 0);
+    EXPECT_EQ(std::memcmp(&timer, &kTmwDefaultTimer, sizeof timer), 0) << "the timers' defaults, record " << k;
+  }
 
   // The file itself, as the flush left it.
   const Bytes file = read_host(kFile);
@@ -265,10 +271,14 @@ TEST_F(Settings, AFailingWriteIsReportedAndLeavesTheCacheAhead) {
   EXPECT_EQ(e.words[0], 22u);
   EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(e.words[4])),
                "Ace_NvmWriteBuffer( (pBlock->Begin + offset), data, size )");
-  EXPECT_EQ(steps::count("tmw_map_result"), 1u);
   EXPECT_EQ(nvstest::flushes(), 0u) << "neither CRC nor flush after the failure";
   EXPECT_EQ(item(5), 4);
   EXPECT_EQ(word_at(read_host(kFile), 20), 1u) << "the file keeps the old value";
+  uint32_t id = 99;
+  ASSERT_EQ(nvs_agent_get_id(NVS_BLOCK_NAME, &id), 0);
+  nvstest::fail_writes(22);
+  const int32_t four = 4;
+  EXPECT_EQ(nvs_agent_set_block(id, 0, 20, sizeof four, &four), -65511) << "the write's result, mapped";
 }
 
 TEST_F(Settings, BlockChecksAndLookups) {

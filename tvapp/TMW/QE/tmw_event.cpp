@@ -8,7 +8,7 @@
 #include "tvapp/TMW/QE/tmw_api_mutex.h"
 #include "tvapp/TMW/ace/ace_mutex.h"
 #include "tvapp/TMW/ace/ace_types.h"
-#include "tvapp/TMW/tmw_pending.h"
+#include "tvapp/TMW/QE/tmw_api.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/media/ddm/ddm_agent.h"
 

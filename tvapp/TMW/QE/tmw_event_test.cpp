@@ -3,6 +3,8 @@
 // activity, the delivery switch, the two mutexes, and the scan record.
 #include "tvapp/TMW/QE/tmw_event.h"
 
+#include "tvapp/TMW/QE/qe_testing.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -105,6 +107,7 @@ class TmwEvent : public ::testing::Test {
     testing::internal::GetCapturedStderr();
     std::lock_guard<std::mutex> guard(g_calls_lock);
     g_calls.clear();
+    qetest::journal_api_reports();
     steps::clear();
   }
   void TearDown() override {

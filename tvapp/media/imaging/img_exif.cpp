@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tvapp/TMW/QE/tmw_tz.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"
 #include "tvapp/media/jpeg/jpeg_decoder.h"
@@ -147,9 +148,10 @@ int exif_parse_date(struct tm* out, const char* text) {
   t.tm_mon = month - 1;
   t.tm_year = year - 1900;
   t.tm_isdst = -1;
-  time_t when = std::mktime(&t);
+  // Through the middleware's conversion point: TZ may change meanwhile.
+  time_t when = tmw_tz_mktime(&t);
   struct tm local {};
-  if (when != static_cast<time_t>(-1) && localtime_r(&when, &local)) *out = local;
+  if (when != static_cast<time_t>(-1) && tmw_tz_localtime(when, &local)) *out = local;
   else *out = t;
   return 1;
 }
