@@ -55,6 +55,8 @@ struct Outs {
   char abbreviation[PSIP_RRT_ABBREVIATION_BYTES];
   char level_text[PSIP_RRT_LEVEL_TEXT_BYTES];
   char language[PSIP_RRT_LANGUAGE_BYTES];
+  TMW_TIME_RECORD time;
+  TMW_TM tm;
 };
 
 #define FIELD(f) \
@@ -73,7 +75,8 @@ class TmwPending : public ::testing::Test {
             FIELD(channel),  FIELD(physical),    FIELD(event),        FIELD(rating),       FIELD(pids),
             FIELD(selected), FIELD(audio),       FIELD(video),        FIELD(output),       FIELD(rect),
             FIELD(events),   FIELD(services),    FIELD(favorites),    FIELD(data),         FIELD(phys),
-            FIELD(region_name), FIELD(dimension_name), FIELD(abbreviation), FIELD(level_text), FIELD(language)};
+            FIELD(region_name), FIELD(dimension_name), FIELD(abbreviation), FIELD(level_text), FIELD(language),
+            FIELD(time), FIELD(tm)};
   }
 
   Outs o{};
@@ -84,6 +87,8 @@ class TmwPending : public ::testing::Test {
   SiProgramRecord program_{};
   const uint32_t handles_[3] = {0x000E, 0x010E, 0};
   const uint8_t payload_[4] = {1, 2, 3, 4};
+  const TMW_TM local_{};
+  const TMW_XDS_TIME xds_{};
 };
 
 TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
@@ -91,6 +96,14 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       // The API's services.
       STEP_VOID(tmw_report_error(22, 0x000E, name_, 12, lang_), "tmw_report_error", 22, 0x000E, W(name_), 12,
                 W(lang_)),
+      STEP_VOID(tmw_get_gps_time(&o.time), "tmw_get_gps_time", W(&o.time)),
+      STEP_VOID(tmw_gps_to_local_tm(1236854919, &o.tm), "tmw_gps_to_local_tm", 1236854919, W(&o.tm)),
+      STEP_VOID(tmw_time_to_gps(&local_, &o.time), "tmw_time_to_gps", W(&local_), W(&o.time)),
+      STEP_VOID(tmw_xds_time_to_gps(&xds_, &o.time), "tmw_xds_time_to_gps", W(&xds_), W(&o.time)),
+      STEP_CALL(tmw_get_time_request(), "tmw_get_time_request"),
+      STEP_CALL(tmw_window_index(1), "tmw_window_index", 1),
+      STEP_CALL(tmw_is_tuner_path(1), "tmw_is_tuner_path", 1),
+      STEP_CALL(static_cast<int32_t>(qe_get_current_transaction_id(0)), "qe_get_current_transaction_id", 0),
 
       // Standby agent.
       STEP_CALL(standby_agent_is_standby(&o.i1), "standby_agent_is_standby", W(&o.i1)),
@@ -177,16 +190,6 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_VOID(cc_agent_get_analog_rating(1, &o.u1, &o.u2), "cc_agent_get_analog_rating", 1, W(&o.u1), W(&o.u2)),
       STEP_CALL(cc_agent_get_current_event_info(0, &o.event), "cc_agent_get_current_event_info", 0, W(&o.event)),
       STEP_CALL(tmw_normalize_xds_rating(0x50000123), "tmw_normalize_xds_rating", 0x50000123),
-
-      // Event database and composition agents.
-      STEP_CALL(edm_agent_get_events(0, 7, 2, 1000000000, 3600, 0xFFFF, &o.h1, &o.events), "edm_agent_get_events", 0,
-                7, 2, 1000000000, 3600, 0xFFFF, W(&o.h1), W(&o.events)),
-      STEP_CALL(edm_agent_get_current_cc_services(0, 7, 2, &o.h1, &o.services), "edm_agent_get_current_cc_services",
-                0, 7, 2, W(&o.h1), W(&o.services)),
-      STEP_CALL(edm_agent_get_current_ratings(1, 8, 1, &o.h1, &o.services), "edm_agent_get_current_ratings", 1, 8,
-                1, W(&o.h1), W(&o.services)),
-      STEP_CALL(edm_agent_clear_database(-1), "edm_agent_clear_database", -1),
-      STEP_VOID(edm_agent_swap_paths(), "edm_agent_swap_paths"),
 
       // PSIP agent.
       STEP_CALL(psip_agent_acquire_pids(&o.pids), "psip_agent_acquire_pids", W(&o.pids)),
@@ -344,13 +347,6 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(pod_agent_event_handler(0, 21, 0, nullptr), "pod_agent_event_handler", 0, 21, 0, 0),
       STEP_CALL(pod_agent_get_handle(0), "pod_agent_get_handle", 0),
       STEP_CALL(pod_agent_handle_to_path(0x0006, &o.i1, 5), "pod_agent_handle_to_path", 0x0006, W(&o.i1), 5),
-      STEP_CALL(edm_agent_init(handles_), "edm_agent_init", W(handles_)),
-      STEP_CALL(edm_agent_terminate(), "edm_agent_terminate"),
-      STEP_CALL(edm_agent_event_handler(0, 56, payload_), "edm_agent_event_handler", 0, 56, W(payload_)),
-      STEP_CALL(edm_agent_update_xds(1, payload_), "edm_agent_update_xds", 1, W(payload_)),
-      STEP_CALL(edm_agent_get_handle(3), "edm_agent_get_handle", 3),
-      STEP_CALL(edm_agent_handle_to_path(0x020D, &o.i1, 13), "edm_agent_handle_to_path", 0x020D, W(&o.i1), 13),
-      STEP_CALL(edm_agent_set_input_path(0), "edm_agent_set_input_path", 0),
       STEP_VOID(tmw_reset_timers(), "tmw_reset_timers"),
   };
   steps_testing::check_calls(calls, fields(), &o, sizeof o);
