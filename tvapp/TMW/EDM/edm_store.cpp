@@ -15,6 +15,8 @@ namespace {
 EdmInstance* g_instances[EDM_MAX_INSTANCES];
 std::atomic<uint32_t> g_level{1};
 VyrCore_TaskId g_thread = nullptr;
+uint32_t g_stop = 0;  // events of the clean-up thread: stop, and stopped
+uint32_t g_done = 0;
 std::atomic<uint32_t> g_sweeps{0};
 
 constexpr uint32_t kCleanupMs = 1800000;
@@ -289,7 +291,7 @@ EDM_EVENT* rebuild_event(const EDM_EVENT* old, const EDM_CC_ENTRY* captions, uin
   if (title) {
     e->title_present = 1;
     e->title = reinterpret_cast<SiTextRecord*>(at);
-    si_mss_copy(old->title, e->title, title);
+    edm_copy_text(old->title, at);
   }
   *size = total;
   return e;
@@ -395,25 +397,49 @@ void settle_pending(EdmInstance* inst, const EDM_EVENT* event) {
   if (ratings) replace_pending_ratings(inst, nullptr);
 }
 
-[[noreturn]] void edm_thread(void*) {
+// The clean-up thread waits on its stop event, so that the last instance's
+// end stops it at once instead of cancelling it in the middle of a wait.
+void edm_thread(void*) {
   for (;;) {
-    VyrCore_Sleep(kCleanupMs);
+    if (VyrCore_EventWait(g_stop, 0, kCleanupMs / 10) == 0) break;
     bool first = true;
-    for (uint32_t i = 1; i <= EDM_MAX_INSTANCES; ++i) {
-      EdmInstance* inst = edm_instance_at(i);
-      if (!inst) continue;
-      if (!first) VyrCore_Sleep(kBetweenInstancesMs);
+    bool stop = false;
+    for (uint32_t i = 1; i <= EDM_MAX_INSTANCES && !stop; ++i) {
+      if (!edm_instance_at(i)) continue;
+      if (!first && VyrCore_EventWait(g_stop, 0, kBetweenInstancesMs / 10) == 0) stop = true;
       first = false;
-      inst = edm_instance_at(i);
-      if (!inst) continue;
+      EdmInstance* inst = edm_instance_at(i);
+      if (stop || !inst) continue;
       edm_lock(inst->db_mutex, EDM_WAIT);
       edm_lock(inst->queue_mutex, EDM_WAIT);
       edm_sweep(inst, edm_gps_now_with_offset());
       edm_unlock(inst->queue_mutex);
       edm_unlock(inst->db_mutex);
     }
+    if (stop) break;
     g_sweeps.fetch_add(1);
   }
+  VyrCore_EventSet(g_done);
+}
+
+bool start_thread() {
+  g_stop = VyrCore_EventCreate(0, 0);
+  g_done = g_stop ? VyrCore_EventCreate(0, 0) : 0;
+  if (g_done) g_thread = VyrCore_TaskCreate(edm_thread, nullptr, VYRCORE_PRIO_40);
+  if (g_thread) return true;
+  if (g_done) VyrCore_EventDelete(g_done);
+  if (g_stop) VyrCore_EventDelete(g_stop);
+  g_stop = g_done = 0;
+  return false;
+}
+
+void stop_thread() {
+  VyrCore_EventSet(g_stop);
+  VyrCore_EventWait(g_done, 1, -1);
+  VyrCore_EventDelete(g_done);
+  VyrCore_EventDelete(g_stop);
+  g_stop = g_done = 0;
+  g_thread = nullptr;
 }
 
 bool thread_needed_by_others(const EdmInstance* except) {
@@ -483,6 +509,34 @@ uint32_t edm_text_bytes(const SiTextRecord* text) {
     for (uint32_t g = 0; g < str.segments; ++g) n += str.segment[g].bytes;
   }
   return align4(n);
+}
+
+uint32_t edm_copy_text(const SiTextRecord* text, void* at) {
+  auto* base = static_cast<uint8_t*>(at);
+  auto* rec = reinterpret_cast<SiTextRecord*>(base);
+  auto* strings = reinterpret_cast<SiTextString*>(base + sizeof(SiTextRecord));
+  uint32_t used = sizeof(SiTextRecord) + text->strings * sizeof(SiTextString);
+  rec->strings = text->strings;
+  rec->string = text->strings ? strings : nullptr;
+  for (uint32_t s = 0; s < text->strings; ++s) {
+    const SiTextString& from = text->string[s];
+    SiTextString& to = strings[s];
+    std::memcpy(to.language, from.language, sizeof to.language);
+    to.segments = from.segments;
+    used = align4(used);
+    auto* segs = reinterpret_cast<SiTextSegment*>(base + used);
+    to.segment = from.segments ? segs : nullptr;
+    used += from.segments * sizeof(SiTextSegment);
+    for (uint32_t g = 0; g < from.segments; ++g) {
+      segs[g] = from.segment[g];
+      std::memcpy(base + used, from.segment[g].data, from.segment[g].bytes);
+      segs[g].data = base + used;
+      used += from.segment[g].bytes;
+    }
+  }
+  used = align4(used);
+  rec->unused = used;
+  return used;
 }
 
 uint32_t edm_put_text(void* at, const char* language, const char* text, uint32_t length) {
@@ -681,10 +735,7 @@ int32_t EDM_Initialize(uint32_t index, uint32_t* handle) {
   if (edm_level() == 1 && edm_list_create(&inst->queue, EDM_LIST_COPIES | EDM_LIST_OWNS) != EDM_LIST_OK) {
     return undo(EDM_ERR_NO_MEMORY);
   }
-  if (!g_thread) {
-    g_thread = VyrCore_TaskCreate(edm_thread, nullptr, VYRCORE_PRIO_40);
-    if (!g_thread) return undo(EDM_ERR_THREAD);
-  }
+  if (!g_thread && !start_thread()) return undo(EDM_ERR_THREAD);
   g_instances[index - 1] = inst;
   if (handle) *handle = inst->handle;
   return EDM_OK;
@@ -694,12 +745,9 @@ int32_t EDM_Terminate(uint32_t handle) {
   EdmInstance* inst = nullptr;
   const int32_t r = edm_check(handle, &inst);
   if (r != EDM_OK) return r;
+  if (!thread_needed_by_others(inst) && g_thread) stop_thread();
   edm_lock(inst->db_mutex, EDM_WAIT);
   edm_lock(inst->queue_mutex, EDM_WAIT);
-  if (!thread_needed_by_others(inst) && g_thread) {
-    VyrCore_TaskDelete(g_thread);
-    g_thread = nullptr;
-  }
   g_instances[(inst->handle >> 8) - 1] = nullptr;
   EdmListNode* n = inst->channels->end[EDM_LIST_FORWARD];
   for (; n; n = n->link[EDM_LIST_FORWARD]) drop_channel_lists(static_cast<EdmChannel*>(n->data));
