@@ -17,6 +17,7 @@ constexpr uint32_t kChannelTextBuffer = 2048;
 constexpr uint32_t kTitleMax = 255;  // the title's length field has 8 bits
 constexpr uint32_t kGuideLanguageItem = 8;
 constexpr uint32_t kMapProperty = 8;
+constexpr int32_t kFirstMinor = -2;
 
 uint32_t align4(uint32_t n) { return (n + 3) & ~3u; }
 
@@ -549,12 +550,23 @@ int32_t EDM_GetMinorChannels(uint32_t handle, CmChannelKey* channel, uint16_t* c
   uint32_t total = 0;
   uint16_t n = 0;
   for (int round = 0; round < 2 && r == EDM_OK; ++round) {
-    CmChannelKey key{major, -999};
+    // The walk starts below every minor number of the major: the map takes
+    // no minor below -2 (a one-part number), so it starts there, the
+    // one-part channel itself first when the map has it.
+    CmChannelKey key{major, kFirstMinor};
     uint32_t at = 0;
     n = 0;
+    bool first = true;
     for (;;) {
       CmChannelKey next{};
-      if (CM_GetNextVirtualChannelByProperty(cm, 0, key.major, key.minor, &next, kMapProperty, 0, 0) != 0) break;
+      uint16_t fav = 0;
+      CM_CHANNEL_DATA one{};
+      if (first && CM_GetVirtualChannelInfo(cm, major, kFirstMinor, &fav, &one, nullptr) == 0) {
+        next = key;
+      } else if (CM_GetNextVirtualChannelByProperty(cm, 0, key.major, key.minor, &next, kMapProperty, 0, 0) != 0) {
+        break;
+      }
+      first = false;
       if (next.major != major) break;
       key = next;
       channel->minor = key.minor;
