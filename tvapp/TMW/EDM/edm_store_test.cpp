@@ -301,6 +301,37 @@ TEST_F(EdmStore, TheCleanUpThreadSweepsEveryHalfHour) {
   EXPECT_EQ(channel(10, 1), nullptr) << "the ended event went, and its channel record with it";
 }
 
+TEST_F(EdmStore, StoresThatCannotGetTheDatabaseWaitInThePendingQueue) {
+  EdmInstance* inst = instance();
+  ASSERT_EQ(edm_lock(inst->db_mutex, edmtest::kNoWait), 0);
+  // Stores on another thread give up after three tries of 500 ms.
+  std::atomic<int32_t> results[2] = {-1, -1};
+  std::thread other([&] {
+    results[0] = store({10, 1, 1, 7, kNow + 100, 600, "Queued"});
+    const uint32_t size = sizeof(EDM_RATINGS);
+    auto* r = static_cast<EDM_RATINGS*>(VyrCore_MemAlloc(size));
+    std::memset(r, 0, size);
+    r->major = 10;
+    r->minor = 1;
+    results[1] = EDM_UpdateCurrentEventRatings(edm_, r, size);
+  });
+  const bool done = qetest::eventually([&] {
+    pc::advance(100 * cmthread::kMs);
+    return results[1] != -1;
+  });
+  other.join();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(results[0], 0) << "a queued store answers 0";
+  EXPECT_EQ(results[1], EDM_ERR_LOCK_TIMEOUT);
+  EXPECT_EQ(inst->queue->count, 2u);
+  EXPECT_EQ(events_of(10, 1), 0u);
+  edm_unlock(inst->db_mutex);
+  // The next operation that holds the database carries the queue out.
+  EXPECT_EQ(events(10, 1, 1, 0).titles, std::vector<std::string>{"Queued"});
+  EXPECT_EQ(inst->queue->count, 0u);
+  EXPECT_NE(inst->pending_ratings, nullptr) << "the event is not on the air";
+}
+
 TEST_F(EdmStore, ClearingDropsEveryChannel) {
   ASSERT_EQ(store({10, 1, 1, 7, kNow + 100, 600}), 0);
   ASSERT_EQ(store_text(10, 3, 1, 0, "The channel", 1), 0);

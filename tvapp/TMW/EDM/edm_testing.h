@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/board/board_clock.h"
@@ -28,6 +29,7 @@ namespace edmtest {
 
 inline constexpr uint32_t kNow = 1236854919;  // GPS seconds of the test stream's system time
 inline constexpr uint32_t kOffset = 18;
+inline constexpr EdmLockTries kNoWait{0, 1};
 
 class Environment : public cmthread::MachineEnvironment {
  public:
