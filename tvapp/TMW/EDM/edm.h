@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "tvapp/TMW/CM/cm.h"
-#include "tvapp/TMW/PSIP/si_mss.h"
+#include "tvapp/TMW/ace/ace_mss.h"
 #include "tvapp/TMW/tmw_pending.h"
 
 // ---- Result codes ---------------------------------------------------------------------
@@ -47,118 +47,111 @@ constexpr uint32_t edm_make_handle(uint32_t index) { return (index << 8) | 13; }
 
 // ---- Stored records --------------------------------------------------------------------
 
-// Flags of EDM_EVENT.
-inline constexpr uint32_t EDM_EVENT_AC3 = 0x1;
-inline constexpr uint32_t EDM_EVENT_CAPTIONS = 0x2;
-inline constexpr uint32_t EDM_EVENT_ADVISORY = 0x4;
+// Module id of the event database in the middleware's module handles.
+inline constexpr uint32_t EDM_MODULE_ID = 13;
+
+// Flags of an event.
+inline constexpr uint32_t EDM_EVENT_FLAG_AC3 = 1u << 0;
+inline constexpr uint32_t EDM_EVENT_FLAG_CAPTIONS = 1u << 1;
+inline constexpr uint32_t EDM_EVENT_FLAG_RATINGS = 1u << 2;
 
 // Event keys of the line-21 programmes.
 inline constexpr uint32_t EDM_XDS_KEY_CURRENT = 1;
 inline constexpr uint32_t EDM_XDS_KEY_FUTURE = 2;
 
-struct EDM_CC_ENTRY {
-  char language[4];
+// One caption service of an event or of the programme on the air.
+struct EDM_CC_SERVICE {
+  char language[4];  // three letters and a 0 byte
   uint32_t digital;  // 0 line 21, 1 a digital service
   uint32_t line21_field;
-  uint8_t caption_service_number;
+  uint8_t service_number;
   uint8_t reserved[3];
   uint32_t easy_reader;
-  uint32_t wide_aspect_ratio;
+  uint32_t wide_aspect;
 };
+static_assert(sizeof(EDM_CC_SERVICE) == 24 && offsetof(EDM_CC_SERVICE, digital) == 4 &&
+              offsetof(EDM_CC_SERVICE, line21_field) == 8 && offsetof(EDM_CC_SERVICE, service_number) == 12 &&
+              offsetof(EDM_CC_SERVICE, easy_reader) == 16 && offsetof(EDM_CC_SERVICE, wide_aspect) == 20);
 
-struct EDM_RATING_ENTRY {
-  uint32_t rating_region;
+struct EDM_RATING {
+  uint32_t region;
   uint32_t dimension;
   uint32_t value;
 };
+static_assert(sizeof(EDM_RATING) == 12);
 
-struct EDM_AC3 {
+// The content advisory of an event, or of the programme on the air
+// (EDM_UpdateCurrentEventRatings: the header, then the entries; size
+// 20 + 12 x count).
+struct EDM_RATINGS {
+  uint32_t transaction;  // 0 from the broadcast's event tables and the line-21 data
+  int32_t major;
+  int32_t minor;
+  uint32_t count;
+  EDM_RATING* entries;
+};
+static_assert(sizeof(EDM_RATINGS) == 20 && offsetof(EDM_RATINGS, entries) == 16);
+
+// One guide event: 88 bytes of fixed fields, then the caption entries, the
+// rating entries and the title's text record; every pointer points inside
+// the block.
+struct EDM_EVENT {
+  int32_t major;
+  int32_t minor;
+  uint32_t start_time;  // GPS seconds
+  uint32_t duration;    // seconds
+  uint32_t source_id;   // 16 bits; 0 for line-21 programme data
+  uint32_t event_key;   // (window start & 0xFFFF0000) | event_id; 1 and 2 for line 21
+  uint32_t flags;       // EDM_EVENT_FLAG_*
   uint8_t sample_rate_code;
   uint8_t bsid;
   uint8_t bit_rate_code;
   uint8_t surround_mode;
   uint8_t bsmod;
   uint8_t num_channels;
-  uint8_t reserved[2];
-  uint32_t full_svc;
-};
-
-struct EDM_RATINGS_BLOCK {
-  uint32_t transaction_id;  // 0 from the EIT and the line-21 data
-  int32_t major;
-  int32_t minor;
-  uint32_t count;
-  EDM_RATING_ENTRY* entries;
-};
-
-// One heap block: this fixed part, then the caption entries, the rating
-// entries and the title's text record; every pointer points inside it.
-struct EDM_EVENT {
-  int32_t major;
-  int32_t minor;
-  uint32_t start;     // GPS seconds
-  uint32_t duration;  // seconds
-  uint16_t source_id;
   uint8_t reserved0[2];
-  uint32_t event_key;
-  uint32_t flags;
-  EDM_AC3 ac3;
-  uint32_t caption_count;
-  EDM_CC_ENTRY* captions;
-  EDM_RATINGS_BLOCK ratings;
-  uint32_t unused[2];
+  uint32_t full_svc;
+  uint32_t cc_count;
+  EDM_CC_SERVICE* cc;
+  EDM_RATINGS ratings;
+  uint32_t zero[2];
   uint8_t title_present;
   uint8_t reserved1[3];
-  SiTextRecord* title;
-  uint32_t programme_start;  // line 21: 1 when the start came with the programme, 0 the half-hour slot
+  ACE_MSS* title;
+  uint32_t programme_given_start;  // line 21: 1 when the start came with the programme, 0 the half-hour slot
 };
+static_assert(sizeof(EDM_EVENT) == 88 && offsetof(EDM_EVENT, start_time) == 8 &&
+              offsetof(EDM_EVENT, source_id) == 16 && offsetof(EDM_EVENT, event_key) == 20 &&
+              offsetof(EDM_EVENT, flags) == 24 && offsetof(EDM_EVENT, sample_rate_code) == 28 &&
+              offsetof(EDM_EVENT, full_svc) == 36 && offsetof(EDM_EVENT, cc_count) == 40 &&
+              offsetof(EDM_EVENT, cc) == 44 && offsetof(EDM_EVENT, ratings) == 48 &&
+              offsetof(EDM_EVENT, ratings.entries) == 64 && offsetof(EDM_EVENT, zero) == 68 &&
+              offsetof(EDM_EVENT, title_present) == 76 && offsetof(EDM_EVENT, title) == 80 &&
+              offsetof(EDM_EVENT, programme_given_start) == 84);
 
-// 24-byte header, then the text record.
+// The extended text of an event (event key as its event's), or the
+// channel's own text (key 0, channel_text 1); the text record follows.
 struct EDM_EXTENDED_TEXT {
   int32_t major;
   int32_t minor;
-  uint16_t source_id;
-  uint8_t reserved[2];
-  uint32_t event_key;     // 0 for the channel's own text
-  uint32_t channel_text;  // 1 the channel's own text, 0 an event's
-  SiTextRecord* text;
+  uint32_t source_id;  // 16 bits
+  uint32_t event_key;
+  uint32_t channel_text;
+  ACE_MSS* text;
 };
-
-// The content advisory of the programme on the air: 20 + 12 x count bytes.
-struct EDM_RATINGS {
-  uint32_t transaction_id;
-  int32_t major;
-  int32_t minor;
-  uint32_t count;
-  EDM_RATING_ENTRY* entries;
-};
-
-// The caption services of the programme on the air, entries inline (the
-// engine sends 784 bytes: room for 32).
-inline constexpr uint32_t EDM_CC_SERVICES_MAX = 32;
-struct EDM_CC_SERVICES {
-  uint32_t transaction_id;
-  int32_t major;
-  int32_t minor;
-  uint32_t count;
-  EDM_CC_ENTRY entries[EDM_CC_SERVICES_MAX];
-};
-
-static_assert(sizeof(EDM_CC_ENTRY) == 24 && offsetof(EDM_CC_ENTRY, digital) == 4 &&
-              offsetof(EDM_CC_ENTRY, line21_field) == 8 && offsetof(EDM_CC_ENTRY, caption_service_number) == 12 &&
-              offsetof(EDM_CC_ENTRY, easy_reader) == 16 && offsetof(EDM_CC_ENTRY, wide_aspect_ratio) == 20);
-static_assert(sizeof(EDM_RATING_ENTRY) == 12);
-static_assert(sizeof(EDM_AC3) == 12 && offsetof(EDM_AC3, full_svc) == 8);
-static_assert(sizeof(EDM_EVENT) == 88 && offsetof(EDM_EVENT, start) == 8 && offsetof(EDM_EVENT, source_id) == 16 &&
-              offsetof(EDM_EVENT, event_key) == 20 && offsetof(EDM_EVENT, flags) == 24 &&
-              offsetof(EDM_EVENT, ac3) == 28 && offsetof(EDM_EVENT, caption_count) == 40 &&
-              offsetof(EDM_EVENT, captions) == 44 && offsetof(EDM_EVENT, ratings) == 48 &&
-              offsetof(EDM_EVENT, ratings.entries) == 64 && offsetof(EDM_EVENT, unused) == 68 &&
-              offsetof(EDM_EVENT, title_present) == 76 && offsetof(EDM_EVENT, title) == 80 &&
-              offsetof(EDM_EVENT, programme_start) == 84);
 static_assert(sizeof(EDM_EXTENDED_TEXT) == 24 && offsetof(EDM_EXTENDED_TEXT, event_key) == 12 &&
               offsetof(EDM_EXTENDED_TEXT, channel_text) == 16 && offsetof(EDM_EXTENDED_TEXT, text) == 20);
-static_assert(sizeof(EDM_RATINGS) == 20 && offsetof(EDM_RATINGS, entries) == 16);
+
+// The caption services of the programme on the air: the engine's 784-byte
+// record with room for 32 entries.
+inline constexpr uint32_t EDM_CC_SERVICES_MAX = 32;
+struct EDM_CC_SERVICES {
+  uint32_t transaction;
+  int32_t major;
+  int32_t minor;
+  uint32_t count;
+  EDM_CC_SERVICE entries[EDM_CC_SERVICES_MAX];
+};
 static_assert(sizeof(EDM_CC_SERVICES) == 784 && offsetof(EDM_CC_SERVICES, entries) == 16);
 
 // The line-21 programme record (the payload of engine event 5).
@@ -189,7 +182,7 @@ struct EDM_INFO_CC_ENTRY {
   uint32_t service;  // digital: the service number; line 21: 1 field 1, 3 field 2
   char language[4];
   uint32_t easy_reader;
-  uint32_t wide_aspect_ratio;
+  uint32_t wide_aspect;
   uint32_t zero;
 };
 
@@ -314,7 +307,7 @@ int32_t EDM_GetPreviousVirtualChannel(uint32_t handle, const CmChannelKey* chann
 int32_t EDM_GetMinorChannels(uint32_t handle, CmChannelKey* channel, uint16_t* count, EDM_CHANNEL_INFO** info);
 // Copies at most `capacity` caption entries of the programme on the air
 // into `entries`.
-int32_t EDM_GetCcServices(uint32_t handle, const CmChannelKey* channel, EDM_CC_ENTRY* entries, uint32_t capacity,
+int32_t EDM_GetCcServices(uint32_t handle, const CmChannelKey* channel, EDM_CC_SERVICE* entries, uint32_t capacity,
                           uint32_t* count);
 int32_t EDM_GetCurrentCcServices(uint32_t handle, const CmChannelKey* channel, uint16_t* count,
                                  EDM_SERVICE_LIST** services);

@@ -99,10 +99,10 @@ uint32_t edm_gps_now_with_offset();
 uint32_t edm_cm_handle(const EdmInstance* inst);
 
 // The bytes a text record takes when copied (edm_copy_text); 0 for none.
-uint32_t edm_text_bytes(const SiTextRecord* text);
+uint32_t edm_text_bytes(const ACE_MSS* text);
 // Copies a text record to `at` (edm_text_bytes of room), rebuilding its
 // pointers; the bytes used.
-uint32_t edm_copy_text(const SiTextRecord* text, void* at);
+uint32_t edm_copy_text(const ACE_MSS* text, void* at);
 // Writes a one-string, one-segment, 8-bit text record of `length` bytes
 // at `at`; the bytes used.
 uint32_t edm_put_text(void* at, const char* language, const char* text, uint32_t length);

@@ -48,7 +48,7 @@ void guide_language(const EdmInstance* inst, char language[4]) {
 
 // The text of the guide's language in `buffer` of `size` bytes; *length
 // counts the terminating zero (0 for no text).
-int32_t fetch_text(const SiTextRecord* text, const char* language, char* buffer, uint32_t size, uint32_t* length) {
+int32_t fetch_text(const ACE_MSS* text, const char* language, char* buffer, uint32_t size, uint32_t* length) {
   *length = 0;
   if (strnlen(language, 4) >= 4 || size % 4 != 0) return EDM_ERR_NULL;
   uint32_t len = size;
@@ -101,18 +101,18 @@ EDM_EXTENDED_TEXT* channel_text(EdmChannel* ch) {
   return nullptr;
 }
 
-void info_caption(const EDM_CC_ENTRY& from, EDM_INFO_CC_ENTRY* to) {
+void info_caption(const EDM_CC_SERVICE& from, EDM_INFO_CC_ENTRY* to) {
   std::memset(to, 0, sizeof *to);
   to->digital = from.digital ? 1 : 0;
-  to->service = from.digital ? from.caption_service_number : (from.line21_field ? 3 : 1);
+  to->service = from.digital ? from.service_number : (from.line21_field ? 3 : 1);
   std::memcpy(to->language, from.language, 3);
   to->easy_reader = from.easy_reader;
-  to->wide_aspect_ratio = from.wide_aspect_ratio;
+  to->wide_aspect = from.wide_aspect;
 }
 
-void info_rating(const EDM_RATING_ENTRY& from, EDM_INFO_RATING_ENTRY* to) {
+void info_rating(const EDM_RATING& from, EDM_INFO_RATING_ENTRY* to) {
   std::memset(to, 0, sizeof *to);
-  to->region = from.rating_region;
+  to->region = from.region;
   to->dimension = from.dimension;
   to->value = from.value;
 }
@@ -129,7 +129,7 @@ int32_t event_record(EdmChannel* ch, const EDM_EVENT* e, int32_t major, int32_t 
   const EDM_EXTENDED_TEXT* text = event_text(ch, e->event_key);
   int32_t r = fetch_text(text ? text->text : nullptr, language, scratch, kTextBuffer, &t.description);
   if (r != EDM_OK && r != EDM_ERR_NOTHING) return r;
-  const uint32_t nc = e->captions ? e->caption_count : 0;
+  const uint32_t nc = e->cc ? e->cc_count : 0;
   const uint32_t nr = e->ratings.entries ? e->ratings.count : 0;
   char* title_scratch = scratch + kTextBuffer;
   r = fetch_text(e->title_present ? e->title : nullptr, language, title_scratch, kTextBuffer, &t.title);
@@ -144,15 +144,15 @@ int32_t event_record(EdmChannel* ch, const EDM_EVENT* e, int32_t major, int32_t 
   std::memset(out, 0, *size);
   out->major = major;
   out->minor = minor;
-  out->source_id = e->source_id;
+  out->source_id = static_cast<uint16_t>(e->source_id);
   out->event_key = e->event_key;
-  tmw_gps_to_local_tm(e->start, &out->start);
+  tmw_gps_to_local_tm(e->start_time, &out->start);
   out->duration = e->duration;
   auto* at = reinterpret_cast<uint8_t*>(out + 1);
   out->caption_count = static_cast<uint16_t>(nc);
   if (nc) {
     out->captions = reinterpret_cast<EDM_INFO_CC_ENTRY*>(at);
-    for (uint32_t i = 0; i < nc; ++i) info_caption(e->captions[i], &out->captions[i]);
+    for (uint32_t i = 0; i < nc; ++i) info_caption(e->cc[i], &out->captions[i]);
     at += nc * sizeof(EDM_INFO_CC_ENTRY);
   }
   std::memcpy(out->description_language, language, 3);
@@ -225,9 +225,9 @@ int32_t window(EdmChannel* ch, int32_t major, int32_t minor, uint32_t s, uint32_
   uint32_t matches = 0;
   for (EdmListNode* node = ch->events->end[EDM_LIST_FORWARD]; node; node = node->link[EDM_LIST_FORWARD]) {
     auto* e = static_cast<EDM_EVENT*>(node->data);
-    if (e->duration > 0xFFFFFFFFu - e->start) e->duration = 0xFFFFFFFFu - e->start;
-    const bool covers = e->start <= t && t < static_cast<uint64_t>(e->start) + e->duration;
-    const bool starts = e->start >= t && e->start < last;
+    if (e->duration > 0xFFFFFFFFu - e->start_time) e->duration = 0xFFFFFFFFu - e->start_time;
+    const bool covers = e->start_time <= t && t < static_cast<uint64_t>(e->start_time) + e->duration;
+    const bool starts = e->start_time >= t && e->start_time < last;
     if (!covers && !starts) continue;
     e->major = major;
     e->minor = minor;
@@ -376,14 +376,14 @@ int32_t on_air_list(uint32_t handle, const CmChannelKey* channel, bool captions,
   if (window(ch, key.major, key.minor, edm_gps_now(), 1, 1, &found) == EDM_OK) e = first_of(found);
   uint32_t n = 0;
   uint32_t source = 0, event_key = 0;
-  const EDM_CC_ENTRY* cc = nullptr;
-  const EDM_RATING_ENTRY* ratings = nullptr;
+  const EDM_CC_SERVICE* cc = nullptr;
+  const EDM_RATING* ratings = nullptr;
   if (e) {
     source = e->source_id;
     event_key = e->event_key;
     if (captions) {
-      cc = e->captions;
-      n = cc ? e->caption_count : 0;
+      cc = e->cc;
+      n = cc ? e->cc_count : 0;
     } else {
       ratings = e->ratings.entries;
       n = ratings ? e->ratings.count : 0;
@@ -600,7 +600,7 @@ int32_t EDM_GetMinorChannels(uint32_t handle, CmChannelKey* channel, uint16_t* c
   return EDM_OK;
 }
 
-int32_t EDM_GetCcServices(uint32_t handle, const CmChannelKey* channel, EDM_CC_ENTRY* entries, uint32_t capacity,
+int32_t EDM_GetCcServices(uint32_t handle, const CmChannelKey* channel, EDM_CC_SERVICE* entries, uint32_t capacity,
                           uint32_t* count) {
   if (!channel || !entries || !count) return EDM_ERR_NULL;
   *count = 0;
@@ -620,10 +620,10 @@ int32_t EDM_GetCcServices(uint32_t handle, const CmChannelKey* channel, EDM_CC_E
   const uint32_t now = edm_gps_now();
   for (EdmListNode* n = ch->events->end[EDM_LIST_FORWARD]; n; n = n->link[EDM_LIST_FORWARD]) {
     const auto* e = static_cast<const EDM_EVENT*>(n->data);
-    if (e->start > now) break;
-    if (static_cast<uint64_t>(now) <= static_cast<uint64_t>(e->start) + e->duration && e->captions) {
-      const uint32_t copied = e->caption_count < capacity ? e->caption_count : capacity;
-      std::memcpy(entries, e->captions, copied * sizeof(EDM_CC_ENTRY));
+    if (e->start_time > now) break;
+    if (static_cast<uint64_t>(now) <= static_cast<uint64_t>(e->start_time) + e->duration && e->cc) {
+      const uint32_t copied = e->cc_count < capacity ? e->cc_count : capacity;
+      std::memcpy(entries, e->cc, copied * sizeof(EDM_CC_SERVICE));
       *count = copied;
       break;
     }

@@ -96,7 +96,7 @@ TEST_F(EdmQuery, TextsEndWithAZeroAndArePaddedToWholeWords) {
 }
 
 TEST_F(EdmQuery, AnswerRecordsCarryCaptionsRatingsAndTheGuideLanguagesText) {
-  EDM_CC_ENTRY line21 = edmtest::caption(1, false);
+  EDM_CC_SERVICE line21 = edmtest::caption(1, false);
   line21.line21_field = 1;
   ASSERT_EQ(store({10, 1, 1, 5, kNow + 100, 60, "Movie", {edmtest::caption(3), line21}, {{1, 0, 4}, {2, 1, 3}}}), 0);
   uint32_t size = 0;

@@ -53,7 +53,7 @@ void delete_event(EdmChannel* ch, EdmListNode* node, bool with_text) {
 }
 
 bool on_air(const EDM_EVENT* e, uint32_t now) {
-  return e->start <= now && static_cast<uint64_t>(now) <= static_cast<uint64_t>(e->start) + e->duration;
+  return e->start_time <= now && static_cast<uint64_t>(now) <= static_cast<uint64_t>(e->start_time) + e->duration;
 }
 
 // On the air now, or starting within 60 s either side of the end of the
@@ -65,8 +65,8 @@ bool now_or_next(EdmChannel* ch, const EDM_EVENT* event) {
   for (EdmListNode* n = ch->events->end[EDM_LIST_FORWARD]; n; n = n->link[EDM_LIST_FORWARD]) {
     const auto* e = static_cast<const EDM_EVENT*>(n->data);
     if (e == event || !on_air(e, now)) continue;
-    const int64_t end = static_cast<int64_t>(e->start) + e->duration;
-    const int64_t gap = static_cast<int64_t>(event->start) - end;
+    const int64_t end = static_cast<int64_t>(e->start_time) + e->duration;
+    const int64_t gap = static_cast<int64_t>(event->start_time) - end;
     if (gap >= -static_cast<int64_t>(kNextWindow) && gap <= static_cast<int64_t>(kNextWindow)) return true;
   }
   return false;
@@ -115,7 +115,7 @@ void collect(EdmInstance* inst, Candidate* cands, uint32_t* n) {
     auto* ch = static_cast<EdmChannel*>(cn->data);
     if (!ch->events) continue;
     for (EdmListNode* en = ch->events->end[EDM_LIST_FORWARD]; en; en = en->link[EDM_LIST_FORWARD]) {
-      offer(cands, n, {inst, ch, en, static_cast<EDM_EVENT*>(en->data)->start});
+      offer(cands, n, {inst, ch, en, static_cast<EDM_EVENT*>(en->data)->start_time});
     }
   }
 }
@@ -150,7 +150,7 @@ bool edm_evict(EdmInstance* self, uint32_t size, const EDM_EVENT* event, const E
     for (uint32_t i = 0; i < nlocked; ++i) collect(locked[i], cands, &n);
     bool deleted = false;
     for (uint32_t i = 0; i < n && over_limit(size); ++i) {
-      if (event && event->start >= cands[i].start) {
+      if (event && event->start_time >= cands[i].start) {
         release();
         return false;
       }
@@ -176,8 +176,8 @@ int32_t edm_event_insert(EdmInstance* inst, EdmChannel* ch, EDM_EVENT* event, ui
   EdmListNode* n = list->end[EDM_LIST_FORWARD];
   while (n) {
     auto* e = static_cast<EDM_EVENT*>(n->data);
-    if (e->start > event->start) break;
-    if (e->start == event->start) {
+    if (e->start_time > event->start_time) break;
+    if (e->start_time == event->start_time) {
       // The same event sent again keeps the text acquired for it.
       const bool unchanged = e->event_key == event->event_key && e->duration == event->duration;
       delete_event(ch, n, !unchanged);
@@ -260,37 +260,37 @@ void replace_pending_ratings(EdmInstance* inst, EDM_RATINGS* record) {
 }
 
 // A copy of `old` with `captions` or `ratings` (the other kept from `old`).
-EDM_EVENT* rebuild_event(const EDM_EVENT* old, const EDM_CC_ENTRY* captions, uint32_t ncc,
+EDM_EVENT* rebuild_event(const EDM_EVENT* old, const EDM_CC_SERVICE* captions, uint32_t ncc,
                          const EDM_RATINGS* ratings, uint32_t* size) {
-  const EDM_RATING_ENTRY* rating_entries = ratings ? ratings->entries : old->ratings.entries;
+  const EDM_RATING* rating_entries = ratings ? ratings->entries : old->ratings.entries;
   const uint32_t nr = ratings ? ratings->count : old->ratings.count;
   const uint32_t title = old->title_present && old->title ? edm_text_bytes(old->title) : 0;
-  const uint32_t total = sizeof(EDM_EVENT) + ncc * sizeof(EDM_CC_ENTRY) + nr * sizeof(EDM_RATING_ENTRY) + title;
+  const uint32_t total = sizeof(EDM_EVENT) + ncc * sizeof(EDM_CC_SERVICE) + nr * sizeof(EDM_RATING) + title;
   auto* e = static_cast<EDM_EVENT*>(VyrCore_MemAlloc(total));
   if (!e) return nullptr;
   std::memset(e, 0, total);
   e->major = old->major;
   e->minor = old->minor;
-  e->start = old->start;
+  e->start_time = old->start_time;
   e->duration = old->duration;
   e->source_id = old->source_id;
   e->event_key = old->event_key;
-  e->flags = EDM_EVENT_CAPTIONS;
+  e->flags = EDM_EVENT_FLAG_CAPTIONS;
   auto* at = reinterpret_cast<uint8_t*>(e + 1);
-  e->caption_count = ncc;
-  e->captions = ncc ? reinterpret_cast<EDM_CC_ENTRY*>(at) : nullptr;
-  if (ncc) std::memcpy(at, captions, ncc * sizeof(EDM_CC_ENTRY));
-  at += ncc * sizeof(EDM_CC_ENTRY);
+  e->cc_count = ncc;
+  e->cc = ncc ? reinterpret_cast<EDM_CC_SERVICE*>(at) : nullptr;
+  if (ncc) std::memcpy(at, captions, ncc * sizeof(EDM_CC_SERVICE));
+  at += ncc * sizeof(EDM_CC_SERVICE);
   e->ratings.major = ratings ? ratings->major : old->ratings.major;
   e->ratings.minor = ratings ? ratings->minor : old->ratings.minor;
-  e->ratings.transaction_id = ratings ? ratings->transaction_id : old->ratings.transaction_id;
+  e->ratings.transaction = ratings ? ratings->transaction : old->ratings.transaction;
   e->ratings.count = nr;
-  e->ratings.entries = nr ? reinterpret_cast<EDM_RATING_ENTRY*>(at) : nullptr;
-  if (nr) std::memcpy(at, rating_entries, nr * sizeof(EDM_RATING_ENTRY));
-  at += nr * sizeof(EDM_RATING_ENTRY);
+  e->ratings.entries = nr ? reinterpret_cast<EDM_RATING*>(at) : nullptr;
+  if (nr) std::memcpy(at, rating_entries, nr * sizeof(EDM_RATING));
+  at += nr * sizeof(EDM_RATING);
   if (title) {
     e->title_present = 1;
-    e->title = reinterpret_cast<SiTextRecord*>(at);
+    e->title = reinterpret_cast<ACE_MSS*>(at);
     edm_copy_text(old->title, at);
   }
   *size = total;
@@ -326,9 +326,9 @@ int32_t edm_apply_cc_services(EdmInstance* inst, EDM_CC_SERVICES* cc) {
     }
     return EDM_OK;
   }
-  if (e->caption_count >= ncc && e->captions) {
-    std::memcpy(e->captions, cc->entries, ncc * sizeof(EDM_CC_ENTRY));
-    e->caption_count = ncc;
+  if (e->cc_count >= ncc && e->cc) {
+    std::memcpy(e->cc, cc->entries, ncc * sizeof(EDM_CC_SERVICE));
+    e->cc_count = ncc;
     edm_free(cc);
     return EDM_OK;
   }
@@ -348,13 +348,13 @@ int32_t edm_apply_ratings(EdmInstance* inst, EDM_RATINGS* ratings) {
     return EDM_OK;
   }
   if (e->ratings.count >= ratings->count && (e->ratings.entries || ratings->count == 0)) {
-    if (ratings->count) std::memcpy(e->ratings.entries, ratings->entries, ratings->count * sizeof(EDM_RATING_ENTRY));
+    if (ratings->count) std::memcpy(e->ratings.entries, ratings->entries, ratings->count * sizeof(EDM_RATING));
     e->ratings.count = ratings->count;
     edm_free(ratings);
     return EDM_OK;
   }
   uint32_t size = 0;
-  EDM_EVENT* rebuilt = rebuild_event(e, e->captions, e->caption_count, ratings, &size);
+  EDM_EVENT* rebuilt = rebuild_event(e, e->cc, e->cc_count, ratings, &size);
   edm_free(ratings);
   if (!rebuilt) return EDM_ERR_NO_MEMORY;
   return edm_store_event(inst, rebuilt, size);
@@ -500,33 +500,33 @@ uint32_t edm_gps_now_with_offset() {
 
 uint32_t edm_cm_handle(const EdmInstance* inst) { return handle_2_instance(inst->handle, ACE_MODULE_CM); }
 
-uint32_t edm_text_bytes(const SiTextRecord* text) {
+uint32_t edm_text_bytes(const ACE_MSS* text) {
   if (!text) return 0;
-  uint32_t n = sizeof(SiTextRecord) + text->strings * sizeof(SiTextString);
+  uint32_t n = sizeof(ACE_MSS) + text->strings * sizeof(ACE_MSS_STRING);
   for (uint32_t s = 0; s < text->strings; ++s) {
-    const SiTextString& str = text->string[s];
-    n = align4(n) + str.segments * sizeof(SiTextSegment);
+    const ACE_MSS_STRING& str = text->string[s];
+    n = align4(n) + str.segments * sizeof(ACE_MSS_SEGMENT);
     for (uint32_t g = 0; g < str.segments; ++g) n += str.segment[g].bytes;
   }
   return align4(n);
 }
 
-uint32_t edm_copy_text(const SiTextRecord* text, void* at) {
+uint32_t edm_copy_text(const ACE_MSS* text, void* at) {
   auto* base = static_cast<uint8_t*>(at);
-  auto* rec = reinterpret_cast<SiTextRecord*>(base);
-  auto* strings = reinterpret_cast<SiTextString*>(base + sizeof(SiTextRecord));
-  uint32_t used = sizeof(SiTextRecord) + text->strings * sizeof(SiTextString);
+  auto* rec = reinterpret_cast<ACE_MSS*>(base);
+  auto* strings = reinterpret_cast<ACE_MSS_STRING*>(base + sizeof(ACE_MSS));
+  uint32_t used = sizeof(ACE_MSS) + text->strings * sizeof(ACE_MSS_STRING);
   rec->strings = text->strings;
   rec->string = text->strings ? strings : nullptr;
   for (uint32_t s = 0; s < text->strings; ++s) {
-    const SiTextString& from = text->string[s];
-    SiTextString& to = strings[s];
+    const ACE_MSS_STRING& from = text->string[s];
+    ACE_MSS_STRING& to = strings[s];
     std::memcpy(to.language, from.language, sizeof to.language);
     to.segments = from.segments;
     used = align4(used);
-    auto* segs = reinterpret_cast<SiTextSegment*>(base + used);
+    auto* segs = reinterpret_cast<ACE_MSS_SEGMENT*>(base + used);
     to.segment = from.segments ? segs : nullptr;
-    used += from.segments * sizeof(SiTextSegment);
+    used += from.segments * sizeof(ACE_MSS_SEGMENT);
     for (uint32_t g = 0; g < from.segments; ++g) {
       segs[g] = from.segment[g];
       std::memcpy(base + used, from.segment[g].data, from.segment[g].bytes);
@@ -541,10 +541,10 @@ uint32_t edm_copy_text(const SiTextRecord* text, void* at) {
 
 uint32_t edm_put_text(void* at, const char* language, const char* text, uint32_t length) {
   auto* base = static_cast<uint8_t*>(at);
-  auto* rec = reinterpret_cast<SiTextRecord*>(base);
-  auto* str = reinterpret_cast<SiTextString*>(base + sizeof(SiTextRecord));
-  auto* seg = reinterpret_cast<SiTextSegment*>(base + sizeof(SiTextRecord) + sizeof(SiTextString));
-  uint8_t* bytes = base + sizeof(SiTextRecord) + sizeof(SiTextString) + sizeof(SiTextSegment);
+  auto* rec = reinterpret_cast<ACE_MSS*>(base);
+  auto* str = reinterpret_cast<ACE_MSS_STRING*>(base + sizeof(ACE_MSS));
+  auto* seg = reinterpret_cast<ACE_MSS_SEGMENT*>(base + sizeof(ACE_MSS) + sizeof(ACE_MSS_STRING));
+  uint8_t* bytes = base + sizeof(ACE_MSS) + sizeof(ACE_MSS_STRING) + sizeof(ACE_MSS_SEGMENT);
   std::memcpy(bytes, text, length);
   std::memset(str->language, 0, sizeof str->language);
   std::memcpy(str->language, language, 3);
@@ -611,7 +611,7 @@ EdmChannel* edm_channel_get(EdmInstance* inst, int32_t major, int32_t minor, uin
 int32_t edm_store_event(EdmInstance* inst, EDM_EVENT* event, uint32_t size) {
   int32_t analog = 0;
   if (CM_IsVirtualChannelAnalog(edm_cm_handle(inst), event->major, event->minor, &analog) != 0) analog = 0;
-  EdmChannel* ch = edm_channel_get(inst, event->major, event->minor, event->source_id, true);
+  EdmChannel* ch = edm_channel_get(inst, event->major, event->minor, static_cast<uint16_t>(event->source_id), true);
   if (!ch) {
     edm_free(event);
     return EDM_ERR_CHANNEL_RECORD;
@@ -624,12 +624,12 @@ int32_t edm_store_event(EdmInstance* inst, EDM_EVENT* event, uint32_t size) {
     }
   } else if (EdmListNode* old = event_with_key(ch, event->event_key)) {
     auto* stored = static_cast<EDM_EVENT*>(old->data);
-    const bool changed = stored->start != event->start || stored->duration != event->duration;
+    const bool changed = stored->start_time != event->start_time || stored->duration != event->duration;
     if (analog) {
-      const bool slot_within = event->programme_start == 0 && stored->programme_start != 0 &&
-                               event->start >= stored->start &&
-                               static_cast<uint64_t>(event->start) + 1 <=
-                                   static_cast<uint64_t>(stored->start) + stored->duration;
+      const bool slot_within = event->programme_given_start == 0 && stored->programme_given_start != 0 &&
+                               event->start_time >= stored->start_time &&
+                               static_cast<uint64_t>(event->start_time) + 1 <=
+                                   static_cast<uint64_t>(stored->start_time) + stored->duration;
       if (slot_within) {
         edm_free(event);
         return EDM_OK;
@@ -644,12 +644,12 @@ int32_t edm_store_event(EdmInstance* inst, EDM_EVENT* event, uint32_t size) {
     edm_free(event);
     return r;
   }
-  if (now_or_next(ch, event)) post_update(inst, event->major, event->minor, event->start, event->duration);
+  if (now_or_next(ch, event)) post_update(inst, event->major, event->minor, event->start_time, event->duration);
   return EDM_OK;
 }
 
 int32_t edm_store_text(EdmInstance* inst, EDM_EXTENDED_TEXT* text, uint32_t size) {
-  EdmChannel* ch = edm_channel_get(inst, text->major, text->minor, text->source_id, true);
+  EdmChannel* ch = edm_channel_get(inst, text->major, text->minor, static_cast<uint16_t>(text->source_id), true);
   if (!ch) {
     edm_free(text);
     return EDM_ERR_CHANNEL_RECORD;
@@ -671,7 +671,7 @@ int32_t edm_store_text(EdmInstance* inst, EDM_EXTENDED_TEXT* text, uint32_t size
   if (ch->events) {
     if (EdmListNode* n = event_with_key(ch, key)) {
       const auto* e = static_cast<const EDM_EVENT*>(n->data);
-      if (now_or_next(ch, e)) post_update(inst, major, minor, e->start, e->duration);
+      if (now_or_next(ch, e)) post_update(inst, major, minor, e->start_time, e->duration);
     }
   }
   return EDM_OK;
@@ -920,7 +920,7 @@ void edm_sweep(EdmInstance* inst, uint32_t now) {
       while (en) {
         EdmListNode* next = en->link[EDM_LIST_FORWARD];
         const auto* e = static_cast<const EDM_EVENT*>(en->data);
-        if (static_cast<uint64_t>(e->start) + e->duration < now) {
+        if (static_cast<uint64_t>(e->start_time) + e->duration < now) {
           const uint32_t key = e->event_key;
           edm_list_delete(ch->events, en);
           while (EdmListNode* t = text_node(ch, key)) edm_list_delete(ch->texts, t);

@@ -93,7 +93,7 @@ TEST_F(EdmStore, AboveTheLimitTheLatestEventsGoFirstAndALaterEventIsRefused) {
   }
   ASSERT_EQ(events_of(10, 1), n);
   EdmChannel* ch = channel(10, 1);
-  auto latest = [&] { return static_cast<EDM_EVENT*>(ch->events->end[EDM_LIST_BACKWARD]->data)->start; };
+  auto latest = [&] { return static_cast<EDM_EVENT*>(ch->events->end[EDM_LIST_BACKWARD]->data)->start_time; };
   ASSERT_EQ(latest(), base + 100 * (n - 1));
 
   // An earlier event pushes the latest one out.
@@ -129,13 +129,13 @@ TEST_F(EdmStore, AnEventSentAgainUnchangedKeepsItsTextAChangedOneLosesIt) {
 }
 
 TEST_F(EdmStore, RatingsBeforeTheEventWaitAsPendingAndGiveWayToTheEvent) {
-  const uint32_t size = sizeof(EDM_RATINGS) + 2 * sizeof(EDM_RATING_ENTRY);
+  const uint32_t size = sizeof(EDM_RATINGS) + 2 * sizeof(EDM_RATING);
   auto* r = static_cast<EDM_RATINGS*>(VyrCore_MemAlloc(size));
   std::memset(r, 0, size);
   r->major = 10;
   r->minor = 2;
   r->count = 2;
-  r->entries = reinterpret_cast<EDM_RATING_ENTRY*>(r + 1);
+  r->entries = reinterpret_cast<EDM_RATING*>(r + 1);
   r->entries[0] = {1, 0, 4};
   r->entries[1] = {1, 2, 1};
   ASSERT_EQ(EDM_UpdateCurrentEventRatings(edm_, r, size), 0);
@@ -176,15 +176,15 @@ TEST_F(EdmStore, CaptionServicesOfTheProgrammeOnAirReplaceOrGrowItsEntries) {
   EXPECT_EQ(a.descriptions, std::vector<std::string>{"Kept"});
 
   // The caller's array takes at most its capacity.
-  EDM_CC_ENTRY out[3];
+  EDM_CC_SERVICE out[3];
   std::memset(out, 0xAB, sizeof out);
   const CmChannelKey key{10, 1};
   uint32_t count = 0;
   ASSERT_EQ(EDM_GetCcServices(edm_, &key, out, 2, &count), 0);
   EXPECT_EQ(count, 2u);
-  EXPECT_EQ(out[0].caption_service_number, 4);
-  EXPECT_EQ(out[1].caption_service_number, 5);
-  EXPECT_EQ(out[2].caption_service_number, 0xAB) << "nothing past the capacity";
+  EXPECT_EQ(out[0].service_number, 4);
+  EXPECT_EQ(out[1].service_number, 5);
+  EXPECT_EQ(out[2].service_number, 0xAB) << "nothing past the capacity";
   ASSERT_EQ(EDM_GetCcServices(edm_, &key, out, 3, &count), 0);
   EXPECT_EQ(count, 3u);
   const CmChannelKey unseen{10, 3};
@@ -220,17 +220,17 @@ TEST_F(EdmStore, AnXdsFutureProgrammeSitsBesideTheCurrentOne) {
   ASSERT_EQ(events_of(4, 0), 2u);
   auto* first = static_cast<EDM_EVENT*>(channel(4, 0)->events->end[EDM_LIST_FORWARD]->data);
   EXPECT_EQ(first->event_key, EDM_XDS_KEY_CURRENT);
-  EXPECT_EQ(first->programme_start, 0u);
+  EXPECT_EQ(first->programme_given_start, 0u);
   EXPECT_EQ(first->duration, 1800u);
   ASSERT_EQ(first->ratings.count, 3u);
-  const EDM_RATING_ENTRY want[3] = {{1, 0, 3}, {1, 1, 1}, {1, 4, 1}};
+  const EDM_RATING want[3] = {{1, 0, 3}, {1, 1, 1}, {1, 4, 1}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(first->ratings.entries[i].dimension, want[i].dimension);
     EXPECT_EQ(first->ratings.entries[i].value, want[i].value);
   }
   auto* second = static_cast<EDM_EVENT*>(channel(4, 0)->events->end[EDM_LIST_BACKWARD]->data);
   EXPECT_EQ(second->event_key, EDM_XDS_KEY_FUTURE);
-  EXPECT_EQ(second->programme_start, 1u);
+  EXPECT_EQ(second->programme_given_start, 1u);
   EXPECT_EQ(second->duration, 3600u);
   const auto a = events(4, 0, 1, 0);
   EXPECT_EQ(a.titles, (std::vector<std::string>{"Now Show", "Next Show"}));
@@ -261,7 +261,7 @@ TEST_F(EdmStore, XdsAdvisoryWordsBecomeRatingEntries) {
     ASSERT_NE(r, nullptr);
     std::vector<uint32_t> got;
     for (uint32_t i = 0; i < r->count; ++i) {
-      got.insert(got.end(), {r->entries[i].rating_region, r->entries[i].dimension, r->entries[i].value});
+      got.insert(got.end(), {r->entries[i].region, r->entries[i].dimension, r->entries[i].value});
     }
     EXPECT_EQ(got, c.entries) << std::hex << c.word;
   }

@@ -48,44 +48,44 @@ struct EventSpec {
   uint32_t start;
   uint32_t duration;
   std::string title = "Title";
-  std::vector<EDM_CC_ENTRY> captions = {};
-  std::vector<EDM_RATING_ENTRY> ratings = {};
+  std::vector<EDM_CC_SERVICE> captions = {};
+  std::vector<EDM_RATING> ratings = {};
   uint32_t padding = 0;  // extra bytes at the end (to fill the database)
 };
 
 // One EDM_EVENT block as the PSIP service builds it; *size its bytes.
 inline EDM_EVENT* make_event(const EventSpec& s, uint32_t* size) {
   const uint32_t title = 36 + ((static_cast<uint32_t>(s.title.size()) + 3) & ~3u);
-  *size = sizeof(EDM_EVENT) + static_cast<uint32_t>(s.captions.size() * sizeof(EDM_CC_ENTRY) +
-                                                    s.ratings.size() * sizeof(EDM_RATING_ENTRY)) +
+  *size = sizeof(EDM_EVENT) + static_cast<uint32_t>(s.captions.size() * sizeof(EDM_CC_SERVICE) +
+                                                    s.ratings.size() * sizeof(EDM_RATING)) +
           title + s.padding;
   auto* e = static_cast<EDM_EVENT*>(VyrCore_MemAlloc(*size));
   std::memset(e, 0, *size);
   e->major = s.major;
   e->minor = s.minor;
-  e->start = s.start;
+  e->start_time = s.start;
   e->duration = s.duration;
   e->source_id = s.source;
   e->event_key = s.key;
   auto* at = reinterpret_cast<uint8_t*>(e + 1);
-  e->caption_count = static_cast<uint32_t>(s.captions.size());
+  e->cc_count = static_cast<uint32_t>(s.captions.size());
   if (!s.captions.empty()) {
-    e->flags |= EDM_EVENT_CAPTIONS;
-    e->captions = reinterpret_cast<EDM_CC_ENTRY*>(at);
-    std::memcpy(at, s.captions.data(), s.captions.size() * sizeof(EDM_CC_ENTRY));
-    at += s.captions.size() * sizeof(EDM_CC_ENTRY);
+    e->flags |= EDM_EVENT_FLAG_CAPTIONS;
+    e->cc = reinterpret_cast<EDM_CC_SERVICE*>(at);
+    std::memcpy(at, s.captions.data(), s.captions.size() * sizeof(EDM_CC_SERVICE));
+    at += s.captions.size() * sizeof(EDM_CC_SERVICE);
   }
   e->ratings.major = s.major;
   e->ratings.minor = s.minor;
   e->ratings.count = static_cast<uint32_t>(s.ratings.size());
   if (!s.ratings.empty()) {
-    e->flags |= EDM_EVENT_ADVISORY;
-    e->ratings.entries = reinterpret_cast<EDM_RATING_ENTRY*>(at);
-    std::memcpy(at, s.ratings.data(), s.ratings.size() * sizeof(EDM_RATING_ENTRY));
-    at += s.ratings.size() * sizeof(EDM_RATING_ENTRY);
+    e->flags |= EDM_EVENT_FLAG_RATINGS;
+    e->ratings.entries = reinterpret_cast<EDM_RATING*>(at);
+    std::memcpy(at, s.ratings.data(), s.ratings.size() * sizeof(EDM_RATING));
+    at += s.ratings.size() * sizeof(EDM_RATING);
   }
   e->title_present = 1;
-  e->title = reinterpret_cast<SiTextRecord*>(at);
+  e->title = reinterpret_cast<ACE_MSS*>(at);
   edm_put_text(at, "eng", s.title.data(), static_cast<uint32_t>(s.title.size()));
   return e;
 }
@@ -101,16 +101,16 @@ inline EDM_EXTENDED_TEXT* make_text(int32_t major, int32_t minor, uint16_t sourc
   t->source_id = source;
   t->event_key = key;
   t->channel_text = channel_text;
-  t->text = reinterpret_cast<SiTextRecord*>(t + 1);
+  t->text = reinterpret_cast<ACE_MSS*>(t + 1);
   edm_put_text(t + 1, language, text.data(), static_cast<uint32_t>(text.size()));
   return t;
 }
 
-inline EDM_CC_ENTRY caption(uint8_t service, bool digital = true) {
-  EDM_CC_ENTRY c{};
+inline EDM_CC_SERVICE caption(uint8_t service, bool digital = true) {
+  EDM_CC_SERVICE c{};
   std::memcpy(c.language, "eng", 4);
   c.digital = digital ? 1 : 0;
-  c.caption_service_number = service;
+  c.service_number = service;
   return c;
 }
 

@@ -15,7 +15,7 @@ constexpr const char kEnglish[4] = "eng";
 
 // The rating entries of an advisory word (system in bits 16-23, level in
 // bits 8-15, content flags in bits 0-7); the number of entries.
-uint32_t xds_ratings(uint32_t word, EDM_RATING_ENTRY* out) {
+uint32_t xds_ratings(uint32_t word, EDM_RATING* out) {
   const uint32_t system = (word >> 16) & 0xFF;
   const uint32_t level = (word >> 8) & 0xFF;
   const uint32_t flags = word & 0xFF;
@@ -107,7 +107,7 @@ int32_t EDM_UpdateXDSInfo(uint32_t handle, const CmChannelKey* channel, const ED
   const uint32_t title_length = static_cast<uint32_t>(strnlen(program->title, sizeof program->title));
   if (!valid(program, title_length)) return EDM_ERR_XDS_RECORD;
 
-  EDM_RATING_ENTRY ratings[kMaxRatings];
+  EDM_RATING ratings[kMaxRatings];
   const uint32_t nr = xds_ratings(program->rating, ratings);
   const uint32_t ncc = program->captions == 1 ? 1 : 0;
   const uint32_t size = 208 + title_length;
@@ -119,26 +119,26 @@ int32_t EDM_UpdateXDSInfo(uint32_t handle, const CmChannelKey* channel, const ED
   e->event_key = program->current ? EDM_XDS_KEY_CURRENT : EDM_XDS_KEY_FUTURE;
   auto* at = reinterpret_cast<uint8_t*>(e + 1);
   if (ncc) {
-    e->flags |= EDM_EVENT_CAPTIONS;
-    e->caption_count = 1;
-    e->captions = reinterpret_cast<EDM_CC_ENTRY*>(at);
-    std::memcpy(e->captions->language, kEnglish, sizeof kEnglish);
-    e->captions->caption_service_number = 1;
-    at += sizeof(EDM_CC_ENTRY);
+    e->flags |= EDM_EVENT_FLAG_CAPTIONS;
+    e->cc_count = 1;
+    e->cc = reinterpret_cast<EDM_CC_SERVICE*>(at);
+    std::memcpy(e->cc->language, kEnglish, sizeof kEnglish);
+    e->cc->service_number = 1;
+    at += sizeof(EDM_CC_SERVICE);
   }
   e->ratings.major = channel->major;
   e->ratings.minor = channel->minor;
   if (nr) {
-    e->flags |= EDM_EVENT_ADVISORY;
+    e->flags |= EDM_EVENT_FLAG_RATINGS;
     e->ratings.count = nr;
-    e->ratings.entries = reinterpret_cast<EDM_RATING_ENTRY*>(at);
-    std::memcpy(at, ratings, nr * sizeof(EDM_RATING_ENTRY));
-    at += nr * sizeof(EDM_RATING_ENTRY);
+    e->ratings.entries = reinterpret_cast<EDM_RATING*>(at);
+    std::memcpy(at, ratings, nr * sizeof(EDM_RATING));
+    at += nr * sizeof(EDM_RATING);
   }
   e->title_present = 1;
-  e->title = reinterpret_cast<SiTextRecord*>(at);
+  e->title = reinterpret_cast<ACE_MSS*>(at);
   edm_put_text(at, kEnglish, program->title, title_length);
-  xds_start(program, &e->start, &e->programme_start);
+  xds_start(program, &e->start_time, &e->programme_given_start);
   const uint32_t length = program->length_hours * 3600u + program->length_minutes * 60u;
   e->duration = program->length_valid && length >= kSlot ? length : kSlot;
   const uint32_t key = e->event_key;
@@ -161,23 +161,23 @@ int32_t EDM_UpdateXDSInfo(uint32_t handle, const CmChannelKey* channel, const ED
   t->major = channel->major;
   t->minor = channel->minor;
   t->event_key = key;
-  t->text = reinterpret_cast<SiTextRecord*>(t + 1);
+  t->text = reinterpret_cast<ACE_MSS*>(t + 1);
   edm_put_text(t + 1, kEnglish, description, n);
   return EDM_StoreExtendedInfo(handle, text_size, t);
 }
 
 int32_t EDM_UpdateXDSRatings(uint32_t handle, const CmChannelKey* channel, uint32_t advisory) {
   if (!channel) return EDM_ERR_NULL;
-  EDM_RATING_ENTRY entries[kMaxRatings];
+  EDM_RATING entries[kMaxRatings];
   const uint32_t n = xds_ratings(advisory, entries);
-  const uint32_t size = sizeof(EDM_RATINGS) + n * sizeof(EDM_RATING_ENTRY);
+  const uint32_t size = sizeof(EDM_RATINGS) + n * sizeof(EDM_RATING);
   auto* r = static_cast<EDM_RATINGS*>(VyrCore_MemAlloc(size));
   if (!r) return EDM_ERR_NO_MEMORY;
   std::memset(r, 0, size);
   r->major = channel->major;
   r->minor = channel->minor;
   r->count = n;
-  r->entries = n ? reinterpret_cast<EDM_RATING_ENTRY*>(r + 1) : nullptr;
-  if (n) std::memcpy(r->entries, entries, n * sizeof(EDM_RATING_ENTRY));
+  r->entries = n ? reinterpret_cast<EDM_RATING*>(r + 1) : nullptr;
+  if (n) std::memcpy(r->entries, entries, n * sizeof(EDM_RATING));
   return EDM_UpdateCurrentEventRatings(handle, r, size);
 }
