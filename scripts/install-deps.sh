@@ -18,6 +18,7 @@ packages=(
   pcsc-tools                                 # real ATRs (smartcard_list.txt) for the smart-card engine tests
   libzvbi-dev                                # the bit-reversal table (vbi_rev8) the VBI block tests compare with
   openssl                                    # the AES-128 CTR oracle of the cipher engine tests
+  dvbpsi-utils                               # dvbinfo: the channel-table oracle of the PSIP service tests
 )
 need=()
 for pkg in "${packages[@]}"; do

@@ -8,8 +8,7 @@
 #include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_channel.h"
-#include "tvapp/TMW/PSIP/psip.h"
-#include "tvapp/TMW/PSIP/si_tables.h"
+#include "tvapp/TMW/PSIP/si_oob.h"
 #include "tvapp/TMW/QE/agent_pod.h"
 #include "tvapp/TMW/QE/agent_psip.h"
 #include "tvapp/TMW/QE/agent_standby.h"
@@ -372,25 +371,51 @@ int32_t psip_agent_stub() { return step("psip_agent_stub"); }
 void psip_agent_reset_ratings() { step("psip_agent_reset_ratings"); }
 void psip_agent_clear_rrt() { step("psip_agent_clear_rrt"); }
 
-// ---- PSIP service ---------------------------------------------------------------------------
+// ---- The out-of-band table source and the CableCARD manager's hook (PSIP/si_oob.h) ---------
 
-int32_t PSIP_GetStatus(uint32_t handle, uint32_t* value1, uint32_t* value2) {
-  clear_outputs(value1, value2);
-  return step("PSIP_GetStatus", handle, value1, value2);
+uint32_t si_oob_open(uint32_t psip, SiOobTableHook table, SiOobTableHook status, SiOobTableHook error,
+                     uint32_t* source) {
+  clear_outputs(source);
+  return static_cast<uint32_t>(step("si_oob_open", psip, table, status, error, source));
 }
-
-// The acquisition entries the channel map's tune job calls; the tests play
-// the PSIP thread against them.
-int32_t PSIP_StartAcquisition(uint32_t handle, int32_t tune, int32_t vct_selection, uint16_t physical_channel) {
-  return step("PSIP_StartAcquisition", handle, tune, vct_selection, physical_channel);
+uint32_t si_oob_close(uint32_t source) { return static_cast<uint32_t>(step("si_oob_close", source)); }
+uint32_t si_oob_reset(uint32_t source) { return static_cast<uint32_t>(step("si_oob_reset", source)); }
+uint32_t si_oob_enable(uint32_t source, uint32_t enable) {
+  return static_cast<uint32_t>(step("si_oob_enable", source, enable));
 }
-int32_t PSIP_StopAcquisition(uint32_t handle) { return step("PSIP_StopAcquisition", handle); }
-int32_t PSIP_SetCurrentChannel(uint32_t handle, int32_t transaction, int32_t major, int32_t minor) {
-  return step("PSIP_SetCurrentChannel", handle, transaction, major, minor);
+uint32_t si_oob_stop(uint32_t source) { return static_cast<uint32_t>(step("si_oob_stop", source)); }
+uint32_t si_oob_table_received(uint32_t source, uint32_t table, uint32_t size, uint32_t data) {
+  return static_cast<uint32_t>(step("si_oob_table_received", source, table, size, data));
 }
-int32_t PSIP_Timeout(uint32_t handle, int32_t* timeout) {
-  clear_outputs(timeout);
-  return step("PSIP_Timeout", handle, timeout);
+uint32_t si_oob_set_current_channel(uint32_t source, uint32_t transaction, int32_t major, int32_t minor,
+                                    uint16_t program_number, uint16_t source_id) {
+  return static_cast<uint32_t>(
+      step("si_oob_set_current_channel", source, transaction, major, minor, program_number, source_id));
+}
+uint32_t si_oob_get_ratings(uint32_t source, void** record) {
+  clear_outputs(record);
+  return static_cast<uint32_t>(step("si_oob_get_ratings", source, record));
+}
+uint32_t si_oob_get_cc_services(uint32_t source, uint16_t source_id, void** record) {
+  clear_outputs(record);
+  return static_cast<uint32_t>(step("si_oob_get_cc_services", source, source_id, record));
+}
+uint32_t si_oob_get_system_time(uint32_t source, void** record) {
+  clear_outputs(record);
+  return static_cast<uint32_t>(step("si_oob_get_system_time", source, record));
+}
+uint32_t si_oob_register_callback(uint32_t source, uint32_t kind, SiNotifyCallback callback, void* user) {
+  return static_cast<uint32_t>(step("si_oob_register_callback", source, kind, callback, user));
+}
+// The maps' words are the caller's, zeroed by it: nothing is written.
+uint32_t si_oob_frequency_map(uint32_t source, uint32_t* frequencies) {
+  return static_cast<uint32_t>(step("si_oob_frequency_map", source, static_cast<const uint32_t*>(frequencies)));
+}
+uint32_t si_oob_modulation_map(uint32_t source, uint32_t* modulations) {
+  return static_cast<uint32_t>(step("si_oob_modulation_map", source, static_cast<const uint32_t*>(modulations)));
+}
+int32_t PODM_NotifySiTable(uint32_t handle, uint32_t table, uint32_t size, void* data) {
+  return step("PODM_NotifySiTable", handle, table, size, static_cast<const void*>(data));
 }
 
 // ---- Channel scan engine --------------------------------------------------------------------
@@ -561,48 +586,6 @@ int32_t streaming_agent_get_window_rect(int32_t path, uint32_t window, HWL_RECT*
 int32_t streaming_agent_get_destination_window(int32_t path, uint32_t window, HWL_RECT* rect) {
   clear_outputs(rect);
   return step("streaming_agent_get_destination_window", path, window, rect);
-}
-// ---- The SI table engine's table handlers (PSIP/si_tables.h) ------------------------------------
-
-void si_eit_slots_init(SiEngineInstance* instance) { step("si_eit_slots_init", instance); }
-void si_current_eit_init(SiEngineInstance* instance) { step("si_current_eit_init", instance); }
-void si_second_eit_init(SiEngineInstance* instance) { step("si_second_eit_init", instance); }
-void si_ett_slots_init(SiEngineInstance* instance) { step("si_ett_slots_init", instance); }
-void si_channel_ett_init(SiEngineInstance* instance) { step("si_channel_ett_init", instance); }
-void si_current_ett_init(SiEngineInstance* instance) { step("si_current_ett_init", instance); }
-void si_single_ett_init(SiEngineInstance* instance) { step("si_single_ett_init", instance); }
-uint32_t si_current_eit_start(SiEngineInstance* instance, uint16_t pid, uint16_t source_id, uint8_t version) {
-  return step("si_current_eit_start", instance, pid, source_id, version);
-}
-uint32_t si_eit_slots_stop(SiEngineInstance* instance) { return step("si_eit_slots_stop", instance); }
-uint32_t si_ett_slots_stop(SiEngineInstance* instance) { return step("si_ett_slots_stop", instance); }
-uint32_t si_channel_ett_stop(SiEngineInstance* instance) { return step("si_channel_ett_stop", instance); }
-uint32_t si_current_eit_stop(SiEngineInstance* instance) { return step("si_current_eit_stop", instance); }
-uint32_t si_current_ett_stop(SiEngineInstance* instance) { return step("si_current_ett_stop", instance); }
-uint32_t si_second_eit_stop(SiEngineInstance* instance) { return step("si_second_eit_stop", instance); }
-uint32_t si_single_ett_stop(SiEngineInstance* instance) { return step("si_single_ett_stop", instance); }
-void si_guide_reset_entries(SiEngineInstance* instance) { step("si_guide_reset_entries", instance); }
-void si_current_event_free(SiEngineInstance* instance) { step("si_current_event_free", instance); }
-void si_guide_clear_entries(SiEngineInstance* instance) { step("si_guide_clear_entries", instance); }
-void si_guide_next_table(SiEngineInstance* instance, uint32_t slot) { step("si_guide_next_table", instance, slot); }
-uint32_t si_channel_ett_start(SiEngineInstance* instance, uint16_t pid, uint8_t version) {
-  return step("si_channel_ett_start", instance, pid, version);
-}
-void si_guide_eit0_changed(SiEngineInstance* instance, uint16_t pid, uint8_t version) {
-  step("si_guide_eit0_changed", instance, pid, version);
-}
-void si_guide_refresh(SiEngineInstance* instance) { step("si_guide_refresh", instance); }
-const SiContentAdvisory* si_current_event_advisory(SiEngineInstance* instance) {
-  step("si_current_event_advisory", instance);
-  return nullptr;
-}
-const SiCaptionServices* si_current_event_captions(SiEngineInstance* instance) {
-  step("si_current_event_captions", instance);
-  return nullptr;
-}
-uint32_t si_current_event_copy(SiEngineInstance* instance, void** record, uint32_t* size) {
-  clear_outputs(record, size);
-  return step("si_current_event_copy", instance, record, size);
 }
 
 // ---- Clock, paths and transactions the event database calls ------------------------------

@@ -336,7 +336,6 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(psip_agent_stub(), "psip_agent_stub"),
       STEP_VOID(psip_agent_reset_ratings(), "psip_agent_reset_ratings"),
       STEP_VOID(psip_agent_clear_rrt(), "psip_agent_clear_rrt"),
-      STEP_CALL(PSIP_GetStatus(0x0108, &o.u1, &o.u2), "PSIP_GetStatus", 0x0108, W(&o.u1), W(&o.u2)),
       STEP_CALL(cc_agent_init(0x0E), "cc_agent_init", 0x0E),
       STEP_CALL(cc_agent_terminate(), "cc_agent_terminate"),
       STEP_CALL(cc_agent_event_handler(1, 8, 56, payload_), "cc_agent_event_handler", 1, 8, 56, W(payload_)),

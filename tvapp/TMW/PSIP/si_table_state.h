@@ -149,6 +149,88 @@ static_assert(sizeof(SiAlertRecord) == 64 && offsetof(SiAlertRecord, details_maj
 // all set.
 inline constexpr int32_t SI_ONE_PART_MINOR = -2;
 
+// ---- The programme guide: event and extended text tables ---------------------------------
+
+inline constexpr uint32_t SI_GUIDE_SLOTS = 4;
+inline constexpr uint32_t SI_PENDING_TEXTS = 64;
+
+// A text announced by an event of the slot's EIT, or arrived before its event.
+struct SiEttPending {
+  uint32_t event_id;
+  void* record;   // the extended-text record (EDM_EXTENDED_TEXT) kept for its event, or null
+  uint32_t size;  // bytes of the record
+  uint32_t text_received;
+  uint32_t event_seen;
+};
+static_assert(sizeof(SiEttPending) == 20);
+
+// An EIT slot and its ETT slot, working on one EIT index.
+struct SiGuideSlot {
+  SiTableFilter eit;  // extra: the EIT index
+  SiSectionSet sections;
+  uint8_t version;  // the set was started for it, SI_ANY_VERSION when none
+  uint8_t flags;    // bit 0: the set was started
+  SiTableFilter ett;  // extra: the EIT index
+  uint32_t pending_count;
+  SiEttPending pending[SI_PENDING_TEXTS];
+};
+
+// The programme on the air, as the engine keeps it (one block, its
+// pointers inside it; PSIP_GetCurrentEventInformation answers a copy).
+struct SiCurrentEvent {
+  int32_t major;
+  int32_t minor;
+  uint32_t start_time;
+  uint32_t duration;
+  uint32_t ac3_present;
+  uint8_t sample_rate_code;
+  uint8_t bsid;
+  uint8_t bit_rate_code;
+  uint8_t surround_mode;
+  uint8_t bsmod;
+  uint8_t num_channels;
+  uint8_t reserved[2];
+  uint32_t full_svc;
+  uint32_t captions_present;
+  uint32_t rating_count;
+  SiRating* ratings;
+  void* title;  // SiTextRecord, or null
+  void* text;   // SiTextRecord, or null (the current ETT)
+};
+static_assert(sizeof(SiCurrentEvent) == 52 && offsetof(SiCurrentEvent, full_svc) == 28 &&
+              offsetof(SiCurrentEvent, ratings) == 40 && offsetof(SiCurrentEvent, text) == 48);
+
+struct SiGuideState {
+  SiGuideSlot slots[SI_GUIDE_SLOTS];
+  // The current EIT (EIT-0) and its section set; the PID and version it
+  // was started with.
+  SiTableFilter current_eit;
+  SiSectionSet current_sections;
+  uint8_t current_version;
+  uint8_t current_flags;
+  uint16_t current_eit_pid;
+  uint8_t current_eit_version;
+  SiTableFilter second_eit;
+  SiTableFilter channel_ett;
+  uint16_t channel_ett_pid;
+  uint8_t channel_ett_version;
+  SiTableFilter current_ett;
+  uint16_t current_ett_pid;
+  uint8_t current_ett_version;
+  SiTableFilter single_ett;
+  // The programme on the air.
+  uint32_t current_etm_id;
+  uint8_t current_etm_location;
+  uint32_t next_start;  // earliest later start seen in EIT-0, 0xFFFFFFFF when none
+  int32_t trigger_armed;
+  SiContentAdvisory current_advisory;
+  int32_t advisory_present;
+  SiCaptionServices current_captions;
+  int32_t captions_present;
+  SiCurrentEvent* current;
+  uint32_t current_size;
+};
+
 // ---- All of it, in the instance -------------------------------------------------------------
 
 inline constexpr uint32_t SI_PMT_SLOTS = 8;
@@ -209,6 +291,9 @@ struct SiTableState {
   int32_t sit_captions_found;
   SiContentAdvisory sit_ratings;
   int32_t sit_ratings_found;
+
+  // The programme guide.
+  SiGuideState guide;
 };
 
 // The VCT dump switch (the stream manager's debug command sets it): when

@@ -1,8 +1,8 @@
 // The table handlers' entries that the engine's core calls: each table's
 // set-up, start and stop, the PAT/VCT resolution, the guide's and the
-// rating tables' resets, and the records the handlers keep. They are built
-// with their tables; until then they are the middleware's empty steps
-// (tmw_pending.cpp).
+// rating tables' resets, and the records the handlers keep, each built with
+// its table (the engine's own tests keep them as recorded steps,
+// si_tables_steps_testing.cpp).
 #pragma once
 
 #include <cstdint>
@@ -157,7 +157,7 @@ uint32_t si_rrt2_start(SiEngineInstance* instance, uint8_t version);
 uint32_t si_rrt1_stop(SiEngineInstance* instance);
 uint32_t si_rrt2_stop(SiEngineInstance* instance);
 
-// ---- The guide tables' side of the MGT and the PMT (built with the event tables) ---------------
+// ---- The guide tables' side of the MGT and the PMT (si_guide.cpp) ------------------------------
 
 void si_guide_clear_directory(SiEngineInstance* instance);
 uint32_t si_channel_ett_start(SiEngineInstance* instance, uint16_t pid, uint8_t version);

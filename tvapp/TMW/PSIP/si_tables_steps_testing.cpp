@@ -71,3 +71,45 @@ uint32_t si_get_caption_services(SiEngineInstance* instance, void** record, uint
 // and stops stays as the tables see it.
 void si_vct_reset(SiEngineInstance*) {}
 void si_announcements_reset(SiEngineInstance*) {}
+
+// The event tables' entries (built in si_guide.cpp).
+void si_eit_slots_init(SiEngineInstance* instance) { step("si_eit_slots_init", instance); }
+void si_current_eit_init(SiEngineInstance* instance) { step("si_current_eit_init", instance); }
+void si_second_eit_init(SiEngineInstance* instance) { step("si_second_eit_init", instance); }
+void si_ett_slots_init(SiEngineInstance* instance) { step("si_ett_slots_init", instance); }
+void si_channel_ett_init(SiEngineInstance* instance) { step("si_channel_ett_init", instance); }
+void si_current_ett_init(SiEngineInstance* instance) { step("si_current_ett_init", instance); }
+void si_single_ett_init(SiEngineInstance* instance) { step("si_single_ett_init", instance); }
+uint32_t si_current_eit_start(SiEngineInstance* instance, uint16_t pid, uint16_t source_id, uint8_t version) {
+  return step("si_current_eit_start", instance, pid, source_id, version);
+}
+uint32_t si_eit_slots_stop(SiEngineInstance* instance) { return step("si_eit_slots_stop", instance); }
+uint32_t si_ett_slots_stop(SiEngineInstance* instance) { return step("si_ett_slots_stop", instance); }
+uint32_t si_channel_ett_stop(SiEngineInstance* instance) { return step("si_channel_ett_stop", instance); }
+uint32_t si_current_eit_stop(SiEngineInstance* instance) { return step("si_current_eit_stop", instance); }
+uint32_t si_current_ett_stop(SiEngineInstance* instance) { return step("si_current_ett_stop", instance); }
+uint32_t si_second_eit_stop(SiEngineInstance* instance) { return step("si_second_eit_stop", instance); }
+uint32_t si_single_ett_stop(SiEngineInstance* instance) { return step("si_single_ett_stop", instance); }
+void si_guide_reset_entries(SiEngineInstance* instance) { step("si_guide_reset_entries", instance); }
+void si_current_event_free(SiEngineInstance* instance) { step("si_current_event_free", instance); }
+void si_guide_clear_entries(SiEngineInstance* instance) { step("si_guide_clear_entries", instance); }
+void si_guide_next_table(SiEngineInstance* instance, uint32_t slot) { step("si_guide_next_table", instance, slot); }
+uint32_t si_channel_ett_start(SiEngineInstance* instance, uint16_t pid, uint8_t version) {
+  return step("si_channel_ett_start", instance, pid, version);
+}
+void si_guide_eit0_changed(SiEngineInstance* instance, uint16_t pid, uint8_t version) {
+  step("si_guide_eit0_changed", instance, pid, version);
+}
+void si_guide_refresh(SiEngineInstance* instance) { step("si_guide_refresh", instance); }
+const SiContentAdvisory* si_current_event_advisory(SiEngineInstance* instance) {
+  step("si_current_event_advisory", instance);
+  return nullptr;
+}
+const SiCaptionServices* si_current_event_captions(SiEngineInstance* instance) {
+  step("si_current_event_captions", instance);
+  return nullptr;
+}
+uint32_t si_current_event_copy(SiEngineInstance* instance, void** record, uint32_t* size) {
+  clear_outputs(record, size);
+  return step("si_current_event_copy", instance, record, size);
+}

@@ -192,3 +192,11 @@ int Ace_GetQueueFreeCount(uint32_t handle, uint32_t* count) {
 }
 
 void Ace_HostSetPostAttempts(uint32_t attempts) { g_post_attempts.store(attempts ? attempts : ACE_POST_ATTEMPTS); }
+
+void Ace_HostForgetQueues() {
+  pthread_mutex_lock(&g_queue_mutex_creation);
+  bool open = false;
+  for (VyrCoreQueue* q : g_queues) open = open || q != nullptr;
+  if (!open) g_queue_mutex = 0;
+  pthread_mutex_unlock(&g_queue_mutex_creation);
+}

@@ -46,3 +46,7 @@ int Ace_GetQueueFreeCount(uint32_t handle, uint32_t* count);
 // Each attempt costs the OS queue's own retries, so tests of a post that
 // fails use a few.
 void Ace_HostSetPostAttempts(uint32_t attempts);
+// Host: for tests that power the board off and on again: once no queue is
+// open, forgets the queues' mutex, which belonged to the board's kernel, so
+// that the next open makes it anew.
+void Ace_HostForgetQueues();

@@ -1,0 +1,56 @@
+// The PSIP service's tests link these in place of the engine's handle
+// mapping and the settings block's items (link-time wrappers,
+// tvapp/TMW/PSIP/CMakeLists.txt): a PSIP handle's path is its instance,
+// and the path's modules are the channel map 0x0005, the PSIP service
+// instance << 8 | 8, the event database
+// (instance + 1) << 8 | 13 and the path's engine queue instance << 8 | 14.
+// Settings items are words the test sets; every write is a recorded step.
+// An allocation of the size a test names fails.
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/steps/step_journal.h"
+#include "tvapp/TMW/PSIP/psip_service_testing.h"
+
+namespace psiptest {
+uint32_t g_items[64];
+std::atomic<uint32_t> g_failing_size{0};
+}  // namespace psiptest
+
+// An allocation of the failing size fails.
+extern "C" void* __real__Z16VyrCore_MemAllocj(uint32_t size);
+extern "C" void* __wrap__Z16VyrCore_MemAllocj(uint32_t size) {
+  return size == psiptest::g_failing_size.load() ? nullptr : __real__Z16VyrCore_MemAllocj(size);
+}
+
+extern "C" uint32_t __wrap__Z17handle_2_instancejj(uint32_t handle, uint32_t which) {
+  const uint32_t path = (handle >> 8) & 0xFF;
+  switch (which) {
+    case 5:
+      return 0x0005;
+    case 6:
+      return path << 8 | 6;
+    case 8:
+      return path << 8 | 8;
+    case 13:
+      return (path + 1) << 8 | 13;
+    case 14:
+      return path << 8 | 14;
+    default:
+      return 7;
+  }
+}
+
+extern "C" int32_t __wrap__Z18nvs_agent_get_itemjjPv(uint32_t, uint32_t item, void* dest) {
+  if (item >= 64 || !dest) return -65513;
+  std::memcpy(dest, &psiptest::g_items[item], 4);
+  return 0;
+}
+
+extern "C" void __wrap__Z18nvs_agent_set_itemjjPKv(uint32_t handle, uint32_t item, const void* value) {
+  uint32_t word = 0;
+  if (value) std::memcpy(&word, value, 4);
+  if (item < 64) psiptest::g_items[item] = word;
+  steps::step("nvs_agent_set_item", handle, item, word);
+}
