@@ -236,21 +236,28 @@ class Guide : public dmxtest::DmxBoard {
   uint8_t eit_version(uint32_t k) { return in_->tables.eit[k].version; }
   uint8_t ett_version(uint32_t k) { return in_->tables.ett[k].version; }
   uint32_t key(uint32_t k, uint16_t id) { return ((kWindow0 + k * 10800) & 0xFFFF0000u) | id; }
-  // Packets of built sections, then the rest of the file.
+  // Packets of built sections, each followed by the file's next packets,
+  // then `rest_packets` more of the file.
   void splice(const std::vector<std::pair<uint16_t, Bytes>>& sections, size_t rest_packets = 0) {
     Bytes ts;
+    const auto take = [&](size_t n) {
+      const size_t from = std::min(file_.size(), at_ * 188);
+      const size_t to = std::min(file_.size(), from + n * 188);
+      ts.insert(ts.end(), file_.begin() + from, file_.begin() + to);
+      at_ += n;
+    };
     for (const auto& [pid, s] : sections) {
       const Bytes p = packets(pid, s, &cc_[pid]);
       ts.insert(ts.end(), p.begin(), p.end());
+      take(12);
     }
-    const size_t from = 244 * 188;
-    const size_t to = std::min(file_.size(), from + rest_packets * 188);
-    ts.insert(ts.end(), file_.begin() + from, file_.begin() + to);
+    take(rest_packets);
     feed(ts);
   }
   uint32_t h_ = 0;
   SiEngineInstance* in_ = nullptr;
   Bytes file_;
+  size_t at_ = 244;  // the file's next packet
   std::map<uint16_t, uint8_t> cc_;
 };
 
