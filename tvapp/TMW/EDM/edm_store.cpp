@@ -401,12 +401,14 @@ void settle_pending(EdmInstance* inst, const EDM_EVENT* event) {
 // end stops it at once instead of cancelling it in the middle of a wait.
 void edm_thread(void*) {
   for (;;) {
-    if (VyrCore_EventWait(g_stop, 0, kCleanupMs / 10) == 0) break;
+    // Only a wait that timed out is the half hour; a stop or a failed wait
+    // ends the thread.
+    if (VyrCore_EventWait(g_stop, 0, kCleanupMs / 10) != 1) break;
     bool first = true;
     bool stop = false;
     for (uint32_t i = 1; i <= EDM_MAX_INSTANCES && !stop; ++i) {
       if (!edm_instance_at(i)) continue;
-      if (!first && VyrCore_EventWait(g_stop, 0, kBetweenInstancesMs / 10) == 0) stop = true;
+      if (!first && VyrCore_EventWait(g_stop, 0, kBetweenInstancesMs / 10) != 1) stop = true;
       first = false;
       EdmInstance* inst = edm_instance_at(i);
       if (stop || !inst) continue;

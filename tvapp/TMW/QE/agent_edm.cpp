@@ -78,7 +78,7 @@ int32_t edm_agent_init(const uint32_t*) {
 }
 
 int32_t edm_agent_terminate() {
-  for (uint32_t i = 0; i < instance_count(); ++i) {
+  for (uint32_t i = 0; i < kMaxInstances; ++i) {  // every instance made, whatever the profile says now
     if (p_handles[i].handle == 0) continue;
     const int32_t r = EDM_Terminate(p_handles[i].handle);
     if (r != 0) {
