@@ -299,23 +299,24 @@ class Guide : public dmxtest::DmxBoard {
     return g.channel_ett.active != nullptr;
   }
   SiEngineInstance* engine() { return psip_instance(kPsip0)->engine; }
-  // Packets of built sections, each followed by the file's next packets as
-  // a broadcast spreads its sections, then `rest` more packets of the file;
-  // waits until the service has handed on what the engine announced.
+  // Each built section followed by the file's next packets, as a broadcast
+  // spreads its sections, one at a time (the engine has taken each before
+  // the next comes), then `rest` more packets of the file; waits until the
+  // service has handed on what the engine announced.
   void splice(const std::vector<std::pair<uint16_t, Bytes>>& sections, size_t rest = 240) {
-    Bytes ts;
     size_t at = kFirstTables;
-    const auto take = [&](size_t n) {
+    const auto take = [&](Bytes* ts, size_t n) {
       const size_t from = std::min(file_.size(), at * 188);
-      ts.insert(ts.end(), file_.begin() + from, file_.begin() + std::min(file_.size(), from + n * 188));
+      ts->insert(ts->end(), file_.begin() + from, file_.begin() + std::min(file_.size(), from + n * 188));
       at += n;
     };
     for (const auto& [pid, s] : sections) {
-      const Bytes p = packets(pid, s, &cc_[pid]);
-      ts.insert(ts.end(), p.begin(), p.end());
-      take(12);
+      Bytes ts = packets(pid, s, &cc_[pid]);
+      take(&ts, 12);
+      feed(ts);
     }
-    take(rest);
+    Bytes ts;
+    take(&ts, rest);
     feed(ts);
     ASSERT_TRUE(eventually([&] {
       uint32_t free = 0;
