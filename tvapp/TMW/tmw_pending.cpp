@@ -8,7 +8,6 @@
 #include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_channel.h"
-#include "tvapp/TMW/QE/agent_edm.h"
 #include "tvapp/TMW/PSIP/si_oob.h"
 #include "tvapp/TMW/QE/agent_pod.h"
 #include "tvapp/TMW/QE/agent_psip.h"
@@ -322,39 +321,6 @@ int32_t cc_agent_handle_to_path(uint32_t handle, int32_t* path) {
   clear_outputs(path);
   return step("cc_agent_handle_to_path", handle, path);
 }
-
-// ---- Event database agent ------------------------------------------------
-
-int32_t edm_agent_get_events(int32_t path, int32_t major, int32_t minor, uint32_t start, uint32_t span,
-                             uint32_t max_count, uint16_t* count, EDM_EVENT_INFO** first) {
-  clear_outputs(count, first);
-  return step("edm_agent_get_events", path, major, minor, start, span, max_count, count, first);
-}
-int32_t edm_agent_get_current_cc_services(int32_t path, int32_t major, int32_t minor, uint16_t* count,
-                                          EDM_SERVICE_LIST** services) {
-  clear_outputs(count, services);
-  return step("edm_agent_get_current_cc_services", path, major, minor, count, services);
-}
-int32_t edm_agent_get_current_ratings(int32_t path, int32_t major, int32_t minor, uint16_t* count,
-                                      EDM_SERVICE_LIST** ratings) {
-  clear_outputs(count, ratings);
-  return step("edm_agent_get_current_ratings", path, major, minor, count, ratings);
-}
-int32_t edm_agent_clear_database(int32_t path) { return step("edm_agent_clear_database", path); }
-void edm_agent_swap_paths() { step("edm_agent_swap_paths"); }
-
-int32_t edm_agent_init(const uint32_t* handles) { return step("edm_agent_init", handles); }
-int32_t edm_agent_terminate() { return step("edm_agent_terminate"); }
-int32_t edm_agent_event_handler(int32_t path, uint32_t length, const void* payload) {
-  return step("edm_agent_event_handler", path, length, payload);
-}
-int32_t edm_agent_update_xds(int32_t path, const void* payload) { return step("edm_agent_update_xds", path, payload); }
-uint32_t edm_agent_get_handle(int32_t row) { return static_cast<uint32_t>(step("edm_agent_get_handle", row)); }
-int32_t edm_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which) {
-  clear_outputs(row);
-  return step("edm_agent_handle_to_path", handle, row, which);
-}
-int32_t edm_agent_set_input_path(int32_t path) { return step("edm_agent_set_input_path", path); }
 
 // ---- CableCARD agent ------------------------------------------------------------------------
 

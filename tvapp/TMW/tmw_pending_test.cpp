@@ -187,16 +187,6 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(cc_agent_get_current_event_info(0, &o.event), "cc_agent_get_current_event_info", 0, W(&o.event)),
       STEP_CALL(tmw_normalize_xds_rating(0x50000123), "tmw_normalize_xds_rating", 0x50000123),
 
-      // Event database and composition agents.
-      STEP_CALL(edm_agent_get_events(0, 7, 2, 1000000000, 3600, 0xFFFF, &o.h1, &o.events), "edm_agent_get_events", 0,
-                7, 2, 1000000000, 3600, 0xFFFF, W(&o.h1), W(&o.events)),
-      STEP_CALL(edm_agent_get_current_cc_services(0, 7, 2, &o.h1, &o.services), "edm_agent_get_current_cc_services",
-                0, 7, 2, W(&o.h1), W(&o.services)),
-      STEP_CALL(edm_agent_get_current_ratings(1, 8, 1, &o.h1, &o.services), "edm_agent_get_current_ratings", 1, 8,
-                1, W(&o.h1), W(&o.services)),
-      STEP_CALL(edm_agent_clear_database(-1), "edm_agent_clear_database", -1),
-      STEP_VOID(edm_agent_swap_paths(), "edm_agent_swap_paths"),
-
       // PSIP agent.
       STEP_CALL(psip_agent_acquire_pids(&o.pids), "psip_agent_acquire_pids", W(&o.pids)),
       STEP_CALL(psip_agent_get_current_rating(0, &o.rating), "psip_agent_get_current_rating", 0, W(&o.rating)),
@@ -261,13 +251,6 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(pod_agent_event_handler(0, 21, 0, nullptr), "pod_agent_event_handler", 0, 21, 0, 0),
       STEP_CALL(pod_agent_get_handle(0), "pod_agent_get_handle", 0),
       STEP_CALL(pod_agent_handle_to_path(0x0006, &o.i1, 5), "pod_agent_handle_to_path", 0x0006, W(&o.i1), 5),
-      STEP_CALL(edm_agent_init(handles_), "edm_agent_init", W(handles_)),
-      STEP_CALL(edm_agent_terminate(), "edm_agent_terminate"),
-      STEP_CALL(edm_agent_event_handler(0, 56, payload_), "edm_agent_event_handler", 0, 56, W(payload_)),
-      STEP_CALL(edm_agent_update_xds(1, payload_), "edm_agent_update_xds", 1, W(payload_)),
-      STEP_CALL(edm_agent_get_handle(3), "edm_agent_get_handle", 3),
-      STEP_CALL(edm_agent_handle_to_path(0x020D, &o.i1, 13), "edm_agent_handle_to_path", 0x020D, W(&o.i1), 13),
-      STEP_CALL(edm_agent_set_input_path(0), "edm_agent_set_input_path", 0),
       // The other agents' entries that the streaming agent calls (records by value).
       STEP_CALL(channel_agent_store_channel_data(0, 10, 1, pids_, 2, 3, 1), "channel_agent_store_channel_data", 0,
                 10, 1, 0x34, 0x31, 0x30, 2, 3, 1),

@@ -25,7 +25,8 @@ extern "C" void* __wrap__Z16VyrCore_MemAllocj(uint32_t size) {
 }
 
 extern "C" uint32_t __wrap__Z17handle_2_instancejj(uint32_t handle, uint32_t which) {
-  const uint32_t path = (handle >> 8) & 0xFF;
+  uint32_t path = (handle >> 8) & 0xFF;
+  if ((handle & 0xFF) == 13 && path > 0) --path;  // the event database of path p is instance p + 1
   switch (which) {
     case 5:
       return 0x0005;

@@ -1,0 +1,460 @@
+// The programme guide from the broadcast to the application: the test
+// file tuned as 10-1 through the channel map and the PSIP service, with
+// EIT-0..3, ETT-0..3 and the channel ETT built here (ATSC A/65, source 1,
+// on the PIDs and versions the file's MGT lists) spliced in after the
+// file's first tables; the service stores them in the event database, and
+// the event database agent answers the guide's queries and tells the
+// application of changes to the watched channel's guide.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/chip/models/section_model.h"
+#include "platform/clock/clock.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/BCM/bcm.h"
+#include "tvapp/TMW/CM/cm_records.h"
+#include "tvapp/TMW/CM/cm_testing.h"
+#include "tvapp/TMW/DMX/dmx_testing.h"
+#include "tvapp/TMW/EDM/edm.h"
+#include "tvapp/TMW/EDM/edm_internal.h"
+#include "tvapp/TMW/PSIP/psip.h"
+#include "tvapp/TMW/PSIP/psip_service.h"
+#include "tvapp/TMW/PSIP/psip_service_testing.h"
+#include "tvapp/TMW/PSIP/si_dal.h"
+#include "tvapp/TMW/PSIP/si_engine.h"
+#include "tvapp/TMW/PSIP/si_tables.h"
+#include "tvapp/TMW/QE/agent_edm.h"
+#include "tvapp/TMW/QE/agent_source.h"
+#include "tvapp/TMW/QE/qe_testing.h"
+#include "tvapp/TMW/QE/tmw_event.h"
+#include "tvapp/TMW/ace/ace_queue.h"
+#include "tvapp/chiplib/os/os_console.h"
+#include "tvapp/chiplib/os/os_memory.h"
+
+namespace {
+
+using dmxtest::read_file;
+using dmxtest::ts_path;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kPsip0 = 0x0008;
+constexpr uint32_t kPath0 = 0x000E;
+constexpr uint32_t kPath1 = 0x010E;
+constexpr uint32_t kTime = 1236854919;  // the file's system time
+constexpr uint32_t kWindow0 = kTime / 10800 * 10800;
+constexpr size_t kFirstTables = 244;  // packets of the file's PAT, PMT, MGT, STT and TVCT
+
+template <typename F>
+bool eventually(F done, int timeout_ms = 20000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// ---- Sections built here ---------------------------------------------------------------------
+
+void put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v >> 8));
+  b.push_back(static_cast<uint8_t>(v));
+}
+void put32(Bytes& b, uint32_t v) {
+  put16(b, v >> 16);
+  put16(b, v);
+}
+
+Bytes section(uint8_t table, uint16_t extension, uint8_t version, const Bytes& body) {
+  Bytes s = {table, 0, 0, static_cast<uint8_t>(extension >> 8), static_cast<uint8_t>(extension),
+             static_cast<uint8_t>(0xC1 | (version & 0x1F) << 1), 0, 0};
+  s.insert(s.end(), body.begin(), body.end());
+  const uint32_t length = static_cast<uint32_t>(s.size() + 4 - 3);
+  s[1] = static_cast<uint8_t>(0xF0 | (length >> 8));
+  s[2] = static_cast<uint8_t>(length);
+  const uint32_t crc = secmodel::crc32(s.data(), static_cast<uint32_t>(s.size()));
+  for (int i = 3; i >= 0; --i) s.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  return s;
+}
+
+// One English string in one uncompressed segment.
+Bytes mss(const std::string& text) {
+  Bytes m = {1, 'e', 'n', 'g', 1, 0, 0, static_cast<uint8_t>(text.size())};
+  m.insert(m.end(), text.begin(), text.end());
+  return m;
+}
+
+struct Event {
+  uint16_t id;
+  uint32_t start;
+  uint32_t length;
+  uint8_t etm;  // ETM_location
+  std::string title;
+};
+
+Bytes eit(uint8_t version, const std::vector<Event>& events) {
+  Bytes body = {0, static_cast<uint8_t>(events.size())};
+  for (const Event& e : events) {
+    put16(body, 0xC000 | e.id);
+    put32(body, e.start);
+    body.push_back(static_cast<uint8_t>(0xC0 | e.etm << 4 | (e.length >> 16)));
+    put16(body, e.length);
+    const Bytes title = mss(e.title);
+    body.push_back(static_cast<uint8_t>(title.size()));
+    body.insert(body.end(), title.begin(), title.end());
+    put16(body, 0xF000);
+  }
+  return section(0xCB, 1, version, body);
+}
+
+Bytes ett(uint8_t version, uint32_t etm_id, const std::string& text) {
+  Bytes body = {0};
+  put32(body, etm_id);
+  const Bytes m = mss(text);
+  body.insert(body.end(), m.begin(), m.end());
+  return section(0xCC, 0, version, body);
+}
+
+uint32_t etm_of(uint16_t event_id) { return 1u << 16 | uint32_t{event_id} << 2 | 2; }
+
+Bytes packets(uint16_t pid, const Bytes& s, uint8_t* cc) {
+  Bytes out;
+  size_t at = 0;
+  bool first = true;
+  while (at < s.size()) {
+    uint8_t p[188];
+    std::memset(p, 0xFF, sizeof p);
+    p[0] = 0x47;
+    p[1] = static_cast<uint8_t>((first ? 0x40 : 0) | pid >> 8);
+    p[2] = static_cast<uint8_t>(pid);
+    p[3] = static_cast<uint8_t>(0x10 | ((*cc)++ & 0x0F));
+    size_t k = 4;
+    if (first) p[k++] = 0;  // pointer_field
+    const size_t n = std::min(s.size() - at, sizeof p - k);
+    std::memcpy(p + k, s.data() + at, n);
+    at += n;
+    first = false;
+    out.insert(out.end(), p, p + sizeof p);
+  }
+  return out;
+}
+
+// ---- What reached the application ----------------------------------------------------------------
+
+struct Posted {
+  uint32_t event;
+  Bytes payload;
+};
+std::vector<Posted> g_posted;
+void gui(void*, uint32_t event, const void* payload, uint32_t length) {
+  const auto* p = static_cast<const uint8_t*>(payload);
+  g_posted.push_back({event, Bytes(p, p + length)});
+}
+
+class Guide : public dmxtest::DmxBoard {
+ protected:
+  void SetUp() override {
+    DmxBoard::SetUp();
+    if (HasFatalFailure()) return;
+    VyrCore_HostSetConsoleSink(dmxtest::console_sink);
+    std::memset(psiptest::g_items, 0, sizeof psiptest::g_items);
+    std::memcpy(&psiptest::g_items[8], "eng", 4);  // the guide's language
+    const TMW_SYSTEM_TIME now{kTime, 18, 0, 0};
+    steps::output("tmw_get_gps_time", 0, &now, sizeof now);
+    h_ = open_zero();
+    ASSERT_EQ(Ace_OpenEventQueue(kPath0, nullptr), 0);
+    ASSERT_EQ(Ace_OpenEventQueue(kPath1, nullptr), 0);
+    ASSERT_EQ(BCM_NvmMount(), 0);
+    steps::answer("psip_agent_get_handle", static_cast<int32_t>(kPsip0));
+    const uint32_t khz = 57000;
+    steps::output("BCM_GetFrequency", 1, &khz, sizeof khz);
+    cm_host_forget();
+    ASSERT_EQ(CM_Initialize(0x00010002, 1000, &cm_), 0);
+    inst_ = cm_instance(cm_);
+    ASSERT_NE(inst_, nullptr);
+    ASSERT_EQ(CM_CreateChannelMap(cm_, BCM_NVM_ID_CM), 0);
+    {
+      CmMapLock lock(inst_->map);
+      inst_->map->medium = 5;
+      inst_->map->physical[2] = {4, 255, 0, 0, 57000};  // 8-VSB at 57 MHz
+    }
+    // The database of the main path, which shows the tuner.
+    qetest::standard_board();
+    const InputConfig tuner = qetest::tuner_input();
+    source_agent_store_input(0, 0, &tuner);
+    ASSERT_EQ(edm_agent_init(nullptr), 0);
+    ASSERT_EQ(edm_agent_set_input_path(0), 0);
+    ASSERT_EQ(tmw_event_Init(), 0);
+    ASSERT_EQ(tmw_event_Subscribe(gui, nullptr), 0);
+    g_posted.clear();
+  }
+  void TearDown() override {
+    tmw_event_Unsubscribe(nullptr, nullptr);
+    stop_pump();
+    if (psip_instance(kPsip0)) {
+      EXPECT_EQ(PSIP_Terminate(kPsip0), 0);
+    }
+    EXPECT_EQ(edm_agent_terminate(), 0);
+    source_agent_store_input(0, -1, nullptr);
+    source_agent_store_input(1, -1, nullptr);
+    if (cm_instance(cm_)) {
+      start_pump();
+      EXPECT_EQ(CM_Terminate(cm_), 0);
+      stop_pump();
+    }
+    cm_host_forget();
+    psip_engine_HostForget();
+    drain(kPath0);
+    drain(kPath1);
+    Ace_CloseEventQueue(kPath0);
+    Ace_CloseEventQueue(kPath1);
+    Ace_HostForgetQueues();
+    BCM_NvmUmount();
+    VyrCore_HostSetConsoleSink(nullptr);
+    release_all(h_);
+    DMX_Close(h_);
+    DmxBoard::TearDown();
+  }
+
+  static void drain(uint32_t queue) {
+    uint32_t stamp = 0, id = 0, length = 0;
+    void* payload = nullptr;
+    while (Ace_WaitForEvent(queue, &stamp, &id, &length, &payload, 0) == 0) VyrCore_MemFree(payload);
+  }
+  // The path's engine events 51 handed to the agent as the path's worker
+  // does; their payloads.
+  static std::vector<Bytes> guide_updates() {
+    std::vector<Bytes> seen;
+    uint32_t stamp = 0, id = 0, length = 0;
+    void* payload = nullptr;
+    while (Ace_WaitForEvent(kPath0, &stamp, &id, &length, &payload, 0) == 0) {
+      if (id == EDM_EVENT_UPDATED) {
+        const auto* p = static_cast<const uint8_t*>(payload);
+        seen.emplace_back(p, p + length);
+        EXPECT_EQ(edm_agent_event_handler(0, length, payload), 0);
+      }
+      VyrCore_MemFree(payload);
+    }
+    return seen;
+  }
+
+  void start_pump(uint64_t step_ms = 10) {
+    pumping_ = true;
+    pump_ = std::thread([this, step_ms] {
+      while (pumping_) {
+        pc::advance(step_ms * 1000000);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+  }
+  void stop_pump() {
+    pumping_ = false;
+    if (pump_.joinable()) pump_.join();
+  }
+
+  // Tunes 10-1 and acquires the file's first tables.
+  void tune() {
+    uint32_t h = 0;
+    ASSERT_EQ(PSIP_Initialize(&h, 0), 0);
+    ACE_DIGITAL_SOURCE_SETTINGS s{};
+    const uint32_t input[10] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
+    std::memcpy(s.words, input, sizeof input);
+    s.words[10] = 2;
+    ASSERT_EQ(PSIP_Configure(h, s, 0), 0);
+    ASSERT_EQ(PSIP_Standby(h, 1), 0);
+    ASSERT_EQ(CM_Start(cm_), 0);
+    CM_CHANNEL_DATA d{};
+    d.flags = CM_FLAG_STATUS | CM_FLAG_PROGRAM_NUMBER | CM_FLAG_SOURCE_ID;
+    d.program_number = 3;
+    d.source_id = 1;
+    d.status = CM_SERVICE_DIGITAL_TV;
+    {
+      CmMapLock lock(inst_->map);
+      ASSERT_NE(cm_insert_channel(inst_, 10, 1, 2, 0, &d, 0), nullptr);
+    }
+    ASSERT_EQ(CM_SetChannel(cm_, 7, 10, 1), 0);
+    start_pump(1);  // the tune job's settling time
+    ASSERT_TRUE(eventually([&] { return psip_instance(kPsip0)->channel_set == 1; }));
+    stop_pump();
+    file_ = read_file(ts_path("atsc-av-psip.ts"));
+    feed(Bytes(file_.begin(), file_.begin() + kFirstTables * 188));
+    ASSERT_TRUE(eventually([&] { return engine()->channel_confirmed == 1; }));
+    // The guide's filters are open: the four slots' EIT and ETT and the
+    // channel ETT.
+    ASSERT_TRUE(eventually([&] { return guide_open(); }));
+  }
+  bool guide_open() {
+    DalLockGuard lock(&engine()->data_lock);
+    const SiGuideState& g = engine()->tables.guide;
+    for (const SiGuideSlot& slot : g.slots) {
+      if (!slot.eit.active || !slot.ett.active) return false;
+    }
+    return g.channel_ett.active != nullptr;
+  }
+  SiEngineInstance* engine() { return psip_instance(kPsip0)->engine; }
+  // Each built section followed by the file's next packets, as a broadcast
+  // spreads its sections, one at a time (the engine has taken each before
+  // the next comes), then `rest` more packets of the file; waits until the
+  // service has handed on what the engine announced.
+  void splice(const std::vector<std::pair<uint16_t, Bytes>>& sections, size_t rest = 240) {
+    size_t at = kFirstTables;
+    const auto take = [&](Bytes* ts, size_t n) {
+      const size_t from = std::min(file_.size(), at * 188);
+      ts->insert(ts->end(), file_.begin() + from, file_.begin() + std::min(file_.size(), from + n * 188));
+      at += n;
+    };
+    for (const auto& [pid, s] : sections) {
+      Bytes ts = packets(pid, s, &cc_[pid]);
+      take(&ts, 12);
+      feed(ts);
+    }
+    Bytes ts;
+    take(&ts, rest);
+    feed(ts);
+    ASSERT_TRUE(eventually([&] {
+      uint32_t free = 0;
+      return Ace_GetQueueFreeCount(kPsip0, &free) == 0 && free == ACE_EVENT_QUEUE_ENTRIES;
+    }));
+    uint32_t a = 0, b = 0;
+    PSIP_GetStatus(kPsip0, &a, &b);  // the thread has finished what it took
+  }
+  uint32_t key(uint32_t k, uint16_t id) { return ((kWindow0 + k * 10800) & 0xFFFF0000u) | id; }
+  std::vector<std::pair<uint16_t, Bytes>> eits() {
+    const uint32_t on_air = kTime - 60;
+    const auto v = [&](uint32_t k) { return engine()->tables.eit[k].version; };
+    return {
+        {0x1D00, eit(v(0), {{0x101, kWindow0, 600, 0, "Morning"},
+                            {0x102, on_air, 1800, 1, "Evening News"},
+                            {0x103, on_air + 1800, 1800, 0, "Late Movie"}})},
+        {0x1D01, eit(v(1), {{0x111, kWindow0 + 10800, 3600, 1, "Drama"}})},
+        {0x1D02, eit(v(2), {{0x121, kWindow0 + 21600, 3600, 0, "Sports"}})},
+        {0x1D03, eit(v(3), {{0x131, kWindow0 + 32400, 3600, 0, "Night"}})},
+    };
+  }
+
+  struct Answer {
+    int32_t result;
+    std::vector<std::string> titles;
+    std::map<std::string, std::string> descriptions;  // title -> description
+    std::vector<std::string> languages;
+  };
+  static Answer events(int32_t path, uint32_t start, uint32_t length) {
+    Answer a{};
+    uint16_t count = 0;
+    EDM_EVENT_INFO* first = nullptr;
+    a.result = edm_agent_get_events(path, 10, 1, start, length, 100, &count, &first);
+    const EDM_EVENT_INFO* info = first;
+    for (uint16_t i = 0; i < count; ++i) {
+      const std::string title = info->title ? info->title : "";
+      a.titles.push_back(title);
+      if (info->description) {
+        a.descriptions[title] = info->description;
+        a.languages.emplace_back(info->description_language);
+      }
+      info = edm_next_info(info);
+    }
+    VyrCore_MemFree(first);
+    return a;
+  }
+
+  uint32_t h_ = 0;
+  uint32_t cm_ = 0;
+  CM_INSTANCE* inst_ = nullptr;
+  Bytes file_;
+  std::map<uint16_t, uint8_t> cc_;
+  std::atomic<bool> pumping_{false};
+  std::thread pump_;
+};
+
+TEST_F(Guide, TheBroadcastGuideReachesTheQueriesAndTheApplication) {
+  tune();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(engine()->tables.eit[0].pid, 0x1D00);
+  ASSERT_EQ(engine()->tables.ett[0].pid, 0x1E00);
+  steps::answer("tmw_is_tuner_path", 1);
+  const CmChannelKey watched{10, 1};
+  steps::output("channel_agent_get_current_channel", 1, &watched, sizeof watched);
+  drain(kPath0);
+
+  // EIT-1's text comes before its event, the others after theirs.
+  std::vector<std::pair<uint16_t, Bytes>> sections = {
+      {0x1E01, ett(engine()->tables.ett[1].version, etm_of(0x111), "A family saga")}};
+  for (auto& s : eits()) sections.push_back(std::move(s));
+  sections.push_back({0x1E00, ett(engine()->tables.ett[0].version, etm_of(0x102), "Tonight's top stories")});
+  sections.push_back({0x1E80, ett(engine()->tables.channel_ett_version, 1u << 16, "KULX, your local channel")});
+  splice(sections);
+
+  // Every built event in start order, with its title and English description.
+  const Answer all = events(0, kWindow0, 0);
+  ASSERT_EQ(all.result, 0);
+  EXPECT_EQ(all.titles, (std::vector<std::string>{"Morning", "Evening News", "Late Movie", "Drama", "Sports", "Night"}));
+  EXPECT_EQ(all.descriptions, (std::map<std::string, std::string>{{"Evening News", "Tonight's top stories"},
+                                                                  {"Drama", "A family saga"}}));
+  EXPECT_EQ(all.languages, (std::vector<std::string>{"eng", "eng"}));
+  EXPECT_EQ(events(0, 0, 600).titles, std::vector<std::string>{"Evening News"}) << "the programme on the air";
+  uint16_t count = 0;
+  EDM_CHANNEL_INFO* channel = nullptr;
+  ASSERT_EQ(edm_agent_get_virtual_channel(0, &watched, &count, &channel), 0);
+  ASSERT_EQ(count, 1u);
+  EXPECT_STREQ(channel->text, "KULX, your local channel");
+  VyrCore_MemFree(channel);
+
+  // The programme on the air and its text changed 10-1's guide: the
+  // application hears of it with the same 56 bytes.
+  const std::vector<Bytes> updates = guide_updates();
+  ASSERT_FALSE(updates.empty());
+  ASSERT_EQ(g_posted.size(), updates.size());
+  for (size_t i = 0; i < updates.size(); ++i) {
+    EXPECT_EQ(g_posted[i].event, 22u);
+    EXPECT_EQ(g_posted[i].payload, updates[i]);
+    EXPECT_EQ(updates[i].size(), EDM_EPG_PAYLOAD);
+  }
+  // The same change for 10-2, which nobody watches, posts nothing.
+  Bytes other = updates[0];
+  const int32_t minor2 = 2;
+  std::memcpy(other.data() + 4, &minor2, 4);
+  g_posted.clear();
+  EXPECT_EQ(edm_agent_event_handler(0, static_cast<uint32_t>(other.size()), other.data()), 0);
+  EXPECT_TRUE(g_posted.empty());
+
+  // The event tables come again unchanged, the extended texts do not: the
+  // events keep their texts.
+  {
+    DalLockGuard lock(&engine()->data_lock);
+    si_guide_clear_entries(engine());
+    si_guide_refresh(engine());
+  }
+  ASSERT_TRUE(eventually([&] {
+    DalLockGuard lock(&engine()->data_lock);
+    for (const SiGuideSlot& slot : engine()->tables.guide.slots) {
+      if (!slot.eit.active) return false;
+    }
+    return true;
+  }));
+  splice(eits());
+  const Answer again = events(0, kWindow0, 0);
+  EXPECT_EQ(again.titles, all.titles);
+  EXPECT_EQ(again.descriptions, all.descriptions);
+
+  // With both paths on external inputs the queries answer nothing, and the
+  // database is not asked (it would make a record of the unseen 10-3).
+  const InputConfig composite = qetest::plain_input(BCM_INPUT_KIND_COMPOSITE);
+  source_agent_store_input(0, 1, &composite);
+  source_agent_store_input(1, 1, &composite);
+  EDM_EVENT_INFO* first = nullptr;
+  EXPECT_EQ(edm_agent_get_events(0, 10, 3, 0, 0, 100, &count, &first), 0);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(first, nullptr);
+  EdmInstance* inst = nullptr;
+  ASSERT_EQ(edm_check(edm_agent_get_handle(2), &inst), 0);
+  EXPECT_EQ(edm_channel_find(inst, 10, 3), nullptr);
+}
+
+}  // namespace
