@@ -48,6 +48,20 @@ int32_t streaming_agent_is_started(int32_t path, int32_t* running);
 int32_t streaming_agent_is_audio_only(int32_t path);
 int32_t streaming_agent_is_pcr_on_audio(int32_t path);
 
+// The resolution stored with a digital channel, used when the path's video
+// is connected; all zero when unknown.
+struct StreamingChannelResolution {
+  uint32_t interlaced;
+  uint32_t width;
+  uint32_t height;
+};
+static_assert(sizeof(StreamingChannelResolution) == 12);
+// Keeps the record (zeroes it when none is given or a dimension is 0). 0.
+int32_t streaming_agent_set_channel_resolution(int32_t path, const StreamingChannelResolution* resolution);
+// Starts the path's streams at once on the PIDs stored with the channel.
+int32_t streaming_agent_set_channel_pids(int32_t path, int32_t major, int32_t minor, const AceSelectedPids* pids,
+                                         uint32_t video_kind, uint32_t audio_kind, uint32_t audio_index);
+
 // ---- Stream information --------------------------------------------------------------
 
 int32_t streaming_agent_get_audio_signal_info(int32_t path, AudioSignalInfo* info);
@@ -132,6 +146,10 @@ int32_t streaming_agent_set_flesh_tone(int32_t on);
 // properties.
 void streaming_agent_auto_sync_vga(int32_t path);
 int32_t streaming_agent_apply_vga_offset(int32_t path);
+// The automatic adjustment of a component input (PIP path), and the stored
+// VGA adjustment re-applied (main path).
+void streaming_agent_YUV_auto_sync(int32_t path, int32_t force);
+void streaming_agent_restore_vga_adjust(int32_t path);
 int32_t streaming_agent_standby(int32_t enable);
 
 // ---- The engine's side ---------------------------------------------------------------
