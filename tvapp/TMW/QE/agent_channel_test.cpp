@@ -284,12 +284,16 @@ class ChannelAgent : public ::testing::Test {
   }
   static ChannelInstanceRecord& instance() { return *channel_agent_instance_record(0); }
   static CM_INSTANCE* map() { return cm_instance(channel_agent_tuner_handle()); }
-  // The channel map thread has taken up the tune of the channel.
+  // The channel map thread has taken up the tune of the channel: it is the
+  // map's current channel.
   static bool map_tuned(int32_t major, int32_t minor) {
     return qetest::eventually([&] {
       CmChannelKey k{};
       CM_GetCurrentVirtualChannel(channel_agent_tuner_handle(), &k);
-      return k.major == major && k.minor == minor;
+      uint16_t mask = 0;
+      CM_CHANNEL_DATA data{};
+      return k.major == major && k.minor == minor &&
+             CM_GetVirtualChannelInfo(channel_agent_tuner_handle(), -2, -2, &mask, &data, nullptr) == 0;
     });
   }
   static void acquired_event(uint32_t transaction, int32_t major, int32_t minor, int32_t reason) {
