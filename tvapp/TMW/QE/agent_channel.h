@@ -29,8 +29,7 @@ int32_t channel_agent_start(int32_t path);
 int32_t channel_agent_stop(int32_t path);
 
 // Stores {major, minor} as the current channel of the instance's medium
-// in the settings. 0, or 3
-// when the path does not show the tuner.
+// in the settings. 0, or 3 when the path does not show the tuner.
 int32_t channel_agent_set_current_channel(int32_t path, int32_t major, int32_t minor);
 // The first navigable channel: 1 when found, else 0 with (-2, -2).
 int32_t channel_agent_get_first_channel(int32_t path, CmChannelKey* channel);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -494,6 +495,100 @@ TEST_F(ChannelAgent, FrequencySetWakesTheMonitorAndMapFullPostsUnlessAScanRuns) 
   channel_agent_event_handler(0, 19, 0, nullptr);
   channel_agent_event_handler(0, 40, 0, nullptr);
   EXPECT_EQ(steps::count(), n);
+}
+
+TEST_F(ChannelAgent, TheStationNameRenamesAnAnalogueChannelTheUserDidNotName) {
+  std::vector<Channel> channels = kMap;
+  channels.push_back(kAnalog);
+  store_map(channels);
+  start();
+  ASSERT_EQ(channel_agent_tune(0, 4, -2, 0, 0), 0);
+  EXPECT_EQ(word() & 0x40004u, 0x40004u) << "an analogue channel's program is known at once";
+  const auto station = [](uint32_t transaction, const char* name) {
+    struct {
+      int32_t transaction;
+      char name[36];
+    } e{static_cast<int32_t>(transaction), {}};
+    std::snprintf(e.name, sizeof e.name, "%s", name);
+    channel_agent_event_handler(0, 2, sizeof e, &e);
+  };
+  const auto name = [] {
+    char n[CM_NAME_BYTES] = {};
+    CM_GetVirtualChannelNameData(channel_agent_tuner_handle(), 4, -2, n);
+    return std::string(n);
+  };
+  const uint32_t t = qe_get_current_transaction_id(0);
+  station(t - 1, "WOLD");
+  EXPECT_EQ(name(), "KVYR--2") << "an old tune's name";
+  station(t, "WVYR");
+  EXPECT_EQ(name(), "WVYR");
+  ASSERT_EQ(channel_agent_set_channel_name(0, 4, -2, "Mine"), 0);
+  station(t, "WNEW");
+  EXPECT_EQ(name(), "Mine") << "the user's name stays";
+}
+
+TEST_F(ChannelAgent, AFailedAutoDetectLeavesThePathIdleWithoutAChannel) {
+  start();
+  const uint32_t none[1] = {0};
+  channel_agent_event_handler(0, 18, 0, none);
+  EXPECT_EQ(channel_agent_get_path_state(0, nullptr), 0);
+  EXPECT_EQ(current_item().major, -2);
+  const std::vector<Posted> failed = posted(TMW_EVENT_FULL_CHANNEL_SCAN_FAILED);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].words, std::vector<int32_t>{1});
+  set_item(21, 1);  // a CableCARD is in: the GUI is not told
+  channel_agent_set_path_state(0, 3, 0);
+  channel_agent_event_handler(0, 18, 0, none);
+  EXPECT_EQ(posted(TMW_EVENT_FULL_CHANNEL_SCAN_FAILED).size(), 1u);
+}
+
+TEST_F(ChannelAgent, ReTunesFollowThePreviousChannelAndTheSignal) {
+  start();
+  ASSERT_EQ(channel_agent_tune(0, 10, 1, 0, 0), 0);
+  ASSERT_EQ(channel_agent_tune(0, 10, 3, 0, 0), 0);
+  // Back to the previous channel; back from a temporary one to the stored one.
+  channel_agent_tune_previous(0, 0);
+  EXPECT_EQ(last_words("BCM_NotifyChannelStatus"), (std::vector<uint32_t>{3, 10, 1}));
+  ASSERT_EQ(channel_agent_tune(0, 10, 4, 1, 0), 0);
+  channel_agent_tune_previous(0, 1);
+  EXPECT_EQ(last_words("BCM_NotifyChannelStatus"), (std::vector<uint32_t>{3, 10, 1}));
+  EXPECT_EQ(instance().tempValid, 0);
+
+  // The signal: unknown -> reported locked; locked -> nothing; lost -> a new tune.
+  channel_agent_retune_current(0);
+  EXPECT_EQ(word() & 0x10001u, 0x10001u);
+  steps::clear();
+  channel_agent_retune_current(0);
+  EXPECT_EQ(steps::count("BCM_NotifyChannelStatus"), 0u);
+  qe_process_acquiring_event(0, -2);
+  const uint32_t t = qe_get_current_transaction_id(0);
+  channel_agent_retune_current(0);
+  EXPECT_EQ(last_words("BCM_NotifyChannelStatus"), (std::vector<uint32_t>{3, 10, 1}));
+  EXPECT_EQ(qe_get_current_transaction_id(0), t + 1);
+  EXPECT_EQ(word() & 0x10001u, 0u) << "the word starts again";
+}
+
+TEST_F(ChannelAgent, AnExternalInputIsReportedAsASourceAndAVgaInputIsAdjusted) {
+  start();
+  InputConfig vga = qetest::plain_input(BCM_INPUT_KIND_VGA);
+  source_agent_store_input(0, 1, &vga);
+  channel_agent_attach_path(0);
+  channel_agent_set_path_state(0, 3, 0);
+  steps::clear();
+  for (int32_t v : {1, 4, 8, 16, 32, 64, 2, 256}) qe_process_acquiring_event(0, v);
+  const std::vector<Posted> acquired = posted(TMW_EVENT_SOURCE_ACQUIRED);
+  ASSERT_EQ(acquired.size(), 1u);
+  EXPECT_EQ(acquired[0].words, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(last_words("streaming_agent_restore_vga_adjust"), std::vector<uint32_t>{0});
+  // Its sound needs the streams started too.
+  EXPECT_EQ(steps::count("streaming_agent_mute_audio"), 0u);
+  qe_process_acquiring_event(0, 128);
+  EXPECT_EQ(last_words("streaming_agent_mute_audio"), (std::vector<uint32_t>{0, 3, 0, 0}));
+  // Losing the signal: reason 1 as a source reason.
+  qe_process_acquiring_event(0, -2);
+  const std::vector<Posted> lost = posted(TMW_EVENT_SOURCE_NOT_ACQUIRED);
+  ASSERT_FALSE(lost.empty());
+  EXPECT_EQ(lost.back().words, (std::vector<int32_t>{0, 1, 1}));
 }
 
 // ---- The acquisition state word ---------------------------------------------------------------------
