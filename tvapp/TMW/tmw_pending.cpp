@@ -92,6 +92,7 @@ int32_t channel_agent_scan_event(int32_t path, uint32_t event, uint32_t length, 
 int32_t channel_agent_monitor_start(int32_t path) { return step("channel_agent_monitor_start", path); }
 void channel_agent_monitor_end(int32_t path) { step("channel_agent_monitor_end", path); }
 void channel_agent_monitor_wake(int32_t path) { step("channel_agent_monitor_wake", path); }
+void channel_agent_monitor_reset_paths() { step("channel_agent_monitor_reset_paths"); }
 
 // ---- What the channel agent asks of the caption, PSIP and streaming agents --------------------
 

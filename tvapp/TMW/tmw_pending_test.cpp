@@ -123,6 +123,7 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(channel_agent_monitor_start(1), "channel_agent_monitor_start", 1),
       STEP_VOID(channel_agent_monitor_end(0), "channel_agent_monitor_end", 0),
       STEP_VOID(channel_agent_monitor_wake(1), "channel_agent_monitor_wake", 1),
+      STEP_VOID(channel_agent_monitor_reset_paths(), "channel_agent_monitor_reset_paths"),
 
       // What the channel agent asks of the caption, PSIP and streaming agents.
       STEP_CALL(cc_agent_set_608_injection(0, 1), "cc_agent_set_608_injection", 0, 1),

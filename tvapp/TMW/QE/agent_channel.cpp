@@ -305,7 +305,7 @@ int32_t channel_agent_standby(int32_t enable) {
   for (ChannelPathRecord& p : g_paths) p.standby = enable ? 1 : 0;
   g_slots[0] = 0;
   g_slots[1] = 1;
-  channel_agent_swap_monitor_paths();
+  channel_agent_monitor_reset_paths();
   if (!enable) {
     for (int32_t path = 0; path < APP_PATHS; ++path) channel_agent_monitor_wake(path);
   }

@@ -214,6 +214,8 @@ int32_t channel_agent_signal_monitor(int32_t path, uint32_t request);
 int32_t channel_agent_monitor_start(int32_t path);
 void channel_agent_monitor_end(int32_t path);
 void channel_agent_monitor_wake(int32_t path);
+// Every monitor serves its own path again (standby and wake-up).
+void channel_agent_monitor_reset_paths();
 int32_t channel_agent_set_monitor_mode(int32_t path, uint32_t mode);
 // Stamps the time of the last key for both signal monitors.
 void channel_agent_note_key_activity();

@@ -325,6 +325,11 @@ TEST_F(ChannelAgent, StartUpLoadsTheMapAndReplacesAStoredChannelTheMapLost) {
   EXPECT_EQ(channel_agent_get_path_state(0, nullptr), 3);
   EXPECT_EQ(channel_agent_path_record(0)->standby, 1);
   EXPECT_EQ(channel_agent_find_instance(3), 0);
+  // Wake-up: the paths take events, the monitors serve their own paths.
+  EXPECT_EQ(channel_agent_standby(0), 0);
+  EXPECT_EQ(channel_agent_path_record(1)->standby, 0);
+  EXPECT_EQ(steps::count("channel_agent_monitor_reset_paths"), 1u);
+  EXPECT_EQ(steps::count("channel_agent_monitor_wake"), 2u);
   EXPECT_EQ(channel_agent_find_instance(0), -1);
 }
 
