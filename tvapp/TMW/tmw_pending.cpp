@@ -102,17 +102,7 @@ void standby_agent_HostForget() {
   g_standby = 0;
 }
 
-// ---- Channel agent ------------------------------------------------------------------------
-
-int32_t channel_agent_tune(int32_t path, int32_t major, int32_t minor, int32_t temporary, int32_t force) {
-  return step("channel_agent_tune", path, major, minor, temporary, force);
-}
-int32_t channel_agent_get_current_channel(int32_t path, CmChannelKey* channel) {
-  clear_outputs(channel);
-  return step("channel_agent_get_current_channel", path, channel);
-}
-int32_t channel_agent_start(int32_t path) { return step("channel_agent_start", path); }
-int32_t channel_agent_stop(int32_t path) { return step("channel_agent_stop", path); }
+// ---- Channel agent: scans and medium, signal monitors ------------------------------------------
 
 int32_t channel_agent_prepare_scan(CmLoadDescriptor descriptor, uint32_t scan_type) {
   return step("channel_agent_prepare_scan", descriptor, scan_type);
@@ -152,89 +142,6 @@ int32_t channel_agent_get_signal_quality(int32_t path, uint8_t* quality) {
   clear_outputs(quality);
   return step("channel_agent_get_signal_quality", path, quality);
 }
-
-int32_t channel_agent_get_channel_info(int32_t path, int32_t major, int32_t minor, TMW_CHANNEL_INFO* info,
-                                       TMW_PHYSICAL_INFO* physical) {
-  clear_outputs(info, physical);
-  return step("channel_agent_get_channel_info", path, major, minor, info, physical);
-}
-int32_t channel_agent_get_physical_channel(int32_t path, uint32_t* number) {
-  clear_outputs(number);
-  return step("channel_agent_get_physical_channel", path, number);
-}
-int32_t channel_agent_get_channel_count(int32_t path, uint32_t physical_channel, CmChannelKey** list,
-                                        int32_t* count) {
-  clear_outputs(list, count);
-  return step("channel_agent_get_channel_count", path, physical_channel, list, count);
-}
-int32_t channel_agent_get_next_channel(int32_t path, uint32_t list, int32_t major, int32_t minor,
-                                       CmChannelKey* channel, uint32_t mask, uint32_t values, uint32_t wrap) {
-  clear_outputs(channel);
-  return step("channel_agent_get_next_channel", path, list, major, minor, channel, mask, values, wrap);
-}
-int32_t channel_agent_get_prev_channel(int32_t path, uint32_t list, int32_t major, int32_t minor,
-                                       CmChannelKey* channel, uint32_t mask, uint32_t values, uint32_t wrap) {
-  clear_outputs(channel);
-  return step("channel_agent_get_prev_channel", path, list, major, minor, channel, mask, values, wrap);
-}
-int32_t channel_agent_is_analog(int32_t path, int32_t major, int32_t minor, int32_t* analog) {
-  clear_outputs(analog);
-  return step("channel_agent_is_analog", path, major, minor, analog);
-}
-int32_t channel_agent_is_channel_valid(int32_t path, int32_t major, int32_t minor, int32_t* hidden) {
-  clear_outputs(hidden);
-  return step("channel_agent_is_channel_valid", path, major, minor, hidden);
-}
-int32_t channel_agent_add_to_list(int32_t path, uint32_t list, int32_t major, int32_t minor) {
-  return step("channel_agent_add_to_list", path, list, major, minor);
-}
-int32_t channel_agent_remove_from_list(int32_t path, uint32_t list, int32_t major, int32_t minor) {
-  return step("channel_agent_remove_from_list", path, list, major, minor);
-}
-int32_t channel_agent_get_favorite_mask(int32_t path, uint32_t list, int32_t major, int32_t minor, int32_t* member) {
-  clear_outputs(member);
-  return step("channel_agent_get_favorite_mask", path, list, major, minor, member);
-}
-int32_t channel_agent_get_channel_active(int32_t path, int32_t all, int32_t major, int32_t minor, int32_t* active) {
-  clear_outputs(active);
-  return step("channel_agent_get_channel_active", path, all, major, minor, active);
-}
-int32_t channel_agent_get_list_count(int32_t path, uint32_t list, int32_t* count) {
-  clear_outputs(count);
-  return step("channel_agent_get_list_count", path, list, count);
-}
-int32_t channel_agent_set_channel_name(int32_t path, int32_t major, int32_t minor, const char* name) {
-  return step("channel_agent_set_channel_name", path, major, minor, name);
-}
-int32_t channel_agent_get_channel_lock(int32_t path, int32_t major, int32_t minor, int32_t* lock) {
-  clear_outputs(lock);
-  return step("channel_agent_get_channel_lock", path, major, minor, lock);
-}
-int32_t channel_agent_set_channel_lock(int32_t path, int32_t major, int32_t minor, int32_t lock) {
-  return step("channel_agent_set_channel_lock", path, major, minor, lock);
-}
-
-int32_t channel_agent_get_path_state(int32_t path, uint32_t* flags) {
-  clear_outputs(flags);
-  return step("channel_agent_get_path_state", path, flags);
-}
-int32_t channel_agent_set_path_state(int32_t path, uint32_t state, uint32_t flags) {
-  return step("channel_agent_set_path_state", path, state, flags);
-}
-void channel_agent_set_path_flags(int32_t path, int32_t set_video, int32_t set_audio, uint32_t value) {
-  step("channel_agent_set_path_flags", path, set_video, set_audio, value);
-}
-void qe_process_acquiring_event(int32_t path, int32_t event) { step("qe_process_acquiring_event", path, event); }
-void channel_agent_blank_path(int32_t path, uint32_t outputs, int32_t video, int32_t audio) {
-  step("channel_agent_blank_path", path, outputs, video, audio);
-}
-int32_t channel_agent_update_blocking(int32_t path, int32_t enabled) {
-  return step("channel_agent_update_blocking", path, enabled);
-}
-int32_t channel_agent_reset_ratings(int32_t path, uint32_t option) {
-  return step("channel_agent_reset_ratings", path, option);
-}
-
 int32_t channel_agent_signal_monitor(int32_t path, uint32_t request) {
   return step("channel_agent_signal_monitor", path, request);
 }
@@ -242,27 +149,27 @@ int32_t channel_agent_set_monitor_mode(int32_t path, uint32_t mode) {
   return step("channel_agent_set_monitor_mode", path, mode);
 }
 void channel_agent_note_key_activity() { step("channel_agent_note_key_activity"); }
-void channel_agent_swap_paths() { step("channel_agent_swap_paths"); }
 void channel_agent_swap_monitor_paths() { step("channel_agent_swap_monitor_paths"); }
-void channel_agent_report_path_state(int32_t path) { step("channel_agent_report_path_state", path); }
-uint32_t channel_agent_get_cm_handle(int32_t row) {
-  return static_cast<uint32_t>(step("channel_agent_get_cm_handle", row));
+int32_t channel_agent_scan_event(int32_t path, uint32_t event, uint32_t length, const void* payload) {
+  return step("channel_agent_scan_event", path, event, length, payload);
 }
+int32_t channel_agent_monitor_start(int32_t path) { return step("channel_agent_monitor_start", path); }
+void channel_agent_monitor_end(int32_t path) { step("channel_agent_monitor_end", path); }
+void channel_agent_monitor_wake(int32_t path) { step("channel_agent_monitor_wake", path); }
+void channel_agent_monitor_reset_paths() { step("channel_agent_monitor_reset_paths"); }
 
-int32_t channel_agent_init(const uint32_t* handles) { return step("channel_agent_init", handles); }
-int32_t channel_agent_terminate() { return step("channel_agent_terminate"); }
-int32_t channel_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload) {
-  return step("channel_agent_event_handler", path, event, length, payload);
+// ---- What the channel agent asks of the caption, PSIP and streaming agents --------------------
+
+int32_t cc_agent_set_608_injection(int32_t path, int32_t enable) {
+  return step("cc_agent_set_608_injection", path, enable);
 }
-int32_t channel_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which) {
-  clear_outputs(row);
-  return step("channel_agent_handle_to_path", handle, row, which);
+int32_t cc_agent_check_rating(int32_t path) { return step("cc_agent_check_rating", path); }
+int32_t psip_agent_set_current_channel(int32_t path, uint32_t transaction, int32_t major, int32_t minor) {
+  return step("psip_agent_set_current_channel", path, transaction, major, minor);
 }
-int32_t channel_agent_attach_path(int32_t path) { return step("channel_agent_attach_path", path); }
-int32_t channel_agent_is_digital(int32_t path, int32_t major, int32_t minor, int32_t* digital) {
-  clear_outputs(digital);
-  return step("channel_agent_is_digital", path, major, minor, digital);
-}
+int32_t psip_agent_check_rating(int32_t path) { return step("psip_agent_check_rating", path); }
+int32_t psip_agent_alert_active(int32_t path) { return step("psip_agent_alert_active", path); }
+// The records are the caller's: their words are recorded (zeros for none).
 
 // ---- Caption agent ------------------------------------------------------------------------
 
@@ -494,18 +401,6 @@ void CMCS_AutoDetect(CM_INSTANCE* inst) { step("CMCS_AutoDetect", inst); }
 // The records handed in are recorded by value: they are the caller's and
 // gone by the time a test looks.
 
-int32_t channel_agent_store_channel_data(int32_t path, int32_t major, int32_t minor, const uint32_t pids[3],
-                                         uint32_t video_kind, uint32_t audio_kind, uint32_t audio_index) {
-  const uint32_t audio = pids ? pids[0] : 0, video = pids ? pids[1] : 0, pcr = pids ? pids[2] : 0;
-  return step("channel_agent_store_channel_data", path, major, minor, audio, video, pcr, video_kind, audio_kind,
-              audio_index);
-}
-int32_t channel_agent_store_resolution(int32_t path, int32_t major, int32_t minor, uint32_t width, uint32_t height,
-                                       int32_t interlaced) {
-  return step("channel_agent_store_resolution", path, major, minor, width, height, interlaced);
-}
-int32_t channel_agent_rating(int32_t path, int32_t allowed) { return step("channel_agent_rating", path, allowed); }
-int32_t psip_agent_check_rating(int32_t path) { return step("psip_agent_check_rating", path); }
 int32_t cc_agent_acquire_rating(int32_t path, int32_t* allowed) {
   clear_outputs(allowed);
   return step("cc_agent_acquire_rating", path, allowed);

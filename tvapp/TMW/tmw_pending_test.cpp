@@ -84,7 +84,6 @@ class TmwPending : public ::testing::Test {
   SiProgramRecord program_{};
   const uint32_t handles_[3] = {0x000E, 0x010E, 0};
   const uint8_t payload_[4] = {1, 2, 3, 4};
-  const uint32_t pids_[3] = {0x34, 0x31, 0x30};
   const uint8_t pmt_[32] = {};
   const uint16_t card_pids_[3] = {0x31, 0x34, 0x30};
 };
@@ -106,10 +105,6 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_VOID(standby_agent_standby(), "standby_agent_standby"),
 
       // Channel agent.
-      STEP_CALL(channel_agent_tune(0, 5, 1, 0, 0), "channel_agent_tune", 0, 5, 1, 0, 0),
-      STEP_CALL(channel_agent_get_current_channel(1, &o.key), "channel_agent_get_current_channel", 1, W(&o.key)),
-      STEP_CALL(channel_agent_start(0), "channel_agent_start", 0),
-      STEP_CALL(channel_agent_stop(1), "channel_agent_stop", 1),
       STEP_CALL(channel_agent_prepare_scan(CmLoadDescriptor{5, 9, 1}, 2), "channel_agent_prepare_scan", 5, 9, 1, 2),
       STEP_CALL(channel_agent_medium_scan(0, 1, 1, 0, 1), "channel_agent_medium_scan", 0, 1, 1, 0, 1),
       STEP_CALL(channel_agent_autodetect_scan(0), "channel_agent_autodetect_scan", 0),
@@ -125,48 +120,24 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(channel_agent_get_medium(0, &o.u1), "channel_agent_get_medium", 0, W(&o.u1)),
       STEP_CALL(channel_agent_get_rf_band(0, &o.u2), "channel_agent_get_rf_band", 0, W(&o.u2)),
       STEP_CALL(channel_agent_get_signal_quality(1, &o.b1), "channel_agent_get_signal_quality", 1, W(&o.b1)),
-      STEP_CALL(channel_agent_get_channel_info(0, -2, -2, &o.channel, &o.physical), "channel_agent_get_channel_info",
-                0, -2, -2, W(&o.channel), W(&o.physical)),
-      STEP_CALL(channel_agent_get_channel_info(0, 7, 1, &o.channel, nullptr), "channel_agent_get_channel_info", 0, 7,
-                1, W(&o.channel), 0),
-      STEP_CALL(channel_agent_get_physical_channel(1, &o.u3), "channel_agent_get_physical_channel", 1, W(&o.u3)),
-      STEP_CALL(channel_agent_get_channel_count(0, 36, &o.keys, &o.i1), "channel_agent_get_channel_count", 0, 36,
-                W(&o.keys), W(&o.i1)),
-      STEP_CALL(channel_agent_get_next_channel(0, 3, 5, -1, &o.key, 4, 0, 1), "channel_agent_get_next_channel", 0,
-                3, 5, -1, W(&o.key), 4, 0, 1),
-      STEP_CALL(channel_agent_get_prev_channel(1, 0, -1, -1, &o.key, 5, 1, 0), "channel_agent_get_prev_channel", 1,
-                0, -1, -1, W(&o.key), 5, 1, 0),
-      STEP_CALL(channel_agent_is_analog(0, 4, -2, &o.i1), "channel_agent_is_analog", 0, 4, -2, W(&o.i1)),
-      STEP_CALL(channel_agent_is_channel_valid(0, 9, 2, &o.i2), "channel_agent_is_channel_valid", 0, 9, 2, W(&o.i2)),
-      STEP_CALL(channel_agent_add_to_list(0, 4, 11, 3), "channel_agent_add_to_list", 0, 4, 11, 3),
-      STEP_CALL(channel_agent_remove_from_list(0, 0, -1, -6), "channel_agent_remove_from_list", 0, 0, -1, -6),
-      STEP_CALL(channel_agent_get_favorite_mask(0, 2, 8, 1, &o.i1), "channel_agent_get_favorite_mask", 0, 2, 8, 1,
-                W(&o.i1)),
-      STEP_CALL(channel_agent_get_channel_active(0, 0, 8, 2, &o.i2), "channel_agent_get_channel_active", 0, 0, 8, 2,
-                W(&o.i2)),
-      STEP_CALL(channel_agent_is_channel_active(1, 3, 8, 2, &o.i2), "channel_agent_get_channel_active", 1, 3, 8, 2,
-                W(&o.i2)),
-      STEP_CALL(channel_agent_get_list_count(0, 15, &o.i1), "channel_agent_get_list_count", 0, 15, W(&o.i1)),
-      STEP_CALL(channel_agent_set_channel_name(0, 2, 1, name_), "channel_agent_set_channel_name", 0, 2, 1, W(name_)),
-      STEP_CALL(channel_agent_get_channel_lock(0, 2, 1, &o.i1), "channel_agent_get_channel_lock", 0, 2, 1, W(&o.i1)),
-      STEP_CALL(channel_agent_set_channel_lock(0, -1, -7, 1), "channel_agent_set_channel_lock", 0, -1, -7, 1),
-      STEP_CALL(channel_agent_get_path_state(1, &o.u4), "channel_agent_get_path_state", 1, W(&o.u4)),
-      STEP_CALL(channel_agent_set_path_state(0, 3, 0x360036), "channel_agent_set_path_state", 0, 3, 0x360036),
-      STEP_VOID(channel_agent_set_path_flags(0, 1, 1, 0), "channel_agent_set_path_flags", 0, 1, 1, 0),
-      STEP_VOID(qe_process_acquiring_event(1, -9), "qe_process_acquiring_event", 1, -9),
-      STEP_VOID(channel_agent_blank_path(0, 3, 1, 1), "channel_agent_blank_path", 0, 3, 1, 1),
-      STEP_CALL(channel_agent_update_blocking(0, 1), "channel_agent_update_blocking", 0, 1),
-      STEP_CALL(channel_agent_reset_ratings(0, 6), "channel_agent_reset_ratings", 0, 6),
       STEP_CALL(channel_agent_signal_monitor(1, CHANNEL_MONITOR_PAUSE), "channel_agent_signal_monitor", 1, 0x20),
       STEP_CALL(channel_agent_set_monitor_mode(0, 1), "channel_agent_set_monitor_mode", 0, 1),
       STEP_VOID(channel_agent_note_key_activity(), "channel_agent_note_key_activity"),
       STEP_VOID(qe_key_filter(), "channel_agent_note_key_activity"),
-      STEP_VOID(channel_agent_swap_paths(), "channel_agent_swap_paths"),
       STEP_VOID(channel_agent_swap_monitor_paths(), "channel_agent_swap_monitor_paths"),
-      STEP_VOID(channel_agent_report_path_state(1), "channel_agent_report_path_state", 1),
-      STEP_VOID(channel_agent_swap(0), "channel_agent_report_path_state", 0),
-      STEP_CALL(channel_agent_get_cm_handle(2), "channel_agent_get_cm_handle", 2),
-      STEP_CALL(channel_agent_instance_2_handle(1), "channel_agent_get_cm_handle", 1),
+      STEP_CALL(channel_agent_scan_event(0, 13, 12, payload_), "channel_agent_scan_event", 0, 13, 12, W(payload_)),
+      STEP_CALL(channel_agent_monitor_start(1), "channel_agent_monitor_start", 1),
+      STEP_VOID(channel_agent_monitor_end(0), "channel_agent_monitor_end", 0),
+      STEP_VOID(channel_agent_monitor_wake(1), "channel_agent_monitor_wake", 1),
+      STEP_VOID(channel_agent_monitor_reset_paths(), "channel_agent_monitor_reset_paths"),
+
+      // What the channel agent asks of the caption, PSIP and streaming agents.
+      STEP_CALL(cc_agent_set_608_injection(0, 1), "cc_agent_set_608_injection", 0, 1),
+      STEP_CALL(cc_agent_check_rating(1), "cc_agent_check_rating", 1),
+      STEP_CALL(psip_agent_set_current_channel(0, 0x01000004, 10, 2), "psip_agent_set_current_channel", 0,
+                0x01000004, 10, 2),
+      STEP_CALL(psip_agent_check_rating(0), "psip_agent_check_rating", 0),
+      STEP_CALL(psip_agent_alert_active(1), "psip_agent_alert_active", 1),
 
       // Caption agent.
       STEP_CALL(cc_agent_start(1), "cc_agent_start", 1),
@@ -225,13 +196,6 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
 
       // The agents' engine side: start-up, event handlers and the handle mappers.
       STEP_VOID(standby_agent_init(0x0E), "standby_agent_init", 0x0E),
-      STEP_CALL(channel_agent_init(handles_), "channel_agent_init", W(handles_)),
-      STEP_CALL(channel_agent_terminate(), "channel_agent_terminate"),
-      STEP_CALL(channel_agent_event_handler(1, 11, 16, payload_), "channel_agent_event_handler", 1, 11, 16,
-                W(payload_)),
-      STEP_CALL(channel_agent_handle_to_path(0x0105, &o.i1, 8), "channel_agent_handle_to_path", 0x0105, W(&o.i1), 8),
-      STEP_CALL(channel_agent_attach_path(1), "channel_agent_attach_path", 1),
-      STEP_CALL(channel_agent_is_digital(0, 7, 1, &o.i2), "channel_agent_is_digital", 0, 7, 1, W(&o.i2)),
       STEP_CALL(psip_agent_init(0x0E), "psip_agent_init", 0x0E),
       STEP_CALL(psip_agent_terminate(), "psip_agent_terminate"),
       STEP_CALL(psip_agent_event_handler(0, 47, 3, payload_), "psip_agent_event_handler", 0, 47, 3, W(payload_)),
@@ -252,76 +216,11 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(pod_agent_get_handle(0), "pod_agent_get_handle", 0),
       STEP_CALL(pod_agent_handle_to_path(0x0006, &o.i1, 5), "pod_agent_handle_to_path", 0x0006, W(&o.i1), 5),
       // The other agents' entries that the streaming agent calls (records by value).
-      STEP_CALL(channel_agent_store_channel_data(0, 10, 1, pids_, 2, 3, 1), "channel_agent_store_channel_data", 0,
-                10, 1, 0x34, 0x31, 0x30, 2, 3, 1),
-      STEP_CALL(channel_agent_store_resolution(1, 10, 2, 1280, 720, 0), "channel_agent_store_resolution", 1, 10, 2,
-                1280, 720, 0),
-      STEP_CALL(channel_agent_rating(0, 1), "channel_agent_rating", 0, 1),
-      STEP_CALL(psip_agent_check_rating(1), "psip_agent_check_rating", 1),
       STEP_CALL(cc_agent_acquire_rating(0, &o.i1), "cc_agent_acquire_rating", 0, W(&o.i1)),
       STEP_CALL(pod_agent_set_current_program(CmChannelKey{10, 1}, pmt_, 32, card_pids_, 3),
                 "pod_agent_set_current_program", 10, 1, W(pmt_), 32, 0x31, 0x34, 0x30, 3),
   };
   steps_testing::check_calls(calls, fields(), &o, sizeof o);
-}
-
-TEST_F(TmwPending, ATuneLeavesOneEntryOfFiveWordsAndAnswersTheScriptedResult) {
-  steps::answer_once("channel_agent_tune", 26);
-  EXPECT_EQ(channel_agent_tune(0, 5, 1, 0, 0), 26);
-  ASSERT_EQ(steps::count(), 1u);
-  steps::Entry e{};
-  ASSERT_TRUE(steps::last("channel_agent_tune", &e));
-  EXPECT_EQ(steps_testing::Ws(e.words[0], e.words[1], e.words[2], e.words[3], e.words[4]),
-            steps_testing::Ws(0, 5, 1, 0, 0));
-  EXPECT_EQ(e.count, 5u);
-  // The next, unscripted call answers 0.
-  EXPECT_EQ(channel_agent_tune(1, 7, -2, 1, 1), 0);
-}
-
-TEST_F(TmwPending, AScriptedChannelInfoFillsBothRecordsAsTheTestAsks) {
-  TMW_CHANNEL_INFO info{};
-  info.major = 7;
-  info.minor = 3;
-  info.type = TMW_CHANNEL_TYPE_DIGITAL_TV;
-  std::strcpy(info.name, "KVYR-HD");
-  info.visible = 1;
-  info.inGuide = 1;
-  info.active = 1;
-  info.lock = 2;
-  info.flag25 = 1;
-  info.number = 0x1234;
-  const TMW_PHYSICAL_INFO physical{36, 1, 605000, 1, TMW_MODULATION_8VSB};
-  steps::output("channel_agent_get_channel_info", 3, &info, sizeof info);
-  steps::output("channel_agent_get_channel_info", 4, &physical, sizeof physical);
-
-  TMW_CHANNEL_INFO got{};
-  TMW_PHYSICAL_INFO got_physical{};
-  std::memset(&got, 0xA5, sizeof got);
-  std::memset(&got_physical, 0xA5, sizeof got_physical);
-  EXPECT_EQ(channel_agent_get_channel_info(0, -2, -2, &got, &got_physical), 0);
-  EXPECT_EQ(got.major, 7);
-  EXPECT_EQ(got.minor, 3);
-  EXPECT_EQ(got.type, TMW_CHANNEL_TYPE_DIGITAL_TV);
-  EXPECT_STREQ(got.name, "KVYR-HD");
-  EXPECT_EQ(got.lock, 2u);
-  EXPECT_EQ(got.flag28, 0u);
-  EXPECT_EQ(got.number, 0x1234);
-  EXPECT_EQ(std::memcmp(&got, &info, sizeof info), 0) << "padding included: the record is copied whole";
-  EXPECT_EQ(got_physical.rfChannel, 36u);
-  EXPECT_EQ(got_physical.frequency, 605000u);
-  EXPECT_EQ(got_physical.modulation, TMW_MODULATION_8VSB);
-
-  // Without a physical record only the channel record is filled.
-  std::memset(&got, 0, sizeof got);
-  EXPECT_EQ(channel_agent_get_channel_info(0, 7, 3, &got, nullptr), 0);
-  EXPECT_STREQ(got.name, "KVYR-HD");
-
-  // The layouts the API hands to the GUI.
-  EXPECT_EQ(sizeof(TMW_CHANNEL_INFO), 76u);
-  EXPECT_EQ(offsetof(TMW_CHANNEL_INFO, number), 72u);
-  EXPECT_EQ(sizeof(TMW_PHYSICAL_INFO), 20u);
-  EXPECT_EQ(sizeof(TMW_EVENT_INFO), 76u);
-  EXPECT_EQ(sizeof(CM_CHANNEL_DATA), 48u);
 }
 
 }  // namespace

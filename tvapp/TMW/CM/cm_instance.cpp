@@ -194,7 +194,10 @@ void cm_thread(void* arg) {
           CmInstanceLock lock(inst);
           inst->thread_state = CM_THREAD_PAUSED;
           VyrCore_EventSet(inst->ack_event);
-          break;
+          // The pause is answered: a start and a new pause request may
+          // follow at once, and the end of this round must not take the
+          // new request for this one.
+          continue;
         }
         case CM_THREAD_EXIT_REQUEST: exit = true; break;
         default: {

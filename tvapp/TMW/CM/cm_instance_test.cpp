@@ -102,6 +102,16 @@ TEST_F(CmTune, AnUnconfirmedChannelEndsIn26AfterTheWaitsEvenWithoutTheResolution
   EXPECT_EQ(thread_state(), CM_THREAD_PAUSED);
 }
 
+// A start right after a pause and a new pause request are each answered:
+// the thread's end of the first pause does not swallow the second.
+TEST_F(CmTune, PausesRequestedRightAfterAStartAreEachAnswered) {
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(CM_Stop(cm_), 0);
+    ASSERT_EQ(thread_state(), CM_THREAD_PAUSED);
+    ASSERT_EQ(CM_Start(cm_), 0);
+  }
+}
+
 TEST_F(CmTune, OfTwoQuickRequestsTheLastWinsAndEachReportCarriesItsOwnId) {
   start_pump(1);  // a running wait sees the new request at its next round
   ASSERT_EQ(CM_SetChannel(cm_, 1, 10, 1), 0);

@@ -48,6 +48,12 @@ uint32_t tmw_normalize_xds_rating(uint32_t rating1);
 // The extended-data rating verdict of the path: *allowed 1 or 0.
 int32_t cc_agent_acquire_rating(int32_t path, int32_t* allowed);
 
+// Line-21 captions re-inserted into the path's video output (1) or not (0).
+int32_t cc_agent_set_608_injection(int32_t path, int32_t enable);
+// The extended-data rating verdict of the path, handed to
+// channel_agent_rating. 0.
+int32_t cc_agent_check_rating(int32_t path);
+
 // ---- The engine's side ---------------------------------------------------------------
 
 // Start-up and end; `handle` is the main path's application handle.

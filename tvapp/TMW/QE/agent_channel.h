@@ -28,6 +28,41 @@ int32_t channel_agent_get_current_channel(int32_t path, CmChannelKey* channel);
 int32_t channel_agent_start(int32_t path);
 int32_t channel_agent_stop(int32_t path);
 
+// Stores {major, minor} as the current channel of the instance's medium
+// in the settings. 0, or 3 when the path does not show the tuner.
+int32_t channel_agent_set_current_channel(int32_t path, int32_t major, int32_t minor);
+// The first navigable channel: 1 when found, else 0 with (-2, -2).
+int32_t channel_agent_get_first_channel(int32_t path, CmChannelKey* channel);
+int32_t channel_agent_get_current_source_id(int32_t path, uint16_t* source_id);
+
+// Re-tunes: the signal monitor found the signal locked; the previous (or,
+// back from a temporary tune, the stored current) channel.
+void channel_agent_retune_current(int32_t path);
+void channel_agent_tune_previous(int32_t path, int32_t back_from_temporary);
+// Tunes a frequency off the map (mode 1 NTSC); the CableCARD agent's
+// force-tunes by frequency and by source id (temporary tunes).
+int32_t channel_agent_tune_off_frequency(int32_t path, uint32_t frequency, int32_t modulation);
+int32_t channel_agent_tune_frequency(int32_t path, uint32_t frequency, int32_t modulation);
+int32_t channel_agent_tune_vc(int32_t path, uint16_t source_id);
+// Walks the map (all channels, or the navigable ones) for the channel with
+// that source id: 0, or 8 with (-1, -1) when none has it.
+int32_t channel_agent_find_channel(int32_t path, uint16_t source_id, CmChannelKey* channel, int32_t all);
+
+// What the streaming agent keeps with a channel: its stream data and the
+// resolution it was seen with.
+int32_t channel_agent_store_channel_data(int32_t path, int32_t major, int32_t minor, const uint32_t pids[3],
+                                         uint32_t video_kind, uint32_t audio_kind, uint32_t audio_index);
+int32_t channel_agent_store_resolution(int32_t path, int32_t major, int32_t minor, uint32_t width, uint32_t height,
+                                       int32_t interlaced);
+// 1 when the channel's status word says it is scrambled.
+int32_t channel_agent_is_channel_scrambled(int32_t path, int32_t major, int32_t minor);
+// Empties the map and leaves the tuner on no channel, blocking and ratings
+// off.
+int32_t channel_agent_clear_map_and_tune_off(int32_t path);
+
+// Standby (non-zero) and wake-up of the agent's instances and paths.
+int32_t channel_agent_standby(int32_t enable);
+
 // ---- Scans and medium --------------------------------------------------------------
 
 // Loads a stored map (own or vendor, as the descriptor says) in place of the
@@ -40,6 +75,8 @@ int32_t channel_agent_medium_scan(int32_t path, uint32_t medium, uint32_t clear_
 int32_t channel_agent_autodetect_scan(int32_t path);
 int32_t channel_agent_scan_single_channel(int32_t path, uint32_t physical_channel, uint32_t kind);
 int32_t channel_agent_scan_abort(int32_t path);
+// The scan's engine events (12, 13 and 15) of the path.
+int32_t channel_agent_scan_event(int32_t path, uint32_t event, uint32_t length, const void* payload);
 
 // The channel agent state of the tuner path (0 no channel, 1 a full scan
 // runs, 2 a single-channel scan runs, other values channel mode), with its
@@ -109,6 +146,51 @@ void channel_agent_set_path_flags(int32_t path, int32_t set_video, int32_t set_a
 // Feeds an acquisition event into the path's state machine.
 void qe_process_acquiring_event(int32_t path, int32_t event);
 
+// Acquisition state bits: condition n has a value bit n and, for n up to
+// 7, a known bit n + 16.
+inline constexpr uint32_t ACQ_SIGNAL_LOCKED = 0x001;
+inline constexpr uint32_t ACQ_CHANNEL_ACQUIRED = 0x002;
+inline constexpr uint32_t ACQ_PROGRAM_KNOWN = 0x004;
+inline constexpr uint32_t ACQ_PICTURE_READY = 0x008;
+inline constexpr uint32_t ACQ_RATING_ALLOWED = 0x010;
+inline constexpr uint32_t ACQ_CHANNEL_UNLOCKED = 0x020;
+inline constexpr uint32_t ACQ_FORMAT_SUPPORTED = 0x040;
+inline constexpr uint32_t ACQ_STREAMS_STARTED = 0x080;
+inline constexpr uint32_t ACQ_SIGNAL_EXAMINED = 0x100;
+inline constexpr uint32_t ACQ_MONITOR_FLAG = 0x200;
+inline constexpr uint32_t ACQ_KEPT = 0x400;
+constexpr uint32_t acq_known(uint32_t value_bit) { return value_bit << 16; }
+// What must be set to show the video, to play a stream's audio, an external
+// input's audio with and without signal, and an analogue channel's audio.
+inline constexpr uint32_t ACQ_VIDEO_MASK = 0x7F017F;
+inline constexpr uint32_t ACQ_STREAM_AUDIO_MASK = 0xB700B7;
+inline constexpr uint32_t ACQ_INPUT_AUDIO_MASK = 0xB100B1;
+inline constexpr uint32_t ACQ_INPUT_NO_SIGNAL_AUDIO_MASK = 0xA000A0;
+inline constexpr uint32_t ACQ_ANALOG_AUDIO_MASK = 0xFF01FF;
+
+// Shows (unmutes) the path's video and/or audio as the current channel's
+// service allows; showing the video on the primary output reports the path
+// as playing. 0 or the failing call's result.
+int32_t channel_agent_acquired(int32_t path, uint32_t outputs, int32_t video, int32_t audio);
+void channel_agent_unmute_audio(int32_t path, uint32_t outputs);
+// Posts the not-acquired event the state word calls for, if any.
+void channel_agent_report_acquisition(int32_t path);
+void channel_agent_post_not_acquired(int32_t path, int32_t value);
+// Posts the channel- or source-acquired event (with its boot-stage line).
+void qe_dispatch_source_playing(int32_t path);
+// 1 when the path's sound comes from an external input.
+int32_t channel_agent_is_external_audio(int32_t path);
+
+// The rating verdict (1 allowed) and the channel lock as the state word's
+// facts.
+int32_t channel_agent_rating(int32_t path, int32_t allowed);
+void channel_agent_reacquire(int32_t path, int32_t locked);
+int32_t channel_agent_is_blocked(int32_t path, int32_t* blocked);
+int32_t channel_agent_recheck_rating(int32_t path);
+int32_t channel_agent_get_lock_mode(int32_t path, int32_t* enabled);
+int32_t channel_agent_get_rating_option(int32_t path, int32_t* option);
+int32_t channel_agent_apply_lock_mode(int32_t path);
+
 // With audio non-zero mutes the path's audio; with video non-zero blanks its
 // video (output bit 0 also stops caption rendering and line-21 injection).
 void channel_agent_blank_path(int32_t path, uint32_t outputs, int32_t video, int32_t audio);
@@ -116,19 +198,6 @@ void channel_agent_blank_path(int32_t path, uint32_t outputs, int32_t video, int
 // Parental blocking on (non-zero) or off for both paths.
 int32_t channel_agent_update_blocking(int32_t path, int32_t enabled);
 int32_t channel_agent_reset_ratings(int32_t path, uint32_t option);
-
-// ---- What the streaming agent keeps with the channel ---------------------------------------
-
-// The PIDs selected for the channel {audio, video, PCR}, for its next fast
-// start.
-int32_t channel_agent_store_channel_data(int32_t path, int32_t major, int32_t minor, const uint32_t pids[3],
-                                         uint32_t video_kind, uint32_t audio_kind, uint32_t audio_index);
-// The picture size the stream manager reported for the channel.
-int32_t channel_agent_store_resolution(int32_t path, int32_t major, int32_t minor, uint32_t width, uint32_t height,
-                                       int32_t interlaced);
-// The rating verdict of the path's programme (allowed 1) into its
-// acquisition state.
-int32_t channel_agent_rating(int32_t path, int32_t allowed);
 
 // ---- Signal monitors and path exchange -------------------------------------------------
 
@@ -139,6 +208,14 @@ inline constexpr uint32_t CHANNEL_MONITOR_PAUSE = 0x20;
 inline constexpr uint32_t CHANNEL_MONITOR_RESUME = 0x40;
 
 int32_t channel_agent_signal_monitor(int32_t path, uint32_t request);
+// The path's monitor: its lock, event and thread made at start-up
+// (`channel_agent_monitor_start`) and deleted at the end; its locked-state
+// and standby-request words cleared on wake-up.
+int32_t channel_agent_monitor_start(int32_t path);
+void channel_agent_monitor_end(int32_t path);
+void channel_agent_monitor_wake(int32_t path);
+// Every monitor serves its own path again (standby and wake-up).
+void channel_agent_monitor_reset_paths();
 int32_t channel_agent_set_monitor_mode(int32_t path, uint32_t mode);
 // Stamps the time of the last key for both signal monitors.
 void channel_agent_note_key_activity();
@@ -154,6 +231,13 @@ void channel_agent_report_path_state(int32_t path);
 uint32_t channel_agent_get_cm_handle(int32_t row);
 
 // ---- The engine's side ---------------------------------------------------------------
+
+// The path's channel-map instance index (-1 when none). 0.
+int32_t channel_agent_get_handle_index(int32_t path, int32_t* index);
+// The first instance with the key (3: the current one), -1 when none.
+int32_t channel_agent_find_instance(int32_t key);
+// The path whose current transaction id is `transaction`, -1 when none.
+int32_t channel_agent_path_of_transaction(uint32_t transaction);
 
 // Start-up and end: `handles` is the engine's handle table (its first word
 // the main path's application handle).

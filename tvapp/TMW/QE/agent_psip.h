@@ -106,6 +106,17 @@ void psip_agent_reset_ratings();
 // Drops the kept rating region table and empties its file.
 void psip_agent_clear_rrt();
 
+// ---- What the channel agent asks of the PSIP agent ---------------------------------------
+
+// Hands the channel the channel map confirmed (with a newly learnt program
+// number) to the PSIP service, unless the agent is stopped on the path.
+int32_t psip_agent_set_current_channel(int32_t path, uint32_t transaction, int32_t major, int32_t minor);
+// Re-evaluates the rating of the path's programme on air; the verdict
+// reaches channel_agent_rating.
+int32_t psip_agent_check_rating(int32_t path);
+// 1 while an emergency alert is shown on the path.
+int32_t psip_agent_alert_active(int32_t path);
+
 // ---- The same operations under the names the middleware API uses ----------------------
 
 inline int32_t psip_agent_set_us_tv_child_rating(uint32_t level, uint32_t mask, int32_t block, int32_t cascade) {

@@ -1,5 +1,6 @@
 // The streaming agent as the engine frame's, the source agent's, the
-// composition agent's and the middleware API's tests see it: link-time stand-ins (wrapped on the
+// composition agent's, the channel agent's and the middleware API's tests
+// see it: link-time stand-ins (wrapped on the
 // test binaries that link this file, see tvapp/TMW/CMakeLists.txt) of the
 // entries those agents call, each recording its call as a step under the
 // entry's name, clearing the out-records it is given and answering what a
@@ -63,5 +64,39 @@ int32_t __wrap__Z26streaming_agent_mute_videoiji(int32_t path, uint32_t outputs,
   return step("streaming_agent_mute_video", path, outputs, blank);
 }
 void __wrap__Z29streaming_agent_set_headphonei(int32_t inserted) { step("streaming_agent_set_headphone", inserted); }
+
+// What the channel agent asks of the streaming agent (records by value:
+// they are the caller's and gone by the time a test looks).
+int32_t __wrap__Z21streaming_agent_starti(int32_t path) { return step("streaming_agent_start", path); }
+int32_t __wrap__Z27streaming_agent_set_channeliiiPK15SiProgramRecord(int32_t path, int32_t major, int32_t minor,
+                                                                    const SiProgramRecord* pids) {
+  return step("streaming_agent_set_channel", path, major, minor, pids);
+}
+void __wrap__Z29streaming_agent_YUV_auto_synci(int32_t path) { step("streaming_agent_YUV_auto_sync", path); }
+int32_t __wrap__Z29streaming_agent_is_audio_onlyi(int32_t path) { return step("streaming_agent_is_audio_only", path); }
+void __wrap__Z29streaming_agent_set_btsc_modeij(int32_t path, uint32_t mode) {
+  step("streaming_agent_set_btsc_mode", path, mode);
+}
+int32_t __wrap__Z31streaming_agent_get_audio_focusv() { return step("streaming_agent_get_audio_focus"); }
+int32_t __wrap__Z31streaming_agent_is_pcr_on_audioi(int32_t path) {
+  return step("streaming_agent_is_pcr_on_audio", path);
+}
+int32_t __wrap__Z32streaming_agent_set_channel_pidsiiiPK16AvsmSelectedPidsjjj(int32_t path, int32_t major,
+                                                                             int32_t minor,
+                                                                             const AceSelectedPids* pids,
+                                                                             uint32_t video_kind, uint32_t audio_kind,
+                                                                             uint32_t audio_index) {
+  return step("streaming_agent_set_channel_pids", path, major, minor, pids ? *pids : AceSelectedPids{}, video_kind,
+              audio_kind, audio_index);
+}
+void __wrap__Z34streaming_agent_restore_vga_adjusti(int32_t path) { step("streaming_agent_restore_vga_adjust", path); }
+int32_t __wrap__Z37streaming_agent_get_audio_signal_infoiP15AudioSignalInfo(int32_t path, AudioSignalInfo* info) {
+  clear_outputs(info);
+  return step("streaming_agent_get_audio_signal_info", path, info);
+}
+int32_t __wrap__Z38streaming_agent_set_channel_resolutioniPK26StreamingChannelResolution(
+    int32_t path, const StreamingChannelResolution* resolution) {
+  return step("streaming_agent_set_channel_resolution", path, resolution ? *resolution : StreamingChannelResolution{});
+}
 
 }  // extern "C"
