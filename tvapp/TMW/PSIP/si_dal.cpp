@@ -67,11 +67,50 @@ uint32_t dal_sem_post(uint32_t* sem) {
   return SI_OK;
 }
 
+namespace {
+
+// A task of priority 0 starts held: its thread first waits for its creator's
+// word, which comes only once the creator has suspended it, so its entry
+// runs after a resume however soon the thread is scheduled.
+struct HeldStart {
+  dal_task_entry entry;
+  void* arg;
+  uint32_t ready;
+};
+
+void held_entry(void* p) {
+  auto* start = static_cast<HeldStart*>(p);
+  dal_sem_wait(&start->ready, -1);
+  const dal_task_entry entry = start->entry;
+  void* arg = start->arg;
+  dal_sem_delete(&start->ready);
+  delete start;
+  entry(arg);
+}
+
+}  // namespace
+
 uint32_t dal_task_create(dal_task_entry entry, void* arg, uint32_t priority, void** out) {
-  VyrCore_TaskId task = VyrCore_TaskCreate(entry, arg, priority);
-  if (!task) return SI_ERR_OS;
+  if (priority != 0) {
+    VyrCore_TaskId task = VyrCore_TaskCreate(entry, arg, priority);
+    if (!task) return SI_ERR_OS;
+    *out = task;
+    return SI_OK;
+  }
+  auto* start = new HeldStart{entry, arg, 0};
+  if (dal_sem_create(0, &start->ready) != SI_OK) {
+    delete start;
+    return SI_ERR_OS;
+  }
+  VyrCore_TaskId task = VyrCore_TaskCreate(held_entry, start, priority);
+  if (!task) {
+    dal_sem_delete(&start->ready);
+    delete start;
+    return SI_ERR_OS;
+  }
   *out = task;
-  if (priority == 0) VyrCore_TaskSuspend(task);
+  VyrCore_TaskSuspend(task);
+  dal_sem_post(&start->ready);
   return SI_OK;
 }
 

@@ -130,16 +130,21 @@ TEST(SiDal, SemaphoreTimeOutsWaitWholeTicks) {
   dal_sem_delete(&sem);
 }
 
+// However soon each new thread is scheduled, none runs its entry before it
+// is resumed (a suspend sent after the start could come too late).
 TEST(SiDal, ATaskOfPriorityZeroWaitsUntilResumed) {
   static std::atomic<int> ran{0};
-  ran = 0;
-  void* task = nullptr;
-  ASSERT_EQ(dal_task_create([](void*) { ran = 1; }, nullptr, 0, &task), SI_OK);
-  ASSERT_TRUE(sitest::eventually([&] { return VyrCore_HostTaskPaused(task); }));
-  EXPECT_EQ(ran.load(), 0);
-  ASSERT_EQ(VyrCore_TaskResume(task), 0);
-  EXPECT_TRUE(sitest::eventually([&] { return ran.load() == 1; }));
-  EXPECT_EQ(dal_task_delete(&task), 0u);
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    ran = 0;
+    void* task = nullptr;
+    ASSERT_EQ(dal_task_create([](void*) { ran = 1; }, nullptr, 0, &task), SI_OK);
+    ASSERT_TRUE(sitest::eventually([&] { return VyrCore_HostTaskPaused(task); }));
+    EXPECT_EQ(ran.load(), 0);
+    ASSERT_EQ(VyrCore_TaskResume(task), 0);
+    EXPECT_TRUE(sitest::eventually([&] { return ran.load() == 1; }));
+    EXPECT_EQ(dal_task_delete(&task), 0u);
+  }
 }
 
 TEST(SiDal, AnEventReleasesEveryWaiterAndStaysSet) {
