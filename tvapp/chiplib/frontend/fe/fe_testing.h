@@ -44,6 +44,12 @@ class EventLog {
   std::vector<FeEvent> events_;
 };
 
+// The next status thread created starts held: it first runs once another
+// thread sleeps. Counts of held threads that started and that returned.
+void hold_next_status_thread();
+uint32_t held_status_thread_starts();
+uint32_t held_status_thread_returns();
+
 // Counts the sleeps that a process's status thread begins after its
 // running flag was cleared (null: none).
 void watch_late_sleeps(FeProcessContext* process);
