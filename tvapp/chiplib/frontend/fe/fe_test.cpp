@@ -448,6 +448,7 @@ TEST_F(Fe, TheStatusThreadEndsWithinOnePeriodOfTheLastClose) {
   ASSERT_TRUE(wait_until(pc::now_ns() + 250 * kMs)) << "the thread sleeps its new period";
   watch_late_sleeps(pc);
   const uint32_t before = watched_sleeps();
+  ASSERT_TRUE(wait_watched_thread_asleep());
   ASSERT_EQ(HwlFe_Close(fe), 0);
   EXPECT_EQ(watched_sleeps(), before) << "the thread ends at the end of its current period";
   EXPECT_EQ(pc->thread, nullptr);

@@ -22,6 +22,7 @@ EventLog* g_log = nullptr;
 // little real time.
 std::atomic<uint32_t> g_sleeps;
 std::atomic<FeProcessContext*> g_watched{nullptr};
+std::atomic<bool> g_asleep{false};
 
 // The status thread held at its start: it first runs once another thread
 // of the process sleeps, as on one processor a new thread first runs when
@@ -65,7 +66,17 @@ void held_entry(void* p) {
 void clock_sleeper(uint32_t microseconds) {
   if (!t_held_thread) let_held_thread_start();
   FeProcessContext* watched = g_watched.load();
-  if (watched && watched->thread && VyrCore_TaskIsCaller(watched->thread) && !watched->running) ++g_sleeps;
+  if (watched && watched->thread && VyrCore_TaskIsCaller(watched->thread)) {
+    if (!watched->running) {
+      ++g_sleeps;
+    } else {
+      // Asleep until the close has cleared the flag (bounded in real time).
+      g_asleep.store(true);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (watched->running && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+      g_asleep.store(false);
+    }
+  }
   pc::advance(static_cast<uint64_t>(microseconds) * 1000u);
   std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
@@ -81,6 +92,14 @@ uint32_t held_status_thread_returns() { return g_held_returns.load(); }
 
 void watch_late_sleeps(FeProcessContext* process) { g_watched.store(process); }
 uint32_t watched_sleeps() { return g_sleeps.load(); }
+bool wait_watched_thread_asleep() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!g_asleep.load()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 void EventLog::callback(HWL_HANDLE context, uint32_t event, void* user) {
   EventLog* log = g_log;
