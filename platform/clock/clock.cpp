@@ -13,6 +13,14 @@ uint64_t g_epoch_mono = 0;
 Listener g_listeners[kMaxListeners];
 int g_listener_count = 0;
 
+// Moves manual time forward to t; time that another advance has moved
+// further meanwhile stays (the clock never runs back).
+void move_to(uint64_t t) {
+  uint64_t now = __atomic_load_n(&g_manual_now, __ATOMIC_ACQUIRE);
+  while (now < t && !__atomic_compare_exchange_n(&g_manual_now, &now, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+  }
+}
+
 }  // namespace
 
 uint64_t now_ns() {
@@ -43,7 +51,9 @@ bool is_manual() { return g_manual; }
 
 void advance(uint64_t delta_ns) {
   if (!g_manual) return;
-  uint64_t target = g_manual_now + delta_ns;
+  // Sleepers of several threads advance at once: each moves time to its
+  // own target, and none moves it back below another's.
+  const uint64_t target = __atomic_load_n(&g_manual_now, __ATOMIC_ACQUIRE) + delta_ns;
   // A listener must consume the events that are due when it is called; the
   // bound only keeps a faulty one from hanging the caller.
   for (int steps = 0; steps < 10000000; ++steps) {
@@ -57,11 +67,12 @@ void advance(uint64_t delta_ns) {
       }
     }
     if (who < 0 || next > target) break;
-    if (next > g_manual_now) __atomic_store_n(&g_manual_now, next, __ATOMIC_RELEASE);
-    g_listeners[who].on_time(g_listeners[who].ctx, g_manual_now);
+    move_to(next);
+    g_listeners[who].on_time(g_listeners[who].ctx, now_ns());
   }
-  __atomic_store_n(&g_manual_now, target, __ATOMIC_RELEASE);
-  for (int i = 0; i < g_listener_count; ++i) g_listeners[i].on_time(g_listeners[i].ctx, target);
+  move_to(target);
+  const uint64_t now = now_ns();
+  for (int i = 0; i < g_listener_count; ++i) g_listeners[i].on_time(g_listeners[i].ctx, now);
 }
 
 int add_listener(const Listener& l) {

@@ -1,4 +1,5 @@
-// The manual clock steps through listener events in order.
+// The manual clock steps through listener events in order, and never runs
+// back when advances overlap.
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,38 @@ TEST(Clock, ManualTimeStepsThroughEveryEvent) {
   pc::clear_listeners();
   pc::use_real();
   EXPECT_GE(pc::now_ns(), t0 + 30) << "real time goes on from the manual time";
+}
+
+// A listener that, at its event, moves the clock further itself, as
+// another thread's sleeper may while this advance runs.
+struct FarMover {
+  uint64_t at;
+  uint64_t by;
+  bool moved;
+};
+uint64_t mover_next(void* ctx) {
+  auto* m = static_cast<FarMover*>(ctx);
+  return m->moved ? UINT64_MAX : m->at;
+}
+void mover_on_time(void* ctx, uint64_t now) {
+  auto* m = static_cast<FarMover*>(ctx);
+  if (m->moved || now < m->at) return;
+  m->moved = true;
+  pc::advance(m->by);
+}
+
+TEST(Clock, AnAdvanceNeverTakesBackTimeThatAnotherMovedMeanwhile) {
+  pc::power_on();
+  pc::clear_listeners();
+  pc::use_manual();
+  const uint64_t t0 = pc::now_ns();
+  FarMover m{t0 + 5, 200, false};
+  ASSERT_EQ(pc::add_listener({mover_next, mover_on_time, &m}), 0);
+  pc::advance(10);
+  EXPECT_TRUE(m.moved);
+  EXPECT_EQ(pc::now_ns(), t0 + 205) << "the 10 ns advance ended inside the 200 ns one";
+  pc::clear_listeners();
+  pc::use_real();
 }
 
 TEST(Clock, RealTimeRunsAndAdvanceDoesNothing) {

@@ -100,17 +100,26 @@ int HwlFe_SetConfigCallback(HWL_HANDLE handle, uint32_t event_mask, HwlFeConfigC
   c.handle->callback = callback;
   c.handle->user = user;
   FeProcessContext* pc = c.process;
+  if (pc->thread) return HWL_OK;
+  // The ended flag stays set until the thread has resolved this handle and
+  // begun its loop (it clears the flag under the process lock).
+  pc->running = 1;
+  pc->ended = 1;
+  pc->period_ms = 10;
+  pc->thread = VyrCore_TaskCreate(Fe_CallbackFreqThread_Scd, handle, VYRCORE_PRIO_70);
   if (!pc->thread) {
-    pc->running = 1;
-    pc->ended = 0;
-    pc->period_ms = 10;
-    pc->thread = VyrCore_TaskCreate(Fe_CallbackFreqThread_Scd, handle, VYRCORE_PRIO_70);
-    if (!pc->thread) {
-      pc->running = 0;
-      Hwl_DebugPrint(kModule, 3, "%s: could not create callback thread!\n", op);
-      return HWL_ERROR_CORE_DRIVER;
-    }
+    pc->running = 0;
+    Hwl_DebugPrint(kModule, 3, "%s: could not create callback thread!\n", op);
+    return HWL_ERROR_CORE_DRIVER;
   }
+  // The thread resolves its handle when it first runs. Were the handle
+  // closed before that, the thread would end at once without a word: the
+  // process would have a thread record but no thread (no notifications any
+  // more), and its last close would wait for an ended flag that nothing
+  // sets. So the registration returns only once the thread has taken the
+  // handle up (or a close of the handle or of the process has come first).
+  locks.release();
+  while (pc->ended && pc->running && c.handle->type_word == kFeTypeWord) VyrCore_Sleep(0);
   return HWL_OK;
 }
 

@@ -279,6 +279,31 @@ TEST_F(Fe, ProcessesShareTheChipWideInstances) {
   EXPECT_EQ(HwlFe_Close(fe0), 0);
 }
 
+// A process of its own registers a callback and closes its only handle at
+// once, with the status thread first running only when the process sleeps:
+// 0 when the close ended the thread (which had taken its handle up and
+// returned by itself), else the step that failed. A close that waits for
+// ever makes the child miss its deadline (-1).
+int register_and_close_at_once(void*) {
+  HwlProcessContext* context = chiptest::open_chip_as_own_process();
+  if (!context) return 90;
+  HWL_HANDLE fe = nullptr;
+  uint32_t exists = 9;
+  if (HwlFe_Open(&fe, context, 0, HWL_MODE_SHARED, &exists) != 0) return 91;
+  if (HwlFe_Init(fe) != 0) return 92;
+  hold_next_status_thread();
+  if (HwlFe_SetConfigCallback(fe, 12, EventLog::callback, nullptr) != 0) return 93;
+  if (HwlFe_Close(fe) != 0) return 94;
+  const auto* pc = reinterpret_cast<const FeProcessContext*>(context->fe);
+  if (pc->thread || !pc->ended) return 95;
+  if (held_status_thread_starts() != 1 || held_status_thread_returns() != 1) return 96;
+  return HwlClose(context) == 0 ? 0 : 97;
+}
+
+TEST_F(Fe, AHandleClosedBeforeTheStatusThreadFirstRanStillEndsIt) {
+  EXPECT_EQ(vyrtest::run_in_child(register_and_close_at_once, nullptr, 5), 0);
+}
+
 TEST_F(Fe, StartClaimsTheAdcOfNamesZeroAndOneOnly) {
   add_source(kHz57);
   uint32_t* owners = FwAudio_A2dOwners(context_->frame);
@@ -423,6 +448,7 @@ TEST_F(Fe, TheStatusThreadEndsWithinOnePeriodOfTheLastClose) {
   ASSERT_TRUE(wait_until(pc::now_ns() + 250 * kMs)) << "the thread sleeps its new period";
   watch_late_sleeps(pc);
   const uint32_t before = watched_sleeps();
+  ASSERT_TRUE(wait_watched_thread_asleep());
   ASSERT_EQ(HwlFe_Close(fe), 0);
   EXPECT_EQ(watched_sleeps(), before) << "the thread ends at the end of its current period";
   EXPECT_EQ(pc->thread, nullptr);

@@ -1,5 +1,7 @@
 #include "tvapp/chiplib/frontend/fe/fe_testing.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -8,6 +10,7 @@
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/os/os_thread.h"
 
 namespace fetest {
 namespace {
@@ -19,18 +22,84 @@ EventLog* g_log = nullptr;
 // little real time.
 std::atomic<uint32_t> g_sleeps;
 std::atomic<FeProcessContext*> g_watched{nullptr};
+std::atomic<bool> g_asleep{false};
+
+// The status thread held at its start: it first runs once another thread
+// of the process sleeps, as on one processor a new thread first runs when
+// its creator gives the processor up.
+std::mutex g_start_mutex;
+std::condition_variable g_start_cv;
+bool g_hold_next = false;  // the next status thread created is held
+bool g_holding = false;    // a held thread waits for its start
+std::atomic<uint32_t> g_held_starts{0}, g_held_returns{0};
+thread_local bool t_held_thread = false;
+
+void let_held_thread_start() {
+  std::lock_guard<std::mutex> g(g_start_mutex);
+  if (!g_holding) return;
+  g_holding = false;
+  g_start_cv.notify_all();
+}
+
+struct HeldStart {
+  VyrCore_TaskEntry entry;
+  void* arg;
+};
+
+void held_entry(void* p) {
+  const HeldStart start = *static_cast<HeldStart*>(p);
+  delete static_cast<HeldStart*>(p);
+  t_held_thread = true;
+  {
+    int cancel_state = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel_state);
+    std::unique_lock<std::mutex> g(g_start_mutex);
+    g_start_cv.wait_for(g, std::chrono::seconds(20), [] { return !g_holding; });
+    g.unlock();
+    pthread_setcancelstate(cancel_state, nullptr);
+  }
+  ++g_held_starts;
+  start.entry(start.arg);
+  ++g_held_returns;
+}
 
 void clock_sleeper(uint32_t microseconds) {
+  if (!t_held_thread) let_held_thread_start();
   FeProcessContext* watched = g_watched.load();
-  if (watched && watched->thread && VyrCore_TaskIsCaller(watched->thread) && !watched->running) ++g_sleeps;
+  if (watched && watched->thread && VyrCore_TaskIsCaller(watched->thread)) {
+    if (!watched->running) {
+      ++g_sleeps;
+    } else {
+      // Asleep until the close has cleared the flag (bounded in real time).
+      g_asleep.store(true);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (watched->running && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+      g_asleep.store(false);
+    }
+  }
   pc::advance(static_cast<uint64_t>(microseconds) * 1000u);
   std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
 
 }  // namespace
 
+void hold_next_status_thread() {
+  std::lock_guard<std::mutex> g(g_start_mutex);
+  g_hold_next = true;
+}
+uint32_t held_status_thread_starts() { return g_held_starts.load(); }
+uint32_t held_status_thread_returns() { return g_held_returns.load(); }
+
 void watch_late_sleeps(FeProcessContext* process) { g_watched.store(process); }
 uint32_t watched_sleeps() { return g_sleeps.load(); }
+bool wait_watched_thread_asleep() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!g_asleep.load()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 void EventLog::callback(HWL_HANDLE context, uint32_t event, void* user) {
   EventLog* log = g_log;
@@ -144,3 +213,21 @@ bool FeBoard::wait_until(uint64_t ns) {
 }
 
 }  // namespace fetest
+
+// Thread creation passes through here (link-time wrapping): a status
+// thread created after hold_next_status_thread starts held.
+extern "C" VyrCore_TaskId __real__Z18VyrCore_TaskCreatePFvPvES_j(VyrCore_TaskEntry, void*, uint32_t);
+extern "C" VyrCore_TaskId __wrap__Z18VyrCore_TaskCreatePFvPvES_j(VyrCore_TaskEntry entry, void* arg, uint32_t code) {
+  bool hold = false;
+  if (entry == Fe_CallbackFreqThread_Scd) {
+    std::lock_guard<std::mutex> g(fetest::g_start_mutex);
+    hold = fetest::g_hold_next;
+    fetest::g_hold_next = false;
+    fetest::g_holding = fetest::g_holding || hold;
+  }
+  if (!hold) return __real__Z18VyrCore_TaskCreatePFvPvES_j(entry, arg, code);
+  auto* start = new fetest::HeldStart{entry, arg};
+  VyrCore_TaskId id = __real__Z18VyrCore_TaskCreatePFvPvES_j(fetest::held_entry, start, code);
+  if (!id) delete start;
+  return id;
+}

@@ -44,10 +44,20 @@ class EventLog {
   std::vector<FeEvent> events_;
 };
 
+// The next status thread created starts held: it first runs once another
+// thread sleeps. Counts of held threads that started and that returned.
+void hold_next_status_thread();
+uint32_t held_status_thread_starts();
+uint32_t held_status_thread_returns();
+
 // Counts the sleeps that a process's status thread begins after its
-// running flag was cleared (null: none).
+// running flag was cleared (null: none). A sleep that it begins while the
+// flag is still set lasts until the flag clears, so that a close comes
+// while the thread sleeps; wait_watched_thread_asleep waits (bounded in
+// real time) until the thread is in such a sleep.
 void watch_late_sleeps(FeProcessContext* process);
 uint32_t watched_sleeps();
+bool wait_watched_thread_asleep();
 
 class FeBoard : public ::testing::Test {
  protected:
