@@ -102,12 +102,11 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
   EXPECT_EQ(rfmodel::tuned_hz() / 100000, 570u) << "the tuner's PLL is on the source";
   EXPECT_EQ(psip_instance(kPsip0)->state, PSIP_STATE_ACQUIRING);
   const SiEngineInstance* e = engine(kPsip0);
+  // The engine takes the current channel from its command ring.
+  ASSERT_TRUE(eventually([&] { return e->transaction == 7u && e->major_given == 10 && e->minor_given == 1; }));
   EXPECT_EQ(e->tune, 1u);
   EXPECT_EQ(e->vct_selection, 1u);
   EXPECT_EQ(e->physical_channel, 2u);
-  EXPECT_EQ(e->transaction, 7u);
-  EXPECT_EQ(e->major_given, 10);
-  EXPECT_EQ(e->minor_given, 1);
 
   // Once the demodulator locks, the wire plays the source's stream into
   // port B in the stream's own time.
@@ -117,7 +116,16 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
            tspmodel::packets_played(tspmodel::kPortB) == tspmodel::packet_count(tspmodel::kPortB);
   }, 60000)) << tspmodel::packets_played(tspmodel::kPortB);
   EXPECT_STREQ(tswire::feeding_file(), s.ts_file);
-  settle();
+
+  // The stream is live: the engine stops and starts its filters while
+  // packets keep coming, so a section may meet a stopped filter. What the
+  // path gets is the channel's confirmation, its program and the time.
+  std::vector<Event> events;
+  ASSERT_TRUE(eventually([&] {
+    for (Event& x : take_events(kPath0)) events.push_back(std::move(x));
+    return !of(events, CM_EVENT_CHANNEL_ACQUIRED).empty() && !of(events, PSIP_EVENT_PIDS).empty() &&
+           !of(events, PSIP_EVENT_TIME).empty();
+  })) << journal();
   ASSERT_TRUE(eventually([&] {
     uint32_t free = 0;
     return Ace_GetQueueFreeCount(kPsip0, &free) == 0 && free == ACE_EVENT_QUEUE_ENTRIES;
@@ -126,6 +134,7 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
   ASSERT_EQ(PSIP_GetStatus(kPsip0, &completed, &zero), 0);  // the last notification is carried out
   EXPECT_GE(completed, 1u);
   EXPECT_EQ(zero, 0u);
+  for (Event& x : take_events(kPath0)) events.push_back(std::move(x));
 
   // The map: 10-1 .. 10-4 of the TVCT.
   struct Expected {
@@ -144,7 +153,6 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
     EXPECT_EQ(got.status & CM_STATUS_SERVICE_MASK, CM_SERVICE_DIGITAL_TV);
   }
 
-  const std::vector<Event> events = take_events(kPath0);
   const auto set = of(events, CM_EVENT_FREQUENCY_SET);
   ASSERT_EQ(set.size(), 1u);
   EXPECT_EQ(set[0].words(), (std::vector<int32_t>{7, 10, 1, 2, 57000}));
@@ -161,6 +169,10 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
   EXPECT_EQ(p->pcr_pid, 0x31u);
   ASSERT_EQ(p->audio_count, 1u);
   EXPECT_EQ(p->audio->pid, 0x34u);
+
+  const auto times = of(events, PSIP_EVENT_TIME);
+  EXPECT_EQ(times[0].words()[0], 1236854919);
+  EXPECT_EQ(times[0].words()[1], 18);
 
   void* record = nullptr;
   ASSERT_EQ(PSIP_GetSystemTime(kPsip0, &record), 0);
