@@ -1,0 +1,185 @@
+// The PSIP service on a channel tuned through the chip model's RF
+// environment: an 8-VSB source at 57 MHz carries atsc-av-psip.ts, the
+// channel map's tune job tunes the real front end through board control's
+// front-end control (the tuner's four tuning entries are routed to it by
+// link-time wrappers, CM/cm_fe_testing.cpp), the demodulator's TS output
+// reaches port B through the board's wire once it locks, and the service's
+// engine reads the tables off the demultiplexer.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/chip/models/rf_model.h"
+#include "platform/chip/models/ts_wiring_model.h"
+#include "tvapp/BCM/bcm_fe.h"
+#include "tvapp/BCM/bcm_life.h"
+#include "tvapp/TMW/PSIP/psip_service_board_testing.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+
+namespace {
+
+using namespace psiptest;
+
+// The chip library's sleeps last until the manual clock has moved by their
+// length; the clock moves 1 ms every 100 us, so the front end's status
+// thread, the tune job's waits and the stream's packets keep their pace
+// relative to each other.
+void clock_sleep(uint32_t microseconds) {
+  const uint64_t until = pc::now_ns() + static_cast<uint64_t>(microseconds) * 1000u;
+  while (pc::now_ns() < until) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+class PsipServiceTuned : public ServiceBoard {
+ protected:
+  void SetUp() override {
+    ServiceBoard::SetUp();
+    if (HasFatalFailure()) return;
+    VyrCore_HostSetSleeper(clock_sleep);
+    clock_running_ = true;
+    clock_ = std::thread([this] {
+      while (clock_running_.load()) {
+        pc::advance(1000000);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    });
+    ASSERT_EQ(Hwl_Open(0, &context_), 0);
+    bcm_HostSetHwlContext(context_);
+    bcm_fe_HostForget();
+    ASSERT_EQ(bcm_fe_open(), 0);
+    front_end_ = true;
+  }
+  void TearDown() override {
+    if (front_end_) {
+      EXPECT_EQ(bcm_fe_close(), 0);
+    }
+    bcm_HostSetHwlContext(nullptr);
+    bcm_fe_HostForget();
+    VyrCore_HostSetSleeper(no_sleep);
+    clock_running_ = false;
+    if (clock_.joinable()) clock_.join();
+    ServiceBoard::TearDown();
+  }
+
+  HwlProcessContext* context_ = nullptr;
+  bool front_end_ = false;
+  std::atomic<bool> clock_running_{false};
+  std::thread clock_;
+};
+
+TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgramAndTime) {
+  rfmodel::RfSource s{};
+  s.frequency_hz = 57000000;
+  s.format = 2;  // 8-VSB
+  std::snprintf(s.ts_file, sizeof s.ts_file, "%s", ts_path("atsc-av-psip.ts").c_str());
+  s.snr_tenths_db = 300;
+  s.agc = 0x4000;
+  ASSERT_GE(rfmodel::add_source(s), 0);
+
+  init();
+  ASSERT_EQ(CM_Start(cm_), 0);
+  CM_CHANNEL_DATA d{};
+  d.flags = CM_FLAG_STATUS | CM_FLAG_PROGRAM_NUMBER | CM_FLAG_SOURCE_ID;
+  d.program_number = 3;
+  d.source_id = 1;
+  d.status = CM_SERVICE_DIGITAL_TV;
+  {
+    CmMapLock lock(inst_->map);
+    ASSERT_NE(cm_insert_channel(inst_, 10, 1, 2, 0, &d, 0), nullptr);
+  }
+  ASSERT_EQ(CM_SetChannel(cm_, 7, 10, 1), 0);
+
+  // The tune job tuned the front end and started a viewing acquisition of
+  // physical channel 2 with the terrestrial table, then gave 10-1 as the
+  // current channel of transaction 7.
+  ASSERT_TRUE(eventually([&] { return psip_instance(kPsip0)->channel_set == 1; })) << journal();
+  uint32_t khz = 0, demod = 0;
+  fe_GetFrequency(&khz, &demod);
+  EXPECT_EQ(khz, 57000u);
+  EXPECT_EQ(demod, BCM_DEMOD_8VSB);
+  EXPECT_EQ(rfmodel::tuned_hz() / 100000, 570u) << "the tuner's PLL is on the source";
+  EXPECT_EQ(psip_instance(kPsip0)->state, PSIP_STATE_ACQUIRING);
+  const SiEngineInstance* e = engine(kPsip0);
+  // The engine takes the current channel from its command ring.
+  ASSERT_TRUE(eventually([&] { return e->transaction == 7u && e->major_given == 10 && e->minor_given == 1; }));
+  EXPECT_EQ(e->tune, 1u);
+  EXPECT_EQ(e->vct_selection, 1u);
+  EXPECT_EQ(e->physical_channel, 2u);
+
+  // Once the demodulator locks, the wire plays the source's stream into
+  // port B in the stream's own time.
+  ASSERT_TRUE(eventually([] { return fe_GetLockStatus() == 1; })) << "the front end locks on the multiplex";
+  ASSERT_TRUE(eventually([] {
+    return tspmodel::packet_count(tspmodel::kPortB) != 0 &&
+           tspmodel::packets_played(tspmodel::kPortB) == tspmodel::packet_count(tspmodel::kPortB);
+  }, 60000)) << tspmodel::packets_played(tspmodel::kPortB);
+  EXPECT_STREQ(tswire::feeding_file(), s.ts_file);
+
+  // The stream is live: the engine stops and starts its filters while
+  // packets keep coming, so a section may meet a stopped filter. What the
+  // path gets is the channel's confirmation, its program and the time.
+  std::vector<Event> events;
+  ASSERT_TRUE(eventually([&] {
+    for (Event& x : take_events(kPath0)) events.push_back(std::move(x));
+    return !of(events, CM_EVENT_CHANNEL_ACQUIRED).empty() && !of(events, PSIP_EVENT_PIDS).empty() &&
+           !of(events, PSIP_EVENT_TIME).empty();
+  })) << journal();
+  ASSERT_TRUE(eventually([&] {
+    uint32_t free = 0;
+    return Ace_GetQueueFreeCount(kPsip0, &free) == 0 && free == ACE_EVENT_QUEUE_ENTRIES;
+  }));
+  uint32_t completed = 0, zero = 1;
+  ASSERT_EQ(PSIP_GetStatus(kPsip0, &completed, &zero), 0);  // the last notification is carried out
+  EXPECT_GE(completed, 1u);
+  EXPECT_EQ(zero, 0u);
+  for (Event& x : take_events(kPath0)) events.push_back(std::move(x));
+
+  // The map: 10-1 .. 10-4 of the TVCT.
+  struct Expected {
+    int32_t minor;
+    const char* name;
+  };
+  for (const Expected& x : {Expected{1, "KULX   "}, Expected{2, "TelXito"}, Expected{3, "LightTV"},
+                            Expected{4, "Quest  "}}) {
+    SCOPED_TRACE(x.minor);
+    uint16_t mask = 0;
+    CM_CHANNEL_DATA got{};
+    ASSERT_EQ(CM_GetVirtualChannelInfo(cm_, 10, x.minor, &mask, &got, nullptr), 0);
+    EXPECT_EQ(std::string(got.name, 7), x.name);
+    EXPECT_EQ(got.program_number, 2 + x.minor);
+    EXPECT_EQ(got.source_id, x.minor);
+    EXPECT_EQ(got.status & CM_STATUS_SERVICE_MASK, CM_SERVICE_DIGITAL_TV);
+  }
+
+  const auto set = of(events, CM_EVENT_FREQUENCY_SET);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set[0].words(), (std::vector<int32_t>{7, 10, 1, 2, 57000}));
+  const auto acquired = of(events, CM_EVENT_CHANNEL_ACQUIRED);
+  ASSERT_EQ(acquired.size(), 1u);
+  EXPECT_EQ(acquired[0].words(), (std::vector<int32_t>{7, 10, 1, 0})) << "10-1 confirmed, the batch ended";
+  const auto pids = of(events, PSIP_EVENT_PIDS);
+  ASSERT_FALSE(pids.empty());
+  const auto* p = pids[0].as<SiProgramRecord>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->transaction_id, 7u);
+  EXPECT_EQ(p->program_number, 3u);
+  EXPECT_EQ(p->video_pid, 0x31u);
+  EXPECT_EQ(p->pcr_pid, 0x31u);
+  ASSERT_EQ(p->audio_count, 1u);
+  EXPECT_EQ(p->audio->pid, 0x34u);
+
+  const auto times = of(events, PSIP_EVENT_TIME);
+  EXPECT_EQ(times[0].words()[0], 1236854919);
+  EXPECT_EQ(times[0].words()[1], 18);
+
+  void* record = nullptr;
+  ASSERT_EQ(PSIP_GetSystemTime(kPsip0, &record), 0);
+  const auto* t = static_cast<const SiSystemTime*>(record);
+  EXPECT_EQ(t->gps_seconds, 1236854919u);
+  EXPECT_EQ(t->gps_utc_offset, 18u);
+  VyrCore_MemFree(record);
+}
+
+}  // namespace
