@@ -4,6 +4,7 @@
 // (41-byte units, an overflow marker before the read offset).
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
@@ -117,21 +118,28 @@ bool parent_running(TspfSectionFilter* f) {
 using SectionCallback = void (*)(HWL_HANDLE, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 using PipeCallback = void (*)(uint32_t, HWL_HANDLE, HWL_HANDLE, HWL_HANDLE, uint32_t);
 
-// Reports the complete sections waiting in the DATA ring.
-void deliver_sections(TspfSectionFilter* f, const TspfNotification& n) {
-  if (!f || f->data_ring.base == 0 || !n.second || !data_active(f)) return;
+// Reports the complete sections waiting in the DATA ring, with the lock
+// held (released around each callback). The dispatcher delivers while the
+// filter runs; a stop drains the ring (`stopping`): what the microcode
+// wrote while the filter ran is reported although it is no longer enabled.
+void deliver_sections(TspfSectionFilter* f, const TspfNotification& n, bool stopping) {
+  if (!f || f->data_ring.base == 0 || !n.second || !n.callback) return;
   TspfRing& ring = f->data_ring;
-  const uint32_t size = ring.size;
-  uint32_t write = 0;
-  if (HwlSi_GetPointer(f->data, &write) != 0 || size == 0) return;
-  write %= size;
-  uint32_t available = write >= ring.read ? write - ring.read : write + size - ring.read;
   // Every complete section waiting is reported, on small rings too: a
   // filter's interrupt is one status bit, so two sections written before
   // it is served raise one interrupt, and a second section left for a
   // later one would wait for the next section of its table.
   for (;;) {
-    if (!data_active(f) || !tspfPSIFilterEnabled(f) || !parent_running(f) || !n.callback) return;
+    if (!data_active(f)) return;
+    if (!stopping && (!tspfPSIFilterEnabled(f) || !parent_running(f))) return;
+    // The write offset is read again on every round: while a callback ran
+    // more sections may have come, or the ring was resynchronised.
+    const uint32_t size = ring.size;
+    uint32_t write = 0;
+    if (size == 0 || HwlSi_GetPointer(f->data, &write) != 0) return;
+    write %= size;
+    const uint32_t available = write >= ring.read ? write - ring.read : write + size - ring.read;
+    if (available < kUnit) return;
     uint32_t units = 0, bytes = 0, offset = ring.read;
     bool complete = false;
     uint8_t status = 0;
@@ -143,7 +151,6 @@ void deliver_sections(TspfSectionFilter* f, const TspfNotification& n) {
       if (status & 0x80) complete = true;
       if (status != 0) break;
     }
-    if (units == 0) return;
     const uint32_t table = *ring_byte(ring, ring.read);
     const uint32_t length = length_field(ring, ring.read);
     if (!complete) {
@@ -165,10 +172,18 @@ void deliver_sections(TspfSectionFilter* f, const TspfNotification& n) {
       tspfUnlock();
       reinterpret_cast<SectionCallback>(n.callback)(n.third, length + 3, read, mask, events, n.cookie);
       if (!tspfLock()) return;
+      // Unbound meanwhile: nobody to report to.
+      if (f->notify.callback != n.callback || !f->notify.counted) return;
     }
-    available = available > f->section.bytes ? available - f->section.bytes : 0;
-    if (available < kUnit) return;
   }
+}
+
+// The sections a thread of this process is reporting, a bit per slot.
+thread_local uint32_t t_reporting = 0;
+
+std::mutex& report_mutex(uint32_t slot) {
+  static std::mutex locks[kTspfPsiCount];
+  return locks[slot];
 }
 
 // The record of a kind on a pipe or filter; null for a kind without one.
@@ -325,6 +340,24 @@ void tspfResyncPsi(TspfSectionFilter* f) {
   if (was) tspfStartPSIFilter(f);
 }
 
+TspfSectionReport::TspfSectionReport(uint32_t slot) {
+  if (slot >= kTspfPsiCount || (t_reporting & 1u << slot)) return;
+  report_mutex(slot).lock();
+  t_reporting |= 1u << slot;
+  slot_ = slot;
+}
+
+TspfSectionReport::~TspfSectionReport() {
+  if (slot_ >= kTspfPsiCount) return;
+  t_reporting &= ~(1u << slot_);
+  report_mutex(slot_).unlock();
+}
+
+void tspfDrainPsi(TspfSectionFilter* f) {
+  const TspfNotification n = f->notify;
+  if (n.status_mode == 1) deliver_sections(f, n, true);
+}
+
 int Tspf_SetNotification(HwlProcessContext* context, HwlTspfObjectHeader* pipe, HwlTspfObjectHeader* other,
                          uint32_t kind, void* callback, uint32_t cookie) {
   const bool section_kind = kind == kTspfNotifyPidSection || kind == kTspfNotifySection;
@@ -414,10 +447,23 @@ void Tspf_NotificationDispatch(void* record, uint32_t, uint32_t, uint32_t, uint3
     tspfUnlock();
     return;
   }
+  if (live->status_mode == 1) {
+    // The filter's report lock comes before the component lock: a stop
+    // that drains the ring may hold it.
+    auto* f = static_cast<TspfSectionFilter*>(live->active);
+    const uint32_t slot = f ? f->physical_slot : kTspfPsiCount;
+    tspfUnlock();
+    if (!f) return;
+    const TspfSectionReport report(slot);
+    if (!tspfLock()) return;
+    // Stopped meanwhile: its stop reported what the ring held.
+    const TspfNotification n = *live;
+    if (n.callback && n.status_mode == 1 && n.active == f) deliver_sections(f, n, false);
+    tspfUnlock();
+    return;
+  }
   const TspfNotification n = *live;
-  if (n.status_mode == 1) {
-    deliver_sections(static_cast<TspfSectionFilter*>(n.active), n);
-  } else if (n.kind == kTspfNotifySection || n.kind == kTspfNotifyPidSection) {
+  if (n.kind == kTspfNotifySection || n.kind == kTspfNotifyPidSection) {
     // A section filter taken out of section delivery: its callback takes a
     // section's arguments, never a pipe event's.
   } else if (n.capture) {

@@ -144,6 +144,9 @@ void set_pattern(TspfSectionFilter* f, HwlTspfObjectHeader* parent, const uint8_
   const char* name = modes ? "tspfSetPSIFilterEx" : "tspfSetPSIFilter";
   Hwl_DebugPrint(HWL_TSPF, 7, "       +%s\n", name);
   uint8_t* store = store_of(f);
+  // New bytes on a running filter keep its place in the DATA ring: the
+  // sections written there before the change are still to be reported.
+  const bool running = tspfPSIFilterEnabled(f) && f->notify.active == f && f->data_ring.base != 0;
   tspfStopPSIFilter(f);
   TspfPsiImage& im = f->image;
   std::memset(im.match, 0, kPsiPatternMax);
@@ -164,7 +167,7 @@ void set_pattern(TspfSectionFilter* f, HwlTspfObjectHeader* parent, const uint8_
   } else {
     choose_mode(im);
   }
-  tspfRefreshPsiRing(f);
+  if (!running) tspfRefreshPsiRing(f);
   tspfStartPSIFilter(f);
   Hwl_DebugPrint(HWL_TSPF, 7, "       -%s\n", name);
 }
@@ -257,6 +260,19 @@ int set_with_insertion(TspfSectionFilter* f, const uint8_t* match, const uint8_t
   f->h.enabled = 1;
   f->events = 32;
   return 0;
+}
+
+// The physical slot of the section filter behind a handle, for its report
+// lock (kTspfPsiCount when there is none).
+uint32_t slot_of(HWL_HANDLE handle) {
+  if (!tspfLock()) {
+    tspfUnlock();
+    return kTspfPsiCount;
+  }
+  HwlTspfObjectHeader* o = Tspf_ObjectOf(handle, HwlTspfTag("_PSI"));
+  const uint32_t slot = o ? Tspf_Psi(o)->physical_slot : kTspfPsiCount;
+  tspfUnlock();
+  return slot;
 }
 
 }  // namespace
@@ -494,9 +510,14 @@ int HwlTspf_CloseSectionFilter(HWL_HANDLE filter) {
 }
 
 int HwlTspf_StopSectionFilter(HWL_HANDLE filter) {
-  return with_filter("HwlTspf_StopSectionFilter", filter, [](TspfSectionFilter* f, TspfPsiRecord*) {
+  const TspfSectionReport report(slot_of(filter));
+  return with_filter("HwlTspf_StopSectionFilter", filter, [&](TspfSectionFilter* f, TspfPsiRecord*) {
     Hwl_DebugPrint(HWL_TSPF, 7, "       stopping PSI slot %ld\n", L(f->h.slot));
+    // The sections the microcode completed before the filter went off are
+    // still the caller's: its interrupt may not have been dispatched yet.
+    const bool delivering = f->notify.active == f && f->notify.third == filter;
     tspfStopPSIFilter(f);
+    if (delivering && report.held()) tspfDrainPsi(f);
     f->h.enabled = 0;
     return 0;
   });

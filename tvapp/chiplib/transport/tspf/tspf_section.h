@@ -139,3 +139,24 @@ int tspfRefreshPsiRing(TspfSectionFilter* f);
 // Stops and restarts a section filter's DATA stream and starts reading at
 // its new write position.
 void tspfResyncPsi(TspfSectionFilter* f);
+// Reports the complete sections left in a stopped filter's DATA ring (the
+// microcode wrote them while it ran), with the lock held and released
+// around each callback; the caller holds the filter's report lock.
+void tspfDrainPsi(TspfSectionFilter* f);
+
+// One reporter of a section filter's sections at a time in this process:
+// the dispatcher or a stop draining the ring. Held across each callback,
+// whose copy reads the section the filter's descriptor names; taken before
+// the component lock. A thread already reporting that filter (a callback
+// that stops its own filter) does not take it again: held() is false.
+class TspfSectionReport {
+ public:
+  explicit TspfSectionReport(uint32_t slot);
+  ~TspfSectionReport();
+  TspfSectionReport(const TspfSectionReport&) = delete;
+  TspfSectionReport& operator=(const TspfSectionReport&) = delete;
+  bool held() const { return slot_ < kTspfPsiCount; }
+
+ private:
+  uint32_t slot_ = kTspfPsiCount;
+};

@@ -359,6 +359,92 @@ TEST_F(SectionPath, ALateCopyIsRefusedAndDeliveryResumesWithTheNextWholeSection)
   EXPECT_EQ(got[1].bytes, next);
 }
 
+// Filter B's section comes in while the dispatcher is held in filter A's
+// callback, so that B's interrupt waits in the queue; then `change` acts on
+// B from this thread. Answers what B's callback saw by then.
+class HeldDispatcher : public SectionPath {
+ protected:
+  void SetUp() override {
+    SectionPath::SetUp();
+    if (HasFatalFailure()) return;
+    pid_ = pid_filter(0x0100);
+    a_ = section_filter(pid_, 0x40, 4);
+    b_ = section_filter(pid_, 0x41, 5);
+  }
+  void TearDown() override {
+    release();
+    SectionPath::TearDown();
+  }
+  std::vector<Seen> with_b_pending(const std::function<void()>& change) {
+    g_seen.copy = Copy::kLate;
+    g_seen.late = [this] {
+      std::unique_lock<std::mutex> g(mx_);
+      held_ = true;
+      cv_.notify_all();
+      cv_.wait_for(g, std::chrono::seconds(10), [&] { return go_; });
+    };
+    const std::vector<uint8_t> p = packets_of(0x0100, first_, &cc_);
+    EXPECT_EQ(tspmodel::push(tspmodel::kPortB, p.data(), 188), 1u);
+    {
+      std::unique_lock<std::mutex> g(mx_);
+      EXPECT_TRUE(cv_.wait_for(g, std::chrono::seconds(10), [&] { return held_; })) << "the dispatcher is in A's callback";
+    }
+    const uint32_t written = secmodel::sections_written();
+    const std::vector<uint8_t> q = packets_of(0x0100, second_, &cc_);
+    EXPECT_EQ(tspmodel::push(tspmodel::kPortB, q.data(), 188), 1u);
+    EXPECT_EQ(secmodel::sections_written(), written + 1) << "B's section is in its ring, its interrupt queued";
+    EXPECT_TRUE(seen(b_).empty());
+    change();
+    return seen(b_);
+  }
+  void release() {
+    std::lock_guard<std::mutex> g(mx_);
+    go_ = true;
+    cv_.notify_all();
+  }
+  void expect_a_whole() {
+    const std::vector<Seen> got = seen(a_);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].error, 0u);
+    EXPECT_EQ(got[0].bytes, first_);
+  }
+
+  HWL_HANDLE pid_ = nullptr, a_ = nullptr, b_ = nullptr;
+  uint8_t cc_ = 0;
+  const std::vector<uint8_t> first_ = make_section(0x40, 60, 1), second_ = make_section(0x41, 90, 2);
+  std::mutex mx_;
+  std::condition_variable cv_;
+  bool held_ = false, go_ = false;
+};
+
+// A section the microcode wrote while its filter ran is reported by the
+// filter's stop, though its interrupt was not dispatched yet.
+TEST_F(HeldDispatcher, ASectionWrittenBeforeAStopIsReportedByTheStop) {
+  std::vector<Seen> got = with_b_pending([&] { EXPECT_EQ(HwlTspf_StopSectionFilter(b_), 0); });
+  ASSERT_EQ(got.size(), 1u) << "reported before the stop returned";
+  EXPECT_EQ(got[0].error, 0u);
+  EXPECT_EQ(got[0].bytes, second_);
+  release();
+  wait_reported();
+  expect_a_whole();
+  EXPECT_EQ(seen(b_).size(), 1u) << "B's queued interrupt finds nothing more";
+}
+
+// New bytes on a running filter keep its place in the ring: the section
+// waiting there is reported by its interrupt.
+TEST_F(HeldDispatcher, NewBytesOnARunningFilterKeepTheSectionsWaiting) {
+  const uint8_t match[8] = {0x41}, mask[8] = {0xFF, 0, 0, 0xFF}, not_match[8] = {};
+  std::vector<Seen> got = with_b_pending([&] { EXPECT_EQ(HwlTspf_SetSectionFilterEx2(b_, match, mask, not_match, 8), 0); });
+  EXPECT_TRUE(got.empty());
+  release();
+  wait_reported();
+  expect_a_whole();
+  got = seen(b_);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].error, 0u);
+  EXPECT_EQ(got[0].bytes, second_);
+}
+
 // ---- Patterns and connections ----
 
 TEST_F(SectionPath, PatternsReachTheConditionalRam) {
