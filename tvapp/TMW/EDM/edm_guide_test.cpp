@@ -29,6 +29,7 @@
 #include "tvapp/TMW/PSIP/psip_service_testing.h"
 #include "tvapp/TMW/PSIP/si_dal.h"
 #include "tvapp/TMW/PSIP/si_engine.h"
+#include "tvapp/TMW/PSIP/si_guide_testing.h"
 #include "tvapp/TMW/PSIP/si_tables.h"
 #include "tvapp/TMW/QE/agent_edm.h"
 #include "tvapp/TMW/QE/agent_source.h"
@@ -42,7 +43,7 @@ namespace {
 
 using dmxtest::read_file;
 using dmxtest::ts_path;
-using Bytes = std::vector<uint8_t>;
+using namespace guidetest;
 
 constexpr uint32_t kPsip0 = 0x0008;
 constexpr uint32_t kPath0 = 0x000E;
@@ -59,91 +60,6 @@ bool eventually(F done, int timeout_ms = 20000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
-}
-
-// ---- Sections built here ---------------------------------------------------------------------
-
-void put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v >> 8));
-  b.push_back(static_cast<uint8_t>(v));
-}
-void put32(Bytes& b, uint32_t v) {
-  put16(b, v >> 16);
-  put16(b, v);
-}
-
-Bytes section(uint8_t table, uint16_t extension, uint8_t version, const Bytes& body) {
-  Bytes s = {table, 0, 0, static_cast<uint8_t>(extension >> 8), static_cast<uint8_t>(extension),
-             static_cast<uint8_t>(0xC1 | (version & 0x1F) << 1), 0, 0};
-  s.insert(s.end(), body.begin(), body.end());
-  const uint32_t length = static_cast<uint32_t>(s.size() + 4 - 3);
-  s[1] = static_cast<uint8_t>(0xF0 | (length >> 8));
-  s[2] = static_cast<uint8_t>(length);
-  const uint32_t crc = secmodel::crc32(s.data(), static_cast<uint32_t>(s.size()));
-  for (int i = 3; i >= 0; --i) s.push_back(static_cast<uint8_t>(crc >> (8 * i)));
-  return s;
-}
-
-// One English string in one uncompressed segment.
-Bytes mss(const std::string& text) {
-  Bytes m = {1, 'e', 'n', 'g', 1, 0, 0, static_cast<uint8_t>(text.size())};
-  m.insert(m.end(), text.begin(), text.end());
-  return m;
-}
-
-struct Event {
-  uint16_t id;
-  uint32_t start;
-  uint32_t length;
-  uint8_t etm;  // ETM_location
-  std::string title;
-};
-
-Bytes eit(uint8_t version, const std::vector<Event>& events) {
-  Bytes body = {0, static_cast<uint8_t>(events.size())};
-  for (const Event& e : events) {
-    put16(body, 0xC000 | e.id);
-    put32(body, e.start);
-    body.push_back(static_cast<uint8_t>(0xC0 | e.etm << 4 | (e.length >> 16)));
-    put16(body, e.length);
-    const Bytes title = mss(e.title);
-    body.push_back(static_cast<uint8_t>(title.size()));
-    body.insert(body.end(), title.begin(), title.end());
-    put16(body, 0xF000);
-  }
-  return section(0xCB, 1, version, body);
-}
-
-Bytes ett(uint8_t version, uint32_t etm_id, const std::string& text) {
-  Bytes body = {0};
-  put32(body, etm_id);
-  const Bytes m = mss(text);
-  body.insert(body.end(), m.begin(), m.end());
-  return section(0xCC, 0, version, body);
-}
-
-uint32_t etm_of(uint16_t event_id) { return 1u << 16 | uint32_t{event_id} << 2 | 2; }
-
-Bytes packets(uint16_t pid, const Bytes& s, uint8_t* cc) {
-  Bytes out;
-  size_t at = 0;
-  bool first = true;
-  while (at < s.size()) {
-    uint8_t p[188];
-    std::memset(p, 0xFF, sizeof p);
-    p[0] = 0x47;
-    p[1] = static_cast<uint8_t>((first ? 0x40 : 0) | pid >> 8);
-    p[2] = static_cast<uint8_t>(pid);
-    p[3] = static_cast<uint8_t>(0x10 | ((*cc)++ & 0x0F));
-    size_t k = 4;
-    if (first) p[k++] = 0;  // pointer_field
-    const size_t n = std::min(s.size() - at, sizeof p - k);
-    std::memcpy(p + k, s.data() + at, n);
-    at += n;
-    first = false;
-    out.insert(out.end(), p, p + sizeof p);
-  }
-  return out;
 }
 
 // ---- What reached the application ----------------------------------------------------------------
