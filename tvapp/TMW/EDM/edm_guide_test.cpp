@@ -26,6 +26,7 @@
 #include "tvapp/TMW/EDM/edm_internal.h"
 #include "tvapp/TMW/PSIP/psip.h"
 #include "tvapp/TMW/PSIP/psip_service.h"
+#include "tvapp/TMW/PSIP/psip_service_board_testing.h"
 #include "tvapp/TMW/PSIP/psip_service_testing.h"
 #include "tvapp/TMW/PSIP/si_dal.h"
 #include "tvapp/TMW/PSIP/si_engine.h"
@@ -44,23 +45,13 @@ namespace {
 using dmxtest::read_file;
 using dmxtest::ts_path;
 using namespace guidetest;
+using psiptest::eventually;
+using psiptest::kPath0;
+using psiptest::kPsip0;
 
-constexpr uint32_t kPsip0 = 0x0008;
-constexpr uint32_t kPath0 = 0x000E;
-constexpr uint32_t kPath1 = 0x010E;
 constexpr uint32_t kTime = 1236854919;  // the file's system time
 constexpr uint32_t kWindow0 = kTime / 10800 * 10800;
 constexpr size_t kFirstTables = 244;  // packets of the file's PAT, PMT, MGT, STT and TVCT
-
-template <typename F>
-bool eventually(F done, int timeout_ms = 20000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // ---- What reached the application ----------------------------------------------------------------
 
@@ -74,33 +65,16 @@ void gui(void*, uint32_t event, const void* payload, uint32_t length) {
   g_posted.push_back({event, Bytes(p, p + length)});
 }
 
-class Guide : public dmxtest::DmxBoard {
+// The PSIP service's test board with the guide's language and the file's
+// time, the main path's database and a subscriber for the application.
+class Guide : public psiptest::ServiceBoard {
  protected:
   void SetUp() override {
-    DmxBoard::SetUp();
+    ServiceBoard::SetUp();
     if (HasFatalFailure()) return;
-    VyrCore_HostSetConsoleSink(dmxtest::console_sink);
-    std::memset(psiptest::g_items, 0, sizeof psiptest::g_items);
     std::memcpy(&psiptest::g_items[8], "eng", 4);  // the guide's language
     const TMW_SYSTEM_TIME now{kTime, 18, 0, 0};
     steps::output("tmw_get_gps_time", 0, &now, sizeof now);
-    h_ = open_zero();
-    ASSERT_EQ(Ace_OpenEventQueue(kPath0, nullptr), 0);
-    ASSERT_EQ(Ace_OpenEventQueue(kPath1, nullptr), 0);
-    ASSERT_EQ(BCM_NvmMount(), 0);
-    steps::answer("psip_agent_get_handle", static_cast<int32_t>(kPsip0));
-    const uint32_t khz = 57000;
-    steps::output("BCM_GetFrequency", 1, &khz, sizeof khz);
-    cm_host_forget();
-    ASSERT_EQ(CM_Initialize(0x00010002, 1000, &cm_), 0);
-    inst_ = cm_instance(cm_);
-    ASSERT_NE(inst_, nullptr);
-    ASSERT_EQ(CM_CreateChannelMap(cm_, BCM_NVM_ID_CM), 0);
-    {
-      CmMapLock lock(inst_->map);
-      inst_->map->medium = 5;
-      inst_->map->physical[2] = {4, 255, 0, 0, 57000};  // 8-VSB at 57 MHz
-    }
     // The database of the main path, which shows the tuner.
     qetest::standard_board();
     const InputConfig tuner = qetest::tuner_input();
@@ -111,6 +85,7 @@ class Guide : public dmxtest::DmxBoard {
     ASSERT_EQ(tmw_event_Subscribe(gui, nullptr), 0);
     g_posted.clear();
   }
+  // The service ends before the database it stores into.
   void TearDown() override {
     tmw_event_Unsubscribe(nullptr, nullptr);
     stop_pump();
@@ -120,29 +95,7 @@ class Guide : public dmxtest::DmxBoard {
     EXPECT_EQ(edm_agent_terminate(), 0);
     source_agent_store_input(0, -1, nullptr);
     source_agent_store_input(1, -1, nullptr);
-    if (cm_instance(cm_)) {
-      start_pump();
-      EXPECT_EQ(CM_Terminate(cm_), 0);
-      stop_pump();
-    }
-    cm_host_forget();
-    psip_engine_HostForget();
-    drain(kPath0);
-    drain(kPath1);
-    Ace_CloseEventQueue(kPath0);
-    Ace_CloseEventQueue(kPath1);
-    Ace_HostForgetQueues();
-    BCM_NvmUmount();
-    VyrCore_HostSetConsoleSink(nullptr);
-    release_all(h_);
-    DMX_Close(h_);
-    DmxBoard::TearDown();
-  }
-
-  static void drain(uint32_t queue) {
-    uint32_t stamp = 0, id = 0, length = 0;
-    void* payload = nullptr;
-    while (Ace_WaitForEvent(queue, &stamp, &id, &length, &payload, 0) == 0) VyrCore_MemFree(payload);
+    ServiceBoard::TearDown();
   }
   // The path's engine events 51 handed to the agent as the path's worker
   // does; their payloads.
@@ -161,30 +114,9 @@ class Guide : public dmxtest::DmxBoard {
     return seen;
   }
 
-  void start_pump(uint64_t step_ms = 10) {
-    pumping_ = true;
-    pump_ = std::thread([this, step_ms] {
-      while (pumping_) {
-        pc::advance(step_ms * 1000000);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
-    });
-  }
-  void stop_pump() {
-    pumping_ = false;
-    if (pump_.joinable()) pump_.join();
-  }
-
   // Tunes 10-1 and acquires the file's first tables.
   void tune() {
-    uint32_t h = 0;
-    ASSERT_EQ(PSIP_Initialize(&h, 0), 0);
-    ACE_DIGITAL_SOURCE_SETTINGS s{};
-    const uint32_t input[10] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
-    std::memcpy(s.words, input, sizeof input);
-    s.words[10] = 2;
-    ASSERT_EQ(PSIP_Configure(h, s, 0), 0);
-    ASSERT_EQ(PSIP_Standby(h, 1), 0);
+    ASSERT_EQ(init(), kPsip0);
     ASSERT_EQ(CM_Start(cm_), 0);
     CM_CHANNEL_DATA d{};
     d.flags = CM_FLAG_STATUS | CM_FLAG_PROGRAM_NUMBER | CM_FLAG_SOURCE_ID;
@@ -280,13 +212,8 @@ class Guide : public dmxtest::DmxBoard {
     return a;
   }
 
-  uint32_t h_ = 0;
-  uint32_t cm_ = 0;
-  CM_INSTANCE* inst_ = nullptr;
   Bytes file_;
   std::map<uint16_t, uint8_t> cc_;
-  std::atomic<bool> pumping_{false};
-  std::thread pump_;
 };
 
 TEST_F(Guide, TheBroadcastGuideReachesTheQueriesAndTheApplication) {
@@ -297,7 +224,7 @@ TEST_F(Guide, TheBroadcastGuideReachesTheQueriesAndTheApplication) {
   steps::answer("tmw_is_tuner_path", 1);
   const CmChannelKey watched{10, 1};
   steps::output("channel_agent_get_current_channel", 1, &watched, sizeof watched);
-  drain(kPath0);
+  psiptest::take_events(kPath0);
 
   // EIT-1's text comes before its event, the others after theirs.
   std::vector<std::pair<uint16_t, Bytes>> sections = {
