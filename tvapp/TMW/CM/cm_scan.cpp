@@ -150,13 +150,15 @@ struct Timing {
 
 void timing_line(Timing* t, int32_t point, uint64_t since_ms) {
   const uint64_t now = VyrCore_GetTimeMs();
-  const std::time_t wall = std::time(nullptr);
+  std::timespec wall{};
+  std::timespec_get(&wall, TIME_UTC);
   std::tm tm{};
-  localtime_r(&wall, &tm);
+  localtime_r(&wall.tv_sec, &tm);
   const uint64_t step = now - t->previous_ms;
   const uint64_t since = now - since_ms;
   std::printf(">>>>%40s:%d, \t[%d:%02d.%03d s][%d.%03d ms][%d.%03d ms]\n", "CMCS_ChannelScan", point, tm.tm_min,
-              tm.tm_sec, static_cast<int>(now % 1000), static_cast<int>(step), 0, static_cast<int>(since), 0);
+              tm.tm_sec, static_cast<int>(wall.tv_nsec / 1000000), static_cast<int>(step), 0, static_cast<int>(since),
+              0);
   t->previous_ms = now;
 }
 

@@ -313,16 +313,41 @@ TEST_F(CmScan, ASingleChannelScanReportsItsChannelsOrNothingOutsideTheBand) {
   ASSERT_TRUE(idle());
 
   ASSERT_EQ(CM_ScanSingleChannel(cm_, 2, 2), 0);
-  answer_acquisition(1, 2, {kClear, kProgram3});
+  const Found hidden{{10, 5, 2, 6, CM_SERVICE_DIGITAL_TV, CM_FLAG_PROGRAM_NUMBER | CM_FLAG_SOURCE_ID,
+                      CM_STATUS_HIDDEN},
+                     0x54, 0x51, 0x54};
+  answer_acquisition(1, 2, {kClear, kProgram3, hidden, kNoStreams, {{10, 4, 2, 7}, 0x64, 0x61, 0x64}});
   e = next_event();
   ASSERT_EQ(e.id, CM_EVENT_DISCOVERY_DONE);
-  ASSERT_EQ(e.words.size(), 9u + 4u) << "36 + 8n bytes";
+  ASSERT_EQ(e.words.size(), 9u + 8u) << "36 + 8n bytes";
   EXPECT_EQ(std::vector<int32_t>(e.words.begin(), e.words.begin() + 8),
-            (std::vector<int32_t>{0, 2, 70, 4, 1, 57000, 57000, 2}));
-  EXPECT_EQ(std::vector<int32_t>(e.words.begin() + 9, e.words.end()), (std::vector<int32_t>{10, 1, 10, 2}));
+            (std::vector<int32_t>{0, 2, 70, 4, 1, 57000, 57000, 4}));
+  EXPECT_EQ(std::vector<int32_t>(e.words.begin() + 9, e.words.end()),
+            (std::vector<int32_t>{10, 1, 10, 2, 10, 3, 10, 4})) << "the visible channels in order, 10-3 inactive too";
+  EXPECT_EQ(find(10, 3)->active, 0);
   // The discovery's list: NTSC first, then 8-VSB, which locks.
   EXPECT_EQ(scantuner::tunes(), (std::vector<Tune>{{57000, kNtsc}, {57000, kVsb}}));
   ASSERT_TRUE(idle());
+}
+
+TEST_F(CmScan, AnRfBandScanDetectsOnThePlansFrequencies) {
+  scantuner::reset({{57000, kVsb, 66}});
+  ASSERT_EQ(CM_StartScan(cm_, 3, 1, 1, 1), 0);  // RF band 0: broadcast frequencies
+  answer_acquisition(1, 2, {kClear});
+  const std::vector<Progress> p = progress(until(CM_EVENT_SCAN_DONE));
+  ASSERT_EQ(p.size(), 69u);
+  EXPECT_EQ(p[1].modulation, 4);
+  EXPECT_EQ(p[1].plan_code, 1);
+  EXPECT_EQ(p[1].plan_frequency, 57000);
+  EXPECT_EQ(p[1].frequency, 0) << "no fine tuning on an RF band";
+  EXPECT_EQ(p[1].entries.size(), 1u);
+  // NTSC first, then 8-VSB, on each channel; fine tuning is left alone.
+  const std::vector<Tune> t = scantuner::tunes();
+  ASSERT_GE(t.size(), 4u);
+  EXPECT_EQ(t[0], (Tune{57000, kNtsc}));
+  EXPECT_EQ(t[1], (Tune{57000, kVsb}));
+  EXPECT_EQ(t[2], (Tune{plan_khz(0, 3), kNtsc}));
+  EXPECT_EQ(steps::count("BCM_DisableAFT"), 0u);
 }
 
 TEST_F(CmScan, AnAutoDetectRequestEndsAtOnceWithItsFailureEvent) {

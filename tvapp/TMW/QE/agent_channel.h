@@ -97,6 +97,9 @@ int32_t channel_agent_map_clear();
 int32_t channel_agent_get_medium(int32_t path, uint32_t* medium);
 int32_t channel_agent_get_rf_band(int32_t path, uint32_t* band);
 int32_t channel_agent_get_signal_quality(int32_t path, uint8_t* quality);
+// Reads every enabled, navigable channel of the path's map; the result of
+// the walk's end (8), or of the first read that fails.
+int32_t channel_agent_walk_channels(int32_t path);
 
 // ---- Channel information, lists, locks and names --------------------------------------
 

@@ -466,3 +466,19 @@ int32_t channel_agent_get_signal_quality(int32_t path, uint8_t* quality) {
   }
   return 0;
 }
+
+int32_t channel_agent_walk_channels(int32_t path) {
+  const uint32_t h = channel_agent_path_handle(path);
+  CmChannelKey next{-1, -1};
+  for (;;) {
+    const int32_t r = CM_GetNextVirtualChannelByProperty(h, 0, next.major, next.minor, &next, kEnabledNavigable, 0, 0);
+    if (r != 0) return r;
+    uint16_t favorite_mask = 0;
+    CM_CHANNEL_DATA data{};
+    if (const int32_t read = CM_GetVirtualChannelInfo(h, next.major, next.minor, &favorite_mask, &data, nullptr);
+        read != 0) {
+      CA_REPORT(read, path, "(CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), next, &favorite_mask, &data, NULL))");
+      return read;
+    }
+  }
+}

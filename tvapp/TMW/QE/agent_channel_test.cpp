@@ -1056,6 +1056,7 @@ TEST_F(ChannelAgent, TheMediumSwitchesAndTheMapClears) {
   ASSERT_EQ(channel_agent_change_medium(0), 0);
   EXPECT_EQ(channel_agent_get_scan_status(nullptr), 3) << "10-1 is the antenna half's channel";
 
+  EXPECT_EQ(channel_agent_walk_channels(0), CM_ERROR_NO_CHANNEL) << "the walk ends past the last channel";
   ASSERT_EQ(channel_agent_map_clear(), 0);
   int32_t count = -1;
   CM_GetFavoriteListCount(channel_agent_tuner_handle(), 0, &count);
