@@ -1041,6 +1041,33 @@ TEST_F(ChannelAgent, AnAutoDetectRequestEndsInItsFailureWithThePathIdle) {
   EXPECT_TRUE(map_tuned(10, 1));
 }
 
+TEST_F(ChannelAgent, ASingleChannelScanStopsCaptionsAndAFailedStartLeavesThePathTuning) {
+  start();
+  ASSERT_EQ(channel_agent_scan_single_channel(0, 2, 2), 0);
+  EXPECT_EQ(channel_agent_get_scan_status(nullptr), 2);
+  EXPECT_EQ(last_words("cc_agent_set_render_state"), (std::vector<uint32_t>{0, 0}));
+  EXPECT_EQ(steps::count("cc_agent_stop"), 1u);
+  EXPECT_EQ(instance().scanEventSet, 0);
+  ASSERT_TRUE(scan_job_ran());
+  EXPECT_EQ(channel_agent_scan_single_channel(0, 2, 9), CM_ERROR_BAD_SCAN_TYPE);
+  EXPECT_EQ(channel_agent_get_scan_status(nullptr), 3);
+  EXPECT_EQ(channel_agent_scan_abort(0), 0) << "no scan runs: nothing to abort";
+}
+
+TEST_F(ChannelAgent, PreparingAScanLoadsTheMapAndTakesItsFirstChannels) {
+  start();
+  ASSERT_EQ(channel_agent_prepare_scan(CmLoadDescriptor{0, 0, 0}, 2), 0) << "file 0 means the set's own map";
+  uint32_t type = 0;
+  ASSERT_EQ(channel_agent_get_scan_type(&type), 0);
+  EXPECT_EQ(type, 2u);
+  EXPECT_EQ(current_item().major, 10);
+  EXPECT_EQ(current_item().minor, 1);
+  EXPECT_EQ(instance().lastChannel.minor, 1);
+  EXPECT_EQ(key_item(59).major, -2);
+  EXPECT_EQ(channel_agent_get_scan_status(nullptr), 3);
+  channel_agent_scan_type_word() = 0;
+}
+
 TEST_F(ChannelAgent, TheMediumSwitchesAndTheMapClears) {
   start();
   uint32_t medium = 9;
