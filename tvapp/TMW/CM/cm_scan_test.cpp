@@ -63,9 +63,9 @@ class CmScan : public cmthread::CmThread {
     AVSM_HostSetPreviewAnswer(audio_on_10_1);
   }
   void TearDown() override {
-    CmThread::TearDown();
-    AVSM_HostJoinPreviews();
+    AVSM_HostJoinPreviews();  // no callback may outlive the instance
     AVSM_HostSetPreviewAnswer(nullptr);
+    CmThread::TearDown();
   }
   uint32_t plan_khz(uint32_t plan, uint32_t channel) {
     uint32_t f = 0;
