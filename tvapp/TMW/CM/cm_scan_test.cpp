@@ -271,6 +271,32 @@ TEST_F(CmScan, AnAbortDuringTheTableWaitFinishesTheChannelAndEndsTheScan) {
   EXPECT_EQ(inst_->flags & CM_INSTANCE_ABORT, 0u);
 }
 
+TEST_F(CmScan, ATuneTheFrontEndRefusesEndsTheScanOnTheChannelBefore) {
+  scantuner::reset({});
+  scantuner::refuse(plan_khz(0, 5));
+  ASSERT_EQ(CM_StartScan(cm_, kScanAntenna, 1, 1, 1), 0);
+  const std::vector<Event> events = until(CM_EVENT_SCAN_DONE);
+  EXPECT_EQ(events.back().words, (std::vector<int32_t>{0, 4, 0})) << "not a failure: channel 4 was reached";
+  EXPECT_EQ(progress(events).size(), 4u) << "the first event and channels 2 to 4";
+  EXPECT_EQ(scantuner::tunes().back(), (Tune{plan_khz(0, 5), kVsb}));
+  EXPECT_TRUE(scantuner::aft_enabled());
+}
+
+TEST_F(CmScan, AnAbortDuringASingleChannelScansTableWaitReportsTheAbort) {
+  scantuner::reset({{57000, kVsb}});
+  ASSERT_EQ(CM_ScanSingleChannel(cm_, 2, 2), 0);
+  ASSERT_TRUE(called("PSIP_StartAcquisition"));
+  ASSERT_EQ(CM_AbortScan(cm_, 0), 0);
+  start_pump();
+  const Event e = next_event();
+  stop_pump();
+  EXPECT_EQ(e.id, CM_EVENT_DISCOVERY_DONE);
+  EXPECT_EQ(e.words, (std::vector<int32_t>{1, 2, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(idle());
+  CmInstanceLock lock(inst_);
+  EXPECT_EQ(inst_->flags & CM_INSTANCE_ABORT, 0u);
+}
+
 TEST_F(CmScan, PreviewsThatFailOrAreNeverAnsweredEndWithoutChangingTheChannel) {
   struct Case {
     const char* name;

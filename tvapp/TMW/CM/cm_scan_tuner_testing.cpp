@@ -19,6 +19,7 @@ std::mutex g_mutex;
 std::vector<Signal> g_signals;
 std::vector<Tune> g_tunes;
 bool g_aft = false;
+std::vector<uint32_t> g_refused;
 const Signal* g_locked = nullptr;
 uint32_t g_khz = 0;
 uint32_t g_format = 0;
@@ -36,9 +37,15 @@ void reset(const std::vector<Signal>& signals) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_signals = signals;
   g_tunes.clear();
+  g_refused.clear();
   g_aft = false;
   g_locked = nullptr;
   g_khz = g_format = 0;
+}
+
+void refuse(uint32_t khz) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_refused.push_back(khz);
 }
 
 std::vector<Tune> tunes() {
@@ -58,6 +65,9 @@ using namespace scantuner;
 extern "C" int32_t __wrap__Z16BCM_SetFrequencyijj(int32_t, uint32_t khz, uint32_t format) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_tunes.push_back({khz, format});
+  for (const uint32_t r : g_refused) {
+    if (r == khz) return 2;
+  }
   g_khz = khz;
   g_format = format;
   g_locked = nullptr;

@@ -25,8 +25,11 @@ struct Tune {
   bool operator==(const Tune&) const = default;
 };
 
-// Replaces the signals and forgets the tunes; fine tuning starts off.
+// Replaces the signals and forgets the tunes and refusals; fine tuning
+// starts off.
 void reset(const std::vector<Signal>& signals);
+// Tunes to this frequency fail (the front end refuses them).
+void refuse(uint32_t khz);
 std::vector<Tune> tunes();
 bool aft_enabled();
 
