@@ -103,7 +103,7 @@ class SourceBoard : public ::testing::Test {
     pump_running_ = true;
     pump_ = std::thread([this] {
       while (pump_running_.load()) {
-        pc::advance(2000000);
+        pc::advance(pump_step_ns_.load());
         std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
     });
@@ -222,6 +222,9 @@ class SourceBoard : public ::testing::Test {
   std::unique_ptr<bcmtest::StdoutTap> tap_;
   double b_ = 0, c_ = 0;
 
+  // How far the clock moves every 100 us (2 ms from the start).
+  void set_pump_step(uint64_t ns) { pump_step_ns_ = ns; }
+
  private:
   static void manual_sleep(uint32_t microseconds) {
     const uint64_t until = pc::now_ns() + static_cast<uint64_t>(microseconds) * 1000u;
@@ -232,6 +235,7 @@ class SourceBoard : public ::testing::Test {
     if (pump_.joinable()) pump_.join();
   }
   std::atomic<bool> pump_running_{false};
+  std::atomic<uint64_t> pump_step_ns_{2000000};  // the clock's step every 100 us
   std::thread pump_;
   static std::mutex& script_lock() {
     static std::mutex m;

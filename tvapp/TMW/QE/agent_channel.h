@@ -72,6 +72,8 @@ int32_t channel_agent_prepare_scan(CmLoadDescriptor descriptor, uint32_t scan_ty
 // clear-map option and the two add-channels words.
 int32_t channel_agent_medium_scan(int32_t path, uint32_t medium, uint32_t clear_map, uint32_t add_analog,
                                   uint32_t add_digital);
+// A scan of RF band 0 to 3 (76 for another).
+int32_t channel_agent_rfband_scan(int32_t path, uint32_t band);
 int32_t channel_agent_autodetect_scan(int32_t path);
 int32_t channel_agent_scan_single_channel(int32_t path, uint32_t physical_channel, uint32_t kind);
 int32_t channel_agent_scan_abort(int32_t path);
@@ -95,6 +97,9 @@ int32_t channel_agent_map_clear();
 int32_t channel_agent_get_medium(int32_t path, uint32_t* medium);
 int32_t channel_agent_get_rf_band(int32_t path, uint32_t* band);
 int32_t channel_agent_get_signal_quality(int32_t path, uint8_t* quality);
+// Reads every enabled, navigable channel of the path's map; the result of
+// the walk's end (8), or of the first read that fails.
+int32_t channel_agent_walk_channels(int32_t path);
 
 // ---- Channel information, lists, locks and names --------------------------------------
 

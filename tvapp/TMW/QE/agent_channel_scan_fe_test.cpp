@@ -1,0 +1,126 @@
+// A channel scan from the channel agent through the engine and the real
+// front end and back to the GUI: the chip model's RF environment holds
+// atsc-av-psip.ts (8-VSB) at 57 MHz, the channel map's thread scans the
+// antenna band, the engine's workers hand its events to the agent, and the
+// test plays the PSIP service's answer for the multiplex.
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "platform/chip/models/rf_model.h"
+#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/QE/channel_agent_fe_testing.h"
+#include "tvapp/TMW/QE/tmw_event.h"
+
+namespace {
+
+using chfe::ChannelAgentFrontEnd;
+using chfe::digital;
+using qetest::eventually;
+
+// The GUI's events, as the event service hands them out.
+struct GuiEvent {
+  uint32_t id;
+  std::vector<int32_t> words;
+};
+std::mutex g_gui_lock;
+std::vector<GuiEvent> g_gui;
+void on_gui_event(void*, uint32_t event, const void* payload, uint32_t length) {
+  std::lock_guard<std::mutex> g(g_gui_lock);
+  GuiEvent e{event, {}};
+  if (payload) e.words.assign(static_cast<const int32_t*>(payload), static_cast<const int32_t*>(payload) + length / 4);
+  g_gui.push_back(e);
+}
+std::vector<GuiEvent> gui(uint32_t id) {
+  std::lock_guard<std::mutex> g(g_gui_lock);
+  std::vector<GuiEvent> out;
+  for (const GuiEvent& e : g_gui) {
+    if (e.id == id) out.push_back(e);
+  }
+  return out;
+}
+
+int32_t shows_everything(int32_t, int32_t, uint32_t* audio, uint32_t* video) {
+  *audio = *video = 1;
+  return 1;
+}
+
+TEST_F(ChannelAgentFrontEnd, AnAntennaScanThroughTheEngineBringsTheMultiplexsChannelsToTheGui) {
+  rfmodel::RfSource s{};
+  s.frequency_hz = 57000000;
+  s.format = 2;
+  std::snprintf(s.ts_file, sizeof s.ts_file, "%s/ts/atsc-av-psip.ts", VYR_DATA_DIR);
+  s.snr_tenths_db = 300;
+  s.agc = 0x4000;
+  ASSERT_GE(rfmodel::add_source(s), 0);
+  {
+    std::lock_guard<std::mutex> g(g_gui_lock);
+    g_gui.clear();
+  }
+  tmw_event_Subscribe(on_gui_event, nullptr);
+  AVSM_HostSetPreviewAnswer(shows_everything);
+
+  const uint32_t cm = channel_agent_tuner_handle();
+  tmw_api_lock();
+  const InputConfig tuner = qetest::tuner_input();
+  source_agent_store_input(0, 0, &tuner);
+  source_agent_set_input_path(0, 1);
+  ASSERT_EQ(channel_agent_standby(0), 0);
+  steps::clear();
+  steps::answer("psip_agent_get_handle", 0x0008);
+  const int32_t no_card = 0;
+  nvs_agent_set_item(0x000E, 21, &no_card);
+  ASSERT_EQ(channel_agent_medium_scan(0, 0, 1, 1, 1), 0);  // antenna, the half cleared, every kind
+  int32_t pending = 0;
+  nvs_agent_get_item(0x000E, 51, &pending);
+  EXPECT_EQ(pending, 1);
+  tmw_api_unlock();
+
+  // Channel 2 locks with 8-VSB; the test, as the PSIP service, answers the
+  // acquisition with the multiplex's four channels and 10-1's streams.
+  ASSERT_TRUE(eventually([] { return steps::count("PSIP_StartAcquisition") >= 1; }, 20000)) << lines();
+  set_pump_step(200000);  // the table wait must not run out before the answer
+  EXPECT_EQ(qetest::last_words("PSIP_StartAcquisition"), (std::vector<uint32_t>{0x0008, 0, 1, 2}));
+  const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}, {10, 3}, {10, 4}};
+  const std::vector<CM_CHANNEL_DATA> data = {digital(3), digital(4), digital(5), digital(6)};
+  ASSERT_EQ(cm_add_vct_channels(cm, 2, 4, 1, keys.data(), data.data()), 0);
+  ASSERT_EQ(cm_end_channel_update(cm), 0);
+  ASSERT_EQ(cm_set_stream_data_by_program(cm, 2, 3, 0x34, 0x31, 0x31, 3), 0);
+  ASSERT_EQ(cm_signal_resolution_done(cm), 0);
+  set_pump_step(2000000);
+
+  // Past the multiplex the empty channels cost only their lock checks.
+  ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; }, 20000));
+  set_pump_step(500000000);
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED).empty(); }, 120000)) << lines();
+  set_pump_step(2000000);
+  tmw_event_Unsubscribe(on_gui_event, nullptr);
+  AVSM_HostJoinPreviews();
+  AVSM_HostSetPreviewAnswer(nullptr);
+
+  // A record of 36 + 8n bytes after every channel; at channel 2 the four
+  // channels, 8-VSB (2) on the broadcast plan (1) at 57 MHz.
+  const std::vector<GuiEvent> progress = gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS);
+  ASSERT_EQ(progress.size(), 69u);
+  const std::vector<int32_t>& ch2 = progress[1].words;
+  ASSERT_EQ(ch2.size(), 9u + 8u);
+  EXPECT_EQ(std::vector<int32_t>(ch2.begin(), ch2.begin() + 8), (std::vector<int32_t>{2, ch2[1], 1, 2, 1, 57000, 57000, 4}));
+  EXPECT_NE(ch2[8], 0) << "the entry pointer";
+  EXPECT_EQ(std::vector<int32_t>(ch2.begin() + 9, ch2.end()), (std::vector<int32_t>{10, 1, 10, 2, 10, 3, 10, 4}));
+  for (size_t i = 2; i < progress.size(); ++i) {
+    EXPECT_EQ(progress[i].words.size(), 9u) << "no channels found: 36 bytes";
+  }
+  EXPECT_EQ(progress.back().words[2], 100);
+  const std::vector<GuiEvent> done = gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].words, (std::vector<int32_t>{0, 4}));
+  EXPECT_EQ(steps::count("AVSM_PlayChannel"), 1u) << "10-1's audio is not on its PCR";
+
+  tmw_api_lock();
+  nvs_agent_get_item(0x000E, 51, &pending);
+  EXPECT_EQ(pending, 0);
+  EXPECT_EQ(channel_agent_get_scan_status(nullptr), 3) << "the map has channels: the GUI tunes next";
+  tmw_api_unlock();
+}
+
+}  // namespace

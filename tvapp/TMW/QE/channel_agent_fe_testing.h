@@ -1,0 +1,83 @@
+// The channel agent on the engine with the real front end: the fixture
+// of the tests that start the middleware's engine (its workers dispatch
+// the channel map's events) on a board whose chip model's RF environment
+// a test fills; the PSIP service is the test's.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "tvapp/BCM/bcm_source_testing.h"
+#include "tvapp/TMW/CM/cm_records.h"
+#include "tvapp/TMW/QE/agent_channel.h"
+#include "tvapp/TMW/QE/agent_channel_records.h"
+#include "tvapp/TMW/QE/agent_source.h"
+#include "tvapp/TMW/QE/app.h"
+#include "tvapp/TMW/QE/qe_testing.h"
+#include "tvapp/TMW/QE/tmw_agent_nvs.h"
+#include "tvapp/TMW/QE/tmw_api.h"
+#include "tvapp/TMW/QE/tmw_api_frame.h"
+#include "tvapp/TMW/QE/tmw_api_mutex.h"
+#include "tvapp/TMW/ace/ace_queue.h"
+
+namespace chfe {
+
+using qetest::eventually;
+
+
+inline CM_CHANNEL_DATA digital(uint16_t program) {
+  CM_CHANNEL_DATA d{};
+  d.flags = CM_FLAG_STATUS | CM_FLAG_PROGRAM_NUMBER;
+  d.program_number = program;
+  d.status = CM_SERVICE_DIGITAL_TV;
+  return d;
+}
+
+class ChannelAgentFrontEnd : public srctest::SourceBoard {
+ protected:
+  void SetUp() override {
+    srctest::SourceBoard::SetUp();
+    if (HasFatalFailure()) return;
+    BCM_NvmMount();
+    tmw_api_mutex();
+    channel_agent_HostForget();
+    tmw_frame_HostReset();
+    cm_host_forget();
+    steps::answer("psip_agent_get_handle", 0x0008);
+    qetest::standard_board();
+    ASSERT_EQ(nvs_agent_init(0x000E), 0);
+    ASSERT_EQ(tmw_initialize(), 0);
+    engine_ = true;
+  }
+  void TearDown() override {
+    if (engine_) {
+      for (int32_t path = 0; path < APP_PATHS; ++path) {
+        const QeWorkerRecord* record = qe_HostWorkerRecord(path);
+        if (record->running) {
+          EXPECT_EQ(Ace_PostEvent(ACE_EVENT_SHUTDOWN, qe_app_handle(path), 0, 0, nullptr, nullptr, 0), 0);
+          EXPECT_TRUE(eventually([&] { return record->running == 0; }));
+        }
+        Ace_CloseEventQueue(qe_app_handle(path));
+      }
+      tmw_terminate();
+      event_agent_terminate();
+      EXPECT_EQ(channel_agent_terminate(), 0);
+      source_agent_store_input(0, -1, nullptr);
+      tmw_free_app_resources(0, 0, nullptr, 0);
+    }
+    cm_host_forget();
+    BCM_NvmUmount();
+    qe_board_reset_sources();
+    srctest::SourceBoard::TearDown();
+  }
+  static uint32_t word() {
+    tmw_api_lock();
+    uint32_t w = 0;
+    channel_agent_get_path_state(0, &w);
+    tmw_api_unlock();
+    return w;
+  }
+
+  bool engine_ = false;
+};
+
+}  // namespace chfe
