@@ -482,4 +482,24 @@ TEST_F(CaptionAgent, TheAnalogueProgrammeRecordIsOneBlock) {
   EXPECT_EQ(cc_agent_get_current_event_info(0, &info), 3);
 }
 
+TEST_F(CaptionAgent, TheSampleTextComesBackAfterATuneAndFailuresAreReturned) {
+  out("ADCC_GetSampleTextDisplayStatus", 1, uint32_t{1});
+  out("ADCC_GetSampleTextRowNum", 1, uint32_t{12});
+  steps::answer("source_agent_get_current_source_type", 5);
+  ASSERT_EQ(cc_agent_start(0), 0);
+  EXPECT_EQ(words_of("ADCC_ShowSampleText"), (std::vector<uint32_t>{0x0009, 1, 12}));
+
+  ASSERT_EQ(cc_agent_show_expletives(1), 0);
+  EXPECT_EQ(words_of("ADCC_ShowExpletives"), std::vector<uint32_t>{1});
+  steps::answer("ADCC_ShowExpletives", 21);
+  EXPECT_EQ(cc_agent_show_expletives(0), 21);
+
+  // The first failing instance's result; every handle is given up.
+  steps::answer_once("ADCC_Terminate", 8);
+  EXPECT_EQ(cc_agent_terminate(), 8);
+  EXPECT_EQ(steps::count("ADCC_Terminate"), 2u);
+  EXPECT_EQ(cc_agent_get_handle(0), 0u);
+  EXPECT_EQ(cc_agent_get_handle(1), 0u);
+}
+
 }  // namespace

@@ -134,6 +134,15 @@ TEST_F(RatingTables, UnratedBlockSetsItsFiveEntriesAndItem45HoldsTheTables) {
   EXPECT_EQ(psip_agent_get_unrated_block(&b), 0);
   EXPECT_EQ(b, 1);
 
+  // The record with every block clear keeps the tables in memory.
+  int32_t marker = 0;
+  EXPECT_EQ(psip_agent_get_rating_marker(&marker), 0);
+  EXPECT_EQ(marker, 1);
+  psip_agent_save_cleared(1);
+  apitest::read_item(45, item);
+  for (uint32_t w = 0; w < 32; ++w) EXPECT_EQ(item[w], 0u) << "word " << w;
+  EXPECT_EQ(tv(4), 0x100u);
+
   // Clearing the flag clears the five entries; the reset clears all.
   ASSERT_EQ(psip_agent_set_unrated_block(0), 0);
   EXPECT_EQ(tv(1), 0u);
