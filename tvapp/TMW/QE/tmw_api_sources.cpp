@@ -260,7 +260,8 @@ void tmw_timing_trace(const char* name, int32_t line, bool restart) {
   if (restart) g_trace.reference_us = time_of_day_us();
   const int64_t now = time_of_day_us();
   const int64_t in_hour_ms = now / 1000 % 3600000;
-  const int64_t since_previous = now - g_trace.previous_us;
+  // The first line of the run has no previous one: it counts from itself.
+  const int64_t since_previous = g_trace.previous_us != 0 ? now - g_trace.previous_us : 0;
   const int64_t since_reference = now - g_trace.reference_us;
   std::printf(">>>>%40s:%d, \t[%d:%02d.%03d s][%d.%03d ms][%d.%03d ms]\n", name, static_cast<int>(line),
               static_cast<int>(in_hour_ms / 60000), static_cast<int>(in_hour_ms / 1000 % 60),

@@ -100,6 +100,34 @@ TEST_F(Sources, TunerOnTheMainWindowRunsTheSwitchInOrder) {
   EXPECT_TRUE(events().empty());
 }
 
+TEST_F(Sources, BothTunerInputKindsTakeTheTunerBranch) {
+  // Only kind 2 occurs on the set; kind 1 is a tuner all the same.
+  for (uint32_t kind : {BCM_INPUT_KIND_TUNER_1, BCM_INPUT_KIND_TUNER, BCM_INPUT_KIND_COMPOSITE}) {
+    SCOPED_TRACE(kind);
+    script();
+    input_kind(kind);
+    out("channel_agent_get_favorite_mask", 4, int32_t{1});
+    EXPECT_EQ(TMW_SetSource(0, 0), TMW_OK);
+    const bool tuner = kind != BCM_INPUT_KIND_COMPOSITE;
+    EXPECT_EQ(steps::count("channel_agent_start"), tuner ? 1u : 0u);
+    EXPECT_EQ(last_words("source_agent_set_input_path"), (Words{0, tuner ? 5u : 2u}));
+  }
+}
+
+TEST_F(Sources, TheZapTraceCountsFromItsEntry) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(TMW_SetSource(0, 3), TMW_OK);  // shown already: traced all the same
+  pc::advance(1500000);
+  EXPECT_EQ(TMW_SetSource(2, 3), TMW_INVALID_ARGUMENT);
+  const std::string text = testing::internal::GetCapturedStdout();
+  const std::string head = ">>>>" + std::string(40 - 13, ' ') + "TMW_SetSource:4917, \t[";
+  ASSERT_EQ(text.compare(0, head.size(), head), 0) << text;
+  const size_t second = text.find(head, 1);
+  ASSERT_NE(second, std::string::npos) << text;
+  // The time since the previous line, and since this entry's own start.
+  EXPECT_NE(text.find(" s][1.500 ms][0.000 ms]\n", second), std::string::npos) << text;
+}
+
 TEST_F(Sources, TheSourceShownAlreadyAnswersZeroAndDoesNothing) {
   current_source(5);
   EXPECT_EQ(TMW_SetSource(0, 5), TMW_OK);
