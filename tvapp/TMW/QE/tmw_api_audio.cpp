@@ -41,6 +41,10 @@ struct Program {
   }
 };
 
+// The programme's list; whether one came back decides (the PSIP agent
+// answers 27 when there is none).
+void acquire(Program& program) { psip_agent_acquire_pids(&program.pids); }
+
 // Whether the path's current channel is analogue.
 bool path_is_analog(int32_t path) {
   CmChannelKey channel{-2, -2};
@@ -189,7 +193,7 @@ int32_t TMW_SelectAudioService(int32_t window, uint32_t index) {
   const int32_t path = tmw_window_to_path(window);
   if (path_is_analog(path)) return TMW_INVALID_ARGUMENT;
   Program program;
-  if (const int32_t r = psip_agent_acquire_pids(&program.pids)) return failed(r, __LINE__, kAcquirePids);
+  acquire(program);
   if (!program.pids) return TMW_OK;
   if (index >= program.audio_count()) return TMW_INVALID_ARGUMENT;
   if (const int32_t r = streaming_agent_select_audio_program(path, index)) {
@@ -217,7 +221,7 @@ int32_t TMW_GetNumAudioServices(int32_t window, uint32_t* count) {
   const int32_t path = tmw_window_to_path(window);
   if (path_is_analog(path)) return TMW_INVALID_ARGUMENT;
   Program program;
-  if (const int32_t r = psip_agent_acquire_pids(&program.pids)) return failed(r, __LINE__, kAcquirePids);
+  acquire(program);
   *count = program.audio_count();
   return TMW_OK;
 }
@@ -228,7 +232,7 @@ int32_t TMW_GetAudioServiceInfo(int32_t window, uint32_t index, TMW_AUDIO_SERVIC
   const int32_t path = tmw_window_to_path(window);
   if (path_is_analog(path)) return TMW_CHANNEL_IS_ANALOG;
   Program program;
-  if (const int32_t r = psip_agent_acquire_pids(&program.pids)) return failed(r, __LINE__, kAcquirePids);
+  acquire(program);
   const SiAudioEntry* entry = program.audio(index);
   if (!entry) return TMW_INVALID_ARGUMENT;
   api_type(entry->kind, &info->Type);
@@ -263,7 +267,7 @@ int32_t TMW_GetCurrentAudioServiceInfo(int32_t window, TMW_CURRENT_AUDIO_SERVICE
     return TMW_OK;
   }
   Program program;
-  if (const int32_t r = psip_agent_acquire_pids(&program.pids)) return failed(r, __LINE__, "psip_agent_acquire_pids( &pids )");
+  acquire(program);
   if (!program.pids) return TMW_INVALID_ARGUMENT;
   AceSelectedPids selected{};
   uint32_t video_kind = 0, audio_kind = 0, audio_index = 0;

@@ -152,6 +152,15 @@ TEST_F(AudioServices, SelectAndCountTheProgrammes) {
   programme({{"eng", 1, false}, {"spa", 2, false}});
   EXPECT_EQ(TMW_SelectAudioService(0, 1), TMW_OK);
   EXPECT_EQ(last_words("streaming_agent_select_audio_program"), (Words{0, 1}));
+  // Nothing on air: the PSIP agent answers 27 without a list.
+  steps::answer("psip_agent_acquire_pids", 27);
+  out("psip_agent_acquire_pids", 0, static_cast<SiProgramRecord*>(nullptr));
+  TMW_AUDIO_SERVICE_INFO info{};
+  EXPECT_EQ(TMW_SelectAudioService(0, 0), TMW_OK);
+  EXPECT_EQ(TMW_GetNumAudioServices(0, &count), TMW_OK);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(TMW_GetAudioServiceInfo(0, 0, &info), TMW_INVALID_ARGUMENT);
+  EXPECT_TRUE(reports().empty());
   // A null count answers 2 before anything is asked.
   steps::clear();
   EXPECT_EQ(TMW_GetNumAudioServices(0, nullptr), TMW_INVALID_ARGUMENT);
