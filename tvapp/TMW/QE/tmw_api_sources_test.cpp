@@ -440,6 +440,47 @@ TEST_F(Sources, AdvancedAudioFromTruSurroundAndBbe) {
   }
 }
 
+TEST_F(Sources, EqualizerPresetAppliesToneOrThePresetByWhatTheMainPictureShows) {
+  struct Case {
+    int32_t preset_word;
+    int32_t main_type;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {1, TMW_SOURCE_TYPE_MEDIA, {"BCM_SetPathProperty"}},
+      {1, 1, {}},
+      {0, 1, {"streaming_agent_set_bass", "streaming_agent_set_treble"}},
+      {0, TMW_SOURCE_TYPE_AUX_MEDIA, {"BCM_SetPathProperty", "BCM_SetPathProperty"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset_word * 10 + c.main_type);
+    script();
+    steps::answer("streaming_agent_get_sound_preset", c.preset_word);
+    steps::answer("source_agent_get_path_source_info", c.main_type);
+    apitest::set_path_property(KOVA_PROP_AUDIO_BASS, -3);
+    apitest::set_path_property(KOVA_PROP_AUDIO_TREBLE, 4);
+    EXPECT_EQ(TMW_SetEqualizerPreset(2), TMW_OK);
+    EXPECT_EQ(among({"BCM_SetPathProperty", "streaming_agent_set_bass", "streaming_agent_set_treble"}), c.steps);
+    if (c.preset_word == 0 && c.main_type == 1) {
+      EXPECT_EQ(last_words("streaming_agent_set_bass"), (Words{0xFFFFFFFD}));
+      EXPECT_EQ(last_words("streaming_agent_set_treble"), (Words{4}));
+    }
+  }
+  script();
+  steps::answer("streaming_agent_set_equalizer_preset", 3);
+  EXPECT_EQ(TMW_SetEqualizerPreset(2), tmw_map_result(3));
+  EXPECT_EQ(reports().back().text, "streaming_agent_set_equalizer_preset(EqualizerPreset)");
+}
+
+TEST_F(Sources, SubwooferIsStoredWhateverTheStreamManagerSays) {
+  EXPECT_EQ(TMW_SetSubwoofer(1), TMW_OK);
+  EXPECT_EQ(last_words("streaming_agent_set_subwoofer"), (Words{1}));
+  EXPECT_EQ(apitest::word(2), 1);
+  uint32_t on = 0;
+  EXPECT_EQ(TMW_GetSubwoofer(&on), TMW_OK);
+  EXPECT_EQ(on, 1u);
+}
+
 TEST_F(Sources, PictureExtrasReadTheMainPath) {
   steps::answer("source_agent_get_path", 3);
   apitest::set_path_property(KOVA_PROP_VIDEO_FLESH_TONE, 1);

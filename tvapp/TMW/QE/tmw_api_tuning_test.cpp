@@ -144,6 +144,35 @@ TEST_F(Tuning, LoadChannelMapRequestsAndRetune) {
   EXPECT_EQ(steps::count("channel_agent_tune"), 0u);
 }
 
+TEST_F(Tuning, MediumAndMapEditsQuietenTheTunerPathFirst) {
+  EXPECT_EQ(TMW_SetMedium(2), TMW_INVALID_ARGUMENT);
+  EXPECT_EQ(steps::count("channel_agent_change_medium"), 0u);
+  EXPECT_EQ(TMW_SetMedium(1), TMW_OK);
+  EXPECT_EQ(journal(), (Names{"psip_agent_stop", "channel_agent_blank_path", "cc_agent_stop",
+                              "channel_agent_change_medium", "edm_agent_clear_database"}));
+  EXPECT_EQ(last_words("channel_agent_blank_path"), (Words{0, 3, 1, 1}));
+  EXPECT_EQ(qe_get_current_transaction_id(APP_MAIN), 0x01000001u);
+  // No path shows the tuner: only the map and the whole database.
+  script();
+  steps::answer("source_agent_get_source_type", 2);
+  out("channel_agent_get_scan_status", 0, uint32_t{1});  // no scan guard here
+  EXPECT_EQ(TMW_EraseChannelMap(), TMW_OK);
+  EXPECT_EQ(journal(), (Names{"channel_agent_map_clear", "edm_agent_clear_database"}));
+  EXPECT_EQ(last_words("edm_agent_clear_database"), (Words{0xFFFFFFFF}));
+}
+
+TEST_F(Tuning, BandAndMediumFailuresAreReportedAndAnsweredRaw) {
+  steps::answer("channel_agent_get_rf_band", 3);
+  steps::answer("channel_agent_get_medium", 3);
+  uint32_t value = 0;
+  EXPECT_EQ(TMW_GetRfBand(&value), 3);
+  EXPECT_EQ(TMW_GetMedium(&value), 3);
+  ASSERT_EQ(reports().size(), 2u);
+  EXPECT_EQ(reports()[1].text, "channel_agent_get_medium(focus, Medium)");
+  EXPECT_EQ(TMW_GetMedium(nullptr), TMW_INVALID_ARGUMENT);
+  EXPECT_EQ(TMW_TuningReserved1(4), TMW_NOT_AVAILABLE);
+}
+
 TEST_F(Tuning, SetChannelTestsTunerThenRangeThenTheMap) {
   struct Case {
     const char* what;
