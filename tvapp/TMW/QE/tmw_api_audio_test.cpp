@@ -167,6 +167,18 @@ TEST_F(AudioServices, SelectAndCountTheProgrammes) {
   EXPECT_TRUE(journal().empty());
 }
 
+TEST_F(AudioServices, CurrentProgrammeIndexIsClearedFirst) {
+  uint32_t index = 9;
+  steps::answer("source_agent_get_source_type", 5);
+  EXPECT_EQ(TMW_GetCurrentAudioService(0, &index), TMW_NOT_AVAILABLE);
+  EXPECT_EQ(index, 0u);
+  script();
+  out("streaming_agent_get_audio_service", 1, uint32_t{2});
+  EXPECT_EQ(TMW_GetCurrentAudioService(0, &index), TMW_OK);
+  EXPECT_EQ(index, 2u);
+  EXPECT_EQ(TMW_GetCurrentAudioService(0, nullptr), TMW_INVALID_ARGUMENT);
+}
+
 TEST_F(AudioServices, ServiceInfoTypesLanguagesAndDescriptions) {
   struct Case {
     uint32_t kind;

@@ -229,6 +229,23 @@ TEST_F(Tuning, ListRangesAndTheirChannelMapQueries) {
   EXPECT_EQ(TMW_GetChannelListCount(20, &count), TMW_SCAN_RUNNING);
 }
 
+TEST_F(Tuning, WalksPassEverythingThroughAndTheCountAnswersZeroRegardless) {
+  steps::answer("channel_agent_get_prev_channel", 26);
+  CmChannelKey next{};
+  EXPECT_EQ(TMW_GetNextChannel(2, 7, 1, &next, 5, 0, 1), TMW_OK);
+  EXPECT_EQ(last_words("channel_agent_get_next_channel"),
+            (Words{0, 2, 7, 1, last_words("channel_agent_get_next_channel")[4], 5, 0, 1}));
+  EXPECT_EQ(TMW_GetPrevChannel(0, 7, 1, &next, 5, 0, 1), 26);  // the channel map's result, raw
+  steps::answer("channel_agent_get_channel_count", 26);
+  int32_t count = 0;
+  CmChannelKey* channels = nullptr;
+  EXPECT_EQ(TMW_GetChannelCount(33, &channels, &count), TMW_OK);
+  EXPECT_EQ(last_words("channel_agent_get_channel_count")[1], 33u);
+  EXPECT_EQ(TMW_GetChannelCount(33, &channels, nullptr), TMW_INVALID_ARGUMENT);
+  steps::answer("source_agent_get_source_type", 5);
+  EXPECT_EQ(TMW_GetChannelCount(33, &channels, &count), TMW_NOT_AVAILABLE);
+}
+
 // A heap list of rating entries as the event database hands it over.
 EDM_SERVICE_LIST* rating_list(std::initializer_list<EDM_INFO_RATING_ENTRY> entries) {
   const size_t bytes = sizeof(EDM_SERVICE_LIST) + entries.size() * sizeof(EDM_INFO_RATING_ENTRY);
