@@ -21,21 +21,6 @@ using steps::step;
 
 // ---- API entries of the families built later -------------------------------------------------
 
-int32_t tmw_switch_source(int32_t path, int32_t source) { return step("tmw_switch_source", path, source); }
-int32_t TMW_SetSource(int32_t window, int32_t source) { return step("TMW_SetSource", window, source); }
-int32_t TMW_SetPip(uint32_t on) { return step("TMW_SetPip", on); }
-int32_t TMW_IsPipActive(uint32_t* active) {
-  clear_outputs(active);
-  return step("TMW_IsPipActive", active);
-}
-int32_t TMW_SwapWindows() { return step("TMW_SwapWindows"); }
-int32_t TMW_SetPipPosition(uint32_t position) { return step("TMW_SetPipPosition", position); }
-int32_t TMW_GetAudioSwap(uint32_t* value) {
-  clear_outputs(value);
-  return step("TMW_GetAudioSwap", value);
-}
-int32_t TMW_SetAudioSwap(uint32_t value) { return step("TMW_SetAudioSwap", value); }
-int32_t TMW_SetSubwoofer(uint32_t on) { return step("TMW_SetSubwoofer", on); }
 int32_t TMW_ShowCaptionSample(uint32_t show, uint32_t row) { return step("TMW_ShowCaptionSample", show, row); }
 int32_t TMW_GetCurrentEventInfo(TMW_EVENT_INFO** info) {
   clear_outputs(info);

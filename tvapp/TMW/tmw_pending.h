@@ -15,23 +15,17 @@
 
 #include <cstdint>
 
+#include "tvapp/TMW/QE/tmw_api_sources.h"
+#include "tvapp/TMW/QE/tmw_api_system.h"
 #include "tvapp/media/ddm/ddm_agent.h"
 
 struct TMW_EVENT_INFO;
 
 // ---- API entries of the families built later ---------------------------------------------
-// The middleware's console commands and the timers call them.
+// The middleware's console commands and the timers call them (the built
+// source and system entries come from tmw_api_sources.h and
+// tmw_api_system.h, included above for them).
 
-// The source switch of a path (the caller holds the API mutex).
-int32_t tmw_switch_source(int32_t path, int32_t source);
-int32_t TMW_SetSource(int32_t window, int32_t source);
-int32_t TMW_SetPip(uint32_t on);
-int32_t TMW_IsPipActive(uint32_t* active);
-int32_t TMW_SwapWindows();
-int32_t TMW_SetPipPosition(uint32_t position);
-int32_t TMW_GetAudioSwap(uint32_t* value);
-int32_t TMW_SetAudioSwap(uint32_t value);
-int32_t TMW_SetSubwoofer(uint32_t on);
 int32_t TMW_ShowCaptionSample(uint32_t show, uint32_t row);
 // The programme on air as one heap block (the caller frees it), or null.
 int32_t TMW_GetCurrentEventInfo(TMW_EVENT_INFO** info);

@@ -1,0 +1,28 @@
+// The middleware API's generic board properties, the firmware version, the
+// second window's layout, which window is heard, whether a source may be
+// shown in a window, the rating-region controls, and the exchange of the
+// main and second windows. Results as in tmw_api.h and tmw_api_sources.h.
+#pragma once
+
+#include <cstdint>
+
+// System properties (KOVA_SYS_PROP_*) and path properties (KOVA_PROP_*)
+// of the window's board path (any window but 1 is the main one).
+int32_t TMW_SetProperty(uint32_t property, int32_t value);
+int32_t TMW_GetProperty(uint32_t property, int32_t* value);
+int32_t TMW_SetPathProperty(int32_t window, uint32_t property, int32_t value);
+int32_t TMW_GetPathProperty(int32_t window, uint32_t property, int32_t* value);
+int32_t TMW_GetFirmwareVersion(char* text);
+
+int32_t TMW_IsPipActive(uint32_t* active);
+// 1: the second window's sound is heard.
+int32_t TMW_SetAudioSwap(uint32_t value);
+int32_t TMW_GetAudioSwap(uint32_t* value);
+int32_t TMW_SetPipPosition(uint32_t position);
+int32_t TMW_GetPipPosition(uint32_t* position);
+int32_t TMW_SetPipSize(uint32_t size);
+int32_t TMW_GetPipSize(uint32_t* size);
+int32_t TMW_GetSourceAvailability(int32_t window, int32_t source, uint32_t* allowed);
+int32_t TMW_RequestRatingRegion(uint32_t region);
+int32_t TMW_SetRatingRegionFlag(uint32_t region, int32_t value);
+int32_t TMW_SwapWindows();
