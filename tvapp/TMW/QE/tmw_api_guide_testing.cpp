@@ -1,6 +1,10 @@
 // The stand-ins of tmw_api_guide_testing.h.
 #include "tvapp/TMW/QE/tmw_api_guide_testing.h"
 
+#include <cstring>
+#include <map>
+#include <vector>
+
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "tvapp/BCM/bcm.h"
@@ -31,6 +35,8 @@ struct Services {
 };
 Services g_services;
 
+std::map<uint32_t, std::vector<uint8_t>> g_files;
+
 bool path_ok(int32_t path) { return path == 0 || path == 1; }
 
 }  // namespace
@@ -43,7 +49,10 @@ void reset() {
   g_events = {};
   if (g_services.list) VyrCore_MemFree(g_services.list);
   g_services = {};
+  g_files.clear();
 }
+
+std::vector<uint8_t>& file(uint32_t id) { return g_files[id]; }
 
 void set_source(int32_t path, int32_t type, int32_t source_id) {
   if (path_ok(path)) g_sources[path] = {type, source_id};
@@ -115,10 +124,20 @@ int32_t __wrap__Z18BCM_GetMediaStatusjPj(uint32_t id, uint32_t* status) {
   return step("BCM_GetMediaStatus", id, status);
 }
 int32_t __wrap__Z11BCM_NvmRead8BcmNvmIdjPvj(BcmNvmId id, uint32_t offset, void* buffer, uint32_t length) {
-  return step("BCM_NvmRead", id, offset, buffer, length);
+  if (buffer) std::memset(buffer, 0, length);
+  const int32_t r = step("BCM_NvmRead", id, offset, buffer, length);
+  if (r != 0 || !buffer) return r;
+  const std::vector<uint8_t>& file = g_files[id];
+  for (uint32_t i = 0; i < length && offset + i < file.size(); ++i) static_cast<uint8_t*>(buffer)[i] = file[offset + i];
+  return 0;
 }
 int32_t __wrap__Z12BCM_NvmWrite8BcmNvmIdjPKvj(BcmNvmId id, uint32_t offset, const void* buffer, uint32_t length) {
-  return step("BCM_NvmWrite", id, offset, buffer, length);
+  const int32_t r = step("BCM_NvmWrite", id, offset, buffer, length);
+  if (r != 0 || !buffer) return r;
+  std::vector<uint8_t>& file = g_files[id];
+  if (file.size() < offset + length) file.resize(offset + length);
+  std::memcpy(file.data() + offset, buffer, length);
+  return 0;
 }
 int32_t __wrap__Z12BCM_NvmFlush8BcmNvmId(BcmNvmId id) { return step("BCM_NvmFlush", id); }
 int32_t __wrap__Z21BCM_SetFrontPanelLockj(uint32_t value) { return step("BCM_SetFrontPanelLock", value); }

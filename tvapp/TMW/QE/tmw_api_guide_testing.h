@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct EDM_EVENT_INFO;
 struct EDM_SERVICE_LIST;
@@ -19,8 +20,12 @@ namespace guidetest {
 inline constexpr int32_t kMediaSource = 20;
 inline constexpr int32_t kAuxSource = 21;
 
-// Every path shows source id -1 of type 0 (none).
+// Every path shows source id -1 of type 0 (none); no NVM file holds data.
 void reset();
+// Board control's NVM file of an id as the stand-ins of its read and write
+// keep it (bytes past its end read as zeros; a scripted failure of a read or
+// write leaves it as it is).
+std::vector<uint8_t>& file(uint32_t id);
 void set_source(int32_t path, int32_t type, int32_t source_id = 0);
 
 // The next event query answers `result` with the chain (a VyrCore_MemAlloc

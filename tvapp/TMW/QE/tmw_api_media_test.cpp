@@ -219,7 +219,12 @@ TEST_F(Media, TheGuiReachesOnlyItsOwnSettingsFile) {
   EXPECT_EQ(TMW_NvmFlush(7), 2);
   EXPECT_EQ(steps::count("BCM_NvmRead") + steps::count("BCM_NvmWrite") + steps::count("BCM_NvmFlush"), 0u);
 
+  const uint8_t settings[4] = {1, 2, 3, 4};
+  EXPECT_EQ(TMW_NvmWrite(9, 30, settings, 4), 0);
   EXPECT_EQ(TMW_NvmRead(9, 32, buffer, 16), 0);
+  EXPECT_EQ(buffer[0], 3);
+  EXPECT_EQ(buffer[1], 4);
+  EXPECT_EQ(buffer[2], 0);
   EXPECT_EQ(last_words("BCM_NvmRead")[0], static_cast<uint32_t>(BCM_NVM_ID_APP));
   EXPECT_EQ(last_words("BCM_NvmRead")[1], 32u);
   EXPECT_EQ(last_words("BCM_NvmRead")[3], 16u);
@@ -227,6 +232,7 @@ TEST_F(Media, TheGuiReachesOnlyItsOwnSettingsFile) {
   EXPECT_EQ(TMW_NvmRead(9, 0, buffer, 16), 1) << "a read error";
   steps::answer_once("BCM_NvmWrite", 4);
   EXPECT_EQ(TMW_NvmWrite(9, 0, buffer, 16), 1);
+  EXPECT_EQ(guidetest::file(BCM_NVM_ID_APP).size(), 34u) << "the failed write left the file";
   EXPECT_EQ(TMW_NvmWrite(9, 0, buffer, 16), 0);
   steps::answer_once("BCM_NvmFlush", 4);
   EXPECT_EQ(TMW_NvmFlush(9), 1);
