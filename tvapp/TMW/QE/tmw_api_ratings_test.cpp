@@ -122,12 +122,19 @@ TEST_F(Guide, TheRatingTableIsRegionFiveOnly) {
   EXPECT_EQ(TMW_GetRrtInfo(5, name, &count), 12);
 }
 
-TEST_F(Guide, TheRatingLanguageNeedsAText) {
+TEST_F(Guide, TheRatingLanguageIsCutToThreeLetters) {
   EXPECT_EQ(TMW_SetRrtLanguage(nullptr), 2);
   EXPECT_EQ(TMW_GetRrtLanguage(nullptr), 2);
   EXPECT_EQ(steps::count("psip_agent_set_rrt_language") + steps::count("psip_agent_get_rrt_language"), 0u);
-  EXPECT_EQ(TMW_SetRrtLanguage("english"), 0);
-  EXPECT_EQ(steps::count("psip_agent_set_rrt_language"), 1u);
+  // The agent sees the text's first four bytes: three letters and a NUL.
+  const struct {
+    const char* text;
+    uint32_t given;
+  } cases[] = {{"english", 0x00676E65}, {"fra", 0x00617266}, {"de", 0x00006564}, {"", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TMW_SetRrtLanguage(c.text), 0) << c.text;
+    EXPECT_EQ(last_words("psip_agent_set_rrt_language"), (Words{c.given})) << c.text;
+  }
 }
 
 TEST_F(Guide, ChannelLocksGoToTheTunerPath) {
