@@ -128,76 +128,12 @@ void channel_agent_monitor_end(int32_t path) { step("channel_agent_monitor_end",
 void channel_agent_monitor_wake(int32_t path) { step("channel_agent_monitor_wake", path); }
 void channel_agent_monitor_reset_paths() { step("channel_agent_monitor_reset_paths"); }
 
-// ---- What the channel agent asks of the caption, PSIP and streaming agents --------------------
+// ---- What the channel agent asks of the PSIP and streaming agents -----------------------------
 
-int32_t cc_agent_set_608_injection(int32_t path, int32_t enable) {
-  return step("cc_agent_set_608_injection", path, enable);
-}
-int32_t cc_agent_check_rating(int32_t path) { return step("cc_agent_check_rating", path); }
 int32_t psip_agent_set_current_channel(int32_t path, uint32_t transaction, int32_t major, int32_t minor) {
   return step("psip_agent_set_current_channel", path, transaction, major, minor);
 }
-int32_t psip_agent_check_rating(int32_t path) { return step("psip_agent_check_rating", path); }
 int32_t psip_agent_alert_active(int32_t path) { return step("psip_agent_alert_active", path); }
-// The records are the caller's: their words are recorded (zeros for none).
-
-// ---- Caption agent ------------------------------------------------------------------------
-
-int32_t cc_agent_start(int32_t path) { return step("cc_agent_start", path); }
-int32_t cc_agent_stop(int32_t path) { return step("cc_agent_stop", path); }
-int32_t APP_CC_SERVICE_GET(int32_t path, int32_t advanced, uint32_t* service, int32_t stored) {
-  clear_outputs(service);
-  return step("APP_CC_SERVICE_GET", path, advanced, service, stored);
-}
-int32_t APP_CC_SERVICE_SET(int32_t path, int32_t advanced, uint32_t service, int32_t store) {
-  return step("APP_CC_SERVICE_SET", path, advanced, service, store);
-}
-int32_t cc_agent_get_current_decode_mode(int32_t path, uint32_t* mode) {
-  clear_outputs(mode);
-  return step("cc_agent_get_current_decode_mode", path, mode);
-}
-int32_t cc_agent_set_decode_mode(int32_t path, uint32_t mode) { return step("cc_agent_set_decode_mode", path, mode); }
-int32_t cc_agent_update_render_state(int32_t path, uint32_t display_mode) {
-  return step("cc_agent_update_render_state", path, display_mode);
-}
-int32_t cc_agent_set_render_state(int32_t path, int32_t allowed) {
-  return step("cc_agent_set_render_state", path, allowed);
-}
-int32_t cc_agent_set_user_preferences(uint32_t preference, int32_t value) {
-  return step("cc_agent_set_user_preferences", preference, value);
-}
-int32_t cc_agent_get_user_preferences(uint32_t preference, int32_t* value) {
-  clear_outputs(value);
-  return step("cc_agent_get_user_preferences", preference, value);
-}
-int32_t cc_agent_restore_settings() { return step("cc_agent_restore_settings"); }
-int32_t cc_agent_show_expletives(int32_t show) { return step("cc_agent_show_expletives", show); }
-int32_t cc_agent_show_sample_text(int32_t path, int32_t show, uint32_t row) {
-  return step("cc_agent_show_sample_text", path, show, row);
-}
-int32_t cc_agent_set_aspect_ratio(uint32_t aspect) { return step("cc_agent_set_aspect_ratio", aspect); }
-void cc_agent_get_analog_rating(int32_t path, uint32_t* rating1, uint32_t* rating2) {
-  clear_outputs(rating1, rating2);
-  step("cc_agent_get_analog_rating", path, rating1, rating2);
-}
-int32_t cc_agent_get_current_event_info(int32_t path, TMW_EVENT_INFO** info) {
-  clear_outputs(info);
-  return step("cc_agent_get_current_event_info", path, info);
-}
-uint32_t tmw_normalize_xds_rating(uint32_t rating1) {
-  return static_cast<uint32_t>(step("tmw_normalize_xds_rating", rating1));
-}
-
-int32_t cc_agent_init(uint32_t handle) { return step("cc_agent_init", handle); }
-int32_t cc_agent_terminate() { return step("cc_agent_terminate"); }
-int32_t cc_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload) {
-  return step("cc_agent_event_handler", path, event, length, payload);
-}
-uint32_t cc_agent_get_handle(int32_t row) { return static_cast<uint32_t>(step("cc_agent_get_handle", row)); }
-int32_t cc_agent_handle_to_path(uint32_t handle, int32_t* path) {
-  clear_outputs(path);
-  return step("cc_agent_handle_to_path", handle, path);
-}
 
 // ---- CableCARD agent ------------------------------------------------------------------------
 
@@ -218,86 +154,12 @@ int32_t psip_agent_acquire_pids(SiProgramRecord** pids) {
   clear_outputs(pids);
   return step("psip_agent_acquire_pids", pids);
 }
-int32_t psip_agent_get_current_rating(int32_t path, TMW_RATING_INFO** rating) {
-  clear_outputs(rating);
-  return step("psip_agent_get_current_rating", path, rating);
-}
 int32_t psip_agent_get_event_info(int32_t path, TMW_EVENT_INFO** info) {
   clear_outputs(info);
   return step("psip_agent_get_event_info", path, info);
 }
 int32_t psip_agent_stop(int32_t path, uint32_t value) { return step("psip_agent_stop", path, value); }
 void psip_agent_swap_paths() { step("psip_agent_swap_paths"); }
-
-int32_t psip_agent_set_us_tv_rating(uint32_t level, uint32_t mask, int32_t block, int32_t cascade) {
-  return step("psip_agent_set_us_tv_rating", level, mask, block, cascade);
-}
-int32_t psip_agent_get_us_tv_rating(uint32_t level, uint32_t mask, int32_t* blocked) {
-  clear_outputs(blocked);
-  return step("psip_agent_get_us_tv_rating", level, mask, blocked);
-}
-int32_t psip_agent_set_us_tv_youth_rating(uint32_t level, uint32_t mask, int32_t block, int32_t cascade) {
-  return step("psip_agent_set_us_tv_youth_rating", level, mask, block, cascade);
-}
-int32_t psip_agent_get_us_tv_youth_rating(uint32_t level, uint32_t mask, int32_t* blocked) {
-  clear_outputs(blocked);
-  return step("psip_agent_get_us_tv_youth_rating", level, mask, blocked);
-}
-int32_t psip_agent_set_us_movie_rating(uint32_t level, int32_t value, int32_t cascade) {
-  return step("psip_agent_set_us_movie_rating", level, value, cascade);
-}
-int32_t psip_agent_get_us_movie_rating(uint32_t level, int32_t* value) {
-  clear_outputs(value);
-  return step("psip_agent_get_us_movie_rating", level, value);
-}
-int32_t psip_agent_set_canada_level(uint32_t language, uint32_t level, int32_t value, int32_t cascade) {
-  return step("psip_agent_set_canada_level", language, level, value, cascade);
-}
-int32_t psip_agent_get_canada_level(uint32_t language, uint32_t level, int32_t* value) {
-  clear_outputs(value);
-  return step("psip_agent_get_canada_level", language, level, value);
-}
-int32_t psip_agent_set_unrated_block(int32_t block) { return step("psip_agent_set_unrated_block", block); }
-int32_t psip_agent_get_unrated_block(int32_t* block) {
-  clear_outputs(block);
-  return step("psip_agent_get_unrated_block", block);
-}
-void psip_agent_save_ratings() { step("psip_agent_save_ratings"); }
-int32_t psip_agent_apply_ratings() { return step("psip_agent_apply_ratings"); }
-void psip_agent_reapply_ratings(int32_t flag) { step("psip_agent_reapply_ratings", flag); }
-
-int32_t psip_agent_get_rrt_info(uint32_t region, char* name, uint32_t* dimensions, uint32_t* version) {
-  clear_buffer(name, PSIP_RRT_REGION_NAME_BYTES);
-  clear_outputs(dimensions, version);
-  return step("psip_agent_get_rrt_info", region, name, dimensions, version);
-}
-int32_t psip_agent_get_rrt_dimension(uint32_t region, uint32_t dimension, char* name, int32_t* graduated,
-                                     uint32_t* levels) {
-  clear_buffer(name, PSIP_RRT_DIMENSION_NAME_BYTES);
-  clear_outputs(graduated, levels);
-  return step("psip_agent_get_rrt_dimension", region, dimension, name, graduated, levels);
-}
-int32_t psip_agent_get_rrt_level_text(uint32_t region, uint32_t dimension, uint32_t level, char* abbreviation,
-                                      char* text) {
-  clear_buffer(abbreviation, PSIP_RRT_ABBREVIATION_BYTES);
-  clear_buffer(text, PSIP_RRT_LEVEL_TEXT_BYTES);
-  return step("psip_agent_get_rrt_level_text", region, dimension, level, abbreviation, text);
-}
-int32_t psip_agent_set_rrt_level_block(uint32_t region, uint32_t dimension, uint32_t level, int32_t block,
-                                       int32_t cascade) {
-  return step("psip_agent_set_rrt_level_block", region, dimension, level, block, cascade);
-}
-int32_t psip_agent_get_rrt_level_block(uint32_t region, uint32_t dimension, uint32_t level, int32_t* block) {
-  clear_outputs(block);
-  return step("psip_agent_get_rrt_level_block", region, dimension, level, block);
-}
-int32_t psip_agent_set_rrt_language(const char* language) { return step("psip_agent_set_rrt_language", language); }
-int32_t psip_agent_get_rrt_language(char* language) {
-  clear_buffer(language, PSIP_RRT_LANGUAGE_BYTES);
-  return step("psip_agent_get_rrt_language", language);
-}
-int32_t psip_agent_update_rrt(uint32_t region) { return step("psip_agent_update_rrt", region); }
-int32_t psip_agent_rrt_stub(uint32_t value) { return step("psip_agent_rrt_stub", value); }
 
 int32_t psip_agent_init(uint32_t handle) { return step("psip_agent_init", handle); }
 int32_t psip_agent_terminate() { return step("psip_agent_terminate"); }
@@ -311,8 +173,6 @@ int32_t psip_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which)
 }
 int32_t psip_agent_set_input_path(int32_t path) { return step("psip_agent_set_input_path", path); }
 int32_t psip_agent_stub() { return step("psip_agent_stub"); }
-void psip_agent_reset_ratings() { step("psip_agent_reset_ratings"); }
-void psip_agent_clear_rrt() { step("psip_agent_clear_rrt"); }
 
 // ---- The out-of-band table source and the CableCARD manager's hook (PSIP/si_oob.h) ---------
 
@@ -371,10 +231,6 @@ void CMCS_AutoDetect(CM_INSTANCE* inst) { step("CMCS_AutoDetect", inst); }
 // The records handed in are recorded by value: they are the caller's and
 // gone by the time a test looks.
 
-int32_t cc_agent_acquire_rating(int32_t path, int32_t* allowed) {
-  clear_outputs(allowed);
-  return step("cc_agent_acquire_rating", path, allowed);
-}
 int32_t pod_agent_set_current_program(CmChannelKey channel, const uint8_t* pmt, uint32_t pmt_size,
                                       const uint16_t* pids, uint32_t count) {
   const uint32_t video = pids ? pids[0] : 0, audio = pids ? pids[1] : 0, pcr = pids ? pids[2] : 0;
