@@ -140,6 +140,16 @@ int32_t __wrap__Z12BCM_NvmWrite8BcmNvmIdjPKvj(BcmNvmId id, uint32_t offset, cons
   return 0;
 }
 int32_t __wrap__Z12BCM_NvmFlush8BcmNvmId(BcmNvmId id) { return step("BCM_NvmFlush", id); }
+int32_t __wrap__Z15BCM_NvmTruncate8BcmNvmIdj(BcmNvmId id, uint32_t length) {
+  const int32_t r = step("BCM_NvmTruncate", id, length);
+  if (r == 0) g_files[id].resize(length);
+  return r;
+}
+// The rating region files hold 5,120 bytes, as on the set; the others more.
+int32_t __wrap__Z14BCM_NvmMaxSize8BcmNvmIdPj(BcmNvmId id, uint32_t* size) {
+  if (size) *size = id == BCM_NVM_ID_RRT_US || id == BCM_NVM_ID_RRT_CA ? 5120 : 0x10000;
+  return 0;
+}
 int32_t __wrap__Z21BCM_SetFrontPanelLockj(uint32_t value) { return step("BCM_SetFrontPanelLock", value); }
 int32_t __wrap__Z21BCM_GetFrontPanelLockPj(uint32_t* value) {
   clear_outputs(value);

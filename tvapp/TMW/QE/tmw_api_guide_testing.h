@@ -22,9 +22,9 @@ inline constexpr int32_t kAuxSource = 21;
 
 // Every path shows source id -1 of type 0 (none); no NVM file holds data.
 void reset();
-// Board control's NVM file of an id as the stand-ins of its read and write
-// keep it (bytes past its end read as zeros; a scripted failure of a read or
-// write leaves it as it is).
+// Board control's NVM file of an id as the stand-ins of its read, write and
+// truncation keep it (bytes past its end read as zeros; a scripted failure
+// leaves it as it is); files 7 and 8 hold at most 5,120 bytes.
 std::vector<uint8_t>& file(uint32_t id);
 void set_source(int32_t path, int32_t type, int32_t source_id = 0);
 
