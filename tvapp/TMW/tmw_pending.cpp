@@ -21,41 +21,11 @@ using steps::step;
 
 // ---- API entries of the families built later -------------------------------------------------
 
-int32_t TMW_ShowCaptionSample(uint32_t show, uint32_t row) { return step("TMW_ShowCaptionSample", show, row); }
-int32_t TMW_GetCurrentEventInfo(TMW_EVENT_INFO** info) {
-  clear_outputs(info);
-  return step("TMW_GetCurrentEventInfo", info);
-}
 int32_t TMW_SetPreferredViewMode(int32_t window, uint32_t mode) {
   return step("TMW_SetPreferredViewMode", window, mode);
 }
 int32_t TMW_SetViewMode(int32_t window, uint32_t mode) { return step("TMW_SetViewMode", window, mode); }
 int32_t TMW_setDPMS(uint32_t on) { return step("TMW_setDPMS", on); }
-int32_t TMW_GetMp3Info(int32_t id, DdmMp3Record* record) {
-  clear_outputs(record);
-  return step("TMW_GetMp3Info", id, record);
-}
-int32_t TMW_GetPhotoInfo(int32_t id, DdmPhotoRecord* record) {
-  clear_outputs(record);
-  return step("TMW_GetPhotoInfo", id, record);
-}
-int32_t TMW_ShuffleMp3s() { return step("TMW_ShuffleMp3s"); }
-int32_t TMW_GetNextMp3(int32_t id, int32_t* next, uint32_t repeat, uint32_t shuffle, uint32_t direction,
-                       uint32_t wrap) {
-  return step("TMW_GetNextMp3", id, next, repeat, shuffle, direction, wrap);
-}
-int32_t TMW_SetPhotoOrder(uint32_t order) { return step("TMW_SetPhotoOrder", order); }
-int32_t TMW_GetZoomPanSettings(int32_t id, uint8_t* zoom, int16_t* pan_x, int16_t* pan_y) {
-  clear_outputs(zoom, pan_x, pan_y);
-  return step("TMW_GetZoomPanSettings", id, zoom, pan_x, pan_y);
-}
-int32_t TMW_SetMp3Order(uint32_t order) { return step("TMW_SetMp3Order", order); }
-int32_t TMW_SetMusicMode(uint32_t flag) { return step("TMW_SetMusicMode", flag); }
-int32_t TMW_StartUpdate(int32_t start) { return step("TMW_StartUpdate", start); }
-int32_t TMW_GetUpdateStatus(uint32_t* state, uint32_t* progress) {
-  return step("TMW_GetUpdateStatus", state, progress);
-}
-int32_t TMW_AbortUpdate() { return step("TMW_AbortUpdate"); }
 
 // ---- Standby agent ----------------------------------------------------------------------------
 

@@ -26,21 +26,6 @@ struct TMW_EVENT_INFO;
 // source and system entries come from tmw_api_sources.h and
 // tmw_api_system.h, included above for them).
 
-int32_t TMW_ShowCaptionSample(uint32_t show, uint32_t row);
-// The programme on air as one heap block (the caller frees it), or null.
-int32_t TMW_GetCurrentEventInfo(TMW_EVENT_INFO** info);
 int32_t TMW_SetPreferredViewMode(int32_t window, uint32_t mode);
 int32_t TMW_SetViewMode(int32_t window, uint32_t mode);
 int32_t TMW_setDPMS(uint32_t on);
-int32_t TMW_GetMp3Info(int32_t id, DdmMp3Record* record);
-int32_t TMW_GetPhotoInfo(int32_t id, DdmPhotoRecord* record);
-int32_t TMW_ShuffleMp3s();
-int32_t TMW_GetNextMp3(int32_t id, int32_t* next, uint32_t repeat, uint32_t shuffle, uint32_t direction,
-                       uint32_t wrap);
-int32_t TMW_SetPhotoOrder(uint32_t order);
-int32_t TMW_GetZoomPanSettings(int32_t id, uint8_t* zoom, int16_t* pan_x, int16_t* pan_y);
-int32_t TMW_SetMp3Order(uint32_t order);
-int32_t TMW_SetMusicMode(uint32_t flag);
-int32_t TMW_StartUpdate(int32_t start);
-int32_t TMW_GetUpdateStatus(uint32_t* state, uint32_t* progress);
-int32_t TMW_AbortUpdate();

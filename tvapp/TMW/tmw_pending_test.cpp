@@ -91,10 +91,7 @@ class TmwPending : public ::testing::Test {
 TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
   const std::vector<StepCall> calls = {
       // The API families built later.
-      STEP_CALL(TMW_GetCurrentEventInfo(&o.event), "TMW_GetCurrentEventInfo", W(&o.event)),
-      STEP_CALL(TMW_GetZoomPanSettings(4, &o.b1, nullptr, nullptr), "TMW_GetZoomPanSettings", 4, W(&o.b1), 0, 0),
       STEP_CALL(TMW_SetPreferredViewMode(0, 3), "TMW_SetPreferredViewMode", 0, 3),
-      STEP_CALL(TMW_StartUpdate(1), "TMW_StartUpdate", 1),
 
       // Standby agent.
       STEP_CALL(standby_agent_is_standby(&o.i1), "standby_agent_is_standby", W(&o.i1)),

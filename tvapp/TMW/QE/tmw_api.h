@@ -198,5 +198,7 @@ void tmw_HostReset();
 using TmwErrorObserver = void (*)(int32_t result, uint32_t handle, const char* file, int32_t line,
                                   const char* call_text);
 void tmw_HostSetErrorObserver(TmwErrorObserver observer);
+// The front-panel-lock permission word as the set would have it.
+void tmw_HostSetFrontPanelLockPermission(int32_t permission);
 // Sets a path's transaction id as it is after many requests.
 void qe_HostSetTransactionId(int32_t path, uint32_t id);

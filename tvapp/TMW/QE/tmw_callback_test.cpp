@@ -167,13 +167,9 @@ TEST_F(Api, ConsoleCommandsMatchTheirWordsInOrder) {
       {"mainx 5", "tmw_switch_source", {0, 5}},
       {"viewp 3", "TMW_SetPreferredViewMode", {0, 3}},
       {"view 3", "TMW_SetViewMode", {0, 3}},
-      {"unshow 4", "TMW_ShowCaptionSample", {0, 4}},
-      {"show 4", "TMW_ShowCaptionSample", {1, 4}},
       {"pip -1", "TMW_SetPip", {0}},
       {"photo", "TMW_SetSource", {0, 7}},
       {"subw 0", "TMW_SetSubwoofer", {0}},
-      {"startoad", "TMW_StartUpdate", {1}},
-      {"startoad 0", "TMW_StartUpdate", {0}},
       {"audioswap", "TMW_SetAudioSwap", {1}},
   };
   started_awake();
@@ -182,6 +178,22 @@ TEST_F(Api, ConsoleCommandsMatchTheirWordsInOrder) {
     console(c.text);
     EXPECT_EQ(steps::count(c.step), 1u) << c.text;
     EXPECT_EQ(last_words(c.step), c.words) << c.text;
+  }
+  // The caption sample reaches the caption module: shown (1) or removed (0)
+  // at the row.
+  for (const auto& [text, show] : {std::pair{"unshow 4", 0u}, std::pair{"show 4", 1u}}) {
+    steps::clear();
+    console(text);
+    const Words words = last_words("ADCC_ShowSampleText");
+    ASSERT_EQ(words.size(), 3u) << text;
+    EXPECT_EQ(words[1], show) << text;
+    EXPECT_EQ(words[2], 4u) << text;
+  }
+  for (const auto& [text, line] : {std::pair{"startoad", "Calling TMW_StartUpdate(TRUE)...\n"},
+                                   std::pair{"startoad 0", "Calling TMW_StartUpdate(FALSE)...\n"}}) {
+    testing::internal::CaptureStdout();
+    console(text);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(line), std::string::npos) << text;
   }
 }
 
@@ -195,8 +207,8 @@ TEST_F(Api, AConsoleCommandWithoutItsNumberDoesNothing) {
   }
   EXPECT_EQ(steps::count("tmw_switch_source"), 0u);
   EXPECT_EQ(steps::count("TMW_SetPipPosition"), 0u);
-  EXPECT_EQ(steps::count("TMW_SetMusicMode"), 0u);
-  EXPECT_EQ(steps::count("TMW_GetMp3Info"), 0u);
+  EXPECT_EQ(steps::count("BCM_SetDisplayBacklight"), 0u);
+  EXPECT_EQ(steps::count("ddm_agent_get_mp3_info"), 0u);
   // In standby the console does nothing at all.
   tmw_HostReset();
   started_in_standby();

@@ -11,7 +11,9 @@
 #include "tvapp/TMW/QE/agent_standby.h"
 #include "tvapp/TMW/QE/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/tmw_api.h"
+#include "tvapp/TMW/QE/tmw_api_epg.h"
 #include "tvapp/TMW/QE/tmw_api_frame.h"
+#include "tvapp/TMW/QE/tmw_api_media.h"
 #include "tvapp/TMW/QE/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/TMW/QE/tmw_time.h"
@@ -75,6 +77,7 @@ TmwTraceTime tmw_trace_time_add(TmwTraceTime t, int32_t seconds, int32_t microse
 
 int32_t tmw_get_front_panel_lock_permission() { return g_front_panel_lock_permission; }
 void tmw_clear_front_panel_lock_permission() { g_front_panel_lock_permission = 0; }
+void tmw_HostSetFrontPanelLockPermission(int32_t permission) { g_front_panel_lock_permission = permission; }
 
 // ---- TMW_Init -------------------------------------------------------------------------------------
 
@@ -221,4 +224,6 @@ void tmw_HostReset() {
   tmw_frame_HostReset();
   tmw_callback_HostReset();
   tmw_time_HostReset();
+  tmw_epg_HostReset();
+  tmw_media_HostReset();
 }

@@ -1,0 +1,41 @@
+// The scan and source tests that the caption, rating, guide and media
+// entries of the middleware API share (the caller holds the API mutex).
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/TMW/QE/agent_channel.h"
+#include "tvapp/TMW/QE/agent_source.h"
+#include "tvapp/TMW/QE/app.h"
+#include "tvapp/TMW/QE/tmw_api.h"
+
+// 1 while the channel agent runs a full (1) or a single-channel (2) scan.
+inline int32_t tmw_scan_running() {
+  uint32_t state = 0;
+  channel_agent_get_scan_status(&state);
+  return state == 1 || state == 2 ? 1 : 0;
+}
+
+// The scan guard: 6 while a scan runs, else 0.
+inline int32_t tmw_check_scan() { return tmw_scan_running() ? TMW_SCAN_RUNNING : TMW_OK; }
+
+// The scan guard in its either-path form: 6 only when path 0 or path 1
+// shows the tuner and a scan runs.
+inline int32_t tmw_check_scan_either_path() {
+  if (!tmw_is_tuner_path(APP_MAIN) && !tmw_is_tuner_path(APP_PIPPOP)) return TMW_OK;
+  return tmw_check_scan();
+}
+
+// 6 when the path shows the tuner and a scan runs.
+inline int32_t tmw_check_scan_on_path(int32_t path) {
+  return tmw_is_tuner_path(path) ? tmw_check_scan() : TMW_OK;
+}
+
+// The source test of the caption entries: the tuner passes after the scan
+// guard, composite, S-Video and component inputs pass, anything else is 3.
+inline int32_t tmw_check_caption_source(int32_t path) {
+  const int32_t type = source_agent_get_source_type(path);
+  if (type == TMW_SOURCE_TUNER) return tmw_check_scan();
+  if (type >= 2 && type <= 4) return TMW_OK;
+  return TMW_NOT_AVAILABLE;
+}

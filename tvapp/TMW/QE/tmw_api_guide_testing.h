@@ -1,0 +1,39 @@
+// What the tests of the caption, rating, guide and media entries stand on,
+// beside the API tests' board (tmw_api_testing.h): link-time stand-ins (see
+// tvapp/TMW/CMakeLists.txt) for the source each path shows (its type and
+// source id, set here), the media inputs of the profile (ids kMediaSource
+// and kAuxSource), the event database's queries (answering the blocks a
+// test hands over) and, as recorded steps under their names, board
+// control's media, NVM, front-panel, video-mode, standby-link and
+// audio-option entries, the channel agent's lock entries and the
+// streaming agent's picture mute and freeze query.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct EDM_EVENT_INFO;
+struct EDM_SERVICE_LIST;
+
+namespace guidetest {
+
+inline constexpr int32_t kMediaSource = 20;
+inline constexpr int32_t kAuxSource = 21;
+
+// Every path shows source id -1 of type 0 (none); no NVM file holds data.
+void reset();
+// Board control's NVM file of an id as the stand-ins of its read, write and
+// truncation keep it (bytes past its end read as zeros; a scripted failure
+// leaves it as it is); files 7 and 8 hold at most 5,120 bytes.
+std::vector<uint8_t>& file(uint32_t id);
+void set_source(int32_t path, int32_t type, int32_t source_id = 0);
+
+// The next event query answers `result` with the chain (a VyrCore_MemAlloc
+// block the caller of the query takes over); recorded as
+// "edm_agent_get_events" with its words.
+void set_events(int32_t result, uint16_t count, EDM_EVENT_INFO* chain);
+// The next caption-service query hands over the list (a VyrCore_MemAlloc
+// block, or null); recorded as "edm_agent_get_current_cc_services".
+void set_cc_services(uint16_t count, EDM_SERVICE_LIST* list);
+
+}  // namespace guidetest
