@@ -42,11 +42,6 @@ int32_t TMW_GetCurrentEventInfo(TMW_EVENT_INFO** info) {
   clear_outputs(info);
   return step("TMW_GetCurrentEventInfo", info);
 }
-int32_t TMW_SetPreferredViewMode(int32_t window, uint32_t mode) {
-  return step("TMW_SetPreferredViewMode", window, mode);
-}
-int32_t TMW_SetViewMode(int32_t window, uint32_t mode) { return step("TMW_SetViewMode", window, mode); }
-int32_t TMW_setDPMS(uint32_t on) { return step("TMW_setDPMS", on); }
 int32_t TMW_GetMp3Info(int32_t id, DdmMp3Record* record) {
   clear_outputs(record);
   return step("TMW_GetMp3Info", id, record);
@@ -411,3 +406,56 @@ int32_t pod_agent_set_current_program(CmChannelKey channel, const uint8_t* pmt, 
   return step("pod_agent_set_current_program", channel, pmt, pmt_size, video, audio, pcr, count);
 }
 
+
+// ---- Entries of the source, tuning, audio, property and caption families ----------------------
+
+int32_t TMW_GetCurrentSource(int32_t window, int32_t* source) {
+  clear_outputs(source);
+  return step("TMW_GetCurrentSource", window, source);
+}
+int32_t TMW_GetSourceType(uint32_t source, uint32_t* type) {
+  clear_outputs(type);
+  return step("TMW_GetSourceType", source, type);
+}
+int32_t TMW_SetProperty(uint32_t property, int32_t value) { return step("TMW_SetProperty", property, value); }
+int32_t TMW_SetPathProperty(int32_t window, uint32_t property, int32_t value) {
+  return step("TMW_SetPathProperty", window, property, value);
+}
+int32_t TMW_GetPathProperty(int32_t window, uint32_t property, int32_t* value) {
+  clear_outputs(value);
+  return step("TMW_GetPathProperty", window, property, value);
+}
+int32_t TMW_LoadChannelMap(uint32_t type, uint32_t value) { return step("TMW_LoadChannelMap", type, value); }
+int32_t TMW_SetChannel(int32_t window, int32_t major, int32_t minor) {
+  return step("TMW_SetChannel", window, major, minor);
+}
+int32_t TMW_GetCurrentChannel(int32_t window, CmChannelKey* channel) {
+  return step("TMW_GetCurrentChannel", window, channel);
+}
+int32_t TMW_GetChannelInfo(int32_t major, int32_t minor, TMW_CHANNEL_INFO* info) {
+  clear_outputs(info);
+  return step("TMW_GetChannelInfo", major, minor, info);
+}
+int32_t TMW_TuningReserved1(uint32_t word) { return steps::step_or(3, "TMW_TuningReserved1", word); }
+int32_t TMW_SetAudioDecodeMode(int32_t window, uint32_t mode) {
+  return step("TMW_SetAudioDecodeMode", window, mode);
+}
+int32_t TMW_GetAudioDecodeMode(int32_t window, uint32_t* mode) {
+  clear_outputs(mode);
+  return step("TMW_GetAudioDecodeMode", window, mode);
+}
+int32_t TMW_SelectAudioService(int32_t window, uint32_t index) {
+  return step("TMW_SelectAudioService", window, index);
+}
+int32_t TMW_GetCurrentAudioService(int32_t window, uint32_t* index) {
+  clear_outputs(index);
+  return step("TMW_GetCurrentAudioService", window, index);
+}
+int32_t TMW_SetCaptionDisplay(int32_t window, uint32_t mode) { return step("TMW_SetCaptionDisplay", window, mode); }
+int32_t TMW_SetCaptionService(int32_t window, TMW_CAPTION_SERVICE service) {
+  return step("TMW_SetCaptionService", window, service);
+}
+int32_t TMW_GetCaptionService(int32_t window, TMW_CAPTION_SERVICE* service) {
+  clear_outputs(service);
+  return step("TMW_GetCaptionService", window, service);
+}

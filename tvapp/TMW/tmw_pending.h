@@ -15,6 +15,9 @@
 
 #include <cstdint>
 
+#include "tvapp/TMW/CM/cm.h"
+#include "tvapp/TMW/QE/tmw_api_settings.h"
+#include "tvapp/TMW/QE/tmw_api_types.h"
 #include "tvapp/media/ddm/ddm_agent.h"
 
 struct TMW_EVENT_INFO;
@@ -35,9 +38,6 @@ int32_t TMW_SetSubwoofer(uint32_t on);
 int32_t TMW_ShowCaptionSample(uint32_t show, uint32_t row);
 // The programme on air as one heap block (the caller frees it), or null.
 int32_t TMW_GetCurrentEventInfo(TMW_EVENT_INFO** info);
-int32_t TMW_SetPreferredViewMode(int32_t window, uint32_t mode);
-int32_t TMW_SetViewMode(int32_t window, uint32_t mode);
-int32_t TMW_setDPMS(uint32_t on);
 int32_t TMW_GetMp3Info(int32_t id, DdmMp3Record* record);
 int32_t TMW_GetPhotoInfo(int32_t id, DdmPhotoRecord* record);
 int32_t TMW_ShuffleMp3s();
@@ -50,3 +50,31 @@ int32_t TMW_SetMusicMode(uint32_t flag);
 int32_t TMW_StartUpdate(int32_t start);
 int32_t TMW_GetUpdateStatus(uint32_t* state, uint32_t* progress);
 int32_t TMW_AbortUpdate();
+
+// ---- Entries of the source, tuning, audio, property and caption families ----------------
+// The factory command executor calls them (the built picture, sound, time
+// and factory entries come from QE/tmw_api_settings.h, included above).
+
+int32_t TMW_GetCurrentSource(int32_t window, int32_t* source);
+int32_t TMW_GetSourceType(uint32_t source, uint32_t* type);
+int32_t TMW_SetProperty(uint32_t property, int32_t value);
+int32_t TMW_SetPathProperty(int32_t window, uint32_t property, int32_t value);
+int32_t TMW_GetPathProperty(int32_t window, uint32_t property, int32_t* value);
+int32_t TMW_LoadChannelMap(uint32_t type, uint32_t value);
+int32_t TMW_SetChannel(int32_t window, int32_t major, int32_t minor);
+int32_t TMW_GetCurrentChannel(int32_t window, CmChannelKey* channel);
+int32_t TMW_GetChannelInfo(int32_t major, int32_t minor, TMW_CHANNEL_INFO* info);
+int32_t TMW_TuningReserved1(uint32_t word);
+int32_t TMW_SetAudioDecodeMode(int32_t window, uint32_t mode);
+int32_t TMW_GetAudioDecodeMode(int32_t window, uint32_t* mode);
+int32_t TMW_SelectAudioService(int32_t window, uint32_t index);
+int32_t TMW_GetCurrentAudioService(int32_t window, uint32_t* index);
+// A caption service: Type 0 basic, 1 advanced, and its number.
+struct TMW_CAPTION_SERVICE {
+  uint32_t Type;
+  uint32_t Number;
+};
+static_assert(sizeof(TMW_CAPTION_SERVICE) == 8);
+int32_t TMW_SetCaptionDisplay(int32_t window, uint32_t mode);
+int32_t TMW_SetCaptionService(int32_t window, TMW_CAPTION_SERVICE service);
+int32_t TMW_GetCaptionService(int32_t window, TMW_CAPTION_SERVICE* service);

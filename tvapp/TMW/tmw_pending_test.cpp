@@ -97,7 +97,8 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(TMW_GetAudioSwap(&o.u2), "TMW_GetAudioSwap", W(&o.u2)),
       STEP_CALL(TMW_GetCurrentEventInfo(&o.event), "TMW_GetCurrentEventInfo", W(&o.event)),
       STEP_CALL(TMW_GetZoomPanSettings(4, &o.b1, nullptr, nullptr), "TMW_GetZoomPanSettings", 4, W(&o.b1), 0, 0),
-      STEP_CALL(TMW_SetPreferredViewMode(0, 3), "TMW_SetPreferredViewMode", 0, 3),
+      STEP_CALL(TMW_GetPathProperty(0, 58, &o.i1), "TMW_GetPathProperty", 0, 58, W(&o.i1)),
+      STEP_CALL(TMW_SetCaptionService(0, TMW_CAPTION_SERVICE{1, 3}), "TMW_SetCaptionService", 0, 1, 3),
       STEP_CALL(TMW_StartUpdate(1), "TMW_StartUpdate", 1),
 
       // Standby agent.

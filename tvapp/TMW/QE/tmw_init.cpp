@@ -221,4 +221,5 @@ void tmw_HostReset() {
   tmw_frame_HostReset();
   tmw_callback_HostReset();
   tmw_time_HostReset();
+  tmw_sound_HostReset();
 }
