@@ -278,9 +278,9 @@ int32_t TMW_Reboot() {
 }
 
 int32_t TMW_GetLockStatus(int32_t window, uint32_t* locked) {
-  uint32_t status[4] = {};
-  const int32_t r = BCM_GetLockStatus(source_agent_get_path(tmw_window_to_path(window)), status);
-  if (locked) *locked = status[0];
+  uint32_t status = 0;
+  const int32_t r = BCM_GetLockStatus(source_agent_get_path(window), &status);
+  if (locked) *locked = status;
   return r == 0 ? TMW_OK : TMW_ERROR;
 }
 
