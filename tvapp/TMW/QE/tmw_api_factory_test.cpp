@@ -250,3 +250,27 @@ TEST_F(FactoryApi, ServiceEntriesPassBoardResultsAsTheyAre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FactoryApi, KeyModeRequestsTwoAndThreeActOnlyOutsideNormalMode) {
+  tmw_set_key_mode(0);
+  const struct {
+    uint32_t request;
+    uint32_t mode;
+  } steps_of[] = {{3, 0}, {2, 0}, {1, 2}, {3, 3}, {2, 2}, {5, 2}, {0, 0}};
+  for (const auto& s : steps_of) {
+    tmw_set_key_mode(s.request);
+    EXPECT_EQ(tmw_get_key_mode(), s.mode) << "request " << s.request;
+  }
+  tmw_set_backlight_state(0);
+  EXPECT_EQ(tmw_get_key_mode(), 0u) << "the backlight leaves normal mode alone";
+  EXPECT_EQ(tmw_get_backlight_state(), 0u);
+  tmw_set_key_mode(1);
+  tmw_set_backlight_state(0);
+  EXPECT_EQ(tmw_get_key_mode(), 3u);
+  tmw_set_backlight_state(1);
+  EXPECT_EQ(tmw_get_key_mode(), 2u);
+}
+
+}  // namespace
