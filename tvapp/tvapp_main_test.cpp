@@ -368,6 +368,9 @@ TEST_F(Tvapp, AFactoryCommandIsCarriedOutByTheMiddlewareAndAnsweredOnThePort) {
   ASSERT_NE(carried_out, std::string::npos) << out;
   EXPECT_LT(board_event, middleware_event);
   EXPECT_LT(middleware_event, carried_out);
+  // The main window switched to source 4 in between.
+  const size_t switched = out.find("source_agent_set_input_path: set input source to 4.\n", middleware_event);
+  EXPECT_LT(switched, carried_out) << out;
   // "fc": an ADC gain, refused off the component and computer inputs: the
   // refusal byte of the next reply.
   const std::string refused = factory_command(root + "/host/ttyS2", "fc", 5);

@@ -22,9 +22,6 @@ using steps::step;
 
 // ---- API entries of the families built later -------------------------------------------------
 
-int32_t tmw_switch_source(int32_t path, int32_t source) { return step("tmw_switch_source", path, source); }
-int32_t TMW_SetSource(int32_t window, int32_t source) { return step("TMW_SetSource", window, source); }
-int32_t TMW_SetPip(uint32_t on) { return step("TMW_SetPip", on); }
 int32_t TMW_IsPipActive(uint32_t* active) {
   clear_outputs(active);
   return step("TMW_IsPipActive", active);
@@ -36,7 +33,6 @@ int32_t TMW_GetAudioSwap(uint32_t* value) {
   return step("TMW_GetAudioSwap", value);
 }
 int32_t TMW_SetAudioSwap(uint32_t value) { return step("TMW_SetAudioSwap", value); }
-int32_t TMW_SetSubwoofer(uint32_t on) { return step("TMW_SetSubwoofer", on); }
 int32_t TMW_ShowCaptionSample(uint32_t show, uint32_t row) { return step("TMW_ShowCaptionSample", show, row); }
 int32_t TMW_GetCurrentEventInfo(TMW_EVENT_INFO** info) {
   clear_outputs(info);
@@ -409,14 +405,6 @@ int32_t pod_agent_set_current_program(CmChannelKey channel, const uint8_t* pmt, 
 
 // ---- Entries of the source, tuning, audio, property and caption families ----------------------
 
-int32_t TMW_GetCurrentSource(int32_t window, int32_t* source) {
-  clear_outputs(source);
-  return step("TMW_GetCurrentSource", window, source);
-}
-int32_t TMW_GetSourceType(uint32_t source, uint32_t* type) {
-  clear_outputs(type);
-  return step("TMW_GetSourceType", source, type);
-}
 int32_t TMW_SetProperty(uint32_t property, int32_t value) { return step("TMW_SetProperty", property, value); }
 int32_t TMW_SetPathProperty(int32_t window, uint32_t property, int32_t value) {
   return step("TMW_SetPathProperty", window, property, value);

@@ -17,24 +17,21 @@
 
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/QE/tmw_api_settings.h"
+#include "tvapp/TMW/QE/tmw_api_sources.h"
 #include "tvapp/TMW/QE/tmw_api_types.h"
 #include "tvapp/media/ddm/ddm_agent.h"
 
 struct TMW_EVENT_INFO;
 
 // ---- API entries of the families built later ---------------------------------------------
-// The middleware's console commands and the timers call them.
+// The middleware's console commands and the timers call them (the built
+// source entries come from tmw_api_sources.h, included above for them).
 
-// The source switch of a path (the caller holds the API mutex).
-int32_t tmw_switch_source(int32_t path, int32_t source);
-int32_t TMW_SetSource(int32_t window, int32_t source);
-int32_t TMW_SetPip(uint32_t on);
 int32_t TMW_IsPipActive(uint32_t* active);
 int32_t TMW_SwapWindows();
 int32_t TMW_SetPipPosition(uint32_t position);
 int32_t TMW_GetAudioSwap(uint32_t* value);
 int32_t TMW_SetAudioSwap(uint32_t value);
-int32_t TMW_SetSubwoofer(uint32_t on);
 int32_t TMW_ShowCaptionSample(uint32_t show, uint32_t row);
 // The programme on air as one heap block (the caller frees it), or null.
 int32_t TMW_GetCurrentEventInfo(TMW_EVENT_INFO** info);
@@ -53,10 +50,9 @@ int32_t TMW_AbortUpdate();
 
 // ---- Entries of the source, tuning, audio, property and caption families ----------------
 // The factory command executor calls them (the built picture, sound, time
-// and factory entries come from QE/tmw_api_settings.h, included above).
+// and factory entries come from QE/tmw_api_settings.h, the source entries
+// from QE/tmw_api_sources.h, included above).
 
-int32_t TMW_GetCurrentSource(int32_t window, int32_t* source);
-int32_t TMW_GetSourceType(uint32_t source, uint32_t* type);
 int32_t TMW_SetProperty(uint32_t property, int32_t value);
 int32_t TMW_SetPathProperty(int32_t window, uint32_t property, int32_t value);
 int32_t TMW_GetPathProperty(int32_t window, uint32_t property, int32_t* value);

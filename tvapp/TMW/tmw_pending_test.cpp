@@ -91,8 +91,6 @@ class TmwPending : public ::testing::Test {
 TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
   const std::vector<StepCall> calls = {
       // The API families built later.
-      STEP_CALL(tmw_switch_source(0, 5), "tmw_switch_source", 0, 5),
-      STEP_CALL(TMW_SetSource(1, 3), "TMW_SetSource", 1, 3),
       STEP_CALL(TMW_IsPipActive(&o.u1), "TMW_IsPipActive", W(&o.u1)),
       STEP_CALL(TMW_GetAudioSwap(&o.u2), "TMW_GetAudioSwap", W(&o.u2)),
       STEP_CALL(TMW_GetCurrentEventInfo(&o.event), "TMW_GetCurrentEventInfo", W(&o.event)),

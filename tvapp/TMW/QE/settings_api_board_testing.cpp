@@ -209,3 +209,15 @@ int32_t __wrap__Z21psip_agent_get_statusiPjS_(int32_t path, uint32_t* value1, ui
 }
 
 }  // extern "C"
+
+// The source entries the factory commands ask for the main window's input.
+extern "C" {
+int32_t __wrap__Z20TMW_GetCurrentSourceiPi(int32_t window, int32_t* source) {
+  clear_outputs(source);
+  return step("TMW_GetCurrentSource", window, source);
+}
+int32_t __wrap__Z17TMW_GetSourceTypejPj(uint32_t source, uint32_t* type) {
+  clear_outputs(type);
+  return step("TMW_GetSourceType", source, type);
+}
+}  // extern "C"

@@ -1,0 +1,59 @@
+// The guards that the API entries of the source, tuning, audio and system
+// families run in their listed order (the frame's tests, named), and the
+// engineers' timing trace of a zap.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/TMW/QE/agent_channel.h"
+#include "tvapp/TMW/QE/tmw_api.h"
+
+namespace tmwapi {
+
+inline constexpr const char* kFile = "tmw_api";
+
+// A failing agent call: reported, its result mapped.
+inline int32_t failed(int32_t result, int32_t line, const char* call_text) {
+  tmw_report_error(result, tmw_module_handle(), kFile, line, call_text);
+  return tmw_map_result(static_cast<uint32_t>(result));
+}
+// A failing board-control call: reported, its result mapped.
+inline int32_t bcm_failed(int32_t result, int32_t line, const char* call_text) {
+  tmw_report_error(result, tmw_module_handle(), kFile, line, call_text);
+  return tmw_map_bcm_result(static_cast<uint32_t>(result));
+}
+
+// The channel agent's state of the tuner path: 1 a full scan, 2 a
+// single-channel scan.
+inline uint32_t scan_state() {
+  uint32_t state = 0;
+  channel_agent_get_scan_status(&state);
+  return state;
+}
+inline bool scanning() {
+  const uint32_t s = scan_state();
+  return s == 1 || s == 2;
+}
+// The scan guard in its either-path form: a scan counts only while path 0
+// or path 1 shows the tuner.
+inline bool scanning_on_tuner() {
+  return (tmw_is_tuner_path(APP_MAIN) || tmw_is_tuner_path(APP_PIPPOP)) && scanning();
+}
+
+// The window check with its report: 0 or the check's result.
+inline int32_t check_window(int32_t window, int32_t line, const char* call_text) {
+  const int32_t r = tmw_check_window(window);
+  if (r != TMW_OK) tmw_report_error(r, tmw_module_handle(), kFile, line, call_text);
+  return r;
+}
+
+// The settings items the entries read and write as 32-bit words.
+int32_t item(uint32_t id);
+void set_item(uint32_t id, int32_t value);
+
+}  // namespace tmwapi
+
+// The zap timing line on standard output: the entry's name and line, the
+// time within the hour, the time since the previous line and the time since
+// the reference, which `restart` moves to now first.
+void tmw_timing_trace(const char* name, int32_t line, bool restart);
