@@ -9,7 +9,9 @@
 //
 // Until the on-screen application is built, the main thread stands in for
 // its GUI thread: it prints every board event and every middleware event,
-// and answers the middleware's STANDBY with TMW_Standby, as the GUI will.
+// answers the middleware's STANDBY with TMW_Standby and hands each factory
+// command (middleware event 58) to TMW_ProcessFactoryCommand, which answers
+// on the line the command came from, as the GUI's dispatcher will.
 // The simulator's power-off ends the run with status 0; its reset starts
 // tvapp again on the same board with the power-on reason 9; signals 2, 11
 // and 15 end the run with status 255 through board control's destructor.
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,6 +50,7 @@
 #include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/BCM/bcm_sysinfo.h"
 #include "tvapp/TMW/QE/tmw_api.h"
+#include "tvapp/TMW/QE/tmw_api_settings.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/host_modules.h"
 
@@ -142,6 +146,7 @@ struct Run {
   std::mutex lock;
   std::condition_variable changed;
   int standby_requests = 0;                  // middleware STANDBY events not answered yet
+  std::deque<BcmFactoryCommand> factory;     // factory commands not carried out yet
   int power = board::sbm::kPowerRunning;     // what the simulator was asked
 };
 // Never destroyed: the main thread may still wait on it while a signal's
@@ -246,8 +251,8 @@ int on_event(void*, uint32_t id, const void* payload, uint32_t length) {
 }
 
 // The GUI's middleware subscriber, for now: each event is printed, and a
-// STANDBY request goes to the main thread, which answers it as the GUI's
-// thread does.
+// STANDBY request or a factory command goes to the main thread, which
+// answers it as the GUI's thread does.
 void on_middleware_event(void*, uint32_t id, const void* payload, uint32_t length) {
   {
     std::lock_guard<std::mutex> hold(g_print_lock);
@@ -267,6 +272,11 @@ void on_middleware_event(void*, uint32_t id, const void* payload, uint32_t lengt
   if (id == TMW_EVENT_STANDBY) {
     std::lock_guard<std::mutex> hold(g_run.lock);
     ++g_run.standby_requests;
+    g_run.changed.notify_all();
+  }
+  if (id == TMW_EVENT_FACTORY_PORT_COMMAND && payload && length >= sizeof(BcmFactoryCommand)) {
+    std::lock_guard<std::mutex> hold(g_run.lock);
+    g_run.factory.push_back(record_of<BcmFactoryCommand>(payload));
     g_run.changed.notify_all();
   }
 }
@@ -370,7 +380,9 @@ int main(int argc, char** argv) {
 
   for (;;) {
     std::unique_lock<std::mutex> hold(g_run.lock);
-    g_run.changed.wait(hold, [] { return g_run.standby_requests > 0 || g_run.power != board::sbm::kPowerRunning; });
+    g_run.changed.wait(hold, [] {
+      return g_run.standby_requests > 0 || !g_run.factory.empty() || g_run.power != board::sbm::kPowerRunning;
+    });
     if (g_run.power == board::sbm::kPowerOff) {
       hold.unlock();
       bcm_HostExit(0);
@@ -378,6 +390,17 @@ int main(int argc, char** argv) {
     if (g_run.power == board::sbm::kPowerReset) {
       hold.unlock();
       restart(opt, argv[0]);
+    }
+    if (!g_run.factory.empty()) {
+      BcmFactoryCommand command = g_run.factory.front();
+      g_run.factory.pop_front();
+      hold.unlock();
+      const int32_t r = TMW_ProcessFactoryCommand(command.origin, &command);
+      std::lock_guard<std::mutex> print(g_print_lock);
+      std::printf("tvapp: TMW_ProcessFactoryCommand of function %d answered %d\n", static_cast<int>(command.function),
+                  static_cast<int>(r));
+      std::fflush(stdout);
+      continue;
     }
     --g_run.standby_requests;
     hold.unlock();

@@ -151,6 +151,35 @@ bool type_line(const std::string& far_end, const std::string& text, int seconds 
   return echoed;
 }
 
+// Sends one factory command line on the far end of the factory port (the
+// port is open: a line has been echoed before) and collects what comes
+// back within `seconds`: the echo, then the reply bytes.
+std::string factory_command(const std::string& far_end, const std::string& text, size_t reply_bytes,
+                            int seconds = 20) {
+  const int fd = ::open(far_end.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return "";
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  const std::string line = text + "\r";
+  std::string got;
+  if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+    const size_t want = text.size() + 2 + reply_bytes;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (got.size() < want && Clock::now() < end) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 20) == 1) {
+        char buf[64];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+  ::close(fd);
+  return got;
+}
+
 class Tvapp : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -314,6 +343,48 @@ TEST_F(Tvapp, TheSetRunsUntilTheStandbyControllerPowersItOff) {
   EXPECT_NE(power_off, std::string::npos);
   EXPECT_NE(destructor, std::string::npos);
   EXPECT_LT(power_off, destructor);
+}
+
+TEST_F(Tvapp, AFactoryCommandIsCarriedOutByTheMiddlewareAndAnsweredOnThePort) {
+  const std::string root = dir_ + "/board";
+  TvappRun r("--board-root " + root, scratch("run"));
+  ASSERT_TRUE(r.up()) << r.out();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "vu")) << "the port is open";
+  // "fs5": function 3, the source 4 (the fifth), as a get: five reply bytes.
+  const std::string got = factory_command(root + "/host/ttyS2", "fs5", 5);
+  ASSERT_EQ(got.size(), 10u) << r.out();
+  EXPECT_EQ(got.substr(0, 5), "fs5\r\n");
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(got[5 + i]); };
+  EXPECT_EQ(byte(0), 0xC2) << "the first acknowledge byte";
+  EXPECT_EQ(byte(1), static_cast<uint8_t>(~byte(0))) << "then its complement";
+  EXPECT_EQ(byte(2), 2);
+  EXPECT_EQ(byte(3) << 8 | byte(4), 4) << "the value";
+  const std::string out = r.out();
+  const size_t board_event = out.find("tvapp: event 20 {2, 115, 3, 0, 4, 0, 0}\n");
+  const size_t middleware_event = out.find("tvapp: middleware event 58 (28 bytes)\n");
+  const size_t carried_out = out.find("tvapp: TMW_ProcessFactoryCommand of function 3 answered 0\n");
+  ASSERT_NE(board_event, std::string::npos) << out;
+  ASSERT_NE(middleware_event, std::string::npos) << out;
+  ASSERT_NE(carried_out, std::string::npos) << out;
+  EXPECT_LT(board_event, middleware_event);
+  EXPECT_LT(middleware_event, carried_out);
+  // The main window switched to source 4 in between.
+  const size_t switched = out.find("source_agent_set_input_path: set input source to 4.\n", middleware_event);
+  EXPECT_LT(switched, carried_out) << out;
+  // "fc": an ADC gain, refused off the component and computer inputs: the
+  // refusal byte of the next reply.
+  const std::string refused = factory_command(root + "/host/ttyS2", "fc", 5);
+  ASSERT_EQ(refused.size(), 9u) << r.out();
+  EXPECT_EQ(static_cast<uint8_t>(refused[4]), 0x86);
+  EXPECT_EQ(static_cast<uint8_t>(refused[5]), static_cast<uint8_t>(~0x86));
+  EXPECT_TRUE(r.wait_for("tvapp: TMW_ProcessFactoryCommand of function 8 answered 3\n")) << r.out();
+  // "fr": the factory reset is done: middleware event 62, acknowledged.
+  const std::string done = factory_command(root + "/host/ttyS2", "fr", 5);
+  ASSERT_EQ(done.size(), 9u) << r.out();
+  EXPECT_EQ(static_cast<uint8_t>(done[4]), 0xCB);
+  EXPECT_TRUE(r.wait_for("tvapp: middleware event 62\n")) << r.out();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
 TEST_F(Tvapp, SignalsEndTheRunWith255ThroughTheDestructor) {

@@ -21,11 +21,6 @@ using steps::step;
 
 // ---- API entries of the families built later -------------------------------------------------
 
-int32_t TMW_SetPreferredViewMode(int32_t window, uint32_t mode) {
-  return step("TMW_SetPreferredViewMode", window, mode);
-}
-int32_t TMW_SetViewMode(int32_t window, uint32_t mode) { return step("TMW_SetViewMode", window, mode); }
-int32_t TMW_setDPMS(uint32_t on) { return step("TMW_setDPMS", on); }
 
 // ---- Standby agent ----------------------------------------------------------------------------
 

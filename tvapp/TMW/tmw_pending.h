@@ -9,23 +9,20 @@
 // The engine's steps are declared in the headers their owners build:
 // QE/agent_*.h (the agents the engine frame starts and dispatches to, and
 // the entries the API calls) and PSIP/si_oob.h (the CableCARD's out-of-band
-// table source). Declared here: the entries of the API families not built
-// yet.
+// table source).
 #pragma once
 
 #include <cstdint>
 
+#include "tvapp/TMW/CM/cm.h"
+#include "tvapp/TMW/QE/tmw_api_settings.h"
 #include "tvapp/TMW/QE/tmw_api_sources.h"
 #include "tvapp/TMW/QE/tmw_api_system.h"
+#include "tvapp/TMW/QE/tmw_api_types.h"
 #include "tvapp/media/ddm/ddm_agent.h"
 
 struct TMW_EVENT_INFO;
 
-// ---- API entries of the families built later ---------------------------------------------
-// The middleware's console commands and the timers call them (the built
-// source and system entries come from tmw_api_sources.h and
-// tmw_api_system.h, included above for them).
+// The middleware's console commands and the timers reach the API's source,
+// system and settings entries through the headers included above.
 
-int32_t TMW_SetPreferredViewMode(int32_t window, uint32_t mode);
-int32_t TMW_SetViewMode(int32_t window, uint32_t mode);
-int32_t TMW_setDPMS(uint32_t on);

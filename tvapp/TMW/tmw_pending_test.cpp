@@ -91,7 +91,6 @@ class TmwPending : public ::testing::Test {
 TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
   const std::vector<StepCall> calls = {
       // The API families built later.
-      STEP_CALL(TMW_SetPreferredViewMode(0, 3), "TMW_SetPreferredViewMode", 0, 3),
 
       // Standby agent.
       STEP_CALL(standby_agent_is_standby(&o.i1), "standby_agent_is_standby", W(&o.i1)),

@@ -12,3 +12,13 @@ void tmw_set_module_handle(uint32_t handle);
 void tmw_frame_HostReset();
 void tmw_callback_HostReset();
 void tmw_time_HostReset();
+
+// The sound entries' mute word: cleared by the settings reset (the caller
+// holds the API mutex) and by the host reset of the tests.
+void tmw_sound_clear_mute();
+void tmw_sound_HostReset();
+
+// The scan-busy test: 1 while the channel agent runs a full or a
+// single-channel scan; the tuner form only while path 0 or 1 shows the tuner.
+int32_t tmw_scan_busy();
+int32_t tmw_tuner_scan_busy();

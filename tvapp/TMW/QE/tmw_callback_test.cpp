@@ -165,8 +165,8 @@ TEST_F(Api, ConsoleCommandsMatchTheirWordsInOrder) {
     Words words;
   } cases[] = {
       {"mainx 5", "tmw_switch_source", {0, 5}},
-      {"viewp 3", "TMW_SetPreferredViewMode", {0, 3}},
-      {"view 3", "TMW_SetViewMode", {0, 3}},
+      {"viewp 3", "streaming_agent_set_scaling", {0, 3, 1}},
+      {"view 3", "streaming_agent_set_scaling", {0, 3, 1}},
       {"pip -1", "TMW_SetPip", {0}},
       {"photo", "TMW_SetSource", {0, 7}},
       {"subw 0", "TMW_SetSubwoofer", {0}},

@@ -226,4 +226,5 @@ void tmw_HostReset() {
   tmw_time_HostReset();
   tmw_epg_HostReset();
   tmw_media_HostReset();
+  tmw_sound_HostReset();
 }
