@@ -73,36 +73,7 @@ int32_t TMW_GetUpdateStatus(uint32_t* state, uint32_t* progress) {
 }
 int32_t TMW_AbortUpdate() { return step("TMW_AbortUpdate"); }
 
-// ---- Standby agent ----------------------------------------------------------------------------
-
-// The step keeps the one word the running set needs: the set starts in
-// standby at the agent's start, and each standby call toggles it once the
-// agent has started. The word is what an unscripted query reports.
-namespace {
-int32_t g_standby_started = 0;
-int32_t g_standby = 0;
-}  // namespace
-
-void standby_agent_init(uint32_t handle) {
-  g_standby_started = 1;
-  g_standby = 1;
-  step("standby_agent_init", handle);
-}
-int32_t standby_agent_is_standby(int32_t* standby) {
-  clear_outputs(standby);
-  if (standby) *standby = g_standby;
-  return steps::step_or(g_standby, "standby_agent_is_standby", standby);
-}
-void standby_agent_standby() {
-  if (g_standby_started) g_standby = g_standby ? 0 : 1;
-  step("standby_agent_standby");
-}
-void standby_agent_HostForget() {
-  g_standby_started = 0;
-  g_standby = 0;
-}
-
-// ---- Channel agent: scans and medium, signal monitors ------------------------------------------
+// ---- Channel agent: scans and medium ---------------------------------------------------------
 
 int32_t channel_agent_prepare_scan(CmLoadDescriptor descriptor, uint32_t scan_type) {
   return step("channel_agent_prepare_scan", descriptor, scan_type);
@@ -111,6 +82,7 @@ int32_t channel_agent_medium_scan(int32_t path, uint32_t medium, uint32_t clear_
                                   uint32_t add_digital) {
   return step("channel_agent_medium_scan", path, medium, clear_map, add_analog, add_digital);
 }
+int32_t channel_agent_rfband_scan(int32_t path, uint32_t band) { return step("channel_agent_rfband_scan", path, band); }
 int32_t channel_agent_autodetect_scan(int32_t path) { return step("channel_agent_autodetect_scan", path); }
 int32_t channel_agent_scan_single_channel(int32_t path, uint32_t physical_channel, uint32_t kind) {
   return step("channel_agent_scan_single_channel", path, physical_channel, kind);
@@ -142,21 +114,9 @@ int32_t channel_agent_get_signal_quality(int32_t path, uint8_t* quality) {
   clear_outputs(quality);
   return step("channel_agent_get_signal_quality", path, quality);
 }
-int32_t channel_agent_signal_monitor(int32_t path, uint32_t request) {
-  return step("channel_agent_signal_monitor", path, request);
-}
-int32_t channel_agent_set_monitor_mode(int32_t path, uint32_t mode) {
-  return step("channel_agent_set_monitor_mode", path, mode);
-}
-void channel_agent_note_key_activity() { step("channel_agent_note_key_activity"); }
-void channel_agent_swap_monitor_paths() { step("channel_agent_swap_monitor_paths"); }
 int32_t channel_agent_scan_event(int32_t path, uint32_t event, uint32_t length, const void* payload) {
   return step("channel_agent_scan_event", path, event, length, payload);
 }
-int32_t channel_agent_monitor_start(int32_t path) { return step("channel_agent_monitor_start", path); }
-void channel_agent_monitor_end(int32_t path) { step("channel_agent_monitor_end", path); }
-void channel_agent_monitor_wake(int32_t path) { step("channel_agent_monitor_wake", path); }
-void channel_agent_monitor_reset_paths() { step("channel_agent_monitor_reset_paths"); }
 
 // ---- What the channel agent asks of the caption, PSIP and streaming agents --------------------
 
@@ -164,16 +124,13 @@ int32_t cc_agent_set_608_injection(int32_t path, int32_t enable) {
   return step("cc_agent_set_608_injection", path, enable);
 }
 int32_t cc_agent_check_rating(int32_t path) { return step("cc_agent_check_rating", path); }
-int32_t psip_agent_set_current_channel(int32_t path, uint32_t transaction, int32_t major, int32_t minor) {
-  return step("psip_agent_set_current_channel", path, transaction, major, minor);
-}
 int32_t psip_agent_check_rating(int32_t path) { return step("psip_agent_check_rating", path); }
-int32_t psip_agent_alert_active(int32_t path) { return step("psip_agent_alert_active", path); }
 // The records are the caller's: their words are recorded (zeros for none).
 
 // ---- Caption agent ------------------------------------------------------------------------
 
 int32_t cc_agent_start(int32_t path) { return step("cc_agent_start", path); }
+int32_t cc_agent_standby(int32_t enable) { return step("cc_agent_standby", enable); }
 int32_t cc_agent_stop(int32_t path) { return step("cc_agent_stop", path); }
 int32_t APP_CC_SERVICE_GET(int32_t path, int32_t advanced, uint32_t* service, int32_t stored) {
   clear_outputs(service);
@@ -229,35 +186,23 @@ int32_t cc_agent_handle_to_path(uint32_t handle, int32_t* path) {
   return step("cc_agent_handle_to_path", handle, path);
 }
 
-// ---- CableCARD agent ------------------------------------------------------------------------
+// ---- PSIP agent: parental ratings and the rating region table ---------------------------------
 
-int32_t pod_agent_init(uint32_t handle) { return step("pod_agent_init", handle); }
-int32_t pod_agent_terminate() { return step("pod_agent_terminate"); }
-int32_t pod_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload) {
-  return step("pod_agent_event_handler", path, event, length, payload);
+void psip_agent_init_ratings() { step("psip_agent_init_ratings"); }
+int32_t psip_agent_is_blocked(int32_t path, int32_t* blocked) {
+  clear_outputs(blocked);
+  return step("psip_agent_is_blocked", path, blocked);
 }
-uint32_t pod_agent_get_handle(int32_t row) { return static_cast<uint32_t>(step("pod_agent_get_handle", row)); }
-int32_t pod_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which) {
-  clear_outputs(row);
-  return step("pod_agent_handle_to_path", handle, row, which);
+void psip_agent_ratings_updated(int32_t path, uint32_t length, const void* payload) {
+  step("psip_agent_ratings_updated", path, length, payload);
 }
-
-// ---- PSIP agent -----------------------------------------------------------------------------
-
-int32_t psip_agent_acquire_pids(SiProgramRecord** pids) {
-  clear_outputs(pids);
-  return step("psip_agent_acquire_pids", pids);
+void psip_agent_rrt_updated(int32_t path, uint32_t length, const void* payload) {
+  step("psip_agent_rrt_updated", path, length, payload);
 }
 int32_t psip_agent_get_current_rating(int32_t path, TMW_RATING_INFO** rating) {
   clear_outputs(rating);
   return step("psip_agent_get_current_rating", path, rating);
 }
-int32_t psip_agent_get_event_info(int32_t path, TMW_EVENT_INFO** info) {
-  clear_outputs(info);
-  return step("psip_agent_get_event_info", path, info);
-}
-int32_t psip_agent_stop(int32_t path, uint32_t value) { return step("psip_agent_stop", path, value); }
-void psip_agent_swap_paths() { step("psip_agent_swap_paths"); }
 
 int32_t psip_agent_set_us_tv_rating(uint32_t level, uint32_t mask, int32_t block, int32_t cascade) {
   return step("psip_agent_set_us_tv_rating", level, mask, block, cascade);
@@ -329,18 +274,6 @@ int32_t psip_agent_get_rrt_language(char* language) {
 int32_t psip_agent_update_rrt(uint32_t region) { return step("psip_agent_update_rrt", region); }
 int32_t psip_agent_rrt_stub(uint32_t value) { return step("psip_agent_rrt_stub", value); }
 
-int32_t psip_agent_init(uint32_t handle) { return step("psip_agent_init", handle); }
-int32_t psip_agent_terminate() { return step("psip_agent_terminate"); }
-int32_t psip_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload) {
-  return step("psip_agent_event_handler", path, event, length, payload);
-}
-uint32_t psip_agent_get_handle(int32_t row) { return static_cast<uint32_t>(step("psip_agent_get_handle", row)); }
-int32_t psip_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which) {
-  clear_outputs(row);
-  return step("psip_agent_handle_to_path", handle, row, which);
-}
-int32_t psip_agent_set_input_path(int32_t path) { return step("psip_agent_set_input_path", path); }
-int32_t psip_agent_stub() { return step("psip_agent_stub"); }
 void psip_agent_reset_ratings() { step("psip_agent_reset_ratings"); }
 void psip_agent_clear_rrt() { step("psip_agent_clear_rrt"); }
 
@@ -404,10 +337,5 @@ void CMCS_AutoDetect(CM_INSTANCE* inst) { step("CMCS_AutoDetect", inst); }
 int32_t cc_agent_acquire_rating(int32_t path, int32_t* allowed) {
   clear_outputs(allowed);
   return step("cc_agent_acquire_rating", path, allowed);
-}
-int32_t pod_agent_set_current_program(CmChannelKey channel, const uint8_t* pmt, uint32_t pmt_size,
-                                      const uint16_t* pids, uint32_t count) {
-  const uint32_t video = pids ? pids[0] : 0, audio = pids ? pids[1] : 0, pcr = pids ? pids[2] : 0;
-  return step("pod_agent_set_current_program", channel, pmt, pmt_size, video, audio, pcr, count);
 }
 

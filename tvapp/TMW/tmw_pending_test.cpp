@@ -100,13 +100,10 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(TMW_SetPreferredViewMode(0, 3), "TMW_SetPreferredViewMode", 0, 3),
       STEP_CALL(TMW_StartUpdate(1), "TMW_StartUpdate", 1),
 
-      // Standby agent.
-      STEP_CALL(standby_agent_is_standby(&o.i1), "standby_agent_is_standby", W(&o.i1)),
-      STEP_VOID(standby_agent_standby(), "standby_agent_standby"),
-
       // Channel agent.
       STEP_CALL(channel_agent_prepare_scan(CmLoadDescriptor{5, 9, 1}, 2), "channel_agent_prepare_scan", 5, 9, 1, 2),
       STEP_CALL(channel_agent_medium_scan(0, 1, 1, 0, 1), "channel_agent_medium_scan", 0, 1, 1, 0, 1),
+      STEP_CALL(channel_agent_rfband_scan(0, 2), "channel_agent_rfband_scan", 0, 2),
       STEP_CALL(channel_agent_autodetect_scan(0), "channel_agent_autodetect_scan", 0),
       STEP_CALL(channel_agent_scan_single_channel(0, 33, 4), "channel_agent_scan_single_channel", 0, 33, 4),
       STEP_CALL(channel_agent_scan_abort(1), "channel_agent_scan_abort", 1),
@@ -120,28 +117,17 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(channel_agent_get_medium(0, &o.u1), "channel_agent_get_medium", 0, W(&o.u1)),
       STEP_CALL(channel_agent_get_rf_band(0, &o.u2), "channel_agent_get_rf_band", 0, W(&o.u2)),
       STEP_CALL(channel_agent_get_signal_quality(1, &o.b1), "channel_agent_get_signal_quality", 1, W(&o.b1)),
-      STEP_CALL(channel_agent_signal_monitor(1, CHANNEL_MONITOR_PAUSE), "channel_agent_signal_monitor", 1, 0x20),
-      STEP_CALL(channel_agent_set_monitor_mode(0, 1), "channel_agent_set_monitor_mode", 0, 1),
-      STEP_VOID(channel_agent_note_key_activity(), "channel_agent_note_key_activity"),
-      STEP_VOID(qe_key_filter(), "channel_agent_note_key_activity"),
-      STEP_VOID(channel_agent_swap_monitor_paths(), "channel_agent_swap_monitor_paths"),
       STEP_CALL(channel_agent_scan_event(0, 13, 12, payload_), "channel_agent_scan_event", 0, 13, 12, W(payload_)),
-      STEP_CALL(channel_agent_monitor_start(1), "channel_agent_monitor_start", 1),
-      STEP_VOID(channel_agent_monitor_end(0), "channel_agent_monitor_end", 0),
-      STEP_VOID(channel_agent_monitor_wake(1), "channel_agent_monitor_wake", 1),
-      STEP_VOID(channel_agent_monitor_reset_paths(), "channel_agent_monitor_reset_paths"),
 
       // What the channel agent asks of the caption, PSIP and streaming agents.
       STEP_CALL(cc_agent_set_608_injection(0, 1), "cc_agent_set_608_injection", 0, 1),
       STEP_CALL(cc_agent_check_rating(1), "cc_agent_check_rating", 1),
-      STEP_CALL(psip_agent_set_current_channel(0, 0x01000004, 10, 2), "psip_agent_set_current_channel", 0,
-                0x01000004, 10, 2),
       STEP_CALL(psip_agent_check_rating(0), "psip_agent_check_rating", 0),
-      STEP_CALL(psip_agent_alert_active(1), "psip_agent_alert_active", 1),
 
       // Caption agent.
       STEP_CALL(cc_agent_start(1), "cc_agent_start", 1),
       STEP_CALL(cc_agent_stop(0), "cc_agent_stop", 0),
+      STEP_CALL(cc_agent_standby(1), "cc_agent_standby", 1),
       STEP_CALL(APP_CC_SERVICE_GET(0, 1, &o.u1, 1), "APP_CC_SERVICE_GET", 0, 1, W(&o.u1), 1),
       STEP_CALL(APP_CC_SERVICE_SET(0, 0, 64, 1), "APP_CC_SERVICE_SET", 0, 0, 64, 1),
       STEP_CALL(cc_agent_get_current_decode_mode(0, &o.u2), "cc_agent_get_current_decode_mode", 0, W(&o.u2)),
@@ -159,11 +145,7 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(tmw_normalize_xds_rating(0x50000123), "tmw_normalize_xds_rating", 0x50000123),
 
       // PSIP agent.
-      STEP_CALL(psip_agent_acquire_pids(&o.pids), "psip_agent_acquire_pids", W(&o.pids)),
       STEP_CALL(psip_agent_get_current_rating(0, &o.rating), "psip_agent_get_current_rating", 0, W(&o.rating)),
-      STEP_CALL(psip_agent_get_event_info(1, &o.event), "psip_agent_get_event_info", 1, W(&o.event)),
-      STEP_CALL(psip_agent_stop(0, 0), "psip_agent_stop", 0, 0),
-      STEP_VOID(psip_agent_swap_paths(), "psip_agent_swap_paths"),
       STEP_CALL(psip_agent_set_us_tv_rating(3, 0x1E, 1, 1), "psip_agent_set_us_tv_rating", 3, 0x1E, 1, 1),
       STEP_CALL(psip_agent_get_us_tv_rating(3, 0x02, &o.i1), "psip_agent_get_us_tv_rating", 3, 2, W(&o.i1)),
       STEP_CALL(psip_agent_set_us_tv_youth_rating(1, 1, 0, 1), "psip_agent_set_us_tv_youth_rating", 1, 1, 0, 1),
@@ -195,14 +177,10 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(psip_agent_rrt_stub(1), "psip_agent_rrt_stub", 1),
 
       // The agents' engine side: start-up, event handlers and the handle mappers.
-      STEP_VOID(standby_agent_init(0x0E), "standby_agent_init", 0x0E),
-      STEP_CALL(psip_agent_init(0x0E), "psip_agent_init", 0x0E),
-      STEP_CALL(psip_agent_terminate(), "psip_agent_terminate"),
-      STEP_CALL(psip_agent_event_handler(0, 47, 3, payload_), "psip_agent_event_handler", 0, 47, 3, W(payload_)),
-      STEP_CALL(psip_agent_get_handle(2), "psip_agent_get_handle", 2),
-      STEP_CALL(psip_agent_handle_to_path(0x0008, &o.i1, 13), "psip_agent_handle_to_path", 0x0008, W(&o.i1), 13),
-      STEP_CALL(psip_agent_set_input_path(1), "psip_agent_set_input_path", 1),
-      STEP_CALL(psip_agent_stub(), "psip_agent_stub"),
+      STEP_VOID(psip_agent_init_ratings(), "psip_agent_init_ratings"),
+      STEP_VOID(psip_agent_ratings_updated(0, 12, payload_), "psip_agent_ratings_updated", 0, 12, W(payload_)),
+      STEP_VOID(psip_agent_rrt_updated(1, 20, payload_), "psip_agent_rrt_updated", 1, 20, W(payload_)),
+      STEP_CALL(psip_agent_is_blocked(0, &o.i1), "psip_agent_is_blocked", 0, W(&o.i1)),
       STEP_VOID(psip_agent_reset_ratings(), "psip_agent_reset_ratings"),
       STEP_VOID(psip_agent_clear_rrt(), "psip_agent_clear_rrt"),
       STEP_CALL(cc_agent_init(0x0E), "cc_agent_init", 0x0E),
@@ -210,15 +188,8 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(cc_agent_event_handler(1, 8, 56, payload_), "cc_agent_event_handler", 1, 8, 56, W(payload_)),
       STEP_CALL(cc_agent_get_handle(0), "cc_agent_get_handle", 0),
       STEP_CALL(cc_agent_handle_to_path(0x0109, &o.i1), "cc_agent_handle_to_path", 0x0109, W(&o.i1)),
-      STEP_CALL(pod_agent_init(0x0E), "pod_agent_init", 0x0E),
-      STEP_CALL(pod_agent_terminate(), "pod_agent_terminate"),
-      STEP_CALL(pod_agent_event_handler(0, 21, 0, nullptr), "pod_agent_event_handler", 0, 21, 0, 0),
-      STEP_CALL(pod_agent_get_handle(0), "pod_agent_get_handle", 0),
-      STEP_CALL(pod_agent_handle_to_path(0x0006, &o.i1, 5), "pod_agent_handle_to_path", 0x0006, W(&o.i1), 5),
       // The other agents' entries that the streaming agent calls (records by value).
       STEP_CALL(cc_agent_acquire_rating(0, &o.i1), "cc_agent_acquire_rating", 0, W(&o.i1)),
-      STEP_CALL(pod_agent_set_current_program(CmChannelKey{10, 1}, pmt_, 32, card_pids_, 3),
-                "pod_agent_set_current_program", 10, 1, W(pmt_), 32, 0x31, 0x34, 0x30, 3),
   };
   steps_testing::check_calls(calls, fields(), &o, sizeof o);
 }

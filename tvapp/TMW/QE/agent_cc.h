@@ -9,6 +9,8 @@
 
 int32_t cc_agent_start(int32_t path);
 int32_t cc_agent_stop(int32_t path);
+// Standby (non-zero) and wake-up of the caption instances.
+int32_t cc_agent_standby(int32_t enable);
 
 // The caption service of the path: with stored non-zero the one kept in the
 // settings (advanced: item 26, basic: item 25), else the one decoded.

@@ -72,6 +72,8 @@ int32_t channel_agent_prepare_scan(CmLoadDescriptor descriptor, uint32_t scan_ty
 // clear-map option and the two add-channels words.
 int32_t channel_agent_medium_scan(int32_t path, uint32_t medium, uint32_t clear_map, uint32_t add_analog,
                                   uint32_t add_digital);
+// A scan of one RF band (0 to 3; 76 for another).
+int32_t channel_agent_rfband_scan(int32_t path, uint32_t band);
 int32_t channel_agent_autodetect_scan(int32_t path);
 int32_t channel_agent_scan_single_channel(int32_t path, uint32_t physical_channel, uint32_t kind);
 int32_t channel_agent_scan_abort(int32_t path);
@@ -219,6 +221,8 @@ void channel_agent_monitor_reset_paths();
 int32_t channel_agent_set_monitor_mode(int32_t path, uint32_t mode);
 // Stamps the time of the last key for both signal monitors.
 void channel_agent_note_key_activity();
+// Host: the polling period of the path's monitor (ticks of 10 ms, -1 none).
+int32_t channel_agent_HostMonitorPeriod(int32_t path);
 
 void channel_agent_swap_paths();
 void channel_agent_swap_monitor_paths();
