@@ -5,7 +5,6 @@
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "tvapp/TMW/CM/cm.h"
-#include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_channel.h"
 #include "tvapp/TMW/PSIP/si_oob.h"
@@ -73,50 +72,6 @@ int32_t TMW_GetUpdateStatus(uint32_t* state, uint32_t* progress) {
 }
 int32_t TMW_AbortUpdate() { return step("TMW_AbortUpdate"); }
 
-// ---- Channel agent: scans and medium ---------------------------------------------------------
-
-int32_t channel_agent_prepare_scan(CmLoadDescriptor descriptor, uint32_t scan_type) {
-  return step("channel_agent_prepare_scan", descriptor, scan_type);
-}
-int32_t channel_agent_medium_scan(int32_t path, uint32_t medium, uint32_t clear_map, uint32_t add_analog,
-                                  uint32_t add_digital) {
-  return step("channel_agent_medium_scan", path, medium, clear_map, add_analog, add_digital);
-}
-int32_t channel_agent_rfband_scan(int32_t path, uint32_t band) { return step("channel_agent_rfband_scan", path, band); }
-int32_t channel_agent_autodetect_scan(int32_t path) { return step("channel_agent_autodetect_scan", path); }
-int32_t channel_agent_scan_single_channel(int32_t path, uint32_t physical_channel, uint32_t kind) {
-  return step("channel_agent_scan_single_channel", path, physical_channel, kind);
-}
-int32_t channel_agent_scan_abort(int32_t path) { return step("channel_agent_scan_abort", path); }
-int32_t channel_agent_get_scan_status(uint32_t* word) {
-  clear_outputs(word);
-  return step("channel_agent_get_scan_status", word);
-}
-int32_t channel_agent_get_scan_type(uint32_t* type) {
-  clear_outputs(type);
-  return step("channel_agent_get_scan_type", type);
-}
-int32_t channel_agent_change_medium(uint32_t medium) { return step("channel_agent_change_medium", medium); }
-int32_t channel_agent_reset_current_channels(int32_t* found) {
-  clear_outputs(found);
-  return step("channel_agent_reset_current_channels", found);
-}
-int32_t channel_agent_map_clear() { return step("channel_agent_map_clear"); }
-int32_t channel_agent_get_medium(int32_t path, uint32_t* medium) {
-  clear_outputs(medium);
-  return step("channel_agent_get_medium", path, medium);
-}
-int32_t channel_agent_get_rf_band(int32_t path, uint32_t* band) {
-  clear_outputs(band);
-  return step("channel_agent_get_rf_band", path, band);
-}
-int32_t channel_agent_get_signal_quality(int32_t path, uint8_t* quality) {
-  clear_outputs(quality);
-  return step("channel_agent_get_signal_quality", path, quality);
-}
-int32_t channel_agent_scan_event(int32_t path, uint32_t event, uint32_t length, const void* payload) {
-  return step("channel_agent_scan_event", path, event, length, payload);
-}
 
 // ---- What the channel agent asks of the caption, PSIP and streaming agents --------------------
 
@@ -323,12 +278,6 @@ uint32_t si_oob_modulation_map(uint32_t source, uint32_t* modulations) {
 int32_t PODM_NotifySiTable(uint32_t handle, uint32_t table, uint32_t size, void* data) {
   return step("PODM_NotifySiTable", handle, table, size, static_cast<const void*>(data));
 }
-
-// ---- Channel scan engine --------------------------------------------------------------------
-
-void CMCS_ChannelScan(CM_INSTANCE* inst) { step("CMCS_ChannelScan", inst); }
-void CMCS_ChannelDiscovery(CM_INSTANCE* inst) { step("CMCS_ChannelDiscovery", inst); }
-void CMCS_AutoDetect(CM_INSTANCE* inst) { step("CMCS_AutoDetect", inst); }
 
 // ---- The other agents' entries that the streaming agent calls ---------------------------------
 // The records handed in are recorded by value: they are the caller's and

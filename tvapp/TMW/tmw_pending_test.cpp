@@ -83,8 +83,8 @@ class TmwPending : public ::testing::Test {
   const InputConfig* config_ = reinterpret_cast<const InputConfig*>(&name_[0]);
   SiProgramRecord program_{};
   const uint32_t handles_[3] = {0x000E, 0x010E, 0};
-  const uint8_t payload_[4] = {1, 2, 3, 4};
   const uint8_t pmt_[32] = {};
+  const uint8_t payload_[4] = {1, 2, 3, 4};
   const uint16_t card_pids_[3] = {0x31, 0x34, 0x30};
 };
 
@@ -100,24 +100,6 @@ TEST_F(TmwPending, EngineEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(TMW_SetPreferredViewMode(0, 3), "TMW_SetPreferredViewMode", 0, 3),
       STEP_CALL(TMW_StartUpdate(1), "TMW_StartUpdate", 1),
 
-      // Channel agent.
-      STEP_CALL(channel_agent_prepare_scan(CmLoadDescriptor{5, 9, 1}, 2), "channel_agent_prepare_scan", 5, 9, 1, 2),
-      STEP_CALL(channel_agent_medium_scan(0, 1, 1, 0, 1), "channel_agent_medium_scan", 0, 1, 1, 0, 1),
-      STEP_CALL(channel_agent_rfband_scan(0, 2), "channel_agent_rfband_scan", 0, 2),
-      STEP_CALL(channel_agent_autodetect_scan(0), "channel_agent_autodetect_scan", 0),
-      STEP_CALL(channel_agent_scan_single_channel(0, 33, 4), "channel_agent_scan_single_channel", 0, 33, 4),
-      STEP_CALL(channel_agent_scan_abort(1), "channel_agent_scan_abort", 1),
-      STEP_CALL(channel_agent_get_scan_status(&o.u1), "channel_agent_get_scan_status", W(&o.u1)),
-      STEP_CALL(channel_agent_get_scan_status(nullptr), "channel_agent_get_scan_status", 0),
-      STEP_CALL(channel_agent_get_scan_type(&o.u2), "channel_agent_get_scan_type", W(&o.u2)),
-      STEP_CALL(channel_agent_change_medium(1), "channel_agent_change_medium", 1),
-      STEP_CALL(channel_agent_reset_current_channels(&o.i1), "channel_agent_reset_current_channels", W(&o.i1)),
-      STEP_CALL(channel_agent_set_medium(nullptr), "channel_agent_reset_current_channels", 0),
-      STEP_CALL(channel_agent_map_clear(), "channel_agent_map_clear"),
-      STEP_CALL(channel_agent_get_medium(0, &o.u1), "channel_agent_get_medium", 0, W(&o.u1)),
-      STEP_CALL(channel_agent_get_rf_band(0, &o.u2), "channel_agent_get_rf_band", 0, W(&o.u2)),
-      STEP_CALL(channel_agent_get_signal_quality(1, &o.b1), "channel_agent_get_signal_quality", 1, W(&o.b1)),
-      STEP_CALL(channel_agent_scan_event(0, 13, 12, payload_), "channel_agent_scan_event", 0, 13, 12, W(payload_)),
 
       // What the channel agent asks of the caption, PSIP and streaming agents.
       STEP_CALL(cc_agent_set_608_injection(0, 1), "cc_agent_set_608_injection", 0, 1),

@@ -309,6 +309,33 @@ int32_t AVSM_SetPLL(uint32_t handle, uint32_t output, uint32_t code);
 // values: two words, the second the platform value.
 int32_t AVSM_SwitchSetPlatform(uint32_t handle, uint32_t what, uint32_t format, const uint32_t* values);
 
+// ---- The scan's previews -----------------------------------------------------------------
+
+// A channel the channel scan wants to see shown: its streams and the
+// tuner input it comes from.
+struct AvsmPlayRequest {
+  uint32_t audio_pid;
+  uint32_t video_pid;
+  uint32_t pcr_pid;
+  int32_t major;
+  int32_t minor;
+  uint32_t audio_type;
+  InputConfig input;  // the tuner input's configuration
+  int32_t tuner;      // board control's tuner path
+};
+static_assert(offsetof(AvsmPlayRequest, input) == 24 && sizeof(AvsmPlayRequest) == 252);
+// Called once, from the stream manager's thread, when a preview has shown
+// what the channel carries.
+using AvsmPreviewDone = void (*)(uint32_t audio_present, uint32_t video_present, void* context, int32_t major,
+                                 int32_t minor);
+// Starts showing the channel on the scan path; `done` follows later. 0.
+int32_t AVSM_PlayChannel(const AvsmPlayRequest* request, AvsmPreviewDone done, void* context, int32_t major,
+                         int32_t minor);
+// Stops the preview path and disconnects its video and audio sinks.
+int32_t AVSM_StopAndDisconnect();
+// Disconnects the scan instance's video sink and both audio sinks.
+int32_t AVSM_ReleaseScanInstance();
+
 // ---- Engine events ---------------------------------------------------------------------
 
 // The engine events the stream manager's thread posts to a path's queue

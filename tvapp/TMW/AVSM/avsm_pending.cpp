@@ -2,7 +2,9 @@
 #include "tvapp/TMW/AVSM/avsm_pending.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
@@ -259,3 +261,40 @@ int32_t AVSM_HostPostEvent(uint32_t app_handle, uint32_t event, const void* payl
   thread.join();
   return result;
 }
+
+// ---- The scan's previews ---------------------------------------------------------------------
+
+namespace {
+std::atomic<AvsmHostPreviewAnswer> g_preview_answer{nullptr};
+std::mutex g_preview_mutex;
+std::vector<std::thread> g_previews;
+}  // namespace
+
+void AVSM_HostSetPreviewAnswer(AvsmHostPreviewAnswer answer) { g_preview_answer.store(answer); }
+
+void AVSM_HostJoinPreviews() {
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> lock(g_preview_mutex);
+    threads.swap(g_previews);
+  }
+  for (std::thread& t : threads) t.join();
+}
+
+int32_t AVSM_PlayChannel(const AvsmPlayRequest* request, AvsmPreviewDone done, void* context, int32_t major,
+                         int32_t minor) {
+  const AvsmPlayRequest r = request ? *request : AvsmPlayRequest{};
+  const int32_t result = steps::step("AVSM_PlayChannel", r.audio_pid, r.video_pid, r.pcr_pid, r.major, r.minor,
+                                     r.audio_type, r.tuner, major, minor);
+  const AvsmHostPreviewAnswer answer = g_preview_answer.load();
+  uint32_t audio = 0, video = 0;
+  if (result == 0 && done && answer && answer(major, minor, &audio, &video) == 1) {
+    std::lock_guard<std::mutex> lock(g_preview_mutex);
+    g_previews.emplace_back([=] { done(audio, video, context, major, minor); });
+  }
+  return result;
+}
+
+int32_t AVSM_StopAndDisconnect() { return steps::step("AVSM_StopAndDisconnect"); }
+
+int32_t AVSM_ReleaseScanInstance() { return steps::step("AVSM_ReleaseScanInstance"); }

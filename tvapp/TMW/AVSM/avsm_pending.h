@@ -35,3 +35,14 @@ void AVSM_HostSetEventPoster(AvsmEventPoster poster);
 // answers the post's result once it is done (-1 without a poster or for
 // another event id).
 int32_t AVSM_HostPostEvent(uint32_t app_handle, uint32_t event, const void* payload, uint32_t length);
+
+// ---- The scan's previews ----------------------------------------------------------------
+
+// How the stand-in answers a preview: the test's answer function is asked
+// for each AVSM_PlayChannel; when it answers 1 the stand-in calls the
+// preview's callback from a thread of its own with the presence words it
+// filled, else never. Without an answer function no preview is answered.
+using AvsmHostPreviewAnswer = int32_t (*)(int32_t major, int32_t minor, uint32_t* audio, uint32_t* video);
+void AVSM_HostSetPreviewAnswer(AvsmHostPreviewAnswer answer);
+// Waits for the callbacks under way (tests, before they tear down).
+void AVSM_HostJoinPreviews();

@@ -234,6 +234,49 @@ struct CmFrequencyEvent {
 };
 static_assert(sizeof(CmFrequencyEvent) == 20);
 
+// Engine events of the channel scan: the progress after each physical
+// channel, the end of a scan, the end of a single-channel scan, and the end
+// of an auto-detect request the map cannot carry out. The entries of events
+// 13 and 15 are the channels found on the physical channel just probed, in
+// ascending order; each event's copy is one block whose entry pointer
+// points at the entries behind the header.
+inline constexpr uint32_t CM_EVENT_SCAN_DONE = 12;        // CmScanDoneEvent
+inline constexpr uint32_t CM_EVENT_SCAN_PROGRESS = 13;    // CmScanProgressEvent + entries
+inline constexpr uint32_t CM_EVENT_DISCOVERY_DONE = 15;   // CmDiscoveryEvent + entries
+inline constexpr uint32_t CM_EVENT_AUTODETECT_FAILED = 18;  // no payload
+struct CmScanDoneEvent {
+  int32_t result;  // 0 done, 1 aborted or failed
+  int32_t physical_channel;
+  int32_t found;
+};
+static_assert(sizeof(CmScanDoneEvent) == 12);
+struct CmScanProgressEvent {
+  int32_t probed;
+  int32_t to_probe;
+  int32_t found;  // in total
+  int32_t physical_channel;
+  int32_t strength;
+  int32_t modulation;  // the channel map's modulation code, 0 none
+  int32_t plan_code;   // 1 broadcast, 3 cable standard, 5 HRC, 4 IRC, 0 none
+  int32_t plan_frequency;
+  int32_t frequency;  // kHz, the fine-tuned frequency where fine tuning was on
+  int32_t count;
+  CmChannelKey* entries;
+};
+static_assert(sizeof(CmScanProgressEvent) == 44 && offsetof(CmScanProgressEvent, entries) == 40);
+struct CmDiscoveryEvent {
+  int32_t result;  // 0 done, 1 aborted
+  int32_t physical_channel;
+  int32_t strength;
+  int32_t modulation;
+  int32_t plan_code;
+  int32_t plan_frequency;
+  int32_t frequency;
+  int32_t count;
+  CmChannelKey* entries;
+};
+static_assert(sizeof(CmDiscoveryEvent) == 36 && offsetof(CmDiscoveryEvent, entries) == 32);
+
 // Creates instance 0 with its map, locks, events and thread: 0 with
 // *handle 0x0005. 1 (and *handle -1, nothing changed) when it exists; 2
 // (*handle -1, nothing left behind) when an OS object or memory cannot be had.

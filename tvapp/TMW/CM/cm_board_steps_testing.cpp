@@ -17,3 +17,5 @@ extern "C" int32_t __wrap__Z16BCM_IsAFTEnablediPj(int32_t board_path, uint32_t* 
 }
 
 extern "C" int32_t __wrap__Z13BCM_EnableAFTi(int32_t board_path) { return steps::step("BCM_EnableAFT", board_path); }
+
+extern "C" int32_t __wrap__Z14BCM_DisableAFTi(int32_t board_path) { return steps::step("BCM_DisableAFT", board_path); }

@@ -250,17 +250,29 @@ TEST_F(CmTune, ScanStatesRefuseRequestsAndScanJobsRunOnTheThread) {
   EXPECT_EQ(CM_StartScan(cm_, 7, 0, 0, 0), CM_ERROR_BAD_SCAN_TYPE);
   EXPECT_EQ(CM_ScanSingleChannel(cm_, 2, 0), CM_ERROR_BAD_SCAN_TYPE);
   EXPECT_EQ(CM_ScanSingleChannel(cm_, 2, 3), 1) << "an RF-band scan on an antenna map";
+  // Each scan job ends with its own event (nothing locks here).
+  const auto last_event = [&]() {
+    Event e{0, {}};
+    for (Event x = next_event(); x.id != 0; x = next_event()) {
+      e = x;
+      if (x.id != CM_EVENT_SCAN_PROGRESS) break;
+    }
+    return e;
+  };
   EXPECT_EQ(CM_StartScan(cm_, 1, 9, 0, 1), 0);
-  ASSERT_TRUE(called("CMCS_ChannelScan"));
+  EXPECT_EQ(last_event().words, (Words{0, 135, 0}));
   ASSERT_TRUE(idle());
   EXPECT_EQ(inst_->scan_medium, 6);
   EXPECT_EQ(inst_->scan_value, 9);
   EXPECT_EQ(inst_->scan_mode, 1);
   EXPECT_EQ(CM_StartScan(cm_, 0, 0, 0, 0), 0);
-  ASSERT_TRUE(called("CMCS_AutoDetect"));
+  EXPECT_EQ(last_event().id, CM_EVENT_AUTODETECT_FAILED);
   ASSERT_TRUE(idle());
   EXPECT_EQ(CM_ScanSingleChannel(cm_, 0x10022, 2), 0);
-  ASSERT_TRUE(called("CMCS_ChannelDiscovery"));
+  const Event discovery = last_event();
+  EXPECT_EQ(discovery.id, CM_EVENT_DISCOVERY_DONE);
+  ASSERT_FALSE(discovery.words.empty());
+  EXPECT_EQ(discovery.words[1], 0x22);
   ASSERT_TRUE(idle());
   EXPECT_EQ(inst_->scan_medium, 0x22);
 }

@@ -16,6 +16,8 @@
 #include "platform/chip/models/ts_wiring_model.h"
 #include "tvapp/BCM/bcm_fe.h"
 #include "tvapp/BCM/bcm_life.h"
+#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/PSIP/psip_service_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 
@@ -41,7 +43,7 @@ class PsipServiceTuned : public ServiceBoard {
     clock_running_ = true;
     clock_ = std::thread([this] {
       while (clock_running_.load()) {
-        pc::advance(1000000);
+        pc::advance(clock_step_ns_.load());
         std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
     });
@@ -66,6 +68,7 @@ class PsipServiceTuned : public ServiceBoard {
   HwlProcessContext* context_ = nullptr;
   bool front_end_ = false;
   std::atomic<bool> clock_running_{false};
+  std::atomic<uint64_t> clock_step_ns_{1000000};  // per 100 us
   std::thread clock_;
 };
 
@@ -180,6 +183,102 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
   EXPECT_EQ(t->gps_seconds, 1236854919u);
   EXPECT_EQ(t->gps_utc_offset, 18u);
   VyrCore_MemFree(record);
+}
+
+// The stream manager's previews: sound and picture on 10-1 only.
+int32_t shows_10_1(int32_t major, int32_t minor, uint32_t* audio, uint32_t* video) {
+  *audio = *video = major == 10 && minor == 1;
+  return 1;
+}
+
+TEST_F(PsipServiceTuned, AnAntennaScanOfTheRfBandFillsTheMapFromTheMultiplex) {
+  rfmodel::RfSource s{};
+  s.frequency_hz = 57000000;
+  s.format = 2;  // 8-VSB
+  std::snprintf(s.ts_file, sizeof s.ts_file, "%s", ts_path("atsc-av-psip.ts").c_str());
+  s.snr_tenths_db = 300;
+  s.agc = 0x4000;
+  ASSERT_GE(rfmodel::add_source(s), 0);
+  AVSM_HostSetPreviewAnswer(shows_10_1);
+
+  init();
+  ASSERT_EQ(CM_Start(cm_), 0);
+  ASSERT_EQ(CM_StartScan(cm_, 2, 1, 1, 1), 0);  // antenna, the medium cleared, every kind of channel
+
+  // The multiplex on channel 2 is read while the stream plays; past it, the
+  // empty channels cost only the lock checks and the clock may race.
+  std::vector<Event> events;
+  bool fast = false;
+  ASSERT_TRUE(eventually([&] {
+    for (Event& x : take_events(kPath0)) {
+      if (x.id == CM_EVENT_SCAN_PROGRESS && x.words().size() > 3 && x.words()[3] == 2 && !fast) {
+        clock_step_ns_ = 500000000;
+        fast = true;
+      }
+      events.push_back(std::move(x));
+    }
+    return !of(events, CM_EVENT_SCAN_DONE).empty();
+  }, 120000)) << journal();
+  AVSM_HostJoinPreviews();
+  AVSM_HostSetPreviewAnswer(nullptr);
+
+  const auto done = of(events, CM_EVENT_SCAN_DONE);
+  EXPECT_EQ(done[0].words(), (std::vector<int32_t>{0, 69, 4}));
+  const auto progress = of(events, CM_EVENT_SCAN_PROGRESS);
+  ASSERT_EQ(progress.size(), 69u) << "a first event and one for each of channels 2 to 69";
+  const std::vector<int32_t> ch2 = progress[1].words();
+  ASSERT_EQ(ch2.size(), 11u + 8u);
+  EXPECT_EQ(std::vector<int32_t>(ch2.begin(), ch2.begin() + 4), (std::vector<int32_t>{1, 68, 4, 2}));
+  EXPECT_EQ(ch2[5], 4) << "8-VSB";
+  EXPECT_EQ(ch2[6], 1) << "the broadcast plan";
+  EXPECT_EQ(ch2[7], 57000);
+  EXPECT_EQ(ch2[8], 57000);
+  EXPECT_EQ(std::vector<int32_t>(ch2.begin() + 11, ch2.end()), (std::vector<int32_t>{10, 1, 10, 2, 10, 3, 10, 4}));
+  EXPECT_EQ(progress.back().words()[0], 68);
+  {
+    CmMapLock lock(inst_->map);
+    EXPECT_EQ(inst_->map->physical[2].modulation, 4);
+    EXPECT_EQ(inst_->map->physical[2].frequency, 57000u);
+    EXPECT_EQ(inst_->map->normal_count, 4) << "the four channels of the multiplex, nothing else";
+  }
+
+  struct Expected {
+    int32_t minor;
+    const char* name;
+    uint32_t video, audio, pcr;
+    int32_t active;
+  };
+  // 10-1's audio is not on its PCR: previewed, it showed. The others have
+  // no program in the PAT, so no streams: they stay in the map inactive.
+  constexpr uint32_t kNo = 0x1FFF;
+  for (const Expected& x : {Expected{1, "KULX   ", 0x31, 0x34, 0x31, 1}, Expected{2, "TelXito", kNo, kNo, kNo, 0},
+                            Expected{3, "LightTV", kNo, kNo, kNo, 0}, Expected{4, "Quest  ", kNo, kNo, kNo, 0}}) {
+    SCOPED_TRACE(x.minor);
+    uint16_t mask = 0;
+    CM_CHANNEL_DATA got{};
+    ASSERT_EQ(CM_GetVirtualChannelInfo(cm_, 10, x.minor, &mask, &got, nullptr), 0);
+    EXPECT_EQ(std::string(got.name, 7), x.name);
+    EXPECT_EQ(got.program_number, 2 + x.minor);
+    EXPECT_EQ(got.source_id, x.minor);
+    uint32_t pids[3] = {}, stream = 0, type = 0, index = 0;
+    ASSERT_EQ(CM_GetVirtualChannelData(cm_, 10, x.minor, pids, &stream, &type, &index), 0);
+    EXPECT_EQ(pids[0], x.audio);
+    EXPECT_EQ(pids[1], x.video);
+    EXPECT_EQ(pids[2], x.pcr);
+    int32_t active = -1;
+    ASSERT_EQ(CM_GetVirtualChannelActive(cm_, 10, x.minor, &active), 0);
+    EXPECT_EQ(active, x.active);
+  }
+
+  EXPECT_EQ(steps::count("AVSM_PlayChannel"), 1u);
+  // Audio 0x34 of the PMT's audio kind 3, video and PCR 0x31, tuner path 0.
+  EXPECT_EQ(last_words("AVSM_PlayChannel"), (std::vector<uint32_t>{0x34, 0x31, 0x31, 10, 1, 3, 0, 10, 1}));
+  EXPECT_EQ(steps::count("AVSM_StopAndDisconnect"), 1u);
+
+  const auto times = of(events, PSIP_EVENT_TIME);
+  ASSERT_FALSE(times.empty());
+  EXPECT_EQ(times[0].words()[0], 1236854919);
+  EXPECT_EQ(times[0].words()[1], 18);
 }
 
 }  // namespace

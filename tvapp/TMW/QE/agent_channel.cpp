@@ -231,6 +231,8 @@ uint32_t channel_agent_report_handle(int32_t path) {
 
 int32_t& channel_agent_scan_type_word() { return g_scan_type; }
 
+uint32_t channel_agent_engine_handle() { return g_engine_handle; }
+
 void channel_agent_HostForget() {
   g_slots[0] = 0;
   g_slots[1] = 1;

@@ -72,7 +72,7 @@ int32_t channel_agent_prepare_scan(CmLoadDescriptor descriptor, uint32_t scan_ty
 // clear-map option and the two add-channels words.
 int32_t channel_agent_medium_scan(int32_t path, uint32_t medium, uint32_t clear_map, uint32_t add_analog,
                                   uint32_t add_digital);
-// A scan of one RF band (0 to 3; 76 for another).
+// A scan of RF band 0 to 3 (76 for another).
 int32_t channel_agent_rfband_scan(int32_t path, uint32_t band);
 int32_t channel_agent_autodetect_scan(int32_t path);
 int32_t channel_agent_scan_single_channel(int32_t path, uint32_t physical_channel, uint32_t kind);

@@ -54,6 +54,8 @@ uint32_t channel_agent_path_handle(int32_t path);
 uint32_t channel_agent_tuner_handle();
 // The handle the agent reports a path's failures with.
 uint32_t channel_agent_report_handle(int32_t path);
+// The engine's handle the agent reads and writes the settings with.
+uint32_t channel_agent_engine_handle();
 // The agent-wide scan type word (0 at start-up).
 int32_t& channel_agent_scan_type_word();
 

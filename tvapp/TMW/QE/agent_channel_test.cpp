@@ -493,9 +493,10 @@ TEST_F(ChannelAgent, FrequencySetWakesTheMonitorAndMapFullPostsUnlessAScanRuns) 
 
   channel_agent_event_handler(0, CM_EVENT_MAP_FULL, 0, nullptr);
   EXPECT_EQ(posted(TMW_EVENT_CHANNEL_MAP_FULL).size(), 1u);
-  steps::answer("channel_agent_get_scan_status", 1);
+  channel_agent_set_path_state(0, 1, 0);
   channel_agent_event_handler(0, CM_EVENT_MAP_FULL, 0, nullptr);
   EXPECT_EQ(posted(TMW_EVENT_CHANNEL_MAP_FULL).size(), 1u) << "a scan runs";
+  channel_agent_set_path_state(0, 3, 0);
   // Ids of 19 and above are ignored.
   const uint64_t n = steps::count();
   channel_agent_event_handler(0, 19, 0, nullptr);
@@ -846,6 +847,222 @@ TEST_F(ChannelAgent, ChannelCountsHandTheListOverOrFreeIt) {
   count = -1;
   EXPECT_EQ(channel_agent_get_channel_count(0, 2, nullptr, &count), 0);
   EXPECT_EQ(count, -1);
+}
+
+// ---- Scans and medium ---------------------------------------------------------------------------
+
+// The map's thread has run the scan job it was given and is idle again.
+bool scan_job_ran() {
+  return qetest::eventually([] {
+    CM_INSTANCE* inst = cm_instance(channel_agent_tuner_handle());
+    CmInstanceLock lock(inst);
+    return inst->thread_state == CM_THREAD_IDLE;
+  });
+}
+
+int32_t item_word(uint32_t item) {
+  int32_t w = 0;
+  nvs_agent_get_item(0, item, &w);
+  return w;
+}
+
+// An engine event 13 or 15 as the scan posts it: one block, its entry
+// pointer pointing behind the header.
+template <size_t HeaderWords>
+std::vector<int32_t> scan_payload(std::vector<int32_t> header, const std::vector<CmChannelKey>& entries) {
+  header.resize(HeaderWords);
+  header[HeaderWords - 2] = static_cast<int32_t>(entries.size());
+  for (const CmChannelKey& k : entries) {
+    header.push_back(k.major);
+    header.push_back(k.minor);
+  }
+  auto* words = header.data();
+  words[HeaderWords - 1] = entries.empty() ? 0 : static_cast<int32_t>(reinterpret_cast<uintptr_t>(words + HeaderWords));
+  return header;
+}
+
+void post_progress(const std::vector<int32_t>& header, const std::vector<CmChannelKey>& entries) {
+  std::vector<int32_t> p = scan_payload<11>(header, entries);
+  p[10] = entries.empty() ? 0 : static_cast<int32_t>(reinterpret_cast<uintptr_t>(p.data() + 11));
+  channel_agent_event_handler(0, CM_EVENT_SCAN_PROGRESS, static_cast<uint32_t>(p.size() * 4), p.data());
+}
+
+void post_discovery(const std::vector<int32_t>& header, const std::vector<CmChannelKey>& entries) {
+  std::vector<int32_t> p = scan_payload<9>(header, entries);
+  p[8] = entries.empty() ? 0 : static_cast<int32_t>(reinterpret_cast<uintptr_t>(p.data() + 9));
+  channel_agent_event_handler(0, CM_EVENT_DISCOVERY_DONE, static_cast<uint32_t>(p.size() * 4), p.data());
+}
+
+// A GUI scan record without its pointer word (word 8), entries after it.
+std::vector<int32_t> record_of(const Posted& p) {
+  std::vector<int32_t> w = p.words;
+  EXPECT_GE(w.size(), 9u) << "36 + 8n bytes";
+  if (w.size() < 9) return w;
+  EXPECT_EQ(w.size(), 9u + 2u * static_cast<uint32_t>(w[7]));
+  EXPECT_EQ(w[8] == 0, w[7] == 0) << "the entry pointer is none exactly without entries";
+  w.erase(w.begin() + 8);
+  return w;
+}
+
+TEST_F(ChannelAgent, AMediumScanBlanksRecordsItsOperationAndReportsTheScanToTheGui) {
+  start();
+  EXPECT_EQ(channel_agent_medium_scan(0, 2, 1, 1, 1), 76);
+  ASSERT_EQ(channel_agent_medium_scan(0, 0, 1, 1, 1), 0);
+  EXPECT_EQ(channel_agent_get_scan_status(nullptr), 1);
+  EXPECT_EQ(item_word(51), 1) << "an antenna scan with option 1";
+  EXPECT_EQ(current_item().major, -2);
+  EXPECT_EQ(key_item(59).major, -2);
+  EXPECT_EQ(steps::count("streaming_agent_stop"), 1u);
+  EXPECT_EQ(channel_agent_medium_scan(0, 1, 1, 1, 1), 0);
+  EXPECT_EQ(steps::count("streaming_agent_stop"), 1u) << "a scan runs: the second request does nothing";
+  EXPECT_EQ(item_word(51), 1);
+
+  // The map's thread scans channels 2 to 69 and finds nothing (no lock);
+  // its end reaches the agent as the path's worker hands it on.
+  ASSERT_TRUE(scan_job_ran());
+  EXPECT_GE(steps::count("BCM_SetFrequency"), 68u);
+  const CmScanDoneEvent end{0, 69, 0};
+  channel_agent_event_handler(0, CM_EVENT_SCAN_DONE, sizeof end, &end);
+  const std::vector<Posted> done = posted(TMW_EVENT_CHANNEL_SCAN_COMPLETED);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].words, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(item_word(51), 0);
+  EXPECT_EQ(instance().scanResult[1], 69);
+  EXPECT_EQ(channel_agent_get_scan_status(nullptr), 0) << "the cleared antenna half holds no channel";
+  EXPECT_GE(steps::count("CM_RestartEx"), 1u);
+}
+
+TEST_F(ChannelAgent, ProgressRecordsCarryTheGuisCodesThePercentAndTheEntries) {
+  start();
+  struct Case {
+    int32_t modulation, plan_code;
+    int32_t gui_modulation, gui_plan;
+  };
+  const Case cases[] = {{1, 1, 1, 1}, {2, 3, 3, 2}, {3, 4, 4, 3}, {4, 5, 2, 4}, {7, 0, 5, 0}, {9, 2, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modulation);
+    post_progress({17, 68, 4, 2, 77, c.modulation, c.plan_code, 57000, 57250}, {{10, 1}, {10, 2}, {10, 3}, {10, 4}});
+    EXPECT_EQ(record_of(posted(TMW_EVENT_CHANNEL_SCAN_PROGRESS).back()),
+              (std::vector<int32_t>{2, 77, 25, c.gui_modulation, c.gui_plan, 57000, 57250, 4, 10, 1, 10, 2, 10, 3, 10,
+                                    4}));
+  }
+  // A pass that does not run has nothing to probe: 0 per cent.
+  post_progress({0, 0, 0, 0, 0, 0, 0, 0, 0}, {});
+  EXPECT_EQ(record_of(posted(TMW_EVENT_CHANNEL_SCAN_PROGRESS).back()), (std::vector<int32_t>(8, 0)));
+  // The RF-band scans' event set; and with a CableCARD in, no progress.
+  instance().scanEventSet = 1;
+  post_progress({1, 2, 0, 2, 0, 0, 0, 0, 0}, {});
+  ASSERT_EQ(posted(TMW_EVENT_FULL_CHANNEL_SCAN_PROGRESS).size(), 1u);
+  EXPECT_EQ(record_of(posted(TMW_EVENT_FULL_CHANNEL_SCAN_PROGRESS)[0])[2], 50);
+  set_item(21, 1);
+  post_progress({1, 2, 0, 2, 0, 0, 0, 0, 0}, {});
+  EXPECT_EQ(posted(TMW_EVENT_FULL_CHANNEL_SCAN_PROGRESS).size(), 1u);
+}
+
+TEST_F(ChannelAgent, TheScanEndIsReportedByItsEventSetUnlessACableCardIsIn) {
+  struct Case {
+    int32_t event_set, result, card;
+    uint32_t gui_event;  // 0: none
+    std::vector<int32_t> payload;
+  };
+  const Case cases[] = {
+      {0, 0, 0, TMW_EVENT_CHANNEL_SCAN_COMPLETED, {0, 4}},
+      {0, 1, 0, TMW_EVENT_CHANNEL_SCAN_ABORTED, {0, 4}},
+      {1, 0, 0, TMW_EVENT_FULL_CHANNEL_SCAN_COMPLETED, {}},
+      {1, 1, 0, TMW_EVENT_FULL_CHANNEL_SCAN_ABORTED, {}},
+      {0, 0, 1, 0, {}},
+  };
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gui_event);
+    {
+      std::lock_guard<std::mutex> g(g_posted_lock);
+      g_posted.clear();
+    }
+    set_item(21, c.card);
+    set_item(51, 1);
+    channel_agent_set_path_state(0, 1, 0);
+    instance().scanEventSet = c.event_set;
+    const CmScanDoneEvent e{c.result, 69, 4};
+    channel_agent_event_handler(0, CM_EVENT_SCAN_DONE, sizeof e, &e);
+    EXPECT_EQ(instance().scanResult[0], c.result);
+    EXPECT_EQ(instance().scanResult[2], 4);
+    EXPECT_EQ(item_word(51), 0);
+    EXPECT_EQ(channel_agent_get_scan_status(nullptr), 3) << "the map holds 10-1";
+    EXPECT_EQ(current_item().major, -2) << "the GUI chooses the channel to tune";
+    if (c.gui_event) {
+      const std::vector<Posted> p = posted(c.gui_event);
+      ASSERT_EQ(p.size(), 1u);
+      EXPECT_EQ(p[0].words, c.payload);
+    } else {
+      EXPECT_TRUE(posted(TMW_EVENT_CHANNEL_SCAN_COMPLETED).empty());
+    }
+  }
+}
+
+TEST_F(ChannelAgent, ADiscoveryReportsItsChannelsAndTunesTheFirstOrTheCurrentChannel) {
+  start();
+  set_item(21, 1);  // a CableCARD is in: the discovery events still reach the GUI
+  std::vector<CmChannelKey> current(15, CmChannelKey{-2, -2});
+  channel_agent_set_path_state(0, 2, 0);
+  post_discovery({0, 2, 70, 4, 1, 57000, 57000}, {{10, 1}, {10, 4}});
+  const std::vector<Posted> done = posted(TMW_EVENT_CHANNEL_DISCOVERY_COMPLETED);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(record_of(done[0]), (std::vector<int32_t>{2, 70, 100, 2, 1, 57000, 57000, 2, 10, 1, 10, 4}));
+  EXPECT_TRUE(map_tuned(10, 1));
+
+  // Nothing found: the current channel again.
+  current[0] = {10, 4};
+  nvs_agent_set_item(0, 58, current.data());
+  post_discovery({0, 3, 0, 0, 0, 0, 0}, {});
+  ASSERT_EQ(posted(TMW_EVENT_CHANNEL_DISCOVERY_COMPLETED).size(), 2u);
+  EXPECT_EQ(posted(TMW_EVENT_CHANNEL_DISCOVERY_COMPLETED)[1].words.size(), 9u) << "36 bytes";
+  EXPECT_EQ(last_words("BCM_NotifyChannelStatus"), (std::vector<uint32_t>{3, 10, 4})) << "the current channel";
+  post_discovery({1, 3, 0, 0, 0, 0, 0}, {});
+  EXPECT_EQ(posted(TMW_EVENT_CHANNEL_DISCOVERY_ABORTED).size(), 1u);
+  instance().scanEventSet = 1;
+  post_discovery({1, 3, 0, 0, 0, 0, 0}, {});
+  EXPECT_EQ(posted(TMW_EVENT_SINGLE_CHANNEL_SCAN_ABORTED).size(), 1u);
+}
+
+TEST_F(ChannelAgent, AnAutoDetectRequestEndsInItsFailureWithThePathIdle) {
+  start();
+  ASSERT_EQ(channel_agent_autodetect_scan(0), 0);
+  EXPECT_EQ(item_word(51), 5);
+  EXPECT_EQ(channel_agent_get_scan_status(nullptr), 1);
+  ASSERT_TRUE(scan_job_ran());
+  channel_agent_event_handler(0, CM_EVENT_AUTODETECT_FAILED, 0, nullptr);
+  const std::vector<Posted> failed = posted(TMW_EVENT_FULL_CHANNEL_SCAN_FAILED);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].words, std::vector<int32_t>{1});
+  EXPECT_EQ(channel_agent_get_scan_status(nullptr), 0);
+  // The map's thread is free for the next request.
+  ASSERT_EQ(channel_agent_tune(0, 10, 1, 0, 1), 0);
+  EXPECT_TRUE(map_tuned(10, 1));
+}
+
+TEST_F(ChannelAgent, TheMediumSwitchesAndTheMapClears) {
+  start();
+  uint32_t medium = 9;
+  EXPECT_EQ(channel_agent_get_medium(0, nullptr), 2);
+  ASSERT_EQ(channel_agent_get_medium(0, &medium), 0);
+  EXPECT_EQ(medium, 0u);
+  EXPECT_EQ(channel_agent_change_medium(2), 14);
+  ASSERT_EQ(channel_agent_change_medium(1), 0);
+  ASSERT_EQ(channel_agent_get_medium(0, &medium), 0);
+  EXPECT_EQ(medium, 1u);
+  EXPECT_EQ(instance().cable, 1);
+  EXPECT_EQ(channel_agent_get_scan_status(nullptr), 0) << "the cable half has no current channel";
+  ASSERT_EQ(channel_agent_change_medium(0), 0);
+  EXPECT_EQ(channel_agent_get_scan_status(nullptr), 3) << "10-1 is the antenna half's channel";
+
+  ASSERT_EQ(channel_agent_map_clear(), 0);
+  int32_t count = -1;
+  CM_GetFavoriteListCount(channel_agent_tuner_handle(), 0, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(channel_agent_get_scan_status(nullptr), 0);
+  EXPECT_EQ(current_item().major, -2);
+  EXPECT_EQ(instance().lastChannel.major, -2);
 }
 
 }  // namespace

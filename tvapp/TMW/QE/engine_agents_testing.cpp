@@ -379,4 +379,22 @@ int32_t __wrap__Z15BCM_SetLockTypeij(int32_t a0, uint32_t a1) {
 int32_t __wrap__Z25cc_agent_set_render_stateii(int32_t a0, int32_t a1) {
   return step("cc_agent_set_render_state", a0, a1);
 }
+// The scan entries (the channel agent's scans).
+int32_t __wrap__Z25channel_agent_medium_scanijjjj(int32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4) {
+  return step("channel_agent_medium_scan", a0, a1, a2, a3, a4);
+}
+int32_t __wrap__Z25channel_agent_rfband_scanij(int32_t a0, uint32_t a1) {
+  return step("channel_agent_rfband_scan", a0, a1);
+}
+int32_t __wrap__Z24channel_agent_scan_aborti(int32_t a0) { return step("channel_agent_scan_abort", a0); }
+int32_t __wrap__Z23channel_agent_map_clearv() { return step("channel_agent_map_clear"); }
+int32_t __wrap__Z24channel_agent_get_mediumiPj(int32_t a0, uint32_t* a1) {
+  clear_outputs(a1);
+  return step("channel_agent_get_medium", a0, a1);
+}
+int32_t __wrap__Z25channel_agent_get_rf_bandiPj(int32_t a0, uint32_t* a1) {
+  clear_outputs(a1);
+  return step("channel_agent_get_rf_band", a0, a1);
+}
+
 }  // extern "C"
