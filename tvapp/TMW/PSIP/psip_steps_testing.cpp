@@ -12,6 +12,12 @@ int32_t PSIP_GetStatus(uint32_t handle, uint32_t* value1, uint32_t* value2) {
   clear_outputs(value1, value2);
   return step("PSIP_GetStatus", handle, value1, value2);
 }
+// The queries of the PSIP agent's rating verdict and table refresh.
+int32_t PSIP_GetEventRatings(uint32_t handle, uint8_t* count, void** record) {
+  clear_outputs(count, record);
+  return step("PSIP_GetEventRatings", handle, count, record);
+}
+int32_t PSIP_Request12(uint32_t handle) { return step("PSIP_Request12", handle); }
 int32_t PSIP_StartAcquisition(uint32_t handle, int32_t tune, int32_t vct_selection, uint16_t physical_channel) {
   return step("PSIP_StartAcquisition", handle, tune, vct_selection, physical_channel);
 }

@@ -9,8 +9,6 @@
 
 int32_t cc_agent_start(int32_t path);
 int32_t cc_agent_stop(int32_t path);
-// Standby (non-zero) and wake-up of the caption instances.
-int32_t cc_agent_standby(int32_t enable);
 
 // The caption service of the path: with stored non-zero the one kept in the
 // settings (advanced: item 26, basic: item 25), else the one decoded.
@@ -56,11 +54,24 @@ int32_t cc_agent_set_608_injection(int32_t path, int32_t enable);
 // channel_agent_rating. 0.
 int32_t cc_agent_check_rating(int32_t path);
 
+// The module's advanced-caption render state as 0, 1 or 2; 15 for another.
+int32_t cc_agent_get_decode_mode(int32_t path, uint32_t* mode);
+// Whether the caption menu's sample text is shown on the main path.
+int32_t cc_agent_get_sample_text_status(uint32_t* status);
+// A line-21 rating word as the API's two rating words (both 0 for none).
+void cc_agent_convert_rating(uint32_t word, uint32_t* us, uint32_t* canadian);
+inline uint32_t cc_agent_mask_rating_word(uint32_t word) { return tmw_normalize_xds_rating(word); }
+// The path whose current transaction id this is, -1 for none.
+int32_t cc_agent_path_of_transaction(uint32_t transaction);
+
 // ---- The engine's side ---------------------------------------------------------------
 
 // Start-up and end; `handle` is the main path's application handle.
 int32_t cc_agent_init(uint32_t handle);
 int32_t cc_agent_terminate();
+// Standby (enter non-zero): captions stop on the second path when dual view
+// is on, then on the main path; waking starts them in the opposite order. 0.
+int32_t cc_agent_standby(int32_t enter);
 // Engine events 1, 3, 4 and, before their other owners, 8 and 47.
 int32_t cc_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload);
 // The caption instance's handle of a row, 0 beyond the instances.

@@ -72,6 +72,7 @@ int32_t psip_agent_get_rrt_dimension(uint32_t region, uint32_t dimension, char* 
                                      uint32_t* levels);
 int32_t psip_agent_get_rrt_level_text(uint32_t region, uint32_t dimension, uint32_t level, char* abbreviation,
                                       char* text);
+// Also 1 when the table could not be stored (see psip_agent_save_rrt).
 int32_t psip_agent_set_rrt_level_block(uint32_t region, uint32_t dimension, uint32_t level, int32_t block,
                                        int32_t cascade);
 int32_t psip_agent_get_rrt_level_block(uint32_t region, uint32_t dimension, uint32_t level, int32_t* block);
@@ -83,6 +84,74 @@ int32_t psip_agent_get_rrt_language(char* language);
 int32_t psip_agent_update_rrt(uint32_t region);
 // Does nothing. 0.
 int32_t psip_agent_rrt_stub(uint32_t value);
+
+// ---- Rating tables, verdicts and the kept rating region table -------------------------------
+// (QE/agent_psip_ratings.cpp, QE/agent_psip_rrt.cpp)
+
+struct EDM_RATINGS;  // the ratings record: {transaction, channel, count, entries}
+
+// The format marker (1 from start-up on). 0.
+int32_t psip_agent_get_rating_marker(int32_t* marker);
+// Writes a record with every block clear and the marker !flag.
+void psip_agent_save_cleared(int32_t flag);
+// As psip_agent_apply_ratings, whatever the format marker. 0.
+int32_t psip_agent_apply_ratings_all();
+// The read operations of the verdict and the caption agent: *blocked 1 when
+// the entry of the level has a bit of the mask (a level out of range is not
+// blocked). 0, or 2 for a null out.
+int32_t psip_agent_is_us_tv_blocked(uint32_t level, uint32_t mask, int32_t* blocked);
+int32_t psip_agent_is_us_tv_youth_blocked(uint32_t level, uint32_t mask, int32_t* blocked);
+int32_t psip_agent_is_us_movie_blocked(uint32_t level, int32_t* blocked);
+// *blocked := the verdict of the ratings record (none: a programme without
+// ratings). 0, or 2 for a null out.
+int32_t psip_agent_evaluate_ratings(const EDM_RATINGS* ratings, int32_t* blocked);
+// Hands the verdict of the record to channel_agent_rating; without ratings
+// the caption agent's extended-data rating decides.
+int32_t psip_agent_apply_verdict(int32_t path, const EDM_RATINGS* ratings);
+// Engine event 42 (the payload a ratings record, the length not read): a
+// record of another transaction than the path's current one is dropped,
+// else its verdict is applied; no record counts as a programme without
+// ratings. The caller keeps the payload.
+void psip_agent_ratings_updated(int32_t path, uint32_t length, const void* payload);
+// *has := 1 when the programme on air carries at least one rating.
+int32_t psip_agent_has_rating(int32_t path, int32_t* has);
+// *blocked := the verdict over the programme on air's ratings.
+int32_t psip_agent_is_blocked(int32_t path, int32_t* blocked);
+// The parental-rating side of the agent's start: psip_agent_load_ratings
+// and psip_agent_load_rrt.
+void psip_agent_init_ratings();
+// The tables cleared, then loaded from settings item 45; marker 1.
+void psip_agent_load_ratings();
+
+// The kept table's image (null when none) and its length.
+const void* psip_agent_rrt_image(uint32_t* length);
+// Re-links an image copied or read back: every pointer of the header, the
+// arrays and the text records is moved to where its part now lies (the
+// region name's record at byte 20 tells where the writer's copy was). 0, or
+// 2 for an image whose parts do not lie inside its length (it must not be
+// used then).
+int32_t psip_rrt_relocate(void* image, uint32_t length);
+// A re-linked copy of the image in a new block (null when memory or the
+// image fails), freed with VyrCore_MemFree.
+void* psip_rrt_copy(const void* image, uint32_t length);
+// Carries the user's block flags of `old_image` over to `image`.
+void psip_rrt_merge_blocks(void* image, const void* old_image);
+// Engine event 45 (the payload a rating region table's image of `length`
+// bytes, which the caller keeps): the table is taken unless it is of a lower
+// region than the kept one (255 excepted), of region 2 or of the kept
+// region and version; it is stored in file 7 and RATING_REGION_UPDATED is
+// posted.
+void psip_agent_rrt_updated(int32_t path, uint32_t length, const void* payload);
+// Replaces the kept table by a copy of the image, re-evaluates the ratings
+// and posts RATING_REGION_UPDATED (the region, 5 at most).
+void psip_agent_post_rrt_updated(int32_t path, const void* image, uint32_t length);
+// Writes the kept table to file 7 ({length, CRC-16, image}) and flushes it:
+// 0; 1 when it was not written (an image larger than the file holds keeps
+// the file's old table; a write failure); 12 without a table.
+int32_t psip_agent_save_rrt();
+// Start-up: the table of file 7 is kept when its CRC holds; file 8 is
+// checked; a file whose CRC fails is emptied.
+void psip_agent_load_rrt();
 
 // ---- The engine's side ---------------------------------------------------------------
 
@@ -138,16 +207,6 @@ int32_t psip_agent_get_cc_services(int32_t path, uint8_t* table, uint32_t* count
 int32_t psip_agent_take_rescan_flag(int32_t* flag);
 // The broadcast time the path last received. 0, 14 for a bad path or null out.
 int32_t psip_agent_get_system_time(int32_t path, TMW_SYSTEM_TIME* time);
-
-// The parental-rating side of the agent's start: rating tables cleared,
-// format marker 1, settings item 45 loaded, the rating region table loaded
-// from its file.
-void psip_agent_init_ratings();
-// The verdict on the current event's ratings (*blocked 1 when blocked).
-int32_t psip_agent_is_blocked(int32_t path, int32_t* blocked);
-// Engine events 42 (the program's ratings) and 45 (a rating region table).
-void psip_agent_ratings_updated(int32_t path, uint32_t length, const void* payload);
-void psip_agent_rrt_updated(int32_t path, uint32_t length, const void* payload);
 
 // Host: alerts counted on the path, the waits for an alert's time begun,
 // and the running flag.

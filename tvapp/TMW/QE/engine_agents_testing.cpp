@@ -376,9 +376,6 @@ int32_t __wrap__Z15BCM_SetLockTypeij(int32_t a0, uint32_t a1) {
   return step("BCM_SetLockType", a0, a1);
 }
 
-int32_t __wrap__Z25cc_agent_set_render_stateii(int32_t a0, int32_t a1) {
-  return step("cc_agent_set_render_state", a0, a1);
-}
 // The scan entries (the channel agent's scans).
 int32_t __wrap__Z25channel_agent_medium_scanijjjj(int32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4) {
   return step("channel_agent_medium_scan", a0, a1, a2, a3, a4);
