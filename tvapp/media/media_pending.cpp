@@ -19,6 +19,7 @@ int32_t ddm_agent_render_init(uint32_t handle) { return step("ddm_agent_render_i
 int32_t ddm_agent_terminate() { return step("ddm_agent_terminate"); }
 int32_t ddm_agent_render_terminate() { return step("ddm_agent_render_terminate"); }
 void ddm_agent_mark_display_changed() { step("ddm_agent_mark_display_changed"); }
+int32_t ddm_agent_take_display_changed() { return step("ddm_agent_take_display_changed"); }
 
 // ---- Media and the key-activity word --------------------------------------------------
 
@@ -86,6 +87,7 @@ int32_t ddm_agent_is_media_present(int32_t* count) {
   clear_outputs(count);
   return step("ddm_agent_is_media_present", count);
 }
+int32_t ddm_agent_is_scanning() { return step("ddm_agent_is_scanning"); }
 int32_t ddm_agent_display_list() { return step("ddm_agent_display_list"); }
 
 // ---- Scan and directories ------------------------------------------------------------------

@@ -20,6 +20,9 @@
 #include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/PSIP/psip_service_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/TMW/QE/agent_psip.h"
+#include "tvapp/TMW/QE/tmw_time.h"
+#include <ctime>
 
 namespace {
 
@@ -279,6 +282,65 @@ TEST_F(PsipServiceTuned, AnAntennaScanOfTheRfBandFillsTheMapFromTheMultiplex) {
   ASSERT_FALSE(times.empty());
   EXPECT_EQ(times[0].words()[0], 1236854919);
   EXPECT_EQ(times[0].words()[1], 18);
+}
+
+// The map the scan filled, then 10-1 tuned from it: the stream's system time
+// reaches the PSIP agent as event 43 and the middleware's clock takes it.
+TEST_F(PsipServiceTuned, TheScannedChannelsSystemTimeSetsTheClockThroughThePsipAgent) {
+  rfmodel::RfSource s{};
+  s.frequency_hz = 57000000;
+  s.format = 2;  // 8-VSB
+  std::snprintf(s.ts_file, sizeof s.ts_file, "%s", ts_path("atsc-av-psip.ts").c_str());
+  s.snr_tenths_db = 300;
+  s.agc = 0x4000;
+  ASSERT_GE(rfmodel::add_source(s), 0);
+  AVSM_HostSetPreviewAnswer(shows_10_1);
+  init();
+  ASSERT_EQ(CM_Start(cm_), 0);
+  ASSERT_EQ(CM_StartScan(cm_, 2, 1, 1, 1), 0);
+  std::vector<Event> events;
+  ASSERT_TRUE(eventually([&] {
+    for (Event& x : take_events(kPath0)) {
+      if (x.id == CM_EVENT_SCAN_PROGRESS && x.words().size() > 3 && x.words()[3] == 2) clock_step_ns_ = 500000000;
+      events.push_back(std::move(x));
+    }
+    return !of(events, CM_EVENT_SCAN_DONE).empty();
+  }, 120000)) << journal();
+  AVSM_HostJoinPreviews();
+  AVSM_HostSetPreviewAnswer(nullptr);
+  clock_step_ns_ = 1000000;
+
+  events.clear();
+  ASSERT_EQ(CM_SetChannel(cm_, 9, 10, 1), 0);
+  ASSERT_TRUE(eventually([&] {
+    for (Event& x : take_events(kPath0)) events.push_back(std::move(x));
+    return !of(events, PSIP_EVENT_TIME).empty() && !of(events, PSIP_EVENT_PIDS).empty();
+  }, 60000)) << journal();
+  const auto programs = of(events, PSIP_EVENT_PIDS);
+  const auto* pids = programs[0].as<SiProgramRecord>();
+  ASSERT_NE(pids, nullptr);
+  EXPECT_EQ(pids->transaction_id, 9u);
+  EXPECT_EQ(pids->video_pid, 0x31u);
+
+  const Event time = of(events, PSIP_EVENT_TIME)[0];
+  ASSERT_EQ(psip_agent_event_handler(0, PSIP_EVENT_TIME, static_cast<uint32_t>(time.bytes.size()), time.bytes.data()),
+            0);
+  TMW_SYSTEM_TIME kept{};
+  ASSERT_EQ(psip_agent_get_system_time(0, &kept), 0);
+  EXPECT_EQ(kept.gpsSeconds, 1236854919u);
+  EXPECT_EQ(kept.gpsUtcOffset, 18u);
+  TMW_SYSTEM_TIME now{};
+  tmw_get_gps_time(&now);
+  EXPECT_GE(now.gpsSeconds, 1236854919u);
+  EXPECT_LE(now.gpsSeconds, 1236854919u + 60u) << "the stream's seconds since, at most";
+  EXPECT_EQ(now.gpsUtcOffset, 18u);
+  // As dvbinfo prints the table's time: 2019-03-17 10:48:21 UTC.
+  const time_t utc = static_cast<time_t>(kept.gpsSeconds) + 315964800 - kept.gpsUtcOffset;
+  tm parts{};
+  gmtime_r(&utc, &parts);
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  EXPECT_STREQ(text, "2019-03-17 10:48:21");
 }
 
 }  // namespace

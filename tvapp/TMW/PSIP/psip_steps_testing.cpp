@@ -29,3 +29,23 @@ int32_t PSIP_Timeout(uint32_t handle, int32_t* timeout) {
   clear_outputs(timeout);
   return step("PSIP_Timeout", handle, timeout);
 }
+
+// The entries the PSIP agent calls.
+int32_t PSIP_Initialize(uint32_t* handle, int32_t instance) {
+  clear_outputs(handle);
+  return step("PSIP_Initialize", handle, instance);
+}
+int32_t PSIP_Configure(uint32_t handle, ACE_DIGITAL_SOURCE_SETTINGS settings, PSIP_PIPE pipe) {
+  return step("PSIP_Configure", handle, settings, pipe);
+}
+int32_t PSIP_Terminate(uint32_t handle) { return step("PSIP_Terminate", handle); }
+int32_t PSIP_Standby(uint32_t handle, int32_t enable) { return step("PSIP_Standby", handle, enable); }
+int32_t PSIP_GetProgramPIDs(uint32_t handle, void** record) {
+  clear_outputs(record);
+  return step("PSIP_GetProgramPIDs", handle, record);
+}
+int32_t PSIP_GetCurrentEventInformation(uint32_t handle, void** record) {
+  clear_outputs(record);
+  return step("PSIP_GetCurrentEventInformation", handle, record);
+}
+int32_t PSIP_PODPresent(uint32_t handle, int32_t present) { return step("PSIP_PODPresent", handle, present); }

@@ -224,6 +224,8 @@ void channel_agent_monitor_reset_paths();
 int32_t channel_agent_set_monitor_mode(int32_t path, uint32_t mode);
 // Stamps the time of the last key for both signal monitors.
 void channel_agent_note_key_activity();
+// Host: the polling period of the path's monitor (ticks of 10 ms, -1 none).
+int32_t channel_agent_HostMonitorPeriod(int32_t path);
 
 void channel_agent_swap_paths();
 void channel_agent_swap_monitor_paths();

@@ -7,6 +7,7 @@
 
 #include "tvapp/TMW/PSIP/si_program.h"
 #include "tvapp/TMW/QE/tmw_api_types.h"
+#include "tvapp/TMW/QE/tmw_time.h"
 
 // ---- The program on air -----------------------------------------------------------------
 
@@ -185,6 +186,33 @@ int32_t psip_agent_set_current_channel(int32_t path, uint32_t transaction, int32
 int32_t psip_agent_check_rating(int32_t path);
 // 1 while an emergency alert is shown on the path.
 int32_t psip_agent_alert_active(int32_t path);
+
+// ---- Standby, the CableCARD, the alerts and the path's broadcast data ------------------
+
+// Standby (non-zero) or wake-up of every PSIP instance and path; waking
+// runs a rescan or re-tune that an in-band/out-of-band switch left pending.
+int32_t psip_agent_standby(int32_t enable);
+// Tells every PSIP instance whether a CableCARD is present (settings item 21).
+int32_t psip_agent_pod_inserted();
+// Posts EMERGENCY_ALERT with the four-byte value to the path's window.
+void psip_agent_post_emergency_alert(int32_t path, uint32_t value);
+// The CA-descriptor flag of the tuner path's program. 0, 14 for a null out.
+int32_t psip_agent_get_ca_present(int32_t path, uint32_t* present);
+// The path's caption services as the last event 47 listed them (entries of
+// 24 bytes, at most 32; table may be null). 0, 14 for a null count.
+inline constexpr uint32_t PSIP_CC_SERVICE_BYTES = 24;
+inline constexpr uint32_t PSIP_CC_SERVICES = 32;
+int32_t psip_agent_get_cc_services(int32_t path, uint8_t* table, uint32_t* count);
+// The tuner path's rescan-pending flag, which is cleared. 0, 14 for a null out.
+int32_t psip_agent_take_rescan_flag(int32_t* flag);
+// The broadcast time the path last received. 0, 14 for a bad path or null out.
+int32_t psip_agent_get_system_time(int32_t path, TMW_SYSTEM_TIME* time);
+
+// Host: alerts counted on the path, the waits for an alert's time begun,
+// and the running flag.
+uint32_t psip_agent_HostAlertCount(int32_t path);
+uint32_t psip_agent_HostAlertWaits(int32_t path);
+int32_t psip_agent_HostAlertRunning(int32_t path);
 
 // ---- The same operations under the names the middleware API uses ----------------------
 

@@ -16,6 +16,13 @@ int32_t standby_agent_is_standby(int32_t* standby);
 // source again.
 void standby_agent_standby();
 
+// After a wake-up: restores the path's view, sound, caption and PIP
+// settings and re-tunes its channel (item 60 once, else the current one,
+// else the map's first). Only in the state a wake-up leaves; 0 otherwise.
+int32_t standby_agent_retune(int32_t path);
+// In standby: the debounced wake-up; awake: the re-tune. 0.
+int32_t standby_agent_wake_or_retune(int32_t path);
+
 // Host: forgets the standby word (not started, awake), for tests that start
 // the middleware anew.
 void standby_agent_HostForget();

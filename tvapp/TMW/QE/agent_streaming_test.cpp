@@ -959,7 +959,7 @@ TEST_F(Streaming, TheStreamsProgram3PlaysAndTheSamePidsAgainOnlyInformTheCard) {
   SiProgramRecord* p = program_3();
   ASSERT_EQ(streaming_agent_pids(APP_MAIN, p), 0);
   EXPECT_EQ(last_words("AVSM_SetChannel"), (Words{kDigital, kMainTransaction, 10, 1, 1, 0x34, 0x31, 0x31, 3}));
-  EXPECT_EQ(last_words("pod_agent_set_current_program"), (Words{10, 1, W(p->pmt), 32, 0x31, 0x34, 0x31, 3}));
+  EXPECT_EQ(last_words("PODM_SetCurrentProgram"), (Words{0, 10, 1, W(p->pmt), 32, 0x31, 0x34, 0x31, 3}));
   EXPECT_EQ(last_words("channel_agent_store_channel_data"), (Words{0, 10, 1, 0x34, 0x31, 0x31, 2, 3, 0}));
   AceSelectedPids playing{};
   streaming_agent_get_channel_pids(APP_MAIN, &playing);
@@ -975,7 +975,7 @@ TEST_F(Streaming, TheStreamsProgram3PlaysAndTheSamePidsAgainOnlyInformTheCard) {
   steps::output("channel_agent_get_path_state", 1, &acquired, sizeof acquired);
   ASSERT_EQ(streaming_agent_pids(APP_MAIN, p), 0);
   EXPECT_EQ(steps::count("AVSM_SetChannel"), 0u);
-  EXPECT_EQ(steps::count("pod_agent_set_current_program"), 1u);
+  EXPECT_EQ(steps::count("PODM_SetCurrentProgram"), 1u);
   EXPECT_EQ(steps::count("channel_agent_store_channel_data"), 1u);
   release(p);
 
@@ -998,7 +998,7 @@ TEST_F(Streaming, TheFastStartPlaysTheCachedPidsOnce) {
   steps::answer("qe_get_current_transaction_id", static_cast<int32_t>(kMainTransaction));
   const AceSelectedPids cached{0x34, 0x31, 0x31};
   ASSERT_EQ(streaming_agent_set_channel_pids(APP_MAIN, 10, 1, &cached, 2, 3, 1), 0);
-  EXPECT_EQ(last_words("pod_agent_set_current_program"), (Words{10, 1, 0, 0, 0x31, 0x34, 0x31, 3}))
+  EXPECT_EQ(last_words("PODM_SetCurrentProgram"), (Words{0, 10, 1, 0, 0, 0x31, 0x34, 0x31, 3}))
       << "no program map yet";
   EXPECT_EQ(last_words("AVSM_SetChannel"), (Words{kDigital, kMainTransaction, 10, 1, 1, 0x34, 0x31, 0x31, 3}));
   uint32_t service = 0;

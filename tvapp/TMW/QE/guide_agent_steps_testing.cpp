@@ -60,10 +60,8 @@ uint32_t __wrap__Z24tmw_normalize_xds_ratingj(uint32_t rating1) {
 
 // ---- PSIP agent ---------------------------------------------------------------------------
 
-int32_t __wrap__Z25psip_agent_get_event_infoiPP14TMW_EVENT_INFO(int32_t path, TMW_EVENT_INFO** info) {
-  clear_outputs(info);
-  return step("psip_agent_get_event_info", path, info);
-}
+// psip_agent_get_event_info is the engine agents' stand-in
+// (QE/engine_agent_steps_testing.cpp).
 int32_t __wrap__Z27psip_agent_set_us_tv_ratingjjii(uint32_t level, uint32_t mask, int32_t block, int32_t cascade) {
   return step("psip_agent_set_us_tv_rating", level, mask, block, cascade);
 }

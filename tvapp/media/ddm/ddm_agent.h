@@ -30,6 +30,8 @@ int32_t ddm_agent_terminate();
 int32_t ddm_agent_render_terminate();
 // The display mode changed: a shown photo is rendered again.
 void ddm_agent_mark_display_changed();
+// The display-changed flag (raised by the mark), cleared as it is read.
+int32_t ddm_agent_take_display_changed();
 
 // ---- Media and the key-activity word --------------------------------------------------
 
@@ -51,6 +53,8 @@ int32_t ddm_agent_get_active_media_selector(int32_t* selector);
 int32_t ddm_agent_get_active_media_id(int32_t* media_id);
 // *count := the number of media in the table (93 when there is none).
 int32_t ddm_agent_is_media_present(int32_t* count);
+// Non-zero while the active medium is being scanned.
+int32_t ddm_agent_is_scanning();
 // Prints the current photo and music lists. 0.
 int32_t ddm_agent_display_list();
 
