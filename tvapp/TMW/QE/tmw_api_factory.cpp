@@ -356,6 +356,25 @@ int32_t TMW_EnableFrontKey() {
   return r != 0 ? board_failed(r, __LINE__, "BCM_EnableFrontKey()") : TMW_OK;
 }
 
+namespace {
+int32_t maintenance() {
+  TmwApiLock lock;
+  return TMW_OK;
+}
+}  // namespace
+
+int32_t TMW_ServiceMaintenance1() { return maintenance(); }
+int32_t TMW_ServiceMaintenance2() { return maintenance(); }
+int32_t TMW_ServiceMaintenance3() { return maintenance(); }
+int32_t TMW_ServiceMaintenance4() { return maintenance(); }
+int32_t TMW_ServiceUnavailable1() { return TMW_NOT_AVAILABLE; }
+int32_t TMW_ServiceUnavailable2() { return TMW_NOT_AVAILABLE; }
+int32_t TMW_ServiceUnavailable3() { return TMW_NOT_AVAILABLE; }
+int32_t TMW_ServiceUnavailable4() { return TMW_NOT_AVAILABLE; }
+int32_t TMW_ServiceUnavailable5() { return TMW_NOT_AVAILABLE; }
+int32_t TMW_ServiceUnavailable6() { return TMW_NOT_AVAILABLE; }
+int32_t TMW_ServiceUnavailable7() { return TMW_NOT_AVAILABLE; }
+
 int32_t TMW_GetDstWindow(uint32_t type, HWL_RECT* window, float* ratio_width, float* ratio_height) {
   TmwApiLock lock;
   const int32_t r = BCM_GetDstWindow(type, window, ratio_width, ratio_height);

@@ -4,7 +4,9 @@
 // commands without a row; and the display-mode step.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
@@ -12,6 +14,7 @@
 #include "tvapp/TMW/QE/qe_testing.h"
 #include "tvapp/TMW/QE/settings_api_board_testing.h"
 #include "tvapp/TMW/QE/tmw_api.h"
+#include "tvapp/TMW/QE/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/tmw_api_settings.h"
 #include "tvapp/TMW/QE/tmw_api_testing.h"
 #include "tvapp/TMW/QE/tmw_api_testing_env.h"
@@ -247,6 +250,33 @@ TEST_F(FactoryApi, ServiceEntriesPassBoardResultsAsTheyAre) {
   EXPECT_EQ(tmw_get_tuner_status(&a, &b), TMW_OK);
   EXPECT_EQ(a + b, 0u) << "the main window is not on the tuner";
   EXPECT_EQ(steps::count("psip_agent_get_status"), 0u);
+}
+
+TEST_F(FactoryApi, MaintenanceEntriesWaitForTheApiMutexAndFeaturesNotHereAnswerThree) {
+  for (int32_t (*entry)() : {TMW_ServiceMaintenance1, TMW_ServiceMaintenance2, TMW_ServiceMaintenance3,
+                             TMW_ServiceMaintenance4}) {
+    // Held by another thread, the mutex keeps the entry waiting until it
+    // is given back; afterwards the entry has given it back too.
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+      TmwApiLock lock;
+      held = true;
+      while (!release) std::this_thread::yield();
+    });
+    while (!held) std::this_thread::yield();
+    std::atomic<int32_t> result{-1};
+    std::thread caller([&] { result = entry(); });
+    EXPECT_EQ(result.load(), -1);
+    release = true;
+    holder.join();
+    caller.join();
+    EXPECT_EQ(result.load(), TMW_OK);
+    std::thread([] { EXPECT_EQ(Ace_TryLockMutex(tmw_api_mutex()), 0); Ace_UnlockMutex(tmw_api_mutex()); }).join();
+  }
+  for (int32_t (*entry)() : {TMW_ServiceUnavailable1, TMW_ServiceUnavailable2, TMW_ServiceUnavailable3,
+                             TMW_ServiceUnavailable4, TMW_ServiceUnavailable5, TMW_ServiceUnavailable6,
+                             TMW_ServiceUnavailable7})
+    EXPECT_EQ(entry(), TMW_NOT_AVAILABLE);
 }
 
 }  // namespace

@@ -138,3 +138,17 @@ int32_t TMW_GetDstWindow(uint32_t type, HWL_RECT* window, float* ratio_width, fl
 // The video output mode steps 1, 2, 3, 4, 5, 1 ... with the HDMI
 // transmitter restarted. 0.
 int32_t TMW_NextDisplayMode();
+// The service menu's maintenance entries: each passes through the API
+// mutex and answers 0.
+int32_t TMW_ServiceMaintenance1();
+int32_t TMW_ServiceMaintenance2();
+int32_t TMW_ServiceMaintenance3();
+int32_t TMW_ServiceMaintenance4();
+// The service features this set does not have: each answers 3.
+int32_t TMW_ServiceUnavailable1();
+int32_t TMW_ServiceUnavailable2();
+int32_t TMW_ServiceUnavailable3();
+int32_t TMW_ServiceUnavailable4();
+int32_t TMW_ServiceUnavailable5();
+int32_t TMW_ServiceUnavailable6();
+int32_t TMW_ServiceUnavailable7();
