@@ -223,7 +223,10 @@ class AlertSections : public ::testing::Test {
     ASSERT_EQ(r.handler(in, r.active, s.data(), static_cast<uint32_t>(s.size()), r.active->filter->generation, 1),
               SI_SECTION_HANDLED);
     auto alerts = take_alerts();
-    ASSERT_EQ(alerts.size(), 1u) << "one record per new sequence number";
+    if (alerts.size() != 1) {
+      for (auto& [size, record] : alerts) dal_free(record);
+      FAIL() << alerts.size() << " records announced, one per new sequence number expected";
+    }
     void* copy = nullptr;
     psip_copy_payload(PSIP_EVENT_ALERT, alerts[0].first, alerts[0].second, &copy);
     dal_free(alerts[0].second);
