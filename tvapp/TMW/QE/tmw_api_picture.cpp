@@ -13,7 +13,7 @@
 #include "tvapp/TMW/QE/agent_source.h"
 #include "tvapp/TMW/QE/agent_streaming.h"
 #include "tvapp/TMW/QE/tmw_api.h"
-#include "tvapp/TMW/QE/tmw_api_frame.h"
+#include "tvapp/TMW/QE/tmw_api_checks.h"
 #include "tvapp/TMW/QE/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/tmw_api_settings.h"
 
@@ -85,7 +85,7 @@ int32_t set_main_property(uint32_t id, int32_t value, int32_t line, const char* 
 // The guards of the computer input's geometry entries: R, S, P.
 int32_t pc_guards() {
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmw_tuner_scan_busy()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   if (!pc_source()) return TMW_NOT_AVAILABLE;
   return TMW_OK;
 }
@@ -109,7 +109,7 @@ int32_t get_pc_property(uint32_t id, int32_t* out, int32_t line, const char* tex
 int32_t reset_window(int32_t window, int32_t (*reset)(uint32_t), int32_t line, const char* text) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmw_tuner_scan_busy()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   uint32_t path = 0;
   if (const int32_t w = window_path(window, &path); w != TMW_OK) return w;
   const int32_t r = reset(path);
@@ -127,17 +127,6 @@ int32_t reset_both_paths(int32_t (*reset)(uint32_t), int32_t line, const char* t
 }
 
 }  // namespace
-
-int32_t tmw_tuner_scan_busy() {
-  if (!tmw_is_tuner_path(APP_MAIN) && !tmw_is_tuner_path(APP_PIPPOP)) return 0;
-  return tmw_scan_busy();
-}
-
-int32_t tmw_scan_busy() {
-  uint32_t state = 0;
-  channel_agent_get_scan_status(&state);
-  return state == 1 || state == 2 ? 1 : 0;
-}
 
 // ---- Per-window settings --------------------------------------------------------------------
 
@@ -253,14 +242,14 @@ int32_t TMW_GetNoiseReduction(uint32_t* level) {
 int32_t TMW_SetFilmMode(uint32_t on) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmw_tuner_scan_busy()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   BCM_SetPathProperty(main_path(), KOVA_PROP_VIDEO_FILMMODE, on == 1 ? 1 : 0);
   return TMW_OK;
 }
 int32_t TMW_GetFilmMode(uint32_t* on) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmw_tuner_scan_busy()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   if (!on) return TMW_INVALID_ARGUMENT;
   int32_t stored = 0;
   BCM_GetPathProperty(main_path(), KOVA_PROP_VIDEO_FILMMODE, &stored);

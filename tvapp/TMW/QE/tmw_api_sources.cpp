@@ -201,7 +201,7 @@ int32_t choose_pip_source() {
 // The frame's readiness and scan tests of the family's plain entries.
 int32_t ready_and_idle() {
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmwapi::scanning_on_tuner()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   return TMW_OK;
 }
 
@@ -210,7 +210,7 @@ template <typename T>
 int32_t ready_out_idle(const T* out) {
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!out) return TMW_INVALID_ARGUMENT;
-  if (tmwapi::scanning_on_tuner()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   return TMW_OK;
 }
 
@@ -342,7 +342,7 @@ int32_t TMW_SetSource(int32_t window, int32_t source) {
   TmwApiLock lock;
   if (const int32_t r = tmwapi::check_window(window, __LINE__, "window( PresWindow )")) return r;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmwapi::scanning_on_tuner()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   const int32_t path = tmw_window_to_path(window);
   if (path == APP_PIPPOP && !streaming_agent_is_pip_active()) return TMW_SECOND_WINDOW_NOT_SHOWN;
   uint32_t count = 0;
