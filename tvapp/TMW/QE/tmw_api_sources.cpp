@@ -224,6 +224,15 @@ int32_t main_path_property(uint32_t id, int32_t* value, int32_t line, const char
   return r != 0 ? bcm_failed(r, line, call_text) : TMW_OK;
 }
 
+// A picture switch that the streaming agent applies; its result is not
+// looked at.
+int32_t set_picture_switch(int32_t (*apply)(int32_t), uint32_t on) {
+  TmwApiLock lock;
+  if (const int32_t r = ready_and_idle()) return r;
+  apply(static_cast<int32_t>(on));
+  return TMW_OK;
+}
+
 }  // namespace
 
 // ---- Shared helpers of the entry families --------------------------------------------------
@@ -570,12 +579,7 @@ int32_t TMW_GetAdvancedAudio(uint32_t* mode) {
   return TMW_OK;
 }
 
-int32_t TMW_SetDynamicContrast(uint32_t on) {
-  TmwApiLock lock;
-  if (const int32_t r = ready_and_idle()) return r;
-  streaming_agent_set_dynamic_contrast(static_cast<int32_t>(on));
-  return TMW_OK;
-}
+int32_t TMW_SetDynamicContrast(uint32_t on) { return set_picture_switch(streaming_agent_set_dynamic_contrast, on); }
 
 int32_t TMW_GetDynamicContrast(int32_t* value) {
   return main_path_property(
@@ -583,12 +587,7 @@ int32_t TMW_GetDynamicContrast(int32_t* value) {
       "BCM_GetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_DYNAMIC_CONTRAST, DynamicContrast)");
 }
 
-int32_t TMW_SetBlueStretch(uint32_t on) {
-  TmwApiLock lock;
-  if (const int32_t r = ready_and_idle()) return r;
-  streaming_agent_set_blue_stretch(static_cast<int32_t>(on));
-  return TMW_OK;
-}
+int32_t TMW_SetBlueStretch(uint32_t on) { return set_picture_switch(streaming_agent_set_blue_stretch, on); }
 
 int32_t TMW_GetBlueStretch(int32_t* value) {
   return main_path_property(
@@ -596,12 +595,7 @@ int32_t TMW_GetBlueStretch(int32_t* value) {
       "BCM_GetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_FLESH_TONE, BlueStretch)");
 }
 
-int32_t TMW_SetFleshToneCorrection(uint32_t on) {
-  TmwApiLock lock;
-  if (const int32_t r = ready_and_idle()) return r;
-  streaming_agent_set_flesh_tone(static_cast<int32_t>(on));
-  return TMW_OK;
-}
+int32_t TMW_SetFleshToneCorrection(uint32_t on) { return set_picture_switch(streaming_agent_set_flesh_tone, on); }
 
 int32_t TMW_GetFleshToneCorrection(int32_t* value) {
   return main_path_property(
