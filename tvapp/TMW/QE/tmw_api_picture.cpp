@@ -27,6 +27,11 @@ int32_t board_failed(int32_t r, int32_t line, const char* text) {
   return tmw_map_bcm_result(static_cast<uint32_t>(r));
 }
 
+int32_t agent_failed(int32_t r, int32_t line, const char* text) {
+  tmw_report_error(r, tmw_module_handle(), kFile, line, text);
+  return tmw_map_result(static_cast<uint32_t>(r));
+}
+
 uint32_t main_path() { return static_cast<uint32_t>(source_agent_get_path(APP_MAIN)); }
 
 bool pc_source() { return source_agent_get_path_source_info(APP_MAIN) == TMW_SOURCE_COMPUTER; }
@@ -80,6 +85,19 @@ int32_t get_main_property(uint32_t id, int32_t* out, bool clear, int32_t line, c
 int32_t set_main_property(uint32_t id, int32_t value, int32_t line, const char* text) {
   const int32_t r = BCM_SetPathProperty(main_path(), id, value);
   return r != 0 ? board_failed(r, line, text) : TMW_OK;
+}
+
+// The main-path settings that only the ready guard fronts.
+int32_t set_main_setting(uint32_t id, int32_t value, int32_t line, const char* text) {
+  TmwApiLock lock;
+  if (!tmw_is_ready()) return TMW_NOT_READY;
+  return set_main_property(id, value, line, text);
+}
+
+int32_t get_main_setting(uint32_t id, int32_t* out, bool clear, int32_t line, const char* text) {
+  TmwApiLock lock;
+  if (!tmw_is_ready()) return TMW_NOT_READY;
+  return get_main_property(id, out, clear, line, text);
 }
 
 // The guards of the computer input's geometry entries: R, S, P.
@@ -192,30 +210,22 @@ int32_t TMW_GetVideoPreset(int32_t window, int32_t* preset) {
 // ---- Main-path settings ---------------------------------------------------------------------
 
 int32_t TMW_SetColorTemperature(int32_t preset) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return set_main_property(
+  return set_main_setting(
       KOVA_PROP_VIDEO_COLOR_TEMP_PRESET, preset, __LINE__,
       "BCM_SetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_COLOR_TEMP_PRESET, ColorTemperature)");
 }
 int32_t TMW_GetColorTemperature(int32_t* preset) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return get_main_property(
+  return get_main_setting(
       KOVA_PROP_VIDEO_COLOR_TEMP_PRESET, preset, true, __LINE__,
       "BCM_GetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_COLOR_TEMP_PRESET, ColorTemperature)");
 }
 int32_t TMW_SetBacklight(int32_t level) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return set_main_property(KOVA_PROP_VIDEO_BACKLIGHT, level, __LINE__,
-                           "BCM_SetPathProperty(bcmPath, KOVA_PROP_VIDEO_BACKLIGHT, Backlight)");
+  return set_main_setting(KOVA_PROP_VIDEO_BACKLIGHT, level, __LINE__,
+                          "BCM_SetPathProperty(bcmPath, KOVA_PROP_VIDEO_BACKLIGHT, Backlight)");
 }
 int32_t TMW_GetBacklight(int32_t* level) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return get_main_property(KOVA_PROP_VIDEO_BACKLIGHT, level, true, __LINE__,
-                           "BCM_GetPathProperty(bcmPath, KOVA_PROP_VIDEO_BACKLIGHT, Backlight)");
+  return get_main_setting(KOVA_PROP_VIDEO_BACKLIGHT, level, true, __LINE__,
+                          "BCM_GetPathProperty(bcmPath, KOVA_PROP_VIDEO_BACKLIGHT, Backlight)");
 }
 
 int32_t TMW_SetNoiseReduction(uint32_t level) {
@@ -273,12 +283,7 @@ int32_t TMW_SetPreferredViewMode(int32_t window, uint32_t mode) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = streaming_agent_set_scaling(tmw_window_to_path(window), mode, 1);
-  if (r != 0) {
-    tmw_report_error(r, tmw_module_handle(), kFile, __LINE__,
-                     "streaming_agent_set_scaling( path, PreferredViewMode, TRUE)");
-    return tmw_map_result(static_cast<uint32_t>(r));
-  }
-  return TMW_OK;
+  return r != 0 ? agent_failed(r, __LINE__, "streaming_agent_set_scaling( path, PreferredViewMode, TRUE)") : TMW_OK;
 }
 int32_t TMW_GetPreferredViewMode(int32_t, uint32_t* mode) {
   if (!mode) return TMW_INVALID_ARGUMENT;
@@ -296,11 +301,7 @@ int32_t TMW_SetViewMode(int32_t window, uint32_t mode) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = streaming_agent_set_scaling(APP_MAIN, mode, 1);
-  if (r != 0) {
-    tmw_report_error(r, tmw_module_handle(), kFile, __LINE__, "streaming_agent_set_scaling( path, ViewMode, TRUE )");
-    return tmw_map_result(static_cast<uint32_t>(r));
-  }
-  return TMW_OK;
+  return r != 0 ? agent_failed(r, __LINE__, "streaming_agent_set_scaling( path, ViewMode, TRUE )") : TMW_OK;
 }
 int32_t TMW_GetViewMode(int32_t window, uint32_t* mode) {
   if (!mode) return TMW_INVALID_ARGUMENT;
@@ -308,11 +309,7 @@ int32_t TMW_GetViewMode(int32_t window, uint32_t* mode) {
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t index = tmw_window_to_path(window);
   const int32_t r = streaming_agent_get_scaling(index < 0 ? APP_MAIN : index, mode);
-  if (r != 0) {
-    tmw_report_error(r, tmw_module_handle(), kFile, __LINE__, "streaming_agent_get_scaling( path, ViewMode )");
-    return tmw_map_result(static_cast<uint32_t>(r));
-  }
-  return TMW_OK;
+  return r != 0 ? agent_failed(r, __LINE__, "streaming_agent_get_scaling( path, ViewMode )") : TMW_OK;
 }
 
 int32_t TMW_GetVideoOutputProperties(int32_t window, TMW_VIDEO_OUTPUT_PROPERTIES* properties) {
@@ -395,17 +392,13 @@ int32_t TMW_GetVideoClock(int32_t* offset) {
 }
 
 int32_t TMW_SetPhase(int32_t phase) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return set_main_property(KOVA_PROP_VIDEO_PHASE, phase, __LINE__,
-                           "BCM_SetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_PHASE, PhaseAdjust)");
+  return set_main_setting(KOVA_PROP_VIDEO_PHASE, phase, __LINE__,
+                          "BCM_SetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_PHASE, PhaseAdjust)");
 }
 // A null out is refused rather than written through.
 int32_t TMW_GetPhase(int32_t* phase) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return get_main_property(KOVA_PROP_VIDEO_PHASE, phase, false, __LINE__,
-                           "BCM_GetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_PHASE, PhaseAdjust)");
+  return get_main_setting(KOVA_PROP_VIDEO_PHASE, phase, false, __LINE__,
+                          "BCM_GetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_PHASE, PhaseAdjust)");
 }
 
 int32_t TMW_AutoSyncVga() {
