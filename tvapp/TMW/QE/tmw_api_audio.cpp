@@ -62,7 +62,7 @@ int32_t guards(int32_t window, bool out_ok, Scan scan) {
   if (!out_ok) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!tmw_is_tuner_path(tmw_window_to_path(window))) return TMW_NOT_AVAILABLE;
-  const bool busy = scan == Scan::plain ? tmwapi::scanning() : tmwapi::scanning_on_tuner();
+  const bool busy = scan == Scan::plain ? tmw_scan_running() : tmw_scan_running_on_tuner();
   return busy ? TMW_SCAN_RUNNING : TMW_OK;
 }
 
@@ -99,7 +99,7 @@ int32_t TMW_SetBtscMode(uint32_t mode) {
   TmwApiLock lock;
   if (mode > kLastMode) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmwapi::scanning_on_tuner()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   const int32_t tuner_path = tmw_get_tuner_path();
   if (tuner_path >= 0 && path_is_analog(tuner_path)) streaming_agent_set_btsc_mode(tuner_path, mode);
   tmwapi::set_item(kItemSoundMode, static_cast<int32_t>(mode));
@@ -110,7 +110,7 @@ int32_t TMW_GetBtscMode(uint32_t* mode) {
   TmwApiLock lock;
   if (!mode) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmwapi::scanning_on_tuner()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   *mode = static_cast<uint32_t>(tmwapi::item(kItemSoundMode));
   return TMW_OK;
 }
@@ -148,7 +148,7 @@ int32_t TMW_SetAudioLanguage(char* language) {
   TmwApiLock lock;
   if (!language) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmwapi::scanning_on_tuner()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   char stored[4] = {};
   nvs_agent_get_item(tmw_module_handle(), kItemLanguage, stored);
   stored[3] = 0;
@@ -181,7 +181,7 @@ int32_t TMW_GetAudioLanguage(char* language) {
   TmwApiLock lock;
   if (!language) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmwapi::scanning_on_tuner()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   nvs_agent_get_item(tmw_module_handle(), kItemLanguage, language);
   language[3] = 0;
   return TMW_OK;
@@ -249,7 +249,7 @@ int32_t TMW_GetCurrentAudioServiceInfo(int32_t window, TMW_CURRENT_AUDIO_SERVICE
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t path = tmw_window_to_path(window);
   const bool tuner = tmw_is_tuner_path(path) != 0;
-  if (tuner && tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tuner && tmw_scan_running()) return TMW_SCAN_RUNNING;
   const bool analog = tuner && path_is_analog(path);
   std::memset(info->Description, 0, sizeof info->Description);
   std::memset(info->Language, 0, sizeof info->Language);

@@ -1,5 +1,5 @@
-// The scan and source tests that the caption, rating, guide and media
-// entries of the middleware API share (the caller holds the API mutex).
+// The scan and source tests that the entries of the middleware API share
+// (the caller holds the API mutex).
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,24 @@
 #include "tvapp/TMW/QE/app.h"
 #include "tvapp/TMW/QE/tmw_api.h"
 
-// 1 while the channel agent runs a full (1) or a single-channel (2) scan.
-inline int32_t tmw_scan_running() {
+// The channel agent's state of the tuner path: 0 idle, 1 a full scan, 2 a
+// single-channel scan.
+inline uint32_t tmw_scan_state() {
   uint32_t state = 0;
   channel_agent_get_scan_status(&state);
-  return state == 1 || state == 2 ? 1 : 0;
+  return state;
+}
+
+// True while the channel agent runs a full or a single-channel scan.
+inline bool tmw_scan_running() {
+  const uint32_t state = tmw_scan_state();
+  return state == 1 || state == 2;
+}
+
+// The either-path form: a scan counts only while path 0 or path 1 shows the
+// tuner (the scan state is not asked otherwise).
+inline bool tmw_scan_running_on_tuner() {
+  return (tmw_is_tuner_path(APP_MAIN) || tmw_is_tuner_path(APP_PIPPOP)) && tmw_scan_running();
 }
 
 // The scan guard: 6 while a scan runs, else 0.
@@ -21,10 +34,7 @@ inline int32_t tmw_check_scan() { return tmw_scan_running() ? TMW_SCAN_RUNNING :
 
 // The scan guard in its either-path form: 6 only when path 0 or path 1
 // shows the tuner and a scan runs.
-inline int32_t tmw_check_scan_either_path() {
-  if (!tmw_is_tuner_path(APP_MAIN) && !tmw_is_tuner_path(APP_PIPPOP)) return TMW_OK;
-  return tmw_check_scan();
-}
+inline int32_t tmw_check_scan_either_path() { return tmw_scan_running_on_tuner() ? TMW_SCAN_RUNNING : TMW_OK; }
 
 // 6 when the path shows the tuner and a scan runs.
 inline int32_t tmw_check_scan_on_path(int32_t path) {

@@ -17,8 +17,3 @@ void tmw_time_HostReset();
 // holds the API mutex) and by the host reset of the tests.
 void tmw_sound_clear_mute();
 void tmw_sound_HostReset();
-
-// The scan-busy test: 1 while the channel agent runs a full or a
-// single-channel scan; the tuner form only while path 0 or 1 shows the tuner.
-int32_t tmw_scan_busy();
-int32_t tmw_tuner_scan_busy();

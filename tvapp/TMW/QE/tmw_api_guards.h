@@ -1,12 +1,13 @@
 // The guards that the API entries of the source, tuning, audio and system
-// families run in their listed order (the frame's tests, named), and the
-// engineers' timing trace of a zap.
+// families run in their listed order (the frame's tests, named; the scan
+// tests are the shared ones of tmw_api_checks.h), and the engineers' timing
+// trace of a zap.
 #pragma once
 
 #include <cstdint>
 
-#include "tvapp/TMW/QE/agent_channel.h"
 #include "tvapp/TMW/QE/tmw_api.h"
+#include "tvapp/TMW/QE/tmw_api_checks.h"
 
 namespace tmwapi {
 
@@ -21,23 +22,6 @@ inline int32_t failed(int32_t result, int32_t line, const char* call_text) {
 inline int32_t bcm_failed(int32_t result, int32_t line, const char* call_text) {
   tmw_report_error(result, tmw_module_handle(), kFile, line, call_text);
   return tmw_map_bcm_result(static_cast<uint32_t>(result));
-}
-
-// The channel agent's state of the tuner path: 1 a full scan, 2 a
-// single-channel scan.
-inline uint32_t scan_state() {
-  uint32_t state = 0;
-  channel_agent_get_scan_status(&state);
-  return state;
-}
-inline bool scanning() {
-  const uint32_t s = scan_state();
-  return s == 1 || s == 2;
-}
-// The scan guard in its either-path form: a scan counts only while path 0
-// or path 1 shows the tuner.
-inline bool scanning_on_tuner() {
-  return (tmw_is_tuner_path(APP_MAIN) || tmw_is_tuner_path(APP_PIPPOP)) && scanning();
 }
 
 // The window check with its report: 0 or the check's result.

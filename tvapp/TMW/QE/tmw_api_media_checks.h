@@ -10,6 +10,11 @@ inline constexpr uint32_t BCM_MEDIA_MOUNTED_STATE = 2;
 // board control no longer reports mounted; 0 otherwise (also with no
 // active medium).
 int32_t tmw_media_check();
-// Copies the media manager's path into the caller's buffer, at most the
-// manager's path length with the NUL. 2 for a null buffer.
-int32_t tmw_copy_media_path(char* out, const char* path);
+// The photo and music directory entries: ready (4), then the media
+// manager's own setter or getter. The getter's copy goes into a buffer of
+// the manager's path length; the caller's buffer, when given, gets at most
+// that with the NUL.
+using TmwSetMediaDirectory = int32_t (*)(int32_t mode, const char* directory, int32_t flag);
+using TmwGetMediaDirectory = int32_t (*)(int32_t* mode, char* directory, int32_t* flag);
+int32_t tmw_set_media_directory(TmwSetMediaDirectory set, int32_t mode, const char* directory, int32_t flag);
+int32_t tmw_get_media_directory(TmwGetMediaDirectory get, int32_t* mode, char* directory, int32_t* flag);

@@ -46,19 +46,11 @@ int64_t milliseconds(const hk_timeval& t) {
 // ---- Music list ---------------------------------------------------------------------------
 
 int32_t TMW_SetMp3Directory(int32_t mode, const char* directory, int32_t flag) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return ddm_agent_set_mp3_directory(mode, directory, flag);
+  return tmw_set_media_directory(ddm_agent_set_mp3_directory, mode, directory, flag);
 }
 
 int32_t TMW_GetMp3Directory(int32_t* mode, char* directory, int32_t* flag) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  char path[TMW_MEDIA_PATH_BYTES] = {};
-  const int32_t r = ddm_agent_get_mp3_directory(mode, path, flag);
-  path[TMW_MEDIA_PATH_BYTES - 1] = '\0';
-  if (directory) tmw_copy_media_path(directory, path);
-  return r;
+  return tmw_get_media_directory(ddm_agent_get_mp3_directory, mode, directory, flag);
 }
 
 int32_t TMW_GetNumMp3s(int32_t* count) {

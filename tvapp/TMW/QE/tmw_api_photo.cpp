@@ -34,32 +34,34 @@ int32_t tmw_media_check() {
   return state == BCM_MEDIA_MOUNTED_STATE ? TMW_OK : TMW_MEDIA_NOT_MOUNTED;
 }
 
-int32_t tmw_copy_media_path(char* out, const char* path) {
-  if (!out) return TMW_INVALID_ARGUMENT;
-  const size_t n = strnlen(path, TMW_MEDIA_PATH_BYTES - 1);
-  std::memcpy(out, path, n);
-  out[n] = '\0';
-  return TMW_OK;
+int32_t tmw_set_media_directory(TmwSetMediaDirectory set, int32_t mode, const char* directory, int32_t flag) {
+  TmwApiLock lock;
+  if (!tmw_is_ready()) return TMW_NOT_READY;
+  return set(mode, directory, flag);
+}
+
+int32_t tmw_get_media_directory(TmwGetMediaDirectory get, int32_t* mode, char* directory, int32_t* flag) {
+  TmwApiLock lock;
+  if (!tmw_is_ready()) return TMW_NOT_READY;
+  char path[TMW_MEDIA_PATH_BYTES] = {};
+  const int32_t r = get(mode, path, flag);
+  path[TMW_MEDIA_PATH_BYTES - 1] = '\0';
+  if (directory) {
+    const size_t n = strnlen(path, TMW_MEDIA_PATH_BYTES - 1);
+    std::memcpy(directory, path, n);
+    directory[n] = '\0';
+  }
+  return r;
 }
 
 // ---- Directories ------------------------------------------------------------------------------
 
 int32_t TMW_SetPhotoDirectory(int32_t mode, const char* directory, int32_t flag) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return ddm_agent_set_photo_directory(mode, directory, flag);
+  return tmw_set_media_directory(ddm_agent_set_photo_directory, mode, directory, flag);
 }
 
 int32_t TMW_GetPhotoDirectory(int32_t* mode, char* directory, int32_t* flag) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  // The media manager's copy goes into a buffer of its own path length;
-  // the caller's buffer gets at most that.
-  char path[TMW_MEDIA_PATH_BYTES] = {};
-  const int32_t r = ddm_agent_get_photo_directory(mode, path, flag);
-  path[TMW_MEDIA_PATH_BYTES - 1] = '\0';
-  if (directory) tmw_copy_media_path(directory, path);
-  return r;
+  return tmw_get_media_directory(ddm_agent_get_photo_directory, mode, directory, flag);
 }
 
 int32_t TMW_GetNumDirectories(uint32_t list, int32_t* count) {

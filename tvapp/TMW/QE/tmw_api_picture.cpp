@@ -13,7 +13,7 @@
 #include "tvapp/TMW/QE/agent_source.h"
 #include "tvapp/TMW/QE/agent_streaming.h"
 #include "tvapp/TMW/QE/tmw_api.h"
-#include "tvapp/TMW/QE/tmw_api_frame.h"
+#include "tvapp/TMW/QE/tmw_api_checks.h"
 #include "tvapp/TMW/QE/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/tmw_api_settings.h"
 
@@ -25,6 +25,11 @@ constexpr int32_t kPcOffsetLimit = 50;
 int32_t board_failed(int32_t r, int32_t line, const char* text) {
   tmw_report_error(r, tmw_module_handle(), kFile, line, text);
   return tmw_map_bcm_result(static_cast<uint32_t>(r));
+}
+
+int32_t agent_failed(int32_t r, int32_t line, const char* text) {
+  tmw_report_error(r, tmw_module_handle(), kFile, line, text);
+  return tmw_map_result(static_cast<uint32_t>(r));
 }
 
 uint32_t main_path() { return static_cast<uint32_t>(source_agent_get_path(APP_MAIN)); }
@@ -82,10 +87,23 @@ int32_t set_main_property(uint32_t id, int32_t value, int32_t line, const char* 
   return r != 0 ? board_failed(r, line, text) : TMW_OK;
 }
 
+// The main-path settings that only the ready guard fronts.
+int32_t set_main_setting(uint32_t id, int32_t value, int32_t line, const char* text) {
+  TmwApiLock lock;
+  if (!tmw_is_ready()) return TMW_NOT_READY;
+  return set_main_property(id, value, line, text);
+}
+
+int32_t get_main_setting(uint32_t id, int32_t* out, bool clear, int32_t line, const char* text) {
+  TmwApiLock lock;
+  if (!tmw_is_ready()) return TMW_NOT_READY;
+  return get_main_property(id, out, clear, line, text);
+}
+
 // The guards of the computer input's geometry entries: R, S, P.
 int32_t pc_guards() {
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmw_tuner_scan_busy()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   if (!pc_source()) return TMW_NOT_AVAILABLE;
   return TMW_OK;
 }
@@ -109,7 +127,7 @@ int32_t get_pc_property(uint32_t id, int32_t* out, int32_t line, const char* tex
 int32_t reset_window(int32_t window, int32_t (*reset)(uint32_t), int32_t line, const char* text) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmw_tuner_scan_busy()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   uint32_t path = 0;
   if (const int32_t w = window_path(window, &path); w != TMW_OK) return w;
   const int32_t r = reset(path);
@@ -127,17 +145,6 @@ int32_t reset_both_paths(int32_t (*reset)(uint32_t), int32_t line, const char* t
 }
 
 }  // namespace
-
-int32_t tmw_tuner_scan_busy() {
-  if (!tmw_is_tuner_path(APP_MAIN) && !tmw_is_tuner_path(APP_PIPPOP)) return 0;
-  return tmw_scan_busy();
-}
-
-int32_t tmw_scan_busy() {
-  uint32_t state = 0;
-  channel_agent_get_scan_status(&state);
-  return state == 1 || state == 2 ? 1 : 0;
-}
 
 // ---- Per-window settings --------------------------------------------------------------------
 
@@ -203,30 +210,22 @@ int32_t TMW_GetVideoPreset(int32_t window, int32_t* preset) {
 // ---- Main-path settings ---------------------------------------------------------------------
 
 int32_t TMW_SetColorTemperature(int32_t preset) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return set_main_property(
+  return set_main_setting(
       KOVA_PROP_VIDEO_COLOR_TEMP_PRESET, preset, __LINE__,
       "BCM_SetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_COLOR_TEMP_PRESET, ColorTemperature)");
 }
 int32_t TMW_GetColorTemperature(int32_t* preset) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return get_main_property(
+  return get_main_setting(
       KOVA_PROP_VIDEO_COLOR_TEMP_PRESET, preset, true, __LINE__,
       "BCM_GetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_COLOR_TEMP_PRESET, ColorTemperature)");
 }
 int32_t TMW_SetBacklight(int32_t level) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return set_main_property(KOVA_PROP_VIDEO_BACKLIGHT, level, __LINE__,
-                           "BCM_SetPathProperty(bcmPath, KOVA_PROP_VIDEO_BACKLIGHT, Backlight)");
+  return set_main_setting(KOVA_PROP_VIDEO_BACKLIGHT, level, __LINE__,
+                          "BCM_SetPathProperty(bcmPath, KOVA_PROP_VIDEO_BACKLIGHT, Backlight)");
 }
 int32_t TMW_GetBacklight(int32_t* level) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return get_main_property(KOVA_PROP_VIDEO_BACKLIGHT, level, true, __LINE__,
-                           "BCM_GetPathProperty(bcmPath, KOVA_PROP_VIDEO_BACKLIGHT, Backlight)");
+  return get_main_setting(KOVA_PROP_VIDEO_BACKLIGHT, level, true, __LINE__,
+                          "BCM_GetPathProperty(bcmPath, KOVA_PROP_VIDEO_BACKLIGHT, Backlight)");
 }
 
 int32_t TMW_SetNoiseReduction(uint32_t level) {
@@ -253,14 +252,14 @@ int32_t TMW_GetNoiseReduction(uint32_t* level) {
 int32_t TMW_SetFilmMode(uint32_t on) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmw_tuner_scan_busy()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   BCM_SetPathProperty(main_path(), KOVA_PROP_VIDEO_FILMMODE, on == 1 ? 1 : 0);
   return TMW_OK;
 }
 int32_t TMW_GetFilmMode(uint32_t* on) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmw_tuner_scan_busy()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   if (!on) return TMW_INVALID_ARGUMENT;
   int32_t stored = 0;
   BCM_GetPathProperty(main_path(), KOVA_PROP_VIDEO_FILMMODE, &stored);
@@ -284,12 +283,7 @@ int32_t TMW_SetPreferredViewMode(int32_t window, uint32_t mode) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = streaming_agent_set_scaling(tmw_window_to_path(window), mode, 1);
-  if (r != 0) {
-    tmw_report_error(r, tmw_module_handle(), kFile, __LINE__,
-                     "streaming_agent_set_scaling( path, PreferredViewMode, TRUE)");
-    return tmw_map_result(static_cast<uint32_t>(r));
-  }
-  return TMW_OK;
+  return r != 0 ? agent_failed(r, __LINE__, "streaming_agent_set_scaling( path, PreferredViewMode, TRUE)") : TMW_OK;
 }
 int32_t TMW_GetPreferredViewMode(int32_t, uint32_t* mode) {
   if (!mode) return TMW_INVALID_ARGUMENT;
@@ -307,11 +301,7 @@ int32_t TMW_SetViewMode(int32_t window, uint32_t mode) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = streaming_agent_set_scaling(APP_MAIN, mode, 1);
-  if (r != 0) {
-    tmw_report_error(r, tmw_module_handle(), kFile, __LINE__, "streaming_agent_set_scaling( path, ViewMode, TRUE )");
-    return tmw_map_result(static_cast<uint32_t>(r));
-  }
-  return TMW_OK;
+  return r != 0 ? agent_failed(r, __LINE__, "streaming_agent_set_scaling( path, ViewMode, TRUE )") : TMW_OK;
 }
 int32_t TMW_GetViewMode(int32_t window, uint32_t* mode) {
   if (!mode) return TMW_INVALID_ARGUMENT;
@@ -319,11 +309,7 @@ int32_t TMW_GetViewMode(int32_t window, uint32_t* mode) {
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t index = tmw_window_to_path(window);
   const int32_t r = streaming_agent_get_scaling(index < 0 ? APP_MAIN : index, mode);
-  if (r != 0) {
-    tmw_report_error(r, tmw_module_handle(), kFile, __LINE__, "streaming_agent_get_scaling( path, ViewMode )");
-    return tmw_map_result(static_cast<uint32_t>(r));
-  }
-  return TMW_OK;
+  return r != 0 ? agent_failed(r, __LINE__, "streaming_agent_get_scaling( path, ViewMode )") : TMW_OK;
 }
 
 int32_t TMW_GetVideoOutputProperties(int32_t window, TMW_VIDEO_OUTPUT_PROPERTIES* properties) {
@@ -406,17 +392,13 @@ int32_t TMW_GetVideoClock(int32_t* offset) {
 }
 
 int32_t TMW_SetPhase(int32_t phase) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return set_main_property(KOVA_PROP_VIDEO_PHASE, phase, __LINE__,
-                           "BCM_SetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_PHASE, PhaseAdjust)");
+  return set_main_setting(KOVA_PROP_VIDEO_PHASE, phase, __LINE__,
+                          "BCM_SetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_PHASE, PhaseAdjust)");
 }
 // A null out is refused rather than written through.
 int32_t TMW_GetPhase(int32_t* phase) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return get_main_property(KOVA_PROP_VIDEO_PHASE, phase, false, __LINE__,
-                           "BCM_GetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_PHASE, PhaseAdjust)");
+  return get_main_setting(KOVA_PROP_VIDEO_PHASE, phase, false, __LINE__,
+                          "BCM_GetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_PHASE, PhaseAdjust)");
 }
 
 int32_t TMW_AutoSyncVga() {

@@ -60,14 +60,24 @@ int32_t get_focus_property(uint32_t id, T* out, int32_t line, const char* text, 
   return TMW_OK;
 }
 
-// The two ways of a sound setter: the property itself on a media source,
-// the streaming agent's setter otherwise.
-int32_t set_sound(uint32_t id, int32_t value, int32_t (*agent)(int32_t), int32_t line, const char* board_text,
-                  const char* agent_text) {
-  if (media_on_main()) {
-    const int32_t r = BCM_SetPathProperty(focus_path(), id, value);
-    return r != 0 ? board_failed(r, line, board_text) : TMW_OK;
-  }
+// The focus path's property written by the entry itself (a media source).
+int32_t set_focus_property(uint32_t id, int32_t value, int32_t line, const char* text) {
+  const int32_t r = BCM_SetPathProperty(focus_path(), id, value);
+  return r != 0 ? board_failed(r, line, text) : TMW_OK;
+}
+
+// Whether a sound setter is refused while a sound preset is chosen.
+enum class Preset { ignored, locks };
+
+// A sound setter: its guards (ready, then the preset lock where it applies),
+// then one of its two ways: the property itself on a media source, the
+// streaming agent's setter otherwise.
+int32_t set_sound(uint32_t id, int32_t value, Preset preset, int32_t (*agent)(int32_t), int32_t line,
+                  const char* board_text, const char* agent_text) {
+  TmwApiLock lock;
+  if (!tmw_is_ready()) return TMW_NOT_READY;
+  if (preset == Preset::locks && streaming_agent_get_sound_preset() != 0) return TMW_SOUND_PRESET_LOCKED;
+  if (media_on_main()) return set_focus_property(id, value, line, board_text);
   const int32_t r = agent(value);
   return r != 0 ? agent_failed(r, line, agent_text) : TMW_OK;
 }
@@ -146,17 +156,14 @@ int32_t TMW_GetVolume(int32_t* volume) {
                             "KOVA_PROP_AUDIO_VOLUME, Volume)");
 }
 
+// The streaming agent's levelling result is not looked at.
 int32_t TMW_SetAutoVolumeLevel(uint32_t on) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (media_on_main()) {
-    const int32_t r = BCM_SetPathProperty(focus_path(), KOVA_PROP_AUDIO_AUTOLEVEL, static_cast<int32_t>(on));
-    if (r != 0) {
-      return board_failed(r, __LINE__,
-                          "BCM_SetPathProperty(source_agent_get_path(streaming_agent_get_audio_focus()), "
-                          "KOVA_PROP_AUDIO_AUTOLEVEL, VolumeLevelling)");
-    }
-    return TMW_OK;
+    return set_focus_property(KOVA_PROP_AUDIO_AUTOLEVEL, static_cast<int32_t>(on), __LINE__,
+                              "BCM_SetPathProperty(source_agent_get_path(streaming_agent_get_audio_focus()), "
+                              "KOVA_PROP_AUDIO_AUTOLEVEL, VolumeLevelling)");
   }
   streaming_agent_set_volume_levelling(static_cast<int32_t>(on));
   return TMW_OK;
@@ -170,9 +177,7 @@ int32_t TMW_GetAutoVolumeLevel(uint32_t* on) {
 }
 
 int32_t TMW_SetBalance(int32_t balance) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  return set_sound(KOVA_PROP_AUDIO_BALANCE, balance, streaming_agent_set_balance, __LINE__,
+  return set_sound(KOVA_PROP_AUDIO_BALANCE, balance, Preset::ignored, streaming_agent_set_balance, __LINE__,
                    "BCM_SetPathProperty(source_agent_get_path(streaming_agent_get_audio_focus()), "
                    "KOVA_PROP_AUDIO_BALANCE, Balance)",
                    "streaming_agent_set_balance(Balance)");
@@ -185,10 +190,7 @@ int32_t TMW_GetBalance(int32_t* balance) {
 }
 
 int32_t TMW_SetTreble(int32_t treble) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (streaming_agent_get_sound_preset() != 0) return TMW_SOUND_PRESET_LOCKED;
-  return set_sound(KOVA_PROP_AUDIO_TREBLE, treble, streaming_agent_set_treble, __LINE__,
+  return set_sound(KOVA_PROP_AUDIO_TREBLE, treble, Preset::locks, streaming_agent_set_treble, __LINE__,
                    "BCM_SetPathProperty(source_agent_get_path(streaming_agent_get_audio_focus()), "
                    "KOVA_PROP_AUDIO_TREBLE, (INT32)Treble)",
                    "streaming_agent_set_treble(Treble)");
@@ -201,10 +203,7 @@ int32_t TMW_GetTreble(int32_t* treble) {
 }
 
 int32_t TMW_SetBass(int32_t bass) {
-  TmwApiLock lock;
-  if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (streaming_agent_get_sound_preset() != 0) return TMW_SOUND_PRESET_LOCKED;
-  return set_sound(KOVA_PROP_AUDIO_BASS, bass, streaming_agent_set_bass, __LINE__,
+  return set_sound(KOVA_PROP_AUDIO_BASS, bass, Preset::locks, streaming_agent_set_bass, __LINE__,
                    "BCM_SetPathProperty(source_agent_get_path(streaming_agent_get_audio_focus()), "
                    "KOVA_PROP_AUDIO_BASS, (INT32)Bass)",
                    "streaming_agent_set_bass(Bass)");

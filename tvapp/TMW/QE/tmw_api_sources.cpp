@@ -201,7 +201,7 @@ int32_t choose_pip_source() {
 // The frame's readiness and scan tests of the family's plain entries.
 int32_t ready_and_idle() {
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmwapi::scanning_on_tuner()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   return TMW_OK;
 }
 
@@ -210,7 +210,7 @@ template <typename T>
 int32_t ready_out_idle(const T* out) {
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!out) return TMW_INVALID_ARGUMENT;
-  if (tmwapi::scanning_on_tuner()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   return TMW_OK;
 }
 
@@ -222,6 +222,15 @@ int32_t main_path_property(uint32_t id, int32_t* value, int32_t line, const char
   if (const int32_t r = ready_out_idle(value)) return r;
   const int32_t r = BCM_GetPathProperty(static_cast<uint32_t>(source_agent_get_path(APP_MAIN)), id, value);
   return r != 0 ? bcm_failed(r, line, call_text) : TMW_OK;
+}
+
+// A picture switch that the streaming agent applies; its result is not
+// looked at.
+int32_t set_picture_switch(int32_t (*apply)(int32_t), uint32_t on) {
+  TmwApiLock lock;
+  if (const int32_t r = ready_and_idle()) return r;
+  apply(static_cast<int32_t>(on));
+  return TMW_OK;
 }
 
 }  // namespace
@@ -342,7 +351,7 @@ int32_t TMW_SetSource(int32_t window, int32_t source) {
   TmwApiLock lock;
   if (const int32_t r = tmwapi::check_window(window, __LINE__, "window( PresWindow )")) return r;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmwapi::scanning_on_tuner()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   const int32_t path = tmw_window_to_path(window);
   if (path == APP_PIPPOP && !streaming_agent_is_pip_active()) return TMW_SECOND_WINDOW_NOT_SHOWN;
   uint32_t count = 0;
@@ -570,12 +579,7 @@ int32_t TMW_GetAdvancedAudio(uint32_t* mode) {
   return TMW_OK;
 }
 
-int32_t TMW_SetDynamicContrast(uint32_t on) {
-  TmwApiLock lock;
-  if (const int32_t r = ready_and_idle()) return r;
-  streaming_agent_set_dynamic_contrast(static_cast<int32_t>(on));
-  return TMW_OK;
-}
+int32_t TMW_SetDynamicContrast(uint32_t on) { return set_picture_switch(streaming_agent_set_dynamic_contrast, on); }
 
 int32_t TMW_GetDynamicContrast(int32_t* value) {
   return main_path_property(
@@ -583,12 +587,7 @@ int32_t TMW_GetDynamicContrast(int32_t* value) {
       "BCM_GetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_DYNAMIC_CONTRAST, DynamicContrast)");
 }
 
-int32_t TMW_SetBlueStretch(uint32_t on) {
-  TmwApiLock lock;
-  if (const int32_t r = ready_and_idle()) return r;
-  streaming_agent_set_blue_stretch(static_cast<int32_t>(on));
-  return TMW_OK;
-}
+int32_t TMW_SetBlueStretch(uint32_t on) { return set_picture_switch(streaming_agent_set_blue_stretch, on); }
 
 int32_t TMW_GetBlueStretch(int32_t* value) {
   return main_path_property(
@@ -596,12 +595,7 @@ int32_t TMW_GetBlueStretch(int32_t* value) {
       "BCM_GetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_FLESH_TONE, BlueStretch)");
 }
 
-int32_t TMW_SetFleshToneCorrection(uint32_t on) {
-  TmwApiLock lock;
-  if (const int32_t r = ready_and_idle()) return r;
-  streaming_agent_set_flesh_tone(static_cast<int32_t>(on));
-  return TMW_OK;
-}
+int32_t TMW_SetFleshToneCorrection(uint32_t on) { return set_picture_switch(streaming_agent_set_flesh_tone, on); }
 
 int32_t TMW_GetFleshToneCorrection(int32_t* value) {
   return main_path_property(

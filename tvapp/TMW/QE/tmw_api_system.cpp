@@ -38,7 +38,7 @@ constexpr uint32_t kShowingBits = 0x80008;
 // Guards R and S (the plain form).
 int32_t ready_and_idle() {
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   return TMW_OK;
 }
 
@@ -142,7 +142,7 @@ int32_t TMW_IsPipActive(uint32_t* active) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!active) return TMW_INVALID_ARGUMENT;
-  if (tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   *active = static_cast<uint32_t>(streaming_agent_is_pip_active());
   return TMW_OK;
 }
@@ -221,7 +221,7 @@ int32_t TMW_SwapWindows() {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!streaming_agent_is_pip_active()) return TMW_SECOND_WINDOW_NOT_SHOWN;
-  if (tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running()) return TMW_SCAN_RUNNING;
 
   const int32_t main_board_path = source_agent_get_path(0);
   const int32_t pip_board_path = source_agent_get_path(1);

@@ -16,6 +16,7 @@
 #include "tvapp/TMW/QE/agent_streaming.h"
 #include "tvapp/TMW/QE/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/tmw_api.h"
+#include "tvapp/TMW/QE/tmw_api_checks.h"
 #include "tvapp/TMW/QE/tmw_api_frame.h"
 #include "tvapp/TMW/QE/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/tmw_api_settings.h"
@@ -43,7 +44,7 @@ uint32_t item_word(uint32_t item) {
 // tuner form.
 int32_t clock_guards(bool tuner_form) {
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tuner_form ? tmw_tuner_scan_busy() : tmw_scan_busy()) return TMW_SCAN_RUNNING;
+  if (tuner_form ? tmw_scan_running_on_tuner() : tmw_scan_running()) return TMW_SCAN_RUNNING;
   return TMW_OK;
 }
 

@@ -92,14 +92,14 @@ int32_t current_channel_guards(int32_t window, const T* out) {
   if (!out) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!shows_tuner(tmw_window_to_path(window))) return TMW_NOT_AVAILABLE;
-  if (tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   return TMW_OK;
 }
 
 // Guards R and B.
 int32_t ready_and_no_scan() {
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   return TMW_OK;
 }
 
@@ -146,7 +146,7 @@ int32_t TMW_GetMedium(uint32_t* medium) {
 int32_t TMW_SetMedium(uint32_t medium) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (tmwapi::scanning_on_tuner()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running_on_tuner()) return TMW_SCAN_RUNNING;
   if (medium > TMW_MEDIUM_CABLE) return TMW_INVALID_ARGUMENT;
   const int32_t tuner_path = tmw_get_tuner_path();
   if (tuner_path >= 0) prepare_path_for_map_change(tuner_path);
@@ -159,7 +159,7 @@ int32_t TMW_StartAutoDetectScan() {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   prepare_sources_for_scan();
-  if (tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   if (const int32_t r = start_scan()) return r;
   if (const int32_t r = channel_agent_autodetect_scan(APP_MAIN)) {
     return failed(r, __LINE__, "channel_agent_autodetect_scan( path)");
@@ -172,7 +172,7 @@ int32_t TMW_StartChannelScan(uint32_t medium, uint32_t add_analog, uint32_t add_
   if (medium > TMW_MEDIUM_CABLE || (add_analog == 0 && add_digital == 0)) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   prepare_sources_for_scan();
-  if (tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   if (const int32_t r = start_scan()) return r;
   const uint32_t clear_map = add_to_map == 1 ? 0 : 1;
   if (const int32_t r = channel_agent_medium_scan(APP_MAIN, medium, clear_map, add_analog, add_digital)) {
@@ -196,7 +196,7 @@ int32_t TMW_ScanSingleChannel(uint32_t physical_channel) {
     return TMW_INVALID_ARGUMENT;
   }
   prepare_sources_for_scan();
-  if (tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   psip_agent_stop(APP_MAIN, 0);
   qe_set_transaction_state(APP_MAIN, 0);
   if (own_map_back()) edm_agent_clear_database(APP_MAIN);
@@ -209,7 +209,7 @@ int32_t TMW_ScanSingleChannel(uint32_t physical_channel) {
 namespace {
 
 int32_t abort_scan_of_kind(uint32_t kind) {
-  if (tmwapi::scan_state() != kind) return TMW_NOTHING_TO_ABORT;
+  if (tmw_scan_state() != kind) return TMW_NOTHING_TO_ABORT;
   if (const int32_t r = channel_agent_scan_abort(tmw_get_tuner_path())) {
     return failed(r, __LINE__, "channel_agent_scan_abort( focus )");
   }
@@ -342,7 +342,7 @@ int32_t TMW_SetChannel(int32_t window, int32_t major, int32_t minor) {
   const int32_t path = tmw_window_to_path(window);
   if (!shows_tuner(path)) return TMW_NOT_AVAILABLE;
   if (major == -2 || major == -1 || minor == -1) return TMW_INVALID_ARGUMENT;
-  if (tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   uint32_t flags = 0;
   if (channel_agent_get_path_state(path, &flags) == 0) return TMW_NOT_FOUND;
   int32_t hidden = 0;
@@ -361,7 +361,7 @@ int32_t TMW_GetCurrentChannel(int32_t window, CmChannelKey* channel) {
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t path = tmw_window_to_path(window);
   if (!shows_tuner(path)) return TMW_NOT_AVAILABLE;
-  if (tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   uint32_t flags = 0;
   if (channel_agent_get_path_state(path, &flags) == 0) return TMW_OK;
   return channel_agent_get_current_channel(path, channel);
@@ -472,7 +472,7 @@ int32_t TMW_GetVideoProperties(int32_t window, TMW_VIDEO_PROPERTIES* properties)
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t path = tmw_window_to_path(window);
   if (path == APP_PIPPOP && !streaming_agent_is_pip_active()) return TMW_SECOND_WINDOW_NOT_SHOWN;
-  if (tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   return streaming_agent_get_video_properties(path, properties);
 }
 
@@ -487,7 +487,7 @@ int32_t TMW_GetChannelCount(uint32_t physical_channel, CmChannelKey** channels, 
   if (!count) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   if (!shows_tuner(APP_MAIN)) return TMW_NOT_AVAILABLE;
-  if (tmwapi::scanning()) return TMW_SCAN_RUNNING;
+  if (tmw_scan_running()) return TMW_SCAN_RUNNING;
   channel_agent_get_channel_count(APP_MAIN, physical_channel, channels, count);
   return TMW_OK;
 }
