@@ -266,17 +266,43 @@ int32_t AVSM_HostPostEvent(uint32_t app_handle, uint32_t event, const void* payl
 
 namespace {
 std::atomic<AvsmHostPreviewAnswer> g_preview_answer{nullptr};
+// A callback as the stream manager would make it.
+struct PreviewCall {
+  AvsmPreviewDone done;
+  uint32_t audio;
+  uint32_t video;
+  void* context;
+  int32_t major;
+  int32_t minor;
+  void operator()() const { done(audio, video, context, major, minor); }
+};
 std::mutex g_preview_mutex;
 std::vector<std::thread> g_previews;
+std::vector<PreviewCall> g_held;
 }  // namespace
 
 void AVSM_HostSetPreviewAnswer(AvsmHostPreviewAnswer answer) { g_preview_answer.store(answer); }
+
+uint32_t AVSM_HostHeldPreviews() {
+  std::lock_guard<std::mutex> lock(g_preview_mutex);
+  return static_cast<uint32_t>(g_held.size());
+}
+
+void AVSM_HostDeliverHeldPreviews() {
+  std::vector<PreviewCall> calls;
+  {
+    std::lock_guard<std::mutex> lock(g_preview_mutex);
+    calls.swap(g_held);
+  }
+  for (const PreviewCall& call : calls) std::thread(call).join();
+}
 
 void AVSM_HostJoinPreviews() {
   std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> lock(g_preview_mutex);
     threads.swap(g_previews);
+    g_held.clear();
   }
   for (std::thread& t : threads) t.join();
 }
@@ -287,11 +313,12 @@ int32_t AVSM_PlayChannel(const AvsmPlayRequest* request, AvsmPreviewDone done, v
   const int32_t result = steps::step("AVSM_PlayChannel", r.audio_pid, r.video_pid, r.pcr_pid, r.major, r.minor,
                                      r.audio_type, r.tuner, major, minor);
   const AvsmHostPreviewAnswer answer = g_preview_answer.load();
-  uint32_t audio = 0, video = 0;
-  if (result == 0 && done && answer && answer(major, minor, &audio, &video) == 1) {
-    std::lock_guard<std::mutex> lock(g_preview_mutex);
-    g_previews.emplace_back([=] { done(audio, video, context, major, minor); });
-  }
+  if (result != 0 || !done || !answer) return result;
+  PreviewCall call{done, 0, 0, context, major, minor};
+  const int32_t how = answer(major, minor, &call.audio, &call.video);
+  std::lock_guard<std::mutex> lock(g_preview_mutex);
+  if (how == 1) g_previews.emplace_back(call);
+  if (how == 2) g_held.push_back(call);
   return result;
 }
 

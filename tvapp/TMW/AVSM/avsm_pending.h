@@ -41,8 +41,16 @@ int32_t AVSM_HostPostEvent(uint32_t app_handle, uint32_t event, const void* payl
 // How the stand-in answers a preview: the test's answer function is asked
 // for each AVSM_PlayChannel; when it answers 1 the stand-in calls the
 // preview's callback from a thread of its own with the presence words it
-// filled, else never. Without an answer function no preview is answered.
+// filled; when it answers 2 the callback is held back until the test
+// delivers it (a late answer); else it never comes. Without an answer
+// function no preview is answered.
 using AvsmHostPreviewAnswer = int32_t (*)(int32_t major, int32_t minor, uint32_t* audio, uint32_t* video);
 void AVSM_HostSetPreviewAnswer(AvsmHostPreviewAnswer answer);
-// Waits for the callbacks under way (tests, before they tear down).
+// The callbacks held back so far.
+uint32_t AVSM_HostHeldPreviews();
+// Calls the held callbacks, oldest first, each from a thread of its own,
+// and returns once they have all run.
+void AVSM_HostDeliverHeldPreviews();
+// Waits for the callbacks under way and drops the held ones (tests,
+// before they tear down).
 void AVSM_HostJoinPreviews();

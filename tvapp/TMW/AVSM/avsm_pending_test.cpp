@@ -1,11 +1,13 @@
 // The stream manager's empty steps for the middleware: each entry records
 // its words and answers as scripted, unscripted ones clear their outputs,
-// and a scripted audio signal record arrives whole.
+// a scripted audio signal record arrives whole, and previews are answered
+// as a test chooses.
 #include "tvapp/TMW/AVSM/AVSM.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -195,6 +197,66 @@ TEST(AvsmPending, EventsArePostedFromTheStreamManagersOwnThread) {
   EXPECT_EQ(AVSM_HostPostEvent(0x010E, 11, &ready, sizeof ready), -1) << "not a stream-manager event";
   AVSM_HostSetEventPoster(nullptr);
   EXPECT_EQ(AVSM_HostPostEvent(0x010E, AVSM_EVENT_PICTURE_READY, &ready, sizeof ready), -1);
+}
+
+
+// Previews are answered at once from another thread, held back until the
+// test delivers them, or never, as the test's answer function says.
+struct PreviewSeen {
+  uint32_t audio, video;
+  void* context;
+  int32_t major, minor;
+  std::thread::id thread;
+};
+std::vector<PreviewSeen> g_seen;
+std::mutex g_seen_mutex;
+
+void record_preview(uint32_t audio, uint32_t video, void* context, int32_t major, int32_t minor) {
+  std::lock_guard<std::mutex> lock(g_seen_mutex);
+  g_seen.push_back({audio, video, context, major, minor, std::this_thread::get_id()});
+}
+
+TEST(AvsmPending, APreviewIsAnsweredAtOnceHeldBackOrNeverAsTheTestChooses) {
+  g_seen.clear();
+  steps::clear();
+  AVSM_HostSetPreviewAnswer([](int32_t major, int32_t minor, uint32_t* audio, uint32_t* video) -> int32_t {
+    *audio = static_cast<uint32_t>(major);
+    *video = static_cast<uint32_t>(minor);
+    return minor;  // 1 at once, 2 held back, 0 never
+  });
+  int a = 0, b = 0, c = 0;
+  const AvsmPlayRequest request{};
+  EXPECT_EQ(AVSM_PlayChannel(&request, record_preview, &a, 10, 2), 0);
+  EXPECT_EQ(AVSM_PlayChannel(&request, record_preview, &b, 11, 0), 0);
+  EXPECT_EQ(AVSM_PlayChannel(&request, record_preview, &c, 12, 1), 0);
+  EXPECT_EQ(AVSM_HostHeldPreviews(), 1u);
+  AVSM_HostJoinPreviews();  // the answer at once has come
+  {
+    std::lock_guard<std::mutex> lock(g_seen_mutex);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].context, &c);
+    EXPECT_EQ(g_seen[0].audio, 12u);
+    EXPECT_EQ(g_seen[0].video, 1u);
+  }
+  EXPECT_EQ(AVSM_HostHeldPreviews(), 0u) << "joining drops what is held";
+
+  EXPECT_EQ(AVSM_PlayChannel(&request, record_preview, &a, 10, 2), 0);
+  steps::answer("AVSM_PlayChannel", 1);
+  EXPECT_EQ(AVSM_PlayChannel(&request, record_preview, &b, 13, 2), 1) << "a refused play is never answered";
+  EXPECT_EQ(AVSM_HostHeldPreviews(), 1u);
+  AVSM_HostDeliverHeldPreviews();
+  EXPECT_EQ(AVSM_HostHeldPreviews(), 0u);
+  {
+    std::lock_guard<std::mutex> lock(g_seen_mutex);
+    ASSERT_EQ(g_seen.size(), 2u) << "delivered before the call returns";
+    EXPECT_EQ(g_seen[1].context, &a);
+    EXPECT_EQ(g_seen[1].major, 10);
+    EXPECT_EQ(g_seen[1].minor, 2);
+    EXPECT_EQ(g_seen[1].audio, 10u);
+    EXPECT_NE(g_seen[1].thread, std::this_thread::get_id());
+  }
+  AVSM_HostSetPreviewAnswer(nullptr);
+  steps::clear();
 }
 
 }  // namespace

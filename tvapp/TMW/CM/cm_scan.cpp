@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -350,6 +351,51 @@ int32_t probe_items(CM_INSTANCE* inst, int32_t kind, uint32_t channel, bool full
 
 // ---- Previews -----------------------------------------------------------------------------
 
+// The previews under way, one at most per instance. The stream manager's
+// callback carries the ticket of its preview, not the instance: it acts
+// only while the ticket's preview is still waiting, so an answer that
+// comes after its wait has ended (timed out or aborted) neither decides
+// the next preview nor reaches an instance that has since been freed. The
+// scan closes its preview before its wait returns, and the callback does
+// its work with the table locked (the table's mutex comes before the map
+// mutex).
+struct OpenPreview {
+  uint32_t ticket;  // 0: no preview
+  CM_INSTANCE* inst;
+  CmChannelKey key;
+  bool answered;
+};
+std::mutex g_previews_mutex;
+std::array<OpenPreview, CM_MAX_INSTANCES> g_previews{};
+uint32_t g_last_ticket = 0;
+
+OpenPreview* preview_of(uint32_t ticket) {
+  for (OpenPreview& p : g_previews) {
+    if (ticket != 0 && p.ticket == ticket) return &p;
+  }
+  return nullptr;
+}
+
+// Opens the instance's preview of the channel: its ticket, 0 when the
+// table is full (the preview is then not played).
+uint32_t open_preview(CM_INSTANCE* inst, const CmChannelKey& key) {
+  std::lock_guard<std::mutex> lock(g_previews_mutex);
+  for (OpenPreview& p : g_previews) {
+    if (p.ticket != 0) continue;
+    if (++g_last_ticket == 0) ++g_last_ticket;
+    p = {g_last_ticket, inst, key, false};
+    return p.ticket;
+  }
+  return 0;
+}
+
+void close_preview(uint32_t ticket) {
+  std::lock_guard<std::mutex> lock(g_previews_mutex);
+  if (OpenPreview* p = preview_of(ticket)) *p = {};
+}
+
+void* context_of(uint32_t ticket) { return reinterpret_cast<void*>(static_cast<uintptr_t>(ticket)); }
+
 // Handles the channels the PSIP service added or confirmed on the physical
 // channel: channels without streams become inactive, clear ones with the
 // audio on the PCR become active, the others are previewed.
@@ -393,11 +439,15 @@ void check_pending(CM_INSTANCE* inst, uint32_t channel) {
     if (BCM_GetSource(inst->tuner, &source, &index) == 0) BCM_GetInputConfig(source, index, &request.input);
     VyrCore_EventReset(map->event_b);
     // A play that fails ends the preview; an answer that never comes ends
-    // it after the limit or on the abort flag.
-    if (AVSM_PlayChannel(&request, cmcs_preview_done, inst, request.major, request.minor) == 0) {
-      wait_event_b(inst, CM_PREVIEW_TIMEOUT_MS);
-      AVSM_StopAndDisconnect();
-    }
+    // it after the limit or on the abort flag. Once the preview is closed
+    // its answer is ignored.
+    const uint32_t ticket = open_preview(inst, {request.major, request.minor});
+    const bool playing =
+        ticket != 0 &&
+        AVSM_PlayChannel(&request, cmcs_preview_done, context_of(ticket), request.major, request.minor) == 0;
+    if (playing) wait_event_b(inst, CM_PREVIEW_TIMEOUT_MS);
+    close_preview(ticket);
+    if (playing) AVSM_StopAndDisconnect();
     if (aborted(inst)) return;
   }
 }
@@ -406,8 +456,13 @@ void check_pending(CM_INSTANCE* inst, uint32_t channel) {
 
 // ---- Entries ----------------------------------------------------------------------------
 
-void cmcs_preview_done(uint32_t audio_present, uint32_t video_present, void* instance, int32_t major, int32_t minor) {
-  auto* inst = static_cast<CM_INSTANCE*>(instance);
+void cmcs_preview_done(uint32_t audio_present, uint32_t video_present, void* preview, int32_t major, int32_t minor) {
+  const auto ticket = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(preview));
+  std::lock_guard<std::mutex> previews_lock(g_previews_mutex);
+  OpenPreview* p = preview_of(ticket);
+  if (!p || p->answered || p->key.major != major || p->key.minor != minor) return;  // late or not ours
+  p->answered = true;
+  CM_INSTANCE* inst = p->inst;
   {
     CmMapLock lock(inst->map);
     const CmChannelKey key{major, minor};

@@ -37,8 +37,10 @@ struct CmProbeResult {
 int32_t cmcs_probe_channel(CM_INSTANCE* inst, int32_t medium, int32_t kind, uint32_t channel, int32_t full_scan,
                            int32_t pass, CmProbeResult* out);
 
-// The stream manager's callback at the end of a preview.
-void cmcs_preview_done(uint32_t audio_present, uint32_t video_present, void* instance, int32_t major, int32_t minor);
+// The stream manager's callback at the end of a preview: `preview` is the
+// context the scan gave the play (its preview's ticket). An answer for a
+// preview whose wait has ended, or for another channel, is ignored.
+void cmcs_preview_done(uint32_t audio_present, uint32_t video_present, void* preview, int32_t major, int32_t minor);
 
 // How long a preview waits for the stream manager's callback.
 inline constexpr uint32_t CM_PREVIEW_TIMEOUT_MS = 5000;

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "tvapp/TMW/AVSM/AVSM.h"
@@ -327,6 +331,119 @@ TEST_F(CmScan, PreviewsThatFailOrAreNeverAnsweredEndWithoutChangingTheChannel) {
     EXPECT_EQ(find(10, 1)->active, 1) << "as the update entered it";
     ASSERT_TRUE(idle());
   }
+}
+
+// Late answers: every preview's answer says nothing is shown and is held
+// back; the second preview's play first lets the first one's answer come,
+// after its wait has timed out.
+struct LatePreviews {
+  std::mutex mutex;
+  std::vector<CmChannelKey> played;
+  std::vector<uint64_t> played_at;
+};
+LatePreviews g_late;
+
+int32_t held_and_late(int32_t major, int32_t minor, uint32_t* audio, uint32_t* video) {
+  *audio = 0;
+  *video = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_late.mutex);
+    g_late.played.push_back({major, minor});
+    g_late.played_at.push_back(pc::now_ns());
+  }
+  if (AVSM_HostHeldPreviews() > 0) AVSM_HostDeliverHeldPreviews();
+  return 2;
+}
+
+TEST_F(CmScan, AnAnswerAfterItsPreviewTimedOutDecidesNeitherItsChannelNorTheNextPreview) {
+  {
+    std::lock_guard<std::mutex> lock(g_late.mutex);
+    g_late.played.clear();
+    g_late.played_at.clear();
+  }
+  AVSM_HostSetPreviewAnswer(held_and_late);
+  const Found second{{10, 2, 2, 4}, 0x44, 0x41, 0x41};  // audio not on the PCR: previewed
+  scantuner::reset({{57000, kVsb}});
+  ASSERT_EQ(CM_StartScan(cm_, kScanAntenna, 1, 1, 1), 0);
+  answer_acquisition(1, 2, {kProgram3, second});
+  // The clock moves until the second preview has started, then stands
+  // still: that preview can only end with an answer.
+  std::atomic<bool> run{true};
+  std::thread pump([&] {
+    while (run && steps::count("AVSM_PlayChannel") < 2) {
+      pc::advance(10 * cmthread::kMs);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const bool second_played = called("AVSM_PlayChannel", 2) &&
+                             qetest::eventually([] { return AVSM_HostHeldPreviews() == 1; });
+  run = false;
+  pump.join();
+  ASSERT_TRUE(second_played);
+  {
+    std::lock_guard<std::mutex> lock(g_late.mutex);
+    ASSERT_EQ(g_late.played.size(), 2u);
+    EXPECT_EQ(g_late.played[0].minor, 1);
+    EXPECT_EQ(g_late.played[1].minor, 2);
+    EXPECT_GE(g_late.played_at[1] - g_late.played_at[0], CM_PREVIEW_TIMEOUT_MS * cmthread::kMs)
+        << "the first preview waited its full time";
+  }
+  // 10-1's answer came during 10-2's preview: it changed nothing and did
+  // not end 10-2's wait.
+  EXPECT_EQ(steps::count("AVSM_StopAndDisconnect"), 1u);
+  EXPECT_EQ(find(10, 1)->active, 1) << "as the update entered it";
+  EXPECT_EQ(find(10, 2)->active, 1);
+
+  AVSM_HostDeliverHeldPreviews();  // 10-2's own answer: nothing shown
+  EXPECT_EQ(find(10, 2)->active, 0);
+  start_pump();
+  const std::vector<Event> events = until(CM_EVENT_SCAN_DONE);
+  stop_pump();
+  EXPECT_EQ(events.back().words, (std::vector<int32_t>{0, 69, 2}));
+  EXPECT_EQ(steps::count("AVSM_PlayChannel"), 2u);
+  EXPECT_EQ(steps::count("AVSM_StopAndDisconnect"), 2u);
+  EXPECT_EQ(find(10, 1)->active, 1);
+  EXPECT_EQ(find(10, 2)->active, 0);
+}
+
+int32_t held(int32_t, int32_t, uint32_t* audio, uint32_t* video) {
+  *audio = 0;
+  *video = 0;
+  return 2;
+}
+
+TEST_F(CmScan, AnAnswerThatComesAfterTheInstanceHasEndedDoesNothing) {
+  AVSM_HostSetPreviewAnswer(held);
+  scantuner::reset({{57000, kVsb}});
+  ASSERT_EQ(CM_StartScan(cm_, kScanAntenna, 1, 1, 1), 0);
+  answer_acquisition(1, 2, {kProgram3});
+  start_pump();
+  const std::vector<Event> events = until(CM_EVENT_SCAN_DONE);
+  stop_pump();
+  EXPECT_EQ(events.back().words, (std::vector<int32_t>{0, 69, 1}));
+  ASSERT_EQ(AVSM_HostHeldPreviews(), 1u);
+  EXPECT_EQ(find(10, 1)->active, 1);
+
+  // The instance ends and a new one takes its place with the same channel;
+  // the old preview's answer reaches neither.
+  ASSERT_EQ(CM_Terminate(cm_), 0);
+  cm_host_forget();
+  ASSERT_EQ(CM_Initialize(cmthread::kMapId, 1000, &cm_), 0);
+  inst_ = cm_instance(cm_);
+  ASSERT_NE(inst_, nullptr);
+  ASSERT_EQ(CM_CreateChannelMap(cm_, BCM_NVM_ID_CM), 0);
+  CM_VIRTUAL_CHANNEL* r = insert(kProgram3.channel);
+  ASSERT_NE(r, nullptr);
+  {
+    CmMapLock lock(inst_->map);
+    r->active = 1;
+    inst_->deferred_flush = 0;
+  }
+  AVSM_HostDeliverHeldPreviews();
+  EXPECT_EQ(AVSM_HostHeldPreviews(), 0u);
+  CmMapLock lock(inst_->map);
+  EXPECT_EQ(r->active, 1);
+  EXPECT_EQ(inst_->deferred_flush, 0) << "nothing to store";
 }
 
 TEST_F(CmScan, ASingleChannelScanReportsItsChannelsOrNothingOutsideTheBand) {
