@@ -497,6 +497,11 @@ TEST_F(ChannelAgent, FrequencySetWakesTheMonitorAndMapFullPostsUnlessAScanRuns) 
   channel_agent_event_handler(0, CM_EVENT_MAP_FULL, 0, nullptr);
   EXPECT_EQ(posted(TMW_EVENT_CHANNEL_MAP_FULL).size(), 1u) << "a scan runs";
   channel_agent_set_path_state(0, 3, 0);
+  // The tune's job on the map's thread has asked for the acquisition and
+  // now waits for the PSIP service: it records nothing more.
+  ASSERT_TRUE(qetest::eventually([] {
+    return steps::count("PSIP_StartAcquisition") >= 1 && steps::count("PSIP_SetCurrentChannel") >= 1;
+  }));
   // Ids of 19 and above are ignored.
   const uint64_t n = steps::count();
   channel_agent_event_handler(0, 19, 0, nullptr);
