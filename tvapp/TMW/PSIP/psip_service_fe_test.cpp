@@ -68,6 +68,43 @@ class PsipServiceTuned : public ServiceBoard {
     ServiceBoard::TearDown();
   }
 
+  // The test stream at 57 MHz (8-VSB) in the RF environment.
+  static void add_test_stream() {
+    rfmodel::RfSource s{};
+    s.frequency_hz = 57000000;
+    s.format = 2;  // 8-VSB
+    std::snprintf(s.ts_file, sizeof s.ts_file, "%s", ts_path("atsc-av-psip.ts").c_str());
+    s.snr_tenths_db = 300;
+    s.agc = 0x4000;
+    ASSERT_GE(rfmodel::add_source(s), 0);
+  }
+
+  // An antenna scan (the medium cleared, every kind of channel) of the RF
+  // band with the test stream on channel 2, the stream manager's previews
+  // answered by `previews`; the path's events until the scan is done. The
+  // multiplex on channel 2 is read while the stream plays; past it, the
+  // empty channels cost only the lock checks and the clock may race.
+  std::vector<Event> scan_the_test_stream(AvsmHostPreviewAnswer previews) {
+    std::vector<Event> events;
+    add_test_stream();
+    if (HasFatalFailure()) return events;
+    AVSM_HostSetPreviewAnswer(previews);
+    init();
+    EXPECT_EQ(CM_Start(cm_), 0);
+    EXPECT_EQ(CM_StartScan(cm_, 2, 1, 1, 1), 0);
+    EXPECT_TRUE(eventually([&] {
+      for (Event& x : take_events(kPath0)) {
+        if (x.id == CM_EVENT_SCAN_PROGRESS && x.words().size() > 3 && x.words()[3] == 2) clock_step_ns_ = 500000000;
+        events.push_back(std::move(x));
+      }
+      return !of(events, CM_EVENT_SCAN_DONE).empty();
+    }, 120000)) << journal();
+    AVSM_HostJoinPreviews();
+    AVSM_HostSetPreviewAnswer(nullptr);
+    clock_step_ns_ = 1000000;
+    return events;
+  }
+
   HwlProcessContext* context_ = nullptr;
   bool front_end_ = false;
   std::atomic<bool> clock_running_{false};
@@ -76,13 +113,7 @@ class PsipServiceTuned : public ServiceBoard {
 };
 
 TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgramAndTime) {
-  rfmodel::RfSource s{};
-  s.frequency_hz = 57000000;
-  s.format = 2;  // 8-VSB
-  std::snprintf(s.ts_file, sizeof s.ts_file, "%s", ts_path("atsc-av-psip.ts").c_str());
-  s.snr_tenths_db = 300;
-  s.agc = 0x4000;
-  ASSERT_GE(rfmodel::add_source(s), 0);
+  ASSERT_NO_FATAL_FAILURE(add_test_stream());
 
   init();
   ASSERT_EQ(CM_Start(cm_), 0);
@@ -121,7 +152,7 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
     return tspmodel::packet_count(tspmodel::kPortB) != 0 &&
            tspmodel::packets_played(tspmodel::kPortB) == tspmodel::packet_count(tspmodel::kPortB);
   }, 60000)) << tspmodel::packets_played(tspmodel::kPortB);
-  EXPECT_STREQ(tswire::feeding_file(), s.ts_file);
+  EXPECT_STREQ(tswire::feeding_file(), ts_path("atsc-av-psip.ts").c_str());
 
   // The stream is live: the engine stops and starts its filters while
   // packets keep coming, so a section may meet a stopped filter. What the
@@ -195,35 +226,8 @@ int32_t shows_10_1(int32_t major, int32_t minor, uint32_t* audio, uint32_t* vide
 }
 
 TEST_F(PsipServiceTuned, AnAntennaScanOfTheRfBandFillsTheMapFromTheMultiplex) {
-  rfmodel::RfSource s{};
-  s.frequency_hz = 57000000;
-  s.format = 2;  // 8-VSB
-  std::snprintf(s.ts_file, sizeof s.ts_file, "%s", ts_path("atsc-av-psip.ts").c_str());
-  s.snr_tenths_db = 300;
-  s.agc = 0x4000;
-  ASSERT_GE(rfmodel::add_source(s), 0);
-  AVSM_HostSetPreviewAnswer(shows_10_1);
-
-  init();
-  ASSERT_EQ(CM_Start(cm_), 0);
-  ASSERT_EQ(CM_StartScan(cm_, 2, 1, 1, 1), 0);  // antenna, the medium cleared, every kind of channel
-
-  // The multiplex on channel 2 is read while the stream plays; past it, the
-  // empty channels cost only the lock checks and the clock may race.
-  std::vector<Event> events;
-  bool fast = false;
-  ASSERT_TRUE(eventually([&] {
-    for (Event& x : take_events(kPath0)) {
-      if (x.id == CM_EVENT_SCAN_PROGRESS && x.words().size() > 3 && x.words()[3] == 2 && !fast) {
-        clock_step_ns_ = 500000000;
-        fast = true;
-      }
-      events.push_back(std::move(x));
-    }
-    return !of(events, CM_EVENT_SCAN_DONE).empty();
-  }, 120000)) << journal();
-  AVSM_HostJoinPreviews();
-  AVSM_HostSetPreviewAnswer(nullptr);
+  const std::vector<Event> events = scan_the_test_stream(shows_10_1);
+  ASSERT_FALSE(of(events, CM_EVENT_SCAN_DONE).empty());
 
   const auto done = of(events, CM_EVENT_SCAN_DONE);
   EXPECT_EQ(done[0].words(), (std::vector<int32_t>{0, 69, 4}));
@@ -287,28 +291,8 @@ TEST_F(PsipServiceTuned, AnAntennaScanOfTheRfBandFillsTheMapFromTheMultiplex) {
 // The map the scan filled, then 10-1 tuned from it: the stream's system time
 // reaches the PSIP agent as event 43 and the middleware's clock takes it.
 TEST_F(PsipServiceTuned, TheScannedChannelsSystemTimeSetsTheClockThroughThePsipAgent) {
-  rfmodel::RfSource s{};
-  s.frequency_hz = 57000000;
-  s.format = 2;  // 8-VSB
-  std::snprintf(s.ts_file, sizeof s.ts_file, "%s", ts_path("atsc-av-psip.ts").c_str());
-  s.snr_tenths_db = 300;
-  s.agc = 0x4000;
-  ASSERT_GE(rfmodel::add_source(s), 0);
-  AVSM_HostSetPreviewAnswer(shows_10_1);
-  init();
-  ASSERT_EQ(CM_Start(cm_), 0);
-  ASSERT_EQ(CM_StartScan(cm_, 2, 1, 1, 1), 0);
-  std::vector<Event> events;
-  ASSERT_TRUE(eventually([&] {
-    for (Event& x : take_events(kPath0)) {
-      if (x.id == CM_EVENT_SCAN_PROGRESS && x.words().size() > 3 && x.words()[3] == 2) clock_step_ns_ = 500000000;
-      events.push_back(std::move(x));
-    }
-    return !of(events, CM_EVENT_SCAN_DONE).empty();
-  }, 120000)) << journal();
-  AVSM_HostJoinPreviews();
-  AVSM_HostSetPreviewAnswer(nullptr);
-  clock_step_ns_ = 1000000;
+  std::vector<Event> events = scan_the_test_stream(shows_10_1);
+  ASSERT_FALSE(of(events, CM_EVENT_SCAN_DONE).empty());
 
   events.clear();
   ASSERT_EQ(CM_SetChannel(cm_, 9, 10, 1), 0);
