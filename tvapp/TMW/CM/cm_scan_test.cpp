@@ -340,6 +340,7 @@ struct LatePreviews {
   std::mutex mutex;
   std::vector<CmChannelKey> played;
   std::vector<uint64_t> played_at;
+  std::atomic<int> late_delivered{0};  // plays that let an earlier answer come
 };
 LatePreviews g_late;
 
@@ -351,7 +352,10 @@ int32_t held_and_late(int32_t major, int32_t minor, uint32_t* audio, uint32_t* v
     g_late.played.push_back({major, minor});
     g_late.played_at.push_back(pc::now_ns());
   }
-  if (AVSM_HostHeldPreviews() > 0) AVSM_HostDeliverHeldPreviews();
+  if (AVSM_HostHeldPreviews() > 0) {
+    AVSM_HostDeliverHeldPreviews();
+    ++g_late.late_delivered;
+  }
   return 2;
 }
 
@@ -361,6 +365,7 @@ TEST_F(CmScan, AnAnswerAfterItsPreviewTimedOutDecidesNeitherItsChannelNorTheNext
     g_late.played.clear();
     g_late.played_at.clear();
   }
+  g_late.late_delivered = 0;
   AVSM_HostSetPreviewAnswer(held_and_late);
   const Found second{{10, 2, 2, 4}, 0x44, 0x41, 0x41};  // audio not on the PCR: previewed
   scantuner::reset({{57000, kVsb}});
@@ -375,8 +380,10 @@ TEST_F(CmScan, AnAnswerAfterItsPreviewTimedOutDecidesNeitherItsChannelNorTheNext
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
-  const bool second_played = called("AVSM_PlayChannel", 2) &&
-                             qetest::eventually([] { return AVSM_HostHeldPreviews() == 1; });
+  // 10-1's answer has come and 10-2's is the one held back.
+  const bool second_played = called("AVSM_PlayChannel", 2) && qetest::eventually([] {
+    return g_late.late_delivered == 1 && AVSM_HostHeldPreviews() == 1;
+  });
   run = false;
   pump.join();
   ASSERT_TRUE(second_played);
