@@ -5,6 +5,7 @@
 #include "tvapp/TMW/QE/agent_pod.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -106,13 +107,19 @@ void clear_applications() {
 
 void set_item_present(int32_t present) { nvs_agent_set_item(g_handle, kItemCardPresent, &present); }
 
+// Set once the timer thread is past its start hand-shake: its next wait is
+// the timed one (the tests move the clock only then).
+std::atomic<bool> g_timer_armed{false};
+
 // The out-of-band scan timer.
 void pod_agent_thread(void*) {
   PodPathRecord& p = g_path;
+  g_timer_armed = false;
   VyrCore_EventSet(p.event_a);
   VyrCore_EventWait(p.event_b, 1, -1);
   VyrCore_EventReset(p.event_a);
   VyrCore_EventReset(p.event_b);
+  g_timer_armed = true;
   if (VyrCore_EventWait(p.event_a, 1, kScanTicks) == 0) {
     VyrCore_EventSet(p.event_b);
     return;
@@ -590,4 +597,5 @@ int32_t pod_agent_handle_to_path(uint32_t handle, int32_t* row, uint32_t which) 
 
 uint32_t pod_agent_HostCardState() { return g_path.card_state; }
 int32_t pod_agent_HostTimerRunning() { return g_path.thread ? 1 : 0; }
+int32_t pod_agent_HostTimerArmed() { return g_timer_armed ? 1 : 0; }
 uint32_t pod_agent_HostApplicationCount() { return g_path.app_count; }

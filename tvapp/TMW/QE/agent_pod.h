@@ -69,6 +69,8 @@ int32_t pod_agent_get_host_info(uint32_t kind, void* answer);
 // Host: the card state, whether the scan timer runs, the applications held.
 uint32_t pod_agent_HostCardState();
 int32_t pod_agent_HostTimerRunning();
+// 1 once the out-of-band scan timer is past its start: it next waits for its time.
+int32_t pod_agent_HostTimerArmed();
 uint32_t pod_agent_HostApplicationCount();
 
 // Start-up and end; `handle` is the main path's application handle.

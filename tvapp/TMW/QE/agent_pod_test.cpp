@@ -71,7 +71,8 @@ TEST_F(PodAgent, AnInsertedCardTimesOutItsOutOfBandScanAfter200Seconds) {
   EXPECT_STREQ(info.text1, "Card A");
   EXPECT_EQ(info.status, 0);
 
-  ASSERT_TRUE(eventually([] { return engine_agents_testing::event_sleepers() == 1; }));
+  // The timer thread waits for its time (not for its start any more).
+  ASSERT_TRUE(eventually([] { return pod_agent_HostTimerArmed() && engine_agents_testing::event_sleepers() == 1; }));
   pc::advance(199 * kSecond);
   EXPECT_EQ(count(TMW_EVENT_PODM_OOB_SCAN_TIMEOUT), 0u);
   pc::advance(1 * kSecond);
@@ -83,7 +84,8 @@ TEST_F(PodAgent, AnInsertedCardTimesOutItsOutOfBandScanAfter200Seconds) {
 
 TEST_F(PodAgent, ReadyWithinTheTimeCancelsTheTimer) {
   insert(0);
-  ASSERT_TRUE(eventually([] { return engine_agents_testing::event_sleepers() == 1; }));
+  // The timer thread waits for its time (not for its start any more).
+  ASSERT_TRUE(eventually([] { return pod_agent_HostTimerArmed() && engine_agents_testing::event_sleepers() == 1; }));
   pc::advance(100 * kSecond);
   pod_agent_set_state(0, 2);
   EXPECT_EQ(count(TMW_EVENT_PODM_READY), 1u);
