@@ -1,13 +1,17 @@
 #include "platform/board/board_clock.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/board/board.h"
 #include "platform/clock/clock.h"
@@ -24,6 +28,9 @@ constexpr uint64_t kRecheckNs = 50000000ull;
 // Timed waits on the caller's own mutexes and conditions cannot be woken by
 // the manual clock; they look at it this often (real time).
 constexpr uint64_t kManualPollNs = 1000000ull;
+// A sleeper looks for a cancellation of its thread at least this often
+// (real time).
+constexpr uint64_t kCancelRecheckNs = 20000000ull;
 
 struct Sleeper {
   pid_t pid;          // 0: free
@@ -62,15 +69,84 @@ uint64_t next_event(void*) {
 bool blocked(pid_t pid, pid_t tid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", static_cast<int>(pid), static_cast<int>(tid));
-  FILE* f = std::fopen(path, "r");
-  if (!f) return true;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
   char text[512];
-  size_t n = std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  text[n > 0 ? n : 0] = 0;
+  const char* close = std::strrchr(text, ')');
+  return !close || close[1] != ' ' || close[2] != 'R';
+}
+
+// The threads settle() looks at, with their stat files kept open: a
+// pump calls it hundreds of times a second.
+struct Watched {
+  pid_t tid;
+  int fd;
+};
+std::mutex g_watch_lock;
+std::vector<Watched> g_watched;
+
+// Whether the thread behind an open stat file is blocked; gone counts as
+// blocked.
+bool stat_blocked(int fd) {
+  char text[512];
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return true;
   text[n] = 0;
   const char* close = std::strrchr(text, ')');
   return !close || close[1] != ' ' || close[2] != 'R';
 }
+
+// Brings the watched list in line with the threads of this process.
+void refresh_watched(pid_t self) {
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (!tasks) return;
+  std::vector<Watched> now;
+  while (dirent* e = ::readdir(tasks)) {
+    const pid_t tid = static_cast<pid_t>(std::atoi(e->d_name));
+    if (tid <= 0 || tid == self) continue;
+    int fd = -1;
+    for (Watched& w : g_watched) {
+      if (w.tid == tid) std::swap(fd, w.fd);
+    }
+    if (fd < 0) {
+      char path[64];
+      std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+      fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    }
+    if (fd >= 0) now.push_back({tid, fd});
+  }
+  ::closedir(tasks);
+  for (Watched& w : g_watched) {
+    if (w.fd >= 0) ::close(w.fd);
+  }
+  g_watched.swap(now);
+}
+
+}  // namespace
+
+void settle() {
+  std::lock_guard<std::mutex> g(g_watch_lock);
+  const pid_t self = static_cast<pid_t>(::gettid());
+  const uint64_t until = hs::monotonic_ns() + kSettleNs;
+  refresh_watched(self);
+  while (hs::monotonic_ns() < until) {
+    bool busy = false;
+    for (const Watched& w : g_watched) {
+      if (!stat_blocked(w.fd)) {
+        busy = true;
+        break;
+      }
+    }
+    if (!busy) return;
+    timespec nap{0, 20000};
+    ::nanosleep(&nap, nullptr);
+  }
+}
+
+namespace {
 
 void on_time(void*, uint64_t now) {
   struct Woken {
@@ -254,6 +330,39 @@ int clock_gettime(clockid_t clock, timespec* ts) {
   return 0;
 }
 
+namespace {
+
+// Cancellation held off for a scope; test() lets a pending one happen
+// there, when the thread could be cancelled before.
+class CancelPoint {
+ public:
+  CancelPoint() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old_); }
+  ~CancelPoint() { pthread_setcancelstate(old_, nullptr); }
+  CancelPoint(const CancelPoint&) = delete;
+  CancelPoint& operator=(const CancelPoint&) = delete;
+  void test() {
+    if (old_ != PTHREAD_CANCEL_ENABLE) return;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+    pthread_testcancel();
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+  }
+
+ private:
+  int old_ = PTHREAD_CANCEL_ENABLE;
+};
+
+// Gives a sleeper's slot back when the sleep ends, also by cancellation.
+struct SlotRelease {
+  Sleeper* slot;
+  ~SlotRelease() {
+    if (!slot) return;
+    hs::MutexGuard g(&g_state->lock);
+    slot->pid = 0;
+  }
+};
+
+}  // namespace
+
 bool sleep_until(uint64_t deadline_ns, const std::atomic<bool>* abort) {
   if (!g_state) {
     // Before the first power-on: real time only.
@@ -265,31 +374,38 @@ bool sleep_until(uint64_t deadline_ns, const std::atomic<bool>* abort) {
     }
     return true;
   }
-  hs::MutexGuard g(&g_state->lock);
-  Sleeper* me = take_slot();
-  if (me) {
-    me->pid = ::getpid();
-    me->tid = static_cast<pid_t>(::gettid());
-    me->seq = ++g_state->seq;
-    me->deadline = deadline_ns;
-    me->due = 0;
-  }
-  bool reached = true;
-  for (;;) {
-    uint64_t now = pc::now_ns();
-    if (now >= deadline_ns) break;
-    if (abort && abort->load()) {
-      reached = false;
-      break;
+  // A thread is cancelled while it sleeps only where the sleep looks for
+  // it, outside the condition wait and the table's lock, and its slot is
+  // given back on the way out.
+  CancelPoint cancel;
+  Sleeper* me = nullptr;
+  {
+    hs::MutexGuard g(&g_state->lock);
+    me = take_slot();
+    if (me) {
+      me->pid = ::getpid();
+      me->tid = static_cast<pid_t>(::gettid());
+      me->seq = ++g_state->seq;
+      me->deadline = deadline_ns;
+      me->due = 0;
     }
-    // In manual time the clock's listener wakes the sleeper; in real time
-    // the wait's own deadline does. Either way the mode is looked at again.
-    uint64_t wait = kRecheckNs;
-    if (!pc::is_manual() && deadline_ns - now < wait) wait = deadline_ns - now;
-    hs::cond_wait(&g_state->wake, &g_state->lock, hs::monotonic_ns() + wait);
   }
-  if (me) me->pid = 0;
-  return reached;
+  SlotRelease release{me};
+  for (;;) {
+    {
+      hs::MutexGuard g(&g_state->lock);
+      uint64_t now = pc::now_ns();
+      if (now >= deadline_ns) return true;
+      if (abort && abort->load()) return false;
+      // In manual time the clock's listener wakes the sleeper; in real time
+      // the wait's own deadline does. Either way the mode and a
+      // cancellation are looked at again.
+      uint64_t wait = kCancelRecheckNs;
+      if (!pc::is_manual() && deadline_ns - now < wait) wait = deadline_ns - now;
+      hs::cond_wait(&g_state->wake, &g_state->lock, hs::monotonic_ns() + wait);
+    }
+    cancel.test();
+  }
 }
 
 void clock_kick() {

@@ -50,6 +50,14 @@ unsigned sleep(unsigned seconds);
 // The chip library's sleep of one piece (at most a second).
 void sleep_piece_us(uint32_t microseconds);
 
+// Waits until no other thread of this process is running or ready to run,
+// for at most a fifth of a second of real time. A test that moves the
+// manual clock while many of the set's threads run calls it before every
+// step: what a thread is doing when the clock moves, holding a lock or
+// writing an answer, then ends at the moment it began however slowly the
+// host runs it, and another thread's time-out cannot pass meanwhile.
+void settle();
+
 // ---- Timed waits -------------------------------------------------------------------
 
 // pthread_mutex_timedlock and pthread_cond_timedwait with the absolute

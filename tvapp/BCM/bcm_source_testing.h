@@ -99,10 +99,13 @@ class SourceBoard : public ::testing::Test {
     m_ = std::make_unique<vyrtest::TestMachine>(o);
     ASSERT_TRUE(m_->ok());
     ASSERT_EQ(m_->load_result(), 0);
-    VyrCore_HostSetSleeper(manual_sleep);
+    // The chip library's sleeps are the board clock's: an advance stops at
+    // their ends and lets the sleeper run on first.
+    VyrCore_HostSetSleeper(board::sleep_piece_us);
     pump_running_ = true;
     pump_ = std::thread([this] {
       while (pump_running_.load()) {
+        board::settle();
         pc::advance(pump_step_ns_.load());
         std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
@@ -226,10 +229,6 @@ class SourceBoard : public ::testing::Test {
   void set_pump_step(uint64_t ns) { pump_step_ns_ = ns; }
 
  private:
-  static void manual_sleep(uint32_t microseconds) {
-    const uint64_t until = pc::now_ns() + static_cast<uint64_t>(microseconds) * 1000u;
-    while (pc::now_ns() < until) std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
   void stop_pump() {
     pump_running_ = false;
     if (pump_.joinable()) pump_.join();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
+#include "platform/board/board_clock.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm.h"
@@ -191,6 +192,7 @@ class CmThread : public ::testing::Test {
     pumping_ = true;
     pump_ = std::thread([this, step_ms] {
       while (pumping_) {
+        board::settle();
         pc::advance(step_ms * kMs);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }

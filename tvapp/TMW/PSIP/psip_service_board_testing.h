@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/board/board_clock.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/CM/cm_testing.h"
@@ -205,6 +206,7 @@ class ServiceBoard : public dmxtest::DmxBoard {
     pumping_ = true;
     pump_ = std::thread([this, step_ms] {
       while (pumping_) {
+        board::settle();
         pc::advance(step_ms * 1000000);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }

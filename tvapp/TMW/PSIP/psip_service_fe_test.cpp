@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/board/board_clock.h"
 #include "platform/chip/models/rf_model.h"
 #include "platform/chip/models/ts_wiring_model.h"
 #include "tvapp/BCM/bcm_fe.h"
@@ -28,24 +29,20 @@ namespace {
 
 using namespace psiptest;
 
-// The chip library's sleeps last until the manual clock has moved by their
-// length; the clock moves 1 ms every 100 us, so the front end's status
-// thread, the tune job's waits and the stream's packets keep their pace
-// relative to each other.
-void clock_sleep(uint32_t microseconds) {
-  const uint64_t until = pc::now_ns() + static_cast<uint64_t>(microseconds) * 1000u;
-  while (pc::now_ns() < until) std::this_thread::sleep_for(std::chrono::microseconds(100));
-}
-
 class PsipServiceTuned : public ServiceBoard {
  protected:
   void SetUp() override {
     ServiceBoard::SetUp();
     if (HasFatalFailure()) return;
-    VyrCore_HostSetSleeper(clock_sleep);
+    // The chip library's sleeps are the board clock's: an advance stops at
+    // their ends and lets the sleeper run on first, so the front end's
+    // status thread, the tune job's waits and the stream's packets keep
+    // their pace relative to each other.
+    VyrCore_HostSetSleeper(board::sleep_piece_us);
     clock_running_ = true;
     clock_ = std::thread([this] {
       while (clock_running_.load()) {
+        board::settle();
         pc::advance(clock_step_ns_.load());
         std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
