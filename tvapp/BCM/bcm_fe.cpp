@@ -79,6 +79,10 @@ void stop_front_end() {
   if (!g_fe.started) return;
   bcm_dbg_Print(BCM_DBG_FE, "FE: stop");
   HwlFe_Stop(g_fe.fe);
+  // The status thread looks only at a started receiver, and a start makes
+  // it report the lock anew: until then a stopped front end is not locked
+  // (a retune must not find the old frequency's lock).
+  g_fe.locked.store(0);
   bcm_dbg_Print(BCM_DBG_FE, "FE: disconnect");
   HwlFe_Disconnect(g_fe.fe, g_fe.connection, g_fe.connected_to);
   g_fe.started = false;

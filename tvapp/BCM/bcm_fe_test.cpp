@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/chip/models/rf_model.h"
 #include "tvapp/BCM/bcm_source_testing.h"
 
 namespace {
@@ -95,6 +96,27 @@ TEST_F(FrontEnd, WeakAnalogueSignalCountsAsUnlocked) {
     EXPECT_EQ(power, dbm);
     EXPECT_EQ(fe_GetLockStatus(), locked) << dbm;
   }
+}
+
+TEST_F(FrontEnd, AStoppedFrontEndIsNotLockedUntilItReportsLockAgain) {
+  rfmodel::RfSource s{};
+  s.frequency_hz = 57000000;
+  s.format = 2;  // 8-VSB, no stream
+  s.snr_tenths_db = 300;
+  s.agc = 0x4000;
+  ASSERT_GE(rfmodel::add_source(s), 0);
+  ASSERT_EQ(fe_SetFrequency(57000, BCM_DEMOD_8VSB), 0) << lines();
+  ASSERT_TRUE(front_end_locked()) << lines();
+  // The status thread looks only at a started receiver: nothing would
+  // report the stop's loss of lock.
+  ASSERT_EQ(fe_SetFrequency(0, 0), 0) << lines();
+  EXPECT_EQ(fe_IsLocked(), 0) << "the lock of before the stop";
+  const size_t reports = count_lines("fe_Callback: Locked");
+  ASSERT_EQ(fe_SetFrequency(57000, BCM_DEMOD_8VSB), 0) << lines();
+  EXPECT_TRUE(boardtest::eventually([&] { return count_lines("fe_Callback: Locked") > reports; }))
+      << "the lock after the new start is reported: " << lines();
+  EXPECT_EQ(fe_GetLockStatus(), 1);
+  rfmodel::clear_sources();
 }
 
 TEST_F(FrontEnd, SignalBarFromTheDigitalSnr) {
