@@ -809,6 +809,7 @@ void psip_thread(void* arg) {
       std::memcpy(&r, payload, sizeof r);
       VyrCore_MemFree(payload);
       carry_out(p, r, &running);
+      if (!running) break;  // the terminate request is answered once the thread is done
       if (r.code != kNotify && r.code != kOobNotify) VyrCore_EventSet(p->response);
       continue;
     }
@@ -816,6 +817,9 @@ void psip_thread(void* arg) {
   }
   DMX_Close(p->dmx);
   p->dmx = 0;
+  // Nothing is left to do when PSIP_Terminate hears the answer: it never
+  // cancels the thread half-way through the close.
+  VyrCore_EventSet(p->response);
 }
 
 }  // namespace
@@ -864,7 +868,8 @@ int32_t PSIP_Terminate(uint32_t handle) {
   PsipInstance* p = instance_of(handle);
   if (!p) return PSIP_ERROR_BAD_HANDLE;
   request(p, make(kTerminate), kTerminateTicks);
-  // Joins the ended thread, or cancels one that did not answer in time.
+  // Joins the thread, which has answered at its very end, or cancels one
+  // that did not answer in time.
   if (p->thread) VyrCore_TaskDelete(p->thread);
   Ace_CloseEventQueue(p->handle);
   VyrCore_EventDelete(p->response);

@@ -73,7 +73,11 @@ TEST_F(PsipService, InstancesAndHandles) {
   uint32_t a = 0, b = 0;
   EXPECT_EQ(PSIP_GetStatus(kPsip0, &a, &b), 0);
   EXPECT_EQ(PSIP_GetStatus(kPsip1, &a, &b), 0);
+  PsipInstance* one = psip_instance(kPsip1);
+  ASSERT_NE(one, nullptr);
+  EXPECT_NE(one->dmx, 0u);
   EXPECT_EQ(PSIP_Terminate(kPsip1), 0);
+  EXPECT_EQ(one->dmx, 0u) << "the thread had closed its demultiplexer when it answered";
   EXPECT_EQ(PSIP_StopAcquisition(kPsip1), PSIP_ERROR_BAD_HANDLE);
   EXPECT_EQ(PSIP_Initialize(&h, 1), 0) << "a terminated instance is free again";
 }
