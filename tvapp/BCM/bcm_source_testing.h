@@ -96,6 +96,7 @@ class SourceBoard : public ::testing::Test {
     steps::clear();
     vyrtest::MachineOptions o;
     o.manual_clock = true;
+    o.tspf_microcode = tspf_microcode_;
     m_ = std::make_unique<vyrtest::TestMachine>(o);
     ASSERT_TRUE(m_->ok());
     ASSERT_EQ(m_->load_result(), 0);
@@ -221,6 +222,8 @@ class SourceBoard : public ::testing::Test {
   }
 
   std::unique_ptr<vyrtest::TestMachine> m_;
+  // The transport processor's microcode, for a board whose demultiplexer runs.
+  const char* tspf_microcode_ = nullptr;
   HwlProcessContext* context_ = nullptr;
   std::unique_ptr<bcmtest::StdoutTap> tap_;
   double b_ = 0, c_ = 0;

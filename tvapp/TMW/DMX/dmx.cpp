@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/fs/boardfs.h"
 #include "tvapp/TMW/DMX/dmx_internal.h"
@@ -281,9 +282,18 @@ void dmx_close_pid_filter_entry(DmxInstance* inst, uint32_t index) {
 
 // ---- Instances ----
 
+static std::mutex& open_close_lock() {
+  static std::mutex m;
+  return m;
+}
+
 int DMX_Open(uint32_t index, uint32_t* handle, uint32_t pipe_count, uint32_t, uint32_t mode) {
   if (handle) *handle = ACE_MAKE_HANDLE(ACE_MODULE_DMX, index);
   if (index >= DMX_INSTANCES) return DMX_ERROR_OPEN_REFUSED;
+  // Two users opening the same instance at once (the PSIP service's two
+  // threads), or one opening it while another closes it, must not both
+  // build it or count on a closing instance.
+  std::lock_guard<std::mutex> one_at_a_time(open_close_lock());
   if (gpDMX && gpDMX->instanceContext[index].state == 1) {
     DmxInstance& inst = gpDMX->instanceContext[index];
     if (inst.mode != 1 || mode != 1) return DMX_ERROR_OPEN_REFUSED;
@@ -300,6 +310,7 @@ int DMX_Open(uint32_t index, uint32_t* handle, uint32_t pipe_count, uint32_t, ui
 }
 
 int DMX_Close(uint32_t handle) {
+  std::lock_guard<std::mutex> one_at_a_time(open_close_lock());
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   Ace_LockMutex(&inst->graph.mutex);

@@ -1,0 +1,219 @@
+// A channel change end to end on the real stream: the chip model's RF
+// environment holds atsc-av-psip.ts (8-VSB) at 57 MHz, the engine runs with
+// the real PSIP service, PSIP agent, signal monitors and streaming agent;
+// only the tuner's routing to front-end control and the stream manager are
+// stand-ins. The antenna scan fills the map from the multiplex, then a tune
+// of 10-1 goes through the front end, the tables and the stream manager to
+// the GUI's CHANNEL_ACQUIRED.
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/chip/chip.h"
+#include "platform/chip/models/rf_model.h"
+#include "tvapp/TMW/AVSM/AVSM.h"
+#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/DMX/dmx.h"
+#include "tvapp/TMW/DMX/dmx_internal.h"
+#include "tvapp/TMW/QE/agent_psip.h"
+#include "tvapp/TMW/QE/channel_agent_fe_testing.h"
+#include "tvapp/TMW/QE/tmw_event.h"
+#include "tvapp/TMW/QE/tmw_time.h"
+#include "tvapp/TMW/QE/agent_standby.h"
+#include "tvapp/TMW/ace/ace_queue.h"
+#include "tvapp/chiplib/transport/tspf/tspf_testing.h"
+
+namespace {
+
+using qetest::eventually;
+
+struct GuiEvent {
+  uint32_t id;
+  std::vector<int32_t> words;
+};
+std::mutex g_gui_lock;
+std::vector<GuiEvent> g_gui;
+void on_gui_event(void*, uint32_t event, const void* payload, uint32_t length) {
+  std::lock_guard<std::mutex> g(g_gui_lock);
+  GuiEvent e{event, {}};
+  if (payload) e.words.assign(static_cast<const int32_t*>(payload), static_cast<const int32_t*>(payload) + length / 4);
+  g_gui.push_back(e);
+}
+std::vector<GuiEvent> gui(uint32_t id) {
+  std::lock_guard<std::mutex> g(g_gui_lock);
+  std::vector<GuiEvent> out;
+  for (const GuiEvent& e : g_gui) {
+    if (e.id == id) out.push_back(e);
+  }
+  return out;
+}
+
+int32_t shows_everything(int32_t, int32_t, uint32_t* audio, uint32_t* video) {
+  *audio = *video = 1;
+  return 1;
+}
+
+int post_to_engine(uint32_t event, uint32_t app_handle, uint32_t length, const void* payload) {
+  return Ace_PostEvent(event, app_handle, 0, length, payload, nullptr, 0);
+}
+
+rfmodel::RfSource multiplex() {
+  rfmodel::RfSource s{};
+  s.frequency_hz = 57000000;
+  s.format = 2;
+  std::snprintf(s.ts_file, sizeof s.ts_file, "%s/ts/atsc-av-psip.ts", VYR_DATA_DIR);
+  s.snr_tenths_db = 300;
+  s.agc = 0x4000;
+  return s;
+}
+
+class ChannelChange : public chfe::ChannelAgentFrontEnd {
+ protected:
+  ChannelChange() { tspf_microcode_ = VYR_TSPF_MICROCODE; }
+  void SetUp() override {
+    tspftest::set_stamp(tspftest::Stamp::kReal);  // the board's pump alone moves the clock
+    chfe::ChannelAgentFrontEnd::SetUp();
+    chip::reg_poke(0x7AD4, 1);  // the transport processor's interrupts reach the driver
+  }
+  void TearDown() override {
+    tmw_event_Unsubscribe(on_gui_event, nullptr);
+    AVSM_HostJoinPreviews();
+    AVSM_HostSetPreviewAnswer(nullptr);
+    AVSM_HostSetEventPoster(nullptr);
+    // The PSIP service's threads get the time to end by themselves.
+    set_pump_step(50000);
+    if (engine_) psip_agent_terminate();
+    // The service's demultiplexer instances, each opened once per user.
+    while (gpDMX) {
+      bool closed = false;
+      for (uint32_t i = 0; i < DMX_INSTANCES && gpDMX; ++i) {
+        if (gpDMX->instanceContext[i].state == 1) {
+          DMX_Close(ACE_MAKE_HANDLE(ACE_MODULE_DMX, i));
+          closed = true;
+        }
+      }
+      if (!closed) break;
+    }
+    chfe::ChannelAgentFrontEnd::TearDown();
+  }
+};
+
+TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
+  ASSERT_GE(rfmodel::add_source(multiplex()), 0);
+  {
+    std::lock_guard<std::mutex> g(g_gui_lock);
+    g_gui.clear();
+  }
+  tmw_event_Subscribe(on_gui_event, nullptr);
+  AVSM_HostSetPreviewAnswer(shows_everything);
+  AVSM_HostSetEventPoster(post_to_engine);
+
+  tmw_api_lock();
+  const InputConfig tuner = qetest::tuner_input();
+  source_agent_store_input(0, 0, &tuner);
+  source_agent_set_input_path(0, 1);
+  ASSERT_EQ(channel_agent_standby(0), 0);
+  const int32_t no_card = 0;
+  nvs_agent_set_item(0x000E, 21, &no_card);
+  set_pump_step(1000000);  // the multiplex's tables arrive while the stream plays
+  ASSERT_EQ(channel_agent_medium_scan(0, 0, 1, 1, 1), 0);  // antenna, the half cleared, every kind
+  tmw_api_unlock();
+
+  // The real PSIP service reads the multiplex's tables at channel 2.
+  ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; }, 60000)) << lines();
+  set_pump_step(500000000);
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED).empty(); }, 120000)) << lines();
+  set_pump_step(2000000);
+  AVSM_HostJoinPreviews();
+  const std::vector<GuiEvent> done = gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].words, (std::vector<int32_t>{0, 4})) << "10-1 .. 10-4 from the stream's VCT";
+  const std::vector<GuiEvent> progress = gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS);
+  ASSERT_GE(progress.size(), 2u);
+  ASSERT_EQ(progress[1].words.size(), 9u + 8u);
+  EXPECT_EQ(std::vector<int32_t>(progress[1].words.begin() + 9, progress[1].words.end()),
+            (std::vector<int32_t>{10, 1, 10, 2, 10, 3, 10, 4}));
+
+  // The set wakes with the map's current channel (item 58), 10-1.
+  {
+    std::lock_guard<std::mutex> g(g_gui_lock);
+    g_gui.clear();
+  }
+  steps::clear();
+  tmw_api_lock();
+  channel_agent_set_current_channel(0, 10, 1);  // as the GUI keeps it, in item 58's record
+  CmChannelKey current{-2, -2};
+  channel_agent_get_current_channel(0, &current);
+  EXPECT_EQ(current.major, 10);
+  EXPECT_EQ(current.minor, 1);
+  int32_t standby = 0;
+  standby_agent_is_standby(&standby);
+  ASSERT_EQ(standby, 1) << "the engine starts in standby";
+  standby_agent_standby();
+  standby_agent_is_standby(&standby);
+  EXPECT_EQ(standby, 0);
+  const uint32_t id = qe_get_current_transaction_id(0);
+  tmw_api_unlock();
+
+  ASSERT_TRUE(eventually([] { return steps::count("AVSM_SetChannel") >= 1; }, 30000)) << lines();
+  steps::Entry set{};
+  ASSERT_TRUE(steps::last("AVSM_SetChannel", &set));
+  ASSERT_GE(set.count, 9u);
+  EXPECT_EQ(set.words[1], id);
+  EXPECT_EQ(set.words[2], 10u);
+  EXPECT_EQ(set.words[3], 1u);
+  EXPECT_EQ(set.words[4], 1u) << "with the PIDs";
+  EXPECT_EQ(std::vector<uint32_t>(set.words + 5, set.words + 8), (std::vector<uint32_t>{0x34, 0x31, 0x31}));
+  EXPECT_TRUE(gui(TMW_EVENT_CHANNEL_ACQUIRED).empty()) << "not before the picture";
+
+  // The stream manager's picture, once the path knows its signal locked.
+  ASSERT_TRUE(eventually([] { return (word() & 0x10001u) == 0x10001u; }, 30000)) << std::hex << word();
+  AvsmPictureEvent ready{id, 0, {}};
+  ASSERT_EQ(AVSM_HostPostEvent(qe_app_handle(0), AVSM_EVENT_PICTURE_READY, &ready, sizeof ready), 0);
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); }, 30000)) << lines();
+  set_pump_step(200000000);  // a while longer: no second report
+  const std::vector<GuiEvent> acquired = gui(TMW_EVENT_CHANNEL_ACQUIRED);
+  set_pump_step(2000000);
+  ASSERT_EQ(acquired.size(), 1u);
+  ASSERT_GE(acquired[0].words.size(), 3u);
+  EXPECT_EQ(std::vector<int32_t>(acquired[0].words.begin(), acquired[0].words.begin() + 3),
+            (std::vector<int32_t>{0, 10, 1}));
+  // The multiplex's system time table reached the clock through the PSIP agent.
+  TMW_SYSTEM_TIME now{};
+  tmw_get_gps_time(&now);
+  EXPECT_GE(now.gpsSeconds, 1236854919u);
+  EXPECT_LE(now.gpsSeconds, 1236854919u + 600u) << "the stream's seconds since, at most";
+  EXPECT_EQ(now.gpsUtcOffset, 18u);
+
+  // The source leaves the RF environment: the monitor sees the lock go.
+  const size_t set_calls = steps::count("AVSM_SetChannel");
+  {
+    std::lock_guard<std::mutex> g(g_gui_lock);
+    g_gui.clear();
+  }
+  rfmodel::clear_sources();
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_NOT_ACQUIRED).empty(); }, 30000)) << lines();
+  const std::vector<GuiEvent> lost = gui(TMW_EVENT_CHANNEL_NOT_ACQUIRED);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].words, (std::vector<int32_t>{0, 10, 1, 1})) << "reason 1: no signal";
+  EXPECT_TRUE(eventually([this] { return lines().find("signalMonitor: UNLOCKED") != std::string::npos; }, 30000));
+
+  // Back again: the monitor sees the lock return and the channel is acquired again.
+  ASSERT_GE(rfmodel::add_source(multiplex()), 0);
+  ASSERT_TRUE(eventually([this] { return lines().find("signalMonitor: LOCKED") != std::string::npos; }, 30000))
+      << lines();
+  ASSERT_TRUE(eventually([&] { return steps::count("AVSM_SetChannel") > set_calls; }, 30000)) << lines();
+  ASSERT_TRUE(steps::last("AVSM_SetChannel", &set));
+  EXPECT_EQ(std::vector<uint32_t>(set.words + 5, set.words + 8), (std::vector<uint32_t>{0x34, 0x31, 0x31}));
+  ASSERT_TRUE(eventually([] { return (word() & 0x10001u) == 0x10001u; }, 30000)) << std::hex << word();
+  AvsmPictureEvent again{set.words[1], 0, {}};
+  ASSERT_EQ(AVSM_HostPostEvent(qe_app_handle(0), AVSM_EVENT_PICTURE_READY, &again, sizeof again), 0);
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); }, 30000)) << lines();
+  const std::vector<GuiEvent> back = gui(TMW_EVENT_CHANNEL_ACQUIRED);
+  ASSERT_EQ(back.size(), 1u);
+  ASSERT_GE(back[0].words.size(), 3u);
+  EXPECT_EQ(std::vector<int32_t>(back[0].words.begin(), back[0].words.begin() + 3), (std::vector<int32_t>{0, 10, 1}));
+}
+
+}  // namespace
