@@ -2,9 +2,9 @@
 // environment holds atsc-av-psip.ts (8-VSB) at 57 MHz, the engine runs with
 // the real PSIP service, PSIP agent, signal monitors and streaming agent;
 // only the tuner's routing to front-end control and the stream manager are
-// stand-ins. The antenna scan fills the map from the multiplex, then a tune
-// of 10-1 goes through the front end, the tables and the stream manager to
-// the GUI's CHANNEL_ACQUIRED.
+// stand-ins. The antenna scan fills the map from the multiplex, then the set
+// wakes and its tune of 10-1 goes through the front end, the tables and the
+// stream manager to the GUI's CHANNEL_ACQUIRED.
 #include <cstdio>
 #include <cstring>
 #include <mutex>
