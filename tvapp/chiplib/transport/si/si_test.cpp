@@ -1037,9 +1037,14 @@ TEST_F(SiConversion, OptionsChangedWhileRunningApplyAtTheNextBlock) {
   EXPECT_EQ(s->first_block, 0u);
   const HwlSiTransformOptions half{48000, 24000, 16, 16, 2};
   ASSERT_EQ(HwlSi_ModifyTransformOptions(si, &half), 0);
+  // The thread looks at the change at the top of its round, also without
+  // data; a block queued after it took the change runs at the new factor.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (__atomic_load_n(&s->options_changed, __ATOMIC_ACQUIRE) != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(__atomic_load_n(&s->options_changed, __ATOMIC_ACQUIRE), 0u) << "the thread took the change";
   ASSERT_EQ(HwlSi_RequeueBuffer(si, 1, &data[1]), 0);
   ASSERT_TRUE(drain_until(2));
-  EXPECT_EQ(s->options_changed, 0u) << "the thread took the change";
   EXPECT_EQ(s->output_room, 512u + 2) << "the next block ran at the new factor";
   EXPECT_EQ(HwlSi_Stop(si), 0);
   EXPECT_EQ(ctx_->si.conversion_thread, nullptr) << "a stop while the thread waits ends it";
