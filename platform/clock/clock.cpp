@@ -1,5 +1,7 @@
 #include "platform/clock/clock.h"
 
+#include <pthread.h>
+
 #include "platform/shared/shared.h"
 
 namespace pc {
@@ -12,6 +14,34 @@ uint64_t g_manual_now = 0;
 uint64_t g_epoch_mono = 0;
 Listener g_listeners[kMaxListeners];
 int g_listener_count = 0;
+// Recursive: a listener may advance again on its own thread. A child
+// forked while another thread advanced starts with it free.
+pthread_mutex_t g_advance_lock;
+
+void init_advance_lock() {
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&g_advance_lock, &a);
+  pthread_mutexattr_destroy(&a);
+}
+
+pthread_mutex_t* advance_lock() {
+  static const bool ready = [] {
+    init_advance_lock();
+    pthread_atfork(nullptr, nullptr, init_advance_lock);
+    return true;
+  }();
+  (void)ready;
+  return &g_advance_lock;
+}
+
+struct AdvanceGuard {
+  AdvanceGuard() { pthread_mutex_lock(advance_lock()); }
+  ~AdvanceGuard() { pthread_mutex_unlock(advance_lock()); }
+  AdvanceGuard(const AdvanceGuard&) = delete;
+  AdvanceGuard& operator=(const AdvanceGuard&) = delete;
+};
 
 // Moves manual time forward to t; time that another advance has moved
 // further meanwhile stays (the clock never runs back).
@@ -52,8 +82,10 @@ bool is_manual() { return g_manual; }
 void advance(uint64_t delta_ns) {
   if (!g_manual) return;
   // Sleepers of several threads advance at once: each moves time to its
-  // own target, and none moves it back below another's.
+  // own target, taken when it asks, and none moves it back below another's.
+  // The listeners are run by one advance at a time.
   const uint64_t target = __atomic_load_n(&g_manual_now, __ATOMIC_ACQUIRE) + delta_ns;
+  AdvanceGuard one_at_a_time;
   // A listener must consume the events that are due when it is called; the
   // bound only keeps a faulty one from hanging the caller.
   for (int steps = 0; steps < 10000000; ++steps) {
