@@ -16,13 +16,7 @@ using chfe::digital;
 using qetest::eventually;
 
 TEST_F(ChannelAgentFrontEnd, ATuneReachesTheFrontEndAndTheMapsEventsSetConditionOne) {
-  rfmodel::RfSource s{};
-  s.frequency_hz = 57000000;
-  s.format = 2;
-  std::snprintf(s.ts_file, sizeof s.ts_file, "%s/ts/atsc-av-psip.ts", VYR_DATA_DIR);
-  s.snr_tenths_db = 300;
-  s.agc = 0x4000;
-  ASSERT_GE(rfmodel::add_source(s), 0);
+  ASSERT_GE(rfmodel::add_source(chfe::test_stream()), 0);
 
   const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}, {10, 3}, {10, 4}};
   const std::vector<CM_CHANNEL_DATA> data = {digital(1), digital(2), digital(3), digital(4)};

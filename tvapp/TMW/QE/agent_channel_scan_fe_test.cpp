@@ -16,47 +16,16 @@ namespace {
 
 using chfe::ChannelAgentFrontEnd;
 using chfe::digital;
+using chfe::gui;
+using chfe::GuiEvent;
+using chfe::on_gui_event;
+using chfe::shows_everything;
+using chfe::clear_gui;
 using qetest::eventually;
 
-// The GUI's events, as the event service hands them out.
-struct GuiEvent {
-  uint32_t id;
-  std::vector<int32_t> words;
-};
-std::mutex g_gui_lock;
-std::vector<GuiEvent> g_gui;
-void on_gui_event(void*, uint32_t event, const void* payload, uint32_t length) {
-  std::lock_guard<std::mutex> g(g_gui_lock);
-  GuiEvent e{event, {}};
-  if (payload) e.words.assign(static_cast<const int32_t*>(payload), static_cast<const int32_t*>(payload) + length / 4);
-  g_gui.push_back(e);
-}
-std::vector<GuiEvent> gui(uint32_t id) {
-  std::lock_guard<std::mutex> g(g_gui_lock);
-  std::vector<GuiEvent> out;
-  for (const GuiEvent& e : g_gui) {
-    if (e.id == id) out.push_back(e);
-  }
-  return out;
-}
-
-int32_t shows_everything(int32_t, int32_t, uint32_t* audio, uint32_t* video) {
-  *audio = *video = 1;
-  return 1;
-}
-
 TEST_F(ChannelAgentFrontEnd, AnAntennaScanThroughTheEngineBringsTheMultiplexsChannelsToTheGui) {
-  rfmodel::RfSource s{};
-  s.frequency_hz = 57000000;
-  s.format = 2;
-  std::snprintf(s.ts_file, sizeof s.ts_file, "%s/ts/atsc-av-psip.ts", VYR_DATA_DIR);
-  s.snr_tenths_db = 300;
-  s.agc = 0x4000;
-  ASSERT_GE(rfmodel::add_source(s), 0);
-  {
-    std::lock_guard<std::mutex> g(g_gui_lock);
-    g_gui.clear();
-  }
+  ASSERT_GE(rfmodel::add_source(chfe::test_stream()), 0);
+  clear_gui();
   tmw_event_Subscribe(on_gui_event, nullptr);
   AVSM_HostSetPreviewAnswer(shows_everything);
 

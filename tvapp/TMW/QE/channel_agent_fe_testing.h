@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "platform/chip/models/rf_model.h"
+
 #include "tvapp/BCM/bcm_source_testing.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/QE/agent_channel.h"
@@ -23,6 +29,50 @@ namespace chfe {
 
 using qetest::eventually;
 
+
+// The test stream as an 8-VSB source at 57 MHz in the RF environment.
+inline rfmodel::RfSource test_stream() {
+  rfmodel::RfSource s{};
+  s.frequency_hz = 57000000;
+  s.format = 2;
+  std::snprintf(s.ts_file, sizeof s.ts_file, "%s/ts/atsc-av-psip.ts", VYR_DATA_DIR);
+  s.snr_tenths_db = 300;
+  s.agc = 0x4000;
+  return s;
+}
+
+// The GUI's events as the event service hands them out: subscribe
+// on_gui_event, read them back by id.
+struct GuiEvent {
+  uint32_t id;
+  std::vector<int32_t> words;
+};
+inline std::mutex g_gui_lock;
+inline std::vector<GuiEvent> g_gui;
+inline void on_gui_event(void*, uint32_t event, const void* payload, uint32_t length) {
+  std::lock_guard<std::mutex> g(g_gui_lock);
+  GuiEvent e{event, {}};
+  if (payload) e.words.assign(static_cast<const int32_t*>(payload), static_cast<const int32_t*>(payload) + length / 4);
+  g_gui.push_back(e);
+}
+inline void clear_gui() {
+  std::lock_guard<std::mutex> g(g_gui_lock);
+  g_gui.clear();
+}
+inline std::vector<GuiEvent> gui(uint32_t id) {
+  std::lock_guard<std::mutex> g(g_gui_lock);
+  std::vector<GuiEvent> out;
+  for (const GuiEvent& e : g_gui) {
+    if (e.id == id) out.push_back(e);
+  }
+  return out;
+}
+
+// The stream manager's preview answer: audio and video both shown.
+inline int32_t shows_everything(int32_t, int32_t, uint32_t* audio, uint32_t* video) {
+  *audio = *video = 1;
+  return 1;
+}
 
 inline CM_CHANNEL_DATA digital(uint16_t program) {
   CM_CHANNEL_DATA d{};

@@ -17,55 +17,24 @@
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/DMX/dmx_internal.h"
 #include "tvapp/TMW/QE/agent_psip.h"
+#include "tvapp/TMW/QE/agent_standby.h"
 #include "tvapp/TMW/QE/channel_agent_fe_testing.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/TMW/QE/tmw_time.h"
-#include "tvapp/TMW/QE/agent_standby.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/chiplib/transport/tspf/tspf_testing.h"
 
 namespace {
 
+using chfe::clear_gui;
+using chfe::gui;
+using chfe::GuiEvent;
+using chfe::on_gui_event;
+using chfe::shows_everything;
 using qetest::eventually;
-
-struct GuiEvent {
-  uint32_t id;
-  std::vector<int32_t> words;
-};
-std::mutex g_gui_lock;
-std::vector<GuiEvent> g_gui;
-void on_gui_event(void*, uint32_t event, const void* payload, uint32_t length) {
-  std::lock_guard<std::mutex> g(g_gui_lock);
-  GuiEvent e{event, {}};
-  if (payload) e.words.assign(static_cast<const int32_t*>(payload), static_cast<const int32_t*>(payload) + length / 4);
-  g_gui.push_back(e);
-}
-std::vector<GuiEvent> gui(uint32_t id) {
-  std::lock_guard<std::mutex> g(g_gui_lock);
-  std::vector<GuiEvent> out;
-  for (const GuiEvent& e : g_gui) {
-    if (e.id == id) out.push_back(e);
-  }
-  return out;
-}
-
-int32_t shows_everything(int32_t, int32_t, uint32_t* audio, uint32_t* video) {
-  *audio = *video = 1;
-  return 1;
-}
 
 int post_to_engine(uint32_t event, uint32_t app_handle, uint32_t length, const void* payload) {
   return Ace_PostEvent(event, app_handle, 0, length, payload, nullptr, 0);
-}
-
-rfmodel::RfSource multiplex() {
-  rfmodel::RfSource s{};
-  s.frequency_hz = 57000000;
-  s.format = 2;
-  std::snprintf(s.ts_file, sizeof s.ts_file, "%s/ts/atsc-av-psip.ts", VYR_DATA_DIR);
-  s.snr_tenths_db = 300;
-  s.agc = 0x4000;
-  return s;
 }
 
 class ChannelChange : public chfe::ChannelAgentFrontEnd {
@@ -100,11 +69,8 @@ class ChannelChange : public chfe::ChannelAgentFrontEnd {
 };
 
 TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
-  ASSERT_GE(rfmodel::add_source(multiplex()), 0);
-  {
-    std::lock_guard<std::mutex> g(g_gui_lock);
-    g_gui.clear();
-  }
+  ASSERT_GE(rfmodel::add_source(chfe::test_stream()), 0);
+  clear_gui();
   tmw_event_Subscribe(on_gui_event, nullptr);
   AVSM_HostSetPreviewAnswer(shows_everything);
   AVSM_HostSetEventPoster(post_to_engine);
@@ -136,10 +102,7 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
             (std::vector<int32_t>{10, 1, 10, 2, 10, 3, 10, 4}));
 
   // The set wakes with the map's current channel (item 58), 10-1.
-  {
-    std::lock_guard<std::mutex> g(g_gui_lock);
-    g_gui.clear();
-  }
+  clear_gui();
   steps::clear();
   tmw_api_lock();
   channel_agent_set_current_channel(0, 10, 1);  // as the GUI keeps it, in item 58's record
@@ -188,10 +151,7 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
 
   // The source leaves the RF environment: the monitor sees the lock go.
   const size_t set_calls = steps::count("AVSM_SetChannel");
-  {
-    std::lock_guard<std::mutex> g(g_gui_lock);
-    g_gui.clear();
-  }
+  clear_gui();
   rfmodel::clear_sources();
   ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_NOT_ACQUIRED).empty(); }, 30000)) << lines();
   const std::vector<GuiEvent> lost = gui(TMW_EVENT_CHANNEL_NOT_ACQUIRED);
@@ -200,7 +160,7 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   EXPECT_TRUE(eventually([this] { return lines().find("signalMonitor: UNLOCKED") != std::string::npos; }, 30000));
 
   // Back again: the monitor sees the lock return and the channel is acquired again.
-  ASSERT_GE(rfmodel::add_source(multiplex()), 0);
+  ASSERT_GE(rfmodel::add_source(chfe::test_stream()), 0);
   ASSERT_TRUE(eventually([this] { return lines().find("signalMonitor: LOCKED") != std::string::npos; }, 30000))
       << lines();
   ASSERT_TRUE(eventually([&] { return steps::count("AVSM_SetChannel") > set_calls; }, 30000)) << lines();
