@@ -65,31 +65,8 @@ uint64_t next_event(void*) {
   return next;
 }
 
-// Whether a thread is blocked (or gone): its state in /proc is not "R".
-bool blocked(pid_t pid, pid_t tid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", static_cast<int>(pid), static_cast<int>(tid));
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  char text[512];
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  text[n > 0 ? n : 0] = 0;
-  const char* close = std::strrchr(text, ')');
-  return !close || close[1] != ' ' || close[2] != 'R';
-}
-
-// The threads settle() looks at, with their stat files kept open: a
-// pump calls it hundreds of times a second.
-struct Watched {
-  pid_t tid;
-  int fd;
-};
-std::mutex g_watch_lock;
-std::vector<Watched> g_watched;
-
-// Whether the thread behind an open stat file is blocked; gone counts as
-// blocked.
+// Whether the thread behind an open stat file is blocked, or gone: its
+// state is not "R".
 bool stat_blocked(int fd) {
   char text[512];
   const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
@@ -99,42 +76,65 @@ bool stat_blocked(int fd) {
   return !close || close[1] != ' ' || close[2] != 'R';
 }
 
-// Brings the watched list in line with the threads of this process.
-void refresh_watched(pid_t self) {
-  DIR* tasks = ::opendir("/proc/self/task");
-  if (!tasks) return;
-  std::vector<Watched> now;
-  while (dirent* e = ::readdir(tasks)) {
-    const pid_t tid = static_cast<pid_t>(std::atoi(e->d_name));
-    if (tid <= 0 || tid == self) continue;
-    int fd = -1;
-    for (Watched& w : g_watched) {
-      if (w.tid == tid) std::swap(fd, w.fd);
-    }
-    if (fd < 0) {
-      char path[64];
-      std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
-      fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    }
-    if (fd >= 0) now.push_back({tid, fd});
-  }
-  ::closedir(tasks);
-  for (Watched& w : g_watched) {
-    if (w.fd >= 0) ::close(w.fd);
-  }
-  g_watched.swap(now);
+bool blocked(pid_t pid, pid_t tid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", static_cast<int>(pid), static_cast<int>(tid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool b = stat_blocked(fd);
+  ::close(fd);
+  return b;
 }
+
+// The threads a pump's settle() looks at, with their stat files kept open
+// (a pump settles hundreds of times a second); one list per pump thread.
+struct Watched {
+  pid_t tid;
+  int fd;
+};
+struct WatchList {
+  std::vector<Watched> threads;
+  ~WatchList() {
+    for (const Watched& w : threads) ::close(w.fd);
+  }
+
+  // Brings the list in line with the other threads of this process (a
+  // forked child finds none of its parent's).
+  void refresh(pid_t self) {
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return;
+    std::vector<Watched> now;
+    while (dirent* e = ::readdir(tasks)) {
+      const pid_t tid = static_cast<pid_t>(std::atoi(e->d_name));
+      if (tid <= 0 || tid == self) continue;
+      int fd = -1;
+      for (Watched& w : threads) {
+        if (w.tid == tid) std::swap(fd, w.fd);
+      }
+      if (fd < 0) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+      }
+      if (fd >= 0) now.push_back({tid, fd});
+    }
+    ::closedir(tasks);
+    for (const Watched& w : threads) {
+      if (w.fd >= 0) ::close(w.fd);
+    }
+    threads.swap(now);
+  }
+};
+thread_local WatchList t_watched;
 
 }  // namespace
 
 void settle() {
-  std::lock_guard<std::mutex> g(g_watch_lock);
-  const pid_t self = static_cast<pid_t>(::gettid());
   const uint64_t until = hs::monotonic_ns() + kSettleNs;
-  refresh_watched(self);
+  t_watched.refresh(static_cast<pid_t>(::gettid()));
   while (hs::monotonic_ns() < until) {
     bool busy = false;
-    for (const Watched& w : g_watched) {
+    for (const Watched& w : t_watched.threads) {
       if (!stat_blocked(w.fd)) {
         busy = true;
         break;
