@@ -40,18 +40,22 @@ function(vyr_library name)
   endif()
 endfunction()
 
-# vyr_test(<name> SOURCES ... DEPS ...)
-#   A GoogleTest binary beside the code it tests.
+# vyr_test(<name> SOURCES ... DEPS ... [TIMEOUT seconds])
+#   A GoogleTest binary beside the code it tests; ctest stops it after
+#   TIMEOUT seconds (300 unless given).
 function(vyr_test name)
   if(NOT VYR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VYR_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} vyr_gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 # vyr_benchmark(<name> SOURCES ... DEPS ...)

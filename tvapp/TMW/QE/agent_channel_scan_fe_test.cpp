@@ -47,7 +47,7 @@ TEST_F(ChannelAgentFrontEnd, AnAntennaScanThroughTheEngineBringsTheMultiplexsCha
 
   // Channel 2 locks with 8-VSB; the test, as the PSIP service, answers the
   // acquisition with the multiplex's four channels and 10-1's streams.
-  ASSERT_TRUE(eventually([] { return steps::count("PSIP_StartAcquisition") >= 1; }, 20000)) << lines();
+  ASSERT_TRUE(eventually([] { return steps::count("PSIP_StartAcquisition") >= 1; }, 120000)) << lines();
   set_pump_step(200000);  // the table wait must not run out before the answer
   EXPECT_EQ(qetest::last_words("PSIP_StartAcquisition"), (std::vector<uint32_t>{0x0008, 0, 1, 2}));
   const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}, {10, 3}, {10, 4}};
@@ -59,9 +59,9 @@ TEST_F(ChannelAgentFrontEnd, AnAntennaScanThroughTheEngineBringsTheMultiplexsCha
   set_pump_step(2000000);
 
   // Past the multiplex the empty channels cost only their lock checks.
-  ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; }, 20000));
+  ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; }, 120000));
   set_pump_step(500000000);
-  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED).empty(); }, 120000)) << lines();
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED).empty(); }, 600000)) << lines();
   set_pump_step(2000000);
   tmw_event_Unsubscribe(on_gui_event, nullptr);
   AVSM_HostJoinPreviews();

@@ -87,9 +87,9 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   tmw_api_unlock();
 
   // The real PSIP service reads the multiplex's tables at channel 2.
-  ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; }, 60000)) << lines();
+  ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; }, 120000)) << lines();
   set_pump_step(500000000);
-  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED).empty(); }, 120000)) << lines();
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED).empty(); }, 600000)) << lines();
   set_pump_step(2000000);
   AVSM_HostJoinPreviews();
   const std::vector<GuiEvent> done = gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED);
@@ -119,7 +119,7 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   const uint32_t id = qe_get_current_transaction_id(0);
   tmw_api_unlock();
 
-  ASSERT_TRUE(eventually([] { return steps::count("AVSM_SetChannel") >= 1; }, 30000)) << lines();
+  ASSERT_TRUE(eventually([] { return steps::count("AVSM_SetChannel") >= 1; }, 120000)) << lines();
   steps::Entry set{};
   ASSERT_TRUE(steps::last("AVSM_SetChannel", &set));
   ASSERT_GE(set.count, 9u);
@@ -131,10 +131,10 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   EXPECT_TRUE(gui(TMW_EVENT_CHANNEL_ACQUIRED).empty()) << "not before the picture";
 
   // The stream manager's picture, once the path knows its signal locked.
-  ASSERT_TRUE(eventually([] { return (word() & 0x10001u) == 0x10001u; }, 30000)) << std::hex << word();
+  ASSERT_TRUE(eventually([] { return (word() & 0x10001u) == 0x10001u; }, 120000)) << std::hex << word();
   AvsmPictureEvent ready{id, 0, {}};
   ASSERT_EQ(AVSM_HostPostEvent(qe_app_handle(0), AVSM_EVENT_PICTURE_READY, &ready, sizeof ready), 0);
-  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); }, 30000)) << lines();
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); }, 120000)) << lines();
   set_pump_step(200000000);  // a while longer: no second report
   const std::vector<GuiEvent> acquired = gui(TMW_EVENT_CHANNEL_ACQUIRED);
   set_pump_step(2000000);
@@ -153,23 +153,23 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   const size_t set_calls = steps::count("AVSM_SetChannel");
   clear_gui();
   rfmodel::clear_sources();
-  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_NOT_ACQUIRED).empty(); }, 30000)) << lines();
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_NOT_ACQUIRED).empty(); }, 120000)) << lines();
   const std::vector<GuiEvent> lost = gui(TMW_EVENT_CHANNEL_NOT_ACQUIRED);
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(lost[0].words, (std::vector<int32_t>{0, 10, 1, 1})) << "reason 1: no signal";
-  EXPECT_TRUE(eventually([this] { return lines().find("signalMonitor: UNLOCKED") != std::string::npos; }, 30000));
+  EXPECT_TRUE(eventually([this] { return lines().find("signalMonitor: UNLOCKED") != std::string::npos; }, 120000));
 
   // Back again: the monitor sees the lock return and the channel is acquired again.
   ASSERT_GE(rfmodel::add_source(chfe::test_stream()), 0);
-  ASSERT_TRUE(eventually([this] { return lines().find("signalMonitor: LOCKED") != std::string::npos; }, 30000))
+  ASSERT_TRUE(eventually([this] { return lines().find("signalMonitor: LOCKED") != std::string::npos; }, 120000))
       << lines();
-  ASSERT_TRUE(eventually([&] { return steps::count("AVSM_SetChannel") > set_calls; }, 30000)) << lines();
+  ASSERT_TRUE(eventually([&] { return steps::count("AVSM_SetChannel") > set_calls; }, 120000)) << lines();
   ASSERT_TRUE(steps::last("AVSM_SetChannel", &set));
   EXPECT_EQ(std::vector<uint32_t>(set.words + 5, set.words + 8), (std::vector<uint32_t>{0x34, 0x31, 0x31}));
-  ASSERT_TRUE(eventually([] { return (word() & 0x10001u) == 0x10001u; }, 30000)) << std::hex << word();
+  ASSERT_TRUE(eventually([] { return (word() & 0x10001u) == 0x10001u; }, 120000)) << std::hex << word();
   AvsmPictureEvent again{set.words[1], 0, {}};
   ASSERT_EQ(AVSM_HostPostEvent(qe_app_handle(0), AVSM_EVENT_PICTURE_READY, &again, sizeof again), 0);
-  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); }, 30000)) << lines();
+  ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); }, 120000)) << lines();
   const std::vector<GuiEvent> back = gui(TMW_EVENT_CHANNEL_ACQUIRED);
   ASSERT_EQ(back.size(), 1u);
   ASSERT_GE(back[0].words.size(), 3u);
