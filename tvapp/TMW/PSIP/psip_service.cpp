@@ -174,6 +174,13 @@ int32_t request(PsipInstance* p, const PsipRequest& r, int32_t ticks = -1) {
   return waited == 0 ? answer : -1;
 }
 
+// The record a request answers with; none when the request was not
+// answered (its -1 is no address).
+void* answered_record(PsipInstance* p, const PsipRequest& r) {
+  const int32_t answer = request(p, r);
+  return answer == -1 ? nullptr : as_pointer(static_cast<uint32_t>(answer));
+}
+
 PsipRequest make(uint32_t code, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0) {
   PsipRequest r{};
   r.code = code;
@@ -937,7 +944,7 @@ namespace {
 int32_t record_query(uint32_t handle, uint32_t code, void** out) {
   PsipInstance* p = instance_of(handle);
   if (!p) return PSIP_ERROR_BAD_HANDLE;
-  void* record = as_pointer(static_cast<uint32_t>(request(p, make(code))));
+  void* record = answered_record(p, make(code));
   if (out) *out = record;
   return record ? 0 : PSIP_ERROR_NO_RECORD;
 }
@@ -948,7 +955,7 @@ int32_t PSIP_GetProgramPIDs(uint32_t handle, void** record) { return record_quer
 int32_t PSIP_GetEventRatings(uint32_t handle, uint8_t* count, void** record) {
   PsipInstance* p = instance_of(handle);
   if (!p) return PSIP_ERROR_BAD_HANDLE;
-  void* answer = as_pointer(static_cast<uint32_t>(request(p, make(kRatings))));
+  void* answer = answered_record(p, make(kRatings));
   if (record) *record = answer;
   if (count) *count = answer ? static_cast<uint8_t>(static_cast<const uint32_t*>(answer)[3]) : 0;
   return 0;
@@ -976,7 +983,7 @@ int32_t PSIP_Request12(uint32_t handle) {
 int32_t PSIP_GetStatus(uint32_t handle, uint32_t* value1, uint32_t* value2) {
   PsipInstance* p = instance_of(handle);
   if (!p) return PSIP_ERROR_BAD_HANDLE;
-  const auto* words = static_cast<const uint32_t*>(as_pointer(static_cast<uint32_t>(request(p, make(kStatus)))));
+  const auto* words = static_cast<const uint32_t*>(answered_record(p, make(kStatus)));
   if (value1) *value1 = words ? words[0] : 0;
   if (value2) *value2 = words ? words[1] : 0;
   return words ? 0 : PSIP_ERROR_NO_RECORD;

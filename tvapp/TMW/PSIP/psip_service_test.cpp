@@ -82,6 +82,28 @@ TEST_F(PsipService, InstancesAndHandles) {
   EXPECT_EQ(PSIP_Initialize(&h, 1), 0) << "a terminated instance is free again";
 }
 
+// A query whose request gets no answer (its response event gone, as when
+// PSIP_Terminate runs beside it) answers no record, not the failed wait's -1.
+TEST_F(PsipService, AQueryWithoutAnAnswerGivesNoRecord) {
+  const uint32_t h = init();
+  PsipInstance* p = psip_instance(h);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(VyrCore_EventDelete(p->response), 0);
+  // The status words (the thread makes no record for them, so the lost
+  // answer leaves nothing behind); every record query reads its answer so.
+  uint32_t a = 1, b = 1;
+  EXPECT_EQ(PSIP_GetStatus(h, &a, &b), PSIP_ERROR_NO_RECORD);
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 0u);
+  // A response event again, once the thread has carried the request out,
+  // for the tear-down's terminate.
+  ASSERT_TRUE(eventually([&] {
+    uint32_t free = 0;
+    return Ace_GetQueueFreeCount(h, &free) == 0 && free == ACE_EVENT_QUEUE_ENTRIES;
+  }));
+  p->response = VyrCore_EventCreate(0, 0);
+}
+
 // ---- The tuned file through the channel map ------------------------------------------------
 
 TEST_F(PsipService, ATunedChannelFillsTheMapAndPostsItsProgramAndTime) {
