@@ -359,6 +359,8 @@ TEST_F(Tvapp, AFactoryCommandIsCarriedOutByTheMiddlewareAndAnsweredOnThePort) {
   EXPECT_EQ(byte(1), static_cast<uint8_t>(~byte(0))) << "then its complement";
   EXPECT_EQ(byte(2), 2);
   EXPECT_EQ(byte(3) << 8 | byte(4), 4) << "the value";
+  // The reply goes out from within the call; its result is printed after.
+  ASSERT_TRUE(r.wait_for("tvapp: TMW_ProcessFactoryCommand of function 3 answered 0\n")) << r.out();
   const std::string out = r.out();
   const size_t board_event = out.find("tvapp: event 20 {2, 115, 3, 0, 4, 0, 0}\n");
   const size_t middleware_event = out.find("tvapp: middleware event 58 (28 bytes)\n");
