@@ -142,6 +142,21 @@ using ostest::console_lock;
 using ostest::console_sink;
 using ostest::console_text;
 
+// Closes every instance still open, once per user, until the context is
+// gone or nothing is left open.
+inline void close_every_instance() {
+  while (gpDMX) {
+    bool closed = false;
+    for (uint32_t i = 0; i < DMX_INSTANCES && gpDMX; ++i) {
+      if (gpDMX->instanceContext[i].state == 1) {
+        DMX_Close(ACE_MAKE_HANDLE(ACE_MODULE_DMX, i));
+        closed = true;
+      }
+    }
+    if (!closed) break;
+  }
+}
+
 class DmxBoard : public ::testing::Test {
  protected:
   void SetUp() override { boot(true); }
@@ -165,16 +180,7 @@ class DmxBoard : public ::testing::Test {
   }
   void TearDown() override {
     Subscribers::get().release();
-    while (gpDMX) {
-      bool closed = false;
-      for (uint32_t i = 0; i < DMX_INSTANCES && gpDMX; ++i) {
-        if (gpDMX->instanceContext[i].state == 1) {
-          DMX_Close(ACE_MAKE_HANDLE(ACE_MODULE_DMX, i));
-          closed = true;
-        }
-      }
-      if (!closed) break;
-    }
+    close_every_instance();
     DMX_HostSetConsoleSink(nullptr);
     if (!m_) return;
     tspmodel::stop();

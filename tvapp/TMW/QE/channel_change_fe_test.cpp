@@ -16,6 +16,7 @@
 #include "tvapp/TMW/AVSM/avsm_pending.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/DMX/dmx_internal.h"
+#include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/QE/agent_psip.h"
 #include "tvapp/TMW/QE/agent_standby.h"
 #include "tvapp/TMW/QE/channel_agent_fe_testing.h"
@@ -53,17 +54,8 @@ class ChannelChange : public chfe::ChannelAgentFrontEnd {
     // The PSIP service's threads get the time to end by themselves.
     set_pump_step(50000);
     if (engine_) psip_agent_terminate();
-    // The service's demultiplexer instances, each opened once per user.
-    while (gpDMX) {
-      bool closed = false;
-      for (uint32_t i = 0; i < DMX_INSTANCES && gpDMX; ++i) {
-        if (gpDMX->instanceContext[i].state == 1) {
-          DMX_Close(ACE_MAKE_HANDLE(ACE_MODULE_DMX, i));
-          closed = true;
-        }
-      }
-      if (!closed) break;
-    }
+    // What is left open of the demultiplexer (the stream manager's use).
+    dmxtest::close_every_instance();
     chfe::ChannelAgentFrontEnd::TearDown();
   }
 };
