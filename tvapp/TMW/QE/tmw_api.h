@@ -73,6 +73,17 @@ uint32_t tmw_module_handle();
 // 1 once TMW_Init has reached the board's wake-up; never cleared.
 int32_t tmw_is_initialized();
 
+// A failing call of an entry, reported under the entry file's name: the
+// API result of an internal result, or of a board-control result.
+inline int32_t tmw_call_failed(const char* file, int32_t result, int32_t line, const char* call_text) {
+  tmw_report_error(result, tmw_module_handle(), file, line, call_text);
+  return tmw_map_result(static_cast<uint32_t>(result));
+}
+inline int32_t tmw_board_call_failed(const char* file, int32_t result, int32_t line, const char* call_text) {
+  tmw_report_error(result, tmw_module_handle(), file, line, call_text);
+  return tmw_map_bcm_result(static_cast<uint32_t>(result));
+}
+
 // ---- Transaction ids ------------------------------------------------------------------------
 
 // Top byte: the path plus 1, never changed; the low 24 bits count.

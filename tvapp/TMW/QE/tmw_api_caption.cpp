@@ -50,10 +50,7 @@ uint32_t get_item(uint32_t item) {
 }
 void set_item(uint32_t item, uint32_t value) { nvs_agent_set_item(tmw_module_handle(), item, &value); }
 
-int32_t failed(int32_t r, int32_t line, const char* text) {
-  tmw_report_error(r, tmw_module_handle(), kFile, line, text);
-  return tmw_map_result(static_cast<uint32_t>(r));
-}
+int32_t failed(int32_t r, int32_t line, const char* text) { return tmw_call_failed(kFile, r, line, text); }
 
 int32_t window_failed(int32_t r, int32_t line) {
   tmw_report_error(r, tmw_module_handle(), kFile, line, "window( PresWindow )");

@@ -96,10 +96,7 @@ void fill_list(uint16_t count, const EDM_EVENT_INFO* first) {
   g_list.count = count;
 }
 
-int32_t failed(int32_t r, int32_t line, const char* text) {
-  tmw_report_error(r, tmw_module_handle(), kFile, line, text);
-  return tmw_map_result(static_cast<uint32_t>(r));
-}
+int32_t failed(int32_t r, int32_t line, const char* text) { return tmw_call_failed(kFile, r, line, text); }
 
 int32_t check_window(int32_t window, int32_t line) {
   const int32_t w = tmw_check_window(window);

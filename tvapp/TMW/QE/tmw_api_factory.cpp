@@ -39,10 +39,7 @@ constexpr uint32_t kItemAudioSwap = 11;
 constexpr uint32_t kItemPipPosition = 12;
 constexpr uint32_t kItemPipSize = 13;
 
-int32_t board_failed(int32_t r, int32_t line, const char* text) {
-  tmw_report_error(r, tmw_module_handle(), kFile, line, text);
-  return tmw_map_bcm_result(static_cast<uint32_t>(r));
-}
+int32_t board_failed(int32_t r, int32_t line, const char* text) { return tmw_board_call_failed(kFile, r, line, text); }
 
 // A setting with its get and set entries: a get fills value only when the
 // entry succeeds.

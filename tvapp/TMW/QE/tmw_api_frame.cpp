@@ -215,10 +215,7 @@ int32_t TMW_SetVideoMute(int32_t window, uint32_t state) {
 
 int32_t tmw_stop_path(int32_t path) {
   const bool tuner = tmw_is_tuner_path(path) != 0;
-  auto failed = [](int32_t r, int32_t line, const char* text) {
-    tmw_report_error(r, tmw_module_handle(), kFile, line, text);
-    return tmw_map_result(static_cast<uint32_t>(r));
-  };
+  auto failed = [](int32_t r, int32_t line, const char* text) { return tmw_call_failed(kFile, r, line, text); };
   int32_t r = 0;
   if (tuner && (r = psip_agent_stop(path, 0)) != 0) return failed(r, __LINE__, "psip_agent_stop( path, 0 )");
   cc_agent_set_render_state(path, 0);

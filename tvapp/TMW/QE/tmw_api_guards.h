@@ -15,13 +15,11 @@ inline constexpr const char* kFile = "tmw_api";
 
 // A failing agent call: reported, its result mapped.
 inline int32_t failed(int32_t result, int32_t line, const char* call_text) {
-  tmw_report_error(result, tmw_module_handle(), kFile, line, call_text);
-  return tmw_map_result(static_cast<uint32_t>(result));
+  return tmw_call_failed(kFile, result, line, call_text);
 }
 // A failing board-control call: reported, its result mapped.
 inline int32_t bcm_failed(int32_t result, int32_t line, const char* call_text) {
-  tmw_report_error(result, tmw_module_handle(), kFile, line, call_text);
-  return tmw_map_bcm_result(static_cast<uint32_t>(result));
+  return tmw_board_call_failed(kFile, result, line, call_text);
 }
 
 // The window check with its report: 0 or the check's result.

@@ -22,15 +22,9 @@ namespace {
 constexpr const char* kFile = "tmw_api_picture";
 constexpr int32_t kPcOffsetLimit = 50;
 
-int32_t board_failed(int32_t r, int32_t line, const char* text) {
-  tmw_report_error(r, tmw_module_handle(), kFile, line, text);
-  return tmw_map_bcm_result(static_cast<uint32_t>(r));
-}
+int32_t board_failed(int32_t r, int32_t line, const char* text) { return tmw_board_call_failed(kFile, r, line, text); }
 
-int32_t agent_failed(int32_t r, int32_t line, const char* text) {
-  tmw_report_error(r, tmw_module_handle(), kFile, line, text);
-  return tmw_map_result(static_cast<uint32_t>(r));
-}
+int32_t agent_failed(int32_t r, int32_t line, const char* text) { return tmw_call_failed(kFile, r, line, text); }
 
 uint32_t main_path() { return static_cast<uint32_t>(source_agent_get_path(APP_MAIN)); }
 

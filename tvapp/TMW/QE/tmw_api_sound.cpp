@@ -34,15 +34,9 @@ bool media_on_main() {
 
 uint32_t focus_path() { return static_cast<uint32_t>(source_agent_get_path(streaming_agent_get_audio_focus())); }
 
-int32_t board_failed(int32_t r, int32_t line, const char* text) {
-  tmw_report_error(r, tmw_module_handle(), kFile, line, text);
-  return tmw_map_bcm_result(static_cast<uint32_t>(r));
-}
+int32_t board_failed(int32_t r, int32_t line, const char* text) { return tmw_board_call_failed(kFile, r, line, text); }
 
-int32_t agent_failed(int32_t r, int32_t line, const char* text) {
-  tmw_report_error(r, tmw_module_handle(), kFile, line, text);
-  return tmw_map_result(static_cast<uint32_t>(r));
-}
+int32_t agent_failed(int32_t r, int32_t line, const char* text) { return tmw_call_failed(kFile, r, line, text); }
 
 // A focus-path property into *out (cleared first); the null test comes
 // before or after the ready check as each getter has it.
