@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs optimised and runs each of them once. Every
 # benchmark runs our code and its peer tool on the same input in one run and
-# prints both times and their ratio. Test data is read from ../shared/data.
+# prints both times and their ratio. Test data is read from testdata/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh

@@ -20,14 +20,25 @@ packages=(
   fdisk dosfstools mtools ntfs-3g            # USB disk images (sfdisk, mkfs.vfat, mkntfs, mdir) and the host board's FAT mounts (mcopy)
   openssl                                    # the AES-128 CTR oracle of the cipher engine tests
   dvbpsi-utils                               # dvbinfo: the channel-table oracle of the PSIP service tests
+  fonts-dejavu-core                          # the DejaVu faces the font engine renders
+  libpng-dev:i386                            # the host panel's PNG screenshots, in the 32-bit build
+  libfreetype-dev:i386                       # the font engine over FreeType, in the 32-bit build
+  libcrypt-dev:i386                          # the C library's crypt in the 32-bit build
 )
+# The 32-bit build links 32-bit libraries: the i386 architecture must be known
+# to dpkg before its packages can be installed.
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+added_arch=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+  added_arch=1
+fi
 need=()
 for pkg in "${packages[@]}"; do
   dpkg -s "$pkg" > /dev/null 2>&1 || need+=("$pkg")
 done
-if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+if [ ${#need[@]} -gt 0 ] || [ $added_arch -eq 1 ]; then
   $SUDO apt-get update -qq
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" > /dev/null
+  [ ${#need[@]} -eq 0 ] || $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" > /dev/null
 fi

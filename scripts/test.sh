@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+# The tree's copies of real data must be the files their READMEs describe: a
+# damaged or changed copy fails here with its name.
+sha256sum -c --quiet testdata/SHA256SUMS || { echo "testdata/SHA256SUMS: a data file differs from its listed copy"; exit 1; }
 BUILD=${BUILD_DIR:-build/test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYR_SANITIZE=ON -DVYR_TESTS=ON > /dev/null
 cmake --build "$BUILD" -j "$(nproc)"

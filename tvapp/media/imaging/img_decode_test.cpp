@@ -125,6 +125,33 @@ TEST(ImagingDecode, LumaEqualsDjpegAtEveryScale) {
   }
 }
 
+// Every picture of the fixture folder, a file added there later too,
+// decodes at 1/8 and 8/8 to djpeg's accurate-integer luma.
+TEST(ImagingDecode, EveryPictureOfTheFolderEqualsDjpeg) {
+  const std::vector<std::string> names = jpeg_files(data_dir());
+  ASSERT_GE(names.size(), 30u);
+  for (const std::string& name : names) {
+    const std::string target = fixture(name);
+    int w = 0, h = 0;
+    frame_size(target, &w, &h);
+    for (int n : {1, 8}) {
+      SCOPED_TRACE(name + " at " + std::to_string(n) + "/8");
+      Decoded d = decode_at_scale(target, n);
+      if (muldiv_round(w, n, 8) < 2 || muldiv_round(h, n, 8) < 1) {
+        EXPECT_EQ(d.status, IMG_PARAM_OUT_OF_RANGE);
+        continue;
+      }
+      ASSERT_EQ(d.status, 0);
+      ASSERT_TRUE(d.guards_intact);
+      Image ref = djpeg(host_path(target), d.scale, true);
+      ASSERT_GE(ref.width, static_cast<int>(d.width));
+      ASSERT_GE(ref.height, static_cast<int>(d.height));
+      Image y = d.y();
+      EXPECT_EQ(count_differences(y, ref, y.width, y.height), 0);
+    }
+  }
+}
+
 // Photos at 8/8: grey goldens equal (the 2x2-sampled one within 1), colour
 // goldens and djpeg's RGB close.
 TEST(ImagingDecode, GoldensAtFullSize) {

@@ -15,7 +15,7 @@ namespace imgtest {
 
 // ---- Files --------------------------------------------------------------------------
 
-// Host folder of the JPEG fixtures (../shared/data/jpeg of the checkout).
+// Host folder of the JPEG fixtures (testdata/jpeg of the tree).
 std::string data_dir();
 // Host folder of the variants made for this run, and the board root that
 // holds both under target paths.

@@ -12,7 +12,7 @@
 
 namespace mp3test {
 
-// ../shared/data/mpeg-audio of the checkout.
+// testdata/mpeg-audio of the tree.
 std::string vectors_dir();
 std::string tables_dir();
 std::string vector_path(const std::string& name);  // vectors_dir() + "/" + name

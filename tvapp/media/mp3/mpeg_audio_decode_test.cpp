@@ -1,5 +1,6 @@
 // The layer decoders, the synthesis filter bank and the output stage on
 // their edge cases, and the decoder on illegal, cut and fuzzed streams.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -552,6 +553,26 @@ TEST_F(ReplayGainOff, IllegalAndNonstandardFilesEndCleanly) {
     } else if (std::strcmp(f.name, "l3-nonstandard-compl-sideinfo-size") && std::strcmp(f.name, "l3-nonstandard-big-iscf")) {
       EXPECT_EQ(d.frames, 0u) << f.name << " frames " << d.frames;
     }
+  }
+}
+
+// Every stream of the vectors folder, a file added there later too, decodes
+// to its end and stops with an end-of-file code.
+TEST_F(ReplayGainOff, EveryStreamOfTheFolderEndsCleanly) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(mp3test::vectors_dir().c_str())) {
+    while (dirent* e = readdir(dir)) {
+      const std::string n = e->d_name;
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".bit") == 0) names.push_back(n);
+    }
+    closedir(dir);
+  }
+  ASSERT_GE(names.size(), 60u);
+  for (const std::string& name : names) {
+    Decoded d = decode_file(mp3test::vector_path(name));
+    ASSERT_TRUE(d.ok) << name;
+    EXPECT_TRUE(d.end_code == kMpaEndOfFileSearching || d.end_code == kMpaEndOfFileInFrame)
+        << name << " " << int(d.end_code);
   }
 }
 
