@@ -40,6 +40,19 @@ function(vyr_library name)
   endif()
 endfunction()
 
+# vyr_link_seams(<target>)
+#   Links the target through cmake/seams.py: the link-time stand-ins
+#   (platform/testing/standin.h) in every object and archive it links replace
+#   their functions, and a stand-in whose function no linked library defines
+#   (renamed, or its parameter list changed) fails the build with its name.
+#   Every test binary and benchmark links this way.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+function(vyr_link_seams target)
+  set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER
+    ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/seams.py --cache ${CMAKE_BINARY_DIR}/seams --)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/seams.py)
+endfunction()
+
 # vyr_test(<name> SOURCES ... DEPS ... [TIMEOUT seconds])
 #   A GoogleTest binary beside the code it tests; ctest stops it after
 #   TIMEOUT seconds (300 unless given).
@@ -54,6 +67,7 @@ function(vyr_test name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VYR_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} vyr_gtest_main)
+  vyr_link_seams(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
@@ -76,6 +90,7 @@ function(vyr_benchmark name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VYR_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  vyr_link_seams(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   add_dependencies(benchmarks ${name})
   file(APPEND ${CMAKE_BINARY_DIR}/benchmarks.txt "${CMAKE_BINARY_DIR}/bench/${name}\n")
