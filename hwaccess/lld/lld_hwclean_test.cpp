@@ -11,6 +11,7 @@
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
+#include "platform/testing/standin.h"
 
 // ---- The messages the kernel posts ----------------------------------------------------------
 
@@ -19,15 +20,12 @@ std::mutex g_posted_lock;
 std::vector<uint32_t> g_posted;
 }  // namespace
 
-extern "C" int32_t __real__Z15hkd_put_messageP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                      uint32_t* payload);
-extern "C" int32_t __wrap__Z15hkd_put_messageP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                      uint32_t* payload) {
+VYR_STANDIN(int32_t, hkd_put_message, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
   {
     std::lock_guard<std::mutex> hold(g_posted_lock);
     g_posted.push_back(word);
   }
-  return __real__Z15hkd_put_messageP19tag_HKD_DEVICE_INFOjPj(info, word, payload);
+  return VYR_REAL(hkd_put_message)(info, word, payload);
 }
 
 namespace hwrestest {

@@ -29,6 +29,7 @@
 #include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/pll_model.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ size_t sent_count(uint32_t word) {
 
 }  // namespace
 
-extern "C" void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO*, uint32_t word,
-                                                                            const uint32_t*) {
+VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO*, uint32_t word, const uint32_t*)) {
   sent().push_back(word);
 }
 

@@ -26,6 +26,7 @@
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
+#include "platform/testing/standin.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ std::vector<Reply>& replies() {
 
 }  // namespace
 
-extern "C" void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO*, uint32_t word,
-                                                                            const uint32_t* payload) {
+VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO*, uint32_t word, const uint32_t* payload)) {
   replies().push_back({word, payload ? payload[0] : 0});
 }
 

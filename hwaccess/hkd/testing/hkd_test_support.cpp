@@ -5,6 +5,7 @@
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/standin.h"
 
 namespace hkdtest {
 
@@ -68,35 +69,30 @@ std::vector<std::pair<uint32_t, uint32_t>> Fixture::take_trace_reports() {
 
 using hkdtest::rec;
 
-// ---- Stand-ins, linked in place of the real routines (-Wl,--wrap) ----
-
-extern "C" {
+// ---- Stand-ins, linked in place of the real routines (platform/testing/standin.h) ----
 
 // lld_msg_push_from_hkd: the message road into the client queues.
-void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO*, uint32_t word,
-                                                                 const uint32_t* payload) {
+VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO*, uint32_t word, const uint32_t* payload)) {
   hkdtest::SentMessage m{word, {}};
   if ((word & 0x80000000u) && payload) m.payload.assign(payload, payload + (word & 0x1F));
   rec().sent.push_back(m);
   if (hk_status_read() & HK_ST_IE) rec().sent_with_ints_off = false;
 }
 
-uint32_t __wrap__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO*, uint32_t word, uint32_t* p) {
+VYR_STANDIN(uint32_t, HKI_ParseVDCCommand, (tag_HKD_DEVICE_INFO*, uint32_t word, uint32_t* p)) {
   rec().vdc_calls.push_back({word, p ? p[0] : 0, (hk_status_read() & HK_ST_IE) == 0});
   return 5;  // the status of this parser is not looked at
 }
-uint32_t __wrap__Z15HkiDispParseMsgP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* p) {
+VYR_STANDIN(uint32_t, HkiDispParseMsg, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* p)) {
   rec().disp_calls.push_back({word, p ? p[0] : 0, (hk_status_read() & HK_ST_IE) == 0});
   // A reply of the display component.
   uint32_t value = 0x5A5A;
   hkd_put_lld_message(info, 0x81200021u | (word & 0x78000000u), &value);
   return rec().disp_status;
 }
-uint32_t __wrap__Z13HkiPVRIsrInitP19tag_HKD_DEVICE_INFO(tag_HKD_DEVICE_INFO*) { return rec().pvr_init_result; }
-uint32_t __wrap__Z10fehki_initP19tag_HKD_DEVICE_INFO(tag_HKD_DEVICE_INFO*) {
+VYR_STANDIN(uint32_t, HkiPVRIsrInit, (tag_HKD_DEVICE_INFO*)) { return rec().pvr_init_result; }
+VYR_STANDIN(uint32_t, fehki_init, (tag_HKD_DEVICE_INFO*)) {
   ++rec().fe_init_calls;
   return 0;
 }
-void __wrap__Z11DLMHKI_InitP19tag_HKD_DEVICE_INFO(tag_HKD_DEVICE_INFO*) { ++rec().dlm_init_calls; }
-
-}  // extern "C"
+VYR_STANDIN(void, DLMHKI_Init, (tag_HKD_DEVICE_INFO*)) { ++rec().dlm_init_calls; }

@@ -2,6 +2,7 @@
 
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "platform/testing/standin.h"
 
 namespace {
 
@@ -12,17 +13,12 @@ std::vector<tsptest::Sent>& record() {
 
 }  // namespace
 
-extern "C" {
-void __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO*, uint32_t, const uint32_t*);
-
-void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                const uint32_t* payload) {
+VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload)) {
   tsptest::Sent m{word, {}};
   if ((word & 0x80000000u) && payload) m.payload.assign(payload, payload + (word & 0x1F));
   record().push_back(m);
-  __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(info, word, payload);
+  VYR_REAL(lld_msg_push_from_hkd)(info, word, payload);
 }
-}  // extern "C"
 
 namespace tsptest {
 

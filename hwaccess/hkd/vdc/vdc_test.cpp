@@ -30,6 +30,7 @@
 #include "platform/chip/models/mpeg_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
@@ -51,24 +52,18 @@ Recorder& rec() {
 
 }  // namespace
 
-extern "C" {
-void __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO*, uint32_t, const uint32_t*);
-uint32_t __real__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*);
-
-void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                const uint32_t* payload) {
+VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload)) {
   {
     std::lock_guard<std::mutex> g(rec().lock);
     std::vector<uint32_t> p;
     if ((word & 0x80000000u) && payload) p.assign(payload, payload + (word & 0x1F));
     rec().sent.emplace_back(word, p);
   }
-  __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(info, word, payload);
+  VYR_REAL(lld_msg_push_from_hkd)(info, word, payload);
 }
 
-uint32_t __wrap__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                 uint32_t* payload) {
-  uint32_t r = __real__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(info, word, payload);
+VYR_STANDIN(uint32_t, HKI_ParseVDCCommand, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
+  uint32_t r = VYR_REAL(HKI_ParseVDCCommand)(info, word, payload);
   {
     std::lock_guard<std::mutex> g(rec().lock);
     rec().parsed.push_back(word);
@@ -76,7 +71,6 @@ uint32_t __wrap__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_
   rec().parsed_cv.notify_all();
   return r;
 }
-}  // extern "C"
 
 namespace {
 

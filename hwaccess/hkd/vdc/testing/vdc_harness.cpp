@@ -11,6 +11,7 @@
 #include "platform/chip/models/mpeg_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/os/os_device.h"
@@ -30,25 +31,18 @@ Recorder& rec() {
 
 }  // namespace
 
-extern "C" {
-void __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO*, uint32_t, const uint32_t*);
-uint32_t __real__Z17HKI_AddToDispListP19tag_HKD_DEVICE_INFOjjP13tag_PICT_DESC(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t,
-                                                                              tag_PICT_DESC*);
-
-void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                const uint32_t* payload) {
+VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload)) {
   {
     std::lock_guard<std::mutex> g(rec().lock);
     std::vector<uint32_t> p;
     if ((word & 0x80000000u) && payload) p.assign(payload, payload + (word & 0x1F));
     rec().sent.push_back({word, p});
   }
-  __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(info, word, payload);
+  VYR_REAL(lld_msg_push_from_hkd)(info, word, payload);
 }
 
-uint32_t __wrap__Z17HKI_AddToDispListP19tag_HKD_DEVICE_INFOjjP13tag_PICT_DESC(tag_HKD_DEVICE_INFO* info,
-                                                                              uint32_t source, uint32_t instance,
-                                                                              tag_PICT_DESC* p) {
+VYR_STANDIN(uint32_t, HKI_AddToDispList, (tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance,
+    tag_PICT_DESC* p)) {
   if (source == DLM_SOURCE_VDC && p) {
     std::lock_guard<std::mutex> g(rec().lock);
     rec().shown.push_back({p->decoded_picture_counter, p->pts_valid != 0,
@@ -56,9 +50,8 @@ uint32_t __wrap__Z17HKI_AddToDispListP19tag_HKD_DEVICE_INFOjjP13tag_PICT_DESC(ta
                            p->coded_height, p->display_width, p->display_height, p->nFieldSequence, p->nTimesShown,
                            p->nFieldSequenceLength, p->buffer_index, p->muted});
   }
-  return __real__Z17HKI_AddToDispListP19tag_HKD_DEVICE_INFOjjP13tag_PICT_DESC(info, source, instance, p);
+  return VYR_REAL(HKI_AddToDispList)(info, source, instance, p);
 }
-}  // extern "C"
 
 namespace vdctest {
 namespace {
