@@ -9,8 +9,9 @@ Run as the C++ linker launcher (vyr_link_seams in cmake/Vyr.cmake):
    archive on the link line: each pairs the symbol of a real function with
    its stand-in's, both as the compiler mangled them.
 2. It links with --wrap=<real> and --defsym=__wrap_<real>=<stand-in> for each
-   record, and --defsym=<VYR_REAL name>=__real_<real> where a linked object
-   calls the real function through VYR_REAL.
+   record (-u <stand-in>: linked wherever its archive stands), and
+   --defsym=<VYR_REAL name>=__real_<real> where a linked object calls the real
+   function through VYR_REAL.
 3. After the link it checks, with nm over everything linked, that some object
    or archive defines each real function a stand-in (or a hand-written
    -Wl,--wrap= option) replaces. A stand-in whose function no library
@@ -203,12 +204,14 @@ def main(argv):
             errors.append((where, f"a second stand-in for {{{real}}}: the first is at {by_real[real][1]}"))
         by_real.setdefault(real, (standin, where))
 
+    # -u: the stand-in's object (and the real function's, where it is called)
+    # is linked even when it lies in an archive before its callers.
     extra = []
     for real, (standin, where) in sorted(by_real.items()):
-        extra += [f"-Wl,--wrap={real}", f"-Wl,--defsym=__wrap_{real}={standin}"]
+        extra += [f"-Wl,--wrap={real}", f"-Wl,--defsym=__wrap_{real}={standin}", f"-Wl,-u,{standin}"]
         real_call = REAL_PREFIX + standin[len(STANDIN_PREFIX):]
         if real_call in real_refs and real in defined:
-            extra.append(f"-Wl,--defsym={real_call}=__real_{real}")
+            extra += [f"-Wl,--defsym={real_call}=__real_{real}", f"-Wl,-u,{real}"]
 
     status = subprocess.call(command + extra)
 

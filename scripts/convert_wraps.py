@@ -169,9 +169,15 @@ def convert(path):
             if inc.group(1) > "platform/testing/standin.h":
                 spot = inc.start()
                 break
+        line = '#include "platform/testing/standin.h"\n'
+        if spot is None and own:
+            spot = own[-1].end()
         if spot is None:
-            spot = own[-1].end() if own else (includes[-1].end() if includes else 0)
-        text = text[:spot] + '#include "platform/testing/standin.h"\n' + text[spot:]
+            # Only the file's own header: after the last include, a block of its own.
+            last = list(re.finditer(r"^#include [<\"][^\n]*\n", text, re.M))
+            spot = last[-1].end() if last else 0
+            line = "\n" + line
+        text = text[:spot] + line + text[spot:]
     text = re.sub(r"\n{3,}", "\n\n", text).rstrip("\n") + "\n"
     open(path, "w").write(text)
     return converted
