@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/testing/standin.h"
+
 namespace {
 
 constexpr int kPulledSlots = 16;
@@ -17,8 +19,7 @@ int find_pulled(int32_t media_id) {
 
 }  // namespace
 
-// In place of BCM_IsMediaIdPresent (int32_t, int32_t*).
-extern "C" int32_t __wrap__Z20BCM_IsMediaIdPresentiPi(int32_t media_id, int32_t* present) {
+VYR_STANDIN(int32_t, BCM_IsMediaIdPresent, (int32_t media_id, int32_t* present)) {
   std::lock_guard<std::mutex> hold(g_lock);
   bool mounted = find_pulled(media_id) < 0;
   if (present) *present = mounted ? 1 : 0;
