@@ -20,6 +20,7 @@
 #include "platform/chip/models/sound_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/audio/aadc.h"
 #include "tvapp/chiplib/audio/adec/adec_engine.h"
 #include "tvapp/chiplib/audio/audio_testing.h"
@@ -507,19 +508,11 @@ TEST_F(Aadc, TheExternalCodecsAreSetUpOverI2c) {
 
 }  // namespace
 
-extern "C" {
-
-int __real__Z16Adec_HostCommandPK17AdecEngineContextP15AadcHostCommand(const AdecEngineContext* context,
-                                                                        AadcHostCommand* command);
-
 // Every host command is recorded, as sent, with its thread.
-int __wrap__Z16Adec_HostCommandPK17AdecEngineContextP15AadcHostCommand(const AdecEngineContext* context,
-                                                                        AadcHostCommand* command) {
+VYR_STANDIN(int, Adec_HostCommand, (const AdecEngineContext* context, AadcHostCommand* command)) {
   if (command) {
     std::lock_guard<std::mutex> guard(g_sent_mx);
     g_sent.push_back({pthread_self(), *command});
   }
-  return __real__Z16Adec_HostCommandPK17AdecEngineContextP15AadcHostCommand(context, command);
+  return VYR_REAL(Adec_HostCommand)(context, command);
 }
-
-}  // extern "C"

@@ -13,6 +13,7 @@
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/audio/ap.h"
 #include "tvapp/chiplib/audio/audio_testing.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -21,15 +22,14 @@
 
 // The stream interface's own source link (the tests' stand-in takes the
 // I2S input's stand-in handles).
-extern "C" int __real__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point, uint32_t* element);
-extern "C" int __real__Z19Si_SourceDisconnectPv(void* si);
+VYR_REAL_DECL(int, Si_SourceConnect, (void* si, uint32_t source, uint32_t point, uint32_t* element))
+VYR_REAL_DECL(int, Si_SourceDisconnect, (void* si))
 
 namespace {
 
 using namespace audiotest;
 
 uint32_t reg(uint32_t offset) { return VyrCore_ReadReg32(0, offset); }
-
 
 class PostProcessing : public AudioBoard {
  protected:
@@ -321,7 +321,7 @@ class SpeakerChain : public PostProcessing {
     src_ = si(80, HWL_SI_BUFFER_FIFO, 8 * kFrames, nullptr, false);  // room to spare: a full ring reads empty
     dst_ = si(81, HWL_SI_BUFFER_READ, 8 * kFrames, &out_, false);
     uint32_t element = 0;
-    ASSERT_EQ(__real__Z16Si_SourceConnectPvjjPj(src_, HWL_I2SI, 2, &element), 0) << console();
+    ASSERT_EQ(VYR_REAL(Si_SourceConnect)(src_, HWL_I2SI, 2, &element), 0) << console();
     ASSERT_EQ(reg(0x3504) >> 24 & 0x7F, index_of(src_)) << "the I2S input writes into the source buffer";
     VyrCore_WriteReg32(0, 0x2648, 1u << 20);  // 16-bit
     VyrCore_WriteReg32(0, 0x25D4, (reg(0x25D4) & ~(0x1Fu << 12)) | 1u << 12);
@@ -336,7 +336,7 @@ class SpeakerChain : public PostProcessing {
     ASSERT_EQ(HwlSi_Start(dst_), 0) << console();
   }
   void TearDown() override {
-    if (src_) __real__Z19Si_SourceDisconnectPv(src_);
+    if (src_) VYR_REAL(Si_SourceDisconnect)(src_);
     if (spk_) {
       HwlApr_Stop(spk_);
       HwlApr_Disconnect(spk_, HWL_SI, dst_);

@@ -12,6 +12,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/audio/i2si.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
@@ -323,11 +324,9 @@ void AudioBoard::TearDown() {
 
 using audiotest::FakeSi;
 
-extern "C" {
-
 // The HDMI receiver's name query, as the routing tests script it: name 0
 // unless a test scripts another (the tests hand routing stand-in handles).
-int __wrap__Z20Hdmi_GetInstanceNamePvPj(void* hdmi, uint32_t* name) {
+VYR_STANDIN(int, Hdmi_GetInstanceName, (void* hdmi, uint32_t* name)) {
   if (name) *name = 0;
   return steps::step("Hdmi_GetInstanceName", hdmi, name);
 }
@@ -335,19 +334,17 @@ int __wrap__Z20Hdmi_GetInstanceNamePvPj(void* hdmi, uint32_t* name) {
 // The output components' name queries: a test's stand-in handle (the
 // routing tests hand routing small made-up addresses) is named by the
 // journal, as before the outputs were built; a real handle by the output.
-int __real__Z20I2SO_GetInstanceNamePvPj(void* handle, uint32_t* name);
-int __real__Z24HwlSPDIF_GetInstanceNamePvPj(void* handle, uint32_t* name);
 constexpr uintptr_t kStandInHandles = 0x1000000;
 
-int __wrap__Z20I2SO_GetInstanceNamePvPj(void* handle, uint32_t* name) {
-  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z20I2SO_GetInstanceNamePvPj(handle, name);
+VYR_STANDIN(int, I2SO_GetInstanceName, (void* handle, uint32_t* name)) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return VYR_REAL(I2SO_GetInstanceName)(handle, name);
   if (name) *name = 0;
   return steps::step("I2SO_GetInstanceName", handle, name);
 }
 
-int __wrap__Z24HwlSPDIF_GetInstanceNamePvPj(void* handle, uint32_t* name) {
+VYR_STANDIN(int, HwlSPDIF_GetInstanceName, (void* handle, uint32_t* name)) {
   if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) {
-    return __real__Z24HwlSPDIF_GetInstanceNamePvPj(handle, name);
+    return VYR_REAL(HwlSPDIF_GetInstanceName)(handle, name);
   }
   if (name) *name = 0;
   return steps::step("HwlSPDIF_GetInstanceName", handle, name);
@@ -355,60 +352,47 @@ int __wrap__Z24HwlSPDIF_GetInstanceNamePvPj(void* handle, uint32_t* name) {
 
 // The FIFO service's underflow-interrupt ownership: the outputs' tests
 // script which FIFO serves them (the service's own tests hold its rules).
-int __wrap__Z20FwAfo_AcquireFifoIntP17HwlProcessContext9FwAfoPairPj(HwlProcessContext* c, FwAfoPair path,
-                                                                   uint32_t* index) {
+VYR_STANDIN(int, FwAfo_AcquireFifoInt, (HwlProcessContext* c, FwAfoPair path, uint32_t* index)) {
   return steps::step("FwAfo_AcquireFifoInt", c, path.kind, path.sub, index);
 }
-int __wrap__Z20FwAfo_ReleaseFifoIntP17HwlProcessContext9FwAfoPairj(HwlProcessContext* c, FwAfoPair path,
-                                                                  uint32_t index) {
+VYR_STANDIN(int, FwAfo_ReleaseFifoInt, (HwlProcessContext* c, FwAfoPair path, uint32_t index)) {
   return steps::step("FwAfo_ReleaseFifoInt", c, path.kind, path.sub, index);
 }
 
 // The converters' ownership: recorded in the journal before the real
 // arbiter runs (a scripted answer other than 0 is returned instead).
-int __real__Z14Fw_SetA2DOwnerP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t owner, uint32_t a2d,
-                                                     uint32_t acquire);
-int __wrap__Z14Fw_SetA2DOwnerP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t owner, uint32_t a2d,
-                                                     uint32_t acquire) {
+VYR_STANDIN(int, Fw_SetA2DOwner, (HwlProcessContext* c, uint32_t owner, uint32_t a2d, uint32_t acquire)) {
   if (const int scripted = steps::step("Fw_SetA2DOwner", c, owner, a2d, acquire); scripted != 0) return scripted;
-  return __real__Z14Fw_SetA2DOwnerP17HwlProcessContextjjj(c, owner, a2d, acquire);
+  return VYR_REAL(Fw_SetA2DOwner)(c, owner, a2d, acquire);
 }
 
-int __real__Z20Aadc_GetInstanceNamePvPj(void* handle, uint32_t* name);
-
-int __wrap__Z20Aadc_GetInstanceNamePvPj(void* handle, uint32_t* name) {
-  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z20Aadc_GetInstanceNamePvPj(handle, name);
+VYR_STANDIN(int, Aadc_GetInstanceName, (void* handle, uint32_t* name)) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return VYR_REAL(Aadc_GetInstanceName)(handle, name);
   if (name) *name = 0;
   return steps::step("Aadc_GetInstanceName", handle, name);
 }
 
-int __real__Z18Am_GetInstanceNamePvPj(void* handle, uint32_t* name);
-
-int __wrap__Z18Am_GetInstanceNamePvPj(void* handle, uint32_t* name) {
-  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z18Am_GetInstanceNamePvPj(handle, name);
+VYR_STANDIN(int, Am_GetInstanceName, (void* handle, uint32_t* name)) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return VYR_REAL(Am_GetInstanceName)(handle, name);
   if (name) *name = 0;
   return steps::step("Am_GetInstanceName", handle, name);
 }
 
-int __real__Z20VyrCore_VideoMemFreeiPv(int chip, void* address);
 // Video-memory frees are recorded on their way.
-int __wrap__Z20VyrCore_VideoMemFreeiPv(int chip, void* address) {
+VYR_STANDIN(int, VyrCore_VideoMemFree, (int chip, void* address)) {
   steps::step("VyrCore_VideoMemFree", chip, address);
-  return __real__Z20VyrCore_VideoMemFreeiPv(chip, address);
+  return VYR_REAL(VyrCore_VideoMemFree)(chip, address);
 }
 
-int __real__Z19Adc_GetInstanceNamePvPj(void* handle, uint32_t* name);
 // The decoder's name query for stand-in handles, as the mixer's.
-int __wrap__Z19Adc_GetInstanceNamePvPj(void* handle, uint32_t* name) {
-  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z19Adc_GetInstanceNamePvPj(handle, name);
+VYR_STANDIN(int, Adc_GetInstanceName, (void* handle, uint32_t* name)) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return VYR_REAL(Adc_GetInstanceName)(handle, name);
   if (name) *name = 0;
   return steps::step("Adc_GetInstanceName", handle, name);
 }
 
-int __real__Z18Ap_GetInstanceNamePvPj(void* handle, uint32_t* name);
-
-int __wrap__Z18Ap_GetInstanceNamePvPj(void* handle, uint32_t* name) {
-  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return __real__Z18Ap_GetInstanceNamePvPj(handle, name);
+VYR_STANDIN(int, Ap_GetInstanceName, (void* handle, uint32_t* name)) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kStandInHandles) return VYR_REAL(Ap_GetInstanceName)(handle, name);
   if (name) *name = 0;
   return steps::step("Ap_GetInstanceName", handle, name);
 }
@@ -417,44 +401,30 @@ int __wrap__Z18Ap_GetInstanceNamePvPj(void* handle, uint32_t* name) {
 // name with its word and first payload word, then sent (a scripted
 // answer other than 0 is returned instead). A start answer a test scripts
 // (script_reply) is given instead of sending.
-int __real__Z10FwHki_SendP17HwlProcessContextjPKj(HwlProcessContext* c, uint32_t word, const uint32_t* payload);
-int __wrap__Z10FwHki_SendP17HwlProcessContextjPKj(HwlProcessContext* c, uint32_t word, const uint32_t* payload) {
+VYR_STANDIN(int, FwHki_Send, (HwlProcessContext* c, uint32_t word, const uint32_t* payload)) {
   if (const int scripted = steps::step("FwHki_Send", word, payload ? payload[0] : 0u); scripted != 0) return scripted;
-  return __real__Z10FwHki_SendP17HwlProcessContextjPKj(c, word, payload);
+  return VYR_REAL(FwHki_Send)(c, word, payload);
 }
-int __real__Z17FwHki_SendReceiveP17HwlProcessContextjPKjPjPvi(HwlProcessContext* c, uint32_t word,
-                                                              const uint32_t* payload, uint32_t* reply_word,
-                                                              void* reply, int32_t timeout);
-int __wrap__Z17FwHki_SendReceiveP17HwlProcessContextjPKjPjPvi(HwlProcessContext* c, uint32_t word,
-                                                              const uint32_t* payload, uint32_t* reply_word,
-                                                              void* reply, int32_t timeout) {
+VYR_STANDIN(int, FwHki_SendReceive, (HwlProcessContext* c, uint32_t word, const uint32_t* payload, uint32_t* reply_word,
+    void* reply, int32_t timeout)) {
   steps::step("FwHki_SendReceive", word, payload ? payload[0] : 0u);
   if (audiotest::take_scripted_reply(word, static_cast<uint32_t*>(reply))) return 0;
-  return __real__Z17FwHki_SendReceiveP17HwlProcessContextjPKjPjPvi(c, word, payload, reply_word, reply, timeout);
+  return VYR_REAL(FwHki_SendReceive)(c, word, payload, reply_word, reply, timeout);
 }
 
-int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t, uint32_t kind, uint32_t component, uint32_t instance) {
+VYR_STANDIN(int, VyrCore_HwResourceAlloc, (uint32_t, uint32_t kind, uint32_t component, uint32_t instance)) {
   return audiotest::registry(kind, component, instance, true);
 }
 
-int __wrap__Z22VyrCore_HwResourceFreejjjj(uint32_t, uint32_t kind, uint32_t component, uint32_t instance) {
+VYR_STANDIN(int, VyrCore_HwResourceFree, (uint32_t, uint32_t kind, uint32_t component, uint32_t instance)) {
   return audiotest::registry(kind, component, instance, false);
 }
 
-int __real__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b);
-
 // Block power: recorded in the journal, then sent.
-int __wrap__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b) {
+VYR_STANDIN(int, VyrCore_PmSetBlockPower, (uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b)) {
   steps::step("VyrCore_PmSetBlockPower", chip, on, mask_a, mask_b);
-  return __real__Z23VyrCore_PmSetBlockPowerjjjj(chip, on, mask_a, mask_b);
+  return VYR_REAL(VyrCore_PmSetBlockPower)(chip, on, mask_a, mask_b);
 }
-
-int __real__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t mode, uint32_t flag,
-                                                              uint32_t fifo);
-int __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcessContext* c, uint32_t fifo, uint32_t reset);
-
-int __real__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point, uint32_t* element);
-int __real__Z19Si_SourceDisconnectPv(void* si);
 
 // A stand-in handle carries the mark in its first word; any other handle is
 // a real stream interface's and goes to the real link.
@@ -463,10 +433,10 @@ static bool stand_in(const void* si) {
   return fake && fake->reserved[0] == audiotest::kFakeSiMark && fake->type_word == HwlTypeWord(HWL_SI);
 }
 
-int __wrap__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point, uint32_t* element) {
+VYR_STANDIN(int, Si_SourceConnect, (void* si, uint32_t source, uint32_t point, uint32_t* element)) {
   if (element) *element = 0;
   const int r = steps::step("Si_SourceConnect", si, source, point, element);
-  if (r == 0 && si && !stand_in(si)) return __real__Z16Si_SourceConnectPvjjPj(si, source, point, element);
+  if (r == 0 && si && !stand_in(si)) return VYR_REAL(Si_SourceConnect)(si, source, point, element);
   auto* fake = static_cast<FakeSi*>(si);
   if (r != 0 || !stand_in(si)) return r;
   const uint32_t reg = audiotest::routing_reg(source, point);
@@ -476,9 +446,9 @@ int __wrap__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point,
   return 0;
 }
 
-int __wrap__Z19Si_SourceDisconnectPv(void* si) {
+VYR_STANDIN(int, Si_SourceDisconnect, (void* si)) {
   const int r = steps::step("Si_SourceDisconnect", si);
-  if (r == 0 && si && !stand_in(si)) return __real__Z19Si_SourceDisconnectPv(si);
+  if (r == 0 && si && !stand_in(si)) return VYR_REAL(Si_SourceDisconnect)(si);
   auto* fake = static_cast<FakeSi*>(si);
   if (r != 0 || !stand_in(si)) return r;
   if (fake->linked_reg) audiotest::set_element_field(fake->linked_reg, 0);
@@ -489,16 +459,15 @@ int __wrap__Z19Si_SourceDisconnectPv(void* si) {
 // The audio FIFOs' start and stop: recorded in the journal (a scripted
 // answer other than 0 is returned instead), then the real ones; the stop of
 // an input FIFO keeps how long its drain waited and what it answered.
-int __wrap__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t mode, uint32_t flag,
-                                                              uint32_t fifo) {
+VYR_STANDIN(int, FwAfo_Fifo_StartStream, (HwlProcessContext* c, uint32_t mode, uint32_t flag, uint32_t fifo)) {
   if (const int scripted = steps::step("FwAfo_Fifo_StartStream", c, mode, flag, fifo); scripted != 0) return scripted;
-  return __real__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(c, mode, flag, fifo);
+  return VYR_REAL(FwAfo_Fifo_StartStream)(c, mode, flag, fifo);
 }
 
-int __wrap__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcessContext* c, uint32_t fifo, uint32_t reset) {
+VYR_STANDIN(int, FwAfo_Fifo_StopStream, (HwlProcessContext* c, uint32_t fifo, uint32_t reset)) {
   if (const int scripted = steps::step("FwAfo_Fifo_StopStream", c, fifo, reset); scripted != 0) return scripted;
   const uint64_t start = VyrCore_GetTimeMs();
-  const int r = __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(c, fifo, reset);
+  const int r = VYR_REAL(FwAfo_Fifo_StopStream)(c, fifo, reset);
   if (fifo == 5 || fifo == 6) {
     audiotest::Shared* s = audiotest::shared();
     hs::MutexGuard guard(&s->mx);
@@ -507,5 +476,3 @@ int __wrap__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcessContext* c,
   }
   return r;
 }
-
-}  // extern "C"

@@ -14,6 +14,7 @@
 #include "platform/chip/models/vdec_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/avdc/avdc_testing.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
@@ -44,11 +45,11 @@ void short_sleep(uint32_t us) { std::this_thread::sleep_for(std::chrono::microse
 
 // The capture unit's mode detection switches, as the decoder calls them:
 // recorded in place of a capture unit.
-extern "C" int __wrap__Z22HwlVc_ModeDetectionOffPv(HWL_HANDLE h) {
+VYR_STANDIN(int, HwlVc_ModeDetectionOff, (HWL_HANDLE h)) {
   capture().add('f', static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)));
   return 0;
 }
-extern "C" int __wrap__Z21HwlVc_ModeDetectionOnPv(HWL_HANDLE h) {
+VYR_STANDIN(int, HwlVc_ModeDetectionOn, (HWL_HANDLE h)) {
   capture().add('n', static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "hwaccess/lld/lld_kobj.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
@@ -158,8 +159,7 @@ using avdctest::Kind;
 // component path's clock requests (commands 12 and 13) are answered for
 // hardware instance 1 with one word, the rate set or read; instance 0
 // gets no answer, as from the kernel side.
-extern "C" uint32_t __wrap__Z20HKI_ParseAVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                             uint32_t* payload) {
+VYR_STANDIN(uint32_t, HKI_ParseAVDCCommand, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
   Entry e{};
   e.kind = Kind::Kernel;
   e.word = word;
@@ -181,10 +181,8 @@ extern "C" uint32_t __wrap__Z20HKI_ParseAVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag
 }
 
 // The engine's command entry: recorded, then run (or failed as scripted).
-extern "C" uint32_t __real__ZN4vdec21HfwEngine_HostCommandEPNS_14HfwVdecContextEPNS_14HfwVdecHostCmdEPv(
-    vdec::HfwVdecContext* context, vdec::HfwVdecHostCmd* frame, void* caller_data);
-extern "C" uint32_t __wrap__ZN4vdec21HfwEngine_HostCommandEPNS_14HfwVdecContextEPNS_14HfwVdecHostCmdEPv(
-    vdec::HfwVdecContext* context, vdec::HfwVdecHostCmd* frame, void* caller_data) {
+VYR_STANDIN_NS(vdec, uint32_t, HfwEngine_HostCommand, (vdec::HfwVdecContext* context, vdec::HfwVdecHostCmd* frame,
+    void* caller_data)) {
   Entry e{};
   e.kind = Kind::Host;
   e.word = frame ? frame->cmd : 0xFFFFFFFF;
@@ -209,17 +207,15 @@ extern "C" uint32_t __wrap__ZN4vdec21HfwEngine_HostCommandEPNS_14HfwVdecContextE
       }
     }
   }
-  if (!scripted) r = __real__ZN4vdec21HfwEngine_HostCommandEPNS_14HfwVdecContextEPNS_14HfwVdecHostCmdEPv(context, frame, caller_data);
+  if (!scripted) r = VYR_REAL(HfwEngine_HostCommand)(context, frame, caller_data);
   e.result = static_cast<int32_t>(r);
   avdctest::record(e);
   return r;
 }
 
-extern "C" void* __real__Z21VyrCore_VideoMemAllociPjjjS_j(int chip, uint32_t* channel, uint32_t size, uint32_t align,
-                                                         uint32_t* offset, uint32_t flags);
-extern "C" void* __wrap__Z21VyrCore_VideoMemAllociPjjjS_j(int chip, uint32_t* channel, uint32_t size, uint32_t align,
-                                                         uint32_t* offset, uint32_t flags) {
-  void* block = __real__Z21VyrCore_VideoMemAllociPjjjS_j(chip, channel, size, align, offset, flags);
+VYR_STANDIN(void*, VyrCore_VideoMemAlloc, (int chip, uint32_t* channel, uint32_t size, uint32_t align, uint32_t* offset,
+    uint32_t flags)) {
+  void* block = VYR_REAL(VyrCore_VideoMemAlloc)(chip, channel, size, align, offset, flags);
   if (block) {
     Entry e{};
     e.kind = Kind::Alloc;
@@ -233,39 +229,36 @@ extern "C" void* __wrap__Z21VyrCore_VideoMemAllociPjjjS_j(int chip, uint32_t* ch
   return block;
 }
 
-extern "C" int __real__Z20VyrCore_VideoMemFreeiPv(int chip, void* block);
-extern "C" int __wrap__Z20VyrCore_VideoMemFreeiPv(int chip, void* block) {
+VYR_STANDIN(int, VyrCore_VideoMemFree, (int chip, void* block)) {
   Entry e{};
   e.kind = Kind::Free;
   e.block = block;
   avdctest::record(e);
-  return __real__Z20VyrCore_VideoMemFreeiPv(chip, block);
+  return VYR_REAL(VyrCore_VideoMemFree)(chip, block);
 }
 
-extern "C" int __real__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t down, uint32_t a, uint32_t b);
-extern "C" int __wrap__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t down, uint32_t a, uint32_t b) {
+VYR_STANDIN(int, VyrCore_PmSetBlockPower, (uint32_t chip, uint32_t down, uint32_t a, uint32_t b)) {
   Entry e{};
   e.kind = Kind::Power;
   e.word = down;
   e.p[0] = a;
   e.p[1] = b;
   avdctest::record(e);
-  return __real__Z23VyrCore_PmSetBlockPowerjjjj(chip, down, a, b);
+  return VYR_REAL(VyrCore_PmSetBlockPower)(chip, down, a, b);
 }
 
-extern "C" int __real__Z14VyrCore_PllSetiPvS_S_(int chip, void* description, void* block1, void* block2);
-extern "C" int __wrap__Z14VyrCore_PllSetiPvS_S_(int chip, void* description, void* block1, void* block2) {
+VYR_STANDIN(int, VyrCore_PllSet, (int chip, void* description, void* block1, void* block2)) {
   Entry e{};
   e.kind = Kind::Pll;
   if (block1) std::memcpy(e.p, block1, sizeof e.p);
   avdctest::record(e);
-  return __real__Z14VyrCore_PllSetiPvS_S_(chip, description, block1, block2);
+  return VYR_REAL(VyrCore_PllSet)(chip, description, block1, block2);
 }
 
 // The capture unit's side of the decoder link: the tests' capture handles
 // are made-up addresses, so the link is recorded in the journal instead
 // (the capture tests hold what the link does to a unit).
-extern "C" int __wrap__Z14Vc_LinkDecoderPvS_(void* decoder, void* capture) {
+VYR_STANDIN(int, Vc_LinkDecoder, (void* decoder, void* capture)) {
   return steps::step("Vc_LinkDecoder", decoder, capture);
 }
-extern "C" int __wrap__Z16Vc_UnlinkDecoderPv(void* capture) { return steps::step("Vc_UnlinkDecoder", capture); }
+VYR_STANDIN(int, Vc_UnlinkDecoder, (void* capture)) { return steps::step("Vc_UnlinkDecoder", capture); }

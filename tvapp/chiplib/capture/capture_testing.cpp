@@ -18,6 +18,7 @@
 #include "platform/chip/chip.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/os/os_device.h"
@@ -321,62 +322,49 @@ bool post_fails(uint32_t word) {
 
 // The kernel capture service's parser, replaced: every message is
 // recorded; a scripted id is answered.
-extern "C" uint32_t __wrap__Z18HKI_ParseVCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                          uint32_t* payload) {
+VYR_STANDIN(uint32_t, HKI_ParseVCCommand, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
   vctest::record_message(info, word, payload);
   return 0;
 }
 
 // The core's power and reservation requests, recorded and passed on.
-extern "C" int __real__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t a, uint32_t b);
-extern "C" int __wrap__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t a, uint32_t b) {
+VYR_STANDIN(int, VyrCore_PmSetBlockPower, (uint32_t chip, uint32_t on, uint32_t a, uint32_t b)) {
   vctest::note_core_call('P', on, a);
-  return __real__Z23VyrCore_PmSetBlockPowerjjjj(chip, on, a, b);
+  return VYR_REAL(VyrCore_PmSetBlockPower)(chip, on, a, b);
 }
-extern "C" int __real__Z23VyrCore_HwResourceAllocjjjj(uint32_t chip, uint32_t kind, uint32_t component,
-                                                       uint32_t instance);
-extern "C" int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t chip, uint32_t kind, uint32_t component,
-                                                       uint32_t instance) {
+VYR_STANDIN(int, VyrCore_HwResourceAlloc, (uint32_t chip, uint32_t kind, uint32_t component, uint32_t instance)) {
   vctest::note_core_call('A', kind, component << 24 | instance);
-  return __real__Z23VyrCore_HwResourceAllocjjjj(chip, kind, component, instance);
+  return VYR_REAL(VyrCore_HwResourceAlloc)(chip, kind, component, instance);
 }
-extern "C" int __real__Z22VyrCore_HwResourceFreejjjj(uint32_t chip, uint32_t kind, uint32_t component,
-                                                      uint32_t instance);
-extern "C" int __wrap__Z22VyrCore_HwResourceFreejjjj(uint32_t chip, uint32_t kind, uint32_t component,
-                                                      uint32_t instance) {
+VYR_STANDIN(int, VyrCore_HwResourceFree, (uint32_t chip, uint32_t kind, uint32_t component, uint32_t instance)) {
   vctest::note_core_call('F', kind, component << 24 | instance);
-  return __real__Z22VyrCore_HwResourceFreejjjj(chip, kind, component, instance);
+  return VYR_REAL(VyrCore_HwResourceFree)(chip, kind, component, instance);
 }
 
 // The capture component's blocks, passed on unless a test makes them fail.
-extern "C" int __real__Z22FwHki_SendLargePayloadP17HwlProcessContextjPKvj(HwlProcessContext* context, uint32_t word,
-                                                                          const void* payload, uint32_t length);
-extern "C" int __wrap__Z22FwHki_SendLargePayloadP17HwlProcessContextjPKvj(HwlProcessContext* context, uint32_t word,
-                                                                          const void* payload, uint32_t length) {
+VYR_STANDIN(int, FwHki_SendLargePayload, (HwlProcessContext* context, uint32_t word, const void* payload,
+    uint32_t length)) {
   if (vctest::post_fails(word)) return HWL_ERROR_CORE_DRIVER;
-  return __real__Z22FwHki_SendLargePayloadP17HwlProcessContextjPKvj(context, word, payload, length);
+  return VYR_REAL(FwHki_SendLargePayload)(context, word, payload, length);
 }
 
 // The capture component's posts, passed on unless a test makes them fail.
-extern "C" int __real__Z10FwHki_SendP17HwlProcessContextjPKj(HwlProcessContext* context, uint32_t word,
-                                                            const uint32_t* payload);
-extern "C" int __wrap__Z10FwHki_SendP17HwlProcessContextjPKj(HwlProcessContext* context, uint32_t word,
-                                                            const uint32_t* payload) {
+VYR_STANDIN(int, FwHki_Send, (HwlProcessContext* context, uint32_t word, const uint32_t* payload)) {
   if (vctest::post_fails(word)) return HWL_ERROR_CORE_DRIVER;
-  return __real__Z10FwHki_SendP17HwlProcessContextjPKj(context, word, payload);
+  return VYR_REAL(FwHki_Send)(context, word, payload);
 }
 
 // The overlay's and the display's connection entries, recorded in the
 // journal of steps: they answer what a test scripted (0 by default).
-extern "C" int __wrap__Z11Ovl_ConnectPvjS_j(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source, uint32_t index) {
+VYR_STANDIN(int, Ovl_Connect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE source, uint32_t index)) {
   return steps::step("Ovl_Connect", handle, component, source, index);
 }
-extern "C" int __wrap__Z14Ovl_DisconnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE source) {
+VYR_STANDIN(int, Ovl_Disconnect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE source)) {
   return steps::step("Ovl_Disconnect", handle, component, source);
 }
-extern "C" int __wrap__Z12Disp_connectPvjS_(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
+VYR_STANDIN(int, Disp_connect, (HWL_HANDLE display, uint32_t component, HWL_HANDLE party)) {
   return steps::step("Disp_connect", display, component, party);
 }
-extern "C" int __wrap__Z15Disp_disconnectPvjS_(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
+VYR_STANDIN(int, Disp_disconnect, (HWL_HANDLE display, uint32_t component, HWL_HANDLE party)) {
   return steps::step("Disp_disconnect", display, component, party);
 }

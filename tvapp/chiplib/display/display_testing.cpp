@@ -9,6 +9,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "platform/fs/boardfs.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_nvm.h"
@@ -147,8 +148,7 @@ HWL_HANDLE DisplayBoard::open_display(uint32_t name, uint32_t mode, uint32_t* al
 
 // The kernel display service's parser, replaced: every message is
 // recorded; a scripted opcode is answered.
-extern "C" uint32_t __wrap__Z15HkiDispParseMsgP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                        uint32_t* payload) {
+VYR_STANDIN(uint32_t, HkiDispParseMsg, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
   using namespace disptest;
   auto* l = log();
   if (((word >> 5) & 0xFFF) == kPushOpcode) {
@@ -172,12 +172,11 @@ extern "C" uint32_t __wrap__Z15HkiDispParseMsgP19tag_HKD_DEVICE_INFOjPj(tag_HKD_
 }
 
 // The chip library's set-PLL request, recorded and passed on.
-extern "C" int __real__Z14VyrCore_PllSetiPvS_S_(int chip, void* a, void* b, void* c);
-extern "C" int __wrap__Z14VyrCore_PllSetiPvS_S_(int chip, void* a, void* b, void* c) {
+VYR_STANDIN(int, VyrCore_PllSet, (int chip, void* a, void* b, void* c)) {
   disptest::PllRequest r;
   std::memcpy(r.a, a, sizeof r.a);
   std::memcpy(r.b, b, sizeof r.b);
-  r.result = disptest::g_pll_refusal ? disptest::g_pll_refusal : __real__Z14VyrCore_PllSetiPvS_S_(chip, a, b, c);
+  r.result = disptest::g_pll_refusal ? disptest::g_pll_refusal : VYR_REAL(VyrCore_PllSet)(chip, a, b, c);
   std::memcpy(r.c, c, sizeof r.c);
   disptest::pll_log().push_back(r);
   return r.result;
@@ -185,40 +184,16 @@ extern "C" int __wrap__Z14VyrCore_PllSetiPvS_S_(int chip, void* a, void* b, void
 
 // The chip library's message post, refused for the scripted opcode of the
 // display and passed on otherwise.
-extern "C" int __real__Z27VyrCore_NotificationMsgPostjjPK9vyrhw_msgj(uint32_t queue, uint32_t message,
-                                                                    const vyrhw_msg* record, uint32_t length);
-extern "C" int __wrap__Z27VyrCore_NotificationMsgPostjjPK9vyrhw_msgj(uint32_t queue, uint32_t message,
-                                                                    const vyrhw_msg* record, uint32_t length) {
+VYR_STANDIN(int, VyrCore_NotificationMsgPost, (uint32_t queue, uint32_t message, const vyrhw_msg* record,
+    uint32_t length)) {
   const uint32_t opcode = disptest::g_refused_opcode;
   if (opcode && HkdMsgComponent(message) == HWL_DISP && ((message >> 5) & 0xFFF) == opcode) return 1;
-  return __real__Z27VyrCore_NotificationMsgPostjjPK9vyrhw_msgj(queue, message, record, length);
+  return VYR_REAL(VyrCore_NotificationMsgPost)(queue, message, record, length);
 }
 
 // The overlay's timing entry, recorded in the journal of steps on its way,
 // so that the display's tests see which overlays had the new timing.
-extern "C" int __real__Z11Ovl_SetModeP17HwlProcessContextjPK12DispCrtcInfoj(HwlProcessContext* context, uint32_t name,
-                                                                           const DispCrtcInfo* timing,
-                                                                           uint32_t reapply);
-extern "C" int __wrap__Z11Ovl_SetModeP17HwlProcessContextjPK12DispCrtcInfoj(HwlProcessContext* context, uint32_t name,
-                                                                           const DispCrtcInfo* timing,
-                                                                           uint32_t reapply) {
+VYR_STANDIN(int, Ovl_SetMode, (HwlProcessContext* context, uint32_t name, const DispCrtcInfo* timing, uint32_t reapply)) {
   steps::step("Ovl_SetMode", context, name, timing, reapply);
-  return __real__Z11Ovl_SetModeP17HwlProcessContextjPK12DispCrtcInfoj(context, name, timing, reapply);
-}
-
-// The graphics and video planes' colour converters, as the display hands
-// them over: recorded in the journal and answered from it (the overlay's
-// tests hold what the converters do to the planes).
-extern "C" int __wrap__Z18Ovl_SetColConCoeffP17HwlProcessContextjjPKf(HwlProcessContext* context, uint32_t name,
-                                                                      uint32_t first_word, const float* matrix) {
-  return steps::step("Ovl_SetColConCoeff", context, name, first_word, matrix);
-}
-extern "C" int __wrap__Z25Ovl_SetColConCoeffDefaultP17HwlProcessContextjj(HwlProcessContext* context, uint32_t name,
-                                                                          uint32_t set) {
-  return steps::step("Ovl_SetColConCoeffDefault", context, name, set);
-}
-extern "C" int __wrap__Z19Ovl_SetColConLimitsP17HwlProcessContextj15OvlColConLimits(HwlProcessContext* context,
-                                                                                    uint32_t name,
-                                                                                    OvlColConLimits limits) {
-  return steps::step("Ovl_SetColConLimits", context, name, limits);
+  return VYR_REAL(Ovl_SetMode)(context, name, timing, reapply);
 }

@@ -221,6 +221,17 @@ void force_add_chip_result(uint32_t result) {
   g_forced_add_chip = result;
 }
 
+bool note_add_chip(const AddChipCall& call, ChipOperationTable* table, uint32_t* forced) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_add_chip_calls.push_back(call);
+  if (g_force_add_chip) {
+    *forced = g_forced_add_chip;
+    return false;
+  }
+  *table = g_add_chip_table;
+  return true;
+}
+
 void reset_recording() {
   std::lock_guard<std::mutex> guard(g_lock);
   g_calls.clear();
@@ -288,18 +299,3 @@ void FrontendBoard::TearDown() {
 }
 
 }  // namespace fetest
-
-// The demodulator's registration, replaced: records the call and registers
-// the chip with the table the test chose, and its in-band receiver.
-extern "C" uint32_t __wrap__Z12chip_AddChipjjPPvPKv(uint32_t chip_instance, uint32_t tuner_instance,
-                                                      SCD_HANDLE* chip, const void* image) {
-  ChipOperationTable table;
-  {
-    std::lock_guard<std::mutex> guard(fetest::g_lock);
-    fetest::g_add_chip_calls.push_back({chip_instance, tuner_instance, image});
-    if (fetest::g_force_add_chip) return fetest::g_forced_add_chip;
-    table = fetest::g_add_chip_table;
-  }
-  if (uint32_t r = scdAddChip(chip_instance, &table, chip, image)) return r;
-  return scdAddFAT(chip_instance, tuner_instance, "M433 FAT", nullptr);
-}

@@ -1,9 +1,9 @@
 // Test helpers of the front end's framework and hal: a host board with the
 // core services started, the framework's output captured, and a recording
 // chip driver that the demodulator's registration registers in place of the
-// demodulator where a test binary replaces that registration by link-time
-// wrapping (the framework's and the hal's tests; the demodulator driver's
-// own tests register the real driver).
+// demodulator where a test binary links its stand-in, frontend_chip_testing.cpp
+// (the framework's and the hal's tests; the demodulator driver's own tests
+// register the real driver).
 //
 // The recording driver logs every call as one line ("Open chip",
 // "Open FAT0", "Start FAT0 4", "WriteI2C C0 0C A0 C2 11" ...). Its
@@ -77,6 +77,9 @@ std::vector<AddChipCall> add_chip_calls();
 // registers nothing and answers it.
 void set_add_chip_table(const ChipOperationTable& table);
 void force_add_chip_result(uint32_t result);
+// The stand-in's side: records the call; false with the forced result, or
+// true with the table to register.
+bool note_add_chip(const AddChipCall& call, ChipOperationTable* table, uint32_t* forced);
 
 // Back to the defaults: no calls, no failures, the recording table.
 void reset_recording();

@@ -19,6 +19,7 @@
 #include "platform/chip/models/audio_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -29,14 +30,13 @@
 
 // The I2S input's name query: answers through the journal of empty steps,
 // so that a test scripts the name.
-extern "C" int __wrap__Z20I2SI_GetInstanceNamePvPj(void* handle, uint32_t* name) {
+VYR_STANDIN(int, I2SI_GetInstanceName, (void* handle, uint32_t* name)) {
   if (name) *name = 0;
   return steps::step("I2SI_GetInstanceName", handle, name);
 }
 // The I2S outputs' tests hold what the sampling frequency does to them; here
 // the journal records what the container tells them.
-extern "C" int __wrap__Z20I2SO_SetSamplingFreqP17HwlProcessContextjj(HwlProcessContext* context, uint32_t output,
-                                                                     uint32_t code) {
+VYR_STANDIN(int, I2SO_SetSamplingFreq, (HwlProcessContext* context, uint32_t output, uint32_t code)) {
   return steps::step("I2SO_SetSamplingFreq", context, output, code);
 }
 

@@ -18,6 +18,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_throttle.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
@@ -66,13 +67,12 @@ Script& script() {
 
 }  // namespace
 
-extern "C" {
-int __wrap__Z19HwlSi_GetBufferTypePvPj(void* si, uint32_t* type) {
+VYR_STANDIN(int, HwlSi_GetBufferType, (void* si, uint32_t* type)) {
   std::lock_guard<std::mutex> g(script().lock);
   *type = script().of(si).type;
   return 0;
 }
-int __wrap__Z20HwlSi_GetBufferChainPvPjP18HWL_SI_BUFFER_INFO(void* si, uint32_t* count, HWL_SI_BUFFER_INFO* buffers) {
+VYR_STANDIN(int, HwlSi_GetBufferChain, (void* si, uint32_t* count, HWL_SI_BUFFER_INFO* buffers)) {
   std::lock_guard<std::mutex> g(script().lock);
   const Fifo& f = script().of(si);
   if (!buffers) {
@@ -82,27 +82,27 @@ int __wrap__Z20HwlSi_GetBufferChainPvPjP18HWL_SI_BUFFER_INFO(void* si, uint32_t*
   }
   return 0;
 }
-int __wrap__Z14HwlSi_IsActivePvPj(void* si, uint32_t* active) {
+VYR_STANDIN(int, HwlSi_IsActive, (void* si, uint32_t* active)) {
   std::lock_guard<std::mutex> g(script().lock);
   *active = script().of(si).active;
   return 0;
 }
-int __wrap__Z18HwlSi_GetFifoDepthPvPj(void* si, uint32_t* bytes) {
+VYR_STANDIN(int, HwlSi_GetFifoDepth, (void* si, uint32_t* bytes)) {
   std::lock_guard<std::mutex> g(script().lock);
   *bytes = script().of(si).depth;
   return 0;
 }
-int __wrap__Z19Si_EnableThrottlingPvjjj(void* si, uint32_t index, uint32_t threshold, uint32_t) {
+VYR_STANDIN(int, Si_EnableThrottling, (void* si, uint32_t index, uint32_t threshold, uint32_t)) {
   std::lock_guard<std::mutex> g(script().lock);
   script().armed.push_back({si, index, threshold});
   return 0;
 }
-int __wrap__Z22Tspf_GetPipeDataSourcePvPj(void*, uint32_t* source) {
+VYR_STANDIN(int, Tspf_GetPipeDataSource, (void*, uint32_t* source)) {
   std::lock_guard<std::mutex> g(script().lock);
   *source = script().source;
   return 0;
 }
-int __wrap__Z22Tspf_SetThrottleOptionPvS_jPj(void*, void* si, uint32_t enable, uint32_t* index_or_mask) {
+VYR_STANDIN(int, Tspf_SetThrottleOption, (void*, void* si, uint32_t enable, uint32_t* index_or_mask)) {
   std::lock_guard<std::mutex> g(script().lock);
   if (enable) {
     *index_or_mask = script().of(si).index;
@@ -110,7 +110,6 @@ int __wrap__Z22Tspf_SetThrottleOptionPvS_jPj(void*, void* si, uint32_t enable, u
     script().released.push_back(*index_or_mask);
   }
   return 0;
-}
 }
 
 namespace {

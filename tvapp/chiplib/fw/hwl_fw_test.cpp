@@ -25,6 +25,7 @@
 #include "platform/clock/clock.h"
 #include "platform/devnode/devnode.h"
 #include "platform/kernel/hostkernel.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
@@ -57,8 +58,7 @@ uint32_t ic_word(uint32_t command, uint32_t length = 0) { return HkdMessageWord(
 
 }  // namespace
 
-extern "C" uint32_t __wrap__Z13HkiIcParseMsgP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                      uint32_t* payload) {
+VYR_STANDIN(uint32_t, HkiIcParseMsg, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
   std::lock_guard<std::mutex> g(plog().lock);
   plog().words.push_back(word);
   if (HkdMsgComponent(word) == 0 && HkdMsgCommand(word) == FRAMEHKD_TRAP && payload) {

@@ -12,6 +12,7 @@
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/display/display_testing.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
@@ -228,8 +229,7 @@ TEST_F(Gfx, EachProcessHasItsOwnBlockAndFreesIt) {
 
 // The kernel's graphics parser, replaced: every message is recorded and
 // command 5 is answered with one word.
-extern "C" uint32_t __wrap__Z20gfxhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info,
-                                                                            uint32_t word, uint32_t* payload) {
+VYR_STANDIN(uint32_t, gfxhki_parse_message, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
   GfxLog* l = gfx_log();
   const uint32_t i = __atomic_fetch_add(&l->count, 1, __ATOMIC_ACQ_REL);
   if (i < 64) {
@@ -246,8 +246,7 @@ extern "C" uint32_t __wrap__Z20gfxhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag
 }
 
 // Video-memory frees, counted on their way.
-extern "C" int __real__Z20VyrCore_VideoMemFreeiPv(int chip, void* address);
-extern "C" int __wrap__Z20VyrCore_VideoMemFreeiPv(int chip, void* address) {
+VYR_STANDIN(int, VyrCore_VideoMemFree, (int chip, void* address)) {
   ++g_frees;
-  return __real__Z20VyrCore_VideoMemFreeiPv(chip, address);
+  return VYR_REAL(VyrCore_VideoMemFree)(chip, address);
 }

@@ -7,6 +7,7 @@
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"
@@ -154,8 +155,7 @@ HWL_HANDLE HdmiBoard::open_hdmi(uint32_t mode, uint32_t* exists) {
 // The kernel HDMI handler's parser, replaced: every message is recorded, a
 // scripted request answered, and the push order turned into an
 // information message to every process.
-extern "C" uint32_t __wrap__Z20HKI_ParseHdmiCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                             uint32_t* payload) {
+VYR_STANDIN(uint32_t, HKI_ParseHdmiCommand, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
   using namespace hdmitest;
   hdmitest::Log* l = hdmitest::log();
   const uint32_t length = (word & kHkdPayloadFlag) && payload ? (word & 0x1F) : 0;
@@ -185,62 +185,21 @@ extern "C" uint32_t __wrap__Z20HKI_ParseHdmiCommandP19tag_HKD_DEVICE_INFOjPj(tag
 }
 
 // The block-power requests, recorded on their way to the driver.
-extern "C" int __real__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b);
-extern "C" int __wrap__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t down, uint32_t mask_a, uint32_t mask_b) {
+VYR_STANDIN(int, VyrCore_PmSetBlockPower, (uint32_t chip, uint32_t down, uint32_t mask_a, uint32_t mask_b)) {
   using namespace hdmitest;
   hdmitest::Log* l = hdmitest::log();
   const uint32_t i = __atomic_fetch_add(&l->power_count, 1, __ATOMIC_ACQ_REL);
   if (i < kMaxPowerCalls) l->power[i] = {chip, down, mask_a, mask_b};
-  return __real__Z23VyrCore_PmSetBlockPowerjjjj(chip, down, mask_a, mask_b);
-}
-
-// Audio routing and the I2S input as the HDMI tests see them: recorded
-// stand-ins answering what a test scripts (the tests hand them stand-in
-// handles of the stream interface and the I2S input).
-extern "C" int __wrap__Z9Ar_AttachP17HwlProcessContextjPvjS1_(HwlProcessContext* context, uint32_t source,
-                                                             void* source_handle, uint32_t destination,
-                                                             void* destination_handle) {
-  return steps::step("Ar_Attach", context, source, source_handle, destination, destination_handle);
-}
-extern "C" int __wrap__Z11Ar_AttachExP17HwlProcessContextjPvjS1_j(HwlProcessContext* context, uint32_t source,
-                                                                  void* source_handle, uint32_t destination,
-                                                                  void* destination_handle, uint32_t option) {
-  return steps::step("Ar_AttachEx", context, source, source_handle, destination, destination_handle, option);
-}
-extern "C" int __wrap__Z11Ar_DetachExP17HwlProcessContextjPvjS1_j(HwlProcessContext* context, uint32_t source,
-                                                                  void* source_handle, uint32_t destination,
-                                                                  void* destination_handle, uint32_t option) {
-  return steps::step("Ar_DetachEx", context, source, source_handle, destination, destination_handle, option);
-}
-extern "C" int __wrap__Z17I2SO_SetConnectedPvj(void* i2s_input, uint32_t linked) {
-  return steps::step("I2SO_SetConnected", i2s_input, linked);
+  return VYR_REAL(VyrCore_PmSetBlockPower)(chip, down, mask_a, mask_b);
 }
 
 // The audio FIFOs' start and stop: recorded in the journal (a scripted
 // answer other than 0 is returned instead), then the real ones.
-extern "C" int __real__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t mode,
-                                                                         uint32_t flag, uint32_t fifo);
-extern "C" int __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcessContext* c, uint32_t fifo,
-                                                                       uint32_t reset);
-extern "C" int __wrap__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(HwlProcessContext* c, uint32_t mode,
-                                                                         uint32_t flag, uint32_t fifo) {
+VYR_STANDIN(int, FwAfo_Fifo_StartStream, (HwlProcessContext* c, uint32_t mode, uint32_t flag, uint32_t fifo)) {
   if (const int scripted = steps::step("FwAfo_Fifo_StartStream", c, mode, flag, fifo); scripted != 0) return scripted;
-  return __real__Z22FwAfo_Fifo_StartStreamP17HwlProcessContextjjj(c, mode, flag, fifo);
+  return VYR_REAL(FwAfo_Fifo_StartStream)(c, mode, flag, fifo);
 }
-extern "C" int __wrap__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(HwlProcessContext* c, uint32_t fifo,
-                                                                       uint32_t reset) {
+VYR_STANDIN(int, FwAfo_Fifo_StopStream, (HwlProcessContext* c, uint32_t fifo, uint32_t reset)) {
   if (const int scripted = steps::step("FwAfo_Fifo_StopStream", c, fifo, reset); scripted != 0) return scripted;
-  return __real__Z21FwAfo_Fifo_StopStreamP17HwlProcessContextjj(c, fifo, reset);
-}
-
-// The stream interface's source link and stream-buffer index, for the
-// tests' stand-in stream-interface handles: recorded, answering what a test
-// scripts (0 and a zero index unless scripted).
-extern "C" int __wrap__Z16Si_SourceConnectPvjjPj(void* si, uint32_t source, uint32_t point, uint32_t* element) {
-  if (element) *element = 0;
-  return steps::step("Si_SourceConnect", si, source, point, element);
-}
-extern "C" int __wrap__Z19Si_SourceDisconnectPv(void* si) { return steps::step("Si_SourceDisconnect", si); }
-extern "C" int __wrap__Z33Si_GetStreamBufferIndexFromHandlePvPj(void* si, uint32_t* index) {
-  return steps::step("Si_GetStreamBufferIndexFromHandle", si, index);
+  return VYR_REAL(FwAfo_Fifo_StopStream)(c, fifo, reset);
 }

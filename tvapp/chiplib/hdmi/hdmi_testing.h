@@ -6,8 +6,10 @@
 // handler would; the block-power requests recorded on their way to the
 // driver; the audio FIFOs' start and stop recorded in the journal of
 // empty steps before the real ones run (a scripted answer other than 0 is
-// returned instead); and the stream interface's source link and
-// stream-buffer index as recorded stand-ins for the tests' stand-in handles.
+// returned instead); and, for the receiver's own tests
+// (hdmi_audio_testing.cpp), audio routing, the I2S input and the stream
+// interface's source link and stream-buffer index as recorded stand-ins for
+// the tests' stand-in handles.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
@@ -158,8 +159,7 @@ HWL_HANDLE IcBoard::display_in(uint32_t display, uint32_t mode, uint32_t output_
 // is recorded; an asked message is answered with the request's component
 // and command, and the scripted (or zero) reply words of the count the
 // user side expects.
-extern "C" uint32_t __wrap__Z13HkiIcParseMsgP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                      uint32_t* payload) {
+VYR_STANDIN(uint32_t, HkiIcParseMsg, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
   using ictest::Message;
   auto* l = ictest::log();
   const uint32_t i = __atomic_fetch_add(&l->count, 1, __ATOMIC_ACQ_REL);

@@ -7,6 +7,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
@@ -167,8 +168,7 @@ HWL_HANDLE OverlayBoard::display_with_mode(uint32_t display) {
 // The kernel overlay engine's parser, replaced: every message is recorded;
 // a send-and-wait message is answered with the request's component,
 // indices and id, and the scripted (or zero) reply words.
-extern "C" uint32_t __wrap__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                             uint32_t* payload) {
+VYR_STANDIN(uint32_t, ovlhki_parse_message, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
   using ovltest::Message;
   auto* l = ovltest::log();
   if (((word >> 5) & 0xFF) == ovltest::kPushId && (word & kHkdPayloadFlag) && payload && (word & 0x1F)) {
@@ -202,20 +202,17 @@ extern "C" uint32_t __wrap__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag
 }
 
 // Video memory of this process, counted.
-extern "C" void* __real__Z21VyrCore_VideoMemAllociPjjjS_j(int chip, uint32_t* channel, uint32_t size,
-                                                          uint32_t alignment, uint32_t* offset, uint32_t flags);
-extern "C" void* __wrap__Z21VyrCore_VideoMemAllociPjjjS_j(int chip, uint32_t* channel, uint32_t size,
-                                                          uint32_t alignment, uint32_t* offset, uint32_t flags) {
-  void* p = __real__Z21VyrCore_VideoMemAllociPjjjS_j(chip, channel, size, alignment, offset, flags);
+VYR_STANDIN(void*, VyrCore_VideoMemAlloc, (int chip, uint32_t* channel, uint32_t size, uint32_t alignment,
+    uint32_t* offset, uint32_t flags)) {
+  void* p = VYR_REAL(VyrCore_VideoMemAlloc)(chip, channel, size, alignment, offset, flags);
   if (p) {
     ++ovltest::g_outstanding;
     ovltest::g_last_block = p;
   }
   return p;
 }
-extern "C" int __real__Z20VyrCore_VideoMemFreeiPv(int chip, void* address);
-extern "C" int __wrap__Z20VyrCore_VideoMemFreeiPv(int chip, void* address) {
-  const int r = __real__Z20VyrCore_VideoMemFreeiPv(chip, address);
+VYR_STANDIN(int, VyrCore_VideoMemFree, (int chip, void* address)) {
+  const int r = VYR_REAL(VyrCore_VideoMemFree)(chip, address);
   if (r == 0 && address) {
     --ovltest::g_outstanding;
     if (address == ovltest::g_last_block) ovltest::g_last_block = nullptr;
@@ -224,38 +221,30 @@ extern "C" int __wrap__Z20VyrCore_VideoMemFreeiPv(int chip, void* address) {
 }
 
 // The kernel's hardware reservations, refused when a test says so.
-extern "C" int __real__Z23VyrCore_HwResourceAllocjjjj(uint32_t chip, uint32_t kind, uint32_t component,
-                                                       uint32_t instance);
-extern "C" int __wrap__Z23VyrCore_HwResourceAllocjjjj(uint32_t chip, uint32_t kind, uint32_t component,
-                                                       uint32_t instance) {
+VYR_STANDIN(int, VyrCore_HwResourceAlloc, (uint32_t chip, uint32_t kind, uint32_t component, uint32_t instance)) {
   if (ovltest::log()->alloc_result) return ovltest::log()->alloc_result;
-  return __real__Z23VyrCore_HwResourceAllocjjjj(chip, kind, component, instance);
+  return VYR_REAL(VyrCore_HwResourceAlloc)(chip, kind, component, instance);
 }
-extern "C" int __real__Z22VyrCore_HwResourceFreejjjj(uint32_t chip, uint32_t kind, uint32_t component,
-                                                      uint32_t instance);
-extern "C" int __wrap__Z22VyrCore_HwResourceFreejjjj(uint32_t chip, uint32_t kind, uint32_t component,
-                                                      uint32_t instance) {
+VYR_STANDIN(int, VyrCore_HwResourceFree, (uint32_t chip, uint32_t kind, uint32_t component, uint32_t instance)) {
   if (ovltest::log()->free_result) return ovltest::log()->free_result;
-  return __real__Z22VyrCore_HwResourceFreejjjj(chip, kind, component, instance);
+  return VYR_REAL(VyrCore_HwResourceFree)(chip, kind, component, instance);
 }
 
 // The display's colour conversion and the planes' converter registers, as
 // the overlay's spine calls them: recorded in the journal and answered from
 // it (the display's and the converters' own tests hold what they do).
-extern "C" int __wrap__Z26Disp_ApplyColourConversionP12DispInstancej(DispInstance* instance, uint32_t selector) {
+VYR_STANDIN(int, Disp_ApplyColourConversion, (DispInstance* instance, uint32_t selector)) {
   return steps::step("Disp_ApplyColourConversion", instance, selector);
 }
-extern "C" int __wrap__Z17OvlSetColConCoeffP17HwlProcessContextjPKj(HwlProcessContext* context, uint32_t name,
-                                                                   const uint32_t* set) {
+VYR_STANDIN(int, OvlSetColConCoeff, (HwlProcessContext* context, uint32_t name, const uint32_t* set)) {
   return steps::step("OvlSetColConCoeff", context, name, set ? set[0] : 0u);
 }
-extern "C" int __wrap__Z18OvlSetColConLimitsjjPKj(uint32_t chip, uint32_t name, const uint32_t* limits) {
+VYR_STANDIN(int, OvlSetColConLimits, (uint32_t chip, uint32_t name, const uint32_t* limits)) {
   return steps::step("OvlSetColConLimits", chip, name, limits);
 }
 
 // Block power: recorded in the journal, then sent.
-extern "C" int __real__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b);
-extern "C" int __wrap__Z23VyrCore_PmSetBlockPowerjjjj(uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b) {
+VYR_STANDIN(int, VyrCore_PmSetBlockPower, (uint32_t chip, uint32_t on, uint32_t mask_a, uint32_t mask_b)) {
   steps::step("VyrCore_PmSetBlockPower", chip, on, mask_a, mask_b);
-  return __real__Z23VyrCore_PmSetBlockPowerjjjj(chip, on, mask_a, mask_b);
+  return VYR_REAL(VyrCore_PmSetBlockPower)(chip, on, mask_a, mask_b);
 }

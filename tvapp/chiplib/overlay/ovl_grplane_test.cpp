@@ -31,6 +31,7 @@
 #include "platform/chip/chip.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
@@ -98,8 +99,7 @@ size_t live_blocks() {
 }  // namespace
 
 // The kernel overlay engine's parser.
-extern "C" uint32_t __wrap__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                             uint32_t* payload) {
+VYR_STANDIN(uint32_t, ovlhki_parse_message, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
   const uint32_t id = HkdMsgCommand(word) & 0xFF;
   if ((id != 71 && id != 72) || !payload || !(word & kHkdPayloadFlag) || HkdMsgLength(word) < 2) return 0;
   EngineMessage m{word, payload[0], payload[1], false, {}};
@@ -126,16 +126,14 @@ extern "C" uint32_t __wrap__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag
 
 // The overlay's handle check: a plane needs no open overlay here, the
 // test scripts the records the check hands out.
-extern "C" int __wrap__Z15Ovl_GetContextsPvPP17HwlProcessContextPP11OvlInstancePP14OvlProcessDataPP14OvlSharedBlockPP15OvlSharedRecordPS_Pj(
-    HWL_HANDLE handle, HwlProcessContext** context, OvlInstance** instance, OvlProcessData** process,
-    OvlSharedBlock** shared, OvlSharedRecord** record, HWL_HANDLE* loopback, uint32_t* chip) {
+VYR_STANDIN(int, Ovl_GetContexts, (HWL_HANDLE handle, HwlProcessContext** context, OvlInstance** instance,
+    OvlProcessData** process, OvlSharedBlock** shared, OvlSharedRecord** record, HWL_HANDLE* loopback, uint32_t* chip)) {
   return steps::step("Ovl_GetContexts", handle, context, instance, process, shared, record, loopback, chip);
 }
 
 // The overlay message layer's send-and-wait.
-extern "C" int __wrap__Z18OvlHki_SendReceivePvjjjPKjjPj(HWL_HANDLE, uint32_t name, uint32_t id, uint32_t count,
-                                                        const uint32_t* payload, uint32_t reply_count,
-                                                        uint32_t* reply) {
+VYR_STANDIN(int, OvlHki_SendReceive, (HWL_HANDLE, uint32_t name, uint32_t id, uint32_t count, const uint32_t* payload,
+    uint32_t reply_count, uint32_t* reply)) {
   ++layer().calls;
   if (layer().result != 0) return layer().result;
   const uint32_t physical = name <= 2 ? (name - 1) | 4 : name - 3;

@@ -22,6 +22,7 @@
 #include "platform/chip/models/rf_model.h"
 #include "platform/chip/models/tsp_packet_model.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/frontend/fe/fe_path_rig.h"
 #include "tvapp/chiplib/os/os_device.h"
@@ -30,7 +31,7 @@
 namespace {
 uint64_t g_stamp = 0;
 }
-extern "C" uint64_t __wrap__Z18FwHkdReadTimestampP17HwlProcessContext(HwlProcessContext*) { return g_stamp += 810; }
+VYR_STANDIN(uint64_t, FwHkdReadTimestamp, (HwlProcessContext*)) { return g_stamp += 810; }
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/fs/boardfs.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/audio/audio_component.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
@@ -66,7 +67,7 @@ void Rig::on_section(HWL_HANDLE filter, uint32_t length, uint32_t, uint32_t, uin
 // The FIFOs' reader is a stand-in audio-processor handle: the processor's
 // link bookkeeping is stood in for at link time (the binaries wrap
 // ApSetConnect), so the path runs without a real processor behind it.
-extern "C" int __wrap__Z12ApSetConnectPvjj(HWL_HANDLE, uint32_t, uint32_t) { return 0; }
+VYR_STANDIN(int, ApSetConnect, (HWL_HANDLE, uint32_t, uint32_t)) { return 0; }
 
 namespace fepath {
 

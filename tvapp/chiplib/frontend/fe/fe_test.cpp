@@ -10,6 +10,7 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/demod_model.h"
 #include "platform/chip/models/ts_wiring_model.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/frontend/fe/fe_testing.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -27,21 +28,19 @@ ItemCall g_last_config, g_last_status;
 
 }  // namespace
 
-extern "C" uint32_t __real__Z12scdSetConfigPvjS_j(SCD_HANDLE, uint32_t, void*, uint32_t);
-extern "C" uint32_t __real__Z12scdGetStatusPvjS_j(SCD_HANDLE, uint32_t, void*, uint32_t);
-extern "C" uint32_t __wrap__Z12scdSetConfigPvjS_j(SCD_HANDLE h, uint32_t item, void* data, uint32_t size) {
+VYR_STANDIN(uint32_t, scdSetConfig, (SCD_HANDLE h, uint32_t item, void* data, uint32_t size)) {
   {
     std::lock_guard<std::mutex> g(g_calls_mutex);
     g_last_config = {item, size, data ? *static_cast<uint32_t*>(data) : 0};
   }
-  return __real__Z12scdSetConfigPvjS_j(h, item, data, size);
+  return VYR_REAL(scdSetConfig)(h, item, data, size);
 }
-extern "C" uint32_t __wrap__Z12scdGetStatusPvjS_j(SCD_HANDLE h, uint32_t item, void* data, uint32_t size) {
+VYR_STANDIN(uint32_t, scdGetStatus, (SCD_HANDLE h, uint32_t item, void* data, uint32_t size)) {
   if (item != SCD_STATUS_FAT || size != SCD_STATUS_FAT_SIZE || !data || *static_cast<uint32_t*>(data) != 1) {
     std::lock_guard<std::mutex> g(g_calls_mutex);
     g_last_status = {item, size, data ? *static_cast<uint32_t*>(data) : 0};
   }
-  return __real__Z12scdGetStatusPvjS_j(h, item, data, size);
+  return VYR_REAL(scdGetStatus)(h, item, data, size);
 }
 
 namespace fetest {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -216,8 +217,7 @@ bool FeBoard::wait_until(uint64_t ns) {
 
 // Thread creation passes through here (link-time wrapping): a status
 // thread created after hold_next_status_thread starts held.
-extern "C" VyrCore_TaskId __real__Z18VyrCore_TaskCreatePFvPvES_j(VyrCore_TaskEntry, void*, uint32_t);
-extern "C" VyrCore_TaskId __wrap__Z18VyrCore_TaskCreatePFvPvES_j(VyrCore_TaskEntry entry, void* arg, uint32_t code) {
+VYR_STANDIN(VyrCore_TaskId, VyrCore_TaskCreate, (VyrCore_TaskEntry entry, void* arg, uint32_t code)) {
   bool hold = false;
   if (entry == Fe_CallbackFreqThread_Scd) {
     std::lock_guard<std::mutex> g(fetest::g_start_mutex);
@@ -225,9 +225,9 @@ extern "C" VyrCore_TaskId __wrap__Z18VyrCore_TaskCreatePFvPvES_j(VyrCore_TaskEnt
     fetest::g_hold_next = false;
     fetest::g_holding = fetest::g_holding || hold;
   }
-  if (!hold) return __real__Z18VyrCore_TaskCreatePFvPvES_j(entry, arg, code);
+  if (!hold) return VYR_REAL(VyrCore_TaskCreate)(entry, arg, code);
   auto* start = new fetest::HeldStart{entry, arg};
-  VyrCore_TaskId id = __real__Z18VyrCore_TaskCreatePFvPvES_j(fetest::held_entry, start, code);
+  VyrCore_TaskId id = VYR_REAL(VyrCore_TaskCreate)(fetest::held_entry, start, code);
   if (!id) delete start;
   return id;
 }

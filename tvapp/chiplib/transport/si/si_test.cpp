@@ -3,6 +3,7 @@
 // streaming on the chip model's stream controller; notifications from the
 // model's writer; throttling; and the routing of the party components.
 #include "tvapp/chiplib/transport/si/hwl_si.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/transport/si/si_src.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,7 @@
 
 // Which audio FIFO serves a party is the arbiter's (its own tests hold
 // that): here the journal answers it, index 4 (none) unless scripted.
-extern "C" int __wrap__Z18FwAfo_GetFifoIndexP17HwlProcessContext9FwAfoPairPj(HwlProcessContext* context, FwAfoPair path,
-                                                                           uint32_t* index) {
+VYR_STANDIN(int, FwAfo_GetFifoIndex, (HwlProcessContext* context, FwAfoPair path, uint32_t* index)) {
   if (index) *index = 4;
   return steps::step("FwAfo_GetFifoIndex", context, path.kind, path.sub, index);
 }
@@ -49,34 +49,33 @@ extern "C" int __wrap__Z18FwAfo_GetFifoIndexP17HwlProcessContext9FwAfoPairPj(Hwl
 // handles stay apart from the mixer's own checks.
 // The audio decoder's link, likewise: the FIFO input it names (4 when
 // none) comes from the journal.
-extern "C" int __wrap__Z13AdcSetConnectPvS_jjPj(HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect,
-                                                uint32_t* fifo_index) {
+VYR_STANDIN(int, AdcSetConnect, (HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect,
+    uint32_t* fifo_index)) {
   if (fifo_index) *fifo_index = 4;
   return steps::step("AdcSetConnect", adc, si, component, connect, fifo_index);
 }
-extern "C" int __wrap__Z12AmSetConnectPvjS_j(HWL_HANDLE am, uint32_t component, HWL_HANDLE party, uint32_t connect) {
+VYR_STANDIN(int, AmSetConnect, (HWL_HANDLE am, uint32_t component, HWL_HANDLE party, uint32_t connect)) {
   return steps::step("AmSetConnect", am, component, party, connect);
 }
 
-
 // The audio processor's and the post-processing's links, as the party
 // handles these tests hand the stream interface are stand-ins.
-extern "C" int __wrap__Z12ApSetConnectPvjj(HWL_HANDLE ap, uint32_t component, uint32_t connect) {
+VYR_STANDIN(int, ApSetConnect, (HWL_HANDLE ap, uint32_t component, uint32_t connect)) {
   return steps::step("ApSetConnect", ap, component, connect);
 }
-extern "C" int __wrap__Z11Apr_ConnectPvS_jj(HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect) {
+VYR_STANDIN(int, Apr_Connect, (HWL_HANDLE apr, HWL_HANDLE si, uint32_t component, uint32_t connect)) {
   return steps::step("Apr_Connect", apr, si, component, connect);
 }
 // The video decoder's connect steps, for the tests' stand-in decoder
 // handles: recorded in the journal (the decoder's own tests hold the real
 // ones).
-extern "C" int __wrap__Z11Vdc_ConnectPvj(HWL_HANDLE vdc, uint32_t element_index) {
+VYR_STANDIN(int, Vdc_Connect, (HWL_HANDLE vdc, uint32_t element_index)) {
   return steps::step("Vdc_Connect", vdc, element_index);
 }
-extern "C" int __wrap__Z14Vdc_DisconnectPv(HWL_HANDLE vdc) { return steps::step("Vdc_Disconnect", vdc); }
+VYR_STANDIN(int, Vdc_Disconnect, (HWL_HANDLE vdc)) { return steps::step("Vdc_Disconnect", vdc); }
 // The cipher engine's record of its input buffer, for the stand-in engine
 // handles (the engine's own tests hold the real one).
-extern "C" int __wrap__Z16IccCe_SetConnectPvS_j(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component) {
+VYR_STANDIN(int, IccCe_SetConnect, (HWL_HANDLE ce, HWL_HANDLE si, uint32_t component)) {
   return steps::step("IccCe_SetConnect", ce, si, component);
 }
 

@@ -7,26 +7,26 @@
 #include <cmath>
 
 #include "platform/chip/models/tps_model.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/transport/stc/stc_internal.h"
 #include "tvapp/chiplib/transport/tspf/tsp_path_testing.h"
 
 // The display's two entries a clock calls, for stand-in display handles:
 // the handle's first word is its display index (3 refuses it).
-extern "C" int __wrap__Z20Disp_GetDisplayIndexPvPj(HWL_HANDLE display, uint32_t* index) {
+VYR_STANDIN(int, Disp_GetDisplayIndex, (HWL_HANDLE display, uint32_t* index)) {
   const uint32_t d = *static_cast<uint32_t*>(display);
   if (d != 1 && d != 2) return HWL_ERROR_INVALID_HANDLE;
   *index = d;
   return 0;
 }
-extern "C" int __wrap__Z14HwlDisp_SetStcPvjj(HWL_HANDLE display, uint32_t stc, uint32_t group) {
+VYR_STANDIN(int, HwlDisp_SetStc, (HWL_HANDLE display, uint32_t stc, uint32_t group)) {
   return steps::step("HwlDisp_SetStc", display, stc, group);
 }
 // The XCLK as the chip answers it, or 0 when a test says it cannot be read.
-extern "C" uint32_t __real__Z15VyrCore_GetXClkv();
 namespace {
 bool g_no_xclk = false;
 }
-extern "C" uint32_t __wrap__Z15VyrCore_GetXClkv() { return g_no_xclk ? 0 : __real__Z15VyrCore_GetXClkv(); }
+VYR_STANDIN(uint32_t, VyrCore_GetXClk, ()) { return g_no_xclk ? 0 : VYR_REAL(VyrCore_GetXClk)(); }
 
 namespace tsppath {
 namespace {
@@ -49,7 +49,7 @@ class Stc : public PathBoard {
   }
   StcShared* shared(uint32_t name) { return Stc_SharedOf(ctx_, name); }
   static uint32_t nominal() {
-    return static_cast<uint32_t>(27000000.0 / static_cast<double>(__real__Z15VyrCore_GetXClkv()) * 67108864.0);
+    return static_cast<uint32_t>(27000000.0 / static_cast<double>(VYR_REAL(VyrCore_GetXClk)()) * 67108864.0);
   }
   static uint32_t reg(uint32_t r) { return chip::reg_peek(r); }
 };

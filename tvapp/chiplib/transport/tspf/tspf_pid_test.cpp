@@ -6,21 +6,22 @@
 #include <array>
 
 #include "platform/chip/models/mce_model.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/transport/tspf/tsp_path_testing.h"
 
 // The firmware time stamp moves 30 us per read, so that each busy wait of
 // the filters ends at its second read without the manual clock moving.
-extern "C" uint64_t __wrap__Z18FwHkdReadTimestampP17HwlProcessContext(HwlProcessContext*) {
+VYR_STANDIN(uint64_t, FwHkdReadTimestamp, (HwlProcessContext*)) {
   return tsppath::g_stamp += 810;
 }
 
 // The FIFOs' reader and the clock's audio party are stand-in handles: the
 // audio processor's link bookkeeping and its name answer as a test
 // scripts them (link-time wrapping), its own tests run the real entries.
-extern "C" int __wrap__Z12ApSetConnectPvjj(HWL_HANDLE ap, uint32_t component, uint32_t connect) {
+VYR_STANDIN(int, ApSetConnect, (HWL_HANDLE ap, uint32_t component, uint32_t connect)) {
   return steps::step("ApSetConnect", ap, component, connect);
 }
-extern "C" int __wrap__Z18Ap_GetInstanceNamePvPj(HWL_HANDLE ap, uint32_t* name) {
+VYR_STANDIN(int, Ap_GetInstanceName, (HWL_HANDLE ap, uint32_t* name)) {
   return steps::step("Ap_GetInstanceName", ap, name);
 }
 

@@ -3,10 +3,9 @@
 // moved by 1 us for every read after the first, a stamp that never moves,
 // or 0.
 #include "platform/clock/clock.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/transport/tspf/tspf_testing.h"
-
-extern "C" uint64_t __real__Z18FwHkdReadTimestampP17HwlProcessContext(HwlProcessContext* context);
 
 namespace tspftest {
 namespace {
@@ -20,7 +19,7 @@ void set_stamp(Stamp mode) {
 uint32_t stamp_reads() { return g_reads; }
 }  // namespace tspftest
 
-extern "C" uint64_t __wrap__Z18FwHkdReadTimestampP17HwlProcessContext(HwlProcessContext* context) {
+VYR_STANDIN(uint64_t, FwHkdReadTimestamp, (HwlProcessContext* context)) {
   using tspftest::Stamp;
   ++tspftest::g_reads;
   switch (tspftest::g_stamp) {
@@ -34,6 +33,5 @@ extern "C" uint64_t __wrap__Z18FwHkdReadTimestampP17HwlProcessContext(HwlProcess
     case Stamp::kReal:
       break;
   }
-  return __real__Z18FwHkdReadTimestampP17HwlProcessContext(context);
+  return VYR_REAL(FwHkdReadTimestamp)(context);
 }
-

@@ -6,15 +6,15 @@
 #include <unistd.h>
 
 #include "platform/chip/chip.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/transport/tspf/tspf_testing.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/transport/tspi/hwl_tspi.h"
 
-extern "C" uint32_t __real__Z15VyrCore_GetXClkv();
 namespace {
 uint32_t g_xclk = 0;  // 0: the PLL's own frequency
 }
-extern "C" uint32_t __wrap__Z15VyrCore_GetXClkv() { return g_xclk ? g_xclk : __real__Z15VyrCore_GetXClkv(); }
+VYR_STANDIN(uint32_t, VyrCore_GetXClk, ()) { return g_xclk ? g_xclk : VYR_REAL(VyrCore_GetXClk)(); }
 
 namespace tspftest {
 namespace {

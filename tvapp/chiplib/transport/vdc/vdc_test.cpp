@@ -35,6 +35,7 @@
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -80,25 +81,21 @@ void clear_log() {
 
 // Every decoder message is recorded (without its reply slot) and goes on to
 // the host's parser.
-extern "C" uint32_t __real__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                            uint32_t* payload);
-extern "C" uint32_t __wrap__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                            uint32_t* payload) {
+VYR_STANDIN(uint32_t, HKI_ParseVDCCommand, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
   const uint32_t length = (word & kHkdPayloadFlag) && payload ? (word & 0x1F) : 0;
   {
     std::lock_guard<std::mutex> g(recorder().mutex);
     recorder().log.push_back({word & ~kHkdSlotMask, std::vector<uint32_t>(payload, payload + length)});
   }
-  return __real__Z19HKI_ParseVDCCommandP19tag_HKD_DEVICE_INFOjPj(info, word, payload);
+  return VYR_REAL(HKI_ParseVDCCommand)(info, word, payload);
 }
 
 // The overlay's source link, for the tests' stand-in overlay handles:
 // recorded in the journal (the overlay's own tests hold the real one).
-extern "C" int __wrap__Z11Ovl_ConnectPvjS_j(HWL_HANDLE overlay, uint32_t component, HWL_HANDLE source,
-                                            uint32_t instance) {
+VYR_STANDIN(int, Ovl_Connect, (HWL_HANDLE overlay, uint32_t component, HWL_HANDLE source, uint32_t instance)) {
   return steps::step("Ovl_Connect", overlay, component, source, instance);
 }
-extern "C" int __wrap__Z14Ovl_DisconnectPvjS_(HWL_HANDLE overlay, uint32_t component, HWL_HANDLE source) {
+VYR_STANDIN(int, Ovl_Disconnect, (HWL_HANDLE overlay, uint32_t component, HWL_HANDLE source)) {
   return steps::step("Ovl_Disconnect", overlay, component, source);
 }
 
@@ -817,7 +814,6 @@ TEST_F(VdcBoard, TileAddressesPermuteTheTileBitsByMode) {
   EXPECT_EQ(VdcTileAddress(0, 1, 1, 1920, 0), 1u << 7 | 1u) << "L bit 5 moves to bit 7";
   EXPECT_EQ(VdcTileAddress(0x1000, 0, 32, 1920, 0), 0x1000u + 32 * 1920 + (1u << 6)) << "g flips bit 6";
 }
-
 
 // The locked picture read back out of the frame store the decoder model
 // filled, for both tilings: 4 banks (0x2060 bit 31 set) and 2 banks.
