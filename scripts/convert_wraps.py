@@ -163,7 +163,9 @@ def convert(path):
     # The header.
     if '#include "platform/testing/standin.h"' not in text:
         includes = list(re.finditer(r'^#include "([^"]+)"\n', text, re.M))
-        own = includes[1:] if includes and path.endswith(".cpp") else includes
+        stem = re.sub(r"\.(cpp|h)$", "", path.rsplit("/", 1)[-1])
+        first_is_own = includes and re.sub(r"\.h$", "", includes[0].group(1).rsplit("/", 1)[-1]) == stem
+        own = includes[1:] if first_is_own else includes
         spot = None
         for inc in own:
             if inc.group(1) > "platform/testing/standin.h":

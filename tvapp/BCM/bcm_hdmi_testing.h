@@ -1,7 +1,7 @@
 // Test support of the HDMI inputs: chip 0 opened as board control's chip
 // context and the board's receiver opened on it, with the kernel's HDMI
 // handler replaced by the receiver tests' scripted responder (the binary
-// links tvapp/chiplib/hdmi/hdmi_testing.cpp with its link-time wrapping):
+// links tvapp/chiplib/hdmi/hdmi_testing.cpp with its stand-ins):
 // every fresh report the receiver asks for finds the records a test stored.
 #pragma once
 

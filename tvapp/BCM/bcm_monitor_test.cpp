@@ -3,7 +3,7 @@
 // as the wall clock moves), the switch that gives the user's level back,
 // and the thread on its gate, reading the picture level from the image
 // correction's histogram analysis (the input class and the analysis are
-// the test's, through link-time wrappers: tvapp/BCM/CMakeLists.txt).
+// the test's: stand-ins below).
 #include "tvapp/BCM/bcm_monitor.h"
 
 #include <atomic>
@@ -12,6 +12,7 @@
 
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm_chip_testing.h"
 #include "tvapp/BCM/bcm_panel.h"
 #include "tvapp/BCM/bcm_platform.h"
@@ -25,8 +26,8 @@ std::atomic<int> g_histogram_reads{0};
 
 }  // namespace
 
-extern "C" int32_t __wrap__Z17bcm_GetInputClassj(uint32_t) { return g_input_class; }
-extern "C" int __wrap__Z28DbgIc_DcGetHistogramAnalysisPvP19IcHistogramAnalysis(void*, IcHistogramAnalysis* a) {
+VYR_STANDIN(int32_t, bcm_GetInputClass, (uint32_t)) { return g_input_class; }
+VYR_STANDIN(int, DbgIc_DcGetHistogramAnalysis, (void*, IcHistogramAnalysis* a)) {
   *a = IcHistogramAnalysis{};
   a->dwValue[kIcDcAveragePictureLevel] = g_apl;
   ++g_histogram_reads;

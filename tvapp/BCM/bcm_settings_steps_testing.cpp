@@ -2,29 +2,30 @@
 // recorded steps, for the tests of the video inputs and the video window:
 // they script the output mode, the main video path and the audio focus by
 // the entry's name and count the re-applications and mutes the inputs ask
-// for, without a settings record or a picture chain behind them. Linked in
-// place of the real entries by link-time wrappers (tvapp/BCM/CMakeLists.txt).
+// for, without a settings record or a picture chain behind them. Stand-ins
+// of the real entries (platform/testing/standin.h).
 #include <cstdint>
 
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
+#include "platform/testing/standin.h"
 
-extern "C" int32_t __wrap__Z20bcm_path_storage_GetjjPi(uint32_t path, uint32_t id, int32_t* value) {
+VYR_STANDIN(int32_t, bcm_path_storage_Get, (uint32_t path, uint32_t id, int32_t* value)) {
   steps::clear_outputs(value);
   return steps::step("bcm_path_storage_Get", path, id, value);
 }
-extern "C" uint32_t __wrap__Z25bcm_dest_GetMainVideoPathv() {
+VYR_STANDIN(uint32_t, bcm_dest_GetMainVideoPath, ()) {
   return static_cast<uint32_t>(steps::step("bcm_dest_GetMainVideoPath"));
 }
-extern "C" uint32_t __wrap__Z26bcm_dest_GetAudioFocusPathv() {
+VYR_STANDIN(uint32_t, bcm_dest_GetAudioFocusPath, ()) {
   return static_cast<uint32_t>(steps::step("bcm_dest_GetAudioFocusPath"));
 }
-extern "C" int32_t __wrap__Z24bcm_dest_MuteDestinationjjj(uint32_t path, uint32_t mask, uint32_t mute) {
+VYR_STANDIN(int32_t, bcm_dest_MuteDestination, (uint32_t path, uint32_t mask, uint32_t mute)) {
   return steps::step("bcm_dest_MuteDestination", path, mask, mute);
 }
-extern "C" int32_t __wrap__Z23bcm_property_path_Applyjj(uint32_t path, uint32_t id) {
+VYR_STANDIN(int32_t, bcm_property_path_Apply, (uint32_t path, uint32_t id)) {
   return steps::step("bcm_property_path_Apply", path, id);
 }
-extern "C" int32_t __wrap__Z28bcm_property_path_ApplyVideoj(uint32_t path) {
+VYR_STANDIN(int32_t, bcm_property_path_ApplyVideo, (uint32_t path)) {
   return steps::step("bcm_property_path_ApplyVideo", path);
 }

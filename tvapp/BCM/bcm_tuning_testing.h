@@ -1,7 +1,7 @@
 // Test harness of the tuning-data parts (picture, sound, SRS, calibration,
 // patterns): the tuning server's parameter calls and the chip-library
-// calls these parts make are replaced at link time (bcm_tuning_testing.cpp,
-// wrappers listed in tvapp/BCM/CMakeLists.txt) by recorders that keep
+// calls these parts make are replaced at link time (the stand-ins of
+// bcm_tuning_testing.cpp) by recorders that keep
 // every call with the values it carried, in order. The input class, panel
 // type, headphone, the analogue-decoder and measurement answers, the
 // capture's buffers and the filter and comb files are scripted here.
