@@ -6,6 +6,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
+#include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm_fe.h"
 
 namespace scantuner {
@@ -62,7 +63,7 @@ bool aft_enabled() {
 
 using namespace scantuner;
 
-extern "C" int32_t __wrap__Z16BCM_SetFrequencyijj(int32_t, uint32_t khz, uint32_t format) {
+VYR_STANDIN(int32_t, BCM_SetFrequency, (int32_t, uint32_t khz, uint32_t format)) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_tunes.push_back({khz, format});
   for (const uint32_t r : g_refused) {
@@ -77,20 +78,20 @@ extern "C" int32_t __wrap__Z16BCM_SetFrequencyijj(int32_t, uint32_t khz, uint32_
   return 0;
 }
 
-extern "C" int32_t __wrap__Z16BCM_GetFrequencyiPjS_(int32_t, uint32_t* khz, uint32_t* format) {
+VYR_STANDIN(int32_t, BCM_GetFrequency, (int32_t, uint32_t* khz, uint32_t* format)) {
   std::lock_guard<std::mutex> lock(g_mutex);
   *khz = g_locked && g_aft && g_format == kNtsc ? g_locked->khz : g_khz;
   *format = g_format;
   return 0;
 }
 
-extern "C" int32_t __wrap__Z17BCM_GetLockStatusiPj(int32_t, uint32_t* locked) {
+VYR_STANDIN(int32_t, BCM_GetLockStatus, (int32_t, uint32_t* locked)) {
   std::lock_guard<std::mutex> lock(g_mutex);
   *locked = g_locked ? 1 : 0;
   return 0;
 }
 
-extern "C" int32_t __wrap__Z20BCM_GetSignalQualityiP16BcmSignalQuality(int32_t, BcmSignalQuality* quality) {
+VYR_STANDIN(int32_t, BCM_GetSignalQuality, (int32_t, BcmSignalQuality* quality)) {
   std::lock_guard<std::mutex> lock(g_mutex);
   *quality = {};
   if (g_locked) {
@@ -100,11 +101,11 @@ extern "C" int32_t __wrap__Z20BCM_GetSignalQualityiP16BcmSignalQuality(int32_t, 
   return 0;
 }
 
-extern "C" int32_t __wrap__Z15BCM_SetLockTypeij(int32_t board_path, uint32_t type) {
+VYR_STANDIN(int32_t, BCM_SetLockType, (int32_t board_path, uint32_t type)) {
   return steps::step("BCM_SetLockType", board_path, type);
 }
 
-extern "C" int32_t __wrap__Z16BCM_IsAFTEnablediPj(int32_t board_path, uint32_t* enabled) {
+VYR_STANDIN(int32_t, BCM_IsAFTEnabled, (int32_t board_path, uint32_t* enabled)) {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     *enabled = g_aft ? 1 : 0;
@@ -112,7 +113,7 @@ extern "C" int32_t __wrap__Z16BCM_IsAFTEnablediPj(int32_t board_path, uint32_t* 
   return steps::step("BCM_IsAFTEnabled", board_path);
 }
 
-extern "C" int32_t __wrap__Z13BCM_EnableAFTi(int32_t board_path) {
+VYR_STANDIN(int32_t, BCM_EnableAFT, (int32_t board_path)) {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_aft = true;
@@ -120,7 +121,7 @@ extern "C" int32_t __wrap__Z13BCM_EnableAFTi(int32_t board_path) {
   return steps::step("BCM_EnableAFT", board_path);
 }
 
-extern "C" int32_t __wrap__Z14BCM_DisableAFTi(int32_t board_path) {
+VYR_STANDIN(int32_t, BCM_DisableAFT, (int32_t board_path)) {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_aft = false;

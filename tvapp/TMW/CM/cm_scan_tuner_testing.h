@@ -1,6 +1,6 @@
 // A tuner for the channel scan's tests: the board's tuning entries that
-// the channel map calls, linked in place of board control's by link-time
-// wrappers (tvapp/TMW/CMakeLists.txt). It locks where the test put a
+// the channel map calls, linked in place of board control's as stand-ins
+// (cm_scan_tuner_testing.cpp). It locks where the test put a
 // signal (a frequency and the front end's modulation format; the automatic
 // format locks on any digital signal and reports its format), keeps every
 // tune in order, and with fine tuning on reads back the frequency of the

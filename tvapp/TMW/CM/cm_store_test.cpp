@@ -10,27 +10,23 @@
 #include <utility>
 #include <vector>
 
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/CM/cm_testing.h"
 #include "tvapp/TMW/ace/ace_crc.h"
 
 // Reads and writes of the map file at one offset can be made to fail
-// (link-time wrappers of board control's NVM read and write, see
-// CMakeLists.txt).
+// (stand-ins of board control's NVM read and write).
 namespace {
 std::atomic<uint32_t> g_failing_offset{0};
 std::atomic<uint32_t> g_failing_write{0};
 }  // namespace
-extern "C" int32_t __real__Z11BCM_NvmRead8BcmNvmIdjPvj(BcmNvmId id, uint32_t offset, void* buffer, uint32_t length);
-extern "C" int32_t __wrap__Z11BCM_NvmRead8BcmNvmIdjPvj(BcmNvmId id, uint32_t offset, void* buffer, uint32_t length) {
+VYR_STANDIN(int32_t, BCM_NvmRead, (BcmNvmId id, uint32_t offset, void* buffer, uint32_t length)) {
   if (g_failing_offset != 0 && offset == g_failing_offset) return 4;
-  return __real__Z11BCM_NvmRead8BcmNvmIdjPvj(id, offset, buffer, length);
+  return VYR_REAL(BCM_NvmRead)(id, offset, buffer, length);
 }
-extern "C" int32_t __real__Z12BCM_NvmWrite8BcmNvmIdjPKvj(BcmNvmId id, uint32_t offset, const void* buffer,
-                                                         uint32_t length);
-extern "C" int32_t __wrap__Z12BCM_NvmWrite8BcmNvmIdjPKvj(BcmNvmId id, uint32_t offset, const void* buffer,
-                                                         uint32_t length) {
+VYR_STANDIN(int32_t, BCM_NvmWrite, (BcmNvmId id, uint32_t offset, const void* buffer, uint32_t length)) {
   if (g_failing_write != 0 && offset == g_failing_write) return 4;
-  return __real__Z12BCM_NvmWrite8BcmNvmIdjPKvj(id, offset, buffer, length);
+  return VYR_REAL(BCM_NvmWrite)(id, offset, buffer, length);
 }
 
 namespace {

@@ -4,12 +4,11 @@
 // channel, start, source and key words, and freeing the record it owns.
 // The database itself is tested in edm_store_test.cpp.
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/EDM/edm.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
-extern "C" {
-
-int32_t __wrap__Z18EDM_StoreEventInfojjP9EDM_EVENT(uint32_t handle, uint32_t size, EDM_EVENT* event) {
+VYR_STANDIN(int32_t, EDM_StoreEventInfo, (uint32_t handle, uint32_t size, EDM_EVENT* event)) {
   if (!event) return steps::step("EDM_StoreEventInfo", handle, size, 0);
   const int32_t r = steps::step("EDM_StoreEventInfo", handle, size, event->major, event->minor, event->start_time,
                                 event->duration, event->source_id, event->event_key, event->flags);
@@ -17,7 +16,7 @@ int32_t __wrap__Z18EDM_StoreEventInfojjP9EDM_EVENT(uint32_t handle, uint32_t siz
   return r;
 }
 
-int32_t __wrap__Z21EDM_StoreExtendedInfojjP17EDM_EXTENDED_TEXT(uint32_t handle, uint32_t size, EDM_EXTENDED_TEXT* text) {
+VYR_STANDIN(int32_t, EDM_StoreExtendedInfo, (uint32_t handle, uint32_t size, EDM_EXTENDED_TEXT* text)) {
   if (!text) return steps::step("EDM_StoreExtendedInfo", handle, size, 0);
   const int32_t r = steps::step("EDM_StoreExtendedInfo", handle, size, text->major, text->minor, text->source_id,
                                 text->event_key, text->channel_text);
@@ -25,7 +24,7 @@ int32_t __wrap__Z21EDM_StoreExtendedInfojjP17EDM_EXTENDED_TEXT(uint32_t handle, 
   return r;
 }
 
-int32_t __wrap__Z20EDM_UpdateCcServicesjP15EDM_CC_SERVICESj(uint32_t handle, EDM_CC_SERVICES* services, uint32_t size) {
+VYR_STANDIN(int32_t, EDM_UpdateCcServices, (uint32_t handle, EDM_CC_SERVICES* services, uint32_t size)) {
   const int32_t r = services ? steps::step("EDM_UpdateCcServices", handle, size, services->transaction,
                                            services->major, services->minor, services->count)
                              : steps::step("EDM_UpdateCcServices", handle, size);
@@ -33,7 +32,7 @@ int32_t __wrap__Z20EDM_UpdateCcServicesjP15EDM_CC_SERVICESj(uint32_t handle, EDM
   return r;
 }
 
-int32_t __wrap__Z29EDM_UpdateCurrentEventRatingsjP11EDM_RATINGSj(uint32_t handle, EDM_RATINGS* ratings, uint32_t size) {
+VYR_STANDIN(int32_t, EDM_UpdateCurrentEventRatings, (uint32_t handle, EDM_RATINGS* ratings, uint32_t size)) {
   const int32_t r = ratings ? steps::step("EDM_UpdateCurrentEventRatings", handle, size, ratings->transaction,
                                           ratings->major, ratings->minor, ratings->count)
                             : steps::step("EDM_UpdateCurrentEventRatings", handle, size);
@@ -41,8 +40,6 @@ int32_t __wrap__Z29EDM_UpdateCurrentEventRatingsjP11EDM_RATINGSj(uint32_t handle
   return r;
 }
 
-int32_t __wrap__Z32EDM_ClearDatabase_SingleInstancej(uint32_t handle) {
+VYR_STANDIN(int32_t, EDM_ClearDatabase_SingleInstance, (uint32_t handle)) {
   return steps::step("EDM_ClearDatabase_SingleInstance", handle);
 }
-
-}  // extern "C"

@@ -1,6 +1,6 @@
 // The PSIP service's tests link these in place of the engine's handle
-// mapping and the settings block's items (link-time wrappers,
-// tvapp/TMW/PSIP/CMakeLists.txt): a PSIP handle's path is its instance,
+// mapping and the settings block's items (stand-ins,
+// platform/testing/standin.h): a PSIP handle's path is its instance,
 // and the path's modules are the channel map 0x0005, the PSIP service
 // instance << 8 | 8, the event database
 // (instance + 1) << 8 | 13 and the path's engine queue instance << 8 | 14.
@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/PSIP/psip_service_testing.h"
 
 namespace psiptest {
@@ -19,12 +20,11 @@ std::atomic<uint32_t> g_failing_size{0};
 }  // namespace psiptest
 
 // An allocation of the failing size fails.
-extern "C" void* __real__Z16VyrCore_MemAllocj(uint32_t size);
-extern "C" void* __wrap__Z16VyrCore_MemAllocj(uint32_t size) {
-  return size == psiptest::g_failing_size.load() ? nullptr : __real__Z16VyrCore_MemAllocj(size);
+VYR_STANDIN(void*, VyrCore_MemAlloc, (uint32_t size)) {
+  return size == psiptest::g_failing_size.load() ? nullptr : VYR_REAL(VyrCore_MemAlloc)(size);
 }
 
-extern "C" uint32_t __wrap__Z17handle_2_instancejj(uint32_t handle, uint32_t which) {
+VYR_STANDIN(uint32_t, handle_2_instance, (uint32_t handle, uint32_t which)) {
   uint32_t path = (handle >> 8) & 0xFF;
   if ((handle & 0xFF) == 13 && path > 0) --path;  // the event database of path p is instance p + 1
   switch (which) {
@@ -43,13 +43,13 @@ extern "C" uint32_t __wrap__Z17handle_2_instancejj(uint32_t handle, uint32_t whi
   }
 }
 
-extern "C" int32_t __wrap__Z18nvs_agent_get_itemjjPv(uint32_t, uint32_t item, void* dest) {
+VYR_STANDIN(int32_t, nvs_agent_get_item, (uint32_t, uint32_t item, void* dest)) {
   if (item >= 64 || !dest) return -65513;
   std::memcpy(dest, &psiptest::g_items[item], 4);
   return 0;
 }
 
-extern "C" void __wrap__Z18nvs_agent_set_itemjjPKv(uint32_t handle, uint32_t item, const void* value) {
+VYR_STANDIN(void, nvs_agent_set_item, (uint32_t handle, uint32_t item, const void* value)) {
   uint32_t word = 0;
   if (value) std::memcpy(&word, value, 4);
   if (item < 64) psiptest::g_items[item] = word;

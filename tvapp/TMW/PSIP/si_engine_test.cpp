@@ -3,6 +3,7 @@
 // completions, the scan's time-out queries, the timers and triggers, the
 // base tables an acquisition starts by engine mode, the stop of every
 // table, notifications, the PAT sort and section-number sets.
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/PSIP/si_engine.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,13 @@
 #include "tvapp/TMW/QE/tmw_clock.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
-// Allocations of one size fail while a test asks (link-time wrapping of
-// VyrCore_MemAlloc, see CMakeLists.txt).
+// Allocations of one size fail while a test asks (a stand-in of
+// VyrCore_MemAlloc).
 namespace {
 std::atomic<uint32_t> g_failing_size{0};
 }  // namespace
-extern "C" void* __real__Z16VyrCore_MemAllocj(uint32_t size);
-extern "C" void* __wrap__Z16VyrCore_MemAllocj(uint32_t size) {
-  return size == g_failing_size.load() ? nullptr : __real__Z16VyrCore_MemAllocj(size);
+VYR_STANDIN(void*, VyrCore_MemAlloc, (uint32_t size)) {
+  return size == g_failing_size.load() ? nullptr : VYR_REAL(VyrCore_MemAlloc)(size);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // are recorded steps; the tuner path's board entries too (link-time
 // wrappers), so the channel map's thread runs its tune job without a
 // front end.
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/agent_channel.h"
 
 #include <gtest/gtest.h>
@@ -42,14 +43,13 @@
 #include "tvapp/chiplib/os/os_sync.h"
 
 // Board control's channel status line and the map's restart, recorded
-// (link-time wrapping, see CMakeLists.txt); the restart still runs.
-extern "C" int32_t __wrap__Z23BCM_NotifyChannelStatusjjj(uint32_t kind, uint32_t number, uint32_t sub) {
+// (stand-ins); the restart still runs.
+VYR_STANDIN(int32_t, BCM_NotifyChannelStatus, (uint32_t kind, uint32_t number, uint32_t sub)) {
   return steps::step("BCM_NotifyChannelStatus", kind, number, sub);
 }
-extern "C" int32_t __real__Z12CM_RestartExjjj(uint32_t handle, uint32_t a, uint32_t b);
-extern "C" int32_t __wrap__Z12CM_RestartExjjj(uint32_t handle, uint32_t a, uint32_t b) {
+VYR_STANDIN(int32_t, CM_RestartEx, (uint32_t handle, uint32_t a, uint32_t b)) {
   steps::step("CM_RestartEx", handle, a, b);
-  return __real__Z12CM_RestartExjjj(handle, a, b);
+  return VYR_REAL(CM_RestartEx)(handle, a, b);
 }
 
 namespace {

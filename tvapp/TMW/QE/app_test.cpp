@@ -3,6 +3,7 @@
 // the workers, Pre Shutdown and Shutdown, a path whose queue cannot be
 // opened, a failing agents' start, and the key filter with its debounced
 // power toggle on the manual clock.
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/app.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,13 @@
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
-// The agents' start as the tests make it fail (link-time wrapping of
-// source_agent_init, see CMakeLists.txt).
+// The agents' start as the tests make it fail (a stand-in of
+// source_agent_init).
 namespace {
 int32_t g_failing_start = 0;
 }  // namespace
-extern "C" int32_t __real__Z17source_agent_initPKj(const uint32_t* handles);
-extern "C" int32_t __wrap__Z17source_agent_initPKj(const uint32_t* handles) {
-  return g_failing_start ? g_failing_start : __real__Z17source_agent_initPKj(handles);
+VYR_STANDIN(int32_t, source_agent_init, (const uint32_t* handles)) {
+  return g_failing_start ? g_failing_start : VYR_REAL(source_agent_init)(handles);
 }
 
 namespace {

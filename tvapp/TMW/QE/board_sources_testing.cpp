@@ -6,6 +6,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
+#include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
 
 namespace {
@@ -43,8 +44,7 @@ void qe_board_track_destinations(bool on) {
   t.destinations[0] = t.destinations[1] = 0;
 }
 
-// BCM_GetNumSources(uint32_t*)
-extern "C" int32_t __wrap__Z17BCM_GetNumSourcesPj(uint32_t* count) {
+VYR_STANDIN(int32_t, BCM_GetNumSources, (uint32_t* count)) {
   steps::clear_outputs(count);
   if (count) {
     SourceTable& t = source_table();
@@ -54,20 +54,17 @@ extern "C" int32_t __wrap__Z17BCM_GetNumSourcesPj(uint32_t* count) {
   return steps::step("BCM_GetNumSources", count);
 }
 
-// BCM_GetNumInputs(int32_t, uint32_t*)
-extern "C" int32_t __wrap__Z16BCM_GetNumInputsiPj(int32_t source, uint32_t* count) {
+VYR_STANDIN(int32_t, BCM_GetNumInputs, (int32_t source, uint32_t* count)) {
   steps::clear_outputs(count);
   return steps::step("BCM_GetNumInputs", source, count);
 }
 
-// BCM_GetNumOutputs(uint32_t*)
-extern "C" int32_t __wrap__Z17BCM_GetNumOutputsPj(uint32_t* count) {
+VYR_STANDIN(int32_t, BCM_GetNumOutputs, (uint32_t* count)) {
   steps::clear_outputs(count);
   return steps::step("BCM_GetNumOutputs", count);
 }
 
-// BCM_GetInputConfig(int32_t, uint32_t, InputConfig*)
-extern "C" int32_t __wrap__Z18BCM_GetInputConfigijP11InputConfig(int32_t source, uint32_t index, InputConfig* config) {
+VYR_STANDIN(int32_t, BCM_GetInputConfig, (int32_t source, uint32_t index, InputConfig* config)) {
   steps::clear_outputs(config);
   bool known = false;
   {
@@ -79,19 +76,16 @@ extern "C" int32_t __wrap__Z18BCM_GetInputConfigijP11InputConfig(int32_t source,
   return steps::step_or(known ? BCM_SUCCESS : BCM_ERR_INVALID, "BCM_GetInputConfig", source, index, config);
 }
 
-// BCM_SetSource(int32_t, int32_t)
-extern "C" int32_t __wrap__Z13BCM_SetSourceii(int32_t board_path, int32_t source) {
+VYR_STANDIN(int32_t, BCM_SetSource, (int32_t board_path, int32_t source)) {
   return steps::step("BCM_SetSource", board_path, source);
 }
 
-// BCM_GetOutputConfig(uint32_t, BcmOutputConfig*)
-extern "C" int32_t __wrap__Z19BCM_GetOutputConfigjP15BcmOutputConfig(uint32_t destinations, BcmOutputConfig* config) {
+VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfig* config)) {
   steps::clear_outputs(config);
   return steps::step("BCM_GetOutputConfig", destinations, config);
 }
 
-// BCM_SetDestination(int32_t, uint32_t)
-extern "C" int32_t __wrap__Z18BCM_SetDestinationij(int32_t board_path, uint32_t destinations) {
+VYR_STANDIN(int32_t, BCM_SetDestination, (int32_t board_path, uint32_t destinations)) {
   {
     SourceTable& t = source_table();
     std::lock_guard<std::mutex> hold(t.lock);
@@ -100,8 +94,7 @@ extern "C" int32_t __wrap__Z18BCM_SetDestinationij(int32_t board_path, uint32_t 
   return steps::step("BCM_SetDestination", board_path, destinations);
 }
 
-// BCM_GetDestination(int32_t, uint32_t*)
-extern "C" int32_t __wrap__Z18BCM_GetDestinationiPj(int32_t board_path, uint32_t* destinations) {
+VYR_STANDIN(int32_t, BCM_GetDestination, (int32_t board_path, uint32_t* destinations)) {
   steps::clear_outputs(destinations);
   {
     SourceTable& t = source_table();

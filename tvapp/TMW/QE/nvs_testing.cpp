@@ -3,8 +3,7 @@
 
 #include <mutex>
 
-extern "C" int32_t __real__Z18Ace_NvmWriteBufferjPKvj(uint32_t offset, const void* buffer, uint32_t length);
-extern "C" int32_t __real__Z12Ace_NvmFlushv();
+#include "platform/testing/standin.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ Log& log() {
 
 }  // namespace
 
-extern "C" int32_t __wrap__Z18Ace_NvmWriteBufferjPKvj(uint32_t offset, const void* buffer, uint32_t length) {
+VYR_STANDIN(int32_t, Ace_NvmWriteBuffer, (uint32_t offset, const void* buffer, uint32_t length)) {
   {
     Log& l = log();
     std::lock_guard<std::mutex> g(l.lock);
@@ -33,16 +32,16 @@ extern "C" int32_t __wrap__Z18Ace_NvmWriteBufferjPKvj(uint32_t offset, const voi
       return l.fail_result;
     }
   }
-  return __real__Z18Ace_NvmWriteBufferjPKvj(offset, buffer, length);
+  return VYR_REAL(Ace_NvmWriteBuffer)(offset, buffer, length);
 }
 
-extern "C" int32_t __wrap__Z12Ace_NvmFlushv() {
+VYR_STANDIN(int32_t, Ace_NvmFlush, ()) {
   {
     Log& l = log();
     std::lock_guard<std::mutex> g(l.lock);
     ++l.flushes;
   }
-  return __real__Z12Ace_NvmFlushv();
+  return VYR_REAL(Ace_NvmFlush)();
 }
 
 namespace nvstest {

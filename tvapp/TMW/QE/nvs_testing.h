@@ -1,7 +1,6 @@
 // The settings file's writes and flushes as the engine's tests see them:
-// the test binaries link Ace_NvmWriteBuffer and Ace_NvmFlush through
-// wrappers (link-time wrapping, see tvapp/TMW/CMakeLists.txt) that log each
-// call and can make the next ones fail.
+// the test binaries link stand-ins of Ace_NvmWriteBuffer and Ace_NvmFlush
+// (nvs_testing.cpp) that log each call and can make the next ones fail.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// The recorded stand-ins of the PSIP agent's rating tests (see
-// psip_ratings_testing.h).
+// What the PSIP agent's rating tests stand on (psip_ratings_testing.h): the
+// scripted ratings and the PSIP service's rating query; the other stand-ins
+// are psip_ratings_surroundings_testing.cpp.
 #include "tvapp/TMW/QE/psip_ratings_testing.h"
 
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/EDM/edm.h"
 #include "tvapp/TMW/QE/agent_psip.h"
 #include "tvapp/TMW/QE/tmw_agent_nvs.h"
@@ -59,37 +61,19 @@ std::vector<Posted> posted() {
   return g_posted;
 }
 
+int32_t lock_answer() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_parental;
+}
+
+void note_posted(const Posted& p) {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_posted.push_back(p);
+}
+
 }  // namespace ratingstest
 
-extern "C" {
-
-int32_t __wrap__Z27channel_agent_get_lock_modeiPi(int32_t path, int32_t* enabled) {
-  steps::clear_outputs(enabled);
-  steps::step("channel_agent_get_lock_mode", path, enabled);
-  std::lock_guard<std::mutex> g(g_lock);
-  if (enabled) *enabled = g_parental;
-  return 0;
-}
-
-int32_t __wrap__Z28channel_agent_recheck_ratingi(int32_t path) {
-  return steps::step("channel_agent_recheck_rating", path);
-}
-
-int32_t __wrap__Z28source_agent_is_tuner_sourcei(int32_t path) {
-  return steps::step("source_agent_is_tuner_source", path);
-}
-
-int32_t __wrap__Z17tmw_is_tuner_pathi(int32_t path) { return steps::step("tmw_is_tuner_path", path); }
-
-void __wrap__Z14tmw_post_eventjjjPKv(uint32_t window, uint32_t event, uint32_t length, const void* payload) {
-  uint32_t word = 0;
-  if (payload && length >= 4) std::memcpy(&word, payload, 4);
-  steps::step("tmw_post_event", window, event, length, word);
-  std::lock_guard<std::mutex> g(g_lock);
-  g_posted.push_back({event, word});
-}
-
-int32_t __wrap__Z20PSIP_GetEventRatingsjPhPPv(uint32_t handle, uint8_t* count, void** record) {
+VYR_STANDIN(int32_t, PSIP_GetEventRatings, (uint32_t handle, uint8_t* count, void** record)) {
   steps::clear_outputs(count, record);
   const int32_t r = steps::step("PSIP_GetEventRatings", handle, count, record);
   if (r != 0) return r;
@@ -110,7 +94,3 @@ int32_t __wrap__Z20PSIP_GetEventRatingsjPhPPv(uint32_t handle, uint8_t* count, v
   }
   return 0;
 }
-
-int32_t __wrap__Z14PSIP_Request12j(uint32_t handle) { return steps::step("PSIP_Request12", handle); }
-
-}  // extern "C"

@@ -1,9 +1,10 @@
-// What the tests of the PSIP agent's ratings stand on: the channel agent's
-// parental lock switch and re-checks, the source agent's and the API's path
-// questions, the API's events and the PSIP service's rating query and table
-// refresh as recorded stand-ins (link-time wrappers, TMW_PSIP_RATING_TEST_STEPS
-// in tvapp/TMW/CMakeLists.txt); each is a step of the journal under its
-// name. The settings block is the API tests' block in memory.
+// What the tests of the PSIP agent's ratings stand on: the PSIP service's
+// rating query (psip_ratings_testing.cpp) and the channel agent's parental
+// lock switch and re-checks, the source agent's and the API's path
+// questions, the API's events and the PSIP service's table refresh
+// (psip_ratings_surroundings_testing.cpp) as recorded stand-ins; each is a step of
+// the journal under its name. The settings block is the API tests' block in
+// memory.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,9 @@ struct Posted {
   uint32_t event, word;
 };
 std::vector<Posted> posted();
+
+// The stand-ins' side: the lock switch's answer, and an event posted.
+int32_t lock_answer();
+void note_posted(const Posted& p);
 
 }  // namespace ratingstest

@@ -8,6 +8,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
+#include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/TMW/QE/tmw_agent_nvs.h"
@@ -63,8 +64,7 @@ void set_item(uint32_t item, const void* value, size_t size) {
 
 }  // namespace streamtest
 
-// nvs_agent_get_item(uint32_t, uint32_t, void*)
-extern "C" int32_t __wrap__Z18nvs_agent_get_itemjjPv(uint32_t, uint32_t item, void* dest) {
+VYR_STANDIN(int32_t, nvs_agent_get_item, (uint32_t, uint32_t item, void* dest)) {
   if (item >= NVS_ITEM_COUNT) return NVS_ERROR_PAST_END;
   if (dest) {
     Tables& t = tables();
@@ -74,64 +74,52 @@ extern "C" int32_t __wrap__Z18nvs_agent_get_itemjjPv(uint32_t, uint32_t item, vo
   return 0;
 }
 
-// nvs_agent_set_item(uint32_t, uint32_t, const void*)
-extern "C" void __wrap__Z18nvs_agent_set_itemjjPKv(uint32_t, uint32_t item, const void* value) {
+VYR_STANDIN(void, nvs_agent_set_item, (uint32_t, uint32_t item, const void* value)) {
   if (item < NVS_ITEM_COUNT && value) streamtest::set_item(item, value, kNvsItemSizes[item]);
   steps::step("nvs_agent_set_item", item);
 }
 
-// BCM_GetHeadphoneStatus(uint32_t*)
-extern "C" int32_t __wrap__Z22BCM_GetHeadphoneStatusPj(uint32_t* answer) {
+VYR_STANDIN(int32_t, BCM_GetHeadphoneStatus, (uint32_t* answer)) {
   steps::clear_outputs(answer);
   return steps::step("BCM_GetHeadphoneStatus", answer);
 }
 
-// BCM_MuteDestination(uint32_t, uint32_t)
-extern "C" int32_t __wrap__Z19BCM_MuteDestinationjj(uint32_t path, uint32_t destinations) {
+VYR_STANDIN(int32_t, BCM_MuteDestination, (uint32_t path, uint32_t destinations)) {
   return steps::step("BCM_MuteDestination", path, destinations);
 }
 
-// BCM_UnmuteDestination(uint32_t, uint32_t)
-extern "C" int32_t __wrap__Z21BCM_UnmuteDestinationjj(uint32_t path, uint32_t destinations) {
+VYR_STANDIN(int32_t, BCM_UnmuteDestination, (uint32_t path, uint32_t destinations)) {
   return steps::step("BCM_UnmuteDestination", path, destinations);
 }
 
-// BCM_ApplyPathProperties(uint32_t)
-extern "C" int32_t __wrap__Z23BCM_ApplyPathPropertiesj(uint32_t path) {
+VYR_STANDIN(int32_t, BCM_ApplyPathProperties, (uint32_t path)) {
   return steps::step("BCM_ApplyPathProperties", path);
 }
 
-// BCM_ApplyPathPropertiesAVOption(uint32_t, uint32_t)
-extern "C" int32_t __wrap__Z31BCM_ApplyPathPropertiesAVOptionjj(uint32_t video_path, uint32_t audio_path) {
+VYR_STANDIN(int32_t, BCM_ApplyPathPropertiesAVOption, (uint32_t video_path, uint32_t audio_path)) {
   return steps::step("BCM_ApplyPathPropertiesAVOption", video_path, audio_path);
 }
 
-// BCM_SetPathProperty(uint32_t, uint32_t, int32_t)
-extern "C" int32_t __wrap__Z19BCM_SetPathPropertyjji(uint32_t path, uint32_t id, int32_t value) {
+VYR_STANDIN(int32_t, BCM_SetPathProperty, (uint32_t path, uint32_t id, int32_t value)) {
   streamtest::set_property(path, id, value);
   return steps::step("BCM_SetPathProperty", path, id, value);
 }
 
-// BCM_GetPathProperty(uint32_t, uint32_t, int32_t*)
-extern "C" int32_t __wrap__Z19BCM_GetPathPropertyjjPi(uint32_t path, uint32_t id, int32_t* value) {
+VYR_STANDIN(int32_t, BCM_GetPathProperty, (uint32_t path, uint32_t id, int32_t* value)) {
   steps::clear_outputs(value);
   const bool known = streamtest::stored_property(path, id, value);
   return steps::step_or(known ? BCM_SUCCESS : BCM_ERR_INVALID, "BCM_GetPathProperty", path, id, value);
 }
 
-// BCM_ApplyPathProperty(uint32_t, uint32_t)
-extern "C" int32_t __wrap__Z21BCM_ApplyPathPropertyjj(uint32_t path, uint32_t id) {
+VYR_STANDIN(int32_t, BCM_ApplyPathProperty, (uint32_t path, uint32_t id)) {
   return steps::step("BCM_ApplyPathProperty", path, id);
 }
 
-// BCM_GetInputVideoSignalInfo(int32_t, VideoSignalInfo*)
-extern "C" int32_t __wrap__Z27BCM_GetInputVideoSignalInfoiP15VideoSignalInfo(int32_t board_path,
-                                                                             VideoSignalInfo* info) {
+VYR_STANDIN(int32_t, BCM_GetInputVideoSignalInfo, (int32_t board_path, VideoSignalInfo* info)) {
   steps::clear_outputs(info);
   return steps::step("BCM_GetInputVideoSignalInfo", board_path, info);
 }
 
-// BCM_SetAudioSource(int32_t, int32_t)
-extern "C" int32_t __wrap__Z18BCM_SetAudioSourceii(int32_t board_path, int32_t source) {
+VYR_STANDIN(int32_t, BCM_SetAudioSource, (int32_t board_path, int32_t source)) {
   return steps::step("BCM_SetAudioSource", board_path, source);
 }

@@ -1,12 +1,14 @@
 // What the tests of the caption, rating, guide and media entries stand on,
-// beside the API tests' board (tmw_api_testing.h): link-time stand-ins (see
-// tvapp/TMW/CMakeLists.txt) for the source each path shows (its type and
+// beside the API tests' board (tmw_api_testing.h): stand-ins
+// (api_guide_steps_testing.cpp) for the source each path shows (its type and
 // source id, set here), the media inputs of the profile (ids kMediaSource
 // and kAuxSource), the event database's queries (answering the blocks a
 // test hands over) and, as recorded steps under their names, board
-// control's media, NVM, front-panel, video-mode, standby-link and
-// audio-option entries, the channel agent's lock entries and the
-// streaming agent's picture mute and freeze query.
+// control's media, front-panel, video-mode, standby-link and audio-option
+// entries, the channel agent's lock entries and the streaming agent's
+// picture mute and freeze query; board control's NVM reads, writes and
+// flushes over the files kept here (tmw_api_guide_testing.cpp), and its
+// truncation and file sizes (api_nvm_size_steps_testing.cpp).
 #pragma once
 
 #include <cstdint>
@@ -35,5 +37,23 @@ void set_events(int32_t result, uint16_t count, EDM_EVENT_INFO* chain);
 // The next caption-service query hands over the list (a VyrCore_MemAlloc
 // block, or null); recorded as "edm_agent_get_current_cc_services".
 void set_cc_services(uint16_t count, EDM_SERVICE_LIST* list);
+
+// What the stand-ins answer from (api_guide_steps_testing.cpp).
+struct Scripted {
+  struct Source {
+    int32_t type;
+    int32_t id;
+  } sources[2] = {{0, -1}, {0, -1}};
+  struct Events {
+    int32_t result = 0;
+    uint16_t count = 0;
+    EDM_EVENT_INFO* chain = nullptr;
+  } events;
+  struct Services {
+    uint16_t count = 0;
+    EDM_SERVICE_LIST* list = nullptr;
+  } services;
+};
+Scripted& scripted();
 
 }  // namespace guidetest

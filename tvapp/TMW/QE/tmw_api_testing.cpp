@@ -1,5 +1,6 @@
-// The board as the API's tests see it (link-time
-// wrappers, see tvapp/TMW/CMakeLists.txt and tmw_api_testing.h).
+// The API tests' fixture (tmw_api_testing.h); the stand-ins of board
+// control's entries are api_board_steps_testing.cpp,
+// api_input_config_steps_testing.cpp and api_backlight_steps_testing.cpp.
 #include "tvapp/TMW/QE/tmw_api_testing.h"
 
 #include <cstring>
@@ -18,53 +19,9 @@ uint32_t g_rtc = 0;
 namespace apitest {
 
 void set_rtc(uint32_t seconds) { g_rtc = seconds; }
+uint32_t rtc() { return g_rtc; }
 
 }  // namespace apitest
-
-extern "C" {
-
-int32_t __wrap__Z8BCM_Initv() { return steps::step("BCM_Init"); }
-int32_t __wrap__Z10BCM_Wakeupv() { return steps::step("BCM_Wakeup"); }
-int32_t __wrap__Z11BCM_Standbyv() { return steps::step("BCM_Standby"); }
-int32_t __wrap__Z10BCM_SetDSTjj(uint32_t time, uint32_t step) {
-  return steps::step_or(1, "BCM_SetDST", time, step);
-}
-int32_t __wrap__Z12BCM_SetTimerjjjjj(uint32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return steps::step("BCM_SetTimer", id, a, b, c, d);
-}
-int32_t __wrap__Z14BCM_GetRtcTimePj(uint32_t* seconds) {
-  if (seconds) *seconds = g_rtc;
-  return steps::step("BCM_GetRtcTime");
-}
-int32_t __wrap__Z14BCM_SetRtcTimej(uint32_t seconds) {
-  g_rtc = seconds;
-  return steps::step("BCM_SetRtcTime", seconds);
-}
-int32_t __wrap__Z18BCM_GetInputConfigijP11InputConfig(int32_t source, uint32_t index, InputConfig* config) {
-  steps::clear_outputs(config);
-  return steps::step("BCM_GetInputConfig", source, index, config);
-}
-int32_t __wrap__Z19BCM_GetOutputConfigjP15BcmOutputConfig(uint32_t destinations, BcmOutputConfig* config) {
-  steps::clear_outputs(config);
-  return steps::step("BCM_GetOutputConfig", destinations, config);
-}
-void __wrap__Z18bcm_panel_SetPowerj(uint32_t on) { steps::step("bcm_panel_SetPower", on); }
-int32_t __wrap__Z19BCM_SetDisplayPowerj(uint32_t on) { return steps::step("BCM_SetDisplayPower", on); }
-int32_t __wrap__Z21BCM_SetPowerOffReasonj(uint32_t reason) { return steps::step("BCM_SetPowerOffReason", reason); }
-int32_t __wrap__Z23BCM_NotifyChannelStatusjjj(uint32_t state, uint32_t major, uint32_t minor) {
-  return steps::step("BCM_NotifyChannelStatus", state, major, minor);
-}
-int32_t __wrap__Z23BCM_SetDisplayBacklightj(uint32_t mode) { return steps::step("BCM_SetDisplayBacklight", mode); }
-
-}  // extern "C"
-
-// The engine's start-up steps that TMW_Init calls, recorded.
-extern "C" {
-int32_t __wrap__Z14nvs_agent_initj(uint32_t handle) { return steps::step("nvs_agent_init", handle); }
-int32_t __wrap__Z18profile_agent_initj(uint32_t handle) { return steps::step("profile_agent_init", handle); }
-int32_t __wrap__Z14tmw_initializev() { return steps::step("tmw_initialize"); }
-int32_t __wrap__Z13tmw_terminatev() { return steps::step("tmw_terminate"); }
-}
 
 // ---- The fixture ------------------------------------------------------------------------------------
 

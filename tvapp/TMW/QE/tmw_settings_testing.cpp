@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/tmw_api_testing.h"
 
@@ -41,20 +42,16 @@ void read_item(uint32_t item, void* out) { std::memcpy(out, &g_block[offset_of(i
 
 }  // namespace apitest
 
-extern "C" {
-
-int32_t __wrap__Z18nvs_agent_get_itemjjPv(uint32_t handle, uint32_t item, void* dest) {
+VYR_STANDIN(int32_t, nvs_agent_get_item, (uint32_t handle, uint32_t item, void* dest)) {
   (void)handle;
   if (item >= NVS_ITEM_COUNT) return -65513;
   std::memcpy(dest, &g_block[offset_of(item)], kNvsItemSizes[item]);
   return 0;
 }
 
-void __wrap__Z18nvs_agent_set_itemjjPKv(uint32_t handle, uint32_t item, const void* value) {
+VYR_STANDIN(void, nvs_agent_set_item, (uint32_t handle, uint32_t item, const void* value)) {
   (void)handle;
   if (item >= NVS_ITEM_COUNT) return;
   std::memcpy(&g_block[offset_of(item)], value, kNvsItemSizes[item]);
   steps::step("nvs_agent_set_item", item);
 }
-
-}  // extern "C"

@@ -5,9 +5,7 @@
 #include <mutex>
 #include <set>
 
-
-extern "C" void* __real__Z16VyrCore_MemAllocj(uint32_t size);
-extern "C" int __real__Z15VyrCore_MemFreePv(void* block);
+#include "platform/testing/standin.h"
 
 namespace {
 
@@ -22,8 +20,8 @@ std::set<const void*>& heap_blocks() {
 
 }  // namespace
 
-extern "C" void* __wrap__Z16VyrCore_MemAllocj(uint32_t size) {
-  void* block = __real__Z16VyrCore_MemAllocj(size);
+VYR_STANDIN(void*, VyrCore_MemAlloc, (uint32_t size)) {
+  void* block = VYR_REAL(VyrCore_MemAlloc)(size);
   if (block) {
     std::lock_guard<std::mutex> guard(heap_lock());
     heap_blocks().insert(block);
@@ -31,12 +29,12 @@ extern "C" void* __wrap__Z16VyrCore_MemAllocj(uint32_t size) {
   return block;
 }
 
-extern "C" int __wrap__Z15VyrCore_MemFreePv(void* block) {
+VYR_STANDIN(int, VyrCore_MemFree, (void* block)) {
   if (block) {
     std::lock_guard<std::mutex> guard(heap_lock());
     heap_blocks().erase(block);
   }
-  return __real__Z15VyrCore_MemFreePv(block);
+  return VYR_REAL(VyrCore_MemFree)(block);
 }
 
 namespace acetest {

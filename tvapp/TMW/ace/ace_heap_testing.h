@@ -1,6 +1,6 @@
 // A watch on the chip library's heap for the middleware's tests: the test
-// binaries link VyrCore_MemAlloc and VyrCore_MemFree through wrappers
-// (link-time wrapping, see tvapp/TMW/CMakeLists.txt) that keep the set of
+// binaries link stand-ins of VyrCore_MemAlloc and VyrCore_MemFree
+// (ace_heap_testing.cpp) that keep the set of
 // blocks handed out and not yet returned, so that a test can tell whether
 // a particular block was freed.
 #pragma once

@@ -1,6 +1,6 @@
 // Stream-interface FIFO throttling on an open chip, with the stream
 // interface's and the pipes' answers scripted by the test: their calls are
-// replaced by stand-ins (link-time wrapping, see CMakeLists.txt) until the
+// replaced by the stand-ins below until the
 // stream interface and the transport-stream processor are built. The
 // throttling thread's 20 ms sleeps run on the manual clock.
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The USB media of the imaging tests: board control's answer whether a
-// medium is mounted is replaced at link time (-Wl,--wrap, see
-// CMakeLists.txt) by one in which every media id counts as mounted until a
-// test pulls it. Pulling and putting back act on one id; reset puts every
+// medium is mounted is replaced at link time (a stand-in,
+// img_media_testing.cpp) by one in which every media id counts as mounted
+// until a test pulls it. Pulling and putting back act on one id; reset puts every
 // id back.
 #pragma once
 
