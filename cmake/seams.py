@@ -80,7 +80,7 @@ def source_of(path, member):
     m = re.match(r"(.*?)/?CMakeFiles/[^/]+\.dir/(.*)\.o$", path)
     if m:
         return os.path.normpath(os.path.join(m.group(1), m.group(2).replace("__/", "../")))
-    return path
+    return path[:-2] if path.endswith(".o") else path
 
 
 def scan_seams(path):
@@ -191,7 +191,13 @@ def main(argv):
     inputs, wraps, output = link_inputs(expand(command[1:]))
 
     seams, defined, real_refs = [], set(), set()
-    for path in inputs:
+    # An archive may stand on the line more than once.
+    seen, unique = set(), []
+    for p in inputs:
+        if os.path.realpath(p) not in seen:
+            seen.add(os.path.realpath(p))
+            unique.append(p)
+    for path in unique:
         s, d, r = scan(path, cache_dir)
         seams.extend(s)
         defined |= d
@@ -200,7 +206,7 @@ def main(argv):
     errors = []
     by_real = {}
     for real, standin, where in seams:
-        if real in by_real and by_real[real][0] != standin:
+        if real in by_real:
             errors.append((where, f"a second stand-in for {{{real}}}: the first is at {by_real[real][1]}"))
         by_real.setdefault(real, (standin, where))
 
@@ -241,11 +247,12 @@ def main(argv):
             syms = re.findall(r"\{(\S+?)\}", text)
             msg = f"{where}: error: " + re.sub(r"\{(\S+?)\}", lambda m: shown.get(m.group(1), m.group(1)), text)
             b = function_name(shown.get(syms[-1], syms[-1])) if syms else None
-            if alike.get(b):
+            if "replaces nothing" in text and alike.get(b):
                 msg += "; the libraries define " + ", ".join(sorted(shown[s] for s in alike[b]))
             sys.stderr.write(msg + "\n")
-        sys.stderr.write(f"{output}: error: a stand-in must have its function's name and parameter list "
-                         "(platform/testing/standin.h)\n")
+        if any("replaces nothing" in text for _, text in errors):
+            sys.stderr.write(f"{output}: error: a stand-in must have its function's name and parameter list "
+                             "(platform/testing/standin.h)\n")
         if output and os.path.exists(output):
             os.remove(output)
         return 1
