@@ -1,6 +1,6 @@
 // What the settings and factory API's tests put behind the entries: link-
-// time stand-ins (settings_api_board_testing.cpp, wrapped on tmw_api_tests
-// through TMW_SETTINGS_API_STEPS) of board control's property, mute, DPMS,
+// time stand-ins (settings_api_board_testing.cpp, which tmw_api_tests
+// links) of board control's property, mute, DPMS,
 // calibration, reset, reply and transmitter entries, of the streaming
 // agent's sound, picture and window entries, and of the source, profile,
 // channel, guide, composition and settings-block operations the reset
