@@ -128,11 +128,12 @@ class StandIns(unittest.TestCase):
     def test_a_hand_written_wrap_of_a_function_no_library_defines_fails(self):
         self.p.write("caller.cpp", CALLER.replace("int value", "long value"))
         real = self.real("long value", "return static_cast<int>(2 * value);")
-        self.p.write("old.cpp", 'extern "C" int __wrap__Z5twicei(int value) { return value; }\n')
+        mangled = "_Z5twicei"  # twice(int), as an old-style wrap names it
+        self.p.write("old.cpp", f'extern "C" int __wrap_{mangled}(int value) {{ return value; }}\n')
         r, out = self.p.link([self.p.compile("main.cpp"), self.p.compile("old.cpp"),
-                              self.p.archive("libcaller.a", "caller.cpp"), real], ["-Wl,--wrap=_Z5twicei"])
+                              self.p.archive("libcaller.a", "caller.cpp"), real], [f"-Wl,--wrap={mangled}"])
         self.assertNotEqual(r.returncode, 0)
-        self.assertIn("-Wl,--wrap=_Z5twicei replaces nothing: no linked library defines twice(int)", r.stderr)
+        self.assertIn(f"-Wl,--wrap={mangled} replaces nothing: no linked library defines twice(int)", r.stderr)
         self.assertFalse(os.path.exists(out))
 
     def test_two_stand_ins_for_one_function_fail(self):
