@@ -7,21 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/chip/chip.h"
+#include "platform/chip/chip_model_testing.h"
 #include "platform/chip/models/demod_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
 namespace {
 
-class ChipModel : public ::testing::Test {
+class ChipModel : public chipmodeltest::ChipModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(hs::share_kernel_globals(), 0);
-    ASSERT_EQ(hs::arena_init(16u << 20), 0);
-    pc::power_on();
-    ASSERT_EQ(chip::create(chip::Config()), 0);
-  }
-  void TearDown() override { chip::destroy(); }
   static volatile uint8_t* regs() { return chip::kernel_view(chip::kRegWindowPhys, chip::kRegWindowSize); }
 };
 

@@ -11,6 +11,7 @@
 
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/chip_model_testing.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
@@ -24,19 +25,9 @@ constexpr uint32_t kBufferBytes = 4096;
 constexpr uint32_t kElement1 = 9;
 constexpr uint32_t kElement2 = 70;
 
-class AudioModel : public ::testing::Test {
+class AudioModel : public chipmodeltest::ChipModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(hs::share_kernel_globals(), 0);
-    ASSERT_EQ(hs::arena_init(16u << 20), 0);
-    pc::power_on();
-    pc::use_manual();
-    ASSERT_EQ(chip::create(chip::Config()), 0);
-  }
-  void TearDown() override {
-    chip::destroy();
-    pc::use_real();
-  }
+  AudioModel() : ChipModelTest(true) {}
   static void set(uint32_t reg, uint32_t bits) { chip::reg_write(reg, chip::reg_read(reg) | bits); }
   static void clear(uint32_t reg, uint32_t bits) { chip::reg_write(reg, chip::reg_read(reg) & ~bits); }
   // An element writing into one buffer at `at`, enabled.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/chip/chip.h"
+#include "platform/chip/chip_model_testing.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -14,19 +15,9 @@ using namespace chip;
 
 constexpr uint64_t kField = kCaptureDefaultLineNs * kCaptureDefaultLines;
 
-class CaptureModel : public ::testing::Test {
+class CaptureModel : public chipmodeltest::ChipModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(hs::share_kernel_globals(), 0);
-    ASSERT_EQ(hs::arena_init(16u << 20), 0);
-    pc::power_on();
-    pc::use_manual();
-    ASSERT_EQ(chip::create(chip::Config()), 0);
-  }
-  void TearDown() override {
-    chip::destroy();
-    pc::use_real();
-  }
+  CaptureModel() : ChipModelTest(true) {}
   static uint32_t line(uint32_t unit) { return (reg_read(kCaptureLineRegs[unit]) >> 16) & 0xFFF; }
   static uint32_t status(uint32_t unit) { return reg_read(kCaptureStatusRegs[unit]); }
 };

@@ -7,6 +7,7 @@
 
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/chip_model_testing.h"
 #include "platform/chip/models/ce_model.h"
 #include "platform/chip/models/pll_model.h"
 #include "platform/chip/models/strmif_model.h"
@@ -41,20 +42,13 @@ TEST(CipherEngineModel, BlockCipherMatchesThePublishedVectors) {
   }
 }
 
-class CipherEngine : public ::testing::Test {
+class CipherEngine : public chipmodeltest::ChipModelTest {
  protected:
+  CipherEngine() : ChipModelTest(true) {}
   void SetUp() override {
-    ASSERT_EQ(hs::share_kernel_globals(), 0);
-    ASSERT_EQ(hs::arena_init(16u << 20), 0);
-    pc::power_on();
-    pc::use_manual();
-    ASSERT_EQ(chip::create(chip::Config()), 0);
+    ChipModelTest::SetUp();
+    if (HasFatalFailure()) return;
     pllmodel::poke(cemodel::kEnginePllRegister, cemodel::kEnginePllBit);
-  }
-  void TearDown() override {
-    chip::destroy();
-    pc::clear_listeners();
-    pc::use_real();
   }
   // Element e over [start, start + length) of DRAM, enabled.
   static void element(uint32_t e, uint32_t start, uint32_t length) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
+#include "platform/chip/chip_model_testing.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -16,19 +17,9 @@ namespace {
 
 using namespace demodmodel;
 
-class DemodModel : public ::testing::Test {
+class DemodModel : public chipmodeltest::ChipModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(hs::share_kernel_globals(), 0);
-    ASSERT_EQ(hs::arena_init(16u << 20), 0);
-    pc::power_on();
-    pc::use_manual();
-    ASSERT_EQ(chip::create(chip::Config()), 0);
-  }
-  void TearDown() override {
-    chip::destroy();
-    pc::use_real();
-  }
+  DemodModel() : ChipModelTest(true) {}
 
   static void put(uint32_t address, uint8_t value) { chip::reg_write(kPortReg, kWriteByte | address << 8 | value); }
   static uint8_t get(uint32_t address) {

@@ -11,6 +11,7 @@
 
 #include "hwaccess/uapi/vyr_vdc.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/chip_model_testing.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -18,20 +19,9 @@ namespace {
 
 using namespace vyrvdc;
 
-class MpegModel : public ::testing::Test {
+class MpegModel : public chipmodeltest::ChipModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(hs::share_kernel_globals(), 0);
-    ASSERT_EQ(hs::arena_init(16u << 20), 0);
-    pc::power_on();
-    pc::use_manual();
-    ASSERT_EQ(chip::create(chip::Config()), 0);
-  }
-  void TearDown() override {
-    chip::destroy();
-    pc::clear_listeners();
-    pc::use_real();
-  }
+  MpegModel() : ChipModelTest(true) {}
   static uint32_t reg(int d, uint32_t offset) { return block(static_cast<uint32_t>(d)) + offset; }
   static uint32_t word_at(uint32_t address) {
     uint32_t w;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/chip/chip.h"
+#include "platform/chip/chip_model_testing.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -12,19 +13,9 @@ namespace {
 
 using namespace soundmodel;
 
-class SoundModel : public ::testing::Test {
+class SoundModel : public chipmodeltest::ChipModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(hs::share_kernel_globals(), 0);
-    ASSERT_EQ(hs::arena_init(16u << 20), 0);
-    pc::power_on();
-    pc::use_manual();
-    ASSERT_EQ(chip::create(chip::Config()), 0);
-  }
-  void TearDown() override {
-    chip::destroy();
-    pc::use_real();
-  }
+  SoundModel() : ChipModelTest(true) {}
 };
 
 TEST_F(SoundModel, Fir1IsWrittenByTheControlWriteAndReadThroughTheDataRegister) {

@@ -9,6 +9,7 @@
 
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/chip_model_testing.h"
 #include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
@@ -18,20 +19,9 @@ namespace {
 
 constexpr uint64_t kUs = 1000ull;
 
-class StreamModel : public ::testing::Test {
+class StreamModel : public chipmodeltest::ChipModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(hs::share_kernel_globals(), 0);
-    ASSERT_EQ(hs::arena_init(16u << 20), 0);
-    pc::power_on();
-    pc::use_manual();
-    ASSERT_EQ(chip::create(chip::Config()), 0);
-  }
-  void TearDown() override {
-    chip::destroy();
-    pc::clear_listeners();
-    pc::use_real();
-  }
+  StreamModel() : ChipModelTest(true) {}
   // Writes a descriptor through the data and index registers.
   static void write_live(uint32_t e, const uint32_t* d) {
     for (uint32_t k = 0; k < 4; ++k) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
+#include "platform/chip/chip_model_testing.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -14,15 +15,8 @@ namespace {
 
 using namespace chip;
 
-class VdecModel : public ::testing::Test {
+class VdecModel : public chipmodeltest::ChipModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(hs::share_kernel_globals(), 0);
-    ASSERT_EQ(hs::arena_init(16u << 20), 0);
-    pc::power_on();
-    ASSERT_EQ(chip::create(chip::Config()), 0);
-  }
-  void TearDown() override { chip::destroy(); }
   static std::vector<VdecAccess> log() {
     std::vector<VdecAccess> out(kVdecLogEntries);
     out.resize(vdec_model_log_read(out.data(), kVdecLogEntries));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/chip/chip.h"
+#include "platform/chip/chip_model_testing.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -15,15 +16,8 @@ namespace {
 
 using namespace chip;
 
-class YprpbModel : public ::testing::Test {
+class YprpbModel : public chipmodeltest::ChipModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(hs::share_kernel_globals(), 0);
-    ASSERT_EQ(hs::arena_init(16u << 20), 0);
-    pc::power_on();
-    ASSERT_EQ(chip::create(chip::Config()), 0);
-  }
-  void TearDown() override { chip::destroy(); }
   static std::vector<YprpbWrite> log() {
     std::vector<YprpbWrite> out(kYprpbLogEntries);
     out.resize(yprpb_model_log_read(out.data(), kYprpbLogEntries));
