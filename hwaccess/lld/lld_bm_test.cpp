@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hwaccess/lld/lld_bm.h"
-#include "hwaccess/lld/lld_bus_test_util.h"
+#include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/uapi/vyr_mem_records.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/dma.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "hwaccess/lld/lld_bus_test_util.h"
+#include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_cec.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/cec_model.h"

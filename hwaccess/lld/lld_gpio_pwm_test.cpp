@@ -2,7 +2,7 @@
 // the backlight held by real processes.
 #include <gtest/gtest.h>
 
-#include "hwaccess/lld/lld_bus_test_util.h"
+#include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_gpio.h"
 #include "hwaccess/lld/lld_pwm.h"
 #include "platform/chip/chip.h"

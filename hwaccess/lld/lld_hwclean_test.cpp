@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "hwaccess/lld/lld_hwres_int.h"
-#include "hwaccess/lld/lld_hwres_test_util.h"
+#include "hwaccess/lld/lld_hwres_testing.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "hwaccess/lld/lld_bus_test_util.h"
-#include "hwaccess/lld/lld_hwres_test_util.h"
+#include "hwaccess/lld/lld_bus_testing.h"
+#include "hwaccess/lld/lld_hwres_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/shared/shared.h"
 

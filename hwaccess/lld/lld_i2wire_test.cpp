@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "hwaccess/lld/lld_bus_test_util.h"
+#include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_i2wire.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/i2wire_model.h"

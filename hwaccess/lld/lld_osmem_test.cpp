@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hwaccess/lld/lld_mem_test_util.h"
+#include "hwaccess/lld/lld_mem_testing.h"
 #include "hwaccess/testing/test_machine.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "hwaccess/lld/lld_bus_test_util.h"
+#include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_pm.h"
 #include "hwaccess/lld/lld_vidmem.h"
 #include "platform/chip/chip.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
-#include "hwaccess/lld/lld_bus_test_util.h"
+#include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_reglog.h"
 #include "hwaccess/uapi/hwl_framex.h"
 #include "platform/chip/chip.h"

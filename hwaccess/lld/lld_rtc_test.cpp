@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hwaccess/lld/lld_bus_test_util.h"
+#include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_rtc.h"
 #include "platform/chip/chip.h"
 

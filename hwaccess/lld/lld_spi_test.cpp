@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "hwaccess/lld/lld_bus_test_util.h"
+#include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_spi.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/spi_flash_model.h"

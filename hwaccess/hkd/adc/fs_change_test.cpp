@@ -20,7 +20,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/stc/clkpull.h"
-#include "hwaccess/hkd/testing/trace_tap.h"
+#include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"

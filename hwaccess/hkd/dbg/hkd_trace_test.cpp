@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "hwaccess/hkd/testing/hkd_test_support.h"
+#include "hwaccess/hkd/testing/hkd_testing.h"
 #include "platform/clock/clock.h"
 
 using hkdtest::frame_word;

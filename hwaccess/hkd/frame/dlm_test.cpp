@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
-#include "hwaccess/hkd/testing/trace_tap.h"
+#include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"

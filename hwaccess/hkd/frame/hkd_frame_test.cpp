@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/testing/hkd_test_support.h"
+#include "hwaccess/hkd/testing/hkd_testing.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"

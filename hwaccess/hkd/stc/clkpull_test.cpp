@@ -12,7 +12,7 @@
 #include <string>
 
 #include "hwaccess/hkd/adc/hkd_audio.h"
-#include "hwaccess/hkd/testing/tsp_harness.h"
+#include "hwaccess/hkd/testing/tsp_testing.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_os.h"
 #include "platform/chip/chip.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hwaccess/hkd/testing/tsp_harness.h"
+#include "hwaccess/hkd/testing/tsp_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/tps_model.h"
 

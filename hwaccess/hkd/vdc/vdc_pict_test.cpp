@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/vdc/testing/vdc_harness.h"
+#include "hwaccess/hkd/vdc/testing/vdc_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/mpeg_model.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"

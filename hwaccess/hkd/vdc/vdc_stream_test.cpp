@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "hwaccess/hkd/vdc/testing/vdc_harness.h"
+#include "hwaccess/hkd/vdc/testing/vdc_testing.h"
 #include "platform/testing/golden_files.h"
 
 namespace vdctest {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/vdc/testing/vdc_harness.h"
+#include "hwaccess/hkd/vdc/testing/vdc_testing.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 

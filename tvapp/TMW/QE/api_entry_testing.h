@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/steps/step_journal.h"
-#include "tvapp/TMW/QE/tmw_api_testing_env.h"
+#include "tvapp/TMW/QE/tmw_api_env_testing.h"
 
 namespace apitest {
 

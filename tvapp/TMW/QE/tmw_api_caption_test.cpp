@@ -8,7 +8,7 @@
 #include "tvapp/TMW/EDM/edm.h"
 #include "tvapp/TMW/QE/tmw_api.h"
 #include "tvapp/TMW/QE/tmw_api_caption.h"
-#include "tvapp/TMW/QE/tmw_api_guide_fixture.h"
+#include "tvapp/TMW/QE/tmw_api_guide_fixture_testing.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "tvapp/TMW/QE/agent_standby.h"
 #include "tvapp/TMW/QE/tmw_api.h"
 #include "tvapp/TMW/QE/tmw_api_epg.h"
-#include "tvapp/TMW/QE/tmw_api_guide_fixture.h"
+#include "tvapp/TMW/QE/tmw_api_guide_fixture_testing.h"
 #include "tvapp/TMW/QE/tmw_time.h"
 #include "tvapp/chiplib/os/os_memory.h"
 

@@ -17,7 +17,7 @@
 #include "tvapp/TMW/QE/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/tmw_api_settings.h"
 #include "tvapp/TMW/QE/tmw_api_testing.h"
-#include "tvapp/TMW/QE/tmw_api_testing_env.h"
+#include "tvapp/TMW/QE/tmw_api_env_testing.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/TMW/tmw_pending.h"
 #include "tvapp/chiplib/os/os_sync.h"

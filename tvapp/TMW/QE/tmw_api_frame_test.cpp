@@ -14,7 +14,7 @@
 #include "tvapp/TMW/QE/tmw_api_frame.h"
 #include "tvapp/TMW/QE/tmw_api_mutex.h"
 #include "tvapp/TMW/QE/tmw_api_testing.h"
-#include "tvapp/TMW/QE/tmw_api_testing_env.h"
+#include "tvapp/TMW/QE/tmw_api_env_testing.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/TMW/ace/ace_mutex.h"
 

@@ -10,7 +10,7 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/QE/tmw_api.h"
 #include "tvapp/TMW/QE/tmw_api_caption.h"
-#include "tvapp/TMW/QE/tmw_api_guide_fixture.h"
+#include "tvapp/TMW/QE/tmw_api_guide_fixture_testing.h"
 #include "tvapp/TMW/QE/tmw_api_media.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 

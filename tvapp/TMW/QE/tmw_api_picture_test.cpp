@@ -10,7 +10,7 @@
 #include "tvapp/TMW/QE/settings_api_board_testing.h"
 #include "tvapp/TMW/QE/tmw_api.h"
 #include "tvapp/TMW/QE/tmw_api_settings.h"
-#include "tvapp/TMW/QE/tmw_api_testing_env.h"
+#include "tvapp/TMW/QE/tmw_api_env_testing.h"
 
 namespace {
 

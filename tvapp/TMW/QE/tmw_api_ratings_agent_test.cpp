@@ -15,7 +15,7 @@
 #include "tvapp/TMW/QE/tmw_api.h"
 #include "tvapp/TMW/QE/tmw_api_guide_testing.h"
 #include "tvapp/TMW/QE/tmw_api_ratings.h"
-#include "tvapp/TMW/QE/tmw_api_testing_env.h"
+#include "tvapp/TMW/QE/tmw_api_env_testing.h"
 #include "tvapp/TMW/ace/ace_mss.h"
 #include "tvapp/chiplib/os/os_memory.h"
 

@@ -7,7 +7,7 @@
 
 #include "tvapp/TMW/QE/agent_psip.h"
 #include "tvapp/TMW/QE/tmw_api.h"
-#include "tvapp/TMW/QE/tmw_api_guide_fixture.h"
+#include "tvapp/TMW/QE/tmw_api_guide_fixture_testing.h"
 #include "tvapp/TMW/QE/tmw_api_ratings.h"
 
 namespace {

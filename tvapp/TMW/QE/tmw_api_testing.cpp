@@ -32,7 +32,7 @@ uint32_t rtc() { return g_rtc; }
 #include "tvapp/TMW/QE/tmw_api.h"
 #include "tvapp/TMW/QE/tmw_api_frame.h"
 #include "tvapp/TMW/QE/tmw_api_mutex.h"
-#include "tvapp/TMW/QE/tmw_api_testing_env.h"
+#include "tvapp/TMW/QE/tmw_api_env_testing.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/chiplib/os/os_device.h"
 

@@ -9,7 +9,7 @@
 #include "tvapp/TMW/QE/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/tmw_api.h"
 #include "tvapp/TMW/QE/tmw_api_testing.h"
-#include "tvapp/TMW/QE/tmw_api_testing_env.h"
+#include "tvapp/TMW/QE/tmw_api_env_testing.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/TMW/QE/tmw_timer.h"
 

@@ -11,7 +11,7 @@
 #include "platform/board/board.h"
 #include "platform/clock/clock.h"
 #include "tvapp/TMW/QE/tmw_api_testing.h"
-#include "tvapp/TMW/QE/tmw_api_testing_env.h"
+#include "tvapp/TMW/QE/tmw_api_env_testing.h"
 #include "tvapp/TMW/QE/tmw_time.h"
 #include "tvapp/TMW/QE/tmw_tz.h"
 

@@ -14,7 +14,7 @@
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
-#include "tvapp/chiplib/core/vyrcore_test_board.h"
+#include "tvapp/chiplib/core/vyrcore_board_testing.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/fs/boardfs.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_shared.h"
-#include "tvapp/chiplib/core/vyrcore_test_board.h"
+#include "tvapp/chiplib/core/vyrcore_board_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_testing.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/pll_model.h"
-#include "tvapp/chiplib/core/vyrcore_test_board.h"
+#include "tvapp/chiplib/core/vyrcore_board_testing.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_testing.h"
 

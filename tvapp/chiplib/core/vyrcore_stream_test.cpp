@@ -24,7 +24,7 @@
 #include "tvapp/chiplib/core/vyrcore_board.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/core/vyrcore_stream.h"
-#include "tvapp/chiplib/core/vyrcore_test_board.h"
+#include "tvapp/chiplib/core/vyrcore_board_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_memory.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/chip/chip.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
-#include "tvapp/chiplib/core/vyrcore_test_board.h"
+#include "tvapp/chiplib/core/vyrcore_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/fw/hwl_firmware.h"
 #include "tvapp/chiplib/ic/ic_cm.h"

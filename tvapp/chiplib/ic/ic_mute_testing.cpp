@@ -1,6 +1,6 @@
 // The picture mute of image correction as the overlay's tests see it: a
 // stand-in that records each call in the journal of empty steps and answers
-// what a test scripts (beside ic_standins.cpp; the display's tests keep the
+// what a test scripts (beside ic_standins_testing.cpp; the display's tests keep the
 // real mute).
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"

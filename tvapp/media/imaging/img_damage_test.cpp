@@ -11,7 +11,7 @@
 #include "tvapp/media/imaging/img_decode.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"
-#include "tvapp/media/imaging/img_test_support.h"
+#include "tvapp/media/imaging/img_testing.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "tvapp/media/imaging/img_media_testing.h"
 #include "tvapp/media/imaging/img_reader.h"
 #include "tvapp/media/imaging/img_status.h"
-#include "tvapp/media/imaging/img_test_support.h"
+#include "tvapp/media/imaging/img_testing.h"
 
 namespace {
 

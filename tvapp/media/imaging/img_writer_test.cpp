@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tvapp/media/imaging/img_status.h"
-#include "tvapp/media/imaging/img_test_support.h"
+#include "tvapp/media/imaging/img_testing.h"
 #include "tvapp/media/imaging/img_writer.h"
 
 namespace {

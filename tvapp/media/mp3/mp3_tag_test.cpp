@@ -14,7 +14,7 @@
 #include "platform/fs/boardfs.h"
 #include "tvapp/media/mp3/mp3_input.h"
 #include "tvapp/media/mp3/mp3_tag.h"
-#include "tvapp/media/mp3/mp3_test_support.h"
+#include "tvapp/media/mp3/mp3_testing.h"
 
 namespace {
 

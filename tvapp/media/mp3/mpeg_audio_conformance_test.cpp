@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/media/mp3/mp3_test_support.h"
+#include "tvapp/media/mp3/mp3_testing.h"
 
 namespace {
 

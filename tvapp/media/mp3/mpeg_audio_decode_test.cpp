@@ -12,7 +12,7 @@
 
 #include "tvapp/media/mp3/mp3_input.h"
 #include "tvapp/media/mp3/mp3_tag.h"
-#include "tvapp/media/mp3/mp3_test_support.h"
+#include "tvapp/media/mp3/mp3_testing.h"
 #include "tvapp/media/mp3/mpa_internal.h"
 #include "tvapp/media/mp3/mpa_test_hooks.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tvapp/media/mp3/mp3_input.h"
-#include "tvapp/media/mp3/mp3_test_support.h"
+#include "tvapp/media/mp3/mp3_testing.h"
 
 namespace {
 

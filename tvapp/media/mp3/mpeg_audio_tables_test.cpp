@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tvapp/media/mp3/mp3_tag.h"
-#include "tvapp/media/mp3/mp3_test_support.h"
+#include "tvapp/media/mp3/mp3_testing.h"
 #include "tvapp/media/mp3/mpa_test_hooks.h"
 
 namespace {

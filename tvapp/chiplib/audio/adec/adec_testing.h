@@ -17,7 +17,7 @@
 #include "platform/chip/models/sound_model.h"
 #include "tvapp/chiplib/audio/adec/adec_engine.h"
 #include "tvapp/chiplib/audio/adec/adec_fir.h"
-#include "tvapp/chiplib/core/vyrcore_test_board.h"
+#include "tvapp/chiplib/core/vyrcore_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_firmware.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "platform/chip/models/demod_model.h"

@@ -17,7 +17,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
-#include "tvapp/chiplib/core/vyrcore_test_board.h"
+#include "tvapp/chiplib/core/vyrcore_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_memory.h"
 

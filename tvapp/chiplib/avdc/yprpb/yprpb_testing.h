@@ -16,7 +16,7 @@
 #include "platform/chip/models/yprpb_model.h"
 #include "tvapp/chiplib/avdc/yprpb/yprpb.h"
 #include "tvapp/chiplib/avdc/yprpb/yprpb_internal.h"
-#include "tvapp/chiplib/core/vyrcore_test_board.h"
+#include "tvapp/chiplib/core/vyrcore_board_testing.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
 namespace yprpbtest {

@@ -17,7 +17,7 @@
 #include "platform/testing/golden_files.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
-#include "tvapp/chiplib/frontend/fe/fe_path_rig.h"
+#include "tvapp/chiplib/frontend/fe/fe_path_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 

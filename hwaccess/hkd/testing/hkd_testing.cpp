@@ -1,4 +1,4 @@
-#include "hwaccess/hkd/testing/hkd_test_support.h"
+#include "hwaccess/hkd/testing/hkd_testing.h"
 
 #include <cstring>
 

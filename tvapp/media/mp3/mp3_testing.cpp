@@ -1,4 +1,4 @@
-#include "tvapp/media/mp3/mp3_test_support.h"
+#include "tvapp/media/mp3/mp3_testing.h"
 
 #include <unistd.h>
 

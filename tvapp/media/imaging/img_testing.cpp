@@ -1,4 +1,4 @@
-#include "tvapp/media/imaging/img_test_support.h"
+#include "tvapp/media/imaging/img_testing.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "hwaccess/hkd/testing/tsp_harness.h"
+#include "hwaccess/hkd/testing/tsp_testing.h"
 
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"

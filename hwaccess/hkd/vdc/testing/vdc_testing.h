@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
-#include "hwaccess/hkd/testing/trace_tap.h"
-#include "hwaccess/hkd/vdc/testing/mpeg_stream.h"
+#include "hwaccess/hkd/testing/trace_tap_testing.h"
+#include "hwaccess/hkd/vdc/testing/mpeg_stream_testing.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"

@@ -1,4 +1,4 @@
-#include "tvapp/chiplib/frontend/fe/fe_path_rig.h"
+#include "tvapp/chiplib/frontend/fe/fe_path_testing.h"
 
 #include <array>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "hwaccess/hkd/vdc/testing/vdc_harness.h"
+#include "hwaccess/hkd/vdc/testing/vdc_testing.h"
 
 #include <cstring>
 #include <mutex>

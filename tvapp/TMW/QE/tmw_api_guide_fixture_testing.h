@@ -9,7 +9,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/TMW/QE/tmw_api_guide_testing.h"
 #include "tvapp/TMW/QE/tmw_api_testing.h"
-#include "tvapp/TMW/QE/tmw_api_testing_env.h"
+#include "tvapp/TMW/QE/tmw_api_env_testing.h"
 
 namespace guidetest {
 

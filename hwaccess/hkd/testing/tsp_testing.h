@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "hwaccess/hkd/testing/trace_tap.h"
+#include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/testing/test_machine.h"
 

@@ -1,4 +1,4 @@
-#include "hwaccess/hkd/vdc/testing/mpeg_stream.h"
+#include "hwaccess/hkd/vdc/testing/mpeg_stream_testing.h"
 
 #include <cstdio>
 #include <cstdlib>
