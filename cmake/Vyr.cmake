@@ -53,6 +53,26 @@ function(vyr_link_seams target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/seams.py)
 endfunction()
 
+# vyr_test_support(<name> SOURCES ... [DEPS ...])
+#   Test support that several test binaries (or a benchmark) share: the
+#   *_testing files of a component, compiled once into an object library that
+#   a binary names in its DEPS, which links the files as its own sources. A
+#   binary that links a file takes every stand-in in it, so a support library
+#   holds the stand-ins that go together.
+function(vyr_test_support name)
+  if(NOT VYR_TESTS AND NOT VYR_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} OBJECT ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VYR_WARNINGS})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  if(TARGET vyr_gtest)
+    target_link_libraries(${name} PUBLIC vyr_gtest)
+  endif()
+endfunction()
+
 # vyr_test(<name> SOURCES ... DEPS ... [TIMEOUT seconds])
 #   A GoogleTest binary beside the code it tests; ctest stops it after
 #   TIMEOUT seconds (300 unless given).
