@@ -8,6 +8,7 @@
 
 #include "hwaccess/lld/lld_bm.h"
 #include "hwaccess/lld/lld_bus_testing.h"
+#include "hwaccess/testing/device_testing.h"
 #include "hwaccess/uapi/vyr_mem_records.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/dma.h"
@@ -62,24 +63,13 @@ struct PageBuffer {
   uint8_t* bytes;
 };
 
-class BusMaster : public ::testing::Test {
+class BusMaster : public vyrtest::DeviceTest {
  protected:
-  void SetUp() override {
-    m_ = std::make_unique<TestMachine>(bustest::manual_clock());
-    ASSERT_EQ(m_->load_result(), 0);
-    fd_ = bustest::open_device();
-    ASSERT_GE(fd_, 0);
-  }
-  void TearDown() override {
-    if (fd_ >= 0) hd::close(fd_);
-    m_.reset();
-  }
+  void SetUp() override { boot(manual_clock()); }
   void init(int fd) {
     vyrhw_bm_req r{};
     ASSERT_EQ(kio(fd, VYRHWIOC_BM_INIT, &r), 0);
   }
-  std::unique_ptr<TestMachine> m_;
-  int fd_ = -1;
 };
 
 TEST_F(BusMaster, TenThousandUserBytesReachVideoMemoryInThreePieces) {

@@ -6,6 +6,7 @@
 
 #include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_cec.h"
+#include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/cec_model.h"
 
@@ -17,25 +18,20 @@ using vyrtest::TestMachine;
 
 constexpr uint32_t kCec = VYRHWIOC_CEC;
 
-class Cec : public ::testing::Test {
+class Cec : public vyrtest::DeviceTest {
  protected:
   void boot(const vyrtest::MachineOptions& o = vyrtest::MachineOptions()) {
-    m_ = std::make_unique<TestMachine>(o);
-    ASSERT_EQ(m_->load_result(), 0);
-    fd_ = bustest::open_device();
-    ASSERT_GE(fd_, 0);
+    DeviceTest::boot(o);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(req28(fd_, kCec, LLD_CEC_OPEN, {0, 0, 0, 0x7}), 1);
   }
   void TearDown() override {
     chip::cec_model_hold_line(false);
-    if (fd_ >= 0) hd::close(fd_);
-    m_.reset();
+    DeviceTest::TearDown();
   }
   int32_t wait_event(uint32_t timeout_ms, uint32_t* event) {
     return req28(fd_, kCec, LLD_CEC_WAIT, {1, timeout_ms, 0, 0, word(event)});
   }
-  std::unique_ptr<TestMachine> m_;
-  int fd_ = -1;
 };
 
 TEST_F(Cec, OpenSetsTheBlockUp) {

@@ -5,6 +5,7 @@
 #include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_gpio.h"
 #include "hwaccess/lld/lld_pwm.h"
+#include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/gpio_model.h"
 
@@ -23,20 +24,9 @@ uint32_t claim(int fd, uint32_t group, uint32_t mask) {
   return static_cast<uint32_t>(req20(fd, kGpio, LLD_GPIO_OPEN, {0, group, mask}));
 }
 
-class Gpio : public ::testing::Test {
+class Gpio : public vyrtest::DeviceTest {
  protected:
-  void SetUp() override {
-    m_ = std::make_unique<TestMachine>();
-    ASSERT_EQ(m_->load_result(), 0);
-    fd_ = bustest::open_device();
-    ASSERT_GE(fd_, 0);
-  }
-  void TearDown() override {
-    if (fd_ >= 0) hd::close(fd_);
-    m_.reset();
-  }
-  std::unique_ptr<TestMachine> m_;
-  int fd_ = -1;
+  void SetUp() override { boot(); }
 };
 
 TEST_F(Gpio, ClaimsTakeUsablePinsThatNobodyHolds) {

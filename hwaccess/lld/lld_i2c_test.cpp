@@ -7,6 +7,7 @@
 
 #include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_i2c.h"
+#include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/i2c_eeprom_model.h"
 #include "platform/chip/models/i2c_expander_model.h"
@@ -33,20 +34,11 @@ int32_t read_bytes(int fd, uint32_t handle, uint32_t ai, std::vector<uint8_t>* b
   return req28(fd, kI2c, LLD_I2C_READ, {handle, ai, word(bytes->data()), static_cast<uint32_t>(bytes->size()), flags});
 }
 
-class I2c : public ::testing::Test {
+class I2c : public vyrtest::DeviceTest {
  protected:
   void boot(const vyrtest::MachineOptions& o = vyrtest::MachineOptions()) {
-    m_ = std::make_unique<TestMachine>(o);
-    ASSERT_EQ(m_->load_result(), 0);
-    fd_ = bustest::open_device();
-    ASSERT_GE(fd_, 0);
+    DeviceTest::boot(o);
   }
-  void TearDown() override {
-    if (fd_ >= 0) hd::close(fd_);
-    m_.reset();
-  }
-  std::unique_ptr<TestMachine> m_;
-  int fd_ = -1;
 };
 
 TEST_F(I2c, OpenSetsThePrescalerAndTheTimeOutCount) {

@@ -7,6 +7,7 @@
 
 #include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_i2wire.h"
+#include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/i2wire_model.h"
 
@@ -27,20 +28,9 @@ int32_t read_words(int fd, uint32_t handle, std::vector<uint16_t>* words, uint32
   return req28(fd, k2w, LLD_2WIRE_READ, {handle, word(words->data()), word(count), wait ? 1u : 0u}, answer);
 }
 
-class TwoWire : public ::testing::Test {
+class TwoWire : public vyrtest::DeviceTest {
  protected:
-  void SetUp() override {
-    m_ = std::make_unique<TestMachine>();
-    ASSERT_EQ(m_->load_result(), 0);
-    fd_ = bustest::open_device();
-    ASSERT_GE(fd_, 0);
-  }
-  void TearDown() override {
-    if (fd_ >= 0) hd::close(fd_);
-    m_.reset();
-  }
-  std::unique_ptr<TestMachine> m_;
-  int fd_ = -1;
+  void SetUp() override { boot(); }
 };
 
 TEST_F(TwoWire, OpenSetsTheSlaveUpWithEightByteRegions) {

@@ -14,6 +14,7 @@
 #include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_pm.h"
 #include "hwaccess/lld/lld_vidmem.h"
+#include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/demod_model.h"
 #include "platform/chip/models/gpio_model.h"
@@ -197,25 +198,14 @@ TEST(Power, ClocksOnAtLoadAndTheStartWrites) {
 
 // ---- XCLK power saving ---------------------------------------------------------------------
 
-class Xclk : public ::testing::Test {
+class Xclk : public vyrtest::DeviceTest {
  protected:
   void SetUp() override {
-    m_ = std::make_unique<TestMachine>(options());
-    ASSERT_EQ(m_->load_result(), 0);
-    fd_ = open_device();
-    ASSERT_GE(fd_, 0);
-    vyrhw_vidmem_op op{};
-    op.op = VYRHW_VIDMEM_INIT;
-    op.a = 64u << 20;
-    op.b = 1;
-    op.c = 32u << 20;
-    op.e = 4u << 20;
-    ASSERT_EQ(kio(fd_, VYRHWIOC_VIDMEM, &op), 0);
+    DeviceTest::boot(options());
+    if (HasFatalFailure()) return;
+    init_video_memory();
+    if (HasFatalFailure()) return;
     chip::uart_model_clear();
-  }
-  void TearDown() override {
-    if (fd_ >= 0) hd::close(fd_);
-    m_.reset();
   }
   // The ioctl's result word: the wake index or -1.
   int32_t shutdown(uint32_t delay_unit, std::initializer_list<std::array<uint32_t, 3>> entries) {
@@ -241,8 +231,6 @@ class Xclk : public ::testing::Test {
     chip::uart_model_transmitted(buf, sizeof buf);
     return buf;
   }
-  std::unique_ptr<TestMachine> m_;
-  int fd_ = -1;
 };
 
 // Group 0's inputs at 0x8A0, group 1's at 0x8A4, as the board sets them.

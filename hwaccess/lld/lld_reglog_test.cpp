@@ -10,6 +10,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_reglog.h"
+#include "hwaccess/testing/device_testing.h"
 #include "hwaccess/uapi/hwl_framex.h"
 #include "platform/chip/chip.h"
 
@@ -37,18 +38,12 @@ size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-class RegLog : public ::testing::Test {
+class RegLog : public vyrtest::DeviceTest {
  protected:
   void SetUp() override {
-    m_ = std::make_unique<vyrtest::TestMachine>(bustest::manual_clock());
-    ASSERT_EQ(m_->load_result(), 0);
-    fd_ = bustest::open_device();
-    ASSERT_GE(fd_, 0);
+    DeviceTest::boot(manual_clock());
+    if (HasFatalFailure()) return;
     hk_log_clear();
-  }
-  void TearDown() override {
-    hd::close(fd_);
-    m_.reset();
   }
   void log(uint32_t access, uint32_t value) {
     uint32_t r[2] = {access, value};
@@ -63,8 +58,6 @@ class RegLog : public ::testing::Test {
   }
   int value(uint32_t command, uint32_t v) { return kio(fd_, command, &v); }
 
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  int fd_ = -1;
 };
 
 TEST_F(RegLog, LoggingStartsWithTheFirstPrintAndAColdRingIsDataErrorsThroughout) {

@@ -10,6 +10,7 @@
 
 #include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_rtc.h"
+#include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
 
 namespace {
@@ -28,20 +29,14 @@ std::ostream& operator<<(std::ostream& os, const Date& d) {
   return os << d.year << "-" << d.month << "-" << d.day << " " << d.hour << ":" << d.minute << ":" << d.second;
 }
 
-class Rtc : public ::testing::Test {
+class Rtc : public vyrtest::DeviceTest {
  protected:
   void SetUp() override {
-    m_ = std::make_unique<vyrtest::TestMachine>(bustest::manual_clock());
-    ASSERT_EQ(m_->load_result(), 0);
-    fd_ = bustest::open_device();
-    ASSERT_GE(fd_, 0);
+    DeviceTest::boot(manual_clock());
+    if (HasFatalFailure()) return;
     // The chip's timers stand still, so that long gaps of board time pass in
     // one step (the free-running counter goes on).
     chip::reg_write(0x2904, chip::reg_read(0x2904) & ~0x3F0u);
-  }
-  void TearDown() override {
-    hd::close(fd_);
-    m_.reset();
   }
   // One operation: the ioctl's answer (the result) and the record after it.
   int op(uint32_t operation, RtcRequest* r, uint32_t device = 0) {
@@ -62,8 +57,6 @@ class Rtc : public ::testing::Test {
     return {r.year, r.month, r.day, r.hour, r.minute, r.second};
   }
 
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  int fd_ = -1;
 };
 
 TEST_F(Rtc, OneSecondCarriesThroughTheCalendar) {

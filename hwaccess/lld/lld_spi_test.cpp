@@ -5,6 +5,7 @@
 
 #include "hwaccess/lld/lld_bus_testing.h"
 #include "hwaccess/lld/lld_spi.h"
+#include "hwaccess/testing/device_testing.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/spi_flash_model.h"
 #include "platform/chip/models/spi_model.h"
@@ -23,13 +24,11 @@ std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
   return v;
 }
 
-class Spi : public ::testing::Test {
+class Spi : public vyrtest::DeviceTest {
  protected:
   void boot(uint32_t dma = 0) {
-    m_ = std::make_unique<TestMachine>();
-    ASSERT_EQ(m_->load_result(), 0);
-    fd_ = bustest::open_device();
-    ASSERT_GE(fd_, 0);
+    DeviceTest::boot();
+    if (HasFatalFailure()) return;
     h_ = static_cast<uint32_t>(req28(fd_, kSpi, LLD_SPI_OPEN, {0, 0}));
     ASSERT_GT(h_, 1u);
     if (dma) {
@@ -39,8 +38,7 @@ class Spi : public ::testing::Test {
   }
   void TearDown() override {
     chip::spi_model_hold(false);
-    if (fd_ >= 0) hd::close(fd_);
-    m_.reset();
+    DeviceTest::TearDown();
   }
   int32_t flash_write(uint32_t address, const std::vector<uint8_t>& data) {
     return req28(fd_, kSpi, LLD_SPI_WRITE,
@@ -56,8 +54,6 @@ class Spi : public ::testing::Test {
     c.resize(n < 64 ? n : 64);
     return c;
   }
-  std::unique_ptr<TestMachine> m_;
-  int fd_ = -1;
   uint32_t h_ = 0;
 };
 

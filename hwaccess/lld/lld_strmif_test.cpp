@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "hwaccess/lld/lld_strmif.h"
+#include "hwaccess/testing/device_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "hwaccess/uapi/vyr_mem_records.h"
@@ -71,31 +72,21 @@ bool spin_until(F done) {
   return true;
 }
 
-class Strmif : public ::testing::Test {
+class Strmif : public vyrtest::DeviceTest {
  protected:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_EQ(m_->load_result(), 0);
-    fd_ = hd::open(kDev, O_RDWR);
-    ASSERT_GE(fd_, 0);
-    vyrhw_vidmem_op op{};
-    op.op = VYRHW_VIDMEM_INIT;
-    op.a = 64u << 20;
-    op.b = 1;
-    op.c = 32u << 20;
-    op.e = 4u << 20;
-    ASSERT_EQ(kio(fd_, VYRHWIOC_VIDMEM, &op), 0);
+    DeviceTest::boot(manual_clock());
+    if (HasFatalFailure()) return;
+    init_video_memory();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(request(VYR_SI_CONTROL_INITIALIZE).result, 0u);
     hk_log_clear();
   }
   void TearDown() override {
     if (fd_ >= 0) {
       for (uint32_t e = 0; e < VYR_SI_ELEMENTS; ++e) request(VYR_SI_ELEMENT_CLEANUP, e);
-      hd::close(fd_);
     }
-    m_.reset();
+    DeviceTest::TearDown();
   }
 
   // One request; `fill` sets its fields.
@@ -162,8 +153,6 @@ class Strmif : public ::testing::Test {
     return std::string(buf.data(), n);
   }
 
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  int fd_ = -1;
 };
 
 // ---- Refusals -----------------------------------------------------------------------

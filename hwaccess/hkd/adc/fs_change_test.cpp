@@ -22,6 +22,7 @@
 #include "hwaccess/hkd/stc/clkpull.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_os.h"
+#include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
@@ -59,25 +60,15 @@ constexpr uint32_t adc_word(uint32_t command, uint32_t low = 0, bool payload = f
 
 uint32_t reg(uint32_t offset) { return chip::reg_peek(offset); }
 
-class AudioIsr : public ::testing::Test {
+class AudioIsr : public hkdtest::KernelBoard {
  protected:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_EQ(machine_->load_result(), 0);
-    cpu_ = std::make_unique<HkCpu>();
-    hkdtest::tap_start();
-    steps::clear();
+    KernelBoard::SetUp();
+    if (HasFatalFailure()) return;
     sent().clear();
     HkiAudIsrInit(info());
   }
-  void TearDown() override {
-    cpu_.reset();
-    machine_.reset();
-  }
 
-  tag_HKD_DEVICE_INFO* info() { return &vyr_dev.info; }
   void send(uint32_t command, uint32_t low = 0) { ASSERT_EQ(hkd_put_message(info(), adc_word(command, low), nullptr), 0); }
   void send_value(uint32_t command, uint32_t value) {
     uint32_t p[1] = {value};
@@ -158,8 +149,6 @@ class AudioIsr : public ::testing::Test {
     return v;
   }
 
-  std::unique_ptr<vyrtest::TestMachine> machine_;
-  std::unique_ptr<HkCpu> cpu_;
 };
 
 // ---- The J filter ----

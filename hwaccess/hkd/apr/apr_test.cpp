@@ -17,6 +17,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_strmif.h"
+#include "hwaccess/testing/device_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 #include "hwaccess/uapi/vyr_mem_records.h"
@@ -60,22 +61,13 @@ std::vector<uint8_t> file(const char* path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class Apr : public ::testing::Test {
+class Apr : public vyrtest::DeviceTest {
  protected:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_EQ(m_->load_result(), 0);
-    fd_ = hd::open("/dev/hwaccess0", O_RDWR);
-    ASSERT_GE(fd_, 0);
-    vyrhw_vidmem_op op{};
-    op.op = VYRHW_VIDMEM_INIT;
-    op.a = 64u << 20;
-    op.b = 1;
-    op.c = 32u << 20;
-    op.e = 4u << 20;
-    ASSERT_EQ(kio(fd_, VYRHWIOC_VIDMEM, &op), 0);
+    DeviceTest::boot(manual_clock());
+    if (HasFatalFailure()) return;
+    init_video_memory();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(si(VYR_SI_CONTROL_INITIALIZE, 0).result, 0u);
     replies().clear();
     output_rate_code(1);  // 48 kHz
@@ -83,9 +75,8 @@ class Apr : public ::testing::Test {
   void TearDown() override {
     if (fd_ >= 0) {
       for (uint32_t e : {kSrc0, kSrc1, kDst, kSpdif, kDecoder}) si(VYR_SI_ELEMENT_CLEANUP, e);
-      hd::close(fd_);
     }
-    m_.reset();
+    DeviceTest::TearDown();
   }
   tag_HKD_DEVICE_INFO* info() { return &vyr_dev.info; }
 
@@ -184,8 +175,6 @@ class Apr : public ::testing::Test {
     return d[2] & 0xFFFFFF;
   }
 
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  int fd_ = -1;
 };
 
 std::vector<int16_t> stereo16(uint32_t frames, int seed) {

@@ -17,6 +17,7 @@
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
+#include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
@@ -26,17 +27,12 @@ namespace {
 constexpr uint32_t kVdc = DLM_SOURCE_VDC;
 constexpr uint32_t kCapture = DLM_SOURCE_CAPTURE;
 
-class Dlm : public ::testing::Test {
+class Dlm : public hkdtest::KernelBoard {
  protected:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_EQ(machine_->load_result(), 0);
-    cpu_ = std::make_unique<HkCpu>();
+    KernelBoard::SetUp();
+    if (HasFatalFailure()) return;
     off_ = std::make_unique<IntsOff>();
-    hkdtest::tap_start();
-    steps::clear();
     for (uint32_t d = 0; d < HKD_DISPLAYS; ++d) disp_timing[d] = {2199, 1124, 0, {}, 148500000};
     for (auto& p : pictures_) p = {};
     for (uint32_t i = 0; i < pictures_.size(); ++i) {
@@ -47,11 +43,9 @@ class Dlm : public ::testing::Test {
   }
   void TearDown() override {
     off_.reset();
-    cpu_.reset();
-    machine_.reset();
+    KernelBoard::TearDown();
   }
 
-  tag_HKD_DEVICE_INFO* info() { return &vyr_dev.info; }
   tag_PICT_DESC* pic(size_t i) { return &pictures_[i]; }
 
   // An overlay routed to a source, shown on a display, enabled.
@@ -117,8 +111,6 @@ class Dlm : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<vyrtest::TestMachine> machine_;
-  std::unique_ptr<HkCpu> cpu_;
   std::unique_ptr<IntsOff> off_;
   std::array<tag_PICT_DESC, 64> pictures_;
 };

@@ -23,18 +23,8 @@ VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO* info, uint32_t wo
 namespace tsptest {
 
 void Harness::SetUp() {
-  vyrtest::MachineOptions o;
-  o.manual_clock = true;
-  machine_ = std::make_unique<vyrtest::TestMachine>(o);
-  ASSERT_TRUE(machine_->ok());
-  cpu_ = std::make_unique<HkCpu>();
-  hkdtest::tap_start();
+  KernelBoard::SetUp();
   forget();
-}
-
-void Harness::TearDown() {
-  cpu_.reset();
-  machine_.reset();
 }
 
 int32_t Harness::put(uint32_t word, std::vector<uint32_t> payload) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/testing/test_machine.h"
@@ -30,12 +31,10 @@ constexpr uint32_t word_of(uint32_t component, uint32_t command, uint32_t length
 constexpr uint32_t command_of(uint32_t word) { return (word >> 5) & 0xFFFFu; }
 constexpr uint32_t component_of(uint32_t word) { return (word >> 21) & 0x3Fu; }
 
-class Harness : public ::testing::Test {
+class Harness : public hkdtest::KernelBoard {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
-  tag_HKD_DEVICE_INFO* info() { return &vyr_dev.info; }
   // A component message through the dispatcher; its result.
   int32_t put(uint32_t word, std::vector<uint32_t> payload = {});
   // Everything sent to user space of a component since the last forget().
@@ -47,8 +46,6 @@ class Harness : public ::testing::Test {
   // itself), then the routine runs with them.
   uint32_t tps_interrupt(int input);
 
-  std::unique_ptr<vyrtest::TestMachine> machine_;
-  std::unique_ptr<HkCpu> cpu_;
 };
 
 }  // namespace tsptest
