@@ -32,6 +32,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_device.h"
@@ -83,7 +84,6 @@ uint32_t vdc(uint32_t command, uint32_t length = 0, uint32_t virt = kVirt, uint3
   return HkdMessageWord(length != 0, HWL_VDC, (phys << 15) | (virt << 13) | command, length) | (length ? 0 : arg);
 }
 
-void no_sleep(uint32_t) {}
 
 // Kernel state is read and changed with the CPU held, as kernel code would.
 template <class F>
@@ -93,16 +93,10 @@ auto kernel(F f) {
   return f();
 }
 
-class VdcHost : public ::testing::Test {
+class VdcHost : public chiptest::ChipBoard {
  protected:
   void SetUp() override {
-    VyrCore_HostSetSleeper(no_sleep);
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(m_->load_result(), 0);
-    ASSERT_EQ(Hwl_Open(0, &ctx_), 0);
+    ASSERT_NO_FATAL_FAILURE(start_board(manual_clock()));
     kernel([] {
       hkdtest::tap_start();
       // The display services switch display 0's vertical blank on.
@@ -115,16 +109,11 @@ class VdcHost : public ::testing::Test {
     rec().parsed.clear();
   }
   void TearDown() override {
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    m_.reset();
+    end_board();
   }
 
   int send(uint32_t word, std::vector<uint32_t> payload = {}) {
-    return FwHki_Send(ctx_, word, payload.empty() ? nullptr : payload.data());
+    return FwHki_Send(context_, word, payload.empty() ? nullptr : payload.data());
   }
   // One refresh of display 0: its vertical-blank interrupt.
   void refresh() { chip::intc_set_status(GEN_INT_STATUS, 1); }
@@ -166,8 +155,6 @@ class VdcHost : public ::testing::Test {
     ASSERT_EQ(run_state(), VDC_RUN_RUNNING);
   }
 
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* ctx_ = nullptr;
 };
 
 TEST_F(VdcHost, ASessionByMessagesFromOpenToTheRunningDecoder) {
@@ -221,7 +208,7 @@ TEST_F(VdcHost, ASessionByMessagesFromOpenToTheRunningDecoder) {
     forget_sent();
     uint32_t reply_word = vdc(VDC_QUERY_DYNAMIC, q.words);
     uint32_t reply[6] = {};
-    ASSERT_EQ(FwHki_SendReceive(ctx_, vdc(VDC_QUERY_DYNAMIC, 0, kVirt, kPhys, q.kind), nullptr, &reply_word, reply, -1),
+    ASSERT_EQ(FwHki_SendReceive(context_, vdc(VDC_QUERY_DYNAMIC, 0, kVirt, kPhys, q.kind), nullptr, &reply_word, reply, -1),
               0);
     EXPECT_EQ(HkdMsgLength(reply_word), q.words);
     EXPECT_EQ(vdc_msg_command(reply_word), VDC_QUERY_DYNAMIC);
@@ -271,7 +258,7 @@ TEST_F(VdcHost, StopPlaybackIsAnsweredOnlyWhenPlayControlHasReleasedTheDecoder) 
   int result = -1;
   uint32_t reply_word = vdc(VDC_STOP_PLAYBACK);
   std::thread requester(
-      [&] { result = FwHki_SendReceive(ctx_, vdc(VDC_STOP_PLAYBACK), nullptr, &reply_word, nullptr, -1); });
+      [&] { result = FwHki_SendReceive(context_, vdc(VDC_STOP_PLAYBACK), nullptr, &reply_word, nullptr, -1); });
   ASSERT_TRUE(parsed(vdc(VDC_STOP_PLAYBACK)));
   EXPECT_TRUE(sent_by_vdc(VDC_STOP_PLAYBACK).empty()) << "no answer before play control ran";
   EXPECT_EQ(run_state(), VDC_RUN_STOPPED);

@@ -184,7 +184,7 @@ class DmxBoard : public ::testing::Test {
     DMX_HostSetConsoleSink(nullptr);
     if (!m_) return;
     tspmodel::stop();
-    tspftest::end_board(m_);
+    tspftest::end_tspf_board(m_);
   }
   static void no_sleep(uint32_t) {}
 

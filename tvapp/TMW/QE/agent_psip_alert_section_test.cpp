@@ -110,7 +110,7 @@ class AlertBoard : public ::testing::Environment {
     for (auto& [size, record] : take_alerts()) dal_free(record);
     if (dmx_) DMX_Close(dmx_);
     tspmodel::stop();
-    tspftest::end_board(machine_);
+    tspftest::end_tspf_board(machine_);
   }
 
   static inline SiEngineInstance* engine = nullptr;

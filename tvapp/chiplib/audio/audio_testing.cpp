@@ -298,26 +298,9 @@ void AudioBoard::SetUp() {
   reset_shared();
   g_reply = {};
   steps::clear();
-  VyrCore_HostSetSleeper(board_sleep);
-  vyrtest::MachineOptions o;
-  o.manual_clock = true;
-  m_ = std::make_unique<vyrtest::TestMachine>(o);
-  ASSERT_TRUE(m_->ok());
-  ASSERT_EQ(m_->load_result(), 0);
-  ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+  ASSERT_NO_FATAL_FAILURE(start_board(manual_clock(), board_sleep, &console_));
   steps::clear();
   console_.clear();
-}
-
-void AudioBoard::TearDown() {
-  if (!m_) return;
-  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-  context_ = nullptr;
-  VyrCore_Terminate();
-  Os_Initialize(0);
-  VyrCore_HostForgetCore();
-  VyrCore_HostSetSleeper(nullptr);
-  m_.reset();
 }
 
 }  // namespace audiotest

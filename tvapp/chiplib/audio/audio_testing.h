@@ -49,6 +49,7 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/audio/audio_component.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
 
@@ -110,17 +111,14 @@ std::vector<uint8_t> sox_apply(const std::vector<uint8_t>& raw, const char* effe
 // Runs body in a forked child with the chip open as a process of its own.
 using chiptest::run_in_process;
 
-class AudioBoard : public ::testing::Test {
+class AudioBoard : public chiptest::ChipBoard {
  protected:
   void SetUp() override;
-  void TearDown() override;
   std::string console() const { return console_.text(); }
   bool printed(const std::string& text) const { return console_.contains(text); }
   void clear_console() { console_.clear(); }
 
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* context_ = nullptr;
 };
 
 }  // namespace audiotest

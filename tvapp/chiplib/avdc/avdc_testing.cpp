@@ -41,7 +41,6 @@ void record(const Entry& e) {
   the_log().entries.push_back(e);
 }
 
-void no_sleep(uint32_t) {}
 
 }  // namespace
 
@@ -119,28 +118,12 @@ void AvdcBoard::SetUp() {
   // with a fresh process: a time stamp of the last test's service (on its
   // own clock) would make this board's first service due at once.
   vdec::VdecResetProcessVars();
-  VyrCore_HostSetSleeper(no_sleep);
-  vyrtest::MachineOptions o;
-  o.manual_clock = true;
+  vyrtest::MachineOptions o = manual_clock();
   if (device_word_) o.chip.device_word = device_word_;
-  m_ = std::make_unique<vyrtest::TestMachine>(o);
-  ASSERT_TRUE(m_->ok());
-  ASSERT_EQ(m_->load_result(), 0);
-  ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+  ASSERT_NO_FATAL_FAILURE(start_board(o, chiptest::no_sleep, &console_));
   clear();
   steps::clear();
   console_.clear();
-}
-
-void AvdcBoard::TearDown() {
-  if (!m_) return;
-  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-  context_ = nullptr;
-  VyrCore_Terminate();
-  Os_Initialize(0);
-  VyrCore_HostForgetCore();
-  VyrCore_HostSetSleeper(nullptr);
-  m_.reset();
 }
 
 HWL_HANDLE AvdcBoard::open(uint32_t name, uint32_t* exists) {

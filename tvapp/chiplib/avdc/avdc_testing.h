@@ -15,6 +15,7 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/avdc/avdc_state.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/os/os_testing.h"
 
 namespace avdctest {
@@ -46,10 +47,9 @@ uint32_t kernel_sample_rate();
 // True while a request of this process waits for the kernel side's reply.
 bool reply_waiter_asleep();
 
-class AvdcBoard : public ::testing::Test {
+class AvdcBoard : public chiptest::ChipBoard {
  protected:
   void SetUp() override;
-  void TearDown() override;
   // Opens a name shared and checks the result.
   HWL_HANDLE open(uint32_t name, uint32_t* exists = nullptr);
   AvdcContext* shared() const { return Avdc_FrameContext(context_->frame); }
@@ -60,8 +60,6 @@ class AvdcBoard : public ::testing::Test {
   // The chip's device word (revision << 16 | device id); 0: the set's main chip.
   uint32_t device_word_ = 0;
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* context_ = nullptr;
 };
 
 }  // namespace avdctest

@@ -61,7 +61,6 @@ Log* log() {
   return shared;
 }
 
-void no_sleep(uint32_t) {}
 
 }  // namespace
 
@@ -211,27 +210,10 @@ void CaptureBoard::SetUp() {
   std::memset(log(), 0, sizeof(Log));
   log()->failing_id = -1;
   steps::clear();
-  VyrCore_HostSetSleeper(no_sleep);
-  vyrtest::MachineOptions o;
-  o.manual_clock = true;
-  m_ = std::make_unique<vyrtest::TestMachine>(o);
-  ASSERT_TRUE(m_->ok());
-  ASSERT_EQ(m_->load_result(), 0);
-  ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+  ASSERT_NO_FATAL_FAILURE(start_board(manual_clock(), chiptest::no_sleep, &console_));
   clear_messages();
   steps::clear();
   console_.clear();
-}
-
-void CaptureBoard::TearDown() {
-  if (!m_) return;
-  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-  context_ = nullptr;
-  VyrCore_Terminate();
-  Os_Initialize(0);
-  VyrCore_HostForgetCore();
-  VyrCore_HostSetSleeper(nullptr);
-  m_.reset();
 }
 
 HWL_HANDLE CaptureBoard::open(uint32_t name, uint32_t mode, uint32_t* existed) {

@@ -15,6 +15,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_hki.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
@@ -91,10 +92,9 @@ class HeldOpen {
 
 // The board with the chip open (context_), the message log and the empty
 // steps' journal cleared.
-class CaptureBoard : public ::testing::Test {
+class CaptureBoard : public chiptest::ChipBoard {
  protected:
   void SetUp() override;
-  void TearDown() override;
   // Opens and checks the result.
   HWL_HANDLE open(uint32_t name, uint32_t mode = kVcModeShared, uint32_t* existed = nullptr);
   VcSharedData* shared() const { return HwlFramexVcShared(context_->frame); }
@@ -104,8 +104,6 @@ class CaptureBoard : public ::testing::Test {
   static void set_reg(uint32_t offset, uint32_t value);
 
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* context_ = nullptr;
 };
 
 // A notification of the kernel capture service, as the kernel side sends

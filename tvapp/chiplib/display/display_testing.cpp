@@ -48,8 +48,6 @@ Log* log() {
   return shared;
 }
 
-void no_sleep(uint32_t) {}
-
 std::vector<PllRequest>& pll_log() {
   static std::vector<PllRequest> requests;
   return requests;
@@ -106,17 +104,13 @@ void DisplayBoard::start(const BoardOptions& b) {
   ASSERT_NE(log(), nullptr);
   std::memset(log(), 0, sizeof(Log));
   steps::clear();
-  VyrCore_HostSetSleeper(no_sleep);
-  vyrtest::MachineOptions o;
-  o.manual_clock = true;
+  vyrtest::MachineOptions o = manual_clock();
   if (b.device_word) o.chip.device_word = b.device_word;
-  m_ = std::make_unique<vyrtest::TestMachine>(o);
-  ASSERT_TRUE(m_->ok());
-  ASSERT_EQ(m_->load_result(), 0);
+  ASSERT_NO_FATAL_FAILURE(power_on(o));
   if (b.nvm_file) {
     ASSERT_EQ(bfs::write_file(kNvmConfigFile, b.nvm_file, std::strlen(b.nvm_file)), 0);
   }
-  ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+  ASSERT_NO_FATAL_FAILURE(open_chip(&console_));
   clear_messages();
   clear_pll_requests();
   refuse_pll_sets(0);
@@ -125,18 +119,7 @@ void DisplayBoard::start(const BoardOptions& b) {
   console_.clear();
 }
 
-void DisplayBoard::stop() {
-  if (!m_) return;
-  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-  context_ = nullptr;
-  VyrCore_Terminate();
-  Os_Initialize(0);
-  VyrCore_HostForgetCore();
-  VyrCore_HostSetSleeper(nullptr);
-  m_.reset();
-}
-
-void DisplayBoard::TearDown() { stop(); }
+void DisplayBoard::stop() { end_board(); }
 
 HWL_HANDLE DisplayBoard::open_display(uint32_t name, uint32_t mode, uint32_t* already_open) {
   HWL_HANDLE h = nullptr;

@@ -12,6 +12,7 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
@@ -70,10 +71,9 @@ struct BoardOptions {
 };
 
 // The board with the chip open (context_) and the display log cleared.
-class DisplayBoard : public ::testing::Test {
+class DisplayBoard : public chiptest::ChipBoard {
  protected:
   void SetUp() override { start(BoardOptions()); }
-  void TearDown() override;
   void start(const BoardOptions& b);
   void stop();
   // Opens a display shared and checks the result.
@@ -88,8 +88,6 @@ class DisplayBoard : public ::testing::Test {
   }
 
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* context_ = nullptr;
 };
 
 }  // namespace disptest

@@ -23,6 +23,7 @@
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
@@ -83,32 +84,19 @@ uint32_t divider(uint32_t tap) {
   return v;
 }
 
-class FwAudio : public ::testing::Test {
+class FwAudio : public chiptest::ChipBoard {
  protected:
   void SetUp() override {
-    VyrCore_HostSetSleeper(board_sleep);
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(m_->load_result(), 0);
-    ASSERT_EQ(Hwl_Open(0, &ctx_), 0) << console_.text();
-    ASSERT_EQ(Hwl_SetDebugLevel(ctx_, HWL_FRAMEWORK, 6, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(start_board(manual_clock(), board_sleep, &console_));
+    ASSERT_EQ(Hwl_SetDebugLevel(context_, HWL_FRAMEWORK, 6, 0), 0);
     steps::clear();
   }
   void TearDown() override {
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    m_.reset();
+    end_board();
   }
-  FwAudioShared* shared() { return FwAudio_Shared(ctx_->frame); }
+  FwAudioShared* shared() { return FwAudio_Shared(context_->frame); }
 
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* ctx_ = nullptr;
 };
 
 // ---- The first open of the chip ----
@@ -158,14 +146,14 @@ int close_the_others_container(void*) {
 
 TEST_F(FwAudio, ContainerOpensOnceAndIsFreedWhenItsProcessDies) {
   HWL_HANDLE h = nullptr;
-  EXPECT_EQ(Hwl_AudioContainerOpen(ctx_, kHwlAudioContainerPrimary, nullptr, 0, 256), 1);
-  EXPECT_EQ(Hwl_AudioContainerOpen(ctx_, 0x10002, &h, 0, 256), 21);
-  EXPECT_EQ(Hwl_AudioContainerOpen(ctx_, kHwlAudioContainerPrimary, &h, 0, 512), 7);
-  ASSERT_EQ(Hwl_AudioContainerOpen(ctx_, kHwlAudioContainerPrimary, &h, 0, -1), 0);
-  EXPECT_EQ(frame_word(ctx_, 0x2EB98), 1u);
+  EXPECT_EQ(Hwl_AudioContainerOpen(context_, kHwlAudioContainerPrimary, nullptr, 0, 256), 1);
+  EXPECT_EQ(Hwl_AudioContainerOpen(context_, 0x10002, &h, 0, 256), 21);
+  EXPECT_EQ(Hwl_AudioContainerOpen(context_, kHwlAudioContainerPrimary, &h, 0, 512), 7);
+  ASSERT_EQ(Hwl_AudioContainerOpen(context_, kHwlAudioContainerPrimary, &h, 0, -1), 0);
+  EXPECT_EQ(frame_word(context_, 0x2EB98), 1u);
   EXPECT_EQ(static_cast<HwlAudioContainer*>(h)->oversampling, 256u);
   HWL_HANDLE second = nullptr;
-  EXPECT_EQ(Hwl_AudioContainerOpen(ctx_, kHwlAudioContainerPrimary, &second, 0, 256), 24);
+  EXPECT_EQ(Hwl_AudioContainerOpen(context_, kHwlAudioContainerPrimary, &second, 0, 256), 24);
 
   EXPECT_EQ(Hwl_AudioContainerSetFs(h, 88200, 0), 7) << "88.2 kHz is not in the table";
   Hwl_AudioContainerSetFs(h, 88020, 0);
@@ -174,19 +162,19 @@ TEST_F(FwAudio, ContainerOpensOnceAndIsFreedWhenItsProcessDies) {
   EXPECT_EQ(vyrtest::run_in_child(close_the_others_container, nullptr), 0);
 
   ASSERT_EQ(Hwl_AudioContainerClose(h), 0);
-  EXPECT_EQ(frame_word(ctx_, 0x2EB98), 0u);
+  EXPECT_EQ(frame_word(context_, 0x2EB98), 0u);
   EXPECT_EQ(Hwl_AudioContainerClose(h), 3) << "closed";
 
   // A process that dies with it open: the kernel's clean-up clears its
   // number word, and the next open succeeds.
   EXPECT_EQ(vyrtest::run_in_child(open_container_and_die, nullptr), 0);
-  ASSERT_TRUE(eventually([&] { return frame_word(ctx_, 0x2EB98) == 0; })) << "freed by the clean-up";
-  EXPECT_EQ(Hwl_AudioContainerOpen(ctx_, kHwlAudioContainerPrimary, &h, 0, 256), 0);
+  ASSERT_TRUE(eventually([&] { return frame_word(context_, 0x2EB98) == 0; })) << "freed by the clean-up";
+  EXPECT_EQ(Hwl_AudioContainerOpen(context_, kHwlAudioContainerPrimary, &h, 0, 256), 0);
 }
 
 TEST_F(FwAudio, SetFsProgramsTheAudioPllsFromTheBoardsCrystal) {
   HWL_HANDLE h = nullptr;
-  ASSERT_EQ(Hwl_AudioContainerOpen(ctx_, kHwlAudioContainerPrimary, &h, 0, 256), 0);
+  ASSERT_EQ(Hwl_AudioContainerOpen(context_, kHwlAudioContainerPrimary, &h, 0, 256), 0);
   ASSERT_EQ(Hwl_AudioContainerBind(h, 0, 0), 0);
   steps::clear();
   for (uint32_t tap : {10u, 11u, 12u, 13u, 14u, 15u, 16u, 18u}) ASSERT_EQ(VyrCore_PllSetPostDivider(0, tap, 3), 0);
@@ -224,7 +212,7 @@ TEST_F(FwAudio, SetFsProgramsTheAudioPllsFromTheBoardsCrystal) {
 
 TEST_F(FwAudio, BindingAnI2sInputChecksItsName) {
   HWL_HANDLE h = nullptr;
-  ASSERT_EQ(Hwl_AudioContainerOpen(ctx_, kHwlAudioContainerPrimary, &h, 0, 256), 0);
+  ASSERT_EQ(Hwl_AudioContainerOpen(context_, kHwlAudioContainerPrimary, &h, 0, 256), 0);
   uint32_t source_record = 0;
   const uint32_t two = 2, one = 1;
   steps::output("I2SI_GetInstanceName", 1, &two, sizeof two);
@@ -272,14 +260,14 @@ int child_owns(void* arg) {
 TEST_F(FwAudio, OwnershipAcrossTwoProcesses) {
   OwnershipOrders orders{0};
   ASSERT_EQ(vyrtest::run_in_child(child_owns, &orders), 0);
-  EXPECT_EQ(Fw_SetA2DOwner(ctx_, HWL_FE, 1, 1), 23) << "the A2D is the analogue audio decoder's";
-  EXPECT_EQ(Fw_SetA2DOwner(ctx_, HWL_FE, 1, 0), 7);
+  EXPECT_EQ(Fw_SetA2DOwner(context_, HWL_FE, 1, 1), 23) << "the A2D is the analogue audio decoder's";
+  EXPECT_EQ(Fw_SetA2DOwner(context_, HWL_FE, 1, 0), 7);
   EXPECT_EQ((chip::reg_peek(0xBA4) >> 8) & 7u, 7u);
-  EXPECT_EQ(Fw_SetA2DOwner(ctx_, 5, 1, 1), 2);
-  EXPECT_EQ(Fw_SetA2DOwner(ctx_, HWL_FE, 4, 1), 8);
+  EXPECT_EQ(Fw_SetA2DOwner(context_, 5, 1, 1), 2);
+  EXPECT_EQ(Fw_SetA2DOwner(context_, HWL_FE, 4, 1), 8);
 
   // FIFO A stopped: {7, 1} takes it and the kind-5 owner moves to B.
-  ASSERT_EQ(Acquire_Fifo(ctx_, {7, 1}), 0);
+  ASSERT_EQ(Acquire_Fifo(context_, {7, 1}), 0);
   EXPECT_EQ(shared()->owners[0].kind, 7u);
   EXPECT_EQ(shared()->owners[1].kind, 5u);
   EXPECT_EQ(shared()->selectors[1], 1u) << "with its selector";
@@ -287,68 +275,68 @@ TEST_F(FwAudio, OwnershipAcrossTwoProcesses) {
   EXPECT_EQ(chip::reg_peek(kAfoSelectReg) & 0x3Fu, 0u | 1u << 2 | 2u << 4);
   EXPECT_TRUE(chip::reg_peek(0x26D4) & (1u << 30)) << "the kind-5 owner sits on B";
   FwAfoPair owner{};
-  ASSERT_EQ(FwAfo_GetFifoOwner(ctx_, 1, &owner), 0);
+  ASSERT_EQ(FwAfo_GetFifoOwner(context_, 1, &owner), 0);
   EXPECT_EQ(owner.kind, 5u);
 
   // A running FIFO is not taken.
-  ASSERT_EQ(Release_Fifo(ctx_, {7, 1}), 0);
-  EXPECT_EQ(Release_Fifo(ctx_, {7, 1}), 7);
+  ASSERT_EQ(Release_Fifo(context_, {7, 1}), 0);
+  EXPECT_EQ(Release_Fifo(context_, {7, 1}), 7);
   shared()->owners[0] = {5, 2};
   chip::reg_poke(kAfoEnableReg, chip::reg_peek(kAfoEnableReg) | 1u << 27);
-  EXPECT_EQ(Acquire_Fifo(ctx_, {7, 1}), 23);
+  EXPECT_EQ(Acquire_Fifo(context_, {7, 1}), 23);
   EXPECT_EQ(shared()->owners[0].sub, 2u);
-  EXPECT_EQ(Acquire_Fifo(ctx_, {9, 1}), 2);
+  EXPECT_EQ(Acquire_Fifo(context_, {9, 1}), 2);
 
   // The interrupt of the FIFO that serves {12, 1}: the decoder's route
   // (kind 5 on B) with the mux flags 0x4 and 0x2.
   shared()->mux_flags = 0x6;
   uint32_t index = 9;
-  ASSERT_EQ(FwAfo_GetFifoIndex(ctx_, {12, 1}, &index), 0);
+  ASSERT_EQ(FwAfo_GetFifoIndex(context_, {12, 1}, &index), 0);
   EXPECT_EQ(index, 1u);
-  ASSERT_EQ(FwAfo_AcquireFifoInt(ctx_, {12, 1}, &index), 0);
+  ASSERT_EQ(FwAfo_AcquireFifoInt(context_, {12, 1}, &index), 0);
   EXPECT_EQ(index, 1u);
   orders.step = 1;
   EXPECT_EQ(vyrtest::run_in_child(child_owns, &orders), 0);
-  EXPECT_EQ(FwAfo_ReleaseFifoInt(ctx_, {12, 3}, 1), 7);
-  EXPECT_EQ(FwAfo_ReleaseFifoInt(ctx_, {12, 1}, 4), 0) << "index 4: nothing to release";
-  EXPECT_EQ(FwAfo_ReleaseFifoInt(ctx_, {12, 1}, 1), 0);
-  EXPECT_EQ(FwAfo_AcquireFifoInt(ctx_, {5, 1}, &index), 2);
+  EXPECT_EQ(FwAfo_ReleaseFifoInt(context_, {12, 3}, 1), 7);
+  EXPECT_EQ(FwAfo_ReleaseFifoInt(context_, {12, 1}, 4), 0) << "index 4: nothing to release";
+  EXPECT_EQ(FwAfo_ReleaseFifoInt(context_, {12, 1}, 1), 0);
+  EXPECT_EQ(FwAfo_AcquireFifoInt(context_, {5, 1}, &index), 2);
   // Without the mux flags the route is not possible now.
   shared()->mux_flags = 0;
-  EXPECT_EQ(FwAfo_GetFifoIndex(ctx_, {12, 1}, &index), 15);
+  EXPECT_EQ(FwAfo_GetFifoIndex(context_, {12, 1}, &index), 15);
   EXPECT_EQ(index, kAfoNoFifo);
-  EXPECT_EQ(FwAfo_GetFifoIndex(ctx_, {13, 1}, &index), 2);
+  EXPECT_EQ(FwAfo_GetFifoIndex(context_, {13, 1}, &index), 2);
 }
 
 // ---- Flushes and drains ----
 
 TEST_F(FwAudio, ADrainThatNeverEndsGivesUpAfterOneSecond) {
-  ASSERT_EQ(FwAfo_Fifo_StartStream(ctx_, 0, 0, 5), 0);
+  ASSERT_EQ(FwAfo_Fifo_StartStream(context_, 0, 0, 5), 0);
   EXPECT_EQ(chip::reg_peek(kAfoEnableReg) & (1u << 13 | 1u << 31), 1u << 13 | 1u << 31);
   audiomodel::withhold_drained(1, true);
   const uint64_t t0 = VyrCore_GetTimeMs();
-  EXPECT_EQ(FwAfo_Fifo_StopStream(ctx_, 5, 0), 21);
+  EXPECT_EQ(FwAfo_Fifo_StopStream(context_, 5, 0), 21);
   const uint64_t waited = VyrCore_GetTimeMs() - t0;
   EXPECT_GE(waited, 1000u);
   EXPECT_LE(waited, 1002u);
   EXPECT_EQ(chip::reg_peek(kAfoEnableReg) & (1u << 31), 0u) << "the input is switched off";
   audiomodel::withhold_drained(1, false);
-  ASSERT_EQ(FwAfo_Fifo_StartStream(ctx_, 0, 0, 5), 0);
+  ASSERT_EQ(FwAfo_Fifo_StartStream(context_, 0, 0, 5), 0);
   const uint64_t t1 = VyrCore_GetTimeMs();
-  EXPECT_EQ(FwAfo_Fifo_StopStream(ctx_, 5, 0), 0);
+  EXPECT_EQ(FwAfo_Fifo_StopStream(context_, 5, 0), 0);
   EXPECT_LT(VyrCore_GetTimeMs() - t1, 2u);
-  EXPECT_EQ(FwAfo_Fifo_StartStream(ctx_, 0, 0, 4), 7);
+  EXPECT_EQ(FwAfo_Fifo_StartStream(context_, 0, 0, 4), 7);
   EXPECT_EQ(FwAfo_Fifo_StopStream(nullptr, 5, 0), 3);
 }
 
 TEST_F(FwAudio, AFlushWaitsThirtyMillisecondsForTheEmptyBit) {
-  ASSERT_EQ(FwAfo_Fifo_StartStream(ctx_, 0, 0, 2), 0);
+  ASSERT_EQ(FwAfo_Fifo_StartStream(context_, 0, 0, 2), 0);
   uint32_t running = 0;
   ASSERT_EQ(FwAfo_GetStatus(0, 2, &running), 0);
   EXPECT_EQ(running, 1u);
   audiomodel::withhold_empty(2, true);
   const uint64_t t0 = VyrCore_GetTimeMs();
-  EXPECT_EQ(FwAfo_Fifo_StopStream(ctx_, 2, 1), 1);
+  EXPECT_EQ(FwAfo_Fifo_StopStream(context_, 2, 1), 1);
   EXPECT_GE(VyrCore_GetTimeMs() - t0, 30u);
   EXPECT_NE(console_.text().find("FIFO reset failed, ERROR! 1"), std::string::npos) << console_.text();
   ASSERT_EQ(FwAfo_GetStatus(0, 2, &running), 0);
@@ -356,8 +344,8 @@ TEST_F(FwAudio, AFlushWaitsThirtyMillisecondsForTheEmptyBit) {
   EXPECT_EQ(chip::reg_peek(kAfoFlushReg) >> kAfoFlushRequestShift & 0xFu, 0u) << "the request dropped";
 
   audiomodel::withhold_empty(2, false);
-  ASSERT_EQ(FwAfo_Fifo_StartStream(ctx_, 0, 0, 2), 0);
-  EXPECT_EQ(FwAfo_Fifo_StopStream(ctx_, 2, 1), 0);
+  ASSERT_EQ(FwAfo_Fifo_StartStream(context_, 0, 0, 2), 0);
+  EXPECT_EQ(FwAfo_Fifo_StopStream(context_, 2, 1), 0);
   ASSERT_EQ(FwAfo_GetStatus(0, 2, &running), 0);
   EXPECT_EQ(running, 0u);
   EXPECT_EQ(FwAfo_GetStatus(0, 4, &running), 7);

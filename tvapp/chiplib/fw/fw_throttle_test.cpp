@@ -20,6 +20,7 @@
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/fw_throttle.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
@@ -148,10 +149,9 @@ void level_callback(void* user, int32_t a, int32_t b) {
   l->calls.push_back({a, b});
 }
 
-class Throttle : public ::testing::Test {
+class Throttle : public chiptest::ChipBoard {
  protected:
   void SetUp() override {
-    VyrCore_HostSetSleeper(board_sleeper);
     g_round_sleeps = 0;
     {
       std::lock_guard<std::mutex> g(script().lock);
@@ -162,20 +162,12 @@ class Throttle : public ::testing::Test {
       script().armed.clear();
       script().released.clear();
     }
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_EQ(m_->load_result(), 0);
-    ASSERT_EQ(Hwl_Open(0, &ctx_), 0) << console_.text();
-    ASSERT_EQ(Hwl_SetDebugLevel(ctx_, HWL_FRAMEWORK, 5, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(start_board(manual_clock(), board_sleeper, &console_));
+    ASSERT_EQ(Hwl_SetDebugLevel(context_, HWL_FRAMEWORK, 5, 0), 0);
   }
   void TearDown() override {
     while (HwlProcessContextTable[0]) close_now();
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    m_.reset();
+    end_board();
   }
   // Closes the chip; a throttling thread still running ends at its next round.
   void close_now() {
@@ -213,8 +205,6 @@ class Throttle : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* ctx_ = nullptr;
   ostest::ConsoleCapture console_;
   Levels levels_;
   uint32_t rounds_ = 0;
@@ -222,20 +212,20 @@ class Throttle : public ::testing::Test {
 
 TEST_F(Throttle, APipeFedByTheTunerAnswersSeven) {
   script().source = 4;
-  EXPECT_EQ(FwThrottleProcedure(ctx_, kPipe, kA, nullptr, 0, level_callback, &levels_), 7);
-  EXPECT_EQ(FwThrottleProcedureStop(ctx_, kPipe), 7);
+  EXPECT_EQ(FwThrottleProcedure(context_, kPipe, kA, nullptr, 0, level_callback, &levels_), 7);
+  EXPECT_EQ(FwThrottleProcedureStop(context_, kPipe), 7);
   script().source = kFwThrottleSourceBm2;
-  EXPECT_EQ(FwThrottleProcedure(ctx_, kPipe, nullptr, reinterpret_cast<void*>(-1), 0, level_callback, &levels_), 3)
+  EXPECT_EQ(FwThrottleProcedure(context_, kPipe, nullptr, reinterpret_cast<void*>(-1), 0, level_callback, &levels_), 3)
       << "no handle given";
   EXPECT_EQ(FwThrottleProcedure(nullptr, kPipe, kA, nullptr, 0, level_callback, &levels_), 3);
-  EXPECT_EQ(FwThrottleProcedure(ctx_, nullptr, kA, nullptr, 0, level_callback, &levels_), 3);
-  EXPECT_EQ(FwThrottleProcedureStop(ctx_, kPipe), 0) << "input 2 was never throttled";
-  EXPECT_EQ(ctx_->frame->throttle_active, 0u);
+  EXPECT_EQ(FwThrottleProcedure(context_, nullptr, kA, nullptr, 0, level_callback, &levels_), 3);
+  EXPECT_EQ(FwThrottleProcedureStop(context_, kPipe), 0) << "input 2 was never throttled";
+  EXPECT_EQ(context_->frame->throttle_active, 0u);
 }
 
 TEST_F(Throttle, AThousandByteFifoArmsAtNineHundred) {
   script().a.index = 2;
-  ASSERT_EQ(FwThrottleProcedure(ctx_, kPipe, kA, nullptr, 0, level_callback, &levels_), 0);
+  ASSERT_EQ(FwThrottleProcedure(context_, kPipe, kA, nullptr, 0, level_callback, &levels_), 0);
   ASSERT_EQ(script().armed.size(), 1u);
   EXPECT_EQ(script().armed[0].si, kA);
   EXPECT_EQ(script().armed[0].index, 2u);
@@ -243,30 +233,30 @@ TEST_F(Throttle, AThousandByteFifoArmsAtNineHundred) {
   EXPECT_TRUE(console_.contains("********** FwHdwThrottleEnable(): BufferIndex = 2, FifoSize = 900 **********)\r\n"));
   EXPECT_TRUE(console_.contains("ThrottlingThread(0) started, Synchronization Semaphore released\r\n"));
   EXPECT_TRUE(console_.contains("FwThrottleProcedure(0) initial leak rate 3\r\n"));
-  EXPECT_EQ(ctx_->frame->throttle_active, 1u);
-  EXPECT_EQ(ctx_->throttle[0].enabled_buffers, 1u << 2);
+  EXPECT_EQ(context_->frame->throttle_active, 1u);
+  EXPECT_EQ(context_->throttle[0].enabled_buffers, 1u << 2);
   // The M433 is at the device-id limit: levels are handed on, no leak rate.
   round(250, 0);
   EXPECT_EQ(levels_.calls.back(), std::make_pair(250, -1));
   EXPECT_FALSE(console_.contains("HwlThrottle["));
   // Stopping on this chip gives the buffers back to the pipe.
   std::atomic<int> stopped{99};
-  std::thread stopper([&] { stopped = FwThrottleProcedureStop(ctx_, kPipe); });
-  ASSERT_TRUE(spin_until([&] { return ctx_->throttle[0].run == 0; }));
+  std::thread stopper([&] { stopped = FwThrottleProcedureStop(context_, kPipe); });
+  ASSERT_TRUE(spin_until([&] { return context_->throttle[0].run == 0; }));
   pc::advance(20 * kMs);
   stopper.join();
   EXPECT_EQ(stopped, 0);
   EXPECT_EQ(script().released, std::vector<uint32_t>{1u << 2});
-  EXPECT_EQ(ctx_->throttle[0].thread, nullptr);
-  EXPECT_EQ(ctx_->frame->throttle_active, 0u);
+  EXPECT_EQ(context_->throttle[0].thread, nullptr);
+  EXPECT_EQ(context_->frame->throttle_active, 0u);
 }
 
 TEST_F(Throttle, RoundsOnAnOlderChipReportLeakRates) {
   // The kernel module drives only the M423, the M433 and the 4886: the
   // context stands in for a chip of an earlier family.
-  ctx_->chip_info.device_id = 0x4865;
-  ASSERT_EQ(FwThrottleProcedure(ctx_, kPipe, kA, kB, 0, level_callback, &levels_), 0);
-  EXPECT_EQ(ctx_->throttle[0].enabled_buffers, 0x3u);
+  context_->chip_info.device_id = 0x4865;
+  ASSERT_EQ(FwThrottleProcedure(context_, kPipe, kA, kB, 0, level_callback, &levels_), 0);
+  EXPECT_EQ(context_->throttle[0].enabled_buffers, 0x3u);
   simodel::set_leak_rate(1, 40);
   round(200, 500);  // 20 %: 40 - 20 is raised to 30
   EXPECT_TRUE(console_.contains("HwlThrottle[L]: LeakRate value of 30 (LastFifoLevel = 0)\r\n")) << console_.text();
@@ -285,8 +275,8 @@ TEST_F(Throttle, RoundsOnAnOlderChipReportLeakRates) {
 }
 
 TEST_F(Throttle, CloseEndsTheThread) {
-  ASSERT_EQ(FwThrottleProcedure(ctx_, kPipe, kA, nullptr, 0, level_callback, &levels_), 0);
-  ASSERT_NE(ctx_->throttle[0].thread, nullptr);
+  ASSERT_EQ(FwThrottleProcedure(context_, kPipe, kA, nullptr, 0, level_callback, &levels_), 0);
+  ASSERT_NE(context_->throttle[0].thread, nullptr);
   round(10, 0);
   close_now();
   EXPECT_EQ(HwlProcessContextTable[0], nullptr);

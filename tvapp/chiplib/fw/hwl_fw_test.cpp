@@ -28,6 +28,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/fw_collect.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/fw_notify.h"
@@ -100,17 +101,11 @@ bool eventually(F done, int ms = 3000) {
   return done();
 }
 
-void no_sleep(uint32_t) {}
 
-class HwlFrame : public ::testing::Test {
+class HwlFrame : public chiptest::ChipBoard {
  protected:
   void SetUp() override {
-    VyrCore_HostSetSleeper(no_sleep);
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(m_->load_result(), 0);
+    ASSERT_NO_FATAL_FAILURE(power_on(manual_clock()));
     {
       std::lock_guard<std::mutex> g(plog().lock);
       plog().words.clear();
@@ -118,12 +113,7 @@ class HwlFrame : public ::testing::Test {
     }
   }
   void TearDown() override {
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    m_.reset();
+    end_board();
   }
   HwlProcessContext* open() {
     HwlProcessContext* ctx = nullptr;
@@ -131,7 +121,6 @@ class HwlFrame : public ::testing::Test {
     return ctx;
   }
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
 };
 
 // ---- Open and close -------------------------------------------------------------------------

@@ -49,7 +49,6 @@ Log* log() {
   return shared;
 }
 
-void no_sleep(uint32_t) {}
 
 }  // namespace
 
@@ -120,27 +119,10 @@ void HdmiBoard::SetUp() {
   ASSERT_NE(log(), nullptr);
   std::memset(log(), 0, sizeof(Log));
   steps::clear();
-  VyrCore_HostSetSleeper(no_sleep);
-  vyrtest::MachineOptions o;
-  o.manual_clock = true;
-  m_ = std::make_unique<vyrtest::TestMachine>(o);
-  ASSERT_TRUE(m_->ok());
-  ASSERT_EQ(m_->load_result(), 0);
-  ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+  ASSERT_NO_FATAL_FAILURE(start_board(manual_clock(), chiptest::no_sleep, &console_));
   clear();
   steps::clear();
   console_.clear();
-}
-
-void HdmiBoard::TearDown() {
-  if (!m_) return;
-  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-  context_ = nullptr;
-  VyrCore_Terminate();
-  Os_Initialize(0);
-  VyrCore_HostForgetCore();
-  VyrCore_HostSetSleeper(nullptr);
-  m_.reset();
 }
 
 HWL_HANDLE HdmiBoard::open_hdmi(uint32_t mode, uint32_t* exists) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/hdmi/hdmi_state.h"
 #include "tvapp/chiplib/os/os_testing.h"
@@ -87,17 +88,14 @@ class Callbacks {
 };
 
 // The board with the chip open (context_), the HDMI log cleared.
-class HdmiBoard : public ::testing::Test {
+class HdmiBoard : public chiptest::ChipBoard {
  protected:
   void SetUp() override;
-  void TearDown() override;
   // Opens the receiver shared and checks the result.
   HWL_HANDLE open_hdmi(uint32_t mode = 0, uint32_t* exists = nullptr);
   HdmiContext* shared() const { return Hdmi_FrameContext(context_->frame); }
 
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* context_ = nullptr;
 };
 
 }  // namespace hdmitest

@@ -10,6 +10,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
@@ -23,35 +24,22 @@ constexpr uint32_t kLink = 0x7A38;
 constexpr uint32_t kTimingOthers = 0xABCD0000u;  // bits of 0x888 beyond the timing word
 constexpr uint32_t kLinkOthers = 0x00C0FFEEu;    // bits of 0x7A38 other than 24
 
-void no_sleep(uint32_t) {}
 
-class Link1394 : public ::testing::Test {
+class Link1394 : public chiptest::ChipBoard {
  protected:
   void SetUp() override {
-    VyrCore_HostSetSleeper(no_sleep);
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(Hwl_Open(0, &context_), 0);
+    ASSERT_NO_FATAL_FAILURE(start_board(manual_clock()));
     chip::reg_poke(kStrapReg, chip::reg_peek(kStrapReg) | 1u);
     chip::reg_poke(kTiming, kTimingOthers | 0x1234);
     chip::reg_poke(kLink, kLinkOthers | 1u << 24);
   }
   void TearDown() override {
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    m_.reset();
+    end_board();
   }
   static uint32_t timing() { return chip::reg_peek(kTiming) & 0x7FFF; }
   static uint32_t link_bit() { return chip::reg_peek(kLink) >> 24 & 1; }
   uint32_t* owner() const { return HwlFramex1394Owner(context_->frame); }
 
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* context_ = nullptr;
 };
 
 TEST_F(Link1394, OpenChecksItsKindAndTheStrapBeforeWritingAnything) {

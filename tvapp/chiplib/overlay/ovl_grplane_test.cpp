@@ -34,6 +34,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/fw/hwl_pending.h"
@@ -145,21 +146,14 @@ VYR_STANDIN(int, OvlHki_SendReceive, (HWL_HANDLE, uint32_t name, uint32_t id, ui
 
 namespace {
 
-void no_sleep(uint32_t) {}
 
 uint32_t g_overlay_instance = 0x0D000000;  // what the handle points at
 HWL_HANDLE handle() { return &g_overlay_instance; }
 
-class GrPlane : public ::testing::Test {
+class GrPlane : public chiptest::ChipBoard {
  protected:
   void SetUp() override {
-    VyrCore_HostSetSleeper(no_sleep);
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(m_->load_result(), 0);
-    ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+    ASSERT_NO_FATAL_FAILURE(start_board(manual_clock(), chiptest::no_sleep, &console_));
     process_data_ = {};
     process_data_.mutex = VyrCore_MutexCreate(0x68776C68);  // "hwlh", chip 0
     ASSERT_NE(process_data_.mutex, 0u);
@@ -175,12 +169,7 @@ class GrPlane : public ::testing::Test {
   void TearDown() override {
     steps::clear();
     VyrCore_MutexDelete(process_data_.mutex);
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    m_.reset();
+    end_board();
   }
   void script_contexts() {
     HwlProcessContext* ctx = context_;
@@ -234,8 +223,6 @@ class GrPlane : public ::testing::Test {
   }
 
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* context_ = nullptr;
   OvlProcessData process_data_{};
   size_t blocks_before_ = 0;
 };

@@ -54,11 +54,6 @@ VYR_STANDIN(uint32_t, HKI_AddToDispList, (tag_HKD_DEVICE_INFO* info, uint32_t so
 }
 
 namespace vdctest {
-namespace {
-
-void no_sleep(uint32_t) {}
-
-}  // namespace
 
 uint32_t vdc(uint32_t command, uint32_t length, uint32_t arg, uint32_t slot) {
   return HkdMessageWord(length != 0, HWL_VDC, (kPhys << 15) | (kVirt << 13) | command, length) | (length ? 0 : arg) |
@@ -66,13 +61,7 @@ uint32_t vdc(uint32_t command, uint32_t length, uint32_t arg, uint32_t slot) {
 }
 
 void Harness::SetUp() {
-  VyrCore_HostSetSleeper(no_sleep);
-  vyrtest::MachineOptions o;
-  o.manual_clock = true;
-  m_ = std::make_unique<vyrtest::TestMachine>(o);
-  ASSERT_TRUE(m_->ok());
-  ASSERT_EQ(m_->load_result(), 0);
-  ASSERT_EQ(Hwl_Open(0, &ctx_), 0);
+  ASSERT_NO_FATAL_FAILURE(start_board(manual_clock()));
   kernel([] {
     hkdtest::tap_start();
     // The display services switch display 0's vertical blank on.
@@ -83,17 +72,9 @@ void Harness::SetUp() {
   forget();
 }
 
-void Harness::TearDown() {
-  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-  VyrCore_Terminate();
-  Os_Initialize(0);
-  VyrCore_HostForgetCore();
-  VyrCore_HostSetSleeper(nullptr);
-  m_.reset();
-}
 
 int Harness::send(uint32_t word, std::vector<uint32_t> payload) {
-  return FwHki_Send(ctx_, word, payload.empty() ? nullptr : payload.data());
+  return FwHki_Send(context_, word, payload.empty() ? nullptr : payload.data());
 }
 
 void Harness::refresh() { chip::intc_set_status(GEN_INT_STATUS, 1); }

@@ -20,6 +20,7 @@
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 
 namespace vdctest {
@@ -66,10 +67,9 @@ struct PlayOptions {
   uint32_t message = 0;
 };
 
-class Harness : public ::testing::Test {
+class Harness : public chiptest::ChipBoard {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   int send(uint32_t word, std::vector<uint32_t> payload = {});
   // One refresh of display 0: its vertical-blank interrupt.
@@ -98,8 +98,6 @@ class Harness : public ::testing::Test {
   // picture is shown.
   void play(const Stream& stream, const PlayOptions& options);
 
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* ctx_ = nullptr;
 };
 
 }  // namespace vdctest

@@ -18,6 +18,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/frontend/fe/fe_path_testing.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
@@ -52,16 +53,12 @@ bool eventually(F condition, int seconds = 30) {
   return true;
 }
 
-class FePath : public ::testing::Test {
+class FePath : public chiptest::ChipBoard {
  protected:
   void SetUp() override {
-    VyrCore_HostSetSleeper(clock_sleeper);
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
+    vyrtest::MachineOptions o = manual_clock();
     o.tspf_microcode = VYR_TSPF_MICROCODE;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(m_->load_result(), 0);
+    ASSERT_NO_FATAL_FAILURE(power_on(o, clock_sleeper));
     std::string why;
     ASSERT_EQ(rig_.open(&why), 0) << why;
   }
@@ -69,12 +66,7 @@ class FePath : public ::testing::Test {
     if (!m_) return;
     rig_.close();
     tspmodel::stop();
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    m_.reset();
+    end_board();
   }
   static void add_source(uint32_t hz) {
     rfmodel::RfSource s = {};
@@ -86,7 +78,6 @@ class FePath : public ::testing::Test {
     ASSERT_GE(rfmodel::add_source(s), 0);
   }
 
-  std::unique_ptr<vyrtest::TestMachine> m_;
   fepath::Rig rig_;
 };
 

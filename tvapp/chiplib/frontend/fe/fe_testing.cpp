@@ -133,13 +133,7 @@ bool EventLog::wait_for(size_t count) {
 
 void FeBoard::SetUp() {
   steps::clear();
-  VyrCore_HostSetSleeper(clock_sleeper);
-  vyrtest::MachineOptions o;
-  o.manual_clock = true;
-  m_ = std::make_unique<vyrtest::TestMachine>(o);
-  ASSERT_TRUE(m_->ok());
-  ASSERT_EQ(m_->load_result(), 0);
-  ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+  ASSERT_NO_FATAL_FAILURE(start_board(manual_clock(), clock_sleeper, &console_));
   ASSERT_EQ(Hwl_SetDebugLevel(context_, HWL_FE, kHwlMaxPrintLevel, 0), 0);
   g_log = &log_;
   console_.clear();
@@ -161,15 +155,10 @@ void FeBoard::TearDown() {
       }
     }
   }
-  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
+  chiptest::close_contexts();
   g_log = nullptr;
   watch_late_sleeps(nullptr);
-  context_ = nullptr;
-  VyrCore_Terminate();
-  Os_Initialize(0);
-  VyrCore_HostForgetCore();
-  VyrCore_HostSetSleeper(nullptr);
-  m_.reset();
+  end_board();
 }
 
 HWL_HANDLE FeBoard::open(uint32_t name, uint32_t mode, uint32_t* exists) {

@@ -17,6 +17,7 @@
 #include "platform/chip/models/rf_model.h"
 #include "platform/clock/clock.h"
 #include "tvapp/chiplib/frontend/fe/hwl_fe.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/os/os_testing.h"
 
 namespace fetest {
@@ -59,7 +60,7 @@ void watch_late_sleeps(FeProcessContext* process);
 uint32_t watched_sleeps();
 bool wait_watched_thread_asleep();
 
-class FeBoard : public ::testing::Test {
+class FeBoard : public chiptest::ChipBoard {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -75,8 +76,6 @@ class FeBoard : public ::testing::Test {
   // sleeps move it), bounded in real time.
   static bool wait_until(uint64_t ns);
 
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* context_ = nullptr;
   ostest::ConsoleCapture console_;
   EventLog log_;
 };

@@ -34,13 +34,13 @@ class Descrambler : public PathBoard {
   void SetUp() override {
     PathBoard::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(Hwl_SetDebugLevel(ctx_, HWL_CA, 4, 0), 0);
+    ASSERT_EQ(Hwl_SetDebugLevel(context_, HWL_CA, 4, 0), 0);
     ASSERT_EQ(Tspf_GetPipeIndex(pipe_, &pipe_index_), 0);
   }
   HWL_HANDLE open_ca(uint32_t* exist = nullptr) {
     HWL_HANDLE ca = nullptr;
     uint32_t e = 7;
-    EXPECT_EQ(HwlCa_Open(&ca, ctx_, HWL_CA_NAME, HWL_MODE_SHARED, &e), 0) << console_.text();
+    EXPECT_EQ(HwlCa_Open(&ca, context_, HWL_CA_NAME, HWL_MODE_SHARED, &e), 0) << console_.text();
     if (exist) *exist = e;
     return ca;
   }
@@ -56,8 +56,8 @@ class Descrambler : public PathBoard {
     EXPECT_EQ(HwlCa_OpenCW(ca, &h, name, HWL_MODE_SHARED, &exist), 0) << name;
     return h;
   }
-  CaProcessContext* process() { return Ca_ProcessContext(ctx_); }
-  CaSystemContext* system() { return Ca_SystemContext(ctx_->frame); }
+  CaProcessContext* process() { return Ca_ProcessContext(context_); }
+  CaSystemContext* system() { return Ca_SystemContext(context_->frame); }
   uint32_t slot_of(HWL_HANDLE pid) { return static_cast<uint32_t>(static_cast<CaHandle*>(pid) - process()->pid); }
   uint32_t cw_slot_of(HWL_HANDLE cw) { return static_cast<uint32_t>(static_cast<CaHandle*>(cw) - process()->cw); }
   static bool same(const camodel::Entry& a, const camodel::Entry& b) {
@@ -173,13 +173,13 @@ TEST_F(Descrambler, TheInstanceClosesOnlyOnceNothingIsOpen) {
   // A second open shares the instance; an exclusive one is refused.
   uint32_t exist = 7;
   HWL_HANDLE second = nullptr;
-  ASSERT_EQ(HwlCa_Open(&second, ctx_, HWL_CA_NAME, HWL_MODE_SHARED, &exist), 0);
+  ASSERT_EQ(HwlCa_Open(&second, context_, HWL_CA_NAME, HWL_MODE_SHARED, &exist), 0);
   EXPECT_EQ(second, ca);
   EXPECT_EQ(exist, 1u);
   HWL_HANDLE refused = &refused;
-  EXPECT_EQ(HwlCa_Open(&refused, ctx_, HWL_CA_NAME, HWL_MODE_EXCLUSIVE, &exist), HWL_ERROR_NOT_SHARED);
+  EXPECT_EQ(HwlCa_Open(&refused, context_, HWL_CA_NAME, HWL_MODE_EXCLUSIVE, &exist), HWL_ERROR_NOT_SHARED);
   EXPECT_EQ(refused, nullptr);
-  EXPECT_EQ(HwlCa_Open(&refused, ctx_, 2, HWL_MODE_SHARED, &exist), HWL_ERROR_INVALID_NAME);
+  EXPECT_EQ(HwlCa_Open(&refused, context_, 2, HWL_MODE_SHARED, &exist), HWL_ERROR_INVALID_NAME);
   EXPECT_EQ(HwlCa_Close(second), 0);
   EXPECT_EQ(process()->open_count, 1u);
   HWL_HANDLE pid = open_pid(ca, 0x44);
@@ -259,7 +259,7 @@ TEST_F(Descrambler, RefusalsLeaveTheHardwareAsItWas) {
   VyrCore_HostSetSleeper(count_sleep);
   const CaCwIvDescriptor type2 = {HWL_CA_PARITY_EVEN, HWL_CA_KEYS_TABLE, 2, 1, 2, {cw, nullptr, nullptr}};
   EXPECT_EQ(HwlCa_SetCWIV(cw, 1, &type2), HWL_CA_ERROR_TIMEOUT);
-  VyrCore_HostSetSleeper(no_sleep);
+  VyrCore_HostSetSleeper(chiptest::no_sleep);
   camodel::hold_busy(false);
   EXPECT_EQ(g_sleeps, 99u);
   EXPECT_TRUE(console_.contains("Ca_SetCW: Timeout on CW descrambling operation.\n"));

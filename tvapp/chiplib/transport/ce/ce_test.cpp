@@ -3,6 +3,7 @@
 // configuration with its read-back checks, start, stop and status on the
 // chip model's engine, and the SP 800-38A CTR vectors run through two
 // video-memory stream-interface buffers against Debian's openssl.
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/transport/ce/hwl_ce.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,6 @@
 namespace {
 
 uint32_t reg(uint32_t offset) { return VyrCore_ReadReg32(0, offset); }
-void no_sleep(uint32_t) {}
 
 // Entry `entry`'s routing and cipher words, as the engine holds them.
 uint32_t entry_reg(uint32_t entry, uint32_t offset) {
@@ -49,32 +49,22 @@ void words_of(const std::vector<uint8_t>& b, uint32_t w[4]) {
   for (int j = 0; j < 4; ++j) w[j] = uint32_t(b[4 * j]) << 24 | uint32_t(b[4 * j + 1]) << 16 | uint32_t(b[4 * j + 2]) << 8 | b[4 * j + 3];
 }
 
-class CeBoard : public ::testing::Test {
+class CeBoard : public chiptest::ChipBoard {
  protected:
   void SetUp() override {
-    VyrCore_HostSetSleeper(no_sleep);
-    m_ = std::make_unique<vyrtest::TestMachine>();
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(m_->load_result(), 0);
-    ASSERT_EQ(Hwl_Open(0, &ctx_), 0);
-    Hwl_SetDebugLevel(ctx_, HWL_CE, 6, 0);
-    Hwl_SetDebugLevel(ctx_, HWL_SI, 3, 0);
+    ASSERT_NO_FATAL_FAILURE(start_board(vyrtest::MachineOptions()));
+    Hwl_SetDebugLevel(context_, HWL_CE, 6, 0);
+    Hwl_SetDebugLevel(context_, HWL_SI, 3, 0);
     console_.clear();
   }
   void TearDown() override {
     for (void* b : video_) VyrCore_VideoMemFree(0, b);
-    if (!m_) return;
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    m_.reset();
+    end_board();
   }
   HWL_HANDLE open(uint32_t name, uint32_t mode = HWL_MODE_SHARED, uint32_t* exist = nullptr) {
     HWL_HANDLE h = nullptr;
     uint32_t e = 7;
-    EXPECT_EQ(HwlCe_Open(&h, ctx_, name, mode, &e), 0) << name;
+    EXPECT_EQ(HwlCe_Open(&h, context_, name, mode, &e), 0) << name;
     if (exist) *exist = e;
     return h;
   }
@@ -82,7 +72,7 @@ class CeBoard : public ::testing::Test {
   HWL_HANDLE si(uint32_t name, uint32_t type, uint32_t bytes, uint8_t** cpu) {
     HWL_HANDLE h = nullptr;
     uint32_t e = 0;
-    EXPECT_EQ(HwlSi_Open(&h, ctx_, name, HWL_MODE_SHARED, &e, type), 0);
+    EXPECT_EQ(HwlSi_Open(&h, context_, name, HWL_MODE_SHARED, &e, type), 0);
     EXPECT_EQ(HwlSi_SetMemoryType(h, HWL_SI_MEMORY_VIDEO), 0);
     uint32_t channel = 1, offset = 0;
     void* p = VyrCore_VideoMemAlloc(0, &channel, bytes, 128, &offset, 3);
@@ -93,11 +83,9 @@ class CeBoard : public ::testing::Test {
     EXPECT_EQ(HwlSi_AppendBuffer(h, 1, &b), 0);
     return h;
   }
-  CeSystemEntry* entry(uint32_t name) { return Ce_SystemEntry(ctx_->frame, name); }
+  CeSystemEntry* entry(uint32_t name) { return Ce_SystemEntry(context_->frame, name); }
 
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* ctx_ = nullptr;
   std::vector<void*> video_;
 };
 
@@ -126,12 +114,12 @@ TEST_F(CeBoard, OpensShareAnEntryAndEveryOpenReinitialisesTheEngine) {
   // An exclusive entry refuses every further open.
   HWL_HANDLE x = open(4, HWL_MODE_EXCLUSIVE);
   HWL_HANDLE h = &exist;
-  EXPECT_EQ(HwlCe_Open(&h, ctx_, 4, HWL_MODE_SHARED, &exist), HWL_ERROR_NOT_SHARED);
+  EXPECT_EQ(HwlCe_Open(&h, context_, 4, HWL_MODE_SHARED, &exist), HWL_ERROR_NOT_SHARED);
   EXPECT_EQ(h, nullptr);
   EXPECT_TRUE(console_.contains("HwlCe_Open: Cannot open as shared\n"));
   // Names outside the four entries are refused before anything is touched.
   for (uint32_t name : {0u, 5u, 0xFFFFFFFFu}) {
-    EXPECT_EQ(HwlCe_Open(&h, ctx_, name, HWL_MODE_SHARED, &exist), HWL_ERROR_INVALID_NAME) << name;
+    EXPECT_EQ(HwlCe_Open(&h, context_, name, HWL_MODE_SHARED, &exist), HWL_ERROR_INVALID_NAME) << name;
   }
   EXPECT_EQ(HwlCe_Open(&h, nullptr, 1, HWL_MODE_SHARED, &exist), HWL_ERROR_INVALID_HANDLE);
 
@@ -141,8 +129,8 @@ TEST_F(CeBoard, OpensShareAnEntryAndEveryOpenReinitialisesTheEngine) {
   EXPECT_EQ(entry(2)->ref_count, 1u);
   EXPECT_EQ(HwlCe_Close(b), 0);
   EXPECT_EQ(entry(2)->name, 0u);
-  EXPECT_EQ(Ce_ProcessContext(ctx_)->open_count, 0u);
-  EXPECT_EQ(Ce_ProcessContext(ctx_)->mutex_id, 0u) << "the process's last close lets go of the chip's mutex";
+  EXPECT_EQ(Ce_ProcessContext(context_)->open_count, 0u);
+  EXPECT_EQ(Ce_ProcessContext(context_)->mutex_id, 0u) << "the process's last close lets go of the chip's mutex";
   EXPECT_TRUE(console_.contains("HwlCe_Close: VyrCore_MutexDelete(pCeProcessInstance->MutexId) successful\n"));
   // The closed handle is refused by every entry.
   CeConfig config{};
@@ -165,12 +153,12 @@ TEST_F(CeBoard, ARefusedReservationUndoesTheOpen) {
   for (uint32_t id = 1; id <= 4; ++id) ASSERT_EQ(VyrCore_HwResourceAlloc(0, HWL_CE, 0, 100 + id), 0);
   HWL_HANDLE h = &h;
   uint32_t exist = 7;
-  EXPECT_EQ(HwlCe_Open(&h, ctx_, 2, HWL_MODE_EXCLUSIVE, &exist), HWL_ERROR_CORE_DRIVER);
+  EXPECT_EQ(HwlCe_Open(&h, context_, 2, HWL_MODE_EXCLUSIVE, &exist), HWL_ERROR_CORE_DRIVER);
   EXPECT_EQ(h, nullptr);
   EXPECT_EQ(entry(2)->name, 0u) << "the entry is free again";
   EXPECT_EQ(entry(2)->ref_count, 0u);
-  EXPECT_EQ(Ce_ProcessContext(ctx_)->open_count, 0u);
-  EXPECT_EQ(Ce_ProcessContext(ctx_)->instance[1].type_word, 0u);
+  EXPECT_EQ(Ce_ProcessContext(context_)->open_count, 0u);
+  EXPECT_EQ(Ce_ProcessContext(context_)->instance[1].type_word, 0u);
   for (uint32_t id = 1; id <= 4; ++id) ASSERT_EQ(VyrCore_HwResourceFree(0, HWL_CE, 0, 100 + id), 0);
   // Nothing of the refused open remains: the exclusive name opens anew.
   HWL_HANDLE a = open(2, HWL_MODE_EXCLUSIVE, &exist);
@@ -224,7 +212,7 @@ class CeChain : public CeBoard {
     out_ = si(41, HWL_SI_BUFFER_WRITE, 128, &out_cpu_);
   }
   void TearDown() override {
-    if (ctx_) {
+    if (context_) {
       HwlSi_Stop(in_);
       HwlSi_Stop(out_);
       HwlSi_Disconnect(in_, HWL_CE, ce_);

@@ -2,6 +2,7 @@
 // processes under their Names, with their stream elements; buffers and
 // streaming on the chip model's stream controller; notifications from the
 // model's writer; throttling; and the routing of the party components.
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/transport/si/si_src.h"
@@ -84,39 +85,28 @@ namespace {
 uint32_t reg(uint32_t offset) { return VyrCore_ReadReg32(0, offset); }
 uint32_t field(uint32_t offset, uint32_t shift) { return (reg(offset) >> shift) & 0x7F; }
 
-void no_sleep(uint32_t) {}
 
-class SiBoard : public ::testing::Test {
+class SiBoard : public chiptest::ChipBoard {
  protected:
   void SetUp() override {
     steps::clear();
-    VyrCore_HostSetSleeper(no_sleep);
     // The board's own clock: the stream controller's stop handshake polls
     // it in milliseconds.
-    m_ = std::make_unique<vyrtest::TestMachine>();
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(m_->load_result(), 0);
-    ASSERT_EQ(Hwl_Open(0, &ctx_), 0);
-    block_ = Si_ChipBlock(ctx_->frame);
-    Hwl_SetDebugLevel(ctx_, HWL_SI, 3, 0);
+    ASSERT_NO_FATAL_FAILURE(start_board(vyrtest::MachineOptions()));
+    block_ = Si_ChipBlock(context_->frame);
+    Hwl_SetDebugLevel(context_, HWL_SI, 3, 0);
     simodel::set_stop_handshake_delay(0);  // a write client stops at once
     steps::clear();
     console_.clear();
   }
   void TearDown() override {
     for (void* b : video_) VyrCore_VideoMemFree(0, b);
-    if (!m_) return;
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    m_.reset();
+    end_board();
   }
   HWL_HANDLE open(uint32_t name, uint32_t type, uint32_t mode = HWL_MODE_SHARED, uint32_t* existed = nullptr) {
     HWL_HANDLE h = nullptr;
     uint32_t e = 7;
-    EXPECT_EQ(HwlSi_Open(&h, ctx_, name, mode, &e, type), 0) << name;
+    EXPECT_EQ(HwlSi_Open(&h, context_, name, mode, &e, type), 0) << name;
     if (existed) *existed = e;
     return h;
   }
@@ -136,8 +126,6 @@ class SiBoard : public ::testing::Test {
   }
 
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* ctx_ = nullptr;
   SiChipBlock* block_ = nullptr;
   std::vector<void*> video_;
 };
@@ -252,11 +240,11 @@ TEST_F(SiBoard, OpensInOneProcessShareTheHandleAndExclusiveOpensRefuseSharing) {
 
   HWL_HANDLE x = open(3, HWL_SI_BUFFER_WRITE, HWL_MODE_EXCLUSIVE);
   HWL_HANDLE h = reinterpret_cast<HWL_HANDLE>(1);
-  EXPECT_EQ(HwlSi_Open(&h, ctx_, 3, HWL_MODE_SHARED, &existed, HWL_SI_BUFFER_WRITE), HWL_ERROR_NOT_SHARED);
+  EXPECT_EQ(HwlSi_Open(&h, context_, 3, HWL_MODE_SHARED, &existed, HWL_SI_BUFFER_WRITE), HWL_ERROR_NOT_SHARED);
   EXPECT_EQ(h, nullptr);
-  EXPECT_EQ(HwlSi_Open(&h, ctx_, 129, HWL_MODE_SHARED, &existed, 1), HWL_ERROR_INVALID_NAME);
-  EXPECT_EQ(HwlSi_Open(&h, ctx_, 4, 2, &existed, 1), HWL_ERROR_BAD_PARAMETER);
-  EXPECT_EQ(HwlSi_Open(&h, ctx_, 4, 0, &existed, 4), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_EQ(HwlSi_Open(&h, context_, 129, HWL_MODE_SHARED, &existed, 1), HWL_ERROR_INVALID_NAME);
+  EXPECT_EQ(HwlSi_Open(&h, context_, 4, 2, &existed, 1), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_EQ(HwlSi_Open(&h, context_, 4, 0, &existed, 4), HWL_ERROR_BAD_PARAMETER);
   EXPECT_EQ(HwlSi_Close(x), 0);
 }
 
@@ -290,7 +278,7 @@ TEST_F(SiBoard, The125thSingleElementOpenRunsOutOfElementsAndChangesNothing) {
   EXPECT_EQ(block_->elements_in_use, 128u);
   HWL_HANDLE h = nullptr;
   uint32_t existed = 0;
-  EXPECT_EQ(HwlSi_Open(&h, ctx_, 0, HWL_MODE_SHARED, &existed, HWL_SI_BUFFER_READ), HWL_ERROR_OUT_OF_RESOURCE);
+  EXPECT_EQ(HwlSi_Open(&h, context_, 0, HWL_MODE_SHARED, &existed, HWL_SI_BUFFER_READ), HWL_ERROR_OUT_OF_RESOURCE);
   EXPECT_EQ(block_->elements_in_use, 128u);
   EXPECT_EQ(block_->open_count, 124u);
   // The refused open kept no assigned name.
@@ -306,13 +294,13 @@ TEST_F(SiBoard, ARefusedReservationUndoesTheOpen) {
   for (uint32_t id = 0; id < 128; ++id) ASSERT_EQ(VyrCore_HwResourceAlloc(0, HWL_SI, 0, 1000 + id), 0);
   HWL_HANDLE h = nullptr;
   uint32_t existed = 0;
-  EXPECT_EQ(HwlSi_Open(&h, ctx_, 7, HWL_MODE_SHARED, &existed, HWL_SI_BUFFER_FIFO), HWL_ERROR_CORE_DRIVER);
+  EXPECT_EQ(HwlSi_Open(&h, context_, 7, HWL_MODE_SHARED, &existed, HWL_SI_BUFFER_FIFO), HWL_ERROR_CORE_DRIVER);
   EXPECT_EQ(h, nullptr);
   EXPECT_EQ(block_->open_count, 0u) << "the open is not counted";
   EXPECT_EQ(block_->elements_in_use, 4u);
   EXPECT_EQ(block_->name_map[7], 0u);
   EXPECT_EQ(block_->object[7].ref_count, 0u);
-  EXPECT_EQ(ctx_->si.open_count, 0u);
+  EXPECT_EQ(context_->si.open_count, 0u);
   ASSERT_EQ(VyrCore_HwResourceFree(0, HWL_SI, 0, 1000), 0);
   h = open(7, HWL_SI_BUFFER_FIFO);
   EXPECT_EQ(element(h, 0), 10u);
@@ -325,13 +313,13 @@ TEST_F(SiBoard, TransformsPriorityAndAlignmentsAreKeptPerInstance) {
   uint32_t v = 9;
   EXPECT_EQ(HwlSi_SetDataTransform(si, 3), HWL_SI_ERROR_TRANSFORM);
   ASSERT_EQ(HwlSi_SetDataTransform(si, HWL_SI_TRANSFORM_REVERSE), 0);
-  EXPECT_EQ(ctx_->si.instance[12].config.reverse, 1u);
+  EXPECT_EQ(context_->si.instance[12].config.reverse, 1u);
   ASSERT_EQ(HwlSi_GetDataTransform(si, &v), 0);
   EXPECT_EQ(v, HWL_SI_TRANSFORM_REVERSE);
-  EXPECT_EQ(ctx_->si.instance[12].src_settings, nullptr);
+  EXPECT_EQ(context_->si.instance[12].src_settings, nullptr);
   ASSERT_EQ(HwlSi_SetDataTransform(si, HWL_SI_TRANSFORM_SRC), 0);
-  EXPECT_EQ(ctx_->si.instance[12].config.reverse, 0u);
-  const auto* src = static_cast<const SiSrcSettings*>(ctx_->si.instance[12].src_settings);
+  EXPECT_EQ(context_->si.instance[12].config.reverse, 0u);
+  const auto* src = static_cast<const SiSrcSettings*>(context_->si.instance[12].src_settings);
   ASSERT_NE(src, nullptr) << "the conversion's settings are made";
   EXPECT_EQ(src->channels, 2u);
   EXPECT_EQ(src->interpolate, 1u);
@@ -352,7 +340,7 @@ TEST_F(SiBoard, TransformsPriorityAndAlignmentsAreKeptPerInstance) {
   EXPECT_EQ(HwlSi_GetBufferType(si, nullptr), HWL_ERROR_NULL_POINTER);
   EXPECT_EQ(HwlSi_GetStreamElementIndex(si, &a, nullptr), HWL_ERROR_INTERNAL);
   EXPECT_EQ(HwlSi_Close(si), 0);
-  EXPECT_EQ(ctx_->si.instance[12].src_settings, nullptr) << "the last close drops the conversion";
+  EXPECT_EQ(context_->si.instance[12].src_settings, nullptr) << "the last close drops the conversion";
   EXPECT_FALSE(console_.contains("GetContexts: Invalid process instance, ERROR!\n"));
   EXPECT_EQ(HwlSi_SetPriority(si, 1), HWL_ERROR_INVALID_HANDLE);
   EXPECT_TRUE(console_.contains("HwlSi_SetPriority: GetContexts() failed, ERROR!\n")) << console_.text();
@@ -501,9 +489,9 @@ TEST_F(SiStreaming, AFifoStartsItsWriteAndReadElementsWithLagAndThrottling) {
   ASSERT_EQ(HwlSi_AppendBuffer(si, 2, b), 0);
   ASSERT_EQ(HwlSi_SetFifoLag(si, 256), 0);
   ASSERT_EQ(Si_EnableThrottling(si, 3, 900, 0), 0);
-  EXPECT_EQ(ctx_->si.instance[1].config.throttle_on, 1u) << "stored for the start";
-  EXPECT_EQ(ctx_->si.instance[1].config.throttle_pipe, 3u);
-  EXPECT_EQ(ctx_->si.instance[1].config.throttle_threshold, 900u);
+  EXPECT_EQ(context_->si.instance[1].config.throttle_on, 1u) << "stored for the start";
+  EXPECT_EQ(context_->si.instance[1].config.throttle_pipe, 3u);
+  EXPECT_EQ(context_->si.instance[1].config.throttle_threshold, 900u);
   EXPECT_EQ(Si_EnableThrottling(si, 128, 900, 0), HWL_ERROR_BAD_PARAMETER);
   EXPECT_EQ(Si_EnableThrottling(si, 3, 0, 0), HWL_ERROR_BAD_PARAMETER);
   EXPECT_EQ(HwlSi_Start(si), HWL_ERROR_NOT_CONNECTED);
@@ -908,7 +896,7 @@ TEST_F(SiConversion, OptionsAreKeptPerFilterTypeAndAStartWithoutThemIsRefused) {
   EXPECT_EQ(bits, HWL_SI_SRC_INTERPOLATE | HWL_SI_SRC_LINEAR | HWL_SI_SRC_FILTER) << "set bits are kept";
   EXPECT_EQ(got.input_rate, 48000u);
   EXPECT_EQ(got.output_rate, 44100u);
-  const auto* s = static_cast<const SiSrcSettings*>(ctx_->si.instance[20].src_settings);
+  const auto* s = static_cast<const SiSrcSettings*>(context_->si.instance[20].src_settings);
   EXPECT_DOUBLE_EQ(s->factor, 44100.0 / 48000.0);
   const HwlSiTransformOptions o32{32000, 48000, 24, 16, 1};
   EXPECT_EQ(HwlSi_ModifyTransformOptions(si, &o32), 0);
@@ -932,8 +920,8 @@ TEST_F(SiConversion, OptionsAreKeptPerFilterTypeAndAStartWithoutThemIsRefused) {
   console_.clear();
   EXPECT_EQ(HwlSi_Start(si), HWL_ERROR_INTERNAL);
   EXPECT_TRUE(console_.contains("HwlSi_Start: StartSRCProcessingThread() failed, ERROR!\n")) << console_.text();
-  EXPECT_EQ(ctx_->si.conversion_thread, nullptr);
-  EXPECT_EQ(ctx_->si.instance[22].callback, nullptr) << "the ring's notification is off again";
+  EXPECT_EQ(context_->si.conversion_thread, nullptr);
+  EXPECT_EQ(context_->si.instance[22].callback, nullptr) << "the ring's notification is off again";
   uint32_t active = 9;
   EXPECT_EQ(HwlSi_IsActive(si, &active), 0);
   EXPECT_EQ(active, 0u);
@@ -978,7 +966,7 @@ TEST_F(SiConversion, AToneIsConvertedIntoTheRingTheReaderDrainsAndSilenceEndsABu
   }
   ASSERT_GE(heard.size(), 2u * 2048) << "two rounds of the ring";
   EXPECT_EQ(HwlSi_Stop(si), 0);
-  EXPECT_EQ(ctx_->si.conversion_thread, nullptr) << "the stop ends the thread";
+  EXPECT_EQ(context_->si.conversion_thread, nullptr) << "the stop ends the thread";
   // The tone: 1 kHz at 44.1 kHz, at the filter's gain (0.845).
   int crossings = 0;
   size_t first = 0, last = 0;
@@ -1029,7 +1017,7 @@ TEST_F(SiConversion, OptionsChangedWhileRunningApplyAtTheNextBlock) {
     }
     return g_converted >= converted;
   };
-  const auto* s = static_cast<const SiSrcSettings*>(ctx_->si.instance[24].src_settings);
+  const auto* s = static_cast<const SiSrcSettings*>(context_->si.instance[24].src_settings);
   ASSERT_EQ(HwlSi_RequeueBuffer(si, 1, &data[0]), 0);
   ASSERT_TRUE(drain_until(1)) << "the producer hears of the converted buffer";
   EXPECT_EQ(s->output_room, 1024u + 2);
@@ -1046,7 +1034,7 @@ TEST_F(SiConversion, OptionsChangedWhileRunningApplyAtTheNextBlock) {
   ASSERT_TRUE(drain_until(2));
   EXPECT_EQ(s->output_room, 512u + 2) << "the next block ran at the new factor";
   EXPECT_EQ(HwlSi_Stop(si), 0);
-  EXPECT_EQ(ctx_->si.conversion_thread, nullptr) << "a stop while the thread waits ends it";
+  EXPECT_EQ(context_->si.conversion_thread, nullptr) << "a stop while the thread waits ends it";
   release(si);
 }
 

@@ -44,10 +44,10 @@ class Stc : public PathBoard {
   HWL_HANDLE open(uint32_t name, uint32_t mode = HWL_MODE_SHARED) {
     HWL_HANDLE h = nullptr;
     uint32_t exist = 9;
-    EXPECT_EQ(HwlStc_Open(&h, ctx_, name, mode, &exist), 0) << name;
+    EXPECT_EQ(HwlStc_Open(&h, context_, name, mode, &exist), 0) << name;
     return h;
   }
-  StcShared* shared(uint32_t name) { return Stc_SharedOf(ctx_, name); }
+  StcShared* shared(uint32_t name) { return Stc_SharedOf(context_, name); }
   static uint32_t nominal() {
     return static_cast<uint32_t>(27000000.0 / static_cast<double>(VYR_REAL(VyrCore_GetXClk)()) * 67108864.0);
   }
@@ -62,23 +62,23 @@ TEST_F(Stc, OpensAndTheirRefusals) {
   HWL_HANDLE h = nullptr;
   uint32_t exist = 0;
   for (const Case& c : {Case{0, 8}, Case{13, 8}, Case{3, 21}, Case{12, 21}}) {
-    EXPECT_EQ(HwlStc_Open(&h, ctx_, c.name, HWL_MODE_SHARED, &exist), c.result) << c.name;
+    EXPECT_EQ(HwlStc_Open(&h, context_, c.name, HWL_MODE_SHARED, &exist), c.result) << c.name;
   }
   EXPECT_EQ(HwlStc_Open(&h, nullptr, 1, HWL_MODE_SHARED, &exist), HWL_ERROR_INVALID_HANDLE);
   // The first open initialises the unit: clock source 6 on the XCLK's increment.
-  ASSERT_EQ(HwlStc_Open(&h, ctx_, 1, HWL_MODE_SHARED, &exist), 0);
+  ASSERT_EQ(HwlStc_Open(&h, context_, 1, HWL_MODE_SHARED, &exist), 0);
   EXPECT_EQ(exist, 0u);
   EXPECT_EQ(reg(0x70B8) >> 2 & 7u, 6u);
   EXPECT_EQ(reg(0x70B8) >> 5 & 3u, 1u);
   EXPECT_EQ(reg(0x70D8), nominal());
   EXPECT_EQ(shared(1)->increment, nominal());
   HWL_HANDLE again = nullptr;
-  ASSERT_EQ(HwlStc_Open(&again, ctx_, 1, HWL_MODE_SHARED, &exist), 0);
+  ASSERT_EQ(HwlStc_Open(&again, context_, 1, HWL_MODE_SHARED, &exist), 0);
   EXPECT_EQ(exist, 1u);
   EXPECT_EQ(again, h);
   EXPECT_EQ(shared(1)->count, 2u);
   HWL_HANDLE excl = open(2, HWL_MODE_EXCLUSIVE), none = &exist;
-  EXPECT_EQ(HwlStc_Open(&none, ctx_, 2, HWL_MODE_SHARED, &exist), HWL_ERROR_NOT_SHARED);
+  EXPECT_EQ(HwlStc_Open(&none, context_, 2, HWL_MODE_SHARED, &exist), HWL_ERROR_NOT_SHARED);
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(HwlStc_Close(excl), 0);
   EXPECT_EQ(HwlStc_Close(again), 0);
@@ -90,12 +90,12 @@ TEST_F(Stc, OpensAndTheirRefusals) {
   // open: no handle, the record closed.
   for (uint32_t id = 0; id < 32; ++id) ASSERT_EQ(VyrCore_HwResourceAlloc(0, HWL_STC, 0, 100 + id), 0);
   h = &exist;
-  EXPECT_EQ(HwlStc_Open(&h, ctx_, 1, HWL_MODE_SHARED, &exist), HWL_ERROR_CORE_DRIVER);
+  EXPECT_EQ(HwlStc_Open(&h, context_, 1, HWL_MODE_SHARED, &exist), HWL_ERROR_CORE_DRIVER);
   EXPECT_EQ(h, nullptr);
   EXPECT_EQ(shared(1)->owner, 0u);
   EXPECT_EQ(shared(1)->count, 0u);
-  EXPECT_EQ(Stc_ProcessOf(ctx_)->opens, 0u);
-  EXPECT_EQ(Stc_ProcessOf(ctx_)->handle[0].count, 0u);
+  EXPECT_EQ(Stc_ProcessOf(context_)->opens, 0u);
+  EXPECT_EQ(Stc_ProcessOf(context_)->handle[0].count, 0u);
   ASSERT_EQ(VyrCore_HwResourceFree(0, HWL_STC, 0, 100), 0);
   h = open(1);
   EXPECT_EQ(shared(1)->count, 1u);
@@ -104,7 +104,7 @@ TEST_F(Stc, OpensAndTheirRefusals) {
 
   // An XCLK that reads 0 gives no increment: the open is refused, nothing divides by it.
   g_no_xclk = true;
-  EXPECT_EQ(HwlStc_Open(&h, ctx_, 1, HWL_MODE_SHARED, &exist), HWL_ERROR_CORE_DRIVER);
+  EXPECT_EQ(HwlStc_Open(&h, context_, 1, HWL_MODE_SHARED, &exist), HWL_ERROR_CORE_DRIVER);
   EXPECT_EQ(shared(1)->owner, 0u);
 }
 
@@ -113,7 +113,7 @@ TEST_F(Stc, RecoveryModesTakeTheHardwareLoops) {
   EXPECT_EQ(HwlStc_SetRecoveryMode(one, 5), HWL_STC_ERROR_RECOVERY_MODE);
   EXPECT_EQ(HwlStc_SetRecoveryMode(eleven, 4), HWL_STC_ERROR_WRONG_UNIT);
   ASSERT_EQ(HwlStc_SetRecoveryMode(one, 4), 0);
-  EXPECT_EQ(Stc_LoopUnits(ctx_)[0], 1u) << "unit 1 drives the primary loop";
+  EXPECT_EQ(Stc_LoopUnits(context_)[0], 1u) << "unit 1 drives the primary loop";
   EXPECT_EQ(reg(0x7100) & 3u, 0u);
   EXPECT_EQ(reg(0x70E8), 0x01010101u);
   EXPECT_EQ(reg(0x70F0), 0x05040302u) << "coefficient set A: source 6";
@@ -123,7 +123,7 @@ TEST_F(Stc, RecoveryModesTakeTheHardwareLoops) {
   EXPECT_EQ(HwlStc_GetRecoveryMode(two, &mode), 0);
   EXPECT_EQ(mode, 0u);
   ASSERT_EQ(HwlStc_SetRecoveryMode(one, 3), 0);
-  EXPECT_EQ(Stc_LoopUnits(ctx_)[0], 0u) << "another mode gives the loop up";
+  EXPECT_EQ(Stc_LoopUnits(context_)[0], 0u) << "another mode gives the loop up";
   EXPECT_EQ(reg(0x70B8) >> 5 & 3u, 1u);
   EXPECT_EQ(HwlStc_GetRecoveryMode(one, &mode), 0);
   EXPECT_EQ(mode, 3u);
@@ -229,12 +229,12 @@ TEST_F(Stc, EventsComparesAndPower) {
   EXPECT_EQ(HwlStc_InstallCallback(one, 1, callback, 7), 0);
   EXPECT_EQ(HwlStc_InstallCallback(one, 1, callback, 7), 23);
   EXPECT_EQ(HwlStc_InstallCallback(one, 2, callback, 7), 0);
-  EXPECT_EQ(Stc_ProcessOf(ctx_)->handle[0].events, 3u);
+  EXPECT_EQ(Stc_ProcessOf(context_)->handle[0].events, 3u);
   EXPECT_EQ(HwlStc_InstallCallback(one, 32, callback, 7), HWL_STC_ERROR_NO_EVENT_SOURCE);
   EXPECT_EQ(HwlStc_InstallCallback(eleven, 1, callback, 7), HWL_STC_ERROR_WRONG_UNIT);
   EXPECT_EQ(HwlStc_InstallCallbackEx(eleven, 16, callback, 7, 8), 0) << "the clock-pull report";
   EXPECT_EQ(HwlStc_InstallCallback(one, 3, nullptr, 0), 0);
-  EXPECT_EQ(Stc_ProcessOf(ctx_)->handle[0].events, 0u);
+  EXPECT_EQ(Stc_ProcessOf(context_)->handle[0].events, 0u);
   EXPECT_EQ(HwlStc_InstallCallback(eleven, 16, nullptr, 0), 0);
   const uint32_t b0 = reg(0x7158);
   EXPECT_EQ(HwlStc_SetCompare(one, 0, 5, 0, 1000, 0, 3), HWL_STC_ERROR_COMPARE_MODE);
@@ -254,8 +254,8 @@ TEST_F(Stc, EventsComparesAndPower) {
   EXPECT_EQ(HwlStc_Resume(one), 0);
   EXPECT_EQ(reg(0x70B8) >> 14 & 1u, 0u);
   EXPECT_EQ(Stc_PMNotifier(one, 3), 2);
-  EXPECT_EQ(Stc_ClearPcrInput(1, ctx_), 15) << "not bound";
-  EXPECT_EQ(Stc_SetPcrInput(1, ctx_, 4, 0), HWL_ERROR_BAD_PARAMETER);
+  EXPECT_EQ(Stc_ClearPcrInput(1, context_), 15) << "not bound";
+  EXPECT_EQ(Stc_SetPcrInput(1, context_, 4, 0), HWL_ERROR_BAD_PARAMETER);
   EXPECT_EQ(HwlStc_Close(one), 0);
   EXPECT_EQ(HwlStc_Close(eleven), 0);
 }

@@ -27,6 +27,7 @@
 #include "tvapp/chiplib/audio/audio_component.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_mem.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
@@ -73,27 +74,22 @@ inline std::vector<uint8_t> packet(const PacketSpec& s) {
 
 inline uint64_t g_stamp = 0;
 
-class PathBoard : public ::testing::Test {
+class PathBoard : public chiptest::ChipBoard {
  protected:
   void SetUp() override {
     steps::clear();
     Tspf_Process() = {};
-    VyrCore_HostSetSleeper(no_sleep);
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
+    vyrtest::MachineOptions o = manual_clock();
     o.tspf_microcode = VYR_TSPF_MICROCODE;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(m_->load_result(), 0);
-    ASSERT_EQ(Hwl_Open(0, &ctx_), 0) << console_.text();
+    ASSERT_NO_FATAL_FAILURE(start_board(o, chiptest::no_sleep, &console_));
     uint32_t exist = 0;
-    ASSERT_EQ(HwlTspf_Open(&instance_, ctx_, 1, HWL_MODE_SHARED, &exist), 0) << console_.text();
+    ASSERT_EQ(HwlTspf_Open(&instance_, context_, 1, HWL_MODE_SHARED, &exist), 0) << console_.text();
     std::vector<uint8_t> file(64 * 1024);
     const long n = bfs::read_file("/usr/local/microcode/mpeg2.mce", file.data(), file.size());
     ASSERT_GT(n, 0);
     ASSERT_EQ(HwlTspf_LoadMicrocode(instance_, file.data(), static_cast<uint32_t>(n)), 0);
     ASSERT_EQ(HwlTspf_OpenPipe(instance_, &pipe_, 1, HWL_MODE_SHARED, &exist), 0);
-    ASSERT_EQ(HwlTspi_Open(&tspi_, ctx_, 1, HWL_MODE_SHARED, &exist), 0);
+    ASSERT_EQ(HwlTspi_Open(&tspi_, context_, 1, HWL_MODE_SHARED, &exist), 0);
     ASSERT_EQ(HwlTspi_Connect(tspi_, HWL_TSPF, pipe_, 8, 0), 0);
     ASSERT_EQ(HwlTspf_StartPipe(pipe_), 0) << console_.text();
     console_.clear();
@@ -116,11 +112,11 @@ class PathBoard : public ::testing::Test {
       EXPECT_EQ(HwlTspf_ClosePipe(pipe_), 0);
       EXPECT_EQ(HwlTspf_Close(instance_), 0);
     }
-    tspftest::end_board(m_);
+    end_board();
+    Tspf_Process() = {};
   }
-  static void no_sleep(uint32_t) {}
 
-  uint8_t* store() const { return Tspf_Store(ctx_->frame); }
+  uint8_t* store() const { return Tspf_Store(context_->frame); }
   HWL_HANDLE open_filter(uint32_t name = 0) {
     HWL_HANDLE f = nullptr;
     uint32_t exist = 0;
@@ -133,7 +129,7 @@ class PathBoard : public ::testing::Test {
   HWL_HANDLE fifo(uint32_t name, uint32_t bytes, uint32_t point) {
     HWL_HANDLE si = nullptr;
     uint32_t exists = 0;
-    EXPECT_EQ(HwlSi_Open(&si, ctx_, name, HWL_MODE_SHARED, &exists, HWL_SI_BUFFER_FIFO), 0);
+    EXPECT_EQ(HwlSi_Open(&si, context_, name, HWL_MODE_SHARED, &exists, HWL_SI_BUFFER_FIFO), 0);
     EXPECT_EQ(HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO), 0);
     uint32_t channel = 1, offset = 0;
     EXPECT_NE(VyrCore_VideoMemAlloc(0, &channel, bytes, 128, &offset, 3), nullptr);
@@ -170,8 +166,6 @@ class PathBoard : public ::testing::Test {
   }
 
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* ctx_ = nullptr;
   HWL_HANDLE instance_ = nullptr, pipe_ = nullptr, tspi_ = nullptr;
   std::vector<std::unique_ptr<std::array<uint32_t, 8>>> sinks_;
   std::vector<std::pair<HWL_HANDLE, uint32_t*>> fifos_;

@@ -25,6 +25,7 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/core/vyrcore_mem.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
@@ -105,14 +106,9 @@ inline HwlTspfObjectHeader* instance_of(HwlProcessContext* context) {
 // Ends a board of this process: every chip context closed, the core and
 // the OS layer stopped, the processor's process record forgotten, and the
 // machine gone.
-inline void end_board(std::unique_ptr<vyrtest::TestMachine>& m) {
-  while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-  VyrCore_Terminate();
-  Os_Initialize(0);
-  VyrCore_HostForgetCore();
-  VyrCore_HostSetSleeper(nullptr);
+inline void end_tspf_board(std::unique_ptr<vyrtest::TestMachine>& m) {
+  chiptest::end_chip(m);
   Tspf_Process() = {};
-  m.reset();
 }
 
 // A process of its own that opens the chip and the instance (and loads the
@@ -206,20 +202,15 @@ class Holder {
 };
 
 // The board with the chip open in this process (context_).
-class TspfBoard : public ::testing::Test {
+class TspfBoard : public chiptest::ChipBoard {
  protected:
   void SetUp() override {
     steps::clear();
     Tspf_Process() = {};
     set_stamp(Stamp::kReal);
-    VyrCore_HostSetSleeper(no_sleep);
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
+    vyrtest::MachineOptions o = manual_clock();
     o.tspf_microcode = VYR_TSPF_MICROCODE;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(m_->load_result(), 0);
-    ASSERT_EQ(Hwl_Open(0, &context_), 0) << console_.text();
+    ASSERT_NO_FATAL_FAILURE(start_board(o, chiptest::no_sleep, &console_));
     ASSERT_EQ(Hwl_SetDebugLevel(context_, HWL_TSPF, kHwlMaxPrintLevel, 0), 0);
     steps::clear();
     script_stream_interface();
@@ -227,8 +218,8 @@ class TspfBoard : public ::testing::Test {
   }
   void TearDown() override {
     if (!m_) return;
-    end_board(m_);
-    context_ = nullptr;
+    end_board();
+    Tspf_Process() = {};
   }
   HWL_HANDLE open_instance(uint32_t name = 1, uint32_t mode = HWL_MODE_SHARED) {
     HWL_HANDLE h = nullptr;
@@ -239,11 +230,8 @@ class TspfBoard : public ::testing::Test {
   uint8_t* store() const { return store_of(context_); }
   uint32_t word(uint32_t offset) const { return Tspf_Word(store(), offset); }
 
-  static void no_sleep(uint32_t) {}
 
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* context_ = nullptr;
 };
 
 // The board with the demultiplexer's set-up in this process: the instance

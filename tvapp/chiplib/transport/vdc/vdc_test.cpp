@@ -37,6 +37,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_device.h"
@@ -101,7 +102,6 @@ VYR_STANDIN(int, Ovl_Disconnect, (HWL_HANDLE overlay, uint32_t component, HWL_HA
 
 namespace {
 
-void no_sleep(uint32_t) {}
 
 // Callers asleep on the reply events of the decoder's requests.
 uint32_t reply_waiters() {
@@ -211,37 +211,27 @@ Frame inverted(const Frame& p) {
 
 constexpr uint32_t kElement = 20;  // the stream element that feeds the decoder
 
-class VdcBoard : public ::testing::Test {
+class VdcBoard : public chiptest::ChipBoard {
  protected:
   void SetUp() override {
     clear_log();
     steps::clear();
-    VyrCore_HostSetSleeper(no_sleep);
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
+    vyrtest::MachineOptions o = manual_clock();
     o.chip.memcfg_848 = memcfg_848_;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(m_->load_result(), 0);
-    ASSERT_EQ(Hwl_Open(0, &ctx_), 0) << console_.text();
-    block_ = Vdc_ChipBlock(ctx_->frame);
+    ASSERT_NO_FATAL_FAILURE(start_board(o, chiptest::no_sleep, &console_));
+    block_ = Vdc_ChipBlock(context_->frame);
     clear_log();
     steps::clear();
   }
   void TearDown() override {
     if (!m_) return;
     for (void* block : blocks_) VyrCore_VideoMemFree(0, block);
-    while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
-    VyrCore_Terminate();
-    Os_Initialize(0);
-    VyrCore_HostForgetCore();
-    VyrCore_HostSetSleeper(nullptr);
-    m_.reset();
+    end_board();
   }
   HWL_HANDLE open(uint32_t name, int* exists = nullptr) {
     HWL_HANDLE h = nullptr;
     int e = 7;
-    EXPECT_EQ(HwlVdc_Open(&h, ctx_, name, HWL_MODE_SHARED, &e), 0) << name;
+    EXPECT_EQ(HwlVdc_Open(&h, context_, name, HWL_MODE_SHARED, &e), 0) << name;
     if (exists) *exists = e;
     return h;
   }
@@ -331,8 +321,6 @@ class VdcBoard : public ::testing::Test {
 
   uint32_t memcfg_848_ = 0x32;  // 4 banks: the tiling of 4 KiB pages
   ostest::ConsoleCapture console_;
-  std::unique_ptr<vyrtest::TestMachine> m_;
-  HwlProcessContext* ctx_ = nullptr;
   HwlVdcChipBlock* block_ = nullptr;
   std::vector<void*> blocks_;
   HwlVdcPictureBuffers config_{};
@@ -431,19 +419,19 @@ TEST_F(VdcBoard, ObserverAndPlainOpensOfOneGroupExcludeEachOther) {
   HWL_HANDLE plain = open(1);
   HWL_HANDLE h = nullptr;
   int exists = 0;
-  EXPECT_EQ(HwlVdc_Open(&h, ctx_, HWL_VDC_OBSERVER_0, HWL_MODE_SHARED, &exists), HWL_VDC_ERROR_OBSERVER_CONFLICT);
+  EXPECT_EQ(HwlVdc_Open(&h, context_, HWL_VDC_OBSERVER_0, HWL_MODE_SHARED, &exists), HWL_VDC_ERROR_OBSERVER_CONFLICT);
   ASSERT_EQ(HwlVdc_Close(plain), 0);
   HWL_HANDLE observer = open(HWL_VDC_OBSERVER_0);
   EXPECT_EQ(block_->observer[0], 1u);
-  EXPECT_EQ(HwlVdc_Open(&h, ctx_, 1, HWL_MODE_SHARED, &exists), HWL_VDC_ERROR_OBSERVER_CONFLICT);
-  EXPECT_EQ(HwlVdc_Open(&h, ctx_, 10, HWL_MODE_SHARED, &exists), HWL_VDC_ERROR_INVALID_NAME);
+  EXPECT_EQ(HwlVdc_Open(&h, context_, 1, HWL_MODE_SHARED, &exists), HWL_VDC_ERROR_OBSERVER_CONFLICT);
+  EXPECT_EQ(HwlVdc_Open(&h, context_, 10, HWL_MODE_SHARED, &exists), HWL_VDC_ERROR_INVALID_NAME);
   clear_log();
   HWL_HANDLE other = open(HWL_VDC_OBSERVER_1);
   ASSERT_FALSE(messages().empty());
   EXPECT_EQ(messages()[0].opcode(), VDC_INITIALIZE) << "group 1 starts up on its own";
   EXPECT_EQ(VdcMessageInstance(messages()[0].word), 4u);
   EXPECT_EQ(messages()[0].payload, std::vector<uint32_t>{0x0203});
-  EXPECT_EQ(HwlVdc_Open(&h, ctx_, HWL_VDC_OBSERVER_0, HWL_MODE_EXCLUSIVE, &exists), HWL_ERROR_NOT_SHARED);
+  EXPECT_EQ(HwlVdc_Open(&h, context_, HWL_VDC_OBSERVER_0, HWL_MODE_EXCLUSIVE, &exists), HWL_ERROR_NOT_SHARED);
   EXPECT_EQ(block_->instance[0].open_count, 1u) << "refusals change nothing";
   ASSERT_EQ(HwlVdc_Close(observer), 0);
   ASSERT_EQ(HwlVdc_Close(other), 0);
@@ -647,10 +635,10 @@ TEST_F(VdcBoard, AGroupShutdownTurnsItsDecoderInterruptsOff) {
   HWL_HANDLE h = open(0);
   EXPECT_EQ(enabled() & kPictureInterrupts, kPictureInterrupts) << "the group's start-up turned them on";
   clear_log();
-  ASSERT_EQ(Vdc_GroupShutdown(ctx_, 0), 0);
+  ASSERT_EQ(Vdc_GroupShutdown(context_, 0), 0);
   EXPECT_EQ(opcodes(), std::vector<uint32_t>{VDC_DISABLE_INTERRUPTS});
   EXPECT_EQ(enabled() & kPictureInterrupts, 0u);
-  EXPECT_EQ(Vdc_GroupShutdown(ctx_, 2), HWL_VDC_ERROR_INVALID_NAME);
+  EXPECT_EQ(Vdc_GroupShutdown(context_, 2), HWL_VDC_ERROR_INVALID_NAME);
   ASSERT_EQ(HwlVdc_Close(h), 0);
 }
 
