@@ -1,9 +1,11 @@
-// The kernel side's tests' fixture: a host machine with `hwaccess` loaded and
-// its device node open in this process (fd_). boot() powers the machine on
-// with the options given; init_video_memory() sets the video-memory manager
-// up as the stream tests use it (64 MiB in one region, its boundary at
-// 32 MiB, a 4 MiB GUI window); the tear-down closes the device and powers
-// the machine off.
+// What the tests' fixtures stand on: a host machine powered on with
+// `hwaccess` loaded (power_on, on the options given; manual_clock() for the
+// manual clock), and the kernel side's tests' fixture, the machine with its
+// device node open in this process (fd_). DeviceTest::boot() powers the
+// machine on; init_video_memory() sets the video-memory manager up as the
+// stream tests use it (64 MiB in one region, its boundary at 32 MiB, a
+// 4 MiB GUI window); the tear-down closes the device and powers the machine
+// off.
 #pragma once
 
 #include <fcntl.h>
@@ -18,16 +20,25 @@
 
 namespace vyrtest {
 
+inline MachineOptions manual_clock() {
+  MachineOptions o;
+  o.manual_clock = true;
+  return o;
+}
+
+// `machine` powered on with `o` and `hwaccess` loaded (a fatal failure
+// otherwise).
+inline void power_on(std::unique_ptr<TestMachine>& machine, const MachineOptions& o = MachineOptions()) {
+  machine = std::make_unique<TestMachine>(o);
+  ASSERT_TRUE(machine->ok());
+  ASSERT_EQ(machine->load_result(), 0);
+}
+
 class DeviceTest : public ::testing::Test {
  protected:
-  static MachineOptions manual_clock() {
-    MachineOptions o;
-    o.manual_clock = true;
-    return o;
-  }
+  static MachineOptions manual_clock() { return vyrtest::manual_clock(); }
   void boot(const MachineOptions& o = MachineOptions()) {
-    m_ = std::make_unique<TestMachine>(o);
-    ASSERT_EQ(m_->load_result(), 0);
+    ASSERT_NO_FATAL_FAILURE(power_on(m_, o));
     fd_ = hd::open("/dev/hwaccess0", O_RDWR);
     ASSERT_GE(fd_, 0);
   }

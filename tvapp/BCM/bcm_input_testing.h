@@ -45,6 +45,7 @@
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/os/os_testing.h"
 
 inline bool operator==(const BcmKeyEvent& a, const BcmKeyEvent& b) { return a.source == b.source && a.key == b.key; }
 inline std::ostream& operator<<(std::ostream& o, const BcmKeyEvent& k) {
@@ -323,12 +324,7 @@ class EventBoard : public ::testing::Test {
   void SetUp() override {
     steps::clear();
     bcm_event_HostClear();
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
-    ASSERT_EQ(Os_Initialize(1), 1);
+    ASSERT_NO_FATAL_FAILURE(ostest::start_machine(machine_, vyrtest::manual_clock()));
     tap_ = std::make_unique<StdoutTap>();
     g_bcmDbg = BCM_DBG_ALWAYS | BCM_DBG_WARN | BCM_DBG_INFO | BCM_DBG_DETAIL;
     bcm_event_Init();
@@ -340,8 +336,7 @@ class EventBoard : public ::testing::Test {
     bcm_event_HostClear();
     g_bcmDbg = BCM_DBG_ALWAYS | BCM_DBG_WARN;
     tap_.reset();
-    Os_Initialize(0);
-    machine_.reset();
+    ostest::stop_machine(machine_);
   }
 
   std::string root() const { return machine_->root(); }

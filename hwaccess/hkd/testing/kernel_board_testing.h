@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
+#include "hwaccess/testing/device_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
@@ -19,11 +20,7 @@ namespace hkdtest {
 class KernelBoard : public ::testing::Test {
  protected:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
+    ASSERT_NO_FATAL_FAILURE(vyrtest::power_on(machine_, vyrtest::manual_clock()));
     cpu_ = std::make_unique<HkCpu>();
     tap_start();
     steps::clear();

@@ -31,6 +31,7 @@
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/chiplib/os/os_testing.h"
 
 namespace cmthread {
 
@@ -39,15 +40,11 @@ inline constexpr uint32_t kPsip = 0x0008;
 inline constexpr uint32_t kMapId = 0x00010002;
 inline constexpr uint64_t kMs = 1000000;
 
-class MachineEnvironment : public ::testing::Environment {
+class MachineEnvironment : public ostest::MachineEnvironment {
  public:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
-    ASSERT_EQ(Os_Initialize(1), 1);
+    ostest::MachineEnvironment::SetUp();
+    if (failed()) return;
     BCM_NvmMount();
     const uint32_t handles[2] = {0x000E, 0x010E};
     steps::clear();
@@ -59,12 +56,8 @@ class MachineEnvironment : public ::testing::Environment {
     Ace_CloseEventQueue(kEngine);
     source_agent_terminate();
     BCM_NvmUmount();
-    Os_Initialize(0);
-    machine_.reset();
+    ostest::MachineEnvironment::TearDown();
   }
-
- private:
-  std::unique_ptr<vyrtest::TestMachine> machine_;
 };
 
 struct Event {

@@ -13,29 +13,20 @@
 #include "hwaccess/lld/lld_kobj.h"
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_testing.h"
 
 namespace sitest {
 
-class MachineEnvironment : public ::testing::Environment {
+class MachineEnvironment : public ostest::MachineEnvironment {
  public:
-  explicit MachineEnvironment(const char* microcode = nullptr) : microcode_(microcode) {}
-  void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    o.tspf_microcode = microcode_;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
-    ASSERT_EQ(Os_Initialize(1), 1);
-  }
-  void TearDown() override {
-    Os_Initialize(0);
-    machine_.reset();
-  }
+  explicit MachineEnvironment(const char* microcode = nullptr) : ostest::MachineEnvironment(options(microcode)) {}
 
  private:
-  const char* microcode_;
-  std::unique_ptr<vyrtest::TestMachine> machine_;
+  static vyrtest::MachineOptions options(const char* microcode) {
+    vyrtest::MachineOptions o = vyrtest::manual_clock();
+    o.tspf_microcode = microcode;
+    return o;
+  }
 };
 
 // Waits in real time (bounded) for what another thread brings about; the

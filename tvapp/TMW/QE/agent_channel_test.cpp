@@ -41,6 +41,7 @@
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/os/os_testing.h"
 
 // Board control's channel status line and the map's restart, recorded
 // (stand-ins); the restart still runs.
@@ -61,15 +62,11 @@ constexpr uint32_t kHandles[3] = {0x000E, 0x010E, 0};
 constexpr uint32_t kEngine = 0x000E;
 constexpr int32_t kTunerSource = 0;
 
-class MachineEnvironment : public ::testing::Environment {
+class MachineEnvironment : public ostest::MachineEnvironment {
  public:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
-    ASSERT_EQ(Os_Initialize(1), 1);
+    ostest::MachineEnvironment::SetUp();
+    if (failed()) return;
     BCM_NvmMount();
     tmw_api_mutex();
     tmw_event_Init();
@@ -78,12 +75,8 @@ class MachineEnvironment : public ::testing::Environment {
   void TearDown() override {
     Ace_CloseEventQueue(kEngine);
     BCM_NvmUmount();
-    Os_Initialize(0);
-    machine_.reset();
+    ostest::MachineEnvironment::TearDown();
   }
-
- private:
-  std::unique_ptr<vyrtest::TestMachine> machine_;
 };
 ::testing::Environment* const g_machine = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
 

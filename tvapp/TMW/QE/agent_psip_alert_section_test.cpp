@@ -35,6 +35,7 @@
 #include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/chiplib/transport/tspf/tspf_testing.h"
 #include "tvapp/graphics/pmcm.h"
 
@@ -78,13 +79,9 @@ class AlertBoard : public ::testing::Environment {
  public:
   void SetUp() override {
     tspftest::set_stamp(tspftest::Stamp::kAdvance);
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
+    vyrtest::MachineOptions o = vyrtest::manual_clock();
     o.tspf_microcode = VYR_TSPF_MICROCODE;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
-    ASSERT_EQ(Os_Initialize(1), 1);
+    ASSERT_NO_FATAL_FAILURE(ostest::start_machine(machine_, o));
     tmw_api_mutex();
     ASSERT_EQ(DMX_Open(0, &dmx_, 1, 2, 1), 0);
     chip::reg_poke(0x7AD4, 1);  // the processor's interrupts reach the driver

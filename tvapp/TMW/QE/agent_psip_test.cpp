@@ -19,6 +19,7 @@
 #include "tvapp/TMW/PSIP/psip.h"
 #include "tvapp/TMW/PSIP/si_table_state.h"
 #include "tvapp/TMW/CM/cm.h"
+#include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/graphics/pmcm.h"
 #include "tvapp/TMW/QE/engine_agents_testing.h"
 #include "tvapp/TMW/QE/qe_testing.h"
@@ -39,15 +40,11 @@ using qetest::eventually;
 constexpr uint64_t kSecond = 1000000000;
 
 // One machine, on the manual clock, for the whole binary.
-class MachineEnvironment : public ::testing::Environment {
+class MachineEnvironment : public ostest::MachineEnvironment {
  public:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
-    ASSERT_EQ(Os_Initialize(1), 1);
+    ostest::MachineEnvironment::SetUp();
+    if (failed()) return;
     // The chip library's time base (the signal monitors' clock) needs the
     // chip's registers mapped.
     ASSERT_EQ(Hwl_Open(0, &context_), 0);
@@ -55,12 +52,10 @@ class MachineEnvironment : public ::testing::Environment {
   }
   void TearDown() override {
     if (context_) HwlClose(context_);
-    Os_Initialize(0);
-    machine_.reset();
+    ostest::MachineEnvironment::TearDown();
   }
 
  private:
-  std::unique_ptr<vyrtest::TestMachine> machine_;
   HwlProcessContext* context_ = nullptr;
 };
 ::testing::Environment* const g_machine = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hwaccess/testing/device_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
@@ -54,11 +55,7 @@ void recording_sleeper(uint32_t microseconds) {
 class MachineEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
+    ASSERT_NO_FATAL_FAILURE(vyrtest::power_on(machine_, vyrtest::manual_clock()));
     VyrCore_HostSetSleeper([](uint32_t) {});
     ASSERT_EQ(VyrCore_Initialize(), 0);
     VyrCore_HostSetSleeper(recording_sleeper);

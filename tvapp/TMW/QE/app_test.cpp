@@ -24,6 +24,7 @@
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/chiplib/os/os_testing.h"
 
 // The agents' start as the tests make it fail (a stand-in of
 // source_agent_init).
@@ -45,24 +46,13 @@ constexpr uint32_t kPip = qe_app_handle(APP_PIPPOP);  // 0x010E
 
 // One machine, on the manual clock, for the whole binary: the engine's
 // queues, events and threads are the chip library's.
-class MachineEnvironment : public ::testing::Environment {
+class MachineEnvironment : public ostest::MachineEnvironment {
  public:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
-    ASSERT_EQ(Os_Initialize(1), 1);
+    ostest::MachineEnvironment::SetUp();
+    if (failed()) return;
     tmw_api_mutex();  // the API's first call creates it
   }
-  void TearDown() override {
-    Os_Initialize(0);
-    machine_.reset();
-  }
-
- private:
-  std::unique_ptr<vyrtest::TestMachine> machine_;
 };
 ::testing::Environment* const g_machine = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
 

@@ -35,28 +35,18 @@ uint32_t rtc() { return g_rtc; }
 #include "tvapp/TMW/QE/tmw_api_env_testing.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_testing.h"
 
 namespace {
 
-class MachineEnvironment : public ::testing::Environment {
+class MachineEnvironment : public ostest::MachineEnvironment {
  public:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
-    ASSERT_EQ(Os_Initialize(1), 1);
+    ostest::MachineEnvironment::SetUp();
+    if (failed()) return;
     tmw_api_mutex();
     tmw_event_Init();
   }
-  void TearDown() override {
-    Os_Initialize(0);
-    machine_.reset();
-  }
-
- private:
-  std::unique_ptr<vyrtest::TestMachine> machine_;
 };
 ::testing::Environment* const g_machine = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
 

@@ -20,26 +20,15 @@
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/os/os_testing.h"
 
 namespace {
 
-// One machine for the whole binary: the queues' mutex lives as long as the
-// process, as on the set.
-class MachineEnvironment : public ::testing::Environment {
+// One machine for the whole binary, on the real clock: the queues' mutex
+// lives as long as the process, as on the set.
+class MachineEnvironment : public ostest::MachineEnvironment {
  public:
-  void SetUp() override {
-    machine_ = std::make_unique<vyrtest::TestMachine>();
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
-    ASSERT_EQ(Os_Initialize(1), 1);
-  }
-  void TearDown() override {
-    Os_Initialize(0);
-    machine_.reset();
-  }
-
- private:
-  std::unique_ptr<vyrtest::TestMachine> machine_;
+  MachineEnvironment() : ostest::MachineEnvironment(vyrtest::MachineOptions()) {}
 };
 ::testing::Environment* const g_machine = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
 

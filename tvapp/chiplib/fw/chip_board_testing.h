@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "hwaccess/testing/device_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
@@ -45,17 +46,11 @@ class ChipBoard : public ::testing::Test {
  protected:
   using Sleeper = void (*)(uint32_t microseconds);
 
-  static vyrtest::MachineOptions manual_clock() {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    return o;
-  }
+  static vyrtest::MachineOptions manual_clock() { return vyrtest::manual_clock(); }
   // The machine on; the chip not open yet.
   void power_on(const vyrtest::MachineOptions& o, Sleeper sleeper = no_sleep) {
     VyrCore_HostSetSleeper(sleeper);
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(m_->load_result(), 0);
+    vyrtest::power_on(m_, o);
   }
   // Chip 0 opened in this process; a failed open shows what the chip
   // library printed on `console`.

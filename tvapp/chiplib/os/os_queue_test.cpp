@@ -15,6 +15,7 @@
 #include "platform/clock/clock.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/os/os_testing.h"
 
 namespace {
 
@@ -23,15 +24,11 @@ class OsQueue : public ::testing::Test {
   void boot(bool manual_clock = false) {
     vyrtest::MachineOptions o;
     o.manual_clock = manual_clock;
-    m_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(m_->ok());
-    ASSERT_EQ(m_->load_result(), 0);
-    ASSERT_EQ(Os_Initialize(1), 1);
+    ASSERT_NO_FATAL_FAILURE(ostest::start_machine(m_, o));
   }
   void TearDown() override {
     VyrCore_HostSetSleeper(nullptr);
-    Os_Initialize(0);
-    m_.reset();
+    ostest::stop_machine(m_);
   }
   std::unique_ptr<vyrtest::TestMachine> m_;
 };

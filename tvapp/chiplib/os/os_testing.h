@@ -1,5 +1,7 @@
-// Test helpers of the OS layer: the core console's text, captured, and a
-// test fixture with a host machine that leaves the process's device closed.
+// Test helpers of the OS layer: the core console's text, captured, a test
+// fixture with a host machine that leaves the process's device closed, and
+// a host machine with the OS layer started, for a test or for the whole
+// binary (MachineEnvironment).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "hwaccess/testing/device_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_pending.h"
@@ -63,6 +66,35 @@ class MachineTest : public ::testing::Test {
     m_.reset();
   }
   std::unique_ptr<vyrtest::TestMachine> m_;
+};
+
+// A host machine with `hwaccess` loaded (on the options given) and the OS
+// layer started in this process, held in `machine`; stop_machine stops the
+// OS layer and powers the machine off.
+inline void start_machine(std::unique_ptr<vyrtest::TestMachine>& machine, const vyrtest::MachineOptions& o) {
+  ASSERT_NO_FATAL_FAILURE(vyrtest::power_on(machine, o));
+  ASSERT_EQ(Os_Initialize(1), 1);
+}
+inline void stop_machine(std::unique_ptr<vyrtest::TestMachine>& machine) {
+  Os_Initialize(0);
+  machine.reset();
+}
+
+// One such machine for the whole binary (a global test environment), on the
+// manual clock unless the options say otherwise. An environment of a test
+// binary's own derives from it and calls its SetUp first, its TearDown last.
+class MachineEnvironment : public ::testing::Environment {
+ public:
+  explicit MachineEnvironment(const vyrtest::MachineOptions& o = vyrtest::manual_clock()) : options_(o) {}
+  void SetUp() override { start_machine(machine_, options_); }
+  void TearDown() override { stop_machine(machine_); }
+
+ protected:
+  static bool failed() { return ::testing::Test::HasFatalFailure(); }
+  std::unique_ptr<vyrtest::TestMachine> machine_;
+
+ private:
+  vyrtest::MachineOptions options_;
 };
 
 }  // namespace ostest
