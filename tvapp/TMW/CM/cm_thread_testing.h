@@ -41,10 +41,8 @@ inline constexpr uint32_t kMapId = 0x00010002;
 inline constexpr uint64_t kMs = 1000000;
 
 class MachineEnvironment : public ostest::MachineEnvironment {
- public:
-  void SetUp() override {
-    ostest::MachineEnvironment::SetUp();
-    if (failed()) return;
+ protected:
+  void start() override {
     BCM_NvmMount();
     const uint32_t handles[2] = {0x000E, 0x010E};
     steps::clear();
@@ -52,11 +50,10 @@ class MachineEnvironment : public ostest::MachineEnvironment {
     source_agent_init(handles);
     ASSERT_EQ(Ace_OpenEventQueue(kEngine, nullptr), 0);
   }
-  void TearDown() override {
+  void stop() override {
     Ace_CloseEventQueue(kEngine);
     source_agent_terminate();
     BCM_NvmUmount();
-    ostest::MachineEnvironment::TearDown();
   }
 };
 

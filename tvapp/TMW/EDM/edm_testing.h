@@ -32,9 +32,9 @@ inline constexpr uint32_t kOffset = 18;
 inline constexpr EdmLockTries kNoWait{0, 1};
 
 class Environment : public cmthread::MachineEnvironment {
- public:
-  void SetUp() override {
-    cmthread::MachineEnvironment::SetUp();
+ protected:
+  void start() override {
+    cmthread::MachineEnvironment::start();
     ASSERT_EQ(nvs_agent_init(0x000E), 0);
     ASSERT_EQ(edm_agent_terminate(), 0);  // each test starts the database itself
   }

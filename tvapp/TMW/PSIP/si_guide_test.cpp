@@ -13,6 +13,7 @@
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/EDM/edm.h"
 #include "tvapp/TMW/PSIP/si_engine.h"
+#include "tvapp/TMW/PSIP/si_engine_testing.h"
 #include "tvapp/TMW/PSIP/si_guide.h"
 #include "tvapp/TMW/PSIP/si_guide_testing.h"
 #include "tvapp/TMW/PSIP/si_huffman.h"
@@ -71,14 +72,8 @@ class Guide : public dmxtest::DmxBoard {
     DmxBoard::SetUp();
     clear_notes();
     h_ = open_zero();
-    ASSERT_EQ(psip_engine_open(0, h_, 0x0008, &in_), SI_OK);
-    ASSERT_EQ(psip_engine_register_callback(in_, SI_NOTIFY_ALL, on_notify, nullptr, nullptr), SI_OK);
-    SiSourceSettings s{};
-    const uint32_t input[10] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
-    std::memcpy(s.input, input, sizeof input);
-    s.engine_mode = 2;
-    ASSERT_EQ(psip_engine_configure(in_, &s, 0, nullptr), SI_OK);
-    ASSERT_EQ(psip_engine_start(in_, 1, 1, 1, 2, nullptr), SI_OK);
+    ASSERT_NO_FATAL_FAILURE(sitest::open_engine(h_, &in_, on_notify));
+    ASSERT_NO_FATAL_FAILURE(sitest::start_engine(in_));
     ASSERT_EQ(psip_engine_set_current_channel(in_, 5, 10, 1, 10, 1, 3, 1, 0, nullptr), SI_OK);
     file_ = read_file(ts_path("atsc-av-psip.ts"));
     // The file's first tables: PAT, PMT, MGT, STT and the TVCT twice.
@@ -87,11 +82,7 @@ class Guide : public dmxtest::DmxBoard {
     ASSERT_EQ(in_->channel_confirmed, 1);
   }
   void TearDown() override {
-    if (in_) {
-      EXPECT_EQ(psip_engine_stop(in_, nullptr), SI_OK);
-      EXPECT_EQ(psip_engine_close(in_), SI_OK);
-    }
-    psip_engine_HostForget();
+    sitest::close_engine(in_);
     clear_notes();
     release_all(h_);
     DMX_Close(h_);

@@ -13,6 +13,7 @@
 
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/PSIP/si_engine.h"
+#include "tvapp/TMW/PSIP/si_engine_testing.h"
 #include "tvapp/TMW/PSIP/si_program.h"
 #include "tvapp/TMW/PSIP/si_tables.h"
 
@@ -289,16 +290,11 @@ class Tables : public dmxtest::DmxBoard {
     clear_notes();
     si_filter_HostSetFateObserver(observe);
     h_ = open_zero();
-    ASSERT_EQ(psip_engine_open(0, h_, 0x0008, &in_), SI_OK);
-    ASSERT_EQ(psip_engine_register_callback(in_, SI_NOTIFY_ALL, on_notify, nullptr, nullptr), SI_OK);
+    ASSERT_NO_FATAL_FAILURE(sitest::open_engine(h_, &in_, on_notify));
   }
   void TearDown() override {
     si_filter_HostSetFateObserver(nullptr);
-    if (in_) {
-      EXPECT_EQ(psip_engine_stop(in_, nullptr), SI_OK);
-      EXPECT_EQ(psip_engine_close(in_), SI_OK);
-    }
-    psip_engine_HostForget();
+    sitest::close_engine(in_);
     clear_notes();
     release_all(h_);
     DMX_Close(h_);
@@ -306,12 +302,7 @@ class Tables : public dmxtest::DmxBoard {
   }
   // An acquisition: tune 1 a viewing one, 0 a scan; RF channel 2.
   void start(uint32_t tune, uint32_t mode = 2, uint32_t selection = 1, uint32_t psip = 1) {
-    SiSourceSettings s{};
-    const uint32_t input[10] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
-    std::memcpy(s.input, input, sizeof input);
-    s.engine_mode = mode;
-    ASSERT_EQ(psip_engine_configure(in_, &s, 0, nullptr), SI_OK);
-    ASSERT_EQ(psip_engine_start(in_, tune, selection, psip, 2, nullptr), SI_OK);
+    sitest::start_engine(in_, tune, mode, selection, psip);
   }
   void set_channel(int32_t major, int32_t minor, uint16_t program) {
     ASSERT_EQ(psip_engine_set_current_channel(in_, 77, major, minor, major, minor, program, 1, 0, nullptr), SI_OK);

@@ -63,19 +63,16 @@ constexpr uint32_t kEngine = 0x000E;
 constexpr int32_t kTunerSource = 0;
 
 class MachineEnvironment : public ostest::MachineEnvironment {
- public:
-  void SetUp() override {
-    ostest::MachineEnvironment::SetUp();
-    if (failed()) return;
+ protected:
+  void start() override {
     BCM_NvmMount();
     tmw_api_mutex();
     tmw_event_Init();
     ASSERT_EQ(Ace_OpenEventQueue(kEngine, nullptr), 0);
   }
-  void TearDown() override {
+  void stop() override {
     Ace_CloseEventQueue(kEngine);
     BCM_NvmUmount();
-    ostest::MachineEnvironment::TearDown();
   }
 };
 ::testing::Environment* const g_machine = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);

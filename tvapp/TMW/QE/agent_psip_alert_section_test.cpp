@@ -25,6 +25,7 @@
 #include "tvapp/TMW/PSIP/psip.h"
 #include "tvapp/TMW/PSIP/psip_service.h"
 #include "tvapp/TMW/PSIP/si_engine.h"
+#include "tvapp/TMW/PSIP/si_engine_testing.h"
 #include "tvapp/TMW/PSIP/si_program.h"
 #include "tvapp/TMW/PSIP/si_tables.h"
 #include "tvapp/TMW/QE/agent_psip.h"
@@ -87,23 +88,12 @@ class AlertBoard : public ::testing::Environment {
     chip::reg_poke(0x7AD4, 1);  // the processor's interrupts reach the driver
     const uint32_t settings[DMX_SETTINGS_WORDS] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
     ASSERT_EQ(DMX_SetInputSettings(dmx_, settings), 0);
-    ASSERT_EQ(psip_engine_open(0, dmx_, 0x0008, &engine), SI_OK);
-    ASSERT_EQ(psip_engine_register_callback(engine, SI_NOTIFY_ALL, on_notify, nullptr, nullptr), SI_OK);
-    SiSourceSettings s{};
-    const uint32_t input[10] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
-    std::memcpy(s.input, input, sizeof input);
-    s.engine_mode = 2;
-    ASSERT_EQ(psip_engine_configure(engine, &s, 0, nullptr), SI_OK);
-    ASSERT_EQ(psip_engine_start(engine, 1, 1, 1, 2, nullptr), SI_OK);
+    ASSERT_NO_FATAL_FAILURE(sitest::open_engine(dmx_, &engine, on_notify));
+    ASSERT_NO_FATAL_FAILURE(sitest::start_engine(engine));
     ASSERT_NE(engine->tables.eas.active, nullptr) << "the alert record runs";
   }
   void TearDown() override {
-    if (engine) {
-      EXPECT_EQ(psip_engine_stop(engine, nullptr), SI_OK);
-      EXPECT_EQ(psip_engine_close(engine), SI_OK);
-      engine = nullptr;
-    }
-    psip_engine_HostForget();
+    sitest::close_engine(engine);
     for (auto& [size, record] : take_alerts()) dal_free(record);
     if (dmx_) DMX_Close(dmx_);
     tspmodel::stop();

@@ -20,6 +20,7 @@
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/EDM/edm.h"
 #include "tvapp/TMW/PSIP/si_engine.h"
+#include "tvapp/TMW/PSIP/si_engine_testing.h"
 #include "tvapp/TMW/PSIP/si_table_state.h"
 #include "tvapp/TMW/PSIP/si_tables.h"
 #include "tvapp/TMW/QE/agent_psip.h"
@@ -168,22 +169,12 @@ class RrtBoard : public dmxtest::DmxBoard {
     ASSERT_EQ(BCM_NvmMount(), 0);
     psip_agent_clear_rrt();
     h_ = open_zero();
-    ASSERT_EQ(psip_engine_open(0, h_, 0x0008, &in_), SI_OK);
-    ASSERT_EQ(psip_engine_register_callback(in_, SI_NOTIFY_ALL, on_notify, nullptr, nullptr), SI_OK);
-    SiSourceSettings s{};
-    const uint32_t input[10] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
-    std::memcpy(s.input, input, sizeof input);
-    s.engine_mode = 2;
-    ASSERT_EQ(psip_engine_configure(in_, &s, 0, nullptr), SI_OK);
-    ASSERT_EQ(psip_engine_start(in_, 1, 1, 1, 2, nullptr), SI_OK);
+    ASSERT_NO_FATAL_FAILURE(sitest::open_engine(h_, &in_, on_notify));
+    ASSERT_NO_FATAL_FAILURE(sitest::start_engine(in_));
   }
   void TearDown() override {
     psip_agent_clear_rrt();
-    if (in_) {
-      EXPECT_EQ(psip_engine_stop(in_, nullptr), SI_OK);
-      EXPECT_EQ(psip_engine_close(in_), SI_OK);
-    }
-    psip_engine_HostForget();
+    sitest::close_engine(in_);
     forget_tables();
     BCM_NvmUmount();
     release_all(h_);

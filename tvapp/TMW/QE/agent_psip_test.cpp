@@ -41,18 +41,15 @@ constexpr uint64_t kSecond = 1000000000;
 
 // One machine, on the manual clock, for the whole binary.
 class MachineEnvironment : public ostest::MachineEnvironment {
- public:
-  void SetUp() override {
-    ostest::MachineEnvironment::SetUp();
-    if (failed()) return;
+ protected:
+  void start() override {
     // The chip library's time base (the signal monitors' clock) needs the
     // chip's registers mapped.
     ASSERT_EQ(Hwl_Open(0, &context_), 0);
     tmw_api_mutex();
   }
-  void TearDown() override {
+  void stop() override {
     if (context_) HwlClose(context_);
-    ostest::MachineEnvironment::TearDown();
   }
 
  private:

@@ -47,10 +47,8 @@ constexpr uint32_t kPip = qe_app_handle(APP_PIPPOP);  // 0x010E
 // One machine, on the manual clock, for the whole binary: the engine's
 // queues, events and threads are the chip library's.
 class MachineEnvironment : public ostest::MachineEnvironment {
- public:
-  void SetUp() override {
-    ostest::MachineEnvironment::SetUp();
-    if (failed()) return;
+ protected:
+  void start() override {
     tmw_api_mutex();  // the API's first call creates it
   }
 };

@@ -40,10 +40,8 @@ uint32_t rtc() { return g_rtc; }
 namespace {
 
 class MachineEnvironment : public ostest::MachineEnvironment {
- public:
-  void SetUp() override {
-    ostest::MachineEnvironment::SetUp();
-    if (failed()) return;
+ protected:
+  void start() override {
     tmw_api_mutex();
     tmw_event_Init();
   }

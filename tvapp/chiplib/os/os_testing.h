@@ -82,18 +82,26 @@ inline void stop_machine(std::unique_ptr<vyrtest::TestMachine>& machine) {
 
 // One such machine for the whole binary (a global test environment), on the
 // manual clock unless the options say otherwise. An environment of a test
-// binary's own derives from it and calls its SetUp first, its TearDown last.
+// binary's own derives from it: its start() runs once the machine is up,
+// its stop() before the machine goes.
 class MachineEnvironment : public ::testing::Environment {
  public:
   explicit MachineEnvironment(const vyrtest::MachineOptions& o = vyrtest::manual_clock()) : options_(o) {}
-  void SetUp() override { start_machine(machine_, options_); }
-  void TearDown() override { stop_machine(machine_); }
+  void SetUp() final {
+    start_machine(machine_, options_);
+    if (!::testing::Test::HasFatalFailure()) start();
+  }
+  void TearDown() final {
+    stop();
+    stop_machine(machine_);
+  }
 
  protected:
-  static bool failed() { return ::testing::Test::HasFatalFailure(); }
-  std::unique_ptr<vyrtest::TestMachine> machine_;
+  virtual void start() {}
+  virtual void stop() {}
 
  private:
+  std::unique_ptr<vyrtest::TestMachine> machine_;
   vyrtest::MachineOptions options_;
 };
 
