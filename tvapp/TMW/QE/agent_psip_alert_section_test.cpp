@@ -188,15 +188,7 @@ class AlertSections : public ::testing::Test {
     const int32_t member = 1;  // every details channel is in the map
     steps::output("channel_agent_get_favorite_mask", 4, &member, sizeof member);
   }
-  void TearDown() override {
-    {
-      TmwApiLock lock;
-      psip_agent_stop(0, 0);
-    }
-    EXPECT_EQ(psip_agent_alert_active(0), 0);
-    EXPECT_EQ(psip_agent_terminate(), 0);
-    steps::clear();
-  }
+  void TearDown() override { engine_agents_testing::end_psip_agent(); }
 
   // The message's section through the alert record's handler, and the
   // announced record, as the service's queue copy, to the agent.

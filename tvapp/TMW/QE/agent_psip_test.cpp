@@ -113,15 +113,7 @@ class PsipAgent : public ::testing::Test {
     current(10, 1);
     in_map(1);
   }
-  void TearDown() override {
-    {
-      TmwApiLock lock;
-      psip_agent_stop(0, 0);
-    }
-    EXPECT_EQ(psip_agent_alert_active(0), 0);
-    EXPECT_EQ(psip_agent_terminate(), 0);
-    steps::clear();
-  }
+  void TearDown() override { engine_agents_testing::end_psip_agent(); }
   static void current(int32_t major, int32_t minor) {
     const CmChannelKey key{major, minor};
     steps::output("channel_agent_get_current_channel", 1, &key, sizeof key);

@@ -26,7 +26,7 @@ void Entries::SetUp() {
   Api::SetUp();
   started_awake();
   VyrCore_HostSetSleeper(clock_sleep);
-  restart();
+  rescript();
 }
 
 void Entries::restart() {

@@ -39,6 +39,13 @@ class Entries : public Api {
   // again: two viewing paths, the media sources 9 and 10, the board's
   // tables at their start.
   static void restart();
+  // A fixture's own answers, scripted after the restart of every test (none
+  // by default); rescript() restarts and scripts them again.
+  virtual void script_answers() {}
+  void rescript() {
+    restart();
+    script_answers();
+  }
   // The events delivered since the n-th.
   std::vector<Event> events_since(size_t n) const;
 

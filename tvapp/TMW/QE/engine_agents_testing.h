@@ -3,12 +3,16 @@
 // (engine_agents_testing.cpp), and the journal queries they share.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "hwaccess/lld/lld_kobj.h"
 #include "platform/steps/step_journal.h"
+#include "tvapp/TMW/QE/agent_psip.h"
+#include "tvapp/TMW/QE/tmw_api_mutex.h"
 
 namespace engine_agents_testing {
 
@@ -19,6 +23,18 @@ std::string scroll_text();
 void set_backlight(uint32_t on);
 
 using Words = std::vector<uint32_t>;
+
+// The PSIP agent's fixtures' tear-down: path 0 stopped under the API's lock,
+// no alert left active, the agent ended and the journal cleared.
+inline void end_psip_agent() {
+  {
+    TmwApiLock lock;
+    psip_agent_stop(0, 0);
+  }
+  EXPECT_EQ(psip_agent_alert_active(0), 0);
+  EXPECT_EQ(psip_agent_terminate(), 0);
+  steps::clear();
+}
 
 // The argument words of every call of a step still in the journal, oldest
 // first.

@@ -36,13 +36,8 @@ struct Audio {
 
 class AudioServices : public apitest::Entries {
  protected:
-  void SetUp() override {
-    Entries::SetUp();
-    script();
-  }
   // Path 0 shows the tuner on a digital channel.
-  static void script() {
-    restart();
+  void script_answers() override {
     steps::answer("source_agent_get_source_type", TMW_SOURCE_TUNER);
     out("channel_agent_get_scan_status", 0, uint32_t{3});
   }
@@ -172,7 +167,7 @@ TEST_F(AudioServices, CurrentProgrammeIndexIsClearedFirst) {
   steps::answer("source_agent_get_source_type", 5);
   EXPECT_EQ(TMW_GetCurrentAudioService(0, &index), TMW_NOT_AVAILABLE);
   EXPECT_EQ(index, 0u);
-  script();
+  rescript();
   out("streaming_agent_get_audio_service", 1, uint32_t{2});
   EXPECT_EQ(TMW_GetCurrentAudioService(0, &index), TMW_OK);
   EXPECT_EQ(index, 2u);

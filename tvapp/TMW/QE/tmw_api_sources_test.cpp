@@ -27,14 +27,9 @@ constexpr int32_t kAuxMedia = apitest::kAuxMediaSource;
 
 class Sources : public apitest::Entries {
  protected:
-  void SetUp() override {
-    Entries::SetUp();
-    script();
-  }
   // Ten board sources, path 0 on source 3, the media sources 9 and 10
   // (standing for board source 4).
-  static void script() {
-    restart();
+  void script_answers() override {
     sources(10);
     current_source(3);
     steps::answer("profile_agent_map_source", 4);
@@ -104,7 +99,7 @@ TEST_F(Sources, BothTunerInputKindsTakeTheTunerBranch) {
   // Only kind 2 occurs on the set; kind 1 is a tuner all the same.
   for (uint32_t kind : {BCM_INPUT_KIND_TUNER_1, BCM_INPUT_KIND_TUNER, BCM_INPUT_KIND_COMPOSITE}) {
     SCOPED_TRACE(kind);
-    script();
+    rescript();
     input_kind(kind);
     out("channel_agent_get_favorite_mask", 4, int32_t{1});
     EXPECT_EQ(TMW_SetSource(0, 0), TMW_OK);
@@ -157,7 +152,7 @@ TEST_F(Sources, SetSourceGuards) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    script();
+    rescript();
     steps::answer("streaming_agent_is_pip_active", c.pip_active);
     apitest::allow_sources(c.allowed ? 0xFFFFFFFFu : 0u);
     EXPECT_EQ(TMW_SetSource(c.window, c.source), c.result);
@@ -185,7 +180,7 @@ TEST_F(Sources, MediaPostsSourceAcquiredOnlyOnTheMainWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
-    script();
+    rescript();
     const size_t seen = events().size();
     steps::answer("streaming_agent_is_pip_active", 1);
     steps::answer("source_agent_get_path", c.window);
@@ -224,7 +219,7 @@ TEST_F(Sources, AnActiveMediumNotMountedPostsNotAcquiredWithReasonFive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.board_status);
-    script();
+    rescript();
     const size_t seen = events().size();
     out("ddm_agent_get_active_media_selector", 0, c.selector);
     out("ddm_agent_get_active_media_id", 0, c.media_id);
@@ -258,7 +253,7 @@ TEST_F(Sources, LeavingMediaReleasesItBeforeTheNewSource) {
 TEST_F(Sources, ExternalInputsStartMonitoringAndTheSlowOnesWait) {
   for (int32_t source : {2, 5}) {
     SCOPED_TRACE(source);
-    script();
+    rescript();
     input_kind(BCM_INPUT_KIND_HDMI);
     const uint64_t before = pc::now_ns();
     EXPECT_EQ(TMW_SetSource(0, source), TMW_OK);
@@ -340,7 +335,7 @@ TEST_F(Sources, SetDualWindowOpensTheSecondWindowWithAnAllowedSource) {
   EXPECT_EQ(steps::count("streaming_agent_set_dual_window_option"), 0u);
 
   // The stored source 5 is no longer allowed; 2 is the lowest that is.
-  script();
+  rescript();
   steps::answer("streaming_agent_check_pip_signal", 1);
   input_kind(BCM_INPUT_KIND_COMPOSITE);
   apitest::allow_sources(1u << 2 | 1u << 6);
@@ -454,7 +449,7 @@ TEST_F(Sources, EqualizerPresetAppliesToneOrThePresetByWhatTheMainPictureShows) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset_word * 10 + c.main_type);
-    script();
+    rescript();
     steps::answer("streaming_agent_get_sound_preset", c.preset_word);
     steps::answer("source_agent_get_path_source_info", c.main_type);
     apitest::set_path_property(KOVA_PROP_AUDIO_BASS, -3);
@@ -466,7 +461,7 @@ TEST_F(Sources, EqualizerPresetAppliesToneOrThePresetByWhatTheMainPictureShows) 
       EXPECT_EQ(last_words("streaming_agent_set_treble"), (Words{4}));
     }
   }
-  script();
+  rescript();
   steps::answer("streaming_agent_set_equalizer_preset", 3);
   EXPECT_EQ(TMW_SetEqualizerPreset(2), tmw_map_result(3));
   EXPECT_EQ(reports().back().text, "streaming_agent_set_equalizer_preset(EqualizerPreset)");

@@ -21,13 +21,8 @@ using Names = std::vector<std::string>;
 
 class Tuning : public apitest::Entries {
  protected:
-  void SetUp() override {
-    Entries::SetUp();
-    script();
-  }
   // Both paths show the tuner, whose channel map holds channels (state 3).
-  static void script() {
-    restart();
+  void script_answers() override {
     steps::answer("source_agent_get_source_type", TMW_SOURCE_TUNER);
     steps::answer("channel_agent_get_path_state", 3);
     out("channel_agent_get_scan_status", 0, uint32_t{3});
@@ -48,7 +43,7 @@ TEST_F(Tuning, ChannelScanStartsInOrderAndClearsTheMapUnlessAddingToIt) {
   };
   for (const Case& c : {Case{1, 0}, Case{0, 1}, Case{2, 1}}) {
     SCOPED_TRACE(c.add_to_map);
-    script();
+    rescript();
     out("channel_agent_get_scan_type", 0, uint32_t{2});  // a vendor map is loaded
     EXPECT_EQ(TMW_StartChannelScan(1, 0, 1, c.add_to_map), TMW_OK);
     EXPECT_EQ(journal(), (Names{"profile_agent_get_tuner_source", "streaming_agent_is_pip_active", "psip_agent_stop",
@@ -86,7 +81,7 @@ TEST_F(Tuning, SingleChannelRangesByMedium) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.medium * 1000 + c.channel);
-    script();
+    rescript();
     medium(c.medium);
     EXPECT_EQ(TMW_ScanSingleChannel(c.channel), c.result);
     if (c.result == TMW_OK) {
@@ -97,7 +92,7 @@ TEST_F(Tuning, SingleChannelRangesByMedium) {
       EXPECT_EQ(steps::count("psip_agent_stop"), 0u);
     }
   }
-  script();
+  rescript();
   steps::answer("channel_agent_get_medium", 3);
   EXPECT_EQ(TMW_ScanSingleChannel(5), TMW_NOT_AVAILABLE);
 }
@@ -110,13 +105,13 @@ TEST_F(Tuning, AbortsByKindAndTheFullAbortWorksInStandby) {
   };
   for (const Case& c : {Case{1, false, TMW_OK}, Case{2, false, TMW_NOTHING_TO_ABORT}, Case{2, true, TMW_OK},
                         Case{1, true, TMW_NOTHING_TO_ABORT}}) {
-    script();
+    rescript();
     out("channel_agent_get_scan_status", 0, c.state);
     EXPECT_EQ(c.single ? TMW_AbortSingleChannelScan() : TMW_AbortChannelScan(), c.result);
     EXPECT_EQ(steps::count("channel_agent_scan_abort"), c.result == TMW_OK ? 1u : 0u);
   }
   standby_agent_standby();  // back to standby
-  script();
+  rescript();
   out("channel_agent_get_scan_status", 0, uint32_t{1});
   EXPECT_EQ(TMW_AbortSingleChannelScan(), TMW_NOT_READY);
   EXPECT_EQ(TMW_AbortChannelScan(), TMW_OK);
@@ -129,7 +124,7 @@ TEST_F(Tuning, LoadChannelMapRequestsAndRetune) {
     Words request;
   };
   for (const Case& c : {Case{0, {3, 0, 0, 0}}, Case{2, {5, 77, 1, 2}}, Case{3, {6, 77, 1, 3}}}) {
-    script();
+    rescript();
     out("channel_agent_get_current_channel", 1, CmChannelKey{9, 1});
     EXPECT_EQ(TMW_LoadChannelMap(c.type, 77), TMW_OK);
     EXPECT_EQ(last_words("channel_agent_prepare_scan"), c.request);
@@ -137,7 +132,7 @@ TEST_F(Tuning, LoadChannelMapRequestsAndRetune) {
     EXPECT_EQ(journal().front(), "psip_agent_stop");
   }
   EXPECT_EQ(TMW_LoadChannelMap(1, 0), TMW_INVALID_ARGUMENT);
-  script();
+  rescript();
   steps::answer("channel_agent_prepare_scan", 27);
   out("channel_agent_get_current_channel", 1, CmChannelKey{-2, -2});
   EXPECT_EQ(TMW_LoadChannelMap(2, 0), TMW_NOT_AVAILABLE);
@@ -153,7 +148,7 @@ TEST_F(Tuning, MediumAndMapEditsQuietenTheTunerPathFirst) {
   EXPECT_EQ(last_words("channel_agent_blank_path"), (Words{0, 3, 1, 1}));
   EXPECT_EQ(qe_get_current_transaction_id(APP_MAIN), 0x01000001u);
   // No path shows the tuner: only the map and the whole database.
-  script();
+  rescript();
   steps::answer("source_agent_get_source_type", 2);
   out("channel_agent_get_scan_status", 0, uint32_t{1});  // no scan guard here
   EXPECT_EQ(TMW_EraseChannelMap(), TMW_OK);
@@ -192,7 +187,7 @@ TEST_F(Tuning, SetChannelTestsTunerThenRangeThenTheMap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    script();
+    rescript();
     steps::answer("source_agent_get_source_type", c.tuner_type);
     steps::answer("channel_agent_get_path_state", c.path_state);
     out("channel_agent_is_channel_valid", 3, c.hidden);

@@ -73,21 +73,14 @@ class DispClock : public DisplayBoard {
  protected:
   void SetUp() override {
     DisplayBoard::SetUp();
-    h1_ = open_display(1);
-    h2_ = open_display(2);
-    i1_ = static_cast<DispInstance*>(h1_);
-    i2_ = static_cast<DispInstance*>(h2_);
-    st1_ = i1_->state;
+    use_display(1);
+    use_display(2);
     Disp_WaveGenHostReset();
   }
   void TearDown() override {
     pllmodel::set_load_ack(true);
     DisplayBoard::TearDown();
   }
-  HWL_HANDLE h1_ = nullptr, h2_ = nullptr;
-  DispInstance* i1_ = nullptr;
-  DispInstance* i2_ = nullptr;
-  DispState* st1_ = nullptr;
 };
 
 // ---- Pixel PLLs ---------------------------------------------------------------------------------

@@ -97,11 +97,8 @@ class DispDac : public DisplayBoard {
  protected:
   void SetUp() override {
     DisplayBoard::SetUp();
-    h1_ = open_display(1);
-    h2_ = open_display(2);
-    i1_ = static_cast<DispInstance*>(h1_);
-    i2_ = static_cast<DispInstance*>(h2_);
-    st1_ = i1_->state;
+    use_display(1);
+    use_display(2);
   }
   // Runs `f` on a thread of its own while the test moves the manual clock
   // on in steps of 100 us, until `f` has returned.
@@ -115,10 +112,6 @@ class DispDac : public DisplayBoard {
     while (!done.load()) pc::advance(100000);
     t.join();
   }
-  HWL_HANDLE h1_ = nullptr, h2_ = nullptr;
-  DispInstance* i1_ = nullptr;
-  DispInstance* i2_ = nullptr;
-  DispState* st1_ = nullptr;
 };
 
 TEST_F(DispDac, ProgramAndReadBack) {

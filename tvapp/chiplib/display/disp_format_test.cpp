@@ -45,25 +45,16 @@ class DispFormat : public DisplayBoard {
   void SetUp() override {
     DisplayBoard::SetUp();
     forget_timestamp_timer();
-    h1_ = open_display(1);
-    i1_ = static_cast<DispInstance*>(h1_);
-    st1_ = i1_->state;
+    use_display(1);
   }
   void open_second() {
-    h2_ = open_display(2);
-    i2_ = static_cast<DispInstance*>(h2_);
-    st2_ = i2_->state;
+    use_display(2);
   }
   static void clear() {
     disptest::clear_messages();
     disptest::clear_pll_requests();
     steps::clear();
   }
-  HWL_HANDLE h1_ = nullptr, h2_ = nullptr;
-  DispInstance* i1_ = nullptr;
-  DispInstance* i2_ = nullptr;
-  DispState* st1_ = nullptr;
-  DispState* st2_ = nullptr;
 };
 
 // ---- The output format ---------------------------------------------------------------------------

@@ -63,15 +63,11 @@ class DispMode : public DisplayBoard {
   void SetUp() override {
     DisplayBoard::SetUp();
     forget_timestamp_timer();
-    h1_ = open_display(1);
-    i1_ = static_cast<DispInstance*>(h1_);
-    st1_ = i1_->state;
+    use_display(1);
     clear();
   }
   void open_second() {
-    h2_ = open_display(2);
-    i2_ = static_cast<DispInstance*>(h2_);
-    st2_ = i2_->state;
+    use_display(2);
     clear();
   }
   static void clear() {
@@ -93,11 +89,6 @@ class DispMode : public DisplayBoard {
     EXPECT_EQ(HwlDisp_GetMode(h, &mode), 0);
     return mode;
   }
-  HWL_HANDLE h1_ = nullptr, h2_ = nullptr;
-  DispInstance* i1_ = nullptr;
-  DispInstance* i2_ = nullptr;
-  DispState* st1_ = nullptr;
-  DispState* st2_ = nullptr;
 };
 
 // ---- One mode of each kind ---------------------------------------------------------------------

@@ -34,10 +34,8 @@ class DispOutput : public DisplayBoard {
  protected:
   void SetUp() override {
     DisplayBoard::SetUp();
-    h1_ = open_display(1);
-    h2_ = open_display(2);
-    i1_ = static_cast<DispInstance*>(h1_);
-    i2_ = static_cast<DispInstance*>(h2_);
+    use_display(1);
+    use_display(2);
   }
   // The chip record's device word, as the core reports it.
   void set_device(uint32_t word) {
@@ -45,9 +43,6 @@ class DispOutput : public DisplayBoard {
     rec.device_id = static_cast<uint16_t>(word);
     rec.revision = static_cast<uint16_t>(word >> 16);
   }
-  HWL_HANDLE h1_ = nullptr, h2_ = nullptr;
-  DispInstance* i1_ = nullptr;
-  DispInstance* i2_ = nullptr;
 };
 
 // ---- Register routines ----------------------------------------------------------------------

@@ -25,9 +25,7 @@ class DispPanel : public DisplayBoard {
  protected:
   void SetUp() override {
     DisplayBoard::SetUp();
-    h1_ = open_display(1);
-    i1_ = static_cast<DispInstance*>(h1_);
-    st1_ = i1_->state;
+    use_display(1);
     for (uint32_t j = 0; j < kDispLvdsMapRegisters; ++j) chip::reg_poke(kLvdsMap0 + 4 * j, kMapFill);
   }
   void TearDown() override {
@@ -49,9 +47,6 @@ class DispPanel : public DisplayBoard {
     return r;
   }
   uint32_t map(uint32_t j) { return chip::reg_peek(kLvdsMap0 + 4 * j); }
-  HWL_HANDLE h1_ = nullptr;
-  DispInstance* i1_ = nullptr;
-  DispState* st1_ = nullptr;
 };
 
 TEST_F(DispPanel, MappingNeedsTwentyOneBytes) {

@@ -28,14 +28,9 @@ class DispReadback : public DisplayBoard {
   void SetUp() override {
     DisplayBoard::SetUp();
     forget_timestamp_timer();
-    h1_ = open_display(1);
-    i1_ = static_cast<DispInstance*>(h1_);
-    st1_ = i1_->state;
+    use_display(1);
     chip::reg_poke(kStraps, kPortStrap);
   }
-  HWL_HANDLE h1_ = nullptr;
-  DispInstance* i1_ = nullptr;
-  DispState* st1_ = nullptr;
 };
 
 // ---- The mode information ------------------------------------------------------------------------------

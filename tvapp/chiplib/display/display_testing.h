@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
+#include "tvapp/chiplib/display/disp_state.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
@@ -78,6 +79,15 @@ class DisplayBoard : public chiptest::ChipBoard {
   void stop();
   // Opens a display shared and checks the result.
   HWL_HANDLE open_display(uint32_t name, uint32_t mode = HWL_MODE_SHARED, uint32_t* already_open = nullptr);
+  // Display 1 or 2 opened shared: its handle, instance and state in h1_,
+  // i1_ and st1_ or h2_, i2_ and st2_.
+  void use_display(uint32_t display) {
+    HWL_HANDLE h = open_display(display);
+    auto* i = static_cast<DispInstance*>(h);
+    (display == 1 ? h1_ : h2_) = h;
+    (display == 1 ? i1_ : i2_) = i;
+    (display == 1 ? st1_ : st2_) = i ? i->state : nullptr;
+  }
   DispState* state(uint32_t display) const { return Disp_FrameState(context_->frame, display); }
   // The chip library forgets the kernel's timestamp timer, as on a board
   // where none was chosen: the DAC calibration's waits then end at once,
@@ -88,6 +98,11 @@ class DisplayBoard : public chiptest::ChipBoard {
   }
 
   ostest::ConsoleCapture console_;
+  HWL_HANDLE h1_ = nullptr, h2_ = nullptr;
+  DispInstance* i1_ = nullptr;
+  DispInstance* i2_ = nullptr;
+  DispState* st1_ = nullptr;
+  DispState* st2_ = nullptr;
 };
 
 }  // namespace disptest
