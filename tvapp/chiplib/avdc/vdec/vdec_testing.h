@@ -15,6 +15,7 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/vdec_model.h"
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/avdc/avdc_engine_testing.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 #include "tvapp/chiplib/core/vyrcore_board_testing.h"
@@ -26,35 +27,22 @@ namespace vdectest {
 using namespace vdec;
 using chip::VdecAccess;
 
-inline constexpr char kFrameName[] = "HWLFrame0";  // chip 0's frame block
+using avdctest::kFrameName;
 
-class VdecBoard : public coretest::CoreBoard {
+class VdecBoard : public avdctest::EngineBoard {
  protected:
   void SetUp() override { start_board(coretest::BoardOptions()); }
   void start_board(const coretest::BoardOptions& o) {
-    start(o);
-    int existed = 0;
-    frame_block_ = static_cast<HWLFramex*>(VyrCore_MemSharedAlloc(kFrameName, sizeof(HWLFramex), &existed));
-    ASSERT_NE(frame_block_, nullptr);
-    context_ = {0x11111111, 0x22222222, kHfwEngineModuleVdec, HwlFramexVdecState(frame_block_)};
+    ASSERT_NO_FATAL_FAILURE(attach(o, kHfwEngineModuleVdec, HwlFramexVdecState));
     steps::clear();
     VdecResetProcessVars();
   }
   void TearDown() override {
     chip::vdec_model_log(false);
-    if (frame_block_) VyrCore_MemSharedFree(kFrameName, frame_block_);
-    frame_block_ = nullptr;
-    CoreBoard::TearDown();
+    EngineBoard::TearDown();
   }
 
   HfwVdecState& state() { return *static_cast<HfwVdecState*>(context_.state); }
-
-  // Sends a host command through the engine's entry; the frame stays in
-  // frame_ for the output words.
-  uint32_t cmd(uint32_t code, uint32_t p1 = 0, uint32_t p2 = 0, uint32_t p3 = 0, uint32_t p4 = 0) {
-    frame_ = {code, p1, p2, p3, p4};
-    return HfwEngine_HostCommand(&context_, &frame_, nullptr);
-  }
   void init() { ASSERT_EQ(cmd(HFW_VDEC_CMD_INIT), HFW_VDEC_OK); }
   // INIT, then running on composite input 5 and standard 2.
   void run_composite() {
@@ -104,10 +92,6 @@ class VdecBoard : public coretest::CoreBoard {
     }
     return false;
   }
-
-  HWLFramex* frame_block_ = nullptr;
-  HfwVdecContext context_ = {};
-  HfwVdecHostCmd frame_ = {};
 };
 
 // Runs `f` with the standard output captured and answers what it printed.

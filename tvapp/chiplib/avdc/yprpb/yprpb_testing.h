@@ -14,6 +14,7 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/vdec_model.h"
 #include "platform/chip/models/yprpb_model.h"
+#include "tvapp/chiplib/avdc/avdc_engine_testing.h"
 #include "tvapp/chiplib/avdc/yprpb/yprpb.h"
 #include "tvapp/chiplib/avdc/yprpb/yprpb_internal.h"
 #include "tvapp/chiplib/core/vyrcore_board_testing.h"
@@ -24,34 +25,22 @@ namespace yprpbtest {
 using namespace vdec;
 using namespace yprpb;
 
-inline constexpr char kFrameName[] = "HWLFrame0";  // chip 0's frame block
+using avdctest::kFrameName;
 
-class YprpbBoard : public coretest::CoreBoard {
+class YprpbBoard : public avdctest::EngineBoard {
  protected:
   void SetUp() override {
-    start(coretest::BoardOptions());
-    int existed = 0;
-    frame_block_ = static_cast<HWLFramex*>(VyrCore_MemSharedAlloc(kFrameName, sizeof(HWLFramex), &existed));
-    ASSERT_NE(frame_block_, nullptr);
-    context_ = {0x11111111, 0x22222222, kHfwEngineModuleYprpb, HwlFramexYprpbState(frame_block_)};
+    ASSERT_NO_FATAL_FAILURE(attach(coretest::BoardOptions(), kHfwEngineModuleYprpb, HwlFramexYprpbState));
     RestoreTables();
     lastServiceMs = 0;
   }
   void TearDown() override {
     chip::yprpb_model_log(false);
     chip::vdec_model_log(false);
-    if (frame_block_) VyrCore_MemSharedFree(kFrameName, frame_block_);
-    frame_block_ = nullptr;
-    CoreBoard::TearDown();
+    EngineBoard::TearDown();
   }
 
   HfwYprpbState& state() { return *static_cast<HfwYprpbState*>(context_.state); }
-
-  // A host command through the engine's entry; the frame stays in frame_.
-  uint32_t cmd(uint32_t code, uint32_t p1 = 0, uint32_t p2 = 0, uint32_t p3 = 0, uint32_t p4 = 0) {
-    frame_ = {code, p1, p2, p3, p4};
-    return HfwEngine_HostCommand(&context_, &frame_, nullptr);
-  }
   void init() { ASSERT_EQ(cmd(HFW_VDEC_CMD_INIT), HFW_YPRPB_OK); }
   // INIT, the component connector on channels 0, 5, 10 and a standard.
   void component(uint32_t standard) {
@@ -94,10 +83,6 @@ class YprpbBoard : public coretest::CoreBoard {
     }
     return out;
   }
-
-  HWLFramex* frame_block_ = nullptr;
-  HfwVdecContext context_ = {};
-  HfwVdecHostCmd frame_ = {};
 };
 
 }  // namespace yprpbtest
