@@ -228,13 +228,10 @@ class Subscriber {
   std::vector<Posted> posted_;
 };
 
-class HdmiInput : public bcmtest::EventBoard {
+class HdmiInput : public bcmtest::LinkBoard {
  protected:
   void SetUp() override {
-    EventBoard::SetUp();
-    ASSERT_EQ(sim::start(), 0);
-    bcm_sbm_Init();
-    ASSERT_TRUE(bcmtest::wait_reader(board::serial_board_end(1)));
+    ASSERT_NO_FATAL_FAILURE(LinkBoard::SetUp());
     sources_HostForget();
     ASSERT_EQ(bcm_event_Subscribe(BCM_EVENT_HDMI_INFOFRAME, Subscriber::callback, &sub_), 0);
     ASSERT_TRUE(rx_.open());
@@ -245,9 +242,7 @@ class HdmiInput : public bcmtest::EventBoard {
     sources_HostForget();
     VyrCore_Terminate();
     VyrCore_HostForgetCore();
-    bcm_sbm_Terminate();
-    sim::stop();
-    EventBoard::TearDown();
+    LinkBoard::TearDown();
   }
   static void store(const Words& w) { bcmtest::HdmiReceiver::store(w); }
   void push(const Words& w) { ASSERT_EQ(hdmitest::push_info(context_, w), 0); }

@@ -42,6 +42,7 @@
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/BCM/bcm_factory.h"
 #include "tvapp/BCM/bcm_hostlink.h"
+#include "tvapp/BCM/bcm_sbm.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -349,6 +350,27 @@ class EventBoard : public ::testing::Test {
   Recorder rec_;
   std::unique_ptr<StdoutTap> tap_;
   std::unique_ptr<vyrtest::TestMachine> machine_;
+};
+
+// The event board with the standby link up: the standby simulator started
+// and the link's receive thread reading the board end of serial line 1.
+// The tear-down ends the link and the simulator before the event board.
+class LinkBoard : public EventBoard {
+ protected:
+  void SetUp() override {
+    EventBoard::SetUp();
+    ASSERT_EQ(board::sbm::start(), 0);
+    board_end_ = board::serial_board_end(1);
+    bcm_sbm_Init();
+    ASSERT_TRUE(wait_reader(board_end_)) << "the receive thread reads the line";
+  }
+  void TearDown() override {
+    bcm_sbm_Terminate();
+    board::sbm::stop();
+    EventBoard::TearDown();
+  }
+
+  std::string board_end_;
 };
 
 // Runs f on a thread of its own and keeps its result and the board clock

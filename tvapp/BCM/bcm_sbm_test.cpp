@@ -25,20 +25,8 @@ using bcmtest::kMs;
 using Bytes = std::vector<uint8_t>;
 namespace sim = board::sbm;
 
-class SbmLink : public bcmtest::EventBoard {
+class SbmLink : public bcmtest::LinkBoard {
  protected:
-  void SetUp() override {
-    EventBoard::SetUp();
-    ASSERT_EQ(sim::start(), 0);
-    board_end_ = board::serial_board_end(1);
-    bcm_sbm_Init();
-    ASSERT_TRUE(bcmtest::wait_reader(board_end_)) << "the receive thread reads the line";
-  }
-  void TearDown() override {
-    bcm_sbm_Terminate();
-    sim::stop();
-    EventBoard::TearDown();
-  }
 
   // Sends a notification and waits until the receive thread has handled
   // it: a daylight-saving frame follows, and frames are handled in order.
@@ -59,7 +47,6 @@ class SbmLink : public bcmtest::EventBoard {
   }
   static Bytes payload_of(const sim::LogEntry& e) { return Bytes(e.frame + 2, e.frame + 10); }
 
-  std::string board_end_;
 };
 
 TEST_F(SbmLink, AFrontPanelKeyIsPostedAndBadFramesAreDroppedWithTheirLine) {

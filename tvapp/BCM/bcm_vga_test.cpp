@@ -106,20 +106,15 @@ TEST(VgaModes, SupportedModesAndClocks) {
 
 // The standby link to the simulator, the component decoder and capture
 // not opened (their calls answer a bad handle).
-class VgaLink : public bcmtest::EventBoard {
+class VgaLink : public bcmtest::LinkBoard {
  protected:
   void SetUp() override {
-    EventBoard::SetUp();
-    ASSERT_EQ(sim::start(), 0);
-    bcm_sbm_Init();
-    ASSERT_TRUE(bcmtest::wait_reader(board::serial_board_end(1)));
+    ASSERT_NO_FATAL_FAILURE(LinkBoard::SetUp());
     VyrCore_HostSetSleeper([](uint32_t) {});
   }
   void TearDown() override {
     VyrCore_HostSetSleeper(nullptr);
-    bcm_sbm_Terminate();
-    sim::stop();
-    EventBoard::TearDown();
+    LinkBoard::TearDown();
   }
   static void sync_report(uint8_t sync) {
     const uint8_t answer[8] = {0x23, sync};
