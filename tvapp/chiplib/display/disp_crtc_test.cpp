@@ -15,6 +15,7 @@ namespace {
 
 using namespace dispreg;
 using disptest::DisplayBoard;
+using disptest::derived;
 
 std::vector<chip::DisplayWrite> written() {
   std::vector<chip::DisplayWrite> out(chip::kDisplayLogEntries);
@@ -30,15 +31,6 @@ int find(const std::vector<chip::DisplayWrite>& log, uint32_t reg, size_t from =
   return -1;
 }
 
-DispTiming derived(uint32_t id, uint8_t preset) {
-  DispTiming t;
-  std::memset(&t, 0, sizeof t);
-  t.TimingId = id;
-  Disp_LookupCrtcTiming(&t);
-  t.DtoPreset = preset;
-  Disp_LookupVclkDto(&t);
-  return t;
-}
 
 class DispCrtc : public DisplayBoard {
  protected:

@@ -2,7 +2,6 @@
 // record, and the display's status, on the chip model.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/display_model.h"
@@ -19,16 +18,8 @@ namespace {
 
 using namespace dispreg;
 using disptest::DisplayBoard;
+using disptest::derived;
 
-DispTiming derived(uint32_t id, uint8_t preset) {
-  DispTiming t;
-  std::memset(&t, 0, sizeof t);
-  t.TimingId = id;
-  Disp_LookupCrtcTiming(&t);
-  t.DtoPreset = preset;
-  Disp_LookupVclkDto(&t);
-  return t;
-}
 
 class DispOutput : public DisplayBoard {
  protected:

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/display/disp_state.h"
+#include "tvapp/chiplib/display/disp_timing.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
@@ -19,6 +21,18 @@
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
 
 namespace disptest {
+
+// The timing record of timing `id` as the CRTC table derives it, with the
+// clock generator's settings for `preset`.
+inline DispTiming derived(uint32_t id, uint8_t preset) {
+  DispTiming t;
+  std::memset(&t, 0, sizeof t);
+  t.TimingId = id;
+  Disp_LookupCrtcTiming(&t);
+  t.DtoPreset = preset;
+  Disp_LookupVclkDto(&t);
+  return t;
+}
 
 // One display message as the kernel display service received it.
 struct Message {
