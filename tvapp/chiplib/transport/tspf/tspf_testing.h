@@ -229,6 +229,16 @@ class TspfBoard : public chiptest::ChipBoard {
   }
   uint8_t* store() const { return store_of(context_); }
   uint32_t word(uint32_t offset) const { return Tspf_Word(store(), offset); }
+  // The input path's ends opened shared: the instance (name 1) with the
+  // board's microcode, its pipe 1 and stream interface 1; `exist` as the
+  // interface's open answered it. Not connected.
+  void open_input_path(HWL_HANDLE* instance, HWL_HANDLE* pipe, HWL_HANDLE* tspi, uint32_t* exist) {
+    *instance = open_instance();
+    const std::vector<uint8_t> file = board_microcode();
+    ASSERT_EQ(HwlTspf_LoadMicrocode(*instance, file.data(), static_cast<uint32_t>(file.size())), 0);
+    ASSERT_EQ(HwlTspf_OpenPipe(*instance, pipe, 1, HWL_MODE_SHARED, exist), 0);
+    ASSERT_EQ(HwlTspi_Open(tspi, context_, 1, HWL_MODE_SHARED, exist), 0);
+  }
 
 
   ostest::ConsoleCapture console_;
@@ -245,12 +255,8 @@ class TspfPipeBoard : public TspfBoard {
     TspfBoard::SetUp();
     if (HasFatalFailure()) return;
     set_stamp(Stamp::kAdvance);
-    instance_ = open_instance();
-    const std::vector<uint8_t> file = board_microcode();
-    ASSERT_EQ(HwlTspf_LoadMicrocode(instance_, file.data(), static_cast<uint32_t>(file.size())), 0);
     uint32_t exist = 0;
-    ASSERT_EQ(HwlTspf_OpenPipe(instance_, &pipe_, 1, HWL_MODE_SHARED, &exist), 0);
-    ASSERT_EQ(HwlTspi_Open(&tspi_, context_, 1, HWL_MODE_SHARED, &exist), 0);
+    ASSERT_NO_FATAL_FAILURE(open_input_path(&instance_, &pipe_, &tspi_, &exist));
     ASSERT_EQ(HwlTspi_Connect(tspi_, HWL_TSPF, pipe_, 8, 0), 0);
     ASSERT_EQ(HwlTspf_StartPipe(pipe_), 0) << console_.text();
     chip::reg_poke(0x7AD4, 1);  // the processor's interrupts reach the driver

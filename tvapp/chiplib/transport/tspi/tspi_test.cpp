@@ -27,12 +27,8 @@ class Tspi : public TspfBoard {
     TspfBoard::SetUp();
     if (HasFatalFailure()) return;
     g_xclk = 0;
-    instance_ = open_instance();
-    const std::vector<uint8_t> file = board_microcode();
-    ASSERT_EQ(HwlTspf_LoadMicrocode(instance_, file.data(), static_cast<uint32_t>(file.size())), 0);
     uint32_t exist = 0;
-    ASSERT_EQ(HwlTspf_OpenPipe(instance_, &pipe_, 1, HWL_MODE_SHARED, &exist), 0);
-    ASSERT_EQ(HwlTspi_Open(&tspi_, context_, 1, HWL_MODE_SHARED, &exist), 0);
+    ASSERT_NO_FATAL_FAILURE(open_input_path(&instance_, &pipe_, &tspi_, &exist));
     EXPECT_EQ(exist, 0u);
   }
   void TearDown() override {
