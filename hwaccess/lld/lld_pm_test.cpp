@@ -201,9 +201,7 @@ TEST(Power, ClocksOnAtLoadAndTheStartWrites) {
 class Xclk : public vyrtest::DeviceTest {
  protected:
   void SetUp() override {
-    DeviceTest::boot(options());
-    if (HasFatalFailure()) return;
-    init_video_memory();
+    DeviceTest::boot_with_video_memory(options());
     if (HasFatalFailure()) return;
     chip::uart_model_clear();
   }

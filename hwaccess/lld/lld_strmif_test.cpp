@@ -75,9 +75,7 @@ bool spin_until(F done) {
 class Strmif : public vyrtest::DeviceTest {
  protected:
   void SetUp() override {
-    DeviceTest::boot(manual_clock());
-    if (HasFatalFailure()) return;
-    init_video_memory();
+    DeviceTest::boot_with_video_memory(manual_clock());
     if (HasFatalFailure()) return;
     ASSERT_EQ(request(VYR_SI_CONTROL_INITIALIZE).result, 0u);
     hk_log_clear();

@@ -2,10 +2,10 @@
 // `hwaccess` loaded (power_on, on the options given; manual_clock() for the
 // manual clock), and the kernel side's tests' fixture, the machine with its
 // device node open in this process (fd_). DeviceTest::boot() powers the
-// machine on; init_video_memory() sets the video-memory manager up as the
-// stream tests use it (64 MiB in one region, its boundary at 32 MiB, a
-// 4 MiB GUI window); the tear-down closes the device and powers the machine
-// off.
+// machine on; init_video_memory() (boot_with_video_memory() does both)
+// sets the video-memory manager up as the stream tests use it (64 MiB in
+// one region, its boundary at 32 MiB, a 4 MiB GUI window); the tear-down
+// closes the device and powers the machine off.
 #pragma once
 
 #include <fcntl.h>
@@ -50,6 +50,11 @@ class DeviceTest : public ::testing::Test {
     op.c = 32u << 20;
     op.e = 4u << 20;
     ASSERT_EQ(kio(fd_, VYRHWIOC_VIDMEM, &op), 0);
+  }
+  // boot(), then the video-memory manager set up.
+  void boot_with_video_memory(const MachineOptions& o) {
+    ASSERT_NO_FATAL_FAILURE(boot(o));
+    init_video_memory();
   }
   void TearDown() override {
     if (fd_ >= 0) hd::close(fd_);

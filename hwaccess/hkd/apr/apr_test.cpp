@@ -64,9 +64,7 @@ std::vector<uint8_t> file(const char* path) {
 class Apr : public vyrtest::DeviceTest {
  protected:
   void SetUp() override {
-    DeviceTest::boot(manual_clock());
-    if (HasFatalFailure()) return;
-    init_video_memory();
+    DeviceTest::boot_with_video_memory(manual_clock());
     if (HasFatalFailure()) return;
     ASSERT_EQ(si(VYR_SI_CONTROL_INITIALIZE, 0).result, 0u);
     replies().clear();
