@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tvapp/chiplib/display/display_testing.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_state.h"
 
 namespace ovltest {
@@ -65,6 +66,39 @@ class OverlayBoard : public disptest::DisplayBoard {
   OvlProcessData* process() const { return Ovl_ProcessData(context_); }
   // A display opened with a mode in its state, so that connections are taken.
   HWL_HANDLE display_with_mode(uint32_t display);
+};
+
+// The overlay board with the five overlays open (h_[1] to h_[5]). A test
+// may pose as another chip: the chip record's device word is given back
+// at restore_device() or at tear-down, which then closes the overlays.
+class OverlaysBoard : public OverlayBoard {
+ protected:
+  void SetUp() override {
+    OverlayBoard::SetUp();
+    if (HasFatalFailure()) return;
+    for (uint32_t n = 1; n <= 5; ++n) h_[n] = open(n);
+  }
+  void TearDown() override {
+    restore_device();
+    for (uint32_t n = 1; n <= 5; ++n) HwlOvl_Close(h_[n]);
+    OverlayBoard::TearDown();
+  }
+  // The chip record's device word reads `word` (the board's own word kept).
+  void pose_as(uint32_t word) {
+    if (!posed_) device_word_ = context_->frame->device_id;
+    posed_ = true;
+    context_->frame->device_id = word;
+  }
+  void restore_device() {
+    if (posed_) context_->frame->device_id = device_word_;
+    posed_ = false;
+  }
+
+  HWL_HANDLE h_[6] = {};
+
+ private:
+  bool posed_ = false;
+  uint32_t device_word_ = 0;
 };
 
 }  // namespace ovltest

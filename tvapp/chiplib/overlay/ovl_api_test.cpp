@@ -20,20 +20,14 @@
 
 namespace {
 
-using ovltest::OverlayBoard;
-
-class OvlApi : public OverlayBoard {
+class OvlApi : public ovltest::OverlaysBoard {
  protected:
   void SetUp() override {
-    OverlayBoard::SetUp();
-    for (uint32_t n = 1; n <= 5; ++n) h_[n] = open(n);
+    OverlaysBoard::SetUp();
+    if (HasFatalFailure()) return;
     ovltest::clear_messages();
     steps::clear();
     console_.clear();
-  }
-  void TearDown() override {
-    for (uint32_t n = 1; n <= 5; ++n) HwlOvl_Close(h_[n]);
-    OverlayBoard::TearDown();
   }
   // Overlay `name` connected to display 1 running a 1920 x 1080 timing.
   void connect_to_display(uint32_t name) {
@@ -52,7 +46,6 @@ class OvlApi : public OverlayBoard {
     ovltest::clear_messages();
     console_.clear();
   }
-  HWL_HANDLE h_[6] = {};
 };
 
 TEST_F(OvlApi, DestinationWindowOfFewerThanFivePixelsIsRefusedAndNotSaved) {

@@ -17,26 +17,16 @@
 
 namespace {
 
-using ovltest::OverlayBoard;
-
-class OvlAttributes : public OverlayBoard {
+class OvlAttributes : public ovltest::OverlaysBoard {
  protected:
   void SetUp() override {
-    OverlayBoard::SetUp();
-    for (uint32_t n = 1; n <= 5; ++n) h_[n] = open(n);
-    device_word_ = context_->frame->device_id;
-    context_->frame->device_id = 0x114865;  // a chip that scales anamorphically
+    OverlaysBoard::SetUp();
+    if (HasFatalFailure()) return;
+    pose_as(0x114865);  // a chip that scales anamorphically
     ovltest::clear_messages();
     steps::clear();
     console_.clear();
   }
-  void TearDown() override {
-    context_->frame->device_id = device_word_;
-    for (uint32_t n = 1; n <= 5; ++n) HwlOvl_Close(h_[n]);
-    OverlayBoard::TearDown();
-  }
-  HWL_HANDLE h_[6] = {};
-  uint32_t device_word_ = 0;
 };
 
 TEST_F(OvlAttributes, VideoOnlyEntriesRefuseGraphicsNullsAndBadHandles) {

@@ -16,16 +16,14 @@
 
 namespace {
 
-using ovltest::OverlayBoard;
-
 void clock_sleep(uint32_t us) { pc::advance(uint64_t{us} * 1000); }
 void no_wait(uint32_t) {}
 
-class OvlEnhancement : public OverlayBoard {
+class OvlEnhancement : public ovltest::OverlaysBoard {
  protected:
   void SetUp() override {
-    OverlayBoard::SetUp();
-    for (uint32_t n = 1; n <= 5; ++n) h_[n] = open(n);
+    OverlaysBoard::SetUp();
+    if (HasFatalFailure()) return;
     ovltest::clear_messages();
     console_.clear();
     blocks_ = ovltest::outstanding_video_blocks();
@@ -33,10 +31,8 @@ class OvlEnhancement : public OverlayBoard {
   void TearDown() override {
     EXPECT_EQ(ovltest::outstanding_video_blocks(), blocks_) << "a transfer buffer was left allocated";
     VyrCore_HostSetSleeper(no_wait);
-    for (uint32_t n = 1; n <= 5; ++n) HwlOvl_Close(h_[n]);
-    OverlayBoard::TearDown();
+    OverlaysBoard::TearDown();
   }
-  HWL_HANDLE h_[6] = {};
   int blocks_ = 0;
 };
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-using ovltest::OverlayBoard;
-
 uint32_t g_sleeps = 0;
 void no_wait(uint32_t) {}
 void counting_sleep(uint32_t) { ++g_sleeps; }
@@ -30,13 +28,12 @@ std::vector<std::pair<uint32_t, uint32_t>> pairs_of(uint32_t id) {
   return out;
 }
 
-class OvlLoopback : public OverlayBoard {
+class OvlLoopback : public ovltest::OverlaysBoard {
  protected:
   void SetUp() override {
-    OverlayBoard::SetUp();
-    for (uint32_t n = 1; n <= 5; ++n) h_[n] = open(n);
-    device_word_ = context_->frame->device_id;
-    context_->frame->device_id = 0x4865;
+    OverlaysBoard::SetUp();
+    if (HasFatalFailure()) return;
+    pose_as(0x4865);
     ASSERT_EQ(HwlOvl_LBOpen(h_[3], &lb_), 0) << console_.text();
     ovltest::clear_messages();
     console_.clear();
@@ -45,13 +42,12 @@ class OvlLoopback : public OverlayBoard {
     for (void* block : blocks_) VyrCore_VideoMemFree(0, block);
     VyrCore_HostSetSleeper(no_wait);
     ovltest::keep_loopbacks_running(false);
-    context_->frame->device_id = device_word_;
+    restore_device();
     if (lb_ && h_[3] && static_cast<OvlInstance*>(h_[3])->shared_loopback) {
       while (shared()->loopback[0][2] > 1) HwlOvl_LBClose(lb_);
       HwlOvl_LBClose(lb_);
     }
-    for (uint32_t n = 1; n <= 5; ++n) HwlOvl_Close(h_[n]);
-    OverlayBoard::TearDown();
+    OverlaysBoard::TearDown();
   }
   // A video-memory block of the process: its offset.
   uint32_t hold(uint32_t size) {
@@ -71,9 +67,7 @@ class OvlLoopback : public OverlayBoard {
     b.option = 0x5A;
     return b;
   }
-  HWL_HANDLE h_[6] = {};
   HWL_HANDLE lb_ = nullptr;
-  uint32_t device_word_ = 0;
   std::vector<void*> blocks_;
 };
 
