@@ -84,7 +84,6 @@ uint32_t vdc(uint32_t command, uint32_t length = 0, uint32_t virt = kVirt, uint3
   return HkdMessageWord(length != 0, HWL_VDC, (phys << 15) | (virt << 13) | command, length) | (length ? 0 : arg);
 }
 
-
 // Kernel state is read and changed with the CPU held, as kernel code would.
 template <class F>
 auto kernel(F f) {

@@ -41,7 +41,6 @@ void record(const Entry& e) {
   the_log().entries.push_back(e);
 }
 
-
 }  // namespace
 
 std::vector<Entry> log() {

@@ -61,7 +61,6 @@ Log* log() {
   return shared;
 }
 
-
 }  // namespace
 
 std::vector<Message> messages() {

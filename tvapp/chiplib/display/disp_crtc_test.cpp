@@ -31,7 +31,6 @@ int find(const std::vector<chip::DisplayWrite>& log, uint32_t reg, size_t from =
   return -1;
 }
 
-
 class DispCrtc : public DisplayBoard {
  protected:
   void SetUp() override {

@@ -2,7 +2,6 @@
 // record, and the display's status, on the chip model.
 #include <gtest/gtest.h>
 
-
 #include "platform/chip/chip.h"
 #include "platform/chip/models/display_model.h"
 #include "platform/chip/models/pll_model.h"
@@ -19,7 +18,6 @@ namespace {
 using namespace dispreg;
 using disptest::DisplayBoard;
 using disptest::derived;
-
 
 class DispOutput : public DisplayBoard {
  protected:

@@ -101,7 +101,6 @@ bool eventually(F done, int ms = 3000) {
   return done();
 }
 
-
 class HwlFrame : public chiptest::ChipBoard {
  protected:
   void SetUp() override {

@@ -49,7 +49,6 @@ Log* log() {
   return shared;
 }
 
-
 }  // namespace
 
 std::vector<Message> messages() {

@@ -24,7 +24,6 @@ constexpr uint32_t kLink = 0x7A38;
 constexpr uint32_t kTimingOthers = 0xABCD0000u;  // bits of 0x888 beyond the timing word
 constexpr uint32_t kLinkOthers = 0x00C0FFEEu;    // bits of 0x7A38 other than 24
 
-
 class Link1394 : public chiptest::ChipBoard {
  protected:
   void SetUp() override {

@@ -146,7 +146,6 @@ VYR_STANDIN(int, OvlHki_SendReceive, (HWL_HANDLE, uint32_t name, uint32_t id, ui
 
 namespace {
 
-
 uint32_t g_overlay_instance = 0x0D000000;  // what the handle points at
 HWL_HANDLE handle() { return &g_overlay_instance; }
 

@@ -72,7 +72,6 @@ void Harness::SetUp() {
   forget();
 }
 
-
 int Harness::send(uint32_t word, std::vector<uint32_t> payload) {
   return FwHki_Send(context_, word, payload.empty() ? nullptr : payload.data());
 }

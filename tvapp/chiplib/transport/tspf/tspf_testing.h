@@ -240,7 +240,6 @@ class TspfBoard : public chiptest::ChipBoard {
     ASSERT_EQ(HwlTspi_Open(tspi, context_, 1, HWL_MODE_SHARED, exist), 0);
   }
 
-
   ostest::ConsoleCapture console_;
 };
 
