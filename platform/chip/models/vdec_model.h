@@ -35,7 +35,6 @@ inline constexpr uint32_t kVdecStatusRegs[] = {
     0xA0B4, 0xA0C4, 0xA0E0, 0xA0F0, 0xA0F8,  // lock
     0xA104,                                  // noise measurement
     0xA108, 0xA10C, 0xA110, 0xA114, 0xA134,  // channel lock, colour, detector flags
-    0xA380, 0xA384,                          // AGC reference level and AGC status
     0xA858,                                  // noise class
     0xA95C, 0xAC44,                          // standard detector
     0xAD8C,                                  // fast-blanking status
