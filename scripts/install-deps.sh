@@ -7,6 +7,7 @@ packages=(
   dtv-scan-tables                            # frequency tables the tuner test reads
   edid-decode                                # the HDMI timing tables' oracle (video and PC mode lists)
   python3-numpy                              # reference computation of the colorimetry tests
+  python3-pil                                # photo luma histograms of the dynamic-contrast tests
   python3-scipy                              # filter designs and responses of the audio post-processing tests
   python3-crcmod                             # CRC oracle of the NVRAM record tests
   python3                                    # calendar oracle (datetime) of the real-time clock tests

@@ -41,6 +41,8 @@
 #include "platform/chip/models/ce_model.h"
 #include "platform/chip/models/ca_model.h"
 #include "platform/chip/models/section_model.h"
+#include "platform/chip/models/ic_histogram_model.h"
+#include "platform/chip/models/pulldown_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -252,6 +254,8 @@ void install_default_registers() {
   uart_model_install();
   capture_model_install();
   yprpb_model_install();
+  ic_histogram_model_install();
+  pulldown_model_install();
   tswire::install();  // the demodulator's TS output to port B, after the block that holds 0x8B40
   tpsmodel::install();
   smcmodel::install();

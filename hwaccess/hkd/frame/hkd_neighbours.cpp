@@ -38,7 +38,6 @@ void disphki_snapshot_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void HkdHdmi_Isr(tag_HKD_DEVICE_INFO*, uint32_t, const uint8_t*) {}
 void hki_vbi_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void VCHKIModeDetect_HeartBeat(tag_HKD_DEVICE_INFO*, void*) {}
-uint32_t HfwVdec_MonitorAgc(tag_HKD_DEVICE_INFO*) { return 0; }
 
 // ---- The display and capture services and the overlay engine as the
 // display-list manager and the decoder host see them ----------------------

@@ -47,8 +47,6 @@ void disphki_snapshot_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_registe
 void HkdHdmi_Isr(tag_HKD_DEVICE_INFO* info, uint32_t arg, const uint8_t* status_bytes);
 void hki_vbi_handler(tag_HKD_DEVICE_INFO* info, uint32_t arg, uint32_t display);
 void VCHKIModeDetect_HeartBeat(tag_HKD_DEVICE_INFO* info, void* arg);
-// Video firmware library: the analogue decoder's gain monitor.
-uint32_t HfwVdec_MonitorAgc(tag_HKD_DEVICE_INFO* info);
 
 // ---- What the display-list manager and the decoder host use of the display
 // and capture services and of the overlay engine ------------------------------
