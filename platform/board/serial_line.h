@@ -10,11 +10,14 @@
 //              (picocom -b 115200 <root>/host/ttySn).
 //
 // The board relays bytes between the two as a null-modem cable would,
-// each way in order. Bytes sent while nobody holds the other end open are
-// dropped, so the board's writes never block for want of a listener; while
-// the other end is open but not reading, the sender waits (no byte is
-// lost). The relay runs in the process that powered the board on and
-// serves every process forked from it.
+// each way in order. The board's writes never block for want of a
+// listener: its bytes are taken at once, as a UART without flow control
+// sends them; while nobody holds the far end open they are dropped, and
+// while the far end is open but not reading, 256 KiB of them wait for it
+// and the rest is lost, as a receiver that is behind loses them. Bytes from the
+// far end wait for the board (no byte is lost). The relay runs in the
+// process that powered the board on and serves every process forked from
+// it.
 #pragma once
 
 namespace board {
@@ -24,6 +27,12 @@ namespace board {
 const char* serial_far_end(int n);
 // Host path of the line's board-end terminal, or nullptr.
 const char* serial_board_end(int n);
+
+// The line's board end goes away under whoever holds it open (they read
+// the end of the file from then on, as on a hung-up terminal) and comes
+// back as a new terminal at the same board path, for an opener of this
+// process; the far end stays. 0, or -1 when the line is absent.
+int serial_hang_up(int n);
 
 // Board power (called by power_on and power_off): creates both lines and
 // starts the relay. 0, or -1 when the host has no pseudo-terminals (the
