@@ -358,6 +358,49 @@ TEST_F(Tvapp, ADamagedBoardRootIsRepairedAndTheNextRunStarts) {
       << "the outside folder holds only what it held";
 }
 
+// What cannot be repaired is said, and not claimed as repaired: a /host
+// that leads out of the root (a dangling link) leaves the serial lines
+// without their links there, so the set names the terminals themselves and
+// works through them; an empty folder in a module file's place gives way,
+// one that holds a file is left and the board does not start.
+TEST_F(Tvapp, ADamagedBoardRootSaysWhatItCannotRepair) {
+  const std::string board = dir_ + "/board", files = scratch("run");
+  std::filesystem::create_directories(board + "/KOVA/hwaccess.ko");
+  ASSERT_EQ(::symlink((dir_ + "/gone/host").c_str(), (board + "/host").c_str()), 0);
+  {
+    TvappRun r("--board-root " + board, files);
+    ASSERT_TRUE(r.up()) << r.out() << r.err();
+    const std::string out = r.out(), err = without_traces(r.err());
+    EXPECT_NE(err.find("board: /host leads out of the board root: the serial lines' far ends are not linked there\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("board: /KOVA/hwaccess.ko was an empty folder: written anew\n"), std::string::npos) << err;
+    EXPECT_EQ(out.find(board + "/host/"), std::string::npos) << "no path that does not work is shown";
+    const std::string said = "tvapp: the factory port /dev/ttyS2: picocom -b 115200 ";
+    const size_t at = out.find(said);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string port = out.substr(at + said.size(), out.find('\n', at) - at - said.size());
+    EXPECT_EQ(port.rfind("/dev/pts/", 0), 0u) << port;
+    ASSERT_TRUE(type_line(port, "power")) << "the terminal shown is the port";
+    EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/gone")) << "nothing made outside the root";
+  EXPECT_TRUE(std::filesystem::is_symlink(board + "/host")) << "the link is left as it was";
+  EXPECT_TRUE(std::filesystem::is_regular_file(board + "/KOVA/hwaccess.ko"));
+
+  // A folder that holds a file: left as it is, the board refuses to start.
+  std::filesystem::remove(board + "/KOVA/hwaccess.ko");
+  std::filesystem::create_directories(board + "/KOVA/hwaccess.ko");
+  { std::ofstream(board + "/KOVA/hwaccess.ko/notes") << "mine"; }
+  TvappRun refused("--board-root " + board, files);
+  EXPECT_EQ(refused.wait_exit(), 1);
+  const std::string err = refused.err();
+  EXPECT_NE(err.find("board: /KOVA/hwaccess.ko is a folder that is not empty: not replaced\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("written anew"), std::string::npos) << err;
+  EXPECT_EQ(slurp(board + "/KOVA/hwaccess.ko/notes"), "mine");
+}
+
 // The SBM echo line of a request: its board-clock time in ms, or -1.
 long request_ms(const std::string& out, const std::string& request, size_t from, size_t* at) {
   const size_t p = out.find("] " + request + " ", from);

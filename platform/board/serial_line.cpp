@@ -69,6 +69,7 @@ std::mutex g_lock;  // the lines' queues, while the relay works on them
 std::condition_variable g_hung_up;  // the relay has done the hang-ups asked
 Line g_lines[kLines];
 bool g_present = false;
+bool g_linked = false;  // the far ends' links under /host were made
 int g_stop[2] = {-1, -1};  // the relay's orders: kStop, or a line to hang up
 constexpr char kStop = 0;
 std::thread* g_relay = nullptr;
@@ -232,6 +233,8 @@ const char* serial_far_end(int n) {
   return g_lines[n - 1].far.slave;
 }
 
+bool serial_far_ends_linked() { return g_present && g_linked; }
+
 const char* serial_board_end(int n) {
   if (!g_present || n < 1 || n > kLines) return nullptr;
   return g_lines[n - 1].board.slave;
@@ -259,7 +262,18 @@ int serial_power_on() {
     l.to_board.clear();
     ok = ok && open_pty(&l.board) && open_pty(&l.far);
   }
-  bfs::mkdirs("/host");
+  // The far ends' links: a /host that cannot be made leaves the lines
+  // without them, and says so.
+  char host_folder[PATH_MAX];
+  bool linked = true;
+  if (bfs::resolve("/host", host_folder, sizeof host_folder) != 0) {
+    std::fprintf(stderr, "board: /host leads out of the board root: the serial lines' far ends are not linked there\n");
+    linked = false;
+  } else if (bfs::mkdirs("/host") != 0) {
+    std::fprintf(stderr, "board: cannot make the folder /host: %s: the serial lines' far ends are not linked there\n",
+                 std::strerror(errno));
+    linked = false;
+  }
   for (int i = 0; ok && i < kLines; ++i) {
     char target[32];
     char link[PATH_MAX];
@@ -269,10 +283,17 @@ int serial_power_on() {
     ok = bfs::write_file(target, "", 0) == 0 && bfs::add_device(target, g_lines[i].board.slave) == 0;
     char link_target[32];
     node_path(i + 1, "/host", link_target, sizeof link_target);
+    if (!ok || !linked) continue;
     // The link itself: the one a power-on before made leads out of the root.
-    if (ok && bfs::resolve_entry(link_target, link, sizeof link) == 0) {
-      ::unlink(link);
-      ok = ::symlink(g_lines[i].far.slave, link) == 0;
+    if (bfs::resolve_entry(link_target, link, sizeof link) != 0) {
+      std::fprintf(stderr, "board: %s leads out of the board root: not linked\n", link_target);
+      linked = false;
+      continue;
+    }
+    ::unlink(link);
+    if (::symlink(g_lines[i].far.slave, link) != 0) {
+      std::fprintf(stderr, "board: cannot link %s: %s\n", link_target, std::strerror(errno));
+      linked = false;
     }
   }
   if (!ok) {
@@ -280,6 +301,7 @@ int serial_power_on() {
     return -1;
   }
   g_present = true;
+  g_linked = linked;
   g_relay = hs::start_running_thread(relay_main);
   return 0;
 }
@@ -300,7 +322,7 @@ void serial_power_off() {
       node_path(i + 1, "/dev", target, sizeof target);
       bfs::remove_device(target);
       node_path(i + 1, "/host", target, sizeof target);
-      if (bfs::resolve_entry(target, link, sizeof link) == 0) ::unlink(link);
+      if (g_linked && bfs::resolve_entry(target, link, sizeof link) == 0) ::unlink(link);
     }
     close_pty(&g_lines[i].board);
     close_pty(&g_lines[i].far);
@@ -310,6 +332,7 @@ void serial_power_off() {
     fd = -1;
   }
   g_present = false;
+  g_linked = false;
 }
 
 }  // namespace board

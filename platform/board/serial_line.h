@@ -25,6 +25,9 @@ namespace board {
 // Host path of the line's far-end terminal, or nullptr when the line is
 // absent (n is 1 or 2; the host has no pseudo-terminals).
 const char* serial_far_end(int n);
+// Whether the far ends are linked at <root>/host/ttySn (the lines work
+// without the links when /host cannot be made inside the root).
+bool serial_far_ends_linked();
 // Host path of the line's board-end terminal, or nullptr.
 const char* serial_board_end(int n);
 
