@@ -298,11 +298,14 @@ void end_host() {
 }
 
 void print_where(const std::string& root) {
-  const std::string host = root + "/host";
   if (board::serial_far_end(2)) {
-    std::printf("tvapp: the standby micro-controller (a simulator) is at the far end of /dev/ttyS1: %s/ttyS1\n",
-                host.c_str());
-    std::printf("tvapp: the factory port /dev/ttyS2: picocom -b 115200 %s/ttyS2\n", host.c_str());
+    // The links under the root, or the terminals themselves when the root
+    // could not hold the links.
+    const bool linked = board::serial_far_ends_linked();
+    const std::string sbm = linked ? root + "/host/ttyS1" : board::serial_far_end(1);
+    const std::string port = linked ? root + "/host/ttyS2" : board::serial_far_end(2);
+    std::printf("tvapp: the standby micro-controller (a simulator) is at the far end of /dev/ttyS1: %s\n", sbm.c_str());
+    std::printf("tvapp: the factory port /dev/ttyS2: picocom -b 115200 %s\n", port.c_str());
   } else {
     std::printf("tvapp: no serial lines on this host: no standby micro-controller, no factory port\n");
   }
