@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/chip/models/rf_model.h"
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
 #include "tvapp/TMW/QE/channel_agent_fe_testing.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 
