@@ -116,10 +116,12 @@ TEST_F(AvsmConnect, TheDisplayChainLinksTheLineBufferOrTheOverlay) {
     const std::vector<std::string> lines = avsmtest::failure_lines(out);
     ASSERT_EQ(lines.size(), 2u) << out;
     EXPECT_NE(lines[0].find("KOVA/TMW/AVSM/AVSMConnect:line "), std::string::npos);
-    EXPECT_NE(lines[0].find("HwlOvl_Connect(videoDisplay->hVideooverlay, HWL_IC, videoDisplay->hIC) FAILED : code=0xD000001 "),
+    EXPECT_NE(lines[0].find(
+                  "HwlOvl_Connect(videoDisplay->hVideooverlay, HWL_IC, videoDisplay->hIC) FAILED : code=0xD000001 "),
               std::string::npos)
         << lines[0];
-    EXPECT_NE(lines[1].find("HwlIc_Connect(videoDisplay->hIC, HWL_DISP, videoDisplay->hVideodisplay) FAILED : code=0xA000002 "),
+    EXPECT_NE(lines[1].find(
+                  "HwlIc_Connect(videoDisplay->hIC, HWL_DISP, videoDisplay->hVideodisplay) FAILED : code=0xA000002 "),
               std::string::npos)
         << lines[1];
   });
@@ -218,8 +220,8 @@ TEST_F(AvsmConnect, TheSpdifLinkFollowsTheModeAndTheGraph) {
     const std::vector<Case> cases = {
         {"digital, compressed", [&](uint32_t mode) { return avsm_connect_digital_spdif(&digital, mode); }, 2,
          "HwlAp_Connect", ap},
-        {"digital, PCM", [&](uint32_t mode) { return avsm_connect_digital_spdif(&digital, mode); }, 0,
-         "HwlAdc_Connect", word(m.digitalAudioDecode[0].hAdc)},
+        {"digital, PCM", [&](uint32_t mode) { return avsm_connect_digital_spdif(&digital, mode); }, 0, "HwlAdc_Connect",
+         word(m.digitalAudioDecode[0].hAdc)},
         {"digital off, compressed", [&](uint32_t mode) { return avsm_disconnect_digital_spdif(&digital, mode); }, 2,
          "HwlAp_Disconnect", ap},
         {"digital off, PCM", [&](uint32_t mode) { return avsm_disconnect_digital_spdif(&digital, mode); }, 0,
@@ -227,8 +229,8 @@ TEST_F(AvsmConnect, TheSpdifLinkFollowsTheModeAndTheGraph) {
         {"analogue, PCM", [&](uint32_t mode) { return avsm_connect_analog_spdif(&analog, mode); }, 0, "HwlAp_Connect",
          ap},
         {"analogue, compressed", [&](uint32_t mode) { return avsm_connect_analog_spdif(&analog, mode); }, 2, "", 0},
-        {"analogue off, compressed", [&](uint32_t mode) { return avsm_disconnect_analog_spdif(&analog, mode); }, 2,
-         "", 0},
+        {"analogue off, compressed", [&](uint32_t mode) { return avsm_disconnect_analog_spdif(&analog, mode); }, 2, "",
+         0},
         {"analogue off, PCM", [&](uint32_t mode) { return avsm_disconnect_analog_spdif(&analog, mode); }, 0,
          "HwlAp_Disconnect", ap},
         {"HDMI, compressed", [&](uint32_t mode) { return avsm_connect_hdmi_spdif(&analog, mode); }, 2, "HwlAp_Connect",
@@ -350,15 +352,14 @@ TEST_F(AvsmConnect, TheAnalogueAndHdmiSpdifAndCompressedSoundChains) {
 
     // Compressed HDMI sound: the settings, then eight links; off in reverse.
     made([&] { return avsm_connect_hdmi_ac3_decode(p, s); });
-    const std::vector<Expect> links = {
-        {"HwlHdmi_ConnectOutput", {word(p->hHmdi), 1, HWL_SI, word(s->hSi)}},
-        {"HwlSi_Connect", {word(s->hSi), HWL_APR, word(p->hAprPreProc), 0}},
-        {"HwlApr_Connect", {word(p->hAprPreProc), HWL_SI, word(p->hSiOutAc3PreProc)}},
-        {"HwlSi_Connect", {word(p->hSiOutAc3PreProc), HWL_ADC, word(p->hAdc), 1}},
-        {"HwlAdc_Connect", {word(p->hAdc), HWL_SI, word(p->hSi)}},
-        {"HwlSi_Connect", {word(p->hSi), HWL_APR, word(p->hApr), 0}},
-        {"HwlApr_Connect", {word(p->hApr), HWL_SI, word(p->hSiOut)}},
-        {"HwlSi_Connect", {word(p->hSiOut), HWL_AP, word(p->hAp), 2}}};
+    const std::vector<Expect> links = {{"HwlHdmi_ConnectOutput", {word(p->hHmdi), 1, HWL_SI, word(s->hSi)}},
+                                       {"HwlSi_Connect", {word(s->hSi), HWL_APR, word(p->hAprPreProc), 0}},
+                                       {"HwlApr_Connect", {word(p->hAprPreProc), HWL_SI, word(p->hSiOutAc3PreProc)}},
+                                       {"HwlSi_Connect", {word(p->hSiOutAc3PreProc), HWL_ADC, word(p->hAdc), 1}},
+                                       {"HwlAdc_Connect", {word(p->hAdc), HWL_SI, word(p->hSi)}},
+                                       {"HwlSi_Connect", {word(p->hSi), HWL_APR, word(p->hApr), 0}},
+                                       {"HwlApr_Connect", {word(p->hApr), HWL_SI, word(p->hSiOut)}},
+                                       {"HwlSi_Connect", {word(p->hSiOut), HWL_AP, word(p->hAp), 2}}};
     std::vector<Expect> want = {{"HwlSi_SetDataTransform", {word(s->hSi), 0}},
                                 {"HwlAdc_SetInputFormat", {word(p->hAdc), 0x800100}},
                                 {"HwlAdc_SetAc3CompMode", {word(p->hAdc), 2}},
@@ -369,9 +370,9 @@ TEST_F(AvsmConnect, TheAnalogueAndHdmiSpdifAndCompressedSoundChains) {
     EXPECT_EQ(calls().size(), 13u);
     made([&] { return avsm_disconnect_hdmi_ac3_decode(p, s, nullptr); });
     ASSERT_EQ(calls().size(), 8u);
-    const std::vector<std::string> reverse = {"HwlSi_Disconnect", "HwlApr_Disconnect", "HwlSi_Disconnect",
-                                              "HwlAdc_Disconnect", "HwlSi_Disconnect", "HwlApr_Disconnect",
-                                              "HwlSi_Disconnect", "HwlHdmi_DisconnectOutput"};
+    const std::vector<std::string> reverse = {"HwlSi_Disconnect",  "HwlApr_Disconnect",       "HwlSi_Disconnect",
+                                              "HwlAdc_Disconnect", "HwlSi_Disconnect",        "HwlApr_Disconnect",
+                                              "HwlSi_Disconnect",  "HwlHdmi_DisconnectOutput"};
     EXPECT_EQ(avsmtest::names(), reverse);
     for (size_t i = 0; i < 8; ++i) {
       EXPECT_EQ(calls()[i].words[0], static_cast<uint32_t>(links[7 - i].words[0])) << "link " << 7 - i;

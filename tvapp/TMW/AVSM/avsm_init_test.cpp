@@ -91,8 +91,7 @@ TEST(AvsmRate, TheFifoSizeFollowsThePresentationTimeOffset) {
     uint32_t offset;
     uint32_t fifo;
   };
-  for (const Case c : {Case{0, 65536}, Case{90000, 131072}, Case{45000, 98304}, Case{1, 65536},
-                       Case{900000, 720896}}) {
+  for (const Case c : {Case{0, 65536}, Case{90000, 131072}, Case{45000, 98304}, Case{1, 65536}, Case{900000, 720896}}) {
     EXPECT_EQ(AVSM_SetRateParameter(c.offset), 0);
     EXPECT_EQ(g_avsmRateParameter, c.offset);
     EXPECT_EQ(g_avsmFifoSize, c.fifo) << "offset " << c.offset;
@@ -120,7 +119,7 @@ TEST_F(AvsmStart, TheMemoryPoolAndTheNamedFifosLieInVideoMemory) {
     for (const avsmtest::Call& c : calls({"VyrCore_VideoMemAlloc"})) EXPECT_EQ(c.words[0], 0u) << "chip 0";
 
     const std::vector<avsmtest::NamedBlock> names = avsmtest::video_memory_names();
-    const std::vector<std::string> expected = {"AVSM Memory Pool", "ADC Input Fifo", "APR Input Fifo",
+    const std::vector<std::string> expected = {"AVSM Memory Pool",  "ADC Input Fifo",     "APR Input Fifo",
                                                "S/PDIF Input Fifo", "APR output Fifo #1", "APR output Fifo #2"};
     ASSERT_EQ(names.size(), 5 + kAprBlocks);
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(names[i].name, expected[i]);
@@ -248,43 +247,46 @@ TEST_F(AvsmStart, TheFirstInitialisationBuildsTheModule) {
     const AVSM_AUDIO_OUTPUT_GRAPH& tv = m.audioOutput[AUDIOOUTPUT_TV].graph;
     const AVSM_AUDIO_OUTPUT_GRAPH& line = m.audioOutput[AUDIOOUTPUT_LINEOUT].graph;
     const int64_t chip = word(m.globalContext.chipHandle);
-    expect_in_order(calls(), {
-        {"VyrCore_MemAlloc", {sizeof(AVSM_MODULE)}},
-        {"Hwl_Open", {0}},
-        {"VyrCore_MutexCreate", {0}},
-        {"BCM_GetOutputConfig", {BCM_DEST_MAIN_VIDEO | BCM_DEST_AUDIO_I2S_0 | BCM_DEST_AUDIO_SPDIF}},
-        {"bcm_hdmitx_SendOutputFormat"},
-        {"HwlDisp_Open", {word(&primary.hVideodisplay), chip, 1, 0}},
-        {"HwlIc_CmEnable", {word(primary.hIC), 1}},
-    });
-    expect_in_order(calls(), {
-        {"HwlOvl_Connect", {word(primary.hLb), HWL_IC, word(primary.hIC)}},
-        {"HwlIc_Connect", {word(primary.hIC), HWL_DISP, word(primary.hVideodisplay)}},
-        {"HwlDisp_GenlockingEx",
-         {word(primary.hVideodisplay), HWL_OVL, word(primary.hVideooverlay), 2, word(&DisplayGenLockCallback)}},
-        {"HwlOvl_SetDstWindow", {word(primary.hVideooverlay), word(&primary.config.videoSizePosition), 0}},
-        {"HwlIc_PcSetPicture", {word(primary.hIC)}},
-        {"HwlIc_PcSetPicture", {word(pip.hIC)}},
-        {"HwlOvl_Bind", {word(primary.hVideooverlay), word(pip.hVideooverlay)}},
-        {"HwlOvl_LBOpen", {word(primary.hVideooverlay), word(&primary.hLb)}},
-        {"Hwl_AudioContainerOpen", {chip, AVSM_PRIMARY_AUDIO_CONTAINER, word(&m.audioContainer[0]), 0, 256}},
-        {"HwlAm_Connect", {word(tv.hAudioMixer), HWL_I2SO, word(tv.hI2so)}},
-        {"HwlAm_Connect", {word(tv.hAudioMixer), HWL_I2SO, word(tv.hI2soTert)}},
-        {"HwlAm_Connect", {word(line.hAudioMixer), HWL_I2SO, word(line.hI2so)}},
-        {"BCM_SubscribeEvent", {2, word(&avsm_dbg_command), 7}},
-        {"BCM_GetNumOutputs"},
-        {"VyrCore_MutexCreate", {0}},
-        {"VyrCore_EventCreate", {0, 0}},
-        {"VyrCore_TaskCreate", {word(&avsm_thread), word(&g_avsmMonitor[0]), 0x400000}},
-        {"VyrCore_MutexCreate", {0}},
-        {"VyrCore_EventCreate", {0, 0}},
-        {"VyrCore_TaskCreate", {word(&avsm_thread), word(&g_avsmMonitor[1]), 0x400000}},
-        {"BCM_SubscribeEvent", {16, word(&avsm_hdmi_info_event), 0}},
-        {"Ace_NullHook", {255, 7}},
-        {"DMX_Open", {0, word(&m.dmxHandle), 1, 2, 1}},
-        {"HwlVdc_Open", {kAny, chip, 8, 0}},
-        {"HwlIc_CmEnable", {word(primary.hIC), 1}},
-    });
+    expect_in_order(calls(),
+                    {
+                        {"VyrCore_MemAlloc", {sizeof(AVSM_MODULE)}},
+                        {"Hwl_Open", {0}},
+                        {"VyrCore_MutexCreate", {0}},
+                        {"BCM_GetOutputConfig", {BCM_DEST_MAIN_VIDEO | BCM_DEST_AUDIO_I2S_0 | BCM_DEST_AUDIO_SPDIF}},
+                        {"bcm_hdmitx_SendOutputFormat"},
+                        {"HwlDisp_Open", {word(&primary.hVideodisplay), chip, 1, 0}},
+                        {"HwlIc_CmEnable", {word(primary.hIC), 1}},
+                    });
+    expect_in_order(
+        calls(),
+        {
+            {"HwlOvl_Connect", {word(primary.hLb), HWL_IC, word(primary.hIC)}},
+            {"HwlIc_Connect", {word(primary.hIC), HWL_DISP, word(primary.hVideodisplay)}},
+            {"HwlDisp_GenlockingEx",
+             {word(primary.hVideodisplay), HWL_OVL, word(primary.hVideooverlay), 2, word(&DisplayGenLockCallback)}},
+            {"HwlOvl_SetDstWindow", {word(primary.hVideooverlay), word(&primary.config.videoSizePosition), 0}},
+            {"HwlIc_PcSetPicture", {word(primary.hIC)}},
+            {"HwlIc_PcSetPicture", {word(pip.hIC)}},
+            {"HwlOvl_Bind", {word(primary.hVideooverlay), word(pip.hVideooverlay)}},
+            {"HwlOvl_LBOpen", {word(primary.hVideooverlay), word(&primary.hLb)}},
+            {"Hwl_AudioContainerOpen", {chip, AVSM_PRIMARY_AUDIO_CONTAINER, word(&m.audioContainer[0]), 0, 256}},
+            {"HwlAm_Connect", {word(tv.hAudioMixer), HWL_I2SO, word(tv.hI2so)}},
+            {"HwlAm_Connect", {word(tv.hAudioMixer), HWL_I2SO, word(tv.hI2soTert)}},
+            {"HwlAm_Connect", {word(line.hAudioMixer), HWL_I2SO, word(line.hI2so)}},
+            {"BCM_SubscribeEvent", {2, word(&avsm_dbg_command), 7}},
+            {"BCM_GetNumOutputs"},
+            {"VyrCore_MutexCreate", {0}},
+            {"VyrCore_EventCreate", {0, 0}},
+            {"VyrCore_TaskCreate", {word(&avsm_thread), word(&g_avsmMonitor[0]), 0x400000}},
+            {"VyrCore_MutexCreate", {0}},
+            {"VyrCore_EventCreate", {0, 0}},
+            {"VyrCore_TaskCreate", {word(&avsm_thread), word(&g_avsmMonitor[1]), 0x400000}},
+            {"BCM_SubscribeEvent", {16, word(&avsm_hdmi_info_event), 0}},
+            {"Ace_NullHook", {255, 7}},
+            {"DMX_Open", {0, word(&m.dmxHandle), 1, 2, 1}},
+            {"HwlVdc_Open", {kAny, chip, 8, 0}},
+            {"HwlIc_CmEnable", {word(primary.hIC), 1}},
+        });
     // The record.
     EXPECT_EQ(m.globalContext.chipHandle, HwlProcessContextTable[0]) << "the process's chip context";
     EXPECT_NE(m.mutex, 0u);
@@ -437,46 +439,46 @@ TEST_F(AvsmStart, TerminateClosesInOrderAndASecondCloseDoesNothing) {
     steps::clear();
     EXPECT_EQ(AVSM_Terminate(7), 0);
     expect_in_order(calls(), {
-        {"HwlSi_Disconnect", {word(video.hSi), HWL_VDC, word(video.hVdc)}},
-        {"HwlStc_Disconnect", {word(video.hSTC), HWL_VDC, word(video.hVdc)}},
-        {"HwlAm_Disconnect", {word(tv.hAudioMixer), HWL_I2SO, word(tv.hI2so)}},
-        {"HwlAm_Disconnect", {word(tv.hAudioMixer), HWL_I2SO, word(tv.hI2soTert)}},
-        {"HwlAm_Disconnect", {word(line.hAudioMixer), HWL_I2SO, word(line.hI2so)}},
-        {"AVSM_VideoSink", {7, 0xF0}},
-        {"AVSM_VideoSink", {7, 0xF2}},
-        {"AVSM_AudioSink", {7, 0xF0}},
-        {"AVSM_AudioSink", {7, 0xF1}},
-        {"HwlDisp_Close", {word(primary.hVideodisplay)}},
-        {"HwlOvl_LBSetBuffer", {word(primary.hLb)}},
-        {"HwlOvl_LBClose", {word(primary.hLb)}},
-        {"HwlIc_Close", {word(primary.hIC)}},
-        {"HwlOvl_Close", {word(primary.hVideooverlay)}},
-        {"HwlDisp_Close", {word(pip.hVideodisplay)}},
-        {"HwlIc_Close", {word(pip.hIC)}},
-        {"HwlOvl_Close", {word(pip.hVideooverlay)}},
-        {"HwlDisp_Close", {word(vcr.hVideodisplay)}},
-        {"HwlOvl_Close", {word(vcr.hVideooverlay)}},
-        {"HwlAm_Close", {word(tv.hAudioMixer)}},
-        {"HwlI2SO_Close", {word(tv.hI2so)}},
-        {"HwlI2SO_Close", {word(tv.hI2soTert)}},
-        {"HwlAp_Close", {word(line.hAp)}},
-        {"HwlAm_Close", {word(line.hAudioMixer)}},
-        {"HwlI2SO_Close", {word(line.hI2so)}},
-        {"HwlSPDIF_Close", {spdif}},
-        {"HwlVdc_Close", {word(video.hVdc)}},
-        {"HwlSi_Close", {word(video.hSi)}},
-        {"DMX_ClosePidFilters", {m.dmxHandle, word(video.pcrPidFilter)}},
-        {"DMX_ClosePidFilters", {m.dmxHandle, word(video.videoPidFilter)}},
-        {"HwlStc_Close", {word(video.hSTC)}},
-        {"HwlAp_Close", {word(audio.hAp)}},
-        {"HwlAdc_Close", {word(audio.hAdc)}},
-        {"DMX_ClosePidFilters", {m.dmxHandle, word(audio.audioPidFilter)}},
-        {"HwlStc_Close", {word(audio.hSTC)}},
-        {"Hwl_AudioContainerClose", {container}},
-        {"DMX_Close", {m.dmxHandle}},
-        {"VyrCore_VideoMemFree", {0, word(pool)}},
-        {"HwlClose", {chip}},
-    });
+                                 {"HwlSi_Disconnect", {word(video.hSi), HWL_VDC, word(video.hVdc)}},
+                                 {"HwlStc_Disconnect", {word(video.hSTC), HWL_VDC, word(video.hVdc)}},
+                                 {"HwlAm_Disconnect", {word(tv.hAudioMixer), HWL_I2SO, word(tv.hI2so)}},
+                                 {"HwlAm_Disconnect", {word(tv.hAudioMixer), HWL_I2SO, word(tv.hI2soTert)}},
+                                 {"HwlAm_Disconnect", {word(line.hAudioMixer), HWL_I2SO, word(line.hI2so)}},
+                                 {"AVSM_VideoSink", {7, 0xF0}},
+                                 {"AVSM_VideoSink", {7, 0xF2}},
+                                 {"AVSM_AudioSink", {7, 0xF0}},
+                                 {"AVSM_AudioSink", {7, 0xF1}},
+                                 {"HwlDisp_Close", {word(primary.hVideodisplay)}},
+                                 {"HwlOvl_LBSetBuffer", {word(primary.hLb)}},
+                                 {"HwlOvl_LBClose", {word(primary.hLb)}},
+                                 {"HwlIc_Close", {word(primary.hIC)}},
+                                 {"HwlOvl_Close", {word(primary.hVideooverlay)}},
+                                 {"HwlDisp_Close", {word(pip.hVideodisplay)}},
+                                 {"HwlIc_Close", {word(pip.hIC)}},
+                                 {"HwlOvl_Close", {word(pip.hVideooverlay)}},
+                                 {"HwlDisp_Close", {word(vcr.hVideodisplay)}},
+                                 {"HwlOvl_Close", {word(vcr.hVideooverlay)}},
+                                 {"HwlAm_Close", {word(tv.hAudioMixer)}},
+                                 {"HwlI2SO_Close", {word(tv.hI2so)}},
+                                 {"HwlI2SO_Close", {word(tv.hI2soTert)}},
+                                 {"HwlAp_Close", {word(line.hAp)}},
+                                 {"HwlAm_Close", {word(line.hAudioMixer)}},
+                                 {"HwlI2SO_Close", {word(line.hI2so)}},
+                                 {"HwlSPDIF_Close", {spdif}},
+                                 {"HwlVdc_Close", {word(video.hVdc)}},
+                                 {"HwlSi_Close", {word(video.hSi)}},
+                                 {"DMX_ClosePidFilters", {m.dmxHandle, word(video.pcrPidFilter)}},
+                                 {"DMX_ClosePidFilters", {m.dmxHandle, word(video.videoPidFilter)}},
+                                 {"HwlStc_Close", {word(video.hSTC)}},
+                                 {"HwlAp_Close", {word(audio.hAp)}},
+                                 {"HwlAdc_Close", {word(audio.hAdc)}},
+                                 {"DMX_ClosePidFilters", {m.dmxHandle, word(audio.audioPidFilter)}},
+                                 {"HwlStc_Close", {word(audio.hSTC)}},
+                                 {"Hwl_AudioContainerClose", {container}},
+                                 {"DMX_Close", {m.dmxHandle}},
+                                 {"VyrCore_VideoMemFree", {0, word(pool)}},
+                                 {"HwlClose", {chip}},
+                             });
     // The VCR output has no image correction; the PIP sink is left connected.
     EXPECT_EQ(count("HwlIc_Close"), 2u);
     for (const avsmtest::Call& c : calls({"AVSM_VideoSink"})) EXPECT_NE(c.words[1], 0xF1u);

@@ -27,9 +27,9 @@ using avsmtest::kAny;
 using avsmtest::word;
 
 const std::vector<std::string> kOpens = {
-    "HwlDisp_Open", "HwlIc_Open",   "HwlOvl_Open",  "HwlOvl_LBOpen", "HwlAm_Open",   "HwlI2SO_Open",
-    "HwlAp_Open",   "HwlSPDIF_Open", "HwlVdc_Open", "HwlSi_Open",    "HwlStc_Open",  "HwlApr_Open",
-    "HwlAdc_Open",  "HwlVc_Open",   "HwlAvdc_Open", "HwlHdmi_Open",  "HwlAadc_Open", "HwlI2SI_Open",
+    "HwlDisp_Open", "HwlIc_Open",          "HwlOvl_Open",           "HwlOvl_LBOpen", "HwlAm_Open",   "HwlI2SO_Open",
+    "HwlAp_Open",   "HwlSPDIF_Open",       "HwlVdc_Open",           "HwlSi_Open",    "HwlStc_Open",  "HwlApr_Open",
+    "HwlAdc_Open",  "HwlVc_Open",          "HwlAvdc_Open",          "HwlHdmi_Open",  "HwlAadc_Open", "HwlI2SI_Open",
     "DMX_Open",     "DMX_OpenDescrambler", "Hwl_AudioContainerOpen"};
 
 // An open as the journal keeps it: the callee and the instance name it
@@ -83,21 +83,29 @@ TEST_F(AvsmOpen, EachInstanceOpensItsOwnDecodeComponents) {
     avsmtest::Watch watch;
     init(0);
     const std::vector<Open> outputs = {
-        {"HwlDisp_Open", 1, 0}, {"HwlIc_Open", 1, 0},  {"HwlOvl_Open", 3, 0},  // primary
-        {"HwlDisp_Open", 2, 0}, {"HwlOvl_Open", 4, 0},                         // VCR
-        {"HwlDisp_Open", 1, 0}, {"HwlIc_Open", 2, 0},  {"HwlOvl_Open", 4, 0},  // PIP
-        {"HwlOvl_LBOpen", 0, 0},
-        {"HwlAm_Open", 1, 0},   {"HwlI2SO_Open", 1, 0}, {"HwlI2SO_Open", 3, 0},  // TV
-        {"HwlAp_Open", 3, 0},   {"HwlAm_Open", 2, 0},   {"HwlI2SO_Open", 2, 0},  // line output
-        {"HwlSPDIF_Open", 1, 0},
-        {"HwlOvl_LBOpen", 0, 0}, {"Hwl_AudioContainerOpen", 0x10001, 0}};
-    const std::vector<Open> digital = {
-        {"DMX_Open", 0, 0},
-        {"HwlVdc_Open", 8, 0},  {"HwlSi_Open", 1, 3}, {"DMX_OpenDescrambler", 0x100000, 0},
-        {"DMX_OpenDescrambler", 0x400000, 0}, {"HwlStc_Open", 1, 0},
-        {"HwlAp_Open", 2, 0},   {"HwlSi_Open", 6, 1}, {"HwlApr_Open", 1, 0}, {"HwlSi_Open", 7, 3},
-        {"HwlAdc_Open", 1, 0},  {"HwlSi_Open", 2, 3}, {"DMX_OpenDescrambler", 0x400000, 0}, {"HwlStc_Open", 11, 0},
-        {"HwlAp_Open", 1, 0},   {"HwlSi_Open", 3, 3}};
+        {"HwlDisp_Open", 1, 0},  {"HwlIc_Open", 1, 0},    {"HwlOvl_Open", 3, 0},  // primary
+        {"HwlDisp_Open", 2, 0},  {"HwlOvl_Open", 4, 0},                           // VCR
+        {"HwlDisp_Open", 1, 0},  {"HwlIc_Open", 2, 0},    {"HwlOvl_Open", 4, 0},  // PIP
+        {"HwlOvl_LBOpen", 0, 0}, {"HwlAm_Open", 1, 0},    {"HwlI2SO_Open", 1, 0},
+        {"HwlI2SO_Open", 3, 0},                                                    // TV
+        {"HwlAp_Open", 3, 0},    {"HwlAm_Open", 2, 0},    {"HwlI2SO_Open", 2, 0},  // line output
+        {"HwlSPDIF_Open", 1, 0}, {"HwlOvl_LBOpen", 0, 0}, {"Hwl_AudioContainerOpen", 0x10001, 0}};
+    const std::vector<Open> digital = {{"DMX_Open", 0, 0},
+                                       {"HwlVdc_Open", 8, 0},
+                                       {"HwlSi_Open", 1, 3},
+                                       {"DMX_OpenDescrambler", 0x100000, 0},
+                                       {"DMX_OpenDescrambler", 0x400000, 0},
+                                       {"HwlStc_Open", 1, 0},
+                                       {"HwlAp_Open", 2, 0},
+                                       {"HwlSi_Open", 6, 1},
+                                       {"HwlApr_Open", 1, 0},
+                                       {"HwlSi_Open", 7, 3},
+                                       {"HwlAdc_Open", 1, 0},
+                                       {"HwlSi_Open", 2, 3},
+                                       {"DMX_OpenDescrambler", 0x400000, 0},
+                                       {"HwlStc_Open", 11, 0},
+                                       {"HwlAp_Open", 1, 0},
+                                       {"HwlSi_Open", 3, 3}};
     std::vector<Open> first = outputs;
     first.insert(first.end(), digital.begin(), digital.end());
     EXPECT_EQ(opens(), first) << "instance 0";
@@ -108,18 +116,30 @@ TEST_F(AvsmOpen, EachInstanceOpensItsOwnDecodeComponents) {
 
     steps::clear();
     init(1);
-    EXPECT_EQ(opens(), (std::vector<Open>{{"HwlVc_Open", 16 | 3 | 0x200, 0}, {"HwlVc_Open", 16 | 3 | 0x100, 0},
-                                         {"HwlAvdc_Open", 2, 0}, {"HwlAvdc_Open", 3, 0}, {"HwlHdmi_Open", 0, 0},
-                                         {"HwlAadc_Open", 1, 0}, {"HwlI2SI_Open", 1, 0}, {"HwlApr_Open", 3, 0},
-                                         {"HwlSi_Open", 9, 1}, {"HwlAdc_Open", 1, 0}, {"HwlSi_Open", 7, 3},
-                                         {"HwlApr_Open", 1, 0}, {"HwlSi_Open", 6, 1}, {"HwlAp_Open", 2, 0},
-                                         {"HwlHdmi_Open", 0, 0}}))
+    EXPECT_EQ(opens(), (std::vector<Open>{{"HwlVc_Open", 16 | 3 | 0x200, 0},
+                                          {"HwlVc_Open", 16 | 3 | 0x100, 0},
+                                          {"HwlAvdc_Open", 2, 0},
+                                          {"HwlAvdc_Open", 3, 0},
+                                          {"HwlHdmi_Open", 0, 0},
+                                          {"HwlAadc_Open", 1, 0},
+                                          {"HwlI2SI_Open", 1, 0},
+                                          {"HwlApr_Open", 3, 0},
+                                          {"HwlSi_Open", 9, 1},
+                                          {"HwlAdc_Open", 1, 0},
+                                          {"HwlSi_Open", 7, 3},
+                                          {"HwlApr_Open", 1, 0},
+                                          {"HwlSi_Open", 6, 1},
+                                          {"HwlAp_Open", 2, 0},
+                                          {"HwlHdmi_Open", 0, 0}}))
         << "instance 1: video decode 1 and the analogue sound";
 
     steps::clear();
     init(3);
-    EXPECT_EQ(opens(), (std::vector<Open>{{"HwlVc_Open", 32 | 3 | 0x200, 0}, {"HwlVc_Open", 32 | 3 | 0x100, 0},
-                                         {"HwlHdmi_Open", 0, 0}, {"HwlAvdc_Open", 2, 0}, {"HwlAvdc_Open", 3, 0}}))
+    EXPECT_EQ(opens(), (std::vector<Open>{{"HwlVc_Open", 32 | 3 | 0x200, 0},
+                                          {"HwlVc_Open", 32 | 3 | 0x100, 0},
+                                          {"HwlHdmi_Open", 0, 0},
+                                          {"HwlAvdc_Open", 2, 0},
+                                          {"HwlAvdc_Open", 3, 0}}))
         << "instance 3: video decode 2 alone";
     // Every open is shared, on the module's chip handle.
     for (const Call& c : calls({"HwlVc_Open", "HwlAvdc_Open", "HwlHdmi_Open"})) {
@@ -206,13 +226,20 @@ TEST_F(AvsmOpen, ClosesGoByOutputAndGraphKindAndASecondCloseDoesNothing) {
     const AVSM_ANALOG_AUDIO_DECODE a = m.analogAudioDecode[0];
     steps::clear();
     avsm_close_decode_graphs(&m, AVSM_GRAPH_ANALOG);
-    expect_in_order(calls(), {{"HwlAvdc_Close", {word(v.hAVDC_CVBS)}}, {"HwlAvdc_Close", {word(v.hAVDC_YPrPb)}},
-                              {"HwlVc_Close", {word(v.hVcLow)}}, {"HwlVc_Close", {word(v.hVcHigh)}},
-                              {"HwlHdmi_Close", {word(v.hHdmi)}}, {"HwlAadc_Close", {word(a.hAadc)}},
-                              {"HwlI2SI_Close", {word(a.hI2si)}}, {"HwlApr_Close", {word(a.hAprPreProc)}},
-                              {"HwlSi_Close", {word(a.hSiOutAc3PreProc)}}, {"HwlAdc_Close", {word(a.hAdc)}},
-                              {"HwlSi_Close", {word(a.hSi)}}, {"HwlApr_Close", {word(a.hApr)}},
-                              {"HwlSi_Close", {word(a.hSiOut)}}, {"HwlAp_Close", {word(a.hAp)}},
+    expect_in_order(calls(), {{"HwlAvdc_Close", {word(v.hAVDC_CVBS)}},
+                              {"HwlAvdc_Close", {word(v.hAVDC_YPrPb)}},
+                              {"HwlVc_Close", {word(v.hVcLow)}},
+                              {"HwlVc_Close", {word(v.hVcHigh)}},
+                              {"HwlHdmi_Close", {word(v.hHdmi)}},
+                              {"HwlAadc_Close", {word(a.hAadc)}},
+                              {"HwlI2SI_Close", {word(a.hI2si)}},
+                              {"HwlApr_Close", {word(a.hAprPreProc)}},
+                              {"HwlSi_Close", {word(a.hSiOutAc3PreProc)}},
+                              {"HwlAdc_Close", {word(a.hAdc)}},
+                              {"HwlSi_Close", {word(a.hSi)}},
+                              {"HwlApr_Close", {word(a.hApr)}},
+                              {"HwlSi_Close", {word(a.hSiOut)}},
+                              {"HwlAp_Close", {word(a.hAp)}},
                               {"HwlHdmi_Close", {word(a.hHmdi)}}});
     EXPECT_EQ(m.analogVideoDecode[0].hVcLow, v.hVcLow) << "the analogue handles stay";
 
@@ -275,7 +302,8 @@ TEST_F(AvsmOpen, OpensAndClosesWhoseEveryCallFailsStillAnswer0) {
     steps::clear();
     out = avsmtest::printed([&] { r = avsm_open_decode_graphs(&copy, AVSM_GRAPH_DIGITAL, 8, 0); });
     EXPECT_EQ(r, 0);
-    EXPECT_EQ(avsmtest::failure_lines(out).size(), calls().size() - 3) << "the demultiplexer's three opens are not traced";
+    EXPECT_EQ(avsmtest::failure_lines(out).size(), calls().size() - 3)
+        << "the demultiplexer's three opens are not traced";
   });
 }
 

@@ -62,11 +62,10 @@ TEST(AvsmDisplaySettings, TheDisplayModeFollowsTheFormatCode) {
   struct Case {
     uint32_t code, dvi, other;
   };
-  const Case table[] = {{1, 133, 128},  {2, 131, 128},  {6, 20, 46},    {7, 20, 46},    {11, 15, 40},
-                        {12, 15, 40},   {13, 14, 38},   {14, 14, 38},   {15, 124, 49},  {16, 101, 49},
-                        {17, 101, 49},  {19, 101, 49},  {20, 101, 49},  {21, 19, 46},   {22, 19, 46},
-                        {23, 136, 49},  {25, 22, 22},   {26, 22, 22},   {27, 22, 22},   {28, 22, 22},
-                        {3, 23, 49},    {24, 23, 49},   {0, 23, 49}};
+  const Case table[] = {{1, 133, 128}, {2, 131, 128}, {6, 20, 46},   {7, 20, 46},   {11, 15, 40},  {12, 15, 40},
+                        {13, 14, 38},  {14, 14, 38},  {15, 124, 49}, {16, 101, 49}, {17, 101, 49}, {19, 101, 49},
+                        {20, 101, 49}, {21, 19, 46},  {22, 19, 46},  {23, 136, 49}, {25, 22, 22},  {26, 22, 22},
+                        {27, 22, 22},  {28, 22, 22},  {3, 23, 49},   {24, 23, 49},  {0, 23, 49}};
   for (const Case& c : table) {
     for (const uint32_t kind : {6u, 7u, 8u, 9u, 10u}) {
       const BcmOutputConfig o = output(kind, c.code);
@@ -89,9 +88,9 @@ TEST(AvsmDisplaySettings, TheWindowTakesTheSizeOfItsDisplayFormat) {
     uint16_t height, width;
     uint32_t size_class;
   };
-  const Case table[] = {{1, 0, 480, 640, 6},     {54, 0, 480, 720, 1},    {4, 0, 576, 720, 5},
-                        {5, 0, 600, 800, 4},     {19, 0, 768, 1024, 3},   {46, 0, 720, 1280, 2},
-                        {133, 0, 1080, 1920, 0}, {95, 0, 768, 1366, 7},   {101, 0, 768, 1366, 8},
+  const Case table[] = {{1, 0, 480, 640, 6},     {54, 0, 480, 720, 1},     {4, 0, 576, 720, 5},
+                        {5, 0, 600, 800, 4},     {19, 0, 768, 1024, 3},    {46, 0, 720, 1280, 2},
+                        {133, 0, 1080, 1920, 0}, {95, 0, 768, 1366, 7},    {101, 0, 768, 1366, 8},
                         {136, 0, 900, 1440, 9},  {22, 26, 1050, 1680, 10}, {22, 25, 768, 1366, 8},
                         {22, 27, 1080, 1920, 0}};
   for (const Case& c : table) {
@@ -160,10 +159,14 @@ TEST_F(AvsmSettings, AnOutputOfKind1ProgramsThePrimaryDisplayTwice) {
     init(0);
     const AVSM_VIDEO_OUTPUT_GRAPH& primary = gpAVSM->videoOutput[AVSM_VIDEOOUTPUT_PRIMARY].graph;
     const int64_t d = word(primary.hVideodisplay);
-    expect_in_order(calls(), {{"HwlDisp_SetMode", {d, 46}}, {"HwlDisp_SetBackgroundColour", {d}},
-                              {"HwlDisp_SetEnable", {d, 0}}, {"HwlDisp_SetOutput", {d, 8}},
-                              {"HwlDisp_SetAspectRatio", {d, 3}}, {"HwlOvl_SetOverlayMode", {kAny, 1}},
-                              {"HwlDisp_SetMode", {d, 54}}, {"HwlDisp_SetOutput", {d, 16}}});
+    expect_in_order(calls(), {{"HwlDisp_SetMode", {d, 46}},
+                              {"HwlDisp_SetBackgroundColour", {d}},
+                              {"HwlDisp_SetEnable", {d, 0}},
+                              {"HwlDisp_SetOutput", {d, 8}},
+                              {"HwlDisp_SetAspectRatio", {d, 3}},
+                              {"HwlOvl_SetOverlayMode", {kAny, 1}},
+                              {"HwlDisp_SetMode", {d, 54}},
+                              {"HwlDisp_SetOutput", {d, 16}}});
     size_t primary_modes = 0;
     for (const Call& c : calls({"HwlDisp_SetMode"})) primary_modes += c.words[0] == static_cast<uint32_t>(d);
     EXPECT_EQ(primary_modes, 2u);
@@ -339,8 +342,9 @@ TEST_F(AvsmSettings, TheAudioProcessorAndDecoderSettings) {
     steps::clear();
     AVSM_AP_SETTINGS other{1024, 2048, 1};
     avsm_config_audio_processor(pcm->hAp, &other);
-    expect_in_order(calls(), {{"HwlAp_SetStreamType", {ap, 1024, 2048}}, {"HwlAp_SetSyncControl", {ap, 1}},
-                              {"HwlAp_SetPcmRes", {ap, 0}}});
+    expect_in_order(
+        calls(),
+        {{"HwlAp_SetStreamType", {ap, 1024, 2048}}, {"HwlAp_SetSyncControl", {ap, 1}}, {"HwlAp_SetPcmRes", {ap, 0}}});
 
     AVSM_INSTANCE_CONTEXT& ctx = gpAVSM->instanceContext[0];
     for (const uint32_t type : {0u, 4u, 7u}) {
@@ -351,11 +355,13 @@ TEST_F(AvsmSettings, TheAudioProcessorAndDecoderSettings) {
     }
     steps::clear();
     avsm_set_audio_decoder_format(&ctx, 3);
-    EXPECT_EQ(avsmtest::names(), (std::vector<std::string>{"HwlAdc_SetAc3CompMode", "HwlAdc_SetInputFormat",
-                                                           "HwlAdc_SetAudioMode", "HwlAdc_SetSpdifMode",
-                                                           "HwlAdc_SetSyncThreshold"}));
-    expect_in_order(calls(), {{"HwlAdc_SetAc3CompMode", {adc, 2}}, {"HwlAdc_SetInputFormat", {adc, 0x400100}},
-                              {"HwlAdc_SetAudioMode", {adc, 0}}, {"HwlAdc_SetSpdifMode", {adc, 0}},
+    EXPECT_EQ(avsmtest::names(),
+              (std::vector<std::string>{"HwlAdc_SetAc3CompMode", "HwlAdc_SetInputFormat", "HwlAdc_SetAudioMode",
+                                        "HwlAdc_SetSpdifMode", "HwlAdc_SetSyncThreshold"}));
+    expect_in_order(calls(), {{"HwlAdc_SetAc3CompMode", {adc, 2}},
+                              {"HwlAdc_SetInputFormat", {adc, 0x400100}},
+                              {"HwlAdc_SetAudioMode", {adc, 0}},
+                              {"HwlAdc_SetSpdifMode", {adc, 0}},
                               {"HwlAdc_SetSyncThreshold", {adc, 4500}}});
     for (const uint32_t type : {1u, 2u}) {
       steps::clear();
@@ -433,16 +439,17 @@ TEST_F(AvsmSettings, TheSecondInstancesTouchOnlyTheirOwnDecodes) {
         EXPECT_EQ(c.words[0], 0u) << c.name << ": the second video decode, never opened";
       }
     }
-    EXPECT_EQ(settings, (std::vector<std::string>{"HwlVdc_SetStreamType", "HwlVdc_SynchronizeVideo", "HwlStc_SetPrimary",
-                                                  "HwlStc_SetClkSource", "HwlStc_SetRecoveryMode",
-                                                  "HwlStc_ExtractPcr"}));
+    EXPECT_EQ(settings,
+              (std::vector<std::string>{"HwlVdc_SetStreamType", "HwlVdc_SynchronizeVideo", "HwlStc_SetPrimary",
+                                        "HwlStc_SetClkSource", "HwlStc_SetRecoveryMode", "HwlStc_ExtractPcr"}));
     EXPECT_EQ(count("HwlSi_AppendBuffer"), 0u);
     EXPECT_EQ(gpAVSM->digitalVideoDecode[AVSM_VIDEO_DECODE_2].stopped, 1u);
 
     steps::clear();
     init(3);
     const AVSM_ANALOG_VIDEO_DECODE& v2 = gpAVSM->analogVideoDecode[AVSM_VIDEO_DECODE_2];
-    expect_in_order(calls(), {{"BCM_GetVgaModeTable"}, {"HwlVc_ModeDetectLoadVgaLUT", {word(v2.hVcHigh), kAny, kAny, 1}}});
+    expect_in_order(calls(),
+                    {{"BCM_GetVgaModeTable"}, {"HwlVc_ModeDetectLoadVgaLUT", {word(v2.hVcHigh), kAny, kAny, 1}}});
     EXPECT_EQ(count("HwlAadc_SetMode"), 0u);
     EXPECT_EQ(count("HwlVc_ModeDetectLoadVgaLUT"), 1u);
     EXPECT_EQ(v2.stopped, 1u);

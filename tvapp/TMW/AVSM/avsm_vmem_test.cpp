@@ -29,9 +29,8 @@ TEST(AvsmRegions, BlocksAreRoundedUpToTheirAlignmentOrPackedWithoutOne) {
   struct Case {
     uint32_t size, alignment, offset, used;
   };
-  const Case cases[] = {{100, 0, kPool, 100},          {28, 0, kPool + 100, 128},
-                        {10, 4096, kPool + 4096, 4106}, {6, 4, kPool + 4108, 4114},
-                        {1, 128, kPool + 4224, 4225},   {0, 0, kPool + 4225, 4225}};
+  const Case cases[] = {{100, 0, kPool, 100},       {28, 0, kPool + 100, 128},    {10, 4096, kPool + 4096, 4106},
+                        {6, 4, kPool + 4108, 4114}, {1, 128, kPool + 4224, 4225}, {0, 0, kPool + 4225, 4225}};
   for (const Case& c : cases) {
     uint32_t offset = 0;
     void* address = reinterpret_cast<void*>(1);
