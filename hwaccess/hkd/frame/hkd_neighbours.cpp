@@ -1,15 +1,30 @@
 // Neutral steps for the routines of the display and capture services, the
 // overlay and scaler engine and the deinterlacing passes that the frame
-// calls (see hkd_neighbours.h). Initialisations succeed, parsers accept,
-// tasklets and timers do nothing. Each is replaced here when its subsystem
-// is built.
+// calls (see hkd_neighbours.h). Initialisations succeed, parsers accept
+// (the overlay's and image correction's answer a message whose sender
+// waits, without words), tasklets and timers do nothing. Each is replaced
+// here when its subsystem is built.
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 
 #include <cstring>
 
 #include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "platform/steps/step_journal.h"
+
+namespace {
+
+// A message its sender waits for is answered at once and without words, as
+// an engine with nothing to report answers it: the sender goes on instead
+// of waiting out its time-out.
+uint32_t answer_waiting(tag_HKD_DEVICE_INFO* info, uint32_t word) {
+  constexpr uint32_t kComponentAndCommand = 0x07FFFFE0u;
+  if (word & HKD_MSG_SLOT_MASK) hkd_put_lld_message(info, word & (HKD_MSG_SLOT_MASK | kComponentAndCommand), nullptr);
+  return 0;
+}
+
+}  // namespace
 
 void HKIOVL_NMTasklet_intr(unsigned long) {}
 void HKIOVL_NMTasklet_prog(unsigned long) {}
@@ -19,13 +34,15 @@ uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t HkiDispParseMsg(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HKI_ParseHdmiCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HKI_ParseAVDCCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
-uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
+uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t*) { return answer_waiting(info, word); }
 uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 void c3hki_vblank_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void HkdHdmi_Timer(tag_HKD_DEVICE_INFO*, uint32_t) {}
 
-uint32_t ovlhki_parse_message(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
+uint32_t ovlhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t*) {
+  return answer_waiting(info, word);
+}
 
 void VCHKI_Interrupt_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}

@@ -14,11 +14,13 @@
 
 // ---- Start-up ----------------------------------------------------------------------
 
-// Creates the stream manager's memory pool and buffers (the middleware
-// passes 1). 0.
+// Creates the stream manager's memory pool and FIFOs in video memory (the
+// middleware passes 1; the word is not looked at): 0, 6 when an allocation
+// fails, 74 when they exist already.
 int32_t AVSM_InitMemory(uint32_t flag);
 // Keeps the output's rate word (the audio part's first word of the output
-// configuration) and the timing factor derived from it.
+// configuration: the presentation-time offset in 90 kHz ticks) and the FIFO
+// size derived from it. 0.
 int32_t AVSM_SetRateParameter(uint32_t rate);
 
 // ---- Configurations ----------------------------------------------------------------
@@ -99,9 +101,12 @@ struct AvsmAnalogResource {
 };
 static_assert(sizeof(AvsmDigitalResource) == 4 && sizeof(AvsmAnalogResource) == 8);
 
-// Opens the instance of `instance` code: *handle := its handle.
+// Opens the instance of `instance` code (0 to 3; the first call builds the
+// module): *handle := its handle. 0, 4 for a null handle pointer, 13 when
+// the module record cannot be allocated, 21 for another instance code.
 int32_t AVSM_Initialize(int32_t instance, const AvsmDigitalResource* digital, const AvsmAnalogResource* analog,
                         uint32_t* handle);
+// Closes the graphs and releases the memory; the module record stays. 0 or 4.
 int32_t AVSM_Terminate(uint32_t handle);
 // Binds the instance to a board path; handle 0 releases the path.
 int32_t AVSM_SetInputSource(uint32_t handle, int32_t board_path);

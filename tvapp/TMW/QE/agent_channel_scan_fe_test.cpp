@@ -11,7 +11,7 @@
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/rf_model.h"
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/PSIP/psip_service.h"
 #include "tvapp/TMW/PSIP/psip_service_board_testing.h"

@@ -13,7 +13,7 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/rf_model.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/DMX/dmx_internal.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
