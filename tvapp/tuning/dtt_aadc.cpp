@@ -10,8 +10,9 @@ constexpr uint32_t kOpcodes = 2;
 DttHandleSlot g_slots[kDttSlotCount];
 DttOpcodeFn g_table[kOpcodes];
 DttModule g_module = {kDttAadcId, "aadc", kDttSlotCount, g_slots, DttAadc_Handler, DttAadc_Open, HwlAadc_Close};
-const DttOpcodeTable kTable = {kDttAadcId, " Wrong Command for AADC module \n", " Not Supported Opcode for AADC module \n",
-                               true, kOpcodes, g_table};
+const DttOpcodeTable kTable = {
+    kDttAadcId, " Wrong Command for AADC module \n", " Not Supported Opcode for AADC module \n", true, kOpcodes,
+    g_table};
 
 int32_t volume(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;

@@ -10,8 +10,8 @@ constexpr uint32_t kOpcodes = 2;
 DttHandleSlot g_slots[kDttSlotCount];
 DttOpcodeFn g_table[kOpcodes];
 DttModule g_module = {kDttAdcId, "adc", kDttSlotCount, g_slots, DttAdc_Handler, DttAdc_Open, HwlAdc_Close};
-const DttOpcodeTable kTable = {kDttAdcId, " Wrong Command for ADC module \n", " Not Supported Opcode for ADC module \n",
-                               true, kOpcodes, g_table};
+const DttOpcodeTable kTable = {
+    kDttAdcId, " Wrong Command for ADC module \n", " Not Supported Opcode for ADC module \n", true, kOpcodes, g_table};
 
 int32_t volume(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;

@@ -10,8 +10,8 @@ constexpr uint32_t kOpcodes = 3;
 DttHandleSlot g_slots[kDttSlotCount];
 DttOpcodeFn g_table[kOpcodes];
 DttModule g_module = {kDttAmId, "am", kDttSlotCount, g_slots, DttAm_Handler, DttAm_Open, HwlAm_Close};
-const DttOpcodeTable kTable = {kDttAmId, " Wrong Command for AM module \n", " Not Supported Opcode for AM module \n", true,
-                               kOpcodes, g_table};
+const DttOpcodeTable kTable = {
+    kDttAmId, " Wrong Command for AM module \n", " Not Supported Opcode for AM module \n", true, kOpcodes, g_table};
 
 int32_t volume(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;

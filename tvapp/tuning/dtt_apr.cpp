@@ -16,8 +16,8 @@ constexpr uint32_t kTlvAttenuation = 8;  // the ninth word
 DttHandleSlot g_slots[kDttSlotCount];
 DttOpcodeFn g_table[kOpcodes];
 DttModule g_module = {kDttAprId, "apr", kDttSlotCount, g_slots, DttApr_Handler, DttApr_Open, HwlApr_Close};
-const DttOpcodeTable kTable = {kDttAprId, " Wrong Command for APR module \n", " Not Supported Opcode for APR module \n",
-                               true, kOpcodes, g_table};
+const DttOpcodeTable kTable = {
+    kDttAprId, " Wrong Command for APR module \n", " Not Supported Opcode for APR module \n", true, kOpcodes, g_table};
 
 // The BBE record of each post-processing instance (names 1 to 3): the
 // component has none, so the module keeps it.
@@ -172,8 +172,8 @@ int32_t srs_truvolume(DttParamRequest* r, int32_t opcode) {
                            "HwlApr_GetSrsTruVolume()",
                            492};
   static const char* const kNames[kAprTruVolumeWords] = {
-      "bEnable", "inputGain", "outputGain", "bypassGain", "referenceLevel",
-      "mode",    "speakerSize", "maxGain", "bNoiseManagerEnable", "noiseManagerThreshold"};
+      "bEnable", "inputGain",   "outputGain", "bypassGain",          "referenceLevel",
+      "mode",    "speakerSize", "maxGain",    "bNoiseManagerEnable", "noiseManagerThreshold"};
   (void)opcode;
   if (r->values && r->direction == kDttSet) {
     std::printf("SRS TruVolume Setting \n");

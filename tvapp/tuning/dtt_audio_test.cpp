@@ -32,8 +32,13 @@ class Sound : public TuningMachine {
   // `index` itself; the get's values.
   static int32_t set(int32_t module, uint32_t index, uint32_t opcode, std::vector<int32_t> v) {
     v.resize(kDttMaxValues);
-    DttParamRequest r{nullptr, module, static_cast<int32_t>(index), kDttSet, static_cast<int32_t>(opcode),
-                      static_cast<uint32_t>(v.size()), v.data()};
+    DttParamRequest r{nullptr,
+                      module,
+                      static_cast<int32_t>(index),
+                      kDttSet,
+                      static_cast<int32_t>(opcode),
+                      static_cast<uint32_t>(v.size()),
+                      v.data()};
     return DTT_Dispatch(&r);
   }
   static std::vector<int32_t> get(int32_t module, uint32_t index, uint32_t opcode, uint32_t words,
@@ -149,8 +154,9 @@ TEST_F(Sound, PostProcessingRecordsReachTheKernelAndReadBack) {
 
 TEST_F(Sound, TheSrsDefinitionTakesTheToolsOrder) {
   ASSERT_EQ(set(kDttAprId, 1, 5, {1, 2, 3, 4, 5}), 0);
-  EXPECT_TRUE(printed("SRS HD Setting \nsrsConf.defEnable = 1 \nsrsConf.defControl = 2 \n"
-                      "srsConf.defInputGain = 4 \nsrsConf.defOutputGain = 5 \nsrsConf.defBypassGain = 3 \n\n"));
+  EXPECT_TRUE(
+      printed("SRS HD Setting \nsrsConf.defEnable = 1 \nsrsConf.defControl = 2 \n"
+              "srsConf.defInputGain = 4 \nsrsConf.defOutputGain = 5 \nsrsConf.defBypassGain = 3 \n\n"));
   int32_t record[kAprDefinitionWords] = {};
   HWL_HANDLE apr = nullptr;
   uint32_t existed = 0;
@@ -196,7 +202,8 @@ TEST_F(Sound, TablesRefuseOpcodesBeyondThemAndEmptyEntries) {
     int32_t module;
     uint32_t index, beyond;
     const char* name;
-  } modules[] = {{kDttAadcId, 1, 2, "AADC"}, {kDttAdcId, 1, 2, "ADC"}, {kDttAmId, 2, 3, "AM"}, {kDttAprId, 1, 9, "APR"}};
+  } modules[] = {
+      {kDttAadcId, 1, 2, "AADC"}, {kDttAdcId, 1, 2, "ADC"}, {kDttAmId, 2, 3, "AM"}, {kDttAprId, 1, 9, "APR"}};
   for (const auto& k : modules) {
     tap_->mark();
     int32_t r = 0;
@@ -223,9 +230,14 @@ TEST_F(Sound, AnotherDirectionCallsNothing) {
   const uint32_t gain = stream_gain(2);
   DTT_ToggleDebugMsg(1);
   tap_->mark();
-  for (const auto& k : std::vector<std::pair<int32_t, uint32_t>>{{kDttAmId, 1}, {kDttAdcId, 1}, {kDttAadcId, 1},
-                                                                  {kDttAprId, 1}, {kDttAprId, 2}, {kDttAprId, 3},
-                                                                  {kDttAprId, 5}, {kDttAprId, 7}}) {
+  for (const auto& k : std::vector<std::pair<int32_t, uint32_t>>{{kDttAmId, 1},
+                                                                 {kDttAdcId, 1},
+                                                                 {kDttAadcId, 1},
+                                                                 {kDttAprId, 1},
+                                                                 {kDttAprId, 2},
+                                                                 {kDttAprId, 3},
+                                                                 {kDttAprId, 5},
+                                                                 {kDttAprId, 7}}) {
     std::vector<int32_t> v(kDttMaxValues, 0);
     const uint32_t index = 1;
     DttParamRequest r{nullptr, k.first, static_cast<int32_t>(index), 2, static_cast<int32_t>(k.second), 1, v.data()};

@@ -244,13 +244,9 @@ int DTT_GetParameter(void* instance, uint32_t module, uint32_t index, uint32_t o
                      uint32_t* values) {
   DTT_DebugPrint(" Handle: %d, Module: %d, Opcode = %d \n", static_cast<int>(reinterpret_cast<intptr_t>(instance)),
                  static_cast<int>(module), static_cast<int>(opcode));
-  DttParamRequest r{instance,
-                    static_cast<int32_t>(module),
-                    static_cast<int32_t>(index),
-                    kDttGet,
-                    static_cast<int32_t>(opcode),
-                    count,
-                    reinterpret_cast<int32_t*>(values)};
+  DttParamRequest r{
+      instance, static_cast<int32_t>(module),      static_cast<int32_t>(index), kDttGet, static_cast<int32_t>(opcode),
+      count,    reinterpret_cast<int32_t*>(values)};
   const int32_t result = DTT_Dispatch(&r);
   if (result != 0) return result;
   DTT_DebugPrint(" Number of Return Para: %d \n", static_cast<int>(count));
@@ -263,8 +259,7 @@ int DTT_SetPara256(void* instance, uint32_t module, uint32_t index, uint32_t opc
                    const uint32_t* values) {
   return DTT_SetParameter(instance, module, index, opcode, count, values);
 }
-int DTT_GetPara256(void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
-                   uint32_t* values) {
+int DTT_GetPara256(void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count, uint32_t* values) {
   return DTT_GetParameter(instance, module, index, opcode, count, values);
 }
 int DTT_SetPara1024(void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,

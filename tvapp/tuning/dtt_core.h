@@ -18,9 +18,9 @@
 
 // ---- Records ---------------------------------------------------------------------------------
 
-inline constexpr int32_t kDttModuleCount = 30;   // module ids 0 to 29
-inline constexpr int32_t kDttSlotCount = 3;      // handle slots of every module
-inline constexpr int32_t kDttFreeSlot = 255;     // the key of a free slot
+inline constexpr int32_t kDttModuleCount = 30;  // module ids 0 to 29
+inline constexpr int32_t kDttSlotCount = 3;     // handle slots of every module
+inline constexpr int32_t kDttFreeSlot = 255;    // the key of a free slot
 // The most values a call carries (DTT_SetPara4096): opcodes whose word
 // count the caller gives never reach past it.
 inline constexpr uint32_t kDttMaxValues = 4096;
@@ -43,7 +43,7 @@ struct DttParamRequest {
   int32_t index;      // the instance index: the cache key and the instance an open asks for
   int32_t direction;  // kDttSet, kDttGet; a handler that reads it does nothing for other values
   int32_t opcode;
-  uint32_t count;     // values passed or expected (traced, not checked)
+  uint32_t count;  // values passed or expected (traced, not checked)
   int32_t* values;
 };
 static_assert(sizeof(DttParamRequest) == 28);
@@ -85,16 +85,13 @@ int DTT_GetParameter(void* instance, uint32_t module, uint32_t index, uint32_t o
                      uint32_t* values);
 int DTT_SetPara256(void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
                    const uint32_t* values);
-int DTT_GetPara256(void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
-                   uint32_t* values);
+int DTT_GetPara256(void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count, uint32_t* values);
 int DTT_SetPara1024(void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
                     const uint32_t* values);
-int DTT_GetPara1024(void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
-                    uint32_t* values);
+int DTT_GetPara1024(void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count, uint32_t* values);
 int DTT_SetPara4096(void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
                     const uint32_t* values);
-int DTT_GetPara4096(void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
-                    uint32_t* values);
+int DTT_GetPara4096(void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count, uint32_t* values);
 // "V2.21 190485 12042007".
 const char* DTT_GetVersion();
 // Sets the debug flag to `value` (1 turns the traces on; any other value keeps them off).

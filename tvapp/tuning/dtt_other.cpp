@@ -27,8 +27,9 @@ constexpr uintptr_t kOtherHandle = 16;
 DttHandleSlot g_slots[kDttSlotCount];
 DttOpcodeFn g_table[kOpcodes];
 DttModule g_module = {kDttOtherId, "other", kDttSlotCount, g_slots, DttOther_Handler, DttOther_Open, DttOther_Close};
-const DttOpcodeTable kTable = {kDttOtherId, " Wrong Command for OTHER module \n",
-                               " Not Supported Opcode for OTHER module \n", false, kOpcodes, g_table};
+const DttOpcodeTable kTable = {
+    kDttOtherId, " Wrong Command for OTHER module \n", " Not Supported Opcode for OTHER module \n", false, kOpcodes,
+    g_table};
 
 // The file the tool reads with opcodes 24 and 25.
 FILE* g_file;
@@ -45,8 +46,8 @@ struct LcdField {
 };
 // Opcodes 1 to 10 (0: nothing is written).
 constexpr LcdField kLcdFields[11] = {
-    {0, 0, 0},       {0x1758, 3, 1},  {0x1758, 4, 2}, {0x1758, 14, 1}, {0x176C, 22, 1}, {0, 0, 0},
-    {0, 0, 0},       {0x954, 0, 32},  {0x954, 0, 32}, {0x954, 0, 32},  {0x954, 0, 32},
+    {0, 0, 0}, {0x1758, 3, 1}, {0x1758, 4, 2}, {0x1758, 14, 1}, {0x176C, 22, 1}, {0, 0, 0},
+    {0, 0, 0}, {0x954, 0, 32}, {0x954, 0, 32}, {0x954, 0, 32},  {0x954, 0, 32},
 };
 constexpr uint32_t kStrobeReg = 0x179C;
 constexpr uint32_t kStrobeBit = 0x400;

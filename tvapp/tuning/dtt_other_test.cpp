@@ -57,10 +57,9 @@ TEST_F(Other, RegisterWritesReplaceTheFieldAndReachTheFieldsAbove) {
   } cases[] = {
       {0xFFFF0000, 4, 2, 3, 0xFFFF0030},  // bits 4 and 5 set, the rest kept
       {0xFFFF0030, 4, 2, 4, 0xFFFF0040},  // 4 clears bits 4-5 and sets bit 6
-      {0x0F0F0F0F, 0, 32, 0x12345678, 0x12345678},
-      {0x00000000, 31, 1, 1, 0x80000000},
+      {0x0F0F0F0F, 0, 32, 0x12345678, 0x12345678}, {0x00000000, 31, 1, 1, 0x80000000},
       {0xFFFFFFFF, 32, 4, 0xF, 0xFFFFFFFF},  // a field beyond bit 31 changes nothing
-      {0xFFFFFFFF, 8, 40, 0, 0x000000FF},   // a width past the register takes all above
+      {0xFFFFFFFF, 8, 40, 0, 0x000000FF},    // a width past the register takes all above
   };
   for (const auto& k : cases) {
     chip::reg_poke(0x1758, k.before);
@@ -89,7 +88,7 @@ TEST_F(Other, LcdDebugOpcodesWriteTheirFixedFields) {
     uint32_t op, reg, value, after;
   } cases[] = {
       {1, 0x1758, 1, 0x00000008}, {2, 0x1758, 3, 0x00000030}, {3, 0x1758, 1, 0x00004000},
-      {4, 0x176C, 1, 0x00400000}, {7, 0x954, 0xA5A5, 0xA5A5},  {10, 0x954, 0x77, 0x77},
+      {4, 0x176C, 1, 0x00400000}, {7, 0x954, 0xA5A5, 0xA5A5}, {10, 0x954, 0x77, 0x77},
   };
   for (const auto& k : cases) {
     for (uint32_t r : {0x1758u, 0x176Cu, 0x954u}) chip::reg_poke(r, 0);
@@ -167,9 +166,7 @@ TEST_F(Other, OnlyRegularFilesOfTheBoardAreOpened) {
   // Outside the board root: `..` above its top, or a link that leads out.
   const std::string outside = machine_->root() + "-outside";
   std::filesystem::create_directories(outside);
-  {
-    std::ofstream(outside + "/secret") << "secret";
-  }
+  { std::ofstream(outside + "/secret") << "secret"; }
   std::filesystem::create_symlink(outside + "/secret", host("/mnt/nvram") + "/link");
   for (const std::string path : {"../secret", "/../../secret", "/mnt/nvram/link"}) {
     tap_->mark();

@@ -7,11 +7,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -175,9 +174,9 @@ inline std::string parameter_call(const std::string& transport, const std::strin
                                   int64_t module, int64_t index, int64_t opcode, const std::string& values,
                                   int64_t count = -1, const std::string& kind = "r") {
   if (count < 0) count = static_cast<int64_t>(std::count(values.begin(), values.end(), ',') + 1);
-  return transport + " call " + entry + " 1 5:" + kind + ":" + values + " 0:v:" + std::to_string(handle) + " 1:v:" +
-         std::to_string(module) + " 2:v:" + std::to_string(index) + " 3:v:" + std::to_string(opcode) + " 4:v:" +
-         std::to_string(count);
+  return transport + " call " + entry + " 1 5:" + kind + ":" + values + " 0:v:" + std::to_string(handle) +
+         " 1:v:" + std::to_string(module) + " 2:v:" + std::to_string(index) + " 3:v:" + std::to_string(opcode) +
+         " 4:v:" + std::to_string(count);
 }
 
 // ---- The machine ----------------------------------------------------------------------------------

@@ -114,9 +114,7 @@ int32_t parameter_call(const LomaArgs& a, bool set) {
 int32_t call_initialize(const LomaArgs&) { return DTT_Initialize(); }
 int32_t call_set(const LomaArgs& a) { return parameter_call(a, true); }
 int32_t call_get(const LomaArgs& a) { return parameter_call(a, false); }
-int32_t call_version(const LomaArgs&) {
-  return static_cast<int32_t>(reinterpret_cast<uintptr_t>(DTT_GetVersion()));
-}
+int32_t call_version(const LomaArgs&) { return static_cast<int32_t>(reinterpret_cast<uintptr_t>(DTT_GetVersion())); }
 int32_t call_debug(const LomaArgs& a) {
   DTT_ToggleDebugMsg(static_cast<int32_t>(arg(a, 0)));
   return 0;
@@ -126,7 +124,7 @@ int32_t call_debug(const LomaArgs& a) {
 
 // The sized entries forward unchanged, as the core's do.
 const LomaFunctionEntry kLomaFunctionTable[12] = {
-    {"DTT_Initialize", call_initialize}, {"DTT_SetParameter", call_set},      {"DTT_GetParameter", call_get},
+    {"DTT_Initialize", call_initialize}, {"DTT_SetParameter", call_set},     {"DTT_GetParameter", call_get},
     {"DTT_GetVersion", call_version},    {"DTT_ToggleDebugMsg", call_debug}, {"DTT_SetPara256", call_set},
     {"DTT_GetPara256", call_get},        {"DTT_SetPara1024", call_set},      {"DTT_GetPara1024", call_get},
     {"DTT_SetPara4096", call_set},       {"DTT_GetPara4096", call_get},      {"DTT_HWLAPI_LUT_END", nullptr},
@@ -224,7 +222,8 @@ int32_t execute_call(uint8_t* frame, uint32_t size, const char* name) {
       return kLomaFailed;
     }
     Param& p = params[i];
-    p = {static_cast<uint32_t>(at), word_at(frame, static_cast<uint32_t>(at)), word_at(frame, static_cast<uint32_t>(at) + 4)};
+    p = {static_cast<uint32_t>(at), word_at(frame, static_cast<uint32_t>(at)),
+         word_at(frame, static_cast<uint32_t>(at) + 4)};
     if (at + 8 + p.size > size) {
       say("LOMA: parameter %u of %s runs past the %u bytes received, refused\n", i, name, size);
       return kLomaFailed;

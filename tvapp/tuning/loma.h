@@ -63,7 +63,7 @@ struct LomaFrame {
   uint32_t flag;    // call: non-zero asks for the returned parameters; handle value to register
   uint32_t result;  // call: the function's result; control: the sub-code's value
   uint32_t subcode;
-  uint32_t count;   // parameters of a call, 0 to 10
+  uint32_t count;  // parameters of a call, 0 to 10
 };
 static_assert(sizeof(LomaFrame) == kLomaHeaderBytes);
 static_assert(offsetof(LomaFrame, name) == 16 && offsetof(LomaFrame, flag) == 80 && offsetof(LomaFrame, count) == 92);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tvapp/BCM/bcm_fcs16.h"
 #include "tvapp/tuning/dtt_modules.h"
 #include "tvapp/tuning/dtt_testing.h"
 
@@ -84,7 +85,8 @@ TEST_F(Loma, TooManyParametersAndUnknownNamesCallNothing) {
   EXPECT_EQ(r.bytes(), 96 + 11 * 8 + 16 + 10 * 4) << "the frame back as it came";
   EXPECT_EQ(chip::reg_peek(0x1758), 0u) << "nothing was called";
   // Ten parameters are fine.
-  r = tool.call("udp call DTT_SetParameter 1 5:r:0x1758,0,32,7 0:v:0 1:v:29 2:v:0 3:v:13 4:v:4 6:v:0 7:v:0 8:v:0 9:v:0");
+  r = tool.call(
+      "udp call DTT_SetParameter 1 5:r:0x1758,0,32,7 0:v:0 1:v:29 2:v:0 3:v:13 4:v:4 6:v:0 7:v:0 8:v:0 9:v:0");
   EXPECT_EQ(r.status(), 0);
   EXPECT_EQ(chip::reg_peek(0x1758), 7u);
   for (const char* name : {"DTT_HWLAPI_LUT_END", "DTT_Nothing", "callbackfunctionaddress 12345"}) {
@@ -126,6 +128,40 @@ TEST_F(Loma, ParametersPastTheReceivedBytesAreRefused) {
   EXPECT_EQ(r.bytes(), 96);
 }
 
+TEST_F(Loma, AShortDatagramIsNotCompletedByTheOneBeforeIt) {
+  start_server();
+  Tool tool;
+  ASSERT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0);
+  // The first 20 bytes of the same call: what follows them is not the
+  // earlier frame's name, so no function is named.
+  Reply r = tool.call("udp call DTT_GetVersion 1 cut=20");
+  EXPECT_EQ(r.status(), -1) << r.line;
+  EXPECT_EQ(r.bytes(), 20) << "no longer than it came";
+  EXPECT_TRUE(printed("### WARNING!!! Cannot found the function entry [DTT_]! ### \n")) << out();
+}
+
+TEST_F(Loma, ATuningFileCarriedByTheToolIsStoredByteForByte) {
+  std::vector<uint8_t> av(BCM_NVRAM_DTT_AV_LENGTH);
+  uint32_t x = 77;
+  for (uint8_t& b : av) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+  const uint16_t fcs = bcm_fcs16_Calc(av.data(), static_cast<uint32_t>(av.size() - 2));
+  av[av.size() - 2] = static_cast<uint8_t>(fcs);
+  av[av.size() - 1] = static_cast<uint8_t>(fcs >> 8);
+  const std::string file = machine_->root() + "-DTT_av.dat";
+  {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(av.data()), static_cast<std::streamsize>(av.size()));
+  }
+  start_server();
+  Tool tool;
+  EXPECT_EQ(tool.ask("udp sendfile DTT_av.dat " + file + " 21"), "packages=17 statuses=0");
+  EXPECT_EQ(read_file(host("/mnt/nvram/dtt/DTT_av.dat")), av) << "69,384 bytes as sent";
+  EXPECT_TRUE(printed(">>>TransferData:this package useful data size is 3848\n"));
+  EXPECT_TRUE(printed(">>>TransferData: Write Back to Flash.\n"));
+  EXPECT_EQ(bcm_dtt_GetTransfer().fileId, 0u) << "the transfer ended";
+  std::filesystem::remove(file);
+}
+
 TEST_F(Loma, ByReferenceDataIsPassedInAnAreaAndOnlyItsSizeComesBack) {
   // A file of 64 words; opcode 25 asked for 60 words into a values
   // parameter of two: the reply carries two, nothing beyond was written.
@@ -155,12 +191,11 @@ TEST_F(Loma, ByReferenceDataIsPassedInAnAreaAndOnlyItsSizeComesBack) {
   EXPECT_TRUE(printed("LOMA: the values must be passed by reference, refused\n"));
   // A parameter passed by reference larger than an area is refused.
   const std::string big = host("/mnt/nvram") + "/big.bin";
-  {
-    std::ofstream(big, std::ios::binary) << std::string(kLomaAreaBytes + 4, 'z');
-  }
+  { std::ofstream(big, std::ios::binary) << std::string(kLomaAreaBytes + 4, 'z'); }
   r = tool.call("udp call DTT_GetParameter 1 5:r:@" + big);
   EXPECT_EQ(r.status(), -1) << r.line;
-  EXPECT_TRUE(printed("LOMA: parameter 0 of DTT_GetParameter passes 16388 bytes by reference, more than 16384, refused\n"));
+  EXPECT_TRUE(
+      printed("LOMA: parameter 0 of DTT_GetParameter passes 16388 bytes by reference, more than 16384, refused\n"));
 }
 
 TEST_F(Loma, AHandleFromTheNetworkMustBeOneTheCoreHolds) {
@@ -304,9 +339,9 @@ TEST_F(Loma, ATcpFrameInTwoPartsRunsOnceWholeWithUdpServedBetween) {
   }
   start_server();
   Tool tool;
-  ASSERT_EQ(tool.call(parameter_call("tcp", "DTT_GetParameter", 0, 29, 0, 24, "/mnt/nvram/count.bin", 6, "s"))
-                .words()[2],
-            32u);
+  ASSERT_EQ(
+      tool.call(parameter_call("tcp", "DTT_GetParameter", 0, 29, 0, 24, "/mnt/nvram/count.bin", 6, "s")).words()[2],
+      32u);
   // The segment read in two parts: 100 bytes, a UDP call, the rest.
   const std::string segment = parameter_call("tcp", "DTT_GetParameter", 0, 29, 0, 25, "2,0");
   EXPECT_EQ(tool.ask("tcp part 100 " + segment.substr(4)), "held 72");
