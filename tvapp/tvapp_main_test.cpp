@@ -509,6 +509,11 @@ TEST_F(Tvapp, ATuningToolReachesTheServerOfASetWithANetworkLink) {
   EXPECT_EQ(again.status, 0);
   EXPECT_FALSE(std::filesystem::exists(root + "/sys/class/net"));
   EXPECT_NE(again.out.find("NOTE:Network is unsupported, Loma can not start!"), std::string::npos);
+  // Powered off while the server serves: board control's end stops it.
+  Outcome serving = powered_off_run("--board-root " + root + " --network", files, root);
+  EXPECT_EQ(serving.status, 0) << serving.err;
+  EXPECT_NE(serving.out.find("Failed to open Serail port -1 !\n"), std::string::npos) << "the server ran";
+  EXPECT_NE(serving.out.find("#### Destructor ####"), std::string::npos);
 }
 
 TEST_F(Tvapp, ATuningPortInUseEndsTheSetWithStatusOne) {

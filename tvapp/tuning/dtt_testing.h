@@ -94,14 +94,16 @@ class Tool {
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     std::vector<std::string> args = {VYR_PYTHON3, VYR_LOMA_TOOL};
     args.insert(args.end(), options.begin(), options.end());
+    // Built before the fork: the child of a process with threads only
+    // duplicates its descriptors and executes.
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     std::fflush(stdout);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
       ::execv(argv[0], argv.data());
       _exit(127);
     }
