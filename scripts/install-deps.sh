@@ -25,6 +25,7 @@ packages=(
   libpng-dev:i386                            # the host panel's PNG screenshots, in the 32-bit build
   libfreetype-dev:i386                       # the font engine over FreeType, in the 32-bit build
   libcrypt-dev:i386                          # the C library's crypt in the 32-bit build
+  python3-serial socat                       # the tuning tool's serial line in the tests; the echo peer of the tuning benchmark
 )
 # The 32-bit build links 32-bit libraries: the i386 architecture must be known
 # to dpkg before its packages can be installed.

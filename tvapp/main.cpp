@@ -23,6 +23,9 @@
 //   --power-on-reason N     the power-on reason the simulator answers (0 to 255)
 //   --usb IMAGE             a USB stick: the disk image (a host file) plugged in
 //                           at start as the next SCSI host (repeatable)
+//   --network               the board has a network link (/sys/class/net): board
+//                           control starts the tuning server on the host's
+//                           loopback, UDP 28944 and TCP 6666
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +66,7 @@ struct HostOptions {
   bool panel_given = false;
   int power_on_reason = -1;  // -1: the simulator's own
   std::vector<std::string> usb;  // disk images plugged at start
+  bool network = false;
 };
 
 // A decimal number from 0 up to `max`.
@@ -100,9 +104,12 @@ bool parse(int argc, char** argv, HostOptions* o) {
       o->power_on_reason = static_cast<int>(value);
     } else if (a == "--usb" && i + 1 < argc) {
       o->usb.push_back(argv[++i]);
+    } else if (a == "--network") {
+      o->network = true;
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--board-root DIR] [--hwaccess-debug N] [--panel NAME] [--power-on-reason N] [--usb IMAGE]...\n",
+                   "usage: %s [--board-root DIR] [--hwaccess-debug N] [--panel NAME] [--power-on-reason N] [--usb IMAGE]..."
+                   " [--network]\n",
                    argv[0]);
       return false;
     }
@@ -297,7 +304,7 @@ void end_host() {
   std::fflush(stderr);
 }
 
-void print_where(const std::string& root) {
+void print_where(const std::string& root, bool network) {
   if (board::serial_far_end(2)) {
     // The links under the root, or the terminals themselves when the root
     // could not hold the links.
@@ -311,6 +318,9 @@ void print_where(const std::string& root) {
   }
   std::printf("tvapp: the IR receiver /dev/uirt0 takes 4-byte scancodes: %s/dev/uirt0\n", root.c_str());
   std::printf("tvapp: the console takes key words on the standard input (power, vu, vd, menu ...)\n");
+  if (network) {
+    std::printf("tvapp: the tuning server is on 127.0.0.1, UDP 28944 and TCP 6666: tvapp/tuning/loma_tool.py\n");
+  }
   std::fflush(stdout);
 }
 
@@ -322,6 +332,7 @@ void print_where(const std::string& root) {
   if (!opt.hwaccess_debug.empty()) args.insert(args.end(), {"--hwaccess-debug", opt.hwaccess_debug});
   args.insert(args.end(), {"--power-on-reason", std::to_string(SBM_POWERONREASON_RESETHOST)});
   for (const std::string& image : opt.usb) args.insert(args.end(), {"--usb", image});
+  if (opt.network) args.push_back("--network");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -342,6 +353,7 @@ int main(int argc, char** argv) {
   bo.modules = host_modules();
   bo.module_count = kHostModuleCount;
   bo.tspf_microcode = VYR_TSPF_MICROCODE;
+  bo.devices.network = opt.network;
   if (int r = board::power_on(bo); r != 0) {
     std::fprintf(stderr, "tvapp: cannot start the host board in %s: %s\n", opt.root.c_str(), std::strerror(-r));
     return 1;
@@ -379,7 +391,7 @@ int main(int argc, char** argv) {
   tmw_event_Subscribe(on_middleware_event, nullptr);
   if (int32_t r = TMW_Init(); r != 0) std::printf("tvapp: TMW_Init answered %d\n", static_cast<int>(r));
   // The set is up: from here on it listens.
-  print_where(opt.root);
+  print_where(opt.root, opt.network);
 
   for (;;) {
     std::unique_lock<std::mutex> hold(g_run.lock);

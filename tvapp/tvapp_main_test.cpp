@@ -3,9 +3,12 @@
 // powers it off (status 0) or a signal ends it (status 255 through board
 // control's destructor), and a reset starts it again. Each run is the
 // program as it is, driven through the factory port's far end.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -649,6 +652,69 @@ TEST_F(Tvapp, ATimerPowerOnWakesTheSetWithItsReason) {
     EXPECT_EQ(runs[i]->wait_exit(), 0) << runs[i]->out();
     EXPECT_NE(runs[i]->out().find("tvapp: middleware event 3 STANDBY {1}\n"), std::string::npos);
   }
+}
+
+// The tuning tool (Python 3, as its user runs it) with its commands on
+// its standard input: its answer lines, the first "ready".
+std::vector<std::string> tuning_tool(const std::string& scratch, const std::vector<std::string>& commands) {
+  const std::string in = scratch + "/tool.in", out = scratch + "/tool.out";
+  {
+    std::ofstream f(in);
+    for (const std::string& c : commands) f << c << "\n";
+  }
+  const std::string cmd = std::string(VYR_PYTHON3) + " " + VYR_LOMA_TOOL + " < " + in + " > " + out + " 2>&1";
+  if (std::system(cmd.c_str()) != 0) return {"[the tool failed] " + slurp(out)};
+  std::vector<std::string> lines;
+  std::istringstream text(slurp(out));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(Tvapp, ATuningToolReachesTheServerOfASetWithANetworkLink) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  TvappRun r("--board-root " + root + " --network", files);
+  ASSERT_TRUE(r.up()) << r.out();
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/sys/class/net/lo"));
+  EXPECT_NE(r.out().find("Init Tuning Modules \n"), std::string::npos) << r.out();
+  EXPECT_NE(r.out().find("tvapp: the tuning server is on 127.0.0.1, UDP 28944 and TCP 6666"), std::string::npos);
+  // A register field read by UDP, the version by TCP, then the stop: the
+  // server ends, the set goes on.
+  const std::vector<std::string> answers = tuning_tool(
+      files, {"udp call DTT_GetParameter 1 5:r:0x1758,0,32,0 0:v:0 1:v:29 2:v:0 3:v:12 4:v:4",
+              "tcp call DTT_GetVersion 1", "tcp control 0 0", "tcp connect?"});
+  ASSERT_EQ(answers.size(), 5u) << (answers.empty() ? "" : answers[0]);
+  EXPECT_EQ(answers[1].rfind("bytes=120 status=0 result=0 ", 0), 0u) << answers[1];
+  EXPECT_EQ(answers[2].rfind("bytes=96 status=0 ", 0), 0u) << answers[2];
+  EXPECT_EQ(answers[3].rfind("bytes=96 status=0 ", 0), 0u) << answers[3];
+  EXPECT_EQ(answers[4], "refused");
+  EXPECT_TRUE(r.wait_for("Server: connect from host 0100007f, port ")) << r.out();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  // The next start without the option has no network link.
+  Outcome again = powered_off_run("--board-root " + root, files, root);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_FALSE(std::filesystem::exists(root + "/sys/class/net"));
+  EXPECT_NE(again.out.find("NOTE:Network is unsupported, Loma can not start!"), std::string::npos);
+  // Powered off while the server serves: board control's end stops it.
+  Outcome serving = powered_off_run("--board-root " + root + " --network", files, root);
+  EXPECT_EQ(serving.status, 0) << serving.err;
+  EXPECT_NE(serving.out.find("Failed to open Serail port -1 !\n"), std::string::npos) << "the server ran";
+  EXPECT_NE(serving.out.find("#### Destructor ####"), std::string::npos);
+}
+
+TEST_F(Tvapp, ATuningPortInUseEndsTheSetWithStatusOne) {
+  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(28944);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  TvappRun r("--board-root " + dir_ + "/board --network", scratch("run"));
+  EXPECT_EQ(r.wait_exit(), 1) << r.out();
+  EXPECT_NE(r.err().find("bind: Address already in use\n"), std::string::npos) << r.err();
+  EXPECT_NE(r.out().find("#### Destructor ####"), std::string::npos) << "ended through board control";
+  ::close(s);
 }
 
 }  // namespace

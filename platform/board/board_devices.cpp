@@ -16,7 +16,7 @@ namespace board {
 int devices_power_on(const DeviceOptions& options) {
   if (bfs::chdir("/") != 0) return -1;
   if (clock_power_on() != 0) return -1;
-  if (system_files_power_on(options.cmdline) != 0) return -1;
+  if (system_files_power_on(options.cmdline, options.network) != 0) return -1;
   if (mounts_power_on() != 0) return -1;
   if (block_power_on() != 0) return -1;
   if (mtd_power_on(options.mtd5) != 0) return -1;

@@ -13,6 +13,9 @@ struct DeviceOptions {
   // network-mounted root names /dev/nfs).
   const char* cmdline = "root=/dev/mtdblock2 rootfstype=cramfs console=ttyS0,115200";
   MtdGeometry mtd5;
+  // A network link: /sys/class/net/lo exists and the set's servers listen
+  // on the host's loopback (system_files.h). Off, the folder is absent.
+  bool network = false;
 };
 
 // 0, or -1 when a device cannot be made (the serial lines' absence on a
