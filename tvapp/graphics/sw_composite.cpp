@@ -10,6 +10,22 @@ inline uint32_t pack(uint32_t v) {
 
 inline uint32_t unpack(uint32_t channel) { return channel == 255 ? 256 : channel; }
 
+// Division by the result alpha o (1 to 512) of numerators below 2^18, by
+// multiplication: floor(x * (floor(2^32 / o) + 1) / 2^32) equals x / o there
+// (the error stays below 2^-14, while x / o never comes within 2^-9 of the
+// next integer).
+struct Reciprocals {
+  uint32_t of[513];  // of[1] unused: x / 1 is x
+  constexpr Reciprocals() : of() {
+    for (uint32_t o = 2; o <= 512; ++o) of[o] = static_cast<uint32_t>((uint64_t{1} << 32) / o + 1);
+  }
+};
+constexpr Reciprocals kReciprocals;
+inline uint32_t divide(uint32_t x, uint32_t o) {
+  if (o == 1) return x;
+  return static_cast<uint32_t>((static_cast<uint64_t>(x) * kReciprocals.of[o]) >> 32);
+}
+
 inline uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   return pack(a) << 24 | pack(r) << 16 | pack(g) << 8 | pack(b);
 }
@@ -26,7 +42,7 @@ struct SourceOver {
     const uint32_t k = 256 - a;
     const uint32_t o = a + ((D.a * k) >> 8);
     if (o == 0) return 0;
-    auto c = [&](uint32_t sc, uint32_t dc) { return (D.a * ((k * dc) >> 8) + a * sc) / o; };
+    auto c = [&](uint32_t sc, uint32_t dc) { return divide(D.a * ((k * dc) >> 8) + a * sc, o); };
     return argb(o, c(S.r, D.r), c(S.g, D.g), c(S.b, D.b));
   }
 };
@@ -38,7 +54,7 @@ struct DestinationOver {
     const uint32_t k = 256 - D.a;
     const uint32_t o = D.a + ((a * k) >> 8);
     if (o == 0) return 0;
-    auto c = [&](uint32_t sc, uint32_t dc) { return (D.a * dc + ((a * sc) >> 8) * k) / o; };
+    auto c = [&](uint32_t sc, uint32_t dc) { return divide(D.a * dc + ((a * sc) >> 8) * k, o); };
     return argb(o, c(S.r, D.r), c(S.g, D.g), c(S.b, D.b));
   }
 };

@@ -94,6 +94,54 @@ TEST_F(Compositing, EachRoutineAtAGlobalAlphaOf128) {
   EXPECT_EQ(e2dmodel::stats().stretches + e2dmodel::stats().copies, 0u) << "all on the processor";
 }
 
+// The two routines that divide, written as plainly as their arithmetic
+// reads, on every kind of pixel pair (each channel and alpha of 0, 1, 254,
+// 255 and random ones, with and without a global alpha).
+uint32_t pack(uint32_t v) { return v * 255 + 128 > 65280 ? 255 : (v * 255 + 128) >> 8; }
+uint32_t plain_over(uint32_t s, uint32_t d, uint32_t g, bool destination_over) {
+  const SwPixel S = swUnpackPixel(s), D = swUnpackPixel(d);
+  const uint32_t a = g == 256 ? S.a : g * S.a >> 8;
+  uint32_t o = 0;
+  auto channel = [&](uint32_t sc, uint32_t dc) {
+    if (destination_over) return (D.a * dc + (a * sc >> 8) * (256 - D.a)) / o;
+    return (D.a * ((256 - a) * dc >> 8) + a * sc) / o;
+  };
+  if (!destination_over) {
+    if (D.a == 0 && S.a == 0) return 0;
+    if (g == 256 && S.a == 256) return s;
+    o = a + (D.a * (256 - a) >> 8);
+  } else {
+    o = D.a + (a * (256 - D.a) >> 8);
+  }
+  if (o == 0) return 0;
+  return pack(o) << 24 | pack(channel(S.r, D.r)) << 16 | pack(channel(S.g, D.g)) << 8 | pack(channel(S.b, D.b));
+}
+
+TEST_F(Compositing, TheOverRoutinesFollowTheirArithmeticOnEveryKindOfPixel) {
+  const uint8_t edges[] = {0, 1, 127, 128, 254, 255};
+  uint32_t seed = 7;
+  auto channel = [&]() -> uint32_t {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % 3 == 0 ? edges[(seed >> 8) % 6] : (seed >> 8) & 0xFF;
+  };
+  auto pixel = [&] { return channel() << 24 | channel() << 16 | channel() << 8 | channel(); };
+  Surface s = new_surface(256, 64), d = new_surface(256, 64), want = new_surface(256, 64);
+  const Bcl2dmRect all{0, 0, 256, 64};
+  for (uint32_t mode : {kCompositeSrcOver, kCompositeDstOver}) {
+    for (uint32_t g : {256u, 255u, 254u, 200u, 128u, 1u}) {
+      for (uint32_t i = 0; i < 256 * 64; ++i) {
+        s.pixels[i] = pixel();
+        d.pixels[i] = pixel();
+        want.pixels[i] = plain_over(s.pixels[i], d.pixels[i], g == 255 ? 256 : g, mode == kCompositeDstOver);
+      }
+      ASSERT_EQ(swComposite(st_, &all, &all, s.pixels, d.pixels, s.pitch, d.pitch, mode, g, 0), 0);
+      for (uint32_t i = 0; i < 256 * 64; ++i) {
+        ASSERT_EQ(d.pixels[i], want.pixels[i]) << "mode " << mode << " g " << g << " pixel " << i;
+      }
+    }
+  }
+}
+
 TEST_F(Compositing, SourceInGoesToTheEngineAtFullAlphaAndToTheProcessorBelow) {
   src_.at(0, 0) = 0xC0804020;
   dst_.at(0, 0) = 0x80FFFFFF;
