@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tvapp/chiplib/display/disp_state.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/graphics/graphics_testing.h"
@@ -100,6 +102,31 @@ TEST_F(Screen, APlaneOneSurfaceOnTheFullHdModeIsItsPictureSampledTwice) {
   }
   EXPECT_EQ(differing, 0u) << "first at " << first % 1920 << "," << first / 1920 << ": " << std::hex << got[first]
                            << " for " << want[first];
+}
+
+TEST_F(Screen, ThePanelTakesTheModesSizeAndTheDisplaysBackground) {
+  uint32_t width = 0, height = 0;
+  host_panel_size(&width, &height);
+  EXPECT_EQ(width, 1920u) << "no display open: the panel's own size";
+  EXPECT_EQ(height, 1080u);
+  HWL_HANDLE display = open_display(1);
+  state(1)->mode_index = 95;  // a 1366 x 768 panel mode (its word's width reads 1360)
+  host_panel_size(&width, &height);
+  EXPECT_EQ(width, 1366u);
+  EXPECT_EQ(height, 768u);
+  const uint8_t colour[3] = {0x10, 0x20, 0x30};  // red, green, blue
+  ASSERT_EQ(HwlDisp_SetBackgroundColour(display, colour), 0) << console_.text();
+  const std::string shot = file("background.png");
+  ASSERT_EQ(graphicstest::screenshot(shot), 0);
+  uint32_t w = 0, h = 0;
+  const std::vector<uint32_t> got = graphicstest::read_picture(shot, &w, &h);
+  EXPECT_EQ(w, 1366u);
+  EXPECT_EQ(h, 768u);
+  ASSERT_EQ(got.size(), 1366u * 768);
+  for (uint32_t p : got) ASSERT_EQ(p, 0x102030u);
+  state(1)->mode_index = 0;
+  host_panel_size(&width, &height);
+  EXPECT_EQ(width, 1920u) << "no mode";
 }
 
 }  // namespace
