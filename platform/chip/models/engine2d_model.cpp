@@ -316,12 +316,24 @@ void scaled_copy(Size size) {
   ++g_stats.stretches;
 }
 
-void on_size(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+// A trigger's write: stored; false while the engine is stuck (it takes none).
+bool taken(uint32_t* stored, uint32_t value, uint32_t mask) {
   *stored = chip::merge(*stored, value, mask);
-  if (g_stuck) {
-    ++g_stats.swallowed;
-    return;
-  }
+  if (!g_stuck) return true;
+  ++g_stats.swallowed;
+  return false;
+}
+
+// The destination of a triangle or a line, when its format draws.
+bool drawable(Surface* dst) {
+  *dst = destination();
+  if (dst->bytes > 0) return true;
+  ++g_stats.unknown;
+  return false;
+}
+
+void on_size(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+  if (!taken(stored, value, mask)) return;
   const Size size = size_of(*stored);
   const uint32_t mode = reg_peek(kMode);
   if (mode == kModeFill) {
@@ -353,16 +365,8 @@ int64_t edge(Point a, Point b, int64_t px2, int64_t py2) {
 bool keeps_its_pixels(Point a, Point b) { return b.y - a.y > 0 || (b.y == a.y && b.x - a.x < 0); }
 
 void on_triangle(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
-  *stored = chip::merge(*stored, value, mask);
-  if (g_stuck) {
-    ++g_stats.swallowed;
-    return;
-  }
-  const Surface dst = destination();
-  if (dst.bytes <= 0) {
-    ++g_stats.unknown;
-    return;
-  }
+  Surface dst;
+  if (!taken(stored, value, mask) || !drawable(&dst)) return;
   Point v0 = vertex(reg_peek(kVertex0)), v1 = vertex(reg_peek(kVertex1)), v2 = vertex(reg_peek(kVertex2));
   const int64_t area = static_cast<int64_t>(v1.x - v0.x) * (v2.y - v0.y) - static_cast<int64_t>(v1.y - v0.y) * (v2.x - v0.x);
   ++g_stats.triangles;
@@ -391,16 +395,8 @@ void on_triangle(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mas
 }
 
 void on_line(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
-  *stored = chip::merge(*stored, value, mask);
-  if (g_stuck) {
-    ++g_stats.swallowed;
-    return;
-  }
-  const Surface dst = destination();
-  if (dst.bytes <= 0) {
-    ++g_stats.unknown;
-    return;
-  }
+  Surface dst;
+  if (!taken(stored, value, mask) || !drawable(&dst)) return;
   const PixelState p = pixel_state(true);
   const uint32_t direction = reg_peek(kDirection);
   const int32_t step_x = direction & 1 ? 1 : -1, step_y = direction & 2 ? 1 : -1;
