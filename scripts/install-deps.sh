@@ -23,6 +23,7 @@ packages=(
   dvbpsi-utils                               # dvbinfo: the channel-table oracle of the PSIP service tests
   fonts-dejavu-core                          # the DejaVu faces the font engine renders
   libpng-dev:i386                            # the host panel's PNG screenshots, in the 32-bit build
+  libpixman-1-dev:i386                       # pixman's OVER beside software compositing in its benchmark
   libfreetype-dev:i386                       # the font engine over FreeType, in the 32-bit build
   libcrypt-dev:i386                          # the C library's crypt in the 32-bit build
   python3-serial socat                       # the tuning tool's serial line in the tests; the echo peer of the tuning benchmark

@@ -315,6 +315,8 @@ TEST_F(Tvapp, HostOptionsThatCannotWorkSaySo) {
       {"--board-root " + dir_ + "/b --power-on-reason 256", 2,
        "tvapp: --power-on-reason takes a number from 0 to 255, not \"256\"\n"},
       {"--board-root /", 1, "tvapp: the board root must be a folder of its own, not the host's /\n"},
+      {"--board-root " + dir_ + "/b --screenshot " + dir_ + "/no/such/shot.png", 2,
+       "tvapp: --screenshot takes a file name in an existing folder, not \"" + dir_ + "/no/such/shot.png\"\n"},
   };
   for (const Case& c : cases) {
     TvappRun r(c.args, dir_);
@@ -598,6 +600,38 @@ TEST_F(Tvapp, SignalsEndTheRunWith255ThroughTheDestructor) {
     EXPECT_NE(out.find("@$ BCM:#### Destructor #### $@\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Power Off!!!"), std::string::npos);
   }
+}
+
+TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
+  // No display mode is programmed yet: the panel is dark at its own size.
+  const std::string shot = dir_ + "/shot.png";
+  auto looks = [&shot] {
+    std::string text;
+    FILE* p = popen(("/usr/bin/identify -format '%w %h %[max]' " + shot + " 2>&1").c_str(), "r");
+    if (!p) return text;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+    return text;
+  };
+  // A relative name is the starting folder's, however the set moves.
+  TvappRun r("--board-root " + dir_ + "/board --screenshot " + std::filesystem::relative(shot).string(),
+             scratch("run"));
+  ASSERT_TRUE(r.up()) << r.out();
+  EXPECT_FALSE(std::filesystem::exists(shot)) << "none before it is asked for";
+  EXPECT_NE(r.out().find("writes what the panel shows to " + shot + "\n"), std::string::npos) << r.out();
+  for (size_t n = 1; n <= 2; ++n) {
+    r.signal(SIGUSR1);
+    ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + shot + "\n", n)) << r.out();
+    EXPECT_EQ(looks(), "1920 1080 0");
+    std::filesystem::remove(shot);
+  }
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+  EXPECT_EQ(count_of(r.out(), "tvapp: screenshot written to " + shot + "\n"), 3u) << r.out();
+  EXPECT_EQ(looks(), "1920 1080 0") << "the last one at the end of the run";
+  EXPECT_FALSE(std::filesystem::exists(shot + ".part"));
 }
 
 TEST_F(Tvapp, AResetStartsTheSetAgainWithTheResetAsItsReason) {

@@ -43,6 +43,8 @@
 #include "platform/chip/models/section_model.h"
 #include "platform/chip/models/ic_histogram_model.h"
 #include "platform/chip/models/pulldown_model.h"
+#include "platform/chip/models/engine2d_model.h"
+#include "platform/chip/models/screen_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -249,6 +251,8 @@ void install_default_registers() {
   spi_model_install();
   bm_model_install();
   display_model_install();
+  e2dmodel::install();
+  screenmodel::install();
   vdec_model_install();
   mpeg_model_install();
   uart_model_install();

@@ -1,0 +1,142 @@
+#include "tvapp/graphics/graphics_testing.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/chip/models/engine2d_model.h"
+#include "platform/chip/models/screen_model.h"
+#include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/host_screen.h"
+
+namespace graphicstest {
+
+void GraphicsBoard::SetUp() {
+  OverlayBoard::SetUp();
+  e2dmodel::reset_stats();
+  e2dmodel::set_stuck(false);
+}
+
+void GraphicsBoard::TearDown() {
+  for (Bcl2dmState* s : states_) bcl2dmDestroyState(s);
+  states_.clear();
+  for (void* b : blocks_) VyrCore_VideoMemFree(0, b);
+  blocks_.clear();
+  e2dmodel::set_stuck(false);
+  OverlayBoard::TearDown();
+  // Whatever a test left open went with the machine.
+  bcl2dmHostForget();
+}
+
+Bcl2dmState* GraphicsBoard::new_state() {
+  Bcl2dmState* s = nullptr;
+  EXPECT_EQ(bcl2dmCreateState(&s), 0) << console_.text();
+  if (s) states_.push_back(s);
+  return s;
+}
+
+void GraphicsBoard::forget_state(Bcl2dmState* s) { states_.erase(std::remove(states_.begin(), states_.end(), s), states_.end()); }
+
+Surface GraphicsBoard::new_surface(uint32_t width, uint32_t height, uint32_t fill) {
+  Surface s;
+  s.width = width;
+  s.height = height;
+  s.pitch = (width + 15) / 16 * 16;
+  uint32_t channel = 33, offset = 0;
+  void* p = VyrCore_VideoMemAlloc(0, &channel, s.pitch * height * 4, 4096, &offset, 1);
+  EXPECT_NE(p, nullptr) << console_.text();
+  if (!p) return s;
+  blocks_.push_back(p);
+  s.pixels = static_cast<uint32_t*>(p);
+  s.address = offset;
+  std::fill(s.pixels, s.pixels + s.pitch * height, fill);
+  return s;
+}
+
+std::string GraphicsBoard::file(const std::string& name) const { return m_->root() + "/" + name; }
+
+namespace {
+
+const PacketNode* newest(const Bcl2dmState* s) {
+  const PacketNode* n = s->packets;
+  while (n && n->next) n = n->next;
+  return n;
+}
+
+}  // namespace
+
+std::vector<uint32_t> packet_words(const Bcl2dmState* s) {
+  const PacketNode* n = newest(s);
+  if (!n) return {};
+  const uint32_t count = std::min(n->buffer[0], kPacketPayloadWords);
+  return std::vector<uint32_t>(n->buffer, n->buffer + 2 + count);
+}
+
+std::vector<uint32_t> packet_registers(const Bcl2dmState* s) {
+  const std::vector<uint32_t> w = packet_words(s);
+  std::vector<uint32_t> regs;
+  for (size_t i = 2; i + 1 < w.size(); i += 2) regs.push_back(w[i]);
+  return regs;
+}
+
+uint32_t packet_value(const Bcl2dmState* s, uint32_t reg) {
+  const std::vector<uint32_t> w = packet_words(s);
+  uint32_t v = 0;
+  for (size_t i = 2; i + 1 < w.size(); i += 2) {
+    if (w[i] == reg) v = w[i + 1];
+  }
+  return v;
+}
+
+int screenshot(const std::string& path) { return host_screenshot(path.c_str()); }
+
+std::string convert() {
+  for (const char* p : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"}) {
+    if (access(p, X_OK) == 0) return p;
+  }
+  return "convert";
+}
+
+bool run(const std::string& command, std::string* out) {
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return false;
+  std::string text;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+  const int status = pclose(p);
+  if (out) *out = std::move(text);
+  return status == 0;
+}
+
+std::vector<uint32_t> read_picture(const std::string& path, uint32_t* width, uint32_t* height) {
+  std::string size, rgb;
+  if (!run("/usr/bin/identify -format '%w %h' " + path, &size)) return {};
+  unsigned w = 0, h = 0;
+  if (std::sscanf(size.c_str(), "%u %u", &w, &h) != 2) return {};
+  if (!run(convert() + " " + path + " -depth 8 rgb:-", &rgb) || rgb.size() != static_cast<size_t>(w) * h * 3) return {};
+  std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<uint8_t>(rgb[3 * i]) << 16 | static_cast<uint8_t>(rgb[3 * i + 1]) << 8 |
+             static_cast<uint8_t>(rgb[3 * i + 2]);
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+  return out;
+}
+
+bool write_picture(const std::string& path, const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch) {
+  const std::string raw = path + ".bgra";
+  FILE* f = std::fopen(raw.c_str(), "wb");
+  if (!f) return false;
+  bool ok = true;
+  for (uint32_t y = 0; y < height && ok; ++y) ok = std::fwrite(pixels + y * pitch, 4, width, f) == width;
+  ok = std::fclose(f) == 0 && ok;
+  ok = ok && run(convert() + " -size " + std::to_string(width) + "x" + std::to_string(height) + " -depth 8 bgra:" +
+                     raw + " " + path);
+  std::remove(raw.c_str());
+  return ok;
+}
+
+}  // namespace graphicstest
