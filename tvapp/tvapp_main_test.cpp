@@ -603,7 +603,9 @@ TEST_F(Tvapp, SignalsEndTheRunWith255ThroughTheDestructor) {
 }
 
 TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
-  // No display mode is programmed yet: the panel is dark at its own size.
+  // The stream manager programs the main output from board control's output
+  // record: the board's output mode 1 is timing 13 of kind 1, display mode 54,
+  // 1280 x 720. Nothing is shown yet: the panel is dark.
   const std::string shot = dir_ + "/shot.png";
   auto looks = [&shot] {
     std::string text;
@@ -624,13 +626,13 @@ TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
   for (size_t n = 1; n <= 2; ++n) {
     r.signal(SIGUSR1);
     ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + shot + "\n", n)) << r.out();
-    EXPECT_EQ(looks(), "1920 1080 0");
+    EXPECT_EQ(looks(), "1280 720 0");
     std::filesystem::remove(shot);
   }
   r.signal(SIGTERM);
   EXPECT_EQ(r.wait_exit(), 255);
   EXPECT_EQ(count_of(r.out(), "tvapp: screenshot written to " + shot + "\n"), 3u) << r.out();
-  EXPECT_EQ(looks(), "1920 1080 0") << "the last one at the end of the run";
+  EXPECT_EQ(looks(), "1280 720 0") << "the last one at the end of the run";
   EXPECT_FALSE(std::filesystem::exists(shot + ".part"));
 }
 
