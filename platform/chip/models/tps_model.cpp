@@ -289,7 +289,7 @@ void install() {
   chip::set_behaviour(chip::kRegWindowPhys + kStcErrExceeded, nullptr, w1c, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kPvrStatus, pvr_status_read, pvr_status_write, nullptr);
   for (uint32_t reg : kPvrValues) chip::set_behaviour(chip::kRegWindowPhys + reg, pvr_value_read, nullptr, nullptr);
-  pllmodel::set_write_listener(rate_changed);
+  pllmodel::add_write_listener(rate_changed);
 }
 
 uint64_t stc_now(int counter) { return counter >= 0 && counter < kCounters ? now_of(counter) : 0; }
