@@ -110,9 +110,10 @@ void rate_changed() {
   retime();
 }
 
-void increment_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+void increment_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
   retime();
   *stored = chip::merge(*stored, value, mask);
+  chip::poke(phys, *stored);  // the rates read the register as written
   retime();
 }
 
@@ -181,6 +182,7 @@ void config_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32
   }
   retime();
   *stored = v & ~kForceLoadBits;
+  chip::poke(phys, *stored);  // the rates read the register as written
   retime();
 }
 
@@ -191,6 +193,7 @@ void audio_config_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, 
   if (v & kAudioLoad) set_now(10 + audio, g_counters[g_audio_source[audio]].pcr);
   retime();
   *stored = v & ~kAudioLoad;
+  chip::poke(phys, *stored);
   retime();
 }
 
