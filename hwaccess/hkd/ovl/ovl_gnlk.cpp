@@ -168,7 +168,7 @@ void adjust_dto(tag_HKD_DEVICE_INFO* info, AdjRRateRequest* r) {
   if (!precise)
     hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
                hki_format("Warning! DTO High Precision Mode is not turned on in %s.  It should be turned on all the time to get better precision", dto));
-  if ((increment >= 0x400000u) != !precise)
+  if ((increment >= 0x400000u) != precise)
     hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, hki_format("Error, %s increment value may be programmed incorrectly", dto));
   tag_ADJUST_DTO a = {denominator & 0xFFFFFFu, increment, increment, 0};
   if (r->amount != 0) {
