@@ -43,7 +43,7 @@ void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_I
     std::lock_guard<std::mutex> g(rec().lock);
     std::vector<uint32_t> p;
     if ((word & 0x80000000u) && payload) p.assign(payload, payload + (word & 0x1F));
-    rec().sent.push_back({word, p});
+    rec().sent.push_back({word, p, pc::now_ns(), chip::display_raster_position(0)});
   }
   __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(info, word, payload);
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/chip/models/display_raster_model.h"
+
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/testing/trace_tap.h"
@@ -35,6 +37,8 @@ auto kernel(F f) {
 struct Sent {
   uint32_t word;
   std::vector<uint32_t> payload;
+  uint64_t at_ns = 0;             // the manual clock when it was sent
+  chip::RasterPosition raster{};  // and display 0's raster then
   uint32_t opcode() const { return (word >> 5) & 0xFFF; }
   uint32_t display() const { return (word >> 17) & 0xF; }
 };
