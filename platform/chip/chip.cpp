@@ -10,6 +10,7 @@
 #include "platform/chip/models/ts_wiring_model.h"
 #include "platform/chip/dma.h"
 #include "platform/chip/models/display_model.h"
+#include "platform/chip/models/display_raster_model.h"
 #include "platform/chip/models/ep936_model.h"
 #include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/audio_sync_model.h"
@@ -305,6 +306,7 @@ int create(const Config& cfg) {
 
 void destroy() {
   timers_model_stop();
+  display_raster_stop();
   bm_model_stop();
   spi_flash_model_stop();
   simodel::stop();

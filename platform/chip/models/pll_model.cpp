@@ -37,7 +37,8 @@ constexpr uint32_t kMemPll = 79;
 constexpr uint32_t kMemPllLocked = 1u << 5;
 constexpr uint32_t kMemCfg = 0x840;
 bool g_self_refresh = false;
-WriteListener g_listener = nullptr;
+constexpr int kListeners = 4;
+WriteListener g_listeners[kListeners] = {};
 
 struct ResetValue {
   uint8_t index;
@@ -112,7 +113,9 @@ void file_write(uint32_t index, uint32_t value) {
     value = (value & ~0x3F3Fu) | status;
   }
   g_file[index] = value;
-  if (g_listener) g_listener();
+  for (WriteListener l : g_listeners) {
+    if (l) l();
+  }
 }
 
 uint32_t data_read(void*, uint32_t, uint32_t* stored) {
@@ -167,7 +170,7 @@ void install() {
   g_lock_held = 0;
   g_load_ack = true;
   g_self_refresh = false;
-  g_listener = nullptr;
+  for (WriteListener& l : g_listeners) l = nullptr;
   chip::set_behaviour(chip::kRegWindowPhys + kMemCfg, memcfg_read, memcfg_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kDataReg, data_read, data_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + 0xB90, vga_status_read, vga_status_write, nullptr);
@@ -206,6 +209,13 @@ double pll3_hz() {
   return hz;
 }
 
-void set_write_listener(WriteListener listener) { g_listener = listener; }
+void add_write_listener(WriteListener listener) {
+  for (WriteListener& l : g_listeners) {
+    if (!l) {
+      l = listener;
+      return;
+    }
+  }
+}
 
 }  // namespace pllmodel

@@ -39,9 +39,9 @@ void set_load_ack(bool on);
 // from the reference crystal (54 MHz) and its dividers, slip and
 // delta-sigma fraction as they stand. The STC counters run at this rate.
 double pll3_hz();
-// Called after every write of the PLL register file (one listener: the
-// model whose counters follow PLL 3).
+// Called after every write of the PLL register file (the models whose
+// counters or rasters follow the PLLs; at most four).
 using WriteListener = void (*)();
-void set_write_listener(WriteListener listener);
+void add_write_listener(WriteListener listener);
 
 }  // namespace pllmodel

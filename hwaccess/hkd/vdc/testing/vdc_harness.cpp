@@ -4,12 +4,14 @@
 #include <mutex>
 
 #include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/testing/display_refresh.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/lld_device.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/mpeg_model.h"
 #include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/tps_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
@@ -82,9 +84,9 @@ void Harness::SetUp() {
   ASSERT_EQ(Hwl_Open(0, &ctx_), 0);
   kernel([] {
     hkdtest::tap_start();
-    // The display services switch display 0's vertical blank on.
-    hkd_irq_set(&vyr_dev.info, GEN_INT_STATUS, 1);
-    return 0;
+    // The display service switches display 0's vertical blank on; the
+    // overlay engine refreshes at each.
+    return hkdtest::vblank_with_refresh(&vyr_dev.info);
   });
   steps::clear();
   forget();
@@ -137,11 +139,12 @@ void Harness::start(uint32_t buffers, bool sync) {
   }
   kernel([this] {
     // Overlay 0 on display 0 shows the decoder; every picture comes late
-    // against the STC, so none waits.
+    // against the STC (the first of unit 1, which the decoder follows), so
+    // none waits.
     ovl_overlay_display[0] = 0;
     HKI_RouteDispList(info(), 0, DLM_SOURCE_VDC, kIndex);
     HKI_EnableOverlay(info(), 0, 1);
-    ovl_stc_offset[0] = int64_t{1} << 40;
+    tpsmodel::set_stc(0, uint64_t{1} << 40);
     return 0;
   });
   ASSERT_EQ(send(vdc(VDC_START)), 0);
