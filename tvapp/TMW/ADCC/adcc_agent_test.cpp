@@ -225,7 +225,8 @@ TEST_F(AgentOverModule, TheSampleComesBackAfterATune) {
   ASSERT_EQ(last_words("adccRender_ShowSample").size(), 2u) << "shown again";
   EXPECT_EQ(last_words("adccRender_ShowSample")[1], 1u);
   EXPECT_EQ(inst->sample_row, 14u);
-  // While it is shown the captions stay off.
+  // While it is shown the captions stay off (the display mode kept: on).
+  apitest::set_word(24, 1);
   ASSERT_EQ(cc_agent_update_render_state(0, 1), 0);
   ASSERT_EQ(cc_agent_set_render_state(0, 1), 0);
   uint32_t on = 9;
@@ -240,6 +241,7 @@ TEST_F(AgentOverModule, TheSampleComesBackAfterATune) {
 }
 
 TEST_F(AgentOverModule, RenderStateAndInjectionReachTheModule) {
+  apitest::set_word(24, 1);  // the display mode kept: on
   ASSERT_EQ(cc_agent_update_render_state(0, 1), 0);
   ASSERT_EQ(cc_agent_set_render_state(0, 1), 0);
   uint32_t value = 9;

@@ -1,20 +1,24 @@
 // The fixture of the caption module's tests: one host machine on the
 // manual clock for the whole binary (the serviceLock and the window events
 // are the chip library's kernel objects), sleeps that move the manual
-// clock, and the module's neighbours played as their own Parts describe
-// their effect on the caption records (adcc_testing.cpp, linked through
-// the wrappers of ADCC_SURROUNDINGS in tvapp/TMW/ADCC/CMakeLists.txt). Each
-// still records its call as the empty step it wraps:
+// clock, and the module's neighbours played by what they do to the
+// caption records (adcc_testing.cpp, linked through the wrappers of
+// ADCC_SURROUNDINGS in tvapp/TMW/ADCC/CMakeLists.txt). Each still records
+// its call as the empty step it wraps:
 //
 // - the decoder: its open creates the instance's eight window events (set)
 //   and opens the caption state of an instance with captions; its close
 //   releases and destroys the sample window, closes the caption state and
-//   deletes the events; its 708 setter, injection and render switches
-//   store their flags;
+//   deletes the events; its start takes the digital services when they are
+//   allowed and chooses the services shown, its stop stops the caption
+//   state; its 708 setter stores its value (stopping and choosing again on
+//   a running digital instance), its injection and render switches store
+//   their flags (the render switches emptying the services);
 // - the renderer: a window's surface is a record with the window's visible
-//   flag and an area of 16 pixels per column and 20 per row buffer;
+//   flag and an area of 16 pixels per column and 20 per visible row;
 //   updating a window for composition marks its surface visible as the
-//   window is, and dirty;
+//   window is, and dirty; stopping its thread or hiding empties the caption
+//   list; a surface released while the composition lists it fails the test;
 // - the composition manager: the caption list handed over marks its nodes
 //   as in the list (the old ones as out of it); compose() is one frame.
 #pragma once
