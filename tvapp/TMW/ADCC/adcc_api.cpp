@@ -414,13 +414,18 @@ int32_t ADCC_ShowSampleText(uint32_t handle, int32_t enable, uint32_t row) {
   AdccWindow* w = inst->sample_window;
   if (!captions(inst) || !w) return ADCC_OK;
   const uint32_t anchor = row * kSampleAnchorStep;
+  // The render thread draws the sample under the serviceLock.
+  const bool locked = adccState_Lock(inst) == 0;
   w->definition.anchor_v = static_cast<uint8_t>(anchor > 0xFF ? 0xFF : anchor);
+  if (locked) adccState_Unlock(inst);
   if (enable) {
     inst->sample_row = row;
     adccRender_SampleLayout(inst, 1);
+    if (adccState_Lock(inst) != 0) return ADCC_OK;
     if (!w->surface) adccRender_CreateSurface(inst, w);
     adccWin_Clear(inst, w->grid);
     adccGrid_Write(inst, w, reinterpret_cast<const uint8_t*>(kSampleText), sizeof kSampleText - 1);
+    adccState_Unlock(inst);
     if (w->surface) {
       adccRender_ShowSample(inst, 1);
       inst->sample_shown = 1;
