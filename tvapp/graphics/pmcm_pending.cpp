@@ -38,3 +38,9 @@ int32_t PMCM_SetPIP(uint32_t handle, uint32_t on) { return step("PMCM_SetPIP", h
 int32_t PMCM_SetPIPposition(uint32_t handle, uint32_t position, HWL_RECT pip_rect) {
   return step("PMCM_SetPIPposition", handle, position, pip_rect);
 }
+int32_t PMCM_LockCaptionEnv(uint32_t handle, uint32_t lock) { return step("PMCM_LockCaptionEnv", handle, lock); }
+// The nodes are the caption renderer's records: read, not cleared.
+int32_t PMCM_SetCompEnv(uint32_t handle, PmcmEnvNode* first) {
+  return step("PMCM_SetCompEnv", handle, static_cast<const PmcmEnvNode*>(first));
+}
+int32_t PMCM_ComposeNow(uint32_t handle) { return step("PMCM_ComposeNow", handle); }

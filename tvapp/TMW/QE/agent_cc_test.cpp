@@ -1,10 +1,11 @@
 // The caption agent over the caption module's recorded stand-ins
-// (ADCC/adcc_pending.cpp): instances, decoding per tune, render and display
-// modes, services and style items, the line-21 rating verdict and its
-// conversion, the line-21 time of day and the analogue programme record.
-// The other agents, board control and the clock's entry are recorded
-// stand-ins (link-time wrappers here and in QE/psip_ratings_testing.h); the
-// rating tables are the PSIP agent's own; the settings block is in memory.
+// (ADCC/adcc_steps_testing.h): instances, decoding per tune, render and
+// display modes, services and style items, the line-21 rating verdict and
+// its conversion, the line-21 time of day and the analogue programme
+// record. The other agents, board control and the clock's entry are
+// recorded stand-ins (link-time wrappers, QE/cc_agent_surroundings_testing.cpp
+// and QE/psip_ratings_testing.h); the rating tables are the PSIP agent's
+// own; the settings block is in memory.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "platform/steps/step_outputs.h"
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/TMW/ADCC/adcc.h"
+#include "tvapp/TMW/ADCC/adcc_steps_testing.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_psip.h"
 #include "tvapp/TMW/QE/psip_ratings_testing.h"
@@ -24,75 +26,6 @@
 #include "tvapp/TMW/QE/tmw_time.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
-using steps::clear_outputs;
-using steps::step;
-
-// ---- Recorded stand-ins ----------------------------------------------------------------------------
-
-namespace {
-uint32_t g_next_handle = 0;
-ADCC_PROGRAM_INFO g_program{};
-}  // namespace
-
-extern "C" {
-
-int32_t __wrap__Z15ADCC_InitializejjjPK20ADCC_INSTANCE_CONFIGPj(uint32_t a, uint32_t b, uint32_t c,
-                                                                const ADCC_INSTANCE_CONFIG* config, uint32_t* handle) {
-  const int32_t r = step("ADCC_Initialize", a, b, c, *config, handle);
-  if (r == 0 && handle) *handle = 0x0009 + 0x100 * g_next_handle++;
-  return r;
-}
-int32_t __wrap__Z24ADCC_GetCurrentEventInfojP15EDM_XDS_PROGRAM(uint32_t handle, ADCC_PROGRAM_INFO* info) {
-  const int32_t r = step("ADCC_GetCurrentEventInfo", handle, info);
-  if (r == 0 && info) *info = g_program;
-  return r;
-}
-uint32_t __wrap__Z27profile_agent_get_num_pathsv() {
-  return static_cast<uint32_t>(steps::step_or(2, "profile_agent_get_num_paths"));
-}
-int32_t __wrap__Z19BCM_GetOutputConfigjP15BcmOutputConfig(uint32_t destinations, BcmOutputConfig* config) {
-  clear_outputs(config);
-  return step("BCM_GetOutputConfig", destinations, config);
-}
-int32_t __wrap__Z20BCM_GetVideoModeFlagPj(uint32_t* value) {
-  clear_outputs(value);
-  return step("BCM_GetVideoModeFlag", value);
-}
-int32_t __wrap__Z14BCM_GetAuxModePj(uint32_t* value) {
-  clear_outputs(value);
-  return step("BCM_GetAuxMode", value);
-}
-int32_t __wrap__Z30streaming_agent_get_mute_statePi(int32_t* mute) {
-  clear_outputs(mute);
-  return step("streaming_agent_get_mute_state", mute);
-}
-int32_t __wrap__Z29streaming_agent_is_pip_activev() { return step("streaming_agent_is_pip_active"); }
-int32_t __wrap__Z35streaming_agent_get_analog_instanceiPi(int32_t path, int32_t* index) {
-  clear_outputs(index);
-  return step("streaming_agent_get_analog_instance", path, index);
-}
-int32_t __wrap__Z36source_agent_get_current_source_typei(int32_t path) {
-  return step("source_agent_get_current_source_type", path);
-}
-int32_t __wrap__Z37source_agent_is_current_source_analogiPi(int32_t path, int32_t* analog) {
-  clear_outputs(analog);
-  return step("source_agent_is_current_source_analog", path, analog);
-}
-int32_t __wrap__Z24channel_agent_is_blockediPi(int32_t path, int32_t* blocked) {
-  clear_outputs(blocked);
-  return step("channel_agent_is_blocked", path, blocked);
-}
-int32_t __wrap__Z33channel_agent_path_of_transactionj(uint32_t transaction) {
-  return step("channel_agent_path_of_transaction", transaction);
-}
-void __wrap__Z19tmw_set_system_timePK15TMW_SYSTEM_TIME(const TMW_SYSTEM_TIME* t) {
-  step("tmw_set_system_time", t->gpsSeconds, t->gpsUtcOffset, t->dsStatus);
-}
-int32_t __wrap__Z28edm_agent_update_xds_ratingsiiij(int32_t path, int32_t major, int32_t minor, uint32_t advisory) {
-  return step("edm_agent_update_xds_ratings", path, major, minor, advisory);
-}
-
-}  // extern "C"
 
 namespace {
 
@@ -111,8 +44,7 @@ class CaptionAgent : public ::testing::Test {
  protected:
   void SetUp() override {
     ratingstest::reset();
-    g_next_handle = 0;
-    g_program = {};
+    adcctest::set_program({});
     apitest::set_word(31, 2);  // edge style 2
     apitest::set_word(26, 3);
     apitest::set_word(25, 1);
@@ -431,7 +363,8 @@ TEST_F(CaptionAgent, ServicesAreSelectedAndStored) {
     int32_t result;
     uint32_t mode;
   };
-  for (const Mode& m : {Mode{0, 0, 0}, Mode{1, 0, 1}, Mode{2, 15, 0}}) {
+  // 2 (the module chooses the services) comes through; another value is refused.
+  for (const Mode& m : {Mode{0, 0, 0}, Mode{1, 0, 1}, Mode{2, 0, 2}, Mode{3, 15, 0}}) {
     out("ADCC_GetCurrentRenderState", 1, m.module);
     uint32_t mode = 9;
     EXPECT_EQ(cc_agent_get_current_decode_mode(0, &mode), m.result);
@@ -444,6 +377,7 @@ TEST_F(CaptionAgent, ServicesAreSelectedAndStored) {
 }
 
 TEST_F(CaptionAgent, TheAnalogueProgrammeRecordIsOneBlock) {
+  ADCC_PROGRAM_INFO g_program{};
   g_program.start_minute = 30;
   g_program.start_hour = 20;
   g_program.start_day = 4;
@@ -456,6 +390,7 @@ TEST_F(CaptionAgent, TheAnalogueProgrammeRecordIsOneBlock) {
   std::strcpy(g_program.description[3], "after an empty line");
   g_program.rating = 2 << 16 | 2 << 8 | 0x2;
   g_program.captions = 1;
+  adcctest::set_program(g_program);
   TMW_EVENT_INFO* info = nullptr;
   ASSERT_EQ(cc_agent_get_current_event_info(0, &info), 0);
   ASSERT_NE(info, nullptr);
@@ -473,7 +408,7 @@ TEST_F(CaptionAgent, TheAnalogueProgrammeRecordIsOneBlock) {
   EXPECT_EQ(info->HasCaptions, 1u);
   VyrCore_MemFree(info);
 
-  g_program = {};
+  adcctest::set_program({});
   ASSERT_EQ(cc_agent_get_current_event_info(0, &info), 0);
   EXPECT_EQ(info->Title, nullptr);
   EXPECT_EQ(info->Description, nullptr);
