@@ -6,20 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/chip/chip.h"
-#include "platform/clock/clock.h"
-#include "platform/shared/shared.h"
+#include "platform/chip/models/screen2d_testing.h"
 
 namespace {
 
-class LoopbackModel : public ::testing::Test {
+// The chip model alone.
+class LoopbackModel : public screen2dtest::ChipOnly {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(hs::share_kernel_globals(), 0);
-    ASSERT_EQ(hs::arena_init(16u << 20), 0);
-    pc::power_on();
-    ASSERT_EQ(chip::create(chip::Config()), 0);
-  }
-  void TearDown() override { chip::destroy(); }
   static volatile uint8_t* regs() { return chip::kernel_view(chip::kRegWindowPhys, chip::kRegWindowSize); }
   static uint32_t rd(uint32_t off) { return chip::read32(regs() + off); }
   static void wr(uint32_t off, uint32_t v) { chip::write32(regs() + off, v); }
