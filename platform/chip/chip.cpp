@@ -43,6 +43,7 @@
 #include "platform/chip/models/ca_model.h"
 #include "platform/chip/models/section_model.h"
 #include "platform/chip/models/ic_histogram_model.h"
+#include "platform/chip/models/loopback_model.h"
 #include "platform/chip/models/pulldown_model.h"
 #include "platform/chip/models/engine2d_model.h"
 #include "platform/chip/models/screen_model.h"
@@ -261,6 +262,7 @@ void install_default_registers() {
   yprpb_model_install();
   ic_histogram_model_install();
   pulldown_model_install();
+  loopback_model_install();
   tswire::install();  // the demodulator's TS output to port B, after the block that holds 0x8B40
   tpsmodel::install();
   smcmodel::install();

@@ -132,6 +132,10 @@ uint32_t ovlhki_notify_source_reset(tag_HKD_DEVICE_INFO* info, uint32_t overlay)
 void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail) {
   steps::step("PictureErrorReport", info, overlay_mask, error, detail);
 }
+uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
+  const int32_t r = steps::step("ovlhki_disable_vlbw", info, unit);
+  return unit > 2 ? 2 : static_cast<uint32_t>(r);
+}
 
 void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {
   if (display >= HKD_DISPLAYS) return;

@@ -138,6 +138,11 @@ uint32_t ovlhki_dc_pd_ready(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_
 uint32_t ovlhki_notify_source_reset(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail);
 
+// What the loopback writers ask of the overlay engine: a unit's loopback
+// writer disabled (its accept and finished interrupts off, its writer
+// enable cleared); 2 for a unit above 2.
+uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
+
 // The overlay engine's refresh of a display, as the display-list manager and
 // the decoder host see it: each enabled overlay on that display takes its
 // next picture, and play control runs for each physical decoder whose
