@@ -10,11 +10,14 @@
 #include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/mpeg_model.h"
 #include "platform/chip/models/strmif_model.h"
+#include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
+#include "hwaccess/uapi/vyr_strmif.h"
 
 namespace {
 
@@ -125,11 +128,29 @@ void Harness::forget() {
   rec().shown.clear();
 }
 
-void Harness::start(uint32_t buffers, bool sync) {
+void Harness::start(uint32_t buffers, bool sync, bool playing) {
   ASSERT_EQ(send(vdc(VDC_OPEN)), 0);
+  if (playing) {
+    ASSERT_EQ(send(vdc(VDC_SET_SPEED_FAST, 0, 0)), 0);  // speed 1: normal play
+  }
   ASSERT_EQ(send(vdc(VDC_INITIALIZE, 1), {0x0102}), 0);
-  ASSERT_EQ(send(vdc(VDC_SET_PICTURE_BUFFER_PARAMS, 7), {buffers, 1920, 1088, 1920, 1088, kFrameStore, 0x01000000}),
-            0);
+  if (playing) {
+    // The frame store as the chip library lays it out for 1920 x 1088.
+    const VdcGeometry g = VdcFrameStoreGeometry(buffers, 1920, 1088, 1920, 1088);
+    ASSERT_LE(g.size, kFrameStoreBytes);
+    ASSERT_EQ(send(vdc(VDC_SET_PICTURE_BUFFER_PARAMS, 7),
+                   {buffers, 1920, g.decimated_height, 1920, g.full_height, kFrameStore, g.size}),
+              0);
+    std::vector<uint32_t> layout(kVdcLayoutWords);
+    VdcFrameStoreLayout(g.full_width, g.full_height, buffers, kFrameStore, 1, layout.data());
+    ASSERT_EQ(send(vdc(VDC_SET_FRAME_LAYOUT, kVdcLayoutWords), layout), 0);
+    VdcFrameStoreLayout(g.decimated_width, g.decimated_height, buffers, kFrameStore, 0, layout.data());
+    ASSERT_EQ(send(vdc(VDC_SET_FRAME_LAYOUT_ALT, kVdcLayoutWords), layout), 0);
+    store_ = g;
+  } else {
+    ASSERT_EQ(send(vdc(VDC_SET_PICTURE_BUFFER_PARAMS, 7), {buffers, 1920, 1088, 1920, 1088, kFrameStore, 0x01000000}),
+              0);
+  }
   ASSERT_EQ(send(vdc(VDC_SELECT_FRAMES, 1), {0x400}), 0);
   ASSERT_EQ(send(vdc(VDC_CONNECT_SI, 1), {kConnection}), 0);
   if (sync) {
@@ -181,6 +202,42 @@ bool Harness::wait_released() {
     refresh();
   }
   return false;
+}
+
+void Harness::feed(const std::vector<uint8_t>& pes) {
+  uint8_t* ring = const_cast<uint8_t*>(vyr_dev.fb_base) + kStreamBase;
+  std::memset(ring, 0, kStreamRing);
+  fed_ = 0;
+  // The reader starts at the ring's start, linked to the writer before it.
+  uint32_t r[8] = {kStreamBase, 0, (kConnection - 1) << 25 | vyrsi::kLinkEnable, kStreamBase, kStreamBase + kStreamRing,
+                   0, 0, 0};
+  simodel::set_live(kConnection, r);
+  uint32_t w[8] = {kStreamBase, vyrsi::kC2S, kConnection << 25 | vyrsi::kLinkEnable, kStreamBase,
+                   kStreamBase + kStreamRing, 0, 0, 0};
+  simodel::set_live(kConnection - 1, w);
+  const uint32_t enable = VyrSiEnableReg(kConnection);
+  chip::reg_write(enable, chip::reg_peek(enable) | VyrSiElementBit(kConnection) | VyrSiElementBit(kConnection - 1));
+  feed_more(pes);
+}
+
+void Harness::feed_more(const std::vector<uint8_t>& pes) {
+  ASSERT_LE(fed_ + pes.size(), kStreamRing);
+  std::memcpy(const_cast<uint8_t*>(vyr_dev.fb_base) + kStreamBase + fed_, pes.data(), pes.size());
+  fed_ += static_cast<uint32_t>(pes.size());
+  uint32_t w[8];
+  simodel::live(kConnection - 1, w);
+  w[0] = kStreamBase + fed_;
+  simodel::set_live(kConnection - 1, w);
+  chip::mpeg_model_run(kPhys);
+}
+
+bool Harness::refresh_until(size_t pictures, uint32_t headers, int refreshes) {
+  for (int i = 0; i < refreshes; ++i) {
+    if (shown().size() >= pictures && chip::mpeg_model_picture_count(kPhys) >= headers) return true;
+    pc::advance(kRefreshPeriodNs);  // the board clock of one refresh at 59.94 Hz, then its vertical blank
+    refresh();
+  }
+  return shown().size() >= pictures && chip::mpeg_model_picture_count(kPhys) >= headers;
 }
 
 void Harness::play(const Stream& stream, const PlayOptions& o) {

@@ -21,6 +21,7 @@
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
 
 namespace vdctest {
 
@@ -41,6 +42,9 @@ struct Shown {
 
 inline constexpr uint32_t kFrameStore = 0x06000000;  // the decoder reaches the first 128 MiB
 inline constexpr uint32_t kStreamBase = 0x05000000;  // the compressed data's ring
+inline constexpr uint32_t kStreamRing = 0x00800000;  // its size (8 MiB)
+inline constexpr uint32_t kFrameStoreBytes = 0x02000000;
+inline constexpr uint64_t kRefreshPeriodNs = 16683333;  // 59.94 Hz
 inline constexpr uint32_t kConnection = 20;          // the stream element that feeds the decoder
 inline constexpr uint32_t kPhys = 0;
 inline constexpr uint32_t kVirt = 1;
@@ -82,7 +86,9 @@ class Harness : public ::testing::Test {
 
   // OPEN, INITIALIZE, frame stores, all frames, connection, START, overlay
   // 0 on display 0 showing the decoder; refreshes to the running state.
-  void start(uint32_t buffers, bool sync = true);
+  // With `playing` the decoder plays at normal speed (as the chip library's
+  // open sets it), else it stays paused after each picture.
+  void start(uint32_t buffers, bool sync = true, bool playing = false);
   // The compressed data in the stream element's ring.
   void load(const Stream& stream);
   // The read position of the ring: `parsed` bytes into the data, as far as
@@ -98,8 +104,23 @@ class Harness : public ::testing::Test {
   // picture is shown.
   void play(const Stream& stream, const PlayOptions& options);
 
+  // The decoder model plays the stream itself: its PES bytes lie in the
+  // ring behind a FIFO's write element (the element before the
+  // connection), whose pointer stands at their end; the connection is the
+  // FIFO's read element, linked to it. Both are enabled, so the model's
+  // engine reads them from the ring.
+  void feed(const std::vector<uint8_t>& pes);
+  // More bytes for the FIFO: they follow the ones fed so far.
+  void feed_more(const std::vector<uint8_t>& pes);
+  // Refreshes until the display has shown `pictures` pictures and the
+  // model has raised `headers` headers, at most `refreshes` times; false
+  // when they did not come.
+  bool refresh_until(size_t pictures, uint32_t headers, int refreshes);
+
   std::unique_ptr<vyrtest::TestMachine> m_;
   HwlProcessContext* ctx_ = nullptr;
+  uint32_t fed_ = 0;  // bytes in the ring
+  VdcGeometry store_ = {};  // the frame store of a playing decoder
 };
 
 }  // namespace vdctest
