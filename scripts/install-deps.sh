@@ -24,6 +24,7 @@ packages=(
   libpng-dev:i386                            # the host panel's PNG screenshots, in the 32-bit build
   libfreetype-dev:i386                       # the font engine over FreeType, in the 32-bit build
   libcrypt-dev:i386                          # the C library's crypt in the 32-bit build
+  libavcodec-dev:i386                        # the chip model's video and audio decoding engines, in the 32-bit build
 )
 # The 32-bit build links 32-bit libraries: the i386 architecture must be known
 # to dpkg before its packages can be installed.
