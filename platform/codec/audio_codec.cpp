@@ -37,6 +37,7 @@ AVCodecID codec_of(AudioKind kind) {
 }
 
 bool open_audio(AudioSlot& a, AudioKind kind, uint32_t epoch) {
+  quiet_library();
   CodecSlot& s = a.codec;
   const AVCodec* decoder = avcodec_find_decoder(codec_of(kind));
   if (!decoder) return false;

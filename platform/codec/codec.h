@@ -41,6 +41,10 @@ struct VideoFrame {
 // the unit completes no frame (a first field; a unit without a picture),
 // -1 when the unit could not be decoded (frame->errors says why).
 int video_decode(int slot, uint32_t epoch, const uint8_t* unit, uint32_t bytes, VideoFrame* frame);
+// The picture the slot decoded last (valid until its next call): what a
+// decoder repeats in place of a picture it could not decode. False when it
+// has none.
+bool video_last(int slot, VideoFrame* frame);
 // Forgets the slot's state in this process.
 void video_release(int slot);
 
@@ -54,7 +58,7 @@ struct AudioFrame {
   uint32_t rate;     // Hz
   uint32_t samples;  // stereo frames in pcm
   const int16_t* pcm;  // left, right, left, ...
-  uint32_t channels;   // the stream's channels before the downmix
+  uint32_t channels;   // the channels the decoder gave (after its downmix)
 };
 
 // Decodes one audio frame into stereo PCM: AC-3 downmixed by the decoder,

@@ -18,46 +18,7 @@ const std::string kFilm = std::string(VYR_FIXTURE_DIR) + "/film-23976.ts";
 constexpr uint32_t kAtscPid = 0x31;
 constexpr uint32_t kFilmPid = 0x100;
 
-char letter(uint8_t type) { return type == 1 ? 'I' : type == 2 ? 'P' : type == 3 ? 'B' : '?'; }
-
-class Streams : public Harness {
- protected:
-  // The stream's pictures in the order the host showed them, as ffprobe
-  // would print them: type, size and PTS (a three-field picture of the film
-  // cadence carries its PTS 750 ticks earlier).
-  void expect_shown_as_ffprobe(const Stream& stream, const std::string& path, bool first_without_pts) {
-    std::vector<ProbeFrame> frames = probe_frames(path);
-    ASSERT_FALSE(frames.empty()) << "ffprobe of " << path;
-    // The stream just stops: its last anchor picture, still the picture
-    // decoded last, waits for the anchor after it and is never shown.
-    const std::vector<Shown> got = shown();
-    uint64_t last_anchor = 0;
-    for (const Picture& p : stream.pictures) {
-      if (p.type != 3) last_anchor = p.pts;
-    }
-    ASSERT_EQ(frames.back().pts, last_anchor);
-    frames.pop_back();
-    ASSERT_EQ(got.size(), frames.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-      SCOPED_TRACE(i);
-      const Shown& s = got[i];
-      ASSERT_GE(s.decoded, 1u);
-      ASSERT_LE(s.decoded, stream.pictures.size());
-      EXPECT_EQ(letter(stream.pictures[s.decoded - 1].type), frames[i].type);
-      EXPECT_EQ(s.coded_width, frames[i].width);
-      EXPECT_EQ(s.coded_height, frames[i].height);
-      EXPECT_EQ(s.display_width, frames[i].width);
-      EXPECT_EQ(s.display_height, frames[i].height);
-      EXPECT_EQ(s.muted, 0u);
-      if (first_without_pts && s.decoded == 1) {
-        EXPECT_FALSE(s.has_pts) << "its PTS was latched before any picture header";
-        continue;
-      }
-      ASSERT_TRUE(s.has_pts);
-      EXPECT_EQ(s.pts, frames[i].pts - (s.pattern == 63 ? 750 : 0));
-    }
-  }
-};
+class Streams : public Harness {};
 
 TEST_F(Streams, TheAtscPicturesReachTheDisplayListInDisplayOrderWithTheirPts) {
   Stream stream;

@@ -30,7 +30,7 @@ constexpr uint32_t kErrSliceData = 1u << 1;     // slice data that does not pars
 constexpr uint32_t kErrConcealed = 1u << 2;     // macroblocks concealed, slices lost
 constexpr uint32_t kErrSequence = 1u << 3;      // a sequence header the engine cannot take
 constexpr uint32_t kErrOverflow = 1u << 4;      // a picture larger than the engine's buffer
-constexpr uint32_t kErrNotDecoded = 1u << 12;   // nothing of the picture could be decoded
+constexpr uint32_t kErrNotDecoded = 1u << 12;   // nothing of the picture could be decoded: the last one is repeated
 constexpr uint32_t kErrReference = 1u << 14;    // predicted from a picture the engine never had
 
 // ---- Small helpers ----
@@ -104,6 +104,7 @@ void reset_picture(Engine& e) {
   e.order = 0;
   e.end_found = 0;
   e.picture_end = 0;
+  e.slices_missing = 0;
 }
 
 void clear_unit(Engine& e) {
@@ -607,12 +608,13 @@ bool raise_header(Decoder& d) {
   const uint32_t status = reg(d, kRegStatus);
   const bool mpeg1 = s.sequence_seen && !s.extension_seen;
   set_reg(d, kRegStatus, mpeg1 ? status | kStatusMpeg1 : status & ~kStatusMpeg1);
+  uint32_t bits = e.pending_status | kIntPictureHeader;
   if (e.header_errors) {
     set_reg(d, kRegDecodeErrors, reg(d, kRegDecodeErrors) | e.header_errors);
     e.header_errors = 0;
+    bits |= kIntDecodeError;
   }
   set_reg(d, kRegMacroblocks, 0);
-  const uint32_t bits = e.pending_status | kIntPictureHeader;
   e.pending_status = 0;
   if (d.log_count < kLogEntries) {
     PictureLogEntry& l = d.log[d.log_count];
@@ -643,17 +645,29 @@ void finish_picture(Decoder& d, uint32_t end) {
   if (!(dropped && e.picture_type == 3)) {
     // Anchors are decoded even when dropped: later pictures predict from them.
     codec::VideoFrame f;
-    const int r = codec::video_decode(d.index, e.epoch, e.unit, end, &f);
+    int r = codec::video_decode(d.index, e.epoch, e.unit, end, &f);
     if (f.errors & codec::kVideoInvalidData) errors |= kErrSliceData;
     if (f.errors & (codec::kVideoConcealed | codec::kVideoSlicesLost)) errors |= kErrConcealed;
     if (f.errors & codec::kVideoMissingReference) errors |= kErrReference;
     if (r < 0) errors |= kErrNotDecoded;
+    if (r <= 0 && e.structure == 3) {
+      // A frame that gave no picture (its slices lost, nothing decodable):
+      // concealed by the picture decoded last.
+      errors |= kErrNotDecoded | kErrConcealed;
+      if (codec::video_last(d.index, &f)) r = 1;
+    }
     if (r == 1) {
       ++d.stats.decoded;
       if (!dropped) {
         const MpegPicture pic{f.width, f.height, f.plane[0], f.plane[1], f.plane[2]};
         stored = store_picture(d, order, pic, f.stride[0], f.stride[1]);
-        if (stored) ++d.stats.stored;
+        if (stored) {
+          ++d.stats.stored;
+          if (d.log_count > 0 && d.log_count <= kLogEntries) {
+            d.log[d.log_count - 1].stored = 1;
+            notify_stored(d, d.log_count - 1);
+          }
+        }
         uint32_t crc = 0xFFFFFFFFu;
         for (uint32_t y = 0; y < f.height; ++y) crc = crc32(f.plane[0] + y * f.stride[0], f.width, crc);
         set_reg(d, kRegCrc, ~crc);
@@ -670,10 +684,22 @@ void finish_picture(Decoder& d, uint32_t end) {
     l.errors = errors;
     l.stored = stored ? 1 : 0;
   }
-  e.raise_bits |= kIntPictureDecoded;
+  const uint32_t decode_bits = kIntPictureDecoded | (errors ? kIntDecodeError : 0u);
+  if (d.log_count > 0 && d.log_count <= kLogEntries) d.log[d.log_count - 1].decode_status = decode_bits;
+  e.raise_bits |= decode_bits;
   cut(e, end);
   reset_picture(e);
   e.phase = kHeaders;
+}
+
+// The ordered picture ends at unit byte `at`: its decode takes the engine's
+// time for its macroblocks.
+void picture_ends(Engine& e, uint32_t at) {
+  e.end_found = 1;
+  e.picture_end = at;
+  const uint64_t mbs = uint64_t{(e.seq.width + 15) / 16} * ((e.seq.height + 15) / 16);
+  const uint64_t from = e.start_ns > pc::now_ns() ? e.start_ns : pc::now_ns();
+  e.due_ns = from + mbs * kNsPerMacroblock;
 }
 
 // One step of the engine; false when it must wait.
@@ -686,6 +712,7 @@ bool step(Decoder& d) {
       e.phase = kPicture;
       e.end_found = 0;
       if (e.start_ns < pc::now_ns()) e.start_ns = pc::now_ns();
+      if (e.slices_missing) picture_ends(e, e.picture_end);
       return true;
     case kPicture:
       if (!e.end_found) break;
@@ -718,6 +745,7 @@ bool step(Decoder& d) {
   latch_marks(d, at + 4);
   if (e.phase == kSeekSequence) {
     if (code != 0xB3) {
+      if (code == 0x00) ++e.progress_errors;  // a picture lost to the search
       cut(e, at + 1);
       return true;
     }
@@ -743,6 +771,15 @@ bool step(Decoder& d) {
     }
     e.open_at = static_cast<int32_t>(at);
     e.open_code = code;
+    if (e.picture_seen && code != 0xB5 && code != 0xB2) {
+      // A picture whose slices never came (lost, or zeros in their place):
+      // its header is out all the same, and the picture ends here.
+      e.slices_missing = 1;
+      e.picture_end = at;
+      e.header_ready = 1;
+      e.ready_raw = raw_of(e, at + 4);
+      raise_header(d);
+    }
     return true;
   }
   // Ordered: the picture runs to the next start code that is no slice; its
@@ -751,11 +788,7 @@ bool step(Decoder& d) {
     e.scan = at + 4;
     return true;
   }
-  e.end_found = 1;
-  e.picture_end = at;
-  const uint64_t mbs = uint64_t{(e.seq.width + 15) / 16} * ((e.seq.height + 15) / 16);
-  const uint64_t from = e.start_ns > pc::now_ns() ? e.start_ns : pc::now_ns();
-  e.due_ns = from + mbs * kNsPerMacroblock;
+  picture_ends(e, at);
   return true;
 }
 
@@ -809,6 +842,7 @@ void engine_order(Decoder& d, uint32_t buffer_control) {
   if (e.phase != kWaitOrder || !(buffer_control & kBufferDecode)) return;
   e.ordered = 1;
   e.order = buffer_control;
+  if (d.log_count > 0 && d.log_count <= kLogEntries) d.log[d.log_count - 1].order = buffer_control;
   e.start_ns = pc::now_ns();
   e.wake = 1;
 }

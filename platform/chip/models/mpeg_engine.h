@@ -95,6 +95,7 @@ struct Engine {
   uint32_t order;         // the buffer control of that order
   uint32_t overflow;      // the unit outgrew its buffer: dropped up to the next sequence header
   uint32_t end_found;     // ordered: the picture's end is in the unit, at picture_end
+  uint32_t slices_missing;  // the picture ended before any slice (at picture_end)
   uint32_t picture_end;
   uint64_t start_ns;      // board time the decode could start (the order, the release)
   uint64_t due_ns;        // board time the decode of a picture whose end is found completes
@@ -115,6 +116,7 @@ struct PictureLogEntry {
   uint32_t order;         // the decode order (0 until ordered)
   uint32_t errors;        // what the decode left in +0x54
   uint32_t stored;        // the picture went into its buffer
+  uint32_t decode_status;  // the bits raised with its decode
   MpegHeaders regs;
 };
 
@@ -140,6 +142,8 @@ struct Decoder {
 };
 
 uint32_t phys(const Decoder& d, uint32_t offset);
+// The test's observer of stored pictures (mpeg_model_set_store_observer).
+void notify_stored(const Decoder& d, uint32_t index);
 
 // The user-data FIFO (the model's lock held).
 bool fifo_push(Decoder& d, uint32_t kind, const uint8_t* bytes, uint32_t count);

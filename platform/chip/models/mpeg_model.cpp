@@ -17,6 +17,7 @@ namespace {
 using mpegengine::Decoder;
 using mpegengine::kFifoBytes;
 using mpegengine::kFifoPackets;
+using mpegengine::kLogEntries;
 using mpegengine::phys;
 
 constexpr uint32_t kEmergencyConnection = 1;
@@ -30,8 +31,14 @@ constexpr uint32_t kSequenceSearch = 1u << 17;
 Decoder g_dec[2];
 pthread_mutex_t g_mx;
 int g_listener_added = 0;
+MpegStoreObserver g_store_observer = nullptr;
+void* g_store_context = nullptr;
 
 Decoder* decoder(int n) { return n == 0 || n == 1 ? &g_dec[n] : nullptr; }
+
+MpegPictureReport report_of(const mpegengine::PictureLogEntry& l) {
+  return {l.status, l.pts_latched != 0, l.pts, l.raw_position, l.order, l.errors, l.decode_status, l.stored != 0, l.regs};
+}
 
 // Runs a decoder's engine and raises what it reports, with the model's lock
 // released (a raise from outside the kernel serves the interrupt at once).
@@ -254,6 +261,8 @@ void hold_write(void*, uint32_t phys_addr, uint32_t* stored, uint32_t value, uin
 void mpeg_model_install() {
   hs::mutex_init(&g_mx);
   g_listener_added = 0;
+  g_store_observer = nullptr;
+  g_store_context = nullptr;
   for (int n = 0; n < 2; ++n) {
     Decoder& d = g_dec[n];
     std::memset(&d, 0, sizeof d);
@@ -383,9 +392,14 @@ bool mpeg_model_picture(int n, uint32_t index, MpegPictureReport* out) {
   if (!d || !out) return false;
   hs::MutexGuard guard(&g_mx);
   if (index >= d->log_count || index >= mpegengine::kLogEntries) return false;
-  const mpegengine::PictureLogEntry& l = d->log[index];
-  *out = {l.status, l.pts_latched != 0, l.pts, l.raw_position, l.order, l.errors, l.stored != 0, l.regs};
+  *out = report_of(d->log[index]);
   return true;
+}
+
+void mpeg_model_set_store_observer(MpegStoreObserver observer, void* ctx) {
+  hs::MutexGuard guard(&g_mx);
+  g_store_observer = observer;
+  g_store_context = ctx;
 }
 
 void mpeg_model_run(int n) {
@@ -393,6 +407,10 @@ void mpeg_model_run(int n) {
 }
 
 namespace mpegengine {
+
+void notify_stored(const Decoder& d, uint32_t index) {
+  if (g_store_observer && index < kLogEntries) g_store_observer(d.index, index, report_of(d.log[index]), g_store_context);
+}
 
 bool fifo_push(Decoder& d, uint32_t kind, const uint8_t* bytes, uint32_t count) {
   if (count == 0 || count > 0x7FFu || d.packet_count >= kFifoPackets || d.byte_count + count > kFifoBytes) {

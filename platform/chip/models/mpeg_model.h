@@ -57,8 +57,9 @@
 //     what it held), bit 14 a missing reference; with the next header, bit
 //     3 for a sequence header with no size, aspect or frame-rate code, bit 4
 //     for a picture larger than the engine's 1 MiB (dropped, with a search
-//     for the next sequence header). Bit 23 rises, and the engine goes on
-//     to the next picture's headers.
+//     for the next sequence header). Bit 23 rises (with bit 5, the
+//     decoder's error interrupt, when error bits were set), and the engine
+//     goes on to the next picture's headers.
 //   - Progress: +0x130 counts the element bytes taken and the damaged
 //     pictures.
 // The engine runs when the host writes its registers, when the board clock
@@ -170,10 +171,16 @@ struct MpegPictureReport {
   uint32_t raw_position;  // element bytes taken up to its first slice start code
   uint32_t order;         // the buffer control that ordered its decode (0: none yet)
   uint32_t errors;        // what its decode left in +0x54
+  uint32_t decode_status;  // the bits raised with its decode (23, and 5 with errors)
   bool stored;            // it went into a frame buffer
   MpegHeaders regs;       // the header registers at its header
 };
 uint32_t mpeg_model_picture_count(int decoder);
+// Called once the engine stored the picture of report `index` into its
+// frame buffer, before anything else can touch the buffer (with the
+// model's lock held: it may read memory and registers, not call the model).
+using MpegStoreObserver = void (*)(int decoder, uint32_t index, const MpegPictureReport& report, void* ctx);
+void mpeg_model_set_store_observer(MpegStoreObserver observer, void* ctx);
 bool mpeg_model_picture(int decoder, uint32_t index, MpegPictureReport* out);
 // Runs the decoder's engine as the clock would.
 void mpeg_model_run(int decoder);

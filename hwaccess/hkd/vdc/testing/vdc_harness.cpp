@@ -1,6 +1,7 @@
 #include "hwaccess/hkd/vdc/testing/vdc_harness.h"
 
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "hwaccess/hkd/frame/dlm.h"
@@ -18,6 +19,7 @@
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
 #include "hwaccess/uapi/vyr_strmif.h"
+#include "hwaccess/uapi/vyr_vdc.h"
 
 namespace {
 
@@ -25,10 +27,21 @@ struct Recorder {
   std::mutex lock;
   std::vector<vdctest::Sent> sent;
   std::vector<vdctest::Shown> shown;
+  std::vector<vdctest::Stored> stored;
 };
+
 Recorder& rec() {
   static Recorder r;
   return r;
+}
+
+// The model stored a picture: it is copied out of its buffer at once.
+void on_stored(int decoder, uint32_t index, const chip::MpegPictureReport& r, void*) {
+  const uint32_t buffer = (r.order >> 8) & 0xFu;
+  const bool half = (r.order & (3u << 24)) == 0;
+  const uint32_t width = r.regs.coded_size & 0x3FFFu, height = (r.regs.coded_size >> 16) & 0x3FFFu;
+  std::lock_guard<std::mutex> g(rec().lock);
+  rec().stored.push_back({index, buffer, vdctest::frame_of(static_cast<uint32_t>(decoder), buffer, half, width, height)});
 }
 
 }  // namespace
@@ -70,6 +83,8 @@ void no_sleep(uint32_t) {}
 
 }  // namespace
 
+char letter(uint8_t type) { return type == 1 ? 'I' : type == 2 ? 'P' : type == 3 ? 'B' : '?'; }
+
 uint32_t vdc(uint32_t command, uint32_t length, uint32_t arg, uint32_t slot) {
   return HkdMessageWord(length != 0, HWL_VDC, (kPhys << 15) | (kVirt << 13) | command, length) | (length ? 0 : arg) |
          (slot & 0xFu) << 27;
@@ -94,6 +109,7 @@ void Harness::SetUp() {
 }
 
 void Harness::TearDown() {
+  capture(false);
   while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
   VyrCore_Terminate();
   Os_Initialize(0);
@@ -122,10 +138,75 @@ std::vector<Shown> Harness::shown() {
   return rec().shown;
 }
 
+std::vector<Stored> Harness::stored() {
+  std::lock_guard<std::mutex> g(rec().lock);
+  return rec().stored;
+}
+
+std::vector<uint8_t> frame_of(uint32_t physical, uint32_t buffer, bool half, uint32_t width, uint32_t height) {
+  using namespace vyrvdc;
+  const uint32_t b = block(physical);
+  const uint32_t config = chip::reg_peek(b + kRegConfig);
+  const uint32_t luma = chip::reg_peek(b + kRegLumaBase), chroma = chip::reg_peek(b + kRegChromaBase);
+  const uint32_t pitch = config_pitch(config), lines = (config & 0x7Fu) * 16u;
+  const bool kind_a = (config & kConfigTilingA) != 0;
+  const uint8_t* vm = const_cast<const uint8_t*>(vyr_dev.fb_base);
+  const uint32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
+  std::vector<uint8_t> out(size_t{width} * height + 2 * size_t{cw} * ch);
+  if (width > pitch || height > lines) return {};
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) out[y * width + x] = vm[tile_address(luma, x, buffer * lines + y, pitch, 0, kind_a)];
+  }
+  uint8_t* cb = out.data() + width * height;
+  uint8_t* cr = cb + cw * ch;
+  for (uint32_t y = 0; y < ch; ++y) {
+    const uint32_t line = (buffer >> 1) * lines + (half ? y : 2 * y + (buffer & 1u));
+    for (uint32_t x = 0; x < cw; ++x) {
+      cr[y * cw + x] = vm[tile_address(chroma, 2 * x, line, pitch, 1, kind_a)];
+      cb[y * cw + x] = vm[tile_address(chroma, 2 * x + 1, line, pitch, 1, kind_a)];
+    }
+  }
+  return out;
+}
+
+void Harness::capture(bool on) { chip::mpeg_model_set_store_observer(on ? on_stored : nullptr, nullptr); }
+
+void Harness::expect_shown_as_ffprobe(const Stream& stream, const std::string& path, bool first_without_pts) {
+  std::vector<ProbeFrame> frames = probe_frames(path);
+  ASSERT_FALSE(frames.empty()) << "ffprobe of " << path;
+  const std::vector<Shown> got = shown();
+  uint64_t last_anchor = 0;
+  for (const Picture& p : stream.pictures) {
+    if (p.type != 3) last_anchor = p.pts;
+  }
+  ASSERT_EQ(frames.back().pts, last_anchor);
+  frames.pop_back();
+  ASSERT_EQ(got.size(), frames.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Shown& s = got[i];
+    ASSERT_GE(s.decoded, 1u);
+    ASSERT_LE(s.decoded, stream.pictures.size());
+    EXPECT_EQ(letter(stream.pictures[s.decoded - 1].type), frames[i].type);
+    EXPECT_EQ(s.coded_width, frames[i].width);
+    EXPECT_EQ(s.coded_height, frames[i].height);
+    EXPECT_EQ(s.display_width, frames[i].width);
+    EXPECT_EQ(s.display_height, frames[i].height);
+    EXPECT_EQ(s.muted, 0u);
+    if (first_without_pts && s.decoded == 1) {
+      EXPECT_FALSE(s.has_pts) << "its PTS was latched before any picture header";
+      continue;
+    }
+    ASSERT_TRUE(s.has_pts);
+    EXPECT_EQ(s.pts, frames[i].pts - (s.pattern == 63 ? 750 : 0));
+  }
+}
+
 void Harness::forget() {
   std::lock_guard<std::mutex> g(rec().lock);
   rec().sent.clear();
   rec().shown.clear();
+  rec().stored.clear();
 }
 
 void Harness::start(uint32_t buffers, bool sync, bool playing) {

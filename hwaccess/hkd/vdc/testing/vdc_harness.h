@@ -40,6 +40,14 @@ struct Shown {
   uint32_t muted;
 };
 
+// A picture the decoder model stored, copied out of its frame buffer at
+// once (capture on): planar 4:2:0 of its coded size.
+struct Stored {
+  uint32_t report;  // the model's report of it (decode order)
+  uint32_t buffer;
+  std::vector<uint8_t> pixels;
+};
+
 inline constexpr uint32_t kFrameStore = 0x06000000;  // the decoder reaches the first 128 MiB
 inline constexpr uint32_t kStreamBase = 0x05000000;  // the compressed data's ring
 inline constexpr uint32_t kStreamRing = 0x00800000;  // its size (8 MiB)
@@ -60,6 +68,13 @@ auto kernel(F f) {
 
 // A VDC message word: the decoder bits sit above the generic command field.
 uint32_t vdc(uint32_t command, uint32_t length = 0, uint32_t arg = 0, uint32_t slot = 0);
+
+// A picture coding type as ffprobe prints it.
+char letter(uint8_t type);
+// The picture in frame buffer `buffer` of a decoder's store (the tiled
+// layout the decoder's registers configure), planar 4:2:0; `half`: the
+// half buffer of an odd count.
+std::vector<uint8_t> frame_of(uint32_t physical, uint32_t buffer, bool half, uint32_t width, uint32_t height);
 
 struct PlayOptions {
   uint32_t buffers = 3;
@@ -83,6 +98,15 @@ class Harness : public ::testing::Test {
   std::vector<Sent> sent(uint32_t command);
   std::vector<Shown> shown();
   void forget();
+  // Copies every picture the decoder model stores out of its frame buffer.
+  void capture(bool on);
+  std::vector<Stored> stored();
+  // What reached the display list against ffprobe: the stream's pictures in
+  // the order the host showed them, with the types, sizes and PTS ffprobe
+  // prints (a three-field picture of the film cadence carries its PTS 750
+  // ticks earlier). The stream just stops: its last anchor picture waits for
+  // the anchor after it and is never shown.
+  void expect_shown_as_ffprobe(const Stream& stream, const std::string& path, bool first_without_pts);
 
   // OPEN, INITIALIZE, frame stores, all frames, connection, START, overlay
   // 0 on display 0 showing the decoder; refreshes to the running state.
