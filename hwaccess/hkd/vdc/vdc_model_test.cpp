@@ -66,17 +66,6 @@ class Scratch {
 
 class ModelPlays : public Harness {
  protected:
-  // The model plays `pes` until `shown` pictures reached the display list
-  // and it raised `headers` headers (at most 40 s of refreshes).
-  void play_model(const std::vector<uint8_t>& pes, size_t shown_pictures, uint32_t headers, uint32_t buffers = 3) {
-    start(buffers, true, true);
-    capture(true);
-    feed(pes);
-    ASSERT_TRUE(refresh_until(shown_pictures, headers, 2400))
-        << shown().size() << " shown, " << chip::mpeg_model_picture_count(kPhys) << " headers";
-    // A while longer: nothing more comes.
-    refresh_until(SIZE_MAX, UINT32_MAX, 30);
-  }
   static std::vector<chip::MpegPictureReport> reports() {
     std::vector<chip::MpegPictureReport> out(chip::mpeg_model_picture_count(kPhys));
     for (uint32_t i = 0; i < out.size(); ++i) EXPECT_TRUE(chip::mpeg_model_picture(kPhys, i, &out[i]));

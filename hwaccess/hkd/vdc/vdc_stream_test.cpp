@@ -1,8 +1,10 @@
-// Real streams through the decoder host: the headers, PTS and PES bytes of
-// the ATSC fixture (MPEG-2 720 x 480 at 29.97 Hz, I and P pictures) and of
-// a 23.976 Hz stream with B pictures that ffmpeg makes in the test's
-// fixture step, played picture by picture through the decoder model's
-// interrupts. What reaches the display list is held against ffprobe.
+// Real streams through the decoder host: the ATSC fixture (MPEG-2 720 x 480
+// at 29.97 Hz, I and P pictures) and a 23.976 Hz stream with B pictures that
+// ffmpeg makes in the test's fixture step, played by the decoder model from
+// the PES bytes in its FIFO. What reaches the display list is held against
+// ffprobe. Two edge cases of the host's own logic script the decoder's
+// registers from the tests' stream reader instead (a parser that has read
+// past the next PES header, a speed change before a given picture).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,7 +32,7 @@ TEST_F(Streams, TheAtscPicturesReachTheDisplayListInDisplayOrderWithTheirPts) {
   ASSERT_NE(payload, nullptr);
   EXPECT_EQ(stream.pes.size(), payload->bytes);
   EXPECT_EQ(goldens::sha256_of(stream.pes), payload->sha256);
-  play(stream, {});
+  play_model(stream.pes, 89, 90);
   expect_shown_as_ffprobe(stream, kAtsc, false);
   for (const Shown& s : shown()) {
     EXPECT_EQ(s.pattern, 15) << "a 29.97 Hz frame on two refreshes";
@@ -53,7 +55,7 @@ TEST_F(Streams, TheFilmStreamShowsItsBPicturesInOrderAndAlternatesThreeAndTwoFie
   Stream stream;
   ASSERT_TRUE(load_stream(kFilm, kFilmPid, &stream)) << kFilm;
   ASSERT_EQ(stream.pictures[0].regs.sequence >> 4 & 0xFu, 1u) << "frame-rate code 1: 23.976 Hz";
-  play(stream, {});
+  play_model(stream.pes, stream.pictures.size() - 1, static_cast<uint32_t>(stream.pictures.size()));
   expect_shown_as_ffprobe(stream, kFilm, false);
   const std::vector<Shown> got = shown();
   for (size_t i = 0; i < got.size(); ++i) {
@@ -70,9 +72,7 @@ TEST_F(Streams, WithTwoFrameBuffersEveryBPictureIsSkipped) {
   size_t b_pictures = 0;
   for (const Picture& p : stream.pictures) b_pictures += p.type == 3;
   ASSERT_GT(b_pictures, 30u);
-  PlayOptions o;
-  o.buffers = 2;
-  play(stream, o);
+  play_model(stream.pes, stream.pictures.size() - b_pictures - 1, static_cast<uint32_t>(stream.pictures.size()), 2);
   EXPECT_EQ(hkdtest::tap_count("Skip B frame due to 2-buffer mode"), b_pictures);
   EXPECT_EQ(hkdtest::tap_count("Skip B frame"), b_pictures) << "for no other reason";
   const std::vector<Shown> got = shown();

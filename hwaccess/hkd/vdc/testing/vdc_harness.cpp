@@ -321,6 +321,15 @@ bool Harness::refresh_until(size_t pictures, uint32_t headers, int refreshes) {
   return shown().size() >= pictures && chip::mpeg_model_picture_count(kPhys) >= headers;
 }
 
+void Harness::play_model(const std::vector<uint8_t>& pes, size_t shown_pictures, uint32_t headers, uint32_t buffers) {
+  start(buffers, true, true);
+  capture(true);
+  feed(pes);
+  ASSERT_TRUE(refresh_until(shown_pictures, headers, 2400))
+      << shown().size() << " shown, " << chip::mpeg_model_picture_count(kPhys) << " headers";
+  refresh_until(SIZE_MAX, UINT32_MAX, 30);  // nothing more comes
+}
+
 void Harness::play(const Stream& stream, const PlayOptions& o) {
   start(o.buffers, o.sync);
   load(stream);

@@ -140,6 +140,11 @@ class Harness : public ::testing::Test {
   // model has raised `headers` headers, at most `refreshes` times; false
   // when they did not come.
   bool refresh_until(size_t pictures, uint32_t headers, int refreshes);
+  // The decoder plays at normal speed with `buffers` frame buffers and the
+  // model plays `pes` until `shown` pictures reached the display list and
+  // it raised `headers` headers (at most 40 s of refreshes), then half a
+  // second longer; the pictures it stores are copied out (capture).
+  void play_model(const std::vector<uint8_t>& pes, size_t shown, uint32_t headers, uint32_t buffers = 3);
 
   std::unique_ptr<vyrtest::TestMachine> m_;
   HwlProcessContext* ctx_ = nullptr;
