@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -363,6 +364,88 @@ TEST_F(ModelPlays, TheDefectsFilePlaysItsPicturesAsTheCleanFile) {
   expect_reports_as_ffprobe(kAtsc);
   for (const chip::MpegPictureReport& r : reports()) EXPECT_EQ(r.errors, 0u);
   expect_frames_as_ffmpeg(kAtsc, 720, 480);
+}
+
+// User data in the stream: the model collects the levels the host selects
+// into its FIFO, the host moves them behind their record headers into its
+// ring and reports each; an extension a selector names goes to the
+// extension ring.
+TEST_F(ModelPlays, UserDataOfTheSelectedLevelsReachTheRingsBehindTheirPictures) {
+  constexpr uint32_t kUserArea = 0x04000000, kExtensionArea = 0x04400000, kArea = 0x00400000;
+  Stream stream;
+  ASSERT_TRUE(load_stream(kAtsc, kAtscPid, &stream));
+  // Caption-like user data before each picture's first slice (the picture
+  // level), and one packet after the first sequence extension (the
+  // sequence level); inserted from the end so that offsets hold.
+  auto packet = [](uint8_t level, uint32_t n) {
+    std::vector<uint8_t> p = {0, 0, 1, 0xB2, 'G', 'A', '9', '4', 3, level, static_cast<uint8_t>(n),
+                              static_cast<uint8_t>(n >> 8), 0xFC, 0x80};
+    return p;
+  };
+  for (size_t i = stream.pictures.size(); i-- > 0;) {
+    const size_t slice = first_slice_after(stream.pes, stream.pictures[i].offset);
+    const std::vector<uint8_t> p = packet(2, static_cast<uint32_t>(i));
+    stream.pes.insert(stream.pes.begin() + static_cast<std::ptrdiff_t>(slice), p.begin(), p.end());
+  }
+  const size_t group = find_codes(stream.pes, 0xB8).front();
+  const std::vector<uint8_t> seq = packet(0, 0xFFFF);
+  stream.pes.insert(stream.pes.begin() + static_cast<std::ptrdiff_t>(group), seq.begin(), seq.end());
+  start(3, true, true);
+  // Picture and sequence levels (bits 2 and 0); the picture coding
+  // extension (id 8) as extension data.
+  ASSERT_EQ(send(vdc(VDC_SET_USER_DATA_PARAMS, 3), {0x05, kUserArea, kArea}), 0);
+  ASSERT_EQ(send(vdc(VDC_SET_EXTENSION_DATA_PARAMS, 3), {0x88, kExtensionArea, kArea}), 0);
+  refresh();  // play control hands the selections to the decoder
+  feed(stream.pes);
+  ASSERT_TRUE(refresh_until(89, 90, 2400));
+  auto word_at = [](uint32_t address) {
+    uint32_t w;
+    std::memcpy(&w, const_cast<const uint8_t*>(vyr_dev.fb_base) + address, 4);
+    return w;
+  };
+  const std::vector<Sent> user = sent(VDC_USER_DATA_REPORT);
+  ASSERT_EQ(user.size(), 91u) << "the sequence level's packet and one per picture";
+  const std::vector<chip::MpegPictureReport> got = reports();
+  uint32_t pictures = 0;
+  for (const Sent& r : user) {
+    ASSERT_EQ(r.payload.size(), 1u);
+    const uint32_t at = r.payload[0];
+    const uint32_t head = word_at(at);
+    const uint32_t kind = (head >> 19) & 0xFu;
+    EXPECT_EQ(head & 0x7FFu, 10u) << "the bytes after the start code";
+    ASSERT_TRUE(kind == 5 || kind == 7) << kind;
+    const uint32_t lead = (head >> 23) & 3u;
+    uint8_t data[16];
+    std::memcpy(data, const_cast<const uint8_t*>(vyr_dev.fb_base) + at + 12 + lead, 10);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 4), "GA94");
+    const uint32_t n = data[6] | uint32_t{data[7]} << 8;
+    if (kind == 5) {
+      EXPECT_EQ(data[5], 0u);
+      EXPECT_EQ(n, 0xFFFFu);
+      EXPECT_EQ(word_at(at + 4) & 0x3FFu, 0u) << "ties to the first picture";
+      continue;
+    }
+    // The picture's own packet: its record names it.
+    EXPECT_EQ(data[5], 2u);
+    EXPECT_EQ(n, pictures);
+    const uint32_t word = word_at(at + 4);
+    EXPECT_EQ(word & 0x3FFu, temporal_reference_of(got.at(n)));
+    EXPECT_EQ((word >> 10) & 7u, type_of(got.at(n)));
+    EXPECT_EQ(word_at(at + 8), static_cast<uint32_t>(got.at(n).pts)) << "PTS bits 0-31";
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 90u) << "each header's, the last picture's too";
+  // The picture coding extension of every picture, from its id on.
+  const std::vector<Sent> extension = sent(VDC_EXTENSION_DATA_REPORT);
+  ASSERT_EQ(extension.size(), 90u);
+  for (size_t i = 0; i < extension.size(); ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t at = extension[i].payload.at(0);
+    EXPECT_EQ((word_at(at) >> 19) & 0xFu, 0u) << "selector 0";
+    EXPECT_EQ(word_at(at) & 0x7FFu, 5u);
+    EXPECT_EQ(vyr_dev.fb_base[at + 12 + ((word_at(at) >> 23) & 3u)] >> 4, 8u) << "extension id 8";
+  }
+  EXPECT_EQ(chip::mpeg_model_stats(kPhys).user_data_lost, 0u);
 }
 
 }  // namespace
