@@ -50,19 +50,31 @@ struct Bits {
   bool has(uint32_t bits) const { return bit + bits <= 8 * size; }
 };
 
-uint32_t crc32(const uint8_t* p, uint32_t n, uint32_t crc) {
-  static const auto table = [] {
-    struct T {
-      uint32_t v[256];
-    } t{};
+// CRC-32 (IEEE, reflected), eight bytes a step.
+struct CrcTables {
+  uint32_t t[8][256];
+  constexpr CrcTables() : t() {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = c & 1u ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t.v[i] = c;
+      t[0][i] = c;
     }
-    return t;
-  }();
-  for (uint32_t i = 0; i < n; ++i) crc = table.v[(crc ^ p[i]) & 0xFFu] ^ (crc >> 8);
+    for (uint32_t i = 0; i < 256; ++i) {
+      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
+    }
+  }
+};
+constexpr CrcTables kCrc;
+static_assert(kCrc.t[0][1] == 0x77073096u);
+
+uint32_t crc32(const uint8_t* p, uint32_t n, uint32_t crc) {
+  const auto& t = kCrc.t;
+  for (; n >= 8; n -= 8, p += 8) {
+    const uint32_t a = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    crc = t[7][a & 0xFFu] ^ t[6][(a >> 8) & 0xFFu] ^ t[5][(a >> 16) & 0xFFu] ^ t[4][a >> 24] ^ t[3][p[4]] ^
+          t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) crc = t[0][(crc ^ *p) & 0xFFu] ^ (crc >> 8);
   return crc;
 }
 

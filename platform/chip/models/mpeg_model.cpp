@@ -176,14 +176,29 @@ void buffer_control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value,
   intc_set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntTestDone);
 }
 
+// A plane of the frame store as memory: its tiled addresses from `base`
+// on, `span` bytes (a store outside the chip's memory takes nothing).
+struct Plane {
+  uint32_t base;
+  uint32_t span;
+  uint8_t* view;
+  Plane(uint32_t b, uint32_t s) : base(b), span(s), view(kernel_view(b, s)) {}
+};
+
 // One line of a tiled plane: its bytes go in runs that stay inside a tile
 // line of 32 bytes (the tiling keeps bits 0-4 of an address).
-void store_line(uint32_t base, uint32_t line, uint32_t pitch, uint32_t swap, bool kind_a, const uint8_t* bytes,
+void store_line(const Plane& plane, uint32_t line, uint32_t pitch, uint32_t swap, bool kind_a, const uint8_t* bytes,
                 uint32_t count) {
   for (uint32_t x = 0; x < count; x += 32) {
     const uint32_t run = count - x < 32 ? count - x : 32;
-    if (uint8_t* at = kernel_view(vyrvdc::tile_address(base, x, line, pitch, swap, kind_a), run))
-      std::memcpy(at, bytes + x, run);
+    const uint32_t at = vyrvdc::tile_address(plane.base, x, line, pitch, swap, kind_a) - plane.base;
+    if (plane.view && run == 32 && at + 32 <= plane.span) {
+      std::memcpy(plane.view + at, bytes + x, 32);
+    } else if (plane.view && at + run <= plane.span) {
+      std::memcpy(plane.view + at, bytes + x, run);
+    } else if (uint8_t* v = kernel_view(plane.base + at, run)) {
+      std::memcpy(v, bytes + x, run);
+    }
   }
 }
 
@@ -435,7 +450,11 @@ bool store_picture(const Decoder& d, uint32_t order, const MpegPicture& picture,
   const bool kind_a = (config & vyrvdc::kConfigTilingA) != 0;
   const uint32_t buffer = (order >> 8) & 0xFu;
   const bool half = (order & (3u << 24)) == 0;
-  for (uint32_t r = 0; r < h; ++r) store_line(luma, buffer * lines + r, pitch, 0, kind_a, picture.y + r * luma_stride, w);
+  // The tiling stays within the 4 KiB pages of the lines it covers.
+  const uint32_t rows = ((buffer + 1) * lines + 31) & ~31u;
+  const Plane y_plane(luma & ~0xFFFu, ((luma & 0xFFFu) + rows * pitch + 0xFFFu) & ~0xFFFu);
+  const Plane c_plane(chroma & ~0xFFFu, ((chroma & 0xFFFu) + rows * pitch + 0xFFFu) & ~0xFFFu);
+  for (uint32_t r = 0; r < h; ++r) store_line(y_plane, buffer * lines + r, pitch, 0, kind_a, picture.y + r * luma_stride, w);
   const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
   uint8_t pairs[2 * 2048];
   if (2 * cw > sizeof pairs) return false;
@@ -445,7 +464,7 @@ bool store_picture(const Decoder& d, uint32_t order, const MpegPicture& picture,
       pairs[2 * k + 1] = picture.cb[r * chroma_stride + k];
     }
     const uint32_t line = (buffer >> 1) * lines + (half ? r : 2 * r + (buffer & 1u));
-    store_line(chroma, line, pitch, 1, kind_a, pairs, 2 * cw);
+    store_line(c_plane, line, pitch, 1, kind_a, pairs, 2 * cw);
   }
   return true;
 }
