@@ -383,6 +383,13 @@ void run_processors() {
       g_fed[t] = 0;
     }
   }
+  // While the decoder runs, its FIFO carries it (silence until it fills).
+  const uint32_t decoder = bit(kInput1Reg, 18) ? decoder_fifo() : kOutputFifos;
+  if (decoder != kOutputFifos && g_out_fifo[decoder].source != Node::kDecoder) {
+    g_out_fifo[decoder].source = Node::kDecoder;
+    g_out_fifo[decoder].base = g_out_fifo[decoder].written;
+    g_fed[decoder] = 1;
+  }
   struct Ap {
     Node node;
     int run_bit;

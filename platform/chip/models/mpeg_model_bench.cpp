@@ -33,6 +33,7 @@
 #include "platform/clock/clock.h"
 #include "platform/codec/codec.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/ts_payload.h"
 
 namespace {
 
@@ -62,22 +63,6 @@ double ffmpeg_cpu_seconds(const std::string& file) {
   if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-}
-
-// The PES bytes of a PID in a transport-stream file, from its first unit start.
-std::vector<uint8_t> pes_of(const std::string& path, uint32_t pid) {
-  std::ifstream f(path, std::ios::binary);
-  const std::vector<uint8_t> ts((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::vector<uint8_t> pes;
-  for (size_t i = 0; i + 188 <= ts.size(); i += 188) {
-    const uint8_t* p = &ts[i];
-    if (p[0] != 0x47 || ((p[1] & 0x1Fu) << 8 | p[2]) != pid) continue;
-    const uint32_t afc = (p[3] >> 4) & 3u;
-    if (afc == 2 || (pes.empty() && !(p[1] & 0x40u))) continue;
-    const size_t k = afc == 3 ? 5u + p[4] : 4u;
-    if (k < 188) pes.insert(pes.end(), p + k, p + 188);
-  }
-  return pes;
 }
 
 // The elementary stream of video PES packets of unbounded length.
@@ -126,7 +111,7 @@ double codec_cpu_seconds(const std::vector<uint8_t>& es, uint32_t* frames) {
 
 int main() {
   const std::string file = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
-  const std::vector<uint8_t> one = pes_of(file, 0x31);
+  const std::vector<uint8_t> one = tsdata::ts_payload(file, 0x31);
   if (one.empty()) {
     std::fprintf(stderr, "no video in %s\n", file.c_str());
     return 1;
