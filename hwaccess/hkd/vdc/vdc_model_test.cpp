@@ -12,13 +12,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 
 #include "hwaccess/hkd/vdc/testing/vdc_harness.h"
+#include "hwaccess/uapi/vyr_strmif.h"
+#include "platform/chip/models/audio_decoder_model.h"
 #include "platform/chip/models/mpeg_model.h"
+#include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/tps_model.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/pcm_match.h"
+#include "platform/testing/ts_payload.h"
 
 namespace vdctest {
 namespace {
@@ -446,6 +454,103 @@ TEST_F(ModelPlays, UserDataOfTheSelectedLevelsReachTheRingsBehindTheirPictures) 
     EXPECT_EQ(vyr_dev.fb_base[at + 12 + ((word_at(at) >> 23) & 3u)] >> 4, 8u) << "extension id 8";
   }
   EXPECT_EQ(chip::mpeg_model_stats(kPhys).user_data_lost, 0u);
+}
+
+// Three seconds of the ATSC stream with pictures and sound: the video
+// through the decoder host and its model, synchronised to the overlay's
+// STC, the AC-3 through the audio decoding engine to the speakers' I2S
+// output, synchronised to audio STC 0, both STCs on the same time. What
+// the speakers played, in host/speakers.wav, is ffmpeg's decode of the
+// file's audio within 1 LSB (the path's gain is 1: mixer 1 has no pair in
+// use and passes the decoder on) and starts within one audio frame of the
+// first picture shown.
+TEST_F(ModelPlays, AThreeSecondPlayShowsThePicturesAndPlaysTheirSoundInStep) {
+  Stream stream;
+  ASSERT_TRUE(load_stream(kAtsc, kAtscPid, &stream));
+  const std::vector<uint8_t> audio = tsdata::ts_payload(kAtsc, 0x34);
+  ASSERT_EQ(audio.size(), 72640u);
+  start(3, true, true);
+  // Both STCs 0.3 s before the first picture's PTS, running from now on.
+  const uint64_t first_video_pts = stream.pictures.front().pts;
+  const uint64_t stc27 = (first_video_pts - 27000) * 300;
+  kernel([&] {
+    ovl_stc_offset[0] = static_cast<int64_t>(stc27) - static_cast<int64_t>(hkd_timestamp64_of(info()));
+    return 0;
+  });
+  tpsmodel::set_stc(10, stc27);
+  const uint64_t stc_from = pc::now_ns();
+  // The STC (90 kHz) at board time t.
+  auto stc_at = [&](double t_ns) { return static_cast<double>(stc27) / 300.0 + (t_ns - static_cast<double>(stc_from)) * 9e-5; };
+  // The audio: its PES bytes in a FIFO read by output FIFO A, which carries
+  // the decoder; the speakers' output on DAC A at 48 kHz hears it; the
+  // decoder starts synchronised.
+  constexpr uint32_t kAudioRing = 0x05800000, kAudioWriter = 40, kAudioReader = 41;
+  std::memcpy(const_cast<uint8_t*>(vyr_dev.fb_base) + kAudioRing, audio.data(), audio.size());
+  const uint32_t w[8] = {kAudioRing + static_cast<uint32_t>(audio.size()), vyrsi::kC2S,
+                         kAudioReader << 25 | vyrsi::kLinkEnable, kAudioRing, kAudioRing + 0x100000, 0, 0, 0};
+  const uint32_t r[8] = {kAudioRing, 0, kAudioWriter << 25 | vyrsi::kLinkEnable, kAudioRing, kAudioRing + 0x100000,
+                         0, 0, 0};
+  simodel::set_live(kAudioWriter, w);
+  simodel::set_live(kAudioReader, r);
+  const uint32_t enables = VyrSiEnableReg(kAudioReader);
+  chip::reg_write(enables, chip::reg_read(enables) | VyrSiElementBit(kAudioWriter) | VyrSiElementBit(kAudioReader));
+  chip::reg_write(0x342C, kAudioReader << 24);
+  chip::reg_write(0x2404, 1u);
+  chip::reg_write(0x2770, 1u << 21);
+  chip::reg_write(0x2784, chip::reg_read(0x2784) | 0xFu << 7);
+  chip::reg_write(0x24A8, chip::reg_read(0x24A8) | 1u << 2);
+  chip::reg_write(0x2444, chip::reg_read(0x2444) | 1u);
+  const uint64_t speakers_from = pc::now_ns();  // the wav's first frame
+  chip::reg_write(0x240C, chip::reg_read(0x240C) | 1u << 27 | 1u << 18);
+  // The video, then three and a half seconds of refreshes.
+  feed(stream.pes);
+  for (int i = 0; i < 210; ++i) {
+    pc::advance(kRefreshPeriodNs);
+    refresh();
+  }
+  const std::vector<Shown> pictures = shown();
+  ASSERT_EQ(pictures.size(), 89u);
+  EXPECT_EQ(pictures.front().pts, first_video_pts);
+  // It waited for its PTS: the host queues a picture within a frame period
+  // (3,003 ticks, and 90 more) of it.
+  EXPECT_GE(stc_at(static_cast<double>(pictures.front().at_ns)) + 3003 + 90, static_cast<double>(first_video_pts));
+  EXPECT_LE(stc_at(static_cast<double>(pictures.front().at_ns)), static_cast<double>(first_video_pts));
+
+  // The speakers' file.
+  std::ifstream f(m_->root() + "/host/speakers.wav", std::ios::binary);
+  const std::vector<uint8_t> wav((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_GT(wav.size(), 44u + 4u * 48000 * 3);
+  ASSERT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  uint32_t rate = 0;
+  std::memcpy(&rate, wav.data() + 24, 4);
+  EXPECT_EQ(rate, 48000u);
+  std::vector<uint32_t> heard((wav.size() - 44) / 4);
+  std::memcpy(heard.data(), wav.data() + 44, heard.size() * 4);
+  std::vector<uint32_t> want;
+  FILE* p = popen(("ffmpeg -nostdin -v error -i '" + kAtsc + "' -map 0:a:0 -f s16le -ac 2 - 2>/dev/null").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  for (uint32_t frame; std::fread(&frame, 4, 1, p) == 1;) want.push_back(frame);
+  pclose(p);
+  ASSERT_GT(want.size(), 48000u * 3);
+  const size_t start = pcmtest::start_of(heard, want, 48000);
+  ASSERT_NE(start, SIZE_MAX) << "ffmpeg's decode is not in the speakers' file";
+  const audiodecoder::Stats st = audiodecoder::stats();
+  EXPECT_EQ(st.dropped, 0u);
+  EXPECT_EQ(st.failed, 0u);
+  const size_t played = size_t{st.decoded} * 1536;
+  ASSERT_GE(played, 48000u * 29 / 10) << "three seconds, all but the last frame";
+  EXPECT_LE(pcmtest::max_difference(heard, start, want, played), 1);
+  // The sound began when the STC stood within one audio frame (1,536
+  // samples, 2,880 ticks) of the first shown picture's PTS.
+  ASSERT_TRUE(st.first_pts_valid);
+  const uint8_t* h = &audio[9];  // the first audio PES header's PTS
+  const uint64_t first_audio_pts = (uint64_t{h[0]} >> 1 & 7) << 30 | uint64_t{h[1]} << 22 |
+                                   (uint64_t{h[2]} >> 1) << 15 | uint64_t{h[3]} << 7 | uint64_t{h[4]} >> 1;
+  EXPECT_EQ(st.first_pts, first_audio_pts) << "the first frame played";
+  const double sound_ns = static_cast<double>(speakers_from) + static_cast<double>(start) * 1e9 / 48000.0;
+  EXPECT_NEAR(stc_at(sound_ns), static_cast<double>(first_video_pts), 2880.0);
+  RecordProperty("sound_start_against_first_picture_ticks",
+                 static_cast<int>(stc_at(sound_ns) - static_cast<double>(first_video_pts)));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/chip/models/tps_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
+#include "platform/testing/pcm_match.h"
 #include "platform/testing/ts_payload.h"
 
 namespace {
@@ -84,31 +85,6 @@ class AudioDecoder : public ::testing::Test {
     pclose(p);
     return out;
   }
-  // The largest difference of one channel's samples, a against b from `at` on.
-  static int max_difference(const std::vector<uint32_t>& a, size_t at, const std::vector<uint32_t>& b, size_t count) {
-    int worst = 0;
-    for (size_t i = 0; i < count; ++i) {
-      for (int c = 0; c < 2; ++c) {
-        const int x = static_cast<int16_t>(a[at + i] >> (16 * c)), y = static_cast<int16_t>(b[i] >> (16 * c));
-        worst = std::max(worst, std::abs(x - y));
-      }
-    }
-    return worst;
-  }
-  // Where the decoded sound begins in what the output emitted (silence
-  // before it): the place where 4096 frames of `want` from its first loud
-  // one line up within 1 LSB, searched within the first 30,000 frames;
-  // SIZE_MAX when none does.
-  static size_t start_of(const std::vector<uint32_t>& heard, const std::vector<uint32_t>& want) {
-    size_t loud = 0;
-    while (loud < want.size() && std::abs(static_cast<int16_t>(want[loud])) < 1000) ++loud;
-    if (loud + 4096 > want.size()) return SIZE_MAX;
-    const std::vector<uint32_t> piece(want.begin() + static_cast<std::ptrdiff_t>(loud), want.begin() + static_cast<std::ptrdiff_t>(loud + 4096));
-    for (size_t at = loud; at < 30000 + loud && at + 4096 <= heard.size(); ++at) {
-      if (max_difference(heard, at, piece, 4096) <= 1) return at - loud;
-    }
-    return SIZE_MAX;
-  }
   static uint64_t first_pts(const std::vector<uint8_t>& pes) {
     const uint8_t* b = &pes[9];
     return (uint64_t{b[0]} >> 1 & 7) << 30 | uint64_t{b[1]} << 22 | (uint64_t{b[2]} >> 1) << 15 | uint64_t{b[3]} << 7 |
@@ -134,13 +110,13 @@ TEST_F(AudioDecoder, TheStreamsAc3ComesOutOfTheSpeakersOutputAsFfmpegDecodesIt) 
   // The output emits from its start on (silence until the first frame is
   // there), then the sound, sample for sample as ffmpeg gives it, within 1
   // LSB, every frame decoded; then silence again.
-  const size_t start = start_of(g_heard, want);
+  const size_t start = pcmtest::start_of(g_heard, want);
   ASSERT_NE(start, SIZE_MAX) << "ffmpeg's sound is not in what the output played";
   EXPECT_LE(start, 480u) << "within 10 ms of the output's start";
   for (size_t i = 0; i < start; ++i) ASSERT_EQ(g_heard[i], 0u);
   const size_t count = st.decoded * 1536;
   ASSERT_GE(g_heard.size(), start + count);
-  EXPECT_LE(max_difference(g_heard, start, want, count), 1);
+  EXPECT_LE(pcmtest::max_difference(g_heard, start, want, count), 1);
   for (size_t i = start + count; i < g_heard.size(); ++i) ASSERT_EQ(g_heard[i], 0u) << "then silence";
 }
 
@@ -167,12 +143,12 @@ TEST_F(AudioDecoder, ASynchronisedStartWaitsForItsPtsAndDropsTheFramesAlreadyPas
     // It sounded when the STC reached its PTS (the output's first frame came
     // at the start).
     const std::vector<uint32_t> played(want.begin() + c.dropped * 1536, want.end());
-    const size_t start = start_of(g_heard, played);
+    const size_t start = pcmtest::start_of(g_heard, played);
     ASSERT_NE(start, SIZE_MAX);
     const double sounded_ms = static_cast<double>(start) / 48.0;
     const double due_ms = c.stc_behind_ms > 0 ? static_cast<double>(c.stc_behind_ms) : 0.0;
     EXPECT_NEAR(sounded_ms, due_ms, 32.0) << "within one frame";
-    EXPECT_LE(max_difference(g_heard, start, played, 20000), 1);
+    EXPECT_LE(pcmtest::max_difference(g_heard, start, played, 20000), 1);
   }
 }
 

@@ -70,7 +70,7 @@ uint32_t __wrap__Z17HKI_AddToDispListP19tag_HKD_DEVICE_INFOjjP13tag_PICT_DESC(ta
     rec().shown.push_back({p->decoded_picture_counter, p->pts_valid != 0,
                            (static_cast<uint64_t>(p->pts) << 1) | (p->pts_bit0 & 1u), p->coded_width,
                            p->coded_height, p->display_width, p->display_height, p->nFieldSequence, p->nTimesShown,
-                           p->nFieldSequenceLength, p->buffer_index, p->muted});
+                           p->nFieldSequenceLength, p->buffer_index, p->muted, pc::now_ns()});
   }
   return __real__Z17HKI_AddToDispListP19tag_HKD_DEVICE_INFOjjP13tag_PICT_DESC(info, source, instance, p);
 }

@@ -38,6 +38,7 @@ struct Shown {
   uint16_t coded_width, coded_height, display_width, display_height;
   uint8_t pattern, times, fields, buffer;
   uint32_t muted;
+  uint64_t at_ns;  // board time it was queued (it shows at the next refresh)
 };
 
 // A picture the decoder model stored, copied out of its frame buffer at
