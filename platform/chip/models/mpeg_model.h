@@ -53,11 +53,12 @@
 //     dropped anchor is, for what follows). +0x140 takes the CRC-32 of the
 //     stored luma, +0x84 the picture's macroblocks (bits 8-22), +0x54 the
 //     errors: bit 1 slice data that does not parse, bit 2 macroblocks
-//     concealed or slices lost, bit 12 nothing decoded (the buffer keeps
-//     what it held), bit 14 a missing reference; with the next header, bit
-//     3 for a sequence header with no size, aspect or frame-rate code, bit 4
-//     for a picture larger than the engine's 1 MiB (dropped, with a search
-//     for the next sequence header). Bit 23 rises (with bit 5, the
+//     concealed or slices lost, bit 12 nothing decoded (a frame picture
+//     is then concealed by the picture decoded last, with bit 2; without
+//     one the buffer keeps what it held), bit 14 a missing reference; with
+//     the next header, bit 3 for a sequence header with no size, aspect or
+//     frame-rate code, bit 4 for a picture larger than the engine's 1 MiB
+//     (dropped, with a search for the next sequence header). Bit 23 rises (with bit 5, the
 //     decoder's error interrupt, when error bits were set), and the engine
 //     goes on to the next picture's headers.
 //   - Progress: +0x130 counts the element bytes taken and the damaged
