@@ -27,6 +27,7 @@ packages=(
   libfreetype-dev:i386                       # the font engine over FreeType, in the 32-bit build
   libcrypt-dev:i386                          # the C library's crypt in the 32-bit build
   python3-serial socat                       # the tuning tool's serial line in the tests; the echo peer of the tuning benchmark
+  libavcodec-dev:i386                        # the chip model's video and audio decoding engines, in the 32-bit build
 )
 # The 32-bit build links 32-bit libraries: the i386 architecture must be known
 # to dpkg before its packages can be installed.

@@ -1,6 +1,7 @@
 // The board's devices and system stand-ins beyond the machine itself: the
-// serial lines, the infrared receiver, the raw flash partition, the mount
-// table, the system files, the board clock's sleeps. power_on brings them
+// serial lines, the infrared receiver, the speakers' recording, the raw
+// flash partition, the mount table, the system files, the board clock's
+// sleeps. power_on brings them
 // up after the machine and power_off takes them down first.
 #pragma once
 
