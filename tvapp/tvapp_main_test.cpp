@@ -380,6 +380,8 @@ TEST_F(Tvapp, ADamagedBoardRootSaysWhatItCannotRepair) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("board: /KOVA/hwaccess.ko was an empty folder: written anew\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("board: /host leads out of the board root: the speakers are not recorded\n"), std::string::npos)
+        << err;
     EXPECT_EQ(out.find(board + "/host/"), std::string::npos) << "no path that does not work is shown";
     const std::string said = "tvapp: the factory port /dev/ttyS2: picocom -b 115200 ";
     const size_t at = out.find(said);

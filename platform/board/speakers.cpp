@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/chip/models/audio_model.h"
@@ -86,12 +88,21 @@ void on_frames(audiomodel::Output, const uint32_t* frames, uint32_t count, uint3
 }  // namespace
 
 int speakers_power_on() {
+  // A /host the board cannot hold leaves the speakers unrecorded, and says
+  // so: the set still runs.
   char host[4096];
-  if (bfs::mkdirs("/host") != 0 || bfs::resolve(kTarget, host, sizeof host) != 0) return -1;
-  g_path = host;
+  g_path.clear();
+  if (bfs::resolve(kTarget, host, sizeof host) != 0) {
+    std::fprintf(stderr, "board: /host leads out of the board root: the speakers are not recorded\n");
+    return 0;
+  }
   uint8_t h[kHeaderBytes];
   header(h, 48000, 0);
-  if (bfs::write_file(kTarget, h, sizeof h) != 0) return -1;
+  if (bfs::mkdirs("/host") != 0 || bfs::write_file(kTarget, h, sizeof h) != 0) {
+    std::fprintf(stderr, "board: cannot write %s: %s: the speakers are not recorded\n", kTarget, std::strerror(errno));
+    return 0;
+  }
+  g_path = host;
   audiomodel::set_output_sink(audiomodel::Output::kI2sOut1, on_frames, nullptr);
   return 0;
 }

@@ -13,10 +13,12 @@
 
 namespace board {
 
-// 0, or -1 when the file cannot be made.
+// 0: the board starts even when the file cannot be made (a /host out of
+// the root, a full disk), which is said on the standard error and leaves
+// the speakers unrecorded.
 int speakers_power_on();
 void speakers_power_off();
-// The host path of the file.
+// The host path of the file; empty while the speakers are not recorded.
 std::string speakers_file();
 
 }  // namespace board

@@ -457,8 +457,7 @@ TEST_F(ModelPlays, UserDataOfTheSelectedLevelsReachTheRingsBehindTheirPictures) 
 }
 
 // Three seconds of the ATSC stream with pictures and sound: the video
-// through the decoder host and its model, synchronised to the overlay's
-// STC, the AC-3 through the audio decoding engine to the speakers' I2S
+// through the decoder host and its model, synchronised to STC 0, the AC-3 through the audio decoding engine to the speakers' I2S
 // output, synchronised to audio STC 0, both STCs on the same time. What
 // the speakers played, in host/speakers.wav, is ffmpeg's decode of the
 // file's audio within 1 LSB (the path's gain is 1: mixer 1 has no pair in
@@ -473,10 +472,7 @@ TEST_F(ModelPlays, AThreeSecondPlayShowsThePicturesAndPlaysTheirSoundInStep) {
   // Both STCs 0.3 s before the first picture's PTS, running from now on.
   const uint64_t first_video_pts = stream.pictures.front().pts;
   const uint64_t stc27 = (first_video_pts - 27000) * 300;
-  kernel([&] {
-    ovl_stc_offset[0] = static_cast<int64_t>(stc27) - static_cast<int64_t>(hkd_timestamp64_of(info()));
-    return 0;
-  });
+  tpsmodel::set_stc(0, stc27);
   tpsmodel::set_stc(10, stc27);
   const uint64_t stc_from = pc::now_ns();
   // The STC (90 kHz) at board time t.

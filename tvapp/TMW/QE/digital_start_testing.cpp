@@ -9,6 +9,7 @@
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/testing/display_refresh.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
 #include "platform/chip/chip.h"
@@ -17,7 +18,7 @@
 #include "platform/clock/clock.h"
 #include "platform/kernel/hostkernel.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/QE/app.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -112,12 +113,13 @@ int start_path(uint32_t video_pid) {
   if (!r) r = HwlVdc_SynchronizeVideo(p.vdc, 0);
   if (!r) r = HwlVdc_EnableFrameCompletionReports(p.vdc, on_frame, nullptr);
   if (!r) {
-    // The display services switch display 0's vertical blank on; overlay 0
+    // The display service switches display 0's vertical blank on with the
+    // overlay engine's refresh on its list; overlay 0
     // on display 0 shows decoder 0 (what the overlay's connection to the
     // decoder would set up in the kernel's overlay engine, not built yet).
     HkCpu cpu;
     IntsOff off;
-    hkd_irq_set(&vyr_dev.info, GEN_INT_STATUS, 1);
+    r = static_cast<int>(hkdtest::vblank_with_refresh(&vyr_dev.info, 0));
     ovl_overlay_display[0] = 0;
     HKI_RouteDispList(&vyr_dev.info, 0, DLM_SOURCE_VDC, kVdcName);
     HKI_EnableOverlay(&vyr_dev.info, 0, 1);
@@ -153,20 +155,11 @@ int restart_path(uint32_t video_pid) {
   return r;
 }
 
-}  // namespace
-
-extern "C" {
-int32_t __real__Z15AVSM_SetChanneljjPK11AvsmChannelPK16AvsmSelectedPidsj(uint32_t, uint32_t, const AvsmChannel*,
-                                                                          const AvsmSelectedPids*, uint32_t);
-
-int32_t __wrap__Z15AVSM_SetChanneljjPK11AvsmChannelPK16AvsmSelectedPidsj(uint32_t handle, uint32_t transaction,
-                                                                          const AvsmChannel* channel,
-                                                                          const AvsmSelectedPids* pids,
-                                                                          uint32_t audio_kind) {
-  const int32_t result =
-      __real__Z15AVSM_SetChanneljjPK11AvsmChannelPK16AvsmSelectedPidsj(handle, transaction, channel, pids, audio_kind);
+// The digital start, after the stand-in has recorded AVSM_SetChannel.
+void on_set_channel(uint32_t, uint32_t transaction, const AvsmChannel*, const AvsmSelectedPids* pids, uint32_t,
+                    int32_t) {
   Path& p = path();
-  if (!pids || !p.context) return result;
+  if (!pids || !p.context) return;
   g_armed = false;
   std::lock_guard<std::mutex> g(p.lock);
   int r = 0;
@@ -180,9 +173,9 @@ int32_t __wrap__Z15AVSM_SetChanneljjPK11AvsmChannelPK16AvsmSelectedPidsj(uint32_
   g_stored_at_call = chip::mpeg_model_stats(0).stored;
   g_transaction = transaction;
   g_armed = true;
-  return result;
 }
-}  // extern "C"
+
+}  // namespace
 
 namespace dstest {
 
@@ -192,9 +185,11 @@ void install(HwlProcessContext* context) {
   p.context = context;
   p.posts.clear();
   g_armed = false;
+  AVSM_HostSetChannelHook(on_set_channel);
 }
 
 void remove() {
+  AVSM_HostSetChannelHook(nullptr);
   Path& p = path();
   g_armed = false;
   std::lock_guard<std::mutex> g(p.lock);
