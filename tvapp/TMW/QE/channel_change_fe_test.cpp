@@ -171,12 +171,17 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   EXPECT_EQ(std::vector<uint32_t>(set.words + 5, set.words + 8), (std::vector<uint32_t>{0x34, 0x31, 0x31}));
   ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); }, 120000)) << lines();
   // The re-tune may set the channel more than once (while the signal is
-  // away and when it is back); each call's first picture is posted once.
-  const std::vector<dstest::Post> again = dstest::posts();
-  ASSERT_EQ(again.size(), steps::count("AVSM_SetChannel"));
-  ASSERT_GE(again.size(), 2u);
+  // away and when it is back, the last two of one transaction): a call's
+  // first picture is posted once, and the last call's comes once the
+  // decoder has a picture after it (a later call may still be waiting for
+  // its picture when the channel is acquired).
   ASSERT_TRUE(steps::last("AVSM_SetChannel", &set));
-  EXPECT_EQ(again.back().transaction, set.words[1]);
+  const uint32_t last_transaction = set.words[1];
+  ASSERT_TRUE(eventually([&] { return !dstest::posts().empty() && dstest::posts().back().transaction == last_transaction; },
+                         120000));
+  const std::vector<dstest::Post> again = dstest::posts();
+  EXPECT_LE(again.size(), steps::count("AVSM_SetChannel")) << "at most one post a call";
+  ASSERT_GE(again.size(), 2u);
   EXPECT_EQ(again.back().result, 0);
   EXPECT_GT(again.back().pictures_decoded, again[0].pictures_decoded) << "a picture decoded after the re-tune";
   const std::vector<GuiEvent> back = gui(TMW_EVENT_CHANNEL_ACQUIRED);
