@@ -176,6 +176,18 @@ void set_scaler_ratio(HWL_HANDLE hVC, const AVSM_INSTANCE_CONTEXT* ctx, uint32_t
   AVSM_TRY(HwlVc_SetScalerRatioCoeff(hVC, TRUE, ctx->vcScaleFactor, out, nullptr, nullptr));
 }
 
+// The capture's layout (planar or packed) and the alignments the overlay
+// needs of its pitch and buffers (0 when the capture does not say).
+void set_capture_mode(HWL_HANDLE hVC, uint32_t planar, uint32_t* pitch, uint32_t* buffer) {
+  const HwlVcCaptureMode CapMode{1, planar, 0, 0, 0};
+  AVSM_TRY(HwlVc_SetCaptureMode( hVC, &CapMode));
+  uint32_t pitchAlignment = 0, bufferAlignment = 0;
+  AVSM_TRY(HwlVc_GetDataAlignment(hVC, HWL_OVL, HWL_VC_DATA_TYPE_VIDEO_PITCH, &pitchAlignment));
+  AVSM_TRY(HwlVc_GetDataAlignment(hVC, HWL_OVL, HWL_VC_DATA_TYPE_VIDEO_BUFF, &bufferAlignment));
+  *pitch = pitchAlignment;
+  *buffer = bufferAlignment;
+}
+
 // The output's line buffer switched off for a packed layout.
 void switch_line_buffer_off(AVSM_VIDEO_OUTPUT_GRAPH* graph, uint32_t window) {
   graph->LbOptions.mode1 = 0;
@@ -401,11 +413,8 @@ int32_t avsm_reset_planar_capture_buffers(uint32_t instance) {
 
   const uint32_t width = scaled_width(window.width, ctx->vcScaleFactor);
   avsm_vmem_reset(w);
-  const HwlVcCaptureMode planar{1, 1, 0, 0, 0};
-  AVSM_TRY_AS("HwlVc_SetCaptureMode( hVC, &CapMode)", HwlVc_SetCaptureMode(hVC, &planar));
   uint32_t pitchAlignment = 0, bufferAlignment = 0;
-  AVSM_TRY(HwlVc_GetDataAlignment(hVC, HWL_OVL, HWL_VC_DATA_TYPE_VIDEO_PITCH, &pitchAlignment));
-  AVSM_TRY(HwlVc_GetDataAlignment(hVC, HWL_OVL, HWL_VC_DATA_TYPE_VIDEO_BUFF, &bufferAlignment));
+  set_capture_mode(hVC, 1, &pitchAlignment, &bufferAlignment);
 
   const uint32_t pitch = round_up(width, pitchAlignment);
   const uint32_t planeBytes = count * pitch * window.height;
@@ -440,11 +449,8 @@ int32_t avsm_reset_packed_capture_buffers(uint32_t instance) {
   AVSM_VIDEO_OUTPUT_GRAPH* graph = output_of_window(w);
 
   const uint32_t width = scaled_width(window.width, ctx->vcScaleFactor);
-  const HwlVcCaptureMode packed{1, 0, 0, 0, 0};
-  AVSM_TRY_AS("HwlVc_SetCaptureMode( hVC, &CapMode)", HwlVc_SetCaptureMode(hVC, &packed));
   uint32_t pitchAlignment = 0, bufferAlignment = 0;
-  AVSM_TRY(HwlVc_GetDataAlignment(hVC, HWL_OVL, HWL_VC_DATA_TYPE_VIDEO_PITCH, &pitchAlignment));
-  AVSM_TRY(HwlVc_GetDataAlignment(hVC, HWL_OVL, HWL_VC_DATA_TYPE_VIDEO_BUFF, &bufferAlignment));
+  set_capture_mode(hVC, 0, &pitchAlignment, &bufferAlignment);
   uint32_t count = 3;
   uint32_t height = window.height;
   if (info.FrameType == 3) {
@@ -478,11 +484,8 @@ int32_t ResetPIPPackedCaptureBuffers(uint32_t instance) {
   constexpr uint32_t kCount = 4, kLines = 480;
 
   const uint32_t width = scaled_width(640, ctx->vcScaleFactor);
-  const HwlVcCaptureMode packed{1, 0, 0, 0, 0};
-  AVSM_TRY_AS("HwlVc_SetCaptureMode( hVC, &CapMode)", HwlVc_SetCaptureMode(hVC, &packed));
   uint32_t pitchAlignment = 0, bufferAlignment = 0;
-  AVSM_TRY(HwlVc_GetDataAlignment(hVC, HWL_OVL, HWL_VC_DATA_TYPE_VIDEO_PITCH, &pitchAlignment));
-  AVSM_TRY(HwlVc_GetDataAlignment(hVC, HWL_OVL, HWL_VC_DATA_TYPE_VIDEO_BUFF, &bufferAlignment));
+  set_capture_mode(hVC, 0, &pitchAlignment, &bufferAlignment);
   const uint32_t pitch = round_up(4 * width, pitchAlignment);
 
   avsm_vmem_reset(w);

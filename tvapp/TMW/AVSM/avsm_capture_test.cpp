@@ -567,14 +567,8 @@ TEST_F(AvsmCapture, FieldReportsAndTheVideoDelayMeasurementAreSwitchedOnAndOff) 
       EXPECT_EQ(avsm_start_video_delay(kAnalog), 0);
     }
     expect_in_order(calls(), {{"HwlOvl_CollectVideoDelay", {word(pip), word(&VideoDelayCallback), 1, 1}}});
-    HwlProcessContext* context = nullptr;
-    OvlInstance* instance = nullptr;
-    OvlProcessData* process = nullptr;
-    OvlSharedBlock* shared = nullptr;
-    OvlSharedRecord* record = nullptr;
-    HWL_HANDLE loopback = nullptr;
-    uint32_t chip = 0;
-    ASSERT_EQ(Ovl_GetContexts(pip, &context, &instance, &process, &shared, &record, &loopback, &chip), 0);
+    const OvlSharedRecord* record = avsmtest::overlay_record(pip);
+    ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->video_delay_callback, reinterpret_cast<void*>(&VideoDelayCallback));
     EXPECT_EQ(record->video_delay_cookie, reinterpret_cast<void*>(1));
   });

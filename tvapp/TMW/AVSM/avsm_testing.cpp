@@ -194,15 +194,34 @@ void reply(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* words, uint32_t n
 
 }  // namespace
 
-void keep_overlay_windows(HWL_HANDLE overlay) {
+namespace {
+
+struct OverlayRecords {
+  OvlSharedBlock* shared = nullptr;
+  OvlSharedRecord* record = nullptr;
+};
+
+OverlayRecords records_of(HWL_HANDLE overlay) {
   HwlProcessContext* context = nullptr;
   OvlInstance* instance = nullptr;
   OvlProcessData* process = nullptr;
-  OvlSharedBlock* shared = nullptr;
-  OvlSharedRecord* record = nullptr;
   HWL_HANDLE loopback = nullptr;
-  uint32_t chip = 0, name = 0, physical = 0, virtual_index = 0;
-  ASSERT_EQ(Ovl_GetContexts(overlay, &context, &instance, &process, &shared, &record, &loopback, &chip), 0);
+  uint32_t chip = 0;
+  OverlayRecords r;
+  EXPECT_EQ(Ovl_GetContexts(overlay, &context, &instance, &process, &r.shared, &r.record, &loopback, &chip), 0);
+  return r;
+}
+
+}  // namespace
+
+OvlSharedRecord* overlay_record(HWL_HANDLE overlay) { return records_of(overlay).record; }
+
+void keep_overlay_windows(HWL_HANDLE overlay) {
+  const OverlayRecords r = records_of(overlay);
+  ASSERT_NE(r.record, nullptr);
+  OvlSharedBlock* shared = r.shared;
+  OvlSharedRecord* record = r.record;
+  uint32_t name = 0, physical = 0, virtual_index = 0;
   ASSERT_EQ(Ovl_GetInstanceName(overlay, &name), 0);
   ASSERT_EQ(OvlHki_GetIndices(name, &physical, &virtual_index), 0);
   const DispCrtcInfo& timing = shared->timing[record->display_slot > 1 ? 0 : record->display_slot];

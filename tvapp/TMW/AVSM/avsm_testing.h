@@ -126,6 +126,8 @@ void connect_sound(uint32_t instance, bool spdif);
 // and answers them back as its display's timing places them (the host's
 // own engine keeps nothing).
 void keep_overlay_windows(HWL_HANDLE overlay);
+// The overlay's record in the chip's shared block.
+struct OvlSharedRecord* overlay_record(HWL_HANDLE overlay);
 
 // ---- A picture source in the capture's buffers -------------------------------------------------
 
