@@ -279,12 +279,24 @@ int32_t AVSM_SetDNC3(uint32_t handle, uint32_t block, uint32_t operation, const 
 
 // ---- Computer and component inputs ----------------------------------------------------------
 
+// Measured from captured frames of an analogue instance whose video sink
+// is connected (a digital instance measures nothing): the clock (line
+// length) correction, stored as path property 43, 0 unless its size is 2
+// to 50 (the signal record is not used); the sampling phase with the least
+// noise between frames, stored as path property 42.
 int32_t AVSM_AutoClock(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo* info);
 int32_t AVSM_AutoPhase(uint32_t handle, int32_t* phase);
-// Move the capture position of the signal record.
+// Move the capture window to the source's first bright row and column; the
+// record receives the instance's signal information with the found window
+// (the instance's own keeps its window).
 int32_t AVSM_AutoSync(uint32_t handle, AvsmVideoSignalInfo* info);
 int32_t AVSM_YUVAutoSync(uint32_t handle, AvsmVideoSignalInfo* info);
+// Re-applies the stored position offsets (path properties 40 and 41) to the
+// capture window after a 150 ms wait.
 int32_t AVSM_ApplyVgaAutoSyncOffset(uint32_t handle);
+inline int32_t AVSM_SetVideoWindow(uint32_t handle) { return AVSM_ApplyVgaAutoSyncOffset(handle); }
+// Clears an analogue instance's capture buffers to black: 0, 1 for a
+// digital instance (nothing touched), 4.
 int32_t AVSM_ClearVCMemory(uint32_t handle);
 // The force flag of the "ppauto" debug command: 1 makes every component
 // input adjust itself again.
@@ -305,6 +317,7 @@ int32_t avsm_set_overlay_source(uint32_t handle, uint32_t format, uint32_t flags
 struct InputConfig;  // board control's input configuration
 int32_t AVSM_ReconfigureVideoPath(uint32_t handle, int32_t source, uint32_t transaction_id, int32_t input_mode,
                                   const InputConfig* config, uint32_t destinations);
+// Stops the capture, sets the signal's window and starts it again.
 int32_t AVSM_RestartCapture(uint32_t handle);
 
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_SETPLATFORM = 3;

@@ -26,6 +26,7 @@
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/display/disp_notify.h"
+#include "tvapp/chiplib/display/disp_vbi.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/display/hwl_disp_control.h"
 #include "tvapp/chiplib/fw/fw_audio.h"
@@ -115,6 +116,8 @@ void pass_void(const char* name, F real, const A&... args) {
 
 Watch::Watch() { ++t_watches; }
 Watch::~Watch() { --t_watches; }
+Quiet::Quiet() { ++t_depth; }
+Quiet::~Quiet() { --t_depth; }
 
 void fail(const char* name, int32_t code, int32_t times, int32_t skip) {
   std::lock_guard<std::mutex> hold(g_lock);
@@ -149,6 +152,17 @@ void note_name(void* block, const char* text) {
 
 using avsmtest::pass;
 using avsmtest::pass_void;
+
+namespace {
+
+// A record given by pointer, recorded by value (zeros for none).
+template <typename T>
+T value_of(const T* p) {
+  return p ? *p : T{};
+}
+uint32_t first_of(const uint32_t* words, uint32_t count) { return words && count ? words[0] : 0; }
+
+}  // namespace
 
 extern "C" {
 
@@ -746,7 +760,7 @@ int __real__Z18HwlOvl_LBSetBufferPvPK11OvlLBBuffer(HWL_HANDLE loopback, const Ov
 int __wrap__Z18HwlOvl_LBSetBufferPvPK11OvlLBBuffer(HWL_HANDLE loopback, const OvlLBBuffer* buffer) {
   return avsmtest::pass<int>(
       "HwlOvl_LBSetBuffer", [&] { return __real__Z18HwlOvl_LBSetBufferPvPK11OvlLBBuffer(loopback, buffer); }, loopback,
-      buffer);
+      buffer, value_of(buffer));
 }
 int __real__Z11HwlOvl_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
                                                       uint32_t mode, uint32_t* already_open);
@@ -762,7 +776,7 @@ int __wrap__Z19HwlOvl_SetDstWindowPvPK8HWL_RECTj(HWL_HANDLE handle, const HWL_RE
   return avsmtest::pass<int>(
       "HwlOvl_SetDstWindow",
       [&] { return __real__Z19HwlOvl_SetDstWindowPvPK8HWL_RECTj(handle, rect, preserve_aspect); }, handle, rect,
-      preserve_aspect);
+      preserve_aspect, value_of(rect));
 }
 int __real__Z21HwlOvl_SetOverlayModePvj(HWL_HANDLE handle, uint32_t mode);
 int __wrap__Z21HwlOvl_SetOverlayModePvj(HWL_HANDLE handle, uint32_t mode) {
@@ -1053,6 +1067,369 @@ void __wrap__Z23VyrCore_VideoMemSetNamePvPKc(void* block, const char* text) {
 void __real__Z27bcm_hdmitx_SendOutputFormatv();
 void __wrap__Z27bcm_hdmitx_SendOutputFormatv() {
   avsmtest::pass_void("bcm_hdmitx_SendOutputFormat", [&] { __real__Z27bcm_hdmitx_SendOutputFormatv(); });
+}
+
+// ---- The capture configuration, windows, lip-sync and adjustments ----------------------------
+
+int __real__Z22HwlVc_SetCapPortInpSrcPvj(HWL_HANDLE h, uint32_t source);
+int __wrap__Z22HwlVc_SetCapPortInpSrcPvj(HWL_HANDLE h, uint32_t source) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetCapPortInpSrc", [&] { return __real__Z22HwlVc_SetCapPortInpSrcPvj(h, source); }, h, source);
+}
+int __real__Z15HwlVc_SetCapClkPvj(HWL_HANDLE h, uint32_t clock);
+int __wrap__Z15HwlVc_SetCapClkPvj(HWL_HANDLE h, uint32_t clock) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetCapClk", [&] { return __real__Z15HwlVc_SetCapClkPvj(h, clock); }, h, clock);
+}
+int __real__Z20HwlVc_SetHScalerModePvPKj(HWL_HANDLE h, const uint32_t* mode);
+int __wrap__Z20HwlVc_SetHScalerModePvPKj(HWL_HANDLE h, const uint32_t* mode) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetHScalerMode", [&] { return __real__Z20HwlVc_SetHScalerModePvPKj(h, mode); }, h, mode ? mode[0] : 0xFFFFFFFFu);
+}
+int __real__Z26HwlVc_SetCapDownScaleRatioPvjj(HWL_HANDLE h, uint32_t horizontal, uint32_t vertical);
+int __wrap__Z26HwlVc_SetCapDownScaleRatioPvjj(HWL_HANDLE h, uint32_t horizontal, uint32_t vertical) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetCapDownScaleRatio", [&] { return __real__Z26HwlVc_SetCapDownScaleRatioPvjj(h, horizontal, vertical); }, h, horizontal, vertical);
+}
+int __real__Z21HwlVc_SetCapPortWidthPvj(HWL_HANDLE h, uint32_t width);
+int __wrap__Z21HwlVc_SetCapPortWidthPvj(HWL_HANDLE h, uint32_t width) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetCapPortWidth", [&] { return __real__Z21HwlVc_SetCapPortWidthPvj(h, width); }, h, width);
+}
+int __real__Z24HwlVc_SetInputColorSpacePvj(HWL_HANDLE h, uint32_t space);
+int __wrap__Z24HwlVc_SetInputColorSpacePvj(HWL_HANDLE h, uint32_t space) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetInputColorSpace", [&] { return __real__Z24HwlVc_SetInputColorSpacePvj(h, space); }, h, space);
+}
+int __real__Z25HwlVc_SetPixelColorFormatPvj(HWL_HANDLE h, uint32_t format);
+int __wrap__Z25HwlVc_SetPixelColorFormatPvj(HWL_HANDLE h, uint32_t format) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetPixelColorFormat", [&] { return __real__Z25HwlVc_SetPixelColorFormatPvj(h, format); }, h, format);
+}
+int __real__Z22HwlVc_SetColorConvModePvPK15VcColorConvMode(HWL_HANDLE h, const VcColorConvMode* mode);
+int __wrap__Z22HwlVc_SetColorConvModePvPK15VcColorConvMode(HWL_HANDLE h, const VcColorConvMode* mode) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetColorConvMode", [&] { return __real__Z22HwlVc_SetColorConvModePvPK15VcColorConvMode(h, mode); }, h, value_of(mode));
+}
+int __real__Z25HwlVc_SetScalerRatioCoeffPvjjjPKsS1_(HWL_HANDLE h, uint32_t type, uint32_t ratio, uint32_t pixels, const int16_t* luma, const int16_t* chroma);
+int __wrap__Z25HwlVc_SetScalerRatioCoeffPvjjjPKsS1_(HWL_HANDLE h, uint32_t type, uint32_t ratio, uint32_t pixels, const int16_t* luma, const int16_t* chroma) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetScalerRatioCoeff", [&] { return __real__Z25HwlVc_SetScalerRatioCoeffPvjjjPKsS1_(h, type, ratio, pixels, luma, chroma); }, h, type, ratio, pixels, luma, chroma);
+}
+int __real__Z30HwlVc_SetCaptureHVSyncPolarityPvjj(HWL_HANDLE h, uint32_t horizontal, uint32_t vertical);
+int __wrap__Z30HwlVc_SetCaptureHVSyncPolarityPvjj(HWL_HANDLE h, uint32_t horizontal, uint32_t vertical) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetCaptureHVSyncPolarity", [&] { return __real__Z30HwlVc_SetCaptureHVSyncPolarityPvjj(h, horizontal, vertical); }, h, horizontal, vertical);
+}
+int __real__Z27HwlVc_SetVGAPhaseDetectModePvjj(HWL_HANDLE h, uint32_t mode, uint32_t value);
+int __wrap__Z27HwlVc_SetVGAPhaseDetectModePvjj(HWL_HANDLE h, uint32_t mode, uint32_t value) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetVGAPhaseDetectMode", [&] { return __real__Z27HwlVc_SetVGAPhaseDetectModePvjj(h, mode, value); }, h, mode, value);
+}
+int __real__Z19HwlVc_SetCapBusUsedPvj(HWL_HANDLE h, uint32_t bus);
+int __wrap__Z19HwlVc_SetCapBusUsedPvj(HWL_HANDLE h, uint32_t bus) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetCapBusUsed", [&] { return __real__Z19HwlVc_SetCapBusUsedPvj(h, bus); }, h, bus);
+}
+int __real__Z21HwlVc_SetStreamFormatPvj(HWL_HANDLE h, uint32_t format);
+int __wrap__Z21HwlVc_SetStreamFormatPvj(HWL_HANDLE h, uint32_t format) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetStreamFormat", [&] { return __real__Z21HwlVc_SetStreamFormatPvj(h, format); }, h, format);
+}
+int __real__Z20HwlVc_CapDeAvailablePvj(HWL_HANDLE h, uint32_t flag);
+int __wrap__Z20HwlVc_CapDeAvailablePvj(HWL_HANDLE h, uint32_t flag) {
+  return avsmtest::pass<int>(
+      "HwlVc_CapDeAvailable", [&] { return __real__Z20HwlVc_CapDeAvailablePvj(h, flag); }, h, flag);
+}
+int __real__Z20HwlVc_SetVideoFormatPvj(HWL_HANDLE h, uint32_t format);
+int __wrap__Z20HwlVc_SetVideoFormatPvj(HWL_HANDLE h, uint32_t format) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetVideoFormat", [&] { return __real__Z20HwlVc_SetVideoFormatPvj(h, format); }, h, format);
+}
+int __real__Z41HwlVc_SetColorConvTransferCharacteristicsPvj(HWL_HANDLE h, uint32_t space);
+int __wrap__Z41HwlVc_SetColorConvTransferCharacteristicsPvj(HWL_HANDLE h, uint32_t space) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetColorConvTransferCharacteristics", [&] { return __real__Z41HwlVc_SetColorConvTransferCharacteristicsPvj(h, space); }, h, space);
+}
+int __real__Z20HwlVc_SetCaptureTypePvj(HWL_HANDLE h, uint32_t type);
+int __wrap__Z20HwlVc_SetCaptureTypePvj(HWL_HANDLE h, uint32_t type) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetCaptureType", [&] { return __real__Z20HwlVc_SetCaptureTypePvj(h, type); }, h, type);
+}
+int __real__Z28HwlVc_SetFieldPolarityInvertPvj(HWL_HANDLE h, uint32_t on);
+int __wrap__Z28HwlVc_SetFieldPolarityInvertPvj(HWL_HANDLE h, uint32_t on) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetFieldPolarityInvert", [&] { return __real__Z28HwlVc_SetFieldPolarityInvertPvj(h, on); }, h, on);
+}
+int __real__Z18HwlVc_SetVbiFormatPvj(HWL_HANDLE h, uint32_t format);
+int __wrap__Z18HwlVc_SetVbiFormatPvj(HWL_HANDLE h, uint32_t format) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetVbiFormat", [&] { return __real__Z18HwlVc_SetVbiFormatPvj(h, format); }, h, format);
+}
+int __real__Z20HwlVc_SetCcXdsWindowPv11HwlVcWindow(HWL_HANDLE h, HwlVcWindow window);
+int __wrap__Z20HwlVc_SetCcXdsWindowPv11HwlVcWindow(HWL_HANDLE h, HwlVcWindow window) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetCcXdsWindow", [&] { return __real__Z20HwlVc_SetCcXdsWindowPv11HwlVcWindow(h, window); }, h, window);
+}
+int __real__Z23HwlVc_SetVideoRectanglePv8HWL_RECT(HWL_HANDLE h, HWL_RECT rect);
+int __wrap__Z23HwlVc_SetVideoRectanglePv8HWL_RECT(HWL_HANDLE h, HWL_RECT rect) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetVideoRectangle", [&] { return __real__Z23HwlVc_SetVideoRectanglePv8HWL_RECT(h, rect); }, h, rect);
+}
+int __real__Z21HwlVc_SetActiveWindowPv8HWL_RECT(HWL_HANDLE h, HWL_RECT rect);
+int __wrap__Z21HwlVc_SetActiveWindowPv8HWL_RECT(HWL_HANDLE h, HWL_RECT rect) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetActiveWindow", [&] { return __real__Z21HwlVc_SetActiveWindowPv8HWL_RECT(h, rect); }, h, rect);
+}
+int __real__Z30HwlVC_SetFirstFieldDetectRangePvjjj(HWL_HANDLE h, uint32_t start, uint32_t end, uint32_t enable);
+int __wrap__Z30HwlVC_SetFirstFieldDetectRangePvjjj(HWL_HANDLE h, uint32_t start, uint32_t end, uint32_t enable) {
+  return avsmtest::pass<int>(
+      "HwlVC_SetFirstFieldDetectRange", [&] { return __real__Z30HwlVC_SetFirstFieldDetectRangePvjjj(h, start, end, enable); }, h, start, end, enable);
+}
+int __real__Z28HwlVc_SetVideoBuffSwitchModePvj(HWL_HANDLE h, uint32_t mode);
+int __wrap__Z28HwlVc_SetVideoBuffSwitchModePvj(HWL_HANDLE h, uint32_t mode) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetVideoBuffSwitchMode", [&] { return __real__Z28HwlVc_SetVideoBuffSwitchModePvj(h, mode); }, h, mode);
+}
+int __real__Z20HwlVc_SetAspectRatioPvj(HWL_HANDLE h, uint32_t code);
+int __wrap__Z20HwlVc_SetAspectRatioPvj(HWL_HANDLE h, uint32_t code) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetAspectRatio", [&] { return __real__Z20HwlVc_SetAspectRatioPvj(h, code); }, h, code);
+}
+int __real__Z20HwlVc_SetCaptureModePvPK16HwlVcCaptureMode(HWL_HANDLE h, const HwlVcCaptureMode* mode);
+int __wrap__Z20HwlVc_SetCaptureModePvPK16HwlVcCaptureMode(HWL_HANDLE h, const HwlVcCaptureMode* mode) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetCaptureMode", [&] { return __real__Z20HwlVc_SetCaptureModePvPK16HwlVcCaptureMode(h, mode); }, h, value_of(mode));
+}
+int __real__Z22HwlVc_GetDataAlignmentPvjjPj(HWL_HANDLE h, uint32_t component, uint32_t type, uint32_t* alignment);
+int __wrap__Z22HwlVc_GetDataAlignmentPvjjPj(HWL_HANDLE h, uint32_t component, uint32_t type, uint32_t* alignment) {
+  return avsmtest::pass<int>(
+      "HwlVc_GetDataAlignment", [&] { return __real__Z22HwlVc_GetDataAlignmentPvjjPj(h, component, type, alignment); }, h, component, type, alignment);
+}
+int __real__Z22HwlVc_SetPlanarBuffersPvjjjjjjjjj(HWL_HANDLE h, uint32_t kind, uint32_t o1, uint32_t o2, uint32_t s1, uint32_t s2, uint32_t p1, uint32_t p2, uint32_t count, uint32_t height);
+int __wrap__Z22HwlVc_SetPlanarBuffersPvjjjjjjjjj(HWL_HANDLE h, uint32_t kind, uint32_t o1, uint32_t o2, uint32_t s1, uint32_t s2, uint32_t p1, uint32_t p2, uint32_t count, uint32_t height) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetPlanarBuffers", [&] { return __real__Z22HwlVc_SetPlanarBuffersPvjjjjjjjjj(h, kind, o1, o2, s1, s2, p1, p2, count, height); }, h, kind, o1, o2, s1, s2, p1, p2, count, height);
+}
+int __real__Z19HwlVc_SetVbiBuffersPvPKjj(HWL_HANDLE h, const uint32_t* addresses, uint32_t count);
+int __wrap__Z19HwlVc_SetVbiBuffersPvPKjj(HWL_HANDLE h, const uint32_t* addresses, uint32_t count) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetVbiBuffers", [&] { return __real__Z19HwlVc_SetVbiBuffersPvPKjj(h, addresses, count); }, h, addresses, count, first_of(addresses, count));
+}
+int __real__Z21HwlVc_SetVbiRectanglePv8HWL_RECT(HWL_HANDLE h, HWL_RECT rect);
+int __wrap__Z21HwlVc_SetVbiRectanglePv8HWL_RECT(HWL_HANDLE h, HWL_RECT rect) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetVbiRectangle", [&] { return __real__Z21HwlVc_SetVbiRectanglePv8HWL_RECT(h, rect); }, h, rect);
+}
+int __real__Z21HwlVc_SetVideoBuffersPvPKjjj(HWL_HANDLE h, const uint32_t* addresses, uint32_t count, uint32_t pitch);
+int __wrap__Z21HwlVc_SetVideoBuffersPvPKjjj(HWL_HANDLE h, const uint32_t* addresses, uint32_t count, uint32_t pitch) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetVideoBuffers", [&] { return __real__Z21HwlVc_SetVideoBuffersPvPKjjj(h, addresses, count, pitch); }, h, addresses, count, pitch, first_of(addresses, count));
+}
+int __real__Z10HwlVc_StopPvj(HWL_HANDLE h, uint32_t flags);
+int __wrap__Z10HwlVc_StopPvj(HWL_HANDLE h, uint32_t flags) {
+  return avsmtest::pass<int>(
+      "HwlVc_Stop", [&] { return __real__Z10HwlVc_StopPvj(h, flags); }, h, flags);
+}
+int __real__Z11HwlVc_StartPvj(HWL_HANDLE h, uint32_t flags);
+int __wrap__Z11HwlVc_StartPvj(HWL_HANDLE h, uint32_t flags) {
+  return avsmtest::pass<int>(
+      "HwlVc_Start", [&] { return __real__Z11HwlVc_StartPvj(h, flags); }, h, flags);
+}
+int __real__Z11HwlVc_PausePvj(HWL_HANDLE h, uint32_t flags);
+int __wrap__Z11HwlVc_PausePvj(HWL_HANDLE h, uint32_t flags) {
+  return avsmtest::pass<int>(
+      "HwlVc_Pause", [&] { return __real__Z11HwlVc_PausePvj(h, flags); }, h, flags);
+}
+int __real__Z12HwlVc_ResumePvj(HWL_HANDLE h, uint32_t flags);
+int __wrap__Z12HwlVc_ResumePvj(HWL_HANDLE h, uint32_t flags) {
+  return avsmtest::pass<int>(
+      "HwlVc_Resume", [&] { return __real__Z12HwlVc_ResumePvj(h, flags); }, h, flags);
+}
+int __real__Z21HwlVc_GetVideoBuffersPvPjS0_S0_(HWL_HANDLE h, uint32_t* addresses, uint32_t* count, uint32_t* pitch);
+int __wrap__Z21HwlVc_GetVideoBuffersPvPjS0_S0_(HWL_HANDLE h, uint32_t* addresses, uint32_t* count, uint32_t* pitch) {
+  return avsmtest::pass<int>(
+      "HwlVc_GetVideoBuffers", [&] { return __real__Z21HwlVc_GetVideoBuffersPvPjS0_S0_(h, addresses, count, pitch); }, h, addresses, count, pitch);
+}
+int __real__Z22HwlVc_GetPlanarBuffersPvjPjS0_S0_S0_S0_S0_S0_S0_(HWL_HANDLE h, uint32_t kind, uint32_t* o1, uint32_t* o2, uint32_t* s1, uint32_t* s2, uint32_t* p1, uint32_t* p2, uint32_t* count, uint32_t* height);
+int __wrap__Z22HwlVc_GetPlanarBuffersPvjPjS0_S0_S0_S0_S0_S0_S0_(HWL_HANDLE h, uint32_t kind, uint32_t* o1, uint32_t* o2, uint32_t* s1, uint32_t* s2, uint32_t* p1, uint32_t* p2, uint32_t* count, uint32_t* height) {
+  return avsmtest::pass<int>(
+      "HwlVc_GetPlanarBuffers", [&] { return __real__Z22HwlVc_GetPlanarBuffersPvjPjS0_S0_S0_S0_S0_S0_S0_(h, kind, o1, o2, s1, s2, p1, p2, count, height); }, h, kind, o1, o2, s1, s2, p1, p2, count, height);
+}
+int __real__Z20HwlVc_SetPhaseAdjustPvjj(HWL_HANDLE h, uint32_t phase, uint32_t apply);
+int __wrap__Z20HwlVc_SetPhaseAdjustPvjj(HWL_HANDLE h, uint32_t phase, uint32_t apply) {
+  return avsmtest::pass<int>(
+      "HwlVc_SetPhaseAdjust", [&] { return __real__Z20HwlVc_SetPhaseAdjustPvjj(h, phase, apply); }, h, phase, apply);
+}
+int __real__Z23HwlVc_vidCallbackEnablePvPFvS_jPjES_(HWL_HANDLE h, VcDataCallback function, void* cookie);
+int __wrap__Z23HwlVc_vidCallbackEnablePvPFvS_jPjES_(HWL_HANDLE h, VcDataCallback function, void* cookie) {
+  return avsmtest::pass<int>(
+      "HwlVc_vidCallbackEnable", [&] { return __real__Z23HwlVc_vidCallbackEnablePvPFvS_jPjES_(h, function, cookie); }, h, function, cookie);
+}
+int __real__Z24HwlVc_vidCallbackDisablePv(HWL_HANDLE h);
+int __wrap__Z24HwlVc_vidCallbackDisablePv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlVc_vidCallbackDisable", [&] { return __real__Z24HwlVc_vidCallbackDisablePv(h); }, h);
+}
+int __real__Z17HwlAvdc_SetConfigPvjj(HWL_HANDLE h, uint32_t option, uint32_t value);
+int __wrap__Z17HwlAvdc_SetConfigPvjj(HWL_HANDLE h, uint32_t option, uint32_t value) {
+  return avsmtest::pass<int>(
+      "HwlAvdc_SetConfig", [&] { return __real__Z17HwlAvdc_SetConfigPvjj(h, option, value); }, h, option, value);
+}
+int __real__Z20HwlSi_GetBufferChainPvPjP18HWL_SI_BUFFER_INFO(void* si, uint32_t* count, HWL_SI_BUFFER_INFO* buffers);
+int __wrap__Z20HwlSi_GetBufferChainPvPjP18HWL_SI_BUFFER_INFO(void* si, uint32_t* count, HWL_SI_BUFFER_INFO* buffers) {
+  return avsmtest::pass<int>(
+      "HwlSi_GetBufferChain", [&] { return __real__Z20HwlSi_GetBufferChainPvPjP18HWL_SI_BUFFER_INFO(si, count, buffers); }, si, count, buffers);
+}
+int __real__Z18HwlSi_RemoveBufferPvjPK18HWL_SI_BUFFER_INFO(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* first);
+int __wrap__Z18HwlSi_RemoveBufferPvjPK18HWL_SI_BUFFER_INFO(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* first) {
+  return avsmtest::pass<int>(
+      "HwlSi_RemoveBuffer", [&] { return __real__Z18HwlSi_RemoveBufferPvjPK18HWL_SI_BUFFER_INFO(si, count, first); }, si, count, value_of(first));
+}
+int __real__Z11HwlSi_StartPv(HWL_HANDLE si);
+int __wrap__Z11HwlSi_StartPv(HWL_HANDLE si) {
+  return avsmtest::pass<int>(
+      "HwlSi_Start", [&] { return __real__Z11HwlSi_StartPv(si); }, si);
+}
+int __real__Z10HwlSi_StopPv(HWL_HANDLE si);
+int __wrap__Z10HwlSi_StopPv(HWL_HANDLE si) {
+  return avsmtest::pass<int>(
+      "HwlSi_Stop", [&] { return __real__Z10HwlSi_StopPv(si); }, si);
+}
+int __real__Z24HwlVdc_GetFrameStoreSizePvPK20HwlVdcPictureBuffersPjS3_(HWL_HANDLE h, const HwlVdcPictureBuffers* config, uint32_t* size, uint32_t* alignment);
+int __wrap__Z24HwlVdc_GetFrameStoreSizePvPK20HwlVdcPictureBuffersPjS3_(HWL_HANDLE h, const HwlVdcPictureBuffers* config, uint32_t* size, uint32_t* alignment) {
+  return avsmtest::pass<int>(
+      "HwlVdc_GetFrameStoreSize", [&] { return __real__Z24HwlVdc_GetFrameStoreSizePvPK20HwlVdcPictureBuffersPjS3_(h, config, size, alignment); }, h, size, alignment, value_of(config));
+}
+int __real__Z30HwlVdc_SetPictureBuffersConfigPvP20HwlVdcPictureBuffers(HWL_HANDLE h, HwlVdcPictureBuffers* config);
+int __wrap__Z30HwlVdc_SetPictureBuffersConfigPvP20HwlVdcPictureBuffers(HWL_HANDLE h, HwlVdcPictureBuffers* config) {
+  return avsmtest::pass<int>(
+      "HwlVdc_SetPictureBuffersConfig", [&] { return __real__Z30HwlVdc_SetPictureBuffersConfigPvP20HwlVdcPictureBuffers(h, config); }, h, value_of(config));
+}
+int __real__Z24HwlOvl_CollectVideoDelayPvPFvS_PKjjjES_j(HWL_HANDLE h, OvlVideoDelayCallback callback, void* cookie, uint32_t period);
+int __wrap__Z24HwlOvl_CollectVideoDelayPvPFvS_PKjjjES_j(HWL_HANDLE h, OvlVideoDelayCallback callback, void* cookie, uint32_t period) {
+  return avsmtest::pass<int>(
+      "HwlOvl_CollectVideoDelay", [&] { return __real__Z24HwlOvl_CollectVideoDelayPvPFvS_PKjjjES_j(h, callback, cookie, period); }, h, callback, cookie, period);
+}
+int __real__Z20HwlOvl_SetCropWindowPvjPK8HWL_RECT(HWL_HANDLE h, uint32_t kind, const HWL_RECT* rect);
+int __wrap__Z20HwlOvl_SetCropWindowPvjPK8HWL_RECT(HWL_HANDLE h, uint32_t kind, const HWL_RECT* rect) {
+  return avsmtest::pass<int>(
+      "HwlOvl_SetCropWindow", [&] { return __real__Z20HwlOvl_SetCropWindowPvjPK8HWL_RECT(h, kind, rect); }, h, kind, value_of(rect));
+}
+int __real__Z20HwlOvl_GetCropWindowPvjP8HWL_RECT(HWL_HANDLE h, uint32_t kind, HWL_RECT* rect);
+int __wrap__Z20HwlOvl_GetCropWindowPvjP8HWL_RECT(HWL_HANDLE h, uint32_t kind, HWL_RECT* rect) {
+  return avsmtest::pass<int>(
+      "HwlOvl_GetCropWindow", [&] { return __real__Z20HwlOvl_GetCropWindowPvjP8HWL_RECT(h, kind, rect); }, h, kind, rect);
+}
+int __real__Z22HwlDisp_GetAspectRatioPvPj(HWL_HANDLE h, uint32_t* ratio);
+int __wrap__Z22HwlDisp_GetAspectRatioPvPj(HWL_HANDLE h, uint32_t* ratio) {
+  return avsmtest::pass<int>(
+      "HwlDisp_GetAspectRatio", [&] { return __real__Z22HwlDisp_GetAspectRatioPvPj(h, ratio); }, h, ratio);
+}
+int __real__Z29HwlDisp_SetBackgroundColourExPvPKhjj(HWL_HANDLE h, const uint8_t* colour, uint32_t enable, uint32_t blank);
+int __wrap__Z29HwlDisp_SetBackgroundColourExPvPKhjj(HWL_HANDLE h, const uint8_t* colour, uint32_t enable, uint32_t blank) {
+  return avsmtest::pass<int>(
+      "HwlDisp_SetBackgroundColourEx", [&] { return __real__Z29HwlDisp_SetBackgroundColourExPvPKhjj(h, colour, enable, blank); }, h, colour, enable, blank);
+}
+int __real__Z22HwlDisp_SetVbiPassthruPvjj(HWL_HANDLE h, uint32_t enable, uint32_t format);
+int __wrap__Z22HwlDisp_SetVbiPassthruPvjj(HWL_HANDLE h, uint32_t enable, uint32_t format) {
+  return avsmtest::pass<int>(
+      "HwlDisp_SetVbiPassthru", [&] { return __real__Z22HwlDisp_SetVbiPassthruPvjj(h, enable, format); }, h, enable, format);
+}
+int __real__Z21HwlDisp_FlushVbiQueuePvj(HWL_HANDLE h, uint32_t mask);
+int __wrap__Z21HwlDisp_FlushVbiQueuePvj(HWL_HANDLE h, uint32_t mask) {
+  return avsmtest::pass<int>(
+      "HwlDisp_FlushVbiQueue", [&] { return __real__Z21HwlDisp_FlushVbiQueuePvj(h, mask); }, h, mask);
+}
+int __real__Z25HwlDisp_SetMacrovisionCpsPvPKh(HWL_HANDLE h, const uint8_t* block);
+int __wrap__Z25HwlDisp_SetMacrovisionCpsPvPKh(HWL_HANDLE h, const uint8_t* block) {
+  return avsmtest::pass<int>(
+      "HwlDisp_SetMacrovisionCps", [&] { return __real__Z25HwlDisp_SetMacrovisionCpsPvPKh(h, block); }, h, block);
+}
+int __real__Z25HwlDisp_SetMacrovisionCpcPvj(HWL_HANDLE h, uint32_t value);
+int __wrap__Z25HwlDisp_SetMacrovisionCpcPvj(HWL_HANDLE h, uint32_t value) {
+  return avsmtest::pass<int>(
+      "HwlDisp_SetMacrovisionCpc", [&] { return __real__Z25HwlDisp_SetMacrovisionCpcPvj(h, value); }, h, value);
+}
+int32_t __real__Z19BCM_GetPathPropertyjjPi(uint32_t path, uint32_t id, int32_t* value);
+int32_t __wrap__Z19BCM_GetPathPropertyjjPi(uint32_t path, uint32_t id, int32_t* value) {
+  return avsmtest::pass<int32_t>(
+      "BCM_GetPathProperty", [&] { return __real__Z19BCM_GetPathPropertyjjPi(path, id, value); }, path, id, value);
+}
+int32_t __real__Z19BCM_SetPathPropertyjji(uint32_t path, uint32_t id, int32_t value);
+int32_t __wrap__Z19BCM_SetPathPropertyjji(uint32_t path, uint32_t id, int32_t value) {
+  return avsmtest::pass<int32_t>(
+      "BCM_SetPathProperty", [&] { return __real__Z19BCM_SetPathPropertyjji(path, id, value); }, path, id, value);
+}
+int32_t __real__Z15BCM_GetPropertyjPi(uint32_t id, int32_t* value);
+int32_t __wrap__Z15BCM_GetPropertyjPi(uint32_t id, int32_t* value) {
+  return avsmtest::pass<int32_t>(
+      "BCM_GetProperty", [&] { return __real__Z15BCM_GetPropertyjPi(id, value); }, id, value);
+}
+int32_t __real__Z27BCM_CalculateVideoRectanglejjP8HWL_RECTjS0_jPKj(uint32_t path, uint32_t unused, HWL_RECT* src, uint32_t src_code, HWL_RECT* dst, uint32_t dst_code, const uint32_t* mode);
+int32_t __wrap__Z27BCM_CalculateVideoRectanglejjP8HWL_RECTjS0_jPKj(uint32_t path, uint32_t unused, HWL_RECT* src, uint32_t src_code, HWL_RECT* dst, uint32_t dst_code, const uint32_t* mode) {
+  return avsmtest::pass<int32_t>(
+      "BCM_CalculateVideoRectangle", [&] { return __real__Z27BCM_CalculateVideoRectanglejjP8HWL_RECTjS0_jPKj(path, unused, src, src_code, dst, dst_code, mode); }, path, unused, src, src_code, dst, dst_code, mode ? *mode : 0xFFFFFFFFu, value_of(src), value_of(dst));
+}
+int32_t __real__Z31BCM_ApplyAnamorphicScalingRulesjj(uint32_t path, uint32_t mode);
+int32_t __wrap__Z31BCM_ApplyAnamorphicScalingRulesjj(uint32_t path, uint32_t mode) {
+  return avsmtest::pass<int32_t>(
+      "BCM_ApplyAnamorphicScalingRules", [&] { return __real__Z31BCM_ApplyAnamorphicScalingRulesjj(path, mode); }, path, mode);
+}
+int32_t __real__Z23BCM_GetCachedLockStatusiPj(int32_t path, uint32_t* locked);
+int32_t __wrap__Z23BCM_GetCachedLockStatusiPj(int32_t path, uint32_t* locked) {
+  return avsmtest::pass<int32_t>(
+      "BCM_GetCachedLockStatus", [&] { return __real__Z23BCM_GetCachedLockStatusiPj(path, locked); }, path, locked);
+}
+int32_t __real__Z17BCM_GetLockStatusiPj(int32_t path, uint32_t* locked);
+int32_t __wrap__Z17BCM_GetLockStatusiPj(int32_t path, uint32_t* locked) {
+  return avsmtest::pass<int32_t>(
+      "BCM_GetLockStatus", [&] { return __real__Z17BCM_GetLockStatusiPj(path, locked); }, path, locked);
+}
+int32_t __real__Z16BCM_GetVGAHtotaliPj(int32_t path, uint32_t* total);
+int32_t __wrap__Z16BCM_GetVGAHtotaliPj(int32_t path, uint32_t* total) {
+  return avsmtest::pass<int32_t>(
+      "BCM_GetVGAHtotal", [&] { return __real__Z16BCM_GetVGAHtotaliPj(path, total); }, path, total);
+}
+int32_t __real__Z18BCM_GetDestinationiPj(int32_t path, uint32_t* destinations);
+int32_t __wrap__Z18BCM_GetDestinationiPj(int32_t path, uint32_t* destinations) {
+  return avsmtest::pass<int32_t>(
+      "BCM_GetDestination", [&] { return __real__Z18BCM_GetDestinationiPj(path, destinations); }, path, destinations);
+}
+int __real__Z19HwlAdc_SetPtsOffsetPvj(HWL_HANDLE h, uint32_t offset);
+int __wrap__Z19HwlAdc_SetPtsOffsetPvj(HWL_HANDLE h, uint32_t offset) {
+  return avsmtest::pass<int>(
+      "HwlAdc_SetPtsOffset", [&] { return __real__Z19HwlAdc_SetPtsOffsetPvj(h, offset); }, h, offset);
+}
+int __real__Z18HwlAp_SetPtsOffsetPvi(HWL_HANDLE h, int32_t offset);
+int __wrap__Z18HwlAp_SetPtsOffsetPvi(HWL_HANDLE h, int32_t offset) {
+  return avsmtest::pass<int>(
+      "HwlAp_SetPtsOffset", [&] { return __real__Z18HwlAp_SetPtsOffsetPvi(h, offset); }, h, offset);
+}
+int __real__Z12HwlApr_StartPv(HWL_HANDLE h);
+int __wrap__Z12HwlApr_StartPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlApr_Start", [&] { return __real__Z12HwlApr_StartPv(h); }, h);
+}
+int __real__Z11HwlApr_StopPv(HWL_HANDLE h);
+int __wrap__Z11HwlApr_StopPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlApr_Stop", [&] { return __real__Z11HwlApr_StopPv(h); }, h);
+}
+int __real__Z13VyrCore_Sleepj(uint32_t milliseconds);
+int __wrap__Z13VyrCore_Sleepj(uint32_t milliseconds) {
+  return avsmtest::pass<int>(
+      "VyrCore_Sleep", [&] { return __real__Z13VyrCore_Sleepj(milliseconds); }, milliseconds);
+}
+int __real__Z15VyrCore_SleepUsj(uint32_t microseconds);
+int __wrap__Z15VyrCore_SleepUsj(uint32_t microseconds) {
+  return avsmtest::pass<int>(
+      "VyrCore_SleepUs", [&] { return __real__Z15VyrCore_SleepUsj(microseconds); }, microseconds);
+}
+int __real__Z23HwlI2SO_ResetIRQCounterPv(HWL_HANDLE h);
+int __wrap__Z23HwlI2SO_ResetIRQCounterPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlI2SO_ResetIRQCounter", [&] { return __real__Z23HwlI2SO_ResetIRQCounterPv(h); }, h);
 }
 
 }  // extern "C"

@@ -134,6 +134,110 @@ uint32_t avsm_vmem_base();
 // Bytes in use, or 7 for another region.
 uint32_t avsm_vmem_used(uint32_t region);
 int32_t avsm_vmem_set_used(uint32_t region, uint32_t bytes);
+// A block that would pass the end of the 32 MB pool is refused with 6 and
+// changes nothing: past it lies video memory the module does not own.
+inline constexpr uint32_t AVSM_POOL_BYTES = 0x2000000;
+
+// ---- Capture configuration ------------------------------------------------------------------------
+
+// Scale factors have 20 fraction bits: 0x100000 is 1.0.
+inline constexpr uint32_t AVSM_SCALE_ONE = 0x100000;
+inline constexpr uint32_t AVSM_SCALE_1920_TO_1408 = 1429876;
+inline constexpr uint32_t AVSM_SCALE_PIP_1920 = 0x180000;  // 1.5
+// The digital decoder's compressed-data FIFO.
+inline constexpr uint32_t AVSM_VDC_FIFO_BYTES = 0x140000;
+// Where the packed layout also leaves its first buffer's offset.
+inline constexpr uint32_t AVSM_PACKED_BUFFER_REG = 0x3B2C;
+// Line-buffer source kinds.
+inline constexpr uint32_t AVSM_LB_SOURCE_CAPTURE = 20;
+inline constexpr uint32_t AVSM_LB_SOURCE_DECODER = 21;
+inline constexpr uint32_t AVSM_LB_SD_FIELD_FEATURES = 0x409;
+
+// The decoder's picture size as its resolution report gives it.
+struct AVSM_PICTURE_SIZE {
+  uint16_t width;
+  uint16_t height;
+};
+static_assert(sizeof(AVSM_PICTURE_SIZE) == 4);
+
+// The capture of the handle's instance set up for a new signal: port,
+// clocks, colour conversion, scaler, rectangles, field detection, buffers
+// and aspect. 4 for a bad handle, 14 for a null record, else 0; a signal
+// with no size, or an instance without an analogue video copy, changes
+// nothing.
+int32_t ConfigVideoCaptureProperties(uint32_t handle, const struct VideoSignalInfo* info);
+// Stops the capture and sets its colour conversion and horizontal scaler for
+// the signal; afterwards the capture uses the planar layout. 4 or 0.
+int32_t avsm_config_capture_scaler(uint32_t handle, const struct VideoSignalInfo* info);
+// 0 when the reduced PIP capture is to be used, else 1.
+int32_t avsm_use_full_capture(uint32_t instance, const struct VideoSignalInfo* info);
+int32_t avsm_reset_planar_capture_buffers(uint32_t instance);
+int32_t avsm_reset_packed_capture_buffers(uint32_t instance);
+int32_t ResetPIPPackedCaptureBuffers(uint32_t instance);
+// Sizes, places and programs the output's line buffer for a picture of the
+// source kind (20 capture, 21 decoder) in window 1 (primary) or 2 (PIP).
+int32_t avsm_set_line_buffer(uint32_t kind, uint32_t window, AVSM_VIDEO_OUTPUT_GRAPH* graph, uint32_t width,
+                             uint32_t height, uint32_t field);
+// The digital decoder's FIFO, frame stores and line buffer for a picture size. 4 or 0.
+int32_t avsm_config_digital_video_buffers(uint32_t handle, const AVSM_PICTURE_SIZE* size);
+bool avsm_is_standard_resolution(const struct VideoSignalInfo* info);
+bool avsm_is_supported_video_format(const struct VideoSignalInfo* info);
+bool avsm_is_large_picture(const struct VideoSignalInfo* info);
+int32_t avsm_enable_field_callback(uint32_t instance);
+int32_t avsm_disable_field_callback(uint32_t instance);
+int32_t avsm_start_video_delay(uint32_t instance);
+int32_t avsm_stop_video_delay(uint32_t instance);
+// The capture's per-field report (cookie: the instance context).
+void VideoCaptureFieldCompleteCallback(void* instance, uint32_t value, uint32_t* payload);
+
+// ---- Windows, crop, blanking and the VCR encoder ------------------------------------------------
+
+// Overlay user-option bits the window set-up changes.
+inline constexpr uint32_t AVSM_OVL_OPTION_CROP = 0x00000200;
+inline constexpr uint32_t AVSM_OVL_OPTION_ANAMORPHIC = 0x00020000;
+inline constexpr uint32_t AVSM_OVL_OPTION_ALWAYS = 0x00100000;
+inline constexpr uint32_t AVSM_OVL_OPTION_MODE = 0x20000000;
+inline constexpr uint32_t AVSM_PATH_FORMAT_BLANK = 0x04;  // the path's pathState flag
+inline constexpr int32_t AVSM_NOT_BLANKED = -5;
+inline constexpr uint32_t AVSM_PROTECTION_BLOCK_BYTES = 17;
+
+// The destination, options and crop of a window's overlay for the
+// instance's signal. 0.
+int32_t avsm_apply_video_window(uint32_t instance, AVSM_VIDEO_OUTPUT_GRAPH* graph);
+// The aspect-keeping destination and crop of a window from its source
+// window alone (a source without a size changes nothing). 0.
+int32_t avsm_fit_window_to_aspect(AVSM_VIDEO_OUTPUT_GRAPH* graph);
+bool avsm_rect_within(const HWL_RECT* outer, const HWL_RECT* inner);
+int32_t avsm_apply_anamorphic_rules(uint32_t instance);
+// Window mask: bit 0 primary, bit 1 PIP, bit 2 VCR; blank 1, unblank 0. 0.
+int32_t avsm_blank_windows(uint32_t instance, uint32_t mask, uint32_t blank);
+// On 1 blanks the path's windows for a format change; off 0 unblanks those
+// the user has not blanked: 0, or -5 when they were not blanked for one.
+int32_t avsm_blank_for_format_change(uint32_t instance, uint32_t on);
+// The VCR encoder's analogue-protection level (0 off). 0.
+int32_t avsm_set_analog_protection(HWL_HANDLE display, uint32_t level);
+// The encoder parameter block of a level (levels above 3 take the fourth).
+const uint8_t* avsm_protection_block(uint32_t level);
+
+// ---- Lip-sync ------------------------------------------------------------------------------------
+
+inline constexpr uint32_t AVSM_MAX_VIDEO_DELAY_MS = 200;
+inline constexpr uint32_t AVSM_MAX_FIFO_LAG = 0xFC00;
+inline constexpr int32_t AVSM_PTS_TICKS_PER_MS = 90;
+// Where the board's output configuration keeps the audio delay (a
+// single-precision number, in thousandths of a millisecond) and the board's
+// audio record its sample word-length code.
+inline constexpr uint32_t AVSM_AUDIO_DELAY_WORD = 1;
+
+// The overlay's video-delay report of a window (cookie: the window index):
+// the sound is delayed by as much.
+void VideoDelayCallback(void* window, const uint32_t* delay, uint32_t notice, uint32_t name);
+// The FIFO lag for a delay on the PCM chain (mask bit 0) and the S/PDIF
+// chain (bit 1) of an analogue instance. 0.
+int32_t avsm_set_fifo_lag(uint32_t instance, uint32_t delayMs, uint32_t mask);
+// The lag in bytes a delay gives for the instance's sound.
+uint32_t avsm_fifo_lag_bytes(const AVSM_INSTANCE_CONTEXT* ctx, uint32_t delayMs);
+void avsm_reset_i2so_irq_counter(HWL_HANDLE i2so);
 
 // ---- Memory ------------------------------------------------------------------------------------------
 

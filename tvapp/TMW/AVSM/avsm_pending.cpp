@@ -132,9 +132,6 @@ int32_t AVSM_SetVideoProperties(uint32_t handle, const AvsmVideoSignalInfo* info
   const AvsmResolution r = resolution ? *resolution : AvsmResolution{0, 0, 0};
   return steps::step("AVSM_SetVideoProperties", handle, info, resolution, r);
 }
-int32_t AVSM_IsStandardResolution(const AvsmVideoSignalInfo* info) {
-  return steps::step("AVSM_IsStandardResolution", info);
-}
 int32_t AVSM_IsVideoPresent(uint32_t handle, uint32_t* present, uint32_t height) {
   steps::clear_outputs(present);
   return steps::step("AVSM_IsVideoPresent", handle, present, height);
@@ -179,22 +176,6 @@ int32_t AVSM_SetDNC3(uint32_t handle, uint32_t block, uint32_t operation, const 
 
 // ---- Computer and component inputs -----------------------------------------------------------
 
-int32_t AVSM_AutoClock(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo* info) {
-  steps::clear_outputs(clock);  // the signal record is the caller's: read, not cleared
-  return steps::step("AVSM_AutoClock", handle, clock, info);
-}
-int32_t AVSM_AutoPhase(uint32_t handle, int32_t* phase) {
-  steps::clear_outputs(phase);
-  return steps::step("AVSM_AutoPhase", handle, phase);
-}
-// The position searches move the caller's record: a scripted output
-// replaces it, unscripted it stays as it was.
-int32_t AVSM_AutoSync(uint32_t handle, AvsmVideoSignalInfo* info) { return steps::step("AVSM_AutoSync", handle, info); }
-int32_t AVSM_YUVAutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
-  return steps::step("AVSM_YUVAutoSync", handle, info);
-}
-int32_t AVSM_ApplyVgaAutoSyncOffset(uint32_t handle) { return steps::step("AVSM_ApplyVgaAutoSyncOffset", handle); }
-int32_t AVSM_ClearVCMemory(uint32_t handle) { return steps::step("AVSM_ClearVCMemory", handle); }
 int32_t avsm_dbg_ppauto_forced() { return steps::step("avsm_dbg_ppauto_forced"); }
 
 // ---- Photos on the video overlay ----------------------------------------------------------------
@@ -217,7 +198,6 @@ int32_t AVSM_ReconfigureVideoPath(uint32_t handle, int32_t source, uint32_t tran
                                   const InputConfig* config, uint32_t destinations) {
   return steps::step("AVSM_ReconfigureVideoPath", handle, source, transaction_id, input_mode, config, destinations);
 }
-int32_t AVSM_RestartCapture(uint32_t handle) { return steps::step("AVSM_RestartCapture", handle); }
 int32_t AVSM_DynSetDisplayMode(uint32_t handle, uint32_t output, uint32_t code) {
   return steps::step("AVSM_DynSetDisplayMode", handle, output, code);
 }
@@ -252,6 +232,12 @@ int avsm_dbg_command(void* cookie, uint32_t event, const void* payload, uint32_t
 
 int avsm_hdmi_info_event(void* cookie, uint32_t event, const void* payload, uint32_t length) {
   return steps::step("avsm_hdmi_info_event", cookie, event, payload, length);
+}
+
+// The capture's field reports drive the picture-ready report of an
+// analogue start, which is not built yet.
+void VideoCaptureFieldCompleteCallback(void* instance, uint32_t value, uint32_t* payload) {
+  steps::step("VideoCaptureFieldCompleteCallback", instance, value, payload);
 }
 
 // Nothing signals a monitor yet; unscripted, a pass waits for the next

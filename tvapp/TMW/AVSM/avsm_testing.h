@@ -27,6 +27,7 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/steps/step_journal.h"
+#include "tvapp/TMW/AVSM/avsm_context.h"
 
 namespace avsmtest {
 
@@ -90,6 +91,72 @@ template <typename R, typename... A>
 uint32_t word(R (*f)(A...)) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f));
 }
+
+// While one is alive on a thread, the calls of that thread pass unrecorded
+// and are made (what a test's own picture source does while the module
+// sleeps, for one).
+class Quiet {
+ public:
+  Quiet();
+  ~Quiet();
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+};
+
+// ---- The module's instances ----------------------------------------------------------------
+
+// The memory reserved (once) and the instance initialised: its handle.
+uint32_t initialise(int32_t instance);
+
+// The working copies a video sink connection gives the instance (its
+// video decode copy, stopped; the window's output graph copy), with the
+// instance shown in that window (windowFlags 1 primary, 2 PIP, 4 VCR) on
+// viewing path 0. An analogue copy uses the capture on the low bus.
+void show_in_window(uint32_t instance, uint32_t window);
+// The output graph copy of an instance's window.
+AVSM_VIDEO_OUTPUT_GRAPH* window_copy(uint32_t instance, uint32_t window);
+// The TV sound copies of an analogue or digital instance (stopped), and
+// the S/PDIF decode copy.
+void connect_sound(uint32_t instance, bool spdif);
+
+// ---- The kernel overlay engine's windows -----------------------------------------------------
+
+// From now on the kernel overlay engine keeps the destination window, the
+// crop and the user options that the video overlay of `overlay` programs
+// and answers them back as its display's timing places them (the host's
+// own engine keeps nothing).
+void keep_overlay_windows(HWL_HANDLE overlay);
+// The overlay's record in the chip's shared block.
+struct OvlSharedRecord* overlay_record(HWL_HANDLE overlay);
+
+// ---- A picture source in the capture's buffers -------------------------------------------------
+
+// The source's picture, in its own raster (rows and columns of the whole
+// input): the three colour bytes of a pixel, and its luma.
+struct Raster {
+  uint32_t top = 0, left = 0, bottom = 0, right = 0;  // the bright rectangle [top, bottom) x [left, right)
+  uint8_t level = 200;                                  // its colour bytes and luma
+  // Noise between consecutive capture buffers at each sampling phase
+  // (1 to 32): buffer k adds k % 2 x noise[phase] to every colour byte.
+  uint8_t noise[33] = {};
+};
+
+// While one is alive, every sleep of the chip library moves the manual
+// clock on by its time, and the source then paints its raster into the
+// capture's buffers as the capture rectangle (read from the capture)
+// places it: 4-byte pixels into packed buffers, luma and chroma into the
+// planar ones; the phase is the one last given to the capture.
+class PictureSource {
+ public:
+  PictureSource(HWL_HANDLE capture, bool planar, const Raster& raster);
+  ~PictureSource();
+  PictureSource(const PictureSource&) = delete;
+  PictureSource& operator=(const PictureSource&) = delete;
+  void set(const Raster& raster);
+  // The sleeps the module made (microseconds each) and the pictures painted.
+  std::vector<uint32_t> sleeps() const;
+  uint32_t paintings() const;
+};
 
 // ---- The scenarios ------------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // The two video memory regions of the stream manager's pool: where they
 // lie, allocations rounded up to their alignment (none packs them), resets,
-// the used words, and regions other than 1 and 2.
+// the used words, regions other than 1 and 2, and the pool's end.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,6 +60,31 @@ TEST(AvsmRegions, ARegionOtherThan1Or2IsRefusedAndChangesNothing) {
     EXPECT_EQ(avsm_vmem_set_used(region, 1), AVSM_VMEM_BAD_REGION);
   }
   EXPECT_EQ(std::memcmp(&before, &g_avsmRegions, sizeof before), 0);
+}
+
+TEST(AvsmRegions, NoBlockPassesTheEndOfThePool) {
+  avsm_vmem_init(kPool);
+  ASSERT_EQ(avsm_vmem_reset(1), 0);
+  ASSERT_EQ(avsm_vmem_reset(2), 0);
+  uint32_t offset = 0;
+  // Region 2 ends where the pool ends; region 1 may run into it, not past it.
+  EXPECT_EQ(avsm_vmem_alloc(&offset, nullptr, 0x1280000, 0, 2), 0);
+  EXPECT_EQ(offset + 0x1280000, kPool + AVSM_POOL_BYTES);
+  const AVSM_VMEM_REGIONS full = g_avsmRegions;
+  offset = 0x55;
+  EXPECT_EQ(avsm_vmem_alloc(&offset, nullptr, 1, 0, 2), AVSM_ERROR_NO_VIDEO_MEMORY);
+  EXPECT_EQ(offset, 0x55u);
+  EXPECT_EQ(std::memcmp(&full, &g_avsmRegions, sizeof full), 0) << "a refused block changes nothing";
+  EXPECT_EQ(avsm_vmem_alloc(&offset, nullptr, AVSM_POOL_BYTES, 0, 1), 0) << "the whole pool from region 1";
+  EXPECT_EQ(avsm_vmem_alloc(&offset, nullptr, 0, 0, 1), 0) << "an empty block at the end";
+  EXPECT_EQ(avsm_vmem_alloc(&offset, nullptr, 1, 0, 1), AVSM_ERROR_NO_VIDEO_MEMORY);
+  // The alignment counts: a block that fits but whose aligned start does not.
+  ASSERT_EQ(avsm_vmem_reset(1), 0);
+  EXPECT_EQ(avsm_vmem_alloc(&offset, nullptr, AVSM_POOL_BYTES - 8, 0, 1), 0);
+  EXPECT_EQ(avsm_vmem_alloc(&offset, nullptr, 4, 16, 1), AVSM_ERROR_NO_VIDEO_MEMORY);
+  EXPECT_EQ(avsm_vmem_alloc(&offset, nullptr, 4, 8, 1), 0);
+  EXPECT_EQ(offset, kPool + AVSM_POOL_BYTES - 8);
+  EXPECT_EQ(avsm_vmem_alloc(&offset, nullptr, 0xFFFFFFFF, 0, 1), AVSM_ERROR_NO_VIDEO_MEMORY) << "no wrap-round";
 }
 
 TEST(AvsmRegions, Region1CannotBeSetWhileRegion2HoldsAnything) {
