@@ -186,12 +186,11 @@ uint32_t repetition(uint32_t S, uint32_t h) {
   return 1;
 }
 
-// The two low-line-count rows a digital stream may carry with one line
-// more or less per field: ids by repetition 4, 2, 1.
-void take_repeated_row(HFW_MODE_INFO* m, const HFW_MODE_TABLE_ROW& row, uint32_t k, const uint32_t (&ids)[3],
-                       uint32_t L) {
-  m->dwModeId = k == 4 ? ids[0] : k == 2 ? ids[1] : ids[2];
-  m->wVTotal = static_cast<uint16_t>(L / 2);
+// A television row over a digital link with each sample repeated k times:
+// the horizontal values times k, the row's vertical values and rate.
+void take_repeated_row(HFW_MODE_INFO* m, const HFW_MODE_TABLE_ROW& row, uint32_t k, uint32_t id, uint32_t v_total) {
+  m->dwModeId = id;
+  m->wVTotal = static_cast<uint16_t>(v_total);
   m->wHTotal = static_cast<uint16_t>(row.wHTotal * k);
   m->sHStart = static_cast<int16_t>(row.wHStart * k);
   m->sHEnd = static_cast<int16_t>(row.wHEnd * k);
@@ -201,6 +200,11 @@ void take_repeated_row(HFW_MODE_INFO* m, const HFW_MODE_TABLE_ROW& row, uint32_t
   m->bVSyncWidth = row.bVSyncWidth;
   m->dwRefreshRate = row.dwRefreshRate;
   m->dwPixelClock = pixel_clock(row.wHTotal, row.wVTotal, row.dwRefreshRate, row_interlaced(row)) * k;
+}
+
+// The id of a repetition 4, 2 or 1.
+uint32_t id_by_repetition(uint32_t k, uint32_t four, uint32_t two, uint32_t one) {
+  return k == 4 ? four : k == 2 ? two : one;
 }
 
 const HFW_MODE_TABLE_ROW* hdtv_row(uint32_t id) {
@@ -217,7 +221,8 @@ int search_digital(HFW_MODE_DETECT_PORT* p, const Reading& r) {
   if (const HFW_MODE_TABLE_ROW* row = hdtv_row(0x021B); row && !interlaced) {
     const uint32_t T = compare_value(row->wVTotal, row_interlaced(*row));
     if (T <= r.L && r.L <= T + 4 && checkRefreshRate(row->dwRefreshRate, r.V)) {
-      take_repeated_row(m, *row, repetition(r.S, row->wHTotal), {0x021D, 0x021C, 0x021B}, r.L);
+      const uint32_t k = repetition(r.S, row->wHTotal);
+      take_repeated_row(m, *row, k, id_by_repetition(k, 0x021D, 0x021C, 0x021B), r.L / 2);
       return 0;
     }
   }
@@ -225,7 +230,8 @@ int search_digital(HFW_MODE_DETECT_PORT* p, const Reading& r) {
   if (const HFW_MODE_TABLE_ROW* row = hdtv_row(0x0220); row && !interlaced) {
     const uint32_t T = compare_value(row->wVTotal, row_interlaced(*row));
     if (T <= r.L && r.L <= T + 2 && checkRefreshRate(row->dwRefreshRate, r.V)) {
-      take_repeated_row(m, *row, repetition(r.S, row->wHTotal), {0x0224, 0x0222, 0x0220}, r.L);
+      const uint32_t k = repetition(r.S, row->wHTotal);
+      take_repeated_row(m, *row, k, id_by_repetition(k, 0x0224, 0x0222, 0x0220), r.L / 2);
       if (r.V > 902117) {
         const uint32_t rate = static_cast<uint32_t>(kClockMilli / r.V);
         if (rate >= 59867 && rate <= 59959) m->dwModeId -= 1;
@@ -243,26 +249,16 @@ int search_digital(HFW_MODE_DETECT_PORT* p, const Reading& r) {
     const uint32_t k = repetition(r.S, h);
     uint32_t id = row.dwModeId;
     switch (row.dwModeId) {
-      case 0x0206: id = k == 4 ? 0x021A : k == 2 ? 0x0219 : id; break;
-      case 0x0207: id = k == 4 ? 0x022B : k == 2 ? 0x021E : id; break;
-      case 0x0203: id = k == 4 ? 0x0226 : k == 2 ? 0x0218 : id; break;
+      case 0x0206: id = id_by_repetition(k, 0x021A, 0x0219, id); break;
+      case 0x0207: id = id_by_repetition(k, 0x022B, 0x021E, id); break;
+      case 0x0203: id = id_by_repetition(k, 0x0226, 0x0218, id); break;
       case 0x0205:
         if (r.S < h - 20) continue;
-        id = k == 4 ? 0x022D : k == 2 ? 0x0228 : id;
+        id = id_by_repetition(k, 0x022D, 0x0228, id);
         break;
     }
-    m->dwModeId = id;
-    m->wVTotal = row.wVTotal;
-    m->wHTotal = static_cast<uint16_t>(h * k);
-    m->sHStart = static_cast<int16_t>(row.wHStart * k);
-    m->sHEnd = static_cast<int16_t>(row.wHEnd * k);
-    m->bHSyncWidth = static_cast<uint8_t>(row.bHSyncWidth * k);
-    m->sVStart = static_cast<int16_t>(row.wVStart);
-    m->sVEnd = static_cast<int16_t>(row.wVEnd);
-    m->bVSyncWidth = row.bVSyncWidth;
-    m->dwRefreshRate = row.dwRefreshRate;
+    take_repeated_row(m, row, k, id, row.wVTotal);
     m->dwFlags = (m->dwFlags & ~HFW_MD_FLAG_INTERLACED) | (row.dwFlags & HFW_MD_FLAG_INTERLACED);
-    m->dwPixelClock = pixel_clock(h, row.wVTotal, row.dwRefreshRate, row_interlaced(row)) * k;
     rate_1000_1001(m, row.dwRefreshRate, r.V);
     return 0;
   }

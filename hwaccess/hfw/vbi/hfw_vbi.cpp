@@ -99,21 +99,29 @@ struct RunIn {
   int32_t first_crest = 0;
 };
 
-}  // namespace
+// How the GemStar and teletext searches count their events.
+struct RunInRules {
+  int32_t window, offset;        // the running sum and the position of its sample
+  int32_t last_sample;           // the search ends after this sample
+  int32_t enough;                // or when the count reaches this
+  int32_t crest_min, crest_max;  // a crest this far after a trough is counted
+  int32_t trough_min, trough_max;  // a trough this far after a counted crest is counted
+  int32_t close;                 // events closer than this are one (0: none)
+  bool against_reference;        // a new maximum clears the count against the reference crest (else the old maximum)
+};
 
-namespace {
-
-RunIn gemstar_run_in(const uint8_t* x, uint32_t start) {
+RunIn run_in(const uint8_t* x, uint32_t start, const RunInRules& rules) {
   RunIn r;
-  Extrema e{14, 28, x, static_cast<int32_t>(start)};
+  Extrema e{rules.offset, rules.window, x, static_cast<int32_t>(start)};
   int32_t R = 0;
   Extrema::Kind last_kind = Extrema::kNone;
   bool last_counted = false;
-  for (int32_t i = static_cast<int32_t>(start); i <= 349 && r.count < 4; ++i) {
+  for (int32_t i = static_cast<int32_t>(start); i <= rules.last_sample && r.count < rules.enough; ++i) {
     Extrema::Kind kind;
     int32_t at = 0, val = 0, old_max = 0;
     bool new_max = false;
     e.step(i, &kind, &at, &val, &new_max, &old_max);
+    const int32_t after = at - r.last;
     if (kind == Extrema::kCrest) {
       if (r.count == 0) {
         r.count = 1;
@@ -122,14 +130,14 @@ RunIn gemstar_run_in(const uint8_t* x, uint32_t start) {
         R = val;
         r.has_reference = true;
         last_counted = true;
-      } else if (last_kind == Extrema::kTrough && at - r.last >= 19 && at - r.last <= 33) {
+      } else if (last_kind == Extrema::kTrough && after >= rules.crest_min && after <= rules.crest_max) {
         ++r.count;
         if (val < R) {
           R = val;
           r.reference = at;
         }
         last_counted = true;
-      } else if (last_kind == Extrema::kCrest && at - r.last < 10) {
+      } else if (last_kind == Extrema::kCrest && after < rules.close) {
         // A second top of the same crest: it only takes its place.
       } else {
         r.count = 0;
@@ -142,71 +150,34 @@ RunIn gemstar_run_in(const uint8_t* x, uint32_t start) {
       last_kind = Extrema::kCrest;
     } else if (kind == Extrema::kTrough) {
       const bool after_counted_crest = last_kind == Extrema::kCrest && last_counted;
-      if (after_counted_crest && at - r.last >= 18 && at - r.last <= 33) {
+      if (after_counted_crest && after >= rules.trough_min && after <= rules.trough_max) {
         ++r.count;
         last_counted = true;
       } else {
-        if (after_counted_crest || at - r.last >= 10) r.count = 0;
+        // A trough close after anything but a counted crest keeps the count.
+        if (after_counted_crest || after >= rules.close) r.count = 0;
         last_counted = false;
       }
       r.last = at;
       last_kind = Extrema::kTrough;
     }
-    if (new_max && r.has_reference && e.s - R > e.s / 3) r.count = 0;
+    if (new_max) {
+      const int32_t against = rules.against_reference ? R : old_max;
+      if ((!rules.against_reference || r.has_reference) && e.s - against > e.s / 3) r.count = 0;
+    }
   }
   return r;
 }
 
+// GemStar: 28-sample sums up to sample 349, bits of 26.8 samples.
+RunIn gemstar_run_in(const uint8_t* x, uint32_t start) {
+  return run_in(x, start, RunInRules{28, 14, 349, 4, 19, 33, 18, 33, 10, true});
+}
+
+// Teletext: 5-sample sums over samples 1 to 99, bits of 3.9 samples.
 RunIn teletext_run_in(const uint8_t* x, uint32_t count) {
-  RunIn r;
-  Extrema e{2, 5, x, 0};
-  int32_t R = 0;
-  Extrema::Kind last_kind = Extrema::kNone;
-  bool last_counted = false;
-  const int32_t last_sample = count > 99 ? 99 : static_cast<int32_t>(count) - 1;
-  for (int32_t i = 0; i <= last_sample && r.count < 9; ++i) {
-    Extrema::Kind kind;
-    int32_t at = 0, val = 0, old_max = 0;
-    bool new_max = false;
-    e.step(i, &kind, &at, &val, &new_max, &old_max);
-    if (kind == Extrema::kCrest) {
-      if (r.count == 0) {
-        r.count = 1;
-        r.first_crest = at;
-        r.reference = at;
-        R = val;
-        r.has_reference = true;
-        last_counted = true;
-      } else if (last_kind == Extrema::kTrough && at - r.last >= 3 && at - r.last <= 5) {
-        ++r.count;
-        if (val < R) {
-          R = val;
-          r.reference = at;
-        }
-        last_counted = true;
-      } else {
-        r.count = 0;
-        r.reference = at;
-        R = val;
-        r.has_reference = true;
-        last_counted = false;
-      }
-      r.last = at;
-      last_kind = Extrema::kCrest;
-    } else if (kind == Extrema::kTrough) {
-      if (last_kind == Extrema::kCrest && last_counted && at - r.last >= 3 && at - r.last <= 5) {
-        ++r.count;
-        last_counted = true;
-      } else {
-        r.count = 0;
-        last_counted = false;
-      }
-      r.last = at;
-      last_kind = Extrema::kTrough;
-    }
-    if (new_max && e.s - old_max > e.s / 3) r.count = 0;
-  }
-  return r;
+  const int32_t last = count > 99 ? 99 : static_cast<int32_t>(count) - 1;
+  return run_in(x, 0, RunInRules{5, 2, last, 9, 3, 5, 3, 5, 0, false});
 }
 
 // ---- GemStar --------------------------------------------------------------------------------------

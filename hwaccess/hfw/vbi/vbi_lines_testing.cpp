@@ -147,6 +147,7 @@ int zvbi_decode_field(const Field& field, int repeat) {
   const vbi_sampling_par sp = sampling(field.scanning, field.first, lines, field.offset);
   unsigned int services = 0;
   for (Service s : field.services) services |= id_of(s);
+  for (Service s : field.also) services |= id_of(s);
   vbi_raw_decoder rd;
   decoder_for(sp, services, &rd);
   std::vector<vbi_sliced> out(static_cast<size_t>(2 * lines));

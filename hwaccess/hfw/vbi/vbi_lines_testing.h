@@ -42,6 +42,7 @@ struct Field {
   int first;
   int offset;
   std::vector<Service> services;  // per line
+  std::vector<Service> also;      // services of the second field's lines the decoder looks for too
   std::vector<uint8_t> image;     // lines one after another, then the second field's (blank)
 };
 bool render_field(int scanning, int first, int offset, const std::vector<Service>& services,
