@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/videodev2.h>
+#include <linux/v4l2-dv-timings.h>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -208,6 +211,49 @@ TEST_F(ModeDetect, TableRowsThatAreVideoOrMonitorTimingsAgreeWithEdidDecode) {
   // 576i are listed only pixel-doubled).
   EXPECT_EQ(check(LUT_HDTV, HFW_MD_HDTV_ROWS, vics, HFW_MD_INPUT_OTHER), 11u);
   EXPECT_GE(check(LUT_VESA, HFW_MD_VESA_ROWS, dmts, HFW_MD_INPUT_VGA), 25u);
+}
+
+// The rows' totals, syncs, starts and polarities against the kernel headers'
+// display monitor and CEA-861 timings (linux-libc-dev); the table counts
+// starts from the leading edge of the sync.
+TEST(ModeTables, RowsAgreeWithTheKernelHeadersTimings) {
+  struct Case {
+    const HFW_MODE_TABLE_ROW& row;
+    v4l2_dv_timings t;
+    bool vertical;  // the row's vertical start counts like the timing's
+  };
+  const Case cases[] = {
+      {LUT_VESA[0], V4L2_DV_BT_DMT_640X350P85, true},    {LUT_VESA[1], V4L2_DV_BT_DMT_640X400P85, true},
+      {LUT_VESA[3], V4L2_DV_BT_DMT_640X480P60, true},    {LUT_VESA[4], V4L2_DV_BT_DMT_640X480P72, true},
+      {LUT_VESA[5], V4L2_DV_BT_DMT_640X480P75, true},    {LUT_VESA[6], V4L2_DV_BT_DMT_640X480P85, true},
+      {LUT_VESA[8], V4L2_DV_BT_DMT_800X600P56, true},    {LUT_VESA[9], V4L2_DV_BT_DMT_800X600P60, true},
+      {LUT_VESA[10], V4L2_DV_BT_DMT_800X600P72, true},   {LUT_VESA[11], V4L2_DV_BT_DMT_800X600P75, true},
+      {LUT_VESA[12], V4L2_DV_BT_DMT_800X600P85, true},   {LUT_VESA[14], V4L2_DV_BT_DMT_1024X768P60, true},
+      {LUT_VESA[15], V4L2_DV_BT_DMT_1024X768P70, true},  {LUT_VESA[16], V4L2_DV_BT_DMT_1024X768P75, true},
+      {LUT_VESA[17], V4L2_DV_BT_DMT_1024X768P85, true},  {LUT_VESA[26], V4L2_DV_BT_DMT_1280X1024P60, true},
+      {LUT_VESA[27], V4L2_DV_BT_DMT_1280X1024P75, true}, {LUT_VESA[28], V4L2_DV_BT_DMT_1280X1024P85, true},
+      {LUT_VESA[35], V4L2_DV_BT_DMT_1600X1200P60, true}, {LUT_HDTV[7], V4L2_DV_BT_CEA_1280X720P60, false},
+      {LUT_HDTV[6], V4L2_DV_BT_CEA_1280X720P50, false},  {LUT_HDTV[14], V4L2_DV_BT_CEA_1920X1080P60, false},
+      {LUT_HDTV[13], V4L2_DV_BT_CEA_1920X1080P50, false}, {LUT_HDTV[3], V4L2_DV_BT_CEA_720X480P59_94, false},
+      {LUT_HDTV[5], V4L2_DV_BT_CEA_720X576P50, false},
+  };
+  for (const Case& c : cases) {
+    const v4l2_bt_timings& bt = c.t.bt;
+    SCOPED_TRACE(testing::Message() << std::hex << "id 0x" << c.row.dwModeId);
+    EXPECT_EQ(c.row.wHActive, bt.width);
+    EXPECT_EQ(c.row.wVActive, bt.height);
+    EXPECT_EQ(c.row.wHTotal, bt.width + bt.hfrontporch + bt.hsync + bt.hbackporch);
+    EXPECT_EQ(c.row.wVTotal, bt.height + bt.vfrontporch + bt.vsync + bt.vbackporch);
+    EXPECT_EQ(c.row.bHSyncWidth, bt.hsync);
+    EXPECT_EQ(c.row.bVSyncWidth, bt.vsync);
+    EXPECT_EQ(c.row.wHStart, bt.hsync + bt.hbackporch);
+    EXPECT_EQ(c.row.wHEnd, bt.hsync + bt.hbackporch + bt.width);
+    if (c.vertical) {
+      EXPECT_EQ(c.row.wVStart, bt.vsync + bt.vbackporch);
+    }
+    EXPECT_EQ((c.row.dwFlags & 1u) != 0, (bt.polarities & V4L2_DV_VSYNC_POS_POL) != 0);
+    EXPECT_EQ((c.row.dwFlags & 2u) != 0, (bt.polarities & V4L2_DV_HSYNC_POS_POL) != 0);
+  }
 }
 
 TEST_F(ModeDetect, OneThousandOneRatesOfAComponentInput) {
