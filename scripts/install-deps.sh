@@ -26,6 +26,7 @@ packages=(
   libpixman-1-dev:i386                       # pixman's OVER beside software compositing in its benchmark
   libfreetype-dev:i386                       # the font engine over FreeType, in the 32-bit build
   libcrypt-dev:i386                          # the C library's crypt in the 32-bit build
+  libzvbi-dev:i386                           # libzvbi's VBI lines and raw decoder beside the kernel's slicers, in the 32-bit build
   python3-serial socat                       # the tuning tool's serial line in the tests; the echo peer of the tuning benchmark
   libavcodec-dev:i386                        # the chip model's video and audio decoding engines, in the 32-bit build
 )
