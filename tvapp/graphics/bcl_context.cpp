@@ -147,13 +147,6 @@ int bclCreateContext(BclContext** out, uint32_t renderer) {
 int bclDestroyContext(BclContext* context) {
   BclGlobal* g = bcl::global();
   if (!context || !known(g, context)) return kBclBadContext;
-  for (BclContext** p = &g->contexts; *p; p = &(*p)->next) {
-    if (*p == context) {
-      *p = context->next;
-      break;
-    }
-  }
-  context->next = nullptr;
   // Its views, then every surface it made (the shareable ones live in the
   // process's list of shared surfaces).
   while (BclSurfaceObject* v = context->views) {
@@ -196,7 +189,7 @@ int bclDestroyContext(BclContext* context) {
     }
   };
   destroy_owned(&context->surfaces);
-  // Private surfaces that stayed move to the process's list of surfaces
+  // Private surfaces that stayed (a palette in use) move to the process's list of surfaces
   // without a context.
   while (BclSurfaceObject* o = context->surfaces) {
     context->surfaces = o->next;
@@ -204,6 +197,14 @@ int bclDestroyContext(BclContext* context) {
     g->pseudoSurfaces = o;
   }
   destroy_owned(&g->imported);
+  // Unlinked only now, so that it forgets each surface that goes.
+  for (BclContext** p = &g->contexts; *p; p = &(*p)->next) {
+    if (*p == context) {
+      *p = context->next;
+      break;
+    }
+  }
+  context->next = nullptr;
   bcl::forget_context(context);
   // The record goes once: with the renderer's destroy when it has one.
   if (context->destroy) {

@@ -238,6 +238,9 @@ int bclTerminate() {
   BclGlobal* g = p->global;
   if (!g) return kBclOk;
   if (g->refCount-- > 1) return kBclOk;
+  // Everything the process still holds of the library goes first.
+  while (g->contexts) bclDestroyContext(g->contexts);
+  bcl::release_all();
   for (uint32_t i = 0; i < kBclPaletteBuffers; ++i) {
     if (g->paletteAddress[i]) VyrCore_VideoMemFree(kChip, g->paletteAddress[i]);
   }

@@ -66,6 +66,11 @@ void forget_context(BclContext* context);
 // buffer shown on an overlay answers 3085 too.
 int destroy(BclSurfaceObject* object, bool refuse_shown);
 
+// The process leaves the library: every surface object it still holds
+// goes, whoever else has it bound (the shared descriptors lose this
+// process's use and keep the others').
+void release_all();
+
 // The overlay index of a value 4 or 8 (-1 for any other).
 int32_t overlay_index(uint32_t value);
 // The palette buffer's CPU address in this process.

@@ -3,6 +3,7 @@
 // with the import of another process's shareable surfaces, destruction and
 // attributes.
 #include <cstring>
+#include <initializer_list>
 
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -571,6 +572,43 @@ void forget_context(BclContext* c) {
       }
     }
   });
+}
+
+void release_all() {
+  BclGlobal* g = global();
+  auto drop = [](BclSurfaceObject** list) {
+    while (BclSurfaceObject* o = *list) {
+      if (destroy(o, false) == kBclOk) continue;
+      // Refused (bound by another process, or its palette held): this
+      // process's part of it goes all the same.
+      BclSurfaceObject* buffers[2 * kBclDescriptors];
+      const uint32_t n = buffers_of(o, buffers);
+      BclComposite* composite = o->composite;
+      for (uint32_t i = 0; i < n; ++i) {
+        BclSurfaceObject* b = buffers[i];
+        BclSurfaceDescriptor* d = b->descriptor;
+        if (d->format == kBclIndexed8) release_palette(d);
+        if (!unlink(home_list(b), b)) unlink(list, b);
+        drop_views(d);
+        forget_object(b);
+        free_pixels(b);
+        release_descriptor(d);
+        VyrCore_MemFree(b);
+      }
+      if (composite) {
+        release_composite_id(composite->id);
+        VyrCore_MemFree(composite);
+      }
+    }
+  };
+  for (BclSurfaceObject** views : {&g->sharedViews, &g->pseudoViews}) {
+    while (BclSurfaceObject* v = *views) {
+      *views = v->next;
+      VyrCore_MemFree(v);
+    }
+  }
+  drop(&g->pseudoSurfaces);
+  drop(&g->imported);
 }
 
 int destroy(BclSurfaceObject* o, bool refuse_shown) {
