@@ -221,4 +221,28 @@ bool write_picture(const std::string& path, const uint32_t* pixels, uint32_t wid
   return ok;
 }
 
+std::string screen_differs(const std::string& shot, const uint32_t* pixels, uint32_t width, uint32_t height,
+                           uint32_t pitch) {
+  const std::string picture = shot + ".picture.png", expect = shot + ".expect.png";
+  if (screenshot(shot) != 0) return "no screenshot";
+  uint32_t sw = 0, sh = 0;
+  const std::vector<uint32_t> got = read_picture(shot, &sw, &sh);
+  if (got.empty()) return "the screenshot cannot be read";
+  if (!write_picture(picture, pixels, width, height, pitch)) return "the picture cannot be written";
+  const std::string size = std::to_string(sw) + "x" + std::to_string(sh) + "!";
+  if (!run(convert() + " " + picture + " -sample " + size + " " + expect)) return "no sampled picture";
+  uint32_t ew = 0, eh = 0;
+  const std::vector<uint32_t> want = read_picture(expect, &ew, &eh);
+  if (ew != sw || eh != sh || want.size() != got.size()) return "the sizes differ";
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i] != want[i] && differing++ == 0) first = i;
+  }
+  if (differing == 0) return "";
+  char text[160];
+  std::snprintf(text, sizeof text, "%zu pixels differ, the first at %zu,%zu: %06x for %06x", differing, first % sw,
+                first / sw, got[first], want[first]);
+  return text;
+}
+
 }  // namespace graphicstest

@@ -89,5 +89,10 @@ bool run(const std::string& command, std::string* out = nullptr);
 std::vector<uint32_t> read_picture(const std::string& path, uint32_t* width, uint32_t* height);
 // ARGB pixels (pitch in pixels) written as a PNG by ImageMagick.
 bool write_picture(const std::string& path, const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch);
+// The set's screenshot into `shot` against ImageMagick's sampling of the
+// pixels to the panel's size (written beside it as `shot`.expect.png): ""
+// when every pixel agrees, else what differs.
+std::string screen_differs(const std::string& shot, const uint32_t* pixels, uint32_t width, uint32_t height,
+                           uint32_t pitch);
 
 }  // namespace graphicstest
