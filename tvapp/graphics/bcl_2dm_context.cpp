@@ -104,6 +104,7 @@ int bcl2dmBindCallback(BclContext* context, BclSurfaceObject* o, uint32_t mode) 
   Bcl2dmContext* c = bcl2dmContextOf(context);
   if (!c || !o) return kBclBadContext;
   BclSurfaceObject* target = o->composite ? bcl::current_buffer(o->composite) : o;
+  if (!target) return kBclBadSurface;
   auto belongs = [o](const BclSurfaceObject* x) {
     return x && (x == o || (o->composite && x->composite == o->composite));
   };

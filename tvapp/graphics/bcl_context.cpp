@@ -96,8 +96,10 @@ int bind_composite(BclContext* context, BclSurfaceObject* o, uint32_t mode) {
       (mode == kBclBindReadDraw && (reads || draws))) {
     return kBclBusy;
   }
-  for (BclSurfaceObject* b = c->lists[kBclListColour]; b; b = b->kindNext) {
-    if (busy(b->descriptor, context, mode)) return kBclBusy;
+  for (BclSurfaceObject* list : c->lists) {
+    for (BclSurfaceObject* b = list; b; b = b->kindNext) {
+      if (busy(b->descriptor, context, mode)) return kBclBusy;
+    }
   }
   switch (mode) {
     case kBclUnbind:

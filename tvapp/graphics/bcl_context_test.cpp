@@ -304,6 +304,17 @@ TEST_F(BclContextTest, ACompositeBindsAsAWholeAndDrawsItsCurrentBuffer) {
   EXPECT_EQ(bclBindSurface(b, view, kBclBindDraw, 0), 0);
   EXPECT_EQ(bclReleaseSubSurface(b, view), 0);
   EXPECT_EQ(engine(b)->drawSurface, nullptr) << "the released view is forgotten";
+
+  // A set of three kind-0x506 buffers has no colour buffer: its first one is drawn.
+  const uint32_t set = new_bcl_surface(nullptr, {0x304, 1, 0x500, 0x506, 0x600, 0x608, 0x701, 3, kBclEnd},
+                                       size_attributes(16, 8, 1));
+  ASSERT_NE(set, 0u);
+  ASSERT_EQ(bclBindSurface(a, set, kBclBindDraw, 0), 0);
+  ASSERT_NE(ea->drawSurface, nullptr);
+  EXPECT_EQ(ea->drawSurface->descriptor->format, 0x608u);
+  EXPECT_EQ(ea->drawSurface->descriptor->bufferIndex, 2u) << "the last created heads its list";
+  EXPECT_EQ(ea->engine->dstEngineFormat, 11u);
+  EXPECT_EQ(bclBindSurface(b, set, kBclBindDraw, 0), 3085);
 }
 
 TEST_F(BclContextTest, AContextOfAnotherProcessThatDrawsASurfaceKeepsItsDrawer) {

@@ -47,7 +47,7 @@ void set_palette(BclSurfaceDescriptor* descriptor, BclPalette* palette);
 BclSurfaceObject* lookup(uint32_t handle);
 
 // The buffer of a composite that the engine binds: the colour buffer being
-// drawn, else the first colour buffer of its list.
+// drawn, else the first buffer of its lists (colour first).
 BclSurfaceObject* current_buffer(const BclComposite* composite);
 // The colour buffer that surface control acts on: the one marked as display
 // buffer or shown on an overlay; a single surface itself. Null when none.

@@ -165,6 +165,14 @@ TEST_F(BclOverlayTest, TheOverlayTakesAFlipOnlyAsItIsSetUp) {
   ASSERT_EQ(control(larger, kBclCtlFlip, kBclOverlayOff), 0) << "both, as marked";
   EXPECT_EQ(enabled(), 0u);
 
+  // The destroy that spares what an overlay shows.
+  ASSERT_EQ(control(larger, kBclCtlFlip, kBclOverlay0), 0);
+  EXPECT_EQ(bclDestroyUnshownSurface(larger), 3085);
+  EXPECT_EQ(attribute(larger, kBclWidth), 1024u);
+  EXPECT_EQ(bclDestroyUnshownSurface(small), 0) << "not shown";
+  ASSERT_EQ(control(larger, kBclCtlFlip, kBclOverlayOff), 0);
+  EXPECT_EQ(bclDestroyUnshownSurface(larger), 0);
+
   // A composite without a display buffer has nothing to flip or show.
   const uint32_t k = new_bcl_surface(nullptr, mixed_colour(kBclArgb8888, 2), size_attributes(960, 540, 1));
   EXPECT_EQ(control(k, kBclCtlFlip, kBclOverlay0), 3074);

@@ -534,7 +534,11 @@ BclSurfaceObject* current_buffer(const BclComposite* c) {
   for (BclSurfaceObject* b = c->lists[kBclListColour]; b; b = b->kindNext) {
     if (b->descriptor->state & kBclStateDrawn) return b;
   }
-  return c->lists[kBclListColour];
+  // Without colour buffers (a set of kind 0x506): the first of any kind.
+  for (BclSurfaceObject* list : c->lists) {
+    if (list) return list;
+  }
+  return nullptr;
 }
 
 BclSurfaceObject* display_buffer(BclSurfaceObject* o) {
