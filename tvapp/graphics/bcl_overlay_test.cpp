@@ -10,6 +10,7 @@
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
+#include "tvapp/graphics/bcl_internal.h"
 #include "tvapp/graphics/graphics_testing.h"
 
 namespace {
@@ -129,6 +130,8 @@ TEST_F(BclOverlayTest, AFlipBetweenTheCompositesBuffersMovesThePlanesSourceAndTh
   EXPECT_EQ(slot(v1)->state & kBclStateOverlay0, kBclStateOverlay0);
   EXPECT_EQ(slot(v0)->state & kBclStateOverlay0, 0u) << "buffer 0 is no longer shown";
   EXPECT_EQ(bclGetOverlaySurface(), v1 & ~kBclViewId);
+  EXPECT_EQ(bclFindOverlay(bcl::lookup(v1)), kBclOverlay0) << "the plane reads buffer 1";
+  EXPECT_EQ(bclFindOverlay(bcl::lookup(v0)), 0u);
   EXPECT_EQ(screen_shows(v1, "after.png"), "") << "buffer 1 on the screen";
 
   // And back.
