@@ -325,10 +325,9 @@ TEST_F(BclContextTest, AContextOfAnotherProcessThatDrawsASurfaceKeepsItsDrawer) 
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     int code = 0;
-    bcl2dmHostForget();
-    HwlProcessContext* context = chiptest::open_chip_as_own_process();
+    HwlProcessContext* context = graphicstest::become_library_process();
     BclContext* theirs = nullptr;
-    if (!context || bclInitialize() != 0 || bclCreateContext(&theirs, BCL_RENDERER_VYR_2DM) != 0) _exit(60);
+    if (!context || bclCreateContext(&theirs, BCL_RENDERER_VYR_2DM) != 0) _exit(60);
     // Forked from the parent, the child's context may well lie at the
     // parent's address: the process tells them apart.
     if (bclBindSurface(theirs, s, kBclBindDraw, 0) != 0) code = 61;

@@ -489,6 +489,26 @@ void release_palette(BclSurfaceDescriptor* d) {
   VyrCore_MemFree(p);
 }
 
+// The buffers go, with this process's views of them, its pixel memory and
+// its use of their descriptors; then their composite.
+void destroy_buffers(BclSurfaceObject* const* buffers, uint32_t n, BclComposite* composite) {
+  for (uint32_t i = 0; i < n; ++i) {
+    BclSurfaceObject* b = buffers[i];
+    BclSurfaceDescriptor* d = b->descriptor;
+    if (d->format == kBclIndexed8) release_palette(d);
+    bcl::unlink(home_list(b), b);
+    drop_views(d);
+    forget_object(b);
+    free_pixels(b);
+    release_descriptor(d);
+    VyrCore_MemFree(b);
+  }
+  if (composite) {
+    release_composite_id(composite->id);
+    VyrCore_MemFree(composite);
+  }
+}
+
 }  // namespace
 
 namespace bcl {
@@ -588,21 +608,8 @@ void release_all() {
       BclSurfaceObject* buffers[2 * kBclDescriptors];
       const uint32_t n = buffers_of(o, buffers);
       BclComposite* composite = o->composite;
-      for (uint32_t i = 0; i < n; ++i) {
-        BclSurfaceObject* b = buffers[i];
-        BclSurfaceDescriptor* d = b->descriptor;
-        if (d->format == kBclIndexed8) release_palette(d);
-        if (!unlink(home_list(b), b)) unlink(list, b);
-        drop_views(d);
-        forget_object(b);
-        free_pixels(b);
-        release_descriptor(d);
-        VyrCore_MemFree(b);
-      }
-      if (composite) {
-        release_composite_id(composite->id);
-        VyrCore_MemFree(composite);
-      }
+      for (uint32_t i = 0; i < n; ++i) unlink(list, buffers[i]);
+      destroy_buffers(buffers, n, composite);
     }
   };
   for (BclSurfaceObject** views : {&g->sharedViews, &g->pseudoViews}) {
@@ -637,21 +644,7 @@ int destroy(BclSurfaceObject* o, bool refuse_shown) {
     }
     if (refuse_shown && d->state > kBclStateDisplay) return kBclBusy;
   }
-  for (uint32_t i = 0; i < n; ++i) {
-    BclSurfaceObject* b = buffers[i];
-    BclSurfaceDescriptor* d = b->descriptor;
-    if (d->format == kBclIndexed8) release_palette(d);
-    unlink(home_list(b), b);
-    drop_views(d);
-    forget_object(b);
-    free_pixels(b);
-    release_descriptor(d);
-    VyrCore_MemFree(b);
-  }
-  if (composite) {
-    release_composite_id(composite->id);
-    VyrCore_MemFree(composite);
-  }
+  destroy_buffers(buffers, n, composite);
   return kBclOk;
 }
 

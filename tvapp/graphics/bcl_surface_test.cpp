@@ -238,10 +238,9 @@ TEST_F(BclSurfaceTest, AnotherProcessFindsAShareableSurfaceByItsHandleAndFillsIt
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     int code = 0;
-    bcl2dmHostForget();
-    HwlProcessContext* context = chiptest::open_chip_as_own_process();
+    HwlProcessContext* context = graphicstest::become_library_process();
     BclContext* c = nullptr;
-    if (!context || bclInitialize() != 0 || bclCreateContext(&c, BCL_RENDERER_VYR_2DM) != 0) _exit(70);
+    if (!context || bclCreateContext(&c, BCL_RENDERER_VYR_2DM) != 0) _exit(70);
     uint32_t width = 0, got = 0;
     if (bclGetSurfaceAttribute(s, kBclWidth, &width) != 0 || width != 64) code = 71;
     if (bclGetSurfaceAttribute(s, kBclVideoOffset, &got) != 0 || got != offset) code = 72;
@@ -313,6 +312,48 @@ TEST_F(BclSurfaceTest, AnotherProcessImportsACompositeWithItsBuffers) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(slot(k)->useCount, 1u);
   EXPECT_EQ(slot(kBclSharedId | 0)->useCount, 1u);
+}
+
+TEST_F(BclSurfaceTest, AProcessLeavingTheLibraryKeepsItsSurfaceForTheOneStillReadingIt) {
+  BclContext* reader = new_context();
+  auto* handle = static_cast<uint32_t*>(mmap(nullptr, 4, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(handle, MAP_FAILED);
+  Pipe made, bound, left;
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    HwlProcessContext* context = graphicstest::become_library_process();
+    if (!context) _exit(100);
+    const uint32_t list[] = {kBclSearch, 0, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888, kBclEnd};
+    const uint32_t attributes[] = {kBclWidth, 8, kBclHeight, 8, kBclShareable, 1, kBclEnd};
+    uint32_t n = 0;
+    BclConfig** configs = bclChooseFormat(list, &n);
+    if (!configs || bclCreateSurface(nullptr, configs[0], attributes, handle) != 0) _exit(101);
+    bclDestroyFormat(configs);
+    graphicstest::fill(*handle, pattern, 3);
+    made.say();
+    if (!bound.hear()) _exit(102);
+    // Refused to destroy, its part goes with the last terminate all the same.
+    if (bclDestroySurface(*handle) != kBclBusy) _exit(103);
+    bclTerminate();
+    HwlClose(context);
+    left.say();
+    _exit(0);
+  }
+  ASSERT_TRUE(made.hear());
+  const uint32_t s = *handle;
+  ASSERT_EQ(bclBindSurface(reader, s, kBclBindRead, 0), 0);
+  EXPECT_EQ(slot(s)->useCount, 2u);
+  bound.say();
+  ASSERT_TRUE(left.hear());
+  ASSERT_EQ(vyrtest::wait_child(pid), 0);
+  EXPECT_EQ(slot(s)->useCount, 1u) << "the creator's use went";
+  EXPECT_EQ(slot(s)->id, s);
+  EXPECT_EQ(graphicstest::pixel(s, 7, 7), pattern(7, 7, 3)) << "the pixels stay with this process's share";
+  ASSERT_EQ(bclBindSurface(reader, s, kBclUnbind, 0), 0);
+  ASSERT_EQ(bclDestroySurface(s), 0);
+  EXPECT_EQ(free_slots(), 64u);
+  munmap(handle, 4);
 }
 
 TEST_F(BclSurfaceTest, DestroyingOneBoundForReadingElsewhereIsRefusedAndLeavesItIntact) {
@@ -394,9 +435,8 @@ TEST_F(BclSurfaceTest, TwoProcessesTakingSlotsAtOnceNeverShareOne) {
       __atomic_store_n(&shared->stop, 1, __ATOMIC_RELEASE);
       _exit(code);
     };
-    bcl2dmHostForget();
-    HwlProcessContext* context = chiptest::open_chip_as_own_process();
-    if (!context || bclInitialize() != 0) give_up(90);
+    HwlProcessContext* context = graphicstest::become_library_process();
+    if (!context) give_up(90);
     const uint32_t list[] = {kBclSearch, 0, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888, kBclEnd};
     // No pixel memory: the processes spend their time taking slots.
     const uint32_t attributes[] = {kBclWidth, 4, kBclHeight, 2, kBclShareable, 1, kBclAllocateNow, 0, kBclEnd};

@@ -103,6 +103,12 @@ uint32_t GraphicsBoard::new_bcl_surface(BclContext* context, const std::vector<u
   return handle;
 }
 
+HwlProcessContext* become_library_process() {
+  bclHostForget();
+  HwlProcessContext* context = chiptest::open_chip_as_own_process();
+  return context && bclInitialize() == 0 ? context : nullptr;
+}
+
 std::vector<uint32_t> colour_format(uint32_t format, uint32_t buffers) {
   return {kBclSearch, 0, kBclGroup, kBclKindColour, kBclFormat, format, kBclBuffers, buffers, kBclEnd};
 }

@@ -60,6 +60,11 @@ class GraphicsBoard : public ovltest::OverlayBoard {
   std::vector<void*> blocks_;
 };
 
+// In a forked child: the parent's library state forgotten, the chip opened
+// as the child's own process and the library initialised there; null when
+// any of it fails.
+HwlProcessContext* become_library_process();
+
 // The library's format lists and surface attributes of the tests.
 std::vector<uint32_t> colour_format(uint32_t format, uint32_t buffers = 1);   // {0x304, 0, colour group}
 std::vector<uint32_t> mixed_colour(uint32_t format, uint32_t buffers);        // {0x304, 1, colour group}
