@@ -156,6 +156,7 @@ int bcl2dmFinish(Bcl2dmState* state);
 // later ones fence and wait on a list of their own.
 int bcl2dmSyncAll();
 
-// Host: a child forked from a drawing process forgets the parent's servers
-// (nothing is closed) before it opens the chip as a process of its own.
+// Host: a child forked from a drawing process forgets the parent's library
+// state, servers included (bclHostForget; nothing is closed), before it
+// opens the chip as a process of its own.
 void bcl2dmHostForget();

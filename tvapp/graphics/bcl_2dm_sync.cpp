@@ -1,21 +1,18 @@
 // Fences: the engine writes a value into a sync slot of the packet memory
 // once every entry queued before it has run, and the processor waits for it.
 #include "tvapp/graphics/bcl_2dm.h"
+#include "tvapp/graphics/bcl.h"
+#include "tvapp/graphics/bcl_process.h"
 
 namespace {
 
 constexpr uint32_t kFinishValue = 0xDEADBEEF;
 constexpr uint32_t kSyncAllValue = 0xDEADBEEA;
-constexpr uint32_t kSyncAllQuietCalls = 18;
 
 PacketNode* newest(PacketNode* list) {
   while (list && list->next) list = list->next;
   return list;
 }
-
-// The library-wide finish's own data.
-uint32_t g_quiet_calls = kSyncAllQuietCalls;
-PacketServer* g_sync_all_server = nullptr;
 
 }  // namespace
 
@@ -62,15 +59,17 @@ int bcl2dmFinish(Bcl2dmState* s) {
 }
 
 int bcl2dmSyncAll() {
-  if (g_quiet_calls > 0) {
-    --g_quiet_calls;
+  // The library-wide finish's own data, in the library's state of the process.
+  BclProcessData* p = bclProcess();
+  if (p->syncAllQuietCalls > 0) {
+    --p->syncAllQuietCalls;
     return kBcl2dmOk;
   }
-  if (!g_sync_all_server && PacketServer_Open(&g_sync_all_server) != 0) {
-    g_sync_all_server = nullptr;
+  if (!p->syncAllServer && PacketServer_Open(&p->syncAllServer) != 0) {
+    p->syncAllServer = nullptr;
     return kBcl2dmNoBuffer;
   }
-  PacketServer* server = g_sync_all_server;
+  PacketServer* server = p->syncAllServer;
   uint32_t slot = 0;
   if (PacketServer_AllocSync(server, &slot) != 0) return kBcl2dmNoBuffer;
   PacketNode* list = nullptr;
@@ -87,7 +86,4 @@ int bcl2dmSyncAll() {
   return r;
 }
 
-void bcl2dmHostForget() {
-  g_sync_all_server = nullptr;
-  PacketServer_HostForget();
-}
+void bcl2dmHostForget() { bclHostForget(); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tvapp/chiplib/overlay/overlay_testing.h"
+#include "tvapp/graphics/bcl.h"
 #include "tvapp/graphics/bcl_2dm.h"
 
 namespace graphicstest {
@@ -26,6 +27,15 @@ struct Surface {
   Bcl2dmSurfaceDesc desc() const { return {address, pitch, width, 6}; }
 };
 
+// A pipe between a test and its forked child, one byte per step.
+struct Pipe {
+  int fd[2] = {-1, -1};
+  Pipe();
+  ~Pipe();
+  void say() const;
+  bool hear() const;
+};
+
 class GraphicsBoard : public ovltest::OverlayBoard {
  protected:
   void SetUp() override;
@@ -38,9 +48,33 @@ class GraphicsBoard : public ovltest::OverlayBoard {
   // A host path in the board's scratch folder.
   std::string file(const std::string& name) const;
 
+  // The 2D library: initialised once for the test (the fixture terminates
+  // it at the end), a context of a renderer, a surface of the first
+  // configuration a format list gives (0 when none was made).
+  void library();
+  BclContext* new_context(uint32_t renderer = BCL_RENDERER_VYR_2DM);
+  uint32_t new_bcl_surface(BclContext* context, const std::vector<uint32_t>& format,
+                           const std::vector<uint32_t>& attributes, int* result = nullptr);
+
   std::vector<Bcl2dmState*> states_;
   std::vector<void*> blocks_;
 };
+
+// In a forked child: the parent's library state forgotten, the chip opened
+// as the child's own process and the library initialised there; null when
+// any of it fails.
+HwlProcessContext* become_library_process();
+
+// The library's format lists and surface attributes of the tests.
+std::vector<uint32_t> colour_format(uint32_t format, uint32_t buffers = 1);   // {0x304, 0, colour group}
+std::vector<uint32_t> mixed_colour(uint32_t format, uint32_t buffers);        // {0x304, 1, colour group}
+std::vector<uint32_t> size_attributes(uint32_t width, uint32_t height, uint32_t shareable,
+                                      const std::vector<uint32_t>& more = {});
+// A 32-bit surface's pixel (x, y) by the processor (the caller has
+// finished the engine).
+uint32_t pixel(uint32_t surface, uint32_t x, uint32_t y);
+// The processor fills a 32-bit surface with f(x, y).
+void fill(uint32_t surface, uint32_t (*f)(uint32_t x, uint32_t y, uint32_t seed), uint32_t seed);
 
 // The packet words of a state's newest buffer: its count and its entries.
 std::vector<uint32_t> packet_words(const Bcl2dmState* state);
@@ -60,5 +94,10 @@ bool run(const std::string& command, std::string* out = nullptr);
 std::vector<uint32_t> read_picture(const std::string& path, uint32_t* width, uint32_t* height);
 // ARGB pixels (pitch in pixels) written as a PNG by ImageMagick.
 bool write_picture(const std::string& path, const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t pitch);
+// The set's screenshot into `shot` against ImageMagick's sampling of the
+// pixels to the panel's size (written beside it as `shot`.expect.png): ""
+// when every pixel agrees, else what differs.
+std::string screen_differs(const std::string& shot, const uint32_t* pixels, uint32_t width, uint32_t height,
+                           uint32_t pitch);
 
 }  // namespace graphicstest

@@ -6,6 +6,7 @@
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/graphics/bcl_process.h"
 
 namespace {
 
@@ -13,10 +14,10 @@ constexpr int kChip = 0;
 constexpr uint32_t kVideoMemFormat = 33;
 constexpr uint32_t kVideoMemHint = 1;
 
-// The process's server.
-PacketServer* g_server = nullptr;
+// The process's server, kept with the library's state of the process.
+PacketServer*& process_server() { return bclProcess()->packetServer; }
 
-bool mine(const PacketServer* server) { return server && server == g_server; }
+bool mine(const PacketServer* server) { return server && server == process_server(); }
 
 // The server mutex for a scope.
 class Held {
@@ -70,10 +71,10 @@ void free_node(PacketNode* node) { VyrCore_MemFree(node); }
 int PacketServer_Open(PacketServer** out) {
   if (!out) return 1;
   *out = nullptr;
-  if (g_server) {
-    Held held(g_server);
-    ++g_server->openCount;
-    *out = g_server;
+  if (PacketServer* s = process_server()) {
+    Held held(s);
+    ++s->openCount;
+    *out = s;
     return 0;
   }
   const uint32_t mutex = VyrCore_MutexCreate(kPacketServerMutexKey);
@@ -131,7 +132,7 @@ int PacketServer_Open(PacketServer** out) {
   VyrCore_PmSetBlockPower(kChip, 0, kPacketServerPowerMask, 0);
   s->directExecution = 1;
   s->windowCheck = 1;
-  g_server = s;
+  process_server() = s;
   VyrCore_MutexUnlock(mutex);
   *out = s;
   return 0;
@@ -151,7 +152,7 @@ int PacketServer_Close(PacketServer* server) {
   VyrCore_VideoMemFree(kChip, server->memory);
   VyrCore_MemSharedFree(kPacketServerBlockName, server->shared);
   VyrCore_MemFree(server);
-  g_server = nullptr;
+  process_server() = nullptr;
   VyrCore_PmSetBlockPower(kChip, 1, kPacketServerPowerMask, 0);
   VyrCore_MutexUnlock(mutex);
   VyrCore_MutexDelete(mutex);
@@ -329,4 +330,4 @@ int PacketServer_FindSync(PacketServer* server, uint32_t* slot) {
   return 1;
 }
 
-void PacketServer_HostForget() { g_server = nullptr; }
+void PacketServer_HostForget() { process_server() = nullptr; }

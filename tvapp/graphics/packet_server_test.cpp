@@ -27,6 +27,7 @@
 namespace {
 
 using graphicstest::GraphicsBoard;
+using graphicstest::Pipe;
 using graphicstest::Surface;
 
 constexpr uint64_t kMs = 1000000ull;
@@ -36,21 +37,6 @@ bool eventually(F done) {
   for (int i = 0; i < 50000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(200));
   return done();
 }
-
-// A pipe between a test and its forked child, one byte per step.
-struct Pipe {
-  int fd[2] = {-1, -1};
-  Pipe() { EXPECT_EQ(pipe(fd), 0); }
-  ~Pipe() {
-    close(fd[0]);
-    close(fd[1]);
-  }
-  void say() const { EXPECT_EQ(write(fd[1], "x", 1), 1); }
-  bool hear() const {
-    char c = 0;
-    return read(fd[0], &c, 1) == 1;
-  }
-};
 
 // In a forked child: the parent's servers forgotten, the chip opened as the
 // child's own process.
