@@ -52,7 +52,7 @@ std::vector<uint8_t> with_parity(const std::string& text) {
       "t=(ctypes.c_uint8*256).in_dll(ctypes.CDLL(\"libzvbi.so.0\"),\"_vbi_hamm24_inv_par\")\n"
       "print(\" \".join(\"%02x\" % (c ^ (128 & ~(t[c] << 2))) for c in b\"" + text + "\"))");
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 3) out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 3) out.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
   return out;
 }
 
