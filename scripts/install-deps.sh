@@ -7,6 +7,7 @@ packages=(
   dtv-scan-tables                            # frequency tables the tuner test reads
   edid-decode                                # the HDMI timing tables' oracle (video and PC mode lists)
   python3-numpy                              # reference computation of the colorimetry tests
+  python3-pil                                # photo luma histograms of the dynamic-contrast tests
   python3-scipy                              # filter designs and responses of the audio post-processing tests
   python3-crcmod                             # CRC oracle of the NVRAM record tests
   python3                                    # calendar oracle (datetime) of the real-time clock tests
@@ -22,8 +23,12 @@ packages=(
   dvbpsi-utils                               # dvbinfo: the channel-table oracle of the PSIP service tests
   fonts-dejavu-core                          # the DejaVu faces the font engine renders
   libpng-dev:i386                            # the host panel's PNG screenshots, in the 32-bit build
+  libpixman-1-dev:i386                       # pixman's OVER beside software compositing in its benchmark
   libfreetype-dev:i386                       # the font engine over FreeType, in the 32-bit build
   libcrypt-dev:i386                          # the C library's crypt in the 32-bit build
+  libzvbi-dev:i386                           # libzvbi's VBI lines and raw decoder beside the kernel's slicers, in the 32-bit build
+  python3-serial socat                       # the tuning tool's serial line in the tests; the echo peer of the tuning benchmark
+  libavcodec-dev:i386                        # the chip model's video and audio decoding engines, in the 32-bit build
 )
 # The 32-bit build links 32-bit libraries: the i386 architecture must be known
 # to dpkg before its packages can be installed.

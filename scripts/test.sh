@@ -52,10 +52,13 @@ status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || job_failed "it ended with $status"
 grep -aq "hwaccess: chip_id = 0x14884" "$log" && grep -aq "BOOTSTAGE30:" "$log" || job_failed "it did not print its load lines"
+# "] 115/" is the HDMI output format that the stream manager's first
+# initialisation has board control send to the standby controller.
 for line in "Fuse loaded" "#### Constructor ####" "SBM_POWERONREASON_FP" "tvapp: event 1 {0, POWER}" \
-            "] 128/0 ack" "Power Off!!!" "#### Destructor ####"; do
+            "] 115/" "] 128/0 ack" "Power Off!!!" "#### Destructor ####"; do
   grep -aqF "$line" "$log" || job_failed "it did not print \"$line\""
 done
+! grep -aqF "Failure to ALLOC main pool" "$log" || job_failed "the stream manager's memory pool was refused"
 echo "tvapp main job: ok"
 
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"

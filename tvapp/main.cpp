@@ -23,8 +23,18 @@
 //   --power-on-reason N     the power-on reason the simulator answers (0 to 255)
 //   --usb IMAGE             a USB stick: the disk image (a host file) plugged in
 //                           at start as the next SCSI host (repeatable)
+//   --network               the board has a network link (/sys/class/net): board
+//                           control starts the tuning server on the host's
+//                           loopback, UDP 28944 and TCP 6666
+//   --screenshot FILE       what the panel shows, written as a PNG to the host
+//                           file on every SIGUSR1 and once more at the end of
+//                           the run (tvapp/host_screen.h)
+#include <semaphore.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <pthread.h>
 
 #include <cerrno>
 #include <climits>
@@ -53,6 +63,7 @@
 #include "tvapp/TMW/QE/tmw_api_settings.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/host_modules.h"
+#include "tvapp/host_screen.h"
 
 namespace {
 
@@ -63,6 +74,8 @@ struct HostOptions {
   bool panel_given = false;
   int power_on_reason = -1;  // -1: the simulator's own
   std::vector<std::string> usb;  // disk images plugged at start
+  bool network = false;
+  std::string screenshot;        // empty: none
 };
 
 // A decimal number from 0 up to `max`.
@@ -100,9 +113,26 @@ bool parse(int argc, char** argv, HostOptions* o) {
       o->power_on_reason = static_cast<int>(value);
     } else if (a == "--usb" && i + 1 < argc) {
       o->usb.push_back(argv[++i]);
+    } else if (a == "--network") {
+      o->network = true;
+    } else if (a == "--screenshot" && i + 1 < argc) {
+      // Made absolute now: the set changes its working folder as it starts.
+      const std::string file = argv[++i];
+      const size_t slash = file.rfind('/');
+      const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+      char* real = realpath(folder.c_str(), nullptr);
+      struct stat st;
+      const bool usable = real && stat(real, &st) == 0 && S_ISDIR(st.st_mode) && slash + 1 < file.size();
+      if (usable) o->screenshot = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + file.substr(slash + 1);
+      std::free(real);
+      if (!usable) {
+        std::fprintf(stderr, "tvapp: --screenshot takes a file name in an existing folder, not \"%s\"\n", argv[i]);
+        return false;
+      }
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--board-root DIR] [--hwaccess-debug N] [--panel NAME] [--power-on-reason N] [--usb IMAGE]...\n",
+                   "usage: %s [--board-root DIR] [--hwaccess-debug N] [--panel NAME] [--power-on-reason N] [--usb IMAGE]... "
+                   "[--network] [--screenshot FILE]\n",
                    argv[0]);
       return false;
     }
@@ -281,15 +311,81 @@ void on_middleware_event(void*, uint32_t id, const void* payload, uint32_t lengt
   }
 }
 
-// The host board's end: board control's threads, its destructor, the
-// board's power. Once, whoever comes first (the end of the run, a signal,
-// a reset).
+// ---- Screenshots: on SIGUSR1 and at the end of the run -------------------------------------------
+
+std::string g_screenshot;  // the host file; empty: none
+std::mutex g_screenshot_lock;
+bool g_screenshots_over = false;
+sem_t g_screenshot_asked;
+
+void take_screenshot() {
+  std::lock_guard<std::mutex> hold(g_screenshot_lock);
+  if (g_screenshots_over) return;
+  const int r = host_screenshot(g_screenshot.c_str());
+  const int e = errno;
+  std::lock_guard<std::mutex> print(g_print_lock);
+  if (r == 0) {
+    std::printf("tvapp: screenshot written to %s\n", g_screenshot.c_str());
+  } else {
+    std::printf("tvapp: cannot write the screenshot %s: %s\n", g_screenshot.c_str(), std::strerror(e));
+  }
+  std::fflush(stdout);
+}
+
+void on_sigusr1(int) { sem_post(&g_screenshot_asked); }
+
+void* screenshot_thread(void* started) {
+  sem_post(static_cast<sem_t*>(started));
+  for (;;) {
+    while (sem_wait(&g_screenshot_asked) != 0 && errno == EINTR) {
+    }
+    take_screenshot();
+  }
+  return nullptr;
+}
+
+// The thread runs before this returns, so that nothing forked later
+// inherits a lock it holds; SIGUSR1 asks it for a screenshot from then on.
+void start_screenshots(const std::string& file) {
+  g_screenshot = file;
+  sem_init(&g_screenshot_asked, 0, 0);
+  sem_t started;
+  sem_init(&started, 0, 0);
+  pthread_t t;
+  if (pthread_create(&t, nullptr, screenshot_thread, &started) != 0) {
+    std::fprintf(stderr, "tvapp: no screenshots on SIGUSR1: the thread cannot start\n");
+    sem_destroy(&started);
+    return;
+  }
+  pthread_detach(t);
+  while (sem_wait(&started) != 0 && errno == EINTR) {
+  }
+  sem_destroy(&started);
+  struct sigaction sa {};
+  sa.sa_handler = on_sigusr1;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &sa, nullptr);
+}
+
+// The last screenshot of the run, while the set's chip is still open.
+void last_screenshot() {
+  if (g_screenshot.empty()) return;
+  take_screenshot();
+  std::lock_guard<std::mutex> hold(g_screenshot_lock);
+  g_screenshots_over = true;
+}
+
+// The host board's end: the last screenshot, board control's threads, its
+// destructor, the board's power. Once, whoever comes first (the end of the
+// run, a signal, a reset).
 std::mutex g_end_lock;
 bool g_ended = false;
 void end_host() {
   std::lock_guard<std::mutex> hold(g_end_lock);
   if (g_ended) return;
   g_ended = true;
+  last_screenshot();
   bcm_HostShutdown();
   BCM_Destructor();
   board::power_off();
@@ -297,17 +393,27 @@ void end_host() {
   std::fflush(stderr);
 }
 
-void print_where(const std::string& root) {
-  const std::string host = root + "/host";
+void print_where(const std::string& root, bool network) {
   if (board::serial_far_end(2)) {
-    std::printf("tvapp: the standby micro-controller (a simulator) is at the far end of /dev/ttyS1: %s/ttyS1\n",
-                host.c_str());
-    std::printf("tvapp: the factory port /dev/ttyS2: picocom -b 115200 %s/ttyS2\n", host.c_str());
+    // The links under the root, or the terminals themselves when the root
+    // could not hold the links.
+    const bool linked = board::serial_far_ends_linked();
+    const std::string sbm = linked ? root + "/host/ttyS1" : board::serial_far_end(1);
+    const std::string port = linked ? root + "/host/ttyS2" : board::serial_far_end(2);
+    std::printf("tvapp: the standby micro-controller (a simulator) is at the far end of /dev/ttyS1: %s\n", sbm.c_str());
+    std::printf("tvapp: the factory port /dev/ttyS2: picocom -b 115200 %s\n", port.c_str());
   } else {
     std::printf("tvapp: no serial lines on this host: no standby micro-controller, no factory port\n");
   }
   std::printf("tvapp: the IR receiver /dev/uirt0 takes 4-byte scancodes: %s/dev/uirt0\n", root.c_str());
   std::printf("tvapp: the console takes key words on the standard input (power, vu, vd, menu ...)\n");
+  if (network) {
+    std::printf("tvapp: the tuning server is on 127.0.0.1, UDP 28944 and TCP 6666: tvapp/tuning/loma_tool.py\n");
+  }
+  if (!g_screenshot.empty()) {
+    std::printf("tvapp: kill -USR1 %d writes what the panel shows to %s\n", static_cast<int>(getpid()),
+                g_screenshot.c_str());
+  }
   std::fflush(stdout);
 }
 
@@ -319,6 +425,8 @@ void print_where(const std::string& root) {
   if (!opt.hwaccess_debug.empty()) args.insert(args.end(), {"--hwaccess-debug", opt.hwaccess_debug});
   args.insert(args.end(), {"--power-on-reason", std::to_string(SBM_POWERONREASON_RESETHOST)});
   for (const std::string& image : opt.usb) args.insert(args.end(), {"--usb", image});
+  if (opt.network) args.push_back("--network");
+  if (!opt.screenshot.empty()) args.insert(args.end(), {"--screenshot", opt.screenshot});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -339,6 +447,7 @@ int main(int argc, char** argv) {
   bo.modules = host_modules();
   bo.module_count = kHostModuleCount;
   bo.tspf_microcode = VYR_TSPF_MICROCODE;
+  bo.devices.network = opt.network;
   if (int r = board::power_on(bo); r != 0) {
     std::fprintf(stderr, "tvapp: cannot start the host board in %s: %s\n", opt.root.c_str(), std::strerror(-r));
     return 1;
@@ -361,6 +470,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tvapp: cannot store the panel type \"%s\" in the flash variables\n", opt.panel.c_str());
   }
 
+  if (!opt.screenshot.empty()) start_screenshots(opt.screenshot);
+
   // Board start-up, as before the set's main runs.
   if (!opt.hwaccess_debug.empty()) bcm_HostSetModuleParams("hwaccess.ko", ("debug=" + opt.hwaccess_debug).c_str());
   BCM_Constructor();
@@ -376,7 +487,7 @@ int main(int argc, char** argv) {
   tmw_event_Subscribe(on_middleware_event, nullptr);
   if (int32_t r = TMW_Init(); r != 0) std::printf("tvapp: TMW_Init answered %d\n", static_cast<int>(r));
   // The set is up: from here on it listens.
-  print_where(opt.root);
+  print_where(opt.root, opt.network);
 
   for (;;) {
     std::unique_lock<std::mutex> hold(g_run.lock);

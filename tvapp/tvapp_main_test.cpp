@@ -3,14 +3,19 @@
 // powers it off (status 0) or a signal ends it (status 255 through board
 // control's destructor), and a reset starts it again. Each run is the
 // program as it is, driven through the factory port's far end.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -43,10 +48,11 @@ size_t count_of(const std::string& text, const std::string& what) {
 using Clock = std::chrono::steady_clock;
 
 // One run of tvapp: its standard output and error in files, the standard
-// input empty, at most a minute.
+// input empty, at most a minute (or the seconds given).
 class TvappRun {
  public:
-  TvappRun(const std::string& args, const std::string& scratch) : out_(scratch + "/out"), err_(scratch + "/err") {
+  TvappRun(const std::string& args, const std::string& scratch, unsigned limit_seconds = 60)
+      : out_(scratch + "/out"), err_(scratch + "/err") {
     // The files are emptied before the run starts: a scratch folder serves
     // several runs, and what an earlier run wrote must not be read as this one's.
     const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -57,7 +63,7 @@ class TvappRun {
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
-      alarm(60);
+      alarm(limit_seconds);
       // As started from a terminal: a job in the background ignores SIGINT.
       ::signal(SIGINT, SIG_DFL);
       const std::string cmd = "exec " TVAPP_BINARY " " + args;
@@ -180,6 +186,76 @@ std::string factory_command(const std::string& far_end, const std::string& text,
   return got;
 }
 
+// Writes the text whole on a descriptor that may not take it at once.
+bool write_all(int fd, const std::string& text) {
+  size_t sent = 0;
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (sent < text.size() && Clock::now() < end) {
+    const ssize_t n = ::write(fd, text.data() + sent, text.size() - sent);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return false;
+    } else {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 50);
+    }
+  }
+  return sent == text.size();
+}
+
+// A writer on the far end of the factory port that never reads: it sends
+// what it can of `x` bytes for the time given (no line end, so the port's
+// line buffer wraps), then `after` whole; its end stays open while the
+// object lives. The bytes it got out are counted.
+class Flood {
+ public:
+  Flood(const std::string& far_end, int seconds, const std::string& after) {
+    fd_ = ::open(far_end.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0) return;
+    termios t{};
+    tcgetattr(fd_, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd_, TCSANOW, &t);
+    thread_ = std::thread([this, seconds, after] {
+      const std::string block(4096, 'x');
+      const auto end = Clock::now() + std::chrono::seconds(seconds);
+      while (Clock::now() < end) {
+        const ssize_t n = ::write(fd_, block.data(), block.size());
+        if (n > 0) {
+          sent_ += static_cast<size_t>(n);
+        } else {
+          pollfd p{fd_, POLLOUT, 0};
+          poll(&p, 1, 50);
+        }
+      }
+      after_at_ = Clock::now();
+      after_sent_ = write_all(fd_, after);
+      done_ = true;
+    });
+  }
+  ~Flood() {
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool open() const { return fd_ >= 0; }
+  // Waits for the flood's end; true when `after` went out whole.
+  bool finish() {
+    if (thread_.joinable()) thread_.join();
+    return done_ && after_sent_;
+  }
+  size_t sent() const { return sent_; }
+  Clock::time_point after_at() const { return after_at_; }
+
+ private:
+  int fd_ = -1;
+  std::thread thread_;
+  std::atomic<size_t> sent_{0};
+  std::atomic<bool> done_{false};
+  bool after_sent_ = false;
+  Clock::time_point after_at_{};
+};
+
 class Tvapp : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -239,6 +315,8 @@ TEST_F(Tvapp, HostOptionsThatCannotWorkSaySo) {
       {"--board-root " + dir_ + "/b --power-on-reason 256", 2,
        "tvapp: --power-on-reason takes a number from 0 to 255, not \"256\"\n"},
       {"--board-root /", 1, "tvapp: the board root must be a folder of its own, not the host's /\n"},
+      {"--board-root " + dir_ + "/b --screenshot " + dir_ + "/no/such/shot.png", 2,
+       "tvapp: --screenshot takes a file name in an existing folder, not \"" + dir_ + "/no/such/shot.png\"\n"},
   };
   for (const Case& c : cases) {
     TvappRun r(c.args, dir_);
@@ -283,6 +361,51 @@ TEST_F(Tvapp, ADamagedBoardRootIsRepairedAndTheNextRunStarts) {
   EXPECT_NE(refused.err().find("board: /etc leads out of the board root: refused\n"), std::string::npos) << refused.err();
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1)
       << "the outside folder holds only what it held";
+}
+
+// What cannot be repaired is said, and not claimed as repaired: a /host
+// that leads out of the root (a dangling link) leaves the serial lines
+// without their links there, so the set names the terminals themselves and
+// works through them; an empty folder in a module file's place gives way,
+// one that holds a file is left and the board does not start.
+TEST_F(Tvapp, ADamagedBoardRootSaysWhatItCannotRepair) {
+  const std::string board = dir_ + "/board", files = scratch("run");
+  std::filesystem::create_directories(board + "/KOVA/hwaccess.ko");
+  ASSERT_EQ(::symlink((dir_ + "/gone/host").c_str(), (board + "/host").c_str()), 0);
+  {
+    TvappRun r("--board-root " + board, files);
+    ASSERT_TRUE(r.up()) << r.out() << r.err();
+    const std::string out = r.out(), err = without_traces(r.err());
+    EXPECT_NE(err.find("board: /host leads out of the board root: the serial lines' far ends are not linked there\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("board: /KOVA/hwaccess.ko was an empty folder: written anew\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("board: /host leads out of the board root: the speakers are not recorded\n"), std::string::npos)
+        << err;
+    EXPECT_EQ(out.find(board + "/host/"), std::string::npos) << "no path that does not work is shown";
+    const std::string said = "tvapp: the factory port /dev/ttyS2: picocom -b 115200 ";
+    const size_t at = out.find(said);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string port = out.substr(at + said.size(), out.find('\n', at) - at - said.size());
+    EXPECT_EQ(port.rfind("/dev/pts/", 0), 0u) << port;
+    ASSERT_TRUE(type_line(port, "power")) << "the terminal shown is the port";
+    EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/gone")) << "nothing made outside the root";
+  EXPECT_TRUE(std::filesystem::is_symlink(board + "/host")) << "the link is left as it was";
+  EXPECT_TRUE(std::filesystem::is_regular_file(board + "/KOVA/hwaccess.ko"));
+
+  // A folder that holds a file: left as it is, the board refuses to start.
+  std::filesystem::remove(board + "/KOVA/hwaccess.ko");
+  std::filesystem::create_directories(board + "/KOVA/hwaccess.ko");
+  { std::ofstream(board + "/KOVA/hwaccess.ko/notes") << "mine"; }
+  TvappRun refused("--board-root " + board, files);
+  EXPECT_EQ(refused.wait_exit(), 1);
+  const std::string err = refused.err();
+  EXPECT_NE(err.find("board: /KOVA/hwaccess.ko is a folder that is not empty: not replaced\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("written anew"), std::string::npos) << err;
+  EXPECT_EQ(slurp(board + "/KOVA/hwaccess.ko/notes"), "mine");
 }
 
 // The SBM echo line of a request: its board-clock time in ms, or -1.
@@ -389,6 +512,76 @@ TEST_F(Tvapp, AFactoryCommandIsCarriedOutByTheMiddlewareAndAnsweredOnThePort) {
   EXPECT_EQ(r.wait_exit(), 0) << r.out();
 }
 
+// A writer that floods the factory port for a minute and never reads its
+// echoes does not stop the port: the board's echoes go out (and are lost)
+// as from a UART, its commands keep running. In one set the flood's
+// "power" is obeyed within a second; in another a reader who comes after
+// the flood gets its echo and a factory command's reply. The board's
+// per-character trace is switched off first ("dbg none"), so that the log
+// stays small. VYR_FLOOD_SECONDS sets the flood's length (60).
+TEST_F(Tvapp, AFloodOnTheFactoryPortLeavesItWorking) {
+  const char* env = std::getenv("VYR_FLOOD_SECONDS");
+  const int seconds = env && std::atoi(env) > 0 ? std::atoi(env) : 60;
+  const unsigned limit = static_cast<unsigned>(seconds) + 120;
+  const std::string power_root = dir_ + "/power", reader_root = dir_ + "/reader";
+  TvappRun power_run("--board-root " + power_root, scratch("power-files"), limit);
+  TvappRun reader_run("--board-root " + reader_root, scratch("reader-files"), limit);
+  for (TvappRun* r : {&power_run, &reader_run}) ASSERT_TRUE(r->up()) << r->out();
+  for (const std::string& root : {power_root, reader_root}) {
+    ASSERT_TRUE(type_line(root + "/host/ttyS2", "vu")) << "the port is open";
+    ASSERT_TRUE(type_line(root + "/host/ttyS2", "dbg none"));
+  }
+  Flood to_power(power_root + "/host/ttyS2", seconds, "\rpower\r");
+  Flood to_reader(reader_root + "/host/ttyS2", seconds, "\r");
+  ASSERT_TRUE(to_power.open() && to_reader.open());
+
+  // The power after the flood: the key within a second, then the standby.
+  ASSERT_TRUE(to_power.finish()) << "the port took the flood and the power";
+  ASSERT_TRUE(power_run.wait_for("tvapp: event 1 {0, POWER}\n", 1, 20)) << power_run.out();
+  const auto obeyed = Clock::now();
+  std::printf("flood of %zu bytes; the power obeyed %ld ms after it\n", to_power.sent(),
+              static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(obeyed - to_power.after_at()).count()));
+  EXPECT_LT(obeyed - to_power.after_at(), std::chrono::seconds(1)) << to_power.sent() << " bytes flooded";
+  EXPECT_GT(to_power.sent(), 64u * 1024u) << "more than the old port took before it froze";
+  EXPECT_EQ(power_run.wait_exit(), 0) << power_run.out();
+
+  // The reader after the flood (the flooder still there, still not
+  // reading): its line's echo, after what was waiting, and a command's reply.
+  ASSERT_TRUE(to_reader.finish());
+  EXPECT_GT(to_reader.sent(), 64u * 1024u);
+  {
+    const int fd = ::open((reader_root + "/host/ttyS2").c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    ASSERT_TRUE(write_all(fd, "fc\r"));
+    // Old echoes come first; "fc", its line end and the five reply bytes last.
+    std::string got;
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    size_t at = std::string::npos;
+    while (Clock::now() < end) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 20) == 1) {
+        char buf[4096];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+      }
+      at = got.rfind("fc\r\n");
+      if (at != std::string::npos && got.size() >= at + 4 + 5) break;
+    }
+    ::close(fd);
+    ASSERT_NE(at, std::string::npos) << got.size() << " bytes came";
+    ASSERT_EQ(got.size(), at + 4 + 5) << "the echo and the reply";
+    EXPECT_EQ(static_cast<uint8_t>(got[at + 4]), 0x81) << "the first reply: a refusal (no ADC gain here)";
+    EXPECT_EQ(static_cast<uint8_t>(got[at + 5]), static_cast<uint8_t>(~0x81));
+  }
+  EXPECT_TRUE(reader_run.wait_for("tvapp: TMW_ProcessFactoryCommand of function 8 answered 3\n")) << reader_run.out();
+  ASSERT_TRUE(type_line(reader_root + "/host/ttyS2", "power"));
+  EXPECT_EQ(reader_run.wait_exit(), 0) << reader_run.out();
+}
+
 TEST_F(Tvapp, SignalsEndTheRunWith255ThroughTheDestructor) {
   struct Case {
     int signal;
@@ -409,6 +602,40 @@ TEST_F(Tvapp, SignalsEndTheRunWith255ThroughTheDestructor) {
     EXPECT_NE(out.find("@$ BCM:#### Destructor #### $@\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Power Off!!!"), std::string::npos);
   }
+}
+
+TEST_F(Tvapp, AScreenshotIsWrittenOnSigusr1AndAtTheEndOfTheRun) {
+  // The stream manager programs the main output from board control's output
+  // record: the board's output mode 1 is timing 13 of kind 1, display mode 54,
+  // 1280 x 720. Nothing is shown yet: the panel is dark.
+  const std::string shot = dir_ + "/shot.png";
+  auto looks = [&shot] {
+    std::string text;
+    FILE* p = popen(("/usr/bin/identify -format '%w %h %[max]' " + shot + " 2>&1").c_str(), "r");
+    if (!p) return text;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+    return text;
+  };
+  // A relative name is the starting folder's, however the set moves.
+  TvappRun r("--board-root " + dir_ + "/board --screenshot " + std::filesystem::relative(shot).string(),
+             scratch("run"));
+  ASSERT_TRUE(r.up()) << r.out();
+  EXPECT_FALSE(std::filesystem::exists(shot)) << "none before it is asked for";
+  EXPECT_NE(r.out().find("writes what the panel shows to " + shot + "\n"), std::string::npos) << r.out();
+  for (size_t n = 1; n <= 2; ++n) {
+    r.signal(SIGUSR1);
+    ASSERT_TRUE(r.wait_for("tvapp: screenshot written to " + shot + "\n", n)) << r.out();
+    EXPECT_EQ(looks(), "1280 720 0");
+    std::filesystem::remove(shot);
+  }
+  r.signal(SIGTERM);
+  EXPECT_EQ(r.wait_exit(), 255);
+  EXPECT_EQ(count_of(r.out(), "tvapp: screenshot written to " + shot + "\n"), 3u) << r.out();
+  EXPECT_EQ(looks(), "1280 720 0") << "the last one at the end of the run";
+  EXPECT_FALSE(std::filesystem::exists(shot + ".part"));
 }
 
 TEST_F(Tvapp, AResetStartsTheSetAgainWithTheResetAsItsReason) {
@@ -463,6 +690,69 @@ TEST_F(Tvapp, ATimerPowerOnWakesTheSetWithItsReason) {
     EXPECT_EQ(runs[i]->wait_exit(), 0) << runs[i]->out();
     EXPECT_NE(runs[i]->out().find("tvapp: middleware event 3 STANDBY {1}\n"), std::string::npos);
   }
+}
+
+// The tuning tool (Python 3, as its user runs it) with its commands on
+// its standard input: its answer lines, the first "ready".
+std::vector<std::string> tuning_tool(const std::string& scratch, const std::vector<std::string>& commands) {
+  const std::string in = scratch + "/tool.in", out = scratch + "/tool.out";
+  {
+    std::ofstream f(in);
+    for (const std::string& c : commands) f << c << "\n";
+  }
+  const std::string cmd = std::string(VYR_PYTHON3) + " " + VYR_LOMA_TOOL + " < " + in + " > " + out + " 2>&1";
+  if (std::system(cmd.c_str()) != 0) return {"[the tool failed] " + slurp(out)};
+  std::vector<std::string> lines;
+  std::istringstream text(slurp(out));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(Tvapp, ATuningToolReachesTheServerOfASetWithANetworkLink) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  TvappRun r("--board-root " + root + " --network", files);
+  ASSERT_TRUE(r.up()) << r.out();
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/sys/class/net/lo"));
+  EXPECT_NE(r.out().find("Init Tuning Modules \n"), std::string::npos) << r.out();
+  EXPECT_NE(r.out().find("tvapp: the tuning server is on 127.0.0.1, UDP 28944 and TCP 6666"), std::string::npos);
+  // A register field read by UDP, the version by TCP, then the stop: the
+  // server ends, the set goes on.
+  const std::vector<std::string> answers = tuning_tool(
+      files, {"udp call DTT_GetParameter 1 5:r:0x1758,0,32,0 0:v:0 1:v:29 2:v:0 3:v:12 4:v:4",
+              "tcp call DTT_GetVersion 1", "tcp control 0 0", "tcp connect?"});
+  ASSERT_EQ(answers.size(), 5u) << (answers.empty() ? "" : answers[0]);
+  EXPECT_EQ(answers[1].rfind("bytes=120 status=0 result=0 ", 0), 0u) << answers[1];
+  EXPECT_EQ(answers[2].rfind("bytes=96 status=0 ", 0), 0u) << answers[2];
+  EXPECT_EQ(answers[3].rfind("bytes=96 status=0 ", 0), 0u) << answers[3];
+  EXPECT_EQ(answers[4], "refused");
+  EXPECT_TRUE(r.wait_for("Server: connect from host 0100007f, port ")) << r.out();
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  // The next start without the option has no network link.
+  Outcome again = powered_off_run("--board-root " + root, files, root);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_FALSE(std::filesystem::exists(root + "/sys/class/net"));
+  EXPECT_NE(again.out.find("NOTE:Network is unsupported, Loma can not start!"), std::string::npos);
+  // Powered off while the server serves: board control's end stops it.
+  Outcome serving = powered_off_run("--board-root " + root + " --network", files, root);
+  EXPECT_EQ(serving.status, 0) << serving.err;
+  EXPECT_NE(serving.out.find("Failed to open Serail port -1 !\n"), std::string::npos) << "the server ran";
+  EXPECT_NE(serving.out.find("#### Destructor ####"), std::string::npos);
+}
+
+TEST_F(Tvapp, ATuningPortInUseEndsTheSetWithStatusOne) {
+  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(28944);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  TvappRun r("--board-root " + dir_ + "/board --network", scratch("run"));
+  EXPECT_EQ(r.wait_exit(), 1) << r.out();
+  EXPECT_NE(r.err().find("bind: Address already in use\n"), std::string::npos) << r.err();
+  EXPECT_NE(r.out().find("#### Destructor ####"), std::string::npos) << "ended through board control";
+  ::close(s);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 // sleep and never allocate; their callers serialise them.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_regs.h"
@@ -58,4 +60,34 @@ inline void hfw_reg_write_field(tag_HKD_DEVICE_INFO* dev, uint32_t offset, uint3
   uint32_t mask = hfw_field_mask(shift, width);
   uint32_t v = hfw_reg_read(dev, offset);
   hfw_reg_write(dev, offset, (v & ~mask) | ((value << shift) & mask));
+}
+
+// A field's value, zero-extended.
+inline uint32_t hfw_reg_read_field(tag_HKD_DEVICE_INFO* dev, uint32_t offset, uint32_t shift, uint32_t width) {
+  return (hfw_reg_read(dev, offset) & hfw_field_mask(shift, width)) >> shift;
+}
+
+// A field's raw value as two's complement of its width.
+constexpr int32_t hfw_sign_extend(uint32_t raw, uint32_t width) {
+  const uint32_t v = raw & hfw_field_mask(0, width);
+  return width < 32 && (v >> (width - 1)) & 1u ? static_cast<int32_t>(v | ~hfw_field_mask(0, width))
+                                               : static_cast<int32_t>(v);
+}
+
+// Sets or clears the bits of `bits` in one logged write.
+inline void hfw_reg_set_bits(tag_HKD_DEVICE_INFO* dev, uint32_t offset, uint32_t bits, bool on) {
+  const uint32_t v = hfw_reg_read(dev, offset);
+  hfw_reg_write(dev, offset, on ? v | bits : v & ~bits);
+}
+
+// The libraries' print formatting: into the library's own buffer, a longer
+// text cut at its end; answers the buffer.
+inline constexpr uint32_t HFW_PRINT_BUFFER_BYTES = 256;
+inline char* hfw_print_vformat(char (&buffer)[HFW_PRINT_BUFFER_BYTES], const char* fmt, va_list ap) {
+  if (!fmt) {
+    buffer[0] = 0;
+    return buffer;
+  }
+  std::vsnprintf(buffer, sizeof buffer, fmt, ap);
+  return buffer;
 }

@@ -66,6 +66,7 @@ inline constexpr uint32_t kIntStarted = 1u << 20;
 inline constexpr uint32_t kIntTestDone = 1u << 3;
 // Interrupt status bits of a picture: what its header held and what happened.
 inline constexpr uint32_t kIntSequenceEnd = 1u << 3;
+inline constexpr uint32_t kIntDecodeError = 1u << 5;  // with error bits in +0x54
 inline constexpr uint32_t kIntSequenceHeader = 1u << 6;
 inline constexpr uint32_t kIntGop = 1u << 7;
 inline constexpr uint32_t kIntPictureDisplayExt = 1u << 11;

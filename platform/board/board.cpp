@@ -45,6 +45,7 @@ const char* module_file_damage(const char* host, const char* image, size_t image
   if (lstat(host, &st) != 0) return errno == ENOENT ? "missing" : "unreadable";
   if (S_ISLNK(st.st_mode)) return "a symbolic link";
   if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISDIR(st.st_mode)) return "a folder";
   if (!S_ISREG(st.st_mode)) return "not a regular file";
   if (st.st_size == 0) return "empty";
   if (static_cast<uint64_t>(st.st_size) < image_len) return "truncated";
@@ -82,6 +83,19 @@ int prepare_root(const hk_module* const* modules, int count) {
     if (n < 0 || bfs::resolve_entry(path, host, sizeof host) != 0) return -1;
     const char* damage = module_file_damage(host, image, static_cast<size_t>(n));
     if (!damage) continue;
+    if (std::strcmp(damage, "a folder") == 0) {
+      // An empty folder gives way; one that holds anything is left as it
+      // is, and the board does not start.
+      if (::rmdir(host) != 0) {
+        if (errno == ENOTEMPTY || errno == EEXIST) {
+          std::fprintf(stderr, "board: %s is a folder that is not empty: not replaced\n", path);
+        } else {
+          std::fprintf(stderr, "board: %s is a folder that cannot be removed: %s\n", path, std::strerror(errno));
+        }
+        return -1;
+      }
+      damage = "an empty folder";
+    }
     if (std::strcmp(damage, "missing") != 0) std::fprintf(stderr, "board: %s was %s: written anew\n", path, damage);
     if (bfs::replace_file(path, image, static_cast<size_t>(n)) != 0) {
       std::fprintf(stderr, "board: cannot write %s: %s\n", path, std::strerror(errno));

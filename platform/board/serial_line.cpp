@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/fs/boardfs.h"
 #include "platform/fs/devices.h"
@@ -31,26 +33,45 @@ struct Pty {
   bool closed = true;  // nobody holds the slave open (as last seen)
 };
 
-// Bytes read from one master that the other has not taken yet.
+// Bytes read from one master that the other has not taken yet: what the
+// far end sends waits here for the board (4 KiB at a time), what the board
+// sends for the far end (up to 256 KiB, more than the host's terminals
+// hold, so that a listener that reads on loses nothing).
 struct Pending {
-  unsigned char bytes[4096];
+  static constexpr size_t kFarToBoard = 4096;
+  std::vector<unsigned char> bytes;
   size_t start = 0;
   size_t end = 0;
+  explicit Pending(size_t size) : bytes(size) {}
   bool empty() const { return start == end; }
   void clear() { start = end = 0; }
+  // The room behind what is left; what is left moves to the front only
+  // when there is none.
+  size_t room() {
+    if (end == bytes.size() && start) {
+      std::memmove(bytes.data(), bytes.data() + start, end - start);
+      end -= start;
+      start = 0;
+    }
+    return bytes.size() - end;
+  }
 };
 
 struct Line {
   Pty board;  // the end under the board root
   Pty far;    // the end for the outside
-  Pending to_far;
-  Pending to_board;
+  Pending to_far{256 * 1024};
+  Pending to_board{Pending::kFarToBoard};
+  bool hang_up = false;  // asked of the relay
 };
 
 std::mutex g_lock;  // the lines' queues, while the relay works on them
+std::condition_variable g_hung_up;  // the relay has done the hang-ups asked
 Line g_lines[kLines];
 bool g_present = false;
-int g_stop[2] = {-1, -1};
+bool g_linked = false;  // the far ends' links under /host were made
+int g_stop[2] = {-1, -1};  // the relay's orders: kStop, or a line to hang up
+constexpr char kStop = 0;
 std::thread* g_relay = nullptr;
 
 bool open_pty(Pty* p) {
@@ -90,7 +111,7 @@ void flush(Pending* q, Pty* dst) {
     return;
   }
   while (!q->empty()) {
-    ssize_t n = ::write(dst->master, q->bytes + q->start, q->end - q->start);
+    ssize_t n = ::write(dst->master, q->bytes.data() + q->start, q->end - q->start);
     if (n > 0) {
       q->start += static_cast<size_t>(n);
       continue;
@@ -107,13 +128,49 @@ void flush(Pending* q, Pty* dst) {
 // Reads what the source end has written, as far as the queue has room.
 void pull(Pty* src, Pending* q) {
   if (!q->empty()) return;
-  ssize_t n = ::read(src->master, q->bytes, sizeof q->bytes);
+  ssize_t n = ::read(src->master, q->bytes.data(), q->bytes.size());
   if (n > 0) {
     q->start = 0;
     q->end = static_cast<size_t>(n);
   } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
     src->closed = true;  // EIO: the slave was closed
   }
+}
+
+// The board's side of a line: its bytes go out at once, as from a UART
+// without flow control. What the far end has not taken stays queued up to
+// the queue's size; bytes beyond it are lost, as a receiver that is behind
+// loses them.
+void pull_board(Pty* src, Pending* q) {
+  unsigned char lost[4096];
+  const size_t room = q->room();
+  unsigned char* into = room ? q->bytes.data() + q->end : lost;
+  ssize_t n = ::read(src->master, into, room ? room : sizeof lost);
+  if (n > 0) {
+    if (room) q->end += static_cast<size_t>(n);
+  } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+    src->closed = true;  // EIO: the slave was closed
+  }
+}
+
+void node_path(int n, const char* folder, char* out, size_t size);
+
+// The board end of each line asked for goes away under its openers, who
+// read the end of the file from then on, and comes back as a new terminal
+// at the same board path (g_lock held).
+void hang_up_asked() {
+  for (int i = 0; i < kLines; ++i) {
+    Line& l = g_lines[i];
+    if (!l.hang_up) continue;
+    l.hang_up = false;
+    close_pty(&l.board);
+    l.to_far.clear();
+    l.to_board.clear();
+    char target[32];
+    node_path(i + 1, "/dev", target, sizeof target);
+    if (open_pty(&l.board)) bfs::add_device(target, l.board.slave);
+  }
+  g_hung_up.notify_all();
 }
 
 void relay_main() {
@@ -136,7 +193,9 @@ void relay_main() {
           continue;
         }
         short events = 0;
-        if (outgoing[e]->empty()) events |= POLLIN;
+        // The board end is always read; the far end only once its last
+        // bytes have reached the board.
+        if (e == 0 || outgoing[e]->empty()) events |= POLLIN;
         if (!incoming[e]->empty()) events |= POLLOUT;
         who[n] = p;
         fds[n++] = pollfd{p->master, events, 0};
@@ -145,14 +204,19 @@ void relay_main() {
     g.unlock();
     int r = ::poll(fds, static_cast<nfds_t>(n), any_closed ? kReopenPollMs : -1);
     if (r < 0 && errno != EINTR) return;
-    if (fds[0].revents) return;  // stop
     g.lock();
+    if (fds[0].revents) {
+      char order = kStop;
+      if (::read(g_stop[0], &order, 1) != 1 || order == kStop) return;
+      hang_up_asked();
+      continue;  // the polled descriptors may be gone
+    }
     for (int i = 1; i < n; ++i) {
       if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL) && !(fds[i].revents & POLLIN)) who[i]->closed = true;
     }
     for (Line& l : g_lines) {
       // A closed end may still hold what was written just before it closed.
-      pull(&l.board, &l.to_far);
+      pull_board(&l.board, &l.to_far);
       pull(&l.far, &l.to_board);
       flush(&l.to_far, &l.far);
       flush(&l.to_board, &l.board);
@@ -169,9 +233,25 @@ const char* serial_far_end(int n) {
   return g_lines[n - 1].far.slave;
 }
 
+bool serial_far_ends_linked() { return g_present && g_linked; }
+
 const char* serial_board_end(int n) {
   if (!g_present || n < 1 || n > kLines) return nullptr;
   return g_lines[n - 1].board.slave;
+}
+
+int serial_hang_up(int n) {
+  if (!g_present || n < 1 || n > kLines) return -1;
+  std::unique_lock<std::mutex> g(g_lock);
+  Line& l = g_lines[n - 1];
+  l.hang_up = true;
+  const char order = static_cast<char>(n);
+  if (::write(g_stop[1], &order, 1) != 1) {
+    l.hang_up = false;
+    return -1;
+  }
+  g_hung_up.wait(g, [&] { return !l.hang_up; });
+  return l.board.master >= 0 ? 0 : -1;
 }
 
 int serial_power_on() {
@@ -182,7 +262,18 @@ int serial_power_on() {
     l.to_board.clear();
     ok = ok && open_pty(&l.board) && open_pty(&l.far);
   }
-  bfs::mkdirs("/host");
+  // The far ends' links: a /host that cannot be made leaves the lines
+  // without them, and says so.
+  char host_folder[PATH_MAX];
+  bool linked = true;
+  if (bfs::resolve("/host", host_folder, sizeof host_folder) != 0) {
+    std::fprintf(stderr, "board: /host leads out of the board root: the serial lines' far ends are not linked there\n");
+    linked = false;
+  } else if (bfs::mkdirs("/host") != 0) {
+    std::fprintf(stderr, "board: cannot make the folder /host: %s: the serial lines' far ends are not linked there\n",
+                 std::strerror(errno));
+    linked = false;
+  }
   for (int i = 0; ok && i < kLines; ++i) {
     char target[32];
     char link[PATH_MAX];
@@ -192,10 +283,17 @@ int serial_power_on() {
     ok = bfs::write_file(target, "", 0) == 0 && bfs::add_device(target, g_lines[i].board.slave) == 0;
     char link_target[32];
     node_path(i + 1, "/host", link_target, sizeof link_target);
+    if (!ok || !linked) continue;
     // The link itself: the one a power-on before made leads out of the root.
-    if (ok && bfs::resolve_entry(link_target, link, sizeof link) == 0) {
-      ::unlink(link);
-      ok = ::symlink(g_lines[i].far.slave, link) == 0;
+    if (bfs::resolve_entry(link_target, link, sizeof link) != 0) {
+      std::fprintf(stderr, "board: %s leads out of the board root: not linked\n", link_target);
+      linked = false;
+      continue;
+    }
+    ::unlink(link);
+    if (::symlink(g_lines[i].far.slave, link) != 0) {
+      std::fprintf(stderr, "board: cannot link %s: %s\n", link_target, std::strerror(errno));
+      linked = false;
     }
   }
   if (!ok) {
@@ -203,13 +301,14 @@ int serial_power_on() {
     return -1;
   }
   g_present = true;
+  g_linked = linked;
   g_relay = hs::start_running_thread(relay_main);
   return 0;
 }
 
 void serial_power_off() {
   if (g_relay) {
-    char b = 1;
+    char b = kStop;
     ssize_t w = ::write(g_stop[1], &b, 1);
     (void)w;
     g_relay->join();
@@ -223,7 +322,7 @@ void serial_power_off() {
       node_path(i + 1, "/dev", target, sizeof target);
       bfs::remove_device(target);
       node_path(i + 1, "/host", target, sizeof target);
-      if (bfs::resolve_entry(target, link, sizeof link) == 0) ::unlink(link);
+      if (g_linked && bfs::resolve_entry(target, link, sizeof link) == 0) ::unlink(link);
     }
     close_pty(&g_lines[i].board);
     close_pty(&g_lines[i].far);
@@ -233,6 +332,7 @@ void serial_power_off() {
     fd = -1;
   }
   g_present = false;
+  g_linked = false;
 }
 
 }  // namespace board

@@ -68,6 +68,16 @@ std::string read_n(int fd, size_t n, int timeout_ms = 5000) {
   return got;
 }
 
+// Reads what has come, at most max bytes, once something came within the bound.
+std::string read_some(int fd, size_t max, int timeout_ms = 5000) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return "";
+  std::string got(max, 0);
+  ssize_t r = read(fd, got.data(), max);
+  got.resize(r > 0 ? static_cast<size_t>(r) : 0);
+  return got;
+}
+
 class SerialLine : public boardtest::Board {};
 
 TEST_F(SerialLine, TheBoardEndTakesBoardControlsSettingsAndReadsBackRaw8N1At115200) {
@@ -148,6 +158,84 @@ TEST_F(SerialLine, WithNobodyAttachedTheBoardsBytesAreDroppedAtOnce) {
   EXPECT_LT(before, 24u * 1024u);
   close(far);
   close(board_fd);
+}
+
+// A far end that is open but never reads does not stop the board: a
+// megabyte goes out as from a UART without flow control, what the far end
+// did not take is lost beyond the relay's 256 KiB and the host's
+// terminals, and once it reads it gets the board's next bytes after no
+// more than that.
+TEST_F(SerialLine, AFarEndThatDoesNotReadNeverBlocksTheBoard) {
+  int board_fd = bfs::open("/dev/ttyS2", O_RDWR | O_NOCTTY);
+  ASSERT_GE(board_fd, 0);
+  configure_like_board_control(board_fd);
+  int far = open_far_end(2);
+  ASSERT_GE(far, 0);
+  std::vector<char> block(1024 * 1024, 'x');
+  fcntl(board_fd, F_SETFL, fcntl(board_fd, F_GETFL) | O_NONBLOCK);
+  size_t sent = 0;
+  while (sent < block.size()) {
+    pollfd p{board_fd, POLLOUT, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1) << "the board end stopped taking bytes after " << sent;
+    ssize_t n = write(board_fd, block.data() + sent, block.size() - sent);
+    if (n > 0) sent += static_cast<size_t>(n);
+  }
+  fcntl(board_fd, F_SETFL, fcntl(board_fd, F_GETFL) & ~O_NONBLOCK);
+  // The far end reads now; the board sends a mark after each chunk it
+  // reads: a mark sent while the far end is still behind is lost too, one
+  // sent once there is room comes after the old bytes.
+  size_t before = 0;
+  for (;;) {
+    ASSERT_EQ(write(board_fd, "!", 1), 1);
+    const std::string got = read_some(far, 256);
+    ASSERT_FALSE(got.empty()) << "the far end gets nothing after " << before;
+    const size_t mark = got.find('!');
+    ASSERT_EQ(got.find_first_not_of('x'), mark) << "only the board's bytes, in order";
+    before += mark == std::string::npos ? got.size() : mark;
+    if (mark != std::string::npos) break;
+  }
+  EXPECT_LT(before, 512u * 1024u) << "what the far end had not taken is mostly lost";
+  // Both ways still work.
+  ASSERT_EQ(write(far, "fs5\r", 4), 4);
+  EXPECT_EQ(read_n(board_fd, 4), "fs5\r");
+  ASSERT_EQ(write(board_fd, "ok", 2), 2);
+  std::string rest;  // the marks that followed the first one, then "ok"
+  while (rest.size() < 2 || rest.compare(rest.size() - 2, 2, "ok") != 0) {
+    const std::string got = read_some(far, 64);
+    ASSERT_FALSE(got.empty()) << rest;
+    rest += got;
+  }
+  EXPECT_EQ(rest.find_first_not_of('!'), rest.size() - 2) << rest;
+  close(far);
+  close(board_fd);
+}
+
+// A hang-up of the board end: whoever held it reads the end of the file
+// from then on; an opener of /dev/ttyS1 gets a new terminal that reaches
+// the same far end.
+TEST_F(SerialLine, AHungUpBoardEndReadsTheEndOfTheFileAndOpensAnew) {
+  int old_fd = bfs::open("/dev/ttyS1", O_RDWR | O_NOCTTY);
+  ASSERT_GE(old_fd, 0);
+  configure_like_board_control(old_fd);
+  int far = open_far_end(1);
+  ASSERT_GE(far, 0);
+  const std::string before = board::serial_board_end(1);
+  ASSERT_EQ(board::serial_hang_up(1), 0);
+  EXPECT_NE(board::serial_board_end(1), before);
+  char c = 0;
+  EXPECT_EQ(read(old_fd, &c, 1), 0) << "the end of the file";
+  EXPECT_EQ(read(old_fd, &c, 1), 0) << "for good";
+  int fresh = bfs::open("/dev/ttyS1", O_RDWR | O_NOCTTY);
+  ASSERT_GE(fresh, 0);
+  configure_like_board_control(fresh);
+  ASSERT_EQ(write(far, "ab", 2), 2);
+  EXPECT_EQ(read_n(fresh, 2), "ab");
+  ASSERT_EQ(write(fresh, "cd", 2), 2);
+  EXPECT_EQ(read_n(far, 2), "cd");
+  EXPECT_EQ(board::serial_hang_up(3), -1);
+  close(fresh);
+  close(far);
+  close(old_fd);
 }
 
 // The far ends' links lead to this power-on's terminals, also when an

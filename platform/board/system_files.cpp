@@ -1,5 +1,8 @@
 #include "platform/board/system_files.h"
 
+#include <netinet/in.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,9 +72,19 @@ int sysctl(const int* name, int nlen, void* oldval, size_t* oldlenp, const void*
   return 0;
 }
 
-int system_files_power_on(const char* cmdline) {
+uint32_t network_address() { return INADDR_LOOPBACK; }
+
+int system_files_power_on(const char* cmdline, bool network) {
   if (bfs::mkdirs("/sys/KOVA") != 0 || bfs::mkdirs("/proc/sys/kernel") != 0 || bfs::mkdirs("/usr/local") != 0) {
     return -1;
+  }
+  // The network link of an earlier power-on goes when this one has none.
+  if (network) {
+    if (bfs::mkdirs("/sys/class/net/lo") != 0) return -1;
+  } else {
+    char host[4096];
+    if (bfs::resolve_entry("/sys/class/net/lo", host, sizeof host) == 0) ::rmdir(host);
+    if (bfs::resolve_entry("/sys/class/net", host, sizeof host) == 0) ::rmdir(host);
   }
   char line[1024];
   std::snprintf(line, sizeof line, "%s\n", cmdline ? cmdline : "");

@@ -10,6 +10,7 @@
 #include "platform/chip/models/ts_wiring_model.h"
 #include "platform/chip/dma.h"
 #include "platform/chip/models/display_model.h"
+#include "platform/chip/models/display_raster_model.h"
 #include "platform/chip/models/ep936_model.h"
 #include "platform/chip/models/audio_model.h"
 #include "platform/chip/models/audio_sync_model.h"
@@ -41,6 +42,11 @@
 #include "platform/chip/models/ce_model.h"
 #include "platform/chip/models/ca_model.h"
 #include "platform/chip/models/section_model.h"
+#include "platform/chip/models/ic_histogram_model.h"
+#include "platform/chip/models/loopback_model.h"
+#include "platform/chip/models/pulldown_model.h"
+#include "platform/chip/models/engine2d_model.h"
+#include "platform/chip/models/screen_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -247,11 +253,16 @@ void install_default_registers() {
   spi_model_install();
   bm_model_install();
   display_model_install();
+  e2dmodel::install();
+  screenmodel::install();
   vdec_model_install();
   mpeg_model_install();
   uart_model_install();
   capture_model_install();
   yprpb_model_install();
+  ic_histogram_model_install();
+  pulldown_model_install();
+  loopback_model_install();
   tswire::install();  // the demodulator's TS output to port B, after the block that holds 0x8B40
   tpsmodel::install();
   smcmodel::install();
@@ -297,6 +308,7 @@ int create(const Config& cfg) {
 
 void destroy() {
   timers_model_stop();
+  display_raster_stop();
   bm_model_stop();
   spi_flash_model_stop();
   simodel::stop();

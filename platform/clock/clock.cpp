@@ -1,5 +1,6 @@
 #include "platform/clock/clock.h"
 
+#include <errno.h>
 #include <pthread.h>
 
 #include "platform/shared/shared.h"
@@ -14,22 +15,32 @@ uint64_t g_manual_now = 0;
 uint64_t g_epoch_mono = 0;
 Listener g_listeners[kMaxListeners];
 int g_listener_count = 0;
-// Recursive: a listener may advance again on its own thread. A child
-// forked while another thread advanced starts with it free.
+// Recursive: a listener may advance again on its own thread. The clock is
+// the kernel's (its globals are shared by the processes of a started
+// machine), so the lock is shared between processes and robust: a process
+// that ends while one of its threads advanced leaves it to the next one.
+// Before the machine shares the kernel's memory, a child forked while
+// another thread advanced starts with its own copy free.
 pthread_mutex_t g_advance_lock;
 
 void init_advance_lock() {
   pthread_mutexattr_t a;
   pthread_mutexattr_init(&a);
   pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
   pthread_mutex_init(&g_advance_lock, &a);
   pthread_mutexattr_destroy(&a);
+}
+
+void init_private_copy_in_child() {
+  if (!hs::kernel_globals_shared()) init_advance_lock();
 }
 
 pthread_mutex_t* advance_lock() {
   static const bool ready = [] {
     init_advance_lock();
-    pthread_atfork(nullptr, nullptr, init_advance_lock);
+    pthread_atfork(nullptr, nullptr, init_private_copy_in_child);
     return true;
   }();
   (void)ready;
@@ -37,7 +48,9 @@ pthread_mutex_t* advance_lock() {
 }
 
 struct AdvanceGuard {
-  AdvanceGuard() { pthread_mutex_lock(advance_lock()); }
+  AdvanceGuard() {
+    if (pthread_mutex_lock(advance_lock()) == EOWNERDEAD) pthread_mutex_consistent(advance_lock());
+  }
   ~AdvanceGuard() { pthread_mutex_unlock(advance_lock()); }
   AdvanceGuard(const AdvanceGuard&) = delete;
   AdvanceGuard& operator=(const AdvanceGuard&) = delete;

@@ -111,4 +111,33 @@ TEST(SharedMemory, KernelGlobalsAreOneForEveryProcess) {
   pc::use_real();
 }
 
+// A listener that ends its process in the middle of an advance.
+uint64_t g_exit_at = 0;
+uint64_t exit_next(void*) { return g_exit_at; }
+void exit_on_time(void*, uint64_t now) {
+  if (now >= g_exit_at) _exit(0);
+}
+
+TEST(SharedMemory, AProcessThatEndsWhileItAdvancesLeavesTheClockToTheOthers) {
+  ASSERT_EQ(hs::share_kernel_globals(), 0);
+  pc::power_on();
+  pc::clear_listeners();
+  pc::use_manual();
+  g_exit_at = pc::now_ns() + 100;
+  ASSERT_EQ(fork_and_wait([] {
+              pc::add_listener({exit_next, exit_on_time, nullptr});
+              pc::advance(1000);
+            }),
+            0);
+  pc::clear_listeners();  // the child's listener is in the shared list
+  // The next advance, here and in a child forked after, takes the lock the
+  // child held when it ended (a hang here is the fault).
+  const uint64_t t = pc::now_ns();
+  pc::advance(50);
+  EXPECT_EQ(pc::now_ns(), t + 50);
+  ASSERT_EQ(fork_and_wait([] { pc::advance(50); }), 0);
+  EXPECT_EQ(pc::now_ns(), t + 100);
+  pc::use_real();
+}
+
 }  // namespace

@@ -10,7 +10,7 @@
 #include "tvapp/BCM/bcm_picture.h"
 #include "tvapp/BCM/bcm_property.h"
 #include "tvapp/chiplib/os/os_sync.h"
-#include "tvapp/tuning/dtt_pending.h"
+#include "tvapp/tuning/dtt_core.h"
 
 namespace {
 

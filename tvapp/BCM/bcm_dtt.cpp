@@ -31,7 +31,8 @@
 #include "tvapp/chiplib/os/os_thread.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_lb.h"
-#include "tvapp/tuning/dtt_pending.h"
+#include "tvapp/tuning/dtt_core.h"
+#include "tvapp/tuning/loma.h"
 
 namespace {
 
@@ -220,6 +221,8 @@ int32_t bcm_dtt_init() {
     std::lock_guard<std::mutex> hold(g_thread_lock);
     if (!g_server) {
       g_server_ended = false;
+      // A socket the server cannot open ends the program through board control.
+      LOMA_HostSetExit(bcm_HostExit);
       g_server = VyrCore_TaskCreate(bcm_dtt_server_thread, nullptr, VYRCORE_PRIO_40);
     }
   } else {
@@ -334,6 +337,11 @@ BcmDttTransfer bcm_dtt_GetTransfer() { return g_transfer; }
 // ---- Host ---------------------------------------------------------------------------------------
 
 bool bcm_dtt_HostJoin(int timeout_ms) {
+  {
+    // The server's own thread (ending the program) does not wait for itself.
+    std::lock_guard<std::mutex> hold(g_thread_lock);
+    if (g_server && VyrCore_TaskIsCaller(g_server)) return false;
+  }
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     reap_server();

@@ -58,7 +58,8 @@ enum : uint32_t {
 HWL_HANDLE bcm_dtt_GetHandle(uint32_t slot);
 
 // Host: waits (at most timeout_ms of real time) for the server thread to
-// end and reaps it; true when none runs. Forget closes the handles and
+// end and reaps it; true when none runs (false at once on the server's own
+// thread, which ends the program when a socket fails). Forget closes the handles and
 // clears the state, as a new start of the program (tests).
 bool bcm_dtt_HostJoin(int timeout_ms = 5000);
 void bcm_dtt_HostForget();

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "hwaccess/testing/edid_list.h"
 #include "platform/board/sbm_sim.h"
 #include "platform/chip/models/gpio_model.h"
 #include "platform/steps/step_journal.h"
@@ -106,38 +107,9 @@ TEST(HdmiRates, RateCodesAndBack) {
   for (uint32_t code = 0; code < 17; ++code) EXPECT_EQ(BCM_FrameRateCodeToHz(code), hz[code]) << code;
 }
 
-// One mode of edid-decode's lists.
-struct Listed {
-  std::string name;
-  uint32_t hActive, vActive;
-  bool interlaced;
-  double rate, hTotal, vTotal;  // vTotal per field when interlaced
-};
+using vyrtest::Listed;
 
-std::vector<Listed> edid_list(const char* option) {
-  std::vector<Listed> out;
-  const std::string command = std::string(VYR_EDID_DECODE) + " " + option;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  const std::regex line(R"(^(\S+\s+\S+):\s+(\d+)x(\d+)(i?)\s+([\d.]+) Hz\s+\S+\s+([\d.]+) kHz\s+([\d.]+) MHz)");
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) {
-    std::cmatch m;
-    if (!std::regex_search(buf, m, line)) continue;
-    Listed l;
-    l.name = m[1];
-    l.hActive = static_cast<uint32_t>(std::stoul(m[2]));
-    l.vActive = static_cast<uint32_t>(std::stoul(m[3]));
-    l.interlaced = m[4].length() > 0;
-    l.rate = std::stod(m[5]);
-    const double h_hz = std::stod(m[6]) * 1e3;
-    l.hTotal = std::stod(m[7]) * 1e6 / h_hz;
-    l.vTotal = h_hz / l.rate;
-    out.push_back(l);
-  }
-  ::pclose(p);
-  return out;
-}
+std::vector<Listed> edid_list(const char* option) { return vyrtest::edid_list(VYR_EDID_DECODE, option); }
 
 // The rows of a table that edid-decode lists: a mode of the same active
 // size (per field for interlaced modes) and horizontal total whose vertical

@@ -47,6 +47,7 @@
 #include "tvapp/BCM/bcm_wm8593.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/tuning/loma.h"
 
 namespace {
 
@@ -461,6 +462,7 @@ void bcm_HostShutdown() {
   if (g_input_started.exchange(false)) bcm_hostlink_terminate();
   wm8593_HostJoin();
   bcm_hdmitx_HostJoin();
+  LOMA_HostStop();
   bcm_dtt_HostJoin();
   bcm_dtt_HostForget();
   bcm_monitor_HostEnd();

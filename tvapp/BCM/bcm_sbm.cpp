@@ -64,6 +64,26 @@ int open_port() {
   return g.fd;
 }
 
+// A hung-up line reads the end of the file for good: the line is opened
+// anew under the same descriptor number, so that a sender holding it
+// writes to the new one, and configured again. The descriptor, or -1 when
+// the line cannot be opened (the old one is kept).
+int reopen_port() {
+  std::lock_guard<std::mutex> hold(g.port_lock);
+  const int fresh = bfs::open(kSbmPort, O_RDWR | O_NOCTTY);
+  if (fresh < 0) return -1;
+  if (g.fd < 0) {
+    g.fd = fresh;
+  } else if (::dup2(fresh, g.fd) >= 0) {
+    ::close(fresh);
+  } else {
+    ::close(fresh);
+    return -1;
+  }
+  bcm_uart_Configure(g.fd, 115200);
+  return g.fd;
+}
+
 uint32_t be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
@@ -211,12 +231,17 @@ void sbm_UartRecvTask(void*) {
     const ssize_t n = bcm::read_input(fd, &byte, 1);
     if (n != 1) {
       // A signal only interrupts the wait: the frame goes on.
-      if (n < 0 && errno == EINTR) continue;
+      const int error = errno;
+      if (n < 0 && error == EINTR) continue;
       bcm_dbg_Print(BCM_DBG_WARN, "bcm_sbm_Receive: read failed");
       bcm_dbg_Print(BCM_DBG_WARN, "sbm_UartRecvTask: UART read failed!");
-      // The end of the line or an error: nothing more will come.
-      bcm_dbg_Print(BCM_DBG_ALWAYS, "sbm_UartRecvTask:Stopped");
-      return;
+      // The frame starts again. The line is read again after a pause, so
+      // that one that keeps failing is not read in a loop; one that gave
+      // the end of the file (hung up) is opened anew.
+      have = 0;
+      bcm::cancellable([] { return board::usleep(kSbmReadRetryUs); });
+      if (n == 0 || error == EIO) reopen_port();
+      continue;
     }
     if (have == 0) {
       if (byte != SBM_FRAME_START) {

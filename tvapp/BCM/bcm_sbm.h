@@ -6,7 +6,9 @@
 // thread is the only reader of the line and hands each answer to the
 // waiting sender through the answer buffer and the reply event. It runs
 // every notification (front-panel keys, SCART, timers, CEC fragments,
-// factory remote codes ...) on its own thread and posts the board events.
+// factory remote codes ...) on its own thread and posts the board events,
+// for ever: a read that fails restarts the frame and is tried again after
+// a short pause.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,10 @@ inline constexpr uint32_t kSbmSendMutexKey = 0xabba4203;
 inline constexpr uint32_t kSbmReplyEventKey = 0xfeed4203;
 // How long a request waits for its answer (ticks of 10 ms: 200 ms).
 inline constexpr int32_t kSbmReplyTimeout = 20;
+// After a read of the line that gave no byte, the receive thread waits this
+// long (board clock) before it reads again; a line that gave the end of the
+// file (hung up) is opened anew first.
+inline constexpr uint32_t kSbmReadRetryUs = 100000;
 
 inline constexpr uint8_t SBM_FRAME_START = 0xF0;
 inline constexpr uint8_t SBM_FRAME_END = 0xFF;

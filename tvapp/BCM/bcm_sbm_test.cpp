@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -401,6 +403,78 @@ TEST_F(SbmLink, ASignalDuringAFrameNeitherEndsTheLinkNorLosesTheHalfFrame) {
   EXPECT_EQ(rec_.keys(), (std::vector<BcmKeyEvent>{{1, KOVA_KEY_MENU}, {1, KOVA_KEY_MUTE}}));
   EXPECT_FALSE(tap_->has("read failed"));
   EXPECT_FALSE(tap_->has("Out of sequence"));
+}
+
+// The line failing, and its far end away for a while: the receive thread
+// goes on for ever. A read that fails (an error, once; the end of the file,
+// on a line that hung up) restarts the frame and is tried again after a
+// pause on the board clock, so the thread never reads in a loop meanwhile;
+// a hung-up line is opened anew. Keys and acknowledges work afterwards.
+TEST_F(SbmLink, TheLineFailingOrItsFarEndAwayLeavesKeysAndAnswersWorking) {
+  const auto key_and_answer_work = [&](const std::string& board_end, uint32_t key_code, uint8_t key_byte) {
+    ASSERT_TRUE(bcmtest::wait_reader(board_end)) << "the receive thread reads the line";
+    const size_t keys = rec_.count(BCM_EVENT_KEY);
+    notify(0xC0, {key_byte});
+    ASSERT_EQ(rec_.count(BCM_EVENT_KEY), keys + 1);
+    EXPECT_EQ(rec_.keys().back(), (BcmKeyEvent{BCM_KEY_SOURCE_FRONT_PANEL, key_code}));
+    uint8_t version = 0;
+    EXPECT_EQ(bcm_sbm_RequestRead(SBM_REQ_GET_VERSION, &version), 1) << "acknowledged";
+    EXPECT_EQ(version, 1);
+  };
+  const auto pausing_after_failures = [&](size_t failures) {
+    ASSERT_TRUE(tap_->wait_for("@$ BCM:sbm_UartRecvTask: UART read failed! $@\n"));
+    ASSERT_TRUE(boardtest::eventually([] { return board::clock_sleepers() == 1; })) << "the pause";
+    EXPECT_EQ(tap_->count("@$ BCM:bcm_sbm_Receive: read failed $@\n"), failures) << "one read, then the pause";
+    EXPECT_FALSE(tap_->has("Stopped"));
+  };
+
+  // A read error, once: the line reads without waiting (EAGAIN) for the
+  // receive thread's next read, which a signal brings about.
+  bcmtest::install_interrupting_signal();
+  const pid_t receiver = bcmtest::reader_of(board_end_);
+  ASSERT_NE(receiver, 0);
+  long call = 0;
+  unsigned long fd = 0;
+  ASSERT_TRUE(bcmtest::blocked_in(receiver, &call, &fd));
+  const int descriptor = static_cast<int>(fd);
+  const int flags = fcntl(descriptor, F_GETFL);
+  tap_->mark();
+  ASSERT_EQ(fcntl(descriptor, F_SETFL, flags | O_NONBLOCK), 0);
+  bcmtest::interrupt(receiver);
+  pausing_after_failures(1);
+  ASSERT_EQ(fcntl(descriptor, F_SETFL, flags), 0);
+  pc::advance(kSbmReadRetryUs * 1000ull);
+  key_and_answer_work(board_end_, KOVA_KEY_MENU, 0x06);
+
+  // The line hangs up: the end of the file from then on. One read, the
+  // pause, and the line opened anew (a new terminal behind /dev/ttyS1).
+  tap_->mark();
+  ASSERT_EQ(board::serial_hang_up(1), 0);
+  pausing_after_failures(1);
+  const std::string new_end = board::serial_board_end(1);
+  EXPECT_NE(new_end, board_end_);
+  pc::advance(kSbmReadRetryUs * 1000ull);
+  key_and_answer_work(new_end, KOVA_KEY_MUTE, 0x0A);
+
+  // The far end closed: the thread waits in its read, nothing fails, a
+  // request goes unanswered; reopened, keys and answers come again.
+  sim::stop();
+  tap_->mark();
+  ASSERT_TRUE(bcmtest::wait_reader(new_end));
+  {
+    Call<int> request([] {
+      uint8_t version = 0;
+      return bcm_sbm_RequestRead(SBM_REQ_GET_VERSION, &version);
+    });
+    ASSERT_TRUE(request.waiting());
+    pc::advance(200 * kMs);
+    EXPECT_EQ(request.result(), 0);
+  }
+  EXPECT_NE(bcmtest::reader_of(new_end), 0) << "asleep in its read";
+  EXPECT_FALSE(tap_->has("read failed"));
+  ASSERT_EQ(sim::start(), 0);
+  key_and_answer_work(new_end, KOVA_KEY_POWER, 0x01);
+  EXPECT_FALSE(tap_->has("read failed"));
 }
 
 TEST_F(SbmLink, RunInModeSwitchesOnceAndAFrontPanelKeyEndsIt) {

@@ -8,7 +8,7 @@
 
 #include "tvapp/BCM/bcm_dtt.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/tuning/dtt_pending.h"
+#include "tvapp/tuning/dtt_core.h"
 
 namespace bcm_tuning {
 

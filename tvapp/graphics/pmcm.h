@@ -49,6 +49,30 @@ struct PmcmSurface {
 static_assert(offsetof(PmcmSurface, visible) == 24 && offsetof(PmcmSurface, dirty) == 28);
 static_assert(offsetof(PmcmSurface, index) == 40 && sizeof(PmcmSurface) == 52);
 
+// The caption environment: the caption renderer's window surfaces, laid
+// out and owned by the renderer, composed each frame in list order (the
+// head first) over the render surfaces. The composition reads and writes
+// only these fields.
+struct PmcmEnvArea {
+  uint32_t width;  // the part of the surface shown; nothing for a width or height of 0
+  uint32_t height;
+  uint32_t srcX;
+  uint32_t srcY;
+};
+static_assert(sizeof(PmcmEnvArea) == 16);
+struct PmcmEnvNode {
+  uint32_t x;  // position on the on-screen display
+  uint32_t y;
+  uint32_t surface;        // the 2D library's surface holding the pixels
+  PmcmEnvArea* area;       // or none
+  uint32_t enabled;        // 0: not drawn
+  uint32_t dirty;          // cleared once drawn
+  uint32_t inEnvironment;  // 1 while the node is in the environment's list
+  uint32_t drawnEvent;     // a chip-library event signalled after the node was drawn, or 0
+  PmcmEnvNode* next;       // the environment's list link
+};
+static_assert(offsetof(PmcmEnvNode, enabled) == 16 && offsetof(PmcmEnvNode, next) == 32 && sizeof(PmcmEnvNode) == 36);
+
 // Creates a composition instance with the main and second windows'
 // rectangles; the first call also sets up the graphics and overlay
 // resources and starts the composition thread.
@@ -76,3 +100,12 @@ int32_t PMCM_Scroll(uint32_t handle, uint32_t mode, const char* text);
 // Whether a second (PIP) window is shown, and where.
 int32_t PMCM_SetPIP(uint32_t handle, uint32_t on);
 int32_t PMCM_SetPIPposition(uint32_t handle, uint32_t position, HWL_RECT pip_rect);
+// Takes (1, waiting without limit) or releases (0) the caption
+// environment's lock; the handle is not used.
+int32_t PMCM_LockCaptionEnv(uint32_t handle, uint32_t lock);
+// Replaces the environment's list of caption nodes (none empties it): the
+// old nodes leave it (inEnvironment 0), the new ones join (1). Handle bits
+// 8-15 select the environment.
+int32_t PMCM_SetCompEnv(uint32_t handle, PmcmEnvNode* first);
+// Composes one frame at once; the handle is not used.
+int32_t PMCM_ComposeNow(uint32_t handle);

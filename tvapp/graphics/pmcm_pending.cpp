@@ -38,3 +38,30 @@ int32_t PMCM_SetPIP(uint32_t handle, uint32_t on) { return step("PMCM_SetPIP", h
 int32_t PMCM_SetPIPposition(uint32_t handle, uint32_t position, HWL_RECT pip_rect) {
   return step("PMCM_SetPIPposition", handle, position, pip_rect);
 }
+int32_t PMCM_LockCaptionEnv(uint32_t handle, uint32_t lock) { return step("PMCM_LockCaptionEnv", handle, lock); }
+// The nodes are the caption renderer's records: read, not cleared.
+int32_t PMCM_SetCompEnv(uint32_t handle, PmcmEnvNode* first) {
+  return step("PMCM_SetCompEnv", handle, static_cast<const PmcmEnvNode*>(first));
+}
+int32_t PMCM_ComposeNow(uint32_t handle) { return step("PMCM_ComposeNow", handle); }
+
+// ---- Drawing engine: the setters the context's control codes reach ----------------------
+
+int drawingEngineSetStrengthA(BclContext* context, uint32_t percent) {
+  return step("drawingEngineSetStrengthA", static_cast<const void*>(context), percent);
+}
+int drawingEngineSetSlant(BclContext* context, uint32_t factor) {
+  return step("drawingEngineSetSlant", static_cast<const void*>(context), factor);
+}
+int drawingEngineSetStrengthB(BclContext* context, uint32_t percent) {
+  return step("drawingEngineSetStrengthB", static_cast<const void*>(context), percent);
+}
+int drawingEngineSetEffect(BclContext* context, uint32_t effect) {
+  return step("drawingEngineSetEffect", static_cast<const void*>(context), effect);
+}
+int drawingEngineSetEffectColor(BclContext* context, uint32_t which, uint32_t colour) {
+  return step("drawingEngineSetEffectColor", static_cast<const void*>(context), which, colour);
+}
+int drawingEngineSetWidthOverride(BclContext* context, uint32_t width) {
+  return step("drawingEngineSetWidthOverride", static_cast<const void*>(context), width);
+}

@@ -27,6 +27,8 @@ TEST(PmcmPending, EntriesRecordTheirWordsAndAnswerAsScripted) {
   const HWL_RECT main{0, 0, 1080, 1920};
   const HWL_RECT pip{40, 1400, 270, 480};
   const char text[] = "TEST ALERT";
+  PmcmEnvNode node{};
+  node.enabled = 1;
   const uint32_t h = 0x010C;
   const std::vector<steps_testing::StepCall> calls = {
       STEP_CALL(PMCM_Initialize(1, &o.handle, main, pip), "PMCM_Initialize", 1, W(&o.handle), 0, 1080u | 1920u << 16,
@@ -45,11 +47,15 @@ TEST(PmcmPending, EntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(PMCM_Scroll(h, PMCM_SCROLL, text), "PMCM_Scroll", h, 2, W(text)),
       STEP_CALL(PMCM_SetPIP(h, 1), "PMCM_SetPIP", h, 1),
       STEP_CALL(PMCM_SetPIPposition(h, 2, pip), "PMCM_SetPIPposition", h, 2, 40u | 1400u << 16, 270u | 480u << 16),
+      STEP_CALL(PMCM_LockCaptionEnv(h, 1), "PMCM_LockCaptionEnv", h, 1),
+      STEP_CALL(PMCM_SetCompEnv(h, &node), "PMCM_SetCompEnv", h, W(&node)),
+      STEP_CALL(PMCM_ComposeNow(h), "PMCM_ComposeNow", h),
   };
   const std::vector<OutField> fields = {{&o.handle, 4, 4}, {&o.visible, 4, 4}};
   steps_testing::check_calls(calls, fields, &o, sizeof o);
   EXPECT_EQ(surface.index, 0xB00B0001u);
   EXPECT_EQ(surface.visible, 1u);
+  EXPECT_EQ(node.enabled, 1u) << "the caption node stays the renderer's";
 }
 
 }  // namespace

@@ -1,42 +1,36 @@
-// The tuning server's empty steps record what board control hands them and
-// answer, and fill values, as a test scripts.
+// The tuning modules not built yet: each init is an empty step that records
+// its call and registers nothing, so their ids answer 10.
 #include "tvapp/tuning/dtt_pending.h"
 
-#include <gtest/gtest.h>
-
 #include "platform/steps/step_journal.h"
+#include "tvapp/tuning/dtt_core.h"
+#include "tvapp/tuning/dtt_testing.h"
 
 namespace {
 
-TEST(TuningPending, EntriesRecordTheirArgumentsAndAnswerAsScripted) {
-  steps::clear();
-  EXPECT_EQ(DTT_Initialize(), 0);
-  const uint32_t gains[2] = {0x80, 0x7F};
-  steps::answer_once("DTT_SetParameter", 5);
-  EXPECT_EQ(DTT_SetParameter(nullptr, 8, 0, 11, 2, gains), 5);
-  EXPECT_EQ(DTT_SetParameter(nullptr, 8, 0, 12, 2, gains), 0);
-  steps::Entry e{};
-  ASSERT_TRUE(steps::last("DTT_SetParameter", &e));
-  ASSERT_EQ(e.count, 6u);
-  EXPECT_EQ(e.words[1], 8u);
-  EXPECT_EQ(e.words[3], 12u);
-  EXPECT_EQ(e.words[4], 2u);
-  EXPECT_EQ(e.words[5], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(gains)));
+class Pending : public dtttest::TuningMachine {};
 
-  // Module 13 index 3 opcode 3: three channel averages come back in values.
-  const uint32_t averages[3] = {512, 498, 530};
-  steps::output("DTT_GetParameter", 5, averages, sizeof averages);
-  uint32_t values[4] = {0, 0, 0, 0xEEEE};
-  EXPECT_EQ(DTT_GetParameter(nullptr, 13, 3, 3, 3, values), 0);
-  EXPECT_EQ(values[0], 512u);
-  EXPECT_EQ(values[2], 530u);
-  EXPECT_EQ(values[3], 0xEEEEu);
-
-  EXPECT_EQ(LOMA_Run(nullptr), 0);
-  ASSERT_TRUE(steps::last("LOMA_Run", &e));
-  EXPECT_EQ(e.words[0], 0u);
-  EXPECT_EQ(steps::count(), 5u);
+TEST_F(Pending, TheLaterModulesRecordTheirInitsAndAnswerTen) {
   steps::clear();
+  DttOvl_Init();
+  DttIc_Init();
+  EXPECT_EQ(steps::count("DttOvl_Init"), 1u);
+  EXPECT_EQ(steps::count("DttIc_Init"), 1u);
+  initialize();
+  // Board control's start-up sends overlay opcode 19 and sets the decoder
+  // and picture modules: each answers 10, its set answers 0.
+  const struct {
+    int32_t id;
+    uint32_t index, opcode;
+  } later[] = {{kDttIcId, 1, 40},  {kDttAvdcId, 0, 1}, {kDttOvlId, 3, 19},
+               {kDttDispId, 1, 1}, {kDttVcId, 0, 3},   {kDttFeId, 0, 1}};
+  for (const auto& k : later) {
+    uint32_t v[4] = {};
+    tap_->mark();
+    EXPECT_EQ(DTT_GetParameter(nullptr, static_cast<uint32_t>(k.id), k.index, k.opcode, 1, v), kDttNotSupported);
+    EXPECT_EQ(DTT_SetParameter(nullptr, static_cast<uint32_t>(k.id), k.index, k.opcode, 1, v), 0);
+    EXPECT_EQ(tap_->count(" Not Supported Component ( " + std::to_string(k.id) + ") \n"), 2u) << k.id;
+  }
 }
 
 }  // namespace

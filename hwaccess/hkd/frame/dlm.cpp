@@ -156,16 +156,16 @@ bool per_overlay_mode(tag_HKD_DEVICE_INFO* info) { return ovlhki_get_wfrc_mode(i
 
 // ---- Scan positions (master and slave distance) ----
 
-uint32_t vertical_total(uint32_t d) { return disp_timing[d].vtotal_minus1 + 1; }
+uint32_t vertical_total(uint32_t d) { return disp_mode_info(d)->uwVTotal + 1; }
 
 // The display's position in its frame, in 256ths.
 uint32_t scan_position(tag_HKD_DEVICE_INFO* info, uint32_t d) {
-  uint32_t record[19] = {};
-  record[0] = d;
-  record[4] = 1;
-  record[18] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ovl_display_record[d]));
-  ovl_snapshot(info, record);
-  const int64_t reference = record[10];
+  SS_Struct ss = {};
+  ss.WhichDisplay = d;
+  ss.word4 = 1;
+  ss.timing = disp_mode_info(d);
+  ovl_snapshot(info, &ss);
+  const int64_t reference = ss.line;
   const int64_t line = (lld_rd32(info->regbase, kDisplayStatus[d]) >> 16) & 0x7FFu;
   const int64_t total = vertical_total(d);
   if (total == 0) return 0;
@@ -258,14 +258,14 @@ void repeat(tag_HKD_DEVICE_INFO* info, uint32_t o) {
   if (g->repeat_count == 4) {
     genlock_event(info, o, 4);
   } else if (g->repeat_count == 1 && short_run(pbd)) {
-    if (g->short_interval_count == 10) {
+    if (g->drop_count == 10) {
       genlock_event(info, o, 5);
-      g->short_interval_count = 0;
+      g->drop_count = 0;
     } else {
-      ++g->short_interval_count;
+      ++g->drop_count;
     }
   } else {
-    g->short_interval_count = 0;
+    g->drop_count = 0;
   }
 }
 
@@ -443,7 +443,7 @@ uint32_t HKI_EnableOverlay(tag_HKD_DEVICE_INFO*, uint32_t o, uint32_t enable) {
       const uint32_t dm = display_of(static_cast<uint32_t>(m));
       const uint32_t d = display_of(o);
       if (dm != d && dm < HKD_DISPLAYS && d < HKD_DISPLAYS) {
-        disp_reset_request[dm < d ? dm : d] = dm < d ? d : dm;
+        g_hkd_disp.display[dm < d ? dm : d].resync_request = dm < d ? d : dm;
         hki_printf(kDoorLevel, "ResetDisplay  DispIndex1 = %d DispIndex = %d\n", static_cast<int>(dm),
                    static_cast<int>(d));
         if (d < dm) swap_roles(o, static_cast<uint32_t>(m));
@@ -487,7 +487,7 @@ uint32_t HKI_EnableOverlay(tag_HKD_DEVICE_INFO*, uint32_t o, uint32_t enable) {
       uint32_t d = display_of(s);
       if (same_source(o, s) && ovl(s).enabled && d < HKD_DISPLAYS) on[d] = true;
     }
-    if (on[0] && on[1]) disp_reset_request[0] = 1;
+    if (on[0] && on[1]) g_hkd_disp.display[0].resync_request = 1;
   }
   return 0;
 }
@@ -746,8 +746,9 @@ uint32_t HKI_IsDlmPicDescEmpty(tag_HKD_DEVICE_INFO*, uint32_t source, uint32_t i
 uint32_t HKI_IsVbiPassThroughEx(tag_HKD_DEVICE_INFO*, uint32_t source, uint32_t instance, uint32_t o, uint32_t second) {
   if (source != DLM_SOURCE_CAPTURE || instance >= HKD_CAPTURES || o >= DLM_OVERLAYS) return 0;
   const uint32_t d = display_of(second);
-  if (d >= HKD_DISPLAYS || disp_vbi_passthrough[d].capture != instance || !shows(o, source, instance)) return 0;
-  return disp_vbi_passthrough[d].enable;
+  const HkdDispDisplay& disp = g_hkd_disp.display[d < HKD_DISPLAYS ? d : 0];
+  if (d >= HKD_DISPLAYS || disp.capture_index != instance || !shows(o, source, instance)) return 0;
+  return disp.vbi_pass_through;
 }
 
 uint32_t HKI_IsVbiPassThrough(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint32_t o) {
@@ -797,12 +798,7 @@ uint32_t HKI_ResetGenLock(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t i
   const uint32_t d = display_of(o);
   if (d >= HKD_DISPLAYS) return kBad;
   if (source == DLM_SOURCE_VDC) RestartVdcGenlocking(info, instance, 0);
-  tag_GENLOCK_RECORD& g = ovl_genlock[d];
-  if (g.owner == o) {
-    g.state = 0;
-    g.history_start = 0;
-    std::memset(g.history, 0, sizeof g.history);
-  }
+  if (ovl_genlock[d].followed_overlay == o) ovl_genlock_reset(d);
   return 0;
 }
 
@@ -828,14 +824,14 @@ uint32_t HkiDlm_NotifySourceReset(tag_HKD_DEVICE_INFO* info, uint32_t source, ui
 
 uint32_t HKI_GetRefreshPeriodIn_us(tag_HKD_DEVICE_INFO*, uint32_t display) {
   if (display >= HKD_DISPLAYS) return 0;
-  const tag_DISP_TIMING& t = disp_timing[display];
-  const uint32_t clock = (t.pixel_clock_hz + 5000) / 10000;  // tens of kHz
+  const ModeInfo& t = *disp_mode_info(display);
+  const uint32_t clock = (t.ulDclkHz + 5000) / 10000;  // tens of kHz
   if (clock == 0) {
     hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "Dlm: DCLKInTensOfKHz = 0, div. by zero!!");
     return 0;
   }
-  const uint32_t shift = t.interlace_shift & 31u;
-  return (((t.htotal_minus1 + 1) * (t.vtotal_minus1 + 1)) >> shift) * 100 / clock;
+  const uint32_t shift = t.uwInterlaceEn & 31u;
+  return (((t.uwHTotal + 1) * (t.uwVTotal + 1)) >> shift) * 100 / clock;
 }
 
 uint32_t DLM_QueryOVL(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t decoder) {

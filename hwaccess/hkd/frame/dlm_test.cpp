@@ -1,9 +1,12 @@
 // The display-list manager on a host machine with hwaccess loaded: pools,
 // routing, the takes of masters and slaves, drops and repeats with their
 // genlock events, the back door, refresh periods and the throttle table.
-// The overlay engine's and the display services' routines are the neutral
-// steps, whose calls the step journal records; firmware print lines are
-// read back from a trace buffer.
+// The overlay engine's routines are the neutral steps, whose calls the step
+// journal records; the display service's timing records are set as its
+// timing message would set them, the rasters stand where a test holds
+// them, and the genlock events the manager raises are recorded on their way
+// to the state machine (link-time wrapping); firmware print lines are read
+// back from a trace buffer.
 #include "hwaccess/hkd/frame/dlm.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +23,44 @@
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/models/display_model.h"
 #include "platform/steps/step_journal.h"
 
 namespace {
 
+struct GenlockCall {
+  uint32_t display, event;
+};
+std::vector<GenlockCall>& genlock_calls() {
+  static std::vector<GenlockCall> calls;
+  return calls;
+}
+
+}  // namespace
+
+extern "C" void __real__Z19GenlockStateMachineP19tag_HKD_DEVICE_INFOjj(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t);
+extern "C" void __wrap__Z19GenlockStateMachineP19tag_HKD_DEVICE_INFOjj(tag_HKD_DEVICE_INFO* info, uint32_t display,
+                                                                        uint32_t event) {
+  genlock_calls().push_back({display, event});
+  __real__Z19GenlockStateMachineP19tag_HKD_DEVICE_INFOjj(info, display, event);
+}
+
+namespace {
+
 constexpr uint32_t kVdc = DLM_SOURCE_VDC;
+
+// A display's timing record as DISP_HKI_SEND_CRTC_INFO leaves it: totals
+// minus one, the interlace flag and the pixel clock.
+struct Timing {
+  uint32_t htotal_minus1, vtotal_minus1, interlaced, pixel_clock_hz;
+};
+void set_timing(uint32_t d, const Timing& t) {
+  ModeInfo& m = g_hkd_disp.display[d].mode;
+  m.uwHTotal = t.htotal_minus1;
+  m.uwVTotal = t.vtotal_minus1;
+  m.uwInterlaceEn = static_cast<uint8_t>(t.interlaced);
+  m.ulDclkHz = t.pixel_clock_hz;
+}
 constexpr uint32_t kCapture = DLM_SOURCE_CAPTURE;
 
 class Dlm : public hkdtest::KernelBoard {
@@ -33,7 +69,8 @@ class Dlm : public hkdtest::KernelBoard {
     KernelBoard::SetUp();
     if (HasFatalFailure()) return;
     off_ = std::make_unique<IntsOff>();
-    for (uint32_t d = 0; d < HKD_DISPLAYS; ++d) disp_timing[d] = {2199, 1124, 0, {}, 148500000};
+    genlock_calls().clear();
+    for (uint32_t d = 0; d < HKD_DISPLAYS; ++d) set_timing(d, {2199, 1124, 0, 148500000});
     for (auto& p : pictures_) p = {};
     for (uint32_t i = 0; i < pictures_.size(); ++i) {
       pictures_[i].buffer_index = static_cast<uint8_t>(i);
@@ -69,13 +106,11 @@ class Dlm : public hkdtest::KernelBoard {
     EXPECT_EQ(HKI_GetSource(info(), o, &s, nullptr, nullptr), 0u);
     return s == 1;
   }
-  // Genlock events of a display since the journal was cleared.
+  // Genlock events the manager raised for a display since the start.
   std::vector<uint32_t> genlock_events(uint32_t display) {
-    std::vector<steps::Entry> all(steps::kMaxEntries);
-    all.resize(steps::entries(all.data(), all.size()));
     std::vector<uint32_t> out;
-    for (const steps::Entry& e : all) {
-      if (std::string(e.name) == "GenlockStateMachine" && e.words[1] == display) out.push_back(e.words[2]);
+    for (const GenlockCall& c : genlock_calls()) {
+      if (c.display == display) out.push_back(c.event);
     }
     return out;
   }
@@ -237,19 +272,21 @@ TEST_F(Dlm, TheEleventhShortRunBeforeARepeatRaisesGenlockEventFive) {
     EXPECT_EQ(genlock_events(0), occurrence < 11 ? std::vector<uint32_t>{} : std::vector<uint32_t>{5})
         << "occurrence " << occurrence;
   }
-  EXPECT_EQ(ovl_genlock[0].short_interval_count, 1u) << "counting again";
+  EXPECT_EQ(ovl_genlock[0].drop_count, 1u) << "counting again";
 }
 
 TEST_F(Dlm, MasterAndSlaveOnTwoDisplaysSwapAt134Not133) {
   for (uint32_t distance : {133u, 134u}) {
     SCOPED_TRACE(distance);
-    for (uint32_t d = 0; d < HKD_DISPLAYS; ++d) disp_timing[d].vtotal_minus1 = 255;
+    for (uint32_t d = 0; d < HKD_DISPLAYS; ++d) g_hkd_disp.display[d].mode.uwVTotal = 255;
     show(0, kVdc, 2, 0);
     show(1, kVdc, 2, 1);
     ASSERT_FALSE(slave(0));
     ASSERT_TRUE(slave(1));
-    // Master at 0/256 of its frame, the slave `distance` behind.
-    ovl_latched_line[0] = ovl_latched_line[1] = 100;
+    // Master at 0/256 of its frame, the slave `distance` behind: both
+    // rasters stand at line 100.
+    chip::display_model_set_status(0x1028, 100u << 21);
+    chip::display_model_set_status(0x1828, 100u << 21);
     chip::reg_poke(0x1008, 102u << 16);
     chip::reg_poke(0x1808, (102u + distance) << 16);
     ASSERT_EQ(add(kVdc, 2, 0), 0u);
@@ -360,18 +397,18 @@ TEST_F(Dlm, AnOpenBackDoorShowsTheNextDecodedPictureAtOnce) {
 
 TEST_F(Dlm, RefreshPeriodsAndTheClockBelow5000Hz) {
   struct Case {
-    tag_DISP_TIMING timing;
+    Timing timing;
     uint32_t period_us;
   };
   const Case cases[] = {
-      {{2199, 1124, 0, {}, 148500000}, 16666},  // 1080p60
-      {{2199, 1124, 1, {}, 74250000}, 16666},   // 1080i60
-      {{857, 524, 1, {}, 13500000}, 16683},     // 480i
-      {{99, 99, 0, {}, 5000}, 1000000},         // clock 1 x 10 kHz
-      {{99, 99, 0, {}, 4999}, 0},
+      {{2199, 1124, 0, 148500000}, 16666},  // 1080p60
+      {{2199, 1124, 1, 74250000}, 16666},   // 1080i60
+      {{857, 524, 1, 13500000}, 16683},     // 480i
+      {{99, 99, 0, 5000}, 1000000},         // clock 1 x 10 kHz
+      {{99, 99, 0, 4999}, 0},
   };
   for (const Case& c : cases) {
-    disp_timing[1] = c.timing;
+    set_timing(1, c.timing);
     hkdtest::tap_start();
     EXPECT_EQ(HKI_GetRefreshPeriodIn_us(info(), 1), c.period_us) << c.timing.pixel_clock_hz;
     EXPECT_EQ(hkdtest::tap_text().find("ASSERT:dlm:") != std::string::npos, c.period_us == 0) << hkdtest::tap_text();
@@ -380,7 +417,7 @@ TEST_F(Dlm, RefreshPeriodsAndTheClockBelow5000Hz) {
 }
 
 TEST_F(Dlm, TheThrottleTableOfADecoderOnTwoDisplays) {
-  disp_timing[1] = {857, 524, 1, {}, 13500000};
+  set_timing(1, {857, 524, 1, 13500000});
   ovl_engine_state[2].throttle = 1;
   EXPECT_EQ(DLM_QueryOVL(info(), kCapture, 3), 7u);
   EXPECT_EQ(DLM_QueryOVL(info(), kVdc, 3), 11u) << "nothing shows it";
@@ -390,7 +427,7 @@ TEST_F(Dlm, TheThrottleTableOfADecoderOnTwoDisplays) {
   EXPECT_EQ(g_hkd_dlm.throttle[0].refresh_period_us, 16666u);
   EXPECT_EQ(g_hkd_dlm.throttle[0].offset_scale, 0u);
   show(2, kVdc, 3, 1);
-  disp_time_word = 2700;  // display 1 is 100 us later in its frame
+  g_hkd_disp.display_phase = 2700;  // display 1 is 100 us later in its frame (its last vsync's measure)
   ASSERT_EQ(DLM_QueryOVL(info(), kVdc, 3), 0u);
   const tag_DLM_THROTTLE_ROW& a = g_hkd_dlm.throttle[0];
   const tag_DLM_THROTTLE_ROW& b = g_hkd_dlm.throttle[2];

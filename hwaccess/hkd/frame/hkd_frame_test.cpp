@@ -279,6 +279,34 @@ TEST(Messages, ComponentMessagesReachTheirParserWithInterruptsOff) {
   EXPECT_EQ(f.put(word, {0x77}), -1);
 }
 
+// The overlay engine and image correction are not built yet: their neutral
+// parsers answer a message whose sender waits (its reply slot set) at once,
+// without words, and leave one without a slot unanswered.
+TEST(Messages, TheNeutralOverlayAndImageCorrectionParsersAnswerAWaitingSender) {
+  hkdtest::Fixture f;
+  struct Case {
+    uint32_t word;
+    bool answered;
+  };
+  const Case cases[] = {
+      {0x80000001u | (2u << 27) | (13u << 21) | (5u << 13) | (22u << 5), true},  // overlay, with a payload word
+      {(4u << 27) | (13u << 21) | (62u << 5) | 3u, true},                        // overlay, a value in the word
+      {(1u << 27) | (10u << 21) | (9u << 5), true},                              // image correction
+      {(13u << 21) | (5u << 5) | 1u, false},                                     // nobody waits
+      {(10u << 21) | (7u << 5), false},
+  };
+  for (const Case& c : cases) {
+    rec().sent.clear();
+    EXPECT_EQ(f.put(c.word, {0x55}), 0) << std::hex << c.word;
+    if (!c.answered) {
+      EXPECT_TRUE(rec().sent.empty()) << std::hex << c.word;
+      continue;
+    }
+    ASSERT_EQ(rec().sent.size(), 1u) << std::hex << c.word;
+    EXPECT_EQ(rec().sent[0].word, c.word & 0x7FFFFFE0u) << "the request's slot, component and command, no words";
+  }
+}
+
 TEST(Messages, ATrapDeliversTheTrapWordAndIsAcknowledged) {
   hkdtest::Fixture f;
   uint32_t nested = 0x80000002u | (21u << 21) | (7u << 5);

@@ -6,6 +6,7 @@
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/hfw/vdec/hfw_vdec.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/lld/lld_irq.h"
 #include "hwaccess/lld/lld_os.h"

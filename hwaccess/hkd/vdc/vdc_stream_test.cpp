@@ -1,8 +1,10 @@
-// Real streams through the decoder host: the headers, PTS and PES bytes of
-// the ATSC fixture (MPEG-2 720 x 480 at 29.97 Hz, I and P pictures) and of
-// a 23.976 Hz stream with B pictures that ffmpeg makes in the test's
-// fixture step, played picture by picture through the decoder model's
-// interrupts. What reaches the display list is held against ffprobe.
+// Real streams through the decoder host: the ATSC fixture (MPEG-2 720 x 480
+// at 29.97 Hz, I and P pictures) and a 23.976 Hz stream with B pictures that
+// ffmpeg makes in the test's fixture step, played by the decoder model from
+// the PES bytes in its FIFO. What reaches the display list is held against
+// ffprobe. Two edge cases of the host's own logic script the decoder's
+// registers from the tests' stream reader instead (a parser that has read
+// past the next PES header, a speed change before a given picture).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,46 +20,7 @@ const std::string kFilm = std::string(VYR_FIXTURE_DIR) + "/film-23976.ts";
 constexpr uint32_t kAtscPid = 0x31;
 constexpr uint32_t kFilmPid = 0x100;
 
-char letter(uint8_t type) { return type == 1 ? 'I' : type == 2 ? 'P' : type == 3 ? 'B' : '?'; }
-
-class Streams : public Harness {
- protected:
-  // The stream's pictures in the order the host showed them, as ffprobe
-  // would print them: type, size and PTS (a three-field picture of the film
-  // cadence carries its PTS 750 ticks earlier).
-  void expect_shown_as_ffprobe(const Stream& stream, const std::string& path, bool first_without_pts) {
-    std::vector<ProbeFrame> frames = probe_frames(path);
-    ASSERT_FALSE(frames.empty()) << "ffprobe of " << path;
-    // The stream just stops: its last anchor picture, still the picture
-    // decoded last, waits for the anchor after it and is never shown.
-    const std::vector<Shown> got = shown();
-    uint64_t last_anchor = 0;
-    for (const Picture& p : stream.pictures) {
-      if (p.type != 3) last_anchor = p.pts;
-    }
-    ASSERT_EQ(frames.back().pts, last_anchor);
-    frames.pop_back();
-    ASSERT_EQ(got.size(), frames.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-      SCOPED_TRACE(i);
-      const Shown& s = got[i];
-      ASSERT_GE(s.decoded, 1u);
-      ASSERT_LE(s.decoded, stream.pictures.size());
-      EXPECT_EQ(letter(stream.pictures[s.decoded - 1].type), frames[i].type);
-      EXPECT_EQ(s.coded_width, frames[i].width);
-      EXPECT_EQ(s.coded_height, frames[i].height);
-      EXPECT_EQ(s.display_width, frames[i].width);
-      EXPECT_EQ(s.display_height, frames[i].height);
-      EXPECT_EQ(s.muted, 0u);
-      if (first_without_pts && s.decoded == 1) {
-        EXPECT_FALSE(s.has_pts) << "its PTS was latched before any picture header";
-        continue;
-      }
-      ASSERT_TRUE(s.has_pts);
-      EXPECT_EQ(s.pts, frames[i].pts - (s.pattern == 63 ? 750 : 0));
-    }
-  }
-};
+class Streams : public Harness {};
 
 TEST_F(Streams, TheAtscPicturesReachTheDisplayListInDisplayOrderWithTheirPts) {
   Stream stream;
@@ -69,7 +32,7 @@ TEST_F(Streams, TheAtscPicturesReachTheDisplayListInDisplayOrderWithTheirPts) {
   ASSERT_NE(payload, nullptr);
   EXPECT_EQ(stream.pes.size(), payload->bytes);
   EXPECT_EQ(goldens::sha256_of(stream.pes), payload->sha256);
-  play(stream, {});
+  play_model(stream.pes, 89, 90);
   expect_shown_as_ffprobe(stream, kAtsc, false);
   for (const Shown& s : shown()) {
     EXPECT_EQ(s.pattern, 15) << "a 29.97 Hz frame on two refreshes";
@@ -92,7 +55,7 @@ TEST_F(Streams, TheFilmStreamShowsItsBPicturesInOrderAndAlternatesThreeAndTwoFie
   Stream stream;
   ASSERT_TRUE(load_stream(kFilm, kFilmPid, &stream)) << kFilm;
   ASSERT_EQ(stream.pictures[0].regs.sequence >> 4 & 0xFu, 1u) << "frame-rate code 1: 23.976 Hz";
-  play(stream, {});
+  play_model(stream.pes, stream.pictures.size() - 1, static_cast<uint32_t>(stream.pictures.size()));
   expect_shown_as_ffprobe(stream, kFilm, false);
   const std::vector<Shown> got = shown();
   for (size_t i = 0; i < got.size(); ++i) {
@@ -109,9 +72,7 @@ TEST_F(Streams, WithTwoFrameBuffersEveryBPictureIsSkipped) {
   size_t b_pictures = 0;
   for (const Picture& p : stream.pictures) b_pictures += p.type == 3;
   ASSERT_GT(b_pictures, 30u);
-  PlayOptions o;
-  o.buffers = 2;
-  play(stream, o);
+  play_model(stream.pes, stream.pictures.size() - b_pictures - 1, static_cast<uint32_t>(stream.pictures.size()), 2);
   EXPECT_EQ(hkdtest::tap_count("Skip B frame due to 2-buffer mode"), b_pictures);
   EXPECT_EQ(hkdtest::tap_count("Skip B frame"), b_pictures) << "for no other reason";
   const std::vector<Shown> got = shown();

@@ -29,14 +29,15 @@ uint32_t display_of(tag_HKD_DEVICE_INFO* info, uint32_t decoder_index) {
 
 // One latch of the STC and the raster of a display.
 void snapshot(tag_HKD_DEVICE_INFO* info, const VdcCntxt* c, uint32_t display, uint32_t* record) {
-  std::memset(record, 0, VDC_SNAPSHOT_WORDS * 4);
-  record[0] = display;
-  record[4] = 1;
-  record[6] = c->stc_first;
-  record[7] = c->stc_second;
-  if (display < HKD_DISPLAYS)
-    record[18] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ovl_display_record[display]));
-  ovl_snapshot(info, record);
+  static_assert(sizeof(SS_Struct) == VDC_SNAPSHOT_WORDS * 4);
+  SS_Struct ss = {};
+  ss.WhichDisplay = display;
+  ss.word4 = 1;
+  ss.stc_select[0] = c->stc_first;
+  ss.stc_select[1] = c->stc_second;
+  ss.timing = disp_mode_info(display);
+  ovl_snapshot(info, &ss);
+  std::memcpy(record, &ss, sizeof ss);
 }
 
 uint32_t stc90_of(const uint32_t* record) { return (record[15] << 1) | (record[16] & 1u); }
@@ -231,14 +232,14 @@ void genlock_step(tag_HKD_DEVICE_INFO* info, VdcCntxt* c, const tag_OVL_DISPLAY_
   if (display_interval <= 0) return;
 
   // 4. How far the display clock is pulled already.
-  tag_OVL_RATE_REQUEST request = {};
+  AdjRRateRequest request = {};
   request.display = slot;
-  request.ref_freq_hz = hkd_get_ref_freq(info);
-  request.record = &r;
+  request.ref_freq = hkd_get_ref_freq(info);
+  request.timing = disp_mode_info(slot);
   ovl_adjrrate(info, &request);
   const uint32_t kind = subformat[r.mode_index % HKD_SUBFORMATS] & 0xFu;
   const uint32_t nominal = kind >= 1 && kind <= 3 ? r.alt_nominal_speed : r.nominal_speed;
-  const uint32_t present = request.present_speed;
+  const uint32_t present = request.frequency;
   if (present == 0) {
     hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "PresentSpeed is Zero!");
     return;
@@ -301,12 +302,12 @@ void genlock_step(tag_HKD_DEVICE_INFO* info, VdcCntxt* c, const tag_OVL_DISPLAY_
   if (step != 0) {
     request = {};
     request.display = slot;
-    request.step_ppm = step;
-    request.apply = 1;
-    request.ref_freq_hz = hkd_get_ref_freq(info);
-    request.record = &r;
+    request.amount = step;
+    request.word5 = 1;
+    request.ref_freq = hkd_get_ref_freq(info);
+    request.timing = disp_mode_info(slot);
     ovl_adjrrate(info, &request);
-    g.result = request.result;
+    g.result = static_cast<uint32_t>(request.applied);
   }
   std::memcpy(g.request, &request, sizeof g.request);
   sync_report(info, c,

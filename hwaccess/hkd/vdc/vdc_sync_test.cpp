@@ -1,10 +1,17 @@
-// PTS/STC synchronisation and the display genlock against the overlay
-// stand-in, whose STC and raster move with the manual clock and whose rate
-// adjustment records its steps.
+// PTS/STC synchronisation and the display genlock against the chip model:
+// display 0's raster runs from its PLL at the programmed totals, the STC
+// counters run at their programmed rate, both with the manual clock; the
+// display clock moves through the PLL as the rate adjustment programs it,
+// and the servo's steps are read from its synchronisation reports.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/vdc/testing/vdc_testing.h"
+#include "platform/chip/models/display_raster_model.h"
+#include "platform/chip/models/pll_model.h"
+#include "platform/chip/models/tps_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 
@@ -13,6 +20,13 @@ namespace {
 
 constexpr uint32_t kNominal = 27000000;  // 858 x 525 dots at 59.94 Hz
 constexpr uint64_t kRefreshNs = 16683333;
+// The STC's increment over the XCLK (202.5 MHz) that runs it at 27 MHz.
+constexpr double kStcNominalIncrement = 8947848;
+
+void pll_write(uint32_t index, uint32_t value) {
+  chip::reg_write(pllmodel::kIndexReg, index);
+  chip::reg_write(pllmodel::kDataReg, value);
+}
 
 class Sync : public Harness {
  protected:
@@ -21,7 +35,21 @@ class Sync : public Harness {
     ASSERT_EQ(send(vdc(VDC_OPEN)), 0);
     ASSERT_EQ(send(vdc(VDC_SYNC_REPORTS_ON)), 0);
     ASSERT_EQ(send(vdc(VDC_SET_SYNCH, 0, 1)), 0);  // also the reset of the synchronisation
+    // Display 0: 858 x 525 dots, progressive, from its PLL at 27 MHz (N 2,
+    // M 24, P 24); the clock DTO passes the PLL through. Its timing
+    // message names the PLL as its clock.
+    pll_write(3, 0x00010002);
+    pll_write(4, 24 | 1u << 16 | 24u << 27);
+    chip::reg_write(0x1060, 1u << 24);
+    chip::reg_write(0x1064, 0);
+    chip::reg_write(0x1068, 0x80000000u);
+    chip::reg_write(0x1000, 857 | 524u << 16);
+    chip::reg_write(0x50, chip::reg_read(0x50) | 1u << 16);
+    ASSERT_EQ(send_timing(0), 0);
     kernel([this] {
+      // The overlay engine's refresh is not run here: the tests call the
+      // synchronisation themselves.
+      hki_remove_vblank_callback(info(), ovlhki_refresh, 0, 0);
       ovl_overlay_display[0] = 0;
       HKI_RouteDispList(info(), 0, DLM_SOURCE_VDC, kIndex);
       HKI_EnableOverlay(info(), 0, 1);
@@ -39,11 +67,29 @@ class Sync : public Harness {
     });
     forget();
   }
-  // STC 0 reads `stc` (90 kHz) now.
-  void set_stc(uint32_t stc) {
-    kernel([this, stc] {
-      ovl_stc_offset[0] = int64_t{stc} * 300 - static_cast<int64_t>(hkd_timestamp64_of(info()));
-      return 0;
+  // Display 0's timing message: clocked by its PLL (0) or its DTO (1).
+  int send_timing(uint32_t dto_clock) {
+    std::vector<uint32_t> w(DISP_CRTC_INFO_WORDS, 0);
+    w[0] = 857;
+    w[1] = 524;
+    w[14] = dto_clock;
+    w[16] = w[20] = kNominal;
+    return send(0x80000000u | DISP_COMPONENT << 21 | DISP_HKI_SEND_CRTC_INFO << 5 | DISP_CRTC_INFO_WORDS, w);
+  }
+  // STC 0 (the decoder's) reads `stc` (90 kHz) now.
+  void set_stc(uint32_t stc) { tpsmodel::set_stc(0, uint64_t{stc} * 300); }
+  // STC 0 runs `ppm` fast (its PCR configuration clocked by the XCLK).
+  void stc_fast(double ppm) {
+    chip::reg_write(0x70B8, 6u << 2);
+    chip::reg_write(0x70D8, static_cast<uint32_t>(std::lround(kStcNominalIncrement * (1 + ppm / 1e6))));
+  }
+  // The display clock as the rate adjustment reads it.
+  uint32_t present_speed() {
+    return kernel([this] {
+      AdjRRateRequest r = {};
+      r.timing = disp_mode_info(0);
+      ovl_adjrrate(info(), &r);
+      return r.frequency;
     });
   }
   tag_PICT_DESC picture(uint32_t pts) {
@@ -70,13 +116,12 @@ class Sync : public Harness {
     std::vector<Sent> reports = sent(VDC_SYNC_REPORT);
     return reports.empty() ? std::vector<uint32_t>{} : reports.back().payload;
   }
-  // The rate adjustments applied so far: their steps.
+  // The rate adjustments applied so far: the steps of the servo's reports.
   std::vector<int32_t> applied_steps() {
     std::vector<int32_t> out;
-    std::vector<steps::Entry> all(steps::kMaxEntries);
-    all.resize(steps::entries(all.data(), all.size()));
-    for (const steps::Entry& e : all) {
-      if (std::string(e.name) == "ovl_adjrrate" && e.words[3] == 1) out.push_back(static_cast<int32_t>(e.words[2]));
+    for (const Sent& r : sent(VDC_SYNC_REPORT)) {
+      if (r.payload.size() == 6 && r.payload[0] == 1 && r.payload[4] != 0)
+        out.push_back(static_cast<int32_t>(r.payload[4]));
     }
     return out;
   }
@@ -172,11 +217,8 @@ TEST_F(Sync, ErrorsAtThirtyAndMinusOneHundredFiftyPeriodsLieOutsideTheWindow) {
 }
 
 TEST_F(Sync, TheServoStepsAtMostTwoPpmAndNeverPullsMoreThan120) {
-  kernel([this] {
-    ovl_set_present_speed(info(), 0, kNominal);
-    ovl_stc_ppm[0] = 50;  // the STC runs fast against the display
-    return 0;
-  });
+  ASSERT_EQ(present_speed(), kNominal);
+  stc_fast(50);  // the STC runs fast against the display
   servo(600);
   const std::vector<int32_t> applied = applied_steps();
   ASSERT_FALSE(applied.empty());
@@ -188,20 +230,28 @@ TEST_F(Sync, TheServoStepsAtMostTwoPpmAndNeverPullsMoreThan120) {
     EXPECT_LE(total, 120);
   }
   EXPECT_GT(total, 20) << "the display follows the STC";
+  EXPECT_NEAR(chip::display_raster_dot_hz(0), present_speed(), 1.0) << "the raster runs at the PLL's clock";
+  // Each step lands on the PLL's next frequency at or below the target.
+  EXPECT_NEAR(static_cast<double>(present_speed()), kNominal * (1 + total / 1e6), 1.0 + applied.size());
   const std::vector<uint32_t> r = last_report();
   ASSERT_EQ(r.size(), 6u);
   EXPECT_EQ(r[0], 1u) << "a genlock step";
 }
 
 TEST_F(Sync, At119PpmAStepOfOneGoesThroughAndAt120NoRiseIs) {
-  kernel([this] {
-    ovl_set_present_speed(info(), 0, kNominal + 119 * 27);
-    ovl_stc_ppm[0] = 300;
-    return 0;
-  });
+  // The PLL 119 ppm and a fraction fast: the delta-sigma feedback of
+  // 24.00287 (M 25, slip 9 tenths, fraction 63657 / 65536 of a tenth).
+  pll_write(4, 25 | 1u << 16 | 24u << 27);
+  pll_write(9, 9u << 20 | 1u << 24);
+  pll_write(97, 1u << 28 | 63657);
+  const uint32_t before = present_speed();
+  ASSERT_GE(before, kNominal + 119 * 27u);
+  ASSERT_LT(before, kNominal + 120 * 27u);
+  stc_fast(300);
   for (int i = 0; i < 60 && applied_steps().empty(); ++i) servo(1);
   ASSERT_EQ(applied_steps(), std::vector<int32_t>{1});
-  EXPECT_EQ(kernel([] { return ovl_raster[0].speed_hz; }), kNominal + 119 * 27 + 27u) << "120 ppm";
+  EXPECT_EQ(present_speed(), before + 27) << "one ppm of 27 MHz";
+  EXPECT_NEAR(chip::display_raster_dot_hz(0), before + 27.0, 1.0) << "the raster runs at the new clock";
   EXPECT_NE(hkdtest::tap_text().find("SumTotal 119"), std::string::npos);
   servo(60);
   EXPECT_EQ(applied_steps(), std::vector<int32_t>{1}) << "no rise beyond 120";
@@ -210,25 +260,26 @@ TEST_F(Sync, At119PpmAStepOfOneGoesThroughAndAt120NoRiseIs) {
 }
 
 TEST_F(Sync, APresentSpeedOfZeroAssertsAndZeroTotalsSkipTheStep) {
-  kernel([this] {
-    ovl_set_present_speed(info(), 0, kNominal);
-    ovl_stc_ppm[0] = 50;
-    return 0;
-  });
-  const uint32_t zero = 0;
-  steps::output("ovl_adjrrate", 5, &zero, sizeof zero);
+  // Display 0 clocked by its DTO, whose increment is 0 (the raster runs on
+  // its correction): the rate adjustment reads no speed.
+  ASSERT_EQ(send_timing(1), 0);
+  stc_fast(50);
   servo(30);
   EXPECT_NE(hkdtest::tap_text().find("PresentSpeed is Zero!"), std::string::npos);
+  EXPECT_NE(hkdtest::tap_text().find("Cur_DTO_INC = 0"), std::string::npos);
   EXPECT_TRUE(applied_steps().empty());
 
-  steps::clear();
   kernel([] {
+    hkdtest::tap_start();
     ovl_display_record[0].vtotal_minus1 = 0xFFFFFFFFu;  // 0 lines
     return 0;
   });
+  forget();
   servo(30);
   check(800000, 0);
-  EXPECT_EQ(steps::count("ovl_adjrrate"), 0u);
+  EXPECT_EQ(hkdtest::tap_count("Cur_DTO_INC = 0"), 0u) << "the rate adjustment is not asked";
+  EXPECT_EQ(hkdtest::tap_count("PresentSpeed is Zero!"), 0u);
+  EXPECT_TRUE(applied_steps().empty());
 }
 
 TEST_F(Sync, TheStcCountersMapToTheActiveSynchronisingDecoder) {

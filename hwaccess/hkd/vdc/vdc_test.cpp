@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/hkd/testing/display_refresh.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/lld/lld_os.h"
@@ -98,9 +99,9 @@ class VdcHost : public chiptest::ChipBoard {
     ASSERT_NO_FATAL_FAILURE(start_board(manual_clock()));
     kernel([] {
       hkdtest::tap_start();
-      // The display services switch display 0's vertical blank on.
-      hkd_irq_set(&vyr_dev.info, GEN_INT_STATUS, 1);
-      return 0;
+      // The display service switches display 0's vertical blank on; the
+      // overlay engine refreshes at each.
+      return hkdtest::vblank_with_refresh(&vyr_dev.info);
     });
     steps::clear();
     std::lock_guard<std::mutex> g(rec().lock);

@@ -38,7 +38,6 @@ constexpr uint32_t kOverflowBit = 0x4;
 constexpr uint32_t kApRouteReg = 0x342C;       // bits 8-14 AP 2's element, 16-22 AP 3's
 constexpr uint32_t kApSpdifRouteReg = 0x3430;  // bits 0-6 AP 1's element
 constexpr uint32_t kHostFifo = 3;              // FIFO H: mixer 1's host pair
-constexpr uint32_t kAheadBytes = 32768;        // what a processor keeps queued in its FIFO
 
 // The registers whose writes are logged (the ones with a behaviour below
 // among them).
@@ -104,11 +103,46 @@ uint32_t g_commands[8];
 uint32_t g_last_command;
 bool g_empty_withheld[4];
 uint32_t g_raise4[4];  // interrupt points the processors' reads passed, raised by run_outputs
-uint32_t g_fed[kOutputFifos];  // a processor fills this FIFO
+uint32_t g_fed[kOutputFifos];  // a processor (or the decoder) fills this FIFO
+struct Sink {
+  OutputSink fn;
+  void* ctx;
+};
+Sink g_sink[kOutputs];
+constexpr uint32_t kSinkChunk = 1024;
+uint32_t g_sink_frames[kOutputs][kSinkChunk];
+uint32_t g_sink_count[kOutputs];
+uint64_t g_decoder_tick_ns = 0;  // the audio block's last run while the decoder fills a FIFO
+constexpr uint64_t kDecoderTickNs = 10000000;
+constexpr uint32_t kDecoderSelector = 1;
 
 uint32_t reg(uint32_t offset) { return chip::reg_peek(offset); }
 bool bit(uint32_t offset, int b) { return (reg(offset) >> b) & 1u; }
 uint32_t field(uint32_t offset, int lo, int width) { return (reg(offset) >> lo) & ((1u << width) - 1u); }
+
+// A frame an output sent, to its sink (under g_mx).
+void to_sink(uint32_t o, uint32_t frame, uint32_t rate) {
+  if (!g_sink[o].fn) return;
+  g_sink_frames[o][g_sink_count[o]++] = frame;
+  if (g_sink_count[o] == kSinkChunk) {
+    g_sink[o].fn(static_cast<Output>(o), g_sink_frames[o], kSinkChunk, rate, g_sink[o].ctx);
+    g_sink_count[o] = 0;
+  }
+}
+
+void flush_sink(uint32_t o, uint32_t rate) {
+  if (g_sink[o].fn && g_sink_count[o]) g_sink[o].fn(static_cast<Output>(o), g_sink_frames[o], g_sink_count[o], rate, g_sink[o].ctx);
+  g_sink_count[o] = 0;
+}
+
+// The output FIFO (0..2) that carries the decoder, or kOutputFifos.
+uint32_t decoder_fifo() {
+  for (uint32_t t = 0; t < 3; ++t) {
+    if (bit(kInput1Reg, 27 + static_cast<int>(t)) && field(kMixerReg, 2 * static_cast<int>(t), 2) == kDecoderSelector)
+      return t;
+  }
+  return kOutputFifos;
+}
 
 Node parallel_path() { return bit(kParReg, 25) ? Node::kAp2 : Node::kAp3; }
 
@@ -349,6 +383,13 @@ void run_processors() {
       g_fed[t] = 0;
     }
   }
+  // While the decoder runs, its FIFO carries it (silence until it fills).
+  const uint32_t decoder = bit(kInput1Reg, 18) ? decoder_fifo() : kOutputFifos;
+  if (decoder != kOutputFifos && g_out_fifo[decoder].source != Node::kDecoder) {
+    g_out_fifo[decoder].source = Node::kDecoder;
+    g_out_fifo[decoder].base = g_out_fifo[decoder].written;
+    g_fed[decoder] = 1;
+  }
   struct Ap {
     Node node;
     int run_bit;
@@ -499,7 +540,11 @@ void run_locked(uint64_t now) {
         st.frames[st.captured] = sent;
       }
       if (st.captured < kCaptureFrames) ++st.captured;
+      to_sink(o, sent, rate);
     }
+    // What the FIFO could not give is silence at the output.
+    for (uint64_t i = take; i < due && g_sink[o].fn; ++i) to_sink(o, 0, rate);
+    flush_sink(o, rate);
     st.emitted += due;
     if (take < due) g_underflows |= underflow_bit(f);
   }
@@ -522,8 +567,17 @@ void run_locked(uint64_t now) {
   }
 }
 
-void listener_on_time(void*, uint64_t) { run_outputs(); }
-uint64_t listener_next(void*) { return UINT64_MAX; }
+void listener_on_time(void*, uint64_t now) {
+  g_decoder_tick_ns = now;
+  run_outputs();
+}
+// While the decoder runs with a FIFO, the block runs at least every 10 ms.
+uint64_t listener_next(void*) {
+  if (!bit(kInput1Reg, 18) || decoder_fifo() == kOutputFifos) return UINT64_MAX;
+  const uint64_t now = pc::now_ns();
+  const uint64_t next = g_decoder_tick_ns + kDecoderTickNs;
+  return next < now ? now : next;
+}
 
 // Under g_mx.
 void ensure_listener() {
@@ -542,6 +596,9 @@ void install() {
   for (OutState& st : g_out) st.fifo = kOutputFifos;
   g_listener_added = 0;
   std::memset(g_passed, 0, sizeof g_passed);
+  std::memset(g_sink, 0, sizeof g_sink);
+  std::memset(g_sink_count, 0, sizeof g_sink_count);
+  g_decoder_tick_ns = 0;
   g_underflows = 0;
   std::memset(g_raise4, 0, sizeof g_raise4);
   std::memset(g_fed, 0, sizeof g_fed);
@@ -559,6 +616,7 @@ void install() {
   chip::set_behaviour(chip::kRegWindowPhys + kReset2Reg, nullptr, reset_write, reinterpret_cast<void*>(2));
   chip::set_behaviour(chip::kRegWindowPhys + kDrained1Reg, drained_read, plain_write, reinterpret_cast<void*>(1));
   chip::set_behaviour(chip::kRegWindowPhys + kInput2Reg, drained_read, plain_write, reinterpret_cast<void*>(2));
+  audiodecoder::install();
 }
 
 Node feeder(Node node) {
@@ -652,6 +710,39 @@ uint32_t fifo_level(int input) {
 uint32_t fifo_lost(int input) {
   hs::MutexGuard guard(&g_mx);
   return input == 1 || input == 2 ? g_fifo[input - 1].lost : 0;
+}
+
+int32_t decoder_room() {
+  hs::MutexGuard guard(&g_mx);
+  const uint32_t t = decoder_fifo();
+  if (t == kOutputFifos) return -1;
+  bool heard = false;
+  for (uint32_t o = 0; o < kOutputs; ++o) heard = heard || (output_running(o) && source_of(node_of(o)) == Node::kDecoder);
+  if (!heard) return -1;
+  const uint64_t held = g_out_fifo[t].written - g_out_fifo[t].base;
+  return held >= kAheadBytes ? 0 : static_cast<int32_t>(kAheadBytes - held);
+}
+
+uint32_t supply_decoder(const void* bytes, uint32_t count) {
+  uint32_t t;
+  {
+    hs::MutexGuard guard(&g_mx);
+    t = decoder_fifo();
+    if (t == kOutputFifos) return 0;
+    g_out_fifo[t].source = Node::kDecoder;
+    g_fed[t] = 1;
+    ensure_listener();
+  }
+  return supply_fifo(t, bytes, count);
+}
+
+void set_output_sink(Output output, OutputSink sink, void* ctx) {
+  const uint32_t o = static_cast<uint32_t>(output);
+  if (o >= kOutputs) return;
+  hs::MutexGuard guard(&g_mx);
+  g_sink[o] = {sink, ctx};
+  g_sink_count[o] = 0;
+  ensure_listener();
 }
 
 void attach_fifo(uint32_t fifo, Node source) {

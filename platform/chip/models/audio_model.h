@@ -197,6 +197,32 @@ void withhold_empty(int fifo, bool withheld);
 void hold_engine_commands(bool held);
 uint32_t engine_commands(uint32_t command);
 
+// ---- The compressed-audio decoder's output ----
+//
+// The decoding engine fills the output FIFO (A to C, enabled by 0x240C bit
+// 27 + t) whose selector (0x2404 bits 2t+1..2t) is 1 while an output whose
+// feeders lead to the decoder runs: its PCM goes out of those outputs. The engine keeps the FIFO
+// kAheadBytes ahead; while it runs with such a FIFO the audio block runs on
+// the clock every 10 ms at least, so the outputs never wait for it.
+inline constexpr uint32_t kAheadBytes = 32768;
+// The bytes the decoder's FIFO has room for below kAheadBytes; -1 when no
+// FIFO carries the decoder, or no running output plays it (the engine then
+// only syncs frames).
+int32_t decoder_room();
+// Queues decoded frames (bytes of 16-bit stereo) into the decoder's FIFO;
+// answers the bytes it took.
+uint32_t supply_decoder(const void* bytes, uint32_t count);
+
+// ---- What an output emits ----
+//
+// A sink sees every frame an output emits, in order and as sent (zeros
+// while it is muted), with zero frames in place of those its FIFO could
+// not give (the silence the DAC plays), from the moment the output runs:
+// what a listener hears. It is called with the block's lock held, from
+// whichever process moves the clock, and must not call the model.
+using OutputSink = void (*)(Output output, const uint32_t* frames, uint32_t count, uint32_t rate, void* ctx);
+void set_output_sink(Output output, OutputSink sink, void* ctx);
+
 // The write log since the last clear.
 struct WriteRecord {
   uint32_t offset;

@@ -1,6 +1,7 @@
 #include "platform/chip/models/capture_model.h"
 
 #include "platform/chip/chip.h"
+#include "platform/chip/models/capture_mode_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -92,6 +93,7 @@ void capture_model_install() {
     set_behaviour(kRegWindowPhys + kCaptureStatusRegs[i], status_read, nullptr, nullptr);
     set_behaviour(kRegWindowPhys + kCaptureLineRegs[i], line_read, nullptr, nullptr);
   }
+  capture_mode_model_install();
 }
 
 void capture_model_set_timing(uint32_t unit, uint64_t line_ns, uint32_t lines_per_field) {

@@ -11,7 +11,9 @@
 //   toggle each field;
 // - the line position (0x3B54 / 0x3BC4): bits 16-27 the line being
 //   written, 0 at the start of each field; while the measurement mode in
-//   bits 12-15 is 4, bits 0-11 show the horizontal delay a test set.
+//   bits 12-15 is 4, bits 0-11 show the horizontal delay a test set (the
+//   samples per line minus one of an input set on the port's mode-detection
+//   unit, capture_mode_model.h).
 // When the unit stops, the raster stays where it was; when it starts again
 // it goes on from there. The input's timing is a test's to set (default: a
 // 525-line input at 59.94 fields per second, 262 lines of 63,556 ns).

@@ -1,6 +1,7 @@
 #include "platform/chip/models/display_model.h"
 
 #include "platform/chip/chip.h"
+#include "platform/chip/models/display_raster_model.h"
 #include "platform/shared/shared.h"
 
 namespace chip {
@@ -13,10 +14,7 @@ constexpr Range kLogged[] = {
     {0x8, 0xC}, {0x50, 0x54}, {0x900, 0x9FC}, {0x1000, 0x1FFC}, {0x6000, 0x60FC},
 };
 
-constexpr uint32_t kStatusRegs[] = {
-    kDisplayCapabilityReg,      kDisplayCrtc0PositionReg,   kDisplayCrtc1PositionReg, kDisplaySd0PositionRegs[0],
-    kDisplaySd0PositionRegs[1], kDisplaySd1PositionRegs[0], kDisplaySd1PositionRegs[1],
-};
+constexpr uint32_t kStatusRegs[] = {kDisplayCapabilityReg};
 
 // Kernel-shared, like every global of the chip model: one log for every
 // process of the machine.
@@ -59,14 +57,6 @@ uint32_t dac0_read(void*, uint32_t, uint32_t* stored) {
 uint32_t status_read(void*, uint32_t, uint32_t* stored) { return *stored; }
 void status_write(void*, uint32_t, uint32_t*, uint32_t, uint32_t) {}  // set by the board only
 
-// A TV encoder's VBI data register: a clear requested in bit 24 is done at
-// once (bit 25).
-void vbi_data_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
-  uint32_t v = (*stored & ~mask) | (value & mask);
-  if (v & (1u << 24)) v |= 1u << 25;
-  *stored = v;
-}
-
 }  // namespace
 
 void display_model_install() {
@@ -79,10 +69,8 @@ void display_model_install() {
   }
   g_comparators_on = false;
   set_behaviour(kRegWindowPhys + kDisplayDac0CntlReg, dac0_read, nullptr, nullptr);
-  for (uint32_t base : {kDisplaySd0VbiDataRegs, kDisplaySd1VbiDataRegs}) {
-    for (uint32_t q = 0; q < 4; ++q) set_behaviour(kRegWindowPhys + base + 4 * q, nullptr, vbi_data_write, nullptr);
-  }
   set_write_observer(observe);
+  display_raster_install();
 }
 
 void display_model_set_dac_comparators(const int32_t* codes) {
@@ -94,7 +82,13 @@ void display_model_set_dac_comparators(const int32_t* codes) {
   __atomic_store_n(&g_comparators_on, true, __ATOMIC_RELEASE);
 }
 
-void display_model_set_status(uint32_t offset, uint32_t value) { reg_poke(offset, value); }
+void display_model_set_status(uint32_t offset, uint32_t value) {
+  if (display_raster_owns(offset)) {
+    display_raster_set_status(offset, value);
+  } else {
+    reg_poke(offset, value);
+  }
+}
 
 void display_model_log(bool on) {
   hs::MutexGuard guard(&g_log_lock);

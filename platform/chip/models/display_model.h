@@ -3,9 +3,10 @@
 // display registers that a test switches on and reads.
 //
 // Status registers answer what the board (a test) sets and keep it when
-// software writes them: the output capability word 0x880, the CRTC raster
-// positions 0x1028 (CRTC0) and 0x1828 (CRTC1), and the TV encoders'
-// position registers 0x140C/0x1410 (SD0) and 0x1C0C/0x1C10 (SD1).
+// software writes them: the output capability word 0x880, and the raster
+// positions (the CRTCs' 0x1028 and 0x1828, the TV encoders' 0x140C/0x1410
+// and 0x1C0C/0x1C10), which otherwise follow the running rasters and hold
+// where a test sets them (display_raster_model.h).
 //
 // The DAC reference comparators: DAC0_CNTL bits 5-8 read the comparators
 // of DAC channels 3, 2, 1 and 0 (bit 8 channel 0). While a test has set
@@ -16,8 +17,8 @@
 // then, and after they are cleared, the bits read as written.
 //
 // The TV encoders' VBI data registers (0x14D0-0x14DC of SD0, 0x1CD0-0x1CDC
-// of SD1) report a clear requested with bit 24 done at once: a write that
-// leaves bit 24 set sets bit 25 as well.
+// of SD1) report a clear requested with bit 24 done at once; a load is
+// sent as the raster passes its line (display_raster_model.h).
 //
 // The write log holds every write, in the order the chip saw them, to the
 // PLL index and data registers (0x8, 0xC), CRTC_GEN_CNTL and CRTC_EXT_CNTL

@@ -122,6 +122,10 @@ void intc_set_status(uint32_t status_register, uint32_t bits) {
   evaluate(true);
 }
 
+void intc_status_write(void* ctx, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
+  w1c_write(ctx, phys, stored, value, mask);
+}
+
 bool intc_main_asserted() {
   hs::MutexGuard guard(&g_mx);
   return asserted_now();

@@ -33,5 +33,8 @@ void intc_model_install();
 void intc_set_status(uint32_t status_register, uint32_t bits);
 // Whether the main line is asserted now.
 bool intc_main_asserted();
+// The write-one-to-clear behaviour of a leaf status register, for a model
+// that takes over the register's writes to see its acknowledgements.
+void intc_status_write(void* ctx, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask);
 
 }  // namespace chip

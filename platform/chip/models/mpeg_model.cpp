@@ -5,38 +5,79 @@
 #include "hwaccess/uapi/vyr_vdc.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/intc_model.h"
+#include "platform/chip/models/mpeg_engine.h"
+#include "platform/chip/models/strmif_model.h"
+#include "platform/clock/clock.h"
+#include "platform/codec/codec.h"
+#include "platform/shared/shared.h"
 
 namespace chip {
 namespace {
 
-constexpr uint32_t kFifoPackets = 64;
-constexpr uint32_t kFifoBytes = 4096;
+using mpegengine::Decoder;
+using mpegengine::kFifoBytes;
+using mpegengine::kFifoPackets;
+using mpegengine::kLogEntries;
+using mpegengine::phys;
+
 constexpr uint32_t kEmergencyConnection = 1;
 constexpr uint32_t kStreamRoute = 0x3428;
-
-struct Decoder {
-  uint32_t block;
-  uint32_t reset_reads;
-  uint32_t settle_reads;
-  bool writes_picture;
-  uint32_t reset_left;  // reads of +0x40 still to see the reset bit
-  uint32_t busy_left;   // reads of +0x44 still to see the engine busy
-  MpegModelStats stats;
-  // The user-data FIFO.
-  uint32_t packets[kFifoPackets];
-  uint32_t packet_count;
-  uint8_t bytes[kFifoBytes];
-  uint32_t byte_count;
-  uint32_t byte_read;  // bytes read out of `bytes`
-};
+constexpr uint32_t kSequenceSearch = 1u << 17;
 
 // Model state (kernel-shared, like every global of the chip model); the
-// hooks run under the chip's lock.
+// hooks run under the chip's lock, and everything that touches a decoder's
+// state (the hooks, the engine on the clock, the test's calls) holds the
+// model's own lock too.
 Decoder g_dec[2];
-
-uint32_t phys(const Decoder& d, uint32_t offset) { return kRegWindowPhys + d.block + offset; }
+pthread_mutex_t g_mx;
+int g_listener_added = 0;
+MpegStoreObserver g_store_observer = nullptr;
+void* g_store_context = nullptr;
 
 Decoder* decoder(int n) { return n == 0 || n == 1 ? &g_dec[n] : nullptr; }
+
+MpegPictureReport report_of(const mpegengine::PictureLogEntry& l) {
+  return {l.status, l.pts_latched != 0, l.pts, l.raw_position, l.order, l.errors, l.decode_status, l.stored != 0, l.regs};
+}
+
+// Runs a decoder's engine and raises what it reports, with the model's lock
+// released (a raise from outside the kernel serves the interrupt at once).
+void run(Decoder& d) {
+  uint32_t bits, si[4];
+  {
+    hs::MutexGuard guard(&g_mx);
+    bits = mpegengine::engine_run(d);
+    std::memcpy(si, d.engine.si_raise, sizeof si);
+    std::memset(d.engine.si_raise, 0, sizeof d.engine.si_raise);
+  }
+  simodel::raise_interrupt_points(si);
+  if (bits) intc_set_status(d.block + vyrvdc::kRegIntStatus, bits);
+}
+
+// The engines go on on the board clock: at the moments they asked for
+// (a decode done, a register write to look at), and whenever the clock
+// moves (input may have come).
+uint64_t listener_next(void*) {
+  hs::MutexGuard guard(&g_mx);
+  uint64_t next = UINT64_MAX;
+  for (const Decoder& d : g_dec) {
+    const uint64_t t = mpegengine::engine_next_event(d);
+    if (t < next) next = t;
+  }
+  const uint64_t now = pc::now_ns();
+  return next < now ? now : next;
+}
+void listener_on_time(void*, uint64_t) {
+  for (Decoder& d : g_dec) {
+    if (d.engine.phase != mpegengine::kIdle) run(d);
+  }
+}
+
+void ensure_listener() {
+  if (g_listener_added) return;
+  g_listener_added = 1;
+  pc::add_listener({listener_next, listener_on_time, nullptr});
+}
 
 uint32_t countdown_read(uint32_t* left, uint32_t* stat) {
   if (*left == 0) return 0;
@@ -65,15 +106,25 @@ void control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32
   Decoder& d = *static_cast<Decoder*>(ctx);
   uint32_t before = *stored;
   *stored = merge(before, value, mask);
+  poke(phys(d, vyrvdc::kRegControl), *stored);  // the engine reads the register
   if (*stored & vyrvdc::kControlReset) {
     ++d.stats.resets;
     d.reset_left = d.reset_reads;
     if (d.reset_left == 0) *stored = 0;
+    hs::MutexGuard guard(&g_mx);
+    mpegengine::engine_reset(d);
     return;
   }
-  if (!(before & vyrvdc::kControlEnable) && (*stored & vyrvdc::kControlEnable)) {
+  const bool started = !(before & vyrvdc::kControlEnable) && (*stored & vyrvdc::kControlEnable);
+  if (started) {
     ++d.stats.starts;
     if (reads_emergency(d)) intc_set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntStarted);
+  }
+  hs::MutexGuard guard(&g_mx);
+  if (!(before & kSequenceSearch) && (*stored & kSequenceSearch)) mpegengine::engine_search_sequence(d);
+  if (started && !reads_emergency(d)) {
+    mpegengine::engine_start(d);
+    ensure_listener();
   }
 }
 
@@ -86,7 +137,11 @@ uint32_t status_read(void* ctx, uint32_t, uint32_t* stored) {
 void fifo_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
   Decoder& d = *static_cast<Decoder*>(ctx);
   *stored = merge(*stored, value, mask);
-  if (value & mask & 0x100u) d.busy_left = d.settle_reads;
+  if (value & mask & 0x100u) {
+    d.busy_left = d.settle_reads;
+    hs::MutexGuard guard(&g_mx);
+    mpegengine::engine_flush_input(d);
+  }
 }
 
 // The emergency picture's luma, 32 x 16, at its tiled places.
@@ -110,25 +165,49 @@ void buffer_control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value,
   Decoder& d = *static_cast<Decoder*>(ctx);
   *stored = merge(*stored, value, mask);
   if (!(*stored & vyrvdc::kBufferDecode) || !(peek(phys(d, vyrvdc::kRegControl)) & vyrvdc::kControlEnable)) return;
-  if (!reads_emergency(d)) return;  // the test's stream: the test tells what it decodes
+  if (!reads_emergency(d)) {
+    // A stream: the engine decodes the picture whose header is out.
+    hs::MutexGuard guard(&g_mx);
+    mpegengine::engine_order(d, *stored);
+    return;
+  }
   ++d.stats.test_decodes;
   if (d.writes_picture) write_test_picture(d, (*stored >> 8) & 0xFu);
   intc_set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntTestDone);
 }
 
+// A plane of the frame store as memory: its tiled addresses from `base`
+// on, `span` bytes (a store outside the chip's memory takes nothing).
+struct Plane {
+  uint32_t base;
+  uint32_t span;
+  uint8_t* view;
+  Plane(uint32_t b, uint32_t s) : base(b), span(s), view(kernel_view(b, s)) {}
+};
+
 // One line of a tiled plane: its bytes go in runs that stay inside a tile
 // line of 32 bytes (the tiling keeps bits 0-4 of an address).
-void store_line(uint32_t base, uint32_t line, uint32_t pitch, uint32_t swap, bool kind_a, const uint8_t* bytes,
+void store_line(const Plane& plane, uint32_t line, uint32_t pitch, uint32_t swap, bool kind_a, const uint8_t* bytes,
                 uint32_t count) {
   for (uint32_t x = 0; x < count; x += 32) {
     const uint32_t run = count - x < 32 ? count - x : 32;
-    if (uint8_t* at = kernel_view(vyrvdc::tile_address(base, x, line, pitch, swap, kind_a), run))
-      std::memcpy(at, bytes + x, run);
+    const uint32_t at = vyrvdc::tile_address(plane.base, x, line, pitch, swap, kind_a) - plane.base;
+    if (plane.view && run == 32 && at + 32 <= plane.span) {
+      std::memcpy(plane.view + at, bytes + x, 32);
+    } else if (plane.view && at + run <= plane.span) {
+      std::memcpy(plane.view + at, bytes + x, run);
+    } else if (uint8_t* v = kernel_view(plane.base + at, run)) {
+      std::memcpy(v, bytes + x, run);
+    }
   }
 }
 
-uint32_t progress_read(void*, uint32_t, uint32_t* stored) {
-  uint32_t v = *stored;
+// The engine catches up whenever the host looks at its progress (every
+// display refresh), then answers it and clears it.
+uint32_t progress_read(void* ctx, uint32_t, uint32_t* stored) {
+  Decoder& d = *static_cast<Decoder*>(ctx);
+  run(d);
+  const uint32_t v = peek(phys(d, vyrvdc::kRegProgress));
   *stored = 0;
   return v;
 }
@@ -137,6 +216,7 @@ void ignore(void*, uint32_t, uint32_t*, uint32_t, uint32_t) {}
 
 uint32_t packet_read(void* ctx, uint32_t, uint32_t*) {
   Decoder& d = *static_cast<Decoder*>(ctx);
+  hs::MutexGuard guard(&g_mx);
   if (d.packet_count == 0) return 0;
   const uint32_t word = d.packets[0];
   std::memmove(d.packets, d.packets + 1, (d.packet_count - 1) * sizeof d.packets[0]);
@@ -148,6 +228,7 @@ uint32_t data_words(const Decoder& d) { return (d.byte_count - d.byte_read + 3) 
 
 uint32_t data_read(void* ctx, uint32_t, uint32_t*) {
   Decoder& d = *static_cast<Decoder*>(ctx);
+  hs::MutexGuard guard(&g_mx);
   uint32_t word = 0;
   for (uint32_t k = 0; k < 4 && d.byte_read < d.byte_count; ++k) word |= uint32_t{d.bytes[d.byte_read++]} << (8 * k);
   if (d.byte_read == d.byte_count) d.byte_read = d.byte_count = 0;
@@ -156,19 +237,53 @@ uint32_t data_read(void* ctx, uint32_t, uint32_t*) {
 
 void empty_fifo(Decoder& d) { d.packet_count = d.byte_count = d.byte_read = 0; }
 
-uint32_t level_read(void* ctx, uint32_t, uint32_t*) { return data_words(*static_cast<Decoder*>(ctx)); }
+uint32_t level_read(void* ctx, uint32_t, uint32_t*) {
+  hs::MutexGuard guard(&g_mx);
+  return data_words(*static_cast<Decoder*>(ctx));
+}
 
 void level_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
   *stored = merge(*stored, value, mask);
+  hs::MutexGuard guard(&g_mx);
   if (value & mask & 0x10000u) empty_fifo(*static_cast<Decoder*>(ctx));
+}
+
+// The decoder's interrupt status (write one to clear, as the interrupt
+// controller has it): an acknowledgement lets the engine raise a bit again.
+// The register hooks only note what changed: the engine runs on the clock,
+// never inside the decoder's own interrupt handler, whose acknowledgement
+// of the bits it was given would clear new ones.
+void int_status_write(void* ctx, uint32_t phys_addr, uint32_t* stored, uint32_t value, uint32_t mask) {
+  intc_status_write(nullptr, phys_addr, stored, value, mask);
+  hs::MutexGuard guard(&g_mx);
+  static_cast<Decoder*>(ctx)->engine.wake = 1;
+}
+
+// The decoders' hold bits (0x8D0 bits 5 and 6; the other bits are plain):
+// a decoder let go decodes what it was ordered to.
+void hold_write(void*, uint32_t phys_addr, uint32_t* stored, uint32_t value, uint32_t mask) {
+  const uint32_t before = *stored;
+  *stored = merge(before, value, mask);
+  poke(phys_addr, *stored);
+  hs::MutexGuard guard(&g_mx);
+  for (uint32_t n = 0; n < 2; ++n) {
+    if ((before & vyrvdc::hold_bit(n)) && !(*stored & vyrvdc::hold_bit(n))) g_dec[n].engine.wake = 1;
+  }
 }
 
 }  // namespace
 
 void mpeg_model_install() {
+  hs::mutex_init(&g_mx);
+  g_listener_added = 0;
+  g_store_observer = nullptr;
+  g_store_context = nullptr;
   for (int n = 0; n < 2; ++n) {
     Decoder& d = g_dec[n];
-    d = {};
+    std::memset(&d, 0, sizeof d);
+    mpegengine::engine_reset(d);
+    codec::video_release(n);  // this process's decoder of an earlier chip
+    d.index = n;
     d.block = vyrvdc::block(static_cast<uint32_t>(n));
     d.reset_reads = 2;
     d.settle_reads = 3;
@@ -182,6 +297,8 @@ void mpeg_model_install() {
     set_behaviour(phys(d, vyrvdc::kRegUserData), data_read, ignore, &d);
     set_behaviour(phys(d, vyrvdc::kRegUserDataLevel), level_read, level_write, &d);
   }
+  for (Decoder& d : g_dec) set_behaviour(phys(d, vyrvdc::kRegIntStatus), nullptr, int_status_write, &d);
+  set_behaviour(kRegWindowPhys + vyrvdc::kHoldRegister, nullptr, hold_write, nullptr);
 }
 
 void mpeg_model_set_reset_reads(int n, uint32_t reads) {
@@ -245,22 +362,23 @@ void mpeg_model_set_mpeg1(int n, bool mpeg1) {
 
 bool mpeg_model_push_user_data(int n, uint32_t kind, const uint8_t* bytes, uint32_t count) {
   Decoder* d = decoder(n);
-  if (!d || count == 0 || count > 0x7FFu || d->packet_count >= kFifoPackets || d->byte_count + count > kFifoBytes)
-    return false;
-  d->packets[d->packet_count++] = count | (kind & 0xFu) << 19;
-  std::memcpy(d->bytes + d->byte_count, bytes, count);
-  d->byte_count += count;
-  return true;
+  if (!d) return false;
+  hs::MutexGuard guard(&g_mx);
+  return mpegengine::fifo_push(*d, kind, bytes, count);
 }
 
 uint32_t mpeg_model_user_packets(int n) {
   Decoder* d = decoder(n);
-  return d ? d->packet_count : 0;
+  if (!d) return 0;
+  hs::MutexGuard guard(&g_mx);
+  return d->packet_count;
 }
 
 uint32_t mpeg_model_user_bytes(int n) {
   Decoder* d = decoder(n);
-  return d ? d->byte_count - d->byte_read : 0;
+  if (!d) return 0;
+  hs::MutexGuard guard(&g_mx);
+  return d->byte_count - d->byte_read;
 }
 
 void mpeg_model_raise(int n, uint32_t bits) {
@@ -273,9 +391,58 @@ bool mpeg_model_decode(int n, const MpegPicture& picture) {
   const uint32_t order = peek(phys(*d, vyrvdc::kRegBufferControl));
   if (!(order & vyrvdc::kBufferDecode)) return false;
   intc_set_status(d->block + vyrvdc::kRegIntStatus, vyrvdc::kIntPictureDecoded);
-  const uint32_t config = peek(phys(*d, vyrvdc::kRegConfig));
-  const uint32_t luma = peek(phys(*d, vyrvdc::kRegLumaBase));
-  const uint32_t chroma = peek(phys(*d, vyrvdc::kRegChromaBase));
+  const uint32_t cw = (picture.width + 1) / 2;
+  return mpegengine::store_picture(*d, order, picture, picture.width, cw);
+}
+
+uint32_t mpeg_model_picture_count(int n) {
+  Decoder* d = decoder(n);
+  if (!d) return 0;
+  hs::MutexGuard guard(&g_mx);
+  return d->log_count;
+}
+
+bool mpeg_model_picture(int n, uint32_t index, MpegPictureReport* out) {
+  Decoder* d = decoder(n);
+  if (!d || !out) return false;
+  hs::MutexGuard guard(&g_mx);
+  if (index >= d->log_count || index >= mpegengine::kLogEntries) return false;
+  *out = report_of(d->log[index]);
+  return true;
+}
+
+void mpeg_model_set_store_observer(MpegStoreObserver observer, void* ctx) {
+  hs::MutexGuard guard(&g_mx);
+  g_store_observer = observer;
+  g_store_context = ctx;
+}
+
+void mpeg_model_run(int n) {
+  if (Decoder* d = decoder(n)) run(*d);
+}
+
+namespace mpegengine {
+
+void notify_stored(const Decoder& d, uint32_t index) {
+  if (g_store_observer && index < kLogEntries) g_store_observer(d.index, index, report_of(d.log[index]), g_store_context);
+}
+
+bool fifo_push(Decoder& d, uint32_t kind, const uint8_t* bytes, uint32_t count) {
+  if (count == 0 || count > 0x7FFu || d.packet_count >= kFifoPackets || d.byte_count + count > kFifoBytes) {
+    ++d.stats.user_data_lost;
+    return false;
+  }
+  d.packets[d.packet_count++] = count | (kind & 0xFu) << 19;
+  std::memcpy(d.bytes + d.byte_count, bytes, count);
+  d.byte_count += count;
+  return true;
+}
+
+bool store_picture(const Decoder& d, uint32_t order, const MpegPicture& picture, uint32_t luma_stride,
+                   uint32_t chroma_stride) {
+  const uint32_t config = peek(phys(d, vyrvdc::kRegConfig));
+  const uint32_t luma = peek(phys(d, vyrvdc::kRegLumaBase));
+  const uint32_t chroma = peek(phys(d, vyrvdc::kRegChromaBase));
   const uint32_t pitch = vyrvdc::config_pitch(config);
   const uint32_t lines = (config & 0x7Fu) * 16u;
   const uint32_t w = picture.width, h = picture.height;
@@ -283,19 +450,25 @@ bool mpeg_model_decode(int n, const MpegPicture& picture) {
   const bool kind_a = (config & vyrvdc::kConfigTilingA) != 0;
   const uint32_t buffer = (order >> 8) & 0xFu;
   const bool half = (order & (3u << 24)) == 0;
-  for (uint32_t r = 0; r < h; ++r) store_line(luma, buffer * lines + r, pitch, 0, kind_a, picture.y + r * w, w);
+  // The tiling stays within the 4 KiB pages of the lines it covers.
+  const uint32_t rows = ((buffer + 1) * lines + 31) & ~31u;
+  const Plane y_plane(luma & ~0xFFFu, ((luma & 0xFFFu) + rows * pitch + 0xFFFu) & ~0xFFFu);
+  const Plane c_plane(chroma & ~0xFFFu, ((chroma & 0xFFFu) + rows * pitch + 0xFFFu) & ~0xFFFu);
+  for (uint32_t r = 0; r < h; ++r) store_line(y_plane, buffer * lines + r, pitch, 0, kind_a, picture.y + r * luma_stride, w);
   const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
   uint8_t pairs[2 * 2048];
   if (2 * cw > sizeof pairs) return false;
   for (uint32_t r = 0; r < ch; ++r) {
     for (uint32_t k = 0; k < cw; ++k) {
-      pairs[2 * k] = picture.cr[r * cw + k];
-      pairs[2 * k + 1] = picture.cb[r * cw + k];
+      pairs[2 * k] = picture.cr[r * chroma_stride + k];
+      pairs[2 * k + 1] = picture.cb[r * chroma_stride + k];
     }
     const uint32_t line = (buffer >> 1) * lines + (half ? r : 2 * r + (buffer & 1u));
-    store_line(chroma, line, pitch, 1, kind_a, pairs, 2 * cw);
+    store_line(c_plane, line, pitch, 1, kind_a, pairs, 2 * cw);
   }
   return true;
 }
+
+}  // namespace mpegengine
 
 }  // namespace chip

@@ -21,11 +21,54 @@
 // written at their tiled addresses; a decoder without a frame store (luma
 // base 0) and one that a test tells so leave memory untouched.
 //
-// Any other stream is the test's: it sets the header registers a picture
-// leaves (+0x8C to +0xB8), the PTS the PES parser latched (+0x08, +0x0C,
-// +0x14), the decode errors (+0x54) and the CRC (+0x140), pushes packets
-// into the user-data FIFO and raises the status bits (20 picture header,
-// 23 picture decoded, and those of the headers it carried).
+// A stream (any other connection): the decoding engine does the decoder's
+// work on the bytes of the element the route names, read through the
+// stream controller's read client (a FIFO's read element never passes its
+// writer). Once enabled it parses the PES packets (video stream ids; packs,
+// system headers and other streams are passed over; +0x40 bit 19 takes the
+// input as elementary stream) and the elementary stream, from the first
+// sequence header on (a reset, an input flush, or a sequence-header search,
+// +0x40 bit 17, start that search again):
+//   - PES headers latch their PTS as the parser passes them (+0x08 bit 7,
+//     +0x0C PTS bits 1-32, +0x14 bit 29 bit 0; a DSM trick-mode byte sets
+//     +0x08 bit 10 and goes into +0x14 bits 0-7);
+//   - a picture's headers, once its first slice start code is read, go into
+//     +0x8C to +0xB8 (the words of vyr_vdc.h; +0xA4 the bit rate in 400
+//     bit/s, +0xA8 the VBV buffer size, +0x98 0; an MPEG-1 stream reads as
+//     main profile at main level, 4:2:0, progressive, with +0x44 bit 31) and
+//     bit 20 rises with the bits of the headers since the picture before (6
+//     sequence header, 7 group, 15 sequence display extension, 11 picture
+//     display extension, 3 sequence end). The element's read position then
+//     stands 1200 bytes past the parser (the engine waits for them), the
+//     FIFO level of +0x144 reads 0. User data (0xB2) goes into the FIFO as
+//     kind 5, 6 or 7 (after a sequence header, a group or a picture header)
+//     when bit 0, 1 or 2 of +0x40 selects that level; an extension whose id
+//     a selector byte of +0x74 names (0x80 | id) goes in as the selector's
+//     index (0-3), its bytes from the id on.
+//   - The engine then waits for the decode order: a write of buffer control
+//     with bit 2, and the decoder's hold bit of 0x8D0 clear. It reads the
+//     picture to its end (the next start code that is no slice), decodes it
+//     with the host's codec and stores it into the frame buffer of bits 8-11
+//     (as below); bit 3 drops it (a dropped B picture is not decoded, a
+//     dropped anchor is, for what follows). +0x140 takes the CRC-32 of the
+//     stored luma, +0x84 the picture's macroblocks (bits 8-22), +0x54 the
+//     errors: bit 1 slice data that does not parse, bit 2 macroblocks
+//     concealed or slices lost, bit 12 nothing decoded (a frame picture
+//     is then concealed by the picture decoded last, with bit 2; without
+//     one the buffer keeps what it held), bit 14 a missing reference; with
+//     the next header, bit 3 for a sequence header with no size, aspect or
+//     frame-rate code, bit 4 for a picture larger than the engine's 1 MiB
+//     (dropped, with a search for the next sequence header). Bit 23 rises (with bit 5, the
+//     decoder's error interrupt, when error bits were set), and the engine
+//     goes on to the next picture's headers.
+//   - Progress: +0x130 counts the element bytes taken and the damaged
+//     pictures.
+// The engine runs when the host writes its registers, when the board clock
+// moves and whenever the host reads +0x130; nothing waits on real time.
+// Its codec keeps the reference pictures in the process that decodes.
+// Without a stream the registers are the test's: it sets the header
+// registers a picture leaves, the PTS, the errors and the CRC, pushes
+// packets into the user-data FIFO and raises the status bits.
 // User-data FIFO: +0x6C reads the next packet word (byte count in bits
 // 0-10, kind in bits 19-22; 0 when none is left), +0x78 the next data word
 // (the packets' bytes follow each other without gaps, little-endian, the
@@ -57,6 +100,10 @@ struct MpegModelStats {
   uint32_t starts;        // engine starts (bit 5 turned on)
   uint32_t test_decodes;  // decodes started through +0x5C
   uint32_t busy_reads;    // reads of +0x44 that found the engine busy
+  uint32_t pictures;      // picture headers the engine raised
+  uint32_t decoded;       // pictures its codec decoded
+  uint32_t stored;        // pictures it stored into a frame buffer
+  uint32_t user_data_lost;  // packets the FIFO had no room for
 };
 
 // Installs the registers (called when the chip is created).
@@ -115,5 +162,28 @@ struct MpegPicture {
 // dropped, no frame store is programmed or the picture is larger than a
 // buffer; bit 23 rises when a decode was ordered.
 bool mpeg_model_decode(int decoder, const MpegPicture& picture);
+
+// What the engine reported of each picture of a stream, in decode order
+// (the first 512 since the chip was created).
+struct MpegPictureReport {
+  uint32_t status;        // the bits raised with its header
+  bool pts_latched;       // +0x08 bit 7 at its header
+  uint64_t pts;           // the PTS registers at its header
+  uint32_t raw_position;  // element bytes taken up to its first slice start code
+  uint32_t order;         // the buffer control that ordered its decode (0: none yet)
+  uint32_t errors;        // what its decode left in +0x54
+  uint32_t decode_status;  // the bits raised with its decode (23, and 5 with errors)
+  bool stored;            // it went into a frame buffer
+  MpegHeaders regs;       // the header registers at its header
+};
+uint32_t mpeg_model_picture_count(int decoder);
+// Called once the engine stored the picture of report `index` into its
+// frame buffer, before anything else can touch the buffer (with the
+// model's lock held: it may read memory and registers, not call the model).
+using MpegStoreObserver = void (*)(int decoder, uint32_t index, const MpegPictureReport& report, void* ctx);
+void mpeg_model_set_store_observer(MpegStoreObserver observer, void* ctx);
+bool mpeg_model_picture(int decoder, uint32_t index, MpegPictureReport* out);
+// Runs the decoder's engine as the clock would.
+void mpeg_model_run(int decoder);
 
 }  // namespace chip

@@ -6,12 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "hwaccess/uapi/vyr_vdc.h"
+#include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/chip_model_testing.h"
+#include "platform/chip/models/strmif_model.h"
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
@@ -218,6 +226,210 @@ TEST_F(MpegModel, ProgressCountsAreHeldAtTheirMaximaAndClearedByARead) {
   EXPECT_EQ(chip::reg_read(reg(0, kRegProgress)), 0u);
   chip::reg_write(reg(0, kRegProgress), 0x1234);  // not writable
   EXPECT_EQ(chip::reg_read(reg(0, kRegProgress)), 0u);
+}
+
+// ---- The engine on a stream of its own -------------------------------------------
+
+// Streams ffmpeg makes for the engine, in a scratch folder.
+class EngineStreams {
+ public:
+  EngineStreams() {
+    char name[] = "/tmp/mpeg_model_XXXXXX";
+    if (mkdtemp(name)) dir_ = name;
+  }
+  ~EngineStreams() {
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  // ffmpeg's test source, 8 pictures of 352 x 288 at 25 Hz in groups of 4, in
+  // the given format; its bytes.
+  std::vector<uint8_t> make(const std::string& format, const std::string& file) {
+    path_ = dir_ + "/" + file;
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x288:rate=25 -frames:v 8 "
+                                "-c:v mpeg2video -g 4 -bf 0 -f " + format + " '" + path_ + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    std::ifstream f(path_, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+  // ffmpeg's decode of the file last made: each picture's luma, in order.
+  std::vector<std::vector<uint8_t>> lumas() const {
+    std::vector<std::vector<uint8_t>> out;
+    FILE* p = popen(("ffmpeg -nostdin -v error -threads 1 -i '" + path_ +
+                     "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p - 2>/dev/null").c_str(), "r");
+    if (!p) return out;
+    std::vector<uint8_t> frame(352 * 288 * 3 / 2);
+    while (std::fread(frame.data(), 1, frame.size(), p) == frame.size()) {
+      out.emplace_back(frame.begin(), frame.begin() + 352 * 288);
+    }
+    pclose(p);
+    return out;
+  }
+  // ffprobe's PTS of each frame of the file last made.
+  std::vector<uint64_t> pts() const {
+    std::vector<uint64_t> out;
+    FILE* p = popen(("ffprobe -v error -select_streams v:0 -show_entries frame=pts -of csv '" + path_ + "' 2>/dev/null").c_str(), "r");
+    if (!p) return out;
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+      if (std::strncmp(line, "frame,", 6) == 0) out.push_back(std::strtoull(line + 6, nullptr, 10));
+    }
+    pclose(p);
+    return out;
+  }
+
+ private:
+  std::string dir_, path_;
+};
+
+// The engine reads its FIFO on its own; the test is a minimal host that
+// orders every picture into buffer n % 2 of a two-buffer store as its
+// header comes, while the board clock moves a millisecond at a time.
+class MpegEngine : public MpegModel {
+ protected:
+  static constexpr uint32_t kRing = 0x01000000, kLuma = 0x02000000, kChroma = 0x02400000;
+  static constexpr uint32_t kWriter = 20, kReader = 21, kPitch = 384, kLines = 288;
+  struct Got {
+    chip::MpegHeaders regs;
+    uint32_t status;
+    uint64_t pts;
+    std::vector<uint8_t> luma;
+  };
+  // The bytes as written into a FIFO whose reader the decoder's route names.
+  void load(const std::vector<uint8_t>& bytes) {
+    std::memcpy(chip::kernel_view(kRing, static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
+    const uint32_t end = kRing + 0x400000;
+    const uint32_t w[8] = {kRing + static_cast<uint32_t>(bytes.size()), vyrsi::kC2S, kReader << 25 | vyrsi::kLinkEnable,
+                           kRing, end, 0, 0, 0};
+    const uint32_t r[8] = {kRing, 0, kWriter << 25 | vyrsi::kLinkEnable, kRing, end, 0, 0, 0};
+    simodel::set_live(kWriter, w);
+    simodel::set_live(kReader, r);
+    chip::reg_write(VyrSiEnableReg(kReader), VyrSiElementBit(kWriter) | VyrSiElementBit(kReader));
+    chip::reg_write(0x3428, kReader);
+    chip::reg_write(reg(0, kRegLumaBase), kLuma);
+    chip::reg_write(reg(0, kRegChromaBase), kChroma);
+    chip::reg_write(reg(0, kRegConfig), kConfigTilingA | (kPitch / 64) << 8 | kLines / 16);
+  }
+  std::vector<Got> play(uint32_t control) {
+    std::vector<Got> got;
+    chip::reg_write(reg(0, kRegControl), control | kControlEnable);
+    for (int ms = 0; ms < 2000; ++ms) {
+      pc::advance(1000000);
+      const uint32_t status = chip::reg_read(reg(0, kRegIntStatus));
+      if (status & kIntPictureDecoded) {
+        const uint32_t buffer = (static_cast<uint32_t>(got.size()) - 1) % 2;
+        std::vector<uint8_t>& luma = got.back().luma;
+        luma.resize(352 * 288);
+        for (uint32_t y = 0; y < 288; ++y) {
+          for (uint32_t x = 0; x < 352; ++x)
+            luma[y * 352 + x] = *chip::kernel_view(tile_address(kLuma, x, buffer * kLines + y, kPitch, 0, true), 1);
+        }
+      }
+      if (status & kIntPictureHeader) {
+        Got g;
+        for (uint32_t k = 0; k < 12; ++k) (&g.regs.sequence)[k] = chip::reg_read(reg(0, kRegSequence + 4 * k));
+        g.status = status & ~kIntPictureDecoded;
+        g.pts = uint64_t{chip::reg_read(reg(0, kRegPts))} << 1 | (chip::reg_read(reg(0, kRegPtsExtra)) >> 29 & 1u);
+        got.push_back(g);
+      }
+      chip::reg_write(reg(0, kRegIntStatus), status);
+      if (status & kIntPictureHeader)
+        chip::reg_write(reg(0, kRegBufferControl), kBufferDecode | ((static_cast<uint32_t>(got.size()) - 1) % 2) << 8 | 3u << 24);
+    }
+    return got;
+  }
+  // A sequence end (in a video PES packet of its own): the last picture
+  // ends; then 2 KiB more of the stream (a padding packet, or zero
+  // stuffing), as a stream goes on, for the engine's prefetch.
+  static void end_the_sequence(std::vector<uint8_t>* bytes, bool pes) {
+    const std::vector<uint8_t> end = {0, 0, 1, 0xB7};
+    const std::vector<uint8_t> packet = {0, 0, 1, 0xE0, 0, 7, 0x80, 0, 0};
+    if (pes) bytes->insert(bytes->end(), packet.begin(), packet.end());
+    bytes->insert(bytes->end(), end.begin(), end.end());
+    std::vector<uint8_t> more(2048, pes ? 0xFF : 0);
+    if (pes) {
+      const uint8_t padding[6] = {0, 0, 1, 0xBE, (2048 - 6) >> 8, (2048 - 6) & 0xFF};
+      std::copy(padding, padding + 6, more.begin());
+    }
+    bytes->insert(bytes->end(), more.begin(), more.end());
+  }
+  void expect_pictures(const std::vector<Got>& got, const std::vector<std::vector<uint8_t>>& lumas) {
+    ASSERT_EQ(got.size(), 8u);
+    ASSERT_EQ(lumas.size(), 8u);
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got[i].regs.coded_size, 352u | 288u << 16);
+      EXPECT_EQ(got[i].regs.sequence >> 4 & 0xFu, 3u) << "frame-rate code 3: 25 Hz";
+      EXPECT_EQ(got[i].regs.picture >> 2 & 7u, i % 4 == 0 ? 1u : 2u) << "I, then P pictures";
+      EXPECT_EQ(got[i].regs.picture >> 16 & 0x3FFu, i % 4) << "the temporal reference";
+      EXPECT_EQ(got[i].status & (kIntSequenceHeader | kIntGop), i % 4 == 0 ? kIntSequenceHeader | kIntGop : 0u);
+      EXPECT_EQ(got[i].luma, lumas[i]) << "ffmpeg's decode";
+    }
+  }
+  EngineStreams streams_;
+};
+
+TEST_F(MpegEngine, AProgramStreamsPacksAndPaddingArePassedOverAndItsPicturesDecodedAsFfmpegDoes) {
+  std::vector<uint8_t> ps = streams_.make("vob", "stream.mpg");
+  ASSERT_FALSE(ps.empty());
+  ASSERT_EQ(ps[3], 0xBA) << "a pack header first";
+  end_the_sequence(&ps, true);
+  load(ps);
+  const std::vector<Got> got = play(0);
+  expect_pictures(got, streams_.lumas());
+  const std::vector<uint64_t> pts = streams_.pts();
+  ASSERT_EQ(pts.size(), got.size());
+  // Each picture finds the PTS of the last PES header with one before its
+  // start code latched (a picture beginning in a packet without a PTS
+  // finds the one before).
+  std::vector<uint64_t> latched;
+  uint64_t last = 0;
+  for (size_t i = 0; i + 14 <= ps.size(); ++i) {
+    if (ps[i] || ps[i + 1] || ps[i + 2] != 1) continue;
+    if (ps[i + 3] == 0xE0 && (ps[i + 7] & 0x80u)) {
+      const uint8_t* b = &ps[i + 9];
+      last = (uint64_t{b[0]} >> 1 & 7) << 30 | uint64_t{b[1]} << 22 | (uint64_t{b[2]} >> 1) << 15 |
+             uint64_t{b[3]} << 7 | uint64_t{b[4]} >> 1;
+    }
+    if (ps[i + 3] == 0x00) latched.push_back(last);
+  }
+  ASSERT_EQ(latched.size(), got.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].pts, latched[i]) << i;
+    EXPECT_TRUE(got[i].pts == pts[i] || (i > 0 && got[i].pts == got[i - 1].pts)) << "ffprobe's PTS, or none new";
+  }
+  EXPECT_EQ(chip::mpeg_model_stats(0).decoded, 8u);
+}
+
+TEST_F(MpegEngine, WithThePesParserOffAnElementaryStreamDecodesToo) {
+  std::vector<uint8_t> es = streams_.make("mpeg2video", "stream.m2v");
+  ASSERT_FALSE(es.empty());
+  end_the_sequence(&es, false);
+  load(es);
+  expect_pictures(play(1u << 19), streams_.lumas());
+  EXPECT_EQ(chip::reg_read(reg(0, kRegPtsFlags)) & 0x80u, 0u) << "no PES header, no PTS";
+}
+
+TEST_F(MpegEngine, AResetForgetsTheStreamAndTheNextStartLooksForASequenceHeader) {
+  std::vector<uint8_t> es = streams_.make("mpeg2video", "stream.m2v");
+  ASSERT_FALSE(es.empty());
+  // The stream from its second picture on: nothing until the second group's
+  // sequence header.
+  size_t second = 0;
+  for (size_t i = 4, n = 0; i + 4 <= es.size(); ++i) {
+    if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1 && es[i + 3] == 0 && ++n == 2) second = i;
+  }
+  ASSERT_GT(second, 0u);
+  std::vector<uint8_t> tail(es.begin() + static_cast<std::ptrdiff_t>(second), es.end());
+  end_the_sequence(&tail, false);
+  load(tail);
+  const std::vector<Got> got = play(1u << 19);
+  ASSERT_EQ(got.size(), 4u) << "the second group only";
+  EXPECT_EQ(got[0].status & kIntSequenceHeader, kIntSequenceHeader);
+  EXPECT_EQ(chip::reg_read(reg(0, kRegProgress)) >> 16, 3u) << "the three pictures before it count as errors";
+  chip::reg_write(reg(0, kRegControl), kControlReset);
+  for (int i = 0; i < 3; ++i) chip::reg_read(reg(0, kRegControl));
+  EXPECT_EQ(chip::reg_read(reg(0, kRegControl)), 0u);
+  load(tail);
+  EXPECT_EQ(play(1u << 19).size(), 4u) << "after the reset the same stream plays again";
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ constexpr uint32_t kMemPll = 79;
 constexpr uint32_t kMemPllLocked = 1u << 5;
 constexpr uint32_t kMemCfg = 0x840;
 bool g_self_refresh = false;
-WriteListener g_listener = nullptr;
+constexpr int kListeners = 4;
+WriteListener g_listeners[kListeners] = {};
 
 struct ResetValue {
   uint8_t index;
@@ -112,7 +113,9 @@ void file_write(uint32_t index, uint32_t value) {
     value = (value & ~0x3F3Fu) | status;
   }
   g_file[index] = value;
-  if (g_listener) g_listener();
+  for (WriteListener l : g_listeners) {
+    if (l) l();
+  }
 }
 
 uint32_t data_read(void*, uint32_t, uint32_t* stored) {
@@ -126,10 +129,29 @@ void data_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask
   *stored = g_file[index];
 }
 
-// 0xB90: bit 23 lock in fixed-VCO mode, bit 24 lock in normal mode; the PLL
-// runs while reset (bit 29) and power-down (bit 30) are clear.
+// 0xB90, the VGA capture PLL's (PLL 7's) control register, and who owns
+// each field:
+//   bits 0-5, 8-13  post divider P, written twice   the PLL library (PLL 7)
+//   bits 16-20      sampling phase                  the VGA phase search
+//   bit 21          phase update request            the VGA phase search
+//   bit 22          phase update done               this model: set at the
+//                   first read after bit 21 was set, cleared with bit 21
+//   bit 23, bit 24  lock in fixed-VCO / normal mode this model, while the
+//                   PLL runs (reset bit 29 and power-down bit 30 clear)
+//   bit 26          read by the component decoder's graphics set-up
+//   bits 27, 29, 30 the PLL library's power sequences (the driver core's
+//                   power management writes 0x40000000 once at start-up)
+constexpr uint32_t kPhaseRequest = 1u << 21;
+constexpr uint32_t kPhaseDone = 1u << 22;
+constexpr uint32_t kVgaLocks = (1u << 23) | (1u << 24);
+bool g_phase_asked = false;  // bit 21 was set and not yet answered
+
 uint32_t vga_status_read(void*, uint32_t, uint32_t* stored) {
-  uint32_t v = *stored & ~((1u << 23) | (1u << 24));
+  if (g_phase_asked) {
+    *stored |= kPhaseDone;
+    g_phase_asked = false;
+  }
+  uint32_t v = *stored & ~kVgaLocks;
   bool running = !(v & ((1u << 29) | (1u << 30))) && !held(7);
   bool fixed_vco = chip::reg_peek(0xB8C) & 1u;
   if (running) v |= fixed_vco ? (1u << 23) : (1u << 24);
@@ -137,7 +159,16 @@ uint32_t vga_status_read(void*, uint32_t, uint32_t* stored) {
 }
 
 void vga_status_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
-  *stored = chip::merge(*stored, value, mask) & ~((1u << 23) | (1u << 24));
+  const uint32_t before = *stored;
+  uint32_t v = chip::merge(before, value, mask) & ~kVgaLocks;
+  v = (v & ~kPhaseDone) | (before & kPhaseDone);  // done is the model's
+  if (!(v & kPhaseRequest)) {
+    v &= ~kPhaseDone;
+    g_phase_asked = false;
+  } else if (!(before & kPhaseRequest)) {
+    g_phase_asked = true;
+  }
+  *stored = v;
 }
 
 // 0xA8: the fixed-VCO set-up reports ready (bit 0) once bits 8, 9 and 12 are set.
@@ -167,7 +198,8 @@ void install() {
   g_lock_held = 0;
   g_load_ack = true;
   g_self_refresh = false;
-  g_listener = nullptr;
+  g_phase_asked = false;
+  for (WriteListener& l : g_listeners) l = nullptr;
   chip::set_behaviour(chip::kRegWindowPhys + kMemCfg, memcfg_read, memcfg_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kDataReg, data_read, data_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + 0xB90, vga_status_read, vga_status_write, nullptr);
@@ -206,6 +238,13 @@ double pll3_hz() {
   return hz;
 }
 
-void set_write_listener(WriteListener listener) { g_listener = listener; }
+void add_write_listener(WriteListener listener) {
+  for (WriteListener& l : g_listeners) {
+    if (!l) {
+      l = listener;
+      return;
+    }
+  }
+}
 
 }  // namespace pllmodel

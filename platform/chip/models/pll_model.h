@@ -6,7 +6,10 @@
 // within the first poll would, so that no poll waits on time.
 //
 // Also modelled: the analogue video PLL's chip registers 0xB8C/0xB90 (lock
-// bits) and its one-time set-up handshake at 0xA8 (ready bit 0); for the
+// bits, and the sampling-phase handshake of 0xB90: setting bit 21 asks for
+// the phase of bits 16-20, bit 22 answers at the next read, both clear when
+// bit 21 is cleared; pll_model.cpp lists the owner of every field) and its
+// one-time set-up handshake at 0xA8 (ready bit 0); for the
 // XCLK power saving, the XPLL's relock (register 11 bit 30 after a request
 // in bit 6), the memory PLL's lock (register 79 bit 5 while bit 3 is set)
 // and the memory's self-refresh (entered by writing register 79 with bit 2,
@@ -39,9 +42,9 @@ void set_load_ack(bool on);
 // from the reference crystal (54 MHz) and its dividers, slip and
 // delta-sigma fraction as they stand. The STC counters run at this rate.
 double pll3_hz();
-// Called after every write of the PLL register file (one listener: the
-// model whose counters follow PLL 3).
+// Called after every write of the PLL register file (the models whose
+// counters or rasters follow the PLLs; at most four).
 using WriteListener = void (*)();
-void set_write_listener(WriteListener listener);
+void add_write_listener(WriteListener listener);
 
 }  // namespace pllmodel

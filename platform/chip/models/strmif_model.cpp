@@ -119,6 +119,39 @@ uint64_t move(uint32_t e, uint64_t bytes, uint32_t* raise, const uint8_t* data =
   return asked - bytes;
 }
 
+// Bytes a FIFO's read element may take: as far as the write element it is
+// linked to has written, less the lag, along its own descriptors. An
+// element that is no FIFO reader reads on its own (UINT64_MAX).
+uint64_t fifo_available(uint32_t e) {
+  const uint32_t* d = g_el[e].desc;
+  if (!(d[2] & vyrsi::kLinkEnable) || (d[1] & vyrsi::kC2S)) return UINT64_MAX;
+  const uint32_t writer = vyrsi::linked_element(d);
+  if (writer >= kElements || writer == e) return UINT64_MAX;
+  const uint32_t wp = g_el[writer].desc[0];
+  uint32_t cur[VYR_SI_DESC_WORDS];
+  std::memcpy(cur, d, sizeof cur);
+  uint64_t n = 0;
+  for (uint32_t hops = 0; hops < 64; ++hops) {
+    const uint32_t ptr = cur[0], end = vyrsi::end_addr(cur);
+    if (wp >= ptr && wp <= end) {
+      n += wp - ptr;
+      const uint32_t lag = vyrsi::lag(d);
+      return n > lag ? n - lag : 0;
+    }
+    if (end > ptr) n += end - ptr;
+    if (cur[4] & vyrsi::kLoop) {
+      cur[0] = vyrsi::start_addr(cur);
+    } else if (cur[4] & vyrsi::kNextTable) {
+      const uint8_t* at = chip::kernel_view(vyrsi::next_table(cur), VYR_SI_DESC_WORDS * 4);
+      if (!at) return 0;
+      std::memcpy(cur, at, sizeof cur);
+    } else {
+      return 0;  // the reader's buffers end before the writer's position
+    }
+  }
+  return 0;
+}
+
 void catch_up_locked(uint64_t now, uint32_t* raise) {
   for (uint32_t e = 0; e < kElements; ++e) {
     Element& el = g_el[e];
@@ -331,6 +364,9 @@ uint32_t read_client(uint32_t element, void* out, uint32_t bytes, uint32_t* rais
   catch_up_locked(pc::now_ns(), raise4);
   if (!enabled(element)) return 0;
   Element& el = g_el[element];
+  const uint64_t available = fifo_available(element);
+  if (bytes > available) bytes = static_cast<uint32_t>(available);
+  if (bytes == 0) return 0;
   el.stuck = 0;
   return static_cast<uint32_t>(move(element, bytes, raise4, nullptr, static_cast<uint8_t*>(out)));
 }

@@ -56,8 +56,10 @@ uint32_t write_client(uint32_t element, const void* data, uint32_t bytes, uint32
 // The read client of an element (a FIFO's reader: the audio decoder's or
 // the post-processing's input, for instance): while the element is
 // enabled, copies bytes from its pointer into `out` and moves the pointer
-// on as the writer does. Answers the bytes read, as write_client answers
-// the bytes taken.
+// on as the writer does. A FIFO's read element (one linked to another
+// element, without C2S) never passes the pointer of the write element it
+// links, less its lag. Answers the bytes read, as write_client answers the
+// bytes taken.
 uint32_t read_client(uint32_t element, void* out, uint32_t bytes, uint32_t* raise4);
 void raise_interrupt_points(const uint32_t* raise4);
 

@@ -51,6 +51,43 @@ class StreamModel : public chipmodeltest::ChipModelTest {
   }
 };
 
+// A FIFO: its write element (C2S) and its read element over one looping
+// ring, linked to each other. The reader takes what the writer wrote, less
+// the lag, across the ring's end, and never passes the writer.
+TEST_F(StreamModel, AFifosReaderNeverPassesItsWriter) {
+  constexpr uint32_t kRing = 0x100000, kSize = 1024, kWriter = 9, kReader = 10;
+  uint32_t w[8], r[8];
+  make(w, kRing, kSize, 0, vyrsi::kLoop);
+  w[1] = vyrsi::kC2S;
+  w[2] = kReader << 25 | vyrsi::kLinkEnable;
+  make(r, kRing, kSize, 0, vyrsi::kLoop);
+  r[2] = kWriter << 25 | vyrsi::kLinkEnable | 16;  // a lag of 16 bytes
+  simodel::set_live(kWriter, w);
+  simodel::set_live(kReader, r);
+  enable(kWriter, true);
+  enable(kReader, true);
+  uint8_t in[2048], out[2048];
+  for (uint32_t i = 0; i < sizeof in; ++i) in[i] = static_cast<uint8_t>(i * 13 + 7);
+  uint32_t raise[4] = {};
+  EXPECT_EQ(simodel::read_client(kReader, out, 100, raise), 0u) << "nothing written yet";
+  ASSERT_EQ(simodel::write_client(kWriter, in, 600, raise), 600u);
+  EXPECT_EQ(simodel::read_client(kReader, out, 1000, raise), 584u) << "600 written, 16 held back";
+  EXPECT_EQ(std::memcmp(out, in, 584), 0);
+  EXPECT_EQ(simodel::read_client(kReader, out, 1000, raise), 0u);
+  // The writer goes round the ring's end; the reader follows it there.
+  ASSERT_EQ(simodel::write_client(kWriter, in + 600, 700, raise), 700u);
+  EXPECT_EQ(simodel::read_client(kReader, out, 2000, raise), 700u);
+  EXPECT_EQ(std::memcmp(out, in + 584, 700), 0);
+  simodel::live(kReader, r);
+  EXPECT_EQ(r[0], kRing + (600 + 700 - 16) % kSize);
+  // An element of its own (no link) reads what is there.
+  uint32_t plain[8];
+  make(plain, kRing, kSize, 0, 0);
+  simodel::set_live(11, plain);
+  enable(11, true);
+  EXPECT_EQ(simodel::read_client(11, out, 2000, raise), kSize) << "to its buffer's end";
+}
+
 TEST_F(StreamModel, DescriptorRamPairsSelectAndWrite) {
   uint32_t d[8] = {1, 2, 3, 4, 5, 6, 7, 8}, back[8] = {};
   write_live(127, d);

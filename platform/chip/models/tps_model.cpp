@@ -110,9 +110,10 @@ void rate_changed() {
   retime();
 }
 
-void increment_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
+void increment_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
   retime();
   *stored = chip::merge(*stored, value, mask);
+  chip::poke(phys, *stored);  // the rates read the register as written
   retime();
 }
 
@@ -181,6 +182,7 @@ void config_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32
   }
   retime();
   *stored = v & ~kForceLoadBits;
+  chip::poke(phys, *stored);  // the rates read the register as written
   retime();
 }
 
@@ -191,6 +193,7 @@ void audio_config_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, 
   if (v & kAudioLoad) set_now(10 + audio, g_counters[g_audio_source[audio]].pcr);
   retime();
   *stored = v & ~kAudioLoad;
+  chip::poke(phys, *stored);
   retime();
 }
 
@@ -289,7 +292,7 @@ void install() {
   chip::set_behaviour(chip::kRegWindowPhys + kStcErrExceeded, nullptr, w1c, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kPvrStatus, pvr_status_read, pvr_status_write, nullptr);
   for (uint32_t reg : kPvrValues) chip::set_behaviour(chip::kRegWindowPhys + reg, pvr_value_read, nullptr, nullptr);
-  pllmodel::set_write_listener(rate_changed);
+  pllmodel::add_write_listener(rate_changed);
 }
 
 uint64_t stc_now(int counter) { return counter >= 0 && counter < kCounters ? now_of(counter) : 0; }

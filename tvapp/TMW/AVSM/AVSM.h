@@ -14,11 +14,13 @@
 
 // ---- Start-up ----------------------------------------------------------------------
 
-// Creates the stream manager's memory pool and buffers (the middleware
-// passes 1). 0.
+// Creates the stream manager's memory pool and FIFOs in video memory (the
+// middleware passes 1; the word is not looked at): 0, 6 when an allocation
+// fails, 74 when they exist already.
 int32_t AVSM_InitMemory(uint32_t flag);
 // Keeps the output's rate word (the audio part's first word of the output
-// configuration) and the timing factor derived from it.
+// configuration: the presentation-time offset in 90 kHz ticks) and the FIFO
+// size derived from it. 0.
 int32_t AVSM_SetRateParameter(uint32_t rate);
 
 // ---- Configurations ----------------------------------------------------------------
@@ -99,9 +101,12 @@ struct AvsmAnalogResource {
 };
 static_assert(sizeof(AvsmDigitalResource) == 4 && sizeof(AvsmAnalogResource) == 8);
 
-// Opens the instance of `instance` code: *handle := its handle.
+// Opens the instance of `instance` code (0 to 3; the first call builds the
+// module): *handle := its handle. 0, 4 for a null handle pointer, 13 when
+// the module record cannot be allocated, 21 for another instance code.
 int32_t AVSM_Initialize(int32_t instance, const AvsmDigitalResource* digital, const AvsmAnalogResource* analog,
                         uint32_t* handle);
+// Closes the graphs and releases the memory; the module record stays. 0 or 4.
 int32_t AVSM_Terminate(uint32_t handle);
 // Binds the instance to a board path; handle 0 releases the path.
 int32_t AVSM_SetInputSource(uint32_t handle, int32_t board_path);
@@ -274,12 +279,24 @@ int32_t AVSM_SetDNC3(uint32_t handle, uint32_t block, uint32_t operation, const 
 
 // ---- Computer and component inputs ----------------------------------------------------------
 
+// Measured from captured frames of an analogue instance whose video sink
+// is connected (a digital instance measures nothing): the clock (line
+// length) correction, stored as path property 43, 0 unless its size is 2
+// to 50 (the signal record is not used); the sampling phase with the least
+// noise between frames, stored as path property 42.
 int32_t AVSM_AutoClock(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo* info);
 int32_t AVSM_AutoPhase(uint32_t handle, int32_t* phase);
-// Move the capture position of the signal record.
+// Move the capture window to the source's first bright row and column; the
+// record receives the instance's signal information with the found window
+// (the instance's own keeps its window).
 int32_t AVSM_AutoSync(uint32_t handle, AvsmVideoSignalInfo* info);
 int32_t AVSM_YUVAutoSync(uint32_t handle, AvsmVideoSignalInfo* info);
+// Re-applies the stored position offsets (path properties 40 and 41) to the
+// capture window after a 150 ms wait.
 int32_t AVSM_ApplyVgaAutoSyncOffset(uint32_t handle);
+inline int32_t AVSM_SetVideoWindow(uint32_t handle) { return AVSM_ApplyVgaAutoSyncOffset(handle); }
+// Clears an analogue instance's capture buffers to black: 0, 1 for a
+// digital instance (nothing touched), 4.
 int32_t AVSM_ClearVCMemory(uint32_t handle);
 // The force flag of the "ppauto" debug command: 1 makes every component
 // input adjust itself again.
@@ -300,6 +317,7 @@ int32_t avsm_set_overlay_source(uint32_t handle, uint32_t format, uint32_t flags
 struct InputConfig;  // board control's input configuration
 int32_t AVSM_ReconfigureVideoPath(uint32_t handle, int32_t source, uint32_t transaction_id, int32_t input_mode,
                                   const InputConfig* config, uint32_t destinations);
+// Stops the capture, sets the signal's window and starts it again.
 int32_t AVSM_RestartCapture(uint32_t handle);
 
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_SETPLATFORM = 3;

@@ -1,14 +1,10 @@
 // Empty steps of the stream manager (see avsm_pending.h).
 #include "tvapp/TMW/AVSM/avsm_pending.h"
 
-#include <atomic>
-#include <mutex>
-#include <thread>
-#include <vector>
-
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
+#include "tvapp/TMW/AVSM/avsm_ops.h"
 
 // The video-memory aperture is mapped on a page boundary, so an offset from
 // its base is a multiple of 1024 or 2048 exactly when the address is.
@@ -24,10 +20,6 @@ int AVSM_AlignVideoBuffer(const AvsmPictureRecord* record, uint8_t** buffer, uin
 // ---- Entries the middleware calls (AVSM.h) --------------------------------------------
 // Each records its call in the journal of empty steps, clears its outputs
 // and answers (and fills) what a test scripts, else 0.
-
-int32_t AVSM_InitMemory(uint32_t flag) { return steps::step("AVSM_InitMemory", flag); }
-
-int32_t AVSM_SetRateParameter(uint32_t rate) { return steps::step("AVSM_SetRateParameter", rate); }
 
 int32_t AVSM_Configure(uint32_t handle, uint32_t what, uint32_t code, uint32_t* values) {
   // The values are the caller's configuration: read, not cleared.
@@ -58,14 +50,6 @@ int32_t AVSM_GetVideoMemory(void** address, uint32_t* size) {
 
 // ---- Instances and their streams -----------------------------------------------------
 
-int32_t AVSM_Initialize(int32_t instance, const AvsmDigitalResource* digital, const AvsmAnalogResource* analog,
-                        uint32_t* handle) {
-  // Unscripted, the instance opens with the handle the stream manager gives
-  // it: module 7 with the instance code in the second byte.
-  if (handle) *handle = (static_cast<uint32_t>(instance & 0xFF) << 8) | 7u;
-  return steps::step("AVSM_Initialize", instance, digital, analog, handle);
-}
-int32_t AVSM_Terminate(uint32_t handle) { return steps::step("AVSM_Terminate", handle); }
 int32_t AVSM_SetInputSource(uint32_t handle, int32_t board_path) {
   return steps::step("AVSM_SetInputSource", handle, board_path);
 }
@@ -148,9 +132,6 @@ int32_t AVSM_SetVideoProperties(uint32_t handle, const AvsmVideoSignalInfo* info
   const AvsmResolution r = resolution ? *resolution : AvsmResolution{0, 0, 0};
   return steps::step("AVSM_SetVideoProperties", handle, info, resolution, r);
 }
-int32_t AVSM_IsStandardResolution(const AvsmVideoSignalInfo* info) {
-  return steps::step("AVSM_IsStandardResolution", info);
-}
 int32_t AVSM_IsVideoPresent(uint32_t handle, uint32_t* present, uint32_t height) {
   steps::clear_outputs(present);
   return steps::step("AVSM_IsVideoPresent", handle, present, height);
@@ -195,22 +176,6 @@ int32_t AVSM_SetDNC3(uint32_t handle, uint32_t block, uint32_t operation, const 
 
 // ---- Computer and component inputs -----------------------------------------------------------
 
-int32_t AVSM_AutoClock(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo* info) {
-  steps::clear_outputs(clock);  // the signal record is the caller's: read, not cleared
-  return steps::step("AVSM_AutoClock", handle, clock, info);
-}
-int32_t AVSM_AutoPhase(uint32_t handle, int32_t* phase) {
-  steps::clear_outputs(phase);
-  return steps::step("AVSM_AutoPhase", handle, phase);
-}
-// The position searches move the caller's record: a scripted output
-// replaces it, unscripted it stays as it was.
-int32_t AVSM_AutoSync(uint32_t handle, AvsmVideoSignalInfo* info) { return steps::step("AVSM_AutoSync", handle, info); }
-int32_t AVSM_YUVAutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
-  return steps::step("AVSM_YUVAutoSync", handle, info);
-}
-int32_t AVSM_ApplyVgaAutoSyncOffset(uint32_t handle) { return steps::step("AVSM_ApplyVgaAutoSyncOffset", handle); }
-int32_t AVSM_ClearVCMemory(uint32_t handle) { return steps::step("AVSM_ClearVCMemory", handle); }
 int32_t avsm_dbg_ppauto_forced() { return steps::step("avsm_dbg_ppauto_forced"); }
 
 // ---- Photos on the video overlay ----------------------------------------------------------------
@@ -233,7 +198,6 @@ int32_t AVSM_ReconfigureVideoPath(uint32_t handle, int32_t source, uint32_t tran
                                   const InputConfig* config, uint32_t destinations) {
   return steps::step("AVSM_ReconfigureVideoPath", handle, source, transaction_id, input_mode, config, destinations);
 }
-int32_t AVSM_RestartCapture(uint32_t handle) { return steps::step("AVSM_RestartCapture", handle); }
 int32_t AVSM_DynSetDisplayMode(uint32_t handle, uint32_t output, uint32_t code) {
   return steps::step("AVSM_DynSetDisplayMode", handle, output, code);
 }
@@ -245,83 +209,39 @@ int32_t AVSM_SwitchSetPlatform(uint32_t handle, uint32_t what, uint32_t format, 
   return steps::step("AVSM_SwitchSetPlatform", handle, what, format, values ? values[1] : 0u);
 }
 
-// ---- The stream manager's engine events ------------------------------------------------------
-
-namespace {
-std::atomic<AvsmEventPoster> g_poster{nullptr};
-}  // namespace
-
-void AVSM_HostSetEventPoster(AvsmEventPoster poster) { g_poster.store(poster); }
-
-int32_t AVSM_HostPostEvent(uint32_t app_handle, uint32_t event, const void* payload, uint32_t length) {
-  const AvsmEventPoster poster = g_poster.load();
-  if (!poster || event < AVSM_EVENT_PICTURE_READY || event > AVSM_EVENT_AUDIO_PROPERTY) return -1;
-  int32_t result = -1;
-  std::thread thread([&] { result = poster(event, app_handle, length, payload); });
-  thread.join();
-  return result;
-}
-
 // ---- The scan's previews ---------------------------------------------------------------------
 
-namespace {
-std::atomic<AvsmHostPreviewAnswer> g_preview_answer{nullptr};
-// A callback as the stream manager would make it.
-struct PreviewCall {
-  AvsmPreviewDone done;
-  uint32_t audio;
-  uint32_t video;
-  void* context;
-  int32_t major;
-  int32_t minor;
-  void operator()() const { done(audio, video, context, major, minor); }
-};
-std::mutex g_preview_mutex;
-std::vector<std::thread> g_previews;
-std::vector<PreviewCall> g_held;
-}  // namespace
-
-void AVSM_HostSetPreviewAnswer(AvsmHostPreviewAnswer answer) { g_preview_answer.store(answer); }
-
-uint32_t AVSM_HostHeldPreviews() {
-  std::lock_guard<std::mutex> lock(g_preview_mutex);
-  return static_cast<uint32_t>(g_held.size());
-}
-
-void AVSM_HostDeliverHeldPreviews() {
-  std::vector<PreviewCall> calls;
-  {
-    std::lock_guard<std::mutex> lock(g_preview_mutex);
-    calls.swap(g_held);
-  }
-  for (const PreviewCall& call : calls) std::thread(call).join();
-}
-
-void AVSM_HostJoinPreviews() {
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard<std::mutex> lock(g_preview_mutex);
-    threads.swap(g_previews);
-    g_held.clear();
-  }
-  for (std::thread& t : threads) t.join();
-}
-
-int32_t AVSM_PlayChannel(const AvsmPlayRequest* request, AvsmPreviewDone done, void* context, int32_t major,
-                         int32_t minor) {
+// No preview is shown yet, so its callback never comes.
+int32_t AVSM_PlayChannel(const AvsmPlayRequest* request, AvsmPreviewDone, void*, int32_t major, int32_t minor) {
   const AvsmPlayRequest r = request ? *request : AvsmPlayRequest{};
-  const int32_t result = steps::step("AVSM_PlayChannel", r.audio_pid, r.video_pid, r.pcr_pid, r.major, r.minor,
-                                     r.audio_type, r.tuner, major, minor);
-  const AvsmHostPreviewAnswer answer = g_preview_answer.load();
-  if (result != 0 || !done || !answer) return result;
-  PreviewCall call{done, 0, 0, context, major, minor};
-  const int32_t how = answer(major, minor, &call.audio, &call.video);
-  std::lock_guard<std::mutex> lock(g_preview_mutex);
-  if (how == 1) g_previews.emplace_back(call);
-  if (how == 2) g_held.push_back(call);
-  return result;
+  return steps::step("AVSM_PlayChannel", r.audio_pid, r.video_pid, r.pcr_pid, r.major, r.minor, r.audio_type, r.tuner,
+                     major, minor);
 }
 
 int32_t AVSM_StopAndDisconnect() { return steps::step("AVSM_StopAndDisconnect"); }
 
 int32_t AVSM_ReleaseScanInstance() { return steps::step("AVSM_ReleaseScanInstance"); }
+
+// ---- The module's callbacks ------------------------------------------------------------------
+
+// A console line: not one of the stream manager's commands yet, so it
+// stays for the later subscribers.
+int avsm_dbg_command(void* cookie, uint32_t event, const void* payload, uint32_t length) {
+  return steps::step("avsm_dbg_command", cookie, event, payload, length);
+}
+
+int avsm_hdmi_info_event(void* cookie, uint32_t event, const void* payload, uint32_t length) {
+  return steps::step("avsm_hdmi_info_event", cookie, event, payload, length);
+}
+
+// The capture's field reports drive the picture-ready report of an
+// analogue start, which is not built yet.
+void VideoCaptureFieldCompleteCallback(void* instance, uint32_t value, uint32_t* payload) {
+  steps::step("VideoCaptureFieldCompleteCallback", instance, value, payload);
+}
+
+// Nothing signals a monitor yet; unscripted, a pass waits for the next
+// signal without limit.
+int32_t avsm_monitor_pass(AVSM_MONITOR* monitor, int32_t signalled, int32_t wait) {
+  return steps::step_or(-1, "avsm_monitor_pass", monitor ? monitor->index : 0u, signalled, wait);
+}

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tvapp/TMW/AVSM/AVSM.h"
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
 #include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/CM/cm_scan_tuner_testing.h"
 #include "tvapp/TMW/CM/cm_thread_testing.h"

@@ -7,6 +7,7 @@
 // application of changes to the watched channel's guide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -298,6 +299,82 @@ TEST_F(Guide, TheBroadcastGuideReachesTheQueriesAndTheApplication) {
   EdmInstance* inst = nullptr;
   ASSERT_EQ(edm_check(edm_agent_get_handle(2), &inst), 0);
   EXPECT_EQ(edm_channel_find(inst, 10, 3), nullptr);
+}
+
+// A/65 repeats an event that crosses the end of a table's three hours in
+// the next table, and each table's ETT carries its text: the service hands
+// both copies and both texts to the database, which keeps the event once
+// under one key, with one text. Across EIT-0 and EIT-1 the tables' keys
+// agree; across EIT-1 and EIT-2 the window start crosses a multiple of
+// 65536 s, so the event takes the key of the table it starts in. The copies
+// and texts come in several orders, a text before its own table's copy too.
+TEST_F(Guide, AnEventInTwoTablesIsStoredOnceWithOneText) {
+  tune();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ((kWindow0 + 10800) >> 16, kWindow0 >> 16);
+  ASSERT_NE((kWindow0 + 2 * 10800) >> 16, (kWindow0 + 10800) >> 16);
+  const auto eit_v = [&](uint32_t k) { return engine()->tables.eit[k].version; };
+  const auto ett_v = [&](uint32_t k) { return engine()->tables.ett[k].version; };
+  enum Step { kFirstEit, kFirstEtt, kNextEit, kNextEtt };
+  struct Case {
+    uint32_t k;  // the first of the two tables
+    uint16_t id;
+    std::vector<Step> order;
+  } cases[] = {
+      {0, 0x150, {kFirstEit, kFirstEtt, kNextEit, kNextEtt}},
+      {1, 0x160, {kFirstEit, kFirstEtt, kNextEit, kNextEtt}},
+      {1, 0x161, {kFirstEit, kNextEit, kFirstEtt, kNextEtt}},
+      {1, 0x162, {kNextEtt, kFirstEit, kFirstEtt, kNextEit}},
+  };
+  for (const Case& c : cases) {
+    const std::string title = "Across " + std::to_string(c.id);
+    SCOPED_TRACE(title);
+    // Every table is acquired again.
+    {
+      DalLockGuard lock(&engine()->data_lock);
+      si_guide_clear_entries(engine());
+      si_guide_refresh(engine());
+    }
+    ASSERT_TRUE(eventually([&] { return guide_open(); }));
+    const uint32_t start = kWindow0 + (c.k + 1) * 10800 - 900;  // 15 minutes before the window ends
+    const auto text = [&](uint32_t k) { return title + ", text of EIT-" + std::to_string(k); };
+    std::vector<std::pair<uint16_t, Bytes>> sections;
+    for (Step step : c.order) {
+      const uint32_t k = step == kFirstEit || step == kFirstEtt ? c.k : c.k + 1;
+      if (step == kFirstEit || step == kNextEit) {
+        sections.push_back({static_cast<uint16_t>(0x1D00 + k), eit(eit_v(k), {{c.id, start, 1800, 1, title}})});
+      } else {
+        sections.push_back({static_cast<uint16_t>(0x1E00 + k), ett(ett_v(k), etm_of(c.id), text(k))});
+      }
+    }
+    splice(sections);
+    const Answer all = events(0, kWindow0, 0);
+    ASSERT_EQ(all.result, 0);
+    EXPECT_EQ(std::count(all.titles.begin(), all.titles.end(), title), 1) << "stored once";
+    const auto described = all.descriptions.find(title);
+    ASSERT_NE(described, all.descriptions.end());
+    EXPECT_EQ(described->second, text(c.order.back() == kFirstEtt ? c.k : c.k + 1)) << "the last text";
+    // In the database: one event at that start, under the key of the table
+    // it starts in, and one text, of that key.
+    EdmInstance* inst = nullptr;
+    ASSERT_EQ(edm_check(edm_agent_get_handle(0), &inst), 0);
+    const EdmChannel* ch = edm_channel_find(inst, 10, 1);
+    ASSERT_NE(ch, nullptr);
+    ASSERT_NE(ch->events, nullptr);
+    std::vector<uint32_t> keys;
+    for (const EdmListNode* n = ch->events->end[EDM_LIST_FORWARD]; n; n = n->link[EDM_LIST_FORWARD]) {
+      const auto* e = static_cast<const EDM_EVENT*>(n->data);
+      if (e->start_time == start) keys.push_back(e->event_key);
+    }
+    EXPECT_EQ(keys, std::vector<uint32_t>{key(c.k, c.id)});
+    std::vector<uint32_t> text_keys;
+    ASSERT_NE(ch->texts, nullptr);
+    for (const EdmListNode* n = ch->texts->end[EDM_LIST_FORWARD]; n; n = n->link[EDM_LIST_FORWARD]) {
+      const uint32_t k = static_cast<const EDM_EXTENDED_TEXT*>(n->data)->event_key;
+      if ((k & 0xFFFF) == c.id) text_keys.push_back(k);
+    }
+    EXPECT_EQ(text_keys, std::vector<uint32_t>{key(c.k, c.id)});
+  }
 }
 
 }  // namespace

@@ -134,6 +134,20 @@ inline void* block_of(const void* bytes, uint32_t size) {
   return b;
 }
 
+// Starts the service's instance as the middleware starts it: initialised,
+// configured for the tuner's digital source and in standby; its handle.
+inline uint32_t start_instance(int32_t instance) {
+  uint32_t h = 0;
+  EXPECT_EQ(PSIP_Initialize(&h, instance), 0);
+  ACE_DIGITAL_SOURCE_SETTINGS s{};
+  const uint32_t input[10] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
+  std::memcpy(s.words, input, sizeof input);
+  s.words[10] = 2;
+  EXPECT_EQ(PSIP_Configure(h, s, 0), 0);
+  EXPECT_EQ(PSIP_Standby(h, 1), 0);
+  return h;
+}
+
 class ServiceBoard : public dmxtest::DmxBoard {
  protected:
   void SetUp() override {
@@ -188,17 +202,7 @@ class ServiceBoard : public dmxtest::DmxBoard {
 
 
  public:
-  uint32_t init(int32_t instance = 0) {
-    uint32_t h = 0;
-    EXPECT_EQ(PSIP_Initialize(&h, instance), 0);
-    ACE_DIGITAL_SOURCE_SETTINGS s{};
-    const uint32_t input[10] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
-    std::memcpy(s.words, input, sizeof input);
-    s.words[10] = 2;
-    EXPECT_EQ(PSIP_Configure(h, s, 0), 0);
-    EXPECT_EQ(PSIP_Standby(h, 1), 0);
-    return h;
-  }
+  uint32_t init(int32_t instance = 0) { return start_instance(instance); }
   SiEngineInstance* engine(uint32_t h) { return psip_instance(h)->engine; }
 
   // Moves the manual clock `step_ms` at a time while running.

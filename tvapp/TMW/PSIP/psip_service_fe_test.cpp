@@ -17,7 +17,7 @@
 #include "platform/chip/models/ts_wiring_model.h"
 #include "tvapp/BCM/bcm_fe.h"
 #include "tvapp/BCM/bcm_life.h"
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
 #include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/PSIP/psip_service_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"

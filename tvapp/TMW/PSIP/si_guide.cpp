@@ -71,11 +71,27 @@ uint32_t event_key(SiEngineInstance* in, int32_t k, uint16_t event_id) {
   return (window & 0xFFFF0000u) | event_id;
 }
 
+// The key of an event of EIT-k: that of the table whose three hours hold
+// its start, so that an event that crosses a window's end, which the next
+// table carries again, has one key in both (the window part of two
+// neighbouring tables' keys differs where a window starts on a multiple of
+// 65536 s). An event that began before the current window keeps EIT-0's.
+uint32_t event_key_of(SiEngineInstance* in, int32_t k, const SiEitEvent& e) {
+  int32_t own = k;
+  if (k > 0) {
+    const uint32_t first = si_gps_window_start(in, 0);
+    const uint32_t since = e.start_time >= first ? (e.start_time - first) / kWindow : 0;
+    if (since < static_cast<uint32_t>(k)) own = static_cast<int32_t>(since);
+  }
+  return event_key(in, own, static_cast<uint16_t>(e.event_id));
+}
+
 void free_pending(SiGuideSlot& slot) {
   for (uint32_t i = 0; i < slot.pending_count; ++i) {
     if (slot.pending[i].record) dal_free(slot.pending[i].record);
   }
   std::memset(slot.pending, 0, sizeof slot.pending);
+  std::memset(slot.pending_key, 0, sizeof slot.pending_key);
   slot.pending_count = 0;
 }
 
@@ -378,6 +394,7 @@ void si_ett_slots_init(SiEngineInstance* in) {
     prepare_record(&s.ett, kEtt, si_ett_section, n);
     s.pending_count = 0;
     std::memset(s.pending, 0, sizeof s.pending);
+    std::memset(s.pending_key, 0, sizeof s.pending_key);
   }
 }
 
@@ -685,14 +702,17 @@ uint32_t si_eit_section(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
     if (si_eit_event_parse(in, at, end, in->table_buffer, SI_TABLE_BUFFER, &e) != SI_OK) return SI_SECTION_MALFORMED;
     at += e.bytes;
     const bool on_air = in->system_time >= e.start_time && in->system_time - e.start_time < e.length_in_seconds;
+    const uint32_t key = event_key_of(in, k, e);
     if (SiEttPending* p = pending_of(slot, e.event_id)) {
       p->event_seen = 1;
+      slot.pending_key[p - slot.pending] = key;
       if (p->text_received && p->record) hand_over = true;
     } else if ((e.etm_location == 1 || e.etm_location == 2) && slot.pending_count < SI_PENDING_TEXTS) {
+      slot.pending_key[slot.pending_count] = key;
       slot.pending[slot.pending_count++] = {e.event_id, nullptr, 0, 0, 1};
     }
     uint32_t size = 0;
-    void* record = event_record(in, e, source, event_key(in, k, static_cast<uint16_t>(e.event_id)), &size);
+    void* record = event_record(in, e, source, key, &size);
     if (!record) return SI_SECTION_MALFORMED;
     si_notify(in, SI_NOTIFY_EVENT, size, record);
     if (on_air) {
@@ -711,6 +731,8 @@ uint32_t si_eit_section(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
     for (uint32_t i = 0; i < slot.pending_count; ++i) {
       SiEttPending& p = slot.pending[i];
       if (p.text_received && p.event_seen && p.record) {
+        // The text came first: it takes its event's key.
+        static_cast<EDM_EXTENDED_TEXT*>(p.record)->event_key = slot.pending_key[i];
         si_notify(in, SI_NOTIFY_EXTENDED_TEXT, p.size, p.record);
         p.record = nullptr;
         p.size = 0;
@@ -755,14 +777,17 @@ uint32_t si_ett_section(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
   if (p && p->text_received) return SI_SECTION_NOT_WANTED;
   if (!p) {
     if (slot.pending_count >= SI_PENDING_TEXTS) return SI_SECTION_NOT_WANTED;
+    slot.pending_key[slot.pending_count] = 0;
     p = &slot.pending[slot.pending_count++];
     *p = {event_id, nullptr, 0, 0, 0};
   }
   const uint32_t bytes = ett_text(in, s, length);
   if (!bytes) return SI_SECTION_MALFORMED;
+  // The key of its event once seen; until then the table's (the event's
+  // hand-over gives it the event's).
+  const uint32_t key = p->event_seen ? slot.pending_key[p - slot.pending] : event_key(in, k, static_cast<uint16_t>(event_id));
   uint32_t size = 0;
-  void* record = text_record(in, reinterpret_cast<const SiTextRecord*>(in->text_buffer), bytes,
-                             event_key(in, k, static_cast<uint16_t>(event_id)), 0, &size);
+  void* record = text_record(in, reinterpret_cast<const SiTextRecord*>(in->text_buffer), bytes, key, 0, &size);
   if (!record) return SI_SECTION_MALFORMED;
   p->text_received = 1;
   if (p->event_seen) {

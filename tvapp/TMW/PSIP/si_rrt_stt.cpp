@@ -147,8 +147,10 @@ uint32_t si_rrt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
   si_psip_seen_set(in);
   if (!in->table_buffer || !in->text_buffer) return SI_SECTION_NOT_WANTED;
   std::memset(in->table_buffer, 0, SI_RRT_WORK_AREA);
+  // The length field is read only from a section that holds it.
+  if (length < 14) return SI_SECTION_MALFORMED;
   const uint32_t section_length = si_section_length_field(s, 0xFFF);
-  if (length < 14 || length != section_length + 3) return SI_SECTION_MALFORMED;
+  if (length != section_length + 3) return SI_SECTION_MALFORMED;
   const uint8_t region = s[4];
   const uint8_t v = (s[5] >> 1) & 0x1F;
   SiRrtState* r = nullptr;

@@ -173,6 +173,9 @@ struct SiGuideSlot {
   SiTableFilter ett;  // extra: the EIT index
   uint32_t pending_count;
   SiEttPending pending[SI_PENDING_TEXTS];
+  // The event key of each entry's event once its event was seen (its text
+  // takes it), 0 before.
+  uint32_t pending_key[SI_PENDING_TEXTS];
 };
 
 // The programme on the air, as the engine keeps it (one block, its

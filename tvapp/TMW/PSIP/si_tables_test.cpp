@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/PSIP/si_engine.h"
 #include "tvapp/TMW/PSIP/si_engine_testing.h"
+#include "tvapp/TMW/PSIP/si_guide.h"
+#include "tvapp/TMW/PSIP/si_guide_testing.h"
 #include "tvapp/TMW/PSIP/si_program.h"
 #include "tvapp/TMW/PSIP/si_tables.h"
 
@@ -307,11 +310,14 @@ class Tables : public dmxtest::DmxBoard {
   void set_channel(int32_t major, int32_t minor, uint16_t program) {
     ASSERT_EQ(psip_engine_set_current_channel(in_, 77, major, minor, major, minor, program, 1, 0, nullptr), SI_OK);
   }
-  // Hands a built section to the handler of a running record.
+  // Hands a built section to the handler of a running record, in a copy of
+  // exactly its bytes, so that the sanitizer sees any read past its end.
   uint32_t give(SiTableFilter& r, const Bytes& s, uint32_t kind = 1) {
     EXPECT_NE(r.active, nullptr) << "the record runs";
     if (!r.active) return ~0u;
-    return r.handler(in_, r.active, s.data(), static_cast<uint32_t>(s.size()), r.active->filter->generation, kind);
+    auto copy = std::make_unique<uint8_t[]>(s.size());
+    if (!s.empty()) std::memcpy(copy.get(), s.data(), s.size());
+    return r.handler(in_, r.active, copy.get(), static_cast<uint32_t>(s.size()), r.active->filter->generation, kind);
   }
   SiTableState& t() { return in_->tables; }
   uint32_t h_ = 0;
@@ -984,6 +990,142 @@ TEST_F(Tables, EveryStreamAndBrokenCountsAreHandledOrRefused) {
     const Bytes stub = {r->table_id, 0xB0, 0x01};
     EXPECT_EQ(give(*r, stub), SI_SECTION_MALFORMED);
   }
+}
+
+// ---- Short and malformed sections through every handler -------------------------------------
+
+// A section with one byte replaced.
+Bytes with(Bytes s, size_t at, uint8_t value) {
+  s[at] = value;
+  return s;
+}
+
+// Each table's handler on its running record (the file's first tables give
+// the channel, its guide and the programme on the air) gets its section cut
+// short, its length field one off and a count that passes its end, each in
+// a copy of exactly its bytes: a status for each, nothing announced from a
+// refused section, nothing read outside it. A section too short to show its
+// protocol_version is not wanted by the tables that test that first.
+TEST_F(Tables, ShortAndMalformedSectionsOfEveryTableGetTheirStatus) {
+  constexpr uint32_t kFileTime = 1236854919;
+  constexpr uint32_t M = SI_SECTION_MALFORMED, N = SI_SECTION_NOT_WANTED, H = SI_SECTION_HANDLED;
+  start(1);
+  set_channel(10, 1, 3);
+  const Bytes file = read_file(ts_path("atsc-av-psip.ts"));
+  feed(Bytes(file.begin(), file.begin() + 244 * 188));  // PAT, PMT, MGT, STT and the TVCT
+  ASSERT_EQ(in_->channel_confirmed, 1);
+  ASSERT_EQ(in_->system_time, kFileTime);
+  SiGuideState& g = t().guide;
+  si_rrt1_start(in_, 5, SI_ANY_VERSION);
+  si_rrt2_start(in_, SI_ANY_VERSION);
+  si_dit_start(in_);
+  si_sit_start(in_, SI_ANY_VERSION);
+  clear_notes();
+
+  const Bytes on_air = guidetest::eit(t().eit[0].version, {{0x102, kFileTime - 60, 1800, 1, "News"}});
+  const Bytes later = guidetest::eit(t().eit[1].version, {{0x111, kFileTime + 10800, 600, 1, "Later"}});
+  struct Table {
+    const char* name;
+    SiTableFilter* record;
+    Bytes section;  // whole and valid
+    uint32_t short_status;  // 1 to 8 bytes
+    Bytes broken;           // a count or length inside it that passes its end
+    uint32_t broken_status;
+  };
+  const Table tables[] = {
+      {"EIT slot", &g.slots[1].eit, later, M, with(later, 9, 0xFF), M},
+      {"ETT slot", &g.slots[1].ett, guidetest::ett(t().ett[1].version, guidetest::etm_of(0x111), "Text"), N,
+       with(guidetest::ett(t().ett[1].version, guidetest::etm_of(0x112), "Text"), 13, 9), M},
+      {"channel ETT", &g.channel_ett, guidetest::ett(g.channel_ett_version, 1u << 16, "Channel"), N,
+       with(guidetest::ett(g.channel_ett_version, 1u << 16, "Channel"), 20, 0xFF), M},
+      {"current EIT", &g.current_eit, on_air, M, {}, 0},  // its broken count below
+      // Runs once the programme on the air is known (below).
+      {"current ETT", &g.current_ett, guidetest::ett(t().ett[0].version, guidetest::etm_of(0x102), "Tonight"), M,
+       with(guidetest::ett(t().ett[0].version, guidetest::etm_of(0x102), "Tonight"), 20, 0xFF), M},
+      {"PAT", &t().pat, pat(9, {{3, 0x30}}), M, {}, 0},
+      {"PMT", &t().monitor, pmt(3, 9, 0x31, {{0x02, 0x31, {}}, {0x81, 0x34, {}}}), M,
+       pmt(3, 10, 0x31, {{0x02, 0x31, {0x86, 0xF0, 1}}}), H},
+      {"STT", &t().stt, stt(kFileTime), M, {}, 0},
+      {"EAS", &t().eas, eam(9, 10, 1, 1, {{true, 1, 1}}), M, with(eam(9, 10, 1, 0, {{true, 1, 1}}), 58, 0xFF), M},
+      {"DIT", &t().dit, section(0x7E, 0xFFFF, 0, 0, 0, {0x80}), M, {}, 0},
+      {"SIT", &t().sit, sit(9, 3, descriptor(0x55, {'U', 'S', 'A', 2})), M, sit(10, 3, {0x55, 0xF0, 'C', 'A', 'N'}), H},
+      {"RRT 5", &t().rrt[0].filter, rrt(5, 1, "X"), M, with(rrt(5, 1, "X"), 9 + 1 + 14, 0x0F), M},
+      {"RRT 2", &t().rrt[1].filter, rrt(2, 1, "X"), M, with(rrt(2, 1, "X"), 9 + 1, 0xFF), M},
+      {"TVCT", &t().tvct, vct(0xC8, 0x10, 9, {{10, 1, 3, 0x10, 1, 2}}), N,
+       with(vct(0xC8, 0x10, 10, {{10, 1, 3, 0x10, 1, 2}}), 9, 200), H},
+  };
+  // Last: its directory replaces the file's.
+  const Table mgt_table = {"MGT", &t().mgt, mgt(9, {{0x0100, {0x1D00, 1}}}), N,
+                           with(mgt(10, {{0x0100, {0x1D00, 1}}}), 10, 0xFF), H};
+
+  struct Cut {
+    const char* name;
+    Bytes (*make)(const Bytes&);
+    bool short_cut;  // at most 8 bytes
+  };
+  const Cut cuts[] = {
+      {"1 byte", [](const Bytes& s) { return Bytes(s.begin(), s.begin() + 1); }, true},
+      {"2 bytes", [](const Bytes& s) { return Bytes(s.begin(), s.begin() + 2); }, true},
+      {"3 bytes", [](const Bytes& s) { return Bytes(s.begin(), s.begin() + 3); }, true},
+      {"8 bytes", [](const Bytes& s) { return Bytes(s.begin(), s.begin() + 8); }, true},
+      {"12 bytes", [](const Bytes& s) { return Bytes(s.begin(), s.begin() + 12); }, false},
+      {"the CRC cut", [](const Bytes& s) { return Bytes(s.begin(), s.end() - 2); }, false},
+      {"length field + 1",
+       [](const Bytes& s) {
+         Bytes c = s;
+         const uint32_t n = ((c[1] & 0x0F) << 8 | c[2]) + 1;
+         c[1] = static_cast<uint8_t>((c[1] & 0xF0) | (n >> 8));
+         c[2] = static_cast<uint8_t>(n);
+         return c;
+       },
+       false},
+      {"length field - 1",
+       [](const Bytes& s) {
+         Bytes c = s;
+         const uint32_t n = ((c[1] & 0x0F) << 8 | c[2]) - 1;
+         c[1] = static_cast<uint8_t>((c[1] & 0xF0) | (n >> 8));
+         c[2] = static_cast<uint8_t>(n);
+         return c;
+       },
+       false},
+  };
+  const auto run = [&](const Table& table) {
+    SCOPED_TRACE(table.name);
+    if (table.record == &g.current_ett) {
+      // The programme on the air, with a text to come: the current ETT runs.
+      ASSERT_EQ(give(g.current_eit, on_air), SI_SECTION_HANDLED);
+      ASSERT_NE(g.current_ett.active, nullptr);
+      clear_notes();
+    }
+    ASSERT_NE(table.record->active, nullptr) << "the record runs";
+    for (const Cut& cut : cuts) {
+      SCOPED_TRACE(cut.name);
+      EXPECT_EQ(give(*table.record, cut.make(table.section)), cut.short_cut ? table.short_status : M);
+    }
+    {
+      std::lock_guard<std::mutex> hold(g_lock);
+      for (const Note& n : g_notes) ADD_FAILURE() << "announced " << n.kind << " from a refused section";
+    }
+    if (!table.broken.empty()) {
+      SCOPED_TRACE("a count past the end");
+      ASSERT_NE(table.record->active, nullptr);
+      EXPECT_EQ(give(*table.record, table.broken), table.broken_status);
+    }
+    clear_notes();
+  };
+  for (const Table& table : tables) {
+    run(table);
+    if (HasFatalFailure()) return;
+  }
+  // The current EIT again, its one event's title past the section's end:
+  // the search ends in that section, which is marked, so nothing is on the
+  // air.
+  si_current_event_refresh(in_);
+  ASSERT_NE(g.current_eit.active, nullptr);
+  EXPECT_EQ(give(g.current_eit, with(on_air, 10 + 9, 0xFF)), H);
+  EXPECT_EQ(in_->current_event_state, 2u);
+  EXPECT_EQ(g.current, nullptr);
+  run(mgt_table);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ int32_t cc_agent_init(uint32_t handle) {
   g_instances = profile_agent_get_num_paths();
   if (g_instances > static_cast<uint32_t>(APP_PATHS)) g_instances = APP_PATHS;
   if (g_instances == 0) g_instances = 1;
-  const ADCC_INSTANCE_CONFIG configs[APP_PATHS] = {{{0, 1, 1, 0}}, {{1, 0, 1, 0}}};
+  const ADCC_INSTANCE_CONFIG configs[APP_PATHS] = {{0, 1, 1, 0}, {1, 0, 1, 0}};
   for (uint32_t i = 0; i < g_instances; ++i) {
     ADCC_INSTANCE_CONFIG instanceConfig = configs[i];
     const int32_t r = ADCC_Initialize(0, 1, 0, &instanceConfig, &p_module[i].handle);
@@ -190,10 +190,10 @@ int32_t cc_agent_start(int32_t path) {
     int32_t analog = 1;
     source_agent_is_current_source_analog(path, &analog);
     config.analog = analog ? 1 : 0;
-    config.enable = analog && instance == 1 ? 1 : 0;
+    config.capture_port = analog && instance == 1 ? 1 : 0;
   } else if (type >= 2 && type <= 4) {
     config.analog = 1;
-    config.enable = instance == 1 ? 1 : 0;
+    config.capture_port = instance == 1 ? 1 : 0;
   } else {
     configured = false;
   }
@@ -316,7 +316,7 @@ int32_t cc_agent_get_current_decode_mode(int32_t path, uint32_t* mode) {
   if (const int32_t r = ADCC_GetCurrentRenderState(p_module[path].handle, &value)) {
     return report(r, __LINE__, "ADCC_GetCurrentRenderState( p_module[ path ].handle , &state )");
   }
-  if (value > 1) return 15;
+  if (value > 2) return 15;  // 2: the module chooses the services itself
   *mode = value;
   return 0;
 }

@@ -17,7 +17,8 @@ int32_t APP_CC_SERVICE_GET(int32_t path, int32_t advanced, uint32_t* service, in
 // non-zero, keeps it in the settings.
 int32_t APP_CC_SERVICE_SET(int32_t path, int32_t advanced, uint32_t service, int32_t store);
 
-// 0 while basic captions are decoded, 1 advanced; 15 for another state.
+// 0 while basic captions are decoded, 1 advanced, 2 while the module
+// chooses between them itself; 15 for another state.
 int32_t cc_agent_get_current_decode_mode(int32_t path, uint32_t* mode);
 // The module's advanced-caption render state: 1 for 1, 2 for 2, else 0.
 int32_t cc_agent_set_decode_mode(int32_t path, uint32_t mode);

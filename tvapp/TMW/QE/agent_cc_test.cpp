@@ -1,10 +1,11 @@
 // The caption agent over the caption module's recorded stand-ins
-// (ADCC/adcc_pending.cpp): instances, decoding per tune, render and display
-// modes, services and style items, the line-21 rating verdict and its
-// conversion, the line-21 time of day and the analogue programme record.
-// The other agents, board control and the clock's entry are recorded
-// stand-ins (link-time wrappers here and in QE/psip_ratings_testing.h); the
-// rating tables are the PSIP agent's own; the settings block is in memory.
+// (ADCC/adcc_steps_testing.h): instances, decoding per tune, render and
+// display modes, services and style items, the line-21 rating verdict and
+// its conversion, the line-21 time of day and the analogue programme
+// record. The other agents, board control and the clock's entry are
+// recorded stand-ins (link-time wrappers, QE/cc_agent_surroundings_testing.cpp
+// and QE/psip_ratings_testing.h); the rating tables are the PSIP agent's
+// own; the settings block is in memory.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -16,6 +17,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/TMW/ADCC/adcc.h"
+#include "tvapp/TMW/ADCC/adcc_steps_testing.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_psip.h"
 #include "tvapp/TMW/QE/psip_ratings_testing.h"
@@ -25,71 +27,6 @@
 #include "tvapp/TMW/QE/tmw_time.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
-using steps::clear_outputs;
-using steps::step;
-
-// ---- Recorded stand-ins ----------------------------------------------------------------------------
-
-namespace {
-uint32_t g_next_handle = 0;
-ADCC_PROGRAM_INFO g_program{};
-}  // namespace
-
-VYR_STANDIN(int32_t, ADCC_Initialize, (uint32_t a, uint32_t b, uint32_t c, const ADCC_INSTANCE_CONFIG* config,
-    uint32_t* handle)) {
-  const int32_t r = step("ADCC_Initialize", a, b, c, *config, handle);
-  if (r == 0 && handle) *handle = 0x0009 + 0x100 * g_next_handle++;
-  return r;
-}
-VYR_STANDIN(int32_t, ADCC_GetCurrentEventInfo, (uint32_t handle, ADCC_PROGRAM_INFO* info)) {
-  const int32_t r = step("ADCC_GetCurrentEventInfo", handle, info);
-  if (r == 0 && info) *info = g_program;
-  return r;
-}
-VYR_STANDIN(uint32_t, profile_agent_get_num_paths, ()) {
-  return static_cast<uint32_t>(steps::step_or(2, "profile_agent_get_num_paths"));
-}
-VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfig* config)) {
-  clear_outputs(config);
-  return step("BCM_GetOutputConfig", destinations, config);
-}
-VYR_STANDIN(int32_t, BCM_GetVideoModeFlag, (uint32_t* value)) {
-  clear_outputs(value);
-  return step("BCM_GetVideoModeFlag", value);
-}
-VYR_STANDIN(int32_t, BCM_GetAuxMode, (uint32_t* value)) {
-  clear_outputs(value);
-  return step("BCM_GetAuxMode", value);
-}
-VYR_STANDIN(int32_t, streaming_agent_get_mute_state, (int32_t* mute)) {
-  clear_outputs(mute);
-  return step("streaming_agent_get_mute_state", mute);
-}
-VYR_STANDIN(int32_t, streaming_agent_is_pip_active, ()) { return step("streaming_agent_is_pip_active"); }
-VYR_STANDIN(int32_t, streaming_agent_get_analog_instance, (int32_t path, int32_t* index)) {
-  clear_outputs(index);
-  return step("streaming_agent_get_analog_instance", path, index);
-}
-VYR_STANDIN(int32_t, source_agent_get_current_source_type, (int32_t path)) {
-  return step("source_agent_get_current_source_type", path);
-}
-VYR_STANDIN(int32_t, source_agent_is_current_source_analog, (int32_t path, int32_t* analog)) {
-  clear_outputs(analog);
-  return step("source_agent_is_current_source_analog", path, analog);
-}
-VYR_STANDIN(int32_t, channel_agent_is_blocked, (int32_t path, int32_t* blocked)) {
-  clear_outputs(blocked);
-  return step("channel_agent_is_blocked", path, blocked);
-}
-VYR_STANDIN(int32_t, channel_agent_path_of_transaction, (uint32_t transaction)) {
-  return step("channel_agent_path_of_transaction", transaction);
-}
-VYR_STANDIN(void, tmw_set_system_time, (const TMW_SYSTEM_TIME* t)) {
-  step("tmw_set_system_time", t->gpsSeconds, t->gpsUtcOffset, t->dsStatus);
-}
-VYR_STANDIN(int32_t, edm_agent_update_xds_ratings, (int32_t path, int32_t major, int32_t minor, uint32_t advisory)) {
-  return step("edm_agent_update_xds_ratings", path, major, minor, advisory);
-}
 
 namespace {
 
@@ -108,8 +45,7 @@ class CaptionAgent : public ::testing::Test {
  protected:
   void SetUp() override {
     ratingstest::reset();
-    g_next_handle = 0;
-    g_program = {};
+    adcctest::set_program({});
     apitest::set_word(31, 2);  // edge style 2
     apitest::set_word(26, 3);
     apitest::set_word(25, 1);
@@ -428,7 +364,8 @@ TEST_F(CaptionAgent, ServicesAreSelectedAndStored) {
     int32_t result;
     uint32_t mode;
   };
-  for (const Mode& m : {Mode{0, 0, 0}, Mode{1, 0, 1}, Mode{2, 15, 0}}) {
+  // 2 (the module chooses the services) comes through; another value is refused.
+  for (const Mode& m : {Mode{0, 0, 0}, Mode{1, 0, 1}, Mode{2, 0, 2}, Mode{3, 15, 0}}) {
     out("ADCC_GetCurrentRenderState", 1, m.module);
     uint32_t mode = 9;
     EXPECT_EQ(cc_agent_get_current_decode_mode(0, &mode), m.result);
@@ -441,6 +378,7 @@ TEST_F(CaptionAgent, ServicesAreSelectedAndStored) {
 }
 
 TEST_F(CaptionAgent, TheAnalogueProgrammeRecordIsOneBlock) {
+  ADCC_PROGRAM_INFO g_program{};
   g_program.start_minute = 30;
   g_program.start_hour = 20;
   g_program.start_day = 4;
@@ -453,6 +391,7 @@ TEST_F(CaptionAgent, TheAnalogueProgrammeRecordIsOneBlock) {
   std::strcpy(g_program.description[3], "after an empty line");
   g_program.rating = 2 << 16 | 2 << 8 | 0x2;
   g_program.captions = 1;
+  adcctest::set_program(g_program);
   TMW_EVENT_INFO* info = nullptr;
   ASSERT_EQ(cc_agent_get_current_event_info(0, &info), 0);
   ASSERT_NE(info, nullptr);
@@ -470,7 +409,7 @@ TEST_F(CaptionAgent, TheAnalogueProgrammeRecordIsOneBlock) {
   EXPECT_EQ(info->HasCaptions, 1u);
   VyrCore_MemFree(info);
 
-  g_program = {};
+  adcctest::set_program({});
   ASSERT_EQ(cc_agent_get_current_event_info(0, &info), 0);
   EXPECT_EQ(info->Title, nullptr);
   EXPECT_EQ(info->Description, nullptr);

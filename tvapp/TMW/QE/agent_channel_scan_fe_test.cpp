@@ -2,20 +2,25 @@
 // front end and back to the GUI: the chip model's RF environment holds
 // atsc-av-psip.ts (8-VSB) at 57 MHz, the channel map's thread scans the
 // antenna band, the engine's workers hand its events to the agent, and the
-// test plays the PSIP service's answer for the multiplex.
+// real PSIP service reads the multiplex's tables off the demultiplexer (the
+// other agents are recorded steps).
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "platform/chip/chip.h"
 #include "platform/chip/models/rf_model.h"
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
+#include "tvapp/TMW/DMX/dmx_testing.h"
+#include "tvapp/TMW/PSIP/psip_service.h"
+#include "tvapp/TMW/PSIP/psip_service_board_testing.h"
 #include "tvapp/TMW/QE/channel_agent_fe_testing.h"
 #include "tvapp/TMW/QE/tmw_event.h"
+#include "tvapp/chiplib/transport/tspf/tspf_testing.h"
 
 namespace {
 
-using chfe::ChannelAgentFrontEnd;
-using chfe::digital;
 using chfe::gui;
 using chfe::GuiEvent;
 using chfe::on_gui_event;
@@ -23,7 +28,35 @@ using chfe::shows_everything;
 using chfe::clear_gui;
 using qetest::eventually;
 
-TEST_F(ChannelAgentFrontEnd, AnAntennaScanThroughTheEngineBringsTheMultiplexsChannelsToTheGui) {
+// The front end's fixture with the transport processor's microcode and the
+// PSIP service's instance 0 started as the PSIP agent starts it.
+class ChannelScan : public chfe::ChannelAgentFrontEnd {
+ protected:
+  ChannelScan() { tspf_microcode_ = VYR_TSPF_MICROCODE; }
+  void SetUp() override {
+    tspftest::set_stamp(tspftest::Stamp::kReal);  // the board's pump alone moves the clock
+    chfe::ChannelAgentFrontEnd::SetUp();
+    if (HasFatalFailure()) return;
+    chip::reg_poke(0x7AD4, 1);  // the transport processor's interrupts reach the driver
+    psip_ = psiptest::start_instance(0);
+    ASSERT_EQ(psip_, 0x0008u) << "the handle the PSIP agent's step answers";
+  }
+  void TearDown() override {
+    tmw_event_Unsubscribe(on_gui_event, nullptr);
+    AVSM_HostJoinPreviews();
+    AVSM_HostSetPreviewAnswer(nullptr);
+    // The PSIP service's threads get the time to end by themselves.
+    set_pump_step(50000);
+    if (psip_instance(psip_)) {
+      EXPECT_EQ(PSIP_Terminate(psip_), 0);
+    }
+    dmxtest::close_every_instance();
+    chfe::ChannelAgentFrontEnd::TearDown();
+  }
+  uint32_t psip_ = 0;
+};
+
+TEST_F(ChannelScan, AnAntennaScanThroughTheEngineBringsTheMultiplexsChannelsToTheGui) {
   ASSERT_GE(rfmodel::add_source(chfe::test_stream()), 0);
   clear_gui();
   tmw_event_Subscribe(on_gui_event, nullptr);
@@ -39,27 +72,17 @@ TEST_F(ChannelAgentFrontEnd, AnAntennaScanThroughTheEngineBringsTheMultiplexsCha
   steps::answer("psip_agent_get_handle", 0x0008);
   const int32_t no_card = 0;
   nvs_agent_set_item(0x000E, 21, &no_card);
+  set_pump_step(1000000);  // the multiplex's tables arrive while the stream plays
   ASSERT_EQ(channel_agent_medium_scan(0, 0, 1, 1, 1), 0);  // antenna, the half cleared, every kind
   int32_t pending = 0;
   nvs_agent_get_item(0x000E, 51, &pending);
   EXPECT_EQ(pending, 1);
   tmw_api_unlock();
 
-  // Channel 2 locks with 8-VSB; the test, as the PSIP service, answers the
-  // acquisition with the multiplex's four channels and 10-1's streams.
-  ASSERT_TRUE(eventually([] { return steps::count("PSIP_StartAcquisition") >= 1; }, 120000)) << lines();
-  set_pump_step(200000);  // the table wait must not run out before the answer
-  EXPECT_EQ(qetest::last_words("PSIP_StartAcquisition"), (std::vector<uint32_t>{0x0008, 0, 1, 2}));
-  const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}, {10, 3}, {10, 4}};
-  const std::vector<CM_CHANNEL_DATA> data = {digital(3), digital(4), digital(5), digital(6)};
-  ASSERT_EQ(cm_add_vct_channels(cm, 2, 4, 1, keys.data(), data.data()), 0);
-  ASSERT_EQ(cm_end_channel_update(cm), 0);
-  ASSERT_EQ(cm_set_stream_data_by_program(cm, 2, 3, 0x34, 0x31, 0x31, 3), 0);
-  ASSERT_EQ(cm_signal_resolution_done(cm), 0);
-  set_pump_step(2000000);
-
+  // Channel 2 locks with 8-VSB; the PSIP service reads the multiplex's
+  // tables: its four channels, and 10-1's streams from its programme map.
   // Past the multiplex the empty channels cost only their lock checks.
-  ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; }, 120000));
+  ASSERT_TRUE(eventually([] { return gui(TMW_EVENT_CHANNEL_SCAN_PROGRESS).size() >= 2; }, 120000)) << lines();
   set_pump_step(500000000);
   ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED).empty(); }, 600000)) << lines();
   set_pump_step(2000000);
@@ -84,6 +107,23 @@ TEST_F(ChannelAgentFrontEnd, AnAntennaScanThroughTheEngineBringsTheMultiplexsCha
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].words, (std::vector<int32_t>{0, 4}));
   EXPECT_EQ(steps::count("AVSM_PlayChannel"), 1u) << "10-1's audio is not on its PCR";
+
+  // The map holds what the stream's VCT says of the four channels.
+  struct Expected {
+    int32_t minor;
+    const char* name;
+  };
+  for (const Expected& x : {Expected{1, "KULX   "}, Expected{2, "TelXito"}, Expected{3, "LightTV"},
+                            Expected{4, "Quest  "}}) {
+    SCOPED_TRACE(x.minor);
+    uint16_t mask = 0;
+    CM_CHANNEL_DATA got{};
+    ASSERT_EQ(CM_GetVirtualChannelInfo(cm, 10, x.minor, &mask, &got, nullptr), 0);
+    EXPECT_EQ(std::string(got.name, 7), x.name);
+    EXPECT_EQ(got.program_number, 2 + x.minor);
+    EXPECT_EQ(got.source_id, x.minor);
+    EXPECT_EQ(got.status & CM_STATUS_SERVICE_MASK, CM_SERVICE_DIGITAL_TV);
+  }
 
   tmw_api_lock();
   nvs_agent_get_item(0x000E, 51, &pending);

@@ -20,7 +20,7 @@
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm_props.h"
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/QE/agent_profile.h"
 #include "tvapp/TMW/QE/agent_source.h"

@@ -4,7 +4,11 @@
 // only the tuner's routing to front-end control and the stream manager are
 // stand-ins. The antenna scan fills the map from the multiplex, then the set
 // wakes and its tune of 10-1 goes through the front end, the tables and the
-// stream manager to the GUI's CHANNEL_ACQUIRED.
+// stream manager to the GUI's CHANNEL_ACQUIRED. The stream manager's
+// stand-in starts the channel's video on the real decoder
+// (QE/digital_start_testing.h): the chip model decodes the channel's
+// pictures from what the transport path delivers, and its first decoded
+// picture is the picture the channel agent waits for.
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -13,13 +17,14 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/rf_model.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/DMX/dmx_internal.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/QE/agent_psip.h"
 #include "tvapp/TMW/QE/agent_standby.h"
 #include "tvapp/TMW/QE/channel_agent_fe_testing.h"
+#include "tvapp/TMW/QE/digital_start_testing.h"
 #include "tvapp/TMW/QE/tmw_event.h"
 #include "tvapp/TMW/QE/tmw_time.h"
 #include "tvapp/TMW/ace/ace_queue.h"
@@ -45,9 +50,11 @@ class ChannelChange : public chfe::ChannelAgentFrontEnd {
     tspftest::set_stamp(tspftest::Stamp::kReal);  // the board's pump alone moves the clock
     chfe::ChannelAgentFrontEnd::SetUp();
     chip::reg_poke(0x7AD4, 1);  // the transport processor's interrupts reach the driver
+    dstest::install(context_);
   }
   void TearDown() override {
     tmw_event_Unsubscribe(on_gui_event, nullptr);
+    dstest::remove();
     AVSM_HostJoinPreviews();
     AVSM_HostSetPreviewAnswer(nullptr);
     AVSM_HostSetEventPoster(nullptr);
@@ -122,11 +129,15 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   EXPECT_EQ(std::vector<uint32_t>(set.words + 5, set.words + 8), (std::vector<uint32_t>{0x34, 0x31, 0x31}));
   EXPECT_TRUE(gui(TMW_EVENT_CHANNEL_ACQUIRED).empty()) << "not before the picture";
 
-  // The stream manager's picture, once the path knows its signal locked.
-  ASSERT_TRUE(eventually([] { return (word() & 0x10001u) == 0x10001u; }, 120000)) << std::hex << word();
-  AvsmPictureEvent ready{id, 0, {}};
-  ASSERT_EQ(AVSM_HostPostEvent(qe_app_handle(0), AVSM_EVENT_PICTURE_READY, &ready, sizeof ready), 0);
+  // The first picture the decoder model decoded posts the stream manager's
+  // picture; the channel is acquired after it.
   ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); }, 120000)) << lines();
+  const std::vector<dstest::Post> posted = dstest::posts();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].transaction, id);
+  EXPECT_EQ(posted[0].result, 0);
+  EXPECT_GE(posted[0].pictures_decoded, 1u) << "posted once the model had decoded a picture";
+  EXPECT_EQ((word() & 0x10001u), 0x10001u) << "the path knew its signal locked";
   set_pump_step(200000000);  // a while longer: no second report
   const std::vector<GuiEvent> acquired = gui(TMW_EVENT_CHANNEL_ACQUIRED);
   set_pump_step(2000000);
@@ -158,10 +169,21 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   ASSERT_TRUE(eventually([&] { return steps::count("AVSM_SetChannel") > set_calls; }, 120000)) << lines();
   ASSERT_TRUE(steps::last("AVSM_SetChannel", &set));
   EXPECT_EQ(std::vector<uint32_t>(set.words + 5, set.words + 8), (std::vector<uint32_t>{0x34, 0x31, 0x31}));
-  ASSERT_TRUE(eventually([] { return (word() & 0x10001u) == 0x10001u; }, 120000)) << std::hex << word();
-  AvsmPictureEvent again{set.words[1], 0, {}};
-  ASSERT_EQ(AVSM_HostPostEvent(qe_app_handle(0), AVSM_EVENT_PICTURE_READY, &again, sizeof again), 0);
   ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_ACQUIRED).empty(); }, 120000)) << lines();
+  // The re-tune may set the channel more than once (while the signal is
+  // away and when it is back, the last two of one transaction): a call's
+  // first picture is posted once, and the last call's comes once the
+  // decoder has a picture after it (a later call may still be waiting for
+  // its picture when the channel is acquired).
+  ASSERT_TRUE(steps::last("AVSM_SetChannel", &set));
+  const uint32_t last_transaction = set.words[1];
+  ASSERT_TRUE(eventually([&] { return !dstest::posts().empty() && dstest::posts().back().transaction == last_transaction; },
+                         120000));
+  const std::vector<dstest::Post> again = dstest::posts();
+  EXPECT_LE(again.size(), steps::count("AVSM_SetChannel")) << "at most one post a call";
+  ASSERT_GE(again.size(), 2u);
+  EXPECT_EQ(again.back().result, 0);
+  EXPECT_GT(again.back().pictures_decoded, again[0].pictures_decoded) << "a picture decoded after the re-tune";
   const std::vector<GuiEvent> back = gui(TMW_EVENT_CHANNEL_ACQUIRED);
   ASSERT_EQ(back.size(), 1u);
   ASSERT_GE(back[0].words.size(), 3u);

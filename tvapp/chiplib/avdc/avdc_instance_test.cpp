@@ -77,6 +77,23 @@ TEST_F(AvdcInstances, TwoSharedOpensShareOneHandleUntilTheLastClose) {
 
 // Another process shares the chip's records: its open finds the instance
 // open, initialises nothing and gives back only its own count.
+// The decoder's per-process context is a record of its own: an open writes
+// it without touching the records that the HDMI receiver, the 1394 link,
+// the overlay and the graphics engine keep after the capture's area of the
+// context (the overlay's instance records lie right there).
+TEST_F(AvdcInstances, AnOpenLeavesTheOtherComponentsProcessRecordsAlone) {
+  uint8_t* begin = context_->component_state + kHwlHdmiProcessOffset;
+  uint8_t* end = context_->component_state + kHwlGfxProcessOffset + kHwlGfxProcessBytes;
+  for (uint8_t* p = begin; p < end; ++p) *p = static_cast<uint8_t>(0xA5 ^ (p - begin));
+  HWL_HANDLE a = open(HWL_AVDC_M430_VDEC);
+  ASSERT_TRUE(a);
+  uint32_t changed = 0;
+  for (uint8_t* p = begin; p < end; ++p) changed += *p != static_cast<uint8_t>(0xA5 ^ (p - begin));
+  EXPECT_EQ(changed, 0u) << "bytes of the other components' records written by the decoder's open";
+  EXPECT_EQ(process()->RefCount, 1u);
+  EXPECT_EQ(HwlAvdc_Close(a), 0);
+}
+
 TEST_F(AvdcInstances, AnotherProcessSharesTheOpenInstance) {
   HWL_HANDLE v = open(HWL_AVDC_M430_VDEC);
   ASSERT_EQ(HwlAvdc_SetConnector(v, 1), 0);

@@ -170,14 +170,11 @@ struct AvdcProcessContext {
 };
 static_assert(offsetof(AvdcProcessContext, avdcContext) == 328 && sizeof(AvdcProcessContext) == 376);
 
-// The decoder's area of the process context: after the 1394 link's words,
-// clear of the audio components' last kilobyte.
-inline constexpr uint32_t kHwlAvdcProcessOffset = 2392;
-static_assert(kHwlAvdcProcessOffset >= kHwl1394ProcessOffset + kHwl1394ProcessBytes);
-static_assert(kHwlAvdcProcessOffset % 8 == 0 && kHwlAvdcProcessOffset + sizeof(AvdcProcessContext) <= 3072);
+// The decoder's area of the process context: a member of its own.
+static_assert(sizeof(AvdcProcessContext) == kHwlAvdcProcessBytes);
 
 inline AvdcProcessContext* Avdc_ProcessData(HwlProcessContext* chip) {
-  return reinterpret_cast<AvdcProcessContext*>(chip->component_state + kHwlAvdcProcessOffset);
+  return reinterpret_cast<AvdcProcessContext*>(chip->avdc);
 }
 
 inline constexpr uint32_t kAvdcSignature = HwlTypeWord(HWL_AVDC);

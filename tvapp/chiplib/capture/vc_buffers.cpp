@@ -26,10 +26,11 @@ uint32_t capture_type(const VcCall& c) {
   return type;
 }
 
-// The room a planar set needs in one plane: two frames' worth of lines per
-// buffer, as the kernel side lays a planar buffer out.
+// The room a planar set needs in one plane: its buffers follow each other
+// at pitch x height bytes (buffer i at the plane's offset + i x pitch x
+// height), so count of them take pitch x height x count bytes.
 uint64_t planar_room(uint32_t pitch, uint32_t height, uint32_t count) {
-  return 2ull * pitch * height * count;
+  return uint64_t{pitch} * height * count;
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ class VcBuffers : public vctest::CaptureBoard {
 
 TEST_F(VcBuffers, PlanarSetsNeedTheirRoomAndPackedBuffersTheirAlignment) {
   HWL_HANDLE h = open(kAll);
-  // Two planar 720 x 480 buffers of pitch 1440 need 2,764,800 bytes a plane.
-  ASSERT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_VIDEO_BUFFER, 0x100000, 0x800000, 2764800, 2764800, 1440, 1440, 2, 480),
+  // Two planar buffers of 480 lines at pitch 1440 follow each other in a
+  // plane: they need 1440 x 480 x 2 = 1,382,400 bytes of it.
+  ASSERT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_VIDEO_BUFFER, 0x100000, 0x800000, 1382400, 1382400, 1440, 1440, 2, 480),
             0);
   VcInstance* in = instance(h);
   EXPECT_EQ(in->VideoBufferCount, 2u);
@@ -48,13 +49,23 @@ TEST_F(VcBuffers, PlanarSetsNeedTheirRoomAndPackedBuffersTheirAlignment) {
   uint32_t o1 = 0, o2 = 0, s1 = 0, s2 = 0, p1 = 0, p2 = 0, n = 0, height = 0;
   ASSERT_EQ(HwlVc_GetPlanarBuffers(h, HWL_VC_VIDEO_BUFFER, &o1, &o2, &s1, &s2, &p1, &p2, &n, &height), 0);
   EXPECT_EQ((std::vector<uint32_t>{o1, o2, s1, s2, p1, p2, n, height}),
-            (std::vector<uint32_t>{0x100000, 0x800000, 2764800, 2764800, 1440, 1440, 2, 480}));
+            (std::vector<uint32_t>{0x100000, 0x800000, 1382400, 1382400, 1440, 1440, 2, 480}));
   // One byte less in plane 1: refused, the count 0, the geometry kept.
-  EXPECT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_VIDEO_BUFFER, 0x100000, 0x800000, 2764799, 2764800, 1440, 1440, 2, 480),
+  EXPECT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_VIDEO_BUFFER, 0x100000, 0x800000, 1382399, 1382400, 1440, 1440, 2, 480),
             27);
   EXPECT_EQ(in->VideoBufferCount, 0u);
-  EXPECT_EQ(in->Plane1Size, 2764799u);
-  EXPECT_TRUE(console_.contains("(requires 2764800 bytes) exceeds the given plane1 size of 2764799 bytes"));
+  EXPECT_EQ(in->Plane1Size, 1382399u);
+  EXPECT_TRUE(console_.contains("(requires 1382400 bytes) exceeds the given plane1 size of 1382399 bytes"));
+  // Plane 2 the same, one byte short.
+  EXPECT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_VIDEO_BUFFER, 0x100000, 0x800000, 1382400, 1382399, 1440, 1440, 2, 480),
+            27);
+  EXPECT_TRUE(console_.contains("(requires 1382400 bytes) exceeds the given plane2 size of 1382399 bytes"));
+  // Eight buffers of a 240-line field at pitch 768 fit a plane of 8 x 768 x 240 bytes.
+  EXPECT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_VIDEO_BUFFER, 0x100000, 0x400000, 8 * 768 * 240, 8 * 768 * 240, 768, 768,
+                                   8, 240),
+            0);
+  EXPECT_EQ(in->VideoBufferCount, 8u);
+  EXPECT_EQ(in->Plane2Buffers[7], 0x400000u + 7 * 768 * 240);
   EXPECT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_VIDEO_BUFFER, 0, 0, 1u << 30, 1u << 30, 1440, 1440, 1, 480), 27);
   EXPECT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_ANC_BUFFER, 0, 0, 0, 0, 0, 0, 2, 0), 25);
   EXPECT_EQ(HwlVc_SetPlanarBuffers(h, 3, 0, 0, 0, 0, 0, 0, 2, 0), 7);

@@ -1,5 +1,6 @@
 // The display's mode table: one 32-bit word per output mode, indexed by the
-// mode value (HWL_VIDEO_FMT_*, 0 to 144).
+// mode value (HWL_VIDEO_FMT_*, 0 to 144), shared with the kernel's display
+// service.
 //
 // A mode word packs: bits 0-3 the mode kind, bits 4-11 the active width in
 // units of 16 pixels (the word masked with 0xFF0 is the width; 0x550, 1360,
@@ -10,8 +11,10 @@
 
 #include <cstdint>
 
-inline constexpr uint32_t kDispModes = 145;
-extern const uint32_t DispModeTable[kDispModes];
+#include "hwaccess/uapi/vyr_disp_modes.h"
+
+inline constexpr uint32_t kDispModes = kVyrDisplayModes;
+inline constexpr const uint32_t (&DispModeTable)[kDispModes] = kVyrDisplayModeWords;
 
 // Mode kinds.
 enum DispModeKind : uint32_t {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "hwaccess/uapi/hwl_framex.h"
+#include "hwaccess/uapi/vyr_disp_ops.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 
@@ -39,35 +40,7 @@ inline constexpr int HWL_ERROR_NOT_RUNNING = 26;
 inline constexpr int HWL_ERROR_NOT_ON_DISPLAY = 14;  // not on this display, or blocked by another VBI use
 inline constexpr int HWL_DISP_ERROR_BUSY = 23;            // busy, full or already set
 
-// Opcodes of the display's messages (bits 5-16 of the message word).
-enum DispHkiOpcode : uint32_t {
-  DISP_HKI_SET_CONFIG = 1,
-  DISP_HKI_SET_CRC_PARAM = 2,
-  DISP_HKI_ENABLE_VBLANK = 3,
-  DISP_HKI_SEND_CRTC_INFO = 4,
-  DISP_HKI_VBI_PASS_THROUGH = 5,
-  DISP_HKI_SET_VBI_ENCODER = 7,     // + queue 0..6
-  DISP_HKI_FLUSH_VBI_ENCODER = 14,  // + queue 0..6
-  DISP_HKI_ENABLE_GENLOCK = 21,
-  DISP_HKI_SET_ASPECT_RATIO = 22,
-  DISP_HKI_SET_SNAPSH_PARAM = 23,
-  DISP_HKI_CLEAR_CONFIG = 24,
-  DISP_HKI_SET_GET_NABTS = 25,
-  DISP_HKI_SET_GET_TELETEXT = 26,
-  DISP_HKI_GET_VBI_DATA_FORMAT = 27,
-  DISP_HKI_CONFIG_VBI_ENCODER = 28,  // + queue 0..6
-  DISP_HKI_INITIATE_VBLANK_CHANGE = 35,
-  DISP_HKI_CGMS_ENCODE = 36,
-  DISP_HKI_CGMS_SET_PARAM = 37,
-  DISP_HKI_LOAD_GAMMA_LUT = 38,
-  DISP_HKI_SET_STC = 39,
-  DISP_HKI_END_VBLANK_CHANGE = 40,
-  DISP_HKI_SET_SYNC = 41,
-  DISP_HKI_FORWARD_MODE_SET = 42,
-  DISP_HKI_ENABLE_FRC = 43,
-  DISP_HKI_CLEAR_FRC_PENDING = 44,
-  DISP_HKI_ENABLE_HDTV_DISPLAY = 45,  // 45 to 47
-};
+// The opcodes of the display's messages: hwaccess/uapi/vyr_disp_ops.h.
 
 // A display message word: component 9 in bits 21-26, the display value
 // minus one in bits 17-20, the opcode in bits 5-16 and, in bits 0-4, the

@@ -251,6 +251,10 @@ inline constexpr uint32_t kHwlCaProcessBytes = 374 * 4;
 // The front end's per-process context (frontend/fe/hwl_fe.h): a member of
 // the context of its own.
 inline constexpr uint32_t kHwlFeProcessBytes = 36 * 4;
+// The analogue video decoder's per-process context (avdc/avdc_state.h): a
+// member of the context of its own (in the components' area it would lie
+// over the overlay's instance records).
+inline constexpr uint32_t kHwlAvdcProcessBytes = 376;
 
 // The transport-stream processor's handle table of this process
 // (transport/tspf/tspf_internal.h).
@@ -319,6 +323,8 @@ struct HwlProcessContext {
   alignas(4) uint8_t ca[kHwlCaProcessBytes];
   // The front end's record of this process.
   alignas(4) uint8_t fe[kHwlFeProcessBytes];
+  // The analogue video decoder's context of this process.
+  alignas(8) uint8_t avdc[kHwlAvdcProcessBytes];
 };
 static_assert(offsetof(HwlProcessContext, chip_info) == 12);
 static_assert(offsetof(HwlProcessContext, process_index) == 24);

@@ -2,9 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/lld/lld_device.h"
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
@@ -98,6 +102,21 @@ int push_notice(HwlProcessContext* context, uint32_t name, uint32_t id, const st
   const uint32_t word = kHkdPayloadFlag | HWL_OVL << 21 | kPushId << 5 | (virtual_index & 0xF) << 13 |
                         (physical & 7) << 17 | n;
   return FwHki_Send(context, word, words.data());
+}
+
+bool with_vblanks(const std::function<void()>& body) {
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    body();
+    done = true;
+  });
+  for (int i = 0; i < 2000000 && !done; ++i) {
+    hkd_irq_vblank_handler(&vyr_dev.info, 0, 0);
+    hkd_irq_vblank_handler(&vyr_dev.info, 0, 1);
+    std::this_thread::yield();
+  }
+  t.join();
+  return done;
 }
 
 int outstanding_video_blocks() { return g_outstanding; }

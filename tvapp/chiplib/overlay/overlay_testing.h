@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tvapp/chiplib/display/display_testing.h"
@@ -55,6 +56,11 @@ int push_notice(HwlProcessContext* context, uint32_t name, uint32_t id, const st
 int outstanding_video_blocks();
 void capture_transfer(uint32_t id, uint32_t bytes);
 std::vector<uint32_t> captured_transfer();
+
+// Runs body on a thread while the kernel frame sees vertical blanks of
+// both displays, as on a running display (the frame answers a plane's
+// synchronised register lists at a blank): whether the body ended.
+bool with_vblanks(const std::function<void()>& body);
 
 // A display board whose overlay messages go to the scripted engine.
 class OverlayBoard : public disptest::DisplayBoard {

@@ -187,18 +187,7 @@ class OvlWriters : public OvlGeometry {
   // as on a running display: answers whether the body ended.
   template <typename F>
   bool with_vblanks(F body) {
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-      body();
-      done = true;
-    });
-    for (int i = 0; i < 2000000 && !done; ++i) {
-      hkd_irq_vblank_handler(&vyr_dev.info, 0, 0);
-      hkd_irq_vblank_handler(&vyr_dev.info, 0, 1);
-      std::this_thread::yield();
-    }
-    t.join();
-    return done;
+    return ovltest::with_vblanks(body);
   }
 };
 

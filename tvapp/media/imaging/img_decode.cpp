@@ -242,10 +242,16 @@ int jpeg_decode_image(JpegDecoder* c, const RenderRequest* q, uint32_t key, DdmP
     if (n > 16) n = 16;
     c->scale = static_cast<uint8_t>(n);
     if (n == 0) return IMG_PARAM_OUT_OF_RANGE;  // the target is below an eighth of the picture
+    // A picture that rounds below one pixel keeps one, and a width of one
+    // pixel is not made even to nothing: a tiny picture gives a picture.
     out_w = scaled(a, n);
     out_h = scaled(b, n);
-    if (out_w > 0) out_w &= ~1;
-    if (out_w <= 0 || out_h <= 0) return IMG_PARAM_OUT_OF_RANGE;
+    if (out_w > 1) out_w &= ~1;
+    if (out_w < 1) out_w = 1;
+    if (out_h < 1) out_h = 1;
+    // The picture's rows are pixel pairs (Y Cb Y Cr): a one-pixel row needs
+    // a pair's room.
+    if (v->stride < 2) v->stride = 2;
   } else {
     n = photo_scale(a, b, v);
     ScaledSize z = size_at(a, b, n);

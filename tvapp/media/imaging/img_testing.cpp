@@ -45,6 +45,9 @@ const Recipe kRecipes[] = {
     {"crop64.ppm", nullptr, "$C $D/testorig.ppm -crop 64x64+40+40 +repage $V/crop64.ppm"},
     {"w4.jpg", "crop64.ppm", "cjpeg -dct int -baseline -sample 2x2 -outfile $V/w4.jpg $V/crop64.ppm"},
     {"w4r3b.jpg", "crop64.ppm", "cjpeg -dct int -baseline -sample 2x2 -restart 3B -outfile $V/w4r3b.jpg $V/crop64.ppm"},
+    // A picture of 5 x 5 pixels: one partial 4:2:0 MCU.
+    {"crop5.ppm", nullptr, "$C $D/testorig.ppm -crop 5x5+100+60 +repage $V/crop5.ppm"},
+    {"s5x5.jpg", "crop5.ppm", "cjpeg -dct int -baseline -sample 2x2 -outfile $V/s5x5.jpg $V/crop5.ppm"},
     {"restarts_none.jpg", nullptr, "jpegtran -copy none -outfile $V/restarts_none.jpg $D/restarts.jpg"},
     // Frames a baseline decoder refuses.
     {"q1.jpg", nullptr, "cjpeg -dct int -quality 1 -outfile $V/q1.jpg $D/testorig.ppm"},
@@ -556,7 +559,8 @@ Decoded decode(const std::string& target, const DecodeOptions& o) {
   d.header_status = decode_read_header(&c);
   if (d.header_status == 0) {
     bool photo = o.kind == kImageViewPhoto;
-    GuardedBuffer buffer(photo ? kPhotoSlotBytes : size_t{o.view_width} * o.view_height * 2);
+    // A thumbnail's rows hold whole pixel pairs, one at least.
+    GuardedBuffer buffer(photo ? kPhotoSlotBytes : size_t{std::max(o.view_width, 2u)} * o.view_height * 2);
     ImageView view{o.kind, 1, buffer.data(), o.view_width, o.view_height, photo ? 0u : o.view_width};
     DdmPhotoRecord record{};
     record.photo_orientation = static_cast<uint8_t>(o.orientation);

@@ -7,7 +7,9 @@
 
 // Reads up to the context's requested number of 32-bit words from its file
 // into its input buffer, converted from big-endian; stores and answers the
-// count of whole words read (0 at the end of the file or without a file).
+// count of words read (0 at the end of the file or without a file). A file
+// that ends inside a word gives that word too, padded with zero bytes; the
+// context's last_word_bytes says how many of its bytes are the file's.
 int mp3_ReadInput(MpegAudioContext* ctx);
 
 // Positions the context's file at 0, or after the tag the last mp3_GetTag

@@ -147,6 +147,7 @@ struct MpegAudioContext {
   uint32_t words_read;
   uint32_t words_pending;     // read but not yet copied into the ring
   uint8_t input_short;        // the last read brought fewer words than asked for
+  uint8_t last_word_bytes;    // bytes of the file in the last word read (1 to 4)
 
   // The bit ring.
   uint32_t ring[kMpaRingWords];

@@ -67,11 +67,14 @@ TEST_P(Conformance, MeetsFullAccuracyAndTheOutputLimitedAccuracy) {
   std::vector<int16_t> ref16 = mp3test::read_pcm16(mp3test::vector_path(std::string(s.name) + ".pcm"));
   std::vector<double> ref(ref16.begin(), ref16.end()), rounded, truncated;
   layout(d, s.skip_samples, &rounded, &truncated);
-  // Every frame is decoded but a last one that no successor confirms (two
-  // streams end with a further header); the comparison runs over the
+  // Every frame is decoded, the last one too (two streams end with a
+  // further header that no frame follows); the comparison runs over the
   // shorter length (the Layer I and II references are padded).
-  EXPECT_GE(d.frames, s.frames - 1) << s.name;
-  EXPECT_LE(d.frames, s.frames) << s.name;
+  EXPECT_EQ(d.frames, s.frames) << s.name;
+  // The last frame gives its units as every other frame does.
+  ASSERT_GE(d.frame_units.size(), 2u);
+  const size_t per_frame = d.frame_units[1] - d.frame_units[0];
+  EXPECT_EQ(d.units.size(), d.frame_units.back() + per_frame) << s.name;
   ASSERT_FALSE(rounded.empty());
   Accuracy full = mp3test::compare(rounded, ref);
   Accuracy limited = mp3test::compare(truncated, ref);
@@ -82,6 +85,28 @@ TEST_P(Conformance, MeetsFullAccuracyAndTheOutputLimitedAccuracy) {
   RecordProperty("full_rms", std::to_string(full.rms));
   std::printf("%-22s full rms %.4f max %.0f, output rms %.4f max %.0f, %zu samples\n", s.name, full.rms, full.max,
               limited.rms, limited.max, full.count);
+}
+
+// Cut inside its last frame (inside its header, and half way through its
+// data), a stream decodes every frame before it as the whole stream does
+// and ends with the end of the file inside a frame.
+TEST_P(Conformance, CutInsideTheLastFrameEndsCleanlyAfterTheFramesBefore) {
+  const Stream& s = GetParam();
+  const std::string path = mp3test::vector_path(std::string(s.name) + ".bit");
+  const Decoded whole = mp3test::decode_file(path);
+  ASSERT_EQ(whole.frames, s.frames);
+  const std::vector<uint8_t> bytes = mp3test::read_file(path);
+  const uint32_t last = whole.frame_starts.back();
+  for (size_t cut : {size_t{last} + 2, last + (bytes.size() - last) / 2}) {
+    SCOPED_TRACE(std::string(s.name) + " cut at " + std::to_string(cut));
+    const Decoded d = mp3test::decode_bytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.end_code, kMpaEndOfFileInFrame);
+    EXPECT_EQ(d.frames, s.frames - 1);
+    ASSERT_EQ(d.units.size(), whole.frame_units.back());
+    for (int c = 0; c < 2; ++c)
+      EXPECT_TRUE(mp3test::unit_range(d, c, 0, d.units.size()) == mp3test::unit_range(whole, c, 0, d.units.size()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Conformance, ::testing::ValuesIn(kStreams),

@@ -134,7 +134,7 @@ TEST_F(ReplayGainOff, FreeFormatLayer2UsesTheStandardsTablesAndDecodesAsTheFixed
   // The folder's free-format copy keeps the old CRC words: every frame is
   // protected and fails, so every unit is silent.
   Decoded d = decode_file(mp3test::vector_path("l2-nonstandard-free_format.bit"));
-  EXPECT_EQ(d.frames, 48u);
+  EXPECT_EQ(d.frames, 49u);
   for (size_t u = 0; u < d.units.size(); ++u) EXPECT_TRUE(mp3test::silent(d, u));
 }
 
@@ -178,17 +178,17 @@ std::vector<uint8_t> layer1_stream(int sb, int a, int scf, uint32_t code, int fr
 
 TEST_F(ReplayGainOff, ScaleFactor63SilencesItsSubbandAndAllocation15ItsFrame) {
   Decoded loud = decode_bytes(layer1_stream(3, 14, 10, 0x7000, 6));
-  ASSERT_EQ(loud.frames, 5u);
+  ASSERT_EQ(loud.frames, 6u);
   EXPECT_FALSE(mp3test::silent(loud, 2));
   Decoded quiet = decode_bytes(layer1_stream(3, 14, 63, 0x7000, 6));
-  ASSERT_EQ(quiet.frames, 5u);
+  ASSERT_EQ(quiet.frames, 6u);
   for (size_t u = 0; u < quiet.units.size(); ++u) EXPECT_TRUE(mp3test::silent(quiet, u));
   // Allocation 15 is forbidden: the frame is silent, the stream goes on.
   std::vector<uint8_t> bytes = layer1_stream(3, 14, 10, 0x7000, 6);
   std::vector<uint8_t> bad = layer1_stream(3, 15, 10, 0, 1);
   std::copy(bad.begin(), bad.end(), bytes.begin() + 2 * 48);
   Decoded d = decode_bytes(bytes);
-  ASSERT_EQ(d.frames, 5u);
+  ASSERT_EQ(d.frames, 6u);
   EXPECT_TRUE(mp3test::silent(d, 2));
   EXPECT_FALSE(mp3test::silent(d, 3));
   EXPECT_TRUE(same_units(loud, d, 0, 2));
@@ -230,7 +230,7 @@ TEST_F(ReplayGainOff, BigValuesAbove288SilenceTheFrame) {
   mp3test::set_bits(over, mono_side_info(clean, k, 12), 9, 289);
   mp3test::set_bits(at, mono_side_info(clean, k, 12), 9, 288);
   Decoded d = decode_bytes(over);
-  ASSERT_EQ(d.frames, k + 3);
+  ASSERT_EQ(d.frames, k + 4);
   EXPECT_TRUE(same_units(clean, d, 0, 2 * k));
   EXPECT_TRUE(mp3test::silent(d, 2 * k) && mp3test::silent(d, 2 * k + 1));
   Decoded e = decode_bytes(at);
@@ -531,8 +531,8 @@ TEST_F(ReplayGainOff, IllegalAndNonstandardFilesEndCleanly) {
       {"ILL2_scf63", 0},          {"ILL2_tca21", 0},          {"ILL2_tca30", 0},
       {"ILL2_tca31_PC", 0},       {"ILL2_tca31_mtx0", 0},     {"ILL2_tca32_PC", 0},
       {"ILL2_wrongcrc", 0},       {"ILL4_sync", 0},           {"ILL4_wrong_length1", 0},
-      {"ILL4_wrongcrc", 0},       {"ILL2_overalloc2", 0},     {"ILL2_ext_switching", 8},
-      {"ILL2_layer1", 2},         {"l2-nonstandard-free_format", 48}, {"l2-nonstandard-test32-size", 62},
+      {"ILL4_wrongcrc", 0},       {"ILL2_overalloc2", 0},     {"ILL2_ext_switching", 9},
+      {"ILL2_layer1", 3},         {"l2-nonstandard-free_format", 49}, {"l2-nonstandard-test32-size", 63},
       {"l3-nonstandard-compl-sideinfo-bigvalues", 216},        {"l3-nonstandard-compl-sideinfo-size", 0},
       {"l3-nonstandard-big-iscf", 0}, {"l3-nonstandard-sideinfo-size", 1},
       {"l3-nonstandard-vbrtag-empty", 0}, {"l3-nonstandard-vbrtag-only", 0},

@@ -178,6 +178,9 @@ void mpa_DropInput(MpegAudioContext* ctx) {
   ctx->words_pending = 0;
   ctx->words_read = 0;
   ctx->input_short = 0;
+  // Input goes into the ring a word at a time: after a file's last, partial
+  // word the next input starts on the next word.
+  ctx->ring_write = (ctx->ring_write + 3) & ~3u;
   ctx->search_pos = ctx->ring_write;
   ctx->bytes_available = 0;
   ctx->frame_ready = 0;
@@ -191,6 +194,9 @@ uint32_t mpa_CopyInput(MpegAudioContext* ctx) {
   uint32_t index = ctx->ring_write >> 2;
   for (uint32_t i = 0; i < n; ++i) ctx->ring[(index + i) & (ctx->ring_wrap - 1)] = ctx->input[i];
   ctx->ring_write += 4 * n;
+  // The file's last word: only its own bytes are data.
+  if (n > 0 && n == ctx->words_pending && ctx->input_short && ctx->last_word_bytes < 4)
+    ctx->ring_write -= 4u - ctx->last_word_bytes;
   ctx->words_since_search += n;
   ctx->words_pending = 0;
   ctx->bytes_available = ctx->ring_write - ctx->search_pos;
@@ -255,18 +261,22 @@ int mpa_ParseFrame(MpegAudioContext* c) {
       }
       ok = ok && length <= kMpaMaxFrameBytes && length >= minimum_frame_bytes(h);
     }
+    // At the end of the data a locked frame that is whole needs no
+    // successor to confirm it: the stream's last frame is decoded.
+    bool last = false;
     if (ok && avail < length + 4) {
       if (!c->input_short) {
         ask_for_input(c);
         return 1;
       }
-      if (c->locked) {
+      if (c->locked && avail < length) {
         c->end_code = kMpaEndOfFileInFrame;
         return 1;
       }
-      ok = false;  // a candidate the file ends in: no successor can confirm it
+      last = c->locked;
+      ok = last;  // a candidate the file ends in: no successor can confirm it
     }
-    if (ok) {
+    if (ok && !last) {
       // Confirmation: the next frame starts where this one's length says.
       uint32_t next = ring_word_at(c, pos + length);
       ok = is_sync(next) && ((next & 0x1FFFFF) & mask) == reference;

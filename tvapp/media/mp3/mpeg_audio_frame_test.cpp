@@ -54,10 +54,12 @@ TEST(MpegAudioFrames, LengthsFollowBitRateSampleRateAndPadding) {
   for (const Case& c : cases) {
     Decoded d = decode_bytes(zero_frames(c.header, c.length, 3));
     ASSERT_TRUE(d.ok) << c.what;
-    // Three frames: the last has no successor to confirm it.
-    EXPECT_EQ(d.frames, 2u) << c.what;
-    ASSERT_EQ(d.frame_starts.size(), 2u) << c.what;
+    // Three frames: the last, which no successor confirms, fills the data
+    // to its end and is decoded too.
+    EXPECT_EQ(d.frames, 3u) << c.what;
+    ASSERT_EQ(d.frame_starts.size(), 3u) << c.what;
     EXPECT_EQ(d.frame_starts[1] - d.frame_starts[0], c.length) << c.what;
+    EXPECT_EQ(d.frame_starts[2] - d.frame_starts[1], c.length) << c.what;
     EXPECT_EQ(d.search_bytes, 0u) << c.what;
     EXPECT_EQ(d.end_code, kMpaEndOfFileInFrame) << c.what;
     for (size_t u = 0; u < d.units.size(); ++u) EXPECT_TRUE(mp3test::silent(d, u)) << c.what;
@@ -84,7 +86,7 @@ TEST(MpegAudioFrames, InvalidHeadersAreNotFrames) {
     EXPECT_EQ(d.end_code, kMpaEndOfFileSearching) << c.what;
   }
   // The highest MPEG-2.5 index is taken.
-  EXPECT_EQ(decode_bytes(zero_frames(0xFFE388C0, 576, 4)).frames, 3u);
+  EXPECT_EQ(decode_bytes(zero_frames(0xFFE388C0, 576, 4)).frames, 4u);
 }
 
 TEST(MpegAudioFrames, GarbageAndLoneHeadersBeforeTheStreamAreSkipped) {
@@ -111,19 +113,19 @@ TEST(MpegAudioFrames, GarbageAndLoneHeadersBeforeTheStreamAreSkipped) {
 TEST(MpegAudioFrames, VariableBitRateKeepsTheLockAndFreeFormatLosesItOnABitRateChange) {
   // Every bit-rate index in turn: no byte is skipped, no frame lost.
   Decoded vbr = decode_file(mp3test::vector_path("l3-he_32khz.bit"));
-  EXPECT_EQ(vbr.frames, 149u);
+  EXPECT_EQ(vbr.frames, 150u);
   EXPECT_EQ(vbr.search_bytes, 0u);
 
   std::vector<uint8_t> bytes = file("l3-he_free.bit");
   Decoded free_format = decode_bytes(bytes);
-  ASSERT_EQ(free_format.frames, 67u);
+  ASSERT_EQ(free_format.frames, 68u);
   EXPECT_EQ(free_format.search_bytes, 0u);
   // Frame 20 gets a bit-rate index: frame 19 is no longer confirmed, the
   // search starts again and locks on the free-format frames after it.
   mp3test::set_bits(bytes, free_format.frame_starts[20] * 8 + 16, 4, 9);
   Decoded broken = decode_bytes(bytes);
   EXPECT_GT(broken.search_bytes, 0u);
-  EXPECT_EQ(broken.frames, 65u);
+  EXPECT_EQ(broken.frames, 66u);
   EXPECT_EQ(broken.frame_starts[19], free_format.frame_starts[21]);
   expect_same_units(free_format, broken, 0, 38, "before the change");
 }
@@ -179,11 +181,22 @@ TEST(MpegAudioFrames, InputWordsAreReadBigEndianIntoTheRing) {
   auto ctx = mp3test::new_context();
   ctx->file = std::fopen(dir.file("w").c_str(), "rb");
   ctx->words_to_read = 4;
-  // Whole words only: 10 bytes give two words, fewer than asked for.
-  EXPECT_EQ(mp3_ReadInput(ctx.get()), 2);
+  // 10 bytes give three words, fewer than asked for: the last holds the
+  // file's last two bytes and two zero bytes, which are not data.
+  EXPECT_EQ(mp3_ReadInput(ctx.get()), 3);
   EXPECT_EQ(ctx->input[0], 0x12345678u);
   EXPECT_EQ(ctx->input[1], 0x9ABCDEF0u);
-  EXPECT_EQ(mpa_CopyInput(ctx.get()), 8u);
+  EXPECT_EQ(ctx->input[2], 0x01020000u);
+  EXPECT_EQ(ctx->last_word_bytes, 2);
+  EXPECT_TRUE(ctx->input_short);
+  EXPECT_EQ(mpa_CopyInput(ctx.get()), 10u);
+  EXPECT_EQ(mpa_RingByte(ctx.get(), 8), 0x01u);
+  EXPECT_EQ(mpa_RingByte(ctx.get(), 9), 0x02u);
+  // Input after the file's last word (the tag reader's next seek) starts
+  // on the next word.
+  mpa_DropInput(ctx.get());
+  EXPECT_EQ(ctx->ring_write, 12u);
+  EXPECT_EQ(ctx->search_pos, 12u);
   MpaBitReader r{0, 64, 0};
   EXPECT_EQ(mpa_ReadBits(ctx.get(), &r, 0), 0u);
   EXPECT_EQ(mpa_ReadBits(ctx.get(), &r, 4), 0x1u);

@@ -1,5 +1,6 @@
 #include "hwaccess/hkd/vdc/testing/mpeg_stream_testing.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -94,6 +95,7 @@ bool load_stream(const std::string& path, uint32_t pid, Stream* out) {
   uint32_t pending = 0;  // status bits of the headers since the last picture
   chip::MpegHeaders regs = {};
   uint32_t width = 0, height = 0, aspect = 0, rate = 0, profile = 0, progressive = 0, chroma = 1;
+  uint32_t bit_rate = 0, vbv = 0;
   Picture* last = nullptr;
   for (size_t j = 0; j + 4 <= e.size(); ++j) {
     if (!(e[j] == 0 && e[j + 1] == 0 && e[j + 2] == 1)) continue;
@@ -104,6 +106,9 @@ bool load_stream(const std::string& path, uint32_t pid, Stream* out) {
       height = bits.get(12);
       aspect = bits.get(4);
       rate = bits.get(4);
+      bit_rate = bits.get(18);
+      bits.get(1);
+      vbv = bits.get(10);
       pending |= kIntSequenceHeader;
     } else if (code == 0xB5) {
       const uint32_t id = bits.get(4);
@@ -111,6 +116,10 @@ bool load_stream(const std::string& path, uint32_t pid, Stream* out) {
         profile = bits.get(8);
         progressive = bits.get(1);
         chroma = bits.get(2);
+        bits.get(4);  // size extensions
+        bit_rate |= bits.get(12) << 18;
+        bits.get(1);
+        vbv |= bits.get(8) << 10;
       } else if (id == 2) {
         const uint32_t video_format = bits.get(3);
         if (bits.get(1)) bits.get(24);
@@ -157,6 +166,8 @@ bool load_stream(const std::string& path, uint32_t pid, Stream* out) {
       }
       regs.sequence = aspect | rate << 4 | profile << 16 | chroma << 24 | progressive << 26;
       regs.coded_size = width | height << 16;
+      regs.sequence_a4 = bit_rate;
+      regs.sequence_a8 = vbv;
       regs.picture = uint32_t{pic.type} << 2 | uint32_t{pic.temporal_reference} << 16;
       pic.regs = regs;
       pic.status = pending | kIntPictureHeader;
@@ -168,10 +179,34 @@ bool load_stream(const std::string& path, uint32_t pid, Stream* out) {
   return !out->pictures.empty();
 }
 
+std::vector<uint8_t> elementary_stream(const std::vector<uint8_t>& b) {
+  std::vector<uint8_t> es;
+  size_t i = 0;
+  while (i + 9 <= b.size()) {
+    if (!(b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 && b[i + 3] >= 0xE0 && b[i + 3] <= 0xEF)) break;
+    const uint32_t length = b[i + 4] << 8 | b[i + 5];
+    const size_t data = 9 + b[i + 8];
+    size_t end = b.size();
+    if (length) {
+      end = std::min(b.size(), i + 6 + length);
+    } else {
+      for (size_t j = i + data; j + 4 <= b.size(); ++j) {
+        if (b[j] == 0 && b[j + 1] == 0 && b[j + 2] == 1 && b[j + 3] >= 0xE0 && b[j + 3] <= 0xEF) {
+          end = j;
+          break;
+        }
+      }
+    }
+    if (i + data < end) es.insert(es.end(), b.begin() + static_cast<std::ptrdiff_t>(i + data), b.begin() + static_cast<std::ptrdiff_t>(end));
+    i = end;
+  }
+  return es;
+}
+
 std::vector<ProbeFrame> probe_frames(const std::string& path) {
   std::vector<ProbeFrame> frames;
   const std::string command = "ffprobe -v error -select_streams v:0 -show_frames -show_entries "
-                              "frame=pts,pict_type,width,height -of compact '" +
+                              "frame=pts,pict_type,width,height,coded_picture_number -of compact '" +
                               path + "' 2>/dev/null";
   FILE* p = popen(command.c_str(), "r");
   if (!p) return frames;
@@ -190,11 +225,35 @@ std::vector<ProbeFrame> probe_frames(const std::string& path) {
       if (key == "width") f.width = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
       if (key == "height") f.height = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
       if (key == "pict_type" && !value.empty()) f.type = value[0];
+      if (key == "coded_picture_number") f.coded = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
     }
     frames.push_back(f);
   }
   pclose(p);
   return frames;
+}
+
+std::vector<std::vector<uint8_t>> decode_frames(const std::string& path, uint32_t width, uint32_t height) {
+  std::vector<std::vector<uint8_t>> frames;
+  const std::string command = "ffmpeg -nostdin -v error -threads 1 -i '" + path +
+                              "' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt yuv420p - 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return frames;
+  const size_t size = size_t{width} * height + 2 * size_t{(width + 1) / 2} * ((height + 1) / 2);
+  std::vector<uint8_t> frame(size);
+  while (std::fread(frame.data(), 1, size, p) == size) frames.push_back(frame);
+  pclose(p);
+  return frames;
+}
+
+double psnr(const uint8_t* a, const uint8_t* b, size_t bytes) {
+  double se = 0;
+  for (size_t i = 0; i < bytes; ++i) {
+    const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+    se += d * d;
+  }
+  if (se == 0) return 1000;
+  return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(bytes) / se);
 }
 
 }  // namespace vdctest

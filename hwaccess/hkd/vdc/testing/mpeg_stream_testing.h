@@ -34,14 +34,25 @@ struct Stream {
 // false when the file cannot be read.
 bool load_stream(const std::string& path, uint32_t pid, Stream* out);
 
+// The elementary stream in PES packets of a video stream (their headers
+// taken out).
+std::vector<uint8_t> elementary_stream(const std::vector<uint8_t>& pes);
+
 // One frame as ffprobe shows it, in display order.
 struct ProbeFrame {
   uint64_t pts;
   uint32_t width;
   uint32_t height;
   char type;
+  uint32_t coded;  // its place in decode order (coded_picture_number)
 };
 // ffprobe -show_frames of the first video stream; empty on failure.
 std::vector<ProbeFrame> probe_frames(const std::string& path);
+
+// ffmpeg's decode of the first video stream, every frame in display order
+// as planar 4:2:0 (width x height luma, then Cb and Cr); empty on failure.
+std::vector<std::vector<uint8_t>> decode_frames(const std::string& path, uint32_t width, uint32_t height);
+// The PSNR of one plane of two pictures in dB (1000 when they are equal).
+double psnr(const uint8_t* a, const uint8_t* b, size_t bytes);
 
 }  // namespace vdctest

@@ -1,21 +1,28 @@
 #include "hwaccess/hkd/vdc/testing/vdc_testing.h"
 
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/testing/display_refresh.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/lld_device.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/mpeg_model.h"
 #include "platform/chip/models/strmif_model.h"
+#include "platform/chip/models/tps_model.h"
+#include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
+#include "hwaccess/uapi/vyr_strmif.h"
+#include "hwaccess/uapi/vyr_vdc.h"
 
 namespace {
 
@@ -23,10 +30,21 @@ struct Recorder {
   std::mutex lock;
   std::vector<vdctest::Sent> sent;
   std::vector<vdctest::Shown> shown;
+  std::vector<vdctest::Stored> stored;
 };
+
 Recorder& rec() {
   static Recorder r;
   return r;
+}
+
+// The model stored a picture: it is copied out of its buffer at once.
+void on_stored(int decoder, uint32_t index, const chip::MpegPictureReport& r, void*) {
+  const uint32_t buffer = (r.order >> 8) & 0xFu;
+  const bool half = (r.order & (3u << 24)) == 0;
+  const uint32_t width = r.regs.coded_size & 0x3FFFu, height = (r.regs.coded_size >> 16) & 0x3FFFu;
+  std::lock_guard<std::mutex> g(rec().lock);
+  rec().stored.push_back({index, buffer, vdctest::frame_of(static_cast<uint32_t>(decoder), buffer, half, width, height)});
 }
 
 }  // namespace
@@ -48,12 +66,14 @@ VYR_STANDIN(uint32_t, HKI_AddToDispList, (tag_HKD_DEVICE_INFO* info, uint32_t so
     rec().shown.push_back({p->decoded_picture_counter, p->pts_valid != 0,
                            (static_cast<uint64_t>(p->pts) << 1) | (p->pts_bit0 & 1u), p->coded_width,
                            p->coded_height, p->display_width, p->display_height, p->nFieldSequence, p->nTimesShown,
-                           p->nFieldSequenceLength, p->buffer_index, p->muted});
+                           p->nFieldSequenceLength, p->buffer_index, p->muted, pc::now_ns()});
   }
   return VYR_REAL(HKI_AddToDispList)(info, source, instance, p);
 }
 
 namespace vdctest {
+
+char letter(uint8_t type) { return type == 1 ? 'I' : type == 2 ? 'P' : type == 3 ? 'B' : '?'; }
 
 uint32_t vdc(uint32_t command, uint32_t length, uint32_t arg, uint32_t slot) {
   return HkdMessageWord(length != 0, HWL_VDC, (kPhys << 15) | (kVirt << 13) | command, length) | (length ? 0 : arg) |
@@ -64,12 +84,17 @@ void Harness::SetUp() {
   ASSERT_NO_FATAL_FAILURE(start_board(manual_clock()));
   kernel([] {
     hkdtest::tap_start();
-    // The display services switch display 0's vertical blank on.
-    hkd_irq_set(&vyr_dev.info, GEN_INT_STATUS, 1);
-    return 0;
+    // The display service switches display 0's vertical blank on; the
+    // overlay engine refreshes at each.
+    return hkdtest::vblank_with_refresh(&vyr_dev.info);
   });
   steps::clear();
   forget();
+}
+
+void Harness::TearDown() {
+  capture(false);
+  ChipBoard::TearDown();
 }
 
 int Harness::send(uint32_t word, std::vector<uint32_t> payload) {
@@ -92,17 +117,100 @@ std::vector<Shown> Harness::shown() {
   return rec().shown;
 }
 
+std::vector<Stored> Harness::stored() {
+  std::lock_guard<std::mutex> g(rec().lock);
+  return rec().stored;
+}
+
+std::vector<uint8_t> frame_of(uint32_t physical, uint32_t buffer, bool half, uint32_t width, uint32_t height) {
+  using namespace vyrvdc;
+  const uint32_t b = block(physical);
+  const uint32_t config = chip::reg_peek(b + kRegConfig);
+  const uint32_t luma = chip::reg_peek(b + kRegLumaBase), chroma = chip::reg_peek(b + kRegChromaBase);
+  const uint32_t pitch = config_pitch(config), lines = (config & 0x7Fu) * 16u;
+  const bool kind_a = (config & kConfigTilingA) != 0;
+  const uint8_t* vm = const_cast<const uint8_t*>(vyr_dev.fb_base);
+  const uint32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
+  std::vector<uint8_t> out(size_t{width} * height + 2 * size_t{cw} * ch);
+  if (width > pitch || height > lines) return {};
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) out[y * width + x] = vm[tile_address(luma, x, buffer * lines + y, pitch, 0, kind_a)];
+  }
+  uint8_t* cb = out.data() + width * height;
+  uint8_t* cr = cb + cw * ch;
+  for (uint32_t y = 0; y < ch; ++y) {
+    const uint32_t line = (buffer >> 1) * lines + (half ? y : 2 * y + (buffer & 1u));
+    for (uint32_t x = 0; x < cw; ++x) {
+      cr[y * cw + x] = vm[tile_address(chroma, 2 * x, line, pitch, 1, kind_a)];
+      cb[y * cw + x] = vm[tile_address(chroma, 2 * x + 1, line, pitch, 1, kind_a)];
+    }
+  }
+  return out;
+}
+
+void Harness::capture(bool on) { chip::mpeg_model_set_store_observer(on ? on_stored : nullptr, nullptr); }
+
+void Harness::expect_shown_as_ffprobe(const Stream& stream, const std::string& path, bool first_without_pts) {
+  std::vector<ProbeFrame> frames = probe_frames(path);
+  ASSERT_FALSE(frames.empty()) << "ffprobe of " << path;
+  const std::vector<Shown> got = shown();
+  uint64_t last_anchor = 0;
+  for (const Picture& p : stream.pictures) {
+    if (p.type != 3) last_anchor = p.pts;
+  }
+  ASSERT_EQ(frames.back().pts, last_anchor);
+  frames.pop_back();
+  ASSERT_EQ(got.size(), frames.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Shown& s = got[i];
+    ASSERT_GE(s.decoded, 1u);
+    ASSERT_LE(s.decoded, stream.pictures.size());
+    EXPECT_EQ(letter(stream.pictures[s.decoded - 1].type), frames[i].type);
+    EXPECT_EQ(s.coded_width, frames[i].width);
+    EXPECT_EQ(s.coded_height, frames[i].height);
+    EXPECT_EQ(s.display_width, frames[i].width);
+    EXPECT_EQ(s.display_height, frames[i].height);
+    EXPECT_EQ(s.muted, 0u);
+    if (first_without_pts && s.decoded == 1) {
+      EXPECT_FALSE(s.has_pts) << "its PTS was latched before any picture header";
+      continue;
+    }
+    ASSERT_TRUE(s.has_pts);
+    EXPECT_EQ(s.pts, frames[i].pts - (s.pattern == 63 ? 750 : 0));
+  }
+}
+
 void Harness::forget() {
   std::lock_guard<std::mutex> g(rec().lock);
   rec().sent.clear();
   rec().shown.clear();
+  rec().stored.clear();
 }
 
-void Harness::start(uint32_t buffers, bool sync) {
+void Harness::start(uint32_t buffers, bool sync, bool playing) {
   ASSERT_EQ(send(vdc(VDC_OPEN)), 0);
+  if (playing) {
+    ASSERT_EQ(send(vdc(VDC_SET_SPEED_FAST, 0, 0)), 0);  // speed 1: normal play
+  }
   ASSERT_EQ(send(vdc(VDC_INITIALIZE, 1), {0x0102}), 0);
-  ASSERT_EQ(send(vdc(VDC_SET_PICTURE_BUFFER_PARAMS, 7), {buffers, 1920, 1088, 1920, 1088, kFrameStore, 0x01000000}),
-            0);
+  if (playing) {
+    // The frame store as the chip library lays it out for 1920 x 1088.
+    const VdcGeometry g = VdcFrameStoreGeometry(buffers, 1920, 1088, 1920, 1088);
+    ASSERT_LE(g.size, kFrameStoreBytes);
+    ASSERT_EQ(send(vdc(VDC_SET_PICTURE_BUFFER_PARAMS, 7),
+                   {buffers, 1920, g.decimated_height, 1920, g.full_height, kFrameStore, g.size}),
+              0);
+    std::vector<uint32_t> layout(kVdcLayoutWords);
+    VdcFrameStoreLayout(g.full_width, g.full_height, buffers, kFrameStore, 1, layout.data());
+    ASSERT_EQ(send(vdc(VDC_SET_FRAME_LAYOUT, kVdcLayoutWords), layout), 0);
+    VdcFrameStoreLayout(g.decimated_width, g.decimated_height, buffers, kFrameStore, 0, layout.data());
+    ASSERT_EQ(send(vdc(VDC_SET_FRAME_LAYOUT_ALT, kVdcLayoutWords), layout), 0);
+    store_ = g;
+  } else {
+    ASSERT_EQ(send(vdc(VDC_SET_PICTURE_BUFFER_PARAMS, 7), {buffers, 1920, 1088, 1920, 1088, kFrameStore, 0x01000000}),
+              0);
+  }
   ASSERT_EQ(send(vdc(VDC_SELECT_FRAMES, 1), {0x400}), 0);
   ASSERT_EQ(send(vdc(VDC_CONNECT_SI, 1), {kConnection}), 0);
   if (sync) {
@@ -110,11 +218,12 @@ void Harness::start(uint32_t buffers, bool sync) {
   }
   kernel([this] {
     // Overlay 0 on display 0 shows the decoder; every picture comes late
-    // against the STC, so none waits.
+    // against the STC (the first of unit 1, which the decoder follows), so
+    // none waits.
     ovl_overlay_display[0] = 0;
     HKI_RouteDispList(info(), 0, DLM_SOURCE_VDC, kIndex);
     HKI_EnableOverlay(info(), 0, 1);
-    ovl_stc_offset[0] = int64_t{1} << 40;
+    tpsmodel::set_stc(0, uint64_t{1} << 40);
     return 0;
   });
   ASSERT_EQ(send(vdc(VDC_START)), 0);
@@ -154,6 +263,51 @@ bool Harness::wait_released() {
     refresh();
   }
   return false;
+}
+
+void Harness::feed(const std::vector<uint8_t>& pes) {
+  uint8_t* ring = const_cast<uint8_t*>(vyr_dev.fb_base) + kStreamBase;
+  std::memset(ring, 0, kStreamRing);
+  fed_ = 0;
+  // The reader starts at the ring's start, linked to the writer before it.
+  uint32_t r[8] = {kStreamBase, 0, (kConnection - 1) << 25 | vyrsi::kLinkEnable, kStreamBase, kStreamBase + kStreamRing,
+                   0, 0, 0};
+  simodel::set_live(kConnection, r);
+  uint32_t w[8] = {kStreamBase, vyrsi::kC2S, kConnection << 25 | vyrsi::kLinkEnable, kStreamBase,
+                   kStreamBase + kStreamRing, 0, 0, 0};
+  simodel::set_live(kConnection - 1, w);
+  const uint32_t enable = VyrSiEnableReg(kConnection);
+  chip::reg_write(enable, chip::reg_peek(enable) | VyrSiElementBit(kConnection) | VyrSiElementBit(kConnection - 1));
+  feed_more(pes);
+}
+
+void Harness::feed_more(const std::vector<uint8_t>& pes) {
+  ASSERT_LE(fed_ + pes.size(), kStreamRing);
+  std::memcpy(const_cast<uint8_t*>(vyr_dev.fb_base) + kStreamBase + fed_, pes.data(), pes.size());
+  fed_ += static_cast<uint32_t>(pes.size());
+  uint32_t w[8];
+  simodel::live(kConnection - 1, w);
+  w[0] = kStreamBase + fed_;
+  simodel::set_live(kConnection - 1, w);
+  chip::mpeg_model_run(kPhys);
+}
+
+bool Harness::refresh_until(size_t pictures, uint32_t headers, int refreshes) {
+  for (int i = 0; i < refreshes; ++i) {
+    if (shown().size() >= pictures && chip::mpeg_model_picture_count(kPhys) >= headers) return true;
+    pc::advance(kRefreshPeriodNs);  // the board clock of one refresh at 59.94 Hz, then its vertical blank
+    refresh();
+  }
+  return shown().size() >= pictures && chip::mpeg_model_picture_count(kPhys) >= headers;
+}
+
+void Harness::play_model(const std::vector<uint8_t>& pes, size_t shown_pictures, uint32_t headers, uint32_t buffers) {
+  start(buffers, true, true);
+  capture(true);
+  feed(pes);
+  ASSERT_TRUE(refresh_until(shown_pictures, headers, 2400))
+      << shown().size() << " shown, " << chip::mpeg_model_picture_count(kPhys) << " headers";
+  refresh_until(SIZE_MAX, UINT32_MAX, 30);  // nothing more comes
 }
 
 void Harness::play(const Stream& stream, const PlayOptions& o) {

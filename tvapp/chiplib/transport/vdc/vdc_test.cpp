@@ -23,6 +23,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/testing/display_refresh.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_kobj.h"
 #include "hwaccess/lld/lld_os.h"
@@ -262,8 +263,7 @@ class VdcBoard : public chiptest::ChipBoard {
       ovl_overlay_display[0] = 0;
       HKI_RouteDispList(&vyr_dev.info, 0, DLM_SOURCE_VDC, 0);
       HKI_EnableOverlay(&vyr_dev.info, 0, 1);
-      hkd_irq_set(&vyr_dev.info, GEN_INT_STATUS, 1);  // display 0's vertical blank
-      return 0;
+      return hkdtest::vblank_with_refresh(&vyr_dev.info);  // display 0's vertical blank
     });
     ASSERT_EQ(HwlVdc_Connect(h, HWL_OVL, overlay(0x50)), 0);
     ASSERT_EQ(Vdc_Connect(h, kElement), 0);

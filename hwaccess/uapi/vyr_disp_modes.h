@@ -1,6 +1,16 @@
-#include "tvapp/chiplib/display/disp_mode_table.h"
+// The display modes as the chip library and the kernel's display service
+// both know them: one 32-bit word per mode value (0 to 144). Bits 0-3 the
+// mode kind (1 525-line TV encoder, 2 and 3 625-line TV encoder, 4 HD
+// component, 5 PS2, 6 the digital 656 port, 7 the panel), bits 4-11 the
+// active width in units of 16 pixels, bits 12-23 the active lines of a
+// frame, bits 24-30 the rate (the refresh in Hz for kinds 4 to 7, a
+// TV-standard code for kinds 1 to 3), bit 31 interlaced.
+#pragma once
 
-const uint32_t DispModeTable[kDispModes] = {
+#include <cstdint>
+
+inline constexpr uint32_t kVyrDisplayModes = 145;
+inline constexpr uint32_t kVyrDisplayModeWords[kVyrDisplayModes] = {
     0x00000000, 0x3B1E0285, 0x3B1E02D5, 0x3C1E02D5, 0x322402D5, 0x3C258325, 0x3C300405, 0x3B2D0505,  // 0-7
     0x322D0505, 0x3C2D0505, 0xBB438785, 0xB2438785, 0xBC438785, 0x3B1E0287, 0xBB1E02D7, 0x3B1E02D7,  // 8-15
     0xB22402D7, 0x322402D7, 0x1D240407, 0x3C300407, 0x3B2D0507, 0x3B31C607, 0x3B000007, 0xBB438787,  // 16-23

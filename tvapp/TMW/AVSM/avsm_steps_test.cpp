@@ -13,7 +13,7 @@
 
 #include "platform/steps/step_contract_testing.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
 
 namespace {
 

@@ -1,0 +1,689 @@
+// The overlay engine's shared records: one loopback pass (LOOP_BACK_OP),
+// its compact register-table copy (LOOP_BACK_REG_TABLE), the VLBW
+// instruction-fields record the command-list packer builds from a pass,
+// and the per-unit overlay state (OvlhkiOverlayState) that the overlay
+// component, the loopback dispatch and the deinterlacers share.
+//
+// A loopback pass is one run of a video loopback writer unit (VLB0W, VLB1W,
+// VLB2W for overlays 0, 1, 2): the unit reads up to four source buffers
+// through its scaler front end and writes one destination buffer. Fields
+// named rfv_ (a register field's value) and rv_ (a whole register's value)
+// are programmed into the register field of that name with the field's
+// width; the writers mask, so higher bits of a stored value are dropped.
+// Ratios and increments are 4.12 fixed point (0x1000 = 1.0); addresses are
+// video-memory addresses as the units see them; flags hold 0 or 1.
+//
+// Rings of the loopback path hold 128 entries; their indices count modulo
+// 256, the slot is the index modulo 128.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "hwaccess/lld/lld_device.h"
+#include "hwaccess/uapi/vyr_chip_ids.h"
+
+struct OvlhkiOverlayState;
+struct DisplayOutput;
+
+inline constexpr uint32_t VLB_RING_SLOTS = 128;
+inline constexpr uint32_t VLB_INDEX_MODULO = 256;
+
+// ---- Chip groups, by the device id word ----------------------------------------
+
+constexpr uint16_t ovl_device_id(uint32_t device_word) { return static_cast<uint16_t>(device_word & 0xFFFFu); }
+// The early chips have only source buffers 0 and 1 (address bits 11-27)
+// and no virtual window, vertical filter, transfer curve or list fetch.
+constexpr bool ovl_early_chip(uint32_t device_word) {
+  return ovl_device_id(device_word) == vyr::kDevice4845 || ovl_device_id(device_word) == vyr::kDevice4855;
+}
+// The extended chips have the SERA, motion, line-buffer and pulldown fields.
+constexpr bool ovl_extended_chip(uint32_t device_word) {
+  return device_word == 0x114865 || device_word == 0x124865 || ovl_device_id(device_word) == vyr::kDeviceM433 ||
+         ovl_device_id(device_word) == vyr::kDeviceM423;
+}
+// The chips whose units take a second debug word.
+constexpr bool ovl_debug2_chip(uint32_t device_word) {
+  return device_word == vyr::kDeviceWordM433Rev3 || device_word == vyr::kDeviceWord4886Rev2;
+}
+// The chips with the second input selects of the vertical filter's tap 2
+// and of the transfer curve.
+constexpr bool ovl_sel2_chip(uint32_t device_word) {
+  return ovl_device_id(device_word) == vyr::kDeviceM433 || ovl_device_id(device_word) == vyr::kDeviceM423;
+}
+// The chips whose VLB0W and VLB1W writers program the background window
+// (VLB2W programs it on every chip).
+constexpr bool ovl_bg_window_chip(uint32_t device_word) {
+  return ovl_device_id(device_word) == vyr::kDevice4865 || ovl_sel2_chip(device_word);
+}
+
+// ---- The op-finished hook ------------------------------------------------------
+
+// A hook run after the unit's finished interrupt, with the device, the
+// overlay state and this entry; null for none (8 bytes).
+struct OP_FINISHED_ENTRY {
+  void (*hook)(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, OP_FINISHED_ENTRY* entry);
+  uint32_t context;
+};
+static_assert(sizeof(OP_FINISHED_ENTRY) == 8);
+
+// ---- The loopback pass record --------------------------------------------------
+//
+// Every builder clears the whole record before it fills it. Completion
+// (PreprocessLoopbackOp) rewrites the pre-downscale, parity, pattern,
+// coefficient, pitch and height fields from the software fields.
+
+struct LOOP_BACK_OP {
+  // Source picture.
+  uint8_t rfv_SURFACE_FORMAT;        // 4-bit field; 13 is the only format with a woven chroma plane
+  uint8_t rfv_SURFACES_ARE_TILED;
+  uint8_t rfv_UV_PLANE_IS_WOVEN;
+  uint8_t DATA_IS_COMPRESSED;        // software: copied into the register-table element
+  uint8_t rfv_EVEN_FLD_BUF_NO;       // source buffer (0-3) of the even field
+  uint8_t rfv_ODD_FLD_BUF_NO;
+  uint32_t rv_VID_BUF0_BASE_ADRS;    // early chips: bits 11-27 only
+  uint32_t rv_VID_BUF1_BASE_ADRS;
+  uint32_t rv_VID_BUF2_BASE_ADRS;    // not on the early chips
+  uint32_t rv_VID_BUF3_BASE_ADRS;
+  uint16_t SRC_PITCH_IN_BYTES;       // bits 6-13 programmed: a multiple of 64, at most 16320
+  uint16_t rv_MPEG_BUF_VERT_SPACING;  // 11 bits
+  uint8_t rfv_MPEG_BUF_WEAVE_ON;
+  uint8_t rfv_MPEG_SW_CNTRL_MODE;
+  uint8_t rfv_MPEG_CURR_FIELD_ODD;
+  uint8_t rfv_HIDE_DISP_SCAN_FROM_MPEG;
+  uint8_t rfv_VC_EVEN_FLD_BUF_NO;
+  uint8_t rfv_VC_ODD_FLD_BUF_NO;
+  uint8_t rfv_VC_CURR_FIELD_ODD;
+  uint8_t rfv_VC_BUF_WEAVE_ON;
+  uint8_t rfv_VC_SW_CNTRL_MODE;
+  uint8_t rfv_VC_WEAVE_FOUR_FIELDS;
+  // Destination and writer control.
+  uint32_t rv_VLBW_BUF_OFFSET;       // bits 7-27 programmed (128-byte aligned)
+  uint16_t rv_VLBW_PITCH;            // bits 7-12 programmed; completion makes 0 into 128
+  uint16_t rfv_VLBW_HEIGHT;          // 11 bits; completion makes 0 into 1
+  uint32_t PassHRatio;               // software: 0x1000 or 0x2000
+  uint8_t HardCodedSpacingX16;       // software: spacing preset in sixteenths
+  uint8_t rfv_VLBW_SPACING_M1;       // spacing minus one, whole part
+  uint8_t rfv_VLBW_SPACING_M1_LSB;   // its sixteenths (4 bits)
+  uint8_t rfv_VLBW_DISABLE_P1;
+  uint8_t rfv_VLBW_DISABLE_P23;
+  uint8_t rfv_VLBW_DEINT_RES_OP1;
+  uint8_t rfv_VLBW_DEINT_RES_OP2;
+  uint8_t rfv_VLBW_DEINT_RES_OP3;
+  uint8_t rfv_VLBW_DEINT_RES_OP4;
+  uint8_t rfv_VLBW_PACK_TWO_LINES;
+  uint8_t rfv_VLBW_SHUFFLE_OP;
+  uint8_t rfv_VLBW_INST_FETCH_IN_TWO_REQ;
+  uint8_t rfv_VLBW_DEINT_RES_OP5;
+  uint8_t rfv_VLBW_DEINT_RES_OP6;
+  uint8_t rfv_VLBW_DEINT_RES_OP7;
+  uint8_t rfv_VLBW_DEINT_RES_OP8;
+  uint8_t rfv_OV_DEINT_NM_ENABLE;    // instruction only
+  // Scaler geometry and deinterlace pattern.
+  uint16_t rfv_OV0_SOURCE_X_START;   // 12 bits (13 on VLB0W)
+  uint16_t rfv_OV0_SOURCE_X_END;
+  uint16_t rfv_OV0_SOURCE_Y_START;   // 13 bits
+  uint16_t rfv_OV0_SOURCE_Y_END;
+  uint16_t rfv_OV0_VIRT_X_START;     // 14 bits
+  uint16_t rfv_OV0_VIRT_X_END;
+  uint16_t rfv_OV0_VIRT_Y_START;     // 11 bits
+  uint16_t rfv_OV0_VIRT_Y_END;
+  uint32_t rfv_OV0_V_INC;            // 18 bits
+  uint16_t rfv_OV0_P1_V_ACCUM_INIT;  // 11 bits
+  uint16_t rfv_OV0_P23_V_ACCUM_INIT;  // 10 bits
+  uint8_t rfv_OV0_SKIP_LINES;
+  uint8_t rfv_OV0_CHOOSE_BUF_ACTV;
+  uint8_t rfv_OV0_EVEN_BUF_ACTV;
+  uint8_t rfv_OV0_P1_H_STEP_BY;
+  uint8_t rfv_OV0_P23_H_STEP_BY;
+  uint8_t rfv_FORCE_OPP_Y_UV_CHKBOARD;
+  uint16_t DestWidth;                // software
+  uint16_t DestHeight;               // software
+  uint8_t rfv_OV0_P1_PREDWNSC;
+  uint8_t rfv_OV0_P23_PREDWNSC;
+  uint8_t rfv_OV0_NEW_PREDWNSC_EN;
+  uint8_t rfv_OV0_LB_RW_MARGIN;      // 6 bits
+  uint8_t rfv_OV0_P1_FIRST_LINE_EVEN;
+  uint8_t rfv_OV0_ADAPTIVE_DEINT;
+  uint16_t rfv_OV0_DEINT_PAT;        // 10 bits
+  uint8_t rfv_OV0_DEINT_PAT_LEN_M1;  // 3 bits
+  // Pass control.
+  uint32_t ReleaseDecoderWhenThisOpIsAccepted;  // software: its low byte is used
+  uint32_t VideoImageType;           // software: 0 frame, 1 top field, 2 bottom field
+  uint8_t FieldPolarityOfDispBuffer;  // software: 1 or 2
+  uint32_t VERT_PICK_NEAREST;
+  uint32_t FORCE_OLD_PREDWNSCALER;   // software
+  // Vertical filter and transfer curve.
+  uint32_t rv_OV0_FOUR_TAP_COEF_0;   // four taps a word, least significant first
+  uint32_t rv_OV0_FOUR_TAP_COEF_1;
+  uint32_t rv_OV0_FOUR_TAP_COEF_2;
+  uint32_t rv_OV0_FOUR_TAP_COEF_3;
+  uint32_t rv_OV0_FOUR_TAP_COEF_4;
+  uint32_t rv_VFIR_INPUT_CONST;
+  uint8_t rfv_VFIR_DIVIDER;
+  uint8_t rfv_VFIR_ALPHA_SEL;
+  uint8_t rfv_VFIR_PRECISION;
+  uint8_t rfv_VFIR_TAP0_INPUT_SEL;
+  uint8_t rfv_VFIR_TAP1_INPUT_SEL;
+  uint8_t rfv_VFIR_TAP2_INPUT_SEL;
+  uint8_t rfv_VFIR_TAP3_INPUT_SEL;
+  uint8_t rfv_VFIR_TAP2_INPUT_SEL2;  // kept for the pass chart only
+  uint8_t rfv_PWLT_INPUT_SEL2;       // kept for the pass chart only
+  uint8_t rfv_PWLT_EN;
+  uint8_t rfv_PWLT_INPUT_SEL;
+  uint8_t rfv_PWLT_ZONE1_START;
+  uint8_t rfv_PWLT_ZONE2_START;
+  uint8_t rfv_PWLT_ZONE3_START;
+  uint32_t rv_PWLT_ZONE_SLOPE_MANTISSA;  // four 8-bit mantissas
+  uint32_t rv_PWLT_ZONE_SLOPE_EXPONENT;  // four 4-bit exponents, one a byte
+  uint32_t rv_PWLT_ZONE_INTERCEPT;       // four 8-bit intercepts
+  uint8_t rv_OV_VFIR_TAP2_INPUT_SEL2;    // instruction only, device ids 0x4884 and 0x4872
+  uint8_t rv_OV_PWLT_INPUT_SEL2;
+  // Scheduling and adaptive deinterlacing.
+  uint32_t bStartVblank;             // software: the pass starts at a vertical blank
+  uint32_t AdaptiveDeinterlaceActive;  // software
+  uint32_t DeinterlaceAdaptiveAdj;   // instruction only (3 bits)
+  uint32_t DeinterlaceAdaptiveBPOffset;
+  uint32_t DeinterlaceAdaptive4LineEn;
+  uint32_t DeinterlaceAdaptive4LineOffset;
+  uint32_t RefreshIndex;             // software
+  uint32_t bFirstDisplayOutput;      // software
+  uint32_t LBBufferNumber;           // software: the line buffer the pass writes
+  DisplayOutput* Display_Read_Pntr;  // software: the display-read descriptor showing the output
+  uint32_t UV_Y_Same_Height;         // software
+  uint8_t VIncFifo;                  // software
+  uint32_t* pOpAcceptedCount;        // software: counted when the register-only dispatch programs the pass
+  uint8_t ChromaVertCoLocation;      // software
+  uint32_t VRatio;                   // software: selects the four-tap coefficient set
+  uint32_t rfv_OV0_REQ_INTERVAL;     // the low 8 bits are programmed
+  // SERA, motion, line buffer and pulldown (VLB1W and VLB2W on the extended
+  // chips, unless noted).
+  uint8_t rfv_SRA_OP_SEL;
+  uint8_t rfv_VLBW_CONFIDENCE_FOR_SAD_0;
+  uint8_t rfv_VLBW_SR_CONF_THRESHOLD_FACT1;
+  uint8_t rfv_VLBW_SR_CONF_THRESHOLD_FACT2;
+  uint8_t rfv_VLBW_SR_ZERO_CONF;
+  uint8_t rfv_SI_EDGE_OPTION;
+  uint8_t rfv_SR_CONF_NEEDED_TO_SKIP_MED5;
+  uint8_t rfv_P1_MAX_LN_IN_PER_LN_OUT;  // every chip: VLB1W, VLB2W and VLB0W's list writer
+  uint8_t rfv_PWLT_BYPASS_SEL;
+  uint16_t rfv_VLBW_EXTRA_EOL_DELAY;  // 10 bits
+  uint8_t rfv_NEW_2FMOT_SLACK;
+  uint8_t rfv_NEW_2FMOT_GAIN;
+  uint8_t rfv_NEW_4FMOT_SLACK;
+  uint8_t rfv_NEW_4FMOT_GAIN;
+  uint8_t rfv_USE_AVE_OF_AB;
+  uint8_t rfv_SR_SKIP_TOP_BOT_LINE;
+  uint8_t rfv_VLBW_GEN_INT_WHEN_FINISHED;  // list writers
+  uint8_t rfv_LB_ADV_MODE_EN;
+  uint8_t rfv_P1_LB_LINE_LENGTH;
+  uint8_t rfv_P1_LB_WRAP_LENGTH;
+  uint8_t rfv_P23_LB_LINE_LENGTH;
+  uint8_t rfv_P23_LB_WRAP_LENGTH;
+  uint8_t rfv_OV_PD_CNTS_EN;
+  uint32_t rfv_OVx_DEBUG;            // instruction only; the element carries the overlay's word
+  uint32_t rfv_OVx_DEBUG2;           // instruction only, device words 0x34884 and 0x24886
+  uint8_t rfv_V1_PD_ENABLE;          // VLB1W on the extended chips
+  uint8_t rfv_V1_DEINT_BOTTOM_FLD;
+  uint8_t rfv_V1_PD_UPDATE_Y_ACCUM_REGS_EN;
+  uint8_t rfv_V1_PD_UPDATE_UV_ACCUM_REGS_EN;
+  uint8_t rfv_V1_PD_Y_MHM_PASS_SEL;
+  uint8_t rfv_V1_PD_UV_MHM_PASS_SEL;
+  // Command lists, SERA chaining and bookkeeping (software).
+  uint32_t bSplitCommandList;        // the packer closes the list after this pass
+  uint32_t Tag;
+  uint32_t PrevBufOffset;            // SERA field buffers
+  uint32_t PPrevBufOffset;
+  uint32_t NextBufOffset;
+  uint32_t LastPassOffset;           // set by the packer
+  uint32_t LastPassOffset2;
+  uint8_t bCurrBufTop;
+  uint32_t bLastSeraPass;
+  OP_FINISHED_ENTRY OpFinished;
+  int32_t OpSkew;                    // sixteenths added to the spacing
+  uint32_t Name;                     // four characters, most significant first
+  uint32_t ExtraValid;               // 1: the extra words are valid
+  uint32_t Extra[3];                 // 0 into the element, 1 bit 0 to VLB1W's list writer, 2 bits 0-1 to the instruction
+};
+static_assert(sizeof(LOOP_BACK_OP) == 368);
+static_assert(offsetof(LOOP_BACK_OP, rv_VID_BUF0_BASE_ADRS) == 8 && offsetof(LOOP_BACK_OP, rv_VLBW_BUF_OFFSET) == 40);
+static_assert(offsetof(LOOP_BACK_OP, rfv_OV0_SOURCE_X_START) == 70 && offsetof(LOOP_BACK_OP, rfv_OV0_V_INC) == 88);
+static_assert(offsetof(LOOP_BACK_OP, ReleaseDecoderWhenThisOpIsAccepted) == 116);
+static_assert(offsetof(LOOP_BACK_OP, rv_OV0_FOUR_TAP_COEF_0) == 136 && offsetof(LOOP_BACK_OP, rv_PWLT_ZONE_SLOPE_MANTISSA) == 176);
+static_assert(offsetof(LOOP_BACK_OP, bStartVblank) == 192 && offsetof(LOOP_BACK_OP, rfv_OV0_REQ_INTERVAL) == 252);
+static_assert(offsetof(LOOP_BACK_OP, rfv_VLBW_EXTRA_EOL_DELAY) == 266 && offsetof(LOOP_BACK_OP, rfv_OVx_DEBUG) == 284);
+static_assert(offsetof(LOOP_BACK_OP, bSplitCommandList) == 300 && offsetof(LOOP_BACK_OP, OpFinished) == 336);
+static_assert(offsetof(LOOP_BACK_OP, ExtraValid) == 352);
+
+// ---- The register-table element ------------------------------------------------
+//
+// A pass as the command-list dispatch programs it. Fields named like the
+// pass record's hold that field's value unchanged; the debug words are the
+// overlay's (LBDebugWord0, LBDebugWord1), not the pass record's.
+
+struct LOOP_BACK_REG_TABLE {
+  uint8_t rfv_SURFACE_FORMAT;
+  uint8_t rfv_SURFACES_ARE_TILED;
+  uint8_t rfv_UV_PLANE_IS_WOVEN;
+  uint8_t DATA_IS_COMPRESSED;
+  uint8_t rfv_EVEN_FLD_BUF_NO;
+  uint8_t rfv_ODD_FLD_BUF_NO;
+  uint32_t rv_VID_BUF0_BASE_ADRS;
+  uint32_t rv_VID_BUF1_BASE_ADRS;
+  uint32_t rv_VID_BUF2_BASE_ADRS;
+  uint32_t rv_VID_BUF3_BASE_ADRS;
+  uint16_t SRC_PITCH_IN_BYTES;
+  uint16_t rv_MPEG_BUF_VERT_SPACING;
+  uint8_t rfv_MPEG_BUF_WEAVE_ON;
+  uint8_t rfv_MPEG_SW_CNTRL_MODE;
+  uint8_t rfv_MPEG_CURR_FIELD_ODD;
+  uint8_t rfv_HIDE_DISP_SCAN_FROM_MPEG;
+  uint8_t rfv_VC_EVEN_FLD_BUF_NO;
+  uint8_t rfv_VC_ODD_FLD_BUF_NO;
+  uint8_t rfv_VC_CURR_FIELD_ODD;
+  uint8_t rfv_VC_BUF_WEAVE_ON;
+  uint8_t rfv_VC_SW_CNTRL_MODE;
+  uint8_t rfv_VC_WEAVE_FOUR_FIELDS;
+  uint32_t rv_VLBW_BUF_OFFSET;
+  uint16_t rv_VLBW_PITCH;
+  uint16_t rfv_VLBW_HEIGHT;
+  uint8_t rfv_VLBW_SPACING_M1;
+  uint8_t rfv_VLBW_SPACING_M1_LSB;
+  uint8_t rfv_VLBW_DISABLE_P1;
+  uint8_t rfv_VLBW_DISABLE_P23;
+  uint8_t rfv_VLBW_DEINT_RES_OP1;
+  uint8_t rfv_VLBW_DEINT_RES_OP2;
+  uint8_t rfv_VLBW_DEINT_RES_OP3;
+  uint8_t rfv_VLBW_DEINT_RES_OP4;
+  uint8_t rfv_VLBW_PACK_TWO_LINES;
+  uint8_t rfv_VLBW_SHUFFLE_OP;
+  uint8_t rfv_VLBW_INST_FETCH_IN_TWO_REQ;
+  uint8_t rfv_VLBW_DEINT_RES_OP5;
+  uint8_t rfv_VLBW_DEINT_RES_OP6;
+  uint8_t rfv_VLBW_DEINT_RES_OP7;
+  uint8_t rfv_VLBW_DEINT_RES_OP8;
+  uint16_t rfv_OV0_SOURCE_X_START;
+  uint16_t rfv_OV0_SOURCE_X_END;
+  uint16_t rfv_OV0_SOURCE_Y_START;
+  uint16_t rfv_OV0_SOURCE_Y_END;
+  uint16_t rfv_OV0_VIRT_X_START;
+  uint16_t rfv_OV0_VIRT_X_END;
+  uint16_t rfv_OV0_VIRT_Y_START;
+  uint16_t rfv_OV0_VIRT_Y_END;
+  uint32_t rfv_OV0_V_INC;
+  uint16_t rfv_OV0_P1_V_ACCUM_INIT;
+  uint16_t rfv_OV0_P23_V_ACCUM_INIT;
+  uint8_t rfv_OV0_SKIP_LINES;
+  uint8_t rfv_OV0_CHOOSE_BUF_ACTV;
+  uint8_t rfv_OV0_EVEN_BUF_ACTV;
+  uint8_t rfv_OV0_P1_H_STEP_BY;
+  uint8_t rfv_OV0_P23_H_STEP_BY;
+  uint8_t rfv_FORCE_OPP_Y_UV_CHKBOARD;
+  uint8_t rfv_OV0_P1_PREDWNSC;
+  uint8_t rfv_OV0_P23_PREDWNSC;
+  uint8_t rfv_OV0_NEW_PREDWNSC_EN;
+  uint8_t rfv_OV0_LB_RW_MARGIN;
+  uint8_t rfv_OV0_P1_FIRST_LINE_EVEN;
+  uint8_t rfv_OV0_ADAPTIVE_DEINT;
+  uint16_t rfv_OV0_DEINT_PAT;
+  uint8_t rfv_OV0_DEINT_PAT_LEN_M1;
+  uint32_t ReleaseDecoderWhenThisOpIsAccepted;
+  uint32_t VERT_PICK_NEAREST;
+  uint32_t FORCE_OLD_PREDWNSCALER;
+  uint32_t rv_OV0_FOUR_TAP_COEF_0;
+  uint32_t rv_OV0_FOUR_TAP_COEF_1;
+  uint32_t rv_OV0_FOUR_TAP_COEF_2;
+  uint32_t rv_OV0_FOUR_TAP_COEF_3;
+  uint32_t rv_OV0_FOUR_TAP_COEF_4;
+  uint32_t rv_VFIR_INPUT_CONST;
+  uint8_t rfv_VFIR_DIVIDER;
+  uint8_t rfv_VFIR_ALPHA_SEL;
+  uint8_t rfv_VFIR_PRECISION;
+  uint8_t rfv_VFIR_TAP0_INPUT_SEL;
+  uint8_t rfv_VFIR_TAP1_INPUT_SEL;
+  uint8_t rfv_VFIR_TAP2_INPUT_SEL;
+  uint8_t rfv_VFIR_TAP3_INPUT_SEL;
+  uint8_t rfv_PWLT_EN;
+  uint8_t rfv_PWLT_INPUT_SEL;
+  uint8_t rfv_PWLT_ZONE1_START;
+  uint8_t rfv_PWLT_ZONE2_START;
+  uint8_t rfv_PWLT_ZONE3_START;
+  uint32_t rv_PWLT_ZONE_SLOPE_MANTISSA;
+  uint32_t rv_PWLT_ZONE_SLOPE_EXPONENT;
+  uint32_t rv_PWLT_ZONE_INTERCEPT;
+  uint32_t DeinterlaceAdaptiveAdj;
+  uint32_t DeinterlaceAdaptiveBPOffset;
+  uint32_t DeinterlaceAdaptive4LineEn;
+  uint32_t DeinterlaceAdaptive4LineOffset;
+  uint8_t bFilled;      // 1 in every submitted element
+  uint8_t bHasCmdList;  // 1 when the element starts a command list
+  uint32_t CmdListAddr;  // the list's first instruction / 128; 0 without a list
+  uint32_t rfv_OV0_REQ_INTERVAL;
+  uint8_t rfv_SRA_OP_SEL;
+  uint8_t rfv_VLBW_CONFIDENCE_FOR_SAD_0;
+  uint8_t rfv_VLBW_SR_CONF_THRESHOLD_FACT1;
+  uint8_t rfv_VLBW_SR_CONF_THRESHOLD_FACT2;
+  uint8_t rfv_VLBW_SR_ZERO_CONF;
+  uint8_t rfv_SI_EDGE_OPTION;
+  uint8_t rfv_SR_CONF_NEEDED_TO_SKIP_MED5;
+  uint8_t rfv_P1_MAX_LN_IN_PER_LN_OUT;
+  uint8_t rfv_PWLT_BYPASS_SEL;
+  uint16_t rfv_VLBW_EXTRA_EOL_DELAY;
+  uint8_t rfv_NEW_2FMOT_SLACK;
+  uint8_t rfv_NEW_2FMOT_GAIN;
+  uint8_t rfv_NEW_4FMOT_SLACK;
+  uint8_t rfv_NEW_4FMOT_GAIN;
+  uint8_t rfv_USE_AVE_OF_AB;
+  uint8_t rfv_SR_SKIP_TOP_BOT_LINE;
+  uint8_t rfv_VLBW_GEN_INT_WHEN_FINISHED;
+  uint8_t rfv_LB_ADV_MODE_EN;
+  uint8_t rfv_P1_LB_LINE_LENGTH;
+  uint8_t rfv_P1_LB_WRAP_LENGTH;
+  uint8_t rfv_P23_LB_LINE_LENGTH;
+  uint8_t rfv_P23_LB_WRAP_LENGTH;
+  uint8_t rfv_OV_PD_CNTS_EN;
+  uint32_t DebugWord0;  // the overlay's LBDebugWord0
+  uint32_t DebugWord1;  // the overlay's LBDebugWord1
+  uint8_t rfv_V1_PD_ENABLE;
+  uint8_t rfv_V1_DEINT_BOTTOM_FLD;
+  uint8_t rfv_V1_PD_UPDATE_Y_ACCUM_REGS_EN;
+  uint8_t rfv_V1_PD_UPDATE_UV_ACCUM_REGS_EN;
+  uint8_t rfv_V1_PD_Y_MHM_PASS_SEL;
+  uint8_t rfv_V1_PD_UV_MHM_PASS_SEL;
+  uint32_t NumInstSlots;  // instruction slots the list occupies
+  uint32_t OpKind;        // LB_OP_KIND_*
+  uint32_t Tag;
+  uint32_t PrevBufOffset;  // of the list's SERA pass
+  uint32_t PPrevBufOffset;
+  uint32_t NextBufOffset;
+  uint32_t LastPassOffset;
+  uint32_t LastPassOffset2;
+  uint8_t bCurrBufTop;
+  uint32_t ExtraValid;  // 1 when the pass's ExtraValid was 1
+  uint32_t Extra[2];    // the pass's Extra[0] and Extra[1] with the extra flag
+};
+static_assert(sizeof(LOOP_BACK_REG_TABLE) == 284);
+static_assert(offsetof(LOOP_BACK_REG_TABLE, rv_VLBW_BUF_OFFSET) == 40 && offsetof(LOOP_BACK_REG_TABLE, rfv_OV0_SOURCE_X_START) == 64);
+static_assert(offsetof(LOOP_BACK_REG_TABLE, rfv_OV0_V_INC) == 80 && offsetof(LOOP_BACK_REG_TABLE, ReleaseDecoderWhenThisOpIsAccepted) == 104);
+static_assert(offsetof(LOOP_BACK_REG_TABLE, rv_PWLT_ZONE_SLOPE_MANTISSA) == 152 && offsetof(LOOP_BACK_REG_TABLE, bFilled) == 180);
+static_assert(offsetof(LOOP_BACK_REG_TABLE, CmdListAddr) == 184 && offsetof(LOOP_BACK_REG_TABLE, rfv_VLBW_EXTRA_EOL_DELAY) == 202);
+static_assert(offsetof(LOOP_BACK_REG_TABLE, DebugWord0) == 220 && offsetof(LOOP_BACK_REG_TABLE, NumInstSlots) == 236);
+static_assert(offsetof(LOOP_BACK_REG_TABLE, bCurrBufTop) == 268 && offsetof(LOOP_BACK_REG_TABLE, ExtraValid) == 272);
+
+// The element's operation word.
+inline constexpr uint32_t LB_OP_KIND_LIST = 1;   // a command list, or one pass without a list
+inline constexpr uint32_t LB_OP_KIND_DUMMY = 2;
+inline constexpr uint32_t LB_OP_KIND_HALT = 3;
+
+// ---- The VLBW instruction fields -----------------------------------------------
+//
+// One field per field of the 128-byte VLBW instruction, split and shifted
+// into the units the instruction takes; WriteLBInstructionFields packs it.
+// The unnamed fields hold the constants noted.
+
+struct VLBW_INSTRUCTION_FIELDS {
+  uint16_t val_OV_SOURCE_X_START;
+  uint16_t val_OV_SOURCE_Y_START;
+  uint16_t val_OV_SOURCE_X_END;
+  uint16_t val_OV_SOURCE_Y_END;
+  uint8_t val_SURFACES_ARE_TILED;
+  uint8_t val_FORCE_OPP_Y_UV_CHKBOARD;
+  uint8_t val_OV_P1_H_STEP_BY;
+  uint8_t val_OV_P1_PREDWNSC;
+  uint8_t val_OV_P23_H_STEP_BY;
+  uint8_t val_OV_P23_PREDWNSC;
+  uint8_t val_OV_NEW_PREDWNSC_EN;
+  uint8_t zero_after_predwnsc[2];  // 0
+  uint32_t val_OV_V_INC;
+  uint8_t val_VC_EVEN_FLD_BUF_NO;
+  uint8_t val_VC_ODD_FLD_BUF_NO;
+  uint8_t val_VC_CURR_FIELD_ODD;
+  uint8_t val_VC_BUF_WEAVE_ON;
+  uint8_t val_VC_SW_CNTRL_MODE;
+  uint8_t val_VC_WEAVE_FOUR_FIELDS;
+  uint8_t val_P1_MAX_LN_IN_PER_LN_OUT;
+  uint16_t val_OV_P1_V_ACCUM_INIT;
+  uint8_t zero_after_p1_accum;  // 0
+  uint16_t val_OV_P23_V_ACCUM_INIT;
+  uint32_t val_VID_BUF0_BASE_ADRS;  // address bits 11-27: its 2048-byte page
+  uint8_t val_VID_BUF0_BASE_OFS;    // address bits 6-10: its 64-byte unit in the page
+  uint32_t val_VID_BUF1_BASE_ADRS;
+  uint8_t val_VID_BUF1_BASE_OFS;
+  uint32_t val_VID_BUF2_BASE_ADRS;
+  uint8_t val_VID_BUF2_BASE_OFS;
+  uint32_t val_VID_BUF3_BASE_ADRS;
+  uint8_t val_VID_BUF3_BASE_OFS;
+  uint8_t val_OV_SKIP_LINES;
+  uint8_t val_SRC_PITCH;  // pitch in 64-byte units, low 8 bits
+  uint8_t zero_after_pitch;  // 0
+  uint8_t val_OV_P1_FIRST_LINE_EVEN;
+  uint8_t val_OV_DEINT_PAT_LEN_M1;
+  uint16_t val_OV_DEINT_PAT;
+  uint8_t val_DeinterlaceAdaptiveAdj;
+  uint8_t val_OV_ADAPTIVE_DEINT;
+  uint8_t val_DeinterlaceAdaptiveBPOffset;
+  uint8_t val_DeinterlaceAdaptive4LineOffset;
+  uint8_t val_DeinterlaceAdaptive4LineEn;
+  uint8_t zero_after_adaptive;  // 0
+  uint8_t one_after_adaptive;   // 1
+  uint8_t val_VLBW_DISABLE_P1;
+  uint8_t val_VLBW_DISABLE_P23;
+  uint8_t val_VLBW_PACK_TWO_LINES;
+  uint8_t val_VLBW_SHUFFLE_OP;
+  uint8_t val_OV_REQ_INTERVAL;
+  uint8_t val_OV_LB_RW_MARGIN;
+  uint32_t val_VLBW_BUF_OFFSET;  // in 128-byte units
+  uint8_t val_VLBW_PITCH;        // in 128-byte units, low 8 bits
+  uint8_t zero_after_vlbw_pitch[3];  // 0
+  uint8_t val_VLBW_SPACING_M1_LSB;
+  uint8_t val_VLBW_SPACING_M1;
+  uint16_t val_VLBW_HEIGHT;
+  uint32_t val_OVx_DEBUG;
+  uint32_t val_OVx_DEBUG2;
+  uint8_t val_EVEN_FLD_BUF_NO;
+  uint8_t val_ODD_FLD_BUF_NO;
+  uint8_t val_OV_EVEN_BUF_ACTV;
+  uint8_t val_OV_CHOOSE_BUF_ACTV;
+  uint8_t val_UV_PLANE_IS_WOVEN;
+  uint8_t val_MPEG_BUF_WEAVE_ON;
+  uint8_t val_MPEG_CURR_FIELD_ODD;
+  uint8_t val_HIDE_DISP_SCAN_FROM_MPEG;
+  uint8_t val_MPEG_SW_CNTRL_MODE;
+  uint16_t val_MPEG_BUF_VERT_SPACING;
+  uint8_t val_VERT_PICK_NEAREST;
+  uint8_t zero_after_pick_nearest[5];  // 0
+  uint8_t val_SURFACE_FORMAT;
+  uint8_t zero_after_format;  // 0
+  uint8_t two_after_format;   // 2
+  uint8_t zero_after_two;     // 0
+  uint8_t val_OV_FOUR_TAP_COEF[20];  // entry 4k + j: byte j of coefficient word k, 7 bits
+  uint8_t val_VFIR_DIVIDER;
+  uint8_t val_VFIR_ALPHA_SEL;
+  uint8_t val_VFIR_PRECISION;
+  uint8_t val_VFIR_TAP0_INPUT_SEL;
+  uint8_t val_VFIR_TAP1_INPUT_SEL;
+  uint8_t val_VFIR_TAP2_INPUT_SEL;
+  uint8_t val_VFIR_TAP3_INPUT_SEL;
+  uint8_t val_OV_VFIR_TAP2_INPUT_SEL2;
+  uint8_t val_VFIR_INPUT_CONST[4];
+  uint8_t val_PWLT_EN;
+  uint8_t val_USE_AVE_OF_AB;
+  uint8_t val_PWLT_INPUT_SEL;
+  uint8_t val_OV_PWLT_INPUT_SEL2;
+  uint8_t val_PWLT_BYPASS_SEL;
+  uint8_t val_PWLT_ZONE1_START;
+  uint8_t val_PWLT_ZONE2_START;
+  uint8_t val_PWLT_ZONE3_START;
+  uint8_t val_PWLT_ZONE_SLOPE_MANTISSA[4];
+  uint8_t val_PWLT_ZONE_SLOPE_EXPONENT[4];  // 4 bits each
+  uint8_t val_PWLT_ZONE_INTERCEPT[4];
+  uint8_t val_LB_ADV_MODE_EN;
+  uint8_t val_P1_LB_LINE_LENGTH;
+  uint8_t val_P1_LB_WRAP_LENGTH;
+  uint8_t val_P23_LB_LINE_LENGTH;
+  uint8_t val_P23_LB_WRAP_LENGTH;
+  uint8_t val_NEW_2FMOT_SLACK;
+  uint8_t val_NEW_2FMOT_GAIN;
+  uint8_t val_NEW_4FMOT_SLACK;
+  uint8_t val_NEW_4FMOT_GAIN;
+  uint16_t val_VLBW_EXTRA_EOL_DELAY;
+  uint8_t val_VLBW_DEINT_RES_OP1;
+  uint8_t val_VLBW_DEINT_RES_OP2;
+  uint8_t val_VLBW_DEINT_RES_OP3;
+  uint8_t val_VLBW_DEINT_RES_OP4;
+  uint8_t val_VLBW_DEINT_RES_OP5;
+  uint8_t val_VLBW_DEINT_RES_OP6;
+  uint8_t val_VLBW_DEINT_RES_OP7;
+  uint8_t val_VLBW_DEINT_RES_OP8;
+  uint8_t val_OV_DEINT_NM_ENABLE;
+  uint8_t val_OV_PD_CNTS_EN;
+  uint8_t val_V1_PD_UPDATE_Y_ACCUM_REGS_EN;
+  uint8_t val_V1_PD_UPDATE_UV_ACCUM_REGS_EN;
+  uint8_t val_V1_PD_ENABLE;
+  uint8_t val_V1_DEINT_BOTTOM_FLD;
+  uint8_t val_V1_PD_Y_MHM_PASS_SEL;
+  uint8_t val_V1_PD_UV_MHM_PASS_SEL;
+  uint8_t packer_byte;  // 0: not written by the fill, read by the packer
+  uint8_t val_SR_SKIP_TOP_BOT_LINE;
+  uint8_t val_SR_CONF_NEEDED_TO_SKIP_MED5;
+  uint8_t val_SI_EDGE_OPTION;
+  uint8_t zero_after_edge;  // 0
+  uint8_t val_SRA_OP_SEL;
+  uint8_t val_VLBW_SR_CONF_THRESHOLD_FACT1;
+  uint8_t val_VLBW_SR_CONF_THRESHOLD_FACT2;
+  uint8_t val_VLBW_CONFIDENCE_FOR_SAD_0;
+  uint8_t val_VLBW_SR_ZERO_CONF;
+  uint8_t val_LinkNext;  // 1 when a further instruction follows
+  uint8_t val_VLBW_GEN_INT_WHEN_FINISHED;
+  uint32_t val_NextInstAddr;  // linked: the next slot's address / 128
+};
+static_assert(sizeof(VLBW_INSTRUCTION_FIELDS) == 232);
+static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_OV_V_INC) == 20 && offsetof(VLBW_INSTRUCTION_FIELDS, val_VID_BUF0_BASE_ADRS) == 40);
+static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_VID_BUF3_BASE_OFS) == 68 && offsetof(VLBW_INSTRUCTION_FIELDS, val_VLBW_BUF_OFFSET) == 92);
+static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_OVx_DEBUG) == 104 && offsetof(VLBW_INSTRUCTION_FIELDS, val_MPEG_BUF_VERT_SPACING) == 122);
+static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_OV_FOUR_TAP_COEF) == 134 && offsetof(VLBW_INSTRUCTION_FIELDS, val_VLBW_EXTRA_EOL_DELAY) == 196);
+static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, packer_byte) == 214 && offsetof(VLBW_INSTRUCTION_FIELDS, val_NextInstAddr) == 228);
+
+// ---- The per-unit overlay state ------------------------------------------------
+//
+// One record per video overlay unit (0, 1, 2), zero unless its set-up gives
+// a default. The records of the deinterlacers (the deinterlace operation
+// record with its parameter blocks), the field-descriptor pool and the
+// film-pulldown blocks join this record with the services that own them.
+
+inline constexpr uint32_t OVL_COLCON_KINDS = 7;
+inline constexpr uint32_t OVL_COLCON_WORDS = 10;
+inline constexpr uint32_t OVL_CUSTOM_COEF_WORDS = 9;
+inline constexpr uint32_t OVL_ANAMORPHIC_WORDS = 7;
+inline constexpr uint32_t OVL_DISPLAY_LINK_WORDS = 35;
+inline constexpr uint32_t OVL_CMDLIST_DELAY_ENTRIES = 8;
+
+struct OvlhkiOverlayState {
+  // The unit's loopback settings.
+  uint8_t ManualParameter;       // set by the loopback options request
+  uint8_t LoopbackActive;        // set while the unit's loopback runs
+  uint8_t LoopbackFieldCount;    // 4 after set-up
+  uint8_t SecondCountByte;       // 4 after set-up
+  uint32_t ThirdUserOptionsEnable;  // 1 unless the chip is 0x14845
+  uint32_t ColconCoef[OVL_COLCON_KINDS][OVL_COLCON_WORDS];  // colour-converter coefficient kinds 1 to 7
+  uint32_t CustomCoef[OVL_CUSTOM_COEF_WORDS];  // 2 after set-up
+  LOOP_BACK_OP* VLB_Table;            // the pass ring (VLB_RING_SLOTS records)
+  LOOP_BACK_REG_TABLE* LBRegTable;    // the register table (VLB_RING_SLOTS elements)
+  DisplayOutput* DisplayOutputs;      // the unit's display-output records
+  uint16_t* DisplayOutputCompanion;   // their two-byte companion
+  uint32_t* DisplayLink;              // the unit's display link (OVL_DISPLAY_LINK_WORDS words)
+  uint32_t DeintMode;                 // 6 after set-up
+  uint32_t UserParameter;             // 4000 after set-up
+  uint32_t DeintModeWords[3];         // A, enable, B: 3, 1, 3 after set-up
+  uint32_t DeintFlagCopy;
+  uint32_t DeintFurtherWord;
+  uint32_t HorzFuzzFactor;            // percent, 100 after set-up
+  uint32_t VertFuzzFactor;
+  uint32_t AnamorphicOptions[OVL_ANAMORPHIC_WORDS];  // 20, 30, 100, 0, 100, 0, 100 after set-up
+  uint32_t VideoDelayCookie;
+  uint32_t VideoDelayThreshold;
+  int32_t VideoDelayReported;         // -1: none reported yet
+  uint32_t StateMachineState;
+  uint32_t StateMachineTimer;
+  uint32_t StateMachineWord2;
+  uint32_t PhysicalOverlay;           // 0, 1 or 2: the unit and its loopback writer
+  uint32_t FieldSelection;
+  uint32_t BindMode;
+  uint32_t PreviousBindMode;
+  uint32_t DcPictureValue[2];         // 100, 10 after set-up
+  // The background window (its request sets the enable and the corners).
+  uint8_t BgWindowEnable;
+  uint32_t BgWindowTop;
+  uint32_t BgWindowLeft;
+  uint32_t BgWindowBottom;
+  uint32_t BgWindowRight;
+  // The loopback: rings and their indices (modulo 256).
+  uint32_t VLBTableWrite;
+  uint32_t VLBTableRead;
+  uint32_t LBRegWrite;
+  uint32_t LBRegRead;
+  uint32_t LBRegLastDispatched;
+  uint32_t InstructionMemBufs;        // video-memory address of 128 slots of 128 bytes
+  uint32_t LBInstWrite;
+  uint32_t LBInstRead;
+  // The loopback: dispatch.
+  uint32_t CmdListEnabled;
+  uint32_t CmdListBypass;
+  uint32_t VLBWEnabled;               // the loopback writer has been enabled
+  uint32_t VLBWStarted;
+  uint32_t LBDispatchDone;
+  uint32_t StillDispatching;
+  uint8_t ReleaseDecoderPending;
+  uint8_t DecoderBufsToRelease;
+  uint32_t DecoderReleased;
+  uint32_t ForceDispatch;
+  uint8_t NumLBBuffers;
+  uint32_t DisplayedLBBuffer;
+  uint32_t DispatchHeld;
+  uint32_t AutoDispatch;
+  uint32_t Halting;
+  uint32_t HaltQueued;
+  uint32_t HwResetActive;
+  uint32_t HwResetStart;
+  uint32_t CmdListRunning;
+  uint32_t LastDispatchTime;
+  uint32_t LastAcceptTime;
+  uint32_t InstSlotsDispatched;
+  uint32_t InstSlotsExecuting;
+  uint32_t CmdListDelayEnabled;
+  uint32_t CmdListDelay;
+  uint32_t DelayedLBRegWrite;
+  OP_FINISHED_ENTRY OpFinishedQueue[VLB_RING_SLOTS];
+  uint32_t OpFinishedWrite;
+  uint32_t OpFinishedRead;
+  // The loopback: command lists.
+  uint32_t StallTimeout;
+  uint32_t ResetCheckRequest;         // the writers' instruction-fetch error bit
+  uint32_t SubmitCount;
+  uint32_t CmdListDelayLine;          // PhysicalOverlay + 6
+  uint32_t CmdListDelayPool[OVL_CMDLIST_DELAY_ENTRIES];
+  uint32_t DummyBufferAddr;
+  uint32_t LBDebugWord0;              // the overlay's debug register words,
+  uint32_t LBDebugWord1;              // copied into every element
+};
+static_assert(offsetof(OvlhkiOverlayState, ThirdUserOptionsEnable) == 4);
+static_assert(offsetof(OvlhkiOverlayState, VLB_Table) == 8 + 4 * (OVL_COLCON_KINDS * OVL_COLCON_WORDS + OVL_CUSTOM_COEF_WORDS));
+static_assert(offsetof(OvlhkiOverlayState, OpFinishedWrite) - offsetof(OvlhkiOverlayState, OpFinishedQueue) ==
+              VLB_RING_SLOTS * sizeof(OP_FINISHED_ENTRY));
+
+// ---- The record conversions ------------------------------------------------------
+
+// The fields of a register-table element that a pass record carries: every
+// field of the same name unchanged, the overlay's debug words, and the
+// extra flag with Extra[0] and Extra[1] when the pass's ExtraValid is 1
+// (0, 0, 0 otherwise). The operation word, the list fields and the SERA
+// run's offsets are the packer's and stay as they are.
+void LoopbackRegTableFromPass(LOOP_BACK_REG_TABLE* element, const OvlhkiOverlayState* state, const LOOP_BACK_OP* pass);
+
+// The instruction fields of a completed pass. The overlay state and the
+// unit are not read; with ExtraValid 1 the pass's rfv_VLBW_DEINT_RES_OP7 is
+// set to 1 in the pass itself. linked: the instruction continues at
+// next_slot_address (a video-memory address).
+void Fill_VLBW_InstructionFieldsStruct(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields,
+                                       OvlhkiOverlayState* state, uint32_t unit, LOOP_BACK_OP* pass, uint32_t linked,
+                                       uint32_t next_slot_address);

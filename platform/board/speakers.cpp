@@ -1,0 +1,118 @@
+// The speakers' recording (see speakers.h).
+#include "platform/board/speakers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/chip/models/audio_model.h"
+#include "platform/fs/boardfs.h"
+
+namespace board {
+namespace {
+
+constexpr const char* kTarget = "/host/speakers.wav";
+constexpr uint32_t kHeaderBytes = 44;
+
+// Process-local: each process writing the file keeps a descriptor of its own.
+std::string g_path;
+int g_fd = -1;
+pid_t g_fd_pid = 0;
+
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// The WAVE header of `data` bytes of 16-bit stereo at `rate`.
+void header(uint8_t* h, uint32_t rate, uint32_t data) {
+  std::memcpy(h, "RIFF", 4);
+  put32(h + 4, 36 + data);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  put32(h + 16, 16);
+  put16(h + 20, 1);  // PCM
+  put16(h + 22, 2);
+  put32(h + 24, rate);
+  put32(h + 28, rate * 4);
+  put16(h + 32, 4);
+  put16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  put32(h + 40, data);
+}
+
+int descriptor() {
+  if (g_fd >= 0 && g_fd_pid == getpid()) return g_fd;
+  if (g_fd >= 0) ::close(g_fd);  // inherited through a fork: this process opens its own
+  g_fd = g_path.empty() ? -1 : ::open(g_path.c_str(), O_RDWR | O_CLOEXEC);
+  g_fd_pid = getpid();
+  return g_fd;
+}
+
+// Runs with the audio block's lock held, so writers of all processes take turns.
+void on_frames(audiomodel::Output, const uint32_t* frames, uint32_t count, uint32_t rate, void*) {
+  const int fd = descriptor();
+  if (fd < 0 || count == 0 || rate == 0) return;
+  uint8_t h[kHeaderBytes];
+  if (::pread(fd, h, kHeaderBytes, 0) != static_cast<ssize_t>(kHeaderBytes)) return;
+  const uint32_t file_rate = uint32_t{h[24]} | uint32_t{h[25]} << 8 | uint32_t{h[26]} << 16 | uint32_t{h[27]} << 24;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  uint32_t data = st.st_size > static_cast<off_t>(kHeaderBytes) ? static_cast<uint32_t>(st.st_size) - kHeaderBytes : 0;
+  if (file_rate != rate) {
+    // A new rate: the file starts afresh.
+    if (::ftruncate(fd, kHeaderBytes) != 0) return;
+    data = 0;
+  }
+  uint8_t bytes[4096];
+  uint32_t done = 0;
+  while (done < count) {
+    const uint32_t n = count - done < sizeof bytes / 4 ? count - done : sizeof bytes / 4;
+    for (uint32_t i = 0; i < n; ++i) put32(bytes + 4 * i, frames[done + i]);
+    if (::pwrite(fd, bytes, 4 * n, kHeaderBytes + data) != static_cast<ssize_t>(4 * n)) return;
+    data += 4 * n;
+    done += n;
+  }
+  header(h, rate, data);
+  if (::pwrite(fd, h, kHeaderBytes, 0) != static_cast<ssize_t>(kHeaderBytes)) return;
+}
+
+}  // namespace
+
+int speakers_power_on() {
+  // A /host the board cannot hold leaves the speakers unrecorded, and says
+  // so: the set still runs.
+  char host[4096];
+  g_path.clear();
+  if (bfs::resolve(kTarget, host, sizeof host) != 0) {
+    std::fprintf(stderr, "board: /host leads out of the board root: the speakers are not recorded\n");
+    return 0;
+  }
+  uint8_t h[kHeaderBytes];
+  header(h, 48000, 0);
+  if (bfs::mkdirs("/host") != 0 || bfs::write_file(kTarget, h, sizeof h) != 0) {
+    std::fprintf(stderr, "board: cannot write %s: %s: the speakers are not recorded\n", kTarget, std::strerror(errno));
+    return 0;
+  }
+  g_path = host;
+  audiomodel::set_output_sink(audiomodel::Output::kI2sOut1, on_frames, nullptr);
+  return 0;
+}
+
+void speakers_power_off() {
+  audiomodel::set_output_sink(audiomodel::Output::kI2sOut1, nullptr, nullptr);
+  if (g_fd >= 0 && g_fd_pid == getpid()) ::close(g_fd);
+  g_fd = -1;
+}
+
+std::string speakers_file() { return g_path; }
+
+}  // namespace board

@@ -1,0 +1,295 @@
+// The fixture of the caption module's tests (see adcc_testing.h).
+#include "tvapp/TMW/ADCC/adcc_testing.h"
+
+#include <memory>
+
+#include "hwaccess/testing/test_machine.h"
+#include "platform/clock/clock.h"
+#include "tvapp/TMW/ADCC/decode/adccDecode.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+namespace {
+
+class MachineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    vyrtest::MachineOptions o;
+    o.manual_clock = true;
+    machine_ = std::make_unique<vyrtest::TestMachine>(o);
+    ASSERT_TRUE(machine_->ok());
+    ASSERT_EQ(machine_->load_result(), 0);
+    ASSERT_EQ(Os_Initialize(1), 1);
+  }
+  void TearDown() override {
+    Os_Initialize(0);
+    machine_.reset();
+  }
+
+ private:
+  std::unique_ptr<vyrtest::TestMachine> machine_;
+};
+::testing::Environment* const g_machine = ::testing::AddGlobalTestEnvironment(new MachineEnvironment);
+
+PmcmEnvNode* g_list = nullptr;
+uint32_t g_live = 0;
+uint64_t g_slept_us = 0;
+void (*g_hook)() = nullptr;
+
+void test_sleep(uint32_t microseconds) {
+  g_slept_us += microseconds;
+  pc::advance(static_cast<uint64_t>(microseconds) * 1000u);
+  if (g_hook) g_hook();
+}
+
+void set_list(PmcmEnvNode* first) {
+  for (PmcmEnvNode* n = g_list; n; n = n->next) n->inEnvironment = 0;
+  g_list = first;
+  for (PmcmEnvNode* n = g_list; n; n = n->next) n->inEnvironment = 1;
+}
+
+void update(AdccWindow* w) {
+  if (w && w->surface) {
+    w->surface->node.enabled = w->definition.visible;
+    w->surface->node.dirty = 1;
+  }
+}
+
+}  // namespace
+
+// ---- The neighbours, played ------------------------------------------------------------------
+
+extern "C" {
+
+int32_t __real__Z16adcc_decode_openP12AdccInstancePK20ADCC_INSTANCE_CONFIGP13AdccHwContext(AdccInstance*,
+                                                                                              const ADCC_INSTANCE_CONFIG*,
+                                                                                              AdccHwContext*);
+int32_t __wrap__Z16adcc_decode_openP12AdccInstancePK20ADCC_INSTANCE_CONFIGP13AdccHwContext(
+    AdccInstance* inst, const ADCC_INSTANCE_CONFIG* config, AdccHwContext* context) {
+  if (const int32_t r = __real__Z16adcc_decode_openP12AdccInstancePK20ADCC_INSTANCE_CONFIGP13AdccHwContext(
+          inst, config, context)) {
+    return r;
+  }
+  for (uint32_t& e : inst->window_events) e = VyrCore_EventCreate(0, 1);
+  return inst->caption_enabled == 1 ? adccState_Open(inst) : 0;
+}
+
+int32_t __real__Z17adcc_decode_closeP12AdccInstance(AdccInstance*);
+int32_t __wrap__Z17adcc_decode_closeP12AdccInstance(AdccInstance* inst) {
+  if (inst->caption_enabled == 1) {
+    if (inst->sample_window) {
+      adccRender_ReleaseSurface(inst, inst->sample_window);
+      adccWin_Destroy(inst->sample_window);
+      inst->sample_window = nullptr;
+    }
+    adccState_Close(inst);
+  }
+  for (uint32_t& e : inst->window_events) {
+    if (e != 0) VyrCore_EventDelete(e);
+    e = 0;
+  }
+  return __real__Z17adcc_decode_closeP12AdccInstance(inst);
+}
+
+int32_t __real__Z17adcc_decode_startP12AdccInstancePK18ADCC_DECODE_CONFIG(AdccInstance*, const ADCC_DECODE_CONFIG*);
+int32_t __wrap__Z17adcc_decode_startP12AdccInstancePK18ADCC_DECODE_CONFIG(AdccInstance* inst,
+                                                                        const ADCC_DECODE_CONFIG* config) {
+  const int32_t r = __real__Z17adcc_decode_startP12AdccInstancePK18ADCC_DECODE_CONFIG(inst, config);
+  if (inst->allowed_708) inst->in_use_708 = 1;
+  if (inst->caption_enabled == 1) adccState_SelectService(inst);
+  return r;
+}
+
+int32_t __real__Z16adcc_decode_stopP12AdccInstance(AdccInstance*);
+int32_t __wrap__Z16adcc_decode_stopP12AdccInstance(AdccInstance* inst) {
+  const int32_t r = __real__Z16adcc_decode_stopP12AdccInstance(inst);
+  if (inst->caption_enabled == 1) adccState_Stop(inst);
+  return r;
+}
+
+int32_t __real__Z19adcc_decode_set_708P12AdccInstancej(AdccInstance*, uint32_t);
+int32_t __wrap__Z19adcc_decode_set_708P12AdccInstancej(AdccInstance* inst, uint32_t value) {
+  const int32_t r = __real__Z19adcc_decode_set_708P12AdccInstancej(inst, value);
+  const bool running = !inst->stopped;
+  if (!inst->analog_source && running) adccState_Stop(inst);
+  inst->in_use_708 = value;
+  if (!inst->analog_source && running) adccState_SelectService(inst);
+  return r;
+}
+
+int32_t __real__Z24adcc_decode_injection_onP12AdccInstance(AdccInstance*);
+int32_t __wrap__Z24adcc_decode_injection_onP12AdccInstance(AdccInstance* inst) {
+  inst->injection_608 = 1;
+  return __real__Z24adcc_decode_injection_onP12AdccInstance(inst);
+}
+int32_t __real__Z25adcc_decode_injection_offP12AdccInstance(AdccInstance*);
+int32_t __wrap__Z25adcc_decode_injection_offP12AdccInstance(AdccInstance* inst) {
+  inst->injection_608 = 0;
+  return __real__Z25adcc_decode_injection_offP12AdccInstance(inst);
+}
+int32_t __real__Z21adcc_decode_render_onP12AdccInstance(AdccInstance*);
+int32_t __wrap__Z21adcc_decode_render_onP12AdccInstance(AdccInstance* inst) {
+  adccState_ResetService(inst);
+  inst->render_on = 1;
+  return __real__Z21adcc_decode_render_onP12AdccInstance(inst);
+}
+int32_t __real__Z22adcc_decode_render_offP12AdccInstance(AdccInstance*);
+int32_t __wrap__Z22adcc_decode_render_offP12AdccInstance(AdccInstance* inst) {
+  adccState_ResetService(inst);
+  inst->render_on = 0;
+  return __real__Z22adcc_decode_render_offP12AdccInstance(inst);
+}
+
+int32_t __real__Z24adccRender_CreateSurfaceP12AdccInstanceP10AdccWindow(AdccInstance*, AdccWindow*);
+int32_t __wrap__Z24adccRender_CreateSurfaceP12AdccInstanceP10AdccWindow(AdccInstance* inst, AdccWindow* w) {
+  __real__Z24adccRender_CreateSurfaceP12AdccInstanceP10AdccWindow(inst, w);
+  if (!w) return 1;
+  auto* s = new AdccWindowSurface{};
+  s->width = w->grid->columns * adcctest::kCellWidth;
+  s->height = w->grid->row_buffers * adcctest::kRowHeight;
+  s->size.area = {s->width, (w->grid->row_buffers - 1u) * adcctest::kRowHeight, 0, 0};
+  s->node.area = &s->size.area;
+  s->node.enabled = w->definition.visible;
+  w->surface = s;
+  ++g_live;
+  return 0;
+}
+
+int32_t __real__Z25adccRender_ReleaseSurfaceP12AdccInstanceP10AdccWindow(AdccInstance*, AdccWindow*);
+int32_t __wrap__Z25adccRender_ReleaseSurfaceP12AdccInstanceP10AdccWindow(AdccInstance* inst, AdccWindow* w) {
+  const int32_t r = __real__Z25adccRender_ReleaseSurfaceP12AdccInstanceP10AdccWindow(inst, w);
+  if (!w || !w->surface) return r;
+  // The composition must not be left holding a released surface.
+  EXPECT_EQ(w->surface->node.inEnvironment, 0u) << "a surface released while the composition lists it";
+  delete w->surface;
+  w->surface = nullptr;
+  --g_live;
+  return r;
+}
+
+int32_t __real__Z23adccRender_UpdateWindowP12AdccInstanceP11AdccServiceP10AdccWindow(AdccInstance*, AdccService*,
+                                                                                      AdccWindow*);
+int32_t __wrap__Z23adccRender_UpdateWindowP12AdccInstanceP11AdccServiceP10AdccWindow(AdccInstance* inst,
+                                                                                      AdccService* service,
+                                                                                      AdccWindow* w) {
+  update(w);
+  return __real__Z23adccRender_UpdateWindowP12AdccInstanceP11AdccServiceP10AdccWindow(inst, service, w);
+}
+int32_t __real__Z24adccRender_UpdateWindowsP12AdccInstanceP11AdccService(AdccInstance*, AdccService*);
+int32_t __wrap__Z24adccRender_UpdateWindowsP12AdccInstanceP11AdccService(AdccInstance* inst, AdccService* service) {
+  if (service) {
+    for (AdccWindow* w : service->windows) update(w);
+  }
+  return __real__Z24adccRender_UpdateWindowsP12AdccInstanceP11AdccService(inst, service);
+}
+
+int32_t __real__Z21adccRender_StopThreadP12AdccInstance(AdccInstance*);
+int32_t __wrap__Z21adccRender_StopThreadP12AdccInstance(AdccInstance* inst) {
+  set_list(nullptr);
+  return __real__Z21adccRender_StopThreadP12AdccInstance(inst);
+}
+int32_t __real__Z18adccRender_HideAllP12AdccInstance(AdccInstance*);
+int32_t __wrap__Z18adccRender_HideAllP12AdccInstance(AdccInstance* inst) {
+  set_list(nullptr);
+  return __real__Z18adccRender_HideAllP12AdccInstance(inst);
+}
+
+int32_t __real__Z15PMCM_SetCompEnvjP11PmcmEnvNode(uint32_t, PmcmEnvNode*);
+int32_t __wrap__Z15PMCM_SetCompEnvjP11PmcmEnvNode(uint32_t handle, PmcmEnvNode* first) {
+  set_list(first);
+  return __real__Z15PMCM_SetCompEnvjP11PmcmEnvNode(handle, first);
+}
+
+}  // extern "C"
+
+namespace adcctest {
+
+void compose() {
+  for (PmcmEnvNode* n = g_list; n; n = n->next) {
+    if (!n->enabled || !n->area || n->area->width == 0 || n->area->height == 0) continue;
+    n->dirty = 0;
+    if (n->drawnEvent != 0) VyrCore_EventSet(n->drawnEvent);
+  }
+}
+
+std::vector<PmcmEnvNode*> composition_list() {
+  std::vector<PmcmEnvNode*> nodes;
+  for (PmcmEnvNode* n = g_list; n; n = n->next) nodes.push_back(n);
+  return nodes;
+}
+
+uint32_t live_surfaces() { return g_live; }
+uint64_t slept_ms() { return g_slept_us / 1000u; }
+void on_sleep(void (*hook)()) { g_hook = hook; }
+
+std::vector<std::string> rows_of(const AdccWindow* w) {
+  std::vector<std::string> rows;
+  const AdccTextGrid* g = w->grid;
+  for (uint32_t r = 0; r + 1 < g->row_buffers; ++r) {
+    std::string text;
+    for (uint32_t c = 0; c < g->columns; ++c) {
+      const uint32_t code = g->rows[r]->cells[c].code;
+      text += code == 0 ? '.' : code < 0x80 ? static_cast<char>(code) : '#';
+    }
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+uint32_t code_at(const AdccWindow* w, uint32_t row, uint32_t column) { return w->grid->rows[row]->cells[column].code; }
+const AdccPen* pen_at(const AdccWindow* w, uint32_t row, uint32_t column) {
+  return w->grid->rows[row]->cells[column].pen;
+}
+
+AdccWindowDefinition definition(uint8_t id, uint8_t columns_field, uint8_t rows_field, uint8_t priority,
+                                uint8_t anchor_point, uint8_t window_style, uint8_t pen_style) {
+  return AdccWindowDefinition{id, priority, anchor_point, 0, 0, 0, columns_field, rows_field, 0, 0, 1, window_style,
+                              pen_style};
+}
+
+void Captions::SetUp() {
+  for (uint32_t i = 0; i < ADCC_PREFERENCES; ++i) ADCC_SetUserPreferences(i, ADCC_AS_BROADCAST);
+  ADCC_SetCaptionAspectRatio(3);
+  VyrCore_HostSetSleeper(test_sleep);
+  g_slept_us = 0;
+  g_hook = nullptr;
+  steps::clear();
+}
+
+void Captions::TearDown() {
+  for (uint32_t n = 0; n < ADCC_INSTANCES; ++n) {
+    if (AdccInstance* inst = adcc_instance_at(n)) {
+      EXPECT_EQ(ADCC_Terminate(inst->handle), 0);
+    }
+  }
+  set_list(nullptr);
+  EXPECT_EQ(g_live, 0u) << "every surface was released";
+  VyrCore_HostSetSleeper(nullptr);
+  g_hook = nullptr;
+  steps::clear();
+}
+
+uint32_t Captions::open(uint32_t n, uint32_t source_kind, uint32_t captions) {
+  const ADCC_INSTANCE_CONFIG config{n, captions, 1, source_kind};
+  uint32_t handle = 0;
+  EXPECT_EQ(ADCC_Initialize(0, 1, 0, &config, &handle), 0);
+  return handle;
+}
+
+int32_t Captions::start(uint32_t handle, uint32_t analog) {
+  ADCC_DECODE_CONFIG config{0x31, analog, 0, 0};
+  return ADCC_SetDecodeConfig(handle, &config);
+}
+
+AdccInstance* Captions::instance(uint32_t handle) const { return adcc_instance_of(handle); }
+
+void Captions::show_selected(uint32_t handle) { adccState_SelectService(instance(handle)); }
+
+std::vector<uint32_t> Captions::last_words(const char* name) {
+  steps::Entry e{};
+  if (!steps::last(name, &e)) return {};
+  return std::vector<uint32_t>(e.words, e.words + e.count);
+}
+
+}  // namespace adcctest

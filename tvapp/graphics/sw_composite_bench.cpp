@@ -1,0 +1,116 @@
+// Benchmark: software compositing in mode 1 (source over) of a 960 x 540
+// ARGB surface onto another, beside pixman's OVER of the same pixels, in one
+// run: without a global alpha (pixman: no mask) and with a global alpha of
+// 128 (pixman: a solid mask of alpha 128). Both sides start every frame
+// from the same destination pixels; the wall time per frame of each and
+// their ratio are printed (ours includes the engine finish before it).
+#include <pixman.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "hwaccess/testing/test_machine.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/os/os_memory.h"
+#include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/graphics/sw_composite.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 960, kHeight = 540, kPixels = kWidth * kHeight;
+constexpr int kFrames = 40;
+
+using Clock = std::chrono::steady_clock;
+
+void no_sleep(uint32_t) {}
+
+// Source pixels of every alpha, destination pixels mostly opaque.
+void fill(uint32_t* src, uint32_t* dst) {
+  uint32_t seed = 12345;
+  for (uint32_t i = 0; i < kPixels; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    src[i] = seed;
+    seed = seed * 1103515245u + 12345u;
+    dst[i] = seed | 0xC0000000u;
+  }
+}
+
+// Milliseconds per frame of `frame`, run kFrames times after one warm-up,
+// each from the same destination.
+template <typename F>
+double per_frame(uint32_t* dst, const std::vector<uint32_t>& start, F frame) {
+  std::memcpy(dst, start.data(), kPixels * 4);
+  frame();
+  double total = 0;
+  for (int i = 0; i < kFrames; ++i) {
+    std::memcpy(dst, start.data(), kPixels * 4);
+    const auto t0 = Clock::now();
+    frame();
+    total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  }
+  return total / kFrames;
+}
+
+}  // namespace
+
+int main() {
+  vyrtest::MachineOptions o;
+  o.echo_kernel_log = false;
+  vyrtest::TestMachine machine(o);
+  if (!machine.ok()) {
+    std::fprintf(stderr, "sw_composite_bench: the host machine did not start\n");
+    return 1;
+  }
+  VyrCore_HostSetSleeper(no_sleep);  // the chip's start waits for an NVM file the bench board lacks
+  HwlProcessContext* context = nullptr;
+  if (Hwl_Open(0, &context) != 0) {
+    std::fprintf(stderr, "sw_composite_bench: the chip did not open\n");
+    return 1;
+  }
+  VyrCore_HostSetSleeper(nullptr);
+  Bcl2dmState* state = nullptr;
+  uint32_t channel = 33, src_offset = 0, dst_offset = 0;
+  auto* src = static_cast<uint32_t*>(VyrCore_VideoMemAlloc(0, &channel, kPixels * 4, 4096, &src_offset, 1));
+  auto* dst = static_cast<uint32_t*>(VyrCore_VideoMemAlloc(0, &channel, kPixels * 4, 4096, &dst_offset, 1));
+  if (!src || !dst || bcl2dmCreateState(&state) != 0) {
+    std::fprintf(stderr, "sw_composite_bench: no video memory or engine state\n");
+    return 1;
+  }
+  std::vector<uint32_t> start(kPixels);
+  fill(src, start.data());
+
+  pixman_image_t* p_src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, src, kWidth * 4);
+  pixman_image_t* p_dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, dst, kWidth * 4);
+  const pixman_color_t half{0, 0, 0, 0x8080};
+  pixman_image_t* p_mask = pixman_image_create_solid_fill(&half);
+  const Bcl2dmRect all{0, 0, kWidth, kHeight};
+
+  std::printf("software compositing, mode 1 (source over), %u x %u ARGB, %d frames each\n", kWidth, kHeight, kFrames);
+  struct Case {
+    const char* name;
+    uint32_t alpha;
+    pixman_image_t* mask;
+  };
+  const Case cases[] = {{"full alpha / no mask", kCompositeFullAlpha, nullptr}, {"alpha 128 / solid mask 128", 128, p_mask}};
+  int status = 0;
+  for (const Case& c : cases) {
+    const double ours = per_frame(dst, start, [&] {
+      if (swComposite(state, &all, &all, src, dst, kWidth, kWidth, kCompositeSrcOver, c.alpha, 0) != 0) status = 1;
+    });
+    const double theirs = per_frame(dst, start, [&] {
+      pixman_image_composite32(PIXMAN_OP_OVER, p_src, c.mask, p_dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    });
+    std::printf("  %-28s swComposite %8.3f ms/frame   pixman OVER %8.3f ms/frame   ratio %.2f\n", c.name, ours, theirs,
+                theirs > 0 ? ours / theirs : 0.0);
+  }
+  pixman_image_unref(p_mask);
+  pixman_image_unref(p_dst);
+  pixman_image_unref(p_src);
+  bcl2dmDestroyState(state);
+  VyrCore_VideoMemFree(0, dst);
+  VyrCore_VideoMemFree(0, src);
+  HwlClose(context);
+  return status;
+}

@@ -1,0 +1,137 @@
+// The LOMA server: the tuning tool's remote calls of the DTT entry points,
+// over UDP port 28944, TCP port 6666 (one client at a time) and, when a
+// device is named at start, a serial line at 115200 baud, raw 8N1.
+//
+// A frame names a function of the function table and carries its
+// parameters; the server calls it on its own thread and sends the frame
+// back with the result and what the function wrote into the parameters
+// passed by reference. A frame can also stop the server, switch its
+// verbose trace, record every call into a file or register a handle value
+// for such recordings.
+//
+// What the server accepts from the network:
+//   - a parameter record must lie within the bytes received (else status -1);
+//   - each parameter passed by reference is given to the function as a
+//     zero-filled area of 4096 words (kLomaAreaBytes); after the call its
+//     declared size is copied back into the frame, so a function that writes
+//     more than the tool sent never reaches past the area;
+//   - an instance handle passed to DTT_SetParameter or DTT_GetParameter must
+//     be one the core has cached for that module (else the call answers 3),
+//     and the values array must be passed by reference (else -1);
+//   - the file names of a recording resolve beneath the board root only;
+//   - a reply is never longer than the frame received.
+// On TCP, a frame is its header and the parameter records its count
+// declares, gathered over as many reads as it takes (several frames may
+// come in one read); on the serial line a frame starts with its magic and
+// length, and lengths below 96 or above 20480 are refused ("Wrong
+// message"), the reader looking for the next 0xA5.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr uint32_t kLomaMagic = 0x5A5AA5A5;
+inline constexpr uint32_t kLomaFrameBytes = 20480;
+inline constexpr uint32_t kLomaHeaderBytes = 96;
+inline constexpr uint32_t kLomaMaxParams = 10;
+inline constexpr uint32_t kLomaMaxArgs = 10;  // argument words of one call
+inline constexpr uint32_t kLomaAreaBytes = 4096 * 4;
+inline constexpr uint32_t kLomaHandleSlots = 64;
+inline constexpr uint16_t kLomaUdpPort = 28944;
+inline constexpr uint16_t kLomaTcpPort = 6666;
+
+// Request codes, statuses and control sub-codes.
+inline constexpr uint32_t kLomaCall = 2;
+inline constexpr uint32_t kLomaConnectCallback = 3;
+inline constexpr uint32_t kLomaControl = 4;
+inline constexpr int32_t kLomaDone = 0;
+inline constexpr int32_t kLomaFailed = -1;
+inline constexpr int32_t kLomaTooManyParameters = -6;
+inline constexpr uint32_t kLomaStop = 0;
+inline constexpr uint32_t kLomaVerbose = 1;
+inline constexpr uint32_t kLomaRecord = 2;
+inline constexpr uint32_t kLomaRegisterHandle = 3;
+
+// The request and reply header; the parameter records follow it. All words
+// little-endian.
+struct LomaFrame {
+  uint32_t magic;   // checked on the serial line only
+  uint32_t length;  // the frame's length (serial); the reply's length
+  uint32_t request;
+  int32_t status;
+  char name[64];    // the function; the callback host; the recording file
+  uint32_t flag;    // call: non-zero asks for the returned parameters; handle value to register
+  uint32_t result;  // call: the function's result; control: the sub-code's value
+  uint32_t subcode;
+  uint32_t count;  // parameters of a call, 0 to 10
+};
+static_assert(sizeof(LomaFrame) == kLomaHeaderBytes);
+static_assert(offsetof(LomaFrame, name) == 16 && offsetof(LomaFrame, flag) == 80 && offsetof(LomaFrame, count) == 92);
+
+// One parameter record; the next starts 8 + size bytes further.
+struct LomaParam {
+  uint32_t flags;  // bits 16-31 argument position, 15 returned, 14 by reference, 0-7 type (5 float)
+  uint32_t size;   // data bytes
+};
+static_assert(sizeof(LomaParam) == 8);
+inline constexpr uint32_t kLomaReturned = 1u << 15;
+inline constexpr uint32_t kLomaByReference = 1u << 14;
+inline constexpr uint32_t kLomaFloatType = 5;
+
+// The argument words of a call, and behind each word the by-reference area
+// it is the address of (null for a word passed by value).
+struct LomaArgs {
+  uint32_t count;
+  uint32_t word[kLomaMaxArgs];
+  void* area[kLomaMaxArgs];
+};
+
+// A table entry calls its function with the function's own arguments.
+using LomaFunction = int32_t (*)(const LomaArgs& args);
+struct LomaFunctionEntry {
+  char name[60];
+  LomaFunction function;  // null ends the table
+};
+static_assert(sizeof(LomaFunctionEntry) == 64);
+// The DTT entry points, in table order, ended by "DTT_HWLAPI_LUT_END".
+extern const LomaFunctionEntry kLomaFunctionTable[12];
+
+// Runs the server: no serial line for a null name, the named device for a
+// name beginning with "/dev/", else /dev/ttyS2. 0 when the loop ends.
+int LOMA_Run(const char* device);
+// The same over a serial handle already open (-1: none); 0.
+int LOMA_RunOnHandle(int serial);
+int LOMA_OpenSerialPort(const char* path);  // the handle, or -1
+void LOMA_ConfigureSerial(int handle);
+void LOMA_CloseSerialPort(int handle);
+// Writes the magic and `length` into the frame and sends its first `length` bytes.
+int LOMA_WriteSerialFrame(int handle, uint8_t* frame, uint32_t length);
+// Reads one frame into `buffer` (kLomaFrameBytes): its length; 0 for a
+// frame refused after its header; -1 after 101 rounds without a start.
+int LOMA_ReadSerialFrame(int handle, uint8_t* buffer);
+// A listening TCP socket on the board's address (backlog 1).
+int LOMA_OpenTcpListener(uint16_t port);
+// Executes one frame in place; `size` is the number of bytes received.
+// Answers the status it wrote into the frame.
+int32_t LOMA_Execute(uint8_t* frame, uint32_t size);
+int LOMA_ServeLoop();
+
+// "V3.0 167700".
+const char* LOMA_GetVersion();
+using LomaCallback = void (*)(void* slot, uint32_t a, uint32_t b, uint32_t c);
+void LOMA_ClearCallbacks();
+void LOMA_SetCallback(uint32_t n, LomaCallback function);
+void LOMA_InvokeCallback(uint32_t n, uint32_t a, uint32_t b, uint32_t c);
+
+// ---- Host ----------------------------------------------------------------------------------------
+
+// What ends the program when a socket cannot be made or used (std::exit
+// unless set; board control sets its own exit).
+void LOMA_HostSetExit(void (*exit_fn)(int status));
+// Ends a running loop at its next wait (the host board's end, tests).
+void LOMA_HostStop();
+// Whether the serve loop runs, with its sockets open.
+bool LOMA_HostServing();
+// Forgets the verbose flag, the recording, the callbacks and the exit set,
+// as a new start of the program (tests).
+void LOMA_HostForget();

@@ -1,0 +1,533 @@
+// The LOMA server as the tuning tool reaches it: the tool (Python 3 with
+// python3-serial) on UDP port 28944, TCP port 6666 of the board's loopback
+// and the far end of the host board's /dev/ttyS2, the server on a thread of
+// the test process over the real core and modules.
+#include "tvapp/tuning/loma.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <termios.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tvapp/BCM/bcm_fcs16.h"
+#include "tvapp/tuning/dtt_modules.h"
+#include "tvapp/tuning/dtt_testing.h"
+
+namespace {
+
+using dtttest::parameter_call;
+using dtttest::Reply;
+using dtttest::Tool;
+using dtttest::TuningMachine;
+
+class Loma : public TuningMachine {
+ protected:
+  void SetUp() override {
+    TuningMachine::SetUp();
+    if (HasFatalFailure()) return;
+    initialize();
+  }
+  uint32_t version_word() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(DTT_GetVersion())); }
+  std::vector<uint8_t> read_file(const std::string& path) const {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+  static uint32_t word(const std::vector<uint8_t>& b, size_t offset) {
+    uint32_t v = 0;
+    if (offset + 4 <= b.size()) std::memcpy(&v, b.data() + offset, 4);
+    return v;
+  }
+};
+
+// ---- UDP --------------------------------------------------------------------------------------------
+
+TEST_F(Loma, UdpCallsAnswerTheirHeaderAndTheReturnedParameters) {
+  start_server();
+  Tool tool;
+  ASSERT_TRUE(tool.ready());
+  Reply r = tool.call("udp call DTT_GetVersion 1");
+  EXPECT_EQ(r.bytes(), 96) << r.line;
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word());
+  EXPECT_EQ(r.number("length"), 96);
+  r = tool.call("udp call DTT_GetVersion 0");
+  EXPECT_EQ(r.bytes(), 0) << "a return flag of 0: an empty datagram";
+
+  // "other" 12 by reference, placed first: the values the module wrote.
+  chip::reg_poke(0x1758, 0xFFFF0035);
+  r = tool.call(parameter_call("udp", "DTT_GetParameter", 0, 29, 0, 12, "0x1758,4,2,99"));
+  EXPECT_EQ(r.bytes(), 96 + 8 + 16) << r.line;
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(r.result(), 0);
+  ASSERT_EQ(r.words().size(), 6u);
+  EXPECT_EQ(r.words()[5], 3u) << "bits 4-5 of 0xFFFF0035";
+  // A by-value parameter first cuts the reply after the header.
+  r = tool.call("udp call DTT_GetParameter 1 0:v:0 5:r:0x1758,0,8,0 1:v:29 2:v:0 3:v:12 4:v:4");
+  EXPECT_EQ(r.bytes(), 96) << r.line;
+  EXPECT_EQ(r.status(), 0);
+  // Positions order the arguments whatever the order in the frame.
+  r = tool.call("udp call DTT_GetParameter 1 5:r:0x1758,0,8,0 4:v:4 3:v:12 2:v:0 1:v:29 0:v:0");
+  ASSERT_EQ(r.words().size(), 6u) << r.line;
+  EXPECT_EQ(r.words()[5], 0x35u);
+}
+
+TEST_F(Loma, TooManyParametersAndUnknownNamesCallNothing) {
+  start_server();
+  Tool tool;
+  chip::reg_poke(0x1758, 0);
+  std::string eleven = "udp call DTT_SetParameter 1 5:r:0x1758,0,32,7 0:v:0 1:v:29 2:v:0 3:v:13 4:v:4";
+  for (int k = 6; k < 11; ++k) eleven += " " + std::to_string(k) + ":v:0";
+  Reply r = tool.call(eleven);
+  EXPECT_EQ(r.status(), -6) << r.line;
+  EXPECT_EQ(r.bytes(), 96 + 11 * 8 + 16 + 10 * 4) << "the frame back as it came";
+  EXPECT_EQ(chip::reg_peek(0x1758), 0u) << "nothing was called";
+  // Ten parameters are fine.
+  r = tool.call(
+      "udp call DTT_SetParameter 1 5:r:0x1758,0,32,7 0:v:0 1:v:29 2:v:0 3:v:13 4:v:4 6:v:0 7:v:0 8:v:0 9:v:0");
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(chip::reg_peek(0x1758), 7u);
+  for (const char* name : {"DTT_HWLAPI_LUT_END", "DTT_Nothing", "callbackfunctionaddress 12345"}) {
+    std::string token = name;
+    std::replace(token.begin(), token.end(), ' ', '~');
+    tap_->mark();
+    r = tool.call("udp call " + token + " 1 0:v:1");
+    EXPECT_EQ(r.status(), -1) << name;
+    EXPECT_EQ(tap_->count(std::string("### WARNING!!! Cannot found the function entry [") + name + "]! ### \n"), 1u)
+        << name;
+  }
+  // The address of a table entry names it.
+  r = tool.call("udp call callbackfunctionaddress~" +
+                std::to_string(reinterpret_cast<uintptr_t>(kLomaFunctionTable[3].function)) + " 1");
+  EXPECT_EQ(r.status(), 0) << r.line;
+  EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word());
+  // Other request codes.
+  r = tool.call("udp connect 10.0.0.7");
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_TRUE(printed("Receive connect callback server command, host IP is 10.0.0.7\n"));
+}
+
+TEST_F(Loma, ParametersPastTheReceivedBytesAreRefused) {
+  start_server();
+  Tool tool;
+  // The count declares a third record that never came.
+  Reply r = tool.call("udp call DTT_GetVersion 1 count=3 0:v:1 1:v:2");
+  EXPECT_EQ(r.status(), -1) << r.line;
+  EXPECT_TRUE(printed("LOMA: parameter 2 of DTT_GetVersion runs past the 120 bytes received, refused\n")) << out();
+  EXPECT_EQ(r.bytes(), 120);
+  // A record whose data runs past the end: 12 bytes declared, 4 sent.
+  r = tool.call("udp call DTT_GetVersion 1 0:v:1,2,3 cut=108");
+  EXPECT_EQ(r.status(), -1) << r.line;
+  EXPECT_TRUE(printed("LOMA: parameter 0 of DTT_GetVersion runs past the 108 bytes received, refused\n")) << out();
+  EXPECT_EQ(r.bytes(), 108) << "the frame back, no longer than it came";
+  // A header alone that declares parameters.
+  r = tool.call("udp call DTT_GetVersion 1 count=2 cut=96");
+  EXPECT_EQ(r.status(), -1) << r.line;
+  EXPECT_EQ(r.bytes(), 96);
+}
+
+TEST_F(Loma, AShortDatagramIsNotCompletedByTheOneBeforeIt) {
+  start_server();
+  Tool tool;
+  ASSERT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0);
+  // The first 20 bytes of the same call: what follows them is not the
+  // earlier frame's name, so no function is named.
+  Reply r = tool.call("udp call DTT_GetVersion 1 cut=20");
+  EXPECT_EQ(r.status(), -1) << r.line;
+  EXPECT_EQ(r.bytes(), 20) << "no longer than it came";
+  EXPECT_TRUE(printed("### WARNING!!! Cannot found the function entry [DTT_]! ### \n")) << out();
+}
+
+TEST_F(Loma, ATuningFileCarriedByTheToolIsStoredByteForByte) {
+  std::vector<uint8_t> av(BCM_NVRAM_DTT_AV_LENGTH);
+  uint32_t x = 77;
+  for (uint8_t& b : av) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+  const uint16_t fcs = bcm_fcs16_Calc(av.data(), static_cast<uint32_t>(av.size() - 2));
+  av[av.size() - 2] = static_cast<uint8_t>(fcs);
+  av[av.size() - 1] = static_cast<uint8_t>(fcs >> 8);
+  const std::string file = machine_->root() + "-DTT_av.dat";
+  {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(av.data()), static_cast<std::streamsize>(av.size()));
+  }
+  start_server();
+  Tool tool;
+  EXPECT_EQ(tool.ask("udp sendfile DTT_av.dat " + file + " 21"), "packages=17 statuses=0");
+  EXPECT_EQ(read_file(host("/mnt/nvram/dtt/DTT_av.dat")), av) << "69,384 bytes as sent";
+  EXPECT_TRUE(printed(">>>TransferData:this package useful data size is 3848\n"));
+  EXPECT_TRUE(printed(">>>TransferData: Write Back to Flash.\n"));
+  EXPECT_EQ(bcm_dtt_GetTransfer().fileId, 0u) << "the transfer ended";
+  std::filesystem::remove(file);
+}
+
+TEST_F(Loma, ByReferenceDataIsPassedInAnAreaAndOnlyItsSizeComesBack) {
+  // A file of 64 words; opcode 25 asked for 60 words into a values
+  // parameter of two: the reply carries two, nothing beyond was written.
+  std::vector<uint8_t> words(256);
+  for (size_t k = 0; k < words.size(); ++k) words[k] = static_cast<uint8_t>(k);
+  std::filesystem::create_directories(host("/mnt/nvram"));
+  {
+    std::ofstream(host("/mnt/nvram/seg.bin"), std::ios::binary).write(reinterpret_cast<const char*>(words.data()), 256);
+  }
+  start_server();
+  Tool tool;
+  Reply r = tool.call(parameter_call("udp", "DTT_GetParameter", 0, 29, 0, 24, "/mnt/nvram/seg.bin", 5, "s"));
+  ASSERT_EQ(r.status(), 0) << r.line;
+  EXPECT_EQ(r.words()[2], 256u) << "the size";
+  r = tool.call(parameter_call("udp", "DTT_GetParameter", 0, 29, 0, 25, "60,0"));
+  ASSERT_EQ(r.words().size(), 4u) << r.line;
+  EXPECT_EQ(r.words()[2], 0x03020100u);
+  EXPECT_EQ(r.words()[3], 0x07060504u);
+  EXPECT_EQ(r.bytes(), 96 + 8 + 8);
+  // The next segment starts after the 60 words the module read.
+  r = tool.call(parameter_call("udp", "DTT_GetParameter", 0, 29, 0, 25, "1"));
+  EXPECT_EQ(r.words()[2], 0xF3F2F1F0u) << r.line;
+  // A values word passed by value is no address.
+  r = tool.call("udp call DTT_GetParameter 1 0:v:0 1:v:29 2:v:0 3:v:12 4:v:4 5:v:0x1000");
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(r.result(), -1);
+  EXPECT_TRUE(printed("LOMA: the values must be passed by reference, refused\n"));
+  // A parameter passed by reference larger than an area is refused.
+  const std::string big = host("/mnt/nvram") + "/big.bin";
+  { std::ofstream(big, std::ios::binary) << std::string(kLomaAreaBytes + 4, 'z'); }
+  r = tool.call("udp call DTT_GetParameter 1 5:r:@" + big);
+  EXPECT_EQ(r.status(), -1) << r.line;
+  EXPECT_TRUE(
+      printed("LOMA: parameter 0 of DTT_GetParameter passes 16388 bytes by reference, more than 16384, refused\n"));
+}
+
+TEST_F(Loma, AHandleFromTheNetworkMustBeOneTheCoreHolds) {
+  start_server();
+  Tool tool;
+  chip::reg_poke(0x1758, 0x44);
+  Reply r = tool.call(parameter_call("udp", "DTT_GetParameter", 0x12345678, 29, 0, 12, "0x1758,0,8,0"));
+  EXPECT_EQ(r.status(), 0) << r.line;
+  EXPECT_EQ(r.result(), kDttNoHandle);
+  EXPECT_EQ(r.words()[5], 0u) << "nothing was read";
+  EXPECT_TRUE(printed("LOMA: handle 0x12345678 is no instance of module 29, refused\n"));
+  r = tool.call(parameter_call("udp", "DTT_SetParameter", 0x12345678, 29, 0, 13, "0x1758,0,8,0x55"));
+  EXPECT_EQ(r.result(), kDttNoHandle);
+  EXPECT_EQ(chip::reg_peek(0x1758), 0x44u);
+  // Once the core opened the instance, its handle is taken.
+  r = tool.call(parameter_call("udp", "DTT_GetParameter", 0, 29, 0, 12, "0x1758,0,8,0"));
+  EXPECT_EQ(r.words()[5], 0x44u);
+  r = tool.call(parameter_call("udp", "DTT_GetParameter", 16, 29, 0, 12, "0x1758,0,8,0"));
+  EXPECT_EQ(r.result(), 0);
+  EXPECT_EQ(r.words()[5], 0x44u);
+  r = tool.call(parameter_call("udp", "DTT_GetParameter", 16, 3, 1, 2, "0"));
+  EXPECT_EQ(r.result(), kDttNoHandle) << "not an instance of the post-processing";
+}
+
+TEST_F(Loma, ControlRequestsSwitchTheTraceAndRegisterHandles) {
+  start_server();
+  Tool tool;
+  Reply r = tool.call("udp control 1 1");
+  EXPECT_EQ(r.status(), 0) << r.line;
+  tool.call("udp call DTT_GetVersion 1 0:v:0x10 1:f:1.5 2:v8:0,0x3FF80000");
+  EXPECT_TRUE(printed("LOMA: DTT_GetVersion (0x10,1.500000,1.500000,);\n")) << out();
+  tool.call("udp call Nope 1");
+  EXPECT_TRUE(printed("couldn't find Nope in the exec either.\n"));
+  tool.call("udp control 1 0");
+  r = tool.call("udp control 3 5 x 0x10");
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_TRUE(printed("registered a new handle. 5 is 10\n"));
+  for (const char* position : {"64", "-1"}) {
+    r = tool.call(std::string("udp control 3 ") + position + " x 0x10");
+    EXPECT_EQ(r.status(), -1) << position;
+  }
+  EXPECT_TRUE(printed("LOMA: handle position 64 lies outside 0 to 63, refused\n"));
+  r = tool.call("udp control 9 0");
+  EXPECT_EQ(r.status(), 0) << "an unknown sub-code does nothing";
+}
+
+TEST_F(Loma, RecordingWritesRegisteredHandlesAsTheirPositions) {
+  chip::reg_poke(0x1758, 0x66);
+  start_server();
+  Tool tool;
+  // The core's handle of "other" index 0 is 16.
+  ASSERT_EQ(tool.call(parameter_call("udp", "DTT_GetParameter", 0, 29, 0, 12, "0x1758,0,8,0")).words()[5], 0x66u);
+  ASSERT_EQ(tool.call("udp control 3 5 x 16").status(), 0);
+  Reply r = tool.call("udp control 2 1 /mnt/nvram/calls.rec");
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_TRUE(printed("succeeded in opening the file /mnt/nvram/calls.rec.\n"));
+  // The handle marked returned leads the frame, so the reply carries it.
+  r = tool.call("udp call DTT_GetParameter 1 0:h:16 5:r:0x1758,0,8,0 1:v:29 2:v:0 3:v:12 4:v:4");
+  EXPECT_EQ(r.status(), 0) << r.line;
+  EXPECT_EQ(r.result(), 0) << "the call ran with the handle";
+  ASSERT_GE(r.words().size(), 3u);
+  EXPECT_EQ(r.words()[2], 5u) << "the position in the reply";
+  EXPECT_TRUE(printed("Found the handle value 16; replace it with index 5\n"));
+  EXPECT_TRUE(printed("saved successfully.\n"));
+  // A call whose first word is not registered is recorded unchanged.
+  tool.call("udp call DTT_ToggleDebugMsg 1 0:v:3");
+  EXPECT_TRUE(printed("Warning:::: didn't find the handle's index for HWL API DTT_ToggleDebugMsg!!!!\n"));
+  tool.call("udp call DTT_GetVersion 1");
+  r = tool.call("udp control 2 0");
+  EXPECT_TRUE(printed("Close the file\n"));
+  const std::vector<uint8_t> rec = read_file(host("/mnt/nvram/calls.rec"));
+  const size_t first = 96 + 12 + 24 + 4 * 12;
+  ASSERT_EQ(rec.size(), first + 108 + 96);
+  EXPECT_EQ(word(rec, 96 + 8), 5u) << "the position in the file";
+  EXPECT_EQ(word(rec, 96 + 12 + 8 + 12), 0x66u) << "the values as the call left them";
+  EXPECT_EQ(word(rec, 84), 0u) << "the result";
+  EXPECT_EQ(word(rec, first + 96 + 8), 3u) << "the unregistered word as it came";
+  EXPECT_EQ(word(rec, first + 108 + 84), version_word());
+}
+
+TEST_F(Loma, RecordingFilesStayInsideTheBoard) {
+  start_server();
+  Tool tool;
+  const std::string outside = machine_->root() + "-outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_symlink(outside, host("/mnt") + "/out");
+  for (const std::string name : {"../x", "/../../x", "/mnt/out/x"}) {
+    tap_->mark();
+    Reply r = tool.call("udp control 2 1 " + name);
+    EXPECT_EQ(r.status(), -1) << name;
+    EXPECT_EQ(tap_->count("LOMA: " + name + " lies outside the board's file system, refused\n"), 1u) << name;
+    EXPECT_EQ(tap_->count("Failed to open the file " + name + ".\n"), 1u);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing outside touched";
+  tool.call("udp call DTT_GetVersion 1");
+  EXPECT_FALSE(printed("saved")) << "recording stays off";
+  std::filesystem::remove_all(outside);
+}
+
+TEST_F(Loma, StopAndAnEmptyDatagramEndTheServer) {
+  start_server();
+  {
+    Tool tool;
+    Reply r = tool.call("udp control 0 0");
+    EXPECT_EQ(r.status(), 0) << "the stop is answered";
+    EXPECT_TRUE(server_ended());
+    EXPECT_EQ(tool.ask("tcp connect?"), "refused");
+  }
+  LOMA_HostForget();
+  start_server();
+  Tool tool;
+  EXPECT_EQ(tool.ask("udp empty"), "sent");
+  EXPECT_TRUE(server_ended());
+}
+
+// ---- TCP ----------------------------------------------------------------------------------------------
+
+TEST_F(Loma, TcpClientsAreTakenOneAtATime) {
+  start_server();
+  Tool tool;
+  Reply r = tool.call("tcp call DTT_GetVersion 1");
+  EXPECT_EQ(r.bytes(), 96) << "TCP answers what came";
+  EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word());
+  EXPECT_TRUE(printed("Server: connect from host 0100007f, port ")) << out();
+  EXPECT_EQ(tool.ask("tcp open"), "opened 2");
+  r = tool.call("tcp call DTT_GetVersion 0");
+  EXPECT_EQ(r.bytes(), 96) << r.line;
+  EXPECT_EQ(tool.ask("tcp eof? 0"), "closed") << "the second client closed the first";
+  EXPECT_EQ(count("Server: connect from host 0100007f"), 2u);
+  EXPECT_TRUE(LOMA_HostServing());
+  // Closing the only connection ends the server.
+  EXPECT_EQ(tool.ask("tcp close 1"), "closed");
+  EXPECT_TRUE(server_ended());
+}
+
+TEST_F(Loma, ATcpFrameInTwoPartsRunsOnceWholeWithUdpServedBetween) {
+  std::filesystem::create_directories(host("/mnt/nvram"));
+  {
+    std::ofstream f(host("/mnt/nvram/count.bin"), std::ios::binary);
+    for (uint32_t k = 1; k <= 8; ++k) f.write(reinterpret_cast<const char*>(&k), 4);
+  }
+  start_server();
+  Tool tool;
+  ASSERT_EQ(
+      tool.call(parameter_call("tcp", "DTT_GetParameter", 0, 29, 0, 24, "/mnt/nvram/count.bin", 6, "s")).words()[2],
+      32u);
+  // The segment read in two parts: 100 bytes, a UDP call, the rest.
+  const std::string segment = parameter_call("tcp", "DTT_GetParameter", 0, 29, 0, 25, "2,0");
+  EXPECT_EQ(tool.ask("tcp part 100 " + segment.substr(4)), "held 72");
+  Reply u = tool.call("udp call DTT_GetVersion 1");
+  EXPECT_EQ(u.status(), 0) << "UDP served while the TCP frame is not whole";
+  Reply r = tool.call("tcp rest");
+  EXPECT_EQ(r.bytes(), 172) << r.line;
+  EXPECT_EQ(r.words()[2], 1u);
+  EXPECT_EQ(r.words()[3], 2u);
+  EXPECT_EQ(count("DTT:this seg read length: 8\n"), 1u) << "it ran once";
+  // Two frames in one write: both run, in order.
+  const std::string both = tool.ask("tcp twice " + segment.substr(4));
+  const size_t bar = both.find(" | ");
+  ASSERT_NE(bar, std::string::npos) << both;
+  EXPECT_EQ(dtttest::parse_reply(both.substr(0, bar)).words()[2], 3u) << both;
+  EXPECT_EQ(dtttest::parse_reply(both.substr(bar + 3)).words()[2], 5u) << both;
+}
+
+TEST_F(Loma, ATcpStopIsAnsweredThenThePortRefuses) {
+  start_server();
+  Tool tool;
+  Reply r = tool.call("tcp control 0 0");
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(r.bytes(), 96);
+  EXPECT_TRUE(server_ended());
+  EXPECT_EQ(tool.ask("tcp connect?"), "refused");
+}
+
+TEST_F(Loma, AResetClientEndsTheServerNotTheProgram) {
+  start_server();
+  Tool tool;
+  ASSERT_EQ(tool.call("tcp call DTT_GetVersion 1").status(), 0);
+  EXPECT_EQ(tool.ask("tcp reset"), "reset");
+  EXPECT_TRUE(server_ended()) << "treated as the client closing";
+  EXPECT_FALSE(printed("read: "));
+}
+
+TEST_F(Loma, ABoundPortEndsTheProgramWithStatusOne) {
+  for (int type : {SOCK_STREAM, SOCK_DGRAM}) {
+    const int s = ::socket(AF_INET, type, 0);
+    ASSERT_GE(s, 0);
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(type == SOCK_STREAM ? kLomaTcpPort : kLomaUdpPort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    if (type == SOCK_STREAM) {
+      ASSERT_EQ(::listen(s, 1), 0);
+    }
+    const int status = vyrtest::run_in_child(
+        [](void*) -> int {
+          LOMA_HostSetExit([](int code) {
+            std::fflush(nullptr);
+            _exit(code);
+          });
+          LOMA_Run(nullptr);
+          return 0;
+        },
+        nullptr);
+    EXPECT_EQ(status, 1) << (type == SOCK_STREAM ? "TCP" : "UDP");
+    ::close(s);
+  }
+}
+
+TEST_F(Loma, SocketsListenOnTheLoopbackOnly) {
+  start_server();
+  FILE* p = ::popen("ss -ltnuH 2>&1", "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) text += buf;
+  ::pclose(p);
+  int seen = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    for (const char* port : {":28944 ", ":6666 "}) {
+      if (line.find(port) == std::string::npos) continue;
+      ++seen;
+      EXPECT_NE(line.find(std::string("127.0.0.1") + port), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(seen, 2) << text;
+}
+
+// ---- Serial -----------------------------------------------------------------------------------------
+
+class LomaSerial : public Loma {
+ protected:
+  void SetUp() override {
+    Loma::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(board::serial_far_end(2), nullptr) << "the host has no pseudo-terminals";
+    start_server("/dev/ttyS2");
+    ASSERT_TRUE(printed("LOMA: Open serial port /dev/ttyS2\n"));
+    tool_ = std::make_unique<Tool>(std::vector<std::string>{"--serial", board::serial_far_end(2)});
+    ASSERT_TRUE(tool_->ready());
+  }
+  void TearDown() override {
+    tool_.reset();
+    Loma::TearDown();
+  }
+  std::unique_ptr<Tool> tool_;
+};
+
+TEST_F(LomaSerial, TheLineIsRaw8N1At115200) {
+  EXPECT_TRUE(printed("Setup Serial Handle: 0x"));
+  const int fd = ::open(board::serial_board_end(2), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  ASSERT_EQ(::tcgetattr(fd, &t), 0);
+  ::close(fd);
+  EXPECT_EQ(::cfgetispeed(&t), static_cast<speed_t>(B115200));
+  EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B115200));
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_NE(t.c_cflag & CREAD, 0u);
+  EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP | INPCK), 0u);
+  EXPECT_EQ(t.c_cc[VMIN], 1);
+  EXPECT_EQ(t.c_cc[VTIME], 0);
+}
+
+TEST_F(LomaSerial, FramesAreAnsweredAndGarbageIsDropped) {
+  Reply r = tool_->call("serial call DTT_GetVersion 1");
+  EXPECT_EQ(r.bytes(), 96) << r.line;
+  EXPECT_EQ(static_cast<uint32_t>(r.result()), version_word());
+  // Bytes before a frame's start.
+  EXPECT_EQ(tool_->ask("serial raw 1122"), "sent");
+  r = tool_->call("serial call DTT_GetVersion 1");
+  EXPECT_EQ(r.status(), 0) << r.line;
+  EXPECT_TRUE(printed("Not a header: 0x11\nNot a header: 0x22\n"));
+  // A wrong magic: no reply; the next frame is answered.
+  EXPECT_EQ(tool_->ask("serial raw a5a55a5b60000000" + std::string(176, '0')), "sent");
+  r = tool_->call(parameter_call("serial", "DTT_GetParameter", 0, 29, 0, 12, "0x1758,0,8,0"));
+  EXPECT_EQ(r.bytes(), 120) << r.line;
+  EXPECT_TRUE(printed("Wrong message: 0x5b5aa5a5\n")) << out();
+  // Lengths outside 96 to 20480 are refused the same way.
+  const struct {
+    const char* length;  // the length field's bytes
+    const char* line;
+  } lengths[] = {{"01500000", "Wrong message: 0x5001\n"}, {"5f000000", "Wrong message: 0x5f\n"}};
+  for (const auto& k : lengths) {
+    tap_->mark();
+    EXPECT_EQ(tool_->ask(std::string("serial raw a5a55a5a") + k.length + std::string(176, '0')), "sent");
+    r = tool_->call("serial call DTT_GetVersion 1");
+    EXPECT_EQ(r.status(), 0) << k.length << " " << r.line;
+    EXPECT_EQ(r.bytes(), 96);
+    EXPECT_EQ(tap_->count("Wrong message: 0x"), 1u) << k.length;
+    EXPECT_EQ(tap_->count(k.line), 1u) << k.length;
+  }
+  // Two frames in one write: both answered.
+  const std::string both = tool_->ask("serial twice call DTT_GetVersion 1");
+  EXPECT_EQ(both, "bytes=96 status=0 result=" + std::to_string(static_cast<int32_t>(version_word())) +
+                      " length=96 words= | bytes=96 status=0 result=" +
+                      std::to_string(static_cast<int32_t>(version_word())) + " length=96 words=");
+  // Failures keep the frame's own length.
+  r = tool_->call("serial call DTT_Nothing 1 0:v:1");
+  EXPECT_EQ(r.status(), -1);
+  EXPECT_EQ(r.bytes(), 108);
+}
+
+// ---- Board control starts the server ------------------------------------------------------------
+
+TEST_F(Loma, BoardControlsThreadServesUntilTheStop) {
+  DTT_HostForget();
+  ASSERT_EQ(bfs::mkdirs("/sys/class/net/lo"), 0);
+  bcm_dtt_HostOpenHandles(false);
+  ASSERT_EQ(bcm_dtt_init(), 0);
+  EXPECT_TRUE(printed("Init Tuning Modules \n"));
+  EXPECT_EQ(count(" Not Supported Component ( 13) \n"), 1u) << "overlay 19 answered 10 until its module lands";
+  ASSERT_TRUE(boardtest::eventually([] { return LOMA_HostServing(); }));
+  Tool tool;
+  EXPECT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0);
+  Reply r = tool.call("tcp control 0 0");
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_TRUE(bcm_dtt_HostJoin()) << "board control's thread ended with the server";
+  EXPECT_EQ(tool.ask("tcp connect?"), "refused");
+  bcm_dtt_HostOpenHandles(true);
+  LOMA_HostSetExit(nullptr);
+}
+
+}  // namespace
