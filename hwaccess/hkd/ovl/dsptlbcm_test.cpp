@@ -20,7 +20,7 @@
 
 #include "hwaccess/hkd/ovl/testing/loopback_pass_testing.h"
 #include "hwaccess/hkd/testing/event_tap.h"
-#include "hwaccess/hkd/testing/trace_tap.h"
+#include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/loopback_model.h"

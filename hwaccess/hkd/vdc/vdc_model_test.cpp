@@ -18,7 +18,7 @@
 #include <map>
 #include <string>
 
-#include "hwaccess/hkd/vdc/testing/vdc_harness.h"
+#include "hwaccess/hkd/vdc/testing/vdc_testing.h"
 #include "hwaccess/uapi/vyr_strmif.h"
 #include "platform/chip/models/audio_decoder_model.h"
 #include "platform/chip/models/mpeg_model.h"

@@ -18,7 +18,7 @@
 
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
-#include "hwaccess/hkd/testing/trace_tap.h"
+#include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
