@@ -351,6 +351,9 @@ struct HFW_HDMI_INSTANCE {
   uint32_t eqLockTimer;   // ms left on the lock timer, 0 not running
   uint32_t acrUnmaskPending;
 };
+// The counts and the entries lie as HFW_HDMI_EQ_TABLE has them.
+static_assert(offsetof(HFW_HDMI_INSTANCE, eqTable) ==
+              offsetof(HFW_HDMI_INSTANCE, eqCount) + offsetof(HFW_HDMI_EQ_TABLE, eqTable));
 
 // The two slots, zero at load.
 extern HFW_HDMI_INSTANCE g_HFW_HDMI_INSTANCE[2];
