@@ -33,10 +33,6 @@ uint32_t selected_port(Dev* dev) {
   return kNoPort;
 }
 
-void write_masks(Dev* dev, const uint8_t (&masks)[7]) {
-  for (uint32_t i = 0; i < 7; ++i) hfw_hdmi_wr(dev, INTR_MASK1 + i, masks[i]);
-}
-
 // The TMDS restart after a new equaliser setting.
 void tmds_restart(Dev* dev) {
   hfw_hdmi_wr(dev, TMDS_MANU_CTL, 0x0F);
@@ -82,7 +78,7 @@ void program_receiver(Dev* dev) {
       {ACR_PLL_DBG2, 0x94},      {TMDS_PLL_CTL_1, 0xE0}, {TIMI_LOOP_CONF_2, 0x4A},
   };
   for (const auto& s : kSettings) hfw_hdmi_wr(dev, s.reg, s.value);
-  write_masks(dev, HFW_HDMI_NO_SIGNAL_MASKS);
+  hfw_hdmi_write_masks(dev, HFW_HDMI_NO_SIGNAL_MASKS);
   for (uint32_t i = 0; i < 7; ++i) hfw_hdmi_wr(dev, INTR_STAT1 + i, 0xFF);
   static constexpr struct {
     uint32_t reg;
@@ -165,6 +161,15 @@ void hfw_hdmi_copy(tag_HKD_DEVICE_INFO* dev, uint32_t index, uint8_t* out, uint3
   for (uint32_t i = 0; i < count; ++i) out[i] = hfw_hdmi_rd(dev, index + i);
 }
 
+void hfw_hdmi_write_masks(tag_HKD_DEVICE_INFO* dev, const uint8_t (&masks)[7]) {
+  for (uint32_t i = 0; i < 7; ++i) hfw_hdmi_wr(dev, INTR_MASK1 + i, masks[i]);
+}
+
+void hfw_hdmi_enable_port(tag_HKD_DEVICE_INFO* dev, uint32_t port) {
+  hfw_hdmi_wr(dev, HDMI_PORT_SEL, static_cast<uint8_t>(0x11u << port));
+  hfw_hdmi_clear(dev, SYS_PWR_DWN3, kPortPowerBit[port]);
+}
+
 // ---- Initialisation and control -------------------------------------------------------------------
 
 int HfwHDMI_Init(tag_HKD_DEVICE_INFO* dev, uint32_t instance, HFW_HDMI_NOTIFY_FN notify, uint32_t userData) {
@@ -192,8 +197,7 @@ void hfw_hdmi_select_port(tag_HKD_DEVICE_INFO* dev, uint32_t port) {
   hfw_hdmi_set(dev, SYS_PWR_DWN3, kAllPortsDown);
   fwHDMI_SetEqualizer(dev, 0, 0, port);
   restart_lock_timer(dev);
-  hfw_hdmi_wr(dev, HDMI_PORT_SEL, static_cast<uint8_t>(0x11u << port));
-  hfw_hdmi_clear(dev, SYS_PWR_DWN3, kPortPowerBit[port]);
+  hfw_hdmi_enable_port(dev, port);
 }
 
 int HfwHDMI_Control(tag_HKD_DEVICE_INFO* dev, uint32_t instance, uint32_t code) {

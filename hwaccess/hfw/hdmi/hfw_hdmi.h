@@ -444,6 +444,11 @@ int hfw_hdmi_check(tag_HKD_DEVICE_INFO* dev, uint32_t instance);
 void hfw_hdmi_notify(tag_HKD_DEVICE_INFO* dev, HFW_HDMI_INSTANCE* inst, uint32_t code, void* data);
 // Copies receiver bytes from `index` on.
 void hfw_hdmi_copy(tag_HKD_DEVICE_INFO* dev, uint32_t index, uint8_t* out, uint32_t count);
+// INTR_MASK1 to INTR_MASK7 from an enable set.
+void hfw_hdmi_write_masks(tag_HKD_DEVICE_INFO* dev, const uint8_t (&masks)[7]);
+// Selects the port in HDMI_PORT_SEL and powers it up (the other ports are
+// left as they are).
+void hfw_hdmi_enable_port(tag_HKD_DEVICE_INFO* dev, uint32_t port);
 // Port switch as the control codes do it (power the ports down, apply the
 // equaliser entry, restart the lock timer, select and power the port).
 void hfw_hdmi_select_port(tag_HKD_DEVICE_INFO* dev, uint32_t port);

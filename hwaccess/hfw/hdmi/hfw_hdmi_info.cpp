@@ -62,11 +62,23 @@ bool same_format(const HFW_HDMI_VIDEO_INFO& a, const HFW_HDMI_VIDEO_INFO& b) {
          a.rgbQuantisation == b.rgbQuantisation && a.itContent == b.itContent && a.contentType == b.contentType;
 }
 
-int copy_packet(Dev* dev, uint32_t instance, const uint8_t* slot, uint8_t* buffer, uint32_t* length) {
+using Packet = uint8_t[HFW_HDMI_PACKET_BYTES];
+
+// The getters of the stored records and packet slots: the argument checks,
+// then a copy of the slot's field.
+template <typename T>
+int copy_stored(Dev* dev, uint32_t instance, T* buffer, T HFW_HDMI_INSTANCE::*field) {
+  if (!buffer) return HFW_HDMI_NULL_POINTER;
+  if (int r = hfw_hdmi_check(dev, instance)) return r;
+  *buffer = g_HFW_HDMI_INSTANCE[instance].*field;
+  return HFW_HDMI_OK;
+}
+
+int copy_packet(Dev* dev, uint32_t instance, Packet HFW_HDMI_INSTANCE::*slot, uint8_t* buffer, uint32_t* length) {
   if (!buffer || !length) return HFW_HDMI_NULL_POINTER;
   if (int r = hfw_hdmi_check(dev, instance)) return r;
   *length = HFW_HDMI_PACKET_BYTES;
-  std::memcpy(buffer, slot, HFW_HDMI_PACKET_BYTES);
+  std::memcpy(buffer, g_HFW_HDMI_INSTANCE[instance].*slot, HFW_HDMI_PACKET_BYTES);
   return HFW_HDMI_OK;
 }
 
@@ -247,47 +259,35 @@ int HfwHDMI_GetVideoInfo(tag_HKD_DEVICE_INFO* dev, uint32_t instance, HFW_HDMI_V
 }
 
 int HfwHDMI_GetAudioInfo(tag_HKD_DEVICE_INFO* dev, uint32_t instance, HFW_HDMI_AUDIO_INFO* buffer) {
-  if (!buffer) return HFW_HDMI_NULL_POINTER;
-  if (int r = hfw_hdmi_check(dev, instance)) return r;
-  *buffer = g_HFW_HDMI_INSTANCE[instance].audio;
-  return HFW_HDMI_OK;
+  return copy_stored(dev, instance, buffer, &HFW_HDMI_INSTANCE::audio);
 }
 
 int HfwHDMI_GetDeviceInfo(tag_HKD_DEVICE_INFO* dev, uint32_t instance, HFW_HDMI_DEVICE_INFO* buffer) {
-  if (!buffer) return HFW_HDMI_NULL_POINTER;
-  if (int r = hfw_hdmi_check(dev, instance)) return r;
-  *buffer = g_HFW_HDMI_INSTANCE[instance].device;
-  return HFW_HDMI_OK;
+  return copy_stored(dev, instance, buffer, &HFW_HDMI_INSTANCE::device);
 }
 
 int HfwHDMI_GetGamutInfo(tag_HKD_DEVICE_INFO* dev, uint32_t instance, HFW_HDMI_GAMUT_INFO* buffer) {
-  if (!buffer) return HFW_HDMI_NULL_POINTER;
-  if (int r = hfw_hdmi_check(dev, instance)) return r;
-  *buffer = g_HFW_HDMI_INSTANCE[instance].gamut;
-  return HFW_HDMI_OK;
+  return copy_stored(dev, instance, buffer, &HFW_HDMI_INSTANCE::gamut);
 }
 
 int HfwHDMI_GetSystemStatus(tag_HKD_DEVICE_INFO* dev, uint32_t instance, HFW_HDMI_SYSTEM_STATUS* buffer) {
-  if (!buffer) return HFW_HDMI_NULL_POINTER;
-  if (int r = hfw_hdmi_check(dev, instance)) return r;
-  *buffer = g_HFW_HDMI_INSTANCE[instance].status;
-  return HFW_HDMI_OK;
+  return copy_stored(dev, instance, buffer, &HFW_HDMI_INSTANCE::status);
 }
 
 int HfwHDMI_GetAviPkt(tag_HKD_DEVICE_INFO* dev, uint32_t instance, uint8_t* buffer, uint32_t* length) {
-  return copy_packet(dev, instance, g_HFW_HDMI_INSTANCE[instance > 1 ? 0 : instance].aviPacket, buffer, length);
+  return copy_packet(dev, instance, &HFW_HDMI_INSTANCE::aviPacket, buffer, length);
 }
 
 int HfwHDMI_GetAudPkt(tag_HKD_DEVICE_INFO* dev, uint32_t instance, uint8_t* buffer, uint32_t* length) {
-  return copy_packet(dev, instance, g_HFW_HDMI_INSTANCE[instance > 1 ? 0 : instance].audioInfoFrame, buffer, length);
+  return copy_packet(dev, instance, &HFW_HDMI_INSTANCE::audioInfoFrame, buffer, length);
 }
 
 int HfwHDMI_GetAcpPkt(tag_HKD_DEVICE_INFO* dev, uint32_t instance, uint8_t* buffer, uint32_t* length) {
-  return copy_packet(dev, instance, g_HFW_HDMI_INSTANCE[instance > 1 ? 0 : instance].acpPacket, buffer, length);
+  return copy_packet(dev, instance, &HFW_HDMI_INSTANCE::acpPacket, buffer, length);
 }
 
 int HfwHDMI_GetSpdPkt(tag_HKD_DEVICE_INFO* dev, uint32_t instance, uint8_t* buffer, uint32_t* length) {
-  return copy_packet(dev, instance, g_HFW_HDMI_INSTANCE[instance > 1 ? 0 : instance].spdPacket, buffer, length);
+  return copy_packet(dev, instance, &HFW_HDMI_INSTANCE::spdPacket, buffer, length);
 }
 
 // ---- Debug routes ------------------------------------------------------------------------------------

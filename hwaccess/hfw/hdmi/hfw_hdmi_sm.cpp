@@ -14,7 +14,6 @@ constexpr uint32_t kSearchMs = 500;
 constexpr uint32_t kAcpLostMs = 600;
 constexpr uint32_t kAcrPolls = 100;
 constexpr uint8_t kCableBit[HFW_HDMI_PORTS] = {0x40, 0x80, 0x20};  // SYS_STAT
-constexpr uint8_t kPortPowerBit[HFW_HDMI_PORTS] = {0x40, 0x80, 0x04};
 
 bool audio_states(const Inst& inst) {
   return inst.state == HFW_HDMI_STATE_AUDIO_UNMUTE || inst.state == HFW_HDMI_STATE_RUNNING;
@@ -65,10 +64,6 @@ void report_status(Dev* dev, Inst& inst) {
   }
 }
 
-void write_masks(Dev* dev, const uint8_t (&masks)[7]) {
-  for (uint32_t i = 0; i < 7; ++i) hfw_hdmi_wr(dev, INTR_MASK1 + i, masks[i]);
-}
-
 void back_to_video_settle(Inst& inst) {
   if (inst.state >= HFW_HDMI_STATE_AUDIO_SETTLE && inst.state <= HFW_HDMI_STATE_RUNNING) {
     inst.state = HFW_HDMI_STATE_VIDEO_SETTLE;
@@ -86,11 +81,6 @@ void power_all_ports_down(Dev* dev) {
   hfw_hdmi_wr(dev, HDMI_PORT_SEL, 0);
 }
 
-void select_and_power(Dev* dev, uint32_t port) {
-  hfw_hdmi_wr(dev, HDMI_PORT_SEL, static_cast<uint8_t>(0x11u << port));
-  hfw_hdmi_clear(dev, SYS_PWR_DWN3, kPortPowerBit[port]);
-}
-
 // ---- Interrupt events ----------------------------------------------------------------------------
 
 void on_sync_change(Dev* dev, Inst& inst) {
@@ -100,7 +90,7 @@ void on_sync_change(Dev* dev, Inst& inst) {
   mute_video(dev, inst, HFW_HDMI_EVENT_SCDT_CHANGE);
   const uint8_t s = hfw_hdmi_rd(dev, SYS_STAT);
   if (s & 0x01) {
-    write_masks(dev, HFW_HDMI_SIGNAL_MASKS);
+    hfw_hdmi_write_masks(dev, HFW_HDMI_SIGNAL_MASKS);
     if (s & 0x04) {
       fwHDMI_StartEqErrTimer(dev, 0);
       inst.state = HFW_HDMI_STATE_VIDEO_SETTLE;
@@ -136,7 +126,7 @@ void on_clock_change(Dev* dev, Inst& inst) {
     inst.clockTime = 0;
     fwHDMI_StartEqLockTimer(dev, 0);
   } else {
-    write_masks(dev, HFW_HDMI_NO_SIGNAL_MASKS);
+    hfw_hdmi_write_masks(dev, HFW_HDMI_NO_SIGNAL_MASKS);
     if (inst.powerMode == 0) {
       if (inst.state != HFW_HDMI_STATE_NO_CLOCK) inst.searchTime = 0;
       if (!(s & 0x08)) {
@@ -203,7 +193,7 @@ void handle_event(Dev* dev, Inst& inst, uint32_t event) {
     case HFW_HDMI_EVENT_UNPLUG:
       if (!(hfw_hdmi_rd(dev, SYS_STAT) & 0x02) && (hfw_hdmi_rd(dev, CHIP_CTL) & 0x08)) {
         hfw_hdmi_wr(dev, SYS_PWR_DWN1, 1);
-        write_masks(dev, HFW_HDMI_NO_SIGNAL_MASKS);
+        hfw_hdmi_write_masks(dev, HFW_HDMI_NO_SIGNAL_MASKS);
       }
       break;
     case HFW_HDMI_EVENT_PCLK_CHANGE:
@@ -373,7 +363,7 @@ void no_clock(Dev* dev, Inst& inst, uint32_t e) {
       if (inst.eqAuto[port] == 1) inst.eqIndex[port] = inst.eqSaved[port];
       fwHDMI_SetEqualizer(dev, 0, 0, port);
       fwHDMI_StopEqLockTimer(dev, 0);
-      select_and_power(dev, port);
+      hfw_hdmi_enable_port(dev, port);
     }
     clock_check(dev, inst, s);
     return;
@@ -391,7 +381,7 @@ void no_clock(Dev* dev, Inst& inst, uint32_t e) {
   fwHDMI_SetEqualizer(dev, 0, 0, port);
   fwHDMI_StopEqLockTimer(dev, 0);
   fwHDMI_StartEqLockTimer(dev, 0);
-  select_and_power(dev, port);
+  hfw_hdmi_enable_port(dev, port);
   inst.searchTime = 0;
   report_status(dev, inst);
 }
