@@ -470,6 +470,45 @@ TEST_F(HdmiRx, BeforeSyncASettingIsTriedFor600Milliseconds) {
   EXPECT_EQ(inst().state, HFW_HDMI_STATE_NO_CLOCK);
 }
 
+TEST_F(HdmiRx, TheLockTimerStepsWhenItRunsOutAndBeforeSyncWith300MillisecondsLeft) {
+  init();
+  const HFW_HDMI_EQ_TABLE table = distinct_table(4, 4, 4);
+  ASSERT_EQ(HfwHDMI_SetEqValues(dev(), 0, &table), HFW_HDMI_OK);
+  ASSERT_EQ(HfwHDMI_SetEqMode(dev(), 0, 1, 1, 255), HFW_HDMI_OK);
+  const struct {
+    uint32_t state, left, elapsed;
+    int result;
+    uint32_t left_after, index_after, window_after;
+  } cases[] = {
+      {HFW_HDMI_STATE_NO_CLOCK, 0, 8, 0, 0, 0, 0},        // not running
+      {HFW_HDMI_STATE_NO_CLOCK, 900, 8, 0, 892, 0, 0},    // counts down
+      {HFW_HDMI_STATE_NO_CLOCK, 309, 8, 0, 301, 0, 0},    // 301 left
+      {HFW_HDMI_STATE_NO_CLOCK, 308, 8, 0, 900, 1, 0},    // 300 left before sync: stepped, started again
+      {HFW_HDMI_STATE_CLOCK, 100, 8, 0, 900, 1, 0},
+      {HFW_HDMI_STATE_VIDEO_SETTLE, 308, 8, 0, 300, 0, 0},  // after sync the whole 900 ms
+      {HFW_HDMI_STATE_VIDEO_SETTLE, 8, 8, 1, 900, 1, 300},  // run out: stepped, with a new error window
+      {HFW_HDMI_STATE_RUNNING, 5, 8, 1, 900, 1, 300},
+      {HFW_HDMI_STATE_NO_CLOCK, 8, 8, 1, 900, 1, 0},
+  };
+  for (const auto& c : cases) {
+    inst().eqIndex[0] = 0;
+    fwHDMI_SetEqualizer(dev(), 0, 0, 0);  // entry 0 in the registers
+    inst().state = c.state;
+    inst().eqLockTimer = c.left;
+    inst().eqErrorTimer = 0;
+    notes().clear();
+    EXPECT_EQ(fwHDMI_CheckEqLockTimer(dev(), 0, c.elapsed), c.result) << c.state << " " << c.left;
+    EXPECT_EQ(inst().eqLockTimer, c.left_after) << c.state << " " << c.left;
+    EXPECT_EQ(inst().eqIndex[0], c.index_after) << c.state << " " << c.left;
+    EXPECT_EQ(reg(TMDS_PORT0_EQ), 0x10u + c.index_after) << c.state << " " << c.left;
+    EXPECT_EQ(count_of(HFW_HDMI_NOTIFY_EQ), c.index_after) << "a step is reported";
+    EXPECT_EQ(inst().eqErrorTimer, c.window_after) << c.state << " " << c.left;
+  }
+  EXPECT_EQ(fwHDMI_StopEqLockTimer(dev(), 0), HFW_HDMI_OK);
+  EXPECT_EQ(fwHDMI_StartEqErrTimer(dev(), 0), 1) << "no error window without the lock timer";
+  EXPECT_EQ(inst().eqErrorTimer, 0u) << "and none opened";
+}
+
 // Port 0 with a table and automatic stepping, brought to state 4 with the
 // video not started, so that it stays there.
 class HdmiEqualiserWindow : public HdmiRx {
