@@ -299,3 +299,91 @@ TEST_F(OvlWindow, TheTwoTapPhaseGainIsOneReadModifyWriteOfItsField) {
 
 }  // namespace
 }  // namespace ovlk
+
+namespace ovlk {
+namespace {
+
+// The apply step: a surface shown without a live source is queued again on
+// the unit's display list; a live source takes the change with its next
+// picture; a disabled unit is left alone.
+TEST_F(OvlWindow, TheApplyStepRequeuesTheSurfaceOrMarksALiveSourcesUnitChanged) {
+  std::vector<uint32_t> surface(29, 0);
+  surface[1] = 720;
+  surface[2] = 480;
+  surface[3] = 12;
+  ASSERT_EQ(parse(0, ovlhki::OVL_HKI_SET_INDEX, {0u << 24 | DLM_SOURCE_OVERLAY << 8}), 0u);
+  ASSERT_EQ(parse(0, ovlhki::OVL_HKI_SEND_SURFACE, surface), 0u);
+  const auto queued = [&] {
+    return disptest::kernel([&] {
+      uint32_t count = 0, fields = 0;
+      HKI_GetDLMFullness(info(), 0, &count, &fields);
+      return count;
+    });
+  };
+  const uint32_t disabled = queued();
+  disptest::kernel([&] {
+    const tag_PICT_DESC& pic = words(0).SurfacePicture;
+    EXPECT_EQ(pic.surface, &words(0).Surface);
+    EXPECT_EQ(pic.coded_width, 720);
+    EXPECT_EQ(pic.display_height, 480);
+    EXPECT_EQ(pic.display_format, 2) << "format 12 with colour-converter mode 0";
+    EXPECT_EQ(words(0).ParametersChanged, 0u) << "disabled";
+    return 0;
+  });
+  // Colour-converter mode 3 (immediate form): format code 4.
+  ASSERT_EQ(parse_value(0, ovlhki::OVL_HKI_WRITE_COLCON_COEFF, 3), 0u);
+  EXPECT_EQ(disptest::kernel([&] { return words(0).SurfacePicture.display_format; }), 4);
+  ASSERT_EQ(parse_value(0, ovlhki::OVL_HKI_ENABLE, 1), 0u);
+  // The engine's enable (a recorded step here) starts the list's processing.
+  disptest::kernel([&] { return HKI_EnableOverlay(info(), 0, 1); });
+  ASSERT_EQ(parse(0, ovlhki::OVL_HKI_SET_SHARPNESS, {90, 80}), 0u);
+  EXPECT_GT(queued(), disabled) << "the surface is queued again";
+  EXPECT_EQ(disptest::kernel([&] { return words(0).ParametersChanged; }), 0u);
+  // A live source: the unit's parameters are marked changed, except by the
+  // scaler-coefficient requests, which act on a surface only.
+  ASSERT_EQ(parse(2, ovlhki::OVL_HKI_SET_INDEX, {2u << 24 | DLM_SOURCE_CAPTURE << 8}), 0u);
+  ASSERT_EQ(parse_value(2, ovlhki::OVL_HKI_ENABLE, 1), 0u);
+  ASSERT_EQ(parse(2, ovlhki::OVL_HKI_SELECT_SCALER_COEFF, {3}), 0u);
+  EXPECT_EQ(disptest::kernel([&] { return words(2).ParametersChanged; }), 0u);
+  EXPECT_EQ(disptest::kernel([&] { return unit(2).CoefSelect; }), 3);
+  ASSERT_EQ(parse(2, ovlhki::OVL_HKI_SET_BG_COLOUR, {16, 128, 128}), 0u);
+  EXPECT_EQ(disptest::kernel([&] { return words(2).ParametersChanged; }), 1u);
+}
+
+TEST_F(OvlWindow, StoredSettingsAreAnsweredInTheirReplyForms) {
+  ASSERT_EQ(parse(1, ovlhki::OVL_HKI_SET_BG_WINDOW, {1, 10, 20, 110, 220}), 0u);
+  ASSERT_EQ(parse(1, ovlhki::OVL_HKI_SET_SHARPNESS_EX1, {7, 8, 9}), 0u);
+  ASSERT_EQ(parse(1, ovlhki::OVL_HKI_SET_FRACTION_CROP, {0x12345}), 0u);
+  ASSERT_EQ(parse(1, ovlhki::OVL_HKI_SET_OVERSCAN_CROP_PARAM, {1, 2, 3, 4}), 0u);
+  ASSERT_EQ(parse(1, ovlhki::OVL_HKI_SET_CROP_OFFSET, {0xFFFFFFFEu, 3}), 0u);
+  ASSERT_EQ(parse(1, ovlhki::OVL_HKI_SET_POSITION_OFFSET, {5, 0x10006}), 0u);
+  struct Case {
+    uint32_t op;
+    std::vector<uint32_t> reply;
+  };
+  const Case cases[] = {
+      {ovlhki::OVL_HKI_GET_BG_WINDOW, {0, 10, 20, 100, 200}},
+      {ovlhki::OVL_HKI_GET_SHARPNESS_EX1, {7, 8, 9, 0}},
+      {ovlhki::OVL_HKI_GET_FRACTION_CROP, {0x2345, 0, 0, 0, 0}},
+      {ovlhki::OVL_HKI_GET_OVERSCAN_CROP_PARAM, {1, 2, 3, 4}},
+      {ovlhki::OVL_HKI_GET_ANAMORPHIC_OPTION, {20, 30, 100, 0, 100, 0, 100}},
+  };
+  for (const Case& c : cases) {
+    forget();
+    EXPECT_EQ(parse(1, c.op), 0u);
+    ASSERT_EQ(notices().size(), 1u) << c.op;
+    EXPECT_EQ(notices()[0].payload, c.reply) << "opcode " << c.op;
+  }
+  disptest::kernel([&] {
+    EXPECT_EQ(unit(1).BgWindowEnable, 1);
+    EXPECT_EQ(std::vector<uint32_t>(unit(1).ComputedFilter, unit(1).ComputedFilter + 3),
+              (std::vector<uint32_t>{1, 1, 1}));
+    EXPECT_EQ(words(1).Window.CropOffset[0], -2);
+    EXPECT_EQ(words(1).Window.PositionOffset[1], 6);
+    EXPECT_EQ(unit(1).GeometryChange[0], 10);
+    return 0;
+  });
+}
+
+}  // namespace
+}  // namespace ovlk
