@@ -398,6 +398,39 @@ TEST_F(OvlParser, EnableCallsTheEngineOnceAndRepeatingTheStateOnlyAnswers) {
   EXPECT_EQ(disptest::kernel([&] { return words(2).OverlayMode; }), 0u);
 }
 
+// With the frame-rate conversion on virtual timer 1, enabling hangs the
+// conversion on the timer and starts it, also when the unit's state
+// already matches; disabling stops it and takes the callback off.
+TEST_F(OvlParser, EnableRunsTheFrameRateConversionTimerStepEvenWhenTheStateMatches) {
+  disptest::kernel([] {
+    ovl_wfrc_mode = 1;
+    return 0;
+  });
+  const auto timer = [] {
+    return disptest::kernel([] {
+      const HkiVTimer& t = g_hkd_device_state.vtimer[1];
+      return std::pair<uint32_t, uint32_t>{t.running, t.callback_count};
+    });
+  };
+  steps::clear();
+  forget();
+  EXPECT_EQ(parse_value(1, ovlhki::OVL_HKI_ENABLE, 1), 0u);
+  EXPECT_EQ(timer().second, 1u);
+  EXPECT_EQ(timer().first, 1u);
+  EXPECT_EQ(parse_value(1, ovlhki::OVL_HKI_ENABLE, 0), 0u);
+  EXPECT_EQ(timer(), (std::pair<uint32_t, uint32_t>{0, 0}));
+  // Disabling a disabled unit: only the timer step, reply 1.
+  EXPECT_EQ(parse_value(1, ovlhki::OVL_HKI_ENABLE, 0), 0u);
+  EXPECT_EQ(steps::count("ovlhki_enable_overlay"), 2u);
+  const std::vector<Notice> n = notices();
+  ASSERT_EQ(n.size(), 3u);
+  EXPECT_EQ(n[2].payload, std::vector<uint32_t>{1});
+  disptest::kernel([] {
+    ovl_wfrc_mode = 0;
+    return 0;
+  });
+}
+
 TEST_F(OvlParser, SeraBindWithUnit1EnabledAnswers11AndNoReply) {
   HWL_HANDLE v0 = open_overlay(HWL_OVL_V0SCALE);
   HWL_HANDLE v1 = open_overlay(HWL_OVL_V1SCALE);
