@@ -283,6 +283,67 @@ TEST_F(OvlParser, ARouteClearsTheSecondCropWindow) {
   });
 }
 
+// A bound pair routed with bind mode 1: both units keep their own lists,
+// unit 0's list processing starts, and the partner takes over unit 0's
+// source delay line rebased onto its own field descriptors; the pair's
+// clock drives both. Back to mode 0, unit 0 takes the partner's list.
+TEST_F(OvlParser, RoutingABoundPairHandsTheSourceLineToThePartner) {
+  ASSERT_EQ(parse(0, ovlhki::OVL_HKI_SERA_BIND, {0}), 0u);
+  disptest::kernel([&] {
+    OvlhkiOverlayState& u0 = unit(0);
+    EXPECT_EQ(dl_init(0, u0.FieldDescriptors, OVL_SOURCE_LINE_ELEMENTS, sizeof(OvlFieldDescriptor)), 0u);
+    dl_get_free(0);
+    dl_shift(0);
+    dl_get_free(0);  // slot 0 descriptor 1, slot 1 descriptor 0
+    u0.FieldDescriptors[1].Valid = 7;
+    u0.PassContext[5] = 0x5A;
+    return 0;
+  });
+  steps::clear();
+  EXPECT_EQ(parse(0, ovlhki::OVL_HKI_SET_INDEX, {1u << 31 | 0u << 24 | DLM_SOURCE_VDC << 8 | 1}), 0u);
+  disptest::kernel([&] {
+    EXPECT_EQ(unit(0).BindMode, 1u);
+    EXPECT_EQ(unit(1).BindMode, 1u) << "the partner's too";
+    EXPECT_EQ(unit(0).PreviousBindMode, 0u);
+    EXPECT_EQ(unit(0).PhysicalOverlay, 0u);
+    EXPECT_EQ(unit(1).PhysicalOverlay, 1u);
+    OvlhkiOverlayState& u1 = unit(1);
+    EXPECT_EQ(g_dl_lines[1].num_slots, OVL_SOURCE_LINE_ELEMENTS);
+    EXPECT_EQ(g_dl_lines[1].slot[0], &u1.FieldDescriptors[1]) << "rebased onto unit 1's descriptors";
+    EXPECT_EQ(g_dl_lines[1].slot[1], &u1.FieldDescriptors[0]);
+    EXPECT_EQ(g_dl_lines[1].element[4], &u1.FieldDescriptors[4]);
+    EXPECT_EQ(u1.FieldDescriptors[1].Valid, 7);
+    for (uint32_t i = 0; i < OVL_SOURCE_LINE_ELEMENTS; ++i) {
+      EXPECT_EQ(u1.FieldDescriptors[i].Picture.surface, &u1.FieldDescriptors[i].Surface) << "its own surface";
+    }
+    EXPECT_EQ(u1.PassContext[5], 0x5A);
+    return 0;
+  });
+  EXPECT_EQ(steps::count("ovlhki_hb_set"), 1u);
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("ovlhki_hb_set", &e));
+  // The clock master is unit 1: the first unit is its overlay, dual, the second unit 0.
+  EXPECT_EQ(std::vector<uint32_t>(e.words + 1, e.words + 5), (std::vector<uint32_t>{1, 1, 1, 0}));
+  uint32_t component = 0, instance = 0;
+  disptest::kernel([&] { return HKI_GetSource(info(), 0, nullptr, &component, &instance); });
+  EXPECT_EQ(component, DLM_SOURCE_VDC);
+  EXPECT_EQ(instance, 1u);
+  // Mode 0 after mode 1: unit 0 reads its partner's list.
+  disptest::kernel([&] {
+    unit(1).PhysicalOverlay = 0;
+    return 0;
+  });
+  EXPECT_EQ(parse(0, ovlhki::OVL_HKI_SET_INDEX, {0u << 24 | DLM_SOURCE_VDC << 8 | 1}), 0u);
+  disptest::kernel([&] {
+    EXPECT_EQ(unit(0).PreviousBindMode, 1u);
+    EXPECT_EQ(unit(0).BindMode, 0u);
+    EXPECT_EQ(unit(0).PhysicalOverlay, 0u) << "the partner's";
+    return 0;
+  });
+  ASSERT_TRUE(steps::last("ovlhki_hb_set", &e));
+  EXPECT_EQ(std::vector<uint32_t>(e.words + 1, e.words + 5), (std::vector<uint32_t>{1, 0, 0, 0}));
+}
+
 // ---- Display and image-correction indices --------------------------------------------------
 
 void counting_callback(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
