@@ -19,6 +19,7 @@
 #include "platform/chip/models/yprpb_model.h"
 #include "platform/chip/models/cec_model.h"
 #include "platform/chip/models/gpio_model.h"
+#include "platform/chip/models/hdmi_rx_model.h"
 #include "platform/chip/models/i2c_eeprom_model.h"
 #include "platform/chip/models/i2c_expander_model.h"
 #include "platform/chip/models/i2c_model.h"
@@ -54,7 +55,7 @@ namespace chip {
 namespace {
 
 constexpr int kMaxRegions = 16;
-constexpr int kMaxHooks = 2048;
+constexpr int kMaxHooks = 4096;  // register words with a behaviour (the models take some 1,800)
 constexpr int kMaxUserMappings = 256;
 constexpr int kMaxPci = 16;
 constexpr int kMaxRaisedInHook = 32;
@@ -234,6 +235,7 @@ void install_default_registers() {
   pllmodel::install();
   demodmodel::install();
   soundmodel::install();
+  hdmimodel::install();  // after the sound block: the two share the reset register 0x0868
   audiomodel::install();
   audiosync::install();
   timers_model_install();
@@ -493,6 +495,20 @@ int set_behaviour(uint32_t phys, ReadHook read, WriteHook write, void* ctx) {
   }
   g_hooks[slot] = {read, write, ctx, 0};
   return slot;
+}
+
+void behaviour_of(uint32_t phys, ReadHook* read, WriteHook* write, void** ctx) {
+  *read = nullptr;
+  *write = nullptr;
+  *ctx = nullptr;
+  Region* r = region_of_phys(phys, 4);
+  if (!r || !r->hook_of) return;
+  hs::MutexGuard guard(&g_lock);
+  uint16_t slot = r->hook_of[(phys - r->phys) >> 2];
+  if (slot == 0) return;
+  *read = g_hooks[slot].read;
+  *write = g_hooks[slot].write;
+  *ctx = g_hooks[slot].ctx;
 }
 
 void clear_behaviour(uint32_t phys) {

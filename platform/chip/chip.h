@@ -116,6 +116,9 @@ using WriteHook = void (*)(void* ctx, uint32_t phys, uint32_t* stored, uint32_t 
 
 int set_behaviour(uint32_t phys, ReadHook read, WriteHook write, void* ctx);
 void clear_behaviour(uint32_t phys);
+// The behaviour a register has now (null hooks when none), so that a model
+// whose bits share a register with another model's can pass the accesses on.
+void behaviour_of(uint32_t phys, ReadHook* read, WriteHook* write, void** ctx);
 
 // Ready-made behaviours.
 int make_read_only(uint32_t phys, uint32_t value);       // writes are ignored

@@ -1,9 +1,10 @@
 // Neutral steps for the routines of the capture services, the overlay and
-// scaler engine and the deinterlacing passes that the frame and the display
-// service call (see hkd_neighbours.h). Initialisations succeed, parsers
-// accept (the overlay's and image correction's answer a message whose
-// sender waits, without words), tasklets and timers do nothing. Each is
-// replaced here when its subsystem is built.
+// scaler engine and the deinterlacing passes that the frame, the display
+// service and the overlay component call (see hkd_neighbours.h).
+// Initialisations succeed, parsers accept (image correction's and the
+// overlay's later request groups answer a message whose sender waits,
+// without words), tasklets and timers do nothing. Each is replaced here
+// when its subsystem is built.
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 
 #include <cstring>
@@ -39,10 +40,6 @@ uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { retur
 void c3hki_vblank_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void HkdHdmi_Timer(tag_HKD_DEVICE_INFO*, uint32_t) {}
 
-uint32_t ovlhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t*) {
-  return answer_waiting(info, word);
-}
-
 void VCHKI_Interrupt_Handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void vlbop_isr_handler(tag_HKD_DEVICE_INFO*, uint32_t) {}
@@ -59,14 +56,14 @@ tag_VC_DROP_STATE vc_drop_state;
 uint32_t vc_vbi_data_format[HKD_CAPTURES];
 
 tag_OVL_ENGINE_STATE ovl_engine_state[HKD_OVERLAYS];
-uint16_t ovl_overlay_display[HKD_OVERLAYS];
 uint32_t ovl_wfrc_mode;
 tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
 uint32_t ovl_scan_record[HKD_OVERLAYS][2];
 
-// The overlay engine's start: no overlay on a display, no genlock followed;
-// the capture services hold no danger zone, drop state or VBI format yet.
-uint32_t ovlhki_init(tag_HKD_DEVICE_INFO* info) {
+// The engine's start as far as it is neutral: no genlock followed, no
+// frame-rate conversion; the capture services hold no danger zone, drop
+// state or VBI format yet.
+void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info) {
   std::memset(ovl_engine_state, 0, sizeof ovl_engine_state);
   std::memset(ovl_display_record, 0, sizeof ovl_display_record);
   std::memset(ovl_scan_record, 0, sizeof ovl_scan_record);
@@ -74,9 +71,7 @@ uint32_t ovlhki_init(tag_HKD_DEVICE_INFO* info) {
   std::memset(vc_vbi_data_format, 0, sizeof vc_vbi_data_format);
   vc_drop_state = {};
   ovl_wfrc_mode = 0;
-  for (uint16_t& d : ovl_overlay_display) d = HKD_NO_DISPLAY;
   ovl_gnlk_init(info);
-  return 0;
 }
 
 uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO*) { return ovl_wfrc_mode; }
@@ -114,9 +109,6 @@ uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t cha
   int32_t r = steps::step("ovlhki_hb_clock", info, event, channel);
   return event > 3 ? 1 : static_cast<uint32_t>(r);
 }
-uint32_t ovl_onfrc_event(tag_HKD_DEVICE_INFO* info, uint32_t old_code, uint32_t new_code) {
-  return static_cast<uint32_t>(steps::step("ovl_onfrc_event", info, old_code, new_code));
-}
 uint32_t ovlhki_dc_setup(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t setup) {
   return static_cast<uint32_t>(steps::step("ovlhki_dc_setup", info, overlay, setup));
 }
@@ -135,6 +127,85 @@ void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32
 uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
   const int32_t r = steps::step("ovlhki_disable_vlbw", info, unit);
   return unit > 2 ? 2 : static_cast<uint32_t>(r);
+}
+
+// ---- The overlay engine and the later request groups as the overlay
+// component sees them ------------------------------------------------------
+
+void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mode, uint32_t bound_part,
+                           uint32_t enable) {
+  steps::step("ovlhki_enable_overlay", info, unit, mode, bound_part, enable);
+  // What the engine's enable leaves: the unit's enabled flag and its mode.
+  if (unit < OVL_UNITS) {
+    g_ovlhki.words[unit].Enabled = enable ? 1 : 0;
+    g_ovlhki.words[unit].OverlayMode = mode;
+  }
+}
+void ovlhki_vtimer_handler(tag_HKD_DEVICE_INFO* info, uint32_t key, uint32_t index) {
+  steps::step("ovlhki_vtimer_handler", info, key, index);
+}
+void ovlhki_hb_set(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t first, uint32_t dual, uint32_t second) {
+  steps::step("ovlhki_hb_set", info, record, first, dual, second);
+}
+void ovlhki_hb_dualsource(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t dual, uint32_t second) {
+  steps::step("ovlhki_hb_dualsource", info, record, dual, second);
+}
+int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
+  return steps::step("ovlhki_get_video_delay", info, unit);
+}
+void ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t unit, const tag_PICT_DESC* picture,
+                             const void* window) {
+  steps::step("ProgramOverlayToDisplay", info, unit, picture, window);
+}
+uint32_t HfwVE_FilterChangeSize(const HfwVE_Filter* source, HfwVE_Filter* target) {
+  // The two filters as they are asked for; unscripted, the resampler succeeds.
+  const HfwVE_Filter none = {};
+  return static_cast<uint32_t>(
+      steps::step_or(1, "HfwVE_FilterChangeSize", source ? *source : none, target ? *target : none));
+}
+const VideoCoefSet* PickVideoCoefSet(PickVideoCoefSetParams params) {
+  // Unscripted, no set is found; a test answers with a set's address.
+  const int32_t r = steps::step("PickVideoCoefSet", params);
+  return reinterpret_cast<const VideoCoefSet*>(static_cast<uintptr_t>(static_cast<uint32_t>(r)));
+}
+
+uint32_t InitSERATuningParms(OvlhkiOverlayState* state) {
+  return static_cast<uint32_t>(steps::step("InitSERATuningParms", state));
+}
+uint32_t InitNRTuningParms(OvlhkiOverlayState* state) {
+  return static_cast<uint32_t>(steps::step("InitNRTuningParms", state));
+}
+uint32_t InitNoMotionNROverride(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state) {
+  return static_cast<uint32_t>(steps::step("InitNoMotionNROverride", info, state));
+}
+uint32_t InitNMTuningParams(tag_HKD_DEVICE_INFO* info) {
+  return static_cast<uint32_t>(steps::step("InitNMTuningParams", info));
+}
+uint32_t InitHDMFDTuningParams(OvlhkiOverlayState* state) {
+  return static_cast<uint32_t>(steps::step("InitHDMFDTuningParams", state));
+}
+uint32_t InitHDNMTuningParams(OvlhkiOverlayState* state) {
+  return static_cast<uint32_t>(steps::step("InitHDNMTuningParams", state));
+}
+uint32_t ovlhki_egad_reset(OvlhkiOverlayState* state) {
+  return static_cast<uint32_t>(steps::step("ovlhki_egad_reset", state));
+}
+uint32_t SetNRParam(OvlhkiOverlayState* state, int32_t parameter, int32_t value) {
+  return static_cast<uint32_t>(steps::step("SetNRParam", state, parameter, value));
+}
+uint32_t ovl_fw_ase_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word) {
+  return static_cast<uint32_t>(steps::step("ovl_fw_ase_initialize", info, word));
+}
+uint32_t ovl_fw_vsnr_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word) {
+  return static_cast<uint32_t>(steps::step("ovl_fw_vsnr_initialize", info, word));
+}
+uint32_t ovlhki_deinterlace_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload) {
+  const int32_t r = steps::step("ovlhki_deinterlace_request", info, word, payload);
+  return r ? static_cast<uint32_t>(r) : answer_waiting(info, word);
+}
+uint32_t ovlhki_enhancement_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload) {
+  const int32_t r = steps::step("ovlhki_enhancement_request", info, word, payload);
+  return r ? static_cast<uint32_t>(r) : answer_waiting(info, word);
 }
 
 void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {

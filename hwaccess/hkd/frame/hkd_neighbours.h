@@ -4,14 +4,16 @@
 // routines are the neutral steps in hkd_neighbours.cpp, the one place to
 // replace when each arrives. The display service is built (hkd/disp/disp.h),
 // and so are the overlay engine's snapshots, clock adjustment and genlock
-// (hkd/ovl/ovl_gnlk.h).
+// (hkd/ovl/ovl_gnlk.h) and the overlay component (hkd/ovl/ovl_msg.h).
 #pragma once
 
 #include <cstdint>
 
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_units.h"
+#include "hwaccess/hkd/ovl/filter.h"
 #include "hwaccess/hkd/ovl/ovl_gnlk.h"
+#include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/lld/lld_device.h"
 
 // Deinterlacing and noise reduction: the functions of tasklets 0 and 1.
@@ -28,10 +30,6 @@ uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* 
 uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 void c3hki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t display);
 void HkdHdmi_Timer(tag_HKD_DEVICE_INFO* info, uint32_t arg);
-
-// Overlay and scaler engine.
-uint32_t ovlhki_init(tag_HKD_DEVICE_INFO* info);
-uint32_t ovlhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 
 // Interrupt routines of the display and capture services and of the overlay
 // engine, reached from the interrupt core's service lists and its display
@@ -86,8 +84,8 @@ struct tag_OVL_ENGINE_STATE {
   uint32_t loopback_state[2];
 };
 extern tag_OVL_ENGINE_STATE ovl_engine_state[HKD_OVERLAYS];
-// The display of each overlay (0, 1 or HKD_NO_DISPLAY).
-extern uint16_t ovl_overlay_display[HKD_OVERLAYS];
+// (The display of each overlay is the overlay component's
+// ovl_overlay_display, ovl_msg.h.)
 // The frame-rate-conversion mode that ovlhki_get_wfrc_mode answers.
 extern uint32_t ovl_wfrc_mode;
 
@@ -130,8 +128,6 @@ void ovlhki_process_vblank(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_
 void ovlhki_process_lb(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
 // Events 1 to 3; events above 3 are refused (answer 1).
 uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t channel);
-// The decoded stream's frame-rate code changed: 0 on success.
-uint32_t ovl_onfrc_event(tag_HKD_DEVICE_INFO* info, uint32_t old_code, uint32_t new_code);
 uint32_t ovlhki_dc_setup(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t setup);
 uint32_t ovlhki_dc_readback(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint8_t* area);
 uint32_t ovlhki_dc_pd_ready(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t picture_counter);
@@ -153,3 +149,43 @@ uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 // overlay enable does (11 when the list refuses it).
 void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t argument, uint32_t list);
 uint32_t ovlhki_hook_refresh(tag_HKD_DEVICE_INFO* info, uint32_t display);
+
+// The records above at the engine's start (ovlhki_init runs it).
+void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info);
+
+// ---- What the overlay component uses of the overlay engine and of the
+// later request groups ---------------------------------------------------------
+
+// The unit's overlay enabled or disabled (bound part 1: the second unit of a
+// bound pair); it keeps the enabled flag and the mode as the unit's overlay
+// mode (neutral: only those).
+void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mode, uint32_t bound_part,
+                           uint32_t enable);
+// The frame-rate conversion's virtual-timer callback.
+void ovlhki_vtimer_handler(tag_HKD_DEVICE_INFO* info, uint32_t key, uint32_t index);
+// Which units one display clock drives.
+void ovlhki_hb_set(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t first, uint32_t dual, uint32_t second);
+void ovlhki_hb_dualsource(tag_HKD_DEVICE_INFO* info, uint32_t record, uint32_t dual, uint32_t second);
+// The unit's own presentation delay in ms (OVL_DELAY_UNKNOWN when unknown).
+int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t unit);
+// The unit's overlay registers programmed for its display (unit | 0x80).
+void ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t unit, const tag_PICT_DESC* picture,
+                             const void* window);
+// The tuning parameters and the EGAD and noise-reduction override resets of
+// a unit's start; the enhancement filters' start of a reset request.
+uint32_t InitSERATuningParms(OvlhkiOverlayState* state);
+uint32_t InitNRTuningParms(OvlhkiOverlayState* state);
+uint32_t InitNoMotionNROverride(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
+uint32_t InitNMTuningParams(tag_HKD_DEVICE_INFO* info);
+uint32_t InitHDMFDTuningParams(OvlhkiOverlayState* state);
+uint32_t InitHDNMTuningParams(OvlhkiOverlayState* state);
+uint32_t ovlhki_egad_reset(OvlhkiOverlayState* state);
+uint32_t SetNRParam(OvlhkiOverlayState* state, int32_t parameter, int32_t value);
+uint32_t ovl_fw_ase_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word);
+uint32_t ovl_fw_vsnr_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word);
+// The parser's deinterlace, noise-reduction and loopback requests (13, 18,
+// 19, 24-27, 31-33, 43, 44, 46-49, 73, 82-84, 87) and its enhancement
+// proxies (50-62, 76-78): the parser's result (neutral: a waiting sender
+// is answered without words).
+uint32_t ovlhki_deinterlace_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload);
+uint32_t ovlhki_enhancement_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload);

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hwaccess/hkd/vdc/vdc_pict.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 
@@ -564,12 +565,39 @@ static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_OVx_DEBUG) == 104 && offseto
 static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_OV_FOUR_TAP_COEF) == 134 && offsetof(VLBW_INSTRUCTION_FIELDS, val_VLBW_EXTRA_EOL_DELAY) == 196);
 static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, packer_byte) == 214 && offsetof(VLBW_INSTRUCTION_FIELDS, val_NextInstAddr) == 228);
 
+// ---- The surface record and the field descriptor ------------------------------------
+
+// A surface as the overlay component receives it (word 3 the surface
+// format, words 1 and 2 the two sizes).
+inline constexpr uint32_t OVL_SURFACE_WORDS = 29;
+struct OvlSurfaceRecord {
+  uint32_t words[OVL_SURFACE_WORDS];
+};
+static_assert(sizeof(OvlSurfaceRecord) == 116);
+
+// One field-descriptor slot of a unit; the first five are the pool of the
+// unit's source delay line. The overlay engine fills them per field; the
+// copied picture's surface pointer names the slot's own surface copy.
+struct OvlFieldDescriptor {
+  int32_t Valid;  // -1 free
+  tag_PICT_DESC Picture;
+  OvlSurfaceRecord Surface;
+  uint32_t Waiting;
+  uint32_t FieldIndex;
+  uint32_t Repeat;
+  uint32_t Tag;
+};
+inline constexpr uint32_t OVL_FIELD_DESCRIPTORS = 35;
+inline constexpr uint32_t OVL_SOURCE_LINE_ELEMENTS = 5;
+inline constexpr uint32_t OVL_PASS_CONTEXT_BYTES = 948;
+
 // ---- The per-unit overlay state ------------------------------------------------
 //
 // One record per video overlay unit (0, 1, 2), zero unless its set-up gives
 // a default. The records of the deinterlacers (the deinterlace operation
-// record with its parameter blocks), the field-descriptor pool and the
-// film-pulldown blocks join this record with the services that own them.
+// record with its parameter blocks) and the film-pulldown blocks join this
+// record with the services that own them; the overlay component's fields
+// (ovl_msg.h) and the field-descriptor pool close it.
 
 inline constexpr uint32_t OVL_COLCON_KINDS = 7;
 inline constexpr uint32_t OVL_COLCON_WORDS = 10;
@@ -665,6 +693,25 @@ struct OvlhkiOverlayState {
   uint32_t DummyBufferAddr;
   uint32_t LBDebugWord0;              // the overlay's debug register words,
   uint32_t LBDebugWord1;              // copied into every element
+  // The overlay component's requests.
+  uint32_t LoopbackFeatureMask;       // set by the loopback options request
+  void (*VblankCallback)(tag_HKD_DEVICE_INFO* info, uint32_t argument, uint32_t list);  // the engine's, with
+  uint32_t VblankList;                // the list it hangs on
+  uint32_t BgColour[3];               // Y, U, V
+  uint8_t BgColourSet;
+  uint8_t BgColourChanged;
+  uint8_t GeometryChange[2];          // 10, 0 after every window, offset and sharpness change
+  uint32_t SharpnessEx[3];
+  uint8_t ComputedFilter[3];          // horizontal luma, horizontal chroma, vertical: 1 filters from sharpness
+  uint8_t CoefSelect;                 // bits 0 and 1 of the coefficient selection
+  uint32_t AnamorphicWidth[4];
+  uint32_t AnamorphicEnable;          // set by the user options
+  uint32_t ColconCoefCopy[OVL_COLCON_KINDS][OVL_COLCON_WORDS];
+  OvlFieldDescriptor FieldDescriptors[OVL_FIELD_DESCRIPTORS];  // first word -1 after set-up
+  // What follows the source delay line when one unit takes over another's.
+  uint32_t SourceLineWords[3];
+  uint32_t PassContextLead;
+  uint8_t PassContext[OVL_PASS_CONTEXT_BYTES];
 };
 static_assert(offsetof(OvlhkiOverlayState, ThirdUserOptionsEnable) == 4);
 static_assert(offsetof(OvlhkiOverlayState, VLB_Table) == 8 + 4 * (OVL_COLCON_KINDS * OVL_COLCON_WORDS + OVL_CUSTOM_COEF_WORDS));

@@ -23,8 +23,9 @@
 // The write log holds every write, in the order the chip saw them, to the
 // PLL index and data registers (0x8, 0xC), CRTC_GEN_CNTL and CRTC_EXT_CNTL
 // (0x50, 0x54), the strap-dependent registers 0x900-0x9FC, the display
-// block 0x1000-0x1FFC and the output registers 0x6000-0x60FC, from every
-// process of the machine. It keeps the newest kDisplayLogEntries writes.
+// block 0x1000-0x1FFC, the output registers 0x6000-0x60FC and the second
+// graphics plane's filter registers 0x6940-0x695C, from every process of
+// the machine. It keeps the newest kDisplayLogEntries writes.
 #pragma once
 
 #include <cstdint>

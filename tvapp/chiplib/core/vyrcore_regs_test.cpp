@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/chip/chip.h"
+#include "platform/chip/models/hdmi_rx_model.h"
 #include "platform/chip/models/pll_model.h"
 #include "tvapp/chiplib/core/vyrcore_board_testing.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -40,6 +41,30 @@ TEST_F(CoreRegs, DirectAccessOfEveryWidth) {
   EXPECT_EQ(VyrCore_ReadReg32(0, 0x10000), 0u);
   EXPECT_EQ(VyrCore_ReadReg32(0, 0xFFFE), 0u) << "the last word would pass the end";
   EXPECT_EQ(VyrCore_ReadReg32(1, kScratch), 0u) << "no second chip";
+}
+
+// The HDMI receiver's byte registers at 0xE000 are the chip model's one
+// receiver block, the same the kernel's receiver firmware drives: what the
+// stream manager reads of its mute control (0xE016) and status is the
+// block's.
+TEST_F(CoreRegs, TheHdmiReceiversBytesAreTheReceiverBlock) {
+  start();
+  hdmimodel::clear_writes();
+  VyrCore_WriteReg8(0, 0xE016, 3);  // HDMI_MUTE_CTL: video and audio muted
+  EXPECT_EQ(hdmimodel::read(0x16), 3u);
+  EXPECT_EQ(VyrCore_ReadReg8(0, 0xE016), 3u);
+  ASSERT_EQ(hdmimodel::write_count(), 1u);
+  EXPECT_EQ(hdmimodel::write(0).index, 0x16u);
+
+  // A source on port 0, selected and powered: the link status is the block's.
+  hdmimodel::set_port(0, {true, true, true, true, true});
+  VyrCore_WriteReg8(0, 0xE01A, 0);     // SYS_PWR_DWN3: all up
+  VyrCore_WriteReg8(0, 0xE010, 0x11);  // HDMI_PORT_SEL: port 0
+  EXPECT_EQ(VyrCore_ReadReg8(0, 0xE014), 0x4Fu) << "SYS_STAT: cable, clock, sync, vertical sync";
+  EXPECT_EQ(VyrCore_ReadReg8(0, 0xE015) & 1u, 1u) << "HDMI_STAT: an HDMI stream";
+  EXPECT_EQ(VyrCore_ReadReg8(0, 0xE031) & 0x60u, 0x60u) << "clock and sync changes latched";
+  VyrCore_WriteReg8(0, 0xE031, 0x60);
+  EXPECT_EQ(VyrCore_ReadReg8(0, 0xE031) & 0x60u, 0u) << "written ones clear them";
 }
 
 TEST_F(CoreRegs, MisalignedAccessWarnsAndGoesAheadBytewise) {
