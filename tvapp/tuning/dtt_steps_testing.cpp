@@ -8,21 +8,18 @@
 #include <cstdint>
 
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 
-extern "C" {
+VYR_STANDIN(int, DTT_Initialize, ()) { return steps::step("DTT_Initialize"); }
 
-int __wrap__Z14DTT_Initializev() { return steps::step("DTT_Initialize"); }
-
-int __wrap__Z16DTT_SetParameterPvjjjjPKj(void* instance, uint32_t module, uint32_t index, uint32_t opcode,
-                                         uint32_t count, const uint32_t* values) {
+VYR_STANDIN(int, DTT_SetParameter, (void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
+    const uint32_t* values)) {
   return steps::step("DTT_SetParameter", instance, module, index, opcode, count, values);
 }
 
-int __wrap__Z16DTT_GetParameterPvjjjjPj(void* instance, uint32_t module, uint32_t index, uint32_t opcode,
-                                        uint32_t count, uint32_t* values) {
+VYR_STANDIN(int, DTT_GetParameter, (void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
+    uint32_t* values)) {
   return steps::step("DTT_GetParameter", instance, module, index, opcode, count, values);
 }
 
-int __wrap__Z8LOMA_RunPKc(const char* device) { return steps::step("LOMA_Run", device); }
-
-}  // extern "C"
+VYR_STANDIN(int, LOMA_Run, (const char* device)) { return steps::step("LOMA_Run", device); }

@@ -25,6 +25,7 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/display_model.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 
 namespace {
 
@@ -38,11 +39,9 @@ std::vector<GenlockCall>& genlock_calls() {
 
 }  // namespace
 
-extern "C" void __real__Z19GenlockStateMachineP19tag_HKD_DEVICE_INFOjj(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t);
-extern "C" void __wrap__Z19GenlockStateMachineP19tag_HKD_DEVICE_INFOjj(tag_HKD_DEVICE_INFO* info, uint32_t display,
-                                                                        uint32_t event) {
+VYR_STANDIN(void, GenlockStateMachine, (tag_HKD_DEVICE_INFO* info, uint32_t display, uint32_t event)) {
   genlock_calls().push_back({display, event});
-  __real__Z19GenlockStateMachineP19tag_HKD_DEVICE_INFOjj(info, display, event);
+  VYR_REAL(GenlockStateMachine)(info, display, event);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/ADCC/decode/adccDecode.h"
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -59,14 +60,8 @@ void update(AdccWindow* w) {
 
 // ---- The neighbours, played ------------------------------------------------------------------
 
-extern "C" {
-
-int32_t __real__Z16adcc_decode_openP12AdccInstancePK20ADCC_INSTANCE_CONFIGP13AdccHwContext(AdccInstance*,
-                                                                                              const ADCC_INSTANCE_CONFIG*,
-                                                                                              AdccHwContext*);
-int32_t __wrap__Z16adcc_decode_openP12AdccInstancePK20ADCC_INSTANCE_CONFIGP13AdccHwContext(
-    AdccInstance* inst, const ADCC_INSTANCE_CONFIG* config, AdccHwContext* context) {
-  if (const int32_t r = __real__Z16adcc_decode_openP12AdccInstancePK20ADCC_INSTANCE_CONFIGP13AdccHwContext(
+VYR_STANDIN(int32_t, adcc_decode_open, (AdccInstance* inst, const ADCC_INSTANCE_CONFIG* config, AdccHwContext* context)) {
+  if (const int32_t r = VYR_REAL(adcc_decode_open)(
           inst, config, context)) {
     return r;
   }
@@ -74,8 +69,7 @@ int32_t __wrap__Z16adcc_decode_openP12AdccInstancePK20ADCC_INSTANCE_CONFIGP13Adc
   return inst->caption_enabled == 1 ? adccState_Open(inst) : 0;
 }
 
-int32_t __real__Z17adcc_decode_closeP12AdccInstance(AdccInstance*);
-int32_t __wrap__Z17adcc_decode_closeP12AdccInstance(AdccInstance* inst) {
+VYR_STANDIN(int32_t, adcc_decode_close, (AdccInstance* inst)) {
   if (inst->caption_enabled == 1) {
     if (inst->sample_window) {
       adccRender_ReleaseSurface(inst, inst->sample_window);
@@ -88,28 +82,24 @@ int32_t __wrap__Z17adcc_decode_closeP12AdccInstance(AdccInstance* inst) {
     if (e != 0) VyrCore_EventDelete(e);
     e = 0;
   }
-  return __real__Z17adcc_decode_closeP12AdccInstance(inst);
+  return VYR_REAL(adcc_decode_close)(inst);
 }
 
-int32_t __real__Z17adcc_decode_startP12AdccInstancePK18ADCC_DECODE_CONFIG(AdccInstance*, const ADCC_DECODE_CONFIG*);
-int32_t __wrap__Z17adcc_decode_startP12AdccInstancePK18ADCC_DECODE_CONFIG(AdccInstance* inst,
-                                                                        const ADCC_DECODE_CONFIG* config) {
-  const int32_t r = __real__Z17adcc_decode_startP12AdccInstancePK18ADCC_DECODE_CONFIG(inst, config);
+VYR_STANDIN(int32_t, adcc_decode_start, (AdccInstance* inst, const ADCC_DECODE_CONFIG* config)) {
+  const int32_t r = VYR_REAL(adcc_decode_start)(inst, config);
   if (inst->allowed_708) inst->in_use_708 = 1;
   if (inst->caption_enabled == 1) adccState_SelectService(inst);
   return r;
 }
 
-int32_t __real__Z16adcc_decode_stopP12AdccInstance(AdccInstance*);
-int32_t __wrap__Z16adcc_decode_stopP12AdccInstance(AdccInstance* inst) {
-  const int32_t r = __real__Z16adcc_decode_stopP12AdccInstance(inst);
+VYR_STANDIN(int32_t, adcc_decode_stop, (AdccInstance* inst)) {
+  const int32_t r = VYR_REAL(adcc_decode_stop)(inst);
   if (inst->caption_enabled == 1) adccState_Stop(inst);
   return r;
 }
 
-int32_t __real__Z19adcc_decode_set_708P12AdccInstancej(AdccInstance*, uint32_t);
-int32_t __wrap__Z19adcc_decode_set_708P12AdccInstancej(AdccInstance* inst, uint32_t value) {
-  const int32_t r = __real__Z19adcc_decode_set_708P12AdccInstancej(inst, value);
+VYR_STANDIN(int32_t, adcc_decode_set_708, (AdccInstance* inst, uint32_t value)) {
+  const int32_t r = VYR_REAL(adcc_decode_set_708)(inst, value);
   const bool running = !inst->stopped;
   if (!inst->analog_source && running) adccState_Stop(inst);
   inst->in_use_708 = value;
@@ -117,32 +107,27 @@ int32_t __wrap__Z19adcc_decode_set_708P12AdccInstancej(AdccInstance* inst, uint3
   return r;
 }
 
-int32_t __real__Z24adcc_decode_injection_onP12AdccInstance(AdccInstance*);
-int32_t __wrap__Z24adcc_decode_injection_onP12AdccInstance(AdccInstance* inst) {
+VYR_STANDIN(int32_t, adcc_decode_injection_on, (AdccInstance* inst)) {
   inst->injection_608 = 1;
-  return __real__Z24adcc_decode_injection_onP12AdccInstance(inst);
+  return VYR_REAL(adcc_decode_injection_on)(inst);
 }
-int32_t __real__Z25adcc_decode_injection_offP12AdccInstance(AdccInstance*);
-int32_t __wrap__Z25adcc_decode_injection_offP12AdccInstance(AdccInstance* inst) {
+VYR_STANDIN(int32_t, adcc_decode_injection_off, (AdccInstance* inst)) {
   inst->injection_608 = 0;
-  return __real__Z25adcc_decode_injection_offP12AdccInstance(inst);
+  return VYR_REAL(adcc_decode_injection_off)(inst);
 }
-int32_t __real__Z21adcc_decode_render_onP12AdccInstance(AdccInstance*);
-int32_t __wrap__Z21adcc_decode_render_onP12AdccInstance(AdccInstance* inst) {
+VYR_STANDIN(int32_t, adcc_decode_render_on, (AdccInstance* inst)) {
   adccState_ResetService(inst);
   inst->render_on = 1;
-  return __real__Z21adcc_decode_render_onP12AdccInstance(inst);
+  return VYR_REAL(adcc_decode_render_on)(inst);
 }
-int32_t __real__Z22adcc_decode_render_offP12AdccInstance(AdccInstance*);
-int32_t __wrap__Z22adcc_decode_render_offP12AdccInstance(AdccInstance* inst) {
+VYR_STANDIN(int32_t, adcc_decode_render_off, (AdccInstance* inst)) {
   adccState_ResetService(inst);
   inst->render_on = 0;
-  return __real__Z22adcc_decode_render_offP12AdccInstance(inst);
+  return VYR_REAL(adcc_decode_render_off)(inst);
 }
 
-int32_t __real__Z24adccRender_CreateSurfaceP12AdccInstanceP10AdccWindow(AdccInstance*, AdccWindow*);
-int32_t __wrap__Z24adccRender_CreateSurfaceP12AdccInstanceP10AdccWindow(AdccInstance* inst, AdccWindow* w) {
-  __real__Z24adccRender_CreateSurfaceP12AdccInstanceP10AdccWindow(inst, w);
+VYR_STANDIN(int32_t, adccRender_CreateSurface, (AdccInstance* inst, AdccWindow* w)) {
+  VYR_REAL(adccRender_CreateSurface)(inst, w);
   if (!w) return 1;
   auto* s = new AdccWindowSurface{};
   s->width = w->grid->columns * adcctest::kCellWidth;
@@ -155,9 +140,8 @@ int32_t __wrap__Z24adccRender_CreateSurfaceP12AdccInstanceP10AdccWindow(AdccInst
   return 0;
 }
 
-int32_t __real__Z25adccRender_ReleaseSurfaceP12AdccInstanceP10AdccWindow(AdccInstance*, AdccWindow*);
-int32_t __wrap__Z25adccRender_ReleaseSurfaceP12AdccInstanceP10AdccWindow(AdccInstance* inst, AdccWindow* w) {
-  const int32_t r = __real__Z25adccRender_ReleaseSurfaceP12AdccInstanceP10AdccWindow(inst, w);
+VYR_STANDIN(int32_t, adccRender_ReleaseSurface, (AdccInstance* inst, AdccWindow* w)) {
+  const int32_t r = VYR_REAL(adccRender_ReleaseSurface)(inst, w);
   if (!w || !w->surface) return r;
   // The composition must not be left holding a released surface.
   EXPECT_EQ(w->surface->node.inEnvironment, 0u) << "a surface released while the composition lists it";
@@ -167,40 +151,30 @@ int32_t __wrap__Z25adccRender_ReleaseSurfaceP12AdccInstanceP10AdccWindow(AdccIns
   return r;
 }
 
-int32_t __real__Z23adccRender_UpdateWindowP12AdccInstanceP11AdccServiceP10AdccWindow(AdccInstance*, AdccService*,
-                                                                                      AdccWindow*);
-int32_t __wrap__Z23adccRender_UpdateWindowP12AdccInstanceP11AdccServiceP10AdccWindow(AdccInstance* inst,
-                                                                                      AdccService* service,
-                                                                                      AdccWindow* w) {
+VYR_STANDIN(int32_t, adccRender_UpdateWindow, (AdccInstance* inst, AdccService* service, AdccWindow* w)) {
   update(w);
-  return __real__Z23adccRender_UpdateWindowP12AdccInstanceP11AdccServiceP10AdccWindow(inst, service, w);
+  return VYR_REAL(adccRender_UpdateWindow)(inst, service, w);
 }
-int32_t __real__Z24adccRender_UpdateWindowsP12AdccInstanceP11AdccService(AdccInstance*, AdccService*);
-int32_t __wrap__Z24adccRender_UpdateWindowsP12AdccInstanceP11AdccService(AdccInstance* inst, AdccService* service) {
+VYR_STANDIN(int32_t, adccRender_UpdateWindows, (AdccInstance* inst, AdccService* service)) {
   if (service) {
     for (AdccWindow* w : service->windows) update(w);
   }
-  return __real__Z24adccRender_UpdateWindowsP12AdccInstanceP11AdccService(inst, service);
+  return VYR_REAL(adccRender_UpdateWindows)(inst, service);
 }
 
-int32_t __real__Z21adccRender_StopThreadP12AdccInstance(AdccInstance*);
-int32_t __wrap__Z21adccRender_StopThreadP12AdccInstance(AdccInstance* inst) {
+VYR_STANDIN(int32_t, adccRender_StopThread, (AdccInstance* inst)) {
   set_list(nullptr);
-  return __real__Z21adccRender_StopThreadP12AdccInstance(inst);
+  return VYR_REAL(adccRender_StopThread)(inst);
 }
-int32_t __real__Z18adccRender_HideAllP12AdccInstance(AdccInstance*);
-int32_t __wrap__Z18adccRender_HideAllP12AdccInstance(AdccInstance* inst) {
+VYR_STANDIN(int32_t, adccRender_HideAll, (AdccInstance* inst)) {
   set_list(nullptr);
-  return __real__Z18adccRender_HideAllP12AdccInstance(inst);
+  return VYR_REAL(adccRender_HideAll)(inst);
 }
 
-int32_t __real__Z15PMCM_SetCompEnvjP11PmcmEnvNode(uint32_t, PmcmEnvNode*);
-int32_t __wrap__Z15PMCM_SetCompEnvjP11PmcmEnvNode(uint32_t handle, PmcmEnvNode* first) {
+VYR_STANDIN(int32_t, PMCM_SetCompEnv, (uint32_t handle, PmcmEnvNode* first)) {
   set_list(first);
-  return __real__Z15PMCM_SetCompEnvjP11PmcmEnvNode(handle, first);
+  return VYR_REAL(PMCM_SetCompEnv)(handle, first);
 }
-
-}  // extern "C"
 
 namespace adcctest {
 

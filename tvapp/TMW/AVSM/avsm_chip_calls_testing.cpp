@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_property.h"
 #include "tvapp/TMW/DMX/dmx.h"
@@ -164,1272 +165,1013 @@ uint32_t first_of(const uint32_t* words, uint32_t count) { return words && count
 
 }  // namespace
 
-extern "C" {
-
-void __real__Z12Ace_NullHookjj(uint32_t flag, uint32_t handle);
-void __wrap__Z12Ace_NullHookjj(uint32_t flag, uint32_t handle) {
+VYR_STANDIN(void, Ace_NullHook, (uint32_t flag, uint32_t handle)) {
   avsmtest::pass_void(
-      "Ace_NullHook", [&] { __real__Z12Ace_NullHookjj(flag, handle); }, flag, handle);
+      "Ace_NullHook", [&] { VYR_REAL(Ace_NullHook)(flag, handle); }, flag, handle);
 }
-int32_t __real__Z17BCM_GetNumOutputsPj(uint32_t* count);
-int32_t __wrap__Z17BCM_GetNumOutputsPj(uint32_t* count) {
-  return avsmtest::pass<int32_t>("BCM_GetNumOutputs", [&] { return __real__Z17BCM_GetNumOutputsPj(count); }, count);
+VYR_STANDIN(int32_t, BCM_GetNumOutputs, (uint32_t* count)) {
+  return avsmtest::pass<int32_t>("BCM_GetNumOutputs", [&] { return VYR_REAL(BCM_GetNumOutputs)(count); }, count);
 }
-int32_t __real__Z18BCM_GetInputConfigijP11InputConfig(int32_t source, uint32_t index, InputConfig* config);
-int32_t __wrap__Z18BCM_GetInputConfigijP11InputConfig(int32_t source, uint32_t index, InputConfig* config) {
+VYR_STANDIN(int32_t, BCM_GetInputConfig, (int32_t source, uint32_t index, InputConfig* config)) {
   return avsmtest::pass<int32_t>(
-      "BCM_GetInputConfig", [&] { return __real__Z18BCM_GetInputConfigijP11InputConfig(source, index, config); },
+      "BCM_GetInputConfig", [&] { return VYR_REAL(BCM_GetInputConfig)(source, index, config); },
       source, index, config);
 }
-int32_t __real__Z19BCM_GetOutputConfigjP15BcmOutputConfig(uint32_t destinations, BcmOutputConfig* config);
-int32_t __wrap__Z19BCM_GetOutputConfigjP15BcmOutputConfig(uint32_t destinations, BcmOutputConfig* config) {
+VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfig* config)) {
   return avsmtest::pass<int32_t>(
-      "BCM_GetOutputConfig", [&] { return __real__Z19BCM_GetOutputConfigjP15BcmOutputConfig(destinations, config); },
+      "BCM_GetOutputConfig", [&] { return VYR_REAL(BCM_GetOutputConfig)(destinations, config); },
       destinations, config);
 }
-int32_t __real__Z13BCM_GetSourceiPiPj(int32_t board_path, int32_t* source, uint32_t* input_index);
-int32_t __wrap__Z13BCM_GetSourceiPiPj(int32_t board_path, int32_t* source, uint32_t* input_index) {
+VYR_STANDIN(int32_t, BCM_GetSource, (int32_t board_path, int32_t* source, uint32_t* input_index)) {
   return avsmtest::pass<int32_t>(
-      "BCM_GetSource", [&] { return __real__Z13BCM_GetSourceiPiPj(board_path, source, input_index); }, board_path,
+      "BCM_GetSource", [&] { return VYR_REAL(BCM_GetSource)(board_path, source, input_index); }, board_path,
       source, input_index);
 }
-int32_t __real__Z19BCM_GetVgaModeTablePPKvPj(const void** table, uint32_t* size);
-int32_t __wrap__Z19BCM_GetVgaModeTablePPKvPj(const void** table, uint32_t* size) {
+VYR_STANDIN(int32_t, BCM_GetVgaModeTable, (const void** table, uint32_t* size)) {
   return avsmtest::pass<int32_t>(
-      "BCM_GetVgaModeTable", [&] { return __real__Z19BCM_GetVgaModeTablePPKvPj(table, size); }, table, size);
+      "BCM_GetVgaModeTable", [&] { return VYR_REAL(BCM_GetVgaModeTable)(table, size); }, table, size);
 }
-int32_t __real__Z13BCM_IsHdmiDviv();
-int32_t __wrap__Z13BCM_IsHdmiDviv() {
-  return avsmtest::pass<int32_t>("BCM_IsHdmiDvi", [&] { return __real__Z13BCM_IsHdmiDviv(); });
+VYR_STANDIN(int32_t, BCM_IsHdmiDvi, ()) {
+  return avsmtest::pass<int32_t>("BCM_IsHdmiDvi", [&] { return VYR_REAL(BCM_IsHdmiDvi)(); });
 }
-int32_t __real__Z18BCM_SubscribeEventjPFiPvjPKvjES_(uint32_t id, BcmEventCallback callback, void* cookie);
-int32_t __wrap__Z18BCM_SubscribeEventjPFiPvjPKvjES_(uint32_t id, BcmEventCallback callback, void* cookie) {
+VYR_STANDIN(int32_t, BCM_SubscribeEvent, (uint32_t id, BcmEventCallback callback, void* cookie)) {
   return avsmtest::pass<int32_t>(
-      "BCM_SubscribeEvent", [&] { return __real__Z18BCM_SubscribeEventjPFiPvjPKvjES_(id, callback, cookie); }, id,
+      "BCM_SubscribeEvent", [&] { return VYR_REAL(BCM_SubscribeEvent)(id, callback, cookie); }, id,
       callback, cookie);
 }
-int __real__Z9DMX_Closej(uint32_t handle);
-int __wrap__Z9DMX_Closej(uint32_t handle) {
+VYR_STANDIN(int, DMX_Close, (uint32_t handle)) {
   return avsmtest::pass<int>(
-      "DMX_Close", [&] { return __real__Z9DMX_Closej(handle); }, handle);
+      "DMX_Close", [&] { return VYR_REAL(DMX_Close)(handle); }, handle);
 }
-int __real__Z19DMX_ClosePidFiltersjPv(uint32_t handle, HWL_HANDLE pid_filter);
-int __wrap__Z19DMX_ClosePidFiltersjPv(uint32_t handle, HWL_HANDLE pid_filter) {
+VYR_STANDIN(int, DMX_ClosePidFilters, (uint32_t handle, HWL_HANDLE pid_filter)) {
   return avsmtest::pass<int>(
-      "DMX_ClosePidFilters", [&] { return __real__Z19DMX_ClosePidFiltersjPv(handle, pid_filter); }, handle, pid_filter);
+      "DMX_ClosePidFilters", [&] { return VYR_REAL(DMX_ClosePidFilters)(handle, pid_filter); }, handle, pid_filter);
 }
-int __real__Z20DMX_ConnectPidFilterjPvjS_(uint32_t handle, HWL_HANDLE pid_filter, uint32_t type, HWL_HANDLE party);
-int __wrap__Z20DMX_ConnectPidFilterjPvjS_(uint32_t handle, HWL_HANDLE pid_filter, uint32_t type, HWL_HANDLE party) {
+VYR_STANDIN(int, DMX_ConnectPidFilter, (uint32_t handle, HWL_HANDLE pid_filter, uint32_t type, HWL_HANDLE party)) {
   return avsmtest::pass<int>(
-      "DMX_ConnectPidFilter", [&] { return __real__Z20DMX_ConnectPidFilterjPvjS_(handle, pid_filter, type, party); },
+      "DMX_ConnectPidFilter", [&] { return VYR_REAL(DMX_ConnectPidFilter)(handle, pid_filter, type, party); },
       handle, pid_filter, type, party);
 }
-int __real__Z23DMX_DisconnectPidFilterjPvjS_(uint32_t handle, HWL_HANDLE pid_filter, uint32_t type, HWL_HANDLE party);
-int __wrap__Z23DMX_DisconnectPidFilterjPvjS_(uint32_t handle, HWL_HANDLE pid_filter, uint32_t type, HWL_HANDLE party) {
+VYR_STANDIN(int, DMX_DisconnectPidFilter, (uint32_t handle, HWL_HANDLE pid_filter, uint32_t type, HWL_HANDLE party)) {
   return avsmtest::pass<int>(
       "DMX_DisconnectPidFilter",
-      [&] { return __real__Z23DMX_DisconnectPidFilterjPvjS_(handle, pid_filter, type, party); }, handle, pid_filter,
+      [&] { return VYR_REAL(DMX_DisconnectPidFilter)(handle, pid_filter, type, party); }, handle, pid_filter,
       type, party);
 }
-int __real__Z8DMX_OpenjPjjjj(uint32_t index, uint32_t* handle, uint32_t pipe_count, uint32_t unused, uint32_t mode);
-int __wrap__Z8DMX_OpenjPjjjj(uint32_t index, uint32_t* handle, uint32_t pipe_count, uint32_t unused, uint32_t mode) {
+VYR_STANDIN(int, DMX_Open, (uint32_t index, uint32_t* handle, uint32_t pipe_count, uint32_t unused, uint32_t mode)) {
   return avsmtest::pass<int>(
-      "DMX_Open", [&] { return __real__Z8DMX_OpenjPjjjj(index, handle, pipe_count, unused, mode); }, index, handle,
+      "DMX_Open", [&] { return VYR_REAL(DMX_Open)(index, handle, pipe_count, unused, mode); }, index, handle,
       pipe_count, unused, mode);
 }
-int __real__Z19DMX_OpenDescramblerjjjjPPvS0_(uint32_t handle, uint32_t pipe_index, uint32_t with_descrambler,
-                                             uint32_t stream_kind, HWL_HANDLE* pid_filter, HWL_HANDLE* ca_pid_filter);
-int __wrap__Z19DMX_OpenDescramblerjjjjPPvS0_(uint32_t handle, uint32_t pipe_index, uint32_t with_descrambler,
-                                             uint32_t stream_kind, HWL_HANDLE* pid_filter, HWL_HANDLE* ca_pid_filter) {
+VYR_STANDIN(int, DMX_OpenDescrambler, (uint32_t handle, uint32_t pipe_index, uint32_t with_descrambler,
+    uint32_t stream_kind, HWL_HANDLE* pid_filter, HWL_HANDLE* ca_pid_filter)) {
   return avsmtest::pass<int>(
       "DMX_OpenDescrambler",
       [&] {
-        return __real__Z19DMX_OpenDescramblerjjjjPPvS0_(handle, pipe_index, with_descrambler, stream_kind, pid_filter,
+        return VYR_REAL(DMX_OpenDescrambler)(handle, pipe_index, with_descrambler, stream_kind, pid_filter,
                                                         ca_pid_filter);
       },
       handle, pipe_index, with_descrambler, stream_kind, pid_filter, ca_pid_filter);
 }
-int __real__Z13HwlAadc_ClosePv(HWL_HANDLE handle);
-int __wrap__Z13HwlAadc_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlAadc_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlAadc_Close", [&] { return __real__Z13HwlAadc_ClosePv(handle); }, handle);
+      "HwlAadc_Close", [&] { return VYR_REAL(HwlAadc_Close)(handle); }, handle);
 }
-int __real__Z15HwlAadc_ConnectPvjS_(HWL_HANDLE handle, uint32_t type, HWL_HANDLE party);
-int __wrap__Z15HwlAadc_ConnectPvjS_(HWL_HANDLE handle, uint32_t type, HWL_HANDLE party) {
+VYR_STANDIN(int, HwlAadc_Connect, (HWL_HANDLE handle, uint32_t type, HWL_HANDLE party)) {
   return avsmtest::pass<int>(
-      "HwlAadc_Connect", [&] { return __real__Z15HwlAadc_ConnectPvjS_(handle, type, party); }, handle, type, party);
+      "HwlAadc_Connect", [&] { return VYR_REAL(HwlAadc_Connect)(handle, type, party); }, handle, type, party);
 }
-int __real__Z18HwlAadc_DisconnectPvjS_(HWL_HANDLE handle, uint32_t type, HWL_HANDLE party);
-int __wrap__Z18HwlAadc_DisconnectPvjS_(HWL_HANDLE handle, uint32_t type, HWL_HANDLE party) {
+VYR_STANDIN(int, HwlAadc_Disconnect, (HWL_HANDLE handle, uint32_t type, HWL_HANDLE party)) {
   return avsmtest::pass<int>(
-      "HwlAadc_Disconnect", [&] { return __real__Z18HwlAadc_DisconnectPvjS_(handle, type, party); }, handle, type,
+      "HwlAadc_Disconnect", [&] { return VYR_REAL(HwlAadc_Disconnect)(handle, type, party); }, handle, type,
       party);
 }
-int __real__Z12HwlAadc_OpenPPvP17HwlProcessContextjjPjPK14AadcInitParams(HWL_HANDLE* handle, HwlProcessContext* context,
-                                                                         uint32_t name, uint32_t mode, uint32_t* exist,
-                                                                         const AadcInitParams* init);
-int __wrap__Z12HwlAadc_OpenPPvP17HwlProcessContextjjPjPK14AadcInitParams(HWL_HANDLE* handle, HwlProcessContext* context,
-                                                                         uint32_t name, uint32_t mode, uint32_t* exist,
-                                                                         const AadcInitParams* init) {
+VYR_STANDIN(int, HwlAadc_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode,
+    uint32_t* exist, const AadcInitParams* init)) {
   return avsmtest::pass<int>(
       "HwlAadc_Open",
       [&] {
-        return __real__Z12HwlAadc_OpenPPvP17HwlProcessContextjjPjPK14AadcInitParams(handle, context, name, mode, exist,
+        return VYR_REAL(HwlAadc_Open)(handle, context, name, mode, exist,
                                                                                     init);
       },
       handle, context, name, mode, exist, init);
 }
-int __real__Z17HwlAadc_SetConfigPvjj(HWL_HANDLE handle, uint32_t option, uint32_t value);
-int __wrap__Z17HwlAadc_SetConfigPvjj(HWL_HANDLE handle, uint32_t option, uint32_t value) {
+VYR_STANDIN(int, HwlAadc_SetConfig, (HWL_HANDLE handle, uint32_t option, uint32_t value)) {
   return avsmtest::pass<int>(
-      "HwlAadc_SetConfig", [&] { return __real__Z17HwlAadc_SetConfigPvjj(handle, option, value); }, handle, option,
+      "HwlAadc_SetConfig", [&] { return VYR_REAL(HwlAadc_SetConfig)(handle, option, value); }, handle, option,
       value);
 }
-int __real__Z16HwlAadc_SetInputPvj(HWL_HANDLE handle, uint32_t input);
-int __wrap__Z16HwlAadc_SetInputPvj(HWL_HANDLE handle, uint32_t input) {
+VYR_STANDIN(int, HwlAadc_SetInput, (HWL_HANDLE handle, uint32_t input)) {
   return avsmtest::pass<int>(
-      "HwlAadc_SetInput", [&] { return __real__Z16HwlAadc_SetInputPvj(handle, input); }, handle, input);
+      "HwlAadc_SetInput", [&] { return VYR_REAL(HwlAadc_SetInput)(handle, input); }, handle, input);
 }
-int __real__Z15HwlAadc_SetModePvj(HWL_HANDLE handle, uint32_t mode);
-int __wrap__Z15HwlAadc_SetModePvj(HWL_HANDLE handle, uint32_t mode) {
+VYR_STANDIN(int, HwlAadc_SetMode, (HWL_HANDLE handle, uint32_t mode)) {
   return avsmtest::pass<int>(
-      "HwlAadc_SetMode", [&] { return __real__Z15HwlAadc_SetModePvj(handle, mode); }, handle, mode);
+      "HwlAadc_SetMode", [&] { return VYR_REAL(HwlAadc_SetMode)(handle, mode); }, handle, mode);
 }
-int __real__Z23HwlAadc_SetSamplingRatePvjj(HWL_HANDLE handle, uint32_t rate, uint32_t clock_multiple);
-int __wrap__Z23HwlAadc_SetSamplingRatePvjj(HWL_HANDLE handle, uint32_t rate, uint32_t clock_multiple) {
+VYR_STANDIN(int, HwlAadc_SetSamplingRate, (HWL_HANDLE handle, uint32_t rate, uint32_t clock_multiple)) {
   return avsmtest::pass<int>(
-      "HwlAadc_SetSamplingRate", [&] { return __real__Z23HwlAadc_SetSamplingRatePvjj(handle, rate, clock_multiple); },
+      "HwlAadc_SetSamplingRate", [&] { return VYR_REAL(HwlAadc_SetSamplingRate)(handle, rate, clock_multiple); },
       handle, rate, clock_multiple);
 }
-int __real__Z19HwlAadc_SetStandardPvj(HWL_HANDLE handle, uint32_t standard);
-int __wrap__Z19HwlAadc_SetStandardPvj(HWL_HANDLE handle, uint32_t standard) {
+VYR_STANDIN(int, HwlAadc_SetStandard, (HWL_HANDLE handle, uint32_t standard)) {
   return avsmtest::pass<int>(
-      "HwlAadc_SetStandard", [&] { return __real__Z19HwlAadc_SetStandardPvj(handle, standard); }, handle, standard);
+      "HwlAadc_SetStandard", [&] { return VYR_REAL(HwlAadc_SetStandard)(handle, standard); }, handle, standard);
 }
-int __real__Z24HwlAadc_SetVolumeRampingPvj(HWL_HANDLE handle, uint32_t period);
-int __wrap__Z24HwlAadc_SetVolumeRampingPvj(HWL_HANDLE handle, uint32_t period) {
+VYR_STANDIN(int, HwlAadc_SetVolumeRamping, (HWL_HANDLE handle, uint32_t period)) {
   return avsmtest::pass<int>(
-      "HwlAadc_SetVolumeRamping", [&] { return __real__Z24HwlAadc_SetVolumeRampingPvj(handle, period); }, handle,
+      "HwlAadc_SetVolumeRamping", [&] { return VYR_REAL(HwlAadc_SetVolumeRamping)(handle, period); }, handle,
       period);
 }
-int __real__Z12HwlAdc_ClosePv(HWL_HANDLE handle);
-int __wrap__Z12HwlAdc_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlAdc_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlAdc_Close", [&] { return __real__Z12HwlAdc_ClosePv(handle); }, handle);
+      "HwlAdc_Close", [&] { return VYR_REAL(HwlAdc_Close)(handle); }, handle);
 }
-int __real__Z14HwlAdc_ConnectPvjS_(HWL_HANDLE handle, uint32_t type, HWL_HANDLE destination);
-int __wrap__Z14HwlAdc_ConnectPvjS_(HWL_HANDLE handle, uint32_t type, HWL_HANDLE destination) {
+VYR_STANDIN(int, HwlAdc_Connect, (HWL_HANDLE handle, uint32_t type, HWL_HANDLE destination)) {
   return avsmtest::pass<int>(
-      "HwlAdc_Connect", [&] { return __real__Z14HwlAdc_ConnectPvjS_(handle, type, destination); }, handle, type,
+      "HwlAdc_Connect", [&] { return VYR_REAL(HwlAdc_Connect)(handle, type, destination); }, handle, type,
       destination);
 }
-int __real__Z17HwlAdc_DisconnectPvjS_(HWL_HANDLE handle, uint32_t type, HWL_HANDLE destination);
-int __wrap__Z17HwlAdc_DisconnectPvjS_(HWL_HANDLE handle, uint32_t type, HWL_HANDLE destination) {
+VYR_STANDIN(int, HwlAdc_Disconnect, (HWL_HANDLE handle, uint32_t type, HWL_HANDLE destination)) {
   return avsmtest::pass<int>(
-      "HwlAdc_Disconnect", [&] { return __real__Z17HwlAdc_DisconnectPvjS_(handle, type, destination); }, handle, type,
+      "HwlAdc_Disconnect", [&] { return VYR_REAL(HwlAdc_Disconnect)(handle, type, destination); }, handle, type,
       destination);
 }
-int __real__Z11HwlAdc_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                      uint32_t mode, uint32_t* exists);
-int __wrap__Z11HwlAdc_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                      uint32_t mode, uint32_t* exists) {
+VYR_STANDIN(int, HwlAdc_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode,
+    uint32_t* exists)) {
   return avsmtest::pass<int>(
       "HwlAdc_Open",
-      [&] { return __real__Z11HwlAdc_OpenPPvP17HwlProcessContextjjPj(handle, context, name, mode, exists); }, handle,
+      [&] { return VYR_REAL(HwlAdc_Open)(handle, context, name, mode, exists); }, handle,
       context, name, mode, exists);
 }
-int __real__Z21HwlAdc_SetAc3CompModePvj(HWL_HANDLE handle, uint32_t mode);
-int __wrap__Z21HwlAdc_SetAc3CompModePvj(HWL_HANDLE handle, uint32_t mode) {
+VYR_STANDIN(int, HwlAdc_SetAc3CompMode, (HWL_HANDLE handle, uint32_t mode)) {
   return avsmtest::pass<int>(
-      "HwlAdc_SetAc3CompMode", [&] { return __real__Z21HwlAdc_SetAc3CompModePvj(handle, mode); }, handle, mode);
+      "HwlAdc_SetAc3CompMode", [&] { return VYR_REAL(HwlAdc_SetAc3CompMode)(handle, mode); }, handle, mode);
 }
-int __real__Z19HwlAdc_SetAudioModePvj(HWL_HANDLE handle, uint32_t mode);
-int __wrap__Z19HwlAdc_SetAudioModePvj(HWL_HANDLE handle, uint32_t mode) {
+VYR_STANDIN(int, HwlAdc_SetAudioMode, (HWL_HANDLE handle, uint32_t mode)) {
   return avsmtest::pass<int>(
-      "HwlAdc_SetAudioMode", [&] { return __real__Z19HwlAdc_SetAudioModePvj(handle, mode); }, handle, mode);
+      "HwlAdc_SetAudioMode", [&] { return VYR_REAL(HwlAdc_SetAudioMode)(handle, mode); }, handle, mode);
 }
-int __real__Z21HwlAdc_SetInputFormatPvj(HWL_HANDLE handle, uint32_t format);
-int __wrap__Z21HwlAdc_SetInputFormatPvj(HWL_HANDLE handle, uint32_t format) {
+VYR_STANDIN(int, HwlAdc_SetInputFormat, (HWL_HANDLE handle, uint32_t format)) {
   return avsmtest::pass<int>(
-      "HwlAdc_SetInputFormat", [&] { return __real__Z21HwlAdc_SetInputFormatPvj(handle, format); }, handle, format);
+      "HwlAdc_SetInputFormat", [&] { return VYR_REAL(HwlAdc_SetInputFormat)(handle, format); }, handle, format);
 }
-int __real__Z19HwlAdc_SetSpdifModePvj(HWL_HANDLE handle, uint32_t on);
-int __wrap__Z19HwlAdc_SetSpdifModePvj(HWL_HANDLE handle, uint32_t on) {
+VYR_STANDIN(int, HwlAdc_SetSpdifMode, (HWL_HANDLE handle, uint32_t on)) {
   return avsmtest::pass<int>(
-      "HwlAdc_SetSpdifMode", [&] { return __real__Z19HwlAdc_SetSpdifModePvj(handle, on); }, handle, on);
+      "HwlAdc_SetSpdifMode", [&] { return VYR_REAL(HwlAdc_SetSpdifMode)(handle, on); }, handle, on);
 }
-int __real__Z21HwlAdc_SetSyncControlPvj(HWL_HANDLE handle, uint32_t on);
-int __wrap__Z21HwlAdc_SetSyncControlPvj(HWL_HANDLE handle, uint32_t on) {
+VYR_STANDIN(int, HwlAdc_SetSyncControl, (HWL_HANDLE handle, uint32_t on)) {
   return avsmtest::pass<int>(
-      "HwlAdc_SetSyncControl", [&] { return __real__Z21HwlAdc_SetSyncControlPvj(handle, on); }, handle, on);
+      "HwlAdc_SetSyncControl", [&] { return VYR_REAL(HwlAdc_SetSyncControl)(handle, on); }, handle, on);
 }
-int __real__Z23HwlAdc_SetSyncThresholdPvj(HWL_HANDLE handle, uint32_t value);
-int __wrap__Z23HwlAdc_SetSyncThresholdPvj(HWL_HANDLE handle, uint32_t value) {
+VYR_STANDIN(int, HwlAdc_SetSyncThreshold, (HWL_HANDLE handle, uint32_t value)) {
   return avsmtest::pass<int>(
-      "HwlAdc_SetSyncThreshold", [&] { return __real__Z23HwlAdc_SetSyncThresholdPvj(handle, value); }, handle, value);
+      "HwlAdc_SetSyncThreshold", [&] { return VYR_REAL(HwlAdc_SetSyncThreshold)(handle, value); }, handle, value);
 }
-int __real__Z11HwlAm_ClosePv(HWL_HANDLE handle);
-int __wrap__Z11HwlAm_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlAm_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlAm_Close", [&] { return __real__Z11HwlAm_ClosePv(handle); }, handle);
+      "HwlAm_Close", [&] { return VYR_REAL(HwlAm_Close)(handle); }, handle);
 }
-int __real__Z13HwlAm_ConnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE output);
-int __wrap__Z13HwlAm_ConnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE output) {
+VYR_STANDIN(int, HwlAm_Connect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE output)) {
   return avsmtest::pass<int>(
-      "HwlAm_Connect", [&] { return __real__Z13HwlAm_ConnectPvjS_(handle, component, output); }, handle, component,
+      "HwlAm_Connect", [&] { return VYR_REAL(HwlAm_Connect)(handle, component, output); }, handle, component,
       output);
 }
-int __real__Z16HwlAm_DisconnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE output);
-int __wrap__Z16HwlAm_DisconnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE output) {
+VYR_STANDIN(int, HwlAm_Disconnect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE output)) {
   return avsmtest::pass<int>(
-      "HwlAm_Disconnect", [&] { return __real__Z16HwlAm_DisconnectPvjS_(handle, component, output); }, handle,
+      "HwlAm_Disconnect", [&] { return VYR_REAL(HwlAm_Disconnect)(handle, component, output); }, handle,
       component, output);
 }
-int __real__Z10HwlAm_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                     uint32_t sharing, uint32_t* existed);
-int __wrap__Z10HwlAm_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                     uint32_t sharing, uint32_t* existed) {
+VYR_STANDIN(int, HwlAm_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t sharing,
+    uint32_t* existed)) {
   return avsmtest::pass<int>(
       "HwlAm_Open",
-      [&] { return __real__Z10HwlAm_OpenPPvP17HwlProcessContextjjPj(handle, context, name, sharing, existed); }, handle,
+      [&] { return VYR_REAL(HwlAm_Open)(handle, context, name, sharing, existed); }, handle,
       context, name, sharing, existed);
 }
-int __real__Z15HwlAm_SetVolumePvjj(HWL_HANDLE handle, uint32_t channels, uint32_t level);
-int __wrap__Z15HwlAm_SetVolumePvjj(HWL_HANDLE handle, uint32_t channels, uint32_t level) {
+VYR_STANDIN(int, HwlAm_SetVolume, (HWL_HANDLE handle, uint32_t channels, uint32_t level)) {
   return avsmtest::pass<int>(
-      "HwlAm_SetVolume", [&] { return __real__Z15HwlAm_SetVolumePvjj(handle, channels, level); }, handle, channels,
+      "HwlAm_SetVolume", [&] { return VYR_REAL(HwlAm_SetVolume)(handle, channels, level); }, handle, channels,
       level);
 }
-int __real__Z21HwlAm_SetVolumeConfigPvjjjj(HWL_HANDLE handle, uint32_t maximum, uint32_t step, uint32_t third,
-                                           uint32_t channels);
-int __wrap__Z21HwlAm_SetVolumeConfigPvjjjj(HWL_HANDLE handle, uint32_t maximum, uint32_t step, uint32_t third,
-                                           uint32_t channels) {
+VYR_STANDIN(int, HwlAm_SetVolumeConfig, (HWL_HANDLE handle, uint32_t maximum, uint32_t step, uint32_t third,
+    uint32_t channels)) {
   return avsmtest::pass<int>(
       "HwlAm_SetVolumeConfig",
-      [&] { return __real__Z21HwlAm_SetVolumeConfigPvjjjj(handle, maximum, step, third, channels); }, handle, maximum,
+      [&] { return VYR_REAL(HwlAm_SetVolumeConfig)(handle, maximum, step, third, channels); }, handle, maximum,
       step, third, channels);
 }
-int __real__Z11HwlAp_ClosePv(HWL_HANDLE handle);
-int __wrap__Z11HwlAp_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlAp_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlAp_Close", [&] { return __real__Z11HwlAp_ClosePv(handle); }, handle);
+      "HwlAp_Close", [&] { return VYR_REAL(HwlAp_Close)(handle); }, handle);
 }
-int __real__Z13HwlAp_ConnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE target);
-int __wrap__Z13HwlAp_ConnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE target) {
+VYR_STANDIN(int, HwlAp_Connect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE target)) {
   return avsmtest::pass<int>(
-      "HwlAp_Connect", [&] { return __real__Z13HwlAp_ConnectPvjS_(handle, component, target); }, handle, component,
+      "HwlAp_Connect", [&] { return VYR_REAL(HwlAp_Connect)(handle, component, target); }, handle, component,
       target);
 }
-int __real__Z16HwlAp_DisconnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE target);
-int __wrap__Z16HwlAp_DisconnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE target) {
+VYR_STANDIN(int, HwlAp_Disconnect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE target)) {
   return avsmtest::pass<int>(
-      "HwlAp_Disconnect", [&] { return __real__Z16HwlAp_DisconnectPvjS_(handle, component, target); }, handle,
+      "HwlAp_Disconnect", [&] { return VYR_REAL(HwlAp_Disconnect)(handle, component, target); }, handle,
       component, target);
 }
-int __real__Z10HwlAp_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                     uint32_t sharing, uint32_t* existed);
-int __wrap__Z10HwlAp_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                     uint32_t sharing, uint32_t* existed) {
+VYR_STANDIN(int, HwlAp_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t sharing,
+    uint32_t* existed)) {
   return avsmtest::pass<int>(
       "HwlAp_Open",
-      [&] { return __real__Z10HwlAp_OpenPPvP17HwlProcessContextjjPj(handle, context, name, sharing, existed); }, handle,
+      [&] { return VYR_REAL(HwlAp_Open)(handle, context, name, sharing, existed); }, handle,
       context, name, sharing, existed);
 }
-int __real__Z15HwlAp_SetPcmResPvj(HWL_HANDLE handle, uint32_t code);
-int __wrap__Z15HwlAp_SetPcmResPvj(HWL_HANDLE handle, uint32_t code) {
+VYR_STANDIN(int, HwlAp_SetPcmRes, (HWL_HANDLE handle, uint32_t code)) {
   return avsmtest::pass<int>(
-      "HwlAp_SetPcmRes", [&] { return __real__Z15HwlAp_SetPcmResPvj(handle, code); }, handle, code);
+      "HwlAp_SetPcmRes", [&] { return VYR_REAL(HwlAp_SetPcmRes)(handle, code); }, handle, code);
 }
-int __real__Z19HwlAp_SetStreamTypePvjj(HWL_HANDLE handle, uint32_t input, uint32_t output);
-int __wrap__Z19HwlAp_SetStreamTypePvjj(HWL_HANDLE handle, uint32_t input, uint32_t output) {
+VYR_STANDIN(int, HwlAp_SetStreamType, (HWL_HANDLE handle, uint32_t input, uint32_t output)) {
   return avsmtest::pass<int>(
-      "HwlAp_SetStreamType", [&] { return __real__Z19HwlAp_SetStreamTypePvjj(handle, input, output); }, handle, input,
+      "HwlAp_SetStreamType", [&] { return VYR_REAL(HwlAp_SetStreamType)(handle, input, output); }, handle, input,
       output);
 }
-int __real__Z20HwlAp_SetSyncControlPvj(HWL_HANDLE handle, uint32_t enable);
-int __wrap__Z20HwlAp_SetSyncControlPvj(HWL_HANDLE handle, uint32_t enable) {
+VYR_STANDIN(int, HwlAp_SetSyncControl, (HWL_HANDLE handle, uint32_t enable)) {
   return avsmtest::pass<int>(
-      "HwlAp_SetSyncControl", [&] { return __real__Z20HwlAp_SetSyncControlPvj(handle, enable); }, handle, enable);
+      "HwlAp_SetSyncControl", [&] { return VYR_REAL(HwlAp_SetSyncControl)(handle, enable); }, handle, enable);
 }
-int __real__Z12HwlApr_ClosePv(HWL_HANDLE handle);
-int __wrap__Z12HwlApr_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlApr_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlApr_Close", [&] { return __real__Z12HwlApr_ClosePv(handle); }, handle);
+      "HwlApr_Close", [&] { return VYR_REAL(HwlApr_Close)(handle); }, handle);
 }
-int __real__Z14HwlApr_ConnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink);
-int __wrap__Z14HwlApr_ConnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
+VYR_STANDIN(int, HwlApr_Connect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink)) {
   return avsmtest::pass<int>(
-      "HwlApr_Connect", [&] { return __real__Z14HwlApr_ConnectPvjS_(handle, component, sink); }, handle, component,
+      "HwlApr_Connect", [&] { return VYR_REAL(HwlApr_Connect)(handle, component, sink); }, handle, component,
       sink);
 }
-int __real__Z17HwlApr_DisconnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink);
-int __wrap__Z17HwlApr_DisconnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink) {
+VYR_STANDIN(int, HwlApr_Disconnect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink)) {
   return avsmtest::pass<int>(
-      "HwlApr_Disconnect", [&] { return __real__Z17HwlApr_DisconnectPvjS_(handle, component, sink); }, handle,
+      "HwlApr_Disconnect", [&] { return VYR_REAL(HwlApr_Disconnect)(handle, component, sink); }, handle,
       component, sink);
 }
-int __real__Z11HwlApr_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                      uint32_t sharing, uint32_t* existed);
-int __wrap__Z11HwlApr_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                      uint32_t sharing, uint32_t* existed) {
+VYR_STANDIN(int, HwlApr_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t sharing,
+    uint32_t* existed)) {
   return avsmtest::pass<int>(
       "HwlApr_Open",
-      [&] { return __real__Z11HwlApr_OpenPPvP17HwlProcessContextjjPj(handle, context, name, sharing, existed); },
+      [&] { return VYR_REAL(HwlApr_Open)(handle, context, name, sharing, existed); },
       handle, context, name, sharing, existed);
 }
-int __real__Z13HwlAvdc_ClosePv(HWL_HANDLE avdc);
-int __wrap__Z13HwlAvdc_ClosePv(HWL_HANDLE avdc) {
+VYR_STANDIN(int, HwlAvdc_Close, (HWL_HANDLE avdc)) {
   return avsmtest::pass<int>(
-      "HwlAvdc_Close", [&] { return __real__Z13HwlAvdc_ClosePv(avdc); }, avdc);
+      "HwlAvdc_Close", [&] { return VYR_REAL(HwlAvdc_Close)(avdc); }, avdc);
 }
-int __real__Z12HwlAvdc_OpenPPvP17HwlProcessContextjjPjPK17HwlAvdcInitParams(HWL_HANDLE* handle, HwlProcessContext* chip,
-                                                                            uint32_t name, uint32_t mode,
-                                                                            uint32_t* exists,
-                                                                            const HwlAvdcInitParams* init);
-int __wrap__Z12HwlAvdc_OpenPPvP17HwlProcessContextjjPjPK17HwlAvdcInitParams(HWL_HANDLE* handle, HwlProcessContext* chip,
-                                                                            uint32_t name, uint32_t mode,
-                                                                            uint32_t* exists,
-                                                                            const HwlAvdcInitParams* init) {
+VYR_STANDIN(int, HwlAvdc_Open, (HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uint32_t mode,
+    uint32_t* exists, const HwlAvdcInitParams* init)) {
   return avsmtest::pass<int>(
       "HwlAvdc_Open",
       [&] {
-        return __real__Z12HwlAvdc_OpenPPvP17HwlProcessContextjjPjPK17HwlAvdcInitParams(handle, chip, name, mode, exists,
+        return VYR_REAL(HwlAvdc_Open)(handle, chip, name, mode, exists,
                                                                                        init);
       },
       handle, chip, name, mode, exists, init);
 }
-int __real__Z8HwlCloseP17HwlProcessContext(HwlProcessContext* context);
-int __wrap__Z8HwlCloseP17HwlProcessContext(HwlProcessContext* context) {
+VYR_STANDIN(int, HwlClose, (HwlProcessContext* context)) {
   return avsmtest::pass<int>(
-      "HwlClose", [&] { return __real__Z8HwlCloseP17HwlProcessContext(context); }, context);
+      "HwlClose", [&] { return VYR_REAL(HwlClose)(context); }, context);
 }
-int __real__Z13HwlDisp_ClosePv(HWL_HANDLE handle);
-int __wrap__Z13HwlDisp_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlDisp_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlDisp_Close", [&] { return __real__Z13HwlDisp_ClosePv(handle); }, handle);
+      "HwlDisp_Close", [&] { return VYR_REAL(HwlDisp_Close)(handle); }, handle);
 }
-int __real__Z20HwlDisp_GenlockingExPvjS_jPFvS_PKjE(HWL_HANDLE handle, uint32_t source_component, HWL_HANDLE source,
-                                                   uint32_t mode, DispGenlockCallback callback);
-int __wrap__Z20HwlDisp_GenlockingExPvjS_jPFvS_PKjE(HWL_HANDLE handle, uint32_t source_component, HWL_HANDLE source,
-                                                   uint32_t mode, DispGenlockCallback callback) {
+VYR_STANDIN(int, HwlDisp_GenlockingEx, (HWL_HANDLE handle, uint32_t source_component, HWL_HANDLE source, uint32_t mode,
+    DispGenlockCallback callback)) {
   return avsmtest::pass<int>(
       "HwlDisp_GenlockingEx",
-      [&] { return __real__Z20HwlDisp_GenlockingExPvjS_jPFvS_PKjE(handle, source_component, source, mode, callback); },
+      [&] { return VYR_REAL(HwlDisp_GenlockingEx)(handle, source_component, source, mode, callback); },
       handle, source_component, source, mode, callback);
 }
-int __real__Z12HwlDisp_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                       uint32_t mode, uint32_t* already_open);
-int __wrap__Z12HwlDisp_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                       uint32_t mode, uint32_t* already_open) {
+VYR_STANDIN(int, HwlDisp_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode,
+    uint32_t* already_open)) {
   return avsmtest::pass<int>(
       "HwlDisp_Open",
-      [&] { return __real__Z12HwlDisp_OpenPPvP17HwlProcessContextjjPj(handle, context, name, mode, already_open); },
+      [&] { return VYR_REAL(HwlDisp_Open)(handle, context, name, mode, already_open); },
       handle, context, name, mode, already_open);
 }
-int __real__Z22HwlDisp_SetAspectRatioPvj(HWL_HANDLE handle, uint32_t ratio);
-int __wrap__Z22HwlDisp_SetAspectRatioPvj(HWL_HANDLE handle, uint32_t ratio) {
+VYR_STANDIN(int, HwlDisp_SetAspectRatio, (HWL_HANDLE handle, uint32_t ratio)) {
   return avsmtest::pass<int>(
-      "HwlDisp_SetAspectRatio", [&] { return __real__Z22HwlDisp_SetAspectRatioPvj(handle, ratio); }, handle, ratio);
+      "HwlDisp_SetAspectRatio", [&] { return VYR_REAL(HwlDisp_SetAspectRatio)(handle, ratio); }, handle, ratio);
 }
-int __real__Z27HwlDisp_SetBackgroundColourPvPKh(HWL_HANDLE handle, const uint8_t* colour);
-int __wrap__Z27HwlDisp_SetBackgroundColourPvPKh(HWL_HANDLE handle, const uint8_t* colour) {
+VYR_STANDIN(int, HwlDisp_SetBackgroundColour, (HWL_HANDLE handle, const uint8_t* colour)) {
   return avsmtest::pass<int>(
-      "HwlDisp_SetBackgroundColour", [&] { return __real__Z27HwlDisp_SetBackgroundColourPvPKh(handle, colour); },
+      "HwlDisp_SetBackgroundColour", [&] { return VYR_REAL(HwlDisp_SetBackgroundColour)(handle, colour); },
       handle, colour);
 }
-int __real__Z17HwlDisp_SetEnablePvj(HWL_HANDLE handle, uint32_t enable);
-int __wrap__Z17HwlDisp_SetEnablePvj(HWL_HANDLE handle, uint32_t enable) {
+VYR_STANDIN(int, HwlDisp_SetEnable, (HWL_HANDLE handle, uint32_t enable)) {
   return avsmtest::pass<int>(
-      "HwlDisp_SetEnable", [&] { return __real__Z17HwlDisp_SetEnablePvj(handle, enable); }, handle, enable);
+      "HwlDisp_SetEnable", [&] { return VYR_REAL(HwlDisp_SetEnable)(handle, enable); }, handle, enable);
 }
-int __real__Z15HwlDisp_SetModePvj(HWL_HANDLE handle, uint32_t mode);
-int __wrap__Z15HwlDisp_SetModePvj(HWL_HANDLE handle, uint32_t mode) {
+VYR_STANDIN(int, HwlDisp_SetMode, (HWL_HANDLE handle, uint32_t mode)) {
   return avsmtest::pass<int>(
-      "HwlDisp_SetMode", [&] { return __real__Z15HwlDisp_SetModePvj(handle, mode); }, handle, mode);
+      "HwlDisp_SetMode", [&] { return VYR_REAL(HwlDisp_SetMode)(handle, mode); }, handle, mode);
 }
-int __real__Z18HwlDisp_SetModeEx1PvjP15DispModeRequestj(HWL_HANDLE handle, uint32_t mode, DispModeRequest* request,
-                                                        uint32_t reserved);
-int __wrap__Z18HwlDisp_SetModeEx1PvjP15DispModeRequestj(HWL_HANDLE handle, uint32_t mode, DispModeRequest* request,
-                                                        uint32_t reserved) {
+VYR_STANDIN(int, HwlDisp_SetModeEx1, (HWL_HANDLE handle, uint32_t mode, DispModeRequest* request, uint32_t reserved)) {
   return avsmtest::pass<int>(
       "HwlDisp_SetModeEx1",
-      [&] { return __real__Z18HwlDisp_SetModeEx1PvjP15DispModeRequestj(handle, mode, request, reserved); }, handle,
+      [&] { return VYR_REAL(HwlDisp_SetModeEx1)(handle, mode, request, reserved); }, handle,
       mode, request, reserved);
 }
-int __real__Z17HwlDisp_SetOutputPvj(HWL_HANDLE handle, uint32_t format);
-int __wrap__Z17HwlDisp_SetOutputPvj(HWL_HANDLE handle, uint32_t format) {
+VYR_STANDIN(int, HwlDisp_SetOutput, (HWL_HANDLE handle, uint32_t format)) {
   return avsmtest::pass<int>(
-      "HwlDisp_SetOutput", [&] { return __real__Z17HwlDisp_SetOutputPvj(handle, format); }, handle, format);
+      "HwlDisp_SetOutput", [&] { return VYR_REAL(HwlDisp_SetOutput)(handle, format); }, handle, format);
 }
-int __real__Z21HwlDisp_SetPanelTablePvPK21DispPanelTableRequest(HWL_HANDLE handle,
-                                                                const DispPanelTableRequest* request);
-int __wrap__Z21HwlDisp_SetPanelTablePvPK21DispPanelTableRequest(HWL_HANDLE handle,
-                                                                const DispPanelTableRequest* request) {
+VYR_STANDIN(int, HwlDisp_SetPanelTable, (HWL_HANDLE handle, const DispPanelTableRequest* request)) {
   return avsmtest::pass<int>(
       "HwlDisp_SetPanelTable",
-      [&] { return __real__Z21HwlDisp_SetPanelTablePvPK21DispPanelTableRequest(handle, request); }, handle, request);
+      [&] { return VYR_REAL(HwlDisp_SetPanelTable)(handle, request); }, handle, request);
 }
-int __real__Z13HwlHdmi_ClosePv(HWL_HANDLE handle);
-int __wrap__Z13HwlHdmi_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlHdmi_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlHdmi_Close", [&] { return __real__Z13HwlHdmi_ClosePv(handle); }, handle);
+      "HwlHdmi_Close", [&] { return VYR_REAL(HwlHdmi_Close)(handle); }, handle);
 }
-int __real__Z21HwlHdmi_ConnectOutputPvjjS_(HWL_HANDLE handle, uint32_t output, uint32_t party_type, HWL_HANDLE party);
-int __wrap__Z21HwlHdmi_ConnectOutputPvjjS_(HWL_HANDLE handle, uint32_t output, uint32_t party_type, HWL_HANDLE party) {
+VYR_STANDIN(int, HwlHdmi_ConnectOutput, (HWL_HANDLE handle, uint32_t output, uint32_t party_type, HWL_HANDLE party)) {
   return avsmtest::pass<int>(
       "HwlHdmi_ConnectOutput",
-      [&] { return __real__Z21HwlHdmi_ConnectOutputPvjjS_(handle, output, party_type, party); }, handle, output,
+      [&] { return VYR_REAL(HwlHdmi_ConnectOutput)(handle, output, party_type, party); }, handle, output,
       party_type, party);
 }
-int __real__Z24HwlHdmi_DisconnectOutputPvjjS_(HWL_HANDLE handle, uint32_t output, uint32_t party_type,
-                                              HWL_HANDLE party);
-int __wrap__Z24HwlHdmi_DisconnectOutputPvjjS_(HWL_HANDLE handle, uint32_t output, uint32_t party_type,
-                                              HWL_HANDLE party) {
+VYR_STANDIN(int, HwlHdmi_DisconnectOutput, (HWL_HANDLE handle, uint32_t output, uint32_t party_type, HWL_HANDLE party)) {
   return avsmtest::pass<int>(
       "HwlHdmi_DisconnectOutput",
-      [&] { return __real__Z24HwlHdmi_DisconnectOutputPvjjS_(handle, output, party_type, party); }, handle, output,
+      [&] { return VYR_REAL(HwlHdmi_DisconnectOutput)(handle, output, party_type, party); }, handle, output,
       party_type, party);
 }
-int __real__Z12HwlHdmi_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                       uint32_t mode, uint32_t* exists);
-int __wrap__Z12HwlHdmi_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                       uint32_t mode, uint32_t* exists) {
+VYR_STANDIN(int, HwlHdmi_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode,
+    uint32_t* exists)) {
   return avsmtest::pass<int>(
       "HwlHdmi_Open",
-      [&] { return __real__Z12HwlHdmi_OpenPPvP17HwlProcessContextjjPj(handle, context, name, mode, exists); }, handle,
+      [&] { return VYR_REAL(HwlHdmi_Open)(handle, context, name, mode, exists); }, handle,
       context, name, mode, exists);
 }
-int __real__Z21HwlHdmi_SetUnmuteModePvjj(HWL_HANDLE handle, uint32_t outputs, uint32_t mode);
-int __wrap__Z21HwlHdmi_SetUnmuteModePvjj(HWL_HANDLE handle, uint32_t outputs, uint32_t mode) {
+VYR_STANDIN(int, HwlHdmi_SetUnmuteMode, (HWL_HANDLE handle, uint32_t outputs, uint32_t mode)) {
   return avsmtest::pass<int>(
-      "HwlHdmi_SetUnmuteMode", [&] { return __real__Z21HwlHdmi_SetUnmuteModePvjj(handle, outputs, mode); }, handle,
+      "HwlHdmi_SetUnmuteMode", [&] { return VYR_REAL(HwlHdmi_SetUnmuteMode)(handle, outputs, mode); }, handle,
       outputs, mode);
 }
-int __real__Z13HwlI2SI_ClosePv(HWL_HANDLE handle);
-int __wrap__Z13HwlI2SI_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlI2SI_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlI2SI_Close", [&] { return __real__Z13HwlI2SI_ClosePv(handle); }, handle);
+      "HwlI2SI_Close", [&] { return VYR_REAL(HwlI2SI_Close)(handle); }, handle);
 }
-int __real__Z15HwlI2SI_ConnectPvjS_(HWL_HANDLE handle, uint32_t type, HWL_HANDLE stream);
-int __wrap__Z15HwlI2SI_ConnectPvjS_(HWL_HANDLE handle, uint32_t type, HWL_HANDLE stream) {
+VYR_STANDIN(int, HwlI2SI_Connect, (HWL_HANDLE handle, uint32_t type, HWL_HANDLE stream)) {
   return avsmtest::pass<int>(
-      "HwlI2SI_Connect", [&] { return __real__Z15HwlI2SI_ConnectPvjS_(handle, type, stream); }, handle, type, stream);
+      "HwlI2SI_Connect", [&] { return VYR_REAL(HwlI2SI_Connect)(handle, type, stream); }, handle, type, stream);
 }
-int __real__Z18HwlI2SI_DisconnectPvjS_(HWL_HANDLE handle, uint32_t type, HWL_HANDLE stream);
-int __wrap__Z18HwlI2SI_DisconnectPvjS_(HWL_HANDLE handle, uint32_t type, HWL_HANDLE stream) {
+VYR_STANDIN(int, HwlI2SI_Disconnect, (HWL_HANDLE handle, uint32_t type, HWL_HANDLE stream)) {
   return avsmtest::pass<int>(
-      "HwlI2SI_Disconnect", [&] { return __real__Z18HwlI2SI_DisconnectPvjS_(handle, type, stream); }, handle, type,
+      "HwlI2SI_Disconnect", [&] { return VYR_REAL(HwlI2SI_Disconnect)(handle, type, stream); }, handle, type,
       stream);
 }
-int __real__Z12HwlI2SI_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                       uint32_t sharing, uint32_t* existed);
-int __wrap__Z12HwlI2SI_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                       uint32_t sharing, uint32_t* existed) {
+VYR_STANDIN(int, HwlI2SI_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t sharing,
+    uint32_t* existed)) {
   return avsmtest::pass<int>(
       "HwlI2SI_Open",
-      [&] { return __real__Z12HwlI2SI_OpenPPvP17HwlProcessContextjjPj(handle, context, name, sharing, existed); },
+      [&] { return VYR_REAL(HwlI2SI_Open)(handle, context, name, sharing, existed); },
       handle, context, name, sharing, existed);
 }
-int __real__Z15HwlI2SI_SetModePvPK11HwlI2SIMode(HWL_HANDLE handle, const HwlI2SIMode* mode);
-int __wrap__Z15HwlI2SI_SetModePvPK11HwlI2SIMode(HWL_HANDLE handle, const HwlI2SIMode* mode) {
+VYR_STANDIN(int, HwlI2SI_SetMode, (HWL_HANDLE handle, const HwlI2SIMode* mode)) {
   return avsmtest::pass<int>(
-      "HwlI2SI_SetMode", [&] { return __real__Z15HwlI2SI_SetModePvPK11HwlI2SIMode(handle, mode); }, handle, mode);
+      "HwlI2SI_SetMode", [&] { return VYR_REAL(HwlI2SI_SetMode)(handle, mode); }, handle, mode);
 }
-int __real__Z14HwlI2SI_SetPinPvj(HWL_HANDLE handle, uint32_t pin);
-int __wrap__Z14HwlI2SI_SetPinPvj(HWL_HANDLE handle, uint32_t pin) {
+VYR_STANDIN(int, HwlI2SI_SetPin, (HWL_HANDLE handle, uint32_t pin)) {
   return avsmtest::pass<int>(
-      "HwlI2SI_SetPin", [&] { return __real__Z14HwlI2SI_SetPinPvj(handle, pin); }, handle, pin);
+      "HwlI2SI_SetPin", [&] { return VYR_REAL(HwlI2SI_SetPin)(handle, pin); }, handle, pin);
 }
-int __real__Z13HwlI2SO_ClosePv(HWL_HANDLE handle);
-int __wrap__Z13HwlI2SO_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlI2SO_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlI2SO_Close", [&] { return __real__Z13HwlI2SO_ClosePv(handle); }, handle);
+      "HwlI2SO_Close", [&] { return VYR_REAL(HwlI2SO_Close)(handle); }, handle);
 }
-int __real__Z12HwlI2SO_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                       uint32_t sharing, uint32_t* existed);
-int __wrap__Z12HwlI2SO_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                       uint32_t sharing, uint32_t* existed) {
+VYR_STANDIN(int, HwlI2SO_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t sharing,
+    uint32_t* existed)) {
   return avsmtest::pass<int>(
       "HwlI2SO_Open",
-      [&] { return __real__Z12HwlI2SO_OpenPPvP17HwlProcessContextjjPj(handle, context, name, sharing, existed); },
+      [&] { return VYR_REAL(HwlI2SO_Open)(handle, context, name, sharing, existed); },
       handle, context, name, sharing, existed);
 }
-int __real__Z17HwlI2SO_SetConfigPvPK19HwlI2SODeviceConfig(HWL_HANDLE handle, const HwlI2SODeviceConfig* deviceConfig);
-int __wrap__Z17HwlI2SO_SetConfigPvPK19HwlI2SODeviceConfig(HWL_HANDLE handle, const HwlI2SODeviceConfig* deviceConfig) {
+VYR_STANDIN(int, HwlI2SO_SetConfig, (HWL_HANDLE handle, const HwlI2SODeviceConfig* deviceConfig)) {
   return avsmtest::pass<int>(
-      "HwlI2SO_SetConfig", [&] { return __real__Z17HwlI2SO_SetConfigPvPK19HwlI2SODeviceConfig(handle, deviceConfig); },
+      "HwlI2SO_SetConfig", [&] { return VYR_REAL(HwlI2SO_SetConfig)(handle, deviceConfig); },
       handle, deviceConfig);
 }
-int __real__Z24HwlI2SO_SetI2SOutputModePvj(HWL_HANDLE handle, uint32_t mode);
-int __wrap__Z24HwlI2SO_SetI2SOutputModePvj(HWL_HANDLE handle, uint32_t mode) {
+VYR_STANDIN(int, HwlI2SO_SetI2SOutputMode, (HWL_HANDLE handle, uint32_t mode)) {
   return avsmtest::pass<int>(
-      "HwlI2SO_SetI2SOutputMode", [&] { return __real__Z24HwlI2SO_SetI2SOutputModePvj(handle, mode); }, handle, mode);
+      "HwlI2SO_SetI2SOutputMode", [&] { return VYR_REAL(HwlI2SO_SetI2SOutputMode)(handle, mode); }, handle, mode);
 }
-int __real__Z15HwlI2SO_SetModePvPK17HwlI2SODeviceMode(HWL_HANDLE handle, const HwlI2SODeviceMode* deviceMode);
-int __wrap__Z15HwlI2SO_SetModePvPK17HwlI2SODeviceMode(HWL_HANDLE handle, const HwlI2SODeviceMode* deviceMode) {
+VYR_STANDIN(int, HwlI2SO_SetMode, (HWL_HANDLE handle, const HwlI2SODeviceMode* deviceMode)) {
   return avsmtest::pass<int>(
-      "HwlI2SO_SetMode", [&] { return __real__Z15HwlI2SO_SetModePvPK17HwlI2SODeviceMode(handle, deviceMode); }, handle,
+      "HwlI2SO_SetMode", [&] { return VYR_REAL(HwlI2SO_SetMode)(handle, deviceMode); }, handle,
       deviceMode);
 }
-int __real__Z11HwlIc_ClosePv(HWL_HANDLE handle);
-int __wrap__Z11HwlIc_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlIc_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlIc_Close", [&] { return __real__Z11HwlIc_ClosePv(handle); }, handle);
+      "HwlIc_Close", [&] { return VYR_REAL(HwlIc_Close)(handle); }, handle);
 }
-int __real__Z14HwlIc_CmEnablePvj(HWL_HANDLE handle, uint32_t enable);
-int __wrap__Z14HwlIc_CmEnablePvj(HWL_HANDLE handle, uint32_t enable) {
+VYR_STANDIN(int, HwlIc_CmEnable, (HWL_HANDLE handle, uint32_t enable)) {
   return avsmtest::pass<int>(
-      "HwlIc_CmEnable", [&] { return __real__Z14HwlIc_CmEnablePvj(handle, enable); }, handle, enable);
+      "HwlIc_CmEnable", [&] { return VYR_REAL(HwlIc_CmEnable)(handle, enable); }, handle, enable);
 }
-int __real__Z13HwlIc_ConnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display);
-int __wrap__Z13HwlIc_ConnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display) {
+VYR_STANDIN(int, HwlIc_Connect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE display)) {
   return avsmtest::pass<int>(
-      "HwlIc_Connect", [&] { return __real__Z13HwlIc_ConnectPvjS_(handle, component, display); }, handle, component,
+      "HwlIc_Connect", [&] { return VYR_REAL(HwlIc_Connect)(handle, component, display); }, handle, component,
       display);
 }
-int __real__Z16HwlIc_DisconnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display);
-int __wrap__Z16HwlIc_DisconnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE display) {
+VYR_STANDIN(int, HwlIc_Disconnect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE display)) {
   return avsmtest::pass<int>(
-      "HwlIc_Disconnect", [&] { return __real__Z16HwlIc_DisconnectPvjS_(handle, component, display); }, handle,
+      "HwlIc_Disconnect", [&] { return VYR_REAL(HwlIc_Disconnect)(handle, component, display); }, handle,
       component, display);
 }
-int __real__Z10HwlIc_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                     uint32_t mode, uint32_t* existed);
-int __wrap__Z10HwlIc_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                     uint32_t mode, uint32_t* existed) {
+VYR_STANDIN(int, HwlIc_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode,
+    uint32_t* existed)) {
   return avsmtest::pass<int>(
       "HwlIc_Open",
-      [&] { return __real__Z10HwlIc_OpenPPvP17HwlProcessContextjjPj(handle, context, name, mode, existed); }, handle,
+      [&] { return VYR_REAL(HwlIc_Open)(handle, context, name, mode, existed); }, handle,
       context, name, mode, existed);
 }
-int __real__Z19HwlIc_PcMutePicturePvj(HWL_HANDLE handle, uint32_t mute);
-int __wrap__Z19HwlIc_PcMutePicturePvj(HWL_HANDLE handle, uint32_t mute) {
+VYR_STANDIN(int, HwlIc_PcMutePicture, (HWL_HANDLE handle, uint32_t mute)) {
   return avsmtest::pass<int>(
-      "HwlIc_PcMutePicture", [&] { return __real__Z19HwlIc_PcMutePicturePvj(handle, mute); }, handle, mute);
+      "HwlIc_PcMutePicture", [&] { return VYR_REAL(HwlIc_PcMutePicture)(handle, mute); }, handle, mute);
 }
-int __real__Z18HwlIc_PcSetPicturePvPK22HWL_IC_PC_COLOR_VALUES(HWL_HANDLE handle, const HWL_IC_PC_COLOR_VALUES* record);
-int __wrap__Z18HwlIc_PcSetPicturePvPK22HWL_IC_PC_COLOR_VALUES(HWL_HANDLE handle, const HWL_IC_PC_COLOR_VALUES* record) {
+VYR_STANDIN(int, HwlIc_PcSetPicture, (HWL_HANDLE handle, const HWL_IC_PC_COLOR_VALUES* record)) {
   return avsmtest::pass<int>(
-      "HwlIc_PcSetPicture", [&] { return __real__Z18HwlIc_PcSetPicturePvPK22HWL_IC_PC_COLOR_VALUES(handle, record); },
+      "HwlIc_PcSetPicture", [&] { return VYR_REAL(HwlIc_PcSetPicture)(handle, record); },
       handle, record);
 }
-int __real__Z11HwlOvl_BindPvS_(HWL_HANDLE handle, HWL_HANDLE second);
-int __wrap__Z11HwlOvl_BindPvS_(HWL_HANDLE handle, HWL_HANDLE second) {
+VYR_STANDIN(int, HwlOvl_Bind, (HWL_HANDLE handle, HWL_HANDLE second)) {
   return avsmtest::pass<int>(
-      "HwlOvl_Bind", [&] { return __real__Z11HwlOvl_BindPvS_(handle, second); }, handle, second);
+      "HwlOvl_Bind", [&] { return VYR_REAL(HwlOvl_Bind)(handle, second); }, handle, second);
 }
-int __real__Z12HwlOvl_ClosePv(HWL_HANDLE handle);
-int __wrap__Z12HwlOvl_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlOvl_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlOvl_Close", [&] { return __real__Z12HwlOvl_ClosePv(handle); }, handle);
+      "HwlOvl_Close", [&] { return VYR_REAL(HwlOvl_Close)(handle); }, handle);
 }
-int __real__Z14HwlOvl_ConnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party);
-int __wrap__Z14HwlOvl_ConnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party) {
+VYR_STANDIN(int, HwlOvl_Connect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE party)) {
   return avsmtest::pass<int>(
-      "HwlOvl_Connect", [&] { return __real__Z14HwlOvl_ConnectPvjS_(handle, component, party); }, handle, component,
+      "HwlOvl_Connect", [&] { return VYR_REAL(HwlOvl_Connect)(handle, component, party); }, handle, component,
       party);
 }
-int __real__Z17HwlOvl_DisconnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party);
-int __wrap__Z17HwlOvl_DisconnectPvjS_(HWL_HANDLE handle, uint32_t component, HWL_HANDLE party) {
+VYR_STANDIN(int, HwlOvl_Disconnect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE party)) {
   return avsmtest::pass<int>(
-      "HwlOvl_Disconnect", [&] { return __real__Z17HwlOvl_DisconnectPvjS_(handle, component, party); }, handle,
+      "HwlOvl_Disconnect", [&] { return VYR_REAL(HwlOvl_Disconnect)(handle, component, party); }, handle,
       component, party);
 }
-int __real__Z21HwlOvl_GetUserOptionsPvPj(HWL_HANDLE handle, uint32_t* options);
-int __wrap__Z21HwlOvl_GetUserOptionsPvPj(HWL_HANDLE handle, uint32_t* options) {
+VYR_STANDIN(int, HwlOvl_GetUserOptions, (HWL_HANDLE handle, uint32_t* options)) {
   return avsmtest::pass<int>(
-      "HwlOvl_GetUserOptions", [&] { return __real__Z21HwlOvl_GetUserOptionsPvPj(handle, options); }, handle, options);
+      "HwlOvl_GetUserOptions", [&] { return VYR_REAL(HwlOvl_GetUserOptions)(handle, options); }, handle, options);
 }
-int __real__Z20HwlOvl_LBCalcBufSizePvP15OvlLBBufRequest(HWL_HANDLE loopback, OvlLBBufRequest* request);
-int __wrap__Z20HwlOvl_LBCalcBufSizePvP15OvlLBBufRequest(HWL_HANDLE loopback, OvlLBBufRequest* request) {
+VYR_STANDIN(int, HwlOvl_LBCalcBufSize, (HWL_HANDLE loopback, OvlLBBufRequest* request)) {
   return avsmtest::pass<int>(
-      "HwlOvl_LBCalcBufSize", [&] { return __real__Z20HwlOvl_LBCalcBufSizePvP15OvlLBBufRequest(loopback, request); },
+      "HwlOvl_LBCalcBufSize", [&] { return VYR_REAL(HwlOvl_LBCalcBufSize)(loopback, request); },
       loopback, request);
 }
-int __real__Z14HwlOvl_LBClosePv(HWL_HANDLE loopback);
-int __wrap__Z14HwlOvl_LBClosePv(HWL_HANDLE loopback) {
+VYR_STANDIN(int, HwlOvl_LBClose, (HWL_HANDLE loopback)) {
   return avsmtest::pass<int>(
-      "HwlOvl_LBClose", [&] { return __real__Z14HwlOvl_LBClosePv(loopback); }, loopback);
+      "HwlOvl_LBClose", [&] { return VYR_REAL(HwlOvl_LBClose)(loopback); }, loopback);
 }
-int __real__Z13HwlOvl_LBOpenPvPS_(HWL_HANDLE handle, HWL_HANDLE* loopback);
-int __wrap__Z13HwlOvl_LBOpenPvPS_(HWL_HANDLE handle, HWL_HANDLE* loopback) {
+VYR_STANDIN(int, HwlOvl_LBOpen, (HWL_HANDLE handle, HWL_HANDLE* loopback)) {
   return avsmtest::pass<int>(
-      "HwlOvl_LBOpen", [&] { return __real__Z13HwlOvl_LBOpenPvPS_(handle, loopback); }, handle, loopback);
+      "HwlOvl_LBOpen", [&] { return VYR_REAL(HwlOvl_LBOpen)(handle, loopback); }, handle, loopback);
 }
-int __real__Z18HwlOvl_LBSetBufferPvPK11OvlLBBuffer(HWL_HANDLE loopback, const OvlLBBuffer* buffer);
-int __wrap__Z18HwlOvl_LBSetBufferPvPK11OvlLBBuffer(HWL_HANDLE loopback, const OvlLBBuffer* buffer) {
+VYR_STANDIN(int, HwlOvl_LBSetBuffer, (HWL_HANDLE loopback, const OvlLBBuffer* buffer)) {
   return avsmtest::pass<int>(
-      "HwlOvl_LBSetBuffer", [&] { return __real__Z18HwlOvl_LBSetBufferPvPK11OvlLBBuffer(loopback, buffer); }, loopback,
+      "HwlOvl_LBSetBuffer", [&] { return VYR_REAL(HwlOvl_LBSetBuffer)(loopback, buffer); }, loopback,
       buffer, value_of(buffer));
 }
-int __real__Z11HwlOvl_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                      uint32_t mode, uint32_t* already_open);
-int __wrap__Z11HwlOvl_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                      uint32_t mode, uint32_t* already_open) {
+VYR_STANDIN(int, HwlOvl_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode,
+    uint32_t* already_open)) {
   return avsmtest::pass<int>(
       "HwlOvl_Open",
-      [&] { return __real__Z11HwlOvl_OpenPPvP17HwlProcessContextjjPj(handle, context, name, mode, already_open); },
+      [&] { return VYR_REAL(HwlOvl_Open)(handle, context, name, mode, already_open); },
       handle, context, name, mode, already_open);
 }
-int __real__Z19HwlOvl_SetDstWindowPvPK8HWL_RECTj(HWL_HANDLE handle, const HWL_RECT* rect, uint32_t preserve_aspect);
-int __wrap__Z19HwlOvl_SetDstWindowPvPK8HWL_RECTj(HWL_HANDLE handle, const HWL_RECT* rect, uint32_t preserve_aspect) {
+VYR_STANDIN(int, HwlOvl_SetDstWindow, (HWL_HANDLE handle, const HWL_RECT* rect, uint32_t preserve_aspect)) {
   return avsmtest::pass<int>(
       "HwlOvl_SetDstWindow",
-      [&] { return __real__Z19HwlOvl_SetDstWindowPvPK8HWL_RECTj(handle, rect, preserve_aspect); }, handle, rect,
+      [&] { return VYR_REAL(HwlOvl_SetDstWindow)(handle, rect, preserve_aspect); }, handle, rect,
       preserve_aspect, value_of(rect));
 }
-int __real__Z21HwlOvl_SetOverlayModePvj(HWL_HANDLE handle, uint32_t mode);
-int __wrap__Z21HwlOvl_SetOverlayModePvj(HWL_HANDLE handle, uint32_t mode) {
+VYR_STANDIN(int, HwlOvl_SetOverlayMode, (HWL_HANDLE handle, uint32_t mode)) {
   return avsmtest::pass<int>(
-      "HwlOvl_SetOverlayMode", [&] { return __real__Z21HwlOvl_SetOverlayModePvj(handle, mode); }, handle, mode);
+      "HwlOvl_SetOverlayMode", [&] { return VYR_REAL(HwlOvl_SetOverlayMode)(handle, mode); }, handle, mode);
 }
-int __real__Z21HwlOvl_SetUserOptionsPvj(HWL_HANDLE handle, uint32_t options);
-int __wrap__Z21HwlOvl_SetUserOptionsPvj(HWL_HANDLE handle, uint32_t options) {
+VYR_STANDIN(int, HwlOvl_SetUserOptions, (HWL_HANDLE handle, uint32_t options)) {
   return avsmtest::pass<int>(
-      "HwlOvl_SetUserOptions", [&] { return __real__Z21HwlOvl_SetUserOptionsPvj(handle, options); }, handle, options);
+      "HwlOvl_SetUserOptions", [&] { return VYR_REAL(HwlOvl_SetUserOptions)(handle, options); }, handle, options);
 }
-int __real__Z16HwlOvl_SetZOrderPvS_S_(HWL_HANDLE first, HWL_HANDLE second, HWL_HANDLE third);
-int __wrap__Z16HwlOvl_SetZOrderPvS_S_(HWL_HANDLE first, HWL_HANDLE second, HWL_HANDLE third) {
+VYR_STANDIN(int, HwlOvl_SetZOrder, (HWL_HANDLE first, HWL_HANDLE second, HWL_HANDLE third)) {
   return avsmtest::pass<int>(
-      "HwlOvl_SetZOrder", [&] { return __real__Z16HwlOvl_SetZOrderPvS_S_(first, second, third); }, first, second,
+      "HwlOvl_SetZOrder", [&] { return VYR_REAL(HwlOvl_SetZOrder)(first, second, third); }, first, second,
       third);
 }
-int __real__Z14HwlSPDIF_ClosePv(HWL_HANDLE handle);
-int __wrap__Z14HwlSPDIF_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlSPDIF_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlSPDIF_Close", [&] { return __real__Z14HwlSPDIF_ClosePv(handle); }, handle);
+      "HwlSPDIF_Close", [&] { return VYR_REAL(HwlSPDIF_Close)(handle); }, handle);
 }
-int __real__Z13HwlSPDIF_MutePvj(HWL_HANDLE handle, uint32_t mute);
-int __wrap__Z13HwlSPDIF_MutePvj(HWL_HANDLE handle, uint32_t mute) {
+VYR_STANDIN(int, HwlSPDIF_Mute, (HWL_HANDLE handle, uint32_t mute)) {
   return avsmtest::pass<int>(
-      "HwlSPDIF_Mute", [&] { return __real__Z13HwlSPDIF_MutePvj(handle, mute); }, handle, mute);
+      "HwlSPDIF_Mute", [&] { return VYR_REAL(HwlSPDIF_Mute)(handle, mute); }, handle, mute);
 }
-int __real__Z13HwlSPDIF_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                        uint32_t sharing, uint32_t* existed);
-int __wrap__Z13HwlSPDIF_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                        uint32_t sharing, uint32_t* existed) {
+VYR_STANDIN(int, HwlSPDIF_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t sharing,
+    uint32_t* existed)) {
   return avsmtest::pass<int>(
       "HwlSPDIF_Open",
-      [&] { return __real__Z13HwlSPDIF_OpenPPvP17HwlProcessContextjjPj(handle, context, name, sharing, existed); },
+      [&] { return VYR_REAL(HwlSPDIF_Open)(handle, context, name, sharing, existed); },
       handle, context, name, sharing, existed);
 }
-int __real__Z25HwlSPDIF_SetChannelStatusPvjPKh(HWL_HANDLE handle, uint32_t channels, const uint8_t* status);
-int __wrap__Z25HwlSPDIF_SetChannelStatusPvjPKh(HWL_HANDLE handle, uint32_t channels, const uint8_t* status) {
+VYR_STANDIN(int, HwlSPDIF_SetChannelStatus, (HWL_HANDLE handle, uint32_t channels, const uint8_t* status)) {
   return avsmtest::pass<int>(
-      "HwlSPDIF_SetChannelStatus", [&] { return __real__Z25HwlSPDIF_SetChannelStatusPvjPKh(handle, channels, status); },
+      "HwlSPDIF_SetChannelStatus", [&] { return VYR_REAL(HwlSPDIF_SetChannelStatus)(handle, channels, status); },
       handle, channels, status);
 }
-int __real__Z18HwlSPDIF_SetConfigPvPKj(HWL_HANDLE handle, const uint32_t* outputs);
-int __wrap__Z18HwlSPDIF_SetConfigPvPKj(HWL_HANDLE handle, const uint32_t* outputs) {
+VYR_STANDIN(int, HwlSPDIF_SetConfig, (HWL_HANDLE handle, const uint32_t* outputs)) {
   return avsmtest::pass<int>(
-      "HwlSPDIF_SetConfig", [&] { return __real__Z18HwlSPDIF_SetConfigPvPKj(handle, outputs); }, handle, outputs);
+      "HwlSPDIF_SetConfig", [&] { return VYR_REAL(HwlSPDIF_SetConfig)(handle, outputs); }, handle, outputs);
 }
-int __real__Z16HwlSPDIF_SetModePvPK18HwlSPDIFDeviceMode(HWL_HANDLE handle, const HwlSPDIFDeviceMode* deviceMode);
-int __wrap__Z16HwlSPDIF_SetModePvPK18HwlSPDIFDeviceMode(HWL_HANDLE handle, const HwlSPDIFDeviceMode* deviceMode) {
+VYR_STANDIN(int, HwlSPDIF_SetMode, (HWL_HANDLE handle, const HwlSPDIFDeviceMode* deviceMode)) {
   return avsmtest::pass<int>(
-      "HwlSPDIF_SetMode", [&] { return __real__Z16HwlSPDIF_SetModePvPK18HwlSPDIFDeviceMode(handle, deviceMode); },
+      "HwlSPDIF_SetMode", [&] { return VYR_REAL(HwlSPDIF_SetMode)(handle, deviceMode); },
       handle, deviceMode);
 }
-int __real__Z18HwlSi_AppendBufferPvjPK18HWL_SI_BUFFER_INFO(HWL_HANDLE si, uint32_t count,
-                                                           const HWL_SI_BUFFER_INFO* buffers);
-int __wrap__Z18HwlSi_AppendBufferPvjPK18HWL_SI_BUFFER_INFO(HWL_HANDLE si, uint32_t count,
-                                                           const HWL_SI_BUFFER_INFO* buffers) {
+VYR_STANDIN(int, HwlSi_AppendBuffer, (HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* buffers)) {
   return avsmtest::pass<int>(
-      "HwlSi_AppendBuffer", [&] { return __real__Z18HwlSi_AppendBufferPvjPK18HWL_SI_BUFFER_INFO(si, count, buffers); },
+      "HwlSi_AppendBuffer", [&] { return VYR_REAL(HwlSi_AppendBuffer)(si, count, buffers); },
       si, count, buffers);
 }
-int __real__Z11HwlSi_ClosePv(HWL_HANDLE si);
-int __wrap__Z11HwlSi_ClosePv(HWL_HANDLE si) {
+VYR_STANDIN(int, HwlSi_Close, (HWL_HANDLE si)) {
   return avsmtest::pass<int>(
-      "HwlSi_Close", [&] { return __real__Z11HwlSi_ClosePv(si); }, si);
+      "HwlSi_Close", [&] { return VYR_REAL(HwlSi_Close)(si); }, si);
 }
-int __real__Z13HwlSi_ConnectPvjS_j(HWL_HANDLE si, uint32_t sink_type, HWL_HANDLE sink, uint32_t point);
-int __wrap__Z13HwlSi_ConnectPvjS_j(HWL_HANDLE si, uint32_t sink_type, HWL_HANDLE sink, uint32_t point) {
+VYR_STANDIN(int, HwlSi_Connect, (HWL_HANDLE si, uint32_t sink_type, HWL_HANDLE sink, uint32_t point)) {
   return avsmtest::pass<int>(
-      "HwlSi_Connect", [&] { return __real__Z13HwlSi_ConnectPvjS_j(si, sink_type, sink, point); }, si, sink_type, sink,
+      "HwlSi_Connect", [&] { return VYR_REAL(HwlSi_Connect)(si, sink_type, sink, point); }, si, sink_type, sink,
       point);
 }
-int __real__Z16HwlSi_DisconnectPvjS_(HWL_HANDLE si, uint32_t sink_type, HWL_HANDLE sink);
-int __wrap__Z16HwlSi_DisconnectPvjS_(HWL_HANDLE si, uint32_t sink_type, HWL_HANDLE sink) {
+VYR_STANDIN(int, HwlSi_Disconnect, (HWL_HANDLE si, uint32_t sink_type, HWL_HANDLE sink)) {
   return avsmtest::pass<int>(
-      "HwlSi_Disconnect", [&] { return __real__Z16HwlSi_DisconnectPvjS_(si, sink_type, sink); }, si, sink_type, sink);
+      "HwlSi_Disconnect", [&] { return VYR_REAL(HwlSi_Disconnect)(si, sink_type, sink); }, si, sink_type, sink);
 }
-int __real__Z16HwlSi_LinkBufferPvPK18HWL_SI_BUFFER_INFOS2_(HWL_HANDLE si, const HWL_SI_BUFFER_INFO* from,
-                                                           const HWL_SI_BUFFER_INFO* to);
-int __wrap__Z16HwlSi_LinkBufferPvPK18HWL_SI_BUFFER_INFOS2_(HWL_HANDLE si, const HWL_SI_BUFFER_INFO* from,
-                                                           const HWL_SI_BUFFER_INFO* to) {
+VYR_STANDIN(int, HwlSi_LinkBuffer, (HWL_HANDLE si, const HWL_SI_BUFFER_INFO* from, const HWL_SI_BUFFER_INFO* to)) {
   return avsmtest::pass<int>(
-      "HwlSi_LinkBuffer", [&] { return __real__Z16HwlSi_LinkBufferPvPK18HWL_SI_BUFFER_INFOS2_(si, from, to); }, si,
+      "HwlSi_LinkBuffer", [&] { return VYR_REAL(HwlSi_LinkBuffer)(si, from, to); }, si,
       from, to);
 }
-int __real__Z10HwlSi_OpenPPvP17HwlProcessContextjjPjj(HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name,
-                                                      uint32_t mode, uint32_t* exists, uint32_t buffer_type);
-int __wrap__Z10HwlSi_OpenPPvP17HwlProcessContextjjPjj(HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name,
-                                                      uint32_t mode, uint32_t* exists, uint32_t buffer_type) {
+VYR_STANDIN(int, HwlSi_Open, (HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uint32_t mode,
+    uint32_t* exists, uint32_t buffer_type)) {
   return avsmtest::pass<int>(
       "HwlSi_Open",
-      [&] { return __real__Z10HwlSi_OpenPPvP17HwlProcessContextjjPjj(handle, chip, name, mode, exists, buffer_type); },
+      [&] { return VYR_REAL(HwlSi_Open)(handle, chip, name, mode, exists, buffer_type); },
       handle, chip, name, mode, exists, buffer_type);
 }
-int __real__Z22HwlSi_SetDataTransformPvj(HWL_HANDLE si, uint32_t transform);
-int __wrap__Z22HwlSi_SetDataTransformPvj(HWL_HANDLE si, uint32_t transform) {
+VYR_STANDIN(int, HwlSi_SetDataTransform, (HWL_HANDLE si, uint32_t transform)) {
   return avsmtest::pass<int>(
-      "HwlSi_SetDataTransform", [&] { return __real__Z22HwlSi_SetDataTransformPvj(si, transform); }, si, transform);
+      "HwlSi_SetDataTransform", [&] { return VYR_REAL(HwlSi_SetDataTransform)(si, transform); }, si, transform);
 }
-int __real__Z16HwlSi_SetFifoLagPvj(HWL_HANDLE si, uint32_t bytes);
-int __wrap__Z16HwlSi_SetFifoLagPvj(HWL_HANDLE si, uint32_t bytes) {
+VYR_STANDIN(int, HwlSi_SetFifoLag, (HWL_HANDLE si, uint32_t bytes)) {
   return avsmtest::pass<int>(
-      "HwlSi_SetFifoLag", [&] { return __real__Z16HwlSi_SetFifoLagPvj(si, bytes); }, si, bytes);
+      "HwlSi_SetFifoLag", [&] { return VYR_REAL(HwlSi_SetFifoLag)(si, bytes); }, si, bytes);
 }
-int __real__Z19HwlSi_SetMemoryTypePvj(HWL_HANDLE si, uint32_t type);
-int __wrap__Z19HwlSi_SetMemoryTypePvj(HWL_HANDLE si, uint32_t type) {
+VYR_STANDIN(int, HwlSi_SetMemoryType, (HWL_HANDLE si, uint32_t type)) {
   return avsmtest::pass<int>(
-      "HwlSi_SetMemoryType", [&] { return __real__Z19HwlSi_SetMemoryTypePvj(si, type); }, si, type);
+      "HwlSi_SetMemoryType", [&] { return VYR_REAL(HwlSi_SetMemoryType)(si, type); }, si, type);
 }
-int __real__Z12HwlStc_ClosePv(HWL_HANDLE stc);
-int __wrap__Z12HwlStc_ClosePv(HWL_HANDLE stc) {
+VYR_STANDIN(int, HwlStc_Close, (HWL_HANDLE stc)) {
   return avsmtest::pass<int>(
-      "HwlStc_Close", [&] { return __real__Z12HwlStc_ClosePv(stc); }, stc);
+      "HwlStc_Close", [&] { return VYR_REAL(HwlStc_Close)(stc); }, stc);
 }
-int __real__Z14HwlStc_ConnectPvjS_(HWL_HANDLE stc, uint32_t party_type, HWL_HANDLE party);
-int __wrap__Z14HwlStc_ConnectPvjS_(HWL_HANDLE stc, uint32_t party_type, HWL_HANDLE party) {
+VYR_STANDIN(int, HwlStc_Connect, (HWL_HANDLE stc, uint32_t party_type, HWL_HANDLE party)) {
   return avsmtest::pass<int>(
-      "HwlStc_Connect", [&] { return __real__Z14HwlStc_ConnectPvjS_(stc, party_type, party); }, stc, party_type, party);
+      "HwlStc_Connect", [&] { return VYR_REAL(HwlStc_Connect)(stc, party_type, party); }, stc, party_type, party);
 }
-int __real__Z17HwlStc_DisconnectPvjS_(HWL_HANDLE stc, uint32_t party_type, HWL_HANDLE party);
-int __wrap__Z17HwlStc_DisconnectPvjS_(HWL_HANDLE stc, uint32_t party_type, HWL_HANDLE party) {
+VYR_STANDIN(int, HwlStc_Disconnect, (HWL_HANDLE stc, uint32_t party_type, HWL_HANDLE party)) {
   return avsmtest::pass<int>(
-      "HwlStc_Disconnect", [&] { return __real__Z17HwlStc_DisconnectPvjS_(stc, party_type, party); }, stc, party_type,
+      "HwlStc_Disconnect", [&] { return VYR_REAL(HwlStc_Disconnect)(stc, party_type, party); }, stc, party_type,
       party);
 }
-int __real__Z17HwlStc_ExtractPcrPvj(HWL_HANDLE stc, uint32_t on);
-int __wrap__Z17HwlStc_ExtractPcrPvj(HWL_HANDLE stc, uint32_t on) {
+VYR_STANDIN(int, HwlStc_ExtractPcr, (HWL_HANDLE stc, uint32_t on)) {
   return avsmtest::pass<int>(
-      "HwlStc_ExtractPcr", [&] { return __real__Z17HwlStc_ExtractPcrPvj(stc, on); }, stc, on);
+      "HwlStc_ExtractPcr", [&] { return VYR_REAL(HwlStc_ExtractPcr)(stc, on); }, stc, on);
 }
-int __real__Z11HwlStc_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                      uint32_t mode, uint32_t* exist);
-int __wrap__Z11HwlStc_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                      uint32_t mode, uint32_t* exist) {
+VYR_STANDIN(int, HwlStc_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode,
+    uint32_t* exist)) {
   return avsmtest::pass<int>(
       "HwlStc_Open",
-      [&] { return __real__Z11HwlStc_OpenPPvP17HwlProcessContextjjPj(handle, context, name, mode, exist); }, handle,
+      [&] { return VYR_REAL(HwlStc_Open)(handle, context, name, mode, exist); }, handle,
       context, name, mode, exist);
 }
-int __real__Z19HwlStc_SetClkSourcePvj(HWL_HANDLE stc, uint32_t source);
-int __wrap__Z19HwlStc_SetClkSourcePvj(HWL_HANDLE stc, uint32_t source) {
+VYR_STANDIN(int, HwlStc_SetClkSource, (HWL_HANDLE stc, uint32_t source)) {
   return avsmtest::pass<int>(
-      "HwlStc_SetClkSource", [&] { return __real__Z19HwlStc_SetClkSourcePvj(stc, source); }, stc, source);
+      "HwlStc_SetClkSource", [&] { return VYR_REAL(HwlStc_SetClkSource)(stc, source); }, stc, source);
 }
-int __real__Z17HwlStc_SetPrimaryPv(HWL_HANDLE stc);
-int __wrap__Z17HwlStc_SetPrimaryPv(HWL_HANDLE stc) {
+VYR_STANDIN(int, HwlStc_SetPrimary, (HWL_HANDLE stc)) {
   return avsmtest::pass<int>(
-      "HwlStc_SetPrimary", [&] { return __real__Z17HwlStc_SetPrimaryPv(stc); }, stc);
+      "HwlStc_SetPrimary", [&] { return VYR_REAL(HwlStc_SetPrimary)(stc); }, stc);
 }
-int __real__Z22HwlStc_SetRecoveryModePvj(HWL_HANDLE stc, uint32_t mode);
-int __wrap__Z22HwlStc_SetRecoveryModePvj(HWL_HANDLE stc, uint32_t mode) {
+VYR_STANDIN(int, HwlStc_SetRecoveryMode, (HWL_HANDLE stc, uint32_t mode)) {
   return avsmtest::pass<int>(
-      "HwlStc_SetRecoveryMode", [&] { return __real__Z22HwlStc_SetRecoveryModePvj(stc, mode); }, stc, mode);
+      "HwlStc_SetRecoveryMode", [&] { return VYR_REAL(HwlStc_SetRecoveryMode)(stc, mode); }, stc, mode);
 }
-int __real__Z11HwlVc_ClosePv(HWL_HANDLE handle);
-int __wrap__Z11HwlVc_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlVc_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlVc_Close", [&] { return __real__Z11HwlVc_ClosePv(handle); }, handle);
+      "HwlVc_Close", [&] { return VYR_REAL(HwlVc_Close)(handle); }, handle);
 }
-int __real__Z26HwlVc_ModeDetectLoadVgaLUTPvPKvjj(HWL_HANDLE handle, const void* table, uint32_t length,
-                                                 uint32_t unused);
-int __wrap__Z26HwlVc_ModeDetectLoadVgaLUTPvPKvjj(HWL_HANDLE handle, const void* table, uint32_t length,
-                                                 uint32_t unused) {
+VYR_STANDIN(int, HwlVc_ModeDetectLoadVgaLUT, (HWL_HANDLE handle, const void* table, uint32_t length, uint32_t unused)) {
   return avsmtest::pass<int>(
       "HwlVc_ModeDetectLoadVgaLUT",
-      [&] { return __real__Z26HwlVc_ModeDetectLoadVgaLUTPvPKvjj(handle, table, length, unused); }, handle, table,
+      [&] { return VYR_REAL(HwlVc_ModeDetectLoadVgaLUT)(handle, table, length, unused); }, handle, table,
       length, unused);
 }
-int __real__Z10HwlVc_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                     uint32_t mode, uint32_t* existed);
-int __wrap__Z10HwlVc_OpenPPvP17HwlProcessContextjjPj(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
-                                                     uint32_t mode, uint32_t* existed) {
+VYR_STANDIN(int, HwlVc_Open, (HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode,
+    uint32_t* existed)) {
   return avsmtest::pass<int>(
       "HwlVc_Open",
-      [&] { return __real__Z10HwlVc_OpenPPvP17HwlProcessContextjjPj(handle, context, name, mode, existed); }, handle,
+      [&] { return VYR_REAL(HwlVc_Open)(handle, context, name, mode, existed); }, handle,
       context, name, mode, existed);
 }
-int __real__Z12HwlVdc_ClosePv(HWL_HANDLE handle);
-int __wrap__Z12HwlVdc_ClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, HwlVdc_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "HwlVdc_Close", [&] { return __real__Z12HwlVdc_ClosePv(handle); }, handle);
+      "HwlVdc_Close", [&] { return VYR_REAL(HwlVdc_Close)(handle); }, handle);
 }
-int __real__Z11HwlVdc_OpenPPvP17HwlProcessContextjjPi(HWL_HANDLE* out, HwlProcessContext* chip, uint32_t name,
-                                                      uint32_t mode, int* exists);
-int __wrap__Z11HwlVdc_OpenPPvP17HwlProcessContextjjPi(HWL_HANDLE* out, HwlProcessContext* chip, uint32_t name,
-                                                      uint32_t mode, int* exists) {
+VYR_STANDIN(int, HwlVdc_Open, (HWL_HANDLE* out, HwlProcessContext* chip, uint32_t name, uint32_t mode, int* exists)) {
   return avsmtest::pass<int>(
-      "HwlVdc_Open", [&] { return __real__Z11HwlVdc_OpenPPvP17HwlProcessContextjjPi(out, chip, name, mode, exists); },
+      "HwlVdc_Open", [&] { return VYR_REAL(HwlVdc_Open)(out, chip, name, mode, exists); },
       out, chip, name, mode, exists);
 }
-int __real__Z20HwlVdc_SetStreamTypePvj(HWL_HANDLE handle, uint32_t stream_type);
-int __wrap__Z20HwlVdc_SetStreamTypePvj(HWL_HANDLE handle, uint32_t stream_type) {
+VYR_STANDIN(int, HwlVdc_SetStreamType, (HWL_HANDLE handle, uint32_t stream_type)) {
   return avsmtest::pass<int>(
-      "HwlVdc_SetStreamType", [&] { return __real__Z20HwlVdc_SetStreamTypePvj(handle, stream_type); }, handle,
+      "HwlVdc_SetStreamType", [&] { return VYR_REAL(HwlVdc_SetStreamType)(handle, stream_type); }, handle,
       stream_type);
 }
-int __real__Z23HwlVdc_SynchronizeVideoPvj(HWL_HANDLE handle, uint32_t enable);
-int __wrap__Z23HwlVdc_SynchronizeVideoPvj(HWL_HANDLE handle, uint32_t enable) {
+VYR_STANDIN(int, HwlVdc_SynchronizeVideo, (HWL_HANDLE handle, uint32_t enable)) {
   return avsmtest::pass<int>(
-      "HwlVdc_SynchronizeVideo", [&] { return __real__Z23HwlVdc_SynchronizeVideoPvj(handle, enable); }, handle, enable);
+      "HwlVdc_SynchronizeVideo", [&] { return VYR_REAL(HwlVdc_SynchronizeVideo)(handle, enable); }, handle, enable);
 }
-int __real__Z23Hwl_AudioContainerClosePv(HWL_HANDLE handle);
-int __wrap__Z23Hwl_AudioContainerClosePv(HWL_HANDLE handle) {
+VYR_STANDIN(int, Hwl_AudioContainerClose, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>(
-      "Hwl_AudioContainerClose", [&] { return __real__Z23Hwl_AudioContainerClosePv(handle); }, handle);
+      "Hwl_AudioContainerClose", [&] { return VYR_REAL(Hwl_AudioContainerClose)(handle); }, handle);
 }
-int __real__Z22Hwl_AudioContainerOpenP17HwlProcessContextjPPvji(HwlProcessContext* context, uint32_t id,
-                                                                HWL_HANDLE* handle, uint32_t value,
-                                                                int32_t oversampling);
-int __wrap__Z22Hwl_AudioContainerOpenP17HwlProcessContextjPPvji(HwlProcessContext* context, uint32_t id,
-                                                                HWL_HANDLE* handle, uint32_t value,
-                                                                int32_t oversampling) {
+VYR_STANDIN(int, Hwl_AudioContainerOpen, (HwlProcessContext* context, uint32_t id, HWL_HANDLE* handle, uint32_t value,
+    int32_t oversampling)) {
   return avsmtest::pass<int>(
       "Hwl_AudioContainerOpen",
       [&] {
-        return __real__Z22Hwl_AudioContainerOpenP17HwlProcessContextjPPvji(context, id, handle, value, oversampling);
+        return VYR_REAL(Hwl_AudioContainerOpen)(context, id, handle, value, oversampling);
       },
       context, id, handle, value, oversampling);
 }
-int __real__Z8Hwl_OpenjPP17HwlProcessContext(uint32_t chip, HwlProcessContext** context);
-int __wrap__Z8Hwl_OpenjPP17HwlProcessContext(uint32_t chip, HwlProcessContext** context) {
+VYR_STANDIN(int, Hwl_Open, (uint32_t chip, HwlProcessContext** context)) {
   return avsmtest::pass<int>(
-      "Hwl_Open", [&] { return __real__Z8Hwl_OpenjPP17HwlProcessContext(chip, context); }, chip, context);
+      "Hwl_Open", [&] { return VYR_REAL(Hwl_Open)(chip, context); }, chip, context);
 }
-uint32_t __real__Z19VyrCore_EventCreateji(uint32_t key, int32_t initial_state);
-uint32_t __wrap__Z19VyrCore_EventCreateji(uint32_t key, int32_t initial_state) {
+VYR_STANDIN(uint32_t, VyrCore_EventCreate, (uint32_t key, int32_t initial_state)) {
   return avsmtest::pass<uint32_t>(
-      "VyrCore_EventCreate", [&] { return __real__Z19VyrCore_EventCreateji(key, initial_state); }, key, initial_state);
+      "VyrCore_EventCreate", [&] { return VYR_REAL(VyrCore_EventCreate)(key, initial_state); }, key, initial_state);
 }
-int __real__Z17VyrCore_EventWaitjii(uint32_t id, int32_t auto_reset, int32_t timeout);
-int __wrap__Z17VyrCore_EventWaitjii(uint32_t id, int32_t auto_reset, int32_t timeout) {
+VYR_STANDIN(int, VyrCore_EventWait, (uint32_t id, int32_t auto_reset, int32_t timeout)) {
   return avsmtest::pass<int>(
-      "VyrCore_EventWait", [&] { return __real__Z17VyrCore_EventWaitjii(id, auto_reset, timeout); }, id, auto_reset,
+      "VyrCore_EventWait", [&] { return VYR_REAL(VyrCore_EventWait)(id, auto_reset, timeout); }, id, auto_reset,
       timeout);
 }
-void* __real__Z27VyrCore_GetAperVirtBaseAddrii(int chip, int aperture);
-void* __wrap__Z27VyrCore_GetAperVirtBaseAddrii(int chip, int aperture) {
+VYR_STANDIN(void*, VyrCore_GetAperVirtBaseAddr, (int chip, int aperture)) {
   return avsmtest::pass<void*>(
-      "VyrCore_GetAperVirtBaseAddr", [&] { return __real__Z27VyrCore_GetAperVirtBaseAddrii(chip, aperture); }, chip,
+      "VyrCore_GetAperVirtBaseAddr", [&] { return VYR_REAL(VyrCore_GetAperVirtBaseAddr)(chip, aperture); }, chip,
       aperture);
 }
-void* __real__Z16VyrCore_MemAllocj(uint32_t size);
-void* __wrap__Z16VyrCore_MemAllocj(uint32_t size) {
+VYR_STANDIN(void*, VyrCore_MemAlloc, (uint32_t size)) {
   return avsmtest::pass<void*>(
-      "VyrCore_MemAlloc", [&] { return __real__Z16VyrCore_MemAllocj(size); }, size);
+      "VyrCore_MemAlloc", [&] { return VYR_REAL(VyrCore_MemAlloc)(size); }, size);
 }
-uint32_t __real__Z19VyrCore_MutexCreatej(uint32_t key);
-uint32_t __wrap__Z19VyrCore_MutexCreatej(uint32_t key) {
+VYR_STANDIN(uint32_t, VyrCore_MutexCreate, (uint32_t key)) {
   return avsmtest::pass<uint32_t>(
-      "VyrCore_MutexCreate", [&] { return __real__Z19VyrCore_MutexCreatej(key); }, key);
+      "VyrCore_MutexCreate", [&] { return VYR_REAL(VyrCore_MutexCreate)(key); }, key);
 }
-int __real__Z17VyrCore_MutexLockji(uint32_t id, int32_t timeout);
-int __wrap__Z17VyrCore_MutexLockji(uint32_t id, int32_t timeout) {
+VYR_STANDIN(int, VyrCore_MutexLock, (uint32_t id, int32_t timeout)) {
   return avsmtest::pass<int>(
-      "VyrCore_MutexLock", [&] { return __real__Z17VyrCore_MutexLockji(id, timeout); }, id, timeout);
+      "VyrCore_MutexLock", [&] { return VYR_REAL(VyrCore_MutexLock)(id, timeout); }, id, timeout);
 }
-int __real__Z19VyrCore_MutexUnlockj(uint32_t id);
-int __wrap__Z19VyrCore_MutexUnlockj(uint32_t id) {
+VYR_STANDIN(int, VyrCore_MutexUnlock, (uint32_t id)) {
   return avsmtest::pass<int>(
-      "VyrCore_MutexUnlock", [&] { return __real__Z19VyrCore_MutexUnlockj(id); }, id);
+      "VyrCore_MutexUnlock", [&] { return VYR_REAL(VyrCore_MutexUnlock)(id); }, id);
 }
-VyrCore_TaskId __real__Z18VyrCore_TaskCreatePFvPvES_j(VyrCore_TaskEntry entry, void* arg, uint32_t priority_code);
-VyrCore_TaskId __wrap__Z18VyrCore_TaskCreatePFvPvES_j(VyrCore_TaskEntry entry, void* arg, uint32_t priority_code) {
+VYR_STANDIN(VyrCore_TaskId, VyrCore_TaskCreate, (VyrCore_TaskEntry entry, void* arg, uint32_t priority_code)) {
   return avsmtest::pass<VyrCore_TaskId>(
-      "VyrCore_TaskCreate", [&] { return __real__Z18VyrCore_TaskCreatePFvPvES_j(entry, arg, priority_code); }, entry,
+      "VyrCore_TaskCreate", [&] { return VYR_REAL(VyrCore_TaskCreate)(entry, arg, priority_code); }, entry,
       arg, priority_code);
 }
-void* __real__Z21VyrCore_VideoMemAllociPjjjS_j(int chip, uint32_t* channel, uint32_t size, uint32_t alignment,
-                                               uint32_t* offset, uint32_t flags);
-void* __wrap__Z21VyrCore_VideoMemAllociPjjjS_j(int chip, uint32_t* channel, uint32_t size, uint32_t alignment,
-                                               uint32_t* offset, uint32_t flags) {
+VYR_STANDIN(void*, VyrCore_VideoMemAlloc, (int chip, uint32_t* channel, uint32_t size, uint32_t alignment,
+    uint32_t* offset, uint32_t flags)) {
   return avsmtest::pass<void*>(
       "VyrCore_VideoMemAlloc",
-      [&] { return __real__Z21VyrCore_VideoMemAllociPjjjS_j(chip, channel, size, alignment, offset, flags); }, chip,
+      [&] { return VYR_REAL(VyrCore_VideoMemAlloc)(chip, channel, size, alignment, offset, flags); }, chip,
       channel, size, alignment, offset, flags);
 }
-int __real__Z20VyrCore_VideoMemFreeiPv(int chip, void* address);
-int __wrap__Z20VyrCore_VideoMemFreeiPv(int chip, void* address) {
+VYR_STANDIN(int, VyrCore_VideoMemFree, (int chip, void* address)) {
   return avsmtest::pass<int>(
-      "VyrCore_VideoMemFree", [&] { return __real__Z20VyrCore_VideoMemFreeiPv(chip, address); }, chip, address);
+      "VyrCore_VideoMemFree", [&] { return VYR_REAL(VyrCore_VideoMemFree)(chip, address); }, chip, address);
 }
-void __real__Z23VyrCore_VideoMemSetNamePvPKc(void* block, const char* text);
-void __wrap__Z23VyrCore_VideoMemSetNamePvPKc(void* block, const char* text) {
+VYR_STANDIN(void, VyrCore_VideoMemSetName, (void* block, const char* text)) {
   avsmtest::note_name(block, text);
   avsmtest::pass_void(
-      "VyrCore_VideoMemSetName", [&] { __real__Z23VyrCore_VideoMemSetNamePvPKc(block, text); }, block, text);
+      "VyrCore_VideoMemSetName", [&] { VYR_REAL(VyrCore_VideoMemSetName)(block, text); }, block, text);
 }
-void __real__Z27bcm_hdmitx_SendOutputFormatv();
-void __wrap__Z27bcm_hdmitx_SendOutputFormatv() {
-  avsmtest::pass_void("bcm_hdmitx_SendOutputFormat", [&] { __real__Z27bcm_hdmitx_SendOutputFormatv(); });
+VYR_STANDIN(void, bcm_hdmitx_SendOutputFormat, ()) {
+  avsmtest::pass_void("bcm_hdmitx_SendOutputFormat", [&] { VYR_REAL(bcm_hdmitx_SendOutputFormat)(); });
 }
 
 // ---- The capture configuration, windows, lip-sync and adjustments ----------------------------
 
-int __real__Z22HwlVc_SetCapPortInpSrcPvj(HWL_HANDLE h, uint32_t source);
-int __wrap__Z22HwlVc_SetCapPortInpSrcPvj(HWL_HANDLE h, uint32_t source) {
+VYR_STANDIN(int, HwlVc_SetCapPortInpSrc, (HWL_HANDLE h, uint32_t source)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetCapPortInpSrc", [&] { return __real__Z22HwlVc_SetCapPortInpSrcPvj(h, source); }, h, source);
+      "HwlVc_SetCapPortInpSrc", [&] { return VYR_REAL(HwlVc_SetCapPortInpSrc)(h, source); }, h, source);
 }
-int __real__Z15HwlVc_SetCapClkPvj(HWL_HANDLE h, uint32_t clock);
-int __wrap__Z15HwlVc_SetCapClkPvj(HWL_HANDLE h, uint32_t clock) {
+VYR_STANDIN(int, HwlVc_SetCapClk, (HWL_HANDLE h, uint32_t clock)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetCapClk", [&] { return __real__Z15HwlVc_SetCapClkPvj(h, clock); }, h, clock);
+      "HwlVc_SetCapClk", [&] { return VYR_REAL(HwlVc_SetCapClk)(h, clock); }, h, clock);
 }
-int __real__Z20HwlVc_SetHScalerModePvPKj(HWL_HANDLE h, const uint32_t* mode);
-int __wrap__Z20HwlVc_SetHScalerModePvPKj(HWL_HANDLE h, const uint32_t* mode) {
+VYR_STANDIN(int, HwlVc_SetHScalerMode, (HWL_HANDLE h, const uint32_t* mode)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetHScalerMode", [&] { return __real__Z20HwlVc_SetHScalerModePvPKj(h, mode); }, h, mode ? mode[0] : 0xFFFFFFFFu);
+      "HwlVc_SetHScalerMode", [&] { return VYR_REAL(HwlVc_SetHScalerMode)(h, mode); }, h, mode ? mode[0] : 0xFFFFFFFFu);
 }
-int __real__Z26HwlVc_SetCapDownScaleRatioPvjj(HWL_HANDLE h, uint32_t horizontal, uint32_t vertical);
-int __wrap__Z26HwlVc_SetCapDownScaleRatioPvjj(HWL_HANDLE h, uint32_t horizontal, uint32_t vertical) {
+VYR_STANDIN(int, HwlVc_SetCapDownScaleRatio, (HWL_HANDLE h, uint32_t horizontal, uint32_t vertical)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetCapDownScaleRatio", [&] { return __real__Z26HwlVc_SetCapDownScaleRatioPvjj(h, horizontal, vertical); }, h, horizontal, vertical);
+      "HwlVc_SetCapDownScaleRatio", [&] { return VYR_REAL(HwlVc_SetCapDownScaleRatio)(h, horizontal, vertical); }, h, horizontal, vertical);
 }
-int __real__Z21HwlVc_SetCapPortWidthPvj(HWL_HANDLE h, uint32_t width);
-int __wrap__Z21HwlVc_SetCapPortWidthPvj(HWL_HANDLE h, uint32_t width) {
+VYR_STANDIN(int, HwlVc_SetCapPortWidth, (HWL_HANDLE h, uint32_t width)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetCapPortWidth", [&] { return __real__Z21HwlVc_SetCapPortWidthPvj(h, width); }, h, width);
+      "HwlVc_SetCapPortWidth", [&] { return VYR_REAL(HwlVc_SetCapPortWidth)(h, width); }, h, width);
 }
-int __real__Z24HwlVc_SetInputColorSpacePvj(HWL_HANDLE h, uint32_t space);
-int __wrap__Z24HwlVc_SetInputColorSpacePvj(HWL_HANDLE h, uint32_t space) {
+VYR_STANDIN(int, HwlVc_SetInputColorSpace, (HWL_HANDLE h, uint32_t space)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetInputColorSpace", [&] { return __real__Z24HwlVc_SetInputColorSpacePvj(h, space); }, h, space);
+      "HwlVc_SetInputColorSpace", [&] { return VYR_REAL(HwlVc_SetInputColorSpace)(h, space); }, h, space);
 }
-int __real__Z25HwlVc_SetPixelColorFormatPvj(HWL_HANDLE h, uint32_t format);
-int __wrap__Z25HwlVc_SetPixelColorFormatPvj(HWL_HANDLE h, uint32_t format) {
+VYR_STANDIN(int, HwlVc_SetPixelColorFormat, (HWL_HANDLE h, uint32_t format)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetPixelColorFormat", [&] { return __real__Z25HwlVc_SetPixelColorFormatPvj(h, format); }, h, format);
+      "HwlVc_SetPixelColorFormat", [&] { return VYR_REAL(HwlVc_SetPixelColorFormat)(h, format); }, h, format);
 }
-int __real__Z22HwlVc_SetColorConvModePvPK15VcColorConvMode(HWL_HANDLE h, const VcColorConvMode* mode);
-int __wrap__Z22HwlVc_SetColorConvModePvPK15VcColorConvMode(HWL_HANDLE h, const VcColorConvMode* mode) {
+VYR_STANDIN(int, HwlVc_SetColorConvMode, (HWL_HANDLE h, const VcColorConvMode* mode)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetColorConvMode", [&] { return __real__Z22HwlVc_SetColorConvModePvPK15VcColorConvMode(h, mode); }, h, value_of(mode));
+      "HwlVc_SetColorConvMode", [&] { return VYR_REAL(HwlVc_SetColorConvMode)(h, mode); }, h, value_of(mode));
 }
-int __real__Z25HwlVc_SetScalerRatioCoeffPvjjjPKsS1_(HWL_HANDLE h, uint32_t type, uint32_t ratio, uint32_t pixels, const int16_t* luma, const int16_t* chroma);
-int __wrap__Z25HwlVc_SetScalerRatioCoeffPvjjjPKsS1_(HWL_HANDLE h, uint32_t type, uint32_t ratio, uint32_t pixels, const int16_t* luma, const int16_t* chroma) {
+VYR_STANDIN(int, HwlVc_SetScalerRatioCoeff, (HWL_HANDLE h, uint32_t type, uint32_t ratio, uint32_t pixels,
+    const int16_t* luma, const int16_t* chroma)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetScalerRatioCoeff", [&] { return __real__Z25HwlVc_SetScalerRatioCoeffPvjjjPKsS1_(h, type, ratio, pixels, luma, chroma); }, h, type, ratio, pixels, luma, chroma);
+      "HwlVc_SetScalerRatioCoeff", [&] { return VYR_REAL(HwlVc_SetScalerRatioCoeff)(h, type, ratio, pixels, luma, chroma); }, h, type, ratio, pixels, luma, chroma);
 }
-int __real__Z30HwlVc_SetCaptureHVSyncPolarityPvjj(HWL_HANDLE h, uint32_t horizontal, uint32_t vertical);
-int __wrap__Z30HwlVc_SetCaptureHVSyncPolarityPvjj(HWL_HANDLE h, uint32_t horizontal, uint32_t vertical) {
+VYR_STANDIN(int, HwlVc_SetCaptureHVSyncPolarity, (HWL_HANDLE h, uint32_t horizontal, uint32_t vertical)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetCaptureHVSyncPolarity", [&] { return __real__Z30HwlVc_SetCaptureHVSyncPolarityPvjj(h, horizontal, vertical); }, h, horizontal, vertical);
+      "HwlVc_SetCaptureHVSyncPolarity", [&] { return VYR_REAL(HwlVc_SetCaptureHVSyncPolarity)(h, horizontal, vertical); }, h, horizontal, vertical);
 }
-int __real__Z27HwlVc_SetVGAPhaseDetectModePvjj(HWL_HANDLE h, uint32_t mode, uint32_t value);
-int __wrap__Z27HwlVc_SetVGAPhaseDetectModePvjj(HWL_HANDLE h, uint32_t mode, uint32_t value) {
+VYR_STANDIN(int, HwlVc_SetVGAPhaseDetectMode, (HWL_HANDLE h, uint32_t mode, uint32_t value)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetVGAPhaseDetectMode", [&] { return __real__Z27HwlVc_SetVGAPhaseDetectModePvjj(h, mode, value); }, h, mode, value);
+      "HwlVc_SetVGAPhaseDetectMode", [&] { return VYR_REAL(HwlVc_SetVGAPhaseDetectMode)(h, mode, value); }, h, mode, value);
 }
-int __real__Z19HwlVc_SetCapBusUsedPvj(HWL_HANDLE h, uint32_t bus);
-int __wrap__Z19HwlVc_SetCapBusUsedPvj(HWL_HANDLE h, uint32_t bus) {
+VYR_STANDIN(int, HwlVc_SetCapBusUsed, (HWL_HANDLE h, uint32_t bus)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetCapBusUsed", [&] { return __real__Z19HwlVc_SetCapBusUsedPvj(h, bus); }, h, bus);
+      "HwlVc_SetCapBusUsed", [&] { return VYR_REAL(HwlVc_SetCapBusUsed)(h, bus); }, h, bus);
 }
-int __real__Z21HwlVc_SetStreamFormatPvj(HWL_HANDLE h, uint32_t format);
-int __wrap__Z21HwlVc_SetStreamFormatPvj(HWL_HANDLE h, uint32_t format) {
+VYR_STANDIN(int, HwlVc_SetStreamFormat, (HWL_HANDLE h, uint32_t format)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetStreamFormat", [&] { return __real__Z21HwlVc_SetStreamFormatPvj(h, format); }, h, format);
+      "HwlVc_SetStreamFormat", [&] { return VYR_REAL(HwlVc_SetStreamFormat)(h, format); }, h, format);
 }
-int __real__Z20HwlVc_CapDeAvailablePvj(HWL_HANDLE h, uint32_t flag);
-int __wrap__Z20HwlVc_CapDeAvailablePvj(HWL_HANDLE h, uint32_t flag) {
+VYR_STANDIN(int, HwlVc_CapDeAvailable, (HWL_HANDLE h, uint32_t flag)) {
   return avsmtest::pass<int>(
-      "HwlVc_CapDeAvailable", [&] { return __real__Z20HwlVc_CapDeAvailablePvj(h, flag); }, h, flag);
+      "HwlVc_CapDeAvailable", [&] { return VYR_REAL(HwlVc_CapDeAvailable)(h, flag); }, h, flag);
 }
-int __real__Z20HwlVc_SetVideoFormatPvj(HWL_HANDLE h, uint32_t format);
-int __wrap__Z20HwlVc_SetVideoFormatPvj(HWL_HANDLE h, uint32_t format) {
+VYR_STANDIN(int, HwlVc_SetVideoFormat, (HWL_HANDLE h, uint32_t format)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetVideoFormat", [&] { return __real__Z20HwlVc_SetVideoFormatPvj(h, format); }, h, format);
+      "HwlVc_SetVideoFormat", [&] { return VYR_REAL(HwlVc_SetVideoFormat)(h, format); }, h, format);
 }
-int __real__Z41HwlVc_SetColorConvTransferCharacteristicsPvj(HWL_HANDLE h, uint32_t space);
-int __wrap__Z41HwlVc_SetColorConvTransferCharacteristicsPvj(HWL_HANDLE h, uint32_t space) {
+VYR_STANDIN(int, HwlVc_SetColorConvTransferCharacteristics, (HWL_HANDLE h, uint32_t space)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetColorConvTransferCharacteristics", [&] { return __real__Z41HwlVc_SetColorConvTransferCharacteristicsPvj(h, space); }, h, space);
+      "HwlVc_SetColorConvTransferCharacteristics", [&] { return VYR_REAL(HwlVc_SetColorConvTransferCharacteristics)(h, space); }, h, space);
 }
-int __real__Z20HwlVc_SetCaptureTypePvj(HWL_HANDLE h, uint32_t type);
-int __wrap__Z20HwlVc_SetCaptureTypePvj(HWL_HANDLE h, uint32_t type) {
+VYR_STANDIN(int, HwlVc_SetCaptureType, (HWL_HANDLE h, uint32_t type)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetCaptureType", [&] { return __real__Z20HwlVc_SetCaptureTypePvj(h, type); }, h, type);
+      "HwlVc_SetCaptureType", [&] { return VYR_REAL(HwlVc_SetCaptureType)(h, type); }, h, type);
 }
-int __real__Z28HwlVc_SetFieldPolarityInvertPvj(HWL_HANDLE h, uint32_t on);
-int __wrap__Z28HwlVc_SetFieldPolarityInvertPvj(HWL_HANDLE h, uint32_t on) {
+VYR_STANDIN(int, HwlVc_SetFieldPolarityInvert, (HWL_HANDLE h, uint32_t on)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetFieldPolarityInvert", [&] { return __real__Z28HwlVc_SetFieldPolarityInvertPvj(h, on); }, h, on);
+      "HwlVc_SetFieldPolarityInvert", [&] { return VYR_REAL(HwlVc_SetFieldPolarityInvert)(h, on); }, h, on);
 }
-int __real__Z18HwlVc_SetVbiFormatPvj(HWL_HANDLE h, uint32_t format);
-int __wrap__Z18HwlVc_SetVbiFormatPvj(HWL_HANDLE h, uint32_t format) {
+VYR_STANDIN(int, HwlVc_SetVbiFormat, (HWL_HANDLE h, uint32_t format)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetVbiFormat", [&] { return __real__Z18HwlVc_SetVbiFormatPvj(h, format); }, h, format);
+      "HwlVc_SetVbiFormat", [&] { return VYR_REAL(HwlVc_SetVbiFormat)(h, format); }, h, format);
 }
-int __real__Z20HwlVc_SetCcXdsWindowPv11HwlVcWindow(HWL_HANDLE h, HwlVcWindow window);
-int __wrap__Z20HwlVc_SetCcXdsWindowPv11HwlVcWindow(HWL_HANDLE h, HwlVcWindow window) {
+VYR_STANDIN(int, HwlVc_SetCcXdsWindow, (HWL_HANDLE h, HwlVcWindow window)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetCcXdsWindow", [&] { return __real__Z20HwlVc_SetCcXdsWindowPv11HwlVcWindow(h, window); }, h, window);
+      "HwlVc_SetCcXdsWindow", [&] { return VYR_REAL(HwlVc_SetCcXdsWindow)(h, window); }, h, window);
 }
-int __real__Z23HwlVc_SetVideoRectanglePv8HWL_RECT(HWL_HANDLE h, HWL_RECT rect);
-int __wrap__Z23HwlVc_SetVideoRectanglePv8HWL_RECT(HWL_HANDLE h, HWL_RECT rect) {
+VYR_STANDIN(int, HwlVc_SetVideoRectangle, (HWL_HANDLE h, HWL_RECT rect)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetVideoRectangle", [&] { return __real__Z23HwlVc_SetVideoRectanglePv8HWL_RECT(h, rect); }, h, rect);
+      "HwlVc_SetVideoRectangle", [&] { return VYR_REAL(HwlVc_SetVideoRectangle)(h, rect); }, h, rect);
 }
-int __real__Z21HwlVc_SetActiveWindowPv8HWL_RECT(HWL_HANDLE h, HWL_RECT rect);
-int __wrap__Z21HwlVc_SetActiveWindowPv8HWL_RECT(HWL_HANDLE h, HWL_RECT rect) {
+VYR_STANDIN(int, HwlVc_SetActiveWindow, (HWL_HANDLE h, HWL_RECT rect)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetActiveWindow", [&] { return __real__Z21HwlVc_SetActiveWindowPv8HWL_RECT(h, rect); }, h, rect);
+      "HwlVc_SetActiveWindow", [&] { return VYR_REAL(HwlVc_SetActiveWindow)(h, rect); }, h, rect);
 }
-int __real__Z30HwlVC_SetFirstFieldDetectRangePvjjj(HWL_HANDLE h, uint32_t start, uint32_t end, uint32_t enable);
-int __wrap__Z30HwlVC_SetFirstFieldDetectRangePvjjj(HWL_HANDLE h, uint32_t start, uint32_t end, uint32_t enable) {
+VYR_STANDIN(int, HwlVC_SetFirstFieldDetectRange, (HWL_HANDLE h, uint32_t start, uint32_t end, uint32_t enable)) {
   return avsmtest::pass<int>(
-      "HwlVC_SetFirstFieldDetectRange", [&] { return __real__Z30HwlVC_SetFirstFieldDetectRangePvjjj(h, start, end, enable); }, h, start, end, enable);
+      "HwlVC_SetFirstFieldDetectRange", [&] { return VYR_REAL(HwlVC_SetFirstFieldDetectRange)(h, start, end, enable); }, h, start, end, enable);
 }
-int __real__Z28HwlVc_SetVideoBuffSwitchModePvj(HWL_HANDLE h, uint32_t mode);
-int __wrap__Z28HwlVc_SetVideoBuffSwitchModePvj(HWL_HANDLE h, uint32_t mode) {
+VYR_STANDIN(int, HwlVc_SetVideoBuffSwitchMode, (HWL_HANDLE h, uint32_t mode)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetVideoBuffSwitchMode", [&] { return __real__Z28HwlVc_SetVideoBuffSwitchModePvj(h, mode); }, h, mode);
+      "HwlVc_SetVideoBuffSwitchMode", [&] { return VYR_REAL(HwlVc_SetVideoBuffSwitchMode)(h, mode); }, h, mode);
 }
-int __real__Z20HwlVc_SetAspectRatioPvj(HWL_HANDLE h, uint32_t code);
-int __wrap__Z20HwlVc_SetAspectRatioPvj(HWL_HANDLE h, uint32_t code) {
+VYR_STANDIN(int, HwlVc_SetAspectRatio, (HWL_HANDLE h, uint32_t code)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetAspectRatio", [&] { return __real__Z20HwlVc_SetAspectRatioPvj(h, code); }, h, code);
+      "HwlVc_SetAspectRatio", [&] { return VYR_REAL(HwlVc_SetAspectRatio)(h, code); }, h, code);
 }
-int __real__Z20HwlVc_SetCaptureModePvPK16HwlVcCaptureMode(HWL_HANDLE h, const HwlVcCaptureMode* mode);
-int __wrap__Z20HwlVc_SetCaptureModePvPK16HwlVcCaptureMode(HWL_HANDLE h, const HwlVcCaptureMode* mode) {
+VYR_STANDIN(int, HwlVc_SetCaptureMode, (HWL_HANDLE h, const HwlVcCaptureMode* mode)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetCaptureMode", [&] { return __real__Z20HwlVc_SetCaptureModePvPK16HwlVcCaptureMode(h, mode); }, h, value_of(mode));
+      "HwlVc_SetCaptureMode", [&] { return VYR_REAL(HwlVc_SetCaptureMode)(h, mode); }, h, value_of(mode));
 }
-int __real__Z22HwlVc_GetDataAlignmentPvjjPj(HWL_HANDLE h, uint32_t component, uint32_t type, uint32_t* alignment);
-int __wrap__Z22HwlVc_GetDataAlignmentPvjjPj(HWL_HANDLE h, uint32_t component, uint32_t type, uint32_t* alignment) {
+VYR_STANDIN(int, HwlVc_GetDataAlignment, (HWL_HANDLE h, uint32_t component, uint32_t type, uint32_t* alignment)) {
   return avsmtest::pass<int>(
-      "HwlVc_GetDataAlignment", [&] { return __real__Z22HwlVc_GetDataAlignmentPvjjPj(h, component, type, alignment); }, h, component, type, alignment);
+      "HwlVc_GetDataAlignment", [&] { return VYR_REAL(HwlVc_GetDataAlignment)(h, component, type, alignment); }, h, component, type, alignment);
 }
-int __real__Z22HwlVc_SetPlanarBuffersPvjjjjjjjjj(HWL_HANDLE h, uint32_t kind, uint32_t o1, uint32_t o2, uint32_t s1, uint32_t s2, uint32_t p1, uint32_t p2, uint32_t count, uint32_t height);
-int __wrap__Z22HwlVc_SetPlanarBuffersPvjjjjjjjjj(HWL_HANDLE h, uint32_t kind, uint32_t o1, uint32_t o2, uint32_t s1, uint32_t s2, uint32_t p1, uint32_t p2, uint32_t count, uint32_t height) {
+VYR_STANDIN(int, HwlVc_SetPlanarBuffers, (HWL_HANDLE h, uint32_t kind, uint32_t o1, uint32_t o2, uint32_t s1,
+    uint32_t s2, uint32_t p1, uint32_t p2, uint32_t count, uint32_t height)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetPlanarBuffers", [&] { return __real__Z22HwlVc_SetPlanarBuffersPvjjjjjjjjj(h, kind, o1, o2, s1, s2, p1, p2, count, height); }, h, kind, o1, o2, s1, s2, p1, p2, count, height);
+      "HwlVc_SetPlanarBuffers", [&] { return VYR_REAL(HwlVc_SetPlanarBuffers)(h, kind, o1, o2, s1, s2, p1, p2, count, height); }, h, kind, o1, o2, s1, s2, p1, p2, count, height);
 }
-int __real__Z19HwlVc_SetVbiBuffersPvPKjj(HWL_HANDLE h, const uint32_t* addresses, uint32_t count);
-int __wrap__Z19HwlVc_SetVbiBuffersPvPKjj(HWL_HANDLE h, const uint32_t* addresses, uint32_t count) {
+VYR_STANDIN(int, HwlVc_SetVbiBuffers, (HWL_HANDLE h, const uint32_t* addresses, uint32_t count)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetVbiBuffers", [&] { return __real__Z19HwlVc_SetVbiBuffersPvPKjj(h, addresses, count); }, h, addresses, count, first_of(addresses, count));
+      "HwlVc_SetVbiBuffers", [&] { return VYR_REAL(HwlVc_SetVbiBuffers)(h, addresses, count); }, h, addresses, count, first_of(addresses, count));
 }
-int __real__Z21HwlVc_SetVbiRectanglePv8HWL_RECT(HWL_HANDLE h, HWL_RECT rect);
-int __wrap__Z21HwlVc_SetVbiRectanglePv8HWL_RECT(HWL_HANDLE h, HWL_RECT rect) {
+VYR_STANDIN(int, HwlVc_SetVbiRectangle, (HWL_HANDLE h, HWL_RECT rect)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetVbiRectangle", [&] { return __real__Z21HwlVc_SetVbiRectanglePv8HWL_RECT(h, rect); }, h, rect);
+      "HwlVc_SetVbiRectangle", [&] { return VYR_REAL(HwlVc_SetVbiRectangle)(h, rect); }, h, rect);
 }
-int __real__Z21HwlVc_SetVideoBuffersPvPKjjj(HWL_HANDLE h, const uint32_t* addresses, uint32_t count, uint32_t pitch);
-int __wrap__Z21HwlVc_SetVideoBuffersPvPKjjj(HWL_HANDLE h, const uint32_t* addresses, uint32_t count, uint32_t pitch) {
+VYR_STANDIN(int, HwlVc_SetVideoBuffers, (HWL_HANDLE h, const uint32_t* addresses, uint32_t count, uint32_t pitch)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetVideoBuffers", [&] { return __real__Z21HwlVc_SetVideoBuffersPvPKjjj(h, addresses, count, pitch); }, h, addresses, count, pitch, first_of(addresses, count));
+      "HwlVc_SetVideoBuffers", [&] { return VYR_REAL(HwlVc_SetVideoBuffers)(h, addresses, count, pitch); }, h, addresses, count, pitch, first_of(addresses, count));
 }
-int __real__Z10HwlVc_StopPvj(HWL_HANDLE h, uint32_t flags);
-int __wrap__Z10HwlVc_StopPvj(HWL_HANDLE h, uint32_t flags) {
+VYR_STANDIN(int, HwlVc_Stop, (HWL_HANDLE h, uint32_t flags)) {
   return avsmtest::pass<int>(
-      "HwlVc_Stop", [&] { return __real__Z10HwlVc_StopPvj(h, flags); }, h, flags);
+      "HwlVc_Stop", [&] { return VYR_REAL(HwlVc_Stop)(h, flags); }, h, flags);
 }
-int __real__Z11HwlVc_StartPvj(HWL_HANDLE h, uint32_t flags);
-int __wrap__Z11HwlVc_StartPvj(HWL_HANDLE h, uint32_t flags) {
+VYR_STANDIN(int, HwlVc_Start, (HWL_HANDLE h, uint32_t flags)) {
   return avsmtest::pass<int>(
-      "HwlVc_Start", [&] { return __real__Z11HwlVc_StartPvj(h, flags); }, h, flags);
+      "HwlVc_Start", [&] { return VYR_REAL(HwlVc_Start)(h, flags); }, h, flags);
 }
-int __real__Z11HwlVc_PausePvj(HWL_HANDLE h, uint32_t flags);
-int __wrap__Z11HwlVc_PausePvj(HWL_HANDLE h, uint32_t flags) {
+VYR_STANDIN(int, HwlVc_Pause, (HWL_HANDLE h, uint32_t flags)) {
   return avsmtest::pass<int>(
-      "HwlVc_Pause", [&] { return __real__Z11HwlVc_PausePvj(h, flags); }, h, flags);
+      "HwlVc_Pause", [&] { return VYR_REAL(HwlVc_Pause)(h, flags); }, h, flags);
 }
-int __real__Z12HwlVc_ResumePvj(HWL_HANDLE h, uint32_t flags);
-int __wrap__Z12HwlVc_ResumePvj(HWL_HANDLE h, uint32_t flags) {
+VYR_STANDIN(int, HwlVc_Resume, (HWL_HANDLE h, uint32_t flags)) {
   return avsmtest::pass<int>(
-      "HwlVc_Resume", [&] { return __real__Z12HwlVc_ResumePvj(h, flags); }, h, flags);
+      "HwlVc_Resume", [&] { return VYR_REAL(HwlVc_Resume)(h, flags); }, h, flags);
 }
-int __real__Z21HwlVc_GetVideoBuffersPvPjS0_S0_(HWL_HANDLE h, uint32_t* addresses, uint32_t* count, uint32_t* pitch);
-int __wrap__Z21HwlVc_GetVideoBuffersPvPjS0_S0_(HWL_HANDLE h, uint32_t* addresses, uint32_t* count, uint32_t* pitch) {
+VYR_STANDIN(int, HwlVc_GetVideoBuffers, (HWL_HANDLE h, uint32_t* addresses, uint32_t* count, uint32_t* pitch)) {
   return avsmtest::pass<int>(
-      "HwlVc_GetVideoBuffers", [&] { return __real__Z21HwlVc_GetVideoBuffersPvPjS0_S0_(h, addresses, count, pitch); }, h, addresses, count, pitch);
+      "HwlVc_GetVideoBuffers", [&] { return VYR_REAL(HwlVc_GetVideoBuffers)(h, addresses, count, pitch); }, h, addresses, count, pitch);
 }
-int __real__Z22HwlVc_GetPlanarBuffersPvjPjS0_S0_S0_S0_S0_S0_S0_(HWL_HANDLE h, uint32_t kind, uint32_t* o1, uint32_t* o2, uint32_t* s1, uint32_t* s2, uint32_t* p1, uint32_t* p2, uint32_t* count, uint32_t* height);
-int __wrap__Z22HwlVc_GetPlanarBuffersPvjPjS0_S0_S0_S0_S0_S0_S0_(HWL_HANDLE h, uint32_t kind, uint32_t* o1, uint32_t* o2, uint32_t* s1, uint32_t* s2, uint32_t* p1, uint32_t* p2, uint32_t* count, uint32_t* height) {
+VYR_STANDIN(int, HwlVc_GetPlanarBuffers, (HWL_HANDLE h, uint32_t kind, uint32_t* o1, uint32_t* o2, uint32_t* s1,
+    uint32_t* s2, uint32_t* p1, uint32_t* p2, uint32_t* count, uint32_t* height)) {
   return avsmtest::pass<int>(
-      "HwlVc_GetPlanarBuffers", [&] { return __real__Z22HwlVc_GetPlanarBuffersPvjPjS0_S0_S0_S0_S0_S0_S0_(h, kind, o1, o2, s1, s2, p1, p2, count, height); }, h, kind, o1, o2, s1, s2, p1, p2, count, height);
+      "HwlVc_GetPlanarBuffers", [&] { return VYR_REAL(HwlVc_GetPlanarBuffers)(h, kind, o1, o2, s1, s2, p1, p2, count, height); }, h, kind, o1, o2, s1, s2, p1, p2, count, height);
 }
-int __real__Z20HwlVc_SetPhaseAdjustPvjj(HWL_HANDLE h, uint32_t phase, uint32_t apply);
-int __wrap__Z20HwlVc_SetPhaseAdjustPvjj(HWL_HANDLE h, uint32_t phase, uint32_t apply) {
+VYR_STANDIN(int, HwlVc_SetPhaseAdjust, (HWL_HANDLE h, uint32_t phase, uint32_t apply)) {
   return avsmtest::pass<int>(
-      "HwlVc_SetPhaseAdjust", [&] { return __real__Z20HwlVc_SetPhaseAdjustPvjj(h, phase, apply); }, h, phase, apply);
+      "HwlVc_SetPhaseAdjust", [&] { return VYR_REAL(HwlVc_SetPhaseAdjust)(h, phase, apply); }, h, phase, apply);
 }
-int __real__Z23HwlVc_vidCallbackEnablePvPFvS_jPjES_(HWL_HANDLE h, VcDataCallback function, void* cookie);
-int __wrap__Z23HwlVc_vidCallbackEnablePvPFvS_jPjES_(HWL_HANDLE h, VcDataCallback function, void* cookie) {
+VYR_STANDIN(int, HwlVc_vidCallbackEnable, (HWL_HANDLE h, VcDataCallback function, void* cookie)) {
   return avsmtest::pass<int>(
-      "HwlVc_vidCallbackEnable", [&] { return __real__Z23HwlVc_vidCallbackEnablePvPFvS_jPjES_(h, function, cookie); }, h, function, cookie);
+      "HwlVc_vidCallbackEnable", [&] { return VYR_REAL(HwlVc_vidCallbackEnable)(h, function, cookie); }, h, function, cookie);
 }
-int __real__Z24HwlVc_vidCallbackDisablePv(HWL_HANDLE h);
-int __wrap__Z24HwlVc_vidCallbackDisablePv(HWL_HANDLE h) {
+VYR_STANDIN(int, HwlVc_vidCallbackDisable, (HWL_HANDLE h)) {
   return avsmtest::pass<int>(
-      "HwlVc_vidCallbackDisable", [&] { return __real__Z24HwlVc_vidCallbackDisablePv(h); }, h);
+      "HwlVc_vidCallbackDisable", [&] { return VYR_REAL(HwlVc_vidCallbackDisable)(h); }, h);
 }
-int __real__Z17HwlAvdc_SetConfigPvjj(HWL_HANDLE h, uint32_t option, uint32_t value);
-int __wrap__Z17HwlAvdc_SetConfigPvjj(HWL_HANDLE h, uint32_t option, uint32_t value) {
+VYR_STANDIN(int, HwlAvdc_SetConfig, (HWL_HANDLE h, uint32_t option, uint32_t value)) {
   return avsmtest::pass<int>(
-      "HwlAvdc_SetConfig", [&] { return __real__Z17HwlAvdc_SetConfigPvjj(h, option, value); }, h, option, value);
+      "HwlAvdc_SetConfig", [&] { return VYR_REAL(HwlAvdc_SetConfig)(h, option, value); }, h, option, value);
 }
-int __real__Z20HwlSi_GetBufferChainPvPjP18HWL_SI_BUFFER_INFO(void* si, uint32_t* count, HWL_SI_BUFFER_INFO* buffers);
-int __wrap__Z20HwlSi_GetBufferChainPvPjP18HWL_SI_BUFFER_INFO(void* si, uint32_t* count, HWL_SI_BUFFER_INFO* buffers) {
+VYR_STANDIN(int, HwlSi_GetBufferChain, (void* si, uint32_t* count, HWL_SI_BUFFER_INFO* buffers)) {
   return avsmtest::pass<int>(
-      "HwlSi_GetBufferChain", [&] { return __real__Z20HwlSi_GetBufferChainPvPjP18HWL_SI_BUFFER_INFO(si, count, buffers); }, si, count, buffers);
+      "HwlSi_GetBufferChain", [&] { return VYR_REAL(HwlSi_GetBufferChain)(si, count, buffers); }, si, count, buffers);
 }
-int __real__Z18HwlSi_RemoveBufferPvjPK18HWL_SI_BUFFER_INFO(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* first);
-int __wrap__Z18HwlSi_RemoveBufferPvjPK18HWL_SI_BUFFER_INFO(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* first) {
+VYR_STANDIN(int, HwlSi_RemoveBuffer, (HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* first)) {
   return avsmtest::pass<int>(
-      "HwlSi_RemoveBuffer", [&] { return __real__Z18HwlSi_RemoveBufferPvjPK18HWL_SI_BUFFER_INFO(si, count, first); }, si, count, value_of(first));
+      "HwlSi_RemoveBuffer", [&] { return VYR_REAL(HwlSi_RemoveBuffer)(si, count, first); }, si, count, value_of(first));
 }
-int __real__Z11HwlSi_StartPv(HWL_HANDLE si);
-int __wrap__Z11HwlSi_StartPv(HWL_HANDLE si) {
+VYR_STANDIN(int, HwlSi_Start, (HWL_HANDLE si)) {
   return avsmtest::pass<int>(
-      "HwlSi_Start", [&] { return __real__Z11HwlSi_StartPv(si); }, si);
+      "HwlSi_Start", [&] { return VYR_REAL(HwlSi_Start)(si); }, si);
 }
-int __real__Z10HwlSi_StopPv(HWL_HANDLE si);
-int __wrap__Z10HwlSi_StopPv(HWL_HANDLE si) {
+VYR_STANDIN(int, HwlSi_Stop, (HWL_HANDLE si)) {
   return avsmtest::pass<int>(
-      "HwlSi_Stop", [&] { return __real__Z10HwlSi_StopPv(si); }, si);
+      "HwlSi_Stop", [&] { return VYR_REAL(HwlSi_Stop)(si); }, si);
 }
-int __real__Z24HwlVdc_GetFrameStoreSizePvPK20HwlVdcPictureBuffersPjS3_(HWL_HANDLE h, const HwlVdcPictureBuffers* config, uint32_t* size, uint32_t* alignment);
-int __wrap__Z24HwlVdc_GetFrameStoreSizePvPK20HwlVdcPictureBuffersPjS3_(HWL_HANDLE h, const HwlVdcPictureBuffers* config, uint32_t* size, uint32_t* alignment) {
+VYR_STANDIN(int, HwlVdc_GetFrameStoreSize, (HWL_HANDLE h, const HwlVdcPictureBuffers* config, uint32_t* size,
+    uint32_t* alignment)) {
   return avsmtest::pass<int>(
-      "HwlVdc_GetFrameStoreSize", [&] { return __real__Z24HwlVdc_GetFrameStoreSizePvPK20HwlVdcPictureBuffersPjS3_(h, config, size, alignment); }, h, size, alignment, value_of(config));
+      "HwlVdc_GetFrameStoreSize", [&] { return VYR_REAL(HwlVdc_GetFrameStoreSize)(h, config, size, alignment); }, h, size, alignment, value_of(config));
 }
-int __real__Z30HwlVdc_SetPictureBuffersConfigPvP20HwlVdcPictureBuffers(HWL_HANDLE h, HwlVdcPictureBuffers* config);
-int __wrap__Z30HwlVdc_SetPictureBuffersConfigPvP20HwlVdcPictureBuffers(HWL_HANDLE h, HwlVdcPictureBuffers* config) {
+VYR_STANDIN(int, HwlVdc_SetPictureBuffersConfig, (HWL_HANDLE h, HwlVdcPictureBuffers* config)) {
   return avsmtest::pass<int>(
-      "HwlVdc_SetPictureBuffersConfig", [&] { return __real__Z30HwlVdc_SetPictureBuffersConfigPvP20HwlVdcPictureBuffers(h, config); }, h, value_of(config));
+      "HwlVdc_SetPictureBuffersConfig", [&] { return VYR_REAL(HwlVdc_SetPictureBuffersConfig)(h, config); }, h, value_of(config));
 }
-int __real__Z24HwlOvl_CollectVideoDelayPvPFvS_PKjjjES_j(HWL_HANDLE h, OvlVideoDelayCallback callback, void* cookie, uint32_t period);
-int __wrap__Z24HwlOvl_CollectVideoDelayPvPFvS_PKjjjES_j(HWL_HANDLE h, OvlVideoDelayCallback callback, void* cookie, uint32_t period) {
+VYR_STANDIN(int, HwlOvl_CollectVideoDelay, (HWL_HANDLE h, OvlVideoDelayCallback callback, void* cookie,
+    uint32_t period)) {
   return avsmtest::pass<int>(
-      "HwlOvl_CollectVideoDelay", [&] { return __real__Z24HwlOvl_CollectVideoDelayPvPFvS_PKjjjES_j(h, callback, cookie, period); }, h, callback, cookie, period);
+      "HwlOvl_CollectVideoDelay", [&] { return VYR_REAL(HwlOvl_CollectVideoDelay)(h, callback, cookie, period); }, h, callback, cookie, period);
 }
-int __real__Z20HwlOvl_SetCropWindowPvjPK8HWL_RECT(HWL_HANDLE h, uint32_t kind, const HWL_RECT* rect);
-int __wrap__Z20HwlOvl_SetCropWindowPvjPK8HWL_RECT(HWL_HANDLE h, uint32_t kind, const HWL_RECT* rect) {
+VYR_STANDIN(int, HwlOvl_SetCropWindow, (HWL_HANDLE h, uint32_t kind, const HWL_RECT* rect)) {
   return avsmtest::pass<int>(
-      "HwlOvl_SetCropWindow", [&] { return __real__Z20HwlOvl_SetCropWindowPvjPK8HWL_RECT(h, kind, rect); }, h, kind, value_of(rect));
+      "HwlOvl_SetCropWindow", [&] { return VYR_REAL(HwlOvl_SetCropWindow)(h, kind, rect); }, h, kind, value_of(rect));
 }
-int __real__Z20HwlOvl_GetCropWindowPvjP8HWL_RECT(HWL_HANDLE h, uint32_t kind, HWL_RECT* rect);
-int __wrap__Z20HwlOvl_GetCropWindowPvjP8HWL_RECT(HWL_HANDLE h, uint32_t kind, HWL_RECT* rect) {
+VYR_STANDIN(int, HwlOvl_GetCropWindow, (HWL_HANDLE h, uint32_t kind, HWL_RECT* rect)) {
   return avsmtest::pass<int>(
-      "HwlOvl_GetCropWindow", [&] { return __real__Z20HwlOvl_GetCropWindowPvjP8HWL_RECT(h, kind, rect); }, h, kind, rect);
+      "HwlOvl_GetCropWindow", [&] { return VYR_REAL(HwlOvl_GetCropWindow)(h, kind, rect); }, h, kind, rect);
 }
-int __real__Z22HwlDisp_GetAspectRatioPvPj(HWL_HANDLE h, uint32_t* ratio);
-int __wrap__Z22HwlDisp_GetAspectRatioPvPj(HWL_HANDLE h, uint32_t* ratio) {
+VYR_STANDIN(int, HwlDisp_GetAspectRatio, (HWL_HANDLE h, uint32_t* ratio)) {
   return avsmtest::pass<int>(
-      "HwlDisp_GetAspectRatio", [&] { return __real__Z22HwlDisp_GetAspectRatioPvPj(h, ratio); }, h, ratio);
+      "HwlDisp_GetAspectRatio", [&] { return VYR_REAL(HwlDisp_GetAspectRatio)(h, ratio); }, h, ratio);
 }
-int __real__Z29HwlDisp_SetBackgroundColourExPvPKhjj(HWL_HANDLE h, const uint8_t* colour, uint32_t enable, uint32_t blank);
-int __wrap__Z29HwlDisp_SetBackgroundColourExPvPKhjj(HWL_HANDLE h, const uint8_t* colour, uint32_t enable, uint32_t blank) {
+VYR_STANDIN(int, HwlDisp_SetBackgroundColourEx, (HWL_HANDLE h, const uint8_t* colour, uint32_t enable, uint32_t blank)) {
   return avsmtest::pass<int>(
-      "HwlDisp_SetBackgroundColourEx", [&] { return __real__Z29HwlDisp_SetBackgroundColourExPvPKhjj(h, colour, enable, blank); }, h, colour, enable, blank);
+      "HwlDisp_SetBackgroundColourEx", [&] { return VYR_REAL(HwlDisp_SetBackgroundColourEx)(h, colour, enable, blank); }, h, colour, enable, blank);
 }
-int __real__Z22HwlDisp_SetVbiPassthruPvjj(HWL_HANDLE h, uint32_t enable, uint32_t format);
-int __wrap__Z22HwlDisp_SetVbiPassthruPvjj(HWL_HANDLE h, uint32_t enable, uint32_t format) {
+VYR_STANDIN(int, HwlDisp_SetVbiPassthru, (HWL_HANDLE h, uint32_t enable, uint32_t format)) {
   return avsmtest::pass<int>(
-      "HwlDisp_SetVbiPassthru", [&] { return __real__Z22HwlDisp_SetVbiPassthruPvjj(h, enable, format); }, h, enable, format);
+      "HwlDisp_SetVbiPassthru", [&] { return VYR_REAL(HwlDisp_SetVbiPassthru)(h, enable, format); }, h, enable, format);
 }
-int __real__Z21HwlDisp_FlushVbiQueuePvj(HWL_HANDLE h, uint32_t mask);
-int __wrap__Z21HwlDisp_FlushVbiQueuePvj(HWL_HANDLE h, uint32_t mask) {
+VYR_STANDIN(int, HwlDisp_FlushVbiQueue, (HWL_HANDLE h, uint32_t mask)) {
   return avsmtest::pass<int>(
-      "HwlDisp_FlushVbiQueue", [&] { return __real__Z21HwlDisp_FlushVbiQueuePvj(h, mask); }, h, mask);
+      "HwlDisp_FlushVbiQueue", [&] { return VYR_REAL(HwlDisp_FlushVbiQueue)(h, mask); }, h, mask);
 }
-int __real__Z25HwlDisp_SetMacrovisionCpsPvPKh(HWL_HANDLE h, const uint8_t* block);
-int __wrap__Z25HwlDisp_SetMacrovisionCpsPvPKh(HWL_HANDLE h, const uint8_t* block) {
+VYR_STANDIN(int, HwlDisp_SetMacrovisionCps, (HWL_HANDLE h, const uint8_t* block)) {
   return avsmtest::pass<int>(
-      "HwlDisp_SetMacrovisionCps", [&] { return __real__Z25HwlDisp_SetMacrovisionCpsPvPKh(h, block); }, h, block);
+      "HwlDisp_SetMacrovisionCps", [&] { return VYR_REAL(HwlDisp_SetMacrovisionCps)(h, block); }, h, block);
 }
-int __real__Z25HwlDisp_SetMacrovisionCpcPvj(HWL_HANDLE h, uint32_t value);
-int __wrap__Z25HwlDisp_SetMacrovisionCpcPvj(HWL_HANDLE h, uint32_t value) {
+VYR_STANDIN(int, HwlDisp_SetMacrovisionCpc, (HWL_HANDLE h, uint32_t value)) {
   return avsmtest::pass<int>(
-      "HwlDisp_SetMacrovisionCpc", [&] { return __real__Z25HwlDisp_SetMacrovisionCpcPvj(h, value); }, h, value);
+      "HwlDisp_SetMacrovisionCpc", [&] { return VYR_REAL(HwlDisp_SetMacrovisionCpc)(h, value); }, h, value);
 }
-int32_t __real__Z19BCM_GetPathPropertyjjPi(uint32_t path, uint32_t id, int32_t* value);
-int32_t __wrap__Z19BCM_GetPathPropertyjjPi(uint32_t path, uint32_t id, int32_t* value) {
+VYR_STANDIN(int32_t, BCM_GetPathProperty, (uint32_t path, uint32_t id, int32_t* value)) {
   return avsmtest::pass<int32_t>(
-      "BCM_GetPathProperty", [&] { return __real__Z19BCM_GetPathPropertyjjPi(path, id, value); }, path, id, value);
+      "BCM_GetPathProperty", [&] { return VYR_REAL(BCM_GetPathProperty)(path, id, value); }, path, id, value);
 }
-int32_t __real__Z19BCM_SetPathPropertyjji(uint32_t path, uint32_t id, int32_t value);
-int32_t __wrap__Z19BCM_SetPathPropertyjji(uint32_t path, uint32_t id, int32_t value) {
+VYR_STANDIN(int32_t, BCM_SetPathProperty, (uint32_t path, uint32_t id, int32_t value)) {
   return avsmtest::pass<int32_t>(
-      "BCM_SetPathProperty", [&] { return __real__Z19BCM_SetPathPropertyjji(path, id, value); }, path, id, value);
+      "BCM_SetPathProperty", [&] { return VYR_REAL(BCM_SetPathProperty)(path, id, value); }, path, id, value);
 }
-int32_t __real__Z15BCM_GetPropertyjPi(uint32_t id, int32_t* value);
-int32_t __wrap__Z15BCM_GetPropertyjPi(uint32_t id, int32_t* value) {
+VYR_STANDIN(int32_t, BCM_GetProperty, (uint32_t id, int32_t* value)) {
   return avsmtest::pass<int32_t>(
-      "BCM_GetProperty", [&] { return __real__Z15BCM_GetPropertyjPi(id, value); }, id, value);
+      "BCM_GetProperty", [&] { return VYR_REAL(BCM_GetProperty)(id, value); }, id, value);
 }
-int32_t __real__Z27BCM_CalculateVideoRectanglejjP8HWL_RECTjS0_jPKj(uint32_t path, uint32_t unused, HWL_RECT* src, uint32_t src_code, HWL_RECT* dst, uint32_t dst_code, const uint32_t* mode);
-int32_t __wrap__Z27BCM_CalculateVideoRectanglejjP8HWL_RECTjS0_jPKj(uint32_t path, uint32_t unused, HWL_RECT* src, uint32_t src_code, HWL_RECT* dst, uint32_t dst_code, const uint32_t* mode) {
+VYR_STANDIN(int32_t, BCM_CalculateVideoRectangle, (uint32_t path, uint32_t unused, HWL_RECT* src, uint32_t src_code,
+    HWL_RECT* dst, uint32_t dst_code, const uint32_t* mode)) {
   return avsmtest::pass<int32_t>(
-      "BCM_CalculateVideoRectangle", [&] { return __real__Z27BCM_CalculateVideoRectanglejjP8HWL_RECTjS0_jPKj(path, unused, src, src_code, dst, dst_code, mode); }, path, unused, src, src_code, dst, dst_code, mode ? *mode : 0xFFFFFFFFu, value_of(src), value_of(dst));
+      "BCM_CalculateVideoRectangle", [&] { return VYR_REAL(BCM_CalculateVideoRectangle)(path, unused, src, src_code, dst, dst_code, mode); }, path, unused, src, src_code, dst, dst_code, mode ? *mode : 0xFFFFFFFFu, value_of(src), value_of(dst));
 }
-int32_t __real__Z31BCM_ApplyAnamorphicScalingRulesjj(uint32_t path, uint32_t mode);
-int32_t __wrap__Z31BCM_ApplyAnamorphicScalingRulesjj(uint32_t path, uint32_t mode) {
+VYR_STANDIN(int32_t, BCM_ApplyAnamorphicScalingRules, (uint32_t path, uint32_t mode)) {
   return avsmtest::pass<int32_t>(
-      "BCM_ApplyAnamorphicScalingRules", [&] { return __real__Z31BCM_ApplyAnamorphicScalingRulesjj(path, mode); }, path, mode);
+      "BCM_ApplyAnamorphicScalingRules", [&] { return VYR_REAL(BCM_ApplyAnamorphicScalingRules)(path, mode); }, path, mode);
 }
-int32_t __real__Z23BCM_GetCachedLockStatusiPj(int32_t path, uint32_t* locked);
-int32_t __wrap__Z23BCM_GetCachedLockStatusiPj(int32_t path, uint32_t* locked) {
+VYR_STANDIN(int32_t, BCM_GetCachedLockStatus, (int32_t path, uint32_t* locked)) {
   return avsmtest::pass<int32_t>(
-      "BCM_GetCachedLockStatus", [&] { return __real__Z23BCM_GetCachedLockStatusiPj(path, locked); }, path, locked);
+      "BCM_GetCachedLockStatus", [&] { return VYR_REAL(BCM_GetCachedLockStatus)(path, locked); }, path, locked);
 }
-int32_t __real__Z17BCM_GetLockStatusiPj(int32_t path, uint32_t* locked);
-int32_t __wrap__Z17BCM_GetLockStatusiPj(int32_t path, uint32_t* locked) {
+VYR_STANDIN(int32_t, BCM_GetLockStatus, (int32_t path, uint32_t* locked)) {
   return avsmtest::pass<int32_t>(
-      "BCM_GetLockStatus", [&] { return __real__Z17BCM_GetLockStatusiPj(path, locked); }, path, locked);
+      "BCM_GetLockStatus", [&] { return VYR_REAL(BCM_GetLockStatus)(path, locked); }, path, locked);
 }
-int32_t __real__Z16BCM_GetVGAHtotaliPj(int32_t path, uint32_t* total);
-int32_t __wrap__Z16BCM_GetVGAHtotaliPj(int32_t path, uint32_t* total) {
+VYR_STANDIN(int32_t, BCM_GetVGAHtotal, (int32_t path, uint32_t* total)) {
   return avsmtest::pass<int32_t>(
-      "BCM_GetVGAHtotal", [&] { return __real__Z16BCM_GetVGAHtotaliPj(path, total); }, path, total);
+      "BCM_GetVGAHtotal", [&] { return VYR_REAL(BCM_GetVGAHtotal)(path, total); }, path, total);
 }
-int32_t __real__Z18BCM_GetDestinationiPj(int32_t path, uint32_t* destinations);
-int32_t __wrap__Z18BCM_GetDestinationiPj(int32_t path, uint32_t* destinations) {
+VYR_STANDIN(int32_t, BCM_GetDestination, (int32_t path, uint32_t* destinations)) {
   return avsmtest::pass<int32_t>(
-      "BCM_GetDestination", [&] { return __real__Z18BCM_GetDestinationiPj(path, destinations); }, path, destinations);
+      "BCM_GetDestination", [&] { return VYR_REAL(BCM_GetDestination)(path, destinations); }, path, destinations);
 }
-int __real__Z19HwlAdc_SetPtsOffsetPvj(HWL_HANDLE h, uint32_t offset);
-int __wrap__Z19HwlAdc_SetPtsOffsetPvj(HWL_HANDLE h, uint32_t offset) {
+VYR_STANDIN(int, HwlAdc_SetPtsOffset, (HWL_HANDLE h, uint32_t offset)) {
   return avsmtest::pass<int>(
-      "HwlAdc_SetPtsOffset", [&] { return __real__Z19HwlAdc_SetPtsOffsetPvj(h, offset); }, h, offset);
+      "HwlAdc_SetPtsOffset", [&] { return VYR_REAL(HwlAdc_SetPtsOffset)(h, offset); }, h, offset);
 }
-int __real__Z18HwlAp_SetPtsOffsetPvi(HWL_HANDLE h, int32_t offset);
-int __wrap__Z18HwlAp_SetPtsOffsetPvi(HWL_HANDLE h, int32_t offset) {
+VYR_STANDIN(int, HwlAp_SetPtsOffset, (HWL_HANDLE h, int32_t offset)) {
   return avsmtest::pass<int>(
-      "HwlAp_SetPtsOffset", [&] { return __real__Z18HwlAp_SetPtsOffsetPvi(h, offset); }, h, offset);
+      "HwlAp_SetPtsOffset", [&] { return VYR_REAL(HwlAp_SetPtsOffset)(h, offset); }, h, offset);
 }
-int __real__Z12HwlApr_StartPv(HWL_HANDLE h);
-int __wrap__Z12HwlApr_StartPv(HWL_HANDLE h) {
+VYR_STANDIN(int, HwlApr_Start, (HWL_HANDLE h)) {
   return avsmtest::pass<int>(
-      "HwlApr_Start", [&] { return __real__Z12HwlApr_StartPv(h); }, h);
+      "HwlApr_Start", [&] { return VYR_REAL(HwlApr_Start)(h); }, h);
 }
-int __real__Z11HwlApr_StopPv(HWL_HANDLE h);
-int __wrap__Z11HwlApr_StopPv(HWL_HANDLE h) {
+VYR_STANDIN(int, HwlApr_Stop, (HWL_HANDLE h)) {
   return avsmtest::pass<int>(
-      "HwlApr_Stop", [&] { return __real__Z11HwlApr_StopPv(h); }, h);
+      "HwlApr_Stop", [&] { return VYR_REAL(HwlApr_Stop)(h); }, h);
 }
-int __real__Z13VyrCore_Sleepj(uint32_t milliseconds);
-int __wrap__Z13VyrCore_Sleepj(uint32_t milliseconds) {
+VYR_STANDIN(int, VyrCore_Sleep, (uint32_t milliseconds)) {
   return avsmtest::pass<int>(
-      "VyrCore_Sleep", [&] { return __real__Z13VyrCore_Sleepj(milliseconds); }, milliseconds);
+      "VyrCore_Sleep", [&] { return VYR_REAL(VyrCore_Sleep)(milliseconds); }, milliseconds);
 }
-int __real__Z15VyrCore_SleepUsj(uint32_t microseconds);
-int __wrap__Z15VyrCore_SleepUsj(uint32_t microseconds) {
+VYR_STANDIN(int, VyrCore_SleepUs, (uint32_t microseconds)) {
   return avsmtest::pass<int>(
-      "VyrCore_SleepUs", [&] { return __real__Z15VyrCore_SleepUsj(microseconds); }, microseconds);
+      "VyrCore_SleepUs", [&] { return VYR_REAL(VyrCore_SleepUs)(microseconds); }, microseconds);
 }
-int __real__Z23HwlI2SO_ResetIRQCounterPv(HWL_HANDLE h);
-int __wrap__Z23HwlI2SO_ResetIRQCounterPv(HWL_HANDLE h) {
+VYR_STANDIN(int, HwlI2SO_ResetIRQCounter, (HWL_HANDLE h)) {
   return avsmtest::pass<int>(
-      "HwlI2SO_ResetIRQCounter", [&] { return __real__Z23HwlI2SO_ResetIRQCounterPv(h); }, h);
+      "HwlI2SO_ResetIRQCounter", [&] { return VYR_REAL(HwlI2SO_ResetIRQCounter)(h); }, h);
 }
-
-}  // extern "C"

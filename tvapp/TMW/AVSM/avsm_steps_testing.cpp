@@ -16,6 +16,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 
 namespace {
@@ -28,69 +29,63 @@ void AVSM_HostSetChannelHook(AvsmHostSetChannelHook hook) { g_set_channel_hook.s
 // Each records its call in the journal of empty steps, clears its outputs
 // and answers (and fills) what a test scripts, else 0.
 
-extern "C" {
+VYR_STANDIN(int32_t, AVSM_InitMemory, (uint32_t flag)) { return steps::step("AVSM_InitMemory", flag); }
 
-int32_t __wrap__Z15AVSM_InitMemoryj(uint32_t flag) { return steps::step("AVSM_InitMemory", flag); }
+VYR_STANDIN(int32_t, AVSM_SetRateParameter, (uint32_t rate)) { return steps::step("AVSM_SetRateParameter", rate); }
 
-int32_t __wrap__Z21AVSM_SetRateParameterj(uint32_t rate) { return steps::step("AVSM_SetRateParameter", rate); }
-
-int32_t __wrap__Z14AVSM_ConfigurejjjPj(uint32_t handle, uint32_t what, uint32_t code, uint32_t* values) {
+VYR_STANDIN(int32_t, AVSM_Configure, (uint32_t handle, uint32_t what, uint32_t code, uint32_t* values)) {
   // The values are the caller's configuration: read, not cleared.
   return steps::step("AVSM_Configure", handle, what, code, values);
 }
 
-int32_t __wrap__Z16AVSM_SetBtscModejj(uint32_t handle, uint32_t mode) {
+VYR_STANDIN(int32_t, AVSM_SetBtscMode, (uint32_t handle, uint32_t mode)) {
   return steps::step("AVSM_SetBtscMode", handle, mode);
 }
 
-int32_t __wrap__Z23AVSM_GetAudioSignalInfojP15AudioSignalInfo(uint32_t handle, AudioSignalInfo* info) {
+VYR_STANDIN(int32_t, AVSM_GetAudioSignalInfo, (uint32_t handle, AudioSignalInfo* info)) {
   steps::clear_outputs(info);
   return steps::step("AVSM_GetAudioSignalInfo", handle, info);
 }
 
-int32_t __wrap__Z25AVSM_GetAudioStreamStatusjPjS_S_(uint32_t handle, uint32_t* coding, uint32_t* channel_mode,
-                                                    uint32_t* third) {
+VYR_STANDIN(int32_t, AVSM_GetAudioStreamStatus, (uint32_t handle, uint32_t* coding, uint32_t* channel_mode,
+    uint32_t* third)) {
   steps::clear_outputs(coding, channel_mode, third);
   return steps::step("AVSM_GetAudioStreamStatus", handle, coding, channel_mode, third);
 }
 
-int32_t __wrap__Z23AVSM_GetVideoPropertiesjP19AvsmVideoProperties(uint32_t handle, AvsmVideoProperties* properties) {
+VYR_STANDIN(int32_t, AVSM_GetVideoProperties, (uint32_t handle, AvsmVideoProperties* properties)) {
   steps::clear_outputs(properties);
   return steps::step("AVSM_GetVideoProperties", handle, properties);
 }
 
-int32_t __wrap__Z19AVSM_GetVideoMemoryPPvPj(void** address, uint32_t* size) {
+VYR_STANDIN(int32_t, AVSM_GetVideoMemory, (void** address, uint32_t* size)) {
   steps::clear_outputs(address, size);
   return steps::step("AVSM_GetVideoMemory", address, size);
 }
 
 // ---- Instances and their streams -----------------------------------------------------
 
-int32_t __wrap__Z15AVSM_InitializeiPK19AvsmDigitalResourcePK18AvsmAnalogResourcePj(int32_t instance,
-                                                                                   const AvsmDigitalResource* digital,
-                                                                                   const AvsmAnalogResource* analog,
-                                                                                   uint32_t* handle) {
+VYR_STANDIN(int32_t, AVSM_Initialize, (int32_t instance, const AvsmDigitalResource* digital,
+    const AvsmAnalogResource* analog, uint32_t* handle)) {
   // Unscripted, the instance opens with the handle the stream manager gives
   // it: module 7 with the instance code in the second byte.
   if (handle) *handle = (static_cast<uint32_t>(instance & 0xFF) << 8) | 7u;
   return steps::step("AVSM_Initialize", instance, digital, analog, handle);
 }
-int32_t __wrap__Z14AVSM_Terminatej(uint32_t handle) { return steps::step("AVSM_Terminate", handle); }
-int32_t __wrap__Z19AVSM_SetInputSourceji(uint32_t handle, int32_t board_path) {
+VYR_STANDIN(int32_t, AVSM_Terminate, (uint32_t handle)) { return steps::step("AVSM_Terminate", handle); }
+VYR_STANDIN(int32_t, AVSM_SetInputSource, (uint32_t handle, int32_t board_path)) {
   return steps::step("AVSM_SetInputSource", handle, board_path);
 }
-int32_t __wrap__Z10AVSM_Startj(uint32_t handle) { return steps::step("AVSM_Start", handle); }
-int32_t __wrap__Z9AVSM_Stopjj(uint32_t handle, uint32_t selector) { return steps::step("AVSM_Stop", handle, selector); }
-int32_t __wrap__Z17AVSM_EnableStreamji(uint32_t handle, int32_t enable) {
+VYR_STANDIN(int32_t, AVSM_Start, (uint32_t handle)) { return steps::step("AVSM_Start", handle); }
+VYR_STANDIN(int32_t, AVSM_Stop, (uint32_t handle, uint32_t selector)) { return steps::step("AVSM_Stop", handle, selector); }
+VYR_STANDIN(int32_t, AVSM_EnableStream, (uint32_t handle, int32_t enable)) {
   return steps::step("AVSM_EnableStream", handle, enable);
 }
-int32_t __wrap__Z16AVSM_EnableSPDIFji(uint32_t handle, int32_t enable) {
+VYR_STANDIN(int32_t, AVSM_EnableSPDIF, (uint32_t handle, int32_t enable)) {
   return steps::step("AVSM_EnableSPDIF", handle, enable);
 }
-int32_t __wrap__Z15AVSM_SetChanneljjPK11AvsmChannelPK16AvsmSelectedPidsj(uint32_t handle, uint32_t transaction_id,
-                                                                         const AvsmChannel* channel,
-                                                                         const AvsmSelectedPids* pids,
-                                                                         uint32_t audio_kind) {
+VYR_STANDIN(int32_t, AVSM_SetChannel, (uint32_t handle, uint32_t transaction_id, const AvsmChannel* channel,
+    const AvsmSelectedPids* pids, uint32_t audio_kind)) {
   // The channel and the PIDs are recorded by value: the caller's records
   // are gone by the time a test looks.
   const AvsmChannel c = channel ? *channel : AvsmChannel{0, 0};
@@ -100,183 +95,176 @@ int32_t __wrap__Z15AVSM_SetChanneljjPK11AvsmChannelPK16AvsmSelectedPidsj(uint32_
   if (AvsmHostSetChannelHook hook = g_set_channel_hook.load()) hook(handle, transaction_id, channel, pids, audio_kind, result);
   return result;
 }
-int32_t __wrap__Z20AVSM_SetAudioChanneljjj(uint32_t handle, uint32_t audio_pid, uint32_t audio_kind) {
+VYR_STANDIN(int32_t, AVSM_SetAudioChannel, (uint32_t handle, uint32_t audio_pid, uint32_t audio_kind)) {
   return steps::step("AVSM_SetAudioChannel", handle, audio_pid, audio_kind);
 }
 
 // ---- Sinks, blanking and mutes -------------------------------------------------------
 
-int32_t __wrap__Z14AVSM_VideoSinkjjj(uint32_t handle, uint32_t sink, uint32_t vcbus) {
+VYR_STANDIN(int32_t, AVSM_VideoSink, (uint32_t handle, uint32_t sink, uint32_t vcbus)) {
   return steps::step("AVSM_VideoSink", handle, sink, vcbus);
 }
-int32_t __wrap__Z14AVSM_AudioSinkjjij(uint32_t handle, uint32_t sink, int32_t enable, uint32_t sample_rate) {
+VYR_STANDIN(int32_t, AVSM_AudioSink, (uint32_t handle, uint32_t sink, int32_t enable, uint32_t sample_rate)) {
   return steps::step("AVSM_AudioSink", handle, sink, enable, sample_rate);
 }
-int32_t __wrap__Z19AVSM_SetVideoOutputjji(uint32_t handle, uint32_t output, int32_t on) {
+VYR_STANDIN(int32_t, AVSM_SetVideoOutput, (uint32_t handle, uint32_t output, int32_t on)) {
   return steps::step("AVSM_SetVideoOutput", handle, output, on);
 }
-int32_t __wrap__Z15AVSM_BlankVideojji(uint32_t handle, uint32_t targets, int32_t enable) {
+VYR_STANDIN(int32_t, AVSM_BlankVideo, (uint32_t handle, uint32_t targets, int32_t enable)) {
   return steps::step("AVSM_BlankVideo", handle, targets, enable);
 }
-int32_t __wrap__Z14AVSM_MuteAudiojji(uint32_t handle, uint32_t select, int32_t mute) {
+VYR_STANDIN(int32_t, AVSM_MuteAudio, (uint32_t handle, uint32_t select, int32_t mute)) {
   return steps::step("AVSM_MuteAudio", handle, select, mute);
 }
-int32_t __wrap__Z16AVSM_MutePicturejji(uint32_t handle, uint32_t select, int32_t mute) {
+VYR_STANDIN(int32_t, AVSM_MutePicture, (uint32_t handle, uint32_t select, int32_t mute)) {
   return steps::step("AVSM_MutePicture", handle, select, mute);
 }
 
 // ---- Windows and scaling ---------------------------------------------------------------
 
-int32_t __wrap__Z19AVSM_GetScalingModejPj(uint32_t handle, uint32_t* mode) {
+VYR_STANDIN(int32_t, AVSM_GetScalingMode, (uint32_t handle, uint32_t* mode)) {
   steps::clear_outputs(mode);
   return steps::step("AVSM_GetScalingMode", handle, mode);
 }
-int32_t __wrap__Z20AVSM_SetOutputOptionj(uint32_t option) { return steps::step("AVSM_SetOutputOption", option); }
-int32_t __wrap__Z25AVSM_GetVideoOutputWindowjjP8HWL_RECT(uint32_t handle, uint32_t window, HWL_RECT* rect) {
+VYR_STANDIN(int32_t, AVSM_SetOutputOption, (uint32_t option)) { return steps::step("AVSM_SetOutputOption", option); }
+VYR_STANDIN(int32_t, AVSM_GetVideoOutputWindow, (uint32_t handle, uint32_t window, HWL_RECT* rect)) {
   steps::clear_outputs(rect);
   return steps::step("AVSM_GetVideoOutputWindow", handle, window, rect);
 }
-int32_t __wrap__Z25AVSM_SetVideoOutputWindowjjPK8HWL_RECT(uint32_t handle, uint32_t window, const HWL_RECT* rect) {
+VYR_STANDIN(int32_t, AVSM_SetVideoOutputWindow, (uint32_t handle, uint32_t window, const HWL_RECT* rect)) {
   // The rectangle is recorded by value (two words: top and left, height and width).
   const HWL_RECT r = rect ? *rect : HWL_RECT{0, 0, 0, 0};
   return steps::step("AVSM_SetVideoOutputWindow", handle, window, r);
 }
-int32_t __wrap__Z24AVSM_GetDestnationWindowjjP8HWL_RECT(uint32_t handle, uint32_t window, HWL_RECT* rect) {
+VYR_STANDIN(int32_t, AVSM_GetDestnationWindow, (uint32_t handle, uint32_t window, HWL_RECT* rect)) {
   steps::clear_outputs(rect);
   return steps::step("AVSM_GetDestnationWindow", handle, window, rect);
 }
-int32_t __wrap__Z21AVSM_SwapVideoScalersjj(uint32_t main_handle, uint32_t pip_handle) {
+VYR_STANDIN(int32_t, AVSM_SwapVideoScalers, (uint32_t main_handle, uint32_t pip_handle)) {
   return steps::step("AVSM_SwapVideoScalers", main_handle, pip_handle);
 }
-int32_t __wrap__Z19AVSM_SetVideoFreezeji(uint32_t handle, int32_t freeze) {
+VYR_STANDIN(int32_t, AVSM_SetVideoFreeze, (uint32_t handle, int32_t freeze)) {
   return steps::step("AVSM_SetVideoFreeze", handle, freeze);
 }
-int32_t __wrap__Z19AVSM_GetVideoFreezejPi(uint32_t handle, int32_t* freeze) {
+VYR_STANDIN(int32_t, AVSM_GetVideoFreeze, (uint32_t handle, int32_t* freeze)) {
   steps::clear_outputs(freeze);
   return steps::step("AVSM_GetVideoFreeze", handle, freeze);
 }
 
 // ---- Signal records ------------------------------------------------------------------------
 
-int32_t __wrap__Z23AVSM_GetVideoSignalInfojP19AvsmVideoSignalInfo(uint32_t handle, AvsmVideoSignalInfo* info) {
+VYR_STANDIN(int32_t, AVSM_GetVideoSignalInfo, (uint32_t handle, AvsmVideoSignalInfo* info)) {
   steps::clear_outputs(info);
   return steps::step("AVSM_GetVideoSignalInfo", handle, info);
 }
-int32_t __wrap__Z23AVSM_SetVideoPropertiesjPK19AvsmVideoSignalInfoPK14AvsmResolution(uint32_t handle,
-                                                                                     const AvsmVideoSignalInfo* info,
-                                                                                     const AvsmResolution* resolution) {
+VYR_STANDIN(int32_t, AVSM_SetVideoProperties, (uint32_t handle, const AvsmVideoSignalInfo* info,
+    const AvsmResolution* resolution)) {
   const AvsmResolution r = resolution ? *resolution : AvsmResolution{0, 0, 0};
   return steps::step("AVSM_SetVideoProperties", handle, info, resolution, r);
 }
-int32_t __wrap__Z25AVSM_IsStandardResolutionPK19AvsmVideoSignalInfo(const AvsmVideoSignalInfo* info) {
+VYR_STANDIN(int32_t, AVSM_IsStandardResolution, (const AvsmVideoSignalInfo* info)) {
   return steps::step("AVSM_IsStandardResolution", info);
 }
-int32_t __wrap__Z19AVSM_IsVideoPresentjPjj(uint32_t handle, uint32_t* present, uint32_t height) {
+VYR_STANDIN(int32_t, AVSM_IsVideoPresent, (uint32_t handle, uint32_t* present, uint32_t height)) {
   steps::clear_outputs(present);
   return steps::step("AVSM_IsVideoPresent", handle, present, height);
 }
-int32_t __wrap__Z20AVSM_GetPictureStatejPj(uint32_t handle, uint32_t* state) {
+VYR_STANDIN(int32_t, AVSM_GetPictureState, (uint32_t handle, uint32_t* state)) {
   steps::clear_outputs(state);
   return steps::step("AVSM_GetPictureState", handle, state);
 }
-int32_t __wrap__Z23AVSM_SetInputSignalInfojPK19AvsmInputSignalInfo(uint32_t handle, const AvsmInputSignalInfo* info) {
+VYR_STANDIN(int32_t, AVSM_SetInputSignalInfo, (uint32_t handle, const AvsmInputSignalInfo* info)) {
   return steps::step("AVSM_SetInputSignalInfo", handle, info);
 }
-int32_t __wrap__Z23AVSM_GetInputSignalInfojPjP19AvsmInputSignalInfo(uint32_t handle, uint32_t* valid,
-                                                                    AvsmInputSignalInfo* info) {
+VYR_STANDIN(int32_t, AVSM_GetInputSignalInfo, (uint32_t handle, uint32_t* valid, AvsmInputSignalInfo* info)) {
   steps::clear_outputs(valid, info);
   return steps::step("AVSM_GetInputSignalInfo", handle, valid, info);
 }
 
 // ---- Sound and picture settings -----------------------------------------------------------
 
-int32_t __wrap__Z14AVSM_SetVolumejji(uint32_t handle, uint32_t select, int32_t volume) {
+VYR_STANDIN(int32_t, AVSM_SetVolume, (uint32_t handle, uint32_t select, int32_t volume)) {
   return steps::step("AVSM_SetVolume", handle, select, volume);
 }
-int32_t __wrap__Z12AVSM_SetBassji(uint32_t handle, int32_t value) { return steps::step("AVSM_SetBass", handle, value); }
-int32_t __wrap__Z14AVSM_SetTrebleji(uint32_t handle, int32_t value) {
+VYR_STANDIN(int32_t, AVSM_SetBass, (uint32_t handle, int32_t value)) { return steps::step("AVSM_SetBass", handle, value); }
+VYR_STANDIN(int32_t, AVSM_SetTreble, (uint32_t handle, int32_t value)) {
   return steps::step("AVSM_SetTreble", handle, value);
 }
-int32_t __wrap__Z15AVSM_SetBalanceji(uint32_t handle, int32_t value) {
+VYR_STANDIN(int32_t, AVSM_SetBalance, (uint32_t handle, int32_t value)) {
   return steps::step("AVSM_SetBalance", handle, value);
 }
-int32_t __wrap__Z23AVSM_SetEqualizerPresetjj(uint32_t handle, uint32_t preset) {
+VYR_STANDIN(int32_t, AVSM_SetEqualizerPreset, (uint32_t handle, uint32_t preset)) {
   return steps::step("AVSM_SetEqualizerPreset", handle, preset);
 }
-int32_t __wrap__Z23AVSM_SetVolumeLevellingji(uint32_t handle, int32_t enable) {
+VYR_STANDIN(int32_t, AVSM_SetVolumeLevelling, (uint32_t handle, int32_t enable)) {
   return steps::step("AVSM_SetVolumeLevelling", handle, enable);
 }
-int32_t __wrap__Z21AVSM_SetAdvancedAudioji(uint32_t handle, int32_t enable) {
+VYR_STANDIN(int32_t, AVSM_SetAdvancedAudio, (uint32_t handle, int32_t enable)) {
   return steps::step("AVSM_SetAdvancedAudio", handle, enable);
 }
-int32_t __wrap__Z16AVSM_GetBtscModejPj(uint32_t handle, uint32_t* status) {
+VYR_STANDIN(int32_t, AVSM_GetBtscMode, (uint32_t handle, uint32_t* status)) {
   steps::clear_outputs(status);
   return steps::step("AVSM_GetBtscMode", handle, status);
 }
-int32_t __wrap__Z12AVSM_SetDNC3jjjPKj(uint32_t handle, uint32_t block, uint32_t operation, const uint32_t* feature) {
+VYR_STANDIN(int32_t, AVSM_SetDNC3, (uint32_t handle, uint32_t block, uint32_t operation, const uint32_t* feature)) {
   // The feature word is recorded by value (0 without a record).
   return steps::step("AVSM_SetDNC3", handle, block, operation, feature ? 1u : 0u, feature ? *feature : 0u);
 }
 
 // ---- Computer and component inputs -----------------------------------------------------------
 
-int32_t __wrap__Z14AVSM_AutoClockjPiP19AvsmVideoSignalInfo(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo* info) {
+VYR_STANDIN(int32_t, AVSM_AutoClock, (uint32_t handle, int32_t* clock, AvsmVideoSignalInfo* info)) {
   steps::clear_outputs(clock);  // the signal record is the caller's: read, not cleared
   return steps::step("AVSM_AutoClock", handle, clock, info);
 }
-int32_t __wrap__Z14AVSM_AutoPhasejPi(uint32_t handle, int32_t* phase) {
+VYR_STANDIN(int32_t, AVSM_AutoPhase, (uint32_t handle, int32_t* phase)) {
   steps::clear_outputs(phase);
   return steps::step("AVSM_AutoPhase", handle, phase);
 }
 // The position searches move the caller's record: a scripted output
 // replaces it, unscripted it stays as it was.
-int32_t __wrap__Z13AVSM_AutoSyncjP19AvsmVideoSignalInfo(uint32_t handle, AvsmVideoSignalInfo* info) {
+VYR_STANDIN(int32_t, AVSM_AutoSync, (uint32_t handle, AvsmVideoSignalInfo* info)) {
   return steps::step("AVSM_AutoSync", handle, info);
 }
-int32_t __wrap__Z16AVSM_YUVAutoSyncjP19AvsmVideoSignalInfo(uint32_t handle, AvsmVideoSignalInfo* info) {
+VYR_STANDIN(int32_t, AVSM_YUVAutoSync, (uint32_t handle, AvsmVideoSignalInfo* info)) {
   return steps::step("AVSM_YUVAutoSync", handle, info);
 }
-int32_t __wrap__Z27AVSM_ApplyVgaAutoSyncOffsetj(uint32_t handle) {
+VYR_STANDIN(int32_t, AVSM_ApplyVgaAutoSyncOffset, (uint32_t handle)) {
   return steps::step("AVSM_ApplyVgaAutoSyncOffset", handle);
 }
-int32_t __wrap__Z18AVSM_ClearVCMemoryj(uint32_t handle) { return steps::step("AVSM_ClearVCMemory", handle); }
-int32_t __wrap__Z22avsm_dbg_ppauto_forcedv() { return steps::step("avsm_dbg_ppauto_forced"); }
+VYR_STANDIN(int32_t, AVSM_ClearVCMemory, (uint32_t handle)) { return steps::step("AVSM_ClearVCMemory", handle); }
+VYR_STANDIN(int32_t, avsm_dbg_ppauto_forced, ()) { return steps::step("avsm_dbg_ppauto_forced"); }
 
 // ---- Photos on the video overlay ----------------------------------------------------------------
 
-int32_t __wrap__Z26avsm_compute_video_scalingjjP8HWL_RECTS0_(uint32_t source_size, uint32_t destination_size,
-                                                             HWL_RECT* source_window, HWL_RECT* destination_window) {
+VYR_STANDIN(int32_t, avsm_compute_video_scaling, (uint32_t source_size, uint32_t destination_size,
+    HWL_RECT* source_window, HWL_RECT* destination_window)) {
   steps::clear_outputs(source_window, destination_window);
   return steps::step("avsm_compute_video_scaling", source_size, destination_size, source_window, destination_window);
 }
-int32_t __wrap__Z23avsm_set_overlay_sourcejjjPKvjjjj(uint32_t handle, uint32_t format, uint32_t flags,
-                                                     const void* source, uint32_t source_position, uint32_t source_size,
-                                                     uint32_t destination_position, uint32_t destination_size) {
+VYR_STANDIN(int32_t, avsm_set_overlay_source, (uint32_t handle, uint32_t format, uint32_t flags, const void* source,
+    uint32_t source_position, uint32_t source_size, uint32_t destination_position, uint32_t destination_size)) {
   return steps::step("avsm_set_overlay_source", handle, format, flags, source, source_position, source_size,
                      destination_position, destination_size);
 }
 
 // ---- Path reconfiguration and display mode ----------------------------------------------------
 
-int32_t __wrap__Z25AVSM_ReconfigureVideoPathjijiPK11InputConfigj(uint32_t handle, int32_t source,
-                                                                 uint32_t transaction_id, int32_t input_mode,
-                                                                 const InputConfig* config, uint32_t destinations) {
+VYR_STANDIN(int32_t, AVSM_ReconfigureVideoPath, (uint32_t handle, int32_t source, uint32_t transaction_id,
+    int32_t input_mode, const InputConfig* config, uint32_t destinations)) {
   return steps::step("AVSM_ReconfigureVideoPath", handle, source, transaction_id, input_mode, config, destinations);
 }
-int32_t __wrap__Z19AVSM_RestartCapturej(uint32_t handle) { return steps::step("AVSM_RestartCapture", handle); }
-int32_t __wrap__Z22AVSM_DynSetDisplayModejjj(uint32_t handle, uint32_t output, uint32_t code) {
+VYR_STANDIN(int32_t, AVSM_RestartCapture, (uint32_t handle)) { return steps::step("AVSM_RestartCapture", handle); }
+VYR_STANDIN(int32_t, AVSM_DynSetDisplayMode, (uint32_t handle, uint32_t output, uint32_t code)) {
   return steps::step("AVSM_DynSetDisplayMode", handle, output, code);
 }
-int32_t __wrap__Z11AVSM_SetPLLjjj(uint32_t handle, uint32_t output, uint32_t code) {
+VYR_STANDIN(int32_t, AVSM_SetPLL, (uint32_t handle, uint32_t output, uint32_t code)) {
   return steps::step("AVSM_SetPLL", handle, output, code);
 }
-int32_t __wrap__Z22AVSM_SwitchSetPlatformjjjPKj(uint32_t handle, uint32_t what, uint32_t format,
-                                                const uint32_t* values) {
+VYR_STANDIN(int32_t, AVSM_SwitchSetPlatform, (uint32_t handle, uint32_t what, uint32_t format, const uint32_t* values)) {
   // The platform value (the second word) is recorded by value.
   return steps::step("AVSM_SwitchSetPlatform", handle, what, format, values ? values[1] : 0u);
 }
-
-}  // extern "C"
 
 // ---- The stream manager's engine events ------------------------------------------------------
 
@@ -340,11 +328,8 @@ void AVSM_HostJoinPreviews() {
   for (std::thread& t : threads) t.join();
 }
 
-extern "C" {
-
-int32_t __wrap__Z16AVSM_PlayChannelPK15AvsmPlayRequestPFvjjPviiES2_ii(const AvsmPlayRequest* request,
-                                                                      AvsmPreviewDone done, void* context,
-                                                                      int32_t major, int32_t minor) {
+VYR_STANDIN(int32_t, AVSM_PlayChannel, (const AvsmPlayRequest* request, AvsmPreviewDone done, void* context,
+    int32_t major, int32_t minor)) {
   const AvsmPlayRequest r = request ? *request : AvsmPlayRequest{};
   const int32_t result = steps::step("AVSM_PlayChannel", r.audio_pid, r.video_pid, r.pcr_pid, r.major, r.minor,
                                      r.audio_type, r.tuner, major, minor);
@@ -358,8 +343,6 @@ int32_t __wrap__Z16AVSM_PlayChannelPK15AvsmPlayRequestPFvjjPviiES2_ii(const Avsm
   return result;
 }
 
-int32_t __wrap__Z22AVSM_StopAndDisconnectv() { return steps::step("AVSM_StopAndDisconnect"); }
+VYR_STANDIN(int32_t, AVSM_StopAndDisconnect, ()) { return steps::step("AVSM_StopAndDisconnect"); }
 
-int32_t __wrap__Z24AVSM_ReleaseScanInstancev() { return steps::step("AVSM_ReleaseScanInstance"); }
-
-}  // extern "C"
+VYR_STANDIN(int32_t, AVSM_ReleaseScanInstance, ()) { return steps::step("AVSM_ReleaseScanInstance"); }

@@ -10,6 +10,7 @@
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "platform/clock/clock.h"
+#include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm_event.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
@@ -234,15 +235,12 @@ void keep_overlay_windows(HWL_HANDLE overlay) {
 
 }  // namespace avsmtest
 
-extern "C" uint32_t __real__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                             uint32_t* payload);
-extern "C" uint32_t __wrap__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                             uint32_t* payload) {
+VYR_STANDIN(uint32_t, ovlhki_parse_message, (tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload)) {
   using avsmtest::g_kept;
   const uint32_t id = (word >> 5) & 0xFF, physical = (word >> 17) & 7;
   const bool loopback = ((word >> 20) & 1) != 0;
   avsmtest::KeptWindows& k = g_kept[physical];
-  if (!k.armed || loopback) return __real__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(info, word, payload);
+  if (!k.armed || loopback) return VYR_REAL(ovlhki_parse_message)(info, word, payload);
   const bool words = (word & kHkdPayloadFlag) && payload;
   uint32_t out[5] = {};
   switch (id) {
@@ -282,7 +280,7 @@ extern "C" uint32_t __wrap__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(tag
       avsmtest::reply(info, word, out, 1);
       return 0;
     default:
-      return __real__Z20ovlhki_parse_messageP19tag_HKD_DEVICE_INFOjPj(info, word, payload);
+      return VYR_REAL(ovlhki_parse_message)(info, word, payload);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/chip/models/pll_model.h"
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/core/vyrcore_init.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/os/os_device.h"
@@ -31,27 +32,21 @@ void no_sleep(uint32_t) {}
 
 }  // namespace
 
-extern "C" {
-void __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO*, uint32_t, const uint32_t*);
-int __real__Z13HfwPll_setPLLP19tag_HKD_DEVICE_INFOP12HFW_PLL_INFOP15HFW_PLL_REQUESTP14HFW_PLL_STATUS(
-    tag_HKD_DEVICE_INFO*, HFW_PLL_INFO*, HFW_PLL_REQUEST*, HFW_PLL_STATUS*);
-
 // What the firmware sends to user space, recorded on its way.
-void __wrap__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(tag_HKD_DEVICE_INFO* info, uint32_t word,
-                                                                const uint32_t* payload) {
+VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload)) {
   {
     std::lock_guard<std::mutex> g(rec().lock);
     std::vector<uint32_t> p;
     if ((word & 0x80000000u) && payload) p.assign(payload, payload + (word & 0x1F));
     rec().sent.push_back({word, p, pc::now_ns(), chip::display_raster_position(0)});
   }
-  __real__Z21lld_msg_push_from_hkdP19tag_HKD_DEVICE_INFOjPKj(info, word, payload);
+  VYR_REAL(lld_msg_push_from_hkd)(info, word, payload);
 }
 
 // The PLL library's set requests, recorded; a scripted answer stands in for
 // the library's while there is one.
-int __wrap__Z13HfwPll_setPLLP19tag_HKD_DEVICE_INFOP12HFW_PLL_INFOP15HFW_PLL_REQUESTP14HFW_PLL_STATUS(
-    tag_HKD_DEVICE_INFO* info, HFW_PLL_INFO* pll, HFW_PLL_REQUEST* request, HFW_PLL_STATUS* status) {
+VYR_STANDIN(int, HfwPll_setPLL, (tag_HKD_DEVICE_INFO* info, HFW_PLL_INFO* pll, HFW_PLL_REQUEST* request,
+    HFW_PLL_STATUS* status)) {
   {
     std::lock_guard<std::mutex> g(rec().lock);
     rec().pll_requests.push_back(request ? request->iPpmAdjust : 0);
@@ -61,10 +56,9 @@ int __wrap__Z13HfwPll_setPLLP19tag_HKD_DEVICE_INFOP12HFW_PLL_INFOP15HFW_PLL_REQU
       if (answer != HFW_PLL_OK) return answer;
     }
   }
-  return __real__Z13HfwPll_setPLLP19tag_HKD_DEVICE_INFOP12HFW_PLL_INFOP15HFW_PLL_REQUESTP14HFW_PLL_STATUS(
+  return VYR_REAL(HfwPll_setPLL)(
       info, pll, request, status);
 }
-}  // extern "C"
 
 namespace disptest {
 
