@@ -74,9 +74,19 @@ int on_frame(void*, void*) {
   const uint32_t decoded = chip::mpeg_model_stats(0).stored;
   if (decoded <= g_stored_at_call.load() || !g_armed.exchange(false)) return 0;
   AvsmPictureEvent ready{g_transaction.load(), 0, {}};
+  // Recorded before it is posted: the engine may acquire the channel, and
+  // the test look at the posts, before the post call returns here.
+  size_t at = 0;
+  {
+    std::lock_guard<std::mutex> g(path().lock);
+    at = path().posts.size();
+    path().posts.push_back({ready.transaction_id, decoded, 0});
+  }
   const int32_t r = AVSM_HostPostEvent(qe_app_handle(0), AVSM_EVENT_PICTURE_READY, &ready, sizeof ready);
-  std::lock_guard<std::mutex> g(path().lock);
-  path().posts.push_back({ready.transaction_id, decoded, r});
+  if (r != 0) {
+    std::lock_guard<std::mutex> g(path().lock);
+    if (at < path().posts.size()) path().posts[at].result = r;
+  }
   return 0;
 }
 
