@@ -184,6 +184,21 @@ TEST_F(UserData, PacketSizeCodeZeroIsA128BytePacket) {
   EXPECT_EQ(d_->dtvcc.state, 4u) << "the rest of the packet is ignored";
 }
 
+TEST_F(UserData, NothingOfAPacketPastIts128BytesIsTaken) {
+  ASSERT_EQ(adcc_decode_render_on(inst_), 0);
+  adcc_dtvcc_start(inst_, d_, 0x00);  // size code 0: 127 bytes after the header
+  for (int block = 0; block < 4; ++block) {
+    adcc_dtvcc_byte(inst_, d_, 0x20 | 31);  // service 1, 31 bytes
+    for (int i = 0; i < 31; ++i) adcc_dtvcc_byte(inst_, d_, 'a');
+  }
+  EXPECT_EQ(d_->dtvcc.state, 4u) << "the fourth block is cut by the packet's end";
+  for (int i = 0; i < 300; ++i) adcc_dtvcc_byte(inst_, d_, 'b');  // more than any packet holds
+  EXPECT_EQ(d_->dtvcc.state, 4u);
+  ASSERT_NE(d_->services[1], nullptr);
+  EXPECT_EQ(d_->services[1]->write, 93u) << "three whole blocks; none of the bytes beyond";
+  EXPECT_LE(d_->dtvcc.length, sizeof d_->dtvcc.buffer);
+}
+
 TEST_F(UserData, BlocksOfOtherServicesOrWithoutRenderingAreDropped) {
   ASSERT_EQ(adcc_decode_render_on(inst_), 0);
   std::vector<uint8_t> data = adcctest::service_block(2, {'X', 'Y'});
