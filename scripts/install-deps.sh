@@ -29,6 +29,7 @@ packages=(
   libzvbi-dev:i386                           # libzvbi's VBI lines and raw decoder beside the kernel's slicers, in the 32-bit build
   python3-serial socat                       # the tuning tool's serial line in the tests; the echo peer of the tuning benchmark
   libavcodec-dev:i386                        # the chip model's video and audio decoding engines, in the 32-bit build
+  zvbi                                       # zvbi-atsc-cc: the DTVCC oracle of the caption decoder's stream test
 )
 # The 32-bit build links 32-bit libraries: the i386 architecture must be known
 # to dpkg before its packages can be installed.

@@ -1,63 +1,35 @@
-// The caption module's empty steps: the decoder's entries
-// (decode/adccDecode.h) and the renderer's (adcc_render.h) until they are
-// built. Each records its call in the journal of empty steps
+// The caption module's empty steps: the line-21 and XDS decoders'
+// entries (decode/adccLine21.h) and the renderer's (adcc_render.h) until
+// they are built. Each records its call in the journal of empty steps
 // (platform/steps/step_journal.h), clears the out-values it is given and
 // answers what a test scripts, else 0. The module's records handed in are
 // recorded by address and never written.
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "tvapp/TMW/ADCC/adcc_render.h"
-#include "tvapp/TMW/ADCC/decode/adccDecode.h"
+#include "tvapp/TMW/ADCC/decode/adccLine21.h"
 
-using steps::clear_outputs;
 using steps::step;
 
 namespace {
 const void* rec(const void* p) { return p; }
 }  // namespace
 
-// ---- The decoder ------------------------------------------------------------------------------
+// ---- The line-21 and XDS decoders ------------------------------------------------------------
 
-int32_t adcc_decode_get_context(uint32_t port_a, uint32_t port_b, uint32_t decoder, AdccHwContext** context) {
-  clear_outputs(context);
-  return step("adcc_decode_get_context", port_a, port_b, decoder, context);
+int32_t adcc_line21_decode(AdccInstance* instance, uint32_t field, uint32_t byte1, uint32_t byte2) {
+  return step("adcc_line21_decode", rec(instance), field, byte1, byte2);
 }
-int32_t adcc_decode_release_context() { return step("adcc_decode_release_context"); }
-int32_t adcc_decode_open(AdccInstance* instance, const ADCC_INSTANCE_CONFIG* config, AdccHwContext* context) {
-  const ADCC_INSTANCE_CONFIG words = config ? *config : ADCC_INSTANCE_CONFIG{};
-  return step("adcc_decode_open", rec(instance), words, rec(context));
+int32_t adcc_line21_reset(AdccInstance* instance) { return step("adcc_line21_reset", rec(instance)); }
+int32_t adcc_line21_erase_selected(AdccInstance* instance) {
+  return step("adcc_line21_erase_selected", rec(instance));
 }
-int32_t adcc_decode_close(AdccInstance* instance) { return step("adcc_decode_close", rec(instance)); }
-int32_t adcc_decode_start(AdccInstance* instance, const ADCC_DECODE_CONFIG* config) {
-  const ADCC_DECODE_CONFIG words = config ? *config : ADCC_DECODE_CONFIG{};
-  return step("adcc_decode_start", rec(instance), words);
+int32_t adcc_xds_install(AdccInstance* instance) { return step("adcc_xds_install", rec(instance)); }
+int32_t adcc_xds_reset(AdccInstance* instance) { return step("adcc_xds_reset", rec(instance)); }
+int32_t adcc_xds_check_rating(AdccInstance* instance, uint32_t now_ms) {
+  return step("adcc_xds_check_rating", rec(instance), now_ms);
 }
-int32_t adcc_decode_stop(AdccInstance* instance) { return step("adcc_decode_stop", rec(instance)); }
-int32_t adcc_decode_render_on(AdccInstance* instance) { return step("adcc_decode_render_on", rec(instance)); }
-int32_t adcc_decode_render_off(AdccInstance* instance) { return step("adcc_decode_render_off", rec(instance)); }
-int32_t adcc_decode_set_708(AdccInstance* instance, uint32_t value) {
-  return step("adcc_decode_set_708", rec(instance), value);
-}
-int32_t adcc_decode_rearm_708(AdccInstance* instance) { return step("adcc_decode_rearm_708", rec(instance)); }
-int32_t adcc_decode_apply_service(AdccInstance* instance) {
-  return step("adcc_decode_apply_service", rec(instance));
-}
-int32_t adcc_decode_set_frame_rate(AdccInstance* instance, uint32_t code) {
-  return step("adcc_decode_set_frame_rate", rec(instance), code);
-}
-int32_t adcc_decode_injection_on(AdccInstance* instance) { return step("adcc_decode_injection_on", rec(instance)); }
-int32_t adcc_decode_injection_off(AdccInstance* instance) {
-  return step("adcc_decode_injection_off", rec(instance));
-}
-int32_t adcc_decode_inject_pair(AdccInstance* instance, uint32_t field, uint32_t byte1, uint32_t byte2) {
-  return step("adcc_decode_inject_pair", rec(instance), field, byte1, byte2);
-}
-int32_t adcc_decode_inject_user_data(AdccInstance* instance, const void* record, uint32_t unused, uint32_t argument) {
-  return step("adcc_decode_inject_user_data", rec(instance), record, unused, argument);
-}
-int32_t adcc_decode_get_program_info(AdccInstance* instance) {
-  return step("adcc_decode_get_program_info", rec(instance));
-}
+int32_t adcc_xds_get_program(AdccInstance* instance) { return step("adcc_xds_get_program", rec(instance)); }
 
 // ---- The renderer -----------------------------------------------------------------------------
 

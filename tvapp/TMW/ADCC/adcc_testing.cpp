@@ -5,6 +5,8 @@
 
 #include "hwaccess/testing/test_machine.h"
 #include "platform/clock/clock.h"
+#include "platform/steps/step_journal.h"
+#include "platform/steps/step_outputs.h"
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/ADCC/decode/adccDecode.h"
 #include "tvapp/chiplib/os/os_device.h"
@@ -59,72 +61,6 @@ void update(AdccWindow* w) {
 }  // namespace
 
 // ---- The neighbours, played ------------------------------------------------------------------
-
-VYR_STANDIN(int32_t, adcc_decode_open, (AdccInstance* inst, const ADCC_INSTANCE_CONFIG* config, AdccHwContext* context)) {
-  if (const int32_t r = VYR_REAL(adcc_decode_open)(
-          inst, config, context)) {
-    return r;
-  }
-  for (uint32_t& e : inst->window_events) e = VyrCore_EventCreate(0, 1);
-  return inst->caption_enabled == 1 ? adccState_Open(inst) : 0;
-}
-
-VYR_STANDIN(int32_t, adcc_decode_close, (AdccInstance* inst)) {
-  if (inst->caption_enabled == 1) {
-    if (inst->sample_window) {
-      adccRender_ReleaseSurface(inst, inst->sample_window);
-      adccWin_Destroy(inst->sample_window);
-      inst->sample_window = nullptr;
-    }
-    adccState_Close(inst);
-  }
-  for (uint32_t& e : inst->window_events) {
-    if (e != 0) VyrCore_EventDelete(e);
-    e = 0;
-  }
-  return VYR_REAL(adcc_decode_close)(inst);
-}
-
-VYR_STANDIN(int32_t, adcc_decode_start, (AdccInstance* inst, const ADCC_DECODE_CONFIG* config)) {
-  const int32_t r = VYR_REAL(adcc_decode_start)(inst, config);
-  if (inst->allowed_708) inst->in_use_708 = 1;
-  if (inst->caption_enabled == 1) adccState_SelectService(inst);
-  return r;
-}
-
-VYR_STANDIN(int32_t, adcc_decode_stop, (AdccInstance* inst)) {
-  const int32_t r = VYR_REAL(adcc_decode_stop)(inst);
-  if (inst->caption_enabled == 1) adccState_Stop(inst);
-  return r;
-}
-
-VYR_STANDIN(int32_t, adcc_decode_set_708, (AdccInstance* inst, uint32_t value)) {
-  const int32_t r = VYR_REAL(adcc_decode_set_708)(inst, value);
-  const bool running = !inst->stopped;
-  if (!inst->analog_source && running) adccState_Stop(inst);
-  inst->in_use_708 = value;
-  if (!inst->analog_source && running) adccState_SelectService(inst);
-  return r;
-}
-
-VYR_STANDIN(int32_t, adcc_decode_injection_on, (AdccInstance* inst)) {
-  inst->injection_608 = 1;
-  return VYR_REAL(adcc_decode_injection_on)(inst);
-}
-VYR_STANDIN(int32_t, adcc_decode_injection_off, (AdccInstance* inst)) {
-  inst->injection_608 = 0;
-  return VYR_REAL(adcc_decode_injection_off)(inst);
-}
-VYR_STANDIN(int32_t, adcc_decode_render_on, (AdccInstance* inst)) {
-  adccState_ResetService(inst);
-  inst->render_on = 1;
-  return VYR_REAL(adcc_decode_render_on)(inst);
-}
-VYR_STANDIN(int32_t, adcc_decode_render_off, (AdccInstance* inst)) {
-  adccState_ResetService(inst);
-  inst->render_on = 0;
-  return VYR_REAL(adcc_decode_render_off)(inst);
-}
 
 VYR_STANDIN(int32_t, adccRender_CreateSurface, (AdccInstance* inst, AdccWindow* w)) {
   VYR_REAL(adccRender_CreateSurface)(inst, w);

@@ -1,0 +1,196 @@
+// CEA-708 service rings and the interpreter: command lengths, Delay,
+// DelayCancel and Reset at append time, the overflow's DeleteWindows, a
+// command split over two blocks, and what reaches the caption state's
+// windows of service 1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tvapp/TMW/ADCC/adcc_testing.h"
+#include "tvapp/TMW/ADCC/decode/adccDecode_testing.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// DefineWindow 0: visible, row and column lock, 2 rows of 10 columns, styles 1.
+const Bytes kDefine = {0x98, 0x38, 0x00, 0x00, 0x01, 0x09, 0x09};
+
+class Cea708 : public adcctest::Captions {
+ protected:
+  void SetUp() override {
+    Captions::SetUp();
+    handle_ = open(0, 0);
+    inst_ = instance(handle_);
+    ASSERT_NE(inst_, nullptr);
+    ASSERT_EQ(start(handle_, 0), 0);
+    ASSERT_EQ(adcc_decode_render_on(inst_), 0);
+    d_ = inst_->decode;
+  }
+  void append(const Bytes& block, uint32_t service = 1) {
+    cea708_service_append(inst_, service, block.data(), static_cast<uint32_t>(block.size()));
+  }
+  void run() { ASSERT_EQ(cea708_run_services(inst_), 0); }
+  AdccWindow* window(uint32_t id = 0, uint32_t service = 1) {
+    AdccService* s = adccStream_GetService(inst_, service);
+    return s ? s->windows[id] : nullptr;
+  }
+  std::string row0() {
+    AdccWindow* w = window();
+    return w ? adcctest::rows_of(w).at(0) : std::string("<none>");
+  }
+  uint32_t pending(uint32_t service = 1) const {
+    const Cea708Service* s = d_->services[service];
+    return s ? static_cast<uint8_t>(s->write - s->read) : 0;
+  }
+
+  uint32_t handle_ = 0;
+  AdccInstance* inst_ = nullptr;
+  AdccDecodeState* d_ = nullptr;
+};
+
+TEST(Cea708Units, LengthsFollowTheCodeTables) {
+  struct Case {
+    Bytes bytes;
+    uint32_t length;
+  };
+  const Case cases[] = {
+      {{'A', 'B', 'C', 0x80}, 3},        {{0x0D, 'x', 0x7F, 0xA0}, 4},   {{0x10, 0x25}, 2},
+      {{0x10, 0x0A, 1}, 3},              {{0x10, 0x12, 1, 2}, 4},        {{0x10, 0x1A, 1, 2, 3}, 5},
+      {{0x10, 0x85, 1, 2, 3, 4}, 6},     {{0x10, 0x8A, 1, 2, 3, 4, 5}, 7}, {{0x10, 0x90, 0x02, 1, 2}, 5},
+      {{0x11, 1}, 2},                    {{0x18, 1, 2}, 3},              {{0x83}, 1},
+      {{0x8E}, 1},                       {{0x95}, 1},                    {{0x88, 0xFF}, 2},
+      {{0x8D, 5}, 2},                    {{0x90, 1, 2}, 3},              {{0x92, 1, 2}, 3},
+      {{0x91, 1, 2, 3}, 4},              {{0x97, 1, 2, 3, 4}, 5},        {{0x9F, 1, 2, 3, 4, 5, 6}, 7},
+      {{0x91, 1, 2}, 0},                 {{0x10}, 0},                    {{0x10, 0x90}, 0},
+      {{0x98, 1, 2, 3, 4, 5}, 0},        {{0x10, 0x93, 0x3F, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    Cea708Service s{};
+    for (size_t i = 0; i < c.bytes.size(); ++i) s.ring[(250 + i) & 0xFF] = c.bytes[i];  // across the wrap
+    EXPECT_EQ(cea708_unit_length(&s, 250, static_cast<uint32_t>(c.bytes.size())), c.length)
+        << "first byte 0x" << std::hex << int(c.bytes[0]) << ", " << std::dec << c.bytes.size() << " bytes";
+  }
+}
+
+TEST_F(Cea708, TextReachesTheDefinedWindow) {
+  append(kDefine);
+  append({'H', 'i', 0x7F, 0x10, 0x25});
+  run();
+  EXPECT_EQ(row0(), "Hi\x7F#");
+  EXPECT_EQ(adcctest::code_at(window(), 0, 2), 0x7Fu);
+  EXPECT_EQ(pending(), 0u);
+}
+
+TEST_F(Cea708, ADelayHoldsTextUntilADelayCancelArrives) {
+  append(kDefine);
+  append({0x8D, 5, 'A', 'B'});
+  run();
+  EXPECT_EQ(row0(), "") << "held by the Delay";
+  append({0x8E});
+  run();
+  EXPECT_EQ(row0(), "AB");
+}
+
+TEST_F(Cea708, ADelayCancelReleasesOnlyTheFirstDelay) {
+  append(kDefine);
+  append({0x8D, 5, 'A', 0x8D, 5, 'B'});
+  append({0x8E});
+  run();
+  EXPECT_EQ(row0(), "A") << "the second Delay still holds B";
+}
+
+TEST_F(Cea708, AResetDropsWhatIsPendingAndResetsTheServiceOnce) {
+  append(kDefine);
+  run();
+  ASSERT_NE(window(), nullptr);
+  append({0x8D, 9});
+  Bytes text(31, 'x');
+  for (int i = 0; i < 3; ++i) append(text);
+  append(Bytes(5, 'y'));  // 2 + 93 + 5 = 100 pending
+  ASSERT_EQ(pending(), 100u);
+  append({0x8F, 'Z'});
+  EXPECT_EQ(pending(), 1u) << "only what follows the Reset";
+  EXPECT_EQ(window(), nullptr) << "the service slot was reset";
+  run();
+  EXPECT_EQ(window(), nullptr) << "no x or y was interpreted";
+}
+
+TEST_F(Cea708, AnOverflowReplacesThePendingCommandsByDeleteWindows) {
+  append(kDefine);
+  run();
+  append({'Q'});
+  run();
+  ASSERT_EQ(row0(), "Q");
+  append({0x8D, 9});
+  Bytes text(31, 'x');
+  while (pending() + 31 <= 240) append(text);
+  append(Bytes(240 - pending(), 'x'));
+  ASSERT_EQ(pending(), 240u);
+  Bytes block(30, 'w');
+  block[0] = kDefine[0];
+  std::copy(kDefine.begin(), kDefine.end(), block.begin());
+  append(block);
+  const Cea708Service* s = d_->services[1];
+  EXPECT_EQ(pending(), 32u);
+  EXPECT_EQ(s->ring[s->read], 0x8C);
+  EXPECT_EQ(s->ring[static_cast<uint8_t>(s->read + 1)], 0xFF);
+  EXPECT_EQ(s->ring[static_cast<uint8_t>(s->read + 2)], 0x98) << "the new block follows";
+  run();
+  EXPECT_EQ(row0(), "wwwwwwwwww") << "the old window deleted, the new one written; no x";
+}
+
+TEST_F(Cea708, ABacklogBehindADelayIsReleased) {
+  append(kDefine);
+  run();
+  append({0x8D, 9});
+  Bytes text(31, 'x');
+  while (pending() < 128) append(text);
+  append({'!'});
+  EXPECT_EQ(d_->services[1]->ring[static_cast<uint8_t>(d_->services[1]->read + 1)], 0) << "the Delay's count";
+  run();
+  EXPECT_EQ(row0(), "xxxxxxxxxx");
+}
+
+TEST_F(Cea708, ASetPenColorSplitOverTwoBlocksWaitsForItsLastByte) {
+  append(kDefine);
+  run();
+  append({0x91, 0x30, 0x00});  // foreground red, solid; background black, solid
+  run();
+  EXPECT_EQ(pending(), 3u) << "the command waits";
+  append({0x00, 'R'});
+  run();
+  EXPECT_EQ(pending(), 0u);
+  EXPECT_EQ(row0(), "R");
+  const AdccPen* pen = adcctest::pen_at(window(), 0, 0);
+  ASSERT_NE(pen, nullptr);
+  EXPECT_EQ(pen->color.fg_r, 3u);
+  EXPECT_EQ(pen->color.fg_g, 0u);
+}
+
+TEST_F(Cea708, VisibilityCommandsWithAnEmptyBitmapDoNothing) {
+  append(kDefine);
+  append({'T', 0x88, 0x00, 0x8C, 0x00, 0x8A, 0x00});
+  run();
+  ASSERT_NE(window(), nullptr);
+  EXPECT_EQ(row0(), "T");
+  EXPECT_EQ(window()->definition.visible, 1u);
+  append({0x8A, 0x01});
+  run();
+  EXPECT_EQ(window()->definition.visible, 0u) << "HideWindows of window 0";
+}
+
+TEST_F(Cea708, OtherServicesKeepTheirOwnRings) {
+  append(kDefine, 1);
+  append({'a'}, 1);
+  append({0x8D, 7, 'b'}, 2);
+  run();
+  EXPECT_EQ(row0(), "a");
+  EXPECT_EQ(pending(2), 3u) << "service 2 is held by its own Delay";
+  cea708_free_services(d_);
+  EXPECT_EQ(d_->services[1], nullptr);
+  EXPECT_EQ(d_->services[2], nullptr);
+}
+
+}  // namespace

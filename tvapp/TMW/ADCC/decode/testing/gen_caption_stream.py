@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Writes caption user data into the MPEG-2 video of a transport stream.
+
+Test-only generator of the caption decoder's end-to-end test. After each
+picture header (and its extensions) of the video it puts one ATSC A/53
+user-data structure (GA94, cc_data with cc_count 20, marker bits, two
+line-21 entries and 18 DTVCC entries); the DTVCC bytes carry a caption
+script for services 1 and 2 (DefineWindow, SetPenAttributes, text,
+DisplayWindows ...) in packets and service blocks by the published byte
+rules. The line-21 entries carry CEA-608 pairs with odd parity (doubled
+control codes) or padding. The video is then remuxed with `ffmpeg -c copy`.
+
+usage: gen_caption_stream.py INPUT.ts OUTPUT.ts
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def parity(b):
+    b &= 0x7F
+    return b | (0x80 if bin(b).count("1") % 2 == 0 else 0)
+
+
+def define_window(wid, rows, cols, visible, anchor_v, anchor_h, priority=0):
+    return [0x98 | wid,
+            (visible & 1) << 5 | 1 << 4 | 1 << 3 | (priority & 7),  # visible, row lock, column lock
+            anchor_v & 0x7F,                                         # absolute anchor
+            anchor_h & 0xFF,
+            (0 << 4) | ((rows - 1) & 0x0F),                          # anchor point 0, row count
+            (cols - 1) & 0x3F,
+            (1 << 3) | 1]                                            # window style 1, pen style 1
+
+
+def text(s):
+    return list(s.encode("ascii"))
+
+
+SET_PEN_ATTRIBUTES = [0x90, 0x05, 0x00]  # standard size, normal offset, text tag 0; font 0
+CR = [0x0D]
+
+
+def set_pen_location(row, col):
+    return [0x92, row & 0x0F, col & 0x3F]
+
+
+# The caption script: picture index -> [(service, command bytes)]. Windows
+# are defined visible and each caption is cleared in a picture of its own,
+# so that a decoder that prints a window's rows when it is cleared (as
+# zvbi-atsc-cc does) and one whose windows are looked at picture by picture
+# see the same captions.
+SCRIPT = {
+    0: [(1, define_window(0, 2, 32, 1, 10, 20) + SET_PEN_ATTRIBUTES + text("HELLO FROM SERVICE ONE") +
+         set_pen_location(1, 0) + text("SECOND ROW OF ONE") + [0x89, 0x01])],
+    4: [(2, define_window(1, 3, 24, 1, 60, 30) + SET_PEN_ATTRIBUTES + text("SERVICE TWO SAYS HI") + [0x89, 0x02])],
+    25: [(1, [0x80, 0x88, 0x01])],
+    30: [(1, set_pen_location(0, 0) + text("NEXT CAPTION") + set_pen_location(1, 4) + text("INDENTED"))],
+    35: [(2, [0x81, 0x88, 0x02])],
+    40: [(2, set_pen_location(1, 0) + text("ROW TWO OF TWO") + set_pen_location(2, 3) + text("AND THREE"))],
+    55: [(1, [0x80, 0x88, 0x01])],
+    60: [(1, set_pen_location(0, 2) + text("LAST ONE") + set_pen_location(1, 0) + text("OF SERVICE ONE"))],
+    70: [(2, [0x81, 0x88, 0x02])],
+    72: [(2, set_pen_location(0, 0) + text("TWO IS DONE"))],
+    85: [(1, [0x80, 0x88, 0x01]), (2, [0x81, 0x88, 0x02])],
+}
+
+# Line-21 pairs for field 1 (CC1), by picture: a pop-on caption.
+LINE21 = {2: [(0x14, 0x20), (0x14, 0x20)], 3: [(0x48, 0x49)], 4: [(0x14, 0x2F), (0x14, 0x2F)]}
+
+
+def service_blocks(service, data):
+    out = []
+    for i in range(0, len(data), 31):
+        chunk = data[i:i + 31]
+        out.append([(service << 5) | len(chunk)] + chunk)
+    return out
+
+
+def pictures_dtvcc(count):
+    """cc entries (type, b1, b2) of DTVCC per picture, 18 at most."""
+    pending = []  # pairs queued for the coming pictures
+    sequence = 0
+    per_picture = []
+    for p in range(count):
+        for service, data in SCRIPT.get(p, []):
+            blocks = service_blocks(service, data)
+            packet = []
+            packets = []
+            for b in blocks:
+                if len(packet) + len(b) > 127:
+                    packets.append(packet)
+                    packet = []
+                packet += b
+            if packet:
+                packets.append(packet)
+            for pk in packets:
+                if len(pk) % 2 == 0:
+                    pk = pk + [0]  # header byte + data is a whole number of pairs
+                size = (len(pk) + 1) // 2
+                header = (sequence << 6) | (size & 0x3F)
+                sequence = (sequence + 1) % 4
+                pending.append((3, header, pk[0]))
+                for i in range(1, len(pk), 2):
+                    pending.append((2, pk[i], pk[i + 1]))
+        per_picture.append(pending[:18])
+        pending = pending[18:]
+    if pending:
+        raise SystemExit("the script does not fit the pictures")
+    return per_picture
+
+
+def user_data(dtvcc, line21):
+    entries = []
+    for i in range(2):
+        if i < len(line21):
+            entries.append((0xFC, parity(line21[i][0]), parity(line21[i][1])))  # valid, field 1
+        else:
+            entries.append((0xF8, 0x80, 0x80))  # not valid, field 1
+    for t, b1, b2 in dtvcc:
+        entries.append((0xF8 | 0x04 | t, b1, b2))
+    while len(entries) < 20:
+        entries.append((0xFA, 0x00, 0x00))  # not valid DTVCC padding
+    out = bytes([0x00, 0x00, 0x01, 0xB2]) + b"GA94" + bytes([0x03, 0x40 | 20, 0xFF])
+    for e in entries:
+        out += bytes(e)
+    return out + bytes([0xFF])
+
+
+def main():
+    src, dst = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as tmp:
+        es = os.path.join(tmp, "v.m2v")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", src, "-map", "0:v", "-c", "copy", "-f", "mpeg2video", es],
+                       check=True)
+        data = open(es, "rb").read()
+        starts = []
+        i = data.find(b"\x00\x00\x01")
+        while i >= 0:
+            starts.append(i)
+            i = data.find(b"\x00\x00\x01", i + 3)
+        pictures = sum(1 for s in starts if data[s + 3] == 0x00)
+        dtvcc = pictures_dtvcc(pictures)
+        out = bytearray()
+        last = 0
+        picture = -1
+        want = False
+        for s in starts:
+            code = data[s + 3]
+            if code == 0x00:
+                picture += 1
+                want = True
+            elif want and 0x01 <= code <= 0xAF:
+                out += data[last:s]
+                out += user_data(dtvcc[picture], LINE21.get(picture, []))
+                last = s
+                want = False
+        out += data[last:]
+        es2 = os.path.join(tmp, "c.m2v")
+        open(es2, "wb").write(out)
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-fflags", "+genpts", "-r", "30000/1001", "-f", "mpegvideo", "-i", es2, "-c", "copy",
+                        "-f", "mpegts", dst], check=True)
+
+
+if __name__ == "__main__":
+    main()
