@@ -14,6 +14,13 @@
 //   bits 12-15 is 4, bits 0-11 show the horizontal delay a test set (the
 //   samples per line minus one of an input set on the port's mode-detection
 //   unit, capture_mode_model.h).
+// - bit 4 of the capture status: the field (1 odd) of the last field
+//   written;
+// - on the manual clock, the end of each field raises the unit's interrupts
+//   in 0x3B08 (the interrupt controller's): the bit of the buffer slot it
+//   was written to (bits 0-3) while capture control B (0x3B58 / 0x3BC8)
+//   has video on (bit 0), and bit 4 (even field) or 5 (odd) while it has
+//   VBI on (bit 13); VC1's bits are 16 higher.
 // When the unit stops, the raster stays where it was; when it starts again
 // it goes on from there. The input's timing is a test's to set (default: a
 // 525-line input at 59.94 fields per second, 262 lines of 63,556 ns).
