@@ -207,7 +207,7 @@ void vc_start(tag_HKD_DEVICE_INFO* info, VcChannel* ch, const uint32_t* w) {
   vc_drop_state.value[c] = ch->buffer_count;
   vc_drop_state.mode = ch->field_mode;
 
-  hkd_irq_set(info, vcreg::INT_ENABLE, mask);
+  hkd_irq_set(info, vcreg::INT_STATUS, mask);
   if (w[50] & 1) HkiDlm_NotifySourceReset(info, VC_COMPONENT, c);
   VCHKI_EnableModeDetection(info, c);
 }
@@ -218,7 +218,7 @@ void vc_stop(tag_HKD_DEVICE_INFO* info, VcChannel* ch, uint32_t mask) {
   if (mask & 2) ch->vbi.sequence = -1;
   if (mask & 4) ch->anc.last = 0;
   const uint32_t bits = start_irqs(mask, false) << (16 * c);
-  if (bits) hkd_irq_clear(info, vcreg::INT_ENABLE, bits);
+  if (bits) hkd_irq_clear(info, vcreg::INT_STATUS, bits);
   if (mask & 1) HkiDlm_NotifySourceReset(info, VC_COMPONENT, c);
   ch->window.height = 0;
   ch->window.width = 0;
@@ -275,7 +275,7 @@ void vc_one_shot(tag_HKD_DEVICE_INFO* info, VcChannel* ch, const uint32_t* w) {
   }
   uint32_t b = vc_rd(info, vcreg::CONTROL_B[c]);
   vc_wr(info, vcreg::CONTROL_B[c], (b | 1u) & ~2u);
-  hkd_irq_set(info, vcreg::INT_ENABLE, kVideoIrq << (16 * c));
+  hkd_irq_set(info, vcreg::INT_STATUS, kVideoIrq << (16 * c));
   vc_wr(info, vcreg::CONTROL_A[c], vc_rd(info, vcreg::CONTROL_A[c]) | 0x10u);
 }
 

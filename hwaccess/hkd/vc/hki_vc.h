@@ -135,8 +135,10 @@ static_assert(vc_notice_word(0, hkivc::VC_HKI_WSS_DATA, 1) == 0x82800841);
 // ---- Registers (VC0 / VC1 byte offsets) -----------------------------------------------
 
 namespace vcreg {
-inline constexpr uint32_t INT_STATUS = 0x3B08;
-inline constexpr uint32_t INT_ENABLE = 0x3B0C;
+// The capture interrupt's status register (the frame's key of its service
+// row, given to hkd_irq_set and hkd_irq_clear) and its enable register.
+inline constexpr uint32_t INT_STATUS = 0x3B0C;
+inline constexpr uint32_t INT_ENABLE = 0x3B08;
 inline constexpr uint32_t PLANE1_SLOT[2] = {0x3B20, 0x3B90};  // + 4 x slot
 inline constexpr uint32_t PITCH[2] = {0x3B30, 0x3BA0};
 inline constexpr uint32_t WINDOW_VSTART[2] = {0x3B34, 0x3BA4};
@@ -215,7 +217,7 @@ struct VcVbiField {
 };
 static_assert(sizeof(VcVbiField) == 12);
 
-struct VcGemLine {
+struct VcGemStarLine {
   uint8_t line;
   uint8_t in_use;
   uint8_t caption;
@@ -242,7 +244,7 @@ struct VcVbiContext {
   uint8_t reserved;
   uint32_t cc_start;          // caption search start line
   uint32_t cc_count;          // 0: a fixed line
-  VcGemLine gem[5][2];        // [entry][field]
+  VcGemStarLine gem[5][2];        // [entry][field]
 };
 
 // The ANC field ring of a channel.

@@ -298,7 +298,7 @@ void ProcessVbiDataGemStar(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t
     ++results;
   };
   for (uint32_t l = 10; l <= 25 && l - 10 < v.line_count && results < 5; ++l) {
-    const VcGemLine* use = nullptr;
+    const VcGemStarLine* use = nullptr;
     if (!g.capture_line) {
       for (const auto& e : v.gem) {
         if (e[f].in_use && e[f].line == l) {

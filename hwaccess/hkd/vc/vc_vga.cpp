@@ -49,7 +49,9 @@ void monitor(tag_HKD_DEVICE_INFO* info, VcChannel* ch) {
   const uint32_t height = (((m >> 16) & 0xFFF) & ~1u) + 1;
   const bool same = width == ch->last_width && height == ch->last_height;
   const bool reported = ch->reported_width || ch->reported_height;
-  if (same && !reported) {
+  // Nothing measured (no width, no lines) is no picture, not a size.
+  const bool picture = (m & 0xFFF) != 0 || ((m >> 16) & 0xFFF) != 0;
+  if (same && !reported && picture) {
     ch->reported_width = static_cast<uint16_t>(width);
     ch->reported_height = static_cast<uint16_t>(height);
     uint32_t words[4] = {width | height << 16, 0, 0, 0};

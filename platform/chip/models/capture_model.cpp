@@ -18,11 +18,12 @@ constexpr uint32_t kLineMask = 0xFFFu << 16;
 constexpr uint32_t kModeShift = 12;
 constexpr uint32_t kModeMask = 0xFu << 12;
 constexpr uint32_t kMeasureMode = 4;
+constexpr uint32_t kSizeMode = 2;
 constexpr uint32_t kLastFieldBit = 1u << 4;
 constexpr uint32_t kControlB[2] = {0x3B58, 0x3BC8};
 constexpr uint32_t kVideoOn = 1u << 0;
 constexpr uint32_t kVbiOn = 1u << 13;
-constexpr uint32_t kIntStatus = 0x3B08;
+constexpr uint32_t kIntStatus = 0x3B0C;
 
 // Kernel-shared like every global of the chip model. Hooks run under the
 // model's lock; g_lock orders the test's setters against them.
@@ -30,6 +31,8 @@ struct Unit {
   uint64_t line_ns;
   uint32_t lines;
   uint32_t hdelay;
+  uint32_t size_width;
+  uint32_t size_lines;
   bool running;
   uint64_t origin_ns;   // raster time 0 of the current run
   uint64_t raster_ns;   // raster time reached when the unit last stopped
@@ -143,7 +146,9 @@ uint32_t line_read(void*, uint32_t phys, uint32_t* stored) {
   const uint64_t in_field = raster_now(u) % field_ns(u);
   const uint32_t line = static_cast<uint32_t>(in_field / u.line_ns) & 0xFFF;
   uint32_t v = (*stored & ~kLineMask) | line << kLineShift;
-  if (((v & kModeMask) >> kModeShift) == kMeasureMode) v = (v & ~0xFFFu) | (u.hdelay & 0xFFF);
+  const uint32_t mode = (v & kModeMask) >> kModeShift;
+  if (mode == kMeasureMode) v = (v & ~0xFFFu) | (u.hdelay & 0xFFF);
+  if (mode == kSizeMode) v = (v & ~(kLineMask | 0xFFFu)) | (u.size_lines & 0xFFF) << kLineShift | (u.size_width & 0xFFF);
   return v;
 }
 
@@ -151,7 +156,7 @@ uint32_t line_read(void*, uint32_t phys, uint32_t* stored) {
 
 void capture_model_install() {
   hs::mutex_init(&g_lock);
-  for (Unit& u : g_unit) u = {kCaptureDefaultLineNs, kCaptureDefaultLines, 0, false, 0, 0, 0, 0};
+  for (Unit& u : g_unit) u = {kCaptureDefaultLineNs, kCaptureDefaultLines, 0, 0, 0, false, 0, 0, 0, 0};
   g_listener_added = 0;
   for (int i = 0; i < 2; ++i) {
     set_behaviour(kRegWindowPhys + kCaptureStartRegs[i], nullptr, start_write, nullptr);
@@ -178,6 +183,13 @@ void capture_model_set_hdelay(uint32_t unit, uint32_t value) {
   if (unit > 1) return;
   hs::MutexGuard guard(&g_lock);
   g_unit[unit].hdelay = value;
+}
+
+void capture_model_set_size(uint32_t unit, uint32_t width, uint32_t lines) {
+  if (unit > 1) return;
+  hs::MutexGuard guard(&g_lock);
+  g_unit[unit].size_width = width;
+  g_unit[unit].size_lines = lines;
 }
 
 uint64_t capture_model_fields(uint32_t unit) {

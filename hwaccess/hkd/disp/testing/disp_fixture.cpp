@@ -181,6 +181,15 @@ std::vector<Sent> DispBoard::sent(uint32_t opcode) {
   return out;
 }
 
+std::vector<Sent> DispBoard::sent_of(uint32_t component) {
+  std::lock_guard<std::mutex> g(rec().lock);
+  std::vector<Sent> out;
+  for (const Sent& s : rec().sent) {
+    if (((s.word >> 21) & 0x3F) == component) out.push_back(s);
+  }
+  return out;
+}
+
 void DispBoard::forget() {
   std::lock_guard<std::mutex> g(rec().lock);
   rec().sent.clear();
