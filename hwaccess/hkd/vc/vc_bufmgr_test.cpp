@@ -149,6 +149,34 @@ TEST_F(VcBuffers, AnAncRingWhoseBuffersAreAllReportedLeavesTheRegistersAlone) {
   EXPECT_EQ(r[0].payload[1], 0x40u << 16 | 0u);
 }
 
+TEST_F(VcBuffers, TheHvDelayIsMeasuredOverTwoSlotsAndReportedOnce) {
+  vctest::Start s;
+  ASSERT_EQ(start(0, s), 0u);
+  chip::reg_poke(vcreg::MEASURE[0], 0x2000);
+  chip::capture_model_set_hdelay(0, 0x123);
+  ASSERT_EQ(vc(0, hkivc::VC_HKI_HV_DELAY_START), 0u);
+  EXPECT_EQ((chip::reg_peek(vcreg::MEASURE[0]) >> 12) & 0xF, 4u);
+  ch(0).drop = 0;
+  forget();
+  capture_irq(0x1);
+  capture_irq(0x2);
+  EXPECT_TRUE(notes(hkivc::VC_HKI_HV_DELAY).empty()) << "slots 1 and 2 are the pair";
+  capture_irq(0x4);
+  const auto n = notes(hkivc::VC_HKI_HV_DELAY);
+  ASSERT_EQ(n.size(), 1u);
+  ASSERT_EQ(n[0].payload.size(), 6u);
+  EXPECT_EQ(n[0].payload[0], 0x123u);
+  EXPECT_EQ(n[0].payload[1], 0u);
+  EXPECT_EQ(n[0].payload[3] & 0xFFF, 0x123u);
+  EXPECT_EQ(n[0].payload[5], 0xFFFFFFFFu) << "slot 3 took no sample";
+  EXPECT_EQ(ch(0).hv_measuring, 0u);
+  capture_irq(0x8);
+  capture_irq(0x1);
+  EXPECT_EQ(notes(hkivc::VC_HKI_HV_DELAY).size(), 1u);
+  ASSERT_EQ(vc(0, hkivc::VC_HKI_HV_DELAY_STOP), 0u);
+  EXPECT_EQ(chip::reg_peek(vcreg::MEASURE[0]), 0x2000u);
+}
+
 TEST_F(VcBuffers, TheVc1OneShotRestoresEachPlaneFromItsOwnSavedSlot) {
   vctest::Start s;
   ASSERT_EQ(start(1, s), 0u);

@@ -286,4 +286,37 @@ TEST_F(VcVbi, TheVbiFieldRecordsPairOnlyWhenBothFieldsShareABuffer) {
   EXPECT_EQ(vmem(ch(0).vbi.field[2].first)[kLineLength - 1] & 1, 1);
 }
 
+TEST_F(VcVbi, XdsExpectedInThePictureIsSlicedFromItsFirstLineOnATopField) {
+  chip::reg_poke(vcreg::CONTROL_B[0], 1u << 4);  // one field a buffer
+  chip::reg_poke(vcreg::VBI_WINDOW[0], 0 | (kLines - 1) << 16);
+  chip::reg_poke(vcreg::VBI_LINE_LENGTH[0], kLineLength << 16);
+  chip::reg_poke(vcreg::WINDOW_VSTART[0], 22);
+  vctest::Start s;
+  s.mask = 3;
+  s.vbi_buffers = 1;
+  s.vbi[0] = kVbi0;
+  s.pitch1 = kLineLength;
+  ASSERT_EQ(start(0, s), 0u);
+  constexpr uint32_t kPicture = vctest::kArea + 0x100000;
+  chip::reg_poke(vcreg::PLANE1_SLOT[0], kPicture);
+  const uint8_t data[2] = {odd(0x01), odd(0x03)};
+  Line l;
+  ASSERT_TRUE(vbitest::render(Service::kCaption525, data, 273 - 20, &l));
+  std::memset(vmem(kPicture), vbitest::kBlank, 2 * kLineLength);
+  std::memcpy(vmem(kPicture), l.samples.data(), std::min<size_t>(l.samples.size(), kLineLength));
+  std::memset(ring(), 0, 64);
+  ASSERT_EQ(vc(0, VC_HKI_XDS_SLICER_ENABLE, {1, kRing, 64}), 0u);
+  ASSERT_EQ(vc(0, VC_HKI_XDS_CALLBACK_ENABLE), 0u);
+  ch(0).drop = 0;
+  ch(0).svc.xds.in_picture = 1;
+  forget();
+  capture_irq(0x1);
+  const auto n = notes(VC_HKI_XDS_DATA);
+  ASSERT_EQ(n.size(), 1u);
+  EXPECT_EQ(n[0].word, 0x82800441u);
+  EXPECT_EQ(n[0].payload[0], (data[0] | data[1] << 8 | 22u << 16 | 1u << 24));
+  EXPECT_EQ(ring()[4], n[0].payload[0]);
+  EXPECT_EQ(ch(0).svc.xds.in_picture, 0u);
+}
+
 }  // namespace
