@@ -6,6 +6,8 @@
 
 #include "hwaccess/hkd/vc/testing/vc_fixture.h"
 #include "hwaccess/testing/edid_list.h"
+#include "platform/chip/models/capture_mode_model.h"
+#include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
 
 namespace {
@@ -156,6 +158,53 @@ TEST_F(VcMode, ADetectionIsReportedInNineWordsAndGoesToTheAnalogueDecoder) {
   const auto lost = notes(VC_HKI_MODE_LOST);
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(lost[0].word, 0x02800000u | VC_HKI_MODE_LOST << 5);
+}
+
+TEST_F(VcMode, A720pInputOnTheCaptureModelIsDetectedOnTheHeartbeatAndReported) {
+  const HFW_MODE_TABLE_ROW* row = nullptr;
+  for (const HFW_MODE_TABLE_ROW& r : LUT_HDTV) {
+    if (r.dwModeId == 522) row = &r;
+  }
+  ASSERT_NE(row, nullptr);
+  chip::CaptureInput in;
+  in.h_total = row->wHTotal;
+  in.v_total = row->wVTotal;
+  in.h_start = row->wHStart;
+  in.h_active = row->wHActive;
+  in.v_start = row->wVStart;
+  in.v_active = row->wVActive;
+  in.h_sync = row->bHSyncWidth;
+  in.v_sync = row->bVSyncWidth;
+  in.v_positive = row->dwFlags & 1u;
+  in.h_positive = row->dwFlags & 2u;
+  in.pixel_hz = static_cast<double>(row->wHTotal) * row->wVTotal * row->dwRefreshRate;
+  chip::capture_model_set_input(0, &in);
+  vctest::Start s;
+  s.source = 5;
+  s.mode_detection = 1;
+  ASSERT_EQ(start(0, s), 0u);
+  forget();
+  steps::clear();
+  // The timer's heartbeat, 10 ms at a time, until the library decides.
+  for (uint32_t ms = 0; ms < 3000 && notes(VC_HKI_MODE_DETECTED).empty(); ms += 10) {
+    pc::advance(10'000'000);
+    kernel([&] {
+      VCHKIModeDetect_HeartBeat(info(), nullptr);
+      return 0;
+    });
+  }
+  const auto n = notes(VC_HKI_MODE_DETECTED);
+  ASSERT_EQ(n.size(), 1u);
+  ASSERT_EQ(n[0].payload.size(), 9u);
+  EXPECT_EQ(n[0].payload[0], 522u | 1650u << 16);
+  EXPECT_EQ(n[0].payload[1] & 0xFFFF, 750u);
+  EXPECT_EQ(n[0].payload[4], 60000u);
+  EXPECT_EQ(n[0].payload[7] & HFW_MD_FLAG_INTERLACED, 0u);
+  EXPECT_EQ(ch(0).video_type, 2u);
+  steps::Entry e;
+  ASSERT_TRUE(steps::last("AVDCHKI_FormatDetected", &e));
+  EXPECT_EQ(e.words[2], 522u);
+  chip::capture_model_set_input(0, nullptr);
 }
 
 TEST_F(VcMode, OnAnHdmiChannelTheDetectionGoesToTheHdmiSide) {
