@@ -155,6 +155,37 @@ TEST_F(VcVbi, AFullTeletextRingCountsOneOverflowSetsItsBitAndStopsTheField) {
   EXPECT_EQ(ch(0).svc.ttx.overflows, 2u);
 }
 
+TEST_F(VcVbi, EachSlicedWssLineSendsItsValueEvenWhenTheRingIsFull) {
+  start_vbi();
+  const uint8_t data[2] = {0x08, 0x26};  // 14 bits, the first in bit 0
+  Line l;
+  ASSERT_TRUE(vbitest::render(Service::kWss625, data, 295 - 20, &l));
+  for (uint32_t index : {3u, 4u}) {
+    for (uint32_t buffer : {kVbi0, kVbi1}) put_line(buffer, index, l);
+  }
+  std::memset(ring(), 0, 16 + 2 * 5);
+  ASSERT_EQ(vc(0, VC_HKI_WSS_SLICER_ENABLE, {1, kRing, 2}), 0u);  // room for one entry
+  ASSERT_EQ(vc(0, VC_HKI_WSS_SET_PARAM, {0, 3}), 0u);
+  ASSERT_EQ(vc(0, VC_HKI_WSS_SET_PARAM, {0, 4}), 0u);
+  ASSERT_EQ(vc(0, VC_HKI_WSS_CALLBACK_ENABLE), 0u);
+  forget();
+  field(0, 0);
+  const uint32_t value = data[0] | data[1] << 8;
+  const auto n = notes(VC_HKI_WSS_DATA);
+  ASSERT_EQ(n.size(), 2u);
+  for (const auto& m : n) EXPECT_EQ(m.payload, std::vector<uint32_t>{value});
+  const uint8_t* entry = reinterpret_cast<uint8_t*>(ring()) + 16;
+  EXPECT_EQ(entry[2], 3);
+  EXPECT_EQ(entry[3] | entry[4] << 8, static_cast<int>(value));
+  EXPECT_EQ(ring()[0], 1u);
+  EXPECT_EQ(ch(0).svc.wss.overflows, 1u);
+  EXPECT_EQ(ring()[2] & 1, 1u);
+  // The second field carries no WSS.
+  forget();
+  field(0, 1);
+  EXPECT_TRUE(notes(VC_HKI_WSS_DATA).empty());
+}
+
 TEST_F(VcVbi, TeletextEnabledWith12UnreadSendsTheirCount) {
   start_vbi();
   std::memset(ring(), 0, 16);
