@@ -3,6 +3,7 @@
 // chip library's capture component, and with slot interrupts raised by
 // hand), buffer hold and release, the ANC ring and the one-shot.
 #include "hwaccess/hkd/vc/testing/vc_fixture.h"
+#include "hwaccess/hkd/frame/dlm.h"
 #include "platform/chip/chip.h"
 #include "platform/chip/models/capture_model.h"
 #include "platform/steps/step_journal.h"
@@ -175,6 +176,28 @@ TEST_F(VcBuffers, TheHvDelayIsMeasuredOverTwoSlotsAndReportedOnce) {
   EXPECT_EQ(notes(hkivc::VC_HKI_HV_DELAY).size(), 1u);
   ASSERT_EQ(vc(0, hkivc::VC_HKI_HV_DELAY_STOP), 0u);
   EXPECT_EQ(chip::reg_peek(vcreg::MEASURE[0]), 0x2000u);
+}
+
+TEST_F(VcBuffers, ThePictureIsInTheDangerZoneWithin4msOfTheRefreshsEnd) {
+  disptest::Timing t;  // 858 x 525 progressive at 27 MHz: 16,683 us a refresh
+  ASSERT_EQ(send_timing(0, t), 0u);
+  ASSERT_GT(HKI_GetRefreshPeriodIn_us(info(), 0), 16000u);
+  kernel([&] {
+    vchki_update_dz(info(), 1, 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(vc_danger_zone[1][0], 0u);
+  kernel([&] {
+    vchki_update_dz(info(), 1, 0, 520);
+    return 0;
+  });
+  EXPECT_EQ(vc_danger_zone[1][0], 1u);
+  EXPECT_EQ(vc_danger_zone[0][0], 0u);
+  kernel([&] {
+    vchki_update_dz(info(), 1, 0, 10);
+    return 0;
+  });
+  EXPECT_EQ(vc_danger_zone[1][0], 0u);
 }
 
 TEST_F(VcBuffers, TheVc1OneShotRestoresEachPlaneFromItsOwnSavedSlot) {
