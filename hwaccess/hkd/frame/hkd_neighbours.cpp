@@ -29,6 +29,23 @@ uint32_t answer_waiting(tag_HKD_DEVICE_INFO* info, uint32_t word) {
 void HKIOVL_NMTasklet_intr(unsigned long) {}
 void HKIOVL_NMTasklet_prog(unsigned long) {}
 
+// What the capture service (hkd/vc) calls of the overlay engine, HDMI
+// reception and the analogue decoder; its own entries and the capture
+// records below it takes over from VCHKI_Init on.
+uint32_t ovl_dither_level = 100;
+void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display) {
+  steps::step("vbi_vblank_handler", info, channel, display);
+}
+void Hdmi_SetMuteColors(tag_HKD_DEVICE_INFO* info, uint32_t port, uint32_t a, uint32_t b, uint32_t c) {
+  steps::step("Hdmi_SetMuteColors", info, port, a, b, c);
+}
+void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel) {
+  steps::step("HkdHdmi_NotifyVcModeDetect", info, channel);
+}
+void AVDCHKI_FormatDetected(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t mode, uint32_t word) {
+  steps::step("AVDCHKI_FormatDetected", info, instance, mode, word);
+}
+
 uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t HKI_ParseHdmiCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HKI_ParseAVDCCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
@@ -50,21 +67,26 @@ void HkdHdmi_Isr(tag_HKD_DEVICE_INFO*, uint32_t, const uint8_t*) {}
 // ---- The capture services and the overlay engine as the display-list
 // manager, the decoder host and the display service see them --------------
 
+uint32_t vc_danger_zone[HKD_CAPTURES][HKD_DISPLAYS];
+tag_VC_DROP_STATE vc_drop_state;
+uint32_t vc_vbi_data_format[HKD_CAPTURES];
+
 tag_OVL_ENGINE_STATE ovl_engine_state[HKD_OVERLAYS];
 uint16_t ovl_overlay_display[HKD_OVERLAYS];
 uint32_t ovl_wfrc_mode;
 tag_OVL_DISPLAY_RECORD ovl_display_record[HKD_DISPLAYS];
 uint32_t ovl_scan_record[HKD_OVERLAYS][2];
 
-uint32_t ovl_dither_level;
-
-// The overlay engine's start: no overlay on a display, no genlock followed.
+// The overlay engine's start: no overlay on a display, no genlock followed;
+// the capture services hold no danger zone, drop state or VBI format yet.
 uint32_t ovlhki_init(tag_HKD_DEVICE_INFO* info) {
   std::memset(ovl_engine_state, 0, sizeof ovl_engine_state);
   std::memset(ovl_display_record, 0, sizeof ovl_display_record);
   std::memset(ovl_scan_record, 0, sizeof ovl_scan_record);
+  std::memset(vc_danger_zone, 0, sizeof vc_danger_zone);
+  std::memset(vc_vbi_data_format, 0, sizeof vc_vbi_data_format);
+  vc_drop_state = {};
   ovl_wfrc_mode = 0;
-  ovl_dither_level = 100;
   for (uint16_t& d : ovl_overlay_display) d = HKD_NO_DISPLAY;
   ovl_gnlk_init(info);
   return 0;
@@ -126,23 +148,6 @@ void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32
 uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
   const int32_t r = steps::step("ovlhki_disable_vlbw", info, unit);
   return unit > 2 ? 2 : static_cast<uint32_t>(r);
-}
-
-void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display) {
-  steps::step("vbi_vblank_handler", info, channel, display);
-}
-
-// ---- The HDMI reception and the analogue decoder as the capture service
-// sees them ----------------------------------------------------------------------
-
-void Hdmi_SetMuteColors(tag_HKD_DEVICE_INFO* info, uint32_t port, uint32_t a, uint32_t b, uint32_t c) {
-  steps::step("Hdmi_SetMuteColors", info, port, a, b, c);
-}
-void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel) {
-  steps::step("HkdHdmi_NotifyVcModeDetect", info, channel);
-}
-void AVDCHKI_FormatDetected(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t mode, uint32_t word) {
-  steps::step("AVDCHKI_FormatDetected", info, instance, mode, word);
 }
 
 void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {

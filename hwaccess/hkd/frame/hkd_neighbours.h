@@ -4,7 +4,7 @@
 // routines are the neutral steps in hkd_neighbours.cpp, the one place to
 // replace when each arrives. The display service is built (hkd/disp/disp.h),
 // and so are the overlay engine's snapshots, clock adjustment and genlock
-// (hkd/ovl/ovl_gnlk.h), and the capture service (hkd/vc/hki_vc.h).
+// (hkd/ovl/ovl_gnlk.h).
 #pragma once
 
 #include <cstdint>
@@ -12,18 +12,32 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_units.h"
 #include "hwaccess/hkd/ovl/ovl_gnlk.h"
-#include "hwaccess/hkd/vc/hki_vc.h"
 #include "hwaccess/lld/lld_device.h"
 
 // Deinterlacing and noise reduction: the functions of tasklets 0 and 1.
 void HKIOVL_NMTasklet_intr(unsigned long data);
 void HKIOVL_NMTasklet_prog(unsigned long data);
 
+// What the capture service (hkd/vc/hki_vc.h, whose entries are declared
+// below too) asks of the others: the overlay engine's VBI work of a capture
+// channel on a display's vertical blank (a callback of its list: the
+// channel, the display) and its dither level (100 from the start), the key
+// of the capture's ADC dither table; an HDMI port's mute colour, the mode
+// detected on a channel fed by the HDMI receiver, the format detected on
+// the analogue decoder's instance (mode 534: none).
+void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display);
+extern uint32_t ovl_dither_level;
+void Hdmi_SetMuteColors(tag_HKD_DEVICE_INFO* info, uint32_t port, uint32_t a, uint32_t b, uint32_t c);
+void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel);
+void AVDCHKI_FormatDetected(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t mode, uint32_t word);
+
 // Display and capture services.
+uint32_t VCHKI_Init(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO* info);
 uint32_t HKI_ParseHdmiCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HKI_ParseAVDCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
+uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 void c3hki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t display);
 void HkdHdmi_Timer(tag_HKD_DEVICE_INFO* info, uint32_t arg);
@@ -35,6 +49,7 @@ uint32_t ovlhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t
 // Interrupt routines of the display and capture services and of the overlay
 // engine, reached from the interrupt core's service lists and its display
 // event dispatch, and the per-tick jobs of the timer interrupt.
+void VCHKI_Interrupt_Handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t status);
 void vlbop_isr_handler(tag_HKD_DEVICE_INFO* info, uint32_t arg);
 void ovlhki_vline_handler();
@@ -42,6 +57,7 @@ void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO* info);
 // 0 off, 1 running on the virtual timer, 2 overlay 1 has a genlock partner.
 uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO* info);
 void HkdHdmi_Isr(tag_HKD_DEVICE_INFO* info, uint32_t arg, const uint8_t* status_bytes);
+void VCHKIModeDetect_HeartBeat(tag_HKD_DEVICE_INFO* info, void* arg);
 
 // ---- What the display-list manager and the decoder host use of the capture
 // services and of the overlay engine -------------------------------------------
@@ -49,15 +65,13 @@ void HkdHdmi_Isr(tag_HKD_DEVICE_INFO* info, uint32_t arg, const uint8_t* status_
 // Neutral data: every value as those services would leave it after their
 // start (ovlhki_init sets it), changed by tests. Neutral routines record
 // their calls in the step journal (platform/steps) and answer what a test
-// scripts there, else 0. The capture records (danger zone, drop state, VBI
-// data format) are the capture service's (hkd/vc/hki_vc.cpp, VCHKI_Init).
+// scripts there, else 0.
 
 struct tag_PICT_DESC;
 
 // Danger-zone flags per (capture instance, display).
 extern uint32_t vc_danger_zone[HKD_CAPTURES][HKD_DISPLAYS];
-// Capture drop state: per capture instance its buffer count, and the field
-// mode of the last start (1: one field a buffer).
+// Capture drop state: a value per capture instance and a mode word.
 struct tag_VC_DROP_STATE {
   uint32_t value[HKD_CAPTURES];
   uint32_t mode;
@@ -152,17 +166,3 @@ uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 // overlay enable does (11 when the list refuses it).
 void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t argument, uint32_t list);
 uint32_t ovlhki_hook_refresh(tag_HKD_DEVICE_INFO* info, uint32_t display);
-
-// The overlay engine's VBI work of a capture channel on a display's
-// vertical blank (a callback of its list: the channel, the display), and
-// its dither level (100 after its start), the key of the capture's ADC
-// dither table.
-void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display);
-extern uint32_t ovl_dither_level;
-
-// What the capture service asks of HDMI reception and the analogue decoder:
-// an HDMI port's mute colour, the mode detected on a channel fed by the
-// receiver, the format detected on the decoder's instance (mode 534: none).
-void Hdmi_SetMuteColors(tag_HKD_DEVICE_INFO* info, uint32_t port, uint32_t a, uint32_t b, uint32_t c);
-void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel);
-void AVDCHKI_FormatDetected(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t mode, uint32_t word);

@@ -19,11 +19,6 @@
 HkdVcState g_hkd_vc;
 uint32_t g_vc_heartbeats;
 
-// The capture records the display-list manager and the display service read.
-uint32_t vc_danger_zone[HKD_CAPTURES][HKD_DISPLAYS];
-tag_VC_DROP_STATE vc_drop_state;
-uint32_t vc_vbi_data_format[HKD_CAPTURES];
-
 using namespace hkivc;
 
 namespace {

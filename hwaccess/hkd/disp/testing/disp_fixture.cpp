@@ -181,7 +181,7 @@ std::vector<Sent> DispBoard::sent(uint32_t opcode) {
   return out;
 }
 
-std::vector<Sent> DispBoard::sent_of(uint32_t component) {
+std::vector<Sent> DispBoard::sent_by(uint32_t component) {
   std::lock_guard<std::mutex> g(rec().lock);
   std::vector<Sent> out;
   for (const Sent& s : rec().sent) {

@@ -91,8 +91,8 @@ class DispBoard : public ::testing::Test {
   // Messages to user space since the last forget, of component 9 (and of
   // an opcode, 0 for all).
   std::vector<Sent> sent(uint32_t opcode = 0);
-  // Messages to user space of any component.
-  std::vector<Sent> sent_of(uint32_t component);
+  // Those of another component.
+  std::vector<Sent> sent_by(uint32_t component);
   void forget();
 
   std::unique_ptr<vyrtest::TestMachine> m_;

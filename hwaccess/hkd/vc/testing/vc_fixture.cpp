@@ -150,7 +150,7 @@ uint32_t VcBoard::start(uint32_t channel, const Start& s) {
 
 std::vector<Sent> VcBoard::notes(uint32_t opcode) {
   std::vector<Sent> out;
-  for (const Sent& s : sent_of(VC_COMPONENT)) {
+  for (const Sent& s : sent_by(VC_COMPONENT)) {
     if (opcode != 0xFFFFFFFFu && vc_msg_opcode(s.word) != opcode) continue;
     out.push_back(s);
   }
