@@ -168,6 +168,33 @@ TEST_F(VcParser, UnknownAndUnsolicitedOpcodesAreOnlyLogged) {
   EXPECT_TRUE(notes().empty());
 }
 
+TEST_F(VcParser, EveryOpcodeWithPayloadsOfExtremeWordsIsSurvived) {
+  vctest::Start s;
+  s.mask = 7;
+  ASSERT_EQ(start(0, s), 0u);
+  for (uint32_t fill : {0u, 0xFFFFFFFFu, 0x0FFFFFF0u}) {
+    for (uint32_t op = 1; op < 128; ++op) {
+      if (op == VC_HKI_VGA_PHASE) continue;  // its word 1 is an address in the caller
+      for (uint32_t channel : {0u, 1u}) {
+        vc(channel, op, std::vector<uint32_t>(31, fill));
+        vc(channel, op);
+      }
+    }
+  }
+  // The long form whose record claims more bytes than video memory holds.
+  constexpr uint32_t kRecord = vctest::kArea + 0xF00000;
+  uint32_t* rec = reinterpret_cast<uint32_t*>(vmem(kRecord));
+  rec[0] = HKD_MSG_PAYLOAD | VC_COMPONENT << 21 | 25;
+  rec[1] = 0xFFFFFFF0u;
+  EXPECT_EQ(vc_word(HKD_MSG_PAYLOAD | FRAMEHKD_TRAP << 5 | 1, {kRecord}), VC_BAD);
+  // The service still starts and captures.
+  ASSERT_EQ(start(0, s), 0u);
+  EXPECT_EQ(ch(0).buffer_count, 4u);
+  ch(0).drop = 0;
+  capture_irq(0x1);
+  EXPECT_EQ(vctest::queued().size(), 1u);
+}
+
 TEST_F(VcParser, TheVbiDataFormatIsKeptAndAnswered) {
   ASSERT_EQ(vc(1, VC_HKI_SET_DATA_FORMAT_VBI, {1}), 0u);
   EXPECT_EQ(vc_vbi_data_format[1], 1u);
