@@ -20,6 +20,19 @@
 void HKIOVL_NMTasklet_intr(unsigned long data);
 void HKIOVL_NMTasklet_prog(unsigned long data);
 
+// What the capture service (hkd/vc/hki_vc.h, whose entries are declared
+// below too) asks of the others: the overlay engine's VBI work of a capture
+// channel on a display's vertical blank (a callback of its list: the
+// channel, the display) and its dither level (100 from the start), the key
+// of the capture's ADC dither table; an HDMI port's mute colour, the mode
+// detected on a channel fed by the HDMI receiver, the format detected on
+// the analogue decoder's instance (mode 534: none).
+void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display);
+extern uint32_t ovl_dither_level;
+void Hdmi_SetMuteColors(tag_HKD_DEVICE_INFO* info, uint32_t port, uint32_t a, uint32_t b, uint32_t c);
+void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel);
+void AVDCHKI_FormatDetected(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t mode, uint32_t word);
+
 // Display and capture services.
 uint32_t VCHKI_Init(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO* info);

@@ -81,3 +81,40 @@ TEST_F(CaptureModel, MeasurementModeShowsTheHorizontalDelayAndTimingIsSettable) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CaptureModel, EachFieldsEndRaisesItsSlotAndVbiBitsWhileThoseAreOn) {
+  reg_write(0x3B58, 1u | 1u << 13);  // unit 0: video and VBI on
+  reg_write(0x3BC8, 1u);             // unit 1: video only
+  reg_write(kCaptureStartRegs[0], 0x10);
+  reg_write(kCaptureStartRegs[1], 0x10);
+  pc::advance(kField / 2);
+  EXPECT_EQ(reg_read(0x3B0C), 0u) << "no field has ended";
+  pc::advance(kField / 2 + 10);
+  EXPECT_EQ(reg_read(0x3B0C), 0x1u | 0x10u | 0x1u << 16) << "field 0: slot 0, even VBI; unit 1 slot 0";
+  EXPECT_EQ(status(0) & 0x10u, 0u) << "the last field was even";
+  reg_write(0x3B0C, 0xFFFFFFFFu);
+  pc::advance(kField);
+  EXPECT_EQ(reg_read(0x3B0C), 0x2u | 0x20u | 0x2u << 16) << "field 1: slot 1, odd VBI";
+  EXPECT_EQ(status(0) & 0x10u, 0x10u);
+  reg_write(0x3B0C, 0xFFFFFFFFu);
+  // Stopped, the unit raises nothing; restarted, it goes on from its slot.
+  reg_write(kCaptureStartRegs[0], 0);
+  reg_write(0x3BC8, 0);
+  pc::advance(3 * kField);
+  EXPECT_EQ(reg_read(0x3B0C), 0u);
+  reg_write(kCaptureStartRegs[0], 0x10);
+  pc::advance(kField);
+  EXPECT_NE(reg_read(0x3B0C) & 0xFu, 0u);
+}
+
+TEST_F(CaptureModel, TheSizeModeShowsTheMeasuredActiveSize) {
+  capture_model_set_size(1, 720, 479);
+  reg_write(kCaptureLineRegs[1], 0x2000);
+  EXPECT_EQ(reg_read(kCaptureLineRegs[1]), 0x2000u | 479u << 16 | 720u);
+  reg_write(kCaptureLineRegs[1], 0x4000);
+  EXPECT_EQ(reg_read(kCaptureLineRegs[1]) & 0xFFF, 0u) << "the HV-delay mode shows the delay instead";
+}
+
+}  // namespace

@@ -1,8 +1,8 @@
 // The caption decoder as the caption module's tests play it (see
 // adcc_testing.h): every entry records its call as the step it was before
 // the decoder was built, and does to the caption records what the module's
-// tests need of it. Linked through the wrappers of ADCC_DECODER_STANDIN in
-// tvapp/TMW/ADCC/CMakeLists.txt; the decoder's own tests run the real one.
+// tests need of it. The support library adcc_decoder_testing; the
+// decoder's own tests run the real one.
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "platform/testing/standin.h"

@@ -2,9 +2,9 @@
 // manual clock for the whole binary (the serviceLock and the window events
 // are the chip library's kernel objects), sleeps that move the manual
 // clock, and the module's neighbours played by what they do to the
-// caption records (adcc_testing.cpp, linked through the wrappers of
-// ADCC_SURROUNDINGS in tvapp/TMW/ADCC/CMakeLists.txt). Each still records
-// its call as the empty step it wraps:
+// caption records (adcc_testing.cpp and adcc_decoder_testing.cpp, the
+// support libraries of the same names). Each still records its call as the
+// empty step it stands in for:
 //
 // - the decoder: its open creates the instance's eight window events (set)
 //   and opens the caption state of an instance with captions; its close
