@@ -1,5 +1,7 @@
 #include "platform/fonts/font_engine.h"
 
+#include "platform/fs/boardfs.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -8,6 +10,7 @@
 #include FT_STROKER_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -197,7 +200,16 @@ uint32_t font_engine_heap_used(const FontEngine* e) { return e ? e->used : 0; }
 int font_register_file(FontEngine* e, const char* path, const char* name) {
   if (!e || !path || !*path) return kFontBadArgument;
   Registered r{};
-  r.path = path;
+  // A path of the set lies on the board (beneath its root, from its working
+  // folder); without a board it is the host's own.
+  const char* root = bfs::root();
+  if (root && *root) {
+    char host[PATH_MAX];
+    if (bfs::resolve(path, host, sizeof host) != 0) return kFontBadFile;
+    r.path = host;
+  } else {
+    r.path = path;
+  }
   return register_faces(e, std::move(r), name);
 }
 

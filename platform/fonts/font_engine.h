@@ -87,7 +87,9 @@ void font_engine_destroy(FontEngine* engine);
 // Bytes of the heap budget in use.
 uint32_t font_engine_heap_used(const FontEngine* engine);
 
-// Registers every face of a font file. With a name, the first face takes
+// Registers every face of a font file: a path of the board (beneath its
+// root, relative to its working folder) once a board root is set, else the
+// host's. With a name, the first face takes
 // it; every face is also found by its built name: the family, then " Bold"
 // and " Italic" as its style says ("DejaVu Sans Bold").
 int font_register_file(FontEngine* engine, const char* path, const char* name);
