@@ -201,6 +201,13 @@ void clear_scratch_block(Bcl2dmContext* c, uint32_t colour, int32_t width, int32
 
 }  // namespace
 
+void drawingEngineRelease(DrawingEngineGc* gc) {
+  if (!gc || !gc->engineReady) return;
+  fonts::font_engine_destroy(static_cast<FontClient*>(gc->engine)->engine);
+  gc->engine = nullptr;
+  gc->engineReady = 0;
+}
+
 // ---- Glyph cache ---------------------------------------------------------------------------------
 
 int glyphCacheCreate(BclContext* context) {

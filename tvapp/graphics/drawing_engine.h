@@ -90,6 +90,9 @@ int drawingEngineMeasureString(BclContext* context, uint32_t* width, uint32_t* h
 // One code point's metrics through the glyph cache.
 int drawingEngineCachedGlyphMetrics(BclContext* context, uint32_t* width, uint32_t* height, int32_t* top, uint32_t code);
 
+// The context goes: its font engine instance with it.
+void drawingEngineRelease(DrawingEngineGc* gc);
+
 // The glyph cache of an engine-renderer context.
 int glyphCacheCreate(BclContext* context);
 // The entry of the code point in the context's colours, made the most
