@@ -12,6 +12,7 @@
 
 #include "platform/fonts/font_engine.h"
 #include "platform/fs/boardfs.h"
+#include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/graphics/graphics_testing.h"
@@ -278,6 +279,108 @@ TEST_F(DrawingEngine, AFontInMemoryIsRegisteredByItsTableDirectory) {
   EXPECT_GT(width_of("AB"), 0u);
   const uint8_t junk[64] = {1, 2, 3};
   EXPECT_EQ(drawingEngineLoadFontFromMemory(c_, "junk", junk), fonts::kFontBadFormat);
+}
+
+}  // namespace
+
+namespace {
+
+// A test card drawn with the library's calls on the display buffer that
+// graphics plane 1 shows across the 1920 x 1080 mode.
+class TestCard : public GraphicsBoard {
+ protected:
+  void SetUp() override {
+    GraphicsBoard::SetUp();
+    display_ = open_display(1);
+    forget_timestamp_timer();
+    ASSERT_EQ(HwlDisp_SetMode(display_, 51), 0) << console_.text();
+  }
+  HWL_HANDLE display_ = nullptr;
+};
+
+TEST_F(TestCard, FillsLinesACircleAndTextOnPlaneOneAreOnTheScreen) {
+  BclContext* c = new_context();
+  ASSERT_NE(c, nullptr);
+  const uint32_t card =
+      new_bcl_surface(nullptr, colour_format(kBclArgb8888), size_attributes(960, 540, 1, {kBclDisplayBuffer, 1}));
+  ASSERT_NE(card, 0u);
+  ASSERT_EQ(bclBindSurface(c, card, kBclBindReadDraw, 0), 0);
+  constexpr uint32_t kBackground = 0xFF102040, kRed = 0xFFE02020, kGreen = 0xFF20C040, kYellow = 0xFFF0E000,
+                     kCyan = 0xFF00C0E0;
+  ASSERT_EQ(bclClear(c, kBackground), 0);
+  ASSERT_EQ(bclSetColor(c, kRed), 0);
+  ASSERT_EQ(bclFillRect(c, 40, 40, 200, 100), 0);
+  ASSERT_EQ(bclSetColor(c, kGreen), 0);
+  ASSERT_EQ(bclFillRect(c, 300, 40, 120, 60), 0);
+  ASSERT_EQ(bclSetColor(c, kYellow), 0);
+  ASSERT_EQ(bclLineWidth(c, 3), 0);
+  ASSERT_EQ(bclDrawLine(c, 40, 200, 600, 200), 0);
+  ASSERT_EQ(bclLineWidth(c, 1), 0);
+  ASSERT_EQ(bclDrawLine(c, 40, 220, 240, 420), 0);
+  ASSERT_EQ(bclSetColor(c, kCyan), 0);
+  ASSERT_EQ(bclDrawCircle(c, 700, 300, 80, 1), 0);
+  char* font = nullptr;
+  ASSERT_EQ(drawingEngineLoadFont(c, "/KOVA/fonts/offisnw_.ttf", &font), 0);
+  ASSERT_EQ(drawingEngineSetFont(c, font), 0);
+  ASSERT_EQ(drawingEngineSetFontSize(c, 24), 0);
+  ASSERT_EQ(bclSetColor(c, kWhite), 0);
+  uint32_t tw = 0, th = 0;
+  int32_t ttop = 0;
+  ASSERT_EQ(drawingEngineMeasureString(c, &tw, &th, &ttop, "Channel 12-1"), 0);
+  ASSERT_EQ(drawingEngineDrawString(c, 300, 420, "Channel 12-1", 0), 0);
+  uint32_t wait = 0;
+  ASSERT_EQ(bclReadPixels(c, 0, 0, 1, 1, &wait), 0);
+
+  // The pixels are what the calls drew.
+  auto at = [card](int32_t x, int32_t y) { return graphicstest::pixel(card, static_cast<uint32_t>(x), static_cast<uint32_t>(y)); };
+  EXPECT_EQ(at(40, 40), kRed);
+  EXPECT_EQ(at(239, 139), kRed);
+  EXPECT_EQ(at(240, 139), kBackground);
+  EXPECT_EQ(at(39, 40), kBackground);
+  EXPECT_EQ(at(300, 40), kGreen);
+  EXPECT_EQ(at(419, 99), kGreen);
+  EXPECT_EQ(at(419, 100), kBackground);
+  for (int32_t y = 199; y <= 201; ++y) EXPECT_EQ(at(320, y), kYellow) << y;
+  EXPECT_EQ(at(320, 198), kBackground);
+  EXPECT_EQ(at(320, 202), kBackground);
+  for (int32_t i = 0; i <= 200; i += 50) EXPECT_EQ(at(40 + i, 220 + i), kYellow) << i;
+  EXPECT_EQ(at(41, 220), kBackground);
+  EXPECT_EQ(at(700, 300), kCyan);
+  EXPECT_EQ(at(700 + 78, 300), kCyan);
+  EXPECT_EQ(at(700, 300 - 79), kCyan);
+  EXPECT_EQ(at(700 + 81, 300), kBackground);
+  EXPECT_EQ(at(700 + 57, 300 + 57), kBackground) << "outside the disc's rim (80 / sqrt 2 = 56.6)";
+  EXPECT_EQ(at(700 + 55, 300 + 55), kCyan);
+  // The text's ink lies within its measured box; some of it is full white.
+  Box text;
+  uint32_t full = 0;
+  for (int32_t y = 380; y < 500; ++y) {
+    for (int32_t x = 260; x < 560; ++x) {
+      const uint32_t p = at(x, y);
+      if (p == kBackground) continue;
+      full += p == kWhite;
+      text.x0 = std::min(text.x0, x), text.y0 = std::min(text.y0, y);
+      text.x1 = std::max(text.x1, x), text.y1 = std::max(text.y1, y);
+    }
+  }
+  ASSERT_FALSE(text.empty());
+  EXPECT_GT(full, 50u);
+  EXPECT_GE(text.x0, 300);
+  EXPECT_LT(text.x1, 300 + static_cast<int32_t>(tw));
+  EXPECT_GE(text.y0, 420);
+  EXPECT_LT(text.y1, 420 + static_cast<int32_t>(th));
+  EXPECT_GT(text.x1 - text.x0, static_cast<int32_t>(tw) - 6) << "the ink spans nearly the measured width";
+
+  // On plane 1: the screen shows the card, every pixel sampled twice.
+  int shown = -99;
+  EXPECT_TRUE(ovltest::with_vblanks([&] { shown = bclSurfaceControl(card, kBclCtlShow, kBclOverlay0); })) << "stuck";
+  ASSERT_EQ(shown, 0) << console_.text();
+  uint32_t pitch = 0;
+  ASSERT_EQ(bclGetSurfaceAttribute(card, kBclPitch, &pitch), 0);
+  EXPECT_EQ(graphicstest::screen_differs(file("card.png"), static_cast<const uint32_t*>(bclGetSurfacePointer(card)), 960,
+                                         540, pitch),
+            "");
+  ASSERT_EQ(drawingEngineUnloadFont(c, font), 0);
 }
 
 }  // namespace
