@@ -122,7 +122,8 @@ int bclDrawPixels(BclContext* context, int32_t x, int32_t y, int32_t width, int3
     if (made != kBclOk) return made;
     bcl2dmFinish(c->engine);
     BclSurfaceObject* s = c->scratchSurface;
-    const uint32_t row = static_cast<uint32_t>(width) * 4;
+    // The caller's rows are of the draw surface's pixel size.
+    const uint32_t row = static_cast<uint32_t>(width) * bpp;
     for (int32_t j = 0; j < height; ++j) {
       std::memcpy(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(j) * s->descriptor->pitch * 4,
                   src + static_cast<size_t>(j) * row, row);
