@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/chip/chip.h"
 #include "platform/chip/models/engine2d_model.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/bcl_internal.h"
@@ -200,6 +201,12 @@ TEST_F(BclDraw, AWideStretchInStripModeRunsAsStripsOf256SourceColumns) {
   e2dmodel::reset_stats();
   ASSERT_EQ(bclCopyRect(c_, 0, 0, 1920, 4, 0, 0, 960, 2), 0);
   EXPECT_EQ(e2dmodel::stats().stretches, 8u) << "8 strips";
+  // The last strip's registers (before a fence's fill writes its own): 128 source columns from 1792 onto 896-959.
+  EXPECT_EQ(chip::reg_peek(0x5DC), 128u);
+  EXPECT_EQ(chip::reg_peek(0x50C), 896u << 16);
+  EXPECT_EQ(chip::reg_peek(0x518), 64u << 16 | 2);
+  EXPECT_EQ(chip::reg_peek(0x788), (bcl::lookup(wide)->descriptor->engine.offset & 0xFFFFF) + 1792 * 4)
+      << "its first source pixel, in its 1 MiB window";
   // Each destination column reads source column 2x: the strips' sources
   // start at 256 k and their destinations at 128 k.
   for (uint32_t x = 0; x < 960; ++x) {

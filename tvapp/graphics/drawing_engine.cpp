@@ -233,6 +233,13 @@ int glyphCacheCreate(BclContext* context) {
     if (result == kBclOk) result = bclCreateSurface(context, configs[0], attributes, &e->scratchHandle);
     e->glyphSurface = e->glyphHandle ? bcl::lookup(e->glyphHandle) : nullptr;
     e->scratchSurface = e->scratchHandle ? bcl::lookup(e->scratchHandle) : nullptr;
+    // The names only label the video memory.
+    if (e->glyphSurface) {
+      VyrCore_VideoMemSetName(e->glyphSurface->pixels, i == 0 ? "CreateCacheSurface1" : "CreateCacheSurface3");
+    }
+    if (e->scratchSurface) {
+      VyrCore_VideoMemSetName(e->scratchSurface->pixels, i == 0 ? "CreateCacheSurface2" : "CreateCacheSurface4");
+    }
     // Linked even when half made, so that the context's destruction frees it.
     if (tail) {
       tail->next = e;
