@@ -11,6 +11,9 @@
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/engine2d_model.h"
+#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_api.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/bcl_internal.h"
 #include "tvapp/graphics/graphics_testing.h"
@@ -248,6 +251,31 @@ TEST_F(BclDraw, AClearAbove32MiBGoesInBandsAndLeavesTheDescriptor) {
   EXPECT_EQ(bclDrawCircle(c_, 9, 9, 4, 1), kBclNotSupported);
 }
 
+TEST_F(BclDraw, ACopyFromASurfaceAbove32MiBRunsInPassesOfAtMost32MiB) {
+  int made = 0;
+  const uint32_t big = argb(4096, 2100, &made);
+  ASSERT_EQ(made, 0);
+  graphicstest::fill(big, [](uint32_t x, uint32_t y, uint32_t) { return 0xFF000000u | y << 8 | (x & 0xFF); }, 0);
+  const uint32_t tall = argb(64, 2100);
+  ASSERT_EQ(bclBindSurface(c_, big, kBclBindRead, 0), 0);
+  ASSERT_EQ(bclBindSurface(c_, tall, kBclBindDraw, 0), 0);
+  const BclSurfaceDescriptor before = *bcl::lookup(big)->descriptor;
+  e2dmodel::reset_stats();
+  ASSERT_EQ(bclCopyRect(c_, 100, 0, 64, 2100, 0, 0, 64, 2100), 0);
+  const e2dmodel::Stats st = e2dmodel::stats();
+  EXPECT_EQ(st.copies + st.stretches, 2u) << "34 MB from its window: two passes";
+  EXPECT_EQ(std::memcmp(&before, bcl::lookup(big)->descriptor, sizeof before), 0) << "the read surface as it was";
+  for (int32_t y : {0, 1, 1049, 1050, 1051, 2099}) {
+    for (int32_t x : {0, 63}) {
+      EXPECT_EQ(at(x, y, tall), 0xFF000000u | static_cast<uint32_t>(y) << 8 | static_cast<uint32_t>((100 + x) & 0xFF))
+          << x << "," << y;
+    }
+  }
+  // Into itself: a destination span above 0x7FC000 bytes is refused.
+  ASSERT_EQ(bclBindSurface(c_, big, kBclBindReadDraw, 0), 0);
+  EXPECT_EQ(bclCopyRect(c_, 0, 0, 64, 2100, 64, 0, 64, 2100), kBclNotSupported);
+}
+
 TEST_F(BclDraw, LineWidthsCoverTheirOffsets) {
   const struct {
     const char* what;
@@ -447,6 +475,70 @@ TEST_F(BclDraw, SeveralRectanglesAreSolidFillsOnly) {
   EXPECT_EQ(bclFillRects(c_, 0, nullptr), kBclNotSupported) << "blending is checked first";
   ASSERT_EQ(bclDisable(c_, kBclCapBlend), 0);
   EXPECT_EQ(bclFillRects(c_, 0, nullptr), 0);
+}
+
+// Buffer swaps of a composite shown on graphics plane 1.
+class BclSwap : public GraphicsBoard {
+ protected:
+  void SetUp() override {
+    GraphicsBoard::SetUp();
+    HWL_HANDLE display = open_display(1);
+    forget_timestamp_timer();
+    ASSERT_EQ(HwlDisp_SetMode(display, 51), 0) << console_.text();
+    library();
+  }
+  static uint32_t source_offset() {
+    uint32_t offset = 0, pitch = 0;
+    EXPECT_EQ(HwlOvl_GetSrcOffset(bclGetGlobal()->chips->overlays[0], &offset, &pitch), 0);
+    return offset;
+  }
+  static int swap(BclContext* c, int32_t draw, int32_t display) {
+    int r = -99;
+    EXPECT_TRUE(ovltest::with_vblanks([&] { r = bclSwapBuffers(c, draw, display); })) << "stuck";
+    return r;
+  }
+};
+
+TEST_F(BclSwap, ASwapMovesTheDrawBufferAndFlipsThePlane) {
+  const uint32_t k = new_bcl_surface(nullptr, graphicstest::mixed_colour(kBclArgb8888, 2),
+                                     size_attributes(960, 540, 1, {kBclDisplayBuffer, 1}));
+  ASSERT_NE(k, 0u);
+  const uint32_t v0 = bclGetSubSurface(nullptr, k, kBclKindColour, 0), v1 = bclGetSubSurface(nullptr, k, kBclKindColour, 1);
+  const BclSurfaceDescriptor* d0 = bcl::lookup(v0)->descriptor;
+  const BclSurfaceDescriptor* d1 = bcl::lookup(v1)->descriptor;
+  uint32_t o0 = 0, o1 = 0;
+  ASSERT_EQ(bclGetSurfaceAttribute(v0, kBclVideoOffset, &o0), 0);
+  ASSERT_EQ(bclGetSurfaceAttribute(v1, kBclVideoOffset, &o1), 0);
+  BclContext* c = new_context();
+  Bcl2dmContext* e = bcl2dmContextOf(c);
+  ASSERT_EQ(bclBindSurface(c, k, kBclBindDraw, 0), 0);
+  int shown = -99;
+  EXPECT_TRUE(ovltest::with_vblanks([&] { shown = bclSurfaceControl(k, kBclCtlShow, kBclOverlay0); }));
+  ASSERT_EQ(shown, 0) << console_.text();
+  ASSERT_EQ(source_offset(), o0) << "the display buffer, buffer 0, is shown";
+  ASSERT_EQ(e->drawSurface->descriptor, d1) << "the composite's last buffer is drawn";
+
+  // -1: the next buffer for both, the draw buffer to buffer 0, the plane to buffer 1.
+  ASSERT_EQ(swap(c, -1, -1), 0) << console_.text();
+  EXPECT_EQ(e->drawSurface->descriptor, d0);
+  EXPECT_EQ(d0->state & kBclStateDrawn, kBclStateDrawn);
+  EXPECT_EQ(d1->state & kBclStateDrawn, 0u);
+  EXPECT_EQ(source_offset(), o1);
+  EXPECT_EQ(d1->state & kBclStateOverlay0, kBclStateOverlay0);
+  EXPECT_EQ(d0->state & kBclStateShown, 0u);
+  EXPECT_EQ(e->engine->dstPitchOffset & 0x3FFFFF, (o0 & 0xFFFFF) >> 3) << "the engine draws buffer 0";
+  // Indices select the buffer created n-th; another negative index or one past the buffers changes nothing.
+  ASSERT_EQ(swap(c, 1, 0), 0);
+  EXPECT_EQ(e->drawSurface->descriptor, d1);
+  EXPECT_EQ(source_offset(), o0);
+  ASSERT_EQ(swap(c, -2, 5), 0);
+  EXPECT_EQ(e->drawSurface->descriptor, d1);
+  EXPECT_EQ(source_offset(), o0);
+  // A single surface: nothing to swap.
+  const uint32_t single = new_bcl_surface(c, colour_format(kBclArgb8888), size_attributes(8, 8, 0));
+  ASSERT_EQ(bclBindSurface(c, single, kBclBindDraw, 0), 0);
+  EXPECT_EQ(bclSwapBuffers(c, -1, -1), 0);
+  EXPECT_EQ(bcl2dmContextOf(c)->drawSurface, bcl::lookup(single));
 }
 
 TEST(BclFixedPoint, TablesAndFolding) {
