@@ -12,6 +12,7 @@
 
 #include "platform/board/board_keeper.h"
 #include "platform/clock/clock.h"
+#include "platform/fonts/shipped_fonts.h"
 #include "platform/fs/boardfs.h"
 #include "platform/shared/shared.h"
 
@@ -55,6 +56,31 @@ const char* module_file_damage(const char* host, const char* image, size_t image
   size_t n = std::fread(head, 1, image_len, f);
   std::fclose(f);
   return n == image_len && std::memcmp(head, image, image_len) == 0 ? nullptr : "not its module's image";
+}
+
+// The board's fonts: copies of Debian's faces, written when missing or of
+// another size. A face the host lacks is said so; the board starts without it.
+int install_fonts() {
+  for (const fonts::ShippedFont& f : fonts::kShippedFonts) {
+    struct stat host_st, board_st;
+    if (::stat(f.host, &host_st) != 0) {
+      std::fprintf(stderr, "board: %s is missing on this host (fonts-dejavu-core): no %s\n", f.host, f.target);
+      continue;
+    }
+    char host[PATH_MAX];
+    if (bfs::resolve(f.target, host, sizeof host) != 0) return -1;
+    if (::lstat(host, &board_st) == 0 && S_ISREG(board_st.st_mode) && board_st.st_size == host_st.st_size) continue;
+    FILE* in = std::fopen(f.host, "rb");
+    if (!in) return -1;
+    std::vector<char> bytes(static_cast<size_t>(host_st.st_size));
+    const bool read_ok = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+    std::fclose(in);
+    if (!read_ok || bfs::mkdirs("/KOVA/fonts") != 0 || bfs::replace_file(f.target, bytes.data(), bytes.size()) != 0) {
+      std::fprintf(stderr, "board: cannot write %s: %s\n", f.target, std::strerror(errno));
+      return -1;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -102,7 +128,7 @@ int prepare_root(const hk_module* const* modules, int count) {
       return -1;
     }
   }
-  return 0;
+  return install_fonts();
 }
 
 // The transport-stream microcode the set carries in /usr/local/microcode.

@@ -39,7 +39,8 @@ bool powered();
 // Creates the board root's standard folders and, for each module, its file
 // under /KOVA (the module files a board carries); a module file that is
 // damaged (empty, truncated, a FIFO, a link, another image) is written anew,
-// atomically, and said so on standard error. 0 or -1.
+// atomically, and said so on standard error; and the fonts the board
+// carries in /KOVA/fonts (platform/fonts/shipped_fonts.h). 0 or -1.
 int prepare_root(const hk_module* const* modules, int count);
 
 // ---- User-side system calls -----------------------------------------------

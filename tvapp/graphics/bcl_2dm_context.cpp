@@ -184,6 +184,7 @@ int bcl2dmDestroyContext(BclContext* context) {
   if (!c) return kBclBadContext;
   if (c->scratchSurface) bclDestroySurface(c->scratchSurface->handle);
   c->scratchSurface = nullptr;
+  drawingEngineRelease(c->gc);
   if (c->gc) VyrCore_MemFree(c->gc);
   while (GlyphCacheEntry* e = c->glyphCache) {
     c->glyphCache = e->next;

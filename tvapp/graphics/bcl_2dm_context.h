@@ -46,7 +46,8 @@ struct Bcl2dmContext {
   uint32_t glyphLevelShift;
   uint32_t glyphLimit;
   uint32_t compositeMode, compositeAlpha;
-  uint32_t reserved[5];
+  int32_t origin[2];            // bclSetOrigin; nothing reads it
+  uint32_t reserved[3];
 };
 static_assert(sizeof(Bcl2dmContext) == 276);
 static_assert(offsetof(Bcl2dmContext, engine) == 68 && offsetof(Bcl2dmContext, caps) == 96);

@@ -181,25 +181,25 @@ TEST_F(BclContextTest, ContextControlAndAttributes) {
   EXPECT_EQ(bclContextControl(c, 0x3E00036, 257), 3073);
   EXPECT_EQ(e->glyphLimit, 256u);
 
-  // The drawing engine's setters, each with its arguments.
+  // The drawing engine's setters, each with its value in the drawing
+  // engine's record (or its refusal).
+  DrawingEngineGc* gc = e->gc;
   const struct {
-    uint32_t code;
-    const char* step;
-    std::vector<uint32_t> words;
+    uint32_t code, value;
+    int result;
+    const uint32_t* field;
   } text[] = {
-      {0x3E01001, "drawingEngineSetStrengthA", {11}},  {0x3E01002, "drawingEngineSetSlant", {12}},
-      {0x3E01003, "drawingEngineSetStrengthB", {13}},  {0x3E01004, "drawingEngineSetEffect", {14}},
-      {0x3E01005, "drawingEngineSetEffectColor", {0, 15}}, {0x3E01006, "drawingEngineSetEffectColor", {1, 16}},
-      {0x3E01007, "drawingEngineSetWidthOverride", {46}},
+      {0x3E01001, 11, 0, &gc->strengthA},    {0x3E01001, 60, 613, &gc->strengthA}, {0x3E01002, 12, 0, &gc->slant},
+      {0x3E01003, 13, 0, &gc->strengthB},    {0x3E01003, 101, 613, &gc->strengthB}, {0x3E01004, 6, 0, &gc->effect},
+      {0x3E01005, 15, 0, &gc->effectColorA}, {0x3E01006, 16, 0, &gc->effectColorB},
+      {0x3E01007, 46, 0, &gc->widthOverride},
   };
   for (const auto& k : text) {
-    steps::answer(k.step, 7);
-    EXPECT_EQ(bclContextControl(c, k.code, k.words.back()), 7) << k.step << ": the setter's answer";
-    steps::Entry entry{};
-    ASSERT_TRUE(steps::last(k.step, &entry));
-    EXPECT_EQ(entry.words[0], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c)));
-    EXPECT_EQ(std::vector<uint32_t>(entry.words + 1, entry.words + entry.count), k.words) << k.step;
+    EXPECT_EQ(bclContextControl(c, k.code, k.value), k.result) << std::hex << k.code;
+    EXPECT_EQ(*k.field, k.value) << std::hex << k.code;
   }
+  EXPECT_EQ(bclContextControl(c, 0x3E01004, 0x3E01104), 0);
+  EXPECT_EQ(gc->effect, 7u) << "the effect codes' own numbers";
 }
 
 TEST_F(BclContextTest, TheChannelMaskModeGivesTheWriteMaskOfTheDrawFormat) {

@@ -44,24 +44,3 @@ int32_t PMCM_SetCompEnv(uint32_t handle, PmcmEnvNode* first) {
   return step("PMCM_SetCompEnv", handle, static_cast<const PmcmEnvNode*>(first));
 }
 int32_t PMCM_ComposeNow(uint32_t handle) { return step("PMCM_ComposeNow", handle); }
-
-// ---- Drawing engine: the setters the context's control codes reach ----------------------
-
-int drawingEngineSetStrengthA(BclContext* context, uint32_t percent) {
-  return step("drawingEngineSetStrengthA", static_cast<const void*>(context), percent);
-}
-int drawingEngineSetSlant(BclContext* context, uint32_t factor) {
-  return step("drawingEngineSetSlant", static_cast<const void*>(context), factor);
-}
-int drawingEngineSetStrengthB(BclContext* context, uint32_t percent) {
-  return step("drawingEngineSetStrengthB", static_cast<const void*>(context), percent);
-}
-int drawingEngineSetEffect(BclContext* context, uint32_t effect) {
-  return step("drawingEngineSetEffect", static_cast<const void*>(context), effect);
-}
-int drawingEngineSetEffectColor(BclContext* context, uint32_t which, uint32_t colour) {
-  return step("drawingEngineSetEffectColor", static_cast<const void*>(context), which, colour);
-}
-int drawingEngineSetWidthOverride(BclContext* context, uint32_t width) {
-  return step("drawingEngineSetWidthOverride", static_cast<const void*>(context), width);
-}
