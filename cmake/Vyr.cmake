@@ -11,7 +11,27 @@ if(VYR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-set(VYR_WARNINGS -Wall -Wextra -Wshadow=local -Wno-missing-field-initializers)
+# The fuzz build (fuzz/, clang only): every library carries libFuzzer's
+# coverage with AddressSanitizer and UndefinedBehaviorSanitizer; the fuzz
+# targets link libFuzzer's driver. See fuzz/README.md.
+option(VYR_FUZZ "Build the libFuzzer targets of fuzz/ (clang)" OFF)
+if(VYR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VYR_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++-14)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  # LLVM's linker: GNU ld 2.40 crashes on some of these binaries, whose
+  # kernel data the linker script gathers (cmake/hwk_shared.ld).
+  add_link_options(-fsanitize=address,undefined -fuse-ld=lld)
+endif()
+
+# -Wshadow=local is GCC's; clang has no such narrow form.
+set(VYR_SHADOW_WARNING "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(VYR_SHADOW_WARNING -Wshadow=local)
+endif()
+set(VYR_WARNINGS -Wall -Wextra ${VYR_SHADOW_WARNING} -Wno-missing-field-initializers)
 if(VYR_WERROR)
   list(APPEND VYR_WARNINGS -Werror)
 endif()

@@ -53,7 +53,6 @@ constexpr int kMaxRegions = 16;
 constexpr int kMaxHooks = 2048;
 constexpr int kMaxUserMappings = 256;
 constexpr int kMaxPci = 16;
-constexpr int kMaxRaisedInHook = 32;
 
 struct Region {
   char name[24];
