@@ -11,16 +11,19 @@ if(VYR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The fuzz build (fuzz/, clang only): every library carries libFuzzer's
-# coverage with AddressSanitizer and UndefinedBehaviorSanitizer; the fuzz
-# targets link libFuzzer's driver. See fuzz/README.md.
+# The fuzz build (fuzz/, clang only): everything carries AddressSanitizer
+# and UndefinedBehaviorSanitizer, the project's code libFuzzer's coverage
+# too (the host layers of platform/ stand in for the set's kernel and chip
+# and are not what the targets explore); the fuzz targets link libFuzzer's
+# driver. See fuzz/README.md.
 option(VYR_FUZZ "Build the libFuzzer targets of fuzz/ (clang)" OFF)
+set(VYR_FUZZ_COVERAGE "")
 if(VYR_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VYR_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++-14)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
+  set(VYR_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   # LLVM's linker: GNU ld 2.40 crashes on some of these binaries, whose
   # kernel data the linker script gathers (cmake/hwk_shared.ld).
   add_link_options(-fsanitize=address,undefined -fuse-ld=lld)
@@ -50,6 +53,10 @@ function(vyr_library name)
   cmake_parse_arguments(A "KERNEL" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VYR_WARNINGS} -fdata-sections)
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/platform/" in_platform)
+  if(NOT in_platform EQUAL 0)
+    target_compile_options(${name} PRIVATE ${VYR_FUZZ_COVERAGE})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})

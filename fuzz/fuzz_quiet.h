@@ -1,0 +1,28 @@
+// The fuzz targets run the set's code millions of times: what it prints on
+// the standard output goes to /dev/null (VYR_FUZZ_VERBOSE=1 keeps it, for
+// reading what a found input does). libFuzzer and the sanitizers report on
+// the standard error, which stays.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzzquiet {
+
+inline void silence() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const char* verbose = std::getenv("VYR_FUZZ_VERBOSE");
+  if (verbose && *verbose && *verbose != '0') return;
+  std::fflush(stdout);
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (null < 0) return;
+  ::dup2(null, STDOUT_FILENO);
+  ::close(null);
+}
+
+}  // namespace fuzzquiet
