@@ -466,11 +466,297 @@ def seeds_mp3():
     write("mp3", "free-format", open(os.path.join(vectors, "l3-he_free.bit"), "rb").read()[:3000])
 
 
+# ---- The chip library's NVM file, board control's NVRAM files ------------------------------------
+
+def seeds_nvm():
+    samples = {
+        "written-by-the-store": b" 001 00000005\n 018 00000010\n 022 XXXXXXXX\n fff ffffffff\n",
+        "comments": b"# board settings\n; tuner\n/* block\n comment */ 00a 0000ffff /* x */ 00b 1\n",
+        "words-and-punctuation": b"slot=1,value=2; size: 18 (10) [a b] {c d}\n",
+        "unset-mark-as-slot": b"XX 5\n",
+        "slot-too-large": b"1000 5\n",
+        "value-too-wide": b"1 123456789\n",
+        "missing-value": b" 001 00000005\n 002\n",
+        "no-pair": b"# nothing\n",
+        "lone-slash": b"1 / 2 /x 3 4\n",
+        "unclosed-comment": b"1 2 /* no end",
+        "upper-and-lower-hex": b"aB Cd\n0F ff\n",
+        "long-x-run": b"1 " + b"X" * 300 + b"\n",
+        "many-slots": b"".join(b" %03x %08x\n" % (n, n * 7) for n in range(0, 4096, 13)),
+    }
+    for name, text in samples.items():
+        write("nvm", name, text)
+
+
+def fcs16(data):
+    crc = 0xFFFF
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0x8408 if crc & 1 else crc >> 1
+    return (~crc) & 0xFFFF
+
+
+def seeds_nvram():
+    def record(kind_index, length, sealed=True, mark=False):
+        body = bytearray((i * 7 + kind_index) & 0xFF for i in range(length - 2))
+        tail = b"\xfe\xfe" if mark else struct.pack("<H", fcs16(body)) if sealed else b"\x00\x00"
+        return bytes([0, kind_index, 0, 0]) + bytes(body) + tail
+    lengths = (12004, 69384, 36884, 2676)
+    for i, n in enumerate(lengths):
+        write("nvram", "record-%d-sealed" % i, record(i, n))
+        write("nvram", "record-%d-marked" % i, record(i, n, mark=True))
+        write("nvram", "record-%d-bad-check" % i, record(i, n, sealed=False))
+        write("nvram", "record-%d-short" % i, record(i, n)[:100])
+    write("nvram", "record-empty", bytes([0, 0, 0, 0]))
+
+    def le32(v):
+        return struct.pack("<I", v & 0xFFFFFFFF)
+
+    def scaler(keys, count, size, data_offset=64):
+        f = bytearray(16) + le32(data_offset) + le32(count) + le32(size) + le32(1) + le32(4 * len(keys))
+        for i, k in enumerate(keys):
+            f += struct.pack("<HH", k, count - 1 - i)
+        for n in range(count):
+            at = data_offset + 4 * len(keys) + 4 + n * size
+            f += bytes(max(0, at - len(f))) + bytes([n + 1]) * size
+        return bytes(f)
+
+    def front_end(count, size, data_offset=64):
+        f = bytearray(16) + le32(data_offset) + le32(count) + le32(size) + le32(1)
+        for n in range(count):
+            at = data_offset + n * size
+            f += bytes(max(0, at - len(f))) + bytes([0xA0 + n]) * size
+        return bytes(f)
+
+    write("nvram", "scaler", bytes([1, 0, 20, 3]) + scaler([3, 9, 20, 41, 42], 50, 96))
+    write("nvram", "scaler-key-table-past-end", bytes([1, 1, 20, 3]) + scaler([3, 9, 20], 5, 16)[:40] + le32(0x7FFFFFF0))
+    write("nvram", "scaler-record-larger-than-cache", bytes([1, 2, 1, 1]) + scaler([1], 2, 8000))
+    header = scaler([0, 1], 2, 16)[:44]
+    write("nvram", "scaler-offsets-past-end", bytes([1, 3, 0, 0]) + header[:16] + le32(0xFFFFFF00) + header[20:])
+    write("nvram", "front-end", bytes([2, 0, 3, 5]) + front_end(6, 200))
+    write("nvram", "front-end-count-past-file", bytes([2, 1, 200, 255]) + front_end(3, 64)[:36] + le32(1000))
+    write("nvram", "front-end-not-initialised", bytes([2, 2, 0, 0]) + front_end(2, 8)[:28] + le32(0))
+
+    def comb(groups):
+        f = bytearray(b"HIJKLMNOPQRSTUVW") + bytes(4)
+        for blocks in groups:
+            for param, count in blocks:
+                for _ in range(3):
+                    f += struct.pack("<HH", param, count)
+                    for e in range(count):
+                        f += struct.pack("<IIi", 0x100 + e, e, -101 * e)
+            f += bytes(4)
+        return bytes(f)
+    write("nvram", "comb", bytes([3, 2, 1, 0]) + comb([[(0xCB, 2), (0xCC, 1)], [(0xD0, 3), (0xD1, 60)]]))
+    write("nvram", "comb-block-larger-than-cache", bytes([3, 0, 0, 0]) + comb([[(0xCB, 400)]]))
+    write("nvram", "comb-count-past-end", bytes([3, 1, 0, 0]) + comb([[(0xCB, 2)]])[:24] + struct.pack("<HH", 1, 0xFFFF))
+    write("nvram", "comb-many-groups", bytes([3, 0, 40, 2]) + comb([[(g, 1), (g + 1, 2)] for g in range(40)]))
+
+
+# ---- Serial lines: the factory port, hostlink texts, the standby link ---------------------------
+
+def seeds_factory():
+    """Bytes typed on the factory port: lines ended by a carriage return."""
+    samples = {
+        "channel-map": b"fa\r",
+        "source-each": b"".join(b"fs%c\r" % c for c in b"123456789a"),
+        "source-bad": b"fsz\r",
+        "colour-and-reset": b"fc  \x01\x02\rfr\r",
+        "value-bytes": b"fa   \xff\xfe\r",
+        "unknown-command": b"fz\r",
+        "key-words": b"power\rmenu\rvu\rvd\rmute\r",
+        "console": b"dbg all\rregr 7ad4\rsnr\r",
+        "sixteen-bytes": b"f" + b"a" * 15 + b"\r",
+        "seventeen-bytes": b"f" + b"a" * 16 + b"\r",
+        "long-run": b"x" * 100 + b"\r",
+        "empty-lines": b"\r\r\r",
+        "no-return": b"fa",
+        "zero-bytes": b"f\x00a\r\x00\r",
+    }
+    for name, data in samples.items():
+        write("factory", name, data)
+
+
+def seeds_hostlink():
+    """Hostlink texts: {form, text}, form bit 0 the raw form."""
+    raw = {
+        "reset": b"reset",
+        "key-power": b"power",
+        "key-zoomin": b"zoomin",
+        "key-kforward": b"kforward",
+        "console-dbg": b"dbg warn info",
+        "console-dbg-none": b"dbg none",
+        "console-regr": b"regr 00007ad4",
+        "console-reg8w": b"reg8w 10 ff",
+        "console-bl": b"bl 50",
+        "console-sfm": b"sfm 1 2",
+        "console-sprop": b"sprop 3 4",
+        "console-comb": b"comb en 1",
+        "console-setpos": b"setpos 10 20",
+        "console-kdbglevel": b"kdbglevel 3",
+        "console-evtoff-evton": b"evtoff",
+        "user-text": b"hello there",
+        "empty": b"",
+        "long-word": b"dbg " + b"w" * 200,
+        "no-arguments": b"regw",
+    }
+    for name, text in raw.items():
+        write("hostlink", "raw-" + name, b"\x01" + text)
+    write("hostlink", "framed-key", b"\x00m:menu")
+    write("hostlink", "framed-reset", b"\x00m:reset")
+    write("hostlink", "framed-bad-header", b"\x00x:menu")
+    write("hostlink", "framed-header-only", b"\x00m:")
+    write("hostlink", "framed-zero-inside", b"\x00m:po\x00wer")
+
+
+def sbm_frame(kind, payload, good=True):
+    payload = bytes(payload) + bytes(8 - len(payload))
+    check = (-(kind + sum(payload))) & 0xFF
+    return bytes([0xF0, kind]) + payload + bytes([check if good else check ^ 1, 0xFF])
+
+
+def seeds_sbm():
+    """Byte streams from the standby micro-controller: twelve-byte frames from 0xF0."""
+    write("sbm", "key", sbm_frame(0xC0, b"1") + sbm_frame(0xC0, b"\xff"))
+    write("sbm", "key-every-code", b"".join(sbm_frame(0xC0, [k]) for k in range(0, 256, 3)))
+    write("sbm", "scart", sbm_frame(0xC2, [0, 1]) + sbm_frame(0xC2, [1, 0]) + sbm_frame(0xC2, [7, 7]))
+    write("sbm", "timers", sbm_frame(0xC3, []) + sbm_frame(0xC4, [5]))
+    cec = sbm_frame(0xC5, [7, 0x40, 0x04, 1, 2, 3, 4, 5]) + sbm_frame(0xC5, [3, 6, 7, 8])
+    write("sbm", "cec-two-fragments", cec)
+    write("sbm", "cec-poll", sbm_frame(0xC5, [1, 0x44]))
+    write("sbm", "cec-empty", sbm_frame(0xC5, [0]))
+    write("sbm", "cec-overlong", b"".join(sbm_frame(0xC5, [7, i, i, i, i, i, i, i]) for i in range(6)))
+    write("sbm", "cec-count-too-large", sbm_frame(0xC5, [8, 1, 2]) + sbm_frame(0xC5, [255]))
+    remote = [0x94, 0xB2, 0xC7, 0, 0, 0, 0, 0]
+    write("sbm", "factory-remote", sbm_frame(0xC7, remote) + sbm_frame(0xC7, [0xF8, 0x07, 0x41, 0, 0, 0, 0, 0])
+          + sbm_frame(0xC7, [0xF8, 0x07, 0x51]) + sbm_frame(0xC7, [0xFC, 0x03, 0x05]))
+    write("sbm", "notify-debug-dump", sbm_frame(0xC8, [3]) + sbm_frame(0xD0, b"debug!!!")
+          + sbm_frame(0xE2, range(8)))
+    write("sbm", "answers-nobody-waits-for", sbm_frame(0xE0, [1, 2]) + sbm_frame(0xE1, []))
+    write("sbm", "unknown-type", sbm_frame(0x55, [9]))
+    write("sbm", "bad-checksum", sbm_frame(0xC0, b"1", good=False))
+    write("sbm", "bad-end", sbm_frame(0xC0, b"1")[:11] + b"\x00")
+    write("sbm", "noise-before-frame", b"\x00\x12\xff" + sbm_frame(0xC0, b"2"))
+    write("sbm", "start-inside-frame", sbm_frame(0xC0, b"3")[:5] + sbm_frame(0xC0, b"4"))
+    write("sbm", "cut-frame", sbm_frame(0xC4, [1])[:7])
+
+
+# ---- Transport packets ---------------------------------------------------------------------------
+
+def packets_of(pid, sections, cc=0, stuffing=0xFF):
+    """Sections on one PID as packets: a pointer field where one starts, each table's sections back to back."""
+    data = b"".join(sections)
+    out, first = [], True
+    while data or first:
+        head = bytes([0x47, (0x40 if first else 0) | pid >> 8, pid & 0xFF, 0x10 | (cc & 0xF)])
+        room = 184 - (1 if first else 0)
+        body = (b"\x00" if first else b"") + data[:room]
+        data = data[room:]
+        out.append(head + body + bytes([stuffing]) * (184 - len(body)))
+        first, cc = False, cc + 1
+    return out
+
+
+def seeds_ts():
+    stream = os.path.join(TESTDATA, "ts", "atsc-av-psip.ts")
+    defects = os.path.join(TESTDATA, "ts", "atsc-psip-defects.ts")
+
+    def psi_packets(path, limit, skip=0):
+        data = open(path, "rb").read()
+        out = []
+        for i in range(0, len(data) - 187, 188):
+            p = data[i:i + 188]
+            pid = (p[1] & 0x1F) << 8 | p[2]
+            if pid in (0x0000, 0x0030, 0x1FFB) or 0x1D00 <= pid <= 0x1EFF:
+                out.append(p)
+        return b"".join(out[skip:skip + limit])
+    write("ts", "stream-first-tables", psi_packets(stream, 40))
+    write("ts", "stream-later-tables", psi_packets(stream, 60, 60))
+    write("ts", "defects-first-tables", psi_packets(defects, 40))
+    write("ts", "defects-later-tables", psi_packets(defects, 60, 60))
+    # The first packets of the stream as they stand: audio, video, PCRs among the tables.
+    write("ts", "stream-start", open(stream, "rb").read()[:188 * 50])
+
+    pat = section(0x00, 1, 0, struct.pack(">HH", 3, 0xE030))
+    pmt = section(0x02, 3, 0, struct.pack(">HH", 0xE031, 0xF000) + bytes([0x02, 0xE0, 0x31, 0xF0, 0x00,
+                                                                          0x81, 0xE0, 0x34, 0xF0, 0x00]))
+    base = packets_of(0, [pat]) + packets_of(0x30, [pmt])
+    write("ts", "pat-pmt", b"".join(base))
+    # A PMT across three packets, then again with a lost packet in the middle (a continuity gap).
+    big = section(0x02, 3, 1, struct.pack(">HH", 0xE031, 0xF000)
+                  + b"".join(bytes([0x81, 0xE0, 0x40 + n, 0xF0, 0x06]) + b"\x0a\x04eng\x00" for n in range(40)))
+    spread = packets_of(0x30, [big], cc=5)
+    write("ts", "pmt-three-packets", b"".join(packets_of(0, [pat]) + spread))
+    write("ts", "pmt-continuity-gap", b"".join(packets_of(0, [pat]) + spread[:1] + spread[2:]))
+    write("ts", "pmt-duplicate-packet", b"".join(packets_of(0, [pat]) + spread[:2] + spread[1:]))
+    # Two sections in one packet, the second cut by the packet's end and finished in the next.
+    two = packets_of(0, [pat] * 12)
+    write("ts", "sections-back-to-back", b"".join(two))
+    # Adaptation fields: only (no payload), a stuffing field filling the packet, a length past the packet.
+    head = lambda pid, control, cc: bytes([0x47, 0x40 | pid >> 8, pid & 0xFF, control << 4 | cc])
+    only = head(0, 2, 0) + bytes([183, 0x00]) + b"\xff" * 182
+    full = head(0, 3, 1) + bytes([182, 0x00]) + b"\xff" * 181 + b"\x00"
+    past = head(0, 3, 2) + bytes([250]) + b"\xff" * 183
+    pcr = head(0x31, 2, 0) + bytes([183, 0x10]) + b"\x00\x00\x00\x01\x7e\x00" + b"\xff" * 176
+    write("ts", "adaptation-fields", only + full + past + pcr + b"".join(base))
+    # A pointer field past the payload's end, a section length past 1021, an empty payload with the start flag.
+    bad_pointer = head(0, 1, 3) + bytes([200]) + pat + b"\xff" * (183 - len(pat))
+    long_section = bytearray(pat)
+    long_section[1], long_section[2] = 0xBF, 0xFF
+    overlong = packets_of(0, [bytes(long_section)], cc=4)
+    write("ts", "pointer-and-length-faults", bad_pointer + b"".join(overlong) + b"".join(base))
+    # Scrambling bits, the transport error flag, a null packet, a reserved adaptation control.
+    scrambled = bytearray(base[0])
+    scrambled[3] |= 0xC0
+    errored = bytearray(base[0])
+    errored[1] |= 0x80
+    null = bytes([0x47, 0x1F, 0xFF, 0x10]) + b"\xff" * 184
+    reserved = bytearray(base[0])
+    reserved[3] &= 0x0F
+    write("ts", "flags", bytes(scrambled) + bytes(errored) + null + bytes(reserved) + b"".join(base))
+    # A table on the PSIP PID from the section seeds: MGT, STT and channel table of the stream.
+    sections = ts_sections(stream, {0x1FFB})
+    firsts = {}
+    for pid, sec in sections:
+        firsts.setdefault(sec[0], sec)
+    psip = [firsts[t] for t in (0xC7, 0xCD, 0xC8) if t in firsts]
+    write("ts", "psip-base-tables", b"".join(base + packets_of(0x1FFB, psip, stuffing=0xFF)))
+
+
+# ---- The ioctl door ------------------------------------------------------------------------------
+
+def seeds_ioctl():
+    """The door's fuzz choices: words of a fixed pseudo-random stream, and the edges of each choice."""
+    import hashlib
+
+    def stream(tag, size):
+        out = b""
+        n = 0
+        while len(out) < size:
+            out += hashlib.sha256(b"%s-%d" % (tag, n)).digest()
+            n += 1
+        return out[:size]
+    for n in range(8):
+        write("ioctl", "stream-%d" % n, stream(b"ioctl-%d" % n, 4096))
+    write("ioctl", "short-stream", stream(b"short", 64))
+    write("ioctl", "all-zero", bytes(1024))
+    write("ioctl", "all-ones", b"\xff" * 1024)
+    write("ioctl", "alternating", b"\x00\x00\x00\x00\xff\xff\xff\xff" * 128)
+
+
 TARGETS = {
     "section": seeds_section,
     "string": seeds_string,
     "jpeg": seeds_jpeg,
     "mp3": seeds_mp3,
+    "nvm": seeds_nvm,
+    "nvram": seeds_nvram,
+    "factory": seeds_factory,
+    "hostlink": seeds_hostlink,
+    "sbm": seeds_sbm,
+    "ts": seeds_ts,
+    "ioctl": seeds_ioctl,
 }
 
 

@@ -39,6 +39,7 @@ field() { awk -F'\t' -v t="$1" -v f="$2" '$1 == t { print $f }' "$TARGETS"; }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-handle_abort=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}
 
 # The tree's corpus of a target, file by file, each run once.
 replay() {
