@@ -82,7 +82,7 @@ void boot(bool microcode) {
   fuzzquiet::silence();
   steps::clear();
   Tspf_Process() = {};
-  tspftest::set_stamp(tspftest::Stamp::kAdvance);
+  tspftest::set_stamp(tspftest::Stamp::kLeap);
   VyrCore_HostSetSleeper(no_sleep);
   vyrtest::MachineOptions o;
   o.manual_clock = true;
