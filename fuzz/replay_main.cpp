@@ -4,6 +4,7 @@
 // so that a sanitizer report or a crash names the input that caused it.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +19,33 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VYR_REPLAY_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYR_REPLAY_LEAK_CHECK 1
+#endif
+#endif
+#ifdef VYR_REPLAY_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// The targets keep their host machine (and its threads: serial-line
+// relays, the chip model's timers, the set's own threads) up until the
+// process ends, as libFuzzer's process does. The replay ends without
+// running the static destructors, which would free the host layers'
+// objects under those threads; the leak check that the exit would make
+// is made first.
+[[noreturn]] void end(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+#ifdef VYR_REPLAY_LEAK_CHECK
+  if (__lsan_do_recoverable_leak_check() != 0) status = 1;
+#endif
+  _exit(status);
+}
 
 void collect(const std::string& path, std::vector<std::string>& out) {
   struct stat st {};
@@ -68,5 +95,5 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::fprintf(stderr, "replay: %zu inputs in %.1f s, none failed\n", inputs.size(), seconds);
-  return 0;
+  end(0);
 }
