@@ -44,6 +44,7 @@ int receive(void*, uint32_t id, const void* payload, uint32_t) {
 void boot(bool controller) {
   if (g_machine) return;
   fuzzquiet::silence();
+  fuzzquiet::exit_with_host_up();
   steps::clear();
   g_bcmDbg = 0;
   vyrtest::MachineOptions o;

@@ -80,6 +80,7 @@ void settle() {
 void boot(bool microcode) {
   if (g_machine) return;
   fuzzquiet::silence();
+  fuzzquiet::exit_with_host_up();
   steps::clear();
   Tspf_Process() = {};
   tspftest::set_stamp(tspftest::Stamp::kLeap);

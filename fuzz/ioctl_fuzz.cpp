@@ -61,6 +61,7 @@ uint8_t* g_kernel_block = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzquiet::silence();
+  fuzzquiet::exit_with_host_up();
   vyrtest::MachineOptions o;
   o.manual_clock = true;
   g_machine = new vyrtest::TestMachine(o);

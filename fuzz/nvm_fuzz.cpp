@@ -42,6 +42,7 @@ void take(Store* s) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzquiet::silence();
+  fuzzquiet::exit_with_host_up();
   vyrtest::MachineOptions o;
   o.manual_clock = true;
   g_machine = new vyrtest::TestMachine(o);

@@ -55,6 +55,7 @@ void put_default(uint32_t id, const uint8_t* bytes, uint32_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzquiet::silence();
+  fuzzquiet::exit_with_host_up();
   g_bcmDbg = 0;
   g_root = new board::ScratchRoot("vyr-fuzz-nvram");
   board::Options o;
