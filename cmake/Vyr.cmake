@@ -11,7 +11,30 @@ if(VYR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-set(VYR_WARNINGS -Wall -Wextra -Wshadow=local -Wno-missing-field-initializers)
+# The fuzz build (fuzz/, clang only): everything carries AddressSanitizer
+# and UndefinedBehaviorSanitizer, the project's code libFuzzer's coverage
+# too (the host layers of platform/ stand in for the set's kernel and chip
+# and are not what the targets explore); the fuzz targets link libFuzzer's
+# driver. See fuzz/README.md.
+option(VYR_FUZZ "Build the libFuzzer targets of fuzz/ (clang)" OFF)
+set(VYR_FUZZ_COVERAGE "")
+if(VYR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VYR_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++-14)")
+  endif()
+  set(VYR_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # LLVM's linker: GNU ld 2.40 crashes on some of these binaries, whose
+  # kernel data the linker script gathers (cmake/hwk_shared.ld).
+  add_link_options(-fsanitize=address,undefined -fuse-ld=lld)
+endif()
+
+# -Wshadow=local is GCC's; clang has no such narrow form.
+set(VYR_SHADOW_WARNING "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(VYR_SHADOW_WARNING -Wshadow=local)
+endif()
+set(VYR_WARNINGS -Wall -Wextra ${VYR_SHADOW_WARNING} -Wno-missing-field-initializers)
 if(VYR_WERROR)
   list(APPEND VYR_WARNINGS -Werror)
 endif()
@@ -30,6 +53,10 @@ function(vyr_library name)
   cmake_parse_arguments(A "KERNEL" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VYR_WARNINGS} -fdata-sections)
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/platform/" in_platform)
+  if(NOT in_platform EQUAL 0)
+    target_compile_options(${name} PRIVATE ${VYR_FUZZ_COVERAGE})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})

@@ -18,7 +18,7 @@ using vyrtest::TestMachine;
 constexpr uint32_t kGpio = VYRHWIOC_GPIO;
 constexpr uint32_t kPwm = VYRHWIOC_BLPWM;
 // Group 0: direction 0x888, input 0x8A0, output 0x884, enable 0x88C.
-constexpr uint32_t kDir0 = 0x888, kIn0 = 0x8A0, kOut0 = 0x884, kEnable0 = 0x88C;
+constexpr uint32_t kDir0 = 0x888, kOut0 = 0x884, kEnable0 = 0x88C;
 
 uint32_t claim(int fd, uint32_t group, uint32_t mask) {
   return static_cast<uint32_t>(req20(fd, kGpio, LLD_GPIO_OPEN, {0, group, mask}));

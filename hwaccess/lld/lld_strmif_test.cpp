@@ -522,8 +522,16 @@ TEST_F(Strmif, ASingleBufferStopResetsTheClientInItsOrder) {
 
 // Kilobytes of this process's memory the kernel keeps locked, or -1 where
 // locking cannot be seen (the address sanitizer makes mlock do nothing).
-long locked_kb() {
+// GCC names the sanitizer __SANITIZE_ADDRESS__, clang a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define VYR_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYR_ADDRESS_SANITIZER 1
+#endif
+#endif
+long locked_kb() {
+#if defined(VYR_ADDRESS_SANITIZER)
   return -1;
 #endif
   FILE* f = std::fopen("/proc/self/status", "r");

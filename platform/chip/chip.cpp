@@ -58,7 +58,6 @@ constexpr int kMaxRegions = 16;
 constexpr int kMaxHooks = 4096;  // register words with a behaviour (the models take some 1,800)
 constexpr int kMaxUserMappings = 256;
 constexpr int kMaxPci = 16;
-constexpr int kMaxRaisedInHook = 32;
 
 struct Region {
   char name[24];

@@ -101,7 +101,7 @@ TEST_F(StepJournal, KeepsTheNewestEntriesAndWholeCountsAcrossThreads) {
   const size_t total = steps::kMaxEntries + 100;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([t, total] {
+    threads.emplace_back([t] {
       for (size_t i = 0; i < total / 4; ++i) steps::step(t % 2 ? "odd" : "even", static_cast<uint32_t>(i));
     });
   }

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr size_t kLineSize = 16;
 // The SoC register whose bit 0x2000 the port sets before it opens the line.
 constexpr uint32_t kPortSelectReg = 0xAC4;
 constexpr uint32_t kPortSelectBit = 0x2000;
@@ -148,8 +147,7 @@ void uartTask() {
   const int fd = bfs::open(kFactoryPort, O_RDWR | O_NOCTTY);
   if (fd >= 0) bcm_uart_Configure(fd, 115200);
   g_port_fd = fd;
-  char line[kLineSize] = {};
-  size_t index = 0;
+  BcmFactoryLine line{};
   for (;;) {
     char c = 0;
     const ssize_t n = bcm::read_input(fd, &c, 1);
@@ -165,23 +163,27 @@ void uartTask() {
       bcm_dbg_Print(BCM_DBG_ALWAYS, "uartTask:Stopped");
       return;
     }
-    if (c != '\r') {
-      line[index] = c;
-      port_write(fd, &c, 1);
-      if (++index == kLineSize) index = 0;
-      continue;
-    }
-    line[index] = 0;
-    port_write(fd, "\r\n", 2);
-    index = 0;
-    if (line[0] != 'f') {
-      bcm_hostlink_ProcessMessage(line, 1);
-    } else {
-      port_command(line);
-    }
-    // Every line starts from an empty buffer.
-    std::memset(line, 0, sizeof line);
+    bcm_factory_PortByte(fd, &line, c);
   }
+}
+
+void bcm_factory_PortByte(int fd, BcmFactoryLine* line, char c) {
+  if (c != '\r') {
+    line->text[line->index] = c;
+    port_write(fd, &c, 1);
+    if (++line->index == sizeof line->text) line->index = 0;
+    return;
+  }
+  line->text[line->index] = 0;
+  port_write(fd, "\r\n", 2);
+  line->index = 0;
+  if (line->text[0] != 'f') {
+    bcm_hostlink_ProcessMessage(line->text, 1);
+  } else {
+    port_command(line->text);
+  }
+  // Every line starts from an empty buffer.
+  std::memset(line->text, 0, sizeof line->text);
 }
 
 void bcm_factory_Close() {

@@ -23,6 +23,17 @@ inline constexpr int32_t kFactoryModeToggle = 0x94B2C7;
 void bcm_factory_uart_thread(void* arg);
 void uartTask();
 
+// The port's line: the bytes typed since the last carriage return (16 at
+// most: the 17th starts the buffer again).
+struct BcmFactoryLine {
+  char text[16];
+  size_t index;
+};
+// One byte read from the port: echoed to fd (none for -1) and kept; a
+// carriage return echoes "\r\n" and ends the line, which goes to the
+// factory commands when it begins with 'f', else to the hostlink texts.
+void bcm_factory_PortByte(int fd, BcmFactoryLine* line, char c);
+
 // Closes the port's descriptors once its thread has ended.
 void bcm_factory_Close();
 

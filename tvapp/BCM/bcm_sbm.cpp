@@ -224,8 +224,7 @@ void sbm_UartRecvTask(void*) {
     return;
   }
   bcm_uart_Configure(fd, 115200);
-  uint8_t bytes[sizeof(SbmFrame)];
-  size_t have = 0;
+  BcmSbmFrameReader reader{};
   for (;;) {
     uint8_t byte = 0;
     const ssize_t n = bcm::read_input(fd, &byte, 1);
@@ -238,25 +237,31 @@ void sbm_UartRecvTask(void*) {
       // The frame starts again. The line is read again after a pause, so
       // that one that keeps failing is not read in a loop; one that gave
       // the end of the file (hung up) is opened anew.
-      have = 0;
+      reader.have = 0;
       bcm::cancellable([] { return board::usleep(kSbmReadRetryUs); });
       if (n == 0 || error == EIO) reopen_port();
       continue;
     }
-    if (have == 0) {
-      if (byte != SBM_FRAME_START) {
-        bcm_dbg_Print(BCM_DBG_WARN, "sbm_UartRecvTask: Discarding 0x%02X. Out of sequence", byte);
-        continue;
-      }
-    }
-    bytes[have++] = byte;
-    if (have < sizeof bytes) continue;
-    have = 0;
-    SbmFrame f;
-    std::memcpy(&f, bytes, sizeof f);
-    if (sbm_VerifyMsg(f)) handle(f);
+    bcm_sbm_ReceiveByte(&reader, byte);
   }
 }
+
+}  // namespace
+
+void bcm_sbm_ReceiveByte(BcmSbmFrameReader* reader, uint8_t byte) {
+  if (reader->have == 0 && byte != SBM_FRAME_START) {
+    bcm_dbg_Print(BCM_DBG_WARN, "sbm_UartRecvTask: Discarding 0x%02X. Out of sequence", byte);
+    return;
+  }
+  reader->bytes[reader->have++] = byte;
+  if (reader->have < sizeof reader->bytes) return;
+  reader->have = 0;
+  SbmFrame f;
+  std::memcpy(&f, reader->bytes, sizeof f);
+  if (sbm_VerifyMsg(f)) handle(f);
+}
+
+namespace {
 
 // ---- Sending ----
 

@@ -11,6 +11,7 @@
 // a short pause.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tvapp/BCM/bcm.h"
@@ -103,6 +104,16 @@ SbmFrame bcm_sbm_MakeFrame(uint8_t type, const uint8_t* payload8);
 // on, modem lines and flow control off, raw input and output, reads that
 // return after one byte; both directions flushed.
 void bcm_uart_Configure(int fd, uint32_t baud);
+
+// The receive thread's frame assembly: a byte before a frame's start
+// (0xF0) is dropped, twelve bytes from it make a frame, which is handled
+// (notifications posted, an answer handed to the waiting sender) when its
+// end byte and checksum hold. The reader's `have` bytes are the frame so far.
+struct BcmSbmFrameReader {
+  uint8_t bytes[sizeof(SbmFrame)];
+  size_t have;
+};
+void bcm_sbm_ReceiveByte(BcmSbmFrameReader* reader, uint8_t byte);
 
 // Creates the send mutex and the reply event and starts the receive thread.
 void bcm_sbm_Init();

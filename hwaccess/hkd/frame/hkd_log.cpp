@@ -40,10 +40,7 @@ TickRecord g_ticks;
 StackRecord g_stack = {UINTPTR_MAX, 0, 0, 0};
 uint32_t g_time_display = 0;
 
-uintptr_t stack_pointer() {
-  volatile char here = 0;
-  return reinterpret_cast<uintptr_t>(&here);
-}
+uintptr_t stack_pointer() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
 
 // The low word of the time stamp counter as a count up.
 uint32_t timestamp_low(tag_HKD_DEVICE_INFO* info) { return ~lld_rd32(info->regbase, HKD_TIMESTAMP_LOW); }

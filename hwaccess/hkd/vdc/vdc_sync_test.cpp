@@ -138,8 +138,8 @@ class Sync : public Harness {
 };
 
 TEST_F(Sync, APictureOneTickMoreThanAFramePeriodAndNinetyEarlyWaits) {
-  const uint32_t pts = 900000;
-  kernel([this, pts] {
+  constexpr uint32_t pts = 900000;
+  kernel([this] {
     VdcCntxt* c = context();
     c->sync_active = 1;
     c->refresh_cycle = 10;

@@ -176,7 +176,7 @@ TEST_F(VdcHost, ASessionByMessagesFromOpenToTheRunningDecoder) {
   ASSERT_EQ(send(vdc(VDC_START)), 0);
   ASSERT_EQ(send(vdc(VDC_START)), 0);
   EXPECT_EQ(kernel([] { return g_vdc.active_count[kPhys]; }), 1) << "one entry on the active list";
-  EXPECT_EQ(kernel([this] { return g_vdc.active[kPhys].head; }), &context()->link);
+  EXPECT_EQ(kernel([] { return g_vdc.active[kPhys].head; }), &context()->link);
   EXPECT_EQ(kernel([] { return g_vdc.active[kPhys].head->next; }), nullptr);
   EXPECT_NE(hkdtest::tap_text().find("OpCode START PhysDec 0  VirtDec 1"), std::string::npos);
 

@@ -255,7 +255,7 @@ TEST(SiHuffman, EscapesRawContextsFullBuffersAndCutInput) {
   // Escape and 0xE9, then 'x' read directly (its context is above 127),
   // then the end code of x's tree.
   Bits bits = raw(raw(esc0, 0xE9), 'x');
-  const Bits& end = codes.code['x'].at(0);
+  const Bits& end = codes.code[uint8_t{'x'}].at(0);
   bits.insert(bits.end(), end.begin(), end.end());
   d = decode(si_title_table, pack(bits));
   EXPECT_EQ(d.result, SI_OK);

@@ -363,7 +363,10 @@ int32_t TMW_SetSource(int32_t window, int32_t source) {
   }
   if (current == source) return TMW_OK;
   uint32_t allowed = 0;
-  BCM_IsSourceAllowed(board_path(path), profile_agent_map_source(source), &allowed);
+  // The board's source first, then the path's board path (each compiler
+  // evaluates arguments in its own order).
+  const int32_t board_source = profile_agent_map_source(source);
+  BCM_IsSourceAllowed(board_path(path), board_source, &allowed);
   if (!allowed) return TMW_SOURCE_NOT_ALLOWED;
   tmw_switch_source(path, source);
   return TMW_OK;

@@ -28,7 +28,7 @@ struct View {
 };
 
 int fail(int code, const char* text) {
-  Hwl_DebugPrint(kModule, 3, text);
+  Hwl_DebugPrint(kModule, 3, "%s", text);
   return code;
 }
 

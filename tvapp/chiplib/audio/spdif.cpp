@@ -39,7 +39,7 @@ void set_bit(uint32_t chip, uint32_t reg, uint32_t bit, bool on) {
 }
 
 int invalid(const char* text) {
-  Hwl_DebugPrint(kModule, 3, text);
+  Hwl_DebugPrint(kModule, 3, "%s", text);
   return HWL_ERROR_INVALID_PARAMETER;
 }
 

@@ -24,7 +24,14 @@ constexpr uint32_t kFbSettleMs = 400;
 constexpr uint32_t kDetectPolls = 100;
 constexpr uint32_t kDetectPollMs = 500;
 
-void debug(int level, const char* format, auto... args) { Hwl_DebugPrint(kAvdcPrintModule, level, format, args...); }
+// A text without arguments is printed as it stands.
+void debug(int level, const char* format, auto... args) {
+  if constexpr (sizeof...(args) == 0) {
+    Hwl_DebugPrint(kAvdcPrintModule, level, "%s", format);
+  } else {
+    Hwl_DebugPrint(kAvdcPrintModule, level, format, args...);
+  }
+}
 
 bool scart_connector(uint32_t c) { return c == 13 || c == 27; }
 

@@ -33,8 +33,13 @@ constexpr uint32_t kStatusRunning = 2;
 constexpr uint32_t kStatusEntered = 3;
 constexpr uint32_t kStatusClosing = 5;
 
+// A text without arguments is printed as it stands.
 void debug(uint32_t level, const char* format, auto... args) {
-  Hwl_DebugPrint(kAvdcPrintModule, level, format, args...);
+  if constexpr (sizeof...(args) == 0) {
+    Hwl_DebugPrint(kAvdcPrintModule, level, "%s", format);
+  } else {
+    Hwl_DebugPrint(kAvdcPrintModule, level, format, args...);
+  }
 }
 
 uint32_t load(const uint32_t* word) { return __atomic_load_n(word, __ATOMIC_ACQUIRE); }

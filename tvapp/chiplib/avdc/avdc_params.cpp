@@ -22,7 +22,14 @@ using vdec::HfwVdecHostCmd;
 constexpr int kObsolete = 28;
 constexpr int kUnknownStatus = 31;
 
-void debug(int level, const char* format, auto... args) { Hwl_DebugPrint(kAvdcPrintModule, level, format, args...); }
+// A text without arguments is printed as it stands.
+void debug(int level, const char* format, auto... args) {
+  if constexpr (sizeof...(args) == 0) {
+    Hwl_DebugPrint(kAvdcPrintModule, level, "%s", format);
+  } else {
+    Hwl_DebugPrint(kAvdcPrintModule, level, format, args...);
+  }
+}
 
 // One host command with its input words; the frame (zeroed but for them)
 // comes back in *f, the result is logged under the member's name.

@@ -64,7 +64,7 @@ struct AvdcInstance {
   void* pComb3;
   uint32_t pComb3offset;
   uint32_t pad;
-  uint64_t EventTime[kAvdcEventTimes];
+  alignas(8) uint64_t EventTime[kAvdcEventTimes];  // each read and written in one access
   uint64_t reservedTime[2];
   AvdcInputSource inputSource;
   uint32_t connectorChanged;
@@ -102,6 +102,7 @@ struct AvdcContext {
 };
 static_assert(offsetof(AvdcContext, instance) == 16);
 static_assert(sizeof(AvdcContext) == kHwlFramexAvdc.record_bytes, "the frame block's room for the context");
+static_assert(kHwlFramexAvdc.offset % alignof(AvdcContext) == 0, "the context lies on its alignment in the frame block");
 
 inline AvdcContext* Avdc_FrameContext(HWLFramex* frame) {
   return reinterpret_cast<AvdcContext*>(reinterpret_cast<uint8_t*>(frame) + kHwlFramexAvdc.offset);

@@ -3,6 +3,11 @@
 
 #include <linux/videodev2.h>
 #include <linux/v4l2-dv-timings.h>
+// The kernel's timing macros are C initialisers that mix designated and
+// positional fields, which clang names a C99 extension in C++.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wc99-designator"
+#endif
 
 #include <atomic>
 #include <cstring>

@@ -5,6 +5,7 @@
 // one at a time.
 #include "tvapp/media/mp3/mp3_tag.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -555,10 +556,16 @@ MpegAudioContext* mp3_TagContext() { return &g_tag_ctx; }
 
 int mp3_SeekAudioStart(MpegAudioContext* ctx) {
   if (!ctx || !ctx->file) return 14;
-  long pos = 0;
-  if (g_tag.at_start && g_tag.kind == TagKind::kId3v2) pos = static_cast<long>(g_tag.tag_size) + 10;
-  else if (g_tag.at_start && g_tag.kind == TagKind::kApe) pos = static_cast<long>(g_tag.tag_size) + 32;
-  std::fseek(ctx->file, pos, SEEK_SET);
+  uint64_t pos = 0;
+  if (g_tag.at_start && g_tag.kind == TagKind::kId3v2) pos = uint64_t{g_tag.tag_size} + 10;
+  else if (g_tag.at_start && g_tag.kind == TagKind::kApe) pos = uint64_t{g_tag.tag_size} + 32;
+  // An APE tag's size is any 32-bit number: one that reaches past what a
+  // file position holds leaves no audio, and the position goes to the end.
+  if (pos > static_cast<uint64_t>(LONG_MAX)) {
+    std::fseek(ctx->file, 0, SEEK_END);
+  } else {
+    std::fseek(ctx->file, static_cast<long>(pos), SEEK_SET);
+  }
   return 0;
 }
 

@@ -415,6 +415,23 @@ TEST_F(TagReader, TheAudioStartsAfterALeadingApeOrId3v2Tag) {
   EXPECT_EQ(mp3_SeekAudioStart(ctx.get()), 14);
 }
 
+// An APE tag at the start whose size reaches past any file position (a
+// 32-bit size near 4 GiB): the audio start is the file's end, and so is
+// the player's position after the tag.
+TEST_F(TagReader, ALeadingApeTagOfAlmostFourGigabytesLeavesNoAudio) {
+  const Bytes head = text("APETAGEX") + le32(2000) + le32(0xFFFFFFF0u) + le32(0) + le32(0xA0000000) + Bytes(8, 0);
+  const Bytes file = head + audio();
+  const std::string f = put("ape-huge.mp3", file);
+  EXPECT_EQ(get(f), 0) << "no frame after the tag";
+  EXPECT_EQ(info_.audio_start, file.size());
+  auto ctx = mp3test::new_context();
+  ctx->file = std::fopen(host(f).c_str(), "rb");
+  ASSERT_TRUE(ctx->file);
+  EXPECT_EQ(mp3_SeekAudioStart(ctx.get()), 0);
+  EXPECT_EQ(std::ftell(ctx->file), static_cast<long>(file.size()));
+  std::fclose(ctx->file);
+}
+
 TEST_F(TagReader, AReplayGainFrameSetsTheRadioGain) {
   // Peak, radio gain (name 1, originator 3, +6.0 dB), audiophile gain.
   Bytes rgad = frame23("RGAD", be32(0x3F800000) + Bytes{0x2C, 0x3C, 0x00, 0x00});

@@ -58,7 +58,10 @@ constexpr long double exp2(long double x) {
 
 constexpr long double cbrt(long double x) {
   if (x == 0) return 0;
-  long double y = x > 1 ? x / 3 + 1 : 1;
+  // Newton's steps from 2^k with 8^k >= x, at most twice the root: from
+  // above they descend to it in a few steps.
+  long double y = 1;
+  for (long double c = 1; c < x; c *= 8) y *= 2;
   for (int i = 0; i < 300; ++i) {
     long double next = (2 * y + x / (y * y)) / 3;
     if (next == y) break;

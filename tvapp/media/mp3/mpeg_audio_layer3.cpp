@@ -79,6 +79,11 @@ struct Pow43 {
     for (int x = 1; x < kPow43Size; ++x) {
       long double v = x * mpa_math::cbrt(static_cast<long double>(x));
       int e = 0;
+      // Halvings are exact: eight at a time, then one by one.
+      while (v >= 256) {
+        v /= 256;
+        e += 8;
+      }
       while (v >= 1) {
         v /= 2;
         ++e;

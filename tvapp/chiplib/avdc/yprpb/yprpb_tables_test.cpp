@@ -3,6 +3,11 @@
 // initial register tables against the line constants.
 #include <linux/videodev2.h>
 #include <linux/v4l2-dv-timings.h>
+// The kernel's timing macros are C initialisers that mix designated and
+// positional fields, which clang names a C99 extension in C++.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wc99-designator"
+#endif
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The firmware time stamp as the transport-stream processor's tests see
 // it (link-time wrapping): the real one, the real one with the manual clock
-// moved by 1 us for every read after the first, a stamp that never moves,
-// or 0.
+// moved by 1 us (or 100 us) for every read after the first, a stamp that
+// never moves, or 0.
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
@@ -29,7 +29,10 @@ VYR_STANDIN(uint64_t, FwHkdReadTimestamp, (HwlProcessContext* context)) {
       return 0;
     case Stamp::kAdvance:
       if (tspftest::g_reads > 1) pc::advance(1000);
-      [[fallthrough]];
+      break;
+    case Stamp::kLeap:
+      if (tspftest::g_reads > 1) pc::advance(100000);
+      break;
     case Stamp::kReal:
       break;
   }

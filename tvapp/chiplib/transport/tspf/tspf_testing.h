@@ -37,8 +37,9 @@
 namespace tspftest {
 
 // What the firmware time stamp answers: the real one, the real one after
-// each read moved the manual clock by 1 us, or a stamp that never moves.
-enum class Stamp { kReal, kAdvance, kStuck, kZero };
+// each read moved the manual clock by 1 us (kAdvance) or by 100 us (kLeap:
+// a short busy wait ends at its second read), a stamp that never moves, or 0.
+enum class Stamp { kReal, kAdvance, kLeap, kStuck, kZero };
 void set_stamp(Stamp mode);
 uint32_t stamp_reads();
 

@@ -1,0 +1,144 @@
+#include "fuzz/fuzz_psip.h"
+
+#include <sched.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz/fuzz_quiet.h"
+#include "hwaccess/testing/test_machine.h"
+#include "platform/chip/chip.h"
+#include "platform/chip/models/section_model.h"
+#include "platform/chip/models/tsp_packet_model.h"
+#include "platform/clock/clock.h"
+#include "platform/steps/step_journal.h"
+#include "tvapp/TMW/DMX/dmx.h"
+#include "tvapp/TMW/PSIP/si_engine.h"
+#include "tvapp/TMW/PSIP/si_program.h"
+#include "tvapp/TMW/PSIP/si_tables.h"
+#include "tvapp/chiplib/core/vyrcore_init.h"
+#include "tvapp/chiplib/os/os_device.h"
+#include "tvapp/chiplib/transport/tspf/tspf_testing.h"
+
+namespace fuzzpsip {
+namespace {
+
+constexpr uint32_t kPacket = 188;
+
+// Never destroyed: the process ends with the machine up, and the board's
+// keeper removes its scratch root and segments then.
+vyrtest::TestMachine* g_machine = nullptr;
+SiEngineInstance* g_engine = nullptr;
+bool g_running = false;
+uint32_t g_dmx = 0;
+uint32_t g_written_at_open = 0;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "fuzz board: %s\n", what);
+  std::abort();
+}
+
+void drop(uint32_t, void*, uint32_t kind, uint32_t, void* record) {
+  if (!record) return;
+  if (kind == SI_NOTIFY_PROGRAM_INFO) {
+    auto* p = static_cast<SiProgramRecord*>(record);
+    if (p->pmt) dal_free(p->pmt);
+  }
+  dal_free(record);
+}
+
+void no_sleep(uint32_t) {}
+
+DmxSectionCounts counts() {
+  DmxSectionCounts c = {};
+  DMX_GetSectionCounts(&c);
+  return c;
+}
+
+// Every section the processor wrote has been reported, and every one
+// queued has left the delivery thread; the stream's time goes on while
+// the delivery runs.
+void settle() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    const DmxSectionCounts c = counts();
+    const uint32_t written = secmodel::sections_written() - g_written_at_open;
+    const uint32_t left = c.badCookie + c.stale + c.unmatched + c.delivered;
+    const uint32_t handled =
+        c.queued + c.otherInstance + c.otherKind + c.noBlock + c.readFailed + c.noMessage + c.postFailed;
+    if (c.reported >= written && handled == c.reported && left >= c.queued) return;
+    if (std::chrono::steady_clock::now() > until) fail("sections written by the processor were never delivered");
+    sched_yield();
+    pc::advance(600000);
+  }
+}
+
+}  // namespace
+
+void boot(bool microcode) {
+  if (g_machine) return;
+  fuzzquiet::silence();
+  fuzzquiet::exit_with_host_up();
+  steps::clear();
+  Tspf_Process() = {};
+  tspftest::set_stamp(tspftest::Stamp::kLeap);
+  VyrCore_HostSetSleeper(no_sleep);
+  vyrtest::MachineOptions o;
+  o.manual_clock = true;
+#ifdef VYR_TSPF_MICROCODE
+  if (microcode) o.tspf_microcode = VYR_TSPF_MICROCODE;
+#else
+  if (microcode) fail("built without the microcode");
+#endif
+  g_machine = new vyrtest::TestMachine(o);
+  if (!g_machine->ok() || g_machine->load_result() != 0) fail("the host machine did not start");
+  if (Os_Initialize(1) != 1) fail("the chip library's OS layer did not start");
+}
+
+SiEngineInstance* engine(uint32_t dmx) {
+  if (g_engine) return g_engine;
+  if (psip_engine_open(0, dmx, 0x0008, &g_engine) != SI_OK) fail("psip_engine_open");
+  if (psip_engine_register_callback(g_engine, SI_NOTIFY_ALL, drop, nullptr, nullptr) != SI_OK) {
+    fail("psip_engine_register_callback");
+  }
+  return g_engine;
+}
+
+void restart(SiEngineInstance* in) {
+  if (g_running && psip_engine_stop(in, nullptr) != SI_OK) fail("stop");
+  SiSourceSettings settings{};
+  const uint32_t input[10] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
+  std::memcpy(settings.input, input, sizeof input);
+  settings.engine_mode = 2;
+  if (psip_engine_configure(in, &settings, 0, nullptr) != SI_OK) fail("configure");
+  if (psip_engine_start(in, 1, 1, 1, 2, nullptr) != SI_OK) fail("start");
+  if (psip_engine_set_current_channel(in, 77, 10, 1, 10, 1, 3, 1, 0, nullptr) != SI_OK) fail("channel");
+  si_rrt1_start(in, 5, SI_ANY_VERSION);
+  si_rrt2_start(in, SI_ANY_VERSION);
+  si_dit_start(in);
+  si_sit_start(in, SI_ANY_VERSION);
+  g_running = true;
+}
+
+uint32_t demultiplexer() {
+  if (g_dmx) return g_dmx;
+  if (DMX_Open(0, &g_dmx, 1, 2, 1) != 0) fail("DMX_Open");
+  chip::reg_poke(0x7AD4, 1);  // the processor's interrupts reach the driver
+  const uint32_t settings[DMX_SETTINGS_WORDS] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
+  if (DMX_SetInputSettings(g_dmx, settings) != 0) fail("DMX_SetInputSettings");
+  g_written_at_open = secmodel::sections_written();
+  return g_dmx;
+}
+
+void feed(const uint8_t* packets, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t before = secmodel::sections_written();
+    if (tspmodel::push(tspmodel::kPortB, packets + i * kPacket, kPacket) != 1) fail("port B refused a packet");
+    if (secmodel::sections_written() != before) settle();
+  }
+  settle();
+}
+
+}  // namespace fuzzpsip

@@ -1,0 +1,769 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets into testdata/fuzz/<target>/.
+
+The seeds come from the tree's test data (the transport streams' tables,
+the decode tables of the compressed text, the JPEG and MPEG-audio sets,
+which the campaigns also read as they stand) and from the edge cases of
+the formats (short and overlong structures, counts at their limits). A
+seed's name says what it holds; files named crash-* or history-* in a
+corpus folder are inputs of faults found, kept by hand, never written here.
+
+    python3 fuzz/seeds.py [target ...]     (all targets when none is named)
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+TREE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TESTDATA = os.path.join(TREE, "testdata")
+OUT = os.path.join(TESTDATA, "fuzz")
+
+
+def write(target, name, data):
+    folder = os.path.join(OUT, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "seed-" + name), "wb") as f:
+        f.write(bytes(data))
+
+
+# ---- MPEG-2 sections -------------------------------------------------------------------------
+
+def crc32(data):
+    crc = 0xFFFFFFFF
+    for b in data:
+        crc ^= b << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7) if crc & 0x80000000 else crc << 1
+            crc &= 0xFFFFFFFF
+    return crc
+
+
+def section(table, extension, version, body, number=0, last=0, private=False):
+    """A long-form section with its CRC_32 (private sections have bit 6 of byte 1 clear)."""
+    head = bytearray([table, 0, 0, extension >> 8 & 0xFF, extension & 0xFF,
+                      0xC1 | (version & 0x1F) << 1, number, last])
+    s = head + bytes(body)
+    length = len(s) + 4 - 3
+    s[1] = (0xB0 if not private else 0xF0) | length >> 8
+    s[2] = length & 0xFF
+    return bytes(s) + struct.pack(">I", crc32(s))
+
+
+def ts_sections(path, pids):
+    """Every whole section of the stream's packets on the PIDs, in stream order."""
+    data = open(path, "rb").read()
+    partial, out = {}, []
+    for i in range(0, len(data) - 187, 188):
+        p = data[i:i + 188]
+        pid = (p[1] & 0x1F) << 8 | p[2]
+        if p[0] != 0x47 or pid not in pids or not p[3] & 0x10:
+            continue
+        at = 4 + (1 + p[4] if p[3] & 0x20 else 0)
+        payload = p[at:]
+        if p[1] & 0x40:
+            pointer = payload[0]
+            if partial.get(pid) is not None:
+                partial[pid] += payload[1:1 + pointer]
+                take(pid, partial, out)
+            partial[pid] = bytearray(payload[1 + pointer:])
+        elif partial.get(pid) is not None:
+            partial[pid] += payload
+        take(pid, partial, out)
+    return out
+
+
+def take(pid, partial, out):
+    b = partial[pid]
+    while b is not None and len(b) >= 3 and b[0] != 0xFF:
+        n = 3 + ((b[1] & 0x0F) << 8 | b[2])
+        if len(b) < n:
+            break
+        out.append((pid, bytes(b[:n])))
+        b = b[n:]
+    partial[pid] = None if b is None or (len(b) and b[0] == 0xFF) else bytearray(b)
+
+
+def chunk(pid, s, kind=0):
+    """One section of the section target's input: {PID (bit 15 the kind), length, bytes}."""
+    return struct.pack(">HH", (kind << 15) | pid, len(s)) + s
+
+
+# The decode tables of compressed text: 128 tree-root offsets, then the trees.
+def huffman_table(name):
+    return open(os.path.join(TREE, "tvapp", "TMW", "PSIP", "huffman", name + ".bin"), "rb").read()
+
+
+def compress(text, table):
+    """The text in the table's code (mode 1 title, 2 description), ended with the end code."""
+    t = huffman_table(table)
+
+    def path_of(prior, c):
+        root = t[2 * prior] << 8 | t[2 * prior + 1]
+        stack = [(0, [])]
+        while stack:
+            node, path = stack.pop()
+            for b in (0, 1):
+                v = t[root + 2 * node + b]
+                if v < 128:
+                    stack.append((v, path + [b]))
+                elif v & 0x7F == c:
+                    return path + [b]
+        return None
+
+    bits, prior = [], 0
+    for c in list(text.encode("latin-1")) + [0]:
+        path = path_of(prior, c)
+        if path is None:
+            bits += path_of(prior, 27) + [(c >> k) & 1 for k in range(7, -1, -1)]
+        else:
+            bits += path
+        prior = c
+    bits += [0] * (-len(bits) % 8)
+    return bytes(int("".join(map(str, bits[i:i + 8])), 2) for i in range(0, len(bits), 8))
+
+
+def mss(strings):
+    """A multiple string structure: [(language, [(compression, mode, bytes)])]."""
+    out = bytearray([len(strings)])
+    for language, segments in strings:
+        out += language.encode() + bytes([len(segments)])
+        for compression, mode, data in segments:
+            out += bytes([compression, mode, len(data)]) + data
+    return bytes(out)
+
+
+def text(t, compression=0):
+    data = t.encode("latin-1") if compression == 0 else compress(t, "title" if compression == 1 else "description")
+    return mss([("eng", [(compression, 0, data)])])
+
+
+def put_mss(m):
+    return bytes([len(m)]) + m
+
+
+def mgt_section(version, tables):
+    body = bytearray([0]) + struct.pack(">H", len(tables))
+    for kind, pid, v in tables:
+        body += struct.pack(">HHBIH", kind, 0xE000 | pid, 0xE0 | v, 0, 0xF000)
+    body += struct.pack(">H", 0xF000)
+    return section(0xC7, 0, version, body, private=True)
+
+
+def eit_section(version, source, events, number=0, last=0):
+    body = bytearray([0, len(events)])
+    for event_id, start, length, etm, title in events:
+        body += struct.pack(">HIB", 0xC000 | event_id, start, 0xC0 | etm << 4 | length >> 16)
+        body += struct.pack(">H", length & 0xFFFF) + put_mss(title)
+        descriptors = bytes([0x86, 7, 0xC1, ord("e"), ord("n"), ord("g"), 0xC1, 0x3F, 0xFF])  # one 708 service
+        descriptors += bytes([0x87, 5, 0xC1, 1, 1, 0xF2, 0])  # content advisory: region 1, one dimension
+        body += struct.pack(">H", 0xF000 | len(descriptors)) + descriptors
+    return section(0xCB, source, version, body, number, last, private=True)
+
+
+def ett_section(version, etm_id, m):
+    return section(0xCC, 0, version, bytes([0]) + struct.pack(">I", etm_id) + m, private=True)
+
+
+def etm_of(source, event_id):
+    return source << 16 | event_id << 2 | 2
+
+
+def rrt_section(region, version, dimensions):
+    body = bytearray([0]) + put_mss(text("Region %d" % region)) + bytes([len(dimensions)])
+    for name, values in dimensions:
+        body += put_mss(text(name)) + bytes([0xF0 | 0x10 | len(values)])
+        for abbreviated, full in values:
+            body += put_mss(text(abbreviated)) + put_mss(text(full) if full else b"")
+    body += struct.pack(">H", 0xFC00)
+    return section(0xCA, 0xFF00 | region, version, body, private=True)
+
+
+def stt_section(seconds, offset=18):
+    return section(0xCD, 0, 0, bytes([0]) + struct.pack(">IBH", seconds, offset, 0x0000), private=True)
+
+
+def eas_section(sequence, details, locations, exceptions, alert="Take shelter"):
+    body = bytearray([0]) + struct.pack(">H", 0x1234) + b"WXR" + bytes([3]) + b"TOR"
+    body += put_mss(text("Warning"))
+    body += bytes([90]) + struct.pack(">IHHH", 1236854919, 30, 0xFFF0 | 12, 0)
+    body += struct.pack(">HHH", 0xFC00 | details[0], 0xFC00 | details[1], 0)
+    m = text(alert)
+    body += struct.pack(">H", len(m)) + m + bytes([len(locations)])
+    for state, county in locations:
+        body += bytes([state]) + struct.pack(">H", county)
+    body += bytes([len(exceptions)])
+    for major, minor in exceptions:
+        body += bytes([0xFF]) + struct.pack(">HH", 0xFC00 | major, 0xFC00 | minor)
+    body += struct.pack(">H", 0xFC00)
+    return section(0xD8, 0, sequence, body, private=True)
+
+
+def vct_section(table, tsid, version, channels):
+    body = bytearray([0, len(channels)])
+    for major, minor, program, source, kind, name in channels:
+        body += name.ljust(7).encode("utf-16-be")
+        numbers = 0xF00000 | major << 10 | minor
+        body += bytes([numbers >> 16]) + struct.pack(">H", numbers & 0xFFFF) + bytes([0x04])
+        body += struct.pack(">IHHBBHH", 0, tsid, program, 0xC0, 0xC0 | kind, source, 0xFC00)
+    body += struct.pack(">H", 0xFC00)
+    return section(table, tsid, version, body, private=True)
+
+
+def pmt_section(program, version, pcr, streams, program_info=b""):
+    body = struct.pack(">HH", 0xE000 | pcr, 0xF000 | len(program_info)) + program_info
+    for kind, pid, descriptors in streams:
+        body += bytes([kind]) + struct.pack(">HH", 0xE000 | pid, 0xF000 | len(descriptors)) + descriptors
+    return section(0x02, program, version, body)
+
+
+def pat_section(version, programs):
+    body = b"".join(struct.pack(">HH", program, 0xE000 | pid) for program, pid in programs)
+    return section(0x00, 0x1FE1, version, body)
+
+
+def cut(s, n):
+    return s[:n]
+
+
+def length_off(s, by):
+    n = ((s[1] & 0x0F) << 8 | s[2]) + by
+    return bytes([s[0], (s[1] & 0xF0) | (n >> 8 & 0x0F), n & 0xFF]) + s[3:]
+
+
+def seeds_section():
+    stream = os.path.join(TESTDATA, "ts", "atsc-av-psip.ts")
+    defects = os.path.join(TESTDATA, "ts", "atsc-psip-defects.ts")
+    psi = {0x0000, 0x0030, 0x1FFB}
+    first = {}
+    for path, tag in ((stream, "stream"), (defects, "defects")):
+        seen = set()
+        for pid, s in ts_sections(path, psi):
+            if s in seen:
+                continue
+            seen.add(s)
+            name = "%s-pid%04x-table%02x-%d" % (tag, pid, s[0], len(seen))
+            write("section", name, chunk(pid, s))
+            first.setdefault((pid, s[0]), s)
+    pat, pmt = first[(0x0000, 0x00)], first[(0x0030, 0x02)]
+    mgt, stt, tvct = first[(0x1FFB, 0xC7)], first[(0x1FFB, 0xCD)], first[(0x1FFB, 0xC8)]
+    base = chunk(0, pat) + chunk(0x30, pmt) + chunk(0x1FFB, mgt) + chunk(0x1FFB, stt) + chunk(0x1FFB, tvct)
+    write("section", "stream-first-tables", base)
+
+    # The guide of channel 10-1 (source 1): events of EIT-0 and EIT-1 on the
+    # stream's MGT PIDs, their texts, the channel's text.
+    now = 1236854919
+    eit0 = eit_section(10, 1, [(0x102, now - 60, 1800, 1, text("News")),
+                               (0x103, now + 1740, 3600, 2, text("Weather tonight", 1))])
+    eit1 = eit_section(10, 1, [(0x111, now + 10800, 600, 1, text("Later"))])
+    ett0 = ett_section(10, etm_of(1, 0x102), text("Tonight's headlines", 2))
+    channel_ett = ett_section(10, 1 << 16, text("Channel ten"))
+    guide = base + chunk(0x1D00, eit0) + chunk(0x1E00, ett0) + chunk(0x1D01, eit1) + chunk(0x1E80, channel_ett)
+    write("section", "guide-eit-ett", guide)
+    # Two sections of one EIT, the second first; an event across a table's three hours.
+    write("section", "guide-two-sections",
+          base + chunk(0x1D00, eit_section(10, 1, [(0x120, now, 60, 0, text("B"))], 1, 1))
+          + chunk(0x1D00, eit_section(10, 1, [(0x121, now + 10700, 600, 0, text("Across"))], 0, 1))
+          + chunk(0x1D01, eit_section(10, 1, [(0x121, now + 10700, 600, 0, text("Across"))])))
+
+    rrt5 = rrt_section(5, 1, [("Age", [("", None), ("X", "X full"), ("XX", "XX full")]),
+                              ("Violence", [("", None), ("V", "Some")])])
+    rrt2 = rrt_section(2, 1, [("Canada", [("", None), ("C", "Children"), ("18+", "Adults")])])
+    write("section", "rating-regions", base + chunk(0x1FFB, rrt5) + chunk(0x1FFB, rrt2))
+    write("section", "alert", base + chunk(0x1FFB, eas_section(9, (10, 2), [(6, 0), (6, 1)], [(10, 3)])))
+    write("section", "alert-repeated", base + chunk(0x1FFB, eas_section(9, (10, 1), [], []))
+          + chunk(0x1FFB, eas_section(10, (10, 1), [], [], "EAT")))
+    cvct = vct_section(0xC9, 0x1FE1, 3, [(10, 1, 3, 1, 2, "KULX"), (1020, 5, 4, 2, 2, "ONEPART")])
+    write("section", "cable-vct", chunk(0, pat) + chunk(0x30, pmt) + chunk(0x1FFB, cvct))
+    descriptors = (bytes([0x81, 10, 0x08, 14 << 2, (2 << 1) | 1, 0, 0, 0, 0x80]) + b"eng"
+                   + bytes([0x0A, 4]) + b"spa\x00"
+                   + bytes([0xA3, 0]) + b"")
+    name = text("Main")
+    descriptors += bytes([0xA3, len(name)]) + name
+    captions = bytes([0x86, 13, 0xC2, ord("e"), ord("n"), ord("g"), 0x41, 0x3F, 0xFF,
+                      ord("s"), ord("p"), ord("a"), 0xC2, 0x3F, 0xFF])
+    advisory = bytes([0x87, 10, 0xC1, 1, 2, 0, 0xF2, 1, 0xF3, 0]) + b""
+    write("section", "pmt-descriptors",
+          chunk(0, pat) + chunk(0x30, pmt_section(3, 5, 0x31, [(0x02, 0x31, captions + advisory),
+                                                              (0x81, 0x34, descriptors)])))
+    write("section", "pat-twelve-programs",
+          chunk(0, pat_section(4, [(p, 0x30 + p) for p in range(1, 13)])))
+    dit = section(0x7E, 0xFFFF, 0, bytes([0x80]))
+    sit = section(0x7F, 0xFFFF, 1, struct.pack(">HHH", 0xF000, 3, 0x8000 | 6) + bytes([0x55, 4]) + b"USA\x02")
+    write("section", "partial-stream", base + chunk(0x1E, dit) + chunk(0x1F, sit))
+
+    # Edge cases of every table: cut short, its length field one off, a
+    # count that passes its end, the largest section numbers.
+    for pid, s, tag in ((0, pat, "pat"), (0x30, pmt, "pmt"), (0x1FFB, mgt, "mgt"), (0x1FFB, tvct, "tvct"),
+                        (0x1FFB, stt, "stt"), (0x1FFB, rrt5, "rrt"), (0x1D00, eit0, "eit"), (0x1E00, ett0, "ett")):
+        lead = base if tag in ("eit", "ett") else b""
+        for n in (1, 2, 3, 8, 12):
+            write("section", "short-%s-%d" % (tag, n), lead + chunk(pid, cut(s, n)))
+        write("section", "length-plus-one-%s" % tag, lead + chunk(pid, length_off(s, 1)))
+        write("section", "length-minus-one-%s" % tag, lead + chunk(pid, length_off(s, -1)))
+        counted = bytearray(s)
+        counted[9 if tag in ("mgt", "tvct", "eit") else 8] = 0xFF
+        write("section", "count-past-end-%s" % tag, lead + chunk(pid, bytes(counted)))
+    last = bytearray(eit0)
+    last[6], last[7] = 255, 255
+    write("section", "section-number-255", base + chunk(0x1D00, bytes(last)))
+    write("section", "mgt-no-tables", chunk(0x1FFB, mgt_section(12, [])))
+    write("section", "mgt-every-eit",
+          chunk(0x1FFB, mgt_section(13, [(0x100 + k, 0x1D00 + k, 1) for k in range(128)]
+                                     + [(0x200 + k, 0x1E00 + k, 1) for k in range(128)])))
+    write("section", "longest-psip-section",
+          base + chunk(0x1E80, ett_section(11, 1 << 16, mss([("eng", [(0, 0, b"x" * 255)] * 15)]))))
+
+
+# ---- Multiple string structures ----------------------------------------------------------------
+
+def seeds_string():
+    def with_room(room, language, m):
+        return bytes([room, language]) + m
+    samples = {
+        "plain": text("The evening news"),
+        "title-code": text("The evening news", 1),
+        "description-code": text("Weather and traffic for the whole region tonight.", 2),
+        "two-languages": mss([("eng", [(0, 0, b"Hello")]), ("spa", [(0, 0, b"Hola")])]),
+        "sixteen-bit": mss([("eng", [(0, 0x3F, "Wide".encode("utf-16-be"))])]),
+        "mode-ff": mss([("fra", [(0, 0xFF, b"Bonjour")])]),
+        "three-segments": mss([("eng", [(0, 0, b"one "), (1, 0, compress("two ", "title")),
+                                        (2, 0, compress("three", "description"))])]),
+        "empty": mss([]),
+        "empty-string": mss([("eng", [])]),
+        "empty-segment": mss([("eng", [(0, 0, b"")])]),
+        "unknown-compression": mss([("eng", [(3, 0, b"xyz")])]),
+        "escape-only": mss([("eng", [(1, 0, bytes([0xFF, 0xFF]))])]),
+        "many-strings": mss([("eng", [(0, 0, b"a")])] * 255),
+        "many-segments": mss([("eng", [(0, 0, b"b" * 200)] * 15)]),
+        "count-past-end": bytes([5, ord("e"), ord("n"), ord("g"), 9, 0, 0, 200]) + b"short",
+    }
+    for name, m in samples.items():
+        for room in (0, 3, 6):
+            write("string", "%s-room%d" % (name, room), with_room(room, 0, m))
+    write("string", "plain-spanish-reader", with_room(0, 1, samples["two-languages"]))
+
+
+# ---- JPEG and Exif -------------------------------------------------------------------------------
+
+def run(command, cwd):
+    subprocess.run(command, cwd=cwd, shell=True, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def ppm(width, height, grey=False):
+    pixels = bytearray()
+    for y in range(height):
+        for x in range(width):
+            v = (x * 255 // max(width - 1, 1), y * 255 // max(height - 1, 1), (x ^ y) * 37 & 0xFF)
+            pixels += bytes(v[:1] if grey else v)
+    return b"%s\n%d %d\n255\n" % (b"P5" if grey else b"P6", width, height) + bytes(pixels)
+
+
+def seeds_jpeg():
+    """Small pictures by cjpeg in every sampling, with restarts, and Exif edits by exiftool; the
+    tree's JPEG sets are seeds as they stand (fuzz/CMakeLists.txt)."""
+    with tempfile.TemporaryDirectory() as d:
+        for w, h in ((1, 1), (7, 9), (16, 16), (17, 33), (64, 48)):
+            open(os.path.join(d, "p.ppm"), "wb").write(ppm(w, h))
+            open(os.path.join(d, "g.pgm"), "wb").write(ppm(w, h, grey=True))
+            for sample in ("1x1", "2x1", "1x2", "2x2", "4x1", "4x2"):
+                run("cjpeg -quality 80 -sample %s p.ppm > out.jpg" % sample, d)
+                write("jpeg", "%dx%d-%s" % (w, h, sample), open(os.path.join(d, "out.jpg"), "rb").read())
+            run("cjpeg -grayscale -restart 1 g.pgm > out.jpg", d)
+            write("jpeg", "%dx%d-grey-restart" % (w, h), open(os.path.join(d, "out.jpg"), "rb").read())
+            run("cjpeg -restart 1B -optimize p.ppm > out.jpg", d)
+            write("jpeg", "%dx%d-restart-block" % (w, h), open(os.path.join(d, "out.jpg"), "rb").read())
+        open(os.path.join(d, "p.ppm"), "wb").write(ppm(40, 30))
+        run("cjpeg -quality 60 p.ppm > base.jpg && cjpeg -quality 50 -sample 1x1 p.ppm > thumb.jpg", d)
+        run("cjpeg -progressive p.ppm > out.jpg", d)
+        write("jpeg", "progressive", open(os.path.join(d, "out.jpg"), "rb").read())
+        for orientation in range(1, 9):
+            run("cp base.jpg out.jpg && exiftool -q -overwrite_original -n -Orientation=%d "
+                "-DateTimeOriginal='2019:03:17 10:48:21' -Make=Maker -Model=Model out.jpg" % orientation, d)
+            write("jpeg", "exif-orientation-%d" % orientation, open(os.path.join(d, "out.jpg"), "rb").read())
+        run("cp base.jpg out.jpg && exiftool -q -overwrite_original -n -Orientation=6 '-ThumbnailImage<=thumb.jpg' "
+            "-ExposureTime=0.01 -FNumber=2.8 -ISO=200 -Flash=1 out.jpg", d)
+        exif = open(os.path.join(d, "out.jpg"), "rb").read()
+        write("jpeg", "exif-thumbnail", exif)
+        # The Exif block in big-endian byte order and with its offsets past the end.
+        run("cp out.jpg be.jpg && exiftool -q -overwrite_original -ExifByteOrder=MM be.jpg", d)
+        write("jpeg", "exif-big-endian", open(os.path.join(d, "be.jpg"), "rb").read())
+        at = exif.find(b"Exif\x00\x00")
+        if at > 0:
+            broken = bytearray(exif)
+            broken[at + 10:at + 14] = b"\xff\xff\xff\x7f"  # the first IFD's offset
+            write("jpeg", "exif-ifd-offset-past-end", bytes(broken))
+    # Frames of edge sizes: the largest the decoder takes, and none.
+    base = open(os.path.join(OUT, "jpeg", "seed-16x16-2x2"), "rb").read()
+    sof = base.find(b"\xff\xc0")
+    for w, h, tag in ((65535, 1, "widest"), (1, 65535, "tallest"), (0, 16, "no-width"), (16, 0, "no-height"),
+                      (16376, 16376, "largest-blocks")):
+        b = bytearray(base)
+        b[sof + 5:sof + 9] = struct.pack(">HH", h, w)
+        write("jpeg", "frame-" + tag, bytes(b))
+    write("jpeg", "soi-only", b"\xff\xd8")
+    write("jpeg", "eoi-after-soi", b"\xff\xd8\xff\xd9")
+
+
+# ---- MPEG audio with its tags ----------------------------------------------------------------------
+
+def syncsafe(n):
+    return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+
+
+def id3v2(version, frames, flags=0):
+    body = bytearray()
+    for fid, payload in frames:
+        if version == 2:
+            body += fid.encode() + struct.pack(">I", len(payload))[1:] + payload
+        else:
+            size = syncsafe(len(payload)) if version == 4 else struct.pack(">I", len(payload))
+            body += fid.encode() + size + b"\x00\x00" + payload
+    return b"ID3" + bytes([version, 0, flags]) + syncsafe(len(body)) + bytes(body)
+
+
+def ape(items, header=True):
+    body = b"".join(struct.pack("<II", len(v), 0) + k.encode() + b"\x00" + v.encode() for k, v in items)
+    size = len(body) + 32
+
+    def part(flags):
+        return b"APETAGEX" + struct.pack("<IIII", 2000, size, len(items), flags) + bytes(8)
+    return (part(0xA0000000) if header else b"") + body + part(0x80000000)
+
+
+def id3v1(title):
+    return b"TAG" + title.encode().ljust(30, b"\x00") + b"Artist".ljust(30, b"\x00") + \
+        b"Album".ljust(30, b"\x00") + b"1999" + bytes(28) + b"\x00\x07" + b"\x0c"
+
+
+def seeds_mp3():
+    """Tagged cuts of the conformance streams; the streams are seeds as they stand (fuzz/CMakeLists.txt)."""
+    vectors = os.path.join(TESTDATA, "mpeg-audio", "vectors")
+    audio = open(os.path.join(vectors, "l3-he_44khz.bit"), "rb").read()[:2400]
+    layer2 = open(os.path.join(vectors, "l2-fl10.bit"), "rb").read()[:1800]
+    text = b"\x00Title of the song"
+    write("mp3", "id3v22", id3v2(2, [("TT2", text), ("TP1", b"\x00Artist"), ("TAL", b"\x00Album")]) + audio)
+    write("mp3", "id3v23", id3v2(3, [("TIT2", text), ("TPE1", b"\x01\xff\xfeA\x00r\x00t\x00"),
+                                      ("TYER", b"\x001999"), ("TRCK", b"\x007/12"), ("TLEN", b"\x00215000"),
+                                      ("APIC", b"\x00image/jpeg\x00\x03\x00\xff\xd8\xff\xe0")]) + audio)
+    write("mp3", "id3v24", id3v2(4, [("TIT2", b"\x03Unicode \xc3\xa9"), ("RGAD", struct.pack(">I", 0x3F800000)
+                                                                          + b"\x2e\x05\x00\x00")]) + layer2)
+    write("mp3", "id3v23-extended-header", id3v2(3, [("TIT2", text)], 0x40)[:10] + struct.pack(">I", 6)
+          + bytes(6) + audio)
+    write("mp3", "ape-first", ape([("Title", "Ape Head"), ("Artist", "A"), ("Track", "3")]) + audio)
+    write("mp3", "ape-last", audio + ape([("Album", "Ape Album"), ("Year", "2001")], header=False))
+    write("mp3", "id3v1-last", layer2 + id3v1("Trailing title"))
+    write("mp3", "both-ends", id3v2(3, [("TIT2", text)]) + audio + id3v1("Hidden"))
+    # A Xing header in the first frame's side information room.
+    xing = bytearray(audio[:417])
+    xing[36:48] = b"Xing" + struct.pack(">II", 1, 100)
+    write("mp3", "xing", bytes(xing) + audio[417:])
+    # Tags that claim more than the file holds, and a frame larger than the file.
+    write("mp3", "id3v2-size-past-end", b"ID3\x03\x00\x00" + syncsafe(0x0FFFFFFF) + b"TIT2\x7f\xff\xff\xff\x00\x00")
+    write("mp3", "ape-items-past-end", ape([("Title", "x")])[:40] + struct.pack("<I", 0xFFFFFFFF) + audio)
+    write("mp3", "sync-only", b"\xff\xfb\x90\x64" * 8)
+    write("mp3", "free-format", open(os.path.join(vectors, "l3-he_free.bit"), "rb").read()[:3000])
+
+
+# ---- The chip library's NVM file, board control's NVRAM files ------------------------------------
+
+def seeds_nvm():
+    samples = {
+        "written-by-the-store": b" 001 00000005\n 018 00000010\n 022 XXXXXXXX\n fff ffffffff\n",
+        "comments": b"# board settings\n; tuner\n/* block\n comment */ 00a 0000ffff /* x */ 00b 1\n",
+        "words-and-punctuation": b"slot=1,value=2; size: 18 (10) [a b] {c d}\n",
+        "unset-mark-as-slot": b"XX 5\n",
+        "slot-too-large": b"1000 5\n",
+        "value-too-wide": b"1 123456789\n",
+        "missing-value": b" 001 00000005\n 002\n",
+        "no-pair": b"# nothing\n",
+        "lone-slash": b"1 / 2 /x 3 4\n",
+        "unclosed-comment": b"1 2 /* no end",
+        "upper-and-lower-hex": b"aB Cd\n0F ff\n",
+        "long-x-run": b"1 " + b"X" * 300 + b"\n",
+        "many-slots": b"".join(b" %03x %08x\n" % (n, n * 7) for n in range(0, 4096, 13)),
+    }
+    for name, text in samples.items():
+        write("nvm", name, text)
+
+
+def fcs16(data):
+    crc = 0xFFFF
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0x8408 if crc & 1 else crc >> 1
+    return (~crc) & 0xFFFF
+
+
+def seeds_nvram():
+    def record(kind_index, length, sealed=True, mark=False):
+        body = bytearray((i * 7 + kind_index) & 0xFF for i in range(length - 2))
+        tail = b"\xfe\xfe" if mark else struct.pack("<H", fcs16(body)) if sealed else b"\x00\x00"
+        return bytes([0, kind_index, 0, 0]) + bytes(body) + tail
+    lengths = (12004, 69384, 36884, 2676)
+    for i, n in enumerate(lengths):
+        write("nvram", "record-%d-sealed" % i, record(i, n))
+        write("nvram", "record-%d-marked" % i, record(i, n, mark=True))
+        write("nvram", "record-%d-bad-check" % i, record(i, n, sealed=False))
+        write("nvram", "record-%d-short" % i, record(i, n)[:100])
+    write("nvram", "record-empty", bytes([0, 0, 0, 0]))
+
+    def le32(v):
+        return struct.pack("<I", v & 0xFFFFFFFF)
+
+    def scaler(keys, count, size, data_offset=64):
+        f = bytearray(16) + le32(data_offset) + le32(count) + le32(size) + le32(1) + le32(4 * len(keys))
+        for i, k in enumerate(keys):
+            f += struct.pack("<HH", k, count - 1 - i)
+        for n in range(count):
+            at = data_offset + 4 * len(keys) + 4 + n * size
+            f += bytes(max(0, at - len(f))) + bytes([n + 1]) * size
+        return bytes(f)
+
+    def front_end(count, size, data_offset=64):
+        f = bytearray(16) + le32(data_offset) + le32(count) + le32(size) + le32(1)
+        for n in range(count):
+            at = data_offset + n * size
+            f += bytes(max(0, at - len(f))) + bytes([0xA0 + n]) * size
+        return bytes(f)
+
+    write("nvram", "scaler", bytes([1, 0, 20, 3]) + scaler([3, 9, 20, 41, 42], 50, 96))
+    write("nvram", "scaler-key-table-past-end", bytes([1, 1, 20, 3]) + scaler([3, 9, 20], 5, 16)[:40] + le32(0x7FFFFFF0))
+    write("nvram", "scaler-record-larger-than-cache", bytes([1, 2, 1, 1]) + scaler([1], 2, 8000))
+    header = scaler([0, 1], 2, 16)[:44]
+    write("nvram", "scaler-offsets-past-end", bytes([1, 3, 0, 0]) + header[:16] + le32(0xFFFFFF00) + header[20:])
+    write("nvram", "front-end", bytes([2, 0, 3, 5]) + front_end(6, 200))
+    write("nvram", "front-end-count-past-file", bytes([2, 1, 200, 255]) + front_end(3, 64)[:36] + le32(1000))
+    write("nvram", "front-end-not-initialised", bytes([2, 2, 0, 0]) + front_end(2, 8)[:28] + le32(0))
+
+    def comb(groups):
+        f = bytearray(b"HIJKLMNOPQRSTUVW") + bytes(4)
+        for blocks in groups:
+            for param, count in blocks:
+                for _ in range(3):
+                    f += struct.pack("<HH", param, count)
+                    for e in range(count):
+                        f += struct.pack("<IIi", 0x100 + e, e, -101 * e)
+            f += bytes(4)
+        return bytes(f)
+    write("nvram", "comb", bytes([3, 2, 1, 0]) + comb([[(0xCB, 2), (0xCC, 1)], [(0xD0, 3), (0xD1, 60)]]))
+    write("nvram", "comb-block-larger-than-cache", bytes([3, 0, 0, 0]) + comb([[(0xCB, 400)]]))
+    write("nvram", "comb-count-past-end", bytes([3, 1, 0, 0]) + comb([[(0xCB, 2)]])[:24] + struct.pack("<HH", 1, 0xFFFF))
+    write("nvram", "comb-many-groups", bytes([3, 0, 40, 2]) + comb([[(g, 1), (g + 1, 2)] for g in range(40)]))
+
+
+# ---- Serial lines: the factory port, hostlink texts, the standby link ---------------------------
+
+def seeds_factory():
+    """Bytes typed on the factory port: lines ended by a carriage return."""
+    samples = {
+        "channel-map": b"fa\r",
+        "source-each": b"".join(b"fs%c\r" % c for c in b"123456789a"),
+        "source-bad": b"fsz\r",
+        "colour-and-reset": b"fc  \x01\x02\rfr\r",
+        "value-bytes": b"fa   \xff\xfe\r",
+        "unknown-command": b"fz\r",
+        "key-words": b"power\rmenu\rvu\rvd\rmute\r",
+        "console": b"dbg all\rregr 7ad4\rsnr\r",
+        "sixteen-bytes": b"f" + b"a" * 15 + b"\r",
+        "seventeen-bytes": b"f" + b"a" * 16 + b"\r",
+        "long-run": b"x" * 100 + b"\r",
+        "empty-lines": b"\r\r\r",
+        "no-return": b"fa",
+        "zero-bytes": b"f\x00a\r\x00\r",
+    }
+    for name, data in samples.items():
+        write("factory", name, data)
+
+
+def seeds_hostlink():
+    """Hostlink texts: {form, text}, form bit 0 the raw form."""
+    raw = {
+        "reset": b"reset",
+        "key-power": b"power",
+        "key-zoomin": b"zoomin",
+        "key-kforward": b"kforward",
+        "console-dbg": b"dbg warn info",
+        "console-dbg-none": b"dbg none",
+        "console-regr": b"regr 00007ad4",
+        "console-reg8w": b"reg8w 10 ff",
+        "console-bl": b"bl 50",
+        "console-sfm": b"sfm 1 2",
+        "console-sprop": b"sprop 3 4",
+        "console-comb": b"comb en 1",
+        "console-setpos": b"setpos 10 20",
+        "console-kdbglevel": b"kdbglevel 3",
+        "console-evtoff-evton": b"evtoff",
+        "user-text": b"hello there",
+        "empty": b"",
+        "long-word": b"dbg " + b"w" * 200,
+        "no-arguments": b"regw",
+    }
+    for name, text in raw.items():
+        write("hostlink", "raw-" + name, b"\x01" + text)
+    write("hostlink", "framed-key", b"\x00m:menu")
+    write("hostlink", "framed-reset", b"\x00m:reset")
+    write("hostlink", "framed-bad-header", b"\x00x:menu")
+    write("hostlink", "framed-header-only", b"\x00m:")
+    write("hostlink", "framed-zero-inside", b"\x00m:po\x00wer")
+
+
+def sbm_frame(kind, payload, good=True):
+    payload = bytes(payload) + bytes(8 - len(payload))
+    check = (-(kind + sum(payload))) & 0xFF
+    return bytes([0xF0, kind]) + payload + bytes([check if good else check ^ 1, 0xFF])
+
+
+def seeds_sbm():
+    """Byte streams from the standby micro-controller: twelve-byte frames from 0xF0."""
+    write("sbm", "key", sbm_frame(0xC0, b"1") + sbm_frame(0xC0, b"\xff"))
+    write("sbm", "key-every-code", b"".join(sbm_frame(0xC0, [k]) for k in range(0, 256, 3)))
+    write("sbm", "scart", sbm_frame(0xC2, [0, 1]) + sbm_frame(0xC2, [1, 0]) + sbm_frame(0xC2, [7, 7]))
+    write("sbm", "timers", sbm_frame(0xC3, []) + sbm_frame(0xC4, [5]))
+    cec = sbm_frame(0xC5, [7, 0x40, 0x04, 1, 2, 3, 4, 5]) + sbm_frame(0xC5, [3, 6, 7, 8])
+    write("sbm", "cec-two-fragments", cec)
+    write("sbm", "cec-poll", sbm_frame(0xC5, [1, 0x44]))
+    write("sbm", "cec-empty", sbm_frame(0xC5, [0]))
+    write("sbm", "cec-overlong", b"".join(sbm_frame(0xC5, [7, i, i, i, i, i, i, i]) for i in range(6)))
+    write("sbm", "cec-count-too-large", sbm_frame(0xC5, [8, 1, 2]) + sbm_frame(0xC5, [255]))
+    remote = [0x94, 0xB2, 0xC7, 0, 0, 0, 0, 0]
+    write("sbm", "factory-remote", sbm_frame(0xC7, remote) + sbm_frame(0xC7, [0xF8, 0x07, 0x41, 0, 0, 0, 0, 0])
+          + sbm_frame(0xC7, [0xF8, 0x07, 0x51]) + sbm_frame(0xC7, [0xFC, 0x03, 0x05]))
+    write("sbm", "notify-debug-dump", sbm_frame(0xC8, [3]) + sbm_frame(0xD0, b"debug!!!")
+          + sbm_frame(0xE2, range(8)))
+    write("sbm", "answers-nobody-waits-for", sbm_frame(0xE0, [1, 2]) + sbm_frame(0xE1, []))
+    write("sbm", "unknown-type", sbm_frame(0x55, [9]))
+    write("sbm", "bad-checksum", sbm_frame(0xC0, b"1", good=False))
+    write("sbm", "bad-end", sbm_frame(0xC0, b"1")[:11] + b"\x00")
+    write("sbm", "noise-before-frame", b"\x00\x12\xff" + sbm_frame(0xC0, b"2"))
+    write("sbm", "start-inside-frame", sbm_frame(0xC0, b"3")[:5] + sbm_frame(0xC0, b"4"))
+    write("sbm", "cut-frame", sbm_frame(0xC4, [1])[:7])
+
+
+# ---- Transport packets ---------------------------------------------------------------------------
+
+def packets_of(pid, sections, cc=0, stuffing=0xFF):
+    """Sections on one PID as packets: a pointer field where one starts, each table's sections back to back."""
+    data = b"".join(sections)
+    out, first = [], True
+    while data or first:
+        head = bytes([0x47, (0x40 if first else 0) | pid >> 8, pid & 0xFF, 0x10 | (cc & 0xF)])
+        room = 184 - (1 if first else 0)
+        body = (b"\x00" if first else b"") + data[:room]
+        data = data[room:]
+        out.append(head + body + bytes([stuffing]) * (184 - len(body)))
+        first, cc = False, cc + 1
+    return out
+
+
+def seeds_ts():
+    stream = os.path.join(TESTDATA, "ts", "atsc-av-psip.ts")
+    defects = os.path.join(TESTDATA, "ts", "atsc-psip-defects.ts")
+
+    def psi_packets(path, limit, skip=0):
+        data = open(path, "rb").read()
+        out = []
+        for i in range(0, len(data) - 187, 188):
+            p = data[i:i + 188]
+            pid = (p[1] & 0x1F) << 8 | p[2]
+            if pid in (0x0000, 0x0030, 0x1FFB) or 0x1D00 <= pid <= 0x1EFF:
+                out.append(p)
+        return b"".join(out[skip:skip + limit])
+    write("ts", "stream-first-tables", psi_packets(stream, 40))
+    write("ts", "stream-later-tables", psi_packets(stream, 60, 60))
+    write("ts", "defects-first-tables", psi_packets(defects, 40))
+    write("ts", "defects-later-tables", psi_packets(defects, 60, 60))
+    # The first packets of the stream as they stand: audio, video, PCRs among the tables.
+    write("ts", "stream-start", open(stream, "rb").read()[:188 * 50])
+
+    pat = section(0x00, 1, 0, struct.pack(">HH", 3, 0xE030))
+    pmt = section(0x02, 3, 0, struct.pack(">HH", 0xE031, 0xF000) + bytes([0x02, 0xE0, 0x31, 0xF0, 0x00,
+                                                                          0x81, 0xE0, 0x34, 0xF0, 0x00]))
+    base = packets_of(0, [pat]) + packets_of(0x30, [pmt])
+    write("ts", "pat-pmt", b"".join(base))
+    # A PMT across three packets, then again with a lost packet in the middle (a continuity gap).
+    big = section(0x02, 3, 1, struct.pack(">HH", 0xE031, 0xF000)
+                  + b"".join(bytes([0x81, 0xE0, 0x40 + n, 0xF0, 0x06]) + b"\x0a\x04eng\x00" for n in range(40)))
+    spread = packets_of(0x30, [big], cc=5)
+    write("ts", "pmt-three-packets", b"".join(packets_of(0, [pat]) + spread))
+    write("ts", "pmt-continuity-gap", b"".join(packets_of(0, [pat]) + spread[:1] + spread[2:]))
+    write("ts", "pmt-duplicate-packet", b"".join(packets_of(0, [pat]) + spread[:2] + spread[1:]))
+    # Two sections in one packet, the second cut by the packet's end and finished in the next.
+    two = packets_of(0, [pat] * 12)
+    write("ts", "sections-back-to-back", b"".join(two))
+    # Adaptation fields: only (no payload), a stuffing field filling the packet, a length past the packet.
+    head = lambda pid, control, cc: bytes([0x47, 0x40 | pid >> 8, pid & 0xFF, control << 4 | cc])
+    only = head(0, 2, 0) + bytes([183, 0x00]) + b"\xff" * 182
+    full = head(0, 3, 1) + bytes([182, 0x00]) + b"\xff" * 181 + b"\x00"
+    past = head(0, 3, 2) + bytes([250]) + b"\xff" * 183
+    pcr = head(0x31, 2, 0) + bytes([183, 0x10]) + b"\x00\x00\x00\x01\x7e\x00" + b"\xff" * 176
+    write("ts", "adaptation-fields", only + full + past + pcr + b"".join(base))
+    # A pointer field past the payload's end, a section length past 1021, an empty payload with the start flag.
+    bad_pointer = head(0, 1, 3) + bytes([200]) + pat + b"\xff" * (183 - len(pat))
+    long_section = bytearray(pat)
+    long_section[1], long_section[2] = 0xBF, 0xFF
+    overlong = packets_of(0, [bytes(long_section)], cc=4)
+    write("ts", "pointer-and-length-faults", bad_pointer + b"".join(overlong) + b"".join(base))
+    # Scrambling bits, the transport error flag, a null packet, a reserved adaptation control.
+    scrambled = bytearray(base[0])
+    scrambled[3] |= 0xC0
+    errored = bytearray(base[0])
+    errored[1] |= 0x80
+    null = bytes([0x47, 0x1F, 0xFF, 0x10]) + b"\xff" * 184
+    reserved = bytearray(base[0])
+    reserved[3] &= 0x0F
+    write("ts", "flags", bytes(scrambled) + bytes(errored) + null + bytes(reserved) + b"".join(base))
+    # A table on the PSIP PID from the section seeds: MGT, STT and channel table of the stream.
+    sections = ts_sections(stream, {0x1FFB})
+    firsts = {}
+    for pid, sec in sections:
+        firsts.setdefault(sec[0], sec)
+    psip = [firsts[t] for t in (0xC7, 0xCD, 0xC8) if t in firsts]
+    write("ts", "psip-base-tables", b"".join(base + packets_of(0x1FFB, psip, stuffing=0xFF)))
+
+
+# ---- The ioctl door ------------------------------------------------------------------------------
+
+def seeds_ioctl():
+    """The door's fuzz choices: words of a fixed pseudo-random stream, and the edges of each choice."""
+    import hashlib
+
+    def stream(tag, size):
+        out = b""
+        n = 0
+        while len(out) < size:
+            out += hashlib.sha256(b"%s-%d" % (tag, n)).digest()
+            n += 1
+        return out[:size]
+    for n in range(8):
+        write("ioctl", "stream-%d" % n, stream(b"ioctl-%d" % n, 4096))
+    write("ioctl", "short-stream", stream(b"short", 64))
+    write("ioctl", "all-zero", bytes(1024))
+    write("ioctl", "all-ones", b"\xff" * 1024)
+    write("ioctl", "alternating", b"\x00\x00\x00\x00\xff\xff\xff\xff" * 128)
+
+
+TARGETS = {
+    "section": seeds_section,
+    "string": seeds_string,
+    "jpeg": seeds_jpeg,
+    "mp3": seeds_mp3,
+    "nvm": seeds_nvm,
+    "nvram": seeds_nvram,
+    "factory": seeds_factory,
+    "hostlink": seeds_hostlink,
+    "sbm": seeds_sbm,
+    "ts": seeds_ts,
+    "ioctl": seeds_ioctl,
+}
+
+
+def main(names):
+    for name in names or TARGETS:
+        TARGETS[name]()
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

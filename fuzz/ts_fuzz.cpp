@@ -1,0 +1,34 @@
+// A run of transport packets into port B of the chip model with the
+// project's microcode: the transport processor's PID filters and section
+// assembly (continuity, adaptation fields, pointer fields, sections across
+// packets), the demultiplexer's interrupt and delivery path, and the table
+// engine's viewing acquisition (fuzz_psip.h), whose table filters are the
+// sections' PID filters on the processor.
+//
+// Input: the packets, 188 bytes each (a tail shorter than a packet is
+// dropped); the first byte of each is taken as the sync byte 0x47, whatever
+// it holds, since finding the packets in a byte stream is the front end's
+// framer's work, not the set's. The acquisition starts again before every
+// input, so that each input is what it says.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/fuzz_psip.h"
+
+namespace {
+constexpr size_t kPacket = 188;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzpsip::boot(true);
+  SiEngineInstance* in = fuzzpsip::engine(fuzzpsip::demultiplexer());
+  fuzzpsip::restart(in);
+  const size_t count = size / kPacket;
+  if (count == 0) return 0;
+  static std::vector<uint8_t> packets;
+  packets.assign(data, data + count * kPacket);
+  for (size_t i = 0; i < count; ++i) packets[i * kPacket] = 0x47;
+  fuzzpsip::feed(packets.data(), count);
+  return 0;
+}
