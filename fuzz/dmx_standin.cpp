@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/testing/standin.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/DMX/dmx_internal.h"
 
@@ -89,10 +90,8 @@ using dmxstandin::g_filters;
 using dmxstandin::g_lock;
 using dmxstandin::own;
 
-extern "C" {
-
-int __wrap__Z25DMX_AllocateSectionFilterjjjjPP12DmxTidFilter(uint32_t handle, uint32_t pipe, uint32_t pid,
-                                                             uint32_t table_id, DmxTidFilter** filter) {
+VYR_STANDIN(int, DMX_AllocateSectionFilter, (uint32_t handle, uint32_t pipe, uint32_t pid, uint32_t table_id,
+    DmxTidFilter** filter)) {
   if (handle != dmxstandin::kHandle) return DMX_ERROR_BAD_HANDLE;
   if (!filter) return ACE_ERROR_NULL_POINTER;
   std::lock_guard<std::mutex> hold(g_lock);
@@ -114,8 +113,8 @@ int __wrap__Z25DMX_AllocateSectionFilterjjjjPP12DmxTidFilter(uint32_t handle, ui
   return DMX_ERROR_NO_FILTER;
 }
 
-int __wrap__Z28DMX_SetSectionFilterCallbackjP12DmxTidFilterPFvjS0_P17DmxSectionMessageEj(
-    uint32_t, DmxTidFilter* filter, DmxSectionCallback callback, uint32_t cookie) {
+VYR_STANDIN(int, DMX_SetSectionFilterCallback, (uint32_t, DmxTidFilter* filter, DmxSectionCallback callback,
+    uint32_t cookie)) {
   std::lock_guard<std::mutex> hold(g_lock);
   if (!own(filter) || !filter->allocated) return DMX_ERROR_NOT_ALLOCATED;
   filter->callback = callback;
@@ -123,8 +122,8 @@ int __wrap__Z28DMX_SetSectionFilterCallbackjP12DmxTidFilterPFvjS0_P17DmxSectionM
   return 0;
 }
 
-int __wrap__Z20DMX_SetSectionFilterjP12DmxTidFilterPKhPhS3_(uint32_t, DmxTidFilter* filter, const uint8_t* mask,
-                                                            uint8_t* match, uint8_t* not_match) {
+VYR_STANDIN(int, DMX_SetSectionFilter, (uint32_t, DmxTidFilter* filter, const uint8_t* mask, uint8_t* match,
+    uint8_t* not_match)) {
   if (!mask || !match || !not_match) return ACE_ERROR_NULL_POINTER;
   std::lock_guard<std::mutex> hold(g_lock);
   if (!own(filter) || !filter->allocated) return DMX_ERROR_NOT_ALLOCATED;
@@ -138,21 +137,21 @@ int __wrap__Z20DMX_SetSectionFilterjP12DmxTidFilterPKhPhS3_(uint32_t, DmxTidFilt
   return 0;
 }
 
-int __wrap__Z22DMX_StartSectionFilterjP12DmxTidFilter(uint32_t, DmxTidFilter* filter) {
+VYR_STANDIN(int, DMX_StartSectionFilter, (uint32_t, DmxTidFilter* filter)) {
   std::lock_guard<std::mutex> hold(g_lock);
   if (!own(filter) || !filter->allocated) return DMX_ERROR_NOT_ALLOCATED;
   filter->stopped = 0;
   return 0;
 }
 
-int __wrap__Z21DMX_StopSectionFilterjP12DmxTidFilter(uint32_t, DmxTidFilter* filter) {
+VYR_STANDIN(int, DMX_StopSectionFilter, (uint32_t, DmxTidFilter* filter)) {
   std::lock_guard<std::mutex> hold(g_lock);
   if (!own(filter) || !filter->allocated) return DMX_ERROR_NOT_ALLOCATED;
   filter->stopped = 1;
   return 0;
 }
 
-int __wrap__Z21DMX_FreeSectionFilterjP12DmxTidFilter(uint32_t, DmxTidFilter* filter) {
+VYR_STANDIN(int, DMX_FreeSectionFilter, (uint32_t, DmxTidFilter* filter)) {
   std::lock_guard<std::mutex> hold(g_lock);
   if (!own(filter)) return DMX_ERROR_NOT_ALLOCATED;
   ++filter->generation;
@@ -162,8 +161,7 @@ int __wrap__Z21DMX_FreeSectionFilterjP12DmxTidFilter(uint32_t, DmxTidFilter* fil
   return 0;
 }
 
-int __wrap__Z26DMX_IsSectionFilterCurrentjP12DmxTidFilterjPj(uint32_t, DmxTidFilter* filter, uint32_t generation,
-                                                             uint32_t* current) {
+VYR_STANDIN(int, DMX_IsSectionFilterCurrent, (uint32_t, DmxTidFilter* filter, uint32_t generation, uint32_t* current)) {
   if (current) *current = 0;
   std::lock_guard<std::mutex> hold(g_lock);
   if (current && own(filter) && filter->generation == generation) *current = 1;
@@ -171,13 +169,11 @@ int __wrap__Z26DMX_IsSectionFilterCurrentjP12DmxTidFilterjPj(uint32_t, DmxTidFil
 }
 
 // Scrambling detection and input settings: accepted, nothing behind them.
-int __wrap__Z29DMX_InitTSScramblingDetectionj(uint32_t) { return 0; }
-int __wrap__Z29DMX_StopTSScramblingDetectionj(uint32_t) { return 0; }
-int __wrap__Z29DMX_TermTSScramblingDetectionj(uint32_t) { return 0; }
-int __wrap__Z30DMX_StartTSScramblingDetectionjjjjjjPFvjjjjjjEj(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                               uint32_t, DmxScrambleCallback, uint32_t) {
+VYR_STANDIN(int, DMX_InitTSScramblingDetection, (uint32_t)) { return 0; }
+VYR_STANDIN(int, DMX_StopTSScramblingDetection, (uint32_t)) { return 0; }
+VYR_STANDIN(int, DMX_TermTSScramblingDetection, (uint32_t)) { return 0; }
+VYR_STANDIN(int, DMX_StartTSScramblingDetection, (uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+    DmxScrambleCallback, uint32_t)) {
   return 0;
 }
-int __wrap__Z20DMX_SetInputSettingsjPKj(uint32_t, const uint32_t*) { return 0; }
-
-}  // extern "C"
+VYR_STANDIN(int, DMX_SetInputSettings, (uint32_t, const uint32_t*)) { return 0; }

@@ -1,6 +1,6 @@
 // The demultiplexer's section filters as the SI table engine's section
-// fuzz target gives them (link-time wrapping of the entries si_filter.cpp
-// and si_engine.cpp call, VYR_FUZZ_DMX_STANDIN_WRAPS in CMakeLists.txt):
+// fuzz target gives them (stand-ins of the entries si_filter.cpp and
+// si_engine.cpp call, dmx_standin.cpp):
 // the records live in memory, with no chip behind them, and a section
 // reaches every started filter of its PID and table id whose filter bytes
 // it passes, through the callback and cookie the engine set, as the
