@@ -53,6 +53,10 @@ struct HuffmanTable {
   // for the next 9 bits, 0x8000 | bits taken << 8 | symbol where they
   // settle the symbol, else 0 (a longer code: the tree walk decides).
   uint16_t fast[512];
+  // The same for AC codes with their value bits: where the next 9 bits hold
+  // a code and all its value bits, value << 16 | run << 8 | bits taken
+  // (value the dequantisation's input), else 0.
+  uint32_t fast_ac[512];
 };
 
 struct QuantTable {

@@ -152,6 +152,14 @@ int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block) {
   k.dc_pred = static_cast<int16_t>(k.dc_pred + diff);
   if (kStore) block[0] = static_cast<int16_t>(k.dc_pred * q[0]);
   for (int i = 1; i < 64;) {
+    if (uint32_t e = ac->fast_ac[b.acc >> 23]) {  // a code and its value in the lookahead
+      i += static_cast<int>(e >> 8 & 0x0F);
+      if (i > 63) return IMG_INTERNAL_DEFECT;
+      if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * q[i]);
+      i += 1;
+      JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
+      continue;
+    }
     uint32_t rs = 0;
     JPEG_TRY(read_symbol(c, b, ac, &rs));
     int r = static_cast<int>(rs >> 4), size = static_cast<int>(rs & 15);
@@ -264,10 +272,19 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
     }
     if (entry >= 0) fast[p] = static_cast<uint16_t>(0x8000 | length << 8 | entry);
   }
+  uint32_t fast_ac[512] = {};
+  for (uint32_t p = 0; p < 512; ++p) {
+    if (!fast[p]) continue;
+    int length = fast[p] >> 8 & 0x1F, run = fast[p] >> 4 & 0x0F, size = fast[p] & 0x0F;
+    if (size == 0 || length + size > 9) continue;
+    uint32_t bits = (p >> (9 - length - size)) & ((1u << size) - 1);
+    fast_ac[p] = static_cast<uint32_t>(extend(bits, size)) << 16 | static_cast<uint32_t>(run << 8 | (length + size));
+  }
   std::memcpy(t->code_length, code_length, sizeof code_length);
   std::memcpy(t->lookup, lookup, sizeof lookup);
   std::memcpy(t->tree, tree, sizeof tree);
   std::memcpy(t->fast, fast, sizeof fast);
+  std::memcpy(t->fast_ac, fast_ac, sizeof fast_ac);
   return IMG_SUCCESS;
 }
 
