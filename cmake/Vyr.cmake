@@ -115,6 +115,12 @@ function(vyr_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VYR_WARNINGS})
+  # GCC 12 warns falsely about the standard library's own string and vector
+  # copies once they are inlined in an optimised build (GCC bugs 105329 and
+  # 105651): there the tests keep those two diagnostics as warnings.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict -Wno-error=array-bounds>)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} vyr_gtest_main)
   vyr_link_seams(${name})
   if(NOT A_SUITES)

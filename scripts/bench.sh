@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 BUILD=${BENCH_BUILD_DIR:-build/bench}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVYR_TESTS=OFF -DVYR_BENCH=ON > /dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target benchmarks
+cmake --build "$BUILD" -j "${BENCH_JOBS:-4}" --target benchmarks
 status=0
 while read -r program; do
   [ -n "$program" ] || continue

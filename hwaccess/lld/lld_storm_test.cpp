@@ -57,7 +57,7 @@ void use_a_mutex(int fd, std::mt19937& rng) {
 void use_a_block(int fd, std::mt19937& rng) {
   vyrhw_shm_named_req req = {};
   req.size = 8192;
-  std::strncpy(req.name, kBlockNames[rng() % 4], sizeof req.name);
+  std::snprintf(req.name, sizeof req.name, "%s", kBlockNames[rng() % 4]);  // NUL-padded: req is zeroed
   if (kio(fd, VYRHWIOC_SHM_ALLOC, &req) != 0 || req.address == 0) return;
   reinterpret_cast<volatile uint32_t*>(static_cast<uintptr_t>(req.address))[rng() % 2048] = rng();
   if (rng() % 2) kio(fd, VYRHWIOC_SHM_FREE, &req);

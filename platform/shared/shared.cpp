@@ -144,7 +144,12 @@ bool mutex_lock(pthread_mutex_t* m) {
   // The unlock wakes one waiter; should that one die before it takes the
   // lock, the others would sleep on with the lock free. So no wait is
   // longer than a moment before it looks again.
-  int r;
+  int r = pthread_mutex_trylock(m);  // a free lock is taken without reading the clock
+  if (r == 0) return false;
+  if (r == EOWNERDEAD) {
+    pthread_mutex_consistent(m);
+    return true;
+  }
   do {
     timespec ts = mono_at(monotonic_ns() + 20000000ull);
     r = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &ts);

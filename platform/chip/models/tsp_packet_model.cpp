@@ -158,10 +158,14 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vecto
 
 void deliver(int port, const uint8_t* pkt) {
   std::lock_guard<std::mutex> one(*g_deliver);
+  // What the filters give, kept from packet to packet (one delivery at a
+  // time holds them).
+  static std::vector<Out> out;
+  static std::vector<uint32_t> sections;
   for (int pipe = 0; pipe < kPipes; ++pipe) {
     if (!gate_open(port, pipe)) continue;
-    std::vector<Out> out;
-    std::vector<uint32_t> sections;
+    out.clear();
+    sections.clear();
     bool pcr_due = false;
     uint64_t pcr = 0;
     {
@@ -205,8 +209,8 @@ void pace(Player* p) {
     }
   }
   if (marks.size() < 2) return;  // nothing to pace by: every packet goes at once
+  size_t j = 0;  // the interval of packet k; it only moves on with k
   for (size_t k = 0; k < n; ++k) {
-    size_t j = 0;
     while (j + 2 < marks.size() && marks[j + 1].first <= k) ++j;
     const auto& a = marks[j];
     const auto& b = marks[j + 1];

@@ -1,9 +1,11 @@
-// Benchmark of the JPEG decoder beside djpeg: every good picture of the
-// fixtures decoded at each scale N/8 (N = 1..16) by our decoder (a
-// thumbnail decode sized for that scale, into a 4:2:2 picture) and by
-// `djpeg -dct int -scale N/8` (to RGB, output discarded). djpeg's time
-// includes starting its process for every file.
-#include <dirent.h>
+// Benchmark of the JPEG decoder beside djpeg, whole process against whole
+// process: for every photo (the 18 camera photos `Landscape_*` and
+// `Portrait_*`, 1800x1200, and the 1744x2464 scanner photo) and each scale
+// N/8 of 1, 2, 4 and 8, this program starts itself to decode the photo
+// with our decoder (a thumbnail decode sized for that scale, into a 4:2:2
+// picture) and `djpeg -dct int -scale N/8` (to RGB, output discarded). Both
+// sides' times include starting their process; each is the best of the
+// rounds. `jpeg_bench --decode N FILE...` is the decoding process.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,15 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Picture {
-  std::string path;  // host path, for djpeg
-  std::string name;  // file name beneath the board root, for our decoder
-  int width, height;
-};
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // `path` is a target path beneath the board root.
 bool read_size(const std::string& path, int* w, int* h) {
@@ -53,9 +48,11 @@ bool read_size(const std::string& path, int* w, int* h) {
   return ok;
 }
 
-// One decode at scale n; answers its status.
-int decode_at(const Picture& p, int n, std::vector<uint8_t>& buffer) {
-  uint32_t vw = static_cast<uint32_t>((p.width * n + 7) / 8), vh = static_cast<uint32_t>((p.height * n + 7) / 8);
+// One decode of the file at target path `name` at scale n; answers its status.
+int decode_at(const std::string& name, int n, std::vector<uint8_t>& buffer) {
+  int width = 0, height = 0;
+  if (!read_size(name, &width, &height)) return IMG_CORRUPT_IMAGE;
+  uint32_t vw = static_cast<uint32_t>((width * n + 7) / 8), vh = static_cast<uint32_t>((height * n + 7) / 8);
   vw = std::max(vw, 1u);
   vh = std::max(vh, 1u);
   buffer.resize(size_t{vw} * vh * 2);
@@ -63,7 +60,7 @@ int decode_at(const Picture& p, int n, std::vector<uint8_t>& buffer) {
   int st = reader_create(kReaderPlain, -1, &r);
   if (st != 0) return st;
   JpegDecoder c;
-  st = reader_open(("/" + p.name).c_str(), r, 0);
+  st = reader_open(name.c_str(), r, 0);
   if (st == 0) {
     st = jpeg_open(&c, r, 0);
     if (st == 0) st = decode_read_header(&c);
@@ -80,74 +77,100 @@ int decode_at(const Picture& p, int n, std::vector<uint8_t>& buffer) {
   return st;
 }
 
-int run_djpeg(const Picture& p, int n) {
-  std::string scale = std::to_string(n) + "/8";
-  const char* argv[] = {"djpeg", "-dct", "int", "-scale", scale.c_str(), "-outfile", "/dev/null", p.path.c_str(),
-                        nullptr};
+// The decoding process: every file (host paths) at scale n, each folder
+// made the board root in turn.
+int decode_process(int n, int count, char** files) {
+  mem_init(kMemPlain);
+  std::vector<uint8_t> buffer;
+  int failed = 0;
+  for (int i = 0; i < count; ++i) {
+    std::string path = files[i];
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    bfs::set_root(folder.c_str());
+    int st = decode_at(path.substr(slash == std::string::npos ? 0 : slash), n, buffer);
+    if (st != 0) std::fprintf(stderr, "%s: status %d\n", files[i], st);
+    failed += st != 0;
+  }
+  return failed ? 1 : 0;
+}
+
+// Wall time of one process run with its output discarded, or -1 when it
+// fails.
+double run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Clock::time_point t = Clock::now();
   pid_t pid = 0;
-  int st = posix_spawnp(&pid, "djpeg", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  int st = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (st != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  double took = seconds_since(t);
+  // djpeg answers 2 when it only warned about the data.
+  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || (args[0] == "djpeg" && WEXITSTATUS(status) == 2)) ? took
+                                                                                                             : -1;
 }
 
 }  // namespace
 
+// In place of board control's BCM_IsMediaIdPresent (int32_t, int32_t*): the
+// photos lie in host folders, always present.
+extern "C" int32_t __wrap__Z20BCM_IsMediaIdPresentiPi(int32_t, int32_t* present) {
+  if (present) *present = 1;
+  return 0;
+}
+
+namespace {
+
+struct Set {
+  const char* what;
+  std::vector<std::string> files;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "--decode") == 0) return decode_process(std::atoi(argv[2]), argc - 3, argv + 3);
   std::string dir = argc > 1 ? argv[1] : std::string(VYR_DATA_DIR) + "/jpeg";
   int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   if (rounds < 1) rounds = 1;
-  // The pictures folder is the board root, so that the reader opens them
-  // by target path.
-  bfs::set_root(dir.c_str());
-  mem_init(kMemPlain);
+  std::string self = "/proc/self/exe";
+  char exe[4096] = {};
+  if (ssize_t n = readlink(self.c_str(), exe, sizeof exe - 1); n > 0) self = exe;
 
-  std::vector<Picture> pictures;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name.size() < 5 || name.compare(name.size() - 4, 4, ".jpg") != 0) continue;
-      Picture p{dir + "/" + name, name, 0, 0};
-      if (read_size("/" + p.name, &p.width, &p.height)) pictures.push_back(p);
-    }
-    closedir(d);
-  }
-  std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) { return a.path < b.path; });
-  // Only pictures our decoder decodes whole are timed.
-  std::vector<uint8_t> buffer;
-  std::vector<Picture> good;
-  for (const Picture& p : pictures)
-    if (decode_at(p, 8, buffer) == 0) good.push_back(p);
-  if (good.empty()) {
-    std::printf("no pictures in %s\n", dir.c_str());
-    return 1;
-  }
-  std::printf("%zu pictures of %s, best of %d rounds per scale\n", good.size(), dir.c_str(), rounds);
-  std::printf("%6s %12s %12s %8s\n", "scale", "ours (ms)", "djpeg (ms)", "ratio");
+  Set camera{"18 camera photos, 1800x1200", {}};
+  for (const char* kind : {"Landscape", "Portrait"})
+    for (int i = 0; i <= 8; ++i) camera.files.push_back(dir + "/" + kind + "_" + std::to_string(i) + ".jpg");
+  Set scan{"scanner photo, 1744x2464", {dir + "/extraneous-bytes-after-sos.jpg"}};
+  std::printf("whole process against whole process, best of %d rounds\n", rounds);
+  std::printf("%-28s %6s %12s %12s %8s\n", "photos", "scale", "ours (ms)", "djpeg (ms)", "ratio");
   int failures = 0;
-  for (int n = 1; n <= 16; ++n) {
-    double ours = 1e30, peer = 1e30;
-    for (int round = 0; round < rounds; ++round) {
-      Clock::time_point t = Clock::now();
-      for (const Picture& p : good) {
-        int st = decode_at(p, n, buffer);
-        failures += st != 0 && st != IMG_PARAM_OUT_OF_RANGE;  // too small for this scale: nothing to draw
+  for (const Set& set : {camera, scan}) {
+    for (int n : {8, 4, 2, 1}) {
+      double ours = 1e30, peer = 1e30;
+      for (int round = 0; round < rounds; ++round) {
+        double o = 0, p = 0;
+        for (const std::string& f : set.files) {
+          double a = run({self, "--decode", std::to_string(n), f});
+          double b = run({"djpeg", "-dct", "int", "-scale", std::to_string(n) + "/8", "-outfile", "/dev/null", f});
+          failures += a < 0;
+          failures += b < 0;
+          o += a;
+          p += b;
+        }
+        ours = std::min(ours, o);
+        peer = std::min(peer, p);
       }
-      ours = std::min(ours, seconds_since(t));
-      t = Clock::now();
-      for (const Picture& p : good) {
-        int st = run_djpeg(p, n);
-        failures += st != 0 && st != 2;  // 2: djpeg warned about the data
-      }
-      peer = std::min(peer, seconds_since(t));
+      std::printf("%-28s %4d/8 %12.1f %12.1f %8.2f\n", set.what, n, ours * 1e3, peer * 1e3, ours / peer);
     }
-    std::printf("%3d/8  %12.1f %12.1f %8.2f\n", n, ours * 1e3, peer * 1e3, ours / peer);
   }
-  if (failures) std::printf("%d decodes failed\n", failures);
+  if (failures) std::printf("%d runs failed\n", failures);
   return failures ? 1 : 0;
 }

@@ -49,6 +49,14 @@ struct HuffmanTable {
   // tree entries 2k (next bit 1) and 2k+1 (next bit 0).
   int16_t lookup[256];
   int16_t tree[512];
+  // The 9-bit lookahead the block loop decodes by, built from the above:
+  // for the next 9 bits, 0x8000 | bits taken << 8 | symbol where they
+  // settle the symbol, else 0 (a longer code: the tree walk decides).
+  uint16_t fast[512];
+  // The same for AC codes with their value bits: where the next 9 bits hold
+  // a code and all its value bits, value << 16 | run << 8 | bits taken
+  // (value the dequantisation's input), else 0.
+  uint32_t fast_ac[512];
 };
 
 struct QuantTable {
@@ -116,8 +124,10 @@ struct JpegDecoder {
   uint16_t mcus_since_restart;
   uint8_t expected_rst;       // 0..7
 
-  // Bit reader: the low half of the buffer holds the next 16 bits of the
-  // stream, the top `bit_count` bits of the high half the ones after them.
+  // Bit reader: the top `bit_count` bits of the buffer are the next bits of
+  // the stream, 17 to 32 of them between reads (two bytes are loaded
+  // whenever 16 or fewer are left, so a code of up to 16 bits is always
+  // whole in the buffer).
   uint32_t bit_buf;
   int8_t bit_count;
   uint8_t pending_marker;

@@ -45,75 +45,130 @@ inline int fetch_byte(JpegDecoder* c, uint32_t* value) {
   return IMG_SUCCESS;
 }
 
+// The DCT value of `s` (1..16) magnitude bits v, without a branch.
 inline int32_t extend(uint32_t v, int s) {
-  return v < (1u << (s - 1)) ? static_cast<int32_t>(v) - (1 << s) + 1 : static_cast<int32_t>(v);
+  uint32_t negative = static_cast<uint32_t>(static_cast<int32_t>(v - (1u << (s - 1))) >> 31);
+  return static_cast<int32_t>(v + (negative & (1u - (1u << s))));
 }
 
-// The bit reader and the Huffman decoder of the block loop, inline.
-inline int get_bits(JpegDecoder* c, int n, uint32_t* value) {
-  uint32_t buf = c->bit_buf;
-  if (value) *value = n ? (buf & 0xFFFFu) >> (16 - n) : 0;
-  int count = c->bit_count;
-  int left = count - n;
-  if (left > 0) {
-    c->bit_buf = std::rotl(buf, n);
-    c->bit_count = static_cast<int8_t>(left);
-    return IMG_SUCCESS;
+// The bit reader's state, held in registers across a block.
+struct Bits {
+  uint32_t acc;  // next bits of the stream, first bit on top
+  int count;     // valid bits in acc
+};
+
+// Loads the next two bytes under the `count` (0..16) valid bits.
+inline int refill(JpegDecoder* c, Bits& b) {
+  DataBufMgr* m = c->src;
+  uint32_t word;
+  if (!c->pending_marker && m->left >= 2 && m->pos[0] != 0xFF && m->pos[1] != 0xFF) {
+    word = static_cast<uint32_t>(m->pos[0]) << 8 | m->pos[1];
+    m->pos += 2;
+    m->left -= 2;
+  } else {
+    uint32_t b1 = 0, b2 = 0;
+    JPEG_TRY(fetch_byte(c, &b1));
+    JPEG_TRY(fetch_byte(c, &b2));
+    word = b1 << 8 | b2;
   }
-  buf = std::rotl(buf, count);
-  uint32_t b1 = 0, b2 = 0;
-  JPEG_TRY(fetch_byte(c, &b1));
-  JPEG_TRY(fetch_byte(c, &b2));
-  buf = (buf & 0xFFFFu) | b1 << 24 | b2 << 16;
-  c->bit_count = static_cast<int8_t>(left + 16);
-  c->bit_buf = std::rotl(buf, n - count);
+  b.acc |= word << (16 - b.count);
+  b.count += 16;
   return IMG_SUCCESS;
+}
+
+// Drops n (0..16) bits; reloads once 16 or fewer are left.
+inline int take(JpegDecoder* c, Bits& b, int n) {
+  b.acc <<= n;
+  b.count -= n;
+  return b.count <= 16 ? refill(c, b) : IMG_SUCCESS;
+}
+
+// The next n (1..16) bits as a number, taken.
+inline int read_bits(JpegDecoder* c, Bits& b, int n, uint32_t* value) {
+  *value = b.acc >> (32 - n);
+  return take(c, b, n);
+}
+
+// One Huffman symbol: the 9-bit lookahead, or for a longer code the tree
+// below the 8-bit lookup, walked over the bits the buffer already holds.
+inline int read_symbol(JpegDecoder* c, Bits& b, const HuffmanTable* t, uint32_t* symbol) {
+  uint32_t e = t->fast[b.acc >> 23];
+  if (e) {
+    *symbol = e & 0xFF;
+    return take(c, b, static_cast<int>(e >> 8 & 0x1F));
+  }
+  int entry = t->lookup[b.acc >> 24];
+  int length = 8;
+  if (entry >= 0) {
+    length = t->code_length[entry];
+  } else {
+    while (entry < 0 && length < 16) {
+      uint32_t bit = (b.acc >> (31 - length)) & 1;
+      length += 1;
+      int k = (-entry - 1) / 2;
+      entry = t->tree[2 * k + (bit ? 0 : 1)];
+    }
+    if (entry < 0) entry = 0;
+  }
+  *symbol = static_cast<uint32_t>(entry);
+  return take(c, b, length);
+}
+
+inline int get_bits(JpegDecoder* c, int n, uint32_t* value) {
+  Bits b{c->bit_buf, c->bit_count};
+  if (value) *value = n ? b.acc >> (32 - n) : 0;
+  int st = take(c, b, n);
+  c->bit_buf = b.acc;
+  c->bit_count = static_cast<int8_t>(b.count);
+  return st;
 }
 
 inline int decode_symbol(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol) {
-  int entry = t->lookup[(c->bit_buf >> 8) & 0xFF];
-  if (entry >= 0) {
-    *symbol = static_cast<uint8_t>(entry);
-    return get_bits(c, t->code_length[entry], nullptr);
-  }
-  JPEG_TRY(get_bits(c, 8, nullptr));
-  while (entry < 0) {
-    uint32_t bit = 0;
-    JPEG_TRY(get_bits(c, 1, &bit));
-    int k = (-entry - 1) / 2;
-    entry = t->tree[2 * k + (bit ? 0 : 1)];
-  }
-  *symbol = static_cast<uint8_t>(entry);
-  return IMG_SUCCESS;
+  Bits b{c->bit_buf, c->bit_count};
+  uint32_t s = 0;
+  int st = read_symbol(c, b, t, &s);
+  *symbol = static_cast<uint8_t>(s);
+  c->bit_buf = b.acc;
+  c->bit_count = static_cast<int8_t>(b.count);
+  return st;
 }
 
 // One block: DC difference and AC run/size codes, dequantised into block
-// (natural order) unless block is null (a skipped MCU).
-int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block) {
+// (natural order) unless kStore is false (a skipped MCU).
+template <bool kStore>
+int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block) {
   const HuffmanTable* dc = c->dc_table[k.selectors >> 4];
   const HuffmanTable* ac = c->ac_table[k.selectors & 0x0F];
   const int16_t* q = c->quant[k.tq].values;
-  uint8_t s = 0;
-  JPEG_TRY(decode_symbol(c, dc, &s));
+  uint32_t s = 0;
+  JPEG_TRY(read_symbol(c, b, dc, &s));
   if (s > kMaxDcCategory) return IMG_CORRUPT_IMAGE;
   int32_t diff = 0;
   if (s) {
     uint32_t bits = 0;
-    JPEG_TRY(get_bits(c, s, &bits));
-    diff = extend(bits, s);
+    JPEG_TRY(read_bits(c, b, static_cast<int>(s), &bits));
+    diff = extend(bits, static_cast<int>(s));
   }
   k.dc_pred = static_cast<int16_t>(k.dc_pred + diff);
-  if (block) block[0] = static_cast<int16_t>(k.dc_pred * q[0]);
+  if (kStore) block[0] = static_cast<int16_t>(k.dc_pred * q[0]);
   for (int i = 1; i < 64;) {
-    uint8_t rs = 0;
-    JPEG_TRY(decode_symbol(c, ac, &rs));
-    int r = rs >> 4, size = rs & 15;
+    if (uint32_t e = ac->fast_ac[b.acc >> 23]) {  // a code and its value in the lookahead
+      i += static_cast<int>(e >> 8 & 0x0F);
+      if (i > 63) return IMG_INTERNAL_DEFECT;
+      if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>((static_cast<int32_t>(e) >> 16) * q[i]);
+      i += 1;
+      JPEG_TRY(take(c, b, static_cast<int>(e & 0x1F)));
+      continue;
+    }
+    uint32_t rs = 0;
+    JPEG_TRY(read_symbol(c, b, ac, &rs));
+    int r = static_cast<int>(rs >> 4), size = static_cast<int>(rs & 15);
     if (size) {
       i += r;
       if (i > 63) return IMG_INTERNAL_DEFECT;
       uint32_t bits = 0;
-      JPEG_TRY(get_bits(c, size, &bits));
-      if (block) block[kJpegZigzag[i]] = static_cast<int16_t>(extend(bits, size) * q[i]);
+      JPEG_TRY(read_bits(c, b, size, &bits));
+      if (kStore) block[kJpegZigzag[i]] = static_cast<int16_t>(extend(bits, size) * q[i]);
       i += 1;
     } else if (r == 15) {
       if (i + 15 >= 64) return IMG_INTERNAL_DEFECT;
@@ -125,6 +180,15 @@ int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block) {
   return IMG_SUCCESS;
 }
 
+template <bool kStore>
+int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block) {
+  Bits b{c->bit_buf, c->bit_count};
+  int st = block_codes<kStore>(c, b, k, block);
+  c->bit_buf = b.acc;
+  c->bit_count = static_cast<int8_t>(b.count);
+  return st;
+}
+
 inline int restart_check(JpegDecoder* c) {
   if (c->restart_interval != 0 && c->mcus_since_restart == c->restart_interval) return jpeg_process_restart(c);
   return IMG_SUCCESS;
@@ -133,7 +197,7 @@ inline int restart_check(JpegDecoder* c) {
 // Drops what the bit buffer holds and loads the four bytes after a marker.
 int reload_after_marker(JpegDecoder* c) {
   c->pending_marker = 0;
-  JPEG_TRY(get_bits(c, c->bit_count, nullptr));
+  JPEG_TRY(get_bits(c, c->bit_count - 16, nullptr));
   return get_bits(c, 16, nullptr);
 }
 
@@ -143,7 +207,7 @@ int jpeg_get_bits(JpegDecoder* c, int n, uint32_t* value) { return get_bits(c, n
 
 int jpeg_start_bits(JpegDecoder* c) {
   c->bit_buf = 0;
-  c->bit_count = 16;
+  c->bit_count = 32;  // zeros, replaced by the stream's first four bytes
   c->pending_marker = 0;
   JPEG_TRY(jpeg_get_bits(c, 16, nullptr));
   return jpeg_get_bits(c, 16, nullptr);
@@ -195,9 +259,32 @@ int jpeg_build_huffman_table(HuffmanTable* t) {
     }
     *entry = symbol;
   }
+  // The lookahead settles every symbol the lookup and one tree level give.
+  uint16_t fast[512] = {};
+  for (uint32_t p = 0; p < 512; ++p) {
+    int entry = lookup[p >> 1], length = 0;
+    if (entry >= 0) {
+      length = code_length[entry];
+    } else {
+      int k = (-entry - 1) / 2;
+      entry = tree[2 * k + ((p & 1) ? 0 : 1)];
+      length = 9;
+    }
+    if (entry >= 0) fast[p] = static_cast<uint16_t>(0x8000 | length << 8 | entry);
+  }
+  uint32_t fast_ac[512] = {};
+  for (uint32_t p = 0; p < 512; ++p) {
+    if (!fast[p]) continue;
+    int length = fast[p] >> 8 & 0x1F, run = fast[p] >> 4 & 0x0F, size = fast[p] & 0x0F;
+    if (size == 0 || length + size > 9) continue;
+    uint32_t bits = (p >> (9 - length - size)) & ((1u << size) - 1);
+    fast_ac[p] = static_cast<uint32_t>(extend(bits, size)) << 16 | static_cast<uint32_t>(run << 8 | (length + size));
+  }
   std::memcpy(t->code_length, code_length, sizeof code_length);
   std::memcpy(t->lookup, lookup, sizeof lookup);
   std::memcpy(t->tree, tree, sizeof tree);
+  std::memcpy(t->fast, fast, sizeof fast);
+  std::memcpy(t->fast_ac, fast_ac, sizeof fast_ac);
   return IMG_SUCCESS;
 }
 
@@ -205,7 +292,7 @@ int jpeg_decode_huffman(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol) 
 
 int jpeg_skip_mcu(JpegDecoder* c) {
   JPEG_TRY(restart_check(c));
-  for (int b = 0; b < c->blocks_per_mcu; ++b) JPEG_TRY(decode_block(c, c->comp[c->block_comp[b]], nullptr));
+  for (int b = 0; b < c->blocks_per_mcu; ++b) JPEG_TRY(decode_block<false>(c, c->comp[c->block_comp[b]], nullptr));
   c->mcus_since_restart += 1;
   return IMG_SUCCESS;
 }
@@ -222,7 +309,7 @@ int jpeg_decode_mcu_row(JpegDecoder* c) {
   for (int m = 0; m < c->mcus_in_region; ++m) {
     JPEG_TRY(restart_check(c));
     for (int b = 0; b < c->blocks_per_mcu; ++b, block += 64)
-      JPEG_TRY(decode_block(c, c->comp[c->block_comp[b]], block));
+      JPEG_TRY(decode_block<true>(c, c->comp[c->block_comp[b]], block));
     c->mcus_since_restart += 1;
   }
   for (int m = 0; m < c->mcus_right; ++m) JPEG_TRY(jpeg_skip_mcu(c));

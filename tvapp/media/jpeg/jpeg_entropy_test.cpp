@@ -107,6 +107,69 @@ TEST(JpegEntropy, ShortAndLongCodes) {
   }
 }
 
+// The lookahead tables against the code itself: the luminance AC table of
+// the standard (codes of 2 to 16 bits), every symbol coded with value bits
+// of its size after it, as the block loop reads them, in a random order.
+TEST(JpegEntropy, LookaheadDecodesLikeTheCode) {
+  const std::vector<int> counts = {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d};
+  const uint8_t values[] = {
+      0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22, 0x71,
+      0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0, 0x24, 0x33, 0x62, 0x72,
+      0x82, 0x09, 0x0a, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x34, 0x35, 0x36, 0x37,
+      0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
+      0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x83,
+      0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3,
+      0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3,
+      0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2,
+      0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
+  HuffmanTable t = table(counts);
+  std::memcpy(t.values, values, sizeof values);
+  ASSERT_EQ(jpeg_build_huffman_table(&t), 0);
+  // The canonical codes, as the standard assigns them.
+  uint32_t code_of[256] = {}, code = 0;
+  int length_of[256] = {}, k = 0;
+  for (int len = 1; len <= 16; ++len, code <<= 1)
+    for (int j = 0; j < counts[len - 1]; ++j, ++k) {
+      code_of[values[k]] = code++;
+      length_of[values[k]] = len;
+    }
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  JpegWriterForTests w;
+  std::vector<std::pair<uint8_t, uint32_t>> sent;
+  for (int n = 0; n < 4000; ++n) {
+    uint8_t symbol = values[next() % sizeof values];
+    int size = symbol & 15;
+    uint32_t bits = size ? next() & ((1u << size) - 1) : 0;
+    w.put_bits(code_of[symbol], length_of[symbol]);
+    if (size) w.put_bits(bits, size);
+    sent.emplace_back(symbol, bits);
+  }
+  w.put_bits(0, 32);
+  BitSource s(w.bytes);
+  for (size_t n = 0; n < sent.size(); ++n) {
+    uint8_t symbol = 0;
+    ASSERT_EQ(jpeg_decode_huffman(&s.c, &t, &symbol), 0) << n;
+    ASSERT_EQ(symbol, sent[n].first) << n;
+    if (symbol & 15) {
+      ASSERT_EQ(s.bits(symbol & 15), sent[n].second) << n;
+    }
+  }
+  // Every lookahead entry with its value agrees with the code and the bits.
+  for (uint32_t p = 0; p < 512; ++p) {
+    uint32_t e = t.fast_ac[p];
+    if (!e) continue;
+    uint8_t symbol = static_cast<uint8_t>(t.fast[p]);
+    int length = length_of[symbol], size = symbol & 15;
+    ASSERT_EQ(p >> (9 - length), code_of[symbol]) << p;
+    ASSERT_EQ(static_cast<int>(e & 0x1F), length + size) << p;
+    ASSERT_EQ(static_cast<int>(e >> 8 & 15), symbol >> 4) << p;
+    int32_t bits = static_cast<int32_t>((p >> (9 - length - size)) & ((1u << size) - 1));
+    int32_t value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+    ASSERT_EQ(static_cast<int32_t>(e) >> 16, value) << p;
+  }
+}
+
 TEST(JpegEntropy, UndefinedCodesDecodeAsSymbolZero) {
   HuffmanTable t = table({0, 3}, 5);  // 00, 01, 10 for symbols 5, 6, 7
   t.values[0] = 0;                    // symbol 0 has the code 00

@@ -1,14 +1,21 @@
-// Benchmark: decodes the MPEG audio conformance streams to interleaved
-// 16-bit PCM with our decoder, and runs `mpg123 -s` over the same files
-// (one process, output discarded), in one run; prints both times and their
-// ratio. Each side's time is the best of several rounds.
+// Benchmark of the MPEG audio decoder beside mpg123 and ffmpeg, whole
+// process against whole process: a 5-minute 192 kbit/s stereo MP3 made by
+// lame (from sox's sweep and noise, the same on every run, in a scratch
+// folder) is decoded to interleaved 16-bit PCM on standard output, discarded,
+// by this program started as its own process (`--decode FILE`), by
+// `mpg123 -q -s` and by `ffmpeg -threads 1 ... -f s16le -`. Each time is the
+// best of the rounds; the ratios to both peers are printed, and the sample
+// counts the three give.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,60 +28,45 @@ extern char** environ;
 
 namespace {
 
-const char* const kStreams[] = {
-    "l1-fl1",      "l1-fl2",      "l1-fl3",      "l1-fl4",          "l1-fl5",       "l1-fl6",
-    "l1-fl7",      "l1-fl8",      "l2-fl10",     "l2-fl11",         "l2-fl12",      "l2-fl13",
-    "l2-fl14",     "l2-fl15",     "l2-fl16",     "l2-test32",       "l3-compl",     "l3-he_32khz",
-    "l3-he_44khz", "l3-he_free",  "l3-he_mode",  "l3-hecommon",     "l3-si",        "l3-si_block",
-    "l3-si_huff",  "l3-sin1k0db", "l3-test46",   "M2L3_bitrate_16_all", "M2L3_bitrate_24_all",
-    "M2L3_compl24", "M2L3_noise",
-};
-constexpr int kRounds = 7;
+using Clock = std::chrono::steady_clock;
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// Decodes one file; answers the sample frames produced and folds the PCM
-// into a checksum so that nothing is optimised away.
-uint64_t decode(MpegAudioContext* ctx, const std::string& path, uint32_t* checksum) {
-  ctx->file = std::fopen(path.c_str(), "rb");
-  if (!ctx->file) return 0;
-  mpa_Reset(ctx);
-  uint64_t frames = 0;
+// The decoding process: the file to standard output.
+int decode_process(const char* path) {
+  auto ctx = std::make_unique<MpegAudioContext>();
+  std::memset(ctx.get(), 0, sizeof *ctx);
+  ctx->file = std::fopen(path, "rb");
+  if (!ctx->file) return 1;
+  mpa_Reset(ctx.get());
+  static char out_buffer[1 << 16];
+  std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   while (ctx->end_code == kMpaEndNone) {
-    mp3_ReadInput(ctx);
-    if (mpa_ParseFrame(ctx) != 0) continue;
+    mp3_ReadInput(ctx.get());
+    if (mpa_ParseFrame(ctx.get()) != 0) continue;
     while (ctx->frame_ready) {
-      int n = mpa_DecodeUnit(ctx);
+      int n = mpa_DecodeUnit(ctx.get());
       if (n == 0) break;
-      frames += static_cast<uint64_t>(n);
-      *checksum = *checksum * 31 + static_cast<uint16_t>(ctx->output[n]);
+      std::fwrite(ctx->output, sizeof(int16_t), 2 * static_cast<size_t>(n), stdout);
     }
   }
   std::fclose(ctx->file);
-  ctx->file = nullptr;
-  return frames;
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// Runs mpg123 -q -s over the files with its output discarded; the wall time,
-// or a negative value when it cannot run.
-double run_mpg123(const std::vector<std::string>& files) {
+// Runs a process with standard output to `out` (a file, or /dev/null);
+// answers its wall time, or -1 when it fails.
+double run(const std::vector<std::string>& args, const std::string& out = "/dev/null") {
   std::vector<char*> argv;
-  std::string prog = "mpg123", q = "-q", s = "-s";
-  argv.push_back(prog.data());
-  argv.push_back(q.data());
-  argv.push_back(s.data());
-  std::vector<std::string> copies(files);
-  for (std::string& f : copies) argv.push_back(f.data());
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  auto t0 = std::chrono::steady_clock::now();
-  pid_t pid;
-  int rc = posix_spawnp(&pid, "mpg123", &actions, nullptr, argv.data(), environ);
+  Clock::time_point t0 = Clock::now();
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
   int status = 0;
@@ -83,35 +75,61 @@ double run_mpg123(const std::vector<std::string>& files) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
 }
 
+long file_size(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
 }  // namespace
 
-int main() {
-  std::string dir = std::string(VYR_DATA_DIR) + "/mpeg-audio/vectors/";
-  std::vector<std::string> files;
-  for (const char* s : kStreams) files.push_back(dir + s + ".bit");
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--decode") == 0) return decode_process(argv[2]);
+  int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  if (rounds < 1) rounds = 1;
+  std::string self = "/proc/self/exe";
+  char exe[4096] = {};
+  if (ssize_t n = readlink(self.c_str(), exe, sizeof exe - 1); n > 0) self = exe;
 
-  auto ctx = std::make_unique<MpegAudioContext>();
-  std::memset(ctx.get(), 0, sizeof *ctx);
-  double ours = 1e9, peer = 1e9;
-  uint64_t samples = 0;
-  uint32_t checksum = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    auto t0 = std::chrono::steady_clock::now();
-    samples = 0;
-    for (const std::string& f : files) samples += decode(ctx.get(), f, &checksum);
-    double t = seconds_since(t0);
-    if (t < ours) ours = t;
-    double m = run_mpg123(files);
-    if (m < 0) {
-      std::fprintf(stderr, "mpg123 could not be run\n");
-      return 1;
+  char folder[] = "/tmp/mp3_decode_bench.XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  std::string dir = folder, wav = dir + "/in.wav", mp3 = dir + "/five-minutes.mp3";
+  int status = 0;
+  if (run({"sox", "-R", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "300", "sine", "100-8000",
+           "pinknoise", "gain", "-10"}) < 0 ||
+      run({"lame", "--quiet", "-b", "192", wav, mp3}) < 0) {
+    std::fprintf(stderr, "sox or lame failed\n");
+    status = 1;
+  } else {
+    const std::vector<std::string> ours = {self, "--decode", mp3};
+    const std::vector<std::string> mpg123 = {"mpg123", "-q", "-s", mp3};
+    const std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads",
+                                             "1", "-i", mp3, "-f", "s16le", "-"};
+    // Sample counts first, from the outputs written once.
+    long counts[3] = {};
+    const std::vector<std::string>* sides[3] = {&ours, &mpg123, &ffmpeg};
+    for (int i = 0; i < 3; ++i) {
+      std::string out = dir + "/out.raw";
+      if (run(*sides[i], out) < 0) status = 1;
+      counts[i] = file_size(out) / 4;
+      std::remove(out.c_str());
     }
-    if (m < peer) peer = m;
+    double best[3] = {1e30, 1e30, 1e30};
+    for (int round = 0; round < rounds; ++round)
+      for (int i = 0; i < 3; ++i) {
+        double t = run(*sides[i]);
+        if (t < 0) status = 1;
+        best[i] = std::min(best[i], t);
+      }
+    std::printf("5-minute 192 kbit/s stereo MP3 by lame to 16-bit PCM, whole process, best of %d rounds\n", rounds);
+    std::printf("  ours:                 %8.1f ms, %ld sample frames\n", best[0] * 1e3, counts[0]);
+    std::printf("  mpg123 -q -s:         %8.1f ms, %ld sample frames\n", best[1] * 1e3, counts[1]);
+    std::printf("  ffmpeg -threads 1:    %8.1f ms, %ld sample frames\n", best[2] * 1e3, counts[2]);
+    std::printf("  ratio ours / mpg123:  %.2f\n", best[0] / best[1]);
+    std::printf("  ratio ours / ffmpeg:  %.2f\n", best[0] / best[2]);
+    if (counts[0] != counts[1]) std::printf("  sample counts differ from mpg123's\n");
   }
-  std::printf("MPEG audio conformance set: %zu files, %llu sample frames (checksum %08x)\n", files.size(),
-              static_cast<unsigned long long>(samples), checksum);
-  std::printf("  our decoder (fixed point, 16-bit PCM): %8.2f ms\n", ours * 1000);
-  std::printf("  mpg123 -s (one process, best of %d):    %8.2f ms\n", kRounds, peer * 1000);
-  std::printf("  ratio ours / mpg123: %.2f (%s)\n", ours / peer, ours <= peer ? "at least as fast" : "slower");
-  return 0;
+  std::remove(wav.c_str());
+  std::remove(mp3.c_str());
+  rmdir(folder);
+  return status;
 }

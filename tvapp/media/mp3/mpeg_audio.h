@@ -190,7 +190,20 @@ struct MpegAudioContext {
   MpaSynthHistory synth[2];
   int16_t pcm[2 * kMpaMaxUnitSamples];
   int16_t* output;            // where the interleaved samples go (the pcm buffer)
+
+  // Gapless playback. A Layer III stream's first frame may be the encoder's
+  // Info (or Xing) frame, which carries no audio and is not played; its LAME
+  // header gives the encoder's delay and padding, which are trimmed (with the
+  // decoder's own delay of kMpaDecoderDelay samples) as players do.
+  uint8_t info_frame;         // the parsed frame is the Info frame
+  uint8_t end_known;          // play_left counts down to the stream's end
+  uint32_t skip_left;         // samples per channel still to drop at the start
+  uint32_t play_left;         // samples per channel still to play when end_known
 };
+
+// The synthesis' delay in samples, which the encoder's delay in a LAME header
+// does not include.
+inline constexpr uint32_t kMpaDecoderDelay = 529;
 
 // Decoder reset: clears every state, asks for kMpaResetWords words and sets
 // the ring wrap to the decoder's 512 words. Returns the wrap.
@@ -219,6 +232,9 @@ int mpa_ParseFrame(MpegAudioContext* ctx);
 // Decodes the next unit of the parsed frame into the unit buffer (Q31) and
 // the interleaved 16-bit output. Answers the samples per channel of the
 // unit, or 0 when no unit is pending (or the layer is reserved: end code 12).
+// Gapless trimming leaves out samples at the start and end of a stream with
+// a LAME header: a unit trimmed whole is decoded and the frame's next one
+// given instead; 0 when the frame has none left (the Info frame gives 0).
 int mpa_DecodeUnit(MpegAudioContext* ctx);
 
 // The Q31 samples of the last unit, channel 0 or 1 (a mono unit has its

@@ -48,6 +48,41 @@ uint32_t ring_word_at(const MpegAudioContext* c, uint32_t pos) {
 
 bool is_sync(uint32_t word) { return (word >> 21) == 0x7FF; }
 
+// The stream's first Layer III frame: an Info or Xing frame carries its tag
+// right after the side information. Its fields follow by the flags (frame
+// count, byte count, table of contents, quality); then a LAME header holds
+// the encoder's delay and padding (12 bits each) 21 bytes into it.
+void check_info_frame(MpegAudioContext* c, const MpaHeader& h, uint32_t pos, uint32_t length) {
+  uint32_t side = h.version == kMpaMpeg1 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
+  uint32_t at = 4 + (h.protection_absent ? 0 : 2) + side;
+  if (at + 8 > length) return;
+  uint32_t tag = ring_word_at(c, pos + at);
+  if (tag != 0x58696E67u && tag != 0x496E666Fu) return;  // "Xing", "Info"
+  c->info_frame = 1;
+  uint32_t flags = ring_word_at(c, pos + at + 4);
+  uint32_t field = at + 8, frames = 0;
+  bool have_frames = (flags & 1) != 0;
+  if (have_frames) {
+    if (field + 4 > length) return;
+    frames = ring_word_at(c, pos + field);
+    field += 4;
+  }
+  if (flags & 2) field += 4;
+  if (flags & 4) field += 100;
+  if (flags & 8) field += 4;
+  if (field + 24 > length) return;
+  uint32_t encoder = ring_word_at(c, pos + field);
+  if (encoder != 0x4C414D45u && encoder != 0x4C617663u && encoder != 0x4C617666u) return;  // "LAME", "Lavc", "Lavf"
+  uint32_t gaps = ring_byte(c, pos + field + 21) << 16 | ring_byte(c, pos + field + 22) << 8 | ring_byte(c, pos + field + 23);
+  uint32_t delay = gaps >> 12, padding = gaps & 0xFFF;
+  c->skip_left = delay + kMpaDecoderDelay;
+  uint64_t total = static_cast<uint64_t>(frames) * h.samples_per_unit * h.units;
+  if (have_frames && total >= static_cast<uint64_t>(delay) + padding) {
+    c->end_known = 1;
+    c->play_left = static_cast<uint32_t>(total - delay - padding);
+  }
+}
+
 // Words that can be written without touching bytes still to be parsed.
 uint32_t free_words(const MpegAudioContext* c) {
   uint32_t occupied = (c->ring_write - (c->search_pos & ~3u)) / 4;
@@ -312,13 +347,57 @@ int mpa_ParseFrame(MpegAudioContext* c) {
     c->units_left = h.units;
     c->unit_index = 0;
     c->frames_parsed++;
-    if (h.layer == 3) mpa_ReadLayer3SideInfo(c);
+    c->info_frame = 0;
+    if (h.layer == 3 && c->frames_parsed == 1) check_info_frame(c, h, pos, length);
+    if (h.layer == 3 && !c->info_frame) mpa_ReadLayer3SideInfo(c);
     ask_for_input(c);
     return 0;
   }
 }
 
+namespace {
+
+// Drops what gapless playback leaves out of the unit just decoded; answers
+// the samples left.
+uint32_t trim_unit(MpegAudioContext* c) {
+  uint32_t n = c->unit_samples, first = 0;
+  if (c->skip_left) {
+    first = c->skip_left < n ? c->skip_left : n;
+    c->skip_left -= first;
+  }
+  uint32_t count = n - first;
+  if (c->end_known) {
+    if (count > c->play_left) count = c->play_left;
+    c->play_left -= count;
+  }
+  if (count == n) return n;
+  for (int ch = 0; ch < c->unit_channels; ++ch) std::memmove(c->unit[ch], c->unit[ch] + first, count * sizeof(int32_t));
+  std::memmove(c->output, c->output + 2 * first, 2 * count * sizeof(int16_t));
+  c->unit_samples = count;
+  return count;
+}
+
+int decode_unit(MpegAudioContext* c);
+
+}  // namespace
+
 int mpa_DecodeUnit(MpegAudioContext* c) {
+  if (c->frame_ready && c->info_frame) {  // no audio in it
+    c->frame_ready = 0;
+    c->units_left = 0;
+    return 0;
+  }
+  for (;;) {
+    int n = decode_unit(c);
+    if (n == 0) return 0;
+    uint32_t kept = trim_unit(c);
+    if (kept > 0 || !c->frame_ready) return static_cast<int>(kept);
+  }
+}
+
+namespace {
+
+int decode_unit(MpegAudioContext* c) {
   if (!c->frame_ready || c->units_left == 0) return 0;
   const MpaHeader& h = c->header;
   if (h.layer < 1 || h.layer > 3) {
@@ -354,6 +433,8 @@ int mpa_DecodeUnit(MpegAudioContext* c) {
   if (--c->units_left == 0) c->frame_ready = 0;
   return static_cast<int>(samples);
 }
+
+}  // namespace
 
 const int32_t* mpa_UnitSamples(const MpegAudioContext* ctx, int channel) {
   return ctx->unit[channel & 1];

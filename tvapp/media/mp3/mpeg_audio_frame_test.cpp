@@ -91,11 +91,10 @@ TEST(MpegAudioFrames, InvalidHeadersAreNotFrames) {
 
 TEST(MpegAudioFrames, GarbageAndLoneHeadersBeforeTheStreamAreSkipped) {
   std::vector<uint8_t> clean = file("l3-si.bit");
-  std::vector<uint8_t> dirty;
   // A valid header that no frame follows, a sync pattern with a bad header,
   // and bytes of every value.
   const uint8_t lone[] = {0xFF, 0xFB, 0x90, 0x64, 0x12, 0x34};
-  dirty.insert(dirty.end(), lone, lone + sizeof lone);
+  std::vector<uint8_t> dirty(lone, lone + sizeof lone);
   for (int i = 0; i < 700; ++i) dirty.push_back(static_cast<uint8_t>(i * 37 + 11));
   const uint8_t bad[] = {0xFF, 0xFF, 0xFF, 0xE0, 0x00};
   dirty.insert(dirty.end(), bad, bad + sizeof bad);

@@ -5,7 +5,9 @@
 // one silent unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -48,6 +50,15 @@ const Made kMade[] = {
     {"l3-crc-22k.mp3", "lame --quiet -t -p --resample 22.05 -b 64 -m j in44100.wav l3-crc-22k.mp3"},
 };
 
+// lame's defaults: an Info frame with a LAME header first (gapless), and
+// the same without (-t), MPEG-1 and MPEG-2.
+const char* const kGapless[] = {
+    "lame --quiet -b 192 in44100.wav gapless-44k.mp3",
+    "lame --quiet -t -b 192 in44100.wav plain-44k.mp3",
+    "lame --quiet -b 64 in24000.wav gapless-24k.mp3",
+    "lame --quiet -t -b 64 in24000.wav plain-24k.mp3",
+};
+
 class PeerStreams : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -60,6 +71,7 @@ class PeerStreams : public ::testing::Test {
     for (int rate : {48000, 32000, 24000, 16000})
       ok_ = ok_ && mp3test::run(cd + "sox -R -q in44100.wav -r " + std::to_string(rate) + " in" + std::to_string(rate) + ".wav");
     for (const Made& m : kMade) ok_ = ok_ && mp3test::run(cd + m.command);
+    for (const char* command : kGapless) ok_ = ok_ && mp3test::run(cd + command);
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -147,6 +159,49 @@ TEST_F(PeerStreams, AFlippedByteInAProtectedFrameGivesOneSilentUnit) {
   EXPECT_TRUE(mp3test::silent(d, k));
   EXPECT_FALSE(mp3test::silent(d, k + 1));
   EXPECT_FALSE(mp3test::silent(d, k + 2));
+}
+
+// mpg123's 16-bit output, interleaved; mono files as one channel.
+std::vector<int16_t> mpg123_pcm16(const std::string& file, const std::string& out, const char* options) {
+  if (!mp3test::run(std::string("mpg123 -q ") + options + " -s '" + file + "' > '" + out + "'")) return {};
+  return mp3test::read_pcm16(out);
+}
+
+TEST_F(PeerStreams, LameFilesDecodeGaplessToMpg123sSamples) {
+  // With the LAME header the Info frame is not played and the encoder's
+  // delay and padding are trimmed: exactly the samples of mpg123's gapless
+  // decode, which are the input's count, each within one step. Without
+  // it every frame is played, the last included, as mpg123 plays them.
+  for (const char* name : {"gapless-44k.mp3", "plain-44k.mp3", "gapless-24k.mp3", "plain-24k.mp3"}) {
+    SCOPED_TRACE(name);
+    Decoded d = mp3test::decode_file(path(name));
+    ASSERT_TRUE(d.ok);
+    std::vector<int16_t> theirs = mpg123_pcm16(path(name), path("peer.raw"), "");
+    ASSERT_FALSE(theirs.empty());
+    ASSERT_EQ(d.pcm.size(), theirs.size());
+    int worst = 0;
+    for (size_t i = 0; i < theirs.size(); ++i) worst = std::max(worst, std::abs(d.pcm[i] - theirs[i]));
+    EXPECT_LE(worst, 1);
+    if (name[0] == 'g') {
+      EXPECT_EQ(d.pcm.size(), 2u * 2 * (name[8] == '4' ? 44100 : 24000));  // the input's 2 s of stereo
+    } else {
+      EXPECT_EQ(d.pcm.size() / 2, d.units.size() * d.units[0].samples);  // every unit of every frame
+    }
+  }
+}
+
+TEST_F(PeerStreams, AnInfoFrameWithoutLameHeaderIsSkippedAndNothingTrimmed) {
+  std::vector<uint8_t> bytes = mp3test::read_file(path("gapless-44k.mp3"));
+  Decoded tagged = mp3test::decode_bytes(bytes);
+  for (size_t i = 0; i + 4 < bytes.size() && i < 1000; ++i)
+    if (!std::memcmp(&bytes[i], "LAME", 4)) std::memcpy(&bytes[i], "XXXX", 4);
+  Decoded d = mp3test::decode_bytes(bytes);
+  ASSERT_EQ(d.frames, tagged.frames);
+  EXPECT_EQ(d.pcm.size() / 2, (d.frames - 1) * 1152u);  // all but the Info frame
+  // The gapless decode is this one without its first delay + 529 samples.
+  size_t skip = 2 * (576 + kMpaDecoderDelay);
+  ASSERT_GT(d.pcm.size(), tagged.pcm.size() + skip);
+  EXPECT_TRUE(std::equal(tagged.pcm.begin(), tagged.pcm.end(), d.pcm.begin() + static_cast<long>(skip)));
 }
 
 }  // namespace

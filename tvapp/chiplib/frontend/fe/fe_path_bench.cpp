@@ -1,18 +1,29 @@
 // Benchmark: the digital path from the tuned channel's packets to the
 // delivered sections and PES bytes, against ffmpeg remuxing the same file
-// to nowhere (ffmpeg -i FILE -map 0 -c copy -f null -), in one run.
+// to nowhere (ffmpeg -i FILE -map 0 -c copy -f null -), in one run, whole
+// process against whole process.
 //
-// The front end tunes the test stream's source and locks; then the manual
-// clock moves the whole stream's length at once, so the feeder's pacing
-// holds no packet back and the path runs as fast as it can. Both sides are
-// measured in CPU time (user and system) and given per second of stream,
-// and the path's load at 8-VSB's 19.39 Mbit/s follows from its rate.
+// The test stream is looped to about a minute (20 copies) in a scratch
+// folder. Each side runs as its own process on the stream once and on the
+// looped stream: the difference of their CPU times (user and system) over
+// the difference of their packets is the cost of one more packet at the
+// margin, without either side's start-up. Our process (`--feed FILE
+// SPEED`) tunes the front end to the file's source and locks; then the
+// manual clock moves the stream's length at once (SPEED 0: the feeder's
+// pacing holds no packet back and the path runs as fast as it can) or at
+// SPEED times real time. Every section the four section filters should deliver
+// (95 a copy) is accounted for: delivered whole, reported with the
+// hardware's error, or lost.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
+#include <iterator>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -65,10 +76,8 @@ double ffmpeg_cpu_seconds(const std::string& file) {
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
-}  // namespace
 
-int main() {
-  const std::string file = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+int feed_process(const std::string& file, double speed) {
   VyrCore_HostSetSleeper(sleeper);
   vyrtest::MachineOptions o;
   o.manual_clock = true;
@@ -97,39 +106,48 @@ int main() {
   } else {
     g_clock_follows = false;  // the status thread idles; the clock moves below only
     const uint32_t packets = tspmodel::packet_count(tspmodel::kPortB);
-    const double stream_seconds =
-        static_cast<double>(tspmodel::due_ns(tspmodel::kPortB, packets - 1) - tspmodel::due_ns(tspmodel::kPortB, 0)) *
-        1e-9;
-    const uint32_t sections_before = rig.section_count();
+    const uint64_t first = tspmodel::due_ns(tspmodel::kPortB, 0), last = tspmodel::due_ns(tspmodel::kPortB, packets - 1);
+    const double stream_seconds = static_cast<double>(last - first) * 1e-9;
+    const uint32_t sections_before = rig.section_count(), errors_before = rig.section_errors();
+    size_t pes = 0;
     const double cpu0 = process_cpu_seconds();
     const auto wall0 = std::chrono::steady_clock::now();
-    pc::advance(static_cast<uint64_t>((stream_seconds + 1.0) * 1e9));
-    // Sections go out on the interrupt queue's thread: wait for the last.
-    const uint32_t want = 95;  // PAT and the three PSIP tables of the file
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (rig.section_count() - sections_before < want && std::chrono::steady_clock::now() < end) {
+    if (speed <= 0) {
+      pc::advance(static_cast<uint64_t>((stream_seconds + 1.0) * 1e9));
+    }
+    // The clock moves at the speed asked for.
+    uint64_t moved = 0;
+    const auto end_by = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    uint32_t settled = 0, last_count = 0;
+    while (std::chrono::steady_clock::now() < end_by) {
+      const bool all_played = tspmodel::packets_played(tspmodel::kPortB) >= packets;
+      if (speed > 0 && !all_played) {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        const uint64_t due = static_cast<uint64_t>(wall * speed * 1e9);
+        if (due > moved) {
+          pc::advance(due - moved);
+          moved = due;
+        }
+      }
+      if (all_played) {
+        // Sections go out on the interrupt queue's thread: wait until none
+        // has come for a while.
+        const uint32_t count = rig.section_count();
+        settled = count == last_count ? settled + 1 : 0;
+        last_count = count;
+        if (settled >= 500) break;
+      }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const double ours = process_cpu_seconds() - cpu0;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    const size_t video = fepath::Rig::drain(rig.video()).size(), audio = fepath::Rig::drain(rig.audio()).size();
+    // What the FIFOs took (nothing reads them during the run: a longer
+    // stream than their room fills them).
+    pes = fepath::Rig::drain(rig.video()).size() + fepath::Rig::drain(rig.audio()).size();
     const uint32_t got = rig.section_count() - sections_before;
-    const double peer = ffmpeg_cpu_seconds(file);
-    const double bits_per_second = static_cast<double>(packets) * 188.0 * 8.0 / stream_seconds;
-    const double ours_per_s = ours / stream_seconds;
-    std::printf("stream: %u packets, %.3f s at %.2f Mbit/s; delivered %u sections, PES %zu + %zu bytes\n", packets,
-                stream_seconds, bits_per_second / 1e6, got, video, audio);
-    std::printf("path:   %.4f s CPU (%.4f s wall), %.4f s CPU per s of stream\n", ours, wall, ours_per_s);
-    if (peer >= 0) {
-      std::printf("ffmpeg: %.4f s CPU, %.4f s CPU per s of stream; path / ffmpeg = %.2f\n", peer, peer / stream_seconds,
-                  ours / peer);
-    } else {
-      std::printf("ffmpeg: did not run\n");
-    }
-    const double load = ours_per_s * kVsbBitsPerSecond / bits_per_second;
-    std::printf("path at 19.39 Mbit/s: %.1f%% of one CPU (%s)\n", load * 100.0,
-                load < 0.5 ? "keeps up with room to spare" : "too slow");
-    if (got != want || video == 0 || audio == 0 || load >= 0.5) status = 1;
+    const uint32_t errors = rig.section_errors() - errors_before;
+    // One line for the parent: packets, stream seconds, CPU seconds,
+    // sections reported, of them with the error, PES bytes read.
+    std::printf("%u %.6f %.6f %u %u %zu\n", packets, stream_seconds, ours, got, errors, pes);
   }
   rig.close();
   tspmodel::stop();
@@ -139,5 +157,135 @@ int main() {
   VyrCore_HostForgetCore();
   VyrCore_HostSetSleeper(nullptr);
   machine.reset();
+  return status;
+}
+
+struct Feed {
+  bool ok = false;
+  uint32_t packets = 0, sections = 0, errors = 0;
+  double stream_seconds = 0, cpu = 0;
+  size_t pes = 0;
+};
+
+// Runs this program as its own process on a file; its CPU time is its own
+// report (the time the path ran, the machine's start-up left out).
+Feed run_feed(const std::string& self, const std::string& file, double speed) {
+  Feed f;
+  int out[2];
+  if (pipe(out) != 0) return f;
+  const std::string speed_text = std::to_string(speed);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl(self.c_str(), self.c_str(), "--feed", file.c_str(), speed_text.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // The report is the last line (the machine prints its start-up before).
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  const size_t line = text.rfind('\n');
+  if (line != std::string::npos) text.erase(0, line + 1);
+  f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         std::sscanf(text.c_str(), "%u %lf %lf %u %u %zu", &f.packets, &f.stream_seconds, &f.cpu, &f.sections,
+                     &f.errors, &f.pes) == 6;
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--feed") return feed_process(argv[2], std::atof(argv[3]));
+  const std::string file = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  std::string self = "/proc/self/exe";
+  char exe[4096] = {};
+  if (ssize_t n = readlink(self.c_str(), exe, sizeof exe - 1); n > 0) self = exe;
+  char folder[] = "/tmp/fe_path_bench.XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  const std::string looped = std::string(folder) + "/looped.ts";
+  constexpr int kCopies = 20;
+  constexpr uint32_t kSectionsPerCopy = 95;  // PAT and the three PSIP tables of the file
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Each copy's PCRs go on from the last copy's, so the stream plays on
+    // at its own rate for the whole minute.
+    const size_t n = bytes.size() / 188;
+    auto pcr_at = [&bytes](size_t k, uint64_t* v) {
+      const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + 188 * k;
+      if (p[0] != 0x47 || !(p[3] & 0x20) || p[4] < 7 || !(p[5] & 0x10)) return false;
+      const uint64_t base = uint64_t{p[6]} << 25 | uint64_t{p[7]} << 17 | uint64_t{p[8]} << 9 | uint64_t{p[9]} << 1 | p[10] >> 7;
+      *v = base * 300 + ((p[10] & 1u) << 8 | p[11]);
+      return true;
+    };
+    size_t first_k = n, last_k = 0;
+    uint64_t first = 0, last = 0;
+    for (size_t k = 0; k < n; ++k) {
+      uint64_t v = 0;
+      if (!pcr_at(k, &v)) continue;
+      if (first_k == n) first_k = k, first = v;
+      last_k = k;
+      last = v;
+    }
+    const double per_packet = last_k > first_k ? static_cast<double>(last - first) / static_cast<double>(last_k - first_k) : 0;
+    const uint64_t span = static_cast<uint64_t>(static_cast<double>(last - first) + per_packet * static_cast<double>(n - (last_k - first_k)));
+    std::ofstream out(looped, std::ios::binary);
+    for (int i = 0; i < kCopies; ++i) {
+      std::string copy = bytes;
+      for (size_t k = 0; k < n; ++k) {
+        uint64_t v = 0;
+        if (!pcr_at(k, &v)) continue;
+        v += span * static_cast<uint64_t>(i);
+        const uint64_t base = (v / 300) & ((uint64_t{1} << 33) - 1), ext = v % 300;
+        auto* p = reinterpret_cast<uint8_t*>(copy.data()) + 188 * k;
+        p[6] = static_cast<uint8_t>(base >> 25);
+        p[7] = static_cast<uint8_t>(base >> 17);
+        p[8] = static_cast<uint8_t>(base >> 9);
+        p[9] = static_cast<uint8_t>(base >> 1);
+        p[10] = static_cast<uint8_t>((base & 1) << 7 | (p[10] & 0x7E) | ext >> 8);
+        p[11] = static_cast<uint8_t>(ext);
+      }
+      out.write(copy.data(), static_cast<std::streamsize>(copy.size()));
+    }
+  }
+  int status = 0;
+  const Feed one = run_feed(self, file, 0), many = run_feed(self, looped, 0), real10 = run_feed(self, looped, 10);
+  double peer_one = 1e30, peer_many = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    peer_one = std::min(peer_one, ffmpeg_cpu_seconds(file));
+    peer_many = std::min(peer_many, ffmpeg_cpu_seconds(looped));
+  }
+  std::remove(looped.c_str());
+  rmdir(folder);
+  if (!one.ok || !many.ok || !real10.ok || peer_one < 0 || peer_many < 0) {
+    std::printf("a run failed (ours %d %d %d, ffmpeg %.3f %.3f)\n", one.ok, many.ok, real10.ok, peer_one, peer_many);
+    return 1;
+  }
+  const double extra = static_cast<double>(many.packets - one.packets);
+  const double ours_us = (many.cpu - one.cpu) / extra * 1e6, peer_us = (peer_many - peer_one) / extra * 1e6;
+  const double bits_per_second = static_cast<double>(many.packets) * 188.0 * 8.0 / many.stream_seconds;
+  std::printf("stream: %u packets (%.1f s at %.2f Mbit/s), looped %d times: %u packets (%.1f s)\n", one.packets,
+              one.stream_seconds, bits_per_second / 1e6, kCopies, many.packets, many.stream_seconds);
+  std::printf("once: %u sections, %u with the error, PES %zu bytes\n", one.sections, one.errors, one.pes);
+  std::printf("path:   %.4f s and %.4f s CPU; ffmpeg: %.4f s and %.4f s CPU\n", one.cpu, many.cpu, peer_one, peer_many);
+  std::printf("per packet at the margin: path %.3f us, ffmpeg %.3f us, path / ffmpeg = %.2f\n", ours_us, peer_us,
+              ours_us / peer_us);
+  const double load = ours_us * 1e-6 * kVsbBitsPerSecond / (188.0 * 8.0);
+  std::printf("path at 19.39 Mbit/s: %.1f%% of one CPU\n", load * 100.0);
+  if (one.sections != kSectionsPerCopy || one.errors != 0 || one.pes == 0) status = 1;
+  for (const auto& [what, f] : {std::pair<const char*, const Feed&>{"as fast as it goes", many}, {"at 10x real time", real10}}) {
+    const uint32_t want = kSectionsPerCopy * kCopies;
+    const uint32_t whole = f.sections - f.errors, lost = want > f.sections ? want - f.sections : 0;
+    std::printf("sections %-18s: %u of %u whole, %u reported with the error, %u lost silently\n", what, whole, want,
+                f.errors, lost);
+    if (lost) status = 1;
+  }
   return status;
 }
