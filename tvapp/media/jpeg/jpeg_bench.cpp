@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/fs/boardfs.h"
+#include "platform/testing/standin.h"
 #include "tvapp/media/imaging/img_decode.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"
@@ -122,7 +123,7 @@ double run(const std::vector<std::string>& args) {
 
 // In place of board control's BCM_IsMediaIdPresent (int32_t, int32_t*): the
 // photos lie in host folders, always present.
-extern "C" int32_t __wrap__Z20BCM_IsMediaIdPresentiPi(int32_t, int32_t* present) {
+VYR_STANDIN(int32_t, BCM_IsMediaIdPresent, (int32_t, int32_t* present)) {
   if (present) *present = 1;
   return 0;
 }
