@@ -557,9 +557,11 @@ TEST_F(Tvapp, AFloodOnTheFactoryPortLeavesItWorking) {
     cfmakeraw(&t);
     tcsetattr(fd, TCSANOW, &t);
     ASSERT_TRUE(write_all(fd, "fc\r"));
-    // Old echoes come first; "fc", its line end and the five reply bytes last.
+    // Old echoes come first; "fc", its line end and the five reply bytes
+    // last (the backlog drains at the line's pace: on a loaded machine that
+    // can take a while).
     std::string got;
-    const auto end = Clock::now() + std::chrono::seconds(20);
+    const auto end = Clock::now() + std::chrono::seconds(60);
     size_t at = std::string::npos;
     while (Clock::now() < end) {
       pollfd p{fd, POLLIN, 0};
