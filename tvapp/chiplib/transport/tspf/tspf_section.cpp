@@ -10,6 +10,7 @@
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspf/tspf_section.h"
+#include "tvapp/chiplib/transport/tspf/tspf_trace.h"
 
 namespace {
 
@@ -28,13 +29,10 @@ constexpr uint8_t kModeMasks[5][8] = {
     {0xFF, 0xFF, 0xFF, 0x3F, 0x01, 0xFF, 0xFF, 0xFF},  // 5: table id 0x01
 };
 
-void trace_in(const char* name) { Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: +%s\r\n", name); }
-int trace_out(const char* name, int result) {
-  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: -%s - %08lX\n", name, static_cast<unsigned long>(result));
-  return result;
-}
-long L(uint32_t v) { return static_cast<long>(v); }
-unsigned long U(uint32_t v) { return static_cast<unsigned long>(v); }
+using tspftrace::trace_in_crlf;
+using tspftrace::trace_out;
+using vyr::L;
+using vyr::U;
 
 uint8_t* store_of(TspfSectionFilter* f) {
   return reinterpret_cast<uint8_t*>(f) - (kTspfPsis + f->h.slot * kTspfPsiStride);
@@ -220,7 +218,7 @@ void reapply(TspfSectionFilter* f) {
 // Runs `body` on the in-use section filter behind `handle` under the lock.
 template <typename Body>
 int with_filter(const char* name, HWL_HANDLE handle, Body body) {
-  trace_in(name);
+  trace_in_crlf(name);
   if (!tspfLock()) {
     tspfUnlock();
     return trace_out(name, HWL_TSPF_ERROR_NOT_OPEN);
@@ -451,7 +449,7 @@ int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, u
 int HwlTspf_OpenSectionFilter(HWL_HANDLE pid_filter, HWL_HANDLE* filter, uint32_t name, uint32_t mode,
                               uint32_t* exist) {
   static constexpr const char* kName = "HwlTspf_OpenSectionFilter";
-  trace_in(kName);
+  trace_in_crlf(kName);
   if (!tspfLock()) {
     tspfUnlock();
     return trace_out(kName, HWL_TSPF_ERROR_NOT_OPEN);
