@@ -9,6 +9,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/uapi/vyr_print_args.h"
 
 HkdDispState g_hkd_disp;
 
@@ -17,7 +18,7 @@ namespace {
 constexpr char kFile[] = "hkd/disp/disp_msgparse";
 constexpr uint32_t kVbiTrace = 0x80100000;
 
-long L(uint32_t v) { return static_cast<long>(v); }
+using vyr::L;
 
 const char* name_of(uint32_t op) {
   switch (op) {

@@ -8,6 +8,7 @@
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "hwaccess/uapi/vyr_print_args.h"
 
 HkdDlmState g_hkd_dlm;
 
@@ -26,7 +27,7 @@ constexpr char kFile[] = "hkd/frame/dlm";
 
 tag_DLM_OVERLAY& ovl(uint32_t o) { return g_hkd_dlm.overlay[o]; }
 
-long L(uint32_t v) { return static_cast<long>(v); }
+using vyr::L;
 
 uint32_t display_of(uint32_t o) { return o < DLM_OVERLAYS ? ovl_overlay_display[o] : HKD_NO_DISPLAY; }
 

@@ -13,12 +13,74 @@ SmcEngine g_smc[SMC_INTERFACES];
 namespace {
 
 constexpr uint32_t kLevel = HKD_PRINT_INFO;
-constexpr uint32_t kAllInterrupts = 0x7FF;
+
+// An interface's registers: the interfaces lie 0x80 apart from 0x3608.
+constexpr uint32_t kFirstInterface = 0x3608;
+constexpr uint32_t kInterfaceStride = 0x80;
+constexpr uint32_t kRegControl = 0x00;
+constexpr uint32_t kRegIrqEnable = 0x04;
+constexpr uint32_t kRegRxData = 0x0C;  // the byte the card sent last
+constexpr uint32_t kRegTx = 0x10;      // bits 0-7 the byte, bit 31 start
+constexpr uint32_t kRegTimeStamp = 0x30;
+
+// Control register bits.
+constexpr uint32_t kCtlResetPulse = 5;
+constexpr uint32_t kCtlProtocol = 6;  // two bits; not 0: T=1
+constexpr uint32_t kCtlProtocolMask = 3;
+constexpr uint32_t kCtlCrc = 9;  // T=1 blocks end in a 2-byte CRC, else a 1-byte LRC
+constexpr uint32_t kCtlBit11 = 11;
+constexpr uint32_t kCtlActive = 30;
+
+// Transmit register fields.
+constexpr uint32_t kTxByte = 0;
+constexpr uint32_t kTxByteWidth = 8;
+constexpr uint32_t kTxStart = 31;
+
+// Interrupt status (and enable) bits.
+constexpr uint32_t kIrqStatus0 = 1u << 0;
+constexpr uint32_t kIrqStatus1 = 1u << 1;
+constexpr uint32_t kIrqWtOverrun = 1u << 2;
+constexpr uint32_t kIrqRxError = 1u << 3;
+constexpr uint32_t kIrqTxError = 1u << 4;
+constexpr uint32_t kIrqStatus5 = 1u << 5;
+constexpr uint32_t kIrqStatus6 = 1u << 6;
+constexpr uint32_t kIrqStatus7 = 1u << 7;
+constexpr uint32_t kIrqStatus8 = 1u << 8;
+constexpr uint32_t kIrqByteReceived = 1u << 9;
+constexpr uint32_t kIrqByteSent = 1u << 10;
+constexpr uint32_t kAllInterrupts = 0x7FF;  // bits 0-10
+static_assert(kAllInterrupts == (kIrqByteSent << 1) - 1u);
+
+// Message words: payload word count in bits 0-4, command or event code in
+// bits 5-18, interface number (1-3, 0 none) in bits 19-20.
+constexpr uint32_t kMsgPayloadCount = 0x1F;
+constexpr uint32_t kMsgCodeShift = 5;
+constexpr uint32_t kMsgCodeMask = 0x3FFF;
+constexpr uint32_t kMsgInterfaceShift = 19;
+constexpr uint32_t kMsgInterfaceMask = 3;
+
+// The buffer: the length word, then data from position 4.
 constexpr uint32_t kData = 4;  // the position of the first data byte
+constexpr uint32_t kLengthMask = 0xFF;  // the length word holds an 8-bit count
+// A T=0 command header CLA INS P1 P2 P3 from the first data byte.
+constexpr uint32_t kHeaderBytes = 5;
+constexpr uint32_t kHeaderIns = kData + 1;
+constexpr uint32_t kHeaderP3 = kData + 4;
+constexpr uint32_t kPps0 = kData + 1;  // a PPS request's PPS0 byte
+constexpr uint32_t kStatusWordBytes = 2;  // SW1 SW2
+// T=1 blocks: prologue NAD PCB LEN, information field, epilogue.
+constexpr uint32_t kT1LenCount = 3;  // the received count at the LEN byte
+constexpr uint32_t kT1FrameLrc = 4;  // prologue and LRC
+constexpr uint32_t kT1FrameCrc = 5;  // prologue and CRC
+
+// T=0 procedure bytes.
+constexpr uint8_t kNullByte = 0x60;
+constexpr uint8_t kSw1High6 = 0x6;
+constexpr uint8_t kSw1High9 = 0x9;
 
 enum : uint8_t { kProcNone = 0, kProcNull = 1, kProcComplement = 2, kProcSw1 = 3, kProcIns = 4 };
 
-uint32_t base_of(int i) { return 0x3608u + 0x80u * static_cast<uint32_t>(i); }
+uint32_t base_of(int i) { return kFirstInterface + kInterfaceStride * static_cast<uint32_t>(i); }
 uint32_t rd(tag_HKD_DEVICE_INFO* info, uint32_t off) { return lld_rd32(info->regbase, off); }
 // A read-modify-write of a bit field, logged.
 void set_field(tag_HKD_DEVICE_INFO* info, uint32_t off, uint32_t shift, uint32_t width, uint32_t value) {
@@ -26,38 +88,44 @@ void set_field(tag_HKD_DEVICE_INFO* info, uint32_t off, uint32_t shift, uint32_t
   hkd_reg_write(info, off, (rd(info, off) & ~mask) | ((value << shift) & mask));
 }
 
+// Whether the interface's T=1 blocks end in a CRC (else an LRC).
+bool crc_epilogue(tag_HKD_DEVICE_INFO* info, int i) {
+  return (rd(info, base_of(i) + kRegControl) & (1u << kCtlCrc)) != 0;
+}
+
 uint8_t* buffer(tag_HKD_DEVICE_INFO* info, const SmcEngine& e) {
   return const_cast<uint8_t*>(info->fb_base) + e.bufferOffset;
 }
 uint16_t get16(const uint8_t* p) {
   uint16_t v;
-  std::memcpy(&v, p, 2);
+  std::memcpy(&v, p, sizeof v);
   return v;
 }
-void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, sizeof v); }
 
 // An event goes out as the interface's last message word with the event
 // code in its command bits. It carries no payload, so the word says none:
 // a payload flag kept from a command that had one (command 5) would make
 // the message road refuse the event.
 void send_event(tag_HKD_DEVICE_INFO* info, SmcEngine& e, uint32_t code) {
-  const uint32_t word = (e.lastWord & ~(0x3FFFu << 5) & ~(HKD_MSG_PAYLOAD | 0x1Fu)) | (code & 0x3FFFu) << 5;
+  const uint32_t word = (e.lastWord & ~(kMsgCodeMask << kMsgCodeShift) & ~(HKD_MSG_PAYLOAD | kMsgPayloadCount)) |
+                        (code & kMsgCodeMask) << kMsgCodeShift;
   if (hkd_put_lld_message(info, word, nullptr) != 0) hki_printf(kLevel, "smc error");
 }
 
-void irq_on(tag_HKD_DEVICE_INFO* info, int i, uint32_t bits) { hkd_irq_set(info, base_of(i) + 4, bits); }
-void irq_off(tag_HKD_DEVICE_INFO* info, int i, uint32_t bits) { hkd_irq_clear(info, base_of(i) + 4, bits); }
+void irq_on(tag_HKD_DEVICE_INFO* info, int i, uint32_t bits) { hkd_irq_set(info, base_of(i) + kRegIrqEnable, bits); }
+void irq_off(tag_HKD_DEVICE_INFO* info, int i, uint32_t bits) { hkd_irq_clear(info, base_of(i) + kRegIrqEnable, bits); }
 
 // Completion: the waiting-time interrupt stays off until the next exchange.
 void complete(tag_HKD_DEVICE_INFO* info, int i, SmcEngine& e, uint32_t code) {
-  e.enableCopy = 0x7FB;
-  irq_off(info, i, 1u << 2);
+  e.enableCopy = kAllInterrupts & ~kIrqWtOverrun;
+  irq_off(info, i, kIrqWtOverrun);
   send_event(info, e, code);
 }
 
 // The buffer's length word holds the 8-bit count.
 void store_length(tag_HKD_DEVICE_INFO* info, SmcEngine& e, uint32_t count) {
-  put16(buffer(info, e), static_cast<uint16_t>(count & 0xFFu));
+  put16(buffer(info, e), static_cast<uint16_t>(count & kLengthMask));
 }
 
 void put_byte(tag_HKD_DEVICE_INFO* info, SmcEngine& e, uint8_t byte) {
@@ -78,9 +146,9 @@ void put_byte(tag_HKD_DEVICE_INFO* info, SmcEngine& e, uint8_t byte) {
 
 void send_byte(tag_HKD_DEVICE_INFO* info, int i, SmcEngine& e) {
   const uint32_t pos = e.position < SMC_BUFFER_LAST_POSITION ? e.position : SMC_BUFFER_LAST_POSITION;
-  const uint32_t tx = base_of(i) + 0x10;
-  set_field(info, tx, 0, 8, buffer(info, e)[pos]);
-  set_field(info, tx, 31, 1, 1);
+  const uint32_t tx = base_of(i) + kRegTx;
+  set_field(info, tx, kTxByte, kTxByteWidth, buffer(info, e)[pos]);
+  set_field(info, tx, kTxStart, 1, 1);
   if (!e.txError && e.position < SMC_BUFFER_LAST_POSITION) ++e.position;
 }
 
@@ -109,8 +177,8 @@ uint32_t bounded(uint32_t length) {
 }
 
 uint8_t classify(uint8_t byte, uint8_t ins) {
-  if (byte == 0x60) return kProcNull;
-  if ((byte >> 4) == 6 || (byte >> 4) == 9) return kProcSw1;
+  if (byte == kNullByte) return kProcNull;
+  if ((byte >> 4) == kSw1High6 || (byte >> 4) == kSw1High9) return kProcSw1;
   if ((byte >> 1) == (ins >> 1)) return kProcIns;
   if ((byte >> 1) == (static_cast<uint8_t>(~ins) >> 1)) return kProcComplement;
   return kProcNull;
@@ -124,8 +192,8 @@ void start_exchange(tag_HKD_DEVICE_INFO* info, int i, SmcEngine& e) {
 
 void received_byte(tag_HKD_DEVICE_INFO* info, int i, SmcEngine& e) {
   hki_printf(kLevel, "****BYTE_RXED interrupt in SMC occured!\n");
-  const uint8_t byte = static_cast<uint8_t>(rd(info, base_of(i) + 0x0C));
-  const uint32_t stamp = rd(info, base_of(i) + 0x30);
+  const uint8_t byte = static_cast<uint8_t>(rd(info, base_of(i) + kRegRxData));
+  const uint32_t stamp = rd(info, base_of(i) + kRegTimeStamp);
   hki_printf(kLevel, "RxedChar= %X!\n", byte);
   const bool mark = e.rxError != 0;
   if (e.t1 || !mark) {
@@ -141,11 +209,11 @@ void received_byte(tag_HKD_DEVICE_INFO* info, int i, SmcEngine& e) {
   } else if (!e.exchangeMode && !e.ppsMode && !mark) {
     put_byte(info, e, byte);
     if (SmcAtrComplete(b + kData, e.receivedCount)) {
-      std::memcpy(b + e.position, &stamp, 4);
+      std::memcpy(b + e.position, &stamp, sizeof stamp);
       complete(info, i, e, SMC_EVENT_ATR);
     }
   } else if (e.exchangeMode && e.t1) {
-    if (e.receivedCount == 3) e.receiveLength = byte + ((rd(info, base_of(i)) & (1u << 9)) ? 5u : 4u);
+    if (e.receivedCount == kT1LenCount) e.receiveLength = byte + (crc_epilogue(info, i) ? kT1FrameCrc : kT1FrameLrc);
     put_byte(info, e, byte);
     if (receive_done(e)) {
       store_length(info, e, e.receivedCount);
@@ -153,7 +221,7 @@ void received_byte(tag_HKD_DEVICE_INFO* info, int i, SmcEngine& e) {
     }
   } else if (e.exchangeMode && !mark && e.headerOnly) {
     if (e.receivedCount == 1) {
-      const uint8_t cls = classify(byte, b[kData + 1]);
+      const uint8_t cls = classify(byte, b[kHeaderIns]);
       e.procState = cls;
       if (cls == kProcSw1) {
         e.position = kData;
@@ -161,7 +229,7 @@ void received_byte(tag_HKD_DEVICE_INFO* info, int i, SmcEngine& e) {
         e.receiveLength = 2;
       } else if (cls == kProcIns) {
         e.position = kData;
-        e.receiveLength = b[8] + 2u;
+        e.receiveLength = b[kHeaderP3] + kStatusWordBytes;
       } else {
         e.receivedCount = 0;  // NULL or unknown: the next byte is a procedure byte again
       }
@@ -175,7 +243,7 @@ void received_byte(tag_HKD_DEVICE_INFO* info, int i, SmcEngine& e) {
     }
   } else if (e.exchangeMode && !mark) {
     if (e.receivedCount == 1) {
-      const uint8_t cls = classify(byte, b[kData + 1]);
+      const uint8_t cls = classify(byte, b[kHeaderIns]);
       e.procState = cls;
       if (cls == kProcSw1) {
         e.position = kData;
@@ -185,7 +253,7 @@ void received_byte(tag_HKD_DEVICE_INFO* info, int i, SmcEngine& e) {
       } else {
         e.receivedCount = 0;
       }
-    } else if (e.receivedCount == 2) {
+    } else if (e.receivedCount == kStatusWordBytes) {
       put_byte(info, e, byte);
       complete(info, i, e, SMC_EVENT_ANSWER);
     }
@@ -200,7 +268,7 @@ void sent_byte(tag_HKD_DEVICE_INFO* info, int i, SmcEngine& e) {
   if (e.ppsMode || e.t1 || e.procState == kProcIns) {
     send_if_any(info, i, e);
   } else if (e.procState == kProcNone) {
-    if (e.sentCount < 5) send_byte(info, i, e);
+    if (e.sentCount < kHeaderBytes) send_byte(info, i, e);
   }
   e.txError = 0;
 }
@@ -209,54 +277,58 @@ void engine(tag_HKD_DEVICE_INFO* info, int i, uint32_t status) {
   SmcEngine& e = g_smc[i];
   status &= e.enableCopy;
   hki_printf(kLevel, "****An interrupt in SMC occured SmcStatus=%X!\n", static_cast<unsigned>(status));
-  if (status & (1u << 0)) {
+  if (status & kIrqStatus0) {
     cleanup(e);
-    e.enableCopy = 0x7FE;
-    irq_off(info, i, 1u << 0);
+    e.enableCopy = kAllInterrupts & ~kIrqStatus0;
+    irq_off(info, i, kIrqStatus0);
     send_event(info, e, SMC_EVENT_STATUS0);
   }
-  if (status & (1u << 1)) send_event(info, e, SMC_EVENT_STATUS1);
-  if (status & (1u << 2)) {
+  if (status & kIrqStatus1) send_event(info, e, SMC_EVENT_STATUS1);
+  if (status & kIrqWtOverrun) {
     hki_printf(kLevel, "****WT_OVERRUN interrupt in SMC occured \n");
     store_length(info, e, e.receivedCount);
-    e.enableCopy = 0x7FB;
-    irq_off(info, i, 1u << 2);
+    e.enableCopy = kAllInterrupts & ~kIrqWtOverrun;
+    irq_off(info, i, kIrqWtOverrun);
     send_event(info, e, SMC_EVENT_WT_OVERRUN);
   }
-  if (status & (1u << 3)) {
+  if (status & kIrqRxError) {
     e.rxError = 1;
     send_event(info, e, SMC_EVENT_RX_ERROR);
   }
-  if (status & (1u << 4)) {
+  if (status & kIrqTxError) {
     e.txError = 1;
     send_event(info, e, SMC_EVENT_TX_ERROR);
   }
-  if (status & (1u << 5)) send_event(info, e, SMC_EVENT_STATUS5);
-  if (status & (1u << 6)) send_event(info, e, SMC_EVENT_STATUS6);
-  if (status & (1u << 8)) send_event(info, e, SMC_EVENT_STATUS8);
-  if (status & (1u << 7)) {
-    e.enableCopy = 0x77F;
-    irq_off(info, i, 1u << 7);
+  if (status & kIrqStatus5) send_event(info, e, SMC_EVENT_STATUS5);
+  if (status & kIrqStatus6) send_event(info, e, SMC_EVENT_STATUS6);
+  if (status & kIrqStatus8) send_event(info, e, SMC_EVENT_STATUS8);
+  if (status & kIrqStatus7) {
+    e.enableCopy = kAllInterrupts & ~kIrqStatus7;
+    irq_off(info, i, kIrqStatus7);
     send_event(info, e, SMC_EVENT_STATUS7);
   }
-  if (status & (1u << 9)) received_byte(info, i, e);
-  if (status & (1u << 10)) sent_byte(info, i, e);
+  if (status & kIrqByteReceived) received_byte(info, i, e);
+  if (status & kIrqByteSent) sent_byte(info, i, e);
 }
 
 }  // namespace
 
 bool SmcAtrComplete(const uint8_t* atr, uint32_t n) {
   if (n < 2) return false;
-  uint32_t y = atr[1] >> 4;
-  const uint32_t k = atr[1] & 0xFu;
+  constexpr uint32_t kT0 = 1;         // T0: Y1 in its high nibble, K (historical bytes) in its low one
+  constexpr uint32_t kTaTbTc = 3;     // bits 0-2 of a Y nibble: TAi, TBi, TCi present
+  constexpr uint32_t kTdPresent = 0x8;  // bit 3: TDi present
+  constexpr int kLastTd = 3;          // TD1 to TD3 at most
+  uint32_t y = atr[kT0] >> 4;
+  const uint32_t k = atr[kT0] & 0xFu;
   uint32_t at = 2;  // the next byte of the ATR
   bool tck = false;
   for (int td = 0;; ++td) {
-    for (uint32_t bit = 0; bit < 3; ++bit) {
+    for (uint32_t bit = 0; bit < kTaTbTc; ++bit) {
       if (y & (1u << bit)) ++at;
     }
-    if (!(y & 0x8u)) break;
-    if (td == 3) return false;  // a fourth TDi
+    if (!(y & kTdPresent)) break;
+    if (td == kLastTd) return false;  // a fourth TDi
     if (at >= n) return false;  // TDi not here yet
     const uint8_t tdi = atr[at++];
     if ((tdi & 0xFu) != 0) tck = true;
@@ -272,7 +344,7 @@ uint32_t ISR_SMC_Init(tag_HKD_DEVICE_INFO*) {
 }
 
 uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload) {
-  const uint32_t number = (word >> 19) & 3u;
+  const uint32_t number = (word >> kMsgInterfaceShift) & kMsgInterfaceMask;
   if (number == 0) {
     hki_printf(kLevel, "Instance number is NOT valid.\n");
     return 0;
@@ -281,25 +353,25 @@ uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payl
   if (i >= SMC_INTERFACES) return 0;
   SmcEngine& e = g_smc[i];
   e.lastWord = word;
-  const uint32_t control = base_of(i);
+  const uint32_t control = base_of(i) + kRegControl;
   uint8_t* b = buffer(info, e);
-  switch ((word >> 5) & 0x3FFFu) {
+  switch ((word >> kMsgCodeShift) & kMsgCodeMask) {
     case SMC_CMD_ATR_START:
       e.position = kData;
       e.t1 = 0;
       e.exchangeMode = 0;
-      set_field(info, control, 30, 1, 1);
+      set_field(info, control, kCtlActive, 1, 1);
       break;
     case SMC_CMD_RESET_PULSE:
-      set_field(info, control, 5, 1, 0);
-      set_field(info, control, 5, 1, 1);
-      set_field(info, control, 5, 1, 0);
+      set_field(info, control, kCtlResetPulse, 1, 0);
+      set_field(info, control, kCtlResetPulse, 1, 1);
+      set_field(info, control, kCtlResetPulse, 1, 0);
       break;
     case SMC_CMD_PPS: {
       e.ppsMode = 1;
       e.receivedCount = 0;
       e.sentCount = 0;
-      const uint8_t pps0 = b[kData + 1];
+      const uint8_t pps0 = b[kPps0];
       e.sendLength = ((pps0 >> 4) & 1u) + ((pps0 >> 5) & 1u) + ((pps0 >> 6) & 1u);
       e.position = kData;
       e.receiveLength = e.sendLength;
@@ -310,19 +382,19 @@ uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payl
       e.exchangeMode = 1;
       e.receivedCount = 0;
       e.sentCount = 0;
-      e.t1 = (rd(info, control) >> 6) & 3u ? 1 : 0;
+      e.t1 = (rd(info, control) >> kCtlProtocol) & kCtlProtocolMask ? 1 : 0;
       e.sendLength = bounded(get16(b));
       e.position = kData;
       if (!e.t1) {
-        e.headerOnly = e.sendLength < 6 ? 1 : 0;
+        e.headerOnly = e.sendLength <= kHeaderBytes ? 1 : 0;
         e.procState = kProcNone;
       } else {
-        e.receiveLength = (rd(info, control) & (1u << 9)) ? 5 : 4;
+        e.receiveLength = crc_epilogue(info, i) ? kT1FrameCrc : kT1FrameLrc;
       }
       start_exchange(info, i, e);
       break;
     case SMC_CMD_BUFFER: {
-      const uint32_t offset = payload && (word & 0x1Fu) ? payload[0] : 0;
+      const uint32_t offset = payload && (word & kMsgPayloadCount) ? payload[0] : 0;
       // The buffer lies wholly inside the shared area, or it is refused.
       if (!hkd_fb_range_ok(info, offset, SMC_BUFFER_BYTES)) {
         hki_printf(HKD_PRINT_ERROR, "SMC buffer offset 0x%lX refused\n", static_cast<unsigned long>(offset));
@@ -336,16 +408,16 @@ uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payl
       break;
     }
     case SMC_CMD_BIT11_PULSE:
-      set_field(info, control, 11, 1, 1);
-      set_field(info, control + 0x10, 31, 1, 1);
-      set_field(info, control, 11, 1, 0);
+      set_field(info, control, kCtlBit11, 1, 1);
+      set_field(info, base_of(i) + kRegTx, kTxStart, 1, 1);
+      set_field(info, control, kCtlBit11, 1, 0);
       break;
     case SMC_CMD_BIT11_CLEAR:
-      set_field(info, control, 11, 1, 0);
+      set_field(info, control, kCtlBit11, 1, 0);
       break;
     case SMC_CMD_CLEANUP:
       cleanup(e);
-      set_field(info, control, 30, 1, 0);
+      set_field(info, control, kCtlActive, 1, 0);
       break;
     default:
       break;

@@ -8,12 +8,13 @@
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_pending.h"
 #include "hwaccess/uapi/vyr_strmif.h"
+#include "hwaccess/uapi/vyr_print_args.h"
 
 namespace {
 
 constexpr uint32_t kMpegIrqBits = 0x900000;
 
-long L(uint32_t v) { return static_cast<long>(v); }
+using vyr::L;
 
 uint32_t mpeg_status_register(uint32_t physical) {
   return physical ? MPEG_1_INTERRUPT_STATUS : MPEG_0_INTERRUPT_STATUS;

@@ -12,6 +12,7 @@
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "hwaccess/uapi/vyr_strmif.h"
+#include "hwaccess/uapi/vyr_print_args.h"
 
 VdcDeviceState g_vdc;
 
@@ -27,7 +28,7 @@ constexpr uint32_t kMaxAccumulatedErrors = 91;
 // The single-decoder chip models (by device id).
 constexpr uint16_t kSingleDecoderDevices[] = {vyr::kDeviceM423};
 
-long L(uint32_t v) { return static_cast<long>(v); }
+using vyr::L;
 
 uint32_t rd(tag_HKD_DEVICE_INFO* info, uint32_t offset) { return lld_rd32(info->regbase, offset); }
 void wr(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t value) {

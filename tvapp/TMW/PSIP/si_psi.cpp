@@ -13,6 +13,70 @@
 
 namespace {
 
+// Table ids and PIDs.
+constexpr uint16_t kPatPid = 0x0000;
+constexpr uint8_t kPatTableId = 0x00;
+constexpr uint8_t kPmtTableId = 0x02;
+
+// The long section form: table id, section_length in the low 10 bits of
+// bytes 1-2, then the table id extension (bytes 3-4), version (bits 1-5 of
+// byte 5), section number and last section number; a CRC_32 ends it.
+constexpr uint32_t kSectionLengthMask = 0x3FF;
+constexpr uint32_t kSectionHeader = 3;  // the bytes before section_length's count starts
+constexpr uint32_t kExtensionAt = 3;
+constexpr uint32_t kVersionAt = 5;
+constexpr uint32_t kVersionShift = 1;
+constexpr uint32_t kVersionMask = 0x1F;
+constexpr uint32_t kSectionNumberAt = 6;
+constexpr uint32_t kLastSectionAt = 7;
+constexpr uint32_t kCrcBytes = 4;
+constexpr uint32_t kPidHighMask = 0x1F;  // the PID's top five bits, below three reserved ones
+constexpr uint32_t kInfoLengthMask = 0x3FF;
+
+// PAT: its program loop from byte 8, 4 bytes an entry {program_number, PID}.
+constexpr uint32_t kPatMinLength = 12;
+constexpr uint32_t kPatLoopAt = 8;
+constexpr uint32_t kPatFixedBytes = 9;  // section_length's count beside the loop: 5 header bytes and the CRC
+constexpr uint32_t kPatEntryBytes = 4;
+
+// PMT: PCR_PID at bytes 8-9, program_info_length at 10-11, its descriptors
+// from 12, then the elementary streams {type, PID, ES_info_length, descriptors}.
+constexpr uint32_t kPmtMinLength = 16;
+constexpr uint32_t kPcrPidAt = 8;
+constexpr uint32_t kProgramInfoLengthAt = 10;
+constexpr uint32_t kProgramInfoAt = 12;
+constexpr uint32_t kStreamHeaderBytes = 5;
+
+// Stream types.
+constexpr uint8_t kStreamMpeg2Video = 0x02;
+constexpr uint8_t kStreamMpeg1Audio = 0x03;
+constexpr uint8_t kStreamMpeg2Audio = 0x04;
+constexpr uint8_t kStreamVideo80 = 0x80;  // the other video type a program may carry
+constexpr uint8_t kStreamAc3Audio = 0x81;
+
+// Descriptor tags.
+constexpr uint8_t kTagCa = 0x09;
+constexpr uint8_t kTagLanguage = 0x0A;  // ISO 639 language
+constexpr uint8_t kTagAc3Audio = 0x81;
+constexpr uint8_t kTagCaptionService = 0x86;
+constexpr uint8_t kTagContentAdvisory = 0x87;
+constexpr uint8_t kTagCa88 = 0x88;  // a second conditional-access tag
+constexpr uint8_t kTagComponentName = 0xA3;
+constexpr uint32_t kDescriptorHeader = 2;  // {tag, length}
+constexpr uint32_t kLanguageBytes = 3;
+
+// The PAT entries' flags and their PMT's state.
+constexpr uint16_t kEntryUsed = 1u << 0;
+constexpr uint16_t kEntryCa = 1u << 4;  // a CA descriptor in its PMT
+constexpr uint32_t kPmtUnrequested = 0;
+constexpr uint32_t kPmtRequested = 1;
+constexpr uint32_t kPmtReceived = 2;
+constexpr uint16_t kAudioKindNone = 3;  // an entry's audio kind before its PMT
+constexpr uint32_t kVideoKindDefault = 2;
+constexpr uint32_t kChannelSet = 1u << 0;  // channel_flags: a channel is selected
+constexpr uint32_t kVctSelectionOne = 1;
+constexpr int32_t kEventEndArmed = 2;  // current_event_state: the programme's end trigger is armed
+
 // A record on any version of a table with the section syntax.
 void prepare(SiTableFilter* r, uint16_t pid, uint8_t table, SiSectionHandler handler) {
   si_record_prepare(r, pid, table, handler);
@@ -20,25 +84,29 @@ void prepare(SiTableFilter* r, uint16_t pid, uint8_t table, SiSectionHandler han
   si_version_filter_set(r, SI_ANY_VERSION);
 }
 
+// The filter's bytes 2 and 3 (the table id extension after the section
+// length) match the program number.
 void program_match(SiTableFilter* r, uint16_t program) {
-  r->mask[2] = 0xFF;
-  r->mask[3] = 0xFF;
-  r->match[2] = static_cast<uint8_t>(program >> 8);
-  r->match[3] = static_cast<uint8_t>(program);
+  constexpr int kExtensionHigh = 2;
+  constexpr int kExtensionLow = 3;
+  r->mask[kExtensionHigh] = 0xFF;
+  r->mask[kExtensionLow] = 0xFF;
+  r->match[kExtensionHigh] = static_cast<uint8_t>(program >> 8);
+  r->match[kExtensionLow] = static_cast<uint8_t>(program);
 }
 
 bool slot_running(const SiTableFilter& r) { return r.active != nullptr; }
 
 SiPatEntry* pat_entry_of(SiEngineInstance* in, uint16_t program) {
   for (uint32_t i = 0; i < in->pat_count; ++i) {
-    if ((in->pat[i].flags & 1) && in->pat[i].program_number == program) return &in->pat[i];
+    if ((in->pat[i].flags & kEntryUsed) && in->pat[i].program_number == program) return &in->pat[i];
   }
   return nullptr;
 }
 
 bool every_pmt_received(const SiEngineInstance* in) {
   for (uint32_t i = 0; i < in->pat_count; ++i) {
-    if ((in->pat[i].flags & 1) && in->pat[i].pmt_state != 2) return false;
+    if ((in->pat[i].flags & kEntryUsed) && in->pat[i].pmt_state != kPmtReceived) return false;
   }
   return true;
 }
@@ -46,7 +114,7 @@ bool every_pmt_received(const SiEngineInstance* in) {
 bool unrequested_left(const SiEngineInstance* in) {
   for (uint32_t i = 0; i < in->pat_count; ++i) {
     const SiPatEntry& e = in->pat[i];
-    if ((e.flags & 1) && e.pmt_pid != SI_NO_PID && e.pmt_state == 0) return true;
+    if ((e.flags & kEntryUsed) && e.pmt_pid != SI_NO_PID && e.pmt_state == kPmtUnrequested) return true;
   }
   return false;
 }
@@ -70,28 +138,35 @@ void monitor_exclude(SiEngineInstance* in, uint8_t version) {
 // the end stops the walk.
 template <typename F>
 void walk_descriptors(const uint8_t* at, const uint8_t* end, F each) {
-  while (at + 2 <= end) {
+  while (at + kDescriptorHeader <= end) {
     const uint8_t tag = at[0];
     const uint32_t length = at[1];
-    if (at + 2 + length > end) return;
-    each(tag, at + 2, length);
-    at += 2 + length;
+    if (at + kDescriptorHeader + length > end) return;
+    each(tag, at + kDescriptorHeader, length);
+    at += kDescriptorHeader + length;
   }
 }
 
+// The content advisory descriptor: a region count (6 bits), then per region
+// {rating_region, rated_dimensions, {dimension, value (4 bits)} x dimensions,
+// rating description length, text}.
 void read_content_advisory(SiContentAdvisory* a, const uint8_t* d, uint32_t length) {
+  constexpr uint32_t kRegionCountMask = 0x3F;
+  constexpr uint32_t kRegionHeader = 2;
+  constexpr uint32_t kDimensionBytes = 2;
+  constexpr uint32_t kValueMask = 0x0F;
   const uint8_t* end = d + length;
   if (d >= end) return;
-  const uint32_t regions = *d++ & 0x3F;
+  const uint32_t regions = *d++ & kRegionCountMask;
   for (uint32_t r = 0; r < regions; ++r) {
-    if (d + 2 > end) return;
+    if (d + kRegionHeader > end) return;
     const uint32_t region = d[0];
     const uint32_t dimensions = d[1];
-    d += 2;
+    d += kRegionHeader;
     for (uint32_t j = 0; j < dimensions; ++j) {
-      if (d + 2 > end) return;
-      if (a->count < SI_MAX_RATINGS) a->entries[a->count++] = {region, d[0], d[1] & 0x0Fu};
-      d += 2;
+      if (d + kDimensionBytes > end) return;
+      if (a->count < SI_MAX_RATINGS) a->entries[a->count++] = {region, d[0], d[1] & kValueMask};
+      d += kDimensionBytes;
     }
     if (d + 1 > end) return;
     const uint32_t text = d[0];
@@ -101,29 +176,42 @@ void read_content_advisory(SiContentAdvisory* a, const uint8_t* d, uint32_t leng
 
 }  // namespace
 
+// The caption service descriptor: a service count (5 bits), then 6 bytes a
+// service: language (3), {digital_cc (bit 7), caption_service_number (bits
+// 0-5) or line21_field (bit 0)}, {easy_reader (bit 7), wide_aspect_ratio
+// (bit 6)} and a reserved byte.
 void si_caption_descriptor_read(SiCaptionServices* c, const uint8_t* d, uint32_t length) {
+  constexpr uint32_t kServiceCountMask = 0x1F;
+  constexpr uint32_t kServiceBytes = 6;
+  constexpr uint32_t kKindAt = 3;
+  constexpr uint32_t kFlagsAt = 4;
+  constexpr uint32_t kServiceNumberMask = 0x3F;
   const uint8_t* end = d + length;
   c->count = 0;
   if (d >= end) return;
-  const uint32_t services = *d++ & 0x1F;
-  for (uint32_t i = 0; i < services && d + 6 <= end; ++i, d += 6) {
+  const uint32_t services = *d++ & kServiceCountMask;
+  for (uint32_t i = 0; i < services && d + kServiceBytes <= end; ++i, d += kServiceBytes) {
     SiCaptionService& s = c->entries[c->count++];
     std::memset(&s, 0, sizeof s);
-    std::memcpy(s.language, d, 3);
-    s.digital = d[3] >> 7;
+    std::memcpy(s.language, d, kLanguageBytes);
+    s.digital = d[kKindAt] >> 7;
     if (s.digital) {
-      s.service_number = d[3] & 0x3F;
+      s.service_number = d[kKindAt] & kServiceNumberMask;
     } else {
-      s.line21_field = d[3] & 0x01;
+      s.line21_field = d[kKindAt] & 0x01;
     }
-    s.easy_reader = d[4] >> 7;
-    s.wide_aspect = (d[4] >> 6) & 1;
+    s.easy_reader = d[kFlagsAt] >> 7;
+    s.wide_aspect = (d[kFlagsAt] >> 6) & 1;
   }
 }
 
 namespace {
 
-bool is_ca(uint8_t tag) { return tag == 0x09 || tag == 0x88; }
+bool is_ca(uint8_t tag) { return tag == kTagCa || tag == kTagCa88; }
+bool is_video(uint8_t type) { return type == kStreamMpeg2Video || type == kStreamVideo80; }
+bool is_audio(uint8_t type) {
+  return type == kStreamMpeg1Audio || type == kStreamMpeg2Audio || type == kStreamAc3Audio;
+}
 
 // ---- Announcements --------------------------------------------------------------------------------
 
@@ -201,7 +289,7 @@ SiProgramRecord* program_of_list(SiEngineInstance* in, uint16_t program, uint32_
 // ---- PAT ------------------------------------------------------------------------------------------
 
 void si_pat_init(SiEngineInstance* in) {
-  prepare(&in->tables.pat, 0x0000, 0x00, si_pat_handler);
+  prepare(&in->tables.pat, kPatPid, kPatTableId, si_pat_handler);
   in->tables.pat_version = SI_ANY_VERSION;
   in->tables.pat_collecting = 0;
   in->all_pmts_checked = 0;
@@ -222,16 +310,21 @@ uint32_t si_pat_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
   DalLockGuard g(&in->data_lock);
   if (si_section_stale(in, b, generation)) return SI_SECTION_STALE;
   SiTableState& t = in->tables;
-  if (length < 12 || length != si_section_length_field(s, 0x3FF) + 3 || !in->pat) return SI_SECTION_MALFORMED;
-  const uint32_t section_length = si_section_length_field(s, 0x3FF);
-  const uint32_t n = section_length >= 9 ? (section_length - 9) / 4 : 0;
-  const uint8_t v = (s[5] >> 1) & 0x1F;
+  if (length < kPatMinLength || length != si_section_length_field(s, kSectionLengthMask) + kSectionHeader || !in->pat) {
+    return SI_SECTION_MALFORMED;
+  }
+  const uint32_t section_length = si_section_length_field(s, kSectionLengthMask);
+  const uint32_t n = section_length >= kPatFixedBytes ? (section_length - kPatFixedBytes) / kPatEntryBytes : 0;
+  const uint8_t v = (s[kVersionAt] >> kVersionShift) & kVersionMask;
   if (si_version_filter_get(&t.pat) == v) return SI_SECTION_NOT_WANTED;
   // A version number marks a change only: any version other than the
   // collected one starts a new collection, a lower one included.
-  const uint8_t section = s[6];
-  const uint8_t last = s[7];
-  if (section == 0 && last == 0 && n == 1 && s[8] == 0 && s[9] == 0) return SI_SECTION_NOT_WANTED;
+  const uint8_t section = s[kSectionNumberAt];
+  const uint8_t last = s[kLastSectionAt];
+  // A lone entry for program 0 only (the network PID) is no programme list.
+  if (section == 0 && last == 0 && n == 1 && s[kPatLoopAt] == 0 && s[kPatLoopAt + 1] == 0) {
+    return SI_SECTION_NOT_WANTED;
+  }
 
   bool started = false;
   if (v == t.pat_version && t.pat_collecting) {
@@ -242,7 +335,7 @@ uint32_t si_pat_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
     t.pat_collecting = 1;
     for (uint32_t i = 0; i < in->pat_count; ++i) {
       in->pat[i].flags = 0;
-      in->pat[i].pmt_state = 0;
+      in->pat[i].pmt_state = kPmtUnrequested;
     }
     in->pat_count = 0;
     if (in->viewing) si_pmt_slots_stop_all(in);
@@ -268,22 +361,22 @@ uint32_t si_pat_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
   bool current_found = false;
   uint16_t current_pid = SI_NO_PID;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t* e = s + 8 + 4 * i;
+    const uint8_t* e = s + kPatLoopAt + kPatEntryBytes * i;
     const uint16_t program = static_cast<uint16_t>(e[0] << 8 | e[1]);
-    const uint16_t pid = static_cast<uint16_t>((e[2] & 0x1F) << 8 | e[3]);
+    const uint16_t pid = static_cast<uint16_t>((e[2] & kPidHighMask) << 8 | e[3]);
     std::printf("\n* pmt_pid = %ld", static_cast<long>(pid));
     std::printf("\n* program_number = %d.\n", program);
     if (program == 0) continue;
     SiPatEntry& entry = in->pat[in->pat_count++];
     entry = {};
-    entry.flags = 1;
+    entry.flags = kEntryUsed;
     entry.program_number = program;
     entry.pmt_pid = pid;
     entry.pmt_version = SI_ANY_VERSION;
     entry.video_pid = SI_NO_PID;
     entry.audio_pid = SI_NO_PID;
-    entry.audio_kind = 3;
-    if ((in->channel_flags & 1) && program == in->program_number) {
+    entry.audio_kind = kAudioKindNone;
+    if ((in->channel_flags & kChannelSet) && program == in->program_number) {
       in->pmt_pid = pid;
       current_found = true;
       current_pid = pid;
@@ -332,7 +425,7 @@ uint32_t si_pat_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
 // ---- PMT filters ---------------------------------------------------------------------------------------
 
 void si_pmt_monitor_init(SiEngineInstance* in) {
-  prepare(&in->tables.monitor, SI_NO_PID, 0x02, si_pmt_handler);
+  prepare(&in->tables.monitor, SI_NO_PID, kPmtTableId, si_pmt_handler);
   in->tables.pmt_seen = 0;
 }
 
@@ -354,7 +447,7 @@ void si_pmt_monitor_refresh(SiEngineInstance* in) {
 }
 
 void si_pmt_slots_init(SiEngineInstance* in) {
-  for (SiTableFilter& r : in->tables.slots) prepare(&r, SI_NO_PID, 0x02, si_pmt_handler);
+  for (SiTableFilter& r : in->tables.slots) prepare(&r, SI_NO_PID, kPmtTableId, si_pmt_handler);
 }
 
 uint32_t si_pmt_slot_start(SiEngineInstance* in, uint16_t pid, uint16_t program, uint8_t version, uint32_t slot,
@@ -370,14 +463,14 @@ uint32_t si_pmt_slot_start(SiEngineInstance* in, uint16_t pid, uint16_t program,
     si_version_filter_exact(&r, version);
   }
   r.extra = index;
-  if (index < in->pat_count) in->pat[index].pmt_state = 1;
+  if (index < in->pat_count) in->pat[index].pmt_state = kPmtRequested;
   return si_table_start(in, &r);
 }
 
 uint32_t si_pmt_slot_next(SiEngineInstance* in, uint32_t slot) {
   for (uint32_t i = 0; i < in->pat_count; ++i) {
     const SiPatEntry& e = in->pat[i];
-    if ((e.flags & 1) && e.pmt_pid != SI_NO_PID && e.pmt_state == 0) {
+    if ((e.flags & kEntryUsed) && e.pmt_pid != SI_NO_PID && e.pmt_state == kPmtUnrequested) {
       return si_pmt_slot_start(in, e.pmt_pid, e.program_number, e.pmt_version, slot, i);
     }
   }
@@ -408,13 +501,16 @@ uint32_t si_pmt_parse_es_descriptors(SiEngineInstance* in, SiAudioEntry* audio, 
   walk_descriptors(d, d + length, [&](uint8_t tag, const uint8_t* body, uint32_t n) {
     if (is_ca(tag)) {
       *ca = 1;
-    } else if (tag == 0x0A) {
-      if (n >= 3 && !*ac3_language_taken) {
-        std::memcpy(audio->language, body, 3);
-        audio->language[3] = 0;
+    } else if (tag == kTagLanguage) {
+      if (n >= kLanguageBytes && !*ac3_language_taken) {
+        std::memcpy(audio->language, body, kLanguageBytes);
+        audio->language[kLanguageBytes] = 0;
       }
-    } else if (tag == 0x81) {
-      if (n < 3) return;
+    } else if (tag == kTagAc3Audio) {
+      // The AC-3 audio descriptor: 3 fixed bytes, then langcod, langcod2
+      // (with num_channels 0), mainid or asvcflags, the text and the languages.
+      constexpr uint32_t kAc3FixedBytes = 3;
+      if (n < kAc3FixedBytes) return;
       audio->flags |= SI_AUDIO_FLAG_AC3_DESCRIPTOR;
       audio->sample_rate_code = body[0] >> 5;
       audio->bsid = body[0] & 0x1F;
@@ -423,7 +519,7 @@ uint32_t si_pmt_parse_es_descriptors(SiEngineInstance* in, SiAudioEntry* audio, 
       audio->bsmod = body[2] >> 5;
       audio->num_channels = (body[2] >> 1) & 0x0F;
       audio->full_svc = body[2] & 1;
-      uint32_t at = 3;
+      uint32_t at = kAc3FixedBytes;
       at += 1;                               // langcod
       if (audio->num_channels == 0) at += 1;  // langcod2
       at += 1;                               // mainid / asvcflags
@@ -433,12 +529,12 @@ uint32_t si_pmt_parse_es_descriptors(SiEngineInstance* in, SiAudioEntry* audio, 
       if (at >= n) return;
       const bool language_flag = (body[at] & 0x80) != 0;
       at += 1;
-      if (language_flag && at + 3 <= n) {
-        std::memcpy(audio->language, body + at, 3);
-        audio->language[3] = 0;
+      if (language_flag && at + kLanguageBytes <= n) {
+        std::memcpy(audio->language, body + at, kLanguageBytes);
+        audio->language[kLanguageBytes] = 0;
         *ac3_language_taken = 1;
       }
-    } else if (tag == 0xA3) {
+    } else if (tag == kTagComponentName) {
       uint32_t capacity = SI_AUDIO_NAME_BYTES;
       if (si_mss_parse(in, body, n, reinterpret_cast<SiTextRecord*>(audio->name_text), &capacity) == SI_OK) {
         audio->name = audio->name_text;
@@ -464,10 +560,12 @@ uint32_t si_pmt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
   SiTableState& t = in->tables;
   const int32_t slot = si_pmt_slot_of(in, b);
   if (!in->viewing && slot < 0) return SI_SECTION_NOT_WANTED;
-  if (length < 16 || length != si_section_length_field(s, 0x3FF) + 3) return SI_SECTION_MALFORMED;
-  const uint16_t program = static_cast<uint16_t>(s[3] << 8 | s[4]);
-  const uint8_t v = (s[5] >> 1) & 0x1F;
-  const uint8_t* const end = s + length - 4;
+  if (length < kPmtMinLength || length != si_section_length_field(s, kSectionLengthMask) + kSectionHeader) {
+    return SI_SECTION_MALFORMED;
+  }
+  const uint16_t program = static_cast<uint16_t>(s[kExtensionAt] << 8 | s[kExtensionAt + 1]);
+  const uint8_t v = (s[kVersionAt] >> kVersionShift) & kVersionMask;
+  const uint8_t* const end = s + length - kCrcBytes;
 
   SiPatEntry* entry = in->pat ? pat_entry_of(in, program) : nullptr;
   if (in->viewing) {
@@ -483,7 +581,7 @@ uint32_t si_pmt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
     t.pmt_version = v;
     t.pmt_crc = crc;
   } else if (entry) {
-    entry->pmt_state = 2;
+    entry->pmt_state = kPmtReceived;
     entry->pmt_version = v;
   }
 
@@ -494,19 +592,20 @@ uint32_t si_pmt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
   p->transaction_id = in->transaction;
   p->program_number = in->viewing ? in->program_number : program;
   p->video_pid = SI_NO_PID;
-  p->pcr_pid = static_cast<uint32_t>((s[8] & 0x1F) << 8 | s[9]);
-  p->video_kind = 2;
+  p->pcr_pid = static_cast<uint32_t>((s[kPcrPidAt] & kPidHighMask) << 8 | s[kPcrPidAt + 1]);
+  p->video_kind = kVideoKindDefault;
   bool advisory_seen = false;
   bool captions_seen = false;
   uint32_t ac3_language_taken = 0;
   t.advisory.count = 0;
   t.captions.count = 0;
 
-  const uint32_t program_info = (uint32_t{s[10]} << 8 | s[11]) & 0x3FF;
-  const uint8_t* es = s + 12 + program_info;
+  const uint32_t program_info =
+      (uint32_t{s[kProgramInfoLengthAt]} << 8 | s[kProgramInfoLengthAt + 1]) & kInfoLengthMask;
+  const uint8_t* es = s + kProgramInfoAt + program_info;
   if (es > end) es = end;
-  walk_descriptors(s + 12, es, [&](uint8_t tag, const uint8_t* body, uint32_t n) {
-    if (tag == 0x87) {
+  walk_descriptors(s + kProgramInfoAt, es, [&](uint8_t tag, const uint8_t* body, uint32_t n) {
+    if (tag == kTagContentAdvisory) {
       advisory_seen = true;
       read_content_advisory(&t.advisory, body, n);
     } else if (is_ca(tag)) {
@@ -516,27 +615,27 @@ uint32_t si_pmt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
 
   if (in->viewing) {
     const SiContentAdvisory* event = si_current_event_advisory(in);
-    if (!(in->vct_selection == 1 && event)) {
+    if (!(in->vct_selection == kVctSelectionOne && event)) {
       if (advisory_seen) {
         si_ratings_update(in, &t.advisory);
       } else {
-        si_ratings_update(in, in->vct_selection != 1 ? event : nullptr);
+        si_ratings_update(in, in->vct_selection != kVctSelectionOne ? event : nullptr);
       }
     }
   }
 
   // The elementary streams: each entry must lie inside the section.
   auto each_stream = [&](auto f) {
-    for (const uint8_t* at = es; at + 5 <= end;) {
-      const uint32_t info = (uint32_t{at[3]} << 8 | at[4]) & 0x3FF;
-      if (at + 5 + info > end) return;
-      f(at[0], static_cast<uint16_t>((at[1] & 0x1F) << 8 | at[2]), at + 5, info);
-      at += 5 + info;
+    for (const uint8_t* at = es; at + kStreamHeaderBytes <= end;) {
+      const uint32_t info = (uint32_t{at[3]} << 8 | at[4]) & kInfoLengthMask;
+      if (at + kStreamHeaderBytes + info > end) return;
+      f(at[0], static_cast<uint16_t>((at[1] & kPidHighMask) << 8 | at[2]), at + kStreamHeaderBytes, info);
+      at += kStreamHeaderBytes + info;
     }
   };
   uint32_t audio_count = 0;
   each_stream([&](uint8_t type, uint16_t, const uint8_t*, uint32_t) {
-    if (type == 0x03 || type == 0x04 || type == 0x81) ++audio_count;
+    if (is_audio(type)) ++audio_count;
   });
   if (audio_count) {
     void* audio = nullptr;
@@ -551,24 +650,24 @@ uint32_t si_pmt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
   bool has_streams = false;
   bool video_taken = false;
   each_stream([&](uint8_t type, uint16_t pid, const uint8_t* d, uint32_t info) {
-    if (type == 0x02 || type == 0x80) {
+    if (is_video(type)) {
       has_streams = true;
       if (video_taken) return;
       video_taken = true;
       p->video_pid = pid;
       walk_descriptors(d, d + info, [&](uint8_t tag, const uint8_t* body, uint32_t n) {
-        if (tag == 0x86) {
+        if (tag == kTagCaptionService) {
           captions_seen = true;
           si_caption_descriptor_read(&t.captions, body, n);
         } else if (is_ca(tag)) {
           p->ca_flag = 1;
         }
       });
-    } else if (type == 0x03 || type == 0x04 || type == 0x81) {
+    } else if (is_audio(type)) {
       has_streams = true;
       SiAudioEntry& a = p->audio[p->audio_count++];
       a.pid = pid;
-      a.kind = type == 0x03 ? SI_AUDIO_MPEG1 : type == 0x04 ? SI_AUDIO_MPEG2 : SI_AUDIO_AC3;
+      a.kind = type == kStreamMpeg1Audio ? SI_AUDIO_MPEG1 : type == kStreamMpeg2Audio ? SI_AUDIO_MPEG2 : SI_AUDIO_AC3;
       si_pmt_parse_es_descriptors(in, &a, d, info, &p->ca_flag, &ac3_language_taken);
     }
   });
@@ -586,7 +685,7 @@ uint32_t si_pmt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
       }
       if (p->ca_flag) {
         std::printf("* indicating that ca descriptor is present for program %d\n", program);
-        entry->flags |= 1u << 4;
+        entry->flags |= kEntryCa;
       }
     }
     si_program_record_free(p);
@@ -599,7 +698,7 @@ uint32_t si_pmt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
   if (captions_seen) {
     si_caption_services_update(in, &t.captions);
   } else {
-    si_caption_services_update(in, in->current_event_state == 2 ? si_current_event_captions(in) : nullptr);
+    si_caption_services_update(in, in->current_event_state == kEventEndArmed ? si_current_event_captions(in) : nullptr);
   }
   p->pmt_pid = in->pmt_pid;
   p->pmt_size = length;

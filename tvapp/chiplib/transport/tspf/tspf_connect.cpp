@@ -3,16 +3,14 @@
 // filters use.
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
+#include "tvapp/chiplib/transport/tspf/tspf_trace.h"
 
 namespace {
 
 constexpr int kAlreadyConnected = 16;
 
-void trace_in(const char* name) { Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: +%s\n", name); }
-int trace_out(const char* name, int result) {
-  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: -%s - %08lX\n", name, static_cast<unsigned long>(result));
-  return result;
-}
+using tspftrace::trace_in;
+using tspftrace::trace_out;
 
 // The in-use filter or PVR unit behind a handle, else null.
 HwlTspfObjectHeader* party_object(HWL_HANDLE handle) {

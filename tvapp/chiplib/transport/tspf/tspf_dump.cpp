@@ -9,6 +9,7 @@
 #include "tvapp/chiplib/os/os_console.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspf/tspf_section.h"
+#include "hwaccess/uapi/vyr_print_args.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ constexpr uint32_t kSgIndex = 0x3410, kSgLow = 0x3418, kSgHigh = 0x341C;
 constexpr uint32_t kMceControl = 0x7A2C, kMceFifo = 0x7A48, kMceFifoDebug = 0x7A44;
 constexpr uint32_t kFifoCntl = 0x7078, kCntl1 = 0x7048, kCntl3 = 0x7088;
 
-long L(uint32_t v) { return static_cast<long>(v); }
-unsigned long U(uint32_t v) { return static_cast<unsigned long>(v); }
+using vyr::L;
+using vyr::U;
 uint32_t rd(uint32_t chip, uint32_t reg) { return VyrCore_ReadReg32(static_cast<int>(chip), reg); }
 void wr(uint32_t chip, uint32_t reg, uint32_t v) { VyrCore_WriteReg32(static_cast<int>(chip), reg, v); }
 void set_bits(uint32_t chip, uint32_t reg, uint32_t bits) { wr(chip, reg, rd(chip, reg) | bits); }

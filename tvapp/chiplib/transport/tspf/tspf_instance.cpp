@@ -13,6 +13,7 @@
 #include "tvapp/chiplib/os/os_wrappers.h"
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
+#include "tvapp/chiplib/transport/tspf/tspf_trace.h"
 
 namespace {
 
@@ -27,11 +28,8 @@ constexpr uint32_t kVideoMemFlags = 3;
 
 TspfProcess g_process;
 
-void trace_in(const char* name) { Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: +%s\n", name); }
-int trace_out(const char* name, int result) {
-  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: -%s - %08lX\n", name, static_cast<unsigned long>(result));
-  return result;
-}
+using tspftrace::trace_in;
+using tspftrace::trace_out;
 
 void build_header(uint8_t* store, uint32_t offset, const char (&tag)[5], uint32_t slot) {
   HwlTspfObjectHeader* o = Tspf_Object(store, offset);

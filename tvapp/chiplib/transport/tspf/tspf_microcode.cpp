@@ -8,6 +8,7 @@
 #include "hwaccess/uapi/vyr_chip_ids.h"
 #include "tvapp/chiplib/os/os_console.h"
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
+#include "tvapp/chiplib/transport/tspf/tspf_trace.h"
 
 namespace {
 
@@ -285,10 +286,7 @@ void load(uint8_t* store, const Descriptor& d, uint32_t stream_type) {
   Tspf_MceStart(chip);
 }
 
-int trace_out(const char* name, int result) {
-  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: -%s - %08lX\n", name, static_cast<unsigned long>(result));
-  return result;
-}
+using tspftrace::trace_out;
 
 // The instance behind a handle, under the lock; 27 or 3 in *result.
 uint8_t* locked_instance(HWL_HANDLE instance, int* result) {

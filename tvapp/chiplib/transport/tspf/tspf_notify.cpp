@@ -12,6 +12,7 @@
 #include "tvapp/chiplib/fw/fw_irq.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspf/tspf_section.h"
+#include "hwaccess/uapi/vyr_print_args.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr uint32_t kNoElement = kTspfNoStreamBuffer;
 constexpr int kOptionTaken = 28;
 constexpr int kPidHasCallback = 0x1200000C, kNoPidSlot = 0x1200000D;
 
-long L(uint32_t v) { return static_cast<long>(v); }
+using vyr::L;
 
 uint8_t* store_of_pipe(HwlTspfObjectHeader* pipe) {
   return reinterpret_cast<uint8_t*>(pipe) - Tspf_PipeOffset(pipe->slot);

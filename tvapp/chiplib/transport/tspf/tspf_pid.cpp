@@ -8,6 +8,7 @@
 
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
+#include "tvapp/chiplib/transport/tspf/tspf_trace.h"
 
 namespace {
 
@@ -35,12 +36,9 @@ void wr(uint32_t chip, uint32_t reg, uint32_t v) {
   barrier();
 }
 
-void trace_in(const char* name) { Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: +%s\n", name); }
-int trace_out(const char* name, int result) {
-  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: -%s - %08lX\n", name, static_cast<unsigned long>(result));
-  return result;
-}
-long L(uint32_t v) { return static_cast<long>(v); }
+using tspftrace::trace_in;
+using tspftrace::trace_out;
+using vyr::L;
 unsigned long UL(uint32_t v) { return static_cast<unsigned long>(v); }
 unsigned long HL(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
 

@@ -10,6 +10,7 @@
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspf/tspf_section.h"
+#include "hwaccess/uapi/vyr_print_args.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr uint32_t kPidFilEn = 1u << 31;
 constexpr int kAlreadyConnected = 16;
 constexpr uint32_t kSiPoint = 0x100000;
 
-long L(uint32_t v) { return static_cast<long>(v); }
+using vyr::L;
 unsigned long HL(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
 HwlProcessContext* process_context() { return Tspf_Process().table ? Tspf_Process().table->context : nullptr; }
 

@@ -11,6 +11,7 @@
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/transport/tspf/tspf_internal.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
+#include "tvapp/chiplib/transport/tspf/tspf_trace.h"
 
 namespace {
 
@@ -364,11 +365,8 @@ int get_option(HwlTspfObjectHeader* pipe, uint32_t option, uint32_t* value) {
 
 // ---- Entry frame ----
 
-void trace_in(const char* name) { Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: +%s\n", name); }
-int trace_out(const char* name, int result) {
-  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: -%s - %08lX\n", name, static_cast<unsigned long>(result));
-  return result;
-}
+using tspftrace::trace_in;
+using tspftrace::trace_out;
 
 // Runs `body` on the pipe behind `handle` under the lock: 27 when the
 // component is not open here, 3 for anything but an open pipe.

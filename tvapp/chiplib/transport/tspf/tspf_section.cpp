@@ -10,6 +10,7 @@
 #include "tvapp/chiplib/fw/fw_hkd.h"
 #include "tvapp/chiplib/transport/tspf/tspf_pid.h"
 #include "tvapp/chiplib/transport/tspf/tspf_section.h"
+#include "tvapp/chiplib/transport/tspf/tspf_trace.h"
 
 namespace {
 
@@ -18,9 +19,71 @@ constexpr uint32_t kSectionPoint = 0x4000000;  // the stream interface's connect
 constexpr uint32_t kEn = 0x80000000u;
 constexpr int kOptionTaken = 28;
 constexpr uint32_t kPsiPatternMax = 18;
+constexpr uint32_t kPsiPatternMaxEx2 = kPsiPatternMax + 1;  // the 19th byte reaches the hardware as a match byte only
+constexpr int kErrorLevel = 3;
+constexpr int32_t kTraceLevel = tspftrace::kTraceLevel;
+
+// A section filter's control register (one word a slot): the DATA buffer's
+// stream-interface index in bits 0-6, the PID filter's absolute slot in bits
+// 16-22, SEC_FIL_MODE in bits 29-30 and SEC_FIL_EN in bit 31 (kEn).
+constexpr uint32_t kRegStride = 4;
+constexpr uint32_t kCtlIndexMask = 0x7F;
+constexpr uint32_t kCtlPidPtr = 16;
+constexpr uint32_t kCtlSecFilMode = 29;
+constexpr uint32_t kCtlSecFilModeMask = 3;
+constexpr uint32_t kCtlEn = 31;
+static_assert(kEn == 1u << kCtlEn);
+
+// The PID filters' control registers, 32 filters a pipe.
+constexpr uint32_t kPidControlBase = 0x74C4;
+constexpr uint32_t kPidsPerPipe = 32;
+
+// The conditional RAM: its address names the word (bits 8-12) of a slot
+// (bits 0-6). Words 0-17 hold {match, mask, mode} of a pattern byte, word 18
+// the 19th match byte, word 19 the pattern's length.
+constexpr uint32_t kRamWordMask = 0x1F;
+constexpr uint32_t kRamWordShift = 8;
+constexpr uint32_t kRamSlotMask = 0x7F;
+constexpr uint32_t kRamMaskShift = 8;
+constexpr uint32_t kRamModeShift = 16;
+constexpr uint32_t kRamLastMatch = 18;
+constexpr uint32_t kRamLength = 19;
+constexpr uint32_t kRamWords = 20;
+
+// Filter modes: fixed masks chosen by the table id, or a mode byte for each pattern byte.
+constexpr uint8_t kModePat = 1;    // table id 0x00
+constexpr uint8_t kModePmt = 2;    // table id 0x02
+constexpr uint8_t kModeOther = 3;  // other table ids
+constexpr uint8_t kModeCat = 5;    // table id 0x01
+constexpr uint8_t kModeBytes = 6;  // the Ex forms' mode bytes
+constexpr uint8_t kFirstFixedMode = 1;
+constexpr uint8_t kLastFixedMode = 5;
+constexpr uint32_t kFixedMaskBytes = 8;
+
+// Conditional-access message tables (0x80-0x87) are marked in the filter's status byte.
+constexpr uint8_t kCaTableFirst = 0x80;
+constexpr uint8_t kCaTableLast = 0x87;
+constexpr uint8_t kStatusCaTable = 0x80;
+
+// With the new section format (feature flag 1) a zero byte goes in at
+// position 7 of a plain or Ex pattern; the Ex2 form leaves out byte 2.
+constexpr uint32_t kNewSectionFormat = 1;
+constexpr uint32_t kInsertAt = 7;
+constexpr uint32_t kEx2Skipped = 2;
+
+constexpr uint32_t kStopSettleUs = 30;    // after a filter or its last connection goes off
+constexpr int kAlreadyConnected = 16;     // the stream interface's answer for a connected source
+constexpr uint32_t kSubKindStatus = 2;    // a destination's STATUS buffer (else its DATA buffer)
+constexpr uint32_t kEventsPatternSet = 32;  // the status events after a pattern is set
+// Section filter options: 1 is answered as taken, 3 sets PID filter option 4.
+constexpr uint32_t kOptionQuery = 1;
+constexpr uint32_t kOptionPid = 3;
+constexpr uint32_t kPidOptionSections = 4;
+// The audio work area's second MCE data address takes a started filter's table id.
+constexpr uint32_t kAudioWaTableIdAddress = kTspfAudioWaAddresses + 4;
 
 // The fixed mask values of modes 1 to 5 (bytes 8-17 are all 0xFF).
-constexpr uint8_t kModeMasks[5][8] = {
+constexpr uint8_t kModeMasks[kLastFixedMode][kFixedMaskBytes] = {
     {0xFF, 0xFF, 0xFF, 0x3F, 0x01, 0xFF, 0xFF, 0xFF},  // 1: table id 0x00
     {0xFF, 0xFF, 0xFF, 0x3F, 0x01, 0x1F, 0xFF, 0x0F},  // 2: table id 0x02
     {0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xFF, 0xFF, 0xFF},  // 3: other table ids
@@ -28,13 +91,10 @@ constexpr uint8_t kModeMasks[5][8] = {
     {0xFF, 0xFF, 0xFF, 0x3F, 0x01, 0xFF, 0xFF, 0xFF},  // 5: table id 0x01
 };
 
-void trace_in(const char* name) { Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: +%s\r\n", name); }
-int trace_out(const char* name, int result) {
-  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: -%s - %08lX\n", name, static_cast<unsigned long>(result));
-  return result;
-}
-long L(uint32_t v) { return static_cast<long>(v); }
-unsigned long U(uint32_t v) { return static_cast<unsigned long>(v); }
+using tspftrace::trace_in_crlf;
+using tspftrace::trace_out;
+using vyr::L;
+using vyr::U;
 
 uint8_t* store_of(TspfSectionFilter* f) {
   return reinterpret_cast<uint8_t*>(f) - (kTspfPsis + f->h.slot * kTspfPsiStride);
@@ -48,9 +108,11 @@ uint32_t pid_pipe(uint8_t* store, const HwlTspfObjectHeader* pid) {
   const auto off = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(pid) - store);
   return (off - kTspfPipes) / kTspfPipeStride;
 }
-uint32_t pid_absolute(uint8_t* store, const HwlTspfObjectHeader* pid) { return pid->slot + 32 * pid_pipe(store, pid); }
+uint32_t pid_absolute(uint8_t* store, const HwlTspfObjectHeader* pid) {
+  return pid->slot + kPidsPerPipe * pid_pipe(store, pid);
+}
 bool pid_running(uint8_t* store, const HwlTspfObjectHeader* pid) {
-  return (rd(Tspf_Chip(store), 0x74C4 + 4 * pid_absolute(store, pid)) & kEn) != 0;
+  return (rd(Tspf_Chip(store), kPidControlBase + kRegStride * pid_absolute(store, pid)) & kEn) != 0;
 }
 uint32_t pipe_stream(uint8_t* store, uint32_t pipe) {
   return Tspf_Word(store, Tspf_PipeOffset(pipe) + kTspfPipeInputStream);
@@ -63,20 +125,22 @@ uint32_t& use_count(uint8_t* store, uint32_t element) { return Tspf_ElementUseCo
 // ---- Conditional RAM ----
 
 void ram_write(uint32_t chip, uint32_t slot, uint32_t word, uint32_t value) {
-  const uint32_t address = (word & 0x1F) << 8 | (slot & 0x7F);
+  const uint32_t address = (word & kRamWordMask) << kRamWordShift | (slot & kRamSlotMask);
   wr(chip, kTspfPsiRamAddress, address | kEn);
   wr(chip, kTspfPsiRamData, value);
   wr(chip, kTspfPsiRamAddress, rd(chip, kTspfPsiRamAddress) & ~kEn);
 }
 
 uint32_t ram_read(uint32_t chip, uint32_t slot, uint32_t word) {
-  wr(chip, kTspfPsiRamAddress, (word & 0x1F) << 8 | (slot & 0x7F));
+  wr(chip, kTspfPsiRamAddress, (word & kRamWordMask) << kRamWordShift | (slot & kRamSlotMask));
   return rd(chip, kTspfPsiRamData);
 }
 
 uint8_t mask_value(const TspfPsiImage& image, uint32_t i) {
   if (image.mask[i] == 0) return 0;
-  if (image.mode >= 1 && image.mode <= 5) return i < 8 ? kModeMasks[image.mode - 1][i] : 0xFF;
+  if (image.mode >= kFirstFixedMode && image.mode <= kLastFixedMode) {
+    return i < kFixedMaskBytes ? kModeMasks[image.mode - kFirstFixedMode][i] : 0xFF;
+  }
   return image.mask[i];
 }
 
@@ -85,28 +149,29 @@ void program_ram(TspfSectionFilter* f) {
   const TspfPsiImage& im = f->image;
   const uint32_t n = std::min<uint32_t>(im.length, kPsiPatternMax);
   for (uint32_t i = 0; i < n; ++i) {
-    ram_write(chip, f->physical_slot, i, im.match[i] | uint32_t{mask_value(im, i)} << 8 | uint32_t{im.modes[i]} << 16);
+    ram_write(chip, f->physical_slot, i,
+              im.match[i] | uint32_t{mask_value(im, i)} << kRamMaskShift | uint32_t{im.modes[i]} << kRamModeShift);
   }
-  ram_write(chip, f->physical_slot, 18, im.match[18]);
-  ram_write(chip, f->physical_slot, 19, n);
+  ram_write(chip, f->physical_slot, kRamLastMatch, im.match[kRamLastMatch]);
+  ram_write(chip, f->physical_slot, kRamLength, n);
 }
 
 // ---- Connection checks (they only print) ----
 
 void check_data(TspfSectionFilter* f, const char* name) {
   if (f->data_element == kNoElement) {
-    Hwl_DebugPrint(HWL_TSPF, 3, "TSPF: ########## PSI filter started but NOT CONNECTED ##########\n");
+    Hwl_DebugPrint(HWL_TSPF, kErrorLevel, "TSPF: ########## PSI filter started but NOT CONNECTED ##########\n");
     return;
   }
   uint32_t active = 0;
   if (HwlSi_IsActive(f->data, &active) != 0) {
-    Hwl_DebugPrint(HWL_TSPF, 3,
+    Hwl_DebugPrint(HWL_TSPF, kErrorLevel,
                    "TSPF: %s: ########## HwlSi_IsActive(%08lX,%08lX) FAILED for section filter slot %ld DATA "
                    "##########, index=%ld\n",
                    name, U(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f->data))),
                    U(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&active))), L(f->h.slot), L(f->data_element));
   } else if (!active) {
-    Hwl_DebugPrint(HWL_TSPF, 3,
+    Hwl_DebugPrint(HWL_TSPF, kErrorLevel,
                    "TSPF: %s: ########## section filter slot %ld DATA is connected to INACTIVE SI, handle=%08lX, "
                    "index=%ld ##########\n",
                    name, L(f->h.slot), U(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f->data))),
@@ -130,10 +195,10 @@ void reset(TspfSectionFilter* f) {
 
 void choose_mode(TspfPsiImage& im) {
   switch (im.match[0]) {
-    case 0x00: im.mode = 1; break;
-    case 0x01: im.mode = 5; break;
-    case 0x02: im.mode = 2; break;
-    default: im.mode = 3; break;
+    case 0x00: im.mode = kModePat; break;
+    case 0x01: im.mode = kModeCat; break;
+    case 0x02: im.mode = kModePmt; break;
+    default: im.mode = kModeOther; break;
   }
 }
 
@@ -142,7 +207,7 @@ void choose_mode(TspfPsiImage& im) {
 void set_pattern(TspfSectionFilter* f, HwlTspfObjectHeader* parent, const uint8_t* match, const uint8_t* mask,
                  const uint8_t* modes, uint32_t length) {
   const char* name = modes ? "tspfSetPSIFilterEx" : "tspfSetPSIFilter";
-  Hwl_DebugPrint(HWL_TSPF, 7, "       +%s\n", name);
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "       +%s\n", name);
   uint8_t* store = store_of(f);
   // New bytes on a running filter keep its place in the DATA ring: the
   // sections written there before the change are still to be reported.
@@ -163,13 +228,13 @@ void set_pattern(TspfSectionFilter* f, HwlTspfObjectHeader* parent, const uint8_
   im.pid_pointer = pid_absolute(store, parent);
   im.sec_fil_mode = 0;
   if (modes) {
-    im.mode = 6;
+    im.mode = kModeBytes;
   } else {
     choose_mode(im);
   }
   if (!running) tspfRefreshPsiRing(f);
   tspfStartPSIFilter(f);
-  Hwl_DebugPrint(HWL_TSPF, 7, "       -%s\n", name);
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "       -%s\n", name);
 }
 
 // ---- Destinations ----
@@ -178,16 +243,18 @@ int connect_element(TspfSectionFilter* f, HWL_HANDLE si, uint32_t* element, bool
   uint8_t* store = store_of(f);
   HwlTspfObjectHeader* parent = tspfPsiParentObject(f);
   const uint32_t pid_slot = parent ? parent->slot : 0, pipe = parent ? pid_pipe(store, parent) : 0;
-  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  PSI slot %ld, PID slot %ld, pipe %ld currently on SI index %ld\n", L(f->h.slot),
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "TSPF:  PSI slot %ld, PID slot %ld, pipe %ld currently on SI index %ld\n",
+      L(f->h.slot),
                  L(pid_slot), L(pipe), L(*element));
   if (connect) {
     if (*element != kNoElement) return 0;
     const int r = Si_SourceConnect(si, HWL_TSPF, kSectionPoint, element);
-    if (r != 0 && (r != 16 || Si_GetStreamBufferIndexFromHandle(si, element) != 0)) {
+    if (r != 0 && (r != kAlreadyConnected || Si_GetStreamBufferIndexFromHandle(si, element) != 0)) {
       *element = kNoElement;
       return r;
     }
-    Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  PSI slot %ld, PID slot %ld, pipe %ld CONNECTED to SI index %ld\n", L(f->h.slot),
+    Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "TSPF:  PSI slot %ld, PID slot %ld, pipe %ld CONNECTED to SI index %ld\n",
+        L(f->h.slot),
                    L(pid_slot), L(pipe), L(*element));
     ++use_count(store, *element);
     return 0;
@@ -195,11 +262,11 @@ int connect_element(TspfSectionFilter* f, HWL_HANDLE si, uint32_t* element, bool
   if (*element == kNoElement) return 0;
   bool released = false;
   if (use_count(store, *element) == 1) {
-    Tspf_BusyWait(process_context(), 30);
+    Tspf_BusyWait(process_context(), kStopSettleUs);
     if (const int r = Si_SourceDisconnect(si)) return r;
     released = true;
   }
-  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  PSI slot %ld, PID slot %ld, pipe %ld DISCONNECTED from SI index %ld\n",
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "TSPF:  PSI slot %ld, PID slot %ld, pipe %ld DISCONNECTED from SI index %ld\n",
                  L(f->h.slot), L(pid_slot), L(pipe), L(*element));
   if (use_count(store, *element)) --use_count(store, *element);
   if (released) *element = kNoElement;
@@ -220,7 +287,7 @@ void reapply(TspfSectionFilter* f) {
 // Runs `body` on the in-use section filter behind `handle` under the lock.
 template <typename Body>
 int with_filter(const char* name, HWL_HANDLE handle, Body body) {
-  trace_in(name);
+  trace_in_crlf(name);
   if (!tspfLock()) {
     tspfUnlock();
     return trace_out(name, HWL_TSPF_ERROR_NOT_OPEN);
@@ -245,11 +312,11 @@ int check_pattern(TspfSectionFilter* f, uint32_t length, uint32_t limit) {
 // so never compared) goes in at position 7.
 int set_with_insertion(TspfSectionFilter* f, const uint8_t* match, const uint8_t* mask, const uint8_t* modes,
                        uint32_t length) {
-  uint8_t m[19] = {}, k[19] = {}, d[19] = {};
+  uint8_t m[kPsiPatternMaxEx2] = {}, k[kPsiPatternMaxEx2] = {}, d[kPsiPatternMaxEx2] = {};
   uint32_t n = length;
-  const bool insert = Tspf_Word(store_of(f), kTspfFeatureFlag) == 1 && length > 7;
+  const bool insert = Tspf_Word(store_of(f), kTspfFeatureFlag) == kNewSectionFormat && length > kInsertAt;
   for (uint32_t i = 0, o = 0; i < length; ++i, ++o) {
-    if (insert && i == 7) ++o;
+    if (insert && i == kInsertAt) ++o;
     m[o] = match[i];
     k[o] = mask[i];
     if (modes) d[o] = modes[i];
@@ -258,7 +325,7 @@ int set_with_insertion(TspfSectionFilter* f, const uint8_t* match, const uint8_t
   set_pattern(f, tspfPsiParentObject(f), m, k, modes ? d : nullptr, n);
   f->stored_length = static_cast<uint8_t>(n);
   f->h.enabled = 1;
-  f->events = 32;
+  f->events = kEventsPatternSet;
   return 0;
 }
 
@@ -300,7 +367,7 @@ int tspfCheckSectionFilterConnections(void* pid_filter, const char* name) {
   for (uint32_t s = 0; s < kTspfPsiCount; ++s) {
     auto* f = Tspf_Psi(Tspf_Object(store, kTspfPsis + s * kTspfPsiStride));
     const uint32_t c = rd(Tspf_Chip(store), f->control);
-    if (f->h.in_use && (c & kEn) && ((c >> 16) & 0x7F) == absolute) check_data(f, name);
+    if (f->h.in_use && (c & kEn) && ((c >> kCtlPidPtr) & kCtlIndexMask) == absolute) check_data(f, name);
   }
   return 0;
 }
@@ -314,7 +381,7 @@ uint32_t tspfCountEnabledPSIFilters(const HwlTspfObjectHeader* pid) {
   for (uint32_t s = 0; s < kTspfPsiCount; ++s) {
     auto* f = Tspf_Psi(Tspf_Object(store, kTspfPsis + s * kTspfPsiStride));
     const uint32_t c = rd(Tspf_Chip(store), f->control);
-    if (f->h.in_use && (c & kEn) && ((c >> 16) & 0x7F) == absolute) ++n;
+    if (f->h.in_use && (c & kEn) && ((c >> kCtlPidPtr) & kCtlIndexMask) == absolute) ++n;
   }
   return n;
 }
@@ -322,7 +389,7 @@ uint32_t tspfCountEnabledPSIFilters(const HwlTspfObjectHeader* pid) {
 int tspfInitSectionFilter(void* filter, uint32_t slot) {
   TspfSectionFilter* f = Tspf_Psi(filter);
   f->physical_slot = slot;
-  f->control = Tspf_Word(store_of(f), kTspfPsiRegBase) + 4 * f->physical_slot;
+  f->control = Tspf_Word(store_of(f), kTspfPsiRegBase) + kRegStride * f->physical_slot;
   f->control_read = f->control;
   f->instance = 0;
   wr(Tspf_PsiChip(f), f->control, 0);
@@ -338,11 +405,11 @@ int tspfStopPSIFilter(void* filter) {
   f->notify.active = nullptr;
   uint32_t v = rd(chip, f->control);
   const bool was = (v & kEn) != 0;
-  v = (v & ~0x7Fu) | kNoElement;
+  v = (v & ~kCtlIndexMask) | kNoElement;
   wr(chip, f->control, v);
   if (was) check_data(f, "tspfStopPSIFilter");
   wr(chip, f->control, v & ~kEn);
-  if (was) Tspf_BusyWait(process_context(), 30);
+  if (was) Tspf_BusyWait(process_context(), kStopSettleUs);
   return 0;
 }
 
@@ -353,23 +420,25 @@ int tspfStartPSIFilter(TspfSectionFilter* f) {
   TspfPsiRecord* r = record_of(f);
   if (r && r->parent && r->parent->audio_wa) {
     const uint32_t address = *reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->parent->audio_wa) +
-                                                          kTspfAudioWaAddresses + 4);
+                                                          kAudioWaTableIdAddress);
     const uint8_t first = f->image.match[0];
     Tspf_MceWriteData(chip, address, first);
-    Tspf_MceWriteData(chip, kTspfPsiStatusByte + f->physical_slot, first >= 0x80 && first <= 0x87 ? 0x80 : 0);
+    Tspf_MceWriteData(chip, kTspfPsiStatusByte + f->physical_slot,
+                      first >= kCaTableFirst && first <= kCaTableLast ? kStatusCaTable : 0);
   }
   f->start_time = FwHkdReadTimestamp(process_context());
-  Hwl_DebugPrint(HWL_TSPF, 7, "        StartTime=%llX\n", static_cast<unsigned long long>(f->start_time));
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "        StartTime=%llX\n", static_cast<unsigned long long>(f->start_time));
   program_ram(f);
   wr(chip, f->control,
-     (f->data_element & 0x7F) | (f->image.pid_pointer & 0x7F) << 16 | (f->image.sec_fil_mode & 3) << 29);
-  wr(chip, f->control, (rd(chip, f->control) & ~0x7Fu) | (f->data_element & 0x7F) | kEn);
+     (f->data_element & kCtlIndexMask) | (f->image.pid_pointer & kCtlIndexMask) << kCtlPidPtr |
+         (f->image.sec_fil_mode & kCtlSecFilModeMask) << kCtlSecFilMode);
+  wr(chip, f->control, (rd(chip, f->control) & ~kCtlIndexMask) | (f->data_element & kCtlIndexMask) | kEn);
   f->notify.active = f;
   return 0;
 }
 
 void tspfPSIPartialUpdate(TspfSectionFilter* f) {
-  Hwl_DebugPrint(HWL_TSPF, 7, "       +tspfPSIPartialUpdate\n");
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "       +tspfPSIPartialUpdate\n");
   const uint32_t chip = Tspf_PsiChip(f);
   uint32_t v = rd(chip, f->control);
   struct Field {
@@ -378,25 +447,25 @@ void tspfPSIPartialUpdate(TspfSectionFilter* f) {
     const char* wrote;
   };
   const Field fields[] = {
-      {0, 0x7F, f->data_element, "        read  SEC_FIL_DEST_BUFF_INDEX=0x%lX\n",
+      {0, kCtlIndexMask, f->data_element, "        read  SEC_FIL_DEST_BUFF_INDEX=0x%lX\n",
        "        wrote SEC_FIL_DEST_BUFF_INDEX=0x%lX\n"},
-      {16, 0x7F, f->image.pid_pointer, "        read  SEC_FIL_PID_PTR        =0x%lX\n",
+      {kCtlPidPtr, kCtlIndexMask, f->image.pid_pointer, "        read  SEC_FIL_PID_PTR        =0x%lX\n",
        "        wrote SEC_FIL_PID_PTR        =0x%lX\n"},
-      {29, 3, f->image.sec_fil_mode, "        read  SEC_FIL_MODE           =0x%lX\n",
+      {kCtlSecFilMode, kCtlSecFilModeMask, f->image.sec_fil_mode, "        read  SEC_FIL_MODE           =0x%lX\n",
        "        wrote SEC_FIL_MODE       =0x%lX\n"},
-      {31, 1, f->image.output_enabled, "        read  SEC_FIL_EN             =0x%lX\n",
+      {kCtlEn, 1, f->image.output_enabled, "        read  SEC_FIL_EN             =0x%lX\n",
        "        wrote SEC_FIL_EN         =0x%lX\n"},
   };
   for (const Field& x : fields) {
     const uint32_t now = (v >> x.shift) & x.mask;
-    Hwl_DebugPrint(HWL_TSPF, 7, x.read, U(now));
+    Hwl_DebugPrint(HWL_TSPF, kTraceLevel, x.read, U(now));
     if (now != (x.want & x.mask)) {
       v = (v & ~(x.mask << x.shift)) | (x.want & x.mask) << x.shift;
-      Hwl_DebugPrint(HWL_TSPF, 7, x.wrote, U(x.want & x.mask));
+      Hwl_DebugPrint(HWL_TSPF, kTraceLevel, x.wrote, U(x.want & x.mask));
     }
   }
   wr(chip, f->control, v);
-  Hwl_DebugPrint(HWL_TSPF, 7, "       -tspfPSIPartialUpdate\n");
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "       -tspfPSIPartialUpdate\n");
 }
 
 int tspfSetPSIFilterOutput(void* filter, uint32_t kind) {
@@ -425,13 +494,13 @@ int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, u
   if (type == HWL_1394 || type == HWL_I2SI || type == HWL_STC) return kTspfNotSupported;
   if (type != HWL_SI) return HWL_ERROR_BAD_PARAMETER;
   if (connect) {
-    if (sub_kind == 2) {
-      Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  Connecting PSI STATUS buffer\n");
+    if (sub_kind == kSubKindStatus) {
+      Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "TSPF:  Connecting PSI STATUS buffer\n");
       if (const int r = connect_element(f, party, &f->status_element, true)) return r;
       f->status = party;
       if (HwlTspfObjectHeader* parent = tspfPsiParentObject(f)) Tspf_Pid(parent)->field[kFieldPusiEn] = 1;
     } else {
-      Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  Connecting PSI DATA buffer\n");
+      Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "TSPF:  Connecting PSI DATA buffer\n");
       if (const int r = connect_element(f, party, &f->data_element, true)) return r;
       f->data = party;
       if (tspfPSIFilterEnabled(f)) check_data(f, "tspfSetPSIFilterDestination");
@@ -451,7 +520,7 @@ int tspfSetPSIFilterDestination(void* filter, uint32_t type, HWL_HANDLE party, u
 int HwlTspf_OpenSectionFilter(HWL_HANDLE pid_filter, HWL_HANDLE* filter, uint32_t name, uint32_t mode,
                               uint32_t* exist) {
   static constexpr const char* kName = "HwlTspf_OpenSectionFilter";
-  trace_in(kName);
+  trace_in_crlf(kName);
   if (!tspfLock()) {
     tspfUnlock();
     return trace_out(kName, HWL_TSPF_ERROR_NOT_OPEN);
@@ -483,7 +552,7 @@ int HwlTspf_OpenSectionFilter(HWL_HANDLE pid_filter, HWL_HANDLE* filter, uint32_
         tspfInitSectionFilter(f, f->physical_slot);
         f->events = 0;
       }
-      Hwl_DebugPrint(HWL_TSPF, 7, "       allocated PSI slot %ld, physical slot %ld\n", L(object->slot),
+      Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "       allocated PSI slot %ld, physical slot %ld\n", L(object->slot),
                      L(f->physical_slot));
       *filter = own;
     }
@@ -495,7 +564,7 @@ int HwlTspf_OpenSectionFilter(HWL_HANDLE pid_filter, HWL_HANDLE* filter, uint32_
 int HwlTspf_CloseSectionFilter(HWL_HANDLE filter) {
   return with_filter("HwlTspf_CloseSectionFilter", filter, [&](TspfSectionFilter* f, TspfPsiRecord* r) {
     if (!r->parent || !Tspf_ObjectOf(r->parent, HwlTspfTag("_PID"))) return HWL_ERROR_INVALID_HANDLE;
-    Hwl_DebugPrint(HWL_TSPF, 7, "       freed PSI slot %ld\n", L(f->h.slot));
+    Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "       freed PSI slot %ld\n", L(f->h.slot));
     // The last close of the object stops it before the kernel's clean-up
     // resets the record; the open count is the kernel's to lower.
     const bool last = f->h.open_count == 1;
@@ -512,7 +581,7 @@ int HwlTspf_CloseSectionFilter(HWL_HANDLE filter) {
 int HwlTspf_StopSectionFilter(HWL_HANDLE filter) {
   const TspfSectionReport report(slot_of(filter));
   return with_filter("HwlTspf_StopSectionFilter", filter, [&](TspfSectionFilter* f, TspfPsiRecord*) {
-    Hwl_DebugPrint(HWL_TSPF, 7, "       stopping PSI slot %ld\n", L(f->h.slot));
+    Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "       stopping PSI slot %ld\n", L(f->h.slot));
     // The sections the microcode completed before the filter went off are
     // still the caller's: its interrupt may not have been dispatched yet.
     const bool delivering = f->notify.active == f && f->notify.third == filter;
@@ -545,29 +614,30 @@ int HwlTspf_SetSectionFilterEx(HWL_HANDLE filter, const uint8_t* match, const ui
 int HwlTspf_SetSectionFilterEx2(HWL_HANDLE filter, const uint8_t* match, const uint8_t* mask, const uint8_t* mode,
                                 uint32_t length) {
   return with_filter("HwlTspf_SetSectionFilterEx2", filter, [&](TspfSectionFilter* f, TspfPsiRecord*) {
-    if (Tspf_Word(store_of(f), kTspfFeatureFlag) != 1) return kTspfNotSupported;
+    if (Tspf_Word(store_of(f), kTspfFeatureFlag) != kNewSectionFormat) return kTspfNotSupported;
     if (!match || !mask || !mode) return HWL_ERROR_NULL_POINTER;
-    if (const int e = check_pattern(f, length, 19)) return e;
-    uint8_t m[19] = {}, k[19] = {}, d[19] = {};
+    if (const int e = check_pattern(f, length, kPsiPatternMaxEx2)) return e;
+    uint8_t m[kPsiPatternMaxEx2] = {}, k[kPsiPatternMaxEx2] = {}, d[kPsiPatternMaxEx2] = {};
     uint32_t n = 0;
     for (uint32_t i = 0; i < length; ++i) {
-      if (i == 2) continue;
+      if (i == kEx2Skipped) continue;
       m[n] = match[i];
       k[n] = mask[i];
       d[n] = mode[i];
       ++n;
     }
-    if (length < 3) n = length;
+    if (length <= kEx2Skipped) n = length;
     HwlTspfObjectHeader* parent = tspfPsiParentObject(f);
-    Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  setting PSI slot %ld\n", L(f->h.slot));
-    Hwl_DebugPrint(HWL_TSPF, 7, "       setting PSI slot %ld on PID slot %ld for table_id=%02lX\n", L(f->h.slot),
+    Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "TSPF:  setting PSI slot %ld\n", L(f->h.slot));
+    Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "       setting PSI slot %ld on PID slot %ld for table_id=%02lX\n",
+        L(f->h.slot),
                    L(parent->slot), U(m[0]));
-    Hwl_DebugPrint(HWL_TSPF, 7, "       using SI DATA index %ld, STATUS index %ld for section filter\n",
+    Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "       using SI DATA index %ld, STATUS index %ld for section filter\n",
                    L(f->data_element), L(f->status_element));
     set_pattern(f, parent, m, k, d, n);
     f->stored_length = static_cast<uint8_t>(n);
     f->h.enabled = 1;
-    f->events = 32;
+    f->events = kEventsPatternSet;
     return 0;
   });
 }
@@ -585,10 +655,10 @@ int HwlTspf_GetSectionFilter(HWL_HANDLE filter, uint8_t* match, uint8_t* mask, u
 
 int HwlTspf_SetSectionFilterOption(HWL_HANDLE filter, uint32_t option, uint32_t value) {
   return with_filter("HwlTspf_SetSectionFilterOption", filter, [&](TspfSectionFilter*, TspfPsiRecord* r) {
-    if (option == 1) return kOptionTaken;
-    if (option != 3) return HWL_ERROR_BAD_PARAMETER;
+    if (option == kOptionQuery) return kOptionTaken;
+    if (option != kOptionPid) return HWL_ERROR_BAD_PARAMETER;
     if (!r->parent) return HWL_ERROR_BAD_PARAMETER;
-    tspfSetPIDFilterOption(Tspf_Pid(r->parent->r.object), 4, value);
+    tspfSetPIDFilterOption(Tspf_Pid(r->parent->r.object), kPidOptionSections, value);
     return kOptionTaken;
   });
 }
@@ -596,7 +666,7 @@ int HwlTspf_SetSectionFilterOption(HWL_HANDLE filter, uint32_t option, uint32_t 
 int HwlTspf_GetSectionFilterOption(HWL_HANDLE filter, uint32_t option, uint32_t* value) {
   (void)value;
   return with_filter("HwlTspf_GetSectionFilterOption", filter, [&](TspfSectionFilter*, TspfPsiRecord*) {
-    return option == 1 ? kOptionTaken : HWL_ERROR_BAD_PARAMETER;
+    return option == kOptionQuery ? kOptionTaken : HWL_ERROR_BAD_PARAMETER;
   });
 }
 
@@ -612,19 +682,20 @@ int HwlTspf_GetSectionFilterStatus(HWL_HANDLE filter, uint32_t* events, uint32_t
 namespace {
 
 void dump_slot(uint32_t chip, uint8_t* store, uint32_t slot) {
-  const uint32_t reg = Tspf_Word(store, kTspfPsiRegBase) + 4 * slot;
+  const uint32_t reg = Tspf_Word(store, kTspfPsiRegBase) + kRegStride * slot;
   const uint32_t v = rd(chip, reg);
-  Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: Dumping Context for section filter slot %ld\n", L(slot));
-  Hwl_DebugPrint(HWL_TSPF, 7, "    PSI register offset=%04lX, contents=%08lX\n", U(reg), U(v));
-  Hwl_DebugPrint(HWL_TSPF, 7, "        SEC_FIL_DEST_BUFF_INDEX=%02lX\n", U(v & 0x7F));
-  Hwl_DebugPrint(HWL_TSPF, 7, "        SEC_FIL_PID_PTR        =%02lX\n", U(v >> 16 & 0x7F));
-  Hwl_DebugPrint(HWL_TSPF, 7, "        SEC_FIL_MODE           =%01lX\n", U(v >> 29 & 3));
-  Hwl_DebugPrint(HWL_TSPF, 7, "        SEC_FIL_EN             =%01lX\n", U(v >> 31));
-  Hwl_DebugPrint(HWL_TSPF, 7, "        status SI index        =%02lX\n",
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "TSPF: Dumping Context for section filter slot %ld\n", L(slot));
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "    PSI register offset=%04lX, contents=%08lX\n", U(reg), U(v));
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "        SEC_FIL_DEST_BUFF_INDEX=%02lX\n", U(v & kCtlIndexMask));
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "        SEC_FIL_PID_PTR        =%02lX\n", U(v >> kCtlPidPtr & kCtlIndexMask));
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "        SEC_FIL_MODE           =%01lX\n",
+      U(v >> kCtlSecFilMode & kCtlSecFilModeMask));
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "        SEC_FIL_EN             =%01lX\n", U(v >> kCtlEn));
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "        status SI index        =%02lX\n",
                  U(Tspf_MceReadData(chip, kTspfPsiStatusByte + slot)));
-  Hwl_DebugPrint(HWL_TSPF, 7, "    section filter conditional RAM\n");
-  for (uint32_t w = 0; w < 20; ++w) {
-    Hwl_DebugPrint(HWL_TSPF, 7, "        DWORD %2ld=%08lX\n", L(w), U(ram_read(chip, slot, w)));
+  Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "    section filter conditional RAM\n");
+  for (uint32_t w = 0; w < kRamWords; ++w) {
+    Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "        DWORD %2ld=%08lX\n", L(w), U(ram_read(chip, slot, w)));
   }
 }
 
