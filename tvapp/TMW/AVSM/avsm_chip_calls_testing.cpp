@@ -14,6 +14,7 @@
 #include "tvapp/BCM/bcm_property.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/ace/ace_os.h"
+#include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/audio/aadc.h"
 #include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/am.h"
@@ -62,6 +63,9 @@ struct Replacement {
 std::mutex g_lock;
 std::map<std::string, Replacement> g_replacements;
 std::vector<NamedBlock> g_names;
+// The engine queues the tests route the module's instance handles to.
+std::map<uint32_t, uint32_t> g_queues;
+uint32_t g_queue_lookups = 0;
 
 // Whether this call is replaced, and how (one use taken).
 bool take(const char* name, Replacement* out) {
@@ -133,6 +137,27 @@ void reset() {
   std::lock_guard<std::mutex> hold(g_lock);
   g_replacements.clear();
   g_names.clear();
+  g_queues.clear();
+  g_queue_lookups = 0;
+}
+
+void route_engine_queue(uint32_t handle, uint32_t queue) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_queues[handle] = queue;
+}
+
+uint32_t engine_queue_lookups() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_queue_lookups;
+}
+
+bool routed_queue(uint32_t handle, uint32_t which, uint32_t* queue) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = g_queues.find(handle);
+  if (which != ACE_MODULE_TMW || it == g_queues.end()) return false;
+  ++g_queue_lookups;
+  *queue = it->second;
+  return true;
 }
 
 std::vector<NamedBlock> video_memory_names() {
@@ -1430,6 +1455,232 @@ int __real__Z23HwlI2SO_ResetIRQCounterPv(HWL_HANDLE h);
 int __wrap__Z23HwlI2SO_ResetIRQCounterPv(HWL_HANDLE h) {
   return avsmtest::pass<int>(
       "HwlI2SO_ResetIRQCounter", [&] { return __real__Z23HwlI2SO_ResetIRQCounterPv(h); }, h);
+}
+
+// ---- The streams' calls: starts and stops, reports, picture enable, the output switch ----
+
+int __real__Z10HwlAm_StopPvj(HWL_HANDLE h, uint32_t reset);
+int __wrap__Z10HwlAm_StopPvj(HWL_HANDLE h, uint32_t reset) {
+  return avsmtest::pass<int>(
+      "HwlAm_Stop", [&] { return __real__Z10HwlAm_StopPvj(h, reset); }, h, reset);
+}
+int __real__Z10HwlAp_StopPv(HWL_HANDLE h);
+int __wrap__Z10HwlAp_StopPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlAp_Stop", [&] { return __real__Z10HwlAp_StopPv(h); }, h);
+}
+int __real__Z11HwlAdc_StopPv(HWL_HANDLE h);
+int __wrap__Z11HwlAdc_StopPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlAdc_Stop", [&] { return __real__Z11HwlAdc_StopPv(h); }, h);
+}
+int __real__Z11HwlAm_StartPv(HWL_HANDLE h);
+int __wrap__Z11HwlAm_StartPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlAm_Start", [&] { return __real__Z11HwlAm_StartPv(h); }, h);
+}
+int __real__Z11HwlAp_StartPv(HWL_HANDLE h);
+int __wrap__Z11HwlAp_StartPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlAp_Start", [&] { return __real__Z11HwlAp_StartPv(h); }, h);
+}
+int __real__Z11HwlOvl_MutePvj(HWL_HANDLE h, uint32_t mute);
+int __wrap__Z11HwlOvl_MutePvj(HWL_HANDLE h, uint32_t mute) {
+  return avsmtest::pass<int>(
+      "HwlOvl_Mute", [&] { return __real__Z11HwlOvl_MutePvj(h, mute); }, h, mute);
+}
+int __real__Z11HwlStc_StopPv(HWL_HANDLE h);
+int __wrap__Z11HwlStc_StopPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlStc_Stop", [&] { return __real__Z11HwlStc_StopPv(h); }, h);
+}
+int __real__Z11HwlVdc_StopPv(HWL_HANDLE h);
+int __wrap__Z11HwlVdc_StopPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlVdc_Stop", [&] { return __real__Z11HwlVdc_StopPv(h); }, h);
+}
+int __real__Z12DMX_StopPipejPv(uint32_t dmx, HWL_HANDLE filter);
+int __wrap__Z12DMX_StopPipejPv(uint32_t dmx, HWL_HANDLE filter) {
+  return avsmtest::pass<int>(
+      "DMX_StopPipe", [&] { return __real__Z12DMX_StopPipejPv(dmx, filter); }, dmx, filter);
+}
+int __real__Z12HwlAdc_StartPv(HWL_HANDLE h);
+int __wrap__Z12HwlAdc_StartPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlAdc_Start", [&] { return __real__Z12HwlAdc_StartPv(h); }, h);
+}
+int __real__Z12HwlAvdc_StopPv(HWL_HANDLE h);
+int __wrap__Z12HwlAvdc_StopPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlAvdc_Stop", [&] { return __real__Z12HwlAvdc_StopPv(h); }, h);
+}
+int __real__Z12HwlSi_NotifyPvPFvS_jjjEj(HWL_HANDLE h, HwlSiNotifyCallback callback, uint32_t user);
+int __wrap__Z12HwlSi_NotifyPvPFvS_jjjEj(HWL_HANDLE h, HwlSiNotifyCallback callback, uint32_t user) {
+  return avsmtest::pass<int>(
+      "HwlSi_Notify", [&] { return __real__Z12HwlSi_NotifyPvPFvS_jjjEj(h, callback, user); }, h, callback, user);
+}
+int __real__Z12HwlVdc_StartPvj(HWL_HANDLE h, uint32_t mode);
+int __wrap__Z12HwlVdc_StartPvj(HWL_HANDLE h, uint32_t mode) {
+  return avsmtest::pass<int>(
+      "HwlVdc_Start", [&] { return __real__Z12HwlVdc_StartPvj(h, mode); }, h, mode);
+}
+int __real__Z13DMX_StartPipejPv(uint32_t dmx, HWL_HANDLE filter);
+int __wrap__Z13DMX_StartPipejPv(uint32_t dmx, HWL_HANDLE filter) {
+  return avsmtest::pass<int>(
+      "DMX_StartPipe", [&] { return __real__Z13DMX_StartPipejPv(dmx, filter); }, dmx, filter);
+}
+int __real__Z13HwlAvdc_StartPv(HWL_HANDLE h);
+int __wrap__Z13HwlAvdc_StartPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlAvdc_Start", [&] { return __real__Z13HwlAvdc_StartPv(h); }, h);
+}
+int __real__Z13HwlOvl_EnablePvj(HWL_HANDLE h, uint32_t enable);
+int __wrap__Z13HwlOvl_EnablePvj(HWL_HANDLE h, uint32_t enable) {
+  return avsmtest::pass<int>(
+      "HwlOvl_Enable", [&] { return __real__Z13HwlOvl_EnablePvj(h, enable); }, h, enable);
+}
+int __real__Z13HwlStc_ResumePv(HWL_HANDLE h);
+int __wrap__Z13HwlStc_ResumePv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlStc_Resume", [&] { return __real__Z13HwlStc_ResumePv(h); }, h);
+}
+int __real__Z14HwlDisp_SetPLLPvj(HWL_HANDLE h, uint32_t mode);
+int __wrap__Z14HwlDisp_SetPLLPvj(HWL_HANDLE h, uint32_t mode) {
+  return avsmtest::pass<int>(
+      "HwlDisp_SetPLL", [&] { return __real__Z14HwlDisp_SetPLLPvj(h, mode); }, h, mode);
+}
+int __real__Z15HwlVdc_PlayFastPvj(HWL_HANDLE h, uint32_t speed);
+int __wrap__Z15HwlVdc_PlayFastPvj(HWL_HANDLE h, uint32_t speed) {
+  return avsmtest::pass<int>(
+      "HwlVdc_PlayFast", [&] { return __real__Z15HwlVdc_PlayFastPvj(h, speed); }, h, speed);
+}
+int __real__Z16DMX_SetPidFilterjPvjS_(uint32_t dmx, HWL_HANDLE filter, uint32_t pid, HWL_HANDLE stc);
+int __wrap__Z16DMX_SetPidFilterjPvjS_(uint32_t dmx, HWL_HANDLE filter, uint32_t pid, HWL_HANDLE stc) {
+  return avsmtest::pass<int>(
+      "DMX_SetPidFilter", [&] { return __real__Z16DMX_SetPidFilterjPvjS_(dmx, filter, pid, stc); }, dmx, filter, pid, stc);
+}
+int __real__Z16HwlOvl_IsEnabledPvPj(HWL_HANDLE h, uint32_t* enabled);
+int __wrap__Z16HwlOvl_IsEnabledPvPj(HWL_HANDLE h, uint32_t* enabled) {
+  return avsmtest::pass<int>(
+      "HwlOvl_IsEnabled", [&] { return __real__Z16HwlOvl_IsEnabledPvPj(h, enabled); }, h, enabled);
+}
+int __real__Z17HwlDisp_GetEnablePvPj(HWL_HANDLE h, uint32_t* enabled);
+int __wrap__Z17HwlDisp_GetEnablePvPj(HWL_HANDLE h, uint32_t* enabled) {
+  return avsmtest::pass<int>(
+      "HwlDisp_GetEnable", [&] { return __real__Z17HwlDisp_GetEnablePvPj(h, enabled); }, h, enabled);
+}
+int __real__Z18HwlAdc_EventNotifyPvjPFvS_jS_ES_(HWL_HANDLE h, uint32_t events, HwlAdcEventCallback callback, void* user);
+int __wrap__Z18HwlAdc_EventNotifyPvjPFvS_jS_ES_(HWL_HANDLE h, uint32_t events, HwlAdcEventCallback callback, void* user) {
+  return avsmtest::pass<int>(
+      "HwlAdc_EventNotify", [&] { return __real__Z18HwlAdc_EventNotifyPvjPFvS_jS_ES_(h, events, callback, user); }, h, events, callback, user);
+}
+int __real__Z18HwlI2SI_StopStreamPv(HWL_HANDLE h);
+int __wrap__Z18HwlI2SI_StopStreamPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlI2SI_StopStream", [&] { return __real__Z18HwlI2SI_StopStreamPv(h); }, h);
+}
+int __real__Z18HwlI2SO_StopStreamPv(HWL_HANDLE h);
+int __wrap__Z18HwlI2SO_StopStreamPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlI2SO_StopStream", [&] { return __real__Z18HwlI2SO_StopStreamPv(h); }, h);
+}
+int __real__Z18HwlOvl_LBGetBufferPvP11OvlLBBuffer(HWL_HANDLE h, OvlLBBuffer* buffer);
+int __wrap__Z18HwlOvl_LBGetBufferPvP11OvlLBBuffer(HWL_HANDLE h, OvlLBBuffer* buffer) {
+  return avsmtest::pass<int>(
+      "HwlOvl_LBGetBuffer", [&] { return __real__Z18HwlOvl_LBGetBufferPvP11OvlLBBuffer(h, buffer); }, h, buffer);
+}
+int __real__Z19HwlI2SI_StartStreamPv(HWL_HANDLE h);
+int __wrap__Z19HwlI2SI_StartStreamPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlI2SI_StartStream", [&] { return __real__Z19HwlI2SI_StartStreamPv(h); }, h);
+}
+int __real__Z19HwlI2SO_StartStreamPv(HWL_HANDLE h);
+int __wrap__Z19HwlI2SO_StartStreamPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlI2SO_StartStream", [&] { return __real__Z19HwlI2SO_StartStreamPv(h); }, h);
+}
+int __real__Z19HwlSPDIF_StopStreamPv(HWL_HANDLE h);
+int __wrap__Z19HwlSPDIF_StopStreamPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlSPDIF_StopStream", [&] { return __real__Z19HwlSPDIF_StopStreamPv(h); }, h);
+}
+int __real__Z19HwlStc_ForceLoadPcrPv(HWL_HANDLE h);
+int __wrap__Z19HwlStc_ForceLoadPcrPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlStc_ForceLoadPcr", [&] { return __real__Z19HwlStc_ForceLoadPcrPv(h); }, h);
+}
+int __real__Z19HwlVdc_SelectFramesPvj(HWL_HANDLE h, uint32_t selection);
+int __wrap__Z19HwlVdc_SelectFramesPvj(HWL_HANDLE h, uint32_t selection) {
+  return avsmtest::pass<int>(
+      "HwlVdc_SelectFrames", [&] { return __real__Z19HwlVdc_SelectFramesPvj(h, selection); }, h, selection);
+}
+int __real__Z20HwlAadc_StopTransferPvj(HWL_HANDLE h, uint32_t kind);
+int __wrap__Z20HwlAadc_StopTransferPvj(HWL_HANDLE h, uint32_t kind) {
+  return avsmtest::pass<int>(
+      "HwlAadc_StopTransfer", [&] { return __real__Z20HwlAadc_StopTransferPvj(h, kind); }, h, kind);
+}
+int __real__Z20HwlHdmi_EnableOutputPvjj(HWL_HANDLE h, uint32_t outputs, uint32_t enable);
+int __wrap__Z20HwlHdmi_EnableOutputPvjj(HWL_HANDLE h, uint32_t outputs, uint32_t enable) {
+  return avsmtest::pass<int>(
+      "HwlHdmi_EnableOutput", [&] { return __real__Z20HwlHdmi_EnableOutputPvjj(h, outputs, enable); }, h, outputs, enable);
+}
+int __real__Z20HwlSPDIF_StartStreamPv(HWL_HANDLE h);
+int __wrap__Z20HwlSPDIF_StartStreamPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlSPDIF_StartStream", [&] { return __real__Z20HwlSPDIF_StartStreamPv(h); }, h);
+}
+int __real__Z21HwlAadc_StartTransferPvj(HWL_HANDLE h, uint32_t kind);
+int __wrap__Z21HwlAadc_StartTransferPvj(HWL_HANDLE h, uint32_t kind) {
+  return avsmtest::pass<int>(
+      "HwlAadc_StartTransfer", [&] { return __real__Z21HwlAadc_StartTransferPvj(h, kind); }, h, kind);
+}
+int __real__Z22HwlAdc_GetStreamStatusPvPjP18HwlAdcStreamStatus(HWL_HANDLE h, uint32_t* type, HwlAdcStreamStatus* status);
+int __wrap__Z22HwlAdc_GetStreamStatusPvPjP18HwlAdcStreamStatus(HWL_HANDLE h, uint32_t* type, HwlAdcStreamStatus* status) {
+  return avsmtest::pass<int>(
+      "HwlAdc_GetStreamStatus", [&] { return __real__Z22HwlAdc_GetStreamStatusPvPjP18HwlAdcStreamStatus(h, type, status); }, h, type, status);
+}
+int __real__Z22HwlVdc_SetDecodeOptionPvjj(HWL_HANDLE h, uint32_t option, uint32_t value);
+int __wrap__Z22HwlVdc_SetDecodeOptionPvjj(HWL_HANDLE h, uint32_t option, uint32_t value) {
+  return avsmtest::pass<int>(
+      "HwlVdc_SetDecodeOption", [&] { return __real__Z22HwlVdc_SetDecodeOptionPvjj(h, option, value); }, h, option, value);
+}
+int __real__Z32HwlVdc_DisableDecodeErrorReportsPv(HWL_HANDLE h);
+int __wrap__Z32HwlVdc_DisableDecodeErrorReportsPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlVdc_DisableDecodeErrorReports", [&] { return __real__Z32HwlVdc_DisableDecodeErrorReportsPv(h); }, h);
+}
+int __real__Z32HwlVdc_EnableDecodeErrorReportsXPvPFiS_S_ES_(HWL_HANDLE h, HwlVdcCallback callback, void* cookie);
+int __wrap__Z32HwlVdc_EnableDecodeErrorReportsXPvPFiS_S_ES_(HWL_HANDLE h, HwlVdcCallback callback, void* cookie) {
+  return avsmtest::pass<int>(
+      "HwlVdc_EnableDecodeErrorReportsX", [&] { return __real__Z32HwlVdc_EnableDecodeErrorReportsXPvPFiS_S_ES_(h, callback, cookie); }, h, callback, cookie);
+}
+int __real__Z35HwlVdc_EnableFrameCompletionReportsPvPFiS_S_ES_(HWL_HANDLE h, HwlVdcCallback callback, void* cookie);
+int __wrap__Z35HwlVdc_EnableFrameCompletionReportsPvPFiS_S_ES_(HWL_HANDLE h, HwlVdcCallback callback, void* cookie) {
+  return avsmtest::pass<int>(
+      "HwlVdc_EnableFrameCompletionReports", [&] { return __real__Z35HwlVdc_EnableFrameCompletionReportsPvPFiS_S_ES_(h, callback, cookie); }, h, callback, cookie);
+}
+int __real__Z36HwlVdc_DisableFrameCompletionReportsPv(HWL_HANDLE h);
+int __wrap__Z36HwlVdc_DisableFrameCompletionReportsPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlVdc_DisableFrameCompletionReports", [&] { return __real__Z36HwlVdc_DisableFrameCompletionReportsPv(h); }, h);
+}
+int __real__Z37HwlVdc_DisableResolutionChangeReportsPv(HWL_HANDLE h);
+int __wrap__Z37HwlVdc_DisableResolutionChangeReportsPv(HWL_HANDLE h) {
+  return avsmtest::pass<int>(
+      "HwlVdc_DisableResolutionChangeReports", [&] { return __real__Z37HwlVdc_DisableResolutionChangeReportsPv(h); }, h);
+}
+int __real__Z37HwlVdc_EnableResolutionChangeReportsYPvPFiS_S_ES_(HWL_HANDLE h, HwlVdcCallback callback, void* cookie);
+int __wrap__Z37HwlVdc_EnableResolutionChangeReportsYPvPFiS_S_ES_(HWL_HANDLE h, HwlVdcCallback callback, void* cookie) {
+  return avsmtest::pass<int>(
+      "HwlVdc_EnableResolutionChangeReportsY", [&] { return __real__Z37HwlVdc_EnableResolutionChangeReportsYPvPFiS_S_ES_(h, callback, cookie); }, h, callback, cookie);
+}
+
+// The engine's queue of an instance's path: the one a test routed the
+// handle to (whichever thread asks: the monitor threads post there), else
+// none (0): these tests run no engine.
+uint32_t __wrap__Z17handle_2_instancejj(uint32_t handle, uint32_t which) {
+  uint32_t queue = 0;
+  return avsmtest::routed_queue(handle, which, &queue) ? queue : 0;
 }
 
 }  // extern "C"
