@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
@@ -23,9 +24,12 @@
 #include "tvapp/TMW/AVSM/avsm_testing.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/TMW/ace/ace_types.h"
+#include "tvapp/TMW/DMX/dmx.h"
+#include "tvapp/TMW/DMX/dmx_internal.h"
 #include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/ap.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/transport/tspf/hwl_tspf.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
 
 namespace {
@@ -344,6 +348,57 @@ TEST_F(AvsmStreams, WhileThePipWindowHoldsTheLineBufferTheMainVideoLeavesItAlone
     const OvlLBBuffer* off = reinterpret_cast<const OvlLBBuffer*>(&sets[1].words[2]);
     EXPECT_EQ(off->enable, 0u);
     EXPECT_EQ(off->features, 0u);
+  });
+}
+
+// ---- The transport processor's filters --------------------------------------------------------
+
+uint32_t filter_pid(HWL_HANDLE filter) {
+  uint32_t pid = 0, invert = 0;
+  EXPECT_EQ(HwlTspf_GetPIDFilter(filter, &pid, &invert), 0);
+  return pid;
+}
+
+// The demultiplexer's record of a PID filter of instance 0's pipe.
+const DmxPidFilter* dmx_filter(HWL_HANDLE filter) {
+  const DmxPipe& pipe = gpDMX->instanceContext[0].graph.pipe;
+  for (uint32_t i = 0; i < DMX_PID_FILTERS; ++i) {
+    if (pipe.pidFilter[i].pidFilterHandle == filter) return &pipe.pidFilter[i];
+  }
+  return nullptr;
+}
+
+TEST_F(AvsmStreams, TenOnesPidsRunInTheTransportProcessorsFiltersAndTheStopLeavesNoneRunning) {
+  in_child([] {
+    AVSM_INSTANCE_CONTEXT& ctx = digital_connected();
+    const uint32_t dmx = gpAVSM->dmxHandle;
+    AVSM_DIGITAL_VIDEO_DECODE* v = ctx.graph.digital.videoDecode;
+    AVSM_DIGITAL_AUDIO_DECODE* a = ctx.graph.digital.pcmDecode;
+    // Port B into the pipe (the channel agent's input settings), and the
+    // links an audio and a video sink give the instance's decodes.
+    chip::reg_poke(0x7AD4, 1);
+    const uint32_t settings[DMX_SETTINGS_WORDS] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
+    ASSERT_EQ(DMX_SetInputSettings(dmx, settings), 0);
+    avsm_connect_video_decode(v, dmx);
+    avsm_connect_pcm_decode(a, AVSM_AUDIO_DECODE_1, dmx);
+    ctx.audioType = 0;  // AC-3
+    avsm_start_digital(&ctx);
+    EXPECT_EQ(filter_pid(v->videoPidFilter), kVideoPid);
+    EXPECT_EQ(filter_pid(a->audioPidFilter), kAudioPid);
+    for (HWL_HANDLE f : {v->videoPidFilter, v->pcrPidFilter, a->audioPidFilter}) {
+      const DmxPidFilter* d = dmx_filter(f);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->stopped, 0u) << "running";
+    }
+    EXPECT_EQ(dmx_filter(v->pcrPidFilter)->pid, kPcrPid);
+
+    avsm_stop_digital(&ctx, AVSM_STREAM_STOP_ALL);
+    for (HWL_HANDLE f : {v->videoPidFilter, v->pcrPidFilter, a->audioPidFilter}) {
+      uint32_t pid = 0, invert = 0;
+      EXPECT_EQ(HwlTspf_GetPIDFilter(f, &pid, &invert), HWL_TSPF_ERROR_NO_PID) << "the processor's filter passes nothing";
+      EXPECT_EQ(dmx_filter(f)->pid, AVSM_NO_PID);
+      EXPECT_EQ(dmx_filter(f)->stopped, 1u) << "no filter runs after the stop";
+    }
   });
 }
 
