@@ -371,16 +371,8 @@ const DmxPidFilter* dmx_filter(HWL_HANDLE filter) {
 TEST_F(AvsmStreams, TenOnesPidsRunInTheTransportProcessorsFiltersAndTheStopLeavesNoneRunning) {
   in_child([] {
     AVSM_INSTANCE_CONTEXT& ctx = digital_connected();
-    const uint32_t dmx = gpAVSM->dmxHandle;
     AVSM_DIGITAL_VIDEO_DECODE* v = ctx.graph.digital.videoDecode;
     AVSM_DIGITAL_AUDIO_DECODE* a = ctx.graph.digital.pcmDecode;
-    // Port B into the pipe (the channel agent's input settings), and the
-    // links an audio and a video sink give the instance's decodes.
-    chip::reg_poke(0x7AD4, 1);
-    const uint32_t settings[DMX_SETTINGS_WORDS] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
-    ASSERT_EQ(DMX_SetInputSettings(dmx, settings), 0);
-    avsm_connect_video_decode(v, dmx);
-    avsm_connect_pcm_decode(a, AVSM_AUDIO_DECODE_1, dmx);
     ctx.audioType = 0;  // AC-3
     avsm_start_digital(&ctx);
     EXPECT_EQ(filter_pid(v->videoPidFilter), kVideoPid);
