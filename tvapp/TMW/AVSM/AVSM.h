@@ -320,11 +320,25 @@ int32_t AVSM_ReconfigureVideoPath(uint32_t handle, int32_t source, uint32_t tran
 // Stops the capture, sets the signal's window and starts it again.
 int32_t AVSM_RestartCapture(uint32_t handle);
 
-inline constexpr uint32_t AVSM_VIDEOOUTPUT_SETPLATFORM = 3;
-inline constexpr uint32_t AVSM_VIDEOOUTPUT_FORMAT = 1;
+// The second and third words of AVSM_SwitchSetPlatform: a word that must be
+// 0, and the change's code, its kind in the high four bits (0x10 aspect
+// ratio, 0x20 output format) and its window in the low four.
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_SETPLATFORM = 0;
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_ASPECT_RATIO = 0x10;
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_FORMAT = 0x20;  // of window 0, the primary
+// Sets the primary display's mode at run time for the 480, 720 and 1080
+// formats (14, 38, 39, 54, 15, 40, 41, 20, 46, 48, 23, 49, 51, 131, 133): 0,
+// or 15 for any other format, which changes nothing. The first two words
+// are not examined.
 int32_t AVSM_DynSetDisplayMode(uint32_t handle, uint32_t output, uint32_t code);
+// The display PLL of the output's window set for the format. 0.
 int32_t AVSM_SetPLL(uint32_t handle, uint32_t output, uint32_t code);
-// values: two words, the second the platform value.
+// values: two words, the aspect ratio and the output format. An aspect
+// ratio is applied with the window's overlay muted meanwhile; an output
+// format takes a digital instance's graph through a full stop, the display
+// chain unwired, set up again and rewired, and a start. On a window with
+// nothing connected the value is only stored. 0, 4 bad handle, 14 a
+// non-zero second word or an unknown code.
 int32_t AVSM_SwitchSetPlatform(uint32_t handle, uint32_t what, uint32_t format, const uint32_t* values);
 
 // ---- The scan's previews -----------------------------------------------------------------

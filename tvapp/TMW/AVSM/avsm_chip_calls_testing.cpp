@@ -15,6 +15,7 @@
 #include "tvapp/BCM/bcm_property.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/ace/ace_os.h"
+#include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/audio/aadc.h"
 #include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/am.h"
@@ -63,6 +64,9 @@ struct Replacement {
 std::mutex g_lock;
 std::map<std::string, Replacement> g_replacements;
 std::vector<NamedBlock> g_names;
+// The engine queues the tests route the module's instance handles to.
+std::map<uint32_t, uint32_t> g_queues;
+uint32_t g_queue_lookups = 0;
 
 // Whether this call is replaced, and how (one use taken).
 bool take(const char* name, Replacement* out) {
@@ -134,6 +138,27 @@ void reset() {
   std::lock_guard<std::mutex> hold(g_lock);
   g_replacements.clear();
   g_names.clear();
+  g_queues.clear();
+  g_queue_lookups = 0;
+}
+
+void route_engine_queue(uint32_t handle, uint32_t queue) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_queues[handle] = queue;
+}
+
+uint32_t engine_queue_lookups() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_queue_lookups;
+}
+
+bool routed_queue(uint32_t handle, uint32_t which, uint32_t* queue) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = g_queues.find(handle);
+  if (which != ACE_MODULE_TMW || it == g_queues.end()) return false;
+  ++g_queue_lookups;
+  *queue = it->second;
+  return true;
 }
 
 std::vector<NamedBlock> video_memory_names() {
@@ -1174,4 +1199,187 @@ VYR_STANDIN(int, VyrCore_SleepUs, (uint32_t microseconds)) {
 VYR_STANDIN(int, HwlI2SO_ResetIRQCounter, (HWL_HANDLE h)) {
   return avsmtest::pass<int>(
       "HwlI2SO_ResetIRQCounter", [&] { return VYR_REAL(HwlI2SO_ResetIRQCounter)(h); }, h);
+}
+
+// ---- The streams' calls: starts and stops, reports, picture enable, the output switch ----
+
+VYR_STANDIN(int, HwlAm_Stop, (HWL_HANDLE h, uint32_t reset)) {
+  return avsmtest::pass<int>(
+      "HwlAm_Stop", [&] { return VYR_REAL(HwlAm_Stop)(h, reset); }, h, reset);
+}
+VYR_STANDIN(int, HwlAp_Stop, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlAp_Stop", [&] { return VYR_REAL(HwlAp_Stop)(h); }, h);
+}
+VYR_STANDIN(int, HwlAdc_Stop, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlAdc_Stop", [&] { return VYR_REAL(HwlAdc_Stop)(h); }, h);
+}
+VYR_STANDIN(int, HwlAm_Start, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlAm_Start", [&] { return VYR_REAL(HwlAm_Start)(h); }, h);
+}
+VYR_STANDIN(int, HwlAp_Start, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlAp_Start", [&] { return VYR_REAL(HwlAp_Start)(h); }, h);
+}
+VYR_STANDIN(int, HwlOvl_Mute, (HWL_HANDLE h, uint32_t mute)) {
+  return avsmtest::pass<int>(
+      "HwlOvl_Mute", [&] { return VYR_REAL(HwlOvl_Mute)(h, mute); }, h, mute);
+}
+VYR_STANDIN(int, HwlStc_Stop, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlStc_Stop", [&] { return VYR_REAL(HwlStc_Stop)(h); }, h);
+}
+VYR_STANDIN(int, HwlVdc_Stop, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_Stop", [&] { return VYR_REAL(HwlVdc_Stop)(h); }, h);
+}
+VYR_STANDIN(int, DMX_StopPipe, (uint32_t dmx, HWL_HANDLE filter)) {
+  return avsmtest::pass<int>(
+      "DMX_StopPipe", [&] { return VYR_REAL(DMX_StopPipe)(dmx, filter); }, dmx, filter);
+}
+VYR_STANDIN(int, HwlAdc_Start, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlAdc_Start", [&] { return VYR_REAL(HwlAdc_Start)(h); }, h);
+}
+VYR_STANDIN(int, HwlAvdc_Stop, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlAvdc_Stop", [&] { return VYR_REAL(HwlAvdc_Stop)(h); }, h);
+}
+VYR_STANDIN(int, HwlSi_Notify, (HWL_HANDLE h, HwlSiNotifyCallback callback, uint32_t user)) {
+  return avsmtest::pass<int>(
+      "HwlSi_Notify", [&] { return VYR_REAL(HwlSi_Notify)(h, callback, user); }, h, callback, user);
+}
+VYR_STANDIN(int, HwlVdc_Start, (HWL_HANDLE h, uint32_t mode)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_Start", [&] { return VYR_REAL(HwlVdc_Start)(h, mode); }, h, mode);
+}
+VYR_STANDIN(int, DMX_StartPipe, (uint32_t dmx, HWL_HANDLE filter)) {
+  return avsmtest::pass<int>(
+      "DMX_StartPipe", [&] { return VYR_REAL(DMX_StartPipe)(dmx, filter); }, dmx, filter);
+}
+VYR_STANDIN(int, HwlAvdc_Start, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlAvdc_Start", [&] { return VYR_REAL(HwlAvdc_Start)(h); }, h);
+}
+VYR_STANDIN(int, HwlOvl_Enable, (HWL_HANDLE h, uint32_t enable)) {
+  return avsmtest::pass<int>(
+      "HwlOvl_Enable", [&] { return VYR_REAL(HwlOvl_Enable)(h, enable); }, h, enable);
+}
+VYR_STANDIN(int, HwlStc_Resume, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlStc_Resume", [&] { return VYR_REAL(HwlStc_Resume)(h); }, h);
+}
+VYR_STANDIN(int, HwlDisp_SetPLL, (HWL_HANDLE h, uint32_t mode)) {
+  return avsmtest::pass<int>(
+      "HwlDisp_SetPLL", [&] { return VYR_REAL(HwlDisp_SetPLL)(h, mode); }, h, mode);
+}
+VYR_STANDIN(int, HwlVdc_PlayFast, (HWL_HANDLE h, uint32_t speed)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_PlayFast", [&] { return VYR_REAL(HwlVdc_PlayFast)(h, speed); }, h, speed);
+}
+VYR_STANDIN(int, DMX_SetPidFilter, (uint32_t dmx, HWL_HANDLE filter, uint32_t pid, HWL_HANDLE stc)) {
+  return avsmtest::pass<int>(
+      "DMX_SetPidFilter", [&] { return VYR_REAL(DMX_SetPidFilter)(dmx, filter, pid, stc); }, dmx, filter, pid, stc);
+}
+VYR_STANDIN(int, HwlOvl_IsEnabled, (HWL_HANDLE h, uint32_t* enabled)) {
+  return avsmtest::pass<int>(
+      "HwlOvl_IsEnabled", [&] { return VYR_REAL(HwlOvl_IsEnabled)(h, enabled); }, h, enabled);
+}
+VYR_STANDIN(int, HwlDisp_GetEnable, (HWL_HANDLE h, uint32_t* enabled)) {
+  return avsmtest::pass<int>(
+      "HwlDisp_GetEnable", [&] { return VYR_REAL(HwlDisp_GetEnable)(h, enabled); }, h, enabled);
+}
+VYR_STANDIN(int, HwlAdc_EventNotify, (HWL_HANDLE h, uint32_t events, HwlAdcEventCallback callback, void* user)) {
+  return avsmtest::pass<int>(
+      "HwlAdc_EventNotify", [&] { return VYR_REAL(HwlAdc_EventNotify)(h, events, callback, user); }, h, events, callback, user);
+}
+VYR_STANDIN(int, HwlI2SI_StopStream, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlI2SI_StopStream", [&] { return VYR_REAL(HwlI2SI_StopStream)(h); }, h);
+}
+VYR_STANDIN(int, HwlI2SO_StopStream, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlI2SO_StopStream", [&] { return VYR_REAL(HwlI2SO_StopStream)(h); }, h);
+}
+VYR_STANDIN(int, HwlOvl_LBGetBuffer, (HWL_HANDLE h, OvlLBBuffer* buffer)) {
+  return avsmtest::pass<int>(
+      "HwlOvl_LBGetBuffer", [&] { return VYR_REAL(HwlOvl_LBGetBuffer)(h, buffer); }, h, buffer);
+}
+VYR_STANDIN(int, HwlI2SI_StartStream, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlI2SI_StartStream", [&] { return VYR_REAL(HwlI2SI_StartStream)(h); }, h);
+}
+VYR_STANDIN(int, HwlI2SO_StartStream, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlI2SO_StartStream", [&] { return VYR_REAL(HwlI2SO_StartStream)(h); }, h);
+}
+VYR_STANDIN(int, HwlSPDIF_StopStream, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlSPDIF_StopStream", [&] { return VYR_REAL(HwlSPDIF_StopStream)(h); }, h);
+}
+VYR_STANDIN(int, HwlStc_ForceLoadPcr, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlStc_ForceLoadPcr", [&] { return VYR_REAL(HwlStc_ForceLoadPcr)(h); }, h);
+}
+VYR_STANDIN(int, HwlVdc_SelectFrames, (HWL_HANDLE h, uint32_t selection)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_SelectFrames", [&] { return VYR_REAL(HwlVdc_SelectFrames)(h, selection); }, h, selection);
+}
+VYR_STANDIN(int, HwlAadc_StopTransfer, (HWL_HANDLE h, uint32_t kind)) {
+  return avsmtest::pass<int>(
+      "HwlAadc_StopTransfer", [&] { return VYR_REAL(HwlAadc_StopTransfer)(h, kind); }, h, kind);
+}
+VYR_STANDIN(int, HwlHdmi_EnableOutput, (HWL_HANDLE h, uint32_t outputs, uint32_t enable)) {
+  return avsmtest::pass<int>(
+      "HwlHdmi_EnableOutput", [&] { return VYR_REAL(HwlHdmi_EnableOutput)(h, outputs, enable); }, h, outputs, enable);
+}
+VYR_STANDIN(int, HwlSPDIF_StartStream, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlSPDIF_StartStream", [&] { return VYR_REAL(HwlSPDIF_StartStream)(h); }, h);
+}
+VYR_STANDIN(int, HwlAadc_StartTransfer, (HWL_HANDLE h, uint32_t kind)) {
+  return avsmtest::pass<int>(
+      "HwlAadc_StartTransfer", [&] { return VYR_REAL(HwlAadc_StartTransfer)(h, kind); }, h, kind);
+}
+VYR_STANDIN(int, HwlAdc_GetStreamStatus, (HWL_HANDLE h, uint32_t* type, HwlAdcStreamStatus* status)) {
+  return avsmtest::pass<int>(
+      "HwlAdc_GetStreamStatus", [&] { return VYR_REAL(HwlAdc_GetStreamStatus)(h, type, status); }, h, type, status);
+}
+VYR_STANDIN(int, HwlVdc_SetDecodeOption, (HWL_HANDLE h, uint32_t option, uint32_t value)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_SetDecodeOption", [&] { return VYR_REAL(HwlVdc_SetDecodeOption)(h, option, value); }, h, option, value);
+}
+VYR_STANDIN(int, HwlVdc_DisableDecodeErrorReports, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_DisableDecodeErrorReports", [&] { return VYR_REAL(HwlVdc_DisableDecodeErrorReports)(h); }, h);
+}
+VYR_STANDIN(int, HwlVdc_EnableDecodeErrorReportsX, (HWL_HANDLE h, HwlVdcCallback callback, void* cookie)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_EnableDecodeErrorReportsX", [&] { return VYR_REAL(HwlVdc_EnableDecodeErrorReportsX)(h, callback, cookie); }, h, callback, cookie);
+}
+VYR_STANDIN(int, HwlVdc_EnableFrameCompletionReports, (HWL_HANDLE h, HwlVdcCallback callback, void* cookie)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_EnableFrameCompletionReports", [&] { return VYR_REAL(HwlVdc_EnableFrameCompletionReports)(h, callback, cookie); }, h, callback, cookie);
+}
+VYR_STANDIN(int, HwlVdc_DisableFrameCompletionReports, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_DisableFrameCompletionReports", [&] { return VYR_REAL(HwlVdc_DisableFrameCompletionReports)(h); }, h);
+}
+VYR_STANDIN(int, HwlVdc_DisableResolutionChangeReports, (HWL_HANDLE h)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_DisableResolutionChangeReports", [&] { return VYR_REAL(HwlVdc_DisableResolutionChangeReports)(h); }, h);
+}
+VYR_STANDIN(int, HwlVdc_EnableResolutionChangeReportsY, (HWL_HANDLE h, HwlVdcCallback callback, void* cookie)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_EnableResolutionChangeReportsY", [&] { return VYR_REAL(HwlVdc_EnableResolutionChangeReportsY)(h, callback, cookie); }, h, callback, cookie);
+}
+
+// The engine's queue of an instance's path: the one a test routed the
+// handle to (whichever thread asks: the monitor threads post there), else
+// none (0): these tests run no engine.
+VYR_STANDIN(uint32_t, handle_2_instance, (uint32_t handle, uint32_t which)) {
+  uint32_t queue = 0;
+  return avsmtest::routed_queue(handle, which, &queue) ? queue : 0;
 }

@@ -73,6 +73,15 @@ inline constexpr uint32_t AVSM_STREAM_STANDBY = 4;
 inline constexpr uint32_t AVSM_STREAM_INITIALISED = 5;
 
 inline constexpr uint32_t AVSM_NO_PID = 0x1FFF;
+// noVideo while the service's video PID is 0x1FFF.
+inline constexpr uint32_t AVSM_NO_VIDEO = 2;
+
+// The parts a stop selects (AVSM_STREAM_STOP_ALL, 0xFF, selects every part
+// and leaves the instance stopped); bit 0x04 selects nothing.
+inline constexpr uint32_t AVSM_STOP_VIDEO = 0x01;
+inline constexpr uint32_t AVSM_STOP_MAIN_AUDIO = 0x02;
+inline constexpr uint32_t AVSM_STOP_SPDIF = 0x08;
+inline constexpr uint32_t AVSM_STOP_LINE_OUT = 0x10;
 
 // ---- Component names and settings the stream manager passes ------------------------------
 
@@ -104,6 +113,7 @@ inline constexpr uint32_t AVSM_VDC_ERROR_CONCEAL = 0x160004F2;
 inline constexpr uint32_t DEFAULT_STC_VIDEOCLKSRC = 6;
 inline constexpr uint32_t DEFAULT_STC_AUDIOCLKSRC = 4;
 inline constexpr uint32_t DEFAULT_STC_VIDEO_RECOVERY_MODE = 4;
+inline constexpr uint32_t DEFAULT_STC_AUDIO_RECOVERY_MODE = 3;
 inline constexpr uint32_t AVSM_ADC_STREAM_AC3 = 0x400100;
 inline constexpr uint32_t AVSM_ADC_STREAM_MPEG = 0x400200;
 inline constexpr uint32_t AVSM_ADC_STREAM_AC3_ES = 0x800100;
@@ -446,6 +456,15 @@ static_assert(sizeof(HWL_HANDLE) == 4 && sizeof(AVSM_GLOBAL_CONTEXT_WORDS) == 8)
 
 inline constexpr uint32_t AVSM_MONITORS = 2;
 inline constexpr uint32_t AVSM_MONITOR_PRIORITY = VYRCORE_PRIO_40;
+
+// monitorState: idle; a start (or a decoder restart) waits for pictures;
+// waiting for a quiet period; picture ready, report pending; scan preview,
+// presence report pending.
+inline constexpr uint32_t AVSM_MONITOR_IDLE = 0;
+inline constexpr uint32_t AVSM_MONITOR_WAITING = 1;
+inline constexpr uint32_t AVSM_MONITOR_QUIET = 2;
+inline constexpr uint32_t AVSM_MONITOR_PICTURE = 3;
+inline constexpr uint32_t AVSM_MONITOR_PREVIEW = 4;
 
 struct AVSM_MONITOR {
   uint32_t mutex;

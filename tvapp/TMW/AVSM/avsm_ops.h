@@ -247,13 +247,59 @@ void avsm_reset_i2so_irq_counter(HWL_HANDLE i2so);
 void* avsm_video_mem_alloc(uint32_t size, uint32_t alignment, uint32_t flags, uint32_t* offset, const char* name);
 int32_t AVSM_ReleaseMemory();
 
+// ---- Streams ---------------------------------------------------------------------------------------
+
+// A digital instance's parts started (each present stopped one, in the
+// order video, line out, S/PDIF, main audio) and stopped by mask (video,
+// main audio, line out, S/PDIF); 0xFF also leaves streamState 3. 0.
+int32_t avsm_start_digital(AVSM_INSTANCE_CONTEXT* avsm);
+int32_t avsm_stop_digital(AVSM_INSTANCE_CONTEXT* avsm, uint32_t mask);
+// The PIDs stored and written to the filters of the present copies; nothing
+// starts or stops. 0.
+int32_t avsm_set_pids(AVSM_INSTANCE_CONTEXT* avsm, const AvsmSelectedPids* pids);
+int32_t avsm_set_audio_pid(AVSM_INSTANCE_CONTEXT* avsm, uint32_t audioPid);
+// The decoder's frame-completion reports on; off only while streamState is
+// 1, clearing frameReports. 0.
+int32_t avsm_enable_frame_reports(AVSM_INSTANCE_CONTEXT* avsm);
+int32_t avsm_disable_frame_reports(AVSM_INSTANCE_CONTEXT* avsm);
+// The stop sequences' drain of a stream interface: answers 0 at once.
+int32_t avsm_drain_fifo(HWL_HANDLE si, uint32_t timeoutMs);
+// The audio decoder's PTS-extracted notification: every tenth one samples
+// the decoder's PTS and frame header (and the S/PDIF sync status).
+void PCMSyncLogADCComponent(HWL_HANDLE adc, uint32_t events, void* instance);
+// An analogue instance's parts started and stopped, as the digital ones.
+int32_t avsm_start_analog(AVSM_INSTANCE_CONTEXT* avsm);
+int32_t avsm_stop_analog(AVSM_INSTANCE_CONTEXT* avsm, uint32_t mask);
+// The picture on (the first window only) and off (every window) at the
+// display and the overlay; already so calls no setter. 0.
+int32_t avsm_enable_picture(AVSM_INSTANCE_CONTEXT* avsm);
+int32_t avsm_disable_picture(AVSM_INSTANCE_CONTEXT* avsm);
+
+// ---- Display format and output switch ----------------------------------------------------------
+
+// The name of a display format ("who knows" for one the table lacks).
+const char* avsm_video_format_name(uint32_t format);
+// The primary output's format chosen from the board's output kind and panel code. 0.
+int32_t avsm_select_panel_format();
+void avsm_enable_primary_display();
+
 // ---- Callbacks and the monitor thread ------------------------------------------------------------
+
+// The video decoder's reports (cookie: the instance context): a completed
+// picture, a decoding error, and a change of the picture's resolution.
+int VideoDecoderFrameCompleteCallback(void* instance, void* payload);
+int VideoDecoderErrorCallback(void* instance, void* payload);
+int VideoDecoderResolutionChangeCallback(void* instance, void* payload);
+// The wait of the monitor thread's pass in milliseconds (-1 without limit)
+// as the kernel's ticks (100 a second, rounded up).
+int32_t avsm_monitor_ticks(int32_t milliseconds);
 
 // The display's genlock events: nothing to do.
 void DisplayGenLockCallback(HWL_HANDLE display, const uint32_t* payload);
 // The per-output monitor thread (its monitor record), and what one of its
-// passes does with the record once a start signalled it: the wait before
-// the next pass (-1 without limit).
+// passes does with the record once a start or a callback signalled it or
+// its wait ran out: the wait before the next pass in milliseconds (-1
+// without limit). The pass runs under the module mutex and the record's.
 void avsm_thread(void* record);
 int32_t avsm_monitor_pass(AVSM_MONITOR* monitor, int32_t signalled, int32_t wait);
 // Board event 2 (a console line) and 16 (an HDMI information change).

@@ -192,21 +192,11 @@ int32_t avsm_set_overlay_source(uint32_t handle, uint32_t format, uint32_t flags
                      destination_position, destination_size);
 }
 
-// ---- Path reconfiguration and display mode ----------------------------------------------------
+// ---- Path reconfiguration ----------------------------------------------------
 
 int32_t AVSM_ReconfigureVideoPath(uint32_t handle, int32_t source, uint32_t transaction_id, int32_t input_mode,
                                   const InputConfig* config, uint32_t destinations) {
   return steps::step("AVSM_ReconfigureVideoPath", handle, source, transaction_id, input_mode, config, destinations);
-}
-int32_t AVSM_DynSetDisplayMode(uint32_t handle, uint32_t output, uint32_t code) {
-  return steps::step("AVSM_DynSetDisplayMode", handle, output, code);
-}
-int32_t AVSM_SetPLL(uint32_t handle, uint32_t output, uint32_t code) {
-  return steps::step("AVSM_SetPLL", handle, output, code);
-}
-int32_t AVSM_SwitchSetPlatform(uint32_t handle, uint32_t what, uint32_t format, const uint32_t* values) {
-  // The platform value (the second word) is recorded by value.
-  return steps::step("AVSM_SwitchSetPlatform", handle, what, format, values ? values[1] : 0u);
 }
 
 // ---- The scan's previews ---------------------------------------------------------------------
@@ -234,14 +224,8 @@ int avsm_hdmi_info_event(void* cookie, uint32_t event, const void* payload, uint
   return steps::step("avsm_hdmi_info_event", cookie, event, payload, length);
 }
 
-// The capture's field reports drive the picture-ready report of an
-// analogue start, which is not built yet.
-void VideoCaptureFieldCompleteCallback(void* instance, uint32_t value, uint32_t* payload) {
-  steps::step("VideoCaptureFieldCompleteCallback", instance, value, payload);
-}
-
-// Nothing signals a monitor yet; unscripted, a pass waits for the next
-// signal without limit.
-int32_t avsm_monitor_pass(AVSM_MONITOR* monitor, int32_t signalled, int32_t wait) {
-  return steps::step_or(-1, "avsm_monitor_pass", monitor ? monitor->index : 0u, signalled, wait);
+// The decoder's resolution-change report: the format-change report is not
+// built yet.
+int VideoDecoderResolutionChangeCallback(void* instance, void* payload) {
+  return steps::step("VideoDecoderResolutionChangeCallback", instance, payload);
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/lld/lld_kobj.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm_event.h"
@@ -167,6 +168,38 @@ void connect_sound(uint32_t instance, bool spdif) {
       ctx->graph.digital.spdifDecode = copy;
     }
   }
+}
+
+void connect_playback(uint32_t instance, bool line_out, bool spdif) {
+  AVSM_INSTANCE_CONTEXT* ctx = &gpAVSM->instanceContext[instance];
+  AVSM_AUDIO_OUTPUT_GRAPH** playback =
+      ctx->graphType == AVSM_GRAPH_ANALOG ? ctx->graph.analog.pcmPlayback : ctx->graph.digital.pcmPlayback;
+  playback[AUDIOOUTPUT_TV] = new AVSM_AUDIO_OUTPUT_GRAPH(gpAVSM->audioOutput[AUDIOOUTPUT_TV].graph);
+  playback[AUDIOOUTPUT_TV]->stopped = 1;
+  if (line_out) {
+    playback[AUDIOOUTPUT_LINEOUT] = new AVSM_AUDIO_OUTPUT_GRAPH(gpAVSM->audioOutput[AUDIOOUTPUT_LINEOUT].graph);
+    playback[AUDIOOUTPUT_LINEOUT]->stopped = 1;
+  }
+  if (spdif) {
+    auto* copy = new AVSM_SPDIF_OUTPUT_GRAPH(gpAVSM->spdifOutput.graph);
+    copy->stopped = 1;
+    if (ctx->graphType == AVSM_GRAPH_ANALOG) {
+      ctx->graph.analog.spdifPlayback = copy;
+    } else {
+      ctx->graph.digital.spdifPlayback = copy;
+    }
+  }
+}
+
+uint32_t event_sleepers(uint32_t event) {
+  const lld_event_entry* table = lld_event_table();
+  if (!table || event < 1 || event > 128) return 0;
+  return table[event - 1].wq.sleepers;
+}
+
+bool event_is_set(uint32_t event) {
+  const lld_event_entry* table = lld_event_table();
+  return table && event >= 1 && event <= 128 && table[event - 1].state == 1;
 }
 
 // ---- The kernel overlay engine's windows -----------------------------------------------------

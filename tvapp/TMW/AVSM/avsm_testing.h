@@ -119,6 +119,23 @@ AVSM_VIDEO_OUTPUT_GRAPH* window_copy(uint32_t instance, uint32_t window);
 // the S/PDIF decode copy.
 void connect_sound(uint32_t instance, bool spdif);
 
+// The playback copies a sound sink connection gives the instance: the TV
+// output's, the line output's and the S/PDIF output's (each stopped).
+void connect_playback(uint32_t instance, bool line_out, bool spdif);
+
+// ---- The engine's queues ---------------------------------------------------------------------
+
+// From now on the engine's queue of the instance handle's path
+// (handle_2_instance with the middleware's module id 14) is `queue`,
+// whichever thread asks; how many times it was asked.
+void route_engine_queue(uint32_t handle, uint32_t queue);
+uint32_t engine_queue_lookups();
+bool routed_queue(uint32_t handle, uint32_t which, uint32_t* queue);
+
+// The threads asleep on a chip-library event, and whether it is set.
+uint32_t event_sleepers(uint32_t event);
+bool event_is_set(uint32_t event);
+
 // ---- The kernel overlay engine's windows -----------------------------------------------------
 
 // From now on the kernel overlay engine keeps the destination window, the
