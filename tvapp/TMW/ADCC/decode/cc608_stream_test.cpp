@@ -1,9 +1,11 @@
-// CC1 of the generated caption stream (testing/gen_caption_stream.py: A/53
-// cc_data after each picture header of testdata/ts/atsc-av-psip.ts) played
-// through the real line-21 decoder and compared with the CC1 text Debian
-// zvbi's zvbi-atsc-cc prints for the same stream.
+// CC1 and XDS of generated caption streams (testing/gen_caption_stream.py:
+// A/53 cc_data after each picture header of testdata/ts/atsc-av-psip.ts,
+// its short script and its longer CEA-608 one) played through the real
+// line-21 decoder and compared with what Debian zvbi's zvbi-atsc-cc prints
+// for the same stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -47,44 +49,82 @@ std::vector<std::string> shown(AdccInstance* inst, uint32_t service) {
   return rows;
 }
 
-class Line21Stream : public adcctest::Captions {};
+class Line21Stream : public adcctest::Captions {
+ protected:
+  void SetUp() override {
+    Captions::SetUp();
+    dir_ = testing::TempDir() + "adcc_line21_" + std::to_string(getpid()) + "/";
+    ASSERT_TRUE(run("mkdir -p " + dir_));
+  }
+  void TearDown() override {
+    run("rm -rf " + dir_);
+    Captions::TearDown();
+  }
+  // Generates the stream (with the script argument) and zvbi-atsc-cc's
+  // CC1 and XDS texts of it.
+  void generate(const std::string& script) {
+    ts_ = dir_ + "captions.ts";
+    const std::string es = dir_ + "video.m2v", conf = dir_ + "channels.conf";
+    ASSERT_TRUE(run(std::string(VYR_PYTHON3) + " " + VYR_CAPTION_GENERATOR + " " + VYR_DATA_DIR +
+                    "/ts/atsc-av-psip.ts " + ts_ + " " + script));
+    ASSERT_TRUE(run("ffmpeg -v error -y -i " + ts_ + " -map 0:v -c copy -f mpeg2video " + es));
+    { std::ofstream(conf) << "TEST:57028615:8VSB:256:257:1\n"; }
+    run("zvbi-atsc-cc --atsc -T -e " + conf + " -p -1 " + dir_ + "cc1.txt -x -X " + dir_ + "xds.txt TEST < " + ts_ +
+        " > /dev/null 2>&1");
+    zvbi_cc1_ = lines_of(dir_ + "cc1.txt");
+    zvbi_xds_ = lines_of(dir_ + "xds.txt");
+    std::ifstream f(es, std::ios::binary);
+    const std::vector<uint8_t> video((std::istreambuf_iterator<char>(f)), {});
+    pictures_ = adcctest::picture_user_data(video);
+  }
+  // Plays every picture's user data through an instance showing CC1; the
+  // rows shown each time they change.
+  std::vector<std::string> play() {
+    const uint32_t h = open(0, 0);
+    inst_ = instance(h);
+    EXPECT_NE(inst_, nullptr);
+    if (!inst_) return {};
+    EXPECT_EQ(start(h, 0), 0);
+    EXPECT_EQ(adcc_decode_set_708(inst_, 0), 0);  // the line-21 services are shown
+    EXPECT_EQ(adcc_decode_render_on(inst_), 0);
+    EXPECT_EQ(adcc_decode_set_frame_rate(inst_, 4), 0);
+    adcc_decoder_thread_pause(inst_->decode);
+    std::vector<std::string> captions, before;
+    for (size_t k = 0; k < pictures_.size(); ++k) {
+      const std::vector<uint8_t> r = adcctest::user_data_record(pictures_[k], 0, {static_cast<uint32_t>(k), 3, 0, 0});
+      EXPECT_TRUE(adcc_decode_take(inst_->decode));
+      EXPECT_EQ(adcc_parse_user_data(inst_, inst_->decode, r.data(), static_cast<uint32_t>(r.size())), 0);
+      adcc_decode_give(inst_->decode);
+      const std::vector<std::string> now = shown(inst_, 1);
+      if (now != before && !now.empty()) captions.insert(captions.end(), now.begin(), now.end());
+      before = now;
+    }
+    return captions;
+  }
+
+  std::string dir_, ts_;
+  std::vector<std::string> zvbi_cc1_, zvbi_xds_;
+  std::vector<std::vector<uint8_t>> pictures_;
+  AdccInstance* inst_ = nullptr;
+};
 
 TEST_F(Line21Stream, Cc1EqualsZvbiAtscCc) {
-  const std::string dir = testing::TempDir() + "adcc_line21_" + std::to_string(getpid()) + "/";
-  ASSERT_TRUE(run("mkdir -p " + dir));
-  const std::string ts = dir + "captions.ts", es = dir + "video.m2v", conf = dir + "channels.conf";
-  ASSERT_TRUE(run(std::string(VYR_PYTHON3) + " " + VYR_CAPTION_GENERATOR + " " + VYR_DATA_DIR + "/ts/atsc-av-psip.ts " +
-                  ts));
-  ASSERT_TRUE(run("ffmpeg -v error -y -i " + ts + " -map 0:v -c copy -f mpeg2video " + es));
-  { std::ofstream(conf) << "TEST:57028615:8VSB:256:257:1\n"; }
-  run("zvbi-atsc-cc --atsc -T -e " + conf + " -p -1 " + dir + "cc1.txt TEST < " + ts + " > /dev/null 2>&1");
-  const std::vector<std::string> zvbi = lines_of(dir + "cc1.txt");
-  ASSERT_FALSE(zvbi.empty()) << "zvbi-atsc-cc (Debian zvbi) printed no CC1";
+  generate("");
+  ASSERT_FALSE(zvbi_cc1_.empty()) << "zvbi-atsc-cc (Debian zvbi) printed no CC1";
+  EXPECT_EQ(play(), zvbi_cc1_);
+}
 
-  std::ifstream f(es, std::ios::binary);
-  const std::vector<uint8_t> video((std::istreambuf_iterator<char>(f)), {});
-  const std::vector<std::vector<uint8_t>> pictures = adcctest::picture_user_data(video);
-  const uint32_t h = open(0, 0);
-  AdccInstance* inst = instance(h);
-  ASSERT_NE(inst, nullptr);
-  ASSERT_EQ(start(h, 0), 0);
-  ASSERT_EQ(adcc_decode_set_708(inst, 0), 0);  // the line-21 services are shown
-  ASSERT_EQ(adcc_decode_render_on(inst), 0);
-  ASSERT_EQ(adcc_decode_set_frame_rate(inst, 4), 0);
-  adcc_decoder_thread_pause(inst->decode);
-  std::vector<std::string> captions, before;
-  for (size_t k = 0; k < pictures.size(); ++k) {
-    const std::vector<uint8_t> r = adcctest::user_data_record(pictures[k], 0, {static_cast<uint32_t>(k), 3, 0, 0});
-    ASSERT_TRUE(adcc_decode_take(inst->decode));
-    EXPECT_EQ(adcc_parse_user_data(inst, inst->decode, r.data(), static_cast<uint32_t>(r.size())), 0);
-    adcc_decode_give(inst->decode);
-    const std::vector<std::string> now = shown(inst, 1);
-    if (now != before && !now.empty()) captions.insert(captions.end(), now.begin(), now.end());
-    before = now;
-  }
-  EXPECT_EQ(captions, zvbi);
-  EXPECT_EQ(ADCC_Terminate(h), 0);
-  run("rm -rf " + dir);
+TEST_F(Line21Stream, PopOnCaptionsAndXdsEqualZvbiAtscCc) {
+  generate("608");
+  ASSERT_EQ(zvbi_cc1_.size(), 3u) << "zvbi-atsc-cc (Debian zvbi): three pop-on captions";
+  EXPECT_EQ(play(), zvbi_cc1_) << "the third caption overwrites the first one's memory";
+  const XdsState& x = inst_->decode->line21.xds;
+  EXPECT_NE(std::find(zvbi_xds_.begin(), zvbi_xds_.end(), "%     CALL: " + std::string(x.call_letters)), zvbi_xds_.end())
+      << x.call_letters;
+  EXPECT_NE(std::find(zvbi_xds_.begin(), zvbi_xds_.end(), "%    TITLE: " + std::string(x.record[0].title)),
+            zvbi_xds_.end())
+      << x.record[0].title;
+  EXPECT_EQ(x.record[0].rating, 0x20300u) << "US TV, level 3";
 }
 
 }  // namespace
