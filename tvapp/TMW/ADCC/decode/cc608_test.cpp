@@ -311,6 +311,48 @@ TEST_F(Line21, RollUp3WithPacRow1PutsTheBaseAtRow2) {
   EXPECT_EQ(rows[2], "UP");
 }
 
+TEST_F(Line21, RollUp4AfterRollUp2KeepsTheRowsAndAddsRoomAbove) {
+  pair(1, 0x14, 0x25);
+  text("ONE");
+  pair(1, 0x14, 0x2D);
+  text("TWO");
+  EXPECT_EQ(text_of(window(0)), (std::vector<std::string>{"ONE", "TWO"}));
+  pair(1, 0x14, 0x27);
+  Cc608Record& r = caption();
+  EXPECT_EQ(r.depth, 4u);
+  EXPECT_EQ(r.base_row, 14u);
+  EXPECT_NE(r.memory[0].slot[13], CC608_NO_ROW) << "the upper row kept";
+  EXPECT_NE(r.memory[0].slot[14], CC608_NO_ROW);
+  const std::vector<std::string> rows = text_of(window(0));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[2], "ONE");
+  EXPECT_EQ(rows[3], "TWO");
+}
+
+TEST_F(Line21, RollUpScrollsAtTheBaseRow) {
+  pair(1, 0x14, 0x25);
+  for (const char* line : {"L1", "L2", "L3"}) {
+    pair(1, 0x14, 0x2D);
+    text(line);
+  }
+  // (The window's own scroll is the renderer's, a stand-in here: the
+  // decoder's rows show what the window holds.)
+  Cc608Record& r = caption();
+  auto cells = [&](uint32_t screen) {
+    const int8_t slot = r.memory[0].slot[screen];
+    if (slot < 0) return std::string("<none>");
+    std::string t;
+    for (uint16_t c : r.rows[slot].cells) {
+      if (c) t += static_cast<char>(c);
+    }
+    return t;
+  };
+  EXPECT_EQ(cells(13), "L2");
+  EXPECT_EQ(cells(14), "L3");
+  EXPECT_EQ(r.memory[0].used_count, 2u) << "L1 left the window";
+  EXPECT_EQ(r.attribute, 0x1460u) << "the plain preamble code of the base row";
+}
+
 TEST_F(Line21, BackspaceAtColumn31ClearsTwoCells) {
   pair(1, 0x14, 0x29);
   pair(1, 0x14, 0x70);
