@@ -72,6 +72,18 @@ class Line21Stream : public adcctest::Captions {
     run("zvbi-atsc-cc --atsc -T -e " + conf + " -p -1 " + dir_ + "cc1.txt -x -X " + dir_ + "xds.txt TEST < " + ts_ +
         " > /dev/null 2>&1");
     zvbi_cc1_ = lines_of(dir_ + "cc1.txt");
+    // ffmpeg's CEA-608 decoder (lavfi movie source, subcc output) as SRT:
+    // the text lines, markup removed.
+    run("ffmpeg -v error -y -f lavfi -i \"movie=" + ts_ + "[out0+subcc]\" -map 0:s " + dir_ + "cc1.srt");
+    for (std::string line : lines_of(dir_ + "cc1.srt")) {
+      const size_t open_tag = line.find("{\\an7}");
+      if (open_tag == std::string::npos) continue;
+      line = line.substr(open_tag + 6);
+      const size_t close_tag = line.find("</font>");
+      if (close_tag != std::string::npos) line.resize(close_tag);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      ffmpeg_cc1_.push_back(line);
+    }
     zvbi_xds_ = lines_of(dir_ + "xds.txt");
     std::ifstream f(es, std::ios::binary);
     const std::vector<uint8_t> video((std::istreambuf_iterator<char>(f)), {});
@@ -103,7 +115,7 @@ class Line21Stream : public adcctest::Captions {
   }
 
   std::string dir_, ts_;
-  std::vector<std::string> zvbi_cc1_, zvbi_xds_;
+  std::vector<std::string> zvbi_cc1_, zvbi_xds_, ffmpeg_cc1_;
   std::vector<std::vector<uint8_t>> pictures_;
   AdccInstance* inst_ = nullptr;
 };
@@ -114,10 +126,12 @@ TEST_F(Line21Stream, Cc1EqualsZvbiAtscCc) {
   EXPECT_EQ(play(), zvbi_cc1_);
 }
 
-TEST_F(Line21Stream, PopOnCaptionsAndXdsEqualZvbiAtscCc) {
+TEST_F(Line21Stream, PopOnCaptionsEqualZvbiAndFfmpegAndXdsEqualsZvbi) {
   generate("608");
   ASSERT_EQ(zvbi_cc1_.size(), 3u) << "zvbi-atsc-cc (Debian zvbi): three pop-on captions";
-  EXPECT_EQ(play(), zvbi_cc1_) << "the third caption overwrites the first one's memory";
+  const std::vector<std::string> cc1 = play();
+  EXPECT_EQ(cc1, zvbi_cc1_);
+  EXPECT_EQ(cc1, ffmpeg_cc1_) << "ffmpeg's SRT of the same stream";
   const XdsState& x = inst_->decode->line21.xds;
   EXPECT_NE(std::find(zvbi_xds_.begin(), zvbi_xds_.end(), "%     CALL: " + std::string(x.call_letters)), zvbi_xds_.end())
       << x.call_letters;

@@ -11,7 +11,8 @@ rules. The line-21 entries carry CEA-608 pairs with odd parity (doubled
 control codes) or padding. The video is then remuxed with `ffmpeg -c copy`.
 
 With a third argument "608" the line-21 entries carry a longer CEA-608
-script instead: pop-on captions on CC1 (field 1) and XDS packets (call
+script instead: pop-on captions on CC1 (field 1; each loaded after erasing
+the memory it goes into) and XDS packets (call
 letters, programme name, content advisory; start code, type, data, end
 code 0x0F and the 7-bit checksum) on field 2.
 
@@ -88,7 +89,7 @@ def xds_packet(start, kind, data):
 
 def caption(row_pac, text):
     twice = lambda p: [p, p]
-    return (twice((0x14, 0x20)) + twice(row_pac) + pairs_of(text) + twice((0x14, 0x2F)))
+    return (twice((0x14, 0x20)) + twice((0x14, 0x2E)) + twice(row_pac) + pairs_of(text) + twice((0x14, 0x2F)))
 
 
 def script_608():
