@@ -138,7 +138,14 @@ TEST_F(Line21Stream, PopOnCaptionsEqualZvbiAndFfmpegAndXdsEqualsZvbi) {
   EXPECT_NE(std::find(zvbi_xds_.begin(), zvbi_xds_.end(), "%    TITLE: " + std::string(x.record[0].title)),
             zvbi_xds_.end())
       << x.record[0].title;
-  EXPECT_EQ(x.record[0].rating, 0x20300u) << "US TV, level 3";
+  const std::string length = "%   LENGTH: 0:00:00 of " + std::to_string(x.record[0].length_hours) + ":" +
+                             (x.record[0].length_minutes < 10 ? "0" : "") + std::to_string(x.record[0].length_minutes) +
+                             ":00";
+  EXPECT_NE(std::find(zvbi_xds_.begin(), zvbi_xds_.end(), length), zvbi_xds_.end()) << length;
+  EXPECT_EQ(x.record[0].length_valid, 1u);
+  // zvbi-atsc-cc prints this advisory as not rated; the rating word is the
+  // set's own (US TV parental guidelines, level 3).
+  EXPECT_EQ(x.record[0].rating, 0x20300u);
 }
 
 }  // namespace

@@ -19,6 +19,16 @@ namespace {
 uint32_t g_erases = 0;  // erase-displayed codes executed
 }  // namespace
 
+namespace {
+uint32_t g_backspaces = 0;  // 708 backspaces written
+}  // namespace
+
+VYR_STANDIN(int32_t, adccState_WriteText, (AdccInstance* instance, uint32_t service, const uint8_t* bytes,
+                                           uint32_t count, uint32_t refresh)) {
+  for (uint32_t i = 0; i < count; ++i) g_backspaces += bytes[i] == 0x08 ? 1 : 0;
+  return VYR_REAL(adccState_WriteText)(instance, service, bytes, count, refresh);
+}
+
 VYR_STANDIN(void, cc608_misc_control, (AdccInstance* instance, Cc608Record* record, uint32_t code)) {
   if (code == 0x2C) ++g_erases;
   VYR_REAL(cc608_misc_control)(instance, record, code);
@@ -382,16 +392,13 @@ TEST_F(Line21, DeleteToEndOfRowWritesOneBackspacePerColumnLeft) {
   pair(1, 0x14, 0x29);
   pair(1, 0x14, 0x70);
   text("ABCDEFGHIJKLMNOPQRST");
-  pair(1, 0x17, 0x21);  // tab 1
-  pair(1, 0x11, 0x40);  // PAC row 1 then column...
-  pair(1, 0x14, 0x70);
-  text("0123456789");  // overwrite columns 0-9: cursor at 10
+  pair(1, 0x14, 0x70);  // back to column 0 of row 15
+  text("0123456789");  // over columns 0-9: the cursor at 10
   Cc608Record& r = caption();
   ASSERT_EQ(r.cursor_column, 10u);
-  steps::clear();
-  uint32_t before = 0;
-  (void)before;
+  g_backspaces = 0;
   pair(1, 0x14, 0x24);
+  EXPECT_EQ(g_backspaces, 21u) << "from column 31 back to 10";
   Cc608Row& cells = r.rows[r.memory[0].slot[14]];
   for (uint32_t c = 10; c < 32; ++c) EXPECT_EQ(cells.cells[c], 0u) << c;
   EXPECT_EQ(row(cells.window), "0123456789");

@@ -13,7 +13,7 @@ control codes) or padding. The video is then remuxed with `ffmpeg -c copy`.
 With a third argument "608" the line-21 entries carry a longer CEA-608
 script instead: pop-on captions on CC1 (field 1; each loaded after erasing
 the memory it goes into) and XDS packets (call
-letters, programme name, content advisory; start code, type, data, end
+letters, programme name, content advisory, length; start code, type, data, end
 code 0x0F and the 7-bit checksum) on field 2.
 
 usage: gen_caption_stream.py INPUT.ts OUTPUT.ts [608]
@@ -98,7 +98,7 @@ def script_608():
               caption((0x14, 0x50), "SECOND CAPTION") + [(0x80, 0x80)] * 4 +
               caption((0x14, 0x70), "THE END"))
     field2 = (xds_packet(0x05, 0x02, b"KTVX") + xds_packet(0x01, 0x03, b"NEWS HOUR") +
-              xds_packet(0x01, 0x05, [0x48, 0x43]))
+              xds_packet(0x01, 0x05, [0x48, 0x43]) + xds_packet(0x01, 0x02, [0x40 | 30, 0x40 | 1]))
     return field1, field2
 
 
