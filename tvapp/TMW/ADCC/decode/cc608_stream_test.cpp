@@ -17,7 +17,36 @@
 #include "tvapp/TMW/ADCC/adcc_testing.h"
 #include "tvapp/TMW/ADCC/decode/adccDecode_testing.h"
 
+// The hook of the miscellaneous control codes' stand-in (cc608_test.cpp).
+extern void (*g_misc_hook)(const Cc608Record* record, uint32_t code, bool after);
+
 namespace {
+
+// What the viewer reads of CC1 as the two tools print it: zvbi-atsc-cc a
+// pop-on caption at its end of caption and a roll-up line when it is
+// ended; ffmpeg's SRT every pop-on caption and the roll-up window as it is
+// when a carriage return ends its bottom line.
+std::vector<std::string> g_zvbi_view, g_ffmpeg_view;
+
+std::string cells_text(const Cc608Record* r, uint32_t screen) {
+  const int8_t slot = r->memory[r->displayed].slot[screen];
+  std::string t;
+  if (slot < 0) return t;
+  for (uint16_t c : r->rows[slot].cells) t += c >= 0x20 && c < 0x80 ? static_cast<char>(c) : ' ';
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+void watch(const Cc608Record* r, uint32_t code, bool after) {
+  if (r->service != 1) return;
+  if (code == 0x2D && r->mode == CC608_ROLL_UP && !after) {
+    g_zvbi_view.push_back(cells_text(r, r->base_row));
+    for (uint32_t row = r->base_row + 1u - r->depth; row <= r->base_row; ++row) {
+      const std::string t = cells_text(r, row);
+      if (!t.empty()) g_ffmpeg_view.push_back(t);
+    }
+  }
+}
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -25,7 +54,7 @@ std::vector<std::string> lines_of(const std::string& path) {
   std::ifstream f(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(f, line);) {
-    while (!line.empty() && line.back() == ' ') line.pop_back();
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
     if (!line.empty()) lines.push_back(line);
   }
   return lines;
@@ -75,12 +104,19 @@ class Line21Stream : public adcctest::Captions {
     // ffmpeg's CEA-608 decoder (lavfi movie source, subcc output) as SRT:
     // the text lines, markup removed.
     run("ffmpeg -v error -y -f lavfi -i \"movie=" + ts_ + "[out0+subcc]\" -map 0:s " + dir_ + "cc1.srt");
+    bool inside = false;
     for (std::string line : lines_of(dir_ + "cc1.srt")) {
       const size_t open_tag = line.find("{\\an7}");
-      if (open_tag == std::string::npos) continue;
-      line = line.substr(open_tag + 6);
+      if (open_tag != std::string::npos) {
+        line = line.substr(open_tag + 6);
+        inside = true;
+      }
+      if (!inside) continue;
       const size_t close_tag = line.find("</font>");
-      if (close_tag != std::string::npos) line.resize(close_tag);
+      if (close_tag != std::string::npos) {
+        line.resize(close_tag);
+        inside = false;
+      }
       while (!line.empty() && line.back() == ' ') line.pop_back();
       ffmpeg_cc1_.push_back(line);
     }
@@ -126,12 +162,20 @@ TEST_F(Line21Stream, Cc1EqualsZvbiAtscCc) {
   EXPECT_EQ(play(), zvbi_cc1_);
 }
 
-TEST_F(Line21Stream, PopOnCaptionsEqualZvbiAndFfmpegAndXdsEqualsZvbi) {
+TEST_F(Line21Stream, PopOnAndRollUpEqualZvbiAndFfmpegAndXdsEqualsZvbi) {
   generate("608");
-  ASSERT_EQ(zvbi_cc1_.size(), 3u) << "zvbi-atsc-cc (Debian zvbi): three pop-on captions";
-  const std::vector<std::string> cc1 = play();
-  EXPECT_EQ(cc1, zvbi_cc1_);
-  EXPECT_EQ(cc1, ffmpeg_cc1_) << "ffmpeg's SRT of the same stream";
+  ASSERT_EQ(zvbi_cc1_.size(), 6u) << "zvbi-atsc-cc (Debian zvbi): three pop-on captions, three roll-up lines";
+  g_zvbi_view.clear();
+  g_ffmpeg_view.clear();
+  g_misc_hook = watch;
+  std::vector<std::string> popon = play();
+  g_misc_hook = nullptr;
+  popon.resize(popon.size() < 3 ? popon.size() : 3);  // the pop-on captions (the roll-up window follows)
+  std::vector<std::string> zvbi_view = popon, ffmpeg_view = popon;
+  zvbi_view.insert(zvbi_view.end(), g_zvbi_view.begin(), g_zvbi_view.end());
+  ffmpeg_view.insert(ffmpeg_view.end(), g_ffmpeg_view.begin(), g_ffmpeg_view.end());
+  EXPECT_EQ(zvbi_view, zvbi_cc1_);
+  EXPECT_EQ(ffmpeg_view, ffmpeg_cc1_) << "ffmpeg's SRT of the same stream";
   const XdsState& x = inst_->decode->line21.xds;
   EXPECT_NE(std::find(zvbi_xds_.begin(), zvbi_xds_.end(), "%     CALL: " + std::string(x.call_letters)), zvbi_xds_.end())
       << x.call_letters;

@@ -29,9 +29,15 @@ VYR_STANDIN(int32_t, adccState_WriteText, (AdccInstance* instance, uint32_t serv
   return VYR_REAL(adccState_WriteText)(instance, service, bytes, count, refresh);
 }
 
+// Called before and after each miscellaneous control code (none: nothing);
+// the stream test reads the captions there.
+void (*g_misc_hook)(const Cc608Record* record, uint32_t code, bool after) = nullptr;
+
 VYR_STANDIN(void, cc608_misc_control, (AdccInstance* instance, Cc608Record* record, uint32_t code)) {
   if (code == 0x2C) ++g_erases;
+  if (g_misc_hook) g_misc_hook(record, code, false);
   VYR_REAL(cc608_misc_control)(instance, record, code);
+  if (g_misc_hook) g_misc_hook(record, code, true);
 }
 
 namespace {

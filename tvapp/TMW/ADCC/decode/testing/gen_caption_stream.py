@@ -12,7 +12,8 @@ control codes) or padding. The video is then remuxed with `ffmpeg -c copy`.
 
 With a third argument "608" the line-21 entries carry a longer CEA-608
 script instead: pop-on captions on CC1 (field 1; each loaded after erasing
-the memory it goes into) and XDS packets (call
+the memory it goes into), then roll-up 2 lines ended by carriage returns,
+and XDS packets (call
 letters, programme name, content advisory, length; start code, type, data, end
 code 0x0F and the 7-bit checksum) on field 2.
 
@@ -92,11 +93,19 @@ def caption(row_pac, text):
     return (twice((0x14, 0x20)) + twice((0x14, 0x2E)) + twice(row_pac) + pairs_of(text) + twice((0x14, 0x2F)))
 
 
+def roll_up():
+    twice = lambda p: [p, p]
+    out = twice((0x14, 0x2C)) + twice((0x14, 0x25)) + twice((0x14, 0x70))
+    for line in ("ROLL ONE", "ROLL TWO", "ROLL THREE"):
+        out += pairs_of(line) + twice((0x14, 0x2D))
+    return out
+
+
 def script_608():
     """Field 1 and field 2 pairs per picture (one of each)."""
     field1 = (caption((0x14, 0x70), "HELLO WORLD") + [(0x80, 0x80)] * 4 +
               caption((0x14, 0x50), "SECOND CAPTION") + [(0x80, 0x80)] * 4 +
-              caption((0x14, 0x70), "THE END"))
+              caption((0x14, 0x70), "THE END") + [(0x80, 0x80)] * 2 + roll_up())
     field2 = (xds_packet(0x05, 0x02, b"KTVX") + xds_packet(0x01, 0x03, b"NEWS HOUR") +
               xds_packet(0x01, 0x05, [0x48, 0x43]) + xds_packet(0x01, 0x02, [0x40 | 30, 0x40 | 1]))
     return field1, field2
