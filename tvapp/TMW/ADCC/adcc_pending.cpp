@@ -1,35 +1,17 @@
-// The caption module's empty steps: the line-21 and XDS decoders'
-// entries (decode/adccLine21.h) and the renderer's (adcc_render.h) until
-// they are built. Each records its call in the journal of empty steps
+// The caption module's empty steps: the renderer's entries
+// (adcc_render.h) until they are built. Each records its call in the journal of empty steps
 // (platform/steps/step_journal.h), clears the out-values it is given and
 // answers what a test scripts, else 0. The module's records handed in are
 // recorded by address and never written.
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "tvapp/TMW/ADCC/adcc_render.h"
-#include "tvapp/TMW/ADCC/decode/adccLine21.h"
 
 using steps::step;
 
 namespace {
 const void* rec(const void* p) { return p; }
 }  // namespace
-
-// ---- The line-21 and XDS decoders ------------------------------------------------------------
-
-int32_t adcc_line21_decode(AdccInstance* instance, uint32_t field, uint32_t byte1, uint32_t byte2) {
-  return step("adcc_line21_decode", rec(instance), field, byte1, byte2);
-}
-int32_t adcc_line21_reset(AdccInstance* instance) { return step("adcc_line21_reset", rec(instance)); }
-int32_t adcc_line21_erase_selected(AdccInstance* instance) {
-  return step("adcc_line21_erase_selected", rec(instance));
-}
-int32_t adcc_xds_install(AdccInstance* instance) { return step("adcc_xds_install", rec(instance)); }
-int32_t adcc_xds_reset(AdccInstance* instance) { return step("adcc_xds_reset", rec(instance)); }
-int32_t adcc_xds_check_rating(AdccInstance* instance, uint32_t now_ms) {
-  return step("adcc_xds_check_rating", rec(instance), now_ms);
-}
-int32_t adcc_xds_get_program(AdccInstance* instance) { return step("adcc_xds_get_program", rec(instance)); }
 
 // ---- The renderer -----------------------------------------------------------------------------
 
@@ -53,6 +35,7 @@ int32_t adccRender_UpdateWindows(AdccInstance* instance, AdccService* service) {
 }
 int32_t adccRender_StopThread(AdccInstance* instance) { return step("adccRender_StopThread", rec(instance)); }
 int32_t adccRender_HideAll(AdccInstance* instance) { return step("adccRender_HideAll", rec(instance)); }
+int32_t adccRender_ShowService(AdccInstance* instance) { return step("adccRender_ShowService", rec(instance)); }
 int32_t adccRender_DrawRow(AdccInstance* instance, AdccWindow* window, uint32_t row) {
   return step("adccRender_DrawRow", rec(instance), rec(window), row);
 }

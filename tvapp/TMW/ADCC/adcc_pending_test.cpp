@@ -1,5 +1,4 @@
-// The caption module's empty steps: every entry of the line-21 and XDS
-// decoders and of the renderer records its name and words, answers what a
+// The caption module's empty steps: every entry of the renderer records its name and words, answers what a
 // test scripts and otherwise 0, and never writes the module's records it is
 // handed.
 #include <gtest/gtest.h>
@@ -7,7 +6,6 @@
 #include "platform/steps/step_contract_testing.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/TMW/ADCC/adcc_render.h"
-#include "tvapp/TMW/ADCC/decode/adccLine21.h"
 
 namespace {
 
@@ -23,7 +21,7 @@ struct Scratch {
   uint8_t record[16];
 };
 
-TEST(AdccPending, Line21XdsAndRendererEntriesRecordTheirWords) {
+TEST(AdccPending, RendererEntriesRecordTheirWords) {
   Scratch s{};
   auto* inst = reinterpret_cast<AdccInstance*>(s.instance);
   auto* win = reinterpret_cast<AdccWindow*>(s.window);
@@ -31,13 +29,6 @@ TEST(AdccPending, Line21XdsAndRendererEntriesRecordTheirWords) {
   auto* grid = reinterpret_cast<AdccTextGrid*>(s.grid);
   auto* ctx = reinterpret_cast<AdccRenderContext*>(s.render);
   const std::vector<steps_testing::StepCall> calls = {
-      STEP_CALL(adcc_line21_decode(inst, 2, 0x94, 0x2C), "adcc_line21_decode", W(inst), 2, 0x94, 0x2C),
-      STEP_CALL(adcc_line21_reset(inst), "adcc_line21_reset", W(inst)),
-      STEP_CALL(adcc_line21_erase_selected(inst), "adcc_line21_erase_selected", W(inst)),
-      STEP_CALL(adcc_xds_install(inst), "adcc_xds_install", W(inst)),
-      STEP_CALL(adcc_xds_reset(inst), "adcc_xds_reset", W(inst)),
-      STEP_CALL(adcc_xds_check_rating(inst, 10001), "adcc_xds_check_rating", W(inst), 10001),
-      STEP_CALL(adcc_xds_get_program(inst), "adcc_xds_get_program", W(inst)),
       STEP_CALL(adccRender_Init(inst), "adccRender_Init", W(inst)),
       STEP_CALL(adccRender_Term(inst), "adccRender_Term", W(inst)),
       STEP_CALL(adccRender_SelectLayout(inst), "adccRender_SelectLayout", W(inst)),
@@ -48,6 +39,7 @@ TEST(AdccPending, Line21XdsAndRendererEntriesRecordTheirWords) {
       STEP_CALL(adccRender_UpdateWindows(inst, svc), "adccRender_UpdateWindows", W(inst), W(svc)),
       STEP_CALL(adccRender_StopThread(inst), "adccRender_StopThread", W(inst)),
       STEP_CALL(adccRender_HideAll(inst), "adccRender_HideAll", W(inst)),
+      STEP_CALL(adccRender_ShowService(inst), "adccRender_ShowService", W(inst)),
       STEP_CALL(adccRender_DrawRow(inst, win, 3), "adccRender_DrawRow", W(inst), W(win), 3),
       STEP_CALL(adccRender_RedrawRows(inst, grid), "adccRender_RedrawRows", W(inst), W(grid)),
       STEP_CALL(adccRender_StartScroll(inst, svc, win), "adccRender_StartScroll", W(inst), W(svc), W(win)),

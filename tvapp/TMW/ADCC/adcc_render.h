@@ -78,6 +78,8 @@ int32_t adccRender_UpdateWindows(AdccInstance* instance, AdccService* service);
 // without the serviceLock); empties it without touching the thread.
 int32_t adccRender_StopThread(AdccInstance* instance);
 int32_t adccRender_HideAll(AdccInstance* instance);
+// Line-21 data have been found: the selected line-21 service is shown.
+int32_t adccRender_ShowService(AdccInstance* instance);
 // Draws row buffer `row` of the window; redraws every row of the grid.
 int32_t adccRender_DrawRow(AdccInstance* instance, AdccWindow* window, uint32_t row);
 int32_t adccRender_RedrawRows(AdccInstance* instance, AdccTextGrid* grid);

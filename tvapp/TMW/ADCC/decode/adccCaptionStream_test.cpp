@@ -40,30 +40,6 @@ std::vector<std::string> read_lines(const std::string& path) {
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-// Each picture's user data (the bytes after 00 00 01 B2 up to the next
-// start code, between the picture header and its first slice), in stream order.
-std::vector<std::vector<uint8_t>> picture_user_data(const std::vector<uint8_t>& es) {
-  std::vector<size_t> starts;
-  for (size_t i = 0; i + 3 < es.size(); ++i) {
-    if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1) starts.push_back(i);
-  }
-  std::vector<std::vector<uint8_t>> out;
-  bool in_picture = false;
-  for (size_t k = 0; k < starts.size(); ++k) {
-    const uint8_t code = es[starts[k] + 3];
-    if (code == 0x00) {
-      out.emplace_back();
-      in_picture = true;
-    } else if (code >= 0x01 && code <= 0xAF) {
-      in_picture = false;
-    } else if (code == 0xB2 && in_picture) {
-      const size_t end = k + 1 < starts.size() ? starts[k + 1] : es.size();
-      out.back().assign(es.begin() + static_cast<long>(starts[k] + 4), es.begin() + static_cast<long>(end));
-    }
-  }
-  return out;
-}
-
 // A window's rows as text, blank rows left out.
 std::vector<std::string> text_of(const AdccWindow* w) {
   std::vector<std::string> rows;
@@ -90,7 +66,7 @@ class CaptionStream : public adcctest::Captions {
         << "the generator";
     const std::string es = dir_ + "video.m2v";
     ASSERT_TRUE(run("ffmpeg -v error -y -i " + ts_ + " -map 0:v -c copy -f mpeg2video " + es));
-    pictures_ = picture_user_data(read_file(es));
+    pictures_ = adcctest::picture_user_data(read_file(es));
     ASSERT_EQ(pictures_.size(), 90u);
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "tvapp/TMW/ADCC/adcc_instance.h"
+#include "tvapp/TMW/ADCC/decode/cc608.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_thread.h"
@@ -135,6 +136,7 @@ struct AdccDecodeState {
   AdccPassThrough pass[2];
   uint32_t presence_608;  // starts at 12
   uint32_t present_608;
+  Cc608Decoder line21;  // the pair router, its channels and the XDS decoder
   // 708 state
   AdccDtvccAssembler dtvcc;
   Cea708Service* services[ADCC_708_SERVICES];

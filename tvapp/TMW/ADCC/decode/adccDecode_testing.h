@@ -1,8 +1,8 @@
 // Test support of the caption decoder: user-data records as the video
 // decoder writes them (12-byte header, payload in groups of four in
 // reverse order), A/53 cc_data and SCTE 20 payloads, DTVCC packets and
-// service blocks by their published byte rules, and the decoder's passes
-// run with its lock taken.
+// service blocks by their published byte rules, the decoder's passes
+// run with its lock taken, and the user data of an MPEG-2 video stream.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -129,6 +129,30 @@ inline void decoder_pass(AdccInstance* inst) {
   ASSERT_TRUE(adcc_decode_take(inst->decode));
   adcc_decoder_pass(inst);
   adcc_decode_give(inst->decode);
+}
+
+// Each picture's user data (the bytes after 00 00 01 B2 up to the next
+// start code, between the picture header and its first slice), in stream order.
+inline std::vector<std::vector<uint8_t>> picture_user_data(const std::vector<uint8_t>& es) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i + 3 < es.size(); ++i) {
+    if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1) starts.push_back(i);
+  }
+  std::vector<std::vector<uint8_t>> out;
+  bool in_picture = false;
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const uint8_t code = es[starts[k] + 3];
+    if (code == 0x00) {
+      out.emplace_back();
+      in_picture = true;
+    } else if (code >= 0x01 && code <= 0xAF) {
+      in_picture = false;
+    } else if (code == 0xB2 && in_picture) {
+      const size_t end = k + 1 < starts.size() ? starts[k + 1] : es.size();
+      out.back().assign(es.begin() + static_cast<long>(starts[k] + 4), es.begin() + static_cast<long>(end));
+    }
+  }
+  return out;
 }
 
 }  // namespace adcctest

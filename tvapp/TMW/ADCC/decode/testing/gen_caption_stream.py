@@ -10,7 +10,14 @@ DisplayWindows ...) in packets and service blocks by the published byte
 rules. The line-21 entries carry CEA-608 pairs with odd parity (doubled
 control codes) or padding. The video is then remuxed with `ffmpeg -c copy`.
 
-usage: gen_caption_stream.py INPUT.ts OUTPUT.ts
+With a third argument "608" the line-21 entries carry a longer CEA-608
+script instead: pop-on captions on CC1 (field 1; each loaded after erasing
+the memory it goes into), then roll-up 2 lines ended by carriage returns,
+and XDS packets (call
+letters, programme name, content advisory, length; start code, type, data, end
+code 0x0F and the 7-bit checksum) on field 2.
+
+usage: gen_caption_stream.py INPUT.ts OUTPUT.ts [608]
 """
 import os
 import subprocess
@@ -69,6 +76,41 @@ SCRIPT = {
 LINE21 = {2: [(0x14, 0x20), (0x14, 0x20)], 3: [(0x48, 0x49)], 4: [(0x14, 0x2F), (0x14, 0x2F)]}
 
 
+def pairs_of(text):
+    text += " " * (len(text) % 2)
+    return [(ord(text[i]), ord(text[i + 1])) for i in range(0, len(text), 2)]
+
+
+def xds_packet(start, kind, data):
+    data = list(data) + [0] * (len(data) % 2)
+    total = start + kind + 0x0F + sum(data)
+    pairs = [(start, kind)] + [(data[i], data[i + 1]) for i in range(0, len(data), 2)]
+    return pairs + [(0x0F, (0x80 - (total & 0x7F)) & 0x7F)]
+
+
+def caption(row_pac, text):
+    twice = lambda p: [p, p]
+    return (twice((0x14, 0x20)) + twice((0x14, 0x2E)) + twice(row_pac) + pairs_of(text) + twice((0x14, 0x2F)))
+
+
+def roll_up():
+    twice = lambda p: [p, p]
+    out = twice((0x14, 0x2C)) + twice((0x14, 0x25)) + twice((0x14, 0x70))
+    for line in ("ROLL ONE", "ROLL TWO", "ROLL THREE"):
+        out += pairs_of(line) + twice((0x14, 0x2D))
+    return out
+
+
+def script_608():
+    """Field 1 and field 2 pairs per picture (one of each)."""
+    field1 = (caption((0x14, 0x70), "HELLO WORLD") + [(0x80, 0x80)] * 4 +
+              caption((0x14, 0x50), "SECOND CAPTION") + [(0x80, 0x80)] * 4 +
+              caption((0x14, 0x70), "THE END") + [(0x80, 0x80)] * 2 + roll_up())
+    field2 = (xds_packet(0x05, 0x02, b"KTVX") + xds_packet(0x01, 0x03, b"NEWS HOUR") +
+              xds_packet(0x01, 0x05, [0x48, 0x43]) + xds_packet(0x01, 0x02, [0x40 | 30, 0x40 | 1]))
+    return field1, field2
+
+
 def service_blocks(service, data):
     out = []
     for i in range(0, len(data), 31):
@@ -110,10 +152,12 @@ def pictures_dtvcc(count):
     return per_picture
 
 
-def user_data(dtvcc, line21):
+def user_data(dtvcc, line21, field2=None):
     entries = []
     for i in range(2):
-        if i < len(line21):
+        if i == 1 and field2 is not None:
+            entries.append((0xFD, parity(field2[0]), parity(field2[1])) if field2 else (0xF9, 0x80, 0x80))
+        elif i < len(line21):
             entries.append((0xFC, parity(line21[i][0]), parity(line21[i][1])))  # valid, field 1
         else:
             entries.append((0xF8, 0x80, 0x80))  # not valid, field 1
@@ -129,6 +173,8 @@ def user_data(dtvcc, line21):
 
 def main():
     src, dst = sys.argv[1], sys.argv[2]
+    long_608 = len(sys.argv) > 3 and sys.argv[3] == "608"
+    field1, field2 = script_608()
     with tempfile.TemporaryDirectory() as tmp:
         es = os.path.join(tmp, "v.m2v")
         subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", src, "-map", "0:v", "-c", "copy", "-f", "mpeg2video", es],
@@ -152,7 +198,12 @@ def main():
                 want = True
             elif want and 0x01 <= code <= 0xAF:
                 out += data[last:s]
-                out += user_data(dtvcc[picture], LINE21.get(picture, []))
+                if long_608:
+                    f1 = [field1[picture]] if picture < len(field1) else []
+                    f2 = field2[picture] if picture < len(field2) else ()
+                    out += user_data(dtvcc[picture], f1, f2)
+                else:
+                    out += user_data(dtvcc[picture], LINE21.get(picture, []))
                 last = s
                 want = False
         out += data[last:]
