@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/pulldown.h"
 #include "hwaccess/hkd/testing/event_tap.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/testing/test_machine.h"
@@ -500,6 +502,110 @@ TEST_F(LoopbackDispatch, TheAcceptBitDispatchesTheNextElement) {
   EXPECT_EQ(s_->LBRegRead, 1u);
   EXPECT_EQ(s_->StillDispatching, 1u);
   EXPECT_EQ(said("DispatchLoopbackOperation_CmndList Tag(1) Op(1)"), 1u);
+}
+
+// ---- Film pulldown detection -----------------------------------------------------
+
+class PulldownDetect : public LoopbackDispatch {
+ protected:
+  // One field of unit 1 with these counts (cumulative over the thresholds).
+  void field(std::array<uint32_t, 4> opp, std::array<uint32_t, 4> like) {
+    for (uint32_t i = 0; i < 4; ++i) {
+      chip::reg_poke(PD_OPP_REG[0][i], opp[i]);
+      chip::reg_poke(PD_LIKE_REG[0][i], like[i]);
+    }
+    fw_v1_pulldown_isr(info(), &result_, &counts_, &state_);
+  }
+  void match() { field({50, 40, 30, 20}, {5, 5, 5, 5}); }
+  void weave() { field({3000, 2000, 500, 100}, {2000, 1500, 1000, 1000}); }
+  PulldownResult result_{};
+  PulldownCounts counts_{};
+  PulldownState state_{};
+};
+
+TEST_F(PulldownDetect, InitProgramsTheDefaultThresholds) {
+  chip::reg_poke(0x1BE8, 0xF800F800u);
+  fw_pulldown_init(info(), 1, &result_, &counts_, &state_);
+  EXPECT_EQ(result_.VideoMode, 1u);
+  EXPECT_EQ(chip::reg_read(0x1BC0), 0x644E3020u);
+  EXPECT_EQ(chip::reg_read(0x1BC4), 0x18100C08u);
+  EXPECT_EQ(chip::reg_read(0x1BE8), 0xF801F801u) << "other bits kept";
+  fw_pulldown_init(info(), 0, &result_, &counts_, &state_);
+  EXPECT_EQ(said("fw_pulldown_ini expects to work with OV1 or OV2 only !"), 1u);
+  EXPECT_EQ(fw_pulldown_setup(info(), 3, &counts_), 2u);
+  vyr_dev.info.chip_id = 0x14865;
+  EXPECT_EQ(fw_pulldown_setup(info(), 1, &counts_), 1u);
+}
+
+TEST_F(PulldownDetect, AMatchEveryFifthFieldEntersFilmMode) {
+  match();
+  for (int i = 0; i < 4; ++i) weave();
+  EXPECT_EQ(said("Enter 3:2 pulldown detection sequence!"), 0u);
+  EXPECT_EQ(state_.lk_mismatch, 4u);
+  match();
+  EXPECT_EQ(said("************ Enter 3:2 pulldown detection sequence!"), 1u);
+  EXPECT_EQ(state_.mode_is_32, 3u);
+  EXPECT_EQ(state_.mode, 1u);
+  EXPECT_EQ(result_.FieldPairing, 1u);
+  EXPECT_EQ(result_.VideoMode, 0u);
+  EXPECT_EQ(result_.ResultUpdated, 1u);
+  EXPECT_EQ(said("mode = 1, mode_is_32 = 3"), 1u);
+}
+
+TEST_F(PulldownDetect, ASceneChangeRaisesTheLikeJumpLimitForThreeFields) {
+  field({50, 40, 30, 20}, {100001, 100001, 100001, 100001});
+  EXPECT_EQ(said("************ Scene change detected!"), 1u);
+  EXPECT_EQ(state_.motion_lvl[0], 3u);
+  // Film mode, a like count 200 above the last match and well below the
+  // recent minimum: a match for three fields, then a jump.
+  const std::array<uint32_t, 4> opp = {50, 40, 30, 20}, like = {600, 500, 400, 200};
+  std::vector<std::string> results;
+  for (int f = 0; f < 4; ++f) {
+    state_.mode_is_32 = 3;
+    state_.last_lk_matched_base = 0;
+    for (auto& h : state_.like_hist) h[0] = h[1] = h[2] = h[3] = 9000;
+    hkdtest::tap_start();
+    field(opp, like);
+    results.push_back(said("lk_chngd = 0") ? "match" : said("lk_chngd = 3") ? "jump" : "other");
+  }
+  EXPECT_EQ(results, (std::vector<std::string>{"match", "match", "match", "jump"}));
+}
+
+TEST_F(PulldownDetect, FourStillFieldsDropOutOfFilmMode) {
+  state_.mode_is_32 = 3;
+  for (int f = 0; f < 3; ++f) match();
+  EXPECT_EQ(state_.mode_is_32, 3u);
+  match();
+  EXPECT_EQ(said("************ Drop out of 3:2 pulldown detection sequence! (no motion)"), 1u);
+  EXPECT_EQ(state_.mode_is_32, 0u);
+  EXPECT_EQ(state_.mode, 0u);
+  EXPECT_EQ(result_.VideoMode, 1u);
+}
+
+TEST_F(PulldownDetect, WithoutMatchesButWithWeavesThePhaseCyclesTenToFourteen) {
+  state_.mode_is_32 = 3;
+  state_.lk_mismatch = state_.prev_lk_mismatch = 12;
+  state_.nxt_match[0] = 1;  // the field before showed no weave
+  std::vector<uint32_t> seen, modes;
+  weave();
+  seen.push_back(state_.lk_mismatch);
+  modes.push_back(state_.mode);
+  field({50, 40, 30, 20}, {2000, 1500, 1000, 1000});  // no match, no weave
+  seen.push_back(state_.lk_mismatch);
+  modes.push_back(state_.mode);
+  weave();
+  seen.push_back(state_.lk_mismatch);
+  modes.push_back(state_.mode);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{13, 14, 10}));
+  EXPECT_EQ(modes, (std::vector<uint32_t>{2, 1, 1}));
+  EXPECT_EQ(state_.mode_is_32, 3u);
+}
+
+TEST_F(PulldownDetect, OtherChipsReadNothing) {
+  vyr_dev.info.chip_id = 0x14865;
+  weave();
+  EXPECT_EQ(result_.ResultUpdated, 0u);
+  EXPECT_EQ(counts_.opp_cnt[0], 0u);
 }
 
 }  // namespace
