@@ -150,9 +150,8 @@ void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS
 void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t* image) {
   steps::step("LoadVLBWCommand", info, address, image);
 }
-void ovlhki_pulldown_restart(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t unit) {
-  steps::step("ovlhki_pulldown_restart", info, state, unit);
-}
+void RecordNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state) { steps::step("RecordNM", info, state); }
+void SetupNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state) { steps::step("SetupNM", info, state); }
 
 // ---- The overlay engine and the later request groups as the overlay
 // component sees them ------------------------------------------------------

@@ -147,10 +147,11 @@ struct VLBW_INSTRUCTION_FIELDS;
 void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image,
                               uint32_t unit);
 void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t* image);
-// The film pulldown of a unit (1 or 2) started again after a command-list
-// hardware reset: its detector, the cadence analyser and its window.
+// The noise measurement of an overlay's field, recorded, and the next one
+// set up.
 struct OvlhkiOverlayState;
-void ovlhki_pulldown_restart(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t unit);
+void RecordNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
+void SetupNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
 
 // The overlay engine's refresh of a display, as the display-list manager and
 // the decoder host see it: each enabled overlay on that display takes its

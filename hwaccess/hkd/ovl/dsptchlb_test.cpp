@@ -434,7 +434,8 @@ TEST_F(LoopbackDispatch, AStalledListGivesExactlyOneResetAndDropsPassesUntilItCo
   }
   const std::vector<std::pair<uint32_t, bool>> want = {{0x6018, true}, {0x1B94, true}, {0x1B94, false}, {0x6018, false}};
   EXPECT_EQ(seq, want);
-  EXPECT_EQ(steps::count("ovlhki_pulldown_restart"), 1u);
+  EXPECT_EQ(s_->PulldownResult.VideoMode, 1u) << "the pulldown started again";
+  EXPECT_EQ(chip::reg_read(0x1BC0), 0x644E3020u);
   EXPECT_EQ(s_->HwResetActive, 1u);
   EXPECT_EQ(s_->LBRegWrite, 0u);
   EXPECT_EQ(s_->LBInstRead, s_->LBInstWrite);
@@ -518,9 +519,9 @@ class PulldownDetect : public LoopbackDispatch {
   }
   void match() { field({50, 40, 30, 20}, {5, 5, 5, 5}); }
   void weave() { field({3000, 2000, 500, 100}, {2000, 1500, 1000, 1000}); }
-  PulldownResult result_{};
-  PulldownCounts counts_{};
-  PulldownState state_{};
+  PdResult result_{};
+  PdCounts counts_{};
+  PdState state_{};
 };
 
 TEST_F(PulldownDetect, InitProgramsTheDefaultThresholds) {

@@ -47,7 +47,7 @@ void hardware_reset(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, uint32_t u
   s->LBRegWrite = 0;
   s->LBRegRead = 0;
   LoopbackRegListDLInit(info, s);
-  if (unit != 0) ovlhki_pulldown_restart(info, s, unit);
+  if (unit != 0) LoopbackPulldownRestart(info, s, unit);
   s->LBInstRead = s->LBInstWrite;
 }
 

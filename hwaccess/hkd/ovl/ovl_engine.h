@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hwaccess/hfw/pulldown/hfw_pulldown.h"
+#include "hwaccess/hkd/ovl/pulldown.h"
 #include "hwaccess/hkd/vdc/vdc_pict.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
@@ -712,6 +714,24 @@ struct OvlhkiOverlayState {
   uint32_t SourceLineWords[3];
   uint32_t PassContextLead;
   uint8_t PassContext[OVL_PASS_CONTEXT_BYTES];
+  // Film pulldown (units 1 and 2): the detector's blocks, the cadence
+  // analyser's record and parameters with its two forcing words, and what
+  // the op-finished hook reads of the deinterlacer and the overlay set-up.
+  PdResult PulldownResult;
+  PdCounts PulldownCounts;
+  PdState PulldownState;
+  M450CDStruct Cadence;
+  M450CDParamsStruct CadenceParams;
+  uint32_t CadenceForce[2];
+  uint32_t DeintIntRequest[2];        // the deinterlacer's noise-measurement requests
+  uint32_t PulldownPatchDisable;      // no field-pairing patch of the packed SERA pass
+  uint32_t PulldownDirectRead;        // the direct-read pulldown registers 0x1240/0x1244 are used
+  uint32_t PulldownDirectHold;
+  uint32_t PulldownSwap;              // the two direct-read registers swapped
+  uint32_t PulldownRegNext;           // the kept register values for the next, previous and
+  uint32_t PulldownRegPrev;           // the one-before-previous field
+  uint32_t PulldownRegPrev2;
+  uint32_t PulldownCheckLastPass;     // one-shot check of the last SERA pass's instruction
 };
 static_assert(offsetof(OvlhkiOverlayState, ThirdUserOptionsEnable) == 4);
 static_assert(offsetof(OvlhkiOverlayState, VLB_Table) == 8 + 4 * (OVL_COLCON_KINDS * OVL_COLCON_WORDS + OVL_CUSTOM_COEF_WORDS));

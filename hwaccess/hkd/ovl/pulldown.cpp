@@ -42,7 +42,7 @@ uint32_t bytes4(const uint32_t* w) {
 
 uint32_t dlim(uint32_t x) { return std::min<uint32_t>(120, std::max<uint32_t>(30, x * 26 / 64)); }
 
-void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PulldownResult* r, PulldownCounts* c, PulldownState* s) {
+void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, PdState* s) {
   if (!pulldown_chip(info->chip_id)) return;
   const uint32_t b = unit - 1;
   // 1. The counts, once.
@@ -301,7 +301,7 @@ bool pulldown_chip(uint32_t d) {
   return d == 0x124865 || id == 0x4884 || id == 0x4872;
 }
 
-uint32_t fw_pulldown_setup(tag_HKD_DEVICE_INFO* info, uint32_t unit, PulldownCounts* c) {
+uint32_t fw_pulldown_setup(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdCounts* c) {
   if (!pulldown_chip(info->chip_id)) return 1;
   if (unit != 1 && unit != 2) return 2;
   const uint32_t b = unit - 1;
@@ -312,8 +312,8 @@ uint32_t fw_pulldown_setup(tag_HKD_DEVICE_INFO* info, uint32_t unit, PulldownCou
   return 0;
 }
 
-void fw_pulldown_init(tag_HKD_DEVICE_INFO* info, uint32_t unit, PulldownResult* r, PulldownCounts* c,
-                      PulldownState*) {
+void fw_pulldown_init(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c,
+                      PdState*) {
   if (!pulldown_chip(info->chip_id)) return;
   if (unit != 1 && unit != 2) {
     hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "fw_pulldown_ini expects to work with OV1 or OV2 only !\n");
@@ -329,9 +329,9 @@ void fw_pulldown_init(tag_HKD_DEVICE_INFO* info, uint32_t unit, PulldownResult* 
   fw_pulldown_setup(info, unit, c);
 }
 
-void fw_v1_pulldown_isr(tag_HKD_DEVICE_INFO* info, PulldownResult* r, PulldownCounts* c, PulldownState* s) {
+void fw_v1_pulldown_isr(tag_HKD_DEVICE_INFO* info, PdResult* r, PdCounts* c, PdState* s) {
   detect(info, 1, r, c, s);
 }
-void fw_v2_pulldown_isr(tag_HKD_DEVICE_INFO* info, PulldownResult* r, PulldownCounts* c, PulldownState* s) {
+void fw_v2_pulldown_isr(tag_HKD_DEVICE_INFO* info, PdResult* r, PdCounts* c, PdState* s) {
   detect(info, 2, r, c, s);
 }

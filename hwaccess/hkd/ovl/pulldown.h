@@ -13,7 +13,7 @@
 #include "hwaccess/lld/lld_device.h"
 
 // The counts of the last field and the thresholds (18 words).
-struct PulldownCounts {
+struct PdCounts {
   uint32_t opp_cnt[4];
   uint32_t like_cnt[4];
   uint32_t threshold1[4];  // 32, 48, 78, 100
@@ -21,19 +21,19 @@ struct PulldownCounts {
   uint32_t value_a;        // 1
   uint32_t value_b;        // 1
 };
-static_assert(sizeof(PulldownCounts) == 18 * 4);
+static_assert(sizeof(PdCounts) == 18 * 4);
 
-struct PulldownResult {
+struct PdResult {
   uint32_t word0;
   uint32_t VideoMode;     // 1 while no film cadence is locked
   uint32_t word2;
   uint32_t FieldPairing;  // 1 for mode 1, 0 for mode 2, 2 for mode 3
   uint32_t ResultUpdated;
 };
-static_assert(sizeof(PulldownResult) == 5 * 4);
+static_assert(sizeof(PdResult) == 5 * 4);
 
 // The detector's state; histories newest first.
-struct PulldownState {
+struct PdState {
   uint32_t mode;  // 0 video, 1, 2 or 3
   uint32_t motion_lvl[4];
   uint32_t like_hist[4][4];
@@ -62,10 +62,10 @@ inline constexpr uint32_t PD_THRESHOLD2_REG[2] = {0x1BC4, 0x1FC4};
 inline constexpr uint32_t PD_CONTROL_REG[2] = {0x1BE8, 0x1FFC};
 
 bool pulldown_chip(uint32_t device_word);
-uint32_t fw_pulldown_setup(tag_HKD_DEVICE_INFO* info, uint32_t unit, PulldownCounts* counts);
-void fw_pulldown_init(tag_HKD_DEVICE_INFO* info, uint32_t unit, PulldownResult* result, PulldownCounts* counts,
-                      PulldownState* state);
-void fw_v1_pulldown_isr(tag_HKD_DEVICE_INFO* info, PulldownResult* result, PulldownCounts* counts,
-                        PulldownState* state);
-void fw_v2_pulldown_isr(tag_HKD_DEVICE_INFO* info, PulldownResult* result, PulldownCounts* counts,
-                        PulldownState* state);
+uint32_t fw_pulldown_setup(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdCounts* counts);
+void fw_pulldown_init(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* result, PdCounts* counts,
+                      PdState* state);
+void fw_v1_pulldown_isr(tag_HKD_DEVICE_INFO* info, PdResult* result, PdCounts* counts,
+                        PdState* state);
+void fw_v2_pulldown_isr(tag_HKD_DEVICE_INFO* info, PdResult* result, PdCounts* counts,
+                        PdState* state);
