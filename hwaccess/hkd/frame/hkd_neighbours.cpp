@@ -150,6 +150,7 @@ void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS
 void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t* image) {
   steps::step("LoadVLBWCommand", info, address, image);
 }
+void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay) { steps::step("ovlhki_vdc_lb", info, overlay); }
 void RecordNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state) { steps::step("RecordNM", info, state); }
 void SetupNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state) { steps::step("SetupNM", info, state); }
 

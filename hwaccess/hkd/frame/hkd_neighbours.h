@@ -151,6 +151,9 @@ void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t
 // set up.
 struct OvlhkiOverlayState;
 void RecordNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
+// The register-only dispatch's visitor of the decoder's display list: one
+// decoder picture of the overlay released.
+void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 void SetupNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
 
 // The overlay engine's refresh of a display, as the display-list manager and

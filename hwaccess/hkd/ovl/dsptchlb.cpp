@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
+#include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/hkd/ovl/dsptlbcm.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/ovl/pulldown.h"
@@ -192,6 +194,70 @@ void DispatchLoopbackOperation_CmndList(tag_HKD_DEVICE_INFO* info, OvlhkiOverlay
   s->CmdListRunning = 1;
   s->LastDispatchTime = lb_now(info);
   s->InstSlotsDispatched = e->NumInstSlots;
+}
+
+namespace {
+constexpr uint32_t kMpegDecoder = 21;
+
+// The decoder's display list walked n - 1 times when the overlay shows the
+// MPEG decoder's pictures (and is not another unit's slave).
+void walk_decoder(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, uint32_t unit) {
+  uint32_t slave = 0, source = 0, instance = 0;
+  if (HKI_GetSource(info, unit, &slave, &source, &instance) != 0 || source != kMpegDecoder || slave) return;
+  while (s->DecoderBufsToRelease > 1) {
+    VDCHKI_WalkList(info, 0, instance, ovlhki_vdc_lb, unit);
+    --s->DecoderBufsToRelease;
+  }
+  s->DecoderReleased = 1;
+}
+
+void plain_writer(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t unit, LOOP_BACK_OP* p) {
+  if (unit == 0) WriteVLB0WRegs(info, state, p);
+  if (unit == 1) WriteVLB1WRegs(info, state, p);
+  if (unit == 2) WriteVLB2WRegs(info, state, p);
+}
+}  // namespace
+
+void DispatchLoopbackOperation(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, uint32_t accepted, uint32_t unit) {
+  if (s->ReleaseDecoderPending) {
+    s->ReleaseDecoderPending = 0;
+    if (s->DecoderBufsToRelease > 1) {
+      HKI_FreeBuffer(info, unit);
+      walk_decoder(info, s, unit);
+    }
+    s->LBDispatchDone = 1;
+    s->DecoderBufsToRelease = 0;
+  }
+  auto idle = [s] {
+    s->LBDispatchDone = 1;
+    s->DecoderBufsToRelease = 0;
+    s->StillDispatching = 0;
+    s->ReleaseDecoderPending = 0;
+  };
+  if (lb_level(s->VLBTableWrite, s->VLBTableRead) == 0) {
+    idle();
+    return;
+  }
+  LOOP_BACK_OP* p = &s->VLB_Table[s->VLBTableRead % VLB_RING_SLOTS];
+  s->StillDispatching = 1;
+  if (p->bStartVblank == 1 && accepted == 1 && !s->ForceDispatch) {
+    idle();
+    return;
+  }
+  if (s->DisplayedLBBuffer < s->NumLBBuffers && p->LBBufferNumber == s->DisplayedLBBuffer && !s->ForceDispatch) {
+    s->StillDispatching = 0;
+    s->ReleaseDecoderPending = 0;
+    s->LBDispatchDone = 1;
+    s->DispatchHeld = 1;
+    if (s->DecoderBufsToRelease > 1) walk_decoder(info, s, unit);
+    s->DecoderBufsToRelease = p->RefreshIndex == 0 ? 1 : 0;
+    return;
+  }
+  PreprocessLoopbackOp(info, s, p, unit);
+  s->ReleaseDecoderPending = static_cast<uint8_t>(p->ReleaseDecoderWhenThisOpIsAccepted & 0xFFu);
+  plain_writer(info, s, unit, p);
+  if (p->pOpAcceptedCount) ++*p->pOpAcceptedCount;
+  s->VLBTableRead = (s->VLBTableRead + 1) & 0xFFu;
 }
 
 void PackOpFinished(OvlhkiOverlayState* s, const OP_FINISHED_ENTRY* entry) {

@@ -413,6 +413,43 @@ TEST_F(LoopbackDispatch, AHaltIntoAFullTableInsertsNothing) {
   EXPECT_EQ(said("Cannot manually insert Dispatch operations into command-list."), 1u);
 }
 
+// ---- The register-only dispatch ---------------------------------------------------
+
+TEST_F(LoopbackDispatch, RegisterOnlyDispatchProgramsTheNextPassUnlessItIsHeld) {
+  uint32_t accepted_count = 0;
+  DispatchLoopbackOperation(info(), s_, 1, 1);
+  EXPECT_EQ(s_->LBDispatchDone, 1u) << "an empty ring";
+  EXPECT_EQ(s_->StillDispatching, 0u);
+
+  LOOP_BACK_OP& a = queue(1);
+  a.pOpAcceptedCount = &accepted_count;
+  a.ReleaseDecoderWhenThisOpIsAccepted = 0x103;
+  DispatchLoopbackOperation(info(), s_, 1, 1);
+  EXPECT_EQ(s_->VLBTableRead, 0u) << "a vertical-blank pass waits for the vertical blank";
+  EXPECT_EQ(s_->StillDispatching, 0u);
+  DispatchLoopbackOperation(info(), s_, 0, 1);
+  EXPECT_EQ(s_->VLBTableRead, 1u);
+  EXPECT_EQ(accepted_count, 1u);
+  EXPECT_EQ(s_->ReleaseDecoderPending, 3);
+  EXPECT_EQ(s_->StillDispatching, 1u);
+  EXPECT_EQ(a.rv_VLBW_PITCH, 128) << "completed before it is programmed";
+  EXPECT_FALSE(hkdtest::event_tap_register_writes(0x1A00, 0x1BFC).empty()) << "VLB1W programmed";
+
+  // A pass that would overwrite the line buffer on screen is held.
+  s_->ReleaseDecoderPending = 0;
+  s_->NumLBBuffers = 2;
+  s_->DisplayedLBBuffer = 1;
+  queue().LBBufferNumber = 1;
+  DispatchLoopbackOperation(info(), s_, 1, 1);
+  EXPECT_EQ(s_->VLBTableRead, 1u);
+  EXPECT_EQ(s_->DispatchHeld, 1u);
+  EXPECT_EQ(s_->DecoderBufsToRelease, 1) << "refresh index 0";
+  EXPECT_EQ(s_->StillDispatching, 0u);
+  s_->ForceDispatch = 1;
+  DispatchLoopbackOperation(info(), s_, 1, 1);
+  EXPECT_EQ(s_->VLBTableRead, 2u) << "forced";
+}
+
 // ---- The stall watch -------------------------------------------------------------
 
 TEST_F(LoopbackDispatch, AStalledListGivesExactlyOneResetAndDropsPassesUntilItCompletes) {
