@@ -69,3 +69,11 @@ void LoopbackRegListPackOp(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state,
 void LoopbackRegListHalt(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
 void LoopbackRegListDLInit(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
 void LoopbackRegListDLShift(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
+
+// The loopback operation chart: with bit 28 + PhysicalOverlay of register
+// 0x20 set (device ids 0x4884 and 0x4872 only), the passes from the ring
+// index first to VLBTableWrite are printed once and the bit is cleared.
+inline constexpr uint32_t LB_CHART_FIELDS = 156;
+void PrintLoopbackOpsChart(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t first);
+// The chart of count passes, in blocks of 16 columns; 0.
+uint32_t PrintLoopbackOpChart(const LOOP_BACK_OP* const* passes, int32_t count);

@@ -542,6 +542,44 @@ TEST_F(LoopbackDispatch, TheAcceptBitDispatchesTheNextElement) {
   EXPECT_EQ(said("DispatchLoopbackOperation_CmndList Tag(1) Op(1)"), 1u);
 }
 
+// ---- The loopback operation chart ------------------------------------------------
+
+TEST_F(LoopbackDispatch, TheChartPrintsOnceOnRequestInBlocksOfSixteen) {
+  for (int i = 0; i < 20; ++i) queue().Name = i == 17 ? 0x45474144u : 0x01415A7Fu;  // "EGAD", "\1AZ\x7f"
+  PrintLoopbackOpsChart(info(), s_, 0);
+  EXPECT_EQ(said("LoopbackOps"), 0u) << "no request";
+  EXPECT_TRUE(hkdtest::event_tap_register_writes(0x20, 0x20).empty());
+  chip::reg_poke(0x20, 0x0000ABCDu | 1u << 29);
+  PrintLoopbackOpsChart(info(), s_, 0);
+  EXPECT_EQ(chip::reg_read(0x20), 0x0000ABCDu) << "the request bit cleared";
+  ASSERT_EQ(hkdtest::event_tap_register_writes(0x20, 0x20).size(), 1u);
+  EXPECT_EQ(said("LoopbackOps (20 passes):"), 1u);
+  EXPECT_EQ(said("  VLB_Table->"), 2u) << "two blocks";
+  EXPECT_EQ(said("       0        1"), 1u);
+  EXPECT_EQ(said("      16       17       18       19 "), 1u) << "the second block has 4 columns";
+  EXPECT_EQ(said("  EGAD   "), 1u);
+  EXPECT_EQ(said("  .AZ.   "), 19u);
+  EXPECT_EQ(said("  rfv_SURFACE_FORMAT "), 2u);
+  EXPECT_EQ(said("  bLastSeraPass "), 2u);
+  EXPECT_EQ(said("OpFinished"), 0u) << "the hook and what follows are not printed";
+  char tag_line[128];
+  std::snprintf(tag_line, sizeof tag_line, "  %-34s = %8x %8x %8x %8x ", "Tag", 17u, 18u, 19u, 20u);
+  EXPECT_EQ(said(tag_line), 1u) << "the tags of the last four passes, in hexadecimal";
+  hkdtest::tap_start();
+  PrintLoopbackOpsChart(info(), s_, 0);
+  EXPECT_EQ(said("LoopbackOps"), 0u) << "one chart a request";
+  EXPECT_EQ(PrintLoopbackOpChart(nullptr, 0), 0u);
+}
+
+TEST_F(LoopbackDispatch, OnOtherChipsTheChartRequestStaysSet) {
+  vyr_dev.info.chip_id = 0x14865;
+  queue();
+  chip::reg_poke(0x20, 1u << 29);
+  PrintLoopbackOpsChart(info(), s_, 0);
+  EXPECT_EQ(chip::reg_read(0x20), 1u << 29);
+  EXPECT_EQ(said("LoopbackOps"), 0u);
+}
+
 // ---- Film pulldown detection -----------------------------------------------------
 
 class PulldownDetect : public LoopbackDispatch {
