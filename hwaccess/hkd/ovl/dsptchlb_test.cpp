@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ovl/ovl_debug.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/ovl/pulldown.h"
 #include "hwaccess/hkd/testing/event_tap.h"
@@ -578,6 +579,59 @@ TEST_F(LoopbackDispatch, OnOtherChipsTheChartRequestStaysSet) {
   PrintLoopbackOpsChart(info(), s_, 0);
   EXPECT_EQ(chip::reg_read(0x20), 1u << 29);
   EXPECT_EQ(said("LoopbackOps"), 0u);
+}
+
+TEST_F(LoopbackDispatch, APassWithADisplayOutputAddsTheDisplaySection) {
+  DisplayOutput shown{};
+  shown.SourceIsMPEG = 0x5A;
+  shown.VertRatio = 4096.75;
+  shown.TWO_TAP_LINEAR_VERT_FILT = 1;
+  shown.Muted = 0x77;
+  for (int i = 0; i < 18; ++i) queue().Display_Read_Pntr = i == 1 ? &shown : nullptr;
+  chip::reg_poke(0x20, 1u << 29);
+  PrintLoopbackOpsChart(info(), s_, 0);
+  EXPECT_EQ(said("   Display_Read_Pntr->"), 1u) << "only the first block has a display output";
+  char line[160];
+  std::snprintf(line, sizeof line, "   %-34s = %8x %8x %8x ", "SourceIsMPEG", 0xFFFFFFFFu, 0x5Au, 0xFFFFFFFFu);
+  EXPECT_EQ(said(line), 1u) << line;
+  std::snprintf(line, sizeof line, "   %-34s = %8x %8x ", "VertRatio", 0xFFFFFFFFu, 0x1000u);
+  EXPECT_EQ(said(line), 1u) << "a double as an unsigned integer";
+  EXPECT_EQ(said("   TWO_TAP_LINEAR_VERT_FILT"), 1u);
+  EXPECT_EQ(said("   Muted "), 0u);
+  EXPECT_EQ(said("SrcClipWindow"), 0u);
+}
+
+TEST_F(LoopbackDispatch, TheDisplayOutputPrinterPrintsOnceOnRequest) {
+  DisplayOutput d{};
+  d.SrcClipWindow.Left = 0x123;
+  d.PHYSICAL_SrcTop = 77.9;
+  d.LB_ADV_MODE_EN = 1;
+  DebugPrintDisplayOutput(info(), &d, 1, 0);
+  EXPECT_EQ(said("DisplayOutput ("), 0u) << "no request";
+  chip::reg_poke(0x20, 1u << 29 | 1u << 28);
+  DebugPrintDisplayOutput(info(), &d, 1, 0);
+  EXPECT_EQ(chip::reg_read(0x20), 1u << 28) << "unit 1's bit cleared, unit 0's kept";
+  EXPECT_EQ(said("DisplayOutput ("), 1u);
+  char line[96];
+  std::snprintf(line, sizeof line, "   %-34s = %8x", "SrcClipWindow.Left", 0x123u);
+  EXPECT_EQ(said(line), 1u);
+  std::snprintf(line, sizeof line, "   %-34s = %8x", "PHYSICAL_SrcTop", 77u);
+  EXPECT_EQ(said(line), 1u);
+  EXPECT_EQ(said("   TWO_TAP_LINEAR_VERT_FILT"), 1u);
+  DebugPrintDisplayOutput(info(), &d, 1, 0);
+  EXPECT_EQ(said("DisplayOutput ("), 1u) << "the second programming prints nothing";
+  VLB0RDescriptor r{};
+  r.EXTERNAL_H_COEFF_ENABLE = 1;
+  chip::reg_poke(0x20, 1u << 26);
+  DebugPrintVLBRDescriptor(info(), &r, 2, 2);
+  EXPECT_EQ(said("VLB0RDescriptor ("), 1u);
+  EXPECT_EQ(said("   EXTERNAL_H_COEFF_ENABLE"), 1u);
+  EXPECT_EQ(chip::reg_read(0x20), 0u);
+  vyr_dev.info.chip_id = 0x14845;
+  chip::reg_poke(0x20, 1u << 29);
+  DebugPrintDisplayOutput(info(), &d, 1, 0);
+  EXPECT_EQ(chip::reg_read(0x20), 1u << 29) << "ignored on this chip";
+  EXPECT_EQ(said("DisplayOutput ("), 1u);
 }
 
 // ---- Film pulldown detection -----------------------------------------------------

@@ -8,6 +8,7 @@
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ovl/dsptchlb.h"
+#include "hwaccess/hkd/ovl/ovl_debug.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {
@@ -105,6 +106,21 @@ uint32_t PrintLoopbackOpChart(const LOOP_BACK_OP* const* passes, int32_t count) 
         return static_cast<size_t>(std::snprintf(b, room, "%8x ", field_value(p, f)));
       });
       hki_printf(kLevel, "  %-34s = %s\n", f.name, row);
+    }
+    bool shown = false;
+    for (int32_t c = 0; c < n; ++c) shown = shown || passes[first + c]->Display_Read_Pntr;
+    if (!shown) continue;
+    columns([](char* b, size_t room, const LOOP_BACK_OP*, int32_t k) {
+      return static_cast<size_t>(std::snprintf(b, room, "%8d ", static_cast<int>(k)));
+    });
+    hki_printf(kLevel, " %-34s  = %s\n", "  Display_Read_Pntr->", row);
+    const OvlPrintedField* display = ovl_chart_display_fields();
+    for (uint32_t k = 0; k < OVL_CHART_DISPLAY_FIELDS; ++k) {
+      columns([&](char* b, size_t room, const LOOP_BACK_OP* p, int32_t) {
+        const uint32_t v = p->Display_Read_Pntr ? ovl_printed_value(p->Display_Read_Pntr, display[k]) : 0xFFFFFFFFu;
+        return static_cast<size_t>(std::snprintf(b, room, "%8x ", v));
+      });
+      hki_printf(kLevel, "   %-34s = %s\n", display[k].name, row);
     }
   }
   return 0;
