@@ -11,6 +11,8 @@
 
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/hkd/ovl/dsptchlb.h"
+#include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "platform/steps/step_journal.h"
 
@@ -55,7 +57,19 @@ uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { retur
 void c3hki_vblank_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void HkdHdmi_Timer(tag_HKD_DEVICE_INFO*, uint32_t) {}
 
-void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
+// The loopback interrupt until the overlay engine's own handler: a unit's
+// finished bit (16, 17, 18) runs its op-finished queue while its command
+// lists are on, its accept bit (0, 1, 12) the accept callback, the
+// command-list dispatch.
+void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t status) {
+  constexpr uint32_t kAccept[3] = {0, 1, 12};
+  constexpr uint32_t kFinished[3] = {16, 17, 18};
+  for (uint32_t u = 0; u < 3; ++u) {
+    OvlhkiOverlayState* s = &g_ovlhki.unit[u];
+    if ((status >> kFinished[u] & 1u) && s->CmdListEnabled) ovlhki_vlbop_finished(info, s);
+    if ((status >> kAccept[u] & 1u) && s->LBRegTable) DispatchLoopbackOperation_CmndList(info, s, 1, u);
+  }
+}
 void vlbop_isr_handler(tag_HKD_DEVICE_INFO*, uint32_t) {}
 void ovlhki_vline_handler() {}
 void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO*) {}
@@ -141,6 +155,17 @@ uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit) {
   const int32_t r = steps::step("ovlhki_disable_vlbw", info, unit);
   return unit > 2 ? 2 : static_cast<uint32_t>(r);
 }
+void ovlhki_enable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit) { steps::step("ovlhki_enable_vlbw", info, unit); }
+void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image,
+                              uint32_t unit) {
+  steps::step("WriteLBInstructionFields", info, fields, image, unit);
+}
+void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t* image) {
+  steps::step("LoadVLBWCommand", info, address, image);
+}
+void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay) { steps::step("ovlhki_vdc_lb", info, overlay); }
+void RecordNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state) { steps::step("RecordNM", info, state); }
+void SetupNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state) { steps::step("SetupNM", info, state); }
 
 // ---- The overlay engine and the later request groups as the overlay
 // component sees them ------------------------------------------------------

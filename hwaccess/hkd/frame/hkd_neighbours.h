@@ -151,6 +151,23 @@ void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32
 // writer disabled (its accept and finished interrupts off, its writer
 // enable cleared); 2 for a unit above 2.
 uint32_t ovlhki_disable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
+// The loopback dispatch's: a unit's writer enabled (its accept and finished
+// interrupts on, the writer started); the instruction-fields record packed
+// into a 32-word VLBW instruction image; an image written to an
+// instruction slot at a video-memory address.
+void ovlhki_enable_vlbw(tag_HKD_DEVICE_INFO* info, uint32_t unit);
+struct VLBW_INSTRUCTION_FIELDS;
+void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image,
+                              uint32_t unit);
+void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t* image);
+// The noise measurement of an overlay's field, recorded, and the next one
+// set up.
+struct OvlhkiOverlayState;
+void RecordNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
+// The register-only dispatch's visitor of the decoder's display list: one
+// decoder picture of the overlay released.
+void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
+void SetupNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
 
 // The overlay engine's refresh of a display, as the display-list manager and
 // the decoder host see it: each enabled overlay on that display takes its

@@ -3,11 +3,35 @@
 // and the component's frame-rate-change and cadence notices.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "hwaccess/hfw/pulldown/hfw_pulldown.h"
 #include "hwaccess/hkd/frame/dlm.h"
+#include "hwaccess/hkd/ovl/dsptchlb.h"
 #include "hwaccess/hkd/ovl/ovl_gnlk.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
+#include "tvapp/chiplib/overlay/ovl_api.h"
+#include "tvapp/chiplib/overlay/ovl_state.h"
+
+// The cadence analyser's decision, as a test scripts it.
+namespace {
+int32_t g_cadence_32 = 0;
+int32_t g_cadence_22 = 0;
+int32_t g_cadence_mode = 0;
+}  // namespace
+VYR_STANDIN(int, PulldownGlobalDataAnalyzer,
+            (tag_HKD_DEVICE_INFO*, uint32_t, M450CDStruct* state, M450CDParamsStruct*)) {
+  state->mode_is_32 = g_cadence_32;
+  state->mode_is_22 = g_cadence_22;
+  state->mode_is_animation = 0;
+  state->mode = g_cadence_mode;
+  return 0;
+}
 
 namespace ovlk {
 namespace {
@@ -152,6 +176,88 @@ TEST_F(VideoDelay, FrameRateAndCadenceNotices) {
   EXPECT_EQ(n[0].payload, (std::vector<uint32_t>{0x3BA2, 0})) << "bytes a and b, the others 0";
   EXPECT_EQ(n[1].word, 0x80000000u | 13u << 21 | 0x1056u << 5 | 4u);
   EXPECT_EQ(n[1].payload, (std::vector<uint32_t>{4, 0, 0, 0}));
+}
+
+void count_report(void* cookie, uint32_t, uint32_t, void*) { ++*static_cast<std::atomic<int>*>(cookie); }
+
+// The cadence after each SERA pass: a change is reported once, as an
+// opcode-86 notice the chip library's report callback receives.
+TEST_F(VideoDelay, ACadenceChangeIsReportedOnceToTheReportCallback) {
+  HWL_HANDLE h = open_overlay(HWL_OVL_V1SCALE);
+  std::atomic<int> reports{0};
+  ASSERT_EQ(HwlOvl_SetReportCallback(h, count_report, &reports), 0);
+  OvlhkiOverlayState& s = unit(1);
+  auto finished = [&](int32_t is32, int32_t is22) {
+    g_cadence_32 = is32;
+    g_cadence_22 = is22;
+    disptest::kernel([&] {
+      LoopbackPulldownDetect(info(), &s, nullptr);
+      return 0u;
+    });
+  };
+  disptest::kernel([&] {
+    LoopbackCadenceReset();
+    return 0u;
+  });
+  finished(1, 0);
+  advance_until([&] { return reports.load() == 1; });
+  ASSERT_EQ(reports.load(), 1);
+  forget();
+  finished(1, 0);
+  EXPECT_TRUE(notices().empty()) << "1 to 1 sends nothing";
+  finished(1, 1);
+  const std::vector<Notice> n = notices();
+  ASSERT_EQ(n.size(), 1u);
+  EXPECT_EQ(n[0].opcode(), 86u);
+  EXPECT_EQ(n[0].payload, (std::vector<uint32_t>{2, 0, 0, 0})) << "2:2 film";
+  advance_until([&] { return reports.load() == 2; });
+  EXPECT_EQ(reports.load(), 2);
+  EXPECT_EQ(s.PulldownResult.ResultUpdated, 1u) << "the 3:2 detector ran";
+  ASSERT_EQ(HwlOvl_SetReportCallback(h, nullptr, nullptr), 0);
+}
+
+// The chosen field pairing rewrites the buffer words of the last packed
+// SERA passes' instructions.
+TEST_F(VideoDelay, TheFieldPairingPatchesTheLastSeraInstructions) {
+  uint8_t* mem = nullptr;
+  const uint32_t at = video_block(2 * 128, &mem);
+  std::vector<LOOP_BACK_REG_TABLE> table(VLB_RING_SLOTS);
+  OvlhkiOverlayState& s = unit(2);
+  s.LBRegTable = table.data();
+  s.LBRegLastDispatched = 5;
+  LOOP_BACK_REG_TABLE& e = table[5];
+  e.LastPassOffset = at;
+  e.LastPassOffset2 = at + 128;
+  e.PrevBufOffset = 0x00123840;
+  e.PPrevBufOffset = 0x00456FC0;
+  e.NextBufOffset = 0x00789000;
+  e.bCurrBufTop = 1;
+  auto word = [&](uint32_t byte) {
+    uint32_t w;
+    std::memcpy(&w, mem + byte, 4);
+    return w;
+  };
+  struct Case {
+    int32_t mode;
+    uint32_t at24, at20;
+  };
+  const Case cases[] = {{1, lb_buffer_word(0x00789000), 0},
+                        {2, lb_buffer_word(0x00123840), 0},
+                        {3, lb_buffer_word(0x00123840), lb_buffer_word(0x00456FC0)}};
+  for (const Case& c : cases) {
+    std::memset(mem, 0, 256);
+    g_cadence_mode = c.mode;
+    disptest::kernel([&] {
+      LoopbackPulldownDetect(info(), &s, nullptr);
+      return 0u;
+    });
+    EXPECT_EQ(word(24), c.at24) << c.mode;
+    EXPECT_EQ(word(20), c.at20) << c.mode;
+    EXPECT_EQ(word(128 + 24), c.at24) << "the second SERA instruction, mode " << c.mode;
+  }
+  EXPECT_EQ(lb_buffer_word(0x00123840), (0x00123840u >> 11) | (0x040u >> 6) << 24);
+  g_cadence_mode = 0;
+  s.LBRegTable = nullptr;
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hwaccess/hfw/pulldown/hfw_pulldown.h"
+#include "hwaccess/hkd/ovl/pulldown.h"
 #include "hwaccess/hkd/vdc/vdc_pict.h"
 #include "hwaccess/lld/lld_device.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
@@ -57,6 +59,128 @@ constexpr bool ovl_sel2_chip(uint32_t device_word) {
 constexpr bool ovl_bg_window_chip(uint32_t device_word) {
   return ovl_device_id(device_word) == vyr::kDevice4865 || ovl_sel2_chip(device_word);
 }
+
+// ---- The display output and the loopback reader descriptor ---------------------
+//
+// The per-picture overlay set-up of a unit (the display-output record) and
+// a loopback reader's descriptor, the fields their debug printers show in
+// the order shown; the engine's display side fills them.
+
+struct DisplayOutput {
+  uint32_t SourceIsMPEG;
+  uint32_t BufferNumber;
+  uint32_t OddBufferNumber;
+  uint32_t EvenBufferNumber;
+  uint32_t nTimesShown;
+  uint32_t TimeShownLabel;
+  uint32_t Report2Scans;
+  void* DisplaySurface;
+  uint32_t SURFACE_FORMAT;
+  uint32_t SurfaceIsTiled;
+  uint32_t LossyAlgorithmNumber;
+  uint32_t rfv_UV_PLANE_IS_WOVEN;
+  struct { uint32_t Top, Bottom, Left, Right; } SrcClipWindow;
+  uint32_t SrcHeight;
+  uint32_t SrcWidth;
+  double PHYSICAL_SrcLeft;
+  double PHYSICAL_SrcRight;
+  double PHYSICAL_SrcTop;
+  double PHYSICAL_SrcBottom;
+  uint32_t PHYSICAL_Src16;
+  uint32_t PHYSICAL_Src16Left;
+  uint32_t PHYSICAL_Src16Right;
+  uint32_t PHYSICAL_Src16Top;
+  uint32_t PHYSICAL_Src16Bottom;
+  uint32_t PHYSICAL_DestLeft;
+  uint32_t PHYSICAL_DestRight;
+  uint32_t PHYSICAL_DestTop;
+  uint32_t PHYSICAL_DestBottom;
+  uint32_t PHYSICAL_VirtLeft;
+  uint32_t PHYSICAL_VirtRight;
+  uint32_t PHYSICAL_VirtTop;
+  uint32_t PHYSICAL_VirtBottom;
+  uint32_t FieldIsOdd;
+  uint32_t VideoImageType;
+  uint32_t FieldPolarityOfDispBuffer;
+  double HorizRatio;
+  double VertRatio;
+  uint32_t PreDownScale;
+  uint32_t HORZ_TEN_TAP_MODE;
+  uint32_t HORZ_PICK_NEAREST;
+  uint32_t VERT_PICK_NEAREST;
+  uint32_t FORCE_OLD_PREDWNSCALER;
+  uint32_t VBand;
+  uint32_t ColConReg;
+  uint32_t Muted;
+  uint32_t SwapUV;
+  uint32_t AdaptiveDeinterlaceActive;
+  uint32_t AdaptiveDeinterlacingWeaveOnly;
+  uint32_t FirstStepDeinterlace;
+  uint32_t DeinterlaceAdaptiveAdj;
+  uint32_t MaxAdaptiveDeintVscale;
+  uint32_t DeinterlaceAdaptiveBPOffset;
+  uint32_t DeinterlaceAdaptive4LineEn;
+  uint32_t DeinterlaceAdaptive4LineOffset;
+  uint32_t BACKGND_COLOR_ENAB;
+  uint32_t BACKGND_COLOR_CNTL;
+  uint8_t VIRT_WIN_EN;
+  uint32_t BACKGND_COLOR_IN_NON_ACTV;
+  uint32_t bIgnore10TapFilter;
+  uint32_t bIgnore4TapFilter;
+  uint32_t bLoadedHCoeffEnable;
+  uint32_t bLoadedVCoeffEnable;
+  uint32_t bStartPictdesc;
+  uint32_t HorzFuzzFactor;
+  uint32_t VertFuzzFactor;
+  uint32_t OvlScalerCoef;
+  uint32_t WalkWeaveDeintEn;
+  uint32_t FORCE_OPP_Y_UV_CHKBOARD;
+  uint32_t OVERLAY_ENABLE;
+  uint32_t MuteLBRead;
+  uint8_t LB_ADV_MODE_EN;
+  uint8_t TWO_TAP_LINEAR_VERT_FILT;
+};
+
+struct VLB0RDescriptor {
+  uint32_t CRTCInterlaceEnable;
+  uint32_t VLB0R_ANAM_SCALE_EN;
+  uint32_t VIDEOLB_ENABLE;
+  uint32_t VIDEOLB_FORMAT;
+  uint32_t SOURCE_FORMAT;
+  uint32_t VideoLBBaseOffset;
+  uint32_t VideoLBSourcePitch;
+  uint32_t SrcHeight;
+  uint32_t SrcWidth;
+  uint32_t PHYSICAL_Src16;
+  uint32_t PHYSICAL_Src16Left;
+  uint32_t PHYSICAL_Src16Right;
+  uint32_t PHYSICAL_Src16Top;
+  uint32_t PHYSICAL_Src16Bottom;
+  uint32_t PHYSICAL_DestLeft;
+  uint32_t PHYSICAL_DestRight;
+  uint32_t PHYSICAL_DestTop;
+  uint32_t PHYSICAL_DestBottom;
+  uint32_t PHYSICAL_VirtLeft;
+  uint32_t PHYSICAL_VirtRight;
+  uint32_t PHYSICAL_VirtTop;
+  uint32_t PHYSICAL_VirtBottom;
+  uint32_t HORZ_TEN_TAP_MODE;
+  uint32_t HORZ_PICK_NEAREST;
+  uint32_t VLB_SEL;
+  uint32_t VLB0R_SOURCE_Y_END_MANUAL_EN;
+  uint32_t Inf1;
+  uint32_t Inf2;
+  uint32_t Inf3;
+  uint32_t Inf4;
+  uint32_t Virt_Width;
+  uint32_t H_Inc_Start;
+  uint32_t H_Inc_Delta;
+  uint32_t bH_IncDeltaNegative;
+  uint32_t PreDwnScalePasses;
+  uint32_t HorzFuzzFactor;
+  uint32_t OnlyAdjustUVLocationFor422;
+  uint32_t EXTERNAL_H_COEFF_ENABLE;
+};
 
 // ---- The op-finished hook ------------------------------------------------------
 
@@ -712,6 +836,24 @@ struct OvlhkiOverlayState {
   uint32_t SourceLineWords[3];
   uint32_t PassContextLead;
   uint8_t PassContext[OVL_PASS_CONTEXT_BYTES];
+  // Film pulldown (units 1 and 2): the detector's blocks, the cadence
+  // analyser's record and parameters with its two forcing words, and what
+  // the op-finished hook reads of the deinterlacer and the overlay set-up.
+  PdResult PulldownResult;
+  PdCounts PulldownCounts;
+  PdState PulldownState;
+  M450CDStruct Cadence;
+  M450CDParamsStruct CadenceParams;
+  uint32_t CadenceForce[2];
+  uint32_t DeintIntRequest[2];        // the deinterlacer's noise-measurement requests
+  uint32_t PulldownPatchDisable;      // no field-pairing patch of the packed SERA pass
+  uint32_t PulldownDirectRead;        // the direct-read pulldown registers 0x1240/0x1244 are used
+  uint32_t PulldownDirectHold;
+  uint32_t PulldownSwap;              // the two direct-read registers swapped
+  uint32_t PulldownRegNext;           // the kept register values for the next, previous and
+  uint32_t PulldownRegPrev;           // the one-before-previous field
+  uint32_t PulldownRegPrev2;
+  uint32_t PulldownCheckLastPass;     // one-shot check of the last SERA pass's instruction
 };
 static_assert(offsetof(OvlhkiOverlayState, ThirdUserOptionsEnable) == 4);
 static_assert(offsetof(OvlhkiOverlayState, VLB_Table) == 8 + 4 * (OVL_COLCON_KINDS * OVL_COLCON_WORDS + OVL_CUSTOM_COEF_WORDS));
