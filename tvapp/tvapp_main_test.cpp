@@ -574,6 +574,10 @@ TEST_F(Tvapp, AFloodOnTheFactoryPortLeavesItWorking) {
       if (at != std::string::npos && got.size() >= at + 4 + 5) break;
     }
     ::close(fd);
+    if (at == std::string::npos) {
+      const std::string printed = reader_run.out();
+      ADD_FAILURE() << "the set printed, at its end: " << printed.substr(printed.size() > 3000 ? printed.size() - 3000 : 0);
+    }
     ASSERT_NE(at, std::string::npos) << got.size() << " bytes came";
     ASSERT_EQ(got.size(), at + 4 + 5) << "the echo and the reply";
     EXPECT_EQ(static_cast<uint8_t>(got[at + 4]), 0x81) << "the first reply: a refusal (no ADC gain here)";
