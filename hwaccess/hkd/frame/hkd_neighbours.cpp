@@ -37,8 +37,14 @@ uint32_t ovl_dither_level = 100;
 void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display) {
   steps::step("vbi_vblank_handler", info, channel, display);
 }
-void Hdmi_SetMuteColors(tag_HKD_DEVICE_INFO* info, uint32_t port, uint32_t a, uint32_t b, uint32_t c) {
-  steps::step("Hdmi_SetMuteColors", info, port, a, b, c);
+// HDMI reception's information reports: the firmware's notifications are
+// recorded; an information request is answered without words.
+void HkdHdmi_Notify(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t code, void* data, uint32_t context) {
+  steps::step("HkdHdmi_Notify", info, instance, code, data, context);
+}
+void HkdHdmi_Info(tag_HKD_DEVICE_INFO* info, uint32_t hwInst, uint32_t word, const uint32_t* payload) {
+  steps::step("HkdHdmi_Info", info, hwInst, word, payload);
+  answer_waiting(info, word);
 }
 void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel) {
   steps::step("HkdHdmi_NotifyVcModeDetect", info, channel);
@@ -48,18 +54,15 @@ void AVDCHKI_FormatDetected(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32
 }
 
 uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO*) { return 0; }
-uint32_t HKI_ParseHdmiCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HKI_ParseAVDCCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t*) { return answer_waiting(info, word); }
 uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 void c3hki_vblank_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
-void HkdHdmi_Timer(tag_HKD_DEVICE_INFO*, uint32_t) {}
 
 void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 void vlbop_isr_handler(tag_HKD_DEVICE_INFO*, uint32_t) {}
 void ovlhki_vline_handler() {}
 void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO*) {}
-void HkdHdmi_Isr(tag_HKD_DEVICE_INFO*, uint32_t, const uint8_t*) {}
 
 // ---- The capture services and the overlay engine as the display-list
 // manager, the decoder host and the display service see them --------------
