@@ -20,6 +20,7 @@
 #include "platform/chip/models/hdmi_rx_model.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 
 namespace {
 
@@ -104,6 +105,36 @@ TEST_F(HdmiBoard, InitStartsTheReceiverAndShutdownStopsEverything) {
   EXPECT_EQ(hdmi_irq_enabled(), 0u);
   const HkdHdmiControlBlock zero{};
   EXPECT_EQ(std::memcmp(&g_hkd_hdmi, &zero, sizeof zero), 0);
+}
+
+// The chip library's receiver component as the user side drives it: its
+// first open starts the receiver, its last close shuts it down.
+TEST_F(HdmiBoard, TheChipLibrarysOpenAndCloseStartAndStopTheReceiver) {
+  HWL_HANDLE h = nullptr;
+  uint32_t exists = 7;
+  ASSERT_EQ(HwlHdmi_Open(&h, ctx_, HWL_HDMI_NAME_0, 0, &exists), 0);
+  EXPECT_EQ(exists, 0u);
+  EXPECT_EQ(hccp_reason_flag(HCCP_REASON_HDMI_TIMER), 1u);
+  EXPECT_EQ(hdmi_irq_enabled(), 0x200u);
+  EXPECT_EQ(g_hkd_hdmi.active, 1u);
+  g_commands.clear();
+  // Full power is the automatic mode the receiver starts in: no command.
+  ASSERT_EQ(HwlHdmi_SetPowerMode(h, 1), 0);
+  EXPECT_TRUE(g_commands.empty());
+  uint32_t mode = 9;
+  ASSERT_EQ(HwlHdmi_GetPowerMode(h, &mode), 0);
+  EXPECT_EQ(mode, 1u);
+  ASSERT_EQ(HwlHdmi_SetPowerMode(h, 0), 0);
+  EXPECT_EQ(g_commands, (std::vector<uint32_t>{HFW_HDMI_COMMAND_POWER_FORCE_OFF}));
+  ASSERT_EQ(HwlHdmi_GetPowerMode(h, &mode), 0);
+  EXPECT_EQ(mode, 0u);
+  EXPECT_EQ(hccp_reason_flag(HCCP_REASON_HDMI_TIMER), 0u);
+  ASSERT_EQ(HwlHdmi_SetPort(h, 2), 0);
+  EXPECT_EQ(g_commands.back(), HFW_HDMI_COMMAND_SEL_PORT_0);
+  ASSERT_EQ(HwlHdmi_Close(h), 0);
+  EXPECT_EQ(hccp_reason_flag(HCCP_REASON_HDMI_TIMER), 0u);
+  EXPECT_EQ(hdmi_irq_enabled(), 0u);
+  EXPECT_EQ(g_hkd_hdmi.active, 0u);
 }
 
 TEST_F(HdmiBoard, AnotherInstanceIsRefusedButShutdownStillMasksTheInterrupt) {
