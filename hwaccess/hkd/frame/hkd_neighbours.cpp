@@ -49,12 +49,8 @@ void HkdHdmi_Info(tag_HKD_DEVICE_INFO* info, uint32_t hwInst, uint32_t word, con
 void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel) {
   steps::step("HkdHdmi_NotifyVcModeDetect", info, channel);
 }
-void AVDCHKI_FormatDetected(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t mode, uint32_t word) {
-  steps::step("AVDCHKI_FormatDetected", info, instance, mode, word);
-}
 
 uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO*) { return 0; }
-uint32_t HKI_ParseAVDCCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t*) { return answer_waiting(info, word); }
 uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 void c3hki_vblank_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}

@@ -12,6 +12,7 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_units.h"
 #include "hwaccess/hkd/hdmi/hkd_hdmi.h"
+#include "hwaccess/hkd/vc/vc_avdc.h"
 #include "hwaccess/hkd/ovl/filter.h"
 #include "hwaccess/hkd/ovl/ovl_gnlk.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
@@ -26,17 +27,15 @@ void HKIOVL_NMTasklet_prog(unsigned long data);
 // channel on a display's vertical blank (a callback of its list: the
 // channel, the display) and its dither level (100 from the start), the key
 // of the capture's ADC dither table; the mode
-// detected on a channel fed by the HDMI receiver, the format detected on
-// the analogue decoder's instance (mode 534: none).
+// detected on a channel fed by the HDMI receiver (the format detected on
+// the analogue decoder's instance is vc/vc_avdc.h's).
 void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display);
 extern uint32_t ovl_dither_level;
 void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel);
-void AVDCHKI_FormatDetected(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t mode, uint32_t word);
 
 // Display and capture services.
 uint32_t VCHKI_Init(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO* info);
-uint32_t HKI_ParseAVDCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
