@@ -125,20 +125,18 @@ uint32_t AVDCHKI_PllSet(tag_HKD_DEVICE_INFO* info, uint32_t* frequency, uint32_t
   request.dwRefFrequency = reference;
   request.ePll = AVDC_SAMPLING_PLL;
   request.dwDesiredFrequency = *frequency;
-  // The full sequence, waiting for lock; the reference is the crystal for
-  // a free-running clock and the line rate for a line-locked one; never
-  // the fixed VCO.
+  // The full sequence, waiting for lock; a free-running clock divides the
+  // fixed VCO, a line-locked one multiplies the line rate; never turned off.
   request.bFullSequence = 1;
   request.bWaitLock = 1;
-  request.dwRefSelect = line_locked ? 0 : 1;
-  request.bVgaFixedVco = 0;
+  request.bVgaFixedVco = line_locked ? 0 : 1;
+  request.bTurnOff = 0;
   if (HfwPll_setPLL(info, &pll, &request, &status) != HFW_PLL_OK) {
     hki_printf(kAvdcError, "Error: HfwPll_setPLL failed with %d.\n", 0);
     return AVDC_PLL_FAILED;
   }
-  // The library leaves the achieved frequency of a PLL 7 that is not on
-  // its fixed VCO unreported; the PLL then reads it back on the same
-  // reference.
+  // The library leaves the achieved frequency of a line-locked PLL 7
+  // unreported; the PLL then reads it back on the same reference.
   uint32_t achieved = status.dwTunedFrequency;
   if (!achieved && pll_read(info, reference, &achieved) != 0) achieved = 0;
   if (achieved) *frequency = achieved;

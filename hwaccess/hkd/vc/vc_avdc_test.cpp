@@ -56,8 +56,10 @@ TEST_F(Avdc, FormatSetAsksPllSevenLineLockedOrFreeRunning) {
     EXPECT_EQ(r[0].ePll, 7u);
     EXPECT_EQ(r[0].dwDesiredFrequency, c.pixel);
     EXPECT_EQ(r[0].dwRefFrequency, c.reference);
-    EXPECT_EQ(r[0].dwRefSelect, c.free_running);
-    EXPECT_EQ(r[0].bVgaFixedVco, 0u);
+    EXPECT_EQ(r[0].bVgaFixedVco, c.free_running);
+    EXPECT_EQ(r[0].bFullSequence, 1u);
+    EXPECT_EQ(r[0].bWaitLock, 1u);
+    EXPECT_EQ(r[0].bTurnOff, 0u);
   }
   EXPECT_EQ(kernel([&] { return hkd_get_ref_freq(info()); }), 54000000u);
   // Unknown formats are refused, instance 0 ignored: no request.
@@ -73,16 +75,26 @@ TEST_F(Avdc, PllSetRepliesTheAchievedFrequencyOrTheRequestedOneOnFailure) {
   auto replies = sent_by(8);
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].word, avdc_word(AVDC_HKI_PLL_SET, 1, 1, 2));
-  ASSERT_EQ(replies[0].payload.size(), 1u);
-  EXPECT_NEAR(replies[0].payload[0], 108000000.0, 108000000.0 * 1e-3);
-  const uint32_t achieved = replies[0].payload[0];
-  // The PLL reads back what was set.
+  // Free-running: the fixed VCO's nearest division (by 11).
+  EXPECT_EQ(replies[0].payload, (std::vector<uint32_t>{HFW_PLL_VGA_FIXED_VCO / 11}));
+  // The read-back answers what the PLL library reads of the PLL.
   forget();
   ASSERT_EQ(avdc(AVDC_HKI_PLL_GET, 1, {}, 3), 0u);
   replies = sent_by(8);
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].word, avdc_word(AVDC_HKI_PLL_GET, 1, 1, 3));
-  EXPECT_NEAR(replies[0].payload[0], achieved, achieved * 1e-4);
+  HFW_PLL_INFO pll{};
+  HFW_PLL_REQUEST q{};
+  HFW_PLL_STATUS st{};
+  q.dwRefFrequency = 54000000;
+  q.ePll = 7;
+  ASSERT_EQ(kernel([&] { return HfwPll_getPLL(info(), &pll, &q, &st); }), HFW_PLL_OK);
+  EXPECT_EQ(replies[0].payload, (std::vector<uint32_t>{st.dwTunedFrequency}));
+  EXPECT_NE(st.dwTunedFrequency, 0u);
+  // Instance 0 has no sampling clock: nothing is answered.
+  forget();
+  ASSERT_EQ(avdc(AVDC_HKI_PLL_GET, 0, {}, 3), 0u);
+  EXPECT_TRUE(sent_by(8).empty());
 
   forget();
   disptest::script_pll_answers({HFW_PLL_NO_DIVIDERS});
@@ -101,9 +113,9 @@ TEST_F(Avdc, UserFormatAndHtotalUpdateComputeTheirClocks) {
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[0].dwDesiredFrequency, 1344u * 806u * 60u);
   EXPECT_EQ(r[0].dwRefFrequency, 806u * 60u);
-  EXPECT_EQ(r[0].dwRefSelect, 0u);
+  EXPECT_EQ(r[0].bVgaFixedVco, 0u);
   EXPECT_EQ(r[1].dwRefFrequency, 54000000u);
-  EXPECT_EQ(r[1].dwRefSelect, 1u);
+  EXPECT_EQ(r[1].bVgaFixedVco, 1u);
   EXPECT_EQ(r[2].dwDesiredFrequency, 1350u * 806u * 60u);
   EXPECT_EQ(r[2].dwRefFrequency, 806u * 60u);
   // Modes 34 and 256 have rows but are not accepted; 19 has no row.
