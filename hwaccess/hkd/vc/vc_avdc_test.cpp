@@ -10,6 +10,8 @@
 #include "hwaccess/hkd/vc/vc_avdc.h"
 #include "hwaccess/testing/edid_list.h"
 #include "platform/chip/chip.h"
+#include "platform/clock/clock.h"
+#include "tvapp/chiplib/avdc/hwl_avdc.h"
 
 namespace {
 
@@ -223,6 +225,29 @@ TEST_F(Avdc, EveryVesaRowWithADmtTwinMatchesEdidDecode) {
     EXPECT_EQ(row.width, twin->hActive) << t.id;
     EXPECT_EQ(row.height, twin->vActive) << t.id;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The chip library's analogue decoder asks the sampling clock by option 13
+// and waits for the kernel side's answer (up to 5,000 ms): it gets it at
+// once, the manual clock never moving.
+TEST_F(Avdc, TheChipLibrarysSampleRateQueryIsAnswered) {
+  HWL_HANDLE y = nullptr;
+  uint32_t exists = 0;
+  ASSERT_EQ(HwlAvdc_Open(&y, ctx_, HWL_AVDC_M430_YPRPB, HWL_MODE_SHARED, &exists), 0);
+  ASSERT_EQ(avdc(AVDC_HKI_PLL_SET, 1, {108000000}), 0u);
+  const uint64_t before = pc::now_ns();
+  uint32_t value = 0;
+  EXPECT_EQ(HwlAvdc_GetConfig(y, 13, &value), 0);
+  EXPECT_EQ(pc::now_ns(), before);
+  uint32_t expected = 0;
+  ASSERT_EQ(kernel([&] { return AVDCHKI_PllGet(info(), &expected); }), 0u);
+  EXPECT_EQ(value, expected);
+  EXPECT_NE(value, 0u);
+  EXPECT_EQ(HwlAvdc_Close(y), 0);
 }
 
 }  // namespace
