@@ -37,19 +37,6 @@ uint32_t ovl_dither_level = 100;
 void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display) {
   steps::step("vbi_vblank_handler", info, channel, display);
 }
-// HDMI reception's information reports: the firmware's notifications are
-// recorded; an information request is answered without words.
-void HkdHdmi_Notify(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t code, void* data, uint32_t context) {
-  steps::step("HkdHdmi_Notify", info, instance, code, data, context);
-}
-void HkdHdmi_Info(tag_HKD_DEVICE_INFO* info, uint32_t hwInst, uint32_t word, const uint32_t* payload) {
-  steps::step("HkdHdmi_Info", info, hwInst, word, payload);
-  answer_waiting(info, word);
-}
-void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel) {
-  steps::step("HkdHdmi_NotifyVcModeDetect", info, channel);
-}
-
 uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t*) { return answer_waiting(info, word); }
 uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }

@@ -93,12 +93,11 @@ TEST_F(HdmiBoard, InitStartsTheReceiverAndShutdownStopsEverything) {
   EXPECT_EQ(g_hkd_hdmi.gamutIndex, 255u);
   EXPECT_EQ(g_hkd_hdmi.pDevice, info());
   EXPECT_EQ(g_HFW_HDMI_INSTANCE[0].initialised, 1u);
-  // The firmware's start reports the device information to the service,
-  // with the control block as the context.
-  steps::Entry e;
-  ASSERT_TRUE(steps::last("HkdHdmi_Notify", &e));
-  EXPECT_EQ(e.words[2], HFW_HDMI_NOTIFY_DEVICE_INFO);
-  EXPECT_EQ(e.words[4], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_hkd_hdmi)));
+  // The firmware reports to the service, with the control block as the
+  // context; its start's device information sends nothing.
+  EXPECT_EQ(g_HFW_HDMI_INSTANCE[0].notify, &HkdHdmi_Notify);
+  EXPECT_EQ(g_HFW_HDMI_INSTANCE[0].userData, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_hkd_hdmi)));
+  EXPECT_TRUE(sent_by(4).empty());
 
   ASSERT_EQ(hdmi(HDMI_HKI_SHUTDOWN), 0u);
   EXPECT_EQ(hccp_reason_flag(HCCP_REASON_HDMI_TIMER), 0u);
@@ -352,6 +351,186 @@ TEST_F(HdmiBoard, AReceiverStuckInResetIsGivenUpOn) {
   EXPECT_EQ(chip::reg_read(0x276C) & 0xC3000010u, 0xC2000010u);
   EXPECT_EQ(chip::reg_read(0x0ACC) & 0x1000C0u, 0x100000u);
   EXPECT_EQ(chip::reg_read(0x26D4) & 0x200u, 0u);
+}
+
+}  // namespace
+
+// ---- Information reports ---------------------------------------------------------------------
+
+namespace {
+
+class HdmiInfo : public HdmiBoard {
+ protected:
+  void SetUp() override {
+    HdmiBoard::SetUp();
+    init();
+    forget();
+  }
+  void notify(uint32_t code, void* data) {
+    kernel([&] {
+      HkdHdmi_Notify(info(), 0, code, data, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_hkd_hdmi)));
+      return 0;
+    });
+  }
+  static HFW_HDMI_VIDEO_INFO video(uint32_t colorimetry) {
+    HFW_HDMI_VIDEO_INFO v{};
+    v.hTotal = 2200;
+    v.vTotal = 1125;
+    v.pixelClock = 60000;
+    v.activePixels = 1920;
+    v.activeLines = 1080;
+    v.syncFlags = 5;
+    v.colourSpace = 1;
+    v.colorimetry = colorimetry;
+    v.colourDepth = 10;
+    v.pictureAspect = 2;
+    v.activeFormat = 3;
+    v.barInfo = 1;
+    v.scanInfo = 2;
+    v.scaling = 3;
+    v.valid = 1;
+    return v;
+  }
+  std::vector<disptest::Sent> infos() { return sent_by(4); }
+};
+
+TEST_F(HdmiInfo, VideoInformationIsSentWithItsMappedFields) {
+  struct Case {
+    uint32_t colorimetry;
+    uint32_t mapped;
+  };
+  for (const Case& c : {Case{0, 2}, Case{1, 0}, Case{2, 1}, Case{3, 3}, Case{4, 4}}) {
+    SCOPED_TRACE(c.colorimetry);
+    forget();
+    HFW_HDMI_VIDEO_INFO v = video(c.colorimetry);
+    notify(HFW_HDMI_NOTIFY_VIDEO_INFO, &v);
+    const auto s = infos();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].word, 0x80000000u | 4u << 21 | HDMI_HKI_INFO << 5 | 18u);
+    EXPECT_EQ(s[0].payload, (std::vector<uint32_t>{1, 1, 0, 1, c.mapped, 1, 2, 2200, 1125, 1920, 1080, 60000, 2, 4, 1,
+                                                   2, 3, 0}));
+  }
+  EXPECT_EQ(g_hkd_hdmi.videoState, 0u);
+  EXPECT_EQ(g_hkd_hdmi.videoInfoSeen, 1u);
+  // A horizontal total below 10 is no video.
+  forget();
+  HFW_HDMI_VIDEO_INFO v = video(1);
+  v.hTotal = 9;
+  notify(HFW_HDMI_NOTIFY_VIDEO_INFO, &v);
+  EXPECT_TRUE(infos().empty());
+  EXPECT_EQ(g_hkd_hdmi.videoState, 1u);
+}
+
+TEST_F(HdmiInfo, LossesAreSentOnlyWhenTheyRaiseTheState) {
+  g_hkd_hdmi.audioState = 0;
+  uint32_t reason = 1;
+  notify(HFW_HDMI_NOTIFY_AUDIO_MUTED, &reason);
+  notify(HFW_HDMI_NOTIFY_AUDIO_MUTED, &reason);  // the same: nothing
+  reason = 2;
+  notify(HFW_HDMI_NOTIFY_AUDIO_MUTED, &reason);
+  notify(HFW_HDMI_NOTIFY_AUDIO_MUTED, &reason);
+  const auto s = infos();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].payload, (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(s[1].payload[9], 2u);
+  EXPECT_TRUE(g_commands.empty());  // automatic unmute: audio not stopped
+}
+
+TEST_F(HdmiInfo, ManualUnmuteStopsAudioOnceAndHoldsItMuted) {
+  ASSERT_EQ(hdmi(HDMI_HKI_SET_UNMUTE_MODE, {1, 1}), 0u);
+  g_hkd_hdmi.audioState = 0;
+  uint32_t reason = 1;
+  notify(HFW_HDMI_NOTIFY_AUDIO_MUTED, &reason);
+  reason = 2;
+  notify(HFW_HDMI_NOTIFY_AUDIO_MUTED, &reason);
+  EXPECT_EQ(g_commands, (std::vector<uint32_t>{HFW_HDMI_COMMAND_AUDIO_STOP}));
+  HFW_HDMI_AUDIO_INFO a{};
+  a.sampleRate = 48000;
+  a.n = 6144;
+  a.cts = 74250;
+  a.codingType = 1;
+  a.valid = 1;
+  forget();
+  notify(HFW_HDMI_NOTIFY_AUDIO_INFO, &a);
+  auto s = infos();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].payload[1], 48000u);
+  EXPECT_EQ(s[0].payload[2], 6144u);
+  EXPECT_EQ(s[0].payload[3], 74250u);
+  EXPECT_EQ(s[0].payload[9], 3u);
+  // The unmute restarts audio and reports nothing.
+  forget();
+  ASSERT_EQ(hdmi(HDMI_HKI_UNMUTE, {1}), 0u);
+  EXPECT_EQ(g_hkd_hdmi.audioState, 0u);
+  EXPECT_TRUE(infos().empty());
+}
+
+TEST_F(HdmiInfo, AnIdenticalStatusSendsNothing) {
+  HFW_HDMI_SYSTEM_STATUS st{0x6B, 1};  // sync, clock, port 0 (bit 3), signal, HDMI
+  notify(HFW_HDMI_NOTIFY_SYSTEM_STATUS, &st);
+  notify(HFW_HDMI_NOTIFY_SYSTEM_STATUS, &st);
+  auto s = infos();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].word, 0x80000000u | 4u << 21 | HDMI_HKI_INFO << 5 | 5u);
+  EXPECT_EQ(s[0].payload, (std::vector<uint32_t>{3, 2, 1, 1, 0x7}));
+  EXPECT_NE(g_hkd_hdmi.acquireStartMs, 0u);
+}
+
+TEST_F(HdmiInfo, GamutPacketsAlternateBuffersStartingWithOne) {
+  static std::vector<uint8_t*> seen;
+  seen.clear();
+  kernel([&] {
+    return HkdHdmi_RegisterGamutChangeCallback(info(), 0, +[](tag_HKD_DEVICE_INFO*, uint32_t, uint8_t* p) {
+      seen.push_back(p);
+    }, 0);
+  });
+  HFW_HDMI_GAMUT_INFO g{};
+  for (uint32_t i = 0; i < 31; ++i) g.packet[i] = static_cast<uint8_t>(0x10 + i);
+  notify(HFW_HDMI_NOTIFY_GAMUT, &g);
+  EXPECT_EQ(g_hkd_hdmi.gamutIndex, 1u);
+  EXPECT_EQ(g_hkd_hdmi.gamutPacket[1][0], 28u);
+  EXPECT_EQ(std::memcmp(&g_hkd_hdmi.gamutPacket[1][1], g.packet, 28), 0);
+  notify(HFW_HDMI_NOTIFY_GAMUT, &g);
+  EXPECT_EQ(g_hkd_hdmi.gamutIndex, 0u);
+  EXPECT_EQ(seen, (std::vector<uint8_t*>{g_hkd_hdmi.gamutPacket[1], g_hkd_hdmi.gamutPacket[0]}));
+  EXPECT_TRUE(infos().empty());
+}
+
+TEST_F(HdmiInfo, PacketsAndTheAcpLossAreSent) {
+  uint8_t packet[31];
+  for (uint32_t i = 0; i < 31; ++i) packet[i] = static_cast<uint8_t>(i + 1);
+  for (uint32_t code : {10u, 11u, 12u, 13u}) notify(code, packet);
+  notify(HFW_HDMI_NOTIFY_ACP_LOST, nullptr);
+  // The equaliser's notice is not one the service reports: logged, nothing sent.
+  HFW_HDMI_EQ_INFO eq{};
+  notify(HFW_HDMI_NOTIFY_EQ, &eq);
+  const auto s = infos();
+  ASSERT_EQ(s.size(), 5u);
+  const uint32_t kinds[4] = {1, 3, 4, 2};
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(s[i].word & 0x1F, 10u);
+    ASSERT_EQ(s[i].payload.size(), 10u);
+    EXPECT_EQ(s[i].payload[0], 6u);
+    EXPECT_EQ(s[i].payload[1], kinds[i]);
+    EXPECT_EQ(std::memcmp(&s[i].payload[2], packet, 31), 0);
+  }
+  EXPECT_EQ(s[4].payload, (std::vector<uint32_t>{7}));
+}
+
+TEST_F(HdmiInfo, AnInformationRequestIsAnsweredInEighteenWords) {
+  for (uint32_t type : {0u, 1u, 3u, 4u, 9u}) {
+    SCOPED_TRACE(type);
+    forget();
+    ASSERT_EQ(hdmi(HDMI_HKI_INFO_RQST, {type}, 0, 5), 0u);
+    const auto s = infos();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].word, hdmi_word(HDMI_HKI_INFO_RQST, 18, 0, 5));
+    ASSERT_EQ(s[0].payload.size(), 18u);
+    EXPECT_EQ(s[0].payload[0], type);
+  }
+  forget();
+  ASSERT_EQ(hdmi(HDMI_HKI_INFO_RQST, {0}, 1, 5), 0u);  // another instance: nothing
+  EXPECT_TRUE(infos().empty());
 }
 
 }  // namespace

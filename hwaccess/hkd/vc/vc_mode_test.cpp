@@ -151,7 +151,7 @@ TEST_F(VcMode, ADetectionIsReportedInNineWordsAndGoesToTheAnalogueDecoder) {
   EXPECT_EQ(ch(0).video_type, 2u);
   EXPECT_EQ(ch(0).mode.dwModeId, 522u);
   EXPECT_EQ(avdc_formats(), (std::vector<uint32_t>{522}));
-  EXPECT_EQ(steps::count("HkdHdmi_NotifyVcModeDetect"), 0u);
+  EXPECT_TRUE(sent_by(4).empty());  // nothing for the HDMI side
   forget();
 
   // No usable mode: seven words of the measurement, no format downstream.
@@ -223,13 +223,22 @@ TEST_F(VcMode, OnAnHdmiChannelTheDetectionGoesToTheHdmiSide) {
   s.mode_detection = 1;
   ASSERT_EQ(start(1, s), 0u);
   EXPECT_EQ(g_MD_PORTS[1].dwInputType, HFW_MD_INPUT_HDMI);
-  steps::clear();
+  ASSERT_EQ(kernel([&] { return HKI_ParseHdmiCommand(info(), 4u << 21 | HDMI_HKI_INIT << 5, nullptr); }), 0u);
+  forget();
   HFW_MODE_INFO m = detected_720p();
   m.dwFlags |= HFW_MD_FLAG_INTERLACED;
   kernel([&] { return HfwModeDetect_Notify(info(), 1, HFW_MD_DETECTED, &m); });
-  steps::Entry e;
-  ASSERT_TRUE(steps::last("HkdHdmi_NotifyVcModeDetect", &e));
-  EXPECT_EQ(e.words[1], 1u);
+  // The HDMI side confirms the video with the channel's detected totals and rate.
+  const auto confirmed = sent_by(4);
+  ASSERT_EQ(confirmed.size(), 1u);
+  EXPECT_EQ(confirmed[0].word, 0x80000000u | 4u << 21 | HDMI_HKI_INFO << 5 | 18u);
+  ASSERT_EQ(confirmed[0].payload.size(), 18u);
+  EXPECT_EQ(confirmed[0].payload[0], 4u);
+  EXPECT_EQ(confirmed[0].payload[7], ch(1).mode.wHTotal);
+  EXPECT_EQ(confirmed[0].payload[8], ch(1).mode.wVTotal);
+  EXPECT_EQ(confirmed[0].payload[11], ch(1).mode.dwRefreshRateMilli);
+  EXPECT_EQ(confirmed[0].payload[17], 0u);
+  EXPECT_EQ(g_hkd_hdmi.vcRateValue, ch(1).mode.dwRefreshRateMilli);
   EXPECT_TRUE(sent_by(8).empty());
   EXPECT_EQ(ch(1).video_type, 1u);
   ASSERT_EQ(notes(VC_HKI_MODE_DETECTED).size(), 1u);
