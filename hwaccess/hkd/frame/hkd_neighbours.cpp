@@ -30,9 +30,8 @@ uint32_t answer_waiting(tag_HKD_DEVICE_INFO* info, uint32_t word) {
 void HKIOVL_NMTasklet_intr(unsigned long) {}
 void HKIOVL_NMTasklet_prog(unsigned long) {}
 
-// What the capture service (hkd/vc) calls of the overlay engine, HDMI
-// reception and the analogue decoder; its own entries and the capture
-// records below it takes over from VCHKI_Init on.
+// What the capture service (hkd/vc) calls of the overlay engine; its own
+// entries and the capture records below it takes over from VCHKI_Init on.
 uint32_t ovl_dither_level = 100;
 void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display) {
   steps::step("vbi_vblank_handler", info, channel, display);
