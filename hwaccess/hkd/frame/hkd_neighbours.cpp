@@ -32,30 +32,16 @@ uint32_t answer_waiting(tag_HKD_DEVICE_INFO* info, uint32_t word) {
 void HKIOVL_NMTasklet_intr(unsigned long) {}
 void HKIOVL_NMTasklet_prog(unsigned long) {}
 
-// What the capture service (hkd/vc) calls of the overlay engine, HDMI
-// reception and the analogue decoder; its own entries and the capture
-// records below it takes over from VCHKI_Init on.
+// What the capture service (hkd/vc) calls of the overlay engine; its own
+// entries and the capture records below it takes over from VCHKI_Init on.
 uint32_t ovl_dither_level = 100;
 void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display) {
   steps::step("vbi_vblank_handler", info, channel, display);
 }
-void Hdmi_SetMuteColors(tag_HKD_DEVICE_INFO* info, uint32_t port, uint32_t a, uint32_t b, uint32_t c) {
-  steps::step("Hdmi_SetMuteColors", info, port, a, b, c);
-}
-void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel) {
-  steps::step("HkdHdmi_NotifyVcModeDetect", info, channel);
-}
-void AVDCHKI_FormatDetected(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t mode, uint32_t word) {
-  steps::step("AVDCHKI_FormatDetected", info, instance, mode, word);
-}
-
 uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO*) { return 0; }
-uint32_t HKI_ParseHdmiCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
-uint32_t HKI_ParseAVDCCommand(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t*) { return answer_waiting(info, word); }
 uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
 void c3hki_vblank_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
-void HkdHdmi_Timer(tag_HKD_DEVICE_INFO*, uint32_t) {}
 
 // The loopback interrupt until the overlay engine's own handler: a unit's
 // finished bit (16, 17, 18) runs its op-finished queue while its command
@@ -73,7 +59,6 @@ void ovlhki_vlbop_handler(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t status) 
 void vlbop_isr_handler(tag_HKD_DEVICE_INFO*, uint32_t) {}
 void ovlhki_vline_handler() {}
 void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO*) {}
-void HkdHdmi_Isr(tag_HKD_DEVICE_INFO*, uint32_t, const uint8_t*) {}
 
 // ---- The capture services and the overlay engine as the display-list
 // manager, the decoder host and the display service see them --------------

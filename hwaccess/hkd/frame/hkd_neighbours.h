@@ -11,6 +11,8 @@
 
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_units.h"
+#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
+#include "hwaccess/hkd/vc/vc_avdc.h"
 #include "hwaccess/hkd/ovl/filter.h"
 #include "hwaccess/hkd/ovl/ovl_gnlk.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
@@ -24,25 +26,20 @@ void HKIOVL_NMTasklet_prog(unsigned long data);
 // below too) asks of the others: the overlay engine's VBI work of a capture
 // channel on a display's vertical blank (a callback of its list: the
 // channel, the display) and its dither level (100 from the start), the key
-// of the capture's ADC dither table; an HDMI port's mute colour, the mode
-// detected on a channel fed by the HDMI receiver, the format detected on
-// the analogue decoder's instance (mode 534: none).
+// of the capture's ADC dither table; the mode
+// detected on a channel fed by the HDMI receiver (the format detected on
+// the analogue decoder's instance is vc/vc_avdc.h's).
 void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display);
 extern uint32_t ovl_dither_level;
-void Hdmi_SetMuteColors(tag_HKD_DEVICE_INFO* info, uint32_t port, uint32_t a, uint32_t b, uint32_t c);
 void HkdHdmi_NotifyVcModeDetect(tag_HKD_DEVICE_INFO* info, uint32_t channel);
-void AVDCHKI_FormatDetected(tag_HKD_DEVICE_INFO* info, uint32_t instance, uint32_t mode, uint32_t word);
 
 // Display and capture services.
 uint32_t VCHKI_Init(tag_HKD_DEVICE_INFO* info);
 uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO* info);
-uint32_t HKI_ParseHdmiCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
-uint32_t HKI_ParseAVDCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload);
 void c3hki_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t display);
-void HkdHdmi_Timer(tag_HKD_DEVICE_INFO* info, uint32_t arg);
 
 // Interrupt routines of the display and capture services and of the overlay
 // engine, reached from the interrupt core's service lists and its display
@@ -54,7 +51,6 @@ void ovlhki_vline_handler();
 void ovlhki_vtimer_vline_handler(tag_HKD_DEVICE_INFO* info);
 // 0 off, 1 running on the virtual timer, 2 overlay 1 has a genlock partner.
 uint32_t ovlhki_get_wfrc_mode(tag_HKD_DEVICE_INFO* info);
-void HkdHdmi_Isr(tag_HKD_DEVICE_INFO* info, uint32_t arg, const uint8_t* status_bytes);
 void VCHKIModeDetect_HeartBeat(tag_HKD_DEVICE_INFO* info, void* arg);
 
 // ---- What the display-list manager and the decoder host use of the capture

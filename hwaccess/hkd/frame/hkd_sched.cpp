@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/lld/lld_os.h"
@@ -291,6 +292,7 @@ void lld_init_hkd_tasklets() {
   hkd_dbg_module_init();
   hkd_log_module_init();
   hkd_irq_module_init();
+  hkd_hdmi_module_init();
   for (uint32_t r = 0; r < kReasons; ++r) g_reason[r] = kReasonInitial[r];
   for (int i = 0; i < kTasklets; ++i) hk_tasklet_init(&g_tasklets[i], kTaskletFunctions[i], 0);
 }

@@ -15,7 +15,19 @@ namespace {
 using namespace hkivc;
 using vctest::kernel;
 
-class VcMode : public vctest::VcBoard {};
+class VcMode : public vctest::VcBoard {
+ protected:
+  // The formats reported to the analogue decoder's instance 1 since the last forget.
+  std::vector<uint32_t> avdc_formats() {
+    std::vector<uint32_t> formats;
+    for (const vctest::Sent& s : sent_by(8)) {
+      EXPECT_EQ(s.word, 0x80000000u | 8u << 21 | 1u << 13 | 3u << 5 | 20u);
+      EXPECT_EQ(s.payload.size(), 20u);
+      if (!s.payload.empty()) formats.push_back(s.payload[0]);
+    }
+    return formats;
+  }
+};
 
 // Ids whose timing edid-decode lists (a 1000/1001 rate of a listed mode
 // when `ntsc`).
@@ -138,11 +150,9 @@ TEST_F(VcMode, ADetectionIsReportedInNineWordsAndGoesToTheAnalogueDecoder) {
   EXPECT_EQ(n[0].payload[8], 40u | 5u << 8);
   EXPECT_EQ(ch(0).video_type, 2u);
   EXPECT_EQ(ch(0).mode.dwModeId, 522u);
-  steps::Entry e;
-  ASSERT_TRUE(steps::last("AVDCHKI_FormatDetected", &e));
-  EXPECT_EQ(e.words[1], 1u);
-  EXPECT_EQ(e.words[2], 522u);
-  EXPECT_EQ(steps::count("HkdHdmi_NotifyVcModeDetect"), 0u);
+  EXPECT_EQ(avdc_formats(), (std::vector<uint32_t>{522}));
+  EXPECT_TRUE(sent_by(4).empty());  // nothing for the HDMI side
+  forget();
 
   // No usable mode: seven words of the measurement, no format downstream.
   uint32_t measurement[7] = {1, 2, 3, 4, 5, 6, 7};
@@ -151,13 +161,15 @@ TEST_F(VcMode, ADetectionIsReportedInNineWordsAndGoesToTheAnalogueDecoder) {
   ASSERT_EQ(u.size(), 1u);
   EXPECT_EQ(u[0].payload, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(ch(0).mode.wHTotal, 2200);
-  ASSERT_TRUE(steps::last("AVDCHKI_FormatDetected", &e));
-  EXPECT_EQ(e.words[2], 534u);
+  // Mode 534, none, reaches the decoder as format 0.
+  EXPECT_EQ(avdc_formats(), (std::vector<uint32_t>{0}));
   // The loss: opcode 79 without payload.
   kernel([&] { return HfwModeDetect_Notify(info(), 0, HFW_MD_LOST, nullptr); });
   const auto lost = notes(VC_HKI_MODE_LOST);
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(lost[0].word, 0x02800000u | VC_HKI_MODE_LOST << 5);
+  // A lost mode on an analogue channel reports format 0 too.
+  EXPECT_EQ(avdc_formats(), (std::vector<uint32_t>{0, 0}));
 }
 
 TEST_F(VcMode, A720pInputOnTheCaptureModelIsDetectedOnTheHeartbeatAndReported) {
@@ -201,9 +213,7 @@ TEST_F(VcMode, A720pInputOnTheCaptureModelIsDetectedOnTheHeartbeatAndReported) {
   EXPECT_EQ(n[0].payload[4], 60000u);
   EXPECT_EQ(n[0].payload[7] & HFW_MD_FLAG_INTERLACED, 0u);
   EXPECT_EQ(ch(0).video_type, 2u);
-  steps::Entry e;
-  ASSERT_TRUE(steps::last("AVDCHKI_FormatDetected", &e));
-  EXPECT_EQ(e.words[2], 522u);
+  EXPECT_EQ(avdc_formats(), (std::vector<uint32_t>{522}));
   chip::capture_model_set_input(0, nullptr);
 }
 
@@ -213,14 +223,23 @@ TEST_F(VcMode, OnAnHdmiChannelTheDetectionGoesToTheHdmiSide) {
   s.mode_detection = 1;
   ASSERT_EQ(start(1, s), 0u);
   EXPECT_EQ(g_MD_PORTS[1].dwInputType, HFW_MD_INPUT_HDMI);
-  steps::clear();
+  ASSERT_EQ(kernel([&] { return HKI_ParseHdmiCommand(info(), 4u << 21 | HDMI_HKI_INIT << 5, nullptr); }), 0u);
+  forget();
   HFW_MODE_INFO m = detected_720p();
   m.dwFlags |= HFW_MD_FLAG_INTERLACED;
   kernel([&] { return HfwModeDetect_Notify(info(), 1, HFW_MD_DETECTED, &m); });
-  steps::Entry e;
-  ASSERT_TRUE(steps::last("HkdHdmi_NotifyVcModeDetect", &e));
-  EXPECT_EQ(e.words[1], 1u);
-  EXPECT_EQ(steps::count("AVDCHKI_FormatDetected"), 0u);
+  // The HDMI side confirms the video with the channel's detected totals and rate.
+  const auto confirmed = sent_by(4);
+  ASSERT_EQ(confirmed.size(), 1u);
+  EXPECT_EQ(confirmed[0].word, 0x80000000u | 4u << 21 | HDMI_HKI_INFO << 5 | 18u);
+  ASSERT_EQ(confirmed[0].payload.size(), 18u);
+  EXPECT_EQ(confirmed[0].payload[0], 4u);
+  EXPECT_EQ(confirmed[0].payload[7], ch(1).mode.wHTotal);
+  EXPECT_EQ(confirmed[0].payload[8], ch(1).mode.wVTotal);
+  EXPECT_EQ(confirmed[0].payload[11], ch(1).mode.dwRefreshRateMilli);
+  EXPECT_EQ(confirmed[0].payload[17], 0u);
+  EXPECT_EQ(g_hkd_hdmi.vcRateValue, ch(1).mode.dwRefreshRateMilli);
+  EXPECT_TRUE(sent_by(8).empty());
   EXPECT_EQ(ch(1).video_type, 1u);
   ASSERT_EQ(notes(VC_HKI_MODE_DETECTED).size(), 1u);
   EXPECT_EQ(vc_msg_channel(notes(VC_HKI_MODE_DETECTED)[0].word), 1u);

@@ -22,6 +22,7 @@ struct Recorder {
   std::vector<disptest::Sent> sent;
   std::vector<int> pll_answers;
   std::vector<int32_t> pll_requests;
+  std::vector<HFW_PLL_REQUEST> pll_records;
 };
 Recorder& rec() {
   static Recorder r;
@@ -50,6 +51,7 @@ VYR_STANDIN(int, HfwPll_setPLL, (tag_HKD_DEVICE_INFO* info, HFW_PLL_INFO* pll, H
   {
     std::lock_guard<std::mutex> g(rec().lock);
     rec().pll_requests.push_back(request ? request->iPpmAdjust : 0);
+    if (request) rec().pll_records.push_back(*request);
     if (!rec().pll_answers.empty()) {
       const int answer = rec().pll_answers.front();
       rec().pll_answers.erase(rec().pll_answers.begin());
@@ -66,11 +68,17 @@ void script_pll_answers(const std::vector<int>& answers) {
   std::lock_guard<std::mutex> g(rec().lock);
   rec().pll_answers = answers;
   rec().pll_requests.clear();
+  rec().pll_records.clear();
 }
 
 std::vector<int32_t> pll_set_requests() {
   std::lock_guard<std::mutex> g(rec().lock);
   return rec().pll_requests;
+}
+
+std::vector<HFW_PLL_REQUEST> pll_set_records() {
+  std::lock_guard<std::mutex> g(rec().lock);
+  return rec().pll_records;
 }
 
 std::vector<uint32_t> crtc_words(const Timing& t) {

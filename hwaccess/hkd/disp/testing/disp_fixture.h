@@ -16,6 +16,7 @@
 
 #include "platform/chip/models/display_raster_model.h"
 
+#include "hwaccess/hfw/pll/hfw_pll.h"
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
@@ -47,6 +48,8 @@ struct Sent {
 void script_pll_answers(const std::vector<int>& answers);
 // The amounts (tenths of a ppm) of the set requests since the last clear.
 std::vector<int32_t> pll_set_requests();
+// The whole set requests since the last clear.
+std::vector<HFW_PLL_REQUEST> pll_set_records();
 
 // A display's timing message: the words the service reads.
 struct Timing {
