@@ -20,13 +20,6 @@ int32_t PMCM_Stop(uint32_t handle) { return step("PMCM_Stop", handle); }
 int32_t PMCM_SetRendSurface(uint32_t handle, PmcmSurface* surface, uint32_t priority) {
   return step("PMCM_SetRendSurface", handle, static_cast<const PmcmSurface*>(surface), priority);
 }
-int32_t PMCM_SetSurfaceVisibleState(uint32_t handle, uint32_t index, uint32_t visible) {
-  return step("PMCM_SetSurfaceVisibleState", handle, index, visible);
-}
-int32_t PMCM_GetSurfaceVisibleState(uint32_t handle, uint32_t index, uint32_t* visible) {
-  clear_outputs(visible);
-  return step("PMCM_GetSurfaceVisibleState", handle, index, visible);
-}
 int32_t PMCM_LockCompEnv(uint32_t handle, uint32_t lock) { return step("PMCM_LockCompEnv", handle, lock); }
 int32_t PMCM_LockRendSurface(uint32_t handle, PmcmSurface* surface, uint32_t lock) {
   return step("PMCM_LockRendSurface", handle, static_cast<const PmcmSurface*>(surface), lock);
@@ -39,8 +32,4 @@ int32_t PMCM_SetPIPposition(uint32_t handle, uint32_t position, HWL_RECT pip_rec
   return step("PMCM_SetPIPposition", handle, position, pip_rect);
 }
 int32_t PMCM_LockCaptionEnv(uint32_t handle, uint32_t lock) { return step("PMCM_LockCaptionEnv", handle, lock); }
-// The nodes are the caption renderer's records: read, not cleared.
-int32_t PMCM_SetCompEnv(uint32_t handle, PmcmEnvNode* first) {
-  return step("PMCM_SetCompEnv", handle, static_cast<const PmcmEnvNode*>(first));
-}
 int32_t PMCM_ComposeNow(uint32_t handle) { return step("PMCM_ComposeNow", handle); }
