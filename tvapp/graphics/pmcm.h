@@ -84,8 +84,11 @@ int32_t PMCM_Initialize(uint32_t instance, uint32_t* handle, HWL_RECT primary_re
 int32_t PMCM_Terminate(uint32_t handle);
 int32_t PMCM_Start(uint32_t handle);
 int32_t PMCM_Stop(uint32_t handle);
-// Registers the surface (or gives it the new priority).
+// Registers the surface (or gives it the new priority); a fifth surface
+// is refused, as four slots exist.
 int32_t PMCM_SetRendSurface(uint32_t handle, PmcmSurface* surface, uint32_t priority);
+// Unlinks a registered surface, deletes its mutex and frees its slot.
+int32_t PMCM_RemoveRendSurface(uint32_t handle, PmcmSurface* surface);
 // The visibility kept for a surface's slot (the low 16 bits of its key,
 // 0 to 3; any other is refused, and the out-value cleared).
 int32_t PMCM_SetSurfaceVisibleState(uint32_t handle, uint32_t index, uint32_t visible);

@@ -1,8 +1,8 @@
-// The composition manager's empty steps: every entry records its words
-// (the rectangles passed by value as two words each) and answers as
-// scripted; unscripted ones clear their out-values; the surface record
-// stays the owner's.
-#include "tvapp/graphics/pmcm_pending.h"
+// The composition manager's entries as the middleware's tests see them
+// (pmcm_steps_testing.cpp): every entry records its words (the rectangles
+// passed by value as two words each) and answers as scripted; unscripted
+// ones clear their out-values; the surface record stays the owner's.
+#include "tvapp/graphics/pmcm.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ struct Outs {
   uint32_t handle;
 };
 
-TEST(PmcmPending, EntriesRecordTheirWordsAndAnswerAsScripted) {
+TEST(PmcmSteps, EntriesRecordTheirWordsAndAnswerAsScripted) {
   Outs o{};
   PmcmSurface surface{};
   surface.index = 0xB00B0001;
