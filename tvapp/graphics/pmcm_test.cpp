@@ -9,7 +9,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
@@ -165,7 +167,11 @@ TEST_F(PmcmBoard, ASecondInitializeCountsAndOnlyTheLastTerminateTearsDown) {
 TEST_F(PmcmBoard, AnUnreadableOutputConfigurationGivesA640x480Osd) {
   steps::answer_once("BCM_GetOutputConfig", 5);
   uint32_t h = 0;
+  testing::internal::CaptureStdout();
   initialize(0, &h);
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("\n BCM_GetOutputConfig returned brc = 5, setting aspect ratio to 4x3\n"), std::string::npos) << out;
   EXPECT_EQ(pmcm_global().osdWidth, 640);
   EXPECT_EQ(pmcm_global().osdHeight, 480);
   EXPECT_EQ(pmcm_global().aspect, 2u);
