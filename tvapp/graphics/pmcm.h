@@ -15,6 +15,9 @@
 // Instances: the composition agent opens PMCM_INSTANCE_1 + path.
 inline constexpr uint32_t PMCM_INSTANCE_1 = 0;
 
+// The answer of an entry refused for its handle or slot key.
+inline constexpr int32_t PMCM_REFUSED = 1;
+
 // Ticker modes of PMCM_Scroll.
 inline constexpr uint32_t PMCM_SCROLL_STOP = 0;
 inline constexpr uint32_t PMCM_SCROLL_FINISH = 1;  // after the current pass
@@ -81,9 +84,13 @@ int32_t PMCM_Initialize(uint32_t instance, uint32_t* handle, HWL_RECT primary_re
 int32_t PMCM_Terminate(uint32_t handle);
 int32_t PMCM_Start(uint32_t handle);
 int32_t PMCM_Stop(uint32_t handle);
-// Registers the surface (or gives it the new priority).
+// Registers the surface (or gives it the new priority); a fifth surface
+// is refused, as four slots exist.
 int32_t PMCM_SetRendSurface(uint32_t handle, PmcmSurface* surface, uint32_t priority);
-// The visibility kept for a surface's slot.
+// Unlinks a registered surface, deletes its mutex and frees its slot.
+int32_t PMCM_RemoveRendSurface(uint32_t handle, PmcmSurface* surface);
+// The visibility kept for a surface's slot (the low 16 bits of its key,
+// 0 to 3; any other is refused, and the out-value cleared).
 int32_t PMCM_SetSurfaceVisibleState(uint32_t handle, uint32_t index, uint32_t visible);
 int32_t PMCM_GetSurfaceVisibleState(uint32_t handle, uint32_t index, uint32_t* visible);
 // Takes (1) or releases (0) the instance's composition mutex; the mutex
@@ -105,7 +112,9 @@ int32_t PMCM_SetPIPposition(uint32_t handle, uint32_t position, HWL_RECT pip_rec
 int32_t PMCM_LockCaptionEnv(uint32_t handle, uint32_t lock);
 // Replaces the environment's list of caption nodes (none empties it): the
 // old nodes leave it (inEnvironment 0), the new ones join (1). Handle bits
-// 8-15 select the environment.
+// 8-15 select the environment (refused for an instance above 2).
 int32_t PMCM_SetCompEnv(uint32_t handle, PmcmEnvNode* first);
+// The environment's list (none when empty).
+int32_t PMCM_GetCompEnv(uint32_t handle, PmcmEnvNode** first);
 // Composes one frame at once; the handle is not used.
 int32_t PMCM_ComposeNow(uint32_t handle);

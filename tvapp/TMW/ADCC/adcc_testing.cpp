@@ -109,7 +109,7 @@ VYR_STANDIN(int32_t, adccRender_HideAll, (AdccInstance* inst)) {
 
 VYR_STANDIN(int32_t, PMCM_SetCompEnv, (uint32_t handle, PmcmEnvNode* first)) {
   set_list(first);
-  return VYR_REAL(PMCM_SetCompEnv)(handle, first);
+  return steps::step("PMCM_SetCompEnv", handle, static_cast<const PmcmEnvNode*>(first));
 }
 
 namespace adcctest {
