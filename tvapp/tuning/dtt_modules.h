@@ -21,13 +21,13 @@ inline constexpr int32_t kDttOtherId = 29;
 
 // Not built yet (empty steps).
 void DttIc_Init();
-void DttAvdc_Init();
 void DttOvl_Init();
 void DttDisp_Init();
 void DttVc_Init();
 void DttFe_Init();
 
 // Built.
+void DttAvdc_Init();
 void DttOther_Init();
 void DttApr_Init();
 void DttAm_Init();

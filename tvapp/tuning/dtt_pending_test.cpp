@@ -22,7 +22,7 @@ TEST_F(Pending, TheLaterModulesRecordTheirInitsAndAnswerTen) {
   const struct {
     int32_t id;
     uint32_t index, opcode;
-  } later[] = {{kDttIcId, 1, 40},  {kDttAvdcId, 0, 1}, {kDttOvlId, 3, 19},
+  } later[] = {{kDttIcId, 1, 40},  {kDttOvlId, 3, 19},
                {kDttDispId, 1, 1}, {kDttVcId, 0, 3},   {kDttFeId, 0, 1}};
   for (const auto& k : later) {
     uint32_t v[4] = {};
