@@ -5,6 +5,7 @@
 #include "tvapp/tuning/dtt_avdc.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
