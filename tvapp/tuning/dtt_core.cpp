@@ -298,4 +298,5 @@ void DTT_HostForget() {
   DttOther_HostForget();
   DttApr_HostForget();
   DttIc_HostForget();
+  DttVc_HostForget();
 }

@@ -22,10 +22,10 @@ inline constexpr int32_t kDttOtherId = 29;
 // Not built yet (empty steps).
 void DttOvl_Init();
 void DttDisp_Init();
-void DttVc_Init();
 void DttFe_Init();
 
 // Built.
+void DttVc_Init();
 void DttIc_Init();
 void DttAvdc_Init();
 void DttOther_Init();
@@ -38,3 +38,4 @@ void DttAdc_Init();
 void DttOther_HostForget();
 void DttApr_HostForget();
 void DttIc_HostForget();
+void DttVc_HostForget();

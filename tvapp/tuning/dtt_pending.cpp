@@ -5,5 +5,4 @@
 
 void DttOvl_Init() { steps::step("DttOvl_Init"); }
 void DttDisp_Init() { steps::step("DttDisp_Init"); }
-void DttVc_Init() { steps::step("DttVc_Init"); }
 void DttFe_Init() { steps::step("DttFe_Init"); }

@@ -16,11 +16,11 @@ TEST_F(Pending, TheLaterModulesRecordTheirInitsAndAnswerTen) {
   EXPECT_EQ(steps::count("DttOvl_Init"), 1u);
   initialize();
   // Board control's start-up sends overlay opcode 19 and the display
-  // and capture opcodes: each answers 10, its set answers 0.
+  // and front-end opcodes: each answers 10, its set answers 0.
   const struct {
     int32_t id;
     uint32_t index, opcode;
-  } later[] = {{kDttOvlId, 3, 19}, {kDttDispId, 1, 1}, {kDttVcId, 0, 3}, {kDttFeId, 0, 1}};
+  } later[] = {{kDttOvlId, 3, 19}, {kDttDispId, 1, 1}, {kDttFeId, 0, 1}};
   for (const auto& k : later) {
     uint32_t v[4] = {};
     tap_->mark();
