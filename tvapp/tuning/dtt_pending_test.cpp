@@ -15,8 +15,8 @@ TEST_F(Pending, TheLaterModulesRecordTheirInitsAndAnswerTen) {
   DttOvl_Init();
   EXPECT_EQ(steps::count("DttOvl_Init"), 1u);
   initialize();
-  // Board control's start-up sends overlay opcode 19 and the display
-  // and front-end opcodes: each answers 10, its set answers 0.
+  // The overlay (board control's start-up sends its opcode 19), display
+  // and front-end modules: each get answers 10, each set 0.
   const struct {
     int32_t id;
     uint32_t index, opcode;
