@@ -64,7 +64,7 @@ TEST_F(Core, ModuleIdsOutsideTheTableAnswerTwoAndAbsentModulesTen) {
                {-1, kDttWrongModule, " Unknown ID \n"},
                {1000, kDttWrongModule, " Unknown ID \n"},
                {0, kDttNotSupported, " Not Supported Component ( 0) \n"},
-               {kDttVcId, kDttNotSupported, " Not Supported Component ( 20) \n"}};
+               {kDttFeId, kDttNotSupported, " Not Supported Component ( 24) \n"}};
   for (const auto& k : cases) {
     tap_->mark();
     uint32_t v[4] = {};
