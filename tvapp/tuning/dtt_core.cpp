@@ -297,4 +297,6 @@ void DTT_HostForget() {
   g_debug = 0;
   DttOther_HostForget();
   DttApr_HostForget();
+  DttIc_HostForget();
+  DttVc_HostForget();
 }

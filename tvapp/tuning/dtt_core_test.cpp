@@ -38,8 +38,7 @@ TEST_F(Core, InitialiseRegistersTheModulesOnceInTheirOrder) {
   e.resize(steps::entries(e.data(), e.size()));
   std::vector<std::string> names;
   for (const steps::Entry& x : e) names.push_back(x.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"DttIc_Init", "DttAvdc_Init", "DttOvl_Init", "DttDisp_Init", "DttVc_Init",
-                                             "DttFe_Init"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"DttOvl_Init", "DttDisp_Init", "DttFe_Init"}));
   EXPECT_EQ(DTT_ChipContext(), context_) << "the process's context of chip 0";
   // A second start neither opens nor registers again.
   ASSERT_EQ(DTT_Initialize(), 0);
@@ -65,7 +64,7 @@ TEST_F(Core, ModuleIdsOutsideTheTableAnswerTwoAndAbsentModulesTen) {
                {-1, kDttWrongModule, " Unknown ID \n"},
                {1000, kDttWrongModule, " Unknown ID \n"},
                {0, kDttNotSupported, " Not Supported Component ( 0) \n"},
-               {kDttVcId, kDttNotSupported, " Not Supported Component ( 20) \n"}};
+               {kDttFeId, kDttNotSupported, " Not Supported Component ( 24) \n"}};
   for (const auto& k : cases) {
     tap_->mark();
     uint32_t v[4] = {};

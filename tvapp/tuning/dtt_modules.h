@@ -20,14 +20,14 @@ inline constexpr int32_t kDttFeId = 24;
 inline constexpr int32_t kDttOtherId = 29;
 
 // Not built yet (empty steps).
-void DttIc_Init();
-void DttAvdc_Init();
 void DttOvl_Init();
 void DttDisp_Init();
-void DttVc_Init();
 void DttFe_Init();
 
 // Built.
+void DttVc_Init();
+void DttIc_Init();
+void DttAvdc_Init();
 void DttOther_Init();
 void DttApr_Init();
 void DttAm_Init();
@@ -37,3 +37,5 @@ void DttAdc_Init();
 // Host: the modules' own state forgotten (DTT_HostForget).
 void DttOther_HostForget();
 void DttApr_HostForget();
+void DttIc_HostForget();
+void DttVc_HostForget();

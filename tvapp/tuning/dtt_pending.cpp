@@ -3,9 +3,6 @@
 
 #include "platform/steps/step_journal.h"
 
-void DttIc_Init() { steps::step("DttIc_Init"); }
-void DttAvdc_Init() { steps::step("DttAvdc_Init"); }
 void DttOvl_Init() { steps::step("DttOvl_Init"); }
 void DttDisp_Init() { steps::step("DttDisp_Init"); }
-void DttVc_Init() { steps::step("DttVc_Init"); }
 void DttFe_Init() { steps::step("DttFe_Init"); }

@@ -13,17 +13,14 @@ class Pending : public dtttest::TuningMachine {};
 TEST_F(Pending, TheLaterModulesRecordTheirInitsAndAnswerTen) {
   steps::clear();
   DttOvl_Init();
-  DttIc_Init();
   EXPECT_EQ(steps::count("DttOvl_Init"), 1u);
-  EXPECT_EQ(steps::count("DttIc_Init"), 1u);
   initialize();
-  // Board control's start-up sends overlay opcode 19 and sets the decoder
-  // and picture modules: each answers 10, its set answers 0.
+  // The overlay (board control's start-up sends its opcode 19), display
+  // and front-end modules: each get answers 10, each set 0.
   const struct {
     int32_t id;
     uint32_t index, opcode;
-  } later[] = {{kDttIcId, 1, 40},  {kDttAvdcId, 0, 1}, {kDttOvlId, 3, 19},
-               {kDttDispId, 1, 1}, {kDttVcId, 0, 3},   {kDttFeId, 0, 1}};
+  } later[] = {{kDttOvlId, 3, 19}, {kDttDispId, 1, 1}, {kDttFeId, 0, 1}};
   for (const auto& k : later) {
     uint32_t v[4] = {};
     tap_->mark();

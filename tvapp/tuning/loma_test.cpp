@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "tvapp/BCM/bcm_fcs16.h"
+#include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/tuning/dtt_modules.h"
 #include "tvapp/tuning/dtt_testing.h"
 
@@ -41,6 +42,32 @@ class Loma : public TuningMachine {
     return v;
   }
 };
+
+TEST_F(Loma, TheToolReadsBackTheDecoderTuningBoardControlSet) {
+  // Board control sets the YPrPb decoder through its own handle; the tool
+  // asks the core, which opens the same instance (index 3) itself.
+  HWL_HANDLE yprpb = nullptr;
+  uint32_t existed = 0;
+  ASSERT_EQ(HwlAvdc_Open(&yprpb, context_, HWL_AVDC_M430_YPRPB, 0, &existed), 0);
+  const uint32_t offset[1] = {100};
+  const uint32_t gains[2] = {300, 400};
+  ASSERT_EQ(DTT_SetParameter(yprpb, 8, 0, 13, 1, offset), 0);
+  ASSERT_EQ(DTT_SetParameter(yprpb, 8, 0, 12, 2, gains), 0);
+  EXPECT_FALSE(printed("failed."));
+  start_server();
+  Tool tool;
+  ASSERT_TRUE(tool.ready());
+  Reply r = tool.call(parameter_call("udp", "DTT_GetParameter", 0, 8, 3, 13, "0"));
+  EXPECT_EQ(r.status(), 0) << r.line;
+  EXPECT_EQ(r.result(), 0);
+  ASSERT_GE(r.words().size(), 3u) << r.line;
+  EXPECT_EQ(r.words()[2], 100u);
+  r = tool.call(parameter_call("udp", "DTT_GetParameter", 0, 8, 3, 12, "0,0"));
+  ASSERT_GE(r.words().size(), 4u) << r.line;
+  EXPECT_EQ(r.words()[2], 300u);
+  EXPECT_EQ(r.words()[3], 400u);
+  HwlAvdc_Close(yprpb);
+}
 
 // ---- UDP --------------------------------------------------------------------------------------------
 
