@@ -3,6 +3,7 @@
 // into lists and elements, dispatched to the writers on the chip model's
 // loopback units. The instruction packing is the engine's recorded step;
 // its stand-in here keeps what each instruction was told (linked, next).
+#include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/hkd/ovl/dsptchlb.h"
 
 #include <gtest/gtest.h>
@@ -44,19 +45,13 @@ constexpr uint32_t kChip = 0x14884;
 constexpr uint32_t kInstMem = 0x00400000;
 constexpr uint32_t kTimeout = 100000;  // microseconds of the counter
 
-class LoopbackDispatch : public ::testing::Test {
+class LoopbackDispatch : public hkdtest::KernelBoard {
  protected:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
-    cpu_ = std::make_unique<HkCpu>();
+    KernelBoard::SetUp();
+    if (HasFatalFailure()) return;
     vyr_dev.info.chip_id = kChip;
-    hkdtest::tap_start();
     hkdtest::event_tap_start();
-    steps::clear();
     g_packed.clear();
     passes_.assign(VLB_RING_SLOTS, LOOP_BACK_OP{});
     elements_.assign(VLB_RING_SLOTS, LOOP_BACK_REG_TABLE{});
@@ -72,11 +67,9 @@ class LoopbackDispatch : public ::testing::Test {
     s_->DummyBufferAddr = 0x00500000;
   }
   void TearDown() override {
-    std::memset(s_, 0, sizeof *s_);
-    cpu_.reset();
-    machine_.reset();
+    if (s_) std::memset(s_, 0, sizeof *s_);
+    KernelBoard::TearDown();
   }
-  tag_HKD_DEVICE_INFO* info() { return &vyr_dev.info; }
 
   // Queues a pass; its tag is its queue number.
   LOOP_BACK_OP& queue(uint32_t start_vblank = 0, uint32_t split = 0) {
@@ -96,8 +89,6 @@ class LoopbackDispatch : public ::testing::Test {
   static size_t said(const std::string& text) { return hkdtest::tap_count(text); }
   static void advance_us(uint64_t us) { pc::advance(us * 1000); }
 
-  std::unique_ptr<vyrtest::TestMachine> machine_;
-  std::unique_ptr<HkCpu> cpu_;
   std::vector<LOOP_BACK_OP> passes_;
   std::vector<LOOP_BACK_REG_TABLE> elements_;
   OvlhkiOverlayState* s_ = nullptr;

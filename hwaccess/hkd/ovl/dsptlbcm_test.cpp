@@ -6,6 +6,7 @@
 // follows from the table by read-modify-write over the registers' starting
 // contents and the units' acknowledge; the writers' own log is the
 // firmware's register-write events.
+#include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/hkd/ovl/dsptlbcm.h"
 
 #include <gtest/gtest.h>
@@ -499,24 +500,13 @@ std::string hex(uint32_t v) {
 
 // ---- The fixture -------------------------------------------------------------
 
-class LoopbackWriter : public ::testing::Test {
+class LoopbackWriter : public hkdtest::KernelBoard {
  protected:
   void SetUp() override {
-    vyrtest::MachineOptions o;
-    o.manual_clock = true;
-    machine_ = std::make_unique<vyrtest::TestMachine>(o);
-    ASSERT_TRUE(machine_->ok());
-    ASSERT_EQ(machine_->load_result(), 0);
-    cpu_ = std::make_unique<HkCpu>();
-    hkdtest::tap_start();
+    KernelBoard::SetUp();
+    if (HasFatalFailure()) return;
     hkdtest::event_tap_start();
-    steps::clear();
   }
-  void TearDown() override {
-    cpu_.reset();
-    machine_.reset();
-  }
-  tag_HKD_DEVICE_INFO* info() { return &vyr_dev.info; }
   void chip_is(uint32_t d) { vyr_dev.info.chip_id = d; }
   static void fill_registers() {
     for (uint32_t off : all_registers()) chip::reg_poke(off, pattern(off));
@@ -545,8 +535,6 @@ class LoopbackWriter : public ::testing::Test {
     return n;
   }
 
-  std::unique_ptr<vyrtest::TestMachine> machine_;
-  std::unique_ptr<HkCpu> cpu_;
   OvlhkiOverlayState state_{};
 };
 
