@@ -370,7 +370,13 @@ TEST_F(Decoder, ADelayOfFiveExpiresOnTheFifthPass) {
 TEST_F(Decoder, TheDecoderThreadRunsTheTimersOnItsOwn) {
   d_->user_data_ms = adcc_now_ms();
   advance(500);
-  EXPECT_TRUE(eventually([&] { return steps::count("adcc_line21_reset") >= 1; }));
+  // The thread may have gone to sleep after that advance, until a tick the
+  // manual clock has not reached: the clock goes on a tick at a time.
+  EXPECT_TRUE(eventually([&] {
+    if (steps::count("adcc_line21_reset") >= 1) return true;
+    advance(10);
+    return false;
+  }));
   EXPECT_EQ(d_->user_data_ms, 0u);
 }
 
