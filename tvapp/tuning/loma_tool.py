@@ -23,8 +23,9 @@ one line on its standard output:
                                               frames (WORK: a scratch folder)
     udp empty                                 an empty datagram
     tcp open | tcp close K | tcp connect?     another connection; close the
-                                              K-th (0 the oldest); whether a
-                                              new one is taken ("connected",
+                                              K-th (0 the oldest); whether
+                                              new ones are still taken after
+                                              the time-out ("connected",
                                               "refused")
     tcp eof? K                                whether the server closed the
                                               K-th connection ("closed", "open")
@@ -355,12 +356,19 @@ class Tcp:
         c.close()
 
     def connectable(self):
-        try:
-            c = socket.create_connection(self.address, timeout=TIMEOUT)
-        except OSError:
-            return False
-        c.close()
-        return True
+        """Whether new connections are still taken: a server that is ending
+        closes its listener a moment after its last reply, so this tries
+        again until one is refused or the time-out has passed."""
+        end = time.monotonic() + TIMEOUT
+        while True:
+            try:
+                c = socket.create_connection(self.address, timeout=TIMEOUT)
+            except OSError:
+                return False
+            c.close()
+            if time.monotonic() >= end:
+                return True
+            time.sleep(0.05)
 
 
 class Serial:
