@@ -236,7 +236,10 @@ bool owner_gone(pid_t pid) { return pid == g_dead_holder || !hk_internal::proces
 
 // What a dead holder of the CPU had in hand: its pages, and the kernel
 // memory of every process that has ended, that nothing refers to any more.
+// The ended processes' blocks go first, so that what they held (stale words
+// of a block never written included) keeps no page as referred to.
 void reclaim_held() {
+  hs::arena_reclaim(owner_gone);
   int n = g_held_count;
   if (n > 0) {
     hs::RefRange pages[kMaxHeld];
@@ -248,7 +251,6 @@ void reclaim_held() {
       if (!referenced[i]) hk_free_page_run(pages[i].number_begin, (pages[i].number_end - pages[i].number_begin) >> HK_PAGE_SHIFT);
     }
   }
-  hs::arena_reclaim(owner_gone);
 }
 
 // ---- Taking the CPU, and taking it back from a dead holder ----

@@ -568,7 +568,10 @@ TEST_F(KernelDeaths, KernelMemoryADeadHolderHadInHandIsFreed) {
     void* block = hk_kmalloc(4096);
     uint32_t run = hk_alloc_page_run(3);
     if (!block || !run) _exit(4);
-    report_and_wait();  // dies with both in hand, stored nowhere
+    // The run's number kept only in the block: both die together, and the
+    // block refers to nothing once it is gone.
+    static_cast<uint32_t*>(block)[0] = run;
+    report_and_wait();  // dies with both in hand
   }));
   hk_raise_irq(91);  // takes the CPU back
   EXPECT_EQ(hk_nr_free_pages(), pages);
