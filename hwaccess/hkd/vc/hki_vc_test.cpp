@@ -1,9 +1,12 @@
 // The capture component's parser: the message forms, START and STOP, the
 // display binding, the buffer release and the refusals.
 #include "hwaccess/hkd/testing/event_tap.h"
+#include "hwaccess/hkd/vc/testing/scaler_golden_testing.h"
 #include "hwaccess/hkd/vc/testing/vc_fixture.h"
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/capture/hwl_vc.h"
+#include "tvapp/chiplib/capture/vc_state.h"
 
 namespace {
 
@@ -157,6 +160,43 @@ TEST_F(VcParser, AdcDitherOnAnHdmiChannelRepliesOneAndWritesNoRegister) {
   EXPECT_EQ(chip::reg_peek(vcreg::DITHER_PATTERN), 0x2AAAAAAAu);
   EXPECT_EQ(chip::reg_peek(vcreg::ADC_DITHER_LANES), 0x1B1B1B1Bu);
   EXPECT_EQ(chip::reg_peek(vcreg::ADC_DITHER_PATTERN), 0x2AAAAAAAu);
+}
+
+// The chip library's coefficient request reaches the scaler as the long
+// form and loads the golden's register words on the unit it names.
+TEST_F(VcParser, TheChipLibrarysScalerCoefficientsLoadTheGolden) {
+  HWL_HANDLE h = nullptr;
+  uint32_t existed = 0;
+  ASSERT_EQ(HwlVc_Open(&h, ctx_, HWL_VC_NAME_1 | HWL_VC_VIDEO | HWL_VC_PORT_LBUS, kVcModeShared, &existed), 0);
+  const vctest::ScalerRegisters& r = vctest::kScalerRegs[1];
+  // The chip's open masked the register events: every event id on, in a
+  // mask of the test's own (8,192 bytes, one bit an id).
+  constexpr uint32_t kMask = vctest::kArea + 0x40000;
+  std::memset(vmem(kMask), 0xFF, 8192);
+  kernel([&] {
+    chip::reg_write(r.control, 0x2);
+    chip::reg_write(r.increment, vctest::kScalerIncrementBefore);
+    chip::reg_write(r.width, vctest::kScalerWidthBefore);
+    const uint32_t mask[1] = {kMask};
+    EXPECT_EQ(hkd_config_event_mask_buffer(mask), 1u);
+    hkdtest::event_tap_start();
+    return 0;
+  });
+  const std::vector<int16_t> luma = vctest::scaler_block(0), chroma = vctest::scaler_block(1);
+  ASSERT_EQ(HwlVc_SetScalerRatioCoeff(h, 0, vctest::kScalerRatio, vctest::kScalerOutputWidth, luma.data(),
+                                      chroma.data()),
+            0);
+  const std::vector<vctest::ScalerWrite> got = kernel([] { return vctest::scaler_logged(1); });
+  const std::vector<vctest::ScalerWrite> want = vctest::scaler_expected_log(1, 0x06000600);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_TRUE(got[i] == want[i]) << "write " << i << std::hex << ": 0x" << got[i].offset << " = 0x" << got[i].value
+                                   << ", expected 0x" << want[i].offset << " = 0x" << want[i].value;
+  }
+  EXPECT_EQ(ch(1).scaler_on, 1u);
+  EXPECT_EQ(ch(1).width, vctest::kScalerOutputWidth);
+  EXPECT_TRUE(kernel([] { return vctest::scaler_logged(0); }).empty());
+  HwlVc_Close(h);
 }
 
 TEST_F(VcParser, UnknownAndUnsolicitedOpcodesAreOnlyLogged) {

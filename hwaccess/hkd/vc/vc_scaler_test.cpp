@@ -17,36 +17,6 @@
 
 namespace {
 
-struct Write {
-  uint32_t offset;
-  uint32_t value;
-  bool operator==(const Write& o) const { return offset == o.offset && value == o.value; }
-};
-
-struct Registers {
-  uint32_t control, increment, width, mode, access, data[3];
-};
-constexpr Registers kRegs[2] = {{0x3C60, 0x3CA0, 0x3CA4, 0x3CA8, 0x3CB0, {0x3CB4, 0x3CB8, 0x3CBC}},
-                                {0x3DF0, 0x3E30, 0x3E34, 0x3E38, 0x3E40, {0x3E44, 0x3E48, 0x3E4C}}};
-
-// The whole load's writes in order: width, increment, mode, then each
-// phase's access word and its three data words, the access closed.
-std::vector<Write> expected_log(uint32_t c, uint32_t mode) {
-  const Registers& r = kRegs[c];
-  std::vector<Write> w = {{r.width, vctest::kScalerWidthAfter},
-                          {r.increment, vctest::kScalerIncrementAfter},
-                          {r.mode, mode},
-                          {r.access, 2}};
-  for (uint32_t s = 0; s < 2; ++s) {
-    for (uint32_t p = 0; p < 17; ++p) {
-      w.push_back({r.access, p << 8 | 2u | s << 16});
-      for (uint32_t k = 0; k < 3; ++k) w.push_back({r.data[k], vctest::kScalerGolden[17 * s + p][k]});
-    }
-  }
-  w.push_back({r.access, 0});
-  return w;
-}
-
 class VcScaler : public hkdtest::KernelBoard {
  protected:
   void SetUp() override {
@@ -57,16 +27,10 @@ class VcScaler : public hkdtest::KernelBoard {
   // The registers before a load: the scaler of a channel on or off, the
   // increment's and width's other bits set.
   void prepare(uint32_t c, uint32_t control) {
-    chip::reg_write(kRegs[c].control, control);
-    chip::reg_write(kRegs[c].increment, vctest::kScalerIncrementBefore);
-    chip::reg_write(kRegs[c].width, vctest::kScalerWidthBefore);
+    chip::reg_write(vctest::kScalerRegs[c].control, control);
+    chip::reg_write(vctest::kScalerRegs[c].increment, vctest::kScalerIncrementBefore);
+    chip::reg_write(vctest::kScalerRegs[c].width, vctest::kScalerWidthBefore);
     hkdtest::event_tap_start();
-  }
-  static std::vector<Write> logged(uint32_t c) {
-    std::vector<Write> out;
-    const uint32_t first = c ? 0x3DF0 : 0x3C60, last = c ? 0x3E4C : 0x3CBC;
-    for (const hkdtest::Event& e : hkdtest::event_tap_register_writes(first, last)) out.push_back({e.id, e.value});
-    return out;
   }
   // The record in video memory as the long form's {word, byte length, payload}.
   uint32_t long_form(uint32_t c, const std::vector<uint32_t>& record) {
@@ -87,8 +51,8 @@ TEST_F(VcScaler, TheTapPackingEqualsItsGoldenOnEachChannel) {
     prepare(c, 0x1);
     const std::vector<uint32_t> record = vctest::scaler_record();
     ASSERT_EQ(vcHki_set_ScalerCoefficients(info(), c, record.data(), static_cast<uint32_t>(record.size())), 0u);
-    const std::vector<Write> want = expected_log(c, 0x06000600);
-    const std::vector<Write> got = logged(c);
+    const std::vector<vctest::ScalerWrite> want = vctest::scaler_expected_log(c, 0x06000600);
+    const std::vector<vctest::ScalerWrite> got = vctest::scaler_logged(c);
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
       EXPECT_EQ(got[i].offset, want[i].offset) << "write " << i;
@@ -96,8 +60,8 @@ TEST_F(VcScaler, TheTapPackingEqualsItsGoldenOnEachChannel) {
     }
     EXPECT_EQ(g_hkd_vc.channel[c].scaler_on, 1u);
     EXPECT_EQ(g_hkd_vc.channel[c].width, vctest::kScalerOutputWidth);
-    EXPECT_EQ(chip::reg_read(kRegs[c].access), 0u);
-    EXPECT_EQ(chip::reg_read(kRegs[c].increment), vctest::kScalerIncrementAfter);
+    EXPECT_EQ(chip::reg_read(vctest::kScalerRegs[c].access), 0u);
+    EXPECT_EQ(chip::reg_read(vctest::kScalerRegs[c].increment), vctest::kScalerIncrementAfter);
   }
 }
 
@@ -108,9 +72,9 @@ TEST_F(VcScaler, TheLongFormLoadsTheSameAndTheSourceChoosesTheMode) {
   g_hkd_vc.channel[1].source = 5;
   prepare(1, 0x4);
   ASSERT_EQ(long_form(1, vctest::scaler_record()), 0u);
-  EXPECT_EQ(logged(1), expected_log(1, 0x05000500));
+  EXPECT_EQ(vctest::scaler_logged(1), vctest::scaler_expected_log(1, 0x05000500));
   EXPECT_EQ(g_hkd_vc.channel[1].scaler_on, 0u);
-  EXPECT_TRUE(logged(0).empty());
+  EXPECT_TRUE(vctest::scaler_logged(0).empty());
 }
 
 // A record shorter than 173 words would be read past its end: refused
@@ -123,7 +87,7 @@ TEST_F(VcScaler, AShortRecordIsRefusedBeforeAnyWrite) {
   EXPECT_EQ(vcHki_set_ScalerCoefficients(info(), 0, record.data(), 172), VC_BAD);
   EXPECT_EQ(vcHki_set_ScalerCoefficients(info(), 2, vctest::scaler_record().data(), 173), VC_BAD);
   EXPECT_EQ(vcHki_set_ScalerCoefficients(info(), 0, nullptr, 173), VC_BAD);
-  EXPECT_TRUE(logged(0).empty());
+  EXPECT_TRUE(vctest::scaler_logged(0).empty());
   EXPECT_EQ(g_hkd_vc.channel[0].scaler_on, 0u);
 }
 

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "hwaccess/hkd/testing/event_tap.h"
+
 namespace vctest {
 
 inline constexpr uint32_t kScalerRatio = 0x0FEDCBA9;   // 25 bits taken
@@ -86,5 +88,42 @@ inline constexpr uint32_t kScalerGolden[34][3] = {
     {0x4AC49E60, 0x03B57644, 0x0001288F},  // set 1 phase 15
     {0x06805A0F, 0x0B293133, 0x0030177E},  // set 1 phase 16
 };
+
+// A register write of the load, as the firmware's event log holds it.
+struct ScalerWrite {
+  uint32_t offset;
+  uint32_t value;
+  bool operator==(const ScalerWrite& o) const { return offset == o.offset && value == o.value; }
+};
+
+struct ScalerRegisters {
+  uint32_t control, increment, width, mode, access, data[3];
+};
+inline constexpr ScalerRegisters kScalerRegs[2] = {{0x3C60, 0x3CA0, 0x3CA4, 0x3CA8, 0x3CB0, {0x3CB4, 0x3CB8, 0x3CBC}},
+                                                   {0x3DF0, 0x3E30, 0x3E34, 0x3E38, 0x3E40, {0x3E44, 0x3E48, 0x3E4C}}};
+
+// The whole load's writes in order: width, increment, mode, then each
+// phase's access word and its three data words, the access closed.
+inline std::vector<ScalerWrite> scaler_expected_log(uint32_t c, uint32_t mode) {
+  const ScalerRegisters& r = kScalerRegs[c];
+  std::vector<ScalerWrite> w = {
+      {r.width, kScalerWidthAfter}, {r.increment, kScalerIncrementAfter}, {r.mode, mode}, {r.access, 2}};
+  for (uint32_t s = 0; s < 2; ++s) {
+    for (uint32_t p = 0; p < 17; ++p) {
+      w.push_back({r.access, p << 8 | 2u | s << 16});
+      for (uint32_t k = 0; k < 3; ++k) w.push_back({r.data[k], kScalerGolden[17 * s + p][k]});
+    }
+  }
+  w.push_back({r.access, 0});
+  return w;
+}
+
+// The scaler register writes of a channel in the event log (hkdtest's event tap).
+inline std::vector<ScalerWrite> scaler_logged(uint32_t c) {
+  std::vector<ScalerWrite> out;
+  const uint32_t first = c ? 0x3DF0 : 0x3C60, last = c ? 0x3E4C : 0x3CBC;
+  for (const hkdtest::Event& e : hkdtest::event_tap_register_writes(first, last)) out.push_back({e.id, e.value});
+  return out;
+}
 
 }  // namespace vctest
