@@ -1,5 +1,7 @@
 // The capture component's parser: the message forms, START and STOP, the
 // display binding, the buffer release and the refusals.
+#include "hwaccess/hfw/hdmi/hfw_hdmi.h"
+#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "hwaccess/hkd/testing/event_tap.h"
 #include "hwaccess/hkd/vc/testing/scaler_golden_testing.h"
 #include "hwaccess/hkd/vc/testing/vc_fixture.h"
@@ -196,6 +198,31 @@ TEST_F(VcParser, TheChipLibrarysScalerCoefficientsLoadTheGolden) {
   EXPECT_EQ(ch(1).scaler_on, 1u);
   EXPECT_EQ(ch(1).width, vctest::kScalerOutputWidth);
   EXPECT_TRUE(kernel([] { return vctest::scaler_logged(0); }).empty());
+  HwlVc_Close(h);
+}
+
+// A channel fed by the receiver: the firmware's gamut packet reaches the
+// chip library's gamut request through the connection opcode 73 made.
+TEST_F(VcParser, TheChipLibrarysGamutRequestAnswersTheReceiversLastPacket) {
+  HWL_HANDLE h = nullptr;
+  uint32_t existed = 0;
+  ASSERT_EQ(HwlVc_Open(&h, ctx_, HWL_VC_NAME_0 | HWL_VC_VIDEO | HWL_VC_PORT_LBUS, kVcModeShared, &existed), 0);
+  ASSERT_EQ(kernel([&] { return HKI_ParseHdmiCommand(info(), 4u << 21 | HDMI_HKI_INIT << 5, nullptr); }), 0u);
+  ch(0).source = 6;
+  ASSERT_EQ(vc(0, VC_HKI_SOURCE_CONNECT), 0u);
+  HFW_HDMI_GAMUT_INFO g{};
+  for (uint32_t i = 0; i < 31; ++i) g.packet[i] = static_cast<uint8_t>(0xC0 + i);
+  kernel([&] {
+    HkdHdmi_Notify(info(), 0, HFW_HDMI_NOTIFY_GAMUT, &g, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_hkd_hdmi)));
+    return 0;
+  });
+  ASSERT_EQ(notes(VC_HKI_GET_GAMUT).size(), 1u) << "the packet was sent as notice 93";
+  uint32_t* data = nullptr;
+  ASSERT_EQ(HwlVc_GetGamutData(h, &data), 0);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data[0], 28u);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data + 1);
+  for (uint32_t i = 0; i < 28; ++i) EXPECT_EQ(bytes[i], 0xC0 + i) << i;
   HwlVc_Close(h);
 }
 
