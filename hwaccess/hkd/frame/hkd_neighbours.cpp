@@ -40,8 +40,6 @@ void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t di
 }
 uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO*) { return 0; }
 uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t*) { return answer_waiting(info, word); }
-uint32_t gfxhki_parse_message(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t*) { return 0; }
-void c3hki_vblank_handler(tag_HKD_DEVICE_INFO*, uint32_t, uint32_t) {}
 
 // The loopback interrupt until the overlay engine's own handler: a unit's
 // finished bit (16, 17, 18) runs its op-finished queue while its command

@@ -4,7 +4,8 @@
 // routines are the neutral steps in hkd_neighbours.cpp, the one place to
 // replace when each arrives. The display service is built (hkd/disp/disp.h),
 // and so are the overlay engine's snapshots, clock adjustment and genlock
-// (hkd/ovl/ovl_gnlk.h) and the overlay component (hkd/ovl/ovl_msg.h).
+// (hkd/ovl/ovl_gnlk.h), the overlay component (hkd/ovl/ovl_msg.h) and the
+// capture family's idle entries of the interface table (hkd/vc/vc_idle.cpp).
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hwaccess/hfw/hdmi/hfw_hdmi.h"
+#include "hwaccess/hfw/hdmi/hfw_hdmi_testing.h"
 #include "hwaccess/hkd/disp/testing/disp_fixture.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
@@ -20,6 +21,7 @@
 #include "platform/chip/models/hdmi_rx_model.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "tvapp/chiplib/hdmi/hdmi_callbacks_testing.h"
 #include "tvapp/chiplib/hdmi/hwl_hdmi.h"
 
 namespace {
@@ -531,6 +533,192 @@ TEST_F(HdmiInfo, AnInformationRequestIsAnsweredInEighteenWords) {
   forget();
   ASSERT_EQ(hdmi(HDMI_HKI_INFO_RQST, {0}, 1, 5), 0u);  // another instance: nothing
   EXPECT_TRUE(infos().empty());
+}
+
+}  // namespace
+
+// ---- Through the chip library's receiver control ------------------------------------------------------
+
+namespace {
+
+// The receiver control open in this process with a callback for every
+// information bit: what the service sends reaches the shared records and
+// the callbacks on the process's collecting thread.
+class HdmiToChipLibrary : public HdmiInfo {
+ protected:
+  void SetUp() override {
+    HdmiInfo::SetUp();
+    if (HasFatalFailure()) return;
+    uint32_t exists = 0;
+    ASSERT_EQ(HwlHdmi_Open(&h_, ctx_, HWL_HDMI_NAME_0, 0, &exists), 0);
+    ASSERT_EQ(HwlHdmi_InfoNotify(h_, hdmitest::Callbacks::callback, cb_.cookie(), kHdmiInfoEventMask, -1), 0);
+    g_commands.clear();
+    forget();
+  }
+  void TearDown() override {
+    if (h_) {
+      HwlHdmi_InfoNotify(h_, nullptr, nullptr, kHdmiInfoEventMask, -1);
+      HwlHdmi_Close(h_);
+    }
+    HdmiInfo::TearDown();
+  }
+  // The record the last call of an event bit pointed at (in the chip's
+  // shared frame block).
+  template <typename T>
+  const T* record_of(uint32_t bit) {
+    const T* r = nullptr;
+    for (const auto& c : cb_.calls()) {
+      if (c.bit == bit) r = static_cast<const T*>(c.record);
+    }
+    EXPECT_NE(r, nullptr) << "no call of bit " << bit;
+    return r;
+  }
+  // The n-th call (from 1), once it came.
+  hdmitest::Callbacks::Call call(size_t n) {
+    EXPECT_TRUE(cb_.wait_for(n)) << "call " << n << " did not come";
+    const auto calls = cb_.calls();
+    return calls.size() >= n ? calls[n - 1] : hdmitest::Callbacks::Call{};
+  }
+  std::vector<uint32_t> bits() {
+    std::vector<uint32_t> out;
+    for (const auto& c : cb_.calls()) out.push_back(c.bit);
+    return out;
+  }
+
+  HWL_HANDLE h_ = nullptr;
+  hdmitest::Callbacks cb_;
+};
+
+TEST_F(HdmiToChipLibrary, ScriptedNotificationsReachTheCallbacksWithTheirMappedFields) {
+  struct Case {
+    uint32_t colorimetry;
+    uint32_t mapped;
+  };
+  size_t n = 0;
+  for (const Case& c : {Case{0, 2}, Case{1, 0}, Case{2, 1}}) {
+    SCOPED_TRACE(c.colorimetry);
+    HFW_HDMI_VIDEO_INFO v = video(c.colorimetry);
+    notify(HFW_HDMI_NOTIFY_VIDEO_INFO, &v);
+    const auto got = call(++n);
+    EXPECT_EQ(got.component, 0x00040000u);
+    EXPECT_EQ(got.bit, HWL_HDMI_INFO_FILTER_VIDEO_FORMAT_CHANGE);
+    ASSERT_NE(got.record, nullptr);
+    const HdmiVideoInfo& r = *static_cast<const HdmiVideoInfo*>(got.record);
+    EXPECT_EQ(r.colorimetry, c.mapped);
+    EXPECT_EQ(r.interlace, 1u);
+    EXPECT_EQ(r.colorDepth, 1u) << "10 bits";
+    EXPECT_EQ(r.stream, 2u) << "YCbCr 4:2:2";
+    EXPECT_EQ(r.hCount, 2200u);
+    EXPECT_EQ(r.vCount, 1125u);
+    EXPECT_EQ(r.hCountActive, 1920u);
+    EXPECT_EQ(r.vCountActive, 1080u);
+    EXPECT_EQ(r.pixelRate, 60000u);
+    EXPECT_EQ(r.aspectRatio, HWL_HDMI_ASPECT_RATIO_16_9);
+    EXPECT_EQ(r.activeAspectRatio, 4u);
+    EXPECT_EQ(r.barInfo, 1u);
+    EXPECT_EQ(r.scanInfo, 2u);
+    EXPECT_EQ(r.scaling, 3u);
+    EXPECT_EQ(r.muteStatus, 0u);
+  }
+
+  // Sound, then its loss twice (the second sends nothing), a status twice
+  // (the same: nothing), a packet, and the ACP loss, whose bare event comes
+  // last: what arrives in between is all that was sent.
+  HFW_HDMI_AUDIO_INFO a{};
+  a.sampleRate = 44100;
+  a.n = 6272;
+  a.cts = 74250;
+  a.codingType = 1;
+  a.valid = 1;
+  notify(HFW_HDMI_NOTIFY_AUDIO_INFO, &a);
+  uint32_t reason = 1;
+  notify(HFW_HDMI_NOTIFY_AUDIO_MUTED, &reason);
+  notify(HFW_HDMI_NOTIFY_AUDIO_MUTED, &reason);
+  HFW_HDMI_SYSTEM_STATUS st{0x6B, 1};
+  notify(HFW_HDMI_NOTIFY_SYSTEM_STATUS, &st);
+  notify(HFW_HDMI_NOTIFY_SYSTEM_STATUS, &st);
+  uint8_t packet[31];
+  for (uint32_t i = 0; i < 31; ++i) packet[i] = static_cast<uint8_t>(0x80 + i);
+  notify(HFW_HDMI_NOTIFY_AVI, packet);
+  notify(HFW_HDMI_NOTIFY_ACP_LOST, nullptr);
+  const auto last = call(n + 5);
+  EXPECT_EQ(last.bit, HWL_HDMI_INFO_EVENT);
+  EXPECT_EQ(last.record, nullptr);
+  EXPECT_EQ(bits(), (std::vector<uint32_t>{2, 2, 2, HWL_HDMI_INFO_FILTER_AUDIO_FORMAT_CHANGE,
+                                           HWL_HDMI_INFO_FILTER_AUDIO_FORMAT_CHANGE, HWL_HDMI_INFO_STATUS_CHANGE,
+                                           HWL_HDMI_INFO_FILTER_RAW_PACKET, HWL_HDMI_INFO_EVENT}));
+  const auto* audio = record_of<HdmiAudioInfo>(HWL_HDMI_INFO_FILTER_AUDIO_FORMAT_CHANGE);
+  const auto* status = record_of<HdmiStatusInfo>(HWL_HDMI_INFO_STATUS_CHANGE);
+  const auto* raw = record_of<HdmiRawPacket>(HWL_HDMI_INFO_FILTER_RAW_PACKET);
+  ASSERT_TRUE(audio && status && raw);
+  EXPECT_EQ(audio->fsFreq, 0u) << "the loss came after the sound";
+  EXPECT_EQ(audio->muteStatus, 1u);
+  EXPECT_EQ(status->activePort, 2u);
+  EXPECT_EQ(status->mode, 1u) << "HDMI";
+  EXPECT_EQ(status->state, 0x7u);
+  EXPECT_EQ(raw->rawKind, 1u);
+  EXPECT_EQ(raw->rawLength, 19u);
+  EXPECT_EQ(std::memcmp(raw->rawData, packet, 31), 0);
+}
+
+// The request goes to the service and its 18-word answer is stored: a
+// shorter answer would be refused by the record's form.
+TEST_F(HdmiToChipLibrary, AnInformationRequestIsAnsweredInEighteenWords) {
+  void* record = nullptr;
+  ASSERT_EQ(HwlHdmi_InfoGet(h_, 2, &record), 0);
+  ASSERT_NE(record, nullptr);
+  const auto* video_record = static_cast<const HdmiVideoInfo*>(record);
+  const auto replies = infos();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].word & 0x1F, 18u);
+  EXPECT_EQ(replies[0].payload.size(), 18u);
+  EXPECT_EQ(video_record->muteStatus, 1u) << "no video yet";
+  EXPECT_EQ(video_record->hCount, 0u);
+  forget();
+  ASSERT_EQ(HwlHdmi_InfoGet(h_, 1, &record), 0);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(infos().size(), 1u);
+  EXPECT_EQ(infos()[0].word & 0x1F, 18u);
+  EXPECT_EQ(static_cast<const HdmiStatusInfo*>(record)->mode, 2u) << "no link";
+}
+
+// A source on the receiver model, brought up by the firmware's own
+// heartbeat as the idle task runs it: its status, picture and AVI
+// InfoFrame reach the callbacks with the fields mapped (a BT.709 source).
+TEST_F(HdmiToChipLibrary, ASourceOnTheReceiverModelReachesTheCallbacksThroughTheFirmware) {
+  hdmimodel::set_video(hdmitest::k720p);
+  hdmitest::send_packet(HFW_HDMI_AVI_BUFFER, hdmitest::avi_infoframe({0, 1, 0, 2, 2, 2, 8, 0, 0, 0, 0, 4, 0, 0, 0}));
+  ASSERT_EQ(hdmi(HDMI_HKI_START, {3}), 0u);
+  hdmimodel::set_port(0, {true, true, true, true, true});
+  for (int i = 0; i < 400 && infos().size() < 3; ++i) {
+    kernel([&] {
+      HkdHdmi_Timer(info(), 8);
+      return 0;
+    });
+  }
+  ASSERT_TRUE(cb_.wait_for(3));
+  const std::vector<uint32_t> all = bits();
+  ASSERT_GE(all.size(), 3u);
+  const std::vector<uint32_t> first(all.begin(), all.begin() + 3);
+  EXPECT_EQ(first, (std::vector<uint32_t>{HWL_HDMI_INFO_STATUS_CHANGE, HWL_HDMI_INFO_FILTER_VIDEO_FORMAT_CHANGE,
+                                          HWL_HDMI_INFO_FILTER_RAW_PACKET}));
+  const auto* vp = record_of<HdmiVideoInfo>(HWL_HDMI_INFO_FILTER_VIDEO_FORMAT_CHANGE);
+  const auto* status = record_of<HdmiStatusInfo>(HWL_HDMI_INFO_STATUS_CHANGE);
+  const auto* raw = record_of<HdmiRawPacket>(HWL_HDMI_INFO_FILTER_RAW_PACKET);
+  ASSERT_TRUE(vp && status && raw);
+  const HdmiVideoInfo& v = *vp;
+  EXPECT_EQ(v.hCount, 1650u);
+  EXPECT_EQ(v.vCount, 750u);
+  EXPECT_EQ(v.hCountActive, 1280u);
+  EXPECT_EQ(v.vCountActive, 720u);
+  EXPECT_EQ(v.colorimetry, 1u) << "BT.709";
+  EXPECT_EQ(v.aspectRatio, HWL_HDMI_ASPECT_RATIO_16_9);
+  EXPECT_EQ(v.stream, 0u) << "RGB";
+  EXPECT_EQ(v.muteStatus, 0u);
+  EXPECT_EQ(status->activePort, 2u) << "port 0";
+  EXPECT_EQ(status->mode, 1u) << "HDMI";
+  EXPECT_EQ(raw->rawKind, 1u) << "the AVI InfoFrame";
+  EXPECT_EQ(raw->rawData[0], 0x82u);
 }
 
 }  // namespace

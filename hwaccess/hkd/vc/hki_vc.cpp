@@ -2,8 +2,8 @@
 // records, START and STOP, the one-shot, display binding, pause and resume,
 // windows, buffers, the VBI data format and the ADC dither. The VBI service
 // opcodes are in vc_vbi.cpp, mode detection in vc_mode.cpp, the resolution
-// report and VGA phase in vc_vga.cpp, the capture scaler and gamut in
-// vc_pending.cpp.
+// report and VGA phase in vc_vga.cpp, the capture scaler in vc_scaler.cpp
+// and the gamut metadata in vc_gamut.cpp.
 #include "hwaccess/hkd/vc/hki_vc.h"
 
 #include <cstring>
@@ -13,7 +13,6 @@
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
-#include "hwaccess/hkd/vc/vc_pending.h"
 #include "hwaccess/lld/lld_regs.h"
 
 HkdVcState g_hkd_vc;
@@ -533,11 +532,11 @@ uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* 
       g_hkd_vc.channel[0].svc.gem.enable = 0;
       g_hkd_vc.channel[1].svc.gem.enable = 0;
       ch->scaler_on = 0;
-      if (ch->source == 6) VCHKI_OnSourceConnect(info, ch->index, 0);
+      if (ch->source == 6) VCHKI_OnSourceConnect(info, ch->index, 0, 0);
       return 0;
     case VC_HKI_SET_SCALER_COEFFICIENTS:
-      VCHKI_SetScalerCoefficients(info, ch->index, words, count);
-      return 0;
+      // The record is longer than the words copied above: read in place.
+      return vcHki_set_ScalerCoefficients(info, ch->index, p, p ? count : 0);
     case VC_HKI_SET_MODE_THRESHOLD:
     case VC_HKI_ENABLE_MODE_DETECTION:
     case VC_HKI_LOAD_USER_LUT:

@@ -374,6 +374,47 @@ struct VcDitherTable {
 };
 static_assert(sizeof(VcDitherTable) == 1088);
 
+// ---- Gamut metadata of a channel fed by the HDMI receiver -------------------------------------
+
+// A gamut set: the 100 bytes pictures carry (in this tree the {length,
+// packet} block of the receiver's gamut packet or of an override, the rest
+// zero) and the raw block of the last packet, which opcode 93 reports.
+inline constexpr uint32_t VC_GAMUT_DATA_BYTES = 100;
+inline constexpr uint32_t VC_GAMUT_PACKET_BYTES = 28;
+struct VcGamutSet {
+  uint32_t valid;
+  uint8_t data[VC_GAMUT_DATA_BYTES];
+  uint8_t raw_length;
+  uint8_t raw[VC_GAMUT_PACKET_BYTES];
+  uint8_t reserved[3];
+};
+static_assert(sizeof(VcGamutSet) == 136 && offsetof(VcGamutSet, raw_length) == 104 && offsetof(VcGamutSet, raw) == 105);
+
+enum : uint32_t { VC_GAMUT_NO_SOURCE = 0, VC_GAMUT_HDMI_SOURCE = 4 };
+struct VcGamut {
+  uint32_t override_active;
+  uint32_t source_state;  // 4 while an HDMI source is connected, else 0
+  uint32_t instance;      // the receiver instance the callback is registered with
+  VcGamutSet received;
+  VcGamutSet override_set;
+};
+static_assert(sizeof(VcGamut) == 12 + 2 * 136 && offsetof(VcGamut, override_set) == 148);
+
+// A gamut boundary description as parseGbd decodes it. Values are
+// left-aligned to 16 bits; the range form fills slots 0-5 (minimum of
+// components 1, 3 and 2, then their maximum in the same order), the vertex
+// form slots 1-11 and 15 (four vertices of three components, in packet
+// order).
+struct VcGamutBoundary {
+  uint32_t colour_space;  // 0, 1, 2 as given, 3 for any other
+  uint32_t format;        // 1 vertices, 2 range
+  uint8_t precision;      // bits: 8, 10, 12
+  uint8_t vertices;       // the vertex form's count (4), 0 for the range form
+  uint16_t value[16];
+};
+static_assert(sizeof(VcGamutBoundary) == 44 && offsetof(VcGamutBoundary, value) == 10);
+enum : uint32_t { VC_GBD_VERTICES = 1, VC_GBD_RANGE = 2 };
+
 struct HkdVcState {
   VcChannel channel[HKD_CAPTURES];
   uint16_t binding[HKD_DISPLAYS];  // the channel feeding each display, 0xFFFF none
@@ -382,6 +423,7 @@ struct HkdVcState {
   // Owned copies of the user mode tables (the library reads them while
   // detection runs, for the port's life).
   HFW_USER_MODE_ROW user_rows[HKD_CAPTURES][64];
+  VcGamut gamut[HKD_CAPTURES];
 };
 extern HkdVcState g_hkd_vc;
 // The heartbeat count (one for the module).
@@ -438,6 +480,42 @@ void InValidateCacheWithoutWriteBackDeloop(const void* address, uint32_t length)
 // `count`: the payload words received.
 void vc_vbi_message(tag_HKD_DEVICE_INFO* info, VcChannel* ch, uint32_t word, uint32_t opcode,
                     const uint32_t* payload, uint32_t count);
+
+// The capture scaler (opcode 74): increment, output width and the two
+// coefficient sets of a 173-word record; 11 for a shorter record, an
+// unknown channel or no record.
+inline constexpr uint32_t VC_SCALER_RECORD_WORDS = 173;
+uint32_t vcHki_set_ScalerCoefficients(tag_HKD_DEVICE_INFO* info, uint32_t channel, const uint32_t* record,
+                                      uint32_t words);
+
+// Gamut metadata: a source of kind 6 connected by opcode 73 (port 0) and
+// disconnected by STOP; 4 when the receiver's callback is not (re)registered
+// because an override is active or no HDMI source is connected.
+uint32_t VCHKI_OnSourceConnect(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t ignored, uint32_t instance);
+uint32_t VCHKI_OnSourceDisconnect(tag_HKD_DEVICE_INFO* info, uint32_t channel);
+// Replaces the channel's gamut data by 29 bytes ({length, 28 bytes}, also
+// the block opcode 93 reports) or, with `on` 0, goes back to the
+// receiver's.
+uint32_t VCHKI_OnGamutOverride(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t on, const uint8_t* data);
+// The receiver's callback for a new gamut packet ({length byte, 28 bytes}):
+// kept and sent to user space as opcode 93.
+void vcHdmiGamutCallback(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint8_t* packet);
+// Opcode 93: the eight reply words (the length capped at 28 in byte 0, then
+// the packet's bytes).
+void VCHKI_GetGamut(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t* reply);
+// The channel's current gamut data (100 bytes) for a captured picture:
+// 1 when the set in force is valid, else 0 and nothing copied.
+uint32_t VCHKI_GetGamutRange(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint8_t* range);
+// Decodes the 28 bytes of a gamut metadata packet: 1, or 0 for precision 3,
+// a vertex form whose byte 4 is not 0 or whose count is not 4, or no
+// record.
+uint32_t parseGbd(const uint8_t* description, VcGamutBoundary* decoded);
+// Kept for the component's table; changes nothing.
+uint32_t convertVertexToRange();
+
+// Idle entries of the component interface table: the loopback hand-over to
+// graphics does nothing.
+void LBtoGFX();
 
 // ---- Helpers shared by the service's files -------------------------------------------------
 

@@ -1,9 +1,14 @@
 // The capture component's parser: the message forms, START and STOP, the
 // display binding, the buffer release and the refusals.
+#include "hwaccess/hfw/hdmi/hfw_hdmi.h"
+#include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "hwaccess/hkd/testing/event_tap.h"
+#include "hwaccess/hkd/vc/testing/scaler_golden_testing.h"
 #include "hwaccess/hkd/vc/testing/vc_fixture.h"
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
+#include "tvapp/chiplib/capture/hwl_vc.h"
+#include "tvapp/chiplib/capture/vc_state.h"
 
 namespace {
 
@@ -157,6 +162,68 @@ TEST_F(VcParser, AdcDitherOnAnHdmiChannelRepliesOneAndWritesNoRegister) {
   EXPECT_EQ(chip::reg_peek(vcreg::DITHER_PATTERN), 0x2AAAAAAAu);
   EXPECT_EQ(chip::reg_peek(vcreg::ADC_DITHER_LANES), 0x1B1B1B1Bu);
   EXPECT_EQ(chip::reg_peek(vcreg::ADC_DITHER_PATTERN), 0x2AAAAAAAu);
+}
+
+// The chip library's coefficient request reaches the scaler as the long
+// form and loads the golden's register words on the unit it names.
+TEST_F(VcParser, TheChipLibrarysScalerCoefficientsLoadTheGolden) {
+  HWL_HANDLE h = nullptr;
+  uint32_t existed = 0;
+  ASSERT_EQ(HwlVc_Open(&h, ctx_, HWL_VC_NAME_1 | HWL_VC_VIDEO | HWL_VC_PORT_LBUS, kVcModeShared, &existed), 0);
+  const vctest::ScalerRegisters& r = vctest::kScalerRegs[1];
+  // The chip's open masked the register events: every event id on, in a
+  // mask of the test's own (8,192 bytes, one bit an id).
+  constexpr uint32_t kMask = vctest::kArea + 0x40000;
+  std::memset(vmem(kMask), 0xFF, 8192);
+  kernel([&] {
+    chip::reg_write(r.control, 0x2);
+    chip::reg_write(r.increment, vctest::kScalerIncrementBefore);
+    chip::reg_write(r.width, vctest::kScalerWidthBefore);
+    const uint32_t mask[1] = {kMask};
+    EXPECT_EQ(hkd_config_event_mask_buffer(mask), 1u);
+    hkdtest::event_tap_start();
+    return 0;
+  });
+  const std::vector<int16_t> luma = vctest::scaler_block(0), chroma = vctest::scaler_block(1);
+  ASSERT_EQ(HwlVc_SetScalerRatioCoeff(h, 0, vctest::kScalerRatio, vctest::kScalerOutputWidth, luma.data(),
+                                      chroma.data()),
+            0);
+  const std::vector<vctest::ScalerWrite> got = kernel([] { return vctest::scaler_logged(1); });
+  const std::vector<vctest::ScalerWrite> want = vctest::scaler_expected_log(1, 0x06000600);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_TRUE(got[i] == want[i]) << "write " << i << std::hex << ": 0x" << got[i].offset << " = 0x" << got[i].value
+                                   << ", expected 0x" << want[i].offset << " = 0x" << want[i].value;
+  }
+  EXPECT_EQ(ch(1).scaler_on, 1u);
+  EXPECT_EQ(ch(1).width, vctest::kScalerOutputWidth);
+  EXPECT_TRUE(kernel([] { return vctest::scaler_logged(0); }).empty());
+  HwlVc_Close(h);
+}
+
+// A channel fed by the receiver: the firmware's gamut packet reaches the
+// chip library's gamut request through the connection opcode 73 made.
+TEST_F(VcParser, TheChipLibrarysGamutRequestAnswersTheReceiversLastPacket) {
+  HWL_HANDLE h = nullptr;
+  uint32_t existed = 0;
+  ASSERT_EQ(HwlVc_Open(&h, ctx_, HWL_VC_NAME_0 | HWL_VC_VIDEO | HWL_VC_PORT_LBUS, kVcModeShared, &existed), 0);
+  ASSERT_EQ(kernel([&] { return HKI_ParseHdmiCommand(info(), 4u << 21 | HDMI_HKI_INIT << 5, nullptr); }), 0u);
+  ch(0).source = 6;
+  ASSERT_EQ(vc(0, VC_HKI_SOURCE_CONNECT), 0u);
+  HFW_HDMI_GAMUT_INFO g{};
+  for (uint32_t i = 0; i < 31; ++i) g.packet[i] = static_cast<uint8_t>(0xC0 + i);
+  kernel([&] {
+    HkdHdmi_Notify(info(), 0, HFW_HDMI_NOTIFY_GAMUT, &g, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_hkd_hdmi)));
+    return 0;
+  });
+  ASSERT_EQ(notes(VC_HKI_GET_GAMUT).size(), 1u) << "the packet was sent as notice 93";
+  uint32_t* data = nullptr;
+  ASSERT_EQ(HwlVc_GetGamutData(h, &data), 0);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data[0], 28u);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data + 1);
+  for (uint32_t i = 0; i < 28; ++i) EXPECT_EQ(bytes[i], 0xC0 + i) << i;
+  HwlVc_Close(h);
 }
 
 TEST_F(VcParser, UnknownAndUnsolicitedOpcodesAreOnlyLogged) {

@@ -12,7 +12,6 @@
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ovl/ovl_gnlk.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
-#include "hwaccess/hkd/vc/vc_pending.h"
 
 using namespace hkivc;
 

@@ -93,25 +93,6 @@ int push_info(HwlProcessContext* context, const std::vector<uint32_t>& payload) 
   return FwHki_Send(context, HdmiMessageWord(0, kPushCommand, n), n ? payload.data() : nullptr);
 }
 
-// ---- Callbacks --------------------------------------------------------------------------------
-
-void Callbacks::callback(void* cookie, uint32_t component, uint32_t bit, void* record) {
-  auto* self = static_cast<Callbacks*>(cookie);
-  std::lock_guard<std::mutex> guard(self->mutex_);
-  self->calls_.push_back({cookie, component, bit, record});
-  self->arrived_.notify_all();
-}
-
-bool Callbacks::wait_for(size_t count) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_.size() >= count; });
-}
-
-std::vector<Callbacks::Call> Callbacks::calls() {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return calls_;
-}
-
 // ---- The board ----------------------------------------------------------------------------------
 
 void HdmiBoard::SetUp() {

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,6 +22,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "tvapp/chiplib/fw/chip_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/hdmi/hdmi_callbacks_testing.h"
 #include "tvapp/chiplib/hdmi/hdmi_state.h"
 #include "tvapp/chiplib/os/os_testing.h"
 #include "tvapp/chiplib/fw/hwl_process_testing.h"
@@ -63,29 +62,6 @@ int push_info(HwlProcessContext* context, const std::vector<uint32_t>& payload);
 
 // Runs body in a forked child with the chip open as a process of its own.
 using chiptest::run_in_process;
-
-// What a registered information callback was given, collected on the
-// collecting thread; a test waits for the calls it expects.
-class Callbacks {
- public:
-  struct Call {
-    void* cookie;
-    uint32_t component;
-    uint32_t bit;
-    void* record;
-  };
-  static void callback(void* cookie, uint32_t component, uint32_t bit, void* record);
-  // The cookie every registration passes, so that calls reach this record.
-  void* cookie() { return this; }
-  // Waits (at most 10 s) until `count` calls came: true when they did.
-  bool wait_for(size_t count);
-  std::vector<Call> calls();
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<Call> calls_;
-};
 
 // The board with the chip open (context_), the HDMI log cleared.
 class HdmiBoard : public chiptest::ChipBoard {
