@@ -1,6 +1,8 @@
 // The numbered deinterlace and noise-reduction parameters of a unit: the
 // advanced index map, the override set and the HKD mode, the scene-change
 // range rule, the global-motion adaptation, and every block's defaults.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -67,7 +69,7 @@ uint32_t SetNRParam(DeintOpRecord*, int32_t n, int32_t value, int32_t* override_
   }
   for (uint32_t k = 0; k < NR_OVERRIDE_WORDS; ++k) {
     if (static_cast<int32_t>(kOverride[k].n) != n) continue;
-    override_set[k] = value - kOverride[k].offset;
+    override_set[k] = static_cast<int32_t>(static_cast<uint32_t>(value) - static_cast<uint32_t>(kOverride[k].offset));
     if (int32_t* m = mirror_of(static_cast<uint32_t>(n))) *m = value;
     return 0;
   }
@@ -89,9 +91,9 @@ int32_t SetNR_BY_SCD(DeintOpRecord* record, uint32_t n, int32_t value) {
   if (n >= nrp::SCD_MODE && n <= nrp::SCD_MAX) p[n] = value;
   const int32_t max = p[nrp::SCD_MAX], min = p[nrp::SCD_MIN];
   if (max != min) return n == nrp::SCD_MAX ? min : 1023;
-  if (max == 1023) {
-    p[nrp::SCD_MIN] = 1022;
-    return 1022;
+  if (max == 1023 || max == INT32_MAX) {
+    p[nrp::SCD_MIN] = max - 1;
+    return max - 1;
   }
   p[nrp::SCD_MAX] = max + 1;
   return max + 1;
@@ -142,8 +144,9 @@ void GlobalMotionAdaptiveDEISettings(tag_HKD_DEVICE_INFO*, DeintOpRecord* record
     g.switch_row = count > 1 ? static_cast<uint32_t>(*row(1, 0)) : 0;
     if (g.switch_row >= count) g.switch_row = count - 1;
   }
-  const int32_t down_hold = sera[51] ? 2 * sera[51] : 2;
-  const int32_t up_hold = sera[52] ? 2 * sera[52] : 2;
+  auto hold = [](int32_t v) { return v ? static_cast<int32_t>(std::clamp<int64_t>(2 * int64_t{v}, INT32_MIN, INT32_MAX)) : 2; };
+  const int32_t down_hold = hold(sera[51]);
+  const int32_t up_hold = hold(sera[52]);
   const int32_t gm = static_cast<int32_t>(record->GlobalMotion);
   uint32_t looked = 0;
   if (count == 1 || gm < *row(0, 0)) {
@@ -180,19 +183,23 @@ void GlobalMotionAdaptiveDEISettings(tag_HKD_DEVICE_INFO*, DeintOpRecord* record
     case 1:
       if (above) {
         g.state = 0;
-      } else if (--sera[49] <= 0) {
+      } else if (sera[49] <= 1) {
         sera[49] = 0;
         g.current = looked;
         g.state = 0;
+      } else {
+        --sera[49];
       }
       break;
     default:
       if (!above) {
         g.state = 0;
-      } else if (--sera[50] <= 0) {
+      } else if (sera[50] <= 1) {
         sera[50] = 0;
         g.current = looked;
         g.state = 0;
+      } else {
+        --sera[50];
       }
       break;
   }
@@ -268,12 +275,19 @@ void common_tuning(int32_t* t, const int32_t* in) {
   t[26] = in[15];
 }
 
+// A percentage in hundredths of a percent (saturated: the tuning tool
+// writes any word).
+int32_t hundredths(int32_t percent) {
+  const int64_t v = int64_t{percent} * 100;
+  return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+}
+
 // Tuning words 1-26 into the input words they drive.
 void common_update(const int32_t* t, int32_t* in) {
-  in[2] = t[1] * 100;
-  in[4] = t[2] * 100;
-  in[3] = t[3] * 100;
-  in[5] = t[4] * 100;
+  in[2] = hundredths(t[1]);
+  in[4] = hundredths(t[2]);
+  in[3] = hundredths(t[3]);
+  in[5] = hundredths(t[4]);
   in[10] = t[5];
   in[11] = t[6];
   in[18] = t[7];

@@ -282,6 +282,49 @@ TEST_F(DeintParams, IndicesFiftySixAndFiftySevenReadTheLoopbackStatus) {
   EXPECT_EQ(disptest::kernel([&] { return record(0).Egad.Param[0]; }), 10) << "the EGAD words themselves stay";
 }
 
+// ---- Global motion -----------------------------------------------------------------------------
+
+TEST_F(DeintParams, GlobalMotionSwitchesRowsAfterItsHoldCount) {
+  uint8_t* at = nullptr;
+  const uint32_t offset = video_block(DEINT_LUT_BYTES, &at);
+  // Three rows {level, A, B, C, D}; the word after the first row (the
+  // second row's level) names the switch row, 1.
+  const int32_t rows[3][5] = {{0, 10, 20, 80, 160}, {1, 300, 30, 40, 48}, {50, 7, 8, 16, 24}};
+  at[0] = 3;
+  std::memcpy(at + 4, rows, sizeof rows);
+  ASSERT_EQ(parse(0, ovlhki::OVL_HKI_SET_DEI_LUT, {offset}), 0u);
+  auto step = [&](uint32_t motion) {
+    return disptest::kernel([&] {
+      record(0).GlobalMotion = motion;
+      GlobalMotionAdaptiveDEISettings(info(), &record(0), &unit(0));
+      const int32_t* s = record(0).Sera;
+      return std::vector<int32_t>{s[44], s[29], s[45], s[46]};
+    });
+  };
+  const std::vector<int32_t> first = {10, 20, 10, 15};  // D capped at 120
+  EXPECT_EQ(step(0), first);
+  EXPECT_EQ(disptest::kernel([&] { return record(0).Sera[49]; }), 20) << "set once at the first call";
+  // Into the rows above the switch row: held for twice parameter 52 (2 when 0) calls.
+  EXPECT_EQ(step(60), first);
+  EXPECT_EQ(step(60), first);
+  EXPECT_EQ(step(60), (std::vector<int32_t>{7, 8, 2, 3}));
+  EXPECT_EQ(step(60), (std::vector<int32_t>{7, 8, 2, 3}));
+  // The caps are written back into the table.
+  EXPECT_EQ(disptest::kernel([&] {
+    int32_t d = 0;
+    std::memcpy(&d, unit(0).MotionDeintTable + 4 + 16, 4);
+    return d;
+  }), 120);
+  // An empty table changes nothing.
+  disptest::kernel([&] {
+    unit(1).MotionDeintTable[0] = 0;
+    record(1).Sera[44] = 99;
+    GlobalMotionAdaptiveDEISettings(info(), &record(1), &unit(1));
+    EXPECT_EQ(record(1).Sera[44], 99);
+    return 0;
+  });
+}
+
 // ---- EGAD ----------------------------------------------------------------------------------
 
 TEST_F(DeintParams, TheEgadEntryAssertsAndBuildsNoPass) {

@@ -5,6 +5,7 @@
 // curves from the translation and strength tables.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
@@ -225,22 +226,26 @@ void chip_level(const NmTaskletArgs& a, bool hd) {
   sd[33] = static_cast<int32_t>((static_cast<uint32_t>(o.Filter[0]) & 0xFF) | (static_cast<uint32_t>(o.Filter[1]) & 0xFF) << 8);
   std::memcpy(r->NmResult, result, sizeof result);
   r->NrParam[21] = result[4];
-  r->NrParam[nrp::NOISE_LEVEL] = std::clamp((result[3] + 16384) / 32768, 0, 199);
+  r->NrParam[nrp::NOISE_LEVEL] = static_cast<int32_t>(std::clamp<int64_t>((int64_t{result[3]} + 16384) / 32768, 0, 199));
+}
+
+int32_t add_saturated(int32_t v, int32_t d) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
 }
 
 void track_parameters(int32_t* p) {
   if (p[nrp::TRACKING] & 4) {
     if (p[21] > p[52] && p[23] > p[53]) {
-      p[23] -= 2;
+      p[23] = add_saturated(p[23], -2);
     } else if (p[21] < p[52] && p[23] < p[54]) {
-      p[23] += 1;
+      p[23] = add_saturated(p[23], 1);
     }
   }
   if (p[nrp::TRACKING] & 2) {
     if (p[32] != 0 && p[18] < p[57] && p[21] > p[55]) {
-      p[18] += 1;
+      p[18] = add_saturated(p[18], 1);
     } else if (p[32] == 0 && p[18] >= p[56]) {
-      p[18] -= 1;
+      p[18] = add_saturated(p[18], -1);
     }
   }
 }
@@ -290,7 +295,7 @@ void control_mode(DeintOpRecord* r, bool hd, uint32_t scd) {
     --r->ScdHold;
   } else if (proportional) {
     for (uint32_t k = 0; k < 4; ++k) {
-      p[four[k]] = static_cast<int32_t>(rows[k] + (32 - rows[k]) * (v - s72) / (s73 - s72));
+      p[four[k]] = static_cast<int32_t>(rows[k] + (32 - rows[k]) * (v - s72) / (int64_t{s73} - s72));
     }
   } else {
     for (uint32_t k = 0; k < 4; ++k) p[four[k]] = rows[k];

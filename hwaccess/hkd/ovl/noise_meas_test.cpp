@@ -120,6 +120,9 @@ TEST_F(NoiseMeasure, TheScanReportsItsFiguresAndCanMarkItsSamples) {
     EXPECT_GE(p[41], static_cast<int32_t>(kLines * 10 / 100));
     // Bit 0 of parameter 51: the next window length.
     EXPECT_EQ(p[1], p[nrp::MIN_WINDOW] < 8.206651 ? 16 : 4);
+    // The tasklet's statistics: the down-counter at its start, no time between starts on the held clock.
+    EXPECT_EQ(vb_tx_FIRMWARE_HKD, lld_rd32(info()->regbase, 0x296C));
+    EXPECT_EQ(vb_td_i_FIRMWARE_HKD, 0u);
     return 0;
   });
   // Sampled pixels are inverted in video memory; the others are as placed.

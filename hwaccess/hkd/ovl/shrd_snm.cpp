@@ -4,6 +4,7 @@
 // its decibel figures (16.16 fixed point).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
@@ -42,6 +43,8 @@ constexpr int32_t kModesOther[4][4] = {
     {0x5E91EC, 16, 0xA0, 0x8C}, {0x607333, 16, 0xA0, 0x8C}, {0x5E91EC, 16, 0xB0, 0x8C}, {0x5E91EC, 16, 0xC0, 0x8C}};
 constexpr uint32_t kClassLimit[kClasses] = {80000, 16000, 60000, 10000};
 
+int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 // log2(y / 256) with four fractional bits, for y of 256 or more.
 double log2q(double y) { return std::floor(std::log2(y / 256.0) * 16.0) / 16.0; }
 
@@ -60,7 +63,7 @@ int32_t class_average(const NmAlgState& s, uint32_t c) {
 }  // namespace
 
 int32_t NmDecibel(uint32_t x, int32_t a) {
-  if (x == 0) return 2 * a;
+  if (x == 0) return saturate(2 * static_cast<int64_t>(a));
   double l;
   if (x < 256) {
     l = -log2q(65536.0 / x);
@@ -71,7 +74,7 @@ int32_t NmDecibel(uint32_t x, int32_t a) {
   }
   // 20 log10(2^l) = l x 20 log10(2).
   const double db = l * 6.020599913279624;
-  return static_cast<int32_t>(a - std::lround(db * 65536.0));
+  return saturate(a - std::llround(db * 65536.0));
 }
 
 uint32_t SharedAlg_NMInitInput(int32_t* in, uint32_t, uint32_t hd) {
@@ -179,10 +182,10 @@ uint32_t SharedAlg_NMFW(int32_t* I, int32_t* state, const NmMeasurement* m, NmOu
   }
   // 7. The raw-value filter.
   const bool valid = m->Samples != 0 && m->Raw <= kClassLimit[c];
-  s.threshold += valid ? I[21] : -I[22];
+  s.threshold = saturate(int64_t{s.threshold} + (valid ? int64_t{I[21]} : -int64_t{I[22]}));
   s.threshold = std::clamp(s.threshold, 0, std::max(I[10], 0));
   const int32_t gain = I[24 + c];
-  const int64_t gained = static_cast<int64_t>(m->Raw) * gain / 16;
+  const int64_t gained = std::clamp<int64_t>(static_cast<int64_t>(m->Raw) * gain / 16, 0, INT32_MAX);
   if (valid && m->Raw != 0) {
     std::memmove(&s.history[c][1], &s.history[c][0], 4 * (kHistory - 1));
     s.history[c][0] = static_cast<int32_t>(std::min<int64_t>(gained, 0x7FFFFFFF));
@@ -210,7 +213,7 @@ uint32_t SharedAlg_NMFW(int32_t* I, int32_t* state, const NmMeasurement* m, NmOu
       const bool dark = m->Raw < 851 || (c == 0 && m->Raw < 9001);
       if (dark && s.dark_hold < I[37] && s.estimate > 0) {
         ++s.dark_hold;
-        estimate = std::max(s.estimate - I[38], 0);
+        estimate = saturate(std::max<int64_t>(int64_t{s.estimate} - I[38], 0));
       } else {
         s.dark_hold = 0;
         estimate = 128;
