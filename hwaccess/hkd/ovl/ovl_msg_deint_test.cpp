@@ -13,6 +13,7 @@
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_enh.h"
 #include "tvapp/chiplib/overlay/ovl_lb.h"
 
 namespace ovlk {
@@ -398,6 +399,40 @@ TEST_F(OvlDeint, FilterSetsAndPollingValuesCopyWithinTheirTables) {
   std::memcpy(pair, out, 8);
   EXPECT_EQ(pair[0], 0xABCDu);
   EXPECT_EQ(trace_count("OVL_HKI_GET_VSNR_POLLINGVALUES for Virtual 0 on Physical 0\n"), 3u);
+}
+
+TEST_F(OvlDeint, TheChipLibrarysFilterSetsAndMotionTableTravelThroughVideoMemory) {
+  HWL_HANDLE h = open_overlay(HWL_OVL_V0SCALE);
+  ASSERT_NE(h, nullptr);
+  std::vector<int16_t> coefficients(2 * 17 * 10);
+  for (size_t i = 0; i < coefficients.size(); ++i) coefficients[i] = static_cast<int16_t>(i * 5 - 300);
+  OvlFilterSets sets = {};
+  sets.count = 2;
+  sets.set[0] = {0x0420, 7, coefficients.data(), 1};        // 17 phases of 4 taps
+  sets.set[1] = {0x0A20, 9, coefficients.data() + 170, 0};  // 17 phases of 10 taps
+  ASSERT_EQ(HwlOvl_SetFilterSets(h, 1, 1, &sets), 0);
+  std::vector<int16_t> back(coefficients.size(), 0);
+  OvlFilterSets got = {};
+  got.set[0].coefficients = back.data();
+  got.set[1].coefficients = back.data() + 170;
+  ASSERT_EQ(HwlOvl_GetFilterSets(h, 1, 1, &got), 0);
+  EXPECT_EQ(got.count, 2);
+  EXPECT_EQ(got.set[1].type, 0x0A20u);
+  EXPECT_EQ(got.set[1].second, 9u);
+  EXPECT_EQ(got.set[0].last, 1u);
+  for (uint32_t i = 0; i < 17 * 4; ++i) EXPECT_EQ(back[i], coefficients[i]) << i;
+  for (uint32_t i = 170; i < 340; ++i) EXPECT_EQ(back[i], coefficients[i]) << i;
+  // Another block and direction hold their own sets; block 2 is refused.
+  OvlFilterSets other = {};
+  ASSERT_EQ(HwlOvl_GetFilterSets(h, 0, 1, &other), 0);
+  EXPECT_EQ(other.count, 0);
+  EXPECT_NE(HwlOvl_GetFilterSets(h, 2, 0, &other), 0);
+  // The motion detector's table reaches unit 0.
+  std::vector<uint8_t> table(kOvlDeiLutBytes);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 31);
+  ASSERT_EQ(HwlOvl_SetLBMotionDetectorDeiLut(h, table.data()), 0);
+  fence(h, HWL_OVL_V0SCALE);
+  EXPECT_EQ(disptest::kernel([&] { return std::memcmp(unit(0).MotionDeintTable, table.data(), table.size()); }), 0);
 }
 
 TEST_F(OvlDeint, TheMotionDetectorTableIsCopiedIntoTheUnit) {
