@@ -13,6 +13,8 @@
 #include "hwaccess/hkd/ovl/deint_record.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "hwaccess/hkd/ovl/testing/picture_testing.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_enh.h"
 
 namespace ovlk {
 namespace {
@@ -86,6 +88,28 @@ TEST_F(FbTune, TheAverageOfAFlatGreyRectangleIs128InSixteenSixteen) {
   rectangle(0, 0, 1, 1);
   const std::vector<uint32_t> m = tune({1});
   EXPECT_EQ(std::vector<uint32_t>(m.begin() + 2, m.begin() + 8), (std::vector<uint32_t>{128, 128, 128, 128, 128, 128}));
+}
+
+TEST_F(FbTune, TheChipLibrarysFrameBufferProbeMeasuresThroughTheKernel) {
+  HWL_HANDLE h = open_overlay(HWL_OVL_V0SCALE);
+  ASSERT_NE(h, nullptr);
+  show(3);
+  auto probe = [&](std::vector<uint32_t> params, int expect) {
+    OvlFbProbe p = {};
+    p.command = 0;  // the frame-buffer read's proxy
+    for (size_t i = 0; i < params.size(); ++i) p.params[i] = params[i];
+    EXPECT_EQ(HwlOvl_FBProxy(h, &p), expect);
+    return p;
+  };
+  probe({0x20, 4, 2}, 0);
+  probe({0x21, 8, 4}, 0);
+  const OvlFbProbe average = probe({0}, 0);
+  EXPECT_EQ(average.params[1], 0x800000u);
+  EXPECT_EQ(average.params[2], 0x800000u);
+  EXPECT_EQ(average.params[3], 0x800000u);
+  // An empty rectangle: the kernel's status 2, the probe's failure.
+  probe({0x20, 4, 0}, 0);
+  probe({0}, HWL_ERROR_START_FAILED);
 }
 
 TEST_F(FbTune, InterlacedPicturesTakeFrameLinesFromTheirFields) {

@@ -331,6 +331,61 @@ TEST_F(NoiseMeasure, AReadingWithoutSamplesLowersTheThresholdAndStaysOutOfTheHis
   EXPECT_EQ(trace_count("Attempt to use NULL pointer in SharedAlg_NMFW"), 1u);
 }
 
+TEST_F(NoiseMeasure, TheSharedAlgorithmRotatesItsClassesAndSetsItsNoiseModes) {
+  disptest::kernel([] {
+    int32_t in[NM_INPUT_WORDS];
+    int32_t state[NM_STATE_WORDS] = {};
+    EXPECT_EQ(SharedAlg_NMInitInput(in, 0, 1), 0u);
+    EXPECT_EQ(in[14], 16) << "the HD input";
+    EXPECT_EQ(in[15], 4);
+    in[41] = 10;
+    in[42] = 20;
+    in[43] = 100;
+    in[44] = 200;
+    in[45] = 2 << 8;  // family 2
+    in[46] = 1;
+    NmOutputControl o{};
+    int32_t r[5];
+    const NmMeasurement m = {2000, 9000, 16, 0, 0, 0, {}};
+    // Round robin (input word 6): output modes 2, 1, 0, 2 ...
+    const struct {
+      int32_t sample_mode, filter0;
+    } expect[4] = {{4, 7}, {16, 1}, {16, 7}, {4, 7}};
+    for (const auto& e : expect) {
+      EXPECT_EQ(SharedAlg_NMFW(in, state, &m, &o, r), 0u);
+      EXPECT_EQ(o.SampleMode, e.sample_mode);
+      EXPECT_EQ(o.Filter[0], e.filter0);
+    }
+    EXPECT_EQ(in[1], 0x60D47B) << "family 2, noise mode 1";
+    EXPECT_EQ(in[25], 0xA0);
+    EXPECT_EQ(o.XStart, 10u + 200 * 500 / 10000);
+    EXPECT_EQ(o.XEnd, 10u + 200 * 9500 / 10000);
+    EXPECT_EQ(o.YStart, 20u + 100 * 500 / 10000);
+    EXPECT_EQ(o.Pass[1], 32);
+    in[45] = 0;
+    in[46] = 3;
+    EXPECT_EQ(SharedAlg_NMFW(in, state, &m, &o, r), 0u);
+    EXPECT_EQ(in[1], 0x5E91EC) << "another family, noise mode 3";
+    EXPECT_EQ(in[25], 0xC0);
+    // Fixed mode caps the results at 75 dB.
+    in[47] = 1;
+    const NmMeasurement loud = {0x500000, 9000, 16, 0, 0, 0, {}};
+    EXPECT_EQ(SharedAlg_NMFW(in, state, &loud, &o, r), 0u);
+    EXPECT_EQ(r[0], 0x4B0000);
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_LE(r[k], 0x4B0000);
+    // A reading over its class's limit is invalid: the threshold falls.
+    in[47] = 0;
+    in[6] = 0;
+    int32_t fresh[NM_STATE_WORDS] = {};
+    const NmMeasurement over = {16001, 9000, 16, 0, 0, 0, {}};
+    EXPECT_EQ(SharedAlg_NMFW(in, fresh, &over, &o, r), 0u);
+    EXPECT_EQ(SharedAlg_NMFW(in, fresh, &over, &o, r), 0u);
+    EXPECT_EQ(o.Low, in[10] - in[22]);
+    EXPECT_EQ(r[1], 128) << "no valid reading: the estimate's floor";
+    return 0;
+  });
+}
+
 TEST_F(NoiseMeasure, TheDecibelScaleCountsLogarithmsInSixteenths) {
   constexpr int32_t a = 6197740;
   constexpr double kDb = 6.020599913279624 * 65536;
