@@ -279,10 +279,11 @@ TEST(Messages, ComponentMessagesReachTheirParserWithInterruptsOff) {
   EXPECT_EQ(f.put(word, {0x77}), -1);
 }
 
-// Image correction and the overlay's deinterlace, loopback and enhancement
-// requests are not built yet: their neutral steps answer a message whose
-// sender waits (its reply slot set) at once, without words, and leave one
-// without a slot unanswered.
+// Image correction and the overlay's enhancement requests are not built
+// yet: their neutral steps answer a message whose sender waits (its reply
+// slot set) at once, without words, and leave one without a slot
+// unanswered. (The overlay's deinterlace and loopback requests are built:
+// hkd/ovl/ovl_msg_deint_test.cpp.)
 TEST(Messages, TheNeutralOverlayAndImageCorrectionParsersAnswerAWaitingSender) {
   hkdtest::Fixture f;
   struct Case {
@@ -290,7 +291,7 @@ TEST(Messages, TheNeutralOverlayAndImageCorrectionParsersAnswerAWaitingSender) {
     bool answered;
   };
   const Case cases[] = {
-      {0x80000001u | (2u << 27) | (13u << 21) | (24u << 5), true},  // overlay loopback options, a payload word
+      {0x80000001u | (2u << 27) | (13u << 21) | (76u << 5), true},  // overlay ASE command, a payload word
       {(4u << 27) | (13u << 21) | (62u << 5) | 3u, true},           // overlay enhancement proxy, a value in the word
       {(1u << 27) | (10u << 21) | (9u << 5), true},                 // image correction
       {(13u << 21) | (50u << 5) | 1u, false},                       // nobody waits

@@ -2,8 +2,8 @@
 // scaler engine and the deinterlacing passes that the frame, the display
 // service and the overlay component call (see hkd_neighbours.h).
 // Initialisations succeed, parsers accept (image correction's and the
-// overlay's later request groups answer a message whose sender waits,
-// without words), tasklets and timers do nothing. Each is replaced here
+// overlay's enhancement requests answer a message whose sender waits,
+// without words), timers do nothing. Each is replaced here
 // when its subsystem is built.
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 
@@ -28,9 +28,6 @@ uint32_t answer_waiting(tag_HKD_DEVICE_INFO* info, uint32_t word) {
 }
 
 }  // namespace
-
-void HKIOVL_NMTasklet_intr(unsigned long) {}
-void HKIOVL_NMTasklet_prog(unsigned long) {}
 
 // What the capture service (hkd/vc) calls of the overlay engine; its own
 // entries and the capture records below it takes over from VCHKI_Init on.
@@ -147,8 +144,6 @@ void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t
   steps::step("LoadVLBWCommand", info, address, image);
 }
 void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay) { steps::step("ovlhki_vdc_lb", info, overlay); }
-void RecordNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state) { steps::step("RecordNM", info, state); }
-void SetupNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state) { steps::step("SetupNM", info, state); }
 
 // ---- The overlay engine and the later request groups as the overlay
 // component sees them ------------------------------------------------------
@@ -162,6 +157,10 @@ void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mo
     g_ovlhki.words[unit].OverlayMode = mode;
   }
 }
+void ovlhki_state_switch_async(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t event, uint32_t flag) {
+  steps::step("ovlhki_state_switch_async", info, state, event, flag);
+}
+void ovlhki_disable_vlbr(tag_HKD_DEVICE_INFO* info, uint32_t unit) { steps::step("ovlhki_disable_vlbr", info, unit); }
 void ovlhki_vtimer_handler(tag_HKD_DEVICE_INFO* info, uint32_t key, uint32_t index) {
   steps::step("ovlhki_vtimer_handler", info, key, index);
 }
@@ -190,39 +189,11 @@ const VideoCoefSet* PickVideoCoefSet(PickVideoCoefSetParams params) {
   return reinterpret_cast<const VideoCoefSet*>(static_cast<uintptr_t>(static_cast<uint32_t>(r)));
 }
 
-uint32_t InitSERATuningParms(OvlhkiOverlayState* state) {
-  return static_cast<uint32_t>(steps::step("InitSERATuningParms", state));
-}
-uint32_t InitNRTuningParms(OvlhkiOverlayState* state) {
-  return static_cast<uint32_t>(steps::step("InitNRTuningParms", state));
-}
-uint32_t InitNoMotionNROverride(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state) {
-  return static_cast<uint32_t>(steps::step("InitNoMotionNROverride", info, state));
-}
-uint32_t InitNMTuningParams(tag_HKD_DEVICE_INFO* info) {
-  return static_cast<uint32_t>(steps::step("InitNMTuningParams", info));
-}
-uint32_t InitHDMFDTuningParams(OvlhkiOverlayState* state) {
-  return static_cast<uint32_t>(steps::step("InitHDMFDTuningParams", state));
-}
-uint32_t InitHDNMTuningParams(OvlhkiOverlayState* state) {
-  return static_cast<uint32_t>(steps::step("InitHDNMTuningParams", state));
-}
-uint32_t ovlhki_egad_reset(OvlhkiOverlayState* state) {
-  return static_cast<uint32_t>(steps::step("ovlhki_egad_reset", state));
-}
-uint32_t SetNRParam(OvlhkiOverlayState* state, int32_t parameter, int32_t value) {
-  return static_cast<uint32_t>(steps::step("SetNRParam", state, parameter, value));
-}
 uint32_t ovl_fw_ase_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word) {
   return static_cast<uint32_t>(steps::step("ovl_fw_ase_initialize", info, word));
 }
 uint32_t ovl_fw_vsnr_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word) {
   return static_cast<uint32_t>(steps::step("ovl_fw_vsnr_initialize", info, word));
-}
-uint32_t ovlhki_deinterlace_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload) {
-  const int32_t r = steps::step("ovlhki_deinterlace_request", info, word, payload);
-  return r ? static_cast<uint32_t>(r) : answer_waiting(info, word);
 }
 uint32_t ovlhki_enhancement_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload) {
   const int32_t r = steps::step("ovlhki_enhancement_request", info, word, payload);

@@ -19,9 +19,9 @@
 #include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/lld/lld_device.h"
 
-// Deinterlacing and noise reduction: the functions of tasklets 0 and 1.
-void HKIOVL_NMTasklet_intr(unsigned long data);
-void HKIOVL_NMTasklet_prog(unsigned long data);
+// Deinterlacing and noise reduction: the functions of tasklets 0 and 1
+// (the noise measurement, hkd/ovl/deint_record.h).
+#include "hwaccess/hkd/ovl/deint_record.h"
 
 // What the capture service (hkd/vc/hki_vc.h, whose entries are declared
 // below too) asks of the others: the overlay engine's VBI work of a capture
@@ -157,14 +157,10 @@ struct VLBW_INSTRUCTION_FIELDS;
 void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image,
                               uint32_t unit);
 void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t* image);
-// The noise measurement of an overlay's field, recorded, and the next one
-// set up.
 struct OvlhkiOverlayState;
-void RecordNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
 // The register-only dispatch's visitor of the decoder's display list: one
 // decoder picture of the overlay released.
 void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
-void SetupNM(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
 
 // The overlay engine's refresh of a display, as the display-list manager and
 // the decoder host see it: each enabled overlay on that display takes its
@@ -188,6 +184,10 @@ void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info);
 // mode (neutral: only those).
 void ovlhki_enable_overlay(tag_HKD_DEVICE_INFO* info, uint32_t unit, uint32_t mode, uint32_t bound_part,
                            uint32_t enable);
+// An event posted to the unit's overlay state machine (flag 1: at once);
+// the unit's loopback reader stopped.
+void ovlhki_state_switch_async(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t event, uint32_t flag);
+void ovlhki_disable_vlbr(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 // The frame-rate conversion's virtual-timer callback.
 void ovlhki_vtimer_handler(tag_HKD_DEVICE_INFO* info, uint32_t key, uint32_t index);
 // Which units one display clock drives.
@@ -198,21 +198,9 @@ int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 // The unit's overlay registers programmed for its display (unit | 0x80).
 void ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t unit, const tag_PICT_DESC* picture,
                              const void* window);
-// The tuning parameters and the EGAD and noise-reduction override resets of
-// a unit's start; the enhancement filters' start of a reset request.
-uint32_t InitSERATuningParms(OvlhkiOverlayState* state);
-uint32_t InitNRTuningParms(OvlhkiOverlayState* state);
-uint32_t InitNoMotionNROverride(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
-uint32_t InitNMTuningParams(tag_HKD_DEVICE_INFO* info);
-uint32_t InitHDMFDTuningParams(OvlhkiOverlayState* state);
-uint32_t InitHDNMTuningParams(OvlhkiOverlayState* state);
-uint32_t ovlhki_egad_reset(OvlhkiOverlayState* state);
-uint32_t SetNRParam(OvlhkiOverlayState* state, int32_t parameter, int32_t value);
+// The enhancement filters' start of a reset request.
 uint32_t ovl_fw_ase_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word);
 uint32_t ovl_fw_vsnr_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word);
-// The parser's deinterlace, noise-reduction and loopback requests (13, 18,
-// 19, 24-27, 31-33, 43, 44, 46-49, 73, 82-84, 87) and its enhancement
-// proxies (50-62, 76-78): the parser's result (neutral: a waiting sender
-// is answered without words).
-uint32_t ovlhki_deinterlace_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload);
+// The parser's enhancement proxies (50-62, 76-78): the parser's result
+// (neutral: a waiting sender is answered without words).
 uint32_t ovlhki_enhancement_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload);

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "hwaccess/hfw/pulldown/hfw_pulldown.h"
+#include "hwaccess/hkd/ovl/deint_record.h"
 #include "hwaccess/hkd/ovl/pulldown.h"
 #include "hwaccess/hkd/vdc/vdc_pict.h"
 #include "hwaccess/lld/lld_device.h"
@@ -854,6 +855,36 @@ struct OvlhkiOverlayState {
   uint32_t PulldownRegPrev;           // the one-before-previous field
   uint32_t PulldownRegPrev2;
   uint32_t PulldownCheckLastPass;     // one-shot check of the last SERA pass's instruction
+  // The loopback options, the user options' unit words and the deinterlace
+  // mode's selector (the overlay component's deinterlace requests).
+  uint32_t LoopbackMode;              // 0: off
+  uint32_t LoopbackBufferSize;
+  uint32_t LoopbackBufferOffset;      // video-memory offset, 4 KB aligned
+  uint8_t LoopbackOptionByte[2];      // the first and the second option byte
+  uint8_t ManualParameterNibble;
+  uint8_t ManualParameterByte;
+  uint32_t ManualParameterWord[2];
+  uint8_t LoopbackShuttingDown;
+  uint8_t LoopbackStopped;
+  uint16_t LoopbackFieldDelayIndex;
+  uint32_t MinPassTime;               // 1 to 500
+  uint32_t LoopbackRestart[3];        // the unit's restart requests
+  uint32_t PendingStateRequest;       // the state machine's pending request
+  uint32_t LoopbackPassCount;
+  uint32_t LoopbackRunCounters[4];
+  int32_t CurrentPass;                // -1: none
+  int32_t NextPass;
+  tag_PICT_DESC LoopbackPicture;      // the loopback's picture descriptor
+  uint32_t LoopbackStatus[2];         // read as advanced parameters 56 and 57
+  uint32_t DeintOverrideSelector;     // 1 for mode word 8, 0 for 9
+  uint32_t UserEnables[3];            // user option bit 26
+  uint32_t UserEnablesB[2];           // user option bit 27
+  uint8_t MotionDeintTable[DEINT_LUT_BYTES];  // loaded by the DEI-table request
+  // The last shown picture's two field descriptors and its picture
+  // structure, as the engine's display side records them.
+  tag_PICT_DESC* ShownField[2];
+  uint8_t ShownStructure;
+  DeintOpRecord Deint;
 };
 static_assert(offsetof(OvlhkiOverlayState, ThirdUserOptionsEnable) == 4);
 static_assert(offsetof(OvlhkiOverlayState, VLB_Table) == 8 + 4 * (OVL_COLCON_KINDS * OVL_COLCON_WORDS + OVL_CUSTOM_COEF_WORDS));

@@ -434,6 +434,7 @@ uint32_t ovlhki_init(tag_HKD_DEVICE_INFO* info) {
   }
   g_ovlhki.CursorIntegrity = OVL_CURSOR_INTEGRITY;
   ovl_engine_records_init(info);
+  ovlhki_deint_init();
   for (uint32_t u = 0; u < OVL_UNITS; ++u) ovlhki_initspecificoverlay(info, u);
   return 0;
 }
@@ -491,19 +492,13 @@ uint32_t ovlhki_initspecificoverlay(tag_HKD_DEVICE_INFO* info, uint32_t u) {
   // 5. The unit on its display at once (not the second unit of a binding).
   if (!(u == 1 && g.BindState != 0)) ProgramOverlayToDisplay(info, u | 0x80, nullptr, nullptr);
   // 6. The tuning parameters.
-  InitSERATuningParms(&s);
-  InitNRTuningParms(&s);
-  InitNoMotionNROverride(info, &s);
-  InitNMTuningParams(info);
-  InitHDMFDTuningParams(&s);
-  InitHDNMTuningParams(&s);
-  ovlhki_egad_reset(&s);
+  DeintRecordInit(info, &s.Deint, &s);
   // 7. The state machine.
   s.StateMachineWord2 = 0;
   s.StateMachineState = 0;
   s.StateMachineTimer = 0;
   // 8. No noise-reduction override.
-  SetNRParam(&s, -1, 0);
+  SetNRParam(&s.Deint, -1, 0, s.Deint.NrOverride);
   return 0;
 }
 

@@ -176,7 +176,8 @@ struct OvlUnitWords {
   uint32_t IcIndex;           // 0xFFFF none
   uint32_t ParametersChanged;
   uint32_t UserOptions;       // 0x20000000 after set-up
-  uint32_t DeintFlag[2];
+  uint32_t DeintFlag[2];      // the deinterlace flag word and the deinterlace override flag
+  uint32_t UserOptionsNibble;
   OvlWindowRecord Window;
   // Per overlay.
   uint32_t Bound;
@@ -216,6 +217,8 @@ struct OvlHkiDevice {
   LOOP_BACK_REG_TABLE LbRegTable[OVL_UNITS][VLB_RING_SLOTS];
   uint16_t DisplayOutputCompanion[OVL_UNITS];
   uint32_t DisplayLink[OVL_UNITS][OVL_DISPLAY_LINK_WORDS];
+  // Each unit's five loopback dispatch words.
+  uint32_t LoopbackDispatchWords[OVL_UNITS][5];
 };
 extern OvlHkiDevice g_ovlhki;
 // Each unit's display index (0, 1, or 0xFFFF for none), read by the
@@ -238,6 +241,17 @@ void OvlApplyStep(tag_HKD_DEVICE_INFO* info, uint32_t physical, uint32_t overlay
 // width while none is set.
 void ovlhki_anamorphic_widths(uint32_t unit);
 
+// Whether the chip scales unit p anamorphically.
+bool ovlhki_anamorphic_chip(uint32_t device_word, uint32_t p);
+
+// The noise-adaptive enhancement's tables the overlay component loads and
+// reads back: the ASE filter sets and the VSNR and ASE polling pairs, by
+// block and direction (0 or 1).
+inline constexpr uint32_t OVL_ASE_FILTER_SET_BYTES = 20676;
+extern uint8_t AseFilterSets[2][2][OVL_ASE_FILTER_SET_BYTES];
+extern uint32_t VsnrPollingValues[2][2][2];
+extern uint32_t AsePollingValues[2][2][2];
+
 // Video memory at `offset` when [offset, offset + bytes) lies inside it,
 // else null: every offset a message carries goes through here.
 uint8_t* ovlhki_video_memory(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t bytes);
@@ -246,6 +260,12 @@ uint8_t* ovlhki_video_memory(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_
 // zero-filled to 31 words).
 uint32_t ovlhki_window_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload);
 uint32_t ovlhki_set_graphics_filter(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload);
+// The deinterlace, noise-reduction and loopback requests (13, 18, 19,
+// 24-27, 31-33, 43, 44, 46-49, 73, 82-84, 87).
+uint32_t ovlhki_deinterlace_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload);
+// The device-wide deinterlace and noise-measurement data afresh (the
+// overlay component's start).
+void ovlhki_deint_init();
 
 // A reply: the request's word with the payload flag and n words (n 0: the
 // request word itself).

@@ -30,17 +30,17 @@ struct Row {
 // Opcodes 0 to 87 on video unit 0, in order, from a unit just started:
 // the payload of each request's form and what the kernel answers.
 constexpr Row kVideoRows[ovlhki::OVL_HKI_OPCODES] = {
-    {0, kNone},   {1, kNone},  {0, kNone},   {0, kNone},  {29, kNone}, {0, 1},      {5, kNone},  {0, 5},
-    {5, kNone},   {0, 5},      {2, kNone},   {0, 2},      {0, kNone},  {1, kEmpty}, {3, kNone},  {5, kNone},
-    {0, 5},       {4, kNone},  {1, kEmpty},  {0, kEmpty}, {1, kNone},  {0, 1},      {7, kNone},  {0, 7},
-    {30, kEmpty}, {0, kEmpty}, {30, kEmpty}, {0, kEmpty}, {0, kEmpty}, {1, kNone},  {3, 1},      {2, kEmpty},
-    {1, kEmpty},  {1, kEmpty}, {1, 1},       {0, 1},      {3, kNone},  {3, kNone},  {1, kNone},  {0, 5},
-    {1, kNone},   {1, kNone},  {0, 1},       {2, kEmpty}, {1, kEmpty}, {1, kNone},  {1, kEmpty}, {1, kEmpty},
-    {1, kEmpty},  {1, kEmpty}, {0, kEmpty},  {0, kEmpty}, {2, kEmpty}, {1, kEmpty}, {1, kEmpty}, {0, kEmpty},
-    {4, kEmpty},  {0, kEmpty}, {6, kEmpty},  {3, kEmpty}, {3, kEmpty}, {3, kEmpty}, {3, kEmpty}, {3, kNone},
-    {0, 4},       {2, kNone},  {0, kNone},   {0, kNone},  {0, kNone},  {2, kNone},  {1, 2},      {2, kNone},
-    {2, kNone},   {11, kEmpty}, {2, kNone},  {2, kNone},  {3, kEmpty}, {3, kEmpty}, {2, kEmpty}, {4, kNone},
-    {0, 4},       {0, 3},      {3, kEmpty},  {3, kEmpty}, {3, kEmpty}, {1, kNone},  {4, kNone},  {3, kEmpty},
+    {0, kNone}, {1, kNone}, {0, kNone}, {0, kNone}, {29, kNone}, {0, 1}, {5, kNone}, {0, 5},
+    {5, kNone}, {0, 5}, {2, kNone}, {0, 2}, {0, kNone}, {1, kNone}, {3, kNone}, {5, kNone},
+    {0, 5}, {4, kNone}, {1, kNone}, {0, 1}, {1, kNone}, {0, 1}, {7, kNone}, {0, 7},
+    {30, 1}, {0, 30}, {30, kNone}, {0, 30}, {0, kEmpty}, {1, kNone}, {3, 1}, {2, kNone},
+    {1, kNone}, {1, 1}, {1, 1}, {0, 1}, {3, kNone}, {3, kNone}, {1, kNone}, {0, 5},
+    {1, kNone}, {1, kNone}, {0, 1}, {2, kNone}, {1, 1}, {1, kNone}, {1, 1}, {1, 1},
+    {1, 1}, {1, 1}, {0, kEmpty}, {0, kEmpty}, {2, kEmpty}, {1, kEmpty}, {1, kEmpty}, {0, kEmpty},
+    {4, kEmpty}, {0, kEmpty}, {6, kEmpty}, {3, kEmpty}, {3, kEmpty}, {3, kEmpty}, {3, kEmpty}, {3, kNone},
+    {0, 4}, {2, kNone}, {0, kNone}, {0, kNone}, {0, kNone}, {2, kNone}, {1, 2}, {2, kNone},
+    {2, kNone}, {11, 11}, {2, kNone}, {2, kNone}, {3, kEmpty}, {3, kEmpty}, {2, kEmpty}, {4, kNone},
+    {0, 4}, {0, 3}, {3, 1}, {3, 1}, {3, 1}, {1, kNone}, {4, kNone}, {3, 1},
 };
 
 // The ids the parser does not serve on a video unit.
@@ -70,6 +70,11 @@ TEST_F(OvlParser, EveryOpcodeToAVideoUnitGivesItsReplyOrNoneAndItsResult) {
     const Row row = op < ovlhki::OVL_HKI_OPCODES ? kVideoRows[op] : Row{0, kNone};
     std::vector<uint32_t> payload;
     if (op == ovlhki::OVL_HKI_SET_SCALER_COEFF) payload = {0, kOutside, 0};
+    // The filter-set and polling copies write into a block of their own.
+    if (op == ovlhki::OVL_HKI_GET_FILTER_SETS || op == ovlhki::OVL_HKI_GET_VSNR_POLLINGVALUES ||
+        op == ovlhki::OVL_HKI_GET_ASE_POLLINGVALUES) {
+      payload = {video_block(OVL_ASE_FILTER_SET_BYTES, nullptr), 0, 0};
+    }
     EXPECT_EQ(send_row(0, op, row.payload, payload), 0u) << "opcode " << op;
     const std::vector<Notice> sent = notices();
     if (row.reply == kNone) {

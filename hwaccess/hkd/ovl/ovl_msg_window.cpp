@@ -48,13 +48,17 @@ void derive_format(uint32_t o) {
   }
 }
 
-bool anamorphic_chip(uint32_t device_word, uint32_t p) {
+}  // namespace
+
+bool ovlhki_anamorphic_chip(uint32_t device_word, uint32_t p) {
   const uint16_t id = ovl_device_id(device_word);
   if (p == 0) {
     return id == vyr::kDevice4855 || id == vyr::kDevice4865 || id == vyr::kDeviceM433 || id == vyr::kDeviceM423;
   }
   return device_word == 0x114865 || device_word == 0x124865 || id == vyr::kDeviceM433 || id == vyr::kDeviceM423;
 }
+
+namespace {
 
 uint32_t write_colcon(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* w, uint32_t p, uint32_t o) {
   if (!(word & HKD_MSG_PAYLOAD)) {
@@ -326,7 +330,7 @@ uint32_t ovlhki_window_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const u
     }
     case OVL_HKI_SET_CURSOR: return set_cursor(w, n, p);
     case OVL_HKI_SET_ANAMORPHIC_OPTION:
-      if (!anamorphic_chip(info->chip_id, p)) return 0;
+      if (!ovlhki_anamorphic_chip(info->chip_id, p)) return 0;
       std::memcpy(s.AnamorphicOptions, w, sizeof s.AnamorphicOptions);
       ovlhki_anamorphic_widths(p);
       OvlApplyStep(info, p, o);

@@ -1,0 +1,20 @@
+// Pictures for the deinterlacer's and the frame-buffer read's tests, made by
+// ffmpeg (a lavfi source through a filter, as raw frames of a pixel
+// format), and Debian's python3 with numpy as their oracle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ovlk {
+
+// One raw frame of `source` (a lavfi graph such as "color=c=gray:size=720x240")
+// through `filter` (may be empty) in `pix_fmt`; empty when ffmpeg fails.
+std::vector<uint8_t> ffmpeg_frame(const std::string& source, const std::string& filter, const std::string& pix_fmt);
+// The bytes in a scratch file of the test's temporary folder: its path.
+std::string scratch_file(const std::string& name, const std::vector<uint8_t>& bytes);
+// What a python3 program prints (trailing blanks dropped).
+std::string python(const std::string& program);
+
+}  // namespace ovlk
