@@ -17,6 +17,9 @@ constexpr int32_t kMaxCount = 65535;
 
 BclContext* ctx() { return gen_port_context; }
 
+// Lines and pixels are one pixel wide: a context's line width starts at 0,
+// with which the library draws no line at all.
+
 // The effective clip: the clip rectangle within the bitmap.
 struct Clip {
   int32_t x0, y0, x1, y1;
@@ -144,6 +147,7 @@ int GraphicsEngine_DrawPixel(GenBitmapRecord* bitmap, const int32_t* clip, uint3
   if (x < c.x0 || x >= c.x1 || y < c.y0 || y >= c.y1) return 0;
   bclSetColor(ctx(), colour);
   bclSetDrawMode(ctx(), kBclDrawOutline);
+  bclLineWidth(ctx(), 1);
   return blended(blend, bitmap->surface, 0, [&] { return bclDrawLine(ctx(), x, y, x, y); });
 }
 
@@ -163,6 +167,7 @@ int GraphicsEngine_DrawLine(GenBitmapRecord* bitmap, const int32_t* clip, uint32
   if (blend > 1) return 1;
   bclSetColor(ctx(), colour);
   bclSetDrawMode(ctx(), kBclDrawOutline);
+  bclLineWidth(ctx(), 1);
   bclSetClipRect(ctx(), c.x0, c.y0, c.x1 - 1, c.y1 - 1);
   bclEnable(ctx(), kBclCapClip);
   const int r = blended(blend, bitmap->surface, 0, [&] { return bclDrawLine(ctx(), x1, y1, x2, y2); });

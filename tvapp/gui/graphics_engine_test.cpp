@@ -14,6 +14,7 @@
 
 #include "gui_test_resources.h"
 #include "platform/chip/models/engine2d_model.h"
+#include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/gui/gui_testing.h"
 
 namespace {
@@ -63,17 +64,30 @@ TEST_F(GraphicsEngine, AReversedFillKeepsItsPixelsAndIsCutToTheClip) {
 
 TEST_F(GraphicsEngine, AnOpaqueBlendIsOnePlainFillAndAlpha128TakesTheTwoPassBlend) {
   GenBitmapRecord* b = canvas(16, 4, kBack);
-  gen_port_wait_surface(b->surface);
-  e2dmodel::reset_stats();
-  GraphicsEngine_FillRect(b, nullptr, kRed, 0, 0, 4, 4, 1);
-  gen_port_wait_surface(b->surface);
-  const uint32_t plain = e2dmodel::stats().fills;
+  // The engine's operations of a call and the synchronising read after it.
+  auto operations = [&](auto call) {
+    gen_port_wait_surface(b->surface);
+    e2dmodel::reset_stats();
+    call();
+    gen_port_wait_surface(b->surface);
+    const e2dmodel::Stats s = e2dmodel::stats();
+    return s.fills + s.copies + s.expansions + s.stretches + s.triangles + s.lines + s.unknown;
+  };
+  const uint32_t fence = operations([] {});
+  EXPECT_EQ(operations([&] { GraphicsEngine_FillRect(b, nullptr, kRed, 0, 0, 4, 4, 1); }), fence + 1) << "one fill";
   EXPECT_EQ(at(b, 0, 0), kRed);
-  e2dmodel::reset_stats();
   constexpr uint32_t kHalf = 0x80FFFFFF;
-  GraphicsEngine_FillRect(b, nullptr, kHalf, 4, 0, 8, 4, 1);
-  gen_port_wait_surface(b->surface);
-  EXPECT_EQ(e2dmodel::stats().fills, plain + 1) << "the same fill twice";
+  // One blended library fill of the rectangle, by hand.
+  const uint32_t once = operations([&] {
+    bclEnable(gen_port_context, kBclCapBlend);
+    bclBindSurface(gen_port_context, b->surface, kBclBindDraw, 0);
+    bclFillRect(gen_port_context, 4, 0, 4, 4);
+    bclBindSurface(gen_port_context, b->surface, kBclUnbind, 0);
+    bclDisable(gen_port_context, kBclCapBlend);
+  }) - fence;
+  GraphicsEngine_FillRect(b, nullptr, kBack, 4, 0, 8, 4, 0);
+  EXPECT_EQ(operations([&] { GraphicsEngine_FillRect(b, nullptr, kHalf, 4, 0, 8, 4, 1); }), fence + 2 * once)
+      << "the same blended fill twice";
   // Colour channels halfway to white, the alpha composed (opaque stays opaque).
   const uint32_t p = at(b, 5, 1);
   EXPECT_EQ(p >> 24, 255u);
@@ -379,7 +393,7 @@ TEST_F(GraphicsEngine, WrappingBreaksAfterSpacesAndBetweenCharacters) {
       {"ab\ncd", big, big, {{3, "ab\n"}, {2, "cd"}}},
       {"ab  \n\ncd", big, big, {{5, "ab\n"}, {1, "\n"}, {2, "cd"}}},
       {"Wide", advance("W") - 1, big, {}},
-      {"ab W", advance("ab "), big, {{3, "ab"}}},
+      {"i W", advance("i "), big, {{2, "i"}}},
       {"one two", six, 0, {}},
       {"one two three", advance("one "), 1, {{4, "one"}}},
       {"", 100, big, {}},

@@ -86,8 +86,8 @@ TEST_F(PortScreen, FillsABitmapAndTextDrawnThroughThePortAreOnThePanel) {
   GraphicsEngine_FillRect(root, clip, kBackground, 0, 0, 960, 540, 1);
   GraphicsEngine_FillRect(root, clip, kRed, 40, 40, 240, 140, 1);
   GraphicsEngine_FillRect(root, clip, 0x80FFFFFF, 300, 40, 420, 100, 1);
-  GraphicsEngine_CopyBitmap(root, clip, picture, 500, 60, 0, 0, 20, 12, 1, 255);
-  GraphicsEngine_TileFrame(root, clip, frames, 1, 600, 60, 0, 0, 50, 18, 10, 6, 1, 255);
+  GraphicsEngine_CopyBitmap(root, clip, picture, 500, 100, 0, 0, 20, 12, 1, 255);
+  GraphicsEngine_TileFrame(root, clip, frames, 1, 600, 100, 0, 0, 50, 18, 10, 6, 1, 255);
   GraphicsEngine_DrawLine(root, clip, kYellow, 40, 200, 600, 200, 1);
   const std::vector<uint16_t> words = text("Channel 12-1");
   const int32_t advance = GraphicsEngine_TextAdvance(book, words.data(), 0, 0);
@@ -106,13 +106,20 @@ TEST_F(PortScreen, FillsABitmapAndTextDrawnThroughThePortAreOnThePanel) {
   ASSERT_EQ(PMCM_SetRendSurface(handle_, &gui_, 0), 0);
   compose();
   compose();
+  // The first frames clear the ticker's band (rows 49 to 60) after the
+  // surfaces: the GUI's next redraw of the whole canvas covers it again.
+  dirty_ = {960, 540, 0, 0, nullptr};
+  gui_.dirty = 1;
+  compose();
+  compose();
 
   // The canvas holds what the calls drew.
   EXPECT_EQ(at(root, 40, 40), kRed);
   EXPECT_EQ(at(root, 239, 139), kRed);
   EXPECT_EQ(at(root, 240, 139), kBackground);
-  EXPECT_EQ(at(root, 500, 60), 0xFFFF0000u) << "the picture's red rows";
-  EXPECT_EQ(at(root, 600 + 10, 60), at(root, 600, 60)) << "tiles repeat";
+  EXPECT_EQ(at(root, 500, 100), 0xFFFF0000u) << "the picture's red rows";
+  EXPECT_EQ(at(root, 600 + 10, 100), at(root, 600, 100)) << "tiles repeat";
+  EXPECT_EQ(at(root, 600, 100 + 6), at(root, 600, 100));
   EXPECT_EQ(at(root, 320, 200), kYellow);
   // The screen shows the canvas, every pixel doubled on the 1920 x 1080 panel.
   std::vector<uint32_t> expect = all(root);
@@ -126,8 +133,9 @@ TEST_F(PortScreen, FillsABitmapAndTextDrawnThroughThePortAreOnThePanel) {
   EXPECT_EQ(screen(40, 40), kRed & 0xFFFFFF);
   EXPECT_EQ(screen(239, 139), kRed & 0xFFFFFF);
   EXPECT_EQ(screen(241, 139), kBackground & 0xFFFFFF);
-  EXPECT_EQ(screen(500, 60), 0xFF0000u);
-  EXPECT_EQ(screen(510, 61), 0xFF0000u);
+  EXPECT_EQ(screen(500, 100), 0xFF0000u);
+  EXPECT_EQ(screen(519, 102), 0xFF0000u);
+  EXPECT_EQ(screen(520, 102), kBackground & 0xFFFFFF);
   // The text's ink lies right of its pen and within its advance, above the
   // baseline by at most the font's ascent and below it by the descent.
   int32_t x0 = 960, x1 = -1, y0 = 540, y1 = -1, white = 0;
