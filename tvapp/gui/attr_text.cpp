@@ -367,12 +367,11 @@ int32_t Parser::paragraph(int32_t width, char align) {
           skip_to_brace(&q);
           continue;
         }
-        if (s[q] == '%' && s[q + 1] != 0) {
-          q += 2;
-          continue;
-        }
-        if (s[q] == ' ') total_space += std::max(advance_of(font_at(set, f), ' '), 0);
-        ++q;
+        // Every space the run draws counts, an escaped one too: the drawing
+        // spreads a justified run's width over all of them.
+        const uint32_t at = s[q] == '%' && s[q + 1] != 0 ? q + 1 : q;
+        if (s[at] == ' ') total_space += std::max(advance_of(font_at(set, f), ' '), 0);
+        q = at + 1;
       }
     }
     // 4.-7. Output.
@@ -441,10 +440,9 @@ int32_t Parser::paragraph(int32_t width, char align) {
             const uint32_t name = r;
             while (s[r] != 0 && s[r] != '}') ++r;
             const uint32_t n = r - name;
-            const uint32_t at = out.put({kAttrLink, static_cast<int32_t>(n + 3)});
+            out.put({kAttrLink, static_cast<int32_t>(n + 3)});
             for (uint32_t i = 0; i < n; ++i) out.put({static_cast<int16_t>(s[name + i])});
             out.put({0});
-            (void)at;
             link.open = true;
             link.start = x;
           }
@@ -486,7 +484,7 @@ int32_t Parser::paragraph(int32_t width, char align) {
       }
       out.put({static_cast<int16_t>(c)});
       ++run_chars;
-      if (c == ' ' && s[q] == ' ') run_space += a;
+      if (c == ' ') run_space += a;
       x += a;
       q = next;
     }

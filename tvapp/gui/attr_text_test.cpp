@@ -153,6 +153,44 @@ TEST_F(AttrTextTest, AColumnAlignedToTheBottomMovesDownByTheDifference) {
   EXPECT_EQ(h, 3 * line);
 }
 
+TEST_F(AttrTextTest, ParagraphsAlignTheirLinesInsideTheirMargins) {
+  const int32_t ab = advance("ab");
+  const int line = book_->ascent + book_->descent + book_->leading;
+  struct Case {
+    const char* markup;
+    int run_x;         // the run's x in its group
+    int group[4];      // the paragraph's group: x1, y1, x2, y2
+    int content_x;     // its content x offset
+    int height;        // the text's size
+  };
+  const Case cases[] = {
+      {"{parr}ab", 200 - ab, {0, 0, 200, line}, 0, line},
+      {"{parc}ab", (200 - ab) / 2, {0, 0, 200, line}, 0, line},
+      {"{parl10,20,5,7}ab", 0, {0, 5, 200, 5 + line}, 10, 5 + line},
+      {"{parr10%,10%}ab", 160 - ab, {0, 0, 200, line}, 20, line},
+      {"{parl0,0,3,4:1}ab", 0, {0, 3, 200, 3 + line}, 0, 3 + line + 4},
+  };
+  for (const Case& c : cases) {
+    AttrText* t = parse(c.markup, 200);
+    const std::vector<Record> groups = of_kind(t, 'G'), runs = of_kind(t, 'T');
+    ASSERT_EQ(groups.size(), 1u) << c.markup;
+    ASSERT_EQ(runs.size(), 1u) << c.markup;
+    EXPECT_EQ(runs[0].r[1], c.run_x) << c.markup;
+    EXPECT_EQ(runs[0].r[2], book_->ascent) << c.markup;
+    const int16_t* g = groups[0].r;
+    EXPECT_EQ((std::vector<int>{g[1], g[2], g[3], g[4]}), (std::vector<int>(c.group, c.group + 4))) << c.markup;
+    EXPECT_EQ(g[6], c.content_x) << c.markup;
+    int32_t w = 0, h = 0;
+    AttrText_GetSize(t, &w, &h);
+    EXPECT_EQ(h, c.height) << c.markup;
+  }
+  // The background spans the whole width and the bottom margin.
+  const std::vector<Record> rects = of_kind(parse("{parl0,0,3,4:1}ab", 200), 'R');
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ((std::vector<int>{rects[0].r[1], rects[0].r[2], rects[0].r[3], rects[0].r[4], rects[0].r[5]}),
+            (std::vector<int>{0, 0, 200, 3 + line + 4, 1}));
+}
+
 TEST_F(AttrTextTest, ASoftHyphenShowsOnlyAtABreak) {
   // The whole word fits: no hyphen drawn.
   AttrText* whole = parse("abc~def", 400);

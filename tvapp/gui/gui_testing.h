@@ -48,10 +48,8 @@ class PortBoard : public graphicstest::GraphicsBoard {
   void TearDown() override {
     for (GenFontRecord* f : fonts_) GenFont_Close(f);
     fonts_.clear();
-    if (!gen_port_context) {
-      BclGlobal* g = bclGetGlobal();
-      if (g) bclCreateContext(&gen_port_context, BCL_RENDERER_VYR_2DM);
-    }
+    // A test that ended the port context (the display's) leaves its bitmaps to a new one.
+    if (!gen_port_context && bclGetGlobal()) bclCreateContext(&gen_port_context, BCL_RENDERER_VYR_2DM);
     for (GenBitmapRecord* b : bitmaps_) GenBitmap_Destroy(b);
     bitmaps_.clear();
     GenFont_DonePort();

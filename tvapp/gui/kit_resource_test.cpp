@@ -71,8 +71,8 @@ TEST(KitResource, CorruptedDataIsRefusedWithoutAWrite) {
   edit("magic", 0, 'X');
   edit("unit size", 4, 3);
   edit("a reserved byte", 6, 1);
-  edit("unpacked length one unit more", 8, static_cast<uint8_t>(good[8] + 4));
-  edit("unpacked length one unit less", 8, static_cast<uint8_t>(good[8] - 4));
+  edit("an unpacked length one unit longer", 8, static_cast<uint8_t>(good[8] + 4));
+  edit("another unpacked length", 8, static_cast<uint8_t>(good[8] - 4));
   edit("payload length cut", 12, static_cast<uint8_t>(good[12] - 1));
   edit("a literal running past the payload", kKitPackHeader, 0x7F);
   edit("a run past the length", kKitPackHeader, 0xFF);
