@@ -1,0 +1,119 @@
+// Test support of the GUI port: the 2D layer's board (graphics_testing.h)
+// with the port context made as the GUI thread makes it, the font port
+// started with the GUI's limit and the board's DejaVu files registered;
+// the bitmaps and fonts a test makes go at the end. Pixels are read by the
+// processor once the engine has finished; strings are 16-bit texts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/fonts/shipped_fonts.h"
+#include "tvapp/graphics/graphics_testing.h"
+#include "tvapp/gui/gen_port.h"
+
+namespace guitest {
+
+// A zero-terminated 16-bit text of an ASCII or Latin-1 string.
+inline std::vector<uint16_t> text(const std::string& s) {
+  std::vector<uint16_t> t;
+  for (const char c : s) t.push_back(static_cast<uint8_t>(c));
+  t.push_back(0);
+  return t;
+}
+
+// Standard output of `f` (the port reports there).
+template <typename F>
+std::string printed(F f) {
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  f();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+class PortBoard : public graphicstest::GraphicsBoard {
+ protected:
+  void SetUp() override {
+    GraphicsBoard::SetUp();
+    library();
+    ASSERT_EQ(bclCreateContext(&gen_port_context, BCL_RENDERER_VYR_2DM), 0) << console_.text();
+    ASSERT_EQ(GenFont_InitPort(20000), 0);
+    for (const fonts::ShippedFont& f : fonts::kShippedFonts) ASSERT_EQ(GenFont_RegisterFile(f.target), 0) << f.target;
+  }
+  void TearDown() override {
+    for (GenFontRecord* f : fonts_) GenFont_Close(f);
+    fonts_.clear();
+    // A test that ended the port context (the display's) leaves its bitmaps to a new one.
+    if (!gen_port_context && bclGetGlobal()) bclCreateContext(&gen_port_context, BCL_RENDERER_VYR_2DM);
+    for (GenBitmapRecord* b : bitmaps_) GenBitmap_Destroy(b);
+    bitmaps_.clear();
+    GenFont_DonePort();
+    if (gen_port_context) bclDestroyContext(gen_port_context);
+    gen_port_context = nullptr;
+    GraphicsBoard::TearDown();
+  }
+  // A canvas bitmap the fixture destroys, every pixel `fill` when given.
+  GenBitmapRecord* canvas(int32_t width, int32_t height, uint32_t fill = 0) {
+    GenBitmapRecord* b = GenBitmap_Create(width, height, 0);
+    EXPECT_NE(b, nullptr) << console_.text();
+    if (!b) return nullptr;
+    bitmaps_.push_back(b);
+    if (fill) {
+      uint32_t* p = pixels(b);
+      for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) p[y * (width + b->rowGap) + x] = fill;
+      }
+    }
+    return b;
+  }
+  GenBitmapRecord* keep(GenBitmapRecord* b) {
+    if (b) bitmaps_.push_back(b);
+    return b;
+  }
+  // A font the fixture closes.
+  GenFontRecord* open(const GenFontResource& resource) {
+    GenFontRecord* f = GenFont_Open(&resource);
+    EXPECT_NE(f, nullptr);
+    if (f) fonts_.push_back(f);
+    return f;
+  }
+  // The processor's view of a bitmap's pixels, the engine finished.
+  static uint32_t* pixels(const GenBitmapRecord* b) {
+    gen_port_wait_surface(b->surface);
+    uint32_t address = 0;
+    EXPECT_EQ(bclGetSurfaceAttribute(b->surface, kBclCpuAddress, &address), 0);
+    return reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address));
+  }
+  static uint32_t at(const GenBitmapRecord* b, int32_t x, int32_t y) { return pixels(b)[y * (b->width + b->rowGap) + x]; }
+  // All pixels, row after row without gaps.
+  static std::vector<uint32_t> all(const GenBitmapRecord* b) {
+    std::vector<uint32_t> v;
+    const uint32_t* p = pixels(b);
+    for (int32_t y = 0; y < b->height; ++y) v.insert(v.end(), p + y * (b->width + b->rowGap), p + y * (b->width + b->rowGap) + b->width);
+    return v;
+  }
+  // The bounding box of the pixels that differ from `back` ({x0, y0, x1, y1}
+  // inclusive; x1 < 0 when none).
+  static std::vector<int32_t> ink(const GenBitmapRecord* b, uint32_t back) {
+    std::vector<int32_t> box{1 << 30, 1 << 30, -1, -1};
+    const uint32_t* p = pixels(b);
+    for (int32_t y = 0; y < b->height; ++y) {
+      for (int32_t x = 0; x < b->width; ++x) {
+        if (p[y * (b->width + b->rowGap) + x] == back) continue;
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+      }
+    }
+    return box;
+  }
+
+  std::vector<GenFontRecord*> fonts_;
+  std::vector<GenBitmapRecord*> bitmaps_;
+};
+
+}  // namespace guitest
