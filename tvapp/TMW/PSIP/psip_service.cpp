@@ -824,6 +824,21 @@ void psip_thread(void* arg) {
   }
   DMX_Close(p->dmx);
   p->dmx = 0;
+  // The engine's notifications that came after the terminate request carry
+  // records of the engine's: with no section delivered any more, they are
+  // freed here (the queue's close frees only the requests' copies).
+  for (;;) {
+    uint32_t stamp = 0, event = 0, length = 0;
+    void* payload = nullptr;
+    if (Ace_WaitForEvent(p->handle, &stamp, &event, &length, &payload, 0) != 0) break;
+    if (event == PSIP_EVENT_REQUEST && length == sizeof(PsipRequest) && payload) {
+      PsipRequest r;
+      std::memcpy(&r, payload, sizeof r);
+      if (r.code == kNotify || r.code == kOobNotify) free_payload(r.word[0], as_pointer(r.word[2]));
+      if (r.code == kOobNotify && r.word[3]) VyrCore_MemFree(as_pointer(r.word[3]));
+    }
+    if (payload) VyrCore_MemFree(payload);
+  }
   // Nothing is left to do when PSIP_Terminate hears the answer: it never
   // cancels the thread half-way through the close.
   VyrCore_EventSet(p->response);

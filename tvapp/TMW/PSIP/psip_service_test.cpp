@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tvapp/TMW/PSIP/psip_service_board_testing.h"
@@ -460,6 +461,37 @@ TEST(PsipChannelData, StatusBitsFollowThePresentFields) {
 // A thread that does not answer within 5 s (its engine is held busy) is
 // cancelled, and the queue, the event and the mutex are released. In a
 // child process, which also takes along what the cancelled thread held.
+// A notification the engine posts behind the terminate request is never
+// carried out: its record is freed as the thread ends.
+TEST_F(PsipService, ANotificationQueuedBehindTheTerminateIsFreed) {
+  const uint32_t h = init();
+  PsipInstance* p = psip_instance(h);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(PSIP_StartAcquisition(h, 1, 1, 2), 0);
+  // The terminate's engine stop waits for the engine's lock: the thread is
+  // busy with the request (taken from the queue, the caller still waiting
+  // for its answer) while the notification queues up behind it.
+  dal_rlock* lock = &p->engine->data_lock;
+  dal_rlock_lock(lock, -1);
+  std::thread end([h] { PSIP_Terminate(h); });
+  ASSERT_TRUE(eventually([&] {
+    uint32_t free = 0;
+    if (Ace_GetQueueFreeCount(h, &free) != 0 || free != 128) return false;
+    if (VyrCore_MutexLock(p->api_mutex, 0) != 0) return true;  // the caller waits for the answer
+    VyrCore_MutexUnlock(p->api_mutex);
+    return false;
+  }));
+  const SiSystemTime time{1236854919, 18, 0, 0, 0, {}};
+  void* block = block_of(&time, sizeof time);
+  psiptest::g_watched_freed = false;
+  psiptest::g_watched = block;
+  psip_engine_callback(0, p, SI_NOTIFY_TIME, sizeof time, block);
+  dal_rlock_unlock(lock);
+  end.join();
+  EXPECT_TRUE(psiptest::g_watched_freed.load());
+  psiptest::g_watched = nullptr;
+}
+
 TEST_F(PsipService, TerminateReleasesAThreadThatDoesNotAnswer) {
   const int status = vyrtest::run_in_child(
       [](void* ctx) -> int {

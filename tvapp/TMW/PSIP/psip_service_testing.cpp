@@ -5,7 +5,8 @@
 // instance << 8 | 8, the event database
 // (instance + 1) << 8 | 13 and the path's engine queue instance << 8 | 14.
 // Settings items are words the test sets; every write is a recorded step.
-// An allocation of the size a test names fails.
+// An allocation of the size a test names fails; the freeing of a block a
+// test watches is seen.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -17,11 +18,18 @@
 namespace psiptest {
 uint32_t g_items[64];
 std::atomic<uint32_t> g_failing_size{0};
+std::atomic<void*> g_watched{nullptr};
+std::atomic<bool> g_watched_freed{false};
 }  // namespace psiptest
 
 // An allocation of the failing size fails.
 VYR_STANDIN(void*, VyrCore_MemAlloc, (uint32_t size)) {
   return size == psiptest::g_failing_size.load() ? nullptr : VYR_REAL(VyrCore_MemAlloc)(size);
+}
+
+VYR_STANDIN(int, VyrCore_MemFree, (void* block)) {
+  if (block && block == psiptest::g_watched.load()) psiptest::g_watched_freed = true;
+  return VYR_REAL(VyrCore_MemFree)(block);
 }
 
 VYR_STANDIN(uint32_t, handle_2_instance, (uint32_t handle, uint32_t which)) {

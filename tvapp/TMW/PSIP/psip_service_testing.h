@@ -9,4 +9,7 @@ namespace psiptest {
 extern uint32_t g_items[64];
 // VyrCore_MemAlloc fails for this size (0: none).
 extern std::atomic<uint32_t> g_failing_size;
+// Set once VyrCore_MemFree is given the block g_watched names.
+extern std::atomic<void*> g_watched;
+extern std::atomic<bool> g_watched_freed;
 }  // namespace psiptest
