@@ -759,13 +759,14 @@ std::string tuning_file(const std::vector<std::pair<uint32_t, int32_t>>& words) 
   const int32_t preset[12] = {1, 50, 50, 50, 0, 50, 50, 1, 2, 0, 0, 1};
   for (uint32_t p = 0; p < 6; ++p)
     for (uint32_t w = 0; w < 12; ++w) put(13701 + 12 * p + w, preset[w]);
-  for (const auto& [n, v] : std::vector<std::pair<uint32_t, int32_t>>{{13813, 30}, {13814, 0}, {13920, 50}, {14027, 50}, {14134, 50}})
-    put(n, v);
+  const std::vector<std::pair<uint32_t, int32_t>> sound = {{13813, 30}, {13814, 0}, {13920, 50}, {14027, 50},
+                                                           {14134, 50}};
+  for (const auto& [n, v] : sound) put(n, v);
   for (const auto& [n, v] : words) put(n, v);
   uint16_t fcs = 0xFFFF;
   for (size_t i = 0; i + 2 < b.size(); ++i) {
     fcs ^= static_cast<uint8_t>(b[i]);
-    for (int k = 0; k < 8; ++k) fcs = (fcs & 1) ? static_cast<uint16_t>((fcs >> 1) ^ 0x8408) : static_cast<uint16_t>(fcs >> 1);
+    for (int k = 0; k < 8; ++k) fcs = static_cast<uint16_t>((fcs & 1) ? (fcs >> 1) ^ 0x8408 : fcs >> 1);
   }
   fcs ^= 0xFFFF;
   b[b.size() - 2] = static_cast<char>(fcs & 0xFF);

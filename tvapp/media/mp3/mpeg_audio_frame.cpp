@@ -275,7 +275,8 @@ int mpa_ParseFrame(MpegAudioContext* c) {
       uint32_t skip = 1;
       while (skip + 4 <= avail && ring_byte(c, pos + skip) != 0xFF) {
         // A whole ring word without a 0xFF byte goes at once.
-        if (((pos + skip) & 3) == 0 && skip + 8 <= avail && !has_ff_byte(c->ring[((pos + skip) >> 2) & (c->ring_wrap - 1)])) {
+        const uint32_t at = pos + skip;
+        if ((at & 3) == 0 && skip + 8 <= avail && !has_ff_byte(c->ring[(at >> 2) & (c->ring_wrap - 1)])) {
           skip += 4;
         } else {
           ++skip;
