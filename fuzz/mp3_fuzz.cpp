@@ -6,7 +6,11 @@
 // mpa_DecodeUnit) to 16-bit PCM, up to 2 units of the file.
 //
 // Input: the file. It is written to the medium's music folder of a scratch
-// board root for the tag reader; the decoder reads it from memory.
+// board root for the tag reader (over one descriptor kept open, the file cut
+// to the input's size); the decoder reads it from memory.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,7 @@ constexpr const char* kTarget = "/mnt/usb/music/fuzz.mp3";
 constexpr int kMostUnits = 2;
 
 std::string g_host;  // the file's host path
+int g_fd = -1;       // the file, open for writing
 // Never destroyed: its keeper removes the folder when the process ends.
 board::ScratchRoot* g_root = nullptr;
 
@@ -39,14 +44,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_host = g_root->path() + kTarget;
   const std::string folder = g_host.substr(0, g_host.rfind('/'));
   if (std::system(("mkdir -p '" + folder + "'").c_str()) != 0) std::abort();
+  g_fd = ::open(g_host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (g_fd < 0) std::abort();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* out = std::fopen(g_host.c_str(), "wb");
-  if (!out) std::abort();
-  if (size) std::fwrite(data, 1, size, out);
-  std::fclose(out);
+  if (size && ::pwrite(g_fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+  if (::ftruncate(g_fd, static_cast<off_t>(size)) != 0) std::abort();
 
   Mp3TrackInfo info{};
   info.path = strdup(kTarget);
@@ -57,11 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::free(info.path);
   if (size == 0) return 0;
 
-  // The player's decoder over the file's bytes in a block of exactly them.
+  // The player's decoder over the file's bytes (libFuzzer's block of
+  // exactly them, only read).
   static MpegAudioContext* ctx = new MpegAudioContext{};
-  uint8_t* file = static_cast<uint8_t*>(std::malloc(size));
-  std::memcpy(file, data, size);
-  ctx->file = fmemopen(file, size, "rb");
+  ctx->file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (!ctx->file) std::abort();
   mpa_Reset(ctx);
   mp3_SeekAudioStart(ctx);
@@ -77,6 +81,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::fclose(ctx->file);
   ctx->file = nullptr;
-  std::free(file);
   return 0;
 }

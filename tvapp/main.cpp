@@ -476,10 +476,6 @@ int main(int argc, char** argv) {
   if (!opt.hwaccess_debug.empty()) bcm_HostSetModuleParams("hwaccess.ko", ("debug=" + opt.hwaccess_debug).c_str());
   BCM_Constructor();
   std::atexit(end_host);
-  // The host kernel's overlay engine does not answer yet: every open and
-  // close of a video overlay would wait out its messages' time-outs, so the
-  // tuning handles stay closed on the host board until it does.
-  bcm_dtt_HostOpenHandles(false);
 
   // The GUI's start: it subscribes to the middleware's events and starts
   // the middleware on its own thread. Board events are printed as well.

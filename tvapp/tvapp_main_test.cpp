@@ -746,6 +746,163 @@ TEST_F(Tvapp, ATuningToolReachesTheServerOfASetWithANetworkLink) {
   EXPECT_NE(serving.out.find("#### Destructor ####"), std::string::npos);
 }
 
+// A tuning file (DTT_av.dat, 69384 bytes) as the tuning tool leaves it in
+// the user copy: its header, the picture presets and sound defaults board
+// control also builds in, the words given (word number, value) and the
+// PPP frame check of everything before it in its last two bytes.
+std::string tuning_file(const std::vector<std::pair<uint32_t, int32_t>>& words) {
+  std::string b(69384, '\0');
+  b.replace(0, 14, "COMMON.D03.T00");
+  const auto put = [&b](uint32_t n, int32_t v) {
+    for (int i = 0; i < 4; ++i) b[4 * n + i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+  };
+  const int32_t preset[12] = {1, 50, 50, 50, 0, 50, 50, 1, 2, 0, 0, 1};
+  for (uint32_t p = 0; p < 6; ++p)
+    for (uint32_t w = 0; w < 12; ++w) put(13701 + 12 * p + w, preset[w]);
+  const std::vector<std::pair<uint32_t, int32_t>> sound = {{13813, 30}, {13814, 0}, {13920, 50}, {14027, 50},
+                                                           {14134, 50}};
+  for (const auto& [n, v] : sound) put(n, v);
+  for (const auto& [n, v] : words) put(n, v);
+  uint16_t fcs = 0xFFFF;
+  for (size_t i = 0; i + 2 < b.size(); ++i) {
+    fcs ^= static_cast<uint8_t>(b[i]);
+    for (int k = 0; k < 8; ++k) fcs = static_cast<uint16_t>((fcs & 1) ? (fcs >> 1) ^ 0x8408 : fcs >> 1);
+  }
+  fcs ^= 0xFFFF;
+  b[b.size() - 2] = static_cast<char>(fcs & 0xFF);
+  b[b.size() - 1] = static_cast<char>(fcs >> 8);
+  return b;
+}
+
+// The values of a tool's answer line ("... words=head,count,v0,v1,...").
+std::vector<int32_t> answer_values(const std::string& line) {
+  std::vector<int32_t> out;
+  const size_t at = line.find("words=");
+  if (at == std::string::npos) return out;
+  std::istringstream in(line.substr(at + 6));
+  for (std::string w; std::getline(in, w, ',');) out.push_back(static_cast<int32_t>(std::stoul(w, nullptr, 0)));
+  return out.size() >= 2 ? std::vector<int32_t>(out.begin() + 2, out.end()) : std::vector<int32_t>{};
+}
+
+// A get of the tuning server as the tool sends it: handle 0, so that the
+// core opens the instance of the index itself, next to board control's.
+std::string parameter_get(uint32_t module, uint32_t index, uint32_t opcode, const std::vector<int32_t>& values) {
+  std::string list;
+  for (int32_t v : values) list += (list.empty() ? "" : ",") + std::to_string(v);
+  return "udp call DTT_GetParameter 1 5:r:" + list + " 0:v:0 1:v:" + std::to_string(module) + " 2:v:" +
+         std::to_string(index) + " 3:v:" + std::to_string(opcode) + " 4:v:" + std::to_string(values.size());
+}
+
+TEST_F(Tvapp, ATuningFileTunesTheDecoderAtStartUpAndThePictureAtASourceChange) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  Outcome made = powered_off_run("--board-root " + root, files, root);
+  ASSERT_EQ(made.status, 0) << made.err;
+  // The front end's records 0 (standards 514, 516) and 1 (521, 524), each of
+  // 27 words from word 4: the enable, then the decoder's rows; record 1 is
+  // the last one sent. The flesh-tone record of a source without a colour
+  // group (word 484: enable, colour management on, five colour records of
+  // 27 words and their limits from word 621) and the six colour-temperature
+  // records (word 13105, 8 words each: enable, RGB gains, RGB offsets, gamma).
+  std::vector<std::pair<uint32_t, int32_t>> words;
+  const std::vector<std::vector<std::pair<uint32_t, int32_t>>> front_end = {
+      {{0, 1}, {1, 1}, {3, 1}, {4, 0}, {5, 1}, {6, 0}, {11, 3}, {12, 2}, {13, 1}, {14, 2}, {19, 0x123}, {20, 1900},
+       {21, 300}, {22, 2100}, {23, 400}, {24, 1990}},
+      {{0, 1}, {1, 0}, {3, 0}, {4, 1}, {5, 0}, {6, 1}, {11, 1}, {12, 3}, {13, 2}, {14, 3}, {19, 0x234}, {20, 2200},
+       {21, 350}, {22, 1800}, {23, 450}, {24, 2300}}};
+  for (uint32_t r = 0; r < 2; ++r)
+    for (const auto& [k, v] : front_end[r]) words.push_back({4 + 27 * r + k, v});
+  words.push_back({484, 1});
+  words.push_back({485, 1});
+  for (uint32_t r = 0; r < 5; ++r) {
+    for (const auto& [k, v] : std::vector<std::pair<uint32_t, int32_t>>{{4, 10000}, {7, 10000}, {10, 5000}, {14, 3000}})
+      words.push_back({484 + 27 * r + k, v});
+    for (uint32_t t = 0; t < 20; ++t) words.push_back({484 + 137 + 20 * r + t, static_cast<int32_t>(100 + 10 * r + t)});
+  }
+  const int32_t colour_temperature[8] = {1, 7500, 5000, 12500, 1250, 625, -1250, 1};
+  for (uint32_t p = 0; p < 6; ++p)
+    for (uint32_t k = 0; k < 8; ++k) words.push_back({13105 + 8 * p + k, colour_temperature[k]});
+  { std::ofstream(root + "/mnt/nvram/dtt/DTT_av.dat", std::ios::binary) << tuning_file(words); }
+
+  TvappRun r("--board-root " + root + " --network", files);
+  ASSERT_TRUE(r.up()) << r.out();
+  EXPECT_NE(r.out().find("[DTT] WARNING!!! DTT file ID:10 initialized from usr NVRAM, for debug only.\n"),
+            std::string::npos) << r.out();
+  // Start-up: the YPrPb decoder (index 3) holds record 1's rows, read back
+  // by the tool over UDP through the core's own handle of the instance.
+  struct Row {
+    uint32_t opcode;
+    std::vector<int32_t> want;
+    const char* what;
+  };
+  const std::vector<Row> decoder = {
+      {13, {2200}, "offset (word 20)"},          {12, {350, 450}, "Cr/Cb gains (words 21, 23)"},
+      {14, {1800, 2300}, "Cr/Cb offsets (words 22, 24)"}, {11, {0x234}, "option 14 (word 19)"},
+      {8, {3}, "option 6 (word 14)"},             {9, {1, 2, 3}, "option 5 (words 11, 13, 12)"},
+      {3, {0}, "option 1 flag 0 (word 3)"},       {4, {1}, "option 1 flag 1 (word 4)"},
+      {5, {0}, "decimator 0 (word 5)"},           {6, {1}, "decimator 1 (word 6)"}};
+  std::vector<std::string> asks;
+  for (const Row& row : decoder) asks.push_back(parameter_get(8, 3, row.opcode, std::vector<int32_t>(row.want.size())));
+  std::vector<std::string> answers = tuning_tool(files, asks);
+  ASSERT_EQ(answers.size(), asks.size() + 1) << (answers.empty() ? "" : answers[0]);
+  for (size_t i = 0; i < decoder.size(); ++i) {
+    EXPECT_EQ(answers[i + 1].rfind("bytes=", 0), 0u) << answers[i + 1];
+    EXPECT_NE(answers[i + 1].find(" result=0 "), std::string::npos) << decoder[i].what << ": " << answers[i + 1];
+    EXPECT_EQ(answer_values(answers[i + 1]), decoder[i].want) << decoder[i].what;
+  }
+
+  // The source change: "fs9" shows the USB source (always locked) on the
+  // main path; board control applies its picture settings before the
+  // factory command is answered.
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "vu")) << "the port is open";
+  const std::string got = factory_command(root + "/host/ttyS2", "fs9", 5);
+  ASSERT_EQ(got.size(), 10u) << r.out();
+  ASSERT_TRUE(r.wait_for("tvapp: TMW_ProcessFactoryCommand of function 3 answered 0\n")) << r.out();
+  EXPECT_NE(r.out().find("SetSource[2]: Tuner -> USB"), std::string::npos) << r.out();
+  // Image correction 1 (the main path): the colour temperature's gains and
+  // offsets as picture control holds them, colour management on with the
+  // five colour records of the flesh-tone rows, dynamic contrast off (a
+  // source without a colour group).
+  asks = {parameter_get(10, 1, 44, {0, 0, 0}), parameter_get(10, 1, 45, {0, 0, 0}), parameter_get(10, 1, 1, {0}),
+          parameter_get(10, 1, 10, {0})};
+  for (int32_t type = 0; type < 5; ++type) {
+    std::vector<int32_t> record(34, 0);
+    record[0] = type;
+    record[1] = type == 4 ? 2 : 7;
+    asks.push_back(parameter_get(10, 1, 2, record));
+  }
+  answers = tuning_tool(files, asks);
+  ASSERT_EQ(answers.size(), asks.size() + 1) << (answers.empty() ? "" : answers[0]);
+  EXPECT_EQ(answer_values(answers[1]), (std::vector<int32_t>{7500, 5000, 12500})) << answers[1];
+  EXPECT_EQ(answer_values(answers[2]), (std::vector<int32_t>{1250, 625, -1250})) << answers[2];
+  EXPECT_EQ(answer_values(answers[3]), std::vector<int32_t>{1}) << answers[3];
+  EXPECT_EQ(answer_values(answers[4]), std::vector<int32_t>{0}) << answers[4];
+  for (int32_t type = 0; type < 5; ++type) {
+    const std::vector<int32_t> v = answer_values(answers[5 + type]);
+    ASSERT_EQ(v.size(), 34u) << answers[5 + type];
+    EXPECT_EQ(v[0], type);
+    EXPECT_EQ(v[1], type == 4 ? 2 : 7) << "the colour control";
+    // Blue stretch (type 4) is sent for adding only, with the luma and
+    // magnitude limits (mask 9): its boost and other limits stay 0.
+    const bool blue = type == 4;
+    EXPECT_EQ(v[2], blue ? 0 : 1) << "boost criteria: the flag words of words 7 to 9 (switch word 4 on)";
+    EXPECT_EQ(v[3], blue ? 0 : 50) << "boost stretch: word 10 / 100";
+    EXPECT_EQ(v[5], 30) << "add stretch: word 14 / 100";
+    EXPECT_EQ(v[13], 31) << "the get reads every limit set";
+    for (int32_t t = 0; t < 20; ++t) {
+      const bool sent = !blue || t / 4 == 0 || t / 4 == 3;
+      EXPECT_EQ(v[14 + t], sent ? 100 + 10 * type + t : 0) << "type " << type << ", limit " << t;
+    }
+  }
+
+  ASSERT_TRUE(type_line(root + "/host/ttyS2", "power"));
+  EXPECT_EQ(r.wait_exit(), 0) << r.out();
+  // Every decoder and image-correction call of start-up and the source
+  // change succeeded: no module reported a failed call or a missing handle.
+  const std::string out = r.out();
+  EXPECT_EQ(out.find("failed. (code="), std::string::npos) << out;
+  EXPECT_EQ(out.find("Cannot get handle"), std::string::npos) << out;
+}
+
 TEST_F(Tvapp, ATuningPortInUseEndsTheSetWithStatusOne) {
   const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(s, 0);

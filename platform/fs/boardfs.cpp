@@ -38,7 +38,11 @@ std::deque<std::string> components(const char* path) {
 }
 
 std::string host_path(const std::vector<std::string>& done) {
-  std::string h = g_root;
+  size_t n = std::strlen(g_root);
+  for (const std::string& c : done) n += 1 + c.size();
+  std::string h;
+  h.reserve(n);  // one allocation, whatever the depth
+  h = g_root;
   for (const std::string& c : done) {
     h += '/';
     h += c;

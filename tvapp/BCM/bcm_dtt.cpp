@@ -44,7 +44,6 @@ constexpr uint32_t kHeaderBytes = 16;
 BcmDttTransfer g_transfer;
 uint32_t g_file_index;
 HWL_HANDLE g_handles[kDttHandles];
-bool g_host_open_handles = true;
 
 // The front-end filter caches that start-up loads (header and data area).
 alignas(4) uint8_t g_afe_fy_cache[kBcmFilterData + 4096];
@@ -198,7 +197,7 @@ void reap_server() {
 int32_t bcm_dtt_init() {
   bcm_dtt_InitFile(BCM_NVM_ID_DTT_AV, bcm_dtt_RecoverAv);
   bcm_dtt_InitFile(BCM_NVM_ID_DTT_GAMMA, bcm_dtt_RecoverGamma);
-  if (g_host_open_handles) open_handles();
+  open_handles();
   DTT_Initialize();
   DTT_SetParameter(nullptr, 13, 3, 19, 0, nullptr);
   HWL_HANDLE lb = g_handles[kDttLoopback];
@@ -353,8 +352,6 @@ bool bcm_dtt_HostJoin(int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
-
-void bcm_dtt_HostOpenHandles(bool open) { g_host_open_handles = open; }
 
 void bcm_dtt_HostForget() {
   HWL_HANDLE* h = g_handles;

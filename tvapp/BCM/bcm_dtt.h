@@ -63,7 +63,3 @@ HWL_HANDLE bcm_dtt_GetHandle(uint32_t slot);
 // clears the state, as a new start of the program (tests).
 bool bcm_dtt_HostJoin(int timeout_ms = 5000);
 void bcm_dtt_HostForget();
-// Host: whether start-up opens the tuning handles (on by default). Tests of
-// the whole start-up on a board without the kernel's overlay engine switch
-// it off: each video overlay's open waits out its messages' time-outs there.
-void bcm_dtt_HostOpenHandles(bool open);

@@ -133,8 +133,6 @@ class LifeBoard : public ::testing::Test {
     powered_ = true;
     tap_ = std::make_unique<bcmtest::StdoutTap>();
     g_bcmDbg = BCM_DBG_ALWAYS | BCM_DBG_WARN | BCM_DBG_INFO | BCM_DBG_DETAIL;
-    // No kernel overlay engine answers here: the tuning handles stay closed.
-    bcm_dtt_HostOpenHandles(false);
     // The simulator answers on a thread of its own, on the real clock: on a
     // busy host its answer may take longer than the link's 200 ms, and the
     // answers are what these tests look at.
@@ -156,7 +154,6 @@ class LifeBoard : public ::testing::Test {
     wm8593_HostForget();
     bcm_sysinfo_HostForget();
     bcm_HostForget();
-    bcm_dtt_HostOpenHandles(true);
     VyrCore_HostForgetCore();
     Hwl_HostForgetContexts();
     if (powered_) board::power_off();

@@ -542,7 +542,6 @@ TEST_F(LomaSerial, FramesAreAnsweredAndGarbageIsDropped) {
 TEST_F(Loma, BoardControlsThreadServesUntilTheStop) {
   DTT_HostForget();
   ASSERT_EQ(bfs::mkdirs("/sys/class/net/lo"), 0);
-  bcm_dtt_HostOpenHandles(false);
   ASSERT_EQ(bcm_dtt_init(), 0);
   EXPECT_TRUE(printed("Init Tuning Modules \n"));
   EXPECT_EQ(count(" Not Supported Component ( 13) \n"), 1u) << "overlay 19 answered 10 until its module lands";
@@ -553,7 +552,6 @@ TEST_F(Loma, BoardControlsThreadServesUntilTheStop) {
   EXPECT_EQ(r.status(), 0);
   EXPECT_TRUE(bcm_dtt_HostJoin()) << "board control's thread ended with the server";
   EXPECT_EQ(tool.ask("tcp connect?"), "refused");
-  bcm_dtt_HostOpenHandles(true);
   LOMA_HostSetExit(nullptr);
 }
 

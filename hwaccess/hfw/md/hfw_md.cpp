@@ -16,7 +16,7 @@ constexpr uint32_t B(uint32_t n) { return 1u << n; }
 // Status bits of the control register.
 constexpr uint32_t kReady = B(0), kStatus1 = B(1), kStatus2 = B(2), kVPositive = B(3), kHPositive = B(4),
                    kComplete = B(5), kStatus6 = B(6), kProgressive = B(7);
-constexpr uint32_t kEnable = B(31);
+[[maybe_unused]] constexpr uint32_t kEnable = B(31);  // the enable bit (the control is written whole)
 // Configuration register.
 constexpr uint32_t kFieldRequest = B(7), kLineRequest = B(15);
 

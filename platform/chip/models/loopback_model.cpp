@@ -6,8 +6,10 @@ namespace chip {
 namespace {
 
 // Kernel-shared, like every global of the chip model.
+// The acknowledge mode is kept as its integer value: atomic loads and
+// stores take integers (clang refuses an enumeration).
 struct Unit {
-  LoopbackAck ack;
+  uint32_t ack;
   bool bandwidth_error;
   bool illegal_submit;
 };
@@ -19,7 +21,7 @@ constexpr uint32_t kSubmitStatus = kLoopbackSubmitAck | kLoopbackIllegalSubmit;
 
 uint32_t submit_read(void* ctx, uint32_t, uint32_t* stored) {
   const Unit& u = unit_of(ctx);
-  const LoopbackAck ack = __atomic_load_n(&u.ack, __ATOMIC_ACQUIRE);
+  const auto ack = static_cast<LoopbackAck>(__atomic_load_n(&u.ack, __ATOMIC_ACQUIRE));
   const bool acknowledged =
       ack == LoopbackAck::kHeldHigh || (ack == LoopbackAck::kFollows && (*stored & kLoopbackSubmitRequest));
   return (*stored & ~kSubmitStatus) | (acknowledged ? kLoopbackSubmitAck : 0u) |
@@ -47,7 +49,7 @@ void fetch_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mas
 
 void loopback_model_install() {
   for (uint32_t n = 0; n < kLoopbackUnits; ++n) {
-    g_units[n] = {LoopbackAck::kFollows, false, false};
+    g_units[n] = {static_cast<uint32_t>(LoopbackAck::kFollows), false, false};
     set_behaviour(kRegWindowPhys + kLoopbackSubmitRegs[n], submit_read, submit_write, &g_units[n]);
     set_behaviour(kRegWindowPhys + kLoopbackStatusRegs[n], status_read, status_write, &g_units[n]);
     set_behaviour(kRegWindowPhys + kLoopbackFetchRegs[n], nullptr, fetch_write, &g_units[n]);
@@ -55,7 +57,7 @@ void loopback_model_install() {
 }
 
 void loopback_model_set_ack(uint32_t unit, LoopbackAck ack) {
-  if (unit < kLoopbackUnits) __atomic_store_n(&g_units[unit].ack, ack, __ATOMIC_RELEASE);
+  if (unit < kLoopbackUnits) __atomic_store_n(&g_units[unit].ack, static_cast<uint32_t>(ack), __ATOMIC_RELEASE);
 }
 
 void loopback_model_set_bandwidth_error(uint32_t unit, bool on) {

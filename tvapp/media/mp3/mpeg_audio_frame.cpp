@@ -48,6 +48,9 @@ uint32_t ring_word_at(const MpegAudioContext* c, uint32_t pos) {
 
 bool is_sync(uint32_t word) { return (word >> 21) == 0x7FF; }
 
+// Whether any of the word's four bytes is 0xFF (a zero byte of its complement).
+bool has_ff_byte(uint32_t w) { return ((~w - 0x01010101u) & w & 0x80808080u) != 0; }
+
 // The stream's first Layer III frame: an Info or Xing frame carries its tag
 // right after the side information. Its fields follow by the flags (frame
 // count, byte count, table of contents, quality); then a LAME header holds
@@ -158,6 +161,7 @@ Measure measure_free_format(MpegAudioContext* c, uint32_t pos, const MpaHeader& 
   if (h.layer == 1) d = (d + 3) & ~3u;
   for (; d < limit; d += step) {
     if (d + 4 > avail) return c->input_short ? Measure::kNotFound : Measure::kNeedInput;
+    if (ring_byte(c, pos + d) != 0xFF) continue;  // no sync word starts here
     uint32_t w = ring_word_at(c, pos + d);
     if (is_sync(w) && (w & kMaskFreeFormat) == reference) {
       *length = d;
@@ -263,6 +267,24 @@ int mpa_ParseFrame(MpegAudioContext* c) {
       }
       ask_for_input(c);
       return 1;
+    }
+    // A sync word starts with a 0xFF byte: bytes before the next one are
+    // passed over at once, as the full check below would pass them one by one.
+    if (ring_byte(c, pos) != 0xFF) {
+      if (c->locked) start_search(c);
+      uint32_t skip = 1;
+      while (skip + 4 <= avail && ring_byte(c, pos + skip) != 0xFF) {
+        // A whole ring word without a 0xFF byte goes at once.
+        const uint32_t at = pos + skip;
+        if ((at & 3) == 0 && skip + 8 <= avail && !has_ff_byte(c->ring[(at >> 2) & (c->ring_wrap - 1)])) {
+          skip += 4;
+        } else {
+          ++skip;
+        }
+      }
+      c->search_pos = pos + skip;
+      c->search_bytes += skip;
+      continue;
     }
     uint32_t word = ring_word_at(c, pos);
     uint32_t bits = word & 0x1FFFFF;

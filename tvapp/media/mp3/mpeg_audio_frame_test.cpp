@@ -109,6 +109,31 @@ TEST(MpegAudioFrames, GarbageAndLoneHeadersBeforeTheStreamAreSkipped) {
   EXPECT_GE(b.search_bytes, prefix);
 }
 
+TEST(MpegAudioFrames, TheSearchCountsEverySkippedByteWhateverItsPlaceInARingWord) {
+  // Prefixes of every length across a few ring words, without a 0xFF byte
+  // (passed over a word at a time where aligned) and with lone 0xFF bytes
+  // between (each checked as a candidate): the first frame starts right
+  // after the prefix, every prefix byte is counted once, the audio is the same.
+  std::vector<uint8_t> clean = file("l3-si.bit");
+  Decoded a = decode_bytes(clean);
+  ASSERT_TRUE(a.ok);
+  for (size_t length : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 16u, 31u, 64u, 65u}) {
+    for (bool lone_ff : {false, true}) {
+      std::vector<uint8_t> dirty;
+      for (size_t i = 0; i < length; ++i) {
+        dirty.push_back(lone_ff && i % 5 == 2 ? 0xFF : static_cast<uint8_t>(1 + (i * 29) % 250));
+      }
+      dirty.insert(dirty.end(), clean.begin(), clean.end());
+      Decoded b = decode_bytes(dirty);
+      ASSERT_TRUE(b.ok) << length;
+      EXPECT_EQ(b.frame_starts[0], length) << length << (lone_ff ? " with 0xFF bytes" : "");
+      EXPECT_EQ(b.search_bytes, length) << length << (lone_ff ? " with 0xFF bytes" : "");
+      EXPECT_EQ(a.frames, b.frames) << length;
+      EXPECT_TRUE(a.q31[0] == b.q31[0]) << length;
+    }
+  }
+}
+
 TEST(MpegAudioFrames, VariableBitRateKeepsTheLockAndFreeFormatLosesItOnABitRateChange) {
   // Every bit-rate index in turn: no byte is skipped, no frame lost.
   Decoded vbr = decode_file(mp3test::vector_path("l3-he_32khz.bit"));
