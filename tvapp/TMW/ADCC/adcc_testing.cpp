@@ -19,6 +19,9 @@ class MachineEnvironment : public ::testing::Environment {
   void SetUp() override {
     vyrtest::MachineOptions o;
     o.manual_clock = true;
+#ifdef VYR_TSPF_MICROCODE
+    o.tspf_microcode = VYR_TSPF_MICROCODE;
+#endif
     machine_ = std::make_unique<vyrtest::TestMachine>(o);
     ASSERT_TRUE(machine_->ok());
     ASSERT_EQ(machine_->load_result(), 0);
