@@ -6,7 +6,10 @@
 // plane (and the set's screenshot), on the manual clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "tvapp/TMW/ADCC/render/adccRender_internal.h"
 #include "tvapp/TMW/ADCC/state/adccState.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/graphics/graphics_testing.h"
@@ -33,6 +37,32 @@ VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfi
 }
 
 namespace {
+
+// The render thread's 22 ms sleeps are a gate the test opens one pass at
+// a time (every other sleep of the board returns at once, as before).
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  uint32_t permits = 0;
+  uint32_t asleep = 0;
+  bool open = true;
+};
+Gate& gate() {
+  static Gate g;
+  return g;
+}
+void gated_sleep(uint32_t microseconds) {
+  if (microseconds != 22000) return;
+  Gate& g = gate();
+  std::unique_lock<std::mutex> l(g.m);
+  if (g.open) return;
+  ++g.asleep;
+  g.cv.notify_all();
+  g.cv.wait(l, [&] { return g.open || g.permits > 0; });
+  if (g.permits > 0) --g.permits;
+  --g.asleep;
+  g.cv.notify_all();
+}
 
 constexpr uint32_t kFullHdMode = 51;
 constexpr HWL_RECT kMain{0, 0, 1080, 1920};
@@ -60,6 +90,7 @@ class Renderer : public graphicstest::GraphicsBoard {
     ASSERT_NE(inst_->render, nullptr);
   }
   void TearDown() override {
+    open_gate();
     if (inst_) {
       EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_Terminate(handle_), 0); }));
     }
@@ -119,6 +150,45 @@ class Renderer : public graphicstest::GraphicsBoard {
       bcl2dmFinish(bcl2dmContextOf(pmcm_global().context)->engine);
       PMCM_LockCompEnv(0, 0);
     }));
+  }
+  // The render thread's sleeps wait for pass(); the gate is open again at
+  // the end.
+  void close_gate() {
+    std::lock_guard<std::mutex> l(gate().m);
+    gate().open = false;
+    gate().permits = 0;
+    VyrCore_HostSetSleeper(gated_sleep);
+  }
+  static void open_gate() {
+    {
+      std::lock_guard<std::mutex> l(gate().m);
+      gate().open = true;
+    }
+    gate().cv.notify_all();
+  }
+  // The thread asleep before its next pass.
+  static bool thread_asleep() {
+    std::unique_lock<std::mutex> l(gate().m);
+    return gate().cv.wait_for(l, std::chrono::seconds(10), [] { return gate().asleep == 1 && gate().permits == 0; });
+  }
+  // One pass of the render thread, while the display runs; it is asleep
+  // again afterwards.
+  void pass() {
+    ASSERT_TRUE(thread_asleep());
+    EXPECT_TRUE(ovltest::with_vblanks([&] {
+      {
+        std::lock_guard<std::mutex> l(gate().m);
+        gate().permits = 1;
+      }
+      gate().cv.notify_all();
+      // It has left the gate and come back to it.
+      std::unique_lock<std::mutex> l(gate().m);
+      gate().cv.wait_for(l, std::chrono::seconds(10), [] { return gate().permits == 0 && gate().asleep == 1; });
+    }));
+  }
+  // What the renderer drew has been executed by the engine.
+  void drawn() {
+    EXPECT_TRUE(ovltest::with_vblanks([&] { bcl2dmFinish(bcl2dmContextOf(inst_->render->context)->engine); }));
   }
   // The pixel of the buffer composed last.
   static uint32_t plane(uint32_t x, uint32_t y) {
@@ -299,6 +369,143 @@ TEST_F(Renderer, TheSampleRowTwoLiesAt206And105) {
   EXPECT_EQ(inst_->render->area, ADCC_AREA_SAMPLE);
   EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_ShowSampleText(handle_, 0, 0), 0); }));
   EXPECT_EQ(inst_->render->area, ADCC_AREA_D) << "the caption area again";
+}
+
+// A row redrawn after more text is written draws only from its first
+// marked cell: what lies before it in the surface stays as it was.
+TEST_F(Renderer, OnlyCellsFromTheFirstMarkedOneAreRedrawn) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 19, 0));
+  write("HELLO");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  drawn();
+  const uint32_t surface = w->surface->node.surface;
+  uint32_t pitch = 0;
+  ASSERT_EQ(bclGetSurfaceAttribute(surface, kBclPitch, &pitch), 0);
+  auto* px = static_cast<uint32_t*>(bclGetSurfacePointer(surface));
+  ASSERT_NE(px, nullptr);
+  px[1 * pitch + 1] = 0xFF123456u;  // a mark in the first cell
+  const uint32_t first = w->grid->rows[0]->cells[0].width * 5;
+  px[1 * pitch + first + 2] = 0xFF123456u;  // and one in the sixth
+  write(" WORLD");
+  drawn();
+  EXPECT_EQ(px[1 * pitch + 1], 0xFF123456u) << "the clean prefix is not drawn again";
+  EXPECT_NE(px[1 * pitch + first + 2], 0xFF123456u) << "the cells from the sixth on are";
+}
+
+// A line-21 row with characters in columns 3 and 4 only: pad cells in
+// columns 2 and 5 in the pen's background, the rest in the window fill.
+TEST_F(Renderer, Line21CharactersInColumns3And4ArePaddedOnBothSides) {
+  start(ADCC_ASPECT_4_3, 0);
+  inst_->in_use_708 = 0;
+  adccRender_SelectLayout(inst_);
+  ASSERT_EQ(inst_->render->digital, 0u);
+  ASSERT_EQ(adccState_Lock(inst_), 0);
+  AdccWindowDefinition d = at(0, 0, 0, 0, 32, 1);
+  d.window_style = 2;  // a transparent fill
+  AdccWindow* w = adccWin_Create(adccStream_GetService(inst_, kService), &d);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(adccRender_CreateSurface(inst_, w), 0);
+  w->grid->cursor_row = 0;
+  w->grid->cursor_column = 3;
+  adccGrid_Write(inst_, w, reinterpret_cast<const uint8_t*>("AB"), 2);
+  adccRender_DrawRow(inst_, w, 0);
+  adccState_Unlock(inst_);
+  drawn();
+  const uint32_t c = 16;  // the analogue font's cell in area C
+  const uint32_t surface = w->surface->node.surface;
+  const uint32_t pen_bg = adcc_argb32(w->pens->bg), fill = adcc_argb32(w->fill_color);
+  ASSERT_NE(pen_bg, fill);
+  const uint32_t y = 4;
+  auto at_column = [&](uint32_t column) { return graphicstest::pixel(surface, (column + 1) * c + c / 2, y); };
+  EXPECT_EQ(at_column(2), pen_bg) << "the leading pad";
+  EXPECT_EQ(at_column(5), pen_bg) << "the trailing pad";
+  EXPECT_EQ(graphicstest::pixel(surface, 3 * c + 1, y), pen_bg) << "a character cell's background";
+  for (uint32_t column : {0u, 1u, 6u, 10u}) EXPECT_EQ(at_column(column), fill) << "the window fill in column " << column;
+  adccRender_ReleaseSurface(inst_, w);
+  adccWin_Destroy(w);
+}
+
+// An italic W in the monospaced sans font: the glyph width is narrowed
+// until it fits the cell, and the cell keeps the cell width.
+TEST_F(Renderer, AnItalicWFitsItsCell) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 9, 0));
+  AdccPenAttributes p = g_adcc_pen_styles[0];
+  p.font_style = 3;
+  p.italics = 1;
+  EXPECT_EQ(command([&] { return adccState_SetPenAttributes(inst_, kService, &p); }), 0);
+  write("W");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  const AdccRenderContext* r = inst_->render;
+  ASSERT_EQ(r->italic.valid, 1u);
+  const uint32_t cell = adccrender::cell_width(r, 3, 1, 0);
+  EXPECT_LT(r->italic.width, r->italic.glyph_width) << "narrowed from the table's width";
+  EXPECT_EQ(w->grid->rows[0]->cells[0].width, cell) << "the W fits its cell";
+}
+
+// A pen whose text flashes: the phase turns on the 15th pass and the
+// 30th, the background staying.
+TEST_F(Renderer, FlashingTextTurnsOnThe15thPass) {
+  close_gate();
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 9, 0));
+  AdccPenColor c = g_adcc_pen_style_colors[0];
+  c.fg_opacity = 1;  // flash
+  EXPECT_EQ(command([&] { return adccState_SetPenColor(inst_, kService, &c); }), 0);
+  write("FLASH");
+  AdccRenderContext* r = inst_->render;
+  ASSERT_NE(r->thread, nullptr) << "a flashing row starts the thread";
+  for (uint32_t n = 1; n <= 14; ++n) {
+    pass();
+    ASSERT_EQ(r->pen.flash_phase, 0u) << "pass " << n;
+  }
+  pass();
+  EXPECT_EQ(r->pen.flash_phase, 1u) << "pass 15";
+  for (uint32_t n = 16; n <= 30; ++n) pass();
+  EXPECT_EQ(r->pen.flash_phase, 0u) << "pass 30";
+}
+
+// A line end on the last row of a window in area C (rows of 30 pixels)
+// scrolls by 4 pixels a pass: the scroll ends on the 8th pass; a line end
+// during a scroll finishes it at once first.
+TEST_F(Renderer, ASmoothScrollEndsOnThe8thPassAndALineEndFinishesItFirst) {
+  close_gate();
+  start(ADCC_ASPECT_4_3, 0);
+  ASSERT_EQ(inst_->render->area, ADCC_AREA_C);
+  define(at(0, 0, 10, 10, 9, 1));
+  write("ONE\rTWO\rSIX");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  ASSERT_EQ(w->scroll_active, 1u);
+  EXPECT_EQ(w->scroll_distance, 30u);
+  EXPECT_EQ(w->scroll_step, 4u) << "(30 x 8192 + 32768) / 65536";
+  // The rectangles a justified row left move up with their rows.
+  w->surface->rows[ADCC_ROW_BUFFERS - 2] = {5, 5, 5, 5};
+  w->surface->rows[ADCC_ROW_BUFFERS - 1] = {7, 7, 7, 7};
+  for (uint32_t n = 1; n <= 7; ++n) {
+    pass();
+    ASSERT_EQ(w->scroll_active, 1u) << "pass " << n;
+    EXPECT_EQ(w->surface->size.area.srcY, 4u * n);
+  }
+  pass();
+  EXPECT_EQ(w->scroll_active, 0u) << "pass 8";
+  EXPECT_EQ(w->surface->size.area.srcY, 0u);
+  EXPECT_EQ(w->surface->rows[ADCC_ROW_BUFFERS - 2].width, 7u) << "taken from the entry after it";
+  EXPECT_EQ(w->surface->rows[ADCC_ROW_BUFFERS - 1].width, 0u) << "the last entry cleared, none read beyond";
+  write("\rTEN");
+  ASSERT_EQ(w->scroll_active, 1u);
+  pass();
+  write("\rEND");  // the scroll under way is finished at once
+  EXPECT_EQ(w->surface->size.area.srcY, 0u) << "the new scroll starts from 0";
+  const AdccTextGrid* g = w->grid;
+  EXPECT_EQ(g->rows[0]->cells[0].code, static_cast<uint32_t>('S')) << "SIX, TEN: the first scroll finished";
+  EXPECT_EQ(g->rows[1]->cells[0].code, static_cast<uint32_t>('T'));
+  EXPECT_EQ(w->scroll_active, 1u) << "and END scrolls in";
 }
 
 }  // namespace
