@@ -24,6 +24,7 @@
 #include "tvapp/TMW/ADCC/state/adccState.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/graphics/bcl.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/graphics/graphics_testing.h"
@@ -34,6 +35,16 @@
 VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfig* config)) {
   if (config != nullptr) config->AspectRatio = 3;
   return steps::step("BCM_GetOutputConfig", destinations);
+}
+
+// The 2D library's surface creation, failing while a test says so.
+namespace {
+bool g_fail_surfaces = false;
+}
+VYR_STANDIN(int, bclCreateSurface, (BclContext* context, const BclConfig* config, const uint32_t* attributes,
+                                    uint32_t* surface)) {
+  if (g_fail_surfaces) return kBclOutOfMemory;
+  return VYR_REAL(bclCreateSurface)(context, config, attributes, surface);
 }
 
 namespace {
@@ -445,6 +456,31 @@ TEST_F(Renderer, AnItalicWFitsItsCell) {
   const uint32_t cell = adccrender::cell_width(r, 3, 1, 0);
   EXPECT_LT(r->italic.width, r->italic.glyph_width) << "narrowed from the table's width";
   EXPECT_EQ(w->grid->rows[0]->cells[0].width, cell) << "the W fits its cell";
+}
+
+// A window whose surface cannot be made answers the library's failure and
+// is left without one; the window drawn before it stays on the plane.
+TEST_F(Renderer, AFailedSurfaceLeavesTheOtherWindowsDrawn) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 9, 0));
+  write("FIRST");
+  AdccWindow* first = window(0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->surface, nullptr);
+  ASSERT_EQ(adccState_Lock(inst_), 0);
+  AdccWindowDefinition d = at(1, 0, 40, 40, 9, 1);
+  AdccWindow* w = adccWin_Create(adccStream_GetService(inst_, kService), &d);
+  ASSERT_NE(w, nullptr);
+  g_fail_surfaces = true;
+  EXPECT_EQ(adccRender_CreateSurface(inst_, w), 2) << "the 2D library's refusal";
+  g_fail_surfaces = false;
+  EXPECT_EQ(w->surface, nullptr);
+  EXPECT_EQ(inst_->render->spare, nullptr) << "nothing half made is kept";
+  adccWin_Destroy(w);
+  adccState_Unlock(inst_);
+  compose();
+  const PmcmEnvNode& n = first->surface->node;
+  EXPECT_EQ(plane(n.x + 1, n.y + 1), adcc_argb32(first->fill_color)) << "the first window is still shown";
 }
 
 // A pen whose text flashes: the phase turns on the 15th pass and the
