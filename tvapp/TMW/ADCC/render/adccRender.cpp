@@ -203,7 +203,9 @@ int32_t adccRender_Term(AdccInstance* inst) {
   }
   if (r->work_surface) bclDestroySurface(r->work_surface);
   if (r->context) bclDestroyContext(r->context);
-  PMCM_Terminate(r->composition);
+  // The renderer never took a use of the composition manager (the
+  // composition agent did): dropping one here would end the composition
+  // under the GUI, so none is dropped.
   if (r->window_format) bclDestroyFormat(r->window_format);
   VyrCore_MemFree(r);
   inst->render = nullptr;

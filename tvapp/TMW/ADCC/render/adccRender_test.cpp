@@ -458,6 +458,17 @@ TEST_F(Renderer, AnItalicWFitsItsCell) {
   EXPECT_EQ(w->grid->rows[0]->cells[0].width, cell) << "the W fits its cell";
 }
 
+// Closing the captions leaves the composition manager to its users: the
+// renderer drops no use it never took.
+TEST_F(Renderer, TerminatingTheCaptionsLeavesTheCompositionRunning) {
+  start(ADCC_ASPECT_16_9, 0);
+  const uint32_t users = pmcm_global().userCount;
+  ASSERT_GE(users, 1u);
+  EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_Terminate(handle_), 0); }));
+  inst_ = nullptr;
+  EXPECT_EQ(pmcm_global().userCount, users);
+}
+
 // A window whose surface cannot be made answers the library's failure and
 // is left without one; the window drawn before it stays on the plane.
 TEST_F(Renderer, AFailedSurfaceLeavesTheOtherWindowsDrawn) {
