@@ -364,13 +364,35 @@ TEST_F(Renderer, JustifiedRowsArePlacedInTheirWindow) {
   EXPECT_EQ(s->copy_mode, 1u);
   EXPECT_EQ(row.src_x, (s->size.area.width - row.width) / 2) << "centred in the content width";
   attributes(1);  // right
-  write("CDEFGHIJKLMNOPQRSTUVWXYZ012345");
+  write("CDEFGHIJ");
   EXPECT_EQ(s->copy_mode, 2u);
-  EXPECT_EQ(s->rows[0].src_x + s->rows[0].width <= s->size.area.width || s->rows[0].src_x == 0, true);
+  EXPECT_EQ(s->rows[0].src_x + s->rows[0].width, s->size.area.width) << "ends at the content's right edge";
+  // A content narrower than the row: the row starts at 0.
+  ASSERT_EQ(adccState_Lock(inst_), 0);
+  s->size.area.width = 100;
+  for (AdccCell& c : w->grid->rows[0]->cells) c.flags |= ADCC_REDRAW;
+  adccRender_DrawRow(inst_, w, 0);
+  adccState_Unlock(inst_);
+  EXPECT_GT(s->rows[0].width, 100u);
+  EXPECT_EQ(s->rows[0].src_x, 0u) << "a right-justified row wider than the content starts at 0";
+  // Centred in a content of 300 pixels: (300 - width) / 2.
+  ASSERT_EQ(adccState_Lock(inst_), 0);
+  s->size.area.width = 300;
+  w->justification = 2;
+  for (AdccCell& c : w->grid->rows[0]->cells) c.flags |= ADCC_REDRAW;
+  adccRender_DrawRow(inst_, w, 0);
+  adccState_Unlock(inst_);
+  EXPECT_EQ(s->copy_mode, 1u);
+  EXPECT_EQ(s->rows[0].src_x, (300u - s->rows[0].width) / 2);
 }
 
 TEST_F(Renderer, TheSampleRowTwoLiesAt206And105) {
   start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 9, 0));
+  write("CAPTION");
+  AdccWindow* caption = window(0);
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(caption->surface, nullptr);
   EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_ShowSampleText(handle_, 1, 2), 0); }));
   AdccWindow* w = inst_->sample_window;
   ASSERT_NE(w, nullptr);
@@ -378,8 +400,18 @@ TEST_F(Renderer, TheSampleRowTwoLiesAt206And105) {
   EXPECT_EQ(w->surface->node.x, 206u) << "175 + round(8 x 252251 / 65536)";
   EXPECT_EQ(w->surface->node.y, 105u) << "45 + 10 x 6";
   EXPECT_EQ(inst_->render->area, ADCC_AREA_SAMPLE);
+  PmcmEnvNode* list = nullptr;
+  ASSERT_EQ(PMCM_GetCompEnv(0, &list), 0);
+  EXPECT_EQ(list, &w->surface->node) << "the sample alone";
+  EXPECT_EQ(list ? list->next : nullptr, nullptr);
   EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_ShowSampleText(handle_, 0, 0), 0); }));
   EXPECT_EQ(inst_->render->area, ADCC_AREA_D) << "the caption area again";
+  caption = window(0);
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(caption->surface, nullptr);
+  ASSERT_EQ(PMCM_GetCompEnv(0, &list), 0);
+  EXPECT_EQ(list, &caption->surface->node) << "the captions are back";
+  EXPECT_EQ(caption->surface->node.enabled, 1u);
 }
 
 // A row redrawn after more text is written draws only from its first
