@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/boardfs.h"
 #include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
@@ -499,6 +500,38 @@ TEST_F(Renderer, TerminatingTheCaptionsLeavesTheCompositionRunning) {
   EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_Terminate(handle_), 0); }));
   inst_ = nullptr;
   EXPECT_EQ(pmcm_global().userCount, users);
+}
+
+// A caption font the board lacks: the drawing engine cannot load it, its
+// window is drawn without its text, and a window in another font keeps
+// its text.
+TEST_F(Renderer, AMissingFontLeavesTheOtherWindowsDrawn) {
+  ASSERT_EQ(bfs::unlink("/KOVA/fonts/cctv_sfp.ttf"), 0);  // font style 2
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 9, 0));
+  write("AAAA");
+  define(at(1, 0, 40, 10, 9, 0));
+  AdccPenAttributes p = g_adcc_pen_styles[0];
+  p.font_style = 2;
+  EXPECT_EQ(command([&] { return adccState_SetPenAttributes(inst_, kService, &p); }), 0);
+  write("BBBB");
+  EXPECT_EQ(inst_->render->fonts[ADCC_AREA_D][2].font, nullptr) << "not loaded";
+  EXPECT_NE(inst_->render->fonts[ADCC_AREA_D][1].font, nullptr);
+  compose();
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  const PmcmEnvNode& n = w->surface->node;
+  uint32_t text = 0;
+  for (uint32_t y = n.y; y < n.y + n.area->height; ++y) {
+    for (uint32_t x = n.x; x < n.x + n.area->width; ++x) text += plane(x, y) != adcc_argb32(w->fill_color);
+  }
+  EXPECT_GT(text, 20u) << "the first window's text";
+  AdccWindow* other = window(1);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other->surface, nullptr);
+  EXPECT_EQ(plane(other->surface->node.x + 1, other->surface->node.y + 1), adcc_argb32(other->fill_color))
+      << "the other window's background";
 }
 
 // A window whose surface cannot be made answers the library's failure and
