@@ -344,18 +344,24 @@ class CaptionStream : public adcctest::Captions {
     return lines;
   }
 
+  // Service 1's captions as Debian zvbi's zvbi-atsc-cc prints them.
+  void zvbi_service_one(std::vector<std::string>* lines) {
+    const std::string conf = dir_ + "channels.conf", out = dir_ + "s1.txt";
+    { std::ofstream(conf) << "TEST:57028615:8VSB:256:257:1\n"; }
+    ASSERT_TRUE(run("zvbi-atsc-cc --atsc -T -e " + conf + " -p -9 " + out + " TEST < " + ts_ + " > /dev/null 2>&1") ||
+                !read_lines(out).empty())
+        << "zvbi-atsc-cc (Debian zvbi)";
+    *lines = read_lines(out);
+    ASSERT_EQ(lines->size(), 6u) << "three captions of two rows";
+  }
+
   std::string dir_, ts_;
   std::vector<std::vector<uint8_t>> pictures_;
 };
 
 TEST_F(CaptionStream, ServiceOneEqualsZvbiAtscCc) {
-  const std::string conf = dir_ + "channels.conf", out = dir_ + "s1.txt";
-  { std::ofstream(conf) << "TEST:57028615:8VSB:256:257:1\n"; }
-  ASSERT_TRUE(run("zvbi-atsc-cc --atsc -T -e " + conf + " -p -9 " + out + " TEST < " + ts_ + " > /dev/null 2>&1") ||
-              !read_lines(out).empty())
-      << "zvbi-atsc-cc (Debian zvbi)";
-  const std::vector<std::string> zvbi = read_lines(out);
-  ASSERT_EQ(zvbi.size(), 6u) << "three captions of two rows";
+  std::vector<std::string> zvbi;
+  ASSERT_NO_FATAL_FAILURE(zvbi_service_one(&zvbi));
   EXPECT_EQ(play(1, 0), zvbi);
 }
 
@@ -363,13 +369,8 @@ TEST_F(CaptionStream, ServiceOneEqualsZvbiAtscCc) {
 // picture's user data, the decoder host's records and reports, the
 // caption decoder's ordering by the pictures shown.
 TEST_F(CaptionStream, ServiceOnePlayedThroughTheTransportPathEqualsZvbiAtscCc) {
-  const std::string conf = dir_ + "channels.conf", out = dir_ + "s1.txt";
-  { std::ofstream(conf) << "TEST:57028615:8VSB:256:257:1\n"; }
-  ASSERT_TRUE(run("zvbi-atsc-cc --atsc -T -e " + conf + " -p -9 " + out + " TEST < " + ts_ + " > /dev/null 2>&1") ||
-              !read_lines(out).empty())
-      << "zvbi-atsc-cc (Debian zvbi)";
-  const std::vector<std::string> zvbi = read_lines(out);
-  ASSERT_EQ(zvbi.size(), 6u) << "three captions of two rows";
+  std::vector<std::string> zvbi;
+  ASSERT_NO_FATAL_FAILURE(zvbi_service_one(&zvbi));
   EXPECT_EQ(play_stream(1, 0), zvbi);
 }
 
