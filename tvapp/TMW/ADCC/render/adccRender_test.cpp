@@ -534,6 +534,28 @@ TEST_F(Renderer, AMissingFontLeavesTheOtherWindowsDrawn) {
       << "the other window's background";
 }
 
+// Hiding empties the composition's caption list; showing the service
+// hands its display list over again.
+TEST_F(Renderer, HideAllAndShowServiceEmptyAndRefillTheCaptionList) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 9, 0));
+  write("SHOWN");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  PmcmEnvNode* list = nullptr;
+  ASSERT_EQ(PMCM_GetCompEnv(0, &list), 0);
+  ASSERT_EQ(list, &w->surface->node);
+  EXPECT_EQ(adccRender_HideAll(inst_), 0);
+  ASSERT_EQ(PMCM_GetCompEnv(0, &list), 0);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(w->surface->node.inEnvironment, 0u);
+  EXPECT_EQ(adccRender_ShowService(inst_), 0);
+  ASSERT_EQ(PMCM_GetCompEnv(0, &list), 0);
+  EXPECT_EQ(list, &w->surface->node);
+  EXPECT_EQ(w->surface->node.inEnvironment, 1u);
+}
+
 // A window whose surface cannot be made answers the library's failure and
 // is left without one; the window drawn before it stays on the plane.
 TEST_F(Renderer, AFailedSurfaceLeavesTheOtherWindowsDrawn) {
