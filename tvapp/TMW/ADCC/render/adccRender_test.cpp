@@ -407,6 +407,10 @@ TEST_F(Renderer, TheSampleRowTwoLiesAt206And105) {
   EXPECT_EQ(list ? list->next : nullptr, nullptr);
   EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_ShowSampleText(handle_, 0, 0), 0); }));
   EXPECT_EQ(inst_->render->area, ADCC_AREA_D) << "the caption area again";
+  EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_ShowSampleText(handle_, 1, 14), 0); }));
+  EXPECT_EQ(w->definition.anchor_v, 70u) << "row 14";
+  EXPECT_EQ(w->surface->node.y, 45u + 70u * 6u);
+  EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_ShowSampleText(handle_, 0, 0), 0); }));
   caption = window(0);
   ASSERT_NE(caption, nullptr);
   ASSERT_NE(caption->surface, nullptr);
