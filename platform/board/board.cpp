@@ -60,25 +60,35 @@ const char* module_file_damage(const char* host, const char* image, size_t image
 
 // The board's fonts: copies of Debian's faces, written when missing or of
 // another size. A face the host lacks is said so; the board starts without it.
+int install_font(const fonts::ShippedFont& f);
+
 int install_fonts() {
   for (const fonts::ShippedFont& f : fonts::kShippedFonts) {
-    struct stat host_st, board_st;
-    if (::stat(f.host, &host_st) != 0) {
-      std::fprintf(stderr, "board: %s is missing on this host (fonts-dejavu-core): no %s\n", f.host, f.target);
-      continue;
-    }
-    char host[PATH_MAX];
-    if (bfs::resolve(f.target, host, sizeof host) != 0) return -1;
-    if (::lstat(host, &board_st) == 0 && S_ISREG(board_st.st_mode) && board_st.st_size == host_st.st_size) continue;
-    FILE* in = std::fopen(f.host, "rb");
-    if (!in) return -1;
-    std::vector<char> bytes(static_cast<size_t>(host_st.st_size));
-    const bool read_ok = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
-    std::fclose(in);
-    if (!read_ok || bfs::mkdirs("/KOVA/fonts") != 0 || bfs::replace_file(f.target, bytes.data(), bytes.size()) != 0) {
-      std::fprintf(stderr, "board: cannot write %s: %s\n", f.target, std::strerror(errno));
-      return -1;
-    }
+    if (install_font(f) != 0) return -1;
+  }
+  for (const fonts::ShippedFont& f : fonts::kCaptionFonts) {
+    if (install_font(f) != 0) return -1;
+  }
+  return 0;
+}
+
+int install_font(const fonts::ShippedFont& f) {
+  struct stat host_st, board_st;
+  if (::stat(f.host, &host_st) != 0) {
+    std::fprintf(stderr, "board: %s is missing on this host (fonts-dejavu-core): no %s\n", f.host, f.target);
+    return 0;
+  }
+  char host[PATH_MAX];
+  if (bfs::resolve(f.target, host, sizeof host) != 0) return -1;
+  if (::lstat(host, &board_st) == 0 && S_ISREG(board_st.st_mode) && board_st.st_size == host_st.st_size) return 0;
+  FILE* in = std::fopen(f.host, "rb");
+  if (!in) return -1;
+  std::vector<char> bytes(static_cast<size_t>(host_st.st_size));
+  const bool read_ok = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+  std::fclose(in);
+  if (!read_ok || bfs::mkdirs("/KOVA/fonts") != 0 || bfs::replace_file(f.target, bytes.data(), bytes.size()) != 0) {
+    std::fprintf(stderr, "board: cannot write %s: %s\n", f.target, std::strerror(errno));
+    return -1;
   }
   return 0;
 }

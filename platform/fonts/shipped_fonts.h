@@ -16,4 +16,17 @@ inline constexpr ShippedFont kShippedFonts[] = {
     {"/KOVA/fonts/cctv_ssm.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},   // the ticker's and captions' face
 };
 
+// The caption renderer's other faces (the monospaced sans face is the
+// ticker's above), by caption font style: 1 monospaced with serifs, 2
+// proportional with serifs, 4 proportional without, 5 casual, 6 cursive,
+// 7 small capitals.
+inline constexpr ShippedFont kCaptionFonts[] = {
+    {"/KOVA/fonts/cctv_sfm.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"},
+    {"/KOVA/fonts/cctv_sfp.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"},
+    {"/KOVA/fonts/cctv_ssp.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"/KOVA/fonts/ashlsalt.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+    {"/KOVA/fonts/florsalt.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"},
+    {"/KOVA/fonts/plate.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"},
+};
+
 }  // namespace fonts

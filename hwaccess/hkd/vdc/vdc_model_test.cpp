@@ -423,8 +423,9 @@ TEST_F(ModelPlays, UserDataOfTheSelectedLevelsReachTheRingsBehindTheirPictures) 
     EXPECT_EQ(head & 0x7FFu, 10u) << "the bytes after the start code";
     ASSERT_TRUE(kind == 5 || kind == 7) << kind;
     const uint32_t lead = (head >> 23) & 3u;
+    // The payload in groups of four in reverse order: byte i at (start + i) XOR 3.
     uint8_t data[16];
-    std::memcpy(data, const_cast<const uint8_t*>(vyr_dev.fb_base) + at + 12 + lead, 10);
+    for (uint32_t i = 0; i < 10; ++i) data[i] = vyr_dev.fb_base[(at + 12 + lead + i) ^ 3u];
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 4), "GA94");
     const uint32_t n = data[6] | uint32_t{data[7]} << 8;
     if (kind == 5) {
@@ -451,7 +452,7 @@ TEST_F(ModelPlays, UserDataOfTheSelectedLevelsReachTheRingsBehindTheirPictures) 
     const uint32_t at = extension[i].payload.at(0);
     EXPECT_EQ((word_at(at) >> 19) & 0xFu, 0u) << "selector 0";
     EXPECT_EQ(word_at(at) & 0x7FFu, 5u);
-    EXPECT_EQ(vyr_dev.fb_base[at + 12 + ((word_at(at) >> 23) & 3u)] >> 4, 8u) << "extension id 8";
+    EXPECT_EQ(vyr_dev.fb_base[(at + 12 + ((word_at(at) >> 23) & 3u)) ^ 3u] >> 4, 8u) << "extension id 8";
   }
   EXPECT_EQ(chip::mpeg_model_stats(kPhys).user_data_lost, 0u);
 }

@@ -289,19 +289,23 @@ TEST_F(UserData, PacketsGoBehindTheirHeadersIntoTheirRings) {
   EXPECT_EQ(word_at(kUserArea), 10u | 6u << 19);
   EXPECT_EQ(word_at(kUserArea + 4), picture_word);
   EXPECT_EQ(word_at(kUserArea + 8), 5u) << "PTS bits 0-31";
-  EXPECT_EQ(word_at(kUserArea + 12), 0x13121110u);
-  EXPECT_EQ(word_at(kUserArea + 20), 0x21201918u) << "the last word holds the next packet's first bytes";
+  EXPECT_EQ(word_at(kUserArea + 12), 0x10111213u) << "the FIFO's words as read";
+  EXPECT_EQ(word_at(kUserArea + 20), 0x18192021u) << "the last word holds the next packet's first bytes";
   // The second: 2 bytes of lead-in, 12 bytes of data, 24 bytes in all.
   EXPECT_EQ(word_at(kUserArea + 24), 10u | 6u << 19 | 2u << 23);
   EXPECT_EQ(word_at(kUserArea + 28), picture_word);
-  EXPECT_EQ(word_at(kUserArea + 36), 0x21201918u);
-  EXPECT_EQ(word_at(kUserArea + 44), 0x29282726u);
+  EXPECT_EQ(word_at(kUserArea + 36), 0x18192021u);
+  EXPECT_EQ(word_at(kUserArea + 44), 0x26272829u);
+  // A reader of the record finds payload byte i at (start + i) XOR 3.
+  for (uint32_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(vyr_dev.fb_base[(kUserArea + 24 + 12 + 2 + i) ^ 3u], b[i]) << "byte " << i << " of the second packet";
+  }
   // Kind 4 goes to the extension ring as command 56.
   const std::vector<Sent> extension = sent(VDC_EXTENSION_DATA_REPORT);
   ASSERT_EQ(extension.size(), 1u);
   EXPECT_EQ(extension[0].payload, std::vector<uint32_t>{kExtensionArea});
   EXPECT_EQ(word_at(kExtensionArea), 6u | 4u << 19);
-  EXPECT_EQ(word_at(kExtensionArea + 12), 0x33323130u);
+  EXPECT_EQ(word_at(kExtensionArea + 12), 0x30313233u);
   EXPECT_EQ(chip::mpeg_model_user_packets(kPhys), 0u);
   EXPECT_EQ(chip::mpeg_model_user_bytes(kPhys), 0u) << "the FIFO is flushed";
 

@@ -230,7 +230,11 @@ uint32_t data_read(void* ctx, uint32_t, uint32_t*) {
   Decoder& d = *static_cast<Decoder*>(ctx);
   hs::MutexGuard guard(&g_mx);
   uint32_t word = 0;
-  for (uint32_t k = 0; k < 4 && d.byte_read < d.byte_count; ++k) word |= uint32_t{d.bytes[d.byte_read++]} << (8 * k);
+  // The first byte in the word's top bits: stored as a little-endian word,
+  // byte i of a packet lies at address (start + i) XOR 3.
+  for (uint32_t k = 0; k < 4 && d.byte_read < d.byte_count; ++k) {
+    word |= uint32_t{d.bytes[d.byte_read++]} << (8 * (3 - k));
+  }
   if (d.byte_read == d.byte_count) d.byte_read = d.byte_count = 0;
   return word;
 }

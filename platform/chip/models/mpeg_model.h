@@ -71,8 +71,9 @@
 // packets into the user-data FIFO and raises the status bits.
 // User-data FIFO: +0x6C reads the next packet word (byte count in bits
 // 0-10, kind in bits 19-22; 0 when none is left), +0x78 the next data word
-// (the packets' bytes follow each other without gaps, little-endian, the
-// last word padded with zeros), +0x7C the data words held; a write of
+// (the packets' bytes follow each other without gaps, the first of four
+// in bits 24-31, the last word padded with zeros: a word stored as
+// little-endian has its bytes in reverse order), +0x7C the data words held; a write of
 // +0x7C with bit 16 empties the FIFO.
 // The frame store: the test hands the engine the pixels of the picture it
 // decodes (mpeg_model_decode), and the engine stores them into the buffer

@@ -142,10 +142,10 @@ TEST_F(MpegModel, TheUserDataFifoHandsOutPacketWordsAndTheirBytesWithoutGaps) {
   EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataPacket)), 10u | 6u << 19);
   EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataPacket)), 3u | 4u << 19);
   EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataPacket)), 0u) << "no more packets";
-  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x04030201u);
-  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x08070605u);
-  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0xA2A10A09u) << "the second packet follows at once";
-  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x000000A3u);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x01020304u) << "the first byte in the top bits";
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x05060708u);
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x090AA1A2u) << "the second packet follows at once";
+  EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0xA3000000u) << "the last word padded with zeros";
   EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataLevel)), 0u);
   ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 6, first, sizeof first));
   chip::reg_write(reg(1, kRegUserDataLevel), 0x10000);

@@ -1,8 +1,7 @@
 // The caption renderer as the caption state calls it: the window surface
 // record (the composition manager's caption node, owned and laid out
-// here) and the renderer's entries. The entries are empty steps of
-// adcc_pending.cpp until the renderer is built; every one runs with the
-// stream's serviceLock held unless stated.
+// here), the render context and the renderer's entries (render/); every
+// one runs with the stream's serviceLock held unless stated.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +56,86 @@ inline bool adcc_surface_drawable(const AdccWindowSurface* s) {
          s->node.area->height != 0;
 }
 
+// ---- The render context ----------------------------------------------------------------------
+
+struct BclContext;
+struct BclConfig;
+
+inline constexpr uint32_t ADCC_AREAS = 6;       // A, B narrow, B wide, C, D, sample
+inline constexpr uint32_t ADCC_FONTS = 9;       // font styles 0-7 and the analogue font (8)
+inline constexpr uint32_t ADCC_EDGE_TYPES = 6;
+inline constexpr uint32_t ADCC_PEN_SIZES = 3;   // small, standard, large
+inline constexpr uint32_t ADCC_ANALOGUE_FONT = 8;
+inline constexpr uint16_t ADCC_NO_SIZE_YET = 4;  // a row buffer's largest pen size before it was drawn
+
+enum : uint32_t { ADCC_AREA_A = 0, ADCC_AREA_B_NARROW, ADCC_AREA_B_WIDE, ADCC_AREA_C, ADCC_AREA_D, ADCC_AREA_SAMPLE };
+
+// Font size and glyph width (the drawing engine's width control) per pen size.
+struct AdccFontSize {
+  uint8_t size[ADCC_PEN_SIZES];
+  uint8_t glyph_width[ADCC_PEN_SIZES];
+};
+
+// One font of an area: the loaded font (shared by all areas), its file, the
+// area's size table and the metrics per pen size.
+struct AdccFontRecord {
+  char* font;  // the drawing engine's font name, none before loading
+  const char* file;
+  const AdccFontSize (*sizes)[ADCC_FONTS];  // [edge type][font]
+  uint8_t cell_width[ADCC_EDGE_TYPES][ADCC_PEN_SIZES];
+  uint8_t fill_height[ADCC_PEN_SIZES];
+  uint8_t baseline[ADCC_PEN_SIZES];
+};
+
+// The pen drawing state during a row.
+struct AdccPenState {
+  int32_t y;
+  int32_t x;
+  int32_t end_x;
+  uint32_t row_background;  // 32-bit ARGB of the window fill
+  uint32_t background;
+  uint32_t foreground;
+  int32_t underline_y;  // 0: none
+  uint32_t font;
+  uint32_t pen_size;
+  uint32_t draw_text;
+  uint32_t flash_phase;  // toggled by the render thread
+};
+
+// The last italic width fitting: its inputs and the width found.
+struct AdccItalicFit {
+  uint32_t cell_width, font, font_size, glyph_width, edge, width;
+  uint32_t valid;
+};
+
+struct AdccRenderContext {
+  uint32_t instance_handle;
+  uint32_t work_surface;  // 960 x twice the tallest row
+  uint32_t work_height;
+  uint32_t work_width;
+  BclContext* context;     // renderer 0x3E00003
+  BclConfig** window_format;
+  uint32_t composition;  // 0: the caption node list of the composition manager
+  AdccPenState pen;
+  AdccFontRecord fonts[ADCC_AREAS][ADCC_FONTS];
+  uint32_t area;  // the current area: its fonts and row heights
+  const uint8_t* row_heights;  // line-21 pen sizes 0-2, digital pen sizes 0-2
+  void* thread;           // the render thread, or none
+  void* previous_thread;  // an ended thread not joined yet
+  volatile uint16_t stop;
+  uint16_t digital;       // windows follow CEA-708 placement and pen sizes (1) or the line-21 layout (0)
+  uint32_t column_unit;   // 16.16 pixels per anchor step
+  uint32_t row_unit;
+  uint16_t origin_x;
+  uint16_t origin_y;
+  uint16_t width;
+  uint16_t height;
+  AdccWindowSurface* spare;
+  uint32_t fonts_loaded;
+  uint32_t last_font;  // the font index last selected (placement of monospaced rows)
+  AdccItalicFit italic;
+};
+
 // ---- Entries ---------------------------------------------------------------------------------
 
 // The instance's render context (with the caption state), and its end.
@@ -86,6 +165,12 @@ int32_t adccRender_RedrawRows(AdccInstance* instance, AdccTextGrid* grid);
 // The smooth scroll of a window: started at a line end, finished at once.
 int32_t adccRender_StartScroll(AdccInstance* instance, AdccService* service, AdccWindow* window);
 int32_t adccRender_FinishScroll(AdccInstance* instance, AdccWindow* window);
+// A surface of the active service's display list is still dirty.
+int32_t adccRender_CompositionPending(AdccInstance* instance);
+// The row positions of a window's row buffers, from their heights.
+void adccRender_LayoutRows(AdccRenderContext* context, AdccWindow* window);
+// Every row of a flashing window drawn again; 1 when its surface is drawable.
+int32_t adccRender_RedrawFlashing(AdccRenderContext* context, AdccWindow* window);
 // The style sample: its area (on 1) or the caption area again (0), its
 // surface shown alone (1) or hidden (0), and its redraw after a preference
 // change.

@@ -19,6 +19,9 @@ class MachineEnvironment : public ::testing::Environment {
   void SetUp() override {
     vyrtest::MachineOptions o;
     o.manual_clock = true;
+#ifdef VYR_TSPF_MICROCODE
+    o.tspf_microcode = VYR_TSPF_MICROCODE;
+#endif
     machine_ = std::make_unique<vyrtest::TestMachine>(o);
     ASSERT_TRUE(machine_->ok());
     ASSERT_EQ(machine_->load_result(), 0);
@@ -62,8 +65,48 @@ void update(AdccWindow* w) {
 
 // ---- The neighbours, played ------------------------------------------------------------------
 
+namespace {
+const void* rec(const void* p) { return p; }
+}  // namespace
+
+// The renderer: each entry records its call as the empty step it was
+// before the renderer was built; the surfaces, updates, the thread's stop
+// and hiding do to the records what the module's tests need.
+VYR_STANDIN(int32_t, adccRender_Init, (AdccInstance* inst)) { return steps::step("adccRender_Init", rec(inst)); }
+VYR_STANDIN(int32_t, adccRender_Term, (AdccInstance* inst)) { return steps::step("adccRender_Term", rec(inst)); }
+VYR_STANDIN(int32_t, adccRender_SelectLayout, (AdccInstance* inst)) {
+  return steps::step("adccRender_SelectLayout", rec(inst));
+}
+VYR_STANDIN(int32_t, adccRender_PlaceWindow, (AdccInstance* inst, AdccRenderContext* context, AdccWindow* w)) {
+  return steps::step("adccRender_PlaceWindow", rec(inst), rec(context), rec(w));
+}
+VYR_STANDIN(int32_t, adccRender_ShowService, (AdccInstance* inst)) {
+  return steps::step("adccRender_ShowService", rec(inst));
+}
+VYR_STANDIN(int32_t, adccRender_DrawRow, (AdccInstance* inst, AdccWindow* w, uint32_t row)) {
+  return steps::step("adccRender_DrawRow", rec(inst), rec(w), row);
+}
+VYR_STANDIN(int32_t, adccRender_RedrawRows, (AdccInstance* inst, AdccTextGrid* grid)) {
+  return steps::step("adccRender_RedrawRows", rec(inst), rec(grid));
+}
+VYR_STANDIN(int32_t, adccRender_StartScroll, (AdccInstance* inst, AdccService* service, AdccWindow* w)) {
+  return steps::step("adccRender_StartScroll", rec(inst), rec(service), rec(w));
+}
+VYR_STANDIN(int32_t, adccRender_FinishScroll, (AdccInstance* inst, AdccWindow* w)) {
+  return steps::step("adccRender_FinishScroll", rec(inst), rec(w));
+}
+VYR_STANDIN(int32_t, adccRender_SampleLayout, (AdccInstance* inst, uint32_t on)) {
+  return steps::step("adccRender_SampleLayout", rec(inst), on);
+}
+VYR_STANDIN(int32_t, adccRender_ShowSample, (AdccInstance* inst, uint32_t on)) {
+  return steps::step("adccRender_ShowSample", rec(inst), on);
+}
+VYR_STANDIN(int32_t, adccRender_ResetSample, (AdccInstance* inst)) {
+  return steps::step("adccRender_ResetSample", rec(inst));
+}
+
 VYR_STANDIN(int32_t, adccRender_CreateSurface, (AdccInstance* inst, AdccWindow* w)) {
-  VYR_REAL(adccRender_CreateSurface)(inst, w);
+  steps::step("adccRender_CreateSurface", rec(inst), rec(w));
   if (!w) return 1;
   auto* s = new AdccWindowSurface{};
   s->width = w->grid->columns * adcctest::kCellWidth;
@@ -77,7 +120,7 @@ VYR_STANDIN(int32_t, adccRender_CreateSurface, (AdccInstance* inst, AdccWindow* 
 }
 
 VYR_STANDIN(int32_t, adccRender_ReleaseSurface, (AdccInstance* inst, AdccWindow* w)) {
-  const int32_t r = VYR_REAL(adccRender_ReleaseSurface)(inst, w);
+  const int32_t r = steps::step("adccRender_ReleaseSurface", rec(inst), rec(w));
   if (!w || !w->surface) return r;
   // The composition must not be left holding a released surface.
   EXPECT_EQ(w->surface->node.inEnvironment, 0u) << "a surface released while the composition lists it";
@@ -89,22 +132,22 @@ VYR_STANDIN(int32_t, adccRender_ReleaseSurface, (AdccInstance* inst, AdccWindow*
 
 VYR_STANDIN(int32_t, adccRender_UpdateWindow, (AdccInstance* inst, AdccService* service, AdccWindow* w)) {
   update(w);
-  return VYR_REAL(adccRender_UpdateWindow)(inst, service, w);
+  return steps::step("adccRender_UpdateWindow", rec(inst), rec(service), rec(w));
 }
 VYR_STANDIN(int32_t, adccRender_UpdateWindows, (AdccInstance* inst, AdccService* service)) {
   if (service) {
     for (AdccWindow* w : service->windows) update(w);
   }
-  return VYR_REAL(adccRender_UpdateWindows)(inst, service);
+  return steps::step("adccRender_UpdateWindows", rec(inst), rec(service));
 }
 
 VYR_STANDIN(int32_t, adccRender_StopThread, (AdccInstance* inst)) {
   set_list(nullptr);
-  return VYR_REAL(adccRender_StopThread)(inst);
+  return steps::step("adccRender_StopThread", rec(inst));
 }
 VYR_STANDIN(int32_t, adccRender_HideAll, (AdccInstance* inst)) {
   set_list(nullptr);
-  return VYR_REAL(adccRender_HideAll)(inst);
+  return steps::step("adccRender_HideAll", rec(inst));
 }
 
 VYR_STANDIN(int32_t, PMCM_SetCompEnv, (uint32_t handle, PmcmEnvNode* first)) {

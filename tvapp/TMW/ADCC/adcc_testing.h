@@ -3,8 +3,9 @@
 // are the chip library's kernel objects), sleeps that move the manual
 // clock, and the module's neighbours played by what they do to the
 // caption records (adcc_testing.cpp and adcc_decoder_testing.cpp, the
-// support libraries of the same names). Each still records its call as the
-// empty step it stands in for:
+// support libraries of the same names; the machine has the transport
+// processor's microcode). Each records its call as the step it was before
+// it was built:
 //
 // - the decoder: its open creates the instance's eight window events (set)
 //   and opens the caption state of an instance with captions; its close

@@ -56,6 +56,10 @@ void free_video(uint8_t*& block) {
 }
 
 void release(AdccHwContext* c) {
+  // The video decoder may stay open for the picture: it must not write
+  // records into the buffer freed below, nor keep the reports switched on
+  // for a later context's first start.
+  if (c->vdc && c->reports_on) HwlVdc_DisableUserDataReports(c->vdc);
   if (c->vdc) HwlVdc_Close(c->vdc);
   if (c->capture_b && c->capture_b != c->capture_a) HwlVc_Close(c->capture_b);
   if (c->capture_a) HwlVc_Close(c->capture_a);

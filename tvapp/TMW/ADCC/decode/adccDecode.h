@@ -1,7 +1,6 @@
 // The caption decoder as the module's entries and the caption state call
-// it. The decoder's entries are empty steps of adcc_pending.cpp until the
-// decoder is built; the lock wrappers, which the caption state takes its
-// serviceLock through, are built (adccDecode_lock.cpp).
+// it; the lock wrappers, which the caption state takes its serviceLock
+// through, are adccDecode_lock.cpp's.
 //
 // Results of the decoder: 0 success, 2 a chip or OS call failed, 5 no
 // decode state, 6 out of memory, 14 bad argument, 71 the decodeLock could

@@ -680,7 +680,10 @@ TEST_F(VdcBoard, UserDataReportsReachTheirCallbackUntilTheLastClose) {
   uint32_t header = 0;
   std::memcpy(&header, vram(record), 4);
   EXPECT_EQ(header & 0x7FFu, sizeof caption) << "the record's byte count";
-  EXPECT_EQ(std::memcmp(vram(record + 12), caption, sizeof caption), 0) << "the packet behind its 12-byte header";
+  // The packet behind its 12-byte header, in groups of four in reverse order.
+  for (uint32_t i = 0; i < sizeof caption; ++i) {
+    EXPECT_EQ(*vram((record + 12 + i) ^ 3u), caption[i]) << "byte " << i;
+  }
 
   // A null callback stops the reports; the host keeps sending them.
   ASSERT_EQ(HwlVdc_SetUserDataCallbackEx(h, nullptr, &reports), 0);

@@ -1,0 +1,29 @@
+// What the caption renderer's files share: the tables, the area choice,
+// the row heights and fonts of the current area.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/TMW/ADCC/adcc_render.h"
+#include "tvapp/TMW/ADCC/render/adccRender_tables.h"
+
+namespace adccrender {
+
+// The six row heights of an area: line-21 pen sizes 0-2, digital 0-2.
+const uint8_t* row_height_table(uint32_t area);
+// The caption area for the plane (1: 16:9), the source, the picture's
+// aspect code and the service's wide flag.
+uint32_t choose_area(uint32_t plane_16_9, bool analogue, uint32_t video_aspect, uint32_t wide);
+// The height of a row whose largest pen size is given (a size beyond 2,
+// a row not drawn yet, takes the standard one).
+uint32_t row_height(const AdccRenderContext* r, uint32_t largest_pen);
+const AdccFontRecord& font(const AdccRenderContext* r, uint32_t index);
+uint32_t cell_width(const AdccRenderContext* r, uint32_t font_index, uint32_t pen_size, uint32_t edge);
+// Fonts 1-7 loaded once for all areas (0 and the analogue font take 1's).
+void load_fonts(AdccRenderContext* r);
+// Submits what the context drew, so that a composition after it finds it.
+void submit(AdccRenderContext* r);
+// Starts the render thread when none runs.
+void start_thread(AdccInstance* instance);
+
+}  // namespace adccrender

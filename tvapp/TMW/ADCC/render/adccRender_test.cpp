@@ -1,0 +1,649 @@
+// The caption renderer on the overlay's board with the chip model's 2D
+// engine and screen and the real composition manager (a 16:9 OSD on
+// display 1's 1920 x 1080 mode): a running digital instance whose decoder
+// is played as its recorded steps (adcc_decoder_testing). Windows are
+// made by the window commands; what they show is read from the composed
+// plane (and the set's screenshot), on the manual clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/fs/boardfs.h"
+#include "platform/fs/workdir.h"
+#include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
+#include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/TMW/ADCC/adcc.h"
+#include "tvapp/TMW/ADCC/adcc_instance.h"
+#include "tvapp/TMW/ADCC/render/adccRender_internal.h"
+#include "tvapp/TMW/ADCC/state/adccState.h"
+#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/graphics/bcl.h"
+#include "tvapp/graphics/bcl_2dm_context.h"
+#include "tvapp/graphics/bcl_draw.h"
+#include "tvapp/graphics/graphics_testing.h"
+#include "tvapp/graphics/pmcm.h"
+#include "tvapp/graphics/pmcm_internal.h"
+
+// The output configuration is 16:9.
+VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfig* config)) {
+  if (config != nullptr) config->AspectRatio = 3;
+  return steps::step("BCM_GetOutputConfig", destinations);
+}
+
+// The 2D library's surface creation, failing while a test says so.
+namespace {
+bool g_fail_surfaces = false;
+}
+VYR_STANDIN(int, bclCreateSurface, (BclContext* context, const BclConfig* config, const uint32_t* attributes,
+                                    uint32_t* surface)) {
+  if (g_fail_surfaces) return kBclOutOfMemory;
+  return VYR_REAL(bclCreateSurface)(context, config, attributes, surface);
+}
+
+namespace {
+
+// The render thread's 22 ms sleeps are a gate the test opens one pass at
+// a time (every other sleep of the board returns at once, as before).
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  uint32_t permits = 0;
+  uint32_t asleep = 0;
+  bool open = true;
+};
+Gate& gate() {
+  static Gate g;
+  return g;
+}
+void gated_sleep(uint32_t microseconds) {
+  if (microseconds != 22000) return;
+  Gate& g = gate();
+  std::unique_lock<std::mutex> l(g.m);
+  if (g.open) return;
+  ++g.asleep;
+  g.cv.notify_all();
+  g.cv.wait(l, [&] { return g.open || g.permits > 0; });
+  if (g.permits > 0) --g.permits;
+  --g.asleep;
+  g.cv.notify_all();
+}
+
+constexpr uint32_t kFullHdMode = 51;
+constexpr HWL_RECT kMain{0, 0, 1080, 1920};
+constexpr HWL_RECT kPip{540, 1440, 270, 480};
+constexpr uint32_t kService = 1;
+
+class Renderer : public graphicstest::GraphicsBoard {
+ protected:
+  void SetUp() override {
+    GraphicsBoard::SetUp();
+    if (HasFatalFailure()) return;
+    display_ = open_display(1);
+    forget_timestamp_timer();
+    ASSERT_EQ(HwlDisp_SetMode(display_, kFullHdMode), 0);
+    ASSERT_EQ(bfs::chdir("/KOVA"), 0);
+    int32_t r = -1;
+    ASSERT_TRUE(ovltest::with_vblanks([&] { r = PMCM_Initialize(0, &pmcm_, kMain, kPip); }));
+    ASSERT_EQ(r, 0);
+    for (uint32_t i = 0; i < ADCC_PREFERENCES; ++i) ADCC_SetUserPreferences(i, ADCC_AS_BROADCAST);
+    ADCC_SetCaptionAspectRatio(3);
+    const ADCC_INSTANCE_CONFIG config{0, 1, 1, 0};
+    ASSERT_EQ(ADCC_Initialize(0, 1, 0, &config, &handle_), 0);
+    inst_ = adcc_instance_of(handle_);
+    ASSERT_NE(inst_, nullptr);
+    ASSERT_NE(inst_->render, nullptr);
+  }
+  void TearDown() override {
+    open_gate();
+    if (inst_) {
+      EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_Terminate(handle_), 0); }));
+    }
+    if (pmcm_) {
+      EXPECT_TRUE(ovltest::with_vblanks([&] { PMCM_Terminate(pmcm_); }));
+    }
+    bfs::chdir("/");
+    GraphicsBoard::TearDown();
+  }
+  // Starts decoding (the digital services shown) for the picture's aspect.
+  void start(uint32_t video_aspect, uint8_t wide) {
+    inst_->video_aspect = video_aspect;
+    inst_->wide_708[kService] = wide;
+    ADCC_DECODE_CONFIG config{0x31, 0, 0, 0};
+    ASSERT_EQ(ADCC_SetDecodeConfig(handle_, &config), 0);
+    ASSERT_EQ(inst_->stream->active_slot, kService);
+  }
+  // A window command on the service shown, under the serviceLock, while
+  // the display runs (a command may wait until its window was composed).
+  template <typename F>
+  int32_t command(F f) {
+    int32_t r = -1;
+    EXPECT_TRUE(ovltest::with_vblanks([&] {
+      if (adccState_Lock(inst_) != 0) return;
+      r = f();
+      adccState_Unlock(inst_);
+    })) << "stuck";
+    return r;
+  }
+  void define(const AdccWindowDefinition& d) {
+    EXPECT_EQ(command([&] { return adccState_DefineWindow(inst_, kService, &d); }), 0);
+  }
+  void write(const std::string& text) {
+    EXPECT_EQ(command([&] {
+                return adccState_WriteText(inst_, kService, reinterpret_cast<const uint8_t*>(text.data()),
+                                           static_cast<uint32_t>(text.size()), 1);
+              }),
+              0);
+  }
+  void attributes(uint8_t justification) {
+    AdccWindowAttributes a = g_adcc_window_styles[0];
+    a.justification = justification;
+    EXPECT_EQ(command([&] { return adccState_SetWindowAttributes(inst_, kService, &a); }), 0);
+  }
+  void delete_windows(uint32_t set) {
+    EXPECT_EQ(command([&] { return adccState_DeleteWindows(inst_, kService, set); }), 0);
+  }
+  AdccWindow* window(uint32_t id) {
+    AdccService* s = adccStream_GetService(inst_, kService);
+    return s ? s->windows[id] : nullptr;
+  }
+  // One frame composed at once, the engine finished.
+  void compose() {
+    ASSERT_TRUE(ovltest::with_vblanks([&] { PMCM_ComposeNow(0); }));
+    ASSERT_TRUE(ovltest::with_vblanks([&] {
+      PMCM_LockCompEnv(0, 1);
+      bcl2dmFinish(bcl2dmContextOf(pmcm_global().context)->engine);
+      PMCM_LockCompEnv(0, 0);
+    }));
+  }
+  // The render thread's sleeps wait for pass(); the gate is open again at
+  // the end.
+  void close_gate() {
+    std::lock_guard<std::mutex> l(gate().m);
+    gate().open = false;
+    gate().permits = 0;
+    VyrCore_HostSetSleeper(gated_sleep);
+  }
+  static void open_gate() {
+    {
+      std::lock_guard<std::mutex> l(gate().m);
+      gate().open = true;
+    }
+    gate().cv.notify_all();
+  }
+  // The thread asleep before its next pass.
+  static bool thread_asleep() {
+    std::unique_lock<std::mutex> l(gate().m);
+    return gate().cv.wait_for(l, std::chrono::seconds(10), [] { return gate().asleep == 1 && gate().permits == 0; });
+  }
+  // One pass of the render thread, while the display runs; it is asleep
+  // again afterwards.
+  void pass() {
+    ASSERT_TRUE(thread_asleep());
+    EXPECT_TRUE(ovltest::with_vblanks([&] {
+      {
+        std::lock_guard<std::mutex> l(gate().m);
+        gate().permits = 1;
+      }
+      gate().cv.notify_all();
+      // It has left the gate and come back to it.
+      std::unique_lock<std::mutex> l(gate().m);
+      gate().cv.wait_for(l, std::chrono::seconds(10), [] { return gate().permits == 0 && gate().asleep == 1; });
+    }));
+  }
+  // What the renderer drew has been executed by the engine.
+  void drawn() {
+    EXPECT_TRUE(ovltest::with_vblanks([&] { bcl2dmFinish(bcl2dmContextOf(inst_->render->context)->engine); }));
+  }
+  // The pixel of the buffer composed last.
+  static uint32_t plane(uint32_t x, uint32_t y) {
+    const PmcmGlobal& g = pmcm_global();
+    return graphicstest::pixel(g.buffers[g.frontIndex], x, y);
+  }
+  HWL_HANDLE display_ = nullptr;
+  uint32_t pmcm_ = 0;
+  uint32_t handle_ = 0;
+  AdccInstance* inst_ = nullptr;
+};
+
+// A definition: id, anchor point, anchor vertical and horizontal, column
+// and row fields (count - 1), visible, window and pen style 1.
+AdccWindowDefinition at(uint8_t id, uint8_t point, uint8_t v, uint8_t h, uint8_t columns, uint8_t rows) {
+  return AdccWindowDefinition{id, 0, point, 0, v, h, columns, rows, 0, 0, 1, 1, 1};
+}
+
+TEST(CaptionAreas, TheAreaFollowsThePlaneTheSourceThePictureAndTheWideFlag) {
+  struct Case {
+    uint32_t plane_16_9;
+    bool analogue;
+    uint32_t aspect;
+    uint32_t wide;
+    uint32_t area;
+  };
+  const Case cases[] = {
+      {0, true, ADCC_ASPECT_16_9, 0, ADCC_AREA_A},       {0, false, ADCC_ASPECT_4_3, 1, ADCC_AREA_A},
+      {0, false, ADCC_ASPECT_16_9, 0, ADCC_AREA_B_NARROW}, {0, false, ADCC_ASPECT_UNKNOWN, 1, ADCC_AREA_B_WIDE},
+      {1, true, ADCC_ASPECT_16_9, 1, ADCC_AREA_C},       {1, false, ADCC_ASPECT_4_3, 0, ADCC_AREA_C},
+      {1, false, ADCC_ASPECT_16_9, 0, ADCC_AREA_D},      {1, false, ADCC_ASPECT_UNKNOWN, 1, ADCC_AREA_D},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(adccrender::choose_area(c.plane_16_9, c.analogue, c.aspect, c.wide), c.area)
+        << c.plane_16_9 << c.analogue << c.aspect << c.wide;
+  }
+  EXPECT_EQ(adccrender::kAreas[ADCC_AREA_B_NARROW].width, 408u);
+  EXPECT_EQ(adccrender::kAreas[ADCC_AREA_C].x, 181u);
+}
+
+TEST_F(Renderer, A708WindowAnchoredBottomRightEndsAtAreaDsCorner) {
+  start(ADCC_ASPECT_16_9, 1);
+  AdccRenderContext* r = inst_->render;
+  EXPECT_EQ(r->area, ADCC_AREA_D);
+  EXPECT_EQ(r->digital, 1u);
+  EXPECT_EQ(r->column_unit, (803u << 16) / 209u);
+  define(at(0, 8, 74, 209, 9, 1));
+  write("HELLO");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  const PmcmEnvNode& n = w->surface->node;
+  EXPECT_EQ(n.x + n.area->width, 882u);
+  EXPECT_EQ(n.y + n.area->height, 514u);
+  EXPECT_EQ(w->surface->width, 803u) << "a new surface is the area's width";
+}
+
+TEST_F(Renderer, AWindowAnchoredTopRightAtColumnZeroStaysAtTheAreasLeftEdge) {
+  start(ADCC_ASPECT_4_3, 0);
+  EXPECT_EQ(inst_->render->area, ADCC_AREA_C);
+  define(at(0, 2, 0, 0, 9, 0));
+  write("ABC");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  EXPECT_EQ(w->surface->node.x, 181u);
+  EXPECT_EQ(w->surface->node.y, 44u);
+}
+
+TEST_F(Renderer, ALine21WindowOf32ColumnsInAreaCIs544WideAndCentred) {
+  start(ADCC_ASPECT_4_3, 0);
+  inst_->in_use_708 = 0;  // the line-21 services
+  AdccRenderContext* r = inst_->render;
+  adccRender_SelectLayout(inst_);
+  ASSERT_EQ(r->area, ADCC_AREA_C);
+  ASSERT_EQ(r->digital, 0u);
+  // One row anchored bottom-left at row 14 (cells and rows count as the units).
+  ASSERT_EQ(adccState_Lock(inst_), 0);
+  AdccWindowDefinition d = at(0, 6, 14, 0, 32, 1);  // the stored window's real counts
+  AdccService* service = adccStream_GetService(inst_, kService);
+  ASSERT_NE(service, nullptr);
+  AdccWindow* w = adccWin_Create(service, &d);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(adccRender_CreateSurface(inst_, w), 0);
+  adccState_Unlock(inst_);
+  EXPECT_EQ(w->surface->width, 544u) << "34 cells of 16";
+  EXPECT_EQ(w->surface->node.x, 181u + 29u) << "(602 - 544) / 2";
+  EXPECT_EQ(w->surface->node.y, 450u) << "44 + 15 x 29 - 29";
+  EXPECT_EQ(w->surface->node.y + w->grid->rows[0]->height, 479u);
+  adccRender_ReleaseSurface(inst_, w);
+  adccWin_Destroy(w);
+}
+
+TEST_F(Renderer, AReleasedSurfaceOfTheSameSizeIsReused) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 0, 0, 9, 1));
+  write("A");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  const uint32_t pixels = w->surface->node.surface;
+  delete_windows(1);
+  EXPECT_NE(inst_->render->spare, nullptr) << "kept as the spare";
+  define(at(1, 0, 10, 10, 9, 1));
+  write("B");
+  AdccWindow* again = window(1);
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again->surface, nullptr);
+  EXPECT_EQ(again->surface->node.surface, pixels) << "no new 2D surface";
+  EXPECT_EQ(inst_->render->spare, nullptr);
+}
+
+// The window's background fills its rectangle on the plane in its fill
+// colour (style 1: solid black), its text lies inside the row, and the
+// plane around it is untouched; the erase leaves nothing.
+TEST_F(Renderer, AWindowsBackgroundFillsItsRectangleAndItsTextStaysInItsRow) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 20, 40, 9, 0));
+  write("HELLO");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  compose();
+  const PmcmEnvNode& n = w->surface->node;
+  const uint32_t x0 = n.x, y0 = n.y, width = n.area->width, height = n.area->height;
+  ASSERT_GT(width, 0u);
+  ASSERT_GT(height, 0u);
+  const uint32_t fill = adcc_argb32(w->fill_color);
+  uint32_t text = 0;
+  for (uint32_t y = y0; y < y0 + height; ++y) {
+    for (uint32_t x = x0; x < x0 + width; ++x) {
+      const uint32_t p = plane(x, y);
+      if (p != fill) ++text;
+      ASSERT_EQ(p >> 24, 0xFFu) << "opaque at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(text, 20u) << "the text's pixels";
+  for (uint32_t x = x0 - 3; x < x0 + width + 3; ++x) {
+    EXPECT_EQ(plane(x, y0 - 1), 0u) << "above the window at " << x;
+    EXPECT_EQ(plane(x, y0 + height), 0u) << "below the window at " << x;
+  }
+  ASSERT_EQ(graphicstest::screenshot(file("caption.png")), 0);
+
+  delete_windows(1);
+  compose();
+  compose();
+  for (uint32_t y = y0; y < y0 + height; y += 3) {
+    for (uint32_t x = x0; x < x0 + width; x += 3) ASSERT_EQ(plane(x, y), 0u) << "erased at " << x << "," << y;
+  }
+}
+
+TEST_F(Renderer, JustifiedRowsArePlacedInTheirWindow) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 0, 0, 31, 0));
+  attributes(2);  // centre
+  write("AB");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  AdccWindowSurface* s = w->surface;
+  const AdccRowRect& row = s->rows[0];
+  EXPECT_EQ(s->copy_mode, 1u);
+  EXPECT_EQ(row.src_x, (s->size.area.width - row.width) / 2) << "centred in the content width";
+  attributes(1);  // right
+  write("CDEFGHIJ");
+  EXPECT_EQ(s->copy_mode, 2u);
+  EXPECT_EQ(s->rows[0].src_x + s->rows[0].width, s->size.area.width) << "ends at the content's right edge";
+  // A content narrower than the row: the row starts at 0.
+  ASSERT_EQ(adccState_Lock(inst_), 0);
+  s->size.area.width = 100;
+  for (AdccCell& c : w->grid->rows[0]->cells) c.flags |= ADCC_REDRAW;
+  adccRender_DrawRow(inst_, w, 0);
+  adccState_Unlock(inst_);
+  EXPECT_GT(s->rows[0].width, 100u);
+  EXPECT_EQ(s->rows[0].src_x, 0u) << "a right-justified row wider than the content starts at 0";
+  // Centred in a content of 300 pixels: (300 - width) / 2.
+  ASSERT_EQ(adccState_Lock(inst_), 0);
+  s->size.area.width = 300;
+  w->justification = 2;
+  for (AdccCell& c : w->grid->rows[0]->cells) c.flags |= ADCC_REDRAW;
+  adccRender_DrawRow(inst_, w, 0);
+  adccState_Unlock(inst_);
+  EXPECT_EQ(s->copy_mode, 1u);
+  EXPECT_EQ(s->rows[0].src_x, (300u - s->rows[0].width) / 2);
+}
+
+TEST_F(Renderer, TheSampleRowTwoLiesAt206And105) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 9, 0));
+  write("CAPTION");
+  AdccWindow* caption = window(0);
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(caption->surface, nullptr);
+  EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_ShowSampleText(handle_, 1, 2), 0); }));
+  AdccWindow* w = inst_->sample_window;
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  EXPECT_EQ(w->surface->node.x, 206u) << "175 + round(8 x 252251 / 65536)";
+  EXPECT_EQ(w->surface->node.y, 105u) << "45 + 10 x 6";
+  EXPECT_EQ(inst_->render->area, ADCC_AREA_SAMPLE);
+  PmcmEnvNode* list = nullptr;
+  ASSERT_EQ(PMCM_GetCompEnv(0, &list), 0);
+  EXPECT_EQ(list, &w->surface->node) << "the sample alone";
+  EXPECT_EQ(list ? list->next : nullptr, nullptr);
+  EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_ShowSampleText(handle_, 0, 0), 0); }));
+  EXPECT_EQ(inst_->render->area, ADCC_AREA_D) << "the caption area again";
+  EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_ShowSampleText(handle_, 1, 14), 0); }));
+  EXPECT_EQ(w->definition.anchor_v, 70u) << "row 14";
+  EXPECT_EQ(w->surface->node.y, 45u + 70u * 6u);
+  EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_ShowSampleText(handle_, 0, 0), 0); }));
+  caption = window(0);
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(caption->surface, nullptr);
+  ASSERT_EQ(PMCM_GetCompEnv(0, &list), 0);
+  EXPECT_EQ(list, &caption->surface->node) << "the captions are back";
+  EXPECT_EQ(caption->surface->node.enabled, 1u);
+}
+
+// A row redrawn after more text is written draws only from its first
+// marked cell: what lies before it in the surface stays as it was.
+TEST_F(Renderer, OnlyCellsFromTheFirstMarkedOneAreRedrawn) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 19, 0));
+  write("HELLO");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  drawn();
+  const uint32_t surface = w->surface->node.surface;
+  uint32_t pitch = 0;
+  ASSERT_EQ(bclGetSurfaceAttribute(surface, kBclPitch, &pitch), 0);
+  auto* px = static_cast<uint32_t*>(bclGetSurfacePointer(surface));
+  ASSERT_NE(px, nullptr);
+  px[1 * pitch + 1] = 0xFF123456u;  // a mark in the first cell
+  const uint32_t first = w->grid->rows[0]->cells[0].width * 5;
+  px[1 * pitch + first + 2] = 0xFF123456u;  // and one in the sixth
+  write(" WORLD");
+  drawn();
+  EXPECT_EQ(px[1 * pitch + 1], 0xFF123456u) << "the clean prefix is not drawn again";
+  EXPECT_NE(px[1 * pitch + first + 2], 0xFF123456u) << "the cells from the sixth on are";
+}
+
+// A line-21 row with characters in columns 3 and 4 only: pad cells in
+// columns 2 and 5 in the pen's background, the rest in the window fill.
+TEST_F(Renderer, Line21CharactersInColumns3And4ArePaddedOnBothSides) {
+  start(ADCC_ASPECT_4_3, 0);
+  inst_->in_use_708 = 0;
+  adccRender_SelectLayout(inst_);
+  ASSERT_EQ(inst_->render->digital, 0u);
+  ASSERT_EQ(adccState_Lock(inst_), 0);
+  AdccWindowDefinition d = at(0, 0, 0, 0, 32, 1);
+  d.window_style = 2;  // a transparent fill
+  AdccWindow* w = adccWin_Create(adccStream_GetService(inst_, kService), &d);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(adccRender_CreateSurface(inst_, w), 0);
+  w->grid->cursor_row = 0;
+  w->grid->cursor_column = 3;
+  adccGrid_Write(inst_, w, reinterpret_cast<const uint8_t*>("AB"), 2);
+  adccRender_DrawRow(inst_, w, 0);
+  adccState_Unlock(inst_);
+  drawn();
+  const uint32_t c = 16;  // the analogue font's cell in area C
+  const uint32_t surface = w->surface->node.surface;
+  const uint32_t pen_bg = adcc_argb32(w->pens->bg), fill = adcc_argb32(w->fill_color);
+  ASSERT_NE(pen_bg, fill);
+  const uint32_t y = 4;
+  auto at_column = [&](uint32_t column) { return graphicstest::pixel(surface, (column + 1) * c + c / 2, y); };
+  EXPECT_EQ(at_column(2), pen_bg) << "the leading pad";
+  EXPECT_EQ(at_column(5), pen_bg) << "the trailing pad";
+  EXPECT_EQ(graphicstest::pixel(surface, 3 * c + 1, y), pen_bg) << "a character cell's background";
+  for (uint32_t column : {0u, 1u, 6u, 10u}) EXPECT_EQ(at_column(column), fill) << "the window fill in column " << column;
+  adccRender_ReleaseSurface(inst_, w);
+  adccWin_Destroy(w);
+}
+
+// An italic W in the monospaced sans font: the glyph width is narrowed
+// until it fits the cell, and the cell keeps the cell width.
+TEST_F(Renderer, AnItalicWFitsItsCell) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 9, 0));
+  AdccPenAttributes p = g_adcc_pen_styles[0];
+  p.font_style = 3;
+  p.italics = 1;
+  EXPECT_EQ(command([&] { return adccState_SetPenAttributes(inst_, kService, &p); }), 0);
+  write("W");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  const AdccRenderContext* r = inst_->render;
+  ASSERT_EQ(r->italic.valid, 1u);
+  const uint32_t cell = adccrender::cell_width(r, 3, 1, 0);
+  EXPECT_LT(r->italic.width, r->italic.glyph_width) << "narrowed from the table's width";
+  EXPECT_EQ(w->grid->rows[0]->cells[0].width, cell) << "the W fits its cell";
+}
+
+// Closing the captions leaves the composition manager to its users: the
+// renderer drops no use it never took.
+TEST_F(Renderer, TerminatingTheCaptionsLeavesTheCompositionRunning) {
+  start(ADCC_ASPECT_16_9, 0);
+  const uint32_t users = pmcm_global().userCount;
+  ASSERT_GE(users, 1u);
+  EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(ADCC_Terminate(handle_), 0); }));
+  inst_ = nullptr;
+  EXPECT_EQ(pmcm_global().userCount, users);
+}
+
+// A caption font the board lacks: the drawing engine cannot load it, its
+// window is drawn without its text, and a window in another font keeps
+// its text.
+TEST_F(Renderer, AMissingFontLeavesTheOtherWindowsDrawn) {
+  ASSERT_EQ(bfs::unlink("/KOVA/fonts/cctv_sfp.ttf"), 0);  // font style 2
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 9, 0));
+  write("AAAA");
+  define(at(1, 0, 40, 10, 9, 0));
+  AdccPenAttributes p = g_adcc_pen_styles[0];
+  p.font_style = 2;
+  EXPECT_EQ(command([&] { return adccState_SetPenAttributes(inst_, kService, &p); }), 0);
+  write("BBBB");
+  EXPECT_EQ(inst_->render->fonts[ADCC_AREA_D][2].font, nullptr) << "not loaded";
+  EXPECT_NE(inst_->render->fonts[ADCC_AREA_D][1].font, nullptr);
+  compose();
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  const PmcmEnvNode& n = w->surface->node;
+  uint32_t text = 0;
+  for (uint32_t y = n.y; y < n.y + n.area->height; ++y) {
+    for (uint32_t x = n.x; x < n.x + n.area->width; ++x) text += plane(x, y) != adcc_argb32(w->fill_color);
+  }
+  EXPECT_GT(text, 20u) << "the first window's text";
+  AdccWindow* other = window(1);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other->surface, nullptr);
+  EXPECT_EQ(plane(other->surface->node.x + 1, other->surface->node.y + 1), adcc_argb32(other->fill_color))
+      << "the other window's background";
+}
+
+// Hiding empties the composition's caption list; showing the service
+// hands its display list over again.
+TEST_F(Renderer, HideAllAndShowServiceEmptyAndRefillTheCaptionList) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 9, 0));
+  write("SHOWN");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  PmcmEnvNode* list = nullptr;
+  ASSERT_EQ(PMCM_GetCompEnv(0, &list), 0);
+  ASSERT_EQ(list, &w->surface->node);
+  EXPECT_EQ(adccRender_HideAll(inst_), 0);
+  ASSERT_EQ(PMCM_GetCompEnv(0, &list), 0);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(w->surface->node.inEnvironment, 0u);
+  EXPECT_EQ(adccRender_ShowService(inst_), 0);
+  ASSERT_EQ(PMCM_GetCompEnv(0, &list), 0);
+  EXPECT_EQ(list, &w->surface->node);
+  EXPECT_EQ(w->surface->node.inEnvironment, 1u);
+}
+
+// A window whose surface cannot be made answers the library's failure and
+// is left without one; the window drawn before it stays on the plane.
+TEST_F(Renderer, AFailedSurfaceLeavesTheOtherWindowsDrawn) {
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 9, 0));
+  write("FIRST");
+  AdccWindow* first = window(0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->surface, nullptr);
+  ASSERT_EQ(adccState_Lock(inst_), 0);
+  AdccWindowDefinition d = at(1, 0, 40, 40, 9, 1);
+  AdccWindow* w = adccWin_Create(adccStream_GetService(inst_, kService), &d);
+  ASSERT_NE(w, nullptr);
+  g_fail_surfaces = true;
+  EXPECT_EQ(adccRender_CreateSurface(inst_, w), 2) << "the 2D library's refusal";
+  g_fail_surfaces = false;
+  EXPECT_EQ(w->surface, nullptr);
+  EXPECT_EQ(inst_->render->spare, nullptr) << "nothing half made is kept";
+  adccWin_Destroy(w);
+  adccState_Unlock(inst_);
+  compose();
+  const PmcmEnvNode& n = first->surface->node;
+  EXPECT_EQ(plane(n.x + 1, n.y + 1), adcc_argb32(first->fill_color)) << "the first window is still shown";
+}
+
+// A pen whose text flashes: the phase turns on the 15th pass and the
+// 30th, the background staying.
+TEST_F(Renderer, FlashingTextTurnsOnThe15thPass) {
+  close_gate();
+  start(ADCC_ASPECT_16_9, 0);
+  define(at(0, 0, 10, 10, 9, 0));
+  AdccPenColor c = g_adcc_pen_style_colors[0];
+  c.fg_opacity = 1;  // flash
+  EXPECT_EQ(command([&] { return adccState_SetPenColor(inst_, kService, &c); }), 0);
+  write("FLASH");
+  AdccRenderContext* r = inst_->render;
+  ASSERT_NE(r->thread, nullptr) << "a flashing row starts the thread";
+  for (uint32_t n = 1; n <= 14; ++n) {
+    pass();
+    ASSERT_EQ(r->pen.flash_phase, 0u) << "pass " << n;
+  }
+  pass();
+  EXPECT_EQ(r->pen.flash_phase, 1u) << "pass 15";
+  for (uint32_t n = 16; n <= 30; ++n) pass();
+  EXPECT_EQ(r->pen.flash_phase, 0u) << "pass 30";
+}
+
+// A line end on the last row of a window in area C (rows of 30 pixels)
+// scrolls by 4 pixels a pass: the scroll ends on the 8th pass; a line end
+// during a scroll finishes it at once first.
+TEST_F(Renderer, ASmoothScrollEndsOnThe8thPassAndALineEndFinishesItFirst) {
+  close_gate();
+  start(ADCC_ASPECT_4_3, 0);
+  ASSERT_EQ(inst_->render->area, ADCC_AREA_C);
+  define(at(0, 0, 10, 10, 9, 1));
+  write("ONE\rTWO\rSIX");
+  AdccWindow* w = window(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->surface, nullptr);
+  ASSERT_EQ(w->scroll_active, 1u);
+  EXPECT_EQ(w->scroll_distance, 30u);
+  EXPECT_EQ(w->scroll_step, 4u) << "(30 x 8192 + 32768) / 65536";
+  // The rectangles a justified row left move up with their rows.
+  w->surface->rows[ADCC_ROW_BUFFERS - 2] = {5, 5, 5, 5};
+  w->surface->rows[ADCC_ROW_BUFFERS - 1] = {7, 7, 7, 7};
+  for (uint32_t n = 1; n <= 7; ++n) {
+    pass();
+    ASSERT_EQ(w->scroll_active, 1u) << "pass " << n;
+    EXPECT_EQ(w->surface->size.area.srcY, 4u * n);
+  }
+  pass();
+  EXPECT_EQ(w->scroll_active, 0u) << "pass 8";
+  EXPECT_EQ(w->surface->size.area.srcY, 0u);
+  EXPECT_EQ(w->surface->rows[ADCC_ROW_BUFFERS - 2].width, 7u) << "taken from the entry after it";
+  EXPECT_EQ(w->surface->rows[ADCC_ROW_BUFFERS - 1].width, 0u) << "the last entry cleared, none read beyond";
+  write("\rTEN");
+  ASSERT_EQ(w->scroll_active, 1u);
+  pass();
+  write("\rEND");  // the scroll under way is finished at once
+  EXPECT_EQ(w->surface->size.area.srcY, 0u) << "the new scroll starts from 0";
+  const AdccTextGrid* g = w->grid;
+  EXPECT_EQ(g->rows[0]->cells[0].code, static_cast<uint32_t>('S')) << "SIX, TEN: the first scroll finished";
+  EXPECT_EQ(g->rows[1]->cells[0].code, static_cast<uint32_t>('T'));
+  EXPECT_EQ(w->scroll_active, 1u) << "and END scrolls in";
+}
+
+}  // namespace
