@@ -87,6 +87,38 @@ TEST(JpegIdct, TransformsFollowTheDefinition) {
   }
 }
 
+// The vector transforms give the portable ones' samples bit for bit, for
+// blocks of natural detail, sparse ones, DC-only ones and crafted ones whose
+// sums wrap, and write only their W x H samples.
+TEST(JpegIdct, VectorTransformsMatchThePortableOnes) {
+  uint32_t seed = 108;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  constexpr int kStride = 40;
+  for (uint16_t code : direct_codes()) {
+    int w = code >> 8, h = code & 0xFF;
+    for (int trial = 0; trial < 400; ++trial) {
+      int16_t coef[64] = {};
+      int kind = trial % 4;
+      for (int k = 0; k < 64; ++k) {
+        uint32_t r = next();
+        if (kind == 0) coef[k] = static_cast<int16_t>(static_cast<int>(r % 2049) - 1024);      // any detail
+        else if (kind == 1) coef[k] = static_cast<int16_t>(r % 8 ? 0 : int(r % 301) - 150);   // sparse
+        else if (kind == 2) coef[k] = static_cast<int16_t>(k ? 0 : int(r % 4097) - 2048);     // DC only
+        else coef[k] = static_cast<int16_t>(r);                                               // wraps
+      }
+      std::vector<uint8_t> fast(static_cast<size_t>(kStride * h + kStride), 0xA5), portable = fast;
+      ASSERT_TRUE(jpeg_idct(code, coef, fast.data(), kStride));
+      ASSERT_TRUE(jpeg_idct_portable(code, coef, portable.data(), kStride));
+      ASSERT_EQ(fast, portable) << w << "x" << h << " trial " << trial;
+      for (int y = 0; y <= h; ++y)
+        for (int x = y < h ? w : 0; x < kStride; ++x) ASSERT_EQ(fast[y * kStride + x], 0xA5) << x << "," << y;
+    }
+  }
+}
+
 // A context laid out for one MCU row of the given sampling at scale n.
 struct RowContext {
   JpegDecoder c{};
