@@ -45,6 +45,7 @@ struct ClockState {
   pthread_mutex_t lock;
   pthread_cond_t wake;
   uint32_t seq;
+  int top;  // one past the highest slot taken since power-on: scans stop there
   Sleeper sleepers[kMaxSleepers];
 };
 
@@ -59,7 +60,8 @@ bool alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH
 uint64_t next_event(void*) {
   hs::MutexGuard g(&g_state->lock);
   uint64_t next = UINT64_MAX;
-  for (const Sleeper& s : g_state->sleepers) {
+  for (int i = 0; i < g_state->top; ++i) {
+    const Sleeper& s = g_state->sleepers[i];
     if (s.pid && !s.due && s.deadline < next) next = s.deadline;
   }
   return next;
@@ -159,7 +161,7 @@ void on_time(void*, uint64_t now) {
   int count = 0;
   {
     hs::MutexGuard g(&g_state->lock);
-    for (int i = 0; i < kMaxSleepers; ++i) {
+    for (int i = 0; i < g_state->top; ++i) {
       Sleeper& s = g_state->sleepers[i];
       if (!s.pid || s.deadline > now || s.due) continue;
       s.due = 1;
@@ -189,8 +191,10 @@ void on_time(void*, uint64_t now) {
 
 Sleeper* take_slot() {
   for (int pass = 0; pass < 2; ++pass) {
-    for (Sleeper& s : g_state->sleepers) {
-      if (!s.pid) return &s;
+    for (int i = 0; i < kMaxSleepers; ++i) {
+      if (g_state->sleepers[i].pid) continue;
+      if (i + 1 > g_state->top) g_state->top = i + 1;
+      return &g_state->sleepers[i];
     }
     // Slots of processes that died asleep.
     for (Sleeper& s : g_state->sleepers) {
@@ -418,7 +422,8 @@ int clock_sleepers() {
   if (!g_state) return 0;
   hs::MutexGuard g(&g_state->lock);
   int n = 0;
-  for (const Sleeper& s : g_state->sleepers) {
+  for (int i = 0; i < g_state->top; ++i) {
+    const Sleeper& s = g_state->sleepers[i];
     if (s.pid && !s.due && s.deadline != UINT64_MAX && alive(s.pid)) ++n;
   }
   return n;
@@ -527,6 +532,7 @@ int clock_power_on() {
   hs::mutex_init(&g_state->lock);
   hs::cond_init(&g_state->wake);
   g_state->seq = 0;
+  g_state->top = 0;
   for (Sleeper& s : g_state->sleepers) s = Sleeper{0, 0, 0, 0, 0};
   return pc::add_listener({next_event, on_time, nullptr});
 }
