@@ -213,7 +213,7 @@ class Registration {
     hs::MutexGuard g(&g_state->lock);
     slot_ = take_slot();
     if (!slot_) return;
-    slot_->pid = ::getpid();
+    slot_->pid = hs::self_pid();
     slot_->tid = static_cast<pid_t>(::gettid());
     slot_->seq = ++g_state->seq;
     slot_->deadline = deadline;
@@ -387,7 +387,7 @@ bool sleep_until(uint64_t deadline_ns, const std::atomic<bool>* abort) {
     hs::MutexGuard g(&g_state->lock);
     me = take_slot();
     if (me) {
-      me->pid = ::getpid();
+      me->pid = hs::self_pid();
       me->tid = static_cast<pid_t>(::gettid());
       me->seq = ++g_state->seq;
       me->deadline = deadline_ns;
@@ -513,8 +513,8 @@ int setitimer(int which, const itimerval* value, itimerval* old) {
       uint64_t v = ns(value->it_value);
       t.deadline = v ? now + v : 0;
       t.interval = v ? ns(value->it_interval) : 0;
-      if (t.thread_of != ::getpid()) {
-        t.thread_of = ::getpid();
+      if (t.thread_of != hs::self_pid()) {
+        t.thread_of = hs::self_pid();
         hs::start_running(itimer_main).detach();
       }
       t.changed = true;

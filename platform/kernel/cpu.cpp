@@ -188,7 +188,7 @@ Sleeper* join_queue(hk_wait_queue_head* q, bool interruptible, uint64_t deadline
     int place = static_cast<int>(&s - g_sleepers) + 1;
     if (place > g_sleeper_top) __atomic_store_n(&g_sleeper_top, place, __ATOMIC_RELEASE);
     s.queue = q;
-    s.pid = getpid();
+    s.pid = hs::self_pid();
     s.interruptible = interruptible;
     s.woken = kNotWoken;
     s.seq = ++g_sleep_seq;
@@ -313,7 +313,7 @@ void take_cpu() {
     recover();
     g_dead_holder = 0;
   }
-  g_cpu_holder = getpid();
+  g_cpu_holder = hs::self_pid();
 }
 
 void give_up_cpu() {
@@ -573,11 +573,11 @@ void hk_mdelay(unsigned long ms) { hk_udelay(ms * 1000u); }
 
 // ---- Current process and signals ----
 
-pid_t hk_current_pid() { return getpid(); }
+pid_t hk_current_pid() { return hs::self_pid(); }
 
 bool hk_signal_pending() {
   HkCpu cpu;
-  SignalEntry* e = signal_entry(getpid(), false);
+  SignalEntry* e = signal_entry(hs::self_pid(), false);
   return e && e->pending;
 }
 
@@ -686,7 +686,7 @@ long hk_sleep_on(hk_wait_queue_head* q, long timeout, bool interruptible) {
   int depth = t_depth;
   uint32_t status = g_status;  // restored on waking
   uint64_t deadline = timeout < 0 ? UINT64_MAX : pc::now_ns() + static_cast<uint64_t>(timeout) * kJiffyNs;
-  pid_t pid = getpid();
+  pid_t pid = hs::self_pid();
   Sleeper* me = join_queue(q, interruptible, deadline);
   while (!me) {
     // Every place is taken: wait for one, as the sleep would have waited.
