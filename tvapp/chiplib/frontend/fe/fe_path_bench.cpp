@@ -108,7 +108,6 @@ int feed_process(const std::string& file, double speed) {
     const uint32_t packets = tspmodel::packet_count(tspmodel::kPortB);
     const uint64_t first = tspmodel::due_ns(tspmodel::kPortB, 0), last = tspmodel::due_ns(tspmodel::kPortB, packets - 1);
     const double stream_seconds = static_cast<double>(last - first) * 1e-9;
-    const uint32_t sections_before = rig.section_count(), errors_before = rig.section_errors();
     size_t pes = 0;
     const double cpu0 = process_cpu_seconds();
     const auto wall0 = std::chrono::steady_clock::now();
@@ -143,8 +142,10 @@ int feed_process(const std::string& file, double speed) {
     // What the FIFOs took (nothing reads them during the run: a longer
     // stream than their room fills them).
     pes = fepath::Rig::drain(rig.video()).size() + fepath::Rig::drain(rig.audio()).size();
-    const uint32_t got = rig.section_count() - sections_before;
-    const uint32_t errors = rig.section_errors() - errors_before;
+    // Every section of the stream counts, also one delivered while the front
+    // end locked (the stream plays from the lock on, before the timed run).
+    const uint32_t got = rig.section_count();
+    const uint32_t errors = rig.section_errors();
     // One line for the parent: packets, stream seconds, CPU seconds,
     // sections reported, of them with the error, PES bytes read.
     std::printf("%u %.6f %.6f %u %u %zu\n", packets, stream_seconds, ours, got, errors, pes);
