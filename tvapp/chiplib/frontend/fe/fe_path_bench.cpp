@@ -5,7 +5,8 @@
 //
 // The test stream is looped to about a minute (20 copies) in a scratch
 // folder. Each side runs as its own process on the stream once and on the
-// looped stream: the difference of their CPU times (user and system) over
+// looped stream (each the best of three runs): the difference of their CPU
+// times (user and system) over
 // the difference of their packets is the cost of one more packet at the
 // margin, without either side's start-up. Our process (`--feed FILE
 // SPEED`) tunes the front end to the file's source and locks; then the
@@ -200,6 +201,21 @@ Feed run_feed(const std::string& self, const std::string& file, double speed) {
   return f;
 }
 
+// Three runs as fast as it goes: the least CPU time (like the other
+// benchmarks' rounds), and the sections of the worst run, so that a section
+// lost in any run is reported.
+Feed best_of_three(const std::string& self, const std::string& file) {
+  Feed best = run_feed(self, file, 0);
+  for (int round = 1; round < 3 && best.ok; ++round) {
+    Feed f = run_feed(self, file, 0);
+    if (!f.ok) return f;
+    f.cpu = std::min(f.cpu, best.cpu);
+    if (f.sections - f.errors < best.sections - best.errors) best = f;
+    else best.cpu = f.cpu;
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -257,7 +273,8 @@ int main(int argc, char** argv) {
     }
   }
   int status = 0;
-  const Feed one = run_feed(self, file, 0), many = run_feed(self, looped, 0), real10 = run_feed(self, looped, 10);
+  const Feed one = best_of_three(self, file), many = best_of_three(self, looped);
+  const Feed real10 = run_feed(self, looped, 10);
   double peer_one = 1e30, peer_many = 1e30;
   for (int round = 0; round < 3; ++round) {
     peer_one = std::min(peer_one, ffmpeg_cpu_seconds(file));
