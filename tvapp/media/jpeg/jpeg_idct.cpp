@@ -155,23 +155,25 @@ inline bool dc_only(const int16_t* coef) {
 // four coefficient columns, a row pass over groups of four work rows (their
 // 4x4 blocks transposed to columns), then the samples transposed back,
 // saturated to bytes (which clamps as clamp_sample does) and stored.
-template <int W, int H>
-void transform_lanes(const int16_t* coef, uint8_t* out, int stride) {
+//
+// kLeft and kTop say that the coefficients right of column 4, or below row
+// 4, are all zero: those inputs are then the constant zero, whose products
+// and sums the compiler leaves out (the same arithmetic, on fewer terms).
+template <int W, int H, bool kLeft, bool kTop>
+void lanes_body(const int16_t* coef, uint8_t* out, int stride) {
   constexpr int kCols = W < 8 ? W : 8;
   constexpr int kTaps = H < 8 ? H : 8;
   constexpr int kGroups = (kCols + 3) / 4;
   constexpr int kRows = (H + 3) / 4 * 4;
   constexpr int kOutGroups = (W + 3) / 4;
-  if (dc_only(coef)) {
-    int32_t dc = descale(coef_at(coef, 0) << jpeg_kernels::kConstBits, 11);
-    uint8_t v = clamp_sample(descale(static_cast<u32>(dc) << jpeg_kernels::kConstBits, 18));
-    for (int n = 0; n < H; ++n, out += stride) std::memset(out, v, W);
-    return;
-  }
   Lanes ws[kRows][kGroups];
   for (int g = 0; g < kGroups; ++g) {
+    if (kLeft && g == 1) {
+      for (int n = 0; n < kRows; ++n) ws[n][g] = zero_lanes();  // zero columns transform to zero
+      continue;
+    }
     Lanes x[8];
-    for (int k = 0; k < 8; ++k) x[k] = k < kTaps ? load4(coef + k * 8 + g * 4) : zero_lanes();
+    for (int k = 0; k < 8; ++k) x[k] = k < kTaps && !(kTop && k >= 4) ? load4(coef + k * 8 + g * 4) : zero_lanes();
     Lanes o[H];
     kernel<H>(x, o);
     for (int n = 0; n < H; ++n) ws[n][g] = descale_lanes(o[n], 11);
@@ -181,7 +183,7 @@ void transform_lanes(const int16_t* coef, uint8_t* out, int stride) {
   for (int r = 0; r < kRows; r += 4) {
     Lanes x[8];
     for (int g = 0; g < 2; ++g) {
-      if (g < kGroups) {
+      if (g < kGroups && !(kLeft && g == 1)) {
         x[4 * g] = ws[r][g];
         x[4 * g + 1] = ws[r + 1][g];
         x[4 * g + 2] = ws[r + 2][g];
@@ -211,6 +213,41 @@ void transform_lanes(const int16_t* coef, uint8_t* out, int stride) {
       }
     }
   }
+}
+
+// Coefficients right of column 4 (of all 8 rows) and below row 4 all zero.
+inline bool right_half_zero(const int16_t* coef) {
+  const __m128i* p = reinterpret_cast<const __m128i*>(coef);
+  __m128i any = _mm_setzero_si128();
+  for (int r = 0; r < 8; ++r) any = _mm_or_si128(any, _mm_loadu_si128(p + r));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) >> 8 == 0xFF;
+}
+inline bool bottom_half_zero(const int16_t* coef) {
+  const __m128i* p = reinterpret_cast<const __m128i*>(coef);
+  __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p + 4), _mm_loadu_si128(p + 5)),
+                             _mm_or_si128(_mm_loadu_si128(p + 6), _mm_loadu_si128(p + 7)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+template <int W, int H>
+void transform_lanes(const int16_t* coef, uint8_t* out, int stride) {
+  if (dc_only(coef)) {
+    int32_t dc = descale(coef_at(coef, 0) << jpeg_kernels::kConstBits, 11);
+    uint8_t v = clamp_sample(descale(static_cast<u32>(dc) << jpeg_kernels::kConstBits, 18));
+    for (int n = 0; n < H; ++n, out += stride) std::memset(out, v, W);
+    return;
+  }
+  const bool left = W >= 8 && right_half_zero(coef), top = H >= 8 && bottom_half_zero(coef);
+  if constexpr (W >= 8 && H >= 8) {
+    if (left && top) return lanes_body<W, H, true, true>(coef, out, stride);
+  }
+  if constexpr (W >= 8) {
+    if (left) return lanes_body<W, H, true, false>(coef, out, stride);
+  }
+  if constexpr (H >= 8) {
+    if (top) return lanes_body<W, H, false, true>(coef, out, stride);
+  }
+  lanes_body<W, H, false, false>(coef, out, stride);
 }
 #endif
 
