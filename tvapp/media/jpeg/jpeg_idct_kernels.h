@@ -613,9 +613,9 @@ inline void idct1d_16(const V* x, V* o) {
 using Kernel = void (*)(const u32* x, u32* o);
 inline Kernel kernel(int n) {
   static constexpr Kernel kKernels[17] = {
-      nullptr,         idct1d_1<u32>,  idct1d_2<u32>,  idct1d_3<u32>,  idct1d_4<u32>,  idct1d_5<u32>,
-      idct1d_6<u32>,   idct1d_7<u32>,  idct1d_8<u32>,  idct1d_9<u32>,  idct1d_10<u32>, idct1d_11<u32>,
-      idct1d_12<u32>,  idct1d_13<u32>, idct1d_14<u32>, idct1d_15<u32>, idct1d_16<u32>};
+      nullptr,        idct1d_1<u32>,  idct1d_2<u32>,  idct1d_3<u32>,  idct1d_4<u32>,  idct1d_5<u32>,
+      idct1d_6<u32>,  idct1d_7<u32>,  idct1d_8<u32>,  idct1d_9<u32>,  idct1d_10<u32>, idct1d_11<u32>,
+      idct1d_12<u32>, idct1d_13<u32>, idct1d_14<u32>, idct1d_15<u32>, idct1d_16<u32>};
   return kKernels[n];
 }
 
