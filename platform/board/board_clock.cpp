@@ -45,6 +45,7 @@ struct ClockState {
   pthread_mutex_t lock;
   pthread_cond_t wake;
   uint32_t seq;
+  int top;  // one past the highest slot taken since power-on: scans stop there
   Sleeper sleepers[kMaxSleepers];
 };
 
@@ -59,7 +60,8 @@ bool alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH
 uint64_t next_event(void*) {
   hs::MutexGuard g(&g_state->lock);
   uint64_t next = UINT64_MAX;
-  for (const Sleeper& s : g_state->sleepers) {
+  for (int i = 0; i < g_state->top; ++i) {
+    const Sleeper& s = g_state->sleepers[i];
     if (s.pid && !s.due && s.deadline < next) next = s.deadline;
   }
   return next;
@@ -159,7 +161,7 @@ void on_time(void*, uint64_t now) {
   int count = 0;
   {
     hs::MutexGuard g(&g_state->lock);
-    for (int i = 0; i < kMaxSleepers; ++i) {
+    for (int i = 0; i < g_state->top; ++i) {
       Sleeper& s = g_state->sleepers[i];
       if (!s.pid || s.deadline > now || s.due) continue;
       s.due = 1;
@@ -189,8 +191,10 @@ void on_time(void*, uint64_t now) {
 
 Sleeper* take_slot() {
   for (int pass = 0; pass < 2; ++pass) {
-    for (Sleeper& s : g_state->sleepers) {
-      if (!s.pid) return &s;
+    for (int i = 0; i < kMaxSleepers; ++i) {
+      if (g_state->sleepers[i].pid) continue;
+      if (i + 1 > g_state->top) g_state->top = i + 1;
+      return &g_state->sleepers[i];
     }
     // Slots of processes that died asleep.
     for (Sleeper& s : g_state->sleepers) {
@@ -209,7 +213,7 @@ class Registration {
     hs::MutexGuard g(&g_state->lock);
     slot_ = take_slot();
     if (!slot_) return;
-    slot_->pid = ::getpid();
+    slot_->pid = hs::self_pid();
     slot_->tid = static_cast<pid_t>(::gettid());
     slot_->seq = ++g_state->seq;
     slot_->deadline = deadline;
@@ -383,7 +387,7 @@ bool sleep_until(uint64_t deadline_ns, const std::atomic<bool>* abort) {
     hs::MutexGuard g(&g_state->lock);
     me = take_slot();
     if (me) {
-      me->pid = ::getpid();
+      me->pid = hs::self_pid();
       me->tid = static_cast<pid_t>(::gettid());
       me->seq = ++g_state->seq;
       me->deadline = deadline_ns;
@@ -418,7 +422,8 @@ int clock_sleepers() {
   if (!g_state) return 0;
   hs::MutexGuard g(&g_state->lock);
   int n = 0;
-  for (const Sleeper& s : g_state->sleepers) {
+  for (int i = 0; i < g_state->top; ++i) {
+    const Sleeper& s = g_state->sleepers[i];
     if (s.pid && !s.due && s.deadline != UINT64_MAX && alive(s.pid)) ++n;
   }
   return n;
@@ -508,8 +513,8 @@ int setitimer(int which, const itimerval* value, itimerval* old) {
       uint64_t v = ns(value->it_value);
       t.deadline = v ? now + v : 0;
       t.interval = v ? ns(value->it_interval) : 0;
-      if (t.thread_of != ::getpid()) {
-        t.thread_of = ::getpid();
+      if (t.thread_of != hs::self_pid()) {
+        t.thread_of = hs::self_pid();
         hs::start_running(itimer_main).detach();
       }
       t.changed = true;
@@ -527,6 +532,7 @@ int clock_power_on() {
   hs::mutex_init(&g_state->lock);
   hs::cond_init(&g_state->wake);
   g_state->seq = 0;
+  g_state->top = 0;
   for (Sleeper& s : g_state->sleepers) s = Sleeper{0, 0, 0, 0, 0};
   return pc::add_listener({next_event, on_time, nullptr});
 }

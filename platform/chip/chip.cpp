@@ -182,7 +182,7 @@ void kick_if_needed() {
 bool translate(const volatile void* addr, Region** r, uint32_t* phys) {
   uintptr_t a = reinterpret_cast<uintptr_t>(addr);
   if ((*r = region_of_view(a, phys)) != nullptr) return true;
-  int pid = getpid();
+  int pid = hs::self_pid();
   const UserMapping* any = nullptr;
   for (const UserMapping& m : g_user_maps) {
     if (m.len == 0 || a < m.addr || a - m.addr >= m.len) continue;
@@ -377,7 +377,7 @@ void note_user_mapping(void* addr, uint32_t len, uint32_t phys) {
   hs::MutexGuard guard(&g_lock);
   for (UserMapping& m : g_user_maps) {
     if (m.len == 0) {
-      m = {getpid(), reinterpret_cast<uintptr_t>(addr), len, phys};
+      m = {hs::self_pid(), reinterpret_cast<uintptr_t>(addr), len, phys};
       return;
     }
   }
@@ -385,7 +385,7 @@ void note_user_mapping(void* addr, uint32_t len, uint32_t phys) {
 
 void forget_user_mapping(void* addr) {
   hs::MutexGuard guard(&g_lock);
-  int pid = getpid();
+  int pid = hs::self_pid();
   for (UserMapping& m : g_user_maps) {
     if (m.len && m.pid == pid && m.addr == reinterpret_cast<uintptr_t>(addr)) m.len = 0;
   }

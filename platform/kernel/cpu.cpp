@@ -74,6 +74,21 @@ int g_tasklet_count = 0;
 int g_running_tasklets = 0;
 hk_tasklet* g_current_tasklet = nullptr;  // taken off the queue to run
 Sleeper g_sleepers[kMaxSleepers];
+// One past the highest place a sleeper has taken since the machine started:
+// the scans stop there (it only grows, so a scan never misses a sleeper).
+int g_sleeper_top = 0;
+
+struct SleeperRange {
+  Sleeper* first;
+  Sleeper* last;
+  Sleeper* begin() const { return first; }
+  Sleeper* end() const { return last; }
+};
+// The places sleepers have taken.
+SleeperRange taken_places() {
+  int top = __atomic_load_n(&g_sleeper_top, __ATOMIC_ACQUIRE);
+  return {g_sleepers, g_sleepers + top};
+}
 uint64_t g_sleep_seq = 0;
 hk_wait_queue_head* g_queue_in_change = nullptr;
 SignalEntry g_signals[kMaxSignals];
@@ -162,7 +177,7 @@ void chip_kick() {
 
 uint32_t recount(hk_wait_queue_head* q) {
   uint32_t n = 0;
-  for (const Sleeper& s : g_sleepers) n += s.in_use && s.queue == q ? 1u : 0u;
+  for (const Sleeper& s : taken_places()) n += s.in_use && s.queue == q ? 1u : 0u;
   q->sleepers = n;
   return n;
 }
@@ -170,8 +185,10 @@ uint32_t recount(hk_wait_queue_head* q) {
 Sleeper* join_queue(hk_wait_queue_head* q, bool interruptible, uint64_t deadline) {
   for (Sleeper& s : g_sleepers) {
     if (s.in_use) continue;
+    int place = static_cast<int>(&s - g_sleepers) + 1;
+    if (place > g_sleeper_top) __atomic_store_n(&g_sleeper_top, place, __ATOMIC_RELEASE);
     s.queue = q;
-    s.pid = getpid();
+    s.pid = hs::self_pid();
     s.interruptible = interruptible;
     s.woken = kNotWoken;
     s.seq = ++g_sleep_seq;
@@ -208,7 +225,7 @@ void wake_one(hk_wait_queue_head* q, bool interruptible_only) {
   HkCpu cpu;
   for (;;) {
     Sleeper* best = nullptr;
-    for (Sleeper& s : g_sleepers) {
+    for (Sleeper& s : taken_places()) {
       if (!s.in_use || s.queue != q || s.woken) continue;
       if (interruptible_only && !s.interruptible) continue;
       if (!best || s.seq < best->seq) best = &s;
@@ -298,7 +315,7 @@ void take_cpu() {
     recover();
     g_dead_holder = 0;
   }
-  g_cpu_holder = getpid();
+  g_cpu_holder = hs::self_pid();
 }
 
 void give_up_cpu() {
@@ -308,7 +325,7 @@ void give_up_cpu() {
 
 uint64_t next_sleeper_deadline(void*) {
   uint64_t next = UINT64_MAX;
-  for (const Sleeper& s : g_sleepers) {
+  for (const Sleeper& s : taken_places()) {
     if (s.in_use && !s.woken && s.deadline < next) next = s.deadline;
   }
   return next;
@@ -316,7 +333,7 @@ uint64_t next_sleeper_deadline(void*) {
 
 void wake_expired(void*, uint64_t now) {
   HkCpu cpu;
-  for (Sleeper& s : g_sleepers) {
+  for (Sleeper& s : taken_places()) {
     if (s.in_use && s.deadline <= now) hs::wake_give(&s.wake);
   }
 }
@@ -372,6 +389,7 @@ int hk_kernel_start() {
     s.in_use = 0;
     hs::wake_init(&s.wake);
   }
+  g_sleeper_top = 0;
   hk_internal::log_reset();
   hk_internal::vfs_reset();
   hk_internal::proc_reset();
@@ -409,7 +427,7 @@ uint32_t hk_cpu_recoveries() { return g_recoveries; }
 int hk_sleepers_in_use() {
   HkCpu cpu;
   int n = 0;
-  for (const Sleeper& s : g_sleepers) n += s.in_use ? 1 : 0;
+  for (const Sleeper& s : taken_places()) n += s.in_use ? 1 : 0;
   return n;
 }
 
@@ -557,11 +575,11 @@ void hk_mdelay(unsigned long ms) { hk_udelay(ms * 1000u); }
 
 // ---- Current process and signals ----
 
-pid_t hk_current_pid() { return getpid(); }
+pid_t hk_current_pid() { return hs::self_pid(); }
 
 bool hk_signal_pending() {
   HkCpu cpu;
-  SignalEntry* e = signal_entry(getpid(), false);
+  SignalEntry* e = signal_entry(hs::self_pid(), false);
   return e && e->pending;
 }
 
@@ -569,7 +587,7 @@ void hk_signal_post(pid_t pid) {
   HkCpu cpu;
   SignalEntry* e = signal_entry(pid, true);
   if (e) e->pending = 1;
-  for (Sleeper& s : g_sleepers) {
+  for (Sleeper& s : taken_places()) {
     if (s.in_use && s.pid == pid) hs::wake_give(&s.wake);
   }
 }
@@ -670,7 +688,7 @@ long hk_sleep_on(hk_wait_queue_head* q, long timeout, bool interruptible) {
   int depth = t_depth;
   uint32_t status = g_status;  // restored on waking
   uint64_t deadline = timeout < 0 ? UINT64_MAX : pc::now_ns() + static_cast<uint64_t>(timeout) * kJiffyNs;
-  pid_t pid = getpid();
+  pid_t pid = hs::self_pid();
   Sleeper* me = join_queue(q, interruptible, deadline);
   while (!me) {
     // Every place is taken: wait for one, as the sleep would have waited.
@@ -741,7 +759,7 @@ void forget_signals(pid_t pid) {
 // leave their queues, and a wake-up that one of them got but could not take
 // goes to the next sleeper, as the woken process would have passed it on.
 void forget_sleepers(pid_t pid) {
-  for (Sleeper& s : g_sleepers) {
+  for (Sleeper& s : taken_places()) {
     if (!s.in_use || s.pid != pid) continue;
     hk_wait_queue_head* q = s.queue;
     int woken = drop_sleeper(&s);
@@ -751,7 +769,7 @@ void forget_sleepers(pid_t pid) {
 
 int sleeper_pids(pid_t* out, int max) {
   int n = 0;
-  for (const Sleeper& s : g_sleepers) {
+  for (const Sleeper& s : taken_places()) {
     if (!s.in_use || n >= max) continue;
     bool seen = false;
     for (int i = 0; i < n; ++i) seen = seen || out[i] == s.pid;

@@ -48,7 +48,8 @@ unsigned long user_copy(void* local, void* remote, unsigned long n, bool to_user
   if (!remote || hs::in_kernel_memory(remote, n)) return n;
   iovec l{local, n};
   iovec r{remote, n};
-  ssize_t done = to_user ? process_vm_writev(getpid(), &l, 1, &r, 1, 0) : process_vm_readv(getpid(), &l, 1, &r, 1, 0);
+  const pid_t self = hs::self_pid();
+  ssize_t done = to_user ? process_vm_writev(self, &l, 1, &r, 1, 0) : process_vm_readv(self, &l, 1, &r, 1, 0);
   if (done < 0) return n;
   return n - static_cast<unsigned long>(done);
 }
@@ -141,7 +142,7 @@ void modules_unload_all() {
 // Memory that kernel code allocates belongs to the calling process until
 // it is freed: should the process die inside the kernel with a block in
 // hand, the block is found unreferenced and freed (see hs::arena_reclaim).
-void* hk_kmalloc(size_t size) { return hs::arena_alloc(size, hk_cpu_held() ? getpid() : 0); }
+void* hk_kmalloc(size_t size) { return hs::arena_alloc(size, hk_cpu_held() ? hs::self_pid() : 0); }
 
 void hk_kfree(const void* p) { hs::arena_free(const_cast<void*>(p)); }
 

@@ -233,6 +233,23 @@ uint64_t monotonic_ns() {
 
 namespace {
 
+thread_local pid_t t_self_pid = 0;
+
+void forget_self_pid() { t_self_pid = 0; }
+
+// Registered when the program starts, before anything is shared: forked
+// children inherit the handler.
+[[maybe_unused]] const int g_self_pid_handler = pthread_atfork(nullptr, nullptr, forget_self_pid);
+
+}  // namespace
+
+pid_t self_pid() {
+  if (t_self_pid == 0) t_self_pid = getpid();
+  return t_self_pid;
+}
+
+namespace {
+
 // Repairs the block list after a process died holding the arena's lock.
 // Every change to the list publishes a block with one word-sized store and
 // sizes follow from the links, so the list is sound once each size is

@@ -68,6 +68,10 @@ bool cond_wait(pthread_cond_t* c, pthread_mutex_t* m, uint64_t deadline_mono_ns)
 
 uint64_t monotonic_ns();
 
+// This process's id without a system call (getpid is one in the 32-bit C
+// library): kept per thread, forgotten in a forked child.
+pid_t self_pid();
+
 // Starts a thread of the host machine and answers once the thread runs its
 // body: a process forked while a thread is still starting could inherit a
 // lock that the starting thread holds (the loader's, under the sanitizer)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/shared/shared.h"
 
 namespace {
@@ -51,6 +53,22 @@ TEST(SharedMemory, AChildWritesWhatTheParentReads) {
   ASSERT_EQ(fork_and_wait([] { *g_arena_word = 42; }), 0);
   EXPECT_EQ(*g_arena_word, 42);
   hs::arena_free(g_arena_word);
+}
+
+// The kept process id is the process's own: in a forked child (and its
+// child) and in a thread of it, as getpid answers.
+TEST(SharedMemory, TheKeptProcessIdFollowsForks) {
+  ASSERT_EQ(hs::self_pid(), getpid());
+  ASSERT_EQ(fork_and_wait([] {
+              if (hs::self_pid() != getpid()) _exit(1);
+              if (fork_and_wait([] { _exit(hs::self_pid() == getpid() ? 0 : 1); }) != 0) _exit(2);
+              pid_t in_thread = 0;
+              std::thread t([&in_thread] { in_thread = hs::self_pid(); });
+              t.join();
+              _exit(in_thread == getpid() ? 0 : 3);
+            }),
+            0);
+  EXPECT_EQ(hs::self_pid(), getpid());
 }
 
 TEST(SharedMemory, ALockWhoseHolderDiedIsRepaired) {

@@ -123,9 +123,12 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vecto
     mcemodel::set_data_byte(at + 1, static_cast<uint8_t>(n >> 8));
   }
   const uint32_t routing = chip::reg_peek(kPcrRouting + 4u * static_cast<uint32_t>(pipe));
+  // The pipe's 32 PID registers as stored, found once for the packet.
+  const uint32_t first = kPidRegisters + 128u * static_cast<uint32_t>(pipe);
+  const auto* pid_regs = reinterpret_cast<const volatile uint32_t*>(chip::kernel_view(chip::kRegWindowPhys + first, 128));
   for (uint32_t s = 0; s < 32; ++s) {
     const uint32_t slot = 32u * static_cast<uint32_t>(pipe) + s;
-    const uint32_t reg = chip::reg_peek(kPidRegisters + 4 * slot);
+    const uint32_t reg = pid_regs ? pid_regs[s] : chip::reg_peek(kPidRegisters + 4 * slot);
     if (!(reg >> 31)) continue;
     const bool match = ((reg & 0xFFFFu) == pid) != (((reg >> 30) & 1u) != 0);
     if (!match) continue;

@@ -2,7 +2,54 @@
 
 #include "tvapp/media/imaging/img_status.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Luma into a left-to-right row of the 4:2:2 picture: d[2i] = src[i] for i
+// below count. With SSE2, 16 samples at a time are merged into the 32 bytes
+// they go to, whose chroma bytes are written back as they were.
+void spread_luma(uint8_t* d, const uint8_t* src, int32_t count) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i chroma = _mm_set1_epi16(static_cast<int16_t>(0xFF00)), zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i* p = reinterpret_cast<__m128i*>(d + 2 * i);
+    __m128i lo = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), chroma), _mm_unpacklo_epi8(s, zero));
+    __m128i hi = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p + 1), chroma), _mm_unpackhi_epi8(s, zero));
+    _mm_storeu_si128(p, lo);
+    _mm_storeu_si128(p + 1, hi);
+  }
+#endif
+  for (; i < count; ++i) d[2 * i] = src[i];
+}
+
+// Chroma the same way: every second sample, one byte in four, d[2i] =
+// src[i] for even i below count. The merged 64 bytes of 32 samples reach 3
+// bytes past the last one written, so the last pairs of a row go singly.
+void spread_chroma(uint8_t* d, const uint8_t* src, int32_t count) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i even = _mm_set1_epi16(0x00FF), others = _mm_set1_epi32(static_cast<int32_t>(0xFFFFFF00u));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 34 <= count; i += 32) {
+    __m128i s0 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), even);
+    __m128i s1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16)), even);
+    __m128i bytes = _mm_packus_epi16(s0, s1);
+    __m128i w0 = _mm_unpacklo_epi8(bytes, zero), w1 = _mm_unpackhi_epi8(bytes, zero);
+    __m128i v[4] = {_mm_unpacklo_epi16(w0, zero), _mm_unpackhi_epi16(w0, zero), _mm_unpacklo_epi16(w1, zero),
+                    _mm_unpackhi_epi16(w1, zero)};
+    __m128i* p = reinterpret_cast<__m128i*>(d + 2 * i);
+    for (int j = 0; j < 4; ++j) {
+      _mm_storeu_si128(p + j, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p + j), others), v[j]));
+    }
+  }
+#endif
+  for (; i < count; i += 2) d[2 * i] = src[i];
+}
 
 // The source picture's row length and row count: the output's, transposed
 // for orientations 5 to 8.
@@ -63,7 +110,10 @@ int writer_put_rows(JpegDecoder* c, int component, bool first_row, bool last_row
   if (component == 0) {
     for (int32_t r = 0; r < rows; ++r, src += stride, k.row_cursor += dy) {
       uint8_t* d = k.row_cursor;
-      if (!reversed) {
+      if (!reversed && dx == 2) {
+        spread_luma(d, src, count);
+        d += count > 0 ? 2 * count : 0;
+      } else if (!reversed) {
         for (int32_t i = 0; i < count; ++i, d += dx) *d = src[i];
       } else {
         for (int32_t i = count - 1; i >= 0; --i, d += dx) *d = src[i];
@@ -82,7 +132,10 @@ int writer_put_rows(JpegDecoder* c, int component, bool first_row, bool last_row
     }
     for (int32_t r = 0; r < rows; ++r, src += stride, k.row_cursor += dy) {
       uint8_t* d = k.row_cursor;
-      if (!reversed) {
+      if (!reversed && dx == 2) {
+        spread_chroma(d, src, count);
+        d += count > 0 ? 2 * ((count + 1) & ~1) : 0;
+      } else if (!reversed) {
         for (int32_t i = 0; i < count; i += 2, d += 2 * dx) *d = src[i];
       } else {
         for (int32_t i = first, left = total; left > 0; i -= 2, left -= 2, d += 2 * dx)

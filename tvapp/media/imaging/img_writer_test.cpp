@@ -126,6 +126,29 @@ TEST(ImagingWriter, SamplesBeyondThePictureAreDropped) {
   }
 }
 
+// Upright rows of every length around the widths written 16 and 32 samples
+// at a time: each pixel gets its luma, each pair its even sample's chroma,
+// and nothing right of the row (nor past the buffer) changes.
+TEST(ImagingWriter, WideRowsKeepEveryByte) {
+  for (int o : {1, 4}) {
+    for (uint32_t w : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 34u, 35u, 36u, 63u, 66u, 67u, 97u, 127u, 128u}) {
+      SCOPED_TRACE(::testing::Message() << "orientation " << o << " width " << w);
+      const uint32_t h = 3;
+      WriteRun run(o, w, h, 3);
+      EXPECT_TRUE(run.picture.guards_intact());
+      for (uint32_t y = 0; y < h; ++y) {
+        uint32_t sy = o == 4 ? h - 1 - y : y;
+        for (uint32_t x = 0; x < run.stride; ++x) {
+          bool in = x < w, pair_in = (x & ~1u) < w;
+          ASSERT_EQ(run.y_at(x, y), in ? static_cast<uint8_t>(sy * 10 + x) : 0x80) << x << "," << y;
+          ASSERT_EQ(run.cb_at(x, y), pair_in ? static_cast<uint8_t>(100 + sy * 10 + (x & ~1u)) : 0x80) << x;
+          ASSERT_EQ(run.cr_at(x, y), pair_in ? static_cast<uint8_t>(200 + sy * 10 + (x & ~1u)) : 0x80) << x;
+        }
+      }
+    }
+  }
+}
+
 TEST(ImagingWriter, OrientationTables) {
   EXPECT_EQ(orientation_after_turn(1, 1), 6);
   EXPECT_EQ(orientation_after_turn(6, 3), 1);

@@ -192,6 +192,9 @@ int jpeg_output_component(JpegDecoder* c, int component);
 // The transform for an output block of W x H samples (code W << 8 | H) of
 // any size the decoder uses; false for a size it has none for.
 bool jpeg_idct(uint16_t code, const int16_t* coef, uint8_t* out, int stride);
+// The same transforms one column and one row at a time, as a CPU without
+// vector registers runs them; jpeg_idct gives the same samples.
+bool jpeg_idct_portable(uint16_t code, const int16_t* coef, uint8_t* out, int stride);
 
 void idct_6x12(const int16_t* coef, uint8_t* out, int stride);
 void idct_7x7(const int16_t* coef, uint8_t* out, int stride);

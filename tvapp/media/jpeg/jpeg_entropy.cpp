@@ -51,24 +51,54 @@ inline int32_t extend(uint32_t v, int s) {
   return static_cast<int32_t>(v + (negative & (1u - (1u << s))));
 }
 
-// The bit reader's state, held in registers across a block.
+// The bit reader's state, held in registers across a block, with the data
+// buffer's read position: the two bytes at pos are taken directly while
+// pos < quick (at least two left, no marker pending).
 struct Bits {
   uint32_t acc;  // next bits of the stream, first bit on top
   int count;     // valid bits in acc
+  const uint8_t* pos;
+  const uint8_t* quick;
 };
+
+inline void point_at_buffer(const JpegDecoder* c, Bits& b) {
+  const DataBufMgr* m = c->src;
+  b.pos = m->pos;
+  b.quick = c->pending_marker || m->left < 2 ? m->pos : m->pos + m->left - 1;
+}
+
+inline Bits load_bits(const JpegDecoder* c) {
+  Bits b{c->bit_buf, c->bit_count, nullptr, nullptr};
+  point_at_buffer(c, b);
+  return b;
+}
+
+// Gives the bytes taken directly back to the data buffer.
+inline void sync_buffer(JpegDecoder* c, const Bits& b) {
+  DataBufMgr* m = c->src;
+  m->left -= static_cast<uint32_t>(b.pos - m->pos);
+  m->pos = const_cast<uint8_t*>(b.pos);
+}
+
+inline void store_bits(JpegDecoder* c, const Bits& b) {
+  sync_buffer(c, b);
+  c->bit_buf = b.acc;
+  c->bit_count = static_cast<int8_t>(b.count);
+}
 
 // Loads the next two bytes under the `count` (0..16) valid bits.
 inline int refill(JpegDecoder* c, Bits& b) {
-  DataBufMgr* m = c->src;
   uint32_t word;
-  if (!c->pending_marker && m->left >= 2 && m->pos[0] != 0xFF && m->pos[1] != 0xFF) {
-    word = static_cast<uint32_t>(m->pos[0]) << 8 | m->pos[1];
-    m->pos += 2;
-    m->left -= 2;
+  if (b.pos < b.quick && b.pos[0] != 0xFF && b.pos[1] != 0xFF) {
+    word = static_cast<uint32_t>(b.pos[0]) << 8 | b.pos[1];
+    b.pos += 2;
   } else {
+    sync_buffer(c, b);
     uint32_t b1 = 0, b2 = 0;
-    JPEG_TRY(fetch_byte(c, &b1));
-    JPEG_TRY(fetch_byte(c, &b2));
+    int st = fetch_byte(c, &b1);
+    if (st == IMG_SUCCESS) st = fetch_byte(c, &b2);
+    point_at_buffer(c, b);
+    if (st != IMG_SUCCESS) return st;
     word = b1 << 8 | b2;
   }
   b.acc |= word << (16 - b.count);
@@ -115,21 +145,19 @@ inline int read_symbol(JpegDecoder* c, Bits& b, const HuffmanTable* t, uint32_t*
 }
 
 inline int get_bits(JpegDecoder* c, int n, uint32_t* value) {
-  Bits b{c->bit_buf, c->bit_count};
+  Bits b = load_bits(c);
   if (value) *value = n ? b.acc >> (32 - n) : 0;
   int st = take(c, b, n);
-  c->bit_buf = b.acc;
-  c->bit_count = static_cast<int8_t>(b.count);
+  store_bits(c, b);
   return st;
 }
 
 inline int decode_symbol(JpegDecoder* c, const HuffmanTable* t, uint8_t* symbol) {
-  Bits b{c->bit_buf, c->bit_count};
+  Bits b = load_bits(c);
   uint32_t s = 0;
   int st = read_symbol(c, b, t, &s);
   *symbol = static_cast<uint8_t>(s);
-  c->bit_buf = b.acc;
-  c->bit_count = static_cast<int8_t>(b.count);
+  store_bits(c, b);
   return st;
 }
 
@@ -182,10 +210,9 @@ int block_codes(JpegDecoder* c, Bits& b, JpegComponent& k, int16_t* block) {
 
 template <bool kStore>
 int decode_block(JpegDecoder* c, JpegComponent& k, int16_t* block) {
-  Bits b{c->bit_buf, c->bit_count};
+  Bits b = load_bits(c);
   int st = block_codes<kStore>(c, b, k, block);
-  c->bit_buf = b.acc;
-  c->bit_count = static_cast<int8_t>(b.count);
+  store_bits(c, b);
   return st;
 }
 

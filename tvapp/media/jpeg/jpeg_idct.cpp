@@ -9,7 +9,19 @@
 // 18 bits, 128 added and clamped. Sizes of 2 and fewer points in one
 // direction have exact short forms, and a column or row without AC terms is
 // flat; both give what the full computation gives.
+//
+// Where the compiler has SSE2 the transforms of 3 points and more run four
+// columns (then four rows) at a time with the same kernels on four lanes;
+// the scalar transforms stay the portable path (`jpeg_idct_portable`), and
+// both give the same samples for every block.
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define JPEG_IDCT_LANES 1
+#else
+#define JPEG_IDCT_LANES 0
+#endif
 
 #include "tvapp/media/imaging/img_status.h"
 #include "tvapp/media/jpeg/jpeg_decoder.h"
@@ -29,8 +41,8 @@ inline int32_t descale(u32 v, int bits) { return static_cast<int32_t>(v + (1u <<
 
 inline u32 coef_at(const int16_t* coef, int i) { return static_cast<u32>(static_cast<int32_t>(coef[i])); }
 
-template <int N>
-inline void kernel(const u32* x, u32* o) {
+template <int N, class V>
+inline void kernel(const V* x, V* o) {
   if constexpr (N == 1) jpeg_kernels::idct1d_1(x, o);
   else if constexpr (N == 2) jpeg_kernels::idct1d_2(x, o);
   else if constexpr (N == 3) jpeg_kernels::idct1d_3(x, o);
@@ -87,6 +99,158 @@ void transform(const int16_t* coef, uint8_t* out, int stride) {
   }
 }
 
+#if JPEG_IDCT_LANES
+// Four lanes of the kernels' modulo-2^32 arithmetic.
+struct Lanes {
+  __m128i v;
+};
+inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_epi32(a.v, b.v)}; }
+inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_epi32(a.v, b.v)}; }
+inline Lanes& operator+=(Lanes& a, Lanes b) { return a = a + b; }
+inline Lanes& operator-=(Lanes& a, Lanes b) { return a = a - b; }
+inline Lanes operator<<(Lanes a, int n) { return {_mm_slli_epi32(a.v, n)}; }
+
+// A product with a kernel constant, whose magnitude is below 2^16 (the
+// constants are below 4 with 13 fraction bits): each lane is lo + hi * 2^16
+// in halves, and lo * c + (hi * c << 16) is the product modulo 2^32.
+inline Lanes operator*(Lanes a, u32 c) {
+  bool negative = c >= 0x80000000u;
+  __m128i k = _mm_set1_epi16(static_cast<short>(negative ? 0u - c : c));
+  __m128i p = _mm_add_epi32(_mm_mullo_epi16(a.v, k), _mm_slli_epi32(_mm_mulhi_epu16(a.v, k), 16));
+  return {negative ? _mm_sub_epi32(_mm_setzero_si128(), p) : p};
+}
+inline Lanes& operator*=(Lanes& a, u32 c) { return a = a * c; }
+
+inline Lanes zero_lanes() { return {_mm_setzero_si128()}; }
+
+// Four coefficients of a row, sign-extended.
+inline Lanes load4(const int16_t* p) {
+  __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return {_mm_srai_epi32(_mm_unpacklo_epi16(r, r), 16)};
+}
+
+inline Lanes descale_lanes(Lanes v, int bits) {
+  return {_mm_srai_epi32(_mm_add_epi32(v.v, _mm_set1_epi32(1 << (bits - 1))), bits)};
+}
+
+// Rows a..d of a 4x4 block become its columns.
+inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
+  __m128i ab_lo = _mm_unpacklo_epi32(a.v, b.v), cd_lo = _mm_unpacklo_epi32(c.v, d.v);
+  __m128i ab_hi = _mm_unpackhi_epi32(a.v, b.v), cd_hi = _mm_unpackhi_epi32(c.v, d.v);
+  a.v = _mm_unpacklo_epi64(ab_lo, cd_lo);
+  b.v = _mm_unpackhi_epi64(ab_lo, cd_lo);
+  c.v = _mm_unpacklo_epi64(ab_hi, cd_hi);
+  d.v = _mm_unpackhi_epi64(ab_hi, cd_hi);
+}
+
+// True when no coefficient but the DC is set.
+inline bool dc_only(const int16_t* coef) {
+  const __m128i* p = reinterpret_cast<const __m128i*>(coef);
+  __m128i any = _mm_and_si128(_mm_loadu_si128(p), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+  for (int r = 1; r < 8; ++r) any = _mm_or_si128(any, _mm_loadu_si128(p + r));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The transform of W x H samples on four lanes: a column pass over groups of
+// four coefficient columns, a row pass over groups of four work rows (their
+// 4x4 blocks transposed to columns), then the samples transposed back,
+// saturated to bytes (which clamps as clamp_sample does) and stored.
+//
+// kLeft and kTop say that the coefficients right of column 4, or below row
+// 4, are all zero: those inputs are then the constant zero, whose products
+// and sums the compiler leaves out (the same arithmetic, on fewer terms).
+template <int W, int H, bool kLeft, bool kTop>
+void lanes_body(const int16_t* coef, uint8_t* out, int stride) {
+  constexpr int kCols = W < 8 ? W : 8;
+  constexpr int kTaps = H < 8 ? H : 8;
+  constexpr int kGroups = (kCols + 3) / 4;
+  constexpr int kRows = (H + 3) / 4 * 4;
+  constexpr int kOutGroups = (W + 3) / 4;
+  Lanes ws[kRows][kGroups];
+  for (int g = 0; g < kGroups; ++g) {
+    if (kLeft && g == 1) {
+      for (int n = 0; n < kRows; ++n) ws[n][g] = zero_lanes();  // zero columns transform to zero
+      continue;
+    }
+    Lanes x[8];
+    for (int k = 0; k < 8; ++k) x[k] = k < kTaps && !(kTop && k >= 4) ? load4(coef + k * 8 + g * 4) : zero_lanes();
+    Lanes o[H];
+    kernel<H>(x, o);
+    for (int n = 0; n < H; ++n) ws[n][g] = descale_lanes(o[n], 11);
+    for (int n = H; n < kRows; ++n) ws[n][g] = zero_lanes();
+  }
+  const __m128i bias = _mm_set1_epi32(128);
+  for (int r = 0; r < kRows; r += 4) {
+    Lanes x[8];
+    for (int g = 0; g < 2; ++g) {
+      if (g < kGroups && !(kLeft && g == 1)) {
+        x[4 * g] = ws[r][g];
+        x[4 * g + 1] = ws[r + 1][g];
+        x[4 * g + 2] = ws[r + 2][g];
+        x[4 * g + 3] = ws[r + 3][g];
+        transpose(x[4 * g], x[4 * g + 1], x[4 * g + 2], x[4 * g + 3]);
+      } else {
+        for (int k = 4 * g; k < 4 * g + 4; ++k) x[k] = zero_lanes();
+      }
+    }
+    Lanes o[16];
+    kernel<W>(x, o);
+    for (int m = 0; m < 16; ++m) o[m] = m < W ? Lanes{_mm_add_epi32(descale_lanes(o[m], 18).v, bias)} : zero_lanes();
+    for (int g = 0; g < kOutGroups; ++g) transpose(o[4 * g], o[4 * g + 1], o[4 * g + 2], o[4 * g + 3]);
+    for (int i = 0; i < 4 && r + i < H; ++i, out += stride) {
+      // Row i's samples are lane i's: o[4g + i] holds samples 4g .. 4g + 3.
+      __m128i lo = _mm_packs_epi32(o[i].v, o[4 + i].v);
+      __m128i hi = kOutGroups > 2 ? _mm_packs_epi32(o[8 + i].v, o[12 + i].v) : _mm_setzero_si128();
+      __m128i bytes = _mm_packus_epi16(lo, hi);
+      if constexpr (W == 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+      } else if constexpr (W == 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+      } else {
+        alignas(16) uint8_t row[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(row), bytes);
+        std::memcpy(out, row, W);
+      }
+    }
+  }
+}
+
+// Coefficients right of column 4 (of all 8 rows) and below row 4 all zero.
+inline bool right_half_zero(const int16_t* coef) {
+  const __m128i* p = reinterpret_cast<const __m128i*>(coef);
+  __m128i any = _mm_setzero_si128();
+  for (int r = 0; r < 8; ++r) any = _mm_or_si128(any, _mm_loadu_si128(p + r));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) >> 8 == 0xFF;
+}
+inline bool bottom_half_zero(const int16_t* coef) {
+  const __m128i* p = reinterpret_cast<const __m128i*>(coef);
+  __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p + 4), _mm_loadu_si128(p + 5)),
+                             _mm_or_si128(_mm_loadu_si128(p + 6), _mm_loadu_si128(p + 7)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+template <int W, int H>
+void transform_lanes(const int16_t* coef, uint8_t* out, int stride) {
+  if (dc_only(coef)) {
+    int32_t dc = descale(coef_at(coef, 0) << jpeg_kernels::kConstBits, 11);
+    uint8_t v = clamp_sample(descale(static_cast<u32>(dc) << jpeg_kernels::kConstBits, 18));
+    for (int n = 0; n < H; ++n, out += stride) std::memset(out, v, W);
+    return;
+  }
+  const bool left = W >= 8 && right_half_zero(coef), top = H >= 8 && bottom_half_zero(coef);
+  if constexpr (W >= 8 && H >= 8) {
+    if (left && top) return lanes_body<W, H, true, true>(coef, out, stride);
+  }
+  if constexpr (W >= 8) {
+    if (left) return lanes_body<W, H, true, false>(coef, out, stride);
+  }
+  if constexpr (H >= 8) {
+    if (top) return lanes_body<W, H, false, true>(coef, out, stride);
+  }
+  lanes_body<W, H, false, false>(coef, out, stride);
+}
+#endif
+
 void idct_1x1(const int16_t* coef, uint8_t* out, int) { out[0] = clamp_sample((coef[0] + 4) >> 3); }
 
 void idct_2x1(const int16_t* coef, uint8_t* out, int) {
@@ -141,66 +305,87 @@ void idct_2x4(const int16_t* coef, uint8_t* out, int stride) {
 
 using Transform = void (*)(const int16_t* coef, uint8_t* out, int stride);
 
+// The transform of each size: the lanes where there are, else the scalar
+// one; `kPortable` asks for the scalar ones.
+template <int W, int H, bool kPortable>
+void pick(const int16_t* coef, uint8_t* out, int stride) {
+#if JPEG_IDCT_LANES
+  if constexpr (!kPortable) {
+    transform_lanes<W, H>(coef, out, stride);
+    return;
+  }
+#endif
+  transform<W, H>(coef, out, stride);
+}
+
+template <bool kPortable>
 Transform transform_for(uint16_t code) {
   switch (code) {
     case 0x0101: return idct_1x1;
     case 0x0202: return idct_2x2;
-    case 0x0303: return transform<3, 3>;
-    case 0x0404: return transform<4, 4>;
-    case 0x0505: return transform<5, 5>;
-    case 0x0606: return transform<6, 6>;
-    case 0x0707: return idct_7x7;
-    case 0x0808: return idct_8x8;
-    case 0x0909: return idct_9x9;
-    case 0x0A0A: return idct_10x10;
-    case 0x0B0B: return idct_11x11;
-    case 0x0C0C: return idct_12x12;
-    case 0x0D0D: return idct_13x13;
-    case 0x0E0E: return idct_14x14;
-    case 0x0F0F: return idct_15x15;
-    case 0x1010: return idct_16x16;
+    case 0x0303: return pick<3, 3, kPortable>;
+    case 0x0404: return pick<4, 4, kPortable>;
+    case 0x0505: return pick<5, 5, kPortable>;
+    case 0x0606: return pick<6, 6, kPortable>;
+    case 0x0707: return pick<7, 7, kPortable>;
+    case 0x0808: return pick<8, 8, kPortable>;
+    case 0x0909: return pick<9, 9, kPortable>;
+    case 0x0A0A: return pick<10, 10, kPortable>;
+    case 0x0B0B: return pick<11, 11, kPortable>;
+    case 0x0C0C: return pick<12, 12, kPortable>;
+    case 0x0D0D: return pick<13, 13, kPortable>;
+    case 0x0E0E: return pick<14, 14, kPortable>;
+    case 0x0F0F: return pick<15, 15, kPortable>;
+    case 0x1010: return pick<16, 16, kPortable>;
     case 0x0201: return idct_2x1;
     case 0x0402: return idct_4x2;
-    case 0x0603: return transform<6, 3>;
-    case 0x0804: return transform<8, 4>;
-    case 0x0A05: return idct_10x5;
-    case 0x0C06: return idct_12x6;
-    case 0x0E07: return idct_14x7;
-    case 0x1008: return idct_16x8;
+    case 0x0603: return pick<6, 3, kPortable>;
+    case 0x0804: return pick<8, 4, kPortable>;
+    case 0x0A05: return pick<10, 5, kPortable>;
+    case 0x0C06: return pick<12, 6, kPortable>;
+    case 0x0E07: return pick<14, 7, kPortable>;
+    case 0x1008: return pick<16, 8, kPortable>;
     case 0x0102: return idct_1x2;
     case 0x0204: return idct_2x4;
-    case 0x0306: return transform<3, 6>;
-    case 0x0408: return transform<4, 8>;
-    case 0x050A: return transform<5, 10>;
-    case 0x060C: return idct_6x12;
-    case 0x070E: return idct_7x14;
-    case 0x0810: return idct_8x16;
+    case 0x0306: return pick<3, 6, kPortable>;
+    case 0x0408: return pick<4, 8, kPortable>;
+    case 0x050A: return pick<5, 10, kPortable>;
+    case 0x060C: return pick<6, 12, kPortable>;
+    case 0x070E: return pick<7, 14, kPortable>;
+    case 0x0810: return pick<8, 16, kPortable>;
     default: return nullptr;
   }
 }
 
 }  // namespace
 
-void idct_6x12(const int16_t* coef, uint8_t* out, int stride) { transform<6, 12>(coef, out, stride); }
-void idct_7x7(const int16_t* coef, uint8_t* out, int stride) { transform<7, 7>(coef, out, stride); }
-void idct_7x14(const int16_t* coef, uint8_t* out, int stride) { transform<7, 14>(coef, out, stride); }
-void idct_8x8(const int16_t* coef, uint8_t* out, int stride) { transform<8, 8>(coef, out, stride); }
-void idct_8x16(const int16_t* coef, uint8_t* out, int stride) { transform<8, 16>(coef, out, stride); }
-void idct_9x9(const int16_t* coef, uint8_t* out, int stride) { transform<9, 9>(coef, out, stride); }
-void idct_10x5(const int16_t* coef, uint8_t* out, int stride) { transform<10, 5>(coef, out, stride); }
-void idct_10x10(const int16_t* coef, uint8_t* out, int stride) { transform<10, 10>(coef, out, stride); }
-void idct_11x11(const int16_t* coef, uint8_t* out, int stride) { transform<11, 11>(coef, out, stride); }
-void idct_12x6(const int16_t* coef, uint8_t* out, int stride) { transform<12, 6>(coef, out, stride); }
-void idct_12x12(const int16_t* coef, uint8_t* out, int stride) { transform<12, 12>(coef, out, stride); }
-void idct_13x13(const int16_t* coef, uint8_t* out, int stride) { transform<13, 13>(coef, out, stride); }
-void idct_14x7(const int16_t* coef, uint8_t* out, int stride) { transform<14, 7>(coef, out, stride); }
-void idct_14x14(const int16_t* coef, uint8_t* out, int stride) { transform<14, 14>(coef, out, stride); }
-void idct_15x15(const int16_t* coef, uint8_t* out, int stride) { transform<15, 15>(coef, out, stride); }
-void idct_16x8(const int16_t* coef, uint8_t* out, int stride) { transform<16, 8>(coef, out, stride); }
-void idct_16x16(const int16_t* coef, uint8_t* out, int stride) { transform<16, 16>(coef, out, stride); }
+void idct_6x12(const int16_t* coef, uint8_t* out, int stride) { pick<6, 12, false>(coef, out, stride); }
+void idct_7x7(const int16_t* coef, uint8_t* out, int stride) { pick<7, 7, false>(coef, out, stride); }
+void idct_7x14(const int16_t* coef, uint8_t* out, int stride) { pick<7, 14, false>(coef, out, stride); }
+void idct_8x8(const int16_t* coef, uint8_t* out, int stride) { pick<8, 8, false>(coef, out, stride); }
+void idct_8x16(const int16_t* coef, uint8_t* out, int stride) { pick<8, 16, false>(coef, out, stride); }
+void idct_9x9(const int16_t* coef, uint8_t* out, int stride) { pick<9, 9, false>(coef, out, stride); }
+void idct_10x5(const int16_t* coef, uint8_t* out, int stride) { pick<10, 5, false>(coef, out, stride); }
+void idct_10x10(const int16_t* coef, uint8_t* out, int stride) { pick<10, 10, false>(coef, out, stride); }
+void idct_11x11(const int16_t* coef, uint8_t* out, int stride) { pick<11, 11, false>(coef, out, stride); }
+void idct_12x6(const int16_t* coef, uint8_t* out, int stride) { pick<12, 6, false>(coef, out, stride); }
+void idct_12x12(const int16_t* coef, uint8_t* out, int stride) { pick<12, 12, false>(coef, out, stride); }
+void idct_13x13(const int16_t* coef, uint8_t* out, int stride) { pick<13, 13, false>(coef, out, stride); }
+void idct_14x7(const int16_t* coef, uint8_t* out, int stride) { pick<14, 7, false>(coef, out, stride); }
+void idct_14x14(const int16_t* coef, uint8_t* out, int stride) { pick<14, 14, false>(coef, out, stride); }
+void idct_15x15(const int16_t* coef, uint8_t* out, int stride) { pick<15, 15, false>(coef, out, stride); }
+void idct_16x8(const int16_t* coef, uint8_t* out, int stride) { pick<16, 8, false>(coef, out, stride); }
+void idct_16x16(const int16_t* coef, uint8_t* out, int stride) { pick<16, 16, false>(coef, out, stride); }
 
 bool jpeg_idct(uint16_t code, const int16_t* coef, uint8_t* out, int stride) {
-  Transform t = transform_for(code);
+  Transform t = transform_for<false>(code);
+  if (!t) return false;
+  t(coef, out, stride);
+  return true;
+}
+
+bool jpeg_idct_portable(uint16_t code, const int16_t* coef, uint8_t* out, int stride) {
+  Transform t = transform_for<true>(code);
   if (!t) return false;
   t(coef, out, stride);
   return true;
@@ -226,7 +411,7 @@ int jpeg_output_component(JpegDecoder* c, int component) {
     doubler = upsample_v2;
   }
   if (doubler) code = static_cast<uint16_t>(n << 8 | n);
-  Transform t = transform_for(code);
+  Transform t = transform_for<false>(code);
   if (!t) return IMG_INTERNAL_DEFECT;
 
   const int16_t* block = c->coef;

@@ -71,6 +71,10 @@ void mpa_Layer2Limits(const MpaHeader& h, uint8_t* sblimit, uint8_t* table_set);
 // Synthesis of `slots` time slots of 32 subband samples (Q24) in place into
 // 32 PCM samples each (Q31, saturated).
 void mpa_Synthesize(MpaSynthHistory* history, int32_t* samples, int slots);
+// The same with the windowing one output at a time, as a CPU without vector
+// registers runs it (its history keeps the values whole: a history stays
+// with the one entry that began it); mpa_Synthesize gives the same samples.
+void mpa_SynthesizePortable(MpaSynthHistory* history, int32_t* samples, int slots);
 
 // Replay gain, then the 16-bit interleaved output of the unit.
 void mpa_OutputUnit(MpegAudioContext* ctx);

@@ -443,6 +443,29 @@ TEST(MpegAudioSynthesis, EqualsTheStandardsFilterBankWithinQ31Precision) {
   EXPECT_LT(worst, 1.0 / (1 << 20));  // 1/32 of a 16-bit step
 }
 
+// The vector windowing gives the portable one's samples bit for bit: quiet
+// and loud slots, slots whose matrixed values saturate, and hostile ones of
+// any 32-bit values whose sums wrap.
+TEST(MpegAudioSynthesis, VectorWindowingMatchesThePortableOne) {
+  std::mt19937 rng(108);
+  MpaSynthHistory fast{}, portable{};
+  for (int slot = 0; slot < 2000; ++slot) {
+    int32_t a[32], b[32];
+    int kind = (slot / 50) % 4;
+    for (int k = 0; k < 32; ++k) {
+      uint32_t r = static_cast<uint32_t>(rng());
+      if (kind == 0) a[k] = static_cast<int32_t>(r % (1u << 21)) - (1 << 20);          // quiet
+      else if (kind == 1) a[k] = static_cast<int32_t>(r % (1u << 25)) - (1 << 24);     // up to full scale
+      else if (kind == 2) a[k] = (r & 1 ? 1 : -1) * static_cast<int32_t>(r >> 4);      // saturating
+      else a[k] = static_cast<int32_t>(r);                                             // anything
+      b[k] = a[k];
+    }
+    mpa_Synthesize(&fast, a, 1);
+    mpa_SynthesizePortable(&portable, b, 1);
+    ASSERT_TRUE(std::equal(a, a + 32, b)) << "slot " << slot;
+  }
+}
+
 TEST(MpegAudioSynthesis, FullScaleOverflowSaturatesInsteadOfWrapping) {
   // Loud subband samples whose windowed sums pass full scale.
   std::mt19937 rng(5);

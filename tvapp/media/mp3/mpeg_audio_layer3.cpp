@@ -208,7 +208,20 @@ struct BitCache {
     refill();
     skip(static_cast<int>(bit_pos & 7));
   }
+  // Tops the cache up to 25 or more bits. Away from the end, four bytes are
+  // loaded at once and the whole ones counted; the bits of the part byte
+  // below them are the stream's, and the next load puts the same bits there.
   void refill() {
+    if (bits > 24) return;
+    if (next + 4 <= size) {
+      uint32_t word;
+      std::memcpy(&word, data + next, 4);
+      cache |= __builtin_bswap32(word) >> bits;
+      const uint32_t whole = static_cast<uint32_t>(32 - bits) >> 3;
+      next += whole;
+      bits += static_cast<int>(8 * whole);
+      return;
+    }
     while (bits <= 24) {
       uint32_t b = next < size ? data[next] : 0;
       ++next;

@@ -8,7 +8,19 @@
 // above. The history keeps c of the last 16 slots; each output sample is
 // the standard's 16-tap windowed sum, 8 taps from each of two phases, and
 // output j and output 32 - j use the same two c values of every slot.
+//
+// Where the compiler has SSE2 the windowing runs outputs 0..15 (and 32 - j)
+// four at a time in 16-bit multiplies that give every tap exactly (the
+// history then keeps its values split, below); the scalar windowing stays
+// the portable path (`mpa_SynthesizePortable`), with the same samples.
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define MPA_SYNTH_LANES 1
+#else
+#define MPA_SYNTH_LANES 0
+#endif
 
 #include "tvapp/media/mp3/mp3_tag.h"
 #include "tvapp/media/mp3/mpa_internal.h"
@@ -99,12 +111,99 @@ inline int32_t window_out(int32_t sum) {
   if (sum < kLow) return INT32_MIN;
   return (sum + 8) * 128;
 }
-inline int32_t to_q26(int32_t v) {
+
+// The matrixed values of a slot as Q24, saturated: the Q26 history value
+// is this times 4.
+inline int32_t clamp_q24(int32_t v) {
   constexpr int32_t kLimit = INT32_MAX >> 2;
-  if (v > kLimit) v = kLimit;
-  if (v < -kLimit) v = -kLimit;
-  return v * 4;
+  return v > kLimit ? kLimit : v < -kLimit ? -kLimit : v;
 }
+
+#if MPA_SYNTH_LANES
+// A tap is the upper word of Q26 value x (D/2 in Q31) = floor(u d / 2^16)
+// for u the Q24 value and d = D x 2^16 (below 2^17 in magnitude). With u =
+// uh 2^16 + ul and d = dh 2^16 + dl, every half a signed 16-bit number:
+//   floor(u d / 2^16) = uh dh 2^16 + (uh dl + ul dh) + floor(ul dl / 2^16),
+// which are a 16-bit low product, a multiply-add and a high product. The
+// history keeps each u with its halves so (uh in the upper 16 bits: u plus
+// 2^16 when bit 15 is set, since ul then counts negative).
+inline int32_t split_halves(int32_t u) {
+  return static_cast<int32_t>(static_cast<uint32_t>(u) + ((static_cast<uint32_t>(u) & 0x8000u) << 1));
+}
+inline int32_t joined_halves(int32_t s) {
+  return static_cast<int32_t>(static_cast<uint32_t>(s) - ((static_cast<uint32_t>(s) & 0x8000u) << 1));
+}
+
+// The window for four outputs j = 4g..4g+3 at tap m, for the four products
+// k = {x D0, y D1, x D2, y D3} (as `SynthWindow::pair`; output 0 has
+// `first` and no partner), each as the three multipliers of the split.
+struct LaneWindow {
+  int16_t madd[4][8][4][8];  // {dh, dl} per lane, for uh dl + ul dh
+  int16_t low[4][8][4][8];   // {0, dh}: uh dh in the upper half
+  int16_t high[4][8][4][8];  // {dl, 0}: floor(ul dl / 2^16) in the lower half
+  constexpr LaneWindow() : madd(), low(), high() {
+    for (int g = 0; g < 4; ++g)
+      for (int m = 0; m < 8; ++m)
+        for (int k = 0; k < 4; ++k)
+          for (int lane = 0; lane < 4; ++lane) {
+            int j = 4 * g + lane;
+            int32_t w = j == 0 ? (k < 2 ? kWindow.first[m][k] : 0) : kWindow.pair[j][m][k];
+            int32_t d = w / (1 << 14);
+            int32_t dl = static_cast<int16_t>(d & 0xFFFF), dh = (d - dl) / 65536;
+            madd[g][m][k][2 * lane] = static_cast<int16_t>(dh);
+            madd[g][m][k][2 * lane + 1] = static_cast<int16_t>(dl);
+            low[g][m][k][2 * lane + 1] = static_cast<int16_t>(dh);
+            high[g][m][k][2 * lane] = static_cast<int16_t>(dl);
+          }
+  }
+};
+alignas(16) constexpr LaneWindow kLaneWindow{};
+
+inline __m128i lane_taps(__m128i s, const int16_t* madd, const int16_t* low, const int16_t* high) {
+  const __m128i lower_word = _mm_set1_epi32(1);
+  __m128i a = _mm_madd_epi16(s, _mm_load_si128(reinterpret_cast<const __m128i*>(madd)));
+  __m128i b = _mm_mullo_epi16(s, _mm_load_si128(reinterpret_cast<const __m128i*>(low)));
+  __m128i c = _mm_madd_epi16(_mm_mulhi_epi16(s, _mm_load_si128(reinterpret_cast<const __m128i*>(high))), lower_word);
+  return _mm_add_epi32(_mm_add_epi32(a, b), c);
+}
+
+void synthesize_slot_lanes(MpaSynthHistory* h, int32_t* io) {
+  uint32_t p = (h->newest + 1) & 15;
+  h->newest = p;
+  int32_t c[32];
+  dct2<32>(io, c);
+  int32_t* a = h->slots[p];
+  int32_t* b = h->slots[p + 16];
+  for (int i = 0; i < 32; ++i) a[i] = b[i] = split_halves(clamp_q24(c[i]));
+  const int32_t* t = b;
+  // Output 16: -D[64m+48] on c(0) of the odd slots.
+  int32_t s16 = 0;
+  for (int m = 0; m < 8; ++m) s16 = mpa_add(s16, tap(joined_halves(t[-32 - 64 * m]) * 4, kWindow.middle[m]));
+  alignas(16) int32_t lo[16], hi[16];
+  for (int g = 0; g < 4; ++g) {
+    __m128i sum_lo = _mm_setzero_si128(), sum_hi = _mm_setzero_si128();
+    for (int m = 0; m < 8; ++m) {
+      // x: c(16 + j) of slot t - 2m; y: c(16 - j) of slot t - 2m - 1, for j = 4g .. 4g + 3.
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 + 4 * g - 64 * m));
+      __m128i y = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t - 19 - 4 * g - 64 * m)),
+                                    _MM_SHUFFLE(0, 1, 2, 3));
+      const LaneWindow& w = kLaneWindow;
+      sum_lo = _mm_add_epi32(sum_lo, _mm_add_epi32(lane_taps(x, w.madd[g][m][0], w.low[g][m][0], w.high[g][m][0]),
+                                                   lane_taps(y, w.madd[g][m][1], w.low[g][m][1], w.high[g][m][1])));
+      sum_hi = _mm_add_epi32(sum_hi, _mm_add_epi32(lane_taps(x, w.madd[g][m][2], w.low[g][m][2], w.high[g][m][2]),
+                                                   lane_taps(y, w.madd[g][m][3], w.low[g][m][3], w.high[g][m][3])));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(lo + 4 * g), sum_lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(hi + 4 * g), sum_hi);
+  }
+  io[0] = window_out(lo[0]);
+  io[16] = window_out(s16);
+  for (int j = 1; j < 16; ++j) {
+    io[j] = window_out(lo[j]);
+    io[32 - j] = window_out(hi[j]);
+  }
+}
+#endif
 
 void synthesize_slot(MpaSynthHistory* h, int32_t* io) {
   // Slots are kept twice (at p and p + 16) so that the newest 16 always lie
@@ -115,7 +214,7 @@ void synthesize_slot(MpaSynthHistory* h, int32_t* io) {
   dct2<32>(io, c);
   int32_t* a = h->slots[p];
   int32_t* b = h->slots[p + 16];
-  for (int i = 0; i < 32; ++i) a[i] = b[i] = to_q26(c[i]);
+  for (int i = 0; i < 32; ++i) a[i] = b[i] = clamp_q24(c[i]) * 4;
   const int32_t* t = b;  // slot t; slot t-k is t - 32k
   int32_t s0 = 0, s16 = 0;
   for (int m = 0; m < 8; ++m) {
@@ -144,6 +243,14 @@ void synthesize_slot(MpaSynthHistory* h, int32_t* io) {
 int32_t mpa_SynthWindow(int i) { return kMpaSynthWindow[i & 511]; }
 
 void mpa_Synthesize(MpaSynthHistory* history, int32_t* samples, int slots) {
+#if MPA_SYNTH_LANES
+  for (int s = 0; s < slots; ++s) synthesize_slot_lanes(history, samples + 32 * s);
+#else
+  for (int s = 0; s < slots; ++s) synthesize_slot(history, samples + 32 * s);
+#endif
+}
+
+void mpa_SynthesizePortable(MpaSynthHistory* history, int32_t* samples, int slots) {
   for (int s = 0; s < slots; ++s) synthesize_slot(history, samples + 32 * s);
 }
 

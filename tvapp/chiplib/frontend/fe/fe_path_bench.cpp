@@ -5,7 +5,8 @@
 //
 // The test stream is looped to about a minute (20 copies) in a scratch
 // folder. Each side runs as its own process on the stream once and on the
-// looped stream: the difference of their CPU times (user and system) over
+// looped stream (each the best of three runs): the difference of their CPU
+// times (user and system) over
 // the difference of their packets is the cost of one more packet at the
 // margin, without either side's start-up. Our process (`--feed FILE
 // SPEED`) tunes the front end to the file's source and locks; then the
@@ -108,7 +109,6 @@ int feed_process(const std::string& file, double speed) {
     const uint32_t packets = tspmodel::packet_count(tspmodel::kPortB);
     const uint64_t first = tspmodel::due_ns(tspmodel::kPortB, 0), last = tspmodel::due_ns(tspmodel::kPortB, packets - 1);
     const double stream_seconds = static_cast<double>(last - first) * 1e-9;
-    const uint32_t sections_before = rig.section_count(), errors_before = rig.section_errors();
     size_t pes = 0;
     const double cpu0 = process_cpu_seconds();
     const auto wall0 = std::chrono::steady_clock::now();
@@ -143,8 +143,10 @@ int feed_process(const std::string& file, double speed) {
     // What the FIFOs took (nothing reads them during the run: a longer
     // stream than their room fills them).
     pes = fepath::Rig::drain(rig.video()).size() + fepath::Rig::drain(rig.audio()).size();
-    const uint32_t got = rig.section_count() - sections_before;
-    const uint32_t errors = rig.section_errors() - errors_before;
+    // Every section of the stream counts, also one delivered while the front
+    // end locked (the stream plays from the lock on, before the timed run).
+    const uint32_t got = rig.section_count();
+    const uint32_t errors = rig.section_errors();
     // One line for the parent: packets, stream seconds, CPU seconds,
     // sections reported, of them with the error, PES bytes read.
     std::printf("%u %.6f %.6f %u %u %zu\n", packets, stream_seconds, ours, got, errors, pes);
@@ -197,6 +199,21 @@ Feed run_feed(const std::string& self, const std::string& file, double speed) {
          std::sscanf(text.c_str(), "%u %lf %lf %u %u %zu", &f.packets, &f.stream_seconds, &f.cpu, &f.sections,
                      &f.errors, &f.pes) == 6;
   return f;
+}
+
+// Three runs as fast as it goes: the least CPU time (like the other
+// benchmarks' rounds), and the sections of the worst run, so that a section
+// lost in any run is reported.
+Feed best_of_three(const std::string& self, const std::string& file) {
+  Feed best = run_feed(self, file, 0);
+  for (int round = 1; round < 3 && best.ok; ++round) {
+    Feed f = run_feed(self, file, 0);
+    if (!f.ok) return f;
+    f.cpu = std::min(f.cpu, best.cpu);
+    if (f.sections - f.errors < best.sections - best.errors) best = f;
+    else best.cpu = f.cpu;
+  }
+  return best;
 }
 
 }  // namespace
@@ -256,7 +273,8 @@ int main(int argc, char** argv) {
     }
   }
   int status = 0;
-  const Feed one = run_feed(self, file, 0), many = run_feed(self, looped, 0), real10 = run_feed(self, looped, 10);
+  const Feed one = best_of_three(self, file), many = best_of_three(self, looped);
+  const Feed real10 = run_feed(self, looped, 10);
   double peer_one = 1e30, peer_many = 1e30;
   for (int round = 0; round < 3; ++round) {
     peer_one = std::min(peer_one, ffmpeg_cpu_seconds(file));
