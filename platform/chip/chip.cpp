@@ -231,14 +231,14 @@ void install_default_registers() {
   reg_poke(0x401C, 12);                   // aperture 1: the first 128 MiB of DRAM
   set_behaviour(kRegWindowPhys + 0x296C, counter_low_read, ignore_write, nullptr);
   set_behaviour(kRegWindowPhys + 0x2970, counter_high_read, ignore_write, nullptr);
-  pllmodel::install();
-  demodmodel::install();
-  soundmodel::install();
-  hdmimodel::install();  // after the sound block: the two share the reset register 0x0868
-  audiomodel::install();
-  audiosync::install();
+  chip::pll::install();
+  chip::demod::install();
+  chip::sound::install();
+  chip::hdmi_rx::install();  // after the sound block: the two share the reset register 0x0868
+  chip::audio::install();
+  chip::audio_sync::install();
   timers_model_install();
-  simodel::install();
+  chip::strmif::install();
   intc_model_install();
   dma_reset();
   i2c_model_install();
@@ -254,8 +254,8 @@ void install_default_registers() {
   spi_model_install();
   bm_model_install();
   display_model_install();
-  e2dmodel::install();
-  screenmodel::install();
+  chip::engine2d::install();
+  chip::screen::install();
   vdec_model_install();
   mpeg_model_install();
   uart_model_install();
@@ -264,15 +264,15 @@ void install_default_registers() {
   ic_histogram_model_install();
   pulldown_model_install();
   loopback_model_install();
-  tswire::install();  // the demodulator's TS output to port B, after the block that holds 0x8B40
-  tpsmodel::install();
-  smcmodel::install();
-  mcemodel::install();
-  cemodel::install();
-  camodel::install();
-  tspmodel::install();
-  tswire::set_feeder({tspmodel::play, tspmodel::stop_playing});  // port B's player carries the wire
-  secmodel::install();
+  chip::ts_wiring::install();  // the demodulator's TS output to port B, after the block that holds 0x8B40
+  chip::tps::install();
+  chip::smc::install();
+  chip::mce::install();
+  chip::ce::install();
+  chip::ca::install();
+  chip::tsp_packet::install();
+  chip::ts_wiring::set_feeder({chip::tsp_packet::play, chip::tsp_packet::stop_playing});  // port B's player carries the wire
+  chip::section::install();
 }
 
 }  // namespace
@@ -312,8 +312,8 @@ void destroy() {
   display_raster_stop();
   bm_model_stop();
   spi_flash_model_stop();
-  simodel::stop();
-  tspmodel::stop();
+  chip::strmif::stop();
+  chip::tsp_packet::stop();
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     if (r.view) {

@@ -261,7 +261,7 @@ TEST_F(Genlock, ASnapshotCarriesTheSelectedStcAndTheRaster) {
   Timing t;
   program_raster(0, t);
   fields(0, t, 2.25);
-  tpsmodel::set_stc(9, 27000000ull * 1000 + 299);  // unit 3
+  chip::tps::set_stc(9, 27000000ull * 1000 + 299);  // unit 3
   SS_Struct ss = {};
   ss.WhichDisplay = 0;
   ss.stc_select[0] = 3;
@@ -269,7 +269,7 @@ TEST_F(Genlock, ASnapshotCarriesTheSelectedStcAndTheRaster) {
     ovl_snapshot(info(), &ss);
     return 0;
   });
-  const uint64_t stc = tpsmodel::stc_now(9);
+  const uint64_t stc = chip::tps::stc_now(9);
   EXPECT_EQ((uint64_t{ss.stc} << 1 | ss.stc_flag) * 300 + ss.stc_count, stc);
   EXPECT_EQ(ss.frame, 2u);
   EXPECT_EQ(ss.line, 131u);

@@ -472,8 +472,8 @@ TEST_F(ModelPlays, AThreeSecondPlayShowsThePicturesAndPlaysTheirSoundInStep) {
   // Both STCs 0.3 s before the first picture's PTS, running from now on.
   const uint64_t first_video_pts = stream.pictures.front().pts;
   const uint64_t stc27 = (first_video_pts - 27000) * 300;
-  tpsmodel::set_stc(0, stc27);
-  tpsmodel::set_stc(10, stc27);
+  chip::tps::set_stc(0, stc27);
+  chip::tps::set_stc(10, stc27);
   const uint64_t stc_from = pc::now_ns();
   // The STC (90 kHz) at board time t.
   auto stc_at = [&](double t_ns) { return static_cast<double>(stc27) / 300.0 + (t_ns - static_cast<double>(stc_from)) * 9e-5; };
@@ -486,8 +486,8 @@ TEST_F(ModelPlays, AThreeSecondPlayShowsThePicturesAndPlaysTheirSoundInStep) {
                          kAudioReader << 25 | vyrsi::kLinkEnable, kAudioRing, kAudioRing + 0x100000, 0, 0, 0};
   const uint32_t r[8] = {kAudioRing, 0, kAudioWriter << 25 | vyrsi::kLinkEnable, kAudioRing, kAudioRing + 0x100000,
                          0, 0, 0};
-  simodel::set_live(kAudioWriter, w);
-  simodel::set_live(kAudioReader, r);
+  chip::strmif::set_live(kAudioWriter, w);
+  chip::strmif::set_live(kAudioReader, r);
   const uint32_t enables = VyrSiEnableReg(kAudioReader);
   chip::reg_write(enables, chip::reg_read(enables) | VyrSiElementBit(kAudioWriter) | VyrSiElementBit(kAudioReader));
   chip::reg_write(0x342C, kAudioReader << 24);
@@ -530,7 +530,7 @@ TEST_F(ModelPlays, AThreeSecondPlayShowsThePicturesAndPlaysTheirSoundInStep) {
   ASSERT_GT(want.size(), 48000u * 3);
   const size_t start = pcmtest::start_of(heard, want, 48000);
   ASSERT_NE(start, SIZE_MAX) << "ffmpeg's decode is not in the speakers' file";
-  const audiodecoder::Stats st = audiodecoder::stats();
+  const chip::audio_decoder::Stats st = chip::audio_decoder::stats();
   EXPECT_EQ(st.dropped, 0u);
   EXPECT_EQ(st.failed, 0u);
   const size_t played = size_t{st.decoded} * 1536;

@@ -24,8 +24,8 @@ constexpr uint64_t kRefreshNs = 16683333;
 constexpr double kStcNominalIncrement = 8947848;
 
 void pll_write(uint32_t index, uint32_t value) {
-  chip::reg_write(pllmodel::kIndexReg, index);
-  chip::reg_write(pllmodel::kDataReg, value);
+  chip::reg_write(chip::pll::kIndexReg, index);
+  chip::reg_write(chip::pll::kDataReg, value);
 }
 
 class Sync : public Harness {
@@ -77,7 +77,7 @@ class Sync : public Harness {
     return send(0x80000000u | DISP_COMPONENT << 21 | DISP_HKI_SEND_CRTC_INFO << 5 | DISP_CRTC_INFO_WORDS, w);
   }
   // STC 0 (the decoder's) reads `stc` (90 kHz) now.
-  void set_stc(uint32_t stc) { tpsmodel::set_stc(0, uint64_t{stc} * 300); }
+  void set_stc(uint32_t stc) { chip::tps::set_stc(0, uint64_t{stc} * 300); }
   // STC 0 runs `ppm` fast (its PCR configuration clocked by the XCLK).
   void stc_fast(double ppm) {
     chip::reg_write(0x70B8, 6u << 2);

@@ -144,14 +144,14 @@ double pll_hz_of(uint32_t pll) {
   const uint32_t slip_reg = pll == 1 ? 9 : 43;
   const uint32_t ds_reg = pll == 1 ? 97 : 98;
   const uint32_t taps_reg = pll == 1 ? 129 : 179;
-  const uint32_t fb = pllmodel::peek(fb_reg);
-  double n = bits_of(pllmodel::peek(ref_reg), 0, 10);
+  const uint32_t fb = chip::pll::peek(fb_reg);
+  double n = bits_of(chip::pll::peek(ref_reg), 0, 10);
   double m = bits_of(fb, 0, 12);
   double p = bits_of(fb, 27, 5);
   if (n == 0) n = 1;
   if (m == 0) m = 1;
   if (p == 0) p = 1;
-  const uint32_t s = pllmodel::peek(slip_reg), ds = pllmodel::peek(ds_reg);
+  const uint32_t s = chip::pll::peek(slip_reg), ds = chip::pll::peek(ds_reg);
   const double slip = bits_of(s, 20, 4);
   double feedback;
   if (bits_of(ds, 28, 2)) {
@@ -166,7 +166,7 @@ double pll_hz_of(uint32_t pll) {
     case 6: hz /= 8; break;
     default: break;
   }
-  const uint32_t mode_divider = bits_of(pllmodel::peek(taps_reg), 0, 5);
+  const uint32_t mode_divider = bits_of(chip::pll::peek(taps_reg), 0, 5);
   if (mode_divider >= 2) hz /= mode_divider;
   return hz;
 }
@@ -357,9 +357,9 @@ void latch(uint32_t d, const Place& p) {
   reg_poke(kSnapPosition + b, position);
   reg_poke(kSnapFrame + b, frame);
   const uint32_t control = rd(kStcControl + 4 * d);
-  const uint64_t stc = tpsmodel::stc_now(stc_counter_of(control));
-  const uint32_t ext = tpsmodel::ext_reg_of(stc);
-  reg_poke(kStcValue + 4 * d, tpsmodel::base_reg_of(stc));
+  const uint64_t stc = chip::tps::stc_now(stc_counter_of(control));
+  const uint32_t ext = chip::tps::ext_reg_of(stc);
+  reg_poke(kStcValue + 4 * d, chip::tps::base_reg_of(stc));
   reg_poke(kStcControl + 4 * d, (control & ~(0x1FFu | 1u << 15)) | (ext & 1u) << 15 | ((ext >> 7) & 0x1FFu));
 }
 
@@ -700,7 +700,7 @@ void display_raster_install() {
   }
   set_behaviour(kRegWindowPhys + kGenCntl, nullptr, gen_cntl_write, nullptr);
   set_behaviour(kRegWindowPhys + kFieldReg, field_read, nullptr, nullptr);
-  pllmodel::add_write_listener([] {
+  chip::pll::add_write_listener([] {
     hs::MutexGuard guard(&g_mx);
     retime_all();
   });

@@ -34,8 +34,8 @@ class DisplayRaster : public ::testing::Test {
     pc::use_real();
   }
   static void pll_write(uint32_t index, uint32_t value) {
-    chip::reg_write(pllmodel::kIndexReg, index);
-    chip::reg_write(pllmodel::kDataReg, value);
+    chip::reg_write(chip::pll::kIndexReg, index);
+    chip::reg_write(chip::pll::kDataReg, value);
   }
   // Display d: H x V dots at the DTO's ratio of the pixel PLL (148.5 MHz
   // out of reset), interlaced or not; the active window ends at
@@ -164,15 +164,15 @@ TEST_F(DisplayRaster, EnabledInterruptsComeOncePerFieldAtTheirLines) {
 TEST_F(DisplayRaster, SnapshotsLatchThePositionAndTheSelectedStc) {
   const double hz = 27000000.0;
   program(0, 858, 525, false, 10, 429496729, 6);
-  tpsmodel::set_stc(5, 27000000ull * 100 + 123);  // unit 1, group 1
+  chip::tps::set_stc(5, 27000000ull * 100 + 123);  // unit 1, group 1
   chip::reg_write(0x711C, 1u << 26 | 1u << 28);
   pc::advance(ns(858.0 * 33 + 4, hz));
   chip::reg_write(0x105C, 1u << 25);
   EXPECT_EQ(chip::reg_read(0x1050), 4u | 33u << 16);
   EXPECT_EQ(chip::reg_read(0x1054), 0u);
-  const uint64_t stc = tpsmodel::stc_now(5);
-  EXPECT_EQ(chip::reg_read(0x7110), tpsmodel::base_reg_of(stc));
-  const uint32_t ext = tpsmodel::ext_reg_of(stc);
+  const uint64_t stc = chip::tps::stc_now(5);
+  EXPECT_EQ(chip::reg_read(0x7110), chip::tps::base_reg_of(stc));
+  const uint32_t ext = chip::tps::ext_reg_of(stc);
   EXPECT_EQ(chip::reg_read(0x711C) & 0x81FF, (ext & 1) << 15 | ((ext >> 7) & 0x1FF));
   EXPECT_EQ(chip::reg_read(0x105C) & (1u << 24), 0u) << "no trigger latch";
   // A trigger at line 2 latches every field, with the snapshot interrupt.

@@ -14,7 +14,7 @@
 #include "platform/codec/codec.h"
 
 namespace chip {
-namespace mpegengine {
+namespace mpeg_engine {
 namespace {
 
 using namespace vyrvdc;
@@ -201,7 +201,7 @@ uint32_t read_input(Decoder& d, uint32_t want) {
   if (want > room) want = room;
   const uint32_t element = connection(d);
   if (want == 0 || element == 0 || element == kEmergencyConnection) return 0;
-  const uint32_t got = simodel::read_client(element, e.in + e.in_len, want, e.si_raise);
+  const uint32_t got = chip::strmif::read_client(element, e.in + e.in_len, want, e.si_raise);
   e.in_len += got;
   e.raw_read += got;
   return got;
@@ -894,5 +894,5 @@ uint32_t engine_run(Decoder& d) {
   return bits;
 }
 
-}  // namespace mpegengine
+}  // namespace mpeg_engine
 }  // namespace chip

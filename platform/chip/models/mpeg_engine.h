@@ -9,7 +9,7 @@
 #include "platform/chip/models/mpeg_model.h"
 
 namespace chip {
-namespace mpegengine {
+namespace mpeg_engine {
 
 inline constexpr uint32_t kFifoPackets = 64;
 inline constexpr uint32_t kFifoBytes = 4096;
@@ -170,5 +170,5 @@ uint64_t engine_next_event(const Decoder& d);
 // emergency stream).
 bool engine_reads_stream(const Decoder& d);
 
-}  // namespace mpegengine
+}  // namespace mpeg_engine
 }  // namespace chip

@@ -14,11 +14,11 @@
 namespace chip {
 namespace {
 
-using mpegengine::Decoder;
-using mpegengine::kFifoBytes;
-using mpegengine::kFifoPackets;
-using mpegengine::kLogEntries;
-using mpegengine::phys;
+using mpeg_engine::Decoder;
+using mpeg_engine::kFifoBytes;
+using mpeg_engine::kFifoPackets;
+using mpeg_engine::kLogEntries;
+using mpeg_engine::phys;
 
 constexpr uint32_t kEmergencyConnection = 1;
 constexpr uint32_t kStreamRoute = 0x3428;
@@ -36,7 +36,7 @@ void* g_store_context = nullptr;
 
 Decoder* decoder(int n) { return n == 0 || n == 1 ? &g_dec[n] : nullptr; }
 
-MpegPictureReport report_of(const mpegengine::PictureLogEntry& l) {
+MpegPictureReport report_of(const mpeg_engine::PictureLogEntry& l) {
   return {l.status, l.pts_latched != 0, l.pts, l.raw_position, l.order, l.errors, l.decode_status, l.stored != 0, l.regs};
 }
 
@@ -46,11 +46,11 @@ void run(Decoder& d) {
   uint32_t bits, si[4];
   {
     hs::MutexGuard guard(&g_mx);
-    bits = mpegengine::engine_run(d);
+    bits = mpeg_engine::engine_run(d);
     std::memcpy(si, d.engine.si_raise, sizeof si);
     std::memset(d.engine.si_raise, 0, sizeof d.engine.si_raise);
   }
-  simodel::raise_interrupt_points(si);
+  chip::strmif::raise_interrupt_points(si);
   if (bits) intc_set_status(d.block + vyrvdc::kRegIntStatus, bits);
 }
 
@@ -61,7 +61,7 @@ uint64_t listener_next(void*) {
   hs::MutexGuard guard(&g_mx);
   uint64_t next = UINT64_MAX;
   for (const Decoder& d : g_dec) {
-    const uint64_t t = mpegengine::engine_next_event(d);
+    const uint64_t t = mpeg_engine::engine_next_event(d);
     if (t < next) next = t;
   }
   const uint64_t now = pc::now_ns();
@@ -69,7 +69,7 @@ uint64_t listener_next(void*) {
 }
 void listener_on_time(void*, uint64_t) {
   for (Decoder& d : g_dec) {
-    if (d.engine.phase != mpegengine::kIdle) run(d);
+    if (d.engine.phase != mpeg_engine::kIdle) run(d);
   }
 }
 
@@ -112,7 +112,7 @@ void control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32
     d.reset_left = d.reset_reads;
     if (d.reset_left == 0) *stored = 0;
     hs::MutexGuard guard(&g_mx);
-    mpegengine::engine_reset(d);
+    mpeg_engine::engine_reset(d);
     return;
   }
   const bool started = !(before & vyrvdc::kControlEnable) && (*stored & vyrvdc::kControlEnable);
@@ -121,9 +121,9 @@ void control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32
     if (reads_emergency(d)) intc_set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntStarted);
   }
   hs::MutexGuard guard(&g_mx);
-  if (!(before & kSequenceSearch) && (*stored & kSequenceSearch)) mpegengine::engine_search_sequence(d);
+  if (!(before & kSequenceSearch) && (*stored & kSequenceSearch)) mpeg_engine::engine_search_sequence(d);
   if (started && !reads_emergency(d)) {
-    mpegengine::engine_start(d);
+    mpeg_engine::engine_start(d);
     ensure_listener();
   }
 }
@@ -140,7 +140,7 @@ void fifo_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32_t 
   if (value & mask & 0x100u) {
     d.busy_left = d.settle_reads;
     hs::MutexGuard guard(&g_mx);
-    mpegengine::engine_flush_input(d);
+    mpeg_engine::engine_flush_input(d);
   }
 }
 
@@ -168,7 +168,7 @@ void buffer_control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value,
   if (!reads_emergency(d)) {
     // A stream: the engine decodes the picture whose header is out.
     hs::MutexGuard guard(&g_mx);
-    mpegengine::engine_order(d, *stored);
+    mpeg_engine::engine_order(d, *stored);
     return;
   }
   ++d.stats.test_decodes;
@@ -281,7 +281,7 @@ void mpeg_model_install() {
   for (int n = 0; n < 2; ++n) {
     Decoder& d = g_dec[n];
     std::memset(&d, 0, sizeof d);
-    mpegengine::engine_reset(d);
+    mpeg_engine::engine_reset(d);
     codec::video_release(n);  // this process's decoder of an earlier chip
     d.index = n;
     d.block = vyrvdc::block(static_cast<uint32_t>(n));
@@ -364,7 +364,7 @@ bool mpeg_model_push_user_data(int n, uint32_t kind, const uint8_t* bytes, uint3
   Decoder* d = decoder(n);
   if (!d) return false;
   hs::MutexGuard guard(&g_mx);
-  return mpegengine::fifo_push(*d, kind, bytes, count);
+  return mpeg_engine::fifo_push(*d, kind, bytes, count);
 }
 
 uint32_t mpeg_model_user_packets(int n) {
@@ -392,7 +392,7 @@ bool mpeg_model_decode(int n, const MpegPicture& picture) {
   if (!(order & vyrvdc::kBufferDecode)) return false;
   intc_set_status(d->block + vyrvdc::kRegIntStatus, vyrvdc::kIntPictureDecoded);
   const uint32_t cw = (picture.width + 1) / 2;
-  return mpegengine::store_picture(*d, order, picture, picture.width, cw);
+  return mpeg_engine::store_picture(*d, order, picture, picture.width, cw);
 }
 
 uint32_t mpeg_model_picture_count(int n) {
@@ -406,7 +406,7 @@ bool mpeg_model_picture(int n, uint32_t index, MpegPictureReport* out) {
   Decoder* d = decoder(n);
   if (!d || !out) return false;
   hs::MutexGuard guard(&g_mx);
-  if (index >= d->log_count || index >= mpegengine::kLogEntries) return false;
+  if (index >= d->log_count || index >= mpeg_engine::kLogEntries) return false;
   *out = report_of(d->log[index]);
   return true;
 }
@@ -421,7 +421,7 @@ void mpeg_model_run(int n) {
   if (Decoder* d = decoder(n)) run(*d);
 }
 
-namespace mpegengine {
+namespace mpeg_engine {
 
 void notify_stored(const Decoder& d, uint32_t index) {
   if (g_store_observer && index < kLogEntries) g_store_observer(d.index, index, report_of(d.log[index]), g_store_context);
@@ -469,6 +469,6 @@ bool store_picture(const Decoder& d, uint32_t order, const MpegPicture& picture,
   return true;
 }
 
-}  // namespace mpegengine
+}  // namespace mpeg_engine
 
 }  // namespace chip

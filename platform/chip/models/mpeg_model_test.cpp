@@ -300,8 +300,8 @@ class MpegEngine : public MpegModel {
     const uint32_t w[8] = {kRing + static_cast<uint32_t>(bytes.size()), vyrsi::kC2S, kReader << 25 | vyrsi::kLinkEnable,
                            kRing, end, 0, 0, 0};
     const uint32_t r[8] = {kRing, 0, kWriter << 25 | vyrsi::kLinkEnable, kRing, end, 0, 0, 0};
-    simodel::set_live(kWriter, w);
-    simodel::set_live(kReader, r);
+    chip::strmif::set_live(kWriter, w);
+    chip::strmif::set_live(kReader, r);
     chip::reg_write(VyrSiEnableReg(kReader), VyrSiElementBit(kWriter) | VyrSiElementBit(kReader));
     chip::reg_write(0x3428, kReader);
     chip::reg_write(reg(0, kRegLumaBase), kLuma);

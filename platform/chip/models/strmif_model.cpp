@@ -17,7 +17,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
-namespace simodel {
+namespace chip::strmif {
 namespace {
 
 constexpr uint64_t kNsPerS = 1000000000ull;
@@ -409,4 +409,4 @@ void set_leak_rate(int input, uint32_t rate) {
   chip::reg_poke(off, (chip::reg_peek(off) & 0xFFFFu) | (rate << 16));
 }
 
-}  // namespace simodel
+}  // namespace chip::strmif

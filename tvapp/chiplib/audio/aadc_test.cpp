@@ -89,14 +89,14 @@ class Aadc : public audiotest::AudioBoard {
       g_sent.clear();
     }
     VyrCore_HostSetSleeper(driven_sleep);
-    soundmodel::clear_scene();
+    chip::sound::clear_scene();
   }
   void TearDown() override {
     for (HWL_HANDLE h : {h1_, h2_}) {
       while (h && static_cast<AadcHandle*>(h)->type_word == kAadcTypeWord) HwlAadc_Close(h);
     }
     g_driver = nullptr;
-    soundmodel::clear_scene();
+    chip::sound::clear_scene();
     AudioBoard::TearDown();
   }
   HWL_HANDLE open(uint32_t name = HWL_AADC_0, const AadcInitParams* init = nullptr, uint32_t* exist = nullptr) {
@@ -164,8 +164,8 @@ class Aadc : public audiotest::AudioBoard {
   std::vector<Event> events_;
 };
 
-soundmodel::SifScene BtscScene(uint32_t pilot_level) {
-  soundmodel::SifScene s{};
+chip::sound::SifScene BtscScene(uint32_t pilot_level) {
+  chip::sound::SifScene s{};
   s.carriers[0] = {4500000, 10000, 0};
   s.carrier_count = 1;
   s.pilot_level = pilot_level;
@@ -268,14 +268,14 @@ TEST_F(Aadc, ConnectedToTheI2sInputItStreamsAndReportsThePilot) {
     EXPECT_EQ(I2so_SharedRecord(context_->frame, output)->fs_code, 6u) << output;
   }
 
-  soundmodel::set_scene(BtscScene(0));
+  chip::sound::set_scene(BtscScene(0));
   ASSERT_EQ(HwlAadc_InfoNotify(h, on_info, this, 2), 0);
   ASSERT_EQ(HwlAadc_StartTransfer(h, HWL_AADC_HW_AUDIO_DEMOD_TO_I2S), 0) << console();
   EXPECT_EQ(ids(sent()), (std::vector<uint32_t>{3, 33, 11, 34, 7}));
   EXPECT_EQ(inst(h)->streaming, 1u);
   ASSERT_TRUE(wait_for([&] { return got_status(1u << 3); }, 10000)) << "SC1 is received";
   EXPECT_FALSE(got_status(1u << 1));
-  soundmodel::set_scene(BtscScene(3000));
+  chip::sound::set_scene(BtscScene(3000));
   ASSERT_TRUE(wait_for([&] { return got_status(1u << 3 | 1u << 1); }, 10000)) << "the pilot appears";
   {
     std::lock_guard<std::mutex> guard(events_mx_);
@@ -303,12 +303,12 @@ TEST_F(Aadc, ConnectedToTheI2sInputItStreamsAndReportsThePilot) {
 // ---- Standard detection --------------------------------------------------------------------------------
 
 TEST_F(Aadc, DetectionWaitsForTheDecisionAndGivesTheConverterBack) {
-  soundmodel::SifScene s = BtscScene(0);
+  chip::sound::SifScene s = BtscScene(0);
   s.carriers[0] = {5500000, 3000, 0};
   s.carriers[1] = {6000000, 9000, 0};
   s.carriers[2] = {6500000, 2000, 0};
   s.carrier_count = 3;
-  soundmodel::set_scene(s);
+  chip::sound::set_scene(s);
   HWL_HANDLE h = open();
   uint32_t standard = 0;
   ASSERT_EQ(HwlAadc_DetectStandard(h, &standard), 0) << console();

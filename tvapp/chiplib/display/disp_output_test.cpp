@@ -93,20 +93,20 @@ TEST_F(DispOutput, DigitalOutputFlags) {
 
 TEST_F(DispOutput, ThePixelPllGoesBackToTheCrystalWithDivider88) {
   chip::reg_poke(WAVE_GEN_DTO_CNTL, 0x7);
-  pllmodel::poke(3, 0x001F03FF | 0xC0000000u);
+  chip::pll::poke(3, 0x001F03FF | 0xC0000000u);
   Disp_ResetPixelPll(0);
   EXPECT_EQ(chip::reg_peek(WAVE_GEN_DTO_CNTL), 0x4u);
-  const uint32_t v = pllmodel::peek(3);
+  const uint32_t v = chip::pll::peek(3);
   EXPECT_EQ(v & 0x3FF, 0x58u);
   EXPECT_EQ((v >> 16) & 0x1F, 1u);
   EXPECT_EQ(v & 0xC0000000u, 0xC0000000u) << "the other bits are kept";
   EXPECT_EQ(v & 1u << 15, 0u) << "the update request was taken";
   set_device(0x114865);
   chip::reg_poke(WAVE_GEN_DTO_CNTL, 0x7);
-  pllmodel::poke(3, 0x2);
+  chip::pll::poke(3, 0x2);
   Disp_ResetPixelPll(0);
   EXPECT_EQ(chip::reg_peek(WAVE_GEN_DTO_CNTL), 0x7u);
-  EXPECT_EQ(pllmodel::peek(3), 0x2u);
+  EXPECT_EQ(chip::pll::peek(3), 0x2u);
 }
 
 TEST_F(DispOutput, DacPower) {

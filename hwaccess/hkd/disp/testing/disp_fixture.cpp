@@ -143,8 +143,8 @@ uint32_t DispBoard::parse_word(uint32_t w, std::vector<uint32_t> payload) {
 void DispBoard::program_raster(uint32_t display, const Timing& t, uint32_t sync) {
   const uint32_t b = display ? 0x800 : 0;
   auto pll = [](uint32_t index, uint32_t value) {
-    chip::reg_write(pllmodel::kIndexReg, index);
-    chip::reg_write(pllmodel::kDataReg, value);
+    chip::reg_write(chip::pll::kIndexReg, index);
+    chip::reg_write(chip::pll::kDataReg, value);
   };
   // 54 MHz x M / (2 x 24) = the pixel clock.
   const uint32_t m = static_cast<uint32_t>(std::lround(t.dclk / 1125000.0));

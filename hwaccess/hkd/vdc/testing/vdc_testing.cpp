@@ -223,7 +223,7 @@ void Harness::start(uint32_t buffers, bool sync, bool playing) {
     ovl_overlay_display[0] = 0;
     HKI_RouteDispList(info(), 0, DLM_SOURCE_VDC, kIndex);
     HKI_EnableOverlay(info(), 0, 1);
-    tpsmodel::set_stc(0, uint64_t{1} << 40);
+    chip::tps::set_stc(0, uint64_t{1} << 40);
     return 0;
   });
   ASSERT_EQ(send(vdc(VDC_START)), 0);
@@ -235,14 +235,14 @@ void Harness::load(const Stream& stream) {
   std::memcpy(const_cast<uint8_t*>(vyr_dev.fb_base) + kStreamBase, stream.pes.data(), stream.pes.size());
   const uint32_t end = kStreamBase + ((static_cast<uint32_t>(stream.pes.size()) + 4096 + 127) & ~127u);
   uint32_t d[8] = {kStreamBase, 0, 0, kStreamBase, end, 0, 0, 0};
-  simodel::set_live(kConnection, d);
+  chip::strmif::set_live(kConnection, d);
 }
 
 void Harness::parsed_up_to(uint32_t parsed) {
   uint32_t d[8];
-  simodel::live(kConnection, d);
+  chip::strmif::live(kConnection, d);
   d[0] = kStreamBase + parsed + 1200;
-  simodel::set_live(kConnection, d);
+  chip::strmif::set_live(kConnection, d);
 }
 
 void Harness::header(const Picture& picture, uint64_t hw_pts, bool latched) {
@@ -272,10 +272,10 @@ void Harness::feed(const std::vector<uint8_t>& pes) {
   // The reader starts at the ring's start, linked to the writer before it.
   uint32_t r[8] = {kStreamBase, 0, (kConnection - 1) << 25 | vyrsi::kLinkEnable, kStreamBase, kStreamBase + kStreamRing,
                    0, 0, 0};
-  simodel::set_live(kConnection, r);
+  chip::strmif::set_live(kConnection, r);
   uint32_t w[8] = {kStreamBase, vyrsi::kC2S, kConnection << 25 | vyrsi::kLinkEnable, kStreamBase,
                    kStreamBase + kStreamRing, 0, 0, 0};
-  simodel::set_live(kConnection - 1, w);
+  chip::strmif::set_live(kConnection - 1, w);
   const uint32_t enable = VyrSiEnableReg(kConnection);
   chip::reg_write(enable, chip::reg_peek(enable) | VyrSiElementBit(kConnection) | VyrSiElementBit(kConnection - 1));
   feed_more(pes);
@@ -286,9 +286,9 @@ void Harness::feed_more(const std::vector<uint8_t>& pes) {
   std::memcpy(const_cast<uint8_t*>(vyr_dev.fb_base) + kStreamBase + fed_, pes.data(), pes.size());
   fed_ += static_cast<uint32_t>(pes.size());
   uint32_t w[8];
-  simodel::live(kConnection - 1, w);
+  chip::strmif::live(kConnection - 1, w);
   w[0] = kStreamBase + fed_;
-  simodel::set_live(kConnection - 1, w);
+  chip::strmif::set_live(kConnection - 1, w);
   chip::mpeg_model_run(kPhys);
 }
 

@@ -290,7 +290,7 @@ class VdcBoard : public chiptest::ChipBoard {
     const uint8_t start_code[] = {0, 0, 1, 0, 0, 0x0F, 0xFF, 0xF8, 0, 0, 0, 0, 0, 0, 0, 0};
     std::memcpy(vram(ring_), start_code, sizeof start_code);
     uint32_t d[8] = {ring_ + 12 + 1200, 0, 0, ring_, ring_ + 8192, 0, 0, 0};
-    simodel::set_live(kElement, d);
+    chip::strmif::set_live(kElement, d);
     chip::MpegHeaders headers = {};
     headers.sequence = 2u | 4u << 4 | 0x48u << 16 | 1u << 24 | 1u << 26;
     headers.coded_size = frame.w | frame.h << 16;
