@@ -203,7 +203,7 @@ class Xclk : public vyrtest::DeviceTest {
   void SetUp() override {
     DeviceTest::boot_with_video_memory(options());
     if (HasFatalFailure()) return;
-    chip::uart_model_clear();
+    chip::uart::clear();
   }
   // The ioctl's result word: the wake index or -1.
   int32_t shutdown(uint32_t delay_unit, std::initializer_list<std::array<uint32_t, 3>> entries) {
@@ -226,7 +226,7 @@ class Xclk : public vyrtest::DeviceTest {
   }
   static std::string uart() {
     char buf[4096];
-    chip::uart_model_transmitted(buf, sizeof buf);
+    chip::uart::transmitted(buf, sizeof buf);
     return buf;
   }
 };
@@ -240,7 +240,7 @@ TEST_F(Xclk, TheEntryTheModelSatisfiesWakesTheChipAndEveryStepIsUndone) {
   const uint32_t pll14 = chip::pll::peek(0x14);
   const uint32_t memcfg = chip::reg_peek(0x840);
   const std::vector<uint32_t> pool_before = pool();
-  chip::gpio_model_set_levels(1, 0x10);
+  chip::gpio::set_levels(1, 0x10);
   EXPECT_EQ(shutdown(1, {{kGpio0, 0x1, kWord}, {kGpio1, 0x10, kWord}}), 1);
   EXPECT_EQ(uart(), "z") << "the first failed test";
   for (uint32_t p : {0x16u, 0x19u, 0x1Cu, 0x2Eu, 0x02u, 0x28u}) EXPECT_EQ(chip::pll::peek(p) & 3u, 0u) << p;
@@ -270,8 +270,8 @@ TEST_F(Xclk, AWakeUpThatComesWhileTheChipSleepsEndsTheSleep) {
   std::atomic<bool> done{false};
   std::thread board([&] {
     // The sleeping sequence's "z" on the console, then a key.
-    while (!done && chip::uart_model_count() == 0) std::this_thread::yield();
-    chip::gpio_model_set_levels(0, 0x4);
+    while (!done && chip::uart::count() == 0) std::this_thread::yield();
+    chip::gpio::set_levels(0, 0x4);
   });
   EXPECT_EQ(shutdown(100, {{kGpio0, 0x4, kWord}}), 0);
   done = true;

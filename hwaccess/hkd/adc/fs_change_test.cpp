@@ -290,7 +290,7 @@ TEST_F(AudioIsr, TheDecoderEventReachesUserSpaceThroughTheAudioInterrupt) {
   send(7);
   EXPECT_TRUE(reg(HKD_AUD_INT_ENABLE) & irq_remap_bits(HKD_AUD_INT_STATUS, HKD_AUD_INT_DECODER_EVENT));
   cpu_.reset();
-  chip::intc_set_status(HKD_AUD_INT_STATUS, HKD_AUD_INT_DECODER_EVENT);
+  chip::intc::set_status(HKD_AUD_INT_STATUS, HKD_AUD_INT_DECODER_EVENT);
   cpu_ = std::make_unique<HkCpu>();
   EXPECT_EQ(sent_count(HKD_ADC_MSG_DECODER_EVENT), 1u);
   EXPECT_EQ(reg(HKD_AUD_INT_STATUS) & HKD_AUD_INT_DECODER_EVENT, 0u) << "acknowledged";

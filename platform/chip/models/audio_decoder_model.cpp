@@ -467,7 +467,7 @@ uint32_t process(uint32_t* irq) {
 }
 
 void raise(uint32_t irq) {
-  if (irq) chip::intc_set_status(kIrqReg, irq);
+  if (irq) chip::intc::set_status(kIrqReg, irq);
 }
 
 }  // namespace

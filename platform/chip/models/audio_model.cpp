@@ -208,7 +208,7 @@ bool take(int input, const uint8_t* bytes, uint32_t count, uint32_t* raise4) {
 
 void raise(const uint32_t* raise4, bool overflow) {
   chip::strmif::raise_interrupt_points(raise4);
-  if (overflow) chip::intc_set_status(kFifoStatusReg, kOverflowBit);
+  if (overflow) chip::intc::set_status(kFifoStatusReg, kOverflowBit);
 }
 
 void log_write(uint32_t phys, uint32_t value) {
@@ -786,7 +786,7 @@ void run_outputs() {
   for (uint32_t o = 0; o < kOutputs; ++o) {
     if (passed[o].count) feed(passed[o].at, passed[o].frames, passed[o].count * kFrameBytes);
   }
-  if (underflows) chip::intc_set_status(kFifoStatusReg, underflows);
+  if (underflows) chip::intc::set_status(kFifoStatusReg, underflows);
   chip::audio_decoder::run();
 }
 

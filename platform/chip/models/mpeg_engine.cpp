@@ -603,7 +603,7 @@ bool raise_header(Decoder& d) {
   }
   e.header_ready = 0;
   const StreamHeaders& s = e.seq;
-  MpegHeaders h{};
+  mpeg::MpegHeaders h{};
   h.sequence = sequence_word(s);
   h.sequence_ext = s.video_format << 24;
   h.picture = e.picture_word;
@@ -671,7 +671,7 @@ void finish_picture(Decoder& d, uint32_t end) {
     if (r == 1) {
       ++d.stats.decoded;
       if (!dropped) {
-        const MpegPicture pic{f.width, f.height, f.plane[0], f.plane[1], f.plane[2]};
+        const mpeg::MpegPicture pic{f.width, f.height, f.plane[0], f.plane[1], f.plane[2]};
         stored = store_picture(d, order, pic, f.stride[0], f.stride[1]);
         if (stored) {
           ++d.stats.stored;

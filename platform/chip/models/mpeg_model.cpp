@@ -31,12 +31,12 @@ constexpr uint32_t kSequenceSearch = 1u << 17;
 Decoder g_dec[2];
 pthread_mutex_t g_mx;
 int g_listener_added = 0;
-MpegStoreObserver g_store_observer = nullptr;
+mpeg::MpegStoreObserver g_store_observer = nullptr;
 void* g_store_context = nullptr;
 
 Decoder* decoder(int n) { return n == 0 || n == 1 ? &g_dec[n] : nullptr; }
 
-MpegPictureReport report_of(const mpeg_engine::PictureLogEntry& l) {
+mpeg::MpegPictureReport report_of(const mpeg_engine::PictureLogEntry& l) {
   return {l.status, l.pts_latched != 0, l.pts, l.raw_position, l.order, l.errors, l.decode_status, l.stored != 0, l.regs};
 }
 
@@ -51,7 +51,7 @@ void run(Decoder& d) {
     std::memset(d.engine.si_raise, 0, sizeof d.engine.si_raise);
   }
   chip::strmif::raise_interrupt_points(si);
-  if (bits) intc_set_status(d.block + vyrvdc::kRegIntStatus, bits);
+  if (bits) intc::set_status(d.block + vyrvdc::kRegIntStatus, bits);
 }
 
 // The engines go on on the board clock: at the moments they asked for
@@ -82,7 +82,7 @@ void ensure_listener() {
 uint32_t countdown_read(uint32_t* left, uint32_t* stat) {
   if (*left == 0) return 0;
   ++*stat;
-  if (*left != kMpegNever) --*left;
+  if (*left != mpeg::kMpegNever) --*left;
   return 1;
 }
 
@@ -118,7 +118,7 @@ void control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32
   const bool started = !(before & vyrvdc::kControlEnable) && (*stored & vyrvdc::kControlEnable);
   if (started) {
     ++d.stats.starts;
-    if (reads_emergency(d)) intc_set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntStarted);
+    if (reads_emergency(d)) intc::set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntStarted);
   }
   hs::MutexGuard guard(&g_mx);
   if (!(before & kSequenceSearch) && (*stored & kSequenceSearch)) mpeg_engine::engine_search_sequence(d);
@@ -173,7 +173,7 @@ void buffer_control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value,
   }
   ++d.stats.test_decodes;
   if (d.writes_picture) write_test_picture(d, (*stored >> 8) & 0xFu);
-  intc_set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntTestDone);
+  intc::set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntTestDone);
 }
 
 // A plane of the frame store as memory: its tiled addresses from `base`
@@ -254,7 +254,7 @@ void level_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32_t
 // never inside the decoder's own interrupt handler, whose acknowledgement
 // of the bits it was given would clear new ones.
 void int_status_write(void* ctx, uint32_t phys_addr, uint32_t* stored, uint32_t value, uint32_t mask) {
-  intc_status_write(nullptr, phys_addr, stored, value, mask);
+  intc::status_write(nullptr, phys_addr, stored, value, mask);
   hs::MutexGuard guard(&g_mx);
   static_cast<Decoder*>(ctx)->engine.wake = 1;
 }
@@ -273,7 +273,7 @@ void hold_write(void*, uint32_t phys_addr, uint32_t* stored, uint32_t value, uin
 
 }  // namespace
 
-void mpeg_model_install() {
+void mpeg::install() {
   hs::mutex_init(&g_mx);
   g_listener_added = 0;
   g_store_observer = nullptr;
@@ -301,19 +301,19 @@ void mpeg_model_install() {
   set_behaviour(kRegWindowPhys + vyrvdc::kHoldRegister, nullptr, hold_write, nullptr);
 }
 
-void mpeg_model_set_reset_reads(int n, uint32_t reads) {
+void mpeg::set_reset_reads(int n, uint32_t reads) {
   if (Decoder* d = decoder(n)) d->reset_reads = reads;
 }
 
-void mpeg_model_set_settle_reads(int n, uint32_t reads) {
+void mpeg::set_settle_reads(int n, uint32_t reads) {
   if (Decoder* d = decoder(n)) d->settle_reads = reads;
 }
 
-void mpeg_model_set_test_picture(int n, bool writes) {
+void mpeg::set_test_picture(int n, bool writes) {
   if (Decoder* d = decoder(n)) d->writes_picture = writes;
 }
 
-void mpeg_model_add_progress(int n, uint32_t units, uint32_t errors) {
+void mpeg::add_progress(int n, uint32_t units, uint32_t errors) {
   Decoder* d = decoder(n);
   if (!d) return;
   uint32_t v = peek(phys(*d, vyrvdc::kRegProgress));
@@ -322,12 +322,12 @@ void mpeg_model_add_progress(int n, uint32_t units, uint32_t errors) {
   poke(phys(*d, vyrvdc::kRegProgress), (u > 0xFFFFu ? 0xFFFFu : u) | (e > 0x7FFFu ? 0x7FFFu : e) << 16);
 }
 
-MpegModelStats mpeg_model_stats(int n) {
+mpeg::MpegModelStats mpeg::stats(int n) {
   Decoder* d = decoder(n);
-  return d ? d->stats : MpegModelStats{};
+  return d ? d->stats : mpeg::MpegModelStats{};
 }
 
-void mpeg_model_set_headers(int n, const MpegHeaders& h) {
+void mpeg::set_headers(int n, const MpegHeaders& h) {
   Decoder* d = decoder(n);
   if (!d) return;
   const uint32_t words[] = {h.sequence,     h.sequence_ext, h.picture,     h.picture98, h.coded_size, h.display_size,
@@ -335,7 +335,7 @@ void mpeg_model_set_headers(int n, const MpegHeaders& h) {
   for (uint32_t k = 0; k < sizeof words / sizeof words[0]; ++k) poke(phys(*d, vyrvdc::kRegSequence + 4 * k), words[k]);
 }
 
-void mpeg_model_set_pts(int n, bool latched, uint64_t pts) {
+void mpeg::set_pts(int n, bool latched, uint64_t pts) {
   Decoder* d = decoder(n);
   if (!d) return;
   const uint32_t flags = peek(phys(*d, vyrvdc::kRegPtsFlags));
@@ -345,64 +345,64 @@ void mpeg_model_set_pts(int n, bool latched, uint64_t pts) {
   poke(phys(*d, vyrvdc::kRegPtsExtra), extra | static_cast<uint32_t>(pts & 1u) << 29);
 }
 
-void mpeg_model_set_errors(int n, uint32_t errors) {
+void mpeg::set_errors(int n, uint32_t errors) {
   if (Decoder* d = decoder(n)) poke(phys(*d, vyrvdc::kRegDecodeErrors), errors);
 }
 
-void mpeg_model_set_crc(int n, uint32_t crc) {
+void mpeg::set_crc(int n, uint32_t crc) {
   if (Decoder* d = decoder(n)) poke(phys(*d, vyrvdc::kRegCrc), crc);
 }
 
-void mpeg_model_set_mpeg1(int n, bool mpeg1) {
+void mpeg::set_mpeg1(int n, bool mpeg1) {
   Decoder* d = decoder(n);
   if (!d) return;
   const uint32_t v = peek(phys(*d, vyrvdc::kRegStatus));
   poke(phys(*d, vyrvdc::kRegStatus), mpeg1 ? v | vyrvdc::kStatusMpeg1 : v & ~vyrvdc::kStatusMpeg1);
 }
 
-bool mpeg_model_push_user_data(int n, uint32_t kind, const uint8_t* bytes, uint32_t count) {
+bool mpeg::push_user_data(int n, uint32_t kind, const uint8_t* bytes, uint32_t count) {
   Decoder* d = decoder(n);
   if (!d) return false;
   hs::MutexGuard guard(&g_mx);
   return mpeg_engine::fifo_push(*d, kind, bytes, count);
 }
 
-uint32_t mpeg_model_user_packets(int n) {
+uint32_t mpeg::user_packets(int n) {
   Decoder* d = decoder(n);
   if (!d) return 0;
   hs::MutexGuard guard(&g_mx);
   return d->packet_count;
 }
 
-uint32_t mpeg_model_user_bytes(int n) {
+uint32_t mpeg::user_bytes(int n) {
   Decoder* d = decoder(n);
   if (!d) return 0;
   hs::MutexGuard guard(&g_mx);
   return d->byte_count - d->byte_read;
 }
 
-void mpeg_model_raise(int n, uint32_t bits) {
-  if (Decoder* d = decoder(n)) intc_set_status(d->block + vyrvdc::kRegIntStatus, bits);
+void mpeg::raise(int n, uint32_t bits) {
+  if (Decoder* d = decoder(n)) intc::set_status(d->block + vyrvdc::kRegIntStatus, bits);
 }
 
-bool mpeg_model_decode(int n, const MpegPicture& picture) {
+bool mpeg::decode(int n, const MpegPicture& picture) {
   Decoder* d = decoder(n);
   if (!d) return false;
   const uint32_t order = peek(phys(*d, vyrvdc::kRegBufferControl));
   if (!(order & vyrvdc::kBufferDecode)) return false;
-  intc_set_status(d->block + vyrvdc::kRegIntStatus, vyrvdc::kIntPictureDecoded);
+  intc::set_status(d->block + vyrvdc::kRegIntStatus, vyrvdc::kIntPictureDecoded);
   const uint32_t cw = (picture.width + 1) / 2;
   return mpeg_engine::store_picture(*d, order, picture, picture.width, cw);
 }
 
-uint32_t mpeg_model_picture_count(int n) {
+uint32_t mpeg::picture_count(int n) {
   Decoder* d = decoder(n);
   if (!d) return 0;
   hs::MutexGuard guard(&g_mx);
   return d->log_count;
 }
 
-bool mpeg_model_picture(int n, uint32_t index, MpegPictureReport* out) {
+bool mpeg::picture(int n, uint32_t index, MpegPictureReport* out) {
   Decoder* d = decoder(n);
   if (!d || !out) return false;
   hs::MutexGuard guard(&g_mx);
@@ -411,14 +411,14 @@ bool mpeg_model_picture(int n, uint32_t index, MpegPictureReport* out) {
   return true;
 }
 
-void mpeg_model_set_store_observer(MpegStoreObserver observer, void* ctx) {
+void mpeg::set_store_observer(MpegStoreObserver observer, void* ctx) {
   hs::MutexGuard guard(&g_mx);
   g_store_observer = observer;
   g_store_context = ctx;
 }
 
-void mpeg_model_run(int n) {
-  if (Decoder* d = decoder(n)) run(*d);
+void mpeg::run(int n) {
+  if (Decoder* d = decoder(n)) chip::run(*d);
 }
 
 namespace mpeg_engine {
@@ -438,7 +438,7 @@ bool fifo_push(Decoder& d, uint32_t kind, const uint8_t* bytes, uint32_t count) 
   return true;
 }
 
-bool store_picture(const Decoder& d, uint32_t order, const MpegPicture& picture, uint32_t luma_stride,
+bool store_picture(const Decoder& d, uint32_t order, const mpeg::MpegPicture& picture, uint32_t luma_stride,
                    uint32_t chroma_stride) {
   const uint32_t config = peek(phys(d, vyrvdc::kRegConfig));
   const uint32_t luma = peek(phys(d, vyrvdc::kRegLumaBase));

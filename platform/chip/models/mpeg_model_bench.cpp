@@ -164,7 +164,7 @@ int main() {
     if (status & kIntPictureHeader) chip::reg_write(b + kRegBufferControl, kBufferDecode | ((headers - 1) % kBuffers) << 8 | 3u << 24);
   }
   const double ours = process_cpu_seconds() - cpu0;
-  const chip::MpegModelStats st = chip::mpeg_model_stats(0);
+  const chip::mpeg::MpegModelStats st = chip::mpeg::stats(0);
   chip::destroy();
   uint32_t codec_frames = 0;
   const double codec_alone = codec_cpu_seconds(es, &codec_frames);

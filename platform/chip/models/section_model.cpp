@@ -153,7 +153,7 @@ uint32_t collect(uint32_t pipe, uint32_t slot, Slot& s, const uint8_t* p, uint32
 // bit.
 void assert_line(uint32_t reg, uint32_t bit, uint32_t pipe) {
   chip::reg_poke(kInputStatus + 4 * pipe, chip::reg_peek(kInputStatus + 4 * pipe) | kSectionBit);
-  chip::intc_set_status(chip::kGenIntStatus, kTpsSummary);
+  chip::intc::set_status(chip::intc::kGenIntStatus, kTpsSummary);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
   while ((chip::reg_peek(reg) & bit) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
 }

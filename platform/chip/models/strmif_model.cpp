@@ -166,7 +166,7 @@ void catch_up_locked(uint64_t now, uint32_t* raise) {
 
 void raise_points(const uint32_t* raise) {
   for (uint32_t r = 0; r < 4; ++r) {
-    if (raise[r]) chip::intc_set_status(VYR_SI_INT_STATUS0 + 4 * r, raise[r]);
+    if (raise[r]) chip::intc::set_status(VYR_SI_INT_STATUS0 + 4 * r, raise[r]);
   }
 }
 

@@ -50,7 +50,7 @@ void install() {
   g_listener_added = 0;
   g_feeder = {nullptr, nullptr};
   if (!g_mx) g_mx = new std::mutex;
-  chip::yprpb_model_set_write_tap(path_write);
+  chip::yprpb::set_write_tap(path_write);
 }
 
 void set_feeder(const Feeder& feeder) { g_feeder = feeder; }

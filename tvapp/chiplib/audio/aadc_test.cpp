@@ -480,25 +480,25 @@ TEST_F(Aadc, TheExternalCodecsAreSetUpOverI2c) {
   ASSERT_EQ(HwlAadc_AK5365Init(h, 3), 0);
   chip::I2cTransaction t[8];
   int copied = 0;
-  ASSERT_EQ(chip::ext_sound_model_transactions(chip::ExtSoundDevice::kAk5365, t, 8, 0, &copied), 4u);
+  ASSERT_EQ(chip::ext_sound::transactions(chip::ext_sound::ExtSoundDevice::kAk5365, t, 8, 0, &copied), 4u);
   const uint8_t expected[4][3] = {{0x26, 0, 0}, {0x26, 1, 3}, {0x26, 0, 1}, {0x26, 2, 8}};
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(t[i].count, 3u) << i;
     EXPECT_EQ(std::vector<uint8_t>(t[i].bytes, t[i].bytes + 3), std::vector<uint8_t>(expected[i], expected[i] + 3))
         << i;
   }
-  EXPECT_EQ(chip::ext_sound_model_register(chip::ExtSoundDevice::kAk5365, 1), 3u);
+  EXPECT_EQ(chip::ext_sound::read_register(chip::ext_sound::ExtSoundDevice::kAk5365, 1), 3u);
 
   const uint32_t bus = VyrCore_I2cOpen(0, 0, 100000, 500);
   ASSERT_NE(bus, 0u);
-  chip::ext_sound_model_fail_starts(chip::ExtSoundDevice::kAk5365, 1);
+  chip::ext_sound::fail_starts(chip::ext_sound::ExtSoundDevice::kAk5365, 1);
   EXPECT_EQ(Aadc_I2cWriteRegister(bus, 0, 0), HWL_ERROR_EXTERNAL_AUDIO);
   EXPECT_EQ(Aadc_I2cWriteRegister(bus, 0, 0), 0);
   VyrCore_I2cClose(bus);
 
   EXPECT_EQ(HwlAadc_TDA9850Init(h), 0);
-  EXPECT_EQ(chip::ext_sound_model_register(chip::ExtSoundDevice::kTda9850, 6), 0x40u);
-  chip::ext_sound_model_fail_starts(chip::ExtSoundDevice::kTda9850, 1);
+  EXPECT_EQ(chip::ext_sound::read_register(chip::ext_sound::ExtSoundDevice::kTda9850, 6), 0x40u);
+  chip::ext_sound::fail_starts(chip::ext_sound::ExtSoundDevice::kTda9850, 1);
   EXPECT_EQ(HwlAadc_TDA9850Init(h), HWL_ERROR_EXTERNAL_AUDIO);
 
   HWL_HANDLE h1 = open(HWL_AADC_0);

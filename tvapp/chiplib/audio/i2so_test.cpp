@@ -321,7 +321,7 @@ TEST_F(I2so, AnUnderflowOfTheOutputsFifoReachesItsSubscriber) {
   EXPECT_EQ(acquired[0].words[2], HWL_I2SO_PRIMARY);
 
   // Injected with FIFO 0's bit too: taken as FIFO 3.
-  chip::intc_set_status(kI2soFifoStatusReg, 0x18);
+  chip::intc::set_status(kI2soFifoStatusReg, 0x18);
   ASSERT_TRUE(wait_underflows(4));
   {
     std::lock_guard<std::mutex> hold(g_underflows.lock);

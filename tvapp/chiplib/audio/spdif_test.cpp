@@ -216,7 +216,7 @@ TEST_F(Spdif, OneProcessHoldsTheUnderflowSubscription) {
   steps::output("FwAfo_AcquireFifoInt", 3, &fifo, sizeof fifo);
   ASSERT_EQ(HwlSPDIF_UnderflowNotify(h, on_underflow, 31), 0);
   EXPECT_EQ(record()->fifo_index, 1u);
-  chip::intc_set_status(kSpdifFifoStatusReg, 0x20);
+  chip::intc::set_status(kSpdifFifoStatusReg, 0x20);
   {
     std::unique_lock<std::mutex> hold(g_underflows.lock);
     ASSERT_TRUE(g_underflows.changed.wait_for(hold, std::chrono::seconds(5), [] { return !g_underflows.seen.empty(); }));

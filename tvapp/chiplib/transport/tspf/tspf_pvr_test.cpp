@@ -220,7 +220,7 @@ TEST_F(PvrPath, TheCatalogueCollectsTheIndexersRecordsIntoItsRing) {
   };
   auto latch = [&](uint32_t n) {
     chip::tps::pvr_latch(0, 0, 0, 0x10 * n + 1, 0x10 * n + 2, 0x10 * n + 3);
-    chip::intc_set_status(chip::kGenIntStatus, 0x40);
+    chip::intc::set_status(chip::intc::kGenIntStatus, 0x40);
     for (int tries = 0; tries < 2000 && pending() < 16; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(pending(), 16u) << console_.text();
   };
@@ -241,7 +241,7 @@ TEST_F(PvrPath, TheCatalogueCollectsTheIndexersRecordsIntoItsRing) {
   latch(2);
   EXPECT_EQ(g_seen.size(), 0u);
   chip::tps::pvr_latch(0, 0, 0, 0x31, 0x32, 0x33);
-  chip::intc_set_status(chip::kGenIntStatus, 0x40);
+  chip::intc::set_status(chip::intc::kGenIntStatus, 0x40);
   ASSERT_TRUE(g_seen.wait_for(1));
   EXPECT_EQ(g_seen.calls[0], (std::vector<uint32_t>{w(&t_->pvr[0]), w(record), 7}));
 

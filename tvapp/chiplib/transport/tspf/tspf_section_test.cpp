@@ -312,7 +312,7 @@ TEST_F(SectionPath, AnEventTheMaskLeavesOutAdvancesWithoutACallback) {
   const uint32_t slot = Tspf_Psi(static_cast<TspfRecord*>(f)->object)->physical_slot;
   chip::reg_poke(0x7478, chip::reg_peek(0x7478) | 1u << slot);
   chip::reg_poke(0x7984, chip::reg_peek(0x7984) | 0x400);
-  chip::intc_set_status(chip::kGenIntStatus, 0x40);
+  chip::intc::set_status(chip::intc::kGenIntStatus, 0x40);
   // The next section is reported one unit further on.
   uint8_t cc = 0;
   const std::vector<uint8_t> s = make_section(0x40, 30, 1);
@@ -670,7 +670,7 @@ TEST_F(SectionPath, PipeNotificationsBindTheirKindAndASectionFilterLeavesDeliver
   // Kind 1: the pipe's bit 8 of 0x7984 calls back with the pipe.
   ASSERT_EQ(HwlTspf_ConfigurePipeNotification(pipe_, 1, nullptr, reinterpret_cast<void*>(&on_pipe), 5), 0);
   chip::reg_poke(0x7984, chip::reg_peek(0x7984) | 0x100);
-  chip::intc_set_status(chip::kGenIntStatus, 0x40);
+  chip::intc::set_status(chip::intc::kGenIntStatus, 0x40);
   {
     std::unique_lock<std::mutex> g(g_pipe.mx);
     ASSERT_TRUE(g_pipe.cv.wait_for(g, std::chrono::seconds(10), [] { return !g_pipe.seen.empty(); }));
