@@ -64,7 +64,7 @@ void settle() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
     const DmxSectionCounts c = counts();
-    const uint32_t written = secmodel::sections_written() - g_written_at_open;
+    const uint32_t written = chip::section::sections_written() - g_written_at_open;
     const uint32_t left = c.badCookie + c.stale + c.unmatched + c.delivered;
     const uint32_t handled =
         c.queued + c.otherInstance + c.otherKind + c.noBlock + c.readFailed + c.noMessage + c.postFailed;
@@ -128,15 +128,15 @@ uint32_t demultiplexer() {
   chip::reg_poke(0x7AD4, 1);  // the processor's interrupts reach the driver
   const uint32_t settings[DMX_SETTINGS_WORDS] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
   if (DMX_SetInputSettings(g_dmx, settings) != 0) fail("DMX_SetInputSettings");
-  g_written_at_open = secmodel::sections_written();
+  g_written_at_open = chip::section::sections_written();
   return g_dmx;
 }
 
 void feed(const uint8_t* packets, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t before = secmodel::sections_written();
-    if (tspmodel::push(tspmodel::kPortB, packets + i * kPacket, kPacket) != 1) fail("port B refused a packet");
-    if (secmodel::sections_written() != before) settle();
+    const uint32_t before = chip::section::sections_written();
+    if (chip::tsp_packet::push(chip::tsp_packet::kPortB, packets + i * kPacket, kPacket) != 1) fail("port B refused a packet");
+    if (chip::section::sections_written() != before) settle();
   }
   settle();
 }

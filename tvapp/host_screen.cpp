@@ -45,6 +45,6 @@ int host_screenshot(const char* path) {
     const uint32_t c = st->background_colour;
     rgb = (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
   }
-  screenmodel::set_background(rgb);
+  chip::screen::set_background(rgb);
   return board::panel_write_png(path, width, height);
 }

@@ -39,11 +39,11 @@ int submit(int fd, vyrhw_bm_req r, uint32_t w0, uint32_t w1) {
 }
 
 // Lets the engine end what it runs (the manual clock moves on).
-void run_engine() { bustest::advance_while([] { return chip::bm_model_busy(); }, bustest::kMs); }
+void run_engine() { bustest::advance_while([] { return chip::bm::busy(); }, bustest::kMs); }
 
-std::vector<chip::BmDescriptor> last_list() {
-  std::vector<chip::BmDescriptor> d(64);
-  d.resize(static_cast<size_t>(chip::bm_model_last_list(d.data(), 64)));
+std::vector<chip::bm::BmDescriptor> last_list() {
+  std::vector<chip::bm::BmDescriptor> d(64);
+  d.resize(static_cast<size_t>(chip::bm::last_list(d.data(), 64)));
   return d;
 }
 
@@ -81,7 +81,7 @@ TEST_F(BusMaster, TenThousandUserBytesReachVideoMemoryInThreePieces) {
   EXPECT_NE(t.handle, 0u);
   EXPECT_EQ(chip::dma_process_pages_mapped(), 3u);
   ASSERT_EQ(submit(fd_, t, 0xCAFE, 0xF00D), 0);
-  EXPECT_TRUE(chip::bm_model_busy());
+  EXPECT_TRUE(chip::bm::busy());
   run_engine();
   vyrhw_bm_req done{};
   ASSERT_EQ(kio(fd_, VYRHWIOC_BM_WAIT, &done), 0);
@@ -89,7 +89,7 @@ TEST_F(BusMaster, TenThousandUserBytesReachVideoMemoryInThreePieces) {
   EXPECT_EQ(done.caller_word0, 0xCAFEu);
   EXPECT_EQ(done.caller_word1, 0xF00Du);
   EXPECT_EQ(done.length, 10000u);
-  std::vector<chip::BmDescriptor> d = last_list();
+  std::vector<chip::bm::BmDescriptor> d = last_list();
   ASSERT_EQ(d.size(), 3u);
   const uint32_t counts[3] = {4096, 4096, 1808 | LLD_BM_LAST};
   for (int i = 0; i < 3; ++i) {
@@ -111,9 +111,9 @@ TEST_F(BusMaster, FillModeRepeatsTheChipSideAddress) {
   ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &t), 0);
   ASSERT_EQ(submit(fd_, t, 0, 0), 0);
   run_engine();
-  std::vector<chip::BmDescriptor> d = last_list();
+  std::vector<chip::bm::BmDescriptor> d = last_list();
   ASSERT_EQ(d.size(), 3u);
-  for (const chip::BmDescriptor& x : d) {
+  for (const chip::bm::BmDescriptor& x : d) {
     EXPECT_EQ(x.chip_address, kVideo);
     EXPECT_EQ(x.count_word & 0x70000000u, LLD_BM_FILL);
   }
@@ -151,14 +151,14 @@ TEST_F(BusMaster, ANoReportSubmitWhileBusyAnswersZeroAndARunReportsNothing) {
   ASSERT_EQ(submit(fd_, ta, 1, 0), 0);
   EXPECT_EQ(submit(fd_, tb, 2, 0), -1) << "the engine is busy";
   run_engine();
-  EXPECT_EQ(chip::bm_model_lists_done(), 1u) << "tb stayed idle";
+  EXPECT_EQ(chip::bm::lists_done(), 1u) << "tb stayed idle";
   vyrhw_bm_req done{};
   ASSERT_EQ(kio(fd_, VYRHWIOC_BM_WAIT, &done), 0);
   EXPECT_EQ(done.caller_word0, 1u);
   b.fill(9, 4096);
   ASSERT_EQ(submit(fd_, tb, 2, 0), 0) << "a free engine runs it";
   run_engine();
-  EXPECT_EQ(chip::bm_model_lists_done(), 2u);
+  EXPECT_EQ(chip::bm::lists_done(), 2u);
   EXPECT_TRUE(video_holds(kVideo + 4096, b.bytes, 4096));
   ASSERT_EQ(submit(fd_, ta, 3, 0), 0);
   run_engine();
@@ -176,7 +176,7 @@ TEST_F(BusMaster, AContiguousBlockGoesByItsBusAddress) {
   ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &t), 0);
   ASSERT_EQ(submit(fd_, t, 0, 0), 0);
   run_engine();
-  std::vector<chip::BmDescriptor> d = last_list();
+  std::vector<chip::bm::BmDescriptor> d = last_list();
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[0].bus_address, block.bus_address);
   EXPECT_EQ(d[1].bus_address, block.bus_address + 4096);
@@ -197,7 +197,7 @@ TEST_F(BusMaster, TwoDimensionalLinesAndNewWindows) {
   ASSERT_EQ(kio(fd_, VYRHWIOC_BM_OPEN, &t), 0);
   ASSERT_EQ(submit(fd_, t, 0, 0), 0);
   run_engine();
-  std::vector<chip::BmDescriptor> d = last_list();
+  std::vector<chip::bm::BmDescriptor> d = last_list();
   ASSERT_EQ(d.size(), 3u);
   for (uint32_t k = 0; k < 3; ++k) {
     EXPECT_EQ(d[k].chip_address, kVideo + 256 * k);
@@ -286,13 +286,13 @@ TEST_F(BusMaster, TheQueueRunsTransfersOfOtherProcessesFromTheirOwnMemory) {
   bustest::Forked a(client(0xA0, kVideo)), b(client(0xB0, kVideo + 0x100000));
   a.send(1);
   ASSERT_EQ(a.receive_or(0), 1u);
-  EXPECT_TRUE(chip::bm_model_busy()) << "a's transfer runs";
+  EXPECT_TRUE(chip::bm::busy()) << "a's transfer runs";
   b.send(1);
   ASSERT_EQ(b.receive_or(0), 1u) << "b's waits in the queue";
   EXPECT_TRUE(bustest::advance_while([&] { return !(a.exited() && b.exited()); }, bustest::kMs));
   EXPECT_EQ(a.wait(), 0);
   EXPECT_EQ(b.wait(), 0);
-  EXPECT_EQ(chip::bm_model_lists_done(), 2u);
+  EXPECT_EQ(chip::bm::lists_done(), 2u);
   PageBuffer expect(8192);
   expect.fill(0xA0, 8192);
   EXPECT_TRUE(video_holds(kVideo, expect.bytes, 8192));
@@ -333,7 +333,7 @@ TEST_F(BusMaster, ADyingClientsTransfersCloseAndTheOthersGoOn) {
   bustest::advance_until_done([] { hk_reap_dead_processes(); }, bustest::kMs);
   EXPECT_TRUE(bustest::advance_while([&] { return !going_on.exited(); }, bustest::kMs));
   EXPECT_EQ(going_on.wait(), 0);
-  EXPECT_EQ(chip::bm_model_lists_done(), 2u) << "the dying client's running list, then the other's";
+  EXPECT_EQ(chip::bm::lists_done(), 2u) << "the dying client's running list, then the other's";
   PageBuffer expect(4096);
   expect.fill(0x33, 4096);
   EXPECT_TRUE(video_holds(kVideo + 0x200000, expect.bytes, 4096));

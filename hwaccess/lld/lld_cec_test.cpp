@@ -26,7 +26,7 @@ class Cec : public vyrtest::DeviceTest {
     ASSERT_EQ(req28(fd_, kCec, LLD_CEC_OPEN, {0, 0, 0, 0x7}), 1);
   }
   void TearDown() override {
-    chip::cec_model_hold_line(false);
+    chip::cec::hold_line(false);
     DeviceTest::TearDown();
   }
   int32_t wait_event(uint32_t timeout_ms, uint32_t* event) {
@@ -36,12 +36,12 @@ class Cec : public vyrtest::DeviceTest {
 
 TEST_F(Cec, OpenSetsTheBlockUp) {
   boot();
-  uint32_t b148 = chip::peek(chip::kCecBase + 0x148);
+  uint32_t b148 = chip::peek(chip::cec::kCecBase + 0x148);
   EXPECT_EQ(b148 & 0xFFFFF0B3u, 0x000F7013u) << "bits 0-1, 4-5 = 1, 7 clear, clock 7, 16-19 = F, 20-31 clear";
-  EXPECT_EQ(chip::peek(chip::kCecBase + 0x14C), 0x0C042723u);
-  EXPECT_EQ(chip::peek(chip::kCecBase + 0xD0), 0x12C012C0u);
-  EXPECT_EQ(chip::peek(chip::kCecBase + 0xE4) & 0xC003FFFFu, 0x4000FFFFu);
-  EXPECT_EQ(chip::peek(chip::kCecBase + 0xEC) & 0x800F03FFu, 0x000F00C5u);
+  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0x14C), 0x0C042723u);
+  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0xD0), 0x12C012C0u);
+  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0xE4) & 0xC003FFFFu, 0x4000FFFFu);
+  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0xEC) & 0x800F03FFu, 0x000F00C5u);
   EXPECT_EQ(req28(fd_, kCec, LLD_CEC_OPEN, {0, 1, 0, 0}), 0) << "port 1";
   EXPECT_EQ(req28(fd_, kCec, LLD_CEC_OPEN, {1, 0, 0, 0}), 0) << "chip 1";
   EXPECT_EQ(req28(fd_, kCec, 8, {1}), 1);
@@ -53,7 +53,7 @@ TEST_F(Cec, AFrameGoesAsTimedBits) {
   boot();
   ASSERT_EQ(req28(fd_, kCec, LLD_CEC_TRANSMIT, {0, 0, 1, 0x155}), 0);
   uint32_t words[11];
-  ASSERT_EQ(chip::cec_model_sent(words, 11), 11u);
+  ASSERT_EQ(chip::cec::sent(words, 11), 11u);
   struct Timing {
     uint32_t low, high;
     bool data;
@@ -68,16 +68,16 @@ TEST_F(Cec, AFrameGoesAsTimedBits) {
   EXPECT_EQ(words[0], 0x825u);
   // Without a start bit: ten words.
   ASSERT_EQ(req28(fd_, kCec, LLD_CEC_TRANSMIT, {0, 0, 0, 0x3FF}), 0);
-  EXPECT_EQ(chip::cec_model_sent(words, 1), 21u);
+  EXPECT_EQ(chip::cec::sent(words, 1), 21u);
   EXPECT_EQ(words[0], LLD_CEC_ONE);
 }
 
 TEST_F(Cec, ATransmitThatFindsNoRoomAnswersOne) {
   boot();
-  chip::cec_model_hold_line(true);
+  chip::cec::hold_line(true);
   EXPECT_EQ(req28(fd_, kCec, LLD_CEC_TRANSMIT, {0, 0, 1, 0x1}), 0) << "eleven words fit sixteen";
   EXPECT_EQ(req28(fd_, kCec, LLD_CEC_TRANSMIT, {0, 0, 0, 0x1}), 1) << "five free entries stay five";
-  EXPECT_EQ(chip::cec_model_sent(nullptr, 0), 11u);
+  EXPECT_EQ(chip::cec::sent(nullptr, 0), 11u);
 }
 
 TEST_F(Cec, AWaitWithoutAnEventAnswersTwoAfterItsTimeOut) {
@@ -94,26 +94,26 @@ TEST_F(Cec, AWaitWithoutAnEventAnswersTwoAfterItsTimeOut) {
 TEST_F(Cec, EventsReachTheWaiterAndTheLaterReplacesTheEarlier) {
   boot(bustest::manual_clock());
   ASSERT_EQ(req28(fd_, kCec, LLD_CEC_ENABLE, {1, 0, 0, 0, 0x20201}), 0);
-  EXPECT_EQ(chip::peek(chip::kCecBase + 0x168), 0x20201u);
-  chip::cec_model_event(0x1 | 0x8);  // 0x8 is not enabled
-  chip::cec_model_event(0x200);
+  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0x168), 0x20201u);
+  chip::cec::event(0x1 | 0x8);  // 0x8 is not enabled
+  chip::cec::event(0x200);
   uint32_t event = 0;
   EXPECT_EQ(wait_event(1000, &event), 0) << "an event waits for nobody";
   EXPECT_EQ(event, 0x200u);
   EXPECT_EQ(wait_event(0, &event), 2) << "consumed";
   // Bit 17 clears bit 9 of what the waiter sees.
-  chip::cec_model_event(0x20200);
+  chip::cec::event(0x20200);
   EXPECT_EQ(wait_event(0, &event), 0);
   EXPECT_EQ(event, 0x20000u);
   ASSERT_EQ(req28(fd_, kCec, LLD_CEC_DISABLE, {1, 0, 0, 0, 0x20200}), 0);
-  EXPECT_EQ(chip::peek(chip::kCecBase + 0x168), 0x1u);
-  chip::cec_model_event(0x200);
+  EXPECT_EQ(chip::peek(chip::cec::kCecBase + 0x168), 0x1u);
+  chip::cec::event(0x200);
   EXPECT_EQ(wait_event(0, &event), 2);
   // A waiter that sleeps is woken by the event.
   int32_t r = -1;
   bustest::advance_until_done(
       [&] {
-        std::thread later([] { chip::cec_model_event(0x1); });
+        std::thread later([] { chip::cec::event(0x1); });
         r = wait_event(10000, &event);
         later.join();
       }, bustest::kMs);
@@ -123,7 +123,7 @@ TEST_F(Cec, EventsReachTheWaiterAndTheLaterReplacesTheEarlier) {
 
 TEST_F(Cec, ReceivedWordsAndHandles) {
   boot();
-  chip::cec_model_set_received(0x1234, 0x5678);
+  chip::cec::set_received(0x1234, 0x5678);
   uint16_t got = 0;
   EXPECT_EQ(req28(fd_, kCec, LLD_CEC_RECEIVE, {1, 0, 1, word(&got)}), 0);
   EXPECT_EQ(got, 0x1234);

@@ -18,11 +18,11 @@ class Clocks : public ::testing::Test {
 };
 
 TEST_F(Clocks, PllRegisterAccessThroughTheIndexRegister) {
-  EXPECT_EQ(pllmodel::peek(126), 15u) << "written at module load";
+  EXPECT_EQ(chip::pll::peek(126), 15u) << "written at module load";
   EXPECT_EQ(lld_pllr(info(), 126), 15u);
   chip::reg_poke(0x8, 0xABCDEF00u);
   EXPECT_EQ(lld_pllw(info(), 200, 0x12345678u), 0);
-  EXPECT_EQ(pllmodel::peek(200), 0x12345678u);
+  EXPECT_EQ(chip::pll::peek(200), 0x12345678u);
   EXPECT_EQ(chip::reg_peek(0x8), 0xABCDEFC8u) << "the index register keeps its upper bits";
   EXPECT_EQ(lld_pllr(info(), 200), 0x12345678u);
 }
@@ -60,7 +60,7 @@ TEST_F(Clocks, FollowTheProgrammedDividersAndMultiplexers) {
   };
   for (const Case& k : cases) {
     mux(7, k.mux7);
-    pllmodel::poke(15, (pllmodel::peek(15) & ~(0x1Fu << 20)) | k.post29 << 20);
+    chip::pll::poke(15, (chip::pll::peek(15) & ~(0x1Fu << 20)) | k.post29 << 20);
     mux(78, k.mux78);
     mux(54, k.mux54);
     EXPECT_EQ(lld_GetMClock(info()), k.expect) << "mux 7 = " << k.mux7 << ", mux 78 = " << k.mux78;

@@ -66,7 +66,7 @@ TEST_F(Gpio, ReadWriteAndDirectionStayInsideTheClaim) {
   EXPECT_EQ(chip::reg_peek(kDir0), 0x30u);
   // Outputs read back what they drive, inputs the board's levels; only
   // usable pins count.
-  chip::gpio_model_set_levels(0, 0xFFFF00C0);
+  chip::gpio::set_levels(0, 0xFFFF00C0);
   uint32_t value = 0;
   EXPECT_EQ(req20(fd_, kGpio, LLD_GPIO_READ, {h, word(&value)}), 0);
   EXPECT_EQ(value, (0xA1u & 0x30u) | (0xFFFF00C0u & ~0x30u & 0x7FFFu));

@@ -72,7 +72,7 @@ TEST_F(I2c, ValuesOutOfRangeAreRefusedBeforeAnyTransfer) {
   uint32_t h = open_port(fd_, 0, 100000);
   ASSERT_EQ(h, 1u);
   std::vector<uint8_t> bytes(8, 0x55);
-  uint32_t chunks = chip::i2c_model_chunks(0);
+  uint32_t chunks = chip::i2c::chunks(0);
   const struct {
     const char* what;
     uint32_t handle, ai, length;
@@ -88,7 +88,7 @@ TEST_F(I2c, ValuesOutOfRangeAreRefusedBeforeAnyTransfer) {
     EXPECT_EQ(req28(fd_, kI2c, LLD_I2C_WRITE, {t.handle, t.ai, word(bytes.data()), t.length, 0}), 1) << t.what;
     EXPECT_EQ(req28(fd_, kI2c, LLD_I2C_READ, {t.handle, t.ai, word(bytes.data()), t.length, 0}), 1) << t.what;
   }
-  EXPECT_EQ(chip::i2c_model_chunks(0), chunks) << "nothing reached the bus";
+  EXPECT_EQ(chip::i2c::chunks(0), chunks) << "nothing reached the bus";
   EXPECT_EQ(req28(fd_, kI2c, 6, {h}), 1);
   EXPECT_EQ(req28(fd_, kI2c, LLD_I2C_INIT, {123}), 0);
 }
@@ -99,9 +99,9 @@ TEST_F(I2c, SixtyBytesGoAsTwentyEightTwentyEightAndFour) {
   std::vector<uint8_t> bytes(60);
   bytes[0] = 0;  // the expander's first register, then its values (eight registers, wrapping)
   for (size_t i = 1; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
-  ASSERT_EQ(write_bytes(fd_, h, device(chip::kExpanderPanelAddress), bytes), 0);
-  chip::I2cChunk c[3];
-  ASSERT_EQ(chip::i2c_model_last_chunks(0, c, 3), 3);
+  ASSERT_EQ(write_bytes(fd_, h, device(chip::i2c_expander::kExpanderPanelAddress), bytes), 0);
+  chip::i2c::I2cChunk c[3];
+  ASSERT_EQ(chip::i2c::last_chunks(0, c, 3), 3);
   const struct {
     uint8_t data, address;
     bool start, stop;
@@ -111,12 +111,12 @@ TEST_F(I2c, SixtyBytesGoAsTwentyEightTwentyEightAndFour) {
     EXPECT_EQ(c[i].address_bytes, expect[i].address) << i;
     EXPECT_EQ(c[i].start, expect[i].start) << i;
     EXPECT_EQ(c[i].stop, expect[i].stop) << i;
-    EXPECT_EQ(c[i].device, chip::kExpanderPanelAddress);
+    EXPECT_EQ(c[i].device, chip::i2c_expander::kExpanderPanelAddress);
   }
-  EXPECT_EQ(chip::i2c_expander_model_writes(chip::kExpanderPanelAddress), 59u);
+  EXPECT_EQ(chip::i2c_expander::writes(chip::i2c_expander::kExpanderPanelAddress), 59u);
   // Register n holds the last value written to it: 57 values after the
   // register byte wrap 7 times round the eight registers.
-  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderPanelAddress, 2), 59);
+  EXPECT_EQ(chip::i2c_expander::read_register(chip::i2c_expander::kExpanderPanelAddress, 2), 59);
 }
 
 TEST_F(I2c, AnAbsentAddressAnswersOneAndTheBusGoesOn) {
@@ -126,12 +126,12 @@ TEST_F(I2c, AnAbsentAddressAnswersOneAndTheBusGoesOn) {
   EXPECT_EQ(write_bytes(fd_, h, device(0xA0), bytes), 1);
   std::vector<uint8_t> in(2);
   EXPECT_EQ(read_bytes(fd_, h, device(0xA1), &in), 1);
-  EXPECT_EQ(write_bytes(fd_, h, device(chip::kExpanderPanelAddress), bytes), 0);
-  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderPanelAddress, 1), 0x5F);
+  EXPECT_EQ(write_bytes(fd_, h, device(chip::i2c_expander::kExpanderPanelAddress), bytes), 0);
+  EXPECT_EQ(chip::i2c_expander::read_register(chip::i2c_expander::kExpanderPanelAddress, 1), 0x5F);
   // Reading back: the register number without stop, then a read.
   std::vector<uint8_t> reg = {0x01};
-  ASSERT_EQ(write_bytes(fd_, h, device(chip::kExpanderPanelAddress), reg, LLD_I2C_NO_STOP), 0);
-  ASSERT_EQ(read_bytes(fd_, h, device(chip::kExpanderPanelAddress | 1), &in), 0);
+  ASSERT_EQ(write_bytes(fd_, h, device(chip::i2c_expander::kExpanderPanelAddress), reg, LLD_I2C_NO_STOP), 0);
+  ASSERT_EQ(read_bytes(fd_, h, device(chip::i2c_expander::kExpanderPanelAddress | 1), &in), 0);
   EXPECT_EQ(in[0], 0x5F);
 }
 
@@ -139,22 +139,22 @@ TEST_F(I2c, ALostInterruptTimesOutAndTheNextCallerIsServed) {
   boot(bustest::manual_clock());
   uint32_t h = open_port(fd_, 0, 100000);
   std::vector<uint8_t> bytes = {0x02, 0x11};
-  chip::i2c_model_lose_next_interrupt(0);
+  chip::i2c::lose_next_interrupt(0);
   int32_t lost = -1, next = -1;
   std::thread waiting_for_the_port;
   uint64_t waited = bustest::advance_until_done(
       [&] {
         // The second caller starts while the first one hangs on the port.
-        waiting_for_the_port = std::thread([&] { next = write_bytes(fd_, h, device(chip::kExpanderPanelAddress), bytes); });
-        lost = write_bytes(fd_, h, device(chip::kExpanderPanelAddress), bytes);
+        waiting_for_the_port = std::thread([&] { next = write_bytes(fd_, h, device(chip::i2c_expander::kExpanderPanelAddress), bytes); });
+        lost = write_bytes(fd_, h, device(chip::i2c_expander::kExpanderPanelAddress), bytes);
         waiting_for_the_port.join();
       }, 10 * bustest::kMs);
   EXPECT_EQ(lost + next, 1) << "one of the two lost its interrupt, the other was served";
   EXPECT_GE(waited, static_cast<uint64_t>(LLD_I2C_CHUNK_TICKS) * 10 * bustest::kMs);
-  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderPanelAddress, 2), 0x11);
+  EXPECT_EQ(chip::i2c_expander::read_register(chip::i2c_expander::kExpanderPanelAddress, 2), 0x11);
   // And the port serves the next request at once.
-  EXPECT_EQ(write_bytes(fd_, h, device(chip::kExpanderPanelAddress), {0x03, 0x22}), 0);
-  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderPanelAddress, 3), 0x22);
+  EXPECT_EQ(write_bytes(fd_, h, device(chip::i2c_expander::kExpanderPanelAddress), {0x03, 0x22}), 0);
+  EXPECT_EQ(chip::i2c_expander::read_register(chip::i2c_expander::kExpanderPanelAddress, 3), 0x22);
 }
 
 TEST_F(I2c, ProcessesShareAPortAtOneClockAndAnEndingProcessLetsGo) {

@@ -57,7 +57,7 @@ TEST_F(TwoWire, AWriteIsCutToItsRegion) {
   EXPECT_EQ(req28(fd_, k2w, LLD_2WIRE_WRITE, {h, 1, word(data.data()), word(&count)}), 0);
   EXPECT_EQ(count, 8) << "region 1 holds bytes 8 to 15";
   uint8_t ram[10];
-  chip::i2wire_model_master_read(8, ram, sizeof ram);
+  chip::i2wire::master_read(8, ram, sizeof ram);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(ram[i], 0xA0 + i);
   EXPECT_EQ(ram[8], 0) << "region 2 untouched";
   // A region of its own, and regions that cannot be.
@@ -78,7 +78,7 @@ TEST_F(TwoWire, ReadsDeliverWholeWords) {
   EXPECT_EQ(read_words(fd_, h, &words, &count, false), 0);
   EXPECT_EQ(count, 0u) << "nothing there, no waiting";
   const uint16_t sent[3] = {0x1111, 0x2222, 0x3333};
-  ASSERT_EQ(chip::i2wire_model_master_write(sent, 3), 3);
+  ASSERT_EQ(chip::i2wire::master_write(sent, 3), 3);
   count = 5;  // two and a half words
   EXPECT_EQ(read_words(fd_, h, &words, &count, false), 0);
   EXPECT_EQ(count, 4u);
@@ -94,7 +94,7 @@ TEST_F(TwoWire, ReadsDeliverWholeWords) {
   int32_t r = -1;
   std::thread reader([&] { r = read_words(fd_, h, &words, &count, true); });
   const uint16_t later[2] = {0x4444, 0x5555};
-  chip::i2wire_model_master_write(later, 2);
+  chip::i2wire::master_write(later, 2);
   reader.join();
   EXPECT_EQ(r, 0);
   EXPECT_EQ(count, 4u);
@@ -106,8 +106,8 @@ TEST_F(TwoWire, AFullRingLosesNoUnreadWord) {
   uint32_t h = open_slave(fd_);
   std::vector<uint16_t> sent(1100);
   for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint16_t>(0x1000 + i);
-  ASSERT_EQ(chip::i2wire_model_master_write(sent.data(), static_cast<int>(sent.size())), 1100);
-  EXPECT_EQ(chip::i2wire_model_pending(), 0) << "the interrupt emptied the FIFO";
+  ASSERT_EQ(chip::i2wire::master_write(sent.data(), static_cast<int>(sent.size())), 1100);
+  EXPECT_EQ(chip::i2wire::pending(), 0) << "the interrupt emptied the FIFO";
   EXPECT_EQ(lld_2wire_dropped_words(), 1100u - (LLD_2WIRE_RING_WORDS - 1));
   std::vector<uint16_t> got, chunk(2048);
   for (int i = 0; i < 4; ++i) {
@@ -118,7 +118,7 @@ TEST_F(TwoWire, AFullRingLosesNoUnreadWord) {
   ASSERT_EQ(got.size(), LLD_2WIRE_RING_WORDS - 1);
   for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], sent[i]) << i;
   // The ring takes words again once read.
-  ASSERT_EQ(chip::i2wire_model_master_write(sent.data(), 1), 1);
+  ASSERT_EQ(chip::i2wire::master_write(sent.data(), 1), 1);
   uint32_t count = 2;
   EXPECT_EQ(read_words(fd_, h, &chunk, &count, false), 0);
   EXPECT_EQ(count, 2u);

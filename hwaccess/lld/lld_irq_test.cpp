@@ -90,11 +90,11 @@ TEST(Interrupts, ASubscribedSourceReachesItsQueueOnce) {
   // Routing: the block's enable and its summary bit in the general enable.
   EXPECT_EQ(chip::reg_peek(kCaptureEnable), kBitA);
   EXPECT_TRUE(chip::reg_peek(HKD_GEN_ENABLE_SIDE0) & 0x100u);
-  uint32_t served = hk_irq_count(chip::kMainIrq);
-  chip::intc_set_status(kCapture, kBitA);
-  EXPECT_EQ(hk_irq_count(chip::kMainIrq), served + 1);
+  uint32_t served = hk_irq_count(chip::intc::kMainIrq);
+  chip::intc::set_status(kCapture, kBitA);
+  EXPECT_EQ(hk_irq_count(chip::intc::kMainIrq), served + 1);
   EXPECT_EQ(chip::reg_peek(kCapture), 0u) << "acknowledged";
-  EXPECT_FALSE(chip::intc_main_asserted());
+  EXPECT_FALSE(chip::intc::main_asserted());
   ASSERT_TRUE(c.waiting());
   vyrhw_irq_note n = c.take();
   EXPECT_EQ(n.block, 0u);
@@ -114,10 +114,10 @@ TEST(Interrupts, AnUnsubscribedSourceReachesNobody) {
   vyrhw_int_set_req set = {c.queue, 1, 0, PCU_INT_STATUS, 0x400000};
   ASSERT_EQ(kio(c.fd, VYRHWIOC_INT_SET, &set), 0);
   EXPECT_TRUE(chip::reg_peek(HKD_PCU_ENABLE_SIDE0) & 0x400000u);
-  uint32_t served = hk_irq_count(chip::kMainIrq);
-  chip::intc_set_status(PCU_INT_STATUS, 0x400000);
+  uint32_t served = hk_irq_count(chip::intc::kMainIrq);
+  chip::intc::set_status(PCU_INT_STATUS, 0x400000);
   EXPECT_EQ(chip::reg_peek(PCU_INT_STATUS), 0u);
-  EXPECT_EQ(hk_irq_count(chip::kMainIrq), served + 1);
+  EXPECT_EQ(hk_irq_count(chip::intc::kMainIrq), served + 1);
   EXPECT_FALSE(c.waiting());
 }
 
@@ -128,9 +128,9 @@ TEST(Interrupts, DisablingTheSourceStopsDelivery) {
   ASSERT_EQ(c.subscribe(kCapture, kBitA), 0);
   ASSERT_EQ(c.subscribe(kCapture, kBitA, false), 0);
   EXPECT_EQ(chip::reg_peek(kCaptureEnable), 0u);
-  uint32_t served = hk_irq_count(chip::kMainIrq);
-  chip::intc_set_status(kCapture, kBitA);
-  EXPECT_EQ(hk_irq_count(chip::kMainIrq), served) << "the line stays quiet";
+  uint32_t served = hk_irq_count(chip::intc::kMainIrq);
+  chip::intc::set_status(kCapture, kBitA);
+  EXPECT_EQ(hk_irq_count(chip::intc::kMainIrq), served) << "the line stays quiet";
   EXPECT_FALSE(c.waiting());
 }
 
@@ -142,7 +142,7 @@ TEST(Interrupts, ASharedBitStaysEnabledUntilTheLastClientLeaves) {
   ASSERT_EQ(b.subscribe(kCapture, kBitA), 0);
   ASSERT_EQ(a.subscribe(kCapture, kBitA, false), 0);
   EXPECT_EQ(chip::reg_peek(kCaptureEnable), kBitA);
-  chip::intc_set_status(kCapture, kBitA);
+  chip::intc::set_status(kCapture, kBitA);
   EXPECT_TRUE(b.waiting());
   ASSERT_EQ(b.subscribe(kCapture, kBitA, false), 0);
   EXPECT_EQ(chip::reg_peek(kCaptureEnable), 0u);
@@ -153,15 +153,15 @@ TEST(Interrupts, NothingIsDeliveredWhileLocalInterruptsAreOff) {
   ASSERT_EQ(m.load_result(), 0);
   Client c;
   ASSERT_EQ(c.subscribe(kCapture, kBitA), 0);
-  uint32_t served = hk_irq_count(chip::kMainIrq);
+  uint32_t served = hk_irq_count(chip::intc::kMainIrq);
   {
     HkCpu cpu;
     uint32_t st = lld_os_disable_ints();
-    chip::intc_set_status(kCapture, kBitA);
-    EXPECT_EQ(hk_irq_count(chip::kMainIrq), served);
+    chip::intc::set_status(kCapture, kBitA);
+    EXPECT_EQ(hk_irq_count(chip::intc::kMainIrq), served);
     EXPECT_EQ(chip::reg_peek(kCapture), kBitA) << "still pending";
     lld_os_restore_ints(st);
-    EXPECT_EQ(hk_irq_count(chip::kMainIrq), served + 1);
+    EXPECT_EQ(hk_irq_count(chip::intc::kMainIrq), served + 1);
   }
   ASSERT_TRUE(c.waiting());
   EXPECT_EQ(c.take().status_bits, kBitA);
@@ -176,11 +176,11 @@ TEST(Interrupts, TheMasterSwitchGatesTheMainLine) {
   HkCpu cpu;
   EXPECT_EQ(lld_irq_disable_device_int(&vyr_dev.info), 1u);
   EXPECT_EQ(lld_irq_disable_device_int(&vyr_dev.info), 0u);
-  uint32_t served = hk_irq_count(chip::kMainIrq);
-  chip::intc_set_status(kCapture, kBitA);
-  EXPECT_EQ(hk_irq_count(chip::kMainIrq), served);
+  uint32_t served = hk_irq_count(chip::intc::kMainIrq);
+  chip::intc::set_status(kCapture, kBitA);
+  EXPECT_EQ(hk_irq_count(chip::intc::kMainIrq), served);
   lld_irq_restore_device_int(&vyr_dev.info, 1);  // switching it on serves what waits
-  EXPECT_EQ(hk_irq_count(chip::kMainIrq), served + 1);
+  EXPECT_EQ(hk_irq_count(chip::intc::kMainIrq), served + 1);
 }
 
 TEST(Interrupts, StatusReadsAnswerAtOnceWhileNoProcessCanBeAnInterruptClient) {
@@ -212,7 +212,7 @@ TEST(Interrupts, AProcessThatEndsDropsItsSubscriptions) {
   ASSERT_EQ(vyrtest::run_in_child(child_subscribes_and_dies, nullptr), 0);
   hk_reap_dead_processes();
   EXPECT_EQ(chip::reg_peek(kCaptureEnable), kBitA) << "the child's bit goes, ours stays";
-  chip::intc_set_status(kCapture, kBitA | kBitB);
+  chip::intc::set_status(kCapture, kBitA | kBitB);
   ASSERT_TRUE(c.waiting());
   EXPECT_EQ(c.take().status_bits, kBitA);
 }
@@ -222,7 +222,7 @@ TEST(Interrupts, AProcessThatEndsDropsItsSubscriptions) {
 // block's bit A, so the interrupt comes in the middle of the check.
 std::atomic<int> g_raise_on_check{0};
 uint32_t raise_during_check(void*, uint32_t, uint32_t* stored) {
-  if (g_raise_on_check.exchange(0)) chip::intc_set_status(kCapture, kBitA);
+  if (g_raise_on_check.exchange(0)) chip::intc::set_status(kCapture, kBitA);
   return *stored;
 }
 
@@ -245,7 +245,7 @@ TEST(Interrupts, AMessagePushedWhileTheWaiterLooksAtItsQueueEndsTheWait) {
     std::unique_lock<std::mutex> g(mx);
     if (!cv.wait_for(g, std::chrono::seconds(3), [&] { return done; })) pc::advance(2000000000ull);
   });
-  const uint32_t served = hk_irq_count(chip::kMainIrq);
+  const uint32_t served = hk_irq_count(chip::intc::kMainIrq);
   g_raise_on_check = 1;
   vyrhw_msgq_wait_req w = {};
   w.queue = c.queue;
@@ -259,7 +259,7 @@ TEST(Interrupts, AMessagePushedWhileTheWaiterLooksAtItsQueueEndsTheWait) {
   cv.notify_all();
   bound.join();
   EXPECT_EQ(g_raise_on_check.load(), 0) << "the check read the register";
-  EXPECT_EQ(hk_irq_count(chip::kMainIrq), served + 1);
+  EXPECT_EQ(hk_irq_count(chip::intc::kMainIrq), served + 1);
   ASSERT_EQ(r, 0);
   ASSERT_EQ(w.msg.kind, 1u);
   vyrhw_irq_note n = {};

@@ -35,7 +35,7 @@ int power(int fd, uint32_t release, uint64_t mask) {
 }
 
 // Block 20 is gate 5, bit 8 of PLL register 45; block 2 bit 2 of register 77.
-bool block20_on() { return (pllmodel::peek(45) & 0x100u) != 0; }
+bool block20_on() { return (chip::pll::peek(45) & 0x100u) != 0; }
 
 vyrtest::MachineOptions options() {
   vyrtest::MachineOptions o;
@@ -101,12 +101,12 @@ TEST(Power, AtMostEightProcessesCountOnABlock) {
   EXPECT_EQ(total, 8u) << "the ninth is not counted";
   // The ninth's release changes nothing: it holds no slot.
   EXPECT_EQ(power(fd, kRelease, 1ull << 21), 0);
-  EXPECT_TRUE(pllmodel::peek(45) & 0x200u);
+  EXPECT_TRUE(chip::pll::peek(45) & 0x200u);
   for (auto& h : holders) {
     h->send(1);
     EXPECT_EQ(h->wait(), 0);
   }
-  EXPECT_FALSE(pllmodel::peek(45) & 0x200u) << "off once all eight have released it";
+  EXPECT_FALSE(chip::pll::peek(45) & 0x200u) << "off once all eight have released it";
   hd::close(fd);
 }
 
@@ -116,15 +116,15 @@ TEST(Power, AlwaysOffBlocksGoOffAtAnyReleaseAndBitsWithoutAClockAreSkipped) {
   int a = open_device(), b = open_device();
   ASSERT_EQ(power(a, kRequest, 1ull << 0 | 1ull << 8), 0);
   ASSERT_EQ(power(b, kRequest, 1ull << 0), 0);
-  EXPECT_EQ(pllmodel::peek(77) & 0x1u, 0x1u);
+  EXPECT_EQ(chip::pll::peek(77) & 0x1u, 0x1u);
   EXPECT_EQ(lld_pm_usage(8), nullptr) << "block 8 has no clock";
   ASSERT_EQ(power(a, kRelease, 1ull << 0), 0);
-  EXPECT_EQ(pllmodel::peek(77) & 0x1u, 0u) << "block 0 goes off whoever else holds it";
+  EXPECT_EQ(chip::pll::peek(77) & 0x1u, 0u) << "block 0 goes off whoever else holds it";
   // A process that ends releases what it held.
   ASSERT_EQ(power(b, kRequest, 1ull << 26), 0);
-  EXPECT_EQ(pllmodel::peek(158) & 0x440u, 0x440u);
+  EXPECT_EQ(chip::pll::peek(158) & 0x440u, 0x440u);
   hd::close(b);
-  EXPECT_EQ(pllmodel::peek(158) & 0x440u, 0u);
+  EXPECT_EQ(chip::pll::peek(158) & 0x440u, 0u);
   bustest::Forked dies([](bustest::Forked& self) {
     int c = open_device();
     if (c < 0 || power(c, kRequest, 1ull << 22) != 0) return 1;
@@ -134,11 +134,11 @@ TEST(Power, AlwaysOffBlocksGoOffAtAnyReleaseAndBitsWithoutAClockAreSkipped) {
     return 2;
   });
   ASSERT_EQ(dies.receive_or(0), 1u);
-  EXPECT_TRUE(pllmodel::peek(45) & 0x400u);
+  EXPECT_TRUE(chip::pll::peek(45) & 0x400u);
   dies.send(1);
   EXPECT_EQ(dies.wait(), -1);
   hk_reap_dead_processes();
-  EXPECT_FALSE(pllmodel::peek(45) & 0x400u);
+  EXPECT_FALSE(chip::pll::peek(45) & 0x400u);
   for (uint32_t s = 0; s < PM_PROCESS_SLOTS; ++s) EXPECT_EQ(lld_pm_usage(22)[s].process, PM_FREE_SLOT);
   hd::close(a);
 }
@@ -149,32 +149,32 @@ TEST(Power, TheDeferredModeWritesOnlyAtItsEnd) {
   int fd = open_device();
   ASSERT_GE(fd, 0);
   ASSERT_EQ(power(fd, kRequest, 1ull << 25), 0);  // bit 13 of register 45
-  const uint32_t r77 = pllmodel::peek(77), r45 = pllmodel::peek(45);
+  const uint32_t r77 = chip::pll::peek(77), r45 = chip::pll::peek(45);
   hk_log_clear();
   EXPECT_EQ(power(fd, kRequest, 0xFFFFFFFFFFFFFFFDull), 0);
   EXPECT_TRUE(lld_pm_deferred());
   EXPECT_TRUE(hk_log_contains("CLK Read = 0x"));
   EXPECT_EQ(power(fd, kRequest, 1ull << 20 | 1ull << 2), 0);
   EXPECT_EQ(power(fd, kRelease, 1ull << 25), 0);
-  EXPECT_EQ(pllmodel::peek(77), r77) << "deferred: no register changes";
-  EXPECT_EQ(pllmodel::peek(45), r45);
+  EXPECT_EQ(chip::pll::peek(77), r77) << "deferred: no register changes";
+  EXPECT_EQ(chip::pll::peek(45), r45);
   EXPECT_EQ(power(fd, kRequest, 0xFFFFFFFFFFFFFFFEull), 0);
   EXPECT_FALSE(lld_pm_deferred());
   EXPECT_TRUE(hk_log_contains("CLK Write = 0x"));
-  EXPECT_EQ(pllmodel::peek(77), r77 | 0x4u);
-  EXPECT_EQ(pllmodel::peek(45), (r45 | 0x100u) & ~0x2000u);
+  EXPECT_EQ(chip::pll::peek(77), r77 | 0x4u);
+  EXPECT_EQ(chip::pll::peek(45), (r45 | 0x100u) & ~0x2000u);
   // Leaving a mode that was never entered writes nothing.
-  pllmodel::poke(45, 0x12345);
+  chip::pll::poke(45, 0x12345);
   EXPECT_EQ(power(fd, kRequest, 0xFFFFFFFFFFFFFFFEull), 0);
-  EXPECT_EQ(pllmodel::peek(45), 0x12345u);
+  EXPECT_EQ(chip::pll::peek(45), 0x12345u);
   hd::close(fd);
 }
 
 // Clocks found on at load belong to nobody; a gate found on counts for
 // nothing, a register bit found on keeps its block on.
 void switch_on_before_load() {
-  pllmodel::poke(77, pllmodel::peek(77) | 0x4u);   // block 2
-  pllmodel::poke(45, pllmodel::peek(45) | 0x100u);  // block 20, a gate
+  chip::pll::poke(77, chip::pll::peek(77) | 0x4u);   // block 2
+  chip::pll::poke(45, chip::pll::peek(45) | 0x100u);  // block 20, a gate
 }
 
 TEST(Power, ClocksOnAtLoadAndTheStartWrites) {
@@ -186,12 +186,12 @@ TEST(Power, ClocksOnAtLoadAndTheStartWrites) {
   EXPECT_EQ(lld_pm_usage(2)[0].count, 1u);
   EXPECT_EQ(lld_pm_usage(20)[0].process, PM_ON_AT_START);
   EXPECT_EQ(lld_pm_usage(20)[0].count, 0u);
-  for (uint32_t a : {0xF008u, 0xF009u, 0xF00Au}) EXPECT_EQ(demodmodel::peek(a), 0xFF) << std::hex << a;
+  for (uint32_t a : {0xF008u, 0xF009u, 0xF00Au}) EXPECT_EQ(chip::demod::peek(a), 0xFF) << std::hex << a;
   EXPECT_EQ(chip::reg_peek(0xB90) & 0x40000000u, 0x40000000u);
   int fd = open_device();
   power(fd, kRequest, 1ull << 2 | 1ull << 20);
   power(fd, kRelease, 1ull << 2 | 1ull << 20);
-  EXPECT_TRUE(pllmodel::peek(77) & 0x4u) << "on since load";
+  EXPECT_TRUE(chip::pll::peek(77) & 0x4u) << "on since load";
   EXPECT_FALSE(block20_on());
   hd::close(fd);
 }
@@ -203,7 +203,7 @@ class Xclk : public vyrtest::DeviceTest {
   void SetUp() override {
     DeviceTest::boot_with_video_memory(options());
     if (HasFatalFailure()) return;
-    chip::uart_model_clear();
+    chip::uart::clear();
   }
   // The ioctl's result word: the wake index or -1.
   int32_t shutdown(uint32_t delay_unit, std::initializer_list<std::array<uint32_t, 3>> entries) {
@@ -226,7 +226,7 @@ class Xclk : public vyrtest::DeviceTest {
   }
   static std::string uart() {
     char buf[4096];
-    chip::uart_model_transmitted(buf, sizeof buf);
+    chip::uart::transmitted(buf, sizeof buf);
     return buf;
   }
 };
@@ -237,19 +237,19 @@ constexpr uint32_t kGpio0 = 0x8A0, kGpio1 = 0x8A4, kWord = 2, kByte = 0;
 TEST_F(Xclk, TheEntryTheModelSatisfiesWakesTheChipAndEveryStepIsUndone) {
   const uint32_t* dram = static_cast<const uint32_t*>(hk_phys_to_virt(0));
   const uint32_t vectors[3] = {dram[0], dram[0x180 / 4], dram[0x200 / 4]};
-  const uint32_t pll14 = pllmodel::peek(0x14);
+  const uint32_t pll14 = chip::pll::peek(0x14);
   const uint32_t memcfg = chip::reg_peek(0x840);
   const std::vector<uint32_t> pool_before = pool();
-  chip::gpio_model_set_levels(1, 0x10);
+  chip::gpio::set_levels(1, 0x10);
   EXPECT_EQ(shutdown(1, {{kGpio0, 0x1, kWord}, {kGpio1, 0x10, kWord}}), 1);
   EXPECT_EQ(uart(), "z") << "the first failed test";
-  for (uint32_t p : {0x16u, 0x19u, 0x1Cu, 0x2Eu, 0x02u, 0x28u}) EXPECT_EQ(pllmodel::peek(p) & 3u, 0u) << p;
-  for (uint32_t p = 0x24; p <= 0x27; ++p) EXPECT_EQ(pllmodel::peek(p) & 0x03030303u, 0u) << p;
-  EXPECT_EQ(pllmodel::peek(0x14), pll14);
-  EXPECT_EQ(pllmodel::peek(0x0D), 1u);
-  EXPECT_EQ(pllmodel::peek(0x99) & 3u, 0u);
-  EXPECT_EQ(pllmodel::peek(0x0B) & 0x43u, 0u);
-  EXPECT_EQ(pllmodel::peek(0x4F) & 0xCu, 0x8u) << "the memory PLL runs again";
+  for (uint32_t p : {0x16u, 0x19u, 0x1Cu, 0x2Eu, 0x02u, 0x28u}) EXPECT_EQ(chip::pll::peek(p) & 3u, 0u) << p;
+  for (uint32_t p = 0x24; p <= 0x27; ++p) EXPECT_EQ(chip::pll::peek(p) & 0x03030303u, 0u) << p;
+  EXPECT_EQ(chip::pll::peek(0x14), pll14);
+  EXPECT_EQ(chip::pll::peek(0x0D), 1u);
+  EXPECT_EQ(chip::pll::peek(0x99) & 3u, 0u);
+  EXPECT_EQ(chip::pll::peek(0x0B) & 0x43u, 0u);
+  EXPECT_EQ(chip::pll::peek(0x4F) & 0xCu, 0x8u) << "the memory PLL runs again";
   EXPECT_EQ(chip::reg_peek(0x840), memcfg | (1u << 26)) << "self-refresh left, bit 26 set";
   EXPECT_EQ(chip::reg_peek(0x878), 0u);
   EXPECT_EQ(chip::reg_peek(0x8D0) & 0x6FFFu, 0u);
@@ -270,8 +270,8 @@ TEST_F(Xclk, AWakeUpThatComesWhileTheChipSleepsEndsTheSleep) {
   std::atomic<bool> done{false};
   std::thread board([&] {
     // The sleeping sequence's "z" on the console, then a key.
-    while (!done && chip::uart_model_count() == 0) std::this_thread::yield();
-    chip::gpio_model_set_levels(0, 0x4);
+    while (!done && chip::uart::count() == 0) std::this_thread::yield();
+    chip::gpio::set_levels(0, 0x4);
   });
   EXPECT_EQ(shutdown(100, {{kGpio0, 0x4, kWord}}), 0);
   done = true;
@@ -286,7 +286,7 @@ TEST_F(Xclk, AWakeUpThatNeverComesEndsWithMinusOneOnTheHost) {
 }
 
 TEST_F(Xclk, TablesThatCouldNeverWakeTheSetAndTooLongWaitsAreRefusedUntouched) {
-  const uint32_t pll16 = pllmodel::peek(0x16);
+  const uint32_t pll16 = chip::pll::peek(0x16);
   const struct {
     const char* what;
     uint32_t unit;
@@ -302,7 +302,7 @@ TEST_F(Xclk, TablesThatCouldNeverWakeTheSetAndTooLongWaitsAreRefusedUntouched) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shutdown(c.unit, {c.entry}), -1) << c.what;
-    EXPECT_EQ(pllmodel::peek(0x16), pll16) << c.what;
+    EXPECT_EQ(chip::pll::peek(0x16), pll16) << c.what;
     EXPECT_EQ(uart(), "") << c.what;
   }
 }

@@ -37,7 +37,7 @@ class Spi : public vyrtest::DeviceTest {
     }
   }
   void TearDown() override {
-    chip::spi_model_hold(false);
+    chip::spi::hold(false);
     DeviceTest::TearDown();
   }
   int32_t flash_write(uint32_t address, const std::vector<uint8_t>& data) {
@@ -48,9 +48,9 @@ class Spi : public vyrtest::DeviceTest {
     return req28(fd_, kSpi, LLD_SPI_READ,
                  {h_, word(data->data()), static_cast<uint32_t>(data->size()), address, LLD_SPI_KIND_FLASH});
   }
-  std::vector<chip::SpiFlashCommand> commands() {
-    std::vector<chip::SpiFlashCommand> c(64);
-    uint32_t n = chip::spi_flash_model_commands(c.data(), 64);
+  std::vector<chip::spi_flash::SpiFlashCommand> commands() {
+    std::vector<chip::spi_flash::SpiFlashCommand> c(64);
+    uint32_t n = chip::spi_flash::commands(c.data(), 64);
     c.resize(n < 64 ? n : 64);
     return c;
   }
@@ -101,7 +101,7 @@ TEST_F(Spi, PageProgramsWaitForTheFlashAndReadBackEqual) {
   boot();
   std::vector<uint8_t> data = pattern(300, 3);
   ASSERT_EQ(flash_write(0x1F0, data), 0);
-  std::vector<chip::SpiFlashCommand> c = commands();
+  std::vector<chip::spi_flash::SpiFlashCommand> c = commands();
   ASSERT_EQ(c.size(), 3u);
   const uint32_t at[3] = {0x1F0, 0x200, 0x300}, len[3] = {16, 256, 28};
   for (int i = 0; i < 3; ++i) {
@@ -114,7 +114,7 @@ TEST_F(Spi, PageProgramsWaitForTheFlashAndReadBackEqual) {
   ASSERT_EQ(flash_read(0x1F0, &back), 0);
   EXPECT_EQ(back, data);
   std::vector<uint8_t> direct(300);
-  chip::spi_flash_model_read(0, 0x1F0, direct.data(), 300);
+  chip::spi_flash::read(0, 0x1F0, direct.data(), 300);
   EXPECT_EQ(direct, data);
 }
 
@@ -122,11 +122,11 @@ TEST_F(Spi, AReadAcrossTheTwoFlashesTakesEightFromEach) {
   boot();
   std::vector<uint8_t> data = pattern(16, 0x40);
   ASSERT_EQ(flash_write(0x7FFFF8, data), 0);
-  chip::spi_flash_model_clear_log();
+  chip::spi_flash::clear_log();
   std::vector<uint8_t> back(16);
   ASSERT_EQ(flash_read(0x7FFFF8, &back), 0);
   EXPECT_EQ(back, data);
-  std::vector<chip::SpiFlashCommand> c = commands();
+  std::vector<chip::spi_flash::SpiFlashCommand> c = commands();
   ASSERT_EQ(c.size(), 2u);
   EXPECT_EQ(c[0].device, 0);
   EXPECT_EQ(c[0].instruction, 0x0B);
@@ -136,9 +136,9 @@ TEST_F(Spi, AReadAcrossTheTwoFlashesTakesEightFromEach) {
   EXPECT_EQ(c[1].address, 0u);
   EXPECT_EQ(c[1].bytes, 8u);
   uint8_t second[8];
-  chip::spi_flash_model_read(1, 0, second, 8);
+  chip::spi_flash::read(1, 0, second, 8);
   EXPECT_EQ(std::vector<uint8_t>(second, second + 8), std::vector<uint8_t>(data.begin() + 8, data.end()));
-  EXPECT_EQ(chip::spi_model_chip_select(), 0u) << "released";
+  EXPECT_EQ(chip::spi::chip_select(), 0u) << "released";
 }
 
 TEST_F(Spi, FlashRequestsOutsideTheSpaceAreRefused) {
@@ -159,28 +159,28 @@ TEST_F(Spi, ARawReadOfFiveBytesIsAThirtyTwoAndAnEightBitStep) {
   // The read instruction by hand, keeping the chip select, then the bytes.
   const std::vector<uint8_t> command = {0x03, 0x00, 0x10, 0x00};
   ASSERT_EQ(req28(fd_, kSpi, LLD_SPI_WRITE, {h_, word(command.data()), 4, 1, LLD_SPI_KIND_RAW}), 0);
-  EXPECT_EQ(chip::spi_model_chip_select(), 1u) << "left active";
-  uint32_t steps = chip::spi_model_steps();
+  EXPECT_EQ(chip::spi::chip_select(), 1u) << "left active";
+  uint32_t steps = chip::spi::steps();
   std::vector<uint8_t> back(5);
   ASSERT_EQ(req28(fd_, kSpi, LLD_SPI_READ, {h_, word(back.data()), 5, 0, LLD_SPI_KIND_RAW}), 0);
-  EXPECT_EQ(chip::spi_model_steps() - steps, 2u);
+  EXPECT_EQ(chip::spi::steps() - steps, 2u);
   EXPECT_EQ(back, data) << "most significant byte first";
-  EXPECT_EQ(chip::spi_model_chip_select(), 0u);
+  EXPECT_EQ(chip::spi::chip_select(), 0u);
 }
 
 TEST_F(Spi, DmaMovesTheRawBytes) {
   boot(1);
   std::vector<uint8_t> data = pattern(700, 0x11);
   ASSERT_EQ(flash_write(0x20000, data), 0);
-  uint32_t dma = chip::spi_model_dma_transfers();
+  uint32_t dma = chip::spi::dma_transfers();
   EXPECT_GT(dma, 0u) << "the status reads after each page";
   std::vector<uint8_t> back(700);
   ASSERT_EQ(flash_read(0x20000, &back), 0);
   EXPECT_EQ(back, data);
-  EXPECT_EQ(chip::spi_model_dma_transfers() - dma, 1u) << "the read's data phase";
+  EXPECT_EQ(chip::spi::dma_transfers() - dma, 1u) << "the read's data phase";
   const std::vector<uint8_t> raw = {0x06};  // write enable by DMA
   ASSERT_EQ(req28(fd_, kSpi, LLD_SPI_WRITE, {h_, word(raw.data()), 1, 0, LLD_SPI_KIND_RAW}), 0);
-  EXPECT_EQ(chip::spi_model_dma_transfers() - dma, 2u);
+  EXPECT_EQ(chip::spi::dma_transfers() - dma, 2u);
   EXPECT_EQ(g_result, 0u);
 }
 
@@ -200,7 +200,7 @@ TEST_F(Spi, ASignalMidTransferLeavesTheSpiFree) {
   boot();
   hd::close(fd_);
   fd_ = -1;
-  chip::spi_model_hold(true);
+  chip::spi::hold(true);
   bustest::Forked reader([](bustest::Forked& self) {
     int fd = bustest::open_device();
     uint32_t h = static_cast<uint32_t>(req28(fd, kSpi, LLD_SPI_OPEN, {0, 1}));
@@ -210,7 +210,7 @@ TEST_F(Spi, ASignalMidTransferLeavesTheSpiFree) {
     int answer = 0;
     int32_t r = req28(fd, kSpi, LLD_SPI_READ, {h, word(buf.data()), 64, 0, LLD_SPI_KIND_FLASH}, &answer);
     if (r != -512 || answer != -EINTR) return 2;
-    if (chip::spi_model_chip_select() != 0) return 3;
+    if (chip::spi::chip_select() != 0) return 3;
     self.send(1);
     self.receive_or(0);  // the controller works again
     std::vector<uint8_t> data = pattern(8, 5);
@@ -222,7 +222,7 @@ TEST_F(Spi, ASignalMidTransferLeavesTheSpiFree) {
   ASSERT_NE(reader.receive_or(0), 0u);
   hk_signal_post(reader.pid());
   EXPECT_EQ(reader.receive_or(0), 1u);
-  chip::spi_model_hold(false);
+  chip::spi::hold(false);
   reader.send(1);
   EXPECT_EQ(reader.wait(), 0);
 }

@@ -140,7 +140,7 @@ class Strmif : public vyrtest::DeviceTest {
   }
   static std::vector<uint32_t> live(uint32_t e) {
     std::vector<uint32_t> d(8);
-    simodel::live(e, d.data());
+    chip::strmif::live(e, d.data());
     return d;
   }
   static bool enabled(uint32_t e) { return (chip::reg_peek(VyrSiEnableReg(e)) & VyrSiElementBit(e)) != 0; }
@@ -296,7 +296,7 @@ TEST_F(Strmif, AStartWithNothingValidatedWaitsForTheBufferAtTheStartPosition) {
   ASSERT_EQ(request(VYR_SI_START, 20).result, 0u);
   EXPECT_EQ(state(20), VYR_SI_STATE_START_PENDING);
   EXPECT_FALSE(enabled(20));
-  EXPECT_TRUE(simodel::client_resets_seen() == 0 && chip::reg_peek(VYR_SI_CONTROL) & 2u);
+  EXPECT_TRUE(chip::strmif::client_resets_seen() == 0 && chip::reg_peek(VYR_SI_CONTROL) & 2u);
   ASSERT_EQ(args(VYR_SI_BUFFER_VALIDATE, 20, 0), 0u);
   ASSERT_EQ(args(VYR_SI_BUFFER_VALIDATE, 20, 1), 0u);
   EXPECT_EQ(state(20), VYR_SI_STATE_START_PENDING) << "the start position lies in buffer 2";
@@ -340,10 +340,10 @@ TEST_F(Strmif, AnUnchainedReadingRingValidatedBeforeItsStartStreamsAtOnce) {
   EXPECT_TRUE(enabled(22));
   EXPECT_EQ(live(22)[0], l[0].address);
   // The consumer runs round the whole ring.
-  simodel::set_rate(22, 1000000);
+  chip::strmif::set_rate(22, 1000000);
   pc::advance(3500 * 1000);
   EXPECT_EQ(request(VYR_SI_GET_POSITION, 22).arg12, 3500u - 3 * kBuf);
-  simodel::set_rate(22, 0);
+  chip::strmif::set_rate(22, 0);
   ASSERT_EQ(args(VYR_SI_STOP_UNI_BUFFER, 22, 0, static_cast<uint32_t>(-1), 0, 0), 0u);
   EXPECT_FALSE(enabled(22));
   ASSERT_EQ(request(VYR_SI_START, 22).result, 0u);
@@ -366,7 +366,7 @@ TEST_F(Strmif, TheConsumersProgressReadsBackAsPosition) {
   ASSERT_EQ(setup(30, writer(), l).result, 0u);
   ASSERT_EQ(request(VYR_SI_START, 30).result, 0u);
   ASSERT_EQ(state(30), VYR_SI_STATE_STREAMING);
-  simodel::set_rate(30, 1000000);  // a byte per microsecond
+  chip::strmif::set_rate(30, 1000000);  // a byte per microsecond
   struct Step {
     uint64_t us;
     uint32_t position;
@@ -416,7 +416,7 @@ TEST_F(Strmif, TheActiveDescriptorReadsBackAsAConfiguration) {
   std::memcpy(d, table(40, 0), sizeof d);
   d[1] = vyrsi::with(d[1], 4, 12, 100);  // a burst size no code gives
   d[2] = vyrsi::kLinkEnable | 17u << 25 | 0x3F;
-  simodel::set_live(40, d);
+  chip::strmif::set_live(40, d);
   VyrSiRequest r = request(VYR_SI_GET_ACTIVE_DESCRIPTOR, 40);
   EXPECT_EQ(r.result, 0u);
   EXPECT_EQ(r.config.burst_code, 4u);
@@ -433,7 +433,7 @@ TEST_F(Strmif, ResumeAndLagLoadsWithoutAnActiveDescriptorDoNothing) {
   ASSERT_EQ(request(VYR_SI_START, 50).result, 0u);
   ASSERT_EQ(request(VYR_SI_HALT, 50).result, 0u);
   uint32_t garbage[8] = {0x1234, 0, 0x55, 0, 0, 0, 0x40000004, 0};  // NextTable into no table
-  simodel::set_live(50, garbage);
+  chip::strmif::set_live(50, garbage);
   EXPECT_EQ(lld_StreamGetActiveIndex(&vyr_dev.info, 50), -1);
   EXPECT_EQ(request(VYR_SI_RESUME, 50).result, 0u);
   EXPECT_FALSE(enabled(50));
@@ -474,30 +474,30 @@ TEST_F(Strmif, AWriteClientStopWaitsTenPollsOfOneMillisecond) {
   // Runs a FIFO write-client stop with the wait flag on another thread and
   // moves the board clock 1 ms after each of `polls` polls.
   auto run = [&](uint64_t handshake_delay_ns, uint32_t polls) {
-    simodel::set_stop_handshake_delay(handshake_delay_ns);
-    const uint32_t requests = simodel::stop_requests();
+    chip::strmif::set_stop_handshake_delay(handshake_delay_ns);
+    const uint32_t requests = chip::strmif::stop_requests();
     std::atomic<uint32_t> result{99};
     std::atomic<bool> done{false};
     std::thread stopper([&] {
       result = args(VYR_SI_STOP_FIFO_WRITE_CLIENT, 70, 0, 5, 1, 3);
       done = true;
     });
-    EXPECT_TRUE(spin_until([&] { return simodel::stop_requests() != requests; }));
+    EXPECT_TRUE(spin_until([&] { return chip::strmif::stop_requests() != requests; }));
     const uint64_t t0 = pc::now_ns();
     for (uint32_t poll = 1; poll <= polls; ++poll) {
       pc::advance(kMs);
-      EXPECT_TRUE(spin_until([&] { return done || simodel::stop_polls() >= poll; }));
+      EXPECT_TRUE(spin_until([&] { return done || chip::strmif::stop_polls() >= poll; }));
     }
     stopper.join();
-    return StopRun{result, simodel::stop_polls(), pc::now_ns() - t0};
+    return StopRun{result, chip::strmif::stop_polls(), pc::now_ns() - t0};
   };
-  StopRun never = run(simodel::kNever, 10);
+  StopRun never = run(chip::strmif::kNever, 10);
   EXPECT_EQ(never.result, 2u);
   EXPECT_EQ(never.polls, 10u);
   EXPECT_EQ(never.elapsed_ns, 10 * kMs);
   EXPECT_NE(log().find("lld_StreamStopFifoWriteClient: TIMEOUT_1, ERROR!\n"), std::string::npos);
   EXPECT_EQ(chip::reg_peek(VYR_SI_STOP_HANDSHAKE) & ~3u, 3u * 4) << "client 3";
-  EXPECT_TRUE(simodel::client_resets_seen() & (1u << 5));
+  EXPECT_TRUE(chip::strmif::client_resets_seen() & (1u << 5));
 
   StopRun quick = run(2500000, 3);  // rises 2.5 ms after the request
   EXPECT_EQ(quick.result, 0u);

@@ -49,7 +49,7 @@ int panel_write_png(const char* path, uint32_t width, uint32_t height) {
     return -1;
   }
   std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
-  if (frame.empty() || screenmodel::compose(width, height, frame.data()) != 0) {
+  if (frame.empty() || chip::screen::compose(width, height, frame.data()) != 0) {
     errno = EINVAL;
     return -1;
   }

@@ -36,7 +36,7 @@ using HostPanel = boardtest::Board;
 
 TEST_F(HostPanel, ThePictureHoldsTheScreensFrame) {
   constexpr uint32_t kPixels = 0x03000000;
-  screenmodel::set_background(0x102030);
+  chip::screen::set_background(0x102030);
   chip::reg_poke(0x1004, 0 << 16 | 200);
   chip::reg_poke(0x1008, 6u << 16 | 208);
   chip::reg_poke(0x1034, 100);
@@ -58,7 +58,7 @@ TEST_F(HostPanel, ThePictureHoldsTheScreensFrame) {
   ASSERT_TRUE(read_back(path, &rgb, &size));
   EXPECT_EQ(size, "9x7 srgb");
   std::vector<uint32_t> frame(9 * 7);
-  ASSERT_EQ(screenmodel::compose(9, 7, frame.data()), 0);
+  ASSERT_EQ(chip::screen::compose(9, 7, frame.data()), 0);
   ASSERT_EQ(rgb.size(), frame.size() * 3);
   for (size_t i = 0; i < frame.size(); ++i) {
     const uint32_t got = static_cast<uint8_t>(rgb[3 * i]) << 16 | static_cast<uint8_t>(rgb[3 * i + 1]) << 8 |

@@ -58,7 +58,7 @@ int descriptor() {
 }
 
 // Runs with the audio block's lock held, so writers of all processes take turns.
-void on_frames(audiomodel::Output, const uint32_t* frames, uint32_t count, uint32_t rate, void*) {
+void on_frames(chip::audio::Output, const uint32_t* frames, uint32_t count, uint32_t rate, void*) {
   const int fd = descriptor();
   if (fd < 0 || count == 0 || rate == 0) return;
   uint8_t h[kHeaderBytes];
@@ -103,12 +103,12 @@ int speakers_power_on() {
     return 0;
   }
   g_path = host;
-  audiomodel::set_output_sink(audiomodel::Output::kI2sOut1, on_frames, nullptr);
+  chip::audio::set_output_sink(chip::audio::Output::kI2sOut1, on_frames, nullptr);
   return 0;
 }
 
 void speakers_power_off() {
-  audiomodel::set_output_sink(audiomodel::Output::kI2sOut1, nullptr, nullptr);
+  chip::audio::set_output_sink(chip::audio::Output::kI2sOut1, nullptr, nullptr);
   if (g_fd >= 0 && g_fd_pid == getpid()) ::close(g_fd);
   g_fd = -1;
 }

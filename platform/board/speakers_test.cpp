@@ -26,7 +26,7 @@ class Speakers : public boardtest::Board {
   // I2S out 1 on DAC A at `rate_code` (0 44.1 kHz, 1 48 kHz), hearing the
   // decoder through mixer 1 and the port A chain, FIFO 2 attached to it.
   static void play(uint32_t rate_code) {
-    audiomodel::attach_fifo(2, audiomodel::Node::kDecoder);
+    chip::audio::attach_fifo(2, chip::audio::Node::kDecoder);
     chip::reg_write(0x2770, rate_code << 21);
     set(0x2784, 0xFu << 7);
     set(0x2444, 1u << 0);
@@ -46,7 +46,7 @@ TEST_F(Speakers, TheSpeakersOutputGoesIntoSpeakersWavAsItSoundsWithSilenceWhereI
   std::vector<uint32_t> tone(2000);
   for (uint32_t i = 0; i < tone.size(); ++i) tone[i] = (i * 37u) | (0xFFFFu - i) << 16;
   play(1);
-  ASSERT_EQ(audiomodel::supply_fifo(2, tone.data(), static_cast<uint32_t>(tone.size() * 4)), tone.size() * 4);
+  ASSERT_EQ(chip::audio::supply_fifo(2, tone.data(), static_cast<uint32_t>(tone.size() * 4)), tone.size() * 4);
   pc::advance(100 * kMs);
   std::vector<uint8_t> w = file();
   ASSERT_EQ(w.size(), 44u + 4800u * 4) << "100 ms at 48 kHz";
@@ -64,7 +64,7 @@ TEST_F(Speakers, TheSpeakersOutputGoesIntoSpeakersWavAsItSoundsWithSilenceWhereI
   }
 
   // A forked child moves the clock 10 ms: its frames follow in the file.
-  ASSERT_EQ(audiomodel::supply_fifo(2, tone.data(), 480 * 4), 480u * 4);
+  ASSERT_EQ(chip::audio::supply_fifo(2, tone.data(), 480 * 4), 480u * 4);
   const int status = boardtest::in_child([] {
     pc::advance(10 * kMs);
     return 0;

@@ -231,48 +231,48 @@ void install_default_registers() {
   reg_poke(0x401C, 12);                   // aperture 1: the first 128 MiB of DRAM
   set_behaviour(kRegWindowPhys + 0x296C, counter_low_read, ignore_write, nullptr);
   set_behaviour(kRegWindowPhys + 0x2970, counter_high_read, ignore_write, nullptr);
-  pllmodel::install();
-  demodmodel::install();
-  soundmodel::install();
-  hdmimodel::install();  // after the sound block: the two share the reset register 0x0868
-  audiomodel::install();
-  audiosync::install();
-  timers_model_install();
-  simodel::install();
-  intc_model_install();
+  chip::pll::install();
+  chip::demod::install();
+  chip::sound::install();
+  chip::hdmi_rx::install();  // after the sound block: the two share the reset register 0x0868
+  chip::audio::install();
+  chip::audio_sync::install();
+  timers::install();
+  chip::strmif::install();
+  intc::install();
   dma_reset();
-  i2c_model_install();
-  i2c_eeprom_model_install();
-  i2c_expander_model_install();
-  ep936_model_install();
-  wm8593_model_install();
-  ext_sound_model_install();
-  i2wire_model_install();
-  gpio_model_install();
-  cec_model_install();
-  spi_flash_model_install();
-  spi_model_install();
-  bm_model_install();
-  display_model_install();
-  e2dmodel::install();
-  screenmodel::install();
-  vdec_model_install();
-  mpeg_model_install();
-  uart_model_install();
-  capture_model_install();
-  yprpb_model_install();
-  ic_histogram_model_install();
-  pulldown_model_install();
-  loopback_model_install();
-  tswire::install();  // the demodulator's TS output to port B, after the block that holds 0x8B40
-  tpsmodel::install();
-  smcmodel::install();
-  mcemodel::install();
-  cemodel::install();
-  camodel::install();
-  tspmodel::install();
-  tswire::set_feeder({tspmodel::play, tspmodel::stop_playing});  // port B's player carries the wire
-  secmodel::install();
+  i2c::install();
+  i2c_eeprom::install();
+  i2c_expander::install();
+  ep936::install();
+  wm8593::install();
+  ext_sound::install();
+  i2wire::install();
+  gpio::install();
+  cec::install();
+  spi_flash::install();
+  spi::install();
+  bm::install();
+  display::install();
+  chip::engine2d::install();
+  chip::screen::install();
+  vdec::install();
+  mpeg::install();
+  uart::install();
+  capture::install();
+  yprpb::install();
+  ic_histogram::install();
+  pulldown::install();
+  loopback::install();
+  chip::ts_wiring::install();  // the demodulator's TS output to port B, after the block that holds 0x8B40
+  chip::tps::install();
+  chip::smc::install();
+  chip::mce::install();
+  chip::ce::install();
+  chip::ca::install();
+  chip::tsp_packet::install();
+  chip::ts_wiring::set_feeder({chip::tsp_packet::play, chip::tsp_packet::stop_playing});  // port B's player carries the wire
+  chip::section::install();
 }
 
 }  // namespace
@@ -308,12 +308,12 @@ int create(const Config& cfg) {
 }
 
 void destroy() {
-  timers_model_stop();
-  display_raster_stop();
-  bm_model_stop();
-  spi_flash_model_stop();
-  simodel::stop();
-  tspmodel::stop();
+  timers::stop();
+  display_raster::stop();
+  bm::stop();
+  spi_flash::stop();
+  chip::strmif::stop();
+  chip::tsp_packet::stop();
   for (int i = 0; i < g_region_count; ++i) {
     Region& r = g_regions[i];
     if (r.view) {

@@ -113,7 +113,7 @@ TEST_F(ChipModel, CounterCountsDownAtHalfTheReferenceClock) {
 }
 
 TEST_F(ChipModel, TheDemodulatorPortStoresBytesAndReadsOnFromItsPointer) {
-  using namespace demodmodel;
+  using namespace chip::demod;
   chip::reg_write(kPortReg, kWriteByte | 0x1234u << 8 | 0xA5);
   chip::reg_write(kPortReg, kWriteByte | 0x1235u << 8 | 0x5A);
   chip::reg_write(kPortReg, kWriteByte | 0xFFFFu << 8 | 0x77);

@@ -92,7 +92,7 @@ inline std::vector<std::string> transactions(uint32_t (*log)(chip::I2cTransactio
   }
   return out;
 }
-inline uint32_t ep936_count() { return chip::ep936_model_transactions(nullptr, 0); }
-inline uint32_t wm8593_count() { return chip::wm8593_model_transactions(nullptr, 0); }
+inline uint32_t ep936_count() { return chip::ep936::transactions(nullptr, 0); }
+inline uint32_t wm8593_count() { return chip::wm8593::transactions(nullptr, 0); }
 
 }  // namespace bcmtest

@@ -99,12 +99,12 @@ TEST_F(FrontEnd, WeakAnalogueSignalCountsAsUnlocked) {
 }
 
 TEST_F(FrontEnd, AStoppedFrontEndIsNotLockedUntilItReportsLockAgain) {
-  rfmodel::RfSource s{};
+  chip::rf::RfSource s{};
   s.frequency_hz = 57000000;
   s.format = 2;  // 8-VSB, no stream
   s.snr_tenths_db = 300;
   s.agc = 0x4000;
-  ASSERT_GE(rfmodel::add_source(s), 0);
+  ASSERT_GE(chip::rf::add_source(s), 0);
   ASSERT_EQ(fe_SetFrequency(57000, BCM_DEMOD_8VSB), 0) << lines();
   ASSERT_TRUE(front_end_locked()) << lines();
   // The status thread looks only at a started receiver: nothing would
@@ -116,7 +116,7 @@ TEST_F(FrontEnd, AStoppedFrontEndIsNotLockedUntilItReportsLockAgain) {
   EXPECT_TRUE(boardtest::eventually([&] { return count_lines("fe_Callback: Locked") > reports; }))
       << "the lock after the new start is reported: " << lines();
   EXPECT_EQ(fe_GetLockStatus(), 1);
-  rfmodel::clear_sources();
+  chip::rf::clear_sources();
 }
 
 TEST_F(FrontEnd, SignalBarFromTheDigitalSnr) {
@@ -133,7 +133,7 @@ TEST_F(FrontEnd, SignalBarFromTheDigitalSnr) {
     EXPECT_EQ(q.Bar, bar) << snr;
     EXPECT_EQ(q.Sqi, snr * 100 / 80 + 50) << "locked: from the SNR";
   }
-  demodmodel::force_lock(-1);
+  chip::demod::force_lock(-1);
   fe_SetFrequency(0, 0);
   EXPECT_EQ(bcm_fe_GetSignalQuality(&q), 15) << "untuned again";
 }

@@ -467,7 +467,7 @@ TEST_F(HdmiInput, CallbacksDuringSwitchesAreDroppedOrPostedNeverMixed) {
 }
 
 TEST_F(HdmiInput, HeadphoneJack) {
-  chip::gpio_model_set_levels(8, 0x2);
+  chip::gpio::set_levels(8, 0x2);
   ASSERT_EQ(bcm_headphone_Init(), 0);
   EXPECT_EQ(VyrCore_ReadReg32(0, 0xA7C) & 0x2, 0x2u) << "the bit set in the model reads 1";
   EXPECT_EQ(VyrCore_ReadReg32(0, 0xA70) & 0x2, 0x2u);
@@ -480,14 +480,14 @@ TEST_F(HdmiInput, HeadphoneJack) {
   steps::clear();
   bcm_headphone_Poll();
   EXPECT_EQ(steps::count("bcm_property_path_Apply"), 0u) << "no change";
-  chip::gpio_model_set_levels(8, 0);
+  chip::gpio::set_levels(8, 0);
   bcm_headphone_Poll();
   EXPECT_EQ(BCM_GetHeadphoneStatus(&status), 0);
   EXPECT_EQ(status, 1u);
   steps::Entry e{};
   ASSERT_TRUE(steps::last("bcm_property_path_Apply", &e));
   EXPECT_EQ(e.words[1], 8u) << "the sound path property again";
-  chip::gpio_model_set_levels(8, 0x2);
+  chip::gpio::set_levels(8, 0x2);
   bcm_headphone_Poll();
   EXPECT_EQ(BCM_GetHeadphoneStatus(&status), 0);
   EXPECT_EQ(status, 0u);

@@ -18,10 +18,10 @@ using Strings = std::vector<std::string>;
 
 class HdmiTx : public bcmtest::ChipBoard {
  protected:
-  Strings since(uint32_t from) const { return bcmtest::transactions(chip::ep936_model_transactions, from); }
+  Strings since(uint32_t from) const { return bcmtest::transactions(chip::ep936::transactions, from); }
   std::vector<uint8_t> control() const {
     uint8_t r[2] = {};
-    chip::ep936_model_register(kEp936Control, r, 2);
+    chip::ep936::read_register(kEp936Control, r, 2);
     return {r[0], r[1]};
   }
 };
@@ -54,13 +54,13 @@ TEST_F(HdmiTx, OutputControlIsAReadModifyWriteOfRegister0x20) {
 
 TEST_F(HdmiTx, AFailedReadLeavesTheShadowAsItWas) {
   bcm_hdmitx_OutputOff();
-  chip::ep936_model_fail_starts(1);
+  chip::ep936::fail_starts(1);
   const uint32_t at = bcmtest::ep936_count();
   bcm_hdmitx_EnableOutput(1);
   // The read did not happen (its register byte went unacknowledged); the
   // sequence goes on and writes what the shadow held, changed.
   EXPECT_EQ(since(at), (Strings{"72!", "72 20 00 02 00"}));
-  EXPECT_EQ(chip::ep936_model_refused_starts(), 1u);
+  EXPECT_EQ(chip::ep936::refused_starts(), 1u);
 }
 
 TEST_F(HdmiTx, APowerUpResetsTheChipSetsItUpAndTurnsTheOutputsOnFromItsThread) {

@@ -56,7 +56,7 @@ inline constexpr uint32_t kRegSnr = 0xF329;          // 16 bits: the equaliser's
 
 inline void poke_be(uint32_t address, uint32_t value, uint32_t bytes) {
   for (uint32_t i = 0; i < bytes; ++i)
-    demodmodel::poke(address + i, static_cast<uint8_t>(value >> (8 * (bytes - 1 - i))));
+    chip::demod::poke(address + i, static_cast<uint8_t>(value >> (8 * (bytes - 1 - i))));
 }
 
 // The offset that the front end's three offset words give, as board control
@@ -137,7 +137,7 @@ class SourceBoard : public ::testing::Test {
       active() = nullptr;
     }
     tap_.reset();  // a failed test's lines and messages first
-    demodmodel::force_lock(-1);
+    chip::demod::force_lock(-1);
     EXPECT_TRUE(wm8593_HostJoin());
     wm8593_HostForget();
     sources_Terminate();
@@ -202,9 +202,9 @@ class SourceBoard : public ::testing::Test {
   // that follows the start.
   void tune_held(uint32_t khz, uint32_t demod) {
     const size_t reports = count_lines("fe_Callback: Locked");
-    demodmodel::force_lock(-1);
+    chip::demod::force_lock(-1);
     ASSERT_EQ(fe_SetFrequency(khz, demod), 0) << lines();
-    demodmodel::force_lock(1);
+    chip::demod::force_lock(1);
     ASSERT_TRUE(boardtest::eventually([&] { return count_lines("fe_Callback: Locked") > reports; })) << lines();
     ASSERT_EQ(fe_IsLocked(), 1);
   }

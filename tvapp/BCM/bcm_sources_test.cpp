@@ -45,9 +45,9 @@ class Sources : public srctest::SourceBoard {
   // and waits for the report after the start.
   void tune_path0(uint32_t khz, uint32_t demod) {
     const size_t reports = count_lines("fe_Callback: Locked");
-    demodmodel::force_lock(-1);
+    chip::demod::force_lock(-1);
     ASSERT_EQ(bcm_sources_SetFrequency(0, khz, demod), 0) << lines();
-    demodmodel::force_lock(1);
+    chip::demod::force_lock(1);
     ASSERT_TRUE(boardtest::eventually([&] { return count_lines("fe_Callback: Locked") > reports; })) << lines();
   }
 };
@@ -151,9 +151,9 @@ TEST_F(Sources, ScanRetriesOnlyLowNtscFrequencies) {
   EXPECT_EQ(sources_GetTuneTimeout(BCM_DEMOD_NTSC), 300u);
   const std::vector<std::pair<uint32_t, size_t>> cases = {{55250, 4}, {64999, 4}, {65000, 0}, {187250, 0}};
   for (const auto& [khz, retries] : cases) {
-    demodmodel::force_lock(-1);
+    chip::demod::force_lock(-1);
     ASSERT_EQ(bcm_sources_SetFrequency(0, khz, BCM_DEMOD_NTSC), 0);
-    demodmodel::force_lock(0);
+    chip::demod::force_lock(0);
     uint32_t locked = 1;
     ASSERT_TRUE(boardtest::eventually([] { return fe_IsLocked() == 0; }));
     const size_t arms = count_lines("alarm_Set:");
@@ -244,7 +244,7 @@ TEST_F(Sources, BoardEntriesMapTheirResults) {
   }
   EXPECT_EQ(BCM_ClearCachedInputVideoSignalInfo(2), BCM_ERR_INVALID);
   ASSERT_EQ(sources_SetInput(0, BCM_SOURCE_TUNER), 0);
-  demodmodel::force_lock(-1);
+  chip::demod::force_lock(-1);
   EXPECT_EQ(BCM_SetFrequency(0, 57000, BCM_DEMOD_8VSB), 0);
   EXPECT_EQ(BCM_SetFrequency(0, 57000, BCM_DEMOD_8VSB), 0) << "the same tune again";
   uint32_t khz = 0, demod = 0;

@@ -17,14 +17,14 @@ using bcmtest::kMs;
 
 constexpr uint32_t kPinLevels = 0xA78;
 
-std::vector<chip::Wm8593Write> writes_since(uint32_t from) {
-  std::vector<chip::Wm8593Write> w(chip::kWm8593WriteLog);
+std::vector<chip::wm8593::Wm8593Write> writes_since(uint32_t from) {
+  std::vector<chip::wm8593::Wm8593Write> w(chip::wm8593::kWm8593WriteLog);
   int n = 0;
-  chip::wm8593_model_writes(w.data(), static_cast<int>(w.size()), from, &n);
+  chip::wm8593::writes(w.data(), static_cast<int>(w.size()), from, &n);
   w.resize(static_cast<size_t>(n));
   return w;
 }
-uint32_t write_count() { return chip::wm8593_model_writes(nullptr, 0); }
+uint32_t write_count() { return chip::wm8593::writes(nullptr, 0); }
 
 class Codec : public bcmtest::ChipBoard {
  protected:
@@ -61,12 +61,12 @@ TEST_F(Codec, TheRegisterSetIsWrittenInOrderOneSecondAfterItsThirdWrite) {
   EXPECT_EQ(w.back().time_ns, w[3].time_ns) << "the rest at once";
   EXPECT_EQ(kWm8593InitTable[0].reg, 0x23);
   EXPECT_EQ(kWm8593InitTable[35].value, 0x01CB);
-  EXPECT_EQ(chip::wm8593_model_register(0x1A), 0x0180);
+  EXPECT_EQ(chip::wm8593::read_register(0x1A), 0x0180);
   EXPECT_EQ(chip::reg_peek(kPinLevels) & 0x08u, 0u) << "unmuted at the end";
   EXPECT_EQ(chip::reg_peek(0x920), 0x44u);
   EXPECT_EQ(chip::reg_peek(0x958), 0x3FFu);
   // The transactions on the bus: {register, high, low} to 0x34.
-  EXPECT_EQ(bcmtest::transactions(chip::wm8593_model_transactions, 0).front(), "34 23 00 15");
+  EXPECT_EQ(bcmtest::transactions(chip::wm8593::transactions, 0).front(), "34 23 00 15");
 }
 
 TEST_F(Codec, AnEarlyInputSelectionWaitsForTheRegisterSet) {
@@ -145,24 +145,24 @@ TEST_F(Codec, EachSourceSelectsItsInput) {
 
 TEST_F(Codec, MuteGroupsAndTheWholeMute) {
   load();
-  const uint16_t start = chip::wm8593_model_register(0x1A);  // 0x0180
+  const uint16_t start = chip::wm8593::read_register(0x1A);  // 0x0180
   wm8593_MuteAll(0, 1);
-  for (uint8_t r : {0x13, 0x14, 0x15, 0x16, 0x17, 0x18}) EXPECT_EQ(chip::wm8593_model_register(r), 0x184) << int(r);
-  EXPECT_EQ(chip::wm8593_model_register(0x1A), start | 0x66 | 0x18 | 0x06);
+  for (uint8_t r : {0x13, 0x14, 0x15, 0x16, 0x17, 0x18}) EXPECT_EQ(chip::wm8593::read_register(r), 0x184) << int(r);
+  EXPECT_EQ(chip::wm8593::read_register(0x1A), start | 0x66 | 0x18 | 0x06);
   wm8593_MuteAll(0, 0);
   // Unmuting leaves 0x13 and 0x14 muted.
-  EXPECT_EQ(chip::wm8593_model_register(0x13), 0x184);
-  EXPECT_EQ(chip::wm8593_model_register(0x14), 0x184);
-  for (uint8_t r : {0x15, 0x16, 0x17, 0x18}) EXPECT_EQ(chip::wm8593_model_register(r), 0x10C) << int(r);
-  EXPECT_EQ(chip::wm8593_model_register(0x1A), start);
+  EXPECT_EQ(chip::wm8593::read_register(0x13), 0x184);
+  EXPECT_EQ(chip::wm8593::read_register(0x14), 0x184);
+  for (uint8_t r : {0x15, 0x16, 0x17, 0x18}) EXPECT_EQ(chip::wm8593::read_register(r), 0x10C) << int(r);
+  EXPECT_EQ(chip::wm8593::read_register(0x1A), start);
   // Group A's unmute keeps bits 0x06.
   wm8593_MuteGroupA(1);
   wm8593_MuteGroupA(0);
-  EXPECT_EQ(chip::wm8593_model_register(0x1A), start | 0x06);
+  EXPECT_EQ(chip::wm8593::read_register(0x1A), start | 0x06);
   // Each group reads 0x1A first and writes it last.
   const uint32_t at = bcmtest::wm8593_count();
   wm8593_MuteGroupB(1);
-  const auto b = bcmtest::transactions(chip::wm8593_model_transactions, at);
+  const auto b = bcmtest::transactions(chip::wm8593::transactions, at);
   ASSERT_EQ(b.size(), 5u);
   EXPECT_EQ(b[0], "34 1A");
   EXPECT_EQ(b[1].substr(0, 2), "35");
@@ -177,27 +177,27 @@ TEST_F(Codec, StandbyMutesAndPowersDown) {
   EXPECT_EQ(chip::reg_peek(kPinLevels) & 0x0Cu, 0x08u) << "mute on, power off";
   EXPECT_NE(chip::reg_peek(0xA70) & 0x0Cu, 0u);
   EXPECT_EQ(chip::reg_peek(0xA74) & 0x0Cu, 0x0Cu) << "both driven";
-  for (uint8_t r : {0x13, 0x14, 0x15, 0x16, 0x17, 0x18}) EXPECT_EQ(chip::wm8593_model_register(r), 0x184) << int(r);
+  for (uint8_t r : {0x13, 0x14, 0x15, 0x16, 0x17, 0x18}) EXPECT_EQ(chip::wm8593::read_register(r), 0x184) << int(r);
 }
 
 TEST_F(Codec, BusOperationsAreTriedFiveTimes) {
   uint16_t v = 0;
   // A write taken at the third attempt says so.
-  chip::wm8593_model_fail_starts(2);
+  chip::wm8593::fail_starts(2);
   tap_->mark();
   EXPECT_EQ(WM8593_Write(0x05, 0x1234), 0);
-  EXPECT_EQ(chip::wm8593_model_register(0x05), 0x1234);
+  EXPECT_EQ(chip::wm8593::read_register(0x05), 0x1234);
   EXPECT_EQ(tap_->count(" Try = 3\n $@\n"), 1u) << tap_->text();
   EXPECT_EQ(tap_->count("@$ BCM:$$$ WM8593_Write:"), 1u);
   // Five failures: reported, and answered as a failure.
-  chip::wm8593_model_fail_starts(5);
+  chip::wm8593::fail_starts(5);
   EXPECT_NE(WM8593_Write(0x05, 0x4321), 0);
-  EXPECT_EQ(chip::wm8593_model_register(0x05), 0x1234);
+  EXPECT_EQ(chip::wm8593::read_register(0x05), 0x1234);
   EXPECT_TRUE(tap_->has("@$ BCM:WM8593_Write error = 0x1 $@\n"));
   // A read whose register byte fails five times answers failure, not
   // bytes that were never read.
   v = 0xBEEF;
-  chip::wm8593_model_fail_starts(5);
+  chip::wm8593::fail_starts(5);
   EXPECT_NE(WM8593_Read(0x05, &v), 0);
   EXPECT_EQ(v, 0xBEEF);
   EXPECT_TRUE(tap_->has("@$ BCM:WM8593_Read VyrCore_I2cWrite error = 0x1 $@\n"));
@@ -205,7 +205,7 @@ TEST_F(Codec, BusOperationsAreTriedFiveTimes) {
   EXPECT_EQ(WM8593_Read(0x05, &v), 0);
   EXPECT_EQ(v, 0x1234);
   // A group whose read of 0x1A fails does not write a made-up value back.
-  chip::wm8593_model_fail_starts(5);
+  chip::wm8593::fail_starts(5);
   const uint32_t at = write_count();
   wm8593_MuteGroupB(1);
   for (const auto& w : writes_since(at)) EXPECT_NE(w.reg, 0x1A);
@@ -216,7 +216,7 @@ TEST_F(Codec, BusOperationsAreTriedFiveTimes) {
 }
 
 TEST_F(Codec, TheConsoleDumpsRegisters1To46) {
-  chip::wm8593_model_fail_starts(0);
+  chip::wm8593::fail_starts(0);
   ASSERT_EQ(wm8593_WriteLocked(0x2E, 0x00AB), 0);
   uint16_t v = 0;
   EXPECT_EQ(wm8593_ReadLocked(0x2E, &v), 0);

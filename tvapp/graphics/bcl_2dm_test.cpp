@@ -256,7 +256,7 @@ TEST_F(Engine2dState, BadInputAnswersFourAndWritesNothing) {
   EXPECT_EQ(bcl2dmBlit(s, &r, &flat, 1), 4) << "a copy of zero height";
   EXPECT_EQ(s->used, 0u);
   EXPECT_EQ(packet_words(s)[0], 0u) << "nothing written";
-  EXPECT_EQ(e2dmodel::stats().pixels, 0u);
+  EXPECT_EQ(chip::engine2d::stats().pixels, 0u);
   // Null pointers and a null state; a format the engine cannot fill.
   EXPECT_EQ(bcl2dmLine(s, nullptr, &b, 0), 1);
   EXPECT_EQ(bcl2dmBlit(s, nullptr, &r, 0), 1);
@@ -308,7 +308,7 @@ TEST_F(Engine2dState, WithEveryBufferHeldAPrimitiveAnswersThreeUntilOneIsSubmitt
   ASSERT_EQ(bcl2dmFlush(first), 0);
   EXPECT_EQ(dst.at(29, 0), 0xFF00AA00u);
   EXPECT_EQ(dst.at(41, 41), 0xFF00AA00u) << "the fill of the retry";
-  EXPECT_EQ(e2dmodel::stats().fills, 31u);
+  EXPECT_EQ(chip::engine2d::stats().fills, 31u);
 }
 
 TEST_F(Engine2dState, ABufferOfExactly1022WordsRunsWhole) {
@@ -329,7 +329,7 @@ TEST_F(Engine2dState, ABufferOfExactly1022WordsRunsWhole) {
   ASSERT_EQ(bcl2dmFlush(s), 0);
   for (uint32_t i = 0; i < 159; ++i) ASSERT_EQ(dst.at(i % 64, i / 64), 0xFF000000u | (i + 1)) << i;
   EXPECT_EQ(dst.at(159 % 64, 159 / 64), 0xFF000000u);
-  EXPECT_EQ(e2dmodel::stats().fills, 161u);
+  EXPECT_EQ(chip::engine2d::stats().fills, 161u);
 }
 
 TEST_F(Engine2dState, AnOverlappingCopyLeavesWhatImageMagicksRollPredicts) {
@@ -354,7 +354,7 @@ TEST_F(Engine2dState, AnOverlappingCopyLeavesWhatImageMagicksRollPredicts) {
       ASSERT_EQ(sfc.at(x, y) & 0xFFFFFF, moved ? want[y * 64 + x] : old[y * 64 + x]) << x << "," << y;
     }
   }
-  EXPECT_EQ(e2dmodel::stats().copies, 1u);
+  EXPECT_EQ(chip::engine2d::stats().copies, 1u);
 }
 
 TEST_F(Engine2dState, ADoubledCopyIsImageMagicksSample) {
@@ -395,7 +395,7 @@ TEST_F(Engine2dState, ADestroyedStateGivesItsUnsubmittedBuffersBack) {
     forget_state(s);
     ASSERT_EQ(bcl2dmDestroyState(s), 0);
   }
-  EXPECT_EQ(e2dmodel::stats().fills, 0u) << "nothing of a destroyed state runs";
+  EXPECT_EQ(chip::engine2d::stats().fills, 0u) << "nothing of a destroyed state runs";
   Bcl2dmState* s = new_state();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->packets->index, 1u);

@@ -201,9 +201,9 @@ TEST_F(BclDraw, AWideStretchInStripModeRunsAsStripsOf256SourceColumns) {
   ASSERT_EQ(bclBindSurface(c_, wide, kBclBindRead, 0), 0);
   ASSERT_EQ(bclBindSurface(c_, narrow, kBclBindDraw, 0), 0);
   ASSERT_EQ(bclSetStretchMode(c_, 1), 0);
-  e2dmodel::reset_stats();
+  chip::engine2d::reset_stats();
   ASSERT_EQ(bclCopyRect(c_, 0, 0, 1920, 4, 0, 0, 960, 2), 0);
-  EXPECT_EQ(e2dmodel::stats().stretches, 8u) << "8 strips";
+  EXPECT_EQ(chip::engine2d::stats().stretches, 8u) << "8 strips";
   // The last strip's registers (before a fence's fill writes its own): 128 source columns from 1792 onto 896-959.
   EXPECT_EQ(chip::reg_peek(0x5DC), 128u);
   EXPECT_EQ(chip::reg_peek(0x50C), 896u << 16);
@@ -219,13 +219,13 @@ TEST_F(BclDraw, AWideStretchInStripModeRunsAsStripsOf256SourceColumns) {
   EXPECT_EQ(at(960, 0, narrow), 0xFF00FF00u) << "nothing beyond 959";
   // Without strip mode (or narrower than 1024) it is one stretch.
   ASSERT_EQ(bclSetStretchMode(c_, 0), 0);
-  e2dmodel::reset_stats();
+  chip::engine2d::reset_stats();
   ASSERT_EQ(bclCopyRect(c_, 0, 0, 1920, 4, 0, 0, 960, 2), 0);
-  EXPECT_EQ(e2dmodel::stats().stretches, 1u);
+  EXPECT_EQ(chip::engine2d::stats().stretches, 1u);
   ASSERT_EQ(bclSetStretchMode(c_, 1), 0);
-  e2dmodel::reset_stats();
+  chip::engine2d::reset_stats();
   ASSERT_EQ(bclCopyRect(c_, 0, 0, 1000, 4, 0, 0, 500, 2), 0);
-  EXPECT_EQ(e2dmodel::stats().stretches, 1u);
+  EXPECT_EQ(chip::engine2d::stats().stretches, 1u);
   EXPECT_EQ(bclCopyRect(c_, -1, 0, 10, 4, 0, 0, 5, 2), kBclBadAttribute);
   EXPECT_EQ(bclCopyRect(c_, 0, 0, 0, 4, 0, 0, 5, 2), kBclBadAttribute);
 }
@@ -239,9 +239,9 @@ TEST_F(BclDraw, AClearAbove32MiBGoesInBandsAndLeavesTheDescriptor) {
   ASSERT_GT(o->descriptor->size, kBclEngineSpan);
   ASSERT_EQ(bclBindSurface(c_, big, kBclBindReadDraw, 0), 0);
   const BclSurfaceDescriptor before = *o->descriptor;
-  e2dmodel::reset_stats();
+  chip::engine2d::reset_stats();
   ASSERT_EQ(bclClear(c_, 0xFF123456), 0);
-  EXPECT_EQ(e2dmodel::stats().fills, 2u) << "two bands";
+  EXPECT_EQ(chip::engine2d::stats().fills, 2u) << "two bands";
   EXPECT_EQ(std::memcmp(&before, o->descriptor, sizeof before), 0) << "the descriptor as it was";
   for (int32_t y : {0, 1049, 1050, 2099}) {
     for (int32_t x : {0, 4095}) EXPECT_EQ(at(x, y, big), 0xFF123456u) << x << "," << y;
@@ -260,9 +260,9 @@ TEST_F(BclDraw, ACopyFromASurfaceAbove32MiBRunsInPassesOfAtMost32MiB) {
   ASSERT_EQ(bclBindSurface(c_, big, kBclBindRead, 0), 0);
   ASSERT_EQ(bclBindSurface(c_, tall, kBclBindDraw, 0), 0);
   const BclSurfaceDescriptor before = *bcl::lookup(big)->descriptor;
-  e2dmodel::reset_stats();
+  chip::engine2d::reset_stats();
   ASSERT_EQ(bclCopyRect(c_, 100, 0, 64, 2100, 0, 0, 64, 2100), 0);
-  const e2dmodel::Stats st = e2dmodel::stats();
+  const chip::engine2d::Stats st = chip::engine2d::stats();
   EXPECT_EQ(st.copies + st.stretches, 2u) << "34 MB from its window: two passes";
   EXPECT_EQ(std::memcmp(&before, bcl::lookup(big)->descriptor, sizeof before), 0) << "the read surface as it was";
   for (int32_t y : {0, 1, 1049, 1050, 1051, 2099}) {
@@ -305,16 +305,16 @@ TEST_F(BclDraw, AOnePixelReadBackReturnsAfterEveryQueuedOperation) {
   bcl2dmSetDestination(e_->engine, nullptr);
   const Bcl2dmSurfaceDesc d = bcl2dmEngineDesc(e_->drawSurface);
   ASSERT_EQ(bcl2dmSetDestination(e_->engine, &d), 0);
-  e2dmodel::reset_stats();
+  chip::engine2d::reset_stats();
   for (uint32_t i = 0; i < 3; ++i) {
     ASSERT_EQ(bcl2dmSetFillColor(e_->engine, colours[i]), 0);
     const Bcl2dmRect r{static_cast<int32_t>(i), 0, 40, 40};
     ASSERT_EQ(bcl2dmFillRect(e_->engine, &r, 0), 0);
   }
-  EXPECT_EQ(e2dmodel::stats().fills, 0u) << "queued only";
+  EXPECT_EQ(chip::engine2d::stats().fills, 0u) << "queued only";
   uint32_t pixel = 0;
   ASSERT_EQ(bclReadPixels(c_, 0, 0, 1, 1, &pixel), 0);
-  EXPECT_EQ(e2dmodel::stats().fills, 3u + 1) << "the three fills and the fence";
+  EXPECT_EQ(chip::engine2d::stats().fills, 3u + 1) << "the three fills and the fence";
   EXPECT_EQ(pixel, colours[0]);
   ASSERT_EQ(bclReadPixels(c_, 2, 0, 1, 1, &pixel), 0);
   EXPECT_EQ(pixel, colours[2]) << "the last fill is there too";
@@ -335,9 +335,9 @@ TEST_F(BclDraw, UploadsGoStraightOrThroughTheEngineAsTheStateNeeds) {
   // Clipping on: through a scratch surface and the engine, clipped.
   ASSERT_EQ(bclSetClipRect(c_, 20, 20, 21, 40), 0);
   ASSERT_EQ(bclEnable(c_, kBclCapClip), 0);
-  e2dmodel::reset_stats();
+  chip::engine2d::reset_stats();
   ASSERT_EQ(bclDrawPixels(c_, 20, 20, 5, 3, block.data()), 0);
-  EXPECT_EQ(e2dmodel::stats().copies, 1u);
+  EXPECT_EQ(chip::engine2d::stats().copies, 1u);
   EXPECT_EQ(e_->scratchSurface, nullptr) << "the scratch surface went";
   EXPECT_EQ(at(20, 20), block[0]);
   EXPECT_EQ(at(21, 22), block[11]);
@@ -349,16 +349,16 @@ TEST_F(BclDraw, CirclesAndEllipses) {
   // The outline form: a polygon of n vertices, n = isqrt(r) x 2274 / 1024
   // + 8 up to a divisor of 360, drawn by the draw mode: filled in mode 0
   // (a fan of n - 2 triangles), its edges in mode 3.
-  e2dmodel::reset_stats();
+  chip::engine2d::reset_stats();
   ASSERT_EQ(bclLineWidth(c_, 1), 0);
   ASSERT_EQ(bclDrawCircle(c_, 30, 24, 20, 0), 0);
-  EXPECT_EQ(e2dmodel::stats().triangles, 16u) << "isqrt(20) = 4: 8 + 8 = 16, raised to 18 vertices";
+  EXPECT_EQ(chip::engine2d::stats().triangles, 16u) << "isqrt(20) = 4: 8 + 8 = 16, raised to 18 vertices";
   EXPECT_EQ(at(30, 24), kInk);
   ASSERT_EQ(bclClear(c_, kBack), 0);
   ASSERT_EQ(bclSetDrawMode(c_, kBclDrawOutline), 0);
-  e2dmodel::reset_stats();
+  chip::engine2d::reset_stats();
   ASSERT_EQ(bclDrawCircle(c_, 30, 24, 20, 0), 0);
-  EXPECT_EQ(e2dmodel::stats().lines, 18u);
+  EXPECT_EQ(chip::engine2d::stats().lines, 18u);
   EXPECT_EQ(at(30, 4), kInk) << "the vertex at 0 degrees";
   EXPECT_EQ(at(30, 44), kInk) << "at 180 degrees (90 is no vertex of 18)";
   EXPECT_EQ(at(30, 24), kBack);

@@ -14,8 +14,8 @@ namespace graphicstest {
 
 void GraphicsBoard::SetUp() {
   OverlayBoard::SetUp();
-  e2dmodel::reset_stats();
-  e2dmodel::set_stuck(false);
+  chip::engine2d::reset_stats();
+  chip::engine2d::set_stuck(false);
 }
 
 Pipe::Pipe() { EXPECT_EQ(pipe(fd), 0); }
@@ -39,7 +39,7 @@ void GraphicsBoard::TearDown() {
   states_.clear();
   for (void* b : blocks_) VyrCore_VideoMemFree(0, b);
   blocks_.clear();
-  e2dmodel::set_stuck(false);
+  chip::engine2d::set_stuck(false);
   OverlayBoard::TearDown();
   // Whatever a test left open went with the machine.
   bcl2dmHostForget();

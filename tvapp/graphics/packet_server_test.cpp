@@ -188,7 +188,7 @@ TEST_F(PacketServerTest, AStuckEnginesFenceWaitAnswersOneAfterItsThousandBatches
   const Bcl2dmRect r{0, 0, 4, 4};
   ASSERT_EQ(bcl2dmFillRect(s, &r, 0), 0);
   VyrCore_HostSetSleeper(board::sleep_piece_us);
-  e2dmodel::set_stuck(true);
+  chip::engine2d::set_stuck(true);
   const int sleepers = board::clock_sleepers();
   const uint64_t start = pc::now_ns();
   std::atomic<int> result{-1};
@@ -205,10 +205,10 @@ TEST_F(PacketServerTest, AStuckEnginesFenceWaitAnswersOneAfterItsThousandBatches
   waiter.join();
   EXPECT_EQ(result.load(), 1);
   EXPECT_EQ(ended.load(), start + 1000 * kSyncBatchSleepMs * kMs);
-  EXPECT_EQ(e2dmodel::stats().swallowed, 2u) << "the fill and the fence";
+  EXPECT_EQ(chip::engine2d::stats().swallowed, 2u) << "the fill and the fence";
   EXPECT_EQ(s->server->syncFlags[1], 0u) << "the finish frees its slot";
   VyrCore_HostSetSleeper(nullptr);
-  e2dmodel::set_stuck(false);
+  chip::engine2d::set_stuck(false);
   ASSERT_EQ(bcl2dmFinish(s), 0) << "a running engine gets there";
 }
 
@@ -324,13 +324,13 @@ TEST_F(PacketServerTest, TheLibraryWideFinishWaitsFromItsNineteenthCall) {
   const int status = chiptest::run_in_process(
       [](HwlProcessContext*, void*) -> int {
         bcl2dmHostForget();
-        const uint32_t before = e2dmodel::stats().fills;
+        const uint32_t before = chip::engine2d::stats().fills;
         for (int i = 0; i < 18; ++i) {
           if (bcl2dmSyncAll() != 0) return 40;
         }
-        if (e2dmodel::stats().fills != before) return 41;
+        if (chip::engine2d::stats().fills != before) return 41;
         if (bcl2dmSyncAll() != 0) return 42;
-        if (e2dmodel::stats().fills != before + 1) return 43;
+        if (chip::engine2d::stats().fills != before + 1) return 43;
         return 0;
       },
       nullptr);

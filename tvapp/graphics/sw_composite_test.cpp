@@ -52,7 +52,7 @@ TEST_F(Compositing, SourceOverOfHalfRedOnBlueAtFullAlphaIsPurple) {
   EXPECT_EQ(one(0x80FF0000, 0xFF0000FF, kCompositeSrcOver, kCompositeFullAlpha), 0xFF800080u);
   EXPECT_EQ(one(0x80FF0000, 0xFF0000FF, kCompositeSrcOver, 255), 0xFF800080u) << "a setting of 255 is full";
   EXPECT_EQ(one(0x00123456, 0x00ABCDEF, kCompositeSrcOver, kCompositeFullAlpha), 0u) << "both transparent";
-  EXPECT_EQ(e2dmodel::stats().stretches + e2dmodel::stats().copies, 0u) << "source over stays on the processor";
+  EXPECT_EQ(chip::engine2d::stats().stretches + chip::engine2d::stats().copies, 0u) << "source over stays on the processor";
 }
 
 TEST_F(Compositing, SourceOverOfAnOpaqueSourceAtFullAlphaCopiesItExactly) {
@@ -91,7 +91,7 @@ TEST_F(Compositing, EachRoutineAtAGlobalAlphaOf128) {
       {kCompositeDstOut, 0x10402000, "destination out"},
   };
   for (const Case& c : cases) EXPECT_EQ(one(0xC0804020, 0x80FF8000, c.mode, 128), c.want) << c.how;
-  EXPECT_EQ(e2dmodel::stats().stretches + e2dmodel::stats().copies, 0u) << "all on the processor";
+  EXPECT_EQ(chip::engine2d::stats().stretches + chip::engine2d::stats().copies, 0u) << "all on the processor";
 }
 
 // The two routines that divide, written as plainly as their arithmetic
@@ -156,11 +156,11 @@ TEST_F(Compositing, SourceInGoesToTheEngineAtFullAlphaAndToTheProcessorBelow) {
   ASSERT_EQ(bcl2dmFlush(st_), 0);
   // The engine: colour Sc x Da / 255, alpha Sa x Da / 255, rounded.
   EXPECT_EQ(dst_.at(0, 0), 0x60402010u);
-  EXPECT_EQ(e2dmodel::stats().stretches, 1u);
+  EXPECT_EQ(chip::engine2d::stats().stretches, 1u);
 
   // At 128 routine C runs: alpha Da x (128 x 192 >> 8) >> 8 = 48.
   EXPECT_EQ(one(0xC0804020, 0x80FFFFFF, kCompositeSrcIn, 128), 0x30402010u);
-  EXPECT_EQ(e2dmodel::stats().stretches, 1u) << "no further engine copy";
+  EXPECT_EQ(chip::engine2d::stats().stretches, 1u) << "no further engine copy";
 }
 
 TEST_F(Compositing, TheOtherEngineModesAndTheSourceCopy) {
@@ -189,7 +189,7 @@ TEST_F(Compositing, NoneModesAndAZeroAlphaLeaveTheDestination) {
   dst_.at(0, 0) = 0x12345678;
   EXPECT_EQ(swComposite(st_, &flat, &flat, src_.pixels, dst_.pixels, 16, 16, kCompositeSrcIn, 100, 1), 0);
   EXPECT_EQ(dst_.at(0, 0), 0x12345678u) << "a height of 0";
-  EXPECT_EQ(e2dmodel::stats().stretches + e2dmodel::stats().copies, 0u);
+  EXPECT_EQ(chip::engine2d::stats().stretches + chip::engine2d::stats().copies, 0u);
   const Bcl2dmRect r{0, 0, 1, 1};
   EXPECT_EQ(swComposite(nullptr, &r, &r, src_.pixels, dst_.pixels, 16, 16, kCompositeSrcOver, 100, 1), 2);
   EXPECT_EQ(swComposite(st_, &r, &r, nullptr, dst_.pixels, 16, 16, kCompositeSrcOver, 100, 1), 1);

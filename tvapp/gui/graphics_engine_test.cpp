@@ -53,13 +53,13 @@ TEST_F(GraphicsEngine, AReversedFillKeepsItsPixelsAndIsCutToTheClip) {
   EXPECT_EQ(at(b, 27, 2), 0xFF0000FFu);
   EXPECT_EQ(at(b, 28, 2), kBack);
   EXPECT_EQ(at(b, 27, 3), kBack);
-  e2dmodel::reset_stats();
+  chip::engine2d::reset_stats();
   gen_port_wait_surface(b->surface);
-  const uint32_t fence = e2dmodel::stats().fills;
-  e2dmodel::reset_stats();
+  const uint32_t fence = chip::engine2d::stats().fills;
+  chip::engine2d::reset_stats();
   GraphicsEngine_FillRect(b, clip, 0xFF0000FF, 0, 5, 32, 12, 0);
   gen_port_wait_surface(b->surface);
-  EXPECT_EQ(e2dmodel::stats().fills, fence) << "only the synchronising read's own";
+  EXPECT_EQ(chip::engine2d::stats().fills, fence) << "only the synchronising read's own";
 }
 
 TEST_F(GraphicsEngine, AnOpaqueBlendIsOnePlainFillAndAlpha128TakesTheTwoPassBlend) {
@@ -67,10 +67,10 @@ TEST_F(GraphicsEngine, AnOpaqueBlendIsOnePlainFillAndAlpha128TakesTheTwoPassBlen
   // The engine's operations of a call and the synchronising read after it.
   auto operations = [&](auto call) {
     gen_port_wait_surface(b->surface);
-    e2dmodel::reset_stats();
+    chip::engine2d::reset_stats();
     call();
     gen_port_wait_surface(b->surface);
-    const e2dmodel::Stats s = e2dmodel::stats();
+    const chip::engine2d::Stats s = chip::engine2d::stats();
     return s.fills + s.copies + s.expansions + s.stretches + s.triangles + s.lines + s.unknown;
   };
   const uint32_t fence = operations([] {});

@@ -84,10 +84,10 @@ TEST_F(Sound, TheMixerLevelReachesTheGainRegistersAndReadsBack) {
 
 TEST_F(Sound, TheDecoderVolumeReachesItsParameterMemory) {
   ASSERT_EQ(set(kDttAdcId, 1, 1, {500}), 0);
-  EXPECT_EQ(audiosync::internal(kAdcParamVolume), 32767u);
+  EXPECT_EQ(chip::audio_sync::internal(kAdcParamVolume), 32767u);
   EXPECT_EQ(get(kDttAdcId, 1, 1, 1)[0], 500);
   ASSERT_EQ(set(kDttAdcId, 1, 1, {1000}), 0);
-  EXPECT_EQ(audiosync::internal(kAdcParamVolume), 65535u);
+  EXPECT_EQ(chip::audio_sync::internal(kAdcParamVolume), 65535u);
   EXPECT_NE(set(kDttAdcId, 1, 1, {1001}), 0);
   EXPECT_TRUE(printed("HwlAdc_SetVolume() failed. (code=0x"));
   EXPECT_TRUE(printed("!!!!! Line = 102\n"));
@@ -246,7 +246,7 @@ TEST_F(Sound, AnotherDirectionCallsNothing) {
   }
   EXPECT_EQ(tap_->count("result = Hwl"), 0u) << "no component call";
   EXPECT_EQ(stream_gain(2), gain);
-  EXPECT_EQ(audiosync::internal(kAdcParamVolume), 32767u);
+  EXPECT_EQ(chip::audio_sync::internal(kAdcParamVolume), 32767u);
 }
 
 TEST_F(Sound, CallTextsAndOpensAreTracedAtFlagOne) {

@@ -18,20 +18,20 @@ using hdmitest::HdmiRx;
 using hdmitest::avi_infoframe;
 using hdmitest::send_packet;
 
-HFW_HDMI_VIDEO_INFO video_of(const hdmimodel::VideoTiming& t, const Avi& avi) {
-  hdmimodel::set_video(t);
+HFW_HDMI_VIDEO_INFO video_of(const chip::hdmi_rx::VideoTiming& t, const Avi& avi) {
+  chip::hdmi_rx::set_video(t);
   send_packet(HFW_HDMI_AVI_BUFFER, avi_infoframe(avi));
   HFW_HDMI_VIDEO_INFO v = {};
   EXPECT_EQ(fwHDMI_GetVideoInfo(&vyr_dev.info, 0, &v), HFW_HDMI_OK);
   return v;
 }
 
-hdmimodel::VideoTiming with_total(hdmimodel::VideoTiming t, uint32_t h_total) {
+chip::hdmi_rx::VideoTiming with_total(chip::hdmi_rx::VideoTiming t, uint32_t h_total) {
   t.h_total = h_total;
   return t;
 }
 
-hdmimodel::VideoTiming with_lines(hdmimodel::VideoTiming t, uint32_t lines, uint32_t active) {
+chip::hdmi_rx::VideoTiming with_lines(chip::hdmi_rx::VideoTiming t, uint32_t lines, uint32_t active) {
   t.v_lines = lines;
   t.v_active = active;
   return t;
@@ -42,7 +42,7 @@ TEST_F(HdmiRx, VideoRecordsFollowTheMeasurementAndTheAviInfoFrame) {
   const Avi k480i{1, 1, 0, 2, 0, 1, 8, 0, 0, 0, 0, 6, 0, 0, 1};
   const struct {
     const char* what;
-    hdmimodel::VideoTiming timing;
+    chip::hdmi_rx::VideoTiming timing;
     Avi avi;
     uint32_t hTotal, vTotal, activePixels, activeLines, syncFlags, colorimetry, signalled, vic, repetition;
   } cases[] = {
@@ -77,7 +77,7 @@ TEST_F(HdmiRx, VideoRecordsFollowTheMeasurementAndTheAviInfoFrame) {
     EXPECT_EQ(v.signalledColorimetry, c.signalled) << c.what;
     EXPECT_EQ(v.vic, c.vic) << c.what;
     EXPECT_EQ(v.pixelRepetition, c.repetition) << c.what;
-    EXPECT_EQ(v.pixelClock, 1731200000u / hdmimodel::pixel_clock_count(c.timing.pixel_clock_hz)) << c.what;
+    EXPECT_EQ(v.pixelClock, 1731200000u / chip::hdmi_rx::pixel_clock_count(c.timing.pixel_clock_hz)) << c.what;
     EXPECT_EQ(v.valid, 1u) << c.what;
     EXPECT_EQ(v.colourDepth, 8u) << c.what;
   }
@@ -113,14 +113,14 @@ TEST_F(HdmiRx, ColourDepthComesFromTheVideoStatus) {
     uint32_t depth;
   } cases[] = {{0x0, 8}, {0x4, 8}, {0x5, 10}, {0x6, 12}, {0x7, 16}, {0xF, 8}};
   for (const auto& c : cases) {
-    hdmimodel::VideoTiming t = hdmitest::k720p;
+    chip::hdmi_rx::VideoTiming t = hdmitest::k720p;
     t.vid_stat = static_cast<uint8_t>(c.bits << 4 | 0x03);
     EXPECT_EQ(video_of(t, {}).colourDepth, c.depth) << +c.bits;
   }
 }
 
 TEST_F(HdmiRx, AVideoWithoutAPixelClockOrWithFewLinesIsNotValid) {
-  hdmimodel::VideoTiming t = hdmitest::k720p;
+  chip::hdmi_rx::VideoTiming t = hdmitest::k720p;
   t.pixel_clock_hz = 0;
   HFW_HDMI_VIDEO_INFO v = video_of(t, {});
   EXPECT_EQ(v.pixelClock, 0u);
@@ -151,17 +151,17 @@ TEST_F(HdmiRx, CheckVideoTellsAFormatChangeButNotADepthChange) {
   inst().video = v;
   inst().videoTime = 120;
   EXPECT_EQ(fwHDMI_CheckVideo(dev(), 0, &inst()), 1);
-  hdmimodel::VideoTiming deep = hdmitest::k720p;
+  chip::hdmi_rx::VideoTiming deep = hdmitest::k720p;
   deep.vid_stat = 0x63;
   deep.pixel_clock_hz = 92812500;
-  hdmimodel::set_video(deep);
+  chip::hdmi_rx::set_video(deep);
   EXPECT_EQ(fwHDMI_CheckVideo(dev(), 0, &inst()), 1) << "12 bits a component and its clock alone";
   EXPECT_EQ(inst().videoTime, 120u);
 
   inst().video.valid = 0;
-  hdmimodel::VideoTiming ten_bits = hdmitest::k1080i;
+  chip::hdmi_rx::VideoTiming ten_bits = hdmitest::k1080i;
   ten_bits.vid_stat = 0x57;
-  hdmimodel::set_video(ten_bits);
+  chip::hdmi_rx::set_video(ten_bits);
   EXPECT_EQ(fwHDMI_CheckVideo(dev(), 0, &inst()), 0);
   EXPECT_EQ(inst().video.hTotal, 2200u) << "the new format is kept";
   EXPECT_EQ(inst().video.vTotal, 1125u);
@@ -171,17 +171,17 @@ TEST_F(HdmiRx, CheckVideoTellsAFormatChangeButNotADepthChange) {
   EXPECT_EQ(inst().videoTime, 0u);
   EXPECT_EQ(fwHDMI_CheckVideo(dev(), 0, &inst()), 1) << "the second equal reading";
 
-  hdmimodel::VideoTiming dark = hdmitest::k720p;
+  chip::hdmi_rx::VideoTiming dark = hdmitest::k720p;
   dark.pixel_clock_hz = 0;
-  hdmimodel::set_video(dark);
+  chip::hdmi_rx::set_video(dark);
   inst().videoTime = 40;
   EXPECT_EQ(fwHDMI_CheckVideo(dev(), 0, &inst()), 0) << "not valid";
   EXPECT_EQ(inst().video.hTotal, 2200u) << "nothing stored";
   EXPECT_EQ(inst().videoTime, 40u);
 }
 
-HFW_HDMI_AUDIO_INFO audio_of(const hdmimodel::AudioStream& a) {
-  hdmimodel::set_audio(a);
+HFW_HDMI_AUDIO_INFO audio_of(const chip::hdmi_rx::AudioStream& a) {
+  chip::hdmi_rx::set_audio(a);
   HFW_HDMI_AUDIO_INFO out = {};
   EXPECT_EQ(fwHDMI_GetAudioInfo(&vyr_dev.info, 0, &out), HFW_HDMI_OK);
   return out;
@@ -196,9 +196,9 @@ TEST_F(HdmiRx, TheSampleRateIsTheExtractedCodeOfTheHdmiClockPairs) {
       {74250000, 12288, 74250, 96000}, {74250000, 24576, 74250, 192000}, {148500000, 12544, 165000, 88200},
   };
   for (const auto& p : pairs) {
-    hdmimodel::VideoTiming t = hdmitest::k720p;
+    chip::hdmi_rx::VideoTiming t = hdmitest::k720p;
     t.pixel_clock_hz = p.pixel_clock;
-    hdmimodel::set_video(t);
+    chip::hdmi_rx::set_video(t);
     const HFW_HDMI_AUDIO_INFO a = audio_of({p.n, p.cts, {}, -1});
     EXPECT_EQ(a.sampleRate, p.rate) << "N " << p.n << " CTS " << p.cts;
     EXPECT_EQ(a.n, p.n);
@@ -241,7 +241,7 @@ TEST_F(HdmiRx, ChannelStatusAndTheAudioInfoFrameAreTakenBitByBit) {
     uint32_t kind;
   } kinds[] = {{0, 0x04, 0}, {0, 0x06, 1}, {1, 0x06, 2}, {2, 0x04, 3}, {3, 0x04, 4}};
   for (const auto& k : kinds) {
-    hdmimodel::set_stream(false, k.packet_kind);
+    chip::hdmi_rx::set_stream(false, k.packet_kind);
     EXPECT_EQ(audio_of({6144, 74250, {k.status1}, 2}).audioKind, k.kind) << k.packet_kind;
   }
 }
@@ -251,19 +251,19 @@ TEST_F(HdmiRx, CheckAudioAllowsTheCtsToWanderBy5) {
   inst().audio = audio_of({6144, 74250, {}, 2});
   inst().audioTime = 64;
   for (uint32_t cts : {74245u, 74250u, 74255u}) {
-    hdmimodel::set_audio({6144, cts, {}, 2});
+    chip::hdmi_rx::set_audio({6144, cts, {}, 2});
     EXPECT_EQ(fwHDMI_CheckAudio(dev(), 0, &inst()), 1) << cts;
   }
   EXPECT_EQ(inst().audioTime, 64u);
-  hdmimodel::set_audio({6144, 74256, {}, 2});
+  chip::hdmi_rx::set_audio({6144, 74256, {}, 2});
   EXPECT_EQ(fwHDMI_CheckAudio(dev(), 0, &inst()), 0);
   EXPECT_EQ(inst().audio.cts, 74256u);
   EXPECT_EQ(inst().audioTime, 0u);
-  hdmimodel::set_audio({6272, 74256, {}, 2});
+  chip::hdmi_rx::set_audio({6272, 74256, {}, 2});
   EXPECT_EQ(fwHDMI_CheckAudio(dev(), 0, &inst()), 0) << "another N";
-  hdmimodel::set_audio({6272, 74256, {}, 10});
+  chip::hdmi_rx::set_audio({6272, 74256, {}, 10});
   EXPECT_EQ(fwHDMI_CheckAudio(dev(), 0, &inst()), 0) << "another rate";
-  hdmimodel::set_audio({6272, 0, {}, 10});
+  chip::hdmi_rx::set_audio({6272, 0, {}, 10});
   EXPECT_EQ(fwHDMI_CheckAudio(dev(), 0, &inst()), 0) << "not valid";
   EXPECT_EQ(inst().audio.cts, 74256u);
 }
@@ -339,7 +339,7 @@ TEST_F(HdmiRx, TheGettersCopyTheStoredRecordsAndThePacketGettersReport31Bytes) {
   EXPECT_EQ(HfwHDMI_GetAudioInfo(dev(), 0, nullptr), HFW_HDMI_NULL_POINTER);
 
   // The video getter reads the receiver afresh into the stored record.
-  hdmimodel::set_video(hdmitest::k720p);
+  chip::hdmi_rx::set_video(hdmitest::k720p);
   HFW_HDMI_VIDEO_INFO video;
   ASSERT_EQ(HfwHDMI_GetVideoInfo(dev(), 0, &video), HFW_HDMI_OK);
   EXPECT_EQ(video.hTotal, 1650u);

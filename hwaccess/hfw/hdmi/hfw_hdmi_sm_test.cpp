@@ -37,7 +37,7 @@ class HdmiStates : public HdmiRx {
     ASSERT_EQ(HfwHDMI_Control(dev(), 0, HFW_HDMI_COMMAND_VIDEO_START), HFW_HDMI_OK);
     ASSERT_EQ(HfwHDMI_Control(dev(), 0, HFW_HDMI_COMMAND_AUDIO_START), HFW_HDMI_OK);
     plug(0);
-    hdmimodel::raise_event(HFW_HDMI_EVENT_GOT_AUDIO);
+    chip::hdmi_rx::raise_event(HFW_HDMI_EVENT_GOT_AUDIO);
     ASSERT_EQ(serve_interrupts(), (std::vector<uint32_t>{HFW_HDMI_EVENT_SCDT_CHANGE, HFW_HDMI_EVENT_CKDT_CHANGE,
                                                          HFW_HDMI_EVENT_GOT_AUDIO}));
     for (int i = 0; i < 200 && count_of(HFW_HDMI_NOTIFY_AUDIO_INFOFRAME) == 0; ++i) beat();
@@ -45,13 +45,13 @@ class HdmiStates : public HdmiRx {
     ASSERT_EQ(count_of(HFW_HDMI_NOTIFY_AUDIO_INFO), 1u);
     ASSERT_EQ(reg(HDMI_MUTE_CTL), 0u) << "picture and sound unmuted";
     notes().clear();
-    hdmimodel::clear_writes();
+    chip::hdmi_rx::clear_writes();
   }
   static HFW_HDMI_INSTANCE snapshot() { return inst(); }
 };
 
 TEST_F(HdmiStates, BringUpFromNoClockToPictureAndSoundThroughTheHeartbeat) {
-  hdmimodel::set_identity(0x0101, 0x9A0B, 3);
+  chip::hdmi_rx::set_identity(0x0101, 0x9A0B, 3);
   source_with_full_buffers();
   ASSERT_EQ(HfwHDMI_Init(dev(), 0, hdmitest::record, hdmitest::kUserWord), HFW_HDMI_OK);
   EXPECT_EQ(codes(), std::vector<uint32_t>{HFW_HDMI_NOTIFY_DEVICE_INFO});
@@ -61,7 +61,7 @@ TEST_F(HdmiStates, BringUpFromNoClockToPictureAndSoundThroughTheHeartbeat) {
   notes().clear();
 
   // Cable and clock: after the 504 ms of the search, state 3.
-  hdmimodel::set_port(0, {true, true, false, false, true});
+  chip::hdmi_rx::set_port(0, {true, true, false, false, true});
   EXPECT_EQ(beats_until_state(HFW_HDMI_STATE_CLOCK, 100), 63);
   ASSERT_EQ(codes(), std::vector<uint32_t>{HFW_HDMI_NOTIFY_SYSTEM_STATUS}) << "sent once, when it changed";
   EXPECT_EQ(hdmitest::as<HFW_HDMI_SYSTEM_STATUS>(notes()[0]).status, 0x02Au) << "clock, port 0, a cable";
@@ -70,7 +70,7 @@ TEST_F(HdmiStates, BringUpFromNoClockToPictureAndSoundThroughTheHeartbeat) {
 
   // Sync: after 200 ms, state 4.
   notes().clear();
-  hdmimodel::set_port(0, {true, true, true, false, true});
+  chip::hdmi_rx::set_port(0, {true, true, true, false, true});
   EXPECT_EQ(beats_until_state(HFW_HDMI_STATE_VIDEO_SETTLE, 100), 25);
   EXPECT_EQ(reg(HDMI_MUTE_CTL), 3u) << "still muted";
 
@@ -164,7 +164,7 @@ TEST_F(HdmiStates, TheAutomaticSearchStepsThePortsEvery504Milliseconds) {
 
   // A cable on port 1 is taken at once, and reported once.
   notes().clear();
-  hdmimodel::set_port(1, {true, false, false, false, true});
+  chip::hdmi_rx::set_port(1, {true, false, false, false, true});
   beat(5);
   EXPECT_EQ(reg(HDMI_PORT_SEL), 0x22u);
   EXPECT_EQ(reg(CHIP_CTL), 0xE5u);
@@ -183,7 +183,7 @@ TEST_F(HdmiStates, AFixedPortWithoutACableStaysInTheSearchModeAndStopsTheLockTim
   ASSERT_EQ(HfwHDMI_SetEqValues(dev(), 0, &table), HFW_HDMI_OK);
   ASSERT_EQ(HfwHDMI_Control(dev(), 0, HFW_HDMI_COMMAND_SEL_PORT_1), HFW_HDMI_OK);
   ASSERT_EQ(HfwHDMI_SetEqMode(dev(), 0, 2, 1, 255), HFW_HDMI_OK);
-  hdmimodel::set_port(0, {true, true, true, true, true});  // a source on another port
+  chip::hdmi_rx::set_port(0, {true, true, true, true, true});  // a source on another port
   for (int i = 0; i < 70; ++i) {
     inst().eqLockTimer = 500;
     beat();
@@ -192,7 +192,7 @@ TEST_F(HdmiStates, AFixedPortWithoutACableStaysInTheSearchModeAndStopsTheLockTim
   }
   EXPECT_EQ(reg(HDMI_PORT_SEL), 0x22u) << "a fixed port is not searched away";
   EXPECT_EQ(inst().state, HFW_HDMI_STATE_NO_CLOCK);
-  hdmimodel::set_port(1, {true, false, false, false, true});
+  chip::hdmi_rx::set_port(1, {true, false, false, false, true});
   beat();
   EXPECT_EQ(reg(CHIP_CTL), 0xE5u);
   EXPECT_EQ(inst().eqLockTimer, 900u) << "a cable: the lock timer runs";
@@ -203,12 +203,12 @@ TEST_F(HdmiStates, ForcedOffParksTheReceiverInState2) {
   ASSERT_EQ(HfwHDMI_Control(dev(), 0, HFW_HDMI_COMMAND_POWER_FORCE_OFF), HFW_HDMI_OK);
   plug(0);
   serve_interrupts();
-  hdmimodel::clear_writes();
+  chip::hdmi_rx::clear_writes();
   notes().clear();
   beat(100);
   EXPECT_EQ(inst().state, HFW_HDMI_STATE_NO_CLOCK);
   EXPECT_EQ(writes_to(TMDS_PLL_CTL_1), std::vector<uint32_t>(100, 0xE0));
-  EXPECT_EQ(hdmimodel::write_count(), 100u) << "nothing else";
+  EXPECT_EQ(chip::hdmi_rx::write_count(), 100u) << "nothing else";
   EXPECT_TRUE(notes().empty());
   ASSERT_EQ(HfwHDMI_Control(dev(), 0, HFW_HDMI_COMMAND_POWER_FORCE_ON), HFW_HDMI_OK);
   EXPECT_EQ(beats_until_state(HFW_HDMI_STATE_CLOCK, 100), 63) << "released";
@@ -218,9 +218,9 @@ TEST_F(HdmiStates, AnInvalidVideoReadingOrTheSourcesAvMuteHoldsTheVideoBack) {
   init();
   source_720p();
   ASSERT_EQ(HfwHDMI_Control(dev(), 0, HFW_HDMI_COMMAND_VIDEO_START), HFW_HDMI_OK);
-  hdmimodel::VideoTiming dark = hdmitest::k720p;
+  chip::hdmi_rx::VideoTiming dark = hdmitest::k720p;
   dark.pixel_clock_hz = 0;
-  hdmimodel::set_video(dark);
+  chip::hdmi_rx::set_video(dark);
   plug(0);
   serve_interrupts();
   ASSERT_EQ(beats_until_state(HFW_HDMI_STATE_VIDEO_SETTLE, 2), 1);
@@ -228,7 +228,7 @@ TEST_F(HdmiStates, AnInvalidVideoReadingOrTheSourcesAvMuteHoldsTheVideoBack) {
   EXPECT_EQ(inst().state, HFW_HDMI_STATE_VIDEO_SETTLE);
   EXPECT_EQ(inst().videoTime, 184u) << "held back by a tick before the check";
   EXPECT_EQ(count_of(HFW_HDMI_NOTIFY_VIDEO_INFO), 0u);
-  hdmimodel::set_video(hdmitest::k720p);
+  chip::hdmi_rx::set_video(hdmitest::k720p);
   beat(2);
   EXPECT_EQ(count_of(HFW_HDMI_NOTIFY_VIDEO_INFO), 1u) << "a valid reading, then the equal check";
 
@@ -236,11 +236,11 @@ TEST_F(HdmiStates, AnInvalidVideoReadingOrTheSourcesAvMuteHoldsTheVideoBack) {
   ASSERT_EQ(HfwHDMI_ISRHandler(dev(), 0, HFW_HDMI_EVENT_SET_MUTE), HFW_HDMI_OK);
   EXPECT_TRUE(hk_log_contains("Got AVmute video\n"));
   ASSERT_EQ(inst().state, HFW_HDMI_STATE_VIDEO_SETTLE);
-  hdmimodel::set_stream(true, 0);
+  chip::hdmi_rx::set_stream(true, 0);
   beat(100);
   EXPECT_EQ(inst().videoTime, 0u);
   EXPECT_EQ(count_of(HFW_HDMI_NOTIFY_VIDEO_INFO), 1u);
-  hdmimodel::set_stream(false, 0);
+  chip::hdmi_rx::set_stream(false, 0);
   beat(25);
   EXPECT_EQ(count_of(HFW_HDMI_NOTIFY_VIDEO_INFO), 2u);
 }
@@ -248,7 +248,7 @@ TEST_F(HdmiStates, AnInvalidVideoReadingOrTheSourcesAvMuteHoldsTheVideoBack) {
 TEST_F(HdmiStates, ANewFormatWhileRunningIsReportedAfterTwoEqualReadings) {
   to_running();
   ASSERT_EQ(HfwHDMI_ISRHandler(dev(), 0, HFW_HDMI_EVENT_NEW_AVI), HFW_HDMI_OK);
-  hdmimodel::set_video(hdmitest::k1080i);
+  chip::hdmi_rx::set_video(hdmitest::k1080i);
   beat();
   EXPECT_TRUE(notes().empty()) << "the first reading differs from the stored one";
   EXPECT_EQ(inst().video.hTotal, 2200u);
@@ -263,7 +263,7 @@ TEST_F(HdmiStates, ANewFormatWhileRunningIsReportedAfterTwoEqualReadings) {
   notes().clear();
   ASSERT_EQ(HfwHDMI_ISRHandler(dev(), 0, HFW_HDMI_EVENT_POLARITY_CHANGE), HFW_HDMI_OK);
   for (int i = 0; i < 40; ++i) {
-    hdmimodel::set_video(i % 2 ? hdmitest::k1080i : hdmitest::k720p);
+    chip::hdmi_rx::set_video(i % 2 ? hdmitest::k1080i : hdmitest::k720p);
     beat();
   }
   EXPECT_EQ(count_of(HFW_HDMI_NOTIFY_VIDEO_INFO), 0u);
@@ -272,7 +272,7 @@ TEST_F(HdmiStates, ANewFormatWhileRunningIsReportedAfterTwoEqualReadings) {
 
   // The client's own reading confirms the format: the heartbeat stays quiet.
   ASSERT_EQ(HfwHDMI_ISRHandler(dev(), 0, HFW_HDMI_EVENT_NEW_AVI), HFW_HDMI_OK);
-  hdmimodel::set_video(hdmitest::k1080i);
+  chip::hdmi_rx::set_video(hdmitest::k1080i);
   HFW_HDMI_VIDEO_INFO v;
   ASSERT_EQ(HfwHDMI_GetVideoInfo(dev(), 0, &v), HFW_HDMI_OK);
   EXPECT_EQ(v.valid, 1u);
@@ -315,7 +315,7 @@ TEST_F(HdmiStates, Event10WithTheAudioUnmutedDoesNothingAtAll) {
   const HFW_HDMI_INSTANCE before = snapshot();
   ASSERT_EQ(HfwHDMI_ISRHandler(dev(), 0, HFW_HDMI_EVENT_AAC_DONE), HFW_HDMI_OK);
   EXPECT_TRUE(notes().empty());
-  EXPECT_EQ(hdmimodel::write_count(), 0u);
+  EXPECT_EQ(chip::hdmi_rx::write_count(), 0u);
   EXPECT_EQ(register_file(), registers);
   EXPECT_EQ(std::memcmp(&before, &inst(), sizeof before), 0);
 
@@ -328,7 +328,7 @@ TEST_F(HdmiStates, Event10WithTheAudioUnmutedDoesNothingAtAll) {
 
 TEST_F(HdmiStates, ADviStreamMutesTheAudioButKeepsTheState) {
   to_running();
-  hdmimodel::set_port(0, {true, true, true, true, false});
+  chip::hdmi_rx::set_port(0, {true, true, true, true, false});
   ASSERT_EQ(HfwHDMI_ISRHandler(dev(), 0, HFW_HDMI_EVENT_HDMI_DVI), HFW_HDMI_OK);
   EXPECT_EQ(inst().state, HFW_HDMI_STATE_RUNNING);
   EXPECT_EQ(reg(HDMI_MUTE_CTL), 0x02u);
@@ -336,7 +336,7 @@ TEST_F(HdmiStates, ADviStreamMutesTheAudioButKeepsTheState) {
   EXPECT_EQ(hdmitest::as<HFW_HDMI_SYSTEM_STATUS>(notes()[1]).status, 0x0AFu) << "now DVI";
   EXPECT_EQ(inst().audio.valid, 0u);
 
-  hdmimodel::set_port(0, {true, true, true, true, true});
+  chip::hdmi_rx::set_port(0, {true, true, true, true, true});
   notes().clear();
   ASSERT_EQ(HfwHDMI_ISRHandler(dev(), 0, HFW_HDMI_EVENT_HDMI_DVI), HFW_HDMI_OK);
   EXPECT_EQ(inst().state, HFW_HDMI_STATE_AUDIO_SETTLE) << "HDMI again: the audio settles";
@@ -437,7 +437,7 @@ TEST_F(HdmiStates, EventsWithoutAnActionChangeNothing) {
     EXPECT_EQ(HfwHDMI_ISRHandler(dev(), 0, event), HFW_HDMI_OK) << event;
   }
   EXPECT_TRUE(notes().empty());
-  EXPECT_EQ(hdmimodel::write_count(), 0u);
+  EXPECT_EQ(chip::hdmi_rx::write_count(), 0u);
   EXPECT_EQ(register_file(), registers);
   EXPECT_EQ(std::memcmp(&before, &inst(), sizeof before), 0);
 }
@@ -446,7 +446,7 @@ TEST_F(HdmiStates, LosingSyncOrClockGoesBackAndReports) {
   // Sync lost with the clock kept: state 3.
   to_running();
   set(INTR_MASK4, 0xFF);
-  hdmimodel::set_port(0, {true, true, false, false, true});
+  chip::hdmi_rx::set_port(0, {true, true, false, false, true});
   EXPECT_EQ(serve_interrupts(), std::vector<uint32_t>{HFW_HDMI_EVENT_SCDT_CHANGE});
   EXPECT_EQ(inst().state, HFW_HDMI_STATE_CLOCK);
   EXPECT_EQ(reg(HDMI_MUTE_CTL), 3u);
@@ -456,21 +456,21 @@ TEST_F(HdmiStates, LosingSyncOrClockGoesBackAndReports) {
 
   // Sync back without the vertical sync: state 3 with the vertical sync
   // awaited; then event 32 finds it.
-  hdmimodel::set_port(0, {true, true, true, false, true});
+  chip::hdmi_rx::set_port(0, {true, true, true, false, true});
   EXPECT_EQ(serve_interrupts(), std::vector<uint32_t>{HFW_HDMI_EVENT_SCDT_CHANGE});
   EXPECT_EQ(inst().state, HFW_HDMI_STATE_CLOCK);
   EXPECT_EQ(reg(INTR_MASK1), 0xF6u) << "the signal set";
   EXPECT_EQ(reg(INTR_MASK4) & 0x80u, 0x80u);
   ASSERT_EQ(HfwHDMI_ISRHandler(dev(), 0, HFW_HDMI_EVENT_VSYN_DETECT), HFW_HDMI_OK);
   EXPECT_EQ(inst().state, HFW_HDMI_STATE_CLOCK) << "SYS_STAT bit 2 still clear";
-  hdmimodel::set_port(0, {true, true, true, true, true});
+  chip::hdmi_rx::set_port(0, {true, true, true, true, true});
   ASSERT_EQ(HfwHDMI_ISRHandler(dev(), 0, HFW_HDMI_EVENT_VSYN_DETECT), HFW_HDMI_OK);
   EXPECT_EQ(inst().state, HFW_HDMI_STATE_VIDEO_SETTLE);
   EXPECT_EQ(reg(INTR_MASK4) & 0x80u, 0u);
 
   // The clock lost with the cable in: state 2, core kept up, CKDT masked.
   to_running();
-  hdmimodel::set_port(0, {true, false, false, false, true});
+  chip::hdmi_rx::set_port(0, {true, false, false, false, true});
   EXPECT_EQ(serve_interrupts(), (std::vector<uint32_t>{HFW_HDMI_EVENT_SCDT_CHANGE, HFW_HDMI_EVENT_CKDT_CHANGE}));
   EXPECT_EQ(inst().state, HFW_HDMI_STATE_NO_CLOCK);
   EXPECT_EQ(reg(SYS_PWR_DWN1), 0u);
@@ -508,7 +508,7 @@ TEST_F(HdmiStates, UnplugPowersDownOnlyWithoutAClockInTheSearchMode) {
 
 TEST_F(HdmiStates, TheAudioClockClearGivesUpAfter100PollsAndStillReenablesItsInterrupt) {
   to_running();
-  hdmimodel::hold_status(3, 0x08);
+  chip::hdmi_rx::hold_status(3, 0x08);
   ASSERT_EQ(HfwHDMI_ISRHandler(dev(), 0, HFW_HDMI_EVENT_AUDIO_PLL_UNLOCK), HFW_HDMI_OK);
   EXPECT_EQ(inst().acrClearCount, 100u);
   EXPECT_EQ(writes_to(INTR_STAT3), std::vector<uint32_t>(100, 0x08));
@@ -524,8 +524,8 @@ TEST_F(HdmiStates, TheAudioClockClearGivesUpAfter100PollsAndStillReenablesItsInt
   EXPECT_EQ(reg(INTR_MASK3) & 0x08u, 0x08u) << "the next heartbeat enables it again";
   EXPECT_EQ(inst().acrUnmaskPending, 0u);
 
-  hdmimodel::hold_status(3, 0);
-  hdmimodel::raise_event(HFW_HDMI_EVENT_AUDIO_PLL_UNLOCK);
+  chip::hdmi_rx::hold_status(3, 0);
+  chip::hdmi_rx::raise_event(HFW_HDMI_EVENT_AUDIO_PLL_UNLOCK);
   EXPECT_EQ(HfwHDMI_ClearAcr_pll_unlock_Interrupt(dev(), &inst()), 1);
   EXPECT_EQ(inst().acrClearCount, 1u) << "cleared at the first poll";
   EXPECT_EQ(reg(INTR_STAT3) & 0x08u, 0u);
@@ -534,7 +534,7 @@ TEST_F(HdmiStates, TheAudioClockClearGivesUpAfter100PollsAndStillReenablesItsInt
 TEST_F(HdmiStates, TheSystemStatusWordFromTheLinkAndTheState) {
   init();
   const struct {
-    hdmimodel::PortSignal port0;
+    chip::hdmi_rx::PortSignal port0;
     uint8_t port_sel;
     uint32_t state;
     uint32_t word;
@@ -553,7 +553,7 @@ TEST_F(HdmiStates, TheSystemStatusWordFromTheLinkAndTheState) {
   };
   uint32_t previous = 0;
   for (const auto& c : cases) {
-    hdmimodel::set_port(0, c.port0);
+    chip::hdmi_rx::set_port(0, c.port0);
     set(SYS_PWR_DWN3, 0);
     set(HDMI_PORT_SEL, c.port_sel);
     inst().state = c.state;
@@ -563,9 +563,9 @@ TEST_F(HdmiStates, TheSystemStatusWordFromTheLinkAndTheState) {
     EXPECT_EQ(s.statusValid, 1u);
     previous = c.word;
   }
-  hdmimodel::set_port(1, {true, false, false, false, false});
-  hdmimodel::set_port(2, {true, false, false, false, false});
-  hdmimodel::set_port(0, {});
+  chip::hdmi_rx::set_port(1, {true, false, false, false, false});
+  chip::hdmi_rx::set_port(2, {true, false, false, false, false});
+  chip::hdmi_rx::set_port(0, {});
   HFW_HDMI_SYSTEM_STATUS s = {};
   fwHDMI_GetSystemStatus(dev(), 0, &s);
   EXPECT_EQ(s.status, 0x130u) << "without a clock every port with a cable";

@@ -20,8 +20,8 @@ using hdmitest::notes;
 using Writes = std::vector<std::pair<uint32_t, uint32_t>>;
 
 TEST_F(HdmiRx, InitResetsAndProgramsTheReceiverInOrderAndReportsItsIdentity) {
-  hdmimodel::set_identity(0x0101, 0x9A0B, 3);
-  hdmimodel::clear_writes();
+  chip::hdmi_rx::set_identity(0x0101, 0x9A0B, 3);
+  chip::hdmi_rx::clear_writes();
   ASSERT_EQ(HfwHDMI_Init(dev(), 0, hdmitest::record, hdmitest::kUserWord), HFW_HDMI_OK);
 
   // The block's reset pulse on the 32-bit chip register, logged as read back.
@@ -29,9 +29,9 @@ TEST_F(HdmiRx, InitResetsAndProgramsTheReceiverInOrderAndReportsItsIdentity) {
   ASSERT_EQ(resets.size(), 2u);
   EXPECT_EQ(resets[0].value & HFW_HDMI_RESET_BIT, HFW_HDMI_RESET_BIT);
   EXPECT_EQ(resets[1].value & HFW_HDMI_RESET_BIT, 0u);
-  ASSERT_EQ(hdmimodel::reset_edge_count(), 2u);
-  EXPECT_TRUE(hdmimodel::reset_edge(0).set);
-  EXPECT_FALSE(hdmimodel::reset_edge(1).set);
+  ASSERT_EQ(chip::hdmi_rx::reset_edge_count(), 2u);
+  EXPECT_TRUE(chip::hdmi_rx::reset_edge(0).set);
+  EXPECT_FALSE(chip::hdmi_rx::reset_edge(1).set);
   EXPECT_TRUE(hkdtest::event_tap_register_writes(HFW_HDMI_REG_BASE, HFW_HDMI_REG_BASE + 0x1FF).empty())
       << "the receiver's own registers are written without the log";
 
@@ -83,8 +83,8 @@ TEST_F(HdmiRx, TheResetPulseWaitsTenThousandTicksOnARunningCounter) {
   cpu_ = std::make_unique<HkCpu>();
   std::memset(g_HFW_HDMI_INSTANCE, 0, sizeof g_HFW_HDMI_INSTANCE);
   ASSERT_EQ(HfwHDMI_Init(dev(), 0, hdmitest::record, 0), HFW_HDMI_OK);
-  ASSERT_EQ(hdmimodel::reset_edge_count(), 2u);
-  EXPECT_GE(hdmimodel::reset_edge(1).tick - hdmimodel::reset_edge(0).tick, 10000u);
+  ASSERT_EQ(chip::hdmi_rx::reset_edge_count(), 2u);
+  EXPECT_GE(chip::hdmi_rx::reset_edge(1).tick - chip::hdmi_rx::reset_edge(0).tick, 10000u);
 
   const uint64_t before = chip::counter_ticks();
   HFW_HDMI_WAIT(dev(), 27000);
@@ -173,20 +173,20 @@ TEST_F(HdmiRx, Instance1IsMarkedButNeverServed) {
   EXPECT_EQ(results(), std::vector<int>(16, HFW_HDMI_NOT_INITIALISED)) << "before its initialisation";
   EXPECT_EQ(HfwHDMI_SetEqMode(dev(), 1, 1, 0, 0), HFW_HDMI_NOT_INITIALISED);
 
-  hdmimodel::clear_writes();
+  chip::hdmi_rx::clear_writes();
   EXPECT_EQ(HfwHDMI_Init(dev(), 1, hdmitest::record, 0), HFW_HDMI_NOT_SERVED);
   EXPECT_EQ(g_HFW_HDMI_INSTANCE[1].initialised, 1u) << "the slot is marked";
   EXPECT_EQ(g_HFW_HDMI_INSTANCE[1].instance, 1u);
   EXPECT_EQ(g_HFW_HDMI_INSTANCE[1].state, HFW_HDMI_STATE_NO_CLOCK);
-  EXPECT_EQ(hdmimodel::write_count(), 0u) << "the receiver is not touched";
-  EXPECT_EQ(hdmimodel::reset_edge_count(), 0u);
+  EXPECT_EQ(chip::hdmi_rx::write_count(), 0u) << "the receiver is not touched";
+  EXPECT_EQ(chip::hdmi_rx::reset_edge_count(), 0u);
   EXPECT_TRUE(notes().empty());
 
   EXPECT_EQ(results(), std::vector<int>(16, HFW_HDMI_NOT_SERVED));
   EXPECT_EQ(HfwHDMI_SetEqMode(dev(), 1, 1, 0, 0), HFW_HDMI_BAD_INSTANCE);
   EXPECT_EQ(fwHDMI_GetSystemStatus(dev(), 1, &status), HFW_HDMI_NOT_SERVED);
   EXPECT_EQ(HfwHDMI_DebugVideo(dev(), 1, 1), HFW_HDMI_NOT_SERVED);
-  EXPECT_EQ(hdmimodel::write_count(), 0u);
+  EXPECT_EQ(chip::hdmi_rx::write_count(), 0u);
   EXPECT_EQ(g_HFW_HDMI_INSTANCE[0].initialised, 0u) << "instance 0 is untouched";
 }
 
@@ -233,7 +233,7 @@ TEST_F(HdmiRx, ArgumentsAreCheckedNullFirstThenRangeThenInitialisation) {
   EXPECT_EQ(HfwHDMI_SetPixelReplication(nullptr, 0, 1, 1), HFW_HDMI_NULL_POINTER);
   EXPECT_EQ(HfwHDMI_GetPixelReplication(dev(), 2, &a, &b), HFW_HDMI_BAD_INSTANCE);
   EXPECT_EQ(HfwHDMI_GetPixelReplication(dev(), 0, nullptr, &b), HFW_HDMI_NULL_POINTER);
-  EXPECT_EQ(hdmimodel::write_count(), 1u) << "only the replication write reached the receiver";
+  EXPECT_EQ(chip::hdmi_rx::write_count(), 1u) << "only the replication write reached the receiver";
 }
 
 TEST_F(HdmiRx, ControlCodesSwitchStreamsPowerAndPorts) {
@@ -282,7 +282,7 @@ TEST_F(HdmiRx, ControlCodesSwitchStreamsPowerAndPorts) {
     inst().videoEnabled = 0;
     inst().audioEnabled = 0;
     inst().state = c.state_before;
-    hdmimodel::clear_writes();
+    chip::hdmi_rx::clear_writes();
     EXPECT_EQ(HfwHDMI_Control(dev(), 0, c.code), HFW_HDMI_OK) << c.code;
     EXPECT_EQ(receiver_writes(), c.writes) << "code " << c.code << " in state " << c.state_before;
     EXPECT_EQ(inst().state, c.state_after) << c.code;
@@ -299,7 +299,7 @@ TEST_F(HdmiRx, AnUnknownControlCodeAnswers5AndChangesNothing) {
   for (uint32_t code : {4u, 5u, 14u, 0xFFFFFFFFu}) {
     EXPECT_EQ(HfwHDMI_Control(dev(), 0, code), HFW_HDMI_UNKNOWN_CODE) << code;
   }
-  EXPECT_EQ(hdmimodel::write_count(), 0u);
+  EXPECT_EQ(chip::hdmi_rx::write_count(), 0u);
   EXPECT_EQ(register_file(), before);
   EXPECT_EQ(inst().portMode, 0u);
   EXPECT_EQ(inst().state, HFW_HDMI_STATE_NO_CLOCK);
@@ -336,14 +336,14 @@ TEST_F(HdmiRx, EachSoftResetCodePulsesItsBit) {
   set(SW_RST, 0x80);
   set(SW_RST2, 0x80);
   for (uint32_t code = 0; code < 10; ++code) {
-    hdmimodel::clear_writes();
+    chip::hdmi_rx::clear_writes();
     EXPECT_EQ(HfwHDMI_DebugRst(dev(), 0, code), HFW_HDMI_OK);
     const Writes expected = {{pulses[code].reg, 0x80u | pulses[code].bit}, {pulses[code].reg, 0x80}};
     EXPECT_EQ(receiver_writes(), expected) << "code " << code;
   }
-  hdmimodel::clear_writes();
+  chip::hdmi_rx::clear_writes();
   EXPECT_EQ(HfwHDMI_DebugRst(dev(), 0, 10), HFW_HDMI_BAD_INSTANCE);
-  EXPECT_EQ(hdmimodel::write_count(), 0u);
+  EXPECT_EQ(chip::hdmi_rx::write_count(), 0u);
 }
 
 TEST_F(HdmiRx, PixelReplicationSharesSysCtl1WithItsLowNibble) {
@@ -392,8 +392,8 @@ TEST_F(HdmiRx, ANewSettingIsWrittenReportedAndTheLinkRestarted) {
   plug(0);
   beat();  // the status word names port 0
   notes().clear();
-  hdmimodel::clear_writes();
-  hdmimodel::add_ecc_errors(9);
+  chip::hdmi_rx::clear_writes();
+  chip::hdmi_rx::add_ecc_errors(9);
   const HFW_HDMI_EQ_TABLE table = distinct_table(4, 4, 4);
   ASSERT_EQ(HfwHDMI_SetEqValues(dev(), 0, &table), HFW_HDMI_OK);
   ASSERT_EQ(HfwHDMI_SetEqMode(dev(), 0, 1, 1, 2), HFW_HDMI_OK);
@@ -437,11 +437,11 @@ TEST_F(HdmiRx, EntriesAlreadyInTheRegistersWriteNothingSendNothingAndKeepTheErro
   table.eqTable[0][0][1] = 0x4B;
   table.eqTable[0][0][2] = 0x00;
   ASSERT_EQ(HfwHDMI_SetEqValues(dev(), 0, &table), HFW_HDMI_OK);
-  hdmimodel::add_ecc_errors(5);
-  hdmimodel::clear_writes();
+  chip::hdmi_rx::add_ecc_errors(5);
+  chip::hdmi_rx::clear_writes();
   EXPECT_EQ(HfwHDMI_SetEqMode(dev(), 0, 1, 1, 255), HFW_HDMI_OK);
   EXPECT_EQ(fwHDMI_SetEqualizer(dev(), 0, 0, 0), HFW_HDMI_OK);
-  EXPECT_EQ(hdmimodel::write_count(), 0u);
+  EXPECT_EQ(chip::hdmi_rx::write_count(), 0u);
   EXPECT_TRUE(notes().empty());
   EXPECT_EQ(reg(ECC_ERR_CNT), 5u);
   EXPECT_EQ(inst().eqLockTimer, 0u) << "nothing new: the lock timer is not started";
@@ -449,7 +449,7 @@ TEST_F(HdmiRx, EntriesAlreadyInTheRegistersWriteNothingSendNothingAndKeepTheErro
 
 TEST_F(HdmiRx, BeforeSyncASettingIsTriedFor600Milliseconds) {
   init();
-  hdmimodel::set_port(0, {true, false, false, false, true});  // a cable, no clock yet
+  chip::hdmi_rx::set_port(0, {true, false, false, false, true});  // a cable, no clock yet
   const HFW_HDMI_EQ_TABLE table = distinct_table(3, 3, 3);
   ASSERT_EQ(HfwHDMI_SetEqValues(dev(), 0, &table), HFW_HDMI_OK);
   ASSERT_EQ(HfwHDMI_SetEqMode(dev(), 0, 1, 1, 255), HFW_HDMI_OK);
@@ -530,7 +530,7 @@ class HdmiEqualiserWindow : public HdmiRx {
 };
 
 TEST_F(HdmiEqualiserWindow, ErrorsAfterTheFirst50MillisecondsStepTheSetting) {
-  hdmimodel::add_ecc_errors(3);
+  chip::hdmi_rx::add_ecc_errors(3);
   beat(7);
   EXPECT_EQ(inst().eqIndex[0], 0u) << "errors in the first 50 ms are ignored";
   EXPECT_EQ(inst().eqErrorTimer, 244u);
@@ -543,7 +543,7 @@ TEST_F(HdmiEqualiserWindow, ErrorsAfterTheFirst50MillisecondsStepTheSetting) {
 }
 
 TEST_F(HdmiEqualiserWindow, AWindowWithoutErrorsAcceptsTheSetting) {
-  hdmimodel::add_ecc_errors(2);
+  chip::hdmi_rx::add_ecc_errors(2);
   beat(37);
   EXPECT_EQ(count_of(HFW_HDMI_NOTIFY_EQ), 0u);
   beat();
@@ -568,7 +568,7 @@ TEST_F(HdmiRx, EqualiserInfoNamesThePortOfTheStatusWordAndTheStage) {
   EXPECT_EQ(info.port, 0xFFu) << "no port in the status word";
   EXPECT_EQ(info.automatic, 0u);
   EXPECT_EQ(info.status, 0u);
-  hdmimodel::set_port(1, {true, false, false, false, true});
+  chip::hdmi_rx::set_port(1, {true, false, false, false, true});
   ASSERT_EQ(HfwHDMI_Control(dev(), 0, HFW_HDMI_COMMAND_SEL_PORT_1), HFW_HDMI_OK);
   const HFW_HDMI_EQ_TABLE table = distinct_table(4, 4, 4);
   ASSERT_EQ(HfwHDMI_SetEqValues(dev(), 0, &table), HFW_HDMI_OK);
@@ -599,7 +599,7 @@ TEST_F(HdmiRx, ACountAbove4OrAnIndexOutsideThePortsEntriesIsRefusedWithNothingSt
   const HFW_HDMI_EQ_TABLE good = distinct_table(4, 2, 4);
   ASSERT_EQ(HfwHDMI_SetEqValues(dev(), 0, &good), HFW_HDMI_OK);
   const auto registers = register_file();
-  hdmimodel::clear_writes();
+  chip::hdmi_rx::clear_writes();
 
   HFW_HDMI_EQ_TABLE too_many = distinct_table(4, 5, 4);
   too_many.eqTable[0][0][0] = 0x77;
@@ -614,7 +614,7 @@ TEST_F(HdmiRx, ACountAbove4OrAnIndexOutsideThePortsEntriesIsRefusedWithNothingSt
   EXPECT_EQ(inst().eqAuto[0], 0u) << "nothing stored, not even the mode";
   EXPECT_EQ(inst().eqAuto[1], 0u);
   EXPECT_EQ(register_file(), registers) << "the register file is unchanged";
-  EXPECT_EQ(hdmimodel::write_count(), 0u);
+  EXPECT_EQ(chip::hdmi_rx::write_count(), 0u);
   EXPECT_TRUE(notes().empty());
 
   EXPECT_EQ(HfwHDMI_SetEqMode(dev(), 0, 1, 1, 3), HFW_HDMI_OK) << "the last entry of port 0";

@@ -133,16 +133,16 @@ inline std::vector<uint8_t> audio_infoframe(const AudioFrame& a) {
 inline void send_packet(uint32_t buffer, const std::vector<uint8_t>& bytes) {
   std::vector<uint8_t> padded = bytes;
   padded.resize(HFW_HDMI_PACKET_BYTES, 0);
-  hdmimodel::set_packet(buffer, padded.data(), HFW_HDMI_PACKET_BYTES);
+  chip::hdmi_rx::set_packet(buffer, padded.data(), HFW_HDMI_PACKET_BYTES);
 }
 
 // CEA-861 timings as the receiver measures them (lines per field when
 // interlaced).
-inline constexpr hdmimodel::VideoTiming k480i{1716, 262, 1440, 240, 0x04, 27000000, 18, 4, 38, 124};
-inline constexpr hdmimodel::VideoTiming k480p{858, 525, 720, 480, 0x00, 27000000, 36, 9, 16, 62};
-inline constexpr hdmimodel::VideoTiming k720p{1650, 750, 1280, 720, 0x03, 74250000, 25, 5, 110, 40};
-inline constexpr hdmimodel::VideoTiming k1080i{2200, 562, 1920, 540, 0x07, 74250000, 20, 2, 88, 44};
-inline constexpr hdmimodel::VideoTiming k576i{1728, 312, 1440, 288, 0x04, 27000000, 22, 2, 24, 126};
+inline constexpr chip::hdmi_rx::VideoTiming k480i{1716, 262, 1440, 240, 0x04, 27000000, 18, 4, 38, 124};
+inline constexpr chip::hdmi_rx::VideoTiming k480p{858, 525, 720, 480, 0x00, 27000000, 36, 9, 16, 62};
+inline constexpr chip::hdmi_rx::VideoTiming k720p{1650, 750, 1280, 720, 0x03, 74250000, 25, 5, 110, 40};
+inline constexpr chip::hdmi_rx::VideoTiming k1080i{2200, 562, 1920, 540, 0x07, 74250000, 20, 2, 88, 44};
+inline constexpr chip::hdmi_rx::VideoTiming k576i{1728, 312, 1440, 288, 0x04, 27000000, 22, 2, 24, 126};
 
 // Consumer channel status: linear PCM, no copyright asserted, category
 // 0x02, channel 1 and 2, 48 kHz, clock level II, 24 bits.
@@ -167,14 +167,14 @@ class HdmiRx : public ::testing::Test {
 
   static tag_HKD_DEVICE_INFO* dev() { return &vyr_dev.info; }
   static HFW_HDMI_INSTANCE& inst() { return g_HFW_HDMI_INSTANCE[0]; }
-  static uint8_t reg(uint32_t index) { return hdmimodel::read(index); }
+  static uint8_t reg(uint32_t index) { return chip::hdmi_rx::read(index); }
   static void set(uint32_t index, uint8_t v) { hfw_hdmi_wr(dev(), index, v); }
 
   // Initialises instance 0 and forgets what that notified and wrote.
   static void init() {
     ASSERT_EQ(HfwHDMI_Init(dev(), 0, record, kUserWord), HFW_HDMI_OK);
     notes().clear();
-    hdmimodel::clear_writes();
+    chip::hdmi_rx::clear_writes();
   }
   static void beat(uint32_t count = 1) {
     for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(HfwHDMI_HeartBeat(dev(), 8), HFW_HDMI_OK);
@@ -223,8 +223,8 @@ class HdmiRx : public ::testing::Test {
   // The receiver writes since the log was cleared, as (index, value).
   static std::vector<std::pair<uint32_t, uint32_t>> receiver_writes() {
     std::vector<std::pair<uint32_t, uint32_t>> out;
-    for (uint32_t i = 0; i < hdmimodel::write_count(); ++i) {
-      const auto w = hdmimodel::write(i);
+    for (uint32_t i = 0; i < chip::hdmi_rx::write_count(); ++i) {
+      const auto w = chip::hdmi_rx::write(i);
       out.emplace_back(w.index, w.value);
     }
     return out;
@@ -239,20 +239,20 @@ class HdmiRx : public ::testing::Test {
   // The receiver's byte registers as a read sees them.
   static std::vector<uint8_t> register_file() {
     std::vector<uint8_t> out;
-    for (uint32_t i = 0; i < hdmimodel::kBlockBytes; ++i) out.push_back(reg(i));
+    for (uint32_t i = 0; i < chip::hdmi_rx::kBlockBytes; ++i) out.push_back(reg(i));
     return out;
   }
 
   // A source on a port: cable, clock, sync and vertical sync; HDMI or DVI.
-  static void plug(uint32_t port, bool hdmi = true) { hdmimodel::set_port(port, {true, true, true, true, hdmi}); }
-  static void unplug(uint32_t port) { hdmimodel::set_port(port, {}); }
+  static void plug(uint32_t port, bool hdmi = true) { chip::hdmi_rx::set_port(port, {true, true, true, true, hdmi}); }
+  static void unplug(uint32_t port) { chip::hdmi_rx::set_port(port, {}); }
   // A 720p source's picture and 48 kHz sound.
   static void source_720p() {
-    hdmimodel::set_video(k720p);
+    chip::hdmi_rx::set_video(k720p);
     send_packet(HFW_HDMI_AVI_BUFFER, avi_infoframe({0, 1, 0, 2, 2, 2, 8, 0, 0, 0, 0, 4, 0, 0, 0}));
-    hdmimodel::AudioStream a{6144, 74250, {}, -1};
+    chip::hdmi_rx::AudioStream a{6144, 74250, {}, -1};
     std::memcpy(a.channel_status, kChannelStatus, 5);
-    hdmimodel::set_audio(a);
+    chip::hdmi_rx::set_audio(a);
     send_packet(HFW_HDMI_AUDIO_BUFFER, audio_infoframe({1, 1, 3, 0, 0, 0}));
   }
 

@@ -113,17 +113,17 @@ class Icdc : public ::testing::Test {
 
   // A field of the reference into a bank of the collector.
   static void fill(uint32_t ic, uint32_t bank, const Field& f, uint32_t status, uint32_t overflow = 0) {
-    chip::IcHistogramBank b = {};
+    chip::ic_histogram::IcHistogramBank b = {};
     std::memcpy(b.count, f.bins, sizeof b.count);
     b.overflow = overflow;
     b.status = status;
     b.levels = f.max | f.min << 16;
-    chip::ic_histogram_model_fill(ic, bank, b);
+    chip::ic_histogram::fill(ic, bank, b);
   }
   // The expected count the collector compares with, and the measurement.
   static void counts(uint32_t ic, uint32_t expected, uint32_t measured_word) {
     chip::reg_poke(HFW_ICDC_HIST_EXPECTED + 32 * ic, expected);
-    chip::ic_histogram_model_set_measured(ic, measured_word);
+    chip::ic_histogram::set_measured(ic, measured_word);
   }
   static uint32_t total(const Field& f) {
     uint32_t t = 0;
@@ -284,10 +284,10 @@ TEST_F(Icdc, ReadbackResults) {
   // The bank status changing during the read-back: within the field 13,
   // with another field 12.
   fill(1, 0, f, bank_status(3, finished(0), 0, 0));
-  chip::ic_histogram_model_change_status_after(1, 0, 10, bank_status(3, finished(1), 0, 0));
+  chip::ic_histogram::change_status_after(1, 0, 10, bank_status(3, finished(1), 0, 0));
   EXPECT_EQ(HfwIcdc_ReadbackHistogram(dev(), 1, 3, &a, &b), HFW_ICDC_STATUS_CHANGED);
   fill(1, 0, f, bank_status(3, finished(0), 0, 0));
-  chip::ic_histogram_model_change_status_after(1, 0, 10, bank_status(4, finished(0), 0, 0));
+  chip::ic_histogram::change_status_after(1, 0, 10, bank_status(4, finished(0), 0, 0));
   EXPECT_EQ(HfwIcdc_ReadbackHistogram(dev(), 1, 3, &a, &b), HFW_ICDC_FIELD_CHANGED);
   EXPECT_EQ(a.bins[0], f.bins[0]) << "the records are filled in any case";
   // Argument checks.

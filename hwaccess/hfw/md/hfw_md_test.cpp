@@ -52,8 +52,8 @@ int record(tag_HKD_DEVICE_INFO*, uint32_t port, uint32_t kind, void* data) {
 
 // An input of a table row at the row's rate, scaled (1000/1001), captured
 // at `samples` per line (0: the row's total).
-chip::CaptureInput input_of(const HFW_MODE_TABLE_ROW& r, double scale = 1.0, uint32_t samples = 0) {
-  chip::CaptureInput in;
+chip::capture_mode::CaptureInput input_of(const HFW_MODE_TABLE_ROW& r, double scale = 1.0, uint32_t samples = 0) {
+  chip::capture_mode::CaptureInput in;
   in.h_total = r.wHTotal;
   in.v_total = r.wVTotal;
   in.h_start = r.wHStart;
@@ -84,8 +84,8 @@ class ModeDetect : public hfwtest::CaptureInputMachine {
   }
   // Port 0 prepared for `type` with `in` set on the model, detection started,
   // the log and the reports afresh.
-  void start(uint32_t type, const chip::CaptureInput& in, uint32_t port = 0) {
-    chip::capture_model_set_input(port, &in);
+  void start(uint32_t type, const chip::capture_mode::CaptureInput& in, uint32_t port = 0) {
+    chip::capture_mode::set_input(port, &in);
     ASSERT_EQ(HfwModeDetect_Init(dev(), port, type, record), HFW_MD_OK);
     hkdtest::event_tap_start();
     g_reports.clear();
@@ -106,7 +106,7 @@ class ModeDetect : public hfwtest::CaptureInputMachine {
   int event(uint32_t e, void* arg = nullptr, uint32_t port = 0) { return HfwModeDetect_EventHandler(dev(), port, e, arg); }
 
   // Detects `in` on a fresh port; the one detection report.
-  Report detect(uint32_t type, const chip::CaptureInput& in) {
+  Report detect(uint32_t type, const chip::capture_mode::CaptureInput& in) {
     start(type, in);
     const auto& r = until_report();
     if (r.empty()) {
@@ -198,7 +198,7 @@ TEST_F(ModeDetect, TableRowsThatAreVideoOrMonitorTimingsAgreeWithEdidDecode) {
       }
       if (!hit) continue;
       SCOPED_TRACE(testing::Message() << hit->name << std::hex << " id 0x" << row.dwModeId);
-      chip::CaptureInput in = input_of(row);
+      chip::capture_mode::CaptureInput in = input_of(row);
       in.pixel_hz = hit->pixelHz;
       const Report r = detect(type, in);
       EXPECT_EQ(r.info.dwRefreshRate, static_cast<uint32_t>(std::lround(hit->rate)));
@@ -339,7 +339,7 @@ TEST_F(ModeDetect, Digital480pWithTooFewSamplesIsNotRow0205) {
 }
 
 TEST_F(ModeDetect, AnUnlistedDigitalTimingIsReportedAs2FFAfterASecond) {
-  chip::CaptureInput in;
+  chip::capture_mode::CaptureInput in;
   in.h_total = 1400;
   in.v_total = 700;
   in.h_start = 100;
@@ -376,7 +376,7 @@ TEST_F(ModeDetect, AnUnlistedDigitalTimingIsReportedAs2FFAfterASecond) {
 }
 
 TEST_F(ModeDetect, AnUnlistedAnalogueTimingIsUnsupportedWithItsMeasurement) {
-  chip::CaptureInput in = input_of(LUT_HDTV[7]);
+  chip::capture_mode::CaptureInput in = input_of(LUT_HDTV[7]);
   in.pixel_hz *= 40.0 / 60.0;  // 720p at 40 Hz
   start(HFW_MD_INPUT_OTHER, in);
   const auto& r = until_report();
@@ -408,7 +408,7 @@ TEST_F(ModeDetect, AWrappedFieldPeriodIsUnwrapped) {
 }
 
 TEST_F(ModeDetect, FewerThan100LinesNeverGiveAMode) {
-  chip::CaptureInput in = input_of(LUT_HDTV[0]);
+  chip::capture_mode::CaptureInput in = input_of(LUT_HDTV[0]);
   in.v_total = 49;  // 98 lines doubled
   in.pixel_hz = 858.0 * 49 * 60;
   for (uint32_t type : {HFW_MD_INPUT_OTHER, HFW_MD_INPUT_VGA, HFW_MD_INPUT_HDMI}) {
@@ -425,14 +425,14 @@ TEST_F(ModeDetect, ReadingsThatChangeStartTheCountAgain) {
   start(HFW_MD_INPUT_OTHER, input_of(row));
   while (readings_so_far() < 20) beat();
   // Another input of the same line count (720p at 50 Hz) goes on counting.
-  chip::CaptureInput same_lines = input_of(LUT_HDTV[6]);
-  chip::capture_model_set_input(0, &same_lines);
+  chip::capture_mode::CaptureInput same_lines = input_of(LUT_HDTV[6]);
+  chip::capture_mode::set_input(0, &same_lines);
   for (int i = 0; i < 3; ++i) beat();
   EXPECT_TRUE(g_reports.empty());
   // Another line count: its first reading differs, 31 more equal ones are
   // needed.
-  chip::CaptureInput other = input_of(LUT_HDTV[9]);
-  chip::capture_model_set_input(0, &other);
+  chip::capture_mode::CaptureInput other = input_of(LUT_HDTV[9]);
+  chip::capture_mode::set_input(0, &other);
   const uint32_t before = readings_so_far();
   until_report();
   ASSERT_EQ(g_reports.size(), 1u);
@@ -498,7 +498,7 @@ TEST_F(ModeDetect, AnInputChangeToTheSameTypeDoesNothing) {
 }
 
 TEST_F(ModeDetect, NoSignalTimesOutAndSyncBringsTheSearchBack) {
-  chip::CaptureInput none = input_of(LUT_HDTV[2]);
+  chip::capture_mode::CaptureInput none = input_of(LUT_HDTV[2]);
   none.sync = false;
   start(HFW_MD_INPUT_OTHER, none);
   uint32_t ms = 0;
@@ -514,8 +514,8 @@ TEST_F(ModeDetect, NoSignalTimesOutAndSyncBringsTheSearchBack) {
   for (int i = 0; i < 200; ++i) beat();
   EXPECT_EQ(g_reports.size(), 1u) << "no signal waits for sync";
   // Sync arrives.
-  const chip::CaptureInput in = input_of(LUT_HDTV[2]);
-  chip::capture_model_set_input(0, &in);
+  const chip::capture_mode::CaptureInput in = input_of(LUT_HDTV[2]);
+  chip::capture_mode::set_input(0, &in);
   ASSERT_EQ(event(EVENT_SYNC_ACTIVE), HFW_MD_OK);
   EXPECT_EQ(state(), HFW_MD_SEARCHING);
   until_report();
@@ -540,15 +540,15 @@ TEST_F(ModeDetect, NoSignalTimesOutAndSyncBringsTheSearchBack) {
 }
 
 TEST_F(ModeDetect, AComponentInputRestartsTheFrontEndAfterFourLosses) {
-  const chip::CaptureInput in = input_of(LUT_HDTV[2]);
+  const chip::capture_mode::CaptureInput in = input_of(LUT_HDTV[2]);
   start(HFW_MD_INPUT_COMPONENT, in);
-  chip::yprpb_model_log(true);
+  chip::yprpb::log(true);
   for (int loss = 1; loss <= 4; ++loss) {
     ASSERT_EQ(event(EVENT_SYNC_LOSS), HFW_MD_OK);
     ASSERT_EQ(event(EVENT_SYNC_ACTIVE), HFW_MD_OK);
   }
-  std::vector<chip::YprpbWrite> log(64);
-  log.resize(chip::yprpb_model_log_read(log.data(), 64));
+  std::vector<chip::yprpb::YprpbWrite> log(64);
+  log.resize(chip::yprpb::log_read(log.data(), 64));
   std::vector<std::pair<uint32_t, uint32_t>> writes;
   for (const auto& w : log) writes.push_back({w.offset, w.value});
   const std::vector<std::pair<uint32_t, uint32_t>> want = {
@@ -558,24 +558,24 @@ TEST_F(ModeDetect, AComponentInputRestartsTheFrontEndAfterFourLosses) {
   // While the front end reads 0xFFFE: no restart, no loss report.
   g_reports.clear();
   chip::reg_write(HFW_MD_FRONT_END_STATUS, 0xFFFE);
-  chip::yprpb_model_log(true);
+  chip::yprpb::log(true);
   for (int loss = 1; loss <= 5; ++loss) {
     ASSERT_EQ(event(EVENT_SYNC_LOSS), HFW_MD_OK);
     ASSERT_EQ(event(EVENT_SYNC_ACTIVE), HFW_MD_OK);
   }
   log.assign(64, {});
-  log.resize(chip::yprpb_model_log_read(log.data(), 64));
+  log.resize(chip::yprpb::log_read(log.data(), 64));
   for (const auto& w : log) EXPECT_EQ(w.offset, 0x8B50u) << "only the detected timing cleared";
   EXPECT_TRUE(g_reports.empty());
-  chip::yprpb_model_log(false);
+  chip::yprpb::log(false);
 }
 
 TEST_F(ModeDetect, TheDetectedTimingRegisterCarriesLinesRateAndPolarities) {
-  chip::yprpb_model_log(true);
+  chip::yprpb::log(true);
   const Report r = detect(HFW_MD_INPUT_OTHER, input_of(LUT_HDTV[7]));
-  std::vector<chip::YprpbWrite> log(16);
-  log.resize(chip::yprpb_model_log_read(log.data(), 16));
-  chip::yprpb_model_log(false);
+  std::vector<chip::yprpb::YprpbWrite> log(16);
+  log.resize(chip::yprpb::log_read(log.data(), 16));
+  chip::yprpb::log(false);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].offset, HFW_MD_DETECTED_TIMING);
   EXPECT_EQ(log[0].value, 1500u | r.info.dwRefreshRateMilli << 12 | 3u << 30);
@@ -684,8 +684,8 @@ HFW_USER_MODE_ROW user_row(uint16_t h_total, uint16_t h_active, uint16_t h_sync,
   return r;
 }
 
-chip::CaptureInput vga(uint32_t h_total, uint32_t h_sync, uint32_t v_total, uint32_t v_sync, double pixel_hz) {
-  chip::CaptureInput in;
+chip::capture_mode::CaptureInput vga(uint32_t h_total, uint32_t h_sync, uint32_t v_total, uint32_t v_sync, double pixel_hz) {
+  chip::capture_mode::CaptureInput in;
   in.h_total = h_total;
   in.v_total = v_total;
   in.h_start = h_sync * 2;
@@ -700,7 +700,7 @@ chip::CaptureInput vga(uint32_t h_total, uint32_t h_sync, uint32_t v_total, uint
 
 TEST_F(ModeDetect, AUserRowTakesATimingNoTableHolds) {
   // 1100 x 600 lines at 60 Hz, a 4-line sync: no built-in row.
-  const chip::CaptureInput in = vga(1100, 110, 600, 4, 1100.0 * 600 * 60);
+  const chip::capture_mode::CaptureInput in = vga(1100, 110, 600, 4, 1100.0 * 600 * 60);
   static const HFW_USER_MODE_ROW rows[] = {
       user_row(1100, 800, 60, 150, 600, 560, 4, 30, 60),   // a wider sync
       user_row(1100, 800, 110, 150, 601, 560, 4, 30, 60),  // another total
@@ -733,7 +733,7 @@ TEST_F(ModeDetect, AUserRowTakesATimingNoTableHolds) {
 // measurement: a timing of fewer than 560 lines (summed over 64 lines) is
 // found as well as a longer one.
 TEST_F(ModeDetect, AUserRowOfFewerThan560LinesIsFound) {
-  const chip::CaptureInput in = vga(1000, 100, 500, 4, 1000.0 * 500 * 60);
+  const chip::capture_mode::CaptureInput in = vga(1000, 100, 500, 4, 1000.0 * 500 * 60);
   static const HFW_USER_MODE_ROW rows[] = {user_row(1000, 800, 100, 150, 500, 460, 4, 25, 60)};
   start(HFW_MD_INPUT_VGA, in);
   ASSERT_EQ(HfwModeDetect_LoadUserLUT(0, rows, 1), HFW_MD_OK);
@@ -750,7 +750,7 @@ TEST_F(ModeDetect, AUserRowOverridesABuiltInMatchOnlyWithACloserSync) {
   // exactly, so the user table is not looked at.
   const HFW_MODE_TABLE_ROW& row = LUT_VESA[3];
   ASSERT_EQ(row.dwModeId, 0x0004u);
-  chip::CaptureInput in = input_of(row);
+  chip::capture_mode::CaptureInput in = input_of(row);
   in.pixel_hz = 800 * 54.1e6 / 1600;
   static const HFW_USER_MODE_ROW rows[] = {user_row(800, 640, 96, 144, 525, 480, 2, 35, 60)};
   start(HFW_MD_INPUT_VGA, in);

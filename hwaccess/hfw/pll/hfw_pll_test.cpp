@@ -40,7 +40,7 @@ class Pll : public ::testing::Test {
     return HfwPll_getPLL(dev(), &info, &r, st);
   }
   void snapshot(uint32_t* regs) {
-    for (int i = 0; i < pllmodel::kRegisters; ++i) regs[i] = pllmodel::peek(i);
+    for (int i = 0; i < chip::pll::kRegisters; ++i) regs[i] = chip::pll::peek(i);
   }
 
   vyrtest::TestMachine m_;
@@ -66,10 +66,10 @@ TEST_F(Pll, SetProgramsDividersThatGiveTheFrequency) {
         continue;  // needs a divider beyond PLL 5's 5-bit tap
       }
       ASSERT_EQ(r, HFW_PLL_OK);
-      uint32_t n = bits(pllmodel::peek(l.ref_reg), 0, 9);
-      uint32_t fb = pllmodel::peek(l.fb_reg);
+      uint32_t n = bits(chip::pll::peek(l.ref_reg), 0, 9);
+      uint32_t fb = chip::pll::peek(l.fb_reg);
       uint32_t m = bits(fb, 0, 11);
-      uint32_t p = bits(pllmodel::peek(l.tap_reg), l.lo, l.hi);
+      uint32_t p = bits(chip::pll::peek(l.tap_reg), l.lo, l.hi);
       uint32_t internal = l.pll <= 2 ? (1u << (bits(fb, 16, 18) / 2)) : 1;  // codes 1, 2, 4, 6
       uint64_t hw = static_cast<uint64_t>(kRef) * m / (n * p * internal);
       EXPECT_EQ(hw, st.dwTunedFrequency);
@@ -81,7 +81,7 @@ TEST_F(Pll, SetProgramsDividersThatGiveTheFrequency) {
       HFW_PLL_STATUS back;
       ASSERT_EQ(get(l.pll, l.tap, &back), HFW_PLL_OK);
       EXPECT_EQ(back.dwTunedFrequency, hw);
-      EXPECT_EQ(pllmodel::peek(l.control_reg) & 3u, 0u) << "running: out of reset and powered";
+      EXPECT_EQ(chip::pll::peek(l.control_reg) & 3u, 0u) << "running: out of reset and powered";
     }
   }
 }
@@ -89,10 +89,10 @@ TEST_F(Pll, SetProgramsDividersThatGiveTheFrequency) {
 TEST_F(Pll, XpllAndVgaPll) {
   HFW_PLL_STATUS st;
   ASSERT_EQ(set(request(8, 37, 200000000), &st), HFW_PLL_OK);
-  uint32_t n = bits(pllmodel::peek(10), 0, 5) + 1;
-  uint32_t m = bits(pllmodel::peek(168), 15, 25);
+  uint32_t n = bits(chip::pll::peek(10), 0, 5) + 1;
+  uint32_t m = bits(chip::pll::peek(168), 15, 25);
   EXPECT_EQ(static_cast<uint64_t>(kRef) * m / (n * 8), st.dwTunedFrequency);
-  EXPECT_EQ(bits(pllmodel::peek(13), 0, 2), 1u);
+  EXPECT_EQ(bits(chip::pll::peek(13), 0, 2), 1u);
   EXPECT_TRUE(chip::reg_peek(0x860) & 2u);
   // PLL 7 in fixed-VCO mode: the one-time set-up runs once.
   HFW_PLL_REQUEST v = request(7, 44, 36000000);
@@ -110,13 +110,13 @@ TEST_F(Pll, XpllAndVgaPll) {
   EXPECT_EQ(chip::reg_peek(0xB0), 0u) << "the second write skips the set-up";
   EXPECT_EQ(bits(chip::reg_peek(0xB90), 8, 13), 28u);
   // No lock in fixed-VCO mode: the write fails.
-  pllmodel::hold_off_lock(7, true);
+  chip::pll::hold_off_lock(7, true);
   v.dwDesiredFrequency = 50000000;
   EXPECT_EQ(set(v, &st), HFW_PLL_NO_DIVIDERS);
 }
 
 TEST_F(Pll, UnchangedFrequencyWritesNothing) {
-  uint32_t before[pllmodel::kRegisters], after[pllmodel::kRegisters];
+  uint32_t before[chip::pll::kRegisters], after[chip::pll::kRegisters];
   snapshot(before);
   HFW_PLL_REQUEST r = request(1, 0, 148500000);  // the reset value
   r.bReadHardware = 1;
@@ -135,7 +135,7 @@ TEST_F(Pll, ClockModeFixesFrequencyAndTaps) {
   ASSERT_EQ(set(r, &st), HFW_PLL_OK);
   EXPECT_EQ(st.dwTunedFrequency, 648000000u);
   EXPECT_EQ(st.dwPostSel, 2u);
-  EXPECT_EQ(bits(pllmodel::peek(129), 0, 14), 2u | 2u << 5 | 2u << 10);
+  EXPECT_EQ(bits(chip::pll::peek(129), 0, 14), 2u | 2u << 5 | 2u << 10);
   EXPECT_EQ(st.dwClockMode, 5u);
   EXPECT_EQ(st.dwModeDiv[2], 2u);
   r.dwClockMode = 99;
@@ -143,7 +143,7 @@ TEST_F(Pll, ClockModeFixesFrequencyAndTaps) {
 }
 
 TEST_F(Pll, UnacknowledgedGlitchFreeLoad) {
-  pllmodel::set_load_ack(false);
+  chip::pll::set_load_ack(false);
   HFW_PLL_REQUEST r = request(3, 8, 0);
   r.bReadHardware = 1;
   r.bFixedPostDivider = 1;
@@ -153,11 +153,11 @@ TEST_F(Pll, UnacknowledgedGlitchFreeLoad) {
   EXPECT_EQ(set(r, &st), HFW_PLL_NO_LOAD_ACK);
   EXPECT_EQ(st.ePll, 3u);
   EXPECT_NE(st.dwTunedFrequency, 0u);
-  EXPECT_EQ(pllmodel::peek(23) & (1u << 15), 0u) << "the request is taken back";
-  EXPECT_EQ(pllmodel::peek(22) & (1u << 16), 0u);
-  pllmodel::set_load_ack(true);
+  EXPECT_EQ(chip::pll::peek(23) & (1u << 15), 0u) << "the request is taken back";
+  EXPECT_EQ(chip::pll::peek(22) & (1u << 16), 0u);
+  chip::pll::set_load_ack(true);
   EXPECT_EQ(set(r, &st), HFW_PLL_OK);
-  EXPECT_NE(pllmodel::peek(22) & (1u << 16), 0u);
+  EXPECT_NE(chip::pll::peek(22) & (1u << 16), 0u);
 }
 
 TEST_F(Pll, InitProgramsGivenDividers) {
@@ -184,16 +184,16 @@ TEST_F(Pll, InitProgramsGivenDividers) {
     chip::reg_poke(0x860, 0);
     EXPECT_EQ(HfwPll_initPLL(dev(), &info, &init), k.result);
     if (k.pll == 6) {
-      EXPECT_EQ(bits(pllmodel::peek(155), 0, 9), k.n);
-      EXPECT_EQ(bits(pllmodel::peek(156), 0, 11), k.m);
-      EXPECT_EQ(pllmodel::peek(153) & 1u, k.result == HFW_PLL_OK ? 0u : 1u) << "reset bit";
+      EXPECT_EQ(bits(chip::pll::peek(155), 0, 9), k.n);
+      EXPECT_EQ(bits(chip::pll::peek(156), 0, 11), k.m);
+      EXPECT_EQ(chip::pll::peek(153) & 1u, k.result == HFW_PLL_OK ? 0u : 1u) << "reset bit";
     }
     if (k.pll == 8) {
       EXPECT_TRUE(chip::reg_peek(0x860) & 2u);
     }
   }
-  EXPECT_EQ(bits(pllmodel::peek(94), 16, 23), 0xD6u);
-  EXPECT_EQ(bits(pllmodel::peek(164), 12, 15), 7u);
+  EXPECT_EQ(bits(chip::pll::peek(94), 16, 23), 0xD6u);
+  EXPECT_EQ(bits(chip::pll::peek(164), 12, 15), 7u);
 }
 
 TEST_F(Pll, VcoBandFollowsTheFeedbackDivider) {
@@ -201,8 +201,8 @@ TEST_F(Pll, VcoBandFollowsTheFeedbackDivider) {
     uint32_t m, band, pump;
   } cases[] = {{72, 0xCF, 7}, {416, 0xD6, 7}, {417, 0xFC, 5}, {557, 0xF1, 4}, {0, 0xAB, 9}};
   for (const Case& k : cases) {
-    pllmodel::poke(95, 0xAB << 16);
-    pllmodel::poke(165, 9 << 12);
+    chip::pll::poke(95, 0xAB << 16);
+    chip::pll::poke(165, 9 << 12);
     HFW_PLL_INFO info = {};
     HFW_PLL_INIT init = {};
     init.dwRefFrequency = kRef;
@@ -212,13 +212,13 @@ TEST_F(Pll, VcoBandFollowsTheFeedbackDivider) {
     init.dwFeedbackDivider = k.m;
     init.dwTap = 9;
     HfwPll_initPLL(dev(), &info, &init);
-    EXPECT_EQ(bits(pllmodel::peek(95), 16, 23), k.band) << k.m;
-    EXPECT_EQ(bits(pllmodel::peek(165), 12, 15), k.pump) << k.m;
+    EXPECT_EQ(bits(chip::pll::peek(95), 16, 23), k.band) << k.m;
+    EXPECT_EQ(bits(chip::pll::peek(165), 12, 15), k.pump) << k.m;
   }
 }
 
 TEST_F(Pll, EntryChecksAnswerTheirStatus) {
-  uint32_t before[pllmodel::kRegisters], after[pllmodel::kRegisters];
+  uint32_t before[chip::pll::kRegisters], after[chip::pll::kRegisters];
   snapshot(before);
   struct Case {
     uint32_t ref, pll, record_pll, tap, hz, mode;
@@ -254,29 +254,29 @@ TEST_F(Pll, EntryChecksAnswerTheirStatus) {
 
 TEST_F(Pll, TapsMultiplexersAndGates) {
   EXPECT_EQ(HfwPll_setPostDivider(dev(), 8, 8191), HFW_PLL_OK);
-  EXPECT_EQ(bits(pllmodel::peek(24), 16, 28), 0x1FFFu);
+  EXPECT_EQ(bits(chip::pll::peek(24), 16, 28), 0x1FFFu);
   struct Refused {
     uint32_t tap, divider;
   } refused[] = {{8, 8192}, {0, 32}, {3, 0}, {23, 1}, {37, 8}, {47, 1}, {48, 1}};
   for (const Refused& k : refused) EXPECT_EQ(HfwPll_setPostDivider(dev(), k.tap, k.divider), HFW_PLL_BAD_ARG);
-  EXPECT_EQ(bits(pllmodel::peek(24), 16, 28), 0x1FFFu);
+  EXPECT_EQ(bits(chip::pll::peek(24), 16, 28), 0x1FFFu);
   uint32_t v = 0;
-  pllmodel::poke(129, 0);
+  chip::pll::poke(129, 0);
   EXPECT_EQ(HfwPll_getPostDivider(dev(), 3, &v), HFW_PLL_OK);
   EXPECT_EQ(v, 1u) << "a zero field divides by 1";
   EXPECT_EQ(HfwPll_getPostDivider(dev(), 37, &v), HFW_PLL_BAD_ARG);
   EXPECT_EQ(HfwPll_getPostDivider(nullptr, 3, &v), HFW_PLL_NULL);
 
   EXPECT_EQ(HfwPll_setClockMux(dev(), 7, 9), HFW_PLL_OK);
-  EXPECT_EQ(bits(pllmodel::peek(15), 0, 2), 1u);
+  EXPECT_EQ(bits(chip::pll::peek(15), 0, 2), 1u);
   EXPECT_EQ(HfwPll_setClockMux(dev(), 0, 2), HFW_PLL_OK);
-  EXPECT_EQ(bits(pllmodel::peek(6), 28, 28), 0u);
+  EXPECT_EQ(bits(chip::pll::peek(6), 28, 28), 0u);
   EXPECT_EQ(HfwPll_setClockMux(dev(), 47, 3), HFW_PLL_OK);
   EXPECT_EQ(bits(chip::reg_peek(0x2400), 15, 16), 3u);
-  pllmodel::poke(78, 0x12345);
+  chip::pll::poke(78, 0x12345);
   EXPECT_EQ(HfwPll_getClockMux(dev(), 10, &v), HFW_PLL_OK);
   EXPECT_EQ(v, 1u);
-  EXPECT_EQ(pllmodel::peek(78), 0x12345u);
+  EXPECT_EQ(chip::pll::peek(78), 0x12345u);
   EXPECT_EQ(HfwPll_getClockMux(dev(), 94, &v), HFW_PLL_BAD_ARG);
   EXPECT_EQ(HfwPll_setClockMux(dev(), 94, 0), HFW_PLL_BAD_ARG);
 
@@ -285,11 +285,11 @@ TEST_F(Pll, TapsMultiplexersAndGates) {
   } gates[] = {{1, 45, 3}, {25, 91, 3}, {55, 158, 13}, {79, 77, 15}, {90, 77, 29}};
   for (const GateCase& g : gates) {
     EXPECT_EQ(HfwPll_setClockGate(dev(), g.id, 3), HFW_PLL_OK);
-    EXPECT_EQ(bits(pllmodel::peek(g.reg), g.bit, g.bit), 1u) << g.id;
+    EXPECT_EQ(bits(chip::pll::peek(g.reg), g.bit, g.bit), 1u) << g.id;
     EXPECT_EQ(HfwPll_getClockGate(dev(), g.id, &v), HFW_PLL_OK);
     EXPECT_EQ(v, 1u);
     EXPECT_EQ(HfwPll_setClockGate(dev(), g.id, 2), HFW_PLL_OK);
-    EXPECT_EQ(bits(pllmodel::peek(g.reg), g.bit, g.bit), 0u) << g.id;
+    EXPECT_EQ(bits(chip::pll::peek(g.reg), g.bit, g.bit), 0u) << g.id;
   }
   for (uint32_t id : {11u, 24u, 91u}) {
     EXPECT_EQ(HfwPll_setClockGate(dev(), id, 1), HFW_PLL_BAD_ARG);
@@ -298,20 +298,20 @@ TEST_F(Pll, TapsMultiplexersAndGates) {
 }
 
 TEST_F(Pll, LossOfLockInterrupt) {
-  pllmodel::poke(184, 0x5);  // PLL 3 (bit 0) and PLL 1 (bit 2) lost lock
+  chip::pll::poke(184, 0x5);  // PLL 3 (bit 0) and PLL 1 (bit 2) lost lock
   uint32_t v = 0;
   EXPECT_EQ(HfwPLL_UnlockedInterrupt_GetStatus(dev(), 3, &v), HFW_PLL_OK);
   EXPECT_EQ(v, 1u);
   EXPECT_EQ(HfwPLL_UnlockedInterrupt_Ack(dev(), 3), HFW_PLL_OK);
-  EXPECT_EQ(pllmodel::peek(184) & 0x3Fu, 0x4u) << "PLL 1's loss of lock is still pending";
+  EXPECT_EQ(chip::pll::peek(184) & 0x3Fu, 0x4u) << "PLL 1's loss of lock is still pending";
   EXPECT_EQ(HfwPLL_UnlockedInterrupt_Test(dev(), 5), HFW_PLL_OK);
-  EXPECT_EQ(pllmodel::peek(184) & 0x3Fu, 0x24u);
-  pllmodel::poke(92, 0xFFFFFFE0u);
+  EXPECT_EQ(chip::pll::peek(184) & 0x3Fu, 0x24u);
+  chip::pll::poke(92, 0xFFFFFFE0u);
   EXPECT_EQ(HfwPLL_UnlockedInterrupt_SetEnable(dev(), 1, 1), HFW_PLL_OK);
-  EXPECT_EQ(pllmodel::peek(92), 0xFFFFFFE7u);
+  EXPECT_EQ(chip::pll::peek(92), 0xFFFFFFE7u);
   EXPECT_EQ(HfwPLL_UnlockedInterrupt_GetEnable(dev(), 1, &v), HFW_PLL_OK);
   EXPECT_EQ(v, 1u);
-  EXPECT_EQ(pllmodel::peek(184) & 0x3Fu, 0x24u) << "enabling acknowledges nothing";
+  EXPECT_EQ(chip::pll::peek(184) & 0x3Fu, 0x24u) << "enabling acknowledges nothing";
   for (uint32_t bad : {0u, 7u, 8u}) {
     EXPECT_EQ(HfwPLL_UnlockedInterrupt_Ack(dev(), bad), HFW_PLL_MISMATCH);
     EXPECT_EQ(HfwPLL_UnlockedInterrupt_GetEnable(dev(), bad, &v), HFW_PLL_MISMATCH);
@@ -323,19 +323,19 @@ TEST_F(Pll, TestOutputAndPower) {
   HFW_PLL_TEST t = {0, 3, 0x10, 0};
   EXPECT_EQ(HfwPll_testPLL(dev(), &info, &t), HFW_PLL_BAD_ARG);
   EXPECT_EQ(chip::reg_peek(0xCA4), 0u);
-  pllmodel::poke(22, 2);  // PLL 3 powered down
+  chip::pll::poke(22, 2);  // PLL 3 powered down
   t.dwFlags = 0x29;       // test output on, power on
   EXPECT_EQ(HfwPll_testPLL(dev(), &info, &t), HFW_PLL_OK);
   EXPECT_EQ(chip::reg_peek(0xCA4) & 0x60u, 0x60u);
-  EXPECT_EQ(pllmodel::peek(22) & 3u, 0u);
+  EXPECT_EQ(chip::pll::peek(22) & 3u, 0u);
   t.dwFlags = 0x05;
   t.ePll = 3;
   EXPECT_EQ(HfwPll_testPLL(dev(), &info, &t), HFW_PLL_OK);
   EXPECT_EQ(bits(chip::reg_peek(0x824), 8, 15), 116u);
   t.dwFlags = 0x18;
   EXPECT_EQ(HfwPll_testPLL(dev(), &info, &t), HFW_PLL_OK);
-  EXPECT_EQ(pllmodel::peek(22) & 3u, 2u) << "powered down";
-  EXPECT_EQ(pllmodel::peek(52) & (1u << 8), 1u << 8) << "bypassed";
+  EXPECT_EQ(chip::pll::peek(22) & 3u, 2u) << "powered down";
+  EXPECT_EQ(chip::pll::peek(52) & (1u << 8), 1u << 8) << "bypassed";
 }
 
 TEST_F(Pll, PropertiesAndRanges) {

@@ -22,7 +22,7 @@ namespace {
 using Bins = std::array<int32_t, 4>;
 
 // Register index of each set's first counter (counter k at 0x6300 + 4k).
-uint32_t first_counter(uint32_t set) { return (HFW_PD_SET_REG[set] - chip::kPulldownCounterFirst) / 4; }
+uint32_t first_counter(uint32_t set) { return (HFW_PD_SET_REG[set] - chip::pulldown::kPulldownCounterFirst) / 4; }
 
 class Pulldown : public ::testing::Test {
  protected:
@@ -44,14 +44,14 @@ class Pulldown : public ::testing::Test {
 
   // One field: sets A, B and C, the others zero; then the analyser.
   void field(Bins a, Bins b, Bins c, uint32_t still_motion = 0) {
-    chip::PulldownField f = {};
+    chip::pulldown::PulldownField f = {};
     for (uint32_t k = 0; k < 4; ++k) {
       f.counter[first_counter(PD_SET_A) + k] = static_cast<uint32_t>(a[k]);
       f.counter[first_counter(PD_SET_B) + k] = static_cast<uint32_t>(b[k]);
       f.counter[first_counter(PD_SET_C) + k] = static_cast<uint32_t>(c[k]);
     }
     f.still_motion = still_motion;
-    chip::pulldown_model_set_field(f);
+    chip::pulldown::set_field(f);
     ASSERT_EQ(PulldownGlobalDataAnalyzer(dev(), HFW_VE_1, &state_, &params_), HFW_PD_OK);
   }
   // A field with motion everywhere, and a repeated field.
@@ -132,10 +132,10 @@ TEST_F(Pulldown, TheRegisterTableAndTheWindow) {
 }
 
 TEST_F(Pulldown, AFieldsCountersAreReadAndLogged) {
-  chip::PulldownField f = {};
-  for (uint32_t k = 0; k < chip::kPulldownCounters; ++k) f.counter[k] = 100 + k;
+  chip::pulldown::PulldownField f = {};
+  for (uint32_t k = 0; k < chip::pulldown::kPulldownCounters; ++k) f.counter[k] = 100 + k;
   f.global_sum = 0xFFFFFFFF;
-  chip::pulldown_model_set_field(f);
+  chip::pulldown::set_field(f);
   chip::reg_write(0x6300, 7);  // software cannot change a counter
   hkdtest::event_tap_start();
   priv_PulldownGlobalDataAnalyzer_SaveFieldCounters(dev(), HFW_VE_1, &state_);

@@ -43,7 +43,7 @@ class Agc : public ::testing::Test {
     level(1000, 0, 1024);
   }
   void TearDown() override {
-    chip::vdec_model_log(false);
+    chip::vdec::log(false);
     cpu_.reset();
     machine_.reset();
   }
@@ -51,7 +51,7 @@ class Agc : public ::testing::Test {
   static constexpr uint32_t kNeutral = HFW_VDEC_MODE_STATUS_NEUTRAL;
   tag_HKD_DEVICE_INFO* dev() { return &vyr_dev.info; }
   static uint32_t reg(uint32_t offset) { return chip::reg_peek(offset); }
-  static void status(uint32_t offset, uint32_t value) { chip::vdec_model_set_status(offset, value); }
+  static void status(uint32_t offset, uint32_t value) { chip::vdec::set_status(offset, value); }
 
   // One timer tick (8 ms) through the interrupt core.
   void tick() {
@@ -61,8 +61,8 @@ class Agc : public ::testing::Test {
   }
   // Readouts 8 and 9 and the reference: g = (a - b) * 1024 / reference.
   static void level(uint32_t a, uint32_t b, uint32_t reference) {
-    chip::vdec_model_set_readout(8, a);
-    chip::vdec_model_set_readout(9, b);
+    chip::vdec::set_readout(8, a);
+    chip::vdec::set_readout(9, b);
     status(HFW_VDEC_AGC_REFERENCE, reference);
   }
   static void good_signal() {
@@ -73,15 +73,15 @@ class Agc : public ::testing::Test {
     status(0xA858, 0);
   }
   // The decoder-block accesses of one tick.
-  std::vector<chip::VdecAccess> accesses_of_tick() {
-    chip::vdec_model_log(true);
+  std::vector<chip::vdec::VdecAccess> accesses_of_tick() {
+    chip::vdec::log(true);
     tick();
-    std::vector<chip::VdecAccess> log(chip::kVdecLogEntries);
-    log.resize(chip::vdec_model_log_read(log.data(), chip::kVdecLogEntries));
-    chip::vdec_model_log(false);
+    std::vector<chip::vdec::VdecAccess> log(chip::vdec::kVdecLogEntries);
+    log.resize(chip::vdec::log_read(log.data(), chip::vdec::kVdecLogEntries));
+    chip::vdec::log(false);
     return log;
   }
-  static std::vector<uint32_t> writes_to(const std::vector<chip::VdecAccess>& log, uint32_t offset) {
+  static std::vector<uint32_t> writes_to(const std::vector<chip::vdec::VdecAccess>& log, uint32_t offset) {
     std::vector<uint32_t> out;
     for (const auto& a : log) {
       if (a.kind == 'W' && a.offset == offset) out.push_back(a.value);
@@ -105,10 +105,10 @@ TEST_F(Agc, SetAgcWritesTheSettledSetsInColumnOrder) {
   const uint32_t regs[5] = {0xA880, 0xA408, 0xA8A0, 0xA3B8, 0xA3C0};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    chip::vdec_model_log(true);
+    chip::vdec::log(true);
     EXPECT_EQ(HfwVdec_SetAgc(dev(), c.mode, c.gain), 1u);
-    std::vector<chip::VdecAccess> log(64);
-    log.resize(chip::vdec_model_log_read(log.data(), 64));
+    std::vector<chip::vdec::VdecAccess> log(64);
+    log.resize(chip::vdec::log_read(log.data(), 64));
     std::vector<uint32_t> order;
     for (const auto& a : log) {
       if (a.kind == 'W') order.push_back(a.offset);
@@ -118,9 +118,9 @@ TEST_F(Agc, SetAgcWritesTheSettledSetsInColumnOrder) {
   }
   // The automatic modes write nothing until a tick.
   for (uint32_t mode : {1u, 2u, 5u}) {
-    chip::vdec_model_log(true);
+    chip::vdec::log(true);
     EXPECT_EQ(HfwVdec_SetAgc(dev(), mode, 9), 1u);
-    EXPECT_EQ(chip::vdec_model_log_total(), 0u) << mode;
+    EXPECT_EQ(chip::vdec::log_total(), 0u) << mode;
   }
   EXPECT_EQ(HfwVdec_MonitorEn(dev(), 1), 1u);
 }

@@ -85,12 +85,12 @@ class AudioIsr : public hkdtest::KernelBoard {
 
   // One decoder sync event with difference d.
   void decoder_event(int64_t d) {
-    audiosync::push_difference(2, d);
+    chip::audio_sync::push_difference(2, d);
     irq(HKD_AUD_INT_DECODER_SYNC);
   }
   // One primary-output sync event with difference d.
   void primary_event(int64_t d) {
-    audiosync::push_difference(3, d);
+    chip::audio_sync::push_difference(3, d);
     irq(HKD_AUD_INT_PRIMARY_SYNC);
   }
 
@@ -185,7 +185,7 @@ TEST_F(AudioIsr, SixteenIdleDecoderEventsOpenTheWindowWithoutAReset) {
   send(5, HKD_SYNC_DECODER);
   send_value(21, 0);
   ASSERT_EQ(g_hkd_aud.jSettling, 1u);
-  audiosync::set_fifo_pointers(5, 3);  // two entries: the decoder idles
+  chip::audio_sync::set_fifo_pointers(5, 3);  // two entries: the decoder idles
   for (int i = 0; i < 15; ++i) decoder_event(0);
   EXPECT_EQ(reg(HKD_AUD_J_THRESHOLD), 180u);
   decoder_event(0);
@@ -197,10 +197,10 @@ TEST_F(AudioIsr, SixteenIdleDecoderEventsOpenTheWindowWithoutAReset) {
 
   // A wrapped FIFO pointer pair (write 1, read 127) fills 3 as well; an
   // event with a fill of 4 is not idle and starts the count again.
-  audiosync::set_fifo_pointers(1, 127);
+  chip::audio_sync::set_fifo_pointers(1, 127);
   decoder_event(0);
   EXPECT_EQ(g_hkd_aud.jIdleCount, 17u);
-  audiosync::set_fifo_pointers(2, 127);
+  chip::audio_sync::set_fifo_pointers(2, 127);
   decoder_event(0);
   EXPECT_EQ(g_hkd_aud.jIdleCount, 0u);
 }
@@ -290,7 +290,7 @@ TEST_F(AudioIsr, TheDecoderEventReachesUserSpaceThroughTheAudioInterrupt) {
   send(7);
   EXPECT_TRUE(reg(HKD_AUD_INT_ENABLE) & irq_remap_bits(HKD_AUD_INT_STATUS, HKD_AUD_INT_DECODER_EVENT));
   cpu_.reset();
-  chip::intc_set_status(HKD_AUD_INT_STATUS, HKD_AUD_INT_DECODER_EVENT);
+  chip::intc::set_status(HKD_AUD_INT_STATUS, HKD_AUD_INT_DECODER_EVENT);
   cpu_ = std::make_unique<HkCpu>();
   EXPECT_EQ(sent_count(HKD_ADC_MSG_DECODER_EVENT), 1u);
   EXPECT_EQ(reg(HKD_AUD_INT_STATUS) & HKD_AUD_INT_DECODER_EVENT, 0u) << "acknowledged";
@@ -307,11 +307,11 @@ TEST_F(AudioIsr, TheRateIsReprogrammedAfterThreeValidHeaderReads) {
   chip::reg_poke(HKD_AUD_PATH_ENABLES, 1u << 18);  // the parser runs
   chip::reg_poke(HKD_AUD_DECODER_STATUS, 1);       // 48 kHz detected
 
-  for (uint32_t h : {0x80000000u, 0x80000000u, 0u}) audiosync::push_header(h);
+  for (uint32_t h : {0x80000000u, 0x80000000u, 0u}) chip::audio_sync::push_header(h);
   tick();
   EXPECT_EQ(g_hkd_aud.primFsCode, HKD_FS_UNKNOWN) << "two valid reads are not enough";
 
-  for (int i = 0; i < 3; ++i) audiosync::push_header(0x80000000u);
+  for (int i = 0; i < 3; ++i) chip::audio_sync::push_header(0x80000000u);
   tick();
   EXPECT_EQ(g_hkd_aud.primFsCode, 1u);
   EXPECT_EQ((reg(HKD_AUD_FS_CONTROL) >> 12) & 0x1Fu, 1u);
@@ -339,7 +339,7 @@ TEST_F(AudioIsr, TheRateIsReprogrammedAfterThreeValidHeaderReads) {
 
   // Detected code 3 means none: ignored, the headers not even read.
   chip::reg_poke(HKD_AUD_DECODER_STATUS, 3);
-  for (int i = 0; i < 3; ++i) audiosync::push_header(0x80000000u);
+  for (int i = 0; i < 3; ++i) chip::audio_sync::push_header(0x80000000u);
   tick();
   EXPECT_EQ(g_hkd_aud.primFsCode, 1u);
   // 32 kHz is taken the same way.
@@ -508,18 +508,18 @@ TEST_F(AudioIsr, ParserOffsetsAndRestarts) {
   EXPECT_EQ((reg(HKD_AUD_FS_CONTROL) >> 7) & 7u, 4u);
   EXPECT_EQ(g_clock_recovery.loop[0].pllHz, 26999935u);
   EXPECT_EQ(g_clock_recovery.loop[0].outOfBandCount, 0u);
-  EXPECT_NEAR(pllmodel::pll3_hz(), 27000000.0, 2.0);
+  EXPECT_NEAR(chip::pll::pll3_hz(), 27000000.0, 2.0);
   // Unknown and out-of-range commands are accepted.
   EXPECT_EQ(HkiAudParseMsg(info(), adc_word(55), nullptr), 0u);
   EXPECT_EQ(HkiAudParseMsg(info(), adc_word(31), nullptr), 0u);
 }
 
 TEST_F(AudioIsr, SoftResetKeepsTheFourDecoderRegisters) {
-  for (uint32_t i = 0; i < 4; ++i) audiosync::set_internal(0x1C0 + i, static_cast<uint16_t>(0x1111 * (i + 1)));
+  for (uint32_t i = 0; i < 4; ++i) chip::audio_sync::set_internal(0x1C0 + i, static_cast<uint16_t>(0x1111 * (i + 1)));
   EXPECT_EQ(Hkd_AdcSoftReset(info()), 1u);
-  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(audiosync::internal(0x1C0 + i), 0x1111 * (i + 1));
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(chip::audio_sync::internal(0x1C0 + i), 0x1111 * (i + 1));
   EXPECT_TRUE(reg(HKD_AUD_DECODER_CONTROL) & (1u << 28));
-  audiosync::hold_off_done(true);
+  chip::audio_sync::hold_off_done(true);
   EXPECT_EQ(Hkd_AdcSoftReset(info()), 0u);
 }
 

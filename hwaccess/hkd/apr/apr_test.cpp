@@ -125,7 +125,7 @@ class Apr : public vyrtest::DeviceTest {
   // The input's FIFO writes into the element's ring.
   void input(uint32_t e, const void* data, uint32_t bytes) {
     uint32_t raise[4] = {};
-    ASSERT_EQ(simodel::write_client(e, data, bytes, raise), bytes);
+    ASSERT_EQ(chip::strmif::write_client(e, data, bytes, raise), bytes);
   }
   void output_rate_code(uint32_t code) { chip::reg_poke(HKD_AUD_FS_CONTROL, 4u << 7 | code << 12); }
   // The I2S input's element and width (2 or 4 bytes).
@@ -169,7 +169,7 @@ class Apr : public vyrtest::DeviceTest {
   static const uint8_t* mem(uint32_t bus) { return static_cast<const uint8_t*>(hk_phys_to_virt(bus)); }
   static uint32_t lag(uint32_t e) {
     uint32_t d[8];
-    simodel::live(e, d);
+    chip::strmif::live(e, d);
     return d[2] & 0xFFFFFF;
   }
 

@@ -52,8 +52,8 @@ class DispCallbacks : public DispBoard {
       g_hkd_disp.display[d].mode.uwVTotal = 1023;
       g_hkd_disp.display[d].mode.ulYEnd = 2;
     }
-    chip::display_model_set_status(0x1028, line0 << 21);
-    chip::display_model_set_status(0x1828, line1 << 21);
+    chip::display::set_status(0x1028, line0 << 21);
+    chip::display::set_status(0x1828, line1 << 21);
   }
 };
 

@@ -106,7 +106,7 @@ TEST_F(DispChiplib, AFencedModeChangeIsAnsweredAtDisplay0sNextVblank) {
   chip::reg_poke(kStraps, 1);
   HWL_HANDLE h = open(HWL_DISPLAY_0);
   ASSERT_EQ(HwlDisp_SetMode(h, HWL_VIDEO_FMT_HD_720P), 0);
-  ASSERT_GT(chip::display_raster_dot_hz(0), 0.0) << "the display runs";
+  ASSERT_GT(chip::display_raster::dot_hz(0), 0.0) << "the display runs";
   ASSERT_EQ(g_hkd_disp.vblank[0].enabled, 1u) << "its vertical blank is on";
   const uint32_t total = chip::reg_peek(0x1000);
   const double frame_dots = double((total & 0xFFF) + 1) * double(((total >> 16) & 0x7FF) + 1);
@@ -122,7 +122,7 @@ TEST_F(DispChiplib, AFencedModeChangeIsAnsweredAtDisplay0sNextVblank) {
   double slow_hz = 0;
   const uint32_t ms = run_until(
       [&] {
-        const double hz = chip::display_raster_dot_hz(0);
+        const double hz = chip::display_raster::dot_hz(0);
         if (sent(DISP_HKI_INITIATE_VBLANK_CHANGE).empty() && hz > 0 && (slow_hz == 0 || hz < slow_hz)) slow_hz = hz;
         return result.load() != -1;
       },
@@ -213,18 +213,18 @@ TEST_F(DispChiplib, CaptionPairsReachTheEncoderOnlyAfterItSentTheLastWithTheirPa
   EXPECT_EQ(bytes[0], 0xD6) << "'V' gets bit 7";
   HWL_HANDLE h = open(HWL_DISPLAY_1);
   ASSERT_EQ(HwlDisp_SetMode(h, HWL_VIDEO_FMT_NTSC_M), 0);
-  ASSERT_GT(chip::display_raster_dot_hz(1), 0.0) << "the secondary output runs";
+  ASSERT_GT(chip::display_raster::dot_hz(1), 0.0) << "the secondary output runs";
   ASSERT_EQ(HwlDisp_SendCcField1(h, bytes.data(), 3), 0);
   Timing t;
   t.interlaced = 1;
   t.dclk = 13500000;
   std::vector<uint32_t> loaded;
   for (int field = 0; field < 10; ++field) {
-    const uint32_t sent_before = chip::display_raster_vbi_sent(1, 0, nullptr);
+    const uint32_t sent_before = chip::display_raster::vbi_sent(1, 0, nullptr);
     fields(1, t, 1.0);
     const uint32_t pair = chip::reg_peek(0x1CD0) & 0xFFFF;
     uint32_t last = 0;
-    const uint32_t sent = chip::display_raster_vbi_sent(1, 0, &last);
+    const uint32_t sent = chip::display_raster::vbi_sent(1, 0, &last);
     EXPECT_LE(sent, sent_before + 1) << "one caption line a frame";
     if (pair && (loaded.empty() || loaded.back() != pair)) loaded.push_back(pair);
     // A pair loaded over one not yet sent would be lost to the count: every
@@ -239,7 +239,7 @@ TEST_F(DispChiplib, CaptionPairsReachTheEncoderOnlyAfterItSentTheLastWithTheirPa
   EXPECT_EQ(loaded, (std::vector<uint32_t>{uint32_t(bytes[0] | bytes[1] << 8), uint32_t(bytes[2] | bytes[3] << 8),
                                           uint32_t(bytes[4] | bytes[5] << 8)}));
   uint32_t last = 0;
-  EXPECT_EQ(chip::display_raster_vbi_sent(1, 0, &last), 3u);
+  EXPECT_EQ(chip::display_raster::vbi_sent(1, 0, &last), 3u);
   EXPECT_EQ(last, uint32_t(bytes[4] | bytes[5] << 8));
 }
 

@@ -34,7 +34,7 @@ class DispResync : public DispBoard {
     program_raster(1, t1);
     ASSERT_EQ(send_timing(0, t0), 0u);
     ASSERT_EQ(send_timing(1, t1), 0u);
-    chip::display_model_set_status(0x1028, l0 << 21);
+    chip::display::set_status(0x1028, l0 << 21);
   }
   uint32_t crtc1_line() { return chip::reg_peek(0x1838) >> 16 & 0x7FF; }
   uint32_t crtc1_field() { return chip::reg_peek(0x1838) >> 29 & 1u; }
@@ -62,7 +62,7 @@ TEST_F(DispResync, On525LineInterlacedDisplay0TheTransferredLineIs20Later) {
     EXPECT_EQ(chip::reg_peek(0x1D7C) & 0xFFFFu, 0x1234u) << "the calibration word restored";
     EXPECT_EQ(ovl_genlock[1].vblank_settled, 0u) << "the genlock records reset";
     // Display 1's raster restarted there.
-    EXPECT_EQ(chip::display_raster_position(1).line, n);
+    EXPECT_EQ(chip::display_raster::position(1).line, n);
   }
   EXPECT_NE(hkdtest::tap_text().find("Vsync:  SSVCountCurr = 120, CurrDisp0Field = 0, SSVCountNew = 140, NewDisp1Field = 0"),
             std::string::npos);
@@ -103,7 +103,7 @@ TEST_F(DispResync, SetSyncRetimesDisplay0OnlyWithoutABoundOverlayOnDisplay1) {
   // The snapshot latched line 300; the display stands at line 700; 10 ms
   // are 675 lines of its 60 Hz field of 16,666 us.
   g_hkd_disp.display[0].snapshot.kept.line = 300;
-  chip::display_model_set_status(0x1028, 700u << 21);
+  chip::display::set_status(0x1028, 700u << 21);
   chip::reg_poke(0x1838, 0x12345);
   ASSERT_EQ(parse(0, DISP_HKI_SET_SYNC, {10}), 0u);
   ASSERT_EQ(disp_mode_info(0)->ulFieldPeriodUs, 16666u);
@@ -135,7 +135,7 @@ TEST_F(DispResync, ARequestOf0AtDisplay1sVsyncRunsTheRetiredResetOfDisplay0) {
   ASSERT_EQ(send_timing(0, t), 0u);
   chip::reg_poke(0x1000, 857 | 524u << 16);
   chip::reg_poke(0x1800, 857 | 524u << 16);
-  chip::display_model_set_status(0x1028, 220u << 21);
+  chip::display::set_status(0x1028, 220u << 21);
   g_hkd_disp.display[1].resync_request = 0;
   raise(DISP_VSYNC_BIT[1]);
   EXPECT_NE(hkdtest::tap_text().find("Reached deprecated Primary Display reset code."), std::string::npos);

@@ -39,7 +39,7 @@ class DispSch : public DispBoard {
     }
   }
   // The encoder's colour-field index.
-  static void field_index(uint32_t d, uint32_t f) { chip::display_model_set_status(kSd[d] + 0x10, f << 16); }
+  static void field_index(uint32_t d, uint32_t f) { chip::display::set_status(kSd[d] + 0x10, f << 16); }
   void measure(uint32_t d, uint32_t phase) {
     uint32_t flag = 1;
     kernel([&] {

@@ -67,22 +67,22 @@ TEST_F(DispVbi, ACaptionPairWaitsForTheSentBitAndTheNextVblankRetries) {
   EXPECT_EQ(chip::reg_peek(0x14D0) & 0xFFFF, 0x2C94u);
   EXPECT_EQ(chip::reg_peek(0x14D0) >> 31, 1u);
   // The encoder has not sent it yet: a vertical blank leaves it there.
-  chip::display_raster_hold(0);
+  chip::display_raster::hold(0);
   raise(DISP_VBLANK_BIT[0]);
   raise(DISP_VBLANK_BIT[0]);
   EXPECT_EQ(chip::reg_peek(0x14D0) & 0xFFFF, 0x2C94u);
-  EXPECT_EQ(chip::display_raster_vbi_sent(0, 0, nullptr), 0u);
+  EXPECT_EQ(chip::display_raster::vbi_sent(0, 0, nullptr), 0u);
   EXPECT_TRUE(freed(0, 0).empty());
-  chip::display_raster_run(0);
+  chip::display_raster::run(0);
   fields(0, t, 2.0);  // line 21 of the first field, then a vertical blank
   uint32_t last = 0;
-  EXPECT_EQ(chip::display_raster_vbi_sent(0, 0, &last), 1u);
+  EXPECT_EQ(chip::display_raster::vbi_sent(0, 0, &last), 1u);
   EXPECT_EQ(last, 0x2C94u);
   EXPECT_EQ(chip::reg_peek(0x14D0) & 0xFFFF, 0x2C1Cu);
   EXPECT_EQ(freed(0, 0), std::vector<uint32_t>{12}) << "the entry used up: header and data";
   EXPECT_NE(hkdtest::tap_text().find("Encode CC 2c94 DISP0"), std::string::npos);
   fields(0, t, 4.0);
-  EXPECT_EQ(chip::display_raster_vbi_sent(0, 0, &last), 2u);
+  EXPECT_EQ(chip::display_raster::vbi_sent(0, 0, &last), 2u);
   EXPECT_EQ(last, 0x2C1Cu);
   EXPECT_NE(hkdtest::tap_text().find("Encode CC END DISP0"), std::string::npos) << "the queue ran dry";
 }
@@ -120,13 +120,13 @@ TEST_F(DispVbi, ANabtsEntryForTheOtherFieldClearsTheRenderBufferAndStaysQueued) 
   for (uint32_t i = 0; i < 34; ++i) data[i] = static_cast<uint8_t>(i + 1);
   put(kRing, 4096, 0, 1u << 31 | 1u << 12, data);  // the second field, line slot 2
   ASSERT_EQ(parse(0, DISP_HKI_SET_VBI_ENCODER + 4, {44}), 0u);
-  chip::display_model_set_status(0x1028, 0);  // the first field
+  chip::display::set_status(0x1028, 0);  // the first field
   raise(DISP_VBLANK_BIT[0]);
   EXPECT_EQ(vram(kRender)[100], 0u) << "cleared";
   EXPECT_TRUE(freed(0, 4).empty()) << "still queued";
   chip::reg_poke(0x1000, 857 | 524u << 16);
   chip::reg_poke(0x50, 1);  // interlaced: line 1 is the second field
-  chip::display_model_set_status(0x1028, 1u << 21);
+  chip::display::set_status(0x1028, 1u << 21);
   ASSERT_EQ(kernel([&] { return disphki_get_curr_field(info(), 0); }), 1u);
   raise(DISP_VBLANK_BIT[0]);
   EXPECT_EQ(chip::reg_peek(0x1334) & 0x0FFFFF80u, kRender);
@@ -144,7 +144,7 @@ TEST_F(DispVbi, TeletextAndVpsNeedOneVblankToSwitchSd1sInsertionOn) {
   enable_vblank(1);
   chip::reg_poke(0x1800, 857 | 524u << 16);
   chip::reg_poke(0x50, 1u << 8);  // display 1 interlaced: line 1 is its second field
-  chip::display_model_set_status(0x1828, 1u << 21);
+  chip::display::set_status(0x1828, 1u << 21);
   ASSERT_EQ(parse(1, DISP_HKI_CONFIG_VBI_ENCODER + 6, {kRing, 4096, kRender}), 0u);
   std::vector<uint8_t> vps(13);
   for (uint32_t i = 0; i < 13; ++i) vps[i] = static_cast<uint8_t>(0xA0 + i);

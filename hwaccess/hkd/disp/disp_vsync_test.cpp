@@ -87,8 +87,8 @@ TEST_F(DispVsync, Display1sCrcIsArmedThenReportedOrReportedAsMissing) {
   t.y_end = 480;
   program_raster(1, t, 490);
   ASSERT_EQ(send_timing(1, t), 0u);
-  chip::display_raster_set_crc(1, 0x0ABCDEF1, 0);
-  chip::display_raster_hold(1);
+  chip::display_raster::set_crc(1, 0x0ABCDEF1, 0);
+  chip::display_raster::hold(1);
   ASSERT_EQ(parse(1, DISP_HKI_SET_CONFIG, {1}), 0u);
   raise(DISP_VSYNC_BIT[1]);
   EXPECT_TRUE(sent(1).empty() && sent(DISP_NOTICE_NO_CRC).empty()) << "the first vsync arms the CRC";
@@ -98,7 +98,7 @@ TEST_F(DispVsync, Display1sCrcIsArmedThenReportedOrReportedAsMissing) {
   EXPECT_EQ(sent(DISP_NOTICE_NO_CRC)[0].word, 0x1200000u | ((1u << 12 | 0x801u) << 5));
   // Running, the raster's own vsync reports the signature.
   forget();
-  chip::display_raster_run(1);
+  chip::display_raster::run(1);
   fields(1, t, 1.0);
   const std::vector<Sent> r = sent(DISP_NOTICE_CRC);
   ASSERT_EQ(r.size(), 1u);
@@ -115,7 +115,7 @@ TEST_F(DispVsync, TheCrcCarriesTheColourFieldOfARunningOverlay) {
   enable_vblank(1);  // the colour-field sequence of the mode
   ASSERT_EQ(parse(1, DISP_HKI_SET_CONFIG, {1}), 0u);
   chip::reg_poke(0x1874, 1u << 31 | 1u << 16);  // armed and valid
-  chip::display_raster_set_crc(1, 5, 0);
+  chip::display_raster::set_crc(1, 5, 0);
   ovl_overlay_display[2] = 1;
   chip::reg_poke(0x1A20, 1u << 12);
   steps::answer("ovlhki_overlay_running", 1);
@@ -134,7 +134,7 @@ TEST_F(DispVsync, ANudgeAppliesItsAmountAndTakesItBackCountdownFieldsLater) {
   Timing t;
   program_raster(0, t);
   ASSERT_EQ(send_timing(0, t), 0u);  // clocked by its PLL
-  chip::display_raster_hold(0);
+  chip::display_raster::hold(0);
   int32_t accumulator[2] = {0, 0};
   tag_DISP_NUDGE& n = g_hkd_disp.display[0].nudge;
   n = {3, 2, accumulator};
@@ -170,8 +170,8 @@ TEST_F(DispVsync, Display1sVsyncMeasuresItsPhaseAgainstDisplay0) {
     m.uwYStart = 100;
   }
   for (const Case& c : cases) {
-    chip::display_model_set_status(0x1028, c.line0 << 21);
-    chip::display_model_set_status(0x1828, c.line1 << 21);
+    chip::display::set_status(0x1028, c.line0 << 21);
+    chip::display::set_status(0x1828, c.line1 << 21);
     raise(DISP_VSYNC_BIT[1]);
     uint32_t phase = 1;
     EXPECT_EQ(kernel([&] { return disp_time_get(info(), 1, &phase); }), 1u);
@@ -206,7 +206,7 @@ TEST_F(DispVsync, TheSd1ResyncBitStaysForNineFurtherVsyncsAndOpcode44ClearsItAtO
 TEST_F(DispVsync, EachOverlayOnTheDisplayGetsItsScanTimingAndEvents) {
   ovl_overlay_display[1] = 0;
   ovl_overlay_display[2] = 0;
-  chip::display_model_set_status(0x1028, 77u << 21);
+  chip::display::set_status(0x1028, 77u << 21);
   raise(DISP_VSYNC_BIT[0]);
   EXPECT_EQ(steps::count("OvlHki_CalculateScanTiming"), 2u);
   EXPECT_EQ(steps::count("OvlHki_ScanEvents"), 2u);

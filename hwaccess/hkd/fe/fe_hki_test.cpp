@@ -28,8 +28,8 @@ class FeMonitor : public tsptest::Harness {
     // The chip library's start (its clean-up registration) leaves the
     // scheduler's tick to the first activation.
     hccp_reset_flags();
-    demodmodel::force_lock(1);           // FAT locked
-    demodmodel::poke(FE_FDC_LOCK_REG, 1);  // FDC locked
+    chip::demod::force_lock(1);           // FAT locked
+    chip::demod::poke(FE_FDC_LOCK_REG, 1);  // FDC locked
     ASSERT_EQ(put(fe(0, FE_HKI_OPEN)), 0);
     ASSERT_EQ(put(fe(0, FE_HKI_ENABLE_LOCK_MONITOR)), 0);
     forget();
@@ -77,7 +77,7 @@ TEST_F(FeMonitor, LocksAndTopEventsFollowTheirSchedules) {
 
   std::map<uint32_t, uint32_t> got;
   for (uint32_t t = 1; t <= 2 * kPasses; ++t) {
-    if (t == 2 * kUnlockPass - 1) demodmodel::force_lock(0);
+    if (t == 2 * kUnlockPass - 1) chip::demod::force_lock(0);
     const std::vector<uint32_t> events = tick();
     ASSERT_LE(events.size(), 1u) << "tick " << t;
     if (events.empty()) continue;

@@ -284,8 +284,8 @@ TEST_F(Dlm, MasterAndSlaveOnTwoDisplaysSwapAt134Not133) {
     ASSERT_TRUE(slave(1));
     // Master at 0/256 of its frame, the slave `distance` behind: both
     // rasters stand at line 100.
-    chip::display_model_set_status(0x1028, 100u << 21);
-    chip::display_model_set_status(0x1828, 100u << 21);
+    chip::display::set_status(0x1028, 100u << 21);
+    chip::display::set_status(0x1828, 100u << 21);
     chip::reg_poke(0x1008, 102u << 16);
     chip::reg_poke(0x1808, (102u + distance) << 16);
     ASSERT_EQ(add(kVdc, 2, 0), 0u);

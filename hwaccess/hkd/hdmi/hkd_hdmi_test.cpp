@@ -271,13 +271,13 @@ TEST_F(HdmiBoard, PendingAndEnabledInterruptBitsBecomeFirmwareEvents) {
       for (uint32_t i = 0; i < 7; ++i) chip::write8(info()->regbase + 0xE041 + i, c.masks[i]);
       return 0;
     });
-    for (uint32_t n : c.raised) hdmimodel::raise_event(n);
+    for (uint32_t n : c.raised) chip::hdmi_rx::raise_event(n);
     g_events.clear();
     raise(0x200);
     EXPECT_EQ(g_events, c.expected);
     // The frame acknowledged what it read (of the seventh byte its low four bits).
-    for (uint32_t n = 1; n <= 6; ++n) EXPECT_EQ(hdmimodel::pending(n), 0u) << n;
-    EXPECT_EQ(hdmimodel::pending(7) & 0x0Fu, 0u);
+    for (uint32_t n = 1; n <= 6; ++n) EXPECT_EQ(chip::hdmi_rx::pending(n), 0u) << n;
+    EXPECT_EQ(chip::hdmi_rx::pending(7) & 0x0Fu, 0u);
     kernel([&] {
       for (uint32_t i = 0; i < 7; ++i) chip::write8(info()->regbase + 0xE031 + i, 0xFF);
       return 0;
@@ -294,7 +294,7 @@ TEST_F(HdmiBoard, TheEventTableNumbersTheFirstFiftyTwoBits) {
 
 TEST_F(HdmiBoard, MuteColoursGoToTheReceiverOnlyWhenActive) {
   auto colours = [] {
-    return std::vector<uint32_t>{hdmimodel::read(0x4B), hdmimodel::read(0x4C), hdmimodel::read(0x4D)};
+    return std::vector<uint32_t>{chip::hdmi_rx::read(0x4B), chip::hdmi_rx::read(0x4C), chip::hdmi_rx::read(0x4D)};
   };
   kernel([&] {
     Hdmi_SetMuteColors(info(), 0, 128, 16, 128);
@@ -324,11 +324,11 @@ TEST_F(HdmiBoard, GamutCallbackRegistrationTakesInstanceZeroOnly) {
 }
 
 TEST_F(HdmiBoard, TheCoreResetWritesItsSequence) {
-  hdmimodel::clear_writes();
+  chip::hdmi_rx::clear_writes();
   EXPECT_EQ(kernel([&] { return VyrAdc_HDMI_Init(info()); }), 1u);
   EXPECT_EQ(chip::reg_read(0x0868) & 0x100u, 0u);
   std::vector<std::pair<uint32_t, uint32_t>> writes;
-  for (uint32_t i = 0; i < hdmimodel::write_count(); ++i) writes.emplace_back(hdmimodel::write(i).index, hdmimodel::write(i).value);
+  for (uint32_t i = 0; i < chip::hdmi_rx::write_count(); ++i) writes.emplace_back(chip::hdmi_rx::write(i).index, chip::hdmi_rx::write(i).value);
   const uint32_t e008 = writes.empty() ? 0 : writes[0].second;
   EXPECT_EQ(e008 & 1u, 1u);
   EXPECT_EQ(writes, (std::vector<std::pair<uint32_t, uint32_t>>{
@@ -338,17 +338,17 @@ TEST_F(HdmiBoard, TheCoreResetWritesItsSequence) {
 // A reset bit that never reads back clear ends the wait with a failure
 // instead of spinning with interrupts off; the debug-pin set-up then stops.
 TEST_F(HdmiBoard, AReceiverStuckInResetIsGivenUpOn) {
-  hdmimodel::hold_reset(true);
-  hdmimodel::clear_writes();
+  chip::hdmi_rx::hold_reset(true);
+  chip::hdmi_rx::clear_writes();
   EXPECT_EQ(kernel([&] { return VyrAdc_HDMI_Init(info()); }), 0u);
-  EXPECT_EQ(hdmimodel::write_count(), 0u);
+  EXPECT_EQ(chip::hdmi_rx::write_count(), 0u);
   ASSERT_EQ(hdmi(HDMI_HKI_DEBUG_PIN), 0u);
-  EXPECT_EQ(hdmimodel::write_count(), 0u);
-  hdmimodel::hold_reset(false);
+  EXPECT_EQ(chip::hdmi_rx::write_count(), 0u);
+  chip::hdmi_rx::hold_reset(false);
   ASSERT_EQ(hdmi(HDMI_HKI_DEBUG_PIN), 0u);
-  EXPECT_EQ(hdmimodel::read(0x127), 0xF9u);
-  EXPECT_EQ(hdmimodel::read(0x129), 0x1Fu);
-  EXPECT_EQ(hdmimodel::read(0x137), 0u);
+  EXPECT_EQ(chip::hdmi_rx::read(0x127), 0xF9u);
+  EXPECT_EQ(chip::hdmi_rx::read(0x129), 0x1Fu);
+  EXPECT_EQ(chip::hdmi_rx::read(0x137), 0u);
   EXPECT_EQ(chip::reg_read(0x2768) >> 30, 2u);
   EXPECT_EQ(chip::reg_read(0x276C) & 0xC3000010u, 0xC2000010u);
   EXPECT_EQ(chip::reg_read(0x0ACC) & 0x1000C0u, 0x100000u);
@@ -686,10 +686,10 @@ TEST_F(HdmiToChipLibrary, AnInformationRequestIsAnsweredInEighteenWords) {
 // heartbeat as the idle task runs it: its status, picture and AVI
 // InfoFrame reach the callbacks with the fields mapped (a BT.709 source).
 TEST_F(HdmiToChipLibrary, ASourceOnTheReceiverModelReachesTheCallbacksThroughTheFirmware) {
-  hdmimodel::set_video(hdmitest::k720p);
+  chip::hdmi_rx::set_video(hdmitest::k720p);
   hdmitest::send_packet(HFW_HDMI_AVI_BUFFER, hdmitest::avi_infoframe({0, 1, 0, 2, 2, 2, 8, 0, 0, 0, 0, 4, 0, 0, 0}));
   ASSERT_EQ(hdmi(HDMI_HKI_START, {3}), 0u);
-  hdmimodel::set_port(0, {true, true, true, true, true});
+  chip::hdmi_rx::set_port(0, {true, true, true, true, true});
   for (int i = 0; i < 400 && infos().size() < 3; ++i) {
     kernel([&] {
       HkdHdmi_Timer(info(), 8);

@@ -684,8 +684,8 @@ TEST_F(LoopbackWriter, EarlyChipsSkipTheirGroupsAndTheErrorChecksButStillSubmit)
   chip_is(kEarly);
   fill_state(state_, 1);
   LOOP_BACK_REG_TABLE e = test_element();
-  chip::loopback_model_set_bandwidth_error(1, true);
-  chip::loopback_model_raise_fetch_error(1);
+  chip::loopback::set_bandwidth_error(1, true);
+  chip::loopback::raise_fetch_error(1);
   state_.ResetCheckRequest = 7;
   WriteVLB1WRegsEx(info(), &state_, &e);
   for (uint32_t r : {0x1AB0u, 0x1AB4u, 0x1A74u, 0x1A7Cu, 0x1BA0u, 0x1BA4u, 0x1A48u, 0x1A4Cu, 0x1A64u, 0x1B94u, 0x1A18u,
@@ -841,9 +841,9 @@ TEST_F(LoopbackWriter, BandwidthAndFetchErrorsAreReportedInOrderThenAcknowledged
     hkdtest::tap_start();
     chip_is(kExtended);
     fill_state(state_, unit);
-    chip::loopback_model_set_bandwidth_error(unit, true);
-    chip::loopback_model_raise_fetch_error(unit);
-    chip::loopback_model_set_illegal_submit(unit, true);
+    chip::loopback::set_bandwidth_error(unit, true);
+    chip::loopback::raise_fetch_error(unit);
+    chip::loopback::set_illegal_submit(unit, true);
     LOOP_BACK_REG_TABLE e = test_element();
     run_list(unit, &e);
     const std::string name[3] = {"VLB0W", "VLB1W", "VLB2W"};
@@ -874,8 +874,8 @@ TEST_F(LoopbackWriter, BandwidthAndFetchErrorsAreReportedInOrderThenAcknowledged
         {reg_of(unit, 0x124), before | 0x400u},
     };
     EXPECT_EQ(tail, want) << "unit " << unit;
-    chip::loopback_model_set_bandwidth_error(unit, false);
-    chip::loopback_model_set_illegal_submit(unit, false);
+    chip::loopback::set_bandwidth_error(unit, false);
+    chip::loopback::set_illegal_submit(unit, false);
   }
 }
 
@@ -884,20 +884,20 @@ TEST_F(LoopbackWriter, AnUnansweredSubmitIsBoundedReportedAndLeavesTheWriterDisa
   struct Case {
     bool list;
     uint32_t unit;
-    chip::LoopbackAck ack;
+    chip::loopback::LoopbackAck ack;
     const char* text;
   };
   const Case cases[] = {
-      {true, 1, chip::LoopbackAck::kHeldLow, "VLB1W submit not acknowledged, writer disabled."},
-      {false, 0, chip::LoopbackAck::kHeldLow, "VLB0W submit not acknowledged, writer disabled."},
-      {false, 1, chip::LoopbackAck::kHeldLow, "VLB1W submit not acknowledged, writer disabled."},
-      {true, 2, chip::LoopbackAck::kHeldHigh, "VLB2W submit acknowledge held, writer disabled."},
+      {true, 1, chip::loopback::LoopbackAck::kHeldLow, "VLB1W submit not acknowledged, writer disabled."},
+      {false, 0, chip::loopback::LoopbackAck::kHeldLow, "VLB0W submit not acknowledged, writer disabled."},
+      {false, 1, chip::loopback::LoopbackAck::kHeldLow, "VLB1W submit not acknowledged, writer disabled."},
+      {true, 2, chip::loopback::LoopbackAck::kHeldHigh, "VLB2W submit acknowledge held, writer disabled."},
   };
   for (const Case& c : cases) {
     hkdtest::event_tap_start();
     hkdtest::tap_start();
     steps::clear();
-    chip::loopback_model_set_ack(c.unit, c.ack);
+    chip::loopback::set_ack(c.unit, c.ack);
     fill_state(state_, c.unit);
     LOOP_BACK_OP p = test_pass();
     LOOP_BACK_REG_TABLE e = test_element();
@@ -921,7 +921,7 @@ TEST_F(LoopbackWriter, AnUnansweredSubmitIsBoundedReportedAndLeavesTheWriterDisa
     if (!c.list && c.unit == 1) {
       EXPECT_EQ(writes_of(reg_of(c.unit, 0x018)), 0u) << c.text;
     }
-    chip::loopback_model_set_ack(c.unit, chip::LoopbackAck::kFollows);
+    chip::loopback::set_ack(c.unit, chip::loopback::LoopbackAck::kFollows);
   }
 }
 

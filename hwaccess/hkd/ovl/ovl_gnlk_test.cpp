@@ -124,7 +124,7 @@ TEST_F(Genlock, APllAnswering55Then1ForPlus3EndsWithFive) {
   EXPECT_EQ(r.applied, 5);
   EXPECT_EQ(pll_set_requests(), (std::vector<int32_t>{30, 40, 50})) << "widened by a ppm each time";
   EXPECT_EQ(r.frequency, 27000000u + 27 * 5) << "the PLL's new frequency";
-  EXPECT_NEAR(chip::display_raster_dot_hz(0), 27000135.0, 1.0) << "the raster follows";
+  EXPECT_NEAR(chip::display_raster::dot_hz(0), 27000135.0, 1.0) << "the raster follows";
   EXPECT_EQ(hkdtest::tap_count("pllResult: 5"), 2u);
   EXPECT_NE(hkdtest::tap_text().find("dwCurrentFrequency: 27000135, ActualAmountOfAdjustInppm: 5"), std::string::npos);
   // Downwards the widening goes away from zero too.
@@ -145,7 +145,7 @@ TEST_F(Genlock, APllThatNeverTakesTheChangeIsAskedAtMostThreeTimes) {
   EXPECT_EQ(pll_set_requests(), (std::vector<int32_t>{30, 40, 50}));
   EXPECT_EQ(r.applied, 5);
   EXPECT_EQ(r.frequency, 27000000u) << "nothing moved";
-  EXPECT_DOUBLE_EQ(chip::display_raster_dot_hz(0), 27000000.0);
+  EXPECT_DOUBLE_EQ(chip::display_raster::dot_hz(0), 27000000.0);
 }
 
 TEST_F(Genlock, ADtoOfOneMillionAtMinusTenPpmGives999990AndTheRasterSlowsTenPpm) {
@@ -156,18 +156,18 @@ TEST_F(Genlock, ADtoOfOneMillionAtMinusTenPpmGives999990AndTheRasterSlowsTenPpm)
   chip::reg_write(0x1060, 1u << 24 | 1000);
   chip::reg_write(0x1064, 1000000);
   chip::reg_write(0x1068, 0);
-  const double before = chip::display_raster_dot_hz(0);
+  const double before = chip::display_raster::dot_hz(0);
   const AdjRRateRequest r = adjust(0, -10);
   EXPECT_EQ(r.frequency, 999990u);
   EXPECT_EQ(r.applied, -10);
   EXPECT_EQ(chip::reg_peek(0x1064), 1000000u) << "the caller programs it";
   EXPECT_NE(hkdtest::tap_text().find("Error, DTO0 increment value may be programmed incorrectly"), std::string::npos);
   chip::reg_write(0x1064, r.frequency);
-  EXPECT_NEAR(chip::display_raster_dot_hz(0) / before, 1.0 - 10e-6, 1e-12);
+  EXPECT_NEAR(chip::display_raster::dot_hz(0) / before, 1.0 - 10e-6, 1e-12);
   // A second of the raster is ten parts per million shorter.
-  const chip::RasterPosition a = chip::display_raster_position(0);
+  const chip::display_raster::RasterPosition a = chip::display_raster::position(0);
   pc::advance(1000000000);
-  const chip::RasterPosition b = chip::display_raster_position(0);
+  const chip::display_raster::RasterPosition b = chip::display_raster::position(0);
   const double dots = (static_cast<double>(b.frame) - a.frame) * 858 * 525 + (double(b.scan) - a.scan) * 858 +
                       (double(b.dot) - a.dot);
   EXPECT_NEAR(dots, before * (1.0 - 10e-6), 1.0);
@@ -199,11 +199,11 @@ TEST_F(Genlock, TheVerticalTotalModeProgramsTheNewTotalEvenWhenTooSmall) {
   Timing t;
   ASSERT_EQ(send_timing(1, t), 0u);
   chip::reg_poke(0x1800, 0xABC | 524u << 16 | 1u << 28);
-  chip::display_model_set_status(0x1828, 400u << 21);
+  chip::display::set_status(0x1828, 400u << 21);
   adjust(1, 5, 1);
   EXPECT_EQ(chip::reg_peek(0x1800), 0xABC | 529u << 16 | 1u << 28);
   EXPECT_EQ(hkdtest::tap_count("Invalid New VTotal"), 0u);
-  chip::display_model_set_status(0x1828, 515u << 21);
+  chip::display::set_status(0x1828, 515u << 21);
   adjust(1, -20, 1);
   EXPECT_EQ(chip::reg_peek(0x1800) >> 16 & 0x7FF, 504u);
   EXPECT_EQ(hkdtest::tap_count("Invalid New VTotal"), 1u);
@@ -261,7 +261,7 @@ TEST_F(Genlock, ASnapshotCarriesTheSelectedStcAndTheRaster) {
   Timing t;
   program_raster(0, t);
   fields(0, t, 2.25);
-  tpsmodel::set_stc(9, 27000000ull * 1000 + 299);  // unit 3
+  chip::tps::set_stc(9, 27000000ull * 1000 + 299);  // unit 3
   SS_Struct ss = {};
   ss.WhichDisplay = 0;
   ss.stc_select[0] = 3;
@@ -269,7 +269,7 @@ TEST_F(Genlock, ASnapshotCarriesTheSelectedStcAndTheRaster) {
     ovl_snapshot(info(), &ss);
     return 0;
   });
-  const uint64_t stc = tpsmodel::stc_now(9);
+  const uint64_t stc = chip::tps::stc_now(9);
   EXPECT_EQ((uint64_t{ss.stc} << 1 | ss.stc_flag) * 300 + ss.stc_count, stc);
   EXPECT_EQ(ss.frame, 2u);
   EXPECT_EQ(ss.line, 131u);
@@ -294,7 +294,7 @@ TEST_F(Genlock, TheFieldAfterTheVblankAndTheEncoderFieldCount) {
   m.uwInterlaceEn = 0;
   EXPECT_EQ(kernel([&] { return ovl_getNextFieldAfterCurrentVBlank(info(), ss); }), 0u);
   m.uwInterlaceEn = 1;
-  chip::display_model_set_status(0x1410, 5u << 16 | 499);
+  chip::display::set_status(0x1410, 5u << 16 | 499);
   chip::reg_poke(0x1408, 0xFu << 16);
   EXPECT_EQ(kernel([&] { return ovl_getNextFieldCountAfterCurrentVBlank(info(), 0, ss); }), 6u);
   EXPECT_NE(hkdtest::tap_text().find("Inconsistent Field polarity between display and SD encoder"), std::string::npos);

@@ -47,7 +47,7 @@ class GrFilter : public OvlBoard {
       WriteIndirectGr1Filter(gr0_, params_.get());
     }
     std::vector<Field> out;
-    for (const chip::DisplayWrite& w : writes()) {
+    for (const chip::display::DisplayWrite& w : writes()) {
       const auto m = mask(w.offset);
       if (m) out.push_back({w.offset, w.stored & m});
     }
@@ -186,7 +186,7 @@ TEST_F(GrFilter, AnUnknownTypeOrABlockOutsideVideoMemoryWritesNothing) {
   forget();
   EXPECT_EQ(parse(5, ovlhki::OVL_HKI_SET_GR1_FILTER_DATA, {0, 0xFFFFF000u}), 0u);
   EXPECT_EQ(status(), 0u);
-  for (const chip::DisplayWrite& w : writes()) EXPECT_EQ(mask(w.offset), 0u) << std::hex << w.offset;
+  for (const chip::display::DisplayWrite& w : writes()) EXPECT_EQ(mask(w.offset), 0u) << std::hex << w.offset;
 }
 
 }  // namespace

@@ -285,9 +285,9 @@ TEST_F(OvlWindow, TheTwoTapPhaseGainIsOneReadModifyWriteOfItsField) {
   EXPECT_EQ(parse(1, ovlhki::OVL_HKI_SET_TWOTAP_PHASE_GAIN, {1, 0x7F}), 0u);
   EXPECT_EQ(parse(0, ovlhki::OVL_HKI_SET_TWOTAP_PHASE_GAIN, {0, 0x25}), 0u);
   EXPECT_EQ(parse(2, ovlhki::OVL_HKI_SET_TWOTAP_PHASE_GAIN, {0, 0x25}), 0u) << "unit 2 has none";
-  const std::vector<chip::DisplayWrite> w = writes(0x121C, 0x1A1C);
+  const std::vector<chip::display::DisplayWrite> w = writes(0x121C, 0x1A1C);
   std::vector<std::pair<uint32_t, uint32_t>> got;
-  for (const chip::DisplayWrite& x : w) {
+  for (const chip::display::DisplayWrite& x : w) {
     if (x.offset == 0x121C || x.offset == 0x1A1C) got.push_back({x.offset, x.stored & 0x003F003F});
   }
   EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{0x1A1C, 0x3F0000}, {0x121C, 0x25}}));

@@ -77,10 +77,10 @@ class Smc : public tsptest::Harness {
   // One interrupt of interface 0 for the card's next event: its status
   // (0: nothing was pending).
   uint32_t serve_one(uint32_t extra = 0) {
-    const uint32_t status = smcmodel::next(0);
+    const uint32_t status = chip::smc::next(0);
     if (!status) return 0;
     IntsOff off;
-    ISR_SMC_0_Handler(info(), smcmodel::base_of(0) + 4, status | extra);
+    ISR_SMC_0_Handler(info(), chip::smc::base_of(0) + 4, status | extra);
     return status;
   }
   void serve_all() {
@@ -89,7 +89,7 @@ class Smc : public tsptest::Harness {
   }
   // A fresh interface with a card: buffer set, interrupts on, active.
   void open_interface() {
-    smcmodel::reset_card(0);
+    chip::smc::reset_card(0);
     ASSERT_EQ(put(smc(0, SMC_CMD_CLEANUP)), 0);
     ASSERT_EQ(put(smc(0, SMC_CMD_BUFFER, 1), {kBuffer}), 0);
     ASSERT_EQ(put(smc(0, SMC_CMD_ATR_START)), 0);
@@ -100,7 +100,7 @@ class Smc : public tsptest::Harness {
     const uint16_t n = static_cast<uint16_t>(bytes.size());
     std::memcpy(buffer(), &n, 2);
     std::memcpy(buffer() + 4, bytes.data(), bytes.size());
-    smcmodel::add_answer(0, n, answer.data(), static_cast<uint32_t>(answer.size()));
+    chip::smc::add_answer(0, n, answer.data(), static_cast<uint32_t>(answer.size()));
     forget();
     ASSERT_EQ(put(smc(0, SMC_CMD_EXCHANGE)), 0);
   }
@@ -113,7 +113,7 @@ TEST_F(Smc, EveryListedAtrCompletesAtItsLastByte) {
   size_t whole = 0;
   for (const std::vector<uint8_t>& atr : atrs) {
     open_interface();
-    smcmodel::set_atr(0, atr.data(), static_cast<uint32_t>(atr.size()));
+    chip::smc::set_atr(0, atr.data(), static_cast<uint32_t>(atr.size()));
     forget();
     ASSERT_EQ(put(smc(0, SMC_CMD_RESET_PULSE)), 0);
     const size_t expected = structure_length(atr);
@@ -140,7 +140,7 @@ TEST_F(Smc, EveryListedAtrCompletesAtItsLastByte) {
 TEST_F(Smc, TheAtrsTimeStampFollowsItsBytes) {
   open_interface();
   const uint8_t atr[] = {0x3B, 0x00};  // TS, T0 = 0: complete after two bytes
-  smcmodel::set_atr(0, atr, 2);
+  chip::smc::set_atr(0, atr, 2);
   ASSERT_EQ(put(smc(0, SMC_CMD_RESET_PULSE)), 0);
   forget();
   serve_all();
@@ -160,7 +160,7 @@ TEST_F(Smc, T0HeaderOnlyAnsweredWithWrongLengthEndsWithTheTwoStatusBytes) {
   EXPECT_EQ(buffer()[4], 0x6C);
   EXPECT_EQ(buffer()[5], 0x10);
   uint8_t got[8];
-  ASSERT_EQ(smcmodel::received(0, got, sizeof got), 5u);  // the header only
+  ASSERT_EQ(chip::smc::received(0, got, sizeof got), 5u);  // the header only
 }
 
 TEST_F(Smc, T0HeaderOnlyWithDataCountsNotTheProcedureByte) {
@@ -177,12 +177,12 @@ TEST_F(Smc, T0CommandWithDataGoesOutAfterTheInsByte) {
   open_interface();
   const std::vector<uint8_t> command = {0x00, 0xD6, 0x00, 0x00, 0x03, 0xA1, 0xA2, 0xA3};
   const uint8_t ins = 0xD6, sw[] = {0x90, 0x00};
-  smcmodel::add_answer(0, 5, &ins, 1);  // INS after the header: all the data
+  chip::smc::add_answer(0, 5, &ins, 1);  // INS after the header: all the data
   exchange(command, {sw[0], sw[1]});
   serve_all();
   EXPECT_EQ(events(), std::vector<uint32_t>{SMC_EVENT_ANSWER});
   uint8_t got[16];
-  ASSERT_EQ(smcmodel::received(0, got, sizeof got), command.size());
+  ASSERT_EQ(chip::smc::received(0, got, sizeof got), command.size());
   EXPECT_EQ(std::memcmp(got, command.data(), command.size()), 0);
   EXPECT_EQ(length_word(), 2u);
   EXPECT_EQ(buffer()[4], 0x90);
@@ -197,7 +197,7 @@ TEST_F(Smc, T1BlockEndsAfterItsCheckCode) {
   for (const Case& k : {Case{false, 9}, Case{true, 10}}) {
     open_interface();
     // T=1 (control bits 6-7), the check code in bit 9.
-    const uint32_t control = smcmodel::base_of(0);
+    const uint32_t control = chip::smc::base_of(0);
     chip::reg_write(control, (chip::reg_read(control) & ~0x2C0u) | 0x40u | (k.crc ? 0x200u : 0u));
     // NAD, PCB, LEN 5, the information field, then LRC or CRC.
     std::vector<uint8_t> answer = {0x00, 0x00, 0x05, 0x01, 0x02, 0x03, 0x90, 0x00, 0xE5};
@@ -207,7 +207,7 @@ TEST_F(Smc, T1BlockEndsAfterItsCheckCode) {
     for (int n = 0; n < 64; ++n) {
       const uint32_t status = serve_one();
       if (!status) break;
-      if (status & smcmodel::kStatusByteReceived) ++received;
+      if (status & chip::smc::kStatusByteReceived) ++received;
       if (at == 0 && !events().empty()) at = received;
     }
     EXPECT_EQ(at, k.answer_bytes) << k.crc;
@@ -224,7 +224,7 @@ TEST_F(Smc, APpsWithoutOptionalBytesCompletesAtTheFirstAnswerByte) {
   const uint8_t request[] = {0xFF, 0x00, 0xFF};
   std::memcpy(buffer() + 4, request, sizeof request);
   const uint8_t answer[] = {0xFF, 0x00, 0xFF};
-  smcmodel::add_answer(0, 1, answer, sizeof answer);
+  chip::smc::add_answer(0, 1, answer, sizeof answer);
   forget();
   ASSERT_EQ(put(smc(0, SMC_CMD_PPS)), 0);
   ASSERT_TRUE(serve_one());  // the byte went out
@@ -232,14 +232,14 @@ TEST_F(Smc, APpsWithoutOptionalBytesCompletesAtTheFirstAnswerByte) {
   EXPECT_EQ(events(), std::vector<uint32_t>{SMC_EVENT_PPS});
   EXPECT_EQ(g_smc[0].ppsMode, 0u);
   uint8_t got[4];
-  EXPECT_EQ(smcmodel::received(0, got, sizeof got), 1u);
+  EXPECT_EQ(chip::smc::received(0, got, sizeof got), 1u);
   EXPECT_EQ(std::memcmp(buffer() + 4, request, sizeof request), 0);
 }
 
 TEST_F(Smc, OverrunAndAByteTogetherServeTheOverrunFirst) {
   open_interface();
   const uint8_t atr[] = {0x3B, 0x00};
-  smcmodel::set_atr(0, atr, 2);
+  chip::smc::set_atr(0, atr, 2);
   ASSERT_EQ(put(smc(0, SMC_CMD_RESET_PULSE)), 0);
   forget();
   ASSERT_TRUE(serve_one());
@@ -254,7 +254,7 @@ TEST_F(Smc, AnEventAfterTheBufferCommandIsDelivered) {
   forget();
   {
     IntsOff off;
-    ISR_SMC_0_Handler(info(), smcmodel::base_of(0) + 4, 1u << 0);
+    ISR_SMC_0_Handler(info(), chip::smc::base_of(0) + 4, 1u << 0);
   }
   ASSERT_EQ(sent(HKD_COMPONENT_SMC).size(), 1u);
   EXPECT_EQ(sent(HKD_COMPONENT_SMC)[0].word, smc(0, SMC_EVENT_STATUS0));

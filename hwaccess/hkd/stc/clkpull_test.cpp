@@ -62,7 +62,7 @@ int32_t expected_step(int64_t e) {
   return static_cast<int32_t>(e < 0 ? -m : m);
 }
 
-uint64_t ticks_of(uint32_t base_reg, uint32_t ext_reg) { return tpsmodel::ticks_of(base_reg, ext_reg); }
+uint64_t ticks_of(uint32_t base_reg, uint32_t ext_reg) { return chip::tps::ticks_of(base_reg, ext_reg); }
 
 class ClockRecovery : public tsptest::Harness {
  protected:
@@ -91,7 +91,7 @@ class ClockRecovery : public tsptest::Harness {
   // arrives.
   void deliver_with_error(uint64_t pcr, int counter, int64_t error) {
     advance_to(pcr, 0);
-    tpsmodel::set_stc(counter, static_cast<uint64_t>(static_cast<int64_t>(pcr) - error));
+    chip::tps::set_stc(counter, static_cast<uint64_t>(static_cast<int64_t>(pcr) - error));
     arrive(pcr);
   }
   void advance_to(uint64_t pcr, double ppm) {
@@ -108,12 +108,12 @@ class ClockRecovery : public tsptest::Harness {
     last_pcr_ = pcr;
   }
   void arrive(uint64_t value) {
-    tpsmodel::pcr_arrives(0, value);
+    chip::tps::pcr_arrives(0, value);
     tps_interrupt(0);
   }
   // PCR minus the audio STC's snapshot of it, as the model latched them.
   int64_t audio_phase_error(uint64_t pcr) {
-    const tpsmodel::CounterRegs r = tpsmodel::counter_regs(10);
+    const chip::tps::CounterRegs r = chip::tps::counter_regs(10);
     const uint64_t snap = ticks_of(chip::reg_peek(r.snap), chip::reg_peek(r.snap_ext));
     return static_cast<int64_t>(pcr) - static_cast<int64_t>(snap);
   }
@@ -132,18 +132,18 @@ class ClockRecovery : public tsptest::Harness {
 
 TEST_F(ClockRecovery, FixturePcrsPullTheSystemPllByTheErrorsSteps) {
   start_system_pll_loop();
-  EXPECT_EQ(std::lround(pllmodel::pll3_hz()), 27000000);
+  EXPECT_EQ(std::lround(chip::pll::pll3_hz()), 27000000);
   const std::vector<uint64_t> pcrs = repeated_pcrs(80);
   // The STC starts 20,000 ticks behind the first PCR, and the sender's clock
   // runs 30 ppm fast.
-  tpsmodel::set_stc(10, pcrs[0] - 20000);
+  chip::tps::set_stc(10, pcrs[0] - 20000);
   constexpr double kPpm = 30;
 
   uint64_t accepted_base = 0;
   uint32_t accepted = 0, accepted_at_last_step = 0, steps = 0;
   double tuned = 26999935;  // the loop's frequency after its reset
   for (uint64_t pcr : pcrs) {
-    const double before = pllmodel::pll3_hz();
+    const double before = chip::pll::pll3_hz();
     deliver(pcr, kPpm);
     // Accepted: 45 ms (2025 units of the 45 kHz base) after the last accepted one.
     const uint64_t base = pcr / 600;
@@ -152,7 +152,7 @@ TEST_F(ClockRecovery, FixturePcrsPullTheSystemPllByTheErrorsSteps) {
       accepted_base = base;
       ++accepted;
     }
-    const double after = pllmodel::pll3_hz();
+    const double after = chip::pll::pll3_hz();
     if (after == before) continue;
     ASSERT_TRUE(accept) << "an ignored PCR moved the PLL";
     const int32_t s = expected_step(audio_phase_error(pcr));
@@ -170,7 +170,7 @@ TEST_F(ClockRecovery, FixturePcrsPullTheSystemPllByTheErrorsSteps) {
   EXPECT_GE(steps, 3u);
   // The loop pulled the PLL more than half way to the sender's rate, and
   // never out of band.
-  EXPECT_NEAR(pllmodel::pll3_hz(), 27e6 * (1 + kPpm * 1e-6), 27 * kPpm / 2);
+  EXPECT_NEAR(chip::pll::pll3_hz(), 27e6 * (1 + kPpm * 1e-6), 27 * kPpm / 2);
   EXPECT_TRUE(pull_limits().empty());
 }
 
@@ -180,14 +180,14 @@ TEST_F(ClockRecovery, PullOutOfBandIsReportedOnceUntilADiscontinuity) {
   // Far behind, just inside the error limit: the first step pulls the PLL
   // out of its band. Then the stream's clock jumps 300 ms ahead (less than
   // a discontinuity): every error from then on is too large to filter.
-  tpsmodel::set_stc(10, pcrs[0] - 800000);
+  chip::tps::set_stc(10, pcrs[0] - 800000);
   constexpr uint64_t kJump = 8100000;
 
   uint64_t accepted_base = 0;
   uint32_t accepted = 0, out_of_band_large = 0, reported_at = 0;
   size_t k = 0;
   for (; k < pcrs.size() && out_of_band_large < 30; ++k) {
-    const double hz = pllmodel::pll3_hz();
+    const double hz = chip::pll::pll3_hz();
     const uint64_t jump = k ? kJump : 0;
     deliver(pcrs[k], 0, jump);
     const uint64_t base = (pcrs[k] + jump) / 600;
@@ -226,7 +226,7 @@ TEST_F(ClockRecovery, PullOutOfBandIsReportedOnceUntilADiscontinuity) {
   const uint64_t back = pcrs[k - 1] + kJump - 27000000;
   deliver(back, 0);
   EXPECT_EQ(c->pts_minus_stc_ms, VDC_PTS_UNKNOWN);
-  EXPECT_LT(std::llabs(static_cast<int64_t>(tpsmodel::stc_now(10)) - static_cast<int64_t>(back)), 27000);
+  EXPECT_LT(std::llabs(static_cast<int64_t>(chip::tps::stc_now(10)) - static_cast<int64_t>(back)), 27000);
   EXPECT_EQ(g_hkd_aud.unit[0].resyncRequest, 0u);
   // The next one starts the channel afresh and asks audio to resynchronise.
   deliver(back + 1500000, 0);
@@ -293,7 +293,7 @@ TEST_F(ClockRecovery, NoPullWhileTheAudioClockIsNotThePullable27MHz) {
     const size_t before = hkdtest::tap_count("PLL1: Not in pullable 27MHz.");
     deliver_with_error(2700000 * (code + 1), 10, 20000 + 1000 * code);  // a new error each time
     EXPECT_EQ(hkdtest::tap_count("PLL1: Not in pullable 27MHz."), before + 1) << code;
-    EXPECT_EQ(std::lround(pllmodel::pll3_hz()), 27000000) << code;
+    EXPECT_EQ(std::lround(chip::pll::pll3_hz()), 27000000) << code;
   }
 }
 

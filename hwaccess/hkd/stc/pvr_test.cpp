@@ -27,7 +27,7 @@ class Pvr : public tsptest::Harness {
   // Entry e latches {0x100 e + 1, 0x100 e + 2, 0x100 e + 3} on PVR `pvr`.
   void latch(int pvr, int entry, int input = 0) {
     const uint32_t v = 0x100u * static_cast<uint32_t>(entry) + 0x1000u * static_cast<uint32_t>(pvr);
-    tpsmodel::pvr_latch(pvr, entry, input, v + 1, v + 2, v + 3);
+    chip::tps::pvr_latch(pvr, entry, input, v + 1, v + 2, v + 3);
   }
   // The record an entry's latch gives: catalog id, 0x7A68, 0x7A70, 0x7A6C.
   static std::vector<uint32_t> record(int pvr, int entry) {

@@ -38,9 +38,9 @@ TEST_F(VcBuffers, AChipLibraryStartOnTheRunningModelShowsPicturesAfterTheFirstEi
   EXPECT_EQ(ch(0).danger, 1u);
   ASSERT_NE(chip::reg_peek(vcreg::INT_ENABLE) & 0xF, 0u);
 
-  const uint64_t fields_before = chip::capture_model_fields(0);
+  const uint64_t fields_before = chip::capture::fields(0);
   capture_fields(8);
-  EXPECT_GE(chip::capture_model_fields(0) - fields_before, 8u);
+  EXPECT_GE(chip::capture::fields(0) - fields_before, 8u);
   EXPECT_TRUE(vctest::queued().empty()) << "a picture of the first eight reached the display list";
   EXPECT_EQ(ch(0).drop, 0u);
   capture_fields(12);
@@ -154,7 +154,7 @@ TEST_F(VcBuffers, TheHvDelayIsMeasuredOverTwoSlotsAndReportedOnce) {
   vctest::Start s;
   ASSERT_EQ(start(0, s), 0u);
   chip::reg_poke(vcreg::MEASURE[0], 0x2000);
-  chip::capture_model_set_hdelay(0, 0x123);
+  chip::capture::set_hdelay(0, 0x123);
   ASSERT_EQ(vc(0, hkivc::VC_HKI_HV_DELAY_START), 0u);
   EXPECT_EQ((chip::reg_peek(vcreg::MEASURE[0]) >> 12) & 0xF, 4u);
   ch(0).drop = 0;

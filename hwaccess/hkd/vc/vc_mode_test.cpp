@@ -178,7 +178,7 @@ TEST_F(VcMode, A720pInputOnTheCaptureModelIsDetectedOnTheHeartbeatAndReported) {
     if (r.dwModeId == 522) row = &r;
   }
   ASSERT_NE(row, nullptr);
-  chip::CaptureInput in;
+  chip::capture_mode::CaptureInput in;
   in.h_total = row->wHTotal;
   in.v_total = row->wVTotal;
   in.h_start = row->wHStart;
@@ -190,7 +190,7 @@ TEST_F(VcMode, A720pInputOnTheCaptureModelIsDetectedOnTheHeartbeatAndReported) {
   in.v_positive = row->dwFlags & 1u;
   in.h_positive = row->dwFlags & 2u;
   in.pixel_hz = static_cast<double>(row->wHTotal) * row->wVTotal * row->dwRefreshRate;
-  chip::capture_model_set_input(0, &in);
+  chip::capture_mode::set_input(0, &in);
   vctest::Start s;
   s.source = 5;
   s.mode_detection = 1;
@@ -214,7 +214,7 @@ TEST_F(VcMode, A720pInputOnTheCaptureModelIsDetectedOnTheHeartbeatAndReported) {
   EXPECT_EQ(n[0].payload[7] & HFW_MD_FLAG_INTERLACED, 0u);
   EXPECT_EQ(ch(0).video_type, 2u);
   EXPECT_EQ(avdc_formats(), (std::vector<uint32_t>{522}));
-  chip::capture_model_set_input(0, nullptr);
+  chip::capture_mode::set_input(0, nullptr);
 }
 
 TEST_F(VcMode, OnAnHdmiChannelTheDetectionGoesToTheHdmiSide) {

@@ -16,7 +16,7 @@ using vctest::kernel;
 class VcResolution : public vctest::VcBoard {
  protected:
   void picture(uint32_t width, uint32_t lines) {
-    chip::capture_model_set_size(0, width, lines);
+    chip::capture::set_size(0, width, lines);
     kernel([&] {
       VCHKI_ResolutionMonitor(info(), 1);
       return 0;

@@ -38,8 +38,8 @@ constexpr uint32_t kAtscPid = 0x31;
 constexpr uint32_t kFilmPid = 0x100;
 constexpr uint32_t kPictureDecodedErrors = 1u << 1 | 1u << 2 | 1u << 12 | 1u << 14;
 
-uint32_t type_of(const chip::MpegPictureReport& r) { return (r.regs.picture >> 2) & 7u; }
-uint32_t temporal_reference_of(const chip::MpegPictureReport& r) { return (r.regs.picture >> 16) & 0x3FFu; }
+uint32_t type_of(const chip::mpeg::MpegPictureReport& r) { return (r.regs.picture >> 2) & 7u; }
+uint32_t temporal_reference_of(const chip::mpeg::MpegPictureReport& r) { return (r.regs.picture >> 16) & 0x3FFu; }
 
 // The offsets of a start code in the bytes.
 std::vector<size_t> find_codes(const std::vector<uint8_t>& b, uint8_t code) {
@@ -75,20 +75,20 @@ class Scratch {
 
 class ModelPlays : public Harness {
  protected:
-  static std::vector<chip::MpegPictureReport> reports() {
-    std::vector<chip::MpegPictureReport> out(chip::mpeg_model_picture_count(kPhys));
-    for (uint32_t i = 0; i < out.size(); ++i) EXPECT_TRUE(chip::mpeg_model_picture(kPhys, i, &out[i]));
+  static std::vector<chip::mpeg::MpegPictureReport> reports() {
+    std::vector<chip::mpeg::MpegPictureReport> out(chip::mpeg::picture_count(kPhys));
+    for (uint32_t i = 0; i < out.size(); ++i) EXPECT_TRUE(chip::mpeg::picture(kPhys, i, &out[i]));
     return out;
   }
 
   // Every report against the stream reader's parse of the same bytes.
   static void expect_reports_as_reader(const Stream& stream) {
-    const std::vector<chip::MpegPictureReport> got = reports();
+    const std::vector<chip::mpeg::MpegPictureReport> got = reports();
     ASSERT_EQ(got.size(), stream.pictures.size());
     for (size_t i = 0; i < got.size(); ++i) {
       SCOPED_TRACE(i);
       const Picture& p = stream.pictures[i];
-      const chip::MpegHeaders& r = got[i].regs;
+      const chip::mpeg::MpegHeaders& r = got[i].regs;
       EXPECT_EQ(r.sequence, p.regs.sequence);
       EXPECT_EQ(r.sequence_ext, p.regs.sequence_ext);
       EXPECT_EQ(r.picture, p.regs.picture);
@@ -109,7 +109,7 @@ class ModelPlays : public Harness {
   // ffprobe: type and PTS, and the temporal reference as the picture's
   // place in its group's display order.
   static void expect_reports_as_ffprobe(const std::string& path) {
-    const std::vector<chip::MpegPictureReport> got = reports();
+    const std::vector<chip::mpeg::MpegPictureReport> got = reports();
     std::vector<ProbeFrame> frames = probe_frames(path);
     ASSERT_EQ(got.size(), frames.size());
     std::vector<ProbeFrame> decode_order = frames;
@@ -130,7 +130,7 @@ class ModelPlays : public Harness {
     std::map<uint32_t, uint32_t> shown_in_group;
     for (size_t k = 0; k < display.size(); ++k) {
       SCOPED_TRACE(k);
-      const chip::MpegPictureReport& r = got[display[k]];
+      const chip::mpeg::MpegPictureReport& r = got[display[k]];
       EXPECT_EQ(letter(static_cast<uint8_t>(type_of(r))), frames[k].type) << "display order";
       EXPECT_EQ(r.pts, frames[k].pts) << "display order";
       EXPECT_EQ(temporal_reference_of(r), shown_in_group[group[display[k]]]++) << "display order";
@@ -148,7 +148,7 @@ class ModelPlays : public Harness {
     EXPECT_EQ(decoded.size(), frames.size()) << "ffmpeg and ffprobe of " << path;
     std::map<uint64_t, size_t> by_pts;
     for (size_t i = 0; i < frames.size() && i < decoded.size(); ++i) by_pts[frames[i].pts] = i;
-    const std::vector<chip::MpegPictureReport> got = reports();
+    const std::vector<chip::mpeg::MpegPictureReport> got = reports();
     const size_t luma = size_t{width} * height, chroma = 2 * size_t{(width + 1) / 2} * ((height + 1) / 2);
     size_t exact = 0;
     std::map<uint64_t, uint32_t> buffer_of;  // PTS -> the buffer its picture went into
@@ -190,13 +190,13 @@ TEST_F(ModelPlays, TheAtscStreamsPicturesAreReportedAsFfprobeShowsThemAndDecoded
   ASSERT_TRUE(load_stream(kAtsc, kAtscPid, &stream));
   ASSERT_EQ(stream.pictures.size(), 90u);
   play_model(stream.pes, 89, 90);
-  const chip::MpegModelStats st = chip::mpeg_model_stats(kPhys);
+  const chip::mpeg::MpegModelStats st = chip::mpeg::stats(kPhys);
   EXPECT_EQ(st.pictures, 90u);
   EXPECT_EQ(st.decoded, 89u) << "the last picture's end never comes";
   EXPECT_EQ(st.stored, 89u);
   expect_reports_as_reader(stream);
   expect_reports_as_ffprobe(kAtsc);
-  for (const chip::MpegPictureReport& r : reports()) EXPECT_EQ(r.errors, 0u);
+  for (const chip::mpeg::MpegPictureReport& r : reports()) EXPECT_EQ(r.errors, 0u);
   // The display list in display order, as ffprobe prints the frames.
   expect_shown_as_ffprobe(stream, kAtsc, false);
   for (const Shown& s : shown()) {
@@ -219,7 +219,7 @@ TEST_F(ModelPlays, TheFilmStreamsBPicturesAreDecodedInDecodeOrderAndShownInDispl
   expect_reports_as_ffprobe(kFilm);
   expect_shown_as_ffprobe(stream, kFilm, false);
   expect_frames_as_ffmpeg(kFilm, 1280, 720);
-  for (const chip::MpegPictureReport& r : reports()) EXPECT_EQ(r.errors, 0u);
+  for (const chip::mpeg::MpegPictureReport& r : reports()) EXPECT_EQ(r.errors, 0u);
 }
 
 // The element's read position stands 1200 bytes past the parser at each
@@ -229,7 +229,7 @@ TEST_F(ModelPlays, EachHeaderLeavesTheReadPosition1200BytesPastTheFirstSliceStar
   Stream stream;
   ASSERT_TRUE(load_stream(kAtsc, kAtscPid, &stream));
   play_model(stream.pes, 89, 90);
-  const std::vector<chip::MpegPictureReport> got = reports();
+  const std::vector<chip::mpeg::MpegPictureReport> got = reports();
   ASSERT_EQ(got.size(), stream.pictures.size());
   for (size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(i);
@@ -308,16 +308,16 @@ TEST_P(DamagedInput, GivesErrorBitsAndConcealmentAndTheNextGoodPictureDecodes) {
   const Stream clean = stream;
   d.apply(stream);
   play_model(stream.pes, 89 - d.lost, static_cast<uint32_t>(90 - d.lost));
-  const std::vector<chip::MpegPictureReport> got = reports();
+  const std::vector<chip::mpeg::MpegPictureReport> got = reports();
   ASSERT_EQ(got.size(), 90u - d.lost);
   auto report_of = [&](size_t picture) { return got[picture - d.lost]; };
   if (d.damaged != SIZE_MAX) {
-    const chip::MpegPictureReport r = report_of(d.damaged);
+    const chip::mpeg::MpegPictureReport r = report_of(d.damaged);
     EXPECT_NE(r.errors & kPictureDecodedErrors, 0u) << std::hex << r.errors;
     EXPECT_NE(r.decode_status & vyrvdc::kIntDecodeError, 0u) << "the decoder's error interrupt";
     EXPECT_TRUE(r.stored) << "concealed, not left out";
   }
-  const chip::MpegPictureReport good = report_of(d.next_good);
+  const chip::mpeg::MpegPictureReport good = report_of(d.next_good);
   EXPECT_EQ(good.errors, 0u);
   EXPECT_TRUE(good.stored);
   EXPECT_EQ(temporal_reference_of(good), (clean.pictures[d.next_good].regs.picture >> 16) & 0x3FFu);
@@ -348,7 +348,7 @@ TEST_P(DamagedInput, GivesErrorBitsAndConcealmentAndTheNextGoodPictureDecodes) {
   size_t k = decoded.size() - 1;
   for (size_t i = pictures.size(); i-- > 0;) {
     SCOPED_TRACE(pictures[i].report);
-    const chip::MpegPictureReport r = got.at(pictures[i].report);
+    const chip::mpeg::MpegPictureReport r = got.at(pictures[i].report);
     if (r.errors & (1u << 12)) {
       ASSERT_GT(i, 0u);
       EXPECT_EQ(pictures[i].pixels, pictures[i - 1].pixels) << "the picture before, repeated";
@@ -370,7 +370,7 @@ TEST_F(ModelPlays, TheDefectsFilePlaysItsPicturesAsTheCleanFile) {
   ASSERT_TRUE(load_stream(kDefects, kAtscPid, &stream));
   play_model(stream.pes, 89, 90);
   expect_reports_as_ffprobe(kAtsc);
-  for (const chip::MpegPictureReport& r : reports()) EXPECT_EQ(r.errors, 0u);
+  for (const chip::mpeg::MpegPictureReport& r : reports()) EXPECT_EQ(r.errors, 0u);
   expect_frames_as_ffmpeg(kAtsc, 720, 480);
 }
 
@@ -413,7 +413,7 @@ TEST_F(ModelPlays, UserDataOfTheSelectedLevelsReachTheRingsBehindTheirPictures) 
   };
   const std::vector<Sent> user = sent(VDC_USER_DATA_REPORT);
   ASSERT_EQ(user.size(), 91u) << "the sequence level's packet and one per picture";
-  const std::vector<chip::MpegPictureReport> got = reports();
+  const std::vector<chip::mpeg::MpegPictureReport> got = reports();
   uint32_t pictures = 0;
   for (const Sent& r : user) {
     ASSERT_EQ(r.payload.size(), 1u);
@@ -454,7 +454,7 @@ TEST_F(ModelPlays, UserDataOfTheSelectedLevelsReachTheRingsBehindTheirPictures) 
     EXPECT_EQ(word_at(at) & 0x7FFu, 5u);
     EXPECT_EQ(vyr_dev.fb_base[(at + 12 + ((word_at(at) >> 23) & 3u)) ^ 3u] >> 4, 8u) << "extension id 8";
   }
-  EXPECT_EQ(chip::mpeg_model_stats(kPhys).user_data_lost, 0u);
+  EXPECT_EQ(chip::mpeg::stats(kPhys).user_data_lost, 0u);
 }
 
 // Three seconds of the ATSC stream with pictures and sound: the video
@@ -473,8 +473,8 @@ TEST_F(ModelPlays, AThreeSecondPlayShowsThePicturesAndPlaysTheirSoundInStep) {
   // Both STCs 0.3 s before the first picture's PTS, running from now on.
   const uint64_t first_video_pts = stream.pictures.front().pts;
   const uint64_t stc27 = (first_video_pts - 27000) * 300;
-  tpsmodel::set_stc(0, stc27);
-  tpsmodel::set_stc(10, stc27);
+  chip::tps::set_stc(0, stc27);
+  chip::tps::set_stc(10, stc27);
   const uint64_t stc_from = pc::now_ns();
   // The STC (90 kHz) at board time t.
   auto stc_at = [&](double t_ns) { return static_cast<double>(stc27) / 300.0 + (t_ns - static_cast<double>(stc_from)) * 9e-5; };
@@ -487,8 +487,8 @@ TEST_F(ModelPlays, AThreeSecondPlayShowsThePicturesAndPlaysTheirSoundInStep) {
                          kAudioReader << 25 | vyrsi::kLinkEnable, kAudioRing, kAudioRing + 0x100000, 0, 0, 0};
   const uint32_t r[8] = {kAudioRing, 0, kAudioWriter << 25 | vyrsi::kLinkEnable, kAudioRing, kAudioRing + 0x100000,
                          0, 0, 0};
-  simodel::set_live(kAudioWriter, w);
-  simodel::set_live(kAudioReader, r);
+  chip::strmif::set_live(kAudioWriter, w);
+  chip::strmif::set_live(kAudioReader, r);
   const uint32_t enables = VyrSiEnableReg(kAudioReader);
   chip::reg_write(enables, chip::reg_read(enables) | VyrSiElementBit(kAudioWriter) | VyrSiElementBit(kAudioReader));
   chip::reg_write(0x342C, kAudioReader << 24);
@@ -531,7 +531,7 @@ TEST_F(ModelPlays, AThreeSecondPlayShowsThePicturesAndPlaysTheirSoundInStep) {
   ASSERT_GT(want.size(), 48000u * 3);
   const size_t start = pcmtest::start_of(heard, want, 48000);
   ASSERT_NE(start, SIZE_MAX) << "ffmpeg's decode is not in the speakers' file";
-  const audiodecoder::Stats st = audiodecoder::stats();
+  const chip::audio_decoder::Stats st = chip::audio_decoder::stats();
   EXPECT_EQ(st.dropped, 0u);
   EXPECT_EQ(st.failed, 0u);
   const size_t played = size_t{st.decoded} * 1536;

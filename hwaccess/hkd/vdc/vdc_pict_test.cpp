@@ -266,7 +266,7 @@ class UserData : public Pictures {
     forget();
   }
   void push(uint32_t kind, const std::vector<uint8_t>& bytes) {
-    ASSERT_TRUE(chip::mpeg_model_push_user_data(kPhys, kind, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    ASSERT_TRUE(chip::mpeg::push_user_data(kPhys, kind, bytes.data(), static_cast<uint32_t>(bytes.size())));
   }
 };
 
@@ -306,8 +306,8 @@ TEST_F(UserData, PacketsGoBehindTheirHeadersIntoTheirRings) {
   EXPECT_EQ(extension[0].payload, std::vector<uint32_t>{kExtensionArea});
   EXPECT_EQ(word_at(kExtensionArea), 6u | 4u << 19);
   EXPECT_EQ(word_at(kExtensionArea + 12), 0x30313233u);
-  EXPECT_EQ(chip::mpeg_model_user_packets(kPhys), 0u);
-  EXPECT_EQ(chip::mpeg_model_user_bytes(kPhys), 0u) << "the FIFO is flushed";
+  EXPECT_EQ(chip::mpeg::user_packets(kPhys), 0u);
+  EXPECT_EQ(chip::mpeg::user_bytes(kPhys), 0u) << "the FIFO is flushed";
 
   // A picture without PTS: word 2 is 0, and bit 13 of word 1 clear.
   forget();
@@ -325,8 +325,8 @@ TEST_F(UserData, WithoutADecodeTargetTheFifoIsFlushedAndNothingReported) {
   picture(frame(3, 0, 720, 480, true));  // a B picture first: no references, skipped
   EXPECT_EQ(hkdtest::tap_count("Skip B frame (ref frame missing)"), 1u);
   EXPECT_TRUE(sent(VDC_USER_DATA_REPORT).empty());
-  EXPECT_EQ(chip::mpeg_model_user_packets(kPhys), 0u);
-  EXPECT_EQ(chip::mpeg_model_user_bytes(kPhys), 0u);
+  EXPECT_EQ(chip::mpeg::user_packets(kPhys), 0u);
+  EXPECT_EQ(chip::mpeg::user_bytes(kPhys), 0u);
   EXPECT_EQ(word_at(kUserArea), 0u);
 }
 

@@ -24,8 +24,8 @@ constexpr uint64_t kRefreshNs = 16683333;
 constexpr double kStcNominalIncrement = 8947848;
 
 void pll_write(uint32_t index, uint32_t value) {
-  chip::reg_write(pllmodel::kIndexReg, index);
-  chip::reg_write(pllmodel::kDataReg, value);
+  chip::reg_write(chip::pll::kIndexReg, index);
+  chip::reg_write(chip::pll::kDataReg, value);
 }
 
 class Sync : public Harness {
@@ -77,7 +77,7 @@ class Sync : public Harness {
     return send(0x80000000u | DISP_COMPONENT << 21 | DISP_HKI_SEND_CRTC_INFO << 5 | DISP_CRTC_INFO_WORDS, w);
   }
   // STC 0 (the decoder's) reads `stc` (90 kHz) now.
-  void set_stc(uint32_t stc) { tpsmodel::set_stc(0, uint64_t{stc} * 300); }
+  void set_stc(uint32_t stc) { chip::tps::set_stc(0, uint64_t{stc} * 300); }
   // STC 0 runs `ppm` fast (its PCR configuration clocked by the XCLK).
   void stc_fast(double ppm) {
     chip::reg_write(0x70B8, 6u << 2);
@@ -230,7 +230,7 @@ TEST_F(Sync, TheServoStepsAtMostTwoPpmAndNeverPullsMoreThan120) {
     EXPECT_LE(total, 120);
   }
   EXPECT_GT(total, 20) << "the display follows the STC";
-  EXPECT_NEAR(chip::display_raster_dot_hz(0), present_speed(), 1.0) << "the raster runs at the PLL's clock";
+  EXPECT_NEAR(chip::display_raster::dot_hz(0), present_speed(), 1.0) << "the raster runs at the PLL's clock";
   // Each step lands on the PLL's next frequency at or below the target.
   EXPECT_NEAR(static_cast<double>(present_speed()), kNominal * (1 + total / 1e6), 1.0 + applied.size());
   const std::vector<uint32_t> r = last_report();
@@ -251,7 +251,7 @@ TEST_F(Sync, At119PpmAStepOfOneGoesThroughAndAt120NoRiseIs) {
   for (int i = 0; i < 60 && applied_steps().empty(); ++i) servo(1);
   ASSERT_EQ(applied_steps(), std::vector<int32_t>{1});
   EXPECT_EQ(present_speed(), before + 27) << "one ppm of 27 MHz";
-  EXPECT_NEAR(chip::display_raster_dot_hz(0), before + 27.0, 1.0) << "the raster runs at the new clock";
+  EXPECT_NEAR(chip::display_raster::dot_hz(0), before + 27.0, 1.0) << "the raster runs at the new clock";
   EXPECT_NE(hkdtest::tap_text().find("SumTotal 119"), std::string::npos);
   servo(60);
   EXPECT_EQ(applied_steps(), std::vector<int32_t>{1}) << "no rise beyond 120";

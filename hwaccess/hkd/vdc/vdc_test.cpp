@@ -116,7 +116,7 @@ class VdcHost : public chiptest::ChipBoard {
     return FwHki_Send(context_, word, payload.empty() ? nullptr : payload.data());
   }
   // One refresh of display 0: its vertical-blank interrupt.
-  void refresh() { chip::intc_set_status(GEN_INT_STATUS, 1); }
+  void refresh() { chip::intc::set_status(GEN_INT_STATUS, 1); }
   VdcCntxt* context(uint32_t virt = kVirt) { return vdc_context(kPhys, virt); }
   uint8_t run_state() {
     return kernel([this] { return context()->run_state; });
@@ -182,14 +182,14 @@ TEST_F(VdcHost, ASessionByMessagesFromOpenToTheRunningDecoder) {
 
   // Refreshes walk the run states 1, 4, 1, 3; the engine's first use goes
   // through a reset, which the model passes at its first test decode.
-  const chip::MpegModelStats before = chip::mpeg_model_stats(kPhys);
+  const chip::mpeg::MpegModelStats before = chip::mpeg::stats(kPhys);
   EXPECT_EQ(run_state(), VDC_RUN_STARTING);
   refresh();
   EXPECT_EQ(run_state(), VDC_RUN_RESTART);
   refresh();
   EXPECT_EQ(run_state(), VDC_RUN_STARTING);
-  EXPECT_EQ(chip::mpeg_model_stats(kPhys).resets, before.resets + 1);
-  EXPECT_EQ(chip::mpeg_model_stats(kPhys).test_decodes, before.test_decodes + 1);
+  EXPECT_EQ(chip::mpeg::stats(kPhys).resets, before.resets + 1);
+  EXPECT_EQ(chip::mpeg::stats(kPhys).test_decodes, before.test_decodes + 1);
   EXPECT_EQ(hkdtest::tap_count("test decode"), 0u) << hkdtest::tap_text();
   uint32_t word;
   std::memcpy(&word, const_cast<const uint8_t*>(vyr_dev.fb_base) + kFrameStore, 4);
@@ -282,34 +282,34 @@ TEST_F(VdcHost, StopPlaybackIsAnsweredOnlyWhenPlayControlHasReleasedTheDecoder) 
 }
 
 TEST_F(VdcHost, AResetWhoseTestDecodeNeverPassesAnswersOneAfterFourAttempts) {
-  chip::mpeg_model_set_test_picture(kPhys, false);
+  chip::mpeg::set_test_picture(kPhys, false);
   ASSERT_EQ(send(vdc(VDC_OPEN)), 0);
   ASSERT_EQ(send(vdc(VDC_SET_PICTURE_BUFFER_PARAMS, 7), {3, 768, 576, 720, 480, kFrameStore, 0x100000}), 0);
   ASSERT_EQ(send(vdc(VDC_START)), 0);
   refresh();
-  const chip::MpegModelStats before = chip::mpeg_model_stats(kPhys);
+  const chip::mpeg::MpegModelStats before = chip::mpeg::stats(kPhys);
   refresh();  // run state 4: the reset
-  EXPECT_EQ(chip::mpeg_model_stats(kPhys).test_decodes - before.test_decodes, 4u);
-  EXPECT_EQ(chip::mpeg_model_stats(kPhys).resets - before.resets, 4u);
+  EXPECT_EQ(chip::mpeg::stats(kPhys).test_decodes - before.test_decodes, 4u);
+  EXPECT_EQ(chip::mpeg::stats(kPhys).resets - before.resets, 4u);
   EXPECT_NE(hkdtest::tap_text().find("ResetDecoder: decoder 0 test decode 4 failed"), std::string::npos);
   EXPECT_EQ(hkdtest::tap_count("test decode 5"), 0u);
   EXPECT_EQ(run_state(), VDC_RUN_STARTING) << "play control goes on";
   EXPECT_EQ(kernel([this] { return ResetDecoder(&vyr_dev.info, context()); }), 1u);
-  chip::mpeg_model_set_test_picture(kPhys, true);
+  chip::mpeg::set_test_picture(kPhys, true);
   EXPECT_EQ(kernel([this] { return ResetDecoder(&vyr_dev.info, context()); }), 0u);
 }
 
 TEST_F(VdcHost, AnEngineThatNeverSettlesTimesOutAndNeverHangs) {
-  chip::mpeg_model_set_settle_reads(kPhys, chip::kMpegNever);
+  chip::mpeg::set_settle_reads(kPhys, chip::mpeg::kMpegNever);
   ASSERT_EQ(send(vdc(VDC_OPEN)), 0);
   ASSERT_EQ(send(vdc(VDC_SET_PICTURE_BUFFER_PARAMS, 7), {3, 768, 576, 720, 480, kFrameStore, 0x100000}), 0);
   ASSERT_EQ(send(vdc(VDC_START)), 0);
   refresh();
-  const chip::MpegModelStats before = chip::mpeg_model_stats(kPhys);
+  const chip::mpeg::MpegModelStats before = chip::mpeg::stats(kPhys);
   refresh();
-  const uint32_t polls = chip::mpeg_model_stats(kPhys).busy_reads - before.busy_reads;
+  const uint32_t polls = chip::mpeg::stats(kPhys).busy_reads - before.busy_reads;
   EXPECT_EQ(polls, VDC_SETTLE_MAX_READS) << "a bounded wait";
-  EXPECT_EQ(chip::mpeg_model_stats(kPhys).resets, before.resets) << "no attempt without a settled engine";
+  EXPECT_EQ(chip::mpeg::stats(kPhys).resets, before.resets) << "no attempt without a settled engine";
   EXPECT_NE(hkdtest::tap_text().find("ResetDecoder: decoder 0 did not settle"), std::string::npos);
   refresh();
   EXPECT_EQ(run_state(), VDC_RUN_RUNNING);
@@ -320,15 +320,15 @@ TEST_F(VdcHost, NinetyOneAccumulatedErrorsRestartARunningDecoder) {
   start_running();
   ASSERT_EQ(send(vdc(VDC_ERROR_REPORTS_ON)), 0);
   forget_sent();
-  chip::mpeg_model_add_progress(kPhys, 10, 90);
+  chip::mpeg::add_progress(kPhys, 10, 90);
   refresh();
   EXPECT_EQ(run_state(), VDC_RUN_RUNNING) << "90 errors";
   EXPECT_TRUE(sent_by_vdc(VDC_DECODE_ERROR_REPORT).empty());
-  chip::mpeg_model_add_progress(kPhys, 10, 1);
-  const uint32_t resets = chip::mpeg_model_stats(kPhys).resets;
+  chip::mpeg::add_progress(kPhys, 10, 1);
+  const uint32_t resets = chip::mpeg::stats(kPhys).resets;
   refresh();
   EXPECT_EQ(run_state(), VDC_RUN_STARTING) << "restarted: reset, and starting again";
-  EXPECT_EQ(chip::mpeg_model_stats(kPhys).resets, resets + 1);
+  EXPECT_EQ(chip::mpeg::stats(kPhys).resets, resets + 1);
   auto reports = sent_by_vdc(VDC_DECODE_ERROR_REPORT);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].second, std::vector<uint32_t>{0xFFFFFFFEu});
@@ -358,7 +358,7 @@ TEST_F(VdcHost, TheLongDelayReportComesAtTheHundredTwentiethRefreshWithoutInput)
   EXPECT_EQ(run_state(), VDC_RUN_RUNNING);
   // Input keeps the counter at 0.
   for (int i = 0; i < 130; ++i) {
-    chip::mpeg_model_add_progress(kPhys, 1, 0);
+    chip::mpeg::add_progress(kPhys, 1, 0);
     refresh();
     ASSERT_EQ(kernel([this] { return context()->stall_no_input; }), 0u);
   }
@@ -368,14 +368,14 @@ TEST_F(VdcHost, TheBitRateIsReportedOncePerInterval) {
   start_running();
   ASSERT_EQ(send(vdc(VDC_BITRATE_REPORTS_ON, 1), {100}), 0);
   forget_sent();
-  chip::mpeg_model_add_progress(kPhys, 1000, 0);
+  chip::mpeg::add_progress(kPhys, 1000, 0);
   refresh();  // the measurement starts with 8000 bytes
   pc::advance(50'000'000);
-  chip::mpeg_model_add_progress(kPhys, 1000, 0);
+  chip::mpeg::add_progress(kPhys, 1000, 0);
   refresh();
   EXPECT_TRUE(sent_by_vdc(VDC_BITRATE_REPORT).empty()) << "50 ms into a 100 ms interval";
   pc::advance(60'000'000);
-  chip::mpeg_model_add_progress(kPhys, 1000, 0);
+  chip::mpeg::add_progress(kPhys, 1000, 0);
   refresh();
   auto reports = sent_by_vdc(VDC_BITRATE_REPORT);
   ASSERT_EQ(reports.size(), 1u);

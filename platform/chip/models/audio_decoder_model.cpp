@@ -13,7 +13,7 @@
 #include "platform/codec/codec.h"
 #include "platform/shared/shared.h"
 
-namespace audiodecoder {
+namespace chip::audio_decoder {
 namespace {
 
 constexpr uint32_t kRunReg = 0x240C;
@@ -187,7 +187,7 @@ void set_lock(bool on) {
 uint32_t latch(const Frame& f) {
   chip::reg_poke(kHeaderReg, f.header);
   if (f.kind == 0) {
-    for (uint32_t i = 0; i < 3; ++i) audiosync::set_internal(454 + i, f.info[i]);
+    for (uint32_t i = 0; i < 3; ++i) chip::audio_sync::set_internal(454 + i, f.info[i]);
   }
   const uint32_t code = rate_code(f.rate);
   chip::reg_poke(kKindReg, f.kind << 30 | code);
@@ -403,7 +403,7 @@ uint32_t process(uint32_t* irq) {
   uint32_t found = 0;
   for (;;) {
     // With an output FIFO far enough ahead, the rest waits.
-    const int32_t room = audiomodel::decoder_room();
+    const int32_t room = chip::audio::decoder_room();
     if (room >= 0 && room < static_cast<int32_t>(1536 * 4)) break;
     Frame f;
     uint32_t offset = 0;
@@ -419,7 +419,7 @@ uint32_t process(uint32_t* irq) {
     if (room >= 0 && !g.playing && g.next_pts_valid && (chip::reg_peek(kSyncReg) & kSyncOn)) {
       // A synchronised start: a frame past due is dropped, one not due
       // yet waits (its PTS kept for it).
-      const uint64_t stc = tpsmodel::stc_now(kAudioStc) / 300u;
+      const uint64_t stc = chip::tps::stc_now(kAudioStc) / 300u;
       const int64_t ahead = pts_diff(g.next_pts, stc);
       if (ahead + static_cast<int64_t>(duration) <= 0) {
         set_lock(true);
@@ -447,11 +447,11 @@ uint32_t process(uint32_t* irq) {
                                     : f.layer == 2 ? codec::AudioKind::kMpegLayer2
                                                    : codec::AudioKind::kMpegLayer3;
       if (codec::audio_decode(kCodecSlot, g.epoch, kind, g.held, f.length, &pcm) == 1) {
-        audiomodel::supply_decoder(pcm.pcm, pcm.samples * 4);
+        chip::audio::supply_decoder(pcm.pcm, pcm.samples * 4);
         ++g.stats.decoded;
       } else {
         static const uint32_t kSilence[1536] = {};
-        audiomodel::supply_decoder(kSilence, f.samples * 4);
+        chip::audio::supply_decoder(kSilence, f.samples * 4);
         ++g.stats.failed;
       }
       if (!g.playing && g.next_pts_valid) {
@@ -467,7 +467,7 @@ uint32_t process(uint32_t* irq) {
 }
 
 void raise(uint32_t irq) {
-  if (irq) chip::intc_set_status(kIrqReg, irq);
+  if (irq) chip::intc::set_status(kIrqReg, irq);
 }
 
 }  // namespace
@@ -525,20 +525,20 @@ uint32_t run() {
     // Reads only while the frame sync wants bytes: with an output FIFO, as
     // far as the outputs consume the sound.
     for (int chunks = 0; element != 0 && chunks < 64; ++chunks) {
-      const int32_t room = audiomodel::decoder_room();
+      const int32_t room = chip::audio::decoder_room();
       if (room >= 0 && room < static_cast<int32_t>(1536 * 4)) break;
       if (g.held_len > kHeldBytes - kReadChunk) break;
       uint8_t bytes[kReadChunk];
-      const uint32_t got = simodel::read_client(element, bytes, kReadChunk, raise4);
+      const uint32_t got = chip::strmif::read_client(element, bytes, kReadChunk, raise4);
       if (got == 0) break;
       take_input(bytes, got);
       found += process(&irq);
       if (room < 0) break;  // without an output FIFO: a chunk a run, as the engine syncs
     }
   }
-  simodel::raise_interrupt_points(raise4);
+  chip::strmif::raise_interrupt_points(raise4);
   raise(irq);
   return found;
 }
 
-}  // namespace audiodecoder
+}  // namespace chip::audio_decoder

@@ -50,7 +50,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace audiodecoder {
+namespace chip::audio_decoder {
 
 constexpr uint32_t kReadChunk = 4096;
 
@@ -76,4 +76,4 @@ uint32_t run();
 void reset();
 Stats stats();
 
-}  // namespace audiodecoder
+}  // namespace chip::audio_decoder

@@ -31,7 +31,7 @@ constexpr uint64_t kMs = 1000000ull;
 
 std::vector<uint32_t> g_heard;  // what the speakers' output emitted (this process)
 
-void on_frames(audiomodel::Output, const uint32_t* frames, uint32_t count, uint32_t, void*) {
+void on_frames(chip::audio::Output, const uint32_t* frames, uint32_t count, uint32_t, void*) {
   g_heard.insert(g_heard.end(), frames, frames + count);
 }
 
@@ -60,12 +60,12 @@ class AudioDecoder : public ::testing::Test {
     const uint32_t w[8] = {kRing + static_cast<uint32_t>(pes.size()), vyrsi::kC2S, kReader << 25 | vyrsi::kLinkEnable,
                            kRing, end, 0, 0, 0};
     const uint32_t r[8] = {kRing, 0, kWriter << 25 | vyrsi::kLinkEnable, kRing, end, 0, 0, 0};
-    simodel::set_live(kWriter, w);
-    simodel::set_live(kReader, r);
+    chip::strmif::set_live(kWriter, w);
+    chip::strmif::set_live(kReader, r);
     chip::reg_write(VyrSiEnableReg(kReader), VyrSiElementBit(kWriter) | VyrSiElementBit(kReader));
     chip::reg_write(0x342C, kReader << 24);  // FIFO A's input element
     chip::reg_write(0x2404, 1u);              // FIFO A: the decoder's; mixer 1 and port A hear the decoder
-    audiomodel::set_output_sink(audiomodel::Output::kI2sOut1, on_frames, nullptr);
+    chip::audio::set_output_sink(chip::audio::Output::kI2sOut1, on_frames, nullptr);
     chip::reg_write(0x2770, 1u << 21);  // DAC A at 48 kHz
     set(0x2784, 0xFu << 7);
     set(0x2444, 1u << 0);
@@ -99,7 +99,7 @@ TEST_F(AudioDecoder, TheStreamsAc3ComesOutOfTheSpeakersOutputAsFfmpegDecodesIt) 
   ASSERT_GT(want.size(), 140000u) << "ffmpeg: 3 s at 48 kHz";
   play(pes, false);
   run_for(3500);
-  const audiodecoder::Stats st = audiodecoder::stats();
+  const chip::audio_decoder::Stats st = chip::audio_decoder::stats();
   // Every frame but the last, which waits for one after it.
   EXPECT_EQ(st.decoded, want.size() / 1536 - 1);
   EXPECT_EQ(st.failed, 0u);
@@ -133,10 +133,10 @@ TEST_F(AudioDecoder, ASynchronisedStartWaitsForItsPtsAndDropsTheFramesAlreadyPas
     TearDown();
     SetUp();
     const uint64_t stc = pts * 300 - static_cast<uint64_t>(c.stc_behind_ms * 27000);
-    tpsmodel::set_stc(10, stc);
+    chip::tps::set_stc(10, stc);
     play(pes, true);  // the output's first frame is due now
     run_for(1000);
-    const audiodecoder::Stats st = audiodecoder::stats();
+    const chip::audio_decoder::Stats st = chip::audio_decoder::stats();
     EXPECT_EQ(st.dropped, c.dropped);
     ASSERT_TRUE(st.first_pts_valid);
     EXPECT_EQ(st.first_pts, pts + c.dropped * 2880u) << "the first frame played";

@@ -12,7 +12,7 @@
 #include "platform/chip/models/strmif_model.h"
 #include "platform/shared/shared.h"
 
-namespace audiomodel {
+namespace chip::audio {
 namespace {
 
 // Registers (byte offsets in the register window).
@@ -186,7 +186,7 @@ uint32_t element_of(int input) { return field(input == 1 ? kFifo1ElementReg : kF
 void pass_on(int input, uint32_t* raise4) {
   Fifo& f = g_fifo[input - 1];
   if (f.level == 0) return;
-  const uint32_t taken = simodel::write_client(element_of(input), f.data, f.level, raise4);
+  const uint32_t taken = chip::strmif::write_client(element_of(input), f.data, f.level, raise4);
   std::memmove(f.data, f.data + taken, f.level - taken);
   f.level -= taken;
 }
@@ -196,7 +196,7 @@ bool take(int input, const uint8_t* bytes, uint32_t count, uint32_t* raise4) {
   Fifo& f = g_fifo[input - 1];
   pass_on(input, raise4);
   uint32_t taken = 0;
-  if (f.level == 0) taken = simodel::write_client(element_of(input), bytes, count, raise4);
+  if (f.level == 0) taken = chip::strmif::write_client(element_of(input), bytes, count, raise4);
   const uint32_t left = count - taken;
   const uint32_t room = kFifoBytes - f.level;
   const uint32_t kept = left < room ? left : room;
@@ -207,8 +207,8 @@ bool take(int input, const uint8_t* bytes, uint32_t count, uint32_t* raise4) {
 }
 
 void raise(const uint32_t* raise4, bool overflow) {
-  simodel::raise_interrupt_points(raise4);
-  if (overflow) chip::intc_set_status(kFifoStatusReg, kOverflowBit);
+  chip::strmif::raise_interrupt_points(raise4);
+  if (overflow) chip::intc::set_status(kFifoStatusReg, kOverflowBit);
 }
 
 void log_write(uint32_t phys, uint32_t value) {
@@ -415,7 +415,7 @@ void run_processors() {
     const uint32_t frame = four ? 2 * kFrameBytes : kFrameBytes;
     const uint32_t frames = static_cast<uint32_t>((kAheadBytes - held) / kFrameBytes);
     const std::unique_ptr<uint8_t[]> in(new uint8_t[frames * frame]);
-    const uint32_t got = simodel::read_client(element, in.get(), frames * frame, g_raise4) / frame;
+    const uint32_t got = chip::strmif::read_client(element, in.get(), frames * frame, g_raise4) / frame;
     for (uint32_t i = 0; i < got; ++i) {
       for (uint32_t b = 0; b < kFrameBytes; ++b) q.data[(q.written + b) % kOutputFifoBytes] = in[i * frame + b];
       q.written += kFrameBytes;
@@ -616,7 +616,7 @@ void install() {
   chip::set_behaviour(chip::kRegWindowPhys + kReset2Reg, nullptr, reset_write, reinterpret_cast<void*>(2));
   chip::set_behaviour(chip::kRegWindowPhys + kDrained1Reg, drained_read, plain_write, reinterpret_cast<void*>(1));
   chip::set_behaviour(chip::kRegWindowPhys + kInput2Reg, drained_read, plain_write, reinterpret_cast<void*>(2));
-  audiodecoder::install();
+  chip::audio_decoder::install();
 }
 
 Node feeder(Node node) {
@@ -782,12 +782,12 @@ void run_outputs() {
     std::memcpy(raise4, g_raise4, sizeof raise4);
     std::memset(g_raise4, 0, sizeof g_raise4);
   }
-  simodel::raise_interrupt_points(raise4);
+  chip::strmif::raise_interrupt_points(raise4);
   for (uint32_t o = 0; o < kOutputs; ++o) {
     if (passed[o].count) feed(passed[o].at, passed[o].frames, passed[o].count * kFrameBytes);
   }
-  if (underflows) chip::intc_set_status(kFifoStatusReg, underflows);
-  audiodecoder::run();
+  if (underflows) chip::intc::set_status(kFifoStatusReg, underflows);
+  chip::audio_decoder::run();
 }
 
 uint32_t captured(Output output, void* frames, uint32_t max) {
@@ -853,4 +853,4 @@ uint32_t engine_commands(uint32_t command) {
   return command < 8 ? g_commands[command] : 0;
 }
 
-}  // namespace audiomodel
+}  // namespace chip::audio

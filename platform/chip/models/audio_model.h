@@ -106,7 +106,7 @@
 
 #include <cstdint>
 
-namespace audiomodel {
+namespace chip::audio {
 
 enum class Node : uint32_t {
   kNone = 0,
@@ -234,4 +234,4 @@ const WriteRecord* write(uint32_t index);
 uint32_t writes_to(uint32_t offset);  // of one register
 void clear_writes();
 
-}  // namespace audiomodel
+}  // namespace chip::audio

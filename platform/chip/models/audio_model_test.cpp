@@ -18,7 +18,7 @@
 
 namespace {
 
-using audiomodel::Node;
+using chip::audio::Node;
 
 constexpr uint32_t kBuffer = 0x02000000;  // DRAM
 constexpr uint32_t kBufferBytes = 4096;
@@ -36,12 +36,12 @@ class AudioModel : public chipmodeltest::ChipModelTest {
     d[0] = at;
     d[3] = at;
     d[4] = at + bytes;
-    simodel::set_live(e, d);
+    chip::strmif::set_live(e, d);
     set(VyrSiEnableReg(e), VyrSiElementBit(e));
   }
   static uint32_t pointer(uint32_t e) {
     uint32_t d[8];
-    simodel::live(e, d);
+    chip::strmif::live(e, d);
     return d[0];
   }
   static std::vector<uint8_t> memory(uint32_t at, uint32_t n) {
@@ -95,51 +95,51 @@ TEST_F(AudioModel, TheMultiplexerFieldsChooseWhatEachPartHears) {
   for (const Case& c : cases) {
     for (uint32_t r : {0x2400u, 0x2404u, 0x2444u, 0x25ECu, 0x265Cu, 0x26D4u, 0x2768u, 0x276Cu}) chip::reg_write(r, 0);
     chip::reg_write(c.reg, c.value);
-    EXPECT_EQ(audiomodel::feeder(c.node), c.feeder) << std::hex << c.reg << " = " << c.value;
+    EXPECT_EQ(chip::audio::feeder(c.node), c.feeder) << std::hex << c.reg << " = " << c.value;
   }
   // Following the feeders: the port A chain in bypass hears mixer 1's input.
   chip::reg_write(0x276C, 0);
   chip::reg_write(0x2404, 2u << 24 | 1u << 22);
-  EXPECT_EQ(audiomodel::source_of(Node::kI2sOut1), Node::kAp1);
-  EXPECT_EQ(audiomodel::source_of(Node::kAp1), Node::kNone) << "a source hears nothing";
+  EXPECT_EQ(chip::audio::source_of(Node::kI2sOut1), Node::kAp1);
+  EXPECT_EQ(chip::audio::source_of(Node::kAp1), Node::kNone) << "a source hears nothing";
   // I2S out 1 on the receiver while the receiver loops I2S out 1 back.
   chip::reg_write(0x276C, 1u << 31);
   chip::reg_write(0x2444, 1u << 14);
-  EXPECT_EQ(audiomodel::source_of(Node::kInputFifo1), Node::kDecoder) << "FIFO 1 takes the decoder by default";
-  EXPECT_EQ(audiomodel::source_of(Node::kI2sOut1), Node::kNone) << "a loop leads nowhere";
+  EXPECT_EQ(chip::audio::source_of(Node::kInputFifo1), Node::kDecoder) << "FIFO 1 takes the decoder by default";
+  EXPECT_EQ(chip::audio::source_of(Node::kI2sOut1), Node::kNone) << "a loop leads nowhere";
 }
 
 TEST_F(AudioModel, ARunningInputFifoWritesWhatItsReceiverHearsIntoItsElement) {
   element(kElement1, kBuffer);
   run_inputs();
   const std::vector<uint8_t> pins_c = frames(512, 1), pins_d = frames(64, 99);
-  EXPECT_EQ(audiomodel::feed(Node::kPinsI2SD, pins_d.data(), 64), 0) << "the I2SD pins are not selected";
-  EXPECT_EQ(audiomodel::feed(Node::kPinsI2SC, pins_c.data(), 512), 1) << "FIFO 2 takes the decoder";
+  EXPECT_EQ(chip::audio::feed(Node::kPinsI2SD, pins_d.data(), 64), 0) << "the I2SD pins are not selected";
+  EXPECT_EQ(chip::audio::feed(Node::kPinsI2SC, pins_c.data(), 512), 1) << "FIFO 2 takes the decoder";
   EXPECT_EQ(memory(kBuffer, 512), pins_c);
   EXPECT_EQ(pointer(kElement1), kBuffer + 512);
-  EXPECT_EQ(audiomodel::fifo_level(1), 0u);
+  EXPECT_EQ(chip::audio::fifo_level(1), 0u);
 
   // The second FIFO on the receiver too; its element takes the same frames.
   element(kElement2, kBuffer + kBufferBytes);
   set(0x276C, 1u << 14);
-  EXPECT_EQ(audiomodel::feed(Node::kPinsI2SC, pins_c.data(), 256), 2);
+  EXPECT_EQ(chip::audio::feed(Node::kPinsI2SC, pins_c.data(), 256), 2);
   EXPECT_EQ(memory(kBuffer + 512, 256), std::vector<uint8_t>(pins_c.begin(), pins_c.begin() + 256));
   EXPECT_EQ(memory(kBuffer + kBufferBytes, 256), memory(kBuffer + 512, 256));
 
   // Powered down, the receiver hears nothing; loopback of I2S out 2 when
   // powered up again, fed upstream at the processor that output carries.
   set(0x2440, 1u << 27);
-  EXPECT_EQ(audiomodel::feed(Node::kPinsI2SC, pins_c.data(), 16), 0);
+  EXPECT_EQ(chip::audio::feed(Node::kPinsI2SC, pins_c.data(), 16), 0);
   clear(0x2440, 1u << 27);
   set(0x2448, 1u << 14);
   set(0x265C, 1u << 18);
-  EXPECT_EQ(audiomodel::feed(Node::kAp3, pins_d.data(), 64), 2);
+  EXPECT_EQ(chip::audio::feed(Node::kAp3, pins_d.data(), 64), 2);
   EXPECT_EQ(memory(kBuffer + 768, 64), pins_d);
 
   // A stopped input takes nothing.
   clear(0x240C, 1u << 13);
   clear(0x2648, 1u << 21);
-  EXPECT_EQ(audiomodel::feed(Node::kAp3, pins_d.data(), 64), 0);
+  EXPECT_EQ(chip::audio::feed(Node::kAp3, pins_d.data(), 64), 0);
 }
 
 TEST_F(AudioModel, WhatTheElementCannotTakeWaitsAndOverflowRaisesBitTwo) {
@@ -147,10 +147,10 @@ TEST_F(AudioModel, WhatTheElementCannotTakeWaitsAndOverflowRaisesBitTwo) {
   run_inputs();
   const std::vector<uint8_t> f = frames(2048, 5);
   // 256 bytes fill the element's buffer, 1024 wait, the rest are lost.
-  audiomodel::feed(Node::kPinsI2SC, f.data(), 2048);
+  chip::audio::feed(Node::kPinsI2SC, f.data(), 2048);
   EXPECT_EQ(memory(kBuffer, 256), std::vector<uint8_t>(f.begin(), f.begin() + 256));
-  EXPECT_EQ(audiomodel::fifo_level(1), audiomodel::kFifoBytes);
-  EXPECT_EQ(audiomodel::fifo_lost(1), 2048u - 256 - audiomodel::kFifoBytes);
+  EXPECT_EQ(chip::audio::fifo_level(1), chip::audio::kFifoBytes);
+  EXPECT_EQ(chip::audio::fifo_lost(1), 2048u - 256 - chip::audio::kFifoBytes);
   EXPECT_EQ(chip::reg_read(0x241C) & 0x4, 0x4u);
   chip::reg_write(0x241C, 0x4);
   EXPECT_EQ(chip::reg_read(0x241C) & 0x4, 0u) << "written alone to clear it";
@@ -162,32 +162,32 @@ TEST_F(AudioModel, WhatTheElementCannotTakeWaitsAndOverflowRaisesBitTwo) {
   // ...and drains into it once it can, the waiting bytes first.
   element(kElement1, kBuffer + 256, 2048);
   EXPECT_EQ(chip::reg_read(0x25DC) & (1u << 22), 1u << 22);
-  EXPECT_EQ(memory(kBuffer + 256, audiomodel::kFifoBytes),
-            std::vector<uint8_t>(f.begin() + 256, f.begin() + 256 + audiomodel::kFifoBytes));
+  EXPECT_EQ(memory(kBuffer + 256, chip::audio::kFifoBytes),
+            std::vector<uint8_t>(f.begin() + 256, f.begin() + 256 + chip::audio::kFifoBytes));
 
   // FIFO 2: its reset empties it, and an empty stopped FIFO reads drained.
   element(kElement2, kBuffer, 128);
   set(0x276C, 1u << 14);
-  audiomodel::feed(Node::kPinsI2SC, f.data(), 512);
-  EXPECT_EQ(audiomodel::fifo_level(2), 384u);
+  chip::audio::feed(Node::kPinsI2SC, f.data(), 512);
+  EXPECT_EQ(chip::audio::fifo_level(2), 384u);
   clear(0x2648, 1u << 21);
   clear(VyrSiEnableReg(kElement2), VyrSiElementBit(kElement2));
   EXPECT_EQ(chip::reg_read(0x2648) & (1u << 14), 0u);
   chip::reg_write(0x25E8, 1u << 4);
-  EXPECT_EQ(audiomodel::fifo_level(2), 0u);
+  EXPECT_EQ(chip::audio::fifo_level(2), 0u);
   EXPECT_EQ(chip::reg_read(0x2648) & (1u << 14), 1u << 14);
 }
 
 TEST_F(AudioModel, WritesToTheBlockAreLoggedInOrder) {
-  audiomodel::clear_writes();
+  chip::audio::clear_writes();
   chip::reg_write(0x2404, 1u << 24);
   chip::reg_write(0x276C, 1u << 5);
   chip::reg_write(0x2404, 0);
-  ASSERT_EQ(audiomodel::write_count(), 3u);
-  EXPECT_EQ(audiomodel::write(0)->offset, 0x2404u);
-  EXPECT_EQ(audiomodel::write(1)->value, 1u << 5);
-  EXPECT_EQ(audiomodel::writes_to(0x2404), 2u);
-  EXPECT_EQ(audiomodel::write(3), nullptr);
+  ASSERT_EQ(chip::audio::write_count(), 3u);
+  EXPECT_EQ(chip::audio::write(0)->offset, 0x2404u);
+  EXPECT_EQ(chip::audio::write(1)->value, 1u << 5);
+  EXPECT_EQ(chip::audio::writes_to(0x2404), 2u);
+  EXPECT_EQ(chip::audio::write(3), nullptr);
 }
 
 // ---- Outputs --------------------------------------------------------------------------------------
@@ -202,18 +202,18 @@ class AudioOutputs : public AudioModel {
     AudioModel::TearDown();
     pc::clear_listeners();
   }
-  static std::vector<uint32_t> captured(audiomodel::Output o) {
-    std::vector<uint32_t> v(audiomodel::kCaptureFrames);
-    v.resize(audiomodel::captured(o, v.data(), audiomodel::kCaptureFrames));
+  static std::vector<uint32_t> captured(chip::audio::Output o) {
+    std::vector<uint32_t> v(chip::audio::kCaptureFrames);
+    v.resize(chip::audio::captured(o, v.data(), chip::audio::kCaptureFrames));
     return v;
   }
 };
 
 TEST_F(AudioOutputs, EachOutputEmitsItsFifoAtItsRateAndADryFifoRaisesItsBit) {
-  using audiomodel::Output;
+  using chip::audio::Output;
   std::vector<uint8_t> bytes = frames(2000 * 4, 3);
-  audiomodel::attach_fifo(2, Node::kDecoder);
-  ASSERT_EQ(audiomodel::supply_fifo(2, bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
+  chip::audio::attach_fifo(2, Node::kDecoder);
+  ASSERT_EQ(chip::audio::supply_fifo(2, bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
   // Out 1 on DAC A at 48 kHz, out 2 through its pins at 32 kHz; both hear
   // the decoder (mixer 1 and mixer 2 pass it on).
   chip::reg_write(0x2770, 1u << 21);
@@ -232,7 +232,7 @@ TEST_F(AudioOutputs, EachOutputEmitsItsFifoAtItsRateAndADryFifoRaisesItsBit) {
   EXPECT_EQ(chip::reg_read(0x241C) & 0x78u, 0u);
 
   // DAC A muted: zeros; out 2 goes on. Then the FIFO runs dry: bit 6 for FIFO 2.
-  audiomodel::clear_captures();
+  chip::audio::clear_captures();
   set(0x2770, 1u << 0);
   pc::advance(10000000);
   EXPECT_EQ(captured(Output::kI2sOut1), std::vector<uint32_t>(480, 0));
@@ -242,8 +242,8 @@ TEST_F(AudioOutputs, EachOutputEmitsItsFifoAtItsRateAndADryFifoRaisesItsBit) {
   EXPECT_EQ(captured(Output::kI2sOut1).size(), 2000u - 480u) << "no more than the FIFO held";
 
   // An output whose source has no FIFO emits nothing.
-  audiomodel::attach_fifo(2, Node::kNone);
-  audiomodel::clear_captures();
+  chip::audio::attach_fifo(2, Node::kNone);
+  chip::audio::clear_captures();
   pc::advance(10000000);
   EXPECT_TRUE(captured(Output::kI2sOut1).empty());
 }

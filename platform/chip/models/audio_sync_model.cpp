@@ -7,7 +7,7 @@
 #include "platform/chip/chip.h"
 #include "platform/shared/shared.h"
 
-namespace audiosync {
+namespace chip::audio_sync {
 namespace {
 
 struct Queue {
@@ -135,4 +135,4 @@ void hold_off_done(bool held) {
   g_done_held = held;
 }
 
-}  // namespace audiosync
+}  // namespace chip::audio_sync

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-namespace audiosync {
+namespace chip::audio_sync {
 
 inline constexpr uint32_t kSyncControlReg = 0x24A8;
 inline constexpr uint32_t kSyncDiffReg = 0x24BC;
@@ -45,4 +45,4 @@ void set_internal(uint32_t address, uint16_t value);
 void set_fifo_pointers(uint32_t write_pointer, uint32_t read_pointer);
 void hold_off_done(bool held);
 
-}  // namespace audiosync
+}  // namespace chip::audio_sync

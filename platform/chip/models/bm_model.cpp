@@ -13,7 +13,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::bm {
 namespace {
 
 constexpr int kMaxDescriptors = 65536;  // a list that never ends stops here
@@ -92,7 +92,7 @@ void finish_due() {
     ++g_engine.lists_done;
   }
   poke(kHostBridgePhys + kBmStatus, peek(kHostBridgePhys + kBmStatus) | 0x40u);
-  intc_set_status(kGenIntStatus, kBmCompleteBit);
+  intc::set_status(intc::kGenIntStatus, kBmCompleteBit);
 }
 
 uint64_t listener_next(void*) {
@@ -105,7 +105,7 @@ void listener_on_time(void*, uint64_t) { finish_due(); }
 void thread_main() {
   while (!g_thread_stop.load()) {
     if (!pc::is_manual()) finish_due();
-    timespec ts{0, bm_model_busy() ? 100000L : 1000000L};
+    timespec ts{0, busy() ? 100000L : 1000000L};
     nanosleep(&ts, nullptr);
   }
 }
@@ -126,7 +126,7 @@ void start_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mas
 
 }  // namespace
 
-void bm_model_install() {
+void install() {
   hs::mutex_init(&g_mx);
   std::memset(&g_engine, 0, sizeof g_engine);
   g_listener_added = 0;
@@ -137,7 +137,7 @@ void bm_model_install() {
   g_thread = hs::start_running_thread(thread_main);
 }
 
-void bm_model_stop() {
+void stop() {
   if (g_thread && getpid() == g_creator) {
     g_thread_stop = 1;
     g_thread->join();
@@ -146,21 +146,21 @@ void bm_model_stop() {
   }
 }
 
-bool bm_model_busy() {
+bool busy() {
   hs::MutexGuard guard(&g_mx);
   return g_engine.running != 0;
 }
 
-uint32_t bm_model_lists_done() {
+uint32_t lists_done() {
   hs::MutexGuard guard(&g_mx);
   return g_engine.lists_done;
 }
 
-int bm_model_last_list(BmDescriptor* out, int max) {
+int last_list(BmDescriptor* out, int max) {
   hs::MutexGuard guard(&g_mx);
   int n = g_engine.logged < max ? g_engine.logged : max;
   for (int i = 0; i < n; ++i) out[i] = g_engine.log[i];
   return n;
 }
 
-}  // namespace chip
+}  // namespace chip::bm

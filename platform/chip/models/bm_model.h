@@ -20,23 +20,23 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::bm {
 
 inline constexpr uint32_t kBmStart = 0xD14;
 inline constexpr uint32_t kBmStatus = 0x30;
 inline constexpr uint32_t kBmBytesPerUs = 100;
 inline constexpr uint32_t kBmCompleteBit = 0x10000;
 
-void bm_model_install();
-void bm_model_stop();
+void install();
+void stop();
 
-bool bm_model_busy();
+bool busy();
 // Lists the engine finished since the chip was created, and the descriptors
 // of the last one (up to max, in order): their words as read.
-uint32_t bm_model_lists_done();
+uint32_t lists_done();
 struct BmDescriptor {
   uint32_t chip_address, bus_address, count_word, zero;
 };
-int bm_model_last_list(BmDescriptor* out, int max);
+int last_list(BmDescriptor* out, int max);
 
-}  // namespace chip
+}  // namespace chip::bm

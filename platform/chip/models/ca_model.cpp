@@ -3,7 +3,7 @@
 #include "platform/chip/chip.h"
 #include "platform/chip/models/mce_model.h"
 
-namespace camodel {
+namespace chip::ca {
 namespace {
 
 constexpr uint32_t kLoad = 0x80000000u;
@@ -53,7 +53,7 @@ void data_write(void* ctx, uint32_t phys, uint32_t* stored, uint32_t value, uint
   if (!KeyTable || k != 2 || !(w & kLoad)) return;
   if (Base == kCwIndex) {
     ++g_block.cw_loads;
-    if (mcemodel::held_off()) ++g_block.cw_loads_held_off;
+    if (chip::mce::held_off()) ++g_block.cw_loads_held_off;
   }
   if (!g_block.held) w &= ~kLoad;  // processed
 }
@@ -98,4 +98,4 @@ void set_crc(uint8_t crc) { g_block.crc = crc; }
 uint32_t cw_loads() { return g_block.cw_loads; }
 uint32_t cw_loads_held_off() { return g_block.cw_loads_held_off; }
 
-}  // namespace camodel
+}  // namespace chip::ca

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-namespace camodel {
+namespace chip::ca {
 
 inline constexpr uint32_t kCapabilitiesReg = 0x3004;
 inline constexpr uint32_t kCwIndex = 0x3010;
@@ -55,4 +55,4 @@ void set_crc(uint8_t crc);
 uint32_t cw_loads();
 uint32_t cw_loads_held_off();
 
-}  // namespace camodel
+}  // namespace chip::ca

@@ -7,7 +7,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::capture_mode {
 namespace {
 
 constexpr uint32_t kControl = 0x0, kConfig = 0x4, kLine = 0x8, kField = 0xC, kSyncWidths = 0x10, kHWindow = 0x14,
@@ -40,7 +40,7 @@ int unit_of(uint32_t phys, uint32_t* reg) {
   return -1;
 }
 
-double field_ns(const CaptureInput& in) { return capture_input_field_cycles(in) / kModeDetectClockHz * 1e9; }
+double field_ns(const CaptureInput& in) { return input_field_cycles(in) / kModeDetectClockHz * 1e9; }
 
 uint32_t samples_of(const CaptureInput& in) { return in.samples ? in.samples : in.h_total; }
 
@@ -57,7 +57,7 @@ void start_measurement(Unit& u) {
 uint32_t line_register(const Unit& u, uint32_t control) {
   if (!u.in.sync || u.in.pixel_hz <= 0) return 0;
   const double lines = std::ldexp(1.0, static_cast<int>((control >> 24) & 0xF));
-  const double line = capture_input_line_cycles(u.in);
+  const double line = input_line_cycles(u.in);
   const double sync = u.in.h_sync * kModeDetectClockHz / u.in.pixel_hz;
   const double high = u.in.h_positive ? sync : line - sync;
   const uint32_t period = static_cast<uint32_t>(std::llround(line * lines)) & 0x1FFFFFu;
@@ -67,7 +67,7 @@ uint32_t line_register(const Unit& u, uint32_t control) {
 
 uint32_t field_register(const Unit& u) {
   if (!u.in.sync || u.in.pixel_hz <= 0) return 0;
-  return static_cast<uint32_t>(std::llround(capture_input_field_cycles(u.in))) & 0x1FFFFFu;
+  return static_cast<uint32_t>(std::llround(input_field_cycles(u.in))) & 0x1FFFFFu;
 }
 
 // The range exponent a period needs.
@@ -164,15 +164,15 @@ void mode_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t
 
 }  // namespace
 
-double capture_input_line_cycles(const CaptureInput& in) {
+double input_line_cycles(const CaptureInput& in) {
   return in.pixel_hz > 0 ? in.h_total * kModeDetectClockHz / in.pixel_hz : 0.0;
 }
 
-double capture_input_field_cycles(const CaptureInput& in) {
-  return capture_input_line_cycles(in) * (in.interlaced ? in.v_total / 2.0 : static_cast<double>(in.v_total));
+double input_field_cycles(const CaptureInput& in) {
+  return input_line_cycles(in) * (in.interlaced ? in.v_total / 2.0 : static_cast<double>(in.v_total));
 }
 
-void capture_mode_model_install() {
+void install() {
   hs::mutex_init(&g_lock);
   for (Unit& u : g_unit) u = Unit{};
   for (uint32_t base : kModeDetectRegs) {
@@ -182,7 +182,7 @@ void capture_mode_model_install() {
   }
 }
 
-void capture_model_set_input(uint32_t port, const CaptureInput* input) {
+void set_input(uint32_t port, const CaptureInput* input) {
   if (port > 1) return;
   {
     hs::MutexGuard guard(&g_lock);
@@ -200,7 +200,7 @@ void capture_model_set_input(uint32_t port, const CaptureInput* input) {
     }
   }
   const uint32_t samples = samples_of(*input);
-  capture_model_set_hdelay(port, samples ? samples - 1 : 0);
+  capture::set_hdelay(port, samples ? samples - 1 : 0);
 }
 
-}  // namespace chip
+}  // namespace chip::capture_mode

@@ -32,7 +32,7 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::capture_mode {
 
 inline constexpr uint32_t kModeDetectRegs[2] = {0x3C10, 0x3DA0};
 inline constexpr double kModeDetectClockHz = 54100000.0;
@@ -54,14 +54,14 @@ struct CaptureInput {
   uint32_t samples = 0;         // samples the port captures per line (0: h_total)
 };
 
-void capture_mode_model_install();
+void install();
 
 // Sets the input of a port's mode-detection unit; null removes it (the
 // registers are storage again).
-void capture_model_set_input(uint32_t port, const CaptureInput* input);
+void set_input(uint32_t port, const CaptureInput* input);
 
 // The periods the unit measures of an input, in cycles (for tests).
-double capture_input_line_cycles(const CaptureInput& input);
-double capture_input_field_cycles(const CaptureInput& input);
+double input_line_cycles(const CaptureInput& input);
+double input_field_cycles(const CaptureInput& input);
 
-}  // namespace chip
+}  // namespace chip::capture_mode

@@ -14,6 +14,8 @@
 namespace {
 
 using namespace chip;
+using namespace chip::capture_mode;
+using namespace chip::capture;
 
 // 1080i at 60 Hz: 2200 x 1125 at 74.25 MHz, positive syncs.
 CaptureInput hd1080i() {
@@ -48,7 +50,7 @@ class CaptureModeModel : public ::testing::Test {
   static uint32_t reg(uint32_t port, uint32_t off) { return reg_read(kModeDetectRegs[port] + off); }
   static void set(uint32_t port, uint32_t off, uint32_t v) { reg_write(kModeDetectRegs[port] + off, v); }
   static uint64_t field_ns(const CaptureInput& in) {
-    return static_cast<uint64_t>(std::ceil(capture_input_field_cycles(in) / kModeDetectClockHz * 1e9));
+    return static_cast<uint64_t>(std::ceil(capture_mode::input_field_cycles(in) / kModeDetectClockHz * 1e9));
   }
 };
 
@@ -61,17 +63,17 @@ TEST_F(CaptureModeModel, WithoutAnInputTheRegistersAreStorage) {
   }
   // Removing an input makes them storage again.
   const CaptureInput in = hd1080i();
-  capture_model_set_input(0, &in);
+  capture_mode::set_input(0, &in);
   set(0, 0x8, 0x1234);
   EXPECT_NE(reg(0, 0x8), 0x1234u) << "measured";
-  capture_model_set_input(0, nullptr);
+  capture_mode::set_input(0, nullptr);
   set(0, 0x8, 0x1234);
   EXPECT_EQ(reg(0, 0x8), 0x1234u);
 }
 
 TEST_F(CaptureModeModel, AMeasurementIsReadyOneFieldAfterDetectionIsEnabled) {
   const CaptureInput in = hd1080i();
-  capture_model_set_input(1, &in);
+  capture_mode::set_input(1, &in);
   set(1, 0x0, 0x07000000u);  // n = 7, detection off
   EXPECT_EQ(reg(1, 0x0), 0x07000018u) << "the polarities show, interlaced, nothing measured";
   pc::advance(100'000'000);
@@ -98,7 +100,7 @@ TEST_F(CaptureModeModel, AMeasurementIsReadyOneFieldAfterDetectionIsEnabled) {
 TEST_F(CaptureModeModel, PeriodsSyncWidthsAndWindowsAreMeasuredInCyclesOfTheMeasurementClock) {
   CaptureInput in = hd1080i();
   in.samples = 2200;
-  capture_model_set_input(0, &in);
+  capture_mode::set_input(0, &in);
   const double line = 2200 * 54.1e6 / 74.25e6;  // 1602.96 cycles
   for (uint32_t n : {6u, 7u}) {
     set(0, 0x0, n << 24);
@@ -112,18 +114,18 @@ TEST_F(CaptureModeModel, PeriodsSyncWidthsAndWindowsAreMeasuredInCyclesOfTheMeas
   EXPECT_EQ(reg(0, 0x18), 20u | 540u << 16);
   // A negative sync: the high time is the rest of the line.
   in.h_positive = false;
-  capture_model_set_input(0, &in);
+  capture_mode::set_input(0, &in);
   set(0, 0x0, 7u << 24);
   EXPECT_EQ(reg(0, 0x8) >> 21, static_cast<uint32_t>(std::llround((line - 44 * 54.1e6 / 74.25e6) * 128 / 128)));
   // A 24 Hz progressive field is longer than the register holds: it wraps.
   CaptureInput p24 = hd1080i();
   p24.h_total = 2750;
   p24.interlaced = false;
-  capture_model_set_input(0, &p24);
+  capture_mode::set_input(0, &p24);
   EXPECT_EQ(reg(0, 0xC), static_cast<uint32_t>(std::llround(54.1e6 / 24)) - (1u << 21));
   // The readback's measurement mode shows the captured samples minus one.
   in.samples = 1728;
-  capture_model_set_input(1, &in);
+  capture_mode::set_input(1, &in);
   reg_write(kCaptureLineRegs[1], 0x4000);
   EXPECT_EQ(reg_read(kCaptureLineRegs[1]) & 0xFFFu, 1727u);
   EXPECT_EQ(reg(1, 0x14), static_cast<uint32_t>(std::llround(192 * 1728 / 2200.0)) |
@@ -131,7 +133,7 @@ TEST_F(CaptureModeModel, PeriodsSyncWidthsAndWindowsAreMeasuredInCyclesOfTheMeas
       << "the window in captured samples";
   // Without sync nothing is measured.
   in.sync = false;
-  capture_model_set_input(1, &in);
+  capture_mode::set_input(1, &in);
   set(1, 0x0, 0x87000000u);
   pc::advance(1'000'000'000);
   for (uint32_t off = 0x8; off <= 0x18; off += 4) EXPECT_EQ(reg(1, off), 0u) << off;
@@ -142,7 +144,7 @@ TEST_F(CaptureModeModel, RangeRequestsClearOnceTheExponentFitsTheMeasuredPeriod)
   const CaptureInput in = hd1080i();
   for (uint32_t port : {0u, 1u}) {
     SCOPED_TRACE(port);
-    capture_model_set_input(port, &in);
+    capture_mode::set_input(port, &in);
     set(port, 0x0, 0x87000000u);
     set(port, 0x4, 0x8084u | 4u << 8);  // field exponent 4, line exponent 4, both requested
     EXPECT_EQ(reg(port, 0x4) & 0x8080u, 0x8080u) << "nothing measured yet";

@@ -6,7 +6,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::capture {
 namespace {
 
 constexpr uint32_t kRunning = 1u << 4;
@@ -92,7 +92,7 @@ void listener_on_time(void*, uint64_t) {
       }
     }
     if (!any) return;
-    if (raise) intc_set_status(kIntStatus, raise);
+    if (raise) intc::set_status(kIntStatus, raise);
   }
 }
 
@@ -154,7 +154,7 @@ uint32_t line_read(void*, uint32_t phys, uint32_t* stored) {
 
 }  // namespace
 
-void capture_model_install() {
+void install() {
   hs::mutex_init(&g_lock);
   for (Unit& u : g_unit) u = {kCaptureDefaultLineNs, kCaptureDefaultLines, 0, 0, 0, false, 0, 0, 0, 0};
   g_listener_added = 0;
@@ -163,10 +163,10 @@ void capture_model_install() {
     set_behaviour(kRegWindowPhys + kCaptureStatusRegs[i], status_read, nullptr, nullptr);
     set_behaviour(kRegWindowPhys + kCaptureLineRegs[i], line_read, nullptr, nullptr);
   }
-  capture_mode_model_install();
+  capture_mode::install();
 }
 
-void capture_model_set_timing(uint32_t unit, uint64_t line_ns, uint32_t lines_per_field) {
+void set_timing(uint32_t unit, uint64_t line_ns, uint32_t lines_per_field) {
   if (unit > 1 || line_ns == 0 || lines_per_field == 0) return;
   hs::MutexGuard guard(&g_lock);
   Unit& u = g_unit[unit];
@@ -179,24 +179,24 @@ void capture_model_set_timing(uint32_t unit, uint64_t line_ns, uint32_t lines_pe
   u.origin_ns = pc::now_ns();
 }
 
-void capture_model_set_hdelay(uint32_t unit, uint32_t value) {
+void set_hdelay(uint32_t unit, uint32_t value) {
   if (unit > 1) return;
   hs::MutexGuard guard(&g_lock);
   g_unit[unit].hdelay = value;
 }
 
-void capture_model_set_size(uint32_t unit, uint32_t width, uint32_t lines) {
+void set_size(uint32_t unit, uint32_t width, uint32_t lines) {
   if (unit > 1) return;
   hs::MutexGuard guard(&g_lock);
   g_unit[unit].size_width = width;
   g_unit[unit].size_lines = lines;
 }
 
-uint64_t capture_model_fields(uint32_t unit) {
+uint64_t fields(uint32_t unit) {
   if (unit > 1) return 0;
   hs::MutexGuard guard(&g_lock);
   const Unit& u = g_unit[unit];
   return u.fields_before + raster_now(u) / field_ns(u);
 }
 
-}  // namespace chip
+}  // namespace chip::capture

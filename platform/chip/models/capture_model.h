@@ -29,7 +29,7 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::capture {
 
 inline constexpr uint32_t kCaptureBlockFirst = 0x3B00;
 inline constexpr uint32_t kCaptureBlockLast = 0x3E70;
@@ -39,16 +39,16 @@ inline constexpr uint32_t kCaptureLineRegs[2] = {0x3B54, 0x3BC4};
 inline constexpr uint64_t kCaptureDefaultLineNs = 63556;
 inline constexpr uint32_t kCaptureDefaultLines = 262;
 
-void capture_model_install();
+void install();
 
 // The input timing of a unit: the line period and the lines of a field.
-void capture_model_set_timing(uint32_t unit, uint64_t line_ns, uint32_t lines_per_field);
+void set_timing(uint32_t unit, uint64_t line_ns, uint32_t lines_per_field);
 // What bits 0-11 of the unit's line position show in measurement mode.
-void capture_model_set_hdelay(uint32_t unit, uint32_t value);
+void set_hdelay(uint32_t unit, uint32_t value);
 // What the line position shows in size mode: the width and line count
 // measured of the active picture (0, 0: no signal).
-void capture_model_set_size(uint32_t unit, uint32_t width, uint32_t lines);
+void set_size(uint32_t unit, uint32_t width, uint32_t lines);
 // Fields the unit has captured since the model was installed.
-uint64_t capture_model_fields(uint32_t unit);
+uint64_t fields(uint32_t unit);
 
-}  // namespace chip
+}  // namespace chip::capture

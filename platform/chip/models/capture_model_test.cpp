@@ -12,6 +12,7 @@
 namespace {
 
 using namespace chip;
+using namespace chip::capture;
 
 constexpr uint64_t kField = kCaptureDefaultLineNs * kCaptureDefaultLines;
 
@@ -52,12 +53,12 @@ TEST_F(CaptureModel, ARunningUnitsSlotFieldVbiBufferAndLineFollowTheClock) {
   EXPECT_EQ(status(1) & 0x143, 0x002u);
   pc::advance(2 * kField);
   EXPECT_EQ(status(1) & 0x3u, 0u) << "four slots, then slot 0 again";
-  EXPECT_EQ(capture_model_fields(1), 4u);
+  EXPECT_EQ(capture::fields(1), 4u);
   // Stopped, the raster keeps its place; started again it goes on.
   reg_write(kCaptureStartRegs[1], 0);
   pc::advance(3 * kField + 7 * kCaptureDefaultLineNs);
   EXPECT_EQ(line(1), 100u);
-  EXPECT_EQ(capture_model_fields(1), 4u);
+  EXPECT_EQ(capture::fields(1), 4u);
   reg_write(kCaptureStartRegs[1], 0x11);
   pc::advance(kField);
   EXPECT_EQ(status(1) & 0x143, 0x141u);
@@ -65,13 +66,13 @@ TEST_F(CaptureModel, ARunningUnitsSlotFieldVbiBufferAndLineFollowTheClock) {
 }
 
 TEST_F(CaptureModel, MeasurementModeShowsTheHorizontalDelayAndTimingIsSettable) {
-  capture_model_set_hdelay(0, 0x123);
+  capture::set_hdelay(0, 0x123);
   reg_write(kCaptureLineRegs[0], 0x0000'0456);
   EXPECT_EQ(reg_read(kCaptureLineRegs[0]) & 0xFFF, 0x456u) << "outside measurement mode bits 0-11 are storage";
   reg_write(kCaptureLineRegs[0], 0x0000'4456);
   EXPECT_EQ(reg_read(kCaptureLineRegs[0]) & 0xFFFF, 0x4123u);
   // A 1 ms field of 10 lines.
-  capture_model_set_timing(0, 100'000, 10);
+  capture::set_timing(0, 100'000, 10);
   reg_write(kCaptureStartRegs[0], 0x10);
   pc::advance(350'000);
   EXPECT_EQ(line(0), 3u);
@@ -110,7 +111,7 @@ TEST_F(CaptureModel, EachFieldsEndRaisesItsSlotAndVbiBitsWhileThoseAreOn) {
 }
 
 TEST_F(CaptureModel, TheSizeModeShowsTheMeasuredActiveSize) {
-  capture_model_set_size(1, 720, 479);
+  capture::set_size(1, 720, 479);
   reg_write(kCaptureLineRegs[1], 0x2000);
   EXPECT_EQ(reg_read(kCaptureLineRegs[1]), 0x2000u | 479u << 16 | 720u);
   reg_write(kCaptureLineRegs[1], 0x4000);

@@ -8,7 +8,7 @@
 #include "platform/chip/models/pll_model.h"
 #include "platform/chip/models/strmif_model.h"
 
-namespace cemodel {
+namespace chip::ce {
 namespace {
 
 constexpr uint32_t kEntries = 4;
@@ -155,7 +155,7 @@ void pump() {
   uint32_t raise[4] = {};
   for (;;) {
     if (r.pending_len) {
-      const uint32_t took = simodel::write_client(r.out_element, r.pending + r.pending_at, r.pending_len, raise);
+      const uint32_t took = chip::strmif::write_client(r.out_element, r.pending + r.pending_at, r.pending_len, raise);
       r.pending_at += took;
       r.pending_len -= took;
       __atomic_store_n(&g_moved, g_moved + took, __ATOMIC_RELEASE);
@@ -166,14 +166,14 @@ void pump() {
       break;
     }
     const uint32_t want = r.to_read < kPiece ? r.to_read : kPiece;
-    const uint32_t got = simodel::read_client(r.in_element, r.pending, want, raise);
+    const uint32_t got = chip::strmif::read_client(r.in_element, r.pending, want, raise);
     if (!got) break;
     r.to_read -= got;
     cipher(r, r.pending, got);
     r.pending_at = 0;
     r.pending_len = got;
   }
-  simodel::raise_interrupt_points(raise);
+  chip::strmif::raise_interrupt_points(raise);
 }
 
 void start() {
@@ -183,7 +183,7 @@ void start() {
   const uint32_t e = selected();
   const uint32_t count = chip::reg_peek(kByteCount) & kCountMask;
   const bool aes_ctr = (g_cipher[e] & 7) == 5 && ((g_cipher[e] >> 4) & 7) == 5;
-  if (!(pllmodel::peek(kEnginePllRegister) & kEnginePllBit) || !count || !aes_ctr) return;
+  if (!(chip::pll::peek(kEnginePllRegister) & kEnginePllBit) || !count || !aes_ctr) return;
   uint8_t key[16];
   load_block(kKeyBase + 16 * e, key);
   expand_key(key, r.round_keys);
@@ -258,4 +258,4 @@ void aes128_encrypt(const uint8_t key[16], const uint8_t in[16], uint8_t out[16]
 
 uint32_t bytes_moved() { return __atomic_load_n(&g_moved, __ATOMIC_ACQUIRE); }
 
-}  // namespace cemodel
+}  // namespace chip::ce

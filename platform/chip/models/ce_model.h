@@ -32,7 +32,7 @@
 
 #include <cstdint>
 
-namespace cemodel {
+namespace chip::ce {
 
 inline constexpr uint32_t kLutIndex = 0x5C00;
 inline constexpr uint32_t kRouting = 0x5C04;
@@ -55,4 +55,4 @@ void aes128_encrypt(const uint8_t key[16], const uint8_t in[16], uint8_t out[16]
 // Bytes the current or last run has moved into the output element.
 uint32_t bytes_moved();
 
-}  // namespace cemodel
+}  // namespace chip::ce

@@ -37,7 +37,7 @@ TEST(CipherEngineModel, BlockCipherMatchesThePublishedVectors) {
     hex(c.key, key);
     hex(c.plain, in);
     hex(c.cipher, want);
-    cemodel::aes128_encrypt(key, in, out);
+    chip::ce::aes128_encrypt(key, in, out);
     EXPECT_EQ(std::memcmp(out, want, 16), 0) << c.key;
   }
 }
@@ -48,49 +48,49 @@ class CipherEngine : public chipmodeltest::ChipModelTest {
   void SetUp() override {
     ChipModelTest::SetUp();
     if (HasFatalFailure()) return;
-    pllmodel::poke(cemodel::kEnginePllRegister, cemodel::kEnginePllBit);
+    chip::pll::poke(chip::ce::kEnginePllRegister, chip::ce::kEnginePllBit);
   }
   // Element e over [start, start + length) of DRAM, enabled.
   static void element(uint32_t e, uint32_t start, uint32_t length) {
     uint32_t d[8] = {};
     d[0] = d[3] = start;
     d[4] = start + length;
-    simodel::set_live(e, d);
+    chip::strmif::set_live(e, d);
     const uint32_t r = VyrSiEnableReg(e);
     chip::reg_write(r, chip::reg_read(r) | VyrSiElementBit(e));
   }
   // Entry 2: input element 9, output element 10, AES-128 CTR, key and IV.
   static void configure(uint32_t type = 5, uint32_t mode = 5) {
-    chip::reg_write(cemodel::kLutIndex, 2);
-    chip::reg_write(cemodel::kRouting, 9u << 24 | 10u);
-    chip::reg_write(cemodel::kCipherTable, mode << 4 | type);
+    chip::reg_write(chip::ce::kLutIndex, 2);
+    chip::reg_write(chip::ce::kRouting, 9u << 24 | 10u);
+    chip::reg_write(chip::ce::kCipherTable, mode << 4 | type);
     for (uint32_t j = 0; j < 4; ++j) {
-      chip::reg_write(cemodel::kKeyBase + 32 + 4 * j, 0x01020304u * (j + 1));
-      chip::reg_write(cemodel::kIvBase + 32 + 4 * j, j == 3 ? 0xFFFFFFFFu : 0);
+      chip::reg_write(chip::ce::kKeyBase + 32 + 4 * j, 0x01020304u * (j + 1));
+      chip::reg_write(chip::ce::kIvBase + 32 + 4 * j, j == 3 ? 0xFFFFFFFFu : 0);
     }
   }
-  static bool busy() { return chip::reg_read(cemodel::kControl) & cemodel::kBusy; }
+  static bool busy() { return chip::reg_read(chip::ce::kControl) & chip::ce::kBusy; }
   static void start(uint32_t bytes) {
-    chip::reg_write(cemodel::kByteCount, bytes);
-    chip::reg_write(cemodel::kControl, 1u << 31 | 1u << 25);
+    chip::reg_write(chip::ce::kByteCount, bytes);
+    chip::reg_write(chip::ce::kControl, 1u << 31 | 1u << 25);
   }
 };
 
 TEST_F(CipherEngine, EntriesKeepTheirOwnRoutingAndCipherWords) {
   for (uint32_t e = 0; e < 4; ++e) {
-    chip::reg_write(cemodel::kLutIndex, e);
-    chip::reg_write(cemodel::kRouting, 0x100 + e);
-    chip::reg_write(cemodel::kCipherTable, 0x80000000u | e);
+    chip::reg_write(chip::ce::kLutIndex, e);
+    chip::reg_write(chip::ce::kRouting, 0x100 + e);
+    chip::reg_write(chip::ce::kCipherTable, 0x80000000u | e);
   }
   for (uint32_t e = 0; e < 4; ++e) {
-    chip::reg_write(cemodel::kLutIndex, e);
-    EXPECT_EQ(chip::reg_read(cemodel::kLutIndex), e);
-    EXPECT_EQ(chip::reg_read(cemodel::kRouting), 0x100 + e);
-    EXPECT_EQ(chip::reg_read(cemodel::kCipherTable), 0x80000000u | e);
+    chip::reg_write(chip::ce::kLutIndex, e);
+    EXPECT_EQ(chip::reg_read(chip::ce::kLutIndex), e);
+    EXPECT_EQ(chip::reg_read(chip::ce::kRouting), 0x100 + e);
+    EXPECT_EQ(chip::reg_read(chip::ce::kCipherTable), 0x80000000u | e);
   }
   // Engine control: bit 29 is the engine's, the start bit reads 0 again.
-  chip::reg_write(cemodel::kControl, 0x22000005u);
-  EXPECT_EQ(chip::reg_read(cemodel::kControl), 0x02000005u);
+  chip::reg_write(chip::ce::kControl, 0x22000005u);
+  EXPECT_EQ(chip::reg_read(chip::ce::kControl), 0x02000005u);
 }
 
 TEST_F(CipherEngine, ARunCiphersWhatTheInputHoldsAndWaitsForTheRest) {
@@ -104,7 +104,7 @@ TEST_F(CipherEngine, ARunCiphersWhatTheInputHoldsAndWaitsForTheRest) {
   element(9, 0x40000, 128);
   start(256);
   EXPECT_TRUE(busy());
-  EXPECT_EQ(cemodel::bytes_moved(), 128u);
+  EXPECT_EQ(chip::ce::bytes_moved(), 128u);
   // The key stream: the counter block 00..00 FFFFFFFF and its successors,
   // carried into the third word.
   uint8_t key[16], block[16], stream[256];
@@ -116,7 +116,7 @@ TEST_F(CipherEngine, ARunCiphersWhatTheInputHoldsAndWaitsForTheRest) {
     std::memset(block, 0, 16);
     const uint64_t n = 0xFFFFFFFFull + k;
     for (int b = 0; b < 8; ++b) block[15 - b] = static_cast<uint8_t>(n >> (8 * b));
-    cemodel::aes128_encrypt(key, block, stream + 16 * k);
+    chip::ce::aes128_encrypt(key, block, stream + 16 * k);
   }
   for (int i = 0; i < 128; ++i) ASSERT_EQ(out[i], in[i] ^ stream[i]) << i;
   EXPECT_EQ(out[128], 0u);
@@ -124,16 +124,16 @@ TEST_F(CipherEngine, ARunCiphersWhatTheInputHoldsAndWaitsForTheRest) {
   element(9, 0x40080, 128);
   EXPECT_FALSE(busy());
   for (int i = 128; i < 256; ++i) ASSERT_EQ(out[i], in[i] ^ stream[i]) << i;
-  EXPECT_EQ(cemodel::bytes_moved(), 256u);
+  EXPECT_EQ(chip::ce::bytes_moved(), 256u);
 
   // A run that cannot finish ends by the stop request.
   element(9, 0x40000, 128);
   element(10, 0x50000, 256);
   start(256);
   EXPECT_TRUE(busy());
-  chip::reg_write(cemodel::kByteCount, chip::reg_read(cemodel::kByteCount) | 1u << 31);
+  chip::reg_write(chip::ce::kByteCount, chip::reg_read(chip::ce::kByteCount) | 1u << 31);
   EXPECT_FALSE(busy());
-  EXPECT_EQ(cemodel::bytes_moved(), 128u);
+  EXPECT_EQ(chip::ce::bytes_moved(), 128u);
 }
 
 TEST_F(CipherEngine, AStartTheEngineCannotRunMovesNothing) {
@@ -143,12 +143,12 @@ TEST_F(CipherEngine, AStartTheEngineCannotRunMovesNothing) {
   } cases[] = {{4, 5, 64, true}, {5, 3, 64, true}, {5, 5, 0, true}, {5, 5, 64, false}};
   for (const auto& c : cases) {
     configure(c.type, c.mode);
-    pllmodel::poke(cemodel::kEnginePllRegister, c.clock ? cemodel::kEnginePllBit : 0);
+    chip::pll::poke(chip::ce::kEnginePllRegister, c.clock ? chip::ce::kEnginePllBit : 0);
     element(9, 0x40000, 128);
     element(10, 0x50000, 128);
     start(c.count);
     EXPECT_FALSE(busy()) << c.type << "/" << c.mode << "/" << c.count;
-    EXPECT_EQ(cemodel::bytes_moved(), 0u) << c.type << "/" << c.mode << "/" << c.count;
+    EXPECT_EQ(chip::ce::bytes_moved(), 0u) << c.type << "/" << c.mode << "/" << c.count;
   }
 }
 

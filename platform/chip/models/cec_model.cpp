@@ -4,7 +4,7 @@
 
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::cec {
 namespace {
 
 constexpr uint32_t kTxFifo = 0xC0, kTxFree = 0xE0, kReceived0 = 0x140, kReceived1 = 0x144, kEnable = 0x168,
@@ -49,7 +49,7 @@ void status_write(void*, uint32_t, uint32_t*, uint32_t value, uint32_t mask) {
 
 }  // namespace
 
-void cec_model_install() {
+void install() {
   hs::mutex_init(&g_mx);
   std::memset(&g_cec, 0, sizeof g_cec);
   set_behaviour(kCecBase + kTxFifo, nullptr, fifo_write, nullptr);
@@ -57,7 +57,7 @@ void cec_model_install() {
   set_behaviour(kCecBase + kStatus, status_read, status_write, nullptr);
 }
 
-uint32_t cec_model_sent(uint32_t* out, int max) {
+uint32_t sent(uint32_t* out, int max) {
   hs::MutexGuard guard(&g_mx);
   uint32_t have = g_cec.sent < kLog ? g_cec.sent : kLog;
   uint32_t n = static_cast<uint32_t>(max) < have ? static_cast<uint32_t>(max) : have;
@@ -65,13 +65,13 @@ uint32_t cec_model_sent(uint32_t* out, int max) {
   return g_cec.sent;
 }
 
-void cec_model_hold_line(bool hold) {
+void hold_line(bool hold) {
   hs::MutexGuard guard(&g_mx);
   g_cec.hold = hold ? 1 : 0;
   if (!hold) g_cec.queued = 0;
 }
 
-void cec_model_event(uint32_t status_bits) {
+void event(uint32_t status_bits) {
   bool raise;
   {
     hs::MutexGuard guard(&g_mx);
@@ -81,9 +81,9 @@ void cec_model_event(uint32_t status_bits) {
   if (raise) raise_irq(kCecIrq);
 }
 
-void cec_model_set_received(uint16_t first, uint16_t second) {
+void set_received(uint16_t first, uint16_t second) {
   poke(kCecBase + kReceived0, first);
   poke(kCecBase + kReceived1, second);
 }
 
-}  // namespace chip
+}  // namespace chip::cec

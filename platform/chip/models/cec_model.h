@@ -15,22 +15,22 @@
 
 #include "platform/chip/chip.h"
 
-namespace chip {
+namespace chip::cec {
 
 inline constexpr uint32_t kCecBase = kSystemBlockPhys;
 inline constexpr int kCecIrq = 120;
 inline constexpr int kCecFifoWords = 16;
 
-void cec_model_install();
+void install();
 
 // The timing words the FIFO took since the chip was created: how many, and
 // the last 256 of them (oldest first).
-uint32_t cec_model_sent(uint32_t* out, int max);
+uint32_t sent(uint32_t* out, int max);
 // A held line sends nothing: written words stay in the FIFO until released.
-void cec_model_hold_line(bool hold);
+void hold_line(bool hold);
 // An event: status bits set, and the interrupt when the enable has them.
-void cec_model_event(uint32_t status_bits);
+void event(uint32_t status_bits);
 // The received words the block shows.
-void cec_model_set_received(uint16_t first, uint16_t second);
+void set_received(uint16_t first, uint16_t second);
 
-}  // namespace chip
+}  // namespace chip::cec

@@ -8,7 +8,7 @@
 #include "platform/chip/models/sound_model.h"
 #include "platform/clock/clock.h"
 
-namespace demodmodel {
+namespace chip::demod {
 namespace {
 
 // Kernel-side state of the shared machine: every process sees one chip.
@@ -61,9 +61,9 @@ bool enables(uint8_t enable, uint32_t format) {
   return false;
 }
 
-const rfmodel::RfSource* current_lock() {
+const chip::rf::RfSource* current_lock() {
   if (g_processor != Processor::kRunning || g_ack_reads_left != 0) return nullptr;
-  const rfmodel::RfSource* s = rfmodel::received();
+  const chip::rf::RfSource* s = chip::rf::received();
   if (!s || !enables(g_regs[kRegEnable], s->format)) return nullptr;
   if (pc::now_ns() < g_enable_ns + kAcquisitionNs) return nullptr;
   return s;
@@ -85,7 +85,7 @@ uint8_t read_reg(uint32_t address) {
     }
     case kRegSifLevel:
       // A SIF scene measures the level through the gain the sound block has.
-      return soundmodel::scene_active() ? soundmodel::sif_level_for(g_regs[kRegSifGain]) : g_regs[address];
+      return chip::sound::scene_active() ? chip::sound::sif_level_for(g_regs[kRegSifGain]) : g_regs[address];
     default:
       return g_regs[address];
   }
@@ -160,7 +160,7 @@ void write_reg(uint32_t address, uint8_t value, bool by_service) {
 // The AGC registers follow the source the tuner passes, whenever the
 // tuner or the receiver changes.
 void update_agc() {
-  const rfmodel::RfSource* s = rfmodel::received();
+  const chip::rf::RfSource* s = chip::rf::received();
   const uint16_t agc = s ? s->agc : 0;
   g_regs[kRegAgc] = static_cast<uint8_t>(agc >> 8);
   g_regs[kRegAgc + 1] = static_cast<uint8_t>(agc);
@@ -184,7 +184,7 @@ int32_t level(uint16_t r, int32_t levels) { return 2 * static_cast<int32_t>(r % 
 void make_capture(uint32_t count, bool vsb_only) {
   std::memset(g_capture, 0, sizeof g_capture);
   g_capture_count = count;
-  const rfmodel::RfSource* s = current_lock();
+  const chip::rf::RfSource* s = current_lock();
   if (!s) return;
   uint16_t lfsr = static_cast<uint16_t>(0xACE1u + g_capture_seed++);
   if (lfsr == 0) lfsr = 1;
@@ -254,7 +254,7 @@ bool service_28(const uint8_t* a) {
   return (code >= 1 && code <= 7) || code == 35 || code == 36;
 }
 
-uint8_t detected(const rfmodel::RfSource* s) {
+uint8_t detected(const chip::rf::RfSource* s) {
   if (!s) return 0;
   switch (s->format) {
     case 4: return 1;
@@ -285,14 +285,14 @@ bool run_service(uint32_t service, const uint8_t* a, uint8_t* results, uint32_t*
     case 2: {
       const uint32_t count = a[0] & 0x7F;
       if (count < 1 || count > 15) return false;
-      const bool ack = rfmodel::i2c_write(a[1], a + 2, count - 1);
+      const bool ack = chip::rf::i2c_write(a[1], a + 2, count - 1);
       update_agc();
       return ack;
     }
     case 3:
       if (a[0] > 32) return false;
       *result_count = a[0];
-      return rfmodel::i2c_read(a[1], results, a[0]);
+      return chip::rf::i2c_read(a[1], results, a[0]);
     case 8:
       *result_count = 8;
       return true;
@@ -309,7 +309,7 @@ bool run_service(uint32_t service, const uint8_t* a, uint8_t* results, uint32_t*
       store_samples16(kCapture);
       return true;
     case 12: {
-      const rfmodel::RfSource* s = current_lock();
+      const chip::rf::RfSource* s = current_lock();
       const uint32_t snr = s ? s->snr_tenths_db : 0;
       results[0] = static_cast<uint8_t>(snr >> 8);
       results[1] = static_cast<uint8_t>(snr);
@@ -317,7 +317,7 @@ bool run_service(uint32_t service, const uint8_t* a, uint8_t* results, uint32_t*
       return true;
     }
     case 13:
-      results[0] = detected(rfmodel::received());
+      results[0] = detected(chip::rf::received());
       *result_count = 1;
       return true;
     case 28:
@@ -420,7 +420,7 @@ void install() {
   g_enable_ns = 0;
   g_ack_reads = 0;
   g_ack_reads_left = 0;
-  rfmodel::reset();
+  chip::rf::reset();
   chip::set_behaviour(chip::kRegWindowPhys + kPortReg, port_read, port_write, nullptr);
 }
 
@@ -463,7 +463,7 @@ uint32_t capture_samples() { return g_capture_count; }
 int32_t capture_sample(uint32_t index) { return index < g_capture_count ? g_capture[index] : 0; }
 
 bool locked() { return current_lock() != nullptr; }
-const rfmodel::RfSource* locked_source() { return current_lock(); }
+const chip::rf::RfSource* locked_source() { return current_lock(); }
 
 void force_lock(int state) { g_forced_lock = state < 0 ? -1 : (state ? 1 : 0); }
 
@@ -472,4 +472,4 @@ void set_sif_level(uint8_t level) { g_regs[kRegSifLevel] = level; }
 void set_port_reads_zero(bool on) { g_reads_zero = on; }
 void set_enable_ack_reads(uint32_t reads) { g_ack_reads = reads; }
 
-}  // namespace demodmodel
+}  // namespace chip::demod

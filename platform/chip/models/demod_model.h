@@ -72,7 +72,7 @@
 
 #include "platform/chip/models/rf_model.h"
 
-namespace demodmodel {
+namespace chip::demod {
 
 inline constexpr uint32_t kPortReg = 0x4400;
 inline constexpr uint32_t kRegisters = 0x10000;
@@ -166,7 +166,7 @@ int32_t capture_sample(uint32_t index);
 
 // Whether the receiver is locked now, and on which source (null when not).
 bool locked();
-const rfmodel::RfSource* locked_source();
+const chip::rf::RfSource* locked_source();
 // Holds the lock bit of 0xF091 at 1 (locked) or 0 (unlocked) whatever the
 // receiver does; -1 lets it follow reception again. The FDC lock (bit 0 of
 // 0xF097) is a plain byte a test pokes.
@@ -185,4 +185,4 @@ void set_port_reads_zero(bool on);
 // it following each write of 0xF090 (0: at once).
 void set_enable_ack_reads(uint32_t reads);
 
-}  // namespace demodmodel
+}  // namespace chip::demod

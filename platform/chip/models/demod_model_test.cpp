@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace demodmodel;
+using namespace chip::demod;
 
 class DemodModel : public chipmodeltest::ChipModelTest {
  protected:
@@ -54,8 +54,8 @@ class DemodModel : public chipmodeltest::ChipModelTest {
     for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 7 + 3);
     return p;
   }
-  static rfmodel::RfSource source(uint32_t hz, uint32_t format, uint32_t snr = 250, uint16_t agc = 0x1234) {
-    rfmodel::RfSource s = {};
+  static chip::rf::RfSource source(uint32_t hz, uint32_t format, uint32_t snr = 250, uint16_t agc = 0x1234) {
+    chip::rf::RfSource s = {};
     s.frequency_hz = hz;
     s.format = format;
     std::strcpy(s.ts_file, "atsc.ts");
@@ -147,13 +147,13 @@ TEST_F(DemodModel, TheMailboxRunsServicesAndLogsTheirArguments) {
 
 TEST_F(DemodModel, TheTunerAndTheSourcesFeedLockAfterTheAcquisitionDelay) {
   ASSERT_EQ(boot(program()), 0x80);
-  ASSERT_EQ(rfmodel::add_source(source(57000000, 2)), 0);
-  ASSERT_EQ(rfmodel::add_source(source(213000000, 4, 380, 0x2000)), 1);
+  ASSERT_EQ(chip::rf::add_source(source(57000000, 2)), 0);
+  ASSERT_EQ(chip::rf::add_source(source(213000000, 4, 380, 0x2000)), 1);
   EXPECT_EQ(post(2, {0x05, 0xC0, 0x0C, 0xA0, 0xC2, 0x11}), 0x80);
   release(2);
-  EXPECT_EQ(rfmodel::tuner_divider(), 3232u);
-  EXPECT_EQ(rfmodel::tuned_hz(), 57000000u);
-  ASSERT_EQ(rfmodel::received(), rfmodel::source(0));
+  EXPECT_EQ(chip::rf::tuner_divider(), 3232u);
+  EXPECT_EQ(chip::rf::tuned_hz(), 57000000u);
+  ASSERT_EQ(chip::rf::received(), chip::rf::source(0));
   EXPECT_EQ(post(3, {1, 0xC1}), 0x80);
   EXPECT_EQ(peek(kResults), 0x40) << "the tuner's phase lock";
   release(3);
@@ -168,7 +168,7 @@ TEST_F(DemodModel, TheTunerAndTheSourcesFeedLockAfterTheAcquisitionDelay) {
   EXPECT_FALSE(locked());
   pc::advance(1);
   EXPECT_EQ(get(kRegEnableStatus), 0x81);
-  EXPECT_EQ(locked_source(), rfmodel::source(0));
+  EXPECT_EQ(locked_source(), chip::rf::source(0));
   EXPECT_EQ(post(12, {}), 0x80);
   EXPECT_EQ(peek(kResults) << 8 | peek(kResults + 1), 250) << "the SNR while locked";
   release(12);
@@ -195,12 +195,12 @@ TEST_F(DemodModel, TheTunerAndTheSourcesFeedLockAfterTheAcquisitionDelay) {
     const Tuning& t = tunings[i];
     EXPECT_EQ(post(2, {0x05, 0xC0, t.bytes[0], t.bytes[1], t.bytes[2], t.bytes[3]}), 0x80);
     release(2);
-    EXPECT_EQ(rfmodel::received() != nullptr, t.received) << i;
+    EXPECT_EQ(chip::rf::received() != nullptr, t.received) << i;
   }
   // 256-QAM at 213 MHz: N = 257 MHz / 31.25 kHz = 8224.
   EXPECT_EQ(post(2, {0x05, 0xC0, 0x20, 0x20, 0xC2, 0x12}), 0x80);
   release(2);
-  EXPECT_EQ(rfmodel::received(), rfmodel::source(1));
+  EXPECT_EQ(chip::rf::received(), chip::rf::source(1));
   EXPECT_EQ(post(13, {255, 1}), 0x80);
   EXPECT_EQ(peek(kResults), 1) << "256-QAM detected";
   release(13);
@@ -220,7 +220,7 @@ TEST_F(DemodModel, CapturesHoldTheLockedSourcesConstellation) {
   ASSERT_EQ(capture_samples(), 512u);
   for (uint32_t i = 0; i < 512; ++i) ASSERT_EQ(capture_sample(i), 0) << "nothing locked";
 
-  rfmodel::add_source(source(57000000, 2));
+  chip::rf::add_source(source(57000000, 2));
   post(2, {0x05, 0xC0, 0x0C, 0xA0, 0xC2, 0x11});
   release(2);
   put(kRegEnable, 0x80);

@@ -4,7 +4,7 @@
 #include "platform/chip/models/display_raster_model.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::display {
 namespace {
 
 struct Range {
@@ -59,7 +59,7 @@ void status_write(void*, uint32_t, uint32_t*, uint32_t, uint32_t) {}  // set by 
 
 }  // namespace
 
-void display_model_install() {
+void install() {
   hs::mutex_init(&g_log_lock);
   g_log_on = false;
   g_log_total = 0;
@@ -70,10 +70,10 @@ void display_model_install() {
   g_comparators_on = false;
   set_behaviour(kRegWindowPhys + kDisplayDac0CntlReg, dac0_read, nullptr, nullptr);
   set_write_observer(observe);
-  display_raster_install();
+  display_raster::install();
 }
 
-void display_model_set_dac_comparators(const int32_t* codes) {
+void set_dac_comparators(const int32_t* codes) {
   if (!codes) {
     __atomic_store_n(&g_comparators_on, false, __ATOMIC_RELEASE);
     return;
@@ -82,21 +82,21 @@ void display_model_set_dac_comparators(const int32_t* codes) {
   __atomic_store_n(&g_comparators_on, true, __ATOMIC_RELEASE);
 }
 
-void display_model_set_status(uint32_t offset, uint32_t value) {
-  if (display_raster_owns(offset)) {
-    display_raster_set_status(offset, value);
+void set_status(uint32_t offset, uint32_t value) {
+  if (display_raster::owns(offset)) {
+    display_raster::set_status(offset, value);
   } else {
     reg_poke(offset, value);
   }
 }
 
-void display_model_log(bool on) {
+void log(bool on) {
   hs::MutexGuard guard(&g_log_lock);
   if (on) g_log_total = 0;
   __atomic_store_n(&g_log_on, on, __ATOMIC_RELEASE);
 }
 
-uint32_t display_model_log_read(DisplayWrite* out, uint32_t max) {
+uint32_t log_read(DisplayWrite* out, uint32_t max) {
   hs::MutexGuard guard(&g_log_lock);
   const uint32_t kept = g_log_total < kDisplayLogEntries ? g_log_total : kDisplayLogEntries;
   const uint32_t first = g_log_total - kept;
@@ -105,9 +105,9 @@ uint32_t display_model_log_read(DisplayWrite* out, uint32_t max) {
   return n;
 }
 
-uint32_t display_model_log_total() {
+uint32_t log_total() {
   hs::MutexGuard guard(&g_log_lock);
   return g_log_total;
 }
 
-}  // namespace chip
+}  // namespace chip::display

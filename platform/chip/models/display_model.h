@@ -30,7 +30,7 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::display {
 
 inline constexpr uint32_t kDisplayCapabilityReg = 0x880;
 inline constexpr uint32_t kDisplayCrtc0PositionReg = 0x1028;
@@ -41,15 +41,15 @@ inline constexpr uint32_t kDisplayLogEntries = 4096;
 inline constexpr uint32_t kDisplaySd0VbiDataRegs = 0x14D0;  // four registers
 inline constexpr uint32_t kDisplaySd1VbiDataRegs = 0x1CD0;
 
-void display_model_install();
+void install();
 
 inline constexpr uint32_t kDisplayDac0CntlReg = 0x171C;
 inline constexpr uint32_t kDisplayDac0Cntl1Reg = 0x1748;
 // Codes of channels 0 to 3; null clears them.
-void display_model_set_dac_comparators(const int32_t* codes);
+void set_dac_comparators(const int32_t* codes);
 
 // The value a status register shows (its offset in the register window).
-void display_model_set_status(uint32_t offset, uint32_t value);
+void set_status(uint32_t offset, uint32_t value);
 
 struct DisplayWrite {
   uint32_t offset;  // in the register window
@@ -59,10 +59,10 @@ struct DisplayWrite {
 };
 
 // Switching the log on empties it and starts recording; off stops.
-void display_model_log(bool on);
+void log(bool on);
 // Copies up to `max` writes, oldest first; answers how many were copied.
-uint32_t display_model_log_read(DisplayWrite* out, uint32_t max);
+uint32_t log_read(DisplayWrite* out, uint32_t max);
 // Writes recorded since the log was switched on (also those no longer kept).
-uint32_t display_model_log_total();
+uint32_t log_total();
 
-}  // namespace chip
+}  // namespace chip::display

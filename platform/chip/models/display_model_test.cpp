@@ -20,18 +20,18 @@ namespace {
 class DisplayModel : public chipmodeltest::ChipModelTest {
  protected:
   static volatile uint8_t* regs() { return chip::kernel_view(chip::kRegWindowPhys, chip::kRegWindowSize); }
-  static std::vector<chip::DisplayWrite> log() {
-    std::vector<chip::DisplayWrite> out(chip::kDisplayLogEntries);
-    out.resize(chip::display_model_log_read(out.data(), static_cast<uint32_t>(out.size())));
+  static std::vector<chip::display::DisplayWrite> log() {
+    std::vector<chip::display::DisplayWrite> out(chip::display::kDisplayLogEntries);
+    out.resize(chip::display::log_read(out.data(), static_cast<uint32_t>(out.size())));
     return out;
   }
 };
 
 TEST_F(DisplayModel, StatusRegistersShowWhatTheBoardSetsAndIgnoreWrites) {
-  for (uint32_t r : {chip::kDisplayCapabilityReg, chip::kDisplayCrtc0PositionReg, chip::kDisplayCrtc1PositionReg,
-                     chip::kDisplaySd0PositionRegs[0], chip::kDisplaySd1PositionRegs[1]}) {
+  for (uint32_t r : {chip::display::kDisplayCapabilityReg, chip::display::kDisplayCrtc0PositionReg, chip::display::kDisplayCrtc1PositionReg,
+                     chip::display::kDisplaySd0PositionRegs[0], chip::display::kDisplaySd1PositionRegs[1]}) {
     EXPECT_EQ(chip::reg_read(r), 0u) << std::hex << r;
-    chip::display_model_set_status(r, 0x12345678u + r);
+    chip::display::set_status(r, 0x12345678u + r);
     chip::write32(regs() + r, 0xFFFFFFFFu);
     chip::write8(regs() + r, 0);
     EXPECT_EQ(chip::reg_read(r), 0x12345678u + r) << std::hex << r;
@@ -52,14 +52,14 @@ TEST_F(DisplayModel, VbiDataRegistersReportAClearDone) {
 }
 
 TEST_F(DisplayModel, DacComparatorsSwitchAtTheirCodes) {
-  volatile uint8_t* dac0 = regs() + chip::kDisplayDac0CntlReg;
+  volatile uint8_t* dac0 = regs() + chip::display::kDisplayDac0CntlReg;
   chip::write32(dac0, 0xFu << 5 | 3);
   EXPECT_EQ(chip::read32(dac0), 0xFu << 5 | 3) << "plain bits until codes are set";
   const int32_t codes[4] = {30, 31, 0, -1};
-  chip::display_model_set_dac_comparators(codes);
+  chip::display::set_dac_comparators(codes);
   // The reference code: DAC0_CNTL bits 21-24 low, M432_DAC0_CNTL_1 bits 24-25 high.
   auto at = [&](uint32_t code) {
-    chip::write32(regs() + chip::kDisplayDac0Cntl1Reg, (code >> 4) << 24);
+    chip::write32(regs() + chip::display::kDisplayDac0Cntl1Reg, (code >> 4) << 24);
     chip::write32(dac0, (code & 0xF) << 21 | 3);
     return (chip::read32(dac0) >> 5) & 0xF;  // bit 3 = channel 0
   };
@@ -70,14 +70,14 @@ TEST_F(DisplayModel, DacComparatorsSwitchAtTheirCodes) {
   EXPECT_EQ(at(1), 0x2u | 0x1u);
   EXPECT_EQ(at(0), 0x1u) << "channel 3 never switches";
   EXPECT_EQ(chip::read32(dac0) & 3, 3u) << "the other bits as written";
-  chip::display_model_set_dac_comparators(nullptr);
+  chip::display::set_dac_comparators(nullptr);
   chip::write32(dac0, 0xAu << 5);
   EXPECT_EQ(chip::read32(dac0), 0xAu << 5);
 }
 
 TEST_F(DisplayModel, TheLogKeepsTheOrderOfDisplayWritesOnly) {
   chip::write32(regs() + 0x1000, 7);  // before the log is on
-  chip::display_model_log(true);
+  chip::display::log(true);
   chip::write32(regs() + 0x1064, 0x2AAAAAAB);
   chip::write32(regs() + 0x2000, 1);  // not a display register
   chip::write16(regs() + 0x52, 0xBEEF);
@@ -92,26 +92,26 @@ TEST_F(DisplayModel, TheLogKeepsTheOrderOfDisplayWritesOnly) {
   EXPECT_EQ(l[1].stored, 0xBEEF0000u);
   EXPECT_EQ(l[2].offset, 0x603Cu);
   EXPECT_EQ(l[3].offset, 0x8u);
-  chip::display_model_log(false);
+  chip::display::log(false);
   chip::write32(regs() + 0x1000, 8);
   EXPECT_EQ(log().size(), 4u) << "off records nothing";
-  chip::display_model_log(true);
+  chip::display::log(true);
   EXPECT_TRUE(log().empty()) << "on starts afresh";
 }
 
 TEST_F(DisplayModel, TheLogKeepsTheNewestWritesAndCountsAll) {
-  chip::display_model_log(true);
-  const uint32_t n = chip::kDisplayLogEntries + 5;
+  chip::display::log(true);
+  const uint32_t n = chip::display::kDisplayLogEntries + 5;
   for (uint32_t i = 0; i < n; ++i) chip::write32(regs() + 0x1800, i);
-  EXPECT_EQ(chip::display_model_log_total(), n);
+  EXPECT_EQ(chip::display::log_total(), n);
   const auto l = log();
-  ASSERT_EQ(l.size(), chip::kDisplayLogEntries);
+  ASSERT_EQ(l.size(), chip::display::kDisplayLogEntries);
   EXPECT_EQ(l.front().value, 5u);
   EXPECT_EQ(l.back().value, n - 1);
 }
 
 TEST_F(DisplayModel, WritesOfAnotherProcessJoinTheSameLog) {
-  chip::display_model_log(true);
+  chip::display::log(true);
   chip::write32(regs() + 0x1000, 1);
   pid_t child = fork();
   if (child == 0) {

@@ -14,7 +14,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::display_raster {
 namespace {
 
 constexpr uint32_t kGenCntl = 0x50;
@@ -144,14 +144,14 @@ double pll_hz_of(uint32_t pll) {
   const uint32_t slip_reg = pll == 1 ? 9 : 43;
   const uint32_t ds_reg = pll == 1 ? 97 : 98;
   const uint32_t taps_reg = pll == 1 ? 129 : 179;
-  const uint32_t fb = pllmodel::peek(fb_reg);
-  double n = bits_of(pllmodel::peek(ref_reg), 0, 10);
+  const uint32_t fb = chip::pll::peek(fb_reg);
+  double n = bits_of(chip::pll::peek(ref_reg), 0, 10);
   double m = bits_of(fb, 0, 12);
   double p = bits_of(fb, 27, 5);
   if (n == 0) n = 1;
   if (m == 0) m = 1;
   if (p == 0) p = 1;
-  const uint32_t s = pllmodel::peek(slip_reg), ds = pllmodel::peek(ds_reg);
+  const uint32_t s = chip::pll::peek(slip_reg), ds = chip::pll::peek(ds_reg);
   const double slip = bits_of(s, 20, 4);
   double feedback;
   if (bits_of(ds, 28, 2)) {
@@ -166,7 +166,7 @@ double pll_hz_of(uint32_t pll) {
     case 6: hz /= 8; break;
     default: break;
   }
-  const uint32_t mode_divider = bits_of(pllmodel::peek(taps_reg), 0, 5);
+  const uint32_t mode_divider = bits_of(chip::pll::peek(taps_reg), 0, 5);
   if (mode_divider >= 2) hz /= mode_divider;
   return hz;
 }
@@ -357,9 +357,9 @@ void latch(uint32_t d, const Place& p) {
   reg_poke(kSnapPosition + b, position);
   reg_poke(kSnapFrame + b, frame);
   const uint32_t control = rd(kStcControl + 4 * d);
-  const uint64_t stc = tpsmodel::stc_now(stc_counter_of(control));
-  const uint32_t ext = tpsmodel::ext_reg_of(stc);
-  reg_poke(kStcValue + 4 * d, tpsmodel::base_reg_of(stc));
+  const uint64_t stc = chip::tps::stc_now(stc_counter_of(control));
+  const uint32_t ext = chip::tps::ext_reg_of(stc);
+  reg_poke(kStcValue + 4 * d, chip::tps::base_reg_of(stc));
   reg_poke(kStcControl + 4 * d, (control & ~(0x1FFu | 1u << 15)) | (ext & 1u) << 15 | ((ext >> 7) & 0x1FFu));
 }
 
@@ -415,7 +415,7 @@ void serve_due(uint64_t now) {
       served = serve_one(static_cast<uint32_t>(who), now, &raise);
     }
     if (!served) return;
-    if (raise) intc_set_status(kGenIntStatus, raise);
+    if (raise) intc::set_status(intc::kGenIntStatus, raise);
   }
 }
 
@@ -678,7 +678,7 @@ void vbi_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t 
 
 }  // namespace
 
-void display_raster_install() {
+void install() {
   hs::mutex_init(&g_mx);
   for (Raster& r : g_raster) r = Raster{};
   g_listener_added = 0;
@@ -700,13 +700,13 @@ void display_raster_install() {
   }
   set_behaviour(kRegWindowPhys + kGenCntl, nullptr, gen_cntl_write, nullptr);
   set_behaviour(kRegWindowPhys + kFieldReg, field_read, nullptr, nullptr);
-  pllmodel::add_write_listener([] {
+  chip::pll::add_write_listener([] {
     hs::MutexGuard guard(&g_mx);
     retime_all();
   });
 }
 
-void display_raster_stop() {
+void stop() {
   if (g_thread && getpid() == g_creator) {
     g_thread_stop = 1;
     g_thread->join();
@@ -715,7 +715,7 @@ void display_raster_stop() {
   }
 }
 
-bool display_raster_owns(uint32_t offset) {
+bool owns(uint32_t offset) {
   for (uint32_t d = 0; d < kRasterDisplays; ++d) {
     const uint32_t b = base_of(d);
     if (offset == kPosition + b || offset == kSdDot + b || offset == kSdLine + b) return true;
@@ -723,8 +723,8 @@ bool display_raster_owns(uint32_t offset) {
   return false;
 }
 
-void display_raster_set_status(uint32_t offset, uint32_t value) {
-  if (!display_raster_owns(offset)) return;
+void set_status(uint32_t offset, uint32_t value) {
+  if (!owns(offset)) return;
   const uint32_t d = display_of_offset(offset);
   hs::MutexGuard guard(&g_mx);
   Raster& r = g_raster[d];
@@ -747,7 +747,7 @@ void display_raster_set_status(uint32_t offset, uint32_t value) {
   changed(d);
 }
 
-void display_raster_hold(uint32_t display) {
+void hold(uint32_t display) {
   if (display >= kRasterDisplays) return;
   hs::MutexGuard guard(&g_mx);
   rebase(display);
@@ -755,7 +755,7 @@ void display_raster_hold(uint32_t display) {
   changed(display);
 }
 
-void display_raster_run(uint32_t display) {
+void run(uint32_t display) {
   if (display >= kRasterDisplays) return;
   hs::MutexGuard guard(&g_mx);
   rebase(display);
@@ -764,7 +764,7 @@ void display_raster_run(uint32_t display) {
   changed(display);
 }
 
-RasterPosition display_raster_position(uint32_t display) {
+RasterPosition position(uint32_t display) {
   if (display >= kRasterDisplays) return {};
   hs::MutexGuard guard(&g_mx);
   const Place p = place_now(display);
@@ -772,22 +772,22 @@ RasterPosition display_raster_position(uint32_t display) {
   return {p.frame, p.fields, p.field, p.scan, line_of(g, p.field, p.scan), p.dot};
 }
 
-double display_raster_dot_hz(uint32_t display) {
+double dot_hz(uint32_t display) {
   if (display >= kRasterDisplays) return 0;
   hs::MutexGuard guard(&g_mx);
   return rate(display);
 }
 
-double display_raster_pll_hz(uint32_t pll) { return pll == 1 || pll == 2 ? pll_hz_of(pll) : 0.0; }
+double pll_hz(uint32_t pll) { return pll == 1 || pll == 2 ? pll_hz_of(pll) : 0.0; }
 
-void display_raster_set_crc(uint32_t display, uint32_t signature0, uint32_t signature1) {
+void set_crc(uint32_t display, uint32_t signature0, uint32_t signature1) {
   if (display >= kRasterDisplays) return;
   hs::MutexGuard guard(&g_mx);
   g_raster[display].crc_signature[0] = signature0;
   g_raster[display].crc_signature[1] = signature1;
 }
 
-uint32_t display_raster_vbi_sent(uint32_t encoder, uint32_t n, uint32_t* last) {
+uint32_t vbi_sent(uint32_t encoder, uint32_t n, uint32_t* last) {
   if (encoder >= kRasterDisplays || n >= 4) return 0;
   hs::MutexGuard guard(&g_mx);
   vbi_settle(encoder, n);
@@ -795,4 +795,4 @@ uint32_t display_raster_vbi_sent(uint32_t encoder, uint32_t n, uint32_t* last) {
   return g_raster[encoder].vbi[n].sent;
 }
 
-}  // namespace chip
+}  // namespace chip::display_raster

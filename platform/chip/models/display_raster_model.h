@@ -60,29 +60,29 @@
 //   23 of the first (wide-screen signalling). Any other write with bit 24
 //   is a clear, done at once (bit 25 set).
 //
-// A position a test sets (display_raster_set_status on 0x1028, 0x140C or
-// 0x1410 of a display, or display_raster_hold) holds the raster there: the
+// A position a test sets (set_status on 0x1028, 0x140C or
+// 0x1410 of a display, or hold) holds the raster there: the
 // register reads what was set, snapshots latch the held line and frame, no
-// interrupt comes and no VBI value is sent, until display_raster_run.
+// interrupt comes and no VBI value is sent, until run.
 #pragma once
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::display_raster {
 
 inline constexpr uint32_t kRasterDisplays = 2;
 
-void display_raster_install();
+void install();
 // Stops the real-time thread that serves the rasters' events (chip::destroy).
-void display_raster_stop();
+void stop();
 
 // The registers whose value a test may set (a held position).
-bool display_raster_owns(uint32_t offset);
-void display_raster_set_status(uint32_t offset, uint32_t value);
+bool owns(uint32_t offset);
+void set_status(uint32_t offset, uint32_t value);
 
 // Holds a display's raster where it is now; lets it run on from there.
-void display_raster_hold(uint32_t display);
-void display_raster_run(uint32_t display);
+void hold(uint32_t display);
+void run(uint32_t display);
 
 struct RasterPosition {
   uint64_t frame;   // frames since power-on
@@ -92,17 +92,17 @@ struct RasterPosition {
   uint32_t line;    // the CRTC's line
   uint32_t dot;
 };
-RasterPosition display_raster_position(uint32_t display);
+RasterPosition position(uint32_t display);
 // The dot clock the raster runs at (Hz); 0 while it stands.
-double display_raster_dot_hz(uint32_t display);
+double dot_hz(uint32_t display);
 // The output frequency of pixel PLL 1 or 2 at the display's tap.
-double display_raster_pll_hz(uint32_t pll);
+double pll_hz(uint32_t pll);
 
 // The signatures the display's CRC unit computes.
-void display_raster_set_crc(uint32_t display, uint32_t signature0, uint32_t signature1);
+void set_crc(uint32_t display, uint32_t signature0, uint32_t signature1);
 
 // The values an encoder (0 SD0, 1 SD1) sent from VBI data register n (0-3):
 // how many, and the data bits of the last.
-uint32_t display_raster_vbi_sent(uint32_t encoder, uint32_t n, uint32_t* last);
+uint32_t vbi_sent(uint32_t encoder, uint32_t n, uint32_t* last);
 
-}  // namespace chip
+}  // namespace chip::display_raster

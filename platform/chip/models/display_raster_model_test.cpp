@@ -34,8 +34,8 @@ class DisplayRaster : public ::testing::Test {
     pc::use_real();
   }
   static void pll_write(uint32_t index, uint32_t value) {
-    chip::reg_write(pllmodel::kIndexReg, index);
-    chip::reg_write(pllmodel::kDataReg, value);
+    chip::reg_write(chip::pll::kIndexReg, index);
+    chip::reg_write(chip::pll::kDataReg, value);
   }
   // Display d: H x V dots at the DTO's ratio of the pixel PLL (148.5 MHz
   // out of reset), interlaced or not; the active window ends at
@@ -68,24 +68,24 @@ class DisplayRaster : public ::testing::Test {
 };
 
 TEST_F(DisplayRaster, TheDotClockIsThePixelPllThroughTheDto) {
-  EXPECT_DOUBLE_EQ(chip::display_raster_pll_hz(1), 148500000.0) << "out of reset";
+  EXPECT_DOUBLE_EQ(chip::display_raster::pll_hz(1), 148500000.0) << "out of reset";
   program(0, 858, 525, false, 10, 429496729, 6);  // 2/11 of 148.5 MHz
-  EXPECT_DOUBLE_EQ(chip::display_raster_dot_hz(0), 27000000.0);
+  EXPECT_DOUBLE_EQ(chip::display_raster::dot_hz(0), 27000000.0);
   // PLL 1 to 27 MHz: M 44, N 2, P 11 and the internal divider by 4;
   // the DTO passes it through (ratio 1).
   pll_write(4, 44 | 4u << 16 | 11u << 27);
   chip::reg_write(0x1060, 0);
   chip::reg_write(0x1068, 0x80000000u);
-  EXPECT_DOUBLE_EQ(chip::display_raster_pll_hz(1), 27000000.0);
-  EXPECT_DOUBLE_EQ(chip::display_raster_dot_hz(0), 27000000.0);
+  EXPECT_DOUBLE_EQ(chip::display_raster::pll_hz(1), 27000000.0);
+  EXPECT_DOUBLE_EQ(chip::display_raster::dot_hz(0), 27000000.0);
   // Taps 2-4 divided by 2 halve what the display's tap shows.
   pll_write(129, 2 | 2 << 5 | 2 << 10);
-  EXPECT_DOUBLE_EQ(chip::display_raster_dot_hz(0), 13500000.0);
+  EXPECT_DOUBLE_EQ(chip::display_raster::dot_hz(0), 13500000.0);
   // Delta-sigma: (10 M - slip) x 65536 - fraction, in 1/655360.
   pll_write(129, 0);
   pll_write(9, 3u << 20);
   pll_write(97, 1u << 28 | 32768);
-  EXPECT_NEAR(chip::display_raster_dot_hz(0), 27000000.0 * (440 - 3 - 0.5) / 440.0, 1e-6);
+  EXPECT_NEAR(chip::display_raster::dot_hz(0), 27000000.0 * (440 - 3 - 0.5) / 440.0, 1e-6);
 }
 
 TEST_F(DisplayRaster, AProgressiveRasterCountsLinesAndFramesAtItsClock) {
@@ -115,7 +115,7 @@ TEST_F(DisplayRaster, AProgressiveRasterCountsLinesAndFramesAtItsClock) {
 TEST_F(DisplayRaster, AnInterlacedRasterInterleavesItsFieldsAndItsEncoderCountsThemInOrder) {
   const double hz = 13500000.0;
   program(1, 858, 525, true, 10, 214748364, 8);  // 1/11 of 148.5 MHz
-  EXPECT_NEAR(chip::display_raster_dot_hz(1), hz, 1e-6);
+  EXPECT_NEAR(chip::display_raster::dot_hz(1), hz, 1e-6);
   pc::advance(ns(858.0 * 10, hz));
   EXPECT_EQ(line(1), 20u) << "scan line 10 of the first field";
   EXPECT_EQ(chip::reg_read(0x5C) & (1u << 19), 0u);
@@ -164,15 +164,15 @@ TEST_F(DisplayRaster, EnabledInterruptsComeOncePerFieldAtTheirLines) {
 TEST_F(DisplayRaster, SnapshotsLatchThePositionAndTheSelectedStc) {
   const double hz = 27000000.0;
   program(0, 858, 525, false, 10, 429496729, 6);
-  tpsmodel::set_stc(5, 27000000ull * 100 + 123);  // unit 1, group 1
+  chip::tps::set_stc(5, 27000000ull * 100 + 123);  // unit 1, group 1
   chip::reg_write(0x711C, 1u << 26 | 1u << 28);
   pc::advance(ns(858.0 * 33 + 4, hz));
   chip::reg_write(0x105C, 1u << 25);
   EXPECT_EQ(chip::reg_read(0x1050), 4u | 33u << 16);
   EXPECT_EQ(chip::reg_read(0x1054), 0u);
-  const uint64_t stc = tpsmodel::stc_now(5);
-  EXPECT_EQ(chip::reg_read(0x7110), tpsmodel::base_reg_of(stc));
-  const uint32_t ext = tpsmodel::ext_reg_of(stc);
+  const uint64_t stc = chip::tps::stc_now(5);
+  EXPECT_EQ(chip::reg_read(0x7110), chip::tps::base_reg_of(stc));
+  const uint32_t ext = chip::tps::ext_reg_of(stc);
   EXPECT_EQ(chip::reg_read(0x711C) & 0x81FF, (ext & 1) << 15 | ((ext >> 7) & 0x1FF));
   EXPECT_EQ(chip::reg_read(0x105C) & (1u << 24), 0u) << "no trigger latch";
   // A trigger at line 2 latches every field, with the snapshot interrupt.
@@ -191,13 +191,13 @@ TEST_F(DisplayRaster, APositionATestSetsHoldsUntilItLetsItRun) {
   const double hz = 27000000.0;
   program(0, 858, 525, false, 10, 429496729, 6, 500);
   chip::reg_write(0xA28, 0x1);
-  chip::display_model_set_status(0x1028, 100u << 21 | 7);
+  chip::display::set_status(0x1028, 100u << 21 | 7);
   pc::advance(ns(858.0 * 525 * 3, hz));
   EXPECT_EQ(chip::reg_read(0x1028), 100u << 21 | 7);
   EXPECT_EQ(take_status() & 1, 0u) << "no vertical blank while held";
   chip::reg_write(0x105C, 1u << 25);
   EXPECT_EQ(chip::reg_read(0x1050), 100u << 16) << "a snapshot latches the held line";
-  chip::display_raster_run(0);
+  chip::display_raster::run(0);
   pc::advance(ns(858.0 * 10, hz));
   EXPECT_EQ(line(0), 110u);
   EXPECT_EQ(frame(0), 7u);
@@ -207,17 +207,17 @@ TEST_F(DisplayRaster, APositionATestSetsHoldsUntilItLetsItRun) {
 
 TEST_F(DisplayRaster, ThePllAndTheDtoMoveTheRateFromWhereTheRasterStands) {
   program(0, 1000, 1000, false, 0, 0, 1000000);  // corr / 2^31 of 148.5 MHz
-  const double hz0 = chip::display_raster_dot_hz(0);
+  const double hz0 = chip::display_raster::dot_hz(0);
   EXPECT_NEAR(hz0, 148500000.0 * 1000000 / 2147483648.0, 1e-6);
   pc::advance(1000000000);  // one second
-  const chip::RasterPosition a = chip::display_raster_position(0);
+  const chip::display_raster::RasterPosition a = chip::display_raster::position(0);
   const double at_a = static_cast<double>(a.frame) * 1e6 + a.scan * 1000.0 + a.dot;
   EXPECT_NEAR(at_a, hz0, 1.0);
   // 10 ppm slower from here on.
   chip::reg_write(0x1068, 999990);
-  EXPECT_NEAR(chip::display_raster_dot_hz(0) / hz0, 1.0 - 10e-6, 1e-12);
+  EXPECT_NEAR(chip::display_raster::dot_hz(0) / hz0, 1.0 - 10e-6, 1e-12);
   pc::advance(1000000000);
-  const chip::RasterPosition b = chip::display_raster_position(0);
+  const chip::display_raster::RasterPosition b = chip::display_raster::position(0);
   const double at_b = static_cast<double>(b.frame) * 1e6 + b.scan * 1000.0 + b.dot;
   EXPECT_NEAR(at_b - at_a, hz0 * (1.0 - 10e-6), 1.0);
 }
@@ -225,7 +225,7 @@ TEST_F(DisplayRaster, ThePllAndTheDtoMoveTheRateFromWhereTheRasterStands) {
 TEST_F(DisplayRaster, ACrcIsValidOnceAVerticalBlankPassedSinceItWasArmed) {
   const double hz = 27000000.0;
   program(1, 858, 525, false, 10, 429496729, 6, 480);
-  chip::display_raster_set_crc(1, 0x12345678, 0x2AB);
+  chip::display_raster::set_crc(1, 0x12345678, 0x2AB);
   chip::reg_write(0x1874, 1u << 31);
   EXPECT_EQ(chip::reg_read(0x1874) & (1u << 16), 0u);
   pc::advance(ns(858.0 * 480, hz));
@@ -247,20 +247,20 @@ TEST_F(DisplayRaster, AVbiValueIsSentAsTheRasterPassesItsLine) {
   EXPECT_EQ(chip::reg_read(0x1CD0) & (1u << 25), 0u);
   pc::advance(ns(858.0 * 200, hz));  // the second field begins: not its line
   EXPECT_EQ(chip::reg_read(0x1CD0) & (1u << 25), 0u);
-  EXPECT_EQ(chip::display_raster_vbi_sent(1, 0, nullptr), 0u);
+  EXPECT_EQ(chip::display_raster::vbi_sent(1, 0, nullptr), 0u);
   pc::advance(ns(858.0 * 263, hz));  // line 21 of the next first field
   EXPECT_NE(chip::reg_read(0x1CD0) & (1u << 25), 0u);
   uint32_t last = 0;
-  EXPECT_EQ(chip::display_raster_vbi_sent(1, 0, &last), 1u);
+  EXPECT_EQ(chip::display_raster::vbi_sent(1, 0, &last), 1u);
   EXPECT_EQ(last, 0x4142u);
   // The field-2 caption goes out at line 21 of the second field; a held
   // raster sends nothing.
   chip::reg_write(0x1CD4, 1u << 31 | 0x1010);
   chip::reg_write(0x1CD4, 1u << 31 | 1u << 24 | 0x1010);
-  chip::display_raster_hold(1);
+  chip::display_raster::hold(1);
   pc::advance(ns(858.0 * 525 * 2, hz));
   EXPECT_EQ(chip::reg_read(0x1CD4) & (1u << 25), 0u);
-  chip::display_raster_run(1);
+  chip::display_raster::run(1);
   pc::advance(ns(858.0 * 525, hz));
   EXPECT_NE(chip::reg_read(0x1CD4) & (1u << 25), 0u);
   // A clear (bit 24 already set) is done at once.

@@ -5,7 +5,7 @@
 
 #include "platform/chip/chip.h"
 
-namespace e2dmodel {
+namespace chip::engine2d {
 namespace {
 
 using chip::reg_peek;
@@ -450,4 +450,4 @@ void reset_stats() { g_stats = {}; }
 
 void set_stuck(bool stuck) { __atomic_store_n(&g_stuck, stuck, __ATOMIC_RELEASE); }
 
-}  // namespace e2dmodel
+}  // namespace chip::engine2d

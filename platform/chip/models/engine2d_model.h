@@ -53,7 +53,7 @@
 
 #include <cstdint>
 
-namespace e2dmodel {
+namespace chip::engine2d {
 
 inline constexpr uint32_t kFillTrigger = 0x518;      // destination size: fills, copies, expansions, stretches
 inline constexpr uint32_t kTriangleTrigger = 0x25C;  // 1/c of a triangle
@@ -84,4 +84,4 @@ void reset_stats();
 // Holds the engine stuck (true) or lets it run again.
 void set_stuck(bool stuck);
 
-}  // namespace e2dmodel
+}  // namespace chip::engine2d

@@ -63,9 +63,9 @@ TEST_F(Engine2d, AFillWritesItsRectangleAndNothingElse) {
       ASSERT_EQ(d(x, y), inside ? 0xFF336699u : 0x11111111u) << x << "," << y;
     }
   }
-  EXPECT_EQ(e2dmodel::stats().fills, 1u);
-  EXPECT_EQ(e2dmodel::stats().pixels, 40u);
-  EXPECT_EQ(chip::reg_read(e2dmodel::kStatus) & 1, 0u) << "never busy";
+  EXPECT_EQ(chip::engine2d::stats().fills, 1u);
+  EXPECT_EQ(chip::engine2d::stats().pixels, 40u);
+  EXPECT_EQ(chip::reg_read(chip::engine2d::kStatus) & 1, 0u) << "never busy";
 }
 
 TEST_F(Engine2d, ClipCompareLogicAndWriteMaskDecideEachPixel) {
@@ -127,7 +127,7 @@ TEST_F(Engine2d, CopiesRunInTheProgrammedDirections) {
   w(0x50C, pos(1, 1));
   w(0x518, size(7, 7));
   EXPECT_EQ(d(7, 7), d(0, 0)) << "the first pixel smeared down the diagonal";
-  EXPECT_EQ(e2dmodel::stats().copies, 2u);
+  EXPECT_EQ(chip::engine2d::stats().copies, 2u);
 }
 
 TEST_F(Engine2d, OneBitExpansionAndScaledCopy) {
@@ -150,7 +150,7 @@ TEST_F(Engine2d, OneBitExpansionAndScaledCopy) {
     EXPECT_EQ(d(10 + x, 10), row0[x]) << x;
     EXPECT_EQ(d(10 + x, 11), x == 7 ? on : off) << x;
   }
-  EXPECT_EQ(e2dmodel::stats().expansions, 1u);
+  EXPECT_EQ(chip::engine2d::stats().expansions, 1u);
 
   // Scaled copy: a 4 x 3 block doubled by steps of one half.
   w(0x6D0, 6 | 6 << 8);
@@ -169,7 +169,7 @@ TEST_F(Engine2d, OneBitExpansionAndScaledCopy) {
   for (int y = 0; y < 6; ++y) {
     for (int x = 0; x < 8; ++x) ASSERT_EQ(d(20 + x, 30 + y), s(2 + x / 2, 5 + y / 2)) << x << "," << y;
   }
-  EXPECT_EQ(e2dmodel::stats().stretches, 1u);
+  EXPECT_EQ(chip::engine2d::stats().stretches, 1u);
 }
 
 TEST_F(Engine2d, ATwoTriangleFanCoversItsRectangleOnceAndBlends) {
@@ -192,7 +192,7 @@ TEST_F(Engine2d, ATwoTriangleFanCoversItsRectangleOnceAndBlends) {
       ASSERT_EQ(d(x, y), inside ? 0xFF101010u : 0xFF000000u) << x << "," << y;
     }
   }
-  EXPECT_EQ(e2dmodel::stats().triangles, 2u);
+  EXPECT_EQ(chip::engine2d::stats().triangles, 2u);
 
   // Source alpha over: half of 0x80FF0000 on opaque blue.
   std::fill(dst_, dst_ + kPitch * kPitch, 0xFF0000FFu);
@@ -253,13 +253,13 @@ TEST_F(Engine2d, TheFenceFillLandsAtItsPixelAndAStuckEngineTakesNothing) {
   EXPECT_EQ(word(kPackets + 4 * (272 + 7)), 0xDEADBEEFu);
   EXPECT_EQ(word(kPackets + 4 * (272 + 8)), 0u);
 
-  e2dmodel::set_stuck(true);
+  chip::engine2d::set_stuck(true);
   w(0x6C4, 0x12345678);
   w(0x518, 0x10001);
   EXPECT_EQ(word(kPackets + 4 * (272 + 7)), 0xDEADBEEFu) << "a stuck engine writes nothing";
-  EXPECT_EQ(e2dmodel::stats().swallowed, 1u);
-  EXPECT_EQ(chip::reg_read(e2dmodel::kStatus) & 1, 0u);
-  e2dmodel::set_stuck(false);
+  EXPECT_EQ(chip::engine2d::stats().swallowed, 1u);
+  EXPECT_EQ(chip::reg_read(chip::engine2d::kStatus) & 1, 0u);
+  chip::engine2d::set_stuck(false);
   w(0x518, 0x10001);
   EXPECT_EQ(word(kPackets + 4 * (272 + 7)), 0x12345678u);
 }
@@ -270,8 +270,8 @@ TEST_F(Engine2d, PixelsOutsideTheBoardsMemoryAreNotWritten) {
   w(0x500, 1023u << 22);
   w(0x6B4, 0x7FFFu << 16);
   fill(0, 16000, 4, 4, 0xFFFFFFFF);
-  EXPECT_EQ(e2dmodel::stats().pixels, 0u);
-  EXPECT_EQ(e2dmodel::stats().fills, 1u);
+  EXPECT_EQ(chip::engine2d::stats().pixels, 0u);
+  EXPECT_EQ(chip::engine2d::stats().fills, 1u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::ep936 {
 namespace {
 
 struct Ep936 {
@@ -56,31 +56,31 @@ void stop(void*) {}
 
 }  // namespace
 
-void ep936_model_install() {
+void install() {
   hs::mutex_init(&g_mx);
   std::memset(&g_dev, 0, sizeof g_dev);
   g_dev.log.clear();
-  i2c_model_attach(0, {static_cast<uint8_t>(kEp936Address >> 1), start, write, read, stop, nullptr});
+  i2c::attach(0, {static_cast<uint8_t>(kEp936Address >> 1), start, write, read, stop, nullptr});
 }
 
-void ep936_model_register(uint8_t reg, uint8_t* out, int n) {
+void read_register(uint8_t reg, uint8_t* out, int n) {
   hs::MutexGuard guard(&g_mx);
   for (int i = 0; i < n; ++i) out[i] = i < kEp936RegisterBytes ? g_dev.regs[reg][i] : 0;
 }
 
-uint32_t ep936_model_transactions(I2cTransaction* out, int max, uint32_t from, int* copied) {
+uint32_t transactions(I2cTransaction* out, int max, uint32_t from, int* copied) {
   hs::MutexGuard guard(&g_mx);
   return g_dev.log.copy(out, max, from, copied);
 }
 
-void ep936_model_fail_starts(uint32_t count) {
+void fail_starts(uint32_t count) {
   hs::MutexGuard guard(&g_mx);
   g_dev.log.fail_starts = count;
 }
 
-uint32_t ep936_model_refused_starts() {
+uint32_t refused_starts() {
   hs::MutexGuard guard(&g_mx);
   return g_dev.log.refused;
 }
 
-}  // namespace chip
+}  // namespace chip::ep936

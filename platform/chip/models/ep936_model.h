@@ -18,19 +18,19 @@
 
 #include "platform/chip/models/i2c_device_log.h"
 
-namespace chip {
+namespace chip::ep936 {
 
 inline constexpr uint8_t kEp936Address = 0x72;
 inline constexpr int kEp936RegisterBytes = 8;
 
-void ep936_model_install();
+void install();
 
 // Test access: a register's bytes, the transactions from number `from` on
 // (the answer is how many there were in all; *copied how many were copied),
 // start conditions to refuse from now on, and those refused so far.
-void ep936_model_register(uint8_t reg, uint8_t* out, int n);
-uint32_t ep936_model_transactions(I2cTransaction* out, int max, uint32_t from = 0, int* copied = nullptr);
-void ep936_model_fail_starts(uint32_t count);
-uint32_t ep936_model_refused_starts();
+void read_register(uint8_t reg, uint8_t* out, int n);
+uint32_t transactions(I2cTransaction* out, int max, uint32_t from = 0, int* copied = nullptr);
+void fail_starts(uint32_t count);
+uint32_t refused_starts();
 
-}  // namespace chip
+}  // namespace chip::ep936

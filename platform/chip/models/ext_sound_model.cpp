@@ -6,7 +6,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::ext_sound {
 namespace {
 
 struct Device {
@@ -58,31 +58,31 @@ Device& device(ExtSoundDevice which) { return g_dev[static_cast<int>(which)]; }
 
 }  // namespace
 
-void ext_sound_model_install() {
+void install() {
   hs::mutex_init(&g_mx);
   const uint8_t addresses[2] = {kAk5365Address, kTda9850Address};
   for (uintptr_t i = 0; i < 2; ++i) {
     std::memset(&g_dev[i], 0, sizeof g_dev[i]);
     g_dev[i].address = addresses[i];
     g_dev[i].log.clear();
-    i2c_model_attach(0, {static_cast<uint8_t>(addresses[i] >> 1), start, write, read, stop, reinterpret_cast<void*>(i)});
+    i2c::attach(0, {static_cast<uint8_t>(addresses[i] >> 1), start, write, read, stop, reinterpret_cast<void*>(i)});
   }
 }
 
-uint8_t ext_sound_model_register(ExtSoundDevice which, uint8_t reg) {
+uint8_t read_register(ExtSoundDevice which, uint8_t reg) {
   hs::MutexGuard guard(&g_mx);
   return device(which).regs[reg];
 }
 
-uint32_t ext_sound_model_transactions(ExtSoundDevice which, I2cTransaction* out, int max, uint32_t from,
+uint32_t transactions(ExtSoundDevice which, I2cTransaction* out, int max, uint32_t from,
                                       int* copied) {
   hs::MutexGuard guard(&g_mx);
   return device(which).log.copy(out, max, from, copied);
 }
 
-void ext_sound_model_fail_starts(ExtSoundDevice which, uint32_t count) {
+void fail_starts(ExtSoundDevice which, uint32_t count) {
   hs::MutexGuard guard(&g_mx);
   device(which).log.fail_starts = count;
 }
 
-}  // namespace chip
+}  // namespace chip::ext_sound

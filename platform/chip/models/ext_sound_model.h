@@ -14,20 +14,20 @@
 
 #include "platform/chip/models/i2c_device_log.h"
 
-namespace chip {
+namespace chip::ext_sound {
 
 enum class ExtSoundDevice { kAk5365 = 0, kTda9850 = 1 };
 inline constexpr uint8_t kAk5365Address = 0x26;
 inline constexpr uint8_t kTda9850Address = 0xB4;
 
-void ext_sound_model_install();
+void install();
 
 // Test access: a register's value; the transactions from number `from` on
 // (the answer is how many there were in all); start conditions to refuse
 // from now on.
-uint8_t ext_sound_model_register(ExtSoundDevice device, uint8_t reg);
-uint32_t ext_sound_model_transactions(ExtSoundDevice device, I2cTransaction* out, int max, uint32_t from = 0,
+uint8_t read_register(ExtSoundDevice device, uint8_t reg);
+uint32_t transactions(ExtSoundDevice device, I2cTransaction* out, int max, uint32_t from = 0,
                                       int* copied = nullptr);
-void ext_sound_model_fail_starts(ExtSoundDevice device, uint32_t count);
+void fail_starts(ExtSoundDevice device, uint32_t count);
 
-}  // namespace chip
+}  // namespace chip::ext_sound

@@ -2,7 +2,7 @@
 
 #include "platform/chip/chip.h"
 
-namespace chip {
+namespace chip::gpio {
 namespace {
 
 struct Group {
@@ -36,7 +36,7 @@ void input_write(void*, uint32_t, uint32_t*, uint32_t, uint32_t) {}  // inputs a
 
 }  // namespace
 
-void gpio_model_install() {
+void install() {
   for (int i = 0; i < kGroupCount; ++i) {
     g_levels[i] = 0;
     if (kGroups[i].input == kGroups[i].output) continue;
@@ -44,10 +44,10 @@ void gpio_model_install() {
   }
 }
 
-void gpio_model_set_levels(int group, uint32_t levels) {
+void set_levels(int group, uint32_t levels) {
   for (int i = 0; i < kGroupCount; ++i) {
     if (kGroups[i].number == group) __atomic_store_n(&g_levels[i], levels, __ATOMIC_RELAXED);
   }
 }
 
-}  // namespace chip
+}  // namespace chip::gpio

@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::gpio {
 
-void gpio_model_install();
+void install();
 // The levels the board puts on a group's pins (the input pins show them).
-void gpio_model_set_levels(int group, uint32_t levels);
+void set_levels(int group, uint32_t levels);
 
-}  // namespace chip
+}  // namespace chip::gpio

@@ -8,7 +8,7 @@
 #include "platform/chip/chip.h"
 #include "platform/shared/shared.h"
 
-namespace hdmimodel {
+namespace chip::hdmi_rx {
 namespace {
 
 // Kernel-shared, like every global of the chip model. Hooks run under the
@@ -388,4 +388,4 @@ uint8_t read(uint32_t index) {
   return byte_read(index);
 }
 
-}  // namespace hdmimodel
+}  // namespace chip::hdmi_rx

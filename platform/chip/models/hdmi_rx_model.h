@@ -56,7 +56,7 @@
 
 #include <cstdint>
 
-namespace hdmimodel {
+namespace chip::hdmi_rx {
 
 inline constexpr uint32_t kBlockOffset = 0xE000;  // in the register window
 inline constexpr uint32_t kBlockBytes = 0x200;
@@ -170,4 +170,4 @@ void clear_writes();
 // The byte a read of the index answers now, without touching the log.
 uint8_t read(uint32_t index);
 
-}  // namespace hdmimodel
+}  // namespace chip::hdmi_rx

@@ -5,7 +5,7 @@
 #include "platform/chip/models/i2c_model.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::i2c_eeprom {
 namespace {
 
 constexpr int kLog = 16;
@@ -82,19 +82,19 @@ void stop(void*) {
 
 }  // namespace
 
-void i2c_eeprom_model_install() {
+void install() {
   std::memset(&g_eeprom, 0, sizeof g_eeprom);
   std::memset(g_eeprom.memory, 0xFF, sizeof g_eeprom.memory);
   g_eeprom.silence = kEepromSilentStarts;
-  i2c_model_attach(0, {static_cast<uint8_t>(kEepromAddress >> 1), start, write, read, stop, nullptr});
+  i2c::attach(0, {static_cast<uint8_t>(kEepromAddress >> 1), start, write, read, stop, nullptr});
 }
 
-void i2c_eeprom_model_read(uint32_t address, void* out, uint32_t len) {
+void read(uint32_t address, void* out, uint32_t len) {
   auto* o = static_cast<uint8_t*>(out);
   for (uint32_t i = 0; i < len; ++i) o[i] = g_eeprom.memory[(address + i) % kEepromBytes];
 }
 
-uint32_t i2c_eeprom_model_programs(EepromProgram* out, int max) {
+uint32_t programs(EepromProgram* out, int max) {
   const Eeprom& e = g_eeprom;
   uint32_t have = e.programs < kLog ? e.programs : kLog;
   uint32_t n = static_cast<uint32_t>(max) < have ? static_cast<uint32_t>(max) : have;
@@ -102,8 +102,8 @@ uint32_t i2c_eeprom_model_programs(EepromProgram* out, int max) {
   return e.programs;
 }
 
-uint32_t i2c_eeprom_model_refused_starts() { return g_eeprom.refused; }
+uint32_t refused_starts() { return g_eeprom.refused; }
 
-void i2c_eeprom_model_set_silence(int starts) { g_eeprom.silence = starts; }
+void set_silence(int starts) { g_eeprom.silence = starts; }
 
-}  // namespace chip
+}  // namespace chip::i2c_eeprom

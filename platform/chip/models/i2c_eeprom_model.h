@@ -14,26 +14,26 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::i2c_eeprom {
 
 inline constexpr uint8_t kEepromAddress = 0xAE;
 inline constexpr uint32_t kEepromBytes = 32768;
 inline constexpr uint32_t kEepromPageBytes = 32;
 inline constexpr int kEepromSilentStarts = 2;
 
-void i2c_eeprom_model_install();
+void install();
 
 // Test access: the memory, the page programs done (address and length of
 // each of the last 16, oldest first), the start conditions it refused, and
 // how many start conditions it stays silent after each program (the
 // default kEepromSilentStarts, until the chip is created again).
-void i2c_eeprom_model_read(uint32_t address, void* out, uint32_t len);
+void read(uint32_t address, void* out, uint32_t len);
 struct EepromProgram {
   uint32_t address;
   uint32_t length;
 };
-uint32_t i2c_eeprom_model_programs(EepromProgram* out, int max);  // programs done; fills the last ones
-uint32_t i2c_eeprom_model_refused_starts();
-void i2c_eeprom_model_set_silence(int starts);
+uint32_t programs(EepromProgram* out, int max);  // programs done; fills the last ones
+uint32_t refused_starts();
+void set_silence(int starts);
 
-}  // namespace chip
+}  // namespace chip::i2c_eeprom

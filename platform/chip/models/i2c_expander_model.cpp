@@ -4,7 +4,7 @@
 
 #include "platform/chip/models/i2c_model.h"
 
-namespace chip {
+namespace chip::i2c_expander {
 namespace {
 
 struct Expander {
@@ -59,27 +59,27 @@ Expander* find(uint8_t bus_address) {
 
 }  // namespace
 
-void i2c_expander_model_install() {
+void install() {
   std::memset(g_expanders, 0, sizeof g_expanders);
   const uint8_t addresses[2] = {kExpanderLvdsAddress, kExpanderPanelAddress};
   for (intptr_t i = 0; i < 2; ++i) {
     g_expanders[i].bus_address = addresses[i];
-    i2c_model_attach(0, {static_cast<uint8_t>(addresses[i] >> 1), start, write, read, stop, reinterpret_cast<void*>(i)});
+    i2c::attach(0, {static_cast<uint8_t>(addresses[i] >> 1), start, write, read, stop, reinterpret_cast<void*>(i)});
   }
 }
 
-uint8_t i2c_expander_model_register(uint8_t bus_address, int reg) {
+uint8_t read_register(uint8_t bus_address, int reg) {
   Expander* x = find(bus_address);
   return x && reg >= 0 && reg < kExpanderRegisters ? x->regs[reg] : 0;
 }
 
-uint32_t i2c_expander_model_writes(uint8_t bus_address) {
+uint32_t writes(uint8_t bus_address) {
   Expander* x = find(bus_address);
   return x ? x->writes : 0;
 }
 
-void i2c_expander_model_set_absent(uint8_t bus_address, bool absent) {
+void set_absent(uint8_t bus_address, bool absent) {
   if (Expander* x = find(bus_address)) x->absent = absent ? 1 : 0;
 }
 
-}  // namespace chip
+}  // namespace chip::i2c_expander

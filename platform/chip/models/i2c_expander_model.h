@@ -6,19 +6,19 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::i2c_expander {
 
 inline constexpr uint8_t kExpanderLvdsAddress = 0xEC;
 inline constexpr uint8_t kExpanderPanelAddress = 0xE4;
 inline constexpr int kExpanderRegisters = 8;
 
-void i2c_expander_model_install();
+void install();
 
 // Test access by the expander's bus address (0xEC or 0xE4): a register, the
 // number of register writes it took, and an expander that stops answering
 // (absent) or answers again.
-uint8_t i2c_expander_model_register(uint8_t bus_address, int reg);
-uint32_t i2c_expander_model_writes(uint8_t bus_address);
-void i2c_expander_model_set_absent(uint8_t bus_address, bool absent);
+uint8_t read_register(uint8_t bus_address, int reg);
+uint32_t writes(uint8_t bus_address);
+void set_absent(uint8_t bus_address, bool absent);
 
-}  // namespace chip
+}  // namespace chip::i2c_expander

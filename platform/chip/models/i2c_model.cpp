@@ -6,7 +6,7 @@
 #include "platform/chip/models/intc_model.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::i2c {
 namespace {
 
 constexpr int kFifo = 64;
@@ -170,7 +170,7 @@ void control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32
     if (value & kGo) interrupt = run_chunk(p, port, v | (value & kGo));
   }
   if (interrupt) {
-    intc_set_status(kBusIntStatus, kPorts[port].status_bit);
+    intc::set_status(kBusIntStatus, kPorts[port].status_bit);
     raise_irq(kPorts[port].irq);
   }
 }
@@ -190,7 +190,7 @@ void data_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32_t 
 
 }  // namespace
 
-void i2c_model_install() {
+void install() {
   hs::mutex_init(&g_mx);
   std::memset(g_ports, 0, sizeof g_ports);
   for (int port = 0; port < kI2cPorts; ++port) {
@@ -200,7 +200,7 @@ void i2c_model_install() {
   }
 }
 
-int i2c_model_attach(int port, const I2cDevice& device) {
+int attach(int port, const I2cDevice& device) {
   if (port < 0 || port >= kI2cPorts) return -1;
   hs::MutexGuard guard(&g_mx);
   Port& p = g_ports[port];
@@ -209,19 +209,19 @@ int i2c_model_attach(int port, const I2cDevice& device) {
   return 0;
 }
 
-void i2c_model_lose_next_interrupt(int port) {
+void lose_next_interrupt(int port) {
   if (port < 0 || port >= kI2cPorts) return;
   hs::MutexGuard guard(&g_mx);
   g_ports[port].lose_next = 1;
 }
 
-uint32_t i2c_model_chunks(int port) {
+uint32_t chunks(int port) {
   if (port < 0 || port >= kI2cPorts) return 0;
   hs::MutexGuard guard(&g_mx);
   return g_ports[port].chunks;
 }
 
-int i2c_model_last_chunks(int port, I2cChunk* out, int max) {
+int last_chunks(int port, I2cChunk* out, int max) {
   if (port < 0 || port >= kI2cPorts) return 0;
   hs::MutexGuard guard(&g_mx);
   const Port& p = g_ports[port];
@@ -231,4 +231,4 @@ int i2c_model_last_chunks(int port, I2cChunk* out, int max) {
   return n;
 }
 
-}  // namespace chip
+}  // namespace chip::i2c

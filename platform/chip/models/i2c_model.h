@@ -31,7 +31,7 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::i2c {
 
 inline constexpr int kI2cPorts = 4;
 inline constexpr uint32_t kBusIntStatus = 0x0A14;
@@ -46,14 +46,14 @@ struct I2cDevice {
   void* ctx;  // in kernel-shared memory
 };
 
-void i2c_model_install();
+void install();
 // Attaches a device to a port (the board's devices are attached at install).
-int i2c_model_attach(int port, const I2cDevice& device);
+int attach(int port, const I2cDevice& device);
 
 // Test controls. The next chunk started on the port never completes and
 // raises nothing (a lost interrupt); the controller stays hung until its
 // next reset.
-void i2c_model_lose_next_interrupt(int port);
+void lose_next_interrupt(int port);
 // The chunks run on a port: how many since the chip was created, and the
 // last 32 of them (oldest first).
 struct I2cChunk {
@@ -62,7 +62,7 @@ struct I2cChunk {
   bool start, stop, receive;
   uint8_t device;  // the address byte of the transaction
 };
-uint32_t i2c_model_chunks(int port);
-int i2c_model_last_chunks(int port, I2cChunk* out, int max);
+uint32_t chunks(int port);
+int last_chunks(int port, I2cChunk* out, int max);
 
-}  // namespace chip
+}  // namespace chip::i2c

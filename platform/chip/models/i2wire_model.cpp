@@ -7,7 +7,7 @@
 #include "platform/chip/models/intc_model.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::i2wire {
 namespace {
 
 constexpr uint32_t kRamWrite = 0xC34, kReceived = 0xC38, kStatus = 0xC88, kMask = 0xC8C;
@@ -72,14 +72,14 @@ void event(uint32_t bit) {
   }
   uint32_t mask = peek(kRegWindowPhys + kMask);
   if ((mask & 0x80000000u) && (mask & bit)) {
-    intc_set_status(kBusIntStatus, kI2wireStatusBit);
+    intc::set_status(i2c::kBusIntStatus, kI2wireStatusBit);
     raise_irq(kI2wireIrq);
   }
 }
 
 }  // namespace
 
-void i2wire_model_install() {
+void install() {
   hs::mutex_init(&g_mx);
   std::memset(&g_slave, 0, sizeof g_slave);
   set_behaviour(kRegWindowPhys + kRamWrite, nullptr, ram_write, nullptr);
@@ -87,7 +87,7 @@ void i2wire_model_install() {
   set_behaviour(kRegWindowPhys + kStatus, status_read, status_write, nullptr);
 }
 
-int i2wire_model_master_write(const uint16_t* words, int count) {
+int master_write(const uint16_t* words, int count) {
   int taken = 0;
   {
     hs::MutexGuard guard(&g_mx);
@@ -98,7 +98,7 @@ int i2wire_model_master_write(const uint16_t* words, int count) {
   return taken;
 }
 
-void i2wire_model_master_read(uint32_t offset, uint8_t* out, uint32_t count) {
+void master_read(uint32_t offset, uint8_t* out, uint32_t count) {
   {
     hs::MutexGuard guard(&g_mx);
     for (uint32_t i = 0; i < count; ++i) out[i] = g_slave.ram[(offset + i) & 0xFFu];
@@ -106,9 +106,9 @@ void i2wire_model_master_read(uint32_t offset, uint8_t* out, uint32_t count) {
   event(kTransmitEvent);
 }
 
-int i2wire_model_pending() {
+int pending() {
   hs::MutexGuard guard(&g_mx);
   return g_slave.count;
 }
 
-}  // namespace chip
+}  // namespace chip::i2wire

@@ -17,18 +17,18 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::i2wire {
 
 inline constexpr int kI2wireIrq = 126;
 inline constexpr uint32_t kI2wireStatusBit = 0x20000000;
 
-void i2wire_model_install();
+void install();
 
 // The outside master writes words to the slave; answers how many the FIFO took.
-int i2wire_model_master_write(const uint16_t* words, int count);
+int master_write(const uint16_t* words, int count);
 // The outside master reads RAM bytes from `offset` (wrapping at 256).
-void i2wire_model_master_read(uint32_t offset, uint8_t* out, uint32_t count);
+void master_read(uint32_t offset, uint8_t* out, uint32_t count);
 // Received words not yet taken by the driver.
-int i2wire_model_pending();
+int pending();
 
-}  // namespace chip
+}  // namespace chip::i2wire

@@ -5,7 +5,7 @@
 #include "platform/chip/chip.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::ic_histogram {
 namespace {
 
 struct Unit {
@@ -65,7 +65,7 @@ void ignore_write(void*, uint32_t, uint32_t*, uint32_t, uint32_t) {}
 
 }  // namespace
 
-void ic_histogram_model_install() {
+void install() {
   hs::mutex_init(&g_lock);
   std::memset(g_unit, 0, sizeof g_unit);
   for (uint32_t u = 0; u < kIcHistogramUnits; ++u) {
@@ -77,19 +77,19 @@ void ic_histogram_model_install() {
   }
 }
 
-void ic_histogram_model_fill(uint32_t ic, uint32_t bank, const IcHistogramBank& contents) {
+void fill(uint32_t ic, uint32_t bank, const IcHistogramBank& contents) {
   if (ic >= kIcHistogramUnits || bank > 1) return;
   hs::MutexGuard guard(&g_lock);
   g_unit[ic].bank[bank] = contents;
 }
 
-void ic_histogram_model_set_measured(uint32_t ic, uint32_t word) {
+void set_measured(uint32_t ic, uint32_t word) {
   if (ic >= kIcHistogramUnits) return;
   hs::MutexGuard guard(&g_lock);
   g_unit[ic].measured = word;
 }
 
-void ic_histogram_model_change_status_after(uint32_t ic, uint32_t bank, uint32_t selects, uint32_t status) {
+void change_status_after(uint32_t ic, uint32_t bank, uint32_t selects, uint32_t status) {
   if (ic >= kIcHistogramUnits || bank > 1) return;
   hs::MutexGuard guard(&g_lock);
   Unit& u = g_unit[ic];
@@ -98,10 +98,10 @@ void ic_histogram_model_change_status_after(uint32_t ic, uint32_t bank, uint32_t
   u.change_status = status;
 }
 
-uint32_t ic_histogram_model_selects(uint32_t ic) {
+uint32_t selects(uint32_t ic) {
   if (ic >= kIcHistogramUnits) return 0;
   hs::MutexGuard guard(&g_lock);
   return g_unit[ic].selects;
 }
 
-}  // namespace chip
+}  // namespace chip::ic_histogram

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::ic_histogram {
 
 inline constexpr uint32_t kIcHistogramUnits = 2;
 inline constexpr uint32_t kIcHistogramStride = 32;
@@ -31,15 +31,15 @@ struct IcHistogramBank {
   uint32_t levels;     // bits 0-9 maximum, 16-25 minimum
 };
 
-void ic_histogram_model_install();
+void install();
 // Fills one bank of a unit (ic 0 or 1, bank 0 or 1).
-void ic_histogram_model_fill(uint32_t ic, uint32_t bank, const IcHistogramBank& contents);
+void fill(uint32_t ic, uint32_t bank, const IcHistogramBank& contents);
 // What 0x6058 answers.
-void ic_histogram_model_set_measured(uint32_t ic, uint32_t word);
+void set_measured(uint32_t ic, uint32_t word);
 // After `selects` more bin-select writes of the unit, the bank's status
 // becomes `status` (a collection finishing during a read-back).
-void ic_histogram_model_change_status_after(uint32_t ic, uint32_t bank, uint32_t selects, uint32_t status);
+void change_status_after(uint32_t ic, uint32_t bank, uint32_t selects, uint32_t status);
 // Bin-select writes of the unit since the install.
-uint32_t ic_histogram_model_selects(uint32_t ic);
+uint32_t selects(uint32_t ic);
 
-}  // namespace chip
+}  // namespace chip::ic_histogram

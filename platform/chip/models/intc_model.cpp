@@ -3,7 +3,7 @@
 #include "platform/chip/chip.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::intc {
 namespace {
 
 constexpr uint32_t kGenEnable = 0xA28;
@@ -100,7 +100,7 @@ void enable_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32
 
 }  // namespace
 
-void intc_model_install() {
+void install() {
   hs::mutex_init(&g_mx);
   g_asserted = 0;
   set_behaviour(kRegWindowPhys + kGenIntStatus, gen_read, w1c_write, nullptr);
@@ -117,18 +117,18 @@ void intc_model_install() {
   set_behaviour(kRegWindowPhys + kMasterReg, nullptr, enable_write, nullptr);
 }
 
-void intc_set_status(uint32_t status_register, uint32_t bits) {
+void set_status(uint32_t status_register, uint32_t bits) {
   reg_poke(status_register, reg_peek(status_register) | bits);
   evaluate(true);
 }
 
-void intc_status_write(void* ctx, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
+void status_write(void* ctx, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask) {
   w1c_write(ctx, phys, stored, value, mask);
 }
 
-bool intc_main_asserted() {
+bool main_asserted() {
   hs::MutexGuard guard(&g_mx);
   return asserted_now();
 }
 
-}  // namespace chip
+}  // namespace chip::intc

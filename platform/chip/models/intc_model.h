@@ -21,20 +21,20 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::intc {
 
 inline constexpr int kMainIrq = 65;
 inline constexpr uint32_t kGenIntStatus = 0x44;
 
 // Installs the registers (called when the chip is created).
-void intc_model_install();
+void install();
 // Sets status bits of a leaf register (or direct bits of 0x44) as the
 // hardware would, and raises the main line when that asserts it.
-void intc_set_status(uint32_t status_register, uint32_t bits);
+void set_status(uint32_t status_register, uint32_t bits);
 // Whether the main line is asserted now.
-bool intc_main_asserted();
+bool main_asserted();
 // The write-one-to-clear behaviour of a leaf status register, for a model
 // that takes over the register's writes to see its acknowledgements.
-void intc_status_write(void* ctx, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask);
+void status_write(void* ctx, uint32_t phys, uint32_t* stored, uint32_t value, uint32_t mask);
 
-}  // namespace chip
+}  // namespace chip::intc

@@ -2,7 +2,7 @@
 
 #include "platform/chip/chip.h"
 
-namespace chip {
+namespace chip::loopback {
 namespace {
 
 // Kernel-shared, like every global of the chip model.
@@ -47,7 +47,7 @@ void fetch_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mas
 
 }  // namespace
 
-void loopback_model_install() {
+void install() {
   for (uint32_t n = 0; n < kLoopbackUnits; ++n) {
     g_units[n] = {static_cast<uint32_t>(LoopbackAck::kFollows), false, false};
     set_behaviour(kRegWindowPhys + kLoopbackSubmitRegs[n], submit_read, submit_write, &g_units[n]);
@@ -56,20 +56,20 @@ void loopback_model_install() {
   }
 }
 
-void loopback_model_set_ack(uint32_t unit, LoopbackAck ack) {
+void set_ack(uint32_t unit, LoopbackAck ack) {
   if (unit < kLoopbackUnits) __atomic_store_n(&g_units[unit].ack, static_cast<uint32_t>(ack), __ATOMIC_RELEASE);
 }
 
-void loopback_model_set_bandwidth_error(uint32_t unit, bool on) {
+void set_bandwidth_error(uint32_t unit, bool on) {
   if (unit < kLoopbackUnits) __atomic_store_n(&g_units[unit].bandwidth_error, on, __ATOMIC_RELEASE);
 }
 
-void loopback_model_set_illegal_submit(uint32_t unit, bool on) {
+void set_illegal_submit(uint32_t unit, bool on) {
   if (unit < kLoopbackUnits) __atomic_store_n(&g_units[unit].illegal_submit, on, __ATOMIC_RELEASE);
 }
 
-void loopback_model_raise_fetch_error(uint32_t unit) {
+void raise_fetch_error(uint32_t unit) {
   if (unit < kLoopbackUnits) reg_poke(kLoopbackFetchRegs[unit], reg_peek(kLoopbackFetchRegs[unit]) | kLoopbackFetchError);
 }
 
-}  // namespace chip
+}  // namespace chip::loopback

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::loopback {
 
 inline constexpr uint32_t kLoopbackUnits = 3;
 inline constexpr uint32_t kLoopbackSubmitRegs[kLoopbackUnits] = {0x1324, 0x1B24, 0x1F24};
@@ -36,12 +36,12 @@ enum class LoopbackAck : uint32_t {
   kHeldHigh,   // it never falls
 };
 
-void loopback_model_install();
+void install();
 
-void loopback_model_set_ack(uint32_t unit, LoopbackAck ack);
-void loopback_model_set_bandwidth_error(uint32_t unit, bool on);
-void loopback_model_set_illegal_submit(uint32_t unit, bool on);
+void set_ack(uint32_t unit, LoopbackAck ack);
+void set_bandwidth_error(uint32_t unit, bool on);
+void set_illegal_submit(uint32_t unit, bool on);
 // Raises the instruction-fetch error (software clears it).
-void loopback_model_raise_fetch_error(uint32_t unit);
+void raise_fetch_error(uint32_t unit);
 
-}  // namespace chip
+}  // namespace chip::loopback

@@ -19,13 +19,13 @@ class LoopbackModel : public screen2dtest::ChipOnly {
 };
 
 TEST_F(LoopbackModel, TheAcknowledgeRisesWhileTheRequestIsSetAndFallsAfterIt) {
-  for (uint32_t n = 0; n < chip::kLoopbackUnits; ++n) {
-    const uint32_t r = chip::kLoopbackSubmitRegs[n];
+  for (uint32_t n = 0; n < chip::loopback::kLoopbackUnits; ++n) {
+    const uint32_t r = chip::loopback::kLoopbackSubmitRegs[n];
     wr(r, 0x123400FFu);
     EXPECT_EQ(rd(r), 0x123400FFu) << "no request, no acknowledge; unit " << n;
-    wr(r, rd(r) | chip::kLoopbackSubmitRequest);
+    wr(r, rd(r) | chip::loopback::kLoopbackSubmitRequest);
     EXPECT_EQ(rd(r), 0x123403FFu) << "request and acknowledge; unit " << n;
-    wr(r, rd(r) & ~chip::kLoopbackSubmitRequest);
+    wr(r, rd(r) & ~chip::loopback::kLoopbackSubmitRequest);
     EXPECT_EQ(rd(r), 0x123400FFu) << "the acknowledge written back is not kept; unit " << n;
     wr(r, 0x12340600u);
     EXPECT_EQ(rd(r), 0x12340000u) << "software cannot set the status bits; unit " << n;
@@ -33,44 +33,44 @@ TEST_F(LoopbackModel, TheAcknowledgeRisesWhileTheRequestIsSetAndFallsAfterIt) {
 }
 
 TEST_F(LoopbackModel, ATestHoldsTheAcknowledgeLowOrHighOnOneUnit) {
-  chip::loopback_model_set_ack(1, chip::LoopbackAck::kHeldLow);
-  wr(0x1B24, chip::kLoopbackSubmitRequest);
-  EXPECT_EQ(rd(0x1B24), chip::kLoopbackSubmitRequest) << "never rises";
-  wr(0x1324, chip::kLoopbackSubmitRequest);
-  EXPECT_EQ(rd(0x1324), chip::kLoopbackSubmitRequest | chip::kLoopbackSubmitAck) << "the other units answer";
-  chip::loopback_model_set_ack(2, chip::LoopbackAck::kHeldHigh);
-  wr(0x1F24, chip::kLoopbackSubmitRequest);
+  chip::loopback::set_ack(1, chip::loopback::LoopbackAck::kHeldLow);
+  wr(0x1B24, chip::loopback::kLoopbackSubmitRequest);
+  EXPECT_EQ(rd(0x1B24), chip::loopback::kLoopbackSubmitRequest) << "never rises";
+  wr(0x1324, chip::loopback::kLoopbackSubmitRequest);
+  EXPECT_EQ(rd(0x1324), chip::loopback::kLoopbackSubmitRequest | chip::loopback::kLoopbackSubmitAck) << "the other units answer";
+  chip::loopback::set_ack(2, chip::loopback::LoopbackAck::kHeldHigh);
+  wr(0x1F24, chip::loopback::kLoopbackSubmitRequest);
   wr(0x1F24, 0);
-  EXPECT_EQ(rd(0x1F24), chip::kLoopbackSubmitAck) << "never falls";
-  chip::loopback_model_set_ack(1, chip::LoopbackAck::kFollows);
-  EXPECT_EQ(rd(0x1B24), chip::kLoopbackSubmitRequest | chip::kLoopbackSubmitAck) << "answers again";
+  EXPECT_EQ(rd(0x1F24), chip::loopback::kLoopbackSubmitAck) << "never falls";
+  chip::loopback::set_ack(1, chip::loopback::LoopbackAck::kFollows);
+  EXPECT_EQ(rd(0x1B24), chip::loopback::kLoopbackSubmitRequest | chip::loopback::kLoopbackSubmitAck) << "answers again";
 }
 
 TEST_F(LoopbackModel, TheBandwidthErrorAndTheIllegalSubmitReadAsATestSetsThem) {
   wr(0x1AFC, 0x20000000u);
-  chip::loopback_model_set_bandwidth_error(1, true);
+  chip::loopback::set_bandwidth_error(1, true);
   EXPECT_EQ(rd(0x1AFC), 0x30000000u);
   wr(0x1AFC, 0x00000002u);
   EXPECT_EQ(rd(0x1AFC), 0x10000002u) << "software's writes do not clear it";
-  EXPECT_EQ(rd(0x12FC) & chip::kLoopbackBandwidthError, 0u) << "only unit 1";
-  chip::loopback_model_set_bandwidth_error(1, false);
+  EXPECT_EQ(rd(0x12FC) & chip::loopback::kLoopbackBandwidthError, 0u) << "only unit 1";
+  chip::loopback::set_bandwidth_error(1, false);
   EXPECT_EQ(rd(0x1AFC), 0x00000002u);
   wr(0x16FC, 0x10000000u);
   EXPECT_EQ(rd(0x16FC), 0u) << "nor set it";
 
-  chip::loopback_model_set_illegal_submit(2, true);
-  EXPECT_EQ(rd(0x1F24), chip::kLoopbackIllegalSubmit);
-  chip::loopback_model_set_illegal_submit(2, false);
+  chip::loopback::set_illegal_submit(2, true);
+  EXPECT_EQ(rd(0x1F24), chip::loopback::kLoopbackIllegalSubmit);
+  chip::loopback::set_illegal_submit(2, false);
   EXPECT_EQ(rd(0x1F24), 0u);
 }
 
 TEST_F(LoopbackModel, TheFetchErrorStaysUntilSoftwareWritesItsBitAsZero) {
   wr(0x1398, 0x80000001u);
-  chip::loopback_model_raise_fetch_error(0);
+  chip::loopback::raise_fetch_error(0);
   EXPECT_EQ(rd(0x1398), 0x90000001u);
   wr(0x1398, rd(0x1398) & ~0x80000000u);
   EXPECT_EQ(rd(0x1398), 0x10000001u) << "a write that keeps the bit keeps the error";
-  wr(0x1398, rd(0x1398) & ~chip::kLoopbackFetchError);
+  wr(0x1398, rd(0x1398) & ~chip::loopback::kLoopbackFetchError);
   EXPECT_EQ(rd(0x1398), 0x00000001u) << "cleared";
   wr(0x1398, 0x10000000u);
   EXPECT_EQ(rd(0x1398), 0u) << "software cannot raise it";

@@ -2,7 +2,7 @@
 
 #include "platform/chip/chip.h"
 
-namespace mcemodel {
+namespace chip::mce {
 namespace {
 
 constexpr uint32_t kLoadOpen = 0xC0000000u;
@@ -180,4 +180,4 @@ void reset_data_stores() { g_engine.stores = 0; }
 bool held_off() { return (g_engine.data[kHoldOffRequest] & 1u) && (g_engine.data[kHoldOffAck] & 1u); }
 uint32_t hold_offs() { return g_engine.hold_offs; }
 
-}  // namespace mcemodel
+}  // namespace chip::mce

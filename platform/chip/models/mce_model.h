@@ -39,7 +39,7 @@
 
 #include <cstdint>
 
-namespace mcemodel {
+namespace chip::mce {
 
 inline constexpr uint32_t kCodeLoadControl = 0x7A14;
 inline constexpr uint32_t kCodeWordHigh = 0x7A18;
@@ -83,4 +83,4 @@ inline constexpr uint32_t kDebugRegisters = 256, kFramerFifoBytes = 388;
 void set_debug_register(uint32_t index, uint32_t value);
 void set_framer_fifo_byte(uint32_t index, uint8_t value);
 
-}  // namespace mcemodel
+}  // namespace chip::mce

@@ -14,7 +14,7 @@
 #include "platform/codec/codec.h"
 
 namespace chip {
-namespace mpegengine {
+namespace mpeg_engine {
 namespace {
 
 using namespace vyrvdc;
@@ -201,7 +201,7 @@ uint32_t read_input(Decoder& d, uint32_t want) {
   if (want > room) want = room;
   const uint32_t element = connection(d);
   if (want == 0 || element == 0 || element == kEmergencyConnection) return 0;
-  const uint32_t got = simodel::read_client(element, e.in + e.in_len, want, e.si_raise);
+  const uint32_t got = chip::strmif::read_client(element, e.in + e.in_len, want, e.si_raise);
   e.in_len += got;
   e.raw_read += got;
   return got;
@@ -603,7 +603,7 @@ bool raise_header(Decoder& d) {
   }
   e.header_ready = 0;
   const StreamHeaders& s = e.seq;
-  MpegHeaders h{};
+  mpeg::MpegHeaders h{};
   h.sequence = sequence_word(s);
   h.sequence_ext = s.video_format << 24;
   h.picture = e.picture_word;
@@ -671,7 +671,7 @@ void finish_picture(Decoder& d, uint32_t end) {
     if (r == 1) {
       ++d.stats.decoded;
       if (!dropped) {
-        const MpegPicture pic{f.width, f.height, f.plane[0], f.plane[1], f.plane[2]};
+        const mpeg::MpegPicture pic{f.width, f.height, f.plane[0], f.plane[1], f.plane[2]};
         stored = store_picture(d, order, pic, f.stride[0], f.stride[1]);
         if (stored) {
           ++d.stats.stored;
@@ -894,5 +894,5 @@ uint32_t engine_run(Decoder& d) {
   return bits;
 }
 
-}  // namespace mpegengine
+}  // namespace mpeg_engine
 }  // namespace chip

@@ -9,7 +9,7 @@
 #include "platform/chip/models/mpeg_model.h"
 
 namespace chip {
-namespace mpegengine {
+namespace mpeg_engine {
 
 inline constexpr uint32_t kFifoPackets = 64;
 inline constexpr uint32_t kFifoBytes = 4096;
@@ -117,7 +117,7 @@ struct PictureLogEntry {
   uint32_t errors;        // what the decode left in +0x54
   uint32_t stored;        // the picture went into its buffer
   uint32_t decode_status;  // the bits raised with its decode
-  MpegHeaders regs;
+  mpeg::MpegHeaders regs;
 };
 
 struct Decoder {
@@ -128,7 +128,7 @@ struct Decoder {
   bool writes_picture;
   uint32_t reset_left;
   uint32_t busy_left;
-  MpegModelStats stats;
+  mpeg::MpegModelStats stats;
   // The user-data FIFO.
   uint32_t packets[kFifoPackets];
   uint32_t packet_count;
@@ -142,14 +142,14 @@ struct Decoder {
 };
 
 uint32_t phys(const Decoder& d, uint32_t offset);
-// The test's observer of stored pictures (mpeg_model_set_store_observer).
+// The test's observer of stored pictures (mpeg::set_store_observer).
 void notify_stored(const Decoder& d, uint32_t index);
 
 // The user-data FIFO (the model's lock held).
 bool fifo_push(Decoder& d, uint32_t kind, const uint8_t* bytes, uint32_t count);
 // A decoded picture into the buffer that `order` names; false when nothing
 // was stored (dropped, no frame store, too large).
-bool store_picture(const Decoder& d, uint32_t order, const MpegPicture& picture, uint32_t luma_stride,
+bool store_picture(const Decoder& d, uint32_t order, const mpeg::MpegPicture& picture, uint32_t luma_stride,
                    uint32_t chroma_stride);
 
 // The engine (the model's lock held).
@@ -170,5 +170,5 @@ uint64_t engine_next_event(const Decoder& d);
 // emergency stream).
 bool engine_reads_stream(const Decoder& d);
 
-}  // namespace mpegengine
+}  // namespace mpeg_engine
 }  // namespace chip

@@ -14,11 +14,11 @@
 namespace chip {
 namespace {
 
-using mpegengine::Decoder;
-using mpegengine::kFifoBytes;
-using mpegengine::kFifoPackets;
-using mpegengine::kLogEntries;
-using mpegengine::phys;
+using mpeg_engine::Decoder;
+using mpeg_engine::kFifoBytes;
+using mpeg_engine::kFifoPackets;
+using mpeg_engine::kLogEntries;
+using mpeg_engine::phys;
 
 constexpr uint32_t kEmergencyConnection = 1;
 constexpr uint32_t kStreamRoute = 0x3428;
@@ -31,12 +31,12 @@ constexpr uint32_t kSequenceSearch = 1u << 17;
 Decoder g_dec[2];
 pthread_mutex_t g_mx;
 int g_listener_added = 0;
-MpegStoreObserver g_store_observer = nullptr;
+mpeg::MpegStoreObserver g_store_observer = nullptr;
 void* g_store_context = nullptr;
 
 Decoder* decoder(int n) { return n == 0 || n == 1 ? &g_dec[n] : nullptr; }
 
-MpegPictureReport report_of(const mpegengine::PictureLogEntry& l) {
+mpeg::MpegPictureReport report_of(const mpeg_engine::PictureLogEntry& l) {
   return {l.status, l.pts_latched != 0, l.pts, l.raw_position, l.order, l.errors, l.decode_status, l.stored != 0, l.regs};
 }
 
@@ -46,12 +46,12 @@ void run(Decoder& d) {
   uint32_t bits, si[4];
   {
     hs::MutexGuard guard(&g_mx);
-    bits = mpegengine::engine_run(d);
+    bits = mpeg_engine::engine_run(d);
     std::memcpy(si, d.engine.si_raise, sizeof si);
     std::memset(d.engine.si_raise, 0, sizeof d.engine.si_raise);
   }
-  simodel::raise_interrupt_points(si);
-  if (bits) intc_set_status(d.block + vyrvdc::kRegIntStatus, bits);
+  chip::strmif::raise_interrupt_points(si);
+  if (bits) intc::set_status(d.block + vyrvdc::kRegIntStatus, bits);
 }
 
 // The engines go on on the board clock: at the moments they asked for
@@ -61,7 +61,7 @@ uint64_t listener_next(void*) {
   hs::MutexGuard guard(&g_mx);
   uint64_t next = UINT64_MAX;
   for (const Decoder& d : g_dec) {
-    const uint64_t t = mpegengine::engine_next_event(d);
+    const uint64_t t = mpeg_engine::engine_next_event(d);
     if (t < next) next = t;
   }
   const uint64_t now = pc::now_ns();
@@ -69,7 +69,7 @@ uint64_t listener_next(void*) {
 }
 void listener_on_time(void*, uint64_t) {
   for (Decoder& d : g_dec) {
-    if (d.engine.phase != mpegengine::kIdle) run(d);
+    if (d.engine.phase != mpeg_engine::kIdle) run(d);
   }
 }
 
@@ -82,7 +82,7 @@ void ensure_listener() {
 uint32_t countdown_read(uint32_t* left, uint32_t* stat) {
   if (*left == 0) return 0;
   ++*stat;
-  if (*left != kMpegNever) --*left;
+  if (*left != mpeg::kMpegNever) --*left;
   return 1;
 }
 
@@ -112,18 +112,18 @@ void control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32
     d.reset_left = d.reset_reads;
     if (d.reset_left == 0) *stored = 0;
     hs::MutexGuard guard(&g_mx);
-    mpegengine::engine_reset(d);
+    mpeg_engine::engine_reset(d);
     return;
   }
   const bool started = !(before & vyrvdc::kControlEnable) && (*stored & vyrvdc::kControlEnable);
   if (started) {
     ++d.stats.starts;
-    if (reads_emergency(d)) intc_set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntStarted);
+    if (reads_emergency(d)) intc::set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntStarted);
   }
   hs::MutexGuard guard(&g_mx);
-  if (!(before & kSequenceSearch) && (*stored & kSequenceSearch)) mpegengine::engine_search_sequence(d);
+  if (!(before & kSequenceSearch) && (*stored & kSequenceSearch)) mpeg_engine::engine_search_sequence(d);
   if (started && !reads_emergency(d)) {
-    mpegengine::engine_start(d);
+    mpeg_engine::engine_start(d);
     ensure_listener();
   }
 }
@@ -140,7 +140,7 @@ void fifo_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32_t 
   if (value & mask & 0x100u) {
     d.busy_left = d.settle_reads;
     hs::MutexGuard guard(&g_mx);
-    mpegengine::engine_flush_input(d);
+    mpeg_engine::engine_flush_input(d);
   }
 }
 
@@ -168,12 +168,12 @@ void buffer_control_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value,
   if (!reads_emergency(d)) {
     // A stream: the engine decodes the picture whose header is out.
     hs::MutexGuard guard(&g_mx);
-    mpegengine::engine_order(d, *stored);
+    mpeg_engine::engine_order(d, *stored);
     return;
   }
   ++d.stats.test_decodes;
   if (d.writes_picture) write_test_picture(d, (*stored >> 8) & 0xFu);
-  intc_set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntTestDone);
+  intc::set_status(d.block + vyrvdc::kRegIntStatus, vyrvdc::kIntTestDone);
 }
 
 // A plane of the frame store as memory: its tiled addresses from `base`
@@ -258,7 +258,7 @@ void level_write(void* ctx, uint32_t, uint32_t* stored, uint32_t value, uint32_t
 // never inside the decoder's own interrupt handler, whose acknowledgement
 // of the bits it was given would clear new ones.
 void int_status_write(void* ctx, uint32_t phys_addr, uint32_t* stored, uint32_t value, uint32_t mask) {
-  intc_status_write(nullptr, phys_addr, stored, value, mask);
+  intc::status_write(nullptr, phys_addr, stored, value, mask);
   hs::MutexGuard guard(&g_mx);
   static_cast<Decoder*>(ctx)->engine.wake = 1;
 }
@@ -277,7 +277,7 @@ void hold_write(void*, uint32_t phys_addr, uint32_t* stored, uint32_t value, uin
 
 }  // namespace
 
-void mpeg_model_install() {
+void mpeg::install() {
   hs::mutex_init(&g_mx);
   g_listener_added = 0;
   g_store_observer = nullptr;
@@ -285,7 +285,7 @@ void mpeg_model_install() {
   for (int n = 0; n < 2; ++n) {
     Decoder& d = g_dec[n];
     std::memset(&d, 0, sizeof d);
-    mpegengine::engine_reset(d);
+    mpeg_engine::engine_reset(d);
     codec::video_release(n);  // this process's decoder of an earlier chip
     d.index = n;
     d.block = vyrvdc::block(static_cast<uint32_t>(n));
@@ -305,19 +305,19 @@ void mpeg_model_install() {
   set_behaviour(kRegWindowPhys + vyrvdc::kHoldRegister, nullptr, hold_write, nullptr);
 }
 
-void mpeg_model_set_reset_reads(int n, uint32_t reads) {
+void mpeg::set_reset_reads(int n, uint32_t reads) {
   if (Decoder* d = decoder(n)) d->reset_reads = reads;
 }
 
-void mpeg_model_set_settle_reads(int n, uint32_t reads) {
+void mpeg::set_settle_reads(int n, uint32_t reads) {
   if (Decoder* d = decoder(n)) d->settle_reads = reads;
 }
 
-void mpeg_model_set_test_picture(int n, bool writes) {
+void mpeg::set_test_picture(int n, bool writes) {
   if (Decoder* d = decoder(n)) d->writes_picture = writes;
 }
 
-void mpeg_model_add_progress(int n, uint32_t units, uint32_t errors) {
+void mpeg::add_progress(int n, uint32_t units, uint32_t errors) {
   Decoder* d = decoder(n);
   if (!d) return;
   uint32_t v = peek(phys(*d, vyrvdc::kRegProgress));
@@ -326,12 +326,12 @@ void mpeg_model_add_progress(int n, uint32_t units, uint32_t errors) {
   poke(phys(*d, vyrvdc::kRegProgress), (u > 0xFFFFu ? 0xFFFFu : u) | (e > 0x7FFFu ? 0x7FFFu : e) << 16);
 }
 
-MpegModelStats mpeg_model_stats(int n) {
+mpeg::MpegModelStats mpeg::stats(int n) {
   Decoder* d = decoder(n);
-  return d ? d->stats : MpegModelStats{};
+  return d ? d->stats : mpeg::MpegModelStats{};
 }
 
-void mpeg_model_set_headers(int n, const MpegHeaders& h) {
+void mpeg::set_headers(int n, const MpegHeaders& h) {
   Decoder* d = decoder(n);
   if (!d) return;
   const uint32_t words[] = {h.sequence,     h.sequence_ext, h.picture,     h.picture98, h.coded_size, h.display_size,
@@ -339,7 +339,7 @@ void mpeg_model_set_headers(int n, const MpegHeaders& h) {
   for (uint32_t k = 0; k < sizeof words / sizeof words[0]; ++k) poke(phys(*d, vyrvdc::kRegSequence + 4 * k), words[k]);
 }
 
-void mpeg_model_set_pts(int n, bool latched, uint64_t pts) {
+void mpeg::set_pts(int n, bool latched, uint64_t pts) {
   Decoder* d = decoder(n);
   if (!d) return;
   const uint32_t flags = peek(phys(*d, vyrvdc::kRegPtsFlags));
@@ -349,83 +349,83 @@ void mpeg_model_set_pts(int n, bool latched, uint64_t pts) {
   poke(phys(*d, vyrvdc::kRegPtsExtra), extra | static_cast<uint32_t>(pts & 1u) << 29);
 }
 
-void mpeg_model_set_errors(int n, uint32_t errors) {
+void mpeg::set_errors(int n, uint32_t errors) {
   if (Decoder* d = decoder(n)) poke(phys(*d, vyrvdc::kRegDecodeErrors), errors);
 }
 
-void mpeg_model_set_crc(int n, uint32_t crc) {
+void mpeg::set_crc(int n, uint32_t crc) {
   if (Decoder* d = decoder(n)) poke(phys(*d, vyrvdc::kRegCrc), crc);
 }
 
-void mpeg_model_set_mpeg1(int n, bool mpeg1) {
+void mpeg::set_mpeg1(int n, bool mpeg1) {
   Decoder* d = decoder(n);
   if (!d) return;
   const uint32_t v = peek(phys(*d, vyrvdc::kRegStatus));
   poke(phys(*d, vyrvdc::kRegStatus), mpeg1 ? v | vyrvdc::kStatusMpeg1 : v & ~vyrvdc::kStatusMpeg1);
 }
 
-bool mpeg_model_push_user_data(int n, uint32_t kind, const uint8_t* bytes, uint32_t count) {
+bool mpeg::push_user_data(int n, uint32_t kind, const uint8_t* bytes, uint32_t count) {
   Decoder* d = decoder(n);
   if (!d) return false;
   hs::MutexGuard guard(&g_mx);
-  return mpegengine::fifo_push(*d, kind, bytes, count);
+  return mpeg_engine::fifo_push(*d, kind, bytes, count);
 }
 
-uint32_t mpeg_model_user_packets(int n) {
+uint32_t mpeg::user_packets(int n) {
   Decoder* d = decoder(n);
   if (!d) return 0;
   hs::MutexGuard guard(&g_mx);
   return d->packet_count;
 }
 
-uint32_t mpeg_model_user_bytes(int n) {
+uint32_t mpeg::user_bytes(int n) {
   Decoder* d = decoder(n);
   if (!d) return 0;
   hs::MutexGuard guard(&g_mx);
   return d->byte_count - d->byte_read;
 }
 
-void mpeg_model_raise(int n, uint32_t bits) {
-  if (Decoder* d = decoder(n)) intc_set_status(d->block + vyrvdc::kRegIntStatus, bits);
+void mpeg::raise(int n, uint32_t bits) {
+  if (Decoder* d = decoder(n)) intc::set_status(d->block + vyrvdc::kRegIntStatus, bits);
 }
 
-bool mpeg_model_decode(int n, const MpegPicture& picture) {
+bool mpeg::decode(int n, const MpegPicture& picture) {
   Decoder* d = decoder(n);
   if (!d) return false;
   const uint32_t order = peek(phys(*d, vyrvdc::kRegBufferControl));
   if (!(order & vyrvdc::kBufferDecode)) return false;
-  intc_set_status(d->block + vyrvdc::kRegIntStatus, vyrvdc::kIntPictureDecoded);
+  intc::set_status(d->block + vyrvdc::kRegIntStatus, vyrvdc::kIntPictureDecoded);
   const uint32_t cw = (picture.width + 1) / 2;
-  return mpegengine::store_picture(*d, order, picture, picture.width, cw);
+  return mpeg_engine::store_picture(*d, order, picture, picture.width, cw);
 }
 
-uint32_t mpeg_model_picture_count(int n) {
+uint32_t mpeg::picture_count(int n) {
   Decoder* d = decoder(n);
   if (!d) return 0;
   hs::MutexGuard guard(&g_mx);
   return d->log_count;
 }
 
-bool mpeg_model_picture(int n, uint32_t index, MpegPictureReport* out) {
+bool mpeg::picture(int n, uint32_t index, MpegPictureReport* out) {
   Decoder* d = decoder(n);
   if (!d || !out) return false;
   hs::MutexGuard guard(&g_mx);
-  if (index >= d->log_count || index >= mpegengine::kLogEntries) return false;
+  if (index >= d->log_count || index >= mpeg_engine::kLogEntries) return false;
   *out = report_of(d->log[index]);
   return true;
 }
 
-void mpeg_model_set_store_observer(MpegStoreObserver observer, void* ctx) {
+void mpeg::set_store_observer(MpegStoreObserver observer, void* ctx) {
   hs::MutexGuard guard(&g_mx);
   g_store_observer = observer;
   g_store_context = ctx;
 }
 
-void mpeg_model_run(int n) {
-  if (Decoder* d = decoder(n)) run(*d);
+void mpeg::run(int n) {
+  if (Decoder* d = decoder(n)) chip::run(*d);
 }
 
-namespace mpegengine {
+namespace mpeg_engine {
 
 void notify_stored(const Decoder& d, uint32_t index) {
   if (g_store_observer && index < kLogEntries) g_store_observer(d.index, index, report_of(d.log[index]), g_store_context);
@@ -442,7 +442,7 @@ bool fifo_push(Decoder& d, uint32_t kind, const uint8_t* bytes, uint32_t count) 
   return true;
 }
 
-bool store_picture(const Decoder& d, uint32_t order, const MpegPicture& picture, uint32_t luma_stride,
+bool store_picture(const Decoder& d, uint32_t order, const mpeg::MpegPicture& picture, uint32_t luma_stride,
                    uint32_t chroma_stride) {
   const uint32_t config = peek(phys(d, vyrvdc::kRegConfig));
   const uint32_t luma = peek(phys(d, vyrvdc::kRegLumaBase));
@@ -473,6 +473,6 @@ bool store_picture(const Decoder& d, uint32_t order, const MpegPicture& picture,
   return true;
 }
 
-}  // namespace mpegengine
+}  // namespace mpeg_engine
 
 }  // namespace chip

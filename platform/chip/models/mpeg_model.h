@@ -76,7 +76,7 @@
 // little-endian has its bytes in reverse order), +0x7C the data words held; a write of
 // +0x7C with bit 16 empties the FIFO.
 // The frame store: the test hands the engine the pixels of the picture it
-// decodes (mpeg_model_decode), and the engine stores them into the buffer
+// decodes (decode), and the engine stores them into the buffer
 // that buffer control names (bits 8-11; bit 3 drops the picture), tiled as
 // the config word says (+0x60: bit 31 the tiling kind, bits 8-12 the pitch
 // / 64, bits 0-6 a buffer's lines / 16). Luma: buffer i holds lines i * H
@@ -92,7 +92,7 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::mpeg {
 
 inline constexpr uint32_t kMpegNever = 0xFFFFFFFFu;
 
@@ -108,17 +108,17 @@ struct MpegModelStats {
 };
 
 // Installs the registers (called when the chip is created).
-void mpeg_model_install();
+void install();
 // Reads of +0x40 that still see the reset bit after a reset.
-void mpeg_model_set_reset_reads(int decoder, uint32_t reads);
+void set_reset_reads(int decoder, uint32_t reads);
 // Reads of +0x44 that see the engine busy after an input flush.
-void mpeg_model_set_settle_reads(int decoder, uint32_t reads);
+void set_settle_reads(int decoder, uint32_t reads);
 // Whether a test decode writes its picture (true after install).
-void mpeg_model_set_test_picture(int decoder, bool writes);
+void set_test_picture(int decoder, bool writes);
 // Adds decoded bytes (in units of 8) and errors to +0x130, held at the
 // fields' maxima.
-void mpeg_model_add_progress(int decoder, uint32_t units, uint32_t errors);
-MpegModelStats mpeg_model_stats(int decoder);
+void add_progress(int decoder, uint32_t units, uint32_t errors);
+MpegModelStats stats(int decoder);
 
 // The registers a parsed picture leaves.
 struct MpegHeaders {
@@ -133,20 +133,20 @@ struct MpegHeaders {
   uint32_t gop;            // +0xAC
   uint32_t centre[3];      // +0xB0 to +0xB8
 };
-void mpeg_model_set_headers(int decoder, const MpegHeaders& headers);
+void set_headers(int decoder, const MpegHeaders& headers);
 // The PTS the PES parser latched (33 bits), or none.
-void mpeg_model_set_pts(int decoder, bool latched, uint64_t pts);
-void mpeg_model_set_errors(int decoder, uint32_t errors);
-void mpeg_model_set_crc(int decoder, uint32_t crc);
-void mpeg_model_set_mpeg1(int decoder, bool mpeg1);
+void set_pts(int decoder, bool latched, uint64_t pts);
+void set_errors(int decoder, uint32_t errors);
+void set_crc(int decoder, uint32_t crc);
+void set_mpeg1(int decoder, bool mpeg1);
 // A packet of user or extension data (kind 0 to 15) into the FIFO; false
 // when it does not fit (64 packets, 4096 bytes).
-bool mpeg_model_push_user_data(int decoder, uint32_t kind, const uint8_t* bytes, uint32_t count);
+bool push_user_data(int decoder, uint32_t kind, const uint8_t* bytes, uint32_t count);
 // Packet words and data bytes still in the FIFO.
-uint32_t mpeg_model_user_packets(int decoder);
-uint32_t mpeg_model_user_bytes(int decoder);
+uint32_t user_packets(int decoder);
+uint32_t user_bytes(int decoder);
 // Raises status bits of +0x4C (the interrupt follows when enabled).
-void mpeg_model_raise(int decoder, uint32_t bits);
+void raise(int decoder, uint32_t bits);
 
 // A decoded picture, planar 4:2:0: the luma rows, then the Cb and the Cr
 // plane of ceil(width / 2) x ceil(height / 2) bytes each.
@@ -162,7 +162,7 @@ struct MpegPicture {
 // (and false answered) when no decode was ordered, the picture was
 // dropped, no frame store is programmed or the picture is larger than a
 // buffer; bit 23 rises when a decode was ordered.
-bool mpeg_model_decode(int decoder, const MpegPicture& picture);
+bool decode(int decoder, const MpegPicture& picture);
 
 // What the engine reported of each picture of a stream, in decode order
 // (the first 512 since the chip was created).
@@ -177,14 +177,14 @@ struct MpegPictureReport {
   bool stored;            // it went into a frame buffer
   MpegHeaders regs;       // the header registers at its header
 };
-uint32_t mpeg_model_picture_count(int decoder);
+uint32_t picture_count(int decoder);
 // Called once the engine stored the picture of report `index` into its
 // frame buffer, before anything else can touch the buffer (with the
 // model's lock held: it may read memory and registers, not call the model).
 using MpegStoreObserver = void (*)(int decoder, uint32_t index, const MpegPictureReport& report, void* ctx);
-void mpeg_model_set_store_observer(MpegStoreObserver observer, void* ctx);
-bool mpeg_model_picture(int decoder, uint32_t index, MpegPictureReport* out);
+void set_store_observer(MpegStoreObserver observer, void* ctx);
+bool picture(int decoder, uint32_t index, MpegPictureReport* out);
 // Runs the decoder's engine as the clock would.
-void mpeg_model_run(int decoder);
+void run(int decoder);
 
-}  // namespace chip
+}  // namespace chip::mpeg

@@ -142,8 +142,8 @@ int main() {
   const uint32_t w[8] = {kRing + static_cast<uint32_t>(pes.size()), vyrsi::kC2S, kReader << 25 | vyrsi::kLinkEnable,
                          kRing, ring_end, 0, 0, 0};
   const uint32_t r[8] = {kRing, 0, kWriter << 25 | vyrsi::kLinkEnable, kRing, ring_end, 0, 0, 0};
-  simodel::set_live(kWriter, w);
-  simodel::set_live(kReader, r);
+  chip::strmif::set_live(kWriter, w);
+  chip::strmif::set_live(kReader, r);
   chip::reg_write(VyrSiEnableReg(kReader), VyrSiElementBit(kWriter) | VyrSiElementBit(kReader));
   chip::reg_write(0x3428, kReader);
   const uint32_t b = block(0);
@@ -164,7 +164,7 @@ int main() {
     if (status & kIntPictureHeader) chip::reg_write(b + kRegBufferControl, kBufferDecode | ((headers - 1) % kBuffers) << 8 | 3u << 24);
   }
   const double ours = process_cpu_seconds() - cpu0;
-  const chip::MpegModelStats st = chip::mpeg_model_stats(0);
+  const chip::mpeg::MpegModelStats st = chip::mpeg::stats(0);
   chip::destroy();
   uint32_t codec_frames = 0;
   const double codec_alone = codec_cpu_seconds(es, &codec_frames);

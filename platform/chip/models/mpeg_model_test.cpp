@@ -43,10 +43,10 @@ TEST_F(MpegModel, TheResetClearsItselfAfterItsReadsOrNever) {
   EXPECT_EQ(chip::reg_read(reg(1, kRegControl)), kControlReset | kControlEnable);
   EXPECT_EQ(chip::reg_read(reg(1, kRegControl)), kControlReset | kControlEnable);
   EXPECT_EQ(chip::reg_read(reg(1, kRegControl)), 0u) << "out of reset after two reads, every bit clear";
-  EXPECT_EQ(chip::mpeg_model_stats(1).resets, 1u);
-  EXPECT_EQ(chip::mpeg_model_stats(0).resets, 0u) << "the other block is untouched";
+  EXPECT_EQ(chip::mpeg::stats(1).resets, 1u);
+  EXPECT_EQ(chip::mpeg::stats(0).resets, 0u) << "the other block is untouched";
 
-  chip::mpeg_model_set_reset_reads(0, chip::kMpegNever);
+  chip::mpeg::set_reset_reads(0, chip::mpeg::kMpegNever);
   chip::reg_write(reg(0, kRegControl), kControlReset);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(chip::reg_read(reg(0, kRegControl)), kControlReset);
 }
@@ -56,11 +56,11 @@ TEST_F(MpegModel, AnInputFlushKeepsTheEngineBusyWhileItSettles) {
   chip::reg_write(reg(0, kRegFifo), 0x100);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(chip::reg_read(reg(0, kRegStatus)) & kStatusBusy, kStatusBusy);
   EXPECT_EQ(chip::reg_read(reg(0, kRegStatus)) & kStatusBusy, 0u);
-  EXPECT_EQ(chip::mpeg_model_stats(0).busy_reads, 3u);
+  EXPECT_EQ(chip::mpeg::stats(0).busy_reads, 3u);
   chip::reg_write(reg(0, kRegFifo), 0);  // no flush: stays idle
   EXPECT_EQ(chip::reg_read(reg(0, kRegStatus)) & kStatusBusy, 0u);
 
-  chip::mpeg_model_set_settle_reads(0, chip::kMpegNever);
+  chip::mpeg::set_settle_reads(0, chip::mpeg::kMpegNever);
   chip::reg_write(reg(0, kRegFifo), 0x100);
   for (int i = 0; i < 1000; ++i) ASSERT_NE(chip::reg_read(reg(0, kRegStatus)) & kStatusBusy, 0u);
 }
@@ -75,12 +75,12 @@ TEST_F(MpegModel, StartAndTestDecodeRaiseTheirBitsAndLeaveThePictureAtItsTiledPl
   chip::reg_write(reg(0, kRegLumaBase), luma);
   chip::reg_write(reg(0, kRegConfig), config);
   chip::reg_write(reg(0, kRegBufferControl), 4);
-  EXPECT_EQ(chip::mpeg_model_stats(0).test_decodes, 0u) << "a stopped engine decodes nothing";
+  EXPECT_EQ(chip::mpeg::stats(0).test_decodes, 0u) << "a stopped engine decodes nothing";
 
   chip::reg_write(reg(0, kRegControl), kControlEnable);
   EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), kIntStarted);
   chip::reg_write(reg(0, kRegControl), kControlEnable | 1);  // already running: no second start
-  EXPECT_EQ(chip::mpeg_model_stats(0).starts, 1u);
+  EXPECT_EQ(chip::mpeg::stats(0).starts, 1u);
   chip::reg_write(reg(0, kRegIntStatus), kIntStarted);
   EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), 0u) << "write one to clear";
 
@@ -94,7 +94,7 @@ TEST_F(MpegModel, StartAndTestDecodeRaiseTheirBitsAndLeaveThePictureAtItsTiledPl
   EXPECT_EQ(word_at(luma), 0u) << "buffer 0 untouched";
   EXPECT_NE(tile_address(second, 4, 1, 512, 0, true), second + 36) << "the tiling moves words";
 
-  chip::mpeg_model_set_test_picture(1, false);
+  chip::mpeg::set_test_picture(1, false);
   chip::reg_write(reg(1, kRegLumaBase), 0x300000);
   chip::reg_write(reg(1, kRegControl), kControlEnable);
   chip::reg_write(reg(1, kRegBufferControl), 4);
@@ -109,17 +109,17 @@ TEST_F(MpegModel, AnotherStreamDecodesOnlyWhatTheTestTells) {
   chip::reg_write(reg(0, kRegControl), kControlEnable);
   chip::reg_write(reg(0, kRegBufferControl), 4);
   EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), 0u) << "no emergency picture header, no test decode";
-  EXPECT_EQ(chip::mpeg_model_stats(0).test_decodes, 0u);
+  EXPECT_EQ(chip::mpeg::stats(0).test_decodes, 0u);
   EXPECT_EQ(word_at(0x200000), 0u);
 
-  chip::MpegHeaders h = {};
+  chip::mpeg::MpegHeaders h = {};
   h.sequence = 0x0A00148u;
   h.picture = 1u << 2 | 3u << 7 | 5u << 16;
   h.coded_size = 720u | 480u << 16;
   h.centre[2] = 0xFFF00010u;
-  chip::mpeg_model_set_headers(0, h);
-  chip::mpeg_model_set_pts(0, true, 0x1'2345'6789ull);
-  chip::mpeg_model_set_mpeg1(0, true);
+  chip::mpeg::set_headers(0, h);
+  chip::mpeg::set_pts(0, true, 0x1'2345'6789ull);
+  chip::mpeg::set_mpeg1(0, true);
   EXPECT_EQ(chip::reg_read(reg(0, kRegSequence)), h.sequence);
   EXPECT_EQ(chip::reg_read(reg(0, kRegPicture)), h.picture);
   EXPECT_EQ(chip::reg_read(reg(0, kRegCodedSize)), h.coded_size);
@@ -128,16 +128,16 @@ TEST_F(MpegModel, AnotherStreamDecodesOnlyWhatTheTestTells) {
   EXPECT_EQ(chip::reg_read(reg(0, kRegPts)), 0x91A2B3C4u) << "PTS bits 1-32";
   EXPECT_EQ(chip::reg_read(reg(0, kRegPtsExtra)) >> 29 & 1u, 1u) << "PTS bit 0";
   EXPECT_NE(chip::reg_read(reg(0, kRegStatus)) & kStatusMpeg1, 0u);
-  chip::mpeg_model_raise(0, kIntPictureHeader | kIntSequenceHeader);
+  chip::mpeg::raise(0, kIntPictureHeader | kIntSequenceHeader);
   EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), kIntPictureHeader | kIntSequenceHeader);
 }
 
 TEST_F(MpegModel, TheUserDataFifoHandsOutPacketWordsAndTheirBytesWithoutGaps) {
   const uint8_t first[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   const uint8_t second[3] = {0xA1, 0xA2, 0xA3};
-  ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 6, first, sizeof first));
-  ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 4, second, sizeof second));
-  EXPECT_FALSE(chip::mpeg_model_push_user_data(1, 6, first, 0)) << "an empty packet";
+  ASSERT_TRUE(chip::mpeg::push_user_data(1, 6, first, sizeof first));
+  ASSERT_TRUE(chip::mpeg::push_user_data(1, 4, second, sizeof second));
+  EXPECT_FALSE(chip::mpeg::push_user_data(1, 6, first, 0)) << "an empty packet";
   EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataLevel)), 4u) << "13 bytes: four words, the last padded";
   EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataPacket)), 10u | 6u << 19);
   EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataPacket)), 3u | 4u << 19);
@@ -147,12 +147,12 @@ TEST_F(MpegModel, TheUserDataFifoHandsOutPacketWordsAndTheirBytesWithoutGaps) {
   EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0x090AA1A2u) << "the second packet follows at once";
   EXPECT_EQ(chip::reg_read(reg(1, kRegUserData)), 0xA3000000u) << "the last word padded with zeros";
   EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataLevel)), 0u);
-  ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 6, first, sizeof first));
+  ASSERT_TRUE(chip::mpeg::push_user_data(1, 6, first, sizeof first));
   chip::reg_write(reg(1, kRegUserDataLevel), 0x10000);
-  EXPECT_EQ(chip::mpeg_model_user_packets(1), 0u) << "flushed";
+  EXPECT_EQ(chip::mpeg::user_packets(1), 0u) << "flushed";
   EXPECT_EQ(chip::reg_read(reg(1, kRegUserDataLevel)), 0u);
-  for (int i = 0; i < 64; ++i) ASSERT_TRUE(chip::mpeg_model_push_user_data(1, 6, first, 1));
-  EXPECT_FALSE(chip::mpeg_model_push_user_data(1, 6, first, 1)) << "64 packets at most";
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(chip::mpeg::push_user_data(1, 6, first, 1));
+  EXPECT_FALSE(chip::mpeg::push_user_data(1, 6, first, 1)) << "64 packets at most";
 }
 
 TEST_F(MpegModel, ADecodedPictureLandsInItsBufferTiledAsTheConfigWordSays) {
@@ -162,7 +162,7 @@ TEST_F(MpegModel, ADecodedPictureLandsInItsBufferTiledAsTheConfigWordSays) {
   std::vector<uint8_t> y(kW * kH), cb(kW / 2 * kH / 2), cr(cb.size());
   for (uint32_t i = 0; i < y.size(); ++i) y[i] = static_cast<uint8_t>(i * 7 + 1);
   for (uint32_t i = 0; i < cb.size(); ++i) cb[i] = static_cast<uint8_t>(i * 5 + 2), cr[i] = static_cast<uint8_t>(i * 3 + 9);
-  const chip::MpegPicture picture = {kW, kH, y.data(), cb.data(), cr.data()};
+  const chip::mpeg::MpegPicture picture = {kW, kH, y.data(), cb.data(), cr.data()};
   auto byte_at = [](uint32_t address) { return *chip::kernel_view(address, 1); };
   struct Case {
     bool kind_a;
@@ -184,7 +184,7 @@ TEST_F(MpegModel, ADecodedPictureLandsInItsBufferTiledAsTheConfigWordSays) {
     chip::reg_write(reg(0, kRegConfig), (c.kind_a ? kConfigTilingA : 0u) | (kPitch / 64) << 8 | kLines / 16);
     chip::reg_write(reg(0, kRegBufferControl), kBufferDecode | c.buffer << 8 | (c.half ? 0u : 3u << 24));
     chip::reg_write(reg(0, kRegIntStatus), ~0u);
-    ASSERT_TRUE(chip::mpeg_model_decode(0, picture));
+    ASSERT_TRUE(chip::mpeg::decode(0, picture));
     EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), kIntPictureDecoded);
     uint32_t wrong = 0;
     for (uint32_t r = 0; r < kH; ++r) {
@@ -206,22 +206,22 @@ TEST_F(MpegModel, ADecodedPictureLandsInItsBufferTiledAsTheConfigWordSays) {
   std::memset(chip::kernel_view(kLuma, 0x80000), 0, 0x80000);
   chip::reg_write(reg(0, kRegIntStatus), ~0u);
   chip::reg_write(reg(0, kRegBufferControl), kBufferDecode | 8u | 3u << 24);
-  EXPECT_FALSE(chip::mpeg_model_decode(0, picture));
+  EXPECT_FALSE(chip::mpeg::decode(0, picture));
   EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), kIntPictureDecoded) << "a dropped picture still ends its decode";
   chip::reg_write(reg(0, kRegIntStatus), ~0u);
   chip::reg_write(reg(0, kRegBufferControl), 0);
-  EXPECT_FALSE(chip::mpeg_model_decode(0, picture));
+  EXPECT_FALSE(chip::mpeg::decode(0, picture));
   EXPECT_EQ(chip::reg_read(reg(0, kRegIntStatus)), 0u) << "no decode ordered";
   chip::reg_write(reg(0, kRegBufferControl), kBufferDecode | 3u << 24);
-  const chip::MpegPicture tall = {kW, kLines + 1, y.data(), cb.data(), cr.data()};
-  EXPECT_FALSE(chip::mpeg_model_decode(0, tall));
+  const chip::mpeg::MpegPicture tall = {kW, kLines + 1, y.data(), cb.data(), cr.data()};
+  EXPECT_FALSE(chip::mpeg::decode(0, tall));
   const std::vector<uint8_t> zeros(0x80000, 0);
   EXPECT_EQ(std::memcmp(chip::kernel_view(kLuma, 0x80000), zeros.data(), zeros.size()), 0);
 }
 
 TEST_F(MpegModel, ProgressCountsAreHeldAtTheirMaximaAndClearedByARead) {
-  chip::mpeg_model_add_progress(0, 100, 3);
-  chip::mpeg_model_add_progress(0, 0xFFF0, 0x7FFF);
+  chip::mpeg::add_progress(0, 100, 3);
+  chip::mpeg::add_progress(0, 0xFFF0, 0x7FFF);
   EXPECT_EQ(chip::reg_read(reg(0, kRegProgress)), 0xFFFFu | 0x7FFFu << 16);
   EXPECT_EQ(chip::reg_read(reg(0, kRegProgress)), 0u);
   chip::reg_write(reg(0, kRegProgress), 0x1234);  // not writable
@@ -288,7 +288,7 @@ class MpegEngine : public MpegModel {
   static constexpr uint32_t kRing = 0x01000000, kLuma = 0x02000000, kChroma = 0x02400000;
   static constexpr uint32_t kWriter = 20, kReader = 21, kPitch = 384, kLines = 288;
   struct Got {
-    chip::MpegHeaders regs;
+    chip::mpeg::MpegHeaders regs;
     uint32_t status;
     uint64_t pts;
     std::vector<uint8_t> luma;
@@ -300,8 +300,8 @@ class MpegEngine : public MpegModel {
     const uint32_t w[8] = {kRing + static_cast<uint32_t>(bytes.size()), vyrsi::kC2S, kReader << 25 | vyrsi::kLinkEnable,
                            kRing, end, 0, 0, 0};
     const uint32_t r[8] = {kRing, 0, kWriter << 25 | vyrsi::kLinkEnable, kRing, end, 0, 0, 0};
-    simodel::set_live(kWriter, w);
-    simodel::set_live(kReader, r);
+    chip::strmif::set_live(kWriter, w);
+    chip::strmif::set_live(kReader, r);
     chip::reg_write(VyrSiEnableReg(kReader), VyrSiElementBit(kWriter) | VyrSiElementBit(kReader));
     chip::reg_write(0x3428, kReader);
     chip::reg_write(reg(0, kRegLumaBase), kLuma);
@@ -396,7 +396,7 @@ TEST_F(MpegEngine, AProgramStreamsPacksAndPaddingArePassedOverAndItsPicturesDeco
     EXPECT_EQ(got[i].pts, latched[i]) << i;
     EXPECT_TRUE(got[i].pts == pts[i] || (i > 0 && got[i].pts == got[i - 1].pts)) << "ffprobe's PTS, or none new";
   }
-  EXPECT_EQ(chip::mpeg_model_stats(0).decoded, 8u);
+  EXPECT_EQ(chip::mpeg::stats(0).decoded, 8u);
 }
 
 TEST_F(MpegEngine, WithThePesParserOffAnElementaryStreamDecodesToo) {

@@ -17,7 +17,7 @@
 
 #include "platform/chip/chip.h"
 
-namespace pllmodel {
+namespace chip::pll {
 namespace {
 
 uint32_t g_file[kRegisters];
@@ -247,4 +247,4 @@ void add_write_listener(WriteListener listener) {
   }
 }
 
-}  // namespace pllmodel
+}  // namespace chip::pll

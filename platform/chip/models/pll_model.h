@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-namespace pllmodel {
+namespace chip::pll {
 
 inline constexpr uint32_t kIndexReg = 0x8;
 inline constexpr uint32_t kDataReg = 0xC;
@@ -47,4 +47,4 @@ double pll3_hz();
 using WriteListener = void (*)();
 void add_write_listener(WriteListener listener);
 
-}  // namespace pllmodel
+}  // namespace chip::pll

@@ -4,14 +4,14 @@
 
 #include "platform/chip/chip.h"
 
-namespace chip {
+namespace chip::pulldown {
 namespace {
 
 void ignore_write(void*, uint32_t, uint32_t*, uint32_t, uint32_t) {}
 
 }  // namespace
 
-void pulldown_model_install() {
+void install() {
   for (uint32_t k = 0; k < kPulldownCounters; ++k) {
     reg_poke(kPulldownCounterFirst + 4 * k, 0);
     set_behaviour(kRegWindowPhys + kPulldownCounterFirst + 4 * k, nullptr, ignore_write, nullptr);
@@ -22,10 +22,10 @@ void pulldown_model_install() {
   }
 }
 
-void pulldown_model_set_field(const PulldownField& field) {
+void set_field(const PulldownField& field) {
   for (uint32_t k = 0; k < kPulldownCounters; ++k) reg_poke(kPulldownCounterFirst + 4 * k, field.counter[k]);
   reg_poke(kPulldownStillMotionReg, field.still_motion);
   reg_poke(kPulldownGlobalSumReg, field.global_sum);
 }
 
-}  // namespace chip
+}  // namespace chip::pulldown

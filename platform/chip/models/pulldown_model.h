@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::pulldown {
 
 inline constexpr uint32_t kPulldownCounterFirst = 0x6300;
 inline constexpr uint32_t kPulldownCounters = 36;
@@ -21,7 +21,7 @@ struct PulldownField {
   uint32_t global_sum;
 };
 
-void pulldown_model_install();
-void pulldown_model_set_field(const PulldownField& field);
+void install();
+void set_field(const PulldownField& field);
 
-}  // namespace chip
+}  // namespace chip::pulldown

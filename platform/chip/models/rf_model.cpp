@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace rfmodel {
+namespace chip::rf {
 namespace {
 
 // Kernel-side state of the shared machine.
@@ -89,4 +89,4 @@ const RfSource* received() {
   return nullptr;
 }
 
-}  // namespace rfmodel
+}  // namespace chip::rf

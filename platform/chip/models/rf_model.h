@@ -26,7 +26,7 @@
 
 #include <cstdint>
 
-namespace rfmodel {
+namespace chip::rf {
 
 inline constexpr uint32_t kMaxSources = 16;
 inline constexpr uint32_t kTsFileChars = 256;
@@ -70,4 +70,4 @@ uint32_t tuned_hz();
 // The source the tuner passes to the demodulator, or null.
 const RfSource* received();
 
-}  // namespace rfmodel
+}  // namespace chip::rf

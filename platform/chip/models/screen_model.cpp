@@ -5,7 +5,7 @@
 
 #include "platform/chip/chip.h"
 
-namespace screenmodel {
+namespace chip::screen {
 namespace {
 
 using chip::reg_peek;
@@ -141,4 +141,4 @@ int compose(uint32_t width, uint32_t height, uint32_t* frame) {
   return 0;
 }
 
-}  // namespace screenmodel
+}  // namespace chip::screen

@@ -34,7 +34,7 @@
 
 #include <cstdint>
 
-namespace screenmodel {
+namespace chip::screen {
 
 // Installs the model (called when the chip is created): background black.
 void install();
@@ -47,4 +47,4 @@ uint32_t background();
 // `frame`. Answers 0, or -1 for a size of 0 or above 4096 x 4096.
 int compose(uint32_t width, uint32_t height, uint32_t* frame);
 
-}  // namespace screenmodel
+}  // namespace chip::screen

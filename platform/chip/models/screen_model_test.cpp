@@ -48,7 +48,7 @@ class Screen : public ChipOnly {
   }
   std::vector<uint32_t> frame(uint32_t width, uint32_t height) {
     std::vector<uint32_t> f(width * height, 0xDEAD);
-    EXPECT_EQ(screenmodel::compose(width, height, f.data()), 0);
+    EXPECT_EQ(chip::screen::compose(width, height, f.data()), 0);
     return f;
   }
   static uint32_t source(uint32_t x, uint32_t y) { return 0xFF000000u | (x * 0x10 + y) * 0x010203u; }
@@ -60,17 +60,17 @@ class Screen : public ChipOnly {
 };
 
 TEST_F(Screen, WithoutAnActiveWindowThePanelShowsTheBackground) {
-  screenmodel::set_background(0x203040);
+  chip::screen::set_background(0x203040);
   plane1(1, 4, 4, 0, 0, 4, 4);
   fill_source(kPlane1Pixels, 4, 4);
   for (uint32_t p : frame(8, 4)) ASSERT_EQ(p, 0x203040u);
   std::vector<uint32_t> f(4);
-  EXPECT_EQ(screenmodel::compose(0, 4, f.data()), -1);
-  EXPECT_EQ(screenmodel::compose(5000, 1, f.data()), -1);
+  EXPECT_EQ(chip::screen::compose(0, 4, f.data()), -1);
+  EXPECT_EQ(chip::screen::compose(5000, 1, f.data()), -1);
 }
 
 TEST_F(Screen, APlaneShowsItsSourceInItsWindowOverTheBackground) {
-  screenmodel::set_background(0x000080);
+  chip::screen::set_background(0x000080);
   crtc(300, 16, 40, 8);
   fill_source(kPlane1Pixels, 6, 3);
   plane1(1, 6, 3, 300 + 5, 40 + 2, 300 + 11, 40 + 5);  // at panel (5, 2), 6 x 3, unscaled
@@ -102,7 +102,7 @@ TEST_F(Screen, TwoClocksPerPixelAreShownAtThePixelSize) {
 }
 
 TEST_F(Screen, AlphaOfThePixelsAndTheGlobalAlphaAndPlaneTwoOnTop) {
-  screenmodel::set_background(0x0000FF);
+  chip::screen::set_background(0x0000FF);
   crtc(100, 4, 0, 1);
   set_word(kPlane1Pixels, 0x80FF0000);       // half red
   set_word(kPlane1Pixels + 4, 0x00FF0000);   // transparent red

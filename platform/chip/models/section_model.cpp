@@ -9,7 +9,7 @@
 #include "platform/chip/models/strmif_model.h"
 #include "platform/shared/shared.h"
 
-namespace secmodel {
+namespace chip::section {
 namespace {
 
 constexpr uint32_t kControl = 0x7258;
@@ -99,7 +99,7 @@ void deliver(uint32_t pipe, uint32_t slot, const uint8_t* section, uint32_t leng
     const uint32_t c = chip::reg_peek(kControl + 4 * f);
     if (!(c & 0x80000000u) || ((c >> 16) & 0x7F) != slot || (c & 0x7F) == 0x7F) continue;
     if (!matches(g_engine.ram[f], section, length)) continue;
-    simodel::write_client(c & 0x7F, units, count * kUnit, raise4);
+    chip::strmif::write_client(c & 0x7F, units, count * kUnit, raise4);
     ++g_engine.written;
     if (irq->count < kMaxEvents) {
       irq->pipe[irq->count] = static_cast<uint8_t>(pipe & 3);
@@ -153,7 +153,7 @@ uint32_t collect(uint32_t pipe, uint32_t slot, Slot& s, const uint8_t* p, uint32
 // bit.
 void assert_line(uint32_t reg, uint32_t bit, uint32_t pipe) {
   chip::reg_poke(kInputStatus + 4 * pipe, chip::reg_peek(kInputStatus + 4 * pipe) | kSectionBit);
-  chip::intc_set_status(chip::kGenIntStatus, kTpsSummary);
+  chip::intc::set_status(chip::intc::kGenIntStatus, kTpsSummary);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
   while ((chip::reg_peek(reg) & bit) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
 }
@@ -239,7 +239,7 @@ void packet(uint32_t pipe, uint32_t slot, const uint8_t* pkt) {
       collect(pipe, slot, s, p, n, irq, raise4);
     }
   }
-  simodel::raise_interrupt_points(raise4);
+  chip::strmif::raise_interrupt_points(raise4);
   // One interrupt per section, in the order they came. The processor's
   // line stays up while a filter's bit waits for the driver (a level, not
   // an edge): the engine asserts it again until the bit is taken, and only
@@ -258,4 +258,4 @@ void packet(uint32_t pipe, uint32_t slot, const uint8_t* pkt) {
 uint32_t crc_failures() { return g_engine.crc_failures; }
 uint32_t sections_written() { return g_engine.written; }
 
-}  // namespace secmodel
+}  // namespace chip::section

@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-namespace secmodel {
+namespace chip::section {
 
 inline constexpr uint32_t kSlots = 128;
 inline constexpr uint32_t kFilters = 32;
@@ -47,4 +47,4 @@ uint32_t sections_written();
 // no reflection); a whole section with its CRC gives 0.
 uint32_t crc32(const uint8_t* bytes, uint32_t length);
 
-}  // namespace secmodel
+}  // namespace chip::section

@@ -4,7 +4,7 @@
 
 #include "platform/chip/chip.h"
 
-namespace smcmodel {
+namespace chip::smc {
 namespace {
 
 constexpr uint32_t kActive = 1u << 30;
@@ -127,4 +127,4 @@ uint32_t received(int i, uint8_t* out, uint32_t max) {
   return c.received_count;
 }
 
-}  // namespace smcmodel
+}  // namespace chip::smc

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-namespace smcmodel {
+namespace chip::smc {
 
 inline constexpr int kInterfaces = 3;
 inline constexpr uint32_t kStatusByteReceived = 1u << 9;
@@ -44,4 +44,4 @@ uint32_t next(int i);
 // answers how many there are.
 uint32_t received(int i, uint8_t* out, uint32_t max);
 
-}  // namespace smcmodel
+}  // namespace chip::smc

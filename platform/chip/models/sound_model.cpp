@@ -8,7 +8,7 @@
 
 #include "platform/chip/chip.h"
 
-namespace soundmodel {
+namespace chip::sound {
 namespace {
 
 // Kernel-side state of the shared machine: every process sees one chip.
@@ -328,4 +328,4 @@ uint8_t sif_level_for(uint32_t gain_code) {
 void hold_pilot_restart(bool on) { g_restart_held = on; }
 uint32_t pilot_restart_reads() { return g_restart_reads; }
 
-}  // namespace soundmodel
+}  // namespace chip::sound

@@ -66,7 +66,7 @@
 
 #include <cstdint>
 
-namespace soundmodel {
+namespace chip::sound {
 
 inline constexpr uint32_t kFirstReg = 0x8C00;
 inline constexpr uint32_t kLastReg = 0x8DB4;
@@ -133,4 +133,4 @@ void hold_pilot_restart(bool on);
 // Reads of 0x8D54 since install or the last set_scene.
 uint32_t pilot_restart_reads();
 
-}  // namespace soundmodel
+}  // namespace chip::sound

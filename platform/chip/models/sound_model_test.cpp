@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace soundmodel;
+using namespace chip::sound;
 
 class SoundModel : public chipmodeltest::ChipModelTest {
  protected:

@@ -4,7 +4,7 @@
 
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::spi_flash {
 namespace {
 
 constexpr int kLog = 64;
@@ -62,7 +62,7 @@ void begin(Flash& f, uint8_t instruction) {
 
 }  // namespace
 
-void spi_flash_model_install() {
+void install() {
   hs::mutex_init(&g_mx);
   std::memset(g_flash, 0, sizeof g_flash);
   g_logged = 0;
@@ -71,12 +71,12 @@ void spi_flash_model_install() {
   g_inverted = static_cast<uint8_t*>(hs::map_shared(kSpiFlashes * kSpiFlashBytes));
 }
 
-void spi_flash_model_stop() {
+void stop() {
   if (g_inverted) hs::unmap(g_inverted, kSpiFlashes * kSpiFlashBytes);
   g_inverted = nullptr;
 }
 
-void spi_flash_select(int device) {
+void select(int device) {
   if (device < 0 || device >= kSpiFlashes) return;
   hs::MutexGuard guard(&g_mx);
   Flash& f = g_flash[device];
@@ -84,7 +84,7 @@ void spi_flash_select(int device) {
   f.phase = kInstruction;
 }
 
-void spi_flash_deselect(int device) {
+void deselect(int device) {
   if (device < 0 || device >= kSpiFlashes) return;
   hs::MutexGuard guard(&g_mx);
   Flash& f = g_flash[device];
@@ -122,7 +122,7 @@ void spi_flash_deselect(int device) {
   f.phase = kInstruction;
 }
 
-uint8_t spi_flash_exchange(int device, uint8_t out) {
+uint8_t exchange(int device, uint8_t out) {
   if (device < 0 || device >= kSpiFlashes) return 0xFF;
   hs::MutexGuard guard(&g_mx);
   Flash& f = g_flash[device];
@@ -157,7 +157,7 @@ uint8_t spi_flash_exchange(int device, uint8_t out) {
   }
 }
 
-void spi_flash_model_read(int device, uint32_t address, void* out, uint32_t len) {
+void read(int device, uint32_t address, void* out, uint32_t len) {
   auto* o = static_cast<uint8_t*>(out);
   hs::MutexGuard guard(&g_mx);
   for (uint32_t i = 0; i < len; ++i) {
@@ -167,7 +167,7 @@ void spi_flash_model_read(int device, uint32_t address, void* out, uint32_t len)
   }
 }
 
-uint32_t spi_flash_model_commands(SpiFlashCommand* out, int max) {
+uint32_t commands(SpiFlashCommand* out, int max) {
   hs::MutexGuard guard(&g_mx);
   uint32_t have = g_logged < kLog ? g_logged : kLog;
   uint32_t n = static_cast<uint32_t>(max) < have ? static_cast<uint32_t>(max) : have;
@@ -175,9 +175,9 @@ uint32_t spi_flash_model_commands(SpiFlashCommand* out, int max) {
   return g_logged;
 }
 
-void spi_flash_model_clear_log() {
+void clear_log() {
   hs::MutexGuard guard(&g_mx);
   g_logged = 0;
 }
 
-}  // namespace chip
+}  // namespace chip::spi_flash

@@ -17,32 +17,32 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::spi_flash {
 
 inline constexpr int kSpiFlashes = 2;
 inline constexpr uint32_t kSpiFlashBytes = 8u << 20;
 inline constexpr int kFlashProgramBusyReads = 3;
 inline constexpr int kFlashEraseBusyReads = 8;
 
-void spi_flash_model_install();
-void spi_flash_model_stop();
+void install();
+void stop();
 
 // The controller's side: chip select asserted or released, and one byte
 // clocked out and in.
-void spi_flash_select(int device);
-void spi_flash_deselect(int device);
-uint8_t spi_flash_exchange(int device, uint8_t out);
+void select(int device);
+void deselect(int device);
+uint8_t exchange(int device, uint8_t out);
 
 // Test access: the memory, and a log of the last 64 data commands (reads,
 // programs, erases) by device, instruction, address and data byte count.
-void spi_flash_model_read(int device, uint32_t address, void* out, uint32_t len);
+void read(int device, uint32_t address, void* out, uint32_t len);
 struct SpiFlashCommand {
   int device;
   uint8_t instruction;
   uint32_t address;
   uint32_t bytes;
 };
-uint32_t spi_flash_model_commands(SpiFlashCommand* out, int max);  // commands logged; fills the last ones
-void spi_flash_model_clear_log();
+uint32_t commands(SpiFlashCommand* out, int max);  // commands logged; fills the last ones
+void clear_log();
 
-}  // namespace chip
+}  // namespace chip::spi_flash

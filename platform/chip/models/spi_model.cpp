@@ -5,7 +5,7 @@
 #include "platform/chip/models/spi_flash_model.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::spi {
 namespace {
 
 constexpr uint32_t kData = kSystemBlockPhys + 0x1000, kControl = kSystemBlockPhys + 0x1004,
@@ -45,10 +45,10 @@ bool held() {
 void select_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
   *stored = merge(*stored, value, mask);
   uint32_t now = *stored & 3u;
-  for (int d = 0; d < kSpiFlashes; ++d) {
+  for (int d = 0; d < spi_flash::kSpiFlashes; ++d) {
     uint32_t bit = 1u << d;
-    if ((g_spi.select & bit) && !(now & bit)) spi_flash_deselect(d);
-    if (!(g_spi.select & bit) && (now & bit)) spi_flash_select(d);
+    if ((g_spi.select & bit) && !(now & bit)) spi_flash::deselect(d);
+    if (!(g_spi.select & bit) && (now & bit)) spi_flash::select(d);
   }
   g_spi.select = now;
 }
@@ -65,7 +65,7 @@ void control_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t m
   int dev = selected_device();
   for (uint32_t i = bytes; i-- > 0;) {
     uint8_t b = static_cast<uint8_t>(out >> (8 * i));
-    in = in << 8 | spi_flash_exchange(dev, b);
+    in = in << 8 | spi_flash::exchange(dev, b);
   }
   poke(kData, in);
   ++g_spi.steps;
@@ -88,11 +88,11 @@ void dma_start_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t
   bool ok = (peek(kControl) & kDmaMode) && (reg_peek(kDmaDevice) & 0xFFFFu) == 0x1000u && dev >= 0;
   if (ok) {
     if (to_memory) {
-      for (uint32_t i = 0; i < len; ++i) g_spi.buffer[i] = spi_flash_exchange(dev, 0xFF);
+      for (uint32_t i = 0; i < len; ++i) g_spi.buffer[i] = spi_flash::exchange(dev, 0xFF);
       ok = dma_write(memory, g_spi.buffer, len);
     } else {
       ok = dma_read(memory, g_spi.buffer, len);
-      for (uint32_t i = 0; ok && i < len; ++i) spi_flash_exchange(dev, g_spi.buffer[i]);
+      for (uint32_t i = 0; ok && i < len; ++i) spi_flash::exchange(dev, g_spi.buffer[i]);
     }
   }
   uint32_t bit = ok ? kDmaDone : kDmaError;
@@ -103,7 +103,7 @@ void dma_start_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t
 
 }  // namespace
 
-void spi_model_install() {
+void install() {
   hs::mutex_init(&g_mx);
   g_spi.hold = 0;
   g_spi.select = 0;
@@ -116,13 +116,13 @@ void spi_model_install() {
   set_behaviour(kRegWindowPhys + kDmaStart, nullptr, dma_start_write, nullptr);
 }
 
-void spi_model_hold(bool hold) {
+void hold(bool hold) {
   hs::MutexGuard guard(&g_mx);
   g_spi.hold = hold ? 1 : 0;
 }
 
-uint32_t spi_model_steps() { return __atomic_load_n(&g_spi.steps, __ATOMIC_RELAXED); }
-uint32_t spi_model_dma_transfers() { return __atomic_load_n(&g_spi.dma_transfers, __ATOMIC_RELAXED); }
-uint32_t spi_model_chip_select() { return __atomic_load_n(&g_spi.select, __ATOMIC_RELAXED); }
+uint32_t steps() { return __atomic_load_n(&g_spi.steps, __ATOMIC_RELAXED); }
+uint32_t dma_transfers() { return __atomic_load_n(&g_spi.dma_transfers, __ATOMIC_RELAXED); }
+uint32_t chip_select() { return __atomic_load_n(&g_spi.select, __ATOMIC_RELAXED); }
 
-}  // namespace chip
+}  // namespace chip::spi

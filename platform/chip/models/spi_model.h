@@ -22,19 +22,19 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::spi {
 
 inline constexpr int kSpiIrq = 128;
 inline constexpr int kSpiDmaIrq = 97;
 
-void spi_model_install();
+void install();
 
 // A held controller does nothing when started (a transfer that never ends)
 // until released. Steps and DMA transfers run since the chip was created.
-void spi_model_hold(bool hold);
-uint32_t spi_model_steps();
-uint32_t spi_model_dma_transfers();
+void hold(bool hold);
+uint32_t steps();
+uint32_t dma_transfers();
 // The chip select the controller drives now.
-uint32_t spi_model_chip_select();
+uint32_t chip_select();
 
-}  // namespace chip
+}  // namespace chip::spi

@@ -17,7 +17,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
-namespace simodel {
+namespace chip::strmif {
 namespace {
 
 constexpr uint64_t kNsPerS = 1000000000ull;
@@ -166,7 +166,7 @@ void catch_up_locked(uint64_t now, uint32_t* raise) {
 
 void raise_points(const uint32_t* raise) {
   for (uint32_t r = 0; r < 4; ++r) {
-    if (raise[r]) chip::intc_set_status(VYR_SI_INT_STATUS0 + 4 * r, raise[r]);
+    if (raise[r]) chip::intc::set_status(VYR_SI_INT_STATUS0 + 4 * r, raise[r]);
   }
 }
 
@@ -409,4 +409,4 @@ void set_leak_rate(int input, uint32_t rate) {
   chip::reg_poke(off, (chip::reg_peek(off) & 0xFFFFu) | (rate << 16));
 }
 
-}  // namespace simodel
+}  // namespace chip::strmif

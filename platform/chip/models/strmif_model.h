@@ -28,7 +28,7 @@
 
 #include <cstdint>
 
-namespace simodel {
+namespace chip::strmif {
 
 inline constexpr uint32_t kElements = 128;
 inline constexpr uint64_t kNever = UINT64_MAX;
@@ -79,4 +79,4 @@ uint32_t client_resets_seen();
 uint32_t leak_rate(int input);
 void set_leak_rate(int input, uint32_t rate);
 
-}  // namespace simodel
+}  // namespace chip::strmif

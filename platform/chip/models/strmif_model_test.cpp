@@ -62,30 +62,30 @@ TEST_F(StreamModel, AFifosReaderNeverPassesItsWriter) {
   w[2] = kReader << 25 | vyrsi::kLinkEnable;
   make(r, kRing, kSize, 0, vyrsi::kLoop);
   r[2] = kWriter << 25 | vyrsi::kLinkEnable | 16;  // a lag of 16 bytes
-  simodel::set_live(kWriter, w);
-  simodel::set_live(kReader, r);
+  chip::strmif::set_live(kWriter, w);
+  chip::strmif::set_live(kReader, r);
   enable(kWriter, true);
   enable(kReader, true);
   uint8_t in[2048], out[2048];
   for (uint32_t i = 0; i < sizeof in; ++i) in[i] = static_cast<uint8_t>(i * 13 + 7);
   uint32_t raise[4] = {};
-  EXPECT_EQ(simodel::read_client(kReader, out, 100, raise), 0u) << "nothing written yet";
-  ASSERT_EQ(simodel::write_client(kWriter, in, 600, raise), 600u);
-  EXPECT_EQ(simodel::read_client(kReader, out, 1000, raise), 584u) << "600 written, 16 held back";
+  EXPECT_EQ(chip::strmif::read_client(kReader, out, 100, raise), 0u) << "nothing written yet";
+  ASSERT_EQ(chip::strmif::write_client(kWriter, in, 600, raise), 600u);
+  EXPECT_EQ(chip::strmif::read_client(kReader, out, 1000, raise), 584u) << "600 written, 16 held back";
   EXPECT_EQ(std::memcmp(out, in, 584), 0);
-  EXPECT_EQ(simodel::read_client(kReader, out, 1000, raise), 0u);
+  EXPECT_EQ(chip::strmif::read_client(kReader, out, 1000, raise), 0u);
   // The writer goes round the ring's end; the reader follows it there.
-  ASSERT_EQ(simodel::write_client(kWriter, in + 600, 700, raise), 700u);
-  EXPECT_EQ(simodel::read_client(kReader, out, 2000, raise), 700u);
+  ASSERT_EQ(chip::strmif::write_client(kWriter, in + 600, 700, raise), 700u);
+  EXPECT_EQ(chip::strmif::read_client(kReader, out, 2000, raise), 700u);
   EXPECT_EQ(std::memcmp(out, in + 584, 700), 0);
-  simodel::live(kReader, r);
+  chip::strmif::live(kReader, r);
   EXPECT_EQ(r[0], kRing + (600 + 700 - 16) % kSize);
   // An element of its own (no link) reads what is there.
   uint32_t plain[8];
   make(plain, kRing, kSize, 0, 0);
-  simodel::set_live(11, plain);
+  chip::strmif::set_live(11, plain);
   enable(11, true);
-  EXPECT_EQ(simodel::read_client(11, out, 2000, raise), kSize) << "to its buffer's end";
+  EXPECT_EQ(chip::strmif::read_client(11, out, 2000, raise), kSize) << "to its buffer's end";
 }
 
 TEST_F(StreamModel, DescriptorRamPairsSelectAndWrite) {
@@ -99,7 +99,7 @@ TEST_F(StreamModel, DescriptorRamPairsSelectAndWrite) {
   chip::reg_write(VYR_SI_DESC_ODD, 0x33);
   chip::reg_write(VYR_SI_DESC_EVEN, 0x22);
   chip::reg_write(VYR_SI_DESC_INDEX, 127 * 4 + VYR_SI_DESC_LOAD + 1);
-  simodel::live(127, back);
+  chip::strmif::live(127, back);
   EXPECT_EQ(back[2], 0x22u);
   EXPECT_EQ(back[3], 0x33u);
   EXPECT_EQ(back[0], 1u);
@@ -115,7 +115,7 @@ TEST_F(StreamModel, TheConsumerFollowsNextTableAndRaisesInterruptPoints) {
   std::memcpy(chip::kernel_view(0x10000, 32), d0, 32);
   std::memcpy(chip::kernel_view(0x10040, 32), d1, 32);
   write_live(3, d0);
-  simodel::set_rate(3, 1000000);
+  chip::strmif::set_rate(3, 1000000);
   pc::advance(100 * kUs);
   uint32_t live[8];
   read_live(3, live);
@@ -128,7 +128,7 @@ TEST_F(StreamModel, TheConsumerFollowsNextTableAndRaisesInterruptPoints) {
   EXPECT_EQ(chip::reg_peek(0x3400), 0u) << "the byte at the point has not gone by";
   pc::advance(1 * kUs);
   EXPECT_EQ(chip::reg_peek(0x3400), 1u << 3);
-  EXPECT_EQ(simodel::interrupt_points(3), 1u);
+  EXPECT_EQ(chip::strmif::interrupt_points(3), 1u);
   chip::reg_write(0x3400, 1u << 3);  // write one to clear
   EXPECT_EQ(chip::reg_peek(0x3400), 0u);
   pc::advance(256 * kUs);  // round to the first descriptor again
@@ -145,44 +145,44 @@ TEST_F(StreamModel, LoopRepeatsAndTheEndWithoutALinkHolds) {
   make(d, 0x30000, 128, 0, vyrsi::kLoop);
   write_live(40, d);
   enable(40, true);
-  simodel::set_rate(40, 1000000);
+  chip::strmif::set_rate(40, 1000000);
   pc::advance(300 * kUs);
-  simodel::live(40, d);
+  chip::strmif::live(40, d);
   EXPECT_EQ(d[0], 0x30000u + 300 % 128);
   make(d, 0x30000, 128, 0, 0);
   write_live(41, d);
   enable(41, true);
-  simodel::set_rate(41, 1000000);
+  chip::strmif::set_rate(41, 1000000);
   pc::advance(300 * kUs);
-  simodel::live(41, d);
+  chip::strmif::live(41, d);
   EXPECT_EQ(d[0], 0x30080u);
   // A link to where there is no memory: the element stops there too.
   make(d, 0x30000, 128, 0xF0000000u, vyrsi::kNextTable);
   write_live(42, d);
   enable(42, true);
-  simodel::set_rate(42, 1000000);
+  chip::strmif::set_rate(42, 1000000);
   pc::advance(300 * kUs);
-  simodel::live(42, d);
+  chip::strmif::live(42, d);
   EXPECT_EQ(d[0], 0x30080u);
 }
 
 TEST_F(StreamModel, TheStopHandshakeRisesAfterItsDelayOrNever) {
-  simodel::set_stop_handshake_delay(2000 * kUs);
+  chip::strmif::set_stop_handshake_delay(2000 * kUs);
   chip::reg_write(VYR_SI_STOP_HANDSHAKE, 3 * 4);
-  EXPECT_EQ(simodel::stop_requests(), 0u);
+  EXPECT_EQ(chip::strmif::stop_requests(), 0u);
   chip::reg_write(VYR_SI_STOP_HANDSHAKE, 3 * 4 + 1);
-  EXPECT_EQ(simodel::stop_requests(), 1u);
+  EXPECT_EQ(chip::strmif::stop_requests(), 1u);
   EXPECT_EQ(chip::reg_read(VYR_SI_STOP_HANDSHAKE) & 2u, 0u);
   pc::advance(2000 * kUs);
   EXPECT_EQ(chip::reg_read(VYR_SI_STOP_HANDSHAKE) & 2u, 2u);
-  EXPECT_EQ(simodel::stop_polls(), 2u);
-  simodel::set_stop_handshake_delay(simodel::kNever);
+  EXPECT_EQ(chip::strmif::stop_polls(), 2u);
+  chip::strmif::set_stop_handshake_delay(chip::strmif::kNever);
   chip::reg_write(VYR_SI_STOP_HANDSHAKE, 3 * 1024 + 256);
   pc::advance(1000000 * kUs);
   EXPECT_EQ(chip::reg_read(VYR_SI_STOP_HANDSHAKE) & (1u << 9), 0u);
   chip::reg_write(VYR_SI_CLIENT_RESET_REG, 1u << 5);
   chip::reg_write(VYR_SI_CLIENT_RESET_REG, 0);
-  EXPECT_EQ(simodel::client_resets_seen(), 1u << 5);
+  EXPECT_EQ(chip::strmif::client_resets_seen(), 1u << 5);
 }
 
 TEST_F(StreamModel, InRealTimeAThreadMovesTheConsumer) {
@@ -191,10 +191,10 @@ TEST_F(StreamModel, InRealTimeAThreadMovesTheConsumer) {
   make(d, 0x30000, 0x100000, 0, 0);
   write_live(50, d);
   enable(50, true);
-  simodel::set_rate(50, 100000000);
+  chip::strmif::set_rate(50, 100000000);
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (;;) {
-    simodel::live(50, d);
+    chip::strmif::live(50, d);
     if (d[0] > 0x30000 || std::chrono::steady_clock::now() > end) break;
     sched_yield();
   }

@@ -10,7 +10,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::timers {
 namespace {
 
 struct Timer {
@@ -265,7 +265,7 @@ void ignore(void*, uint32_t, uint32_t*, uint32_t, uint32_t) {}
 
 }  // namespace
 
-void timers_model_install() {
+void install() {
   hs::mutex_init(&g_mx);
   for (Timer& t : g_timers) t = Timer{};
   g_ctrl_b = 0;
@@ -281,7 +281,7 @@ void timers_model_install() {
   }
 }
 
-void timers_model_stop() {
+void stop() {
   if (g_thread && getpid() == g_creator) {
     g_thread_stop = 1;
     g_thread->join();
@@ -290,10 +290,10 @@ void timers_model_stop() {
   }
 }
 
-uint32_t timers_model_expiries(int n) {
+uint32_t expiries(int n) {
   if (n < 0 || n >= kTimerCount) return 0;
   hs::MutexGuard guard(&g_mx);
   return g_timers[n].expiries;
 }
 
-}  // namespace chip
+}  // namespace chip::timers

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::timers {
 
 inline constexpr uint32_t kTimerCtrlA = 0x2900;
 inline constexpr uint32_t kTimerCtrlB = 0x2904;
@@ -32,10 +32,10 @@ inline constexpr int kTimerIrq = 101;
 inline constexpr int kTimerCount = 6;
 
 // Installs the timers' registers (called when the chip is created).
-void timers_model_install();
+void install();
 // Stops the model's thread (called when the chip is destroyed).
-void timers_model_stop();
+void stop();
 // Expiries delivered by timer n since the chip was created (for tests).
-uint32_t timers_model_expiries(int n);
+uint32_t expiries(int n);
 
-}  // namespace chip
+}  // namespace chip::timers

@@ -4,7 +4,7 @@
 #include "platform/chip/models/pll_model.h"
 #include "platform/clock/clock.h"
 
-namespace tpsmodel {
+namespace chip::tps {
 namespace {
 
 constexpr uint32_t kPcrReceived[4] = {0x8000, 0x20000, 0x80000, 0x200000};
@@ -103,7 +103,7 @@ void set_now(int counter, uint64_t ticks) {
 
 // A PLL register changed: the counters go on from where they are at the new rate.
 void rate_changed() {
-  const double hz = pllmodel::pll3_hz();
+  const double hz = chip::pll::pll3_hz();
   if (hz == g_hz) return;
   retime();
   g_hz = hz;
@@ -266,7 +266,7 @@ uint64_t ticks_of(uint32_t base_reg, uint32_t ext_reg) {
 }
 
 void install() {
-  g_hz = pllmodel::pll3_hz();
+  g_hz = chip::pll::pll3_hz();
   g_xclk_hz = 202500000.0;
   const uint64_t now = pc::now_ns();
   for (Counter& c : g_counters) c = {now, 0.0, 0, g_hz};
@@ -292,7 +292,7 @@ void install() {
   chip::set_behaviour(chip::kRegWindowPhys + kStcErrExceeded, nullptr, w1c, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kPvrStatus, pvr_status_read, pvr_status_write, nullptr);
   for (uint32_t reg : kPvrValues) chip::set_behaviour(chip::kRegWindowPhys + reg, pvr_value_read, nullptr, nullptr);
-  pllmodel::add_write_listener(rate_changed);
+  chip::pll::add_write_listener(rate_changed);
 }
 
 uint64_t stc_now(int counter) { return counter >= 0 && counter < kCounters ? now_of(counter) : 0; }
@@ -352,4 +352,4 @@ void pvr_latch(int pvr, int entry, int input, uint32_t v68, uint32_t v6c, uint32
   chip::reg_poke(kInputStatus[input], chip::reg_peek(kInputStatus[input]) | 0x80000000u);
 }
 
-}  // namespace tpsmodel
+}  // namespace chip::tps

@@ -2,7 +2,7 @@
 // sees them.
 //
 // STC counters. Twelve system time clocks count at the rate of the system
-// clock PLL (pllmodel::pll3_hz(), so pulling PLL 3 speeds or slows them):
+// clock PLL (chip::pll::pll3_hz(), so pulling PLL 3 speeds or slows them):
 // counters 0-3 and 4-7 are units 0-3 of PCR configurations 1 and 2
 // (registers 0x70B8, 0x70BC), 8 and 9 those of configurations 3 and 4
 // (0x70C0, 0x70C4), 10 and 11 the two audio STCs. Each reads as a base
@@ -47,7 +47,7 @@
 
 #include <cstdint>
 
-namespace tpsmodel {
+namespace chip::tps {
 
 inline constexpr int kCounters = 12;
 inline constexpr int kInputs = 4;
@@ -87,4 +87,4 @@ void pcr_arrives(int input, uint64_t pcr27);
 // records input `input` (its status bit 31 rises).
 void pvr_latch(int pvr, int entry, int input, uint32_t v68, uint32_t v6c, uint32_t v70);
 
-}  // namespace tpsmodel
+}  // namespace chip::tps

@@ -10,14 +10,14 @@
 #include "platform/chip/models/yprpb_model.h"
 #include "platform/clock/clock.h"
 
-namespace tswire {
+namespace chip::ts_wiring {
 namespace {
 
 // Kernel-shared state, like every global of the chip model.
 volatile int g_path_open = 0;
 int g_port = kPortB;
 int g_feeding = 0;
-char g_file[rfmodel::kTsFileChars];
+char g_file[chip::rf::kTsFileChars];
 uint32_t g_starts = 0;
 int g_listener_added = 0;
 Feeder g_feeder = {nullptr, nullptr};
@@ -50,7 +50,7 @@ void install() {
   g_listener_added = 0;
   g_feeder = {nullptr, nullptr};
   if (!g_mx) g_mx = new std::mutex;
-  chip::yprpb_model_set_write_tap(path_write);
+  chip::yprpb::set_write_tap(path_write);
 }
 
 void set_feeder(const Feeder& feeder) { g_feeder = feeder; }
@@ -69,7 +69,7 @@ int port() { return g_port; }
 void poll() {
   if (!g_mx) return;
   std::lock_guard<std::mutex> g(*g_mx);
-  const rfmodel::RfSource* s = g_path_open ? demodmodel::locked_source() : nullptr;
+  const chip::rf::RfSource* s = g_path_open ? chip::demod::locked_source() : nullptr;
   const bool drive = s && s->ts_file[0] != 0;
   if (drive && g_feeding && std::strcmp(g_file, s->ts_file) == 0) return;
   if (g_feeding) {
@@ -89,4 +89,4 @@ const char* feeding_file() { return g_file; }
 bool path_open() { return g_path_open != 0; }
 uint32_t starts() { return g_starts; }
 
-}  // namespace tswire
+}  // namespace chip::ts_wiring

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-namespace tswire {
+namespace chip::ts_wiring {
 
 inline constexpr uint32_t kPathRegister = 0x8B40;
 
@@ -49,4 +49,4 @@ bool path_open();
 // How often the feeder was started since install.
 uint32_t starts();
 
-}  // namespace tswire
+}  // namespace chip::ts_wiring

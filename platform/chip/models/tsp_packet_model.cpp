@@ -16,7 +16,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
-namespace tspmodel {
+namespace chip::tsp_packet {
 namespace {
 
 constexpr uint32_t kNoElement = 127;
@@ -54,7 +54,7 @@ bool gate_open(int port, int pipe) {
   if (!named) return false;
   if (chip::reg_peek(0x7048u + 4u * static_cast<uint32_t>(pipe)) & 1u) return false;
   if (!((chip::reg_peek(kPipeRunning) >> pipe) & 1u)) return false;
-  return mcemodel::running() && mcemodel::data_byte(kRunningByte) != 0;
+  return chip::mce::running() && chip::mce::data_byte(kRunningByte) != 0;
 }
 
 uint32_t decode_slot(uint32_t a) { return (a >> 4) & 0x7Fu; }
@@ -118,9 +118,9 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vecto
   }
   if (pkt[3] >> 6) {
     const uint32_t at = kScrambledCount + static_cast<uint32_t>(pipe);
-    const uint32_t n = (mcemodel::data_byte(at) | uint32_t{mcemodel::data_byte(at + 1)} << 8) + 1;
-    mcemodel::set_data_byte(at, static_cast<uint8_t>(n));
-    mcemodel::set_data_byte(at + 1, static_cast<uint8_t>(n >> 8));
+    const uint32_t n = (chip::mce::data_byte(at) | uint32_t{chip::mce::data_byte(at + 1)} << 8) + 1;
+    chip::mce::set_data_byte(at, static_cast<uint8_t>(n));
+    chip::mce::set_data_byte(at + 1, static_cast<uint8_t>(n >> 8));
   }
   const uint32_t routing = chip::reg_peek(kPcrRouting + 4u * static_cast<uint32_t>(pipe));
   // The pipe's 32 PID registers as stored, found once for the packet.
@@ -177,11 +177,11 @@ void deliver(int port, const uint8_t* pkt) {
     }
     // A PID_TYPE 2 filter's packet goes into the section reassembly of its
     // slot (which raises its own interrupts, so no lock of ours is held).
-    for (uint32_t slot : sections) secmodel::packet(static_cast<uint32_t>(pipe), slot, pkt);
+    for (uint32_t slot : sections) chip::section::packet(static_cast<uint32_t>(pipe), slot, pkt);
     uint32_t raise4[4] = {};
-    for (const Out& o : out) simodel::write_client(o.element, pkt + o.offset, o.length, raise4);
-    simodel::raise_interrupt_points(raise4);
-    if (pcr_due) tpsmodel::pcr_arrives(pipe, pcr);
+    for (const Out& o : out) chip::strmif::write_client(o.element, pkt + o.offset, o.length, raise4);
+    chip::strmif::raise_interrupt_points(raise4);
+    if (pcr_due) chip::tps::pcr_arrives(pipe, pcr);
   }
 }
 
@@ -391,4 +391,4 @@ uint32_t packets_dropped(uint32_t slot) {
   return g_dropped[slot % kSlots];
 }
 
-}  // namespace tspmodel
+}  // namespace chip::tsp_packet

@@ -23,7 +23,7 @@
 // unless the packet carries the transport-error indicator and the
 // filter's context has TEI_DROP (word 0 bit 29). A packet with a PCR on
 // the slot that the pipe's PCR routing register (0x70A8 + 4p) names for an
-// enabled group hands the PCR to the STC units (tpsmodel::pcr_arrives for
+// enabled group hands the PCR to the STC units (chip::tps::pcr_arrives for
 // input p). While SI_OUT_EN (word 0 bit 7) is set and PID_INDEX (word 1
 // bits 0-6) names an element other than 127, the filter writes through the
 // stream controller's write client into that element: PID_TYPE 0 (word 0
@@ -43,7 +43,7 @@
 
 #include <cstdint>
 
-namespace tspmodel {
+namespace chip::tsp_packet {
 
 inline constexpr uint32_t kContextAddress = 0x7A24;
 inline constexpr uint32_t kContextData = 0x7A28;
@@ -82,4 +82,4 @@ uint64_t due_ns(int port, uint32_t index);
 uint32_t packets_taken(uint32_t absolute_slot);
 uint32_t packets_dropped(uint32_t absolute_slot);
 
-}  // namespace tspmodel
+}  // namespace chip::tsp_packet

@@ -2,7 +2,7 @@
 
 #include "platform/chip/chip.h"
 
-namespace chip {
+namespace chip::uart {
 namespace {
 
 constexpr size_t kKept = 4096;
@@ -31,13 +31,13 @@ void status_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t ma
 
 }  // namespace
 
-void uart_model_install() {
-  uart_model_clear();
+void install() {
+  clear();
   set_behaviour(kUartTransmit, transmit_read, transmit_write, nullptr);
   set_behaviour(kUartLineStatus & ~3u, status_read, status_write, nullptr);
 }
 
-size_t uart_model_transmitted(char* buf, size_t size) {
+size_t transmitted(char* buf, size_t size) {
   if (!buf || size == 0) return 0;
   uint64_t n = __atomic_load_n(&g_count, __ATOMIC_ACQUIRE);
   uint64_t first = n > kKept ? n - kKept : 0;
@@ -47,8 +47,8 @@ size_t uart_model_transmitted(char* buf, size_t size) {
   return out;
 }
 
-uint64_t uart_model_count() { return __atomic_load_n(&g_count, __ATOMIC_ACQUIRE); }
+uint64_t count() { return __atomic_load_n(&g_count, __ATOMIC_ACQUIRE); }
 
-void uart_model_clear() { __atomic_store_n(&g_count, 0, __ATOMIC_RELEASE); }
+void clear() { __atomic_store_n(&g_count, 0, __ATOMIC_RELEASE); }
 
-}  // namespace chip
+}  // namespace chip::uart

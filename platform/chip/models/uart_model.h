@@ -7,17 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace chip {
+namespace chip::uart {
 
 inline constexpr uint32_t kUartTransmit = 0x1E000010;
 inline constexpr uint32_t kUartLineStatus = 0x1E000015;
 
-void uart_model_install();
+void install();
 // The characters transmitted since power-on or the last clear (the newest
 // when more were sent than fit), NUL-terminated; answers their number.
-size_t uart_model_transmitted(char* buf, size_t size);
+size_t transmitted(char* buf, size_t size);
 // How many characters were transmitted in all.
-uint64_t uart_model_count();
-void uart_model_clear();
+uint64_t count();
+void clear();
 
-}  // namespace chip
+}  // namespace chip::uart

@@ -5,7 +5,7 @@
 #include "platform/chip/chip.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::vdec {
 namespace {
 
 // Kernel-shared, like every global of the chip model: one log and one line
@@ -63,14 +63,14 @@ uint32_t readout_read(void*, uint32_t phys, uint32_t* stored) {
 
 }  // namespace
 
-bool vdec_model_is_status(uint32_t offset) {
+bool is_status(uint32_t offset) {
   for (uint32_t r : kVdecStatusRegs) {
     if (r == offset) return true;
   }
   return false;
 }
 
-void vdec_model_install() {
+void install() {
   hs::mutex_init(&g_log_lock);
   g_log_on = false;
   g_log_total = 0;
@@ -78,20 +78,20 @@ void vdec_model_install() {
   std::memset(g_readout, 0, sizeof g_readout);
   for (uint32_t off = kVdecBlockFirst; off <= kVdecBlockLast; off += 4) {
     WriteHook write = plain_write;
-    if (vdec_model_is_status(off)) write = status_write;
+    if (is_status(off)) write = status_write;
     if (off == kVdecVbiIndexReg) write = vbi_index_write;
     set_behaviour(kRegWindowPhys + off, off == kVdecReadoutReg ? readout_read : plain_read, write, nullptr);
   }
   for (uint32_t off : kVdecAdcRegs) set_behaviour(kRegWindowPhys + off, plain_read, plain_write, nullptr);
 }
 
-void vdec_model_log(bool on) {
+void log(bool on) {
   hs::MutexGuard guard(&g_log_lock);
   if (on) g_log_total = 0;
   __atomic_store_n(&g_log_on, on, __ATOMIC_RELEASE);
 }
 
-uint32_t vdec_model_log_read(VdecAccess* out, uint32_t max) {
+uint32_t log_read(VdecAccess* out, uint32_t max) {
   hs::MutexGuard guard(&g_log_lock);
   const uint32_t kept = g_log_total < kVdecLogEntries ? g_log_total : kVdecLogEntries;
   const uint32_t first = g_log_total - kept;
@@ -100,23 +100,23 @@ uint32_t vdec_model_log_read(VdecAccess* out, uint32_t max) {
   return n;
 }
 
-uint32_t vdec_model_log_total() {
+uint32_t log_total() {
   hs::MutexGuard guard(&g_log_lock);
   return g_log_total;
 }
 
-void vdec_model_set_status(uint32_t offset, uint32_t value) { reg_poke(offset, value); }
+void set_status(uint32_t offset, uint32_t value) { reg_poke(offset, value); }
 
-void vdec_model_set_readout(uint32_t index, uint32_t value) {
+void set_readout(uint32_t index, uint32_t value) {
   if (index >= kVdecReadoutEntries) return;
   hs::MutexGuard guard(&g_log_lock);
   g_readout[index] = value;
 }
 
-uint32_t vdec_model_vbi_line(uint32_t line) {
+uint32_t vbi_line(uint32_t line) {
   if (line >= kVdecVbiLines) return 0;
   hs::MutexGuard guard(&g_log_lock);
   return g_vbi_lines[line];
 }
 
-}  // namespace chip
+}  // namespace chip::vdec

@@ -7,7 +7,7 @@
 //   they happened, across all processes of the machine. Switched on and
 //   cleared together; it keeps the most recent kVdecLogEntries.
 // - Status registers (lock, noise, detector and measurement registers) hold
-//   what a test sets with vdec_model_set_status; the decoder's writes to
+//   what a test sets with set_status; the decoder's writes to
 //   them are logged but change nothing.
 // - The 32-entry VBI line table behind 0xA8DC (line index) and 0xA8E0
 //   (line word): writing a line index to 0xA8DC takes the word last written
@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::vdec {
 
 inline constexpr uint32_t kVdecBlockFirst = 0xA000;
 inline constexpr uint32_t kVdecBlockLast = 0xADFC;
@@ -54,27 +54,27 @@ struct VdecAccess {
 
 inline constexpr uint32_t kVdecLogEntries = 8192;
 
-void vdec_model_install();
+void install();
 
 // Switches the log on (clearing it) or off.
-void vdec_model_log(bool on);
+void log(bool on);
 // Copies up to `max` entries, oldest first; answers how many.
-uint32_t vdec_model_log_read(VdecAccess* out, uint32_t max);
+uint32_t log_read(VdecAccess* out, uint32_t max);
 // Accesses logged since the log was switched on (also those no longer kept).
-uint32_t vdec_model_log_total();
+uint32_t log_total();
 
 // Sets a status register's value (any register of the block, in fact,
 // without a logged access).
-void vdec_model_set_status(uint32_t offset, uint32_t value);
-bool vdec_model_is_status(uint32_t offset);
+void set_status(uint32_t offset, uint32_t value);
+bool is_status(uint32_t offset);
 
 inline constexpr uint32_t kVdecReadoutIndexReg = 0xA8AC;
 inline constexpr uint32_t kVdecReadoutReg = 0xA850;
 inline constexpr uint32_t kVdecReadoutEntries = 16;
 // Sets what 0xA850 answers while 0xA8AC holds `index`.
-void vdec_model_set_readout(uint32_t index, uint32_t value);
+void set_readout(uint32_t index, uint32_t value);
 
 // The word a line of the VBI line table holds.
-uint32_t vdec_model_vbi_line(uint32_t line);
+uint32_t vbi_line(uint32_t line);
 
-}  // namespace chip
+}  // namespace chip::vdec

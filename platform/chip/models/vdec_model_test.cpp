@@ -14,19 +14,20 @@
 namespace {
 
 using namespace chip;
+using namespace chip::vdec;
 
 class VdecModel : public chipmodeltest::ChipModelTest {
  protected:
   static std::vector<VdecAccess> log() {
     std::vector<VdecAccess> out(kVdecLogEntries);
-    out.resize(vdec_model_log_read(out.data(), kVdecLogEntries));
+    out.resize(vdec::log_read(out.data(), kVdecLogEntries));
     return out;
   }
 };
 
 TEST_F(VdecModel, LogsEveryAccessOfTheBlockAndTheAdcsInOrder) {
   reg_write(0xA010, 1);  // before the log is on
-  vdec_model_log(true);
+  vdec::log(true);
   reg_write(kVdecBlockFirst, 0x11);
   reg_write(kVdecBlockLast, 0x22);
   EXPECT_EQ(reg_read(kVdecBlockLast), 0x22u);
@@ -45,37 +46,37 @@ TEST_F(VdecModel, LogsEveryAccessOfTheBlockAndTheAdcsInOrder) {
   EXPECT_EQ(l[3].offset, 0xB9Cu);
   EXPECT_EQ(reg_peek(0xB9C), 0x33u) << "ADC registers keep what is written";
   // Off: nothing more; on again: cleared.
-  vdec_model_log(false);
+  vdec::log(false);
   reg_write(0xA020, 1);
-  EXPECT_EQ(vdec_model_log_total(), 4u);
-  vdec_model_log(true);
-  EXPECT_EQ(vdec_model_log_total(), 0u);
+  EXPECT_EQ(vdec::log_total(), 4u);
+  vdec::log(true);
+  EXPECT_EQ(vdec::log_total(), 0u);
 }
 
 TEST_F(VdecModel, StatusRegistersHoldWhatTheBoardSets) {
-  vdec_model_set_status(0xA0F8, 1u << 29);
-  vdec_model_log(true);
+  vdec::set_status(0xA0F8, 1u << 29);
+  vdec::log(true);
   reg_write(0xA0F8, 0);
   EXPECT_EQ(reg_read(0xA0F8), 1u << 29) << "the decoder's write changes nothing";
   const std::vector<VdecAccess> l = log();
   ASSERT_EQ(l.size(), 2u);
   EXPECT_EQ(l[0].kind, 'W');
   EXPECT_EQ(l[0].stored, 1u << 29);
-  EXPECT_TRUE(vdec_model_is_status(0xA104));
-  EXPECT_FALSE(vdec_model_is_status(0xA500));
+  EXPECT_TRUE(vdec::is_status(0xA104));
+  EXPECT_FALSE(vdec::is_status(0xA500));
 }
 
 TEST_F(VdecModel, AnIndexWriteTakesTheLastLineWordIntoThatLine) {
   reg_write(kVdecVbiDataReg, 0xFFC);
-  EXPECT_EQ(vdec_model_vbi_line(8), 0u) << "a word alone goes nowhere";
+  EXPECT_EQ(vdec::vbi_line(8), 0u) << "a word alone goes nowhere";
   reg_write(kVdecVbiIndexReg, 8);
-  EXPECT_EQ(vdec_model_vbi_line(8), 0xFFCu);
+  EXPECT_EQ(vdec::vbi_line(8), 0xFFCu);
   reg_write(kVdecVbiDataReg, 0xFFF);
-  EXPECT_EQ(vdec_model_vbi_line(8), 0xFFCu) << "the selected line keeps its word until selected again";
+  EXPECT_EQ(vdec::vbi_line(8), 0xFFCu) << "the selected line keeps its word until selected again";
   reg_write(kVdecVbiIndexReg, 9);
-  EXPECT_EQ(vdec_model_vbi_line(9), 0xFFFu);
+  EXPECT_EQ(vdec::vbi_line(9), 0xFFFu);
   reg_write(kVdecVbiIndexReg, 40);  // no such line
-  for (uint32_t i = 0; i < kVdecVbiLines; ++i) EXPECT_EQ(vdec_model_vbi_line(i), i == 8 ? 0xFFCu : i == 9 ? 0xFFFu : 0u);
+  for (uint32_t i = 0; i < kVdecVbiLines; ++i) EXPECT_EQ(vdec::vbi_line(i), i == 8 ? 0xFFCu : i == 9 ? 0xFFFu : 0u);
 }
 
 }  // namespace
@@ -83,8 +84,8 @@ TEST_F(VdecModel, AnIndexWriteTakesTheLastLineWordIntoThatLine) {
 namespace {
 
 TEST_F(VdecModel, TheReadoutAnswersTheValueOfTheSelectedIndex) {
-  vdec_model_set_readout(8, 100);
-  vdec_model_set_readout(9, 200);
+  vdec::set_readout(8, 100);
+  vdec::set_readout(9, 200);
   reg_write(kVdecReadoutIndexReg, 8);
   EXPECT_EQ(reg_read(kVdecReadoutReg), 100u);
   reg_write(kVdecReadoutIndexReg, 9);

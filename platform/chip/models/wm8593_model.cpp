@@ -6,7 +6,7 @@
 #include "platform/clock/clock.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::wm8593 {
 namespace {
 
 struct Wm8593 {
@@ -64,19 +64,19 @@ void stop(void*) {}
 
 }  // namespace
 
-void wm8593_model_install() {
+void install() {
   hs::mutex_init(&g_mx);
   std::memset(&g_dev, 0, sizeof g_dev);
   g_dev.log.clear();
-  i2c_model_attach(0, {static_cast<uint8_t>(kWm8593Address >> 1), start, write, read, stop, nullptr});
+  i2c::attach(0, {static_cast<uint8_t>(kWm8593Address >> 1), start, write, read, stop, nullptr});
 }
 
-uint16_t wm8593_model_register(uint8_t reg) {
+uint16_t read_register(uint8_t reg) {
   hs::MutexGuard guard(&g_mx);
   return g_dev.regs[reg];
 }
 
-uint32_t wm8593_model_writes(Wm8593Write* out, int max, uint32_t from, int* copied) {
+uint32_t writes(Wm8593Write* out, int max, uint32_t from, int* copied) {
   hs::MutexGuard guard(&g_mx);
   const uint32_t oldest = g_dev.write_total > kWm8593WriteLog ? g_dev.write_total - kWm8593WriteLog : 0;
   if (from < oldest) from = oldest;
@@ -86,19 +86,19 @@ uint32_t wm8593_model_writes(Wm8593Write* out, int max, uint32_t from, int* copi
   return g_dev.write_total;
 }
 
-uint32_t wm8593_model_transactions(I2cTransaction* out, int max, uint32_t from, int* copied) {
+uint32_t transactions(I2cTransaction* out, int max, uint32_t from, int* copied) {
   hs::MutexGuard guard(&g_mx);
   return g_dev.log.copy(out, max, from, copied);
 }
 
-void wm8593_model_fail_starts(uint32_t count) {
+void fail_starts(uint32_t count) {
   hs::MutexGuard guard(&g_mx);
   g_dev.log.fail_starts = count;
 }
 
-uint32_t wm8593_model_refused_starts() {
+uint32_t refused_starts() {
   hs::MutexGuard guard(&g_mx);
   return g_dev.log.refused;
 }
 
-}  // namespace chip
+}  // namespace chip::wm8593

@@ -17,12 +17,12 @@
 
 #include "platform/chip/models/i2c_device_log.h"
 
-namespace chip {
+namespace chip::wm8593 {
 
 inline constexpr uint8_t kWm8593Address = 0x34;
 inline constexpr int kWm8593WriteLog = 256;
 
-void wm8593_model_install();
+void install();
 
 struct Wm8593Write {
   uint8_t reg;
@@ -34,10 +34,10 @@ struct Wm8593Write {
 // on (the answer is how many there were in all, *copied how many were
 // copied); the transactions likewise; start conditions to refuse from now
 // on, and those refused so far.
-uint16_t wm8593_model_register(uint8_t reg);
-uint32_t wm8593_model_writes(Wm8593Write* out, int max, uint32_t from = 0, int* copied = nullptr);
-uint32_t wm8593_model_transactions(I2cTransaction* out, int max, uint32_t from = 0, int* copied = nullptr);
-void wm8593_model_fail_starts(uint32_t count);
-uint32_t wm8593_model_refused_starts();
+uint16_t read_register(uint8_t reg);
+uint32_t writes(Wm8593Write* out, int max, uint32_t from = 0, int* copied = nullptr);
+uint32_t transactions(I2cTransaction* out, int max, uint32_t from = 0, int* copied = nullptr);
+void fail_starts(uint32_t count);
+uint32_t refused_starts();
 
-}  // namespace chip
+}  // namespace chip::wm8593

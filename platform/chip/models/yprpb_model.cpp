@@ -5,7 +5,7 @@
 #include "platform/chip/chip.h"
 #include "platform/shared/shared.h"
 
-namespace chip {
+namespace chip::yprpb {
 namespace {
 
 // Kernel-shared, like every global of the chip model. Hooks run under the
@@ -66,9 +66,9 @@ void strobe_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32
 
 }  // namespace
 
-void yprpb_model_set_write_tap(YprpbWriteTap tap) { g_tap = tap; }
+void set_write_tap(YprpbWriteTap tap) { g_tap = tap; }
 
-void yprpb_model_install() {
+void install() {
   g_tap = nullptr;
   hs::mutex_init(&g_log_lock);
   g_log_on = false;
@@ -82,13 +82,13 @@ void yprpb_model_install() {
   }
 }
 
-void yprpb_model_log(bool on) {
+void log(bool on) {
   hs::MutexGuard guard(&g_log_lock);
   if (on) g_log_total = 0;
   __atomic_store_n(&g_log_on, on, __ATOMIC_RELEASE);
 }
 
-uint32_t yprpb_model_log_read(YprpbWrite* out, uint32_t max) {
+uint32_t log_read(YprpbWrite* out, uint32_t max) {
   hs::MutexGuard guard(&g_log_lock);
   const uint32_t kept = g_log_total < kYprpbLogEntries ? g_log_total : kYprpbLogEntries;
   const uint32_t first = g_log_total - kept;
@@ -97,13 +97,13 @@ uint32_t yprpb_model_log_read(YprpbWrite* out, uint32_t max) {
   return n;
 }
 
-void yprpb_model_set_status(uint32_t offset, uint32_t value) { reg_poke(offset, value); }
+void set_status(uint32_t offset, uint32_t value) { reg_poke(offset, value); }
 
-bool yprpb_model_resampler(uint32_t bank, uint32_t phase, uint32_t words[3]) {
+bool resampler(uint32_t bank, uint32_t phase, uint32_t words[3]) {
   if (bank > 1 || phase >= kYprpbResamplerPhases) return false;
   hs::MutexGuard guard(&g_log_lock);
   for (int i = 0; i < 3; ++i) words[i] = g_banks[bank][phase][i];
   return true;
 }
 
-}  // namespace chip
+}  // namespace chip::yprpb

@@ -8,7 +8,7 @@
 //   decoder's model (vdec_model.h).
 // - The lock and measurement registers (0x89A8 lock state, 0x8AEC the
 //   measured line length, 0x8B50 the measured lines and vertical rate) hold
-//   what a test sets with yprpb_model_set_status; writes to them are logged
+//   what a test sets with set_status; writes to them are logged
 //   but change nothing.
 // - The horizontal resampler's coefficient memory: two banks of 129 phases
 //   of three packed words. A write of phase x 256 + selector to 0x8B20
@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-namespace chip {
+namespace chip::yprpb {
 
 inline constexpr uint32_t kYprpbBlockFirst = 0x8900;
 inline constexpr uint32_t kYprpbBlockLast = 0x8BA4;
@@ -39,24 +39,24 @@ struct YprpbWrite {
 
 inline constexpr uint32_t kYprpbLogEntries = 8192;
 
-void yprpb_model_install();
+void install();
 // A model that must see the block's plain registers written (the board's
 // TS path select at 0x8B40) taps them: register offset and the value
 // stored. Cleared by the install.
 using YprpbWriteTap = void (*)(uint32_t offset, uint32_t stored);
-void yprpb_model_set_write_tap(YprpbWriteTap tap);
+void set_write_tap(YprpbWriteTap tap);
 
 // Switches the write log on (clearing it) or off.
-void yprpb_model_log(bool on);
+void log(bool on);
 // Copies up to `max` entries, oldest first; answers how many.
-uint32_t yprpb_model_log_read(YprpbWrite* out, uint32_t max);
+uint32_t log_read(YprpbWrite* out, uint32_t max);
 
 // Sets a register's value without a logged access (meant for the lock and
 // measurement registers).
-void yprpb_model_set_status(uint32_t offset, uint32_t value);
+void set_status(uint32_t offset, uint32_t value);
 
 // The three packed words of a phase of a bank (0 or 1); false for a bank or
 // phase out of range.
-bool yprpb_model_resampler(uint32_t bank, uint32_t phase, uint32_t words[3]);
+bool resampler(uint32_t bank, uint32_t phase, uint32_t words[3]);
 
-}  // namespace chip
+}  // namespace chip::yprpb

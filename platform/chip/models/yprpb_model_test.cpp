@@ -15,23 +15,24 @@
 namespace {
 
 using namespace chip;
+using namespace chip::yprpb;
 
 class YprpbModel : public chipmodeltest::ChipModelTest {
  protected:
   static std::vector<YprpbWrite> log() {
     std::vector<YprpbWrite> out(kYprpbLogEntries);
-    out.resize(yprpb_model_log_read(out.data(), kYprpbLogEntries));
+    out.resize(yprpb::log_read(out.data(), kYprpbLogEntries));
     return out;
   }
 };
 
 TEST_F(YprpbModel, LogsTheBlocksWritesAndKeepsTheMeasurementsATestSets) {
   reg_write(0x8980, 1);  // before the log is on
-  yprpb_model_log(true);
+  yprpb::log(true);
   reg_write(kYprpbBlockFirst, 0x11);
   reg_write(kYprpbBlockLast, 0x22);
   reg_write(0x8BA8, 0x33);  // past the block
-  yprpb_model_set_status(0x8B50, 0x0EA5E20D);
+  yprpb::set_status(0x8B50, 0x0EA5E20D);
   reg_write(0x8B50, 0);
   EXPECT_EQ(reg_read(0x8B50), 0x0EA5E20Du) << "the measurement ignores writes";
   EXPECT_EQ(reg_read(kYprpbBlockLast), 0x22u);
@@ -41,7 +42,7 @@ TEST_F(YprpbModel, LogsTheBlocksWritesAndKeepsTheMeasurementsATestSets) {
   EXPECT_EQ(l[1].offset, kYprpbBlockLast);
   EXPECT_EQ(l[2].offset, 0x8B50u);
   EXPECT_EQ(l[2].stored, 0x0EA5E20Du);
-  yprpb_model_log(false);
+  yprpb::log(false);
 }
 
 TEST_F(YprpbModel, StrobeLatchesAndLoadsAPhaseOfEitherBank) {
@@ -51,12 +52,12 @@ TEST_F(YprpbModel, StrobeLatchesAndLoadsAPhaseOfEitherBank) {
   reg_write(kYprpbStrobeReg, 0);
   reg_write(kYprpbStrobeReg, 129 * 256 + 1);  // no such phase
   uint32_t w[3];
-  ASSERT_TRUE(yprpb_model_resampler(1, 128, w));
+  ASSERT_TRUE(yprpb::resampler(1, 128, w));
   EXPECT_EQ(w[0], a[0]);
   EXPECT_EQ(w[2], a[2]);
-  ASSERT_TRUE(yprpb_model_resampler(0, 128, w));
+  ASSERT_TRUE(yprpb::resampler(0, 128, w));
   EXPECT_EQ(w[1], 0u) << "bank 0 untouched";
-  EXPECT_FALSE(yprpb_model_resampler(2, 0, w));
+  EXPECT_FALSE(yprpb::resampler(2, 0, w));
 
   for (int i = 0; i < 3; ++i) reg_write(kYprpbDataRegs[i], 0);
   reg_write(kYprpbStrobeReg, 128 * 256 + 2);  // bank 0 loads zeros

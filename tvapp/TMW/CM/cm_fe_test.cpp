@@ -25,12 +25,12 @@ class CmFrontEnd : public srctest::SourceBoard {
     srctest::SourceBoard::TearDown();
   }
   static void source(uint32_t khz, uint32_t format) {
-    rfmodel::RfSource s{};
+    chip::rf::RfSource s{};
     s.frequency_hz = khz * 1000;
     s.format = format;
     s.snr_tenths_db = 300;
     s.agc = 0x4000;
-    ASSERT_GE(rfmodel::add_source(s), 0);
+    ASSERT_GE(chip::rf::add_source(s), 0);
   }
   // The formats of the front end's tunes, in the order its trace shows them.
   std::string tunes() {

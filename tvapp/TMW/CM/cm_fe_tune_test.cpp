@@ -68,13 +68,13 @@ CM_CHANNEL_DATA digital(uint16_t program) {
 }
 
 TEST_F(CmFrontEndTune, TheChannelIsTunedOnTheRfSourceAndConfirmedByTheTable) {
-  rfmodel::RfSource s{};
+  chip::rf::RfSource s{};
   s.frequency_hz = 57000000;
   s.format = 2;
   std::snprintf(s.ts_file, sizeof s.ts_file, "%s/ts/atsc-av-psip.ts", VYR_DATA_DIR);
   s.snr_tenths_db = 300;
   s.agc = 0x4000;
-  ASSERT_GE(rfmodel::add_source(s), 0);
+  ASSERT_GE(chip::rf::add_source(s), 0);
   const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}};
   const std::vector<CM_CHANNEL_DATA> data = {digital(1), digital(2)};
   {

@@ -14,7 +14,7 @@
 namespace dmxtest {
 namespace {
 
-uint32_t crc32(const std::vector<uint8_t>& s, size_t n) { return secmodel::crc32(s.data(), static_cast<uint32_t>(n)); }
+uint32_t crc32(const std::vector<uint8_t>& s, size_t n) { return chip::section::crc32(s.data(), static_cast<uint32_t>(n)); }
 
 using DmxSections = DmxBoard;
 
@@ -98,7 +98,7 @@ TEST_F(DmxSections, WalkOfEveryStreamAccountsForEverySection) {
     const DmxSectionCounts c = counts();
     EXPECT_EQ(failures, 0u);
     EXPECT_GT(c.reported, 0u);
-    EXPECT_EQ(c.reported, secmodel::sections_written() - written_at_start_);
+    EXPECT_EQ(c.reported, chip::section::sections_written() - written_at_start_);
     EXPECT_EQ(c.reported, c.queued + c.otherInstance + c.otherKind + c.noBlock + c.readFailed + c.noMessage +
                               c.postFailed);
     EXPECT_EQ(c.queued, c.badCookie + c.stale + c.unmatched + c.delivered);
@@ -232,10 +232,10 @@ TEST_F(DmxSections, QueuedSectionsOfAStoppedOrFreedFilterAreDropped) {
       ts.insert(ts.end(), p.begin(), p.end());
     }
     Subscribers::get().hold(7);
-    ASSERT_EQ(tspmodel::push(tspmodel::kPortB, ts.data(), 188), 1u);
+    ASSERT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, ts.data(), 188), 1u);
     ASSERT_TRUE(Subscribers::get().wait_holding());
     // Four more queue up behind the held one.
-    ASSERT_EQ(tspmodel::push(tspmodel::kPortB, ts.data() + 188, 4 * 188), 4u);
+    ASSERT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, ts.data() + 188, 4 * 188), 4u);
     for (int i = 0; i < 20000 && counts().queued - before.queued < 5; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       pc::advance(600000);

@@ -44,11 +44,11 @@ TEST_F(DmxInstances, OpenCloseAndHandles) {
   EXPECT_EQ(DMX_Open(2, &two, 1, 2, 1), DMX_ERROR_OPEN_REFUSED) << "an instance with only a mutex";
   const DmxKeyRecord key = {1, 8, "12345678"};
   EXPECT_EQ(DMX_SetControlWord(two, 1, &key), DMX_ERROR_NO_DESCRAMBLER);
-  const uint32_t loads = camodel::cw_loads();
+  const uint32_t loads = chip::ca::cw_loads();
   EXPECT_EQ(DMX_SetControlWord(h, 0, &key), 0);
-  EXPECT_EQ(camodel::cw_loads(), loads) << "kind 0 loads nothing";
+  EXPECT_EQ(chip::ca::cw_loads(), loads) << "kind 0 loads nothing";
   EXPECT_EQ(DMX_SetControlWord(h, 1, &key), 0);
-  EXPECT_GT(camodel::cw_loads(), loads);
+  EXPECT_GT(chip::ca::cw_loads(), loads);
   const DmxControlWord& cw = gpDMX->instanceContext[0].graph.controlWord;
   EXPECT_EQ(cw.descriptor[0], 1u);
   EXPECT_EQ(cw.descriptor[1], 2u);
@@ -141,7 +141,7 @@ TEST_F(DmxInstances, DescrambledStreamFilterIntoABuffer) {
   uint32_t pushed = 0;
   for (size_t at = 0; at + 188 <= ts.size() && pushed < 10; at += 188) {
     if (pid_of(&ts[at]) != 0x34) continue;
-    ASSERT_EQ(tspmodel::push(tspmodel::kPortB, &ts[at], 188), 1u);
+    ASSERT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, &ts[at], 188), 1u);
     ++pushed;
   }
   ASSERT_EQ(HwlSi_GetPointer(si, &after), 0);
@@ -233,7 +233,7 @@ class DmxScrambling : public DmxBoard {
     uint32_t scrambled = 0;
     for (uint32_t i = 0; i < n; ++i) {
       scrambled += pid_of(&ts_[188 * i]) == 0x31;
-      EXPECT_EQ(tspmodel::push(tspmodel::kPortB, &ts_[188 * i], 188), 1u);
+      EXPECT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, &ts_[188 * i], 188), 1u);
     }
     return scrambled;
   }
@@ -261,8 +261,8 @@ TEST_F(DmxScrambling, MeasurementCallsBackAfterItsPeriod) {
   for (const Case& c : {Case{-1, 1500, 3, 256}, Case{0xFFF0, 900, 2, 512}}) {
     SCOPED_TRACE(c.model_count);
     if (c.model_count >= 0) {
-      mcemodel::set_data_byte(19, static_cast<uint8_t>(c.model_count));
-      mcemodel::set_data_byte(20, static_cast<uint8_t>(c.model_count >> 8));
+      chip::mce::set_data_byte(19, static_cast<uint8_t>(c.model_count));
+      chip::mce::set_data_byte(20, static_cast<uint8_t>(c.model_count >> 8));
     }
     const size_t before = measured().size();
     ASSERT_EQ(DMX_StartTSScramblingDetection(h_, 0x31, 0x34, c.kind, ++sequence, 1000, on_measured, 77), 0);

@@ -183,7 +183,7 @@ class DmxBoard : public ::testing::Test {
     close_every_instance();
     DMX_HostSetConsoleSink(nullptr);
     if (!m_) return;
-    tspmodel::stop();
+    chip::tsp_packet::stop();
     tspftest::end_tspf_board(m_);
   }
   static void no_sleep(uint32_t) {}
@@ -195,7 +195,7 @@ class DmxBoard : public ::testing::Test {
     chip::reg_poke(0x7AD4, 1);  // the processor's interrupts reach the driver
     const uint32_t settings[DMX_SETTINGS_WORDS] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
     EXPECT_EQ(DMX_SetInputSettings(h, settings), 0);
-    written_at_start_ = secmodel::sections_written();
+    written_at_start_ = chip::section::sections_written();
     return h;
   }
   static std::string console() {
@@ -247,7 +247,7 @@ class DmxBoard : public ::testing::Test {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
       const DmxSectionCounts c = counts();
-      const uint32_t written = secmodel::sections_written() - written_at_start_;
+      const uint32_t written = chip::section::sections_written() - written_at_start_;
       const uint32_t left = c.badCookie + c.stale + c.unmatched + c.delivered;
       const uint32_t handled =
           c.queued + c.otherInstance + c.otherKind + c.noBlock + c.readFailed + c.noMessage + c.postFailed;
@@ -266,9 +266,9 @@ class DmxBoard : public ::testing::Test {
   void feed(const std::vector<uint8_t>& ts, const std::function<bool(const uint8_t*)>& take = nullptr) {
     for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
       if (take && !take(&ts[at])) continue;
-      const uint32_t before = secmodel::sections_written();
-      ASSERT_EQ(tspmodel::push(tspmodel::kPortB, &ts[at], 188), 1u);
-      if (secmodel::sections_written() != before) settle();
+      const uint32_t before = chip::section::sections_written();
+      ASSERT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, &ts[at], 188), 1u);
+      if (chip::section::sections_written() != before) settle();
       if (HasFailure()) return;
     }
     settle();

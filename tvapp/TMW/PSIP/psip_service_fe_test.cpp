@@ -67,13 +67,13 @@ class PsipServiceTuned : public ServiceBoard {
 
   // The test stream at 57 MHz (8-VSB) in the RF environment.
   static void add_test_stream() {
-    rfmodel::RfSource s{};
+    chip::rf::RfSource s{};
     s.frequency_hz = 57000000;
     s.format = 2;  // 8-VSB
     std::snprintf(s.ts_file, sizeof s.ts_file, "%s", ts_path("atsc-av-psip.ts").c_str());
     s.snr_tenths_db = 300;
     s.agc = 0x4000;
-    ASSERT_GE(rfmodel::add_source(s), 0);
+    ASSERT_GE(chip::rf::add_source(s), 0);
   }
 
   // An antenna scan (the medium cleared, every kind of channel) of the RF
@@ -133,7 +133,7 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
   fe_GetFrequency(&khz, &demod);
   EXPECT_EQ(khz, 57000u);
   EXPECT_EQ(demod, BCM_DEMOD_8VSB);
-  EXPECT_EQ(rfmodel::tuned_hz() / 100000, 570u) << "the tuner's PLL is on the source";
+  EXPECT_EQ(chip::rf::tuned_hz() / 100000, 570u) << "the tuner's PLL is on the source";
   EXPECT_EQ(psip_instance(kPsip0)->state, PSIP_STATE_ACQUIRING);
   const SiEngineInstance* e = engine(kPsip0);
   // The engine takes the current channel from its command ring.
@@ -146,10 +146,10 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
   // port B in the stream's own time.
   ASSERT_TRUE(eventually([] { return fe_GetLockStatus() == 1; }, 120000)) << "the front end locks on the multiplex";
   ASSERT_TRUE(eventually([] {
-    return tspmodel::packet_count(tspmodel::kPortB) != 0 &&
-           tspmodel::packets_played(tspmodel::kPortB) == tspmodel::packet_count(tspmodel::kPortB);
-  }, 120000)) << tspmodel::packets_played(tspmodel::kPortB);
-  EXPECT_STREQ(tswire::feeding_file(), ts_path("atsc-av-psip.ts").c_str());
+    return chip::tsp_packet::packet_count(chip::tsp_packet::kPortB) != 0 &&
+           chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) == chip::tsp_packet::packet_count(chip::tsp_packet::kPortB);
+  }, 120000)) << chip::tsp_packet::packets_played(chip::tsp_packet::kPortB);
+  EXPECT_STREQ(chip::ts_wiring::feeding_file(), ts_path("atsc-av-psip.ts").c_str());
 
   // The stream is live: the engine stops and starts its filters while
   // packets keep coming, so a section may meet a stopped filter. What the

@@ -72,7 +72,7 @@ SiTableFilter record(uint16_t pid, uint8_t table, SiSectionHandler handler) {
 bool whole(const uint8_t* s, uint32_t length) {
   if (length < 12) return false;
   const uint32_t declared = ((uint32_t{s[1]} & 0x0F) << 8 | s[2]) + 3;
-  return declared == length && secmodel::crc32(s, length) == 0;
+  return declared == length && chip::section::crc32(s, length) == 0;
 }
 
 uint32_t record_section(SiEngineInstance* in, SiFilterBinding* binding, const uint8_t* s, uint32_t length,

@@ -33,7 +33,7 @@ inline Bytes section(uint8_t table, uint16_t extension, uint8_t version, uint8_t
   const uint32_t length = static_cast<uint32_t>(s.size() + 4 - 3);
   s[1] = static_cast<uint8_t>(0xF0 | (length >> 8));
   s[2] = static_cast<uint8_t>(length);
-  const uint32_t crc = secmodel::crc32(s.data(), static_cast<uint32_t>(s.size()));
+  const uint32_t crc = chip::section::crc32(s.data(), static_cast<uint32_t>(s.size()));
   for (int i = 3; i >= 0; --i) s.push_back(static_cast<uint8_t>(crc >> (8 * i)));
   return s;
 }

@@ -16,7 +16,7 @@ using chfe::digital;
 using qetest::eventually;
 
 TEST_F(ChannelAgentFrontEnd, ATuneReachesTheFrontEndAndTheMapsEventsSetConditionOne) {
-  ASSERT_GE(rfmodel::add_source(chfe::test_stream()), 0);
+  ASSERT_GE(chip::rf::add_source(chfe::test_stream()), 0);
 
   const std::vector<CmChannelKey> keys = {{10, 1}, {10, 2}, {10, 3}, {10, 4}};
   const std::vector<CM_CHANNEL_DATA> data = {digital(1), digital(2), digital(3), digital(4)};

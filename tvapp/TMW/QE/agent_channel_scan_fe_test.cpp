@@ -57,7 +57,7 @@ class ChannelScan : public chfe::ChannelAgentFrontEnd {
 };
 
 TEST_F(ChannelScan, AnAntennaScanThroughTheEngineBringsTheMultiplexsChannelsToTheGui) {
-  ASSERT_GE(rfmodel::add_source(chfe::test_stream()), 0);
+  ASSERT_GE(chip::rf::add_source(chfe::test_stream()), 0);
   clear_gui();
   tmw_event_Subscribe(on_gui_event, nullptr);
   AVSM_HostSetPreviewAnswer(shows_everything);

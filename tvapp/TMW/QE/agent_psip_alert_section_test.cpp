@@ -96,7 +96,7 @@ class AlertBoard : public ::testing::Environment {
     sitest::close_engine(engine);
     for (auto& [size, record] : take_alerts()) dal_free(record);
     if (dmx_) DMX_Close(dmx_);
-    tspmodel::stop();
+    chip::tsp_packet::stop();
     tspftest::end_tspf_board(machine_);
   }
 
@@ -167,7 +167,7 @@ Bytes section(const Message& m, uint8_t sequence) {
   const uint32_t length = static_cast<uint32_t>(s.size() + 4 - 3);
   s[1] = static_cast<uint8_t>(0xB0 | (length >> 8));
   s[2] = static_cast<uint8_t>(length);
-  const uint32_t crc = secmodel::crc32(s.data(), static_cast<uint32_t>(s.size()));
+  const uint32_t crc = chip::section::crc32(s.data(), static_cast<uint32_t>(s.size()));
   for (int i = 3; i >= 0; --i) s.push_back(static_cast<uint8_t>(crc >> (8 * i)));
   return s;
 }

@@ -31,8 +31,8 @@ using qetest::eventually;
 
 
 // The test stream as an 8-VSB source at 57 MHz in the RF environment.
-inline rfmodel::RfSource test_stream() {
-  rfmodel::RfSource s{};
+inline chip::rf::RfSource test_stream() {
+  chip::rf::RfSource s{};
   s.frequency_hz = 57000000;
   s.format = 2;
   std::snprintf(s.ts_file, sizeof s.ts_file, "%s/ts/atsc-av-psip.ts", VYR_DATA_DIR);

@@ -68,7 +68,7 @@ class ChannelChange : public chfe::ChannelAgentFrontEnd {
 };
 
 TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
-  ASSERT_GE(rfmodel::add_source(chfe::test_stream()), 0);
+  ASSERT_GE(chip::rf::add_source(chfe::test_stream()), 0);
   clear_gui();
   tmw_event_Subscribe(on_gui_event, nullptr);
   AVSM_HostSetPreviewAnswer(shows_everything);
@@ -155,7 +155,7 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   // The source leaves the RF environment: the monitor sees the lock go.
   const size_t set_calls = steps::count("AVSM_SetChannel");
   clear_gui();
-  rfmodel::clear_sources();
+  chip::rf::clear_sources();
   ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_NOT_ACQUIRED).empty(); }, 120000)) << lines();
   const std::vector<GuiEvent> lost = gui(TMW_EVENT_CHANNEL_NOT_ACQUIRED);
   ASSERT_EQ(lost.size(), 1u);
@@ -163,7 +163,7 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   EXPECT_TRUE(eventually([this] { return lines().find("signalMonitor: UNLOCKED") != std::string::npos; }, 120000));
 
   // Back again: the monitor sees the lock return and the channel is acquired again.
-  ASSERT_GE(rfmodel::add_source(chfe::test_stream()), 0);
+  ASSERT_GE(chip::rf::add_source(chfe::test_stream()), 0);
   ASSERT_TRUE(eventually([this] { return lines().find("signalMonitor: LOCKED") != std::string::npos; }, 120000))
       << lines();
   ASSERT_TRUE(eventually([&] { return steps::count("AVSM_SetChannel") > set_calls; }, 120000)) << lines();

@@ -64,14 +64,14 @@ uint64_t vblank_next(void*) {
 void vblank_on_time(void*, uint64_t now) {
   while (g_vblanks.load() && now >= g_next_vblank.load()) {
     g_next_vblank += kRefreshNs;
-    chip::intc_set_status(chip::kGenIntStatus, 1);
+    chip::intc::set_status(chip::intc::kGenIntStatus, 1);
   }
 }
 
 // The decoder host's frame report: the first one after a SetChannel once
 // the model stored a picture decoded after the call posts the picture.
 int on_frame(void*, void*) {
-  const uint32_t decoded = chip::mpeg_model_stats(0).stored;
+  const uint32_t decoded = chip::mpeg::stats(0).stored;
   if (decoded <= g_stored_at_call.load() || !g_armed.exchange(false)) return 0;
   AvsmPictureEvent ready{g_transaction.load(), 0, {}};
   // Recorded before it is posted: the engine may acquire the channel, and
@@ -180,7 +180,7 @@ void on_set_channel(uint32_t, uint32_t transaction, const AvsmChannel*, const Av
     r = restart_path(pids->video_pid);
   }
   if (r != 0) std::fprintf(stderr, "the digital start's stand-in could not start (%d)\n", r);
-  g_stored_at_call = chip::mpeg_model_stats(0).stored;
+  g_stored_at_call = chip::mpeg::stats(0).stored;
   g_transaction = transaction;
   g_armed = true;
 }

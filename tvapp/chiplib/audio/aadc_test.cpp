@@ -89,14 +89,14 @@ class Aadc : public audiotest::AudioBoard {
       g_sent.clear();
     }
     VyrCore_HostSetSleeper(driven_sleep);
-    soundmodel::clear_scene();
+    chip::sound::clear_scene();
   }
   void TearDown() override {
     for (HWL_HANDLE h : {h1_, h2_}) {
       while (h && static_cast<AadcHandle*>(h)->type_word == kAadcTypeWord) HwlAadc_Close(h);
     }
     g_driver = nullptr;
-    soundmodel::clear_scene();
+    chip::sound::clear_scene();
     AudioBoard::TearDown();
   }
   HWL_HANDLE open(uint32_t name = HWL_AADC_0, const AadcInitParams* init = nullptr, uint32_t* exist = nullptr) {
@@ -164,8 +164,8 @@ class Aadc : public audiotest::AudioBoard {
   std::vector<Event> events_;
 };
 
-soundmodel::SifScene BtscScene(uint32_t pilot_level) {
-  soundmodel::SifScene s{};
+chip::sound::SifScene BtscScene(uint32_t pilot_level) {
+  chip::sound::SifScene s{};
   s.carriers[0] = {4500000, 10000, 0};
   s.carrier_count = 1;
   s.pilot_level = pilot_level;
@@ -268,14 +268,14 @@ TEST_F(Aadc, ConnectedToTheI2sInputItStreamsAndReportsThePilot) {
     EXPECT_EQ(I2so_SharedRecord(context_->frame, output)->fs_code, 6u) << output;
   }
 
-  soundmodel::set_scene(BtscScene(0));
+  chip::sound::set_scene(BtscScene(0));
   ASSERT_EQ(HwlAadc_InfoNotify(h, on_info, this, 2), 0);
   ASSERT_EQ(HwlAadc_StartTransfer(h, HWL_AADC_HW_AUDIO_DEMOD_TO_I2S), 0) << console();
   EXPECT_EQ(ids(sent()), (std::vector<uint32_t>{3, 33, 11, 34, 7}));
   EXPECT_EQ(inst(h)->streaming, 1u);
   ASSERT_TRUE(wait_for([&] { return got_status(1u << 3); }, 10000)) << "SC1 is received";
   EXPECT_FALSE(got_status(1u << 1));
-  soundmodel::set_scene(BtscScene(3000));
+  chip::sound::set_scene(BtscScene(3000));
   ASSERT_TRUE(wait_for([&] { return got_status(1u << 3 | 1u << 1); }, 10000)) << "the pilot appears";
   {
     std::lock_guard<std::mutex> guard(events_mx_);
@@ -303,12 +303,12 @@ TEST_F(Aadc, ConnectedToTheI2sInputItStreamsAndReportsThePilot) {
 // ---- Standard detection --------------------------------------------------------------------------------
 
 TEST_F(Aadc, DetectionWaitsForTheDecisionAndGivesTheConverterBack) {
-  soundmodel::SifScene s = BtscScene(0);
+  chip::sound::SifScene s = BtscScene(0);
   s.carriers[0] = {5500000, 3000, 0};
   s.carriers[1] = {6000000, 9000, 0};
   s.carriers[2] = {6500000, 2000, 0};
   s.carrier_count = 3;
-  soundmodel::set_scene(s);
+  chip::sound::set_scene(s);
   HWL_HANDLE h = open();
   uint32_t standard = 0;
   ASSERT_EQ(HwlAadc_DetectStandard(h, &standard), 0) << console();
@@ -480,25 +480,25 @@ TEST_F(Aadc, TheExternalCodecsAreSetUpOverI2c) {
   ASSERT_EQ(HwlAadc_AK5365Init(h, 3), 0);
   chip::I2cTransaction t[8];
   int copied = 0;
-  ASSERT_EQ(chip::ext_sound_model_transactions(chip::ExtSoundDevice::kAk5365, t, 8, 0, &copied), 4u);
+  ASSERT_EQ(chip::ext_sound::transactions(chip::ext_sound::ExtSoundDevice::kAk5365, t, 8, 0, &copied), 4u);
   const uint8_t expected[4][3] = {{0x26, 0, 0}, {0x26, 1, 3}, {0x26, 0, 1}, {0x26, 2, 8}};
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(t[i].count, 3u) << i;
     EXPECT_EQ(std::vector<uint8_t>(t[i].bytes, t[i].bytes + 3), std::vector<uint8_t>(expected[i], expected[i] + 3))
         << i;
   }
-  EXPECT_EQ(chip::ext_sound_model_register(chip::ExtSoundDevice::kAk5365, 1), 3u);
+  EXPECT_EQ(chip::ext_sound::read_register(chip::ext_sound::ExtSoundDevice::kAk5365, 1), 3u);
 
   const uint32_t bus = VyrCore_I2cOpen(0, 0, 100000, 500);
   ASSERT_NE(bus, 0u);
-  chip::ext_sound_model_fail_starts(chip::ExtSoundDevice::kAk5365, 1);
+  chip::ext_sound::fail_starts(chip::ext_sound::ExtSoundDevice::kAk5365, 1);
   EXPECT_EQ(Aadc_I2cWriteRegister(bus, 0, 0), HWL_ERROR_EXTERNAL_AUDIO);
   EXPECT_EQ(Aadc_I2cWriteRegister(bus, 0, 0), 0);
   VyrCore_I2cClose(bus);
 
   EXPECT_EQ(HwlAadc_TDA9850Init(h), 0);
-  EXPECT_EQ(chip::ext_sound_model_register(chip::ExtSoundDevice::kTda9850, 6), 0x40u);
-  chip::ext_sound_model_fail_starts(chip::ExtSoundDevice::kTda9850, 1);
+  EXPECT_EQ(chip::ext_sound::read_register(chip::ext_sound::ExtSoundDevice::kTda9850, 6), 0x40u);
+  chip::ext_sound::fail_starts(chip::ext_sound::ExtSoundDevice::kTda9850, 1);
   EXPECT_EQ(HwlAadc_TDA9850Init(h), HWL_ERROR_EXTERNAL_AUDIO);
 
   HWL_HANDLE h1 = open(HWL_AADC_0);

@@ -69,20 +69,20 @@ class Decoder : public AudioBoard {
 // ---- The engine -------------------------------------------------------------------------
 
 TEST_F(Decoder, ParameterAccessWritesTheBytesItsMaskNamesAndRefusesBadArguments) {
-  audiosync::set_internal(448, 0x1234);
+  chip::audio_sync::set_internal(448, 0x1234);
   const struct {
     uint32_t value, mask, expect;
   } cases[] = {{0xABCD, 3, 0xABCD}, {0x00EF, 1, 0xABEF}, {0x5600, 2, 0x56EF}};
   for (const auto& k : cases) {
     ASSERT_EQ(Adc_WriteParam(0, k.value, 448, k.mask), 1) << k.mask;
-    EXPECT_EQ(audiosync::internal(448), k.expect) << k.mask;
+    EXPECT_EQ(chip::audio_sync::internal(448), k.expect) << k.mask;
     uint32_t back = 0;
     ASSERT_EQ(Adc_ReadParam(0, 448, &back), 1);
     EXPECT_EQ(back, k.expect);
   }
   ASSERT_EQ(Adc_WriteParam(0, 0x56EF, 448, 3), 1);
   EXPECT_EQ(reg(kAdcParamReg) & 0x37FFFFFFu, 0u) << "request, address, mask and data cleared after a write";
-  audiomodel::clear_writes();
+  chip::audio::clear_writes();
   EXPECT_EQ(Adc_WriteParam(0, 1, 1024, 3), 0);
   EXPECT_EQ(Adc_WriteParam(0, 0x10000, 448, 3), 0);
   EXPECT_EQ(Adc_WriteParam(0, 1, 448, 4), 0);
@@ -90,30 +90,30 @@ TEST_F(Decoder, ParameterAccessWritesTheBytesItsMaskNamesAndRefusesBadArguments)
   EXPECT_EQ(Adc_ReadParam(0, 1024, &v), 0);
   EXPECT_EQ(Adc_EngineCommand(0, 2), 0);
   EXPECT_EQ(Adc_EngineCommand(0, 8), 0);
-  EXPECT_EQ(audiomodel::writes_to(kAdcCommandReg), 0u) << "refused before any register is touched";
-  EXPECT_EQ(audiosync::internal(448), 0x56EF);
+  EXPECT_EQ(chip::audio::writes_to(kAdcCommandReg), 0u) << "refused before any register is touched";
+  EXPECT_EQ(chip::audio_sync::internal(448), 0x56EF);
   // An engine that never acknowledges fails the access.
-  audiosync::hold_off_done(true);
+  chip::audio_sync::hold_off_done(true);
   EXPECT_EQ(Adc_WriteParam(0, 7, 449, 3), 0);
   EXPECT_EQ(Adc_ReadParam(0, 449, &v), 0);
-  audiosync::hold_off_done(false);
+  chip::audio_sync::hold_off_done(false);
 }
 
 TEST_F(Decoder, EngineCommandsAreHandedOverAndTheAudioModeLandsInItsBits) {
   ASSERT_EQ(Adc_EngineCommand(0, 6), 1);
-  EXPECT_EQ(audiomodel::engine_commands(6), 1u);
+  EXPECT_EQ(chip::audio::engine_commands(6), 1u);
   EXPECT_EQ(reg(kAdcCommandReg) & 0x3Cu, 0u) << "field and acknowledge back at 0";
-  audiomodel::hold_engine_commands(true);
+  chip::audio::hold_engine_commands(true);
   EXPECT_EQ(Adc_EngineCommand(0, 4), 0) << "no acknowledge within the tries";
-  audiomodel::hold_engine_commands(false);
+  chip::audio::hold_engine_commands(false);
 
   const struct {
     uint32_t type, mode, expect;
   } cases[] = {{256, 2, 0x0A00}, {512, 1, 0x0801}};
   for (const auto& k : cases) {
-    audiosync::set_internal(448, 0x0800);
+    chip::audio_sync::set_internal(448, 0x0800);
     ASSERT_EQ(Adc_SetAudioModeParam(0, k.type, k.mode, 1), 1);
-    EXPECT_EQ(audiosync::internal(448), k.expect) << k.type;
+    EXPECT_EQ(chip::audio_sync::internal(448), k.expect) << k.type;
   }
 }
 
@@ -148,10 +148,10 @@ TEST_F(Decoder, FirstOpenLoadsTheEngineAndTheStoredVolume) {
   ASSERT_NE(adc, nullptr);
   EXPECT_EQ(exists, 0u);
   EXPECT_EQ(VyrCore_NvmGet(AdcVolumeSlot(1), 0), 1000u) << "junk rewritten";
-  EXPECT_EQ(audiosync::internal(kAdcParamVolume), 65535u);
-  EXPECT_EQ(audiosync::internal(448), 0x0800u);
-  EXPECT_EQ(audiosync::internal(449), 0xFFFFu);
-  EXPECT_EQ(audiosync::internal(450), 0x0F00u);
+  EXPECT_EQ(chip::audio_sync::internal(kAdcParamVolume), 65535u);
+  EXPECT_EQ(chip::audio_sync::internal(448), 0x0800u);
+  EXPECT_EQ(chip::audio_sync::internal(449), 0xFFFFu);
+  EXPECT_EQ(chip::audio_sync::internal(450), 0x0F00u);
   EXPECT_EQ(record()->levels, 0x00FF00FFu);
   EXPECT_EQ(record()->volume, 1000u);
   EXPECT_EQ(reg(0x26D4) & 0x20000006u, 0x20000006u) << "the family's set-up";
@@ -332,8 +332,8 @@ struct Toggles {
 };
 Toggles run_toggles() {
   Toggles t;
-  for (uint32_t i = 0; i < audiomodel::write_count(); ++i) {
-    const audiomodel::WriteRecord* w = audiomodel::write(i);
+  for (uint32_t i = 0; i < chip::audio::write_count(); ++i) {
+    const chip::audio::WriteRecord* w = chip::audio::write(i);
     if (w->offset != kAdcRunReg) continue;
     (w->value & 1u << 18 ? t.sets : t.clears) += 1;
   }
@@ -369,7 +369,7 @@ TEST_F(Decoder, StartNeedsFormatAndLinkAndTheMonitorRestartsAnUnlockedDecoder) {
   EXPECT_EQ(HwlAdc_SetInputFormat(adc, HWL_STREAM_AUDIO_AC3), HWL_ADC_ERROR_CONFLICT);
   EXPECT_EQ(HwlAdc_Close(adc), HWL_ERROR_STILL_CONNECTED);
 
-  audiomodel::clear_writes();
+  chip::audio::clear_writes();
   pass_sleeps(99);  // second check done, third not yet
   EXPECT_EQ(run_toggles().clears, 0u);
   pass_sleeps(1);  // the third check without lock
@@ -378,15 +378,15 @@ TEST_F(Decoder, StartNeedsFormatAndLinkAndTheMonitorRestartsAnUnlockedDecoder) {
   EXPECT_TRUE(reg(kAdcRunReg) & 1u << 18);
   // Paused: never restarted.
   ASSERT_EQ(HwlAdc_Pause(adc), 0);
-  EXPECT_EQ(audiomodel::engine_commands(6), 1u);
-  audiomodel::clear_writes();
+  EXPECT_EQ(chip::audio::engine_commands(6), 1u);
+  chip::audio::clear_writes();
   pass_sleeps(300);
   EXPECT_EQ(run_toggles().clears, 0u);
   ASSERT_EQ(HwlAdc_Resume(adc), 0);
-  EXPECT_EQ(audiomodel::engine_commands(4), 1u);
+  EXPECT_EQ(chip::audio::engine_commands(4), 1u);
   // With lock held nothing restarts either.
   poke(kAdcCommandReg, reg(kAdcCommandReg) | 1u << 29);
-  audiomodel::clear_writes();
+  chip::audio::clear_writes();
   pass_sleeps(300);
   EXPECT_EQ(run_toggles().clears, 0u);
 
@@ -423,32 +423,32 @@ TEST_F(Decoder, SettingsReachTheirParametersAndRegisters) {
   } volumes[] = {{500, 0, 32767}, {1000, 0, 65535}, {0, 0, 0}, {1001, HWL_ERROR_INVALID_PARAMETER, 0}};
   for (const auto& k : volumes) {
     EXPECT_EQ(HwlAdc_SetVolume(adc, k.level), k.result) << k.level;
-    EXPECT_EQ(audiosync::internal(kAdcParamVolume), k.word) << k.level;
+    EXPECT_EQ(chip::audio_sync::internal(kAdcParamVolume), k.word) << k.level;
   }
   uint32_t v = 0;
   ASSERT_EQ(HwlAdc_GetVolume(adc, &v), 0);
   EXPECT_EQ(v, 0u);
 
-  audiosync::set_internal(448, 0xFFFF);
+  chip::audio_sync::set_internal(448, 0xFFFF);
   ASSERT_EQ(HwlAdc_SetAc3CompMode(adc, 2), 0);
-  EXPECT_EQ(audiosync::internal(448), 0x0BFFu);
+  EXPECT_EQ(chip::audio_sync::internal(448), 0x0BFFu);
   EXPECT_EQ(HwlAdc_SetAc3CompMode(adc, 4), HWL_ADC_ERROR_COMP_MODE);
   ASSERT_EQ(HwlAdc_GetAc3CompMode(adc, &v), 0);
   EXPECT_EQ(v, 2u);
 
   // A stopped decoder only stores the audio mode.
-  audiosync::set_internal(448, 0x0800);
+  chip::audio_sync::set_internal(448, 0x0800);
   ASSERT_EQ(HwlAdc_SetAudioMode(adc, 2), 0);
   EXPECT_EQ(record()->audio_mode, 2u);
-  EXPECT_EQ(audiosync::internal(448), 0x0800u);
+  EXPECT_EQ(chip::audio_sync::internal(448), 0x0800u);
   EXPECT_EQ(HwlAdc_SetAudioMode(adc, 4), HWL_ADC_ERROR_AUDIO_MODE);
 
   ASSERT_EQ(HwlAdc_SetChannelLevels(adc, 0x12, 0x34), 0);
-  EXPECT_EQ(audiosync::internal(449), 0x1234u);
+  EXPECT_EQ(chip::audio_sync::internal(449), 0x1234u);
   EXPECT_EQ(record()->levels, 0x00120034u);
   EXPECT_EQ(HwlAdc_SetChannelLevels(adc, 256, 0), HWL_ERROR_INVALID_PARAMETER);
   ASSERT_EQ(HwlAdc_SetControlByte(adc, 0xA5), 0);
-  EXPECT_EQ(audiosync::internal(450), 0xA500u);
+  EXPECT_EQ(chip::audio_sync::internal(450), 0xA500u);
 
   // Input format: an AC-3 elementary stream.
   poke(kAdcFormatReg, 1u << 6);
@@ -480,7 +480,7 @@ TEST_F(Decoder, SettingsReachTheirParametersAndRegisters) {
   EXPECT_EQ(HwlAdc_StoreSettings(adc, 1, 0), HWL_ERROR_INVALID_PARAMETER);
   ASSERT_EQ(VyrCore_NvmSet(AdcVolumeSlot(1), 400), 0);
   ASSERT_EQ(HwlAdc_RetrieveSettings(adc, 0), 0);
-  EXPECT_EQ(audiosync::internal(kAdcParamVolume), 400u * 65535u / 1000u);
+  EXPECT_EQ(chip::audio_sync::internal(kAdcParamVolume), 400u * 65535u / 1000u);
   EXPECT_EQ(HwlAdc_Pause(adc), HWL_ADC_ERROR_NOT_STARTED);
   EXPECT_EQ(HwlAdc_GetPesHeaderFlags(adc, nullptr), HWL_ERROR_NULL_POINTER);
   EXPECT_EQ(HwlAdc_Close(adc), 0);
@@ -502,8 +502,8 @@ TEST_F(Decoder, HeaderReadersTakeTheirFieldsFromTheFrameHeaderAndParameters) {
   EXPECT_EQ(HwlAdc_GetMpegHeader(adc, &st), HWL_ADC_ERROR_FORMAT);
   // AC-3: fscod 0, frame-size code 28, acmod 7; dialnorm 27 in parameter 455.
   poke(kAdcHeaderReg, 0x80000000u | 28u << 4 | 7u);
-  audiosync::set_internal(454, 8u << 11 | 0x3);
-  audiosync::set_internal(455, 27);
+  chip::audio_sync::set_internal(454, 8u << 11 | 0x3);
+  chip::audio_sync::set_internal(455, 27);
   ASSERT_EQ(HwlAdc_GetAc3Header(adc, &st), 0);
   EXPECT_EQ(st.w[0], 0u);
   EXPECT_EQ(st.w[1], 28u);
@@ -705,7 +705,7 @@ class DecoderPlayback : public Decoder {
  protected:
   void SetUp() override {
     Decoder::SetUp();
-    audiodecoder::reset();
+    chip::audio_decoder::reset();
     {
       std::lock_guard<std::mutex> lock(g_playback.mx);
       g_playback.test_thread = std::this_thread::get_id();
@@ -878,7 +878,7 @@ TEST_F(DecoderPlayback, Ac3FramesGiveTheirStreamInformation) {
   EXPECT_EQ(probed.at("channels"), "6");
 
   HWL_HANDLE adc = start(HWL_STREAM_AUDIO_AC3);
-  ASSERT_GT(audiodecoder::feed(ac3.data(), ac3.size()), 2u);
+  ASSERT_GT(chip::audio_decoder::feed(ac3.data(), ac3.size()), 2u);
   ASSERT_TRUE(rate_events(1));
   HwlAdcStreamStatus st{};
   ASSERT_EQ(HwlAdc_GetAc3Header(adc, &st), 0);
@@ -930,7 +930,7 @@ class DecoderLockReports : public DecoderPlayback {
   // the kernel sent them, so every earlier one is in too).
   uint32_t locked_tick() {
     const std::vector<uint8_t> frames = mpeg_frames(4);
-    EXPECT_GT(audiodecoder::feed(frames.data(), frames.size()), 2u);
+    EXPECT_GT(chip::audio_decoder::feed(frames.data(), frames.size()), 2u);
     EXPECT_TRUE(reg(kAdcCommandReg) & 1u << 29);
     std::unique_lock<std::mutex> lock(reports_.mx);
     const uint32_t seen = reports_.lock;
@@ -964,7 +964,7 @@ TEST_F(DecoderLockReports, TheKernelsLockLossReportReachesTheCallback) {
     ASSERT_EQ(HwlAdc_LockLossNotify(adc, on_loss, &reports_, k.interval_ms), 0) << console();
     EXPECT_EQ(payloads(0x80A002E1), (std::vector<uint32_t>{k.payload})) << k.interval_ms;
     const uint32_t before = locked_tick();
-    audiodecoder::feed(noise.data(), noise.size());
+    chip::audio_decoder::feed(noise.data(), noise.size());
     ASSERT_FALSE(reg(kAdcCommandReg) & 1u << 29);
     for (uint32_t t = 0; t < k.ticks_without_lock; ++t) pc::advance(kTickNs);
     EXPECT_EQ(locked_tick() - before, k.reports) << k.interval_ms << " ms: one report per " << k.payload
@@ -973,7 +973,7 @@ TEST_F(DecoderLockReports, TheKernelsLockLossReportReachesTheCallback) {
   }
   // Withdrawn: the kernel's reports reach no callback.
   const uint32_t before = locked_tick();
-  audiodecoder::feed(noise.data(), noise.size());
+  chip::audio_decoder::feed(noise.data(), noise.size());
   for (int t = 0; t < 3; ++t) pc::advance(kTickNs);
   EXPECT_EQ(locked_tick(), before);
   EXPECT_EQ(reports_.foreign, 0u) << "each report comes with the decoder's handle and a payload address";

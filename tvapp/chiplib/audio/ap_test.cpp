@@ -68,10 +68,10 @@ TEST_F(Processor, StreamTypesTakeTheFirstMatchingRowOfTheirInstance) {
   // The secondary path takes PCM only: nothing is written otherwise.
   const uint32_t refused[][2] = {{0x100, 0x800000}, {0x400000, 0x400000}, {0x800, 0x400}, {0x400, 0x800000}};
   for (const auto& r : refused) {
-    audiomodel::clear_writes();
+    chip::audio::clear_writes();
     const uint32_t format = reg(0x2414);
     EXPECT_EQ(HwlAp_SetStreamType(secondary, r[0], r[1]), HWL_AP_ERROR_STREAM_TYPE) << std::hex << r[0];
-    EXPECT_EQ(audiomodel::write_count(), 0u);
+    EXPECT_EQ(chip::audio::write_count(), 0u);
     EXPECT_EQ(reg(0x2414), format);
   }
   EXPECT_TRUE(printed("ApSetStreamType: Invalid stream type\n"));
@@ -297,9 +297,9 @@ class PcmPath : public Processor {
   }
   // The frames I2S out 1 captured since the last clear, as samples.
   static std::vector<int16_t> out1() {
-    std::vector<uint32_t> frames(audiomodel::kCaptureFrames);
-    frames.resize(audiomodel::captured(audiomodel::Output::kI2sOut1, frames.data(), audiomodel::kCaptureFrames));
-    audiomodel::clear_captures();
+    std::vector<uint32_t> frames(chip::audio::kCaptureFrames);
+    frames.resize(chip::audio::captured(chip::audio::Output::kI2sOut1, frames.data(), chip::audio::kCaptureFrames));
+    chip::audio::clear_captures();
     std::vector<int16_t> v(2 * frames.size());
     if (!frames.empty()) std::memcpy(v.data(), frames.data(), 4 * frames.size());
     return v;
@@ -371,7 +371,7 @@ TEST_F(PcmPath, ASineThroughTheProcessorAndMixerOneIsScaledByItsGainWord) {
   ASSERT_EQ(HwlAm_Start(am), 0);
   ASSERT_EQ(HwlAp_Start(ap), 0) << console();
   ASSERT_EQ(HwlI2SO_StartStream(out), 0) << console();
-  audiomodel::clear_captures();
+  chip::audio::clear_captures();
 
   // Level 1000 of 1150: 10 ms are 480 frames of the sine at 0.8695652.
   pc::advance(10 * kMs);
@@ -400,10 +400,10 @@ TEST_F(PcmPath, ASineThroughTheProcessorAndMixerOneIsScaledByItsGainWord) {
   ASSERT_EQ(AmSetConnect(am, HWL_SI, &host_si, 1), 0);
   ASSERT_EQ(HwlAm_Start(am), 0);
   EXPECT_EQ(reg(0x240C) >> 30 & 1, 1u) << "FIFO H runs";
-  audiomodel::attach_fifo(3, audiomodel::Node::kHost);
+  chip::audio::attach_fifo(3, chip::audio::Node::kHost);
   const std::vector<int16_t> host(2 * 4800, 2000);
-  ASSERT_EQ(audiomodel::supply_fifo(3, host.data(), 4 * 4800), 4u * 4800);
-  audiomodel::clear_captures();
+  ASSERT_EQ(chip::audio::supply_fifo(3, host.data(), 4 * 4800), 4u * 4800);
+  chip::audio::clear_captures();
   pc::advance(10 * kMs);
   std::vector<int16_t> got = out1(), want = samples_of(sine, 2400, 480);
   ASSERT_EQ(got.size(), want.size());
@@ -428,7 +428,7 @@ TEST_F(PcmPath, ASineThroughTheProcessorAndMixerOneIsScaledByItsGainWord) {
   element_for(ap, wide);
   ASSERT_EQ(HwlAp_Start(ap), 0) << console();
   ASSERT_EQ(HwlI2SO_StartStream(out), 0);
-  audiomodel::clear_captures();
+  chip::audio::clear_captures();
   pc::advance(10 * kMs);
   EXPECT_EQ(out1(), samples_of(sine, 0, 480));
   ASSERT_EQ(HwlI2SO_StopStream(out), 0);

@@ -356,7 +356,7 @@ class SpeakerChain : public PostProcessing {
   // Plays `pcm` through the instance: what reached the sink buffer.
   std::vector<int16_t> play(const std::vector<int16_t>& pcm) {
     uint32_t raise[4] = {};
-    EXPECT_EQ(simodel::write_client(index_of(src_), pcm.data(), static_cast<uint32_t>(2 * pcm.size()), raise),
+    EXPECT_EQ(chip::strmif::write_client(index_of(src_), pcm.data(), static_cast<uint32_t>(2 * pcm.size()), raise),
               2 * pcm.size());
     for (int pass = 0; pass < 16; ++pass) {
       HkCpu cpu;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using audiomodel::Node;
+using chip::audio::Node;
 using namespace audiotest;
 
 constexpr uint32_t kMuxRegs[] = {0x2400, 0x2404, 0x2444, 0x2448, 0x25EC, 0x265C, 0x26D4, 0x2768, 0x276C};
@@ -43,7 +43,7 @@ class Routing : public AudioBoard {
  protected:
   void SetUp() override {
     AudioBoard::SetUp();
-    audiomodel::clear_writes();
+    chip::audio::clear_writes();
   }
   ArRouteState* state() { return Ar_State(context_->frame); }
   // The names the next queries answer.
@@ -68,7 +68,7 @@ TEST_F(Routing, AMixerInputIsSharedOnOneValueAndCountsItsUsers) {
   ASSERT_EQ(Ar_SetMuxes(context_, AR_MIXER_INPUT_SEL, 0, 1), 0);
   EXPECT_EQ(state()->mixerInputUsers, 2u);
   EXPECT_EQ(state()->claimedMuxes, static_cast<uint32_t>(AR_MIXER_INPUT_SEL));
-  EXPECT_EQ(audiomodel::writes_to(0x2404), 1u) << "the field is written by the first claim only";
+  EXPECT_EQ(chip::audio::writes_to(0x2404), 1u) << "the field is written by the first claim only";
   EXPECT_EQ(reservations(kArResourceKind, mux_id(AR_MIXER_INPUT_SEL)), 2u);
 
   // Another value is refused, and the refusal reserves nothing.
@@ -77,7 +77,7 @@ TEST_F(Routing, AMixerInputIsSharedOnOneValueAndCountsItsUsers) {
   EXPECT_TRUE(printed("Ar_SetMuxes: AR_MIXER_INPUT_SEL taken\n"));
   EXPECT_EQ(registry_requests(), requests);
   EXPECT_EQ(state()->mixerInputUsers, 2u);
-  EXPECT_EQ(audiomodel::writes_to(0x2404), 1u);
+  EXPECT_EQ(chip::audio::writes_to(0x2404), 1u);
 
   // Two releases free it; the third is refused and frees no one's.
   EXPECT_EQ(Ar_SetMuxes(context_, AR_MIXER_INPUT_SEL, 0, 0), 0);
@@ -89,7 +89,7 @@ TEST_F(Routing, AMixerInputIsSharedOnOneValueAndCountsItsUsers) {
   EXPECT_EQ(Ar_SetMuxes(context_, AR_MIXER_INPUT_SEL, 0, 0), HWL_ERROR_NOT_CONNECTED);
   EXPECT_TRUE(printed("Ar_SetMuxes: AR_MIXER_INPUT_SEL already free\n"));
   EXPECT_EQ(registry_requests(), requests + 2);
-  EXPECT_EQ(audiomodel::writes_to(0x2404), 1u) << "releases never write";
+  EXPECT_EQ(chip::audio::writes_to(0x2404), 1u) << "releases never write";
 
   EXPECT_EQ(Ar_SetMuxes(context_, 0x20, 0, 1), HWL_ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(printed("Ar_SetMuxes: Invalid mux\n"));
@@ -206,7 +206,7 @@ TEST_F(Routing, TheProcessorsCaptureRouteLinksFirstAndUnlinksWhenAStepFails) {
   // Linked and routed; the processor's element goes to the second FIFO's field.
   ASSERT_EQ(connect(HWL_AP, 2, HWL_SI, 0, true, 1, &si), 0);
   EXPECT_EQ((reg(0x3504) >> 24) & 0x7F, 40u);
-  EXPECT_EQ(audiomodel::source_of(Node::kInputFifo2), Node::kAp2);
+  EXPECT_EQ(chip::audio::source_of(Node::kInputFifo2), Node::kAp2);
   ASSERT_EQ(connect(HWL_AP, 2, HWL_SI, 0, false, 1, &si), 0);
   EXPECT_EQ((reg(0x3504) >> 24) & 0x7F, 0u);
   EXPECT_EQ(state()->claimedMuxes, 0u);
@@ -223,11 +223,11 @@ TEST_F(Routing, HdmiToTheStreamInterfaceWithOptionTwoChangesNothing) {
   EXPECT_EQ(std::memcmp(&before, state(), sizeof before), 0);
   for (size_t i = 0; i < regs.size(); ++i) EXPECT_EQ(reg(kMuxRegs[i]), regs[i]);
   EXPECT_EQ(registry_requests(), requests);
-  EXPECT_EQ(audiomodel::write_count(), 0u);
+  EXPECT_EQ(chip::audio::write_count(), 0u);
   EXPECT_EQ(console().find("Ar_"), std::string::npos) << "no message";
   // Options 0 and 1 are the two capture FIFOs.
   EXPECT_EQ(connect(HWL_HDMI, 0, HWL_SI, 0, true, 1, &si), 0);
-  EXPECT_EQ(audiomodel::source_of(Node::kInputFifo2), Node::kHdmi);
+  EXPECT_EQ(chip::audio::source_of(Node::kInputFifo2), Node::kHdmi);
 }
 
 TEST_F(Routing, RefusalsNameTheirCase) {
@@ -347,7 +347,7 @@ TEST_F(Routing, EveryRouteMakesItsDestinationHearItsSource) {
     ASSERT_EQ(Ar_Connect(context_, c.src, src, c.dst, dst, 1, c.option), 0) << c.src << " -> " << c.dst;
     Node n = c.hears;
     bool through = false;
-    for (int hops = 0; hops < 8 && n != Node::kNone && !through; ++hops) through = (n = audiomodel::feeder(n)) == c.at;
+    for (int hops = 0; hops < 8 && n != Node::kNone && !through; ++hops) through = (n = chip::audio::feeder(n)) == c.at;
     EXPECT_TRUE(through) << c.src << "/" << c.src_name << " -> " << c.dst << "/" << c.dst_name << " option "
                          << c.option;
     ASSERT_EQ(Ar_Connect(context_, c.src, src, c.dst, dst, 0, c.option), 0);

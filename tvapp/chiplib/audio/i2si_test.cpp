@@ -27,7 +27,7 @@
 
 namespace {
 
-using audiomodel::Node;
+using chip::audio::Node;
 using namespace audiotest;
 
 constexpr uint32_t kBufferBytes = 32768;
@@ -51,7 +51,7 @@ class I2si : public AudioBoard {
  protected:
   void SetUp() override {
     AudioBoard::SetUp();
-    audiomodel::clear_writes();
+    chip::audio::clear_writes();
   }
   void TearDown() override {
     for (uint8_t* b : buffers_) VyrCore_VideoMemFree(0, b);
@@ -140,7 +140,7 @@ TEST_F(I2si, ASineFedAtThePinsArrivesWholeInBothLinkedStreamBuffers) {
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0].words[1], 5u);
   EXPECT_EQ(stops[0].words[2], 1u);
-  EXPECT_EQ(audiomodel::source_of(Node::kInputFifo1), Node::kPinsI2SC);
+  EXPECT_EQ(chip::audio::source_of(Node::kInputFifo1), Node::kPinsI2SC);
 
   // The second link: point 2, FIFO 6.
   ASSERT_EQ(HwlI2SI_Connect(h, HWL_SI, &si2), 0);
@@ -166,11 +166,11 @@ TEST_F(I2si, ASineFedAtThePinsArrivesWholeInBothLinkedStreamBuffers) {
 
   // The frames, the last kilobyte while the second element stands still,
   // so that its FIFO holds them until the stop drains it.
-  const uint32_t split = static_cast<uint32_t>(sine.size()) - audiomodel::kFifoBytes;
-  EXPECT_EQ(audiomodel::feed(Node::kPinsI2SC, sine.data(), split), 2);
+  const uint32_t split = static_cast<uint32_t>(sine.size()) - chip::audio::kFifoBytes;
+  EXPECT_EQ(chip::audio::feed(Node::kPinsI2SC, sine.data(), split), 2);
   enable_element(kElement2, false);
-  EXPECT_EQ(audiomodel::feed(Node::kPinsI2SC, sine.data() + split, audiomodel::kFifoBytes), 2);
-  EXPECT_EQ(audiomodel::fifo_level(2), audiomodel::kFifoBytes);
+  EXPECT_EQ(chip::audio::feed(Node::kPinsI2SC, sine.data() + split, chip::audio::kFifoBytes), 2);
+  EXPECT_EQ(chip::audio::fifo_level(2), chip::audio::kFifoBytes);
   EXPECT_EQ(std::memcmp(first, sine.data(), sine.size()), 0) << "byte for byte in the first buffer";
   EXPECT_EQ(first[sine.size()], 0xEE);
   enable_element(kElement2, true);
@@ -179,12 +179,12 @@ TEST_F(I2si, ASineFedAtThePinsArrivesWholeInBothLinkedStreamBuffers) {
   EXPECT_EQ(record()->streaming, 0u);
   EXPECT_EQ(last_drain_result(), 0);
   EXPECT_LT(last_drain_wait_ms(), 1000u);
-  EXPECT_EQ(audiomodel::fifo_level(2), 0u);
+  EXPECT_EQ(chip::audio::fifo_level(2), 0u);
   EXPECT_EQ(std::memcmp(second, sine.data(), sine.size()), 0) << "the drained FIFO's frames arrived";
   EXPECT_EQ(reg(0x240C) & (1u << 31 | 1u << 13), 0u) << "input 1 off";
   EXPECT_EQ(reg(0x2648) & (1u << 20 | 1u << 21), 0u) << "input 2 off";
   EXPECT_EQ(Ar_State(context_->frame)->claimedMuxes & AR_MISC_RX_SEL, 0u) << "its route detached";
-  EXPECT_EQ(audiomodel::feed(Node::kPinsI2SC, sine.data(), 64), 0) << "nothing runs";
+  EXPECT_EQ(chip::audio::feed(Node::kPinsI2SC, sine.data(), 64), 0) << "nothing runs";
 
   // Unlinked and closed: the record is free and the block powered down.
   ASSERT_EQ(HwlI2SI_Disconnect(h, HWL_SI, &si2), 0);
@@ -220,8 +220,8 @@ TEST_F(I2si, AnOutputLoopedBackFeedsTheInputThroughTheOutputsRoute) {
   clear_console();
   ASSERT_EQ(HwlI2SI_StartStream(h), 0);
   EXPECT_TRUE(printed("I2SI started in loopback\r\n"));
-  EXPECT_EQ(audiomodel::feeder(Node::kReceiver), Node::kI2sOut1) << "the input's own route stays detached";
-  EXPECT_EQ(audiomodel::feed(Node::kI2sOut1, "abcd", 4), 1);
+  EXPECT_EQ(chip::audio::feeder(Node::kReceiver), Node::kI2sOut1) << "the input's own route stays detached";
+  EXPECT_EQ(chip::audio::feed(Node::kI2sOut1, "abcd", 4), 1);
   EXPECT_EQ(std::memcmp(buffer, "abcd", 4), 0);
   ASSERT_EQ(HwlI2SI_StopStream(h), 0);
   EXPECT_NE(Ar_State(context_->frame)->claimedMuxes & AR_I2STX1_LOOPBACK_SEL, 0u) << "the output's route stays";
@@ -329,12 +329,12 @@ TEST_F(I2si, ModePinsAndPower) {
   } const selectors[] = {{0, 1u << 22}, {1, 1u << 26}, {2, 1u << 26 | 1u << 24}};
   for (const auto& s : selectors) {
     chip::reg_poke(0x2440, 0x07FFFFFF);  // every other bit set, the input powered
-    audiomodel::clear_writes();
+    chip::audio::clear_writes();
     const HwlI2SIMode m{3, 1, 1, s.selector};
     ASSERT_EQ(HwlI2SI_SetMode(h, &m), 0);
     EXPECT_EQ(reg(0x2440) & (1u << 22 | 1u << 24 | 1u << 26), s.bits);
     EXPECT_EQ((reg(0x2440) >> 28) & 3, 2u);
-    EXPECT_EQ(audiomodel::writes_to(0x2440), 1u) << "one write";
+    EXPECT_EQ(chip::audio::writes_to(0x2440), 1u) << "one write";
     ASSERT_EQ(HwlI2SI_GetMode(h, &mode), 0);
     EXPECT_EQ(std::memcmp(&mode, &m, sizeof m), 0);
   }
@@ -359,7 +359,7 @@ TEST_F(I2si, ModePinsAndPower) {
   ASSERT_EQ(HwlI2SI_GetPin(h, &pin), 0);
   EXPECT_EQ(pin, HWL_I2SD);
   EXPECT_EQ(HwlI2SI_GetPin(nullptr, nullptr), HWL_ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(audiomodel::feeder(Node::kReceiver), Node::kPinsI2SD);
+  EXPECT_EQ(chip::audio::feeder(Node::kReceiver), Node::kPinsI2SD);
 
   // Power: state 5 is stored and clears the power-down bit; state 1 and
   // power-down 1 set it.
@@ -423,8 +423,8 @@ TEST_F(I2si, AnOverflowingInputFifoCallsTheSubscriberWithItsCount) {
   ASSERT_EQ(HwlI2SI_OverflowNotify(h, on_overflow, 77), 0);
   EXPECT_EQ(record()->notify_enabled, 1u);
   ASSERT_EQ(HwlI2SI_StartStream(h), 0);
-  std::vector<uint8_t> frames(audiomodel::kFifoBytes + 64, 0x5A);
-  EXPECT_EQ(audiomodel::feed(Node::kPinsI2SC, frames.data(), static_cast<uint32_t>(frames.size())), 1);
+  std::vector<uint8_t> frames(chip::audio::kFifoBytes + 64, 0x5A);
+  EXPECT_EQ(chip::audio::feed(Node::kPinsI2SC, frames.data(), static_cast<uint32_t>(frames.size())), 1);
   {
     std::unique_lock<std::mutex> hold(g_overflows.lock);
     ASSERT_TRUE(g_overflows.changed.wait_for(hold, std::chrono::seconds(5), [] { return !g_overflows.seen.empty(); }));

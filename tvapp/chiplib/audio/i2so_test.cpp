@@ -27,8 +27,8 @@
 
 namespace {
 
-using audiomodel::Node;
-using audiomodel::Output;
+using chip::audio::Node;
+using chip::audio::Output;
 using namespace audiotest;
 
 constexpr uint64_t kMs = 1000000;
@@ -107,15 +107,15 @@ class I2so : public AudioBoard {
   I2soSharedRecord* record(uint32_t name) { return I2so_SharedRecord(context_->frame, name); }
   // The decoder's path carries `bytes` from an output FIFO.
   static void feed_decoder(const std::vector<uint8_t>& bytes) {
-    audiomodel::attach_fifo(kDecoderFifo, Node::kDecoder);
-    ASSERT_EQ(audiomodel::supply_fifo(kDecoderFifo, bytes.data(), static_cast<uint32_t>(bytes.size())),
+    chip::audio::attach_fifo(kDecoderFifo, Node::kDecoder);
+    ASSERT_EQ(chip::audio::supply_fifo(kDecoderFifo, bytes.data(), static_cast<uint32_t>(bytes.size())),
               bytes.size());
   }
   // The frames I2S out 1 captured since the last clear.
   static std::vector<uint32_t> out1() {
-    std::vector<uint32_t> frames(audiomodel::kCaptureFrames);
-    frames.resize(audiomodel::captured(Output::kI2sOut1, frames.data(), audiomodel::kCaptureFrames));
-    audiomodel::clear_captures();
+    std::vector<uint32_t> frames(chip::audio::kCaptureFrames);
+    frames.resize(chip::audio::captured(Output::kI2sOut1, frames.data(), chip::audio::kCaptureFrames));
+    chip::audio::clear_captures();
     return frames;
   }
   // A stream element writing into one video-memory buffer, started.
@@ -152,9 +152,9 @@ TEST_F(I2so, PrimaryAndTertiaryShareThePortUntilTheLastOfThemStops) {
   uint32_t existed = 9;
   HWL_HANDLE primary = open(HWL_I2SO_PRIMARY, HWL_MODE_SHARED, &existed);
   EXPECT_EQ(existed, 0u);
-  EXPECT_EQ(audiomodel::writes_to(kI2soPortAReg), 1u) << "the port is initialised by the first of the two";
+  EXPECT_EQ(chip::audio::writes_to(kI2soPortAReg), 1u) << "the port is initialised by the first of the two";
   HWL_HANDLE tertiary = open(HWL_I2SO_TERTIARY);
-  EXPECT_EQ(audiomodel::writes_to(kI2soPortAReg), 1u) << "and not again by its partner";
+  EXPECT_EQ(chip::audio::writes_to(kI2soPortAReg), 1u) << "and not again by its partner";
   configure(primary);
   configure(tertiary);
   ASSERT_EQ(HwlI2SO_SetI2SOutputMode(tertiary, HWL_I2SO_USE_I2SO), 0) << "it has no DAC";
@@ -321,7 +321,7 @@ TEST_F(I2so, AnUnderflowOfTheOutputsFifoReachesItsSubscriber) {
   EXPECT_EQ(acquired[0].words[2], HWL_I2SO_PRIMARY);
 
   // Injected with FIFO 0's bit too: taken as FIFO 3.
-  chip::intc_set_status(kI2soFifoStatusReg, 0x18);
+  chip::intc::set_status(kI2soFifoStatusReg, 0x18);
   ASSERT_TRUE(wait_underflows(4));
   {
     std::lock_guard<std::mutex> hold(g_underflows.lock);
@@ -362,10 +362,10 @@ TEST_F(I2so, AnUnderflowOfTheOutputsFifoReachesItsSubscriber) {
   EXPECT_EQ(record(HWL_I2SO_PRIMARY)->fifo_index, 3u);
   EXPECT_EQ(steps::count("FwAfo_AcquireFifoInt"), 1u);
   pc::advance(1 * kMs);
-  EXPECT_EQ(audiomodel::captured(Output::kI2sOut1, nullptr, 0), 48u);
+  EXPECT_EQ(chip::audio::captured(Output::kI2sOut1, nullptr, 0), 48u);
   pc::advance(2 * kMs);
   ASSERT_TRUE(wait_underflows(8)) << "the empty FIFO's bit raises the interrupt";
-  EXPECT_EQ(audiomodel::captured(Output::kI2sOut1, nullptr, 0), 100u);
+  EXPECT_EQ(chip::audio::captured(Output::kI2sOut1, nullptr, 0), 100u);
 
   steps::clear();
   ASSERT_EQ(HwlI2SO_StopStream(h), 0);
@@ -397,7 +397,7 @@ TEST_F(I2so, PrimaryLoopedBackArrivesWholeInTheInputsStreamBuffer) {
   EXPECT_EQ(HwlI2SO_Connect(out, HWL_SI, input), HWL_ERROR_INVALID_TYPE);
   ASSERT_EQ(HwlI2SO_Connect(out, HWL_I2SI, input), 0);
   EXPECT_EQ(record(HWL_I2SO_PRIMARY)->connected, 1u);
-  EXPECT_EQ(audiomodel::feeder(Node::kReceiver), Node::kI2sOut1);
+  EXPECT_EQ(chip::audio::feeder(Node::kReceiver), Node::kI2sOut1);
   ASSERT_EQ(HwlI2SI_StartStream(input), 0);
   feed_decoder(sine);
   ASSERT_EQ(HwlI2SO_StartStream(out), 0);

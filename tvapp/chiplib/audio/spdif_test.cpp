@@ -20,8 +20,8 @@
 
 namespace {
 
-using audiomodel::Node;
-using audiomodel::SpdifFrame;
+using chip::audio::Node;
+using chip::audio::SpdifFrame;
 using namespace audiotest;
 
 constexpr uint64_t kMs = 1000000;
@@ -41,9 +41,9 @@ std::array<uint8_t, kSpdifStatusBytes> decode_status(const SpdifFrame* frames) {
 }
 
 std::vector<SpdifFrame> captured() {
-  std::vector<SpdifFrame> frames(audiomodel::kCaptureFrames);
-  frames.resize(audiomodel::captured_spdif(frames.data(), audiomodel::kCaptureFrames));
-  audiomodel::clear_captures();
+  std::vector<SpdifFrame> frames(chip::audio::kCaptureFrames);
+  frames.resize(chip::audio::captured_spdif(frames.data(), chip::audio::kCaptureFrames));
+  chip::audio::clear_captures();
   return frames;
 }
 
@@ -82,8 +82,8 @@ TEST_F(Spdif, TheFramesCarryTheChannelStatusTheUserBitAndTheMute) {
   std::array<uint8_t, kSpdifStatusBytes> stored{};
   ASSERT_EQ(HwlSPDIF_GetChannelStatus(h, 2, stored.data()), 0);
   EXPECT_EQ(stored, kStatus48k);
-  audiomodel::attach_fifo(0, Node::kDecoder);
-  ASSERT_EQ(audiomodel::supply_fifo(0, sine.data(), static_cast<uint32_t>(sine.size())), sine.size());
+  chip::audio::attach_fifo(0, Node::kDecoder);
+  ASSERT_EQ(chip::audio::supply_fifo(0, sine.data(), static_cast<uint32_t>(sine.size())), sine.size());
   ASSERT_EQ(HwlSPDIF_StartStream(h), 0);
 
   pc::advance(10 * kMs);
@@ -107,10 +107,10 @@ TEST_F(Spdif, TheFramesCarryTheChannelStatusTheUserBitAndTheMute) {
 
   // The user bit and the mute; a second mute writes nothing.
   ASSERT_EQ(HwlSPDIF_SetUserDataBit(h, 1), 0);
-  audiomodel::clear_writes();
+  chip::audio::clear_writes();
   ASSERT_EQ(HwlSPDIF_Mute(h, 1), 0);
   ASSERT_EQ(HwlSPDIF_Mute(h, 1), 0);
-  EXPECT_EQ(audiomodel::writes_to(kSpdifControlReg), 1u);
+  EXPECT_EQ(chip::audio::writes_to(kSpdifControlReg), 1u);
   pc::advance(5 * kMs);
   frames = captured();
   ASSERT_FALSE(frames.empty());
@@ -216,7 +216,7 @@ TEST_F(Spdif, OneProcessHoldsTheUnderflowSubscription) {
   steps::output("FwAfo_AcquireFifoInt", 3, &fifo, sizeof fifo);
   ASSERT_EQ(HwlSPDIF_UnderflowNotify(h, on_underflow, 31), 0);
   EXPECT_EQ(record()->fifo_index, 1u);
-  chip::intc_set_status(kSpdifFifoStatusReg, 0x20);
+  chip::intc::set_status(kSpdifFifoStatusReg, 0x20);
   {
     std::unique_lock<std::mutex> hold(g_underflows.lock);
     ASSERT_TRUE(g_underflows.changed.wait_for(hold, std::chrono::seconds(5), [] { return !g_underflows.seen.empty(); }));

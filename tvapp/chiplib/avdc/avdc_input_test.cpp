@@ -42,7 +42,7 @@ class AvdcDetect : public AvdcBoard {
     VyrCore_HostSetSleeper(counting_sleeper);
   }
   void TearDown() override {
-    chip::vdec_model_set_status(0xA000, 0);
+    chip::vdec::set_status(0xA000, 0);
     AvdcBoard::TearDown();
   }
 };
@@ -74,7 +74,7 @@ TEST_F(AvdcDetect, WaitingScanReportsPinsWithoutSignal) {
     int result;
   };
   for (const Case& c : {Case{2, HWL_AVDC_ERROR_NO_INPUT_SIGNAL}, Case{3, HWL_OK}}) {
-    chip::vdec_model_set_status(0xA000, c.level << 16);
+    chip::vdec::set_status(0xA000, c.level << 16);
     g_sleeps = 0;
     avdctest::clear();
     EXPECT_EQ(HwlAvdc_DetectInputSignal(v, &svideo, 1), c.result) << "level " << c.level;
@@ -133,9 +133,9 @@ class AvdcScart : public AvdcDetect {
  protected:
   AvdcScart() { device_word_ = 0x10000u | vyr::kDeviceM423; }
   void TearDown() override {
-    chip::vdec_model_set_status(0xA10C, 0);
-    chip::gpio_model_set_levels(14, 0);
-    chip::gpio_model_set_levels(24, 0);
+    chip::vdec::set_status(0xA10C, 0);
+    chip::gpio::set_levels(14, 0);
+    chip::gpio::set_levels(24, 0);
     AvdcDetect::TearDown();
   }
   HWL_HANDLE running_scart() {
@@ -146,7 +146,7 @@ class AvdcScart : public AvdcDetect {
     EXPECT_EQ(HwlAvdc_Start(v), 0);
     return v;
   }
-  static void no_signal() { chip::vdec_model_set_status(0xA10C, 1u << 10); }
+  static void no_signal() { chip::vdec::set_status(0xA10C, 1u << 10); }
   // The two-pin selections sent, as {pin 4's input, the other pin's input}.
   static std::vector<std::vector<uint32_t>> two_pin_inputs() {
     std::vector<std::vector<uint32_t>> out;
@@ -282,8 +282,8 @@ TEST_F(AvdcScart, SignalTypeSelectionAndFastBlankingRoutines) {
   EXPECT_EQ(HwlAvdc_GetScartFBMode(v, &a), 0);
   EXPECT_EQ(a, 1u);
   // The fast-blanking input's state: bits 2-3 of 0xCAC or bits 1-2 of 0xB54.
-  chip::gpio_model_set_levels(14, 0x4);  // its input register is 0xCAC
-  chip::gpio_model_set_levels(24, 0x4);  // 0xB54
+  chip::gpio::set_levels(14, 0x4);  // its input register is 0xCAC
+  chip::gpio::set_levels(24, 0x4);  // 0xB54
   vdec::HfwVdecHostCmd input{};
   ASSERT_EQ(Avdc_Command(v, vdec::HFW_VDEC_CMD_GET_SCART_FB_INPUT, 0, 0, 0, 0, &input), 0);
   uint32_t state = 9;

@@ -97,7 +97,7 @@ class AvdcMonitor : public AvdcBoard {
       capture().recording = false;
       capture().calls.clear();
     }
-    chip::vdec_model_set_status(0xA0C4, 0);
+    chip::vdec::set_status(0xA0C4, 0);
     AvdcBoard::TearDown();
   }
   static void tick() { pc::advance(1000000); }  // so that each stamp differs
@@ -173,11 +173,11 @@ TEST_F(AvdcMonitor, LockChangesReachTheCallbackOnceEach) {
   ASSERT_EQ(HwlAvdc_MonitorControl(v, 1), 0);
 
   tick();
-  chip::vdec_model_set_status(0xA0C4, 1u << 8);
+  chip::vdec::set_status(0xA0C4, 1u << 8);
   ASSERT_TRUE(eventually([&] { return reports.get().size() >= 1; }));
   EXPECT_NE(instance(v)->stateInfo & kAvdcStateLocked, 0u);
   tick();
-  chip::vdec_model_set_status(0xA0C4, 0);
+  chip::vdec::set_status(0xA0C4, 0);
   ASSERT_TRUE(eventually([&] { return reports.get().size() >= 2; }));
   EXPECT_EQ(instance(v)->stateInfo & kAvdcStateLocked, 0u);
 
@@ -201,7 +201,7 @@ TEST_F(AvdcMonitor, LockChangesReachTheCallbackOnceEach) {
   ASSERT_EQ(HwlAvdc_MonitorControl(v, 4), 0);
   const uint64_t lock_time = instance(v)->EventTime[0];
   tick();
-  chip::vdec_model_set_status(0xA0C4, 1u << 8);
+  chip::vdec::set_status(0xA0C4, 1u << 8);
   const auto* engine = static_cast<const vdec::HfwVdecState*>(HwlFramexVdecState(context_->frame));
   ASSERT_TRUE(eventually([&] { return __atomic_load_n(&engine->lastLocked, __ATOMIC_ACQUIRE) == 1; }));
   EXPECT_EQ(instance(v)->EventTime[0], lock_time);

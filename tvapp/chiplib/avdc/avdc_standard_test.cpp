@@ -92,10 +92,10 @@ TEST_F(AvdcStandards, UnknownStandardsSwitchTheModeOffAnd512IsTakenAsComponent) 
   EXPECT_EQ(HwlAvdc_GetStandardEx(y, &read), 0);
   EXPECT_EQ(read, 0u);
   ASSERT_EQ(HwlAvdc_Start(y), 0);
-  chip::yprpb_model_set_status(0x89A8, 2);  // component lock
+  chip::yprpb::set_status(0x89A8, 2);  // component lock
   EXPECT_EQ(HwlAvdc_GetStandardEx(y, &read), 0);
   EXPECT_EQ(read, 512u);
-  chip::yprpb_model_set_status(0x89A8, 0);
+  chip::yprpb::set_status(0x89A8, 0);
   EXPECT_EQ(HwlAvdc_Stop(y), 0);
   EXPECT_EQ(HwlAvdc_Close(y), 0);
 }

@@ -31,7 +31,7 @@ class VcBuffers : public vctest::CaptureBoard {
   static void go_to_slot(uint32_t slot) {
     const uint32_t fields = (slot - (reg(kStatus0) & 3u)) & 3u;
     set_reg(kStart0, kVcStartRunning);
-    pc::advance(fields * chip::kCaptureDefaultLines * chip::kCaptureDefaultLineNs);
+    pc::advance(fields * chip::capture::kCaptureDefaultLines * chip::capture::kCaptureDefaultLineNs);
     set_reg(kStart0, 0);
   }
 };

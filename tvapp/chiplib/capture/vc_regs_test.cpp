@@ -452,8 +452,8 @@ TEST_F(VcRegisters, TheMemoryPriorityFavoursTheLargerVolumeWhileBothUnitsRun) {
 
 // The routines that read where a running unit is, on the model's raster.
 TEST_F(VcRegisters, TheCurrentBufferFieldAndLineFollowTheRunningUnit) {
-  constexpr uint64_t kLine = chip::kCaptureDefaultLineNs;
-  constexpr uint64_t kField = kLine * chip::kCaptureDefaultLines;
+  constexpr uint64_t kLine = chip::capture::kCaptureDefaultLineNs;
+  constexpr uint64_t kField = kLine * chip::capture::kCaptureDefaultLines;
   set_reg(0x3B3C, 0xA000);
   set_reg(0x3B40, 0xB000);
   VcSwitchTypesOn(0, 0, HWL_VC_VIDEO | HWL_VC_VBI);
@@ -577,8 +577,8 @@ TEST_F(VcRegisters, AUnitsFirstProgrammingClearsItsRegistersAndSetsTheBusMode) {
 TEST_F(VcRegisters, TheLineMeasurementReadsTheLineAtTwoSlotChanges) {
   // Sleeps move the manual clock, as the time they stand for.
   VyrCore_HostSetSleeper([](uint32_t us) { pc::advance(static_cast<uint64_t>(us) * 1000); });
-  chip::capture_model_set_timing(1, 63'556, 262);  // a 16.65 ms field: 1 ms polls see it
-  chip::capture_model_set_hdelay(1, 0x45);
+  chip::capture::set_timing(1, 63'556, 262);  // a 16.65 ms field: 1 ms polls see it
+  chip::capture::set_hdelay(1, 0x45);
   set_reg(0x3BC8, bit(13));  // VBI only, stopped
   set_reg(0x3BC4, 0x0000'0123);
   uint32_t result[3] = {};
@@ -590,10 +590,10 @@ TEST_F(VcRegisters, TheLineMeasurementReadsTheLineAtTwoSlotChanges) {
   EXPECT_EQ(reg(0x3BC0), 0u) << "capture start restored";
   EXPECT_EQ(reg(0x3BC4) & 0xF000u, 0u) << "measurement mode off again";
   // Unit 0 polls every 100 us: 1.7 ms never see a 16 ms field change.
-  chip::capture_model_set_timing(0, 63'556, 262);
+  chip::capture::set_timing(0, 63'556, 262);
   EXPECT_EQ(VcMeasureLine(0, 0, result), 27);
   // A short field, 1 ms.
-  chip::capture_model_set_timing(0, 10'000, 100);
+  chip::capture::set_timing(0, 10'000, 100);
   ASSERT_EQ(VcMeasureLine(0, 0, result), 0);
   EXPECT_LE(result[1], 10u);
   VyrCore_HostSetSleeper([](uint32_t) {});

@@ -307,7 +307,7 @@ TEST_F(VcStart, InterruptKindsNeedTheirBuffersAndRaisedBitsReachTheirSlotsInOrde
 
   // Capture type 3: the chip model's status bits 0, 4, 6, 8 reach slots
   // 0, 4, 5, 8 on the interrupt-queue thread, in this order.
-  chip::intc_set_status(kVcIntStatusReg, 0x151);
+  chip::intc::set_status(kVcIntStatusReg, 0x151);
   ASSERT_TRUE(wait_calls(4)) << console_.text();
   EXPECT_EQ(calls(), (std::vector<uint32_t>{0, 4, 5, 8}));
 

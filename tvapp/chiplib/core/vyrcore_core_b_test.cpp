@@ -247,9 +247,9 @@ TEST_F(CoreB, RefreshCount) {
 class CoreBoard : public CoreB {
  protected:
   void SetUp() override { boot(vyrtest::MachineOptions()); }
-  std::vector<chip::I2cChunk> last_chunks(int n) {
-    std::vector<chip::I2cChunk> c(static_cast<size_t>(n));
-    c.resize(static_cast<size_t>(chip::i2c_model_last_chunks(0, c.data(), n)));
+  std::vector<chip::i2c::I2cChunk> last_chunks(int n) {
+    std::vector<chip::i2c::I2cChunk> c(static_cast<size_t>(n));
+    c.resize(static_cast<size_t>(chip::i2c::last_chunks(0, c.data(), n)));
     return c;
   }
 };
@@ -258,30 +258,30 @@ TEST_F(CoreBoard, EepromWriteIsSplitAtPageBoundariesAndReadsBackEqual) {
   std::vector<uint8_t> data(40);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(0x60 + i);
   ASSERT_EQ(VyrCore_EepromWrite(0x1E, data.data(), 40), 0);
-  chip::EepromProgram p[3];
-  ASSERT_EQ(chip::i2c_eeprom_model_programs(p, 3), 3u);
-  const chip::EepromProgram expect[3] = {{0x1E, 2}, {0x20, 32}, {0x40, 6}};
+  chip::i2c_eeprom::EepromProgram p[3];
+  ASSERT_EQ(chip::i2c_eeprom::programs(p, 3), 3u);
+  const chip::i2c_eeprom::EepromProgram expect[3] = {{0x1E, 2}, {0x20, 32}, {0x40, 6}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(p[i].address, expect[i].address) << i;
     EXPECT_EQ(p[i].length, expect[i].length) << i;
   }
   // While it programs the device does not answer: the write polled it past
   // its silence after each page.
-  EXPECT_EQ(chip::i2c_eeprom_model_refused_starts(), 3u * chip::kEepromSilentStarts);
+  EXPECT_EQ(chip::i2c_eeprom::refused_starts(), 3u * chip::i2c_eeprom::kEepromSilentStarts);
   std::vector<uint8_t> back(40);
   ASSERT_EQ(VyrCore_EepromRead(0x1E, back.data(), 40), 0);
   EXPECT_EQ(back, data);
   std::vector<uint8_t> stored(40);
-  chip::i2c_eeprom_model_read(0x1E, stored.data(), 40);
+  chip::i2c_eeprom::read(0x1E, stored.data(), 40);
   EXPECT_EQ(stored, data);
 }
 
 TEST_F(CoreBoard, EepromPollingGivesUpAfterFiveFailures) {
-  chip::i2c_eeprom_model_set_silence(100);
+  chip::i2c_eeprom::set_silence(100);
   uint8_t byte = 0x5A;
   EXPECT_EQ(VyrCore_EepromWrite(0, &byte, 1), 1);
-  EXPECT_EQ(chip::i2c_eeprom_model_programs(nullptr, 0), 1u) << "the page went through";
-  EXPECT_EQ(chip::i2c_eeprom_model_refused_starts(), 5u + 1u) << "five refused polls, then the final address";
+  EXPECT_EQ(chip::i2c_eeprom::programs(nullptr, 0), 1u) << "the page went through";
+  EXPECT_EQ(chip::i2c_eeprom::refused_starts(), 5u + 1u) << "five refused polls, then the final address";
 }
 
 TEST_F(CoreBoard, EepromReadSendsTheAddressWithoutStopThenReads) {
@@ -290,7 +290,7 @@ TEST_F(CoreBoard, EepromReadSendsTheAddressWithoutStopThenReads) {
   uint8_t buffer[8] = {};
   ASSERT_EQ(VyrCore_EepromRead(0x1234, buffer, sizeof buffer), 0);
   EXPECT_EQ(std::memcmp(buffer, data, sizeof data), 0);
-  std::vector<chip::I2cChunk> c = last_chunks(2);
+  std::vector<chip::i2c::I2cChunk> c = last_chunks(2);
   ASSERT_EQ(c.size(), 2u);
   EXPECT_EQ(c[0].device, 0xAE);
   EXPECT_EQ(c[0].data_bytes, 2) << "the two address bytes";
@@ -304,23 +304,23 @@ TEST_F(CoreBoard, EepromReadSendsTheAddressWithoutStopThenReads) {
 
 TEST_F(CoreBoard, PanelExpanderWrites) {
   ASSERT_EQ(VyrCore_PanelInit(0, 2), 0);
-  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderPanelAddress, 3), 0xEC);
-  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderPanelAddress, 1), 0x11);
+  EXPECT_EQ(chip::i2c_expander::read_register(chip::i2c_expander::kExpanderPanelAddress, 3), 0xEC);
+  EXPECT_EQ(chip::i2c_expander::read_register(chip::i2c_expander::kExpanderPanelAddress, 1), 0x11);
   ASSERT_EQ(VyrCore_PanelDisable(0, 2), 0);
-  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderPanelAddress, 1), 0x02);
-  uint32_t writes = chip::i2c_expander_model_writes(chip::kExpanderPanelAddress);
+  EXPECT_EQ(chip::i2c_expander::read_register(chip::i2c_expander::kExpanderPanelAddress, 1), 0x02);
+  uint32_t writes = chip::i2c_expander::writes(chip::i2c_expander::kExpanderPanelAddress);
   EXPECT_EQ(VyrCore_PanelInit(0, 6), 0);
   EXPECT_EQ(VyrCore_PanelDisable(0, 9), 0);
-  EXPECT_EQ(chip::i2c_expander_model_writes(chip::kExpanderPanelAddress), writes) << "unknown variants write nothing";
+  EXPECT_EQ(chip::i2c_expander::writes(chip::i2c_expander::kExpanderPanelAddress), writes) << "unknown variants write nothing";
   ASSERT_EQ(VyrCore_PanelInit(0, 0), 0);
-  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderLvdsAddress, 6), 0xFE);
-  EXPECT_EQ(chip::i2c_expander_model_register(chip::kExpanderLvdsAddress, 2), 0x01);
+  EXPECT_EQ(chip::i2c_expander::read_register(chip::i2c_expander::kExpanderLvdsAddress, 6), 0xFE);
+  EXPECT_EQ(chip::i2c_expander::read_register(chip::i2c_expander::kExpanderLvdsAddress, 2), 0x01);
   ostest::ConsoleCapture console;
-  chip::i2c_expander_model_set_absent(chip::kExpanderLvdsAddress, true);
+  chip::i2c_expander::set_absent(chip::i2c_expander::kExpanderLvdsAddress, true);
   EXPECT_EQ(VyrCore_PanelInit(0, 0), 1);
   EXPECT_TRUE(console.contains("Init_LVDSInternal: initializing the I2C expander failed.\n"));
   uint8_t value = 0;
-  EXPECT_NE(LVDS_I2cRead(VyrCore_I2cOpen(0, 0, 100000, 500), chip::kExpanderLvdsAddress, 6, &value), 0);
+  EXPECT_NE(LVDS_I2cRead(VyrCore_I2cOpen(0, 0, 100000, 500), chip::i2c_expander::kExpanderLvdsAddress, 6, &value), 0);
   EXPECT_TRUE(console.contains("LVDS_I2cRead: Failed to write address 0x6 into chip 0xEC\n"));
 }
 
@@ -331,7 +331,7 @@ TEST_F(CoreBoard, GpioAndBacklightReachTheirRegisters) {
   EXPECT_EQ(VyrCore_GpioWrite(h, 0x30, 0x10), 0);  // mask first, then the value
   EXPECT_EQ(chip::reg_peek(0xA74) & 0x30, 0x20u);
   EXPECT_EQ(chip::reg_peek(0xA78) & 0x30, 0x10u);
-  chip::gpio_model_set_levels(8, 0x10);
+  chip::gpio::set_levels(8, 0x10);
   uint32_t pins = 0;
   EXPECT_EQ(VyrCore_GpioRead(h, &pins), 0);
   EXPECT_EQ(pins, 0x10u);

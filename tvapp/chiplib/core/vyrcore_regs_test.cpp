@@ -49,15 +49,15 @@ TEST_F(CoreRegs, DirectAccessOfEveryWidth) {
 // block's.
 TEST_F(CoreRegs, TheHdmiReceiversBytesAreTheReceiverBlock) {
   start();
-  hdmimodel::clear_writes();
+  chip::hdmi_rx::clear_writes();
   VyrCore_WriteReg8(0, 0xE016, 3);  // HDMI_MUTE_CTL: video and audio muted
-  EXPECT_EQ(hdmimodel::read(0x16), 3u);
+  EXPECT_EQ(chip::hdmi_rx::read(0x16), 3u);
   EXPECT_EQ(VyrCore_ReadReg8(0, 0xE016), 3u);
-  ASSERT_EQ(hdmimodel::write_count(), 1u);
-  EXPECT_EQ(hdmimodel::write(0).index, 0x16u);
+  ASSERT_EQ(chip::hdmi_rx::write_count(), 1u);
+  EXPECT_EQ(chip::hdmi_rx::write(0).index, 0x16u);
 
   // A source on port 0, selected and powered: the link status is the block's.
-  hdmimodel::set_port(0, {true, true, true, true, true});
+  chip::hdmi_rx::set_port(0, {true, true, true, true, true});
   VyrCore_WriteReg8(0, 0xE01A, 0);     // SYS_PWR_DWN3: all up
   VyrCore_WriteReg8(0, 0xE010, 0x11);  // HDMI_PORT_SEL: port 0
   EXPECT_EQ(VyrCore_ReadReg8(0, 0xE014), 0x4Fu) << "SYS_STAT: cable, clock, sync, vertical sync";
@@ -260,9 +260,9 @@ TEST_F(CoreRegs, PllRegistersThroughOneAtomicRequest) {
   chip::reg_poke(kPllIndexReg, 0xABCDEF00u);
   aperture(0).access = kAperInvalid;
   VyrCore_WritePllReg(0, 0x1C8, 0x12345678);  // index above 255: its low 8 bits
-  EXPECT_EQ(pllmodel::peek(0xC8), 0x12345678u);
+  EXPECT_EQ(chip::pll::peek(0xC8), 0x12345678u);
   EXPECT_EQ(chip::reg_peek(kPllIndexReg), 0xABCDEFC8u) << "upper 24 bits of the index register kept";
-  pllmodel::poke(0x21, 0xFEEDC0DE);
+  chip::pll::poke(0x21, 0xFEEDC0DE);
   EXPECT_EQ(VyrCore_ReadPllReg(0, 0x321), 0xFEEDC0DEu);
   EXPECT_EQ(chip::reg_peek(kPllIndexReg), 0xABCDEF21u);
   aperture(0).access = kAperMemory;

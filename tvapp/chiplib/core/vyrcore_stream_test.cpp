@@ -123,7 +123,7 @@ TEST_F(CoreStream, ThreeBuffersFormARingThatAdvancesAsBuffersAreValidated) {
   EXPECT_EQ(VyrCore_StreamBufferValidate(0, 12, 2), 2);
   ASSERT_EQ(VyrCore_StreamBufferValidate(0, 12, 1), 0);
 
-  simodel::set_rate(12, kRate);
+  chip::strmif::set_rate(12, kRate);
   pc::advance(3000 * kUs);
   EXPECT_EQ(VyrCore_StreamGetPosition(0, 12), 2 * kBuf) << "buffer 2 is not validated: the end of 1 holds";
   ASSERT_EQ(VyrCore_StreamBufferValidate(0, 12, 2), 0);
@@ -165,27 +165,27 @@ TEST_F(CoreStream, AWriteClientStopWhoseHandshakeNeverRisesAnswersTwoAfterTenPol
   VyrSiElementConfig c = writer();
   ASSERT_EQ(VyrCore_StreamControlElementInitialize(0, 14, &c, l.data()), 0);
   ASSERT_EQ(VyrCore_StreamStart(0, 14), 0);
-  simodel::set_stop_handshake_delay(simodel::kNever);
+  chip::strmif::set_stop_handshake_delay(chip::strmif::kNever);
   std::atomic<int> result{99};
   std::atomic<bool> done{false};
   std::thread stopper([&] {
     result = VyrCore_StreamStopFifoWriteClient(0, 14, 7, 2, 1);
     done = true;
   });
-  ASSERT_TRUE(spin_until([] { return simodel::stop_requests() == 1; }));
+  ASSERT_TRUE(spin_until([] { return chip::strmif::stop_requests() == 1; }));
   const uint64_t t0 = pc::now_ns();
   for (uint32_t poll = 1; poll <= 10; ++poll) {
     EXPECT_FALSE(done) << "poll " << poll;
     pc::advance(kMs);
-    EXPECT_TRUE(spin_until([&] { return simodel::stop_polls() >= poll; }));
+    EXPECT_TRUE(spin_until([&] { return chip::strmif::stop_polls() >= poll; }));
   }
   stopper.join();
   EXPECT_EQ(result, 2);
-  EXPECT_EQ(simodel::stop_polls(), 10u);
+  EXPECT_EQ(chip::strmif::stop_polls(), 10u);
   EXPECT_EQ(pc::now_ns() - t0, 10 * kMs);
   EXPECT_TRUE(hk_log_contains("lld_StreamStopFifoWriteClient: TIMEOUT_1, ERROR!\n"));
   EXPECT_EQ(chip::reg_peek(VYR_SI_STOP_HANDSHAKE) & ~3u, 2u * 4) << "client 2 asked to stop";
-  EXPECT_TRUE(simodel::client_resets_seen() & (1u << 7));
+  EXPECT_TRUE(chip::strmif::client_resets_seen() & (1u << 7));
 }
 
 // ---- Positions, interrupt points, splits ------------------------------------------------------
@@ -199,7 +199,7 @@ TEST_F(CoreStream, PositionsStartAndTheConsumersProgress) {
   ASSERT_EQ(VyrCore_StreamStart(0, 15), 0);
   EXPECT_EQ(live(15)[0], l[2].address + kBuf - 1) << "start begins at the position";
   EXPECT_EQ(VyrCore_StreamGetPosition(0, 15), 3 * kBuf - 1);
-  simodel::set_rate(15, kRate);
+  chip::strmif::set_rate(15, kRate);
   pc::advance(11 * kUs);
   EXPECT_EQ(VyrCore_StreamGetPosition(0, 15), 10u) << "round the ring into buffer 0";
   pc::advance(2000 * kUs);
@@ -217,7 +217,7 @@ TEST_F(CoreStream, AnInterruptPointOfElement70ReachesTheSubscribedQueue) {
   ASSERT_EQ(VyrCore_StreamIrqControl(q, 1, 70, 0), 0);
   EXPECT_TRUE(chip::reg_peek(0x34F4) & (1u << 6)) << "0x3408 bit 6 is enabled";
   ASSERT_EQ(VyrCore_StreamStart(0, 70), 0);
-  simodel::set_rate(70, kRate);
+  chip::strmif::set_rate(70, kRate);
   pc::advance((kBuf + 512) * kUs);
   EXPECT_EQ(VyrCore_NotificationMsgPoll(q), 2) << "the byte at the point has not gone by yet";
   pc::advance(1 * kUs);
@@ -235,7 +235,7 @@ TEST_F(CoreStream, AnInterruptPointOfElement70ReachesTheSubscribedQueue) {
   // Withdrawn: the next pass reaches nobody.
   ASSERT_EQ(VyrCore_StreamIrqControl(q, 0, -1, 0), 0);
   pc::advance(2 * kBuf * kUs);
-  EXPECT_EQ(simodel::interrupt_points(70), 2u);
+  EXPECT_EQ(chip::strmif::interrupt_points(70), 2u);
   EXPECT_EQ(VyrCore_NotificationMsgPoll(q), 2);
   VyrCore_NotificationQueueDelete(q);
 }
@@ -253,7 +253,7 @@ TEST_F(CoreStream, ASplitCopies133BytesAndTheUnsplitRestoresTheRing) {
   EXPECT_NE(split->block[kBuf - 134], buffers_[0].cpu[0]) << "and no more";
   EXPECT_EQ(VyrCore_StreamSplitBuffer(0, 17, 0x85, 1, 1), 2) << "one split at a time";
   // The consumer goes 0, 1, 2, then 0 into the extra block and on to 1.
-  simodel::set_rate(17, kRate);
+  chip::strmif::set_rate(17, kRate);
   pc::advance((4 * kBuf + 50) * kUs);
   std::vector<uint32_t> d = live(17);
   EXPECT_EQ(vyrsi::start_addr(d.data()), split->block_bus & vyrsi::kAddrMask);

@@ -60,12 +60,12 @@ uint32_t post_divider(uint32_t selector) {
 }
 
 struct PllSnapshot {
-  uint32_t reg[pllmodel::kRegisters];
+  uint32_t reg[chip::pll::kRegisters];
   bool operator==(const PllSnapshot& o) const { return std::memcmp(reg, o.reg, sizeof reg) == 0; }
 };
 PllSnapshot snapshot() {
   PllSnapshot s;
-  for (int i = 0; i < pllmodel::kRegisters; ++i) s.reg[i] = pllmodel::peek(i);
+  for (int i = 0; i < chip::pll::kRegisters; ++i) s.reg[i] = chip::pll::peek(i);
   return s;
 }
 
@@ -78,7 +78,7 @@ class DispClock : public DisplayBoard {
     Disp_WaveGenHostReset();
   }
   void TearDown() override {
-    pllmodel::set_load_ack(true);
+    chip::pll::set_load_ack(true);
     DisplayBoard::TearDown();
   }
 };
@@ -104,7 +104,7 @@ TEST_F(DispClock, PixelPllTwiceTheClockOnTheDisplaysPll) {
     instance->state->mode_index = c.mode;
     for (uint32_t s = 2; s <= 7; ++s) ASSERT_EQ(VyrCore_PllSetPostDivider(0, s, 4), 0);
     const uint32_t other_before = VyrCore_GetPllFreq(0, c.other);
-    pllmodel::poke(PCLK_SELECT, 0x20);
+    chip::pll::poke(PCLK_SELECT, 0x20);
     disptest::clear_pll_requests();
     ASSERT_EQ(Disp_SetPixelPll(instance, c.frequency), 0) << console_.text();
     const auto requests = disptest::pll_requests();
@@ -125,7 +125,7 @@ TEST_F(DispClock, PixelPllTwiceTheClockOnTheDisplaysPll) {
       EXPECT_EQ(post_divider(s), own ? 2u : 4u) << "selector " << s;
     }
     EXPECT_EQ(instance->state->last_pixel_frequency, c.frequency);
-    EXPECT_EQ(pllmodel::peek(PCLK_SELECT), c.mode == HWL_VIDEO_FMT_NTSC_M ? 0xFFu : 0x2Au);
+    EXPECT_EQ(chip::pll::peek(PCLK_SELECT), c.mode == HWL_VIDEO_FMT_NTSC_M ? 0xFFu : 0x2Au);
   }
 }
 
@@ -310,9 +310,9 @@ TEST_F(DispClock, ExternalSpreadSpectrumCopiesThePostDivider) {
   chip::reg_poke(kPanelStraps, 0);
   DispExtSpreadRequest r = {0, 5, 122, 0, 0};
   ASSERT_EQ(Disp_SetExternalSpreadSpectrum(i1_, &r), 0) << console_.text();
-  const uint32_t p = pllmodel::peek(kPll1Dividers) >> 27;
+  const uint32_t p = chip::pll::peek(kPll1Dividers) >> 27;
   ASSERT_NE(p, 0u);
-  const uint32_t copy = pllmodel::peek(kPll1PostCopy);
+  const uint32_t copy = chip::pll::peek(kPll1PostCopy);
   EXPECT_EQ((copy >> 10) & 0x3F, (p << 1) & 0x3F);
   EXPECT_EQ((copy >> 2) & 0x3F, p);
   EXPECT_EQ(st1_->last_pixel_frequency, 160025414u);
@@ -359,7 +359,7 @@ TEST_F(DispClock, ExternalPixelClockRatio) {
   EXPECT_EQ(chip::reg_peek(CRTC_GEN_CNTL) & 1u << 16, 1u << 16) << "the output runs again";
   EXPECT_EQ(chip::reg_peek(kExtClockPath) & 0x30u, 0x30u);
   // On the M433: the input is set up in PLL register 123 (bit 25 ends clear).
-  const uint32_t input = pllmodel::peek(kExtClockInputM4);
+  const uint32_t input = chip::pll::peek(kExtClockInputM4);
   EXPECT_EQ(input & (1u << 16 | 1u << 25 | 1u << 26 | 1u << 27), 1u << 16 | 1u << 27);
   EXPECT_EQ(st1_->ext_pclk_reference, p);
   // The output stopped and started again around the change.
@@ -378,14 +378,14 @@ TEST_F(DispClock, ExternalPixelClockOffReturnsToTheCrystal) {
   // The caller-timed panel mode without its request: the mode set that
   // ends the call refuses, and its result is the call's.
   st1_->mode_index = HWL_VIDEO_FMT_DVI_XXXXxXXXXP;
-  pllmodel::poke(PPLL_REF_DIV, 0x00020058);
-  pllmodel::poke(kExtClockInputM4, 0);
+  chip::pll::poke(PPLL_REF_DIV, 0x00020058);
+  chip::pll::poke(kExtClockInputM4, 0);
   chip::reg_poke(kExtClockPath, 0x31);
   EXPECT_EQ(Disp_SetExternalPixelClock(i1_, 0, 0, 0, 0, 0, nullptr), 0x9000002) << "the mode set's result";
-  EXPECT_EQ((pllmodel::peek(PPLL_REF_DIV) >> 16) & 0x1F, 1u);
-  EXPECT_EQ(pllmodel::peek(PPLL_REF_DIV) & 0x3FF, 0x58u);
+  EXPECT_EQ((chip::pll::peek(PPLL_REF_DIV) >> 16) & 0x1F, 1u);
+  EXPECT_EQ(chip::pll::peek(PPLL_REF_DIV) & 0x3FF, 0x58u);
   EXPECT_EQ(chip::reg_peek(kExtClockPath), 1u);
-  EXPECT_EQ(pllmodel::peek(kExtClockInputM4), 1u << 25);
+  EXPECT_EQ(chip::pll::peek(kExtClockInputM4), 1u << 25);
   EXPECT_EQ(st1_->ext_pclk_reference, 0u);
   EXPECT_EQ(st1_->mode_index, HWL_VIDEO_FMT_DVI_XXXXxXXXXP);
 
@@ -405,12 +405,12 @@ class DispWaveGen : public DispClock {
     st1_->device_word = kWaveGenChip;
     st1_->mode_index = 19;
     // PCU PLL: reference divider 2, feedback divider 40.
-    pllmodel::poke(PCUPLL_REF_FB_DIV, 40u << 8 | 2);
+    chip::pll::poke(PCUPLL_REF_FB_DIV, 40u << 8 | 2);
     dto_ = static_cast<uint32_t>(2.0 * 54000000 * 40 / 2) / 3;
   }
   // Display 1's PLL dividers as the generator reads them.
   void set_dividers(uint32_t m, uint32_t p) {
-    pllmodel::poke(kPll1Dividers, (pllmodel::peek(kPll1Dividers) & 0x07FFF000u) | (p << 27) | m);
+    chip::pll::poke(kPll1Dividers, (chip::pll::peek(kPll1Dividers) & 0x07FFF000u) | (p << 27) | m);
   }
   uint32_t dto_ = 0;
 };
@@ -421,15 +421,15 @@ TEST_F(DispWaveGen, EngagesWithTheSmallestDivider) {
   EXPECT_EQ(st1_->wave_gen_pixel_frequency, 148500000u);
   ASSERT_EQ(Disp_WaveGenInit(i1_), 0);
   EXPECT_EQ(chip::reg_peek(WAVE_GEN_DTO_CNTL) & 3, 3u);
-  EXPECT_EQ(pllmodel::peek(PCLK_SELECT) >> 28, 0xBu);
+  EXPECT_EQ(chip::pll::peek(PCLK_SELECT) >> 28, 0xBu);
 
   // 2·D·k·P / M with D = 148.5 MHz, P = 4, M = 2000: k = 3 gives
   // 1,782,000 Hz, k = 4 gives 2,376,000. The product 2·D·k·P passes 2^32
   // at k = 4 (in 32 bits the search would run on to k = 7).
   set_dividers(2000, 4);
-  pllmodel::poke(PPLL_REF_DIV, 0x00010058);
+  chip::pll::poke(PPLL_REF_DIV, 0x00010058);
   ASSERT_EQ(Disp_WaveGenEngage(i1_, 1), 0) << console_.text();
-  const uint32_t ref = pllmodel::peek(PPLL_REF_DIV);
+  const uint32_t ref = chip::pll::peek(PPLL_REF_DIV);
   EXPECT_EQ(ref & 0x3FF, 4u);
   EXPECT_EQ((ref >> 16) & 0x1F, 0x11u) << "the wave generator is the reference";
   EXPECT_EQ(ref & 1u << 15, 0u);
@@ -442,8 +442,8 @@ TEST_F(DispWaveGen, EngagesWithTheSmallestDivider) {
 
   EXPECT_EQ(Disp_WaveGenEngage(i1_, 1), HWL_DISP_ERROR_SAME_STATE) << "a second engage";
   ASSERT_EQ(Disp_WaveGenEngage(i1_, 0), 0);
-  EXPECT_EQ(pllmodel::peek(PPLL_REF_DIV) & 0x3FF, 0x58u) << "the saved divider";
-  EXPECT_EQ((pllmodel::peek(PPLL_REF_DIV) >> 16) & 0x1F, 1u);
+  EXPECT_EQ(chip::pll::peek(PPLL_REF_DIV) & 0x3FF, 0x58u) << "the saved divider";
+  EXPECT_EQ((chip::pll::peek(PPLL_REF_DIV) >> 16) & 0x1F, 1u);
   EXPECT_EQ(Disp_WaveGenEngage(i1_, 0), HWL_DISP_ERROR_SAME_STATE);
 }
 
@@ -451,14 +451,14 @@ TEST_F(DispWaveGen, UnacknowledgedLoadAnswers13) {
   st1_->wave_gen_pixel_frequency = 74250000;
   ASSERT_EQ(Disp_WaveGenInit(i1_), 0);
   set_dividers(44, 8);
-  pllmodel::poke(PPLL_REF_DIV, 0x00010058);
-  pllmodel::set_load_ack(false);
+  chip::pll::poke(PPLL_REF_DIV, 0x00010058);
+  chip::pll::set_load_ack(false);
   EXPECT_EQ(Disp_WaveGenEngage(i1_, 1), HWL_ERROR_CORE_DRIVER) << "mended: the wait ends after 100 ms";
-  EXPECT_EQ(pllmodel::peek(PPLL_REF_DIV), 0x00010058u) << "the request withdrawn, the old reference kept";
+  EXPECT_EQ(chip::pll::peek(PPLL_REF_DIV), 0x00010058u) << "the request withdrawn, the old reference kept";
   EXPECT_EQ(timing_records(), 0u);
-  pllmodel::set_load_ack(true);
+  chip::pll::set_load_ack(true);
   ASSERT_EQ(Disp_WaveGenEngage(i1_, 1), 0) << "not engaged by the failed attempt";
-  EXPECT_EQ(pllmodel::peek(PPLL_REF_DIV) & 0x3FF, 1u) << "k = 1: 27 MHz";
+  EXPECT_EQ(chip::pll::peek(PPLL_REF_DIV) & 0x3FF, 1u) << "k = 1: 27 MHz";
 }
 
 TEST_F(DispWaveGen, EntriesOnTheirChipsAndDisplay) {

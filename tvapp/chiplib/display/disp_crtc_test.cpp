@@ -17,14 +17,14 @@ using namespace dispreg;
 using disptest::DisplayBoard;
 using disptest::derived;
 
-std::vector<chip::DisplayWrite> written() {
-  std::vector<chip::DisplayWrite> out(chip::kDisplayLogEntries);
-  out.resize(chip::display_model_log_read(out.data(), static_cast<uint32_t>(out.size())));
+std::vector<chip::display::DisplayWrite> written() {
+  std::vector<chip::display::DisplayWrite> out(chip::display::kDisplayLogEntries);
+  out.resize(chip::display::log_read(out.data(), static_cast<uint32_t>(out.size())));
   return out;
 }
 
 // Index of the first logged write to `reg` at or after `from`, or -1.
-int find(const std::vector<chip::DisplayWrite>& log, uint32_t reg, size_t from = 0) {
+int find(const std::vector<chip::display::DisplayWrite>& log, uint32_t reg, size_t from = 0) {
   for (size_t i = from; i < log.size(); ++i) {
     if (log[i].offset == reg) return static_cast<int>(i);
   }
@@ -38,7 +38,7 @@ class DispCrtc : public DisplayBoard {
     h_ = open_display(1);
   }
   void TearDown() override {
-    chip::display_model_log(false);
+    chip::display::log(false);
     DisplayBoard::TearDown();
   }
   HWL_HANDLE h_ = nullptr;
@@ -52,7 +52,7 @@ TEST_F(DispCrtc, Timing0200ThroughCrtc0) {
   chip::reg_poke(CRTC0_RESYNC_DELAY_CNTL, 3u << 24);
   chip::reg_poke(DTO0_VCLK_DENOMIN, 0x7E000000u);
   const DispTiming t = derived(0x0200, 5);
-  chip::display_model_log(true);
+  chip::display::log(true);
   Disp_ProgramCrtc0(0, &t);
   const auto log = written();
 
@@ -90,7 +90,7 @@ TEST_F(DispCrtc, Timing0200ThroughCrtc0) {
 
   // A second programming, with the strobe still set from the first, again
   // writes the new words before the strobe.
-  chip::display_model_log(true);
+  chip::display::log(true);
   const DispTiming u = derived(0x0280, 0);
   Disp_ProgramCrtc0(0, &u);
   const auto again = written();
@@ -108,7 +108,7 @@ TEST_F(DispCrtc, Crtc1ProgrammingLeavesCrtc0Alone) {
   chip::reg_poke(CRTC1_INIT_CNTL, 0xC0000011u);
   DispTiming t = derived(0x0081, 3);
   t.ResyncDelay1 = 0;
-  chip::display_model_log(true);
+  chip::display::log(true);
   Disp_ProgramCrtc1(0, &t);
   const auto log = written();
   EXPECT_EQ(chip::reg_peek(CRTC_GEN_CNTL), 1u << 16 | 1u << 8) << "CRTC1 off and interlaced";
@@ -128,7 +128,7 @@ TEST_F(DispCrtc, TheOutputWindowRestartsTheOutputBlock) {
   chip::reg_poke(DAC_SKEW_CLKS, 0xAB00u);
   chip::reg_poke(kOutputEnable, 0x1u | 1u << 31);
   const DispTiming t = derived(0x0200, 0);
-  chip::display_model_log(true);
+  chip::display::log(true);
   Disp_ProgramOutputWindow(0, &t);
   const auto log = written();
   EXPECT_EQ(chip::reg_peek(kOutputWindow), 520u | 3080u << 16) << "written whole";
@@ -166,7 +166,7 @@ TEST_F(DispCrtc, SecondFlatPanel) {
 
   chip::reg_poke(FP2_GEN_CNTL, 1u << 1 | 1u << 6 | 1u << 9 | 1u << 23 | 1u << 30);
   chip::reg_poke(kFp2Position, 0xFFFFFFFFu);
-  chip::display_model_log(true);
+  chip::display::log(true);
   Disp_ProgramFp2(&t);
   const auto log = written();
   std::vector<uint32_t> gen;

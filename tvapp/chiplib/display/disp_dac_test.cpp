@@ -246,10 +246,10 @@ TEST_F(DispDac, CalibrationAveragesTheChannelsThatSwitch) {
     chip::reg_poke(DAC_MUX_OUT_CNTL, 0x12345678u);
     chip::reg_poke(kDacMuxHigh, 0x555u);
     chip::reg_poke(kDacPowerDownAllow, 1u << 3);
-    chip::display_model_set_dac_comparators(c.codes);
+    chip::display::set_dac_comparators(c.codes);
     const uint64_t start = FwHkdReadTimestamp(context_);
     with_clock([&] { Disp_CalibrateDacs(i1_); });
-    chip::display_model_set_dac_comparators(nullptr);
+    chip::display::set_dac_comparators(nullptr);
     const uint32_t dac0 = chip::reg_peek(DAC0_CNTL);
     EXPECT_EQ((dac0 >> 21) & 0xF, c.result & 0xF);
     EXPECT_EQ((chip::reg_peek(M432_DAC0_CNTL_1) >> 24) & 3, c.result >> 4);
@@ -274,7 +274,7 @@ TEST_F(DispDac, CalibrationProgramsTheSecondEncoder) {
     chip::reg_poke(kDigitalOutputControl, 0);
     chip::reg_poke(SD1_MAIN_CNTL, 0);
     chip::reg_poke(kSd1Calibration, 0xFFFF0000u);
-    chip::display_model_set_dac_comparators(codes);
+    chip::display::set_dac_comparators(codes);
     with_clock([&] { Disp_CalibrateDacs(i2_); });
     EXPECT_EQ(chip::reg_peek(SD1_MAIN_CNTL), 6u) << "bits 1 and 2 set, bit 0 pulsed";
     EXPECT_EQ(chip::reg_peek(kSd1Calibration), mode == 58 ? 0xFFFFD05Bu : 0xFFFF0000u) << mode;
@@ -284,7 +284,7 @@ TEST_F(DispDac, CalibrationProgramsTheSecondEncoder) {
   chip::reg_poke(SD1_MAIN_CNTL, 0);
   with_clock([&] { Disp_CalibrateDacs(i2_); });
   EXPECT_EQ(chip::reg_peek(SD1_MAIN_CNTL), 0u);
-  chip::display_model_set_dac_comparators(nullptr);
+  chip::display::set_dac_comparators(nullptr);
 }
 
 // ---- The DAC test override and the load test -------------------------------------------------------

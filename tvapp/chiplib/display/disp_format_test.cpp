@@ -256,10 +256,10 @@ TEST_F(DispFormat, ThePanelAndPortEnables) {
   ASSERT_EQ(HwlDisp_SetMode(h1_, 133), 0);
   ASSERT_EQ(HwlDisp_SetEnable(h1_, 0), 0);
   EXPECT_EQ(chip::reg_peek(FP2_GEN_CNTL) & (1u << 1 | 1u << 2 | 1u << 25), 1u << 1);
-  EXPECT_EQ(pllmodel::peek(kOutputClocks) & 1u << 9, 0u);
+  EXPECT_EQ(chip::pll::peek(kOutputClocks) & 1u << 9, 0u);
   ASSERT_EQ(HwlDisp_SetEnable(h1_, 1), 0);
   EXPECT_EQ(chip::reg_peek(FP2_GEN_CNTL) & (1u << 1 | 1u << 2 | 1u << 25), 1u << 2 | 1u << 25);
-  EXPECT_EQ(pllmodel::peek(kOutputClocks) & 1u << 9, 1u << 9);
+  EXPECT_EQ(chip::pll::peek(kOutputClocks) & 1u << 9, 1u << 9);
   // Disabled in format 0x10000 the panel's bit 1 stays 0.
   st1_->output_format = 0x10000;
   ASSERT_EQ(HwlDisp_SetEnable(h1_, 0), 0);
@@ -268,11 +268,11 @@ TEST_F(DispFormat, ThePanelAndPortEnables) {
   ASSERT_EQ(HwlDisp_SetMode(h1_, 32), 0) << console_.text();
   ASSERT_EQ(HwlDisp_SetEnable(h1_, 0), 0);
   EXPECT_EQ(chip::reg_peek(kDigitalOutputControl) & 1u << 1, 0u);
-  EXPECT_EQ(pllmodel::peek(kOutputClocks) & (1u << 8 | 1u << 10), 0u);
+  EXPECT_EQ(chip::pll::peek(kOutputClocks) & (1u << 8 | 1u << 10), 0u);
   clear();
   ASSERT_EQ(HwlDisp_SetEnable(h1_, 1), 0);
   EXPECT_EQ(chip::reg_peek(kDigitalOutputControl) & 1u << 1, 1u << 1);
-  EXPECT_EQ(pllmodel::peek(kOutputClocks) & (1u << 8 | 1u << 10), 1u << 8 | 1u << 10);
+  EXPECT_EQ(chip::pll::peek(kOutputClocks) & (1u << 8 | 1u << 10), 1u << 8 | 1u << 10);
   EXPECT_EQ(chip::reg_peek(CRTC_GEN_CNTL) & 1u << 16, 1u << 16) << "CRTC0 restarted";
   EXPECT_TRUE(hdtv_words().empty()) << "the port is not an HD display";
 }

@@ -56,16 +56,16 @@ class DispGamma : public DisplayBoard {
     chip::reg_poke(CRTC0_RESYNC_DELAY_CNTL, 100);
     chip::reg_poke(DTO0_VCLK_INC, 0x80000000u);
     chip::reg_poke(DTO0_VCLK_INC_CORR, 0x80000000u);
-    chip::display_model_log(true);
+    chip::display::log(true);
   }
   void TearDown() override {
-    chip::display_model_log(false);
+    chip::display::log(false);
     DisplayBoard::TearDown();
   }
   // The table offsets the loader was given, in order.
   static std::vector<uint32_t> loads() {
-    std::vector<chip::DisplayWrite> log(chip::kDisplayLogEntries);
-    log.resize(chip::display_model_log_read(log.data(), static_cast<uint32_t>(log.size())));
+    std::vector<chip::display::DisplayWrite> log(chip::display::kDisplayLogEntries);
+    log.resize(chip::display::log_read(log.data(), static_cast<uint32_t>(log.size())));
     std::vector<uint32_t> out;
     for (const auto& w : log) {
       if (w.offset == dispreg::kGammaLoadAddress) out.push_back(w.value);

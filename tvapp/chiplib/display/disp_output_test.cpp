@@ -93,20 +93,20 @@ TEST_F(DispOutput, DigitalOutputFlags) {
 
 TEST_F(DispOutput, ThePixelPllGoesBackToTheCrystalWithDivider88) {
   chip::reg_poke(WAVE_GEN_DTO_CNTL, 0x7);
-  pllmodel::poke(3, 0x001F03FF | 0xC0000000u);
+  chip::pll::poke(3, 0x001F03FF | 0xC0000000u);
   Disp_ResetPixelPll(0);
   EXPECT_EQ(chip::reg_peek(WAVE_GEN_DTO_CNTL), 0x4u);
-  const uint32_t v = pllmodel::peek(3);
+  const uint32_t v = chip::pll::peek(3);
   EXPECT_EQ(v & 0x3FF, 0x58u);
   EXPECT_EQ((v >> 16) & 0x1F, 1u);
   EXPECT_EQ(v & 0xC0000000u, 0xC0000000u) << "the other bits are kept";
   EXPECT_EQ(v & 1u << 15, 0u) << "the update request was taken";
   set_device(0x114865);
   chip::reg_poke(WAVE_GEN_DTO_CNTL, 0x7);
-  pllmodel::poke(3, 0x2);
+  chip::pll::poke(3, 0x2);
   Disp_ResetPixelPll(0);
   EXPECT_EQ(chip::reg_peek(WAVE_GEN_DTO_CNTL), 0x7u);
-  EXPECT_EQ(pllmodel::peek(3), 0x2u);
+  EXPECT_EQ(chip::pll::peek(3), 0x2u);
 }
 
 TEST_F(DispOutput, DacPower) {
@@ -330,7 +330,7 @@ TEST_F(DispOutput, CapabilityWordsFollowTheCapabilityRegister) {
   } cases[] = {{1u << 10, 0x80003B, 0}, {1u << 5, 0, 0x860037}, {1u << 5 | 1u << 8, 0, 0}, {0, 0, 0},
                {1u << 10 | 1u << 5, 0, 0}};
   for (const Case& c : cases) {
-    chip::display_model_set_status(kCapabilityStatus, c.reg);
+    chip::display::set_status(kCapabilityStatus, c.reg);
     ASSERT_EQ(HwlDisp_GetCrtcSettings(h1_, w), 0);
     EXPECT_EQ(w[0], c.word0) << std::hex << c.reg;
     EXPECT_EQ(w[5], c.word5) << std::hex << c.reg;
@@ -345,9 +345,9 @@ TEST_F(DispOutput, CapabilityWordsFollowTheCapabilityRegister) {
 }
 
 TEST_F(DispOutput, ScanPositionFromTheGeneratorOfTheMode) {
-  chip::display_model_set_status(kSd1PositionA, 0xFABC);
-  chip::display_model_set_status(kSd1PositionB, 0x5 << 16 | 0xFC00 | 263);
-  chip::display_model_set_status(kCrtc1Position, 700u << 21 | 0x12345);
+  chip::display::set_status(kSd1PositionA, 0xFABC);
+  chip::display::set_status(kSd1PositionB, 0x5 << 16 | 0xFC00 | 263);
+  chip::display::set_status(kCrtc1Position, 700u << 21 | 0x12345);
   DispScanPosition p;
   i2_->state->mode_index = HWL_VIDEO_FMT_NTSC_M;
   ASSERT_EQ(HwlDisp_GetRegisterStatus(h2_, &p), 0);
@@ -359,7 +359,7 @@ TEST_F(DispOutput, ScanPositionFromTheGeneratorOfTheMode) {
   EXPECT_EQ(p.word0, 0u);
   EXPECT_EQ(p.line, 700u);
   EXPECT_EQ(p.word2, 0x12345u);
-  chip::display_model_set_status(kCrtc0Position, 0xFFFFFFFFu);
+  chip::display::set_status(kCrtc0Position, 0xFFFFFFFFu);
   ASSERT_EQ(HwlDisp_GetRegisterStatus(h1_, &p), 0);
   EXPECT_EQ(p.line, 0x7FFu);
   EXPECT_EQ(p.word2, 0x1FFFFFu);

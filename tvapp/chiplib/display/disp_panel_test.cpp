@@ -29,7 +29,7 @@ class DispPanel : public DisplayBoard {
     for (uint32_t j = 0; j < kDispLvdsMapRegisters; ++j) chip::reg_poke(kLvdsMap0 + 4 * j, kMapFill);
   }
   void TearDown() override {
-    chip::display_model_log(false);
+    chip::display::log(false);
     DisplayBoard::TearDown();
   }
   std::vector<uint8_t> bytes(size_t n) {
@@ -75,11 +75,11 @@ TEST_F(DispPanel, MappingNeedsTwentyOneBytes) {
     chip::reg_poke(kLvdsControl, 0);
     auto shorter = bytes(n);
     r = request(shorter.data());
-    chip::display_model_log(true);
+    chip::display::log(true);
     ASSERT_EQ(HwlDisp_SetPanelTable(h1_, &r), 0);
-    chip::display_model_log(false);
-    std::vector<chip::DisplayWrite> log(64);
-    log.resize(chip::display_model_log_read(log.data(), 64));
+    chip::display::log(false);
+    std::vector<chip::display::DisplayWrite> log(64);
+    log.resize(chip::display::log_read(log.data(), 64));
     for (const auto& w : log) {
       EXPECT_FALSE(w.offset >= kLvdsMap0 && w.offset <= kLvdsMap0 + 24) << n << " bytes wrote " << std::hex << w.offset;
     }
@@ -150,12 +150,12 @@ TEST_F(DispPanel, NullRequestSwitchesTheTableOff) {
   ASSERT_EQ(HwlDisp_SetPanelTable(h1_, &r), 0);
   EXPECT_EQ(st1_->panel_table_set, 1u);
   chip::reg_poke(DAC0_CNTL, 0xFFFFFFFFu);
-  chip::display_model_log(true);
+  chip::display::log(true);
   ASSERT_EQ(HwlDisp_SetPanelTable(h1_, nullptr), 0);
-  chip::display_model_log(false);
+  chip::display::log(false);
   EXPECT_EQ(st1_->panel_table_set, 0u);
-  std::vector<chip::DisplayWrite> log(64);
-  log.resize(chip::display_model_log_read(log.data(), 64));
+  std::vector<chip::display::DisplayWrite> log(64);
+  log.resize(chip::display::log_read(log.data(), 64));
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].offset, DAC0_CNTL);
   EXPECT_EQ(log[0].stored, ~(1u << 9));
@@ -188,9 +188,9 @@ TEST_F(DispPanel, Dither) {
   EXPECT_EQ(Disp_SetDviDither(i1_, 1, 2, &r, 10, 7), HWL_ERROR_OUT_OF_RANGE);
 
   chip::reg_poke(FP2_GEN_CNTL, 1u << 3);
-  chip::display_model_log(true);
+  chip::display::log(true);
   ASSERT_EQ(Disp_SetDviDither(i1_, 1, 2, &r, 10, 8), 0);
-  chip::display_model_log(false);
+  chip::display::log(false);
   const uint32_t fp2 = chip::reg_peek(FP2_GEN_CNTL);
   EXPECT_EQ(fp2 & (1u << 3 | 3u << 4 | 1u << 6 | 1u << 14), 2u << 4 | 1u << 14);
   EXPECT_NE(chip::reg_peek(kDviOutputControl) & 1u << 22, 0u);
@@ -198,8 +198,8 @@ TEST_F(DispPanel, Dither) {
   EXPECT_EQ(r.seed, 1u) << "a zero seed becomes 1";
   EXPECT_EQ(chip::reg_peek(kDitherSeed), 1u);
   // The update is held (bit 6) from the first write to the last.
-  std::vector<chip::DisplayWrite> log(64);
-  log.resize(chip::display_model_log_read(log.data(), 64));
+  std::vector<chip::display::DisplayWrite> log(64);
+  log.resize(chip::display::log_read(log.data(), 64));
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.front().offset, FP2_GEN_CNTL);
   EXPECT_NE(log.front().stored & 1u << 6, 0u);

@@ -193,10 +193,10 @@ TEST_F(DispTvEncoderMap, Sd1TakesTheImageAtSd0PlusTheOffset) {
   for (int n = 0; n < static_cast<int>(kDispTvEncoderWords); ++n) image.word[n] = 0x9E3779B9u * (n + 1);
   clear_registers();
   for (uint32_t base : {0u, kSd1Offset}) chip::reg_poke(base + 0x14B4, 0xC00000FFu);  // bits no row names
-  chip::display_model_log(true);
+  chip::display::log(true);
   Disp_ProgramTvEncoder0(0, &image);
   Disp_ProgramTvEncoder1(0, &image);
-  chip::display_model_log(false);
+  chip::display::log(false);
   auto sd0 = registers(0);
   auto sd1 = registers(kSd1Offset);
   // The rows that differ.
@@ -230,8 +230,8 @@ TEST_F(DispTvEncoderMap, Sd1TakesTheImageAtSd0PlusTheOffset) {
 
   // Order: 0x1CB4 right after 0x1CB0, SD1_VIDOUT_MUX_CNTL right after
   // 0x1D78, CRTC1's three registers last.
-  std::vector<chip::DisplayWrite> log(chip::kDisplayLogEntries);
-  log.resize(chip::display_model_log_read(log.data(), static_cast<uint32_t>(log.size())));
+  std::vector<chip::display::DisplayWrite> log(chip::display::kDisplayLogEntries);
+  log.resize(chip::display::log_read(log.data(), static_cast<uint32_t>(log.size())));
   std::vector<uint32_t> sd1_writes;
   for (const auto& w : log) {
     if (w.offset >= 0x1800) sd1_writes.push_back(w.offset);
@@ -259,12 +259,12 @@ TEST_F(DispTvEncoderMap, StopAndMux) {
   EXPECT_EQ(chip::reg_peek(SD1_MAIN_CNTL), 0xFEu);
   chip::reg_poke(kSd1Filter, 0xFFFFFFFFu);
   chip::reg_poke(SD1_VIDOUT_MUX_CNTL, 0x1234);
-  chip::display_model_log(true);
+  chip::display::log(true);
   Disp_SetTvEncoder1Mux();
-  chip::display_model_log(false);
+  chip::display::log(false);
   EXPECT_EQ(chip::reg_peek(kSd1Filter), ~(2u << 28));
-  chip::DisplayWrite w[4];
-  ASSERT_EQ(chip::display_model_log_read(w, 4), 2u);
+  chip::display::DisplayWrite w[4];
+  ASSERT_EQ(chip::display::log_read(w, 4), 2u);
   EXPECT_EQ(w[1].offset, SD1_VIDOUT_MUX_CNTL);
   EXPECT_EQ(w[1].value, 0x1234u) << "written back with its own value";
   chip::reg_poke(kSd0Filter, 0xFFFFFFFFu);

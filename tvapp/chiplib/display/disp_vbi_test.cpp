@@ -330,11 +330,11 @@ TEST_F(DispVbi, TheWindowOperationsRefuseDisplay1AndOtherModes) {
   EXPECT_EQ(Disp_StartVbiPassThrough(3), 1);
   // The set-ups do nothing on display 1.
   DispInstance* in1 = static_cast<DispInstance*>(h1_);
-  chip::display_model_log(true);
+  chip::display::log(true);
   EXPECT_EQ(Disp_SetupVbiDataInsertion(in1, 0x10), 0);
   EXPECT_EQ(Disp_SetupVbiDataInsertion(in1, 0x40), 0);
-  EXPECT_EQ(chip::display_model_log_total(), 0u);
-  chip::display_model_log(false);
+  EXPECT_EQ(chip::display::log_total(), 0u);
+  chip::display::log(false);
   EXPECT_EQ(Disp_SetupVbiDataInsertion(in2_, 0x08), HWL_ERROR_BAD_PARAMETER);
   // Queue 6 on a kind-2 mode outside the 625-line pass-through modes.
   st2_->mode_index = 78;  // a mode of no line standard

@@ -313,14 +313,14 @@ TEST_F(FwAudio, OwnershipAcrossTwoProcesses) {
 TEST_F(FwAudio, ADrainThatNeverEndsGivesUpAfterOneSecond) {
   ASSERT_EQ(FwAfo_Fifo_StartStream(context_, 0, 0, 5), 0);
   EXPECT_EQ(chip::reg_peek(kAfoEnableReg) & (1u << 13 | 1u << 31), 1u << 13 | 1u << 31);
-  audiomodel::withhold_drained(1, true);
+  chip::audio::withhold_drained(1, true);
   const uint64_t t0 = VyrCore_GetTimeMs();
   EXPECT_EQ(FwAfo_Fifo_StopStream(context_, 5, 0), 21);
   const uint64_t waited = VyrCore_GetTimeMs() - t0;
   EXPECT_GE(waited, 1000u);
   EXPECT_LE(waited, 1002u);
   EXPECT_EQ(chip::reg_peek(kAfoEnableReg) & (1u << 31), 0u) << "the input is switched off";
-  audiomodel::withhold_drained(1, false);
+  chip::audio::withhold_drained(1, false);
   ASSERT_EQ(FwAfo_Fifo_StartStream(context_, 0, 0, 5), 0);
   const uint64_t t1 = VyrCore_GetTimeMs();
   EXPECT_EQ(FwAfo_Fifo_StopStream(context_, 5, 0), 0);
@@ -334,7 +334,7 @@ TEST_F(FwAudio, AFlushWaitsThirtyMillisecondsForTheEmptyBit) {
   uint32_t running = 0;
   ASSERT_EQ(FwAfo_GetStatus(0, 2, &running), 0);
   EXPECT_EQ(running, 1u);
-  audiomodel::withhold_empty(2, true);
+  chip::audio::withhold_empty(2, true);
   const uint64_t t0 = VyrCore_GetTimeMs();
   EXPECT_EQ(FwAfo_Fifo_StopStream(context_, 2, 1), 1);
   EXPECT_GE(VyrCore_GetTimeMs() - t0, 30u);
@@ -343,7 +343,7 @@ TEST_F(FwAudio, AFlushWaitsThirtyMillisecondsForTheEmptyBit) {
   EXPECT_EQ(running, 0u) << "disabled all the same";
   EXPECT_EQ(chip::reg_peek(kAfoFlushReg) >> kAfoFlushRequestShift & 0xFu, 0u) << "the request dropped";
 
-  audiomodel::withhold_empty(2, false);
+  chip::audio::withhold_empty(2, false);
   ASSERT_EQ(FwAfo_Fifo_StartStream(context_, 0, 0, 2), 0);
   EXPECT_EQ(FwAfo_Fifo_StopStream(context_, 2, 1), 0);
   ASSERT_EQ(FwAfo_GetStatus(0, 2, &running), 0);

@@ -147,7 +147,7 @@ class FwIrq : public ::testing::Test {
   }
   void raise_sentinel() {
     size_t before = sentinel_.all().size();
-    chip::intc_set_status(kCapture, kBitB);
+    chip::intc::set_status(kCapture, kBitB);
     ASSERT_TRUE(sentinel_.wait_for(before + 1));
   }
   std::unique_ptr<vyrtest::TestMachine> m_;
@@ -160,7 +160,7 @@ TEST_F(FwIrq, ARaisedSourceCallsItsSubscriberOnceWithTheRecord) {
   ASSERT_EQ(FwIrq_NotifyEnable(ctx(), 0, kCapture, kBitA, plain, &a), 0);
   join_sentinel();
   EXPECT_EQ(chip::reg_peek(kCaptureEnable), kBitA | kBitB);
-  chip::intc_set_status(kCapture, kBitA);
+  chip::intc::set_status(kCapture, kBitA);
   raise_sentinel();
   std::vector<Call> seen = a.all();
   ASSERT_EQ(seen.size(), 1u);
@@ -175,7 +175,7 @@ TEST_F(FwIrq, OneEventServesEveryEntryWithItsOwnBits) {
   Calls a, b;
   ASSERT_EQ(FwIrq_NotifyEnable(ctx(), 0, kCapture, kBitA, plain, &a), 0);
   ASSERT_EQ(FwIrq_NotifyEnable(ctx(), 0, kCapture, kBitB, plain, &b), 0);
-  chip::intc_set_status(kCapture, kBitA | kBitB);
+  chip::intc::set_status(kCapture, kBitA | kBitB);
   ASSERT_TRUE(a.wait_for(1));
   ASSERT_TRUE(b.wait_for(1));
   EXPECT_EQ(a.all()[0].bits, kBitA);
@@ -185,10 +185,10 @@ TEST_F(FwIrq, OneEventServesEveryEntryWithItsOwnBits) {
 TEST_F(FwIrq, TheTimedFormReceivesTheEventTime) {
   Calls t;
   ASSERT_EQ(FwIrq_NotifyEnableEx(ctx(), 0, kCapture, kBitA, timed, &t), 0);
-  chip::intc_set_status(kCapture, kBitA);
+  chip::intc::set_status(kCapture, kBitA);
   ASSERT_TRUE(t.wait_for(1));
   pc::advance(1000000);  // 1 ms: 27,000 counter ticks
-  chip::intc_set_status(kCapture, kBitA);
+  chip::intc::set_status(kCapture, kBitA);
   ASSERT_TRUE(t.wait_for(2));
   std::vector<Call> seen = t.all();
   EXPECT_EQ(seen[1].time - seen[0].time, 27000u);
@@ -200,9 +200,9 @@ TEST_F(FwIrq, AnUnsubscribedSourceReachesNobody) {
   join_sentinel();
   // A source switched on for the queue but subscribed by nobody.
   ASSERT_EQ(VyrCore_InterruptSet(c_.irq.own_queue, 0, PCU_INT_STATUS, 0x400000), 0);
-  uint32_t served = hk_irq_count(chip::kMainIrq);
-  chip::intc_set_status(PCU_INT_STATUS, 0x400000);
-  EXPECT_EQ(hk_irq_count(chip::kMainIrq), served + 1);
+  uint32_t served = hk_irq_count(chip::intc::kMainIrq);
+  chip::intc::set_status(PCU_INT_STATUS, 0x400000);
+  EXPECT_EQ(hk_irq_count(chip::intc::kMainIrq), served + 1);
   raise_sentinel();
   EXPECT_TRUE(a.all().empty());
   EXPECT_EQ(sentinel_.all().size(), 1u);
@@ -215,7 +215,7 @@ TEST_F(FwIrq, DisablingTheSourceStopsDelivery) {
   ASSERT_EQ(FwIrq_NotifyDisablePrivate(ctx(), 0, kCapture, kBitA), 0);
   EXPECT_EQ(chip::reg_peek(kCaptureEnable), kBitB);
   EXPECT_EQ(c_.irq.own_clients, 1u);
-  chip::intc_set_status(kCapture, kBitA);
+  chip::intc::set_status(kCapture, kBitA);
   raise_sentinel();
   EXPECT_TRUE(a.all().empty());
 }
@@ -227,7 +227,7 @@ TEST_F(FwIrq, NothingIsDeliveredWhileLocalInterruptsAreOff) {
   {
     HkCpu cpu;
     uint32_t st = lld_os_disable_ints();
-    chip::intc_set_status(kCapture, kBitA);
+    chip::intc::set_status(kCapture, kBitA);
     EXPECT_EQ(chip::reg_peek(kCapture), kBitA) << "still pending";
     EXPECT_TRUE(a.all().empty());
     lld_os_restore_ints(st);
@@ -249,7 +249,7 @@ int second_client(void*) {
   auto* ctx = reinterpret_cast<HwlProcessContext*>(&c);
   Calls mine;
   if (FwIrq_NotifyEnable(ctx, 0, kCapture, kBitA, plain, &mine) != 0) return 11;
-  chip::intc_set_status(kCapture, kBitA);
+  chip::intc::set_status(kCapture, kBitA);
   if (!mine.wait_for(1)) return 12;
   if (FwIrq_NotifyDisablePrivate(ctx, 0, kCapture, kBitA) != 0) return 13;
   if (chip::reg_peek(kCaptureEnable) != kBitA) return 14;  // the parent still holds it
@@ -300,7 +300,7 @@ TEST_F(FwIrq, AProcessThatEndsDropsItsSubscriptions) {
   ASSERT_EQ(vyrtest::run_in_child(dies_subscribed, nullptr), 0);
   hk_reap_dead_processes();
   EXPECT_EQ(chip::reg_peek(kCaptureEnable), kBitA) << "the dead process's bit goes, ours stays";
-  chip::intc_set_status(kCapture, kBitA | kBitB);
+  chip::intc::set_status(kCapture, kBitA | kBitB);
   ASSERT_TRUE(a.wait_for(1));
   EXPECT_EQ(a.all()[0].bits, kBitA);
 
@@ -351,7 +351,7 @@ TEST_F(FwIrq, JoiningAnOverlappingMaskReusesTheEntry) {
   int active = 0;
   for (const FwIrqClient& e : g_tables->table[0].entry) active += e.queue == c_.irq.own_queue;
   EXPECT_EQ(active, 1);
-  chip::intc_set_status(kCapture, kBitA | kBitB);
+  chip::intc::set_status(kCapture, kBitA | kBitB);
   ASSERT_TRUE(second.wait_for(1));
   EXPECT_EQ(second.all()[0].bits, kBitA | kBitB) << "the mask is replaced";
   EXPECT_TRUE(first.all().empty()) << "the callback is replaced";

@@ -257,17 +257,17 @@ TEST_F(Throttle, RoundsOnAnOlderChipReportLeakRates) {
   context_->chip_info.device_id = 0x4865;
   ASSERT_EQ(FwThrottleProcedure(context_, kPipe, kA, kB, 0, level_callback, &levels_), 0);
   EXPECT_EQ(context_->throttle[0].enabled_buffers, 0x3u);
-  simodel::set_leak_rate(1, 40);
+  chip::strmif::set_leak_rate(1, 40);
   round(200, 500);  // 20 %: 40 - 20 is raised to 30
   EXPECT_TRUE(console_.contains("HwlThrottle[L]: LeakRate value of 30 (LastFifoLevel = 0)\r\n")) << console_.text();
-  simodel::set_leak_rate(1, 400);
+  chip::strmif::set_leak_rate(1, 400);
   round(800, 500);  // 80 %: (400 + 200) x 2 is held at 1024
   EXPECT_TRUE(console_.contains("HwlThrottle[H]: LeakRate value of 1024 (LastFifoLevel = 200)\r\n"));
-  simodel::set_leak_rate(1, 77);
+  chip::strmif::set_leak_rate(1, 77);
   round(500, 950);  // 50 % with the secondary at 95 %: 3 + 3 / 10
   EXPECT_TRUE(console_.contains("HwlThrottle[B]: LeakRate value of 3 (LastFifoLevel = 800)\r\n"));
   EXPECT_EQ(levels_.calls.back(), std::make_pair(500, 950));
-  EXPECT_EQ(simodel::leak_rate(1), 77u) << "the rate is reported, not written";
+  EXPECT_EQ(chip::strmif::leak_rate(1), 77u) << "the rate is reported, not written";
   // An inactive buffer skips the round, callback included.
   script().b.active = 0;
   round(100, 100, false);

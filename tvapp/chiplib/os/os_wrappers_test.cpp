@@ -156,7 +156,7 @@ TEST_F(ObservedWrappers, PllRequestsReachThePllLibrary) {
        [&] {
          EXPECT_EQ(status.ePll, 3u);
          EXPECT_NEAR(status.dwTunedFrequency, 24576000.0, 24576000.0 * 50e-6);
-         EXPECT_EQ(status.dwRefDivider, bits(pllmodel::peek(23), 0, 9)) << "the divider the chip holds";
+         EXPECT_EQ(status.dwRefDivider, bits(chip::pll::peek(23), 0, 9)) << "the divider the chip holds";
        }},
       {"get PLL 3 reads the programmed frequency back", VYRHWIOC_PLL_GET,
        [&] {
@@ -218,8 +218,8 @@ TEST_F(ObservedWrappers, PllRequestsReachThePllLibrary) {
        },
        HFW_PLL_OK,
        [] {
-         EXPECT_EQ(bits(pllmodel::peek(155), 0, 9), 2u);
-         EXPECT_EQ(bits(pllmodel::peek(156), 0, 11), 40u);
+         EXPECT_EQ(bits(chip::pll::peek(155), 0, 9), 2u);
+         EXPECT_EQ(bits(chip::pll::peek(156), 0, 11), 40u);
        }},
       {"test output of PLL 3 without a PLL", VYRHWIOC_PLL_TEST,
        [&] {
@@ -229,14 +229,14 @@ TEST_F(ObservedWrappers, PllRequestsReachThePllLibrary) {
        HFW_PLL_BAD_ARG, [] {}},
       {"test output and power of PLL 3", VYRHWIOC_PLL_TEST,
        [&] {
-         pllmodel::poke(22, 2);  // powered down
+         chip::pll::poke(22, 2);  // powered down
          HFW_PLL_TEST t = {0, 3, 0x29, 0};
          return Os_PllTest(&none, &t);
        },
        HFW_PLL_OK,
        [] {
          EXPECT_EQ(chip::reg_peek(0xCA4) & 0x60u, 0x60u);
-         EXPECT_EQ(pllmodel::peek(22) & 3u, 0u);
+         EXPECT_EQ(chip::pll::peek(22) & 3u, 0u);
        }},
       {"get the properties of PLL 1", VYRHWIOC_PLL_GET_PROPERTY,
        [&] {
@@ -253,13 +253,13 @@ TEST_F(ObservedWrappers, PllRequestsReachThePllLibrary) {
        },
        HFW_PLL_MISMATCH, [] {}},
       {"set post divider 8", VYRHWIOC_PLL_SET_POST_DIVIDER, [] { return Os_PllSetPostDivider(8, 8191); }, HFW_PLL_OK,
-       [] { EXPECT_EQ(bits(pllmodel::peek(24), 16, 28), 0x1FFFu); }},
+       [] { EXPECT_EQ(bits(chip::pll::peek(24), 16, 28), 0x1FFFu); }},
       {"get post divider 8", VYRHWIOC_PLL_GET_POST_DIVIDER, [&] { return Os_PllGetPostDivider(8, &value); },
        HFW_PLL_OK, [&] { EXPECT_EQ(value, 8191u); }},
       {"get post divider 37", VYRHWIOC_PLL_GET_POST_DIVIDER, [&] { return Os_PllGetPostDivider(37, &value); },
        HFW_PLL_BAD_ARG, [] {}},
       {"set clock gate 1", VYRHWIOC_PLL_SET_CLOCK_GATE, [] { return Os_PllSetClockGate(1, 3); }, HFW_PLL_OK,
-       [] { EXPECT_EQ(bits(pllmodel::peek(45), 3, 3), 1u); }},
+       [] { EXPECT_EQ(bits(chip::pll::peek(45), 3, 3), 1u); }},
       {"get clock gate 1", VYRHWIOC_PLL_GET_CLOCK_GATE,
        [&] {
          value = 7;
@@ -267,10 +267,10 @@ TEST_F(ObservedWrappers, PllRequestsReachThePllLibrary) {
        },
        HFW_PLL_OK, [&] { EXPECT_EQ(value, 1u); }},
       {"set clock multiplexer 7", VYRHWIOC_PLL_SET_CLOCK_MUX, [] { return Os_PllSetClockMux(7, 9); }, HFW_PLL_OK,
-       [] { EXPECT_EQ(bits(pllmodel::peek(15), 0, 2), 1u); }},
+       [] { EXPECT_EQ(bits(chip::pll::peek(15), 0, 2), 1u); }},
       {"get clock multiplexer 10", VYRHWIOC_PLL_GET_CLOCK_MUX,
        [&] {
-         pllmodel::poke(78, 0x12345);
+         chip::pll::poke(78, 0x12345);
          return Os_PllGetClockMux(10, &value);
        },
        HFW_PLL_OK, [&] { EXPECT_EQ(value, 1u); }},

@@ -39,7 +39,7 @@ VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO* info, uint32_t wo
     std::lock_guard<std::mutex> g(rec().lock);
     std::vector<uint32_t> p;
     if ((word & 0x80000000u) && payload) p.assign(payload, payload + (word & 0x1F));
-    rec().sent.push_back({word, p, pc::now_ns(), chip::display_raster_position(0)});
+    rec().sent.push_back({word, p, pc::now_ns(), chip::display_raster::position(0)});
   }
   VYR_REAL(lld_msg_push_from_hkd)(info, word, payload);
 }
@@ -143,8 +143,8 @@ uint32_t DispBoard::parse_word(uint32_t w, std::vector<uint32_t> payload) {
 void DispBoard::program_raster(uint32_t display, const Timing& t, uint32_t sync) {
   const uint32_t b = display ? 0x800 : 0;
   auto pll = [](uint32_t index, uint32_t value) {
-    chip::reg_write(pllmodel::kIndexReg, index);
-    chip::reg_write(pllmodel::kDataReg, value);
+    chip::reg_write(chip::pll::kIndexReg, index);
+    chip::reg_write(chip::pll::kDataReg, value);
   };
   // 54 MHz x M / (2 x 24) = the pixel clock.
   const uint32_t m = static_cast<uint32_t>(std::lround(t.dclk / 1125000.0));
@@ -170,7 +170,7 @@ void DispBoard::fields(uint32_t, const Timing& t, double count) {
   pc::advance(static_cast<uint64_t>(std::llround(count * field_dots * 1e9 / t.dclk)));
 }
 
-void DispBoard::raise(uint32_t bits) { chip::intc_set_status(DISP_IRQ_SOURCE, bits); }
+void DispBoard::raise(uint32_t bits) { chip::intc::set_status(DISP_IRQ_SOURCE, bits); }
 
 std::vector<Sent> DispBoard::sent(uint32_t opcode) {
   std::lock_guard<std::mutex> g(rec().lock);

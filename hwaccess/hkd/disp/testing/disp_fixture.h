@@ -39,7 +39,7 @@ struct Sent {
   uint32_t word;
   std::vector<uint32_t> payload;
   uint64_t at_ns = 0;             // the manual clock when it was sent
-  chip::RasterPosition raster{};  // and display 0's raster then
+  chip::display_raster::RasterPosition raster{};  // and display 0's raster then
   uint32_t opcode() const { return (word >> 5) & 0xFFF; }
   uint32_t display() const { return (word >> 17) & 0xF; }
 };

@@ -33,7 +33,7 @@ void OvlBoard::SetUp() {
 }
 
 void OvlBoard::TearDown() {
-  chip::display_model_log(false);
+  chip::display::log(false);
   DispBoard::TearDown();
 }
 
@@ -100,13 +100,13 @@ void OvlBoard::advance_ms() {
   std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-void OvlBoard::log_writes() { chip::display_model_log(true); }
+void OvlBoard::log_writes() { chip::display::log(true); }
 
-std::vector<chip::DisplayWrite> OvlBoard::writes(uint32_t first, uint32_t last) const {
-  std::vector<chip::DisplayWrite> all(chip::kDisplayLogEntries);
-  all.resize(chip::display_model_log_read(all.data(), chip::kDisplayLogEntries));
-  std::vector<chip::DisplayWrite> out;
-  for (const chip::DisplayWrite& w : all) {
+std::vector<chip::display::DisplayWrite> OvlBoard::writes(uint32_t first, uint32_t last) const {
+  std::vector<chip::display::DisplayWrite> all(chip::display::kDisplayLogEntries);
+  all.resize(chip::display::log_read(all.data(), chip::display::kDisplayLogEntries));
+  std::vector<chip::display::DisplayWrite> out;
+  for (const chip::display::DisplayWrite& w : all) {
     if (w.offset >= first && w.offset <= last) out.push_back(w);
   }
   return out;

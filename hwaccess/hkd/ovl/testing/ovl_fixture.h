@@ -64,7 +64,7 @@ class OvlBoard : public disptest::DispBoard {
   }
   // The display model's write log: start it afresh, and the writes since.
   void log_writes();
-  std::vector<chip::DisplayWrite> writes(uint32_t first = 0, uint32_t last = 0xFFFFFFFF) const;
+  std::vector<chip::display::DisplayWrite> writes(uint32_t first = 0, uint32_t last = 0xFFFFFFFF) const;
   // A block of video memory for a record the kernel reads, zeroed: its
   // offset and address (within the board's free video memory).
   uint32_t video_block(uint32_t bytes, uint8_t** address);

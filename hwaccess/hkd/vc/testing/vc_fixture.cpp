@@ -152,9 +152,9 @@ std::vector<Sent> VcBoard::notes(uint32_t opcode) {
 }
 
 void VcBoard::capture_fields(double count) {
-  pc::advance(static_cast<uint64_t>(std::llround(count * chip::kCaptureDefaultLineNs * chip::kCaptureDefaultLines)));
+  pc::advance(static_cast<uint64_t>(std::llround(count * chip::capture::kCaptureDefaultLineNs * chip::capture::kCaptureDefaultLines)));
 }
 
-void VcBoard::capture_irq(uint32_t bits) { chip::intc_set_status(vcreg::INT_STATUS, bits); }
+void VcBoard::capture_irq(uint32_t bits) { chip::intc::set_status(vcreg::INT_STATUS, bits); }
 
 }  // namespace vctest

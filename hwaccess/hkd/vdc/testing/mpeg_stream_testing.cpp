@@ -93,7 +93,7 @@ bool load_stream(const std::string& path, uint32_t pid, Stream* out) {
   // The headers of each picture.
   const std::vector<uint8_t>& e = es.bytes;
   uint32_t pending = 0;  // status bits of the headers since the last picture
-  chip::MpegHeaders regs = {};
+  chip::mpeg::MpegHeaders regs = {};
   uint32_t width = 0, height = 0, aspect = 0, rate = 0, profile = 0, progressive = 0, chroma = 1;
   uint32_t bit_rate = 0, vbv = 0;
   Picture* last = nullptr;

@@ -20,7 +20,7 @@ struct Picture {
   bool has_pts;          // the PES packet it starts carries a PTS
   uint64_t pts;          // that PTS (33 bits)
   uint32_t status;       // interrupt status bits of its header (20 and those of the headers before it)
-  chip::MpegHeaders regs;
+  chip::mpeg::MpegHeaders regs;
   uint8_t type;          // 1 I, 2 P, 3 B
   uint16_t temporal_reference;
 };

@@ -39,7 +39,7 @@ Recorder& rec() {
 }
 
 // The model stored a picture: it is copied out of its buffer at once.
-void on_stored(int decoder, uint32_t index, const chip::MpegPictureReport& r, void*) {
+void on_stored(int decoder, uint32_t index, const chip::mpeg::MpegPictureReport& r, void*) {
   const uint32_t buffer = (r.order >> 8) & 0xFu;
   const bool half = (r.order & (3u << 24)) == 0;
   const uint32_t width = r.regs.coded_size & 0x3FFFu, height = (r.regs.coded_size >> 16) & 0x3FFFu;
@@ -101,7 +101,7 @@ int Harness::send(uint32_t word, std::vector<uint32_t> payload) {
   return FwHki_Send(context_, word, payload.empty() ? nullptr : payload.data());
 }
 
-void Harness::refresh() { chip::intc_set_status(GEN_INT_STATUS, 1); }
+void Harness::refresh() { chip::intc::set_status(GEN_INT_STATUS, 1); }
 
 std::vector<Sent> Harness::sent(uint32_t command) {
   std::lock_guard<std::mutex> g(rec().lock);
@@ -148,7 +148,7 @@ std::vector<uint8_t> frame_of(uint32_t physical, uint32_t buffer, bool half, uin
   return out;
 }
 
-void Harness::capture(bool on) { chip::mpeg_model_set_store_observer(on ? on_stored : nullptr, nullptr); }
+void Harness::capture(bool on) { chip::mpeg::set_store_observer(on ? on_stored : nullptr, nullptr); }
 
 void Harness::expect_shown_as_ffprobe(const Stream& stream, const std::string& path, bool first_without_pts) {
   std::vector<ProbeFrame> frames = probe_frames(path);
@@ -223,7 +223,7 @@ void Harness::start(uint32_t buffers, bool sync, bool playing) {
     ovl_overlay_display[0] = 0;
     HKI_RouteDispList(info(), 0, DLM_SOURCE_VDC, kIndex);
     HKI_EnableOverlay(info(), 0, 1);
-    tpsmodel::set_stc(0, uint64_t{1} << 40);
+    chip::tps::set_stc(0, uint64_t{1} << 40);
     return 0;
   });
   ASSERT_EQ(send(vdc(VDC_START)), 0);
@@ -235,26 +235,26 @@ void Harness::load(const Stream& stream) {
   std::memcpy(const_cast<uint8_t*>(vyr_dev.fb_base) + kStreamBase, stream.pes.data(), stream.pes.size());
   const uint32_t end = kStreamBase + ((static_cast<uint32_t>(stream.pes.size()) + 4096 + 127) & ~127u);
   uint32_t d[8] = {kStreamBase, 0, 0, kStreamBase, end, 0, 0, 0};
-  simodel::set_live(kConnection, d);
+  chip::strmif::set_live(kConnection, d);
 }
 
 void Harness::parsed_up_to(uint32_t parsed) {
   uint32_t d[8];
-  simodel::live(kConnection, d);
+  chip::strmif::live(kConnection, d);
   d[0] = kStreamBase + parsed + 1200;
-  simodel::set_live(kConnection, d);
+  chip::strmif::set_live(kConnection, d);
 }
 
 void Harness::header(const Picture& picture, uint64_t hw_pts, bool latched) {
-  chip::mpeg_model_set_headers(kPhys, picture.regs);
-  chip::mpeg_model_set_pts(kPhys, latched, hw_pts);
-  chip::mpeg_model_raise(kPhys, picture.status);
+  chip::mpeg::set_headers(kPhys, picture.regs);
+  chip::mpeg::set_pts(kPhys, latched, hw_pts);
+  chip::mpeg::raise(kPhys, picture.status);
 }
 
 void Harness::decoded(uint32_t crc, uint32_t errors) {
-  chip::mpeg_model_set_crc(kPhys, crc);
-  chip::mpeg_model_set_errors(kPhys, errors);
-  chip::mpeg_model_raise(kPhys, vyrvdc::kIntPictureDecoded);
+  chip::mpeg::set_crc(kPhys, crc);
+  chip::mpeg::set_errors(kPhys, errors);
+  chip::mpeg::raise(kPhys, vyrvdc::kIntPictureDecoded);
 }
 
 bool Harness::wait_released() {
@@ -272,10 +272,10 @@ void Harness::feed(const std::vector<uint8_t>& pes) {
   // The reader starts at the ring's start, linked to the writer before it.
   uint32_t r[8] = {kStreamBase, 0, (kConnection - 1) << 25 | vyrsi::kLinkEnable, kStreamBase, kStreamBase + kStreamRing,
                    0, 0, 0};
-  simodel::set_live(kConnection, r);
+  chip::strmif::set_live(kConnection, r);
   uint32_t w[8] = {kStreamBase, vyrsi::kC2S, kConnection << 25 | vyrsi::kLinkEnable, kStreamBase,
                    kStreamBase + kStreamRing, 0, 0, 0};
-  simodel::set_live(kConnection - 1, w);
+  chip::strmif::set_live(kConnection - 1, w);
   const uint32_t enable = VyrSiEnableReg(kConnection);
   chip::reg_write(enable, chip::reg_peek(enable) | VyrSiElementBit(kConnection) | VyrSiElementBit(kConnection - 1));
   feed_more(pes);
@@ -286,19 +286,19 @@ void Harness::feed_more(const std::vector<uint8_t>& pes) {
   std::memcpy(const_cast<uint8_t*>(vyr_dev.fb_base) + kStreamBase + fed_, pes.data(), pes.size());
   fed_ += static_cast<uint32_t>(pes.size());
   uint32_t w[8];
-  simodel::live(kConnection - 1, w);
+  chip::strmif::live(kConnection - 1, w);
   w[0] = kStreamBase + fed_;
-  simodel::set_live(kConnection - 1, w);
-  chip::mpeg_model_run(kPhys);
+  chip::strmif::set_live(kConnection - 1, w);
+  chip::mpeg::run(kPhys);
 }
 
 bool Harness::refresh_until(size_t pictures, uint32_t headers, int refreshes) {
   for (int i = 0; i < refreshes; ++i) {
-    if (shown().size() >= pictures && chip::mpeg_model_picture_count(kPhys) >= headers) return true;
+    if (shown().size() >= pictures && chip::mpeg::picture_count(kPhys) >= headers) return true;
     pc::advance(kRefreshPeriodNs);  // the board clock of one refresh at 59.94 Hz, then its vertical blank
     refresh();
   }
-  return shown().size() >= pictures && chip::mpeg_model_picture_count(kPhys) >= headers;
+  return shown().size() >= pictures && chip::mpeg::picture_count(kPhys) >= headers;
 }
 
 void Harness::play_model(const std::vector<uint8_t>& pes, size_t shown_pictures, uint32_t headers, uint32_t buffers) {
@@ -306,7 +306,7 @@ void Harness::play_model(const std::vector<uint8_t>& pes, size_t shown_pictures,
   capture(true);
   feed(pes);
   ASSERT_TRUE(refresh_until(shown_pictures, headers, 2400))
-      << shown().size() << " shown, " << chip::mpeg_model_picture_count(kPhys) << " headers";
+      << shown().size() << " shown, " << chip::mpeg::picture_count(kPhys) << " headers";
   refresh_until(SIZE_MAX, UINT32_MAX, 30);  // nothing more comes
 }
 

@@ -93,7 +93,7 @@ uint64_t vblank_next(void*) {
 void vblank_on_time(void*, uint64_t now) {
   while (g_vblanks.load() && now >= g_next_vblank.load()) {
     g_next_vblank += kRefreshNs;
-    chip::intc_set_status(chip::kGenIntStatus, 1);
+    chip::intc::set_status(chip::intc::kGenIntStatus, 1);
   }
 }
 
@@ -301,10 +301,10 @@ class CaptionStream : public adcctest::Captions {
     EXPECT_EQ(start(h, 0), 0);
     EXPECT_EQ(adcc_decode_render_on(inst), 0);
     EXPECT_EQ(adcc_decode_set_frame_rate(inst, 4), 0);  // 29.97 Hz
-    const uint32_t stored_before = chip::mpeg_model_stats(0).stored;
+    const uint32_t stored_before = chip::mpeg::stats(0).stored;
     EXPECT_EQ(path.start(), 0);
-    EXPECT_TRUE(tspmodel::play(tspmodel::kPortB, ts_.c_str()));
-    const uint32_t packets = tspmodel::packet_count(tspmodel::kPortB);
+    EXPECT_TRUE(chip::tsp_packet::play(chip::tsp_packet::kPortB, ts_.c_str()));
+    const uint32_t packets = chip::tsp_packet::packet_count(chip::tsp_packet::kPortB);
     std::vector<std::string> shown, lines;
     uint64_t end_ns = 0;
     for (int step = 0; step < 10000; ++step) {
@@ -321,19 +321,19 @@ class CaptionStream : public adcctest::Captions {
       shown = now;
       // Half a second more once the last packet went in and the last
       // picture but one was stored.
-      if (!end_ns && tspmodel::packets_played(tspmodel::kPortB) == packets &&
-          chip::mpeg_model_stats(0).stored - stored_before >= 89) {
+      if (!end_ns && chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) == packets &&
+          chip::mpeg::stats(0).stored - stored_before >= 89) {
         end_ns = pc::now_ns() + 500'000'000;
       }
       if (end_ns && pc::now_ns() >= end_ns) break;
     }
-    EXPECT_NE(end_ns, 0u) << "played " << tspmodel::packets_played(tspmodel::kPortB) << " of " << packets
-                          << " packets, stored " << chip::mpeg_model_stats(0).stored - stored_before << " pictures"
-                          << " starts " << chip::mpeg_model_stats(0).starts << " headers " << chip::mpeg_model_stats(0).pictures
-                          << " decoded " << chip::mpeg_model_stats(0).decoded;
-    EXPECT_EQ(chip::mpeg_model_stats(0).user_data_lost, 0u);
+    EXPECT_NE(end_ns, 0u) << "played " << chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) << " of " << packets
+                          << " packets, stored " << chip::mpeg::stats(0).stored - stored_before << " pictures"
+                          << " starts " << chip::mpeg::stats(0).starts << " headers " << chip::mpeg::stats(0).pictures
+                          << " decoded " << chip::mpeg::stats(0).decoded;
+    EXPECT_EQ(chip::mpeg::stats(0).user_data_lost, 0u);
     EXPECT_EQ(inst->decode->queue_dropped, 0u);
-    tspmodel::stop_playing(tspmodel::kPortB);
+    chip::tsp_packet::stop_playing(chip::tsp_packet::kPortB);
     path.stop();
     EXPECT_EQ(ADCC_Terminate(h), 0);
     // The decoder the picture keeps open writes no more records into the

@@ -13,8 +13,8 @@ using AdecBtsc = AdecHost;
 constexpr uint32_t kPilotHz = 15734;
 constexpr uint32_t kSapHz = 78671;
 
-soundmodel::SifScene BtscScene(bool pilot, bool sap) {
-  soundmodel::SifScene s{};
+chip::sound::SifScene BtscScene(bool pilot, bool sap) {
+  chip::sound::SifScene s{};
   s.carriers[0] = {4500000, 10000, 5000};  // 5 kHz off 4.5 MHz
   s.carrier_count = 1;
   s.pilot_level = pilot ? 3000 : 0;
@@ -30,7 +30,7 @@ soundmodel::SifScene BtscScene(bool pilot, bool sap) {
 double Mixer1Hz(uint32_t word) { return (1.0 - (word & 0x1FFFFF) / 2097152.0) * 13.525e6; }
 
 TEST_F(AdecBtsc, AcquiresTheCarrierPilotAndSapAndReportsEveryChange) {
-  soundmodel::set_scene(BtscScene(true, true));
+  chip::sound::set_scene(BtscScene(true, true));
   start(1);
   ASSERT_EQ(command(34), kAdecOk);
   EXPECT_EQ(engine()->acqState, 301u);
@@ -78,7 +78,7 @@ TEST_F(AdecBtsc, AcquiresTheCarrierPilotAndSapAndReportsEveryChange) {
   EXPECT_EQ(r.p[1], 0u);
 
   // The pilot goes: three unlocked pilot readings drop secondLock.
-  soundmodel::set_scene(BtscScene(false, true));
+  chip::sound::set_scene(BtscScene(false, true));
   int readings = 0;
   for (int i = 0; i < 2000 && engine()->secondLock; ++i) {
     const bool pilot_watch = engine()->acqState == 314;
@@ -106,9 +106,9 @@ TEST_F(AdecBtsc, AcquiresTheCarrierPilotAndSapAndReportsEveryChange) {
 }
 
 TEST_F(AdecBtsc, NoCarrierKeepsSeekingAndUnmutes) {
-  soundmodel::SifScene s = BtscScene(false, false);
+  chip::sound::SifScene s = BtscScene(false, false);
   s.carrier_count = 0;
-  soundmodel::set_scene(s);
+  chip::sound::set_scene(s);
   start(1);
   ASSERT_EQ(command(34), kAdecOk);
   for (int i = 0; i < 200; ++i) step();
@@ -175,7 +175,7 @@ TEST_F(AdecBtsc, A2kNeedsSevenLockedReadingsAndOneUnlockedClears) {
 }
 
 TEST_F(AdecBtsc, A2kAcquiresAndIdentifiesStereo) {
-  soundmodel::SifScene s{};
+  chip::sound::SifScene s{};
   s.carriers[0] = {4500000, 10000, -3000};
   s.carriers[1] = {4724000, 8000, 0};
   s.carrier_count = 2;
@@ -183,7 +183,7 @@ TEST_F(AdecBtsc, A2kAcquiresAndIdentifiesStereo) {
   s.pilot_hz = 55069;
   s.sif_level = 60;
   s.error_hz_per_unit = 2.5807e-5;
-  soundmodel::set_scene(s);
+  chip::sound::set_scene(s);
   start(5);
   ASSERT_EQ(command(34), kAdecOk);
   for (int i = 0; i < 400 && !(engine()->secondLock && engine()->acqSteps >= 60); ++i) step();
@@ -202,16 +202,16 @@ TEST_F(AdecBtsc, APilotPllThatNeverRestartsEndsTheStep) {
   e->outputMode = 3;
   EXPECT_TRUE(Adec_RestartPilotPll());
   EXPECT_EQ(writes_of(kAdecPilotLoopRestart, 0x800E), 5u);
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
 
-  soundmodel::hold_pilot_restart(true);
-  const uint32_t reads = soundmodel::pilot_restart_reads();
+  chip::sound::hold_pilot_restart(true);
+  const uint32_t reads = chip::sound::pilot_restart_reads();
   Adec_BtscApplyOutputMode(e);
-  EXPECT_EQ(soundmodel::pilot_restart_reads() - reads, 4 + kAdecPilotRestartReads)
+  EXPECT_EQ(chip::sound::pilot_restart_reads() - reads, 4 + kAdecPilotRestartReads)
       << "two read-modify-writes, then the bounded poll";
   EXPECT_EQ(writes_of(kAdecPilotLoopRestart, 0x800E), 0u);
   EXPECT_EQ(e->engineMute, 0u) << "the programming still ends";
-  soundmodel::hold_pilot_restart(false);
+  chip::sound::hold_pilot_restart(false);
 
   // A lock status that stays 0: the corrections give up after their bound.
   set_reg(ADEC_PILOT_LOCK_STATUS, 0);
@@ -373,12 +373,12 @@ TEST_F(AdecBtsc, CarrierAcquisitionWaitsForTheErrorToTurn) {
 
   // With the scene's moving reading: 20 kHz off asks for a second pass,
   // which finds the carrier corrected.
-  soundmodel::SifScene s{};
+  chip::sound::SifScene s{};
   s.carriers[0] = {4500000, 9000, 20000};
   s.carrier_count = 1;
   s.error_hz_per_unit = 0.000062807;
-  soundmodel::set_scene(s);
-  soundmodel::clear_writes();
+  chip::sound::set_scene(s);
+  chip::sound::clear_writes();
   EXPECT_EQ(Adec_AcquireCarrier(e), 0);
   EXPECT_EQ(writes_of(kAdecDcLoopControl, 15u << 8), 2u) << "two passes";
   EXPECT_NEAR(Mixer1Hz(reg(kAdecMixer1)), 4520000.0, 20.0);
@@ -387,8 +387,8 @@ TEST_F(AdecBtsc, CarrierAcquisitionWaitsForTheErrorToTurn) {
   set_reg(kAdecMixer1, 0x155A61);
   s.carriers[0].offset_hz = 10000;
   s.error_hz_per_unit = 0.000062807 / 2;
-  soundmodel::set_scene(s);
-  soundmodel::clear_writes();
+  chip::sound::set_scene(s);
+  chip::sound::clear_writes();
   EXPECT_EQ(Adec_AcquireCarrier(e), 0);
   EXPECT_EQ(writes_of(kAdecDcLoopControl, 15u << 8), 3u) << "three passes";
   EXPECT_EQ((reg(kAdecDcLoopControl) >> 8) & 0xF, 10u);

@@ -32,7 +32,7 @@ class AdecDebug : public AdecBoard {
   AdecEngine* selected() {
     AdecEngine* e = initialised();
     stdout_of([&] { EXPECT_EQ(Adec_SetStandard(e, 6), kAdecOk); });
-    soundmodel::clear_writes();
+    chip::sound::clear_writes();
     return e;
   }
   // The dump's 300 lines for the registers as they stand.
@@ -63,7 +63,7 @@ TEST_F(AdecDebug, TheDumpWritesItsFileUnderTheBoardRootAndRestoresThePorts) {
   chip::reg_write(kAdecFir2Port, 9u << 16);  // index 9 selected
   const uint32_t fir2_before = chip::reg_read(kAdecFir2Port);
   ASSERT_EQ(reg(ADEC_FIR1_CONTROL), 0x7Fu) << "left by the set-up, write bit set";
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   const std::string printed = stdout_of([] { Adec_DumpAllRegisters(); });
   EXPECT_EQ(printed, "");
 
@@ -77,8 +77,8 @@ TEST_F(AdecDebug, TheDumpWritesItsFileUnderTheBoardRootAndRestoresThePorts) {
   EXPECT_EQ(reg(ADEC_FIR1_CONTROL), 0x7Fu);
   EXPECT_EQ(chip::reg_read(kAdecFir2Port), fir2_before);
   const int16_t* f6 = Adec_Fir1Coefficients(kAdecFir1F6);
-  for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(soundmodel::fir1(i), f6[i]) << "FIR1 untouched " << i;
-  for (uint32_t i = 0; i < 128; ++i) EXPECT_EQ(soundmodel::fir2(i), Adec_Fir2Coefficients(17)[i]) << i;
+  for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(chip::sound::fir1(i), f6[i]) << "FIR1 untouched " << i;
+  for (uint32_t i = 0; i < 128; ++i) EXPECT_EQ(chip::sound::fir2(i), Adec_Fir2Coefficients(17)[i]) << i;
 
   // 0x8C00 was 0x4C0 while the FIR2 lines were read, then 0x4C7, then its
   // own value again.
@@ -112,7 +112,7 @@ TEST_F(AdecDebug, ClearingTheThresholdsKeepsTheUpperHalves) {
   initialised();
   const uint32_t order[8] = {0x8C3C, 0x8C38, 0x8C48, 0x8C44, 0x8C54, 0x8C50, 0x8C60, 0x8C5C};
   for (uint32_t r : order) set_reg(r, 0xABCD0000u | r);
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   Adec_ClearLevelThresholds();
   std::vector<Write> expected;
   for (uint32_t r : order) expected.push_back({r, 0xABCD0000u});

@@ -92,13 +92,13 @@ TEST_F(AdecInit, InitialisationResetsTheBlockAndWritesNoThreshold) {
   for (uint32_t r = 0x8C38; r <= 0x8C60; r += 4) set_reg(r, 0xBEEF);
   chip::reg_write(kAdecFir1Data, 5);
   chip::reg_write(ADEC_FIR1_CONTROL, 0x40 | 9);
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   ASSERT_EQ(Adec_Init(engine()), kAdecOk);
   const std::vector<Write> expected = {
       {kAdecBlockReset, 0x10D}, {kAdecBlockReset, 0x10F}, {kAdecBlockReset, 0x10D},
       {kAdecBlockReset, 0x100}, {kAdecEngineControl, 0x4C7}};
   EXPECT_EQ(logged_writes(true), expected) << "the memory clear toggles bit 1; no FIR2 load, no threshold";
-  EXPECT_EQ(soundmodel::fir1(9), 0) << "the coefficient memories were cleared";
+  EXPECT_EQ(chip::sound::fir1(9), 0) << "the coefficient memories were cleared";
   for (uint32_t r = 0x8C38; r <= 0x8C60; r += 4) EXPECT_EQ(reg(r), 0xBEEFu) << std::hex << r;
 }
 
@@ -111,7 +111,7 @@ TEST_F(AdecInit, TheResetWithoutClearLoadsTheFir2FilterUnlessTheStereoControlSay
                                  {kFir2Load, 17},          {kAdecEngineControl, 0x4C7}};
   EXPECT_EQ(logged_writes(true), expected) << "bit 1 keeps its value";
 
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   set_reg(kAdecStereoControl, 0x20);
   EXPECT_EQ(Adec_ResetBlock(e), kAdecOk);
   expected = {{kAdecBlockReset, 0x10F}, {kAdecBlockReset, 0x102}};
@@ -129,7 +129,7 @@ uint32_t fake_counter(void*, uint32_t, uint32_t*) {
 
 TEST_F(AdecInit, AResetWhoseAcknowledgementNeverComesFailsWithinItsBoundAndTheMutexIsReleased) {
   AdecEngine* e = initialised();
-  soundmodel::hold_reset_ack(0x4);  // bit 2 never follows
+  chip::sound::hold_reset_ack(0x4);  // bit 2 never follows
   set_reg(kAdecBlockReset, 0x100);
 
   // The caller holds its component mutex around the engine, as the
@@ -155,7 +155,7 @@ TEST_F(AdecInit, AResetWhoseAcknowledgementNeverComesFailsWithinItsBoundAndTheMu
   EXPECT_EQ(result, kAdecErrorNoAck);
   // The time base stands still on the manual clock: the poll of bit 2 ends
   // after its read bound (one read before the reset, one for bit 0).
-  EXPECT_EQ(soundmodel::reset_reads(), 2u + 100000u);
+  EXPECT_EQ(chip::sound::reset_reads(), 2u + 100000u);
   const std::vector<Write> expected = {{kAdecBlockReset, 0x10D}, {kAdecBlockReset, 0x100}};
   EXPECT_EQ(logged_writes(true), expected) << "the requests are withdrawn and no FIR2 load follows";
 
@@ -163,33 +163,33 @@ TEST_F(AdecInit, AResetWhoseAcknowledgementNeverComesFailsWithinItsBoundAndTheMu
   ASSERT_GE(chip::set_behaviour(chip::kRegWindowPhys + kAdecTicksReg, fake_counter, nullptr, nullptr), 0);
   g_fake_ticks = 50000000;
   g_tick_step = 1000;  // one counter read per poll round
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   EXPECT_EQ(Adec_ResetSoundBlock(e, 0), kAdecErrorNoAck);
-  EXPECT_EQ(soundmodel::reset_reads(), 2u + (20u * 27737 + 999) / 1000);
+  EXPECT_EQ(chip::sound::reset_reads(), 2u + (20u * 27737 + 999) / 1000);
 
   // A failed reset fails initialisation and standard selection as well.
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   AdecEngine zero = {};
   std::memset(e, 0, sizeof *e);
   EXPECT_EQ(Adec_Init(e), kAdecErrorNoAck);
   EXPECT_EQ(std::memcmp(e, &zero, sizeof zero), 0) << "nothing initialised";
-  soundmodel::hold_reset_ack(0);
+  chip::sound::hold_reset_ack(0);
   ASSERT_EQ(Adec_Init(e), kAdecOk);
-  soundmodel::hold_reset_ack(0x8);
-  soundmodel::clear_writes();
+  chip::sound::hold_reset_ack(0x8);
+  chip::sound::clear_writes();
   EXPECT_EQ(Adec_SetStandard(e, 9), kAdecErrorNoAck);
   for (const Write& w : logged_writes()) EXPECT_NE(w.offset, kAdecEngineStatus) << "no status after a failed reset";
 }
 
 TEST_F(AdecInit, TheIndirectPortReachesTheSifRegisters) {
-  demodmodel::set_sif_level(77);
+  chip::demod::set_sif_level(77);
   EXPECT_EQ(Adec_ReadIndirect(kAdecIndSifLevel), 77u);
   EXPECT_EQ(chip::reg_peek(kAdecIndirectPort), 0xF57700u) << "the address first, bit 31 clear";
   Adec_WriteIndirect(0x1F500, 0x1AB);  // the address is 16 bits, the data a byte
   EXPECT_EQ(chip::reg_peek(kAdecIndirectPort), 0x80F500ABu);
-  EXPECT_EQ(demodmodel::peek(kAdecIndSifGain), 0xAB);
+  EXPECT_EQ(chip::demod::peek(kAdecIndSifGain), 0xAB);
   Adec_SetSifGain(0xF);
-  EXPECT_EQ(demodmodel::peek(kAdecIndSifGain), 7) << "bits 0-2 of the code";
+  EXPECT_EQ(chip::demod::peek(kAdecIndSifGain), 7) << "bits 0-2 of the code";
   EXPECT_EQ(Adec_ReadIndirect(kAdecIndSifGain), 7u);
 }
 
@@ -213,7 +213,7 @@ TEST_F(AdecInit, RawRegisterAccessStaysInsideTheBlock) {
   EXPECT_EQ(value, 0x22u);
   EXPECT_EQ(Adec_ReadRegister(0, nullptr), kAdecErrorBadState);
 
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   EXPECT_EQ(Adec_WriteRegister(512, 0x99), kAdecErrorBadParameter);
   EXPECT_EQ(reg(0x8E00), 0x11u) << "0x8E00 lies past the block";
   EXPECT_EQ(Adec_WriteRegister(0x1B4, 0x33), kAdecOk);

@@ -8,8 +8,8 @@ using namespace adectest;
 
 using AdecMonitor = AdecHost;
 
-soundmodel::SifScene Scene() {
-  soundmodel::SifScene s{};
+chip::sound::SifScene Scene() {
+  chip::sound::SifScene s{};
   s.sif_level = 60;
   s.error_hz_per_unit = 0.000062807;
   return s;
@@ -17,9 +17,9 @@ soundmodel::SifScene Scene() {
 
 TEST_F(AdecMonitor, SifGainRisesAfter51LowStepsAndFallsAtOnceOnOverload) {
   AdecEngine* e = initialised();
-  soundmodel::SifScene s = Scene();
+  chip::sound::SifScene s = Scene();
   s.sif_level = 80;  // 113 one gain step up
-  soundmodel::set_scene(s);
+  chip::sound::set_scene(s);
   Adec_SetSifGain(Adec_SifGainCode(3));  // as the input selection leaves it
   e->sc1Level = 100;  // below the window's 8192; no standard reads it anew
   for (int i = 0; i < 50; ++i) Adec_MonitorStep(e);
@@ -62,12 +62,12 @@ TEST_F(AdecMonitor, TheStrongestCarrierDecidesTheStandard) {
   };
   ASSERT_EQ(command(0), kAdecOk);
   for (const Decision& c : cases) {
-    soundmodel::SifScene s = Scene();
+    chip::sound::SifScene s = Scene();
     s.carriers[0] = {5500000, c.l55, 0};
     s.carriers[1] = {6000000, c.l60, 0};
     s.carriers[2] = {6500000, c.l65, 0};
     s.carrier_count = 3;
-    soundmodel::set_scene(s);
+    chip::sound::set_scene(s);
     ASSERT_EQ(command(17, 1, c.hint), kAdecOk);
     EXPECT_EQ(engine()->engineMute, 1u);
     AadcHostCommand r{};

@@ -58,7 +58,7 @@ TEST_F(AdecRun, InputSelection) {
   stdout_of([&] { ASSERT_EQ(Adec_SetStandard(e, 12), kAdecOk); });
   ASSERT_EQ(Adec_SetInput(e, 1, 0), kAdecOk);
   EXPECT_EQ(reg(kAdecSifInput) & 1u << 28, 0u);
-  EXPECT_EQ(demodmodel::peek(kAdecIndSifGain), 6);
+  EXPECT_EQ(chip::demod::peek(kAdecIndSifGain), 6);
   EXPECT_EQ(reg(0x0BCC), 0x300u);
   EXPECT_EQ(e->mixer1Word, 1166807u);
   EXPECT_EQ(reg(kAdecMixer1), 1166807u);
@@ -71,7 +71,7 @@ TEST_F(AdecRun, InputSelection) {
 
   // Refusals change nothing.
   const AdecEngine before = *e;
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   const uint32_t input = reg(kAdecSifInput);
   EXPECT_EQ(Adec_SetInput(e, 3, 0), kAdecErrorBadParameter);
   EXPECT_EQ(Adec_SetInput(e, 2, 3), kAdecErrorBadParameter);
@@ -142,7 +142,7 @@ TEST_F(AdecRun, SamplingRateAndI2sFormat) {
     EXPECT_EQ(reg(kAdecOutputRate2), 0xFE000000u | c.rate2) << c.code;
     EXPECT_EQ(e->samplingRate, static_cast<int32_t>(c.code));
   }
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   EXPECT_EQ(Adec_SetSamplingRate(e, 1), kAdecErrorBadParameter);
   EXPECT_EQ(Adec_SetSamplingRate(e, 6), kAdecErrorBadParameter);
   EXPECT_EQ(e->samplingRate, 5);
@@ -272,7 +272,7 @@ TEST_F(AdecRun, SapThresholds) {
   ASSERT_EQ(Adec_SetSapThresholds(e, 0), kAdecOk);
   EXPECT_EQ(reg(0x8C60), 0xFFFFu);
   EXPECT_EQ(reg(0x8C5C), 0xFFFFu);
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   EXPECT_EQ(Adec_SetSapThresholds(e, 2), 1);
   EXPECT_TRUE(logged_writes().empty());
 }

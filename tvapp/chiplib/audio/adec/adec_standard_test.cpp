@@ -249,7 +249,7 @@ class AdecStandard : public AdecBoard {
     set_reg(kAdecOutputControl, kPresetOutput);
     set_reg(0x8CD4, kPresetLoop);
     for (uint32_t r : kThresholdRegs) set_reg(r, kPresetThreshold);
-    soundmodel::clear_writes();
+    chip::sound::clear_writes();
   }
 };
 
@@ -286,7 +286,7 @@ TEST_F(AdecStandard, SetUpDetails) {
   stdout_of([&] { ASSERT_EQ(Adec_SetStandard(e, 6), kAdecOk); });
   EXPECT_EQ(reg(ADEC_FIR1_CONTROL), 0x7Fu) << "write bit still set, index 63";
   const int16_t* f6 = Adec_Fir1Coefficients(kAdecFir1F6);
-  for (uint32_t i = 0; i < kAdecFir1Taps; ++i) EXPECT_EQ(soundmodel::fir1(i), f6[i]) << i;
+  for (uint32_t i = 0; i < kAdecFir1Taps; ++i) EXPECT_EQ(chip::sound::fir1(i), f6[i]) << i;
 
   // Registers a set-up does not write keep what the previous standard left.
   stdout_of([&] { ASSERT_EQ(Adec_SetStandard(e, 1), kAdecOk); });
@@ -324,7 +324,7 @@ TEST_F(AdecStandard, NumbersWithoutAProgramAreRefusedBeforeAnythingChanges) {
   AdecEngine* e = initialised();
   stdout_of([&] { ASSERT_EQ(Adec_SetStandard(e, 12), kAdecOk); });
   e->fir1Select = 5;
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   const AdecEngine before = *e;
   for (uint32_t s : {0u, 2u, 3u, 20u, 21u, 0xFFFFFFFFu}) {
     EXPECT_EQ(Adec_SetStandard(e, s), kAdecErrorBadParameter) << s;
@@ -337,7 +337,7 @@ TEST_F(AdecStandard, WithTheExternalInputMixer1StaysZero) {
   AdecEngine* e = initialised();
   ASSERT_EQ(Adec_SetInput(e, 2, 0), kAdecOk);
   set_reg(kAdecMixer1, 0xFFFFFFFF);
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   stdout_of([&] { ASSERT_EQ(Adec_SetStandard(e, 5), kAdecOk); });
   EXPECT_EQ(e->mixer1Word, 0u);
   EXPECT_EQ(reg(kAdecMixer1), 0u);
@@ -358,7 +358,7 @@ TEST_F(AdecStandard, Fir2CutOffsAreClampedAndZeroLoadsNothing) {
                {0, 0, "use default fir2 filter 0\n"}, {33, 33, "set fir2 type 33KHz\n"}};
   for (const Case& c : cases) {
     e->fir2CutoffKhz = c.khz;
-    soundmodel::clear_writes();
+    chip::sound::clear_writes();
     EXPECT_EQ(stdout_of([&] { EXPECT_EQ(Adec_LoadFir2(e), kAdecOk); }), c.line);
     EXPECT_EQ(e->fir2CutoffKhz, c.loaded);
     const std::vector<Write> loaded = {{kAdecEngineControl, 0x4C0}, {kFir2Load, c.loaded}, {kAdecEngineControl, 0x4C7}};
@@ -402,7 +402,7 @@ TEST_F(AdecStandard, Fir1SelectionsPickTheirTables) {
                {7, kAdecFir1FS}, {0, kAdecFir1F0}};
   for (const Case& c : cases) {
     e->fir1Select = c.selection;
-    soundmodel::clear_writes();
+    chip::sound::clear_writes();
     EXPECT_EQ(Adec_LoadFir1(e), kAdecOk);
     const std::vector<Write> loaded = {{kAdecEngineControl, 0x4C3}, {kFir1Load, c.table}, {kAdecEngineControl, 0x4C7}};
     EXPECT_EQ(logged_writes(), loaded) << c.selection << " (standard -1 for selection 0)";
@@ -420,12 +420,12 @@ TEST_F(AdecStandard, TheHostsFir1WriteNeedsARunningEngine) {
   e->running = 1;
   set_reg(ADEC_FIR1_CONTROL, 0x180);
   EXPECT_EQ(Adec_SetFir1Coefficients(&context, 1, values, 16), kAdecOk);
-  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(soundmodel::fir1(16 + i), static_cast<int16_t>(values[i])) << i;
-  EXPECT_EQ(soundmodel::fir1(15), 0);
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(chip::sound::fir1(16 + i), static_cast<int16_t>(values[i])) << i;
+  EXPECT_EQ(chip::sound::fir1(15), 0);
   EXPECT_EQ(reg(ADEC_FIR1_CONTROL), 0x180u | 31u) << "the write bit cleared at the end";
-  EXPECT_EQ(soundmodel::write_count(), 33u);
+  EXPECT_EQ(chip::sound::write_count(), 33u);
 
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   AdecEngineContext empty = {0, 0x4884, 0, nullptr};
   EXPECT_EQ(Adec_SetFir1Coefficients(nullptr, 0, values, 16), kAdecErrorBadState);
   EXPECT_EQ(Adec_SetFir1Coefficients(&empty, 0, values, 16), kAdecErrorBadState);
@@ -440,10 +440,10 @@ TEST_F(AdecStandard, ModeRegisterSetsOfStandards17And18) {
   stdout_of([&] { ASSERT_EQ(Adec_SetStandard(e, 18), kAdecOk); });
   const int16_t* f11 = Adec_Fir1Coefficients(kAdecFir1F11);
   const int16_t* f6 = Adec_Fir1Coefficients(kAdecFir1F6);
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   Adec_SelectStd18Mode7();
-  for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(soundmodel::fir1(i), f11[i]) << "the lower half stays " << i;
-  for (uint32_t i = 32; i < 64; ++i) EXPECT_EQ(soundmodel::fir1(i), f6[i]) << i;
+  for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(chip::sound::fir1(i), f11[i]) << "the lower half stays " << i;
+  for (uint32_t i = 32; i < 64; ++i) EXPECT_EQ(chip::sound::fir1(i), f6[i]) << i;
   std::vector<Write> w = logged_writes();
   ASSERT_EQ(w.size(), 1u + 64u + 7u) << "MIXER2, 32 coefficients and their indices, seven registers";
   EXPECT_EQ(w[0], (Write{kAdecMixer2, 0x612528}));
@@ -452,15 +452,15 @@ TEST_F(AdecStandard, ModeRegisterSetsOfStandards17And18) {
   EXPECT_EQ(std::vector<Write>(w.end() - 7, w.end()), expected7);
   for (const Write& x : w) EXPECT_NE(x.offset, kAdecEngineControl) << "0x8C00 is left alone";
 
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   Adec_SelectStd18Mode15();
-  for (uint32_t i = 32; i < 64; ++i) EXPECT_EQ(soundmodel::fir1(i), f11[i]) << i;
+  for (uint32_t i = 32; i < 64; ++i) EXPECT_EQ(chip::sound::fir1(i), f11[i]) << i;
   w = logged_writes();
   const std::vector<Write> expected15 = {{0x8C14, 0x7},     {0x8C24, 0x4A},     {0x8C28, 0x4A}, {0x8CDC, 0x10},
                                          {0x8C18, 0x200000}, {0x8C20, 0x1EF0B1}, {0x8C6C, 0x70}, {0x8CD4, 0xA01}};
   EXPECT_EQ(std::vector<Write>(w.end() - 8, w.end()), expected15);
 
-  soundmodel::clear_writes();
+  chip::sound::clear_writes();
   Adec_SelectStd17Mode6();
   w = logged_writes();
   const std::vector<Write> expected6 = {{0x8C24, 0xA},   {0x8C28, 0x5A},  {0x8C14, 0x900},
@@ -470,7 +470,7 @@ TEST_F(AdecStandard, ModeRegisterSetsOfStandards17And18) {
   Adec_SelectStd17Mode11();
   EXPECT_EQ(reg(0x8DA0), 0x104CB05u);
   EXPECT_EQ(reg(0x8CDC), 0x808u);
-  for (uint32_t i = 32; i < 64; ++i) EXPECT_EQ(soundmodel::fir1(i), f11[i]) << i;
+  for (uint32_t i = 32; i < 64; ++i) EXPECT_EQ(chip::sound::fir1(i), f11[i]) << i;
 }
 
 }  // namespace

@@ -75,21 +75,21 @@ inline uint32_t fir2_table_of(const std::vector<uint32_t>& words) {
 // asked for.
 inline std::vector<Write> logged_writes(bool with_reset = false) {
   std::vector<Write> raw;
-  for (uint32_t i = 0; i < soundmodel::write_count(); ++i) {
-    const soundmodel::WriteRecord* r = soundmodel::write(i);
+  for (uint32_t i = 0; i < chip::sound::write_count(); ++i) {
+    const chip::sound::WriteRecord* r = chip::sound::write(i);
     if (!r) break;
-    if (r->offset == soundmodel::kResetReg && !with_reset) continue;
+    if (r->offset == chip::sound::kResetReg && !with_reset) continue;
     raw.push_back({r->offset, r->value});
   }
   std::vector<Write> out;
   for (size_t i = 0; i < raw.size();) {
-    if (raw[i].offset == soundmodel::kFir1Data && i + 128 <= raw.size()) {
+    if (raw[i].offset == chip::sound::kFir1Data && i + 128 <= raw.size()) {
       std::vector<uint32_t> c;
       bool load = true;
       for (uint32_t k = 0; k < 64 && load; ++k) {
         const Write& data = raw[i + 2 * k];
         const Write& control = raw[i + 2 * k + 1];
-        load = data.offset == soundmodel::kFir1Data && control.offset == soundmodel::kFir1Control &&
+        load = data.offset == chip::sound::kFir1Data && control.offset == chip::sound::kFir1Control &&
                (control.value & 0x7F) == (0x40u | k);
         c.push_back(raw[i + 2 * k].value);
       }
@@ -99,11 +99,11 @@ inline std::vector<Write> logged_writes(bool with_reset = false) {
         continue;
       }
     }
-    if (raw[i].offset == soundmodel::kFir2Port && (raw[i].value & 0x800000) && i + 128 <= raw.size()) {
+    if (raw[i].offset == chip::sound::kFir2Port && (raw[i].value & 0x800000) && i + 128 <= raw.size()) {
       std::vector<uint32_t> w;
       bool load = true;
       for (uint32_t k = 0; k < 128 && load; ++k) {
-        load = raw[i + k].offset == soundmodel::kFir2Port && ((raw[i + k].value >> 16) & 0xFF) == (0x80u | k);
+        load = raw[i + k].offset == chip::sound::kFir2Port && ((raw[i + k].value >> 16) & 0xFF) == (0x80u | k);
         w.push_back(raw[i + k].value);
       }
       if (load) {
@@ -126,17 +126,17 @@ class AdecBoard : public coretest::CoreBoard {
     start(o);
     block_ = std::make_unique<HWLFIRMWARE>();
     std::memset(block_.get(), 0, sizeof(HWLFIRMWARE));
-    soundmodel::clear_writes();
+    chip::sound::clear_writes();
   }
   void TearDown() override {
-    soundmodel::hold_reset_ack(0);
+    chip::sound::hold_reset_ack(0);
     CoreBoard::TearDown();
   }
   AdecEngine* engine() { return &block_->adec; }
   // An initialised record, the log cleared.
   AdecEngine* initialised() {
     EXPECT_EQ(Adec_Init(engine()), kAdecOk);
-    soundmodel::clear_writes();
+    chip::sound::clear_writes();
     return engine();
   }
   static uint32_t reg(uint32_t offset) { return chip::reg_peek(offset); }
@@ -197,13 +197,13 @@ class AdecHost : public AdecBoard {
     ASSERT_EQ(command(5, standard), kAdecOk);
     ASSERT_EQ(command(9, 4), kAdecOk);
     ASSERT_EQ(command(11), kAdecOk);
-    soundmodel::clear_writes();
+    chip::sound::clear_writes();
   }
   // How often the model logged a write of `value` to `offset`.
   static uint32_t writes_of(uint32_t offset, uint32_t value) {
     uint32_t n = 0;
-    for (uint32_t i = 0; i < soundmodel::write_count(); ++i) {
-      const soundmodel::WriteRecord* r = soundmodel::write(i);
+    for (uint32_t i = 0; i < chip::sound::write_count(); ++i) {
+      const chip::sound::WriteRecord* r = chip::sound::write(i);
       if (r && r->offset == offset && r->value == value) ++n;
     }
     return n;

@@ -190,15 +190,15 @@ TEST_F(VdecAdapt, LoopsFollowTheStatusBits) {
   EXPECT_EQ(field(reg(0xA544), 24, 31), 0x8Fu);
 
   // Bit 13 loop: the difference of the two readouts is unsigned.
-  chip::vdec_model_set_readout(8, 100);
-  chip::vdec_model_set_readout(9, 200);
+  chip::vdec::set_readout(8, 100);
+  chip::vdec::set_readout(9, 200);
   poke(0xA378, 2u << 14);
   ASSERT_EQ(pass(), HFW_VDEC_OK);
   EXPECT_EQ(field(reg(0xA378), 14, 15), 0u) << "100 - 200 wraps above 625";
-  chip::vdec_model_set_readout(8, 711);
+  chip::vdec::set_readout(8, 711);
   ASSERT_EQ(pass(), HFW_VDEC_OK);
   EXPECT_EQ(field(reg(0xA378), 14, 15), 2u) << "511 is below 512";
-  chip::vdec_model_set_readout(8, 800);
+  chip::vdec::set_readout(8, 800);
   poke(0xA378, 1u << 14);
   ASSERT_EQ(pass(), HFW_VDEC_OK);
   EXPECT_EQ(field(reg(0xA378), 14, 15), 1u) << "600 leaves it";

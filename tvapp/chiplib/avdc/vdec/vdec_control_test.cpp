@@ -114,11 +114,11 @@ TEST_F(VdecControl, StartRunsTheDecoderAndStopHoldsIt) {
   EXPECT_EQ(reg(0xAB20) & 0xC7u, 0xA6u & 0xC7u);
   EXPECT_EQ(writes_to(0xA938), (std::vector<uint32_t>{0, 0x80FF, 0xFF, 0x1FF})) << "memory buffer restarted last";
   EXPECT_EQ(reg(0xA71C), 0xFFFFFFFFu) << "composite without standard 18 allowed";
-  std::vector<uint32_t> index_writes = writes_to(chip::kVdecVbiIndexReg);
+  std::vector<uint32_t> index_writes = writes_to(chip::vdec::kVdecVbiIndexReg);
   ASSERT_EQ(index_writes.size(), 33u + 32u) << "the clear, the 10 after it, the programming";
   EXPECT_EQ(index_writes[32], 10u);
-  EXPECT_EQ(chip::vdec_model_vbi_line(0), 0u);
-  EXPECT_EQ(chip::vdec_model_vbi_line(10), 0xFFCu) << "all lines carry VBI data after INIT";
+  EXPECT_EQ(chip::vdec::vbi_line(0), 0u);
+  EXPECT_EQ(chip::vdec::vbi_line(10), 0xFFCu) << "all lines carry VBI data after INIT";
   EXPECT_EQ(state().adaptTable[1][6].offset, 0x5CCu) << "standard 2's table";
   EXPECT_EQ(state().adaptTable[1][6].value, 0x68u);
 
@@ -146,7 +146,7 @@ TEST_F(VdecControl, VbiLinesByStandardAndMask) {
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_VBI_PARAM, 0x00000300, 0), HFW_VDEC_OK);
   for (uint32_t i = 0; i < 32; ++i) {
     const uint32_t want = i < 4 ? 0 : i < 8 ? 0xFFF : i < 10 ? 0xFFC : i < 16 ? 0xFFF : 0;
-    EXPECT_EQ(chip::vdec_model_vbi_line(i), want) << i;
+    EXPECT_EQ(chip::vdec::vbi_line(i), want) << i;
   }
   EXPECT_EQ(field(reg(0xAB38), 0, 10), 11u);
   EXPECT_EQ(reg(0xAB34) & 0x17FFu, 0u);
@@ -156,12 +156,12 @@ TEST_F(VdecControl, VbiLinesByStandardAndMask) {
 
   state().standard = 17;
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_VBI_PARAM, 0, 1), HFW_VDEC_OK);
-  for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(chip::vdec_model_vbi_line(i), i < 4 || i > 19 ? 12u : 0xFFFu) << i;
+  for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(chip::vdec::vbi_line(i), i < 4 || i > 19 ? 12u : 0xFFFu) << i;
   EXPECT_EQ(field(reg(0xAB38), 0, 10), 15u);
 
   state().standard = 10;
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_VBI_PARAM, 0xFFFFFFFF, 0), HFW_VDEC_OK);
-  for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(chip::vdec_model_vbi_line(i), i > 17 ? 12u : 0xFFCu) << i;
+  for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(chip::vdec::vbi_line(i), i > 17 ? 12u : 0xFFCu) << i;
   EXPECT_NE(reg(0xAB34) & (1u << 12), 0u);
   EXPECT_EQ(field(reg(0xAB38), 0, 10), 17u);
 

@@ -137,9 +137,9 @@ TEST_F(VdecReset, TheListInItsOrderWithTheSixReadModifyWriteSteps) {
 TEST_F(VdecReset, StatusRegistersAndTheLineTableAreNotWritten) {
   log_on();
   init();
-  for (uint32_t r : chip::kVdecStatusRegs) EXPECT_TRUE(writes_to(r).empty()) << std::hex << r;
-  EXPECT_TRUE(writes_to(chip::kVdecVbiIndexReg).empty());
-  EXPECT_TRUE(writes_to(chip::kVdecVbiDataReg).empty());
+  for (uint32_t r : chip::vdec::kVdecStatusRegs) EXPECT_TRUE(writes_to(r).empty()) << std::hex << r;
+  EXPECT_TRUE(writes_to(chip::vdec::kVdecVbiIndexReg).empty());
+  EXPECT_TRUE(writes_to(chip::vdec::kVdecVbiDataReg).empty());
   EXPECT_FALSE(wrote_adc_register()) << "INIT routes no ADC";
 }
 

@@ -23,8 +23,8 @@ class VdecStandard : public VdecBoard {
     init();
     EXPECT_EQ(program(standard), HFW_VDEC_OK) << standard;
     std::vector<uint32_t> image;
-    for (uint32_t r = chip::kVdecBlockFirst; r <= chip::kVdecBlockLast; r += 4) image.push_back(reg(r));
-    for (uint32_t r : chip::kVdecAdcRegs) image.push_back(reg(r));
+    for (uint32_t r = chip::vdec::kVdecBlockFirst; r <= chip::vdec::kVdecBlockLast; r += 4) image.push_back(reg(r));
+    for (uint32_t r : chip::vdec::kVdecAdcRegs) image.push_back(reg(r));
     return image;
   }
 };

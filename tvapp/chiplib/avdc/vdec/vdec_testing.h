@@ -25,7 +25,7 @@
 namespace vdectest {
 
 using namespace vdec;
-using chip::VdecAccess;
+using chip::vdec::VdecAccess;
 
 using avdctest::kFrameName;
 
@@ -38,7 +38,7 @@ class VdecBoard : public avdctest::EngineBoard {
     VdecResetProcessVars();
   }
   void TearDown() override {
-    chip::vdec_model_log(false);
+    chip::vdec::log(false);
     EngineBoard::TearDown();
   }
 
@@ -53,13 +53,13 @@ class VdecBoard : public avdctest::EngineBoard {
 
   static uint32_t reg(uint32_t offset) { return chip::reg_peek(offset); }
   static void poke(uint32_t offset, uint32_t value) { chip::reg_poke(offset, value); }
-  static void status(uint32_t offset, uint32_t value) { chip::vdec_model_set_status(offset, value); }
+  static void status(uint32_t offset, uint32_t value) { chip::vdec::set_status(offset, value); }
 
   // The access log from now on.
-  static void log_on() { chip::vdec_model_log(true); }
+  static void log_on() { chip::vdec::log(true); }
   static std::vector<VdecAccess> log() {
-    std::vector<VdecAccess> out(chip::kVdecLogEntries);
-    out.resize(chip::vdec_model_log_read(out.data(), chip::kVdecLogEntries));
+    std::vector<VdecAccess> out(chip::vdec::kVdecLogEntries);
+    out.resize(chip::vdec::log_read(out.data(), chip::vdec::kVdecLogEntries));
     return out;
   }
   static std::vector<VdecAccess> writes() {

@@ -122,7 +122,7 @@ TEST_F(YprpbAlign, DefaultResamplerTableIsWrittenByStartAndReadsBackSignExtended
   // Written with selector 1, read with selector 2: the chip's bank 0 holds
   // the packed words of the default table.
   uint32_t words[3];
-  ASSERT_TRUE(chip::yprpb_model_resampler(0, 0, words));
+  ASSERT_TRUE(chip::yprpb::resampler(0, 0, words));
   EXPECT_EQ(words[0], DefaultResampler()[0][0]);
   EXPECT_EQ(words[2] & 0x1FFFFF, (5u & 0xFF) | (5u & 0x7F) << 8 | (0x3Du << 15)) << "taps 7-9 of phase 0";
 }

@@ -61,7 +61,7 @@ TEST_F(YprpbDispatch, InitSetsTheDefaultsWritesTheResetPairsAndLoadsSetSix) {
   uint32_t count = 0;
   const RegPair* pairs = ResetPairs(&count);
   ASSERT_EQ(count, 20u);
-  const std::vector<chip::YprpbWrite> w = writes();
+  const std::vector<chip::yprpb::YprpbWrite> w = writes();
   ASSERT_GT(w.size(), count + 1);
   for (uint32_t i = 0; i < count; ++i) {
     EXPECT_EQ(w[i + 1].offset, pairs[i].reg) << i;  // after the 0x8B4C bit
@@ -224,7 +224,7 @@ TEST_F(YprpbDispatch, SignalStatusRunsTheLockTestOnlyWhileRunning) {
     uint32_t status, locked;
   };
   for (const Case& c : {Case{2, 1}, Case{1, 1}, Case{3, 1}, Case{0, 0}, Case{3, 0}, Case{6, 1}}) {
-    chip::yprpb_model_set_status(0x89A8, c.status);
+    chip::yprpb::set_status(0x89A8, c.status);
     ASSERT_EQ(cmd(HFW_VDEC_CMD_GET_SIGNAL_STATUS), HFW_YPRPB_OK);
     EXPECT_EQ(frame_.param1, c.locked) << c.status;
     EXPECT_EQ(frame_.param2, 2u);
@@ -235,7 +235,7 @@ TEST_F(YprpbDispatch, SignalStatusRunsTheLockTestOnlyWhileRunning) {
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_CONNECTOR, kYprpbConnectorGraphics, 0, 5, 10), HFW_YPRPB_OK);
   poke(0x8AE4, 800u << 19);
   for (const Case& c : {Case{799u << 16 | 4, 1}, Case{799u << 16, 0}, Case{800u << 16 | 4, 0}}) {
-    chip::yprpb_model_set_status(0x8AEC, c.status);
+    chip::yprpb::set_status(0x8AEC, c.status);
     ASSERT_EQ(cmd(HFW_VDEC_CMD_GET_SIGNAL_STATUS), HFW_YPRPB_OK);
     EXPECT_EQ(frame_.param1, c.locked) << std::hex << c.status;
   }
@@ -249,7 +249,7 @@ TEST_F(YprpbDispatch, ServiceStepsEveryTwentyMillisecondsAndReportsALockChangeOn
   EXPECT_EQ(HfwEngine_ProcessService(&context_, 1000, 0, 0), HFW_YPRPB_OK) << "stopped: nothing";
   EXPECT_EQ(lastServiceMs, 0u);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_START), HFW_YPRPB_OK);
-  chip::yprpb_model_set_status(0x89A8, 2);
+  chip::yprpb::set_status(0x89A8, 2);
   EXPECT_EQ(HfwEngine_ProcessService(&context_, 1000, 0, 0), HFW_YPRPB_OK) << "the first call only starts the clock";
   EXPECT_EQ(state().locked, 0u);
   EXPECT_EQ(HfwEngine_ProcessService(&context_, 1020, 0, 0), HFW_YPRPB_OK) << "20 ms: not yet";
@@ -260,7 +260,7 @@ TEST_F(YprpbDispatch, ServiceStepsEveryTwentyMillisecondsAndReportsALockChangeOn
   EXPECT_EQ(lastServiceMs, 1042u);
   EXPECT_EQ(HfwEngine_ProcessService(&context_, 500, 0, 0), HFW_YPRPB_OK) << "a time before the last restarts";
   EXPECT_EQ(lastServiceMs, 500u);
-  chip::yprpb_model_set_status(0x89A8, 0);
+  chip::yprpb::set_status(0x89A8, 0);
   EXPECT_EQ(HfwEngine_ProcessService(&context_, 521, 0, 0), HFW_YPRPB_LOCK_CHANGED);
   EXPECT_EQ(state().reportedLock, 0u);
 }

@@ -35,8 +35,8 @@ class YprpbBoard : public avdctest::EngineBoard {
     lastServiceMs = 0;
   }
   void TearDown() override {
-    chip::yprpb_model_log(false);
-    chip::vdec_model_log(false);
+    chip::yprpb::log(false);
+    chip::vdec::log(false);
     EngineBoard::TearDown();
   }
 
@@ -59,26 +59,26 @@ class YprpbBoard : public avdctest::EngineBoard {
 
   // The front end's and the ADC registers' writes from now on.
   static void log_on() {
-    chip::yprpb_model_log(true);
-    chip::vdec_model_log(true);
+    chip::yprpb::log(true);
+    chip::vdec::log(true);
   }
-  static std::vector<chip::YprpbWrite> writes() {
-    std::vector<chip::YprpbWrite> out(chip::kYprpbLogEntries);
-    out.resize(chip::yprpb_model_log_read(out.data(), chip::kYprpbLogEntries));
+  static std::vector<chip::yprpb::YprpbWrite> writes() {
+    std::vector<chip::yprpb::YprpbWrite> out(chip::yprpb::kYprpbLogEntries);
+    out.resize(chip::yprpb::log_read(out.data(), chip::yprpb::kYprpbLogEntries));
     return out;
   }
   static std::vector<uint32_t> writes_to(uint32_t offset) {
     std::vector<uint32_t> out;
-    for (const chip::YprpbWrite& w : writes()) {
+    for (const chip::yprpb::YprpbWrite& w : writes()) {
       if (w.offset == offset) out.push_back(w.value);
     }
     return out;
   }
-  static std::vector<chip::VdecAccess> adc_writes() {
-    std::vector<chip::VdecAccess> all(chip::kVdecLogEntries);
-    all.resize(chip::vdec_model_log_read(all.data(), chip::kVdecLogEntries));
-    std::vector<chip::VdecAccess> out;
-    for (const chip::VdecAccess& a : all) {
+  static std::vector<chip::vdec::VdecAccess> adc_writes() {
+    std::vector<chip::vdec::VdecAccess> all(chip::vdec::kVdecLogEntries);
+    all.resize(chip::vdec::log_read(all.data(), chip::vdec::kVdecLogEntries));
+    std::vector<chip::vdec::VdecAccess> out;
+    for (const chip::vdec::VdecAccess& a : all) {
       if (a.kind == 'W' && a.offset >= 0xB68 && a.offset <= 0xBCC) out.push_back(a);
     }
     return out;

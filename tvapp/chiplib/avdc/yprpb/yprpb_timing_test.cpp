@@ -68,7 +68,7 @@ TEST_F(YprpbTiming, ConnectorProgramsTheAdcGroupsAndTheirPower) {
   EXPECT_EQ(reg(0x0B70) & 0x37FF, 0x201u);
   EXPECT_EQ(reg(0x8B30) & 0x1FFFFF, 0x24u + (1u << 8) + (2u << 12));
   std::vector<uint32_t> power;
-  for (const chip::VdecAccess& a : adc_writes()) {
+  for (const chip::vdec::VdecAccess& a : adc_writes()) {
     if (a.offset == 0x0B80) power.push_back(a.value);
   }
   ASSERT_EQ(power.size(), 2u);
@@ -112,7 +112,7 @@ TEST_F(YprpbTiming, StandardZeroProgramsStandard32sTable) {
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, 0, 0), HFW_YPRPB_OK);
   uint32_t count = 0;
   const RegPair* t32 = StandardTable(32, &count);
-  const std::vector<chip::YprpbWrite> w = writes();
+  const std::vector<chip::yprpb::YprpbWrite> w = writes();
   size_t at = 0;
   while (at < w.size() && !(w[at].offset == t32[0].reg && w[at].value == t32[0].value)) ++at;
   ASSERT_LE(at + count, w.size());
@@ -152,9 +152,9 @@ TEST_F(YprpbTiming, GraphicsTimingsProgramTheLineAndFrame) {
   EXPECT_EQ(bits(reg(0x8AE0), 2, 3), 1u);
 
   // An interlaced timing counts the frame's lines once.
-  chip::yprpb_model_set_status(0x8AEC, 4);
+  chip::yprpb::set_status(0x8AEC, 4);
   poke(0x8AE8, 1u << 30);
-  chip::yprpb_model_set_status(0x8B50, 1u << 31);
+  chip::yprpb::set_status(0x8B50, 1u << 31);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, kYprpbGraphics, 14), HFW_YPRPB_OK);
   EXPECT_EQ(bits(reg(0x8A60), 16, 27), 817u);
   EXPECT_EQ(reg(0x8AE8) >> 30 & 1, 0u) << "a valid measured line";
@@ -163,7 +163,7 @@ TEST_F(YprpbTiming, GraphicsTimingsProgramTheLineAndFrame) {
   // A number missing from the table: after the table pairs only 0x8AE0.
   log_on();
   EXPECT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD, kYprpbGraphics, 19), HFW_YPRPB_ERR_NO_TIMING);
-  const std::vector<chip::YprpbWrite> w = writes();
+  const std::vector<chip::yprpb::YprpbWrite> w = writes();
   ASSERT_EQ(w.size(), kGraphicsTablePairs + 1);
   uint32_t count = 0;
   const RegPair* g = StandardTable(kYprpbGraphics, &count);
@@ -176,14 +176,14 @@ TEST_F(YprpbTiming, GraphicsTimingsProgramTheLineAndFrame) {
 TEST_F(YprpbTiming, UserTimingTakesTheMeasuredRefreshWhenTheLinesAgree) {
   init();
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_CONNECTOR, kYprpbConnectorGraphics, 0, 5, 10), HFW_YPRPB_OK);
-  chip::yprpb_model_set_status(0x8B50, 75000u << 12 | 806u << 1);
+  chip::yprpb::set_status(0x8B50, 75000u << 12 | 806u << 1);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD_USER, 1328, 806, 136, 160), HFW_YPRPB_OK);
   EXPECT_EQ(state().standard, kYprpbGraphics);
   EXPECT_EQ(state().graphicsMode, 0u);
   EXPECT_EQ(state().sampleRate, 806u * 75 * 1328);
   EXPECT_EQ(reg(0x89C0) & 0xFF, 40u);
   EXPECT_EQ(bits(reg(0x8A60), 16, 27), 2u * 806);
-  chip::yprpb_model_set_status(0x8B50, 75000u << 12 | 805u << 1);
+  chip::yprpb::set_status(0x8B50, 75000u << 12 | 805u << 1);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_STANDARD_USER, 1328, 806, 136, 160), HFW_YPRPB_OK);
   EXPECT_EQ(state().sampleRate, 806u * 60 * 1328) << "lines differ: 60 Hz";
 }
@@ -215,7 +215,7 @@ TEST_F(YprpbTiming, StartSetsTheChannelsByStandardAndLoadsBothBanks) {
     EXPECT_EQ(reg(0x8B08), 0u);
   }
   uint32_t words[3];
-  ASSERT_TRUE(chip::yprpb_model_resampler(1, 64, words));
+  ASSERT_TRUE(chip::yprpb::resampler(1, 64, words));
   EXPECT_EQ(words[1], DefaultResampler()[64][1]);
 }
 
@@ -261,8 +261,8 @@ class YprpbTracking : public YprpbBoard {
 };
 
 TEST_F(YprpbTracking, WritesNothingWhileTheMeasurementAgrees) {
-  chip::yprpb_model_set_status(0x8B50, kAgreeing);
-  chip::yprpb_model_set_status(0x89A8, 2);
+  chip::yprpb::set_status(0x8B50, kAgreeing);
+  chip::yprpb::set_status(0x89A8, 2);
   log_on();
   EXPECT_EQ(HfwYprpb_ProcessService(&context_, 1000), HFW_YPRPB_OK);
   EXPECT_EQ(HfwYprpb_ProcessService(&context_, 1021), HFW_YPRPB_LOCK_CHANGED);
@@ -271,7 +271,7 @@ TEST_F(YprpbTracking, WritesNothingWhileTheMeasurementAgrees) {
 }
 
 TEST_F(YprpbTracking, FollowsADriftingLineRateFromTheTable) {
-  chip::yprpb_model_set_status(0x8B50, 525u | 59900u << 12);  // unlocked, 59.9 Hz
+  chip::yprpb::set_status(0x8B50, 525u | 59900u << 12);  // unlocked, 59.9 Hz
   ASSERT_EQ(track(), HFW_YPRPB_OK);
   const uint32_t l = 1719;
   const uint32_t t0 = TableValue(27, 0x8980);
@@ -290,10 +290,10 @@ TEST_F(YprpbTracking, FollowsADriftingLineRateFromTheTable) {
   EXPECT_EQ(reg(0x8B08), 0u);
 
   // Locked and within two lines and 201 mHz: left alone.
-  chip::yprpb_model_set_status(0x8B50, 525u | 59900u << 12);
+  chip::yprpb::set_status(0x8B50, 525u | 59900u << 12);
   reg(0);
   poke(0x8980, 1717);
-  chip::yprpb_model_set_status(0x89A8, 2);
+  chip::yprpb::set_status(0x89A8, 2);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_GET_SIGNAL_STATUS), HFW_YPRPB_OK);
   log_on();
   ASSERT_EQ(track(), HFW_YPRPB_OK);
@@ -301,7 +301,7 @@ TEST_F(YprpbTracking, FollowsADriftingLineRateFromTheTable) {
 }
 
 TEST_F(YprpbTracking, ZeroedRegistersChangeNothing) {
-  chip::yprpb_model_set_status(0x8B50, 525u | 59900u << 12);
+  chip::yprpb::set_status(0x8B50, 525u | 59900u << 12);
   for (uint32_t r : {0x8980u, 0x8A50u}) {
     component(27);
     ASSERT_EQ(cmd(HFW_VDEC_CMD_START), HFW_YPRPB_OK);
@@ -312,17 +312,17 @@ TEST_F(YprpbTracking, ZeroedRegistersChangeNothing) {
   }
   // Nothing is tracked on a graphics standard, without a measurement, or
   // while bit 30 of 0x8B4C holds it.
-  chip::yprpb_model_set_status(0x8B50, 0);
+  chip::yprpb::set_status(0x8B50, 0);
   log_on();
   EXPECT_EQ(track(), HFW_YPRPB_OK);
-  chip::yprpb_model_set_status(0x8B50, 600u | 50000u << 12);
+  chip::yprpb::set_status(0x8B50, 600u | 50000u << 12);
   poke(0x8B4C, 1u << 30);
   EXPECT_EQ(track(), HFW_YPRPB_OK);
   EXPECT_TRUE(writes().empty());
 }
 
 TEST_F(YprpbTracking, RelockProgramsItsDefaultsThenWaitsForLock) {
-  chip::yprpb_model_set_status(0x89A8, 0);
+  chip::yprpb::set_status(0x89A8, 0);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_AUTO_DETECTION), HFW_YPRPB_OK);
   EXPECT_EQ(reg(0x8980), 3206u);
   EXPECT_EQ(reg(0x8988), 0xFFFEu);
@@ -345,7 +345,7 @@ TEST_F(YprpbTracking, RelockProgramsItsDefaultsThenWaitsForLock) {
   EXPECT_EQ(state().relockCount, 0u);
   EXPECT_EQ(reg(0x8A50), 512u);
   // Locked: the count restarts at 1.
-  chip::yprpb_model_set_status(0x89A8, 2);
+  chip::yprpb::set_status(0x89A8, 2);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_AUTO_DETECTION), HFW_YPRPB_OK);
   EXPECT_EQ(state().relockCount, 1u);
   // The next standard command programs the table again.
@@ -371,7 +371,7 @@ TEST_F(YprpbTiming, LineLengthOfARunningGraphicsTiming) {
   EXPECT_EQ(bits(reg(0x8B14), 12, 23), 999u);
   EXPECT_EQ(bits(reg(0x8B14), 0, 11), 106u);
   EXPECT_EQ(writes_to(0x8B08), (std::vector<uint32_t>{1, 0}));
-  chip::yprpb_model_set_status(0x8AEC, 1055u << 16);
+  chip::yprpb::set_status(0x8AEC, 1055u << 16);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_GET_STANDARD_HTOTAL), HFW_YPRPB_OK);
   EXPECT_EQ(frame_.param1, 1056u);
   ASSERT_EQ(cmd(HFW_VDEC_CMD_SET_CONNECTOR, kYprpbConnectorComponent, 0, 5, 10), HFW_YPRPB_OK);

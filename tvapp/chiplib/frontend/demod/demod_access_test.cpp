@@ -28,7 +28,7 @@ TEST_F(DemodAccess, WritesOfTwoToSevenBytesGoThroughServiceZeroOthersDirectly) {
   ASSERT_EQ(scdWriteChip(c_, kHalApertureDemod, 0xF140, 7, data), 0u) << out_->text();
   EXPECT_EQ(services(), (Strings{"0: F1 40 07 11 22 33 44 55 66 77"})) << "10 argument bytes";
   Writes by_service;
-  for (uint32_t i = 0; const demodmodel::WriteRecord* w = demodmodel::write(i); ++i) {
+  for (uint32_t i = 0; const chip::demod::WriteRecord* w = chip::demod::write(i); ++i) {
     if (w->by_service) by_service.emplace_back(w->address, w->value);
   }
   EXPECT_EQ(by_service, (Writes{{0xF140, 0x11}, {0xF141, 0x22}, {0xF142, 0x33}, {0xF143, 0x44}, {0xF144, 0x55},
@@ -46,7 +46,7 @@ TEST_F(DemodAccess, WritesOfTwoToSevenBytesGoThroughServiceZeroOthersDirectly) {
     if (!k.by_microcode) {
       EXPECT_EQ(writes_in(0xF150, 0xF15F).size(), k.count) << "byte by byte through the port";
     }
-    for (uint32_t i = 0; i < k.count; ++i) EXPECT_EQ(demodmodel::peek(0xF150 + i), data[i]) << k.count << " " << i;
+    for (uint32_t i = 0; i < k.count; ++i) EXPECT_EQ(chip::demod::peek(0xF150 + i), data[i]) << k.count << " " << i;
   }
   clear_logs();
   uint8_t chip_bytes[4] = {1, 2, 3, 4};
@@ -55,7 +55,7 @@ TEST_F(DemodAccess, WritesOfTwoToSevenBytesGoThroughServiceZeroOthersDirectly) {
 }
 
 TEST_F(DemodAccess, ReadsOfTwoToThirtyTwoBytesGoThroughServiceOne) {
-  for (uint32_t i = 0; i < 40; ++i) demodmodel::poke(0xF200 + i, static_cast<uint8_t>(0xA0 + i));
+  for (uint32_t i = 0; i < 40; ++i) chip::demod::poke(0xF200 + i, static_cast<uint8_t>(0xA0 + i));
   uint8_t back[40] = {};
   ASSERT_EQ(scdReadChip(c_, kHalApertureDemod, 0xF200, 32, back), 0u);
   EXPECT_EQ(services(), (Strings{"1: F2 00 20"}));
@@ -83,15 +83,15 @@ TEST_F(DemodAccess, AnErrorBitAnswers15AndTheMailboxIsReleased) {
   EXPECT_EQ(chip_DoMicroService(0, c_, 77, 0, nullptr, 4, res, kServicePolls), 15u);
   EXPECT_EQ(out_->text(), "chip_DoMicroService: service 77 returned error\n");
   EXPECT_EQ(res[0], 0xEE) << "no results fetched after a failure";
-  EXPECT_EQ(demodmodel::peek(0xF09F), 77) << "released: bit 7 dropped";
-  EXPECT_EQ(demodmodel::peek(0xF09C), 0);
+  EXPECT_EQ(chip::demod::peek(0xF09F), 77) << "released: bit 7 dropped";
+  EXPECT_EQ(chip::demod::peek(0xF09C), 0);
 
   // The same through the framework: an I2C device that does not answer.
   out_->clear();
   uint8_t b[2] = {1, 2};
   EXPECT_EQ(scdWriteI2C(c_, 0xC8, 0, 0, 2, b), 15u);
   EXPECT_EQ(out_->text(), "chip_DoMicroService: service 2 returned error\nscdWriteI2C: error writing chip I2C\n");
-  EXPECT_EQ(demodmodel::peek(0xF09F) & 0x80, 0);
+  EXPECT_EQ(chip::demod::peek(0xF09F) & 0x80, 0);
   EXPECT_EQ(chip_DoMicroService(0, c_, 13, 0, nullptr, 1, res, kServicePolls), 0u) << "the next service runs";
 }
 
@@ -110,12 +110,12 @@ TEST_F(DemodAccess, AHeldProcessorLeavesARequestPostedAndTheMailboxBusy) {
   out_->clear();
   EXPECT_EQ(chip_DoMicroServiceClear(0, c_, 11), 22u);
   EXPECT_EQ(out_->text(), "chip_DoMicroServiceClear: timeout waiting for service 11 to clear\n");
-  EXPECT_EQ(demodmodel::peek(0xF09E), 0) << "its status register was cleared";
+  EXPECT_EQ(chip::demod::peek(0xF09E), 0) << "its status register was cleared";
 
   // Released, the processor starts in its boot code and no longer runs the
   // microcode: the request stays posted; a new open starts it again.
   ASSERT_EQ(chip_WriteByte(0, c_, 0xF02A, 0x00), 0u);
-  EXPECT_EQ(demodmodel::processor(), demodmodel::Processor::kBoot);
+  EXPECT_EQ(chip::demod::processor(), chip::demod::Processor::kBoot);
   EXPECT_EQ(chip_DoMicroServiceClear(0, c_, 11), 22u);
 }
 

@@ -32,7 +32,7 @@ class DemodItems : public DemodBoard {
   void lock_on(uint32_t hz, uint32_t format) {
     add_source(hz, format, 275, 0x3210);
     tune_and_start(fat_, hz, format);
-    pc::advance(demodmodel::kAcquisitionNs);
+    pc::advance(chip::demod::kAcquisitionNs);
     clear_logs();
   }
   ChipDriverState* state() { return chip_State(chip()); }
@@ -82,16 +82,16 @@ TEST_F(DemodItems, TheInBandRecordImpliesLockAndFormatAndFillsItsWords) {
 
   // Signed and packed fields from their registers.
   auto poke16 = [](uint32_t a, uint32_t v) {
-    demodmodel::poke(a, static_cast<uint8_t>(v >> 8));
-    demodmodel::poke(a + 1, static_cast<uint8_t>(v));
+    chip::demod::poke(a, static_cast<uint8_t>(v >> 8));
+    chip::demod::poke(a + 1, static_cast<uint8_t>(v));
   };
   poke16(0xF204, 0x2001);  // 14 bits: -8191
-  demodmodel::poke(0xF2C1, 0x81);
+  chip::demod::poke(0xF2C1, 0x81);
   poke16(0xF249, 0x8001);
-  demodmodel::poke(0xF358, 0x0D);
-  demodmodel::poke(0xF768, 0x53);
-  demodmodel::poke(0xF752, 0x06);
-  demodmodel::poke(0xF732, 0x5A);
+  chip::demod::poke(0xF358, 0x0D);
+  chip::demod::poke(0xF768, 0x53);
+  chip::demod::poke(0xF752, 0x06);
+  chip::demod::poke(0xF732, 0x5A);
   poke16(0xF322, 0xBEEF);
   const uint32_t bits = 1u << 1 | 1u << 7 | 1u << 8 | 1u << 10 | 1u << 12 | 1u << 14 | 1u << 16 | 1u << 19 | 1u << 21 | 1u << 23 |
                         1u << 25 | 1u << 26 | 1u << 27 | 1u << 28;
@@ -113,11 +113,11 @@ TEST_F(DemodItems, TheInBandRecordImpliesLockAndFormatAndFillsItsWords) {
   EXPECT_EQ(w[28], 54100000u);
   EXPECT_EQ(w[29], 54100000u - 44000000u);
   EXPECT_EQ(w[30], 10762237u);
-  EXPECT_EQ(static_cast<int32_t>(w[36]), static_cast<int32_t>(demodmodel::peek(0xF201) << 16 |
-                                                                demodmodel::peek(0xF202) << 8 | demodmodel::peek(0xF203)) -
+  EXPECT_EQ(static_cast<int32_t>(w[36]), static_cast<int32_t>(chip::demod::peek(0xF201) << 16 |
+                                                                chip::demod::peek(0xF202) << 8 | chip::demod::peek(0xF203)) -
                                              (1 << 24));
   EXPECT_EQ(services_of(8), (Strings{"8: 00"})) << "8-VSB's code";
-  demodmodel::poke(0xF2C1, 0x80);
+  chip::demod::poke(0xF2C1, 0x80);
   poke16(0xF249, 0x8000);
   w.assign(40, 0);
   w[0] = 1u << 8 | 1u << 10;
@@ -150,27 +150,27 @@ TEST_F(DemodItems, TheBertNeedsItsInputAndReportsItsCount) {
 
   // Configured on input 3 of a 256-QAM receiver.
   ASSERT_EQ(config(1, {2, 3, 1, 0, 0, 0x11, 0x2, 0x3, 0x44}), 0u);
-  EXPECT_EQ(demodmodel::peek(0xF4C0) & 0x7F, 2 << 5 | 3 << 3 | 1 << 2 | 1 << 1);
-  EXPECT_EQ(demodmodel::peek(0xF4C3), 0x44);
-  EXPECT_EQ(demodmodel::peek(0xF4C8), 0x11);
-  EXPECT_EQ(demodmodel::peek(0xF4C9), 0x23);
+  EXPECT_EQ(chip::demod::peek(0xF4C0) & 0x7F, 2 << 5 | 3 << 3 | 1 << 2 | 1 << 1);
+  EXPECT_EQ(chip::demod::peek(0xF4C3), 0x44);
+  EXPECT_EQ(chip::demod::peek(0xF4C8), 0x11);
+  EXPECT_EQ(chip::demod::peek(0xF4C9), 0x23);
   state()->format = SCD_MOD_FORMAT__256QAM;
   EXPECT_EQ(status(3, &w), 0u);
   EXPECT_EQ(w, (Words{2, 0})) << "not locked";
-  demodmodel::poke(0xF400, 0x08);
+  chip::demod::poke(0xF400, 0x08);
   EXPECT_EQ(status(3, &w), 1u) << "the BERT is not enabled";
-  demodmodel::poke(0xF4C0, demodmodel::peek(0xF4C0) | 1);
-  demodmodel::poke(0xF4C1, 0x02);
-  demodmodel::poke(0xF4C2, 0x01);
-  for (uint32_t i = 0; i < 4; ++i) demodmodel::poke(0xF4C4 + i, static_cast<uint8_t>(0x12 + i));
+  chip::demod::poke(0xF4C0, chip::demod::peek(0xF4C0) | 1);
+  chip::demod::poke(0xF4C1, 0x02);
+  chip::demod::poke(0xF4C2, 0x01);
+  for (uint32_t i = 0; i < 4; ++i) chip::demod::poke(0xF4C4 + i, static_cast<uint8_t>(0x12 + i));
   EXPECT_EQ(status(3, &w), 0u);
   EXPECT_EQ(w, (Words{1, 0x12131415}));
-  demodmodel::poke(0xF4C1, 0x03);
+  chip::demod::poke(0xF4C1, 0x03);
   EXPECT_EQ(status(3, &w), 0u);
   EXPECT_EQ(w[0], 0u);
 
   state()->format = SCD_MOD_FORMAT__8VSB;
-  demodmodel::poke(0xF358, 0x01);
+  chip::demod::poke(0xF358, 0x01);
   EXPECT_EQ(status(3, &w), 0u);
   EXPECT_EQ(w, (Words{2, 0})) << "8-VSB: bit 0 of 0xF358 stops it";
 }
@@ -179,23 +179,23 @@ TEST_F(DemodItems, CapturesUnpackTheModelsSamples) {
   lock_on(57000000, SCD_MOD_FORMAT__8VSB);
   Words w(1280);
   ASSERT_EQ(status(5, &w), 0u);
-  ASSERT_EQ(demodmodel::capture_samples(), 1280u);
-  for (uint32_t i = 0; i < 1280; ++i) ASSERT_EQ(static_cast<int32_t>(w[i]), demodmodel::capture_sample(i)) << i;
-  EXPECT_EQ(demodmodel::peek(0xF02A), 0x60);
+  ASSERT_EQ(chip::demod::capture_samples(), 1280u);
+  for (uint32_t i = 0; i < 1280; ++i) ASSERT_EQ(static_cast<int32_t>(w[i]), chip::demod::capture_sample(i)) << i;
+  EXPECT_EQ(chip::demod::peek(0xF02A), 0x60);
   EXPECT_EQ(services(), (Strings{"11: 00"}));
-  EXPECT_EQ(demodmodel::peek(0xF09F) & 0x80, 0) << "released";
+  EXPECT_EQ(chip::demod::peek(0xF09F) & 0x80, 0) << "released";
 
   w.assign(512, 0);
   ASSERT_EQ(status(4, &w), 0u);
-  for (uint32_t i = 0; i < 512; ++i) ASSERT_EQ(static_cast<int32_t>(w[i]), demodmodel::capture_sample(i)) << i;
+  for (uint32_t i = 0; i < 512; ++i) ASSERT_EQ(static_cast<int32_t>(w[i]), chip::demod::capture_sample(i)) << i;
 
   ASSERT_EQ(scdStop(fat_), 0u);
-  rfmodel::clear_sources();
+  chip::rf::clear_sources();
   lock_on(213000000, SCD_MOD_FORMAT__256QAM);
   w.assign(1280, 0);
   ASSERT_EQ(status(5, &w), 0u);
   EXPECT_EQ(services(), (Strings{"23: 00"}));
-  for (uint32_t i = 0; i < 512; ++i) ASSERT_EQ(static_cast<int32_t>(w[i]), demodmodel::capture_sample(i)) << i;
+  for (uint32_t i = 0; i < 512; ++i) ASSERT_EQ(static_cast<int32_t>(w[i]), chip::demod::capture_sample(i)) << i;
   int negative = 0;
   for (uint32_t i = 0; i < 512; ++i) negative += static_cast<int32_t>(w[i]) < 0;
   EXPECT_GT(negative, 100) << "sign-extended";
@@ -209,7 +209,7 @@ TEST_F(DemodItems, ReadingsAndRegistersOfTheSmallItems) {
   ASSERT_EQ(scdSetTunerFrequency(fat_, 57000000, SCD_MOD_FORMAT__8VSB), 0u);
   Words agc(10, 0xFFFF);
   agc[0] = 1u << 0 | 1u << 4;
-  demodmodel::poke(0xF124, 0xFE);
+  chip::demod::poke(0xF124, 0xFE);
   ASSERT_EQ(status(0, &agc), 0u);
   EXPECT_EQ(agc[kAgcIf], 0x1234u) << "the received source's AGC";
   EXPECT_EQ(static_cast<int32_t>(agc[5]), -2);
@@ -217,15 +217,15 @@ TEST_F(DemodItems, ReadingsAndRegistersOfTheSmallItems) {
   EXPECT_EQ(status(0, &agc, chip()), 3u);
 
   Words readings(2);
-  demodmodel::poke(0xF011, 0xC1);
-  demodmodel::poke(0xF013, 0xFF);
-  demodmodel::poke(0xF014, 0x38);
+  chip::demod::poke(0xF011, 0xC1);
+  chip::demod::poke(0xF013, 0xFF);
+  chip::demod::poke(0xF014, 0x38);
   ASSERT_EQ(status(6, &readings), 0u);
-  EXPECT_EQ(demodmodel::peek(0xF011), 0x42) << "its bit 6, and 2";
-  EXPECT_EQ(demodmodel::peek(0xF35F) & 0x0F, 4);
+  EXPECT_EQ(chip::demod::peek(0xF011), 0x42) << "its bit 6, and 2";
+  EXPECT_EQ(chip::demod::peek(0xF35F) & 0x0F, 4);
   EXPECT_EQ(static_cast<int32_t>(readings[0]), -200);
-  demodmodel::poke(0xF62A, 0x3F);
-  demodmodel::poke(0xF62B, 0xFF);
+  chip::demod::poke(0xF62A, 0x3F);
+  chip::demod::poke(0xF62B, 0xFF);
   ASSERT_EQ(status(6, &readings, &fdc_), 0u);
   EXPECT_EQ(static_cast<int32_t>(readings[0]), -1) << "14 bits";
 
@@ -236,30 +236,30 @@ TEST_F(DemodItems, ReadingsAndRegistersOfTheSmallItems) {
   EXPECT_EQ(script, TD1636_AGC_SCRIPT);
   EXPECT_EQ(status(2, &one, &fdc_), 3u);
 
-  demodmodel::poke(0xF02D, 0x05);
+  chip::demod::poke(0xF02D, 0x05);
   Words three(3);
   ASSERT_EQ(status(14, &three), 0u);
   EXPECT_EQ(three, (Words{1, 0, 1}));
 
   uint8_t raw[6] = {9, 9, 9, 9, 9, 9};
-  for (uint32_t i = 0; i < 4; ++i) demodmodel::poke(0xF500 + i, static_cast<uint8_t>(0xB0 + i));
+  for (uint32_t i = 0; i < 4; ++i) chip::demod::poke(0xF500 + i, static_cast<uint8_t>(0xB0 + i));
   three = {0xF500, 4, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(raw))};
   ASSERT_EQ(status(13, &three), 0u);
   EXPECT_EQ(fetest::hex_bytes(raw, 6), "B0 B1 B2 B3 09 09");
   three[1] = 0;
   EXPECT_EQ(status(13, &three), 0u) << "count 0 reads nothing";
 
-  demodmodel::poke(0xF117, 0x07);
+  chip::demod::poke(0xF117, 0x07);
   ASSERT_EQ(config(6, {0, 1, 0, 1}), 0u);
-  EXPECT_EQ(demodmodel::peek(0xF117) & 0xF0, 0xA0);
-  EXPECT_EQ(demodmodel::peek(0xF117) & 0x0F, 7) << "bits 0-3 kept";
+  EXPECT_EQ(chip::demod::peek(0xF117) & 0xF0, 0xA0);
+  EXPECT_EQ(chip::demod::peek(0xF117) & 0x0F, 7) << "bits 0-3 kept";
   ASSERT_EQ(config(16, {1, 0, 1}), 0u);
-  EXPECT_EQ(demodmodel::peek(0xF02C), 5);
+  EXPECT_EQ(chip::demod::peek(0xF02C), 5);
   ASSERT_EQ(config(17, {0, 1, 1}), 0u);
-  EXPECT_EQ(demodmodel::peek(0xF02E), 6);
+  EXPECT_EQ(chip::demod::peek(0xF02E), 6);
   ASSERT_EQ(config(5, {1, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0}), 0u);
-  EXPECT_EQ(demodmodel::peek(0xF00E), 0x80 | 2 << 4 | 0x08 | 1) << "w11, w1 alone, w3 is 0, w7 alone";
-  EXPECT_EQ(demodmodel::peek(0xF00F) & 0x20, 0x20);
+  EXPECT_EQ(chip::demod::peek(0xF00E), 0x80 | 2 << 4 | 0x08 | 1) << "w11, w1 alone, w3 is 0, w7 alone";
+  EXPECT_EQ(chip::demod::peek(0xF00F) & 0x20, 0x20);
 }
 
 TEST_F(DemodItems, ServiceItemsAndTheOptionRecord) {
@@ -267,10 +267,10 @@ TEST_F(DemodItems, ServiceItemsAndTheOptionRecord) {
   Words options = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(config(13, options), 3u);
   EXPECT_EQ(state()->options[0], 0u) << "unchanged";
-  demodmodel::poke(0xF094, 0x02);
+  chip::demod::poke(0xF094, 0x02);
   options[1] = 1;
   ASSERT_EQ(config(13, options), 0u);
-  EXPECT_EQ(demodmodel::peek(0xF094), 0x01);
+  EXPECT_EQ(chip::demod::peek(0xF094), 0x01);
   EXPECT_EQ(state()->options[0], 1u);
   options[0] = 2;
   EXPECT_EQ(config(13, options), 3u);
@@ -322,10 +322,10 @@ TEST_F(DemodItems, ServiceItemsAndTheOptionRecord) {
 TEST_F(DemodItems, TheOutOfBandRecordAndItsHandle) {
   Words w(19, 0xEEEE);
   w[0] = 1u << 0 | 1u << 1 | 1u << 7 | 1u << 8;
-  demodmodel::poke(0xF097, 0x01);
-  demodmodel::poke(0xF60F, 27050 >> 8);
-  demodmodel::poke(0xF610, 27050 & 0xFF);
-  demodmodel::poke(0xF620, 0x40);
+  chip::demod::poke(0xF097, 0x01);
+  chip::demod::poke(0xF60F, 27050 >> 8);
+  chip::demod::poke(0xF610, 27050 & 0xFF);
+  chip::demod::poke(0xF620, 0x40);
   ASSERT_EQ(status(10, &w, &fdc_), 0u);
   EXPECT_EQ(w[2], 1u);
   EXPECT_EQ(w[3], 6u);

@@ -21,7 +21,7 @@ std::vector<uint8_t> image_of(uint32_t program_bytes, uint32_t maker = kMakerTag
   put32(kImageMakerTag, maker);
   put32(kImageSegmentSize, program_bytes);
   for (uint32_t i = 0; i < program_bytes; ++i) im[kImageSegment + i] = static_cast<uint8_t>(i * 13 + 5);
-  put32(kImageCheckValue, demodmodel::program_crc(im.data() + kImageSegment, program_bytes));
+  put32(kImageCheckValue, chip::demod::program_crc(im.data() + kImageSegment, program_bytes));
   return im;
 }
 
@@ -47,7 +47,7 @@ TEST_F(DemodOpen, OpeningDownloadsTheImageStartsItAndChecksTheVersion) {
   for (uint32_t i = 0; i < kMicrocodeProgramBytes; ++i) {
     ASSERT_EQ(program[i], std::make_pair(i, static_cast<uint32_t>(segment[i]))) << i;
   }
-  for (uint32_t i = 0; const demodmodel::WriteRecord* w = demodmodel::write(i); ++i) {
+  for (uint32_t i = 0; const chip::demod::WriteRecord* w = chip::demod::write(i); ++i) {
     ASSERT_EQ(w->by_service, 0) << "the open writes directly";
   }
 
@@ -57,7 +57,7 @@ TEST_F(DemodOpen, OpeningDownloadsTheImageStartsItAndChecksTheVersion) {
   char start[32];
   std::snprintf(start, sizeof start, "60: 95 59 %02X %02X", (check >> 8) & 0xFF, check & 0xFF);
   EXPECT_EQ(services(), (Strings{start, "1: F0 24 03"}));
-  EXPECT_EQ(demodmodel::processor(), demodmodel::Processor::kRunning);
+  EXPECT_EQ(chip::demod::processor(), chip::demod::Processor::kRunning);
   const ChipDriverState* s = chip_State(chip());
   EXPECT_EQ(s->check_value, check);
   EXPECT_EQ(s->firmware_version, 0x810203u) << "read while the restart flag was still set";
@@ -65,13 +65,13 @@ TEST_F(DemodOpen, OpeningDownloadsTheImageStartsItAndChecksTheVersion) {
   // Both ADCs set up, the restart flag cleared: the open's last writes.
   const Writes all = writes();
   ASSERT_GE(all.size(), 3u);
-  const uint8_t adc = demodmodel::peek(0xF00B);
+  const uint8_t adc = chip::demod::peek(0xF00B);
   EXPECT_EQ(adc & 0xC0, 0);
   EXPECT_EQ((Writes(all.end() - 3, all.end())),
             (Writes{{0xF00B, adc}, {0xF00B, adc}, {0xF024, 0x01}}))
       << "ADC 0, ADC 1 (both already clear after the reset pulse), the restart flag";
-  EXPECT_EQ(demodmodel::peek(0xF024), 0x01) << "version 1, restart flag clear";
-  EXPECT_EQ(demodmodel::peek(0xF02A) & 0x40, 0) << "the processor runs";
+  EXPECT_EQ(chip::demod::peek(0xF024), 0x01) << "version 1, restart flag clear";
+  EXPECT_EQ(chip::demod::peek(0xF02A) & 0x40, 0) << "the processor runs";
 }
 
 TEST_F(DemodOpen, RefusedHeadersAnswer21AndTheOpenFails) {
@@ -113,7 +113,7 @@ TEST_F(DemodOpen, RefusedHeadersAnswer21AndTheOpenFails) {
 TEST_F(DemodOpen, ARefusedImageFailsTheOpenEvenWhileAnEarlierMicrocodeRuns) {
   ASSERT_EQ(open(), 0u);
   ASSERT_EQ(scdCloseChip(chip()), 0u);
-  EXPECT_EQ(demodmodel::processor(), demodmodel::Processor::kRunning) << "closing does not stop the processor";
+  EXPECT_EQ(chip::demod::processor(), chip::demod::Processor::kRunning) << "closing does not stop the processor";
   const std::vector<uint8_t> bad = image_of(16, 0x20585858u);
   use_image(bad);
   out_->clear();
@@ -130,7 +130,7 @@ TEST_F(DemodOpen, SegmentsUpTo43007BytesAndBothMakerTagsLoad) {
   const std::vector<uint8_t> largest = image_of(kImageMaxSegment);
   use_image(largest);
   ASSERT_EQ(open(), 0u) << out_->text();
-  EXPECT_EQ(demodmodel::peek(kImageMaxSegment - 1), largest.back());
+  EXPECT_EQ(chip::demod::peek(kImageMaxSegment - 1), largest.back());
   ASSERT_EQ(scdCloseChip(chip()), 0u);
 
   const std::vector<uint8_t> soc = image_of(100, kMakerTagSoc);
@@ -145,7 +145,7 @@ TEST_F(DemodOpen, FirmwareVersionsBelowThreeAreTooOld) {
     uint32_t result;
   };
   for (const Case& k : {Case{0x010002, 1}, Case{0x000003, 0}, Case{0x7F0100, 0}, Case{0x000000, 1}}) {
-    demodmodel::set_firmware_version(k.version);
+    chip::demod::set_firmware_version(k.version);
     out_->clear();
     EXPECT_EQ(open(), k.result) << std::hex << k.version;
     EXPECT_EQ(out_->contains("chip_Open: firmware too old\n"), k.result != 0) << std::hex << k.version;
@@ -214,13 +214,13 @@ TEST_F(DemodOpen, ReceiverHandlesOpenAndCloseNothingAndPowerFollowsItsFlags) {
   // Powering down at close.
   clear_logs();
   ASSERT_EQ(scdCloseChip(c), 0u);
-  EXPECT_EQ(demodmodel::peek(0xF101), 0);
-  EXPECT_EQ(demodmodel::peek(0xF00D), 0xFF);
-  EXPECT_EQ(demodmodel::peek(0xF00E), 0x80);
-  EXPECT_EQ(demodmodel::peek(0xF01B), 0xFC);
-  EXPECT_EQ(demodmodel::peek(0xF00C) & 0x07, 0x07);
-  EXPECT_EQ(demodmodel::peek(0xF00B) & 0xE7, 0xC0) << "bits 6 and 7 set, 0-2 and 5 clear";
-  EXPECT_EQ(demodmodel::peek(0xF02B) & 0x30, 0x30);
+  EXPECT_EQ(chip::demod::peek(0xF101), 0);
+  EXPECT_EQ(chip::demod::peek(0xF00D), 0xFF);
+  EXPECT_EQ(chip::demod::peek(0xF00E), 0x80);
+  EXPECT_EQ(chip::demod::peek(0xF01B), 0xFC);
+  EXPECT_EQ(chip::demod::peek(0xF00C) & 0x07, 0x07);
+  EXPECT_EQ(chip::demod::peek(0xF00B) & 0xE7, 0xC0) << "bits 6 and 7 set, 0-2 and 5 clear";
+  EXPECT_EQ(chip::demod::peek(0xF02B) & 0x30, 0x30);
 }
 
 }  // namespace

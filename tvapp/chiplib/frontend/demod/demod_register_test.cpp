@@ -39,7 +39,7 @@ TEST_F(DemodRegister, TheHalRegistersTheDriverAfterItsSelfTest) {
 
 TEST_F(DemodRegister, APortReadingZerosFailsRegistrationWithNoReceiver) {
   ASSERT_EQ(scdCleanup(), 0u);
-  demodmodel::set_port_reads_zero(true);
+  chip::demod::set_port_reads_zero(true);
   EXPECT_EQ(chip_TestChip(0), 6u);
   out_->clear();
   EXPECT_EQ(scdInitialize(0), 6u);
@@ -49,7 +49,7 @@ TEST_F(DemodRegister, APortReadingZerosFailsRegistrationWithNoReceiver) {
   EXPECT_EQ(static_cast<const ScdChipEntry*>(chip())->kind, SCD_KIND_CHIP) << "the chip entry stays";
   SCD_HANDLE fat = nullptr;
   EXPECT_EQ(scdOpenFAT(0, &fat), 8u) << "no receiver";
-  demodmodel::set_port_reads_zero(false);
+  chip::demod::set_port_reads_zero(false);
 }
 
 TEST_F(DemodRegister, TheM423VariantLeavesChipAccessToTheFramework) {
@@ -83,7 +83,7 @@ TEST_F(DemodRegister, VersionsOfTheDriverAndTheFirmware) {
   EXPECT_EQ(out_->text(), "") << "the open cleared the restart flag";
 
   // The microcode restarts by itself: reported and cleared once.
-  demodmodel::poke(0xF024, demodmodel::peek(0xF024) | 0x80);
+  chip::demod::poke(0xF024, chip::demod::peek(0xF024) | 0x80);
   ASSERT_EQ(scdGetVersion(SCD_VERSION_CHIP_FIRMWARE, 0, &v), 0u);
   ASSERT_EQ(scdGetVersion(SCD_VERSION_CHIP_FIRMWARE, 0, &v), 0u);
   EXPECT_EQ(out_->text(), "chip_GetVersion: firmware restarted\n");
@@ -91,9 +91,9 @@ TEST_F(DemodRegister, VersionsOfTheDriverAndTheFirmware) {
 
   // A build above 13 adds the microcode's variant byte at 0xE000.
   ASSERT_EQ(scdCloseChip(chip()), 0u);
-  demodmodel::set_firmware_version(0x01020E);
+  chip::demod::set_firmware_version(0x01020E);
   open_chip();
-  demodmodel::poke(0xE000, 0x07);
+  chip::demod::poke(0xE000, 0x07);
   clear_logs();
   ASSERT_EQ(scdGetVersion(SCD_VERSION_CHIP_FIRMWARE, 0, &v), 0u);
   EXPECT_EQ(v.build, 14u);
@@ -112,14 +112,14 @@ TEST_F(DemodRegister, VersionsOfTheDriverAndTheFirmware) {
 
 TEST_F(DemodRegister, GpioMasksSelectTheirRegisterBits) {
   open_chip();
-  demodmodel::poke(0xF018, 0xF0);
-  demodmodel::poke(0xF01C, 0x0F);
+  chip::demod::poke(0xF018, 0xF0);
+  chip::demod::poke(0xF01C, 0x0F);
   clear_logs();
   ASSERT_EQ(scdWriteGPIO(chip(), 0x0100, 0x0100), 0u);
   EXPECT_EQ(writes(), (Writes{{0xF018, 0xF1}})) << "only bit 0 of 0xF018";
   ASSERT_EQ(scdWriteGPIO(chip(), 0x0081, 0x0080), 0u);
-  EXPECT_EQ(demodmodel::peek(0xF01C), 0x8E);
-  EXPECT_EQ(demodmodel::peek(0xF018), 0xF1);
+  EXPECT_EQ(chip::demod::peek(0xF01C), 0x8E);
+  EXPECT_EQ(chip::demod::peek(0xF018), 0xF1);
   uint32_t v = 0xFFFFFFFF;
   ASSERT_EQ(scdReadGPIO(chip(), 0x3083, &v), 0u);
   EXPECT_EQ(v, 0x3082u);

@@ -57,11 +57,11 @@ TEST_F(DemodScript, OpeningTheReceiverEmptiesListsAndSendsTheTd1636ListsAndBlock
   for (const char* s : {"28: 15 00", "28: 14 00", "28: 1B 00", "28: 1C 00"}) expected.push_back(s);
   EXPECT_EQ(services_of(28), expected);
 
-  const demodmodel::FirmwareList* l = demodmodel::firmware_list(29);
+  const chip::demod::FirmwareList* l = chip::demod::firmware_list(29);
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->pairs, 7) << "the microcode keeps the list";
-  EXPECT_EQ(demodmodel::firmware_list(24)->sent, 1);
-  EXPECT_EQ(demodmodel::firmware_list(24)->pairs, 0) << "emptied";
+  EXPECT_EQ(chip::demod::firmware_list(24)->sent, 1);
+  EXPECT_EQ(chip::demod::firmware_list(24)->pairs, 0) << "emptied";
 
   // The sections are remembered, not written.
   EXPECT_TRUE(writes_in(0xF102, 0xF1FF).empty()) << "(0xF101 only by the power-down)";

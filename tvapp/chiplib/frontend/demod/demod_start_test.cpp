@@ -60,7 +60,7 @@ TEST_F(DemodStart, AnEightVsbSourceAt57MHzTunesStartsAndLocks) {
   EXPECT_TRUE(contains_run(w, section_of(state()->events[0]))) << "event 200 of the TD1636F script";
   EXPECT_EQ(section_of(state()->events[0]).size(), 10u);
   EXPECT_EQ(writes_in(0xF090, 0xF090), (Writes{{0xF090, 0x80}}));
-  EXPECT_EQ(demodmodel::peek(0xF091), 0x80) << "the enable shows in 0xF091";
+  EXPECT_EQ(chip::demod::peek(0xF091), 0x80) << "the enable shows in 0xF091";
   EXPECT_EQ(services(), (Strings{"26: 80 D0 35 00 00", "28: 01 02 00", "0: F4 82 03 2D E2 00"}))
       << "the carrier word of 44 MHz, the path block, the receiver's 24-bit gain";
   EXPECT_EQ(static_cast<ScdReceiverEntry*>(fat_)->state, SCD_STATE_RUNNING);
@@ -69,7 +69,7 @@ TEST_F(DemodStart, AnEightVsbSourceAt57MHzTunesStartsAndLocks) {
   // Lock follows the acquisition delay.
   std::vector<uint32_t> s = fat_status(kLockFormatRate);
   EXPECT_EQ(s[kFatLock], 0u) << "not yet";
-  pc::advance(demodmodel::kAcquisitionNs);
+  pc::advance(chip::demod::kAcquisitionNs);
   s = fat_status(kLockFormatRate | 1u << 6);
   EXPECT_EQ(s[kFatLock], 1u);
   EXPECT_EQ(s[kFatFormat], SCD_MOD_FORMAT__8VSB);
@@ -78,7 +78,7 @@ TEST_F(DemodStart, AnEightVsbSourceAt57MHzTunesStartsAndLocks) {
   EXPECT_EQ(s[kFatSnr], 312u) << "the source's SNR";
   EXPECT_EQ(s[4], 1000u);
   EXPECT_EQ(s[5], 1u);
-  EXPECT_EQ(demodmodel::locked_source()->frequency_hz, 57000000u);
+  EXPECT_EQ(chip::demod::locked_source()->frequency_hz, 57000000u);
 
   // Stopping drops the enable and the lock.
   clear_logs();
@@ -98,7 +98,7 @@ TEST_F(DemodStart, DetectionFindsTheSourcesFormatOrAnswers15) {
   };
   const Case cases[] = {{4, 5360537, "20"}, {3, 5056941, "40"}, {2, 10762237, "80"}};
   for (const Case& c : cases) {
-    rfmodel::clear_sources();
+    chip::rf::clear_sources();
     add_source(213000000, c.format);
     ASSERT_EQ(scdSetTunerFrequency(fat_, 213000000, SCD_MOD_FORMAT__FAT_AUTO), 0u);
     clear_logs();
@@ -106,8 +106,8 @@ TEST_F(DemodStart, DetectionFindsTheSourcesFormatOrAnswers15) {
     EXPECT_EQ(services_of(13), (Strings{"13: FF 00"})) << "level 100 % of 255, detection disabled";
     EXPECT_EQ(services_of(26), (Strings{"26: E0 D0 35 00 00"}));
     EXPECT_EQ(state()->format, c.format);
-    EXPECT_EQ(demodmodel::peek(0xF090), std::stoul(c.enable, nullptr, 16));
-    pc::advance(demodmodel::kAcquisitionNs);
+    EXPECT_EQ(chip::demod::peek(0xF090), std::stoul(c.enable, nullptr, 16));
+    pc::advance(chip::demod::kAcquisitionNs);
     std::vector<uint32_t> s = fat_status(kLockFormatRate);
     EXPECT_EQ(s[kFatLock], 1u) << c.format;
     EXPECT_EQ(s[kFatFormat], c.format);
@@ -123,7 +123,7 @@ TEST_F(DemodStart, DetectionFindsTheSourcesFormatOrAnswers15) {
   ASSERT_EQ(scdStop(fat_), 0u);
 
   // Nothing on the air: the start fails and nothing is enabled.
-  rfmodel::clear_sources();
+  chip::rf::clear_sources();
   clear_logs();
   EXPECT_EQ(scdStart(fat_, SCD_MOD_FORMAT__FAT_AUTO), 15u);
   EXPECT_EQ(state()->format, 0u);
@@ -163,7 +163,7 @@ TEST_F(DemodStart, BadFormatsAndHandlesAreRefusedAfterTheResetPulse) {
   // The chip model has no out-of-band receiver: its start is never
   // confirmed.
   EXPECT_EQ(chip_Start(chip(), &fdc, 6), 15u);
-  EXPECT_EQ(demodmodel::peek(0xF096), 3) << "out-of-band mode 2";
+  EXPECT_EQ(chip::demod::peek(0xF096), 3) << "out-of-band mode 2";
   EXPECT_EQ(chip_Stop(chip(), &fdc), 0u);
 }
 
@@ -171,7 +171,7 @@ TEST_F(DemodStart, WithoutATunerIfTheDigitalStartSkipsTheCarrierService) {
   state()->tuner_if_hz = 0;
   ASSERT_EQ(scdStart(fat_, SCD_MOD_FORMAT__64QAM), 0u);
   EXPECT_TRUE(services_of(26).empty());
-  EXPECT_EQ(demodmodel::peek(0xF090), 0x40);
+  EXPECT_EQ(chip::demod::peek(0xF090), 0x40);
   EXPECT_EQ(state()->carrier_hz, 44000000u) << "unchanged";
 }
 
@@ -182,15 +182,15 @@ TEST_F(DemodStart, Cofdm31RunsEvent800AndSetsItsBandwidth) {
   clear_logs();
   ASSERT_EQ(scdStart(fat_, 31), 0u) << out_->text();
   EXPECT_EQ(state()->last_event, 800u);
-  EXPECT_EQ(demodmodel::peek(0xF098), 1);
+  EXPECT_EQ(chip::demod::peek(0xF098), 1);
   EXPECT_EQ(model_be(0xF75B, 2), 38764u);
   EXPECT_EQ(services_of(0).size(), 6u) << "0xF201, 0xF209, 0xF482, 0xF75B, then 0xF201 and 0xF209 again";
   EXPECT_NE(std::find(services_of(0).begin(), services_of(0).end(), "0: F7 5B 02 97 6C"), services_of(0).end());
-  EXPECT_EQ(demodmodel::peek(0xF099), 0x88) << "options 3 and 7";
+  EXPECT_EQ(chip::demod::peek(0xF099), 0x88) << "options 3 and 7";
   EXPECT_EQ(model_be(0xF209, 3), 3411263u);
   EXPECT_EQ(model_be(0xF201, 3), chip_CarrierWord(44000000u)) << "the tuner's IF plus offset";
-  EXPECT_EQ(demodmodel::peek(0xF00B) & 0x0F, 0x0B);
-  EXPECT_EQ(demodmodel::peek(0xF090), 0x08);
+  EXPECT_EQ(chip::demod::peek(0xF00B) & 0x0F, 0x0B);
+  EXPECT_EQ(chip::demod::peek(0xF090), 0x08);
   EXPECT_EQ(model_be(0xF482, 3), 0x800000u);
 }
 
@@ -203,14 +203,14 @@ TEST_F(DemodStart, AnAnalogueStartClampsTheOffsetOnlyForTheAgcLimits) {
   EXPECT_EQ(model_be(0xF255, 2), 0x800Du) << "-32,755 from the offset clamped to 290 kHz";
   EXPECT_EQ(model_be(0xF257, 2), 0x269Cu) << "9,884";
   EXPECT_EQ(state()->carrier_hz, 44000000u);
-  EXPECT_EQ(demodmodel::peek(0xF092), 0) << "NTSC's standard code";
-  EXPECT_EQ(demodmodel::peek(0xF090), 0x10);
-  EXPECT_EQ(demodmodel::peek(0xF02A) & 0x60, 0x60);
-  EXPECT_EQ(demodmodel::processor(), demodmodel::Processor::kRunning) << "the capture view holds nothing";
-  EXPECT_EQ(demodmodel::peek(0xF02B) & 0x0C, 0x04);
+  EXPECT_EQ(chip::demod::peek(0xF092), 0) << "NTSC's standard code";
+  EXPECT_EQ(chip::demod::peek(0xF090), 0x10);
+  EXPECT_EQ(chip::demod::peek(0xF02A) & 0x60, 0x60);
+  EXPECT_EQ(chip::demod::processor(), chip::demod::Processor::kRunning) << "the capture view holds nothing";
+  EXPECT_EQ(chip::demod::peek(0xF02B) & 0x0C, 0x04);
   EXPECT_EQ(state()->last_event, 500u);
-  EXPECT_EQ(demodmodel::peek(0xFA00), 0x05) << "the built-in list of event 500";
-  EXPECT_EQ(demodmodel::peek(0xFB39), 240) << "and the TD1636F's section";
+  EXPECT_EQ(chip::demod::peek(0xFA00), 0x05) << "the built-in list of event 500";
+  EXPECT_EQ(chip::demod::peek(0xFB39), 240) << "and the TD1636F's section";
 
   struct Standard {
     uint32_t format;
@@ -219,7 +219,7 @@ TEST_F(DemodStart, AnAnalogueStartClampsTheOffsetOnlyForTheAgcLimits) {
   };
   for (const Standard& k : {Standard{11, 9, 600}, Standard{19, 12, 600}, Standard{27, 19, 600}, Standard{29, 21, 700}}) {
     ASSERT_EQ(scdStart(fat_, k.format), 0u) << k.format;
-    EXPECT_EQ(demodmodel::peek(0xF092), k.code) << k.format;
+    EXPECT_EQ(chip::demod::peek(0xF092), k.code) << k.format;
     EXPECT_EQ(state()->last_event, k.event) << k.format;
     std::vector<uint32_t> s = fat_status(1u << 1);
     EXPECT_EQ(s[kFatFormat], k.format) << "status item 9 maps the code back";
@@ -227,9 +227,9 @@ TEST_F(DemodStart, AnAnalogueStartClampsTheOffsetOnlyForTheAgcLimits) {
 }
 
 TEST_F(DemodStart, AnEnableNotConfirmedWithin33ReadsAnswers15) {
-  demodmodel::set_enable_ack_reads(32);
+  chip::demod::set_enable_ack_reads(32);
   ASSERT_EQ(scdStart(fat_, SCD_MOD_FORMAT__256QAM), 0u) << "shown on the 33rd read";
-  demodmodel::set_enable_ack_reads(33);
+  chip::demod::set_enable_ack_reads(33);
   clear_logs();
   out_->clear();
   EXPECT_EQ(scdStart(fat_, SCD_MOD_FORMAT__256QAM), 15u);
@@ -260,13 +260,13 @@ TEST_F(DemodStart, TheDigitalReceiverTablesFollowFormatModeAndSelector) {
     s->in_band_config[8] = c.selector;
     ASSERT_EQ(chip_SetupDigitalReceiver(0, chip()), 0u);
     const std::string at = std::to_string(c.format) + "/" + std::to_string(c.mode) + "/" + std::to_string(c.selector);
-    EXPECT_EQ(demodmodel::peek(0xF481), c.f481) << at;
-    EXPECT_EQ(demodmodel::peek(0xF48D), c.f48d) << at;
+    EXPECT_EQ(chip::demod::peek(0xF481), c.f481) << at;
+    EXPECT_EQ(chip::demod::peek(0xF48D), c.f48d) << at;
     EXPECT_EQ(model_be(0xF482, 3), c.f482) << at;
-    EXPECT_EQ(demodmodel::peek(0xF488), c.f488) << at;
-    EXPECT_EQ(demodmodel::peek(0xF48C), c.f48c) << at;
-    EXPECT_EQ(demodmodel::peek(0xF48B), c.f48b) << at;
-    EXPECT_EQ(demodmodel::peek(0xF480) & 0x4F, 0x40 | c.f480_low) << at;
+    EXPECT_EQ(chip::demod::peek(0xF488), c.f488) << at;
+    EXPECT_EQ(chip::demod::peek(0xF48C), c.f48c) << at;
+    EXPECT_EQ(chip::demod::peek(0xF48B), c.f48b) << at;
+    EXPECT_EQ(chip::demod::peek(0xF480) & 0x4F, 0x40 | c.f480_low) << at;
   }
   // A 256-QAM start in receiver mode 1, configured through item 5.
   uint32_t config[17] = {1, 1, 1, 1, 1, 1, 0, 0, 9};

@@ -13,7 +13,7 @@ namespace {
 // start pass in no real time.
 void clock_sleeper(uint32_t microseconds) { pc::advance(static_cast<uint64_t>(microseconds) * 1000u); }
 
-std::string line_of(const demodmodel::ServiceRecord& r) {
+std::string line_of(const chip::demod::ServiceRecord& r) {
   std::string s = std::to_string(r.service) + ":";
   char t[4];
   for (uint32_t i = 0; i < r.arg_count; ++i) {
@@ -57,29 +57,29 @@ void DemodBoard::tune_and_start(SCD_HANDLE fat, uint32_t hz, uint32_t format) {
 }
 
 void DemodBoard::clear_logs() {
-  demodmodel::clear_services();
-  demodmodel::clear_writes();
+  chip::demod::clear_services();
+  chip::demod::clear_writes();
 }
 
 void DemodBoard::add_source(uint32_t hz, uint32_t format, uint32_t snr_tenths_db, uint16_t agc) {
-  rfmodel::RfSource s = {};
+  chip::rf::RfSource s = {};
   s.frequency_hz = hz;
   s.format = format;
   std::snprintf(s.ts_file, sizeof s.ts_file, "source-%u.ts", hz);
   s.snr_tenths_db = snr_tenths_db;
   s.agc = agc;
-  ASSERT_GE(rfmodel::add_source(s), 0);
+  ASSERT_GE(chip::rf::add_source(s), 0);
 }
 
 Strings services() {
   Strings out;
-  for (uint32_t i = 0; const demodmodel::ServiceRecord* r = demodmodel::service(i); ++i) out.push_back(line_of(*r));
+  for (uint32_t i = 0; const chip::demod::ServiceRecord* r = chip::demod::service(i); ++i) out.push_back(line_of(*r));
   return out;
 }
 
 Strings services_of(uint32_t service) {
   Strings out;
-  for (uint32_t i = 0; const demodmodel::ServiceRecord* r = demodmodel::service(i); ++i) {
+  for (uint32_t i = 0; const chip::demod::ServiceRecord* r = chip::demod::service(i); ++i) {
     if (r->service == service) out.push_back(line_of(*r));
   }
   return out;
@@ -89,7 +89,7 @@ Writes writes() { return writes_in(0, 0xFFFF); }
 
 Writes writes_in(uint32_t first, uint32_t last) {
   Writes out;
-  for (uint32_t i = 0; const demodmodel::WriteRecord* w = demodmodel::write(i); ++i) {
+  for (uint32_t i = 0; const chip::demod::WriteRecord* w = chip::demod::write(i); ++i) {
     if (w->address >= first && w->address <= last) out.emplace_back(w->address, w->value);
   }
   return out;
@@ -97,7 +97,7 @@ Writes writes_in(uint32_t first, uint32_t last) {
 
 uint32_t model_be(uint32_t address, uint32_t bytes) {
   uint32_t v = 0;
-  for (uint32_t i = 0; i < bytes; ++i) v = v << 8 | demodmodel::peek(address + i);
+  for (uint32_t i = 0; i < bytes; ++i) v = v << 8 | chip::demod::peek(address + i);
   return v;
 }
 

@@ -90,13 +90,13 @@ int feed_process(const std::string& file, double speed) {
   }
   fepath::Rig rig;
   std::string why;
-  rfmodel::RfSource s = {};
+  chip::rf::RfSource s = {};
   s.frequency_hz = 57000000;
   s.format = 2;
   std::snprintf(s.ts_file, sizeof s.ts_file, "%s", file.c_str());
   s.snr_tenths_db = 300;
   s.agc = 0x4000;
-  rfmodel::add_source(s);
+  chip::rf::add_source(s);
   int status = 0;
   if (rig.open(&why) != 0 || rig.tune(57000, &why) != 0) {
     std::fprintf(stderr, "set-up failed: %s\n", why.c_str());
@@ -106,8 +106,8 @@ int feed_process(const std::string& file, double speed) {
     status = 1;
   } else {
     g_clock_follows = false;  // the status thread idles; the clock moves below only
-    const uint32_t packets = tspmodel::packet_count(tspmodel::kPortB);
-    const uint64_t first = tspmodel::due_ns(tspmodel::kPortB, 0), last = tspmodel::due_ns(tspmodel::kPortB, packets - 1);
+    const uint32_t packets = chip::tsp_packet::packet_count(chip::tsp_packet::kPortB);
+    const uint64_t first = chip::tsp_packet::due_ns(chip::tsp_packet::kPortB, 0), last = chip::tsp_packet::due_ns(chip::tsp_packet::kPortB, packets - 1);
     const double stream_seconds = static_cast<double>(last - first) * 1e-9;
     size_t pes = 0;
     const double cpu0 = process_cpu_seconds();
@@ -120,7 +120,7 @@ int feed_process(const std::string& file, double speed) {
     const auto end_by = std::chrono::steady_clock::now() + std::chrono::seconds(600);
     uint32_t settled = 0, last_count = 0;
     while (std::chrono::steady_clock::now() < end_by) {
-      const bool all_played = tspmodel::packets_played(tspmodel::kPortB) >= packets;
+      const bool all_played = chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) >= packets;
       if (speed > 0 && !all_played) {
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         const uint64_t due = static_cast<uint64_t>(wall * speed * 1e9);
@@ -152,7 +152,7 @@ int feed_process(const std::string& file, double speed) {
     std::printf("%u %.6f %.6f %u %u %zu\n", packets, stream_seconds, ours, got, errors, pes);
   }
   rig.close();
-  tspmodel::stop();
+  chip::tsp_packet::stop();
   while (HwlProcessContextTable[0]) HwlClose(HwlProcessContextTable[0]);
   VyrCore_Terminate();
   Os_Initialize(0);

@@ -65,17 +65,17 @@ class FePath : public chiptest::ChipBoard {
   void TearDown() override {
     if (!m_) return;
     rig_.close();
-    tspmodel::stop();
+    chip::tsp_packet::stop();
     end_board();
   }
   static void add_source(uint32_t hz) {
-    rfmodel::RfSource s = {};
+    chip::rf::RfSource s = {};
     s.frequency_hz = hz;
     s.format = 2;
     std::snprintf(s.ts_file, sizeof s.ts_file, "%s", data("atsc-av-psip.ts").c_str());
     s.snr_tenths_db = 300;
     s.agc = 0x4000;
-    ASSERT_GE(rfmodel::add_source(s), 0);
+    ASSERT_GE(chip::rf::add_source(s), 0);
   }
 
   fepath::Rig rig_;
@@ -98,13 +98,13 @@ TEST_F(FePath, ATunedChannelDeliversItsSectionsAndPesBytes) {
   ASSERT_EQ(rig_.tune(57000, &why), 0) << why;
   ASSERT_TRUE(rig_.wait_events(2, 30));
   EXPECT_EQ(rig_.events(), (std::vector<uint32_t>{8, 4})) << "no lock at the first poll, then the lock once";
-  EXPECT_TRUE(tswire::feeding());
+  EXPECT_TRUE(chip::ts_wiring::feeding());
 
   // The stream plays in its own time, which the status thread's periods carry.
   ASSERT_TRUE(eventually([] {
-    return tspmodel::packet_count(tspmodel::kPortB) != 0 &&
-           tspmodel::packets_played(tspmodel::kPortB) == tspmodel::packet_count(tspmodel::kPortB);
-  })) << tspmodel::packets_played(tspmodel::kPortB);
+    return chip::tsp_packet::packet_count(chip::tsp_packet::kPortB) != 0 &&
+           chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) == chip::tsp_packet::packet_count(chip::tsp_packet::kPortB);
+  })) << chip::tsp_packet::packets_played(chip::tsp_packet::kPortB);
   EXPECT_GT(pc::now_ns() - before, 3000 * kMs) << "never faster than its PCRs";
   const auto golden = section_goldens();
   size_t expected = 0;
@@ -129,10 +129,10 @@ TEST_F(FePath, ATunedChannelDeliversItsSectionsAndPesBytes) {
   }
 
   // The source goes: one loss, the feeder stops; it comes back: one lock.
-  rfmodel::clear_sources();
+  chip::rf::clear_sources();
   ASSERT_TRUE(rig_.wait_events(3, 30));
   EXPECT_EQ(rig_.events().back(), 8u);
-  EXPECT_FALSE(tspmodel::playing(tspmodel::kPortB));
+  EXPECT_FALSE(chip::tsp_packet::playing(chip::tsp_packet::kPortB));
   add_source(kHz57);
   ASSERT_TRUE(rig_.wait_events(4, 30));
   EXPECT_EQ(rig_.events(), (std::vector<uint32_t>{8, 4, 8, 4}));
@@ -145,8 +145,8 @@ TEST_F(FePath, AFrequencyWithoutASourceNeverLocks) {
   const uint64_t start = pc::now_ns();
   ASSERT_TRUE(eventually([&] { return pc::now_ns() > start + 2000 * kMs; }));
   EXPECT_EQ(rig_.events(), std::vector<uint32_t>{8});
-  EXPECT_FALSE(tswire::feeding());
-  EXPECT_EQ(tspmodel::packets_played(tspmodel::kPortB), 0u);
+  EXPECT_FALSE(chip::ts_wiring::feeding());
+  EXPECT_EQ(chip::tsp_packet::packets_played(chip::tsp_packet::kPortB), 0u);
   EXPECT_EQ(rig_.section_count(), 0u);
 }
 

@@ -255,12 +255,12 @@ std::vector<uint8_t> Rig::drain(HWL_HANDLE si) {
   uint32_t write = 0, read = 0;
   if (HwlSi_GetStreamElementIndex(si, &write, &read) != 0) return {};
   uint32_t w[8] = {}, r[8] = {};
-  simodel::live(write, w);
-  simodel::live(read, r);
+  chip::strmif::live(write, w);
+  chip::strmif::live(read, r);
   if (w[0] <= r[0]) return {};  // empty (or read out meanwhile by the write side's reset)
   std::vector<uint8_t> out(w[0] - r[0]);
   uint32_t raise4[4] = {};
-  if (!out.empty()) simodel::read_client(read, out.data(), static_cast<uint32_t>(out.size()), raise4);
+  if (!out.empty()) chip::strmif::read_client(read, out.data(), static_cast<uint32_t>(out.size()), raise4);
   return out;
 }
 

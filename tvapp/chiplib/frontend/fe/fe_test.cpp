@@ -70,13 +70,13 @@ TEST_F(Fe, BoardControlsSequenceLocksOnceAndReportsLossAndRegain) {
   std::vector<FeEvent> e = log_.events();
   ASSERT_EQ(log_.codes(), (std::vector<uint32_t>{FE_EVENT_UNLOCKED, FE_EVENT_LOCKED})) << "mask 12: no start event";
   EXPECT_LE(e[0].at_ns, started + 10 * kMs);
-  EXPECT_GE(e[1].at_ns, before + demodmodel::kAcquisitionNs);
-  EXPECT_LE(e[1].at_ns, started + demodmodel::kAcquisitionNs + 10 * kMs);
+  EXPECT_GE(e[1].at_ns, before + chip::demod::kAcquisitionNs);
+  EXPECT_LE(e[1].at_ns, started + chip::demod::kAcquisitionNs + 10 * kMs);
   EXPECT_EQ(e[1].context, static_cast<void*>(context_->fe)) << "the thread passes the process's front-end context";
   EXPECT_EQ(e[1].user, this);
 
   // The source goes: one loss; it comes back: one lock.
-  rfmodel::clear_sources();
+  chip::rf::clear_sources();
   ASSERT_TRUE(log_.wait_for(3));
   ASSERT_TRUE(wait_until(pc::now_ns() + 200 * kMs));
   EXPECT_EQ(log_.codes(), (std::vector<uint32_t>{FE_EVENT_UNLOCKED, FE_EVENT_LOCKED, FE_EVENT_UNLOCKED}));
@@ -113,7 +113,7 @@ TEST_F(Fe, AFrequencyWithoutASourceNeverLocks) {
   tune(fe, 63000);
   ASSERT_TRUE(wait_until(pc::now_ns() + 2000 * kMs));
   EXPECT_EQ(log_.codes(), std::vector<uint32_t>{FE_EVENT_UNLOCKED}) << "one report of no lock, then silence";
-  EXPECT_EQ(rfmodel::tuned_hz(), 63000000u);
+  EXPECT_EQ(chip::rf::tuned_hz(), 63000000u);
 }
 
 // The feeder of the wired port, recorded: what it was asked to play and
@@ -136,33 +136,33 @@ std::vector<std::string> feed() {
 
 TEST_F(Fe, TheDemodulatorFeedsPortBWhileLockedAndConnected) {
   g_feed.clear();
-  tswire::set_feeder({record_play, record_stop});
+  chip::ts_wiring::set_feeder({record_play, record_stop});
   add_source(kHz57, "/stream/57.ts");
   HWL_HANDLE fe = open(0);
-  EXPECT_FALSE(tswire::path_open()) << "closed after reset";
+  EXPECT_FALSE(chip::ts_wiring::path_open()) << "closed after reset";
 
   tune(fe, 57000);
-  EXPECT_TRUE(tswire::path_open());
+  EXPECT_TRUE(chip::ts_wiring::path_open());
   EXPECT_TRUE(feed().empty()) << "nothing before the lock";
   ASSERT_TRUE(log_.wait_for(2));
   ASSERT_TRUE(wait_until(pc::now_ns() + 20 * kMs));
   EXPECT_EQ(feed(), std::vector<std::string>{"play 1 /stream/57.ts"});
 
-  rfmodel::clear_sources();
+  chip::rf::clear_sources();
   ASSERT_TRUE(log_.wait_for(3));
   ASSERT_TRUE(wait_until(pc::now_ns() + 20 * kMs));
   EXPECT_EQ(feed(), (std::vector<std::string>{"play 1 /stream/57.ts", "stop 1"}));
-  EXPECT_FALSE(tswire::feeding());
+  EXPECT_FALSE(chip::ts_wiring::feeding());
   add_source(kHz57, "/stream/57.ts");
   ASSERT_TRUE(log_.wait_for(4));
   ASSERT_TRUE(wait_until(pc::now_ns() + 20 * kMs));
   EXPECT_EQ(feed().size(), 3u);
-  EXPECT_EQ(tswire::starts(), 2u);
+  EXPECT_EQ(chip::ts_wiring::starts(), 2u);
 
   // Stopped: the demodulator no longer drives the wire.
   ASSERT_EQ(HwlFe_Stop(fe), 0);
   ASSERT_TRUE(wait_until(pc::now_ns() + 20 * kMs));
-  EXPECT_FALSE(tswire::feeding());
+  EXPECT_FALSE(chip::ts_wiring::feeding());
   // Connected elsewhere (the path register not written 0): locked, but no feed.
   ASSERT_EQ(HwlFe_Disconnect(fe, HWL_TSPI, fe), 0);
   chip::reg_poke(0x8B40, 0);
@@ -170,10 +170,10 @@ TEST_F(Fe, TheDemodulatorFeedsPortBWhileLockedAndConnected) {
   ASSERT_EQ(HwlFe_Connect(fe, HWL_AADC, fe, 2), 0);
   ASSERT_EQ(HwlFe_Start(fe), 0);
   ASSERT_TRUE(wait_until(pc::now_ns() + 400 * kMs));
-  EXPECT_TRUE(demodmodel::locked());
-  EXPECT_FALSE(tswire::feeding());
-  EXPECT_EQ(tswire::starts(), 2u);
-  tswire::set_feeder({nullptr, nullptr});
+  EXPECT_TRUE(chip::demod::locked());
+  EXPECT_FALSE(chip::ts_wiring::feeding());
+  EXPECT_EQ(chip::ts_wiring::starts(), 2u);
+  chip::ts_wiring::set_feeder({nullptr, nullptr});
 }
 
 TEST_F(Fe, StateRulesAndArguments) {
@@ -222,7 +222,7 @@ TEST_F(Fe, StateRulesAndArguments) {
 
   ASSERT_EQ(HwlFe_Acquire(fe, 557000), 0) << console_.text();
   EXPECT_EQ(shared()->instance[0].frequency, 557000000u);
-  EXPECT_EQ(rfmodel::tuned_hz(), 557000000u);
+  EXPECT_EQ(chip::rf::tuned_hz(), 557000000u);
 
   EXPECT_EQ(HwlFe_SetModulationFormat(fe, 7), 7) << "256-QAM to NTSC on the fly";
   EXPECT_EQ(shared()->instance[0].format, 4u);
@@ -348,11 +348,11 @@ TEST_F(Fe, PowerControl) {
 
   // The AGC noise generator refuses power requests (and the notifier).
   ASSERT_EQ(HwlFe_Stop(fe0), 0);
-  demodmodel::clear_writes();
+  chip::demod::clear_writes();
   ASSERT_EQ(HwlFe_EnableAGCNoise(fe0), 0);
   EXPECT_EQ(shared()->agc_noise, 1u);
   bool seen = false;
-  for (uint32_t i = 0; const demodmodel::WriteRecord* w = demodmodel::write(i); ++i) {
+  for (uint32_t i = 0; const chip::demod::WriteRecord* w = chip::demod::write(i); ++i) {
     seen = seen || (w->address == 0xF18A && w->value == 0x7F);
   }
   EXPECT_TRUE(seen);
@@ -361,7 +361,7 @@ TEST_F(Fe, PowerControl) {
   Fe_PMNotifier(fe0, 1);
   EXPECT_EQ(shared()->power, FE_POWER_ON);
   ASSERT_EQ(HwlFe_DisableAGCNoise(fe0), 0);
-  EXPECT_EQ(demodmodel::peek(0xF18A), 0u);
+  EXPECT_EQ(chip::demod::peek(0xF18A), 0u);
 
   // Power down a started instance: stopped, framework cleaned up, state 4.
   ASSERT_EQ(HwlFe_Start(fe0), 0);
@@ -428,7 +428,7 @@ TEST_F(Fe, DriverItemsPassExactSizes) {
   EXPECT_EQ(HwlFe_ReadTunerI2C(0xC0, 0, 0, 1, &byte), 0) << console_.text();
   EXPECT_EQ(HwlFe_ReadFeReg(fe, 0, 0xF024, 1, nullptr), 1);
   EXPECT_EQ(HwlFe_ReadFeReg(fe, 0, 0xF024, 1, &byte), 0) << console_.text();
-  EXPECT_EQ(byte, demodmodel::peek(0xF024));
+  EXPECT_EQ(byte, chip::demod::peek(0xF024));
 }
 
 TEST_F(Fe, TheStatusThreadEndsWithinOnePeriodOfTheLastClose) {

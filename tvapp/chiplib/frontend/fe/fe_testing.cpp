@@ -184,13 +184,13 @@ FeContext* FeBoard::shared() const {
 }
 
 void FeBoard::add_source(uint32_t hz, const char* ts_file) {
-  rfmodel::RfSource s = {};
+  chip::rf::RfSource s = {};
   s.frequency_hz = hz;
   s.format = SCD_MOD_FORMAT__8VSB;
   std::snprintf(s.ts_file, sizeof s.ts_file, "%s", ts_file);
   s.snr_tenths_db = 300;
   s.agc = 0x4000;
-  ASSERT_GE(rfmodel::add_source(s), 0);
+  ASSERT_GE(chip::rf::add_source(s), 0);
 }
 
 bool FeBoard::wait_until(uint64_t ns) {

@@ -94,10 +94,10 @@ TEST_F(Hal, DemodulatorBlocksPassThePortByteExactBothWays) {
   std::vector<uint8_t> out(300), in(300);
   for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(i * 37 + 11);
   EXPECT_EQ(halWriteChip(0, kHalApertureDemod, 0xF000, 300, out.data()), 0u);
-  for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(demodmodel::peek(0xF000 + i), out[i]) << i;
-  EXPECT_EQ(demodmodel::peek(0xF000 + 300), 0) << "nothing past the block";
+  for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(chip::demod::peek(0xF000 + i), out[i]) << i;
+  EXPECT_EQ(chip::demod::peek(0xF000 + 300), 0) << "nothing past the block";
 
-  for (uint32_t i = 0; i < 300; ++i) demodmodel::poke(0x2000 + i, static_cast<uint8_t>(255 - i));
+  for (uint32_t i = 0; i < 300; ++i) chip::demod::poke(0x2000 + i, static_cast<uint8_t>(255 - i));
   EXPECT_EQ(halReadChip(0, kHalApertureDemod, 0x2000, 300, in.data()), 0u);
   for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(in[i], static_cast<uint8_t>(255 - i)) << i;
 
@@ -146,7 +146,7 @@ TEST_F(Hal, TheFrameworksChipAccessFallsBackOnTheHalUnderTheChipLock) {
   SCD_HANDLE fat = open_fat();
   uint8_t bytes[3] = {0xAB, 0xCD, 0xEF};
   EXPECT_EQ(scdWriteChip(fat, kHalApertureDemod, 0xF0AC, 3, bytes), 0u);
-  EXPECT_EQ(demodmodel::peek(0xF0AE), 0xEF);
+  EXPECT_EQ(chip::demod::peek(0xF0AE), 0xEF);
   uint8_t back[3] = {};
   EXPECT_EQ(scdReadChip(fat, kHalApertureDemod, 0xF0AC, 3, back), 0u);
   EXPECT_EQ(fetest::hex_bytes(back, 3), "AB CD EF");

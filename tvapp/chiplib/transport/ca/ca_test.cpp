@@ -60,7 +60,7 @@ class Descrambler : public PathBoard {
   CaSystemContext* system() { return Ca_SystemContext(context_->frame); }
   uint32_t slot_of(HWL_HANDLE pid) { return static_cast<uint32_t>(static_cast<CaHandle*>(pid) - process()->pid); }
   uint32_t cw_slot_of(HWL_HANDLE cw) { return static_cast<uint32_t>(static_cast<CaHandle*>(cw) - process()->cw); }
-  static bool same(const camodel::Entry& a, const camodel::Entry& b) {
+  static bool same(const chip::ca::Entry& a, const chip::ca::Entry& b) {
     return a.word[0] == b.word[0] && a.word[1] == b.word[1] && a.word[2] == b.word[2];
   }
 
@@ -86,7 +86,7 @@ TEST_F(Descrambler, TheDemultiplexersSetUpLeavesItsSlotsEntryAndLoadsControlWord
   ASSERT_EQ(HwlCa_SetPidDescrambler(pid, &descrambler), 0) << console_.text();
   ASSERT_EQ(HwlCa_SetPidFilter(pid, 0x31), 0);
   ASSERT_EQ(HwlCa_EnablePidFilter(pid, 1), 0);
-  const camodel::Entry e = camodel::pid_entry(slot_of(pid));
+  const chip::ca::Entry e = chip::ca::pid_entry(slot_of(pid));
   EXPECT_EQ(e.word[0], 0x31u | pipe_index_ << 13 | 1u << 24);
   EXPECT_EQ(e.word[1], 3u | 1u << 4 | 5u << 12 | 1u << 30);
   EXPECT_EQ(e.word[2], 0x80000004u) << "the scrambler stays off";
@@ -105,7 +105,7 @@ TEST_F(Descrambler, TheDemultiplexersSetUpLeavesItsSlotsEntryAndLoadsControlWord
   ASSERT_EQ(HwlCa_OpenPidFilter(ca, pipe_, &again, name, HWL_MODE_SHARED, &shared), 0);
   EXPECT_EQ(again, pid);
   EXPECT_EQ(shared, 1u);
-  EXPECT_TRUE(same(camodel::pid_entry(slot_of(pid)), e));
+  EXPECT_TRUE(same(chip::ca::pid_entry(slot_of(pid)), e));
   EXPECT_EQ(HwlCa_ClosePidFilter(again), 0);
 
   // Even and odd words as they arrive (key source 2, key type 1), and one
@@ -124,20 +124,20 @@ TEST_F(Descrambler, TheDemultiplexersSetUpLeavesItsSlotsEntryAndLoadsControlWord
   for (const Load& l : loads) {
     SCOPED_TRACE(l.entry);
     ++words;
-    const uint32_t loads_before = camodel::cw_loads(), held_before = camodel::cw_loads_held_off();
-    const uint32_t hold_offs = mcemodel::hold_offs();
+    const uint32_t loads_before = chip::ca::cw_loads(), held_before = chip::ca::cw_loads_held_off();
+    const uint32_t hold_offs = chip::mce::hold_offs();
     const CaCwIvDescriptor d = {l.parity, HWL_CA_KEYS_TABLE, l.type, words ^ 0xFFFF, words, {l.key_a, nullptr, nullptr}};
     ASSERT_EQ(HwlCa_SetCWIV(cw[5], 1, &d), 0) << console_.text();
     EXPECT_EQ(VyrCore_ReadReg32(0, CA_CW_INDEX), l.entry);
     EXPECT_EQ(VyrCore_ReadReg32(0, CA_CW_KEY0), words);
     EXPECT_EQ(VyrCore_ReadReg32(0, CA_CW_KEY1), words ^ 0xFFFF);
-    EXPECT_TRUE(same(camodel::cw_entry(l.entry), {{words, words ^ 0xFFFF, l.control}}));
+    EXPECT_TRUE(same(chip::ca::cw_entry(l.entry), {{words, words ^ 0xFFFF, l.control}}));
     // Written by the kernel while the microcode engine held off, which
     // then went on.
-    EXPECT_EQ(camodel::cw_loads(), loads_before + 1);
-    EXPECT_EQ(camodel::cw_loads_held_off(), held_before + 1);
-    EXPECT_EQ(mcemodel::hold_offs(), hold_offs + 1);
-    EXPECT_FALSE(mcemodel::held_off());
+    EXPECT_EQ(chip::ca::cw_loads(), loads_before + 1);
+    EXPECT_EQ(chip::ca::cw_loads_held_off(), held_before + 1);
+    EXPECT_EQ(chip::mce::hold_offs(), hold_offs + 1);
+    EXPECT_FALSE(chip::mce::held_off());
     CaCwIvDescriptor back{};
     back.parity = l.parity;
     ASSERT_EQ(HwlCa_GetCWIV(cw[5], 1, &back), 0);
@@ -149,11 +149,11 @@ TEST_F(Descrambler, TheDemultiplexersSetUpLeavesItsSlotsEntryAndLoadsControlWord
   }
 
   // An IV slot 5 with parity 1 is IV entry 13, its control word a plain write.
-  const uint32_t cw_loads = camodel::cw_loads();
+  const uint32_t cw_loads = chip::ca::cw_loads();
   const CaCwIvDescriptor iv = {HWL_CA_PARITY_ODD, HWL_CA_KEYS_TABLE, 1, 0x22, 0x11, {nullptr, nullptr, nullptr}};
   ASSERT_EQ(HwlCa_SetCWIV(&process()->iv[5], 0, &iv), 0) << console_.text();
-  EXPECT_TRUE(same(camodel::iv_entry(13), {{0x11, 0x22, 8u | 8u << 8 | 8u << 16 | 8u << 24}}));
-  EXPECT_EQ(camodel::cw_loads(), cw_loads);
+  EXPECT_TRUE(same(chip::ca::iv_entry(13), {{0x11, 0x22, 8u | 8u << 8 | 8u << 16 | 8u << 24}}));
+  EXPECT_EQ(chip::ca::cw_loads(), cw_loads);
   // The handle checks of the keys nobody hands out.
   CaIkRecord* ik = nullptr;
   EXPECT_EQ(Ca_GetIkContext(&process()->ik[4], nullptr, nullptr, &ik, nullptr), 0);
@@ -193,14 +193,14 @@ TEST_F(Descrambler, TheInstanceClosesOnlyOnceNothingIsOpen) {
   ASSERT_EQ(HwlCa_EnablePidFilter(pid, 1), 0);
   ASSERT_EQ(HwlCa_ClosePidFilter(pid), 0);
   EXPECT_EQ(system()->pid[slot].name, kCaFree) << "the kernel's clean-up freed the slot";
-  EXPECT_EQ(camodel::pid_entry(slot).word[0] >> 24, 1u) << "the entry keeps its last setting";
+  EXPECT_EQ(chip::ca::pid_entry(slot).word[0] >> 24, 1u) << "the entry keeps its last setting";
   uint32_t value = 0;
   CaDescramblerDescriptor d{};
   EXPECT_EQ(HwlCa_GetPidDescrambler(pid, &d), HWL_ERROR_NULL_POINTER) << "a closed handle has no owner";
   EXPECT_EQ(HwlCa_Close(ca), 0) << console_.text();
   EXPECT_EQ(process()->name, kCaFree);
   EXPECT_EQ(process()->pid_mutex, 0u);
-  EXPECT_TRUE(same(camodel::pid_entry(slot), {{0, 0x80000000u, 0x80000000u}})) << "the block is reset";
+  EXPECT_TRUE(same(chip::ca::pid_entry(slot), {{0, 0x80000000u, 0x80000000u}})) << "the block is reset";
   EXPECT_EQ(Ca_GetCrc(ca, &value), HWL_ERROR_INVALID_HANDLE);
 }
 
@@ -212,7 +212,7 @@ TEST_F(Descrambler, RefusalsLeaveTheHardwareAsItWas) {
   ASSERT_EQ(HwlCa_SetPidFilter(pid, 0x100), 0);
   const CaScramblerDescriptor scrambler3 = {2, 3, {cw, nullptr, nullptr}, 0};
   ASSERT_EQ(HwlCa_SetPidScrambler(pid, &scrambler3), 0);
-  const camodel::Entry before = camodel::pid_entry(slot);
+  const chip::ca::Entry before = chip::ca::pid_entry(slot);
 
   CaProcessContext* p = process();
   const struct {
@@ -228,14 +228,14 @@ TEST_F(Descrambler, RefusalsLeaveTheHardwareAsItWas) {
   for (const auto& c : descramblers) {
     SCOPED_TRACE(c.d.type);
     EXPECT_EQ(HwlCa_SetPidDescrambler(pid, &c.d), c.result);
-    EXPECT_TRUE(same(camodel::pid_entry(slot), before));
+    EXPECT_TRUE(same(chip::ca::pid_entry(slot), before));
   }
   EXPECT_EQ(HwlCa_SetPidFilter(pid, 0x2000), HWL_CA_ERROR_RANGE);
-  EXPECT_TRUE(same(camodel::pid_entry(slot), before));
+  EXPECT_TRUE(same(chip::ca::pid_entry(slot), before));
   // The refused settings were taken back: the filter still works.
   ASSERT_EQ(HwlCa_EnablePidFilter(pid, 1), 0);
-  EXPECT_EQ(camodel::pid_entry(slot).word[0], 0x100u | pipe_index_ << 13 | 1u << 24);
-  EXPECT_EQ(camodel::pid_entry(slot).word[1], before.word[1]);
+  EXPECT_EQ(chip::ca::pid_entry(slot).word[0], 0x100u | pipe_index_ << 13 | 1u << 24);
+  EXPECT_EQ(chip::ca::pid_entry(slot).word[1], before.word[1]);
 
   // A 33rd name.
   std::vector<HWL_HANDLE> more;
@@ -247,23 +247,23 @@ TEST_F(Descrambler, RefusalsLeaveTheHardwareAsItWas) {
   for (HWL_HANDLE h : more) EXPECT_EQ(HwlCa_ClosePidFilter(h), 0);
 
   // A key handle of the wrong kind reaches nothing.
-  const uint32_t loads = camodel::cw_loads();
+  const uint32_t loads = chip::ca::cw_loads();
   const CaCwIvDescriptor wrong = {HWL_CA_PARITY_EVEN, HWL_CA_KEYS_TABLE, 2, 1, 2, {pid, nullptr, nullptr}};
   EXPECT_EQ(HwlCa_SetCWIV(cw, 1, &wrong), HWL_CA_ERROR);
-  EXPECT_EQ(camodel::cw_loads(), loads);
+  EXPECT_EQ(chip::ca::cw_loads(), loads);
 
   // A processed load the block never finishes: 99 reads, a yield after each.
-  camodel::hold_busy(true);
+  chip::ca::hold_busy(true);
   g_sleeps = 0;
   g_counted = pthread_self();
   VyrCore_HostSetSleeper(count_sleep);
   const CaCwIvDescriptor type2 = {HWL_CA_PARITY_EVEN, HWL_CA_KEYS_TABLE, 2, 1, 2, {cw, nullptr, nullptr}};
   EXPECT_EQ(HwlCa_SetCWIV(cw, 1, &type2), HWL_CA_ERROR_TIMEOUT);
   VyrCore_HostSetSleeper(chiptest::no_sleep);
-  camodel::hold_busy(false);
+  chip::ca::hold_busy(false);
   EXPECT_EQ(g_sleeps, 99u);
   EXPECT_TRUE(console_.contains("Ca_SetCW: Timeout on CW descrambling operation.\n"));
-  EXPECT_FALSE(mcemodel::held_off()) << "the engine goes on after the kernel's wait";
+  EXPECT_FALSE(chip::mce::held_off()) << "the engine goes on after the kernel's wait";
 
   // Type 6 is accepted but cannot be read back on this chip; the PID mutex
   // stays free.
@@ -271,7 +271,7 @@ TEST_F(Descrambler, RefusalsLeaveTheHardwareAsItWas) {
   ASSERT_EQ(HwlCa_SetPidScrambler(pid, &off), 0);
   const CaDescramblerDescriptor m2 = {3, 6, {}, &p->m2[1], 0};
   ASSERT_EQ(HwlCa_SetPidDescrambler(pid, &m2), 0) << console_.text();
-  EXPECT_EQ(camodel::pid_entry(slot).word[1], 1u | 2u << 4 | 1u << 8);
+  EXPECT_EQ(chip::ca::pid_entry(slot).word[1], 1u | 2u << 4 | 1u << 8);
   CaDescramblerDescriptor back{};
   EXPECT_EQ(HwlCa_GetPidDescrambler(pid, &back), HWL_CA_ERROR_NO_HARDWARE);
   EXPECT_EQ(HwlCa_SetPidFilter(pid, 0x101), 0);
@@ -356,7 +356,7 @@ TEST_F(Descrambler, AProcessKilledHoldingSlotsHasThemFreed) {
   EXPECT_EQ(system()->pid[0].ref_count, 0u);
   EXPECT_TRUE(hk_log_contains("Emergency cleanup of CA CW control word 68776CD4 (index 01)"));
   EXPECT_TRUE(hk_log_contains("Emergency cleanup of CA PID 68776CF3 (index 00)"));
-  EXPECT_TRUE(same(camodel::pid_entry(0), {{0, 0x80000003u, 0x80000004u}})) << "the kernel cleared the entry";
+  EXPECT_TRUE(same(chip::ca::pid_entry(0), {{0, 0x80000003u, 0x80000004u}})) << "the kernel cleared the entry";
   // A new process (here this one) opens afresh.
   uint32_t exist = 7;
   HWL_HANDLE ca = open_ca(&exist);
@@ -379,7 +379,7 @@ TEST_F(Descrambler, BlockQueriesAndPipeDefaults) {
   EXPECT_EQ(a * 100 + b * 10 + c, 100u);
   for (uint32_t kind : {1u, 4u, 5u}) EXPECT_EQ(Ca_GetNumberOfBlocks(ca, kind, &a, &b, &c), HWL_CA_ERROR_NO_HARDWARE);
   EXPECT_EQ(Ca_GetNumberOfBlocks(ca, 6, &a, &b, &c), HWL_CA_ERROR_RANGE);
-  camodel::set_crc(0x5A);
+  chip::ca::set_crc(0x5A);
   ASSERT_EQ(Ca_GetCrc(ca, &crc), 0);
   EXPECT_EQ(crc, 0x5Au);
   ASSERT_EQ(Ca_ClearCrc(ca), 0);

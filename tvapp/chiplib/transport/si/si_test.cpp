@@ -95,7 +95,7 @@ class SiBoard : public chiptest::ChipBoard {
     ASSERT_NO_FATAL_FAILURE(start_board(vyrtest::MachineOptions()));
     block_ = Si_ChipBlock(context_->frame);
     Hwl_SetDebugLevel(context_, HWL_SI, 3, 0);
-    simodel::set_stop_handshake_delay(0);  // a write client stops at once
+    chip::strmif::set_stop_handshake_delay(0);  // a write client stops at once
     steps::clear();
     console_.clear();
   }
@@ -386,8 +386,8 @@ class SiStreaming : public SiBoard {
   void write(uint32_t e, uint8_t fill) {
     std::vector<uint8_t> data(256, fill);
     uint32_t raise4[4] = {};
-    ASSERT_EQ(simodel::write_client(e, data.data(), 256, raise4), 256u);
-    simodel::raise_interrupt_points(raise4);
+    ASSERT_EQ(chip::strmif::write_client(e, data.data(), 256, raise4), 256u);
+    chip::strmif::raise_interrupt_points(raise4);
   }
   HWL_SI_BUFFER_INFO buffers_[3];
   uint8_t* cpu_[3] = {};
@@ -542,8 +542,8 @@ TEST_F(SiStreaming, AFifoStartsItsWriteAndReadElementsWithLagAndThrottling) {
   std::vector<uint8_t> in(1536), out(1536, 0);
   for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7 + 1);
   uint32_t raise4[4] = {};
-  ASSERT_EQ(simodel::write_client(4, in.data(), 1536, raise4), 1536u) << "round the two buffers";
-  ASSERT_EQ(simodel::read_client(5, out.data(), 1024, raise4), 1024u);
+  ASSERT_EQ(chip::strmif::write_client(4, in.data(), 1536, raise4), 1536u) << "round the two buffers";
+  ASSERT_EQ(chip::strmif::read_client(5, out.data(), 1024, raise4), 1024u);
   EXPECT_TRUE(std::equal(in.begin() + 1024, in.end(), out.begin())) << "the ring's first buffer holds the wrapped bytes";
   EXPECT_TRUE(std::equal(in.begin() + 512, in.begin() + 1024, out.begin() + 512));
   EXPECT_EQ(HwlSi_Start(si), HWL_SI_ERROR_ACTIVE);
@@ -656,8 +656,8 @@ TEST_F(SiStreaming, AReadChainStreamsFromItsStartToTheDecodersReader) {
     auto read = [e](uint32_t bytes) {
       std::vector<uint8_t> out(bytes, 0);
       uint32_t raise4[4] = {};
-      out.resize(simodel::read_client(e, out.data(), bytes, raise4));
-      simodel::raise_interrupt_points(raise4);
+      out.resize(chip::strmif::read_client(e, out.data(), bytes, raise4));
+      chip::strmif::raise_interrupt_points(raise4);
       return out;
     };
     EXPECT_EQ(read(1024), written) << "both buffers, in chain order";
@@ -711,8 +711,8 @@ TEST_F(SiStreaming, FifoPointersDepthAndDrainFollowTheElements) {
   EXPECT_EQ(HwlSi_SetFifoPointers(si, 0, 0), HWL_SI_ERROR_ACTIVE);
   std::vector<uint8_t> data(600, 0x3C);
   uint32_t raise4[4] = {};
-  ASSERT_EQ(simodel::write_client(4, data.data(), 600, raise4), 600u);
-  ASSERT_EQ(simodel::read_client(5, data.data(), 200, raise4), 200u);
+  ASSERT_EQ(chip::strmif::write_client(4, data.data(), 600, raise4), 600u);
+  ASSERT_EQ(chip::strmif::read_client(5, data.data(), 200, raise4), 200u);
   ASSERT_EQ(HwlSi_GetFifoPointers(si, &rd, &wr), 0);
   EXPECT_EQ(wr, 600u);
   EXPECT_EQ(rd, 200u);
@@ -959,8 +959,8 @@ TEST_F(SiConversion, AToneIsConvertedIntoTheRingTheReaderDrainsAndSilenceEndsABu
   while (heard.size() < 2 * 2048 && std::chrono::steady_clock::now() < deadline) {
     std::vector<int16_t> chunk(512);
     uint32_t raise4[4] = {};
-    const uint32_t got = simodel::read_client(e, chunk.data(), 1024, raise4);
-    simodel::raise_interrupt_points(raise4);
+    const uint32_t got = chip::strmif::read_client(e, chunk.data(), 1024, raise4);
+    chip::strmif::raise_interrupt_points(raise4);
     heard.insert(heard.end(), chunk.begin(), chunk.begin() + got / 2);
     if (!got) std::this_thread::yield();
   }
@@ -1012,8 +1012,8 @@ TEST_F(SiConversion, OptionsChangedWhileRunningApplyAtTheNextBlock) {
     while (g_converted < converted && std::chrono::steady_clock::now() < deadline) {
       std::vector<uint8_t> chunk(1024);
       uint32_t raise4[4] = {};
-      if (!simodel::read_client(e, chunk.data(), 1024, raise4)) std::this_thread::yield();
-      simodel::raise_interrupt_points(raise4);
+      if (!chip::strmif::read_client(e, chunk.data(), 1024, raise4)) std::this_thread::yield();
+      chip::strmif::raise_interrupt_points(raise4);
     }
     return g_converted >= converted;
   };

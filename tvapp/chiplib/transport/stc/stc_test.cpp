@@ -281,13 +281,13 @@ TEST_F(Stc, ThePcrFilterSharesTheVideoSlotAndTheClockFollowsThePcrs) {
   EXPECT_EQ(reg(filter(pcr)->pid_register) >> 31, 0u) << "the PCR filter itself does not run";
   EXPECT_EQ(Stc_IsClockSourceSelected(1, 0, 0), 1);
 
-  ASSERT_TRUE(tspmodel::play(tspmodel::kPortB, data_path("atsc-av-psip.ts").c_str()));
+  ASSERT_TRUE(chip::tsp_packet::play(chip::tsp_packet::kPortB, data_path("atsc-av-psip.ts").c_str()));
   int checked = 0;
   for (const goldens::PesLines::Pcr& p : golden.pcrs) {
-    const uint64_t due = tspmodel::due_ns(tspmodel::kPortB, p.packet);
+    const uint64_t due = chip::tsp_packet::due_ns(chip::tsp_packet::kPortB, p.packet);
     ASSERT_NE(due, UINT64_MAX);
     if (due > pc::now_ns()) pc::advance(due - pc::now_ns());
-    ASSERT_GT(tspmodel::packets_played(tspmodel::kPortB), p.packet);
+    ASSERT_GT(chip::tsp_packet::packets_played(chip::tsp_packet::kPortB), p.packet);
     HwlStcTime t{};
     ASSERT_EQ(HwlStc_GetTime(stc, 0, &t), 0);
     const int64_t now = static_cast<int64_t>((uint64_t{t.base_high} << 32 | t.base_low) * 300 + t.extension);
@@ -315,7 +315,7 @@ TEST_F(Stc, ThePcrFilterSharesTheVideoSlotAndTheClockFollowsThePcrs) {
   // A PCR PID that no running filter passes: the given filter runs it, without PUSI_EN.
   ASSERT_EQ(HwlTspf_SetPCRPIDFilter(pcr, 0x40, stc), 0);
   EXPECT_EQ(reg(filter(pcr)->pid_register), 0x80000040u);
-  EXPECT_EQ(tspmodel::context_word(Tspf_PidAbsoluteSlot(filter(pcr)), 0) >> 31, 0u);
+  EXPECT_EQ(chip::tsp_packet::context_word(Tspf_PidAbsoluteSlot(filter(pcr)), 0) >> 31, 0u);
   EXPECT_EQ(reg(0x70A8) & 0xFFu, 0x80u | Tspf_PidAbsoluteSlot(filter(pcr)));
   // A filter made the PCR filter of the PID it passes itself stops for good.
   ASSERT_EQ(HwlTspf_StopPCRPIDFilter(pcr), 0);

@@ -96,7 +96,7 @@ class PathBoard : public chiptest::ChipBoard {
   }
   void TearDown() override {
     if (!m_) return;
-    tspmodel::stop();
+    chip::tsp_packet::stop();
     for (auto [si, sink] : fifos_) {
       HwlSi_Stop(si);
       HwlSi_Disconnect(si, HWL_AP, sink);
@@ -146,8 +146,8 @@ class PathBoard : public chiptest::ChipBoard {
     uint32_t write = 0, read = 0;
     EXPECT_EQ(HwlSi_GetStreamElementIndex(si, &write, &read), 0);
     uint32_t w[8] = {}, r[8] = {};
-    simodel::live(write, w);
-    simodel::live(read, r);
+    chip::strmif::live(write, w);
+    chip::strmif::live(read, r);
     return w[0] - r[0];
   }
   // What the FIFO holds, read out through its read element.
@@ -157,12 +157,12 @@ class PathBoard : public chiptest::ChipBoard {
     std::vector<uint8_t> out(depth(si));
     uint32_t raise4[4] = {};
     if (!out.empty()) {
-      EXPECT_EQ(simodel::read_client(read, out.data(), static_cast<uint32_t>(out.size()), raise4), out.size());
+      EXPECT_EQ(chip::strmif::read_client(read, out.data(), static_cast<uint32_t>(out.size()), raise4), out.size());
     }
     return out;
   }
   static void push(const std::vector<uint8_t>& p) {
-    ASSERT_EQ(tspmodel::push(tspmodel::kPortB, p.data(), static_cast<uint32_t>(p.size())), p.size() / 188);
+    ASSERT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, p.data(), static_cast<uint32_t>(p.size())), p.size() / 188);
   }
 
   ostest::ConsoleCapture console_;

@@ -61,14 +61,14 @@ TEST_F(TspfMicrocode, TheBoardsFileLoadsAndStartsTheEngine) {
   // The engine holds the image at its load address and runs it.
   const uint32_t n = mcefile::descriptor_word(file, 3);
   const uint32_t at = mcefile::descriptor_word(file, 2);
-  EXPECT_EQ(mcemodel::last_load_address(), (uint32_t{file[at + 2]} & 7u) << 8 | file[at + 3]);
-  EXPECT_EQ(mcemodel::last_load_address(), mcefile::kLoadAddress);
-  EXPECT_EQ(mcemodel::last_load_count(), (n - 4 + 7) / 8);
+  EXPECT_EQ(chip::mce::last_load_address(), (uint32_t{file[at + 2]} & 7u) << 8 | file[at + 3]);
+  EXPECT_EQ(chip::mce::last_load_address(), mcefile::kLoadAddress);
+  EXPECT_EQ(chip::mce::last_load_count(), (n - 4 + 7) / 8);
   uint64_t first = 0;
   for (int i = 0; i < 8; ++i) first = first << 8 | file[at + 4 + i];
-  EXPECT_EQ(mcemodel::code_word(mcefile::kLoadAddress), first);
-  EXPECT_TRUE(mcemodel::running());
-  EXPECT_EQ(mcemodel::data_byte(10), 1u);
+  EXPECT_EQ(chip::mce::code_word(mcefile::kLoadAddress), first);
+  EXPECT_TRUE(chip::mce::running());
+  EXPECT_EQ(chip::mce::data_byte(10), 1u);
 
   // Parser entries, distinct and below 0x800, and what the version decides.
   EXPECT_EQ(parser(kParserPes), uint32_t{mcefile::kPesParser});
@@ -128,8 +128,8 @@ const Refused kRefused[] = {
 
 TEST_F(TspfMicrocode, RefusedFilesLeaveTheEngineAndTheInstanceAlone) {
   ASSERT_EQ(load(mcefile::build()), 0);
-  const uint32_t starts = mcemodel::starts();
-  const uint64_t code = mcemodel::code_word(mcefile::kLoadAddress);
+  const uint32_t starts = chip::mce::starts();
+  const uint64_t code = chip::mce::code_word(mcefile::kLoadAddress);
   std::vector<uint8_t> fields(store() + kTspfLoadedTypes, store() + kTspfPsiRegBase);
   for (const Refused& r : kRefused) {
     SCOPED_TRACE(r.what);
@@ -141,10 +141,10 @@ TEST_F(TspfMicrocode, RefusedFilesLeaveTheEngineAndTheInstanceAlone) {
     if (r.message) {
       EXPECT_TRUE(console_.contains(r.message)) << console_.text();
     }
-    EXPECT_EQ(mcemodel::starts(), starts);
-    EXPECT_TRUE(mcemodel::running());
-    EXPECT_EQ(mcemodel::code_word(mcefile::kLoadAddress), code);
-    EXPECT_EQ(mcemodel::data_byte(10), 1u);
+    EXPECT_EQ(chip::mce::starts(), starts);
+    EXPECT_TRUE(chip::mce::running());
+    EXPECT_EQ(chip::mce::code_word(mcefile::kLoadAddress), code);
+    EXPECT_EQ(chip::mce::data_byte(10), 1u);
     EXPECT_EQ(std::memcmp(store() + kTspfLoadedTypes, fields.data(), fields.size()), 0);
   }
   EXPECT_EQ(HwlTspf_LoadMicrocode(h_, nullptr, 0), HWL_ERROR_NULL_POINTER);
@@ -184,9 +184,9 @@ TEST_F(TspfMicrocode, SeparateProgramStreamCodeAndTheOlderFormat) {
   int r = -1;
   EXPECT_EQ(version(HWL_STREAM_PROGRAM, &r), (std::vector<int32_t>{3, 4, 5}));
   EXPECT_EQ(version(HWL_STREAM_TRANSPORT, &r), (std::vector<int32_t>{2, 0, 1}));
-  EXPECT_EQ(mcemodel::last_load_address(), uint32_t{mcefile::kImageEnd}) << "the program-stream image came second";
+  EXPECT_EQ(chip::mce::last_load_address(), uint32_t{mcefile::kImageEnd}) << "the program-stream image came second";
   EXPECT_EQ(parser(kParserPsStart), uint32_t{mcefile::kImageEnd});
-  EXPECT_EQ(mcemodel::data_byte(10), 1u) << "the engine runs the transport-stream image's start";
+  EXPECT_EQ(chip::mce::data_byte(10), 1u) << "the engine runs the transport-stream image's start";
 
   // The older format loads one image for the asked type only.
   mcefile::Options old;
@@ -199,7 +199,7 @@ TEST_F(TspfMicrocode, SeparateProgramStreamCodeAndTheOlderFormat) {
   EXPECT_EQ(parser(kParserPsPes), 0xFFFFFFFFu);
   EXPECT_EQ(parser(kParserPipe1), 0xFFFFFFFFu);
   EXPECT_EQ(parser(kParserAux), uint32_t{mcefile::kAuxParser}) << "kept from the last file";
-  EXPECT_TRUE(mcemodel::running());
+  EXPECT_TRUE(chip::mce::running());
 }
 
 TEST_F(TspfMicrocode, ProgramStreamLoadsNeedTheirParsersAndBuild99Warns) {
@@ -218,13 +218,13 @@ TEST_F(TspfMicrocode, ProgramStreamLoadsNeedTheirParsersAndBuild99Warns) {
 
 TEST_F(TspfMicrocode, AudioFrameTables) {
   ASSERT_EQ(HwlTspf_LoadAudioFrameTables(h_), 0);
-  EXPECT_EQ(mcemodel::data_byte(416), 138u);
-  EXPECT_EQ(mcemodel::data_byte(464), 0u);
-  EXPECT_EQ(mcemodel::data_byte(453), 2788u & 0xFFu);
-  EXPECT_EQ(mcemodel::data_byte(501), 2788u >> 8);
-  EXPECT_EQ(mcemodel::data_byte(405), 259u & 0xFFu);
-  EXPECT_EQ(mcemodel::data_byte(390), 1u);
-  EXPECT_EQ(mcemodel::data_byte(399), 4u);
+  EXPECT_EQ(chip::mce::data_byte(416), 138u);
+  EXPECT_EQ(chip::mce::data_byte(464), 0u);
+  EXPECT_EQ(chip::mce::data_byte(453), 2788u & 0xFFu);
+  EXPECT_EQ(chip::mce::data_byte(501), 2788u >> 8);
+  EXPECT_EQ(chip::mce::data_byte(405), 259u & 0xFFu);
+  EXPECT_EQ(chip::mce::data_byte(390), 1u);
+  EXPECT_EQ(chip::mce::data_byte(399), 4u);
 }
 
 }  // namespace

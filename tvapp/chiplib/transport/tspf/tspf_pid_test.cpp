@@ -43,21 +43,21 @@ TEST_F(PidFilters, TheDemultiplexersSetUpFillsEachFifoWithItsPidsPayload) {
   ASSERT_EQ(HwlTspf_SetPIDFilter(af, 0x34, 0), 0);
   EXPECT_FALSE(console_.contains("INACTIVE SI")) << console_.text();
   // The context as the engine reads it: SI_OUT_EN, PES type, TEI drop, the element.
-  const uint32_t w0 = tspmodel::context_word(Tspf_PidAbsoluteSlot(filter(vf)), 0);
+  const uint32_t w0 = chip::tsp_packet::context_word(Tspf_PidAbsoluteSlot(filter(vf)), 0);
   EXPECT_EQ(w0, 1u << 4 | 1u << 7 | 1u << 17 | 1u << 22 | 1u << 24 | 1u << 28 | 1u << 29 | 1u << 31);
   uint32_t element = 0, second = 0;
   ASSERT_EQ(HwlSi_GetStreamElementIndex(video, &element, &second), 0);
-  EXPECT_EQ(tspmodel::context_word(Tspf_PidAbsoluteSlot(filter(vf)), 1) & 0x7Fu, element);
+  EXPECT_EQ(chip::tsp_packet::context_word(Tspf_PidAbsoluteSlot(filter(vf)), 1) & 0x7Fu, element);
 
-  ASSERT_TRUE(tspmodel::play(tspmodel::kPortB, data_path("atsc-av-psip.ts").c_str()));
-  const uint32_t packets = tspmodel::packet_count(tspmodel::kPortB);
+  ASSERT_TRUE(chip::tsp_packet::play(chip::tsp_packet::kPortB, data_path("atsc-av-psip.ts").c_str()));
+  const uint32_t packets = chip::tsp_packet::packet_count(chip::tsp_packet::kPortB);
   ASSERT_EQ(packets, 939812u / 188);
-  const uint64_t end = tspmodel::due_ns(tspmodel::kPortB, packets - 1);
+  const uint64_t end = chip::tsp_packet::due_ns(chip::tsp_packet::kPortB, packets - 1);
   EXPECT_GT(end - pc::now_ns(), 2900000000ull) << "paced by the file's PCRs: 3 s";
   pc::advance(end - pc::now_ns() - 1000000);
-  EXPECT_LT(tspmodel::packets_played(tspmodel::kPortB), packets) << "never faster than its PCRs";
+  EXPECT_LT(chip::tsp_packet::packets_played(chip::tsp_packet::kPortB), packets) << "never faster than its PCRs";
   pc::advance(1000000);
-  EXPECT_EQ(tspmodel::packets_played(tspmodel::kPortB), packets);
+  EXPECT_EQ(chip::tsp_packet::packets_played(chip::tsp_packet::kPortB), packets);
   for (const auto& [si, pid] : {std::pair{video, 0x31u}, std::pair{audio, 0x34u}}) {
     const goldens::PesLines::Payload* g = golden.payload(pid);
     ASSERT_NE(g, nullptr);
@@ -85,11 +85,11 @@ TEST_F(PidFilters, RefusalsChangeNothing) {
   ASSERT_EQ(HwlTspf_SetPIDFilter(b, 0x44, 0), 0);
   const uint32_t ra = chip::reg_peek(filter(a)->pid_register), rb = chip::reg_peek(filter(b)->pid_register);
   uint32_t ctx_b[8];
-  for (uint32_t i = 0; i < 8; ++i) ctx_b[i] = tspmodel::context_word(Tspf_PidAbsoluteSlot(filter(b)), i);
+  for (uint32_t i = 0; i < 8; ++i) ctx_b[i] = chip::tsp_packet::context_word(Tspf_PidAbsoluteSlot(filter(b)), i);
   EXPECT_EQ(HwlTspf_SetPIDFilter(b, 0x31, 0), HWL_TSPF_ERROR_PID_TAKEN);
   EXPECT_EQ(chip::reg_peek(filter(a)->pid_register), ra);
   EXPECT_EQ(chip::reg_peek(filter(b)->pid_register), rb);
-  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(tspmodel::context_word(Tspf_PidAbsoluteSlot(filter(b)), i), ctx_b[i]) << i;
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(chip::tsp_packet::context_word(Tspf_PidAbsoluteSlot(filter(b)), i), ctx_b[i]) << i;
   uint32_t pid = 0, invert = 9;
   EXPECT_EQ(HwlTspf_GetPIDFilter(b, &pid, &invert), 0);
   EXPECT_EQ(pid, 0x44u);
@@ -114,7 +114,7 @@ TEST_F(PidFilters, RefusalsChangeNothing) {
   // A descrambled PID marks the running filter that passes it.
   EXPECT_EQ(Tspf_SetPIDForDVBDecryption(0x44, 1), 0);
   EXPECT_EQ(HwlTspf_SetPIDFilter(a, 0x44, 0), 0);
-  EXPECT_EQ(tspmodel::context_word(Tspf_PidAbsoluteSlot(filter(a)), 5) >> 10 & 1u, 1u);
+  EXPECT_EQ(chip::tsp_packet::context_word(Tspf_PidAbsoluteSlot(filter(a)), 5) >> 10 & 1u, 1u);
   // 32 records per pipe: the 33rd open finds none.
   std::vector<HWL_HANDLE> more;
   for (int i = 2; i < 32; ++i) more.push_back(open_filter());
@@ -152,7 +152,7 @@ TEST_F(PidFilters, TwoFiltersShareOneFifoAndOnlyTheLastDisconnectReleasesIt) {
   EXPECT_EQ(HwlTspf_Disconnect(b, HWL_SI, si), 0);
   EXPECT_EQ(Tspf_ElementUseCount(store(), element), 0u);
   EXPECT_EQ(filter(b)->si_element, 127u);
-  EXPECT_EQ(tspmodel::context_word(Tspf_PidAbsoluteSlot(filter(b)), 1) & 0x7Fu, 127u) << "drained";
+  EXPECT_EQ(chip::tsp_packet::context_word(Tspf_PidAbsoluteSlot(filter(b)), 1) & 0x7Fu, 127u) << "drained";
   push(packet({0x101}));
   EXPECT_EQ(depth(si), 3u * 188) << "nothing more reaches it";
   uint32_t index = 0;
@@ -173,10 +173,10 @@ TEST_F(PidFilters, AnI2sAudioPesDestinationTakesSlot29AsItsSecondaryFilter) {
   for (int i = 1; i < 30; ++i) others.push_back(open_filter());
   ASSERT_EQ(filter(others.back())->c.slot, 29u);
   uint32_t before[8];
-  for (uint32_t i = 0; i < 8; ++i) before[i] = tspmodel::context_word(Tspf_PidAbsoluteSlot(filter(primary)), i);
+  for (uint32_t i = 0; i < 8; ++i) before[i] = chip::tsp_packet::context_word(Tspf_PidAbsoluteSlot(filter(primary)), i);
   EXPECT_EQ(HwlTspf_ConnectEx(primary, HWL_SI, si, 5), HWL_ERROR_OUT_OF_RESOURCE);
   for (uint32_t i = 0; i < 8; ++i) {
-    EXPECT_EQ(tspmodel::context_word(Tspf_PidAbsoluteSlot(filter(primary)), i), before[i]) << i;
+    EXPECT_EQ(chip::tsp_packet::context_word(Tspf_PidAbsoluteSlot(filter(primary)), i), before[i]) << i;
   }
   EXPECT_EQ(static_cast<TspfPidRecord*>(primary)->secondary, nullptr);
   for (HWL_HANDLE h : others) ASSERT_EQ(HwlTspf_ClosePIDFilter(h), 0);
@@ -190,7 +190,7 @@ TEST_F(PidFilters, AnI2sAudioPesDestinationTakesSlot29AsItsSecondaryFilter) {
   uint32_t element = 0, read = 0;
   ASSERT_EQ(HwlSi_GetStreamElementIndex(si, &element, &read), 0);
   EXPECT_EQ(Tspf_Pid(secondary)->si_element, element);
-  EXPECT_EQ(tspmodel::context_word(Tspf_PidAbsoluteSlot(filter(primary)), 5) >> 3 & 1u, 1u);
+  EXPECT_EQ(chip::tsp_packet::context_word(Tspf_PidAbsoluteSlot(filter(primary)), 5) >> 3 & 1u, 1u);
   EXPECT_EQ(filter(primary)->si_element, 127u) << "the secondary writes into the element";
   ASSERT_EQ(HwlTspf_ConnectEx(primary, HWL_SI, si, 5), 0);
   EXPECT_EQ(static_cast<TspfPidRecord*>(primary)->secondary, secondary) << "a reconnect reuses it";
@@ -210,12 +210,12 @@ TEST_F(PidFilters, ADrainTheHardwareNeverConfirmsIsBoundedAndFails) {
   ASSERT_EQ(HwlSi_Start(si), 0);
   ASSERT_EQ(HwlTspf_SetPIDFilter(f, 0x31, 0), 0);
   const uint32_t slot = Tspf_PidAbsoluteSlot(filter(f)), element = filter(f)->si_element;
-  tspmodel::hold_write_pointers(slot, true);
+  chip::tsp_packet::hold_write_pointers(slot, true);
   EXPECT_EQ(HwlTspf_Disconnect(f, HWL_SI, si), HWL_ERROR_STILL_STREAMING);
   EXPECT_TRUE(console_.contains("the drain was not confirmed after 1000 polls")) << console_.text();
   EXPECT_EQ(filter(f)->si_element, element);
   EXPECT_EQ(Tspf_ElementUseCount(store(), element), 1u);
-  tspmodel::hold_write_pointers(slot, false);
+  chip::tsp_packet::hold_write_pointers(slot, false);
   EXPECT_EQ(HwlTspf_Disconnect(f, HWL_SI, si), 0);
   EXPECT_EQ(filter(f)->si_element, 127u);
 }
@@ -241,7 +241,7 @@ TEST_F(PidFilters, ThePacketEngineDropsErrorsCountsScrambledPacketsAndInverts) {
   EXPECT_EQ(got[0], 0x11);
   EXPECT_EQ(got[176], 0x22);
   EXPECT_EQ(got[360], 0x44);
-  EXPECT_EQ(tspmodel::packets_dropped(slot), 1u);
+  EXPECT_EQ(chip::tsp_packet::packets_dropped(slot), 1u);
   uint32_t scrambled = 0;
   EXPECT_EQ(HwlTspf_GetPipeEncryptedPacketCount(pipe_, &scrambled), 0);
   EXPECT_EQ(scrambled, 1u);

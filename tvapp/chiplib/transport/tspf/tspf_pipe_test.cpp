@@ -175,18 +175,18 @@ TEST_F(TspfPipe, InputStreamsPatchThePipesParserEntry) {
   ASSERT_EQ(load(board_microcode()), 0);
   HWL_HANDLE pipe = open_pipe();
   const uint32_t entry = mcefile::kPipeParser0;
-  const uint64_t transport = mcemodel::code_word(entry);
+  const uint64_t transport = chip::mce::code_word(entry);
   const uint64_t program = uint64_t{word(kTspfParsers + 4 * kParserPsStart)} << 32 |
                            word(kTspfParsers + 4 * kParserPsGoto);
   ASSERT_NE(transport, program);
   ASSERT_EQ(HwlTspf_SetPipeInputStream(pipe, HWL_STREAM_PROGRAM), 0);
-  EXPECT_EQ(mcemodel::code_word(entry), program);
+  EXPECT_EQ(chip::mce::code_word(entry), program);
   EXPECT_EQ(Tspf_Object(store(), Tspf_PidOffset(0, 31))->in_use, 1u) << "the fixed filter of slot 31";
   EXPECT_EQ(chip::reg_peek(0x74C4 + 4 * 31), 0x80001FFFu) << "it runs on PID 0x1FFF";
   ASSERT_EQ(HwlTspf_SetPipeInputStream(pipe, HWL_STREAM_PROGRAM), 0);
-  EXPECT_EQ(mcemodel::code_word(entry), program);
+  EXPECT_EQ(chip::mce::code_word(entry), program);
   ASSERT_EQ(HwlTspf_SetPipeInputStream(pipe, HWL_STREAM_TRANSPORT), 0);
-  EXPECT_EQ(mcemodel::code_word(entry), transport) << "the first saved instruction is back";
+  EXPECT_EQ(chip::mce::code_word(entry), transport) << "the first saved instruction is back";
   EXPECT_EQ(Tspf_Object(store(), Tspf_PidOffset(0, 31))->in_use, 0u);
   EXPECT_EQ(chip::reg_peek(0x74C4 + 4 * 31), 0u);
   EXPECT_EQ(HwlTspf_SetPipeInputStream(pipe, HWL_STREAM_PES), kTspfNotSupported);

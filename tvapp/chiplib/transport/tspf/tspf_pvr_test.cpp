@@ -219,8 +219,8 @@ TEST_F(PvrPath, TheCatalogueCollectsTheIndexersRecordsIntoItsRing) {
     return (write + 64 - read) % 64;
   };
   auto latch = [&](uint32_t n) {
-    tpsmodel::pvr_latch(0, 0, 0, 0x10 * n + 1, 0x10 * n + 2, 0x10 * n + 3);
-    chip::intc_set_status(chip::kGenIntStatus, 0x40);
+    chip::tps::pvr_latch(0, 0, 0, 0x10 * n + 1, 0x10 * n + 2, 0x10 * n + 3);
+    chip::intc::set_status(chip::intc::kGenIntStatus, 0x40);
     for (int tries = 0; tries < 2000 && pending() < 16; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(pending(), 16u) << console_.text();
   };
@@ -240,8 +240,8 @@ TEST_F(PvrPath, TheCatalogueCollectsTheIndexersRecordsIntoItsRing) {
   // reaches it.
   latch(2);
   EXPECT_EQ(g_seen.size(), 0u);
-  tpsmodel::pvr_latch(0, 0, 0, 0x31, 0x32, 0x33);
-  chip::intc_set_status(chip::kGenIntStatus, 0x40);
+  chip::tps::pvr_latch(0, 0, 0, 0x31, 0x32, 0x33);
+  chip::intc::set_status(chip::intc::kGenIntStatus, 0x40);
   ASSERT_TRUE(g_seen.wait_for(1));
   EXPECT_EQ(g_seen.calls[0], (std::vector<uint32_t>{w(&t_->pvr[0]), w(record), 7}));
 
@@ -314,7 +314,7 @@ TEST_F(PvrPath, ASubstitutionUnitsInterruptReachesItsCallbackWithTheLockReleased
 TEST_F(PvrPath, TheEngineStateDumpReadsTheDebugPort) {
   const uint32_t debug[][2] = {{68, 0x3456},     {65, 0xA100},     {64, 0x44332211}, {9, 0xC2C1B2B1},
                                {21, 0xD4D30000}, {17, 0xE3E20000}, {3, 0x5A0B0C0D},  {2, 0x00F1F200}};
-  for (const auto& d : debug) mcemodel::set_debug_register(d[0], d[1]);
+  for (const auto& d : debug) chip::mce::set_debug_register(d[0], d[1]);
   for (uint32_t a = 0; a < 4; ++a) Tspf_MceWriteData(0, a, static_cast<uint8_t>(0x47 + a));
   chip::reg_poke(0x7078, 0x0A000000);
   chip::reg_poke(0x7A48, 3u << 18 | 2u << 9 | 0x1B);
@@ -341,7 +341,7 @@ TEST_F(PvrPath, TheEngineStateDumpReadsTheDebugPort) {
 }
 
 TEST_F(PvrPath, TheFramerFifoDumpPrintsItsBytesSixteenALine) {
-  for (uint32_t i = 0; i < 388; ++i) mcemodel::set_framer_fifo_byte(i, static_cast<uint8_t>(i * 7));
+  for (uint32_t i = 0; i < 388; ++i) chip::mce::set_framer_fifo_byte(i, static_cast<uint8_t>(i * 7));
   chip::reg_poke(0x7078, 0x00010000);
   chip::reg_poke(0x7B10, 0xABCD0000);
   console_.clear();
@@ -409,7 +409,7 @@ TEST_F(PvrPath, CaptureDeliversWholeRecordsAndSkipsSeparatorsAndDamagedOnes) {
   std::memcpy(&pkt[4], stream.data(), stream.size());
   const std::vector<uint8_t> cut = record(0xE0, std::vector<uint8_t>(200, 3));
   std::memcpy(&pkt[4 + stream.size()], cut.data(), 184 - stream.size());
-  ASSERT_EQ(tspmodel::push(tspmodel::kPortB, pkt.data(), 188), 1u);
+  ASSERT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, pkt.data(), 188), 1u);
 
   // The interrupt's dispatch, as the queue's retrieval thread makes it.
   auto* n = reinterpret_cast<TspfNotification*>(reinterpret_cast<uint8_t*>(static_cast<TspfRecord*>(pipe_)->object) +
@@ -433,7 +433,7 @@ TEST_F(PvrPath, CaptureDeliversWholeRecordsAndSkipsSeparatorsAndDamagedOnes) {
   more[2] = 0x22;
   more[3] = 0x11;
   std::memcpy(&more[4], cut.data() + (184 - stream.size()), cut.size() - (184 - stream.size()));
-  ASSERT_EQ(tspmodel::push(tspmodel::kPortB, more.data(), 188), 1u);
+  ASSERT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, more.data(), 188), 1u);
   Tspf_NotificationDispatch(n, 0, 0x7994, 0x100, 1, 0);
   ASSERT_EQ(g_seen.size(), 3u);
   EXPECT_EQ(g_seen.calls[2][6], cut.size());

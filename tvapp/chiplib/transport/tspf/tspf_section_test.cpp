@@ -120,7 +120,7 @@ class SectionPath : public TspfPipeBoard {
     }
     TspfPipeBoard::SetUp();
     if (HasFatalFailure()) return;
-    written_at_start_ = secmodel::sections_written();
+    written_at_start_ = chip::section::sections_written();
   }
 
   // The demultiplexer's section filter for one table.
@@ -145,7 +145,7 @@ class SectionPath : public TspfPipeBoard {
   // reported.
   void feed(const uint8_t* packets, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-      ASSERT_EQ(tspmodel::push(tspmodel::kPortB, packets + 188 * i, 188), 1u);
+      ASSERT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, packets + 188 * i, 188), 1u);
       wait_reported();
     }
   }
@@ -170,7 +170,7 @@ class SectionPath : public TspfPipeBoard {
   void wait_reported() {
     if (HasFailure()) return;  // a section lost once fails the test; no waiting on every packet after
     std::unique_lock<std::mutex> g(g_seen.mx);
-    const uint32_t written = secmodel::sections_written() - written_at_start_;
+    const uint32_t written = chip::section::sections_written() - written_at_start_;
     // The stream's time goes on while the set waits for its sections: the
     // manual clock moves by a packet's time at 2.5 Mbit/s per pause.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -216,7 +216,7 @@ void check_fixture(SectionPath* t, const std::string& name, const std::map<HWL_H
       EXPECT_EQ(shas[i], want[i].sha) << name << " table " << std::hex << key << " section " << std::dec << i;
     }
   }
-  EXPECT_EQ(secmodel::crc_failures() - crc_before, bad);
+  EXPECT_EQ(chip::section::crc_failures() - crc_before, bad);
   (void)ts;
 }
 
@@ -227,7 +227,7 @@ TEST_F(SectionPath, EverySectionOfTheFourTablesOnceInOrder) {
   filters[section_filter(psip_pid, 0xC7, 1)] = 0x1FFBC7;
   filters[section_filter(psip_pid, 0xC8, 2)] = 0x1FFBC8;
   filters[section_filter(psip_pid, 0xCD, 3)] = 0x1FFBCD;
-  const uint32_t crc_before = secmodel::crc_failures();
+  const uint32_t crc_before = chip::section::crc_failures();
   const std::vector<uint8_t> ts = read_ts("atsc-av-psip");
   ASSERT_EQ(ts.size() % 188, 0u);
   feed(ts.data(), ts.size() / 188);
@@ -241,7 +241,7 @@ TEST_F(SectionPath, DefectsLoseExactlyTheDamagedSections) {
   filters[section_filter(psip_pid, 0xC7, 1)] = 0x1FFBC7;
   filters[section_filter(psip_pid, 0xC8, 2)] = 0x1FFBC8;
   filters[section_filter(psip_pid, 0xCD, 3)] = 0x1FFBCD;
-  const uint32_t crc_before = secmodel::crc_failures();
+  const uint32_t crc_before = chip::section::crc_failures();
   const std::vector<uint8_t> ts = read_ts("atsc-psip-defects");
   feed(ts.data(), ts.size() / 188);
   check_fixture(this, "atsc-psip-defects", filters, ts, crc_before);
@@ -308,11 +308,11 @@ TEST_F(SectionPath, AnEventTheMaskLeavesOutAdvancesWithoutACallback) {
   unit[0] = 0x40, unit[1] = 0xB0, unit[2] = 10;
   unit[40] = 0x90;
   uint32_t raise4[4] = {};
-  ASSERT_EQ(simodel::write_client(element, unit, sizeof unit, raise4), 41u);
+  ASSERT_EQ(chip::strmif::write_client(element, unit, sizeof unit, raise4), 41u);
   const uint32_t slot = Tspf_Psi(static_cast<TspfRecord*>(f)->object)->physical_slot;
   chip::reg_poke(0x7478, chip::reg_peek(0x7478) | 1u << slot);
   chip::reg_poke(0x7984, chip::reg_peek(0x7984) | 0x400);
-  chip::intc_set_status(chip::kGenIntStatus, 0x40);
+  chip::intc::set_status(chip::intc::kGenIntStatus, 0x40);
   // The next section is reported one unit further on.
   uint8_t cc = 0;
   const std::vector<uint8_t> s = make_section(0x40, 30, 1);
@@ -339,7 +339,7 @@ TEST_F(SectionPath, ALateCopyIsRefusedAndDeliveryResumesWithTheNextWholeSection)
   g_seen.late = [&] {
     for (uint8_t i = 0; i < 9; ++i) {
       const std::vector<uint8_t> p = packets_of(0x0100, make_section(0x40, 1024, i), &cc);
-      tspmodel::push(tspmodel::kPortB, p.data(), static_cast<uint32_t>(p.size()));
+      chip::tsp_packet::push(chip::tsp_packet::kPortB, p.data(), static_cast<uint32_t>(p.size()));
     }
   };
   unreported_ = 9;  // dropped with the restarted stream
@@ -384,15 +384,15 @@ class HeldDispatcher : public SectionPath {
       cv_.wait_for(g, std::chrono::seconds(10), [&] { return go_; });
     };
     const std::vector<uint8_t> p = packets_of(0x0100, first_, &cc_);
-    EXPECT_EQ(tspmodel::push(tspmodel::kPortB, p.data(), 188), 1u);
+    EXPECT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, p.data(), 188), 1u);
     {
       std::unique_lock<std::mutex> g(mx_);
       EXPECT_TRUE(cv_.wait_for(g, std::chrono::seconds(10), [&] { return held_; })) << "the dispatcher is in A's callback";
     }
-    const uint32_t written = secmodel::sections_written();
+    const uint32_t written = chip::section::sections_written();
     const std::vector<uint8_t> q = packets_of(0x0100, second_, &cc_);
-    EXPECT_EQ(tspmodel::push(tspmodel::kPortB, q.data(), 188), 1u);
-    EXPECT_EQ(secmodel::sections_written(), written + 1) << "B's section is in its ring, its interrupt queued";
+    EXPECT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, q.data(), 188), 1u);
+    EXPECT_EQ(chip::section::sections_written(), written + 1) << "B's section is in its ring, its interrupt queued";
     EXPECT_TRUE(seen(b_).empty());
     change();
     return seen(b_);
@@ -564,7 +564,7 @@ TEST_F(PvrStore, StartUpResetsThePvrRegisterAndTheSubstitutionUnits) {
   EXPECT_EQ(chip::reg_peek(0x7100), 0x7F7F1234u) << "ORed in";
   EXPECT_EQ(chip::reg_peek(0x78D4), 0x55u) << "inactive";
   EXPECT_EQ(chip::reg_peek(0x7960), 0x66u);
-  for (uint32_t a : {512u, 600u, 699u, 700u, 800u, 887u}) EXPECT_EQ(mcemodel::data_byte(a), 0) << a;
+  for (uint32_t a : {512u, 600u, 699u, 700u, 800u, 887u}) EXPECT_EQ(chip::mce::data_byte(a), 0) << a;
   EXPECT_EQ(Tspf_Word(store(), kTspfPvrs + kTspfPvrBufferIndex), kTspfNoStreamBuffer);
   EXPECT_EQ(HwlTspf_Close(h), 0);
 }
@@ -641,7 +641,7 @@ TEST_F(SectionPath, AnEntryRewrittenFromTheTemplate) {
   put(127, tmpl);
   ASSERT_EQ(HwlTspf_SetSIEntryFromTemplate(0, 9), 0);
   uint32_t got[8];
-  simodel::live(9, got);
+  chip::strmif::live(9, got);
   const uint32_t want[8] = {0x100000, 0x20000, 0x333, 0x100000, (0x100000 + 128) | 0x40, 0x100000 - 1, 0x666, 0x777};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], want[i]) << i;
 }
@@ -670,7 +670,7 @@ TEST_F(SectionPath, PipeNotificationsBindTheirKindAndASectionFilterLeavesDeliver
   // Kind 1: the pipe's bit 8 of 0x7984 calls back with the pipe.
   ASSERT_EQ(HwlTspf_ConfigurePipeNotification(pipe_, 1, nullptr, reinterpret_cast<void*>(&on_pipe), 5), 0);
   chip::reg_poke(0x7984, chip::reg_peek(0x7984) | 0x100);
-  chip::intc_set_status(chip::kGenIntStatus, 0x40);
+  chip::intc::set_status(chip::intc::kGenIntStatus, 0x40);
   {
     std::unique_lock<std::mutex> g(g_pipe.mx);
     ASSERT_TRUE(g_pipe.cv.wait_for(g, std::chrono::seconds(10), [] { return !g_pipe.seen.empty(); }));
@@ -701,7 +701,7 @@ TEST_F(SectionPath, PipeNotificationsBindTheirKindAndASectionFilterLeavesDeliver
   uint8_t cc = 0;
   const std::vector<uint8_t> p = packets_of(0x1FFB, make_section(0xC7, 40, 3), &cc);
   feed(p.data(), p.size() / 188);
-  EXPECT_EQ(secmodel::sections_written() - written_at_start_, 1u) << "the engine wrote it";
+  EXPECT_EQ(chip::section::sections_written() - written_at_start_, 1u) << "the engine wrote it";
   EXPECT_TRUE(seen(f).empty());
   std::lock_guard<std::mutex> g(g_seen.mx);
   EXPECT_EQ(g_seen.calls, 0u) << "nor is the callback called in another form";

@@ -38,16 +38,16 @@ TEST_F(TspfStore, SharedAcrossProcessesAndTheLastCloseIdlesTheEngine) {
     EXPECT_EQ(exclusive.exist(), 1u);
   }
   EXPECT_EQ(instance_of(context_)->open_count, 2);
-  EXPECT_TRUE(mcemodel::running());
-  EXPECT_EQ(mcemodel::data_byte(10), 1u);
+  EXPECT_TRUE(chip::mce::running());
+  EXPECT_EQ(chip::mce::data_byte(10), 1u);
   const uint32_t gc_size = word(kTspfGcSize);
   EXPECT_GE(gc_size, 128u);
 
   // The survivor keeps the engine and the buffer.
   EXPECT_EQ(first->close_all(), 0);
   EXPECT_EQ(instance_of(context_)->open_count, 1);
-  EXPECT_TRUE(mcemodel::running());
-  EXPECT_EQ(mcemodel::data_byte(10), 1u);
+  EXPECT_TRUE(chip::mce::running());
+  EXPECT_EQ(chip::mce::data_byte(10), 1u);
   EXPECT_EQ(word(kTspfGcSize), gc_size);
 
   EXPECT_EQ(second->close_all(), 0);
@@ -55,9 +55,9 @@ TEST_F(TspfStore, SharedAcrossProcessesAndTheLastCloseIdlesTheEngine) {
   EXPECT_EQ(tps->open_count, 0);
   EXPECT_EQ(tps->in_use, 0u);
   EXPECT_EQ(tps->name, 0u);
-  EXPECT_FALSE(mcemodel::running());
-  EXPECT_EQ(mcemodel::code_word(0), kIdleFirstInstruction) << "the idle program is loaded";
-  EXPECT_EQ(mcemodel::data_byte(10), 0u);
+  EXPECT_FALSE(chip::mce::running());
+  EXPECT_EQ(chip::mce::code_word(0), kIdleFirstInstruction) << "the idle program is loaded";
+  EXPECT_EQ(chip::mce::data_byte(10), 0u);
   EXPECT_EQ(word(kTspfGcSize), 0u);
   EXPECT_EQ(word(kTspfGcOffset), 0u);
   EXPECT_EQ(word(kTspfLoadedTypes), HWL_STREAM_TRANSPORT) << "the full reset ends with the chip set-up";
@@ -67,9 +67,9 @@ TEST_F(TspfStore, TheLastHoldersDeathHasTheKernelStopTheEngine) {
   Holder holder(1, HWL_MODE_SHARED, true);
   ASSERT_EQ(holder.result(), 0);
   ASSERT_EQ(holder.load_result(), 0);
-  ASSERT_TRUE(mcemodel::running());
+  ASSERT_TRUE(chip::mce::running());
   EXPECT_EQ(holder.die(), 0);
-  EXPECT_FALSE(mcemodel::running());
+  EXPECT_FALSE(chip::mce::running());
   EXPECT_EQ(chip::reg_peek(0x7A2C) & 0x60000000u, 0x20000000u) << "stop bit set, start bit clear";
   EXPECT_EQ(instance_of(context_)->open_count, 0);
   EXPECT_EQ(instance_of(context_)->in_use, 0u);
@@ -437,13 +437,13 @@ TEST_F(TspfEngine, DataMemoryAccessAndClear) {
   EXPECT_EQ(Tspf_MceReadData(0, 7), 0x5A);
   const uint8_t bytes[3] = {1, 2, 3};
   Tspf_MceWriteDataString(0, 100, bytes, 3);
-  EXPECT_EQ(mcemodel::data_byte(102), 3u);
+  EXPECT_EQ(chip::mce::data_byte(102), 3u);
 
-  mcemodel::reset_data_stores();
+  chip::mce::reset_data_stores();
   Tspf_MceClearData(0);
-  EXPECT_EQ(mcemodel::data_stores(), 2176u + 1u);
-  EXPECT_EQ(mcemodel::last_data_store(), 0x80000A00u);
-  for (uint32_t a = 0; a < 1024; ++a) ASSERT_EQ(mcemodel::data_byte(a), 0u) << a;
+  EXPECT_EQ(chip::mce::data_stores(), 2176u + 1u);
+  EXPECT_EQ(chip::mce::last_data_store(), 0x80000A00u);
+  for (uint32_t a = 0; a < 1024; ++a) ASSERT_EQ(chip::mce::data_byte(a), 0u) << a;
 }
 
 TEST_F(TspfEngine, CodeLoadTakesItsAddressFromTheHeaderAndRoundsUp) {
@@ -452,32 +452,32 @@ TEST_F(TspfEngine, CodeLoadTakesItsAddressFromTheHeaderAndRoundsUp) {
   for (int i = 0; i < 29; ++i) image.push_back(static_cast<uint8_t>(0x11 * (i + 1)));
   ASSERT_EQ(image.size(), 33u);
   EXPECT_TRUE(Tspf_MceLoadCode(0, image.data(), static_cast<uint32_t>(image.size())));
-  EXPECT_EQ(mcemodel::last_load_address(), 0x2A5u);
-  EXPECT_EQ(mcemodel::last_load_count(), 4u);
+  EXPECT_EQ(chip::mce::last_load_address(), 0x2A5u);
+  EXPECT_EQ(chip::mce::last_load_count(), 4u);
   image.resize(4 + 32, 0);
-  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(mcemodel::code_word(0x2A5 + i), instruction(image, i)) << i;
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(chip::mce::code_word(0x2A5 + i), instruction(image, i)) << i;
   EXPECT_EQ(chip::reg_peek(0x7A14) & 0xC0000000u, 0u) << "the load is closed";
 }
 
 TEST_F(TspfEngine, StartAndStopAndTheIdleSequence) {
   chip::reg_poke(0x3124, 0x7FFFFFF0u);
   Tspf_MceIdle(0);
-  EXPECT_FALSE(mcemodel::running());
-  EXPECT_EQ(mcemodel::code_word(0), kIdleFirstInstruction);
-  EXPECT_EQ(mcemodel::data_byte(12), 0xFFu) << "the idle program ran";
+  EXPECT_FALSE(chip::mce::running());
+  EXPECT_EQ(chip::mce::code_word(0), kIdleFirstInstruction);
+  EXPECT_EQ(chip::mce::data_byte(12), 0xFFu) << "the idle program ran";
   Tspf_MceStart(0);
-  EXPECT_TRUE(mcemodel::running());
+  EXPECT_TRUE(chip::mce::running());
   for (uint32_t reg = 0x3124; reg <= 0x3130; reg += 4) EXPECT_EQ(chip::reg_peek(reg), 0xFFFFFFF3u) << reg;
   EXPECT_NE(VyrCore_ReadPllReg(0, 77) & (1u << 28), 0u);
   Tspf_MceStop(0);
-  EXPECT_FALSE(mcemodel::running());
+  EXPECT_FALSE(chip::mce::running());
 }
 
 TEST_F(TspfEngine, AStopEndsWhenTheFifoNeverDrains) {
   Tspf_MceStart(0);
   chip::reg_poke(0x7A48, 5u << 9 | 9u << 18);
   Tspf_MceStop(0);
-  EXPECT_FALSE(mcemodel::running());
+  EXPECT_FALSE(chip::mce::running());
   EXPECT_TRUE(console_.contains("MCE FIFO did not drain")) << console_.text();
 }
 

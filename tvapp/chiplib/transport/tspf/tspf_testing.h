@@ -70,7 +70,7 @@ inline void seal_section(std::vector<uint8_t>* s) {
   const uint32_t length = static_cast<uint32_t>(s->size());
   (*s)[1] = static_cast<uint8_t>(0xB0 | ((length - 3) >> 8));
   (*s)[2] = static_cast<uint8_t>(length - 3);
-  const uint32_t crc = secmodel::crc32(s->data(), length - 4);
+  const uint32_t crc = chip::section::crc32(s->data(), length - 4);
   for (int i = 0; i < 4; ++i) (*s)[length - 4 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
 }
 

@@ -180,7 +180,7 @@ struct Frame {
   uint8_t y(uint32_t x, uint32_t r) const { return yuv[r * w + x]; }
   uint8_t u(uint32_t x, uint32_t r) const { return yuv[w * h + r * (w / 2) + x]; }
   uint8_t v(uint32_t x, uint32_t r) const { return yuv[w * h * 5 / 4 + r * (w / 2) + x]; }
-  chip::MpegPicture pixels() const {
+  chip::mpeg::MpegPicture pixels() const {
     return {w, h, yuv.data(), yuv.data() + w * h, yuv.data() + w * h * 5 / 4};
   }
 };
@@ -272,7 +272,7 @@ class VdcBoard : public chiptest::ChipBoard {
     for (int i = 0; i < 3; ++i) refresh();
   }
   // One refresh of display 0: its vertical-blank interrupt.
-  static void refresh() { chip::intc_set_status(GEN_INT_STATUS, 1); }
+  static void refresh() { chip::intc::set_status(GEN_INT_STATUS, 1); }
   // Refreshes until the host lets the engine go (false after 64).
   static bool released() {
     for (int i = 0; i < 64; ++i) {
@@ -290,19 +290,19 @@ class VdcBoard : public chiptest::ChipBoard {
     const uint8_t start_code[] = {0, 0, 1, 0, 0, 0x0F, 0xFF, 0xF8, 0, 0, 0, 0, 0, 0, 0, 0};
     std::memcpy(vram(ring_), start_code, sizeof start_code);
     uint32_t d[8] = {ring_ + 12 + 1200, 0, 0, ring_, ring_ + 8192, 0, 0, 0};
-    simodel::set_live(kElement, d);
-    chip::MpegHeaders headers = {};
+    chip::strmif::set_live(kElement, d);
+    chip::mpeg::MpegHeaders headers = {};
     headers.sequence = 2u | 4u << 4 | 0x48u << 16 | 1u << 24 | 1u << 26;
     headers.coded_size = frame.w | frame.h << 16;
     headers.picture = type << 2 | 3u << 7 | 1u << 13 | temporal_reference << 16;
-    chip::mpeg_model_set_headers(0, headers);
-    chip::mpeg_model_set_pts(0, false, 0);
+    chip::mpeg::set_headers(0, headers);
+    chip::mpeg::set_pts(0, false, 0);
     const bool first = !sequence_sent_;
     sequence_sent_ = true;
-    chip::mpeg_model_raise(0, vyrvdc::kIntPictureHeader | (first ? vyrvdc::kIntSequenceHeader : 0u));
+    chip::mpeg::raise(0, vyrvdc::kIntPictureHeader | (first ? vyrvdc::kIntSequenceHeader : 0u));
     ASSERT_TRUE(released());
-    chip::mpeg_model_set_crc(0, crc);
-    ASSERT_TRUE(chip::mpeg_model_decode(0, frame.pixels()));
+    chip::mpeg::set_crc(0, crc);
+    ASSERT_TRUE(chip::mpeg::decode(0, frame.pixels()));
   }
 
   // Stops decoding: the host confirms the stop at the next refresh.
@@ -670,7 +670,7 @@ TEST_F(VdcBoard, UserDataReportsReachTheirCallbackUntilTheLastClose) {
   Frame gray;
   gray.yuv.assign(gray.w * gray.h * 3 / 2, 0x80);
   const uint8_t caption[10] = {0x47, 0x41, 0x39, 0x34, 0x03, 0xC1, 0xFF, 0xFC, 0x94, 0x2C};
-  ASSERT_TRUE(chip::mpeg_model_push_user_data(0, 6, caption, sizeof caption));
+  ASSERT_TRUE(chip::mpeg::push_user_data(0, 6, caption, sizeof caption));
   play(gray, 1, 0);
   ASSERT_TRUE(frames.wait_for(1));
   ASSERT_EQ(reports.calls().size(), 1u);
@@ -687,12 +687,12 @@ TEST_F(VdcBoard, UserDataReportsReachTheirCallbackUntilTheLastClose) {
 
   // A null callback stops the reports; the host keeps sending them.
   ASSERT_EQ(HwlVdc_SetUserDataCallbackEx(h, nullptr, &reports), 0);
-  ASSERT_TRUE(chip::mpeg_model_push_user_data(0, 6, caption, sizeof caption));
+  ASSERT_TRUE(chip::mpeg::push_user_data(0, 6, caption, sizeof caption));
   play(gray, 2, 1);
   ASSERT_TRUE(frames.wait_for(2));
   EXPECT_EQ(reports.calls().size(), 1u);
   ASSERT_EQ(HwlVdc_SetUserDataCallbackEx(h, Reports::callback, &reports), 0);
-  ASSERT_TRUE(chip::mpeg_model_push_user_data(0, 6, caption, sizeof caption));
+  ASSERT_TRUE(chip::mpeg::push_user_data(0, 6, caption, sizeof caption));
   play(gray, 2, 2);
   ASSERT_TRUE(reports.wait_for(2));
   EXPECT_EQ(reports.calls()[1].first_word, area + 48) << "behind two records of 24 bytes";
