@@ -90,8 +90,8 @@ using dmxstandin::g_filters;
 using dmxstandin::g_lock;
 using dmxstandin::own;
 
-VYR_STANDIN(int, DMX_AllocateSectionFilter, (uint32_t handle, uint32_t pipe, uint32_t pid, uint32_t table_id,
-    DmxTidFilter** filter)) {
+VYR_STANDIN(int, DMX_AllocateSectionFilter,
+            (uint32_t handle, uint32_t pipe, uint32_t pid, uint32_t table_id, DmxTidFilter** filter)) {
   if (handle != dmxstandin::kHandle) return DMX_ERROR_BAD_HANDLE;
   if (!filter) return ACE_ERROR_NULL_POINTER;
   std::lock_guard<std::mutex> hold(g_lock);
@@ -113,8 +113,8 @@ VYR_STANDIN(int, DMX_AllocateSectionFilter, (uint32_t handle, uint32_t pipe, uin
   return DMX_ERROR_NO_FILTER;
 }
 
-VYR_STANDIN(int, DMX_SetSectionFilterCallback, (uint32_t, DmxTidFilter* filter, DmxSectionCallback callback,
-    uint32_t cookie)) {
+VYR_STANDIN(int, DMX_SetSectionFilterCallback,
+            (uint32_t, DmxTidFilter* filter, DmxSectionCallback callback, uint32_t cookie)) {
   std::lock_guard<std::mutex> hold(g_lock);
   if (!own(filter) || !filter->allocated) return DMX_ERROR_NOT_ALLOCATED;
   filter->callback = callback;
@@ -122,8 +122,8 @@ VYR_STANDIN(int, DMX_SetSectionFilterCallback, (uint32_t, DmxTidFilter* filter, 
   return 0;
 }
 
-VYR_STANDIN(int, DMX_SetSectionFilter, (uint32_t, DmxTidFilter* filter, const uint8_t* mask, uint8_t* match,
-    uint8_t* not_match)) {
+VYR_STANDIN(int, DMX_SetSectionFilter,
+            (uint32_t, DmxTidFilter* filter, const uint8_t* mask, uint8_t* match, uint8_t* not_match)) {
   if (!mask || !match || !not_match) return ACE_ERROR_NULL_POINTER;
   std::lock_guard<std::mutex> hold(g_lock);
   if (!own(filter) || !filter->allocated) return DMX_ERROR_NOT_ALLOCATED;
@@ -169,11 +169,13 @@ VYR_STANDIN(int, DMX_IsSectionFilterCurrent, (uint32_t, DmxTidFilter* filter, ui
 }
 
 // Scrambling detection and input settings: accepted, nothing behind them.
-VYR_STANDIN(int, DMX_InitTSScramblingDetection, (uint32_t)) { return 0; }
+VYR_STANDIN(int, DMX_InitTSScramblingDetection, (uint32_t)) {
+  return 0;
+}
 VYR_STANDIN(int, DMX_StopTSScramblingDetection, (uint32_t)) { return 0; }
 VYR_STANDIN(int, DMX_TermTSScramblingDetection, (uint32_t)) { return 0; }
-VYR_STANDIN(int, DMX_StartTSScramblingDetection, (uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-    DmxScrambleCallback, uint32_t)) {
+VYR_STANDIN(int, DMX_StartTSScramblingDetection,
+            (uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, DmxScrambleCallback, uint32_t)) {
   return 0;
 }
 VYR_STANDIN(int, DMX_SetInputSettings, (uint32_t, const uint32_t*)) { return 0; }

@@ -135,7 +135,8 @@ uint32_t demultiplexer() {
 void feed(const uint8_t* packets, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const uint32_t before = chip::section::sections_written();
-    if (chip::tsp_packet::push(chip::tsp_packet::kPortB, packets + i * kPacket, kPacket) != 1) fail("port B refused a packet");
+    if (chip::tsp_packet::push(chip::tsp_packet::kPortB, packets + i * kPacket, kPacket) != 1)
+      fail("port B refused a packet");
     if (chip::section::sections_written() != before) settle();
   }
   settle();

@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* thumb = static_cast<uint8_t*>(std::malloc(kThumbWidth * kThumbHeight * 2));
   decode(file, size, 0, kImageViewThumbnail, kThumbWidth, kThumbHeight, thumb, record);
   if (record.thumb_offset != 0 && record.thumb_length != 0 && record.thumb_offset < size) {
-    decode(file, size, static_cast<int32_t>(record.thumb_offset), kImageViewThumbnail, kThumbWidth, kThumbHeight,
-           thumb, record);
+    decode(file, size, static_cast<int32_t>(record.thumb_offset), kImageViewThumbnail, kThumbWidth, kThumbHeight, thumb,
+           record);
   }
   std::free(thumb);
   static uint8_t* slot = static_cast<uint8_t*>(std::malloc(kPhotoSlotBytes));

@@ -71,9 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* file = data + 4;
   const uint32_t length = static_cast<uint32_t>(size - 4);
   switch (kind) {
-    case 0:
-      load_record(kRecords[a % 4], file, length);
-      break;
+    case 0: load_record(kRecords[a % 4], file, length); break;
     case 1:
     case 2: {
       const uint32_t id = kind == 1 ? BCM_NVM_ID_FLT_NHY + 2u * (a % 6) : BCM_NVM_ID_FLT_AFE_FY + 2u * (a % 4);

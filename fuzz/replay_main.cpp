@@ -48,7 +48,7 @@ namespace {
 }
 
 void collect(const std::string& path, std::vector<std::string>& out) {
-  struct stat st {};
+  struct stat st{};
   if (stat(path.c_str(), &st) != 0) {
     std::fprintf(stderr, "replay: %s does not exist\n", path.c_str());
     std::exit(2);
@@ -62,7 +62,7 @@ void collect(const std::string& path, std::vector<std::string>& out) {
     while (dirent* e = readdir(d)) {
       const std::string n = e->d_name;
       if (n.empty() || n[0] == '.' || n == "README.md") continue;
-      struct stat f {};
+      struct stat f{};
       if (stat((path + "/" + n).c_str(), &f) == 0 && S_ISREG(f.st_mode)) names.push_back(path + "/" + n);
     }
     closedir(d);
@@ -92,8 +92,7 @@ int main(int argc, char** argv) {
     static const uint8_t kNone = 0;
     LLVMFuzzerTestOneInput(bytes.empty() ? &kNone : bytes.data(), bytes.size());
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::fprintf(stderr, "replay: %zu inputs in %.1f s, none failed\n", inputs.size(), seconds);
   end(0);
 }

@@ -72,10 +72,10 @@ struct HostOptions {
   std::string hwaccess_debug;  // empty: not given
   std::string panel;
   bool panel_given = false;
-  int power_on_reason = -1;  // -1: the simulator's own
+  int power_on_reason = -1;      // -1: the simulator's own
   std::vector<std::string> usb;  // disk images plugged at start
   bool network = false;
-  std::string screenshot;        // empty: none
+  std::string screenshot;  // empty: none
 };
 
 // A decimal number from 0 up to `max`.
@@ -97,7 +97,8 @@ bool parse(int argc, char** argv, HostOptions* o) {
       o->root = argv[++i];
     } else if (a == "--hwaccess-debug" && i + 1 < argc) {
       if (!number(argv[++i], INT_MAX, &value)) {
-        std::fprintf(stderr, "tvapp: --hwaccess-debug takes a debug level (a number from 0 up, 7 shows all), not \"%s\"\n",
+        std::fprintf(stderr,
+                     "tvapp: --hwaccess-debug takes a debug level (a number from 0 up, 7 shows all), not \"%s\"\n",
                      argv[i]);
         return false;
       }
@@ -130,10 +131,11 @@ bool parse(int argc, char** argv, HostOptions* o) {
         return false;
       }
     } else {
-      std::fprintf(stderr,
-                   "usage: %s [--board-root DIR] [--hwaccess-debug N] [--panel NAME] [--power-on-reason N] [--usb IMAGE]... "
-                   "[--network] [--screenshot FILE]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--board-root DIR] [--hwaccess-debug N] [--panel NAME] [--power-on-reason N] [--usb IMAGE]... "
+          "[--network] [--screenshot FILE]\n",
+          argv[0]);
       return false;
     }
   }
@@ -175,9 +177,9 @@ bool board_root_usable(const std::string& root) {
 struct Run {
   std::mutex lock;
   std::condition_variable changed;
-  int standby_requests = 0;                  // middleware STANDBY events not answered yet
-  std::deque<BcmFactoryCommand> factory;     // factory commands not carried out yet
-  int power = board::sbm::kPowerRunning;     // what the simulator was asked
+  int standby_requests = 0;               // middleware STANDBY events not answered yet
+  std::deque<BcmFactoryCommand> factory;  // factory commands not carried out yet
+  int power = board::sbm::kPowerRunning;  // what the simulator was asked
 };
 // Never destroyed: the main thread may still wait on it while a signal's
 // exit runs the destructors of the program's objects.
@@ -218,9 +220,7 @@ std::string describe(uint32_t id, const void* payload, uint32_t length) {
       s += " {" + std::to_string(k.source) + ", " + key_name(k.key) + "}";
       break;
     }
-    case BCM_EVENT_USER_TEXT:
-      s += " \"" + std::string(static_cast<const char*>(payload), length) + "\"";
-      break;
+    case BCM_EVENT_USER_TEXT: s += " \"" + std::string(static_cast<const char*>(payload), length) + "\""; break;
     case BCM_EVENT_WAKEUP_TIMER:
     case BCM_EVENT_VGA_SYNC: {
       const int32_t w = record_of<int32_t>(payload);
@@ -361,7 +361,7 @@ void start_screenshots(const std::string& file) {
   while (sem_wait(&started) != 0 && errno == EINTR) {
   }
   sem_destroy(&started);
-  struct sigaction sa {};
+  struct sigaction sa{};
   sa.sa_handler = on_sigusr1;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;

@@ -160,8 +160,7 @@ bool type_line(const std::string& far_end, const std::string& text, int seconds 
 // Sends one factory command line on the far end of the factory port (the
 // port is open: a line has been echoed before) and collects what comes
 // back within `seconds`: the echo, then the reply bytes.
-std::string factory_command(const std::string& far_end, const std::string& text, size_t reply_bytes,
-                            int seconds = 20) {
+std::string factory_command(const std::string& far_end, const std::string& text, size_t reply_bytes, int seconds = 20) {
   const int fd = ::open(far_end.c_str(), O_RDWR | O_NOCTTY);
   if (fd < 0) return "";
   termios t{};
@@ -331,7 +330,9 @@ TEST_F(Tvapp, ADamagedBoardRootIsRepairedAndTheNextRunStarts) {
   const std::string board = dir_ + "/board", outside = dir_ + "/outside", files = scratch("run");
   std::filesystem::create_directories(board + "/KOVA");
   std::filesystem::create_directories(outside);
-  { std::ofstream(outside + "/fuse.ko") << "outside"; }
+  {
+    std::ofstream(outside + "/fuse.ko") << "outside";
+  }
   ASSERT_EQ(::mkfifo((board + "/KOVA/hwaccess.ko").c_str(), 0644), 0);
   ASSERT_EQ(::symlink("/dev/zero", (board + "/KOVA/kfloat.ko").c_str()), 0);
   ASSERT_EQ(::symlink((outside + "/fuse.ko").c_str(), (board + "/KOVA/fuse.ko").c_str()), 0);
@@ -345,7 +346,9 @@ TEST_F(Tvapp, ADamagedBoardRootIsRepairedAndTheNextRunStarts) {
   EXPECT_EQ(first.out.find("Cannot open"), std::string::npos) << first.out;
   EXPECT_EQ(slurp(outside + "/fuse.ko"), "outside") << "nothing written outside the root";
   // A first power-on killed half-way leaves an empty module file.
-  { std::ofstream(board + "/KOVA/hwaccess.ko", std::ios::trunc); }
+  {
+    std::ofstream(board + "/KOVA/hwaccess.ko", std::ios::trunc);
+  }
   Outcome second = powered_off_run(args, files, board);
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.err, "board: /KOVA/hwaccess.ko was empty: written anew\n");
@@ -358,7 +361,8 @@ TEST_F(Tvapp, ADamagedBoardRootIsRepairedAndTheNextRunStarts) {
   ASSERT_EQ(::symlink(outside.c_str(), (board + "/etc").c_str()), 0);
   TvappRun refused(args, files);
   EXPECT_EQ(refused.wait_exit(), 1);
-  EXPECT_NE(refused.err().find("board: /etc leads out of the board root: refused\n"), std::string::npos) << refused.err();
+  EXPECT_NE(refused.err().find("board: /etc leads out of the board root: refused\n"), std::string::npos)
+      << refused.err();
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1)
       << "the outside folder holds only what it held";
 }
@@ -398,7 +402,9 @@ TEST_F(Tvapp, ADamagedBoardRootSaysWhatItCannotRepair) {
   // A folder that holds a file: left as it is, the board refuses to start.
   std::filesystem::remove(board + "/KOVA/hwaccess.ko");
   std::filesystem::create_directories(board + "/KOVA/hwaccess.ko");
-  { std::ofstream(board + "/KOVA/hwaccess.ko/notes") << "mine"; }
+  {
+    std::ofstream(board + "/KOVA/hwaccess.ko/notes") << "mine";
+  }
   TvappRun refused("--board-root " + board, files);
   EXPECT_EQ(refused.wait_exit(), 1);
   const std::string err = refused.err();
@@ -422,18 +428,18 @@ TEST_F(Tvapp, TheSetRunsUntilTheStandbyControllerPowersItOff) {
   TvappRun r("--board-root " + root + " --hwaccess-debug 6", scratch("run"));
   ASSERT_TRUE(r.up()) << r.out();
   const std::string started = r.out();
-  for (const char* line : {"Fuse loaded ", "@$ BCM:#### Constructor #### $@\n", "BOOTSTAGE30:",
-                           "hwaccess: chip_id = 0x14884", "NVRAM is already mounted at /mnt/nvram",
-                           "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_FP $@\n", "tvapp: event 1 {1, POWER}\n",
-                           "tvapp: middleware event 2 WAKEUP {1}\n", "/host/ttyS2\n"})
+  for (const char* line :
+       {"Fuse loaded ", "@$ BCM:#### Constructor #### $@\n", "BOOTSTAGE30:", "hwaccess: chip_id = 0x14884",
+        "NVRAM is already mounted at /mnt/nvram", "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_FP $@\n",
+        "tvapp: event 1 {1, POWER}\n", "tvapp: middleware event 2 WAKEUP {1}\n", "/host/ttyS2\n"})
     EXPECT_NE(started.find(line), std::string::npos) << line;
   // The middleware's start, stage by stage, around board control's.
   size_t stage_at = 0;
-  for (const char* stage : {"\n START TMW_Init  BOOTSTAGE32:", "\n Start BCM_Init BOOTSTAGE33:", "BOOTSTAGE34:",
-                            "BOOTSTAGE35:", "\n End BCM_Init BOOTSTAGE36:", "\n Start  tmw_initialize  BOOTSTAGE37:",
-                            "\n End  tmw_initialize  BOOTSTAGE38:", "\n Start BCM_Wakeup  BOOTSTAGE39:",
-                            "tvapp: middleware event 2 WAKEUP {1}", "\n End BCM_Wakeup  BOOTSTAGE40:",
-                            "\n END TMW_Init  BOOTSTAGE41:"}) {
+  for (const char* stage :
+       {"\n START TMW_Init  BOOTSTAGE32:", "\n Start BCM_Init BOOTSTAGE33:", "BOOTSTAGE34:", "BOOTSTAGE35:",
+        "\n End BCM_Init BOOTSTAGE36:", "\n Start  tmw_initialize  BOOTSTAGE37:",
+        "\n End  tmw_initialize  BOOTSTAGE38:", "\n Start BCM_Wakeup  BOOTSTAGE39:",
+        "tvapp: middleware event 2 WAKEUP {1}", "\n End BCM_Wakeup  BOOTSTAGE40:", "\n END TMW_Init  BOOTSTAGE41:"}) {
     const size_t next = started.find(stage, stage_at);
     ASSERT_NE(next, std::string::npos) << stage << "\n" << started;
     stage_at = next;
@@ -539,8 +545,9 @@ TEST_F(Tvapp, AFloodOnTheFactoryPortLeavesItWorking) {
   ASSERT_TRUE(to_power.finish()) << "the port took the flood and the power";
   ASSERT_TRUE(power_run.wait_for("tvapp: event 1 {0, POWER}\n", 1, 20)) << power_run.out();
   const auto obeyed = Clock::now();
-  std::printf("flood of %zu bytes; the power obeyed %ld ms after it\n", to_power.sent(),
-              static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(obeyed - to_power.after_at()).count()));
+  std::printf(
+      "flood of %zu bytes; the power obeyed %ld ms after it\n", to_power.sent(),
+      static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(obeyed - to_power.after_at()).count()));
   EXPECT_LT(obeyed - to_power.after_at(), std::chrono::seconds(1)) << to_power.sent() << " bytes flooded";
   EXPECT_GT(to_power.sent(), 64u * 1024u) << "more than the old port took before it froze";
   EXPECT_EQ(power_run.wait_exit(), 0) << power_run.out();
@@ -576,7 +583,8 @@ TEST_F(Tvapp, AFloodOnTheFactoryPortLeavesItWorking) {
     ::close(fd);
     if (at == std::string::npos) {
       const std::string printed = reader_run.out();
-      ADD_FAILURE() << "the set printed, at its end: " << printed.substr(printed.size() > 3000 ? printed.size() - 3000 : 0);
+      ADD_FAILURE() << "the set printed, at its end: "
+                    << printed.substr(printed.size() > 3000 ? printed.size() - 3000 : 0);
     }
     ASSERT_NE(at, std::string::npos) << got.size() << " bytes came";
     ASSERT_EQ(got.size(), at + 4 + 5) << "the echo and the reply";
@@ -677,9 +685,9 @@ TEST_F(Tvapp, ATimerPowerOnWakesTheSetWithItsReason) {
   std::vector<std::unique_ptr<TvappRun>> runs;
   for (const Case& c : cases) {
     const std::string name = "reason" + std::to_string(c.reason);
-    runs.push_back(std::make_unique<TvappRun>("--board-root " + dir_ + "/" + name + " --power-on-reason " +
-                                                  std::to_string(c.reason),
-                                              scratch(name + "-files")));
+    runs.push_back(std::make_unique<TvappRun>(
+        "--board-root " + dir_ + "/" + name + " --power-on-reason " + std::to_string(c.reason),
+        scratch(name + "-files")));
   }
   for (size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(cases[i].reason);
@@ -723,9 +731,9 @@ TEST_F(Tvapp, ATuningToolReachesTheServerOfASetWithANetworkLink) {
   EXPECT_NE(r.out().find("tvapp: the tuning server is on 127.0.0.1, UDP 28944 and TCP 6666"), std::string::npos);
   // A register field read by UDP, the version by TCP, then the stop: the
   // server ends, the set goes on.
-  const std::vector<std::string> answers = tuning_tool(
-      files, {"udp call DTT_GetParameter 1 5:r:0x1758,0,32,0 0:v:0 1:v:29 2:v:0 3:v:12 4:v:4",
-              "tcp call DTT_GetVersion 1", "tcp control 0 0", "tcp connect?"});
+  const std::vector<std::string> answers =
+      tuning_tool(files, {"udp call DTT_GetParameter 1 5:r:0x1758,0,32,0 0:v:0 1:v:29 2:v:0 3:v:12 4:v:4",
+                          "tcp call DTT_GetVersion 1", "tcp control 0 0", "tcp connect?"});
   ASSERT_EQ(answers.size(), 5u) << (answers.empty() ? "" : answers[0]);
   EXPECT_EQ(answers[1].rfind("bytes=120 status=0 result=0 ", 0), 0u) << answers[1];
   EXPECT_EQ(answers[2].rfind("bytes=96 status=0 ", 0), 0u) << answers[2];
@@ -759,8 +767,10 @@ std::string tuning_file(const std::vector<std::pair<uint32_t, int32_t>>& words) 
   const int32_t preset[12] = {1, 50, 50, 50, 0, 50, 50, 1, 2, 0, 0, 1};
   for (uint32_t p = 0; p < 6; ++p)
     for (uint32_t w = 0; w < 12; ++w) put(13701 + 12 * p + w, preset[w]);
+  // clang-format off
   const std::vector<std::pair<uint32_t, int32_t>> sound = {{13813, 30}, {13814, 0}, {13920, 50}, {14027, 50},
                                                            {14134, 50}};
+  // clang-format on
   for (const auto& [n, v] : sound) put(n, v);
   for (const auto& [n, v] : words) put(n, v);
   uint16_t fcs = 0xFFFF;
@@ -789,8 +799,8 @@ std::vector<int32_t> answer_values(const std::string& line) {
 std::string parameter_get(uint32_t module, uint32_t index, uint32_t opcode, const std::vector<int32_t>& values) {
   std::string list;
   for (int32_t v : values) list += (list.empty() ? "" : ",") + std::to_string(v);
-  return "udp call DTT_GetParameter 1 5:r:" + list + " 0:v:0 1:v:" + std::to_string(module) + " 2:v:" +
-         std::to_string(index) + " 3:v:" + std::to_string(opcode) + " 4:v:" + std::to_string(values.size());
+  return "udp call DTT_GetParameter 1 5:r:" + list + " 0:v:0 1:v:" + std::to_string(module) +
+         " 2:v:" + std::to_string(index) + " 3:v:" + std::to_string(opcode) + " 4:v:" + std::to_string(values.size());
 }
 
 TEST_F(Tvapp, ATuningFileTunesTheDecoderAtStartUpAndThePictureAtASourceChange) {
@@ -804,11 +814,13 @@ TEST_F(Tvapp, ATuningFileTunesTheDecoderAtStartUpAndThePictureAtASourceChange) {
   // 27 words and their limits from word 621) and the six colour-temperature
   // records (word 13105, 8 words each: enable, RGB gains, RGB offsets, gamma).
   std::vector<std::pair<uint32_t, int32_t>> words;
+  // clang-format off
   const std::vector<std::vector<std::pair<uint32_t, int32_t>>> front_end = {
       {{0, 1}, {1, 1}, {3, 1}, {4, 0}, {5, 1}, {6, 0}, {11, 3}, {12, 2}, {13, 1}, {14, 2}, {19, 0x123}, {20, 1900},
        {21, 300}, {22, 2100}, {23, 400}, {24, 1990}},
       {{0, 1}, {1, 0}, {3, 0}, {4, 1}, {5, 0}, {6, 1}, {11, 1}, {12, 3}, {13, 2}, {14, 3}, {19, 0x234}, {20, 2200},
        {21, 350}, {22, 1800}, {23, 450}, {24, 2300}}};
+  // clang-format on
   for (uint32_t r = 0; r < 2; ++r)
     for (const auto& [k, v] : front_end[r]) words.push_back({4 + 27 * r + k, v});
   words.push_back({484, 1});
@@ -821,12 +833,15 @@ TEST_F(Tvapp, ATuningFileTunesTheDecoderAtStartUpAndThePictureAtASourceChange) {
   const int32_t colour_temperature[8] = {1, 7500, 5000, 12500, 1250, 625, -1250, 1};
   for (uint32_t p = 0; p < 6; ++p)
     for (uint32_t k = 0; k < 8; ++k) words.push_back({13105 + 8 * p + k, colour_temperature[k]});
-  { std::ofstream(root + "/mnt/nvram/dtt/DTT_av.dat", std::ios::binary) << tuning_file(words); }
+  {
+    std::ofstream(root + "/mnt/nvram/dtt/DTT_av.dat", std::ios::binary) << tuning_file(words);
+  }
 
   TvappRun r("--board-root " + root + " --network", files);
   ASSERT_TRUE(r.up()) << r.out();
   EXPECT_NE(r.out().find("[DTT] WARNING!!! DTT file ID:10 initialized from usr NVRAM, for debug only.\n"),
-            std::string::npos) << r.out();
+            std::string::npos)
+      << r.out();
   // Start-up: the YPrPb decoder (index 3) holds record 1's rows, read back
   // by the tool over UDP through the core's own handle of the instance.
   struct Row {
@@ -834,12 +849,14 @@ TEST_F(Tvapp, ATuningFileTunesTheDecoderAtStartUpAndThePictureAtASourceChange) {
     std::vector<int32_t> want;
     const char* what;
   };
+  // clang-format off
   const std::vector<Row> decoder = {
       {13, {2200}, "offset (word 20)"},          {12, {350, 450}, "Cr/Cb gains (words 21, 23)"},
       {14, {1800, 2300}, "Cr/Cb offsets (words 22, 24)"}, {11, {0x234}, "option 14 (word 19)"},
       {8, {3}, "option 6 (word 14)"},             {9, {1, 2, 3}, "option 5 (words 11, 13, 12)"},
       {3, {0}, "option 1 flag 0 (word 3)"},       {4, {1}, "option 1 flag 1 (word 4)"},
       {5, {0}, "decimator 0 (word 5)"},           {6, {1}, "decimator 1 (word 6)"}};
+  // clang-format on
   std::vector<std::string> asks;
   for (const Row& row : decoder) asks.push_back(parameter_get(8, 3, row.opcode, std::vector<int32_t>(row.want.size())));
   std::vector<std::string> answers = tuning_tool(files, asks);

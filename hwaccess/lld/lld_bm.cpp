@@ -203,7 +203,8 @@ void release_bus_addresses(BM_TRANSFER* t) {
 }
 
 uint64_t descriptors_needed(const vyrhw_bm_req& r) {
-  if (r.flags & VYRHW_BM_2D) return static_cast<uint64_t>(r.lines) * ((static_cast<uint64_t>(r.memory_pitch) + 8190) / 4096);
+  if (r.flags & VYRHW_BM_2D)
+    return static_cast<uint64_t>(r.lines) * ((static_cast<uint64_t>(r.memory_pitch) + 8190) / 4096);
   return (static_cast<uint64_t>(r.length) + 8190) / 4096;
 }
 
@@ -281,7 +282,8 @@ bool build_list(BM_TRANSFER* t) {
     emit_range(e, offset, r.length, r.chip_address, false);
   }
   if (e.overflow || t->list_count == 0) return false;
-  uint32_t* last_count = reinterpret_cast<uint32_t*>(t->descriptors + LLD_BM_DESCRIPTOR_BYTES * (t->list_count - 1) + 8);
+  uint32_t* last_count =
+      reinterpret_cast<uint32_t*>(t->descriptors + LLD_BM_DESCRIPTOR_BYTES * (t->list_count - 1) + 8);
   *last_count |= LLD_BM_LAST;
   return true;
 }
@@ -343,8 +345,7 @@ void unlock_buffer(tag_HKD_DEVICE_INFO* info, hk_file* client, BM_TRANSFER* t) {
   if (!t->pages) return;
   release_bus_addresses(t);
   // A process that is gone took its locked pages with it: only its list is left.
-  if (t->own_list || t->locked_by != hk_current_pid())
-    lld_os_free(t->pages);
+  if (t->own_list || t->locked_by != hk_current_pid()) lld_os_free(t->pages);
   else
     lld_osmem_unlock(info, client, reinterpret_cast<void*>(static_cast<uintptr_t>(t->locked_address)), t->locked_length,
                      t->pages, t->page_count);

@@ -23,16 +23,16 @@ inline constexpr uint32_t LLD_BM_MAX_DESCRIPTORS = 65536;  // longest list a tra
 // A transfer.
 struct BM_TRANSFER {
   hk_file* client;
-  vyrhw_bm_req req;             // the request as last opened or submitted
-  OSMEM_SGLIST_ENTRY* pages;    // the locked buffer, bus addresses in bus_address
+  vyrhw_bm_req req;           // the request as last opened or submitted
+  OSMEM_SGLIST_ENTRY* pages;  // the locked buffer, bus addresses in bus_address
   uint32_t page_count;
-  int32_t own_list;             // the page list is the one entry made here
-  pid_t locked_by;              // the process whose memory was locked
-  uint32_t locked_address;      // the locked window
+  int32_t own_list;         // the page list is the one entry made here
+  pid_t locked_by;          // the process whose memory was locked
+  uint32_t locked_address;  // the locked window
   uint32_t locked_length;
-  uint8_t* descriptors;         // the list, in its contiguous block (kind 0)
-  vyrhw_mem_req list_block;     // {size, kernel address, bus address} of that block
-  uint32_t list_capacity;       // descriptors the block holds
+  uint8_t* descriptors;      // the list, in its contiguous block (kind 0)
+  vyrhw_mem_req list_block;  // {size, kernel address, bus address} of that block
+  uint32_t list_capacity;    // descriptors the block holds
   uint32_t list_count;
   int32_t state;
   BM_TRANSFER* next;

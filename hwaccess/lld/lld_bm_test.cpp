@@ -22,7 +22,8 @@ using vyrtest::TestMachine;
 
 constexpr uint32_t kVideo = 0x4000000;  // chip-side: video memory, 64 MiB into DRAM
 
-vyrhw_bm_req transfer(const void* buffer, uint32_t length, uint32_t chip_address, uint32_t flags = 0, uint32_t mode = 0) {
+vyrhw_bm_req transfer(const void* buffer, uint32_t length, uint32_t chip_address, uint32_t flags = 0,
+                      uint32_t mode = 0) {
   vyrhw_bm_req r{};
   r.mode = mode;
   r.flags = flags;
@@ -39,7 +40,9 @@ int submit(int fd, vyrhw_bm_req r, uint32_t w0, uint32_t w1) {
 }
 
 // Lets the engine end what it runs (the manual clock moves on).
-void run_engine() { bustest::advance_while([] { return chip::bm::busy(); }, bustest::kMs); }
+void run_engine() {
+  bustest::advance_while([] { return chip::bm::busy(); }, bustest::kMs);
+}
 
 std::vector<chip::bm::BmDescriptor> last_list() {
   std::vector<chip::bm::BmDescriptor> d(64);

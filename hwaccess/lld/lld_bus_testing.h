@@ -51,10 +51,12 @@ int32_t request(int fd, uint32_t command, uint32_t op, std::initializer_list<uin
   if (answer) *answer = r;
   return rec.result;
 }
-inline int32_t req28(int fd, uint32_t command, uint32_t op, std::initializer_list<uint32_t> args, int* answer = nullptr) {
+inline int32_t req28(int fd, uint32_t command, uint32_t op, std::initializer_list<uint32_t> args,
+                     int* answer = nullptr) {
   return request<vyrhw_bus28_req>(fd, command, op, args, answer);
 }
-inline int32_t req20(int fd, uint32_t command, uint32_t op, std::initializer_list<uint32_t> args, int* answer = nullptr) {
+inline int32_t req20(int fd, uint32_t command, uint32_t op, std::initializer_list<uint32_t> args,
+                     int* answer = nullptr) {
   return request<vyrhw_bus20_req>(fd, command, op, args, answer);
 }
 

@@ -116,7 +116,8 @@ TEST_F(Cec, EventsReachTheWaiterAndTheLaterReplacesTheEarlier) {
         std::thread later([] { chip::cec::event(0x1); });
         r = wait_event(10000, &event);
         later.join();
-      }, bustest::kMs);
+      },
+      bustest::kMs);
   EXPECT_EQ(r, 0);
   EXPECT_EQ(event, 0x1u);
 }

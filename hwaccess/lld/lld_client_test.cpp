@@ -19,7 +19,8 @@ using vyrtest::TestMachine;
 
 std::vector<hk_file*> client_files() {
   std::vector<hk_file*> out;
-  for (lld_client* c = lld_client_local_get_next(&vyr_dev.info, nullptr); c; c = lld_client_local_get_next(&vyr_dev.info, c))
+  for (lld_client* c = lld_client_local_get_next(&vyr_dev.info, nullptr); c;
+       c = lld_client_local_get_next(&vyr_dev.info, c))
     out.push_back(c->file);
   return out;
 }

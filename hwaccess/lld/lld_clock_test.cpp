@@ -50,13 +50,12 @@ TEST_F(Clocks, FollowTheProgrammedDividersAndMultiplexers) {
   struct Case {
     uint32_t mux7, post29, mux78, mux54, expect;
   } cases[] = {
-      {2, 0, 0, 0, 180000000},   // base divider 2 with post 29 reading 0 (as 1)
-      {3, 1, 0, 0, 90000000},    // divide by 4
-      {1, 2, 1, 1, 135000000},   // PLL 5 tap 35 (270 MHz) / 2
-      {1, 2, 1, 2, 90000000},    // PLL 5 tap 36 (180 MHz) / 2
-      {5, 2, 0, 0, 202500000},   // XCLK
-      {6, 2, 0, 0, 0xFFFFFFFFu},
-      {0, 2, 0, 0, 54000000},    // the board reference
+      {2, 0, 0, 0, 180000000},                            // base divider 2 with post 29 reading 0 (as 1)
+      {3, 1, 0, 0, 90000000},                             // divide by 4
+      {1, 2, 1, 1, 135000000},                            // PLL 5 tap 35 (270 MHz) / 2
+      {1, 2, 1, 2, 90000000},                             // PLL 5 tap 36 (180 MHz) / 2
+      {5, 2, 0, 0, 202500000},                            // XCLK
+      {6, 2, 0, 0, 0xFFFFFFFFu}, {0, 2, 0, 0, 54000000},  // the board reference
   };
   for (const Case& k : cases) {
     mux(7, k.mux7);

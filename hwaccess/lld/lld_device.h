@@ -23,24 +23,24 @@ struct lld_client;
 
 // The context handed to every lld and firmware routine: 27 words.
 struct tag_HKD_DEVICE_INFO {
-  void* current_client;      // 0: the open file on whose behalf the driver runs
-  void* dev_state;           // 1: the firmware's device state block
-  volatile uint8_t* regbase;   // 2: chip register window
-  volatile uint8_t* hbregbase; // 3: host-bridge register window
-  volatile uint8_t* window7;   // 4: the addr of window 7
-  volatile uint8_t* window8;   // 5: the addr of window 8
-  volatile uint8_t* fb_base;   // 6: video memory
+  void* current_client;         // 0: the open file on whose behalf the driver runs
+  void* dev_state;              // 1: the firmware's device state block
+  volatile uint8_t* regbase;    // 2: chip register window
+  volatile uint8_t* hbregbase;  // 3: host-bridge register window
+  volatile uint8_t* window7;    // 4: the addr of window 7
+  volatile uint8_t* window8;    // 5: the addr of window 8
+  volatile uint8_t* fb_base;    // 6: video memory
   uint32_t word7;
-  uint32_t chip_id;          // 8
-  uint32_t word9;            // 9: set by ioctl 0x1F
+  uint32_t chip_id;  // 8
+  uint32_t word9;    // 9: set by ioctl 0x1F
   uint32_t word10;
   uint32_t word11;
-  uint32_t ref_freq;         // 12: reference frequency in Hz
-  int32_t minus_one;         // 13: -1
-  uint32_t word14[8];        // 14..21
-  lld_os_lock* lock;         // 22: the device lock
-  uint32_t one;              // 23: 1
-  lld_client* clients;       // 24: head of the client list
+  uint32_t ref_freq;    // 12: reference frequency in Hz
+  int32_t minus_one;    // 13: -1
+  uint32_t word14[8];   // 14..21
+  lld_os_lock* lock;    // 22: the device lock
+  uint32_t one;         // 23: 1
+  lld_client* clients;  // 24: head of the client list
   uint32_t word25;
   uint32_t word26;
 };
@@ -62,7 +62,7 @@ struct lld_window {
 // The hardware resource registry (lld_hwres.h): per resource kind, the
 // slots of the clients that hold a resource id and how many times.
 struct HW_RESOURCE_CLIENT {
-  hk_file* client;      // null: a free slot
+  hk_file* client;  // null: a free slot
   uint32_t ref_count;
   uint32_t resource_id;
 };
@@ -70,7 +70,7 @@ static_assert(sizeof(HW_RESOURCE_CLIENT) == 12);
 struct HW_RESOURCE {
   HW_RESOURCE_CLIENT* clients;  // max_clients slots, from the first open to the last close
   uint32_t kind;
-  uint32_t in_use;              // reservations outstanding
+  uint32_t in_use;  // reservations outstanding
   uint32_t max_clients;
 };
 inline constexpr int LLD_HW_KINDS = 28;
@@ -148,7 +148,7 @@ uint8_t lld_getMCERAMLocation(tag_HKD_DEVICE_INFO* info, uint32_t location);
 
 // One entry of the atomic register access (ioctl 0x1B).
 struct lld_atomic_entry {
-  uint32_t op;     // register byte offset << 4 | operation (entry 0: count << 4)
+  uint32_t op;  // register byte offset << 4 | operation (entry 0: count << 4)
   uint32_t value;
   uint32_t mask;
 };

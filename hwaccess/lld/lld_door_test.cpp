@@ -655,6 +655,7 @@ TEST(Events, SetResetAndAutoResetWaits) {
   int id = r.value;
   const lld_event_entry& e = lld_event_table()[id - 1];
   // {op, auto-reset, result, state after}
+  // clang-format off
   const int steps[][4] = {
       {VYRHW_KOBJ_WAIT, 0, VYRHW_KOBJ_TIMEOUT, 0},
       {VYRHW_KOBJ_SET, 0, 0, 1},
@@ -665,6 +666,7 @@ TEST(Events, SetResetAndAutoResetWaits) {
       {VYRHW_KOBJ_SET, 0, 0, 1},
       {VYRHW_KOBJ_RESET, 0, 0, 0},
   };
+  // clang-format on
   for (const auto& s : steps) {
     EXPECT_EQ(event(fd, static_cast<uint32_t>(s[0]), id, 0, s[1]), s[2]) << "op " << s[0];
     EXPECT_EQ(e.state, s[3]) << "op " << s[0];

@@ -11,6 +11,7 @@ struct Group {
   uint32_t direction, input, output, usable, enable;
 };
 // By group number; groups 3 to 5 do not exist (usable 0).
+// clang-format off
 constexpr Group kGroups[LLD_GPIO_GROUPS] = {
     {0x888, 0x8A0, 0x884, 0x7FFF, 0x88C},        {0x898, 0x8A4, 0x894, 0xFFFFF, 0x89C},
     {0x8EC, 0x8F4, 0x8E8, 0x7F, 0x8F0},          {},
@@ -27,6 +28,7 @@ constexpr Group kGroups[LLD_GPIO_GROUPS] = {
     {0xB4C, 0xB54, 0xB50, 0x7, 0xB48},           {0xB3C, 0xB44, 0xB40, 0x3, 0xB38},
     {0xB0C, 0xB14, 0xB10, 0xFF, 0xB08},
 };
+// clang-format on
 
 bool exists(uint32_t group) { return group < LLD_GPIO_GROUPS && kGroups[group].usable != 0; }
 
@@ -83,10 +85,8 @@ uint32_t lld_gpio_open(tag_HKD_DEVICE_INFO* info, uint32_t group, uint32_t mask)
     g_in_use[group] |= mask;
     IntsOff off;
     uint32_t en = kGroups[group].enable;
-    if (group != 2)
-      wr(en, rd(en) | mask);
-    else if (mask & 1u)
-      wr(en, rd(en) & ~1u);
+    if (group != 2) wr(en, rd(en) | mask);
+    else if (mask & 1u) wr(en, rd(en) & ~1u);
     return slot << 16 | group << 8 | 1;
   }
   return 0;
@@ -99,10 +99,8 @@ int lld_gpio_close(uint32_t handle) {
   uint32_t en = kGroups[c->group].enable;
   {
     IntsOff off;
-    if (c->group != 2)
-      wr(en, rd(en) & ~c->mask);
-    else if (c->mask & 1u)
-      wr(en, rd(en) | 1u);
+    if (c->group != 2) wr(en, rd(en) & ~c->mask);
+    else if (c->mask & 1u) wr(en, rd(en) | 1u);
   }
   *c = {0, 0, nullptr};
   return 0;
@@ -142,7 +140,9 @@ int GpioOperation(vyrhw_bus20_req* req) {
   // set direction {handle, direction bits, mask}.
   const uint32_t* a = req->arg;
   switch (req->op) {
-    case LLD_GPIO_OPEN: req->result = a[0] != 0 ? 0 : static_cast<int32_t>(lld_gpio_open(&vyr_dev.info, a[1], a[2])); break;
+    case LLD_GPIO_OPEN:
+      req->result = a[0] != 0 ? 0 : static_cast<int32_t>(lld_gpio_open(&vyr_dev.info, a[1], a[2]));
+      break;
     case LLD_GPIO_CLOSE: req->result = lld_gpio_close(a[0]); break;
     case LLD_GPIO_READ: {
       uint32_t value = 0;

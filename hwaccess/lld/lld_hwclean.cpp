@@ -566,8 +566,10 @@ int lld_tspi_cleanup(tag_HKD_DEVICE_INFO*, hk_file*, void* block, uint32_t id, u
   if (low != 0 && (low >> 14) == 1) {
     // A pipe connection: its pipe slot is freed.
     const uint32_t slot = (id >> 8) & 0x3Fu;
-    if (slot <= 3) clear_words(f, rec, {kHwlTspiPipeSlotWord + 3 * slot, kHwlTspiPipeSlotWord + 3 * slot + 1,
-                                        kHwlTspiPipeSlotWord + 3 * slot + 2});
+    if (slot <= 3)
+      clear_words(
+          f, rec,
+          {kHwlTspiPipeSlotWord + 3 * slot, kHwlTspiPipeSlotWord + 3 * slot + 1, kHwlTspiPipeSlotWord + 3 * slot + 2});
     return 0;
   }
   uint32_t& refs = f.word(rec, kHwlTspiRefCountWord);

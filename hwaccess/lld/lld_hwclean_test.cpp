@@ -221,11 +221,13 @@ TEST_F(Cleanup, StreamProcessorObjectsAreResetByKindAndOnlyInsideTheStoreAndTheR
     uint32_t register_word;
     uint32_t before, after;
   };
+  // clang-format off
   const Case cases[] = {
       {"_PSI", kHwlTspfPsiRegister, 0xFFFF, 0},           {"SUBS", kHwlTspfSubsRegister, 0xFFFF, 0},
       {"pipe", kHwlTspfPipeRegister, 0xFFFF, 0},          {"_PVR", kHwlTspfPvrRegister, 0x12345678, 0x7F7F5678},
       {"_TPS", kHwlTspfInstanceRegister, 0x40000001, 0x20000001}, {"CHKP", 0, 0x5, 0x5},
   };
+  // clang-format on
   const uint32_t id = 0x100;
   const uint32_t object = kHwlFramexTspf.offset + id;
   for (const Case& c : cases) {
@@ -339,8 +341,8 @@ TEST_F(Cleanup, TheFrameworkClearsTheConverterOwnersAndTheContainerOrInputItHeld
     uint32_t container_in_use[2];
     uint32_t flags;
   } const cases[] = {
-      {0x01010001, {0, 1}, 0x33},  {0x01010002, {1, 0}, 0x33}, {0x01010003, {1, 1}, 0x33},
-      {0x02000010, {1, 1}, 0x13},  {0x02000003, {1, 1}, 0x30}, {0x05000000, {1, 1}, 0x33},
+      {0x01010001, {0, 1}, 0x33}, {0x01010002, {1, 0}, 0x33}, {0x01010003, {1, 1}, 0x33},
+      {0x02000010, {1, 1}, 0x13}, {0x02000003, {1, 1}, 0x30}, {0x05000000, {1, 1}, 0x33},
   };
   for (const Case& c : cases) {
     heap_.clear();
@@ -372,13 +374,14 @@ TEST_F(Cleanup, TheOtherComponentsFreeTheirRecordsAndStopTheirHardware) {
     const char* what;
     LldCleanup fn;
     uint32_t id;
-    uint32_t record;       // where the record starts
-    uint32_t match_word;   // the word that holds the resource id (-1: none)
+    uint32_t record;      // where the record starts
+    uint32_t match_word;  // the word that holds the resource id (-1: none)
     uint32_t count_word;
-    uint32_t freed_word;   // a word the freeing clears
+    uint32_t freed_word;  // a word the freeing clears
     Register reg;
-    uint32_t message;      // a message posted, 0 none
+    uint32_t message;  // a message posted, 0 none
   };
+  // clang-format off
   const Case cases[] = {
       {"AM 1", lld_am_cleanup, 1, kHwlFramexAm.record(0), 0, 2, 9, {0x02400, 0x1F, 0x07}, 0},
       {"AP 2", lld_ap_cleanup, 2, kHwlFramexAp.record(1), 0, 2, 6, {0x2768, 0x0C000001, 0x1}, 0},
@@ -397,6 +400,7 @@ TEST_F(Cleanup, TheOtherComponentsFreeTheirRecordsAndStopTheirHardware) {
       {"VDC 5", lld_vdc_cleanup, 5, kHwlFramexVdcInstances.record(5), 0xFFFFFFFF, kHwlVdcOpenCountWord,
        kHwlVdcActiveWord, {0, 0, 0}, 0x2B002A0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     heap_.clear();
     hwrestest::clear_posted();
@@ -427,12 +431,11 @@ TEST_F(Cleanup, TheOtherComponentsFreeTheirRecordsAndStopTheirHardware) {
 }
 
 TEST_F(Cleanup, AMissingFrameBlockOrARecordNotFoundChangesNothing) {
-  const LldCleanup all[] = {lld_framework_cleanup, lld_1394_cleanup, lld_aadc_cleanup, lld_apr_cleanup,
-                            lld_adc_cleanup, lld_am_cleanup, lld_ap_cleanup, lld_avdc_cleanup,
-                            lld_disp_cleanup, lld_ic_cleanup, lld_i2si_cleanup, lld_i2so_cleanup,
-                            lld_ovl_cleanup, lld_si_cleanup, lld_smc_cleanup, lld_spdif_cleanup,
-                            lld_stc_cleanup, lld_tspf_cleanup, lld_tspi_cleanup, lld_vc_cleanup,
-                            lld_vdc_cleanup, lld_ca_cleanup};
+  const LldCleanup all[] = {
+      lld_framework_cleanup, lld_1394_cleanup, lld_aadc_cleanup, lld_apr_cleanup,   lld_adc_cleanup,  lld_am_cleanup,
+      lld_ap_cleanup,        lld_avdc_cleanup, lld_disp_cleanup, lld_ic_cleanup,    lld_i2si_cleanup, lld_i2so_cleanup,
+      lld_ovl_cleanup,       lld_si_cleanup,   lld_smc_cleanup,  lld_spdif_cleanup, lld_stc_cleanup,  lld_tspf_cleanup,
+      lld_tspi_cleanup,      lld_vc_cleanup,   lld_vdc_cleanup,  lld_ca_cleanup};
   for (LldCleanup fn : all) {
     HkCpu cpu;
     fn(&vyr_dev.info, client(), nullptr, 1, 1, kForced);

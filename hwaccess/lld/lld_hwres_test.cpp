@@ -191,9 +191,11 @@ TEST(Registry, AProcessThatEndsHoldingReservationsHasEachSlotCleanedUpAndTheOthe
   bustest::Forked child([](bustest::Forked& self) {
     int c = open_device();
     if (c < 0 || !map_frame(c) || register_frame(c) != 0) return 1;
+    // clang-format off
     const uint32_t reservations[][2] = {{LLD_HW_ADC, 1},     {LLD_HW_DISP, 1},        {LLD_HW_STC, 1},
                                         {LLD_HW_TSPF, 108},  {LLD_HW_TSPF, 120896},   {LLD_HW_CA, kCw3},
                                         {LLD_HW_CA, kCw3},   {LLD_HW_CA, kPid5}};
+    // clang-format on
     for (const auto& r : reservations) {
       if (reserve(c, r[0], r[1]) != 0) return 2;
     }
@@ -211,12 +213,14 @@ TEST(Registry, AProcessThatEndsHoldingReservationsHasEachSlotCleanedUpAndTheOthe
 
   // One level-0 warning per slot, kinds in order, highest slot first.
   const std::string log = hwrestest::kernel_log();
+  // clang-format off
   const std::vector<std::string> warnings = {
       "warning: component 5 resource 0x1 not free!\n",        "warning: component 9 resource 0x1 not free!\n",
       "warning: component 17 resource 0x1 not free!\n",       "warning: component 18 resource 0x1d840 not free!\n",
       "warning: component 18 resource 0x6c not free!\n",      "warning: component 23 resource 0x68776cf8 not free!\n",
       "warning: component 23 resource 0x68776cd6 not free!\n",
   };
+  // clang-format on
   size_t at = 0;
   for (const std::string& w : warnings) {
     size_t p = log.find(w, at);

@@ -24,8 +24,8 @@ constexpr uint32_t kGpio6Enable = 0x8B8;
 constexpr uint32_t kI2cPins = 0xF0u | 0xC000u;
 
 // Control register bits.
-constexpr uint32_t kDone = 0x1, kError = 0x2, kBit2 = 0x4, kReset = 0x20, kBit6 = 0x40, kStart = 0x100,
-                   kStop = 0x200, kReceive = 0x400, kBit11 = 0x800, kGo = 0x1000;
+constexpr uint32_t kDone = 0x1, kError = 0x2, kBit2 = 0x4, kReset = 0x20, kBit6 = 0x40, kStart = 0x100, kStop = 0x200,
+                   kReceive = 0x400, kBit11 = 0x800, kGo = 0x1000;
 // Port 2's handshake with the other bus master.
 constexpr uint32_t kBusRequest = 0x2000, kBusReleased = 0x4000, kBit15 = 0x8000;
 constexpr int kBusGrantPolls = 200;
@@ -191,10 +191,8 @@ int transfer(uint32_t handle, uint32_t ai, uint8_t* buf, uint32_t len, uint32_t 
   }
 
   uint32_t ctrl = rd(r.control);
-  if (receive)
-    ctrl = (ctrl | kDone | kBit2 | kReset | kReceive) & ~(kStart | kStop | kBit11 | kGo);
-  else
-    ctrl = (ctrl | kDone | kError | kBit2 | kReset) & ~(kStart | kStop | kReceive | kBit11 | kGo);
+  if (receive) ctrl = (ctrl | kDone | kBit2 | kReset | kReceive) & ~(kStart | kStop | kBit11 | kGo);
+  else ctrl = (ctrl | kDone | kError | kBit2 | kReset) & ~(kStart | kStop | kReceive | kBit11 | kGo);
   if (narrow) ctrl &= ~(kReset | kBusReleased | kBit15);
   wr(r.control, ctrl);
   ctrl &= ~kReset;
@@ -242,10 +240,8 @@ int transfer(uint32_t handle, uint32_t ai, uint8_t* buf, uint32_t len, uint32_t 
 
   if (narrow) give_bus(rd(r.control));
   free_port(p);
-  if (receive)
-    print_transfer("lld_i2c_read ", port, ai, buf, len);
-  else
-    lld_print(kLogDebug, "lld_i2c_write: back!\n");
+  if (receive) print_transfer("lld_i2c_read ", port, ai, buf, len);
+  else lld_print(kLogDebug, "lld_i2c_write: back!\n");
   return failed ? 1 : 0;
 }
 

@@ -36,9 +36,7 @@ int32_t read_bytes(int fd, uint32_t handle, uint32_t ai, std::vector<uint8_t>* b
 
 class I2c : public vyrtest::DeviceTest {
  protected:
-  void boot(const vyrtest::MachineOptions& o = vyrtest::MachineOptions()) {
-    DeviceTest::boot(o);
-  }
+  void boot(const vyrtest::MachineOptions& o = vyrtest::MachineOptions()) { DeviceTest::boot(o); }
 };
 
 TEST_F(I2c, OpenSetsThePrescalerAndTheTimeOutCount) {
@@ -145,10 +143,12 @@ TEST_F(I2c, ALostInterruptTimesOutAndTheNextCallerIsServed) {
   uint64_t waited = bustest::advance_until_done(
       [&] {
         // The second caller starts while the first one hangs on the port.
-        waiting_for_the_port = std::thread([&] { next = write_bytes(fd_, h, device(chip::i2c_expander::kExpanderPanelAddress), bytes); });
+        waiting_for_the_port =
+            std::thread([&] { next = write_bytes(fd_, h, device(chip::i2c_expander::kExpanderPanelAddress), bytes); });
         lost = write_bytes(fd_, h, device(chip::i2c_expander::kExpanderPanelAddress), bytes);
         waiting_for_the_port.join();
-      }, 10 * bustest::kMs);
+      },
+      10 * bustest::kMs);
   EXPECT_EQ(lost + next, 1) << "one of the two lost its interrupt, the other was served";
   EXPECT_GE(waited, static_cast<uint64_t>(LLD_I2C_CHUNK_TICKS) * 10 * bustest::kMs);
   EXPECT_EQ(chip::i2c_expander::read_register(chip::i2c_expander::kExpanderPanelAddress, 2), 0x11);
@@ -164,7 +164,7 @@ TEST_F(I2c, ProcessesShareAPortAtOneClockAndAnEndingProcessLetsGo) {
     uint32_t h = open_port(fd, 1, 100000);
     self.send(h);
     self.receive_or(0);  // the parent has opened too
-    return 0;              // ends holding its slot
+    return 0;            // ends holding its slot
   });
   ASSERT_TRUE(child.started());
   EXPECT_EQ(child.receive_or(0), 0x101u);

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kSlaveAddress = 0xC30, kRamWrite = 0xC34, kReceived = 0xC38, kMiscControl = 0xC3C,
-                   kConfig = 0xC40, kRegionTable = 0xC48, kStatus = 0xC88, kMask = 0xC8C;
+constexpr uint32_t kSlaveAddress = 0xC30, kRamWrite = 0xC34, kReceived = 0xC38, kMiscControl = 0xC3C, kConfig = 0xC40,
+                   kRegionTable = 0xC48, kStatus = 0xC88, kMask = 0xC8C;
 constexpr uint32_t kTimestampHigh = 0x2970;
 constexpr uint32_t kNothingReceived = 0x400;
 constexpr int kInterrupted = -512;

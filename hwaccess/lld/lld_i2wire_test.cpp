@@ -24,7 +24,8 @@ uint32_t open_slave(int fd, uint32_t address = 0x42) {
 }
 
 // Reads with the count in and out: the result word, the bytes delivered in *count.
-int32_t read_words(int fd, uint32_t handle, std::vector<uint16_t>* words, uint32_t* count, bool wait, int* answer = nullptr) {
+int32_t read_words(int fd, uint32_t handle, std::vector<uint16_t>* words, uint32_t* count, bool wait,
+                   int* answer = nullptr) {
   return req28(fd, k2w, LLD_2WIRE_READ, {handle, word(words->data()), word(count), wait ? 1u : 0u}, answer);
 }
 

@@ -153,7 +153,9 @@ int msgq_wait(tag_HKD_DEVICE_INFO* info, hk_file* file, unsigned long arg) {
 // The configuration space of a function is 256 bytes; an access of `width`
 // bytes at a user's offset is checked before the offset is used at all.
 constexpr uint32_t kPciConfigBytes = 256;
-bool pci_in_space(uint32_t offset, uint32_t width) { return width <= kPciConfigBytes && offset <= kPciConfigBytes - width; }
+bool pci_in_space(uint32_t offset, uint32_t width) {
+  return width <= kPciConfigBytes && offset <= kPciConfigBytes - width;
+}
 
 int pci_read(unsigned long arg) {
   vyrhw_pci_req rec;
@@ -196,7 +198,8 @@ int pll_command(tag_HKD_DEVICE_INFO* info, uint32_t cmd, unsigned long arg) {
   HFW_PLL_INIT init;
   HFW_PLL_TEST test;
   HFW_PLL_PROPERTY prop;
-  static_assert(sizeof desc == sizeof rec.description && sizeof b1 == sizeof rec.block1 && sizeof b2 == sizeof rec.block2);
+  static_assert(sizeof desc == sizeof rec.description && sizeof b1 == sizeof rec.block1 &&
+                sizeof b2 == sizeof rec.block2);
   static_assert(sizeof io == sizeof rec.io_range && sizeof tune == sizeof rec.tune_range);
   static_assert(sizeof init == sizeof rec.init_block && sizeof test == sizeof rec.test_block);
   static_assert(sizeof prop == sizeof rec.property_block);
@@ -249,8 +252,12 @@ int pll_command(tag_HKD_DEVICE_INFO* info, uint32_t cmd, unsigned long arg) {
         r = HfwPll_getPLLProperty(info, &desc, &prop);
         std::memcpy(rec.property_block, &prop, sizeof prop);
         break;
-      case VYRHWIOC_PLL_SET_POST_DIVIDER: r = HfwPll_setPostDivider(info, rec.post_divider_sel, rec.post_divider_val); break;
-      case VYRHWIOC_PLL_GET_POST_DIVIDER: r = HfwPll_getPostDivider(info, rec.post_divider_sel, &rec.post_divider_val); break;
+      case VYRHWIOC_PLL_SET_POST_DIVIDER:
+        r = HfwPll_setPostDivider(info, rec.post_divider_sel, rec.post_divider_val);
+        break;
+      case VYRHWIOC_PLL_GET_POST_DIVIDER:
+        r = HfwPll_getPostDivider(info, rec.post_divider_sel, &rec.post_divider_val);
+        break;
       case VYRHWIOC_PLL_SET_CLOCK_GATE: r = HfwPll_setClockGate(info, rec.clock_gate_sel, rec.clock_gate_val); break;
       case VYRHWIOC_PLL_GET_CLOCK_GATE: r = HfwPll_getClockGate(info, rec.clock_gate_sel, &rec.clock_gate_val); break;
       case VYRHWIOC_PLL_SET_CLOCK_MUX: r = HfwPll_setClockMux(info, rec.clock_mux_sel, rec.clock_mux_val); break;
@@ -372,9 +379,7 @@ int dispatch(tag_HKD_DEVICE_INFO* info, hk_file* file, uint32_t cmd, unsigned lo
       return id < 0 ? VYRHW_EACCES : 0;
     }
 
-    case VYRHWIOC_MSGQ_DELETE:
-      lld_delete_msg_queue(info, file, static_cast<int>(arg));
-      return 0;
+    case VYRHWIOC_MSGQ_DELETE: lld_delete_msg_queue(info, file, static_cast<int>(arg)); return 0;
 
     case VYRHWIOC_MSGQ_WAIT: return msgq_wait(info, file, arg);
 
@@ -396,10 +401,8 @@ int dispatch(tag_HKD_DEVICE_INFO* info, hk_file* file, uint32_t cmd, unsigned lo
     case VYRHWIOC_INT_SET: {
       vyrhw_int_set_req rec;
       if (!copy_in(&rec, arg)) return VYRHW_EFAULT;
-      if (rec.set)
-        lld_irq_set(info, rec.status_reg, rec.status_bits, rec.block);
-      else
-        lld_irq_clear(info, rec.status_reg, rec.status_bits, rec.block);
+      if (rec.set) lld_irq_set(info, rec.status_reg, rec.status_bits, rec.block);
+      else lld_irq_clear(info, rec.status_reg, rec.status_bits, rec.block);
       return 0;
     }
 
@@ -501,7 +504,7 @@ int dispatch(tag_HKD_DEVICE_INFO* info, hk_file* file, uint32_t cmd, unsigned lo
     case VYRHWIOC_GET_VERSION: {
       uint32_t w;
       if (!word_in(arg, &w)) return VYRHW_EFAULT;
-      uint32_t version = w == VYRHW_VERSION_LLD ? lld_GetVersion()
+      uint32_t version = w == VYRHW_VERSION_LLD   ? lld_GetVersion()
                          : w == VYRHW_VERSION_HKD ? lld_get_hkd_version()
                          : w == VYRHW_VERSION_BSP ? lld_get_bsp_version()
                                                   : 0;
@@ -565,10 +568,8 @@ int dispatch(tag_HKD_DEVICE_INFO* info, hk_file* file, uint32_t cmd, unsigned lo
     case VYRHWIOC_VDC_INPUTFLUSH_BUFF: {
       uint32_t offset;
       if (!word_in(arg, &offset)) return VYRHW_EFAULT;
-      if (cmd == VYRHWIOC_VDC_EMERGENCY_BUFF)
-        lld_vdc_emergency_buff(info, offset);
-      else
-        lld_vdc_inputflush_buff(info, offset);
+      if (cmd == VYRHWIOC_VDC_EMERGENCY_BUFF) lld_vdc_emergency_buff(info, offset);
+      else lld_vdc_inputflush_buff(info, offset);
       return 0;
     }
 

@@ -55,6 +55,7 @@ struct Command {
   uint32_t word;
   uint32_t record;
 };
+// clang-format off
 constexpr Command kCommands[] = {
     {VYRHWIOC_INT_READ, 0},          {VYRHWIOC_INT_ADD_CLIENT, 16},   {VYRHWIOC_INT_REMOVE_CLIENT, 0},
     {VYRHWIOC_MEM_ALLOC, 12},        {VYRHWIOC_MEM_FREE, 12},         {VYRHWIOC_INT_ENABLE, 0},
@@ -86,10 +87,12 @@ constexpr Command kCommands[] = {
     // Words next to real ones (other size or direction bits, numbers not in the table).
     {0x4004D724, 8},                 {0xC004D708, 4},                 {0xC260D742, 608},
 };
+// clang-format on
 
 // The commands on the roads to the deep paths, picked more often: the
 // message road (queues, posts to the firmware and back), memory and kernel
 // objects, and PLL requests.
+// clang-format off
 constexpr Command kRoads[] = {
     {VYRHWIOC_MSGQ_CREATE, 4},  {VYRHWIOC_MSG_ACTIVATE, 12}, {VYRHWIOC_MSG_POST, 140}, {VYRHWIOC_MSG_POST, 140},
     {VYRHWIOC_MSG_POST, 140},   {VYRHWIOC_MSGQ_WAIT, 148},   {VYRHWIOC_MSGQ_WAIT, 148}, {VYRHWIOC_MSGQ_WAIT, 148},
@@ -98,12 +101,14 @@ constexpr Command kRoads[] = {
     {VYRHWIOC_VIDMEM, 40},      {VYRHWIOC_SEM, 16},          {VYRHWIOC_EVENT, 16},     {VYRHWIOC_PLL_SET, 608},
     {VYRHWIOC_PLL_GET, 608},    {VYRHWIOC_INT_SET, 20},      {VYRHWIOC_MSG_ACTIVATE_IRQ, 20},
 };
+// clang-format on
 // The stream interface's road, taken on its own so that the others keep their share.
 constexpr Command kStreamRoad = {VYRHWIOC_STRMIF, 108};
 // The road of the hardware resources and their clean-ups, and of power,
 // clock and log services: reservations on a registered frame block whose
 // records the caller scribbles on, releases, block clocks, the real-time
 // clock and the register log.
+// clang-format off
 constexpr Command kServiceRoad[] = {
     {VYRHWIOC_HW_ALLOC, 12},       {VYRHWIOC_HW_ALLOC, 12},       {VYRHWIOC_HW_FREE, 12},
     {VYRHWIOC_HW_FREE, 12},        {VYRHWIOC_SHM_ALLOC, 92},      {VYRHWIOC_HW_SET_CLEANUP, 80},
@@ -111,6 +116,7 @@ constexpr Command kServiceRoad[] = {
     {VYRHWIOC_CACHE_INVALIDATE, 8}, {VYRHWIOC_SIGN_OF_LIFE, 4},   {VYRHWIOC_HEARTBEAT, 4},
     {VYRHWIOC_XCLK_SHUTDOWN, 104},
 };
+// clang-format on
 
 // Ends every wait the fuzzed call gets into: the manual clock moves on
 // (time-outs expire, the firmware's timers run), then signals end the waits
@@ -190,7 +196,7 @@ class Fuzzer {
     // The service road takes its share from the plain commands'.
     const Command& c = chance(8)    ? kStreamRoad
                        : chance(50) ? (chance(6) ? kServiceRoad[pick(sizeof kServiceRoad / sizeof kServiceRoad[0])]
-                                                  : kCommands[pick(sizeof kCommands / sizeof kCommands[0])])
+                                                 : kCommands[pick(sizeof kCommands / sizeof kCommands[0])])
                                     : kRoads[pick(sizeof kRoads / sizeof kRoads[0])];
     // Mostly the client that owns the ids the record will name.
     client_ = chance(85) ? last_client_ : pick(2);
@@ -241,12 +247,10 @@ class Fuzzer {
   bool chance(uint32_t percent) { return pick(100) < percent; }
 
   uint32_t edge() {
-    static constexpr uint32_t kEdges[] = {0,          1,          2,          3,          4,
-                                          7,          8,          15,         16,         31,
-                                          32,         127,        128,        255,        256,
-                                          4095,       4096,       4097,       0x7FFF,     0x10000,
-                                          0x7FFFFFFE, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFF0,
-                                          0xFFFFFFFE, 0xFFFFFFFF};
+    static constexpr uint32_t kEdges[] = {
+        0,      1,       2,          3,          4,          7,          8,          15,         16,
+        31,     32,      127,        128,        255,        256,        4095,       4096,       4097,
+        0x7FFF, 0x10000, 0x7FFFFFFE, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFF0, 0xFFFFFFFE, 0xFFFFFFFF};
     return chance(85) ? kEdges[pick(sizeof kEdges / sizeof kEdges[0])] : static_cast<uint32_t>(rng_());
   }
   template <typename T>
@@ -297,8 +301,15 @@ class Fuzzer {
       case VYRHWIOC_MSGQ_CREATE:
         w[0] = chance(50) ? 2 : chance(80) ? std::array<uint32_t, 3>{0, 1, 4}[pick(3)] : edge();
         break;
-      case VYRHWIOC_MSGQ_WAIT: w[0] = queue(); w[1] = timeout_ms(); break;
-      case VYRHWIOC_MSG_ACTIVATE: w[0] = queue(); w[1] = chance(70) ? pick(2) : edge(); w[2] = chance(70) ? 2 + 2 * pick(2) : edge(); break;
+      case VYRHWIOC_MSGQ_WAIT:
+        w[0] = queue();
+        w[1] = timeout_ms();
+        break;
+      case VYRHWIOC_MSG_ACTIVATE:
+        w[0] = queue();
+        w[1] = chance(70) ? pick(2) : edge();
+        w[2] = chance(70) ? 2 + 2 * pick(2) : edge();
+        break;
       case VYRHWIOC_MSG_ACTIVATE_IRQ:
       case VYRHWIOC_INT_SET:
         w[0] = queue();
@@ -313,7 +324,10 @@ class Fuzzer {
       case VYRHWIOC_MEM_ALLOC:
         w[0] = chance(70) ? std::array<uint32_t, 6>{1, 4096, 4097, 0x10000, 0x100000, 0x400000}[pick(6)] : edge();
         break;
-      case VYRHWIOC_MEM_FREE: w[0] = edge(); w[1] = one_of(mem_, edge()); break;
+      case VYRHWIOC_MEM_FREE:
+        w[0] = edge();
+        w[1] = one_of(mem_, edge());
+        break;
       case VYRHWIOC_SHM_ALLOC:
       case VYRHWIOC_SHM_FREE: build_shm(word, r); break;
       case VYRHWIOC_VIDMEM: build_vidmem(w); break;
@@ -545,7 +559,10 @@ class Fuzzer {
         v->a = pointer(12);
         v->b = chance(50) ? pick(4) : edge();  // rows: the own buffer holds 4
         break;
-      default: v->a = edge(); v->b = edge(); break;
+      default:
+        v->a = edge();
+        v->b = edge();
+        break;
     }
   }
 
@@ -638,7 +655,7 @@ class Fuzzer {
         uint32_t len = chance(70) ? 4 * pick(sizeof out_ / 4 + 1) : edge();
         q->user_length = len;
         q->user_pointer = len <= sizeof out_ && chance(80) ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out_))
-                                                            : static_cast<uint32_t>(no_mans_land());
+                                                           : static_cast<uint32_t>(no_mans_land());
         break;
       }
       case VYR_SI_ALIGN_DATA_BLOCK:
@@ -768,9 +785,9 @@ class Fuzzer {
         // Set-ups whose list passed every check (the video memory may have
         // run out: 1), and requests that only succeed on an element with
         // descriptors.
-        static constexpr uint32_t kDeep[] = {VYR_SI_GET_BUFFER_STATUS, VYR_SI_BUFFER_VALIDATE, VYR_SI_START,
-                                             VYR_SI_GET_ACTIVE_DESCRIPTOR, VYR_SI_SET_INTERRUPT_POINT,
-                                             VYR_SI_RESET_INTERRUPT_POINT};
+        static constexpr uint32_t kDeep[] = {
+            VYR_SI_GET_BUFFER_STATUS,     VYR_SI_BUFFER_VALIDATE,     VYR_SI_START,
+            VYR_SI_GET_ACTIVE_DESCRIPTOR, VYR_SI_SET_INTERRUPT_POINT, VYR_SI_RESET_INTERRUPT_POINT};
         if (r == 0 && q->sub_command == VYR_SI_ELEMENT_INITIALIZE && q->result <= 1) ++streams_;
         for (uint32_t sub : kDeep) {
           if (r == 0 && q->sub_command == sub && q->result == 0) ++streams_;
@@ -802,11 +819,11 @@ class Fuzzer {
   std::vector<uint32_t> frames_;  // the caller's mappings of the frame block
   uint32_t calls_[256] = {};
   uint32_t successes_ = 0;
-  uint32_t allocations_ = 0;  // kernel, video and shared memory, kernel objects
-  uint32_t messages_ = 0;     // messages taken from a queue
-  uint32_t plls_ = 0;         // PLL requests that succeeded
-  uint32_t streams_ = 0;      // stream requests that reached set-up elements
-  uint32_t reservations_ = 0; // reservations and releases with a clean-up block registered
+  uint32_t allocations_ = 0;   // kernel, video and shared memory, kernel objects
+  uint32_t messages_ = 0;      // messages taken from a queue
+  uint32_t plls_ = 0;          // PLL requests that succeeded
+  uint32_t streams_ = 0;       // stream requests that reached set-up elements
+  uint32_t reservations_ = 0;  // reservations and releases with a clean-up block registered
 };
 
 // The two clients of a fuzz, on a started host machine: both files of the

@@ -44,10 +44,12 @@ int counted_clear(tag_HKD_DEVICE_INFO* info, void* client, uint32_t status_reg, 
   return 1;
 }
 
-int switch_source(tag_HKD_DEVICE_INFO* info, void* client, uint32_t status_reg, uint32_t bits, uint32_t block, bool on) {
+int switch_source(tag_HKD_DEVICE_INFO* info, void* client, uint32_t status_reg, uint32_t bits, uint32_t block,
+                  bool on) {
   if (block <= 1) return firmware_switch(info, on ? kIrqSetWord : kIrqClearWord, status_reg, bits, block);
   if (block == 7 || block == 8) {
-    return on ? counted_set(info, client, status_reg, bits, block) : counted_clear(info, client, status_reg, bits, block);
+    return on ? counted_set(info, client, status_reg, bits, block)
+              : counted_clear(info, client, status_reg, bits, block);
   }
   return 0;
 }
@@ -161,10 +163,8 @@ void lld_irq_enable_device_int(tag_HKD_DEVICE_INFO* info) {
 }
 
 void lld_irq_restore_device_int(tag_HKD_DEVICE_INFO* info, uint32_t state) {
-  if (state)
-    lld_irq_enable_device_int(info);
-  else
-    lld_irq_disable_device_int(info);
+  if (state) lld_irq_enable_device_int(info);
+  else lld_irq_disable_device_int(info);
 }
 
 uint32_t lld_interrupt_handler(tag_HKD_DEVICE_INFO* info, HkdIrqResultStack* events, uint32_t block) {
@@ -175,7 +175,8 @@ uint32_t lld_interrupt_handler(tag_HKD_DEVICE_INFO* info, HkdIrqResultStack* eve
     kernel_callback(info, block, e.status_register, e.bits, &result);
     if (!e.bits) continue;
     uint64_t t = lld_read_timer(info);
-    lld_irq_record r = {1, 24, block, e.status_register, e.bits, 1, static_cast<uint32_t>(t), static_cast<uint32_t>(t >> 32)};
+    lld_irq_record r = {
+        1, 24, block, e.status_register, e.bits, 1, static_cast<uint32_t>(t), static_cast<uint32_t>(t >> 32)};
     lld_irq_push(info, &r);
   }
   return result;

@@ -10,8 +10,8 @@
 #include "hwaccess/hkd/frame/hkd_irq.h"
 #include "hwaccess/lld/lld_device.h"
 
-inline constexpr int LLD_IRQ_BLOCKS = 23;  // block index 0..22
-inline constexpr uint32_t LLD_IRQ_ENABLE = 0x40;   // bit 31: the driver's master switch
+inline constexpr int LLD_IRQ_BLOCKS = 23;         // block index 0..22
+inline constexpr uint32_t LLD_IRQ_ENABLE = 0x40;  // bit 31: the driver's master switch
 inline constexpr uint32_t LLD_IRQ_ENABLE2 = 0xA28;
 inline constexpr uint32_t LLD_IRQ_MASTER = 0x80000000u;
 

@@ -76,7 +76,8 @@ struct Client {
     w.queue = queue;
     w.timeout_ms = 0;
     vyrhw_irq_note n = {};
-    if (kio(fd, VYRHWIOC_MSGQ_WAIT, &w) == 0 && w.msg.kind == 1 && w.msg.count == 24) std::memcpy(&n, &w.msg.word, sizeof n);
+    if (kio(fd, VYRHWIOC_MSGQ_WAIT, &w) == 0 && w.msg.kind == 1 && w.msg.count == 24)
+      std::memcpy(&n, &w.msg.word, sizeof n);
     return n;
   }
 };
@@ -289,10 +290,12 @@ TEST_F(Core, AudioEnableBitsAreRemapped) {
 
 TEST_F(Core, ANinthClientOnARowIsRefused) {
   HkdIsrList** lists = g_hkd_isr_lists;
-  for (intptr_t c = 1; c <= 8; ++c) EXPECT_EQ(increment_ref_counts(kDecoder0, 0x8, 0, lists, reinterpret_cast<void*>(c)), 0x8u);
+  for (intptr_t c = 1; c <= 8; ++c)
+    EXPECT_EQ(increment_ref_counts(kDecoder0, 0x8, 0, lists, reinterpret_cast<void*>(c)), 0x8u);
   EXPECT_EQ(increment_ref_counts(kDecoder0, 0x8, 0, lists, reinterpret_cast<void*>(9)), 0u);
   EXPECT_EQ(decrement_ref_counts(kDecoder0, 0x8, 0, lists, reinterpret_cast<void*>(9)), 0u) << "unknown client";
-  for (intptr_t c = 1; c < 8; ++c) EXPECT_EQ(decrement_ref_counts(kDecoder0, 0x8, 0, lists, reinterpret_cast<void*>(c)), 0u);
+  for (intptr_t c = 1; c < 8; ++c)
+    EXPECT_EQ(decrement_ref_counts(kDecoder0, 0x8, 0, lists, reinterpret_cast<void*>(c)), 0u);
   EXPECT_EQ(decrement_ref_counts(kDecoder0, 0x8, 0, lists, reinterpret_cast<void*>(8)), 0x8u) << "the last one";
   EXPECT_EQ(increment_ref_counts(kDecoder0, 0, 0, lists, reinterpret_cast<void*>(1)), 0u);
 }
@@ -385,7 +388,8 @@ class Steps : public Core {
   std::vector<Record> records(uint32_t block = 0) {
     std::vector<Record> out;
     HkdIrqResultStack* s = g_hkd_irq_stacks[block];
-    for (uint32_t i = 0; i < s->count; ++i) out.push_back({s->records[i].status_register, s->records[i].status, s->records[i].bits});
+    for (uint32_t i = 0; i < s->count; ++i)
+      out.push_back({s->records[i].status_register, s->records[i].status, s->records[i].bits});
     return out;
   }
   uint32_t resolve(uint32_t side) { return resolve_interrupt_events(info(), side, g_hkd_isr_lists, g_hkd_irq_stacks); }
@@ -402,7 +406,8 @@ TEST_F(Steps, HostWriteDetectionServesTheEnabledFlags) {
   EXPECT_EQ(resolve_interrupt_events_host_write_detect(info(), 0, g_hkd_isr_lists, s), 1u);
   EXPECT_EQ(records(), (std::vector<Record>{{0x984, 0x4, 0x4}}));
   EXPECT_EQ(chip::reg_peek(HOST_WRITE_DETECT_FLAGS_STATUS), 0x4u) << "acknowledged with the served flags";
-  EXPECT_EQ(resolve_interrupt_events_host_write_detect(info(), 1, g_hkd_isr_lists, s), 0u) << "side 1 has its own enable";
+  EXPECT_EQ(resolve_interrupt_events_host_write_detect(info(), 1, g_hkd_isr_lists, s), 0u)
+      << "side 1 has its own enable";
   // Through the main resolver: PCU summary bit 15, PCU status bit 24.
   chip::reg_poke(HOST_WRITE_DETECT_FLAGS_STATUS, 0x4);
   chip::reg_poke(HKD_GEN_ENABLE_SIDE0, 0x8000);

@@ -24,7 +24,9 @@ int member_of(const Entry& e, hk_file* f) {
 }
 
 template <typename Entry>
-int free_member(const Entry& e) { return member_of(e, kFreeMember); }
+int free_member(const Entry& e) {
+  return member_of(e, kFreeMember);
+}
 
 template <typename Entry>
 bool no_members(const Entry& e) {

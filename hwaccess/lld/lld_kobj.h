@@ -8,7 +8,7 @@
 #include "hwaccess/uapi/hwaccess_ioctl.h"
 
 struct lld_sem_entry {
-  int32_t kind;   // initial value, -16 mutex, -1 free
+  int32_t kind;  // initial value, -16 mutex, -1 free
   int32_t count;
   uint32_t key;
   hk_file* users[VYRHW_KOBJ_MEMBERS];  // -1: free slot

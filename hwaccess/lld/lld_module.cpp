@@ -48,11 +48,13 @@ struct DeviceClass {
   uint16_t device_id;
   uint8_t layout_class;
 };
+// clang-format off
 constexpr DeviceClass kDeviceClasses[] = {
     {vyr::kDeviceM423, 0},         {vyr::kDeviceM433, 0},         {vyr::kDevice4886, 0},
     {vyr::kSubFunctionClass1, 1},  {vyr::kSubFunctionClass2, 2},  {vyr::kSubFunctionClass3, 3},
     {vyr::kSubFunctionClass4, 4},  {0xFFFF, 5},
 };
+// clang-format on
 
 // The windows each layout class maps: BARs by mask, one window per BAR.
 struct WindowRow {
@@ -61,6 +63,7 @@ struct WindowRow {
   uint32_t bar_mask;
   int windows[6];
 };
+// clang-format off
 constexpr WindowRow kWindowTable[] = {
     {1, 3, 0x13, {10, 11, 12}},
     {2, 1, 0x01, {3}},
@@ -68,6 +71,7 @@ constexpr WindowRow kWindowTable[] = {
     {4, 1, 0x01, {8}},
     {6, 0, 0, {}},
 };
+// clang-format on
 
 bool is_main_function(uint16_t device_id) {
   for (uint16_t id : vyr::kMainFunctionIds) {
@@ -114,8 +118,10 @@ void install_main_function(hk_pci_dev* d, int device_index) {
   vyr_dev.hbregbase = static_cast<volatile uint8_t*>(hk_ioremap_nocache(hb_phys, LLD_HBREG_LEN));
   lld_print(6, "hwaccess: hbregbase = 0x%x, reglength = 0x%x, mapped @ 0x%x\n", hb_phys, LLD_HBREG_LEN,
             static_cast<unsigned>(reinterpret_cast<uintptr_t>(vyr_dev.hbregbase)));
-  vyr_dev.fb_length = vyr_dev.regbase ? lld_fb_length(lld_rd32(vyr_dev.regbase, 0x840), lld_rd32(vyr_dev.regbase, 0x848)) : 0;
-  vyr_dev.fb_base = vyr_dev.fb_length ? static_cast<volatile uint8_t*>(hk_ioremap_nocache(0, vyr_dev.fb_length)) : nullptr;
+  vyr_dev.fb_length =
+      vyr_dev.regbase ? lld_fb_length(lld_rd32(vyr_dev.regbase, 0x840), lld_rd32(vyr_dev.regbase, 0x848)) : 0;
+  vyr_dev.fb_base =
+      vyr_dev.fb_length ? static_cast<volatile uint8_t*>(hk_ioremap_nocache(0, vyr_dev.fb_length)) : nullptr;
   lld_print(6, "hwaccess: fb_base = 0x%x, fb_length = 0x%x, mapped @ 0x%x\n", 0u, vyr_dev.fb_length,
             static_cast<unsigned>(reinterpret_cast<uintptr_t>(vyr_dev.fb_base)));
   lld_os_init_lock(&vyr_dev.lock, 1);
@@ -359,7 +365,8 @@ int hwaccess_read_proc(char* page, char**, off_t, int count, int* eof, void* dat
   ++g_proc_reads;
   int len = 0;
   vyr_device* dev = static_cast<vyr_device*>(data);
-  if (dev && dev->pci_dev && count >= 80) len = std::snprintf(page, static_cast<size_t>(count), "count %i\n", g_proc_reads);
+  if (dev && dev->pci_dev && count >= 80)
+    len = std::snprintf(page, static_cast<size_t>(count), "count %i\n", g_proc_reads);
   *eof = 1;
   return len;
 }
@@ -460,16 +467,25 @@ int atomic_access(tag_HKD_DEVICE_INFO* info, void* user_entries, bool take_lock)
     }
     bool copy_back = false;
     switch (op) {
-      case 1: e.value = lld_rd32(regs, off); copy_back = true; break;
+      case 1:
+        e.value = lld_rd32(regs, off);
+        copy_back = true;
+        break;
       case 2: lld_wr32(regs, off, e.value); break;
       case 3: lld_wr32(regs, off, lld_rd32(regs, off) | e.value); break;
       case 4: lld_wr32(regs, off, lld_rd32(regs, off) & e.value); break;
       case 5: lld_wr32(regs, off, lld_rd32(regs, off) ^ e.value); break;
       case 6: lld_wr32(regs, off, (lld_rd32(regs, off) & e.mask) | e.value); break;
       case 7: mce_handshake_write(info, off, e.value); break;
-      case 8: e.value = lld_rd8(regs, off); copy_back = true; break;
+      case 8:
+        e.value = lld_rd8(regs, off);
+        copy_back = true;
+        break;
       case 9: lld_wr8(regs, off, static_cast<uint8_t>(e.value)); break;
-      case 10: e.value = lld_rd16(regs, off); copy_back = true; break;
+      case 10:
+        e.value = lld_rd16(regs, off);
+        copy_back = true;
+        break;
       case 11: lld_wr16(regs, off, static_cast<uint16_t>(e.value)); break;
       default: break;  // 0 and 12..15 do nothing
     }
@@ -485,7 +501,9 @@ int atomic_access(tag_HKD_DEVICE_INFO* info, void* user_entries, bool take_lock)
 
 }  // namespace
 
-int lld_atomic_reg_access(tag_HKD_DEVICE_INFO* info, void* user_entries) { return atomic_access(info, user_entries, true); }
+int lld_atomic_reg_access(tag_HKD_DEVICE_INFO* info, void* user_entries) {
+  return atomic_access(info, user_entries, true);
+}
 
 int lld_atomic_reg_access_nolock(tag_HKD_DEVICE_INFO* info, void* user_entries) {
   return atomic_access(info, user_entries, false);

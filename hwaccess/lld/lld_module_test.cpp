@@ -258,7 +258,8 @@ TEST(DeviceFile, MappingsOfOnePhysicalPageAlias) {
   *k = 0x12345678;
   EXPECT_EQ(a[1024], 0x12345678u);
   // Registers through a user mapping reach the chip's behaviour (0xF00 is read-only).
-  auto* regs = static_cast<volatile uint8_t*>(hd::mmap(nullptr, 0x10000, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0x18000000));
+  auto* regs =
+      static_cast<volatile uint8_t*>(hd::mmap(nullptr, 0x10000, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0x18000000));
   ASSERT_NE(regs, MAP_FAILED);
   chip::write32(regs + 0xF00, 0);
   EXPECT_EQ(chip::read32(regs + 0xF00), static_cast<uint32_t>(vyr::kDeviceM433) << 16 | vyr::kPciVendorId);
@@ -304,6 +305,7 @@ TEST(AtomicAccess, OperationsInOrder) {
   TestMachine m;
   ASSERT_EQ(m.load_result(), 0);
   chip::reg_poke(0x200, 0xF0F0F0F0);
+  // clang-format off
   lld_atomic_entry e[] = {
       {10u << 4, 0, 0},
       {(0x200u << 4) | 1, 0, 0},                 // read
@@ -317,6 +319,7 @@ TEST(AtomicAccess, OperationsInOrder) {
       {(0x204u << 4) | 2, 0x55, 0},              // write
       {(0x204u << 4) | 13, 0x66, 0},             // nothing
   };
+  // clang-format on
   ASSERT_EQ(lld_atomic_reg_access(&vyr_dev.info, e), 0);
   EXPECT_EQ(e[1].value, 0xF0F0F0F0u);
   EXPECT_EQ(chip::reg_peek(0x200), 0xABCD12FEu);
@@ -348,7 +351,8 @@ TEST(AtomicAccess, MicrocodeHandshakeWrite) {
   static Ram ram;
   std::memset(&ram, 0, sizeof ram);
   chip::set_behaviour(
-      chip::kRegWindowPhys + 0x7A20, [](void* ctx, uint32_t, uint32_t*) -> uint32_t {
+      chip::kRegWindowPhys + 0x7A20,
+      [](void* ctx, uint32_t, uint32_t*) -> uint32_t {
         auto* r = static_cast<Ram*>(ctx);
         return r->bytes[r->selected] | (r->selected == 8 ? 1u : 0u);
       },

@@ -58,7 +58,8 @@ uint32_t map_with(hk_file* file, int (*mmap_op)(hk_file*, hk_vm_area*), uint32_t
 // Removes a mapping from the process that made it, while that process still
 // has its address space (a process that ended took its mappings with it).
 void unmap_from(hk_file* client, uint32_t user_address) {
-  if (client && client != lld_no_client() && client->pid == getpid() && user_address) hk_vfs_munmap(as_ptr(user_address));
+  if (client && client != lld_no_client() && client->pid == getpid() && user_address)
+    hk_vfs_munmap(as_ptr(user_address));
 }
 
 // ---- Contiguous blocks ----
@@ -320,8 +321,7 @@ uint32_t bus_address_of(uint32_t kernel) {
   return hk_virt_to_phys(as_ptr(kernel), &phys) ? phys : kernel;
 }
 
-OSMEM_SGLIST_ENTRY* lock_buffer(void* user_address, uint32_t count, uint32_t* entries, bool dma_map,
-                                const char* who) {
+OSMEM_SGLIST_ENTRY* lock_buffer(void* user_address, uint32_t count, uint32_t* entries, bool dma_map, const char* who) {
   *entries = 0;
   // The walk counts in 64 bits: a buffer that ends at the top of the
   // address space must not wrap its page cursor back to 0.

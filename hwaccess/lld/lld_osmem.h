@@ -26,11 +26,11 @@ struct DMA_CB {
   int32_t kind;
   int32_t in_use;
   uint32_t size;
-  uint32_t alloc_size;       // 4096 << order
+  uint32_t alloc_size;  // 4096 << order
   uint32_t order;
-  uint8_t* kernel_address;   // the kernel's direct view of the pages
+  uint8_t* kernel_address;  // the kernel's direct view of the pages
   uint32_t user_address;
-  uint32_t bus_address;      // physical address of the first page
+  uint32_t bus_address;  // physical address of the first page
 };
 
 struct SHM_CLIENT_CB {
@@ -56,8 +56,8 @@ struct SHM_CB {
 struct lld_osmem_tables {
   DMA_CB dma_cbs[LLD_DMA_CBS];
   SHM_CB shm_cbs[LLD_SHM_CBS];
-  SHM_CB* shm_mapping;   // the block mapped by the current request
-  void* cleanup_block;   // kernel address of the registered clean-up block, or null
+  SHM_CB* shm_mapping;  // the block mapped by the current request
+  void* cleanup_block;  // kernel address of the registered clean-up block, or null
 };
 
 // A piece of a locked buffer, as DMA code sees it.
@@ -75,8 +75,8 @@ int lld_osmem_get_bus_address(tag_HKD_DEVICE_INFO* info, hk_file* client, vyrhw_
 
 OSMEM_SGLIST_ENTRY* lld_osmem_lock(tag_HKD_DEVICE_INFO* info, hk_file* client, void* user_address, uint32_t count,
                                    uint32_t* entries);
-OSMEM_SGLIST_ENTRY* lld_osmem_bm_lock(tag_HKD_DEVICE_INFO* info, hk_file* client, void* user_address,
-                                      uint32_t count, uint32_t* entries);
+OSMEM_SGLIST_ENTRY* lld_osmem_bm_lock(tag_HKD_DEVICE_INFO* info, hk_file* client, void* user_address, uint32_t count,
+                                      uint32_t* entries);
 int lld_osmem_unlock(tag_HKD_DEVICE_INFO* info, hk_file* client, void* user_address, uint32_t count,
                      OSMEM_SGLIST_ENTRY* list, uint32_t entries);
 

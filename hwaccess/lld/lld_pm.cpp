@@ -44,10 +44,12 @@ struct GateRow {
   uint8_t block;
   uint8_t gate;
 };
+// clang-format off
 constexpr GateRow kGates[] = {
     {20, 5},  {21, 6},  {22, 7},  {23, 8},  {24, 9},  {25, 10}, {30, 12}, {31, 13}, {33, 14},
     {34, 15}, {38, 1},  {39, 2},  {40, 3},  {42, 4},  {43, 16}, {53, 18}, {54, 19}, {55, 20},
 };
+// clang-format on
 
 // Switched off by any release, whatever the other users.
 constexpr uint64_t kAlwaysOff = 1ull << 0 | 1ull << 1 | 1ull << 3 | 1ull << 4 | 1ull << 7 | 1ull << 9 | 1ull << 10 |
@@ -259,7 +261,7 @@ namespace {
 struct WakeEntry {
   volatile uint8_t* address;  // a register of the window or a DRAM byte
   uint32_t mask;
-  uint32_t width;             // 1, 2 or 4 bytes
+  uint32_t width;  // 1, 2 or 4 bytes
 };
 
 // The request is one buffer shared by all callers (the sequence runs from
@@ -339,7 +341,9 @@ void wait_units(uint32_t units, uint32_t unit) {
 class Sequence {
  public:
   Sequence(tag_HKD_DEVICE_INFO* info, uint32_t unit, bool small)
-      : info_(info), unit_(unit), small_(small),
+      : info_(info),
+        unit_(unit),
+        small_(small),
         uart_(static_cast<volatile uint8_t*>(hk_ioremap_nocache(0x1E000000, 0x10000))) {}
   ~Sequence() {
     if (uart_) hk_iounmap(const_cast<uint8_t*>(uart_));

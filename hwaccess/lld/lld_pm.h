@@ -17,8 +17,7 @@ void PmInit(tag_HKD_DEVICE_INFO* info);
 // 64-bit mask for the calling process. The masks {-3, -1} and {-2, -1}
 // enter and leave the deferred mode, in which only four saved PLL words
 // change until the leaving call writes them.
-void PmPowerSaving(tag_HKD_DEVICE_INFO* info, uint32_t release, uint32_t mask_low, uint32_t mask_high,
-                   uint32_t splash);
+void PmPowerSaving(tag_HKD_DEVICE_INFO* info, uint32_t release, uint32_t mask_low, uint32_t mask_high, uint32_t splash);
 // The release of a client's file: every block it holds is released.
 void PmProcessExit(tag_HKD_DEVICE_INFO* info, hk_file* client);
 

@@ -173,7 +173,7 @@ TEST(Power, TheDeferredModeWritesOnlyAtItsEnd) {
 // Clocks found on at load belong to nobody; a gate found on counts for
 // nothing, a register bit found on keeps its block on.
 void switch_on_before_load() {
-  chip::pll::poke(77, chip::pll::peek(77) | 0x4u);   // block 2
+  chip::pll::poke(77, chip::pll::peek(77) | 0x4u);    // block 2
   chip::pll::poke(45, chip::pll::peek(45) | 0x100u);  // block 20, a gate
 }
 
@@ -333,9 +333,9 @@ TEST(Cache, InvalidationWalksTheLinesOfARangeOfMemoryOnly) {
     uint32_t address, length;
     uint64_t lines;
   } cases[] = {
-      {0x1000, 0x100, 16},        {0x1008, 0x10, 2},          {0x1000, 1, 1},
-      {0x80000000, 0x20, 2},      {0x0FFFFFF0, 0x10, 1},      {0x0FFFFFF0, 0x11, 0},
-      {0x1000, 0xFFFFFFFF, 0},    {0x7FFFFFF0, 0x20, 0},      {0, 0, 0},
+      {0x1000, 0x100, 16},     {0x1008, 0x10, 2},     {0x1000, 1, 1},
+      {0x80000000, 0x20, 2},   {0x0FFFFFF0, 0x10, 1}, {0x0FFFFFF0, 0x11, 0},
+      {0x1000, 0xFFFFFFFF, 0}, {0x7FFFFFF0, 0x20, 0}, {0, 0, 0},
   };
   for (const auto& c : cases) {
     const uint64_t before = lld_pm_cache_lines();

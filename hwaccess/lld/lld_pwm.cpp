@@ -14,8 +14,8 @@ constexpr uint32_t kEnableBits = 0x30855, kDisableBits = 0x30800;
 constexpr uint32_t kEnableDivider = 4352;
 
 // Kernel data.
-uint32_t devBlPwm = 0;             // the last duty cycle in percent
-hk_file* g_enabled_by = nullptr;   // the process that switched the output on
+uint32_t devBlPwm = 0;            // the last duty cycle in percent
+hk_file* g_enabled_by = nullptr;  // the process that switched the output on
 volatile uint8_t* g_regs = nullptr;
 
 uint32_t rd(uint32_t off) { return lld_rd32(g_regs, off); }

@@ -18,8 +18,8 @@ struct RegAccessEntry {
   uint32_t sequence;  // a running count over all entries ever written
   uint32_t access;    // bits 28-31 access kind, bits 0-15 register offset
   uint32_t value;
-  char function[24];  // at most 23 characters and a terminating zero
-  uint32_t check_sum; // the 32-bit sum of the nine words before it
+  char function[24];   // at most 23 characters and a terminating zero
+  uint32_t check_sum;  // the 32-bit sum of the nine words before it
 };
 static_assert(sizeof(RegAccessEntry) == 40 && offsetof(RegAccessEntry, check_sum) == 36);
 static_assert(REG_LOG_ENTRIES * sizeof(RegAccessEntry) == 32760);

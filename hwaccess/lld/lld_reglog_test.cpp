@@ -57,7 +57,6 @@ class RegLog : public vyrtest::DeviceTest {
     return lines_of(kernel_log());
   }
   int value(uint32_t command, uint32_t v) { return kio(fd_, command, &v); }
-
 };
 
 TEST_F(RegLog, LoggingStartsWithTheFirstPrintAndAColdRingIsDataErrorsThroughout) {
@@ -83,8 +82,7 @@ TEST_F(RegLog, LoggingStartsWithTheFirstPrintAndAColdRingIsDataErrorsThroughout)
   EXPECT_EQ(ring[0].check_sum, sum);
   const std::vector<std::string> warm = print();
   EXPECT_EQ(warm[0].substr(0, 5), "000: ") << "the oldest entry first: sequence 0 in entry 0";
-  EXPECT_EQ(warm[0],
-            "000: 0x00000000 0xabcd(W-LLD)-Unknown register               0xdeadbeef in ioctl_device() ");
+  EXPECT_EQ(warm[0], "000: 0x00000000 0xabcd(W-LLD)-Unknown register               0xdeadbeef in ioctl_device() ");
   EXPECT_NE(warm[1].find("0x0010(R-HWL)"), std::string::npos);
   EXPECT_NE(warm[2].find("0x0011(Unkwn)"), std::string::npos);
   EXPECT_NE(warm[3].find("<- Data Error!"), std::string::npos) << "the cold rest of the ring";

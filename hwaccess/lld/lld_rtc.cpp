@@ -15,8 +15,8 @@
 namespace {
 
 struct RtcState {
-  uint64_t last;       // wall time of the last set, anchor or read
-  int64_t remainder;   // ticks beyond whole seconds
+  uint64_t last;      // wall time of the last set, anchor or read
+  int64_t remainder;  // ticks beyond whole seconds
   uint32_t year;
   uint32_t month;
   uint32_t day;
@@ -37,8 +37,8 @@ uint32_t days_in_month(uint32_t year, uint32_t month) {
 }
 
 bool valid_date(const RtcRequest& r) {
-  return r.year <= kMaxYear && r.month < 12 && r.day < days_in_month(r.year, r.month) && r.hour < 24 &&
-         r.minute < 60 && r.second < 60;
+  return r.year <= kMaxYear && r.month < 12 && r.day < days_in_month(r.year, r.month) && r.hour < 24 && r.minute < 60 &&
+         r.second < 60;
 }
 
 // The counter's ticks per second.

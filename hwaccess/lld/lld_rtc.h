@@ -14,12 +14,12 @@ struct RtcRequest {
   uint32_t operation;  // 1 initialise, 2 re-anchor, 3 nothing, 4 set, 5 read
   uint32_t device;
   uint32_t year;
-  uint32_t month;      // 0 = January .. 11
-  uint32_t day;        // day of the month, from 0
+  uint32_t month;  // 0 = January .. 11
+  uint32_t day;    // day of the month, from 0
   uint32_t hour;
   uint32_t minute;
   uint32_t second;
-  uint32_t result;     // 0 success, 1 failure
+  uint32_t result;  // 0 success, 1 failure
 };
 static_assert(sizeof(RtcRequest) == sizeof(vyrhw_rtc_req) && sizeof(RtcRequest) == 36);
 static_assert(offsetof(RtcRequest, year) == 8 && offsetof(RtcRequest, second) == 28);

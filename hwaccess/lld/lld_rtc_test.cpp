@@ -56,7 +56,6 @@ class Rtc : public vyrtest::DeviceTest {
     EXPECT_EQ(op(RTC_OP_READ, &r), 0);
     return {r.year, r.month, r.day, r.hour, r.minute, r.second};
   }
-
 };
 
 TEST_F(Rtc, OneSecondCarriesThroughTheCalendar) {
@@ -157,9 +156,9 @@ TEST_F(Rtc, InitialiseAnchorAndTheOperationsThatFail) {
   RtcRequest other = {};
   EXPECT_EQ(op(RTC_OP_READ, &other, 1), 1) << "no device 1";
   // Dates the calendar does not have.
-  for (const Date& d : {Date{2010, 12, 0, 0, 0, 0}, Date{2010, 3, 30, 0, 0, 0}, Date{2007, 1, 28, 0, 0, 0},
-                        Date{2010, 0, 0, 24, 0, 0}, Date{2010, 0, 0, 0, 60, 0}, Date{2010, 0, 0, 0, 0, 60},
-                        Date{0xFFFFFFFF, 0, 0, 0, 0, 0}}) {
+  for (const Date& d :
+       {Date{2010, 12, 0, 0, 0, 0}, Date{2010, 3, 30, 0, 0, 0}, Date{2007, 1, 28, 0, 0, 0}, Date{2010, 0, 0, 24, 0, 0},
+        Date{2010, 0, 0, 0, 60, 0}, Date{2010, 0, 0, 0, 0, 60}, Date{0xFFFFFFFF, 0, 0, 0, 0, 0}}) {
     EXPECT_EQ(set(d), 1) << d;
   }
   EXPECT_EQ(read(), (Date{2012, 5, 5, 5, 5, 5})) << "nothing changed";

@@ -29,8 +29,7 @@ constexpr uint32_t kDmaPiece = 0x8000;  // bytes per DMA start (the length field
 constexpr uint32_t kTimestampHigh = 0x2970;
 constexpr int kInterrupted = -512;
 
-constexpr uint8_t kWriteEnable = 0x06, kReadStatus = 0x05, kFastRead = 0x0B, kPageProgram = 0x02,
-                  kChipErase = 0xC7;
+constexpr uint8_t kWriteEnable = 0x06, kReadStatus = 0x05, kFastRead = 0x0B, kPageProgram = 0x02, kChipErase = 0xC7;
 constexpr uint32_t kPage = 256;
 
 constexpr lld_spi_config kDefaults = {20000000, 1, 0, 0, 0, 0, 0};
@@ -211,8 +210,8 @@ int raw_write(uint32_t handle, uint32_t cs, const Buffer& buf, uint32_t len, boo
 
 // A flash command: the command word (instruction << 24 | address) as one
 // 32-bit step when given, then the data bytes.
-int write_flash(uint32_t handle, uint32_t cs, bool with_command, uint32_t command, const uint8_t* data,
-                uint32_t len, bool leave_active) {
+int write_flash(uint32_t handle, uint32_t cs, bool with_command, uint32_t command, const uint8_t* data, uint32_t len,
+                bool leave_active) {
   if (with_command && len > kPage) return 1;
   if (begin(handle)) return 1;
   ctl_wr(kControl, ctl_rd(kControl) | kActive);
@@ -326,7 +325,8 @@ int write_data(uint32_t handle, const uint8_t* data, uint32_t len, uint32_t addr
     uint32_t cs = at < LLD_SPI_FLASH_BYTES ? 0 : 1;
     uint32_t local = at - cs * LLD_SPI_FLASH_BYTES;
     int r = instruction(handle, cs, kWriteEnable);
-    if (r == 0) r = write_flash(handle, cs, true, static_cast<uint32_t>(kPageProgram) << 24 | local, data + done, n, false);
+    if (r == 0)
+      r = write_flash(handle, cs, true, static_cast<uint32_t>(kPageProgram) << 24 | local, data + done, n, false);
     // The flash takes its program time: the next page waits until the
     // write in progress is over.
     if (r == 0) r = wait_until_written(handle, cs);
@@ -429,10 +429,8 @@ bool take_buffer(uint32_t len, Buffer* buf, vyrhw_mem_req* block) {
 }
 
 void give_buffer(const Buffer& buf, vyrhw_mem_req* block) {
-  if (buf.bus)
-    lld_osmem_free_contiguous(&vyr_dev.info, current_filp, block, LLD_MEM_KERNEL);
-  else
-    lld_os_free(buf.data);
+  if (buf.bus) lld_osmem_free_contiguous(&vyr_dev.info, current_filp, block, LLD_MEM_KERNEL);
+  else lld_os_free(buf.data);
 }
 
 int spi_read(const uint32_t* a) {

@@ -50,7 +50,8 @@ void use_a_mutex(int fd, std::mt19937& rng) {
   int id = sem(fd, VYRHW_KOBJ_CREATE, kMutexKeys[rng() % 3], VYRHW_SEM_MUTEX);
   if (id <= 0) return;
   int32_t ticks = static_cast<int32_t>(rng() % 3);  // try, or wait one or two ticks
-  if (sem(fd, VYRHW_KOBJ_LOCK, static_cast<uint32_t>(id), ticks) >= 0) sem(fd, VYRHW_KOBJ_UNLOCK, static_cast<uint32_t>(id), 0);
+  if (sem(fd, VYRHW_KOBJ_LOCK, static_cast<uint32_t>(id), ticks) >= 0)
+    sem(fd, VYRHW_KOBJ_UNLOCK, static_cast<uint32_t>(id), 0);
   if (rng() % 2) sem(fd, VYRHW_KOBJ_DELETE, static_cast<uint32_t>(id), 0);
 }
 

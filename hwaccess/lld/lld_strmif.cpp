@@ -337,9 +337,7 @@ void lld_strmif_init() {
   g.split.element = -1;
 }
 
-const SiElement* lld_strmif_element(uint32_t element) {
-  return valid_element(element) ? &g.element[element] : nullptr;
-}
+const SiElement* lld_strmif_element(uint32_t element) { return valid_element(element) ? &g.element[element] : nullptr; }
 
 const SiSplit* lld_strmif_split() { return &g.split; }
 
@@ -599,8 +597,7 @@ uint32_t lld_StreamBufferValidate(tag_HKD_DEVICE_INFO* info, uint32_t e, uint32_
         reload_full(info, e, nd);
       }
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

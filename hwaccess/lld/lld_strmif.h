@@ -61,19 +61,19 @@ struct SiElement {
   // buffers are never handed back) stays validated through a stop.
   uint32_t validated_unchained;
   VyrSiElementConfig config;
-  VyrSiBufferEntry* list;    // kernel copy of the caller's list, or null
-  SiUserBlocks* blocks;      // user virtual memory: the user-block record, or null
-  uint32_t entries;          // buffer-list entries held by list or blocks
+  VyrSiBufferEntry* list;  // kernel copy of the caller's list, or null
+  SiUserBlocks* blocks;    // user virtual memory: the user-block record, or null
+  uint32_t entries;        // buffer-list entries held by list or blocks
 };
 
 // The split of one element (the spare slot): the extra descriptor placed
 // before descriptor `before`, and the data block it runs through.
 struct SiSplit {
-  int32_t element;   // -1: no split
+  int32_t element;  // -1: no split
   uint32_t before;
-  uint8_t* extra;    // 64-byte descriptor in video memory
+  uint8_t* extra;  // 64-byte descriptor in video memory
   uint32_t extra_bus;
-  uint8_t* block;    // the data block in video memory
+  uint8_t* block;  // the data block in video memory
   uint32_t block_bus;
 };
 

@@ -193,8 +193,7 @@ uint32_t lld_StreamGetActiveDescriptor(tag_HKD_DEVICE_INFO* info, uint32_t e, Vy
 
 // ---- Interrupt points, lag, throttling --------------------------------------------------------
 
-uint32_t lld_StreamControlElementSetInterruptPoint(tag_HKD_DEVICE_INFO*, uint32_t e, uint32_t buffer,
-                                                   uint32_t offset) {
+uint32_t lld_StreamControlElementSetInterruptPoint(tag_HKD_DEVICE_INFO*, uint32_t e, uint32_t buffer, uint32_t offset) {
   uint32_t j = 0, in_j = 0;
   if (!valid_element(e) || !descriptor_of(e, buffer, offset, &j, &in_j)) return 2;
   uint32_t* d = desc(e, j);

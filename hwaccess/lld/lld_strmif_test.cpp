@@ -102,12 +102,14 @@ class Strmif : public vyrtest::DeviceTest {
     return request(sub, element, [](VyrSiRequest&) {});
   }
   uint32_t args(uint32_t sub, uint32_t element, uint32_t a8, uint32_t a12 = 0, uint32_t a16 = 0, uint32_t a20 = 0) {
-    return request(sub, element, [&](VyrSiRequest& r) {
-             r.arg8 = a8;
-             r.arg12 = a12;
-             r.arg16 = a16;
-             r.arg20 = a20;
-           }).result;
+    return request(sub, element,
+                   [&](VyrSiRequest& r) {
+                     r.arg8 = a8;
+                     r.arg12 = a12;
+                     r.arg16 = a16;
+                     r.arg20 = a20;
+                   })
+        .result;
   }
   VyrSiRequest setup(uint32_t e, VyrSiElementConfig c, Entries& list, uint32_t length = 0) {
     return request(VYR_SI_ELEMENT_INITIALIZE, e, [&](VyrSiRequest& r) {
@@ -150,7 +152,6 @@ class Strmif : public vyrtest::DeviceTest {
     size_t n = hk_log_read(buf.data(), buf.size());
     return std::string(buf.data(), n);
   }
-
 };
 
 // ---- Refusals -----------------------------------------------------------------------
@@ -186,10 +187,12 @@ TEST_F(Strmif, BadElementsListsAndIndexesAnswerTwo) {
   EXPECT_EQ(lld_strmif_element(6)->table, nullptr) << "nothing was set up";
   // Status arrays beyond 2048 bytes.
   std::vector<uint32_t> status(600);
-  EXPECT_EQ(request(VYR_SI_GET_BUFFER_STATUS, 5, [&](VyrSiRequest& r) {
-              r.user_pointer = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(status.data()));
-              r.user_length = 2049;
-            }).result,
+  EXPECT_EQ(request(VYR_SI_GET_BUFFER_STATUS, 5,
+                    [&](VyrSiRequest& r) {
+                      r.user_pointer = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(status.data()));
+                      r.user_length = 2049;
+                    })
+                .result,
             2u);
   // Buffer indexes and lengths outside the element.
   EXPECT_EQ(args(VYR_SI_BUFFER_VALIDATE, 5, 3), 2u);
@@ -197,14 +200,20 @@ TEST_F(Strmif, BadElementsListsAndIndexesAnswerTwo) {
   EXPECT_EQ(args(VYR_SI_RESET_INTERRUPT_POINT, 5, 0, 3, 0), 2u);
   EXPECT_EQ(args(VYR_SI_ALIGN_DATA_BLOCK, 5, 3, 16, 0), 2u);
   EXPECT_EQ(args(VYR_SI_ALIGN_DATA_BLOCK, 5, 0, kBuf + 1, 0), 2u);
-  EXPECT_EQ(request(VYR_SI_BUFFER_SPLIT, 5, [](VyrSiRequest& r) {
-              r.arg20 = 3;
-              r.arg24 = 1;
-            }).result, 2u);
-  EXPECT_EQ(request(VYR_SI_BUFFER_SPLIT, 5, [](VyrSiRequest& r) {
-              r.arg20 = 1;
-              r.arg24 = 0;
-            }).result, 2u)
+  EXPECT_EQ(request(VYR_SI_BUFFER_SPLIT, 5,
+                    [](VyrSiRequest& r) {
+                      r.arg20 = 3;
+                      r.arg24 = 1;
+                    })
+                .result,
+            2u);
+  EXPECT_EQ(request(VYR_SI_BUFFER_SPLIT, 5,
+                    [](VyrSiRequest& r) {
+                      r.arg20 = 1;
+                      r.arg24 = 0;
+                    })
+                .result,
+            2u)
       << "no split to undo";
   // An unknown sub-command: the ioctl answers 2.
   int answer = 0;
@@ -553,9 +562,11 @@ TEST_F(Strmif, UserBlocksAreLockedPerPageAndUnlockedAtCleanUp) {
   uint8_t* memory = g_user_memory;
   const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(memory + 64));
   const uint32_t b = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(memory + 6 * 4096));
+  // clang-format off
   Entries l = {{a, 3 * 4096, 0, VYR_SI_MEM_USER, 7, 0, 1},
                {b, 4096, 1, VYR_SI_MEM_USER, 0, 0, 1},
                {0, 0, -1, 0, 0, 0, 1}};
+  // clang-format on
   const long before = locked_kb();
   const size_t arena = hs::arena_bytes_in_use();
   ASSERT_EQ(setup(80, config(), l).result, 0u);

@@ -160,8 +160,7 @@ bool place(uint32_t cls, uint32_t region, uint32_t size, uint32_t alignment, uin
   bool region1 = region == 1;
   bool alone = region1 && g_pool.region_count < 2;
   switch (cls) {
-    case 2:
-      return search_top(0, g_gui_end, size, alignment, flags, owner, placed);
+    case 2: return search_top(0, g_gui_end, size, alignment, flags, owner, placed);
     case 1:
       if (wide || alone) return search_bottom(0, g_gui_start, size, alignment, flags, owner, placed);
       if (region1) return search_bottom(0, g_pool.region_boundary, size, alignment, flags, owner, placed);
@@ -170,8 +169,7 @@ bool place(uint32_t cls, uint32_t region, uint32_t size, uint32_t alignment, uin
       if (wide) return search_bottom(0, g_pool.total_size, size, alignment, flags, owner, placed);
       if (region1) return search_bottom(0, g_pool.region_boundary, size, alignment, flags, owner, placed);
       return search_top(g_pool.region_boundary, g_pool.total_size, size, alignment, flags, owner, placed);
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -354,6 +352,7 @@ int dump(vyrhw_vidmem_op* op) {
 
 // The 128-byte emergency stream: one 32 x 16 MPEG-2 picture between two
 // sequence end codes.
+// clang-format off
 constexpr uint8_t kStrmSeg[128] = {
     0x00, 0x00, 0x01, 0xB7, 0x00, 0x00, 0x01, 0xE0, 0x00, 0x00, 0x87, 0x00, 0x00, 0x00, 0x00, 0x01,
     0xB3, 0x02, 0x00, 0x10, 0x35, 0x2B, 0xF2, 0x2F, 0x40, 0x00, 0x00, 0x01, 0xB5, 0x14, 0x8A, 0x00,
@@ -361,6 +360,7 @@ constexpr uint8_t kStrmSeg[128] = {
     0x08, 0x00, 0x00, 0x00, 0x00, 0x01, 0xB5, 0x8F, 0xFF, 0xF3, 0x41, 0x80, 0x00, 0x00, 0x01, 0x01,
     0x43, 0x8D, 0x46, 0xA3, 0x51, 0xA1, 0x9A, 0x19, 0xAE, 0x35, 0x1A, 0x8D, 0x46, 0x86, 0x68, 0x66,
     0x80, 0x00, 0x00, 0x01, 0xB7};
+// clang-format on
 static_assert(kStrmSeg[84] == 0xB7 && kStrmSeg[85] == 0x00, "85 stream bytes, then 43 zeros");
 
 int post_vdc_buffer(tag_HKD_DEVICE_INFO* info, uint32_t offset, const uint8_t* bytes, uint32_t word) {
@@ -413,12 +413,8 @@ int VidMemOperation(vyrhw_vidmem_op* op) {
     case VYRHW_VIDMEM_FREE:
       op->result = static_cast<uint32_t>(vidmem_free(op->a, op->b, current_owner(), false));
       break;
-    case VYRHW_VIDMEM_DUMP:
-      op->result = static_cast<uint32_t>(dump(op));
-      break;
-    default:
-      op->result = 1;
-      break;
+    case VYRHW_VIDMEM_DUMP: op->result = static_cast<uint32_t>(dump(op)); break;
+    default: op->result = 1; break;
   }
   return 0;
 }

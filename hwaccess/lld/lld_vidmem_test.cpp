@@ -113,12 +113,12 @@ TEST(VidMem, PlacementByClassAndRegion) {
   struct Case {
     uint32_t flags, regions, offset, region;
   } cases[] = {
-      {2, 0x1, gui_end - 0x1000, 1},                // class 2: as high as possible below the GUI end
-      {1, 0x2, gui_start - 0x1000, 2},              // class 1 in region 2: highest below the GUI start
-      {1, 0x1, 0, 1},                               // class 1 in region 1 of 2: from the bottom
-      {3, 0x2, kTotal - 0x1000, 2},                 // class 3 in region 2: from the top
-      {3 | VYRHW_VIDMEM_WIDE, 0x2, 0x1000, 2},      // wide class 3: the bottom of everything
-      {0x31, 0x25, gui_start - 0x2000, 2},          // region 5 does not exist: region 2 takes class 1
+      {2, 0x1, gui_end - 0x1000, 1},            // class 2: as high as possible below the GUI end
+      {1, 0x2, gui_start - 0x1000, 2},          // class 1 in region 2: highest below the GUI start
+      {1, 0x1, 0, 1},                           // class 1 in region 1 of 2: from the bottom
+      {3, 0x2, kTotal - 0x1000, 2},             // class 3 in region 2: from the top
+      {3 | VYRHW_VIDMEM_WIDE, 0x2, 0x1000, 2},  // wide class 3: the bottom of everything
+      {0x31, 0x25, gui_start - 0x2000, 2},      // region 5 does not exist: region 2 takes class 1
       // A zero nibble is a region id outside 1..2: skipped, the later nibbles are still tried.
       {3, 0x10, 0x2000, 1},
       {3, 0x20, kTotal - 0x2000, 2},
@@ -178,7 +178,7 @@ TEST(VidMem, SharedBlocksGoWithTheirLastOwnerAndMergeWithFreeNeighbours) {
 
   EXPECT_EQ(free_block(a.file(), p.offset), 0u);
   EXPECT_EQ(dump(a.file())[0].start, 0x80000000u);  // still allocated, one owner left
-  EXPECT_EQ(free_block(a.file(), p.offset), 1u);     // a is no owner any more
+  EXPECT_EQ(free_block(a.file(), p.offset), 1u);    // a is no owner any more
   EXPECT_EQ(free_block(b.file(), p.offset), 0u);
   EXPECT_EQ(free_block(a.file(), q.offset), 0u);
   std::vector<vyrhw_vidmem_row> rows = dump(a.file());
@@ -262,7 +262,7 @@ TEST(VidMem, KernelBlocksUseKernelAddresses) {
   EXPECT_EQ(k, const_cast<uint8_t*>(vyr_dev.fb_base) + offset);
   EXPECT_EQ(lld_video_mem_share(&vyr_dev.info, offset), k);
   EXPECT_EQ(dump(c.file())[0].size >> 28, 1u);  // the kernel is one owner, once
-  EXPECT_EQ(free_block(c.file(), offset), 1u);   // not the user's block
+  EXPECT_EQ(free_block(c.file(), offset), 1u);  // not the user's block
   EXPECT_EQ(lld_video_mem_free(&vyr_dev.info, k), 0);
   EXPECT_EQ(dump(c.file()).size(), 1u);
 }
@@ -314,8 +314,8 @@ TEST(VidMem, AClientThatEndsLosesItsBlocksAndTheLastCloseTakesKeptOnes) {
   };
   ASSERT_NE(row_at(mine.offset), nullptr);
   EXPECT_EQ(row_at(mine.offset)->size >> 28, 1u);  // the child's share went
-  EXPECT_EQ(row_at(ctx->offsets[1]), nullptr);      // its plain block went
-  EXPECT_NE(row_at(ctx->offsets[2]), nullptr);      // its kept block stays
+  EXPECT_EQ(row_at(ctx->offsets[1]), nullptr);     // its plain block went
+  EXPECT_NE(row_at(ctx->offsets[2]), nullptr);     // its kept block stays
   uint32_t kernel_offset = static_cast<uint32_t>(static_cast<uint8_t*>(kernel) - vyr_dev.fb_base);
   EXPECT_NE(row_at(kernel_offset), nullptr);
 

@@ -14,7 +14,7 @@ struct Listed {
   std::string name;  // "VIC   5", "DMT 0x04"
   uint32_t hActive, vActive;
   bool interlaced;
-  double rate;          // Hz (field rate of interlaced modes, as listed)
+  double rate;  // Hz (field rate of interlaced modes, as listed)
   double pixelHz;
   double hTotal, vTotal;  // vTotal per field when interlaced
 };

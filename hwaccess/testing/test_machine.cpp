@@ -70,8 +70,8 @@ uint64_t mono_ms() {
 // The stacks of every thread of a process, from gdb when the host has it.
 void print_stacks(pid_t pid) {
   std::string p = std::to_string(pid);
-  const char* argv[] = {"timeout", "-k", "5", "60", "gdb", "-q", "-nx", "-batch", "-p", p.c_str(),
-                        "-ex", "thread apply all bt", nullptr};
+  const char* argv[] = {
+      "timeout", "-k", "5", "60", "gdb", "-q", "-nx", "-batch", "-p", p.c_str(), "-ex", "thread apply all bt", nullptr};
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, 2, 1);

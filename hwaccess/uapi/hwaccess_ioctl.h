@@ -30,87 +30,87 @@ inline constexpr uint32_t vyrhwioc_type(uint32_t word) { return (word >> 8) & 0x
 inline constexpr uint32_t vyrhwioc_size(uint32_t word) { return (word >> 16) & 0x3FFF; }
 inline constexpr uint32_t vyrhwioc_dir(uint32_t word) { return word >> 30; }
 
-inline constexpr uint32_t VYRHWIOC_INT_READ = 0x4004D701;             // argument: user status buffer
-inline constexpr uint32_t VYRHWIOC_INT_ADD_CLIENT = 0x8010D702;       // 16 / 0
-inline constexpr uint32_t VYRHWIOC_INT_REMOVE_CLIENT = 0x2000D703;    // none
-inline constexpr uint32_t VYRHWIOC_MEM_ALLOC = 0xC00CD704;            // 12 / 12
-inline constexpr uint32_t VYRHWIOC_MEM_FREE = 0xC00CD705;             // 12 / 0
-inline constexpr uint32_t VYRHWIOC_INT_ENABLE = 0x8004D706;           // value
-inline constexpr uint32_t VYRHWIOC_GET_TIME = 0xC004D707;             // 0 / 8
-inline constexpr uint32_t VYRHWIOC_GET_CHIP_ID = 0x4004D708;          // 0 / 4
-inline constexpr uint32_t VYRHWIOC_BM_OPEN = 0xC004D709;              // 48 / 48
-inline constexpr uint32_t VYRHWIOC_BM_CLOSE = 0x8030D70A;             // 48 / 0
-inline constexpr uint32_t VYRHWIOC_BM_WRITE = 0x8030D70B;             // 48 / 0
-inline constexpr uint32_t VYRHWIOC_BM_CANCEL = 0x8030D70C;            // 48 / 0
-inline constexpr uint32_t VYRHWIOC_BM_WAIT = 0x4004D70D;              // 0 / 48
-inline constexpr uint32_t VYRHWIOC_MSG_ACTIVATE = 0x4004D70E;         // 12 / 0
-inline constexpr uint32_t VYRHWIOC_MSG_ACTIVATE_IRQ = 0x4004D70F;     // 20 / 0
-inline constexpr uint32_t VYRHWIOC_MSGQ_CREATE = 0x4004D710;          // 4 / 4
-inline constexpr uint32_t VYRHWIOC_MSGQ_DELETE = 0x4004D711;          // value = queue index
-inline constexpr uint32_t VYRHWIOC_MSGQ_WAIT = 0x4004D712;            // 148 / 148
-inline constexpr uint32_t VYRHWIOC_MSG_POST = 0x4004D713;             // 140 / 0
-inline constexpr uint32_t VYRHWIOC_PCI_READ = 0xC014D714;             // 20 / 20
-inline constexpr uint32_t VYRHWIOC_INT_SET = 0x4004D715;              // 20 / 0
-inline constexpr uint32_t VYRHWIOC_SET_DEBUG_LEVEL = 0x4004D716;      // 8 / 0
-inline constexpr uint32_t VYRHWIOC_PCI_WRITE = 0x4014D717;            // 20 / 0
-inline constexpr uint32_t VYRHWIOC_MSGQ_POLL = 0x4004D718;            // value = queue index
-inline constexpr uint32_t VYRHWIOC_SEM = 0x4004D719;                  // 16 / 16
-inline constexpr uint32_t VYRHWIOC_EVENT = 0x4004D71A;                // 16 / 16
-inline constexpr uint32_t VYRHWIOC_ATOMIC_REG_ACCESS = 0xC004D71B;    // value = user entry array
-inline constexpr uint32_t VYRHWIOC_GET_MEM_INFO = 0xC004D71C;         // 0 / 12
-inline constexpr uint32_t VYRHWIOC_I2C = 0xC004D71D;                  // 28 / 28
-inline constexpr uint32_t VYRHWIOC_GPIO = 0xC004D71E;                 // 20 / 20
-inline constexpr uint32_t VYRHWIOC_SET_INFO_WORD = 0xC004D71F;        // 4 / 0
-inline constexpr uint32_t VYRHWIOC_SHM_ALLOC = 0xC00CD720;            // 92 / 92
-inline constexpr uint32_t VYRHWIOC_SHM_FREE = 0xC00CD721;             // 92 / 0
-inline constexpr uint32_t VYRHWIOC_HW_ALLOC = 0xC00CD722;             // 12 / 0
-inline constexpr uint32_t VYRHWIOC_HW_FREE = 0xC00CD723;              // 12 / 0
-inline constexpr uint32_t VYRHWIOC_VIDMEM = 0xC004D725;               // 40 / 40
-inline constexpr uint32_t VYRHWIOC_STRMIF = 0xC004D726;               // 108 / 108
-inline constexpr uint32_t VYRHWIOC_GET_VERSION = 0x4004D727;          // 4 / 4
-inline constexpr uint32_t VYRHWIOC_MSGQ_FLUSH = 0x4004D728;           // value = queue index
-inline constexpr uint32_t VYRHWIOC_FW_INIT = 0x4004D729;              // 4 / 0
-inline constexpr uint32_t VYRHWIOC_XCLK_SHUTDOWN = 0x4004D72A;        // 104 / 4
-inline constexpr uint32_t VYRHWIOC_HW_SET_CLEANUP = 0x8004D72B;       // 80 / 0
-inline constexpr uint32_t VYRHWIOC_CACHE_INVALIDATE = 0x4004D72C;     // 8 / 0
-inline constexpr uint32_t VYRHWIOC_PM_POWER_SAVING = 0x4004D72D;      // 16 / 0
-inline constexpr uint32_t VYRHWIOC_VDC_EMERGENCY_BUFF = 0x4004D72E;   // 4 / 0
-inline constexpr uint32_t VYRHWIOC_RTC = 0xC004D72F;                  // 36 / 36
-inline constexpr uint32_t VYRHWIOC_PRINT_REG_ACCESS = 0xC004D730;     // 4 / 0
-inline constexpr uint32_t VYRHWIOC_LOG_REG_ACCESS = 0xC004D731;       // 8 / 0
+inline constexpr uint32_t VYRHWIOC_INT_READ = 0x4004D701;            // argument: user status buffer
+inline constexpr uint32_t VYRHWIOC_INT_ADD_CLIENT = 0x8010D702;      // 16 / 0
+inline constexpr uint32_t VYRHWIOC_INT_REMOVE_CLIENT = 0x2000D703;   // none
+inline constexpr uint32_t VYRHWIOC_MEM_ALLOC = 0xC00CD704;           // 12 / 12
+inline constexpr uint32_t VYRHWIOC_MEM_FREE = 0xC00CD705;            // 12 / 0
+inline constexpr uint32_t VYRHWIOC_INT_ENABLE = 0x8004D706;          // value
+inline constexpr uint32_t VYRHWIOC_GET_TIME = 0xC004D707;            // 0 / 8
+inline constexpr uint32_t VYRHWIOC_GET_CHIP_ID = 0x4004D708;         // 0 / 4
+inline constexpr uint32_t VYRHWIOC_BM_OPEN = 0xC004D709;             // 48 / 48
+inline constexpr uint32_t VYRHWIOC_BM_CLOSE = 0x8030D70A;            // 48 / 0
+inline constexpr uint32_t VYRHWIOC_BM_WRITE = 0x8030D70B;            // 48 / 0
+inline constexpr uint32_t VYRHWIOC_BM_CANCEL = 0x8030D70C;           // 48 / 0
+inline constexpr uint32_t VYRHWIOC_BM_WAIT = 0x4004D70D;             // 0 / 48
+inline constexpr uint32_t VYRHWIOC_MSG_ACTIVATE = 0x4004D70E;        // 12 / 0
+inline constexpr uint32_t VYRHWIOC_MSG_ACTIVATE_IRQ = 0x4004D70F;    // 20 / 0
+inline constexpr uint32_t VYRHWIOC_MSGQ_CREATE = 0x4004D710;         // 4 / 4
+inline constexpr uint32_t VYRHWIOC_MSGQ_DELETE = 0x4004D711;         // value = queue index
+inline constexpr uint32_t VYRHWIOC_MSGQ_WAIT = 0x4004D712;           // 148 / 148
+inline constexpr uint32_t VYRHWIOC_MSG_POST = 0x4004D713;            // 140 / 0
+inline constexpr uint32_t VYRHWIOC_PCI_READ = 0xC014D714;            // 20 / 20
+inline constexpr uint32_t VYRHWIOC_INT_SET = 0x4004D715;             // 20 / 0
+inline constexpr uint32_t VYRHWIOC_SET_DEBUG_LEVEL = 0x4004D716;     // 8 / 0
+inline constexpr uint32_t VYRHWIOC_PCI_WRITE = 0x4014D717;           // 20 / 0
+inline constexpr uint32_t VYRHWIOC_MSGQ_POLL = 0x4004D718;           // value = queue index
+inline constexpr uint32_t VYRHWIOC_SEM = 0x4004D719;                 // 16 / 16
+inline constexpr uint32_t VYRHWIOC_EVENT = 0x4004D71A;               // 16 / 16
+inline constexpr uint32_t VYRHWIOC_ATOMIC_REG_ACCESS = 0xC004D71B;   // value = user entry array
+inline constexpr uint32_t VYRHWIOC_GET_MEM_INFO = 0xC004D71C;        // 0 / 12
+inline constexpr uint32_t VYRHWIOC_I2C = 0xC004D71D;                 // 28 / 28
+inline constexpr uint32_t VYRHWIOC_GPIO = 0xC004D71E;                // 20 / 20
+inline constexpr uint32_t VYRHWIOC_SET_INFO_WORD = 0xC004D71F;       // 4 / 0
+inline constexpr uint32_t VYRHWIOC_SHM_ALLOC = 0xC00CD720;           // 92 / 92
+inline constexpr uint32_t VYRHWIOC_SHM_FREE = 0xC00CD721;            // 92 / 0
+inline constexpr uint32_t VYRHWIOC_HW_ALLOC = 0xC00CD722;            // 12 / 0
+inline constexpr uint32_t VYRHWIOC_HW_FREE = 0xC00CD723;             // 12 / 0
+inline constexpr uint32_t VYRHWIOC_VIDMEM = 0xC004D725;              // 40 / 40
+inline constexpr uint32_t VYRHWIOC_STRMIF = 0xC004D726;              // 108 / 108
+inline constexpr uint32_t VYRHWIOC_GET_VERSION = 0x4004D727;         // 4 / 4
+inline constexpr uint32_t VYRHWIOC_MSGQ_FLUSH = 0x4004D728;          // value = queue index
+inline constexpr uint32_t VYRHWIOC_FW_INIT = 0x4004D729;             // 4 / 0
+inline constexpr uint32_t VYRHWIOC_XCLK_SHUTDOWN = 0x4004D72A;       // 104 / 4
+inline constexpr uint32_t VYRHWIOC_HW_SET_CLEANUP = 0x8004D72B;      // 80 / 0
+inline constexpr uint32_t VYRHWIOC_CACHE_INVALIDATE = 0x4004D72C;    // 8 / 0
+inline constexpr uint32_t VYRHWIOC_PM_POWER_SAVING = 0x4004D72D;     // 16 / 0
+inline constexpr uint32_t VYRHWIOC_VDC_EMERGENCY_BUFF = 0x4004D72E;  // 4 / 0
+inline constexpr uint32_t VYRHWIOC_RTC = 0xC004D72F;                 // 36 / 36
+inline constexpr uint32_t VYRHWIOC_PRINT_REG_ACCESS = 0xC004D730;    // 4 / 0
+inline constexpr uint32_t VYRHWIOC_LOG_REG_ACCESS = 0xC004D731;      // 8 / 0
 // PLL commands, 608 / 608 each (see vyrhw_pll_req).
-inline constexpr uint32_t VYRHWIOC_PLL_SET = 0xC260D732;              // HfwPll_setPLL
-inline constexpr uint32_t VYRHWIOC_PLL_GET = 0xC260D733;              // HfwPll_getPLL
-inline constexpr uint32_t VYRHWIOC_PLL_SET_IO_RANGE = 0xC260D734;     // HfwPll_setPLLIORange
-inline constexpr uint32_t VYRHWIOC_PLL_GET_IO_RANGE = 0xC260D735;     // HfwPll_getPLLIORange
-inline constexpr uint32_t VYRHWIOC_PLL_SET_TUNE_RANGE = 0xC260D736;   // HfwPll_setPLLTuneRange
-inline constexpr uint32_t VYRHWIOC_PLL_GET_TUNE_RANGE = 0xC260D737;   // HfwPll_getPLLTuneRange
-inline constexpr uint32_t VYRHWIOC_PLL_INIT = 0xC260D738;             // HfwPll_initPLL
-inline constexpr uint32_t VYRHWIOC_PLL_TEST = 0xC260D739;             // HfwPll_testPLL
-inline constexpr uint32_t VYRHWIOC_PLL_SET_PROPERTY = 0xC260D73A;     // HfwPll_setPLLProperty
-inline constexpr uint32_t VYRHWIOC_PLL_GET_PROPERTY = 0xC260D73B;     // HfwPll_getPLLProperty
-inline constexpr uint32_t VYRHWIOC_PLL_SET_POST_DIVIDER = 0xC260D73C; // HfwPll_setPostDivider
-inline constexpr uint32_t VYRHWIOC_PLL_GET_POST_DIVIDER = 0xC260D73D; // HfwPll_getPostDivider
-inline constexpr uint32_t VYRHWIOC_PLL_SET_CLOCK_GATE = 0xC260D73E;   // HfwPll_setClockGate
-inline constexpr uint32_t VYRHWIOC_PLL_GET_CLOCK_GATE = 0xC260D73F;   // HfwPll_getClockGate
-inline constexpr uint32_t VYRHWIOC_PLL_SET_CLOCK_MUX = 0xC260D740;    // HfwPll_setClockMux
-inline constexpr uint32_t VYRHWIOC_PLL_GET_CLOCK_MUX = 0xC260D741;    // HfwPll_getClockMux
-inline constexpr uint32_t VYRHWIOC_CEC = 0xC004D742;                  // 28 / 28
-inline constexpr uint32_t VYRHWIOC_INTS_DISABLE = 0xC004D743;         // 0 / 4
-inline constexpr uint32_t VYRHWIOC_INTS_ENABLE = 0xC004D744;          // none
-inline constexpr uint32_t VYRHWIOC_INTS_RESTORE = 0xC004D745;         // 4 / 0
-inline constexpr uint32_t VYRHWIOC_GET_REF_FREQ = 0xC004D746;         // 0 / 4
-inline constexpr uint32_t VYRHWIOC_I2WIRE = 0xC004D747;               // 28 / 28
-inline constexpr uint32_t VYRHWIOC_SIGN_OF_LIFE = 0xC004D748;         // 4 / 0
-inline constexpr uint32_t VYRHWIOC_SPI = 0xC004D749;                  // 28 / 28
-inline constexpr uint32_t VYRHWIOC_HEARTBEAT = 0xC004D74A;            // 4 / 0
-inline constexpr uint32_t VYRHWIOC_BLPWM = 0xC004D74D;                // 20 / 20
-inline constexpr uint32_t VYRHWIOC_VDC_INPUTFLUSH_BUFF = 0x4004D74E;  // 4 / 0
-inline constexpr uint32_t VYRHWIOC_BM_INIT = 0x8030D74F;              // 48 / 0
-inline constexpr uint32_t VYRHWIOC_BM_TERMINATE = 0x8030D750;         // 48 / 0
-inline constexpr uint32_t VYRHWIOC_READ_ZERO = 0x4004D751;            // 0 / 4
-inline constexpr uint32_t VYRHWIOC_GET_MIPS_CLOCK = 0xC004D752;       // 0 / 4
-inline constexpr uint32_t VYRHWIOC_GET_MCLOCK = 0xC004D753;           // 0 / 4
+inline constexpr uint32_t VYRHWIOC_PLL_SET = 0xC260D732;               // HfwPll_setPLL
+inline constexpr uint32_t VYRHWIOC_PLL_GET = 0xC260D733;               // HfwPll_getPLL
+inline constexpr uint32_t VYRHWIOC_PLL_SET_IO_RANGE = 0xC260D734;      // HfwPll_setPLLIORange
+inline constexpr uint32_t VYRHWIOC_PLL_GET_IO_RANGE = 0xC260D735;      // HfwPll_getPLLIORange
+inline constexpr uint32_t VYRHWIOC_PLL_SET_TUNE_RANGE = 0xC260D736;    // HfwPll_setPLLTuneRange
+inline constexpr uint32_t VYRHWIOC_PLL_GET_TUNE_RANGE = 0xC260D737;    // HfwPll_getPLLTuneRange
+inline constexpr uint32_t VYRHWIOC_PLL_INIT = 0xC260D738;              // HfwPll_initPLL
+inline constexpr uint32_t VYRHWIOC_PLL_TEST = 0xC260D739;              // HfwPll_testPLL
+inline constexpr uint32_t VYRHWIOC_PLL_SET_PROPERTY = 0xC260D73A;      // HfwPll_setPLLProperty
+inline constexpr uint32_t VYRHWIOC_PLL_GET_PROPERTY = 0xC260D73B;      // HfwPll_getPLLProperty
+inline constexpr uint32_t VYRHWIOC_PLL_SET_POST_DIVIDER = 0xC260D73C;  // HfwPll_setPostDivider
+inline constexpr uint32_t VYRHWIOC_PLL_GET_POST_DIVIDER = 0xC260D73D;  // HfwPll_getPostDivider
+inline constexpr uint32_t VYRHWIOC_PLL_SET_CLOCK_GATE = 0xC260D73E;    // HfwPll_setClockGate
+inline constexpr uint32_t VYRHWIOC_PLL_GET_CLOCK_GATE = 0xC260D73F;    // HfwPll_getClockGate
+inline constexpr uint32_t VYRHWIOC_PLL_SET_CLOCK_MUX = 0xC260D740;     // HfwPll_setClockMux
+inline constexpr uint32_t VYRHWIOC_PLL_GET_CLOCK_MUX = 0xC260D741;     // HfwPll_getClockMux
+inline constexpr uint32_t VYRHWIOC_CEC = 0xC004D742;                   // 28 / 28
+inline constexpr uint32_t VYRHWIOC_INTS_DISABLE = 0xC004D743;          // 0 / 4
+inline constexpr uint32_t VYRHWIOC_INTS_ENABLE = 0xC004D744;           // none
+inline constexpr uint32_t VYRHWIOC_INTS_RESTORE = 0xC004D745;          // 4 / 0
+inline constexpr uint32_t VYRHWIOC_GET_REF_FREQ = 0xC004D746;          // 0 / 4
+inline constexpr uint32_t VYRHWIOC_I2WIRE = 0xC004D747;                // 28 / 28
+inline constexpr uint32_t VYRHWIOC_SIGN_OF_LIFE = 0xC004D748;          // 4 / 0
+inline constexpr uint32_t VYRHWIOC_SPI = 0xC004D749;                   // 28 / 28
+inline constexpr uint32_t VYRHWIOC_HEARTBEAT = 0xC004D74A;             // 4 / 0
+inline constexpr uint32_t VYRHWIOC_BLPWM = 0xC004D74D;                 // 20 / 20
+inline constexpr uint32_t VYRHWIOC_VDC_INPUTFLUSH_BUFF = 0x4004D74E;   // 4 / 0
+inline constexpr uint32_t VYRHWIOC_BM_INIT = 0x8030D74F;               // 48 / 0
+inline constexpr uint32_t VYRHWIOC_BM_TERMINATE = 0x8030D750;          // 48 / 0
+inline constexpr uint32_t VYRHWIOC_READ_ZERO = 0x4004D751;             // 0 / 4
+inline constexpr uint32_t VYRHWIOC_GET_MIPS_CLOCK = 0xC004D752;        // 0 / 4
+inline constexpr uint32_t VYRHWIOC_GET_MCLOCK = 0xC004D753;            // 0 / 4
 
 static_assert(vyrhwioc_type(VYRHWIOC_FW_INIT) == VYRHWIOC_TYPE);
 static_assert(VYRHWIOC_MSGQ_CREATE == vyrhwioc_word(1, 4, 0x10));
@@ -144,9 +144,9 @@ inline constexpr uint32_t VYRHW_POST_LOOPBACK = 0x80000002;  // negative: pushed
 // record). The post record (0x13) has the same layout with the post kind in
 // place of the class.
 struct vyrhw_msg {
-  uint32_t kind;        // post kind, or message class when read from a queue
-  uint32_t count;       // 4 + 4 x payload length (4 without payload)
-  uint32_t word;        // HkdMessageWord
+  uint32_t kind;   // post kind, or message class when read from a queue
+  uint32_t count;  // 4 + 4 x payload length (4 without payload)
+  uint32_t word;   // HkdMessageWord
   uint32_t payload[32];
 };
 static_assert(sizeof(vyrhw_msg) == 140, "the post record is 140 bytes");
@@ -157,7 +157,7 @@ struct vyrhw_irq_note {
   uint32_t block;       // 0..22
   uint32_t status_reg;  // byte offset of the status register
   uint32_t status_bits;
-  uint32_t flag;        // always 1
+  uint32_t flag;  // always 1
   uint32_t time_low;
   uint32_t time_high;
 };
@@ -166,7 +166,7 @@ static_assert(sizeof(vyrhw_irq_note) == 24);
 // 0x12 wait: queue index and time-out in milliseconds in, the message out.
 struct vyrhw_msgq_wait_req {
   int32_t queue;
-  int32_t timeout_ms;   // -1: at most 100 ticks per call
+  int32_t timeout_ms;  // -1: at most 100 ticks per call
   vyrhw_msg msg;
 };
 static_assert(sizeof(vyrhw_msgq_wait_req) == 148);
@@ -175,7 +175,7 @@ static_assert(offsetof(vyrhw_msgq_wait_req, msg) == 8);
 // 0x0E activate / deactivate a message class on a queue.
 struct vyrhw_msg_activate_req {
   int32_t queue;
-  uint32_t activate;    // 1 activate, 0 deactivate
+  uint32_t activate;  // 1 activate, 0 deactivate
   uint32_t msg_class;
 };
 static_assert(sizeof(vyrhw_msg_activate_req) == 12);
@@ -183,7 +183,7 @@ static_assert(sizeof(vyrhw_msg_activate_req) == 12);
 // 0x0F interrupt subscription of a queue.
 struct vyrhw_msg_activate_irq_req {
   int32_t queue;
-  uint32_t activate;    // 1 subscribe, 0 unsubscribe
+  uint32_t activate;  // 1 subscribe, 0 unsubscribe
   uint32_t block;
   uint32_t status_reg;
   uint32_t status_bits;
@@ -227,16 +227,16 @@ inline constexpr int VYRHW_KOBJ_ENTRIES = 128;
 // Results in the record.
 inline constexpr int32_t VYRHW_KOBJ_OK = 0;
 inline constexpr int32_t VYRHW_KOBJ_BAD_OP = 1;
-inline constexpr int32_t VYRHW_KOBJ_INVALID = 2;    // bad value or id, not a member, no table
-inline constexpr int32_t VYRHW_KOBJ_TIMEOUT = 3;    // timed out or not available
+inline constexpr int32_t VYRHW_KOBJ_INVALID = 2;  // bad value or id, not a member, no table
+inline constexpr int32_t VYRHW_KOBJ_TIMEOUT = 3;  // timed out or not available
 inline constexpr int32_t VYRHW_KOBJ_FULL_MEMBERS = 4;
 inline constexpr int32_t VYRHW_KOBJ_TABLE_FULL = 5;
 inline constexpr int32_t VYRHW_KOBJ_SIGNAL = 6;
-inline constexpr int32_t VYRHW_KOBJ_KIND = 8;      // the key exists with another kind
+inline constexpr int32_t VYRHW_KOBJ_KIND = 8;  // the key exists with another kind
 
 // Entries as listed with op 7 (member files are kernel handles, -1 free).
 struct vyrhw_sem_entry {
-  int32_t kind;   // initial value, -16 mutex, -1 free
+  int32_t kind;  // initial value, -16 mutex, -1 free
   int32_t count;
   uint32_t key;
   int32_t users[VYRHW_KOBJ_MEMBERS];
@@ -308,13 +308,27 @@ static_assert(sizeof(vyrhw_xclk_req) == 104);
 // ---- Records whose fields belong to the serving routine -------------------------
 // Sizes fixed here; the meaning of the words is the serving routine's.
 
-struct vyrhw_words3 { uint32_t w[3]; };     // 0x04, 0x05 memory; 0x22, 0x23 hardware resources
-struct vyrhw_int_client_req { uint32_t w[4]; };  // 0x02
-struct vyrhw_shm_req { uint32_t w[23]; };   // 0x20, 0x21
-struct vyrhw_vidmem_req { uint32_t w[10]; };  // 0x25
-struct vyrhw_strmif_req { uint32_t w[27]; };  // 0x26
-struct vyrhw_cleanup_req { char name[80]; };  // 0x2B
-struct vyrhw_rtc_req { uint32_t w[9]; };    // 0x2F
+struct vyrhw_words3 {
+  uint32_t w[3];
+};  // 0x04, 0x05 memory; 0x22, 0x23 hardware resources
+struct vyrhw_int_client_req {
+  uint32_t w[4];
+};  // 0x02
+struct vyrhw_shm_req {
+  uint32_t w[23];
+};  // 0x20, 0x21
+struct vyrhw_vidmem_req {
+  uint32_t w[10];
+};  // 0x25
+struct vyrhw_strmif_req {
+  uint32_t w[27];
+};  // 0x26
+struct vyrhw_cleanup_req {
+  char name[80];
+};  // 0x2B
+struct vyrhw_rtc_req {
+  uint32_t w[9];
+};  // 0x2F
 // Bus master (0x09..0x0D, 0x4F, 0x50): one request record for every command.
 struct vyrhw_bm_req {
   uint32_t handle;        // assigned by open, given back afterwards
@@ -330,10 +344,10 @@ struct vyrhw_bm_req {
   uint32_t caller_word0;  // given back with the completion
   uint32_t caller_word1;
 };
-inline constexpr uint32_t VYRHW_BM_CONTIGUOUS = 0x10000;   // the buffer is a contiguous block (kind 1)
-inline constexpr uint32_t VYRHW_BM_NO_REPORT = 0x20000;    // start only on a free engine; no completion
-inline constexpr uint32_t VYRHW_BM_2D = 0x40000;           // two-dimensional transfer
-inline constexpr uint32_t VYRHW_BM_BUS_ADDRESS = 0x100000; // the buffer address is a bus address
+inline constexpr uint32_t VYRHW_BM_CONTIGUOUS = 0x10000;    // the buffer is a contiguous block (kind 1)
+inline constexpr uint32_t VYRHW_BM_NO_REPORT = 0x20000;     // start only on a free engine; no completion
+inline constexpr uint32_t VYRHW_BM_2D = 0x40000;            // two-dimensional transfer
+inline constexpr uint32_t VYRHW_BM_BUS_ADDRESS = 0x100000;  // the buffer address is a bus address
 inline constexpr uint32_t VYRHW_BM_FILL_MODE = 5;
 static_assert(offsetof(vyrhw_bm_req, buffer) == 28 && offsetof(vyrhw_bm_req, caller_word1) == 44);
 
@@ -372,7 +386,7 @@ struct vyrhw_pll_req {
   uint32_t post_divider_val;
   uint32_t clock_gate_val;
   uint32_t clock_mux_val;
-  int32_t result;            // 1 before the call, then the routine's result
+  int32_t result;  // 1 before the call, then the routine's result
 };
 static_assert(sizeof(vyrhw_pll_req) == 608, "the PLL record is 608 bytes");
 static_assert(offsetof(vyrhw_pll_req, block1) == 212);

@@ -135,10 +135,10 @@ inline constexpr HwlFramexArea kHwlFramexSi = {kHwlFramexSiElementCount,
 enum : uint32_t {
   kHwlSiAssignedNameWord = 1,  // the resource id
   kHwlSiRefCountWord = 3,
-  kHwlSiBufferTypeWord = 5,    // 1 read, 2 write, 3 FIFO (two elements)
+  kHwlSiBufferTypeWord = 5,  // 1 read, 2 write, 3 FIFO (two elements)
   kHwlSiElement0Word = 15,
   kHwlSiElement1Word = 16,
-  kHwlSiParty0Word = 19,       // component code of the slot-0 party
+  kHwlSiParty0Word = 19,  // component code of the slot-0 party
   kHwlSiConnection0Word = 25,
   kHwlSiSpareWord = 27,
 };
@@ -148,9 +148,9 @@ enum : uint32_t {
 struct SiStreamObject {
   uint32_t name;
   uint32_t assigned_name;
-  uint32_t mode;              // 1: exclusive
-  uint32_t ref_count;         // opens of the name on the chip
-  uint32_t memory_type;       // 0: not set
+  uint32_t mode;         // 1: exclusive
+  uint32_t ref_count;    // opens of the name on the chip
+  uint32_t memory_type;  // 0: not set
   uint32_t buffer_type;
   uint32_t priority;
   uint32_t transform;
@@ -161,9 +161,9 @@ struct SiStreamObject {
   uint32_t active;
   uint32_t chain_changed;
   uint32_t elements_initialised;
-  uint32_t element[2];        // slot 0, slot 1 (a FIFO: write, read)
+  uint32_t element[2];  // slot 0, slot 1 (a FIFO: write, read)
   uint32_t client[2];
-  uint32_t party[2];          // component code, 0: none
+  uint32_t party[2];  // component code, 0: none
   uint32_t party_handle[2];
   uint32_t spare23[2];
   uint32_t connection[2];
@@ -186,7 +186,7 @@ struct SiChipBlock {
   uint32_t elements_in_use;
   uint32_t element_used[128];
   uint32_t spare0;
-  uint32_t name_used[128];    // by assigned name
+  uint32_t name_used[128];  // by assigned name
   uint32_t spare1;
   uint32_t name_map[kHwlSiTableWords];  // by name: the assigned name, 0 none
   uint32_t open_count;
@@ -215,15 +215,15 @@ enum : uint32_t { kHwlStcNameWord = 0, kHwlStcRefCountWord = 2, kHwlStcIncrement
 // is its byte offset in the store; every object starts with this header.
 inline constexpr HwlFramexArea kHwlFramexTspf = {0x8DD0, 123952, 1};
 struct HwlTspfObjectHeader {
-  uint32_t tag;           // four ASCII characters as stored
-  uint32_t type_word;     // 0x12000000
+  uint32_t tag;        // four ASCII characters as stored
+  uint32_t type_word;  // 0x12000000
   uint32_t in_use;
   uint32_t name;
   uint32_t mode;
   int32_t open_count;
   uint32_t slot;
   uint32_t enabled;
-  uint32_t resource_id;   // the object's own offset in the store
+  uint32_t resource_id;  // the object's own offset in the store
   uint32_t other_type;
   uint32_t other_handle;
 };
@@ -318,9 +318,9 @@ struct CaKeyContext {  // a control-word or IV slot
   uint32_t slot;
   uint32_t key_word0;
   uint32_t key_word1;
-  uint32_t key_type;        // 1 to 3
-  uint32_t internal_keys;   // 1: keys are internal-key numbers; 0: slots of the same table
-  uint32_t key[3];          // A, B, C
+  uint32_t key_type;       // 1 to 3
+  uint32_t internal_keys;  // 1: keys are internal-key numbers; 0: slots of the same table
+  uint32_t key[3];         // A, B, C
 };
 struct CaM2KeyContext {
   uint32_t name;
@@ -375,10 +375,14 @@ struct CaSystemContext {
   CaPipeCipher pipe[4];
 };
 static_assert(sizeof(CaImageEntry) == 12 && sizeof(CaIkRecord) == kHwlFramexCaIk.record_bytes);
-static_assert(sizeof(CaKeyContext) == kHwlFramexCaCw.record_bytes && sizeof(CaKeyContext) == kHwlFramexCaIv.record_bytes);
-static_assert(sizeof(CaM2KeyContext) == kHwlFramexCaM2.record_bytes && sizeof(CaPidFilterContext) == kHwlFramexCaPid.record_bytes);
-static_assert(sizeof(CaPipeCipher) == kHwlFramexCaPipes.record_bytes && offsetof(CaPipeCipher, descrambler_flag) == 17 * 4);
-static_assert(offsetof(CaPidFilterContext, descrambler_type) == 13 * 4 && offsetof(CaPidFilterContext, descrambler_flag) == 19 * 4);
+static_assert(sizeof(CaKeyContext) == kHwlFramexCaCw.record_bytes &&
+              sizeof(CaKeyContext) == kHwlFramexCaIv.record_bytes);
+static_assert(sizeof(CaM2KeyContext) == kHwlFramexCaM2.record_bytes &&
+              sizeof(CaPidFilterContext) == kHwlFramexCaPid.record_bytes);
+static_assert(sizeof(CaPipeCipher) == kHwlFramexCaPipes.record_bytes &&
+              offsetof(CaPipeCipher, descrambler_flag) == 17 * 4);
+static_assert(offsetof(CaPidFilterContext, descrambler_type) == 13 * 4 &&
+              offsetof(CaPidFilterContext, descrambler_flag) == 19 * 4);
 static_assert(offsetof(CaKeyContext, key) == 8 * 4);
 static_assert(offsetof(CaSystemContext, ik) == kHwlFramexCaIk.offset - kHwlFramexCaOffset);
 static_assert(offsetof(CaSystemContext, iv) == kHwlFramexCaIv.offset - kHwlFramexCaOffset);
@@ -448,6 +452,7 @@ inline constexpr HwlFramexArea kHwlFramexIc = {HwlFramexIcInstanceOffset(1), kHw
 
 // Every area in the order of the block: each inside the component area and
 // none overlapping the next.
+// clang-format off
 inline constexpr HwlFramexArea kHwlFramexAreas[] = {
     kHwlFramexAdc,   kHwlFramexAm,        kHwlFramexAp,   kHwlFramexApr,     kHwlFramexDisp, kHwlFramexI2si,
     kHwlFramexI2so,  kHwlFramexOvl,       kHwlFramexSi,   kHwlFramexSmc,     kHwlFramexSpdif, kHwlFramexStc,
@@ -456,6 +461,7 @@ inline constexpr HwlFramexArea kHwlFramexAreas[] = {
     kHwlFramexFe,
     kHwlFramexAudioContainers, kHwlFramexArRoute, kHwlFramexAudioFifo, kHwlFramexA2dOwners, kHwlFramexIc,
 };
+// clang-format on
 constexpr bool HwlFramexAreasInOrder() {
   uint32_t at = kHwlComponentAreaStart;
   for (const HwlFramexArea& a : kHwlFramexAreas) {
@@ -495,8 +501,8 @@ inline constexpr int kFwIrqClients = 72;
 // `bits` are the event's bits that fall in the entry's mask; `flag` is the
 // record's flag (1).
 using FwIrqCallback = void (*)(void* user_data, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t flag);
-using FwIrqTimedCallback = void (*)(void* user_data, uint32_t block, uint32_t status_reg, uint32_t bits,
-                                    uint32_t flag, uint64_t time_stamp);
+using FwIrqTimedCallback = void (*)(void* user_data, uint32_t block, uint32_t status_reg, uint32_t bits, uint32_t flag,
+                                    uint64_t time_stamp);
 struct FwIrqClient {
   uint32_t queue;
   uint32_t block;
@@ -504,7 +510,7 @@ struct FwIrqClient {
   uint32_t mask;
   FwIrqCallback callback;  // a FwIrqTimedCallback when time_flag is 1
   void* user_data;
-  uint32_t time_flag;      // 1: the callback also receives the time stamp
+  uint32_t time_flag;  // 1: the callback also receives the time stamp
 };
 static_assert(sizeof(FwIrqClient) == 28, "client entries are 7 words");
 static_assert(offsetof(FwIrqClient, callback) == 16 && offsetof(FwIrqClient, time_flag) == 24);
@@ -534,7 +540,7 @@ static_assert(sizeof(HwlCollectEntry) == 20);
 struct HwlAutoEventRecord {
   uint32_t event_offset;  // video-memory offset of the event buffer
   uint32_t event_size;
-  uint32_t mask_offset;   // video-memory offset of the mask buffer
+  uint32_t mask_offset;  // video-memory offset of the mask buffer
 };
 static_assert(sizeof(HwlAutoEventRecord) == 12);
 
@@ -546,10 +552,10 @@ inline constexpr uint32_t kHwlFramexIcEnd = HwlFramexIcInstanceOffset(3);
 
 struct HWLFramex {
   uint32_t chip;
-  uint32_t device_id;      // PCI device id in the low 16 bits, revision above
-  uint32_t user_count;     // opens of this chip summed over all processes
-  uint32_t channel;        // video-memory channel (1 or 33)
-  uint32_t process_mask;   // bit i: process slot i in use
+  uint32_t device_id;     // PCI device id in the low 16 bits, revision above
+  uint32_t user_count;    // opens of this chip summed over all processes
+  uint32_t channel;       // video-memory channel (1 or 33)
+  uint32_t process_mask;  // bit i: process slot i in use
   // The component area.
   uint8_t components_before_disp[HwlFramexDispStateOffset(1) - kHwlComponentAreaStart];
   HwlFramexDispState disp_state[2];  // displays 1 and 2
@@ -560,7 +566,7 @@ struct HWLFramex {
   uint8_t components_after_ic[kHwlComponentAreaEnd - kHwlFramexIcEnd];
   // The frame's tables.
   int32_t print_level[kHwlFramexModules];
-  uint32_t trace_offset;   // 0: no trace buffer lent
+  uint32_t trace_offset;  // 0: no trace buffer lent
   uint32_t trace_size;
   uint32_t reply_slots[kHwlFramexModules];  // bit s-1: slot s in use
   uint32_t malformed_replies;
@@ -569,7 +575,7 @@ struct HWLFramex {
   uint32_t throttle_active;  // bit 0 input 1, bit 1 input 2
   uint32_t timer_low_reg;    // time-stamping counter registers (0: none)
   uint32_t timer_high_reg;
-  uint32_t chip_sem;         // the chip-wide semaphore
+  uint32_t chip_sem;  // the chip-wide semaphore
   HwlAutoEventRecord auto_event;
   // Slots whose waiter gave up before the reply came: kept busy until the
   // late reply has gone by (bit s-1: slot s).
@@ -614,17 +620,18 @@ inline constexpr uint32_t kHwlFramexVdecStateOffset = kHwlFramexEngineStates.off
 inline constexpr uint32_t kHwlFramexVdecStateBytes = 327 * 4;
 inline constexpr uint32_t kHwlFramexYprpbStateOffset = kHwlFramexVdecStateOffset + kHwlFramexVdecStateBytes;
 static_assert(kHwlFramexVdecStateOffset % 4 == 0);
-static_assert(kHwlFramexVdecStateOffset >= kHwlFramexOvlSharedEnd && kHwlFramexYprpbStateOffset + 1024 <= HwlFramexIcInstanceOffset(1),
+static_assert(kHwlFramexVdecStateOffset >= kHwlFramexOvlSharedEnd &&
+                  kHwlFramexYprpbStateOffset + 1024 <= HwlFramexIcInstanceOffset(1),
               "between the overlay block and the image-correction blocks");
 static_assert(kHwlFramexVdecStateOffset >= 0x27F84 + 2 * 152, "after the audio ADC records");
-static_assert(kHwlFramexYprpbStateOffset + 1024 <= 0x2EB98, "room for the component/VGA state before the audio containers");
+static_assert(kHwlFramexYprpbStateOffset + 1024 <= 0x2EB98,
+              "room for the component/VGA state before the audio containers");
 inline void* HwlFramexVdecState(HWLFramex* frame) {
   return reinterpret_cast<uint8_t*>(frame) + kHwlFramexVdecStateOffset;
 }
 inline void* HwlFramexYprpbState(HWLFramex* frame) {
   return reinterpret_cast<uint8_t*>(frame) + kHwlFramexYprpbStateOffset;
 }
-
 
 // ---- The audio components' shared records ------------------------------------------------
 //

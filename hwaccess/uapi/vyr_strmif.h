@@ -17,12 +17,12 @@
 // ---- Sizes -------------------------------------------------------------------------
 
 inline constexpr uint32_t VYR_SI_ELEMENTS = 128;
-inline constexpr uint32_t VYR_SI_MAX_ENTRIES = 512;     // buffer-list entries, the end entry included
-inline constexpr uint32_t VYR_SI_LIST_BYTES = 14336;    // the kernel's staging area (512 entries)
-inline constexpr uint32_t VYR_SI_STATUS_BYTES = 2048;   // the status array (512 words)
+inline constexpr uint32_t VYR_SI_MAX_ENTRIES = 512;    // buffer-list entries, the end entry included
+inline constexpr uint32_t VYR_SI_LIST_BYTES = 14336;   // the kernel's staging area (512 entries)
+inline constexpr uint32_t VYR_SI_STATUS_BYTES = 2048;  // the status array (512 words)
 inline constexpr uint32_t VYR_SI_DESC_WORDS = 8;
-inline constexpr uint32_t VYR_SI_DESC_SLOT = 64;        // bytes per descriptor in a descriptor table
-inline constexpr uint32_t VYR_SI_NO_LINK = 0xFFFF;      // configuration word 1: no linked element
+inline constexpr uint32_t VYR_SI_DESC_SLOT = 64;             // bytes per descriptor in a descriptor table
+inline constexpr uint32_t VYR_SI_NO_LINK = 0xFFFF;           // configuration word 1: no linked element
 inline constexpr uint32_t VYR_SI_NO_INT_POINT = 0x7FFFFFFF;  // entry word 5: no interrupt point
 
 // ---- Sub-commands of the request -----------------------------------------------------
@@ -61,23 +61,23 @@ inline constexpr uint32_t VYR_SI_STATE_SET_UP = 2;
 inline constexpr uint32_t VYR_SI_STATE_START_PENDING = 3;
 
 struct VyrSiElementConfig {
-  uint32_t direction;        // 0: 1 sets C2S in every descriptor
-  uint32_t linked;           // 1: linked element, VYR_SI_NO_LINK for none
-  uint32_t looping;          // 2: the buffers repeat and need no validation
-  uint32_t state;            // 3: set by the engine
-  uint32_t unused4;          // 4
-  uint32_t burst_code;       // 5: 0..7
+  uint32_t direction;            // 0: 1 sets C2S in every descriptor
+  uint32_t linked;               // 1: linked element, VYR_SI_NO_LINK for none
+  uint32_t looping;              // 2: the buffers repeat and need no validation
+  uint32_t state;                // 3: set by the engine
+  uint32_t unused4;              // 4
+  uint32_t burst_code;           // 5: 0..7
   uint32_t chain_on_validation;  // 6: descriptors are linked as far as validated
-  uint32_t flush;            // 7: non-zero sets Flush
-  uint32_t unused8;          // 8
-  uint32_t fifo_lag;         // 9: 24 bits
-  uint32_t start_position;   // 10: bytes
-  uint32_t buf_empty;        // 11: initial BufEmpty bit
-  uint32_t pull_mode;        // 12: Pull_Mode_en
-  uint32_t pipe;             // 13: TPS_Pipe_Sel (3 bits)
-  uint32_t threshold;        // 14: Pull_Mode_Threshold_Dep (24 bits)
-  uint32_t end_des;          // 15: EndDes
-  uint32_t end_src;          // 16: EndSrc
+  uint32_t flush;                // 7: non-zero sets Flush
+  uint32_t unused8;              // 8
+  uint32_t fifo_lag;             // 9: 24 bits
+  uint32_t start_position;       // 10: bytes
+  uint32_t buf_empty;            // 11: initial BufEmpty bit
+  uint32_t pull_mode;            // 12: Pull_Mode_en
+  uint32_t pipe;                 // 13: TPS_Pipe_Sel (3 bits)
+  uint32_t threshold;            // 14: Pull_Mode_Threshold_Dep (24 bits)
+  uint32_t end_des;              // 15: EndDes
+  uint32_t end_src;              // 16: EndSrc
 };
 static_assert(sizeof(VyrSiElementConfig) == 68);
 static_assert(offsetof(VyrSiElementConfig, state) == 12 && offsetof(VyrSiElementConfig, burst_code) == 20);
@@ -87,17 +87,17 @@ static_assert(offsetof(VyrSiElementConfig, end_src) == 64);
 // ---- The request record of ioctl 0x26 (108 bytes, read and written in place) ------------
 
 struct VyrSiRequest {
-  uint32_t sub_command;   // 0
-  uint32_t element;       // 4
-  uint32_t arg8;          // 8, 12, 16, 20, 24: the sub-command's arguments
+  uint32_t sub_command;  // 0
+  uint32_t element;      // 4
+  uint32_t arg8;         // 8, 12, 16, 20, 24: the sub-command's arguments
   uint32_t arg12;
   uint32_t arg16;
   uint32_t arg20;
   uint32_t arg24;
-  uint32_t user_pointer;  // 28
-  uint32_t user_length;   // 32: bytes at the pointer
+  uint32_t user_pointer;      // 28
+  uint32_t user_length;       // 32: bytes at the pointer
   VyrSiElementConfig config;  // 36
-  uint32_t result;        // 104: 2 until the engine answers
+  uint32_t result;            // 104: 2 until the engine answers
 };
 static_assert(sizeof(VyrSiRequest) == 108);
 static_assert(offsetof(VyrSiRequest, arg12) == 12 && offsetof(VyrSiRequest, arg24) == 24);
@@ -113,8 +113,8 @@ inline constexpr uint32_t VYR_SI_MEM_BUS = 2;   // a bus address
 
 struct VyrSiBufferEntry {
   uint32_t address;
-  uint32_t length;      // bytes
-  int32_t index;        // its position; -1 ends the list
+  uint32_t length;  // bytes
+  int32_t index;    // its position; -1 ends the list
   uint32_t kind;
   uint32_t flag;        // shown by the dump
   uint32_t int_offset;  // interrupt point from the buffer start, VYR_SI_NO_INT_POINT for none
@@ -126,17 +126,17 @@ static_assert(VYR_SI_LIST_BYTES == VYR_SI_MAX_ENTRIES * sizeof(VyrSiBufferEntry)
 
 // ---- Registers ----------------------------------------------------------------------------
 
-inline constexpr uint32_t VYR_SI_INT_STATUS0 = 0x3400;   // four status registers, 32 elements each
-inline constexpr uint32_t VYR_SI_DESC_INDEX = 0x3410;    // element x 4 + pair; + 0x200 writes the pair
-inline constexpr uint32_t VYR_SI_DESC_ODD = 0x3418;      // odd word of the selected pair
-inline constexpr uint32_t VYR_SI_DESC_EVEN = 0x341C;     // even word of the selected pair
+inline constexpr uint32_t VYR_SI_INT_STATUS0 = 0x3400;  // four status registers, 32 elements each
+inline constexpr uint32_t VYR_SI_DESC_INDEX = 0x3410;   // element x 4 + pair; + 0x200 writes the pair
+inline constexpr uint32_t VYR_SI_DESC_ODD = 0x3418;     // odd word of the selected pair
+inline constexpr uint32_t VYR_SI_DESC_EVEN = 0x341C;    // even word of the selected pair
 inline constexpr uint32_t VYR_SI_CONTROL = 0x3414;
-inline constexpr uint32_t VYR_SI_ENABLE0 = 0x34DC;       // four enable registers, 32 elements each
+inline constexpr uint32_t VYR_SI_ENABLE0 = 0x34DC;  // four enable registers, 32 elements each
 inline constexpr uint32_t VYR_SI_CLIENT_RESET_REG = 0x3510;
 inline constexpr uint32_t VYR_SI_STOP_HANDSHAKE = 0x3524;
 inline constexpr uint32_t VYR_SI_CONFIG = 0x353C;
-inline constexpr uint32_t VYR_SI_DESC_WRITE = 0x200;     // index flag: write the pair
-inline constexpr uint32_t VYR_SI_DESC_LOAD = 0x600;      // index flag: load one pair into a live descriptor
+inline constexpr uint32_t VYR_SI_DESC_WRITE = 0x200;  // index flag: write the pair
+inline constexpr uint32_t VYR_SI_DESC_LOAD = 0x600;   // index flag: load one pair into a live descriptor
 // The eight client-map registers: four 7-bit element fields each.
 inline constexpr uint32_t VYR_SI_CLIENT_MAPS[8] = {0x3420, 0x3424, 0x3428, 0x342C, 0x3430, 0x3434, 0x3504, 0x3518};
 

@@ -69,7 +69,7 @@ TEST_F(BlockDevices, APluggedDiskShowsInSysfsAndItsNodesLeadToTheImage) {
   EXPECT_EQ(bfs::read_file("/sys/bus/scsi/devices/2:0:0:0/block:sda/dev", dev, sizeof dev - 1), 4);
   EXPECT_STREQ(dev, "8:0\n");
 
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(board::stat("/dev/sda1", &st), 0);
   EXPECT_TRUE(S_ISBLK(st.st_mode));
   EXPECT_EQ(st.st_rdev, 0x801u);

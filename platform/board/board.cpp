@@ -33,11 +33,12 @@ bool g_powered = false;
 time_t g_powered_at = 0;
 
 // The target folders every board has.
+// clang-format off
 constexpr const char* kFolders[] = {
     "/KOVA", "/mnt/nvram", "/mnt/factory", "/default", "/fonts", "/etc", "/sys/KOVA",
     "/var/tmp", "/var/log", "/dev", "/proc",
 };
-
+// clang-format on
 
 // What is wrong with a module file of the board, or null when it holds
 // its module's image (a file that begins with it is kept as it is).
@@ -210,7 +211,6 @@ int delete_module(const char* name) {
   return 0;
 }
 
-
 int load_module_file(const char* target_path, const char* params, char* why, size_t why_size) {
   auto refuse = [&](int err, const char* reason) {
     if (why && why_size) std::snprintf(why, why_size, "%s", reason);
@@ -232,7 +232,8 @@ int load_module_file(const char* target_path, const char* params, char* why, siz
     int e = errno;
     return refuse(e, std::strerror(e));
   }
-  if (!S_ISREG(st.st_mode)) return refuse(EINVAL, S_ISFIFO(st.st_mode) ? "it is a FIFO, not a regular file" : "it is not a regular file");
+  if (!S_ISREG(st.st_mode))
+    return refuse(EINVAL, S_ISFIFO(st.st_mode) ? "it is a FIFO, not a regular file" : "it is not a regular file");
   if (st.st_size == 0) return refuse(ENOEXEC, "it is empty");
   if (static_cast<uint64_t>(st.st_size) > kMaxModuleBytes) return refuse(EFBIG, "it is larger than a module can be");
   std::vector<char> image(static_cast<size_t>(st.st_size) + 1);
@@ -250,7 +251,7 @@ int load_module_file(const char* target_path, const char* params, char* why, siz
   if (got > static_cast<size_t>(st.st_size)) return refuse(EFBIG, "it grew while it was read");
   int r = init_module(image.data(), got, params);
   if (r != 0 && why && why_size) {
-    const char* reason = errno == ENOEXEC ? "it is not a module image"
+    const char* reason = errno == ENOEXEC  ? "it is not a module image"
                          : errno == ENOENT ? "no such module, or a parameter it does not have"
                          : errno == EINVAL ? "a malformed module parameter"
                          : errno == EEXIST ? "the module is loaded already"

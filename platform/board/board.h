@@ -13,9 +13,9 @@
 namespace board {
 
 struct Options {
-  const char* root = nullptr;       // board root folder (created if missing)
-  chip::Config chip;                // the chip model
-  bool kernel_log_echo = true;      // echo the kernel log to standard output
+  const char* root = nullptr;   // board root folder (created if missing)
+  chip::Config chip;            // the chip model
+  bool kernel_log_echo = true;  // echo the kernel log to standard output
   // What the boot loader tells the kernel: Linux runs in the 31 MiB above
   // the first MiB (the boot monitor's), up to 32 MiB. The reference clock
   // is the chip's.

@@ -242,7 +242,9 @@ void nap_on_clock() {
   hs::cond_wait(&g_state->wake, &g_state->lock, hs::monotonic_ns() + kManualPollNs);
 }
 
-uint64_t to_ns(const timespec& ts) { return static_cast<uint64_t>(ts.tv_sec) * kNsPerSec + static_cast<uint64_t>(ts.tv_nsec); }
+uint64_t to_ns(const timespec& ts) {
+  return static_cast<uint64_t>(ts.tv_sec) * kNsPerSec + static_cast<uint64_t>(ts.tv_nsec);
+}
 
 bool valid(const timespec* ts) { return ts && ts->tv_sec >= 0 && ts->tv_nsec >= 0 && ts->tv_nsec < 1000000000L; }
 
@@ -316,18 +318,12 @@ int clock_gettime(clockid_t clock, timespec* ts) {
   }
   uint64_t ns;
   switch (clock) {
-    case CLOCK_REALTIME:
-      ns = wall_ns();
-      break;
+    case CLOCK_REALTIME: ns = wall_ns(); break;
     case CLOCK_MONOTONIC:
     case CLOCK_MONOTONIC_RAW:
     case CLOCK_MONOTONIC_COARSE:
-    case CLOCK_BOOTTIME:
-      ns = pc::now_ns();
-      break;
-    default:
-      errno = EINVAL;
-      return -1;
+    case CLOCK_BOOTTIME: ns = pc::now_ns(); break;
+    default: errno = EINVAL; return -1;
   }
   ts->tv_sec = static_cast<time_t>(ns / kNsPerSec);
   ts->tv_nsec = static_cast<long>(ns % kNsPerSec);

@@ -168,8 +168,8 @@ std::atomic<int> g_alarms{0};
 void on_alarm(int) { ++g_alarms; }
 
 TEST_F(BoardClock, TheIntervalTimerRaisesSigalrmOnTheBoardClock) {
-  struct sigaction sa {};
-  struct sigaction old {};
+  struct sigaction sa{};
+  struct sigaction old{};
   sa.sa_handler = on_alarm;
   sigaction(SIGALRM, &sa, &old);
   g_alarms = 0;

@@ -50,10 +50,10 @@ TEST_F(CrashPoints, EveryCountedCallIsAPointAndFlashErasesCountPerBlock) {
     int status = boardtest::in_child([k] {
       bfs::crash_at(k);
       int fd = bfs::open("/etc/rec", O_RDWR | O_CREAT, 0644);  // 1
-      bfs::write(fd, "ab", 2);                                  // 2
-      bfs::fsync(fd);                                           // 3
-      bfs::write(fd, "cd", 2);                                  // 4
-      bfs::close(fd);                                           // 5
+      bfs::write(fd, "ab", 2);                                 // 2
+      bfs::fsync(fd);                                          // 3
+      bfs::write(fd, "cd", 2);                                 // 4
+      bfs::close(fd);                                          // 5
       return 0;
     });
     ASSERT_TRUE(WIFSIGNALED(status));

@@ -61,10 +61,13 @@ inline std::string at(const std::string& image, uint64_t offset) {
 // A file with the text (a name with a '/' lands in that folder, made with mmd).
 inline bool put(const std::string& image, uint64_t offset, const std::string& name, const std::string& text) {
   std::string local = image + ".put";
-  { std::ofstream(local) << text; }
+  {
+    std::ofstream(local) << text;
+  }
   size_t slash = name.rfind('/');
   bool ok = true;
-  if (slash != std::string::npos) run("mmd -D s -i " + at(image, offset) + " " + shell_quoted("::" + name.substr(0, slash)));
+  if (slash != std::string::npos)
+    run("mmd -D s -i " + at(image, offset) + " " + shell_quoted("::" + name.substr(0, slash)));
   ok = run("mcopy -o -i " + at(image, offset) + " " + shell_quoted(local) + " " + shell_quoted("::" + name));
   std::remove(local.c_str());
   return ok;
@@ -92,13 +95,14 @@ inline bool mkntfs(const std::string& image, uint64_t offset, unsigned mib,
   bool ok = blank(part, mib) && run("mkntfs -q -F -Q -s 512 " + shell_quoted(part));
   for (const auto& [name, text] : files) {
     std::string local = image + ".put";
-    { std::ofstream(local) << text; }
+    {
+      std::ofstream(local) << text;
+    }
     ok = ok && run("ntfscp -f " + shell_quoted(part) + " " + shell_quoted(local) + " " + shell_quoted(name));
     std::remove(local.c_str());
   }
-  ok = ok &&
-            run("dd if=" + shell_quoted(part) + " of=" + shell_quoted(image) + " bs=512 seek=" + std::to_string(offset) +
-                " conv=notrunc,sparse status=none");
+  ok = ok && run("dd if=" + shell_quoted(part) + " of=" + shell_quoted(image) +
+                 " bs=512 seek=" + std::to_string(offset) + " conv=notrunc,sparse status=none");
   std::remove(part.c_str());
   return ok;
 }

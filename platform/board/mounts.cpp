@@ -30,8 +30,8 @@ namespace {
 
 constexpr int kMaxMounts = 16;
 constexpr uint32_t kBlockSize = 4096;
-constexpr uint32_t kJffs2Blocks = 1024;     // 4 MiB partitions
-constexpr uint32_t kOtherBlocks = 262144;   // 1 GiB (USB media)
+constexpr uint32_t kJffs2Blocks = 1024;    // 4 MiB partitions
+constexpr uint32_t kOtherBlocks = 262144;  // 1 GiB (USB media)
 constexpr uint32_t kRamfsMagic = 0x858458f6;
 constexpr uint32_t kJffs2Magic = 0x72b6;
 constexpr uint32_t kCramfsMagic = 0x28cd3d45;
@@ -99,8 +99,8 @@ Mount* find(const std::string& target) {
 
 bool beneath(const std::string& path, const std::string& folder) {
   if (folder == "/") return true;
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            path[folder.size()] == '/');
+  return path == folder ||
+         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
 // Moves every entry of one folder into another (same file system).
@@ -481,8 +481,10 @@ int statfs(const char* target_path, struct statfs* out) {
     out->f_type = kCramfsMagic;
     blocks = used;
   } else {
-    out->f_type = type == "jffs2" ? kJffs2Magic : type == "sysfs" ? kSysfsMagic : type == "proc" ? kProcMagic
-                                                                                                  : kMsdosMagic;
+    out->f_type = type == "jffs2"   ? kJffs2Magic
+                  : type == "sysfs" ? kSysfsMagic
+                  : type == "proc"  ? kProcMagic
+                                    : kMsdosMagic;
     blocks = type == "jffs2" ? kJffs2Blocks : kOtherBlocks;
     if (type == "sysfs" || type == "proc") blocks = 0;
   }

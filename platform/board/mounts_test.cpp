@@ -27,7 +27,7 @@ std::string read_text(const char* target) {
 // The free share as board control computes it: truncated, in single
 // precision, from the free (not the available) blocks.
 int free_percent(const char* target) {
-  struct statfs st {};
+  struct statfs st{};
   if (board::statfs(target, &st) != 0) return -1;
   float share = static_cast<float>(st.f_bfree) / static_cast<float>(st.f_blocks) * 100.0f;
   return static_cast<int>(share);
@@ -105,7 +105,7 @@ TEST_F(Mounts, FailuresBusyFoldersAndForcedUnmounts) {
 
 TEST_F(Mounts, StatfsGivesASetFreeShareOrWhatTheFilesLeave) {
   ASSERT_EQ(board::mount("/dev/mtdblock3", "/mnt/nvram", "jffs2", 0, nullptr), 0);
-  struct statfs st {};
+  struct statfs st{};
   ASSERT_EQ(board::statfs("/mnt/nvram", &st), 0);
   EXPECT_EQ(static_cast<uint32_t>(st.f_type), 0x72b6u);
   EXPECT_EQ(st.f_bsize, 4096);

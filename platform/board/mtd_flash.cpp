@@ -130,12 +130,8 @@ int ioctl(int fd, unsigned long request, void* arg) {
       r = 0;
       break;
     }
-    case MEMERASE:
-      r = erase(fd, static_cast<const erase_info_user*>(arg));
-      break;
-    default:
-      r = -ENOTTY;
-      break;
+    case MEMERASE: r = erase(fd, static_cast<const erase_info_user*>(arg)); break;
+    default: r = -ENOTTY; break;
   }
   if (r < 0) {
     errno = -r;

@@ -78,7 +78,8 @@ void put_be32(uint8_t* p, uint32_t v) {
 }
 
 uint32_t get_be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
 }
 
 int write_all(Sim* s, const void* bytes, size_t size) {
@@ -96,12 +97,9 @@ int write_all(Sim* s, const void* bytes, size_t size) {
 
 const char* seen_text(Seen seen) {
   switch (seen) {
-    case Seen::kRequest:
-      return "request";
-    case Seen::kBadEnd:
-      return "end marker failed";
-    case Seen::kBadChecksum:
-      return "checksum failed";
+    case Seen::kRequest: return "request";
+    case Seen::kBadEnd: return "end marker failed";
+    case Seen::kBadChecksum: return "checksum failed";
   }
   return "?";
 }
@@ -135,31 +133,17 @@ void serve(Sim* s, uint8_t type, const uint8_t* p, uint8_t* answer) {
       s->power_state = p[0];
       s->off_requested = p[0] == 0;
       break;
-    case 0x01:
-      answer[1] = s->power_state;
-      break;
+    case 0x01: answer[1] = s->power_state; break;
     case 0x06:
       s->clock_base = get_be32(p);
       s->clock_set_ns = monotonic_ns();
       break;
-    case 0x07:
-      put_be32(answer + 1, clock_now(*s));
-      break;
-    case 0x0A:
-      s->dpms = p[0];
-      break;
-    case 0x0B:
-      answer[1] = s->dpms;
-      break;
-    case 0x0C:
-      s->front_panel_lock = p[0];
-      break;
-    case 0x0D:
-      answer[1] = s->front_panel_lock;
-      break;
-    case 0x0F:
-      answer[1] = s->config.version;
-      break;
+    case 0x07: put_be32(answer + 1, clock_now(*s)); break;
+    case 0x0A: s->dpms = p[0]; break;
+    case 0x0B: answer[1] = s->dpms; break;
+    case 0x0C: s->front_panel_lock = p[0]; break;
+    case 0x0D: answer[1] = s->front_panel_lock; break;
+    case 0x0F: answer[1] = s->config.version; break;
     case 0x11:
       answer[1] = s->config.power_on_reason;
       answer[2] = s->config.power_on_extra;
@@ -167,24 +151,15 @@ void serve(Sim* s, uint8_t type, const uint8_t* p, uint8_t* answer) {
     case 0x1C:  // timer id, then its four bytes as the board sends them
       std::memcpy(s->timers[p[0]], p + 1, 4);
       break;
-    case 0x1D:
-      std::memcpy(answer + 2, s->timers[p[1]], 4);
-      break;
-    case 0x4A:
-      s->config.run_in = p[0];
-      break;
-    case 0x4B:
-      answer[1] = s->config.run_in;
-      break;
+    case 0x1D: std::memcpy(answer + 2, s->timers[p[1]], 4); break;
+    case 0x4A: s->config.run_in = p[0]; break;
+    case 0x4B: answer[1] = s->config.run_in; break;
     case 0x80:
       s->power_off_reason = p[0];
       if (s->off_requested) s->power = kPowerOff;
       break;
-    case 0x81:
-      s->power = kPowerReset;
-      break;
-    default:
-      break;
+    case 0x81: s->power = kPowerReset; break;
+    default: break;
   }
   const TypeScript& t = s->scripts[type];
   if (t.scripted) std::memcpy(answer + 1, t.answer + 1, 7);
@@ -235,9 +210,7 @@ void handle_frame(Sim* s, const uint8_t* frame) {
         how = "late ack";
         break;
       }
-      case Reply::kNever:
-        how = "no answer";
-        break;
+      case Reply::kNever: how = "no answer"; break;
     }
     add_log(s, Seen::kRequest, frame, how);
     power_after = s->power;

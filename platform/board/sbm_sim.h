@@ -95,7 +95,7 @@ uint32_t clock_seconds();
 
 int send(uint8_t type, const uint8_t* payload8);  // a valid frame
 int send_bad_checksum(uint8_t type, const uint8_t* payload8, int delta = 1);
-int send_raw(const void* bytes, size_t size);     // anything at all
+int send_raw(const void* bytes, size_t size);  // anything at all
 
 // ---- What happened ---------------------------------------------------------------------
 

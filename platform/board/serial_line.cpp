@@ -65,11 +65,11 @@ struct Line {
   bool hang_up = false;  // asked of the relay
 };
 
-std::mutex g_lock;  // the lines' queues, while the relay works on them
+std::mutex g_lock;                  // the lines' queues, while the relay works on them
 std::condition_variable g_hung_up;  // the relay has done the hang-ups asked
 Line g_lines[kLines];
 bool g_present = false;
-bool g_linked = false;  // the far ends' links under /host were made
+bool g_linked = false;     // the far ends' links under /host were made
 int g_stop[2] = {-1, -1};  // the relay's orders: kStop, or a line to hang up
 constexpr char kStop = 0;
 std::thread* g_relay = nullptr;

@@ -64,7 +64,7 @@ void on_frames(chip::audio::Output, const uint32_t* frames, uint32_t count, uint
   uint8_t h[kHeaderBytes];
   if (::pread(fd, h, kHeaderBytes, 0) != static_cast<ssize_t>(kHeaderBytes)) return;
   const uint32_t file_rate = uint32_t{h[24]} | uint32_t{h[25]} << 8 | uint32_t{h[26]} << 16 | uint32_t{h[27]} << 24;
-  struct stat st {};
+  struct stat st{};
   if (::fstat(fd, &st) != 0) return;
   uint32_t data = st.st_size > static_cast<off_t>(kHeaderBytes) ? static_cast<uint32_t>(st.st_size) - kHeaderBytes : 0;
   if (file_rate != rate) {

@@ -158,7 +158,8 @@ void word_write(Region* r, uint32_t phys, uint32_t value, uint32_t mask) {
       // Narrow store: touch only the bytes written.
       uint32_t shift = static_cast<uint32_t>(__builtin_ctz(mask));
       volatile uint8_t* b = reinterpret_cast<volatile uint8_t*>(w);
-      for (uint32_t i = shift / 8; i < 4 && ((mask >> (i * 8)) & 0xFF); ++i) b[i] = static_cast<uint8_t>(value >> (i * 8));
+      for (uint32_t i = shift / 8; i < 4 && ((mask >> (i * 8)) & 0xFF); ++i)
+        b[i] = static_cast<uint8_t>(value >> (i * 8));
     }
   } else {
     hs::MutexGuard guard(&g_lock);
@@ -225,10 +226,10 @@ void install_default_registers() {
   reg_poke(0x848, g_cfg.memcfg_848);
   // Aperture registers: bases in 64 KiB units, sizes as 0x8000 << code.
   reg_poke(0x4008, kAperture21Phys >> 16);
-  reg_poke(0x400C, 1);                    // 64 KiB
+  reg_poke(0x400C, 1);  // 64 KiB
   reg_poke(0x4010, kBridgeWindowPhys >> 16);
-  reg_poke(0x4014, 11);                   // 64 MiB
-  reg_poke(0x401C, 12);                   // aperture 1: the first 128 MiB of DRAM
+  reg_poke(0x4014, 11);  // 64 MiB
+  reg_poke(0x401C, 12);  // aperture 1: the first 128 MiB of DRAM
   set_behaviour(kRegWindowPhys + 0x296C, counter_low_read, ignore_write, nullptr);
   set_behaviour(kRegWindowPhys + 0x2970, counter_high_read, ignore_write, nullptr);
   chip::pll::install();
@@ -271,7 +272,8 @@ void install_default_registers() {
   chip::ce::install();
   chip::ca::install();
   chip::tsp_packet::install();
-  chip::ts_wiring::set_feeder({chip::tsp_packet::play, chip::tsp_packet::stop_playing});  // port B's player carries the wire
+  chip::ts_wiring::set_feeder(
+      {chip::tsp_packet::play, chip::tsp_packet::stop_playing});  // port B's player carries the wire
   chip::section::install();
 }
 
@@ -564,7 +566,8 @@ int pci_add(const PciFunction& f) {
 int pci_count() { return g_pci_count; }
 
 uint32_t pci_config_read(int index, uint32_t offset, int width) {
-  if (index < 0 || index >= g_pci_count || offset >= 256 || offset + static_cast<uint32_t>(width) > 256) return 0xFFFFFFFFu;
+  if (index < 0 || index >= g_pci_count || offset >= 256 || offset + static_cast<uint32_t>(width) > 256)
+    return 0xFFFFFFFFu;
   PciSlot& s = g_pci[index];
   uint32_t v = 0;
   std::memcpy(&v, s.config + offset, static_cast<size_t>(width));

@@ -42,12 +42,12 @@ inline constexpr uint32_t kAperture21Size = 0x10000;
 // memory and the MIPS window at its top.
 struct Config {
   uint32_t device_word = vyr::kDeviceWordM433Rev1;  // revision << 16 | device id
-  uint32_t dram_bytes = 256u << 20;      // DRAM from physical 0
-  uint32_t memcfg_840 = 0x10000000;      // memory type in bits 28..30
-  uint32_t memcfg_848 = 0x00000032;      // geometry: 4 banks, 14 row and 10 column bits
-  uint32_t ref_freq_hz = 54000000;       // reference crystal
-  uint32_t straps_48 = 0;                // strap register
-  uint8_t irq_line = 65;                 // PCI interrupt line of the main function
+  uint32_t dram_bytes = 256u << 20;                 // DRAM from physical 0
+  uint32_t memcfg_840 = 0x10000000;                 // memory type in bits 28..30
+  uint32_t memcfg_848 = 0x00000032;                 // geometry: 4 banks, 14 row and 10 column bits
+  uint32_t ref_freq_hz = 54000000;                  // reference crystal
+  uint32_t straps_48 = 0;                           // strap register
+  uint8_t irq_line = 65;                            // PCI interrupt line of the main function
 };
 
 // Creates the model: the physical regions, the default registers and the
@@ -121,14 +121,12 @@ void clear_behaviour(uint32_t phys);
 void behaviour_of(uint32_t phys, ReadHook* read, WriteHook* write, void** ctx);
 
 // Ready-made behaviours.
-int make_read_only(uint32_t phys, uint32_t value);       // writes are ignored
-int make_write_one_to_clear(uint32_t phys);              // written ones clear bits
-int make_self_clearing(uint32_t phys, uint32_t bits);    // these bits read 0 after a write
+int make_read_only(uint32_t phys, uint32_t value);     // writes are ignored
+int make_write_one_to_clear(uint32_t phys);            // written ones clear bits
+int make_self_clearing(uint32_t phys, uint32_t bits);  // these bits read 0 after a write
 
 // The merge of a narrow write into a stored value (default behaviour).
-constexpr uint32_t merge(uint32_t stored, uint32_t value, uint32_t mask) {
-  return (stored & ~mask) | (value & mask);
-}
+constexpr uint32_t merge(uint32_t stored, uint32_t value, uint32_t mask) { return (stored & ~mask) | (value & mask); }
 
 // ---- Write observation ------------------------------------------------------
 //
@@ -146,7 +144,7 @@ struct PciFunction {
   uint16_t device;
   uint8_t revision;
   uint8_t irq_line;
-  uint32_t bar_start[6];   // 0: not implemented
+  uint32_t bar_start[6];  // 0: not implemented
   uint32_t bar_size[6];
   bool bar_io[6];
 };
@@ -154,7 +152,7 @@ struct PciFunction {
 // The bus in enumeration order. create() puts the chip's main function on
 // it; tests can rebuild it.
 void pci_clear();
-int pci_add(const PciFunction& f);   // index on the bus, or -1 when full
+int pci_add(const PciFunction& f);  // index on the bus, or -1 when full
 int pci_count();
 // Configuration space of function `index` (standard header with BAR sizing).
 uint32_t pci_config_read(int index, uint32_t offset, int width);

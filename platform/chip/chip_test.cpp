@@ -29,7 +29,8 @@ TEST_F(ChipModel, IdentityAndMemoryConfiguration) {
 }
 
 TEST_F(ChipModel, ReadyMadeBehaviours) {
-  const uint32_t ro = chip::kRegWindowPhys + 0x100, w1c = chip::kRegWindowPhys + 0x104, sc = chip::kRegWindowPhys + 0x108;
+  const uint32_t ro = chip::kRegWindowPhys + 0x100, w1c = chip::kRegWindowPhys + 0x104,
+                 sc = chip::kRegWindowPhys + 0x108;
   chip::make_read_only(ro, 0xABCD);
   chip::write32(regs() + 0x100, 1);
   EXPECT_EQ(chip::read32(regs() + 0x100), 0xABCDu);
@@ -60,12 +61,13 @@ TEST_F(ChipModel, AHookSeesTheWrittenLanes) {
     uint32_t value, mask;
   };
   static Seen seen;
-  chip::set_behaviour(chip::kRegWindowPhys + 0x300, nullptr,
-                      [](void* ctx, uint32_t, uint32_t* stored, uint32_t v, uint32_t mask) {
-                        *static_cast<Seen*>(ctx) = {v, mask};
-                        *stored = chip::merge(*stored, v, mask);
-                      },
-                      &seen);
+  chip::set_behaviour(
+      chip::kRegWindowPhys + 0x300, nullptr,
+      [](void* ctx, uint32_t, uint32_t* stored, uint32_t v, uint32_t mask) {
+        *static_cast<Seen*>(ctx) = {v, mask};
+        *stored = chip::merge(*stored, v, mask);
+      },
+      &seen);
   chip::write8(regs() + 0x302, 0x5A);
   EXPECT_EQ(seen.value, 0x5A0000u);
   EXPECT_EQ(seen.mask, 0xFF0000u);

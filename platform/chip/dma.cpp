@@ -23,7 +23,9 @@ pthread_mutex_t g_mx;
 Slot g_slots[kProcessWindowPages];
 uint32_t g_next = 0;  // where the search for a free slot starts
 
-bool in_window(uint32_t bus) { return bus >= kProcessWindowBus && bus - kProcessWindowBus < kProcessWindowPages * kPage; }
+bool in_window(uint32_t bus) {
+  return bus >= kProcessWindowBus && bus - kProcessWindowBus < kProcessWindowPages * kPage;
+}
 
 // One piece that stays inside a page of the window or inside DRAM.
 bool piece(uint32_t bus, uint8_t* buf, uint32_t len, bool to_memory) {
@@ -43,10 +45,8 @@ bool piece(uint32_t bus, uint8_t* buf, uint32_t len, bool to_memory) {
   if (static_cast<uint64_t>(bus) + len > config().dram_bytes) return false;
   uint8_t* dram = kernel_view(bus, len);
   if (!dram) return false;
-  if (to_memory)
-    std::memcpy(dram, buf, len);
-  else
-    std::memcpy(buf, dram, len);
+  if (to_memory) std::memcpy(dram, buf, len);
+  else std::memcpy(buf, dram, len);
   return true;
 }
 

@@ -19,11 +19,11 @@ inline constexpr int kSlots = 4;
 // ---- Video: MPEG-1 and MPEG-2 -------------------------------------------------
 
 // What went wrong in a picture.
-inline constexpr uint32_t kVideoInvalidData = 1u << 0;      // slice data that does not parse
-inline constexpr uint32_t kVideoMissingReference = 1u << 1; // predicted from a picture it never had
-inline constexpr uint32_t kVideoConcealed = 1u << 2;        // macroblocks filled in by concealment
-inline constexpr uint32_t kVideoSlicesLost = 1u << 3;       // slices that never came
-inline constexpr uint32_t kVideoFailed = 1u << 4;           // the unit gave no picture at all
+inline constexpr uint32_t kVideoInvalidData = 1u << 0;       // slice data that does not parse
+inline constexpr uint32_t kVideoMissingReference = 1u << 1;  // predicted from a picture it never had
+inline constexpr uint32_t kVideoConcealed = 1u << 2;         // macroblocks filled in by concealment
+inline constexpr uint32_t kVideoSlicesLost = 1u << 3;        // slices that never came
+inline constexpr uint32_t kVideoFailed = 1u << 4;            // the unit gave no picture at all
 
 struct VideoFrame {
   uint32_t width;
@@ -55,8 +55,8 @@ enum class AudioKind : uint32_t { kAc3 = 0, kMpegLayer1, kMpegLayer2, kMpegLayer
 inline constexpr uint32_t kMaxAudioSamples = 1536;  // per channel in one frame (AC-3; MPEG audio 1152)
 
 struct AudioFrame {
-  uint32_t rate;     // Hz
-  uint32_t samples;  // stereo frames in pcm
+  uint32_t rate;       // Hz
+  uint32_t samples;    // stereo frames in pcm
   const int16_t* pcm;  // left, right, left, ...
   uint32_t channels;   // the channels the decoder gave (after its downmix)
 };

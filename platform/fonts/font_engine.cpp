@@ -25,7 +25,7 @@ struct Registered {
   std::string path;   // a file, or
   const void* data;   // a caller's buffer
   size_t size;
-  long index;         // the face in the file
+  long index;  // the face in the file
 };
 
 struct FontEngine {
@@ -340,7 +340,8 @@ int font_glyph(FontClient* c, uint32_t code, uint32_t depth, FontGlyph** out) {
     error = FT_Stroker_New(e->library, &stroker);
     if (error == FT_Err_Ok) {
       FT_Stroker_Set(stroker, effect_width(c, c->strengthB, 8), FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
-      error = (c->flags & kFontOutline) ? FT_Glyph_Stroke(&glyph, stroker, 1) : FT_Glyph_StrokeBorder(&glyph, stroker, 0, 1);
+      error = (c->flags & kFontOutline) ? FT_Glyph_Stroke(&glyph, stroker, 1)
+                                        : FT_Glyph_StrokeBorder(&glyph, stroker, 0, 1);
       FT_Stroker_Done(stroker);
     }
     if (error != FT_Err_Ok) {
@@ -387,7 +388,7 @@ int font_glyph(FontClient* c, uint32_t code, uint32_t depth, FontGlyph** out) {
     } else {
       for (uint32_t x = 0; x < width; ++x) {
         const uint8_t v = b.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[x / 8] >> (7 - (x & 7))) & 1 ? 15 : 0)
-                                                              : static_cast<uint8_t>(src[x] >> 4);
+                                                             : static_cast<uint8_t>(src[x] >> 4);
         dst[x / 2] |= x & 1 ? v : static_cast<uint8_t>(v << 4);
       }
     }

@@ -58,18 +58,18 @@ struct FontClient {
 // The font's design metrics in font units.
 struct FontMetrics {
   int32_t unitsPerEm;
-  int32_t ascent;     // above the baseline
-  int32_t descent;    // negative below the baseline
+  int32_t ascent;   // above the baseline
+  int32_t descent;  // negative below the baseline
   int32_t lineGap;
-  int32_t ascent2;    // the second pair (the OS/2 table's Windows metrics, else the first)
+  int32_t ascent2;  // the second pair (the OS/2 table's Windows metrics, else the first)
   int32_t descent2;
 };
 
 // A rendered glyph, until font_glyph_release.
 struct FontGlyph {
-  int32_t left;          // left bearing: the first column from the pen
-  int32_t top;           // the first row's height above the baseline
-  int32_t advanceX;      // whole pixels
+  int32_t left;      // left bearing: the first column from the pen
+  int32_t top;       // the first row's height above the baseline
+  int32_t advanceX;  // whole pixels
   int32_t advanceY;
   int32_t linearAdvanceX;  // 16.16 pixels, unhinted
   int32_t linearAdvanceY;

@@ -198,7 +198,8 @@ TEST(FontEngine, AOneBitGlyphIsFreeTypesMonochromeRender) {
   ASSERT_EQ(g->height, s->bitmap.rows);
   EXPECT_EQ(g->pitch, (g->width + 7) / 8);
   for (uint32_t y = 0; y < g->height; ++y) {
-    for (uint32_t x = 0; x < g->pitch; ++x) ASSERT_EQ(g->bits[y * g->pitch + x], s->bitmap.buffer[y * s->bitmap.pitch + x]);
+    for (uint32_t x = 0; x < g->pitch; ++x)
+      ASSERT_EQ(g->bits[y * g->pitch + x], s->bitmap.buffer[y * s->bitmap.pitch + x]);
   }
   font_glyph_release(en.c, g);
   EXPECT_EQ(font_glyph(en.c, 'A', 8, &g), kFontBadArgument);

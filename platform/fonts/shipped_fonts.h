@@ -10,11 +10,13 @@ struct ShippedFont {
 };
 
 inline constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu";
+// clang-format off
 inline constexpr ShippedFont kShippedFonts[] = {
     {"/KOVA/fonts/offisnb_.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},  // the GUI's bold face
     {"/KOVA/fonts/offisnw_.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},       // the GUI's book face
     {"/KOVA/fonts/cctv_ssm.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},   // the ticker's and captions' face
 };
+// clang-format on
 
 // The caption renderer's other faces (the monospaced sans face is the
 // ticker's above), by caption font style: 1 monospaced with serifs, 2

@@ -80,17 +80,17 @@ TEST_F(BoardFs, SymbolicLinksAreResolvedBeneathTheRoot) {
   auto link = [&](const std::string& target, const char* at) {
     ASSERT_EQ(::symlink(target.c_str(), (root_ + at).c_str()), 0) << at;
   };
-  link(root_ + "/etc", "/mnt/abs");           // absolute, inside the root
-  link("../etc", "/mnt/rel");                 // relative, inside
-  link("nvram/../../etc", "/mnt/twisty");     // climbs through a folder, stays inside
-  link(outside, "/mnt/out");                  // absolute, outside
-  link("../../..", "/mnt/up");                // relative, climbs out
-  link("/etc", "/mnt/hostetc");               // the host's /etc, not the board's
+  link(root_ + "/etc", "/mnt/abs");        // absolute, inside the root
+  link("../etc", "/mnt/rel");              // relative, inside
+  link("nvram/../../etc", "/mnt/twisty");  // climbs through a folder, stays inside
+  link(outside, "/mnt/out");               // absolute, outside
+  link("../../..", "/mnt/up");             // relative, climbs out
+  link("/etc", "/mnt/hostetc");            // the host's /etc, not the board's
   link("/mnt/loop2", "/mnt/loop1");
-  link(root_ + "/mnt/loop1", "/mnt/loop2");   // a loop
-  link(outside + "/file", "/etc/passwd");     // a last component that leads out
+  link(root_ + "/mnt/loop1", "/mnt/loop2");  // a loop
+  link(outside + "/file", "/etc/passwd");    // a last component that leads out
   link("/dev/zero", "/etc/zero");
-  link("../etc", "/mnt/nvram/back");          // inside again
+  link("../etc", "/mnt/nvram/back");  // inside again
   struct Case {
     const char* target;
     const char* host;  // below the root; nullptr: refused
@@ -126,7 +126,9 @@ TEST_F(BoardFs, SymbolicLinksAreResolvedBeneathTheRoot) {
   EXPECT_FALSE(std::filesystem::exists(outside + "/file"));
   EXPECT_FALSE(std::filesystem::exists(outside + "/sub"));
   // The entry itself can be removed or replaced, the outside untouched.
-  { std::ofstream(outside + "/file") << "kept"; }
+  {
+    std::ofstream(outside + "/file") << "kept";
+  }
   char entry[4096];
   ASSERT_EQ(bfs::resolve_entry("/etc/passwd", entry, sizeof entry), 0);
   EXPECT_EQ(std::string(entry), root_ + "/etc/passwd");

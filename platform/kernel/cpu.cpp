@@ -265,7 +265,8 @@ void reclaim_held() {
     hs::find_referenced(pages, n, referenced, g_held, sizeof g_held);
     g_held_count = 0;
     for (int i = 0; i < n; ++i) {
-      if (!referenced[i]) hk_free_page_run(pages[i].number_begin, (pages[i].number_end - pages[i].number_begin) >> HK_PAGE_SHIFT);
+      if (!referenced[i])
+        hk_free_page_run(pages[i].number_begin, (pages[i].number_end - pages[i].number_begin) >> HK_PAGE_SHIFT);
     }
   }
 }
@@ -534,7 +535,8 @@ void hk_tasklet_kill(hk_tasklet* t) {
   uint32_t st = hk_local_irq_save();
   for (int i = 0; i < g_tasklet_count; ++i) {
     if (g_tasklets[i] != t) continue;
-    std::memmove(&g_tasklets[i], &g_tasklets[i + 1], sizeof(g_tasklets[0]) * static_cast<size_t>(g_tasklet_count - i - 1));
+    std::memmove(&g_tasklets[i], &g_tasklets[i + 1],
+                 sizeof(g_tasklets[0]) * static_cast<size_t>(g_tasklet_count - i - 1));
     --g_tasklet_count;
     break;
   }

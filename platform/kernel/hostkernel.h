@@ -44,7 +44,7 @@ int hk_sleepers_in_use();
 
 void hk_cpu_enter();  // nests per thread
 void hk_cpu_exit();
-bool hk_cpu_held();   // by the calling thread
+bool hk_cpu_held();  // by the calling thread
 
 class HkCpu {
  public:
@@ -116,8 +116,8 @@ void hk_mdelay(unsigned long ms);
 // ---- Current process and signals ------------------------------------------------
 
 pid_t hk_current_pid();
-bool hk_signal_pending();            // for the current process
-void hk_signal_post(pid_t pid);      // makes a signal pending and wakes its sleepers
+bool hk_signal_pending();        // for the current process
+void hk_signal_post(pid_t pid);  // makes a signal pending and wakes its sleepers
 void hk_signal_clear(pid_t pid);
 
 // ---- Wait queues and sleeping -------------------------------------------------
@@ -337,10 +337,10 @@ int hk_proc_read(const char* name, char* buf, int count);
 // ---- The boot loader's queries ----------------------------------------------------
 
 struct hk_boot_info {
-  uint32_t memory_mb;       // DRAM size
-  uint32_t ref_freq_hz;     // reference clock
-  uint32_t linux_start;     // physical start of the operating system's memory
-  uint32_t splash_phys;     // splash screen in video memory, 0 = none
+  uint32_t memory_mb;    // DRAM size
+  uint32_t ref_freq_hz;  // reference clock
+  uint32_t linux_start;  // physical start of the operating system's memory
+  uint32_t splash_phys;  // splash screen in video memory, 0 = none
 };
 void hk_set_boot_info(const hk_boot_info& info);
 uint32_t hk_boot_memory_mb();

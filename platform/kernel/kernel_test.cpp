@@ -351,8 +351,9 @@ TEST_F(HostKernel, PciConfigurationAccessIsCheckedAgainstTheSpace) {
   const int bad[][2] = {{253, 4}, {255, 2}, {256, 1}, {-1, 1}, {INT_MAX, 1}, {INT_MAX - 2, 4}, {INT_MIN, 4}};
   for (const auto& b : bad) {
     v = 0xA5A5A5A5;
-    int r = b[1] == 4 ? hk_pci_read_config_dword(d, b[0], &v) : b[1] == 2 ? hk_pci_write_config_word(d, b[0], 1)
-                                                                          : hk_pci_write_config_byte(d, b[0], 1);
+    int r = b[1] == 4   ? hk_pci_read_config_dword(d, b[0], &v)
+            : b[1] == 2 ? hk_pci_write_config_word(d, b[0], 1)
+                        : hk_pci_write_config_byte(d, b[0], 1);
     EXPECT_EQ(r, -EINVAL) << b[0] << " width " << b[1];
     EXPECT_EQ(hk_pci_write_config_dword(d, b[0], 0), -EINVAL) << b[0];
   }
@@ -363,7 +364,10 @@ TEST_F(HostKernel, ModuleFilesAreReadOnlyWhenRegularAndBounded) {
   ASSERT_EQ(::mkfifo((kova + "fifo.ko").c_str(), 0644), 0);
   ASSERT_EQ(::symlink("/dev/zero", (kova + "zero.ko").c_str()), 0);
   ASSERT_EQ(::symlink((root_ + "/dev").c_str(), (kova + "folder.ko").c_str()), 0);
-  { std::FILE* f = std::fopen((kova + "empty.ko").c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((kova + "empty.ko").c_str(), "w");
+    std::fclose(f);
+  }
   ASSERT_EQ(::truncate((kova + "toy.ko").c_str(), 17 << 20), 0) << "a sparse 17 MiB file";
   struct Case {
     const char* file;
@@ -394,17 +398,30 @@ TEST(Board, DamagedModuleFilesAreWrittenAnewAndTheBoardStarts) {
   std::string root = mkdtemp(tmpl);
   char out_tmpl[] = "/tmp/vyr-board-out-XXXXXX";
   std::string outside = mkdtemp(out_tmpl);
-  { std::FILE* f = std::fopen((outside + "/m.ko").c_str(), "w"); std::fputs("outside", f); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((outside + "/m.ko").c_str(), "w");
+    std::fputs("outside", f);
+    std::fclose(f);
+  }
   std::filesystem::create_directories(root + "/KOVA");
   std::string kova = root + "/KOVA/";
   ASSERT_EQ(::mkfifo((kova + "fifo.ko").c_str(), 0644), 0);
   ASSERT_EQ(::symlink("/dev/zero", (kova + "zero.ko").c_str()), 0);
-  { std::FILE* f = std::fopen((kova + "empty.ko").c_str(), "w"); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((kova + "empty.ko").c_str(), "w");
+    std::fclose(f);
+  }
   ASSERT_EQ(::symlink((outside + "/m.ko").c_str(), (kova + "out.ko").c_str()), 0);
-  { std::FILE* f = std::fopen((kova + "good.ko").c_str(), "w"); std::fputs("vyr-host-module good\n# kept\n", f); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((kova + "good.ko").c_str(), "w");
+    std::fputs("vyr-host-module good\n# kept\n", f);
+    std::fclose(f);
+  }
+  // clang-format off
   static const hk_module kMods[] = {{"fifo", nullptr, nullptr, nullptr, 0}, {"zero", nullptr, nullptr, nullptr, 0},
                                     {"empty", nullptr, nullptr, nullptr, 0}, {"out", nullptr, nullptr, nullptr, 0},
                                     {"good", nullptr, nullptr, nullptr, 0}};
+  // clang-format on
   static const hk_module* const mods[] = {&kMods[0], &kMods[1], &kMods[2], &kMods[3], &kMods[4]};
   board::Options o;
   o.root = root.c_str();

@@ -73,7 +73,8 @@ int apply_params(const hk_module* m, const char* params) {
     size_t name_len = static_cast<size_t>(eq - p);
     const hk_module_param* found = nullptr;
     for (int i = 0; i < m->param_count; ++i) {
-      if (std::strlen(m->params[i].name) == name_len && std::strncmp(m->params[i].name, p, name_len) == 0) found = &m->params[i];
+      if (std::strlen(m->params[i].name) == name_len && std::strncmp(m->params[i].name, p, name_len) == 0)
+        found = &m->params[i];
     }
     if (!found) return -ENOENT;
     char num[24];
@@ -298,7 +299,8 @@ int hk_init_module(const void* image, unsigned long len, const char* params) {
   if (!image || len <= magic_len || std::memcmp(text, kImageMagic, magic_len) != 0) return -ENOEXEC;
   char name[32];
   size_t n = 0;
-  for (size_t i = magic_len; i < len && text[i] != '\n' && text[i] != 0 && n < sizeof name - 1; ++i) name[n++] = text[i];
+  for (size_t i = magic_len; i < len && text[i] != '\n' && text[i] != 0 && n < sizeof name - 1; ++i)
+    name[n++] = text[i];
   name[n] = 0;
   ModuleSlot* s = module_slot(name);
   if (!s) return -ENOENT;

@@ -364,7 +364,7 @@ namespace {
 // sanitizer's view of bounds.
 template <typename F>
 __attribute__((no_sanitize("address"))) void for_each_word(const char* begin, const char* end, uintptr_t ignore_begin,
-                                                            uintptr_t ignore_end, F word) {
+                                                           uintptr_t ignore_end, F word) {
   uintptr_t at = (reinterpret_cast<uintptr_t>(begin) + 3) & ~uintptr_t{3};
   for (; at + 4 <= reinterpret_cast<uintptr_t>(end); at += 4) {
     if (at >= ignore_begin && at < ignore_end) continue;

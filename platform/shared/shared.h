@@ -105,7 +105,7 @@ class MutexGuard {
 
 // A first-fit allocator over one shared arena, for kernel memory. A process
 // that dies inside it leaves the block list repaired by the next caller.
-int arena_init(size_t size);   // 0 or a negative errno; idempotent
+int arena_init(size_t size);  // 0 or a negative errno; idempotent
 // 16-byte aligned, nullptr when exhausted. `owner` is the process whose
 // kernel code allocates the block (0: none, memory of the host's own).
 void* arena_alloc(size_t size, pid_t owner = 0);

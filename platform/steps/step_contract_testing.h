@@ -45,15 +45,18 @@ struct OutField {
   size_t size;
 };
 
-#define STEP_CALL(expr, name, ...) \
-  steps_testing::StepCall { name, steps_testing::Ws(__VA_ARGS__), [&]() -> int64_t { return (expr); }, __LINE__ }
-#define STEP_VOID(expr, name, ...)                                                     \
-  steps_testing::StepCall {                                                            \
-    name, steps_testing::Ws(__VA_ARGS__), [&]() -> int64_t {                           \
-      expr;                                                                            \
-      return steps_testing::kNoResult;                                                 \
-    },                                                                                 \
-        __LINE__                                                                       \
+#define STEP_CALL(expr, name, ...)                                                      \
+  steps_testing::StepCall {                                                             \
+    name, steps_testing::Ws(__VA_ARGS__), [&]() -> int64_t { return (expr); }, __LINE__ \
+  }
+#define STEP_VOID(expr, name, ...)         \
+  steps_testing::StepCall {                \
+    name, steps_testing::Ws(__VA_ARGS__),  \
+        [&]() -> int64_t {                 \
+          expr;                            \
+          return steps_testing::kNoResult; \
+        },                                 \
+        __LINE__                           \
   }
 
 // Each call leaves exactly one journal entry of its step with its words, and

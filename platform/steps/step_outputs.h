@@ -14,7 +14,7 @@ namespace steps {
 // pointer is cleared to null.
 template <typename... P>
 void clear_outputs(P*... p) {
-  static_assert(((!std::is_void_v<P> && !std::is_const_v<P>)&&...), "out-records are typed and writable");
+  static_assert(((!std::is_void_v<P> && !std::is_const_v<P>) && ...), "out-records are typed and writable");
   ((p ? static_cast<void>(std::memset(static_cast<void*>(p), 0, sizeof(P))) : static_cast<void>(0)), ...);
 }
 

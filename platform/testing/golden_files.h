@@ -110,7 +110,8 @@ inline PesLines pes_lines(const std::string& path) {
     std::istringstream f(line);
     std::string kind, pid, a, b;
     if (!(f >> kind >> pid >> a >> b)) continue;
-    if (kind == "payload") g.payloads.push_back({static_cast<uint32_t>(std::stoul(pid, nullptr, 16)), std::stoul(a), b});
+    if (kind == "payload")
+      g.payloads.push_back({static_cast<uint32_t>(std::stoul(pid, nullptr, 16)), std::stoul(a), b});
     if (kind == "pcr") g.pcrs.push_back({static_cast<uint32_t>(std::stoul(a)), std::stoull(b)});
   }
   return g;

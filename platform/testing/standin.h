@@ -29,33 +29,33 @@
 
 // The seam record: the real function and its stand-in, as two addresses in
 // the object's .vyr_seams section; the link step reads their symbols.
-#define VYR_STANDIN_RECORD(ret, real, standin, params)                                                       \
-  [[gnu::used, gnu::section(".vyr_seams")]] static void (                                                 \
-      *VYR_STANDIN_CAT(VYR_STANDIN_CAT(VYR_STANDIN_CAT(vyr_seam_, __LINE__), _), __COUNTER__)[2])() = {   \
-      reinterpret_cast<void (*)()>(static_cast<ret(*) params>(&real)),                                      \
+#define VYR_STANDIN_RECORD(ret, real, standin, params)                                                  \
+  [[gnu::used, gnu::section(".vyr_seams")]] static void (                                               \
+      *VYR_STANDIN_CAT(VYR_STANDIN_CAT(VYR_STANDIN_CAT(vyr_seam_, __LINE__), _), __COUNTER__)[2])() = { \
+      reinterpret_cast<void (*)()>(static_cast<ret(*) params>(&real)),                                  \
       reinterpret_cast<void (*)()>(static_cast<ret(*) params>(&standin))}
 
-#define VYR_STANDIN(ret, name, params)  \
-  ret name params;                      \
-  namespace vyr_standin {               \
-  ret name params;                      \
-  }                                     \
-  namespace vyr_real {                  \
-  ret name params;                      \
-  }                                     \
+#define VYR_STANDIN(ret, name, params)                          \
+  ret name params;                                              \
+  namespace vyr_standin {                                       \
+  ret name params;                                              \
+  }                                                             \
+  namespace vyr_real {                                          \
+  ret name params;                                              \
+  }                                                             \
   VYR_STANDIN_RECORD(ret, ::name, ::vyr_standin::name, params); \
   ret(::vyr_standin::name) params
 
-#define VYR_STANDIN_NS(ns, ret, name, params) \
-  namespace ns {                              \
-  ret name params;                            \
-  }                                           \
-  namespace vyr_standin {                     \
-  ret name params;                            \
-  }                                           \
-  namespace vyr_real {                        \
-  ret name params;                            \
-  }                                           \
+#define VYR_STANDIN_NS(ns, ret, name, params)                       \
+  namespace ns {                                                    \
+  ret name params;                                                  \
+  }                                                                 \
+  namespace vyr_standin {                                           \
+  ret name params;                                                  \
+  }                                                                 \
+  namespace vyr_real {                                              \
+  ret name params;                                                  \
+  }                                                                 \
   VYR_STANDIN_RECORD(ret, ::ns::name, ::vyr_standin::name, params); \
   ret(::vyr_standin::name) params
 

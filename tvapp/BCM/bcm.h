@@ -66,13 +66,13 @@ enum BcmNvmId : uint32_t {
   BCM_NVM_ID_FLT_HC = 23,
   BCM_NVM_ID_FLT_VY = 25,
   BCM_NVM_ID_FLT_VC = 27,
-  BCM_NVM_ID_FLT_AFE_FY = 29,         // front-end filter files under /default
+  BCM_NVM_ID_FLT_AFE_FY = 29,  // front-end filter files under /default
   BCM_NVM_ID_FLT_AFE_FUV = 31,
   BCM_NVM_ID_FLT_AFE_UV = 33,
   BCM_NVM_ID_FLT_AFE_Y = 35,
-  BCM_NVM_ID_COMB_SETTING = 37,       // /default/CombSetting.dat
-  BCM_NVM_ID_HDMICEC_MAP = 39,        // /mnt/nvram/HDMICEC_MAP.dat
-  BCM_NVM_ID_GAMMA_LG_32_60 = 40,     // gamma defaults per panel type (5 to 15)
+  BCM_NVM_ID_COMB_SETTING = 37,    // /default/CombSetting.dat
+  BCM_NVM_ID_HDMICEC_MAP = 39,     // /mnt/nvram/HDMICEC_MAP.dat
+  BCM_NVM_ID_GAMMA_LG_32_60 = 40,  // gamma defaults per panel type (5 to 15)
   BCM_NVM_ID_GAMMA_LG_37_60 = 41,
   BCM_NVM_ID_GAMMA_LG_42_60 = 42,
   BCM_NVM_ID_GAMMA_LG_42_120 = 43,
@@ -115,20 +115,20 @@ int32_t BCM_NvmUmount();
 // here are never posted.
 enum BcmEventId : uint32_t {
   BCM_EVENT_NONE = 0,
-  BCM_EVENT_KEY = 1,                     // BcmKeyEvent (8)
-  BCM_EVENT_USER_TEXT = 2,               // a console text (its length without the zero)
-  BCM_EVENT_WAKEUP_TIMER = 5,            // a word holding the timer byte (length 0), or none
-  BCM_EVENT_LOCK = 6,                    // none: the console's test event
-  BCM_EVENT_SIGNAL = 7,                  // none: the console's test event
-  BCM_EVENT_VGA_SYNC = 8,                // a word, 1 (4): power-on by picture sync
-  BCM_EVENT_SCART_CHANGED = 11,          // BcmScartEvent (8, or 0 from the standby link)
-  BCM_EVENT_MEDIA_STATUS_CHANGED = 12,   // the media status record (92)
-  BCM_EVENT_DST_TIMER = 13,              // none: daylight saving time reached
-  BCM_EVENT_NEW_VERSION = 15,            // none
-  BCM_EVENT_HDMI_INFOFRAME = 16,         // the HDMI input format record (20)
-  BCM_EVENT_HDMI_CEC = 17,               // BcmCecMessage (length 0)
-  BCM_EVENT_SBM_NOTIFY = 19,             // the 8 payload bytes of a standby-link message 0xC8 (1)
-  BCM_EVENT_FACTORY_COMMAND = 20,        // BcmFactoryCommand (28)
+  BCM_EVENT_KEY = 1,                    // BcmKeyEvent (8)
+  BCM_EVENT_USER_TEXT = 2,              // a console text (its length without the zero)
+  BCM_EVENT_WAKEUP_TIMER = 5,           // a word holding the timer byte (length 0), or none
+  BCM_EVENT_LOCK = 6,                   // none: the console's test event
+  BCM_EVENT_SIGNAL = 7,                 // none: the console's test event
+  BCM_EVENT_VGA_SYNC = 8,               // a word, 1 (4): power-on by picture sync
+  BCM_EVENT_SCART_CHANGED = 11,         // BcmScartEvent (8, or 0 from the standby link)
+  BCM_EVENT_MEDIA_STATUS_CHANGED = 12,  // the media status record (92)
+  BCM_EVENT_DST_TIMER = 13,             // none: daylight saving time reached
+  BCM_EVENT_NEW_VERSION = 15,           // none
+  BCM_EVENT_HDMI_INFOFRAME = 16,        // the HDMI input format record (20)
+  BCM_EVENT_HDMI_CEC = 17,              // BcmCecMessage (length 0)
+  BCM_EVENT_SBM_NOTIFY = 19,            // the 8 payload bytes of a standby-link message 0xC8 (1)
+  BCM_EVENT_FACTORY_COMMAND = 20,       // BcmFactoryCommand (28)
   BCM_EVENT_COUNT = 23,
 };
 
@@ -457,10 +457,10 @@ int32_t BCM_SetCombFilterBuffer(int32_t board_path, const BcmCombFilterBuffer* b
 int32_t BCM_SetProperty(uint32_t id, int32_t value);
 int32_t BCM_GetProperty(uint32_t id, int32_t* value);
 int32_t BCM_ApplyProperty(uint32_t id);
-int32_t BCM_ApplyProperties();              // 2: not supported
-int32_t BCM_ResetProperties();              // the standby-controller switch off; 0
-int32_t BCM_SetSbmGate(int32_t value);      // system property 17; 0
-int32_t BCM_GetSbmGate(int32_t* value);     // 0
+int32_t BCM_ApplyProperties();           // 2: not supported
+int32_t BCM_ResetProperties();           // the standby-controller switch off; 0
+int32_t BCM_SetSbmGate(int32_t value);   // system property 17; 0
+int32_t BCM_GetSbmGate(int32_t* value);  // 0
 int32_t BCM_SetPathProperty(uint32_t path, uint32_t id, int32_t value);
 int32_t BCM_GetPathProperty(uint32_t path, uint32_t id, int32_t* value);
 int32_t BCM_ApplyPathProperty(uint32_t path, uint32_t id);
@@ -473,7 +473,7 @@ int32_t BCM_ResetPathAudioPresetProperties(uint32_t path);
 int32_t BCM_ResetPathVideoProperties(uint32_t path);
 int32_t BCM_ResetPathAudioProperties(uint32_t path);
 int32_t BCM_ResetPathProperties(uint32_t path);
-int32_t BCM_ResetStoredProperties();  // every default, then the main path's lists; 0
+int32_t BCM_ResetStoredProperties();              // every default, then the main path's lists; 0
 int32_t BCM_StampPropertyRecords(int32_t value);  // the first word of every input's record; 0
 
 // ---- Destination mutes, output windows ----------------------------------------------------

@@ -38,9 +38,7 @@ int32_t BCM_GetDisplayPower(uint32_t* on) {
 int32_t BCM_SetDisplayBacklight(uint32_t mode) {
   BCM_ENTRY_TRACE();
   switch (mode) {
-    case 0:
-      bcm_enable_backlight(0);
-      break;
+    case 0: bcm_enable_backlight(0); break;
     case 1:
       if (g_backlight_mode == 0) {
         bcm_enable_backlight(1);
@@ -50,11 +48,8 @@ int32_t BCM_SetDisplayBacklight(uint32_t mode) {
         bcm_video_ApplyPictureValue(0, kPictureBacklight, level);
       }
       break;
-    case 2:
-      bcm_video_ApplyPictureValue(0, kPictureBacklight, 0);
-      break;
-    default:
-      return BCM_ERR_NOT_NOW;
+    case 2: bcm_video_ApplyPictureValue(0, kPictureBacklight, 0); break;
+    default: return BCM_ERR_NOT_NOW;
   }
   g_backlight_mode = mode;
   return BCM_SUCCESS;
@@ -77,11 +72,16 @@ int32_t BCM_GetVendorModelName(char* text) {
   if (!text) return BCM_SUCCESS;
   text[0] = 0;
   switch (bcm_panel_GetType()) {
-    case 5: case 15: std::strcpy(text, "ZQ101K"); break;
-    case 6: case 11: std::strcpy(text, "ZQ102K"); break;
-    case 7: case 12: std::strcpy(text, "ZQ103K"); break;
-    case 8: case 13: std::strcpy(text, "ZQ104K"); break;
-    case 9: case 14: std::strcpy(text, "ZQ105K"); break;
+    case 5:
+    case 15: std::strcpy(text, "ZQ101K"); break;
+    case 6:
+    case 11: std::strcpy(text, "ZQ102K"); break;
+    case 7:
+    case 12: std::strcpy(text, "ZQ103K"); break;
+    case 8:
+    case 13: std::strcpy(text, "ZQ104K"); break;
+    case 9:
+    case 14: std::strcpy(text, "ZQ105K"); break;
     default: break;
   }
   return BCM_SUCCESS;

@@ -77,10 +77,10 @@ int32_t BCM_GetDPMS(uint32_t* on) {
   return BCM_SUCCESS;
 }
 
-#define BCM_FRC_ENTRY(name, ...)   \
-  int32_t name(__VA_ARGS__) {      \
-    BCM_ENTRY_TRACE();             \
-    return BCM_ERR_INVALID;        \
+#define BCM_FRC_ENTRY(name, ...) \
+  int32_t name(__VA_ARGS__) {    \
+    BCM_ENTRY_TRACE();           \
+    return BCM_ERR_INVALID;      \
   }
 BCM_FRC_ENTRY(BCM_SetFrcMode, uint32_t)
 BCM_FRC_ENTRY(BCM_GetFrcMode, uint32_t*)
@@ -98,8 +98,7 @@ BCM_FRC_ENTRY(BCM_UpdateGetConfigParams, void*)
 int32_t BCM_GetFirmwareVersion(char* text) {
   BCM_ENTRY_TRACE();
   char buffer[kVersionChars + 1 + 8 + 6 + 16] = "";
-  if (bcm_sysinfo_Get("version", buffer, kVersionChars + 1) != 0 || std::strlen(buffer) < 2)
-    std::strcpy(buffer, "\n");
+  if (bcm_sysinfo_Get("version", buffer, kVersionChars + 1) != 0 || std::strlen(buffer) < 2) std::strcpy(buffer, "\n");
   uint8_t version = 0;
   size_t n = std::strlen(buffer);
   if (bcm_sbm_RequestRead(SBM_REQ_GET_VERSION, &version))
@@ -158,7 +157,8 @@ int32_t BCM_SetVideoModeFlag(uint32_t value) {
   if (source < 0 || sources_GetInputConfig(source, &config) != 0) return BCM_SUCCESS;
   sources_GetCachedInputVideoSignalInfo(0, &info);
   const bool hd_input = config.InputKind == 5 || config.InputKind == 6;
-  if (hd_input && info.VideoWindow.width == 1920 && (info.VideoWindow.height == 540 || info.VideoWindow.height == 544)) {
+  if (hd_input && info.VideoWindow.width == 1920 &&
+      (info.VideoWindow.height == 540 || info.VideoWindow.height == 544)) {
     bcm_video_SetVideoModeFlag(static_cast<int32_t>(value), true);
     bcm_video_apply_LB(0);
     bcm_video_SetVideoModeFlag(static_cast<int32_t>(value), false);

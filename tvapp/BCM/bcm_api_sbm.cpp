@@ -19,8 +19,8 @@ int32_t BCM_GetRtcTime(uint32_t* seconds) {
 
 int32_t BCM_SetTimer(uint32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   BCM_ENTRY_TRACE();
-  bcm_sbm_SetTimer(static_cast<uint8_t>(id), static_cast<uint8_t>(a), static_cast<uint8_t>(b),
-                   static_cast<uint8_t>(c), static_cast<uint8_t>(d));
+  bcm_sbm_SetTimer(static_cast<uint8_t>(id), static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c),
+                   static_cast<uint8_t>(d));
   return BCM_SUCCESS;
 }
 

@@ -64,14 +64,9 @@ int32_t BCM_StopAnalogDecoder(int32_t source) {
   if (sources_GetInputConfig(source, &config) != 0) return BCM_SUCCESS;
   switch (config.InputKind) {
     case BCM_INPUT_KIND_COMPOSITE:
-    case BCM_INPUT_KIND_SVIDEO:
-      bcm_avdc_StopCvbs();
-      break;
-    case BCM_INPUT_KIND_COMPONENT:
-      bcm_avdc_StopYPbPr();
-      break;
-    default:
-      break;
+    case BCM_INPUT_KIND_SVIDEO: bcm_avdc_StopCvbs(); break;
+    case BCM_INPUT_KIND_COMPONENT: bcm_avdc_StopYPbPr(); break;
+    default: break;
   }
   return BCM_SUCCESS;
 }

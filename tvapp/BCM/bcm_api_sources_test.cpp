@@ -47,7 +47,7 @@ TEST_F(SourceEntries, CountsAndInputConfigurationPerSource) {
     uint32_t capture_port;
     uint32_t format;  // of the video record
     uint32_t muted;
-    uint32_t rate;    // of the audio record
+    uint32_t rate;  // of the audio record
   };
   const std::vector<Row> rows = {
       {-1, 0, 2, 0, 0, 0, 0, 0, 0},
@@ -90,11 +90,13 @@ TEST_F(SourceEntries, SwitchingFollowsTheAllowedSourceMatrix) {
   // Per other path's source: the answer for sources 0 to 9 on path 0 ('Y'
   // allowed; '2', '3' refused with that result; 'n' not selectable, 0).
   // Every allowed source is then switched to through the entry.
+  // clang-format off
   const std::vector<std::pair<int32_t, std::string>> matrix = {
       {BCM_SOURCE_NONE, "YYYYYYYYYn"},  {BCM_SOURCE_TUNER, "333YYYYY2n"}, {BCM_SOURCE_AV0, "333YYYYY2n"},
       {BCM_SOURCE_AV1, "3333YYY32n"},   {BCM_SOURCE_COMPONENT0, "YY33YYY32n"},
       {BCM_SOURCE_HDMI1, "YYYY333Y2n"}, {BCM_SOURCE_VGA, "YY33YYY32n"}, {BCM_SOURCE_USB, "222222222n"},
   };
+  // clang-format on
   for (const auto& [other, answers] : matrix) {
     ASSERT_EQ(BCM_SetSource(1, other), 0) << other;
     ASSERT_EQ(source_of(1), other);
@@ -126,6 +128,7 @@ TEST_F(SourceEntries, TheShownSourceAgainAnInvalidOneAndNone) {
     bool new_request;
     uint16_t width_after;
   };
+  // clang-format off
   const std::vector<Step> steps_ = {
       {0, BCM_SOURCE_TUNER, 0, BCM_SOURCE_TUNER, true, 0},
       {0, BCM_SOURCE_TUNER, 0, BCM_SOURCE_TUNER, false, 0},  // the tuner's record is cleared
@@ -136,6 +139,7 @@ TEST_F(SourceEntries, TheShownSourceAgainAnInvalidOneAndNone) {
       {0, BCM_SOURCE_NONE, 0, BCM_SOURCE_NONE, true, 720},
       {2, BCM_SOURCE_TUNER, 2, BCM_SOURCE_NONE, false, 720},  // no path 2: path 0 unchanged
   };
+  // clang-format on
   for (size_t i = 0; i < steps_.size(); ++i) {
     const Step& s = steps_[i];
     const uint32_t path = s.path == 2 ? 0 : static_cast<uint32_t>(s.path);
@@ -163,12 +167,14 @@ TEST_F(SourceEntries, StopAnalogDecoderStopsTheDecoderOfTheSourceKind) {
     bool cvbs_runs;
     bool ypbpr_runs;
   };
+  // clang-format off
   const std::vector<Row> rows = {
       {BCM_SOURCE_TUNER, true, true},   {BCM_SOURCE_AV0, false, true},   {BCM_SOURCE_AV1, false, true},
       {BCM_SOURCE_COMPONENT0, true, false}, {BCM_SOURCE_HDMI0, true, true}, {BCM_SOURCE_VGA, true, true},
       {BCM_SOURCE_USB, true, true},     {BCM_SOURCE_SCART0, true, true}, {9, true, true},
       {BCM_SOURCE_COMPONENT1, true, true},
   };
+  // clang-format on
   for (const Row& r : rows) {
     ASSERT_EQ(SetVideoInput(BCM_INPUT_COMPOSITE0), 0);
     ASSERT_EQ(SetVideoInput(BCM_INPUT_COMPONENT0), 0);

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr uint32_t kTuningAdcRecord = 16;     // byte 16 + 108 x class
+constexpr uint32_t kTuningAdcRecord = 16;  // byte 16 + 108 x class
 constexpr uint32_t kTuningAdcBytes = 108;
-constexpr uint32_t kTuningAdcFields = 76;     // gain 0, offset 0, gain 2, offset 2, gain 1, offset 1
+constexpr uint32_t kTuningAdcFields = 76;        // gain 0, offset 0, gain 2, offset 2, gain 1, offset 1
 constexpr uint32_t kTuningWhiteBalance = 52420;  // byte + 32 x (6 x table + preset)
 constexpr uint32_t kPresets = 6;
 constexpr uint32_t kFactoryBytes = BCM_NVRAM_FACTORY_LENGTH - 2;  // the check sequence follows
@@ -55,8 +55,12 @@ uint8_t* wb_tuning(uint32_t table, uint32_t preset) {
 int32_t current_class() { return bcm_cal_ClassOf(bcm_GetInputClass(bcm_dest_GetMainVideoPath())); }
 
 void to_values(const AdcCalibrationSlot& s, int32_t* v) {
-  v[0] = s.gain0; v[1] = s.gain1; v[2] = s.gain2;
-  v[3] = s.offset0; v[4] = s.offset1; v[5] = s.offset2;
+  v[0] = s.gain0;
+  v[1] = s.gain1;
+  v[2] = s.gain2;
+  v[3] = s.offset0;
+  v[4] = s.offset1;
+  v[5] = s.offset2;
 }
 
 // ---- The search -------------------------------------------------------------------------------------
@@ -69,9 +73,10 @@ struct SearchParams {
   Point gain_window[3];  // one window for the computer input
   Point offset_window;
   int32_t gain_target[3], offset_target[3];
-  int32_t gain[3], offset[3];             // start values, channels 0, 1, 2
+  int32_t gain[3], offset[3];  // start values, channels 0, 1, 2
   int32_t gain_step[3], offset_step[3];
 };
+// clang-format off
 constexpr SearchParams kSearch[3] = {
     {68, {{16, 16}, {630, 16}, {520, 16}}, {632, 386}, {180, 212, 212}, {16, 128, 128}, {2048, 512, 512},
      {2048, 3072, 3072}, {1024, 256, 256}, {1024, 512, 512}},
@@ -80,6 +85,7 @@ constexpr SearchParams kSearch[3] = {
     {100, {{16, 32}, {16, 32}, {16, 32}}, {894, 636}, {180, 180, 180}, {16, 16, 16}, {2048, 512, 512},
      {2048, 2048, 2048}, {1024, 256, 256}, {1024, 1024, 1024}},
 };
+// clang-format on
 constexpr uint32_t kModAvdc = 8, kModMeasure = 13;
 constexpr int kLastPass = 17;
 
@@ -160,12 +166,17 @@ bool run_phase(uint32_t cls, bool gains, int32_t* gain, int32_t* offset) {
       if (inc == 0) ++settled;
     }
     if (pass >= kLastPass) {
-      bcm_dbg_Raw("%s\n", gains ? "******** Calibration Gain: FALIED ********" : "******** Calibration Offset: FALIED ********");
+      bcm_dbg_Raw("%s\n", gains ? "******** Calibration Gain: FALIED ********"
+                                : "******** Calibration Offset: FALIED ********");
       return false;
     }
     if (settled == 3) {
-      if (pc) bcm_dbg_Raw("%s\n", gains ? "********** Calibration Gain: OK ********" : "********** Calibration Offset: OK ********");
-      else bcm_dbg_Raw("%s\n", gains ? "******** Calibration Gain: OK ********" : "******** Calibration Offset: OK ********");
+      if (pc)
+        bcm_dbg_Raw("%s\n",
+                    gains ? "********** Calibration Gain: OK ********" : "********** Calibration Offset: OK ********");
+      else
+        bcm_dbg_Raw("%s\n",
+                    gains ? "******** Calibration Gain: OK ********" : "******** Calibration Offset: OK ********");
       return true;
     }
   }
@@ -189,8 +200,12 @@ int32_t bcm_factory_set_adc(uint32_t index, const int32_t* values) {
     return BCM_ERR_INVALID;
   }
   AdcCalibrationSlot s = slot(c);
-  s.gain0 = values[0]; s.gain1 = values[1]; s.gain2 = values[2];
-  s.offset0 = values[3]; s.offset1 = values[4]; s.offset2 = values[5];
+  s.gain0 = values[0];
+  s.gain1 = values[1];
+  s.gain2 = values[2];
+  s.offset0 = values[3];
+  s.offset1 = values[4];
+  s.offset2 = values[5];
   keep_slot(c, s);
   if (index == kBcmAdcCurrentSource) bcm_video_ApplyAdcSettings(bcm_dest_GetMainVideoPath());
   return bcm_NVRAM_Store(BCM_NVM_ID_FACTORY);
@@ -289,8 +304,8 @@ void bcm_factory_apply_white_balance(uint32_t table, uint32_t preset) {
   const float v[6] = {e.value2, e.value0, e.value1, e.value5, e.value3, e.value4};  // tuning words 1 to 6
   for (int w = 0; w < 6; ++w) {
     const float scaled = (v[w] - 128.0f) * 10000.0f;
-    const double x = w < 3 ? static_cast<double>(scaled) * 0.2 * 0.0078125 + 10000.0
-                           : static_cast<double>(scaled) * 0.1 * 0.0078125;
+    const double x =
+        w < 3 ? static_cast<double>(scaled) * 0.2 * 0.0078125 + 10000.0 : static_cast<double>(scaled) * 0.1 * 0.0078125;
     keep<int32_t>(t + 4 * (1 + w), static_cast<int32_t>(x));
   }
 }

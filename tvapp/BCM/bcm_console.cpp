@@ -43,13 +43,12 @@ namespace {
 constexpr size_t kWord = 16;
 constexpr uint32_t kDfeReg = 0x4400;
 constexpr uint32_t kColourTempWord = 52420;  // the tuning data's six colour-temperature records
-constexpr uint32_t kVcInstance = 3;           // the capture's start and stop flags of setpos
+constexpr uint32_t kVcInstance = 3;          // the capture's start and stop flags of setpos
 
 VyrCore_TaskId g_profiling = nullptr;
 std::atomic<bool> g_profiling_stop{false};
 
 bool begins(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
-
 
 // ---- Level words ---------------------------------------------------------------------------
 
@@ -471,6 +470,7 @@ struct Command {
   int (*run)(const char* text);
 };
 
+// clang-format off
 const Command kCommands[] = {
     {"dbg", cmd_dbg},
     {"debug", [](const char*) { return 0; }},
@@ -539,6 +539,7 @@ const Command kCommands[] = {
     {"ampmute", cmd_ampmute},
     {"kdbglevel", cmd_kdbglevel},
 };
+// clang-format on
 
 }  // namespace
 

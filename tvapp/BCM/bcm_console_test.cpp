@@ -50,8 +50,8 @@ TEST_F(Console, CommandsMatchAsPrefixesInTheirOrder) {
   struct Case {
     const char* text;
     int result;
-  } cases[] = {{"lcd", 1},           {"lcd power", 1}, {"blue", 0},   {"bl 3 4", 0},  {"debugging", 0},
-               {"nothing here", 1},  {"", 1},          {"DBG none", 1}, {"kdbglevel 7", 0}};
+  } cases[] = {{"lcd", 1},          {"lcd power", 1}, {"blue", 0},     {"bl 3 4", 0},     {"debugging", 0},
+               {"nothing here", 1}, {"", 1},          {"DBG none", 1}, {"kdbglevel 7", 0}};
   for (const Case& c : cases) EXPECT_EQ(dbg_UserEvent(c.text), c.result) << '"' << c.text << '"';
   EXPECT_EQ(dbg_UserEvent(nullptr), 1);
 }

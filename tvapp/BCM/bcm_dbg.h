@@ -9,15 +9,15 @@
 extern uint32_t g_bcmDbg;
 
 enum : uint32_t {
-  BCM_DBG_ALWAYS = 0x01,   // life cycle and results
-  BCM_DBG_WARN = 0x02,     // warnings and errors
-  BCM_DBG_INFO = 0x04,     // information and state lines
-  BCM_DBG_DETAIL = 0x08,   // detailed traces
-  BCM_DBG_FE = 0x10,       // front end
-  BCM_DBG_FE_CB = 0x20,    // front-end callbacks
-  BCM_DBG_AUDIO = 0x40,    // audio processor
-  BCM_DBG_ENTRY = 0x80,    // the entry trace of every BCM_* operation
-  BCM_DBG_APP = 0x1000,    // application traces
+  BCM_DBG_ALWAYS = 0x01,  // life cycle and results
+  BCM_DBG_WARN = 0x02,    // warnings and errors
+  BCM_DBG_INFO = 0x04,    // information and state lines
+  BCM_DBG_DETAIL = 0x08,  // detailed traces
+  BCM_DBG_FE = 0x10,      // front end
+  BCM_DBG_FE_CB = 0x20,   // front-end callbacks
+  BCM_DBG_AUDIO = 0x40,   // audio processor
+  BCM_DBG_ENTRY = 0x80,   // the entry trace of every BCM_* operation
+  BCM_DBG_APP = 0x1000,   // application traces
 };
 
 // Prints "@$ BCM:" + the formatted text + " $@\n" as one line on the

@@ -6,7 +6,5 @@
 
 #include "platform/testing/standin.h"
 
-VYR_STANDIN(void, bcm_superdcr_SetUserLevels, (float mapped, float plain)) {
-  steps::step("bcm_superdcr_SetUserLevels", mapped, plain);
-}
+VYR_STANDIN(void, bcm_superdcr_SetUserLevels, (float mapped, float plain)) { steps::step("bcm_superdcr_SetUserLevels", mapped, plain); }
 VYR_STANDIN(bool, bcm_superdcr_IsEnabled, ()) { return steps::step("bcm_superdcr_IsEnabled") != 0; }

@@ -7,6 +7,4 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 
-VYR_STANDIN(int32_t, bcm_superdcr_Enable, (uint32_t path, int32_t enable)) {
-  return steps::step("bcm_superdcr_Enable", path, enable);
-}
+VYR_STANDIN(int32_t, bcm_superdcr_Enable, (uint32_t path, int32_t enable)) { return steps::step("bcm_superdcr_Enable", path, enable); }

@@ -168,8 +168,7 @@ int32_t bcm_dest_GetOutputConfig(uint32_t mask, BcmOutputConfig* config) {
         if (flag != BCM_DEST_AUDIO_I2S_1) a[6] = 0;
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return BCM_SUCCESS;

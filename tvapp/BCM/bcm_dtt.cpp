@@ -248,12 +248,14 @@ struct NamedFile {
   const char* name;
   uint32_t id;
 };
+// clang-format off
 constexpr NamedFile kDirectFiles[] = {
     {"NHY_filter.dat", 17},     {"NHC_filter.dat", 19},      {"HY_filter.dat", 21},
     {"HC_filter.dat", 23},      {"VY_filter.dat", 25},       {"VC_filter.dat", 27},
     {"CombSetting.dat", 37},    {"AFE_FY_filter.dat", 29},   {"AFE_FUV_filter.dat", 31},
     {"AFE_UV_filter.dat", 33},  {"AFE_Y_filter.dat", 35},
 };
+// clang-format on
 
 // The bytes a package brings: what it holds, at most the bytes still
 // expected and at most one package's size. Answers 0 (and warns) when
@@ -306,7 +308,8 @@ void TransferData(const void* package, uint32_t length) {
   uint8_t* image = bcm_NVRAM_GetImage(id);
   std::memcpy(image + g_transfer.position, package, n);
   g_transfer.position += n;
-  bcm_dbg_Print(BCM_DBG_ALWAYS, ">>>TransferData:this package useful data size is %lu\n", static_cast<unsigned long>(n));
+  bcm_dbg_Print(BCM_DBG_ALWAYS, ">>>TransferData:this package useful data size is %lu\n",
+                static_cast<unsigned long>(n));
   if (g_transfer.remaining == 0) {
     bcm_NVRAM_Store(id);
     bcm_dbg_Print(BCM_DBG_ALWAYS, ">>>TransferData: Write Back to Flash.\n");
@@ -319,7 +322,8 @@ void TransferData2(const void* package, uint32_t length) {
   if (n == 0 || id == 0) return;
   bcm_NvmWrite(id, g_transfer.offset, package, n);
   g_transfer.offset += n;
-  bcm_dbg_Print(BCM_DBG_ALWAYS, ">>>TransferData2:this package useful data size is %lu\n", static_cast<unsigned long>(n));
+  bcm_dbg_Print(BCM_DBG_ALWAYS, ">>>TransferData2:this package useful data size is %lu\n",
+                static_cast<unsigned long>(n));
   if (g_transfer.remaining == 0) {
     bcm_NvmFlush(id);
     bcm_dbg_Print(BCM_DBG_ALWAYS, ">>>TransferData2: Write Back to Flash.\n");
@@ -356,12 +360,16 @@ bool bcm_dtt_HostJoin(int timeout_ms) {
 void bcm_dtt_HostForget() {
   HWL_HANDLE* h = g_handles;
   if (h[kDttLoopback]) HwlOvl_LBClose(h[kDttLoopback]);
-  for (uint32_t s : {kDttIc1, kDttIc2}) if (h[s]) HwlIc_Close(h[s]);
-  for (uint32_t s : {kDttOvl4, kDttOvl3, kDttOvl1}) if (h[s]) HwlOvl_Close(h[s]);
+  for (uint32_t s : {kDttIc1, kDttIc2})
+    if (h[s]) HwlIc_Close(h[s]);
+  for (uint32_t s : {kDttOvl4, kDttOvl3, kDttOvl1})
+    if (h[s]) HwlOvl_Close(h[s]);
   if (h[kDttDisp1]) HwlDisp_Close(h[kDttDisp1]);
-  for (uint32_t s : {kDttAvdc3, kDttAvdc2}) if (h[s]) HwlAvdc_Close(h[s]);
+  for (uint32_t s : {kDttAvdc3, kDttAvdc2})
+    if (h[s]) HwlAvdc_Close(h[s]);
   if (h[kDttVc17]) HwlVc_Close(h[kDttVc17]);
-  for (uint32_t s : {kDttAm1, kDttAm2}) if (h[s]) HwlAm_Close(h[s]);
+  for (uint32_t s : {kDttAm1, kDttAm2})
+    if (h[s]) HwlAm_Close(h[s]);
   if (h[kDttApr1]) HwlApr_Close(h[kDttApr1]);
   if (h[kDttAadc1]) HwlAadc_Close(h[kDttAadc1]);
   if (h[kDttAdc1]) HwlAdc_Close(h[kDttAdc1]);

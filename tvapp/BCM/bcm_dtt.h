@@ -52,8 +52,23 @@ uint32_t bcm_dtt_GetFileIndex();
 
 // The 16 tuning handles (slot order of the table; null where the open failed).
 enum : uint32_t {
-  kDttIc1, kDttIc2, kDttOvl4, kDttOvl3, kDttOvl1, kDttLoopback, kDttDisp1, kDttAvdc3, kDttAvdc2, kDttVc17,
-  kDttAm1, kDttAm2, kDttApr1, kDttAadc1, kDttAdc1, kDttSpdif1, kDttHandles,
+  kDttIc1,
+  kDttIc2,
+  kDttOvl4,
+  kDttOvl3,
+  kDttOvl1,
+  kDttLoopback,
+  kDttDisp1,
+  kDttAvdc3,
+  kDttAvdc2,
+  kDttVc17,
+  kDttAm1,
+  kDttAm2,
+  kDttApr1,
+  kDttAadc1,
+  kDttAdc1,
+  kDttSpdif1,
+  kDttHandles,
 };
 HWL_HANDLE bcm_dtt_GetHandle(uint32_t slot);
 

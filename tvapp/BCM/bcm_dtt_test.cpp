@@ -57,7 +57,8 @@ TEST_F(Dtt, TheUserCopyElseTheDefaultByPanelTypeElseTheBuiltInValues) {
     EXPECT_EQ(bcm_dtt_InitFile(BCM_NVM_ID_DTT_AV, bcm_dtt_RecoverAv), 0);
     EXPECT_EQ(bcm_dtt_InitFile(BCM_NVM_ID_DTT_GAMMA, bcm_dtt_RecoverGamma), 0);
   });
-  EXPECT_NE(out.find("[DTT] WARNING!!! DTT file ID:10 initialized from usr NVRAM, for debug only.\n"), std::string::npos);
+  EXPECT_NE(out.find("[DTT] WARNING!!! DTT file ID:10 initialized from usr NVRAM, for debug only.\n"),
+            std::string::npos);
   EXPECT_NE(out.find("@$ BCM:[DTT] Initialize DTT file ID:14 from tuning partition\n $@\n"), std::string::npos);
   EXPECT_EQ(image(BCM_NVM_ID_DTT_AV), user);
   EXPECT_EQ(image(BCM_NVM_ID_DTT_GAMMA), lg) << "panel 8's gamma default";

@@ -9,11 +9,13 @@
 namespace {
 
 // Trace names by id ("" where an id has none).
+// clang-format off
 constexpr const char* kNames[BCM_EVENT_COUNT] = {
     "NONE",     "KEY",    "USER",   "SOURCE",     "DESTINATION", "TIMER",       "LOCK",      "SIGNAL",
     "VGA_SYNC", "CICARD", "WAKEUP", "SCART_PIN8", "MEDIA",       "DST",         "",          "",
     "HDMI_FORMAT", "HDMI_CEC", "RF_UPDATE", "", "",              "GET_CHANNEL", "ALL",
 };
+// clang-format on
 
 bcm_event_slot g_table[BCM_EVENT_COUNT];
 std::atomic<bool> g_enabled{false};

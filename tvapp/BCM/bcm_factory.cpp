@@ -40,6 +40,7 @@ struct RemoteRow {
   int32_t value;
   int32_t set;
 };
+// clang-format off
 constexpr RemoteRow kRemote[] = {
     {0xF8073F, 24, 2, 0},   {0xF80740, 24, 3, 0},   {0xF80741, 5, 50, 1},   {0xF80742, 5, 100, 1},
     {0xF80743, 6, 50, 1},   {0xF80744, 6, 100, 1},  {0xF80746, 1, 4, 1},    {0xF80747, 1, 3, 1},
@@ -52,6 +53,7 @@ constexpr RemoteRow kRemote[] = {
     {0xFC0305, 3, 5, 1},    {0xFC0306, 3, 6, 1},    {0xFC0307, 3, 15, 1},   {0xFC0308, 3, 7, 1},
     {0xFC0309, 3, 8, 1},    {0xFC030A, 3, 9, 1},
 };
+// clang-format on
 // The remote's codes that act at once.
 constexpr int32_t kRemoteKeyPhoto = 0xF80751;
 constexpr int32_t kRemoteRedriveOutput = 0xF80769;
@@ -101,9 +103,7 @@ void port_command(const char* line) {
       r.function = 8;
       r.selector = 2;
       break;
-    case 'r':
-      r.function = 26;
-      break;
+    case 'r': r.function = 26; break;
     case 's':
       bcm_dbg_Raw("Set Input Source\n");
       r.function = 3;
@@ -117,8 +117,7 @@ void port_command(const char* line) {
       }
       break;
     default:
-      bcm_dbg_Print(BCM_DBG_ALWAYS, "\n DEBUG: BCM Factory command not support: %s, %d \n", BCM_SOURCE_FILE,
-                    __LINE__);
+      bcm_dbg_Print(BCM_DBG_ALWAYS, "\n DEBUG: BCM Factory command not support: %s, %d \n", BCM_SOURCE_FILE, __LINE__);
       g_busy = false;
       return;
   }
@@ -234,8 +233,7 @@ void bcm_factory_ProcessRemote(const uint8_t* payload) {
       bcm_factory_SetOutputProperty(0);
       g_busy = false;
       return;
-    default:
-      break;
+    default: break;
   }
   for (const RemoteRow& row : kRemote) {
     if (row.code != code) continue;
@@ -251,14 +249,9 @@ void bcm_factory_ProcessRemote(const uint8_t* payload) {
 int32_t bcm_factory_Reply(uint32_t, const BcmFactoryCommand* record, uint32_t, uint32_t) {
   if (!record) return BCM_ERR_INVALID;
   switch (record->origin) {
-    case FACTORY_ORIGIN_PORT:
-      bcm_factory_PortReply(record);
-      return BCM_SUCCESS;
-    case FACTORY_ORIGIN_REMOTE:
-      bcm_factory_RemoteDone();
-      return BCM_SUCCESS;
-    default:
-      return BCM_ERR_NOT_NOW;
+    case FACTORY_ORIGIN_PORT: bcm_factory_PortReply(record); return BCM_SUCCESS;
+    case FACTORY_ORIGIN_REMOTE: bcm_factory_RemoteDone(); return BCM_SUCCESS;
+    default: return BCM_ERR_NOT_NOW;
   }
 }
 

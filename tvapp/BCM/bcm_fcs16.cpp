@@ -18,12 +18,9 @@ constexpr std::array<uint16_t, 256> make_table() {
 
 constexpr std::array<uint16_t, 256> kFcsTable = make_table();
 // The first and last entries of the table as published with the PPP framing.
-static_assert(kFcsTable[0] == 0x0000 && kFcsTable[1] == 0x1189 && kFcsTable[2] == 0x2312 &&
-              kFcsTable[255] == 0x0f78);
+static_assert(kFcsTable[0] == 0x0000 && kFcsTable[1] == 0x1189 && kFcsTable[2] == 0x2312 && kFcsTable[255] == 0x0f78);
 
-uint16_t step(uint16_t fcs, uint8_t byte) {
-  return static_cast<uint16_t>((fcs >> 8) ^ kFcsTable[(fcs ^ byte) & 0xFF]);
-}
+uint16_t step(uint16_t fcs, uint8_t byte) { return static_cast<uint16_t>((fcs >> 8) ^ kFcsTable[(fcs ^ byte) & 0xFF]); }
 
 }  // namespace
 

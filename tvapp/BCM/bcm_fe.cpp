@@ -29,10 +29,12 @@ struct ConnectorRow {
   uint32_t connector;
   int32_t pins[3];
 };
+// clang-format off
 constexpr ConnectorRow kCvbsConnectors[8] = {
     {14, {0, -1, -1}}, {2, {0, -1, -1}},  {3, {1, -1, -1}},   {9, {7, 12, -1}},
     {10, {8, 13, -1}}, {12, {9, 14, 18}}, {11, {5, 10, 15}}, {23, {6, 11, 16}},
 };
+// clang-format on
 
 constexpr uint32_t kBarValues[8] = {0, 15, 30, 45, 60, 75, 90, 100};
 constexpr uint32_t kDigitalThresholds[7] = {7680, 8800, 9300, 10200, 11600, 13000, 15360};
@@ -293,16 +295,15 @@ int32_t bcm_avdc_SetCvbsConnector(uint32_t connector) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   g_fe.demod = 0;
   return 0;
 }
 
 int32_t bcm_avdc_SetYPbPrConnector(uint32_t connector) {
-  const bool component = connector == BCM_YPBPR_COMPONENT0 || connector == BCM_YPBPR_COMPONENT1 ||
-                         connector == BCM_YPBPR_COMPONENT2;
+  const bool component =
+      connector == BCM_YPBPR_COMPONENT0 || connector == BCM_YPBPR_COMPONENT1 || connector == BCM_YPBPR_COMPONENT2;
   const bool vga = connector == BCM_YPBPR_VGA0 || connector == BCM_YPBPR_VGA1 || connector == BCM_YPBPR_VGA2;
   if (!component && !vga) return 0;
   HwlAvdc_Stop(g_fe.ypbpr);
@@ -335,9 +336,9 @@ int32_t bcm_avdc_SetCombBuffer(uint32_t base, uint32_t size) {
   g_fe.comb[1] = base + kCombSpacing;
   g_fe.comb[2] = base + 2 * kCombSpacing;
   HwlAvdc_SetCombBuffer(g_fe.cvbs, g_fe.comb[0], g_fe.comb[1], g_fe.comb[2]);
-  bcm_dbg_Print(BCM_DBG_INFO, "HwlAvdc_SetCombBuffer(%lu,%lu, %lu) , size:%lu", static_cast<unsigned long>(g_fe.comb[0]),
-                static_cast<unsigned long>(g_fe.comb[1]), static_cast<unsigned long>(g_fe.comb[2]),
-                static_cast<unsigned long>(size));
+  bcm_dbg_Print(BCM_DBG_INFO, "HwlAvdc_SetCombBuffer(%lu,%lu, %lu) , size:%lu",
+                static_cast<unsigned long>(g_fe.comb[0]), static_cast<unsigned long>(g_fe.comb[1]),
+                static_cast<unsigned long>(g_fe.comb[2]), static_cast<unsigned long>(size));
   return 0;
 }
 
@@ -543,8 +544,8 @@ int32_t bcm_aft_Run(uint32_t, uint32_t nominal, uint32_t* corrected) {
   if (success && out == 0) out = nominal;
   if (corrected) *corrected = out;
   if (success) {
-    bcm_dbg_Print(BCM_DBG_INFO, "AFT: Real freq = %d, old freq = %d, offset = %ld\n",
-                  static_cast<int>(g_fe.aft_result), static_cast<int>(nominal), static_cast<long>(offset));
+    bcm_dbg_Print(BCM_DBG_INFO, "AFT: Real freq = %d, old freq = %d, offset = %ld\n", static_cast<int>(g_fe.aft_result),
+                  static_cast<int>(nominal), static_cast<long>(offset));
     return 1;
   }
   bcm_dbg_Print(BCM_DBG_INFO, "AFT: Lock failed.\n");

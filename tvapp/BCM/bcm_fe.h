@@ -70,8 +70,8 @@ enum : uint32_t {
 
 // The signal quality record: six words, cleared by the board API.
 struct BcmSignalQuality {
-  uint32_t Sqi;   // signal quality indicator
-  uint32_t Bar;   // 0-100, or the raw SNR for demodulations neither digital nor analogue
+  uint32_t Sqi;  // signal quality indicator
+  uint32_t Bar;  // 0-100, or the raw SNR for demodulations neither digital nor analogue
   uint32_t Word2;
   uint32_t Word3;
   uint32_t Word4;

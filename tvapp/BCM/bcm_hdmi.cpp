@@ -116,12 +116,18 @@ void update_reports(uint32_t video, uint32_t audio, HdmiVideoInfo* v, HdmiAudioI
     const struct {
       const char* label;
       uint32_t value;
-    } lines[] = {{"vSyncPolarity", v->vSyncPolarity}, {"hSyncPolarity", v->hSyncPolarity},
-                 {"interlace", v->interlace},         {"colorimetry", v->colorimetry},
-                 {"stream", v->stream},               {"hCount", v->hCount},
-                 {"vCount", v->vCount},               {"hCountActive", v->hCountActive},
-                 {"vCountActive", v->vCountActive},   {"pixelRate", v->pixelRate},
-                 {"aspectRatio", v->aspectRatio},     {"activeAspectRatio", v->activeAspectRatio},
+    } lines[] = {{"vSyncPolarity", v->vSyncPolarity},
+                 {"hSyncPolarity", v->hSyncPolarity},
+                 {"interlace", v->interlace},
+                 {"colorimetry", v->colorimetry},
+                 {"stream", v->stream},
+                 {"hCount", v->hCount},
+                 {"vCount", v->vCount},
+                 {"hCountActive", v->hCountActive},
+                 {"vCountActive", v->vCountActive},
+                 {"pixelRate", v->pixelRate},
+                 {"aspectRatio", v->aspectRatio},
+                 {"activeAspectRatio", v->activeAspectRatio},
                  {"mute status", v->muteStatus}};
     for (const auto& l : lines) bcm_dbg_Print(BCM_DBG_INFO, " %-20s= %u", l.label, l.value);
   }
@@ -380,8 +386,8 @@ int32_t HDMI_GetInputVideoSignalInfo(VideoSignalInfo* vsi) {
     vsi->VideoAspectRatio = 3;
   } else {
     bcm_dbg_Print(BCM_DBG_INFO, "INVALID ASPECT RATIO - Calculating AR based on H/V count");
-    const bool wide = v.vCountActive == 0 ||
-                      static_cast<double>(v.hCountActive) / static_cast<double>(v.vCountActive) >= 1.4;
+    const bool wide =
+        v.vCountActive == 0 || static_cast<double>(v.hCountActive) / static_cast<double>(v.vCountActive) >= 1.4;
     vsi->VideoAspectRatio = wide ? 3 : 2;
   }
   vsi->HdmiReport = 1;

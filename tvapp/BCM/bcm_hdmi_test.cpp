@@ -53,8 +53,9 @@ struct Video {
   uint32_t vPol = 1, hPol = 0, mute = 0;
 };
 Words video_message(const Video& v) {
-  return {1,        v.vPol,    v.hPol,      v.interlace, v.colorimetry, 0, v.stream, v.hCount, v.vCount,
-          v.hActive, v.vActive, v.pixelRate, v.aspect,    0,             0, 0,        0,        v.mute};
+  return {1,        v.vPol,   v.hPol,    v.interlace, v.colorimetry, 0,        v.stream,
+          v.hCount, v.vCount, v.hActive, v.vActive,   v.pixelRate,   v.aspect, 0,
+          0,        0,        0,         v.mute};
 }
 Words status_message(uint32_t port, uint32_t power, uint32_t mode) { return {3, port, power, mode, 0xF}; }
 Words audio_message(uint32_t fs, uint32_t mute, uint32_t mode) { return {0, fs, 0, 0, 0, 0, 0, 0, 0, mute, mode}; }
@@ -72,10 +73,8 @@ TEST(HdmiTimings, OneLookupForBothTables) {
       {{1, 1716, 527, 1440, 240}, true, false, 7},   // 263 after halving
       {{0, 1716, 525, 1440, 240}, false, false, 0},  // the same counts progressive
       {{0, 858, 525, 720, 480}, true, false, 2},     // in both tables: video first
-      {{0, 2200, 1125, 1920, 1080}, true, false, 20},
-      {{1, 2200, 1125, 1920, 540}, true, false, 16},
-      {{0, 1344, 806, 1024, 768}, true, true, 38},
-      {{0, 1798, 795, 1366, 768}, true, true, 70},
+      {{0, 2200, 1125, 1920, 1080}, true, false, 20}, {{1, 2200, 1125, 1920, 540}, true, false, 16},
+      {{0, 1344, 806, 1024, 768}, true, true, 38},    {{0, 1798, 795, 1366, 768}, true, true, 70},
       {{0, 1234, 567, 1024, 768}, false, false, 0},
   };
   for (const Case& c : cases) {
@@ -99,8 +98,8 @@ TEST(HdmiRates, RateCodesAndBack) {
   struct Case {
     float hz;
     uint32_t code;
-  } cases[] = {{59.94f, 9}, {88.0f, 0}, {19.9f, 0}, {20.0f, 2}, {24.0f, 2}, {25.0f, 3}, {25.9f, 3},
-               {29.97f, 4}, {30.0f, 5}, {50.0f, 6}, {56.0f, 7}, {60.0f, 9}, {65.0f, 11}, {72.0f, 12},
+  } cases[] = {{59.94f, 9}, {88.0f, 0},  {19.9f, 0},  {20.0f, 2},  {24.0f, 2},  {25.0f, 3},  {25.9f, 3},
+               {29.97f, 4}, {30.0f, 5},  {50.0f, 6},  {56.0f, 7},  {60.0f, 9},  {65.0f, 11}, {72.0f, 12},
                {73.4f, 12}, {73.5f, 13}, {75.0f, 13}, {85.0f, 14}, {87.9f, 14}, {NAN, 0}};
   for (const Case& c : cases) EXPECT_EQ(BCM_GetRefreshRate(c.hz), c.code) << c.hz;
   const uint32_t hz[] = {0, 23, 24, 25, 29, 30, 50, 56, 59, 60, 67, 70, 72, 75, 85, 0, 0};
@@ -395,8 +394,7 @@ TEST_F(HdmiInput, CallbacksFromTheReceiverPostTheFormatEvent) {
   const uintptr_t old_cookie = 4 | 1;
   ASSERT_EQ(HDMI_SetSource(2), 0);
   tap_->mark();
-  HDMI_InfoCallback(reinterpret_cast<void*>(old_cookie), 0x00040000, HWL_HDMI_INFO_FILTER_VIDEO_FORMAT_CHANGE,
-                    nullptr);
+  HDMI_InfoCallback(reinterpret_cast<void*>(old_cookie), 0x00040000, HWL_HDMI_INFO_FILTER_VIDEO_FORMAT_CHANGE, nullptr);
   EXPECT_TRUE(tap_->has("Invalid HDMI call back detect"));
   // So is one registered for another path, or with no HDMI source shown.
   HDMI_InfoCallback(reinterpret_cast<void*>(uintptr_t{8 | 0}), 0x00040000, HWL_HDMI_INFO_FILTER_VIDEO_FORMAT_CHANGE,

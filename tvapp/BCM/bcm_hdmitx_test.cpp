@@ -93,9 +93,9 @@ TEST_F(HdmiTx, APowerUpResetsTheChipSetsItUpAndTurnsTheOutputsOnFromItsThread) {
   ASSERT_TRUE(bcm_hdmitx_HostJoin());
   EXPECT_EQ(since(at), (Strings{
                            "72 20 00 02 03", "72 22 00 14 00", "72 23 00 10", "72 25 00 43",  // the power-up
-                           "72 20 00 00 20",                                                // the thread
+                           "72 20 00 00 20",                                                  // the thread
                            "72 20 00 00 20", "72 22 00 14 00", "72 23 00 10", "72 25 00 43",  // the set-up
-                           "72 20", "73 00 20", "72 20 00 00 20",                           // outputs on
+                           "72 20", "73 00 20", "72 20 00 00 20",                             // outputs on
                        }));
 }
 

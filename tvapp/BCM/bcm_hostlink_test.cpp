@@ -46,14 +46,18 @@ TEST(KeyTables, EveryKeyHasOneWordAndTheMapsGiveTheirCodes) {
   }
   EXPECT_EQ(ir, 49u);
   EXPECT_EQ(fp, 18u);
+  // clang-format off
   const std::pair<uint8_t, uint32_t> ir_rows[] = {{0x00, KOVA_KEY_INFO}, {0x0A, 48},  {0x32, KOVA_KEY_NEXT},
                                                   {0x8A, KOVA_KEY_FORWARD}, {0xB2, KOVA_KEY_PREV},
                                                   {0xD0, KOVA_KEY_POWER}, {0xE2, KOVA_KEY_VOLUME_UP},
                                                   {0xF8, KOVA_KEY_RIGHT}, {0x22, 0}};
+  // clang-format on
   for (const auto& [byte, key] : ir_rows) EXPECT_EQ(bcm_ir_keymap[byte], key) << int{byte};
+  // clang-format off
   const std::pair<uint8_t, uint32_t> fp_rows[] = {{0x01, KOVA_KEY_POWER}, {0x0F, KOVA_KEY_FACTORY},
                                                   {0x14, KOVA_KEY_POWER}, {0x15, 0},
                                                   {0x16, 70},             {0x19, KOVA_KEY_SWITCH_CHANGED}};
+  // clang-format on
   for (const auto& [byte, key] : fp_rows) EXPECT_EQ(bcm_fp_keymap[byte], key) << int{byte};
   for (uint8_t c : {0xE2, 0xD2, 0xA2, 0x92, 0x98, 0x42, 0xB8, 0xF8, 0xF2, 0x72}) EXPECT_TRUE(bcm_ir_IsRepeatable(c));
   EXPECT_FALSE(bcm_ir_IsRepeatable(0x58));  // MENU

@@ -135,7 +135,6 @@ T record_of(const Received& e) {
   return t;
 }
 
-
 // ---- The standard output, as it comes --------------------------------------------------
 
 // Sends the standard output to a file while in scope; text() reads what
@@ -196,7 +195,7 @@ class StdoutTap {
 
 // ---- Threads of this process, from /proc ------------------------------------------------
 
-inline constexpr long kSysRead = 3;     // the 32-bit system call numbers
+inline constexpr long kSysRead = 3;  // the 32-bit system call numbers
 inline constexpr long kSysFutex = 240;
 
 inline pid_t gettid_now() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
@@ -379,13 +378,14 @@ template <typename R>
 class Call {
  public:
   template <typename F>
-  explicit Call(F f) : thread_([this, f] {
-      tid_ = gettid_now();
-      R r = f();
-      ended_ns_ = pc::now_ns();
-      result_ = r;
-      done_ = true;
-    }) {}
+  explicit Call(F f)
+      : thread_([this, f] {
+          tid_ = gettid_now();
+          R r = f();
+          ended_ns_ = pc::now_ns();
+          result_ = r;
+          done_ = true;
+        }) {}
   ~Call() {
     if (thread_.joinable()) thread_.join();
   }

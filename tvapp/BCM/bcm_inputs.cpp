@@ -187,7 +187,8 @@ void inputs_GetDefaultInputAudioSignalInfo(uint32_t input, AudioSignalInfo* info
     info->I2sPortWord2 = 0;
     return;
   }
-  bcm_dbg_Print(BCM_DBG_WARN, "inputs_GetDefaultInputAudioSignalInfo: UKNOWN SOURCE(%ld) !!!!!", static_cast<long>(input));
+  bcm_dbg_Print(BCM_DBG_WARN, "inputs_GetDefaultInputAudioSignalInfo: UKNOWN SOURCE(%ld) !!!!!",
+                static_cast<long>(input));
 }
 
 void inputs_GetAnalogVideoSignalInfo(VideoSignalInfo* info) {

@@ -41,13 +41,13 @@ TEST_F(Inputs, DefaultConfigurationPerInput) {
   struct Row {
     uint32_t input;
     int32_t result;
-    uint32_t kind;         // 0: header untouched
+    uint32_t kind;  // 0: header untouched
     uint32_t port_word0;
     uint32_t capture_port;
     uint32_t data_format;
-    uint32_t format;       // of the default video record (0: the muted record)
+    uint32_t format;  // of the default video record (0: the muted record)
     uint16_t top, left, height, width;
-    uint32_t rate;         // audio sampling frequency
+    uint32_t rate;  // audio sampling frequency
   };
   const std::vector<Row> rows = {
       {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -97,8 +97,10 @@ TEST_F(Inputs, DefaultConfigurationPerInput) {
 }
 
 TEST_F(Inputs, CompositeStandardsThisSetShows) {
+  // clang-format off
   const std::vector<std::pair<uint32_t, uint32_t>> standards = {
       {768, 0}, {773, 1}, {779, 1}, {792, 1}, {793, 0}, {794, 1}, {795, 1}};
+  // clang-format on
   for (const auto& [standard, unsupported] : standards) {
     ASSERT_EQ(HwlAvdc_SetStandardEx(bcm_GetCvbsDecoder(), standard), 0) << standard;
     uint32_t now = 0;

@@ -107,6 +107,7 @@ struct MapRow {
 };
 
 // The remote control's command bytes. 0x0A gives 48, a code without a key.
+// clang-format off
 constexpr MapRow kIrRows[] = {
     {0x00, KOVA_KEY_INFO},           {0x08, KOVA_KEY_DIGIT_7},        {0x0A, 48},
     {0x10, KOVA_KEY_DIGIT_1},        {0x18, KOVA_KEY_TV},             {0x1A, KOVA_KEY_PICTURE},
@@ -126,8 +127,10 @@ constexpr MapRow kIrRows[] = {
     {0xE0, KOVA_KEY_AUDIO},          {0xE2, KOVA_KEY_VOLUME_UP},      {0xF2, KOVA_KEY_FAST_BACKWARD},
     {0xF8, KOVA_KEY_RIGHT},
 };
+// clang-format on
 
 // The front panel's key bytes. 0x16 gives 70, a code without a key.
+// clang-format off
 constexpr MapRow kFpRows[] = {
     {0x01, KOVA_KEY_POWER},          {0x02, KOVA_KEY_VOLUME_UP},      {0x03, KOVA_KEY_VOLUME_DOWN},
     {0x04, KOVA_KEY_CHANNEL_UP},     {0x05, KOVA_KEY_CHANNEL_DOWN},   {0x06, KOVA_KEY_MENU},
@@ -136,6 +139,7 @@ constexpr MapRow kFpRows[] = {
     {0x11, KOVA_KEY_POWER},          {0x12, KOVA_KEY_POWER},          {0x13, KOVA_KEY_POWER},
     {0x14, KOVA_KEY_POWER},          {0x16, 70},                      {0x19, KOVA_KEY_SWITCH_CHANGED},
 };
+// clang-format on
 
 constexpr std::array<bcm_key_entry, KOVA_KEY_COUNT> make_key_table() {
   std::array<bcm_key_entry, KOVA_KEY_COUNT> t{};

@@ -59,9 +59,7 @@ namespace sim = board::sbm;
 // ---- Modules that note what happens to them (kernel data: a fixed text) ----
 
 char g_module_log[256];
-void note(const char* what) {
-  std::strncat(g_module_log, what, sizeof g_module_log - std::strlen(g_module_log) - 1);
-}
+void note(const char* what) { std::strncat(g_module_log, what, sizeof g_module_log - std::strlen(g_module_log) - 1); }
 int kfloat_init() { return note("+kfloat "), 0; }
 void kfloat_exit() { note("-kfloat "); }
 int fuse_init() { return note("+fuse "), 0; }
@@ -194,7 +192,8 @@ class LifeBoard : public ::testing::Test {
 // ---- The constructor ----------------------------------------------------------------------
 
 TEST_F(LifeBoard, TheConstructorMountsReplacesTheModulesAndInstallsTheHandlers) {
-  for (const char* f : {"/KOVA/kfloat.ko", "/KOVA/hwaccess.ko", "/KOVA/fuse.ko"}) ASSERT_EQ(board::load_module_file(f, ""), 0);
+  for (const char* f : {"/KOVA/kfloat.ko", "/KOVA/hwaccess.ko", "/KOVA/fuse.ko"})
+    ASSERT_EQ(board::load_module_file(f, ""), 0);
   clear_module_log();
   EXPECT_EQ(bcm_GetState(), -1);
   construct();
@@ -217,7 +216,7 @@ TEST_F(LifeBoard, TheConstructorMountsReplacesTheModulesAndInstallsTheHandlers) 
   EXPECT_EQ(out.find("Cannot open"), std::string::npos);
   EXPECT_EQ(bcm_GetState(), 0);
   EXPECT_NE(chip::reg_peek(0xAC8) & (1u << 29), 0u) << "USB storage's control bit";
-  struct sigaction now {};
+  struct sigaction now{};
   for (int s : {SIGINT, SIGSEGV, SIGTERM}) {
     sigaction(s, nullptr, &now);
     EXPECT_EQ(now.sa_handler, bcm_signal_handler) << s;
@@ -312,12 +311,9 @@ TEST_F(LifeBoard, ModuleFilesAreReadWholeFromAFileOrTheStandardInput) {
     const char* path;
     const char* why;
   } cases[] = {
-      {"/KOVA/fifo.ko", "it is a FIFO, not a regular file"},
-      {"/KOVA", "it is not a regular file"},
-      {"/KOVA/huge.ko", "it is larger than a module can be"},
-      {"/KOVA/text.ko", "it is not a module image"},
-      {"/KOVA/none.ko", "No such file or directory"},
-      {"/KOVA/kfloat.ko", "the module is loaded already"},
+      {"/KOVA/fifo.ko", "it is a FIFO, not a regular file"},  {"/KOVA", "it is not a regular file"},
+      {"/KOVA/huge.ko", "it is larger than a module can be"}, {"/KOVA/text.ko", "it is not a module image"},
+      {"/KOVA/none.ko", "No such file or directory"},         {"/KOVA/kfloat.ko", "the module is loaded already"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
@@ -339,7 +335,8 @@ class Running : public LifeBoard {
     ASSERT_EQ(sim::start(c), 0);
     ASSERT_TRUE(console_.ok());
     construct();
-    for (uint32_t id = 1; id < BCM_EVENT_COUNT; ++id) ASSERT_EQ(BCM_SubscribeEvent(id, bcmtest::Recorder::callback, &rec_), 0);
+    for (uint32_t id = 1; id < BCM_EVENT_COUNT; ++id)
+      ASSERT_EQ(BCM_SubscribeEvent(id, bcmtest::Recorder::callback, &rec_), 0);
   }
   // The simulator's log as "type/value" words, from entry `from` on, once
   // it holds `count` entries from there (at most 10 s): the simulator logs a
@@ -428,12 +425,24 @@ TEST_F(Running, InitStartsBoardControlInItsOrderAndWakeupReplaysThePowerOnReason
       {1, 0, BCM_EVENT_KEY, {0}, 8, "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_IR $@\n"},
       {3, 0, BCM_EVENT_VGA_SYNC, {1, 0, 0, 0}, 4, "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_VSYNC $@\n"},
       {4, 2, BCM_EVENT_WAKEUP_TIMER, {2, 0, 0, 0}, 0, "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_TIMEREXPIRED $@\n"},
-      {5, 0, BCM_EVENT_KEY, {1}, 8,
+      {5,
+       0,
+       BCM_EVENT_KEY,
+       {1},
+       8,
        "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_FORCEON: Treating as SBM_POWERONREASON_FP $@\n"},
       {6, 0, BCM_EVENT_KEY, {1}, 8, "@$ BCM:BCM_Wakeup: reason[6]. Doing nothing $@\n"},
-      {7, 0, BCM_EVENT_SCART_CHANGED, {12, 0, 0, 0, 1, 0, 0, 0}, 8,
+      {7,
+       0,
+       BCM_EVENT_SCART_CHANGED,
+       {12, 0, 0, 0, 1, 0, 0, 0},
+       8,
        "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_SCART0INSERT $@\n"},
-      {8, 0, BCM_EVENT_SCART_CHANGED, {13, 0, 0, 0, 1, 0, 0, 0}, 8,
+      {8,
+       0,
+       BCM_EVENT_SCART_CHANGED,
+       {13, 0, 0, 0, 1, 0, 0, 0},
+       8,
        "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_SCART1INSERT $@\n"},
       {9, 0, BCM_EVENT_KEY, {1}, 8, "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_RESETHOST $@\n"},
       {10, 0, BCM_EVENT_KEY, {1}, 8, "@$ BCM:BCM_Wakeup:SBM_POWERONREASON_CORVANEWATCHDOG $@\n"},

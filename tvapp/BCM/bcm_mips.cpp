@@ -112,42 +112,64 @@ void bcm_mips_ShowPerformance(uint32_t rounds, uint32_t milliseconds, uint32_t d
   auto spent = [](const Column& k, double) { return s_tick_hz > 0 ? k.ticks * 1000.0 / s_tick_hz : 0.0; };
   row("Time elapsed   : ", c, [](const Column&, double m) { return m; }, ms, "%7.2fms   ");
   row("Time spent     : ", c, spent, ms, "%7.2fms   ");
-  row("% CPU Time     :  ", c, [](const Column& k, double) { return percent(k.ticks * 1000.0 / s_tick_hz, s_total_ms); },
-      ms, "%6.2f%%      ");
+  row(
+      "% CPU Time     :  ", c,
+      [](const Column& k, double) { return percent(k.ticks * 1000.0 / s_tick_hz, s_total_ms); }, ms, "%6.2f%%      ");
   row("Executed Instr.:  ", c, [](const Column& k, double) { return k.instr; }, ms, "%9.0f   ");
-  row("Execution MIPS :  ", c,
+  row(
+      "Execution MIPS :  ", c,
       [](const Column& k, double) { return k.ticks > 0 ? k.instr / (k.ticks / s_tick_hz) / 1e6 : 0.0; }, ms,
       "%6.2f      ");
-  row("Effective MIPS :  ", c, [](const Column& k, double) { return s_total_ms > 0 ? k.instr / s_total_ms / 1e3 : 0.0; },
+  row(
+      "Effective MIPS :  ", c,
+      [](const Column& k, double) { return s_total_ms > 0 ? k.instr / s_total_ms / 1e3 : 0.0; }, ms, "%6.2f      ");
+  row(
+      "Utilized MHZ   :  ", c,
+      [](const Column& k, double) {
+        return s_total_ms > 0 ? k.ticks / s_tick_hz * s_cpu_hz / (s_total_ms / 1000.0) / 1e6 : 0.0;
+      },
       ms, "%6.2f      ");
-  row("Utilized MHZ   :  ", c,
-      [](const Column& k, double) { return s_total_ms > 0 ? k.ticks / s_tick_hz * s_cpu_hz / (s_total_ms / 1000.0) / 1e6 : 0.0; },
-      ms, "%6.2f      ");
-  row("CPU Efficiency :  ", c,
-      [](const Column& k, double) { return k.ticks > 0 ? percent(k.instr, k.ticks / s_tick_hz * s_cpu_hz) : 100.0; }, ms,
-      "%6.2f%%      ");
+  row(
+      "CPU Efficiency :  ", c,
+      [](const Column& k, double) { return k.ticks > 0 ? percent(k.instr, k.ticks / s_tick_hz * s_cpu_hz) : 100.0; },
+      ms, "%6.2f%%      ");
   if (detailed) {
     row("Number of calls:    ", c, [](const Column& k, double) { return k.calls; }, ms, "%3.0f         ");
-    row("Time per call  : ", c, [](const Column& k, double) { return k.calls > 0 ? k.ticks * 1000.0 / s_tick_hz / k.calls : 0.0; },
-        ms, "%7.2fms   ");
-    row("Call interval  : ", c, [](const Column& k, double) { return k.calls > 0 ? k.interval * 1000.0 / s_tick_hz / k.calls : 0.0; },
-        ms, "%7.2fms   ");
-    row("MIPSCLK ticks  :  ", c, [](const Column& k, double) { return k.ticks / s_tick_hz * s_cpu_hz; }, ms, "%9.0f   ");
-    row("Cycles / Inst  :  ", c, [](const Column& k, double) { return k.instr > 0 ? k.ticks / s_tick_hz * s_cpu_hz / k.instr : 0.0; },
-        ms, "%6.2f      ");
-    row("Read B/W       :  ", c, [](const Column& k, double) { return s_total_ms > 0 ? k.reads * 4 / s_total_ms / 1e3 : 0.0; },
-        ms, "%6.2f      ");
-    row("Write B/W      :  ", c, [](const Column& k, double) { return s_total_ms > 0 ? k.writes * 4 / s_total_ms / 1e3 : 0.0; },
-        ms, "%6.2f      ");
+    row(
+        "Time per call  : ", c,
+        [](const Column& k, double) { return k.calls > 0 ? k.ticks * 1000.0 / s_tick_hz / k.calls : 0.0; }, ms,
+        "%7.2fms   ");
+    row(
+        "Call interval  : ", c,
+        [](const Column& k, double) { return k.calls > 0 ? k.interval * 1000.0 / s_tick_hz / k.calls : 0.0; }, ms,
+        "%7.2fms   ");
+    row(
+        "MIPSCLK ticks  :  ", c, [](const Column& k, double) { return k.ticks / s_tick_hz * s_cpu_hz; }, ms,
+        "%9.0f   ");
+    row(
+        "Cycles / Inst  :  ", c,
+        [](const Column& k, double) { return k.instr > 0 ? k.ticks / s_tick_hz * s_cpu_hz / k.instr : 0.0; }, ms,
+        "%6.2f      ");
+    row(
+        "Read B/W       :  ", c,
+        [](const Column& k, double) { return s_total_ms > 0 ? k.reads * 4 / s_total_ms / 1e3 : 0.0; }, ms,
+        "%6.2f      ");
+    row(
+        "Write B/W      :  ", c,
+        [](const Column& k, double) { return s_total_ms > 0 ? k.writes * 4 / s_total_ms / 1e3 : 0.0; }, ms,
+        "%6.2f      ");
   }
   row("Total Instr.   :  ", c, [](const Column& k, double) { return k.instr + k.instr_miss; }, ms, "%9.0f   ");
-  row("% Instr. miss  :  ", c, [](const Column& k, double) { return percent(k.instr_miss, k.instr + k.instr_miss); }, ms,
-      "%6.2f%%     ");
+  row(
+      "% Instr. miss  :  ", c, [](const Column& k, double) { return percent(k.instr_miss, k.instr + k.instr_miss); },
+      ms, "%6.2f%%     ");
   row("Total Data Rd. :   ", c, [](const Column& k, double) { return k.reads + k.read_miss; }, ms, "%9.0f   ");
-  row("% Data miss    :  ", c, [](const Column& k, double) { return percent(k.read_miss, k.reads + k.read_miss); }, ms,
+  row(
+      "% Data miss    :  ", c, [](const Column& k, double) { return percent(k.read_miss, k.reads + k.read_miss); }, ms,
       "%6.2f%%     ");
   row("Total Writes   :   ", c, [](const Column& k, double) { return k.writes + k.write_nm; }, ms, "%9.0f   ");
-  row("% Write no-mg  :  ", c, [](const Column& k, double) { return percent(k.write_nm, k.writes + k.write_nm); }, ms,
+  row(
+      "% Write no-mg  :  ", c, [](const Column& k, double) { return percent(k.write_nm, k.writes + k.write_nm); }, ms,
       "%6.2f%%     ");
   bcm_dbg_Print(BCM_DBG_ALWAYS, "Show MIPS Done!");
 }

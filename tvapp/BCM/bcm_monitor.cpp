@@ -23,10 +23,10 @@ namespace {
 constexpr uint32_t kDcrEventName = 0xfeed3333;
 constexpr uint32_t kNoLevel = 0xFFFF;
 constexpr int32_t kStartHoldoff = 180;
-constexpr int32_t kDarkLimit = 60;       // dark seconds before deep dimming
-constexpr int32_t kDeepLimit = 480;      // the longest deep dimming
-constexpr int32_t kHoldoffFactor = 5;    // hold-off after an episode: 5 x its length
-constexpr float kLowUserLevel = 25.0f;   // below this no dynamic reduction
+constexpr int32_t kDarkLimit = 60;      // dark seconds before deep dimming
+constexpr int32_t kDeepLimit = 480;     // the longest deep dimming
+constexpr int32_t kHoldoffFactor = 5;   // hold-off after an episode: 5 x its length
+constexpr float kLowUserLevel = 25.0f;  // below this no dynamic reduction
 
 struct Breakpoint {
   uint32_t x;
@@ -199,9 +199,7 @@ bool bcm_superdcr_Pass(const DcrInputs& in, float* level) {
   return true;
 }
 
-DcrCounters bcm_superdcr_HostCounters() {
-  return DcrCounters{g_dark_seconds, g_deep_seconds, g_holdoff, g_last_level};
-}
+DcrCounters bcm_superdcr_HostCounters() { return DcrCounters{g_dark_seconds, g_deep_seconds, g_holdoff, g_last_level}; }
 
 void bcm_monitor_HostEnd() {
   bcm_monitor_stop();

@@ -33,11 +33,11 @@ void bcm_superdcr_SetUserLevels(float curve_mapped, float plain);
 // pass itself is here for the thread and the tests.
 
 struct DcrInputs {
-  uint32_t apl;               // average picture level of the main path (0..1023)
-  uint32_t main_locked;       // the main path's last polled lock status
-  uint32_t last_locked;       // the last lock status of any path
-  int32_t main_source;        // the main path's source (0 the tuner)
-  int64_t wall_seconds;       // the wall clock in whole seconds
+  uint32_t apl;          // average picture level of the main path (0..1023)
+  uint32_t main_locked;  // the main path's last polled lock status
+  uint32_t last_locked;  // the last lock status of any path
+  int32_t main_source;   // the main path's source (0 the tuner)
+  int64_t wall_seconds;  // the wall clock in whole seconds
 };
 
 // The brightness curve: the backlight percentage for an average picture level.

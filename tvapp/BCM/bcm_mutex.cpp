@@ -28,13 +28,10 @@ int32_t bcm_mutex_TimedLock(BCM_MUTEX* mutex, uint32_t ms) {
   deadline.tv_sec += static_cast<time_t>(ms / 1000u + nsec / 1000000000u);
   deadline.tv_nsec = static_cast<long>(nsec % 1000000000u);
   switch (board::mutex_timedlock(mutex, &deadline, CLOCK_MONOTONIC)) {
-    case 0:
-      return BCM_SUCCESS;
+    case 0: return BCM_SUCCESS;
     case ETIMEDOUT:
-    case EBUSY:
-      return BCM_ERR_BUSY;
-    default:
-      return BCM_ERR_MUTEX_INVALID;
+    case EBUSY: return BCM_ERR_BUSY;
+    default: return BCM_ERR_MUTEX_INVALID;
   }
 }
 
@@ -51,12 +48,9 @@ int32_t bcm_mutex_Unlock(BCM_MUTEX* mutex) {
 int32_t bcm_mutex_TryLock(BCM_MUTEX* mutex) {
   if (!mutex) return BCM_ERR_MUTEX_INVALID;
   switch (pthread_mutex_trylock(mutex)) {
-    case 0:
-      return BCM_SUCCESS;
-    case EBUSY:
-      return BCM_ERR_BUSY;
-    default:
-      return BCM_ERR_MUTEX_INVALID;
+    case 0: return BCM_SUCCESS;
+    case EBUSY: return BCM_ERR_BUSY;
+    default: return BCM_ERR_MUTEX_INVALID;
   }
 }
 

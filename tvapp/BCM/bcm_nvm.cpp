@@ -97,8 +97,8 @@ struct NvmFile {
   uint8_t* image = nullptr;  // writable files: their bytes
   uint32_t size = 0;         // bytes of the image
   uint32_t capacity = 0;
-  bool dirty = false;        // the image differs from the file
-  uint32_t written = 0;      // the written size
+  bool dirty = false;    // the image differs from the file
+  uint32_t written = 0;  // the written size
 };
 
 std::mutex g_nvm_mutex;
@@ -258,8 +258,8 @@ int32_t bcm_internal_NvmTruncate(uint32_t id, uint32_t length) {
   if (!bcm_NvmOpen(id)) return BCM_SUCCESS;
   NvmFile& f = g_files[id];
   const char* path = kTable[id].path;
-  bcm_dbg_Print(BCM_DBG_DETAIL, "bcm_internal_NvmTruncate[%s]: %lu -> %lu", path,
-                static_cast<unsigned long>(f.written), static_cast<unsigned long>(length));
+  bcm_dbg_Print(BCM_DBG_DETAIL, "bcm_internal_NvmTruncate[%s]: %lu -> %lu", path, static_cast<unsigned long>(f.written),
+                static_cast<unsigned long>(length));
   if (!is_default(path) && length != f.size) {
     if (!reserve(f, length)) return BCM_ERR_NVM;
     if (length > f.size) std::memset(f.image + f.size, 0, length - f.size);

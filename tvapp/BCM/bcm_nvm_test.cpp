@@ -280,8 +280,8 @@ TEST_F(BcmNvm, AFailingFlashMountFallsBackToRamForTheRun) {
     std::string out = bcmtest::lines([&] { EXPECT_EQ(BCM_NvmMount(), 4); });
     g_bcmDbg = 0;
     board::clear_mount_failures();
-    EXPECT_NE(out.find(std::string("@$ BCM:Couldn't re-mount ") + (failing[5] == 'n' ? "NVRAM" : "FACTORY") +
-                       " at " + failing + " $@\n"),
+    EXPECT_NE(out.find(std::string("@$ BCM:Couldn't re-mount ") + (failing[5] == 'n' ? "NVRAM" : "FACTORY") + " at " +
+                       failing + " $@\n"),
               std::string::npos);
     EXPECT_NE(out.find("@$ BCM:Mount ramfs $@\n"), std::string::npos);
     Bytes list = read_host("/sys/KOVA/mounts");

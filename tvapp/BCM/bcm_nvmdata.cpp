@@ -34,16 +34,11 @@ const NvramRecord* record_of(uint32_t id) {
       {g_factory_record, 0, BCM_NVRAM_FACTORY_LENGTH},
   };
   switch (static_cast<uint8_t>(id)) {
-    case BCM_NVM_ID_BCM:
-      return &kRecords[1];
-    case BCM_NVM_ID_DTT_AV:
-      return &kRecords[2];
-    case BCM_NVM_ID_DTT_GAMMA:
-      return &kRecords[3];
-    case BCM_NVM_ID_FACTORY:
-      return &kRecords[4];
-    default:
-      return nullptr;
+    case BCM_NVM_ID_BCM: return &kRecords[1];
+    case BCM_NVM_ID_DTT_AV: return &kRecords[2];
+    case BCM_NVM_ID_DTT_GAMMA: return &kRecords[3];
+    case BCM_NVM_ID_FACTORY: return &kRecords[4];
+    default: return nullptr;
   }
 }
 
@@ -208,8 +203,8 @@ int32_t RetrieveFilter(uint32_t filterId, void* cache, uint32_t cacheSize, uint3
   const uint32_t record_size = field(offsetof(BcmFilterHeader, recordSize));
   const uint32_t data_offset = field(offsetof(BcmFilterHeader, dataOffset));
   if (index >= count) {
-    bcm_dbg_Print(BCM_DBG_WARN, "[RetrieveFilter] Out of range, Filter Index:%ld, Max:%ld\n",
-                  static_cast<long>(index), static_cast<long>(count));
+    bcm_dbg_Print(BCM_DBG_WARN, "[RetrieveFilter] Out of range, Filter Index:%ld, Max:%ld\n", static_cast<long>(index),
+                  static_cast<long>(count));
     return BCM_ERR_NOT_NOW;
   }
   // The file tells the record size: one that does not fit the caller's

@@ -45,9 +45,9 @@ struct BcmFilterHeader {
   uint8_t reserved[16];
   uint32_t dataOffset;
   uint32_t filterCount;
-  uint32_t recordSize;     // bytes per filter
-  uint32_t inited;         // non-zero: the file is valid (and the header loaded)
-  uint32_t keyTableSize;   // scaler files: bytes of the key table at byte 36
+  uint32_t recordSize;    // bytes per filter
+  uint32_t inited;        // non-zero: the file is valid (and the header loaded)
+  uint32_t keyTableSize;  // scaler files: bytes of the key table at byte 36
   uint32_t unused;
 };
 static_assert(sizeof(BcmFilterHeader) == 40);

@@ -48,8 +48,8 @@ std::string hex(const Bytes& b) {
 
 TEST(BcmFcs16, MatchesCrcmodsX25AndChecksToTheGoodValue) {
   // crcmod computes the same sequence over buffers of several lengths.
-  std::vector<Bytes> inputs = {Bytes{'a', 'b', 'c'}, Bytes{}, Bytes{0}, pattern(1, 1), pattern(255, 2),
-                               pattern(12002, 3)};
+  std::vector<Bytes> inputs = {Bytes{'a', 'b', 'c'}, Bytes{},         Bytes{0},
+                               pattern(1, 1),        pattern(255, 2), pattern(12002, 3)};
   std::string args;
   std::string ours;
   for (const Bytes& b : inputs) {
@@ -112,6 +112,7 @@ TEST_F(BcmRecords, RetrievalOfEmptyShortMarkedAndDamagedFiles) {
   Bytes damaged = sealed(pattern(BCM_NVRAM_BCM_LENGTH, 15));
   damaged[5000] ^= 0x10;
   const Bytes intact = sealed(pattern(BCM_NVRAM_BCM_LENGTH, 16));
+  // clang-format off
   const Case cases[] = {
       {"empty", Bytes{}, 4, false},
       {"short", pattern(3000, 17), 5, true},
@@ -119,6 +120,7 @@ TEST_F(BcmRecords, RetrievalOfEmptyShortMarkedAndDamagedFiles) {
       {"damaged", damaged, 5, true},
       {"intact", intact, 0, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bcm_NvmUmount();
@@ -199,9 +201,9 @@ TEST_F(BcmRecords, GammaDefaultsFollowThePanelType) {
     std::string out = testing::internal::GetCapturedStdout();
     g_bcmDbg = 0;
     EXPECT_EQ(image(BCM_NVM_ID_DTT_GAMMA), *c.expect);
-    EXPECT_NE(out.find(std::string("\n default_id = ") + (c.panel == 8 ? "43" : "15") +
-                       " : bcm_NVRAM_RestoreToDefault:105:"),
-              std::string::npos);
+    EXPECT_NE(
+        out.find(std::string("\n default_id = ") + (c.panel == 8 ? "43" : "15") + " : bcm_NVRAM_RestoreToDefault:105:"),
+        std::string::npos);
   }
   EXPECT_EQ(bcm_NVRAM_RestoreToDefault(BCM_NVM_ID_DTT_AV), 0);
   EXPECT_EQ(image(BCM_NVM_ID_DTT_AV), av);
@@ -397,7 +399,7 @@ TEST_F(BcmFilters, CombSettingsAreFoundByGroupBlockAndVariant) {
   add_block(f, 0xCB, 2);  // group 0 block 0
   add_block(f, 0xCC, 1);  // group 0 block 1
   end_group(f);
-  add_block(f, 0xD0, 3);  // group 1 block 0
+  add_block(f, 0xD0, 3);   // group 1 block 0
   add_block(f, 0xD1, 60);  // group 1 block 1: 724 bytes a variant
   end_group(f);
   write_host("/default/CombSetting.dat", f);

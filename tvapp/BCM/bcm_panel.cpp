@@ -19,10 +19,12 @@
 
 namespace {
 
+// clang-format off
 constexpr const char* kTypeNames[kPanelTypeCount] = {
     "CMO",       "AUO",       "LG",        "S50HW",     "SONY",       "LG_32_60",   "LG_37_60",  "LG_42_60",
     "LG_42_120", "LG_47_120", "CMO_32_60", "CMO_37_60", "CMO_42_60",  "CMO_42_120", "CMO_47_120", "AUO_32_60",
 };
+// clang-format on
 constexpr const char* kConfigNames[4] = {"LDI24", "VESA24", "LDI30", "VESA30"};
 
 // What panel types 5 to 15 set whatever the flash says.

@@ -196,9 +196,16 @@ TEST_F(Panel, BacklightLevelsBecomeThePwmDuty) {
     float level;
     uint32_t duty, period;
   } cases[] = {
-      {0, -3.0f, 255, 120},  {0, 150.0f, 0, 120},  {0, 0.0f, 255, 120},  {0, 100.0f, 0, 120},
-      {0, 50.7f, 127, 120},  {8, 0.0f, 210, 4025}, {8, 100.0f, 0, 4025}, {8, 20.0f, 204, 4025},
-      {9, 0.0f, 255, 4025},  {15, 75.0f, 63, 120},
+      {0, -3.0f, 255, 120},
+      {0, 150.0f, 0, 120},
+      {0, 0.0f, 255, 120},
+      {0, 100.0f, 0, 120},
+      {0, 50.7f, 127, 120},
+      {8, 0.0f, 210, 4025},
+      {8, 100.0f, 0, 4025},
+      {8, 20.0f, 204, 4025},
+      {9, 0.0f, 255, 4025},
+      {15, 75.0f, 63, 120},
       {0, std::numeric_limits<float>::quiet_NaN(), 255, 120},  // no level at all: the lowest
   };
   chip::reg_poke(kPwmControlReg, 0x30855u);
@@ -274,8 +281,8 @@ TEST_F(Panel, TheTypeNameAndTheDisplayEntries) {
     uint32_t type;
     const char* name;
     uint32_t pip;
-  } models[] = {{5, "ZQ101K", 0}, {11, "ZQ102K", 0}, {7, "ZQ103K", 0}, {13, "ZQ104K", 1},
-                {9, "ZQ105K", 1},  {8, "ZQ104K", 1},  {14, "ZQ105K", 1}, {10, "", 0}, {0, "", 0}};
+  } models[] = {{5, "ZQ101K", 0}, {11, "ZQ102K", 0}, {7, "ZQ103K", 0}, {13, "ZQ104K", 1}, {9, "ZQ105K", 1},
+                {8, "ZQ104K", 1}, {14, "ZQ105K", 1}, {10, "", 0},      {0, "", 0}};
   for (const Model& m : models) {
     bcm_panel_HostSetType(m.type);
     char text[8] = "garbage";

@@ -106,7 +106,8 @@ bool initialise() {
   uint32_t width = info.VideoWindow.width, height = info.VideoWindow.height;
   width = std::min(width, pitch / 4);
   HWL_RECT window{};
-  if (HwlVc_GetVideoRectangle(g.capture, &window) == 0 && window.height != 0) height = std::min<uint32_t>(height, window.height);
+  if (HwlVc_GetVideoRectangle(g.capture, &window) == 0 && window.height != 0)
+    height = std::min<uint32_t>(height, window.height);
   bcm_dbg_Print(BCM_DBG_INFO, "Width = [%d], height=[%d]\n", static_cast<int>(width), static_cast<int>(height));
   for (uint32_t i = 0; i < count; ++i) {
     PatternBuffer& b = g.buffers[i];
@@ -181,7 +182,11 @@ void draw(int32_t pattern) {
       });
       break;
     }
-    case 3: case 31: case 32: case 33: case 34: {
+    case 3:
+    case 31:
+    case 32:
+    case 33:
+    case 34: {
       if (pattern == 31) g.cross_x -= 50;
       if (pattern == 32) g.cross_x += 50;
       if (pattern == 33) g.cross_y -= 50;

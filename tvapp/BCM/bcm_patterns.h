@@ -30,10 +30,8 @@ int32_t bcm_factory_PatternGenerate(int32_t pattern);
 // picture are dropped.
 void bcm_pg_PutPixel(const PatternBuffer* b, int32_t x, int32_t y, uint32_t colour);
 void bcm_pg_DrawLine(const PatternBuffer* b, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour);
-void bcm_pg_DrawRect(const PatternBuffer* b, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                     uint32_t colour);
-void bcm_pg_FillRect(const PatternBuffer* b, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                     uint32_t colour);
+void bcm_pg_DrawRect(const PatternBuffer* b, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour);
+void bcm_pg_FillRect(const PatternBuffer* b, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour);
 void bcm_pg_FillBuffer(const PatternBuffer* b, uint32_t colour);
 
 void bcm_pg_StartMovingBox();

@@ -84,8 +84,9 @@ class Patterns : public tuningtest::TuningBoard {
     return png;
   }
   static std::string rect(int x0, int y0, int x1, int y1, uint32_t r, uint32_t g, uint32_t b) {
-    return "-fill 'rgb(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")' -draw 'rectangle " +
-           std::to_string(x0) + "," + std::to_string(y0) + " " + std::to_string(x1) + "," + std::to_string(y1) + "' ";
+    return "-fill 'rgb(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) +
+           ")' -draw 'rectangle " + std::to_string(x0) + "," + std::to_string(y0) + " " + std::to_string(x1) + "," +
+           std::to_string(y1) + "' ";
   }
   static std::string differing(const std::string& a, const std::string& b) {
     return run("/usr/bin/compare -metric AE " + a + " " + b + " null:");
@@ -104,8 +105,10 @@ TEST_F(Patterns, ColourBarsAndRampEqualTheirGoldenPictures) {
   const int n = W / 7, r1 = 2 * H / 3, r2 = r1 + H / 12, q = 5 * n / 4, t = n / 3;
   const uint32_t top[7][3] = {{206, 206, 206}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                               {255, 0, 255},   {255, 0, 0},   {0, 0, 255}};
+  // clang-format off
   const uint32_t mid[7][3] = {{0, 0, 255}, {20, 20, 20}, {255, 0, 255}, {20, 20, 20},
                               {0, 255, 255}, {20, 20, 20}, {206, 206, 206}};
+  // clang-format on
   std::string bars7;
   for (int i = 0; i < 7; ++i) bars7 += rect(i * n, 0, (i + 1) * n, r1, top[i][0], top[i][1], top[i][2]);
   for (int i = 0; i < 7; ++i) bars7 += rect(i * n, r1, (i + 1) * n, r2, mid[i][0], mid[i][1], mid[i][2]);
@@ -216,8 +219,9 @@ TEST_F(Patterns, RunInCyclesTheColoursAndRestoresThePicture) {
   stopper.join();
   ASSERT_TRUE(boardtest::eventually([] { return !of("HwlIc_Close").empty(); }));
   const VV set = of("HwlIc_PcSetPicture");
-  EXPECT_EQ((VV(set.begin(), set.begin() + 6)),
-            (VV{{16, 255, 0, 0}, {16, 0, 255, 0}, {16, 0, 0, 255}, {16, 255, 255, 255}, {16, 0, 0, 0}, {16, 255, 0, 0}}));
+  EXPECT_EQ(
+      (VV(set.begin(), set.begin() + 6)),
+      (VV{{16, 255, 0, 0}, {16, 0, 255, 0}, {16, 0, 0, 255}, {16, 255, 255, 255}, {16, 0, 0, 0}, {16, 255, 0, 0}}));
   EXPECT_EQ(set.back(), (V{16, 0, 0, 0}));
   EXPECT_EQ(of("HwlIc_PcMutePicture"), (VV{{1}, {0}}));
   EXPECT_EQ(of("HwlIc_Open"), (VV{{1}}));

@@ -33,12 +33,12 @@ constexpr uint32_t kModIc = 10;
 constexpr uint32_t kModVc = 20;
 
 // Sections of the tuning data, as word numbers.
-constexpr uint32_t kCentreSection = 13505;     // 10 words per input class
-constexpr uint32_t kCurveSection = 13665;      // 6 words per value type
-constexpr uint32_t kSharpSection = 13153;      // 22 words per input class
-constexpr uint32_t kOvlASection = 6898;        // 24 words per input class
-constexpr uint32_t kOvlBSection = 7282;        // 314 words per input class
-constexpr uint32_t kOvlCSection = 12306;       // 48 words per input class
+constexpr uint32_t kCentreSection = 13505;  // 10 words per input class
+constexpr uint32_t kCurveSection = 13665;   // 6 words per value type
+constexpr uint32_t kSharpSection = 13153;   // 22 words per input class
+constexpr uint32_t kOvlASection = 6898;     // 24 words per input class
+constexpr uint32_t kOvlBSection = 7282;     // 314 words per input class
+constexpr uint32_t kOvlCSection = 12306;    // 48 words per input class
 constexpr uint32_t kGroup0Set = 5452;
 constexpr uint32_t kGroup1Set = 5497;
 constexpr uint32_t kNrSet = 5548;
@@ -54,21 +54,25 @@ struct Filter {
   uint32_t id;
   const char* name;
 };
+// clang-format off
 constexpr Filter kFilters[6] = {
     {17, 0x20620, "DTT_FLT_ID_NHY"}, {19, 0x30620, "DTT_FLT_ID_NHUV"}, {21, 0xA20, "DTT_FLT_ID_WHY"},
     {23, 0x10A20, "DTT_FLT_ID_WHUV"}, {25, 0x80420, "DTT_FLT_ID_WVY"}, {27, 0x90420, "DTT_FLT_ID_WVUV"},
 };
+// clang-format on
 constexpr uint32_t kFilterBytes = 4096;
 // One cache per filter file.
 uint8_t g_filter_cache[6][kBcmFilterData + kFilterBytes];
 
 // The fixed sharpness table of the path that is not the main video path.
+// clang-format off
 constexpr int32_t kSecondPathSharpness[92] = {
     2576, 4096, 0,   0,   20,  132, 212, 132, 20, -4, 0,   0,   0,   0,   18,  128, 212, 136, 22, -4, 0,   0,   0,
     0,    16,   123, 212, 140, 24,  -3,  0,   0,  0,  0,   14,  119, 212, 144, 27,  -4,  0,   0,  0,   0,   13,  115,
     211,  148,  29,  -4,  0,   0,   0,   0,   11, 110, 211, 152, 32,  -4,  0,   0,   0,   0,   10, 106, 210, 156,
     35,   -5,   0,   0,   0,   0,   9,   102, 209, 160, 37,  -5,  0,   0,   0,   0,   7,   98,  207, 164, 40, -4,
     0,    0};
+// clang-format on
 
 // Shared state (plain words, as the callers use them one at a time).
 int32_t g_nr_level = 0;
@@ -143,7 +147,8 @@ void bcm_video_apply_Sharpness(uint32_t path, int32_t logical) {
   for (uint32_t f = 0; f < 6; ++f) {
     uint8_t* cache = g_filter_cache[f];
     if (RetrieveFilter(kFilters[f].file, cache, sizeof g_filter_cache[f], static_cast<uint32_t>(index[f])) == 0) {
-      HwlOvl_SetScalerCoeff(ovl, kFilters[f].id, kFilterBytes, reinterpret_cast<const int16_t*>(cache + kBcmFilterData));
+      HwlOvl_SetScalerCoeff(ovl, kFilters[f].id, kFilterBytes,
+                            reinterpret_cast<const int16_t*>(cache + kBcmFilterData));
     } else {
       bcm_dbg_Print(BCM_DBG_WARN, "[bcm_video_apply_Sharpness]Warning!!!Cannot apply %s!\n", kFilters[f].name);
     }
@@ -348,17 +353,22 @@ int32_t bcm_video_ApplyNoiseReduction(uint32_t path, int32_t level) {
   send_words(ovl, kModOvl, 0, 309, 5650, 101);
   send_list(ovl, 0, 305, {5549});
   if (level == 3) {
+    // clang-format off
     constexpr int32_t kLevel3[][2] = {{297, 3},  {345, 17}, {347, 7}, {349, 32}, {61, 0},  {342, 2}, {341, 34},
                                       {346, 17}, {348, 7},  {350, 32}, {64, 0},  {344, 2}, {343, 34}};
+    // clang-format on
     for (const auto& x : kLevel3) send(ovl, kModOvl, 3, static_cast<uint32_t>(x[0]), {x[1]});
   }
   const int32_t mode = W(5765);
   send(ovl, kModOvl, 0, mode == 0 ? 455 : mode == 1 ? 456 : 457, {1});
   send_each(ovl, kModOvl, 0, 458, 5766, 3);
+  // clang-format off
   constexpr int32_t kOffsets[][3] = {{351, 5755, 32},  {353, 5756, 32},  {355, 5757, 255}, {357, 5758, 255},
                                      {359, 5759, 255}, {352, 5760, 32},  {354, 5761, 32},  {356, 5762, 255},
                                      {358, 5763, 255}, {360, 5764, 255}};
-  for (const auto& x : kOffsets) send(ovl, kModOvl, 3, static_cast<uint32_t>(x[0]), {W(static_cast<uint32_t>(x[1])) + x[2]});
+  // clang-format on
+  for (const auto& x : kOffsets)
+    send(ovl, kModOvl, 3, static_cast<uint32_t>(x[0]), {W(static_cast<uint32_t>(x[1])) + x[2]});
   send_list(ovl, 3, 466, {5751});
   send_list(ovl, 3, 467, {5752});
   send_list(ovl, 3, 468, {5754});
@@ -407,7 +417,8 @@ int32_t bcm_video_apply_LB(uint32_t path) {
   switch (info.VideoWindow.height) {
     case 240: format = 0x429; break;
     case 480: format = 0x40; break;
-    case 540: case 544: format = c != 2 && g_video_mode_flag == 0 ? 0xB00 : 0x300; break;
+    case 540:
+    case 544: format = c != 2 && g_video_mode_flag == 0 ? 0xB00 : 0x300; break;
     case 720: format = 0x300; break;
     case 1080: format = info.FrameRateCode == 2 ? 0x20308 : 0x20300; break;
     default:

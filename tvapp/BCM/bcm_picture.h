@@ -20,8 +20,7 @@
 // The piecewise-linear map of a logical value onto the physical range
 // (single precision, truncated toward zero); 0 with a warning outside
 // both halves.
-int32_t bcm_dtt_l2p(int32_t logic, int32_t lmin, int32_t lmid, int32_t lmax, int32_t pmin, int32_t pmid,
-                    int32_t pmax);
+int32_t bcm_dtt_l2p(int32_t logic, int32_t lmin, int32_t lmid, int32_t lmax, int32_t pmin, int32_t pmid, int32_t pmax);
 
 // ---- Picture processing controls --------------------------------------------------------
 
@@ -56,13 +55,13 @@ void bcm_picture_HostForget();
 
 // ---- Picture tuning application -------------------------------------------------------
 
-int32_t bcm_video_ApplyAdcSettings(uint32_t path);   // component and VGA front end. 0.
-void bcm_video_ApplyScalingTuning(uint32_t path);    // overlay opcodes 12 and 11 of the colour group
+int32_t bcm_video_ApplyAdcSettings(uint32_t path);  // component and VGA front end. 0.
+void bcm_video_ApplyScalingTuning(uint32_t path);   // overlay opcodes 12 and 11 of the colour group
 // Sends the comb-filter blocks of decoder record 0 to 2 in a variant.
 void ApplyCombSetting(uint32_t path, uint32_t record, uint32_t variant);
-int32_t bcm_video_ApplyAvdcSettings(uint32_t path);  // 0
-int32_t bcm_video_ApplyFilmMode(uint32_t path, int32_t flag);  // 0
-int32_t bcm_video_apply_DNC3(uint32_t path, int32_t level);     // flesh-tone regions. 0.
+int32_t bcm_video_ApplyAvdcSettings(uint32_t path);               // 0
+int32_t bcm_video_ApplyFilmMode(uint32_t path, int32_t flag);     // 0
+int32_t bcm_video_apply_DNC3(uint32_t path, int32_t level);       // flesh-tone regions. 0.
 int32_t bcm_video_apply_DContrast(uint32_t path, int32_t level);  // 0
 // Colour temperature: kind 8 gains, 9 offsets (value: preset byte, then
 // red, green, blue bytes), 10 the preset with its gamma table. 0.

@@ -55,7 +55,7 @@ TEST_F(Picture, LogicalToPhysicalFollowsBothHalvesAndWarnsOutside) {
 TEST_F(Picture, PictureValuesMapThroughTheCurveAndTheClassCentre) {
   script().input_class = 5;
   set_words(13665 + 6 * 3, {1, 0, 100, -100, 100, 50});  // brightness curve
-  set_words(13505 + 10 * 5, {1, 17});                     // class 5: brightness middle 17
+  set_words(13505 + 10 * 5, {1, 17});                    // class 5: brightness middle 17
   bcm_video_ApplyPictureValue(0, kPictureBrightness, 50);
   bcm_video_ApplyPictureValue(0, kPictureBrightness, 75);
   EXPECT_EQ(sets(10, 40), (VV{{17}, {58}}));
@@ -111,8 +111,9 @@ TEST_F(Picture, SharpnessLoadsSixFiltersAndSkipsOneThatCannotBeRead) {
   std::string out = bcmtest::lines([] { bcm_video_apply_Sharpness(0, 50); });
   EXPECT_EQ(of("HwlOvl_SelectScalerCoeff"), (VV{{1, 1}}));
   EXPECT_EQ(of("RetrieveFilter"), (VV{{17, 20}, {19, 21}, {21, 22}, {23, 23}, {25, 24}, {27, 25}}));
-  EXPECT_EQ(of("HwlOvl_SetScalerCoeff"),
-            (VV{{0x20620, 4096, 20}, {0x30620, 4096, 21}, {0x10A20, 4096, 23}, {0x80420, 4096, 24}, {0x90420, 4096, 25}}));
+  EXPECT_EQ(
+      of("HwlOvl_SetScalerCoeff"),
+      (VV{{0x20620, 4096, 20}, {0x30620, 4096, 21}, {0x10A20, 4096, 23}, {0x80420, 4096, 24}, {0x90420, 4096, 25}}));
   EXPECT_NE(out.find("Cannot apply DTT_FLT_ID_WHY!"), std::string::npos) << out;
   // A disabled block only resets the coefficients.
   tuningtest::clear_calls();
@@ -168,7 +169,10 @@ TEST_F(Picture, LoopbackFormatFollowsTheSignalHeightAndRate) {
   struct Case {
     uint16_t w, h;
     uint32_t rate, format;
-  } cases[] = {{1920, 1080, 5, 0x20300}, {1920, 1080, 2, 0x20308}, {1280, 720, 5, 0x300}, {720, 240, 5, 0x429},
+  } cases[] = {{1920, 1080, 5, 0x20300},
+               {1920, 1080, 2, 0x20308},
+               {1280, 720, 5, 0x300},
+               {720, 240, 5, 0x429},
                {720, 576, 5, 0}};
   for (const Case& c : cases) {
     signal(c.w, c.h, c.rate);

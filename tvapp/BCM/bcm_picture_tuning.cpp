@@ -29,13 +29,13 @@ constexpr uint32_t kModOvl = 13;
 constexpr uint32_t kModMisc = 29;
 
 // Sections of the tuning data, as word numbers.
-constexpr uint32_t kAdcSection = 16 / 4;            // 3 x 27 words by colour group
-constexpr uint32_t kScalingSection = 412 / 4;       // 3 x 9 words by colour group
-constexpr uint32_t kAvdcSection = 520 / 4;          // 3 x 77 words, a variant 231 words further on
-constexpr uint32_t kFleshSection = 1936 / 4;        // 19 x 237 words
-constexpr uint32_t kDContrastSection = 19948 / 4;   // 5 x 93 words
-constexpr uint32_t kColorTempSection = 52420 / 4;   // 6 x 8 words
-constexpr uint32_t kPresetSection = 54804 / 4;      // 9 x 12 words
+constexpr uint32_t kAdcSection = 16 / 4;           // 3 x 27 words by colour group
+constexpr uint32_t kScalingSection = 412 / 4;      // 3 x 9 words by colour group
+constexpr uint32_t kAvdcSection = 520 / 4;         // 3 x 77 words, a variant 231 words further on
+constexpr uint32_t kFleshSection = 1936 / 4;       // 19 x 237 words
+constexpr uint32_t kDContrastSection = 19948 / 4;  // 5 x 93 words
+constexpr uint32_t kColorTempSection = 52420 / 4;  // 6 x 8 words
+constexpr uint32_t kPresetSection = 54804 / 4;     // 9 x 12 words
 constexpr uint32_t kGammaTableBytes = 6144;
 constexpr uint32_t kGammaHeaderBytes = 16;
 
@@ -51,7 +51,8 @@ uint32_t cap(int32_t v, int32_t top) { return static_cast<uint32_t>(std::clamp(v
 int32_t adc_group(int32_t input_class) {
   switch (input_class) {
     case 5: return 0;
-    case 6: case 7: return 1;
+    case 6:
+    case 7: return 1;
     case 12: return 2;
     default: return -1;
   }
@@ -72,8 +73,7 @@ int32_t dnc3_flags(int32_t sw, int32_t a, int32_t b, int32_t c) {
 
 // ---- Logical to physical --------------------------------------------------------------------
 
-int32_t bcm_dtt_l2p(int32_t logic, int32_t lmin, int32_t lmid, int32_t lmax, int32_t pmin, int32_t pmid,
-                    int32_t pmax) {
+int32_t bcm_dtt_l2p(int32_t logic, int32_t lmin, int32_t lmid, int32_t lmax, int32_t pmin, int32_t pmid, int32_t pmax) {
   const auto between = [](int32_t x, int32_t a, int32_t b) { return (x >= a && x <= b) || (x >= b && x <= a); };
   if (between(logic, lmin, lmid)) {
     if (logic == lmid) return pmid;
@@ -188,8 +188,7 @@ int32_t bcm_video_ApplyAvdcSettings(uint32_t path) {
   send(avdc, kModAvdc, 2, 225, {W(r + 11)});
   ApplyCombSetting(path, record, 0);
   if (c == 0) {
-    send(avdc, kModAvdc, 2, 144,
-         {9, 0xCB, 0, 0x41C, -1, 0x3F828, 0x420, -1, 0x3EDA1, 0x424, -1, 0x2738});
+    send(avdc, kModAvdc, 2, 144, {9, 0xCB, 0, 0x41C, -1, 0x3F828, 0x420, -1, 0x3EDA1, 0x424, -1, 0x2738});
     VyrCore_WriteReg32(0, 0xA2D8, 0x80408000);
   } else if (c == 4) {
     VyrCore_WriteReg32(0, 0xA41C, 0);
@@ -214,8 +213,8 @@ int32_t bcm_video_apply_DNC3(uint32_t path, int32_t level) {
     const int64_t x = 2 * static_cast<int64_t>(level) + (group == 0 ? 1 : 2);
     h = static_cast<uint32_t>(std::min<int64_t>(x, 18));
   }
-  bcm_dbg_Print(BCM_DBG_INFO, "bcm_video_apply_DNC3  path = %d............. Property=%ld\n",
-                static_cast<int>(path), static_cast<long>(level));
+  bcm_dbg_Print(BCM_DBG_INFO, "bcm_video_apply_DNC3  path = %d............. Property=%ld\n", static_cast<int>(path),
+                static_cast<long>(level));
   const uint32_t q = kFleshSection + 237 * h;
   HWL_HANDLE ic = bcm_hwl_GetPathIc(path);
   send(ic, kModIc, 0, 1, {W(q + 1)});

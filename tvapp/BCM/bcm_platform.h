@@ -20,7 +20,7 @@ uint32_t bcm_factory_GetOutputFlag();
 
 // ---- LVDS power and the backlight PWM ----------------------------------------------------
 
-inline constexpr uint32_t kLvdsPowerReg = 0x17A4;  // bit 28
+inline constexpr uint32_t kLvdsPowerReg = 0x17A4;   // bit 28
 inline constexpr uint32_t kPwmControlReg = 0x179C;  // the duty in the low byte
 inline constexpr uint32_t kPwmPeriodReg = 0x17A0;
 
@@ -34,11 +34,11 @@ uint32_t bcm_backlight_SetPwm(uint32_t level);
 
 // Milliseconds, in their default order of use.
 struct PanelPowerDelays {
-  uint32_t power_to_signal;              // LCD power on to LVDS on
-  uint32_t signal_to_backlight;          // LVDS on to backlight on
+  uint32_t power_to_signal;      // LCD power on to LVDS on
+  uint32_t signal_to_backlight;  // LVDS on to backlight on
   uint32_t backlight_off_to_signal_off;
   uint32_t signal_off_to_power_off;
-  uint32_t settle;                       // after power off
+  uint32_t settle;  // after power off
 };
 static_assert(sizeof(PanelPowerDelays) == 20);
 

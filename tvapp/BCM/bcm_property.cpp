@@ -99,9 +99,20 @@ void info(const char* format, long v) { bcm_dbg_Print(BCM_DBG_INFO, format, v); 
 
 void bcm_OutputSize(int32_t mode, uint32_t* width, uint32_t* height) {
   switch (mode) {
-    case 1: case 2: *width = 720; *height = 480; break;
-    case 4: case 5: *width = 1920; *height = 1080; break;
-    default: *width = 1280; *height = 720; break;
+    case 1:
+    case 2:
+      *width = 720;
+      *height = 480;
+      break;
+    case 4:
+    case 5:
+      *width = 1920;
+      *height = 1080;
+      break;
+    default:
+      *width = 1280;
+      *height = 720;
+      break;
   }
 }
 
@@ -186,9 +197,11 @@ int32_t bcm_property_path_Apply(uint32_t path, uint32_t id) {
         bcm_srs_ApplyTruVolume(path, v);
       }
       break;
-    case 14: case 15: case 16: case 17: case 18:
-      bcm_property_path_Apply(path, KOVA_PROP_AUDIO_EQUALIZER_PRESET);
-      break;
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18: bcm_property_path_Apply(path, KOVA_PROP_AUDIO_EQUALIZER_PRESET); break;
     case KOVA_PROP_AUDIO_TURBASS:
     case KOVA_PROP_AUDIO_DIALOG_CLARITY:
     case KOVA_PROP_AUDIO_INPUT_GAIN:
@@ -245,8 +258,7 @@ int32_t bcm_property_path_Apply(uint32_t path, uint32_t id) {
       break;
     case KOVA_PROP_RESERVED_39:
     case KOVA_PROP_RESERVED_53:
-    case KOVA_PROP_RESERVED_55:
-      break;
+    case KOVA_PROP_RESERVED_55: break;
     case KOVA_PROP_VIDEO_HORIZONTAL_POSITION: info("KOVA_PROP_VIDEO_HORIZONTAL_POSITION: %ld", lv); break;
     case KOVA_PROP_VIDEO_VERTICAL_POSITION: info("KOVA_PROP_VIDEO_VERTICAL_POSITION: %ld", lv); break;
     case KOVA_PROP_VIDEO_PHASE: {
@@ -274,9 +286,10 @@ int32_t bcm_property_path_Apply(uint32_t path, uint32_t id) {
       info("KOVA_PROP_VIDEO_DYNAMIC_BACKLIGHT: %ld", lv);
       bcm_superdcr_Enable(path, v);
       break;
-    case 59: case 60: case 61: case 62:
-      bcm_dbg_Print(BCM_DBG_INFO, "%s: %ld", bcm_PropName(id), lv);
-      break;
+    case 59:
+    case 60:
+    case 61:
+    case 62: bcm_dbg_Print(BCM_DBG_INFO, "%s: %ld", bcm_PropName(id), lv); break;
     case KOVA_PROP_VIDEO_SET_WINDOW:
       set_window(path, v);
       info("KOVA_PROP_VIDEO_SET_WINDOW: %ld", lv);
@@ -321,8 +334,7 @@ int32_t bcm_property_system_Apply(uint32_t id) {
     case KOVA_SYS_PROP_RESERVED_15:
     case KOVA_SYS_PROP_RESERVED_19:
     case KOVA_SYS_PROP_DPMS_ENABLED:
-    case KOVA_SYS_PROP_SBM_STATE:
-      break;
+    case KOVA_SYS_PROP_SBM_STATE: break;
     default:
       bcm_dbg_Print(BCM_DBG_WARN, "property_system_Apply: Property[%d] not supported!", static_cast<int>(id));
       return BCM_ERR_INVALID;
@@ -356,8 +368,7 @@ namespace {
 
 bool hdmi_video_timing(const VideoSignalInfo& s, bool progressive) {
   const uint32_t w = s.VideoWindow.width, h = s.VideoWindow.height;
-  if (!progressive)
-    return (w == 720 && (h == 240 || h == 288)) || (w == 1920 && (h == 540 || h == 544));
+  if (!progressive) return (w == 720 && (h == 240 || h == 288)) || (w == 1920 && (h == 540 || h == 544));
   const bool size = (w == 1280 && h == 720) || (w == 1920 && h == 1080) ||
                     ((w == 720 || w == 640 || w == 1440) && h == 480 && s.FrameRateCode == 9);
   return size && s.ColorSpaceFormat != 1;
@@ -401,9 +412,19 @@ int32_t bcm_GetInputClass(uint32_t path) {
 
 int32_t bcm_GetColorGroup(int32_t c) {
   switch (c) {
-    case 0: case 1: case 3: case 4: case 5: case 8: return 0;
-    case 2: case 6: case 7: case 9: case 10: return 1;
-    case 11: case 12: return 2;
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+    case 8: return 0;
+    case 2:
+    case 6:
+    case 7:
+    case 9:
+    case 10: return 1;
+    case 11:
+    case 12: return 2;
     default: return -1;
   }
 }
@@ -434,23 +455,34 @@ void bcm_hdmitx_Restart() {
 // ---- Names ------------------------------------------------------------------------------------
 
 namespace {
+// clang-format off
 constexpr const char* kSourceNames[19] = {
     "Tuner",       "SVideo/Composite[0]", "SVideo/Composite[1]", "Component[0]", "DVI/HDMI[0]",
     "DVI/HDMI[1]", "DVI/HDMI[2]",         "VGA",                 "USB",          "Unknown",
     "Unknown",     "Unknown",             "SCART[0]",            "SCART[1]",     "PG",
     "DVI/HDMI[3]", "Component[1]",        "Unknown",             "Unknown"};
+// clang-format on
+// clang-format off
 constexpr const char* kInputNames[19] = {
     "Unknown", "Tuner",   "SVideo[0]", "SVideo[1]", "Composite[0]", "Composite[1]", "Component[0]",
     "Component[1]", "HDMI[0]", "HDMI[1]", "HDMI[2]", "HDMI[3]", "VGA", "USB", "PatternGen", "Unknown",
     "Unknown", "SCART[0]", "SCART[1]"};
-constexpr const char* kModulationNames[12] = {"NONE", "UNKNOWN_MODULATION", "8VSB", "64QAM", "256QAM", "AUTO",
-                                              "UNKNOWN_MODULATION", "NTSC", "UNKNOWN_MODULATION",
-                                              "UNKNOWN_MODULATION", "UNKNOWN_MODULATION", "PAL_I"};
+// clang-format on
+constexpr const char* kModulationNames[12] = {"NONE",
+                                              "UNKNOWN_MODULATION",
+                                              "8VSB",
+                                              "64QAM",
+                                              "256QAM",
+                                              "AUTO",
+                                              "UNKNOWN_MODULATION",
+                                              "NTSC",
+                                              "UNKNOWN_MODULATION",
+                                              "UNKNOWN_MODULATION",
+                                              "UNKNOWN_MODULATION",
+                                              "PAL_I"};
 }  // namespace
 
-const char* bcm_SourceName(int32_t source) {
-  return source >= 0 && source < 19 ? kSourceNames[source] : "Unknown";
-}
+const char* bcm_SourceName(int32_t source) { return source >= 0 && source < 19 ? kSourceNames[source] : "Unknown"; }
 const char* bcm_InputName(int32_t input) { return input >= 0 && input < 19 ? kInputNames[input] : "Unknown"; }
 const char* bcm_ModulationName(int32_t modulation) {
   if (modulation == 30) return "COFDM";

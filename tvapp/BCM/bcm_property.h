@@ -13,12 +13,22 @@
 
 // Sound controls of the sound application.
 enum : uint32_t {
-  kSoundVolume = 0, kSoundBalance = 1, kSoundBass = 2, kSoundTreble = 3, kSoundAutoLevel = 4, kSoundBbe = 5,
-  kSoundTruSurround = 6, kSoundEqualizer = 7,
+  kSoundVolume = 0,
+  kSoundBalance = 1,
+  kSoundBass = 2,
+  kSoundTreble = 3,
+  kSoundAutoLevel = 4,
+  kSoundBbe = 5,
+  kSoundTruSurround = 6,
+  kSoundEqualizer = 7,
 };
 // Picture controls of the picture value application.
 enum : uint32_t {
-  kPictureHue = 0, kPictureContrast = 1, kPictureSaturation = 2, kPictureBrightness = 3, kPictureBacklight = 4,
+  kPictureHue = 0,
+  kPictureContrast = 1,
+  kPictureSaturation = 2,
+  kPictureBrightness = 3,
+  kPictureBacklight = 4,
   kPictureSharpness = 5,
 };
 

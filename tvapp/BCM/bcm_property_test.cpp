@@ -48,6 +48,7 @@ TEST_F(Dispatch, SoundPropertiesReachTheirControls) {
     int32_t value;
     Strings calls;
   };
+  // clang-format off
   const Case cases[] = {
       // TruSurround on: equalizer preset 6, flat bass and treble.
       {KOVA_PROP_AUDIO_TRUSURROUND, 1,
@@ -67,6 +68,7 @@ TEST_F(Dispatch, SoundPropertiesReachTheirControls) {
       {KOVA_PROP_AUDIO_TURBASS, 3, {"bcm_srs_ApplyLevel 0 20 3"}},
       {KOVA_PROP_AUDIO_TUREVOL, 1, {"bcm_srs_ApplyTruVolume 0 1"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     ASSERT_EQ(bcm_path_storage_Set(0, c.id, c.value), 0);
@@ -95,10 +97,10 @@ TEST_F(Dispatch, TheVideoPresetAppliesTheTenPictureValuesInOrder) {
   EXPECT_EQ(bcm_property_path_ApplyAudio(0), 0);
   Strings names;
   for (const std::string& s : calls(all, 0)) names.push_back(s);
-  EXPECT_EQ(names, (Strings{"bcm_audio_ApplyInputTuning", "bcm_audio_apply_sound", "bcm_audio_apply_sound",
-                            "bcm_audio_apply_sound", "bcm_audio_apply_sound", "bcm_audio_apply_sound",
-                            "bcm_audio_apply_sound", "bcm_audio_apply_sound", "bcm_audio_apply_sound",
-                            "bcm_srs_ApplyTruVolume"}))
+  EXPECT_EQ(names,
+            (Strings{"bcm_audio_ApplyInputTuning", "bcm_audio_apply_sound", "bcm_audio_apply_sound",
+                     "bcm_audio_apply_sound", "bcm_audio_apply_sound", "bcm_audio_apply_sound", "bcm_audio_apply_sound",
+                     "bcm_audio_apply_sound", "bcm_audio_apply_sound", "bcm_srs_ApplyTruVolume"}))
       << "1, 2, 5, 7, 8 (with its equalizer 6 and flat bass and treble), 9, 10 (the codec), 22";
 }
 
@@ -117,8 +119,8 @@ TEST_F(Dispatch, CustomAndPreviewWindowsFollowTheOutputMode) {
   bcm_SetWindowRect(0, 0, &r);
   EXPECT_EQ((std::vector<int>{r.top, r.left, r.height, r.width}), (std::vector<int>{4, 0, 470, 730}));
   bcm_SetWindowRect(0, 1, &r);
-  EXPECT_EQ((std::vector<int>{r.top, r.left, r.height, r.width}), (std::vector<int>{80 * 470 / 540 + 4, 540 * 730 / 960,
-                                                                                    180 * 470 / 540, 320 * 730 / 960}));
+  EXPECT_EQ((std::vector<int>{r.top, r.left, r.height, r.width}),
+            (std::vector<int>{80 * 470 / 540 + 4, 540 * 730 / 960, 180 * 470 / 540, 320 * 730 / 960}));
   EXPECT_EQ(BCM_ApplyPathProperty(0, KOVA_PROP_VIDEO_SET_WINDOW), 0);
   EXPECT_EQ(BCM_SetPathProperty(0, KOVA_PROP_VIDEO_VIEW_MODE, 6), 0);
 }
@@ -178,8 +180,10 @@ TEST_F(InputClass, FromTheInputKindTheFrameHeightAndTheTiming) {
     show(c.source, c.w, c.h, c.frame, c.colour, c.rate, c.demod);
     EXPECT_EQ(bcm_GetInputClass(0), c.cls);
   }
+  // clang-format off
   const std::pair<int32_t, int32_t> groups[] = {{0, 0}, {5, 0}, {8, 0}, {2, 1}, {7, 1}, {10, 1},
                                                 {11, 2}, {12, 2}, {13, -1}, {-1, -1}, {99, -1}};
+  // clang-format on
   for (const auto& [cls, group] : groups) EXPECT_EQ(bcm_GetColorGroup(cls), group) << cls;
 }
 
@@ -255,8 +259,8 @@ TEST_F(Destinations, TheBoardEntriesRouteThroughTheDestinations) {
 
 TEST_F(Destinations, TheAudioFocusMovesWhenThePathGivesTheSpeakersUp) {
   uint64_t at = mark();
-  const std::string same = bcmtest::lines(
-      [] { EXPECT_EQ(bcm_dest_SetDestination(0, BCM_DEST_MAIN_VIDEO | BCM_DEST_AUDIO_I2S_0), 0); });
+  const std::string same =
+      bcmtest::lines([] { EXPECT_EQ(bcm_dest_SetDestination(0, BCM_DEST_MAIN_VIDEO | BCM_DEST_AUDIO_I2S_0), 0); });
   EXPECT_NE(same.find("g_AudioFocusPath(0) and Path(0) are the same"), std::string::npos);
   EXPECT_TRUE(calls(at).empty());
   EXPECT_EQ(bcm_dest_SetDestination(1, BCM_DEST_AUDIO_I2S_0), 3) << "path 0 still holds the speakers";
@@ -298,8 +302,10 @@ TEST_F(OutputConfig, ModeThreeSetsTheOutputGateModeOneLeavesIt) {
     std::vector<uint32_t> words;
     bool gate;
   };
+  // clang-format off
   const Case cases[] = {{3, {9, 6, 3, 1}, true}, {1, {1, 13, 3, 1}, false}, {4, {9, 4, 3, 1}, true},
                         {5, {9, 1, 3, 1}, true}};
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     chip::reg_poke(kBcmOutputGateReg, 0x12);
@@ -323,10 +329,12 @@ TEST_F(OutputConfig, TheFrontKeyAndTheTransmitterStepsMoveTheOutputGate) {
     const char* step;
     uint32_t before, after;
   };
+  // clang-format off
   const Case cases[] = {
       {1, "front key", 0x612, 0x012},  {3, "front key", 0x612, 0x612}, {1, "disable", 0x012, 0x612},
       {3, "disable", 0x012, 0x612},    {1, "restart", 0x612, 0x012},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.step) + " in mode " + std::to_string(c.mode));
     bcm_path_storage_Set(0, KOVA_PROP_VIDEO_OUTPUTMODE, c.mode);  // kept in RAM

@@ -22,7 +22,7 @@ inline constexpr size_t BCM_MEDIA_MOUNT_POINT_BYTES = 80;
 struct BcmMediaStatusInfo {
   int32_t mediaType;  // BCM_MEDIA_TYPE_*
   int32_t mediaId;
-  int32_t status;     // BCM_MEDIA_STATUS_*
+  int32_t status;                                // BCM_MEDIA_STATUS_*
   char mountPoint[BCM_MEDIA_MOUNT_POINT_BYTES];  // zero-filled text
 };
 static_assert(offsetof(BcmMediaStatusInfo, status) == 8);
@@ -55,17 +55,17 @@ static_assert(sizeof(AudioSignalInfo) == 44);
 
 // What an input carries as picture: 88 bytes.
 struct VideoSignalInfo {
-  uint32_t Format;         // the chip library's video-format id
-  uint32_t VgaMode;        // the decoder's VGA mode index (VGA input only)
-  uint32_t FrameType;      // 3 interlaced, 5 progressive
-  uint32_t FrameInverted;  // field polarity inverted
-  HWL_RECT VideoWindow;    // active picture (height per field when interlaced)
-  HWL_RECT AuxWindow;      // second window handed to the capture
-  uint32_t VideoAspectRatio;      // 1 VGA, 2 4:3, 3 16:9
-  uint8_t HorizontalDecimation;   // 0 none, 1 half width, 3 a quarter
-  uint32_t Unsupported;    // 1 when the standard or mode is not supported
+  uint32_t Format;               // the chip library's video-format id
+  uint32_t VgaMode;              // the decoder's VGA mode index (VGA input only)
+  uint32_t FrameType;            // 3 interlaced, 5 progressive
+  uint32_t FrameInverted;        // field polarity inverted
+  HWL_RECT VideoWindow;          // active picture (height per field when interlaced)
+  HWL_RECT AuxWindow;            // second window handed to the capture
+  uint32_t VideoAspectRatio;     // 1 VGA, 2 4:3, 3 16:9
+  uint8_t HorizontalDecimation;  // 0 none, 1 half width, 3 a quarter
+  uint32_t Unsupported;          // 1 when the standard or mode is not supported
   uint32_t VideoMuted;
-  uint32_t HdmiReport;     // 1 when filled from the HDMI receiver
+  uint32_t HdmiReport;  // 1 when filled from the HDMI receiver
   uint32_t reserved1;
   uint32_t FrameRateCode;
   uint32_t reserved2;
@@ -144,10 +144,10 @@ inline constexpr uint32_t BCM_DEST_AUDIO_SPDIF = 0x20;
 inline constexpr uint32_t BCM_OUTPUT_PANEL_WORDS = 44;
 inline constexpr uint32_t BCM_OUTPUT_AUDIO_WORDS = 7;
 struct BcmOutputConfig {
-  uint32_t OutputKind;    // 1 or 9 for the main video, 2 for the others
+  uint32_t OutputKind;  // 1 or 9 for the main video, 2 for the others
   uint32_t TimingNumber;
-  uint32_t AspectRatio;   // 2 4:3, 3 16:9
-  uint32_t VideoValid;    // 1 when the video part is filled
+  uint32_t AspectRatio;  // 2 4:3, 3 16:9
+  uint32_t VideoValid;   // 1 when the video part is filled
   uint32_t Panel[BCM_OUTPUT_PANEL_WORDS];
   // The audio part; its first word is the rate word the middleware hands
   // to the stream manager.

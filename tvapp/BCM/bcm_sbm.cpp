@@ -84,9 +84,7 @@ int reopen_port() {
   return g.fd;
 }
 
-uint32_t be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
+uint32_t be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
 
 void put_be32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24);
@@ -162,9 +160,7 @@ void on_answer(const SbmFrame& f) {
 void handle(const SbmFrame& f) {
   const uint8_t* p = f.payload;
   switch (f.type) {
-    case SBM_MESSAGE_NOTIFYKEY:
-      on_key(p);
-      break;
+    case SBM_MESSAGE_NOTIFYKEY: on_key(p); break;
     case SBM_MESSAGE_NOTIFYSCARTCHANGED: {
       bcm_dbg_Print(BCM_DBG_ALWAYS, "sbm: SBM_MESSAGE_NOTIFYSCARTCHANGED");
       bcm_dbg_Print(BCM_DBG_INFO, "sbm:SCART event: scart id = %d, event = %d", p[0], p[1]);
@@ -183,21 +179,13 @@ void handle(const SbmFrame& f) {
       bcm_event_Disptach(BCM_EVENT_WAKEUP_TIMER, &timer, 0);
       break;
     }
-    case SBM_MESSAGE_NOTIFYHDMICEC:
-      on_cec_fragment(p);
-      break;
-    case SBM_MESSAGE_FACTORY:
-      bcm_factory_RemoteNotify(p, sizeof f.payload, FACTORY_ORIGIN_REMOTE, 0);
-      break;
-    case SBM_MESSAGE_NOTIFY:
-      bcm_event_Disptach(BCM_EVENT_SBM_NOTIFY, p, 1);
-      break;
+    case SBM_MESSAGE_NOTIFYHDMICEC: on_cec_fragment(p); break;
+    case SBM_MESSAGE_FACTORY: bcm_factory_RemoteNotify(p, sizeof f.payload, FACTORY_ORIGIN_REMOTE, 0); break;
+    case SBM_MESSAGE_NOTIFY: bcm_event_Disptach(BCM_EVENT_SBM_NOTIFY, p, 1); break;
     case SBM_MESSAGE_NOTIFYDEBUG:
       bcm_dbg_Raw("sbm: SBM_MESSAGE_NOTIFYDEBUG(%.8s)\n", reinterpret_cast<const char*>(p));
       break;
-    case SBM_MESSAGE_ACK:
-      on_answer(f);
-      break;
+    case SBM_MESSAGE_ACK: on_answer(f); break;
     case SBM_MESSAGE_FAIL:
       bcm_dbg_Print(BCM_DBG_WARN, "sbm: SBM_MESSAGE_FAIL");
       on_answer(f);
@@ -364,7 +352,8 @@ int uart_Send(const SbmFrame* frame, SbmFrame* answer) {
   } else {
     const ssize_t n = ::write(fd, frame, sizeof *frame);
     if (n != static_cast<ssize_t>(sizeof *frame)) {
-      bcm_dbg_Print(BCM_DBG_WARN, "uart_Send: Failed: Sent %d of %d", static_cast<int>(n), static_cast<int>(sizeof *frame));
+      bcm_dbg_Print(BCM_DBG_WARN, "uart_Send: Failed: Sent %d of %d", static_cast<int>(n),
+                    static_cast<int>(sizeof *frame));
       if (n != 0) {
         bcm_dbg_Raw("[BCM]: fail to sent message(type = 0x%2X, value = %d)\n", frame->type, frame->payload[0]);
         wait = false;
@@ -479,7 +468,8 @@ int bcm_sbm_WriteHdmiCecMsg(const BcmCecMessage* message) {
   char line[160];
   int at = std::snprintf(line, sizeof line, "%s: 0x%x 0x%x", "bcm_sbm_WriteHdmiCecMsg", message->header,
                          static_cast<unsigned>(message->opcode));
-  for (uint32_t i = 2; i < size; ++i) at += std::snprintf(line + at, sizeof line - static_cast<size_t>(at), " 0x%x", flat[i]);
+  for (uint32_t i = 2; i < size; ++i)
+    at += std::snprintf(line + at, sizeof line - static_cast<size_t>(at), " 0x%x", flat[i]);
   bcm_dbg_Raw("%s\n", line);
   // Fragments of 7 bytes while more than 6 remain; the last holds 0 to 6.
   uint32_t pos = 0;
@@ -517,12 +507,9 @@ int bcm_sbm_NotifyChannelStatus(uint32_t kind, uint16_t major, uint32_t minor24)
       return send(SBM_REQ_CHANNEL_TUNED, {SBM_REQ_CHANNEL_TUNED, static_cast<uint8_t>(major >> 8),
                                           static_cast<uint8_t>(major), static_cast<uint8_t>(minor24 >> 16),
                                           static_cast<uint8_t>(minor24 >> 8), static_cast<uint8_t>(minor24)});
-    case 2:
-      return send(SBM_REQ_CHANNEL_KIND2, {SBM_REQ_CHANNEL_KIND2});
-    case 1:
-      return send(SBM_REQ_CHANNEL_KIND1, {SBM_REQ_CHANNEL_KIND1});
-    default:
-      return 1;
+    case 2: return send(SBM_REQ_CHANNEL_KIND2, {SBM_REQ_CHANNEL_KIND2});
+    case 1: return send(SBM_REQ_CHANNEL_KIND1, {SBM_REQ_CHANNEL_KIND1});
+    default: return 1;
   }
 }
 

@@ -29,7 +29,6 @@ namespace sim = board::sbm;
 
 class SbmLink : public bcmtest::LinkBoard {
  protected:
-
   // Sends a notification and waits until the receive thread has handled
   // it: a daylight-saving frame follows, and frames are handled in order.
   void notify(uint8_t type, Bytes payload) {
@@ -48,7 +47,6 @@ class SbmLink : public bcmtest::LinkBoard {
     return l;
   }
   static Bytes payload_of(const sim::LogEntry& e) { return Bytes(e.frame + 2, e.frame + 10); }
-
 };
 
 TEST_F(SbmLink, AFrontPanelKeyIsPostedAndBadFramesAreDroppedWithTheirLine) {
@@ -324,6 +322,7 @@ TEST_F(SbmLink, RequestBuildersPutTheirValuesInPlaceAndReadTheAnswers) {
   sim::set_reply(SBM_REQ_131, sim::Reply::kFail);
   EXPECT_EQ(BCM_SbmRequest131(), 3);
 
+  // clang-format off
   const std::vector<std::pair<uint8_t, Bytes>> sent = {
       {0x06, {0x4A, 0x00, 0x00, 0x10, 0, 0, 0, 0}}, {0x07, {0, 0, 0, 0, 0, 0, 0, 0}},
       {0x1C, {3, 0x22, 0x33, 0x11, 0x44, 0, 0, 0}}, {0x1D, {0, 3, 0, 0, 0, 0, 0, 0}},
@@ -333,6 +332,7 @@ TEST_F(SbmLink, RequestBuildersPutTheirValuesInPlaceAndReadTheAnswers) {
       {0x81, {1, 0, 0, 0, 0, 0, 0, 0}},             {0x83, {0, 0, 0, 0, 0, 0, 0, 0}},
       {0x83, {0, 0, 0, 0, 0, 0, 0, 0}},
   };
+  // clang-format on
   const auto l = log();
   ASSERT_EQ(l.size(), sent.size());
   for (size_t i = 0; i < sent.size(); ++i) {
@@ -374,8 +374,7 @@ TEST_F(SbmLink, ThePowerOnReasonIsReadOrForcedOnWhenNobodyAnswers) {
   EXPECT_EQ(silent.result(), SBM_POWERONREASON_FORCEON);
   EXPECT_EQ(reason, SBM_POWERONREASON_FORCEON);
   EXPECT_EQ(extra, 0);
-  EXPECT_TRUE(
-      tap_->has("@$ BCM:bcm_hostlink_GetPowerOnReason: Failed. Using SBM_POWERONREASON_FORCEON $@\n"));
+  EXPECT_TRUE(tap_->has("@$ BCM:bcm_hostlink_GetPowerOnReason: Failed. Using SBM_POWERONREASON_FORCEON $@\n"));
 }
 
 TEST_F(SbmLink, ASignalDuringAFrameNeitherEndsTheLinkNorLosesTheHalfFrame) {
@@ -545,10 +544,16 @@ TEST(BoardApi, FrameRateConversionIsNotOnThisSet) {
   uint32_t word = 0;
   char text[32];
   HWL_RECT region{};
-  const int32_t results[] = {BCM_SetFrcMode(1),           BCM_GetFrcMode(&word),     BCM_SetFrcStrength(2),
-                             BCM_GetFrcStrength(&word),   BCM_EnableFrcDemo(1),      BCM_GetFrcDemoStatus(&word),
-                             BCM_SetFrcOsdRegion(&region), BCM_SetFrcPipPopRegion(&region),
-                             BCM_EnableFrcPipPopRegion(1), BCM_GetFrcFirmwareVersion(text),
+  const int32_t results[] = {BCM_SetFrcMode(1),
+                             BCM_GetFrcMode(&word),
+                             BCM_SetFrcStrength(2),
+                             BCM_GetFrcStrength(&word),
+                             BCM_EnableFrcDemo(1),
+                             BCM_GetFrcDemoStatus(&word),
+                             BCM_SetFrcOsdRegion(&region),
+                             BCM_SetFrcPipPopRegion(&region),
+                             BCM_EnableFrcPipPopRegion(1),
+                             BCM_GetFrcFirmwareVersion(text),
                              BCM_UpdateGetConfigParams(nullptr)};
   for (int32_t r : results) EXPECT_EQ(r, BCM_ERR_INVALID);
   uint32_t record[3] = {9, 9, 9};

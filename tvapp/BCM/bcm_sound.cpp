@@ -25,15 +25,15 @@ using bcm_tuning::W;
 namespace {
 
 // Sections of the tuning data, as word numbers.
-constexpr uint32_t kCurves = 55236 / 4;      // 4 x 107: volume, balance, bass, treble
-constexpr uint32_t kEqualizer = 58708 / 4;   // 6 groups x 8 presets x 23 words
-constexpr uint32_t kBbe = 63124 / 4;         // 16 x 4 words by input class
-constexpr uint32_t kTruSurround = 63380 / 4; // 6 groups x 16 classes x 8 words
-constexpr uint32_t kDefinition = 66580 / 4;  // 6 groups x 16 classes x 6 words
-constexpr uint32_t kPostLevel = 69104 / 4;   // 16 x 2 words
-constexpr uint32_t kLineOut = 69232 / 4;     // 16 x 2 words
-constexpr uint32_t kAadcLevel = 69360 / 4;   // 3 words
-constexpr uint32_t kAdcLevel = 69372 / 4;    // 2 words
+constexpr uint32_t kCurves = 55236 / 4;       // 4 x 107: volume, balance, bass, treble
+constexpr uint32_t kEqualizer = 58708 / 4;    // 6 groups x 8 presets x 23 words
+constexpr uint32_t kBbe = 63124 / 4;          // 16 x 4 words by input class
+constexpr uint32_t kTruSurround = 63380 / 4;  // 6 groups x 16 classes x 8 words
+constexpr uint32_t kDefinition = 66580 / 4;   // 6 groups x 16 classes x 6 words
+constexpr uint32_t kPostLevel = 69104 / 4;    // 16 x 2 words
+constexpr uint32_t kLineOut = 69232 / 4;      // 16 x 2 words
+constexpr uint32_t kAadcLevel = 69360 / 4;    // 3 words
+constexpr uint32_t kAdcLevel = 69372 / 4;     // 2 words
 
 constexpr uint32_t kCurveVolume = 0, kCurveBalance = 1, kCurveBass = 2, kCurveTreble = 3;
 constexpr uint32_t kMixerLeft = 4, kMixerRight = 8;  // the speaker channels of mixer 1
@@ -123,10 +123,14 @@ uint32_t bcm_audio_Group() {
   bcm_headphone_GetStatus(&headphone);
   if (headphone != 0) return 5;
   switch (bcm_panel_GetType()) {
-    case 6: case 11: return 1;
-    case 7: case 12: return 2;
-    case 8: case 13: return 3;
-    case 9: case 14: return 4;
+    case 6:
+    case 11: return 1;
+    case 7:
+    case 12: return 2;
+    case 8:
+    case 13: return 3;
+    case 9:
+    case 14: return 4;
     default: return 0;
   }
 }
@@ -146,8 +150,7 @@ int32_t bcm_audio_apply_sound(uint32_t path, uint32_t control, int32_t value) {
     return 0;
   }
   if (path != bcm_dest_GetAudioFocusPath()) return 0;
-  if (control <= 2 && !curve_enabled(control == 0 ? kCurveVolume : control == 1 ? kCurveBalance : kCurveBass))
-    return 0;
+  if (control <= 2 && !curve_enabled(control == 0 ? kCurveVolume : control == 1 ? kCurveBalance : kCurveBass)) return 0;
   HWL_HANDLE apr = bcm_hwl_GetApr();
   switch (control) {
     case kSoundVolume: {

@@ -168,8 +168,8 @@ TEST_F(Sound, TruBassLevelsAgainstTheClassLimit) {
     int32_t level;
     uint32_t word;
     int32_t want;
-  } cases[] = {{20, 3, 4, 0x7FFFFFFF}, {20, 1, 4, 0x5FFFFFFF}, {20, 2, 4, 0x20000000}, {20, 0, 4, 0},
-               {21, 1, 3, 0x6FFFFFFF}};
+  } cases[] = {
+      {20, 3, 4, 0x7FFFFFFF}, {20, 1, 4, 0x5FFFFFFF}, {20, 2, 4, 0x20000000}, {20, 0, 4, 0}, {21, 1, 3, 0x6FFFFFFF}};
   for (const Case& c : cases) {
     bcm_srs_ApplyLevel(0, c.id, c.level);
     EXPECT_EQ(script().virtualization[c.word], c.want) << c.id << " " << c.level;

@@ -81,7 +81,8 @@ inline OffsetRegs regs_for(int32_t hz, double b, double c) {
   const double a = (static_cast<double>(hz) - c) * 16777216.0 / b;
   OffsetRegs best;
   bool have = false;
-  for (int64_t guess = static_cast<int64_t>(std::floor(a)) - 2; guess <= static_cast<int64_t>(std::ceil(a)) + 2; ++guess) {
+  for (int64_t guess = static_cast<int64_t>(std::floor(a)) - 2; guess <= static_cast<int64_t>(std::ceil(a)) + 2;
+       ++guess) {
     const int64_t v = guess + (1 << 24);
     if (v < 0 || v >= (1 << 24)) continue;
     const int32_t got = offset_of(static_cast<uint32_t>(v), 0, b, c);

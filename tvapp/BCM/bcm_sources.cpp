@@ -33,6 +33,7 @@ struct SourceRow {
   uint32_t input;
   uint32_t inputs;
 };
+// clang-format off
 constexpr SourceRow kSources[17] = {
     {"Tuner", 1, 1},        {"SVideo/Composite[0]", 4, 2}, {"SVideo/Composite[1]", 2, 2}, {"Component[0]", 6, 1},
     {"DVI/HDMI[0]", 8, 1},  {"DVI/HDMI[1]", 9, 1},         {"DVI/HDMI[2]", 10, 1},        {"VGA", 12, 1},
@@ -40,12 +41,15 @@ constexpr SourceRow kSources[17] = {
     {"SCART[0]", 17, 1},    {"SCART[1]", 18, 1},           {"PG", 0, 0},                  {"DVI/HDMI[3]", 11, 1},
     {"Component[1]", 0, 1},
 };
+// clang-format on
 
+// clang-format off
 constexpr const char* kInputNames[19] = {
     "Unknown",  "Tuner",   "SVideo[0]", "SVideo[1]", "Composite[0]", "Composite[1]", "Component[0]",
     "Component[1]", "HDMI[0]", "HDMI[1]", "HDMI[2]", "HDMI[3]", "VGA", "USB", "PatternGen",
     "Unknown",  "Unknown", "SCART[0]",  "SCART[1]",
 };
+// clang-format on
 
 // Settle times of inputs 0-15.
 constexpr uint32_t kSettleMs[16] = {10, 100, 100, 100, 100, 100, 500, 500, 500, 500, 500, 500, 500, 10, 0, 0};
@@ -253,9 +257,7 @@ int32_t sources_IsSourceAllowed(uint32_t path, int32_t source, uint32_t* allowed
     case BCM_INPUT_SVIDEO1: refused = !(next >= 8 && next <= 11); break;
     case BCM_INPUT_COMPONENT0:
     case BCM_INPUT_COMPONENT1:
-    case BCM_INPUT_VGA:
-      refused = next == 2 || next == 3 || next == 6 || next == 7 || next == 12;
-      break;
+    case BCM_INPUT_VGA: refused = next == 2 || next == 3 || next == 6 || next == 7 || next == 12; break;
     case BCM_INPUT_HDMI0:
     case BCM_INPUT_HDMI1:
     case BCM_INPUT_HDMI2:
@@ -283,7 +285,8 @@ int32_t sources_SetInput(uint32_t path, int32_t source) {
     return 0;
   }
   if (source == p.source) {
-    bcm_dbg_Print(BCM_DBG_WARN, "SetSource[%s]: Already in this source. Not doing anything", sources_GetSourceName(source));
+    bcm_dbg_Print(BCM_DBG_WARN, "SetSource[%s]: Already in this source. Not doing anything",
+                  sources_GetSourceName(source));
     if (source == BCM_SOURCE_TUNER) clear_cache(p);
     return 0;
   }
@@ -753,4 +756,3 @@ void sources_HostForget() {
   g_alarm.armed = false;
   g_alarm.request_id = 0;
 }
-

@@ -55,12 +55,14 @@ class Sources : public srctest::SourceBoard {
 TEST_F(Sources, AllowedSourcesBesideTheOtherPath) {
   // Per other path's source: the answer for sources 0 to 9 on path 0 ('Y'
   // allowed; '2', '3' refused with that result; 'n' not selectable, 0).
+  // clang-format off
   const std::vector<std::pair<int32_t, std::string>> matrix = {
       {BCM_SOURCE_NONE, "YYYYYYYYYn"},       {BCM_SOURCE_TUNER, "333YYYYY2n"},
       {BCM_SOURCE_AV1, "3333YYY32n"},        {BCM_SOURCE_COMPONENT0, "YY33YYY32n"},
       {BCM_SOURCE_HDMI0, "YYYY333Y2n"},      {BCM_SOURCE_VGA, "YY33YYY32n"},
       {BCM_SOURCE_USB, "222222222n"},
   };
+  // clang-format on
   for (const auto& [other, answers] : matrix) {
     ASSERT_EQ(sources_SetInput(1, other), 0) << other;
     ASSERT_EQ(source_of(1), other);

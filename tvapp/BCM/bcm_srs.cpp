@@ -22,12 +22,14 @@ constexpr int32_t kFull = 0x7FFFFFFF;
 
 bool read_virtualization(int32_t* v) {
   const int r = HwlApr_GetSrsVirtualization(bcm_hwl_GetApr(), v);
-  if (r != 0) bcm_dbg_Print(BCM_DBG_WARN, "HwlApr_GetSrsVirtualization() failed. (code=0x%X)\n", static_cast<unsigned>(r));
+  if (r != 0)
+    bcm_dbg_Print(BCM_DBG_WARN, "HwlApr_GetSrsVirtualization() failed. (code=0x%X)\n", static_cast<unsigned>(r));
   return r == 0;
 }
 void write_virtualization(const int32_t* v) {
   const int r = HwlApr_SetSrsVirtualization(bcm_hwl_GetApr(), v);
-  if (r != 0) bcm_dbg_Print(BCM_DBG_WARN, "HwlApr_SetSrsVirtualization() failed. (code=0x%X)\n", static_cast<unsigned>(r));
+  if (r != 0)
+    bcm_dbg_Print(BCM_DBG_WARN, "HwlApr_SetSrsVirtualization() failed. (code=0x%X)\n", static_cast<unsigned>(r));
 }
 bool read_truvolume(int32_t* v) {
   const int r = HwlApr_GetSrsTruVolume(bcm_hwl_GetApr(), v);
@@ -96,8 +98,7 @@ void bcm_srs_GetVirtualization(int32_t* out) {
   out[2] = v[6];
 }
 
-void bcm_srs_SetTruVolume(int32_t, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6,
-                          int32_t p7) {
+void bcm_srs_SetTruVolume(int32_t, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7) {
   int32_t v[kAprTruVolumeWords] = {};
   if (!read_truvolume(v)) return;
   const int32_t p[7] = {p1, p2, p3, p4, p5, p6, p7};

@@ -62,7 +62,9 @@ int32_t path_input(uint32_t path) {
 
 bool input_in_range(int32_t input) { return input >= 0 && input < static_cast<int32_t>(kBcmInputs); }
 
-uint32_t clamp(int32_t v, uint32_t top) { return v < 0 ? 0 : (static_cast<uint32_t>(v) > top ? top : static_cast<uint32_t>(v)); }
+uint32_t clamp(int32_t v, uint32_t top) {
+  return v < 0 ? 0 : (static_cast<uint32_t>(v) > top ? top : static_cast<uint32_t>(v));
+}
 
 // The ids whose picture block is the one of the input's current preset.
 bool per_preset(uint32_t id) {
@@ -91,7 +93,11 @@ Slot slot_of(uint32_t id) {
     case KOVA_PROP_SPEAKER_STATE: return {Place::SharedSound, kSndSpeakerState};
     case KOVA_PROP_AUDIO_EQUALIZER_PRESET_ONOFF: return {Place::Sound, kSndEqualizerOnOff};
     case KOVA_PROP_AUDIO_TRUSURROUND_ONOFF: return {Place::Sound, kSndTruSurroundOnOff};
-    case 14: case 15: case 16: case 17: case 18: return {Place::EqSlot, id - KOVA_PROP_AUDIO_EQUALIZER_SLOT_1};
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18: return {Place::EqSlot, id - KOVA_PROP_AUDIO_EQUALIZER_SLOT_1};
     case KOVA_PROP_AUDIO_TURBASS: return {Place::Sound, kSndTruBass};
     case KOVA_PROP_AUDIO_DIALOG_CLARITY: return {Place::Sound, kSndDialogClarity};
     case KOVA_PROP_AUDIO_TUREVOL: return {Place::Sound, kSndTruVolume};
@@ -110,14 +116,20 @@ Slot slot_of(uint32_t id) {
     case KOVA_PROP_VIDEO_BACKLIGHT: return {Place::Picture, kPicBacklight};
     case KOVA_PROP_VIDEO_FILMMODE: return {Place::Picture, kPicFilmMode};
     case KOVA_PROP_VIDEO_VIEW_MODE: return {Place::Picture, kPicViewMode};
-    case 40: case 41: case 42: case 43: return {Place::VideoMode, id - 39};
+    case 40:
+    case 41:
+    case 42:
+    case 43: return {Place::VideoMode, id - 39};
     case KOVA_PROP_VIDEO_COLOR_TEMP_GAIN: return {Place::Picture, kPicColorTempGain};
     case KOVA_PROP_VIDEO_COLOR_TEMP_OFFSET: return {Place::Picture, kPicColorTempOffset};
     case KOVA_PROP_VIDEO_GAME_MODE: return {Place::Picture, kPicGameMode};
     case KOVA_PROP_RESERVED_55: return {Place::Reserved55, 0};
     case KOVA_PROP_VIDEO_DYNAMIC_BACKLIGHT: return {Place::Picture, kPicDynamicBacklight};
     case KOVA_PROP_VIDEO_OUTPUTMODE: return {Place::OutputMode, 0};
-    case 59: case 60: case 61: case 62: return {Place::Window, id - KOVA_PROP_VIDEO_WINDOW_TOP};
+    case 59:
+    case 60:
+    case 61:
+    case 62: return {Place::Window, id - KOVA_PROP_VIDEO_WINDOW_TOP};
     case KOVA_PROP_VIDEO_SET_WINDOW: return {Place::SetWindow, 0};
     default: return {Place::None, 0};  // 0, 13, 19, 35, 39, 46 to 51, 53, 54, 56
   }
@@ -179,23 +191,36 @@ bool reported_video_mode(uint32_t path, const char* function, int32_t* mode) {
 }
 
 // The default picture block (the Default column of the record's layout).
+// clang-format off
 constexpr int32_t kDefaultPicture[kBcmPictureWords] = {
     0,  50, 50, 50, 0,        50,       50,       1,        2,        0, 1, 1, 0x808080, 0x808080, 0x808080,
     0x808080, 0x808080, 0x808080, 1, 0, 0, 0, 0, 0, 0, 1, 1, -1, 0,
 };
+// clang-format on
 
 // Tuning data: picture presets 0 to 8 at word 13,701 + 12 x preset.
 constexpr uint32_t kDttPicturePresets = 13701;
 enum : uint32_t {
-  kDpEnabled, kDpBrightness, kDpContrast, kDpSaturation, kDpHue, kDpBacklight, kDpSharpness, kDpNoiseReduction,
-  kDpColorTempPreset, kDpDynamicBacklight, kDpDynamicContrast, kDpFleshTone,
+  kDpEnabled,
+  kDpBrightness,
+  kDpContrast,
+  kDpSaturation,
+  kDpHue,
+  kDpBacklight,
+  kDpSharpness,
+  kDpNoiseReduction,
+  kDpColorTempPreset,
+  kDpDynamicBacklight,
+  kDpDynamicContrast,
+  kDpFleshTone,
 };
-int32_t preset_default(uint32_t preset, uint32_t field) { return bcm_dtt_AvWord(kDttPicturePresets + 12 * preset + field); }
+int32_t preset_default(uint32_t preset, uint32_t field) {
+  return bcm_dtt_AvWord(kDttPicturePresets + 12 * preset + field);
+}
 bool preset_has_defaults(uint32_t preset) { return preset_default(preset, kDpEnabled) != 0; }
 
 // Tuning data: the sound defaults.
-constexpr uint32_t kDttVolume = 13813, kDttAutoLevel = 13814, kDttBalance = 13920, kDttBass = 14027,
-                   kDttTreble = 14134;
+constexpr uint32_t kDttVolume = 13813, kDttAutoLevel = 13814, kDttBalance = 13920, kDttBass = 14027, kDttTreble = 14134;
 
 void default_picture_locked(uint32_t input, uint32_t preset) {
   if (input > kBcmInputs - 1) input = kBcmInputs - 1;
@@ -209,11 +234,16 @@ void default_picture_locked(uint32_t input, uint32_t preset) {
   const struct {
     uint32_t word, field;
   } map[] = {
-      {kPicBrightness, kDpBrightness},     {kPicContrast, kDpContrast},
-      {kPicHue, kDpHue},                   {kPicSaturation, kDpSaturation},
-      {kPicBacklight, kDpBacklight},       {kPicSharpness, kDpSharpness},
-      {kPicColorTempPreset, kDpColorTempPreset}, {kPicDynamicContrast, kDpDynamicContrast},
-      {kPicFleshTone, kDpFleshTone},       {kPicDynamicBacklight, kDpDynamicBacklight},
+      {kPicBrightness, kDpBrightness},
+      {kPicContrast, kDpContrast},
+      {kPicHue, kDpHue},
+      {kPicSaturation, kDpSaturation},
+      {kPicBacklight, kDpBacklight},
+      {kPicSharpness, kDpSharpness},
+      {kPicColorTempPreset, kDpColorTempPreset},
+      {kPicDynamicContrast, kDpDynamicContrast},
+      {kPicFleshTone, kDpFleshTone},
+      {kPicDynamicBacklight, kDpDynamicBacklight},
   };
   for (const auto& m : map) b[m.word] = preset_default(preset, m.field);
 }
@@ -332,8 +362,8 @@ int32_t bcm_path_storage_Get(uint32_t path, uint32_t id, int32_t* value) {
     if (id == KOVA_PROP_VIDEO_COLOR_TEMP_GAIN || id == KOVA_PROP_VIDEO_COLOR_TEMP_OFFSET)
       *value = static_cast<int32_t>(static_cast<uint32_t>(*w) | (ct << 24));
   }
-  bcm_dbg_Print(BCM_DBG_INFO, "[Props_Path_Retrieve] Path:%d, P:%d, V:%ld", static_cast<int>(path), static_cast<int>(id),
-                static_cast<long>(*value));
+  bcm_dbg_Print(BCM_DBG_INFO, "[Props_Path_Retrieve] Path:%d, P:%d, V:%ld", static_cast<int>(path),
+                static_cast<int>(id), static_cast<long>(*value));
   return BCM_SUCCESS;
 }
 
@@ -425,8 +455,7 @@ int32_t bcm_storage_system_Set(uint32_t id, int32_t value) {
       return BCM_SUCCESS;
     case KOVA_SYS_PROP_CLEAR_FACTORY_DATA:
     case KOVA_SYS_PROP_RESERVED_15:
-    case KOVA_SYS_PROP_RESERVED_21:
-      return BCM_SUCCESS;
+    case KOVA_SYS_PROP_RESERVED_21: return BCM_SUCCESS;
     case KOVA_SYS_PROP_AUDIO_CODEC_RESET: {
       Hold hold;
       g_rec.audioCodecReset = value;  // reaches flash with the next write
@@ -443,14 +472,11 @@ int32_t bcm_storage_system_Set(uint32_t id, int32_t value) {
       bcm_dbg_Print(BCM_DBG_INFO, "Set KOVA_SYS_PROP_DPMS_ENABLED, value=[%ld]\n", static_cast<long>(value));
       return write_record();
     }
-    case KOVA_SYS_PROP_SBM_STATE:
-      bcm_sbm_Request(0x00, static_cast<uint8_t>(value));
-      return BCM_SUCCESS;
+    case KOVA_SYS_PROP_SBM_STATE: bcm_sbm_Request(0x00, static_cast<uint8_t>(value)); return BCM_SUCCESS;
     case KOVA_SYS_PROP_FACTORY_OUTPUT_LINE:
       bcm_factory_SetOutputProperty(static_cast<uint32_t>(value));
       return BCM_SUCCESS;
-    default:
-      break;
+    default: break;
   }
   if (int32_t* w = system_record_word(id)) {
     Hold hold;
@@ -478,16 +504,14 @@ int32_t bcm_storage_system_Get(uint32_t id, int32_t* value) {
     case KOVA_SYS_PROP_CLEAR_FACTORY_DATA:
     case KOVA_SYS_PROP_RESERVED_15:
     case KOVA_SYS_PROP_RESERVED_21:
-    case KOVA_SYS_PROP_FACTORY_OUTPUT_LINE:
-      return BCM_SUCCESS;
+    case KOVA_SYS_PROP_FACTORY_OUTPUT_LINE: return BCM_SUCCESS;
     case KOVA_SYS_PROP_DPMS_ENABLED: {
       Hold hold;
       *value = g_rec.dpmsEnabled;
       bcm_dbg_Print(BCM_DBG_INFO, "Get KOVA_SYS_PROP_DPMS_ENABLED, value=[%ld]\n", static_cast<long>(*value));
       return BCM_SUCCESS;
     }
-    default:
-      break;
+    default: break;
   }
   Hold hold;
   if (const int32_t* w = system_ram_word(id)) {

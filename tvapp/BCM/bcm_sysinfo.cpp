@@ -284,17 +284,13 @@ int32_t load() {
   }
   switch (status) {
     case kStateFormat:
-    case kStateRemoval:
-      return format(status);
+    case kStateRemoval: return format(status);
     case kStateUpdate:
       // An update was cut short: what the image holds is finished.
       write_block(g_image);
       return scan(status);
-    case kStateClean:
-      return scan(status);
-    default:
-      write_block(g_image);
-      return scan(kStateClean);
+    case kStateClean: return scan(status);
+    default: write_block(g_image); return scan(kStateClean);
   }
 }
 

@@ -60,7 +60,8 @@ class BcmSysinfo : public bcmtest::NvmBoard {
   // Puts the blocks on flash (blank after them) and forgets the RAM image.
   void put_flash(const std::vector<Bytes>& blocks_in) {
     Bytes f(flash().size(), 0xFF);
-    for (size_t k = 0; k < blocks_in.size(); ++k) std::copy(blocks_in[k].begin(), blocks_in[k].end(), f.begin() + k * kBlock);
+    for (size_t k = 0; k < blocks_in.size(); ++k)
+      std::copy(blocks_in[k].begin(), blocks_in[k].end(), f.begin() + k * kBlock);
     write_host("/dev/mtd5", f);
     bcm_sysinfo_HostForget();
   }
@@ -110,10 +111,14 @@ TEST_F(BcmSysinfo, NamesMatchWhollyAndValuesChangeInPlaceOrMove) {
   // Each change goes to the other block: same length, in place.
   ASSERT_EQ(bcm_sysinfo_Set("a", "33"), 0);
   Bytes b = block(1);
-  EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 18), std::string("\x05" "a=33\x05" "b=22"));
+  EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 18), std::string("\x05"
+                                                                    "a=33\x05"
+                                                                    "b=22"));
   ASSERT_EQ(bcm_sysinfo_Set("a", "4444"), 0);  // longer: moves to the end
   b = block(0);
-  EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 20), std::string("\x05" "b=22\x07" "a=4444"));
+  EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 20), std::string("\x05"
+                                                                    "b=22\x07"
+                                                                    "a=4444"));
   EXPECT_EQ(be16(b, 4), 12);
   // An empty value stores the name alone.
   ASSERT_EQ(bcm_sysinfo_Set("c", ""), 0);
@@ -162,8 +167,8 @@ TEST_F(BcmSysinfo, AValueIsCutToTheCallersBuffer) {
 TEST_F(BcmSysinfo, ABadChecksumIsRepairedAfterAnUpdateElseTheBlockIsFormatted) {
   struct Case {
     uint8_t state;
-    const char* first;   // the first get's answer
-    const char* after;   // what later gets find
+    const char* first;  // the first get's answer
+    const char* after;  // what later gets find
   };
   for (Case c : {Case{2, "<2>", "LG"}, Case{0, "<2>", "<2>"}, Case{3, "<2>", "<2>"}}) {
     SCOPED_TRACE(c.state);
@@ -291,7 +296,7 @@ TEST_F(BcmSysinfo, ASetKilledAtAnyFlashOperationLeavesTheOldOrTheNewVariables) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_GE(k, 5u);      // the open, erases and the write came before the end
+  EXPECT_GE(k, 5u);  // the open, erases and the write came before the end
   EXPECT_GT(seen_new, 0);
   int copies = 0;
   for (uint32_t b = 0; b < blocks(); ++b) copies += has_magic(block(b)) ? 1 : 0;

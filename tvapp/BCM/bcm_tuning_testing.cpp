@@ -26,7 +26,9 @@ void add(const char* name, const void* handle, std::vector<int32_t> words) {
   std::lock_guard<std::mutex> hold(g_lock);
   g_calls.push_back(Call{name, word_of(handle), std::move(words)});
 }
-std::vector<int32_t> record(const int32_t* r, uint32_t n) { return r ? std::vector<int32_t>(r, r + n) : std::vector<int32_t>{}; }
+std::vector<int32_t> record(const int32_t* r, uint32_t n) {
+  return r ? std::vector<int32_t>(r, r + n) : std::vector<int32_t>{};
+}
 
 }  // namespace
 
@@ -66,16 +68,16 @@ using tuningtest::record;
 
 // ---- The tuning server ------------------------------------------------------------------------------
 
-VYR_STANDIN(int, DTT_SetParameter, (void* h, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
-    const uint32_t* values)) {
+VYR_STANDIN(int, DTT_SetParameter,
+            (void* h, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count, const uint32_t* values)) {
   if (g_script.set) g_script.set(module, index, opcode, count, values);
   std::vector<int32_t> w = {static_cast<int32_t>(module), static_cast<int32_t>(index), static_cast<int32_t>(opcode)};
   for (uint32_t i = 0; i < count && values; ++i) w.push_back(static_cast<int32_t>(values[i]));
   add("DTT_SetParameter", h, std::move(w));
   return 0;
 }
-VYR_STANDIN(int, DTT_GetParameter, (void* h, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
-    uint32_t* values)) {
+VYR_STANDIN(int, DTT_GetParameter,
+            (void* h, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count, uint32_t* values)) {
   add("DTT_GetParameter", h, {static_cast<int32_t>(module), static_cast<int32_t>(index), static_cast<int32_t>(opcode)});
   if (g_script.get) return g_script.get(module, index, opcode, count, values);
   for (uint32_t i = 0; i < count && values; ++i) values[i] = 0;
@@ -84,7 +86,9 @@ VYR_STANDIN(int, DTT_GetParameter, (void* h, uint32_t module, uint32_t index, ui
 
 // ---- Board answers ----------------------------------------------------------------------------------
 
-VYR_STANDIN(int32_t, bcm_GetInputClass, (uint32_t)) { return g_script.input_class; }
+VYR_STANDIN(int32_t, bcm_GetInputClass, (uint32_t)) {
+  return g_script.input_class;
+}
 VYR_STANDIN(uint32_t, bcm_panel_GetType, ()) { return g_script.panel; }
 VYR_STANDIN(void, bcm_headphone_GetStatus, (uint32_t* s)) {
   if (s) *s = g_script.headphone;
@@ -117,9 +121,10 @@ VYR_STANDIN(int32_t, RetrieveFilter, (uint32_t file, void* cache, uint32_t size,
   if (size >= kBcmFilterData + 4) std::memcpy(static_cast<uint8_t*>(cache) + kBcmFilterData, &index, 4);
   return 0;
 }
-VYR_STANDIN(int32_t, RetrieveCombSetting, (uint32_t variant, uint32_t group, uint32_t block, void* cache,
-    uint32_t size)) {
-  add("RetrieveCombSetting", nullptr, {static_cast<int32_t>(variant), static_cast<int32_t>(group), static_cast<int32_t>(block)});
+VYR_STANDIN(int32_t, RetrieveCombSetting,
+            (uint32_t variant, uint32_t group, uint32_t block, void* cache, uint32_t size)) {
+  add("RetrieveCombSetting", nullptr,
+      {static_cast<int32_t>(variant), static_cast<int32_t>(group), static_cast<int32_t>(block)});
   auto* c = static_cast<uint8_t*>(cache);
   const uint32_t entries = g_script.comb_entries;
   if (size < kBcmCombBlock + 4 + 12 * entries) return 3;
@@ -141,10 +146,10 @@ VYR_STANDIN(int32_t, bcm_sources_GetInputVideoSignalInfo, (uint32_t, VideoSignal
 
 // ---- Chip library -----------------------------------------------------------------------------------
 
-#define RECORD_SET(name, words)                                 \
-  VYR_STANDIN(int, name, (void* h, const int32_t* r)) {          \
-    add(#name, h, record(r, words));                              \
-    return 0;                                                     \
+#define RECORD_SET(name, words)                         \
+  VYR_STANDIN(int, name, (void* h, const int32_t* r)) { \
+    add(#name, h, record(r, words));                    \
+    return 0;                                           \
   }
 RECORD_SET(HwlApr_SetTLV, 9)
 RECORD_SET(HwlApr_SetBBE, 4)
@@ -197,9 +202,10 @@ VYR_STANDIN(int, HwlOvl_LBSetBuffer, (void* h, const OvlLBBuffer* b)) {
   add("HwlOvl_LBSetBuffer", h, {static_cast<int32_t>(b->mode1), b->enable, static_cast<int32_t>(b->mode2)});
   return 0;
 }
-VYR_STANDIN(int, HwlDisp_SetGammaLUT, (void* h, uint32_t type, const uint16_t* table, uint32_t, double, double, double)) {
-  add("HwlDisp_SetGammaLUT", h, {static_cast<int32_t>(type), table ? table[0] : -1, table ? table[1023] : -1,
-                                 table ? table[1024] : -1});
+VYR_STANDIN(int, HwlDisp_SetGammaLUT,
+            (void* h, uint32_t type, const uint16_t* table, uint32_t, double, double, double)) {
+  add("HwlDisp_SetGammaLUT", h,
+      {static_cast<int32_t>(type), table ? table[0] : -1, table ? table[1023] : -1, table ? table[1024] : -1});
   return 0;
 }
 
@@ -234,9 +240,7 @@ VYR_STANDIN(int, HwlVc_Resume, (void*, uint32_t mode)) {
   add("HwlVc_Resume", nullptr, {static_cast<int32_t>(mode)});
   return 0;
 }
-VYR_STANDIN(void*, VyrCore_GetAperVirtBaseAddr, (int, int aperture)) {
-  return aperture == 1 ? g_script.aperture : nullptr;
-}
+VYR_STANDIN(void*, VyrCore_GetAperVirtBaseAddr, (int, int aperture)) { return aperture == 1 ? g_script.aperture : nullptr; }
 
 // Image correction (the run-in).
 VYR_STANDIN(int, HwlIc_Open, (void** h, HwlProcessContext*, uint32_t name, uint32_t, uint32_t* existed)) {
@@ -255,6 +259,7 @@ VYR_STANDIN(int, HwlIc_PcMutePicture, (void*, uint32_t on)) {
 }
 VYR_STANDIN(int, HwlIc_PcSetPicture, (void*, const HWL_IC_PC_COLOR_VALUES* v)) {
   add("HwlIc_PcSetPicture", nullptr,
-      {static_cast<int32_t>(v->ePictureControl), v->backgroundColour[0], v->backgroundColour[1], v->backgroundColour[2]});
+      {static_cast<int32_t>(v->ePictureControl), v->backgroundColour[0], v->backgroundColour[1],
+       v->backgroundColour[2]});
   return 0;
 }

@@ -40,10 +40,11 @@ std::vector<std::vector<int32_t>> sets(uint32_t module, uint32_t opcode);
 std::vector<std::vector<int32_t>> of(const std::string& name);
 
 // A get-direction parameter call: the test fills `values`; answers the result.
-using GetHandler = std::function<int(uint32_t module, uint32_t index, uint32_t opcode, uint32_t count, uint32_t* values)>;
+using GetHandler =
+    std::function<int(uint32_t module, uint32_t index, uint32_t opcode, uint32_t count, uint32_t* values)>;
 // A set-direction call seen by the test before it is recorded.
-using SetHandler = std::function<void(uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
-                                      const uint32_t* values)>;
+using SetHandler =
+    std::function<void(uint32_t module, uint32_t index, uint32_t opcode, uint32_t count, const uint32_t* values)>;
 
 struct Script {
   int32_t input_class = 0;

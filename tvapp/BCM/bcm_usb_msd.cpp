@@ -314,7 +314,8 @@ void discover_entry(const char* folder, const char* name) {
   char block_target[PATH_MAX];
   char block_host[PATH_MAX];
   struct stat st;
-  if (!join(block_target, sizeof block_target, target, link) || bfs::resolve(block_target, block_host, sizeof block_host) != 0 || ::stat(block_host, &st) != 0 ||
+  if (!join(block_target, sizeof block_target, target, link) ||
+      bfs::resolve(block_target, block_host, sizeof block_host) != 0 || ::stat(block_host, &st) != 0 ||
       !S_ISDIR(st.st_mode))
     return;
   unsigned h = 0, c = 0, t = 0, l = 0;
@@ -326,8 +327,8 @@ void discover_entry(const char* folder, const char* name) {
     if (!disk) return;
   }
   char dev_target[PATH_MAX];
-  FILE* f = l < kMsdLuns && join(dev_target, sizeof dev_target, block_target, "dev") ? bfs::fopen(dev_target, "r")
-                                                                                       : nullptr;
+  FILE* f =
+      l < kMsdLuns && join(dev_target, sizeof dev_target, block_target, "dev") ? bfs::fopen(dev_target, "r") : nullptr;
   if (!f) {
     forget_if_empty(disk);
     return;
@@ -396,12 +397,16 @@ void pass_removal(Events* events) {
 
 const char* fs_name(uint8_t type) {
   switch (type) {
-    case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E:
-      return "vfat";
-    case 0x07: case 0x86: case 0x87:
-      return "ntfs";
-    default:
-      return nullptr;
+    case 0x01:
+    case 0x04:
+    case 0x06:
+    case 0x0B:
+    case 0x0C:
+    case 0x0E: return "vfat";
+    case 0x07:
+    case 0x86:
+    case 0x87: return "ntfs";
+    default: return nullptr;
   }
 }
 
@@ -411,9 +416,7 @@ struct Found {
 };
 
 // The name after "/dev/" of a device path.
-const char* device_name(const char* device) {
-  return std::strncmp(device, "/dev/", 5) == 0 ? device + 5 : device;
-}
+const char* device_name(const char* device) { return std::strncmp(device, "/dev/", 5) == 0 ? device + 5 : device; }
 
 // "/mnt/" + the device's name (+ the suffix), cut to the slot's field.
 void build_mount_point(char* out, const char* device, const char* suffix) {

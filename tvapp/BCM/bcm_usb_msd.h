@@ -34,7 +34,7 @@ void scan_scsi_dev();
 
 // By media id; each answers 0, or 3 when no slot has the id (or the mount,
 // the unmount or the statistics failed).
-int32_t usb_msd_Mount(uint32_t media_id);    // mounts a known, unmounted slot again under its id
+int32_t usb_msd_Mount(uint32_t media_id);  // mounts a known, unmounted slot again under its id
 int32_t usb_msd_Unmount(uint32_t media_id);
 // Copies the mounted slot's mount point into `text` (80 bytes: at most 79
 // characters and the zero; the set's mount points are far shorter).

@@ -79,7 +79,8 @@ class Usb : public bcmtest::ChipBoard {
       BcmMediaStatusInfo info{};
       EXPECT_EQ(e.length, sizeof info);
       std::memcpy(&info, e.data.data(), std::min(e.data.size(), sizeof info));
-      out.push_back({info.mediaType, info.mediaId, info.status, std::string(info.mountPoint, strnlen(info.mountPoint, 80))});
+      out.push_back(
+          {info.mediaType, info.mediaId, info.status, std::string(info.mountPoint, strnlen(info.mountPoint, 80))});
     }
     return out;
   }
@@ -109,8 +110,7 @@ TEST_F(Usb, TheMonitorMountsAFat32StickPluggedAtStartAtFiveSeconds) {
   pc::advance(100ull * 1000000);
   ASSERT_TRUE(rec_.wait(BCM_EVENT_MEDIA_STATUS_CHANGED, 1));
   EXPECT_EQ(media(), (std::vector<Media>{{1, 1, 3, "/mnt/sda1"}}));
-  EXPECT_NE(mount_list().find("/dev/sda1 /mnt/sda1 vfat rw,nosuid,nodev,noexec,uni_xlate=yes 0 0\n"),
-            std::string::npos)
+  EXPECT_NE(mount_list().find("/dev/sda1 /mnt/sda1 vfat rw,nosuid,nodev,noexec,uni_xlate=yes 0 0\n"), std::string::npos)
       << mount_list();
   EXPECT_TRUE(tap_->has("@$ BCM:MSD: mounted /dev/sda1 at /mnt/sda1 with vfat, option uni_xlate=yes $@\n"));
   EXPECT_EQ(shown("/mnt/sda1"), disktest::listing(fat32_, kFirstSector));

@@ -81,7 +81,8 @@ constexpr std::array<VgaStandardMode, kVgaStandardRows> make_standard() {
   return t;
 }
 
-constexpr uint16_t kSupported[] = {4, 5, 6, 9, 10, 11, 12, 15, 16, 17, 20, 21, 27, 28, 30, 32, 34, 35, 39, 43, 48, 258, 533};
+constexpr uint16_t kSupported[] = {4,  5,  6,  9,  10, 11, 12, 15, 16, 17,  20, 21,
+                                   27, 28, 30, 32, 34, 35, 39, 43, 48, 258, 533};
 
 // Board-table numbers: bit 15, or above the standard table.
 constexpr uint32_t kBoardFlag = 0x8000;
@@ -104,7 +105,8 @@ uint32_t read_standard() {
 
 constexpr std::array<VgaStandardMode, kVgaStandardRows> VgaStandardModes = make_standard();
 
-// {v total, v active, v blanking x3, h total, h active, h blanking x3, refresh, 0, word 6, h pol, v pol, interlaced, word 10}
+// {v total, v active, v blanking x3, h total, h active, h blanking x3, refresh, 0, word 6, h pol, v pol, interlaced,
+// word 10}
 constexpr VgaBoardMode VgaBoardModes[kVgaBoardRows] = {
     {629, 600, {4, 22, 3}, 1040, 800, {80, 120, 40}, 75, 0, 1, 0, 1, 0, 101},
     {624, 600, {4, 17, 3}, 1024, 800, {80, 112, 32}, 60, 0, 1, 0, 1, 0, 93},

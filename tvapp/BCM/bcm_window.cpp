@@ -40,9 +40,7 @@ float bcm_GetAspectRatioValue(uint32_t code, const HWL_RECT* rect) {
     case BCM_AR_4X3: return kRatio4x3;
     case BCM_AR_16X9: return kRatio16x9;
     case BCM_AR_5X4: return 1.25f;
-    default:
-      bcm_dbg_Print(BCM_DBG_DETAIL, "BCM UNSUPPORTED ASPECT RATIO");
-      return kRatio4x3;
+    default: bcm_dbg_Print(BCM_DBG_DETAIL, "BCM UNSUPPORTED ASPECT RATIO"); return kRatio4x3;
   }
 }
 
@@ -115,9 +113,7 @@ int32_t bcm_CalculateVideoRectangle(uint32_t path, uint32_t, HWL_RECT* src, uint
         bcm_CropRectangle(src, bcm_CutWider(s, kZoom133), bcm_CutNarrower(kZoom133, d));
       }
       break;
-    case BCM_VIEW_ZOOM_235:
-      bcm_CropRectangle(src, bcm_CutWider(kZoom235, d), bcm_CutNarrower(s, kZoom235));
-      break;
+    case BCM_VIEW_ZOOM_235: bcm_CropRectangle(src, bcm_CutWider(kZoom235, d), bcm_CutNarrower(s, kZoom235)); break;
     case BCM_VIEW_DIRECT:
       bcm_dbg_Print(BCM_DBG_DETAIL, "BCM DIRECT mode for Desitnation[%s] ", display_word(dst_code));
       if (dst->width >= src->width && dst->height >= src->height) {

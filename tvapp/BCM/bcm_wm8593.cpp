@@ -117,12 +117,15 @@ int WM8593_Read(uint8_t reg, uint16_t* value) {
   if (!value) return 0;
   return transaction("WM8593_Read VyrCore_I2cOpen error!!", [&](uint32_t bus) {
     const uint32_t device = VyrCore_I2cDeviceWord(kWm8593Address);
-    const int w = attempts("WM8593_Read", __LINE__, [&] { return VyrCore_I2cWrite(bus, &device, &reg, 1, kI2cNoStop); });
-    if (w != 0) bcm_dbg_Print(BCM_DBG_ALWAYS, "WM8593_Read VyrCore_I2cWrite error = 0x%lx", static_cast<unsigned long>(w));
+    const int w =
+        attempts("WM8593_Read", __LINE__, [&] { return VyrCore_I2cWrite(bus, &device, &reg, 1, kI2cNoStop); });
+    if (w != 0)
+      bcm_dbg_Print(BCM_DBG_ALWAYS, "WM8593_Read VyrCore_I2cWrite error = 0x%lx", static_cast<unsigned long>(w));
     const uint32_t read_device = VyrCore_I2cDeviceWord(kWm8593Address | 1u);
     uint8_t b[2] = {};
     const int r = attempts("WM8593_Read", __LINE__, [&] { return VyrCore_I2cRead(bus, &read_device, b, 2, 0); });
-    if (r != 0) bcm_dbg_Print(BCM_DBG_ALWAYS, "WM8593_Read VyrCore_I2cRead error= 0x%lx", static_cast<unsigned long>(r));
+    if (r != 0)
+      bcm_dbg_Print(BCM_DBG_ALWAYS, "WM8593_Read VyrCore_I2cRead error= 0x%lx", static_cast<unsigned long>(r));
     // A register pointer that was not set, or bytes that did not come, are no value.
     if (w != 0) return w;
     if (r != 0) return r;
@@ -199,9 +202,7 @@ int WM8593_SetInput(uint32_t source) {
       bcm_dbg_Raw("=======Composite_0========\n");
       WM8593_Write(kInputReg, 0x05B3);
       break;
-    case 6:
-      WM8593_Write(kInputReg, 0x0591);
-      break;
+    case 6: WM8593_Write(kInputReg, 0x0591); break;
     case 8:
     case 9:
     case 10:
@@ -213,11 +214,8 @@ int WM8593_SetInput(uint32_t source) {
         bcm_dbg_Raw("=======================IT IS NOT DVI !!!===============\n");
       }
       break;
-    case 12:
-      WM8593_Write(kInputReg, 0x05C4);
-      break;
-    default:
-      break;
+    case 12: WM8593_Write(kInputReg, 0x05C4); break;
+    default: break;
   }
   return 0;
 }

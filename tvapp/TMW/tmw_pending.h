@@ -25,4 +25,3 @@ struct TMW_EVENT_INFO;
 
 // The middleware's console commands and the timers reach the API's source,
 // system and settings entries through the headers included above.
-

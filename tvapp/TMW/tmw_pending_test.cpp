@@ -63,18 +63,20 @@ struct Outs {
 
 class TmwPending : public ::testing::Test {
  protected:
-  void SetUp() override {
-    steps::clear();
-  }
+  void SetUp() override { steps::clear(); }
   void TearDown() override { steps::clear(); }
 
   std::vector<OutField> fields() {
-    return {FIELD(i1),       FIELD(i2),          FIELD(u1),           FIELD(u2),           FIELD(u3),
-            FIELD(u4),       FIELD(h1),          FIELD(b1),           FIELD(key),          FIELD(keys),
-            FIELD(channel),  FIELD(physical),    FIELD(event),        FIELD(rating),       FIELD(pids),
-            FIELD(selected), FIELD(audio),       FIELD(video),        FIELD(output),       FIELD(rect),
-            FIELD(events),   FIELD(services),    FIELD(favorites),    FIELD(data),         FIELD(phys),
-            FIELD(region_name), FIELD(dimension_name), FIELD(abbreviation), FIELD(level_text), FIELD(language)};
+    return {FIELD(i1),           FIELD(i2),          FIELD(u1),
+            FIELD(u2),           FIELD(u3),          FIELD(u4),
+            FIELD(h1),           FIELD(b1),          FIELD(key),
+            FIELD(keys),         FIELD(channel),     FIELD(physical),
+            FIELD(event),        FIELD(rating),      FIELD(pids),
+            FIELD(selected),     FIELD(audio),       FIELD(video),
+            FIELD(output),       FIELD(rect),        FIELD(events),
+            FIELD(services),     FIELD(favorites),   FIELD(data),
+            FIELD(phys),         FIELD(region_name), FIELD(dimension_name),
+            FIELD(abbreviation), FIELD(level_text),  FIELD(language)};
   }
 
   Outs o{};

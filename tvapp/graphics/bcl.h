@@ -21,15 +21,15 @@
 // ---- Result codes ------------------------------------------------------------------------------
 
 inline constexpr int kBclOk = 0;
-inline constexpr int kBclBadValue = 3072;          // an index or enumerant out of range, an unknown control code
-inline constexpr int kBclBadAttribute = 3073;      // an attribute a getter or setter does not know, a bad range
+inline constexpr int kBclBadValue = 3072;      // an index or enumerant out of range, an unknown control code
+inline constexpr int kBclBadAttribute = 3073;  // an attribute a getter or setter does not know, a bad range
 inline constexpr int kBclNotSupported = 3074;
 inline constexpr int kBclOutOfMemory = 3077;
-inline constexpr int kBclBadContext = 3078;        // null or unknown context
-inline constexpr int kBclCannotCreate = 3079;      // a surface, or an overlay for it
-inline constexpr int kBclBadSurface = 3080;        // unknown handle, not bindable here, not bound, not a palette
-inline constexpr int kBclBadRenderer = 3083;       // bad renderer id or bad configuration
-inline constexpr int kBclBusy = 3085;              // bound elsewhere, or its palette is in use
+inline constexpr int kBclBadContext = 3078;    // null or unknown context
+inline constexpr int kBclCannotCreate = 3079;  // a surface, or an overlay for it
+inline constexpr int kBclBadSurface = 3080;    // unknown handle, not bindable here, not bound, not a palette
+inline constexpr int kBclBadRenderer = 3083;   // bad renderer id or bad configuration
+inline constexpr int kBclBusy = 3085;          // bound elsewhere, or its palette is in use
 inline constexpr int kBclNullConfigList = 3086;
 
 // ---- Renderer ids, context controls, binding ------------------------------------------------------
@@ -56,13 +56,13 @@ inline constexpr uint32_t kBclBindAttach = 3332;
 // ---- Attribute codes -----------------------------------------------------------------------------
 
 inline constexpr uint32_t kBclEnd = 0x301;
-inline constexpr uint32_t kBclSearch = 0x304;         // first word of a format list
-inline constexpr uint32_t kBclGroup = 0x500;          // the next word is a surface kind
+inline constexpr uint32_t kBclSearch = 0x304;  // first word of a format list
+inline constexpr uint32_t kBclGroup = 0x500;   // the next word is a surface kind
 inline constexpr uint32_t kBclFormat = 0x600;
 inline constexpr uint32_t kBclBuffers = 0x701;
 inline constexpr uint32_t kBclConfigWord = 0x702;
-inline constexpr uint32_t kBclDepthBits = 0x801;      // kind 0x502
-inline constexpr uint32_t kBclDepthFormat = 0x802;    // kind 0x502
+inline constexpr uint32_t kBclDepthBits = 0x801;    // kind 0x502
+inline constexpr uint32_t kBclDepthFormat = 0x802;  // kind 0x502
 inline constexpr uint32_t kBclWidth = 0x401;
 inline constexpr uint32_t kBclHeight = 0x402;
 inline constexpr uint32_t kBclPitch = 0x404;
@@ -102,10 +102,10 @@ inline constexpr uint32_t kBclViewBits = 0x30000000;
 inline constexpr uint32_t kBclViewId = 0x20000000;
 
 // Surface state flags.
-inline constexpr uint32_t kBclStateDrawn = 1;      // the buffer being drawn
-inline constexpr uint32_t kBclStateDisplay = 2;    // the display buffer
-inline constexpr uint32_t kBclStateOverlay0 = 4;   // shown on overlay index 0
-inline constexpr uint32_t kBclStateOverlay1 = 8;   // shown on overlay index 1
+inline constexpr uint32_t kBclStateDrawn = 1;     // the buffer being drawn
+inline constexpr uint32_t kBclStateDisplay = 2;   // the display buffer
+inline constexpr uint32_t kBclStateOverlay0 = 4;  // shown on overlay index 0
+inline constexpr uint32_t kBclStateOverlay1 = 8;  // shown on overlay index 1
 inline constexpr uint32_t kBclStateShown = kBclStateDisplay | kBclStateOverlay0 | kBclStateOverlay1;
 
 // Overlays as the surface entries address them.
@@ -137,10 +137,10 @@ struct BclContext {
   BclSurfaceObject* views;     // the views of private surfaces it holds
   int (*bind)(BclContext* context, BclSurfaceObject* surface, uint32_t mode);
   int (*reserved)(BclContext* context);
-  uint32_t userValue;          // control 0x3E00022; the first argument of its surfaces' video-memory allocations
-  uint32_t allocFlags;         // 33; the display-buffer allocation stores its flags here
-  uint32_t allocHint;          // set while a surface of the context allocates
-  BclContext* next;            // the process's context list
+  uint32_t userValue;   // control 0x3E00022; the first argument of its surfaces' video-memory allocations
+  uint32_t allocFlags;  // 33; the display-buffer allocation stores its flags here
+  uint32_t allocHint;   // set while a surface of the context allocates
+  BclContext* next;     // the process's context list
   int (*getAttribute)(BclContext* context, uint32_t code, uint32_t* value);
   int (*control)(BclContext* context, uint32_t code, uint32_t value);
   int (*destroy)(BclContext* context);
@@ -176,28 +176,28 @@ struct BclEngineCopy {
 // reaches the pixels of a shared descriptor through its video offset.
 struct BclSurfaceDescriptor {
   uint32_t word0;
-  uint32_t kindTag;        // composite id OR kind bit; kind bit OR 0xFFFFFF single; 0xFFFFFF free
-  uint32_t id;             // the handle; 0xFFFFFF free
-  uint32_t useCount;       // processes holding it (shared), 1 (private)
-  uint32_t bufferIndex;    // within its kind
+  uint32_t kindTag;      // composite id OR kind bit; kind bit OR 0xFFFFFF single; 0xFFFFFF free
+  uint32_t id;           // the handle; 0xFFFFFF free
+  uint32_t useCount;     // processes holding it (shared), 1 (private)
+  uint32_t bufferIndex;  // within its kind
   uint32_t kind;
   uint32_t format;
   uint32_t word7;
   uint32_t configWord;
   uint32_t configBits;
-  uint32_t pitch;          // pixels
-  uint32_t engineOffset;   // (video offset >> 3) | (pitch / 8) << 22
+  uint32_t pitch;         // pixels
+  uint32_t engineOffset;  // (video offset >> 3) | (pitch / 8) << 22
   uint32_t height;
   uint32_t width;
-  uint32_t size;           // bytes
-  uint32_t pixels;         // the writer's CPU address
-  uint32_t busAddress;     // the video offset; -1 for heap memory
+  uint32_t size;        // bytes
+  uint32_t pixels;      // the writer's CPU address
+  uint32_t busAddress;  // the video offset; -1 for heap memory
   uint32_t videoOffset;
   uint32_t formatBits;
   uint32_t engineFormat;
   uint32_t valid;
-  uint32_t state;          // kBclState*
-  uint32_t overlayFlag;    // surface control 0x3E00017
+  uint32_t state;        // kBclState*
+  uint32_t overlayFlag;  // surface control 0x3E00017
   uint32_t shareable;
   BclContext* reader;      // the reading context ...
   BclContext* drawer;      // ... and the drawing one
@@ -206,10 +206,10 @@ struct BclSurfaceDescriptor {
   uint32_t displayRect[4];  // {x, y, width, height}, surface control 0x3E00016
   uint32_t perSurface[6];
   uint32_t displayRectSet;
-  uint32_t memoryKind;     // 0x3E00012 video, 0x3E00011 caller memory, else heap
-  uint32_t windowIndex;    // video offset >> 20
+  uint32_t memoryKind;   // 0x3E00012 video, 0x3E00011 caller memory, else heap
+  uint32_t windowIndex;  // video offset >> 20
   uint32_t word41, word42;
-  uint32_t palette;        // a private descriptor's palette record (a shared one's: BclGlobal)
+  uint32_t palette;  // a private descriptor's palette record (a shared one's: BclGlobal)
   BclEngineCopy engine;
 };
 static_assert(sizeof(BclSurfaceDescriptor) == 192);
@@ -223,7 +223,7 @@ struct BclSurfaceObject {
   BclComposite* composite;
   uint32_t handle;
   uint32_t isView;
-  BclContext* binders[8];      // contexts that have it bound (read, both or attached)
+  BclContext* binders[8];  // contexts that have it bound (read, both or attached)
   BclContext* owner;
   void* pixels;                // this process's CPU address of pixel (0, 0)
   BclSurfaceObject* next;      // its list: the owner's surfaces, the imported ones, or views
@@ -244,7 +244,7 @@ struct BclComposite {
   BclContext* drawer;
   BclContext* binders[8];
   uint32_t shareable;
-  uint32_t id;                 // the composite id (0x40000000 | n shared, 0x80000000 | n private)
+  uint32_t id;  // the composite id (0x40000000 | n shared, 0x80000000 | n private)
 };
 
 // A palette of a 0x607 surface.
@@ -253,7 +253,7 @@ struct BclPalette {
   uint32_t entries[256];
   uint32_t loaded;
   uint32_t copy[256];
-  uint32_t surface;            // the handle of the surface it belongs to
+  uint32_t surface;  // the handle of the surface it belongs to
 };
 static_assert(sizeof(BclPalette) == 2060);
 
@@ -264,8 +264,8 @@ inline constexpr uint32_t kBclPaletteBuffers = 4;  // planes 1, 2, 6, 7
 inline constexpr uint32_t kBclPaletteBytes = 1024;
 inline constexpr uint32_t kBclPaletteAlignment = 128;
 struct BclSharedGlobal {
-  uint32_t releaseLock;   // taken while a descriptor is freed
-  uint32_t tableLock;     // the descriptor table: 0 free, 1 held (taken by an atomic exchange)
+  uint32_t releaseLock;      // taken while a descriptor is freed
+  uint32_t tableLock;        // the descriptor table: 0 free, 1 held (taken by an atomic exchange)
   BclContext pseudoContext;  // the owner of surfaces made without a context
   BclSurfaceDescriptor descriptors[kBclDescriptors];
   uint8_t compositeInUse[64];  // 255 = in use
@@ -293,9 +293,9 @@ struct BclChip {
   uint32_t displayCount;
   uint32_t overlayCount;
   HwlProcessContext* chip;
-  HWL_HANDLE plane;       // a further overlay-1 handle held for the library's life
-  HWL_HANDLE* displays;   // instances 1 to displayCount
-  HWL_HANDLE* overlays;   // graphics overlays 1 to overlayCount
+  HWL_HANDLE plane;      // a further overlay-1 handle held for the library's life
+  HWL_HANDLE* displays;  // instances 1 to displayCount
+  HWL_HANDLE* overlays;  // graphics overlays 1 to overlayCount
   BclChip* next;
 };
 static_assert(sizeof(BclChip) == 32);
@@ -312,14 +312,14 @@ struct BclBuiltConfig {
 struct BclGlobal {
   BclBuiltConfig* formats;
   BclContext* contexts;
-  BclContext* sharedContext;     // the pseudo-context in the shared block
-  BclSurfaceObject* imported;    // the shareable surfaces of this process
-  BclSurfaceObject* sharedViews; // views of shareable surfaces
+  BclContext* sharedContext;      // the pseudo-context in the shared block
+  BclSurfaceObject* imported;     // the shareable surfaces of this process
+  BclSurfaceObject* sharedViews;  // views of shareable surfaces
   BclSharedGlobal* shared;
   BclRendererFactory factories[2];
   BclChip* chips;
   uint32_t chipCount;
-  uint32_t lock;                 // the library's mutex 0xABEBDEAD
+  uint32_t lock;  // the library's mutex 0xABEBDEAD
   uint32_t refCount;
   // What each process keeps for itself of the shared pseudo-context, the
   // palette buffers and the shared descriptors: the private surfaces and

@@ -53,37 +53,37 @@ struct Bcl2dmSurfaceDesc {
 };
 
 struct Bcl2dmState {
-  uint32_t writeMask;        // 6C8
-  uint32_t blitFormat;       // 6D0 of copies: bits 0-3 destination, 8-11 and 28-31 source
-  uint32_t fillFormat;       // 6D0 of fills, lines and polygons: the destination in bits 0-3, 8-11, 28-31
-  uint32_t logicOp;          // 6D4: bits 16-20 the colour logic op, bits 0-4 the second one
-  uint32_t compareKey;       // 700
-  uint32_t compareMask;      // 704
-  uint32_t clipY;            // 6B4: bits 16-30 last row, 0-14 first row
-  uint32_t clipX;            // 6A8: bits 16-29 last column, 0-13 first column
-  uint32_t fillColor;        // 6C4
-  uint32_t backColor;        // 6C0
-  uint32_t window;           // 850: bits 8-15 destination window, 0-7 and 24-31 source window (1 MiB units)
-  uint32_t dstPitchOffset;   // 500: bits 0-21 offset in the window / 8, 22-31 pitch / 8
-  uint32_t srcPitchOffset;   // 580: bits 0-16 offset in the window / 8, 22-31 pitch / 8
-  uint32_t auxMode;          // 550: a 3-bit mode in bits 8-10
-  uint32_t subFormat;        // 5E8
+  uint32_t writeMask;       // 6C8
+  uint32_t blitFormat;      // 6D0 of copies: bits 0-3 destination, 8-11 and 28-31 source
+  uint32_t fillFormat;      // 6D0 of fills, lines and polygons: the destination in bits 0-3, 8-11, 28-31
+  uint32_t logicOp;         // 6D4: bits 16-20 the colour logic op, bits 0-4 the second one
+  uint32_t compareKey;      // 700
+  uint32_t compareMask;     // 704
+  uint32_t clipY;           // 6B4: bits 16-30 last row, 0-14 first row
+  uint32_t clipX;           // 6A8: bits 16-29 last column, 0-13 first column
+  uint32_t fillColor;       // 6C4
+  uint32_t backColor;       // 6C0
+  uint32_t window;          // 850: bits 8-15 destination window, 0-7 and 24-31 source window (1 MiB units)
+  uint32_t dstPitchOffset;  // 500: bits 0-21 offset in the window / 8, 22-31 pitch / 8
+  uint32_t srcPitchOffset;  // 580: bits 0-16 offset in the window / 8, 22-31 pitch / 8
+  uint32_t auxMode;         // 550: a 3-bit mode in bits 8-10
+  uint32_t subFormat;       // 5E8
   uint32_t dstValid, srcValid;
   uint32_t srcEngineFormat, dstEngineFormat;
   uint32_t srcBytesPerPixel;
-  uint32_t blendSrc;         // 5FC: the source code in bits 16-18
-  uint32_t blendDst;         // 5FC: the destination code in bits 19-21
-  uint32_t compareFunc;      // 708 bits 0-2: 0 off, 4 or 5
-  uint32_t compareSource;    // 1: the compare tests the source colour
-  uint32_t scaleControl;     // 5FC of scaled copies; bit 8 the scale bit
+  uint32_t blendSrc;       // 5FC: the source code in bits 16-18
+  uint32_t blendDst;       // 5FC: the destination code in bits 19-21
+  uint32_t compareFunc;    // 708 bits 0-2: 0 off, 4 or 5
+  uint32_t compareSource;  // 1: the compare tests the source colour
+  uint32_t scaleControl;   // 5FC of scaled copies; bit 8 the scale bit
   PacketServer* server;
-  PacketNode* packets;       // unsubmitted packet buffers
-  uint32_t* cursor;          // write position in the newest buffer
-  uint32_t capacity;         // of the newest buffer: 1022 words
-  uint32_t used;             // its words used
-  void* scratchBlock;        // 2048 bytes of video memory reserved with the state
-  uint32_t xStep, yStep;     // 5F0, 5F4: 16.16, for the next scaled copy
-  uint32_t xPhase, yPhase;   // 7C8, 5F8
+  PacketNode* packets;      // unsubmitted packet buffers
+  uint32_t* cursor;         // write position in the newest buffer
+  uint32_t capacity;        // of the newest buffer: 1022 words
+  uint32_t used;            // its words used
+  void* scratchBlock;       // 2048 bytes of video memory reserved with the state
+  uint32_t xStep, yStep;    // 5F0, 5F4: 16.16, for the next scaled copy
+  uint32_t xPhase, yPhase;  // 7C8, 5F8
 };
 static_assert(sizeof(void*) == 4, "the state's pointers are 32-bit words");
 static_assert(sizeof(Bcl2dmState) == 35 * 4);

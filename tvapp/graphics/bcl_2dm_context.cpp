@@ -262,7 +262,9 @@ int bclUpdateWriteMask(Bcl2dmContext* c) {
   const uint32_t m = c->channelMaskMode;
   switch (format_of(c->drawSurface)) {
     case 0x603: c->writeMask = mask16(m, 0xF000, 0x0FFF); break;
-    case 0x601: case 0x608: case 0x609: c->writeMask = 0xFFFF; break;
+    case 0x601:
+    case 0x608:
+    case 0x609: c->writeMask = 0xFFFF; break;
     case 0x604: c->writeMask = m; break;
     case 0x60A: c->writeMask = mask16(m, 0x8000, 0x7FFF); break;
     default: break;

@@ -23,7 +23,7 @@ struct Bcl2dmContext {
   uint32_t blendSrc, blendDst;  // engine codes
   uint32_t caps[8];
   uint32_t compareMode, compareKey, compareMask;
-  uint32_t logicOp;             // engine code
+  uint32_t logicOp;  // engine code
   uint32_t drawModeEffective, drawMode;
   uint32_t patternMode;
   uint32_t lineStipple;
@@ -31,8 +31,8 @@ struct Bcl2dmContext {
   int32_t clipX, clipY, clipWidth, clipHeight;
   uint32_t color, backColor;
   DrawingEngineGc* gc;
-  uint32_t attribute773;        // 775
-  uint32_t channelMaskMode;     // all ones, 0xFFFFFF colour only, 0xFF000000 alpha only
+  uint32_t attribute773;     // 775
+  uint32_t channelMaskMode;  // all ones, 0xFFFFFF colour only, 0xFF000000 alpha only
   uint32_t writeMask;
   GlyphCacheEntry* glyphCache;
   int (*setStrengthA)(BclContext*, uint32_t);
@@ -46,7 +46,7 @@ struct Bcl2dmContext {
   uint32_t glyphLevelShift;
   uint32_t glyphLimit;
   uint32_t compositeMode, compositeAlpha;
-  int32_t origin[2];            // bclSetOrigin; nothing reads it
+  int32_t origin[2];  // bclSetOrigin; nothing reads it
   uint32_t reserved[3];
 };
 static_assert(sizeof(Bcl2dmContext) == 276);

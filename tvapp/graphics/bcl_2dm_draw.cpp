@@ -138,9 +138,9 @@ int bcl2dmLine(Bcl2dmState* s, const Bcl2dmPoint* a, const Bcl2dmPoint* b, uint3
   const uint32_t c = s->fillColor;
   Pairs{s}(0x850, s->window)(0x6FC, 0)(0x5FC, shape_blend(s))(0x550, s->auxMode)(0x6C8, s->writeMask)(
       0x6D0, s->fillFormat)(0x6D4, s->logicOp)(0x6D8, 0x505)(0x500, s->dstPitchOffset)(0x6A8, s->clipX)(
-      0x6B4, s->clipY)(0x708, compare_word(s, 0x2000000))(0x700, s->compareKey)(0x704, s->compareMask)(
-      0x774, 0x800000)(0x530, direction)(0x7F0, 0)(0x7F4, 0)(0x7F8, (c >> 24) << 16)(0x7C0, 0)(0x7C4, 0)(
-      0x7C8, c & 0xFF0000)(0x7CC, 0)(0x7D0, 0)(0x7D4, (c & 0xFF00) << 8)(0x7D8, 0)(0x7DC, 0)(0x7E0, (c & 0xFF) << 16)(
+      0x6B4, s->clipY)(0x708, compare_word(s, 0x2000000))(0x700, s->compareKey)(0x704, s->compareMask)(0x774, 0x800000)(
+      0x530, direction)(0x7F0, 0)(0x7F4, 0)(0x7F8, (c >> 24) << 16)(0x7C0, 0)(0x7C4, 0)(0x7C8, c & 0xFF0000)(0x7CC, 0)(
+      0x7D0, 0)(0x7D4, (c & 0xFF00) << 8)(0x7D8, 0)(0x7DC, 0)(0x7E0, (c & 0xFF) << 16)(
       0x524, static_cast<uint32_t>(-major) & 0x3FFFF)(0x528, static_cast<uint32_t>(2 * minor) & 0x3FFFF)(
       0x52C, static_cast<uint32_t>(-2 * major) & 0x3FFFF)(0x50C, position(a->x, a->y))(
       0x520, static_cast<uint32_t>(major + 1) & 0x7FFF);
@@ -160,8 +160,8 @@ int bcl2dmBlit(Bcl2dmState* s, const Bcl2dmRect* src, const Bcl2dmRect* dst, uin
         0x6D0, s->blitFormat)(0x6D4, s->logicOp)(0x6D8, 0x30100)(0x708, compare_word(s, 0x1000000))(
         0x700, s->compareKey)(0x704, s->compareMask)(0x500, s->dstPitchOffset)(0x580, s->srcPitchOffset)(0x530, 3)(
         0x5B4, 0)(0x6C4, s->fillColor)(0x6C0, s->backColor)(0x58C, position(src->x, src->y))(
-        0x598, size_word(dst->width, dst->height))(0x50C, position(dst->x, dst->y))(
-        0x518, size_word(dst->width, dst->height));
+        0x598, size_word(dst->width, dst->height))(0x50C, position(dst->x, dst->y))(0x518,
+                                                                                    size_word(dst->width, dst->height));
     return finish(s, submit);
   }
 
@@ -183,10 +183,10 @@ int bcl2dmBlit(Bcl2dmState* s, const Bcl2dmRect* src, const Bcl2dmRect* dst, uin
     }
     if (bcl2dmReserve(s, 20) != 0) return kBcl2dmNoBuffer;
     Pairs{s}(0x850, s->window)(0x6FC, 0)(0x5FC, 0)(0x6A8, s->clipX)(0x6B4, s->clipY)(0x6C8, s->writeMask)(
-        0x6D0, s->blitFormat)(0x6D4, s->logicOp)(0x6D8, 0x303)(0x708, compare_word(s, 0x1000000))(
-        0x700, s->compareKey)(0x704, s->compareMask)(0x500, s->dstPitchOffset)(0x580, s->srcPitchOffset)(
-        0x530, direction)(0x5B4, 0)(0x58C, position(sx, sy))(0x598, size_word(dst->width, dst->height))(
-        0x50C, position(dx, dy))(0x518, size_word(dst->width, dst->height));
+        0x6D0, s->blitFormat)(0x6D4, s->logicOp)(0x6D8, 0x303)(0x708, compare_word(s, 0x1000000))(0x700, s->compareKey)(
+        0x704, s->compareMask)(0x500, s->dstPitchOffset)(0x580, s->srcPitchOffset)(0x530, direction)(0x5B4, 0)(
+        0x58C, position(sx, sy))(0x598, size_word(dst->width, dst->height))(0x50C, position(dx, dy))(
+        0x518, size_word(dst->width, dst->height));
     return finish(s, submit);
   }
 
@@ -204,13 +204,14 @@ int bcl2dmBlit(Bcl2dmState* s, const Bcl2dmRect* src, const Bcl2dmRect* dst, uin
     return finish(s, submit);
   }
   const uint32_t pitch = (s->srcPitchOffset >> 22) * 8;
-  const uint32_t x_step = s->xStep ? s->xStep
-                                   : static_cast<uint32_t>((static_cast<int64_t>(src->width) << 16) / dst->width) & ~0xFu;
-  const uint32_t y_step = s->yStep ? s->yStep
-                                   : static_cast<uint32_t>((static_cast<int64_t>(src->height - skip) << 16) /
-                                                           (dst->height - skip)) & ~0xFu;
-  const uint32_t address = (s->srcPitchOffset & 0x3FFFFF) * 8 +
-                           s->srcBytesPerPixel * static_cast<uint32_t>(src->x + (src->y + skip) * static_cast<int32_t>(pitch));
+  const uint32_t x_step =
+      s->xStep ? s->xStep : static_cast<uint32_t>((static_cast<int64_t>(src->width) << 16) / dst->width) & ~0xFu;
+  const uint32_t y_step =
+      s->yStep ? s->yStep
+               : static_cast<uint32_t>((static_cast<int64_t>(src->height - skip) << 16) / (dst->height - skip)) & ~0xFu;
+  const uint32_t address =
+      (s->srcPitchOffset & 0x3FFFFF) * 8 +
+      s->srcBytesPerPixel * static_cast<uint32_t>(src->x + (src->y + skip) * static_cast<int32_t>(pitch));
   if (bcl2dmReserve(s, 28) != 0) return kBcl2dmNoBuffer;
   Pairs{s}(0x850, s->window)(0x6FC, 0)(
       0x5FC, s->scaleControl | kScaledBit | (plain_blend(s) ? 0x40 : s->blendSrc | s->blendDst | 0x840))(

@@ -29,16 +29,30 @@ Programmed programmed(uint32_t format) {
     case 18: return {12, true, 17};
     case 19: return {12, true, 7};
     case 20: return {12, true, 23};
-    case 11: case 12: case 14: return {format, true, 0};
+    case 11:
+    case 12:
+    case 14: return {format, true, 0};
     default: return {format, false, 0};
   }
 }
 
 uint32_t bytes_per_pixel(uint32_t format) {
   switch (format) {
-    case 2: case 7: case 8: case 9: return 1;
-    case 3: case 4: case 15: case 11: case 12: case 17: case 18: case 19: case 20: return 2;
-    case 6: case 14: return 4;
+    case 2:
+    case 7:
+    case 8:
+    case 9: return 1;
+    case 3:
+    case 4:
+    case 15:
+    case 11:
+    case 12:
+    case 17:
+    case 18:
+    case 19:
+    case 20: return 2;
+    case 6:
+    case 14: return 4;
     default: return 0;
   }
 }
@@ -109,7 +123,8 @@ int bcl2dmSetWriteMask(Bcl2dmState* s, uint32_t mask) {
 int bcl2dmSetClip(Bcl2dmState* s, const Bcl2dmRect* r) {
   if (!s) return kBcl2dmNullState;
   if (!r) return kBcl2dmNullArgument;
-  const uint32_t last_x = static_cast<uint32_t>(r->x + r->width - 1), last_y = static_cast<uint32_t>(r->y + r->height - 1);
+  const uint32_t last_x = static_cast<uint32_t>(r->x + r->width - 1),
+                 last_y = static_cast<uint32_t>(r->y + r->height - 1);
   s->clipX = ((last_x << 16) & 0x3FFFFFFF) | (static_cast<uint32_t>(r->x) & 0x3FFF);
   s->clipY = ((last_y << 16) & 0x7FFFFFFF) | (static_cast<uint32_t>(r->y) & 0x7FFF);
   return kBcl2dmOk;
@@ -141,11 +156,26 @@ int bcl2dmSetCompare(Bcl2dmState* s, uint32_t mode, uint32_t key, uint32_t mask)
   s->compareKey = key;
   s->compareMask = mask;
   switch (mode) {
-    case 0: s->compareFunc = 5; s->compareSource = 1; break;
-    case 1: s->compareFunc = 4; s->compareSource = 1; break;
-    case 2: s->compareFunc = 5; s->compareSource = 0; break;
-    case 3: s->compareFunc = 4; s->compareSource = 0; break;
-    default: s->compareFunc = 0; s->compareSource = 0; break;
+    case 0:
+      s->compareFunc = 5;
+      s->compareSource = 1;
+      break;
+    case 1:
+      s->compareFunc = 4;
+      s->compareSource = 1;
+      break;
+    case 2:
+      s->compareFunc = 5;
+      s->compareSource = 0;
+      break;
+    case 3:
+      s->compareFunc = 4;
+      s->compareSource = 0;
+      break;
+    default:
+      s->compareFunc = 0;
+      s->compareSource = 0;
+      break;
   }
   if (s->compareFunc != 0) {
     s->scaleControl |= kScaleBit;

@@ -78,7 +78,8 @@ int bcl2dmSyncAll() {
     r = kBcl2dmNoBuffer;
   } else {
     r = PacketServer_AppendFence(server, list, slot, kSyncAllValue);
-    if (r == 1 && PacketServer_GetBuffer(server, &list) == 0) r = PacketServer_AppendFence(server, list, slot, kSyncAllValue);
+    if (r == 1 && PacketServer_GetBuffer(server, &list) == 0)
+      r = PacketServer_AppendFence(server, list, slot, kSyncAllValue);
   }
   const int submitted = PacketServer_Submit(server, &list);
   if (r == 0) r = submitted == 0 ? PacketServer_WaitSync(server, slot, kSyncAllValue, kSyncEqual) : submitted;

@@ -137,6 +137,7 @@ TEST_F(Engine2dState, EachPrimitiveWritesItsRegisterPairsInOrder) {
   const Bcl2dmRect r{5, 6, 7, 8}, big{0, 0, 14, 16};
   const Bcl2dmPoint a{1, 2}, b{11, 5};
   const Bcl2dmPoint pentagon[5] = {{10, 10}, {30, 12}, {35, 30}, {20, 40}, {5, 28}};
+  // clang-format off
   const Case cases[] = {
       {"fill", [&] { return bcl2dmFillRect(s, &r, 0); },
        {0x850, 0x6FC, 0x5FC, 0x6A8, 0x6B4, 0x6C8, 0x6D0, 0x6D4, 0x6D8, 0x708, 0x700, 0x704, 0x500, 0x530, 0x6C4, 0x50C,
@@ -161,6 +162,7 @@ TEST_F(Engine2dState, EachPrimitiveWritesItsRegisterPairsInOrder) {
        {0x850, 0x6FC, 0x5FC, 0x6A8, 0x6B4, 0x6C8, 0x6D0, 0x6D4, 0x6D8, 0x708, 0x700, 0x704, 0x500, 0x580, 0x530, 0x5B4,
         0x6C4, 0x6C0, 0x58C, 0x598, 0x50C, 0x518}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ASSERT_EQ(bcl2dmReleaseLastBuffer(s), 0);
     ASSERT_EQ(c.draw(), 0) << c.what;
@@ -175,8 +177,8 @@ TEST_F(Engine2dState, EachPrimitiveWritesItsRegisterPairsInOrder) {
   ASSERT_EQ(bcl2dmFillPolygon(s, pentagon, 5, 0), 0);
   const std::vector<uint32_t> w = packet_words(s);
   ASSERT_EQ(w[0], 2u * 27);
-  const Regs head = {0x850, 0x6FC, 0x5FC, 0x550, 0x6C8, 0x6D0, 0x6D4, 0x6D8, 0x500, 0x6A8,
-                     0x6B4, 0x708, 0x700, 0x704, 0x774, 0x304, 0x254, 0x258};
+  const Regs head = {0x850, 0x6FC, 0x5FC, 0x550, 0x6C8, 0x6D0, 0x6D4, 0x6D8, 0x500,
+                     0x6A8, 0x6B4, 0x708, 0x700, 0x704, 0x774, 0x304, 0x254, 0x258};
   const Regs regs = packet_registers(s);
   EXPECT_EQ(Regs(regs.begin(), regs.begin() + 18), head);
   for (int t = 0; t < 3; ++t) {

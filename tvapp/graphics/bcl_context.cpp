@@ -129,7 +129,11 @@ int bclCreateContext(BclContext** out, uint32_t renderer) {
   BclContext* c = nullptr;
   int r = kBclBadRenderer;
   switch (renderer) {
-    case 514: case 515: case 517: case 0x3E00001: case 0x3E00002: r = create_plain(&c); break;
+    case 514:
+    case 515:
+    case 517:
+    case 0x3E00001:
+    case 0x3E00002: r = create_plain(&c); break;
     case BCL_RENDERER_VYR_2DM: r = bcl2dmCreateContext(&c); break;
     case kBclRendererFactory0: r = g->factories[0] ? g->factories[0](&c) : kBclBadRenderer; break;
     case kBclRendererFactory1: r = g->factories[1] ? g->factories[1](&c) : kBclBadRenderer; break;

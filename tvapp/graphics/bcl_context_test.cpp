@@ -34,11 +34,13 @@ TEST_F(BclContextTest, RendererIdsGivePlainOrEngineContextsOrAreRefused) {
     int result;
     bool engine;
   };
+  // clang-format off
   const Case cases[] = {
       {514, 0, false},        {515, 0, false},   {517, 0, false},   {0x3E00001, 0, false}, {0x3E00002, 0, false},
       {0x3E00003, 0, true},   {521, 0, true},    {516, 3083, false}, {519, 3083, false},   {520, 3083, false},
       {522, 3083, false},     {523, 3083, false}, {0, 3083, false},  {0x3E00004, 3083, false},
   };
+  // clang-format on
   for (const Case& k : cases) {
     BclContext* c = reinterpret_cast<BclContext*>(0x1);
     EXPECT_EQ(bclCreateContext(&c, k.id), k.result) << std::hex << k.id;
@@ -189,9 +191,10 @@ TEST_F(BclContextTest, ContextControlAndAttributes) {
     int result;
     const uint32_t* field;
   } text[] = {
-      {0x3E01001, 11, 0, &gc->strengthA},    {0x3E01001, 60, 613, &gc->strengthA}, {0x3E01002, 12, 0, &gc->slant},
-      {0x3E01003, 13, 0, &gc->strengthB},    {0x3E01003, 101, 613, &gc->strengthB}, {0x3E01004, 6, 0, &gc->effect},
-      {0x3E01005, 15, 0, &gc->effectColorA}, {0x3E01006, 16, 0, &gc->effectColorB},
+      {0x3E01001, 11, 0, &gc->strengthA},     {0x3E01001, 60, 613, &gc->strengthA},
+      {0x3E01002, 12, 0, &gc->slant},         {0x3E01003, 13, 0, &gc->strengthB},
+      {0x3E01003, 101, 613, &gc->strengthB},  {0x3E01004, 6, 0, &gc->effect},
+      {0x3E01005, 15, 0, &gc->effectColorA},  {0x3E01006, 16, 0, &gc->effectColorB},
       {0x3E01007, 46, 0, &gc->widthOverride},
   };
   for (const auto& k : text) {
@@ -306,8 +309,8 @@ TEST_F(BclContextTest, ACompositeBindsAsAWholeAndDrawsItsCurrentBuffer) {
   EXPECT_EQ(engine(b)->drawSurface, nullptr) << "the released view is forgotten";
 
   // A set of three kind-0x506 buffers has no colour buffer: its first one is drawn.
-  const uint32_t set = new_bcl_surface(nullptr, {0x304, 1, 0x500, 0x506, 0x600, 0x608, 0x701, 3, kBclEnd},
-                                       size_attributes(16, 8, 1));
+  const uint32_t set =
+      new_bcl_surface(nullptr, {0x304, 1, 0x500, 0x506, 0x600, 0x608, 0x701, 3, kBclEnd}, size_attributes(16, 8, 1));
   ASSERT_NE(set, 0u);
   ASSERT_EQ(bclBindSurface(a, set, kBclBindDraw, 0), 0);
   ASSERT_NE(ea->drawSurface, nullptr);

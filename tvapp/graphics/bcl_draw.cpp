@@ -476,7 +476,9 @@ int bclDrawPolygon(BclContext* context, uint32_t count, const BclPoint* points) 
   target_draw(c);
   bcl2dmSetFillColor(c->engine, c->color);
   switch (c->drawModeEffective) {
-    case kBclDrawSolid: case kBclDrawPattern: case kBclDrawNothing: {
+    case kBclDrawSolid:
+    case kBclDrawPattern:
+    case kBclDrawNothing: {
       std::vector<Bcl2dmPoint> v(count);
       for (uint32_t i = 0; i < count; ++i) v[i] = {points[i].x, points[i].y};
       return engine_result(engine_polygon(c, v.data(), count, 1));
@@ -564,7 +566,8 @@ int bclDrawCircle(BclContext* context, int32_t cx, int32_t cy, int32_t radius, u
   if (pro != kBclOk) return pro;
   int r = kBcl2dmOk;
   switch (c->drawModeEffective) {
-    case kBclDrawSolid: case kBclDrawPattern:
+    case kBclDrawSolid:
+    case kBclDrawPattern:
       for (int32_t i = 1; i <= radius - 1; ++i) {
         const int32_t len = static_cast<int32_t>(bclIntSqrt(static_cast<uint32_t>(4 * i * (2 * radius - i))));
         const int32_t x0 = cx - len / 2;
@@ -733,7 +736,8 @@ int bclPutPixel(BclContext* context, uint32_t surface, int32_t x, int32_t y, uin
   if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= d->width || static_cast<uint32_t>(y) >= d->height) {
     return kBclNotSupported;
   }
-  if (c->caps[kBclCapClip] && (x < c->clipX || y < c->clipY || x >= c->clipX + c->clipWidth || y >= c->clipY + c->clipHeight)) {
+  if (c->caps[kBclCapClip] &&
+      (x < c->clipX || y < c->clipY || x >= c->clipX + c->clipWidth || y >= c->clipY + c->clipHeight)) {
     return kBclOk;
   }
   const uint32_t bits = d->formatBits;

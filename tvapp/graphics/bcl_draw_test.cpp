@@ -177,14 +177,17 @@ TEST_F(BclDraw, OutlinesAndFramesByDrawMode) {
     uint32_t mode;
     std::vector<std::string> rows;  // of the area 4..13 x 4..11 around the rectangle (6, 6, 6, 4)
   } cases[] = {
-      {kBclDrawOutline, {"..........", "..........", "..######..", "..#....#..", "..#....#..", "..######..",
-                         "..........", ".........."}},
+      {kBclDrawOutline,
+       {"..........", "..........", "..######..", "..#....#..", "..#....#..", "..######..", "..........",
+        ".........."}},
       // Inside: the top bar, the bottom bar one row up (at y + height - w - 1), the sides below the top bar.
-      {kBclDrawFrameInside, {"..........", "..........", "..######..", "..######..", "..######..", "..##..##..",
-                             "..........", ".........."}},
+      {kBclDrawFrameInside,
+       {"..........", "..........", "..######..", "..######..", "..######..", "..##..##..", "..........",
+        ".........."}},
       // Outside: the bars from x - w, width + w long; the sides from the rectangle's own rows.
-      {kBclDrawFrameOutside, {"########..", "########..", "##.....##.", "##.....##.", "##.....##.", "#########.",
-                              "########..", ".........."}},
+      {kBclDrawFrameOutside,
+       {"########..", "########..", "##.....##.", "##.....##.", "##.....##.", "#########.", "########..",
+        ".........."}},
   };
   for (const auto& k : cases) {
     ASSERT_EQ(bclClear(c_, kBack), 0);
@@ -283,12 +286,54 @@ TEST_F(BclDraw, LineWidthsCoverTheirOffsets) {
     int32_t x0, y0, x1, y1;
     std::vector<std::string> rows;  // of the area 0..7 x 0..7
   } cases[] = {
-      {"width 3 horizontal", 3, 0, 1, 4, 6, 4, {"........", "........", "........", ".######.", ".######.", ".######.", "........", "........"}},
-      {"width 3 vertical", 3, 0, 4, 1, 4, 6, {"........", "...###..", "...###..", "...###..", "...###..", "...###..", "...###..", "........"}},
-      {"width 3 steep", 3, 0, 2, 1, 3, 6, {"........", ".###....", ".###....", ".###....", "..###...", "..###...", "..###...", "........"}},
-      {"width 2 horizontal", 2, 0, 1, 4, 6, 4, {"........", "........", "........", "........", ".######.", ".######.", "........", "........"}},
-      {"width 0", 0, 0, 1, 4, 6, 4, {"........", "........", "........", "........", "........", "........", "........", "........"}},
-      {"width 0 blended", 0, 1, 1, 4, 6, 4, {"........", "........", "........", "........", ".######.", "........", "........", "........"}},
+      {"width 3 horizontal",
+       3,
+       0,
+       1,
+       4,
+       6,
+       4,
+       {"........", "........", "........", ".######.", ".######.", ".######.", "........", "........"}},
+      {"width 3 vertical",
+       3,
+       0,
+       4,
+       1,
+       4,
+       6,
+       {"........", "...###..", "...###..", "...###..", "...###..", "...###..", "...###..", "........"}},
+      {"width 3 steep",
+       3,
+       0,
+       2,
+       1,
+       3,
+       6,
+       {"........", ".###....", ".###....", ".###....", "..###...", "..###...", "..###...", "........"}},
+      {"width 2 horizontal",
+       2,
+       0,
+       1,
+       4,
+       6,
+       4,
+       {"........", "........", "........", "........", ".######.", ".######.", "........", "........"}},
+      {"width 0",
+       0,
+       0,
+       1,
+       4,
+       6,
+       4,
+       {"........", "........", "........", "........", "........", "........", "........", "........"}},
+      {"width 0 blended",
+       0,
+       1,
+       1,
+       4,
+       6,
+       4,
+       {"........", "........", "........", "........", ".######.", "........", "........", "........"}},
   };
   for (const auto& k : cases) {
     ASSERT_EQ(bclClear(c_, kBack), 0);
@@ -503,7 +548,8 @@ TEST_F(BclSwap, ASwapMovesTheDrawBufferAndFlipsThePlane) {
   const uint32_t k = new_bcl_surface(nullptr, graphicstest::mixed_colour(kBclArgb8888, 2),
                                      size_attributes(960, 540, 1, {kBclDisplayBuffer, 1}));
   ASSERT_NE(k, 0u);
-  const uint32_t v0 = bclGetSubSurface(nullptr, k, kBclKindColour, 0), v1 = bclGetSubSurface(nullptr, k, kBclKindColour, 1);
+  const uint32_t v0 = bclGetSubSurface(nullptr, k, kBclKindColour, 0),
+                 v1 = bclGetSubSurface(nullptr, k, kBclKindColour, 1);
   const BclSurfaceDescriptor* d0 = bcl::lookup(v0)->descriptor;
   const BclSurfaceDescriptor* d1 = bcl::lookup(v1)->descriptor;
   uint32_t o0 = 0, o1 = 0;
@@ -544,9 +590,9 @@ TEST_F(BclSwap, ASwapMovesTheDrawBufferAndFlipsThePlane) {
 TEST(BclFixedPoint, TablesAndFolding) {
   const struct {
     int32_t r, degrees, sin, cos;
-  } cases[] = {{4096, 0, 0, 4096},     {4096, 1, 71, 4095},   {4096, 2, 142, 4093}, {4096, 30, 2048, 3547},
-               {4096, 90, 4096, 0},    {4096, 150, 2048, -3547}, {100, 270, -100, 0}, {100, -90, -100, 0},
-               {1000, 405, 707, 707},  {4096, 359, -71, 4095}};
+  } cases[] = {{4096, 0, 0, 4096},    {4096, 1, 71, 4095},      {4096, 2, 142, 4093}, {4096, 30, 2048, 3547},
+               {4096, 90, 4096, 0},   {4096, 150, 2048, -3547}, {100, 270, -100, 0},  {100, -90, -100, 0},
+               {1000, 405, 707, 707}, {4096, 359, -71, 4095}};
   for (const auto& k : cases) {
     EXPECT_EQ(bclFixedSin(k.r, k.degrees), k.sin) << k.degrees;
     EXPECT_EQ(bclFixedCos(k.r, k.degrees), k.cos) << k.degrees;
@@ -570,9 +616,15 @@ TEST(BclFixedPoint, TablesAndFolding) {
 TEST(BclExpandColor, EachEngineFormat) {
   const struct {
     uint32_t value, format, argb;
-  } cases[] = {{1, 0, 0x010101},          {0, 0, 0},           {0xFFFF, 3, 0xFFF8F8F8}, {0x7C00, 3, 0x00F80000},
-               {0xF800, 4, 0x00F80000},   {0x07E0, 4, 0x0000FC00}, {0x12345678, 6, 0x12345678},
-               {0xF0A5, 15, 0xF000A050}, {0x1234, 9, 0}};
+  } cases[] = {{1, 0, 0x010101},
+               {0, 0, 0},
+               {0xFFFF, 3, 0xFFF8F8F8},
+               {0x7C00, 3, 0x00F80000},
+               {0xF800, 4, 0x00F80000},
+               {0x07E0, 4, 0x0000FC00},
+               {0x12345678, 6, 0x12345678},
+               {0xF0A5, 15, 0xF000A050},
+               {0x1234, 9, 0}};
   for (const auto& k : cases) EXPECT_EQ(bclExpandColor(k.value, k.format), k.argb) << std::hex << k.value;
 }
 

@@ -15,11 +15,13 @@ struct FormatInfo {
   uint32_t pitch_round;
 };
 // 0x601 to 0x60F by the offset from 0x600.
+// clang-format off
 constexpr FormatInfo kFormats[16] = {
     {0, 0, -1, 0},      {16, 4, -1, 32},  {16, 3, 3, 32},   {16, 15, 2, 32}, {32, 6, 0, 16},  {2, 2, -1, 32},
     {4, 2, -1, 32},     {8, 2, 7, 128},   {16, 11, -1, 128}, {16, 12, -1, 128}, {16, 3, 3, 32}, {8, 7, -1, 128},
     {1, 0, -1, 256},    {8, 7, -1, 32},   {32, 14, -1, 32}, {1, 0, -1, 32},
 };
+// clang-format on
 constexpr FormatInfo kDepthFormat = {16, 4, -1, 32};
 
 constexpr uint32_t bits_of(uint32_t format) {
@@ -28,8 +30,9 @@ constexpr uint32_t bits_of(uint32_t format) {
 
 // One configuration: colour, 0x502, 0x506 and 0x503 in that order.
 constexpr BclConfig colour(uint32_t format, int32_t count, int32_t depth) {
-  return BclConfig{format, depth ? kBclDepth16 : 0u, 0, 0, count, depth, 0, 0,
-                   count < 0 ? count : count + depth, 0, bits_of(format), depth ? 16u : 0u, 0, 0, 0};
+  return BclConfig{
+      format,          depth ? kBclDepth16 : 0u, 0, 0, count, depth, 0, 0, count < 0 ? count : count + depth, 0,
+      bits_of(format), depth ? 16u : 0u,         0, 0, 0};
 }
 constexpr BclConfig kind506(uint32_t format, int32_t count) {
   return BclConfig{0, 0, format, 0, 0, 0, count, 0, count, 0, 0, 0, bits_of(format), 0, 0};
@@ -45,6 +48,7 @@ constexpr uint32_t kDepthTable = 30, kDepthEntries = 1;
 constexpr uint32_t k506Table = 31, k506Entries = 4;
 constexpr uint32_t k503Table = 35, k503Entries = 3;
 
+// clang-format off
 constexpr BclConfig kConfigs[kBclConfigCount] = {
     // The mixed configurations: one or two colour buffers with a 0x502 buffer ...
     colour(0x601, 1, 1), colour(0x601, 2, 1), colour(0x602, 1, 1), colour(0x602, 2, 1), colour(0x604, 1, 1),
@@ -62,6 +66,7 @@ constexpr BclConfig kConfigs[kBclConfigCount] = {
     kind506(0x608, 2), kind506(0x608, 1), kind506(0x609, 2), kind506(0x609, 1),
     kind503(0x603), kind503(0x604), kind503(0x60A),
 };
+// clang-format on
 
 constexpr uint32_t kMaxPairs = 1024;  // a list runs no further without its end
 
@@ -88,11 +93,17 @@ Request read_group(const uint32_t* p, uint32_t kind, bool defaults) {
   }
   for (uint32_t n = 0; n < kMaxPairs && p[0] != kBclEnd && p[0] != kBclGroup; ++n, p += 2) {
     switch (p[0]) {
-      case kBclFormat: if (kind != kBclKindDepth) r.format = p[1]; break;
-      case kBclDepthFormat: if (kind == kBclKindDepth) r.format = p[1]; break;
+      case kBclFormat:
+        if (kind != kBclKindDepth) r.format = p[1];
+        break;
+      case kBclDepthFormat:
+        if (kind == kBclKindDepth) r.format = p[1];
+        break;
       case kBclBuffers: r.count = p[1]; break;
       case kBclConfigWord: r.config_word = p[1]; break;
-      case kBclDepthBits: if (kind == kBclKindDepth) r.bits = p[1]; break;
+      case kBclDepthBits:
+        if (kind == kBclKindDepth) r.bits = p[1];
+        break;
       default: break;  // 0x901 and 0xA01 to 0xA04 are taken and compared with nothing
     }
   }
@@ -269,7 +280,12 @@ int bclGetConfigAttribute(const BclConfig* config, uint32_t code, uint32_t* valu
   switch (code) {
     case kBclConfigWord: *value = config->configWord; return kBclOk;
     case kBclDepthBits: *value = config->depthBits; return kBclOk;
-    case kBclDepthFormat: case 0x901: case 0xA01: case 0xA02: case 0xA03: case 0xA04: *value = 0; return kBclOk;
+    case kBclDepthFormat:
+    case 0x901:
+    case 0xA01:
+    case 0xA02:
+    case 0xA03:
+    case 0xA04: *value = 0; return kBclOk;
     default: return kBclBadAttribute;
   }
 }

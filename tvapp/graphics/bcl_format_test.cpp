@@ -147,16 +147,18 @@ TEST_F(BclFormatTest, EachFormatGivesItsPitchSizeAndAlignment) {
     uint32_t bits;
     uint32_t alignment;
   };
+  // clang-format off
   const Case cases[] = {
       {0x604, 1, 16, 32, 64},    {0x60C, 1, 256, 1, 64},  {0x604, 17, 32, 32, 64},   {0x601, 1, 32, 16, 64},
       {0x602, 33, 64, 16, 64},   {0x603, 32, 32, 16, 64}, {0x60A, 1, 32, 16, 64},    {0x607, 1, 128, 8, 64},
       {0x60B, 129, 256, 8, 64},  {0x60D, 1, 32, 8, 64},   {0x608, 1, 128, 16, 4096}, {0x609, 1, 128, 16, 4096},
   };
+  // clang-format on
   for (const Case& k : cases) {
     // The kind 0x506 formats come from their own table.
     const bool k506 = k.format == 0x608 || k.format == 0x609;
-    const List format = k506 ? List{0x304, 0, 0x500, 0x506, 0x600, k.format, 0x701, 1, kBclEnd}
-                             : graphicstest::colour_format(k.format);
+    const List format =
+        k506 ? List{0x304, 0, 0x500, 0x506, 0x600, k.format, 0x701, 1, kBclEnd} : graphicstest::colour_format(k.format);
     const uint32_t s = new_bcl_surface(nullptr, format, size_attributes(k.width, 3, 0));
     ASSERT_NE(s, 0u) << std::hex << k.format;
     uint32_t pitch = 0, offset = 0, f = 0;

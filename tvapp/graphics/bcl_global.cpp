@@ -30,8 +30,14 @@ constexpr char kRenderers[] =
 // an id it does not know.
 uint32_t planes_of(uint32_t device) {
   switch (device) {
-    case 0x4855: case 0x4865: case 0x4873: case 0x4886: return 2;
-    case 0x4845: case 0x486A: case 0x486B: case 0x487B: return 1;
+    case 0x4855:
+    case 0x4865:
+    case 0x4873:
+    case 0x4886: return 2;
+    case 0x4845:
+    case 0x486A:
+    case 0x486B:
+    case 0x487B: return 1;
     default: return 0;
   }
 }
@@ -130,13 +136,13 @@ TableLock::TableLock(BclSharedGlobal* shared) : shared_(shared) {
 }
 TableLock::~TableLock() { __atomic_store_n(&shared_->tableLock, 0u, __ATOMIC_RELEASE); }
 
-bool is_pseudo(const BclContext* context) {
-  return !context || (global() && context == global()->sharedContext);
-}
+bool is_pseudo(const BclContext* context) { return !context || (global() && context == global()->sharedContext); }
 BclSurfaceObject** surface_list(BclContext* context) {
   return is_pseudo(context) ? &global()->pseudoSurfaces : &context->surfaces;
 }
-BclSurfaceObject** view_list(BclContext* context) { return is_pseudo(context) ? &global()->pseudoViews : &context->views; }
+BclSurfaceObject** view_list(BclContext* context) {
+  return is_pseudo(context) ? &global()->pseudoViews : &context->views;
+}
 
 bool unlink(BclSurfaceObject** list, BclSurfaceObject* object) {
   for (BclSurfaceObject** p = list; *p; p = &(*p)->next) {

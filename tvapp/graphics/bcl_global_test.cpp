@@ -109,7 +109,8 @@ TEST_F(BclGlobalTest, AForkedChildJoinsTheSharedBlockWithoutInitialisingItAgain)
   const std::string parent_out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(occurrences(parent_out, kNewChip), 1u);
   BclSharedGlobal* s = bclGetGlobal()->shared;
-  const uint32_t handle = new_bcl_surface(nullptr, graphicstest::colour_format(kBclArgb8888), size_attributes(16, 8, 1));
+  const uint32_t handle =
+      new_bcl_surface(nullptr, graphicstest::colour_format(kBclArgb8888), size_attributes(16, 8, 1));
   ASSERT_EQ(handle, kBclSharedId) << "the first slot";
   ASSERT_EQ(bclSurfaceControl(handle, kBclCtlPlanarAlpha, 1), 0);
   ASSERT_EQ(s->planarAlpha, 1u);

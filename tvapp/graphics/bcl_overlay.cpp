@@ -150,14 +150,19 @@ int planar_alpha() {
 // Surface control 0x3E00017 by the chip's device id.
 int overlay_flag(BclSurfaceDescriptor* d, uint32_t value) {
   switch (bcl::shared()->deviceId & 0xFFFF) {
-    case 0x4845: case 0x486A: case 0x486B: case 0x487B:
+    case 0x4845:
+    case 0x486A:
+    case 0x486B:
+    case 0x487B:
       if (value == 2) return kBclNotSupported;
       d->overlayFlag = value;
       return kBclOk;
-    case 0x4873: case 0x4886:
+    case 0x4873:
+    case 0x4886:
       if (d->format == kBclIndexed8) d->overlayFlag = value;
       return kBclOk;
-    case 0x4855: case 0x4865: d->overlayFlag = value; return kBclOk;
+    case 0x4855:
+    case 0x4865: d->overlayFlag = value; return kBclOk;
     default: return kBclOk;
   }
 }
@@ -187,7 +192,8 @@ void reload(const BclPalette* p) {
   for (uint32_t i = 0; i < kBclPaletteBuffers; ++i) {
     if (s->paletteCurrent[i] != p->surface) continue;
     if (uint32_t* buffer = bcl::palette_buffer(i)) std::memcpy(buffer, p->entries, sizeof p->entries);
-    if (HWL_HANDLE ov = overlay_handle(i == 1 ? 1 : 0)) HwlOvl_SetCLUTOffset(ov, kPlaneKinds[i], s->paletteOffset[i], 1);
+    if (HWL_HANDLE ov = overlay_handle(i == 1 ? 1 : 0))
+      HwlOvl_SetCLUTOffset(ov, kPlaneKinds[i], s->paletteOffset[i], 1);
   }
 }
 

@@ -30,7 +30,9 @@ uint32_t attribute(uint32_t surface, uint32_t code) {
 
 BclSurfaceDescriptor* slot(uint32_t handle) { return &bclGetGlobal()->shared->descriptors[handle & 0xFFFFFF]; }
 
-uint32_t gradient(uint32_t x, uint32_t y, uint32_t) { return 0xFF000000u | (x * 255 / 959) << 16 | (y * 255 / 539) << 8; }
+uint32_t gradient(uint32_t x, uint32_t y, uint32_t) {
+  return 0xFF000000u | (x * 255 / 959) << 16 | (y * 255 / 539) << 8;
+}
 uint32_t checks(uint32_t x, uint32_t y, uint32_t) { return ((x / 40 + y / 30) & 1) ? 0xFF2040E0u : 0xFFE0C020u; }
 
 class BclOverlayTest : public GraphicsBoard {
@@ -236,7 +238,7 @@ TEST_F(BclOverlayTest, SurfaceControlCodes) {
     int result;
     uint32_t flag;
   } cases[] = {
-      {0x4884, s, 1, 0, 0}, {0x4845, s, 2, 3074, 0}, {0x4845, s, 1, 0, 1}, {0x4886, s, 3, 0, 1},
+      {0x4884, s, 1, 0, 0}, {0x4845, s, 2, 3074, 0}, {0x4845, s, 1, 0, 1},    {0x4886, s, 3, 0, 1},
       {0x4886, p, 3, 0, 3}, {0x4865, s, 5, 0, 5},    {0x486B, p, 2, 3074, 3},
   };
   for (const auto& k : cases) {

@@ -394,10 +394,26 @@ BclSurfaceObject* import_composite(BclSharedGlobal* s, uint32_t composite_id, ui
         *list = o;
         BclConfig& cfg = c->config;
         switch (kind) {
-          case kBclKindColour: cfg.colourFormat = d.format; ++cfg.colourCount; cfg.colourBits = d.configBits; break;
-          case kBclKindDepth: cfg.depthFormat = d.format; ++cfg.depthCount; cfg.depthBits = d.configBits; break;
-          case kBclKind506: cfg.format506 = d.format; ++cfg.count506; cfg.bits506 = d.configBits; break;
-          default: cfg.format503 = d.format; ++cfg.count503; cfg.bits503 = d.configBits; break;
+          case kBclKindColour:
+            cfg.colourFormat = d.format;
+            ++cfg.colourCount;
+            cfg.colourBits = d.configBits;
+            break;
+          case kBclKindDepth:
+            cfg.depthFormat = d.format;
+            ++cfg.depthCount;
+            cfg.depthBits = d.configBits;
+            break;
+          case kBclKind506:
+            cfg.format506 = d.format;
+            ++cfg.count506;
+            cfg.bits506 = d.configBits;
+            break;
+          default:
+            cfg.format503 = d.format;
+            ++cfg.count503;
+            cfg.bits503 = d.configBits;
+            break;
         }
         cfg.configWord = d.configWord;
         ++cfg.totalCount;
@@ -447,7 +463,8 @@ uint32_t buffers_of(BclSurfaceObject* o, BclSurfaceObject** out) {
   }
   uint32_t n = 0;
   for (uint32_t kind : kKinds) {
-    for (BclSurfaceObject* b = o->composite->lists[list_of(kind)]; b && n < 2 * kBclDescriptors; b = b->kindNext) out[n++] = b;
+    for (BclSurfaceObject* b = o->composite->lists[list_of(kind)]; b && n < 2 * kBclDescriptors; b = b->kindNext)
+      out[n++] = b;
   }
   return n;
 }
@@ -578,7 +595,7 @@ bool drawn_elsewhere(const BclSurfaceDescriptor* d, const BclContext* c) {
 
 void forget_context(BclContext* c) {
   const uint32_t me = process_id();
-  auto clear = [c](BclContext* (&binders)[8]) {
+  auto clear = [c](BclContext*(&binders)[8]) {
     for (BclContext*& b : binders) {
       if (b == c) b = nullptr;
     }
@@ -756,7 +773,8 @@ int bclGetSurfaceAttribute(uint32_t surface, uint32_t code, uint32_t* value) {
         if (k.depthCount == 0) return kBclBadAttribute;
         *value = kBclDepth16;
         return kBclOk;
-      case kBclPitch: case kBclFormat: *value = 0; return kBclBadAttribute;
+      case kBclPitch:
+      case kBclFormat: *value = 0; return kBclBadAttribute;
       default: return kBclBadAttribute;
     }
   }

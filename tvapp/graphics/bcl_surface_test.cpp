@@ -39,7 +39,9 @@ uint32_t attribute(uint32_t surface, uint32_t code) {
 
 BclSurfaceDescriptor* slot(uint32_t handle) { return &bclGetGlobal()->shared->descriptors[handle & 0xFFFFFF]; }
 
-uint32_t pattern(uint32_t x, uint32_t y, uint32_t seed) { return 0xFF000000u | (x * 7 + y * 131 + seed) * 2654435761u >> 8; }
+uint32_t pattern(uint32_t x, uint32_t y, uint32_t seed) {
+  return 0xFF000000u | (x * 7 + y * 131 + seed) * 2654435761u >> 8;
+}
 
 class BclSurfaceTest : public GraphicsBoard {
  protected:
@@ -49,7 +51,8 @@ class BclSurfaceTest : public GraphicsBoard {
   }
   static uint32_t free_slots() {
     uint32_t n = 0;
-    for (const BclSurfaceDescriptor& d : bclGetGlobal()->shared->descriptors) n += d.id == 0xFFFFFF && d.kindTag == 0xFFFFFF;
+    for (const BclSurfaceDescriptor& d : bclGetGlobal()->shared->descriptors)
+      n += d.id == 0xFFFFFF && d.kindTag == 0xFFFFFF;
     return n;
   }
 };
@@ -100,7 +103,9 @@ TEST_F(BclSurfaceTest, MemoryKindsAndTheAllocationChoices) {
   EXPECT_EQ(attribute(heap, kBclBusAddress), 0xFFFFFFFFu);
   EXPECT_NE(bclGetSurfacePointer(heap), nullptr);
   int r = 0;
-  EXPECT_EQ(new_bcl_surface(nullptr, colour_format(kBclArgb8888), size_attributes(8, 4, 1, {kBclMemoryKind, 0x3E00099}), &r), 0u);
+  EXPECT_EQ(
+      new_bcl_surface(nullptr, colour_format(kBclArgb8888), size_attributes(8, 4, 1, {kBclMemoryKind, 0x3E00099}), &r),
+      0u);
   EXPECT_EQ(r, 3079);
   EXPECT_EQ(free_slots(), 64u) << "the refused one left no slot taken";
   // Without allocate-now there are no pixels.
@@ -190,7 +195,8 @@ TEST_F(BclSurfaceTest, ATwoBufferCompositeHasViewsAtDifferentOffsets) {
   EXPECT_EQ(free_slots(), 63u);
 
   // A private composite with its display buffer, found by the display index.
-  const uint32_t p = new_bcl_surface(c, mixed_colour(kBclArgb8888, 3), size_attributes(16, 8, 0, {kBclDisplayBuffer, 1}));
+  const uint32_t p =
+      new_bcl_surface(c, mixed_colour(kBclArgb8888, 3), size_attributes(16, 8, 0, {kBclDisplayBuffer, 1}));
   ASSERT_NE(p, 0u);
   EXPECT_EQ(p & 0xFF000000u, kBclPrivateId);
   const uint32_t shown = bclGetSubSurface(c, p, kBclKindColour, kBclDisplayBuffer);
@@ -285,7 +291,8 @@ TEST_F(BclSurfaceTest, AnotherProcessImportsACompositeWithItsBuffers) {
   library();
   const uint32_t k = new_bcl_surface(nullptr, mixed_colour(kBclArgb8888, 2), size_attributes(32, 8, 1));
   ASSERT_NE(k, 0u);
-  const uint32_t v0 = bclGetSubSurface(nullptr, k, kBclKindColour, 0), v1 = bclGetSubSurface(nullptr, k, kBclKindColour, 1);
+  const uint32_t v0 = bclGetSubSurface(nullptr, k, kBclKindColour, 0),
+                 v1 = bclGetSubSurface(nullptr, k, kBclKindColour, 1);
   const uint32_t o0 = attribute(v0, kBclVideoOffset), o1 = attribute(v1, kBclVideoOffset);
   struct Expect {
     uint32_t handle, o0, o1;
@@ -490,8 +497,8 @@ TEST_F(BclSurfaceTest, CallerMemoryIsDescribedButNeverFreed) {
   uint32_t channel = 33, offset = 0;
   void* block = VyrCore_VideoMemAlloc(0, &channel, 64 * 8 * 4, 64, &offset, 1);
   ASSERT_NE(block, nullptr);
-  const List list{kBclWidth, 64, kBclHeight, 8, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888, kBclVideoOffset,
-                  offset, kBclEnd};
+  const List list{kBclWidth,  64,           kBclHeight,      8,      kBclGroup, kBclKindColour,
+                  kBclFormat, kBclArgb8888, kBclVideoOffset, offset, kBclEnd};
   uint32_t s = 0;
   ASSERT_EQ(bclCreateSurfaceFromMemory(c, list.data(), &s), 0);
   EXPECT_EQ(bclGetSurfacePointer(s), block);
@@ -516,13 +523,15 @@ TEST_F(BclSurfaceTest, CallerMemoryIsDescribedButNeverFreed) {
     const char* what;
     List list;
   } refused[] = {
-      {"two buffers", {kBclWidth, 8, kBclHeight, 8, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888, kBclBuffers, 2,
-                       kBclVideoOffset, 0, kBclEnd}},
+      {"two buffers",
+       {kBclWidth, 8, kBclHeight, 8, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888, kBclBuffers, 2,
+        kBclVideoOffset, 0, kBclEnd}},
       {"no offset", {kBclWidth, 8, kBclHeight, 8, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888, kBclEnd}},
-      {"kind 0x502", {kBclWidth, 8, kBclHeight, 8, kBclGroup, kBclKindDepth, kBclFormat, 0x803, kBclVideoOffset, 0,
-                      kBclEnd}},
-      {"another attribute", {kBclWidth, 8, kBclHeight, 8, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888,
-                             kBclVideoOffset, 0, kBclShareable, 1, kBclEnd}},
+      {"kind 0x502",
+       {kBclWidth, 8, kBclHeight, 8, kBclGroup, kBclKindDepth, kBclFormat, 0x803, kBclVideoOffset, 0, kBclEnd}},
+      {"another attribute",
+       {kBclWidth, 8, kBclHeight, 8, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888, kBclVideoOffset, 0,
+        kBclShareable, 1, kBclEnd}},
   };
   for (const auto& k : refused) EXPECT_EQ(bclCreateSurfaceFromMemory(c, k.list.data(), &s), 3083) << k.what;
 }

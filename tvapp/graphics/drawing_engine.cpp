@@ -18,11 +18,11 @@ namespace {
 
 using fonts::FontClient;
 
-constexpr uint32_t kClearModes = 0xFFEFE3FF;   // the effect modes 1024, 2048 and 4096 off
+constexpr uint32_t kClearModes = 0xFFEFE3FF;  // the effect modes 1024, 2048 and 4096 off
 constexpr uint32_t kClearBit13 = 0xFFFFDFFF;
 constexpr uint32_t kEngineNameSize = 128;
 constexpr uint32_t kTransparentWhite = 0x00FFFFFF;
-constexpr int32_t kScratchBaseline = 25;        // the scratch baseline lies this far below the size
+constexpr int32_t kScratchBaseline = 25;  // the scratch baseline lies this far below the size
 
 struct Gc {
   Bcl2dmContext* c;
@@ -34,7 +34,9 @@ Gc gc_of(BclContext* context) {
   return Gc{c, c ? c->gc : nullptr};
 }
 
-FontClient* client(const DrawingEngineGc* gc) { return gc->engineReady ? static_cast<FontClient*>(gc->engine) : nullptr; }
+FontClient* client(const DrawingEngineGc* gc) {
+  return gc->engineReady ? static_cast<FontClient*>(gc->engine) : nullptr;
+}
 
 // The engine instance of the context with its one client.
 int create_engine(DrawingEngineGc* gc) {
@@ -160,7 +162,8 @@ void draw_code(Run& r, uint32_t opaque) {
   switch (gc->effect) {
     case 1: r.dx = -o, r.dy = -o; break;
     case 2: r.dx = o, r.dy = o; break;
-    case 3: case 8: r.dx = o, r.dy = o, pass_colour = gc->effectColorB; break;
+    case 3:
+    case 8: r.dx = o, r.dy = o, pass_colour = gc->effectColorB; break;
     case 7: r.dx = -o, r.dy = o, pass_colour = gc->effectColorB; break;
     case 4: mode = fonts::kFontExpand; break;
     default: pass = false; break;
@@ -588,11 +591,13 @@ int drawingEngineDrawChar(BclContext* context, int32_t x, int32_t y, uint32_t co
   return drawingEngineDrawText(context, x, y, nullptr, code, opaque, 1, nullptr, nullptr, nullptr);
 }
 
-int drawingEngineMeasureString(BclContext* context, uint32_t* width, uint32_t* height, int32_t* top, const char* string) {
+int drawingEngineMeasureString(BclContext* context, uint32_t* width, uint32_t* height, int32_t* top,
+                               const char* string) {
   return drawingEngineDrawText(context, 0, 0, string ? string : "", 0, 0, 0, width, height, top);
 }
 
-int drawingEngineCachedGlyphMetrics(BclContext* context, uint32_t* width, uint32_t* height, int32_t* top, uint32_t code) {
+int drawingEngineCachedGlyphMetrics(BclContext* context, uint32_t* width, uint32_t* height, int32_t* top,
+                                    uint32_t code) {
   Bcl2dmContext* c = bcl2dmContextOf(context);
   if (!c || !c->gc) return kBclBadContext;
   GlyphCacheEntry* e = glyphCacheLookup(context, code);

@@ -17,7 +17,7 @@ struct BclSurfaceObject;
 
 // One per context, allocated zeroed with it.
 struct DrawingEngineGc {
-  void* engine;            // the font-engine instance
+  void* engine;  // the font-engine instance
   uint32_t engineReady;
   const char* fontName;
   uint32_t fontCount;
@@ -86,9 +86,11 @@ int drawingEngineDrawText(BclContext* context, int32_t x, int32_t y, const char*
                           uint32_t draw, uint32_t* width, uint32_t* height, int32_t* top);
 int drawingEngineDrawString(BclContext* context, int32_t x, int32_t y, const char* string, uint32_t opaque);
 int drawingEngineDrawChar(BclContext* context, int32_t x, int32_t y, uint32_t code, uint32_t opaque);
-int drawingEngineMeasureString(BclContext* context, uint32_t* width, uint32_t* height, int32_t* top, const char* string);
+int drawingEngineMeasureString(BclContext* context, uint32_t* width, uint32_t* height, int32_t* top,
+                               const char* string);
 // One code point's metrics through the glyph cache.
-int drawingEngineCachedGlyphMetrics(BclContext* context, uint32_t* width, uint32_t* height, int32_t* top, uint32_t code);
+int drawingEngineCachedGlyphMetrics(BclContext* context, uint32_t* width, uint32_t* height, int32_t* top,
+                                    uint32_t code);
 
 // The context goes: its font engine instance with it.
 void drawingEngineRelease(DrawingEngineGc* gc);

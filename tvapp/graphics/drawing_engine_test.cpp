@@ -332,7 +332,9 @@ TEST_F(TestCard, FillsLinesACircleAndTextOnPlaneOneAreOnTheScreen) {
   ASSERT_EQ(bclReadPixels(c, 0, 0, 1, 1, &wait), 0);
 
   // The pixels are what the calls drew.
-  auto at = [card](int32_t x, int32_t y) { return graphicstest::pixel(card, static_cast<uint32_t>(x), static_cast<uint32_t>(y)); };
+  auto at = [card](int32_t x, int32_t y) {
+    return graphicstest::pixel(card, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  };
   EXPECT_EQ(at(40, 40), kRed);
   EXPECT_EQ(at(239, 139), kRed);
   EXPECT_EQ(at(240, 139), kBackground);
@@ -377,8 +379,8 @@ TEST_F(TestCard, FillsLinesACircleAndTextOnPlaneOneAreOnTheScreen) {
   ASSERT_EQ(shown, 0) << console_.text();
   uint32_t pitch = 0;
   ASSERT_EQ(bclGetSurfaceAttribute(card, kBclPitch, &pitch), 0);
-  EXPECT_EQ(graphicstest::screen_differs(file("card.png"), static_cast<const uint32_t*>(bclGetSurfacePointer(card)), 960,
-                                         540, pitch),
+  EXPECT_EQ(graphicstest::screen_differs(file("card.png"), static_cast<const uint32_t*>(bclGetSurfacePointer(card)),
+                                         960, 540, pitch),
             "");
   ASSERT_EQ(drawingEngineUnloadFont(c, font), 0);
 }

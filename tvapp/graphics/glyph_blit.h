@@ -20,8 +20,8 @@ struct BclGlyph {
 
 // A surface's pixels as the processor reaches them.
 struct BclPixels {
-  void* pixels;          // pixel (0, 0)
-  uint32_t pitch;        // pixels per row
+  void* pixels;    // pixel (0, 0)
+  uint32_t pitch;  // pixels per row
   uint32_t width, height;
   uint32_t bitsPerPixel;  // 8 or 32
 };

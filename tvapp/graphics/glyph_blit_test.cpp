@@ -117,8 +117,10 @@ TEST_F(GlyphBlit, AnEightBitSurfaceTakesTheLevelOfItsShift) {
     uint32_t shift;
     uint8_t at9, at15;
   };
+  // clang-format off
   const Case cases[] = {{4, 0x20 + 9, 0x20 + 15}, {5, 0x20 + 4, 0x20 + 7}, {8, 0x20, 0x20}, {2, 0x20, 0x20},
                         {0, 0xE0, 0xE0}};
+  // clang-format on
   for (const Case& c : cases) {
     std::fill(pixels.begin(), pixels.end(), 0x77);
     ctx_.glyphLevelShift = c.shift;

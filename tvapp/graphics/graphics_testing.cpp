@@ -52,7 +52,9 @@ Bcl2dmState* GraphicsBoard::new_state() {
   return s;
 }
 
-void GraphicsBoard::forget_state(Bcl2dmState* s) { states_.erase(std::remove(states_.begin(), states_.end(), s), states_.end()); }
+void GraphicsBoard::forget_state(Bcl2dmState* s) {
+  states_.erase(std::remove(states_.begin(), states_.end(), s), states_.end());
+}
 
 Surface GraphicsBoard::new_surface(uint32_t width, uint32_t height, uint32_t fill) {
   Surface s;
@@ -221,8 +223,8 @@ bool write_picture(const std::string& path, const uint32_t* pixels, uint32_t wid
   bool ok = true;
   for (uint32_t y = 0; y < height && ok; ++y) ok = std::fwrite(pixels + y * pitch, 4, width, f) == width;
   ok = std::fclose(f) == 0 && ok;
-  ok = ok && run(convert() + " -size " + std::to_string(width) + "x" + std::to_string(height) + " -depth 8 bgra:" +
-                     raw + " " + path);
+  ok = ok && run(convert() + " -size " + std::to_string(width) + "x" + std::to_string(height) +
+                 " -depth 8 bgra:" + raw + " " + path);
   std::remove(raw.c_str());
   return ok;
 }

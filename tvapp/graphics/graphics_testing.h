@@ -66,8 +66,8 @@ class GraphicsBoard : public ovltest::OverlayBoard {
 HwlProcessContext* become_library_process();
 
 // The library's format lists and surface attributes of the tests.
-std::vector<uint32_t> colour_format(uint32_t format, uint32_t buffers = 1);   // {0x304, 0, colour group}
-std::vector<uint32_t> mixed_colour(uint32_t format, uint32_t buffers);        // {0x304, 1, colour group}
+std::vector<uint32_t> colour_format(uint32_t format, uint32_t buffers = 1);  // {0x304, 0, colour group}
+std::vector<uint32_t> mixed_colour(uint32_t format, uint32_t buffers);       // {0x304, 1, colour group}
 std::vector<uint32_t> size_attributes(uint32_t width, uint32_t height, uint32_t shareable,
                                       const std::vector<uint32_t>& more = {});
 // A 32-bit surface's pixel (x, y) by the processor (the caller has

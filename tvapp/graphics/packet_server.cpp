@@ -22,9 +22,7 @@ bool mine(const PacketServer* server) { return server && server == process_serve
 // The server mutex for a scope.
 class Held {
  public:
-  explicit Held(PacketServer* server) : server_(server) {
-    locked_ = VyrCore_MutexLock(server_->mutex, -1) == 0;
-  }
+  explicit Held(PacketServer* server) : server_(server) { locked_ = VyrCore_MutexLock(server_->mutex, -1) == 0; }
   ~Held() {
     if (locked_) VyrCore_MutexUnlock(server_->mutex);
   }
@@ -94,8 +92,8 @@ int PacketServer_Open(PacketServer** out) {
   std::memset(s, 0, sizeof *s);
   s->mutex = mutex;
   int existed = 0;
-  s->shared = static_cast<PacketServerProcess*>(VyrCore_MemSharedAlloc(kPacketServerBlockName,
-                                                                       kPacketServerBlockBytes, &existed));
+  s->shared = static_cast<PacketServerProcess*>(
+      VyrCore_MemSharedAlloc(kPacketServerBlockName, kPacketServerBlockBytes, &existed));
   if (!s->shared) return fail(s);
   if (!existed || s->shared->attached == 0) {
     // The first process of the chip: the packet memory, zeroed.
@@ -235,12 +233,14 @@ int PacketServer_AppendFence(PacketServer* server, PacketNode* list, uint32_t sl
   while (last->next) last = last->next;
   const uint32_t used = last->buffer[0];
   if (used + 30 > kPacketPayloadWords) return 1;
+  // clang-format off
   const uint32_t pairs[15][2] = {
       {0x850, window},       {0x6FC, 0},       {0x5FC, 0},         {0x6A8, 0x4000000},
       {0x6B4, 0x10000},      {0x6C8, ~0u},     {0x6D0, 6},         {0x6C4, value},
       {0x708, 0},            {0x6D4, 0x70000}, {0x6D8, 0x100},     {0x530, 3},
       {0x500, server->pitchOffset}, {0x6E8, kPacketSyncValueWord + slot}, {0x518, 0x10001},
   };
+  // clang-format on
   std::memcpy(last->buffer + 2 + used, pairs, sizeof pairs);
   last->buffer[0] = used + 30;
   return 0;

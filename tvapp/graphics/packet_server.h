@@ -28,10 +28,10 @@ inline constexpr uint32_t kPacketServerBlockBytes = 128;
 inline constexpr uint32_t kPacketMemoryBytes = 0x10000;
 inline constexpr uint32_t kPacketMemoryAlignment = 4096;
 inline constexpr uint32_t kPacketBufferWords = 1024;
-inline constexpr uint32_t kPacketBuffers = 15;       // buffers 1 to 15
+inline constexpr uint32_t kPacketBuffers = 15;  // buffers 1 to 15
 inline constexpr uint32_t kPacketPayloadWords = 1022;
-inline constexpr uint32_t kPacketSyncSlots = 255;    // slots 1 to 255
-inline constexpr uint32_t kPacketSyncFlagWord = 16;  // + slot
+inline constexpr uint32_t kPacketSyncSlots = 255;      // slots 1 to 255
+inline constexpr uint32_t kPacketSyncFlagWord = 16;    // + slot
 inline constexpr uint32_t kPacketSyncValueWord = 272;  // + slot
 inline constexpr uint32_t kPacketFlagInUse = 0xFFFFFFFF;
 // The destination pitch/offset word's pitch of the packet memory: 1024 pixels.
@@ -75,12 +75,12 @@ static_assert(sizeof(PacketNode) == 16);
 struct PacketServer {
   uint32_t mutex;
   PacketServerProcess* shared;
-  uint32_t* memory;          // CPU address of the packet memory
-  uint32_t memoryAddress;    // its engine address
-  uint32_t pitchOffset;      // the destination pitch/offset word that addresses it
-  uint32_t* bufferFlags;     // word n: buffer n
-  uint32_t* syncFlags;       // word n: sync slot n
-  uint32_t* syncValues;      // word n: sync slot n
+  uint32_t* memory;        // CPU address of the packet memory
+  uint32_t memoryAddress;  // its engine address
+  uint32_t pitchOffset;    // the destination pitch/offset word that addresses it
+  uint32_t* bufferFlags;   // word n: buffer n
+  uint32_t* syncFlags;     // word n: sync slot n
+  uint32_t* syncValues;    // word n: sync slot n
   uint32_t openCount;
   uint32_t directExecution;  // packets are executed by register writes
   uint32_t windowCheck;      // the window register is written only when it changes
@@ -126,7 +126,7 @@ int PacketServer_Lock(PacketServer* server);
 int PacketServer_Unlock(PacketServer* server);
 
 // Support operations, run with the mutex held by their callers.
-int PacketServer_Kick(PacketServer* server);                     // writes 1 to 0x890
+int PacketServer_Kick(PacketServer* server);                       // writes 1 to 0x890
 int PacketServer_SetWindow(PacketServer* server, uint32_t value);  // 0x850, idle engine first
 int PacketServer_MarkBuffer(PacketServer* server, uint32_t index, uint32_t used);
 int PacketServer_MarkSync(PacketServer* server, uint32_t slot, uint32_t used);

@@ -35,19 +35,19 @@ static_assert(sizeof(PmcmDirtyRect) == 20);
 
 // A render surface: the owner's record, lent to the composition manager.
 struct PmcmSurface {
-  uint32_t width;   // pixels
+  uint32_t width;  // pixels
   uint32_t height;
-  uint32_t x;       // position on the on-screen display
+  uint32_t x;  // position on the on-screen display
   uint32_t y;
-  uint32_t surface;             // the 2D library's surface holding the pixels (32-bit ARGB)
-  PmcmDirtyRect* dirtyRects;    // or none
-  uint32_t visible;             // 1: to be shown
-  uint32_t dirty;               // set by the owner when it has drawn; composing clears it
-  PmcmSurface* next;            // the manager's list link
-  uint32_t lock;                // the manager's mutex of the surface
-  uint32_t index;               // the surface's slot key, set at registration
-  uint32_t priority;            // 0 to 255, the list is kept in descending priority
-  uint32_t copyMode;            // 0 to its own position, 1 to the same place, 2 and up not composed
+  uint32_t surface;           // the 2D library's surface holding the pixels (32-bit ARGB)
+  PmcmDirtyRect* dirtyRects;  // or none
+  uint32_t visible;           // 1: to be shown
+  uint32_t dirty;             // set by the owner when it has drawn; composing clears it
+  PmcmSurface* next;          // the manager's list link
+  uint32_t lock;              // the manager's mutex of the surface
+  uint32_t index;             // the surface's slot key, set at registration
+  uint32_t priority;          // 0 to 255, the list is kept in descending priority
+  uint32_t copyMode;          // 0 to its own position, 1 to the same place, 2 and up not composed
 };
 static_assert(offsetof(PmcmSurface, visible) == 24 && offsetof(PmcmSurface, dirty) == 28);
 static_assert(offsetof(PmcmSurface, index) == 40 && sizeof(PmcmSurface) == 52);

@@ -277,8 +277,8 @@ void ComposeEnvironments() {
   const int finished = bcl2dmFinish(bcl2dmContextOf(c)->engine);
   const volatile uint32_t* first = reinterpret_cast<const volatile uint32_t*>(static_cast<uintptr_t>(address));
   if (finished != 0 || first == nullptr || (*first & 0xFFFFFF) != g.frameCounter) {
-    std::printf("PMCM frame %lu not drawn by the 2D engine (%d), not shown\n", static_cast<unsigned long>(g.frameCounter),
-                finished);
+    std::printf("PMCM frame %lu not drawn by the 2D engine (%d), not shown\n",
+                static_cast<unsigned long>(g.frameCounter), finished);
     VyrCore_MutexUnlock(g.surfaceLock);
     return;
   }
@@ -352,10 +352,12 @@ int32_t PMCM_Scroll(uint32_t /*handle*/, uint32_t mode, const char* text) {
     }
   }
   if (g.tickerSurface == 0) {
-    const uint32_t format[] = {kBclSearch, 0, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888, kBclBuffers, 1, kBclEnd};
+    const uint32_t format[] = {kBclSearch,   0,           kBclGroup, kBclKindColour, kBclFormat,
+                               kBclArgb8888, kBclBuffers, 1,         kBclEnd};
     uint32_t count = 0;
     BclConfig** configs = bclChooseFormat(format, &count);
-    const uint32_t attributes[] = {kBclHeight, h + 33, kBclWidth, w + 2, kBclShareable, 0, kBclDisplayBuffer, 0, kBclEnd};
+    const uint32_t attributes[] = {kBclHeight,        h + 33, kBclWidth, w + 2, kBclShareable, 0,
+                                   kBclDisplayBuffer, 0,      kBclEnd};
     if (configs != nullptr && count != 0) bclCreateSurface(g.context, configs[0], attributes, &g.tickerSurface);
     if (configs != nullptr) bclDestroyFormat(configs);
   }

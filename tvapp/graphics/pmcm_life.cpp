@@ -121,12 +121,12 @@ int32_t PMCM_Initialize(uint32_t instance, uint32_t* handle, HWL_RECT primary_re
   g.pipFrame = {};
 
   const bool single = index == 2;
-  const uint32_t format[] = {kBclSearch, single ? 0u : 1u, kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888,
-                             kBclBuffers, single ? 1u : 2u, kBclEnd};
+  const uint32_t format[] = {kBclSearch,   single ? 0u : 1u, kBclGroup,        kBclKindColour, kBclFormat,
+                             kBclArgb8888, kBclBuffers,      single ? 1u : 2u, kBclEnd};
   uint32_t count = 0;
   BclConfig** configs = bclChooseFormat(format, &count);
-  const uint32_t attributes[] = {kBclHeight, g.osdHeight, kBclWidth, g.osdWidth, kBclShareable, 1, kBclDisplayBuffer, 0,
-                                 kBclEnd};
+  const uint32_t attributes[] = {kBclHeight, g.osdHeight,       kBclWidth, g.osdWidth, kBclShareable,
+                                 1,          kBclDisplayBuffer, 0,         kBclEnd};
   if (configs == nullptr || count == 0 || bclCreateSurface(g.context, configs[0], attributes, &g.compSurface) != 0) {
     std::printf("PMCM Error bclCreateSurface()\n");
   }
@@ -156,8 +156,8 @@ int32_t PMCM_Initialize(uint32_t instance, uint32_t* handle, HWL_RECT primary_re
 
   VyrCore_MutexLock(g.threadLock, -1);
   pmcm_store(g.threadCommand, kThreadRun);
-  if (g.thread == nullptr) g.thread = VyrCore_TaskCreate(pmcm_thread, reinterpret_cast<void*>(uintptr_t{index * 256 + 12}),
-                                                         VYRCORE_PRIO_40);
+  if (g.thread == nullptr)
+    g.thread = VyrCore_TaskCreate(pmcm_thread, reinterpret_cast<void*>(uintptr_t{index * 256 + 12}), VYRCORE_PRIO_40);
   VyrCore_MutexUnlock(g.threadLock);
 
   ++g.userCount;

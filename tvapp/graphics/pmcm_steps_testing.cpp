@@ -46,7 +46,5 @@ VYR_STANDIN(int32_t, PMCM_SetPIP, (uint32_t handle, uint32_t on)) { return step(
 VYR_STANDIN(int32_t, PMCM_SetPIPposition, (uint32_t handle, uint32_t position, HWL_RECT pip_rect)) {
   return step("PMCM_SetPIPposition", handle, position, pip_rect);
 }
-VYR_STANDIN(int32_t, PMCM_LockCaptionEnv, (uint32_t handle, uint32_t lock)) {
-  return step("PMCM_LockCaptionEnv", handle, lock);
-}
+VYR_STANDIN(int32_t, PMCM_LockCaptionEnv, (uint32_t handle, uint32_t lock)) { return step("PMCM_LockCaptionEnv", handle, lock); }
 VYR_STANDIN(int32_t, PMCM_ComposeNow, (uint32_t handle)) { return step("PMCM_ComposeNow", handle); }

@@ -171,7 +171,8 @@ TEST_F(PmcmBoard, AnUnreadableOutputConfigurationGivesA640x480Osd) {
   initialize(0, &h);
   std::fflush(stdout);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("\n BCM_GetOutputConfig returned brc = 5, setting aspect ratio to 4x3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n BCM_GetOutputConfig returned brc = 5, setting aspect ratio to 4x3\n"), std::string::npos)
+      << out;
   EXPECT_EQ(pmcm_global().osdWidth, 640);
   EXPECT_EQ(pmcm_global().osdHeight, 480);
   EXPECT_EQ(pmcm_global().aspect, 2u);
@@ -352,7 +353,8 @@ TEST_F(PmcmBoard, SurfacesKeepPriorityOrderAndAFifthIsRefused) {
     for (PmcmSurface* p = pmcm_global().instances[0].surfaces; p; p = p->next) v.push_back(p);
     return v;
   };
-  EXPECT_EQ(order(), (std::vector<PmcmSurface*>{&s[1], &s[0], &s[2], &s[3]})) << "equal priorities in registration order";
+  EXPECT_EQ(order(), (std::vector<PmcmSurface*>{&s[1], &s[0], &s[2], &s[3]}))
+      << "equal priorities in registration order";
   EXPECT_EQ(s[2].index, 0xB00B0002u);
   EXPECT_NE(s[2].lock, 0u);
   EXPECT_EQ(PMCM_SetRendSurface(h, &s[4], 1), PMCM_REFUSED) << "four slots";
@@ -410,7 +412,8 @@ TEST(PmcmCaptionEnvironment, EachInstanceKeepsItsOwnListAndAMissingOneIsRefused)
 }
 
 TEST(PmcmVisibility, EachSlotKeepsItsFlagAndAKeyNamingNoSlotIsRefused) {
-  for (uint32_t slot = 0; slot < 4; ++slot) ASSERT_EQ(PMCM_SetSurfaceVisibleState(kInstance0, 0xB00B0000 + slot, slot & 1), 0);
+  for (uint32_t slot = 0; slot < 4; ++slot)
+    ASSERT_EQ(PMCM_SetSurfaceVisibleState(kInstance0, 0xB00B0000 + slot, slot & 1), 0);
   for (uint32_t slot = 0; slot < 4; ++slot) {
     uint32_t visible = 7;
     ASSERT_EQ(PMCM_GetSurfaceVisibleState(kInstance0, 0xB00B0000 + slot, &visible), 0);

@@ -33,7 +33,8 @@ class Screen : public GraphicsBoard {
     ASSERT_EQ(HwlOvl_SetDstWindow(plane, &whole, 0), 0) << console_.text();
     uint32_t word = 0;
     ASSERT_EQ(HwlOvl_SetSrcFormat(plane, 0, &word), 0) << console_.text();
-    ASSERT_EQ(HwlOvl_SetSrcWindowSize(plane, static_cast<uint16_t>(s.width), static_cast<uint16_t>(s.height), &word), 0);
+    ASSERT_EQ(HwlOvl_SetSrcWindowSize(plane, static_cast<uint16_t>(s.width), static_cast<uint16_t>(s.height), &word),
+              0);
     ASSERT_EQ(HwlOvl_SetSrcOffset(plane, s.address, 0), 0) << console_.text();
     ASSERT_EQ(HwlOvl_SetGraphicsAlpha(plane, 1, 0, 255), 0);
     ASSERT_EQ(HwlOvl_Enable(plane, 1), 0) << console_.text();

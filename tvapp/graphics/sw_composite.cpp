@@ -139,8 +139,7 @@ int swComposite(Bcl2dmState* state, const Bcl2dmRect* srcRect, const Bcl2dmRect*
     case kCompositeDstOut:
       if (full) return engine_copy(state, srcRect, dstRect, kBlendZero, kBlendOneMinusSrcAlpha, submit);
       break;
-    default:
-      break;
+    default: break;
   }
   if (srcRect->height <= 0 || srcRect->width <= 0) return kBcl2dmOk;
   if ((mode == kCompositeSrcOver || mode == kCompositeDstOver) && g == 0) return kBcl2dmOk;

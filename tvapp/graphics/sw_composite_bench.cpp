@@ -93,7 +93,8 @@ int main() {
     uint32_t alpha;
     pixman_image_t* mask;
   };
-  const Case cases[] = {{"full alpha / no mask", kCompositeFullAlpha, nullptr}, {"alpha 128 / solid mask 128", 128, p_mask}};
+  const Case cases[] = {{"full alpha / no mask", kCompositeFullAlpha, nullptr},
+                        {"alpha 128 / solid mask 128", 128, p_mask}};
   int status = 0;
   for (const Case& c : cases) {
     const double ours = per_frame(dst, start, [&] {

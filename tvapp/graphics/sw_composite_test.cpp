@@ -52,7 +52,8 @@ TEST_F(Compositing, SourceOverOfHalfRedOnBlueAtFullAlphaIsPurple) {
   EXPECT_EQ(one(0x80FF0000, 0xFF0000FF, kCompositeSrcOver, kCompositeFullAlpha), 0xFF800080u);
   EXPECT_EQ(one(0x80FF0000, 0xFF0000FF, kCompositeSrcOver, 255), 0xFF800080u) << "a setting of 255 is full";
   EXPECT_EQ(one(0x00123456, 0x00ABCDEF, kCompositeSrcOver, kCompositeFullAlpha), 0u) << "both transparent";
-  EXPECT_EQ(chip::engine2d::stats().stretches + chip::engine2d::stats().copies, 0u) << "source over stays on the processor";
+  EXPECT_EQ(chip::engine2d::stats().stretches + chip::engine2d::stats().copies, 0u)
+      << "source over stays on the processor";
 }
 
 TEST_F(Compositing, SourceOverOfAnOpaqueSourceAtFullAlphaCopiesItExactly) {
@@ -203,7 +204,8 @@ TEST_F(Compositing, TheProcessorWorksOnTheRectanglesPositions) {
     }
   }
   const Bcl2dmRect from{2, 1, 3, 2}, to{10, 0, 3, 2};
-  ASSERT_EQ(swComposite(st_, &from, &to, src_.pixels, dst_.pixels, src_.pitch, dst_.pitch, kCompositeSrcOver, 256, 1), 0);
+  ASSERT_EQ(swComposite(st_, &from, &to, src_.pixels, dst_.pixels, src_.pitch, dst_.pitch, kCompositeSrcOver, 256, 1),
+            0);
   for (uint32_t y = 0; y < 4; ++y) {
     for (uint32_t x = 0; x < 16; ++x) {
       const bool inside = x >= 10 && x < 13 && y < 2;

@@ -418,8 +418,9 @@ int32_t Parser::paragraph(int32_t width, char align) {
           skip_brace(&r);
           const GenBitmapRecord* b = bitmap_at(set, n);
           if (b) {
-            const int32_t off = v == 't' ? 0 : v == 'b' ? line_height - b->frameHeight
-                                                        : (line_height - b->frameHeight) / 2;
+            const int32_t off = v == 't'   ? 0
+                                : v == 'b' ? line_height - b->frameHeight
+                                           : (line_height - b->frameHeight) / 2;
             out.put({kAttrImage, x, y + off, n, frame});
             x += b->frameWidth;
           }
@@ -689,7 +690,8 @@ void draw_records(GenBitmapRecord* bitmap, const Rect& clip, int32_t ox, int32_t
     switch (r[0]) {
       case kAttrGroup: {
         const Rect inner = intersect(clip, Rect{r[1] + ox, r[2] + oy, r[3] + ox, r[4] + oy});
-        if (!inner.empty()) draw_records(bitmap, inner, ox + r[1] + r[6], oy + r[2], set, list, i + 7, i + n, blend, opacity);
+        if (!inner.empty())
+          draw_records(bitmap, inner, ox + r[1] + r[6], oy + r[2], set, list, i + 7, i + n, blend, opacity);
         break;
       }
       case kAttrRect: {

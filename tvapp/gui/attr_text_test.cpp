@@ -158,10 +158,10 @@ TEST_F(AttrTextTest, ParagraphsAlignTheirLinesInsideTheirMargins) {
   const int line = book_->ascent + book_->descent + book_->leading;
   struct Case {
     const char* markup;
-    int run_x;         // the run's x in its group
-    int group[4];      // the paragraph's group: x1, y1, x2, y2
-    int content_x;     // its content x offset
-    int height;        // the text's size
+    int run_x;      // the run's x in its group
+    int group[4];   // the paragraph's group: x1, y1, x2, y2
+    int content_x;  // its content x offset
+    int height;     // the text's size
   };
   const Case cases[] = {
       {"{parr}ab", 200 - ab, {0, 0, 200, line}, 0, line},

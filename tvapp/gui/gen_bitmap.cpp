@@ -17,6 +17,7 @@ struct ErrorText {
   int code;
   const char* text;
 };
+// clang-format off
 constexpr ErrorText kErrorTexts[] = {
     {1, "Invalid parameter given to function."}, {2, "Can not allocate memory."},
     {3, "Operation failed."},                    {4, "Module not intiialized."},
@@ -25,6 +26,7 @@ constexpr ErrorText kErrorTexts[] = {
     {20, "Glyph cache is corrupted."},           {32, "Unsupported color format."},
     {33, "Incompatible bitmap format."},
 };
+// clang-format on
 
 const char* module_of(const char* path) {
   if (!path) return "";
@@ -45,8 +47,8 @@ int Gen_ReportError(int code, const char* path, int line) {
 
 uint32_t gen_port_create_surface(uint32_t width, uint32_t height) {
   if (!gen_port_context) return 0;
-  const uint32_t format[] = {kBclGroup, kBclKindColour, kBclFormat, kBclArgb8888, kBclBuffers, 1, kBclDisplayBuffer, 0,
-                             kBclEnd};
+  const uint32_t format[] = {kBclGroup, kBclKindColour,    kBclFormat, kBclArgb8888, kBclBuffers,
+                             1,         kBclDisplayBuffer, 0,          kBclEnd};
   uint32_t count = 0;
   BclConfig** configs = bclChooseFormat(format, &count);
   if (!configs) return 0;

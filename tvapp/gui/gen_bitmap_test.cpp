@@ -27,6 +27,7 @@ TEST(GenReportError, PrintsTheMessageOrTheCodeWithTheModuleName) {
     int line;
     const char* want;
   };
+  // clang-format off
   const Case cases[] = {
       {1, "/src/native/GE/GenBitmap.c", 12, "\nERROR: Invalid parameter given to function. Module GenBitmap.c at line 12\n"},
       {4, "C:\\kit\\GE\\GenFont.c", 7, "\nERROR: Module not intiialized. Module GenFont.c at line 7\n"},
@@ -36,6 +37,7 @@ TEST(GenReportError, PrintsTheMessageOrTheCodeWithTheModuleName) {
       {0x1A, "noslash", 5, "\nERROR: Error code 0x1A in module noslash at line 5\n"},
       {20, "g.c", 1, "\nERROR: Glyph cache is corrupted. Module g.c at line 1\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     int r = 0;
     const std::string out = printed([&] { r = Gen_ReportError(c.code, c.path, c.line); });
@@ -49,7 +51,8 @@ TEST_F(GenBitmap, ASizeBelowOneReportsErrorOneAndGivesNone) {
     GenBitmapRecord* b = nullptr;
     const std::string out = printed([&] { b = GenBitmap_Create(w, h, 0); });
     EXPECT_EQ(b, nullptr);
-    EXPECT_NE(out.find("\nERROR: Invalid parameter given to function. Module gen_bitmap.cpp at line "), std::string::npos)
+    EXPECT_NE(out.find("\nERROR: Invalid parameter given to function. Module gen_bitmap.cpp at line "),
+              std::string::npos)
         << out;
   }
 }
@@ -133,7 +136,8 @@ TEST_F(GenBitmap, ResourcesWithoutSizeOrDataAreRefusedAndAnotherFormatIsReported
   GenBitmapResource r = kTestPicture;
   std::string out = printed([&] { EXPECT_EQ(GenBitmap_CreateFromResource(nullptr), nullptr); });
   EXPECT_NE(out.find("Invalid parameter"), std::string::npos);
-  for (const auto& bad : {GenBitmapResource{0, 12, r.data, 0, 1, 1, 0}, GenBitmapResource{20, 12, nullptr, 0, 1, 1, 0}}) {
+  for (const auto& bad :
+       {GenBitmapResource{0, 12, r.data, 0, 1, 1, 0}, GenBitmapResource{20, 12, nullptr, 0, 1, 1, 0}}) {
     out = printed([&] { EXPECT_EQ(GenBitmap_CreateFromResource(&bad), nullptr); });
     EXPECT_NE(out.find("\nERROR: Resource is corrupted. Module gen_bitmap.cpp"), std::string::npos) << out;
   }
@@ -151,7 +155,8 @@ TEST_F(GenBitmap, AResourceWhoseDataDoesNotUnpackToItsSizeStaysClear) {
   // payload ends after 24 bytes.
   GenBitmapResource shorter = kTestPicture;
   shorter.height = 11;
-  const uint32_t size = kKitPackHeader + (kTestPicture.data[12] | kTestPicture.data[13] << 8 | kTestPicture.data[14] << 16);
+  const uint32_t size =
+      kKitPackHeader + (kTestPicture.data[12] | kTestPicture.data[13] << 8 | kTestPicture.data[14] << 16);
   std::vector<uint8_t> cut(kTestPicture.data, kTestPicture.data + size);
   cut[12] = 24, cut[13] = 0, cut[14] = 0, cut[15] = 0;
   GenBitmapResource truncated = kTestPicture;
@@ -193,7 +198,8 @@ TEST_F(GenBitmap, IndexedBitmapsAndTheirPalettes) {
     EXPECT_EQ(GenBitmap_CreateIndexed(0, 1), nullptr);
   });
   size_t reports = 0;
-  for (size_t at = out.find("Invalid parameter"); at != std::string::npos; at = out.find("Invalid parameter", at + 1)) ++reports;
+  for (size_t at = out.find("Invalid parameter"); at != std::string::npos; at = out.find("Invalid parameter", at + 1))
+    ++reports;
   EXPECT_EQ(reports, 5u) << out;
   GenBitmap_DestroyIndexed(b);
 }

@@ -112,9 +112,10 @@ int GenFont_RegisterFile(const char* path) {
   }
   const int r = fonts::font_register_file(g_engine, path, nullptr);
   if (r != fonts::kFontOk) {
-    std::printf("The registration of the font file '%s' is failed. The iType(R) font engine has raised the error code "
-                "'%d'.\n",
-                path, r);
+    std::printf(
+        "The registration of the font file '%s' is failed. The iType(R) font engine has raised the error code "
+        "'%d'.\n",
+        path, r);
   }
   return r;
 }
@@ -129,7 +130,8 @@ GenFontRecord* GenFont_Open(const GenFontResource* resource) {
     GEN_REPORT(GEN_ERR_NO_MEMORY);
     return nullptr;
   }
-  font->faces = static_cast<FontClient**>(std::calloc(resource->faceCount ? resource->faceCount : 1, sizeof(FontClient*)));
+  font->faces =
+      static_cast<FontClient**>(std::calloc(resource->faceCount ? resource->faceCount : 1, sizeof(FontClient*)));
   if (!font->faces) {
     std::free(font);
     return nullptr;
@@ -154,9 +156,10 @@ GenFontRecord* GenFont_Open(const GenFontResource* resource) {
     font->faces[i] = client;
     const int selected = fonts::font_select(client, name.c_str());
     if (selected != fonts::kFontOk) {
-      std::printf("The font '%s' is not available. The iType(R) font engine has raised the error code '%d'. Ensure, "
-                  "that the font is installed and registered properly by the font engine.\n",
-                  name.c_str(), selected);
+      std::printf(
+          "The font '%s' is not available. The iType(R) font engine has raised the error code '%d'. Ensure, "
+          "that the font is installed and registered properly by the font engine.\n",
+          name.c_str(), selected);
       continue;
     }
     FontMetrics m{};

@@ -122,8 +122,8 @@ TEST_F(GenFont, TheMetricsAndSizeOfEachShippedFaceFollowFtdump) {
                         {"DejaVu Sans Mono", 0, "DejaVuSansMono.ttf"}};
   for (const Case& c : cases) {
     std::string report;
-    ASSERT_TRUE(graphicstest::run(std::string("/usr/bin/ftdump ") + fonts::kDejaVuFolder + "/" + c.file + " 2>/dev/null",
-                                  &report));
+    ASSERT_TRUE(graphicstest::run(
+        std::string("/usr/bin/ftdump ") + fonts::kDejaVuFolder + "/" + c.file + " 2>/dev/null", &report));
     auto value = [&](const char* key) {
       const size_t at = report.find(std::string(key) + ":");
       EXPECT_NE(at, std::string::npos) << key;
@@ -160,9 +160,10 @@ TEST_F(GenFont, AFaceTheEngineDoesNotKnowIsReportedAndTheFontStillComesBack) {
   const GenFontResource resource{&face, &range, 1, 1, &format};
   GenFontRecord* f = nullptr;
   const std::string out = printed([&] { f = open(resource); });
-  EXPECT_NE(out.find("The font 'Missing Family Bold Italic' is not available. The iType(R) font engine has raised the "
-                     "error code '605'. Ensure, that the font is installed and registered properly by the font engine.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("The font 'Missing Family Bold Italic' is not available. The iType(R) font engine has raised the "
+               "error code '605'. Ensure, that the font is installed and registered properly by the font engine.\n"),
+      std::string::npos)
       << out;
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->ascent, 0);
@@ -256,9 +257,10 @@ TEST_F(GenFont, RegisteringAFileTheEngineCannotReadPrintsItsCode) {
   int r = 0;
   const std::string out = printed([&] { r = GenFont_RegisterFile("/KOVA/fonts/none.ttf"); });
   EXPECT_NE(r, 0);
-  EXPECT_EQ(out,
-            "The registration of the font file '/KOVA/fonts/none.ttf' is failed. The iType(R) font engine has raised the "
-            "error code '603'.\n");
+  EXPECT_EQ(
+      out,
+      "The registration of the font file '/KOVA/fonts/none.ttf' is failed. The iType(R) font engine has raised the "
+      "error code '603'.\n");
 }
 
 TEST_F(GenFont, DonePortFreesEveryGlyphNotInUse) {
@@ -288,7 +290,8 @@ TEST_F(GenFont, LookupsWithoutAFontOrCodeAreRefused) {
     EXPECT_EQ(GenFont_Open(nullptr), nullptr);
   });
   size_t reports = 0;
-  for (size_t at = out.find("Invalid parameter"); at != std::string::npos; at = out.find("Invalid parameter", at + 1)) ++reports;
+  for (size_t at = out.find("Invalid parameter"); at != std::string::npos; at = out.find("Invalid parameter", at + 1))
+    ++reports;
   EXPECT_EQ(reports, 3u) << out;
 }
 

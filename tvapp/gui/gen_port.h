@@ -61,12 +61,12 @@ void gen_port_wait_surface(uint32_t surface);
 struct GenBitmapRecord {
   int32_t width;
   int32_t height;
-  int32_t rowGap;       // pitch minus width, in pixels
-  uint32_t surface;     // the 2D-library surface
-  int32_t format;       // 0: the port's own
-  int32_t frameWidth;   // one frame of a multi-frame bitmap
+  int32_t rowGap;      // pitch minus width, in pixels
+  uint32_t surface;    // the 2D-library surface
+  int32_t format;      // 0: the port's own
+  int32_t frameWidth;  // one frame of a multi-frame bitmap
   int32_t frameHeight;
-  int32_t frameDelay;   // the kit's animation delay, carried only
+  int32_t frameDelay;  // the kit's animation delay, carried only
 };
 static_assert(sizeof(GenBitmapRecord) == 32);
 
@@ -157,9 +157,9 @@ struct GenGlyph {
   GenGlyph* next;  // the next older entry
   GenGlyph* prev;  // the next newer entry
   uint16_t code;
-  int32_t useCount;       // lookups not yet released
-  const void* fontKey;    // the code-range table of the font it was rendered for
-  int16_t xOffset;        // top-left pixel relative to the pen (y grows downwards)
+  int32_t useCount;     // lookups not yet released
+  const void* fontKey;  // the code-range table of the font it was rendered for
+  int16_t xOffset;      // top-left pixel relative to the pen (y grows downwards)
   int16_t yOffset;
   int16_t width;
   int16_t height;

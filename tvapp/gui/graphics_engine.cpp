@@ -364,7 +364,8 @@ int GraphicsEngine_TileFrame(GenBitmapRecord* bitmap, const int32_t* clip, const
   bclSetDrawMode(ctx(), kBclDrawPattern);
   bclEnable(ctx(), kBclCapDrawModes);
   const int32_t fill_w = (x1 - x0) + tile_width, fill_h = (y1 - y0) + tile_height;
-  const int r = blended(blend, bitmap->surface, 0, [&] { return bclFillRect(ctx(), start_x, start_y, fill_w, fill_h); });
+  const int r =
+      blended(blend, bitmap->surface, 0, [&] { return bclFillRect(ctx(), start_x, start_y, fill_w, fill_h); });
   bclDisable(ctx(), kBclCapDrawModes);
   bclDisable(ctx(), kBclCapClip);
   drop_temporary(tile);

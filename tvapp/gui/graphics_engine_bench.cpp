@@ -96,8 +96,8 @@ int main() {
     return 1;
   }
   const double theirs = (many - one) * 1000.0 / kPages;
-  std::printf("a page of DejaVu Sans (%d lines of %zu characters, em %d px), %d pages each\n", kLines, line.size() - 1, em,
-              kPages);
+  std::printf("a page of DejaVu Sans (%d lines of %zu characters, em %d px), %d pages each\n", kLines, line.size() - 1,
+              em, kPages);
   std::printf("  GraphicsEngine_DrawText %8.3f ms/page   pango-view %8.3f ms/page   ratio %.2f\n", ours, theirs,
               theirs > 0 ? ours / theirs : 0.0);
   GenBitmap_Destroy(canvas);

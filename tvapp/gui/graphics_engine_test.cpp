@@ -79,12 +79,13 @@ TEST_F(GraphicsEngine, AnOpaqueBlendIsOnePlainFillAndAlpha128TakesTheTwoPassBlen
   constexpr uint32_t kHalf = 0x80FFFFFF;
   // One blended library fill of the rectangle, by hand.
   const uint32_t once = operations([&] {
-    bclEnable(gen_port_context, kBclCapBlend);
-    bclBindSurface(gen_port_context, b->surface, kBclBindDraw, 0);
-    bclFillRect(gen_port_context, 4, 0, 4, 4);
-    bclBindSurface(gen_port_context, b->surface, kBclUnbind, 0);
-    bclDisable(gen_port_context, kBclCapBlend);
-  }) - fence;
+                          bclEnable(gen_port_context, kBclCapBlend);
+                          bclBindSurface(gen_port_context, b->surface, kBclBindDraw, 0);
+                          bclFillRect(gen_port_context, 4, 0, 4, 4);
+                          bclBindSurface(gen_port_context, b->surface, kBclUnbind, 0);
+                          bclDisable(gen_port_context, kBclCapBlend);
+                        }) -
+                        fence;
   GraphicsEngine_FillRect(b, nullptr, kBack, 4, 0, 8, 4, 0);
   EXPECT_EQ(operations([&] { GraphicsEngine_FillRect(b, nullptr, kHalf, 4, 0, 8, 4, 1); }), fence + 2 * once)
       << "the same blended fill twice";
@@ -247,7 +248,8 @@ TEST_F(GraphicsEngine, TextInBlendOneOverTransparentAtCoverage128) {
   for (int32_t y = 0; y < 30; ++y) {
     for (int32_t x = 0; x < 40; ++x) {
       const int32_t gx = x - 5 - g->xOffset, gy = y - 22 - g->yOffset;
-      const bool ink = gx >= 0 && gy >= 0 && gx < g->width && gy < g->height && GenGlyph_Coverage(g)[gy * g->width + gx];
+      const bool ink =
+          gx >= 0 && gy >= 0 && gx < g->width && gy < g->height && GenGlyph_Coverage(g)[gy * g->width + gx];
       const uint32_t want = ink ? 0x7F8F6050u : kUnder;  // alpha 127, 0x20 + 111, 0x40 + 32, 0x60 - 16
       ASSERT_EQ(at(b, x, y), want) << x << "," << y;
       covered += ink;
@@ -356,8 +358,10 @@ TEST_F(GraphicsEngine, AdvanceAndExtentFollowTheCountRules) {
   const std::vector<uint16_t> odd = {'H', 0x200, 'i', 0};
   GenFontRecord* mixed = nullptr;
   printed([&] { mixed = open(kMixedFont); });
-  std::string out = printed([&] { EXPECT_EQ(GraphicsEngine_TextAdvance(mixed, odd.data(), 0, 0),
-                                            GraphicsEngine_TextAdvance(f, text("Hi").data(), 0, 0)); });
+  std::string out = printed([&] {
+    EXPECT_EQ(GraphicsEngine_TextAdvance(mixed, odd.data(), 0, 0),
+              GraphicsEngine_TextAdvance(f, text("Hi").data(), 0, 0));
+  });
   EXPECT_NE(out.find("Operation failed."), std::string::npos) << out;
 }
 

@@ -89,12 +89,15 @@ class PortBoard : public graphicstest::GraphicsBoard {
     EXPECT_EQ(bclGetSurfaceAttribute(b->surface, kBclCpuAddress, &address), 0);
     return reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address));
   }
-  static uint32_t at(const GenBitmapRecord* b, int32_t x, int32_t y) { return pixels(b)[y * (b->width + b->rowGap) + x]; }
+  static uint32_t at(const GenBitmapRecord* b, int32_t x, int32_t y) {
+    return pixels(b)[y * (b->width + b->rowGap) + x];
+  }
   // All pixels, row after row without gaps.
   static std::vector<uint32_t> all(const GenBitmapRecord* b) {
     std::vector<uint32_t> v;
     const uint32_t* p = pixels(b);
-    for (int32_t y = 0; y < b->height; ++y) v.insert(v.end(), p + y * (b->width + b->rowGap), p + y * (b->width + b->rowGap) + b->width);
+    for (int32_t y = 0; y < b->height; ++y)
+      v.insert(v.end(), p + y * (b->width + b->rowGap), p + y * (b->width + b->rowGap) + b->width);
     return v;
   }
   // The bounding box of the pixels that differ from `back` ({x0, y0, x1, y1}

@@ -20,6 +20,7 @@ std::vector<uint32_t> words(uint32_t n, uint32_t (*f)(uint32_t)) {
 }
 
 TEST(KitResource, PackingsOfRunsAndLiteralsUnpackToTheirBytes) {
+  // clang-format off
   const std::vector<std::vector<uint32_t>> inputs = {
       {7},
       words(1000, [](uint32_t) { return 0xFF00FF00u; }),                  // runs of the longest length
@@ -27,6 +28,7 @@ TEST(KitResource, PackingsOfRunsAndLiteralsUnpackToTheirBytes) {
       words(333, [](uint32_t i) { return (i / 3) % 2 ? 1u : i; }),       // both, short runs
       words(258, [](uint32_t i) { return i < 129 ? 5u : i < 130 ? 6u : 5u; }),
   };
+  // clang-format on
   for (const std::vector<uint32_t>& in : inputs) {
     const uint32_t bytes = static_cast<uint32_t>(in.size() * 4);
     const std::vector<uint8_t> packed = KitResource_Pack(in.data(), bytes, 4);

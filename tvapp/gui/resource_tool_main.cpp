@@ -209,8 +209,8 @@ void font(Output& out, const std::string& name, const std::string& path) {
       const float f = std::strtof(scale.c_str(), &end);
       if (*end != 0 || !(f > 0.0f)) fail(where + ": a bad width scale");
       faces << "    {" << quoted(family) << ", " << px << ", " << (number_of(bold, where) ? 1 : 0) << ", "
-            << (number_of(italic, where) ? 1 : 0) << ", " << scale << (scale.find('.') == std::string::npos ? ".0f" : "f")
-            << "},\n";
+            << (number_of(italic, where) ? 1 : 0) << ", " << scale
+            << (scale.find('.') == std::string::npos ? ".0f" : "f") << "},\n";
       ++face_count;
     } else if (kind == "range") {
       std::string a, b, offset, face;
@@ -240,7 +240,8 @@ void font(Output& out, const std::string& name, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) fail("usage: gui_resource_tool OUT [--bitmap NAME FILE [FW FH DELAY]] [--strings NAME FILE] [--font NAME FILE]");
+  if (argc < 2)
+    fail("usage: gui_resource_tool OUT [--bitmap NAME FILE [FW FH DELAY]] [--strings NAME FILE] [--font NAME FILE]");
   const std::string base = argv[1];
   Output out;
   for (int i = 2; i < argc;) {

@@ -238,8 +238,8 @@ int32_t ddm_agent_get_thumbnail_grid(uint32_t grid, uint32_t* rows, uint32_t* co
                                      uint32_t* second_left, uint32_t* second_top, uint32_t* second_right,
                                      uint32_t* second_bottom, uint32_t* width, uint32_t* height, uint32_t* gap_x,
                                      uint32_t* gap_y) {
-  clear_outputs(rows, columns, first_left, first_top, first_right, first_bottom, second_left, second_top,
-                second_right, second_bottom, width, height, gap_x, gap_y);
+  clear_outputs(rows, columns, first_left, first_top, first_right, first_bottom, second_left, second_top, second_right,
+                second_bottom, width, height, gap_x, gap_y);
   return step("ddm_agent_get_thumbnail_grid", grid, rows, columns, first_left, first_top, first_right, first_bottom,
               second_left, second_top, second_right, second_bottom, width, height, gap_x, gap_y);
 }

@@ -50,6 +50,7 @@ TEST_F(MediaPending, AgentEntriesRecordTheirWordsAndAnswerAsScripted) {
   const char path[] = "/mnt/sda1/Photos";
   BcmMediaStatusInfo media{BCM_MEDIA_TYPE_USB, 2, BCM_MEDIA_STATUS_MOUNTED, "/mnt/sda1"};
   uint32_t* g = o.g;
+  // clang-format off
   const Mp3TrackInfo track{};  // the caller's record, outside the scratch record
   const std::vector<StepCall> calls = {
       STEP_CALL(ddm_agent_init(0x0E), "ddm_agent_init", 0x0E),
@@ -131,6 +132,8 @@ TEST_F(MediaPending, AgentEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(mp3_IsPlaying(), "mp3_IsPlaying"),
       STEP_CALL(mp3_GetStatus(&o.status), "mp3_GetStatus", W(&o.status)),
   };
+  // clang-format on
+  // clang-format off
   std::vector<OutField> fields = {
       {&o.i1, 4, 4},      {&o.i2, 4, 4},          {&o.i3, 4, 4},   {&o.percent, 4, 4},
       {&o.zoom, 1, 1},    {&o.directions, 1, 1},  {&o.pan_x, 2, 2}, {&o.pan_y, 2, 2},
@@ -141,6 +144,7 @@ TEST_F(MediaPending, AgentEntriesRecordTheirWordsAndAnswerAsScripted) {
       {&o.mp3, sizeof o.mp3, sizeof o.mp3},
       {&o.details, sizeof o.details, sizeof o.details},
       {&o.status, sizeof o.status, sizeof o.status}};
+  // clang-format on
   for (uint32_t& w : o.g) fields.push_back({&w, 4, 4});
   steps_testing::check_calls(calls, fields, &o, sizeof o);
 }

@@ -53,10 +53,12 @@ struct ConfigRow {
   uint32_t selector;  // OR-ed into the set's value
   int32_t bit;        // the get's flag bit; -1 the whole value
 };
+// clang-format off
 constexpr ConfigRow kConfig[] = {{1, 4, 0, -1},        {2, 13, 0, -1},        {3, 1, 0, 0},
                                  {4, 1, 0x10000, 1},   {7, 16, 0, 24},        {8, 6, 0, -1},
                                  {9, 5, 0, -1},        {15, 16, 0x10000, 16}, {16, 16, 0x20000, 8},
                                  {17, 16, 0x30000, 0}};
+// clang-format on
 
 int32_t config(DttParamRequest* r, int32_t opcode) {
   int32_t* v = r->values;
@@ -303,10 +305,12 @@ int32_t utp(DttParamRequest* r, int32_t) {
 }  // namespace
 
 int32_t DttAvdc_VdecCode(int32_t opcode) {
+  // clang-format off
   static constexpr int16_t kCodes[][2] = {
       {20, 214}, {21, 174}, {23, 176}, {24, 177}, {25, 178}, {27, 179}, {28, 180}, {29, 181}, {30, 182},
       {31, 183}, {34, 184}, {35, 185}, {38, 186}, {39, 187}, {62, 188}, {63, 215}, {64, 216}, {67, 189},
       {68, 192}, {69, 191}, {70, 190}, {71, 194}, {72, 193}, {73, 195}, {74, 196}, {77, 223}, {78, 197}};
+  // clang-format on
   for (const auto& c : kCodes) {
     if (c[0] == opcode) return c[1];
   }

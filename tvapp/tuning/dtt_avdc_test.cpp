@@ -70,8 +70,7 @@ class Video : public dtttest::TuningMachine {
     DttParamRequest r{yprpb_, kDttAvdcId, 0, kDttSet, static_cast<int32_t>(opcode), 3, v.data()};
     return DTT_Dispatch(&r);
   }
-  std::vector<int32_t> get(uint32_t opcode, uint32_t words, int32_t* result = nullptr,
-                           std::vector<int32_t> v = {}) {
+  std::vector<int32_t> get(uint32_t opcode, uint32_t words, int32_t* result = nullptr, std::vector<int32_t> v = {}) {
     v.resize(kDttMaxValues, -7);
     DttParamRequest r{yprpb_, kDttAvdcId, 0, kDttGet, static_cast<int32_t>(opcode), words, v.data()};
     const int32_t got = DTT_Dispatch(&r);
@@ -196,9 +195,9 @@ TEST_F(Video, EngineParametersTravelAsVal16Messages) {
 TEST_F(Video, EngineParametersWithSeveralFieldsTravelAsUtpMessages) {
   ASSERT_EQ(set(144, {6, 200, 7, 1, 0x11223344, 5, 2, -1, 0x01020304}), 0);
   ASSERT_EQ(g_tunes, 1);
-  const std::vector<uint8_t> expected = {36,   0,    0,    0,    0x00, 0x40, 0x20, 0,    55,   0x10, 0,    0,
-                                         7,    0,    2,    0,    1,    0,    0x44, 0x33, 0x22, 0x11, 5,    0,
-                                         0,    0,    2,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01};
+  const std::vector<uint8_t> expected = {36, 0, 0, 0, 0x00, 0x40, 0x20, 0,    55,   0x10, 0,    0,
+                                         7,  0, 2, 0, 1,    0,    0x44, 0x33, 0x22, 0x11, 5,    0,
+                                         0,  0, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01};
   EXPECT_EQ(g_tuned, expected);
   // A get of two fields writes v[0..5] from the reply and leaves v[6..8].
   std::vector<int32_t> sent = {6, 200, 7, 1, 0, 0, 2, 0, 0, 91, 92, 93};

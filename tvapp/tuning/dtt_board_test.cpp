@@ -63,14 +63,16 @@ TEST_F(BoardTuning, ATunerSourcesPictureSettingsReachTheDecoderAndImageCorrectio
   // the six levels (words 1 to 6), the words 7, 8 and 11; the dynamic
   // contrast's five levels (word 4987, 93 words each) with every field in
   // its range.
+  // clang-format off
   std::vector<std::pair<uint32_t, int32_t>> words = {{130, 1},     {131, 11}, {132, 12}, {133, 13}, {134, 14},
                                                      {135, 15},    {136, 16}, {137, 0}, {138, 18}, {141, 0}};
+  // clang-format on
   for (uint32_t level = 0; level < 5; ++level) {
     const uint32_t q = 4987 + 93 * level;
     for (const auto& [k, v] : std::vector<std::pair<uint32_t, int32_t>>{
-             {0, 1}, {2, 1}, {3, 1}, {8, 50}, {9, 10}, {10, 90}, {11, 500}, {12, 600}, {13, 100}, {14, 900},
-             {15, 200}, {16, 300}, {17, 800}, {18, 100}, {19, 1}, {24, 1}, {25, 20000}, {26, 1}, {46, 1},
-             {47, 100}, {48, 900}, {50, 1}})
+             {0, 1},      {2, 1},    {3, 1},    {8, 50},   {9, 10},   {10, 90},  {11, 500}, {12, 600},
+             {13, 100},   {14, 900}, {15, 200}, {16, 300}, {17, 800}, {18, 100}, {19, 1},   {24, 1},
+             {25, 20000}, {26, 1},   {46, 1},   {47, 100}, {48, 900}, {50, 1}})
       words.push_back({q + k, v});
     for (uint32_t i = 0; i < 17; ++i) words.push_back({q + 28 + i, static_cast<int32_t>(i * 640000)});
     for (uint32_t i = 0; i < 8; ++i) words.push_back({q + 51 + i, static_cast<int32_t>(100 * (i + 1))});
@@ -90,7 +92,8 @@ TEST_F(BoardTuning, ATunerSourcesPictureSettingsReachTheDecoderAndImageCorrectio
   // precedes it while the trace is on): the enable, the user curve and its
   // points, the static contrast, and the record of each field.
   for (const auto& [call, least] : std::vector<std::pair<std::string, size_t>>{
-           {"ret = HwlIc_DcEnable(handle, (BOOL)*pData)", 1}, {"result = DbgIc_DcEnableUserCurve(handle, *pData)", 1},
+           {"ret = HwlIc_DcEnable(handle, (BOOL)*pData)", 1},
+           {"result = DbgIc_DcEnableUserCurve(handle, *pData)", 1},
            {"result = DbgIc_DcSetYCurve(handle, &stYCurve)", 1},
            {"result = DbgIc_DcSetDynamicContrast(handle, &stStaticContrast)", 1},
            {"result = HwlIc_DcSetDynamicContrast(handle, &pstDynamicContrast)", 19}})

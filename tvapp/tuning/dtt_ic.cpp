@@ -140,10 +140,12 @@ struct DcField {
   int32_t bit;
   uint32_t word;
 };
+// clang-format off
 constexpr DcField kDcFields[] = {{11, 0x1, 1},     {12, 0x2, 2},     {16, 0x8, 6},     {17, 0x10, 7},
                                  {18, 0x20, 8},    {19, 0x40, 9},    {20, 0x80, 10},   {21, 0x100, 11},
                                  {22, 0x200, 12},  {23, 0x400, 13},  {24, 0x800, 14},  {26, 0x1000, 15},
                                  {31, 0x2000, 16}};
+// clang-format on
 
 int32_t dc_field(DttParamRequest* r, int32_t opcode) {
   int32_t* v = r->values;

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr uint32_t kEightControls = HWL_IC_PC_TINT | HWL_IC_PC_CONTRAST | HWL_IC_PC_SATURATION |
-                                    HWL_IC_PC_BRIGHTNESS | HWL_IC_PC_BACKGROUND_COLOR |
-                                    HWL_IC_PC_CONTRAST_CENTRE | HWL_IC_PC_RGB_GAIN | HWL_IC_PC_RGB_OFFSET;
+constexpr uint32_t kEightControls = HWL_IC_PC_TINT | HWL_IC_PC_CONTRAST | HWL_IC_PC_SATURATION | HWL_IC_PC_BRIGHTNESS |
+                                    HWL_IC_PC_BACKGROUND_COLOR | HWL_IC_PC_CONTRAST_CENTRE | HWL_IC_PC_RGB_GAIN |
+                                    HWL_IC_PC_RGB_OFFSET;
 constexpr uint32_t kColorGroups =
     HWL_IC_PC_CHROMATICITY | HWL_IC_PC_BLACK_LEVEL | HWL_IC_PC_WHITE_LEVEL | HWL_IC_PC_CSC_MATRICES;
 
@@ -152,11 +152,13 @@ double* coordinate(HWL_IC_PC_CHROMATICITY_VALUES& c, int k) {
   if (k < 6) return k % 2 == 0 ? &c.xChromaticity[k / 2] : &c.yChromaticity[k / 2];
   return k == 6 ? &c.xWhiteChromaticity : &c.yWhiteChromaticity;
 }
+// clang-format off
 constexpr const char* kCoordinateText[8] = {
     "ColorValues.stChromaticity.xChromaticity[0] = %f\n", "ColorValues.stChromaticity.yChromaticity[0] = %f\n",
     "ColorValues.stChromaticity.xChromaticity[1] = %f\n", "ColorValues.stChromaticity.yChromaticity[1] = %f\n",
     "ColorValues.stChromaticity.xChromaticity[2] = %f\n", "ColorValues.stChromaticity.yChromaticity[2] = %f\n",
     "ColorValues.stChromaticity.xWhiteChromaticity = %f\n", "ColorValues.stChromaticity.yWhiteChromaticity = %f\n"};
+// clang-format on
 
 int32_t color(DttParamRequest* r, int32_t opcode) {
   int32_t* v = r->values;

@@ -103,17 +103,14 @@ class Picture : public dtttest::TuningMachine {
     return DTT_Dispatch(&r);
   }
   int32_t set(uint32_t opcode, std::vector<int32_t> v) { return run(kDttSet, opcode, v); }
-  std::vector<int32_t> get(uint32_t opcode, uint32_t words, int32_t* result = nullptr,
-                           std::vector<int32_t> v = {}) {
+  std::vector<int32_t> get(uint32_t opcode, uint32_t words, int32_t* result = nullptr, std::vector<int32_t> v = {}) {
     v.resize(kDttMaxValues, -7);
     const int32_t got = run(kDttGet, opcode, v);
     if (result) *result = got;
     v.resize(words);
     return v;
   }
-  static const uint32_t* words(const HWL_IC_DC_DYNAMIC_CONTRAST& dc) {
-    return reinterpret_cast<const uint32_t*>(&dc);
-  }
+  static const uint32_t* words(const HWL_IC_DC_DYNAMIC_CONTRAST& dc) { return reinterpret_cast<const uint32_t*>(&dc); }
   HWL_HANDLE ic_ = nullptr;
 };
 
@@ -167,10 +164,10 @@ TEST_F(Picture, DynamicContrastFieldsTravelByTheirControlBits) {
     int32_t bit;
     uint32_t word;
     int32_t value;
-  } fields[] = {{11, 0x1, 1, 7},        {12, 0x2, 2, 9},         {16, 0x8, 6, 200},      {17, 0x10, 7, 40},
-                {18, 0x20, 8, 60},      {19, 0x40, 9, 1000},     {20, 0x80, 10, 900},    {21, 0x100, 11, 100},
-                {22, 0x200, 12, 800},   {23, 0x400, 13, 300},    {24, 0x800, 14, 200},   {26, 0x1000, 15, 2048},
-                {31, 0x2000, 16, 2},    {53, 0x20000, 17, 5},    {54, 0x40000, 47, 6}};
+  } fields[] = {{11, 0x1, 1, 7},      {12, 0x2, 2, 9},      {16, 0x8, 6, 200},    {17, 0x10, 7, 40},
+                {18, 0x20, 8, 60},    {19, 0x40, 9, 1000},  {20, 0x80, 10, 900},  {21, 0x100, 11, 100},
+                {22, 0x200, 12, 800}, {23, 0x400, 13, 300}, {24, 0x800, 14, 200}, {26, 0x1000, 15, 2048},
+                {31, 0x2000, 16, 2},  {53, 0x20000, 17, 5}, {54, 0x40000, 47, 6}};
   for (const auto& f : fields) {
     ASSERT_EQ(set(f.opcode, {f.value}), 0) << f.opcode;
     ASSERT_FALSE(g_dc.empty());
@@ -336,9 +333,9 @@ TEST_F(Picture, WhiteLevelMatricesChromaticityAndTheDestinationSpace) {
   const size_t sets = g_pc.size();
   ASSERT_EQ(set(59, c), 0);
   ASSERT_EQ(g_pc.size(), sets + 1);
-  EXPECT_EQ(std::memcmp(&g_pc[sets].stChromaticity, &g_pc[sets - 1].stChromaticity,
-                        sizeof(HWL_IC_PC_CHROMATICITY_VALUES)),
-            0);
+  EXPECT_EQ(
+      std::memcmp(&g_pc[sets].stChromaticity, &g_pc[sets - 1].stChromaticity, sizeof(HWL_IC_PC_CHROMATICITY_VALUES)),
+      0);
 }
 
 TEST_F(Picture, OpcodesOutsideTheTableAnswerTen) {

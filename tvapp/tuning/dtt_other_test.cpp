@@ -166,7 +166,9 @@ TEST_F(Other, OnlyRegularFilesOfTheBoardAreOpened) {
   // Outside the board root: `..` above its top, or a link that leads out.
   const std::string outside = machine_->root() + "-outside";
   std::filesystem::create_directories(outside);
-  { std::ofstream(outside + "/secret") << "secret"; }
+  {
+    std::ofstream(outside + "/secret") << "secret";
+  }
   std::filesystem::create_symlink(outside + "/secret", host("/mnt/nvram") + "/link");
   for (const std::string path : {"../secret", "/../../secret", "/mnt/nvram/link"}) {
     tap_->mark();

@@ -12,13 +12,14 @@
 
 VYR_STANDIN(int, DTT_Initialize, ()) { return steps::step("DTT_Initialize"); }
 
-VYR_STANDIN(int, DTT_SetParameter, (void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
-    const uint32_t* values)) {
+VYR_STANDIN(
+    int, DTT_SetParameter,
+    (void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count, const uint32_t* values)) {
   return steps::step("DTT_SetParameter", instance, module, index, opcode, count, values);
 }
 
-VYR_STANDIN(int, DTT_GetParameter, (void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count,
-    uint32_t* values)) {
+VYR_STANDIN(int, DTT_GetParameter,
+            (void* instance, uint32_t module, uint32_t index, uint32_t opcode, uint32_t count, uint32_t* values)) {
   return steps::step("DTT_GetParameter", instance, module, index, opcode, count, values);
 }
 

@@ -24,8 +24,8 @@ const DttOpcodeTable kTable = {
 
 constexpr uint32_t kFilterWords = 170;  // 17 phases of 10 taps
 constexpr uint32_t kRatioOne = 0x100000;
-constexpr uint32_t kOverlay = 13;          // HWL_OVL, the consumer whose pitch alignment counts
-constexpr uint32_t kAperVideoMemory = 1;   // the chip's video memory aperture
+constexpr uint32_t kOverlay = 13;         // HWL_OVL, the consumer whose pitch alignment counts
+constexpr uint32_t kAperVideoMemory = 1;  // the chip's video memory aperture
 constexpr uint32_t kDitherRows = 10;
 constexpr uint32_t kDitherRowWords = 27;
 
@@ -224,8 +224,9 @@ int32_t get_buffers(DttParamRequest* r, int32_t) {
   DTT_CallText("result = HwlVc_GetCaptureType(hHandle, &FrameType)");
   result = HwlVc_GetCaptureType(r->handle, &type);
   if (result != 0) return failed("HwlVc_GetCaptureType", result, 591);
-  const uint32_t out[9] = {p.offset1, p.offset2, p.size1, p.size2, p.pitch1, p.pitch2, p.count, p.height,
-                           type == 3 ? 2u : type == 5 ? 1u : 0u};
+  const uint32_t out[9] = {p.offset1, p.offset2, p.size1,
+                           p.size2,   p.pitch1,  p.pitch2,
+                           p.count,   p.height,  type == 3 ? 2u : type == 5 ? 1u : 0u};
   std::memcpy(v, out, sizeof out);
   return kDttOk;
 }
@@ -247,8 +248,8 @@ int32_t get_rectangle(DttParamRequest* r, int32_t) {
 int32_t set_window(DttParamRequest* r, int32_t) {
   int32_t* v = r->values;
   if (!v) return kDttOk;
-  std::printf("Cap Window = %d  %d  %d  %d\n", static_cast<int>(v[0]), static_cast<int>(v[1]),
-              static_cast<int>(v[2]), static_cast<int>(v[3]));
+  std::printf("Cap Window = %d  %d  %d  %d\n", static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+              static_cast<int>(v[3]));
   std::fflush(stdout);
   const HWL_RECT rect = {static_cast<uint16_t>(v[0]), static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[3]),
                          static_cast<uint16_t>(v[2])};

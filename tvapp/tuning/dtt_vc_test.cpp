@@ -90,9 +90,9 @@ class Capture : public dtttest::TuningMachine {
     ASSERT_EQ(HwlVc_SetVideoRectangle(vc_, HWL_RECT{0, 0, height, width}), 0);
     const uint32_t size = pitch * height * 2;
     ASSERT_LE(2 * size, kBytes);
-    ASSERT_EQ(HwlVc_SetPlanarBuffers(vc_, HWL_VC_VIDEO_BUFFER, offset_, offset_ + size, size, size, pitch, pitch, 2,
-                                     height),
-              0);
+    ASSERT_EQ(
+        HwlVc_SetPlanarBuffers(vc_, HWL_VC_VIDEO_BUFFER, offset_, offset_ + size, size, size, pitch, pitch, 2, height),
+        0);
     g_stops = 0;
   }
   int32_t run(uint32_t opcode, std::vector<int32_t>& v, int32_t direction = kDttSet) {
@@ -196,11 +196,10 @@ TEST_F(Capture, TheWindowAndTheFrameTypeCrossInTheToolsOrder) {
 
 // The BT.601 equations in python3, for the pixels opcode 7 turns into words.
 std::vector<int> python_rgb(int y, int cb, int cr) {
-  const std::string program =
-      "y,cb,cr=" + std::to_string(y) + "," + std::to_string(cb) + "," + std::to_string(cr) +
-      "\nc=lambda x:max(0,min(255,round(x)))"
-      "\nprint(c(1.164*(y-16)+1.596*(cr-128)),c(1.164*(y-16)-0.813*(cr-128)-0.391*(cb-128)),"
-      "c(1.164*(y-16)+2.018*(cb-128)))";
+  const std::string program = "y,cb,cr=" + std::to_string(y) + "," + std::to_string(cb) + "," + std::to_string(cr) +
+                              "\nc=lambda x:max(0,min(255,round(x)))"
+                              "\nprint(c(1.164*(y-16)+1.596*(cr-128)),c(1.164*(y-16)-0.813*(cr-128)-0.391*(cb-128)),"
+                              "c(1.164*(y-16)+2.018*(cb-128)))";
   const std::string command = std::string(VYR_PYTHON3) + " -c '" + program + "'";
   FILE* p = ::popen(command.c_str(), "r");
   std::vector<int> rgb(3, -1);
@@ -225,9 +224,9 @@ TEST_F(Capture, PixelsOfTheCaptureBufferBecomeRgbWords) {
     memory_[l.o2 - offset_ + line * l.p2 + 2 * i] = px[i].cb;
     memory_[l.o2 - offset_ + line * l.p2 + 2 * i + 1] = px[i].cr;
   }
-  std::vector<int32_t> v = {static_cast<int32_t>(l.o1), static_cast<int32_t>(l.o2), 8, 8, 8,
-                            static_cast<int32_t>(l.p1), static_cast<int32_t>(l.p2), static_cast<int32_t>(line),
-                            0, 1, 20, 1};
+  std::vector<int32_t> v = {
+      static_cast<int32_t>(l.o1), static_cast<int32_t>(l.o2), 8, 8, 8,  static_cast<int32_t>(l.p1),
+      static_cast<int32_t>(l.p2), static_cast<int32_t>(line), 0, 1, 20, 1};
   ASSERT_EQ(run(7, v), 0);
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t word = static_cast<uint32_t>(v[20 + 2 * i]);
@@ -242,7 +241,8 @@ TEST_F(Capture, PixelsOfTheCaptureBufferBecomeRgbWords) {
   v = {static_cast<int32_t>(l.o1), static_cast<int32_t>(l.o2), 4, 4, 4, static_cast<int32_t>(l.p1),
        static_cast<int32_t>(l.p2), static_cast<int32_t>(line), 0, 1, 0, 9999};
   ASSERT_EQ(run(7, v), 0);
-  EXPECT_EQ(std::vector<int32_t>(v.begin(), v.begin() + 8), (std::vector<int32_t>{235, 235, 16, 16, 128, 128, 128, 128}));
+  EXPECT_EQ(std::vector<int32_t>(v.begin(), v.begin() + 8),
+            (std::vector<int32_t>{235, 235, 16, 16, 128, 128, 128, 128}));
 }
 
 TEST_F(Capture, APixelReadOutsideTheCaptureBufferIsRefused) {

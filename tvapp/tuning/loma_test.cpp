@@ -218,7 +218,9 @@ TEST_F(Loma, ByReferenceDataIsPassedInAnAreaAndOnlyItsSizeComesBack) {
   EXPECT_TRUE(printed("LOMA: the values must be passed by reference, refused\n"));
   // A parameter passed by reference larger than an area is refused.
   const std::string big = host("/mnt/nvram") + "/big.bin";
-  { std::ofstream(big, std::ios::binary) << std::string(kLomaAreaBytes + 4, 'z'); }
+  {
+    std::ofstream(big, std::ios::binary) << std::string(kLomaAreaBytes + 4, 'z');
+  }
   r = tool.call("udp call DTT_GetParameter 1 5:r:@" + big);
   EXPECT_EQ(r.status(), -1) << r.line;
   EXPECT_TRUE(

@@ -206,12 +206,10 @@ int HfwASE_SetNR(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t directio
                  uint16_t thresholds[3]) {
   return ase_apply(dev, engine, direction, plane, value, thresholds, 1);
 }
-int HfwASE_GetNM(tag_HKD_DEVICE_INFO* /*dev*/, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
-                 uint8_t* value) {
+int HfwASE_GetNM(tag_HKD_DEVICE_INFO* /*dev*/, HFW_VE_NAME engine, uint32_t direction, uint32_t plane, uint8_t* value) {
   return ase_get_value(engine, direction, plane, value, 0);
 }
-int HfwASE_GetNR(tag_HKD_DEVICE_INFO* /*dev*/, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
-                 uint8_t* value) {
+int HfwASE_GetNR(tag_HKD_DEVICE_INFO* /*dev*/, HFW_VE_NAME engine, uint32_t direction, uint32_t plane, uint8_t* value) {
   return ase_get_value(engine, direction, plane, value, 1);
 }
 

@@ -55,8 +55,7 @@ uint32_t privVSNR_FindLUTIndex(const uint8_t* table, uint32_t value);
 
 int HfwASE_Init(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane);
 int HfwASE_SetEnable(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane, uint32_t mode);
-int HfwASE_GetEnable(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
-                     uint32_t* mode);
+int HfwASE_GetEnable(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane, uint32_t* mode);
 int HfwASE_SetNMLUT(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
                     const uint8_t* table);
 int HfwASE_GetNMLUT(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane, uint8_t* table);
@@ -76,10 +75,8 @@ int HfwASE_DbgSetPrintEnable(uint32_t flag);
 char* ASE_Print_Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 int HfwVSNR_Init(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane);
-int HfwVSNR_SetEnable(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
-                      uint32_t mode);
-int HfwVSNR_GetEnable(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
-                      uint32_t* mode);
+int HfwVSNR_SetEnable(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane, uint32_t mode);
+int HfwVSNR_GetEnable(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane, uint32_t* mode);
 int HfwVSNR_SetNMLUT(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
                      const uint8_t* table);
 int HfwVSNR_SetAPLLUT(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
@@ -87,10 +84,8 @@ int HfwVSNR_SetAPLLUT(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t dir
 // Kind 0 the noise-measurement table, 1 the APL table.
 int privVSNR_SetLUT(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
                     const uint8_t* table, uint32_t kind);
-int HfwVSNR_GetNMLUT(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
-                     uint8_t* table);
-int HfwVSNR_GetAPLLUT(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
-                      uint8_t* table);
+int HfwVSNR_GetNMLUT(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane, uint8_t* table);
+int HfwVSNR_GetAPLLUT(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane, uint8_t* table);
 // The table of the current mode.
 int HfwVSNR_GetLUT(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane, uint8_t* table);
 // Looks the value up, answers the entry's blend gain and offset and passes

@@ -84,7 +84,8 @@ TEST_F(NoiseTables, TheMeasuredLevelPicksItsStepAndSetsHbesWindow) {
         SCOPED_TRACE(static_cast<int>(c.value));
         uint16_t t[3] = {};
         ASSERT_EQ(HfwASE_SetNM(dev(), HFW_VE_0, dir, plane, c.value, t), HFW_OK);
-        EXPECT_EQ(std::vector<uint16_t>(t, t + 3), std::vector<uint16_t>(kAseSteps[c.entry].t, kAseSteps[c.entry].t + 3));
+        EXPECT_EQ(std::vector<uint16_t>(t, t + 3),
+                  std::vector<uint16_t>(kAseSteps[c.entry].t, kAseSteps[c.entry].t + 3));
         uint16_t window[4] = {};
         ASSERT_EQ(HfwHBE_TuningGetHpassAmpWinThresh(dev(), HFW_VE_0, dir, plane, window), HFW_OK);
         EXPECT_EQ(std::vector<uint16_t>(window, window + 3), std::vector<uint16_t>(t, t + 3));

@@ -130,9 +130,7 @@ int privEESetBlends(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine) {
   return HFW_OK;
 }
 
-uint32_t privfw_GetDRInit(HFW_VE_NAME engine) {
-  return engine < HFW_EE_ENGINES ? g_EE_BLENDS[engine].reserved : 0;
-}
+uint32_t privfw_GetDRInit(HFW_VE_NAME engine) { return engine < HFW_EE_ENGINES ? g_EE_BLENDS[engine].reserved : 0; }
 
 // ---- De-ringing ------------------------------------------------------------------------------------------
 
@@ -187,8 +185,7 @@ int HfwDR_SetGain(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, 
   return HFW_OK;
 }
 
-int HfwDR_GetGain(tag_HKD_DEVICE_INFO* /*dev*/, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
-                  int16_t* gain) {
+int HfwDR_GetGain(tag_HKD_DEVICE_INFO* /*dev*/, HFW_VE_NAME engine, uint32_t plane, uint32_t direction, int16_t* gain) {
   if (int r = check(engine)) return r;
   if (!gain) return HFW_NULL_POINTER;
   *gain = g_DR_GAINS[blend_index(plane, direction)];
@@ -232,8 +229,8 @@ int HfwDR_TuningGetGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, u
   return HFW_OK;
 }
 
-int HfwDR_TuningSetBlendGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                      uint32_t direction, int16_t gain, uint16_t offset) {
+int HfwDR_TuningSetBlendGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
+                                      int16_t gain, uint16_t offset) {
   if (int r = check(engine)) return r;
   const uint32_t i = blend_index(plane, direction);
   write(dev, blend_gain_field(i), static_cast<uint16_t>(gain));
@@ -241,8 +238,8 @@ int HfwDR_TuningSetBlendGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engi
   return HFW_OK;
 }
 
-int HfwDR_TuningGetBlendGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                      uint32_t direction, int16_t* gain, uint16_t* offset) {
+int HfwDR_TuningGetBlendGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
+                                      int16_t* gain, uint16_t* offset) {
   if (int r = check(engine)) return r;
   if (!gain || !offset) return HFW_NULL_POINTER;
   const uint32_t i = blend_index(plane, direction);
@@ -251,8 +248,8 @@ int HfwDR_TuningGetBlendGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engi
   return HFW_OK;
 }
 
-int HfwDR_TuningSetHighAndLowClamps(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                    uint32_t direction, uint16_t high, uint16_t low) {
+int HfwDR_TuningSetHighAndLowClamps(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
+                                    uint16_t high, uint16_t low) {
   if (int r = check(engine)) return r;
   const uint32_t i = blend_index(plane, direction);
   write(dev, high_clamp_field(i), high);
@@ -260,8 +257,8 @@ int HfwDR_TuningSetHighAndLowClamps(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine
   return HFW_OK;
 }
 
-int HfwDR_TuningGetHighAndLowClamps(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                    uint32_t direction, uint16_t* high, uint16_t* low) {
+int HfwDR_TuningGetHighAndLowClamps(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
+                                    uint16_t* high, uint16_t* low) {
   if (int r = check(engine)) return r;
   if (!high || !low) return HFW_NULL_POINTER;
   const uint32_t i = blend_index(plane, direction);
@@ -326,8 +323,10 @@ int HfwDR_DbgSetDebugMap(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t 
   hfw_reg_write_field(dev, HFW_EE_BLEND_REG, 25, 1, 0);
   switch (map) {
     case 1: break;
-    case 2: case 4: hfw_reg_write_field(dev, HFW_EE_BLEND_REG, 24, 1, 1); break;
-    case 3: case 5: hfw_reg_write_field(dev, HFW_EE_BLEND_REG, 25, 1, 1); break;
+    case 2:
+    case 4: hfw_reg_write_field(dev, HFW_EE_BLEND_REG, 24, 1, 1); break;
+    case 3:
+    case 5: hfw_reg_write_field(dev, HFW_EE_BLEND_REG, 25, 1, 1); break;
     default: return HFW_OUT_OF_RANGE;
   }
   privEESetBlends(dev, engine);
@@ -386,8 +385,7 @@ int HFW_DERING_DEBUG_2104(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t
 int HFW_DERING_DEBUG_2105(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t mask) {
   return HfwDR_TuningSetVFilterKernelWidth(dev, engine, plane, mask);
 }
-int HFW_DERING_DEBUG_2106(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t mask,
-                          uint32_t width) {
+int HFW_DERING_DEBUG_2106(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t mask, uint32_t width) {
   return HfwDR_TuningSetHFilterKernelWidth(dev, engine, plane, mask, width);
 }
 int HFW_DERING_DEBUG_2107(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,

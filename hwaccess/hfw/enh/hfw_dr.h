@@ -90,14 +90,14 @@ int HfwDR_TuningSetGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, u
                                  int16_t gain, uint16_t offset);
 int HfwDR_TuningGetGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
                                  int16_t* gain, uint16_t* offset);
-int HfwDR_TuningSetBlendGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                      uint32_t direction, int16_t gain, uint16_t offset);
-int HfwDR_TuningGetBlendGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                      uint32_t direction, int16_t* gain, uint16_t* offset);
-int HfwDR_TuningSetHighAndLowClamps(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                    uint32_t direction, uint16_t high, uint16_t low);
-int HfwDR_TuningGetHighAndLowClamps(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                    uint32_t direction, uint16_t* high, uint16_t* low);
+int HfwDR_TuningSetBlendGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
+                                      int16_t gain, uint16_t offset);
+int HfwDR_TuningGetBlendGainAndOffset(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
+                                      int16_t* gain, uint16_t* offset);
+int HfwDR_TuningSetHighAndLowClamps(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
+                                    uint16_t high, uint16_t low);
+int HfwDR_TuningGetHighAndLowClamps(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
+                                    uint16_t* high, uint16_t* low);
 // Sets (never clears) the vertical taps: mask bit 0 sub-filter 1, bit 1
 // sub-filter 2, bit 2 sub-filter 3. Plane 0 is P1, any other P23.
 int HfwDR_TuningSetVFilterKernelWidth(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t mask);
@@ -132,8 +132,7 @@ int HFW_DERING_DEBUG_2103(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t
 int HFW_DERING_DEBUG_2104(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
                           int16_t* gain, uint16_t* offset);
 int HFW_DERING_DEBUG_2105(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t mask);
-int HFW_DERING_DEBUG_2106(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t mask,
-                          uint32_t width);
+int HFW_DERING_DEBUG_2106(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t mask, uint32_t width);
 int HFW_DERING_DEBUG_2107(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
                           uint32_t gain, uint32_t offset);
 int HFW_DERING_DEBUG_2108(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t direction,
@@ -144,5 +143,4 @@ int HFW_DERING_DEBUG_2110(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t
                           uint16_t* high, uint16_t* low);
 int HFW_DERING_DEBUG_2111(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t enable);
 int HFW_DERING_DEBUG_2112(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint32_t* enable);
-int HFW_DERING_DEBUG_2113(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t* acc1, uint32_t* acc2,
-                          uint32_t* acc3);
+int HFW_DERING_DEBUG_2113(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t* acc1, uint32_t* acc2, uint32_t* acc3);

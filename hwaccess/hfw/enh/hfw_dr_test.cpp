@@ -28,6 +28,7 @@ class BlendAndDering : public Enhancement {
 TEST_F(BlendAndDering, InitialisationWritesTheDefaultsInOrderEachReadBackAndLogged) {
   ASSERT_EQ(HfwEE_Init(dev(), HFW_VE_0), HFW_OK);
   ASSERT_EQ(HfwDR_Init(dev(), HFW_VE_0, 0), HFW_OK);
+  // clang-format off
   const std::vector<uint32_t> order = {
       0x6204,                                                  // the blend refresh of EE's initialisation
       0x6750, 0x6204, 0x6720, 0x6204, 0x675C, 0x6204, 0x6724, 0x6204,  // enables off, indices 0 to 3
@@ -44,14 +45,15 @@ TEST_F(BlendAndDering, InitialisationWritesTheDefaultsInOrderEachReadBackAndLogg
       0x6770, 0x6770, 0x6728, 0x6728, 0x6778, 0x6778, 0x672C, 0x672C,  // gain -800, offset 400
       0x6774, 0x6774, 0x6730, 0x6730, 0x677C, 0x677C, 0x6734, 0x6734,  // clamps 511, 0
   };
+  // clang-format on
   EXPECT_EQ(written_offsets(), order);
 
   const struct {
     uint32_t offset, value;
   } defaults[] = {
       {0x6750, 0x001C00E4}, {0x6754, 0x001C00E4}, {0x6758, 0x000000E3},  // BS, 3-tap windows A and B
-      {0x675C, 0x001C00E4}, {0x6760, 0x001C00E4}, {0x6764, 0x000000E3},
-      {0x6720, 0x004F4F33}, {0x6724, 0x004F4F33},                          // taps, BS values, enable off
+      {0x675C, 0x001C00E4}, {0x6760, 0x001C00E4}, {0x6764, 0x000000E3}, {0x6720, 0x004F4F33},
+      {0x6724, 0x004F4F33},  // taps, BS values, enable off
       {0x6770, 0x01903CE0}, {0x6728, 0x01903CE0}, {0x6778, 0x01903CE0}, {0x672C, 0x01903CE0},
       {0x6768, 0x00000020}, {0x676C, 0x00000020}, {0x6738, 0x00000020}, {0x673C, 0x00000020},
       {0x6774, 0x01FF0000}, {0x677C, 0x01FF0000}, {0x6730, 0x000001FF}, {0x6734, 0x000001FF},
@@ -176,9 +178,9 @@ TEST_F(BlendAndDering, TheGainPicksItsTableRow) {
     int16_t gain_field;
     uint16_t offset;
   } cases[] = {
-      {0, {0, 0, 0}, 0, 0},       {63, {0, 0, 0}, 0, 0},      {64, {4, 4, 3}, 16, 0},
-      {127, {4, 4, 3}, 16, 0},    {128, {4, 4, 3}, 16, 0},    {191, {4, 4, 3}, 16, 0},
-      {192, {4, 4, 3}, 16, 0},    {1000, {4, 4, 3}, 16, 0},   {32767, {4, 4, 3}, 16, 0},
+      {0, {0, 0, 0}, 0, 0},    {63, {0, 0, 0}, 0, 0},    {64, {4, 4, 3}, 16, 0},
+      {127, {4, 4, 3}, 16, 0}, {128, {4, 4, 3}, 16, 0},  {191, {4, 4, 3}, 16, 0},
+      {192, {4, 4, 3}, 16, 0}, {1000, {4, 4, 3}, 16, 0}, {32767, {4, 4, 3}, 16, 0},
   };
   for (uint32_t index = 0; index < 4; ++index) {
     const uint32_t plane = index / 2, dir = index % 2;
@@ -287,8 +289,8 @@ TEST_F(BlendAndDering, HorizontalKernelWidthsGiveTheirTapWindows) {
   init_dr();
   const struct {
     uint32_t width, window;  // the nine bits of a window
-  } cases[] = {{0, 0x01C}, {7, 0x01C}, {8, 0x03E}, {9, 0x03E}, {10, 0x07F}, {11, 0x07F}, {12, 0x1FF},
-               {0xFFFFFFFF, 0x1FF}};
+  } cases[] = {{0, 0x01C},  {7, 0x01C},  {8, 0x03E},  {9, 0x03E},
+               {10, 0x07F}, {11, 0x07F}, {12, 0x1FF}, {0xFFFFFFFF, 0x1FF}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     fill_registers();
@@ -315,7 +317,7 @@ TEST_F(BlendAndDering, DebugMapsAndViews) {
     uint32_t map;
     int result;
     uint32_t bit24, bit25;
-  } cases[] = {{0, HFW_OUT_OF_RANGE, 0, 0}, {1, HFW_OK, 0, 0}, {2, HFW_OK, 1, 0}, {3, HFW_OK, 0, 1},
+  } cases[] = {{0, HFW_OUT_OF_RANGE, 0, 0}, {1, HFW_OK, 0, 0}, {2, HFW_OK, 1, 0},          {3, HFW_OK, 0, 1},
                {4, HFW_OK, 1, 0},           {5, HFW_OK, 0, 1}, {6, HFW_OUT_OF_RANGE, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.map);

@@ -82,10 +82,25 @@ uint8_t shown_output(uint32_t d, uint32_t p) { return g_HBE_ENABLES[d][p] ? g_HB
 // The direction and plane a debug view shows (maps 2 to 9).
 void view_of(uint32_t map, uint32_t* d, uint32_t* p) {
   switch (map) {
-    case 2: case 6: *d = H; *p = P1; break;
-    case 3: case 7: *d = V; *p = P1; break;
-    case 4: case 8: *d = H; *p = P23; break;
-    default: *d = V; *p = P23; break;
+    case 2:
+    case 6:
+      *d = H;
+      *p = P1;
+      break;
+    case 3:
+    case 7:
+      *d = V;
+      *p = P1;
+      break;
+    case 4:
+    case 8:
+      *d = H;
+      *p = P23;
+      break;
+    default:
+      *d = V;
+      *p = P23;
+      break;
   }
 }
 
@@ -250,8 +265,8 @@ int HfwHBE_TuningGetPhaseBoost(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uin
   return HFW_OK;
 }
 
-int HfwHBE_TuningSetHpassAmpWinThresh(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
-                                      uint32_t plane, const uint16_t thresholds[3]) {
+int HfwHBE_TuningSetHpassAmpWinThresh(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
+                                      const uint16_t thresholds[3]) {
   if (int r = check(engine, direction)) return r;
   if (!thresholds) return HFW_NULL_POINTER;
   if (bad_plane(plane)) return HFW_OUT_OF_RANGE;
@@ -274,8 +289,8 @@ int HfwHBE_TuningSetHpassAmpWinThreshEx(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME en
   return HFW_OK;
 }
 
-int HfwHBE_TuningGetHpassAmpWinThresh(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
-                                      uint32_t plane, uint16_t thresholds[4]) {
+int HfwHBE_TuningGetHpassAmpWinThresh(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
+                                      uint16_t thresholds[4]) {
   if (int r = check(engine, direction)) return r;
   if (!thresholds) return HFW_NULL_POINTER;
   if (bad_plane(plane)) return HFW_OUT_OF_RANGE;
@@ -309,16 +324,16 @@ int HfwHBE_TuningGetHpassAmpGainWinSlopes(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME 
   return HFW_OK;
 }
 
-int HfwHBE_TuningSetHpassAmpGainWinEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
-                                      uint32_t plane, uint32_t value) {
+int HfwHBE_TuningSetHpassAmpGainWinEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
+                                      uint32_t value) {
   if (int r = check(engine, direction)) return r;
   if (bad_plane(plane)) return HFW_OUT_OF_RANGE;
   write(dev, window_enable_field(direction, plane), value & 1u);
   return HFW_OK;
 }
 
-int HfwHBE_TuningGetHpassAmpGainWinEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
-                                      uint32_t plane, uint32_t* value) {
+int HfwHBE_TuningGetHpassAmpGainWinEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
+                                      uint32_t* value) {
   if (int r = check(engine, direction)) return r;
   if (!value) return HFW_NULL_POINTER;
   if (bad_plane(plane)) return HFW_OUT_OF_RANGE;
@@ -351,18 +366,22 @@ int HfwHBE_TuningSetESPGainSelect(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, 
   bool shows = false;
   switch (g_HBE_DEBUG_MAP) {
     case 1: shows = true; break;
-    case 2: case 6: shows = direction == H && plane == P1; break;
-    case 3: case 7: shows = direction == V && plane == P1; break;
-    case 4: case 8: shows = direction == H && plane == P23; break;
-    case 5: case 9: shows = direction == V && plane == P23; break;
+    case 2:
+    case 6: shows = direction == H && plane == P1; break;
+    case 3:
+    case 7: shows = direction == V && plane == P1; break;
+    case 4:
+    case 8: shows = direction == H && plane == P23; break;
+    case 5:
+    case 9: shows = direction == V && plane == P23; break;
     default: break;
   }
   if (shows) write(dev, output_field(direction, plane), select & 3u);
   return HFW_OK;
 }
 
-int HfwHBE_TuningGetESPGainSelect(tag_HKD_DEVICE_INFO* /*dev*/, HFW_VE_NAME engine, uint32_t direction,
-                                  uint32_t plane, uint8_t* select) {
+int HfwHBE_TuningGetESPGainSelect(tag_HKD_DEVICE_INFO* /*dev*/, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
+                                  uint8_t* select) {
   if (int r = check(engine, direction)) return r;
   if (!select) return HFW_NULL_POINTER;
   if (bad_plane(plane)) return HFW_OUT_OF_RANGE;
@@ -400,16 +419,14 @@ int HfwHBE_TuningGetClamp(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t
   return HFW_OK;
 }
 
-int HfwHBE_TuningSetVerticalAltPhaseGain(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                         uint8_t value) {
+int HfwHBE_TuningSetVerticalAltPhaseGain(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint8_t value) {
   if (int r = check(engine, V)) return r;
   if (bad_plane(plane)) return HFW_OUT_OF_RANGE;
   hfw_reg_write_field(dev, HFW_HBE_V_ALT_PHASE_GAIN, plane ? 16 : 0, 6, value);
   return HFW_OK;
 }
 
-int HfwHBE_TuningGetVerticalAltPhaseGain(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                         uint8_t* value) {
+int HfwHBE_TuningGetVerticalAltPhaseGain(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint8_t* value) {
   if (int r = check(engine, V)) return r;
   if (!value) return HFW_NULL_POINTER;
   if (bad_plane(plane)) return HFW_OUT_OF_RANGE;

@@ -54,21 +54,21 @@ int HfwHBE_TuningSetPhaseBoost(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uin
 int HfwHBE_TuningGetPhaseBoost(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
                                uint8_t values[HFW_HBE_PHASE_BOOSTS]);
 // {t0, t1, t2}, with t3 := 511.
-int HfwHBE_TuningSetHpassAmpWinThresh(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
-                                      uint32_t plane, const uint16_t thresholds[3]);
+int HfwHBE_TuningSetHpassAmpWinThresh(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
+                                      const uint16_t thresholds[3]);
 int HfwHBE_TuningSetHpassAmpWinThreshEx(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
                                         uint32_t plane, const uint16_t thresholds[4]);
-int HfwHBE_TuningGetHpassAmpWinThresh(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
-                                      uint32_t plane, uint16_t thresholds[4]);
+int HfwHBE_TuningGetHpassAmpWinThresh(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
+                                      uint16_t thresholds[4]);
 // {rise, fall}.
 int HfwHBE_TuningSetHpassAmpGainWinSlopes(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
                                           uint32_t plane, const int32_t slopes[2]);
 int HfwHBE_TuningGetHpassAmpGainWinSlopes(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
                                           uint32_t plane, int32_t slopes[2]);
-int HfwHBE_TuningSetHpassAmpGainWinEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
-                                      uint32_t plane, uint32_t value);
-int HfwHBE_TuningGetHpassAmpGainWinEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
-                                      uint32_t plane, uint32_t* value);
+int HfwHBE_TuningSetHpassAmpGainWinEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
+                                      uint32_t value);
+int HfwHBE_TuningGetHpassAmpGainWinEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
+                                      uint32_t* value);
 int HfwHBE_TuningSetAddWideBeforeBlendEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
                                          uint32_t plane, uint32_t value);
 int HfwHBE_TuningGetAddWideBeforeBlendEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction,
@@ -85,8 +85,7 @@ int HfwHBE_TuningSetClamp(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t
 int HfwHBE_TuningGetClamp(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t direction, uint32_t plane,
                           uint8_t* value);
 int HfwHBE_TuningSetVerticalAltPhaseGain(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint8_t value);
-int HfwHBE_TuningGetVerticalAltPhaseGain(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                         uint8_t* value);
+int HfwHBE_TuningGetVerticalAltPhaseGain(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint8_t* value);
 int HfwHBE_TuningSetVerticalHpassPickNearestEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t value);
 int HfwHBE_TuningGetVerticalHpassPickNearestEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t* value);
 int HfwHBE_TuningSetVerticalHpassScaledEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t value);
@@ -99,8 +98,7 @@ int HfwHBE_TuningSetHorizontalHpassScaledEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAM
                                             uint32_t value);
 int HfwHBE_TuningGetHorizontalHpassScaledEn(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
                                             uint32_t* value);
-int HfwHBE_TuningSetHorizontalEnhanceLimit(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                           uint8_t limit);
+int HfwHBE_TuningSetHorizontalEnhanceLimit(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, uint8_t limit);
 int HfwHBE_TuningGetHorizontalEnhanceLimit(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
                                            uint8_t* limit);
 // Map 1 the normal view; 2 to 9 show one direction and plane (2 and 6 H P1,

@@ -73,10 +73,10 @@ TEST_F(Hbe, TheWindowSlopesFollowGainAndThresholds) {
     uint32_t gain_field;
   } cases[] = {
       {511, {0, 100, 100, 511}, 2616, -636, 511},
-      {600, {0, 100, 100, 511}, 3072, -747, 88},  // the field holds 600 cut to 9 bits
-      {511, {50, 50, 100, 511}, 0, -636, 511},    // t1 = t0: no rise
-      {100, {0, 10, 300, 300}, 5120, 0, 100},     // t2 = t3: no fall
-      {100, {200, 10, 300, 200}, -269, 512, 100}, // thresholds out of order: signed, truncated toward zero
+      {600, {0, 100, 100, 511}, 3072, -747, 88},   // the field holds 600 cut to 9 bits
+      {511, {50, 50, 100, 511}, 0, -636, 511},     // t1 = t0: no rise
+      {100, {0, 10, 300, 300}, 5120, 0, 100},      // t2 = t3: no fall
+      {100, {200, 10, 300, 200}, -269, 512, 100},  // thresholds out of order: signed, truncated toward zero
   };
   for (uint32_t dir : {H, V}) {
     for (uint32_t plane : {P1, P23}) {

@@ -35,21 +35,27 @@ struct Field {
   bool is_signed;
 };
 
+// clang-format off
 constexpr Field kHarmonics[2][5] = {
     {{0x6240, 0, 10, true}, {0x6240, 16, 10, true}, {0x6248, 0, 10, true}, {0x6248, 16, 10, false},
      {0x6250, 0, 10, false}},
     {{0x6244, 0, 10, true}, {0x6244, 16, 10, true}, {0x624C, 0, 10, true}, {0x624C, 16, 10, false},
      {0x6250, 16, 10, false}}};
+// clang-format on
+// clang-format off
 constexpr Field kSin[2][8] = {
     {{0x6208, 0, 8, true}, {0x6208, 8, 8, true}, {0x6208, 16, 10, true}, {0x6210, 0, 10, true},
      {0x6210, 16, 10, true}, {0x6218, 0, 10, true}, {0x6218, 16, 10, false}, {0x6220, 0, 10, false}},
     {{0x620C, 0, 8, true}, {0x620C, 8, 8, true}, {0x620C, 16, 10, true}, {0x6214, 0, 10, true},
      {0x6214, 16, 10, true}, {0x621C, 0, 10, true}, {0x621C, 16, 10, false}, {0x6220, 16, 10, false}}};
+// clang-format on
+// clang-format off
 constexpr Field kCos[2][8] = {
     {{0x6224, 0, 8, true}, {0x6224, 8, 8, true}, {0x6224, 16, 10, true}, {0x622C, 0, 10, true},
      {0x622C, 16, 10, true}, {0x6234, 0, 11, true}, {0x6234, 16, 10, false}, {0x623C, 0, 2, false}},
     {{0x6228, 0, 8, true}, {0x6228, 8, 8, true}, {0x6228, 16, 10, true}, {0x6230, 0, 10, true},
      {0x6230, 16, 10, true}, {0x6238, 0, 11, true}, {0x6238, 16, 10, false}, {0x623C, 16, 2, false}}};
+// clang-format on
 constexpr Field kHfAmpl[2][3] = {{{0x6270, 0, 6, true}, {0x6270, 8, 6, true}, {0x6270, 16, 6, false}},
                                  {{0x6274, 0, 6, true}, {0x6274, 8, 6, true}, {0x6274, 16, 6, false}}};
 constexpr Field kSlopeOffset[2][2] = {{{0x6268, 0, 14, true}, {0x6268, 16, 8, false}},
@@ -82,9 +88,7 @@ void read_fields(Dev* dev, const Field* f, int16_t* values, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) values[i] = static_cast<int16_t>(read_field(dev, f[i]));
 }
 
-int check(HFW_VE_NAME engine, uint32_t plane) {
-  return engine != HFW_VE_0 || plane > 1 ? HFW_OUT_OF_RANGE : HFW_OK;
-}
+int check(HFW_VE_NAME engine, uint32_t plane) { return engine != HFW_VE_0 || plane > 1 ? HFW_OUT_OF_RANGE : HFW_OK; }
 
 uint32_t gain_shift(uint32_t plane) { return plane ? 24 : 8; }
 uint32_t clip_shift(uint32_t plane) { return plane ? 16 : 0; }
@@ -289,8 +293,7 @@ int HfwHEE_GetHFAmplValues(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_
   return HFW_OK;
 }
 
-int HfwHEE_TuningSetHFXferShape(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                const uint16_t shape[4]) {
+int HfwHEE_TuningSetHFXferShape(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, const uint16_t shape[4]) {
   if (engine != HFW_VE_0) return HFW_OUT_OF_RANGE;
   if (!shape) return HFW_NULL_POINTER;
   if (plane > 1) return HFW_OUT_OF_RANGE;
@@ -395,7 +398,8 @@ int HfwHEE_SetDebugMap(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t ma
   if (map == 0) {
     for (uint32_t k = 0; k < 4; ++k) HfwHBE_TuningSetESPGainSelect(dev, engine, kDir[k], kPlane[k], g_HEE_SAVED_ESP[k]);
   } else if (map == 1) {
-    for (uint32_t k = 0; k < 4; ++k) HfwHBE_TuningGetESPGainSelect(dev, engine, kDir[k], kPlane[k], &g_HEE_SAVED_ESP[k]);
+    for (uint32_t k = 0; k < 4; ++k)
+      HfwHBE_TuningGetESPGainSelect(dev, engine, kDir[k], kPlane[k], &g_HEE_SAVED_ESP[k]);
     for (uint32_t k = 0; k < 4; ++k) HfwHBE_TuningSetESPGainSelect(dev, engine, kDir[k], kPlane[k], 0);
   }
   return HFW_OK;

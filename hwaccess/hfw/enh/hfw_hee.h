@@ -56,8 +56,7 @@ int HfwHEE_TuningSetHarmonics(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint
                               int16_t h2, int16_t h3, uint16_t h4);
 int HfwHEE_TuningGetHarmonics(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, int16_t* h0, int16_t* h1,
                               int16_t* h2, int16_t* h3, uint16_t* h4);
-int HfwHEE_TuningSetHFAMPLFilter(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                 const int16_t values[3]);
+int HfwHEE_TuningSetHFAMPLFilter(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, const int16_t values[3]);
 int HfwHEE_TuningGetHFAMPLFilter(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, int16_t values[3]);
 int HfwHEE_TuningSetSinFilter(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, const int16_t values[8]);
 int HfwHEE_TuningGetSinFilter(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, int16_t values[8]);
@@ -72,8 +71,7 @@ int HfwHEE_GetHFAmplValues(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_
 // {low clip, gain, upper input X1, lower input X0} (the inputs signed): the
 // line through (X0, low clip) and (X1, gain). Equal inputs have no slope
 // and answer 2 with nothing written.
-int HfwHEE_TuningSetHFXferShape(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane,
-                                const uint16_t shape[4]);
+int HfwHEE_TuningSetHFXferShape(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, const uint16_t shape[4]);
 int HfwHEE_TuningSetEdgeShape(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, const int16_t shape[4]);
 int HfwHEE_TuningGetEdgeShape(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint32_t plane, int16_t shape[4]);
 int HfwHEE_TuningSetHFAmplTapsEnable(tag_HKD_DEVICE_INFO* dev, HFW_VE_NAME engine, uint16_t value);

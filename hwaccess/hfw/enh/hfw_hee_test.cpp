@@ -129,8 +129,8 @@ TEST_F(Hee, TransferShapeGivesGainClipSlopeAndOffset) {
   const uint16_t falling[4] = {0, 100, static_cast<uint16_t>(-30), 20};
   ASSERT_EQ(HfwHEE_TuningSetHFXferShape(dev(), HFW_VE_0, P23, falling), HFW_OK);
   ASSERT_EQ(HfwHEE_GetHFAmplValues(dev(), HFW_VE_0, P23, &slope, &offset), HFW_OK);
-  EXPECT_EQ(slope, -256);                                 // 100 x 128 / -50
-  EXPECT_EQ(offset, static_cast<uint16_t>(40 & 0xFF));    // 0 - (-256 x 20) / 128
+  EXPECT_EQ(slope, -256);                               // 100 x 128 / -50
+  EXPECT_EQ(offset, static_cast<uint16_t>(40 & 0xFF));  // 0 - (-256 x 20) / 128
 }
 
 // Equal inputs have no slope: the old division by X1 - X0 divided by zero.
@@ -313,8 +313,16 @@ TEST_F(Hee, ChecksComeInTheirOrder) {
     std::function<int()> call;
   } calls[] = {
       {"Init", [] { return HfwHEE_Init(dev(), HFW_VE_1); }},
-      {"SetEnables", [] { const uint32_t e[2] = {1, 1}; return HfwHEE_SetEnables(dev(), HFW_VE_1, e); }},
-      {"GetEnables", [&] { uint32_t e[2]; return HfwHEE_GetEnables(dev(), HFW_VE_1, e); }},
+      {"SetEnables",
+       [] {
+         const uint32_t e[2] = {1, 1};
+         return HfwHEE_SetEnables(dev(), HFW_VE_1, e);
+       }},
+      {"GetEnables",
+       [&] {
+         uint32_t e[2];
+         return HfwHEE_GetEnables(dev(), HFW_VE_1, e);
+       }},
       {"SetGain", [] { return HfwHEE_SetGain(dev(), HFW_VE_1, P1, 1); }},
       {"GetGain", [&] { return HfwHEE_GetGain(dev(), HFW_VE_1, P1, &u8); }},
       {"SetLowClip", [] { return HfwHEE_TuningSetLowClip(dev(), HFW_VE_1, P1, 1); }},

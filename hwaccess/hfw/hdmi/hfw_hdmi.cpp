@@ -14,7 +14,7 @@ using Dev = tag_HKD_DEVICE_INFO;
 
 HFW_HDMI_INSTANCE& slot(uint32_t instance) { return g_HFW_HDMI_INSTANCE[instance]; }
 
-constexpr uint8_t kAllPortsDown = 0xC4;                       // SYS_PWR_DWN3 bits 7, 6 and 2
+constexpr uint8_t kAllPortsDown = 0xC4;  // SYS_PWR_DWN3 bits 7, 6 and 2
 constexpr uint8_t kPortPowerBit[HFW_HDMI_PORTS] = {0x40, 0x80, 0x04};
 constexpr uint32_t kPortEqRegister[HFW_HDMI_PORTS] = {TMDS_PORT0_EQ, TMDS_PORT1_EQ, TMDS_PORT2_EQ};
 constexpr uint32_t kNoPort = 255;
@@ -73,9 +73,9 @@ void program_receiver(Dev* dev) {
     uint32_t reg;
     uint8_t value;
   } kSettings[] = {
-      {AUTO_AUD_AND_VID_CTL, 0}, {ACR_CTL1, 0x42},      {ACR_CTL3, 7},           {TMDS_PORT0_EQ, 0x2D},
-      {TMDS_PORT1_EQ, 0x2D},     {TMDS_PORT2_EQ, 0x2D}, {TMDS_EQ2, 0x4B},        {TMDS_EQ_VCOM, 0},
-      {ACR_PLL_DBG2, 0x94},      {TMDS_PLL_CTL_1, 0xE0}, {TIMI_LOOP_CONF_2, 0x4A},
+      {AUTO_AUD_AND_VID_CTL, 0}, {ACR_CTL1, 0x42}, {ACR_CTL3, 7},     {TMDS_PORT0_EQ, 0x2D}, {TMDS_PORT1_EQ, 0x2D},
+      {TMDS_PORT2_EQ, 0x2D},     {TMDS_EQ2, 0x4B}, {TMDS_EQ_VCOM, 0}, {ACR_PLL_DBG2, 0x94},  {TMDS_PLL_CTL_1, 0xE0},
+      {TIMI_LOOP_CONF_2, 0x4A},
   };
   for (const auto& s : kSettings) hfw_hdmi_wr(dev, s.reg, s.value);
   hfw_hdmi_write_masks(dev, HFW_HDMI_NO_SIGNAL_MASKS);
@@ -84,9 +84,10 @@ void program_receiver(Dev* dev) {
     uint32_t reg;
     uint8_t value;
   } kOutputs[] = {
-      {AUTO_VID_OUTP_FORM_CTL, 0}, {HDMI_MUTE_CTL, 3},      {AUD_OUT_I2S_CTL2, 0}, {AUD_EXP_ENAB0, 0xC7},
-      {AUD_EXP_ENAB1, 0x17},       {AUD_EXP_ENAB2, 0},      {AUD_OUT_CTL1, 0x1C},  {AUD_OUT_I2S_CTL1, 0},
-      {SW_AUTO_RST, 0},            {DEEP_COLO_CTL, 0},
+      {AUTO_VID_OUTP_FORM_CTL, 0}, {HDMI_MUTE_CTL, 3},    {AUD_OUT_I2S_CTL2, 0},
+      {AUD_EXP_ENAB0, 0xC7},       {AUD_EXP_ENAB1, 0x17}, {AUD_EXP_ENAB2, 0},
+      {AUD_OUT_CTL1, 0x1C},        {AUD_OUT_I2S_CTL1, 0}, {SW_AUTO_RST, 0},
+      {DEEP_COLO_CTL, 0},
   };
   for (const auto& s : kOutputs) hfw_hdmi_wr(dev, s.reg, s.value);
 
@@ -113,7 +114,9 @@ int check_eq(Dev* dev, uint32_t instance) {
 
 // ---- Register access, waits, checks --------------------------------------------------------------
 
-uint8_t hfw_hdmi_rd(tag_HKD_DEVICE_INFO* dev, uint32_t index) { return lld_rd8(dev->regbase, HFW_HDMI_REG_BASE + index); }
+uint8_t hfw_hdmi_rd(tag_HKD_DEVICE_INFO* dev, uint32_t index) {
+  return lld_rd8(dev->regbase, HFW_HDMI_REG_BASE + index);
+}
 
 void hfw_hdmi_wr(tag_HKD_DEVICE_INFO* dev, uint32_t index, uint8_t value) {
   lld_wr8(dev->regbase, HFW_HDMI_REG_BASE + index, value);
@@ -258,8 +261,7 @@ int HfwHDMI_Control(tag_HKD_DEVICE_INFO* dev, uint32_t instance, uint32_t code) 
       hfw_hdmi_wr(dev, HDMI_PORT_SEL, 0);
       inst.portMode = 4;
       break;
-    default:
-      return HFW_HDMI_UNKNOWN_CODE;
+    default: return HFW_HDMI_UNKNOWN_CODE;
   }
   return HFW_HDMI_OK;
 }

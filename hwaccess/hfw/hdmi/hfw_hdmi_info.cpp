@@ -57,9 +57,9 @@ bool same_format(const HFW_HDMI_VIDEO_INFO& a, const HFW_HDMI_VIDEO_INFO& b) {
          a.activeLines == b.activeLines && a.syncFlags == b.syncFlags && a.colourSpace == b.colourSpace &&
          a.colorimetry == b.colorimetry && a.barInfo == b.barInfo && a.scanInfo == b.scanInfo &&
          a.scaling == b.scaling && a.pictureAspect == b.pictureAspect && a.activeFormat == b.activeFormat &&
-         a.vic == b.vic && a.pixelRepetition == b.pixelRepetition &&
-         a.signalledColorimetry == b.signalledColorimetry && a.yccQuantisation == b.yccQuantisation &&
-         a.rgbQuantisation == b.rgbQuantisation && a.itContent == b.itContent && a.contentType == b.contentType;
+         a.vic == b.vic && a.pixelRepetition == b.pixelRepetition && a.signalledColorimetry == b.signalledColorimetry &&
+         a.yccQuantisation == b.yccQuantisation && a.rgbQuantisation == b.rgbQuantisation &&
+         a.itContent == b.itContent && a.contentType == b.contentType;
 }
 
 using Packet = uint8_t[HFW_HDMI_PACKET_BYTES];
@@ -67,14 +67,14 @@ using Packet = uint8_t[HFW_HDMI_PACKET_BYTES];
 // The getters of the stored records and packet slots: the argument checks,
 // then a copy of the slot's field.
 template <typename T>
-int copy_stored(Dev* dev, uint32_t instance, T* buffer, T HFW_HDMI_INSTANCE::*field) {
+int copy_stored(Dev* dev, uint32_t instance, T* buffer, T HFW_HDMI_INSTANCE::* field) {
   if (!buffer) return HFW_HDMI_NULL_POINTER;
   if (int r = hfw_hdmi_check(dev, instance)) return r;
   *buffer = g_HFW_HDMI_INSTANCE[instance].*field;
   return HFW_HDMI_OK;
 }
 
-int copy_packet(Dev* dev, uint32_t instance, Packet HFW_HDMI_INSTANCE::*slot, uint8_t* buffer, uint32_t* length) {
+int copy_packet(Dev* dev, uint32_t instance, Packet HFW_HDMI_INSTANCE::* slot, uint8_t* buffer, uint32_t* length) {
   if (!buffer || !length) return HFW_HDMI_NULL_POINTER;
   if (int r = hfw_hdmi_check(dev, instance)) return r;
   *length = HFW_HDMI_PACKET_BYTES;
@@ -211,8 +211,7 @@ int fwHDMI_CheckAudio(tag_HKD_DEVICE_INFO* dev, uint32_t instance, HFW_HDMI_INST
   HFW_HDMI_AUDIO_INFO now = {};
   if (fwHDMI_GetAudioInfo(dev, instance, &now) != HFW_HDMI_OK || !now.valid) return 0;
   HFW_HDMI_AUDIO_INFO& kept = inst->audio;
-  if (kept.sampleRate == now.sampleRate && kept.n == now.n && !(kept.cts > now.cts + 5) &&
-      !(kept.cts < now.cts - 5)) {
+  if (kept.sampleRate == now.sampleRate && kept.n == now.n && !(kept.cts > now.cts + 5) && !(kept.cts < now.cts - 5)) {
     return 1;
   }
   kept.sampleRate = now.sampleRate;
@@ -238,10 +237,10 @@ int fwHDMI_GetGamutInfo(tag_HKD_DEVICE_INFO* dev, uint32_t instance, HFW_HDMI_GA
   if (int r = check_reader(dev, instance, g)) return r;
   std::memcpy(g->packet, p, sizeof g->packet);
   g->valid = 0;
-  if ((p[1] >> 4) & 7u) return 1;                    // a profile other than P0
-  if (p[2] & 0x80) return 2;                         // no current gamut
-  if ((p[2] & 0x30) != 0x30) return 3;               // not the only packet of its sequence
-  if (!(p[1] & 0x80)) return 4;                      // no next field
+  if ((p[1] >> 4) & 7u) return 1;                       // a profile other than P0
+  if (p[2] & 0x80) return 2;                            // no current gamut
+  if ((p[2] & 0x30) != 0x30) return 3;                  // not the only packet of its sequence
+  if (!(p[1] & 0x80)) return 4;                         // no next field
   if ((p[1] & 0x0F) != ((p[2] + 1u) & 0x0F)) return 5;  // not the sequence after the current one
   g->valid = 1;
   return HFW_HDMI_OK;
@@ -341,8 +340,8 @@ int HfwHDMI_DebugAudioI2S(tag_HKD_DEVICE_INFO* dev, uint32_t instance, const HFW
   const uint32_t* w = settings->w;
   const uint32_t line = w[1];
   uint8_t ctl1 = static_cast<uint8_t>(hfw_hdmi_rd(dev, AUD_OUT_I2S_CTL1) & 0x80);
-  ctl1 |= static_cast<uint8_t>((w[9] & 1u) | (w[7] & 1u) << 1 | (w[6] & 1u) << 2 | (w[8] & 1u) << 3 |
-                               (w[4] & 1u) << 4 | ((w[0] & 0xFFu) == 16 ? 1u : 0u) << 5 | (w[3] & 1u) << 6);
+  ctl1 |= static_cast<uint8_t>((w[9] & 1u) | (w[7] & 1u) << 1 | (w[6] & 1u) << 2 | (w[8] & 1u) << 3 | (w[4] & 1u) << 4 |
+                               ((w[0] & 0xFFu) == 16 ? 1u : 0u) << 5 | (w[3] & 1u) << 6);
   hfw_hdmi_wr(dev, AUD_OUT_I2S_CTL1, ctl1);
   uint8_t ctl2 = static_cast<uint8_t>(hfw_hdmi_rd(dev, AUD_OUT_I2S_CTL2) & 0x0C);
   ctl2 |= static_cast<uint8_t>((w[11] & 1u) | (w[10] & 1u) << 1);
@@ -365,6 +364,7 @@ struct NamedRegister {
 };
 
 #define HFW_HDMI_NAMED(r) {r, #r}
+// clang-format off
 constexpr NamedRegister kNamedRegisters[] = {
     HFW_HDMI_NAMED(HDMI_PORT_SEL), HFW_HDMI_NAMED(SW_RST), HFW_HDMI_NAMED(SW_RST2), HFW_HDMI_NAMED(SW_AUTO_RST),
     HFW_HDMI_NAMED(SYS_STAT), HFW_HDMI_NAMED(HDMI_STAT), HFW_HDMI_NAMED(HDMI_MUTE_CTL), HFW_HDMI_NAMED(SYS_CTL1),
@@ -420,22 +420,20 @@ constexpr NamedRegister kNamedRegisters[] = {
     HFW_HDMI_NAMED(VID_FIFO_CTL), HFW_HDMI_NAMED(PRBS_ERR_CNT1), HFW_HDMI_NAMED(PRBS_ERR_CNT2),
     HFW_HDMI_NAMED(PRBS_ERR_CNT3), HFW_HDMI_NAMED(PRBS_ERR_CNT4),
 };
+// clang-format on
 #undef HFW_HDMI_NAMED
 
 const char* blanks_after(uint32_t index) {
   switch (index) {
     case HDMI_PORT_SEL:
     case VID_HORI_RESO_HIGH_BYTE:
-    case HSYNC_ACTV_WIDT_HIGH_BYTE:
-      return " ";
+    case HSYNC_ACTV_WIDT_HIGH_BYTE: return " ";
     case SYS_PWR_DWN1:
     case SYS_PWR_DWN2:
     case SYS_PWR_DWN3:
     case PIO_CTL:
-    case VID_CHNL_MAPP:
-      return "   ";
-    default:
-      return "  ";
+    case VID_CHNL_MAPP: return "   ";
+    default: return "  ";
   }
 }
 

@@ -14,8 +14,8 @@
 namespace {
 
 using hdmitest::Avi;
-using hdmitest::HdmiRx;
 using hdmitest::avi_infoframe;
+using hdmitest::HdmiRx;
 using hdmitest::send_packet;
 
 HFW_HDMI_VIDEO_INFO video_of(const chip::hdmi_rx::VideoTiming& t, const Avi& avi) {
@@ -47,20 +47,80 @@ TEST_F(HdmiRx, VideoRecordsFollowTheMeasurementAndTheAviInfoFrame) {
     uint32_t hTotal, vTotal, activePixels, activeLines, syncFlags, colorimetry, signalled, vic, repetition;
   } cases[] = {
       {"480i: standard-definition lines are BT.601", hdmitest::k480i, k480i, 1716, 525, 1440, 240, 4, 1, 8, 6, 1},
-      {"480i timing with 2200-pixel lines is BT.709", with_total(hdmitest::k480i, 2200), k480i, 2200, 525, 1440, 240,
-       4, 2, 8, 6, 1},
-      {"480p: 858 pixels", hdmitest::k480p, {0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0, 2, 0, 0, 0}, 858, 525, 720, 480, 0, 1,
-       8, 2, 0},
-      {"576i: 864 x 2 pixels", hdmitest::k576i, {1, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0, 21, 0, 0, 1}, 1728, 625, 1440, 288,
-       4, 1, 8, 21, 1},
-      {"720p signalled BT.709", hdmitest::k720p, {2, 1, 0, 0, 2, 2, 10, 0, 0, 0, 0, 4, 0, 0, 0}, 1650, 750, 1280,
-       720, 3, 2, 2, 4, 0},
-      {"720p signalled BT.601", hdmitest::k720p, {2, 1, 0, 0, 1, 2, 10, 0, 0, 0, 0, 4, 0, 0, 0}, 1650, 750, 1280,
-       720, 3, 1, 1, 4, 0},
-      {"1080i: 540 active lines, xvYCC709", hdmitest::k1080i, {2, 1, 0, 0, 3, 2, 8, 0, 1, 0, 0, 5, 0, 0, 0}, 2200,
-       1125, 1920, 540, 7, 4, 4, 5, 0},
-      {"extended code 5 to 7 is no colorimetry of the table", hdmitest::k1080i,
-       {2, 1, 0, 0, 3, 2, 8, 0, 6, 0, 0, 5, 0, 0, 0}, 2200, 1125, 1920, 540, 7, 8, 8, 5, 0},
+      {"480i timing with 2200-pixel lines is BT.709", with_total(hdmitest::k480i, 2200), k480i, 2200, 525, 1440, 240, 4,
+       2, 8, 6, 1},
+      {"480p: 858 pixels",
+       hdmitest::k480p,
+       {0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0, 2, 0, 0, 0},
+       858,
+       525,
+       720,
+       480,
+       0,
+       1,
+       8,
+       2,
+       0},
+      {"576i: 864 x 2 pixels",
+       hdmitest::k576i,
+       {1, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0, 21, 0, 0, 1},
+       1728,
+       625,
+       1440,
+       288,
+       4,
+       1,
+       8,
+       21,
+       1},
+      {"720p signalled BT.709",
+       hdmitest::k720p,
+       {2, 1, 0, 0, 2, 2, 10, 0, 0, 0, 0, 4, 0, 0, 0},
+       1650,
+       750,
+       1280,
+       720,
+       3,
+       2,
+       2,
+       4,
+       0},
+      {"720p signalled BT.601",
+       hdmitest::k720p,
+       {2, 1, 0, 0, 1, 2, 10, 0, 0, 0, 0, 4, 0, 0, 0},
+       1650,
+       750,
+       1280,
+       720,
+       3,
+       1,
+       1,
+       4,
+       0},
+      {"1080i: 540 active lines, xvYCC709",
+       hdmitest::k1080i,
+       {2, 1, 0, 0, 3, 2, 8, 0, 1, 0, 0, 5, 0, 0, 0},
+       2200,
+       1125,
+       1920,
+       540,
+       7,
+       4,
+       4,
+       5,
+       0},
+      {"extended code 5 to 7 is no colorimetry of the table",
+       hdmitest::k1080i,
+       {2, 1, 0, 0, 3, 2, 8, 0, 6, 0, 0, 5, 0, 0, 0},
+       2200,
+       1125,
+       1920,
+       540,
+       7,
+       8,
+       8,
+       5,
+       0},
       {"262 interlaced lines of another active count", with_lines(hdmitest::k480i, 262, 243), k480i, 1716, 525, 1440,
        243, 4, 1, 8, 6, 1},
       {"263 lines", with_lines(hdmitest::k480i, 263, 243), k480i, 1716, 525, 1440, 243, 4, 1, 8, 6, 1},
@@ -87,8 +147,7 @@ TEST_F(HdmiRx, TheAviFieldsAreTakenBitByBit) {
   // YCbCr 4:4:4, bars 3, underscan, 16:9 picture with a 14:9 active
   // format, IT content, limited RGB range, scaling 3, VIC 16, full YCC
   // range, game content.
-  const HFW_HDMI_VIDEO_INFO v =
-      video_of(hdmitest::k720p, {2, 1, 3, 2, 2, 2, 11, 1, 0, 1, 3, 16, 1, 3, 0});
+  const HFW_HDMI_VIDEO_INFO v = video_of(hdmitest::k720p, {2, 1, 3, 2, 2, 2, 11, 1, 0, 1, 3, 16, 1, 3, 0});
   EXPECT_EQ(v.colourSpace, 2u);
   EXPECT_EQ(v.barInfo, 3u);
   EXPECT_EQ(v.scanInfo, 2u);
@@ -191,8 +250,8 @@ TEST_F(HdmiRx, TheSampleRateIsTheExtractedCodeOfTheHdmiClockPairs) {
   const struct {
     uint32_t pixel_clock, n, cts, rate;
   } pairs[] = {
-      {74250000, 6144, 74250, 48000}, {74250000, 6272, 82500, 44100}, {74250000, 4096, 74250, 32000},
-      {27000000, 6144, 27000, 48000}, {27000000, 6272, 30000, 44100}, {27000000, 4096, 27000, 32000},
+      {74250000, 6144, 74250, 48000},  {74250000, 6272, 82500, 44100},   {74250000, 4096, 74250, 32000},
+      {27000000, 6144, 27000, 48000},  {27000000, 6272, 30000, 44100},   {27000000, 4096, 27000, 32000},
       {74250000, 12288, 74250, 96000}, {74250000, 24576, 74250, 192000}, {148500000, 12544, 165000, 88200},
   };
   for (const auto& p : pairs) {
@@ -208,9 +267,8 @@ TEST_F(HdmiRx, TheSampleRateIsTheExtractedCodeOfTheHdmiClockPairs) {
   const struct {
     int32_t code;
     uint32_t rate;
-  } codes[] = {{0, 44100}, {1, 44100},  {2, 48000},   {3, 32000},  {4, 22050},  {5, 44100},
-               {6, 24000}, {7, 44100},  {8, 88200},   {9, 768000}, {10, 96000}, {11, 44100},
-               {12, 176400}, {13, 44100}, {14, 192000}, {15, 44100}};
+  } codes[] = {{0, 44100}, {1, 44100},  {2, 48000},  {3, 32000},  {4, 22050},   {5, 44100},  {6, 24000},   {7, 44100},
+               {8, 88200}, {9, 768000}, {10, 96000}, {11, 44100}, {12, 176400}, {13, 44100}, {14, 192000}, {15, 44100}};
   for (const auto& c : codes) EXPECT_EQ(audio_of({6144, 74250, {}, c.code}).sampleRate, c.rate) << c.code;
   EXPECT_EQ(audio_of({0, 74250, {}, 2}).valid, 0u) << "no N";
   EXPECT_EQ(audio_of({6144, 0, {}, 2}).valid, 0u) << "no CTS";
@@ -273,15 +331,14 @@ TEST_F(HdmiRx, GamutMetadataIsValidOnlyForASingleCurrentPacket) {
     uint8_t hb1, hb2;
     int result;
   } headers[] = {
-      {0x81, 0x30, 0},  // next field, profile 0, affected 1; only packet, current 0
-      {0x8A, 0x39, 0},  // affected 10 after current 9
-      {0x80, 0x3F, 0},  // 15 wraps to 0
-      {0x91, 0x30, 1},  // profile 1
-      {0x81, 0xB0, 2},  // no current gamut
-      {0x81, 0x10, 3},  // the first of several packets
-      {0x81, 0x20, 3},
-      {0x01, 0x30, 4},  // no next field
-      {0x82, 0x30, 5},  // not the sequence after the current one
+      {0x81, 0x30, 0},                   // next field, profile 0, affected 1; only packet, current 0
+      {0x8A, 0x39, 0},                   // affected 10 after current 9
+      {0x80, 0x3F, 0},                   // 15 wraps to 0
+      {0x91, 0x30, 1},                   // profile 1
+      {0x81, 0xB0, 2},                   // no current gamut
+      {0x81, 0x10, 3},                   // the first of several packets
+      {0x81, 0x20, 3}, {0x01, 0x30, 4},  // no next field
+      {0x82, 0x30, 5},                   // not the sequence after the current one
   };
   for (const auto& h : headers) {
     uint8_t packet[31];
@@ -365,6 +422,7 @@ TEST_F(HdmiRx, TheDebugAudioRouteWritesItsFieldsInOrderEachLogged) {
   chip::reg_poke(0xACC, 0xFFFFFFFFu);
   chip::reg_poke(0x26D4, 0xFFFFFFFFu);
   fwHDMI_DebugAudio(dev());
+  // clang-format off
   const hkdtest::Event expected[] = {
       {0x276C, 0x02000000}, {0x2768, 0x80000000}, {0x276C, 0x82000000},                     // routes
       {0x2444, 0x00000800}, {0x2444, 0x00001800}, {0x2444, 0x00003800},                     // bit 11, 12, 13
@@ -372,6 +430,7 @@ TEST_F(HdmiRx, TheDebugAudioRouteWritesItsFieldsInOrderEachLogged) {
       {0x276C, 0x82000010}, {0xACC, 0xFFFFFF3F},  {0x276C, 0xC2000010},                     //
       {0x25D4, 0x02000000}, {0x25D4, 0x02400000}, {0xACC, 0xFFFFFF3F}, {0x26D4, 0xFFFFFDFF},  //
   };
+  // clang-format on
   const auto log = hkdtest::event_tap_register_writes(0x800, 0x2FFC);
   ASSERT_EQ(log.size(), sizeof expected / sizeof expected[0]);
   for (uint32_t i = 0; i < log.size(); ++i) {

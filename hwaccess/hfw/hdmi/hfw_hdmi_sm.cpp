@@ -173,8 +173,7 @@ void on_packet(Dev* dev, Inst& inst, uint32_t event) {
       hfw_hdmi_notify(dev, &inst, HFW_HDMI_NOTIFY_GAMUT, &inst.gamut);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -198,15 +197,9 @@ void handle_event(Dev* dev, Inst& inst, uint32_t event) {
       break;
     case HFW_HDMI_EVENT_PCLK_CHANGE:
     case HFW_HDMI_EVENT_VIDEO_COLORMODE_CHANGE:
-    case HFW_HDMI_EVENT_VIDEO_COLORDEPTH_CHANGE:
-      on_format_change(dev, inst, event);
-      break;
-    case HFW_HDMI_EVENT_SCDT_CHANGE:
-      on_sync_change(dev, inst);
-      break;
-    case HFW_HDMI_EVENT_CKDT_CHANGE:
-      on_clock_change(dev, inst);
-      break;
+    case HFW_HDMI_EVENT_VIDEO_COLORDEPTH_CHANGE: on_format_change(dev, inst, event); break;
+    case HFW_HDMI_EVENT_SCDT_CHANGE: on_sync_change(dev, inst); break;
+    case HFW_HDMI_EVENT_CKDT_CHANGE: on_clock_change(dev, inst); break;
     case HFW_HDMI_EVENT_HDMI_DVI:
       if (audio_states(inst) && inst.audioEnabled) {
         hfw_hdmi_set(dev, HDMI_MUTE_CTL, 0x02);
@@ -232,9 +225,7 @@ void handle_event(Dev* dev, Inst& inst, uint32_t event) {
         clear_audio_progress(inst);
       }
       break;
-    case HFW_HDMI_EVENT_SPDIF_ERROR:
-      hfw_hdmi_clear(dev, INTR_MASK2, 0x08);
-      break;
+    case HFW_HDMI_EVENT_SPDIF_ERROR: hfw_hdmi_clear(dev, INTR_MASK2, 0x08); break;
     case HFW_HDMI_EVENT_AUDIO_PLL_UNLOCK:
       HfwHDMI_ClearAcr_pll_unlock_Interrupt(dev, &inst);
       clear_audio_progress(inst);
@@ -250,9 +241,7 @@ void handle_event(Dev* dev, Inst& inst, uint32_t event) {
       hfw_hdmi_wr(dev, INTR_MASK3, 0x39);
       break;
     case HFW_HDMI_EVENT_POLARITY_CHANGE:
-    case HFW_HDMI_EVENT_NEW_AVI:
-      inst.video.valid = 0;
-      break;
+    case HFW_HDMI_EVENT_NEW_AVI: inst.video.valid = 0; break;
     case HFW_HDMI_EVENT_VSYN_DETECT: {
       const uint8_t s = hfw_hdmi_rd(dev, SYS_STAT);
       if (inst.state == HFW_HDMI_STATE_CLOCK && (s & 0x0F) == 0x0F) {
@@ -270,9 +259,7 @@ void handle_event(Dev* dev, Inst& inst, uint32_t event) {
       hfw_hdmi_clear(dev, INTR_MASK5, 0x01);
       if (audio_states(inst) && inst.audioEnabled) inst.state = HFW_HDMI_STATE_AUDIO_SETTLE;
       break;
-    case HFW_HDMI_EVENT_NO_AVI:
-      hfw_hdmi_clear(dev, INTR_MASK5, 0x02);
-      break;
+    case HFW_HDMI_EVENT_NO_AVI: hfw_hdmi_clear(dev, INTR_MASK5, 0x02); break;
     case HFW_HDMI_EVENT_VFIFO_UNDERFLOW:
     case HFW_HDMI_EVENT_VFIFO_OVERFLOW:
       mute_audio(dev, inst, event);
@@ -286,14 +273,9 @@ void handle_event(Dev* dev, Inst& inst, uint32_t event) {
       break;
     case HFW_HDMI_EVENT_NEW_ACP:
     case HFW_HDMI_EVENT_NEW_SPD:
-    case HFW_HDMI_EVENT_NEW_UNRECOGNIZE:
-      on_packet(dev, inst, event);
-      break;
-    case HFW_HDMI_EVENT_NEW_AUDIO:
-      inst.audio.valid = 0;
-      break;
-    default:
-      break;
+    case HFW_HDMI_EVENT_NEW_UNRECOGNIZE: on_packet(dev, inst, event); break;
+    case HFW_HDMI_EVENT_NEW_AUDIO: inst.audio.valid = 0; break;
+    default: break;
   }
 }
 

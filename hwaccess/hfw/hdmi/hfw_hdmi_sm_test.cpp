@@ -76,8 +76,8 @@ TEST_F(HdmiStates, BringUpFromNoClockToPictureAndSoundThroughTheHeartbeat) {
 
   // 200 ms of a stable picture: unmuted and reported.
   EXPECT_EQ(beats_until_state(HFW_HDMI_STATE_AUDIO_SETTLE, 100), 25);
-  EXPECT_EQ(codes(), (std::vector<uint32_t>{HFW_HDMI_NOTIFY_SYSTEM_STATUS, HFW_HDMI_NOTIFY_VIDEO_INFO,
-                                            HFW_HDMI_NOTIFY_AVI}));
+  EXPECT_EQ(codes(),
+            (std::vector<uint32_t>{HFW_HDMI_NOTIFY_SYSTEM_STATUS, HFW_HDMI_NOTIFY_VIDEO_INFO, HFW_HDMI_NOTIFY_AVI}));
   EXPECT_EQ(reg(HDMI_MUTE_CTL), 0x02u) << "the picture is unmuted, the sound not";
   EXPECT_EQ(reg(INTR_MASK4) & 0x40u, 0x40u);
   const auto video = hdmitest::as<HFW_HDMI_VIDEO_INFO>(notes()[1]);
@@ -141,9 +141,11 @@ TEST_F(HdmiStates, InterruptsBringASourceUpAsWell) {
 
 TEST_F(HdmiStates, TheAutomaticSearchStepsThePortsEvery504Milliseconds) {
   init();
+  // clang-format off
   const HFW_HDMI_EQ_TABLE table = {{4, 4, 4}, {{{0x10, 0x4B, 0}, {0x11, 0x4B, 0}, {0x12, 0x4B, 0}, {0x13, 0x4B, 0}},
                                                {{0x20, 0x4B, 0}, {0x21, 0x4B, 0}, {0x22, 0x4B, 0}, {0x23, 0x4B, 0}},
                                                {{0x30, 0x4B, 0}, {0x31, 0x4B, 0}, {0x32, 0x4B, 0}, {0x33, 0x4B, 0}}}};
+  // clang-format on
   ASSERT_EQ(HfwHDMI_SetEqValues(dev(), 0, &table), HFW_HDMI_OK);
   ASSERT_EQ(HfwHDMI_SetEqMode(dev(), 0, 2, 1, 2), HFW_HDMI_OK);
   inst().eqIndex[1] = 3;  // stepped on since
@@ -178,8 +180,10 @@ TEST_F(HdmiStates, TheAutomaticSearchStepsThePortsEvery504Milliseconds) {
 
 TEST_F(HdmiStates, AFixedPortWithoutACableStaysInTheSearchModeAndStopsTheLockTimer) {
   init();
+  // clang-format off
   const HFW_HDMI_EQ_TABLE table = {{2, 2, 2}, {{{0x10, 0x40, 0}, {0x11, 0x41, 0}}, {{0x20, 0x40, 0}, {0x21, 0x41, 0}},
                                                {{0x30, 0x40, 0}, {0x31, 0x41, 0}}}};
+  // clang-format on
   ASSERT_EQ(HfwHDMI_SetEqValues(dev(), 0, &table), HFW_HDMI_OK);
   ASSERT_EQ(HfwHDMI_Control(dev(), 0, HFW_HDMI_COMMAND_SEL_PORT_1), HFW_HDMI_OK);
   ASSERT_EQ(HfwHDMI_SetEqMode(dev(), 0, 2, 1, 255), HFW_HDMI_OK);
@@ -432,8 +436,8 @@ TEST_F(HdmiStates, EventsWithoutAnActionChangeNothing) {
   to_running();
   const auto registers = register_file();
   const HFW_HDMI_INSTANCE before = snapshot();
-  for (uint32_t event : {0u, 1u, 4u, 11u, 13u, 14u, 18u, 19u, 23u, 24u, 27u, 28u, 29u, 30u, 35u, 36u, 38u, 41u, 46u,
-                         48u, 49u, 50u, 51u, 53u, 200u}) {
+  for (uint32_t event : {0u,  1u,  4u,  11u, 13u, 14u, 18u, 19u, 23u, 24u, 27u, 28u, 29u,
+                         30u, 35u, 36u, 38u, 41u, 46u, 48u, 49u, 50u, 51u, 53u, 200u}) {
     EXPECT_EQ(HfwHDMI_ISRHandler(dev(), 0, event), HFW_HDMI_OK) << event;
   }
   EXPECT_TRUE(notes().empty());
@@ -540,16 +544,16 @@ TEST_F(HdmiStates, TheSystemStatusWordFromTheLinkAndTheState) {
     uint32_t word;
   } cases[] = {
       {{false, false, false, false, false}, 0x11, 2, 0x000},
-      {{true, false, false, false, false}, 0x11, 2, 0x028},   // a cable on port 0
-      {{true, true, false, false, true}, 0x11, 2, 0x02A},     // and its clock
-      {{true, true, true, false, true}, 0x11, 3, 0x06B},      // sync: HDMI
-      {{true, true, true, false, false}, 0x11, 3, 0x0AB},     // DVI
-      {{true, true, true, true, true}, 0x11, 3, 0x06F},       // the vertical sync
-      {{true, true, true, false, true}, 0x11, 4, 0x06F},      // or state 4 and above
-      {{false, true, true, false, true}, 0x11, 3, 0x000},     // a clock without cable or bit 2
-      {{false, true, true, true, true}, 0x11, 3, 0x04F},      // with bit 2 it counts
-      {{false, true, true, false, true}, 0x11, 5, 0x04F},     // or from state 4 on
-      {{true, true, true, false, true}, 0x22, 3, 0x028},      // another port selected: the cables
+      {{true, false, false, false, false}, 0x11, 2, 0x028},  // a cable on port 0
+      {{true, true, false, false, true}, 0x11, 2, 0x02A},    // and its clock
+      {{true, true, true, false, true}, 0x11, 3, 0x06B},     // sync: HDMI
+      {{true, true, true, false, false}, 0x11, 3, 0x0AB},    // DVI
+      {{true, true, true, true, true}, 0x11, 3, 0x06F},      // the vertical sync
+      {{true, true, true, false, true}, 0x11, 4, 0x06F},     // or state 4 and above
+      {{false, true, true, false, true}, 0x11, 3, 0x000},    // a clock without cable or bit 2
+      {{false, true, true, true, true}, 0x11, 3, 0x04F},     // with bit 2 it counts
+      {{false, true, true, false, true}, 0x11, 5, 0x04F},    // or from state 4 on
+      {{true, true, true, false, true}, 0x22, 3, 0x028},     // another port selected: the cables
   };
   uint32_t previous = 0;
   for (const auto& c : cases) {

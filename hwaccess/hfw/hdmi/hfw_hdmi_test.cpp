@@ -35,6 +35,7 @@ TEST_F(HdmiRx, InitResetsAndProgramsTheReceiverInOrderAndReportsItsIdentity) {
   EXPECT_TRUE(hkdtest::event_tap_register_writes(HFW_HDMI_REG_BASE, HFW_HDMI_REG_BASE + 0x1FF).empty())
       << "the receiver's own registers are written without the log";
 
+  // clang-format off
   const Writes expected = {
       {PKG_DECO_CTL, 0}, {PKG_DECO_CTL, 0}, {CHIP_CTL, 0xE5}, {INTR_CTL, 0}, {TMDS_CLK_TEST, 0x40},
       {SW_RST, 0x04}, {SW_RST, 0}, {SW_RST, 0x01}, {SW_RST, 0}, {SW_RST, 0x02}, {SW_RST, 0},  // codes 4, 7, 2
@@ -52,6 +53,7 @@ TEST_F(HdmiRx, InitResetsAndProgramsTheReceiverInOrderAndReportsItsIdentity) {
       {SYS_PWR_DWN3, 0}, {SYS_PWR_DWN1, 0}, {CHIP_CTL, 0xE5},         // power automatic in state 2
       {SYS_PWR_DWN3, 0xC4}, {HDMI_PORT_SEL, 0x11}, {SYS_PWR_DWN3, 0x84},  // the automatic search from port 0
   };
+  // clang-format on
   EXPECT_EQ(receiver_writes(), expected);
 
   ASSERT_EQ(notes().size(), 1u);
@@ -247,30 +249,90 @@ TEST_F(HdmiRx, ControlCodesSwitchStreamsPowerAndPorts) {
   } cases[] = {
       {HFW_HDMI_COMMAND_VIDEO_START, HFW_HDMI_STATE_RUNNING, {}, HFW_HDMI_STATE_VIDEO_SETTLE, 0, 0, 1, 0},
       {HFW_HDMI_COMMAND_VIDEO_START, HFW_HDMI_STATE_AUDIO_SETTLE, {}, HFW_HDMI_STATE_AUDIO_SETTLE, 0, 0, 1, 0},
-      {HFW_HDMI_COMMAND_VIDEO_STOP, HFW_HDMI_STATE_RUNNING, {{HDMI_MUTE_CTL, 0x01}}, HFW_HDMI_STATE_RUNNING, 0, 0,
-       0, 0},
+      {HFW_HDMI_COMMAND_VIDEO_STOP,
+       HFW_HDMI_STATE_RUNNING,
+       {{HDMI_MUTE_CTL, 0x01}},
+       HFW_HDMI_STATE_RUNNING,
+       0,
+       0,
+       0,
+       0},
       {HFW_HDMI_COMMAND_AUDIO_START, HFW_HDMI_STATE_AUDIO_UNMUTE, {}, HFW_HDMI_STATE_AUDIO_SETTLE, 0, 0, 0, 1},
       {HFW_HDMI_COMMAND_AUDIO_START, HFW_HDMI_STATE_RUNNING, {}, HFW_HDMI_STATE_AUDIO_SETTLE, 0, 0, 0, 1},
       {HFW_HDMI_COMMAND_AUDIO_START, HFW_HDMI_STATE_VIDEO_SETTLE, {}, HFW_HDMI_STATE_VIDEO_SETTLE, 0, 0, 0, 1},
-      {HFW_HDMI_COMMAND_AUDIO_STOP, HFW_HDMI_STATE_RUNNING, {{HDMI_MUTE_CTL, 0x02}}, HFW_HDMI_STATE_RUNNING, 0, 0,
-       0, 0},
-      {HFW_HDMI_COMMAND_POWER_AUTO, HFW_HDMI_STATE_NO_CLOCK,
-       {{SYS_PWR_DWN3, 0x80}, {SYS_PWR_DWN1, 0}, {CHIP_CTL, 0xE5}}, HFW_HDMI_STATE_NO_CLOCK, 0, 0, 0, 0},
+      {HFW_HDMI_COMMAND_AUDIO_STOP,
+       HFW_HDMI_STATE_RUNNING,
+       {{HDMI_MUTE_CTL, 0x02}},
+       HFW_HDMI_STATE_RUNNING,
+       0,
+       0,
+       0,
+       0},
+      {HFW_HDMI_COMMAND_POWER_AUTO,
+       HFW_HDMI_STATE_NO_CLOCK,
+       {{SYS_PWR_DWN3, 0x80}, {SYS_PWR_DWN1, 0}, {CHIP_CTL, 0xE5}},
+       HFW_HDMI_STATE_NO_CLOCK,
+       0,
+       0,
+       0,
+       0},
       {HFW_HDMI_COMMAND_POWER_AUTO, HFW_HDMI_STATE_CLOCK, {{CHIP_CTL, 0xE5}}, HFW_HDMI_STATE_CLOCK, 0, 0, 0, 0},
-      {HFW_HDMI_COMMAND_POWER_FORCE_ON, HFW_HDMI_STATE_CLOCK,
-       {{SYS_PWR_DWN3, 0x80}, {SYS_PWR_DWN1, 0}, {CHIP_CTL, 0xE5}}, HFW_HDMI_STATE_CLOCK, 0, 1, 0, 0},
-      {HFW_HDMI_COMMAND_POWER_FORCE_OFF, HFW_HDMI_STATE_RUNNING,
-       {{SYS_PWR_DWN3, 0x81}, {SYS_PWR_DWN1, 1}, {CHIP_CTL, 0}}, HFW_HDMI_STATE_NO_CLOCK, 0, 2, 0, 0},
-      {HFW_HDMI_COMMAND_SEL_PORT_AUTO, HFW_HDMI_STATE_NO_CLOCK,
-       {{SYS_PWR_DWN3, 0xC4}, {HDMI_PORT_SEL, 0x11}, {SYS_PWR_DWN3, 0x84}}, HFW_HDMI_STATE_NO_CLOCK, 0, 0, 0, 0},
-      {HFW_HDMI_COMMAND_SEL_PORT_0, HFW_HDMI_STATE_NO_CLOCK,
-       {{SYS_PWR_DWN3, 0xC4}, {HDMI_PORT_SEL, 0x11}, {SYS_PWR_DWN3, 0x84}}, HFW_HDMI_STATE_NO_CLOCK, 1, 0, 0, 0},
-      {HFW_HDMI_COMMAND_SEL_PORT_1, HFW_HDMI_STATE_NO_CLOCK,
-       {{SYS_PWR_DWN3, 0xC4}, {HDMI_PORT_SEL, 0x22}, {SYS_PWR_DWN3, 0x44}}, HFW_HDMI_STATE_NO_CLOCK, 2, 0, 0, 0},
-      {HFW_HDMI_COMMAND_SEL_PORT_2, HFW_HDMI_STATE_NO_CLOCK,
-       {{SYS_PWR_DWN3, 0xC4}, {HDMI_PORT_SEL, 0x44}, {SYS_PWR_DWN3, 0xC0}}, HFW_HDMI_STATE_NO_CLOCK, 3, 0, 0, 0},
-      {HFW_HDMI_COMMAND_NO_PORT, HFW_HDMI_STATE_NO_CLOCK, {{SYS_PWR_DWN3, 0xC4}, {HDMI_PORT_SEL, 0}},
-       HFW_HDMI_STATE_NO_CLOCK, 4, 0, 0, 0},
+      {HFW_HDMI_COMMAND_POWER_FORCE_ON,
+       HFW_HDMI_STATE_CLOCK,
+       {{SYS_PWR_DWN3, 0x80}, {SYS_PWR_DWN1, 0}, {CHIP_CTL, 0xE5}},
+       HFW_HDMI_STATE_CLOCK,
+       0,
+       1,
+       0,
+       0},
+      {HFW_HDMI_COMMAND_POWER_FORCE_OFF,
+       HFW_HDMI_STATE_RUNNING,
+       {{SYS_PWR_DWN3, 0x81}, {SYS_PWR_DWN1, 1}, {CHIP_CTL, 0}},
+       HFW_HDMI_STATE_NO_CLOCK,
+       0,
+       2,
+       0,
+       0},
+      {HFW_HDMI_COMMAND_SEL_PORT_AUTO,
+       HFW_HDMI_STATE_NO_CLOCK,
+       {{SYS_PWR_DWN3, 0xC4}, {HDMI_PORT_SEL, 0x11}, {SYS_PWR_DWN3, 0x84}},
+       HFW_HDMI_STATE_NO_CLOCK,
+       0,
+       0,
+       0,
+       0},
+      {HFW_HDMI_COMMAND_SEL_PORT_0,
+       HFW_HDMI_STATE_NO_CLOCK,
+       {{SYS_PWR_DWN3, 0xC4}, {HDMI_PORT_SEL, 0x11}, {SYS_PWR_DWN3, 0x84}},
+       HFW_HDMI_STATE_NO_CLOCK,
+       1,
+       0,
+       0,
+       0},
+      {HFW_HDMI_COMMAND_SEL_PORT_1,
+       HFW_HDMI_STATE_NO_CLOCK,
+       {{SYS_PWR_DWN3, 0xC4}, {HDMI_PORT_SEL, 0x22}, {SYS_PWR_DWN3, 0x44}},
+       HFW_HDMI_STATE_NO_CLOCK,
+       2,
+       0,
+       0,
+       0},
+      {HFW_HDMI_COMMAND_SEL_PORT_2,
+       HFW_HDMI_STATE_NO_CLOCK,
+       {{SYS_PWR_DWN3, 0xC4}, {HDMI_PORT_SEL, 0x44}, {SYS_PWR_DWN3, 0xC0}},
+       HFW_HDMI_STATE_NO_CLOCK,
+       3,
+       0,
+       0,
+       0},
+      {HFW_HDMI_COMMAND_NO_PORT,
+       HFW_HDMI_STATE_NO_CLOCK,
+       {{SYS_PWR_DWN3, 0xC4}, {HDMI_PORT_SEL, 0}},
+       HFW_HDMI_STATE_NO_CLOCK,
+       4,
+       0,
+       0,
+       0},
   };
   for (const auto& c : cases) {
     // Back to the state after initialisation (port 0, both muted, core up).
@@ -310,11 +372,11 @@ TEST_F(HdmiRx, ControlCodeNamesArePaddedTo32Characters) {
     uint32_t code;
     const char* name;
   } names[] = {
-      {0, "HFW_HDMI_COMMAND_VIDEO_START"},    {1, "HFW_HDMI_COMMAND_VIDEO_STOP"},
-      {2, "HFW_HDMI_COMMAND_AUDIO_START"},    {3, "HFW_HDMI_COMMAND_AUDIO_STOP"},
-      {6, "HFW_HDMI_COMMAND_POWER_AUTO"},     {7, "HFW_HDMI_COMMAND_POWER_FORCE_ON"},
+      {0, "HFW_HDMI_COMMAND_VIDEO_START"},     {1, "HFW_HDMI_COMMAND_VIDEO_STOP"},
+      {2, "HFW_HDMI_COMMAND_AUDIO_START"},     {3, "HFW_HDMI_COMMAND_AUDIO_STOP"},
+      {6, "HFW_HDMI_COMMAND_POWER_AUTO"},      {7, "HFW_HDMI_COMMAND_POWER_FORCE_ON"},
       {8, "HFW_HDMI_COMMAND_POWER_FORCE_OFF"}, {9, "HFW_HDMI_COMMAND_SEL_PORT_AUTO"},
-      {10, "HFW_HDMI_COMMAND_SEL_PORT_0"},    {11, "HFW_HDMI_COMMAND_SEL_PORT_1"},
+      {10, "HFW_HDMI_COMMAND_SEL_PORT_0"},     {11, "HFW_HDMI_COMMAND_SEL_PORT_1"},
   };
   for (const auto& n : names) {
     std::string padded = n.name;
@@ -397,8 +459,10 @@ TEST_F(HdmiRx, ANewSettingIsWrittenReportedAndTheLinkRestarted) {
   const HFW_HDMI_EQ_TABLE table = distinct_table(4, 4, 4);
   ASSERT_EQ(HfwHDMI_SetEqValues(dev(), 0, &table), HFW_HDMI_OK);
   ASSERT_EQ(HfwHDMI_SetEqMode(dev(), 0, 1, 1, 2), HFW_HDMI_OK);
+  // clang-format off
   const Writes expected = {{TMDS_PORT0_EQ, 0x12}, {TMDS_EQ2, 0x42},    {TMDS_EQ_VCOM, 2}, {TMDS_MANU_CTL, 0x0F},
                            {TMDS_MANU_CTL, 9},    {TMDS_MANU_CTL, 0}, {ECC_ERR_CNT, 1}};
+  // clang-format on
   EXPECT_EQ(receiver_writes(), expected);
   EXPECT_EQ(reg(ECC_ERR_CNT), 0u) << "the error count restarted";
   ASSERT_EQ(codes(), std::vector<uint32_t>{HFW_HDMI_NOTIFY_EQ});
@@ -480,10 +544,10 @@ TEST_F(HdmiRx, TheLockTimerStepsWhenItRunsOutAndBeforeSyncWith300MillisecondsLef
     int result;
     uint32_t left_after, index_after, window_after;
   } cases[] = {
-      {HFW_HDMI_STATE_NO_CLOCK, 0, 8, 0, 0, 0, 0},        // not running
-      {HFW_HDMI_STATE_NO_CLOCK, 900, 8, 0, 892, 0, 0},    // counts down
-      {HFW_HDMI_STATE_NO_CLOCK, 309, 8, 0, 301, 0, 0},    // 301 left
-      {HFW_HDMI_STATE_NO_CLOCK, 308, 8, 0, 900, 1, 0},    // 300 left before sync: stepped, started again
+      {HFW_HDMI_STATE_NO_CLOCK, 0, 8, 0, 0, 0, 0},      // not running
+      {HFW_HDMI_STATE_NO_CLOCK, 900, 8, 0, 892, 0, 0},  // counts down
+      {HFW_HDMI_STATE_NO_CLOCK, 309, 8, 0, 301, 0, 0},  // 301 left
+      {HFW_HDMI_STATE_NO_CLOCK, 308, 8, 0, 900, 1, 0},  // 300 left before sync: stepped, started again
       {HFW_HDMI_STATE_CLOCK, 100, 8, 0, 900, 1, 0},
       {HFW_HDMI_STATE_VIDEO_SETTLE, 308, 8, 0, 300, 0, 0},  // after sync the whole 900 ms
       {HFW_HDMI_STATE_VIDEO_SETTLE, 8, 8, 1, 900, 1, 300},  // run out: stepped, with a new error window

@@ -88,8 +88,8 @@ T as(const Note& n) {
 
 // The AVI InfoFrame's fields (CEA-861).
 struct Avi {
-  uint8_t y, a0, b, s;  // data byte 1: colour space, active format present, bar info, scan
-  uint8_t c, m, r;      // data byte 2: colorimetry, picture aspect, active format
+  uint8_t y, a0, b, s;     // data byte 1: colour space, active format present, bar info, scan
+  uint8_t c, m, r;         // data byte 2: colorimetry, picture aspect, active format
   uint8_t itc, ec, q, sc;  // data byte 3
   uint8_t vic;             // data byte 4
   uint8_t yq, cn, pr;      // data byte 5

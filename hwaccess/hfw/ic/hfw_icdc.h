@@ -64,7 +64,7 @@ struct HFW_IC_DC_RESULT {
   uint32_t sceneChange;
   uint32_t whiteLevel;
   uint32_t blackLevel;
-  uint32_t gain;  // 2048 = 1.0
+  uint32_t gain;          // 2048 = 1.0
   uint32_t* curveBuffer;  // 1024 words for the whole curve, or null
   uint32_t minFromSecond;
   uint32_t maxFromSecond;

@@ -76,8 +76,8 @@ class SampleWriter {
  private:
   int32_t slope(int i0, int i1) const {
     const uint32_t diff = (curve_[i1] - curve_[i0]) << 10;
-    int32_t s = signed_ ? static_cast<int32_t>(diff) / (i1 - i0)
-                        : static_cast<int32_t>(diff / static_cast<uint32_t>(i1 - i0));
+    int32_t s =
+        signed_ ? static_cast<int32_t>(diff) / (i1 - i0) : static_cast<int32_t>(diff / static_cast<uint32_t>(i1 - i0));
     if (floor_ && s < 0) s = 0;
     return s;
   }
@@ -204,8 +204,8 @@ uint32_t VAR_SceneChangeDetection(uint32_t ic, uint32_t mean, uint32_t variance)
   }
   i64 d[2];
   for (int k = 0; k < 2; ++k) {
-    d[k] = ((9 * absolute(i64{variance} - h.variance[k]) - 64) / 16384 + 18 * absolute(i64{mean} - h.mean[k]) - 27) /
-           32;
+    d[k] =
+        ((9 * absolute(i64{variance} - h.variance[k]) - 64) / 16384 + 18 * absolute(i64{mean} - h.mean[k]) - 27) / 32;
   }
   h.mean[1] = h.mean[0];
   h.variance[1] = h.variance[0];
@@ -364,7 +364,8 @@ int32_t MakeXferCurve2(uint32_t* curve, int32_t* delta, int32_t p1, int32_t p2, 
     }
     const i64 t = ((x - p2) * 1024) / (Ue - p2);
     const i64 pos = p2 + cubic(3 * (K2 - p2), -3 * (K2 - p2), Ue - p2, t);
-    const i64 a1 = 3 * (i64{d} - 8 - p2), a2 = 3 * (U - d + 8) - 3 * (i64{d} - 8 - p2), a3 = (i64{d} - p2) - 3 * (U - d + 8);
+    const i64 a1 = 3 * (i64{d} - 8 - p2), a2 = 3 * (U - d + 8) - 3 * (i64{d} - 8 - p2),
+              a3 = (i64{d} - p2) - 3 * (U - d + 8);
     uint32_t v = static_cast<uint32_t>(p2 + cubic(a1, a2, a3, t));
     if (v > static_cast<uint32_t>(d)) v = static_cast<uint32_t>(d);
     out.put(pos < 0 ? 0 : pos, v, x >= 1008);
@@ -455,10 +456,10 @@ uint32_t UpdateAnalysisEx(uint32_t ic, const HFW_IC_HISTOGRAM* histogram, const 
   GetMeanAndVar(bins, 32, &mean, &variance);
   const uint32_t D = SD_SceneChangeDetection(ic, mean, variance);
 
-  const bool max_second = setup->levelSource == 2 ||
-                          (setup->levelSource == 0 && histogram->maxLevel - histogram->maxLevel2 < 128);
-  const bool min_second = setup->levelSource == 2 ||
-                          (setup->levelSource == 0 && histogram->minLevel2 - histogram->minLevel < 128);
+  const bool max_second =
+      setup->levelSource == 2 || (setup->levelSource == 0 && histogram->maxLevel - histogram->maxLevel2 < 128);
+  const bool min_second =
+      setup->levelSource == 2 || (setup->levelSource == 0 && histogram->minLevel2 - histogram->minLevel < 128);
   result->maxFromSecond = max_second ? 1 : 0;
   result->minFromSecond = min_second ? 1 : 0;
   const uint32_t apl_raw = (mean + 16) >> 5;
@@ -500,8 +501,8 @@ uint32_t UpdateAnalysisEx(uint32_t ic, const HFW_IC_HISTOGRAM* histogram, const 
     const int32_t pivot = static_cast<int32_t>(clamp(s.apl, 128, 812));
     gain = MakeXferCurve2(s.curve, s.delta1, pivot, pivot, Bv, Wv, Lv, Hv, BL, d, BC, Wk);
   } else if (setup->fixedPivot) {
-    gain = MakeXferCurve2(s.curve, s.delta1, static_cast<int32_t>(setup->pivotLow), static_cast<int32_t>(setup->pivotHigh),
-                          Bv, Wv, Lv, Hv, BL, d, BC, Wk);
+    gain = MakeXferCurve2(s.curve, s.delta1, static_cast<int32_t>(setup->pivotLow),
+                          static_cast<int32_t>(setup->pivotHigh), Bv, Wv, Lv, Hv, BL, d, BC, Wk);
   } else {
     gain = MakeXferCurve(s.curve, Bv, Wv, Lv, Hv, BL, d, BC, Wk);
   }

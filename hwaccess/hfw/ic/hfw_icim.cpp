@@ -16,7 +16,15 @@ constexpr uint32_t kApplyOrder[HFW_ICIM_WORDS] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10,
 // Columns whose conversion scales the w0 and w1 fields too.
 bool scales_first_pair(uint32_t column) {
   switch (column) {
-    case 8: case 9: case 10: case 17: case 18: case 20: case 21: case 22: case 23: return true;
+    case 8:
+    case 9:
+    case 10:
+    case 17:
+    case 18:
+    case 20:
+    case 21:
+    case 22:
+    case 23: return true;
     default: return false;
   }
 }

@@ -29,7 +29,7 @@ static_assert(sizeof(HFW_ICIM_ENTRY) == 48);
 
 // IC 0's register of each word.
 inline constexpr uint32_t HFW_ICIM_REG[HFW_ICIM_WORDS] = {0x680C, 0x6810, 0x6814, 0x6818, 0x681C, 0x6820,
-                                                         0x6800, 0x6804, 0x6808, 0x682C, 0x6828, 0x6824};
+                                                          0x6800, 0x6804, 0x6808, 0x682C, 0x6828, 0x6824};
 
 extern HFW_ICIM_ENTRY gV0CurrentRegValsTable[HFW_ICIM_ROWS][HFW_ICIM_COLUMNS];
 extern HFW_ICIM_ENTRY gV1CurrentRegValsTable[HFW_ICIM_ROWS][HFW_ICIM_COLUMNS];

@@ -21,10 +21,10 @@ constexpr uint32_t kReady = B(0), kStatus1 = B(1), kStatus2 = B(2), kVPositive =
 constexpr uint32_t kFieldRequest = B(7), kLineRequest = B(15);
 
 constexpr uint32_t kTimeoutMs = 1000;
-constexpr uint32_t kLockSettleMs = 500;        // resolution changes before this are not losses
-constexpr uint32_t kComponentSettleMs = 125;   // a component input is not evaluated before this
-constexpr uint32_t kDigitalGiveUpMs = 1000;    // an unlisted digital timing is accepted from then on
-constexpr uint32_t kWrapLimit = 270500;        // field periods below this have wrapped once
+constexpr uint32_t kLockSettleMs = 500;       // resolution changes before this are not losses
+constexpr uint32_t kComponentSettleMs = 125;  // a component input is not evaluated before this
+constexpr uint32_t kDigitalGiveUpMs = 1000;   // an unlisted digital timing is accepted from then on
+constexpr uint32_t kWrapLimit = 270500;       // field periods below this have wrapped once
 constexpr uint32_t kFieldWrap = 1u << 21;
 constexpr uint32_t kStableReadings = 30;
 constexpr uint32_t kMinLines = 100;

@@ -105,12 +105,12 @@ static_assert(offsetof(HFW_MODE_INFO, bHSyncWidth) == 36 && offsetof(HFW_MODE_IN
 // The raw measurement, sent with an unsupported-mode notification (the
 // caller forwards its 7 words to the user side unchanged).
 struct HFW_MODE_MEASUREMENT {
-  uint32_t dwLinePeriod;   // register as read
-  uint32_t dwFieldPeriod;  // register as read
-  uint32_t dwSyncWidths;   // register as read
-  uint32_t dwHWindow;      // register as read
-  uint32_t dwVWindow;      // register as read
-  uint32_t dwFlags;        // HFW_MD_FLAG_* as derived from the status
+  uint32_t dwLinePeriod;    // register as read
+  uint32_t dwFieldPeriod;   // register as read
+  uint32_t dwSyncWidths;    // register as read
+  uint32_t dwHWindow;       // register as read
+  uint32_t dwVWindow;       // register as read
+  uint32_t dwFlags;         // HFW_MD_FLAG_* as derived from the status
   uint32_t dwLineExponent;  // n, control bits 24-27
 };
 static_assert(sizeof(HFW_MODE_MEASUREMENT) == 28);
@@ -165,12 +165,12 @@ struct HFW_MODE_DETECT_PORT {
   HFW_MODE_INFO info;
   uint32_t dwInputType;
   uint32_t dwState;
-  uint32_t dwTimeout;         // ms
-  uint32_t dwFieldRangeExp;   // configuration bits 0-3
-  uint32_t dwLineRangeExp;    // configuration bits 8-11
-  uint32_t dwConfigBits28;    // configuration bits 28-29
-  uint32_t dwLineAccExp;      // control bits 24-27
-  uint32_t dwTimer;           // ms of searching, or since locking (up to 500)
+  uint32_t dwTimeout;        // ms
+  uint32_t dwFieldRangeExp;  // configuration bits 0-3
+  uint32_t dwLineRangeExp;   // configuration bits 8-11
+  uint32_t dwConfigBits28;   // configuration bits 28-29
+  uint32_t dwLineAccExp;     // control bits 24-27
+  uint32_t dwTimer;          // ms of searching, or since locking (up to 500)
   uint32_t dwStableCount;
   uint32_t dwLastLineCount;
   uint32_t dwComponentLossCount;

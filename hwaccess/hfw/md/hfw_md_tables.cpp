@@ -2,6 +2,7 @@
 // computer timings. Starts and ends count from the leading edge of the sync.
 #include "hwaccess/hfw/md/hfw_md.h"
 
+// clang-format off
 const HFW_MODE_TABLE_ROW LUT_HDTV[HFW_MD_HDTV_ROWS] = {
     // id, H total, V total, H start, H end, V start, V end, H active, V active, rate, flags, V sync, H sync, match
     {0x0220, 858, 262, 119, 839, 21, 261, 720, 240, 60, 0, 3, 62, 0},  // 0
@@ -20,7 +21,9 @@ const HFW_MODE_TABLE_ROW LUT_HDTV[HFW_MD_HDTV_ROWS] = {
     {0x0213, 2640, 1125, 192, 2112, 41, 1121, 1920, 1080, 50, 3, 5, 44, 0},  // 13
     {0x0215, 2200, 1125, 192, 2112, 41, 1121, 1920, 1080, 60, 3, 5, 44, 0},  // 14
 };
+// clang-format on
 
+// clang-format off
 const HFW_MODE_TABLE_ROW LUT_VESA[HFW_MD_VESA_ROWS] = {
     {0x0001, 832, 445, 160, 800, 63, 413, 640, 350, 85, 2, 3, 64, 1},  // 0
     {0x0002, 832, 445, 160, 800, 44, 444, 640, 400, 85, 1, 3, 64, 1},  // 1
@@ -76,3 +79,4 @@ const HFW_MODE_TABLE_ROW LUT_VESA[HFW_MD_VESA_ROWS] = {
     {0x020A, 1650, 750, 260, 1540, 25, 745, 1280, 720, 60, 3, 5, 40, 0},  // 51
     {0x0213, 2640, 1125, 192, 2112, 41, 1121, 1920, 1080, 50, 3, 5, 44, 0},  // 52
 };
+// clang-format on

@@ -103,7 +103,9 @@ class ModeDetect : public hfwtest::CaptureInputMachine {
     return g_reports;
   }
   static uint32_t state(uint32_t port = 0) { return g_MD_PORTS[port].dwState; }
-  int event(uint32_t e, void* arg = nullptr, uint32_t port = 0) { return HfwModeDetect_EventHandler(dev(), port, e, arg); }
+  int event(uint32_t e, void* arg = nullptr, uint32_t port = 0) {
+    return HfwModeDetect_EventHandler(dev(), port, e, arg);
+  }
 
   // Detects `in` on a fresh port; the one detection report.
   Report detect(uint32_t type, const chip::capture_mode::CaptureInput& in) {
@@ -164,7 +166,9 @@ TEST_F(ModeDetect, ComputerRowsOverADigitalLink) {
   for (uint32_t i = 0; i < HFW_MD_VESA_ROWS; ++i) {
     const HFW_MODE_TABLE_ROW& row = LUT_VESA[i];
     SCOPED_TRACE(testing::Message() << "row " << i << std::hex << " id 0x" << row.dwModeId);
-    const HFW_MODE_TABLE_ROW& want = row.dwModeId == 0x0241 ? LUT_VESA[39] : row.dwModeId == 0x0248 ? LUT_VESA[47] : row;
+    const HFW_MODE_TABLE_ROW& want = row.dwModeId == 0x0241   ? LUT_VESA[39]
+                                     : row.dwModeId == 0x0248 ? LUT_VESA[47]
+                                                              : row;
     const Report r = detect(HFW_MD_INPUT_HDMI, input_of(row));
     EXPECT_EQ(r.info.dwModeId, want.dwModeId);
     EXPECT_EQ(r.info.dwPixelClock, clock_of(want));
@@ -222,6 +226,7 @@ TEST(ModeTables, RowsAgreeWithTheKernelHeadersTimings) {
     v4l2_dv_timings t;
     bool vertical;  // the row's vertical start counts like the timing's
   };
+  // clang-format off
   const Case cases[] = {
       {LUT_VESA[0], V4L2_DV_BT_DMT_640X350P85, true},    {LUT_VESA[1], V4L2_DV_BT_DMT_640X400P85, true},
       {LUT_VESA[3], V4L2_DV_BT_DMT_640X480P60, true},    {LUT_VESA[4], V4L2_DV_BT_DMT_640X480P72, true},
@@ -237,6 +242,7 @@ TEST(ModeTables, RowsAgreeWithTheKernelHeadersTimings) {
       {LUT_HDTV[13], V4L2_DV_BT_CEA_1920X1080P50, false}, {LUT_HDTV[3], V4L2_DV_BT_CEA_720X480P59_94, false},
       {LUT_HDTV[5], V4L2_DV_BT_CEA_720X576P50, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const v4l2_bt_timings& bt = c.t.bt;
     SCOPED_TRACE(testing::Message() << std::hex << "id 0x" << c.row.dwModeId);
@@ -645,7 +651,7 @@ TEST_F(ModeDetect, InterruptMaskAndThreshold) {
   ASSERT_EQ(HfwModeDetect_Init(dev(), 1, 0, record), HFW_MD_OK);
   const struct {
     uint32_t port, flags, mask;
-  } cases[] = {{0, 1, 1u << 9},  {0, 2, 1u << 10}, {0, 4, 1u << 12}, {0, 8, 1u << 11},
+  } cases[] = {{0, 1, 1u << 9},  {0, 2, 1u << 10},     {0, 4, 1u << 12}, {0, 8, 1u << 11},
                {0, 0xF, 0x1E00}, {1, 0xF, 0x1E000000}, {1, 4, 1u << 28}, {1, 0x30, 0}};
   for (const auto& c : cases) {
     uint32_t block = 0, mask = 0;
@@ -684,7 +690,8 @@ HFW_USER_MODE_ROW user_row(uint16_t h_total, uint16_t h_active, uint16_t h_sync,
   return r;
 }
 
-chip::capture_mode::CaptureInput vga(uint32_t h_total, uint32_t h_sync, uint32_t v_total, uint32_t v_sync, double pixel_hz) {
+chip::capture_mode::CaptureInput vga(uint32_t h_total, uint32_t h_sync, uint32_t v_total, uint32_t v_sync,
+                                     double pixel_hz) {
   chip::capture_mode::CaptureInput in;
   in.h_total = h_total;
   in.v_total = v_total;

@@ -31,8 +31,8 @@ inline constexpr uint32_t HFW_PLL_TAPS = 48;
 inline constexpr uint32_t HFW_PLL_MUXES = 94;
 inline constexpr uint32_t HFW_PLL_GATES = 91;
 inline constexpr uint32_t HFW_PLL_CLOCK_MODES = 74;
-inline constexpr uint32_t HFW_PLL_PORT_INDEX = 8;   // aperture byte offset of the index register
-inline constexpr uint32_t HFW_PLL_PORT_DATA = 12;   // and of the data register
+inline constexpr uint32_t HFW_PLL_PORT_INDEX = 8;         // aperture byte offset of the index register
+inline constexpr uint32_t HFW_PLL_PORT_DATA = 12;         // and of the data register
 inline constexpr uint32_t HFW_PLL_TICK_COUNTER = 0x296C;  // 27 MHz down-counter
 inline constexpr uint32_t HFW_PLL_DEFAULT_REF = 55474000;
 inline constexpr uint32_t HFW_PLL_VGA_FIXED_VCO = 1136100000;
@@ -305,7 +305,7 @@ void fw_pll_wait_ticks(tag_HKD_DEVICE_INFO* dev, uint32_t ticks);
 
 // Module tables.
 struct HFW_PLL_TAP {
-  uint8_t reg;      // PLL register, 0 for a tap without a field
+  uint8_t reg;  // PLL register, 0 for a tap without a field
   uint8_t shift;
   uint8_t width;
 };

@@ -94,7 +94,8 @@ int fw_calc_spreadspectrum(tag_HKD_DEVICE_INFO*, HFW_PLL_INFO* pll) {
   uint32_t k = 4u * rate * depth * pll->dwRefDivider;
   uint64_t den = static_cast<uint64_t>(pll->dwRefFrequency) * 1000;
   if (den != 0)
-    pll->dwSsStep = static_cast<uint32_t>((static_cast<uint64_t>(d) * k + static_cast<uint64_t>(pll->dwRefFrequency) * 500) / den);
+    pll->dwSsStep =
+        static_cast<uint32_t>((static_cast<uint64_t>(d) * k + static_cast<uint64_t>(pll->dwRefFrequency) * 500) / den);
   return 0;
 }
 
@@ -109,7 +110,8 @@ int fw_calc_ss_amount(tag_HKD_DEVICE_INFO*, HFW_PLL_INFO* pll) {
   pll->dwSsDepth = (1000u * y + d / 2) / d;
   uint64_t den = 4ull * d * pll->dwRefDivider * pll->dwSsDepth;
   // A depth that rounds to 0 (or no reference divider) gives no rate.
-  pll->dwSsRate = den ? static_cast<uint32_t>(static_cast<uint64_t>(pll->dwRefFrequency) * pll->dwSsStep * 1000 / den) : 0;
+  pll->dwSsRate =
+      den ? static_cast<uint32_t>(static_cast<uint64_t>(pll->dwRefFrequency) * pll->dwSsStep * 1000 / den) : 0;
   return 0;
 }
 

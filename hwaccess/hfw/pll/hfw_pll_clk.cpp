@@ -16,6 +16,7 @@ struct Mux {
 constexpr Mux P(uint16_t reg, uint8_t lo, uint8_t hi) { return {reg, lo, static_cast<uint8_t>(hi - lo + 1), false}; }
 constexpr Mux C(uint16_t reg, uint8_t lo, uint8_t hi) { return {reg, lo, static_cast<uint8_t>(hi - lo + 1), true}; }
 
+// clang-format off
 constexpr Mux kMux[HFW_PLL_MUXES] = {
     P(6, 28, 28),    P(6, 29, 29),    P(52, 30, 31),   P(111, 12, 14),  P(111, 0, 3),    // 0-4
     P(44, 15, 16),   P(17, 30, 31),   P(15, 0, 2),     P(124, 0, 1),    P(124, 2, 3),    // 5-9
@@ -37,6 +38,7 @@ constexpr Mux kMux[HFW_PLL_MUXES] = {
     P(52, 15, 15),   P(52, 13, 13),   P(52, 14, 14),   P(52, 12, 12),   P(52, 20, 20),   // 85-89
     P(52, 24, 24),   P(52, 29, 29),   P(4, 16, 18),    P(42, 16, 18),                    // 90-93
 };
+// clang-format on
 
 // Gate bits: {PLL register, bit}; register 0 is refused.
 struct Gate {
@@ -49,6 +51,7 @@ constexpr Gate G91(uint8_t b) { return {91, b}; }
 constexpr Gate G158(uint8_t b) { return {158, b}; }
 constexpr Gate G77(uint8_t b) { return {77, b}; }
 
+// clang-format off
 constexpr Gate kGate[HFW_PLL_GATES] = {
     G45(2),  G45(3),  G45(4),  G45(5),  G45(6),  G45(8),  G45(9),  G45(10), G45(11), G45(12),   // 0-9
     G45(13), {0, 0},  G45(18), G45(19), G45(21), G45(22), G45(23), G45(24), G45(26), G45(27),   // 10-19
@@ -63,6 +66,7 @@ constexpr Gate kGate[HFW_PLL_GATES] = {
     G77(17), G77(18), G77(19), G77(20), G77(21), G77(22),                                       // 80-85
     G77(25), G77(26), G77(27), G77(28), G77(29),                                                // 86-90
 };
+// clang-format on
 
 // Loss-of-lock interrupt bits of PLLs 1-6 in register 184, and each PLL's
 // band register (whose bits 0-4 control its lock detector).

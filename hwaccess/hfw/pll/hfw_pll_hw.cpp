@@ -48,13 +48,19 @@ namespace {
 using Dev = tag_HKD_DEVICE_INFO;
 
 void set_bits(Dev* dev, uint32_t reg, uint32_t bits) { fw_pll_reg_write(dev, reg, fw_pll_reg_read(dev, reg) | bits); }
-void clear_bits(Dev* dev, uint32_t reg, uint32_t bits) { fw_pll_reg_write(dev, reg, fw_pll_reg_read(dev, reg) & ~bits); }
-void field(Dev* dev, uint32_t reg, uint32_t lo, uint32_t hi, uint32_t v) { fw_pll_reg_write_field(dev, reg, lo, hi - lo + 1, v); }
+void clear_bits(Dev* dev, uint32_t reg, uint32_t bits) {
+  fw_pll_reg_write(dev, reg, fw_pll_reg_read(dev, reg) & ~bits);
+}
+void field(Dev* dev, uint32_t reg, uint32_t lo, uint32_t hi, uint32_t v) {
+  fw_pll_reg_write_field(dev, reg, lo, hi - lo + 1, v);
+}
 uint32_t bits_of(uint32_t v, uint32_t lo, uint32_t hi) { return (v & hfw_field_mask(lo, hi - lo + 1)) >> lo; }
 
 void chip_set(Dev* dev, uint32_t off, uint32_t bits) { hfw_reg_write(dev, off, hfw_reg_read(dev, off) | bits); }
 void chip_clear(Dev* dev, uint32_t off, uint32_t bits) { hfw_reg_write(dev, off, hfw_reg_read(dev, off) & ~bits); }
-void chip_field(Dev* dev, uint32_t off, uint32_t lo, uint32_t hi, uint32_t v) { hfw_reg_write_field(dev, off, lo, hi - lo + 1, v); }
+void chip_field(Dev* dev, uint32_t off, uint32_t lo, uint32_t hi, uint32_t v) {
+  hfw_reg_write_field(dev, off, lo, hi - lo + 1, v);
+}
 
 constexpr uint32_t B(uint32_t n) { return 1u << n; }
 
@@ -72,8 +78,8 @@ constexpr PllRegs kRegs[7] = {
     {153, 155, 156, 0, 0, 154, 161, 183, 0, 0},
 };
 
-constexpr uint32_t kAllClear = 96;   // written with 0x3F at the start of every write
-constexpr uint32_t kRelease = 1;     // bits 0 and 2 set before a release from reset
+constexpr uint32_t kAllClear = 96;  // written with 0x3F at the start of every write
+constexpr uint32_t kRelease = 1;    // bits 0 and 2 set before a release from reset
 constexpr uint32_t kBypass = 52;
 constexpr uint32_t kLocked = B(29);
 
@@ -84,7 +90,8 @@ void bypass(Dev* dev, uint32_t id) {
   switch (id) {
     case 1: field(dev, 4, 16, 18, 3); break;
     case 2: field(dev, 42, 16, 18, 3); break;
-    case 3: case 4: field(dev, kBypass, 8, 8, 1); break;
+    case 3:
+    case 4: field(dev, kBypass, 8, 8, 1); break;
     case 5: field(dev, kBypass, 14, 14, 1); break;
     case 6: field(dev, kBypass, 30, 31, 1); break;
     default: break;
@@ -95,7 +102,8 @@ void unbypass(Dev* dev, const HFW_PLL_INFO* pll) {
   switch (pll->ePll) {
     case 1: field(dev, 4, 16, 18, pll->dwPostDividerInt); break;
     case 2: field(dev, 42, 16, 18, pll->dwPostDividerInt); break;
-    case 3: case 4: clear_bits(dev, kBypass, B(8)); break;
+    case 3:
+    case 4: clear_bits(dev, kBypass, B(8)); break;
     case 5: clear_bits(dev, kBypass, B(14)); break;
     case 6: field(dev, kBypass, 30, 31, 0); break;
     default: break;
@@ -133,7 +141,8 @@ void band_and_pump(Dev* dev, const PllRegs& r, uint32_t m) {
 
 void output_divider(Dev* dev, const PllRegs& r, HFW_PLL_INFO* pll) {
   if (pll->dwClockMode) {
-    field(dev, r.taps, 0, 14, (pll->dwModeDivA & 0x1F) | (pll->dwModeDivB & 0x1F) << 5 | (pll->dwModeDivC & 0x1F) << 10);
+    field(dev, r.taps, 0, 14,
+          (pll->dwModeDivA & 0x1F) | (pll->dwModeDivB & 0x1F) << 5 | (pll->dwModeDivC & 0x1F) << 10);
   } else {
     HfwPll_setPostDivider(dev, pll->dwTap, pll->dwPostSel);
   }
@@ -462,8 +471,11 @@ int fw_read_pll_hwreg(tag_HKD_DEVICE_INFO* dev, HFW_PLL_INFO* pll) {
 
 int fw_write_pll_hwreg(tag_HKD_DEVICE_INFO* dev, HFW_PLL_INFO* pll, uint32_t full) {
   switch (pll->ePll) {
-    case 1: case 2: case 3: case 4: case 5:
-      return full ? write_full_1_to_5(dev, pll) : write_glitch_free_1_to_5(dev, pll);
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: return full ? write_full_1_to_5(dev, pll) : write_glitch_free_1_to_5(dev, pll);
     case 6: return write_pll6(dev, pll, full);
     case 7: return write_pll7(dev, pll);
     case 8: return write_pll8(dev, pll, full);

@@ -5,6 +5,7 @@
 // ---- Output taps ---------------------------------------------------------------------
 
 // {PLL register, shift, width} of each tap; register 0: the tap has no field.
+// clang-format off
 const HFW_PLL_TAP g_PllTapTable[HFW_PLL_TAPS] = {
     {4, 27, 5},     {42, 27, 5},  // 0, 1
     {129, 0, 5},    {129, 5, 5},   {129, 10, 5},  // 2-4
@@ -26,14 +27,19 @@ const HFW_PLL_TAP g_PllTapTable[HFW_PLL_TAPS] = {
     {159, 4, 5},    {157, 5, 5},   {111, 19, 5},  // 44-46
     {0, 0, 0},  // 47
 };
+// clang-format on
 
 // The PLL that owns each tap (0: none), and each tap's largest divider.
+// clang-format off
 const uint8_t g_PllTapOwner[HFW_PLL_TAPS] = {
     1, 2, 1, 1, 1, 2, 2, 2, 3, 4, 3, 3, 3, 4, 4, 4, 4, 4, 4, 0, 0, 0, 0, 0,
     6, 6, 6, 6, 5, 5, 5, 5, 5, 5, 5, 5, 5, 8, 0, 0, 0, 0, 0, 0, 7, 6, 6, 1};
+// clang-format on
+// clang-format off
 const uint16_t g_PllTapMaxDivider[HFW_PLL_TAPS] = {
     31, 31, 31, 31, 31, 31, 31, 31, 8191, 8191, 31, 31, 31, 31, 31, 31, 8191, 8191, 8191, 8191, 8191, 8191, 8191, 31,
     31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 8, 63, 63, 31, 31, 31, 31, 31, 31, 31, 0};
+// clang-format on
 
 // ---- Property table --------------------------------------------------------------------
 
@@ -69,6 +75,7 @@ constexpr ModeTable build_modes() {
     t.row[i][4] = t.row[i][5] = t.row[i][6] = 2;
     t.row[i][7] = i < 32 ? 1 : 2;
   }
+  // clang-format off
   constexpr uint32_t others[11][8] = {
       {65, 81000000, 81000000, 81000000, 10, 10, 10, 3},
       {66, 33868800, 33868800, 33868800, 20, 20, 20, 3},
@@ -82,6 +89,7 @@ constexpr ModeTable build_modes() {
       {74, 432800000, 66580000, 123660000, 2, 13, 7, 6},
       {0, 105600000, 352000000, 528000000, 10, 3, 2, 0},  // end of the table
   };
+  // clang-format on
   for (uint32_t i = 0; i < 11; ++i)
     for (uint32_t w = 0; w < 8; ++w) t.row[64 + i][w] = others[i][w];
   return t;
@@ -101,9 +109,12 @@ bool valid_pll(uint32_t id) { return id >= 1 && id <= HFW_PLL_COUNT; }
 // Largest post divider of a PLL's tune range.
 uint32_t largest_divider(uint32_t id) {
   switch (id) {
-    case 1: case 2: return 248;
-    case 3: case 4: return 8191;
-    case 5: case 6: return 31;
+    case 1:
+    case 2: return 248;
+    case 3:
+    case 4: return 8191;
+    case 5:
+    case 6: return 31;
     case 7: return 32;
     default: return 8;
   }
@@ -118,6 +129,7 @@ void fill(uint32_t* field, uint32_t value) {
 
 }  // namespace
 
+// clang-format off
 const uint32_t g_PllClockModeTable[HFW_PLL_CLOCK_MODES + 1][8] = {
 #define R(i) {kModes.row[i][0], kModes.row[i][1], kModes.row[i][2], kModes.row[i][3], \
               kModes.row[i][4], kModes.row[i][5], kModes.row[i][6], kModes.row[i][7]}
@@ -126,6 +138,7 @@ const uint32_t g_PllClockModeTable[HFW_PLL_CLOCK_MODES + 1][8] = {
 #undef R5
 #undef R
 };
+// clang-format on
 
 // ---- Limits and tune ranges ------------------------------------------------------------
 

@@ -52,10 +52,12 @@ struct Layout {
 };
 
 TEST_F(Pll, SetProgramsDividersThatGiveTheFrequency) {
+  // clang-format off
   const Layout lay[] = {
       {1, 2, 3, 4, 0, 4, 27, 31},    {2, 40, 41, 42, 1, 42, 27, 31}, {3, 22, 23, 24, 8, 24, 16, 28},
       {4, 28, 29, 30, 9, 30, 16, 28}, {5, 31, 16, 116, 28, 12, 0, 4},
   };
+  // clang-format on
   const uint32_t targets[] = {148500000, 74250000, 27000000, 25175000, 100000000};
   for (const Layout& l : lay) {
     for (uint32_t hz : targets) {
@@ -165,11 +167,9 @@ TEST_F(Pll, InitProgramsGivenDividers) {
     uint32_t pll, n, p, m, tap;
     int result;
   } cases[] = {
-      {6, 2, 3, 40, 25, HFW_PLL_OK},
-      {6, 3, 3, 40, 25, HFW_PLL_NO_DIVIDERS},  // PLL 6 takes only N = 2
-      {8, 2, 4, 60, 37, HFW_PLL_NO_DIVIDERS},  // the XPLL divides by 8 only
-      {8, 2, 8, 60, 37, HFW_PLL_OK},
-      {3, 2, 20, 416, 8, HFW_PLL_OK},
+      {6, 2, 3, 40, 25, HFW_PLL_OK},          {6, 3, 3, 40, 25, HFW_PLL_NO_DIVIDERS},  // PLL 6 takes only N = 2
+      {8, 2, 4, 60, 37, HFW_PLL_NO_DIVIDERS},                                          // the XPLL divides by 8 only
+      {8, 2, 8, 60, 37, HFW_PLL_OK},          {3, 2, 20, 416, 8, HFW_PLL_OK},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "PLL " << k.pll << " N " << k.n << " P " << k.p);
@@ -224,10 +224,10 @@ TEST_F(Pll, EntryChecksAnswerTheirStatus) {
     uint32_t ref, pll, record_pll, tap, hz, mode;
     int result;
   } cases[] = {
-      {0, 1, 0, 0, 1000000, 0, HFW_PLL_BAD_ARG},     {kRef, 0, 0, 0, 1000000, 0, HFW_PLL_BAD_ARG},
-      {kRef, 9, 0, 0, 1000000, 0, HFW_PLL_MISMATCH}, {kRef, 1, 2, 0, 1000000, 0, HFW_PLL_MISMATCH},
-      {kRef, 1, 0, 48, 1000000, 0, HFW_PLL_MISMATCH}, {kRef, 4, 0, 2, 1000000, 0, HFW_PLL_MISMATCH},
-      {kRef, 7, 0, 44, 0, 1, HFW_PLL_MISMATCH},      {kRef, 1, 0, 0, 0, 0, HFW_PLL_MISMATCH},
+      {0, 1, 0, 0, 1000000, 0, HFW_PLL_BAD_ARG},        {kRef, 0, 0, 0, 1000000, 0, HFW_PLL_BAD_ARG},
+      {kRef, 9, 0, 0, 1000000, 0, HFW_PLL_MISMATCH},    {kRef, 1, 2, 0, 1000000, 0, HFW_PLL_MISMATCH},
+      {kRef, 1, 0, 48, 1000000, 0, HFW_PLL_MISMATCH},   {kRef, 4, 0, 2, 1000000, 0, HFW_PLL_MISMATCH},
+      {kRef, 7, 0, 44, 0, 1, HFW_PLL_MISMATCH},         {kRef, 1, 0, 0, 0, 0, HFW_PLL_MISMATCH},
       {kRef, 1, 0, 0, 2000000000, 0, HFW_PLL_MISMATCH},  // above the tune range
   };
   for (const Case& k : cases) {
@@ -324,7 +324,7 @@ TEST_F(Pll, TestOutputAndPower) {
   EXPECT_EQ(HfwPll_testPLL(dev(), &info, &t), HFW_PLL_BAD_ARG);
   EXPECT_EQ(chip::reg_peek(0xCA4), 0u);
   chip::pll::poke(22, 2);  // PLL 3 powered down
-  t.dwFlags = 0x29;       // test output on, power on
+  t.dwFlags = 0x29;        // test output on, power on
   EXPECT_EQ(HfwPll_testPLL(dev(), &info, &t), HFW_PLL_OK);
   EXPECT_EQ(chip::reg_peek(0xCA4) & 0x60u, 0x60u);
   EXPECT_EQ(chip::pll::peek(22) & 3u, 0u);

@@ -17,6 +17,7 @@ constexpr uint32_t kEngine = HFW_VE_1;
 
 // Default tuning words; -1 marks the words the initialisation leaves alone.
 constexpr int32_t kKeep = -1;
+// clang-format off
 constexpr int32_t kDefaults[HFW_PD_PARAM_WORDS] = {
     280,   100,   50,    20,    2000,  500,   50,    10,    50,      20,     // 0-9
     10,    25,    2000,  50,    2000,  30,    2000,  50,    256,     20,     // 10-19
@@ -26,10 +27,13 @@ constexpr int32_t kDefaults[HFW_PD_PARAM_WORDS] = {
     70,    1023,  kKeep, 25,    50,    70,    kKeep, 10000, 19600,   2097151,  // 50-59
     kKeep, 2500,  10000, 19600, kKeep, 1,     1,     1,     kKeep,   kKeep,  // 60-69
 };
+// clang-format on
 
 int32_t clamp255(i64 v) { return v > 255 ? 255 : static_cast<int32_t>(v); }
 // |a - b| of two counters as the 32-bit words they are.
-i64 absdiff(int32_t a, int32_t b) { return vyr_abs(static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b))); }
+i64 absdiff(int32_t a, int32_t b) {
+  return vyr_abs(static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)));
+}
 i64 max2(i64 a, i64 b) { return a > b ? a : b; }
 i64 min2(i64 a, i64 b) { return a < b ? a : b; }
 
@@ -76,6 +80,7 @@ const int32_t* motion_set(const M450CDStruct* st, uint32_t sel) {
 struct RegField {
   uint32_t offset, shift, width, value;
 };
+// clang-format off
 constexpr RegField kRegs[] = {
     {0x6390, 0, 21, 6400},    {0x6394, 0, 21, 50176},  {0x6398, 0, 21, 102400}, {0x639C, 0, 21, 160000},
     {0x63A0, 0, 21, 2097151}, {0x63A4, 0, 10, 40},     {0x63A8, 0, 10, 112},    {0x63AC, 0, 10, 160},
@@ -92,6 +97,7 @@ constexpr RegField kRegs[] = {
     {0x6448, 8, 8, 0xA0},     {0x6454, 0, 32, 0x803FF}, {0x6458, 0, 32, 0x803FF}, {0x645C, 0, 32, 0x13250},
     {0x6468, 4, 1, 0},        {0x644C, 0, 32, 0},      {0x6450, 0, 32, 0},      {0x6470, 0, 32, 0x1FFFFF},
 };
+// clang-format on
 
 }  // namespace
 
@@ -131,8 +137,7 @@ int SetPulldownWindow(tag_HKD_DEVICE_INFO* dev, uint32_t engine, const HFW_PD_WI
   return HFW_PD_OK;
 }
 
-void priv_PulldownGlobalDataAnalyzer_SaveFieldCounters(tag_HKD_DEVICE_INFO* dev, uint32_t engine,
-                                                       M450CDStruct* st) {
+void priv_PulldownGlobalDataAnalyzer_SaveFieldCounters(tag_HKD_DEVICE_INFO* dev, uint32_t engine, M450CDStruct* st) {
   for (uint32_t set = 0; set < PD_SETS; ++set) {
     for (uint32_t bin = 0; bin < 4; ++bin) {
       st->counters[set][bin] = static_cast<int32_t>(hfw_reg_read(dev, HFW_PD_SET_REG[set] + 4 * bin));
@@ -144,11 +149,13 @@ void priv_PulldownGlobalDataAnalyzer_SaveFieldCounters(tag_HKD_DEVICE_INFO* dev,
   const uint32_t second[] = {PD_SET_I, PD_SET_H, PD_SET_G};
   uint32_t id = 0x2C27;
   for (uint32_t set : first) {
-    for (uint32_t bin = 0; bin < 4; ++bin) hkd_log_SwEvent(dev, (id++) + lane, static_cast<uint32_t>(st->counters[set][bin]));
+    for (uint32_t bin = 0; bin < 4; ++bin)
+      hkd_log_SwEvent(dev, (id++) + lane, static_cast<uint32_t>(st->counters[set][bin]));
   }
   id = 0x2C34;
   for (uint32_t set : second) {
-    for (uint32_t bin = 0; bin < 4; ++bin) hkd_log_SwEvent(dev, (id++) + lane, static_cast<uint32_t>(st->counters[set][bin]));
+    for (uint32_t bin = 0; bin < 4; ++bin)
+      hkd_log_SwEvent(dev, (id++) + lane, static_cast<uint32_t>(st->counters[set][bin]));
   }
 }
 
@@ -236,10 +243,10 @@ void priv_PulldownGlobalDataAnalyzer_DoAnalysis(uint32_t, M450CDStruct* st, cons
 
   // 4. Alternation flags.
   auto less = [&](i64 x, i64 y) { return (x + r) * q < 128 * y; };
-  const bool phase1 = less(C[0], B[0]) && less(B1[0][0], C1[0][0]) && less(C1[1][0], B1[1][0]) &&
-                      less(B1[2][0], C1[2][0]);
-  const bool phase2 = less(B[0], C[0]) && less(C1[0][0], B1[0][0]) && less(B1[1][0], C1[1][0]) &&
-                      less(C1[2][0], B1[2][0]);
+  const bool phase1 =
+      less(C[0], B[0]) && less(B1[0][0], C1[0][0]) && less(C1[1][0], B1[1][0]) && less(B1[2][0], C1[2][0]);
+  const bool phase2 =
+      less(B[0], C[0]) && less(C1[0][0], B1[0][0]) && less(B1[1][0], C1[1][0]) && less(C1[2][0], B1[2][0]);
 
   // 5. Motion counters.
   st->no_real_motion = SA < t20 && st->sa[1] < t20 && WC < t23 && WB < t23 ? clamp255(st->no_real_motion + 1) : 0;

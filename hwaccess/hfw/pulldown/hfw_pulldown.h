@@ -43,10 +43,10 @@ struct M450CDStruct {
   int32_t lk_match;
   int32_t lk_mismatch;
   int32_t prev_lk_mismatch;
-  int32_t repeat_run;         // current run of repeat fields
-  int32_t other_run;          // current run of other fields
-  int32_t last_repeat_run;    // the last completed repeat run
-  int32_t other_before_run;   // the other run that preceded the current repeat run
+  int32_t repeat_run;        // current run of repeat fields
+  int32_t other_run;         // current run of other fields
+  int32_t last_repeat_run;   // the last completed repeat run
+  int32_t other_before_run;  // the other run that preceded the current repeat run
   int32_t low_motion;
   int32_t very_low_motion;
   int32_t no_real_motion;
@@ -85,7 +85,7 @@ static_assert(sizeof(HFW_PD_WINDOW) == 16);
 // Counter and configuration registers.
 inline constexpr uint32_t HFW_PD_SET_REG[PD_SETS] = {0x6360, 0x6330, 0x6300, 0x6370, 0x6340,
                                                      0x6310, 0x6380, 0x6350, 0x6320};
-inline constexpr uint32_t HFW_PD_GLOBAL_SUM = 0x646C;  // bits 0-24
+inline constexpr uint32_t HFW_PD_GLOBAL_SUM = 0x646C;    // bits 0-24
 inline constexpr uint32_t HFW_PD_STILL_MOTION = 0x6464;  // bits 0-20
 inline constexpr uint32_t HFW_PD_STILL_CONFIG = 0x645C;
 inline constexpr uint32_t HFW_PD_WINDOW_H = 0x644C;
@@ -98,9 +98,8 @@ int SetPulldownWindow(tag_HKD_DEVICE_INFO* dev, uint32_t engine, const HFW_PD_WI
 int PulldownGlobalDataAnalyzer(tag_HKD_DEVICE_INFO* dev, uint32_t engine, M450CDStruct* state,
                                M450CDParamsStruct* params);
 int PulldownStaticDetect(tag_HKD_DEVICE_INFO* dev, uint32_t engine, M450CDStruct* state);
-void priv_PulldownGlobalDataAnalyzer_SaveFieldCounters(tag_HKD_DEVICE_INFO* dev, uint32_t engine,
-                                                       M450CDStruct* state);
-void priv_PulldownGlobalDataAnalyzer_DoAnalysis(uint32_t engine, M450CDStruct* state,
-                                                const M450CDParamsStruct* params, int32_t reset_request);
+void priv_PulldownGlobalDataAnalyzer_SaveFieldCounters(tag_HKD_DEVICE_INFO* dev, uint32_t engine, M450CDStruct* state);
+void priv_PulldownGlobalDataAnalyzer_DoAnalysis(uint32_t engine, M450CDStruct* state, const M450CDParamsStruct* params,
+                                                int32_t reset_request);
 // The sensitivity scaling of a base threshold b (s 512 keeps it, 0 zeroes it).
 int32_t priv_PulldownGlobalDataAnalyzer_Scale(int32_t s, int32_t b, int32_t c, int32_t d);

@@ -101,13 +101,13 @@ struct RunIn {
 
 // How the GemStar and teletext searches count their events.
 struct RunInRules {
-  int32_t window, offset;        // the running sum and the position of its sample
-  int32_t last_sample;           // the search ends after this sample
-  int32_t enough;                // or when the count reaches this
-  int32_t crest_min, crest_max;  // a crest this far after a trough is counted
+  int32_t window, offset;          // the running sum and the position of its sample
+  int32_t last_sample;             // the search ends after this sample
+  int32_t enough;                  // or when the count reaches this
+  int32_t crest_min, crest_max;    // a crest this far after a trough is counted
   int32_t trough_min, trough_max;  // a trough this far after a counted crest is counted
-  int32_t close;                 // events closer than this are one (0: none)
-  bool against_reference;        // a new maximum clears the count against the reference crest (else the old maximum)
+  int32_t close;                   // events closer than this are one (0: none)
+  bool against_reference;          // a new maximum clears the count against the reference crest (else the old maximum)
 };
 
 RunIn run_in(const uint8_t* x, uint32_t start, const RunInRules& rules) {
@@ -231,7 +231,9 @@ int slice_gemstar(const uint8_t* x, uint32_t* out, uint32_t* search_start) {
 
 constexpr int32_t kCcBit16 = 858;  // the caption bit in 1/16 sample
 
-int32_t cc_window(const uint8_t* x, int32_t q) { return sum(x, q - 13, q + 13) - x[q + 8] - x[q + 9] + x[q - 9] + x[q - 8]; }
+int32_t cc_window(const uint8_t* x, int32_t q) {
+  return sum(x, q - 13, q + 13) - x[q + 8] - x[q + 9] + x[q - 9] + x[q - 8];
+}
 
 }  // namespace
 
@@ -278,9 +280,8 @@ int locSineDetection(const uint8_t* x) {
 }
 
 int32_t locCordicArctan(int32_t y, int32_t x) {
-  static constexpr int32_t kAtan[21] = {823550, 486170, 256879, 130396, 65451, 32757, 16383,
-                                        8192,   4096,   2048,   1024,   512,   256,   128,
-                                        64,     32,     16,     8,      4,     2,     1};
+  static constexpr int32_t kAtan[21] = {823550, 486170, 256879, 130396, 65451, 32757, 16383, 8192, 4096, 2048, 1024,
+                                        512,    256,    128,    64,     32,    16,    8,     4,    2,    1};
   constexpr int32_t kPi = 3294199;
   int32_t angle = 0;
   int64_t vx = x, vy = y;
@@ -553,7 +554,7 @@ int HfwVBI_SliceWSS_Data(uint32_t, const uint8_t* x, uint32_t count, uint32_t* o
   if (w < 2) return HFW_VBI_NO_RUN_IN;
   const int32_t level = sum(x, w - 2, w + 2) / 2;
   // Elements: run-in 0-28, start code 29-52, 14 bits of 6 from 53.
-  constexpr uint32_t kRunIn = 0x1F1C71C7;  // 29 elements, the first in bit 28
+  constexpr uint32_t kRunIn = 0x1F1C71C7;    // 29 elements, the first in bit 28
   constexpr uint32_t kStartCode = 0x1E3C1F;  // 24 elements
   bool short_line = false;
   auto element = [&](int32_t i) {

@@ -13,13 +13,13 @@
 
 // Results.
 inline constexpr int HFW_VBI_OK = 0;
-inline constexpr int HFW_VBI_NO_RUN_IN = 1;      // no sine, no crest, too few cycles, a WSS run-in off by more than 5
-inline constexpr int HFW_VBI_RUN_IN_RANGE = 2;   // run-in found but too few cycles, or out of range
-inline constexpr int HFW_VBI_NO_FRAMING = 3;     // framing or start code not found, or the levels too close
-inline constexpr int HFW_VBI_LINE_ENDS = 4;      // the line (or the output buffer) ends before the last bit
-inline constexpr int HFW_VBI_PARITY = 5;         // a byte with even parity
-inline constexpr int HFW_VBI_FRAMING_BITS = 8;   // more than two wrong GemStar framing bits
-inline constexpr int HFW_VBI_BIPHASE = 10;       // two equal half-bits
+inline constexpr int HFW_VBI_NO_RUN_IN = 1;     // no sine, no crest, too few cycles, a WSS run-in off by more than 5
+inline constexpr int HFW_VBI_RUN_IN_RANGE = 2;  // run-in found but too few cycles, or out of range
+inline constexpr int HFW_VBI_NO_FRAMING = 3;    // framing or start code not found, or the levels too close
+inline constexpr int HFW_VBI_LINE_ENDS = 4;     // the line (or the output buffer) ends before the last bit
+inline constexpr int HFW_VBI_PARITY = 5;        // a byte with even parity
+inline constexpr int HFW_VBI_FRAMING_BITS = 8;  // more than two wrong GemStar framing bits
+inline constexpr int HFW_VBI_BIPHASE = 10;      // two equal half-bits
 inline constexpr int HFW_VBI_BAD_PORT = 11;
 
 // Caption input modes: interleaved samples (the luma of each pair is the
@@ -29,8 +29,8 @@ inline constexpr uint32_t HFW_VBI_CC_FILTERED = 1;
 
 // The samples a slicer needs at least (shorter lines answer 1, or 4 for the
 // bits).
-inline constexpr uint32_t HFW_VBI_CC_MIN_SAMPLES = 374;      // the run-in test and crest search
-inline constexpr uint32_t HFW_VBI_GEMSTAR_SAMPLES = 1760;    // the GemStar slicers read up to this many
+inline constexpr uint32_t HFW_VBI_CC_MIN_SAMPLES = 374;    // the run-in test and crest search
+inline constexpr uint32_t HFW_VBI_GEMSTAR_SAMPLES = 1760;  // the GemStar slicers read up to this many
 inline constexpr uint32_t HFW_VBI_TT_BYTES = 42;
 inline constexpr uint32_t HFW_VBI_VPS_BYTES = 13;
 inline constexpr uint32_t HFW_VBI_CC_LOW_WORD = 0x027F;

@@ -48,8 +48,7 @@ int slice(Service s, const Line& l, std::vector<uint8_t>* bytes, uint32_t port =
     case Service::kCaption525:
     case Service::kXds525: {
       uint32_t out = 0;
-      r = HfwVBI_DualSliceCC_Data(HFW_VBI_CC_FILTERED, x.data(), nullptr, static_cast<uint32_t>(x.size()), &out,
-                                  port);
+      r = HfwVBI_DualSliceCC_Data(HFW_VBI_CC_FILTERED, x.data(), nullptr, static_cast<uint32_t>(x.size()), &out, port);
       *bytes = {static_cast<uint8_t>(out >> 16), static_cast<uint8_t>(out >> 24)};
       if (r == HFW_VBI_OK || r == HFW_VBI_PARITY) {
         EXPECT_EQ(out & 0xFFFFu, HFW_VBI_CC_LOW_WORD);
@@ -118,17 +117,17 @@ TEST(VbiSlicers, CaptionsOfInterleavedPairs) {
   const uint8_t data[2] = {odd(0x45), odd(0x61)};
   for (int lead = 3; lead <= 24; lead += 3) {
     Line l;
-    ASSERT_TRUE(vbitest::render(Service::kCaption525, data, 273 / 2 - lead, &l, vbitest::kBlank, vbitest::kWhite,
-                                13500000));
+    ASSERT_TRUE(
+        vbitest::render(Service::kCaption525, data, 273 / 2 - lead, &l, vbitest::kBlank, vbitest::kWhite, 13500000));
     std::vector<uint8_t> x(2 * 900);
     for (size_t i = 0; i < 900; ++i) {
       x[2 * i] = 128;
       x[2 * i + 1] = l.samples[i];
     }
     uint32_t out = 0;
-    ASSERT_EQ(HfwVBI_DualSliceCC_Data(HFW_VBI_CC_INTERLEAVED, x.data(), nullptr, static_cast<uint32_t>(x.size()),
-                                      &out, 1),
-              HFW_VBI_OK)
+    ASSERT_EQ(
+        HfwVBI_DualSliceCC_Data(HFW_VBI_CC_INTERLEAVED, x.data(), nullptr, static_cast<uint32_t>(x.size()), &out, 1),
+        HFW_VBI_OK)
         << lead;
     EXPECT_EQ(out, static_cast<uint32_t>(data[1]) << 24 | static_cast<uint32_t>(data[0]) << 16 | 0x027Fu);
     EXPECT_EQ(x[0], x[1]) << "every even byte took its odd neighbour";

@@ -19,7 +19,7 @@ struct Line {
 };
 
 inline constexpr int kSamplesPerLine = 1800;
-inline constexpr int kBlank = 16;   // capture levels of 8-bit luma
+inline constexpr int kBlank = 16;  // capture levels of 8-bit luma
 inline constexpr int kWhite = 235;
 
 // Renders `data` (2 caption bytes, 42 teletext bytes, 13 VPS bytes, or the

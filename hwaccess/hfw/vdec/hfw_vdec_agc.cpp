@@ -11,7 +11,7 @@ using Dev = tag_HKD_DEVICE_INFO;
 uint32_t g_monitor_enable = 0;
 uint32_t g_agc_mode = 0;
 uint32_t g_agc_gain = 0;
-uint32_t g_hold_flag = 0;   // mode 2: set after a run of status 0x22 ticks
+uint32_t g_hold_flag = 0;  // mode 2: set after a run of status 0x22 ticks
 uint32_t g_hold_count = 0;
 
 // The settled set of mode 0, 3 or 4, in register order.

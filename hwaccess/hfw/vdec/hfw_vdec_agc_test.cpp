@@ -159,14 +159,13 @@ TEST_F(Agc, TheBoostFollowsTheRelativeLevel) {
     bool good;
     uint32_t boost;
   } cases[] = {
-      {1, 1000, 338, 1024, 0x21, true, 0x1CA0},   // g = 662
-      {1, 1000, 337, 1024, 0x21, true, 0},        // g = 663
-      {1, 500, 500, 0, 0x21, true, 0},            // no reference: g = 768
-      {1, 1000, 338, 1024, 0x21, false, 0},       // mode 1 needs a good signal
-      {1, 1000, 338, 1024, 0x22, true, 0},        // S bits 0-1 must be 1
-      {2, 1000, 338, 1024, 0x21, false, 0x1CA0},  // mode 2 does not look at the signal
-      {2, 1000, 337, 1024, 0x21, false, 0},
-      {2, 500, 500, 0, 0x21, true, 0},            // without a reference g = 768, not 0
+      {1, 1000, 338, 1024, 0x21, true, 0x1CA0},                                    // g = 662
+      {1, 1000, 337, 1024, 0x21, true, 0},                                         // g = 663
+      {1, 500, 500, 0, 0x21, true, 0},                                             // no reference: g = 768
+      {1, 1000, 338, 1024, 0x21, false, 0},                                        // mode 1 needs a good signal
+      {1, 1000, 338, 1024, 0x22, true, 0},                                         // S bits 0-1 must be 1
+      {2, 1000, 338, 1024, 0x21, false, 0x1CA0},                                   // mode 2 does not look at the signal
+      {2, 1000, 337, 1024, 0x21, false, 0},      {2, 500, 500, 0, 0x21, true, 0},  // without a reference g = 768, not 0
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " a " << c.a << " b " << c.b << " ref " << c.reference);
@@ -189,8 +188,10 @@ TEST_F(Agc, ModeOneLoopSettingsFollowTheStatus) {
     bool good;
     uint32_t loop, filter;
   } cases[] = {
-      {0x22, 0x10000, true, 0x1100, 0xF0001000}, {0x22, 0, true, 0x1040, 0xF0002000},
-      {0x22, 0x10000, false, 7, 0xF0003000},     {0x02, 0x10000, true, 7, 0xF0003000},
+      {0x22, 0x10000, true, 0x1100, 0xF0001000},
+      {0x22, 0, true, 0x1040, 0xF0002000},
+      {0x22, 0x10000, false, 7, 0xF0003000},
+      {0x02, 0x10000, true, 7, 0xF0003000},
   };
   for (const auto& c : cases) {
     status(HFW_VDEC_AGC_STATUS, c.S);

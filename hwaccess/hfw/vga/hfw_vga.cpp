@@ -257,8 +257,7 @@ void privVGA_InitPort(tag_HKD_DEVICE_INFO*, uint32_t port, uint32_t variant, uin
   p->dwInitialised = 1;
 }
 
-int HfwVGA_Init(tag_HKD_DEVICE_INFO* dev, uint32_t port, uint32_t variant, uint32_t value,
-                HFW_VGA_CALLBACK callback) {
+int HfwVGA_Init(tag_HKD_DEVICE_INFO* dev, uint32_t port, uint32_t variant, uint32_t value, HFW_VGA_CALLBACK callback) {
   return init(dev, port, variant, value, callback, false);
 }
 

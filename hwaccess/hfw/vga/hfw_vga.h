@@ -25,13 +25,13 @@ inline constexpr int HFW_VGA_PHASE_PENDING = 11;
 
 // Events.
 inline constexpr uint32_t HFW_VGA_EVENT_FRAME = 0;
-inline constexpr uint32_t HFW_VGA_EVENT_RESULT = 1;       // uint32_t* handle of the winning capture
-inline constexpr uint32_t HFW_VGA_EVENT_STATUS = 2;       // uint32_t* status
+inline constexpr uint32_t HFW_VGA_EVENT_RESULT = 1;  // uint32_t* handle of the winning capture
+inline constexpr uint32_t HFW_VGA_EVENT_STATUS = 2;  // uint32_t* status
 inline constexpr uint32_t HFW_VGA_EVENT_DISCONTINUE = 3;
 inline constexpr uint32_t HFW_VGA_EVENT_PHASE_DONE = 4;
 inline constexpr uint32_t HFW_VGA_EVENT_PHASE_AGAIN = 5;
-inline constexpr uint32_t HFW_VGA_EVENT_START = 6;        // start record (a port's HFW_MODE_INFO)
-inline constexpr uint32_t HFW_VGA_EVENT_CONFIG = 7;       // 26-byte configuration block
+inline constexpr uint32_t HFW_VGA_EVENT_START = 6;   // start record (a port's HFW_MODE_INFO)
+inline constexpr uint32_t HFW_VGA_EVENT_CONFIG = 7;  // 26-byte configuration block
 inline constexpr uint32_t HFW_VGA_EVENT_RESET = 8;
 inline constexpr uint32_t HFW_VGA_EVENT_OUTPUT_MODE = 9;  // uint32_t* output mode
 inline constexpr uint32_t HFW_VGA_EVENTS = 10;
@@ -39,8 +39,8 @@ inline constexpr uint32_t HFW_VGA_EVENTS = 10;
 // Statuses of HFW_VGA_EVENT_STATUS.
 inline constexpr uint32_t HFW_VGA_STATUS_FAILED_1 = 1;
 inline constexpr uint32_t HFW_VGA_STATUS_FAILED_2 = 2;
-inline constexpr uint32_t HFW_VGA_STATUS_ALIKE = 3;        // the captures could not be told apart
-inline constexpr uint32_t HFW_VGA_STATUS_FIRST_SEEN = 5;   // output mode 1
+inline constexpr uint32_t HFW_VGA_STATUS_ALIKE = 3;       // the captures could not be told apart
+inline constexpr uint32_t HFW_VGA_STATUS_FIRST_SEEN = 5;  // output mode 1
 
 // Notification kinds.
 inline constexpr uint32_t HFW_VGA_NOTIFY_GET_BUF = 0;      // uint32_t* slot
@@ -86,8 +86,7 @@ static_assert(offsetof(HFW_VGA_REPORT, abConfig) == 20);
 // (device record, port, variant, kind, data); the result is ignored, except
 // that of the capture callback for a capture request (0: a buffer was
 // stored in the slot).
-using HFW_VGA_CALLBACK = int (*)(tag_HKD_DEVICE_INFO* dev, uint32_t port, uint32_t variant, uint32_t kind,
-                                 void* data);
+using HFW_VGA_CALLBACK = int (*)(tag_HKD_DEVICE_INFO* dev, uint32_t port, uint32_t variant, uint32_t kind, void* data);
 
 struct HFW_VGA_PORT {
   uint32_t dwInitialised;
@@ -96,7 +95,7 @@ struct HFW_VGA_PORT {
   uint32_t dwFrameCounter;   // frames since the current capture step began
   uint32_t dwPort;
   uint32_t dwVariant;
-  uint32_t dwFirstSlot;   // handles of the held captures, 0 when empty
+  uint32_t dwFirstSlot;  // handles of the held captures, 0 when empty
   uint32_t dwSecondSlot;
   uint8_t bBest;        // b
   uint8_t bLower;       // a
@@ -106,7 +105,7 @@ struct HFW_VGA_PORT {
   uint8_t bFinalPhase;
   HFW_VGA_REPORT report;
   uint32_t dwSearchState;
-  uint32_t dwStage;        // comparison stage 0, 1 or 2
+  uint32_t dwStage;  // comparison stage 0, 1 or 2
   uint32_t dwStage0Winner;
   uint32_t dwUnsuccessful;  // unsuccessful statuses
   uint32_t dwOutputMode;
@@ -123,8 +122,7 @@ extern uint32_t g_VGA_TIMEOUT_COUNT;
 // captures are forgotten, not released) with N = 16.
 int HfwVGA_Init(tag_HKD_DEVICE_INFO* dev, uint32_t port, uint32_t variant, uint32_t value, HFW_VGA_CALLBACK callback);
 // As HfwVGA_Init, with the callback also as the capture callback.
-int HfwVGA_InitEx(tag_HKD_DEVICE_INFO* dev, uint32_t port, uint32_t variant, uint32_t value,
-                  HFW_VGA_CALLBACK callback);
+int HfwVGA_InitEx(tag_HKD_DEVICE_INFO* dev, uint32_t port, uint32_t variant, uint32_t value, HFW_VGA_CALLBACK callback);
 void privVGA_InitPort(tag_HKD_DEVICE_INFO* dev, uint32_t port, uint32_t variant, uint32_t value);
 // 0, 3 null device record, 6 port or variant above 1, 1 port not
 // initialised, 4 another variant, 6 event 10 or more, 3 a null record for

@@ -30,7 +30,7 @@ struct Side {
   uint32_t next_handle = 100;
   uint32_t frames = 0;
   uint32_t asked_phase = 0;
-  int capture_answer = 0;  // what the capture callback answers
+  int capture_answer = 0;                               // what the capture callback answers
   std::vector<std::pair<uint32_t, uint32_t>> captures;  // handle, phase
   std::vector<uint32_t> released;
 

@@ -24,17 +24,17 @@ namespace {
 constexpr char kFile[] = "hkd/adc/fs_change";
 
 // Thresholds in 90 kHz ticks and times in 27 MHz ticks.
-constexpr uint32_t kMinSyncThreshold = 900;      // 10 ms
+constexpr uint32_t kMinSyncThreshold = 900;  // 10 ms
 constexpr uint32_t kJNarrowWindow = 180;
-constexpr uint32_t kJSettleBound = 720;          // 8 ms
-constexpr uint32_t kShortJump = 26999;           // 0.3 s
-constexpr uint32_t kLongJump = 135000;           // 1.5 s
-constexpr uint32_t kBehindLimit = 45000;         // 0.5 s
-constexpr uint32_t kAheadLimit = 33750;          // 0.375 s
-constexpr uint32_t kEventSpacing = 24299999;     // 0.9 s
-constexpr uint64_t kNarrowHold = 48600000;       // 1.8 s
-constexpr uint64_t kFifoIrqPause = 97200000;     // 3.6 s
-constexpr int64_t kSecondaryLimit = 450000;      // 5 s
+constexpr uint32_t kJSettleBound = 720;       // 8 ms
+constexpr uint32_t kShortJump = 26999;        // 0.3 s
+constexpr uint32_t kLongJump = 135000;        // 1.5 s
+constexpr uint32_t kBehindLimit = 45000;      // 0.5 s
+constexpr uint32_t kAheadLimit = 33750;       // 0.375 s
+constexpr uint32_t kEventSpacing = 24299999;  // 0.9 s
+constexpr uint64_t kNarrowHold = 48600000;    // 1.8 s
+constexpr uint64_t kFifoIrqPause = 97200000;  // 3.6 s
+constexpr int64_t kSecondaryLimit = 450000;   // 5 s
 constexpr uint32_t kSecondaryRestart = 1u << 20;
 constexpr uint32_t kWideThreshold = 0xFFFFFFFF;
 constexpr uint32_t kInitialCredits = 3;
@@ -52,7 +52,9 @@ void wr(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t value) {
   hkd_log_RegWriteEvent(info, offset, value);
 }
 void set_bits(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t bits) { wr(info, offset, rd(info, offset) | bits); }
-void clear_bits(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t bits) { wr(info, offset, rd(info, offset) & ~bits); }
+void clear_bits(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t bits) {
+  wr(info, offset, rd(info, offset) & ~bits);
+}
 void put_field(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t shift, uint32_t width, uint32_t value) {
   const uint32_t mask = ((1u << width) - 1u) << shift;
   wr(info, offset, (rd(info, offset) & ~mask) | ((value << shift) & mask));
@@ -574,7 +576,13 @@ void SetPrimFs(tag_HKD_DEVICE_INFO* info, uint32_t code) {
     return;
   }
   switch (rd(info, HKD_AUD_CLOCK_CONFIG) >> 28) {
-    case 0: case 2: case 3: case 4: case 6: case 7: case 9: break;
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 9: break;
     default: return;  // a clock source that cannot be pulled
   }
   HFW_PLL_INFO system_pll = {};

@@ -47,9 +47,7 @@ size_t sent_count(uint32_t word) {
 
 }  // namespace
 
-VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO*, uint32_t word, const uint32_t*)) {
-  sent().push_back(word);
-}
+VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO*, uint32_t word, const uint32_t*)) { sent().push_back(word); }
 
 namespace {
 
@@ -69,7 +67,9 @@ class AudioIsr : public hkdtest::KernelBoard {
     HkiAudIsrInit(info());
   }
 
-  void send(uint32_t command, uint32_t low = 0) { ASSERT_EQ(hkd_put_message(info(), adc_word(command, low), nullptr), 0); }
+  void send(uint32_t command, uint32_t low = 0) {
+    ASSERT_EQ(hkd_put_message(info(), adc_word(command, low), nullptr), 0);
+  }
   void send_value(uint32_t command, uint32_t value) {
     uint32_t p[1] = {value};
     ASSERT_EQ(hkd_put_message(info(), adc_word(command, 1, true), p), 0);
@@ -148,7 +148,6 @@ class AudioIsr : public hkdtest::KernelBoard {
     EXPECT_EQ(HfwPll_getPostDivider(info(), tap, &v), HFW_PLL_OK);
     return v;
   }
-
 };
 
 // ---- The J filter ----
@@ -456,7 +455,7 @@ TEST_F(AudioIsr, SettlingCountOfTheAtscStreamsAc3) {
 
   chip::reg_poke(HKD_AUD_STREAM_INFO, 1);  // below 0x40000000: AC-3
   chip::reg_poke(HKD_AUD_FRAME_HEADER, 0x80000000u | rate_index << 5);
-  g_hkd_aud.primFsCode = 1;  // 48 kHz
+  g_hkd_aud.primFsCode = 1;                  // 48 kHz
   EXPECT_EQ(FindJSyncMaxCount(info()), 7u);  // 4096 / (24 x 32) + 2
 
   // The decoder path settles after that many in-window events.

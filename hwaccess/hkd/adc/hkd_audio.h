@@ -18,9 +18,9 @@
 
 // ---- Registers ------------------------------------------------------------------------
 
-inline constexpr uint32_t HKD_AUD_CLOCK_CONFIG = 0x2400;   // bits 28-31 clock source; bit 18
-inline constexpr uint32_t HKD_AUD_FIFO_ROUTING = 0x2404;   // three 2-bit FIFO source selectors; bit 20
-inline constexpr uint32_t HKD_AUD_PATH_ENABLES = 0x240C;   // bits 16, 18, 19, 20, 22
+inline constexpr uint32_t HKD_AUD_CLOCK_CONFIG = 0x2400;  // bits 28-31 clock source; bit 18
+inline constexpr uint32_t HKD_AUD_FIFO_ROUTING = 0x2404;  // three 2-bit FIFO source selectors; bit 20
+inline constexpr uint32_t HKD_AUD_PATH_ENABLES = 0x240C;  // bits 16, 18, 19, 20, 22
 inline constexpr uint32_t HKD_AUD_INT_ENABLE = 0x2418;
 inline constexpr uint32_t HKD_AUD_INT_STATUS = 0x241C;
 inline constexpr uint32_t HKD_AUD_AP3_THRESHOLD = 0x246C;
@@ -37,14 +37,14 @@ inline constexpr uint32_t HKD_AUD_STREAM_VALUE_B = 0x257C;
 inline constexpr uint32_t HKD_AUD_PRIMARY_PTS = 0x2580;
 inline constexpr uint32_t HKD_AUD_J_PTS_OFFSET = 0x25B4;
 inline constexpr uint32_t HKD_AUD_STC_OFFSET = 0x25B8;
-inline constexpr uint32_t HKD_AUD_STREAM_INFO = 0x25D0;    // bits 0-4 stream fs code; below 0x40000000 AC-3
-inline constexpr uint32_t HKD_AUD_FS_CONTROL = 0x25D4;     // bit 4; bits 7-9 fs source; bits 12-16 fs code
-inline constexpr uint32_t HKD_AUD_FRAME_HEADER = 0x25D8;   // bit 31 valid
-inline constexpr uint32_t HKD_AUD_DECODER_STATUS = 0x25DC; // bits 0-1 detected fs; bit 29; bit 30
-inline constexpr uint32_t HKD_AUD_WINDOW_FLAGS = 0x25E8;   // bit 15 a window is narrow
+inline constexpr uint32_t HKD_AUD_STREAM_INFO = 0x25D0;      // bits 0-4 stream fs code; below 0x40000000 AC-3
+inline constexpr uint32_t HKD_AUD_FS_CONTROL = 0x25D4;       // bit 4; bits 7-9 fs source; bits 12-16 fs code
+inline constexpr uint32_t HKD_AUD_FRAME_HEADER = 0x25D8;     // bit 31 valid
+inline constexpr uint32_t HKD_AUD_DECODER_STATUS = 0x25DC;   // bits 0-1 detected fs; bit 29; bit 30
+inline constexpr uint32_t HKD_AUD_WINDOW_FLAGS = 0x25E8;     // bit 15 a window is narrow
 inline constexpr uint32_t HKD_AUD_DECODER_CONTROL = 0x2638;  // bit 20 STC-offset load, bit 28 soft reset
-inline constexpr uint32_t HKD_AUD_FIFO_SOURCE1 = 0x276C;   // bit 26
-inline constexpr uint32_t HKD_AUD_STC0_CONFIG = 0x7108;    // bit 10 STC load from the PCR pending
+inline constexpr uint32_t HKD_AUD_FIFO_SOURCE1 = 0x276C;     // bit 26
+inline constexpr uint32_t HKD_AUD_STC0_CONFIG = 0x7108;      // bit 10 STC load from the PCR pending
 inline constexpr uint32_t HKD_AUD_STC0_SNAP_BASE = 0x7138;
 inline constexpr uint32_t HKD_AUD_STC0_SNAP_EXT = 0x7140;
 

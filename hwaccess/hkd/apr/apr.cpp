@@ -305,7 +305,6 @@ void validate_filled(tag_HKD_DEVICE_INFO* info, AprInstance& a) {
   }
 }
 
-
 // Back to the first buffer with every mark cleared, and the decoder reset.
 void reset_output(tag_HKD_DEVICE_INFO* info, AprInstance& a) {
   validate_filled(info, a);
@@ -469,6 +468,7 @@ void depacketize(tag_HKD_DEVICE_INFO* info, AprInstance& a, uint32_t from, uint3
 
 }  // namespace
 
+// clang-format off
 const uint16_t FrameSizeCodetable[38 * 3] = {
     64,   69,   96,   64,   70,   96,   80,   87,   120,  80,   88,   120,  96,   104,  144,  96,   105,  144,
     112,  121,  168,  112,  122,  168,  128,  139,  192,  128,  140,  192,  160,  174,  240,  160,  175,  240,
@@ -478,6 +478,7 @@ const uint16_t FrameSizeCodetable[38 * 3] = {
     896,  975,  1344, 896,  976,  1344, 1024, 1114, 1536, 1024, 1115, 1536, 1152, 1253, 1728, 1152, 1254, 1728,
     1280, 1393, 1920, 1280, 1394, 1920,
 };
+// clang-format on
 
 // ---- Messages ---------------------------------------------------------------------------
 
@@ -685,8 +686,8 @@ void hkd_apr_preprocess(tag_HKD_DEVICE_INFO* info) {
   AprInstance& a = g_apr.inst[APR_PREPROCESS];
   if (!info || !a.started) return;
   uint32_t began = load_begin(info);
-  if (lld_IsStreamElementIndexActive(info, a.srcElement) &&
-      lld_IsStreamElementIndexInitialized(info, a.dstElement) && track_source(info, a)) {
+  if (lld_IsStreamElementIndexActive(info, a.srcElement) && lld_IsStreamElementIndexInitialized(info, a.dstElement) &&
+      track_source(info, a)) {
     bool ready = true;
     if (!a.dst.seen) {
       if (first_buffer(info, a.dstElement, &a.dst)) {

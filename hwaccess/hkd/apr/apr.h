@@ -58,8 +58,8 @@ inline constexpr uint32_t APR_REG_I2S_FMT = 0x2648;    // bit 20 on, bits 18-19 
 inline constexpr uint32_t APR_REG_SPDIF_SEL = 0x3420;  // bits 24-30: the element of the S/PDIF input
 inline constexpr uint32_t APR_REG_SPDIF_FMT = 0x240C;  // bit 31 on, bits 14-15 width; bit 18 decoder parser
 inline constexpr uint32_t APR_PARSER_ENABLE = 1u << 18;
-inline constexpr uint32_t APR_REG_TICKS = 0x296C;      // free-running down-counter, half the reference
-inline constexpr uint32_t APR_REG_COUNTERS = 0x3818;   // six counters up to 0x382C
+inline constexpr uint32_t APR_REG_TICKS = 0x296C;     // free-running down-counter, half the reference
+inline constexpr uint32_t APR_REG_COUNTERS = 0x3818;  // six counters up to 0x382C
 
 // Conversion of the source into the work buffer.
 enum : uint32_t { APR_COPY = 0, APR_WIDEN16 = 1, APR_WIDEN32 = 2 };
@@ -73,24 +73,24 @@ struct AprRing {
   uint32_t index;       // destination: the buffer being written
   uint32_t buffers;     // destination: its descriptor count
   uint32_t next_validate;
-  uint32_t validated;   // output destination: validated once
-  uint32_t received;    // output destination: bytes written since the start
+  uint32_t validated;  // output destination: validated once
+  uint32_t received;   // output destination: bytes written since the start
   uint8_t filled[APR_MAX_BUFFERS];
 };
 
 // The depacketizer of instance 2.
 struct AprParser {
-  uint32_t state;        // 0 idle, 1 hunt, 2 Pb, 3 type, 4 sync, 5 header, 6 frame
-  uint32_t aligned;      // the preamble filled one word
-  uint16_t saved[4];     // sync, CRC and header words
+  uint32_t state;     // 0 idle, 1 hunt, 2 Pb, 3 type, 4 sync, 5 header, 6 frame
+  uint32_t aligned;   // the preamble filled one word
+  uint16_t saved[4];  // sync, CRC and header words
   uint32_t saved_count;
-  uint32_t words_left;   // 16-bit words of the frame still to copy
-  uint32_t hunt_bytes;   // bytes since the last burst
+  uint32_t words_left;  // 16-bit words of the frame still to copy
+  uint32_t hunt_bytes;  // bytes since the last burst
   uint32_t sync_lost;
   uint32_t last_type;
-  uint32_t out_word;     // output word being assembled
-  uint32_t out_index;    // bytes in it
-  uint32_t resets;       // output resets since the start
+  uint32_t out_word;   // output word being assembled
+  uint32_t out_index;  // bytes in it
+  uint32_t resets;     // output resets since the start
 };
 
 struct AprInstance {

@@ -92,9 +92,9 @@ int32_t LRSProc(LRS_REC* rec, void* in, void* out, uint32_t bytes, uint32_t bps,
 // ---- Parametric equaliser ------------------------------------------------------------
 
 struct PEQ_BAND {
-  int32_t atten;  // Q31
-  int32_t type;   // 0, 2, 3, 4 peaking; 1 low shelf; 5 high shelf; 6 and above off
-  int32_t gainK;  // Q24
+  int32_t atten;                        // Q31
+  int32_t type;                         // 0, 2, 3, 4 peaking; 1 low shelf; 5 high shelf; 6 and above off
+  int32_t gainK;                        // Q24
   int32_t alpha[3], beta[3], gamma[3];  // Q24, columns 32000, 44100, 48000 Hz
   int32_t x1[2], x2[2], y1[2], y2[2];
 };

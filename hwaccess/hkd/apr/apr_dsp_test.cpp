@@ -140,8 +140,8 @@ TEST(AprLoudness, ResponseOfEachClassAndItsRateRanges) {
   }
   struct {
     uint32_t rate, cls;
-  } classes[] = {{8000, 0}, {32000, 0}, {32001, 1}, {44100, 1}, {44101, 2}, {48000, 2},
-                 {48001, 3}, {88100, 3}, {88101, 4}, {96000, 4}};
+  } classes[] = {{8000, 0},  {32000, 0}, {32001, 1}, {44100, 1}, {44101, 2},
+                 {48000, 2}, {48001, 3}, {88100, 3}, {88101, 4}, {96000, 4}};
   for (auto c : classes) EXPECT_EQ(LoudnessRateClass(c.rate), c.cls) << c.rate;
 }
 
@@ -238,8 +238,8 @@ TEST(AprPeq, AttenuationLimitsAndInactiveRates) {
   struct {
     int32_t pre;
     int32_t atten;
-  } at[] = {{3, 0x7FFFFFFF}, {0, 0x7FFFFFFF}, {-1, 1913946816}, {-20, 214748365}, {-24, 135497058},
-            {-25, 0}, {-1000, 0}, {INT32_MIN, 0}};
+  } at[] = {{3, 0x7FFFFFFF},  {0, 0x7FFFFFFF}, {-1, 1913946816}, {-20, 214748365},
+            {-24, 135497058}, {-25, 0},        {-1000, 0},       {INT32_MIN, 0}};
   for (auto a : at) {
     PEQ_BAND b{};
     PEQInit(&b, 0, 1000, 10, 0, a.pre);
@@ -278,10 +278,10 @@ TEST(AprTone, TablesMatchTheReferenceRowsAndLimits) {
   struct {
     int corner, fs;
     const ToneCoeffRow* table;
-  } tables[] = {{100, 32000, bass_100_32000},    {100, 44100, bass_100_44100},    {100, 48000, bass_100_48000},
-                {400, 32000, bass_400_32000},    {400, 44100, bass_400_44100},    {400, 48000, bass_400_48000},
+  } tables[] = {{100, 32000, bass_100_32000},     {100, 44100, bass_100_44100},     {100, 48000, bass_100_48000},
+                {400, 32000, bass_400_32000},     {400, 44100, bass_400_44100},     {400, 48000, bass_400_48000},
                 {10000, 32000, treble_10K_32000}, {10000, 44100, treble_10K_44100}, {10000, 48000, treble_10K_48000},
-                {4000, 32000, treble_4K_32000},  {4000, 44100, treble_4K_44100},  {4000, 48000, treble_4K_48000}};
+                {4000, 32000, treble_4K_32000},   {4000, 44100, treble_4K_44100},   {4000, 48000, treble_4K_48000}};
   for (auto& t : tables) {
     for (int g = -15; g <= 15; ++g) {
       const ToneCoeffRow& row = t.table[g + 15];
@@ -413,8 +413,8 @@ TEST(AprAgc, TablesMatchTheReference) {
   struct {
     int k;
     int32_t v;
-  } examples[] = {{0, 0x7FFFFFFF}, {1, 1913946949}, {6, 1076290887}, {20, 214748365}, {40, 21474836},
-                  {60, 2147484},   {80, 214748},    {96, 34360}};
+  } examples[] = {{0, 0x7FFFFFFF}, {1, 1913946949}, {6, 1076290887}, {20, 214748365},
+                  {40, 21474836},  {60, 2147484},   {80, 214748},    {96, 34360}};
   for (auto e : examples) EXPECT_NEAR(dbtable[e.k], e.v, 1e-7 * e.v) << e.k;
   const auto& lg = R("agc.log");
   const auto& al = R("agc.antilog");

@@ -74,7 +74,8 @@ int32_t LoudnessProc(LOUDNESS_REC* rec, void* in, void* out, uint32_t bytes, uin
   if (stride == 0 || bps == 0) return 0;
   uint32_t frames = bytes / (bps * stride);
   uint32_t k = LoudnessRateClass(rate);
-  for (uint32_t c = 0; c < 2; ++c) iir(rec, c, IIR_Coef_a[k], IIR_Coef_b[k], in, out, bps, frames, stride, in_off, out_off);
+  for (uint32_t c = 0; c < 2; ++c)
+    iir(rec, c, IIR_Coef_a[k], IIR_Coef_b[k], in, out, bps, frames, stride, in_off, out_off);
   return 0;
 }
 

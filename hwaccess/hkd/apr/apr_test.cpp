@@ -135,8 +135,8 @@ class Apr : public vyrtest::DeviceTest {
   }
   void spdif_input(uint32_t e, uint32_t width) {
     chip::reg_poke(APR_REG_SPDIF_SEL, e << 24);
-    chip::reg_poke(APR_REG_SPDIF_FMT, (chip::reg_peek(APR_REG_SPDIF_FMT) & APR_PARSER_ENABLE) | 1u << 31 |
-                                          (width == 4 ? 1u << 14 : 0u));
+    chip::reg_poke(APR_REG_SPDIF_FMT,
+                   (chip::reg_peek(APR_REG_SPDIF_FMT) & APR_PARSER_ENABLE) | 1u << 31 | (width == 4 ? 1u << 14 : 0u));
   }
 
   void msg(uint32_t word, std::vector<uint32_t> payload = {}) {
@@ -172,7 +172,6 @@ class Apr : public vyrtest::DeviceTest {
     chip::strmif::live(e, d);
     return d[2] & 0xFFFFFF;
   }
-
 };
 
 std::vector<int16_t> stereo16(uint32_t frames, int seed) {

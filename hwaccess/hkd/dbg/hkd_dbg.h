@@ -41,8 +41,8 @@ uint64_t hkd_timestamp64_of(tag_HKD_DEVICE_INFO* info);
 
 // Configuration from a 0x4324 message (payload from its word 1): each
 // answers the payload words it consumed, 0 when it refused.
-uint32_t hkd_config_trace_buffer(const uint32_t* payload);  // {offset, size, block size}
-uint32_t hkd_config_event_buffer(const uint32_t* payload);  // {offset, size}
+uint32_t hkd_config_trace_buffer(const uint32_t* payload);       // {offset, size, block size}
+uint32_t hkd_config_event_buffer(const uint32_t* payload);       // {offset, size}
 uint32_t hkd_config_event_mask_buffer(const uint32_t* payload);  // {offset}
 
 void hkd_trace_buffer_consumed(tag_HKD_DEVICE_INFO* info, uint32_t bytes);

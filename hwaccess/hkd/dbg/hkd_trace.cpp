@@ -15,7 +15,7 @@ constexpr int kAssertConfigLine = 79;
 constexpr int kAssertWriteLine = 403;
 
 constexpr int kMaxBlocks = 256;
-constexpr uint64_t kTraceAgeTicks = 27000000;  // one second of time stamp ticks
+constexpr uint64_t kTraceAgeTicks = 27000000;    // one second of time stamp ticks
 constexpr uint32_t kTraceInfoWord = 0x80086502;  // FRAMEHKD_TRACE_INFO, 2 words
 constexpr uint32_t kLineMax = 253;
 constexpr uint32_t kEventRecordStart = 16;
@@ -28,9 +28,9 @@ constexpr uint16_t kDeviceWithoutHighCounter = 0;
 
 struct TraceBlock {
   HKI_LIST_ELEMENT link;
-  uint32_t offset;   // from fb_base
-  uint32_t fill;     // bytes written
-  uint32_t pending;  // bytes reported and not yet given back
+  uint32_t offset;     // from fb_base
+  uint32_t fill;       // bytes written
+  uint32_t pending;    // bytes reported and not yet given back
   uint64_t open_time;  // 0 once reported
 };
 
@@ -261,7 +261,8 @@ uint32_t hkd_config_trace_buffer(const uint32_t* payload) {
   HKI_CreateList(&g_free_blocks);
   HKI_CreateList(&g_filled_blocks);
   if (g_trace.block_size == 0) {
-    hki_assert(HKD_PRINT_ASSERT, kTraceFile, kAssertConfigLine, "hkd_config_trace_buffer: WatermarkLevel = 0, div. by zero!!");
+    hki_assert(HKD_PRINT_ASSERT, kTraceFile, kAssertConfigLine,
+               "hkd_config_trace_buffer: WatermarkLevel = 0, div. by zero!!");
     return 0;
   }
   if (!hkd_fb_range_ok(dev, g_trace.offset, g_trace.size)) {

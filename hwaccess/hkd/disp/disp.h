@@ -53,18 +53,18 @@ inline constexpr uint32_t DISP_CRTC_INFO_WORDS = 31;
 // the display service and the overlay engine use (words 7 to 10 and 23 to
 // 26 of the payload are not kept), and two derived values.
 struct ModeInfo {
-  uint32_t uwHTotal;          // word 0: horizontal total minus one
-  uint32_t uwVTotal;          // 1: vertical total minus one
-  uint8_t uwInterlaceEn;      // 2: 1 interlaced (a right shift from frame to field)
+  uint32_t uwHTotal;      // word 0: horizontal total minus one
+  uint32_t uwVTotal;      // 1: vertical total minus one
+  uint8_t uwInterlaceEn;  // 2: 1 interlaced (a right shift from frame to field)
   uint8_t reserved0[3];
-  uint32_t ulHStart;          // 3
-  uint32_t uwYStart;          // 4: the first active line
-  uint32_t ulHEnd;            // 5
-  uint32_t ulYEnd;            // 6: the last active line, the phase reference
-  uint32_t ulScale;           // 11
-  uint32_t ulScaleFixed;      // 12
-  uint32_t ulScaleOne;        // 13
-  uint8_t dtoClockType;       // 14: 0 the display is clocked by its PLL, else its DTO
+  uint32_t ulHStart;      // 3
+  uint32_t uwYStart;      // 4: the first active line
+  uint32_t ulHEnd;        // 5
+  uint32_t ulYEnd;        // 6: the last active line, the phase reference
+  uint32_t ulScale;       // 11
+  uint32_t ulScaleFixed;  // 12
+  uint32_t ulScaleOne;    // 13
+  uint8_t dtoClockType;   // 14: 0 the display is clocked by its PLL, else its DTO
   uint8_t reserved1[3];
   uint32_t ulModeIndex;       // 15: into subformat
   uint32_t ulRateBase;        // 16: the pixel PLL's frequency
@@ -126,11 +126,11 @@ struct tag_DISP_VBI_QUEUE {
   uint32_t render;
   uint32_t write;
   uint32_t read;
-  uint32_t wrap;      // the ring's start while the current entry continues there, else 0
+  uint32_t wrap;  // the ring's start while the current entry continues there, else 0
   uint32_t consumed;
   uint32_t parameter;  // the current entry's header
   uint32_t length;
-  uint32_t entry;      // where the current entry starts
+  uint32_t entry;  // where the current entry starts
 };
 
 struct tag_DISP_CGMS {
@@ -147,9 +147,9 @@ struct tag_DISP_NUDGE {
 
 // The subcarrier-phase record of a display (26 words).
 struct tag_SCH_PHASE {
-  uint32_t control;    // read by the capture side
-  uint32_t step;       // w
-  uint32_t period;     // P
+  uint32_t control;           // read by the capture side
+  uint32_t step;              // w
+  uint32_t period;            // P
   uint32_t coarse_threshold;  // T1
   uint32_t fine_threshold;    // T2
   uint32_t count_limit;       // N
@@ -178,7 +178,7 @@ struct HkdDispDisplay {
   ModeInfo mode;
   uint32_t h_start;  // copies of payload words 3 and 5 for other components
   uint32_t h_end;
-  uint32_t config;   // bit 0 CRC, bit 1 snapshot, bit 2 mode-set forwarding
+  uint32_t config;  // bit 0 CRC, bit 1 snapshot, bit 2 mode-set forwarding
   uint32_t mode_set_forwarding;
   uint32_t capture_index;  // 0xFFFF: none
   uint32_t vbi_pass_through;
@@ -215,7 +215,7 @@ struct HkdDispState {
   uint32_t display_phase;
   uint32_t sc_increment[4];  // SD0 increment, correction, SD1 increment, correction
   uint32_t sd1_resync_countdown;
-  uint32_t sd1_dto_offset;   // SD1's subcarrier DTO must be restored
+  uint32_t sd1_dto_offset;  // SD1's subcarrier DTO must be restored
 };
 extern HkdDispState g_hkd_disp;
 

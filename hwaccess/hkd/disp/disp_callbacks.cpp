@@ -114,8 +114,7 @@ uint32_t current_line(tag_HKD_DEVICE_INFO* info, uint32_t d) {
 uint32_t hki_add_vblank_callback(tag_HKD_DEVICE_INFO*, HkiDispCallback callback, uint32_t argument, uint32_t list) {
   return add(g_hkd_disp.vblank, callback, argument, list);
 }
-uint32_t hki_remove_vblank_callback(tag_HKD_DEVICE_INFO*, HkiDispCallback callback, uint32_t argument,
-                                    uint32_t list) {
+uint32_t hki_remove_vblank_callback(tag_HKD_DEVICE_INFO*, HkiDispCallback callback, uint32_t argument, uint32_t list) {
   return remove(g_hkd_disp.vblank, callback, argument, list);
 }
 uint32_t hki_add_vline_callback(tag_HKD_DEVICE_INFO*, HkiDispCallback callback, uint32_t argument, uint32_t list) {
@@ -143,7 +142,9 @@ uint32_t disphki_get_rough_display_separation(tag_HKD_DEVICE_INFO* info, uint32_
     const ModeInfo& m = g_hkd_disp.display[d].mode;
     const uint32_t total = m.uwVTotal + 1;
     if (total == 0) {
-      if (d == a) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "disphki_get_rough_display_separation: uwVTotal + 1 = 0, div. by zero!!");
+      if (d == a)
+        hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+                   "disphki_get_rough_display_separation: uwVTotal + 1 = 0, div. by zero!!");
       zero = true;
       continue;
     }
@@ -257,7 +258,8 @@ void disphki_snapshot_handler(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t stat
     }
     if (snap.enabled && snap.counter % snap.Freq == 0) {
       const tag_KEPT_SNAPSHOT& after = ovl_kept_snapshot[d];
-      uint32_t report[16] = {after.frame, after.line, after.pixel, 0, before.frame, before.line, before.pixel, before.valid};
+      uint32_t report[16] = {after.frame,  after.line,  after.pixel,  0,
+                             before.frame, before.line, before.pixel, before.valid};
       if (hkd_put_lld_message(info, disp_notice_word(d, DISP_NOTICE_SNAPSHOT, 16), report) != 0)
         hki_printf(DISP_ERROR, "disp error sending snapshot\n");
     }

@@ -50,9 +50,11 @@ std::vector<uint8_t> with_parity(const std::string& text) {
   const std::string hex = python(
       "import ctypes\n"
       "t=(ctypes.c_uint8*256).in_dll(ctypes.CDLL(\"libzvbi.so.0\"),\"_vbi_hamm24_inv_par\")\n"
-      "print(\" \".join(\"%02x\" % (c ^ (128 & ~(t[c] << 2))) for c in b\"" + text + "\"))");
+      "print(\" \".join(\"%02x\" % (c ^ (128 & ~(t[c] << 2))) for c in b\"" +
+      text + "\"))");
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 3) out.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 3)
+    out.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
   return out;
 }
 
@@ -163,7 +165,10 @@ TEST_F(DispChiplib, ThePanelCrcReachesItsCallbackTwoZerosFirstThenEverySecondFie
   chip::reg_poke(kStraps, 1);
   HWL_HANDLE h = open(HWL_DISPLAY_0);
   ASSERT_EQ(HwlDisp_SetMode(h, 133), 0);
-  { std::lock_guard<std::mutex> g(notices().lock); notices().crc.clear(); }
+  {
+    std::lock_guard<std::mutex> g(notices().lock);
+    notices().crc.clear();
+  }
   ASSERT_EQ(HwlDisp_SetCrcNotify(h, on_crc, nullptr), 0);
   Timing t;
   t.htotal = 2200;
@@ -237,7 +242,7 @@ TEST_F(DispChiplib, CaptionPairsReachTheEncoderOnlyAfterItSentTheLastWithTheirPa
     }
   }
   EXPECT_EQ(loaded, (std::vector<uint32_t>{uint32_t(bytes[0] | bytes[1] << 8), uint32_t(bytes[2] | bytes[3] << 8),
-                                          uint32_t(bytes[4] | bytes[5] << 8)}));
+                                           uint32_t(bytes[4] | bytes[5] << 8)}));
   uint32_t last = 0;
   EXPECT_EQ(chip::display_raster::vbi_sent(1, 0, &last), 3u);
   EXPECT_EQ(last, uint32_t(bytes[4] | bytes[5] << 8));

@@ -44,7 +44,8 @@ const char* name_of(uint32_t op) {
     case DISP_HKI_SET_DISP0_VTOTAL: return "DISP_HKI_SET_DISP0_VTOTAL";
     default: break;
   }
-  if (op >= DISP_HKI_SET_VBI_ENCODER && op < DISP_HKI_SET_VBI_ENCODER + DISP_VBI_METHODS) return "DISP_HKI_SET_VBI_ENCODER";
+  if (op >= DISP_HKI_SET_VBI_ENCODER && op < DISP_HKI_SET_VBI_ENCODER + DISP_VBI_METHODS)
+    return "DISP_HKI_SET_VBI_ENCODER";
   if (op >= DISP_HKI_FLUSH_VBI_ENCODER && op < DISP_HKI_FLUSH_VBI_ENCODER + DISP_VBI_METHODS)
     return "DISP_HKI_FLUSH_VBI_ENCODER";
   if (op >= DISP_HKI_CONFIG_VBI_ENCODER && op < DISP_HKI_CONFIG_VBI_ENCODER + DISP_VBI_METHODS)
@@ -62,8 +63,9 @@ bool display_free(uint32_t op) {
     case DISP_HKI_CLEAR_SD1_RESYNC_BIT:
     case DISP_HKI_ENABLE_HDTV_DISPLAY:
     case DISP_HKI_SET_DISP0_VTOTAL: return true;
-    default: return name_of(op) == nullptr && op != DISP_HKI_SEND_CRTC_INFO && op != DISP_HKI_GET_VBI_DATA_FORMAT &&
-                    op != DISP_HKI_SET_SYNC && op != DISP_HKI_ENABLE_FRC;
+    default:
+      return name_of(op) == nullptr && op != DISP_HKI_SEND_CRTC_INFO && op != DISP_HKI_GET_VBI_DATA_FORMAT &&
+             op != DISP_HKI_SET_SYNC && op != DISP_HKI_ENABLE_FRC;
   }
 }
 
@@ -139,11 +141,11 @@ uint32_t send_crtc_info(tag_HKD_DEVICE_INFO*, HkdDispDisplay& disp, uint32_t wor
   std::memcpy(&scale, &w[11], sizeof scale);
   const uint32_t frame = (m.uwHTotal + 1) * (m.uwVTotal + 1);
   if (khz != 0) m.ulFieldPeriodUs = ((frame >> (m.uwInterlaceEn & 31)) * 1000) / khz;
-  hki_printf(DISP_TRACE,
-             "DISP_HKI_SEND_CRTC_INFO %ld %ld %ld %ld %ld %ld %ld %f %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld ; %ld\n",
-             L(w[0]), L(w[1]), L(w[2]), L(w[3]), L(w[4]), L(w[5]), L(w[6]), static_cast<double>(scale), L(w[12]),
-             L(w[13]), L(w[14]), L(w[15]), L(w[16]), L(w[17]), L(w[18]), L(w[19]), L(w[20]), L(w[21]), L(w[22]),
-             L(m.ulFieldPeriodUs));
+  hki_printf(
+      DISP_TRACE,
+      "DISP_HKI_SEND_CRTC_INFO %ld %ld %ld %ld %ld %ld %ld %f %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld ; %ld\n",
+      L(w[0]), L(w[1]), L(w[2]), L(w[3]), L(w[4]), L(w[5]), L(w[6]), static_cast<double>(scale), L(w[12]), L(w[13]),
+      L(w[14]), L(w[15]), L(w[16]), L(w[17]), L(w[18]), L(w[19]), L(w[20]), L(w[21]), L(w[22]), L(m.ulFieldPeriodUs));
   if (khz == 0) hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "HkiDispParseMsg: DCLKInKHz = 0, div. by zero!!");
   return 0;
 }

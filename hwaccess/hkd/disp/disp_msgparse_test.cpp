@@ -72,6 +72,7 @@ TEST_F(DispParser, ADisplayFieldBeyondTheTwoDisplaysAnswers11AndChangesNothing) 
     std::vector<uint32_t> payload;
     uint32_t length_value;  // for the opcodes that read the length field
   };
+  // clang-format off
   const Case cases[] = {
       {DISP_HKI_SET_CONFIG, {7}, 0},          {DISP_HKI_SET_CRC_PARAM, {3}, 0},
       {DISP_HKI_ENABLE_VBLANK, {}, 1},        {DISP_HKI_SEND_CRTC_INFO, crtc_words(Timing{}), 0},
@@ -87,11 +88,12 @@ TEST_F(DispParser, ADisplayFieldBeyondTheTwoDisplaysAnswers11AndChangesNothing) 
       {DISP_HKI_MODE_SET_REQUEST, {1, 2, 3}, 0},
       {DISP_HKI_ENABLE_FRC, {1}, 0},          {DISP_HKI_ENABLE_HDTV_DISPLAY_FLAG, {}, 9},
   };
+  // clang-format on
   for (uint32_t display : {2u, 3u, 15u}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "display " << display << " opcode " << c.opcode);
-      const uint32_t r = c.payload.empty() ? parse_value(display, c.opcode, c.length_value)
-                                           : parse(display, c.opcode, c.payload);
+      const uint32_t r =
+          c.payload.empty() ? parse_value(display, c.opcode, c.length_value) : parse(display, c.opcode, c.payload);
       EXPECT_EQ(r, DISP_BAD);
     }
   }

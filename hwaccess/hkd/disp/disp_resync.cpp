@@ -92,11 +92,13 @@ bool disp_resync_display1(tag_HKD_DEVICE_INFO* info) {
   const uint32_t l0 = line_now(info, 0);
   const uint32_t v0 = vtotal(info, dispreg::CRTC_TOTAL), v1 = vtotal(info, dispreg::CRTC1_TOTAL);
   if (v0 == 0xFFFFFFFFu) {
-    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "**** disphki_vsync_handler: Disp0Vtotal+1 is ZERO, divide by ZERO ****");
+    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+               "**** disphki_vsync_handler: Disp0Vtotal+1 is ZERO, divide by ZERO ****");
     return false;
   }
   if (v1 == 0xFFFFFFFFu) {
-    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "**** disphki_vsync_handler: Disp1Vtotal+1 is ZERO, divide by ZERO ****");
+    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+               "**** disphki_vsync_handler: Disp1Vtotal+1 is ZERO, divide by ZERO ****");
     return false;
   }
   int64_t n = transfer(l0, m0.uwYStart, m1.uwYStart, v0, v1);
@@ -113,7 +115,8 @@ bool disp_resync_display1(tag_HKD_DEVICE_INFO* info) {
   hki_printf(kResyncTrace, "Vsync:  SSVCountCurr = %d, CurrDisp0Field = %d, SSVCountNew = %d, NewDisp1Field = %d\n",
              static_cast<int>(l0), static_cast<int>(f0), static_cast<int>(n), static_cast<int>(field));
   hki_printf(kResyncTrace,
-             "Vsync:  Ov0YStart=%d, Ov1YStart=%d, SSVCountCurr=%d, (Disp1Vtotal+1)=%d, (Disp0Vtotal+1)=%d, uwInterlaceEn0=%d\n",
+             "Vsync:  Ov0YStart=%d, Ov1YStart=%d, SSVCountCurr=%d, (Disp1Vtotal+1)=%d, (Disp0Vtotal+1)=%d, "
+             "uwInterlaceEn0=%d\n",
              static_cast<int>(m0.uwYStart), static_cast<int>(m1.uwYStart), static_cast<int>(l0),
              static_cast<int>(v1 + 1), static_cast<int>(v0 + 1), static_cast<int>(m0.uwInterlaceEn));
   disp_clear_bits(info, dispreg::CRTC_GEN_CNTL, 1u << 20);

@@ -64,8 +64,9 @@ TEST_F(DispResync, On525LineInterlacedDisplay0TheTransferredLineIs20Later) {
     // Display 1's raster restarted there.
     EXPECT_EQ(chip::display_raster::position(1).line, n);
   }
-  EXPECT_NE(hkdtest::tap_text().find("Vsync:  SSVCountCurr = 120, CurrDisp0Field = 0, SSVCountNew = 140, NewDisp1Field = 0"),
-            std::string::npos);
+  EXPECT_NE(
+      hkdtest::tap_text().find("Vsync:  SSVCountCurr = 120, CurrDisp0Field = 0, SSVCountNew = 140, NewDisp1Field = 0"),
+      std::string::npos);
   EXPECT_NE(hkdtest::tap_text().find("Vsync ResetDisplay  reg = "), std::string::npos);
 }
 

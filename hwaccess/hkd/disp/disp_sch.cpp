@@ -50,7 +50,9 @@ uint32_t filter(tag_SCH_PHASE* r) {
 }
 
 // Half a period further (colour-field index 1).
-void half_period(tag_SCH_PHASE& r) { r.measured = static_cast<uint32_t>((uint64_t{r.measured} + (uint64_t{r.period} + 1) / 2) % (uint64_t{r.period} + 1)); }
+void half_period(tag_SCH_PHASE& r) {
+  r.measured = static_cast<uint32_t>((uint64_t{r.measured} + (uint64_t{r.period} + 1) / 2) % (uint64_t{r.period} + 1));
+}
 
 int64_t phase_of(const tag_SCH_PHASE& r) {
   const int64_t p1 = int64_t{r.period} + 1;

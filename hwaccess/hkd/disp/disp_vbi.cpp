@@ -50,7 +50,9 @@ uint32_t register_builder(tag_HKD_DEVICE_INFO* info, uint32_t d, uint32_t m, con
   const uint32_t used = data->remaining < step ? data->remaining : step;
   uint32_t value = 0;
   for (uint32_t i = 0; i < used; ++i) value |= uint32_t{data->byte(i)} << (8 * i);
-  if (m == 0) hki_printf(DISP_TRACE, d == 0 ? "Encode CC %lx DISP0\n" : "Encode CC %lx DISP1\n", static_cast<unsigned long>(value));
+  if (m == 0)
+    hki_printf(DISP_TRACE, d == 0 ? "Encode CC %lx DISP0\n" : "Encode CC %lx DISP1\n",
+               static_cast<unsigned long>(value));
   const uint32_t on = m == 2 ? 1u << 30 : 1u << 31;
   const uint32_t mask = m == 2 ? 0xFFFFFu : m == 3 ? 0x3FFFu : 0xFFFFu;
   uint32_t v = disp_rd(info, reg) | on;

@@ -223,7 +223,8 @@ TEST_F(DispVbi, ARingOutsideVideoMemoryIsRefusedAndACorruptEntryIsFlushed) {
   std::memcpy(vram(kRing + 4), &huge, 4);
   ASSERT_EQ(parse(1, DISP_HKI_SET_VBI_ENCODER + 1, {16}), 0u);
   raise(DISP_VBLANK_BIT[1]);
-  EXPECT_NE(hkdtest::tap_text().find("VBI queue 1: entry of 7fffffff bytes in a ring of 100, flushed"), std::string::npos);
+  EXPECT_NE(hkdtest::tap_text().find("VBI queue 1: entry of 7fffffff bytes in a ring of 100, flushed"),
+            std::string::npos);
   EXPECT_EQ(g_hkd_disp.display[1].vbi[1].read, g_hkd_disp.display[1].vbi[1].write);
   EXPECT_EQ(g_hkd_disp.display[1].vbi[1].read, kRing);
   // A flush of teletext's queue switches its insertion off first.

@@ -29,13 +29,13 @@ TEST_F(DispVsync, FieldTicksFollowTheModeKindAndRate) {
   struct Case {
     uint32_t mode, vtotal, lines, ticks;
   } cases[] = {
-      {58, 625, 625, 540000},     // 625/50 standard definition: a field is 540,000 ticks
-      {17, 1125, 1125, 540000},   // a 50 Hz panel mode
-      {41, 1125, 1125, 450000},   // 60 Hz HD
-      {40, 525, 525, 450450},     // 59.94 Hz HD
-      {54, 525, 525, 450450},     // 525-line standard definition
-      {58, 625, 125, 108000},     // a fifth of the field
-      {0, 525, 525, 450450},      // no kind
+      {58, 625, 625, 540000},    // 625/50 standard definition: a field is 540,000 ticks
+      {17, 1125, 1125, 540000},  // a 50 Hz panel mode
+      {41, 1125, 1125, 450000},  // 60 Hz HD
+      {40, 525, 525, 450450},    // 59.94 Hz HD
+      {54, 525, 525, 450450},    // 525-line standard definition
+      {58, 625, 125, 108000},    // a fifth of the field
+      {0, 525, 525, 450450},     // no kind
   };
   for (const Case& c : cases) {
     ModeInfo m = {};
@@ -159,9 +159,9 @@ TEST_F(DispVsync, Display1sVsyncMeasuresItsPhaseAgainstDisplay0) {
   struct Case {
     uint32_t line0, line1, phase;
   } cases[] = {
-      {100, 110, 4000},                    // 10 lines of 400 ticks later
-      {110, 100, 4000},                    // 10 lines earlier: the distance either way
-      {1100, 100, 450000 - 400000 + 0},    // more than half a field apart: the other way round
+      {100, 110, 4000},                  // 10 lines of 400 ticks later
+      {110, 100, 4000},                  // 10 lines earlier: the distance either way
+      {1100, 100, 450000 - 400000 + 0},  // more than half a field apart: the other way round
   };
   for (uint32_t d = 0; d < 2; ++d) {
     ModeInfo& m = g_hkd_disp.display[d].mode;

@@ -216,10 +216,12 @@ uint32_t disphki_init(tag_HKD_DEVICE_INFO* info) {
     d.capture_index = 0xFFFF;
     d.resync_request = 0xFFFF;
   }
-  const uint32_t regs[4] = {dispreg::SD0_BLOCK + dispreg::SD_COL_SC_INC, dispreg::SD0_BLOCK + dispreg::SD_COL_SC_INC_CORR,
-                            dispreg::SD1_BLOCK + dispreg::SD_COL_SC_INC, dispreg::SD1_BLOCK + dispreg::SD_COL_SC_INC_CORR};
+  const uint32_t regs[4] = {
+      dispreg::SD0_BLOCK + dispreg::SD_COL_SC_INC, dispreg::SD0_BLOCK + dispreg::SD_COL_SC_INC_CORR,
+      dispreg::SD1_BLOCK + dispreg::SD_COL_SC_INC, dispreg::SD1_BLOCK + dispreg::SD_COL_SC_INC_CORR};
   for (uint32_t i = 0; i < 4; ++i) g_hkd_disp.sc_increment[i] = disp_rd(info, regs[i]) & 0x1FFFFFFFu;
-  for (uint32_t d = 0; d < HKD_DISPLAYS; ++d) disp_wr(info, crc_control(d), disp_rd(info, crc_control(d)) & 0x40FFFFFFu);
+  for (uint32_t d = 0; d < HKD_DISPLAYS; ++d)
+    disp_wr(info, crc_control(d), disp_rd(info, crc_control(d)) & 0x40FFFFFFu);
   disp_clear_bits(info, dispreg::FP2_GEN_CNTL, 1u << 23);
   return 0;
 }

@@ -129,18 +129,10 @@ uint32_t fehki_parse(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload
       r.monitorEnabled = 0;
       return 0;
     }
-    case FE_HKI_ENABLE_MSVC_CALLBACK:
-      hki_printf(kLevel, "FE_HKI_ENABLE_MSVC_CALLBACK for FE %ld\n", n);
-      return 0;
-    case FE_HKI_DISABLE_MSVC_CALLBACK:
-      hki_printf(kLevel, "FE_HKI_DISABLE_MSVC_CALLBACK for FE %ld\n", n);
-      return 0;
-    case FE_HKI_SET_TEST:
-      r.testValue = first;
-      return 0;
-    case FE_HKI_COMMAND:
-      hki_printf(kLevel, "FE_HKI_COMMAND for FE %ld\n", n);
-      return 0;
+    case FE_HKI_ENABLE_MSVC_CALLBACK: hki_printf(kLevel, "FE_HKI_ENABLE_MSVC_CALLBACK for FE %ld\n", n); return 0;
+    case FE_HKI_DISABLE_MSVC_CALLBACK: hki_printf(kLevel, "FE_HKI_DISABLE_MSVC_CALLBACK for FE %ld\n", n); return 0;
+    case FE_HKI_SET_TEST: r.testValue = first; return 0;
+    case FE_HKI_COMMAND: hki_printf(kLevel, "FE_HKI_COMMAND for FE %ld\n", n); return 0;
     case FE_HKI_TOP_RESET: {
       hki_printf(kLevel, "FE_HKI_TOP_RESET for FE %ld\n", n);
       IntsOff off;
@@ -157,9 +149,7 @@ uint32_t fehki_parse(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload
       r.auxFlag = 0;
       return 0;
     }
-    default:
-      hki_printf(kLevel, "FE HKI: Message undefined\n");
-      return FE_HKI_UNDEFINED;
+    default: hki_printf(kLevel, "FE HKI: Message undefined\n"); return FE_HKI_UNDEFINED;
   }
 }
 

@@ -28,7 +28,7 @@ class FeMonitor : public tsptest::Harness {
     // The chip library's start (its clean-up registration) leaves the
     // scheduler's tick to the first activation.
     hccp_reset_flags();
-    chip::demod::force_lock(1);           // FAT locked
+    chip::demod::force_lock(1);             // FAT locked
     chip::demod::poke(FE_FDC_LOCK_REG, 1);  // FDC locked
     ASSERT_EQ(put(fe(0, FE_HKI_OPEN)), 0);
     ASSERT_EQ(put(fe(0, FE_HKI_ENABLE_LOCK_MONITOR)), 0);
@@ -66,7 +66,7 @@ TEST_F(FeMonitor, LocksAndTopEventsFollowTheirSchedules) {
   // is closed, so front end 0's passes are the even ticks.
   constexpr uint32_t kPasses = 700;
   constexpr uint32_t kUnlockPass = 200;  // FAT lock lost before this pass
-  std::map<uint32_t, uint32_t> want;      // pass -> event
+  std::map<uint32_t, uint32_t> want;     // pass -> event
   for (uint32_t p : top_passes(kPasses)) want[p] = FE_HKI_TOP;
   want[11] = FE_HKI_MULTI;  // the first poll: FAT and FDC locked together
   // The first poll at or after the unlock: FAT unlocked (with a TOP event

@@ -279,11 +279,11 @@ using HkdVblankHandler = void (*)(tag_HKD_DEVICE_INFO* info, uint32_t word, uint
 
 // The component entries reached through the global interface table.
 struct HkdInterface {
-  HkdParser smc_handler;                // 0
-  HkdParser parse_vc;                   // 1
-  HkdParser gfx_parse;                  // 2
-  HkdVblankHandler c3_vblank_handler;   // 3 (not called by the frame)
-  HkdParser parse_avdc;                 // 4
+  HkdParser smc_handler;               // 0
+  HkdParser parse_vc;                  // 1
+  HkdParser gfx_parse;                 // 2
+  HkdVblankHandler c3_vblank_handler;  // 3 (not called by the frame)
+  HkdParser parse_avdc;                // 4
 };
 extern const HkdInterface g_Hkd_Interface;
 

@@ -49,7 +49,7 @@ TEST(Lists, AddRemoveAndWalk) {
   EXPECT_EQ(HKI_GetTail(&l), &a.link);
   EXPECT_EQ(HKI_ReWalk(&l), &a.link);
   EXPECT_EQ(HKI_NextWalk(&l), &a.link);  // circular step on one element
-  EXPECT_EQ(HKI_Walk(&l), nullptr);       // one element: the walk ends
+  EXPECT_EQ(HKI_Walk(&l), nullptr);      // one element: the walk ends
   EXPECT_EQ(HKI_Walk(&l), nullptr);
   HKI_AddToTail(&l, &b.link);
   HKI_AddToTail(&l, &c.link);
@@ -69,7 +69,7 @@ TEST(DeviceStart, ProgramsTimersAndPublishesTheStateBlock) {
   tag_HKD_DEVICE_INFO* info = f.info();
   EXPECT_EQ(info->dev_state, &g_hkd_device_state);
   EXPECT_EQ(g_hkd_device_state.frame[HKD_FW_PRINT_MASK], 0xFD36A6BBu);  // classes, minimum level 15
-  EXPECT_EQ(lld_rd32(info->regbase, HKD_TIMER_LOAD(5)), 216000u);      // 54 MHz / 2000 * 8
+  EXPECT_EQ(lld_rd32(info->regbase, HKD_TIMER_LOAD(5)), 216000u);       // 54 MHz / 2000 * 8
   EXPECT_EQ(lld_rd32(info->regbase, HKD_TIMER_LOAD(2)), 270000000u);
   uint32_t b = lld_rd32(info->regbase, HKD_TIMER_CTRL_B);
   EXPECT_EQ(b & 0x1C0u, 0x1C0u);  // timers 2, 3, 4 run (bits 6, 7, 8)
@@ -140,7 +140,7 @@ TEST(Scheduler, TheIdleTaskRunsOnEvery8msTick) {
   pc::advance(800 * kMs);
   EXPECT_EQ(g_hkd_device_state.tasks[0].run_count - runs, 100u);
   EXPECT_EQ(g_hkd_device_state.current_task, 1u);  // only slot 0 active: next scan starts at 1
-  hccp_deactivate(info, 0, 0);                      // reason 0: the tick stops
+  hccp_deactivate(info, 0, 0);                     // reason 0: the tick stops
   runs = g_hkd_device_state.tasks[0].run_count;
   pc::advance(80 * kMs);
   EXPECT_EQ(g_hkd_device_state.tasks[0].run_count, runs);

@@ -33,10 +33,12 @@ struct Accumulators {
 Accumulators g_acc;
 
 // Routine tags of block 0's rows, for the routine-time reports.
+// clang-format off
 constexpr uint32_t kRoutineTags[50] = {
     13, 28, 28, 28, 28, 28, 28, 28, 21, 0x10015, 0x20015, 0x30015, 20, 28, 28, 28, 28,
     28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28,
     28, 28, 28, 28, 0,  0,  0,  0,  0,  0,  0,  0};
+// clang-format on
 
 // Register-sync records: per display a free and a pending list.
 struct SyncRecord {
@@ -307,7 +309,8 @@ void hkd_irq_sync_setregs_add(tag_HKD_DEVICE_INFO* info, uint32_t* payload) {
     return;
   }
   // The pairs must lie in video memory; their registers in the register window.
-  if (!hkd_fb_range_ok(info, offset, 0) || count > (0xFFFFFFFFu - offset) / 8 || !hkd_fb_range_ok(info, offset, count * 8)) {
+  if (!hkd_fb_range_ok(info, offset, 0) || count > (0xFFFFFFFFu - offset) / 8 ||
+      !hkd_fb_range_ok(info, offset, count * 8)) {
     hki_printf(0x80000200, "SYNC_SETREGS Error: offset %lx size %ld outside video memory\n",
                static_cast<unsigned long>(offset), static_cast<long>(count));
     HKI_PushBacktoHead(&g_sync_free[display], &r->link);

@@ -118,23 +118,35 @@ void hkd_isr_clear_enabled(HkdIsrListEntry* row, uint32_t side, uint32_t bits);
 uint32_t irq_remap_bits(uint32_t status_register, uint32_t bits);
 
 // Resolvers: non-zero when something was pushed or served.
-uint32_t resolve_interrupt_events(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists, HkdIrqResultStack** stacks);
-uint32_t resolve_interrupt_events_pcu(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists, HkdIrqResultStack* stack);
-uint32_t resolve_interrupt_events_timer(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists, HkdIrqResultStack* stack);
+uint32_t resolve_interrupt_events(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists,
+                                  HkdIrqResultStack** stacks);
+uint32_t resolve_interrupt_events_pcu(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists,
+                                      HkdIrqResultStack* stack);
+uint32_t resolve_interrupt_events_timer(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists,
+                                        HkdIrqResultStack* stack);
 uint32_t resolve_interrupt_events_host_write_detect(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists,
                                                     HkdIrqResultStack* stack);
-uint32_t resolve_interrupt_events_flexbus(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists, HkdIrqResultStack* stack);
-uint32_t resolve_interrupt_events_sb(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists, HkdIrqResultStack** stacks);
-uint32_t resolve_interrupt_events_daio0(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists, HkdIrqResultStack** stacks);
-uint32_t resolve_interrupt_events_daio1(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists, HkdIrqResultStack** stacks);
+uint32_t resolve_interrupt_events_flexbus(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists,
+                                          HkdIrqResultStack* stack);
+uint32_t resolve_interrupt_events_sb(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists,
+                                     HkdIrqResultStack** stacks);
+uint32_t resolve_interrupt_events_daio0(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists,
+                                        HkdIrqResultStack** stacks);
+uint32_t resolve_interrupt_events_daio1(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList** lists,
+                                        HkdIrqResultStack** stacks);
 
-uint32_t increment_ref_counts(uint32_t status_register, uint32_t bits, uint32_t block, HkdIsrList** lists, void* client);
-uint32_t decrement_ref_counts(uint32_t status_register, uint32_t bits, uint32_t block, HkdIsrList** lists, void* client);
-uint32_t route_and_set_irq(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t block, HkdIsrList** lists);
+uint32_t increment_ref_counts(uint32_t status_register, uint32_t bits, uint32_t block, HkdIsrList** lists,
+                              void* client);
+uint32_t decrement_ref_counts(uint32_t status_register, uint32_t bits, uint32_t block, HkdIsrList** lists,
+                              void* client);
+uint32_t route_and_set_irq(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t block,
+                           HkdIsrList** lists);
 uint32_t route_and_clear_irq(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t block,
                              HkdIsrList** lists);
-uint32_t hkd_irq_enable(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t side, uint32_t block);
-uint32_t hkd_irq_disable(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t side, uint32_t block);
+uint32_t hkd_irq_enable(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t side,
+                        uint32_t block);
+uint32_t hkd_irq_disable(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t side,
+                         uint32_t block);
 
 // ---- The handler and the frame's interrupt services ------------------------------
 

@@ -202,10 +202,10 @@ void clear_stack(HkdIrqResultStack* s) {
 
 }  // namespace
 
-HkdIsrList* g_hkd_isr_lists[HKD_IRQ_BLOCKS] = {&g_list0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                               &g_list7, &g_list8};
-HkdIrqResultStack* g_hkd_irq_stacks[HKD_IRQ_BLOCKS] = {&g_stack0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                        &g_stack7, &g_stack8};
+HkdIsrList* g_hkd_isr_lists[HKD_IRQ_BLOCKS] = {&g_list0, nullptr, nullptr,  nullptr, nullptr,
+                                               nullptr,  nullptr, &g_list7, &g_list8};
+HkdIrqResultStack* g_hkd_irq_stacks[HKD_IRQ_BLOCKS] = {&g_stack0, nullptr, nullptr,   nullptr,  nullptr,
+                                                       nullptr,   nullptr, &g_stack7, &g_stack8};
 HkdIrqResultStack g_hkd_irq_line_stack = {0, 50, g_line_records};
 
 HkdIsrList* hkd_isr_list(uint32_t block) { return block < HKD_IRQ_BLOCKS ? g_hkd_isr_lists[block] : nullptr; }
@@ -403,14 +403,16 @@ uint32_t resolve_interrupt_events(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdI
   return answer;
 }
 
-uint32_t resolve_interrupt_events_pcu(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList**, HkdIrqResultStack* stack) {
+uint32_t resolve_interrupt_events_pcu(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList**,
+                                      HkdIrqResultStack* stack) {
   clear_stack(stack);
   uint32_t p = rd(info, PCU_INT_STATUS);
   uint32_t a = host_write_detect_step(info, side, p, stack);
   return a | timer_step(info, side, p, stack);
 }
 
-uint32_t resolve_interrupt_events_timer(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList**, HkdIrqResultStack* stack) {
+uint32_t resolve_interrupt_events_timer(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList**,
+                                        HkdIrqResultStack* stack) {
   clear_stack(stack);
   return timer_step(info, side, 0x10, stack);
 }
@@ -426,7 +428,8 @@ uint32_t resolve_interrupt_events_flexbus(tag_HKD_DEVICE_INFO* info, uint32_t, H
   return flexbus_step(info, rd(info, HKD_FLEXBUS_STATUS), stack);
 }
 
-uint32_t resolve_interrupt_events_sb(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList**, HkdIrqResultStack** stacks) {
+uint32_t resolve_interrupt_events_sb(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList**,
+                                     HkdIrqResultStack** stacks) {
   clear_stack(block_stack(stacks, 7));
   clear_stack(block_stack(stacks, 8));
   uint32_t sb = rd(info, SB_INT_STATUS);
@@ -434,25 +437,28 @@ uint32_t resolve_interrupt_events_sb(tag_HKD_DEVICE_INFO* info, uint32_t side, H
   return a | small_block_step(info, side, sb, 8, stacks);
 }
 
-uint32_t resolve_interrupt_events_daio0(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList**, HkdIrqResultStack** stacks) {
+uint32_t resolve_interrupt_events_daio0(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList**,
+                                        HkdIrqResultStack** stacks) {
   clear_stack(block_stack(stacks, 7));
   return small_block_step(info, side, 0x100, 7, stacks);
 }
 
-uint32_t resolve_interrupt_events_daio1(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList**, HkdIrqResultStack** stacks) {
+uint32_t resolve_interrupt_events_daio1(tag_HKD_DEVICE_INFO* info, uint32_t side, HkdIsrList**,
+                                        HkdIrqResultStack** stacks) {
   clear_stack(block_stack(stacks, 8));
   return small_block_step(info, side, 0x200, 8, stacks);
 }
 
 // ---- Reference counts ----
 
-uint32_t increment_ref_counts(uint32_t status_register, uint32_t bits, uint32_t block, HkdIsrList** lists, void* client) {
+uint32_t increment_ref_counts(uint32_t status_register, uint32_t bits, uint32_t block, HkdIsrList** lists,
+                              void* client) {
   if (!bits) return 0;
   HkdIsrListEntry* row = get_isr_list_entry(status_register, block, lists);
   if (!row) return 0;
   int32_t id = static_cast<int32_t>(reinterpret_cast<intptr_t>(client));
-  hki_printf(0x20000001, "%lx: +(%lx,%lx)\n", static_cast<unsigned long>(id), static_cast<unsigned long>(status_register),
-             static_cast<unsigned long>(bits));
+  hki_printf(0x20000001, "%lx: +(%lx,%lx)\n", static_cast<unsigned long>(id),
+             static_cast<unsigned long>(status_register), static_cast<unsigned long>(bits));
   HkdIsrClient* rec = nullptr;
   for (int i = 0; i < HKD_IRQ_CLIENTS; ++i) {
     if (row->clients[i].id == id) {
@@ -485,13 +491,14 @@ uint32_t increment_ref_counts(uint32_t status_register, uint32_t bits, uint32_t 
   return bits;
 }
 
-uint32_t decrement_ref_counts(uint32_t status_register, uint32_t bits, uint32_t block, HkdIsrList** lists, void* client) {
+uint32_t decrement_ref_counts(uint32_t status_register, uint32_t bits, uint32_t block, HkdIsrList** lists,
+                              void* client) {
   if (!bits) return 0;
   HkdIsrListEntry* row = get_isr_list_entry(status_register, block, lists);
   if (!row) return 0;
   int32_t id = static_cast<int32_t>(reinterpret_cast<intptr_t>(client));
-  hki_printf(0x20000001, "%lx: -(%lx,%lx)\n", static_cast<unsigned long>(id), static_cast<unsigned long>(status_register),
-             static_cast<unsigned long>(bits));
+  hki_printf(0x20000001, "%lx: -(%lx,%lx)\n", static_cast<unsigned long>(id),
+             static_cast<unsigned long>(status_register), static_cast<unsigned long>(bits));
   HkdIsrClient* rec = nullptr;
   for (HkdIsrClient& c : row->clients) {
     if (c.id == id) {
@@ -624,16 +631,13 @@ bool route_enable(tag_HKD_DEVICE_INFO* info, uint32_t reg, uint32_t bits, uint32
       }
       lor(info, ge, tps_bit);
       return true;
-    default:
-      break;
+    default: break;
   }
   if ((i = index_of(regSTRM_INT_STATUS, 4, reg)) >= 0) {
     lw(info, reg, bits);
     lor(info, regSTRM_INT_EXT_INTERRUPT_ENABLES_M416[i], bits);
-    if (side)
-      lor(info, regSI_IntRoute_M416[i], bits);
-    else
-      landn(info, regSI_IntRoute_M416[i], bits);
+    if (side) lor(info, regSI_IntRoute_M416[i], bits);
+    else landn(info, regSI_IntRoute_M416[i], bits);
     lor(info, ge, side ? 0x200000u : 0x100000u);
     return true;
   }
@@ -688,46 +692,27 @@ bool route_disable(tag_HKD_DEVICE_INFO* info, uint32_t reg, uint32_t bits, uint3
       // Bit 31 of the general enable is the driver's master switch, not a source.
       landn(info, ge, bits & 0x7FFFFFFFu);
       return true;
-    case 0x984:
-      landn(info, 0x980, bits);
-      return true;
-    case 0x0A14:
-      landn(info, pe, bits & 0x430000u);
-      return true;
+    case 0x984: landn(info, 0x980, bits); return true;
+    case 0x0A14: landn(info, pe, bits & 0x430000u); return true;
     case 0x0C38:
     case 0x0C3C:
       if (!left) landn(info, reg, 0x2000000u);
       return true;
-    case 0x1078:
-      landn(info, 0x107C, bits);
-      return true;
+    case 0x1078: landn(info, 0x107C, bits); return true;
     case 0x204C:
-    case 0x224C:
-      lw(info, reg == 0x204C ? 0x2048 : 0x2248, left | 1u);
-      return true;
+    case 0x224C: lw(info, reg == 0x204C ? 0x2048 : 0x2248, left | 1u); return true;
     case 0x2054:
-    case 0x02254:
-      landn(info, reg == 0x2054 ? 0x2050 : 0x02250, bits);
-      return true;
-    case 0x241C:
-      landn(info, 0x2418, irq_remap_bits(0x241C, bits));
-      return true;
-    case 0x2920:
-      landn(info, HKD_TIMER_CTRL_B, (bits & 0x3Fu) << 20);
-      return true;
-    case 0x2BF8:
-      landn(info, 0x2BF4, bits);
-      return true;
-    case 0x3B0C:
-      lw(info, 0x3B08, left);
-      return true;
+    case 0x02254: landn(info, reg == 0x2054 ? 0x2050 : 0x02250, bits); return true;
+    case 0x241C: landn(info, 0x2418, irq_remap_bits(0x241C, bits)); return true;
+    case 0x2920: landn(info, HKD_TIMER_CTRL_B, (bits & 0x3Fu) << 20); return true;
+    case 0x2BF8: landn(info, 0x2BF4, bits); return true;
+    case 0x3B0C: lw(info, 0x3B08, left); return true;
     case 0x724C:
       for (int n = 0; n < 4; ++n) {
         if (bits & maskTPS_STC_ERR_EXCEEDED_M416[n]) lor(info, tps_mask_reg(side, n), 0x800u);
       }
       return true;
-    default:
-      break;
+    default: break;
   }
   if ((i = index_of(regSTRM_INT_STATUS, 4, reg)) >= 0) {
     landn(info, regSTRM_INT_EXT_INTERRUPT_ENABLES_M416[i], bits);
@@ -764,7 +749,8 @@ bool route_disable(tag_HKD_DEVICE_INFO* info, uint32_t reg, uint32_t bits, uint3
 
 }  // namespace
 
-uint32_t hkd_irq_enable(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t side, uint32_t block) {
+uint32_t hkd_irq_enable(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t side,
+                        uint32_t block) {
   if (!info || !info->regbase) return 0;
   if (bits == 0) return 1;
   if (block == 0 || block == 1) {
@@ -787,7 +773,8 @@ uint32_t hkd_irq_enable(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uin
   return 0;
 }
 
-uint32_t hkd_irq_disable(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t side, uint32_t block) {
+uint32_t hkd_irq_disable(tag_HKD_DEVICE_INFO* info, uint32_t status_register, uint32_t bits, uint32_t side,
+                         uint32_t block) {
   if (bits == 0) return 1;
   if (!info || !info->regbase) return 0;
   if (block == 0 || block == 1) {

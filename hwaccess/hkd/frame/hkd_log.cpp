@@ -190,8 +190,10 @@ void LogTicks(const void* marker) {
   t.busy_ticks += t.last_ticks;
   t.window_length = now - t.window_start;
   if (t.window_length) {
-    t.percent = static_cast<uint32_t>((static_cast<uint64_t>(t.busy_ticks) * 100 + t.window_length / 2) / t.window_length);
-    uint32_t peak = static_cast<uint32_t>((static_cast<uint64_t>(t.peak_ticks) * 100 + t.window_length / 2) / t.window_length);
+    t.percent =
+        static_cast<uint32_t>((static_cast<uint64_t>(t.busy_ticks) * 100 + t.window_length / 2) / t.window_length);
+    uint32_t peak =
+        static_cast<uint32_t>((static_cast<uint64_t>(t.peak_ticks) * 100 + t.window_length / 2) / t.window_length);
     if (peak > t.peak_percent) t.peak_percent = peak;
   }
   if (++t.sample_count % 100 == 0) {

@@ -31,6 +31,7 @@ uint32_t via_vc(tag_HKD_DEVICE_INFO* i, uint32_t w, uint32_t* p) { return g_Hkd_
 uint32_t via_gfx(tag_HKD_DEVICE_INFO* i, uint32_t w, uint32_t* p) { return g_Hkd_Interface.gfx_parse(i, w, p); }
 uint32_t via_avdc(tag_HKD_DEVICE_INFO* i, uint32_t w, uint32_t* p) { return g_Hkd_Interface.parse_avdc(i, w, p); }
 
+// clang-format off
 constexpr ParserRow kParsers[HKD_MAX_COMPONENT + 1] = {
     {nullptr, true},                // 0 frame (executed here)
     {nullptr, true},                // 1
@@ -61,12 +62,14 @@ constexpr ParserRow kParsers[HKD_MAX_COMPONENT + 1] = {
     {nullptr, true},                // 26
     {nullptr, true},                // 27
 };
+// clang-format on
 
 // Payload words a frame command reads; a shorter message is refused.
 struct PayloadNeed {
   uint32_t command;
   uint32_t words;
 };
+// clang-format off
 constexpr PayloadNeed kPayloadNeeds[] = {
     {FRAMEHKD_IRQ_SET, 3},      {FRAMEHKD_IRQ_CLEAR, 3},     {FRAMEHKD_CONFIG_SET, 1},
     {FRAMEHKD_CONFIG_CLEAR, 1}, {FRAMEHKD_TRACE_CONSUMED, 1}, {FRAMEHKD_DEBUG_LEVEL, 1},
@@ -74,6 +77,7 @@ constexpr PayloadNeed kPayloadNeeds[] = {
     {FRAMEHKD_EXEC_MASK, 1},    {FRAMEHKD_LATENCY_MASK, 1},  {FRAMEHKD_HITMISS_MASK, 1},
     {FRAMEHKD_GET_STATS, 1},
 };
+// clang-format on
 
 uint32_t payload_words(uint32_t word, const uint32_t* payload) {
   return (word & HKD_MSG_PAYLOAD) && payload ? hkd_msg_length(word) : 0;
@@ -107,8 +111,8 @@ int32_t comm_test(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload) {
   }
   // The reply holds at most 31 words, read from inside video memory only.
   if (count > 31 || !hkd_fb_range_ok(info, offset, count * 4)) {
-    hki_printf(HKD_PRINT_ERROR, "FRAMEHKD_COMM_TEST: offset %lx count %lu refused\n", static_cast<unsigned long>(offset),
-               static_cast<unsigned long>(count));
+    hki_printf(HKD_PRINT_ERROR, "FRAMEHKD_COMM_TEST: offset %lx count %lu refused\n",
+               static_cast<unsigned long>(offset), static_cast<unsigned long>(count));
     return hkd_put_lld_message(info, word & ~(HKD_MSG_PAYLOAD | 0x1Fu), nullptr) ? -1 : 0;
   }
   uint32_t words[31];
@@ -171,22 +175,16 @@ int32_t frame_command(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t command
                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(info->current_client)));
       hkd_irq_clean_after_client(info, info->current_client);
       return 0;
-    case FRAMEHKD_HEARTBEAT_OFF:
-      hccp_deactivate(info, 0, HCCP_REASON_HEARTBEAT);
-      return 0;
-    case FRAMEHKD_HEARTBEAT_ON:
-      hccp_activate(info, 0, HCCP_REASON_HEARTBEAT);
-      return 0;
-    case FRAMEHKD_COMM_TEST:
-      return comm_test(info, word, payload);
+    case FRAMEHKD_HEARTBEAT_OFF: hccp_deactivate(info, 0, HCCP_REASON_HEARTBEAT); return 0;
+    case FRAMEHKD_HEARTBEAT_ON: hccp_activate(info, 0, HCCP_REASON_HEARTBEAT); return 0;
+    case FRAMEHKD_COMM_TEST: return comm_test(info, word, payload);
     case FRAMEHKD_VBLANK_TICK: {
       IntsOff off;
       fw()[HKD_FW_TICK_PERIOD] = fw()[HKD_FW_TICK_COUNTDOWN] = 10 * hkd_msg_length(word);
       fw()[HKD_FW_TICK_MESSAGE] = word & ~(0x1Fu | HKD_MSG_SLOT_MASK);
       return 0;
     }
-    case FRAMEHKD_CONFIG_SET:
-      return config_set(info, word, payload);
+    case FRAMEHKD_CONFIG_SET: return config_set(info, word, payload);
     case FRAMEHKD_CONFIG_CLEAR: {
       if (payload[0] & HKD_CFG_TRACE_BUFFER) hkd_flush_trace(info, word);
       IntsOff off;
@@ -235,17 +233,14 @@ int32_t frame_command(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t command
       } else if (payload[0] == 2) {
         hkd_deinit_device(info);
       } else {
-        hki_printf(HKD_PRINT_ERROR, "error HKD_GLOBAL_INIT_FIELD %ld in HKD_GLOBAL_INIT\n", static_cast<long>(payload[0]));
+        hki_printf(HKD_PRINT_ERROR, "error HKD_GLOBAL_INIT_FIELD %ld in HKD_GLOBAL_INIT\n",
+                   static_cast<long>(payload[0]));
         return -1;
       }
       return 0;
     }
-    case FRAMEHKD_STACK_MASK:
-      toggle(HKD_FW_STACK_MASK, payload[0]);
-      return 0;
-    case FRAMEHKD_EXEC_MASK:
-      toggle(HKD_FW_EXEC_MASK, payload[0]);
-      return 0;
+    case FRAMEHKD_STACK_MASK: toggle(HKD_FW_STACK_MASK, payload[0]); return 0;
+    case FRAMEHKD_EXEC_MASK: toggle(HKD_FW_EXEC_MASK, payload[0]); return 0;
     case FRAMEHKD_LATENCY_MASK:
       toggle(HKD_FW_LATENCY, payload[0]);
       switch_latency_irq(info, HKD_FW_LATENCY);
@@ -277,8 +272,7 @@ int32_t frame_command(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t command
       reply(info, word, 0x80086689, record);
       return 0;
     }
-    default:
-      break;
+    default: break;
   }
   if (command >= FRAMEHKD_MUTEX_FIRST && command <= FRAMEHKD_MUTEX_LAST) {
     hki_printf(HKD_PRINT_INFO, "Mutex Collector Msg (offset=%d)\n", static_cast<int>(command - FRAMEHKD_MUTEX_FIRST));
@@ -314,7 +308,8 @@ uint32_t hkd_decode_message_word(tag_HKD_DEVICE_INFO* info, uint32_t word, uint3
     if (!(word & HKD_MSG_PAYLOAD) || !payload) return 6;
     // The record must lie inside video memory.
     if (!hkd_fb_range_ok(info, payload[0], 8)) {
-      hki_printf(HKD_PRINT_ERROR, "error trap record %lx outside video memory\n", static_cast<unsigned long>(payload[0]));
+      hki_printf(HKD_PRINT_ERROR, "error trap record %lx outside video memory\n",
+                 static_cast<unsigned long>(payload[0]));
       return 11;
     }
     *trap_word = word;
@@ -340,7 +335,8 @@ uint32_t hkd_put_lld_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t*
 int32_t hkd_put_message(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payload) {
   hki_printf(HKD_PRINT_INFO, "lld_message=%lx\n", static_cast<unsigned long>(word));
   uint32_t byte_length = 0, component = 0, command = 0, trap_word = 0;
-  if (!info || hkd_decode_message_word(info, word, payload, &byte_length, &component, &command, &trap_word) != 0) return -1;
+  if (!info || hkd_decode_message_word(info, word, payload, &byte_length, &component, &command, &trap_word) != 0)
+    return -1;
   if (component != 0) {
     uint32_t status;
     {

@@ -89,7 +89,7 @@ struct tag_OVL_ENGINE_STATE {
   uint32_t partner_overlay;
   uint32_t delayed_picture;  // a delayed field descriptor is in use
   uint32_t loopback_catchup;
-  uint32_t throttle;         // the decoder throttle rows carry mode 5
+  uint32_t throttle;  // the decoder throttle rows carry mode 5
   uint32_t loopback_active;
   uint32_t loopback_state[2];
 };

@@ -57,6 +57,7 @@ struct IdleJob {
   HkdTaskFunction job;
 };
 // In the order the idle task runs them.
+// clang-format off
 constexpr IdleJob kIdleJobs[] = {
     {HCCP_REASON_TRACE_CHECK, hkd_check_trace},
     {HCCP_REASON_HEARTBEAT, lld_heart_beat_handler},
@@ -65,10 +66,11 @@ constexpr IdleJob kIdleJobs[] = {
     {HCCP_REASON_FE_MONITOR, hkd_fe_monitor},
     {HCCP_REASON_HDMI_TIMER, job_hdmi_timer},
 };
+// clang-format on
 
 using TaskletFunction = void (*)(unsigned long);
 constexpr TaskletFunction kTaskletFunctions[kTasklets] = {HKIOVL_NMTasklet_intr, HKIOVL_NMTasklet_prog,
-                                                         HKIAPR_PostProcessTasklet};
+                                                          HKIAPR_PostProcessTasklet};
 
 bool any_reason() {
   for (uint32_t r = 1; r < kReasons; ++r) {
@@ -125,7 +127,8 @@ int hkd_init_device(tag_HKD_DEVICE_INFO* info) {
   hkd_irq_reset_device_int(info);
   hkd_irq_sync_setregs_config(info);
   auto word = [](const volatile void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); };
-  hki_printf(HKD_PRINT_CHATTER, "reserved=%lx\ncontext=%lx\nregbase=%lx\nhbregbase=%lx\nfb_base=%lx\nmodbase=%lx\naudbase=%lx\n",
+  hki_printf(HKD_PRINT_CHATTER,
+             "reserved=%lx\ncontext=%lx\nregbase=%lx\nhbregbase=%lx\nfb_base=%lx\nmodbase=%lx\naudbase=%lx\n",
              word(info->current_client), word(info->dev_state), word(info->regbase), word(info->hbregbase),
              word(info->fb_base), word(info->window8), word(info->window7));
   hccp_init(info);

@@ -17,9 +17,7 @@ constexpr uint32_t kBadArgument = 11;
 constexpr uint32_t kMinRefFreq = 2000000;
 constexpr uint32_t kDefaultFrequency = 54100000;
 
-HkiVTimer* timer_of(uint32_t index) {
-  return index < HKI_VTIMER_COUNT ? &g_hkd_device_state.vtimer[index] : nullptr;
-}
+HkiVTimer* timer_of(uint32_t index) { return index < HKI_VTIMER_COUNT ? &g_hkd_device_state.vtimer[index] : nullptr; }
 
 uint32_t event_id(const HkiVTimer& t, uint32_t low) { return ((t.index << 14) & 0xC000u) | low; }
 
@@ -45,9 +43,10 @@ uint32_t HkiVTimer_Reset(tag_HKD_DEVICE_INFO* info, uint32_t index) {
   uint32_t ref = hkd_get_ref_freq(info);
   t->frequency = ref / 2;
   if (ref < kMinRefFreq) {
-    hki_assert(HKD_PRINT_ASSERT, kFile, kResetAssertLine,
-               hki_format("HkiVTimer_Reset: Timer frequency %d is invalid, defaulting to %d to avoid division errors.\n",
-                          static_cast<int>(t->frequency), static_cast<int>(kDefaultFrequency)));
+    hki_assert(
+        HKD_PRINT_ASSERT, kFile, kResetAssertLine,
+        hki_format("HkiVTimer_Reset: Timer frequency %d is invalid, defaulting to %d to avoid division errors.\n",
+                   static_cast<int>(t->frequency), static_cast<int>(kDefaultFrequency)));
     t->frequency = kDefaultFrequency;
   }
   t->period = (t->frequency + t->frequency / 1000) / 60;

@@ -33,6 +33,7 @@ struct OpcodeRow {
 };
 
 const OpcodeRow* opcode_row(uint32_t opcode) {
+  // clang-format off
   static constexpr OpcodeRow kRows[] = {
       {"HDMI_HKI_INIT", 0},         {"HDMI_HKI_SHUTDOWN", 0},   {"HDMI_HKI_START", 1},
       {"HDMI_HKI_STOP", 1},         {"HDMI_HKI_CONNECT", 3},    {"HDMI_HKI_DISCONNECT", 3},
@@ -42,6 +43,7 @@ const OpcodeRow* opcode_row(uint32_t opcode) {
       {"HDMI_HKI_SET_UNMUTE_MODE", 2}, {"HDMI_HKI_GET_UNMUTE_MODE", 1}, {nullptr, 1},
       {nullptr, kAnyLength},
   };
+  // clang-format on
   return opcode < sizeof kRows / sizeof kRows[0] ? &kRows[opcode] : nullptr;
 }
 
@@ -84,12 +86,14 @@ void warn_if_powered_down(const char* who) {
 
 }  // namespace
 
+// clang-format off
 const uint8_t HW_INT_TO_FW_INT_BITS[56] = {
 #define VYR_ROW(b) event_table_entry(b), event_table_entry(b + 1), event_table_entry(b + 2), event_table_entry(b + 3), \
                    event_table_entry(b + 4), event_table_entry(b + 5), event_table_entry(b + 6), event_table_entry(b + 7)
     VYR_ROW(0), VYR_ROW(8), VYR_ROW(16), VYR_ROW(24), VYR_ROW(32), VYR_ROW(40), VYR_ROW(48),
 #undef VYR_ROW
 };
+// clang-format on
 
 const char* getOpcodeName(uint32_t opcode) {
   const OpcodeRow* row = opcode_row(opcode);
@@ -97,6 +101,7 @@ const char* getOpcodeName(uint32_t opcode) {
 }
 
 const char* GetHfwEventName(uint32_t event) {
+  // clang-format off
   static constexpr const char* kNames[53] = {
       "HFW_HDMI_EVENT_INVALID", "HFW_HDMI_EVENT_SW_INT", "HFW_HDMI_EVENT_SET_MUTE", "HFW_HDMI_EVENT_UNPLUG",
       "HFW_HDMI_EVENT_PLL_UNLOCK", "HFW_HDMI_EVENT_PCLK_CHANGE", "HFW_HDMI_EVENT_SCDT_CHANGE",
@@ -115,6 +120,7 @@ const char* GetHfwEventName(uint32_t event) {
       "HFW_HDMI_EVENT_NEW_UNRECOGNIZE", "HFW_HDMI_EVENT_NEW_CTS", "HFW_HDMI_CEC_TX_DONE", "HFW_HDMI_CEC_RX_READY",
       "HFW_HDMI_REFCLK_CHANGE", "HFW_HDMI_EVENT_B_CHANGE",
   };
+  // clang-format on
   return event < 53 && kNames[event] ? kNames[event] : "UNKNOWN";
 }
 
@@ -302,7 +308,8 @@ void HkdHdmi_Isr(tag_HKD_DEVICE_INFO* info, uint32_t hwInst, const uint8_t* stat
 void HkdHdmi_Timer(tag_HKD_DEVICE_INFO* info, uint32_t elapsed) { HfwHDMI_HeartBeat(info, elapsed); }
 
 uint32_t HkdHdmi_RegisterGamutChangeCallback(tag_HKD_DEVICE_INFO*, uint32_t hwInst,
-                                             void (*callback)(tag_HKD_DEVICE_INFO*, uint32_t, uint8_t*), uint32_t data) {
+                                             void (*callback)(tag_HKD_DEVICE_INFO*, uint32_t, uint8_t*),
+                                             uint32_t data) {
   if (hwInst != 0) return 0;
   g_hkd_hdmi.gamutCallback = callback;
   g_hkd_hdmi.gamutCallbackData = data;
@@ -366,8 +373,7 @@ uint32_t VyrAdc_HDMI_Init(tag_HKD_DEVICE_INFO* info) {
   while (rd32(info, HFW_HDMI_RESET_REG) & HFW_HDMI_RESET_BIT) {
     hk_printk("Resetting HDMI\n");
     if (++polls == kHdmiResetPolls) {
-      hki_printf(0x60000001, "VyrAdc_HDMI_Init: the receiver stays in reset after %d reads\n",
-                 static_cast<int>(polls));
+      hki_printf(0x60000001, "VyrAdc_HDMI_Init: the receiver stays in reset after %d reads\n", static_cast<int>(polls));
       return 0;
     }
   }
@@ -396,7 +402,8 @@ void Silicon_debug_pin(tag_HKD_DEVICE_INFO* info) {
   rmw32(info, 0x276C, 0x03000000u, 0x02000000u | 0x80000000u | 0x10u);
   uint32_t old = rd32(info, 0x0ACC);
   rmw32(info, 0x0ACC, 0xC0u, 0);
-  hk_printk("GPIO11_SEL, %08lx, %08lx\n", static_cast<unsigned long>(old), static_cast<unsigned long>(rd32(info, 0x0ACC)));
+  hk_printk("GPIO11_SEL, %08lx, %08lx\n", static_cast<unsigned long>(old),
+            static_cast<unsigned long>(rd32(info, 0x0ACC)));
   rmw32(info, 0x276C, 0, 0x40000000u);
   setreg_pll32(info, 5, getreg_pll32(info, 5) | 0x80000000u);
   setreg_pll32(info, 45, getreg_pll32(info, 45) | 0x1000u);
@@ -404,6 +411,7 @@ void Silicon_debug_pin(tag_HKD_DEVICE_INFO* info) {
   rmw32(info, 0x25D4, 0, (1u << 22) | (1u << 25));
   old = rd32(info, 0x0ACC);
   rmw32(info, 0x0ACC, 0, 1u << 20);
-  hk_printk("GPIO11_SEL, %08lx, %08lx\n", static_cast<unsigned long>(old), static_cast<unsigned long>(rd32(info, 0x0ACC)));
+  hk_printk("GPIO11_SEL, %08lx, %08lx\n", static_cast<unsigned long>(old),
+            static_cast<unsigned long>(rd32(info, 0x0ACC)));
   rmw32(info, 0x26D4, 1u << 9, 0);
 }

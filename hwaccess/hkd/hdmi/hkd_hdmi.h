@@ -59,7 +59,8 @@ struct HkdHdmiControlBlock {
   void (*gamutCallback)(tag_HKD_DEVICE_INFO* dev, uint32_t data, uint8_t* packet);
   uint32_t gamutCallbackData;
 };
-static_assert(sizeof(void*) != 4 || (sizeof(HkdHdmiControlBlock) == 132 && offsetof(HkdHdmiControlBlock, gamutPacket) == 64));
+static_assert(sizeof(void*) != 4 ||
+              (sizeof(HkdHdmiControlBlock) == 132 && offsetof(HkdHdmiControlBlock, gamutPacket) == 64));
 
 extern HkdHdmiControlBlock g_hkd_hdmi;
 // Module load: the control block starts zeroed.

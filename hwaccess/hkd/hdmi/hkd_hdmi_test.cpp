@@ -32,12 +32,12 @@ bool g_events_reach_firmware = false;
 
 }  // namespace
 
-VYR_STANDIN(int, HfwHDMI_Control, (tag_HKD_DEVICE_INFO * dev, uint32_t instance, uint32_t code)) {
+VYR_STANDIN(int, HfwHDMI_Control, (tag_HKD_DEVICE_INFO* dev, uint32_t instance, uint32_t code)) {
   g_commands.push_back(code);
   return VYR_REAL(HfwHDMI_Control)(dev, instance, code);
 }
 
-VYR_STANDIN(int, HfwHDMI_ISRHandler, (tag_HKD_DEVICE_INFO * dev, uint32_t instance, uint32_t event)) {
+VYR_STANDIN(int, HfwHDMI_ISRHandler, (tag_HKD_DEVICE_INFO* dev, uint32_t instance, uint32_t event)) {
   g_events.push_back(event);
   return g_events_reach_firmware ? VYR_REAL(HfwHDMI_ISRHandler)(dev, instance, event) : 0;
 }
@@ -157,9 +157,8 @@ TEST_F(HdmiBoard, APayloadOfTheWrongLengthIsRefusedWithTen) {
   };
   for (const Case& c : {Case{HDMI_HKI_START, 2}, Case{HDMI_HKI_START, 0}, Case{HDMI_HKI_STOP, 2},
                         Case{HDMI_HKI_INIT, 1}, Case{HDMI_HKI_CONNECT, 2}, Case{HDMI_HKI_CONNECT_DBG, 13},
-                        Case{HDMI_HKI_SET_PORT, 0}, Case{HDMI_HKI_SET_POWER_MODE, 2},
-                        Case{HDMI_HKI_GET_POWER_MODE, 1}, Case{HDMI_HKI_SET_UNMUTE_MODE, 1},
-                        Case{HDMI_HKI_INFO_RQST, 0}, Case{HDMI_HKI_UNMUTE, 0}}) {
+                        Case{HDMI_HKI_SET_PORT, 0}, Case{HDMI_HKI_SET_POWER_MODE, 2}, Case{HDMI_HKI_GET_POWER_MODE, 1},
+                        Case{HDMI_HKI_SET_UNMUTE_MODE, 1}, Case{HDMI_HKI_INFO_RQST, 0}, Case{HDMI_HKI_UNMUTE, 0}}) {
     SCOPED_TRACE(getOpcodeName(c.opcode));
     EXPECT_EQ(hdmi(c.opcode, std::vector<uint32_t>(c.words, 3)), HDMI_HKI_BAD_LENGTH);
   }
@@ -328,7 +327,8 @@ TEST_F(HdmiBoard, TheCoreResetWritesItsSequence) {
   EXPECT_EQ(kernel([&] { return VyrAdc_HDMI_Init(info()); }), 1u);
   EXPECT_EQ(chip::reg_read(0x0868) & 0x100u, 0u);
   std::vector<std::pair<uint32_t, uint32_t>> writes;
-  for (uint32_t i = 0; i < chip::hdmi_rx::write_count(); ++i) writes.emplace_back(chip::hdmi_rx::write(i).index, chip::hdmi_rx::write(i).value);
+  for (uint32_t i = 0; i < chip::hdmi_rx::write_count(); ++i)
+    writes.emplace_back(chip::hdmi_rx::write(i).index, chip::hdmi_rx::write(i).value);
   const uint32_t e008 = writes.empty() ? 0 : writes[0].second;
   EXPECT_EQ(e008 & 1u, 1u);
   EXPECT_EQ(writes, (std::vector<std::pair<uint32_t, uint32_t>>{
@@ -409,8 +409,8 @@ TEST_F(HdmiInfo, VideoInformationIsSentWithItsMappedFields) {
     const auto s = infos();
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0].word, 0x80000000u | 4u << 21 | HDMI_HKI_INFO << 5 | 18u);
-    EXPECT_EQ(s[0].payload, (std::vector<uint32_t>{1, 1, 0, 1, c.mapped, 1, 2, 2200, 1125, 1920, 1080, 60000, 2, 4, 1,
-                                                   2, 3, 0}));
+    EXPECT_EQ(s[0].payload,
+              (std::vector<uint32_t>{1, 1, 0, 1, c.mapped, 1, 2, 2200, 1125, 1920, 1080, 60000, 2, 4, 1, 2, 3, 0}));
   }
   EXPECT_EQ(g_hkd_hdmi.videoState, 0u);
   EXPECT_EQ(g_hkd_hdmi.videoInfoSeen, 1u);
@@ -482,9 +482,8 @@ TEST_F(HdmiInfo, GamutPacketsAlternateBuffersStartingWithOne) {
   static std::vector<uint8_t*> seen;
   seen.clear();
   kernel([&] {
-    return HkdHdmi_RegisterGamutChangeCallback(info(), 0, +[](tag_HKD_DEVICE_INFO*, uint32_t, uint8_t* p) {
-      seen.push_back(p);
-    }, 0);
+    return HkdHdmi_RegisterGamutChangeCallback(
+        info(), 0, +[](tag_HKD_DEVICE_INFO*, uint32_t, uint8_t* p) { seen.push_back(p); }, 0);
   });
   HFW_HDMI_GAMUT_INFO g{};
   for (uint32_t i = 0; i < 31; ++i) g.packet[i] = static_cast<uint8_t>(0x10 + i);

@@ -65,9 +65,7 @@ void priv_GetBytes(uint32_t, uint32_t x, uint32_t n, uint32_t luma_base, uint32_
       }
       return;
     }
-    default:
-      hki_printf(HKD_PRINT_ERROR, "priv_GetBytes: Unsupported surface format!\n");
-      return;
+    default: hki_printf(HKD_PRINT_ERROR, "priv_GetBytes: Unsupported surface format!\n"); return;
   }
 }
 
@@ -88,10 +86,8 @@ uint32_t DbgFBRead(uint32_t overlay, uint32_t* req, const volatile uint8_t* fb, 
       rect[1] = req[2] & 0xFFFF;
       return 0;
     case 0:
-    case 1:
-      break;
-    default:
-      return kRefused;
+    case 1: break;
+    default: return kRefused;
   }
   const uint32_t x = rect[0], y = rect[1], w = rect[2], h = rect[3];
   if (w == 0 || h == 0) return kRefused;

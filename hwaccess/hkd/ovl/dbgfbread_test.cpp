@@ -19,7 +19,6 @@
 namespace ovlk {
 namespace {
 
-
 constexpr uint32_t kW = 64, kH = 32, kPitch = 64;
 
 class FbTune : public OvlBoard {
@@ -204,7 +203,10 @@ TEST_F(FbTune, LayoutThreeOfFfmpegsTestsrcGivesNumpysFigures) {
       const uint32_t u = U[n * kW / 2 + pair], v = V[n * kW / 2 + pair];
       switch (t % 6 / 2) {
         case 0: g[0] |= u << 20 | v << 10; break;
-        case 1: g[0] |= u; g[1] |= v << 20; break;
+        case 1:
+          g[0] |= u;
+          g[1] |= v << 20;
+          break;
         default: g[1] |= u << 10 | v; break;
       }
     }
@@ -218,11 +220,19 @@ TEST_F(FbTune, LayoutThreeOfFfmpegsTestsrcGivesNumpysFigures) {
   for (const Rect& rc : {Rect{5, 3, 20, 10}, Rect{0, 0, 64, 32}, Rect{33, 17, 7, 9}}) {
     std::ostringstream program;
     program << "import numpy as n\n"
-               "s=n.fromfile(\"" << path << "\", n.uint16).astype(n.int64)\n"
-               "Y=s[:2048].reshape(32,64); U=s[2048:3072].reshape(32,32).repeat(2,1); V=s[3072:].reshape(32,32).repeat(2,1)\n"
-               "r=(slice(" << rc.y << "," << rc.y + rc.h << "), slice(" << rc.x << "," << rc.x + rc.w << "))\n"
-               "a=" << rc.w * rc.h << "\n"
-               "print(*[p[r].sum()*65536//a for p in (Y,V,U)], *[p[r].min() for p in (Y,V,U)], *[p[r].max() for p in (Y,V,U)])";
+               "s=n.fromfile(\""
+            << path
+            << "\", n.uint16).astype(n.int64)\n"
+               "Y=s[:2048].reshape(32,64); U=s[2048:3072].reshape(32,32).repeat(2,1); "
+               "V=s[3072:].reshape(32,32).repeat(2,1)\n"
+               "r=(slice("
+            << rc.y << "," << rc.y + rc.h << "), slice(" << rc.x << "," << rc.x + rc.w
+            << "))\n"
+               "a="
+            << rc.w * rc.h
+            << "\n"
+               "print(*[p[r].sum()*65536//a for p in (Y,V,U)], *[p[r].min() for p in (Y,V,U)], *[p[r].max() for p in "
+               "(Y,V,U)])";
     std::istringstream out(python(program.str()));
     std::vector<uint32_t> want;
     for (uint32_t v; out >> v;) want.push_back(v);
@@ -256,6 +266,7 @@ TEST_F(FbTune, TheByteLayoutsFindTheirChromaPairs) {
     uint32_t layout, x, n;
     uint32_t luma_at, chroma0_at;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 5, 0, 5, 4},               // m = 0
       {0, 5, 1, 64 + 5, 2 * 32 + 4},  // m = 2
@@ -263,6 +274,7 @@ TEST_F(FbTune, TheByteLayoutsFindTheirChromaPairs) {
       {1, 7, 3, 3 * 64 + 7, 3 * 32 + 6},
       {2, 7, 3, 3 * 64 + 7, 3 * 32 + 14},
   };
+  // clang-format on
   disptest::kernel([&] {
     for (const Case& c : cases) {
       uint32_t y = 0, c1 = 0, c0 = 0;

@@ -28,11 +28,13 @@ struct OverrideWord {
   uint32_t n;
   int32_t offset;
 };
+// clang-format off
 constexpr OverrideWord kOverride[NR_OVERRIDE_WORDS] = {
     {45, 0},  {49, 0},   {3, 0},    {50, 0},   {68, 0},   {8, 0},    {67, 0},   {4, 0},   {65, 0},  {5, 0},
     {66, 0},  {9, 0},    {6, 0},    {7, 0},    {28, 0},   {12, 0},   {10, 0},   {11, 0},  {74, 32}, {75, 32},
     {76, 32}, {77, 32},  {78, 255}, {79, 255}, {80, 255}, {81, 255}, {82, 255}, {83, 255},
 };
+// clang-format on
 
 int32_t* mirror_of(uint32_t n) {
   switch (n) {
@@ -144,7 +146,9 @@ void GlobalMotionAdaptiveDEISettings(tag_HKD_DEVICE_INFO*, DeintOpRecord* record
     g.switch_row = count > 1 ? static_cast<uint32_t>(*row(1, 0)) : 0;
     if (g.switch_row >= count) g.switch_row = count - 1;
   }
-  auto hold = [](int32_t v) { return v ? static_cast<int32_t>(std::clamp<int64_t>(2 * int64_t{v}, INT32_MIN, INT32_MAX)) : 2; };
+  auto hold = [](int32_t v) {
+    return v ? static_cast<int32_t>(std::clamp<int64_t>(2 * int64_t{v}, INT32_MIN, INT32_MAX)) : 2;
+  };
   const int32_t down_hold = hold(sera[51]);
   const int32_t up_hold = hold(sera[52]);
   const int32_t gm = static_cast<int32_t>(record->GlobalMotion);
@@ -238,11 +242,13 @@ uint32_t InitSERATuningParms(int32_t* s) {
 }
 
 uint32_t InitNRTuningParms(int32_t* nr) {
+  // clang-format off
   constexpr int32_t kDefaults[DEINT_NR_WORDS] = {
       2564, 16, 50, 1,  16, 32, 0,  24, 17, 0,  0,  90, 0,  0,  0,  0,  0,  0,  6,  255, 0,
       0,    0,  6,  0,  0,  2,  2,  25, -1, 60, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,   0,
       81,   8,  0,  3,  8,  2,  8,  3,  0,  7,  5,  4,  32, 50, 6,  32, 0,  10, 85, 10,  85,
       0,    0,  16, 32, 17, 0,  0,  0,  1023, 0, 1023, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  // clang-format on
   std::memcpy(nr, kDefaults, sizeof kDefaults);
   NR_PARAM_CURVE_MIN_STATIC = NR_PARAM_CURVE_UV_MIN_STATIC = 16;
   NR_PARAM_CURVE_STEP_STATIC = NR_PARAM_CURVE_UV_STEP_STATIC = 17;

@@ -71,13 +71,17 @@ TEST_F(DeintParams, EveryBlockOfAUnitTakesItsDefaults) {
   disptest::kernel([&] {
     const DeintOpRecord& r = record(1);
     // SERA.
+    // clang-format off
     const std::vector<std::pair<uint32_t, int32_t>> sera = {{29, 32}, {30, 1}, {31, 0}, {37, 0}, {39, 1}, {41, 3},
                                                             {42, 4},  {43, 1}, {44, 25}, {47, 2}, {48, 2}};
+    // clang-format on
     for (const auto& [i, v] : sera) EXPECT_EQ(r.Sera[i], v) << "SERA " << i;
     // NR, with the curve mirrors.
+    // clang-format off
     const std::vector<std::pair<uint32_t, int32_t>> nr = {
         {0, 2564}, {1, 16}, {2, 50}, {3, 1},  {7, 24},  {8, 17},  {11, 90}, {19, 255}, {23, 6},   {28, 25},
         {29, -1},  {30, 60}, {42, 81}, {45, 3}, {49, 3}, {51, 7},  {55, 50}, {60, 85},  {67, 17}, {73, 1023}};
+    // clang-format on
     for (const auto& [n, v] : nr) EXPECT_EQ(r.NrParam[n], v) << "NR " << n;
     EXPECT_EQ(NR_PARAM_CURVE_MIN_STATIC, 16);
     EXPECT_EQ(NR_PARAM_CURVE_UV_MIN_STATIC, 16);
@@ -85,12 +89,12 @@ TEST_F(DeintParams, EveryBlockOfAUnitTakesItsDefaults) {
     EXPECT_EQ(NR_PARAM_CURVE_UV_STEP_STATIC, 17);
     // HDMFD.
     for (uint32_t w = 0; w < DEINT_HDMFD_WORDS; ++w) {
-      const int32_t want = (w == 5 || w == 8 || w == 11 || w == 13 || w == 15 || w == 17 || w == 18 || w == 19 || w == 31)
-                               ? 1
-                           : (w == 23 || w == 24) ? 2
-                           : w == 25              ? 25
-                           : (w >= 26 && w <= 29) ? 3
-                                                  : 0;
+      const int32_t want =
+          (w == 5 || w == 8 || w == 11 || w == 13 || w == 15 || w == 17 || w == 18 || w == 19 || w == 31) ? 1
+          : (w == 23 || w == 24)                                                                          ? 2
+          : w == 25                                                                                       ? 25
+          : (w >= 26 && w <= 29)                                                                          ? 3
+                                                                                                          : 0;
       EXPECT_EQ(r.Hdmfd[w], want) << "HDMFD " << w;
     }
     // The HD block's tuning words and the input they copy.
@@ -129,8 +133,10 @@ TEST_F(DeintParams, SetNRParamMapsParametersOntoOverrideWords) {
     int word;  // -1: no word changes
     int32_t stored;
   };
+  // clang-format off
   const Case cases[] = {{74, 40, 18, 8}, {83, 255, 27, 0}, {20, 5, -1, 0}, {45, 2, 0, 2}, {50, 300, 3, 300},
                         {78, 300, 22, 45}, {12, 6, 15, 6}, {77, 40, 21, 8}};
+  // clang-format on
   disptest::kernel([&] {
     DeintOpRecord& r = record(0);
     for (const Case& c : cases) {
@@ -155,7 +161,7 @@ TEST_F(DeintParams, TheHkdModeAppliesTheSetOverrideWordsOnly) {
   disptest::kernel([&] {
     DeintOpRecord& r = record(0);
     SetNRParam(&r, -1, 0, r.NrOverride);
-    SetNRParam(&r, 8, 20, r.NrOverride);   // word 5
+    SetNRParam(&r, 8, 20, r.NrOverride);    // word 5
     SetNRParam(&r, 50, 400, r.NrOverride);  // word 3: not applied
     r.NrParam[8] = 17;
     r.NrParam[50] = 0;
@@ -187,6 +193,7 @@ TEST_F(DeintParams, TheSceneChangeRangeKeepsTwoValues) {
     int32_t value;
     int32_t want_min, want_max, answer;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 500, 72, 500, 500, 501, 501},      // the maximum rises
       {1023, 0, 73, 1023, 1022, 1023, 1022},  // both at 1023: the minimum falls
@@ -194,6 +201,7 @@ TEST_F(DeintParams, TheSceneChangeRangeKeepsTwoValues) {
       {10, 20, 71, 5, 10, 20, 1023},         // the threshold: nothing to mend
       {7, 7, 20, 1, 7, 8, 8},                // another N stores nothing but mends the range
   };
+  // clang-format on
   disptest::kernel([&] {
     DeintOpRecord& r = record(0);
     for (const Case& c : cases) {
@@ -311,10 +319,11 @@ TEST_F(DeintParams, GlobalMotionSwitchesRowsAfterItsHoldCount) {
   EXPECT_EQ(step(60), (std::vector<int32_t>{7, 8, 2, 3}));
   // The caps are written back into the table.
   EXPECT_EQ(disptest::kernel([&] {
-    int32_t d = 0;
-    std::memcpy(&d, unit(0).MotionDeintTable + 4 + 16, 4);
-    return d;
-  }), 120);
+              int32_t d = 0;
+              std::memcpy(&d, unit(0).MotionDeintTable + 4 + 16, 4);
+              return d;
+            }),
+            120);
   // An empty table changes nothing.
   disptest::kernel([&] {
     unit(1).MotionDeintTable[0] = 0;

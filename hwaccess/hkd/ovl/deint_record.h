@@ -101,7 +101,7 @@ struct NmMeasurement {
 // What the algorithm hands back for the unit's next measurement.
 struct NmOutputControl {
   uint32_t XStart, YStart, XEnd, YEnd;
-  int32_t Pass[2];   // input words 12 and 13, passed through
+  int32_t Pass[2];    // input words 12 and 13, passed through
   int32_t Low, High;  // thresholds of the next measurement
   int32_t SampleMode;
   int32_t Filter[3];
@@ -129,16 +129,16 @@ struct DeintOpRecord {
   // The measurement's results for the passes and its picture geometry.
   int32_t NmResult[5];
   NmMeasurement Measurement;
-  uint32_t FieldPitch;       // bytes between lines of the field measured; above 768 the HD block decides
-  uint32_t HdNoiseReducer;   // the HD noise-reduction pass serves the source
-  uint32_t HdmfdActive;      // ... with the HDMFD deinterlacer
+  uint32_t FieldPitch;      // bytes between lines of the field measured; above 768 the HD block decides
+  uint32_t HdNoiseReducer;  // the HD noise-reduction pass serves the source
+  uint32_t HdmfdActive;     // ... with the HDMFD deinterlacer
   NmSoftwareState NmSoft;
   // The scene-change state the control modes leave for the SERA pass.
   uint32_t ScdReset;
   uint32_t ScdProportional;
   uint32_t ScdHold;
-  uint32_t StillState[2];    // the still-picture noise reduction's two words
-  uint32_t GlobalMotion;     // the unit's global-motion value
+  uint32_t StillState[2];  // the still-picture noise reduction's two words
+  uint32_t GlobalMotion;   // the unit's global-motion value
   uint32_t DeiShutdown;
   uint32_t PassNo;
   int32_t NrOverride[NR_OVERRIDE_WORDS];
@@ -233,12 +233,12 @@ int32_t NmDecibel(uint32_t x, int32_t reference);
 struct NmTaskletArgs {
   tag_HKD_DEVICE_INFO* info;
   DeintOpRecord* record;
-  uint32_t field;       // video-memory offset of the field's luma
-  uint32_t lines;       // field height
-  uint32_t window;      // window length W: 4, 8 or 16
+  uint32_t field;        // video-memory offset of the field's luma
+  uint32_t lines;        // field height
+  uint32_t window;       // window length W: 4, 8 or 16
   uint32_t block_width;  // pixels of a scan cell
-  uint32_t width;       // the width to cover
-  uint32_t block_rows;  // rows of scan cells
+  uint32_t width;        // the width to cover
+  uint32_t block_rows;   // rows of scan cells
   uint32_t luma_low;
   uint32_t luma_high;
   uint32_t flatness;

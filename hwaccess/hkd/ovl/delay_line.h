@@ -20,7 +20,7 @@ struct dl_line {
   void* element[DL_MAX_ELEMENTS];  // the pool: entries 0 .. num_elements - 1
   void* slot[DL_MAX_ELEMENTS];     // slot 0 newest; null empty
   uint32_t num_elements;
-  uint32_t num_slots;              // the depth
+  uint32_t num_slots;  // the depth
 };
 
 // The table of lines, zero at module load (every line of depth 0).

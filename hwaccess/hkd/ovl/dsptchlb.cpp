@@ -335,8 +335,7 @@ void LoopbackPulldownDetect(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, OP
   if (code != g_last_cadence) {
     const uint32_t words[1] = {code};
     if (ovl_CadenceDetection_event(info, words) != 0)
-      hki_printf(0x20000001,
-                 "Sera3Deinterlace : Cadence Detection Callback: ovl_CadenceDetection_event failed\n");
+      hki_printf(0x20000001, "Sera3Deinterlace : Cadence Detection Callback: ovl_CadenceDetection_event failed\n");
     g_last_cadence = code;
   }
   const uint32_t mode = static_cast<uint32_t>(s->Cadence.mode);

@@ -45,8 +45,7 @@ uint32_t lb_now(tag_HKD_DEVICE_INFO* info);
 uint32_t PreprocessLoopbackOp(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, LOOP_BACK_OP* pass, uint32_t unit);
 void DispatchLoopbackOperation_CmndList(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t accepted,
                                         uint32_t unit);
-void DispatchLoopbackOperation(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t accepted,
-                               uint32_t unit);
+void DispatchLoopbackOperation(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, uint32_t accepted, uint32_t unit);
 void PackOpFinished(OvlhkiOverlayState* state, const OP_FINISHED_ENTRY* entry);
 void ovlhki_vlbop_finished(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state);
 

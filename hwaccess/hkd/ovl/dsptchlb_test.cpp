@@ -34,7 +34,7 @@ std::vector<Packed> g_packed;
 }  // namespace
 
 VYR_STANDIN(void, WriteLBInstructionFields,
-            (tag_HKD_DEVICE_INFO * info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image, uint32_t unit)) {
+            (tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image, uint32_t unit)) {
   g_packed.push_back({fields->val_LinkNext, fields->val_NextInstAddr});
   VYR_REAL(WriteLBInstructionFields)(info, fields, image, unit);
 }
@@ -461,7 +461,8 @@ TEST_F(LoopbackDispatch, AStalledListGivesExactlyOneResetAndDropsPassesUntilItCo
     if (!pulse && (w.id < 0x6014 || w.id > 0x601C)) continue;
     seq.emplace_back(w.id, (w.value >> (pulse ? 31 : 30) & 1u) != 0);
   }
-  const std::vector<std::pair<uint32_t, bool>> want = {{0x6018, true}, {0x1B94, true}, {0x1B94, false}, {0x6018, false}};
+  const std::vector<std::pair<uint32_t, bool>> want = {
+      {0x6018, true}, {0x1B94, true}, {0x1B94, false}, {0x6018, false}};
   EXPECT_EQ(seq, want);
   EXPECT_EQ(s_->PulldownResult.VideoMode, 1u) << "the pulldown started again";
   EXPECT_EQ(chip::reg_read(0x1BC0), 0x644E3020u);

@@ -108,6 +108,7 @@ const Group kScaleCleared = {
     {0x028, 15, 11, 0x2CE, "luma phase"},
     {0x02C, 15, 10, 0x3BD, "chroma phase"},
 };
+// clang-format off
 const Group kPredownscale = {
     {0x034, 0, 3, 5, "luma step"},
     {0x034, 8, 3, 6, "chroma step"},
@@ -116,6 +117,8 @@ const Group kPredownscale = {
     {0x034, 16, 1, 1, "new pre-downscaler"},
     {0x0FC, 1, 6, 0x1B, "line-buffer margin"},
 };
+// clang-format on
+// clang-format off
 const Group kSurface = {
     {0x020, 6, 1, 1, "constant"},
     {0x020, 3, 1, 1, "vertical pick nearest"},
@@ -123,10 +126,12 @@ const Group kSurface = {
     {0x020, 8, 4, 0xD, "surface format"},
     {0x020, 12, 1, 0, "cleared"},
 };
+// clang-format on
 const Group kEarlyBuffers = {
     {0x040, 11, 17, 0x2468, "buffer 0, address bits 11-27"},
     {0x044, 11, 17, 0x11357, "buffer 1, address bits 11-27"},
 };
+// clang-format off
 const Group kBufferSelect = {
     {0x050, 9, 1, 1, "choose buffer active"},
     {0x050, 8, 1, 0, "even buffer active"},
@@ -135,9 +140,11 @@ const Group kBufferSelect = {
     {0x050, 10, 1, 1, "chroma woven"},
     {0x050, 12, 11, 0x2BC, "decoder vertical spacing"},
 };
+// clang-format on
 const Group kDestination = {
     {0x11C, 7, 21, 0x1579B, "destination, address bits 7-27"},
 };
+// clang-format off
 const Group kVirtualWindow = {
     {0x0B0, 0, 14, 0x1432, "virtual X start"},
     {0x0B0, 16, 11, 0x721, "virtual Y start"},
@@ -145,6 +152,8 @@ const Group kVirtualWindow = {
     {0x0B4, 16, 11, 0x365, "virtual Y end"},
     {0x020, 20, 1, 1, "opposite checkerboard"},
 };
+// clang-format on
+// clang-format off
 const Group kVerticalFilter = {
     {0x074, 0, 2, 3, "divider"},
     {0x074, 4, 1, 1, "alpha select"},
@@ -155,6 +164,8 @@ const Group kVerticalFilter = {
     {0x074, 28, 2, 2, "tap 3 input"},
     {0x07C, 0, 32, 0x11223344, "filter input constant"},
 };
+// clang-format on
+// clang-format off
 const Group kCurveStart = {
     {0x1A0, 0, 1, 1, "curve on"},
     {0x1A0, 4, 1, 1, "curve input"},
@@ -162,6 +173,7 @@ const Group kCurveStart = {
     {0x1A0, 16, 8, 0x80, "zone 2 start"},
     {0x1A0, 24, 8, 0xC0, "zone 3 start"},
 };
+// clang-format on
 const Group kDebugWord0 = {
     {0x0F0, 0, 32, 0x8765FFF7, "debug word 0"},
 };
@@ -289,6 +301,7 @@ const Group kSera = {
     {0x018, 28, 4, 0xB, "confidence to skip the median"},
     {0x018, 24, 2, 2, "skip top and bottom line"},
 };
+// clang-format off
 const Group kMotionLineBuffer = {
     {0x1A0, 5, 3, 5, "curve bypass"},
     {0x1A0, 1, 1, 1, "average of A and B"},
@@ -302,6 +315,8 @@ const Group kMotionLineBuffer = {
     {0x054, 16, 7, 0x2D, "chroma line length"},
     {0x054, 24, 7, 0x71, "chroma wrap length"},
 };
+// clang-format on
+// clang-format off
 const Group kDetectorList = {
     {0x6424, 15, 1, 1, "detector bottom field"},
     {0x6424, 30, 1, 1, "update luma accumulators"},
@@ -310,6 +325,8 @@ const Group kDetectorList = {
     {0x645C, 25, 1, 1, "chroma pass select"},
     {0x6424, 0, 1, 1, "detector on"},
 };
+// clang-format on
+// clang-format off
 const Group kDetectorPlain = {
     {0x6424, 30, 1, 1, "update luma accumulators"},
     {0x6424, 15, 1, 1, "detector bottom field"},
@@ -318,6 +335,7 @@ const Group kDetectorPlain = {
     {0x645C, 25, 1, 1, "chroma pass select"},
     {0x6424, 0, 1, 1, "detector on"},
 };
+// clang-format on
 const Group kPulldownCounters = {{0x1BC, 0, 1, 1, "pulldown counters"}};
 const Group kFinishedInterrupt = {{0x194, 1, 1, 1, "finished interrupt (curve bypass 5)"}};
 const Group kErrorAcks = {
@@ -331,6 +349,7 @@ const Group kSubmit = {
     {0x124, 8, 1, 0, "request withdrawn"},
 };
 
+// clang-format off
 const Table kVlb0wList = {
     {kAll, &kScale},           {kAll, &kPredownscale},        {kAll, &kSurface},
     {kAll, &kWindow13},        {kOnEarly, &kEarlyBuffers},    {kOnEarly, &kBufferSelect},
@@ -343,6 +362,8 @@ const Table kVlb0wList = {
     {kAll, &kStart0},          {kAll, &kHeightPitch},         {kAll, &kSpacing},
     {kNotEarly, &kErrorAcks},  {kAll, &kSubmit},
 };
+// clang-format on
+// clang-format off
 const Table kVlb1wList = {
     {kAll, &kWindow12},        {kAll, &kScale},               {kAll, &kPredownscale},
     {kAll, &kSurface},         {kOnEarly, &kEarlyBuffers},    {kOnEarly, &kBufferSelect},
@@ -357,6 +378,8 @@ const Table kVlb1wList = {
     {kOnExtended, &kMotionLineBuffer}, {kOnExtended, &kDetectorList}, {kOnExtended, &kPulldownCounters},
     {kNotEarly, &kErrorAcks},  {kAll, &kSubmit},
 };
+// clang-format on
+// clang-format off
 const Table kVlb2wList = {
     {kAll, &kScale},           {kAll, &kSurface},             {kAll, &kWindow12},
     {kAll, &kVirtualWindow},   {kAll, &kVerticalFilter},      {kAll, &kCurveStart},
@@ -369,6 +392,8 @@ const Table kVlb2wList = {
     {kOnExtended, &kSera},     {kOnExtended, &kMotionLineBuffer}, {kOnExtended, &kPulldownCounters},
     {kNotEarly, &kErrorAcks},  {kAll, &kSubmit},
 };
+// clang-format on
+// clang-format off
 const Table kVlb0wPlain = {
     {kAll, &kScaleCleared},    {kAll, &kPredownscale},        {kAll, &kSurface},
     {kAll, &kWindow13},        {kOnEarly, &kEarlyBuffers},    {kOnEarly, &kBufferSelect},
@@ -380,6 +405,8 @@ const Table kVlb0wPlain = {
     {kAll, &kResultOps},       {kAll, &kSpacing},             {kAll, &kNoFetch},
     {kAll, &kSubmit},
 };
+// clang-format on
+// clang-format off
 const Table kVlb1wPlain = {
     {kAll, &kWindow12},        {kAll, &kScale},               {kAll, &kPredownscale},
     {kAll, &kSurface},         {kOnEarly, &kEarlyBuffers},    {kOnEarly, &kBufferSelect},
@@ -393,6 +420,8 @@ const Table kVlb1wPlain = {
     {kOnExtended, &kMotionLineBuffer}, {kOnExtended, &kPulldownCounters}, {kOnExtended, &kDetectorPlain},
     {kOnExtended, &kFinishedInterrupt},
 };
+// clang-format on
+// clang-format off
 const Table kVlb2wPlain = {
     {kAll, &kScale},           {kAll, &kSurface},             {kAll, &kWindow12},
     {kAll, &kVirtualWindow},   {kAll, &kVerticalFilter},      {kAll, &kCurveStart},
@@ -405,6 +434,7 @@ const Table kVlb2wPlain = {
     {kOnExtended, &kEolDelay}, {kOnExtended, &kMotionLineBuffer}, {kOnExtended, &kPulldownCounters},
     {kOnExtended, &kFinishedInterrupt},
 };
+// clang-format on
 
 // ---- The registers as the writer finds and leaves them ----------------------
 
@@ -601,6 +631,7 @@ TEST_F(LoopbackWriter, PlainVlb0wOnAnEarlyChipLogsEveryWriteReadBack) {
   fill_state(state_, 0);
   LOOP_BACK_OP p = test_pass();
   WriteVLB0WRegs(info(), &state_, &p);
+  // clang-format off
   const std::vector<Written> want = {
       {0x1224, 0x03ABCD00}, {0x1228, 0x00000000}, {0x122C, 0x00000000}, {0x1228, 0x01670000},
       {0x122C, 0x01DE8000},  // vertical increment, most lines cleared, phases
@@ -632,6 +663,7 @@ TEST_F(LoopbackWriter, PlainVlb0wOnAnEarlyChipLogsEveryWriteReadBack) {
       {0x1394, 0x00000000},                        // no instruction fetch
       {0x1324, 0xA16DA337}, {0x1324, 0xA16DA037},  // submit: acknowledged, then withdrawn
   };
+  // clang-format on
   const std::vector<Written> got = logged_writes();
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
@@ -770,6 +802,7 @@ TEST_F(LoopbackWriter, TheSecondDebugWordGoesToVlb1wWithItsBitsForced) {
   for (const Written& w : logged_writes()) {
     if (w.offset == 0x1A6C || w.offset == 0x64AC) debug.push_back(w);
   }
+  // clang-format off
   const std::vector<Written> want = {
       {0x1A6C, 0x000080A5},  // the whole word
       {0x1A6C, 0x100080A5},  // bit 28 set
@@ -779,6 +812,7 @@ TEST_F(LoopbackWriter, TheSecondDebugWordGoesToVlb1wWithItsBitsForced) {
       {0x1A6C, 0x100041A5},  // bit 8 set
       {0x1A6C, 0x100043A5},  // bit 9 set
   };
+  // clang-format on
   EXPECT_EQ(debug, want);
   EXPECT_EQ(chip::reg_peek(0x1A20) & ((1u << 6) | (1u << 17)), 0u) << "+0x020 bits 6 and 17 cleared";
   EXPECT_EQ(chip::reg_peek(0x1AF0), 0x87650009u) << "debug word 0 with bit 3 set and bits 1, 2, 4-15 clear";
@@ -865,6 +899,7 @@ TEST_F(LoopbackWriter, BandwidthAndFetchErrorsAreReportedInOrderThenAcknowledged
     const std::vector<Written> tail(got.end() - 6, got.end());
     const uint32_t before = chip::reg_peek(reg_of(unit, 0x124));  // as stored: request and status bits clear
     EXPECT_EQ(before & 0x700u, 0u);
+    // clang-format off
     const std::vector<Written> want = {
         {reg_of(unit, 0x16C), 0x80000000u},
         {reg_of(unit, 0x198), 0x00000000u},  // the fetch error cleared
@@ -873,6 +908,7 @@ TEST_F(LoopbackWriter, BandwidthAndFetchErrorsAreReportedInOrderThenAcknowledged
         {reg_of(unit, 0x124), before | 0x700u},  // request, acknowledge, illegal submit
         {reg_of(unit, 0x124), before | 0x400u},
     };
+    // clang-format on
     EXPECT_EQ(tail, want) << "unit " << unit;
     chip::loopback::set_bandwidth_error(unit, false);
     chip::loopback::set_illegal_submit(unit, false);

@@ -123,9 +123,9 @@ VideoCoefSet g_SharedFivePhaseSet =
 
 const VideoCoefSet kFallbackCoefSet = fallback();
 
-const uint8_t kSharpnessLevelKernel[SHARPNESS_LEVELS] = {0,  0,  2,  13, 5,  4,  6,  1,  8,  7,  12, 10,
-                                                         12, 9,  7,  9,  11, 3,  5,  12, 11, 11, 10, 12,
-                                                         12, 12, 8,  7,  9,  12, 12, 11, 12, 11, 12};
+const uint8_t kSharpnessLevelKernel[SHARPNESS_LEVELS] = {0,  0,  2, 13, 5,  4,  6,  1,  8,  7,  12, 10,
+                                                         12, 9,  7, 9,  11, 3,  5,  12, 11, 11, 10, 12,
+                                                         12, 12, 8, 7,  9,  12, 12, 11, 12, 11, 12};
 
 const int8_t kSharpnessKernels[SHARPNESS_KERNELS][5][4] = {
     {{7, 18, 7, 0}, {5, 18, 9, 0}, {4, 16, 11, 1}, {2, 17, 13, 0}, {5, 11, 11, 5}},
@@ -182,8 +182,15 @@ void FilterSetup(FilterSetup_Params* params) {
   ratio[2] = ratio_of(rv.VInc, d.VertFuzzFactor);
   if (d.Flag && d.Mode == 3) ratio[2] /= 2;
   switch (d.ImageFormat) {
-    case 3: case 4: case 6: case 11: case 12: ratio[3] = ratio[2]; break;
-    case 10: case 13: case 14: case 16: ratio[3] = ratio[2] / 2; break;
+    case 3:
+    case 4:
+    case 6:
+    case 11:
+    case 12: ratio[3] = ratio[2]; break;
+    case 10:
+    case 13:
+    case 14:
+    case 16: ratio[3] = ratio[2] / 2; break;
     case 9: ratio[3] = ratio[2] / 4; break;
     default:
       check(__LINE__, "Image format not supported by hardware");

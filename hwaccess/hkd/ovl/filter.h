@@ -54,12 +54,12 @@ struct OverlayDescriptor {
   uint32_t HorzFuzzFactor;  // percent
   uint32_t VertFuzzFactor;
   uint32_t ImageFormat;
-  uint32_t Flag;            // with Mode 3 the vertical ratio is halved
+  uint32_t Flag;  // with Mode 3 the vertical ratio is halved
   uint32_t Mode;
-  uint32_t TenTapMode;      // 1: the horizontal filters run in ten-tap mode
+  uint32_t TenTapMode;  // 1: the horizontal filters run in ten-tap mode
   uint32_t SecondHorzFilter;
-  uint32_t UnityFilter;     // the shared five-phase set as it stands
-  uint32_t UserTable;       // pick from the user tables first
+  uint32_t UnityFilter;  // the shared five-phase set as it stands
+  uint32_t UserTable;    // pick from the user tables first
   uint32_t SharpnessEnable;
   uint32_t SharpnessLevel;  // 0 to 99 (a larger level is stored back as 99)
 };
@@ -74,13 +74,13 @@ struct OvlScalerRegValues {
   uint32_t HChromaNotNeeded;
   uint32_t VLumaNotNeeded;
   uint32_t VChromaNotNeeded;
-  uint32_t VBypass[2];  // read: luma, chroma
-  uint16_t VLumaCoef[VCOEF_ROWS][4];    // taps 0 and 3 in 10 bits, 1 and 2 in 11
+  uint32_t VBypass[2];                // read: luma, chroma
+  uint16_t VLumaCoef[VCOEF_ROWS][4];  // taps 0 and 3 in 10 bits, 1 and 2 in 11
   uint16_t VChromaCoef[VCOEF_ROWS][4];
-  uint8_t FivePhaseTaps[20];      // the five-phase set's taps, 7 bits each
+  uint8_t FivePhaseTaps[20];  // the five-phase set's taps, 7 bits each
   uint8_t FivePhaseTapsCopy[20];
   uint32_t VFilterEnable;
-  uint32_t VGainCode;   // 0 gain 32, 1 64, 2 128, 3 16
+  uint32_t VGainCode;  // 0 gain 32, 1 64, 2 128, 3 16
   uint32_t CoefLoaded;
 };
 
@@ -98,9 +98,9 @@ void FilterSetup(FilterSetup_Params* params);
 struct FilterInit_Params {
   int32_t InitialPosition;  // 12 fractional bits
   uint32_t FirstSample;
-  uint32_t Increment;       // 12 fractional bits
-  uint8_t GroupSize;        // 1, 2 or 4
-  uint8_t Centring;         // 0: the position is half a sample early
+  uint32_t Increment;  // 12 fractional bits
+  uint8_t GroupSize;   // 1, 2 or 4
+  uint8_t Centring;    // 0: the position is half a sample early
   uint8_t Taps;
   int32_t* Preshift;
   uint32_t* InitialPhase;

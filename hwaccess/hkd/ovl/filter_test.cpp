@@ -140,6 +140,7 @@ TEST_F(FilterSetUp, FilterInitGivesThePhaseAndPreshift) {
     int32_t preshift;
     bool complains;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 0, 4096, 1, 0, 4, 0, 3, false},           // the example
       {4 * 4096, 5, 4096, 2, 0, 4, 0, 3, false},    // group 2 aligns 5 to 4
@@ -148,6 +149,7 @@ TEST_F(FilterSetUp, FilterInitGivesThePhaseAndPreshift) {
       {100, 0, 2048, 1, 1, 10, 1124, 6, false},     // centred
       {13 * 4096, 0, 4096, 1, 0, 4, 0, 16, true},   // above 15
   };
+  // clang-format on
   for (const Case& c : cases) {
     int32_t preshift = 99;
     uint32_t phase = 99;

@@ -26,6 +26,7 @@ struct ChartField {
 #define F(f) {#f, static_cast<uint16_t>(offsetof(LOOP_BACK_OP, f)), static_cast<uint8_t>(sizeof(LOOP_BACK_OP::f))}
 // The record's fields in record order, from rfv_SURFACE_FORMAT to
 // bLastSeraPass; the op-finished hook and what follows are not printed.
+// clang-format off
 constexpr ChartField kFields[] = {
     F(rfv_SURFACE_FORMAT), F(rfv_SURFACES_ARE_TILED), F(rfv_UV_PLANE_IS_WOVEN), F(DATA_IS_COMPRESSED),
     F(rfv_EVEN_FLD_BUF_NO), F(rfv_ODD_FLD_BUF_NO), F(rv_VID_BUF0_BASE_ADRS), F(rv_VID_BUF1_BASE_ADRS),
@@ -66,6 +67,7 @@ constexpr ChartField kFields[] = {
     F(rfv_V1_PD_Y_MHM_PASS_SEL), F(rfv_V1_PD_UV_MHM_PASS_SEL), F(bSplitCommandList), F(Tag), F(PrevBufOffset),
     F(PPrevBufOffset), F(NextBufOffset), F(LastPassOffset), F(LastPassOffset2), F(bCurrBufTop), F(bLastSeraPass),
 };
+// clang-format on
 #undef F
 static_assert(sizeof(kFields) / sizeof(kFields[0]) == LB_CHART_FIELDS);
 

@@ -168,7 +168,8 @@ void LoopbackRegListPacker(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, uin
   stall_watch(info, s, unit);
   bool full = s->HwResetActive != 0;
   s->LBDispatchDone = 1;
-  if (lb_level(s->LBRegWrite, s->LBRegRead) >= VLB_RING_SLOTS || lb_level(s->LBInstWrite, s->LBInstRead) >= VLB_RING_SLOTS)
+  if (lb_level(s->LBRegWrite, s->LBRegRead) >= VLB_RING_SLOTS ||
+      lb_level(s->LBInstWrite, s->LBInstRead) >= VLB_RING_SLOTS)
     full = true;
   uint32_t consumed = 0;
   if (!s->CmdListEnabled || s->CmdListBypass) {
@@ -187,8 +188,7 @@ void LoopbackRegListPacker(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, uin
     consumed = P;
   } else {
     if (s->InstructionMemBufs == 0) {
-      assert_text(__LINE__,
-                  "Frame buffer area for loopback command list not supplied to DispatchLoopbackCmdList.");
+      assert_text(__LINE__, "Frame buffer area for loopback command list not supplied to DispatchLoopbackCmdList.");
       return;
     }
     // The whole run is packed and submitted, a decoder release asked for
@@ -208,7 +208,8 @@ void SubmitLoopbackRegList(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, uin
   e->CmdListAddr = list / LB_INSTRUCTION_BYTES;
   e->Tag = pass->Tag;
   e->ReleaseDecoderWhenThisOpIsAccepted = pass->ReleaseDecoderWhenThisOpIsAccepted;
-  if (s->AutoDispatch == 1 && s->StillDispatching == 0) DispatchLoopbackOperation_CmndList(info, s, 0, s->PhysicalOverlay);
+  if (s->AutoDispatch == 1 && s->StillDispatching == 0)
+    DispatchLoopbackOperation_CmndList(info, s, 0, s->PhysicalOverlay);
   ++s->SubmitCount;
 }
 

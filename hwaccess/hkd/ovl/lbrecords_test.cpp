@@ -124,8 +124,8 @@ TEST(VlbwInstructionFields, PitchesInTheirUnits) {
     uint16_t src, dst;
     uint8_t src_units, dst_units;
   };
-  for (const Case& c : {Case{0x780, 0x780, 0x1E, 0x0F}, Case{0x3FC0, 0x1F80, 0xFF, 0x3F}, Case{0x7FFF, 0xFFFF, 0xFF, 0xFF},
-                        Case{0, 0, 0, 0}}) {
+  for (const Case& c : {Case{0x780, 0x780, 0x1E, 0x0F}, Case{0x3FC0, 0x1F80, 0xFF, 0x3F},
+                        Case{0x7FFF, 0xFFFF, 0xFF, 0xFF}, Case{0, 0, 0, 0}}) {
     LOOP_BACK_OP p = {};
     p.SRC_PITCH_IN_BYTES = c.src;
     p.rv_VLBW_PITCH = c.dst;

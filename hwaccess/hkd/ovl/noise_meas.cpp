@@ -64,12 +64,16 @@ int32_t curve_at(const Curve& c, int32_t level) {
   if (level >= c.end) return 0;
   return c.v[4] * (c.end - level) / (c.end - 140);
 }
+// clang-format off
 constexpr Curve kSdRows[NR_AUTO_LEVELS] = {
     {{141, 109, 74, 41, 12}, 160}, {{147, 123, 92, 71, 54}, 182}, {{154, 138, 111, 102, 97}, 182},
     {{154, 138, 111, 102, 97}, 182}};
+// clang-format on
+// clang-format off
 constexpr Curve kHdRows[NR_AUTO_LEVELS] = {
     {{161, 86, 22, 4, 0}, 140}, {{161, 112, 59, 33, 6}, 150}, {{162, 138, 97, 63, 12}, 160},
     {{162, 138, 97, 63, 12}, 160}};
+// clang-format on
 
 // Strength rows 0, 100 and 711; the rows between are interpolated.
 constexpr int32_t kStrength0[NR_STRENGTH_WORDS] = {17, 17, 32, 17, 17, 32, 255, 2, 2, 2, 2, 2, 2};
@@ -221,12 +225,14 @@ void chip_level(const NmTaskletArgs& a, bool hd) {
                                 (static_cast<uint32_t>(o.Filter[2]) & 7) << 28 | 1u << 31);
   sd[30] = static_cast<int32_t>((o.YStart & 0x7FF) | (o.YEnd & 0x7FF) << 16);
   sd[31] = static_cast<int32_t>((o.XStart & 0x7FF) | (o.XEnd & 0x7FF) << 16);
-  sd[32] = static_cast<int32_t>((static_cast<uint32_t>(o.Pass[0]) & 0xFF) | (static_cast<uint32_t>(o.Pass[1]) & 0xFF) << 16 |
-                                code << 28);
-  sd[33] = static_cast<int32_t>((static_cast<uint32_t>(o.Filter[0]) & 0xFF) | (static_cast<uint32_t>(o.Filter[1]) & 0xFF) << 8);
+  sd[32] = static_cast<int32_t>((static_cast<uint32_t>(o.Pass[0]) & 0xFF) |
+                                (static_cast<uint32_t>(o.Pass[1]) & 0xFF) << 16 | code << 28);
+  sd[33] = static_cast<int32_t>((static_cast<uint32_t>(o.Filter[0]) & 0xFF) |
+                                (static_cast<uint32_t>(o.Filter[1]) & 0xFF) << 8);
   std::memcpy(r->NmResult, result, sizeof result);
   r->NrParam[21] = result[4];
-  r->NrParam[nrp::NOISE_LEVEL] = static_cast<int32_t>(std::clamp<int64_t>((int64_t{result[3]} + 16384) / 32768, 0, 199));
+  r->NrParam[nrp::NOISE_LEVEL] =
+      static_cast<int32_t>(std::clamp<int64_t>((int64_t{result[3]} + 16384) / 32768, 0, 199));
 }
 
 int32_t add_saturated(int32_t v, int32_t d) {
@@ -327,8 +333,8 @@ void tasklet_body() {
   cache_counters(before);
   NmMeasure(a);
   cache_counters(after);
-  uint32_t* totals[6] = {&vb_ihit_total_FIRMWARE_HKD, &vb_imiss_total_FIRMWARE_HKD, &vb_dhit_total_FIRMWARE_HKD,
-                         &vb_dmiss_total_FIRMWARE_HKD, &vb_whit_total_FIRMWARE_HKD, &vb_wmiss_total_FIRMWARE_HKD};
+  uint32_t* totals[6] = {&vb_ihit_total_FIRMWARE_HKD,  &vb_imiss_total_FIRMWARE_HKD, &vb_dhit_total_FIRMWARE_HKD,
+                         &vb_dmiss_total_FIRMWARE_HKD, &vb_whit_total_FIRMWARE_HKD,  &vb_wmiss_total_FIRMWARE_HKD};
   for (uint32_t k = 0; k < 6; ++k) *totals[k] += after[k] - before[k];
   vb_td_i_FIRMWARE_HKD += static_cast<uint32_t>(static_cast<uint64_t>(t - counter_raw(info)) * 1000 / f);
 }

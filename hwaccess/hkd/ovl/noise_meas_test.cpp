@@ -20,7 +20,6 @@
 namespace ovlk {
 namespace {
 
-
 constexpr uint32_t kWidth = 720, kLines = 240, kSdPitch = 768;
 
 class NoiseMeasure : public OvlBoard {
@@ -82,7 +81,8 @@ TEST_F(NoiseMeasure, TheLevelsOfFfmpegsNoisyFieldsFollowNumpysStandardDeviations
     const std::vector<uint8_t> luma = gray_luma(alls);
     ASSERT_EQ(luma.size(), kWidth * kLines);
     const std::string path = scratch_file("nm-field-" + std::to_string(alls) + ".y", luma);
-    const std::string out = python("import numpy as n; print(n.fromfile(\"" + path + "\", n.uint8).astype(float).std())");
+    const std::string out =
+        python("import numpy as n; print(n.fromfile(\"" + path + "\", n.uint8).astype(float).std())");
     char* end = nullptr;
     const double deviation = std::strtod(out.c_str(), &end);
     ASSERT_NE(end, out.c_str()) << out;
@@ -290,7 +290,8 @@ TEST_F(NoiseMeasure, TheChipPathReadsTheUnitFiltersTheReadingAndProgramsTheNextM
     SetupNM(info(), &unit(1));
     const uint32_t regs[5] = {0x6490, 0x6494, 0x6498, 0x64A4, 0x64A8};
     for (uint32_t k = 0; k < 5; ++k) {
-      EXPECT_EQ(lld_rd32(info()->regbase, regs[k]), static_cast<uint32_t>(g_nm_sd.Tuning[29 + k])) << std::hex << regs[k];
+      EXPECT_EQ(lld_rd32(info()->regbase, regs[k]), static_cast<uint32_t>(g_nm_sd.Tuning[29 + k]))
+          << std::hex << regs[k];
     }
     return 0;
   });

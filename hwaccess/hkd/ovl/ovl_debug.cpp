@@ -17,6 +17,7 @@ constexpr uint32_t kTrigger = 0x20;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
+// clang-format off
 const OvlPrintedField kDisplayOutputFields[] = {
     {"SourceIsMPEG", static_cast<uint16_t>(offsetof(DisplayOutput, SourceIsMPEG)), kWord},
     {"BufferNumber", static_cast<uint16_t>(offsetof(DisplayOutput, BufferNumber)), kWord},
@@ -94,6 +95,8 @@ const OvlPrintedField kDisplayOutputFields[] = {
     {"LB_ADV_MODE_EN", static_cast<uint16_t>(offsetof(DisplayOutput, LB_ADV_MODE_EN)), kByte},
     {"TWO_TAP_LINEAR_VERT_FILT", static_cast<uint16_t>(offsetof(DisplayOutput, TWO_TAP_LINEAR_VERT_FILT)), kByte},
 };
+// clang-format on
+// clang-format off
 const OvlPrintedField kChartDisplayFields[] = {
     {"SourceIsMPEG", static_cast<uint16_t>(offsetof(DisplayOutput, SourceIsMPEG)), kWord},
     {"BufferNumber", static_cast<uint16_t>(offsetof(DisplayOutput, BufferNumber)), kWord},
@@ -165,6 +168,8 @@ const OvlPrintedField kChartDisplayFields[] = {
     {"LB_ADV_MODE_EN", static_cast<uint16_t>(offsetof(DisplayOutput, LB_ADV_MODE_EN)), kByte},
     {"TWO_TAP_LINEAR_VERT_FILT", static_cast<uint16_t>(offsetof(DisplayOutput, TWO_TAP_LINEAR_VERT_FILT)), kByte},
 };
+// clang-format on
+// clang-format off
 const OvlPrintedField kReaderFields[] = {
     {"CRTCInterlaceEnable", static_cast<uint16_t>(offsetof(VLB0RDescriptor, CRTCInterlaceEnable)), kWord},
     {"VLB0R_ANAM_SCALE_EN", static_cast<uint16_t>(offsetof(VLB0RDescriptor, VLB0R_ANAM_SCALE_EN)), kWord},
@@ -205,6 +210,7 @@ const OvlPrintedField kReaderFields[] = {
     {"OnlyAdjustUVLocationFor422", static_cast<uint16_t>(offsetof(VLB0RDescriptor, OnlyAdjustUVLocationFor422)), kWord},
     {"EXTERNAL_H_COEFF_ENABLE", static_cast<uint16_t>(offsetof(VLB0RDescriptor, EXTERNAL_H_COEFF_ENABLE)), kWord},
 };
+// clang-format on
 #pragma GCC diagnostic pop
 static_assert(sizeof(kDisplayOutputFields) / sizeof(kDisplayOutputFields[0]) == 75);
 static_assert(sizeof(kChartDisplayFields) / sizeof(kChartDisplayFields[0]) == OVL_CHART_DISPLAY_FIELDS);
@@ -255,7 +261,9 @@ uint32_t ovl_printed_value(const void* record, const OvlPrintedField& f) {
 
 const OvlPrintedField* ovl_chart_display_fields() { return kChartDisplayFields; }
 
-void PrintDisplayOutput(const DisplayOutput* record) { print_record("DisplayOutput (%08x):\n", record, kDisplayOutputFields); }
+void PrintDisplayOutput(const DisplayOutput* record) {
+  print_record("DisplayOutput (%08x):\n", record, kDisplayOutputFields);
+}
 void PrintVLBRDescriptor(const VLB0RDescriptor* descriptor) {
   print_record("VLB0RDescriptor (%08x):\n", descriptor, kReaderFields);
 }

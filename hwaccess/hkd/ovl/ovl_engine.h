@@ -80,7 +80,9 @@ struct DisplayOutput {
   uint32_t SurfaceIsTiled;
   uint32_t LossyAlgorithmNumber;
   uint32_t rfv_UV_PLANE_IS_WOVEN;
-  struct { uint32_t Top, Bottom, Left, Right; } SrcClipWindow;
+  struct {
+    uint32_t Top, Bottom, Left, Right;
+  } SrcClipWindow;
   uint32_t SrcHeight;
   uint32_t SrcWidth;
   double PHYSICAL_SrcLeft;
@@ -201,17 +203,17 @@ static_assert(sizeof(OP_FINISHED_ENTRY) == 8);
 
 struct LOOP_BACK_OP {
   // Source picture.
-  uint8_t rfv_SURFACE_FORMAT;        // 4-bit field; 13 is the only format with a woven chroma plane
+  uint8_t rfv_SURFACE_FORMAT;  // 4-bit field; 13 is the only format with a woven chroma plane
   uint8_t rfv_SURFACES_ARE_TILED;
   uint8_t rfv_UV_PLANE_IS_WOVEN;
-  uint8_t DATA_IS_COMPRESSED;        // software: copied into the register-table element
-  uint8_t rfv_EVEN_FLD_BUF_NO;       // source buffer (0-3) of the even field
+  uint8_t DATA_IS_COMPRESSED;   // software: copied into the register-table element
+  uint8_t rfv_EVEN_FLD_BUF_NO;  // source buffer (0-3) of the even field
   uint8_t rfv_ODD_FLD_BUF_NO;
-  uint32_t rv_VID_BUF0_BASE_ADRS;    // early chips: bits 11-27 only
+  uint32_t rv_VID_BUF0_BASE_ADRS;  // early chips: bits 11-27 only
   uint32_t rv_VID_BUF1_BASE_ADRS;
-  uint32_t rv_VID_BUF2_BASE_ADRS;    // not on the early chips
+  uint32_t rv_VID_BUF2_BASE_ADRS;  // not on the early chips
   uint32_t rv_VID_BUF3_BASE_ADRS;
-  uint16_t SRC_PITCH_IN_BYTES;       // bits 6-13 programmed: a multiple of 64, at most 16320
+  uint16_t SRC_PITCH_IN_BYTES;        // bits 6-13 programmed: a multiple of 64, at most 16320
   uint16_t rv_MPEG_BUF_VERT_SPACING;  // 11 bits
   uint8_t rfv_MPEG_BUF_WEAVE_ON;
   uint8_t rfv_MPEG_SW_CNTRL_MODE;
@@ -224,13 +226,13 @@ struct LOOP_BACK_OP {
   uint8_t rfv_VC_SW_CNTRL_MODE;
   uint8_t rfv_VC_WEAVE_FOUR_FIELDS;
   // Destination and writer control.
-  uint32_t rv_VLBW_BUF_OFFSET;       // bits 7-27 programmed (128-byte aligned)
-  uint16_t rv_VLBW_PITCH;            // bits 7-12 programmed; completion makes 0 into 128
-  uint16_t rfv_VLBW_HEIGHT;          // 11 bits; completion makes 0 into 1
-  uint32_t PassHRatio;               // software: 0x1000 or 0x2000
-  uint8_t HardCodedSpacingX16;       // software: spacing preset in sixteenths
-  uint8_t rfv_VLBW_SPACING_M1;       // spacing minus one, whole part
-  uint8_t rfv_VLBW_SPACING_M1_LSB;   // its sixteenths (4 bits)
+  uint32_t rv_VLBW_BUF_OFFSET;      // bits 7-27 programmed (128-byte aligned)
+  uint16_t rv_VLBW_PITCH;           // bits 7-12 programmed; completion makes 0 into 128
+  uint16_t rfv_VLBW_HEIGHT;         // 11 bits; completion makes 0 into 1
+  uint32_t PassHRatio;              // software: 0x1000 or 0x2000
+  uint8_t HardCodedSpacingX16;      // software: spacing preset in sixteenths
+  uint8_t rfv_VLBW_SPACING_M1;      // spacing minus one, whole part
+  uint8_t rfv_VLBW_SPACING_M1_LSB;  // its sixteenths (4 bits)
   uint8_t rfv_VLBW_DISABLE_P1;
   uint8_t rfv_VLBW_DISABLE_P23;
   uint8_t rfv_VLBW_DEINT_RES_OP1;
@@ -244,18 +246,18 @@ struct LOOP_BACK_OP {
   uint8_t rfv_VLBW_DEINT_RES_OP6;
   uint8_t rfv_VLBW_DEINT_RES_OP7;
   uint8_t rfv_VLBW_DEINT_RES_OP8;
-  uint8_t rfv_OV_DEINT_NM_ENABLE;    // instruction only
+  uint8_t rfv_OV_DEINT_NM_ENABLE;  // instruction only
   // Scaler geometry and deinterlace pattern.
-  uint16_t rfv_OV0_SOURCE_X_START;   // 12 bits (13 on VLB0W)
+  uint16_t rfv_OV0_SOURCE_X_START;  // 12 bits (13 on VLB0W)
   uint16_t rfv_OV0_SOURCE_X_END;
-  uint16_t rfv_OV0_SOURCE_Y_START;   // 13 bits
+  uint16_t rfv_OV0_SOURCE_Y_START;  // 13 bits
   uint16_t rfv_OV0_SOURCE_Y_END;
-  uint16_t rfv_OV0_VIRT_X_START;     // 14 bits
+  uint16_t rfv_OV0_VIRT_X_START;  // 14 bits
   uint16_t rfv_OV0_VIRT_X_END;
-  uint16_t rfv_OV0_VIRT_Y_START;     // 11 bits
+  uint16_t rfv_OV0_VIRT_Y_START;  // 11 bits
   uint16_t rfv_OV0_VIRT_Y_END;
-  uint32_t rfv_OV0_V_INC;            // 18 bits
-  uint16_t rfv_OV0_P1_V_ACCUM_INIT;  // 11 bits
+  uint32_t rfv_OV0_V_INC;             // 18 bits
+  uint16_t rfv_OV0_P1_V_ACCUM_INIT;   // 11 bits
   uint16_t rfv_OV0_P23_V_ACCUM_INIT;  // 10 bits
   uint8_t rfv_OV0_SKIP_LINES;
   uint8_t rfv_OV0_CHOOSE_BUF_ACTV;
@@ -263,24 +265,24 @@ struct LOOP_BACK_OP {
   uint8_t rfv_OV0_P1_H_STEP_BY;
   uint8_t rfv_OV0_P23_H_STEP_BY;
   uint8_t rfv_FORCE_OPP_Y_UV_CHKBOARD;
-  uint16_t DestWidth;                // software
-  uint16_t DestHeight;               // software
+  uint16_t DestWidth;   // software
+  uint16_t DestHeight;  // software
   uint8_t rfv_OV0_P1_PREDWNSC;
   uint8_t rfv_OV0_P23_PREDWNSC;
   uint8_t rfv_OV0_NEW_PREDWNSC_EN;
-  uint8_t rfv_OV0_LB_RW_MARGIN;      // 6 bits
+  uint8_t rfv_OV0_LB_RW_MARGIN;  // 6 bits
   uint8_t rfv_OV0_P1_FIRST_LINE_EVEN;
   uint8_t rfv_OV0_ADAPTIVE_DEINT;
   uint16_t rfv_OV0_DEINT_PAT;        // 10 bits
   uint8_t rfv_OV0_DEINT_PAT_LEN_M1;  // 3 bits
   // Pass control.
   uint32_t ReleaseDecoderWhenThisOpIsAccepted;  // software: its low byte is used
-  uint32_t VideoImageType;           // software: 0 frame, 1 top field, 2 bottom field
-  uint8_t FieldPolarityOfDispBuffer;  // software: 1 or 2
+  uint32_t VideoImageType;                      // software: 0 frame, 1 top field, 2 bottom field
+  uint8_t FieldPolarityOfDispBuffer;            // software: 1 or 2
   uint32_t VERT_PICK_NEAREST;
-  uint32_t FORCE_OLD_PREDWNSCALER;   // software
+  uint32_t FORCE_OLD_PREDWNSCALER;  // software
   // Vertical filter and transfer curve.
-  uint32_t rv_OV0_FOUR_TAP_COEF_0;   // four taps a word, least significant first
+  uint32_t rv_OV0_FOUR_TAP_COEF_0;  // four taps a word, least significant first
   uint32_t rv_OV0_FOUR_TAP_COEF_1;
   uint32_t rv_OV0_FOUR_TAP_COEF_2;
   uint32_t rv_OV0_FOUR_TAP_COEF_3;
@@ -306,9 +308,9 @@ struct LOOP_BACK_OP {
   uint8_t rv_OV_VFIR_TAP2_INPUT_SEL2;    // instruction only, device ids 0x4884 and 0x4872
   uint8_t rv_OV_PWLT_INPUT_SEL2;
   // Scheduling and adaptive deinterlacing.
-  uint32_t bStartVblank;             // software: the pass starts at a vertical blank
+  uint32_t bStartVblank;               // software: the pass starts at a vertical blank
   uint32_t AdaptiveDeinterlaceActive;  // software
-  uint32_t DeinterlaceAdaptiveAdj;   // instruction only (3 bits)
+  uint32_t DeinterlaceAdaptiveAdj;     // instruction only (3 bits)
   uint32_t DeinterlaceAdaptiveBPOffset;
   uint32_t DeinterlaceAdaptive4LineEn;
   uint32_t DeinterlaceAdaptive4LineOffset;
@@ -347,35 +349,36 @@ struct LOOP_BACK_OP {
   uint8_t rfv_P23_LB_LINE_LENGTH;
   uint8_t rfv_P23_LB_WRAP_LENGTH;
   uint8_t rfv_OV_PD_CNTS_EN;
-  uint32_t rfv_OVx_DEBUG;            // instruction only; the element carries the overlay's word
-  uint32_t rfv_OVx_DEBUG2;           // instruction only, device words 0x34884 and 0x24886
-  uint8_t rfv_V1_PD_ENABLE;          // VLB1W on the extended chips
+  uint32_t rfv_OVx_DEBUG;    // instruction only; the element carries the overlay's word
+  uint32_t rfv_OVx_DEBUG2;   // instruction only, device words 0x34884 and 0x24886
+  uint8_t rfv_V1_PD_ENABLE;  // VLB1W on the extended chips
   uint8_t rfv_V1_DEINT_BOTTOM_FLD;
   uint8_t rfv_V1_PD_UPDATE_Y_ACCUM_REGS_EN;
   uint8_t rfv_V1_PD_UPDATE_UV_ACCUM_REGS_EN;
   uint8_t rfv_V1_PD_Y_MHM_PASS_SEL;
   uint8_t rfv_V1_PD_UV_MHM_PASS_SEL;
   // Command lists, SERA chaining and bookkeeping (software).
-  uint32_t bSplitCommandList;        // the packer closes the list after this pass
+  uint32_t bSplitCommandList;  // the packer closes the list after this pass
   uint32_t Tag;
-  uint32_t PrevBufOffset;            // SERA field buffers
+  uint32_t PrevBufOffset;  // SERA field buffers
   uint32_t PPrevBufOffset;
   uint32_t NextBufOffset;
-  uint32_t LastPassOffset;           // set by the packer
+  uint32_t LastPassOffset;  // set by the packer
   uint32_t LastPassOffset2;
   uint8_t bCurrBufTop;
   uint32_t bLastSeraPass;
   OP_FINISHED_ENTRY OpFinished;
-  int32_t OpSkew;                    // sixteenths added to the spacing
-  uint32_t Name;                     // four characters, most significant first
-  uint32_t ExtraValid;               // 1: the extra words are valid
-  uint32_t Extra[3];                 // 0 into the element, 1 bit 0 to VLB1W's list writer, 2 bits 0-1 to the instruction
+  int32_t OpSkew;       // sixteenths added to the spacing
+  uint32_t Name;        // four characters, most significant first
+  uint32_t ExtraValid;  // 1: the extra words are valid
+  uint32_t Extra[3];    // 0 into the element, 1 bit 0 to VLB1W's list writer, 2 bits 0-1 to the instruction
 };
 static_assert(sizeof(LOOP_BACK_OP) == 368);
 static_assert(offsetof(LOOP_BACK_OP, rv_VID_BUF0_BASE_ADRS) == 8 && offsetof(LOOP_BACK_OP, rv_VLBW_BUF_OFFSET) == 40);
 static_assert(offsetof(LOOP_BACK_OP, rfv_OV0_SOURCE_X_START) == 70 && offsetof(LOOP_BACK_OP, rfv_OV0_V_INC) == 88);
 static_assert(offsetof(LOOP_BACK_OP, ReleaseDecoderWhenThisOpIsAccepted) == 116);
-static_assert(offsetof(LOOP_BACK_OP, rv_OV0_FOUR_TAP_COEF_0) == 136 && offsetof(LOOP_BACK_OP, rv_PWLT_ZONE_SLOPE_MANTISSA) == 176);
+static_assert(offsetof(LOOP_BACK_OP, rv_OV0_FOUR_TAP_COEF_0) == 136 &&
+              offsetof(LOOP_BACK_OP, rv_PWLT_ZONE_SLOPE_MANTISSA) == 176);
 static_assert(offsetof(LOOP_BACK_OP, bStartVblank) == 192 && offsetof(LOOP_BACK_OP, rfv_OV0_REQ_INTERVAL) == 252);
 static_assert(offsetof(LOOP_BACK_OP, rfv_VLBW_EXTRA_EOL_DELAY) == 266 && offsetof(LOOP_BACK_OP, rfv_OVx_DEBUG) == 284);
 static_assert(offsetof(LOOP_BACK_OP, bSplitCommandList) == 300 && offsetof(LOOP_BACK_OP, OpFinished) == 336);
@@ -481,8 +484,8 @@ struct LOOP_BACK_REG_TABLE {
   uint32_t DeinterlaceAdaptiveBPOffset;
   uint32_t DeinterlaceAdaptive4LineEn;
   uint32_t DeinterlaceAdaptive4LineOffset;
-  uint8_t bFilled;      // 1 in every submitted element
-  uint8_t bHasCmdList;  // 1 when the element starts a command list
+  uint8_t bFilled;       // 1 in every submitted element
+  uint8_t bHasCmdList;   // 1 when the element starts a command list
   uint32_t CmdListAddr;  // the list's first instruction / 128; 0 without a list
   uint32_t rfv_OV0_REQ_INTERVAL;
   uint8_t rfv_SRA_OP_SEL;
@@ -529,15 +532,19 @@ struct LOOP_BACK_REG_TABLE {
   uint32_t Extra[2];    // the pass's Extra[0] and Extra[1] with the extra flag
 };
 static_assert(sizeof(LOOP_BACK_REG_TABLE) == 284);
-static_assert(offsetof(LOOP_BACK_REG_TABLE, rv_VLBW_BUF_OFFSET) == 40 && offsetof(LOOP_BACK_REG_TABLE, rfv_OV0_SOURCE_X_START) == 64);
-static_assert(offsetof(LOOP_BACK_REG_TABLE, rfv_OV0_V_INC) == 80 && offsetof(LOOP_BACK_REG_TABLE, ReleaseDecoderWhenThisOpIsAccepted) == 104);
-static_assert(offsetof(LOOP_BACK_REG_TABLE, rv_PWLT_ZONE_SLOPE_MANTISSA) == 152 && offsetof(LOOP_BACK_REG_TABLE, bFilled) == 180);
-static_assert(offsetof(LOOP_BACK_REG_TABLE, CmdListAddr) == 184 && offsetof(LOOP_BACK_REG_TABLE, rfv_VLBW_EXTRA_EOL_DELAY) == 202);
+static_assert(offsetof(LOOP_BACK_REG_TABLE, rv_VLBW_BUF_OFFSET) == 40 &&
+              offsetof(LOOP_BACK_REG_TABLE, rfv_OV0_SOURCE_X_START) == 64);
+static_assert(offsetof(LOOP_BACK_REG_TABLE, rfv_OV0_V_INC) == 80 &&
+              offsetof(LOOP_BACK_REG_TABLE, ReleaseDecoderWhenThisOpIsAccepted) == 104);
+static_assert(offsetof(LOOP_BACK_REG_TABLE, rv_PWLT_ZONE_SLOPE_MANTISSA) == 152 &&
+              offsetof(LOOP_BACK_REG_TABLE, bFilled) == 180);
+static_assert(offsetof(LOOP_BACK_REG_TABLE, CmdListAddr) == 184 &&
+              offsetof(LOOP_BACK_REG_TABLE, rfv_VLBW_EXTRA_EOL_DELAY) == 202);
 static_assert(offsetof(LOOP_BACK_REG_TABLE, DebugWord0) == 220 && offsetof(LOOP_BACK_REG_TABLE, NumInstSlots) == 236);
 static_assert(offsetof(LOOP_BACK_REG_TABLE, bCurrBufTop) == 268 && offsetof(LOOP_BACK_REG_TABLE, ExtraValid) == 272);
 
 // The element's operation word.
-inline constexpr uint32_t LB_OP_KIND_LIST = 1;   // a command list, or one pass without a list
+inline constexpr uint32_t LB_OP_KIND_LIST = 1;  // a command list, or one pass without a list
 inline constexpr uint32_t LB_OP_KIND_DUMMY = 2;
 inline constexpr uint32_t LB_OP_KIND_HALT = 3;
 
@@ -580,7 +587,7 @@ struct VLBW_INSTRUCTION_FIELDS {
   uint32_t val_VID_BUF3_BASE_ADRS;
   uint8_t val_VID_BUF3_BASE_OFS;
   uint8_t val_OV_SKIP_LINES;
-  uint8_t val_SRC_PITCH;  // pitch in 64-byte units, low 8 bits
+  uint8_t val_SRC_PITCH;     // pitch in 64-byte units, low 8 bits
   uint8_t zero_after_pitch;  // 0
   uint8_t val_OV_P1_FIRST_LINE_EVEN;
   uint8_t val_OV_DEINT_PAT_LEN_M1;
@@ -598,8 +605,8 @@ struct VLBW_INSTRUCTION_FIELDS {
   uint8_t val_VLBW_SHUFFLE_OP;
   uint8_t val_OV_REQ_INTERVAL;
   uint8_t val_OV_LB_RW_MARGIN;
-  uint32_t val_VLBW_BUF_OFFSET;  // in 128-byte units
-  uint8_t val_VLBW_PITCH;        // in 128-byte units, low 8 bits
+  uint32_t val_VLBW_BUF_OFFSET;      // in 128-byte units
+  uint8_t val_VLBW_PITCH;            // in 128-byte units, low 8 bits
   uint8_t zero_after_vlbw_pitch[3];  // 0
   uint8_t val_VLBW_SPACING_M1_LSB;
   uint8_t val_VLBW_SPACING_M1;
@@ -619,9 +626,9 @@ struct VLBW_INSTRUCTION_FIELDS {
   uint8_t val_VERT_PICK_NEAREST;
   uint8_t zero_after_pick_nearest[5];  // 0
   uint8_t val_SURFACE_FORMAT;
-  uint8_t zero_after_format;  // 0
-  uint8_t two_after_format;   // 2
-  uint8_t zero_after_two;     // 0
+  uint8_t zero_after_format;         // 0
+  uint8_t two_after_format;          // 2
+  uint8_t zero_after_two;            // 0
   uint8_t val_OV_FOUR_TAP_COEF[20];  // entry 4k + j: byte j of coefficient word k, 7 bits
   uint8_t val_VFIR_DIVIDER;
   uint8_t val_VFIR_ALPHA_SEL;
@@ -684,11 +691,16 @@ struct VLBW_INSTRUCTION_FIELDS {
   uint32_t val_NextInstAddr;  // linked: the next slot's address / 128
 };
 static_assert(sizeof(VLBW_INSTRUCTION_FIELDS) == 232);
-static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_OV_V_INC) == 20 && offsetof(VLBW_INSTRUCTION_FIELDS, val_VID_BUF0_BASE_ADRS) == 40);
-static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_VID_BUF3_BASE_OFS) == 68 && offsetof(VLBW_INSTRUCTION_FIELDS, val_VLBW_BUF_OFFSET) == 92);
-static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_OVx_DEBUG) == 104 && offsetof(VLBW_INSTRUCTION_FIELDS, val_MPEG_BUF_VERT_SPACING) == 122);
-static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_OV_FOUR_TAP_COEF) == 134 && offsetof(VLBW_INSTRUCTION_FIELDS, val_VLBW_EXTRA_EOL_DELAY) == 196);
-static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, packer_byte) == 214 && offsetof(VLBW_INSTRUCTION_FIELDS, val_NextInstAddr) == 228);
+static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_OV_V_INC) == 20 &&
+              offsetof(VLBW_INSTRUCTION_FIELDS, val_VID_BUF0_BASE_ADRS) == 40);
+static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_VID_BUF3_BASE_OFS) == 68 &&
+              offsetof(VLBW_INSTRUCTION_FIELDS, val_VLBW_BUF_OFFSET) == 92);
+static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_OVx_DEBUG) == 104 &&
+              offsetof(VLBW_INSTRUCTION_FIELDS, val_MPEG_BUF_VERT_SPACING) == 122);
+static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, val_OV_FOUR_TAP_COEF) == 134 &&
+              offsetof(VLBW_INSTRUCTION_FIELDS, val_VLBW_EXTRA_EOL_DELAY) == 196);
+static_assert(offsetof(VLBW_INSTRUCTION_FIELDS, packer_byte) == 214 &&
+              offsetof(VLBW_INSTRUCTION_FIELDS, val_NextInstAddr) == 228);
 
 // ---- The surface record and the field descriptor ------------------------------------
 
@@ -733,37 +745,37 @@ inline constexpr uint32_t OVL_CMDLIST_DELAY_ENTRIES = 8;
 
 struct OvlhkiOverlayState {
   // The unit's loopback settings.
-  uint8_t ManualParameter;       // set by the loopback options request
-  uint8_t LoopbackActive;        // set while the unit's loopback runs
-  uint8_t LoopbackFieldCount;    // 4 after set-up
-  uint8_t SecondCountByte;       // 4 after set-up
-  uint32_t ThirdUserOptionsEnable;  // 1 unless the chip is 0x14845
+  uint8_t ManualParameter;                                  // set by the loopback options request
+  uint8_t LoopbackActive;                                   // set while the unit's loopback runs
+  uint8_t LoopbackFieldCount;                               // 4 after set-up
+  uint8_t SecondCountByte;                                  // 4 after set-up
+  uint32_t ThirdUserOptionsEnable;                          // 1 unless the chip is 0x14845
   uint32_t ColconCoef[OVL_COLCON_KINDS][OVL_COLCON_WORDS];  // colour-converter coefficient kinds 1 to 7
-  uint32_t CustomCoef[OVL_CUSTOM_COEF_WORDS];  // 2 after set-up
-  LOOP_BACK_OP* VLB_Table;            // the pass ring (VLB_RING_SLOTS records)
-  LOOP_BACK_REG_TABLE* LBRegTable;    // the register table (VLB_RING_SLOTS elements)
-  DisplayOutput* DisplayOutputs;      // the unit's display-output records
-  uint16_t* DisplayOutputCompanion;   // their two-byte companion
-  uint32_t* DisplayLink;              // the unit's display link (OVL_DISPLAY_LINK_WORDS words)
-  uint32_t DeintMode;                 // 6 after set-up
-  uint32_t UserParameter;             // 4000 after set-up
-  uint32_t DeintModeWords[3];         // A, enable, B: 3, 1, 3 after set-up
+  uint32_t CustomCoef[OVL_CUSTOM_COEF_WORDS];               // 2 after set-up
+  LOOP_BACK_OP* VLB_Table;                                  // the pass ring (VLB_RING_SLOTS records)
+  LOOP_BACK_REG_TABLE* LBRegTable;                          // the register table (VLB_RING_SLOTS elements)
+  DisplayOutput* DisplayOutputs;                            // the unit's display-output records
+  uint16_t* DisplayOutputCompanion;                         // their two-byte companion
+  uint32_t* DisplayLink;                                    // the unit's display link (OVL_DISPLAY_LINK_WORDS words)
+  uint32_t DeintMode;                                       // 6 after set-up
+  uint32_t UserParameter;                                   // 4000 after set-up
+  uint32_t DeintModeWords[3];                               // A, enable, B: 3, 1, 3 after set-up
   uint32_t DeintFlagCopy;
   uint32_t DeintFurtherWord;
-  uint32_t HorzFuzzFactor;            // percent, 100 after set-up
+  uint32_t HorzFuzzFactor;  // percent, 100 after set-up
   uint32_t VertFuzzFactor;
   uint32_t AnamorphicOptions[OVL_ANAMORPHIC_WORDS];  // 20, 30, 100, 0, 100, 0, 100 after set-up
   uint32_t VideoDelayCookie;
   uint32_t VideoDelayThreshold;
-  int32_t VideoDelayReported;         // -1: none reported yet
+  int32_t VideoDelayReported;  // -1: none reported yet
   uint32_t StateMachineState;
   uint32_t StateMachineTimer;
   uint32_t StateMachineWord2;
-  uint32_t PhysicalOverlay;           // 0, 1 or 2: the unit and its loopback writer
+  uint32_t PhysicalOverlay;  // 0, 1 or 2: the unit and its loopback writer
   uint32_t FieldSelection;
   uint32_t BindMode;
   uint32_t PreviousBindMode;
-  uint32_t DcPictureValue[2];         // 100, 10 after set-up
+  uint32_t DcPictureValue[2];  // 100, 10 after set-up
   // The background window (its request sets the enable and the corners).
   uint8_t BgWindowEnable;
   uint32_t BgWindowTop;
@@ -776,13 +788,13 @@ struct OvlhkiOverlayState {
   uint32_t LBRegWrite;
   uint32_t LBRegRead;
   uint32_t LBRegLastDispatched;
-  uint32_t InstructionMemBufs;        // video-memory address of 128 slots of 128 bytes
+  uint32_t InstructionMemBufs;  // video-memory address of 128 slots of 128 bytes
   uint32_t LBInstWrite;
   uint32_t LBInstRead;
   // The loopback: dispatch.
   uint32_t CmdListEnabled;
   uint32_t CmdListBypass;
-  uint32_t VLBWEnabled;               // the loopback writer has been enabled
+  uint32_t VLBWEnabled;  // the loopback writer has been enabled
   uint32_t VLBWStarted;
   uint32_t LBDispatchDone;
   uint32_t StillDispatching;
@@ -811,26 +823,26 @@ struct OvlhkiOverlayState {
   uint32_t OpFinishedRead;
   // The loopback: command lists.
   uint32_t StallTimeout;
-  uint32_t ResetCheckRequest;         // the writers' instruction-fetch error bit
+  uint32_t ResetCheckRequest;  // the writers' instruction-fetch error bit
   uint32_t SubmitCount;
-  uint32_t CmdListDelayLine;          // PhysicalOverlay + 6
+  uint32_t CmdListDelayLine;  // PhysicalOverlay + 6
   uint32_t CmdListDelayPool[OVL_CMDLIST_DELAY_ENTRIES];
   uint32_t DummyBufferAddr;
-  uint32_t LBDebugWord0;              // the overlay's debug register words,
-  uint32_t LBDebugWord1;              // copied into every element
+  uint32_t LBDebugWord0;  // the overlay's debug register words,
+  uint32_t LBDebugWord1;  // copied into every element
   // The overlay component's requests.
-  uint32_t LoopbackFeatureMask;       // set by the loopback options request
+  uint32_t LoopbackFeatureMask;  // set by the loopback options request
   void (*VblankCallback)(tag_HKD_DEVICE_INFO* info, uint32_t argument, uint32_t list);  // the engine's, with
-  uint32_t VblankList;                // the list it hangs on
-  uint32_t BgColour[3];               // Y, U, V
+  uint32_t VblankList;                                                                  // the list it hangs on
+  uint32_t BgColour[3];                                                                 // Y, U, V
   uint8_t BgColourSet;
   uint8_t BgColourChanged;
-  uint8_t GeometryChange[2];          // 10, 0 after every window, offset and sharpness change
+  uint8_t GeometryChange[2];  // 10, 0 after every window, offset and sharpness change
   uint32_t SharpnessEx[3];
-  uint8_t ComputedFilter[3];          // horizontal luma, horizontal chroma, vertical: 1 filters from sharpness
-  uint8_t CoefSelect;                 // bits 0 and 1 of the coefficient selection
+  uint8_t ComputedFilter[3];  // horizontal luma, horizontal chroma, vertical: 1 filters from sharpness
+  uint8_t CoefSelect;         // bits 0 and 1 of the coefficient selection
   uint32_t AnamorphicWidth[4];
-  uint32_t AnamorphicEnable;          // set by the user options
+  uint32_t AnamorphicEnable;  // set by the user options
   uint32_t ColconCoefCopy[OVL_COLCON_KINDS][OVL_COLCON_WORDS];
   OvlFieldDescriptor FieldDescriptors[OVL_FIELD_DESCRIPTORS];  // first word -1 after set-up
   // What follows the source delay line when one unit takes over another's.
@@ -846,39 +858,39 @@ struct OvlhkiOverlayState {
   M450CDStruct Cadence;
   M450CDParamsStruct CadenceParams;
   uint32_t CadenceForce[2];
-  uint32_t DeintIntRequest[2];        // the deinterlacer's noise-measurement requests
-  uint32_t PulldownPatchDisable;      // no field-pairing patch of the packed SERA pass
-  uint32_t PulldownDirectRead;        // the direct-read pulldown registers 0x1240/0x1244 are used
+  uint32_t DeintIntRequest[2];    // the deinterlacer's noise-measurement requests
+  uint32_t PulldownPatchDisable;  // no field-pairing patch of the packed SERA pass
+  uint32_t PulldownDirectRead;    // the direct-read pulldown registers 0x1240/0x1244 are used
   uint32_t PulldownDirectHold;
-  uint32_t PulldownSwap;              // the two direct-read registers swapped
-  uint32_t PulldownRegNext;           // the kept register values for the next, previous and
-  uint32_t PulldownRegPrev;           // the one-before-previous field
+  uint32_t PulldownSwap;     // the two direct-read registers swapped
+  uint32_t PulldownRegNext;  // the kept register values for the next, previous and
+  uint32_t PulldownRegPrev;  // the one-before-previous field
   uint32_t PulldownRegPrev2;
-  uint32_t PulldownCheckLastPass;     // one-shot check of the last SERA pass's instruction
+  uint32_t PulldownCheckLastPass;  // one-shot check of the last SERA pass's instruction
   // The loopback options, the user options' unit words and the deinterlace
   // mode's selector (the overlay component's deinterlace requests).
-  uint32_t LoopbackMode;              // 0: off
+  uint32_t LoopbackMode;  // 0: off
   uint32_t LoopbackBufferSize;
-  uint32_t LoopbackBufferOffset;      // video-memory offset, 4 KB aligned
-  uint8_t LoopbackOptionByte[2];      // the first and the second option byte
+  uint32_t LoopbackBufferOffset;  // video-memory offset, 4 KB aligned
+  uint8_t LoopbackOptionByte[2];  // the first and the second option byte
   uint8_t ManualParameterNibble;
   uint8_t ManualParameterByte;
   uint32_t ManualParameterWord[2];
   uint8_t LoopbackShuttingDown;
   uint8_t LoopbackStopped;
   uint16_t LoopbackFieldDelayIndex;
-  uint32_t MinPassTime;               // 1 to 500
-  uint32_t LoopbackRestart[3];        // the unit's restart requests
-  uint32_t PendingStateRequest;       // the state machine's pending request
+  uint32_t MinPassTime;          // 1 to 500
+  uint32_t LoopbackRestart[3];   // the unit's restart requests
+  uint32_t PendingStateRequest;  // the state machine's pending request
   uint32_t LoopbackPassCount;
   uint32_t LoopbackRunCounters[4];
-  int32_t CurrentPass;                // -1: none
+  int32_t CurrentPass;  // -1: none
   int32_t NextPass;
-  tag_PICT_DESC LoopbackPicture;      // the loopback's picture descriptor
-  uint32_t LoopbackStatus[2];         // read as advanced parameters 56 and 57
-  uint32_t DeintOverrideSelector;     // 1 for mode word 8, 0 for 9
-  uint32_t UserEnables[3];            // user option bit 26
-  uint32_t UserEnablesB[2];           // user option bit 27
+  tag_PICT_DESC LoopbackPicture;              // the loopback's picture descriptor
+  uint32_t LoopbackStatus[2];                 // read as advanced parameters 56 and 57
+  uint32_t DeintOverrideSelector;             // 1 for mode word 8, 0 for 9
+  uint32_t UserEnables[3];                    // user option bit 26
+  uint32_t UserEnablesB[2];                   // user option bit 27
   uint8_t MotionDeintTable[DEINT_LUT_BYTES];  // loaded by the DEI-table request
   // The last shown picture's two field descriptors and its picture
   // structure, as the engine's display side records them.
@@ -887,7 +899,8 @@ struct OvlhkiOverlayState {
   DeintOpRecord Deint;
 };
 static_assert(offsetof(OvlhkiOverlayState, ThirdUserOptionsEnable) == 4);
-static_assert(offsetof(OvlhkiOverlayState, VLB_Table) == 8 + 4 * (OVL_COLCON_KINDS * OVL_COLCON_WORDS + OVL_CUSTOM_COEF_WORDS));
+static_assert(offsetof(OvlhkiOverlayState, VLB_Table) ==
+              8 + 4 * (OVL_COLCON_KINDS * OVL_COLCON_WORDS + OVL_CUSTOM_COEF_WORDS));
 static_assert(offsetof(OvlhkiOverlayState, OpFinishedWrite) - offsetof(OvlhkiOverlayState, OpFinishedQueue) ==
               VLB_RING_SLOTS * sizeof(OP_FINISHED_ENTRY));
 

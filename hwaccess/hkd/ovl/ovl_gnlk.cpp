@@ -84,7 +84,8 @@ void adjust_synthesiser(tag_HKD_DEVICE_INFO* info, AdjRRateRequest* r, const Mod
     r->applied = static_cast<int32_t>(synth_hz(c));
   }
   if (pll.dwRefDivider == 0) {
-    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "pllInfo.dwRefDivider = 0 in ovl_adjrrate of ovl_gnlk (WG_out_freq calc)");
+    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+               "pllInfo.dwRefDivider = 0 in ovl_adjrrate of ovl_gnlk (WG_out_freq calc)");
     return;
   }
   if (pll.dwPostDividerInt == 0) {
@@ -93,7 +94,8 @@ void adjust_synthesiser(tag_HKD_DEVICE_INFO* info, AdjRRateRequest* r, const Mod
     return;
   }
   if (pll.dwPostSel == 0) {
-    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "pllInfo.dwPostSel = 0 in ovl_adjrrate of ovl_gnlk (WG_out_freq calc)");
+    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+               "pllInfo.dwPostSel = 0 in ovl_adjrrate of ovl_gnlk (WG_out_freq calc)");
     return;
   }
   const uint64_t wg = uint64_t{c} * 1759995810u >> 32;
@@ -167,9 +169,12 @@ void adjust_dto(tag_HKD_DEVICE_INFO* info, AdjRRateRequest* r) {
   const bool precise = (denominator & (1u << 24)) != 0;
   if (!precise)
     hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
-               hki_format("Warning! DTO High Precision Mode is not turned on in %s.  It should be turned on all the time to get better precision", dto));
+               hki_format("Warning! DTO High Precision Mode is not turned on in %s.  It should be turned on all the "
+                          "time to get better precision",
+                          dto));
   if ((increment >= 0x400000u) != precise)
-    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, hki_format("Error, %s increment value may be programmed incorrectly", dto));
+    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__,
+               hki_format("Error, %s increment value may be programmed incorrectly", dto));
   tag_ADJUST_DTO a = {denominator & 0xFFFFFFu, increment, increment, 0};
   if (r->amount != 0) {
     a.ppm = r->amount;

@@ -43,16 +43,16 @@ static_assert(offsetof(SS_Struct, raw_position) == 8 * 4 && offsetof(SS_Struct, 
 
 // The refresh-rate adjustment request (10 words).
 struct AdjRRateRequest {
-  uint32_t display;         // 0
-  uint32_t vtotal_mode;     // 1: change the vertical total instead of the clock
-  int32_t amount;           // 2: lines, or ppm; 0 only reads the clock
+  uint32_t display;      // 0
+  uint32_t vtotal_mode;  // 1: change the vertical total instead of the clock
+  int32_t amount;        // 2: lines, or ppm; 0 only reads the clock
   uint32_t word3;
   uint32_t word4;
   uint32_t word5;
-  int32_t applied;          // 6: out
-  uint32_t ref_freq;        // 7: 0 takes the device's
-  uint32_t frequency;       // 8: out
-  const ModeInfo* timing;   // 9
+  int32_t applied;         // 6: out
+  uint32_t ref_freq;       // 7: 0 takes the device's
+  uint32_t frequency;      // 8: out
+  const ModeInfo* timing;  // 9
 };
 static_assert(sizeof(AdjRRateRequest) == 10 * 4);
 static_assert(offsetof(AdjRRateRequest, applied) == 6 * 4 && offsetof(AdjRRateRequest, timing) == 9 * 4);
@@ -76,14 +76,15 @@ struct tag_GENLOCK_RECORD {
   uint32_t countdown;         // 62: measurement countdown
   uint8_t stc_select[2];      // 63
   uint8_t reserved[2];
-  uint32_t last_event;        // 64
-  uint32_t drop_count;        // 65: qualifying repeats
-  uint32_t conditions;        // 66
-  uint32_t frc_enabled;       // 67
+  uint32_t last_event;   // 64
+  uint32_t drop_count;   // 65: qualifying repeats
+  uint32_t conditions;   // 66
+  uint32_t frc_enabled;  // 67
 };
 static_assert(sizeof(tag_GENLOCK_RECORD) == 68 * 4);
 static_assert(offsetof(tag_GENLOCK_RECORD, history) == 42 * 4 && offsetof(tag_GENLOCK_RECORD, state) == 59 * 4);
-static_assert(offsetof(tag_GENLOCK_RECORD, stc_select) == 63 * 4 && offsetof(tag_GENLOCK_RECORD, frc_enabled) == 67 * 4);
+static_assert(offsetof(tag_GENLOCK_RECORD, stc_select) == 63 * 4 &&
+              offsetof(tag_GENLOCK_RECORD, frc_enabled) == 67 * 4);
 
 // Condition bits of word 66.
 inline constexpr uint32_t GENLOCK_REQUESTED = 1u << 0;

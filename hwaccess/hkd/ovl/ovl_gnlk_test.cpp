@@ -168,8 +168,8 @@ TEST_F(Genlock, ADtoOfOneMillionAtMinusTenPpmGives999990AndTheRasterSlowsTenPpm)
   const chip::display_raster::RasterPosition a = chip::display_raster::position(0);
   pc::advance(1000000000);
   const chip::display_raster::RasterPosition b = chip::display_raster::position(0);
-  const double dots = (static_cast<double>(b.frame) - a.frame) * 858 * 525 + (double(b.scan) - a.scan) * 858 +
-                      (double(b.dot) - a.dot);
+  const double dots =
+      (static_cast<double>(b.frame) - a.frame) * 858 * 525 + (double(b.scan) - a.scan) * 858 + (double(b.dot) - a.dot);
   EXPECT_NEAR(dots, before * (1.0 - 10e-6), 1.0);
   // Without the high-precision bit: a warning; no increment: no result.
   chip::reg_write(0x1060, 1000);
@@ -186,7 +186,11 @@ TEST_F(Genlock, AdjustDtoRoundsTheChange) {
     uint32_t increment;
     int32_t ppm;
     uint32_t result;
-  } cases[] = {{1000000, -10, 999990}, {1000000, 10, 1000010}, {3, 200000, 4}, {3, 100000, 3}, {0x80000000u, 1, 0x80000000u + 2147}};
+  } cases[] = {{1000000, -10, 999990},
+               {1000000, 10, 1000010},
+               {3, 200000, 4},
+               {3, 100000, 3},
+               {0x80000000u, 1, 0x80000000u + 2147}};
   for (const Case& c : cases) {
     tag_ADJUST_DTO d = {0, c.increment, 0, c.ppm};
     AdjustDTO(&d);
@@ -212,8 +216,8 @@ TEST_F(Genlock, TheVerticalTotalModeProgramsTheNewTotalEvenWhenTooSmall) {
 TEST_F(Genlock, TheSynthesiserModeMovesTheWaveGeneratorOnlyOnItsChips) {
   Timing t;
   std::vector<uint32_t> w = crtc_words(t);
-  w[27] = 1;            // the synthesiser drives the clock
-  w[29] = 74250000;     // nominal pixel frequency
+  w[27] = 1;         // the synthesiser drives the clock
+  w[29] = 74250000;  // nominal pixel frequency
   ASSERT_EQ(parse(0, DISP_HKI_SEND_CRTC_INFO, w), 0u);
   const uint32_t c = 0x6C000000;
   chip::reg_poke(0x1084, c);

@@ -57,15 +57,24 @@ class GrFilter : public OvlBoard {
     switch (offset) {
       case 0x1170: return 0x73F;
       case 0x6948: return 0x8F;
-      case 0x1190: case 0x694C: return 0x7FFFDFFF;
-      case 0x1194: case 0x6950: return 0x01FF7FFF;
-      case 0x1198: case 0x6954: return 0x003F7FFF;
-      case 0x1180: case 0x1E64: return 0x01FF00FF;
-      case 0x1184: case 0x1E68: return 0x07FF03FF;
-      case 0x1188: case 0x1E6C: return 0x01FF03FF;
-      case 0x1174: case 0x1E58: return 0x003F1F1F;
-      case 0x1178: case 0x1E5C: return 0x01FFFF7F;
-      case 0x117C: case 0x1E60: return 0x07FF03FF;
+      case 0x1190:
+      case 0x694C: return 0x7FFFDFFF;
+      case 0x1194:
+      case 0x6950: return 0x01FF7FFF;
+      case 0x1198:
+      case 0x6954: return 0x003F7FFF;
+      case 0x1180:
+      case 0x1E64: return 0x01FF00FF;
+      case 0x1184:
+      case 0x1E68: return 0x07FF03FF;
+      case 0x1188:
+      case 0x1E6C: return 0x01FF03FF;
+      case 0x1174:
+      case 0x1E58: return 0x003F1F1F;
+      case 0x1178:
+      case 0x1E5C: return 0x01FFFF7F;
+      case 0x117C:
+      case 0x1E60: return 0x07FF03FF;
       default: return 0;
     }
   }

@@ -82,18 +82,28 @@ const char* name_of(uint32_t op) {
 // length field as their value).
 uint32_t words_read(uint32_t op) {
   switch (op) {
-    case OVL_HKI_SET_INDEX: case OVL_HKI_SET_USER_PARAM: case OVL_HKI_SELECT_SCALER_COEFF:
-    case OVL_HKI_SERA_BIND: case OVL_HKI_SET_FRACTION_CROP: case OVL_HKI_SET_GAME_MODE:
-    case OVL_HKI_SET_OVERLAY_MODE: case OVL_HKI_SET_VERTUVFILTER_CTL: case OVL_HKI_GET_TWOTAP_PHASE_GAIN:
-    case OVL_HKI_ENABLE_SYMMETRY:
-      return 1;
-    case OVL_HKI_SET_SHARPNESS: case OVL_HKI_SET_SCALER_COEFF: case OVL_HKI_SET_CROP_OFFSET:
-    case OVL_HKI_SET_TWOTAP_PHASE_GAIN: case OVL_HKI_SET_POSITION_OFFSET:
-      return 2;
-    case OVL_HKI_SET_BG_COLOUR: case OVL_HKI_SET_VIDEO_DELAY: case OVL_HKI_SET_SHARPNESS_EX1:
-      return 3;
+    case OVL_HKI_SET_INDEX:
+    case OVL_HKI_SET_USER_PARAM:
+    case OVL_HKI_SELECT_SCALER_COEFF:
+    case OVL_HKI_SERA_BIND:
+    case OVL_HKI_SET_FRACTION_CROP:
+    case OVL_HKI_SET_GAME_MODE:
+    case OVL_HKI_SET_OVERLAY_MODE:
+    case OVL_HKI_SET_VERTUVFILTER_CTL:
+    case OVL_HKI_GET_TWOTAP_PHASE_GAIN:
+    case OVL_HKI_ENABLE_SYMMETRY: return 1;
+    case OVL_HKI_SET_SHARPNESS:
+    case OVL_HKI_SET_SCALER_COEFF:
+    case OVL_HKI_SET_CROP_OFFSET:
+    case OVL_HKI_SET_TWOTAP_PHASE_GAIN:
+    case OVL_HKI_SET_POSITION_OFFSET: return 2;
+    case OVL_HKI_SET_BG_COLOUR:
+    case OVL_HKI_SET_VIDEO_DELAY:
+    case OVL_HKI_SET_SHARPNESS_EX1: return 3;
     case OVL_HKI_SET_OVERSCAN_CROP_PARAM: return 4;
-    case OVL_HKI_SET_DST_WINDOW: case OVL_HKI_SET_CROP_WINDOW: case OVL_HKI_SET_BG_WINDOW: return 5;
+    case OVL_HKI_SET_DST_WINDOW:
+    case OVL_HKI_SET_CROP_WINDOW:
+    case OVL_HKI_SET_BG_WINDOW: return 5;
     case OVL_HKI_SET_ANAMORPHIC_OPTION: return 7;
     case OVL_HKI_SEND_SURFACE: return OVL_SURFACE_WORDS;
     default: return 0;
@@ -102,11 +112,28 @@ uint32_t words_read(uint32_t op) {
 
 bool deinterlace_group(uint32_t op) {
   switch (op) {
-    case 13: case 18: case 19: case 24: case 25: case 26: case 27: case 31: case 32: case 33: case 43: case 44:
-    case 46: case 47: case 48: case 49: case 73: case 82: case 83: case 84: case 87:
-      return true;
-    default:
-      return false;
+    case 13:
+    case 18:
+    case 19:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 31:
+    case 32:
+    case 33:
+    case 43:
+    case 44:
+    case 46:
+    case 47:
+    case 48:
+    case 49:
+    case 73:
+    case 82:
+    case 83:
+    case 84:
+    case 87: return true;
+    default: return false;
   }
 }
 
@@ -114,12 +141,34 @@ bool enhancement_group(uint32_t op) { return (op >= 50 && op <= 62) || (op >= 76
 
 bool window_group(uint32_t op) {
   switch (op) {
-    case 3: case 4: case 6: case 7: case 8: case 9: case 10: case 11: case 14: case 15: case 16: case 17:
-    case 22: case 23: case 28: case 29: case 30: case 38: case 39: case 63: case 64: case 65: case 69: case 70:
-    case 74: case 79: case 80:
-      return true;
-    default:
-      return false;
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 22:
+    case 23:
+    case 28:
+    case 29:
+    case 30:
+    case 38:
+    case 39:
+    case 63:
+    case 64:
+    case 65:
+    case 69:
+    case 70:
+    case 74:
+    case 79:
+    case 80: return true;
+    default: return false;
   }
 }
 
@@ -275,9 +324,10 @@ uint32_t enable(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t p, uint32_t o
       hki_printf(OVL_NOTE, "ov%d enable (mode %d, mask %d) \n", static_cast<int>(o), static_cast<int>(mode),
                  static_cast<int>(S(p).LoopbackFeatureMask));
       const uint32_t partner = W(0).Partner;
-      const bool busy_pair = W(0).Bound && partner != p &&
-                             ((S(0).LoopbackActive && (S(0).LoopbackFeatureMask & 1)) ||
-                              (partner < OVL_UNITS && S(partner).LoopbackActive && (S(partner).LoopbackFeatureMask & 1)));
+      const bool busy_pair =
+          W(0).Bound && partner != p &&
+          ((S(0).LoopbackActive && (S(0).LoopbackFeatureMask & 1)) ||
+           (partner < OVL_UNITS && S(partner).LoopbackActive && (S(partner).LoopbackFeatureMask & 1)));
       if (ovl_device_id(info->chip_id) == vyr::kDevice4860 && e && (p == 1 || p == 2) && busy_pair) {
         done = 0;
       } else {
@@ -361,8 +411,7 @@ uint32_t sera_unbind(tag_HKD_DEVICE_INFO* info, uint32_t word) {
 
 // ---- The requests of this file --------------------------------------------------------------
 
-uint32_t unit_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* w, uint32_t n, uint32_t p,
-                      uint32_t o) {
+uint32_t unit_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* w, uint32_t n, uint32_t p, uint32_t o) {
   const uint32_t value = word & 0x1F;
   OvlHkiDevice& g = g_ovlhki;
   switch (ovl_msg_opcode(word)) {
@@ -377,13 +426,9 @@ uint32_t unit_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* 
       return 0;
     case OVL_HKI_SET_INDEX: return set_index(info, w, n);
     case OVL_HKI_SET_DISP_INDEX: return set_disp_index(info, p, value);
-    case OVL_HKI_SET_DISP_INDEX_ONLY:
-      ovl_overlay_display[p] = static_cast<uint16_t>(value);
-      return 0;
+    case OVL_HKI_SET_DISP_INDEX_ONLY: ovl_overlay_display[p] = static_cast<uint16_t>(value); return 0;
     case OVL_HKI_SET_IC_INDEX: return set_ic_index(info, p, value);
-    case OVL_HKI_BYPASS_IC:
-      W(p).IcIndex = value < 16 ? value : OVL_NO_INDEX;
-      return 0;
+    case OVL_HKI_BYPASS_IC: W(p).IcIndex = value < 16 ? value : OVL_NO_INDEX; return 0;
     case OVL_HKI_ENABLE: return enable(info, word, p, o, value);
     case OVL_HKI_SERA_BIND: return sera_bind(info, word, w[0]);
     case OVL_HKI_SERA_UNBIND: return sera_unbind(info, word);
@@ -396,13 +441,9 @@ uint32_t unit_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* 
       W(p).OverlayMode = w[0];
       return 0;
     case OVL_HKI_GET_OVERLAY_MODE: return ovlhki_reply(info, word, &W(p).OverlayMode, 1);
-    case OVL_HKI_SET_USER_PARAM:
-      S(p).UserParameter = w[0];
-      return 0;
+    case OVL_HKI_SET_USER_PARAM: S(p).UserParameter = w[0]; return 0;
     case OVL_HKI_GET_USER_PARAM: return ovlhki_reply(info, word, &S(p).UserParameter, 1);
-    case OVL_HKI_SET_GAME_MODE:
-      g.GameMode = w[0];
-      return 0;
+    case OVL_HKI_SET_GAME_MODE: g.GameMode = w[0]; return 0;
     case OVL_HKI_SET_VERTUVFILTER_CTL:
       hki_printf(OVL_TRACE, "OVL_HKI_SET_VERTUVFILTER_CTL\n");
       g.VertUVFilterCtl = w[0];
@@ -415,9 +456,7 @@ uint32_t unit_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* 
       S(p).VideoDelayThreshold = w[1];
       S(p).VideoDelayReported = static_cast<int32_t>(w[2]);
       return 0;
-    default:
-      undefined();
-      return 0;
+    default: undefined(); return 0;
   }
 }
 

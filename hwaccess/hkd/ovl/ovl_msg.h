@@ -129,8 +129,8 @@ struct OvlWindowRecord {
   uint16_t DisplayHeight;
   uint16_t DstWidth;
   uint16_t DstHeight;
-  uint16_t DstX;         // relative to the display's first active pixel
-  uint16_t DstY;         // and line
+  uint16_t DstX;  // relative to the display's first active pixel
+  uint16_t DstY;  // and line
   uint8_t DstFlag;
   uint8_t DstSecond;
   uint16_t CropAValid;
@@ -139,12 +139,12 @@ struct OvlWindowRecord {
   uint16_t CropAX;
   uint16_t CropAY;
   uint16_t CropBValid;
-  uint16_t CropBMode;    // 1: sub-pixel values in sixteenths of a pixel
+  uint16_t CropBMode;  // 1: sub-pixel values in sixteenths of a pixel
   uint16_t CropBWidth;
   uint16_t CropBHeight;
   uint16_t CropBX;
   uint16_t CropBY;
-  uint8_t StatusByte;    // the overlay engine's
+  uint8_t StatusByte;  // the overlay engine's
   uint16_t FractionCrop;
   int16_t CropOffset[2];
   int16_t PositionOffset[2];
@@ -172,18 +172,18 @@ uint32_t FindFilterSetSlot(uint32_t key);
 // The words the component keeps per unit in the device block.
 struct OvlUnitWords {
   // Per physical unit.
-  uint32_t Enabled;           // kept by ovlhki_enable_overlay
-  uint32_t IcIndex;           // 0xFFFF none
+  uint32_t Enabled;  // kept by ovlhki_enable_overlay
+  uint32_t IcIndex;  // 0xFFFF none
   uint32_t ParametersChanged;
-  uint32_t UserOptions;       // 0x20000000 after set-up
-  uint32_t DeintFlag[2];      // the deinterlace flag word and the deinterlace override flag
+  uint32_t UserOptions;   // 0x20000000 after set-up
+  uint32_t DeintFlag[2];  // the deinterlace flag word and the deinterlace override flag
   uint32_t UserOptionsNibble;
   OvlWindowRecord Window;
   // Per overlay.
   uint32_t Bound;
   uint32_t Partner;
   uint32_t ClockMaster;
-  uint32_t ClockSource;       // the overlay engine's; compared with the clock master
+  uint32_t ClockSource;  // the overlay engine's; compared with the clock master
   uint32_t OverlayMode;
   uint32_t ColconMode;
   OvlSurfaceRecord Surface;
@@ -198,7 +198,7 @@ struct OvlHkiDevice {
   OvlhkiOverlayState unit[OVL_UNITS];
   OvlUnitWords words[OVL_UNITS];
   uint8_t ByteBeforeWindows;
-  uint8_t BindState;          // bit 0 bound; 6 unbind and 7 bind deferred
+  uint8_t BindState;  // bit 0 bound; 6 unbind and 7 bind deferred
   uint8_t reserved[2];
   uint32_t Bound;
   uint32_t PendingBindMessage;
@@ -207,9 +207,9 @@ struct OvlHkiDevice {
   uint32_t Symmetry[2];
   uint32_t DcEnableMode;
   uint32_t DcAnalysisSetup;
-  uint32_t DcPictureValue;    // 100 after set-up
+  uint32_t DcPictureValue;  // 100 after set-up
   uint32_t CursorRegs[OVL_CURSOR_WORDS];
-  uint32_t CursorIntegrity;   // OVL_CURSOR_INTEGRITY
+  uint32_t CursorIntegrity;  // OVL_CURSOR_INTEGRITY
   uint8_t CursorUpdatePending;
   uint8_t reserved2[3];
   // Each unit's loopback rings and display link.

@@ -31,13 +31,18 @@ OvlUnitWords& W(uint32_t u) { return g_ovlhki.words[u]; }
 // The payload words each request reads.
 uint32_t words_needed(uint32_t op) {
   switch (op) {
-    case OVL_HKI_SET_LB_OPTIONS: case OVL_HKI_SET_DBG_OPTIONS: return 30;
-    case OVL_HKI_SET_ADVANCED_DEINT: case OVL_HKI_SET_NR: return 2;
+    case OVL_HKI_SET_LB_OPTIONS:
+    case OVL_HKI_SET_DBG_OPTIONS: return 30;
+    case OVL_HKI_SET_ADVANCED_DEINT:
+    case OVL_HKI_SET_NR: return 2;
     case OVL_HKI_FB_TUNE: return 11;
-    case OVL_HKI_SET_FILTER_SETS: case OVL_HKI_GET_FILTER_SETS: case OVL_HKI_GET_VSNR_POLLINGVALUES:
-    case OVL_HKI_GET_ASE_POLLINGVALUES:
-      return 3;
-    case OVL_HKI_GET_USER_OPTIONS: case OVL_HKI_GET_LB_OPTIONS: case OVL_HKI_GET_DBG_OPTIONS: return 0;
+    case OVL_HKI_SET_FILTER_SETS:
+    case OVL_HKI_GET_FILTER_SETS:
+    case OVL_HKI_GET_VSNR_POLLINGVALUES:
+    case OVL_HKI_GET_ASE_POLLINGVALUES: return 3;
+    case OVL_HKI_GET_USER_OPTIONS:
+    case OVL_HKI_GET_LB_OPTIONS:
+    case OVL_HKI_GET_DBG_OPTIONS: return 0;
     default: return 1;
   }
 }
@@ -54,12 +59,15 @@ uint32_t acting_unit(uint32_t op, uint32_t p, const uint32_t* w) {
     case OVL_HKI_GET_LB_OPTIONS:
       if (p == 1) return (S(0).LoopbackFeatureMask >> 14 & 1) ? 0 : 1;
       return p;
-    case OVL_HKI_SET_DBG_OPTIONS: case OVL_HKI_GET_DBG_OPTIONS: case OVL_HKI_SET_ADVANCED_DEINT:
-    case OVL_HKI_SET_DEI_LUT: case OVL_HKI_GET_ADVANCED_DEINT: case OVL_HKI_SET_NR: case OVL_HKI_GET_NR:
-    case OVL_HKI_FB_TUNE:
-      return p == 0 ? 1 : p;
-    default:
-      return p;
+    case OVL_HKI_SET_DBG_OPTIONS:
+    case OVL_HKI_GET_DBG_OPTIONS:
+    case OVL_HKI_SET_ADVANCED_DEINT:
+    case OVL_HKI_SET_DEI_LUT:
+    case OVL_HKI_GET_ADVANCED_DEINT:
+    case OVL_HKI_SET_NR:
+    case OVL_HKI_GET_NR:
+    case OVL_HKI_FB_TUNE: return p == 0 ? 1 : p;
+    default: return p;
   }
 }
 
@@ -97,11 +105,32 @@ uint32_t set_deinterlace(tag_HKD_DEVICE_INFO* info, uint32_t w0, uint32_t p, uin
     W(p).DeintFlag[0] = 1;
     uint32_t words[3] = {0, 0, 0};
     switch (mode) {
-      case 1: case 5: words[0] = 1; words[1] = 1; words[2] = 1; break;
-      case 2: words[0] = 2; words[1] = 1; words[2] = 1; break;
-      case 3: words[0] = 5; words[1] = 1; words[2] = 3; break;
-      case 6: words[0] = 3; words[1] = 1; words[2] = 1; break;
-      case 7: words[0] = 4; words[1] = 1; words[2] = 2; break;
+      case 1:
+      case 5:
+        words[0] = 1;
+        words[1] = 1;
+        words[2] = 1;
+        break;
+      case 2:
+        words[0] = 2;
+        words[1] = 1;
+        words[2] = 1;
+        break;
+      case 3:
+        words[0] = 5;
+        words[1] = 1;
+        words[2] = 3;
+        break;
+      case 6:
+        words[0] = 3;
+        words[1] = 1;
+        words[2] = 1;
+        break;
+      case 7:
+        words[0] = 4;
+        words[1] = 1;
+        words[2] = 2;
+        break;
       default: break;
     }
     std::memcpy(S(p).DeintModeWords, words, sizeof words);
@@ -360,8 +389,8 @@ uint32_t translation_table(tag_HKD_DEVICE_INFO* info, uint32_t op, uint32_t offs
 
 // Whether lines first to last of a plane at base, pitch apart, from column
 // x for `bytes`, lie in video memory.
-bool plane_inside(tag_HKD_DEVICE_INFO* info, uint32_t base, uint32_t pitch, uint32_t first, uint32_t last,
-                  uint32_t x, uint32_t bytes) {
+bool plane_inside(tag_HKD_DEVICE_INFO* info, uint32_t base, uint32_t pitch, uint32_t first, uint32_t last, uint32_t x,
+                  uint32_t bytes) {
   const uint64_t start = static_cast<uint64_t>(base) + static_cast<uint64_t>(first) * pitch + x;
   const uint64_t end = static_cast<uint64_t>(base) + static_cast<uint64_t>(last) * pitch + x + bytes;
   if (end > 0xFFFFFFFFu) return false;
@@ -462,9 +491,7 @@ uint32_t ovlhki_deinterlace_request(tag_HKD_DEVICE_INFO* info, uint32_t word, co
       get_lb_options(u, r);
       return ovlhki_reply(info, word, r, 30);
     }
-    case OVL_HKI_SET_DBG_OPTIONS:
-      set_dbg_options(u, w);
-      return 0;
+    case OVL_HKI_SET_DBG_OPTIONS: set_dbg_options(u, w); return 0;
     case OVL_HKI_GET_DBG_OPTIONS: {
       uint32_t r[30];
       get_dbg_options(u, r);
@@ -486,7 +513,8 @@ uint32_t ovlhki_deinterlace_request(tag_HKD_DEVICE_INFO* info, uint32_t word, co
       return 0;
     }
     case OVL_HKI_GET_NR: {
-      const uint32_t v = w[0] < NR_USER_PARAMS ? static_cast<uint32_t>(S(u).Deint.NrParam[lutNRParam2DeintParam[w[0]]]) : 0;
+      const uint32_t v =
+          w[0] < NR_USER_PARAMS ? static_cast<uint32_t>(S(u).Deint.NrParam[lutNRParam2DeintParam[w[0]]]) : 0;
       return ovlhki_reply(info, word, &v, 1);
     }
     case OVL_HKI_SET_DEI_LUT: {
@@ -494,13 +522,17 @@ uint32_t ovlhki_deinterlace_request(tag_HKD_DEVICE_INFO* info, uint32_t word, co
       if (at) std::memcpy(S(u).MotionDeintTable, at, DEINT_LUT_BYTES);
       return 0;
     }
-    case OVL_HKI_NR_NM_SET_CUSTOM_AUTO_TABLE_SD: case OVL_HKI_NR_NM_SET_CUSTOM_AUTO_TABLE_SD + 1:
-    case OVL_HKI_NR_NM_SET_CUSTOM_AUTO_TABLE_SD + 2: case OVL_HKI_NR_NM_SET_CUSTOM_AUTO_TABLE_HD_UV: {
+    case OVL_HKI_NR_NM_SET_CUSTOM_AUTO_TABLE_SD:
+    case OVL_HKI_NR_NM_SET_CUSTOM_AUTO_TABLE_SD + 1:
+    case OVL_HKI_NR_NM_SET_CUSTOM_AUTO_TABLE_SD + 2:
+    case OVL_HKI_NR_NM_SET_CUSTOM_AUTO_TABLE_HD_UV: {
       const uint32_t done = translation_table(info, op, w[0]);
       return ovlhki_reply(info, word, &done, 1);
     }
     case OVL_HKI_FB_TUNE: return fb_tune(info, word, w, u);
-    case OVL_HKI_SET_FILTER_SETS: case OVL_HKI_GET_FILTER_SETS: case OVL_HKI_GET_VSNR_POLLINGVALUES:
+    case OVL_HKI_SET_FILTER_SETS:
+    case OVL_HKI_GET_FILTER_SETS:
+    case OVL_HKI_GET_VSNR_POLLINGVALUES:
     case OVL_HKI_GET_ASE_POLLINGVALUES: {
       if (op == OVL_HKI_GET_ASE_POLLINGVALUES) {
         hki_printf(OVL_TRACE, "OVL_HKI_GET_VSNR_POLLINGVALUES for Virtual %ld on Physical %ld\n",
@@ -509,7 +541,6 @@ uint32_t ovlhki_deinterlace_request(tag_HKD_DEVICE_INFO* info, uint32_t word, co
       const uint32_t done = filter_or_polling(info, op, w);
       return ovlhki_reply(info, word, &done, 1);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }

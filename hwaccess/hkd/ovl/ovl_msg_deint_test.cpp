@@ -19,7 +19,6 @@
 namespace ovlk {
 namespace {
 
-
 class OvlDeint : public OvlBoard {
  protected:
   void SetUp() override {
@@ -69,6 +68,7 @@ TEST_F(OvlDeint, SetDeinterlaceFollowsTheChipAndTheModeWord) {
     uint32_t flag, override_flag, mode;
     std::vector<uint32_t> words;
   };
+  // clang-format off
   const Case cases[] = {
       {0x14884, 0x8003, 0, 0, 6, {3, 1, 3}},  // only the two flags cleared
       {0x14872, 0x8007, 0, 0, 6, {3, 1, 3}},
@@ -83,6 +83,7 @@ TEST_F(OvlDeint, SetDeinterlaceFollowsTheChipAndTheModeWord) {
       {0x14884, 9, 0, 1, 6, {3, 1, 3}},
       {0x14865, 3, 0, 0, 6, {3, 1, 3}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     pose_as(c.chip);
     ASSERT_EQ(parse_value(0, ovlhki::OVL_HKI_RESET, 0), 0u);
@@ -306,12 +307,17 @@ TEST_F(OvlDeint, AutoLevelsAndStrengthsWithoutATableRowAreRefused) {
     uint32_t value;
     uint32_t result;
   };
+  // clang-format off
   const Case cases[] = {{49, 0, 11}, {49, 5, 11}, {49, 4, 0},      {50, 712, 11}, {50, 0xFFFFFFFF, 11},
                         {50, 711, 0}, {68, 712, 11}, {68, 0, 0}, {45, 7, 0}};
+  // clang-format on
   for (const Case& c : cases) {
     const int32_t before = disptest::kernel([&] { return unit(0).Deint.NrParam[c.n]; });
-    const int32_t override_before = disptest::kernel([&] { return unit(0).Deint.NrOverride[c.n == 49 ? 1 : c.n == 50 ? 3 : c.n == 68 ? 4 : 0]; });
-    EXPECT_EQ(parse(0, ovlhki::OVL_HKI_SET_ADVANCED_DEINT, {DEINT_IDX_NR + c.n, c.value}), c.result) << c.n << " " << c.value;
+    const int32_t override_before = disptest::kernel([&] {
+      return unit(0).Deint.NrOverride[c.n == 49 ? 1 : c.n == 50 ? 3 : c.n == 68 ? 4 : 0];
+    });
+    EXPECT_EQ(parse(0, ovlhki::OVL_HKI_SET_ADVANCED_DEINT, {DEINT_IDX_NR + c.n, c.value}), c.result)
+        << c.n << " " << c.value;
     disptest::kernel([&] {
       const int32_t want = c.result ? before : static_cast<int32_t>(c.value);
       EXPECT_EQ(unit(0).Deint.NrParam[c.n], want) << c.n << " " << c.value;
@@ -376,7 +382,8 @@ TEST_F(OvlDeint, FilterSetsAndPollingValuesCopyWithinTheirTables) {
   EXPECT_EQ(std::memcmp(in, out, OVL_ASE_FILTER_SET_BYTES), 0);
   // Block or direction 2 lies outside the tables: nothing copied, 0.
   std::memset(out, 0xEE, 8);
-  for (uint32_t op : {ovlhki::OVL_HKI_GET_FILTER_SETS, ovlhki::OVL_HKI_GET_VSNR_POLLINGVALUES, ovlhki::OVL_HKI_GET_ASE_POLLINGVALUES}) {
+  for (uint32_t op : {ovlhki::OVL_HKI_GET_FILTER_SETS, ovlhki::OVL_HKI_GET_VSNR_POLLINGVALUES,
+                      ovlhki::OVL_HKI_GET_ASE_POLLINGVALUES}) {
     for (const std::vector<uint32_t>& bad : {std::vector<uint32_t>{b, 2, 0}, std::vector<uint32_t>{b, 0, 2}}) {
       forget();
       ASSERT_EQ(parse(0, op, bad), 0u);

@@ -25,9 +25,9 @@ namespace {
 constexpr char kFile[] = "hkd/ovl/ovl_msg";
 
 constexpr uint32_t kBlockWords = 31690;
-constexpr uint32_t kRowWords = 30;          // 15 doubles
+constexpr uint32_t kRowWords = 30;  // 15 doubles
 constexpr uint32_t kOneDimFirst = 4;
-constexpr uint32_t kOneDimRows = 32;        // words 4 to 963
+constexpr uint32_t kOneDimRows = 32;  // words 4 to 963
 constexpr uint32_t kRowsWord2D = 964;
 constexpr uint32_t kColumnsWord2D = 965;
 constexpr uint32_t kFirst2D = 966;
@@ -168,8 +168,7 @@ uint32_t ovlhki_set_graphics_filter(tag_HKD_DEVICE_INFO* info, uint32_t word, co
   if (type == T6_TAP) inside = phases <= kOneDimRows && taps <= 15;
   if (type == T2D) inside = rows2d / 2 < kPhases2D && columns2d <= kRows2D;
   if (!inside) {
-    hki_printf(OVL_TRACE, "%s: filter type %ld with counts beyond its table refused\n", name,
-               static_cast<long>(type));
+    hki_printf(OVL_TRACE, "%s: filter type %ld with counts beyond its table refused\n", name, static_cast<long>(type));
     return ovlhki_reply(info, word, &status, 1);
   }
   switch (type) {
@@ -192,9 +191,7 @@ uint32_t ovlhki_set_graphics_filter(tag_HKD_DEVICE_INFO* info, uint32_t word, co
       six_tap_rows(plane, block, phases, taps);
       status = 1;
       break;
-    default:
-      hki_printf(OVL_TRACE, "OVL HKI: Filter type is undefined\n");
-      break;
+    default: hki_printf(OVL_TRACE, "OVL HKI: Filter type is undefined\n"); break;
   }
   return ovlhki_reply(info, word, &status, 1);
 }

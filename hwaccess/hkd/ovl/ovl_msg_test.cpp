@@ -19,8 +19,8 @@
 namespace ovlk {
 namespace {
 
-constexpr int kNone = -1;   // no reply
-constexpr int kEmpty = 0;   // the request word without words
+constexpr int kNone = -1;  // no reply
+constexpr int kEmpty = 0;  // the request word without words
 
 struct Row {
   uint32_t payload;  // payload words sent (zeros); 0 sends the immediate 0
@@ -29,6 +29,7 @@ struct Row {
 
 // Opcodes 0 to 87 on video unit 0, in order, from a unit just started:
 // the payload of each request's form and what the kernel answers.
+// clang-format off
 constexpr Row kVideoRows[ovlhki::OVL_HKI_OPCODES] = {
     {0, kNone}, {1, kNone}, {0, kNone}, {0, kNone}, {29, kNone}, {0, 1}, {5, kNone}, {0, 5},
     {5, kNone}, {0, 5}, {2, kNone}, {0, 2}, {0, kNone}, {1, kNone}, {3, kNone}, {5, kNone},
@@ -42,9 +43,12 @@ constexpr Row kVideoRows[ovlhki::OVL_HKI_OPCODES] = {
     {2, kNone}, {11, 11}, {2, kNone}, {2, kNone}, {3, kEmpty}, {3, kEmpty}, {2, kEmpty}, {4, kNone},
     {0, 4}, {0, 3}, {3, 1}, {3, 1}, {3, 1}, {1, kNone}, {4, kNone}, {3, 1},
 };
+// clang-format on
 
 // The ids the parser does not serve on a video unit.
-bool undefined_on_video(uint32_t op) { return op >= 88 || op == 12 || op == 37 || op == 71 || op == 72 || op == 75 || op == 86; }
+bool undefined_on_video(uint32_t op) {
+  return op >= 88 || op == 12 || op == 37 || op == 71 || op == 72 || op == 75 || op == 86;
+}
 
 // The whole overlay part of the device block, byte for byte.
 std::vector<uint8_t> snapshot() {
@@ -225,9 +229,11 @@ TEST_F(OvlParser, ARequestShortOfTheWordsItReadsIsRefused) {
   struct Case {
     uint32_t op, words;
   };
+  // clang-format off
   const Case cases[] = {{ovlhki::OVL_HKI_SET_DST_WINDOW, 4}, {ovlhki::OVL_HKI_SEND_SURFACE, 28},
                         {ovlhki::OVL_HKI_SET_ANAMORPHIC_OPTION, 6}, {ovlhki::OVL_HKI_SET_VIDEO_DELAY, 2},
                         {ovlhki::OVL_HKI_SET_SHARPNESS, 1}, {ovlhki::OVL_HKI_SERA_BIND, 0}};
+  // clang-format on
   for (const Case& c : cases) {
     const std::vector<uint8_t> before = snapshot();
     forget();
@@ -367,9 +373,9 @@ TEST_F(OvlParser, SetDispIndexTakesTheDisplaysSizeAnd16RemovesTheVblankCallback)
     // No destination yet: the anamorphic regions follow the display's width
     // (with the options the chip library sent at its open).
     const uint32_t a0 = unit(0).AnamorphicOptions[0], a1 = unit(0).AnamorphicOptions[1];
-    EXPECT_EQ(std::vector<uint32_t>(unit(0).AnamorphicWidth, unit(0).AnamorphicWidth + 4),
-              (std::vector<uint32_t>{1920 * a0 / 100, 1920 * a1 / 100, 1920 * (100 - a1) / 100,
-                                     1920 * (100 - a0) / 100}));
+    EXPECT_EQ(
+        std::vector<uint32_t>(unit(0).AnamorphicWidth, unit(0).AnamorphicWidth + 4),
+        (std::vector<uint32_t>{1920 * a0 / 100, 1920 * a1 / 100, 1920 * (100 - a1) / 100, 1920 * (100 - a0) / 100}));
     // The engine's enable has hung the unit on display 0's vertical blank.
     EXPECT_EQ(hki_add_vblank_callback(info(), counting_callback, 0, 0), 0u);
     unit(0).VblankCallback = counting_callback;

@@ -260,12 +260,14 @@ uint32_t set_scaler_coeff(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32
 }  // namespace
 
 uint32_t FindFilterSetSlot(uint32_t key) {
+  // clang-format off
   static constexpr uint32_t kKeys[OVL_FILTER_KINDS] = {
       0x00208, 0x00408, 0x00608, 0x00808, 0x00A08, 0x10208, 0x10408, 0x10608, 0x10808, 0x10A08,
       0x00210, 0x00410, 0x00610, 0x00810, 0x00A10, 0x10210, 0x10410, 0x10610, 0x10810, 0x10A10,
       0x00220, 0x00420, 0x00620, 0x00820, 0x00A20, 0x10220, 0x10420, 0x10620, 0x10820, 0x10A20,
       0x80408, 0x80420, 0x90420, 0x20620, 0x30620,
   };
+  // clang-format on
   for (uint32_t i = 0; i < OVL_FILTER_KINDS; ++i) {
     if (kKeys[i] == key) return i;
   }
@@ -349,9 +351,7 @@ uint32_t ovlhki_window_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const u
       OvlApplyStep(info, p, o, true);
       return 0;
     case OVL_HKI_SET_SCALER_COEFF: return set_scaler_coeff(info, word, w, p, o);
-    case OVL_HKI_SET_FRACTION_CROP:
-      win.FractionCrop = static_cast<uint16_t>(w[0]);
-      return 0;
+    case OVL_HKI_SET_FRACTION_CROP: win.FractionCrop = static_cast<uint16_t>(w[0]); return 0;
     case OVL_HKI_GET_FRACTION_CROP: {
       const uint32_t r[5] = {win.FractionCrop, 0, 0, 0, 0};
       return ovlhki_reply(info, word, r, 5);
@@ -388,7 +388,6 @@ uint32_t ovlhki_window_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const u
       OvlApplyStep(info, p, o);
       return 0;
     case OVL_HKI_GET_OVERSCAN_CROP_PARAM: return ovlhki_reply(info, word, win.OverscanCrop, 4);
-    default:
-      return 0;
+    default: return 0;
   }
 }

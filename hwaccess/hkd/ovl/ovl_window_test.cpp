@@ -32,7 +32,8 @@ TEST_F(OvlWindow, ADestinationWindowBeforeAnyDisplayIndexChangesNothing) {
   ASSERT_NE(v0, nullptr);
   fence(v0, HWL_OVL_V0SCALE);
   const std::vector<uint8_t> before = snapshot();
-  ASSERT_EQ(OvlHki_Send(v0, HWL_OVL_V0SCALE, ovlhki::OVL_HKI_SET_DST_WINDOW, 5, std::vector<uint32_t>{3, 100, 200, 480, 640}.data()),
+  ASSERT_EQ(OvlHki_Send(v0, HWL_OVL_V0SCALE, ovlhki::OVL_HKI_SET_DST_WINDOW, 5,
+                        std::vector<uint32_t>{3, 100, 200, 480, 640}.data()),
             0);
   fence(v0, HWL_OVL_V0SCALE);
   EXPECT_TRUE(snapshot() == before) << "no display: the window is ignored";
@@ -59,7 +60,8 @@ TEST_F(OvlWindow, ADestinationWindowIsKeptRelativeToTheActiveAreaAndAnsweredAsSt
     EXPECT_EQ(w.DisplayWidth, 1280);
     EXPECT_EQ(std::vector<uint32_t>(w.OverscanCrop, w.OverscanCrop + 4), (std::vector<uint32_t>{4, 2, 8, 8}));
     EXPECT_EQ(std::vector<uint32_t>(unit(2).AnamorphicWidth, unit(2).AnamorphicWidth + 4),
-              (std::vector<uint32_t>{100, 150, 350, 400})) << "from the new width";
+              (std::vector<uint32_t>{100, 150, 350, 400}))
+        << "from the new width";
     EXPECT_EQ(unit(2).GeometryChange[0], 10);
     return 0;
   });
@@ -220,8 +222,10 @@ TEST_F(OvlWindow, AnamorphicOptionsAreTakenOnlyOnChipsThatScaleSo) {
     uint32_t chip, unit;
     bool taken;
   };
+  // clang-format off
   const Case cases[] = {{0x4845, 0, false}, {0x4855, 0, true},   {0x14865, 0, true},  {0x14865, 1, false},
                         {0x114865, 1, true}, {0x4884, 2, true}, {0x4860, 0, false}};
+  // clang-format on
   const uint32_t chip = disptest::kernel([&] { return info()->chip_id; });
   for (const Case& c : cases) {
     disptest::kernel([&] {
@@ -252,7 +256,8 @@ TEST_F(OvlWindow, TheCursorGoesToDisplay0Only) {
   });
   EXPECT_EQ(trace_count("OVL_HKI_SET_CURSOR on Display 0\n"), 1u);
   EXPECT_EQ(parse(1, ovlhki::OVL_HKI_SET_CURSOR, {9, 9, 9, 9}), 0u);
-  EXPECT_EQ(trace_count("HW Cursor index sent in OVL_HKI_SET_CURSOR message exceeds number of HW Cursors supported"), 1u);
+  EXPECT_EQ(trace_count("HW Cursor index sent in OVL_HKI_SET_CURSOR message exceeds number of HW Cursors supported"),
+            1u);
   disptest::kernel([&] {
     EXPECT_EQ(g_ovlhki.CursorRegs[0], 1u);
     EXPECT_EQ(g_ovlhki.CursorUpdatePending, 0);

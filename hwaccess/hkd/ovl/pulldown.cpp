@@ -26,9 +26,9 @@ constexpr uint32_t trace_level(uint32_t setting) {
     default: return setting;
   }
 }
-#define PD_TRACE(...)                                                                 \
-  do {                                                                                \
-    if (kTraceSetting != 8) hki_printf(trace_level(kTraceSetting), __VA_ARGS__);      \
+#define PD_TRACE(...)                                                            \
+  do {                                                                           \
+    if (kTraceSetting != 8) hki_printf(trace_level(kTraceSetting), __VA_ARGS__); \
   } while (0)
 
 void write_reg(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t value) {
@@ -103,8 +103,8 @@ void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, 
     bool forced = false;
     for (uint32_t i = 1; i < 4; ++i) {
       const uint32_t cc = sub_opp[i], bb = s->sub_opp_cnt_base[i], limit = i == 1 ? 600 : 250;
-      weave[i] = (cc > limit || (cc > bb + dlim(bb) && (cc > sub_opp[i - 1] || cc > std::max<uint32_t>(10, 2 * bb))))
-                     ? 1 : 0;
+      weave[i] =
+          (cc > limit || (cc > bb + dlim(bb) && (cc > sub_opp[i - 1] || cc > std::max<uint32_t>(10, 2 * bb)))) ? 1 : 0;
       if (weave[i] && s->valid[i] && phased && cc <= s->last_sub_opp_cnt[i] + dlim(s->last_sub_opp_cnt[i]) &&
           cc <= limit)
         weave[i] = 0;
@@ -179,7 +179,9 @@ void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, 
     s->mode = 0;
   } else {
     switch (s->lk_mismatch) {
-      case 0: case 5: case 10:
+      case 0:
+      case 5:
+      case 10:
         if (s->mode_is_32 == 3 && s->lk_mismatch != 5) {
           s->mode = 1;
         } else if (N == 0) {
@@ -197,8 +199,12 @@ void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, 
           }
         }
         break;
-      case 1: case 6: case 11:
-      case 3: case 8: case 13: {
+      case 1:
+      case 6:
+      case 11:
+      case 3:
+      case 8:
+      case 13: {
         const bool odd_one = s->lk_mismatch % 5 == 1;
         auto do_shift = [&] {
           shift();
@@ -222,7 +228,12 @@ void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, 
         }
         break;
       }
-      case 2: case 4: case 7: case 9: case 12: case 14:
+      case 2:
+      case 4:
+      case 7:
+      case 9:
+      case 12:
+      case 14:
         if (N > 0) {
           s->mode = 1;
           if (s->mode_is_32 == 1) s->mode_is_32 = 2;
@@ -249,9 +260,18 @@ void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, 
   }
   // 13. The result.
   switch (s->mode) {
-    case 1: r->FieldPairing = 1; r->VideoMode = 0; break;
-    case 2: r->FieldPairing = 0; r->VideoMode = 0; break;
-    case 3: r->FieldPairing = 2; r->VideoMode = 0; break;
+    case 1:
+      r->FieldPairing = 1;
+      r->VideoMode = 0;
+      break;
+    case 2:
+      r->FieldPairing = 0;
+      r->VideoMode = 0;
+      break;
+    case 3:
+      r->FieldPairing = 2;
+      r->VideoMode = 0;
+      break;
     default: r->VideoMode = 1; break;
   }
   r->ResultUpdated = 1;
@@ -271,7 +291,8 @@ void detect(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, 
   // 15. The trace.
   PD_TRACE("mode = %d, mode_is_32 = %d\n", static_cast<int>(s->mode), static_cast<int>(s->mode_is_32));
   PD_TRACE("weave_det = %d, motion_lvl %d, weave[1-3] = %d, %d, %d\n", static_cast<int>(s->weave_det),
-           static_cast<int>(motion), static_cast<int>(weave[1]), static_cast<int>(weave[2]), static_cast<int>(weave[3]));
+           static_cast<int>(motion), static_cast<int>(weave[1]), static_cast<int>(weave[2]),
+           static_cast<int>(weave[3]));
   PD_TRACE("lk_match = %d, lk_mismatch = %d, nxt_match = %d, no_real_motion = %d\n", static_cast<int>(s->lk_match),
            static_cast<int>(s->lk_mismatch), static_cast<int>(N), static_cast<int>(s->no_real_motion));
   PD_TRACE("opp_cnt[0-3] = %d, %d, %d, %d\n", static_cast<int>(c->opp_cnt[0]), static_cast<int>(c->opp_cnt[1]),
@@ -312,8 +333,7 @@ uint32_t fw_pulldown_setup(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdCounts* c
   return 0;
 }
 
-void fw_pulldown_init(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c,
-                      PdState*) {
+void fw_pulldown_init(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdCounts* c, PdState*) {
   if (!pulldown_chip(info->chip_id)) return;
   if (unit != 1 && unit != 2) {
     hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "fw_pulldown_ini expects to work with OV1 or OV2 only !\n");
@@ -329,9 +349,5 @@ void fw_pulldown_init(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* r, PdC
   fw_pulldown_setup(info, unit, c);
 }
 
-void fw_v1_pulldown_isr(tag_HKD_DEVICE_INFO* info, PdResult* r, PdCounts* c, PdState* s) {
-  detect(info, 1, r, c, s);
-}
-void fw_v2_pulldown_isr(tag_HKD_DEVICE_INFO* info, PdResult* r, PdCounts* c, PdState* s) {
-  detect(info, 2, r, c, s);
-}
+void fw_v1_pulldown_isr(tag_HKD_DEVICE_INFO* info, PdResult* r, PdCounts* c, PdState* s) { detect(info, 1, r, c, s); }
+void fw_v2_pulldown_isr(tag_HKD_DEVICE_INFO* info, PdResult* r, PdCounts* c, PdState* s) { detect(info, 2, r, c, s); }

@@ -25,7 +25,7 @@ static_assert(sizeof(PdCounts) == 18 * 4);
 
 struct PdResult {
   uint32_t word0;
-  uint32_t VideoMode;     // 1 while no film cadence is locked
+  uint32_t VideoMode;  // 1 while no film cadence is locked
   uint32_t word2;
   uint32_t FieldPairing;  // 1 for mode 1, 0 for mode 2, 2 for mode 3
   uint32_t ResultUpdated;
@@ -51,8 +51,8 @@ struct PdState {
   uint32_t nxt_match[5];
   uint32_t mode_is_32;
   uint32_t no_real_motion;
-  uint32_t high_motion;        // unit 1 only
-  uint32_t motion_threshold;   // set by the SERA pass
+  uint32_t high_motion;       // unit 1 only
+  uint32_t motion_threshold;  // set by the SERA pass
 };
 
 inline constexpr uint32_t PD_OPP_REG[2][4] = {{0x1BC8, 0x1BCC, 0x1BD0, 0x1BD4}, {0x1FC8, 0x1FCC, 0x1FD8, 0x1FDC}};
@@ -63,9 +63,6 @@ inline constexpr uint32_t PD_CONTROL_REG[2] = {0x1BE8, 0x1FFC};
 
 bool pulldown_chip(uint32_t device_word);
 uint32_t fw_pulldown_setup(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdCounts* counts);
-void fw_pulldown_init(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* result, PdCounts* counts,
-                      PdState* state);
-void fw_v1_pulldown_isr(tag_HKD_DEVICE_INFO* info, PdResult* result, PdCounts* counts,
-                        PdState* state);
-void fw_v2_pulldown_isr(tag_HKD_DEVICE_INFO* info, PdResult* result, PdCounts* counts,
-                        PdState* state);
+void fw_pulldown_init(tag_HKD_DEVICE_INFO* info, uint32_t unit, PdResult* result, PdCounts* counts, PdState* state);
+void fw_v1_pulldown_isr(tag_HKD_DEVICE_INFO* info, PdResult* result, PdCounts* counts, PdState* state);
+void fw_v2_pulldown_isr(tag_HKD_DEVICE_INFO* info, PdResult* result, PdCounts* counts, PdState* state);

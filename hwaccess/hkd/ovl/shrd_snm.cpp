@@ -21,9 +21,9 @@ constexpr uint32_t kRing = 16;
 // The algorithm's state (the 153 words after the input).
 struct NmAlgState {
   int32_t started;
-  int32_t threshold;       // the adaptive threshold
+  int32_t threshold;  // the adaptive threshold
   int32_t output_mode;
-  int32_t noise_mode;      // input word 46 as last applied, -1 none
+  int32_t noise_mode;  // input word 46 as last applied, -1 none
   int32_t marked[kClasses];
   int32_t history[kClasses][kHistory];
   int32_t miss[kClasses];
@@ -247,7 +247,8 @@ uint32_t SharedAlg_NMFW(int32_t* I, int32_t* state, const NmMeasurement* m, NmOu
   // 10. The results.
   R[0] = static_cast<int32_t>(m->Raw);
   R[1] = s.smoothed;
-  R[2] = m->Raw / 2 == 0x1FFE0 ? 128 : NmDecibel(static_cast<uint32_t>(std::min<int64_t>(16 * gained, 0xFFFFFFFF)), I[1]);
+  R[2] =
+      m->Raw / 2 == 0x1FFE0 ? 128 : NmDecibel(static_cast<uint32_t>(std::min<int64_t>(16 * gained, 0xFFFFFFFF)), I[1]);
   R[3] = NmDecibel(static_cast<uint32_t>(s.smoothed), I[1]);
   R[4] = static_cast<int32_t>(m->Samples);
   if (fixed) {

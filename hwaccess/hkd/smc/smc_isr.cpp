@@ -60,13 +60,13 @@ constexpr uint32_t kMsgInterfaceShift = 19;
 constexpr uint32_t kMsgInterfaceMask = 3;
 
 // The buffer: the length word, then data from position 4.
-constexpr uint32_t kData = 4;  // the position of the first data byte
+constexpr uint32_t kData = 4;           // the position of the first data byte
 constexpr uint32_t kLengthMask = 0xFF;  // the length word holds an 8-bit count
 // A T=0 command header CLA INS P1 P2 P3 from the first data byte.
 constexpr uint32_t kHeaderBytes = 5;
 constexpr uint32_t kHeaderIns = kData + 1;
 constexpr uint32_t kHeaderP3 = kData + 4;
-constexpr uint32_t kPps0 = kData + 1;  // a PPS request's PPS0 byte
+constexpr uint32_t kPps0 = kData + 1;     // a PPS request's PPS0 byte
 constexpr uint32_t kStatusWordBytes = 2;  // SW1 SW2
 // T=1 blocks: prologue NAD PCB LEN, information field, epilogue.
 constexpr uint32_t kT1LenCount = 3;  // the received count at the LEN byte
@@ -315,10 +315,10 @@ void engine(tag_HKD_DEVICE_INFO* info, int i, uint32_t status) {
 
 bool SmcAtrComplete(const uint8_t* atr, uint32_t n) {
   if (n < 2) return false;
-  constexpr uint32_t kT0 = 1;         // T0: Y1 in its high nibble, K (historical bytes) in its low one
-  constexpr uint32_t kTaTbTc = 3;     // bits 0-2 of a Y nibble: TAi, TBi, TCi present
+  constexpr uint32_t kT0 = 1;           // T0: Y1 in its high nibble, K (historical bytes) in its low one
+  constexpr uint32_t kTaTbTc = 3;       // bits 0-2 of a Y nibble: TAi, TBi, TCi present
   constexpr uint32_t kTdPresent = 0x8;  // bit 3: TDi present
-  constexpr int kLastTd = 3;          // TD1 to TD3 at most
+  constexpr int kLastTd = 3;            // TD1 to TD3 at most
   uint32_t y = atr[kT0] >> 4;
   const uint32_t k = atr[kT0] & 0xFu;
   uint32_t at = 2;  // the next byte of the ATR
@@ -329,7 +329,7 @@ bool SmcAtrComplete(const uint8_t* atr, uint32_t n) {
     }
     if (!(y & kTdPresent)) break;
     if (td == kLastTd) return false;  // a fourth TDi
-    if (at >= n) return false;  // TDi not here yet
+    if (at >= n) return false;        // TDi not here yet
     const uint8_t tdi = atr[at++];
     if ((tdi & 0xFu) != 0) tck = true;
     y = tdi >> 4;
@@ -412,15 +412,12 @@ uint32_t HKI_SmcHandler(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payl
       set_field(info, base_of(i) + kRegTx, kTxStart, 1, 1);
       set_field(info, control, kCtlBit11, 1, 0);
       break;
-    case SMC_CMD_BIT11_CLEAR:
-      set_field(info, control, kCtlBit11, 1, 0);
-      break;
+    case SMC_CMD_BIT11_CLEAR: set_field(info, control, kCtlBit11, 1, 0); break;
     case SMC_CMD_CLEANUP:
       cleanup(e);
       set_field(info, control, kCtlActive, 1, 0);
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

@@ -244,8 +244,7 @@ bool algorithm0(ClockRecoveryChannel& k, int32_t e, int32_t previous_e, int32_t 
     ++k.settleCount;
     if (std::llabs(static_cast<int64_t>(k.phaseErrorChange)) > std::llabs(static_cast<int64_t>(previous_change)))
       ++k.reverseCount;
-    else
-      k.reverseCount = 0;
+    else k.reverseCount = 0;
   } else {
     k.reverseCount = 0;
     if (e != previous_e) k.settleCount = 0;
@@ -358,14 +357,41 @@ void CR_StcGetClkSrc(tag_HKD_DEVICE_INFO* info, uint32_t init) {
   uint32_t t10, t11;
   if (rd(info, kAudioClockSel) & (1u << 30)) {
     switch (ctl >> 28) {
-      case 0: case 3: t10 = 4; t11 = 5; break;
-      case 1: case 5: t10 = 0; t11 = 5; break;
-      case 2: case 6: t10 = 4; t11 = 0; break;
-      case 4: t10 = 2; t11 = 5; break;
-      case 7: t10 = 2; t11 = 0; break;
-      case 8: t10 = 0; t11 = 2; break;
-      case 9: t10 = 2; t11 = 3; break;
-      default: t10 = 0; t11 = 0; break;
+      case 0:
+      case 3:
+        t10 = 4;
+        t11 = 5;
+        break;
+      case 1:
+      case 5:
+        t10 = 0;
+        t11 = 5;
+        break;
+      case 2:
+      case 6:
+        t10 = 4;
+        t11 = 0;
+        break;
+      case 4:
+        t10 = 2;
+        t11 = 5;
+        break;
+      case 7:
+        t10 = 2;
+        t11 = 0;
+        break;
+      case 8:
+        t10 = 0;
+        t11 = 2;
+        break;
+      case 9:
+        t10 = 2;
+        t11 = 3;
+        break;
+      default:
+        t10 = 0;
+        t11 = 0;
+        break;
     }
   } else {
     t10 = (ctl & (1u << 17)) ? 4 : 2;
@@ -464,12 +490,8 @@ uint32_t HkiParseStcCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* 
       k.algorithm = 0;
       k.runState = 0;
       break;
-    case CR_OP_ENABLE:
-      k.enabled = 1;
-      break;
-    case CR_OP_DISABLE:
-      k.enabled = 0;
-      break;
+    case CR_OP_ENABLE: k.enabled = 1; break;
+    case CR_OP_DISABLE: k.enabled = 0; break;
     case CR_OP_SOURCE: {
       const uint32_t which = payload ? payload[0] & 0xFFu : 0;
       if (which == 5) ch(10).sourceMask = bit;
@@ -485,8 +507,7 @@ uint32_t HkiParseStcCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* 
     case CR_OP_DISCONNECT:
       hkd_irq_clear(info, g_dwTpsIntStatusReg[n], g_dwPcrReceivedMask[u] | g_dwPcrDiscontinuityMask[u]);
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

@@ -90,8 +90,7 @@ uint32_t HkiPVRParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* payl
       p.pictureCount = value;
       hki_printf(kLevel, "HKI_PVR_CATALOG_SET_PICTURE_COUNT =%x\n", static_cast<unsigned>(value));
       break;
-    default:
-      return 0;
+    default: return 0;
   }
   hkd_put_lld_message(info, word, payload);
   return 0;

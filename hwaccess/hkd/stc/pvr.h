@@ -36,7 +36,7 @@ struct PvrState {
   int32_t pvrPipe;            // -1 when stopped
   uint32_t elementSelection;  // bits 0-8 entries, 9 time record, 10 picture-count record
   uint32_t pictureCount;
-  uint32_t reportMask;        // the entries' status bits reported, from the selection
+  uint32_t reportMask;  // the entries' status bits reported, from the selection
   uint32_t lastLatch[PVR_ENTRIES];
 };
 extern PvrState g_pvr[PVR_COUNT];

@@ -45,7 +45,6 @@ class Harness : public hkdtest::KernelBoard {
   // acknowledged (all but the STC event, which the routine acknowledges
   // itself), then the routine runs with them.
   uint32_t tps_interrupt(int input);
-
 };
 
 }  // namespace tsptest

@@ -180,7 +180,8 @@ void vc_start(tag_HKD_DEVICE_INFO* info, VcChannel* ch, const uint32_t* w) {
   } else {
     ch->scaler_on = 0;
   }
-  if (c == 0 && (w[50] & 2) && ch->scaler_on && vc_vbi_data_format[0] == 1) vc_field(info, vcreg::VBI_FORMAT[0], 10, 2, 1);
+  if (c == 0 && (w[50] & 2) && ch->scaler_on && vc_vbi_data_format[0] == 1)
+    vc_field(info, vcreg::VBI_FORMAT[0], 10, 2, 1);
 
   ch->saved_pitch = vc_rd(info, vcreg::PITCH[c]);
   const uint32_t control_b = vc_rd(info, vcreg::CONTROL_B[c]);
@@ -434,20 +435,16 @@ uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* 
   switch (op) {
     case VC_HKI_START:
       if (words[1] < 1 || words[1] > VC_BUFFERS || words[2] > VC_BUFFERS || words[3] > VC_BUFFERS) {
-        hki_printf(VC_ERROR, "VC_HKI_START: %lu buffers, %lu VBI, %lu ANC refused\n", static_cast<unsigned long>(words[1]),
-                   static_cast<unsigned long>(words[2]), static_cast<unsigned long>(words[3]));
+        hki_printf(VC_ERROR, "VC_HKI_START: %lu buffers, %lu VBI, %lu ANC refused\n",
+                   static_cast<unsigned long>(words[1]), static_cast<unsigned long>(words[2]),
+                   static_cast<unsigned long>(words[3]));
         return VC_BAD;
       }
       vc_start(info, ch, words);
       return 0;
-    case VC_HKI_STOP:
-      vc_stop(info, ch, words[0]);
-      return 0;
-    case VC_HKI_ONE_SHOT:
-      vc_one_shot(info, ch, words);
-      return 0;
-    case VC_HKI_SET_DISP_INDEX:
-      return vc_set_disp_index(info, ch, words[0]);
+    case VC_HKI_STOP: vc_stop(info, ch, words[0]); return 0;
+    case VC_HKI_ONE_SHOT: vc_one_shot(info, ch, words); return 0;
+    case VC_HKI_SET_DISP_INDEX: return vc_set_disp_index(info, ch, words[0]);
     case VC_HKI_SET_DATA_FORMAT_VBI:
       hki_printf(VC_TRACE, "OpCode VC_HKI_SET_DATA_FORMAT_VBI\n");
       vc_vbi_data_format[ch->index] = words[0];
@@ -477,9 +474,7 @@ uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* 
         hki_printf(VC_TRACE, "E%lx %ld\n", static_cast<unsigned long>(ch->index), static_cast<long>(words[0]));
       }
       return 0;
-    case VC_HKI_SET_CAPTURE_MODE:
-      ch->capture_mode = words[0];
-      return 0;
+    case VC_HKI_SET_CAPTURE_MODE: ch->capture_mode = words[0]; return 0;
     case VC_HKI_CAP_VID_TYPE:
       hki_printf(VC_TRACE, "Opcode VC_HKI_CAP_VID_TYPE\n");
       ch->video_type = words[0];
@@ -490,14 +485,10 @@ uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* 
       reply(info, w, 9, r);
       return 0;
     }
-    case VC_HKI_ENABLE_RESOLUTION_REPORT:
-      return VCHKI_EnableResolutionReport(info, ch->index);
-    case VC_HKI_DISABLE_RESOLUTION_REPORT:
-      return VCHKI_DisableResolutionReport(info, ch->index);
+    case VC_HKI_ENABLE_RESOLUTION_REPORT: return VCHKI_EnableResolutionReport(info, ch->index);
+    case VC_HKI_DISABLE_RESOLUTION_REPORT: return VCHKI_DisableResolutionReport(info, ch->index);
     case VC_HKI_CAPTURE_BUFFER:
-    case VC_HKI_CAPTURE_BUFFER_2:
-      ch->hold_request = 1;
-      return 0;
+    case VC_HKI_CAPTURE_BUFFER_2: ch->hold_request = 1; return 0;
     case VC_HKI_RELEASE_BUFFER:
     case VC_HKI_RELEASE_BUFFER_2: {
       const uint32_t index = w & 0x1F;
@@ -539,28 +530,19 @@ uint32_t HKI_ParseVCCommand(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t* 
       return vcHki_set_ScalerCoefficients(info, ch->index, p, p ? count : 0);
     case VC_HKI_SET_MODE_THRESHOLD:
     case VC_HKI_ENABLE_MODE_DETECTION:
-    case VC_HKI_LOAD_USER_LUT:
-      vc_mode_message(info, ch, op, words);
-      return 0;
+    case VC_HKI_LOAD_USER_LUT: vc_mode_message(info, ch, op, words); return 0;
     case VC_HKI_VGA_PHASE_DETECT_SETMODE:
     case VC_HKI_VGA_PHASE_DETECT_RESTART:
-    case VC_HKI_VGA_PHASE:
-      vc_vga_message(info, ch, w, op, words);
-      return 0;
+    case VC_HKI_VGA_PHASE: vc_vga_message(info, ch, w, op, words); return 0;
     case VC_HKI_GET_GAMUT: {
       uint32_t r[8] = {};
       VCHKI_GetGamut(info, ch->index, r);
       reply(info, w, 8, r);
       return 0;
     }
-    case VC_HKI_SET_ADC_DITHER:
-      vc_set_adc_dither(info, ch, w, words);
-      return 0;
-    case VC_HKI_LOAD_ADC_DITHER_TABLE:
-      vc_load_dither(info, w, words);
-      return 0;
-    default:
-      break;
+    case VC_HKI_SET_ADC_DITHER: vc_set_adc_dither(info, ch, w, words); return 0;
+    case VC_HKI_LOAD_ADC_DITHER_TABLE: vc_load_dither(info, w, words); return 0;
+    default: break;
   }
   if (op >= 23 && op <= 72 && op != VC_HKI_VBI_BUFFER_READY && op != VC_HKI_VIDEO_BUFFER_READY &&
       op != VC_HKI_CC_DATA && op != VC_HKI_XDS_DATA && op != VC_HKI_GEM_DATA && op != VC_HKI_TTX_DATA &&

@@ -228,28 +228,34 @@ struct VcGemStarLine {
 struct VcVbiContext {
   uint32_t current[VC_BUFFERS];
   uint32_t base[VC_BUFFERS];
-  uint32_t slot[2];           // even, odd: the buffer index the field's register holds
-  uint32_t pair_open;         // the first field of a pair has been seen
-  uint32_t count;             // NumVbiBuffers
+  uint32_t slot[2];    // even, odd: the buffer index the field's register holds
+  uint32_t pair_open;  // the first field of a pair has been seen
+  uint32_t count;      // NumVbiBuffers
   uint32_t next_base;
-  int32_t sequence;           // field-sequence index, -1 VBI off
+  int32_t sequence;  // field-sequence index, -1 VBI off
   VcVbiField field[VC_BUFFERS];
   tag_VBI_RECORD* pass[VC_BUFFERS];  // the display-list manager's record of each field record
   uint32_t line_length;
   uint32_t first_line;
   uint32_t line_count;
   uint32_t display_lines;
-  uint8_t picture_counter;    // 7-bit
+  uint8_t picture_counter;  // 7-bit
   uint8_t gem_count[2];
   uint8_t reserved;
-  uint32_t cc_start;          // caption search start line
-  uint32_t cc_count;          // 0: a fixed line
-  VcGemStarLine gem[5][2];        // [entry][field]
+  uint32_t cc_start;        // caption search start line
+  uint32_t cc_count;        // 0: a fixed line
+  VcGemStarLine gem[5][2];  // [entry][field]
 };
 
 // The ANC field ring of a channel.
-enum : uint16_t { VC_ANC_FREE = 0, VC_ANC_FILLED = 1, VC_ANC_EVEN = 2, VC_ANC_ODD = 4, VC_ANC_OVERWRITTEN = 8,
-                  VC_ANC_REPORTED = 16 };
+enum : uint16_t {
+  VC_ANC_FREE = 0,
+  VC_ANC_FILLED = 1,
+  VC_ANC_EVEN = 2,
+  VC_ANC_ODD = 4,
+  VC_ANC_OVERWRITTEN = 8,
+  VC_ANC_REPORTED = 16
+};
 struct VcAncRing {
   uint32_t address[VC_BUFFERS];
   uint16_t state[VC_BUFFERS];
@@ -264,7 +270,7 @@ struct VcAncRing {
 struct VcRing {
   uint32_t enable;
   uint32_t offset;
-  uint32_t size;   // words (captions, XDS) or entries
+  uint32_t size;  // words (captions, XDS) or entries
   uint32_t write;
   uint32_t overflows;
   uint32_t mask[2];  // line masks (teletext: one per field)
@@ -311,12 +317,12 @@ struct VcChannel {
   const HFW_USER_MODE_ROW* user_lut;
   uint32_t user_lut_count;
   uint32_t scaler_on;
-  uint32_t captured;   // captured picture counter (-1 after start)
-  uint32_t video_type;  // 1 interlaced, 2 progressive
-  uint32_t drop;        // pictures still to drop
+  uint32_t captured;       // captured picture counter (-1 after start)
+  uint32_t video_type;     // 1 interlaced, 2 progressive
+  uint32_t drop;           // pictures still to drop
   uint8_t start_bytes[2];  // START words 51 and 53
   uint8_t reserved[2];
-  uint32_t danger;      // 0 idle, 1 started, 2 first picture reported, 3 stopped
+  uint32_t danger;        // 0 idle, 1 started, 2 first picture reported, 3 stopped
   uint32_t channel_word;  // START word 48
   uint32_t capture_mode;  // opcode 9
   uint32_t start_mask;
@@ -458,15 +464,12 @@ void VCHKI_ResolutionMonitor(tag_HKD_DEVICE_INFO* info, uint32_t status);
 uint32_t VCHKI_EnableVGAPhaseDetection(tag_HKD_DEVICE_INFO* info, uint32_t channel);
 uint32_t VCHKI_RestartVGAPhaseDetection(tag_HKD_DEVICE_INFO* info, uint32_t channel);
 int HfwVGA_Notify(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t ignored, uint32_t kind, void* data);
-void vc_vga_message(tag_HKD_DEVICE_INFO* info, VcChannel* ch, uint32_t word, uint32_t opcode,
-                    const uint32_t* payload);
+void vc_vga_message(tag_HKD_DEVICE_INFO* info, VcChannel* ch, uint32_t word, uint32_t opcode, const uint32_t* payload);
 
 // VBI input decoding and the VBI service opcodes.
 void ProcessVbiData(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t ignored, uint32_t field, uint8_t* buffer);
-void ProcessVbiData525i(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t ignored, uint32_t field,
-                        uint8_t* buffer);
-void ProcessVbiData625i(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t ignored, uint32_t field,
-                        uint8_t* buffer);
+void ProcessVbiData525i(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t ignored, uint32_t field, uint8_t* buffer);
+void ProcessVbiData625i(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t ignored, uint32_t field, uint8_t* buffer);
 void ProcessVbiDataGemStar(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t ignored, uint32_t field,
                            uint8_t* buffer);
 void ProcessVbiData525iCCActive(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t, uint32_t, uint8_t* picture);
@@ -478,8 +481,8 @@ void InValidateCacheWithoutWriteBack(const void* address, uint32_t length);
 void InValidateCacheWithoutWriteBackDeloop(const void* address, uint32_t length);
 // Opcodes 23-72; the word is the received one (for acknowledgements).
 // `count`: the payload words received.
-void vc_vbi_message(tag_HKD_DEVICE_INFO* info, VcChannel* ch, uint32_t word, uint32_t opcode,
-                    const uint32_t* payload, uint32_t count);
+void vc_vbi_message(tag_HKD_DEVICE_INFO* info, VcChannel* ch, uint32_t word, uint32_t opcode, const uint32_t* payload,
+                    uint32_t count);
 
 // The capture scaler (opcode 74): increment, output width and the two
 // coefficient sets of a 173-word record; 11 for a shorter record, an

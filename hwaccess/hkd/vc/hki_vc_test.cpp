@@ -185,9 +185,8 @@ TEST_F(VcParser, TheChipLibrarysScalerCoefficientsLoadTheGolden) {
     return 0;
   });
   const std::vector<int16_t> luma = vctest::scaler_block(0), chroma = vctest::scaler_block(1);
-  ASSERT_EQ(HwlVc_SetScalerRatioCoeff(h, 0, vctest::kScalerRatio, vctest::kScalerOutputWidth, luma.data(),
-                                      chroma.data()),
-            0);
+  ASSERT_EQ(
+      HwlVc_SetScalerRatioCoeff(h, 0, vctest::kScalerRatio, vctest::kScalerOutputWidth, luma.data(), chroma.data()), 0);
   const std::vector<vctest::ScalerWrite> got = kernel([] { return vctest::scaler_logged(1); });
   const std::vector<vctest::ScalerWrite> want = vctest::scaler_expected_log(1, 0x06000600);
   ASSERT_EQ(got.size(), want.size());
@@ -213,7 +212,8 @@ TEST_F(VcParser, TheChipLibrarysGamutRequestAnswersTheReceiversLastPacket) {
   HFW_HDMI_GAMUT_INFO g{};
   for (uint32_t i = 0; i < 31; ++i) g.packet[i] = static_cast<uint8_t>(0xC0 + i);
   kernel([&] {
-    HkdHdmi_Notify(info(), 0, HFW_HDMI_NOTIFY_GAMUT, &g, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_hkd_hdmi)));
+    HkdHdmi_Notify(info(), 0, HFW_HDMI_NOTIFY_GAMUT, &g,
+                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_hkd_hdmi)));
     return 0;
   });
   ASSERT_EQ(notes(VC_HKI_GET_GAMUT).size(), 1u) << "the packet was sent as notice 93";

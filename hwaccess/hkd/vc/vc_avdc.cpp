@@ -19,6 +19,7 @@ struct FormatClock {
   uint32_t pixel;  // Hz
   uint32_t line;   // Hz; 0 free-running
 };
+// clang-format off
 constexpr FormatClock kFormatClocks[] = {
     {1, 31470400, 37825},   {2, 31470400, 37825},   {3, 35483760, 37910},   {4, 25200000, 31500},
     {5, 31150080, 37440},   {6, 31500000, 37500},   {7, 35996480, 43265},   {8, 33749760, 31020},
@@ -33,6 +34,7 @@ constexpr FormatClock kFormatClocks[] = {
     {577, 28287000, 31430}, {578, 27068000, 33835}, {579, 53923200, 49200}, {580, 136778400, 70650},
     {581, 157292160, 80580}, {582, 126265920, 65220}, {583, 160454400, 82200}, {584, 148489920, 65820},
 };
+// clang-format on
 
 bool format_clock(uint32_t id, FormatClock* out) {
   if ((id >= 513 && id <= 530) || (id >= 534 && id <= 536)) {
@@ -75,6 +77,7 @@ uint32_t pll_read(tag_HKD_DEVICE_INFO* info, uint32_t reference, uint32_t* frequ
 }  // namespace
 
 #define VYR_VESA(id, ht, vt, w, h, hz) {id, ht, vt, 0, 0, 0, 0, w, h, hz, 0, {0, 0, 0}}
+// clang-format off
 const AVDCHKI_VESA_ROW AVDCHKI_LUT_VESA[AVDCHKI_VESA_ROWS] = {
     VYR_VESA(1, 832, 445, 640, 350, 85),     VYR_VESA(2, 832, 445, 640, 400, 85),
     VYR_VESA(3, 936, 446, 720, 400, 85),     VYR_VESA(4, 800, 525, 640, 480, 60),
@@ -102,6 +105,7 @@ const AVDCHKI_VESA_ROW AVDCHKI_LUT_VESA[AVDCHKI_VESA_ROWS] = {
     VYR_VESA(580, 1936, 942, 1440, 900, 75), VYR_VESA(581, 1952, 948, 1440, 900, 85),
     VYR_VESA(584, 2256, 1087, 1680, 1050, 60), VYR_VESA(577, 900, 449, 720, 400, 70),
 };
+// clang-format on
 #undef VYR_VESA
 
 uint32_t LUT_VESA_GetTiming(uint32_t mode, AVDCHKI_VESA_ROW* row) {

@@ -136,6 +136,7 @@ TEST_F(Avdc, DetectedModesAreMappedOrRefused) {
     uint32_t result;
     int32_t format;  // -1 nothing sent
   };
+  // clang-format off
   const Case cases[] = {
       {1, 0, 1},      {35, 0, 35},     {257, 0, 257},  {513, 0, 513},  {525, 0, 525},   {526, 11, -1},
       {530, 11, -1},  {531, 0, 531},   {534, 0, 0},    {535, 0, 535},  {767, 0, 767},   {576, 0, 36},
@@ -143,6 +144,7 @@ TEST_F(Avdc, DetectedModesAreMappedOrRefused) {
       {583, 0, 41},   {584, 0, 43},    {256, 0, -1},   {512, 0, -1},   {0xFFFF, 0, -1}, {0x8123, 0, 0x8123},
       {36, 11, -1},   {600, 11, -1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     forget();

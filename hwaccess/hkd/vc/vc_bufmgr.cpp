@@ -119,8 +119,8 @@ void hv_delay(tag_HKD_DEVICE_INFO* info, VcChannel* ch) {
   ch->hv_results[2] = (second >> 16) & 0xFFF;
   ch->hv_measuring = 0;
   uint32_t words[6] = {ch->hv_results[0] | ch->hv_results[1] << 16, ch->hv_results[2],
-                       static_cast<uint32_t>(ch->hv_samples[0]), static_cast<uint32_t>(ch->hv_samples[1]),
-                       static_cast<uint32_t>(ch->hv_samples[2]), static_cast<uint32_t>(ch->hv_samples[3])};
+                       static_cast<uint32_t>(ch->hv_samples[0]),    static_cast<uint32_t>(ch->hv_samples[1]),
+                       static_cast<uint32_t>(ch->hv_samples[2]),    static_cast<uint32_t>(ch->hv_samples[3])};
   vc_send(info, ch->index, VC_HKI_HV_DELAY, 6, words);
 }
 
@@ -169,8 +169,12 @@ void VCHKI_Interrupt_Handler(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t statu
       vc_wr(info, vcreg::PITCH[c], ch->saved_pitch);
       vc_wr(info, vcreg::CONTROL_B[c], vc_rd(info, vcreg::CONTROL_B[c]) & ~(3u << 17));
     }
-    if (s & 0x200) md_event(info, c, EVENT_SYNC_ACTIVE, 1, c ? "Hfw_Error_EVENT_SYNC_ACTIVEVC1:%lu\n" : "Hfw_Error_EVENT_SYNC_ACTIVEVC0:%lu\n");
-    if (s & 0x400) md_event(info, c, EVENT_SYNC_LOSS, 0, c ? "Hfw_Error_EVENT_SYNC_LOSS_VC1:%lu\n" : "Hfw_Error_EVENT_SYNC_LOSS_VC0:%lu\n");
+    if (s & 0x200)
+      md_event(info, c, EVENT_SYNC_ACTIVE, 1,
+               c ? "Hfw_Error_EVENT_SYNC_ACTIVEVC1:%lu\n" : "Hfw_Error_EVENT_SYNC_ACTIVEVC0:%lu\n");
+    if (s & 0x400)
+      md_event(info, c, EVENT_SYNC_LOSS, 0,
+               c ? "Hfw_Error_EVENT_SYNC_LOSS_VC1:%lu\n" : "Hfw_Error_EVENT_SYNC_LOSS_VC0:%lu\n");
     if (s & 0x800) {
       md_event(info, c, EVENT_RESOLUTION_CHANGE, 3,
                c ? "Hfw_Error_EVENT_RESOLUTION_CHANGE_VC1:%lu\n" : "Hfw_Error_EVENT_RESOLUTION_CHANGE_VC0:%lu\n");
@@ -255,13 +259,31 @@ uint32_t VCHKI_BufMngr(tag_HKD_DEVICE_INFO* info, uint32_t slot_bits, VcChannel*
   const bool bm2 = ch->buffer_mode == 2;
   uint32_t reported = 0, picture = 0, next = 0, sample = 0;
   switch (slot_bits) {
-    case 0x1: reported = 0; picture = 2; next = 1; sample = 0; break;
-    case 0x2: reported = 2; picture = 1; next = bm2 ? 0 : 3; sample = 1; break;
-    case 0x4: reported = 1; picture = bm2 ? 0 : 3; next = bm2 ? 2 : 0; sample = 2; break;
-    case 0x8: reported = 3; picture = 0; next = 2; sample = 3; break;
-    default:
-      HKI_AddToTail(list, &p->link);
-      return 5;
+    case 0x1:
+      reported = 0;
+      picture = 2;
+      next = 1;
+      sample = 0;
+      break;
+    case 0x2:
+      reported = 2;
+      picture = 1;
+      next = bm2 ? 0 : 3;
+      sample = 1;
+      break;
+    case 0x4:
+      reported = 1;
+      picture = bm2 ? 0 : 3;
+      next = bm2 ? 2 : 0;
+      sample = 2;
+      break;
+    case 0x8:
+      reported = 3;
+      picture = 0;
+      next = 2;
+      sample = 3;
+      break;
+    default: HKI_AddToTail(list, &p->link); return 5;
   }
   const uint32_t s1 = vcreg::PLANE1_SLOT[c], s2 = vcreg::PLANE2_SLOT[c];
   uint32_t rep1 = vc_rd(info, s1 + 4 * reported), rep2 = vc_rd(info, s2 + 4 * reported);
@@ -538,8 +560,8 @@ uint32_t VCHKI_VbiBufMngr(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t 
     uint32_t a = address;
     vc_send(info, channel, VC_HKI_VBI_BUFFER_READY, 1, &a);
   }
-  hki_printf(VC_VBI_TRACE, "CAP VBI %lx %lx:%lx\n", static_cast<unsigned long>(channel), static_cast<unsigned long>(odd),
-             static_cast<unsigned long>(address));
+  hki_printf(VC_VBI_TRACE, "CAP VBI %lx %lx:%lx\n", static_cast<unsigned long>(channel),
+             static_cast<unsigned long>(odd), static_cast<unsigned long>(address));
   if (buffer) ProcessVbiData(info, channel, 0, odd, buffer);
   if (v.sequence != -1) {
     if (v.pair_open && ch->field_mode == 2) {

@@ -50,8 +50,8 @@ using hkivc::VC_HKI_STOP;
 // A description as a source sends it: three header bytes, the first byte
 // (format, precision code, colour space), for the vertex form the count's
 // two bytes, then the values packed most significant bit first.
-std::vector<uint8_t> description(bool range, uint32_t precision_code, uint32_t space, const std::vector<uint32_t>& values,
-                                 uint8_t count_high = 0, uint8_t count = 4) {
+std::vector<uint8_t> description(bool range, uint32_t precision_code, uint32_t space,
+                                 const std::vector<uint32_t>& values, uint8_t count_high = 0, uint8_t count = 4) {
   std::vector<uint8_t> d(28, 0);
   d[0] = 0x0A;  // gamut metadata packet
   d[1] = 0x81;
@@ -175,7 +175,8 @@ class VcGamutBoard : public hkdtest::KernelBoard {
     HFW_HDMI_GAMUT_INFO g{};
     for (uint32_t i = 0; i < 31; ++i) g.packet[i] = static_cast<uint8_t>(first + i);
     g.valid = 1;
-    HkdHdmi_Notify(info(), 0, HFW_HDMI_NOTIFY_GAMUT, &g, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_hkd_hdmi)));
+    HkdHdmi_Notify(info(), 0, HFW_HDMI_NOTIFY_GAMUT, &g,
+                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_hkd_hdmi)));
   }
   // The eight words of opcode 93 for a length and bytes from `first` on.
   static std::vector<uint32_t> gamut_words(uint32_t length, uint8_t first) {

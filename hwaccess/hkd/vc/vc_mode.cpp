@@ -22,6 +22,7 @@ struct ModeRow {
 };
 
 // Every known id but 256 (which succeeds with the record untouched).
+// clang-format off
 constexpr ModeRow kModes[] = {
     {0, 2200, 1125, 60000, 0}, {1, 832, 445, 85080, 0}, {2, 832, 445, 85080, 0}, {3, 936, 446, 85039, 0},
     {4, 800, 525, 59940, 0}, {5, 832, 520, 72809, 0}, {6, 840, 500, 75000, 0}, {7, 832, 509, 85008, 0},
@@ -48,6 +49,7 @@ constexpr ModeRow kModes[] = {
     {581, 1952, 948, 85000, 0}, {582, 1936, 1087, 60000, 0}, {583, 1952, 1096, 75000, 0},
     {584, 2256, 1084, 60000, 0},
 };
+// clang-format on
 static_assert(sizeof kModes / sizeof kModes[0] == 89);
 constexpr uint32_t kModeIds = 585;
 constexpr uint32_t kNoUsableMode = 533;
@@ -116,8 +118,11 @@ uint32_t VCHKI_EnableModeDetection(tag_HKD_DEVICE_INFO* info, uint32_t channel) 
   }
   const int init = HfwModeDetect_Init(info, channel, standard, HfwModeDetect_Notify);
   log_md(init, "HfwModeDetect_Init");
-  if (ch->user_lut) log_md(HfwModeDetect_LoadUserLUT(channel, ch->user_lut, ch->user_lut_count), "HfwModeDetect_LoadUserLUT");
-  if (init != 0) hki_printf(VC_MODE_ERROR, "VCHKI_EnableModeDetection ModeDetect_Init failed:%lu\n", static_cast<unsigned long>(init));
+  if (ch->user_lut)
+    log_md(HfwModeDetect_LoadUserLUT(channel, ch->user_lut, ch->user_lut_count), "HfwModeDetect_LoadUserLUT");
+  if (init != 0)
+    hki_printf(VC_MODE_ERROR, "VCHKI_EnableModeDetection ModeDetect_Init failed:%lu\n",
+               static_cast<unsigned long>(init));
   log_md(HfwModeDetect_EventHandler(info, channel, EVENT_START, nullptr), "HfwModeDetect_EventHandler");
   VCHKI_EnableVGAPhaseDetection(info, channel);
   return 0;
@@ -164,7 +169,8 @@ int HfwModeDetect_Notify(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t k
     ch->mode_bytes[1] = m.bVSyncWidth;
     vc_send(info, channel, VC_HKI_MODE_DETECTED, 9, words);
     ch->video_type = (m.dwFlags & HFW_MD_FLAG_INTERLACED) ? 1 : 2;
-    hki_printf(VC_MODE_TRACE, "VC %d Mode Detected, Mode %d,  hTotal %d, vTotal %d, refreshRate %d, videoinfo %ld, %s\n",
+    hki_printf(VC_MODE_TRACE,
+               "VC %d Mode Detected, Mode %d,  hTotal %d, vTotal %d, refreshRate %d, videoinfo %ld, %s\n",
                static_cast<int>(channel), static_cast<int>(m.dwModeId), m.wHTotal, m.wVTotal,
                static_cast<int>(m.dwRefreshRateMilli), static_cast<long>(m.dwFlags),
                ch->video_type == 1 ? "Interlace" : "Progressive");
@@ -230,7 +236,6 @@ void vc_mode_message(tag_HKD_DEVICE_INFO* info, VcChannel* ch, uint32_t opcode, 
       log_md(HfwModeDetect_LoadUserLUT(c, ch->user_lut, kept), "HfwModeDetect_LoadUserLUT");
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }

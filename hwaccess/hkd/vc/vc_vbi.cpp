@@ -23,7 +23,9 @@ constexpr uint32_t kWssEntry = 5;
 // A caption ring holds its four header words and at least one entry.
 constexpr uint32_t kMinCaptionRingBytes = 20;
 
-uint32_t slicer_mode(uint32_t channel) { return vc_vbi_data_format[channel] ? HFW_VBI_CC_INTERLEAVED : HFW_VBI_CC_FILTERED; }
+uint32_t slicer_mode(uint32_t channel) {
+  return vc_vbi_data_format[channel] ? HFW_VBI_CC_INTERLEAVED : HFW_VBI_CC_FILTERED;
+}
 
 // The ring's header and entries in video memory, or none.
 uint32_t* ring_at(tag_HKD_DEVICE_INFO* info, const VcRing& r, uint32_t entry_bytes) {
@@ -360,11 +362,20 @@ void vc_vbi_message(tag_HKD_DEVICE_INFO* info, VcChannel* ch, uint32_t word, uin
     case VC_HKI_VIDEO_CALLBACK_DISABLE: s.video_notify = 0; break;
     case VC_HKI_VBI_CALLBACK_DISABLE: s.vbi_notify = 0; break;
     case VC_HKI_CC_CALLBACK_ENABLE: ++s.cc_callbacks; break;
-    case VC_HKI_CC_CALLBACK_DISABLE: --s.cc_callbacks; ack(); break;
+    case VC_HKI_CC_CALLBACK_DISABLE:
+      --s.cc_callbacks;
+      ack();
+      break;
     case VC_HKI_XDS_CALLBACK_ENABLE: ++s.xds_callbacks; break;
-    case VC_HKI_XDS_CALLBACK_DISABLE: --s.xds_callbacks; ack(); break;
+    case VC_HKI_XDS_CALLBACK_DISABLE:
+      --s.xds_callbacks;
+      ack();
+      break;
     case VC_HKI_GEM_CALLBACK_ENABLE: ++s.gem_callbacks; break;
-    case VC_HKI_GEM_CALLBACK_DISABLE: --s.gem_callbacks; ack(); break;
+    case VC_HKI_GEM_CALLBACK_DISABLE:
+      --s.gem_callbacks;
+      ack();
+      break;
     case VC_HKI_VGA_CALLBACK_ENABLE: s.vga_notify = 1; break;
     case VC_HKI_VGA_CALLBACK_DISABLE: s.vga_notify = 0; break;
     case VC_HKI_SET_PITCH_ADJUST: ch->pitch_adjust = static_cast<uint8_t>(w[0]); break;
@@ -450,14 +461,28 @@ void vc_vbi_message(tag_HKD_DEVICE_INFO* info, VcChannel* ch, uint32_t word, uin
       const bool ttx = opcode == VC_HKI_TTX_CALLBACK_ENABLE, vps = opcode == VC_HKI_VPS_CALLBACK_ENABLE;
       int32_t& counter = ttx ? s.ttx_callbacks : vps ? s.vps_callbacks : s.wss_callbacks;
       ++counter;
-      const uint32_t available = ring_available(info, ttx ? &s.ttx : vps ? &s.vps : &s.wss,
-                                                ttx ? kTtxEntry : vps ? kVpsEntry : kWssEntry);
+      const uint32_t available = ring_available(info,
+                                                ttx   ? &s.ttx
+                                                : vps ? &s.vps
+                                                      : &s.wss,
+                                                ttx   ? kTtxEntry
+                                                : vps ? kVpsEntry
+                                                      : kWssEntry);
       if (available) notify(info, c, ttx ? VC_HKI_TTX_DATA : vps ? VC_HKI_VPS_DATA : VC_HKI_WSS_DATA, available);
       break;
     }
-    case VC_HKI_TTX_CALLBACK_DISABLE: --s.ttx_callbacks; ack(); break;
-    case VC_HKI_VPS_CALLBACK_DISABLE: --s.vps_callbacks; ack(); break;
-    case VC_HKI_WSS_CALLBACK_DISABLE: --s.wss_callbacks; ack(); break;
+    case VC_HKI_TTX_CALLBACK_DISABLE:
+      --s.ttx_callbacks;
+      ack();
+      break;
+    case VC_HKI_VPS_CALLBACK_DISABLE:
+      --s.vps_callbacks;
+      ack();
+      break;
+    case VC_HKI_WSS_CALLBACK_DISABLE:
+      --s.wss_callbacks;
+      ack();
+      break;
     case VC_HKI_HV_DELAY_START:
       ch->hv_measuring = 1;
       ch->hv_saved = vc_rd(info, vcreg::MEASURE[c]);
@@ -497,8 +522,6 @@ void vc_vbi_message(tag_HKD_DEVICE_INFO* info, VcChannel* ch, uint32_t word, uin
       }
       break;
     }
-    default:
-      hki_printf(VC_INFO, "VC_HKI OpCode %ld Not Recognized\n", static_cast<long>(opcode));
-      break;
+    default: hki_printf(VC_INFO, "VC_HKI OpCode %ld Not Recognized\n", static_cast<long>(opcode)); break;
   }
 }

@@ -197,8 +197,7 @@ int HfwVGA_Notify(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t, uint32_
       hkd_log_SwEvent(info, 0x2400 + channel, 2);
       vc_send(info, channel, kind == HFW_VGA_NOTIFY_TIMEOUT ? VC_HKI_VGA_TIMEOUT : VC_HKI_VGA_FAILED, 0, nullptr);
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -260,8 +259,6 @@ void vc_vga_message(tag_HKD_DEVICE_INFO* info, VcChannel* ch, uint32_t, uint32_t
       hki_printf(VC_VGA_TRACE, "OpCode VC_HKI_VGA_PHASE_DETECTION_STOP\n");
       vga_event(info, ch, HFW_VGA_EVENT_DISCONTINUE, nullptr);
       break;
-    default:
-      hki_printf(VC_VGA_TRACE, "VC_HKI VGA phase detection OpCode Not Recognized\n");
-      break;
+    default: hki_printf(VC_VGA_TRACE, "VC_HKI VGA phase detection OpCode Not Recognized\n"); break;
   }
 }

@@ -232,7 +232,7 @@ struct VdcCntxt {
   uint64_t first_pts;
   uint32_t first_pts_seen;
   const uint32_t* layout_in_effect;
-  VdcFrameBuffer scratch;  // absorbs the decode of skipped pictures; never shown
+  VdcFrameBuffer scratch;      // absorbs the decode of skipped pictures; never shown
   VdcFrameBuffer* unprepared;  // the picture to show whose time on screen is not yet worked out
   uint32_t countdown_muted;    // the muted-P-frame countdown ran for it
   // ---- Synchronisation ----

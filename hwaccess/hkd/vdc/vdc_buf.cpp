@@ -135,7 +135,7 @@ void ScanCompressedVideo(tag_HKD_DEVICE_INFO* info, VdcCntxt* c) {
     window = window << 8 | b;
   }
   window <<= 8;
-  uint32_t next_code = 0;         // how far back the start code after this one was
+  uint32_t next_code = 0;  // how far back the start code after this one was
   for (uint32_t back = 1; back <= limit; ++back) {
     const uint32_t at = r.before(from, back);
     uint8_t b = 0;

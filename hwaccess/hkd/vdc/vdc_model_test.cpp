@@ -236,8 +236,8 @@ TEST_F(ModelPlays, EachHeaderLeavesTheReadPosition1200BytesPastTheFirstSliceStar
     // The picture header, its coding extension, then the first slice start code.
     const std::vector<uint8_t>& b = stream.pes;
     size_t slice = stream.pictures[i].offset + 4;
-    while (slice + 4 <= b.size() && !(b[slice] == 0 && b[slice + 1] == 0 && b[slice + 2] == 1 && b[slice + 3] >= 1 &&
-                                      b[slice + 3] <= 0xAF)) {
+    while (slice + 4 <= b.size() &&
+           !(b[slice] == 0 && b[slice + 1] == 0 && b[slice + 2] == 1 && b[slice + 3] >= 1 && b[slice + 3] <= 0xAF)) {
       ++slice;
     }
     EXPECT_EQ(got[i].raw_position, slice + 4);
@@ -253,9 +253,9 @@ TEST_F(ModelPlays, EachHeaderLeavesTheReadPosition1200BytesPastTheFirstSliceStar
 struct Damage {
   const char* name;
   std::function<void(Stream&)> apply;
-  size_t damaged;     // the picture (in the stream's decode order) that shows the error, or SIZE_MAX
-  size_t next_good;   // a later picture that decodes clean
-  size_t lost;        // pictures the model never reports
+  size_t damaged;    // the picture (in the stream's decode order) that shows the error, or SIZE_MAX
+  size_t next_good;  // a later picture that decodes clean
+  size_t lost;       // pictures the model never reports
 };
 
 class DamagedInput : public ModelPlays, public ::testing::WithParamInterface<Damage> {};
@@ -272,6 +272,7 @@ size_t first_slice_after(const std::vector<uint8_t>& b, size_t from) {
   return b.size();
 }
 
+// clang-format off
 const Damage kDamages[] = {
     {"ACutInsidePicture30",
      [](Stream& s) {
@@ -300,6 +301,7 @@ const Damage kDamages[] = {
      },
      SIZE_MAX, 31, 0},
 };
+// clang-format on
 
 TEST_P(DamagedInput, GivesErrorBitsAndConcealmentAndTheNextGoodPictureDecodes) {
   const Damage& d = GetParam();
@@ -386,8 +388,8 @@ TEST_F(ModelPlays, UserDataOfTheSelectedLevelsReachTheRingsBehindTheirPictures) 
   // level), and one packet after the first sequence extension (the
   // sequence level); inserted from the end so that offsets hold.
   auto packet = [](uint8_t level, uint32_t n) {
-    std::vector<uint8_t> p = {0, 0, 1, 0xB2, 'G', 'A', '9', '4', 3, level, static_cast<uint8_t>(n),
-                              static_cast<uint8_t>(n >> 8), 0xFC, 0x80};
+    std::vector<uint8_t> p = {
+        0, 0, 1, 0xB2, 'G', 'A', '9', '4', 3, level, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0xFC, 0x80};
     return p;
   };
   for (size_t i = stream.pictures.size(); i-- > 0;) {
@@ -458,10 +460,9 @@ TEST_F(ModelPlays, UserDataOfTheSelectedLevelsReachTheRingsBehindTheirPictures) 
 }
 
 // Three seconds of the ATSC stream with pictures and sound: the video
-// through the decoder host and its model, synchronised to STC 0, the AC-3 through the audio decoding engine to the speakers' I2S
-// output, synchronised to audio STC 0, both STCs on the same time. What
-// the speakers played, in host/speakers.wav, is ffmpeg's decode of the
-// file's audio within 1 LSB (the path's gain is 1: mixer 1 has no pair in
+// through the decoder host and its model, synchronised to STC 0, the AC-3 through the audio decoding engine to the
+// speakers' I2S output, synchronised to audio STC 0, both STCs on the same time. What the speakers played, in
+// host/speakers.wav, is ffmpeg's decode of the file's audio within 1 LSB (the path's gain is 1: mixer 1 has no pair in
 // use and passes the decoder on) and starts within one audio frame of the
 // first picture shown.
 TEST_F(ModelPlays, AThreeSecondPlayShowsThePicturesAndPlaysTheirSoundInStep) {
@@ -477,16 +478,24 @@ TEST_F(ModelPlays, AThreeSecondPlayShowsThePicturesAndPlaysTheirSoundInStep) {
   chip::tps::set_stc(10, stc27);
   const uint64_t stc_from = pc::now_ns();
   // The STC (90 kHz) at board time t.
-  auto stc_at = [&](double t_ns) { return static_cast<double>(stc27) / 300.0 + (t_ns - static_cast<double>(stc_from)) * 9e-5; };
+  auto stc_at = [&](double t_ns) {
+    return static_cast<double>(stc27) / 300.0 + (t_ns - static_cast<double>(stc_from)) * 9e-5;
+  };
   // The audio: its PES bytes in a FIFO read by output FIFO A, which carries
   // the decoder; the speakers' output on DAC A at 48 kHz hears it; the
   // decoder starts synchronised.
   constexpr uint32_t kAudioRing = 0x05800000, kAudioWriter = 40, kAudioReader = 41;
   std::memcpy(const_cast<uint8_t*>(vyr_dev.fb_base) + kAudioRing, audio.data(), audio.size());
-  const uint32_t w[8] = {kAudioRing + static_cast<uint32_t>(audio.size()), vyrsi::kC2S,
-                         kAudioReader << 25 | vyrsi::kLinkEnable, kAudioRing, kAudioRing + 0x100000, 0, 0, 0};
-  const uint32_t r[8] = {kAudioRing, 0, kAudioWriter << 25 | vyrsi::kLinkEnable, kAudioRing, kAudioRing + 0x100000,
-                         0, 0, 0};
+  const uint32_t w[8] = {kAudioRing + static_cast<uint32_t>(audio.size()),
+                         vyrsi::kC2S,
+                         kAudioReader << 25 | vyrsi::kLinkEnable,
+                         kAudioRing,
+                         kAudioRing + 0x100000,
+                         0,
+                         0,
+                         0};
+  const uint32_t r[8] = {kAudioRing, 0, kAudioWriter << 25 | vyrsi::kLinkEnable, kAudioRing, kAudioRing + 0x100000, 0,
+                         0,          0};
   chip::strmif::set_live(kAudioWriter, w);
   chip::strmif::set_live(kAudioReader, r);
   const uint32_t enables = VyrSiEnableReg(kAudioReader);

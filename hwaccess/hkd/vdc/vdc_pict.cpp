@@ -37,7 +37,8 @@ struct Table {
   }
 };
 constexpr Table kTable;
-static_assert(kTable.entry[0x2C] == 3 && kTable.entry[0x3D] == 15 && kTable.entry[0x3F] == 63 && kTable.entry[0x0E] == 6);
+static_assert(kTable.entry[0x2C] == 3 && kTable.entry[0x3D] == 15 && kTable.entry[0x3F] == 63 &&
+              kTable.entry[0x0E] == 6);
 
 // The fields of a pattern as letters, the first field first.
 void pattern_text(uint8_t pattern, char (&out)[8]) {

@@ -72,26 +72,26 @@ struct tag_PICT_DESC {
   uint8_t reserved9[3];
   uint32_t pictures_between_drops;
   // Video capture's fields.
-  uint32_t capture_chosen;      // cleared when the capture picks the buffer
-  uint8_t channel_bytes[2];     // two per-channel bytes given at the capture's start
-  uint8_t sequence_number;      // the capture's picture count (8-bit wrap)
-  uint8_t polarity;             // 2 when the sequence is top, 1 when bottom
-  uint32_t capture_word;        // a word the capture clears
-  void* surface;                // pSurface: the surface record (4th word the format code)
-  void* vbi_field;              // the VBI field record of the picture
+  uint32_t capture_chosen;   // cleared when the capture picks the buffer
+  uint8_t channel_bytes[2];  // two per-channel bytes given at the capture's start
+  uint8_t sequence_number;   // the capture's picture count (8-bit wrap)
+  uint8_t polarity;          // 2 when the sequence is top, 1 when bottom
+  uint32_t capture_word;     // a word the capture clears
+  void* surface;             // pSurface: the surface record (4th word the format code)
+  void* vbi_field;           // the VBI field record of the picture
   uint32_t subphase_valid;
   uint32_t subphase;
-  uint32_t plane1;              // the reported plane addresses
+  uint32_t plane1;  // the reported plane addresses
   uint32_t plane2;
   uint32_t gamut_valid;
   uint8_t gamut[100];
   // What the overlay engine reads besides.
-  uint32_t flush;               // the flush word
+  uint32_t flush;  // the flush word
   uint32_t display_time;
-  uint32_t rate;                // above 30: the high-rate configurations
+  uint32_t rate;  // above 30: the high-rate configurations
   uint8_t loopback_field_sequence;
   uint8_t reserved10;
-  uint16_t loopback_width;      // the loopback surface size
+  uint16_t loopback_width;  // the loopback surface size
   uint16_t loopback_height;
   uint16_t reserved11;
   tag_VBI_RECORD* loopback_vbi;

@@ -275,8 +275,8 @@ TEST_F(UserData, PacketsGoBehindTheirHeadersIntoTheirRings) {
   for (int i = 0; i < 10; ++i) a[i] = static_cast<uint8_t>(0x10 + i), b[i] = static_cast<uint8_t>(0x20 + i);
   for (int i = 0; i < 6; ++i) e[i] = static_cast<uint8_t>(0x30 + i);
   push(6, a);
-  push(6, b);  // begins 2 bytes into the first packet's last word
-  push(4, e);  // extension data
+  push(6, b);                             // begins 2 bytes into the first packet's last word
+  push(4, e);                             // extension data
   const uint64_t pts = 0x1'0000'0005ull;  // 33 bits
   picture(frame(1, 7, 720, 480, true), pts, true);
   const std::vector<Sent> reports = sent(VDC_USER_DATA_REPORT);

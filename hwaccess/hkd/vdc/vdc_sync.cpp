@@ -69,8 +69,8 @@ uint32_t display_period(const tag_OVL_DISPLAY_RECORD& r) {
 }
 
 // The display time of a raster position, in 27 MHz ticks from field 0.
-int64_t display_time(int64_t fields, int64_t lines, int64_t dots, int64_t p27, int64_t total_lines,
-                     int64_t total_dots, bool interlaced) {
+int64_t display_time(int64_t fields, int64_t lines, int64_t dots, int64_t p27, int64_t total_lines, int64_t total_dots,
+                     bool interlaced) {
   return fields * (p27 / 2) + lines * (p27 / 2) / total_lines +
          dots * (p27 / total_lines) / (interlaced ? total_dots : 2 * total_dots);
 }
@@ -93,8 +93,8 @@ bool deciding_slot(uint32_t mode, uint32_t slot) {
   return true;
 }
 
-void pts_check(tag_HKD_DEVICE_INFO* info, VdcCntxt* c, tag_PICT_DESC* p, const tag_OVL_DISPLAY_RECORD& r,
-               uint32_t slot, uint32_t mode, const uint32_t* record) {
+void pts_check(tag_HKD_DEVICE_INFO* info, VdcCntxt* c, tag_PICT_DESC* p, const tag_OVL_DISPLAY_RECORD& r, uint32_t slot,
+               uint32_t mode, const uint32_t* record) {
   if (!(c->sync_mode & 1u) || !p->pts_valid) return;
   const uint64_t pts_full = pts33(p);
   const uint32_t pts = pts33_low(p);
@@ -254,8 +254,8 @@ void genlock_step(tag_HKD_DEVICE_INFO* info, VdcCntxt* c, const tag_OVL_DISPLAY_
              static_cast<int>(display_interval));
 
   // 5. The phase between the STC and the raster, and its drift.
-  const int64_t phase64 = stc27_of(record) - display_time(static_cast<int64_t>(record[11]), record[10], record[9],
-                                                          p27, total_lines, total_dots, interlaced);
+  const int64_t phase64 = stc27_of(record) - display_time(static_cast<int64_t>(record[11]), record[10], record[9], p27,
+                                                          total_lines, total_dots, interlaced);
   const int32_t phase = static_cast<int32_t>(phase64);
   if (s.phase == 0) {
     s.phase = phase ? phase : 1;
@@ -311,8 +311,8 @@ void genlock_step(tag_HKD_DEVICE_INFO* info, VdcCntxt* c, const tag_OVL_DISPLAY_
   }
   std::memcpy(g.request, &request, sizeof g.request);
   sync_report(info, c,
-              {1, static_cast<uint32_t>(measured), static_cast<uint32_t>(phase_term),
-               phase_term < 0 ? 0xFFFFFFFFu : 0u, static_cast<uint32_t>(step), g.result});
+              {1, static_cast<uint32_t>(measured), static_cast<uint32_t>(phase_term), phase_term < 0 ? 0xFFFFFFFFu : 0u,
+               static_cast<uint32_t>(step), g.result});
 }
 
 }  // namespace
@@ -356,8 +356,8 @@ void ComparePtsToStc(tag_HKD_DEVICE_INFO* info, tag_PICT_DESC* picture, const ta
                      uint32_t slot, uint32_t decoder_index, uint32_t flags) {
   IntsOff off;
   // 1. The decoder and the slot.
-  const uint32_t index = picture ? (picture->physical_decoder & 1u) * VDC_VIRTUAL + (picture->virtual_decoder & 3u)
-                                 : decoder_index;
+  const uint32_t index =
+      picture ? (picture->physical_decoder & 1u) * VDC_VIRTUAL + (picture->virtual_decoder & 3u) : decoder_index;
   if (index >= VDC_PHYSICAL * VDC_VIRTUAL || slot >= VDC_SLOTS) return;
   if (index / VDC_VIRTUAL >= g_vdc.physical_count) return;
   VdcCntxt* c = vdc_context(index / VDC_VIRTUAL, index % VDC_VIRTUAL);

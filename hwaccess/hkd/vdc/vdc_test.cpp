@@ -108,9 +108,7 @@ class VdcHost : public chiptest::ChipBoard {
     rec().sent.clear();
     rec().parsed.clear();
   }
-  void TearDown() override {
-    end_board();
-  }
+  void TearDown() override { end_board(); }
 
   int send(uint32_t word, std::vector<uint32_t> payload = {}) {
     return FwHki_Send(context_, word, payload.empty() ? nullptr : payload.data());
@@ -154,7 +152,6 @@ class VdcHost : public chiptest::ChipBoard {
     for (int i = 0; i < 3; ++i) refresh();
     ASSERT_EQ(run_state(), VDC_RUN_RUNNING);
   }
-
 };
 
 TEST_F(VdcHost, ASessionByMessagesFromOpenToTheRunningDecoder) {
@@ -208,8 +205,9 @@ TEST_F(VdcHost, ASessionByMessagesFromOpenToTheRunningDecoder) {
     forget_sent();
     uint32_t reply_word = vdc(VDC_QUERY_DYNAMIC, q.words);
     uint32_t reply[6] = {};
-    ASSERT_EQ(FwHki_SendReceive(context_, vdc(VDC_QUERY_DYNAMIC, 0, kVirt, kPhys, q.kind), nullptr, &reply_word, reply, -1),
-              0);
+    ASSERT_EQ(
+        FwHki_SendReceive(context_, vdc(VDC_QUERY_DYNAMIC, 0, kVirt, kPhys, q.kind), nullptr, &reply_word, reply, -1),
+        0);
     EXPECT_EQ(HkdMsgLength(reply_word), q.words);
     EXPECT_EQ(vdc_msg_command(reply_word), VDC_QUERY_DYNAMIC);
     EXPECT_EQ(vdc_msg_virtual(reply_word), kVirt);

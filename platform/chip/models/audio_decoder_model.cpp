@@ -31,22 +31,22 @@ constexpr uint32_t kRateChanged = 1u << 17;
 constexpr uint32_t kLock = 1u << 29;
 constexpr uint32_t kNoCode = 0xFF;
 constexpr uint32_t kFifoSelectReg = 0x2404;  // bits 2t+1..2t: FIFO t's source (1 the decoder)
-constexpr uint32_t kAudioRouteReg = 0x342C;   // the elements feeding the audio FIFOs
+constexpr uint32_t kAudioRouteReg = 0x342C;  // the elements feeding the audio FIFOs
 constexpr uint32_t kDecoderSelector = 1;
-constexpr int kAudioStc = 10;  // the transport processor's audio STC 0
-constexpr int kCodecSlot = 2;  // the video decoders use slots 0 and 1
+constexpr int kAudioStc = 10;            // the transport processor's audio STC 0
+constexpr int kCodecSlot = 2;            // the video decoders use slots 0 and 1
 constexpr uint32_t kHeldBytes = 16384;   // elementary stream waiting for its frame sync
 constexpr uint32_t kInputBytes = 16384;  // PES bytes not yet through the PES layer
 constexpr uint32_t kMaxFrameBytes = 4608;
 constexpr uint32_t kMarks = 64;
 
 struct Frame {
-  uint32_t length = 0;  // bytes
-  uint32_t kind = 0;    // 0 AC-3, 1 MPEG audio
-  uint32_t layer = 0;   // MPEG audio: 1, 2 or 3
-  uint32_t rate = 0;    // Hz
-  uint32_t samples = 0; // per channel
-  uint32_t header = 0;  // for 0x25D8
+  uint32_t length = 0;   // bytes
+  uint32_t kind = 0;     // 0 AC-3, 1 MPEG audio
+  uint32_t layer = 0;    // MPEG audio: 1, 2 or 3
+  uint32_t rate = 0;     // Hz
+  uint32_t samples = 0;  // per channel
+  uint32_t header = 0;   // for 0x25D8
   uint16_t info[3] = {};
 };
 
@@ -145,11 +145,12 @@ bool ac3_frame(const uint8_t* p, Frame* f) {
   const uint32_t fscod = p[4] >> 6;
   const uint32_t code = p[4] & 0x3F;
   if (fscod == 3 || code >= 38) return false;
-  static constexpr uint16_t kKbps[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
+  static constexpr uint16_t kKbps[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
                                          192, 224, 256, 320, 384, 448, 512, 576, 640};
   static constexpr uint32_t kRates[3] = {48000, 44100, 32000};
   const uint32_t kbps = kKbps[code / 2];
-  const uint32_t words = fscod == 1 ? kbps * 1000 * 1536 / 44100 / 16 + (code & 1) : kbps * 1000 * 1536 / kRates[fscod] / 16;
+  const uint32_t words =
+      fscod == 1 ? kbps * 1000 * 1536 / 44100 / 16 + (code & 1) : kbps * 1000 * 1536 / kRates[fscod] / 16;
   Bits b{p + 5, 0};
   const uint32_t bsid = b.take(5);
   const uint32_t bsmod = b.take(3);
@@ -442,7 +443,7 @@ uint32_t process(uint32_t* irq) {
     ++g.stats.frames;
     if (room >= 0) {
       codec::AudioFrame pcm;
-      const codec::AudioKind kind = f.kind == 0 ? codec::AudioKind::kAc3
+      const codec::AudioKind kind = f.kind == 0    ? codec::AudioKind::kAc3
                                     : f.layer == 1 ? codec::AudioKind::kMpegLayer1
                                     : f.layer == 2 ? codec::AudioKind::kMpegLayer2
                                                    : codec::AudioKind::kMpegLayer3;

@@ -55,12 +55,12 @@ namespace chip::audio_decoder {
 constexpr uint32_t kReadChunk = 4096;
 
 struct Stats {
-  uint32_t frames;    // frames found
-  uint32_t decoded;   // frames decoded into the output FIFO
-  uint32_t dropped;   // frames dropped as late at a synchronised start
-  uint32_t failed;    // frames the codec could not decode (played as silence)
-  uint32_t pes;       // PES packets of the decoder's stream taken
-  uint64_t first_pts; // the PTS of the first frame played (when it had one)
+  uint32_t frames;     // frames found
+  uint32_t decoded;    // frames decoded into the output FIFO
+  uint32_t dropped;    // frames dropped as late at a synchronised start
+  uint32_t failed;     // frames the codec could not decode (played as silence)
+  uint32_t pes;        // PES packets of the decoder's stream taken
+  uint64_t first_pts;  // the PTS of the first frame played (when it had one)
   uint32_t first_pts_valid;
 };
 

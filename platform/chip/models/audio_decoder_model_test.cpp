@@ -57,14 +57,20 @@ class AudioDecoder : public ::testing::Test {
   static void play(const std::vector<uint8_t>& pes, bool sync) {
     std::memcpy(chip::kernel_view(kRing, static_cast<uint32_t>(pes.size())), pes.data(), pes.size());
     const uint32_t end = kRing + 0x100000;
-    const uint32_t w[8] = {kRing + static_cast<uint32_t>(pes.size()), vyrsi::kC2S, kReader << 25 | vyrsi::kLinkEnable,
-                           kRing, end, 0, 0, 0};
+    const uint32_t w[8] = {kRing + static_cast<uint32_t>(pes.size()),
+                           vyrsi::kC2S,
+                           kReader << 25 | vyrsi::kLinkEnable,
+                           kRing,
+                           end,
+                           0,
+                           0,
+                           0};
     const uint32_t r[8] = {kRing, 0, kWriter << 25 | vyrsi::kLinkEnable, kRing, end, 0, 0, 0};
     chip::strmif::set_live(kWriter, w);
     chip::strmif::set_live(kReader, r);
     chip::reg_write(VyrSiEnableReg(kReader), VyrSiElementBit(kWriter) | VyrSiElementBit(kReader));
     chip::reg_write(0x342C, kReader << 24);  // FIFO A's input element
-    chip::reg_write(0x2404, 1u);              // FIFO A: the decoder's; mixer 1 and port A hear the decoder
+    chip::reg_write(0x2404, 1u);             // FIFO A: the decoder's; mixer 1 and port A hear the decoder
     chip::audio::set_output_sink(chip::audio::Output::kI2sOut1, on_frames, nullptr);
     chip::reg_write(0x2770, 1u << 21);  // DAC A at 48 kHz
     set(0x2784, 0xFu << 7);
@@ -78,7 +84,8 @@ class AudioDecoder : public ::testing::Test {
   // ffmpeg's decode of the file's audio, 16-bit stereo frames.
   static std::vector<uint32_t> ffmpeg_decode() {
     std::vector<uint32_t> out;
-    FILE* p = popen(("ffmpeg -nostdin -v error -i '" + kAtsc + "' -map 0:a:0 -f s16le -ac 2 - 2>/dev/null").c_str(), "r");
+    FILE* p =
+        popen(("ffmpeg -nostdin -v error -i '" + kAtsc + "' -map 0:a:0 -f s16le -ac 2 - 2>/dev/null").c_str(), "r");
     if (!p) return out;
     uint32_t frame;
     while (std::fread(&frame, 4, 1, p) == 1) out.push_back(frame);

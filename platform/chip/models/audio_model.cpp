@@ -16,24 +16,24 @@ namespace chip::audio {
 namespace {
 
 // Registers (byte offsets in the register window).
-constexpr uint32_t kPrimarySpdifReg = 0x2400;   // bits 1-0 S/PDIF 1's input
-constexpr uint32_t kMixerReg = 0x2404;          // bits 25-24 mixer 1's input, 23-22 the port A chain
-constexpr uint32_t kInput1Reg = 0x240C;         // bit 13 input FIFO 1 runs, bit 31 on
-constexpr uint32_t kFifoStatusReg = 0x241C;     // bit 2 the input overflowed
-constexpr uint32_t kInputControlReg = 0x2440;   // bit 27 the input powered down
-constexpr uint32_t kPortAReg = 0x2444;          // bit 14 loopback of I2S out 1
-constexpr uint32_t kPortBReg = 0x2448;          // bit 14 loopback of I2S out 2
-constexpr uint32_t kReset1Reg = 0x2484;         // bit 14 resets input FIFO 1
-constexpr uint32_t kDrained1Reg = 0x25DC;       // bit 22 input FIFO 1 drained
-constexpr uint32_t kReset2Reg = 0x25E8;         // bit 4 resets input FIFO 2
-constexpr uint32_t kSecMixerReg = 0x25EC;       // bit 4 mixer 2's input, bits 7-6 the port B chain
-constexpr uint32_t kInput2Reg = 0x2648;         // bit 21 input FIFO 2 runs, bit 20 on, bit 14 drained
-constexpr uint32_t kSecOutReg = 0x265C;         // bit 18 I2S out 2's input, bit 17 S/PDIF 2's
-constexpr uint32_t kParReg = 0x26D4;            // bit 25 parallel path, bit 26 pins I2SD, bit 27 mixer 2's
-constexpr uint32_t kMiscTxReg = 0x2768;         // bits 31-30
-constexpr uint32_t kMiscReg = 0x276C;           // the input FIFOs', receiver's and bypass fields
-constexpr uint32_t kFifo1ElementReg = 0x3420;   // bits 24-30: input FIFO 1's element
-constexpr uint32_t kFifo2ElementReg = 0x3504;   // bits 24-30: input FIFO 2's element
+constexpr uint32_t kPrimarySpdifReg = 0x2400;  // bits 1-0 S/PDIF 1's input
+constexpr uint32_t kMixerReg = 0x2404;         // bits 25-24 mixer 1's input, 23-22 the port A chain
+constexpr uint32_t kInput1Reg = 0x240C;        // bit 13 input FIFO 1 runs, bit 31 on
+constexpr uint32_t kFifoStatusReg = 0x241C;    // bit 2 the input overflowed
+constexpr uint32_t kInputControlReg = 0x2440;  // bit 27 the input powered down
+constexpr uint32_t kPortAReg = 0x2444;         // bit 14 loopback of I2S out 1
+constexpr uint32_t kPortBReg = 0x2448;         // bit 14 loopback of I2S out 2
+constexpr uint32_t kReset1Reg = 0x2484;        // bit 14 resets input FIFO 1
+constexpr uint32_t kDrained1Reg = 0x25DC;      // bit 22 input FIFO 1 drained
+constexpr uint32_t kReset2Reg = 0x25E8;        // bit 4 resets input FIFO 2
+constexpr uint32_t kSecMixerReg = 0x25EC;      // bit 4 mixer 2's input, bits 7-6 the port B chain
+constexpr uint32_t kInput2Reg = 0x2648;        // bit 21 input FIFO 2 runs, bit 20 on, bit 14 drained
+constexpr uint32_t kSecOutReg = 0x265C;        // bit 18 I2S out 2's input, bit 17 S/PDIF 2's
+constexpr uint32_t kParReg = 0x26D4;           // bit 25 parallel path, bit 26 pins I2SD, bit 27 mixer 2's
+constexpr uint32_t kMiscTxReg = 0x2768;        // bits 31-30
+constexpr uint32_t kMiscReg = 0x276C;          // the input FIFOs', receiver's and bypass fields
+constexpr uint32_t kFifo1ElementReg = 0x3420;  // bits 24-30: input FIFO 1's element
+constexpr uint32_t kFifo2ElementReg = 0x3504;  // bits 24-30: input FIFO 2's element
 constexpr uint32_t kOverflowBit = 0x4;
 constexpr uint32_t kApRouteReg = 0x342C;       // bits 8-14 AP 2's element, 16-22 AP 3's
 constexpr uint32_t kApSpdifRouteReg = 0x3430;  // bits 0-6 AP 1's element
@@ -74,8 +74,8 @@ struct OutState {
   uint32_t fifo;  // kOutputFifos: none
   uint32_t rate;
   uint64_t start_ns;
-  uint64_t emitted;  // frames due since start_ns, emitted or missed
-  uint64_t cursor;   // the next FIFO byte it emits
+  uint64_t emitted;      // frames due since start_ns, emitted or missed
+  uint64_t cursor;       // the next FIFO byte it emits
   uint64_t host_cursor;  // the next byte of the host FIFO its mixer sums in
   uint32_t hears_host;   // the host FIFO is one of its readers
   uint64_t spdif_frames;
@@ -83,7 +83,6 @@ struct OutState {
   uint32_t frames[kCaptureFrames];
   SpdifFrame spdif[kCaptureFrames];
 };
-
 
 // Kernel-shared, like every global of the chip model.
 pthread_mutex_t g_mx;
@@ -102,7 +101,7 @@ bool g_command_held;
 uint32_t g_commands[8];
 uint32_t g_last_command;
 bool g_empty_withheld[4];
-uint32_t g_raise4[4];  // interrupt points the processors' reads passed, raised by run_outputs
+uint32_t g_raise4[4];          // interrupt points the processors' reads passed, raised by run_outputs
 uint32_t g_fed[kOutputFifos];  // a processor (or the decoder) fills this FIFO
 struct Sink {
   OutputSink fn;
@@ -131,7 +130,8 @@ void to_sink(uint32_t o, uint32_t frame, uint32_t rate) {
 }
 
 void flush_sink(uint32_t o, uint32_t rate) {
-  if (g_sink[o].fn && g_sink_count[o]) g_sink[o].fn(static_cast<Output>(o), g_sink_frames[o], g_sink_count[o], rate, g_sink[o].ctx);
+  if (g_sink[o].fn && g_sink_count[o])
+    g_sink[o].fn(static_cast<Output>(o), g_sink_frames[o], g_sink_count[o], rate, g_sink[o].ctx);
   g_sink_count[o] = 0;
 }
 
@@ -404,7 +404,9 @@ void run_processors() {
     const uint32_t element = field(ap.route_reg, ap.route_shift, 7);
     if (!bit(kInput1Reg, ap.run_bit) || element == 0) continue;
     uint32_t t = 0;
-    while (t < 3 && !(bit(kInput1Reg, 27 + static_cast<int>(t)) && field(kMixerReg, 2 * static_cast<int>(t), 2) == ap.selector)) ++t;
+    while (t < 3 &&
+           !(bit(kInput1Reg, 27 + static_cast<int>(t)) && field(kMixerReg, 2 * static_cast<int>(t), 2) == ap.selector))
+      ++t;
     if (t == 3) continue;
     OutFifo& q = g_out_fifo[t];
     q.source = ap.node;
@@ -532,9 +534,12 @@ void run_locked(uint64_t now) {
       if (static_cast<Output>(o) == Output::kSpdif1) {
         const uint64_t n = st.spdif_frames++;
         if (st.captured < kCaptureFrames) {
-          st.spdif[st.captured] = {static_cast<int16_t>(sent & 0xFFFF), static_cast<int16_t>(sent >> 16),
-                                   channel_status_bit(n), static_cast<uint8_t>(bit(kInputControlReg, 0)),
-                                   static_cast<uint8_t>(n % 192 == 0), 0};
+          st.spdif[st.captured] = {static_cast<int16_t>(sent & 0xFFFF),
+                                   static_cast<int16_t>(sent >> 16),
+                                   channel_status_bit(n),
+                                   static_cast<uint8_t>(bit(kInputControlReg, 0)),
+                                   static_cast<uint8_t>(n % 192 == 0),
+                                   0};
         }
       } else if (st.captured < kCaptureFrames) {
         st.frames[st.captured] = sent;
@@ -638,8 +643,7 @@ Node feeder(Node node) {
         case 2: return Node::kHdmi;
         default: return port_a_chain();
       }
-    case Node::kI2sOut3:
-      return field(kMiscTxReg, 30, 2) == 2 ? Node::kHdmi : port_a_chain();
+    case Node::kI2sOut3: return field(kMiscTxReg, 30, 2) == 2 ? Node::kHdmi : port_a_chain();
     case Node::kI2sOut2:
       if (field(kMiscTxReg, 30, 2) == 2) return Node::kHdmi;
       return bit(kSecOutReg, 18) ? Node::kAp3 : port_b_chain();
@@ -654,8 +658,7 @@ Node feeder(Node node) {
     case Node::kSpdif2:
       if (bit(kMiscReg, 30)) return Node::kHdmi;
       return bit(kSecOutReg, 17) ? Node::kAp3 : port_b_chain();
-    case Node::kReceiver:
-      return receiver_input();
+    case Node::kReceiver: return receiver_input();
     case Node::kInputFifo1:
       if (bit(kMiscReg, 5)) return Node::kReceiver;
       if (bit(kMiscReg, 28)) return Node::kHdmi;
@@ -664,8 +667,7 @@ Node feeder(Node node) {
       if (bit(kMiscReg, 14)) return Node::kReceiver;
       if (bit(kMiscReg, 27)) return Node::kHdmi;
       return bit(kMiscReg, 13) ? Node::kAp2 : Node::kDecoder;
-    default:
-      return Node::kNone;  // a source
+    default: return Node::kNone;  // a source
   }
 }
 
@@ -717,7 +719,8 @@ int32_t decoder_room() {
   const uint32_t t = decoder_fifo();
   if (t == kOutputFifos) return -1;
   bool heard = false;
-  for (uint32_t o = 0; o < kOutputs; ++o) heard = heard || (output_running(o) && source_of(node_of(o)) == Node::kDecoder);
+  for (uint32_t o = 0; o < kOutputs; ++o)
+    heard = heard || (output_running(o) && source_of(node_of(o)) == Node::kDecoder);
   if (!heard) return -1;
   const uint64_t held = g_out_fifo[t].written - g_out_fifo[t].base;
   return held >= kAheadBytes ? 0 : static_cast<int32_t>(kAheadBytes - held);

@@ -115,7 +115,7 @@ enum class Node : uint32_t {
   kPinsI2SD,
   kAnalogueDecoder,  // the internal analogue TV-audio decoder
   kHdmi,
-  kDecoder,          // the compressed-audio decoder
+  kDecoder,  // the compressed-audio decoder
   kAp1,
   kAp2,
   kAp3,
@@ -170,7 +170,7 @@ struct SpdifFrame {
   int16_t right;
   uint8_t channel_status;  // this frame's bit of the channel-status block
   uint8_t user;
-  uint8_t block_start;     // 1 on the first frame of a 192-frame block
+  uint8_t block_start;  // 1 on the first frame of a 192-frame block
   uint8_t reserved;
 };
 

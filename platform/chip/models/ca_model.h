@@ -32,7 +32,8 @@ inline constexpr uint32_t kPidIndex = 0x3100;
 inline constexpr uint32_t kCrc = 0x3300;
 // FIFO depth 16; block counts 2 (bits 8-11), 1 (12-13), 3 (14-16), 1
 // (18-19), 2, 1, 1 (20-25).
-inline constexpr uint32_t kCapabilities = 16u | 2u << 8 | 1u << 12 | 3u << 14 | 1u << 18 | 2u << 20 | 1u << 22 | 1u << 24;
+inline constexpr uint32_t kCapabilities =
+    16u | 2u << 8 | 1u << 12 | 3u << 14 | 1u << 18 | 2u << 20 | 1u << 22 | 1u << 24;
 
 // Installs the behaviours (called when the chip is created).
 void install();
@@ -41,9 +42,9 @@ void install();
 struct Entry {
   uint32_t word[3];
 };
-Entry cw_entry(uint32_t entry);   // {key word 0, key word 1, control word}
+Entry cw_entry(uint32_t entry);  // {key word 0, key word 1, control word}
 Entry iv_entry(uint32_t entry);
-Entry pid_entry(uint32_t slot);   // {PID word, descrambler word, scrambler word}
+Entry pid_entry(uint32_t slot);  // {PID word, descrambler word, scrambler word}
 
 // While held, loads of both key tables keep bit 31 of their control word.
 void hold_busy(bool held);

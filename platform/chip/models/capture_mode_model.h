@@ -38,20 +38,20 @@ inline constexpr uint32_t kModeDetectRegs[2] = {0x3C10, 0x3DA0};
 inline constexpr double kModeDetectClockHz = 54100000.0;
 
 struct CaptureInput {
-  bool sync = true;             // false: the port sees no sync at all
-  uint32_t h_total = 0;         // pixels per line
-  uint32_t v_total = 0;         // lines per frame
-  uint32_t h_start = 0;         // active window from the leading edge of the sync, pixels
+  bool sync = true;      // false: the port sees no sync at all
+  uint32_t h_total = 0;  // pixels per line
+  uint32_t v_total = 0;  // lines per frame
+  uint32_t h_start = 0;  // active window from the leading edge of the sync, pixels
   uint32_t h_active = 0;
-  uint32_t v_start = 0;         // lines
+  uint32_t v_start = 0;  // lines
   uint32_t v_active = 0;
-  uint32_t h_sync = 0;          // sync width, pixels
-  uint32_t v_sync = 0;          // lines
+  uint32_t h_sync = 0;  // sync width, pixels
+  uint32_t v_sync = 0;  // lines
   bool h_positive = false;
   bool v_positive = false;
-  bool interlaced = false;      // v_total lines in two fields
+  bool interlaced = false;  // v_total lines in two fields
   double pixel_hz = 0;
-  uint32_t samples = 0;         // samples the port captures per line (0: h_total)
+  uint32_t samples = 0;  // samples the port captures per line (0: h_total)
 };
 
 void install();

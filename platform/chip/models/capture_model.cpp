@@ -34,8 +34,8 @@ struct Unit {
   uint32_t size_width;
   uint32_t size_lines;
   bool running;
-  uint64_t origin_ns;   // raster time 0 of the current run
-  uint64_t raster_ns;   // raster time reached when the unit last stopped
+  uint64_t origin_ns;      // raster time 0 of the current run
+  uint64_t raster_ns;      // raster time reached when the unit last stopped
   uint64_t fields_before;  // fields of earlier runs
   uint64_t served;         // fields whose end interrupts were raised
 };
@@ -148,7 +148,8 @@ uint32_t line_read(void*, uint32_t phys, uint32_t* stored) {
   uint32_t v = (*stored & ~kLineMask) | line << kLineShift;
   const uint32_t mode = (v & kModeMask) >> kModeShift;
   if (mode == kMeasureMode) v = (v & ~0xFFFu) | (u.hdelay & 0xFFF);
-  if (mode == kSizeMode) v = (v & ~(kLineMask | 0xFFFu)) | (u.size_lines & 0xFFF) << kLineShift | (u.size_width & 0xFFF);
+  if (mode == kSizeMode)
+    v = (v & ~(kLineMask | 0xFFFu)) | (u.size_lines & 0xFFF) << kLineShift | (u.size_width & 0xFFF);
   return v;
 }
 

@@ -28,10 +28,11 @@ TEST(CipherEngineModel, BlockCipherMatchesThePublishedVectors) {
   // FIPS-197 appendix C.1 and SP 800-38A F.1.1 (ECB-AES128, block 1).
   const struct {
     const char *key, *plain, *cipher;
+    // clang-format off
   } cases[] = {{"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
                 "69c4e0d86a7b0430d8cdb78070b4c55a"},
-               {"2b7e151628aed2a6abf7158809cf4f3c", "6bc1bee22e409f96e93d7e117393172a",
-                "3ad77bb40d7a3660a89ecaf32466ef97"}};
+      // clang-format on
+      {"2b7e151628aed2a6abf7158809cf4f3c", "6bc1bee22e409f96e93d7e117393172a", "3ad77bb40d7a3660a89ecaf32466ef97"}};
   for (const auto& c : cases) {
     uint8_t key[16], in[16], want[16], out[16];
     hex(c.key, key);

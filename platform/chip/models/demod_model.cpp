@@ -32,8 +32,8 @@ uint32_t g_capture_count = 0;
 uint32_t g_capture_seed = 0;
 
 uint64_t g_enable_ns = 0;
-int g_forced_lock = -1;        // 0xF091 bit 0 held by a test, or -1
-uint32_t g_ack_reads = 0;       // reads of 0xF091 before it shows the enable bits
+int g_forced_lock = -1;    // 0xF091 bit 0 held by a test, or -1
+uint32_t g_ack_reads = 0;  // reads of 0xF091 before it shows the enable bits
 uint32_t g_ack_reads_left = 0;
 
 constexpr uint8_t kPosted = 0x80;
@@ -86,8 +86,7 @@ uint8_t read_reg(uint32_t address) {
     case kRegSifLevel:
       // A SIF scene measures the level through the gain the sound block has.
       return chip::sound::scene_active() ? chip::sound::sif_level_for(g_regs[kRegSifGain]) : g_regs[address];
-    default:
-      return g_regs[address];
+    default: return g_regs[address];
   }
 }
 
@@ -152,8 +151,7 @@ void write_reg(uint32_t address, uint8_t value, bool by_service) {
       g_ack_reads_left = g_ack_reads;
       update_agc();
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -231,7 +229,9 @@ void store_vsb_capture() {
 
 // ---- Services --------------------------------------------------------------------------
 
-bool compressible(uint8_t code) { return code <= 0x0B || (code >= 0x10 && code <= 0xB2) || (code >= 0xC0 && code <= 0xEA); }
+bool compressible(uint8_t code) {
+  return code <= 0x0B || (code >= 0x10 && code <= 0xB2) || (code >= 0xC0 && code <= 0xEA);
+}
 
 bool service_28(const uint8_t* a) {
   const uint8_t code = a[0];
@@ -293,9 +293,7 @@ bool run_service(uint32_t service, const uint8_t* a, uint8_t* results, uint32_t*
       if (a[0] > 32) return false;
       *result_count = a[0];
       return chip::rf::i2c_read(a[1], results, a[0]);
-    case 8:
-      *result_count = 8;
-      return true;
+    case 8: *result_count = 8; return true;
     case 9:
       make_capture(512, false);
       store_samples16(kCapture);
@@ -320,22 +318,15 @@ bool run_service(uint32_t service, const uint8_t* a, uint8_t* results, uint32_t*
       results[0] = detected(chip::rf::received());
       *result_count = 1;
       return true;
-    case 28:
-      return service_28(a);
+    case 28: return service_28(a);
     case 4:
-    case 14:
-      *result_count = 9;
-      return true;
-    case 21:
-      *result_count = 2;
-      return true;
+    case 14: *result_count = 9; return true;
+    case 21: *result_count = 2; return true;
     case 20:
     case 22:
     case 24:
-    case 26:
-      return true;
-    default:
-      return false;
+    case 26: return true;
+    default: return false;
   }
 }
 

@@ -41,8 +41,8 @@ class DemodModel : public chipmodeltest::ChipModelTest {
     put(kRegProcessor, 0x40);
     for (size_t i = 0; i < program.size(); ++i) put(static_cast<uint32_t>(i), program[i]);
     put(kRegProcessor, 0x00);
-    uint16_t crc = check >= 0 ? static_cast<uint16_t>(check)
-                              : program_crc(program.data(), static_cast<uint32_t>(program.size()));
+    uint16_t crc =
+        check >= 0 ? static_cast<uint16_t>(check) : program_crc(program.data(), static_cast<uint32_t>(program.size()));
     uint32_t n = static_cast<uint32_t>(program.size());
     uint8_t status = post(60, {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n), static_cast<uint8_t>(crc >> 8),
                                static_cast<uint8_t>(crc)});

@@ -46,7 +46,8 @@ int32_t g_comparator_code[4];
 // DAC0_CNTL as read: the comparator bits from the reference code.
 uint32_t dac0_read(void*, uint32_t, uint32_t* stored) {
   if (!__atomic_load_n(&g_comparators_on, __ATOMIC_ACQUIRE)) return *stored;
-  const int32_t code = static_cast<int32_t>(((*stored >> 21) & 0xF) | ((reg_peek(kDisplayDac0Cntl1Reg) >> 24) & 3) << 4);
+  const int32_t code =
+      static_cast<int32_t>(((*stored >> 21) & 0xF) | ((reg_peek(kDisplayDac0Cntl1Reg) >> 24) & 3) << 4);
   uint32_t v = *stored & ~(0xFu << 5);
   for (int i = 0; i < 4; ++i) {
     if (code > g_comparator_code[i]) v |= 1u << (8 - i);

@@ -28,8 +28,9 @@ class DisplayModel : public chipmodeltest::ChipModelTest {
 };
 
 TEST_F(DisplayModel, StatusRegistersShowWhatTheBoardSetsAndIgnoreWrites) {
-  for (uint32_t r : {chip::display::kDisplayCapabilityReg, chip::display::kDisplayCrtc0PositionReg, chip::display::kDisplayCrtc1PositionReg,
-                     chip::display::kDisplaySd0PositionRegs[0], chip::display::kDisplaySd1PositionRegs[1]}) {
+  for (uint32_t r : {chip::display::kDisplayCapabilityReg, chip::display::kDisplayCrtc0PositionReg,
+                     chip::display::kDisplayCrtc1PositionReg, chip::display::kDisplaySd0PositionRegs[0],
+                     chip::display::kDisplaySd1PositionRegs[1]}) {
     EXPECT_EQ(chip::reg_read(r), 0u) << std::hex << r;
     chip::display::set_status(r, 0x12345678u + r);
     chip::write32(regs() + r, 0xFFFFFFFFu);

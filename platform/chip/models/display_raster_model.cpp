@@ -79,10 +79,10 @@ struct Raster {
   Place origin;
   double origin_dots;  // dots run at base_ns since the origin
   uint64_t base_ns;
-  double hz;            // dot clock as programmed
-  uint32_t enabled;     // the CRTC's enable bit
-  uint32_t held;        // a test holds it
-  double done_dots;     // events up to here have been served
+  double hz;         // dot clock as programmed
+  uint32_t enabled;  // the CRTC's enable bit
+  uint32_t held;     // a test holds it
+  double done_dots;  // events up to here have been served
   double crc_armed_dots;
   uint32_t override_mask;  // bit 0 0x1028, bit 1 0x140C, bit 2 0x1410
   uint32_t override_value[3];
@@ -100,7 +100,9 @@ std::thread* g_thread = nullptr;  // belongs to the creating process
 
 uint32_t rd(uint32_t off) { return reg_peek(off); }
 
-uint32_t bits_of(uint32_t v, int lo, int width) { return (v >> lo) & ((width >= 32) ? 0xFFFFFFFFu : ((1u << width) - 1u)); }
+uint32_t bits_of(uint32_t v, int lo, int width) {
+  return (v >> lo) & ((width >= 32) ? 0xFFFFFFFFu : ((1u << width) - 1u));
+}
 
 // ---- Geometry and clock ----
 
@@ -478,7 +480,9 @@ void retime_all() {
 
 // ---- Register behaviours ----
 
-uint32_t display_of_offset(uint32_t off) { return (off >= 0x1800 && off < 0x2000) || off == kStcValue + 4 || off == kStcControl + 4 ? 1 : 0; }
+uint32_t display_of_offset(uint32_t off) {
+  return (off >= 0x1800 && off < 0x2000) || off == kStcValue + 4 || off == kStcControl + 4 ? 1 : 0;
+}
 
 uint32_t position_read(void*, uint32_t phys, uint32_t*) {
   const uint32_t off = phys - kRegWindowPhys;
@@ -622,7 +626,8 @@ bool vbi_passed(uint32_t d, uint32_t n) {
     for (uint32_t f = 0; f < g.fields(); ++f) {
       if (kSendField[n] != 2 && kSendField[n] != f && g.interlaced) continue;
       const uint32_t scan = kSendLine[n] - 1 < g.lines[f] ? kSendLine[n] - 1 : g.lines[f] - 1;
-      const double t = frame * fd + static_cast<double>(g.field_start(f)) + static_cast<double>(uint64_t{scan} * g.h) - q0;
+      const double t =
+          frame * fd + static_cast<double>(g.field_start(f)) + static_cast<double>(uint64_t{scan} * g.h) - q0;
       if (t > v.load_dots) return t <= now;
     }
   }
@@ -696,7 +701,8 @@ void install() {
     set_behaviour(kRegWindowPhys + kSnapControl + b, nullptr, snapshot_control_write, nullptr);
     set_behaviour(kRegWindowPhys + kCrcControl + b, crc_control_read, crc_control_write, nullptr);
     set_behaviour(kRegWindowPhys + kCrcControl + b - 4, crc_signature_read, nullptr, nullptr);
-    for (uint32_t n = 0; n < 4; ++n) set_behaviour(kRegWindowPhys + kSdVbiData + b + 4 * n, vbi_read, vbi_write, nullptr);
+    for (uint32_t n = 0; n < 4; ++n)
+      set_behaviour(kRegWindowPhys + kSdVbiData + b + 4 * n, vbi_read, vbi_write, nullptr);
   }
   set_behaviour(kRegWindowPhys + kGenCntl, nullptr, gen_cntl_write, nullptr);
   set_behaviour(kRegWindowPhys + kFieldReg, field_read, nullptr, nullptr);

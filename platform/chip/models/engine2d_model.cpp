@@ -77,9 +77,17 @@ Point position(uint32_t word) { return {signed_bits(word, 16, 14), signed_bits(w
 int pixel_bytes(uint32_t format) {
   switch (format) {
     case 0: return 0;
-    case 2: case 7: case 8: case 9: return 1;
-    case 3: case 4: case 11: case 12: case 15: return 2;
-    case 6: case 14: return 4;
+    case 2:
+    case 7:
+    case 8:
+    case 9: return 1;
+    case 3:
+    case 4:
+    case 11:
+    case 12:
+    case 15: return 2;
+    case 6:
+    case 14: return 4;
     default: return -1;
   }
 }
@@ -357,7 +365,8 @@ Point vertex(uint32_t word) { return {signed_bits(word, 18, 13), signed_bits(wor
 
 // Twice the centre-relative edge function, in half pixels.
 int64_t edge(Point a, Point b, int64_t px2, int64_t py2) {
-  return (2 * static_cast<int64_t>(b.x - a.x)) * (py2 - 2 * a.y) - (2 * static_cast<int64_t>(b.y - a.y)) * (px2 - 2 * a.x);
+  return (2 * static_cast<int64_t>(b.x - a.x)) * (py2 - 2 * a.y) -
+         (2 * static_cast<int64_t>(b.y - a.y)) * (px2 - 2 * a.x);
 }
 
 // Whether an edge keeps the pixels whose centres lie on it: of two
@@ -368,7 +377,8 @@ void on_triangle(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mas
   Surface dst;
   if (!taken(stored, value, mask) || !drawable(&dst)) return;
   Point v0 = vertex(reg_peek(kVertex0)), v1 = vertex(reg_peek(kVertex1)), v2 = vertex(reg_peek(kVertex2));
-  const int64_t area = static_cast<int64_t>(v1.x - v0.x) * (v2.y - v0.y) - static_cast<int64_t>(v1.y - v0.y) * (v2.x - v0.x);
+  const int64_t area =
+      static_cast<int64_t>(v1.x - v0.x) * (v2.y - v0.y) - static_cast<int64_t>(v1.y - v0.y) * (v2.x - v0.x);
   ++g_stats.triangles;
   if (area == 0) return;
   if (area < 0) std::swap(v1, v2);

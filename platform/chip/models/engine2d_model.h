@@ -67,16 +67,16 @@ void install();
 
 // The operations the engine ran since install or the last reset.
 struct Stats {
-  uint32_t fills;        // 0x101 and 0x100
-  uint32_t copies;       // 0x303
-  uint32_t expansions;   // 0x30100
-  uint32_t stretches;    // scaled copies
+  uint32_t fills;       // 0x101 and 0x100
+  uint32_t copies;      // 0x303
+  uint32_t expansions;  // 0x30100
+  uint32_t stretches;   // scaled copies
   uint32_t triangles;
   uint32_t lines;
-  uint32_t unknown;      // triggers of another 0x6D8 or format
-  uint32_t swallowed;    // triggers taken while stuck
-  uint32_t pixels;       // pixels written
-  uint32_t kicks;        // writes of 0x890
+  uint32_t unknown;    // triggers of another 0x6D8 or format
+  uint32_t swallowed;  // triggers taken while stuck
+  uint32_t pixels;     // pixels written
+  uint32_t kicks;      // writes of 0x890
 };
 Stats stats();
 void reset_stats();

@@ -18,9 +18,13 @@ constexpr uint32_t kSrc = 0x02300000;  // window 0x23
 constexpr uint32_t kPitch = 64;        // pixels
 
 void w(uint32_t reg, uint32_t value) { chip::reg_write(reg, value); }
-uint32_t pos(int32_t x, int32_t y) { return (static_cast<uint32_t>(x) & 0x3FFF) << 16 | (static_cast<uint32_t>(y) & 0x7FFF); }
+uint32_t pos(int32_t x, int32_t y) {
+  return (static_cast<uint32_t>(x) & 0x3FFF) << 16 | (static_cast<uint32_t>(y) & 0x7FFF);
+}
 uint32_t size(uint32_t width, uint32_t height) { return width << 16 | (height & 0x7FFF); }
-uint32_t vtx(int32_t x, int32_t y) { return (static_cast<uint32_t>(x) & 0x1FFF) << 18 | ((static_cast<uint32_t>(y) << 2) & 0x7FFF); }
+uint32_t vtx(int32_t x, int32_t y) {
+  return (static_cast<uint32_t>(x) & 0x1FFF) << 18 | ((static_cast<uint32_t>(y) << 2) & 0x7FFF);
+}
 
 class Engine2d : public ChipOnly {
  protected:
@@ -75,6 +79,7 @@ TEST_F(Engine2d, ClipCompareLogicAndWriteMaskDecideEachPixel) {
     uint32_t old_pixel;
     uint32_t expect_at_2_1, expect_at_5_3;
   };
+  // clang-format off
   const Case cases[] = {
       {"clip to columns 2-3, rows 1-1", 3u << 16 | 2, 1u << 16 | 1, 0, 0, 0, 7, ~0u, 0x11111111, 0xFF00FF00, 0x11111111},
       {"write mask keeps the alpha", 4095u << 16, 8191u << 16, 0, 0, 0, 7, 0x00FFFFFF, 0x80123456, 0x8000FF00, 0x8000FF00},
@@ -88,6 +93,7 @@ TEST_F(Engine2d, ClipCompareLogicAndWriteMaskDecideEachPixel) {
       {"new colour is the key", 4095u << 16, 8191u << 16, 4 | 0x1000000, 0xFF00FF00, ~0u, 7, ~0u, 0x11111111,
        0xFF00FF00, 0xFF00FF00},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::fill(dst_, dst_ + kPitch * kPitch, c.old_pixel);
     w(0x6A8, c.clip_x);
@@ -134,8 +140,8 @@ TEST_F(Engine2d, OneBitExpansionAndScaledCopy) {
   // Expansion: the source is bits, most significant first, 64 per row.
   uint8_t* bits = chip::kernel_view(kSrc, 64);
   std::memset(bits, 0, 64);
-  bits[0] = 0xA0;   // row 0: pixels 0 and 2
-  bits[8] = 0x01;   // row 1: pixel 7
+  bits[0] = 0xA0;  // row 0: pixels 0 and 2
+  bits[8] = 0x01;  // row 1: pixel 7
   w(0x6D0, 6 | 0 << 8);
   w(0x6D8, 0x30100);
   w(0x6C4, 0xFFFFFFFF);

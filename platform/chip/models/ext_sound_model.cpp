@@ -74,8 +74,7 @@ uint8_t read_register(ExtSoundDevice which, uint8_t reg) {
   return device(which).regs[reg];
 }
 
-uint32_t transactions(ExtSoundDevice which, I2cTransaction* out, int max, uint32_t from,
-                                      int* copied) {
+uint32_t transactions(ExtSoundDevice which, I2cTransaction* out, int max, uint32_t from, int* copied) {
   hs::MutexGuard guard(&g_mx);
   return device(which).log.copy(out, max, from, copied);
 }

@@ -26,8 +26,7 @@ void install();
 // (the answer is how many there were in all); start conditions to refuse
 // from now on.
 uint8_t read_register(ExtSoundDevice device, uint8_t reg);
-uint32_t transactions(ExtSoundDevice device, I2cTransaction* out, int max, uint32_t from = 0,
-                                      int* copied = nullptr);
+uint32_t transactions(ExtSoundDevice device, I2cTransaction* out, int max, uint32_t from = 0, int* copied = nullptr);
 void fail_starts(ExtSoundDevice device, uint32_t count);
 
 }  // namespace chip::ext_sound

@@ -9,6 +9,7 @@ struct Group {
   int number;
   uint32_t direction, input, output;
 };
+// clang-format off
 constexpr Group kGroups[] = {
     {0, 0x888, 0x8A0, 0x884},    {1, 0x898, 0x8A4, 0x894},    {2, 0x8EC, 0x8F4, 0x8E8},
     {6, 0x8B4, 0x8BC, 0x8B0},    {7, 0x7AE0, 0x7AE4, 0x7AE4}, {8, 0xA74, 0xA7C, 0xA78},
@@ -19,6 +20,7 @@ constexpr Group kGroups[] = {
     {21, 0xCB4, 0xCBC, 0xCB8},   {22, 0xAE4, 0xAEC, 0xAE8},   {23, 0xB1C, 0xB24, 0xB20},
     {24, 0xB4C, 0xB54, 0xB50},   {25, 0xB3C, 0xB44, 0xB40},   {26, 0xB0C, 0xB14, 0xB10},
 };
+// clang-format on
 constexpr int kGroupCount = sizeof kGroups / sizeof kGroups[0];
 
 // Kernel-shared, like every global of the chip model.
@@ -40,7 +42,8 @@ void install() {
   for (int i = 0; i < kGroupCount; ++i) {
     g_levels[i] = 0;
     if (kGroups[i].input == kGroups[i].output) continue;
-    set_behaviour(kRegWindowPhys + kGroups[i].input, input_read, input_write, reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+    set_behaviour(kRegWindowPhys + kGroups[i].input, input_read, input_write,
+                  reinterpret_cast<void*>(static_cast<intptr_t>(i)));
   }
 }
 

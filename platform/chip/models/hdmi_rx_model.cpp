@@ -100,20 +100,16 @@ uint8_t pending_of(uint32_t i) { return static_cast<uint8_t>(g_bytes[kIntrStat1 
 
 uint8_t byte_read(uint32_t index) {
   switch (index) {
-    case kSysStat:
-      return sys_stat();
-    case kHdmiStat:
-      return hdmi_stat();
+    case kSysStat: return sys_stat();
+    case kHdmiStat: return hdmi_stat();
     case kIntrSummary: {
       for (uint32_t i = 0; i < kIntrBytes; ++i) {
         if (pending_of(i)) return 1;
       }
       return 0;
     }
-    case kEccErrCnt:
-      return static_cast<uint8_t>(g_ecc_errors > 0x7F ? 0x7F : g_ecc_errors);
-    default:
-      return g_bytes[index];
+    case kEccErrCnt: return static_cast<uint8_t>(g_ecc_errors > 0x7F ? 0x7F : g_ecc_errors);
+    default: return g_bytes[index];
   }
 }
 
@@ -246,8 +242,7 @@ void install() {
   for (uint32_t w = 0; w < kBlockBytes; w += 4) {
     chip::set_behaviour(chip::kRegWindowPhys + kBlockOffset + w, block_read, block_write, nullptr);
   }
-  chip::behaviour_of(chip::kRegWindowPhys + kResetRegister, &g_reset_next_read, &g_reset_next_write,
-                     &g_reset_next_ctx);
+  chip::behaviour_of(chip::kRegWindowPhys + kResetRegister, &g_reset_next_read, &g_reset_next_write, &g_reset_next_ctx);
   if (g_reset_next_read == reset_read) {  // installed twice on one chip: keep the first chain
     return;
   }
@@ -299,8 +294,8 @@ uint8_t fs_code_of(uint64_t rate_hz) {
   static constexpr struct {
     uint32_t hz;
     uint8_t code;
-  } kRates[] = {{44100, 0},  {48000, 2},  {32000, 3},   {22050, 4},   {24000, 6},
-                {88200, 8},  {768000, 9}, {96000, 10},  {176400, 12}, {192000, 14}};
+  } kRates[] = {{44100, 0}, {48000, 2},  {32000, 3},  {22050, 4},   {24000, 6},
+                {88200, 8}, {768000, 9}, {96000, 10}, {176400, 12}, {192000, 14}};
   for (const auto& r : kRates) {
     const uint64_t tolerance = r.hz / 100;
     if (rate_hz + tolerance >= r.hz && rate_hz <= r.hz + tolerance) return r.code;

@@ -150,14 +150,14 @@ TEST_F(HdmiRxModel, ClockRegenerationGivesTheExtractedRate) {
     uint32_t pixel_clock, n, cts;
     uint8_t code;
   } cases[] = {
-      {74250000, 6144, 74250, 2},   // 48 kHz
-      {74250000, 6272, 82500, 0},   // 44.1 kHz
-      {74250000, 4096, 74250, 3},   // 32 kHz
-      {27000000, 6144, 27000, 2},   // 48 kHz at 27 MHz
-      {74250000, 12288, 74250, 10}, // 96 kHz
-      {74250000, 98304, 74250, 9},  // 768 kHz
-      {74250000, 6144, 60000, 1},   // 59.4 kHz: not a rate of the table
-      {74250000, 6144, 0, 1},       // no CTS
+      {74250000, 6144, 74250, 2},    // 48 kHz
+      {74250000, 6272, 82500, 0},    // 44.1 kHz
+      {74250000, 4096, 74250, 3},    // 32 kHz
+      {27000000, 6144, 27000, 2},    // 48 kHz at 27 MHz
+      {74250000, 12288, 74250, 10},  // 96 kHz
+      {74250000, 98304, 74250, 9},   // 768 kHz
+      {74250000, 6144, 60000, 1},    // 59.4 kHz: not a rate of the table
+      {74250000, 6144, 0, 1},        // no CTS
   };
   for (const auto& c : cases) {
     chip::hdmi_rx::set_video({2200, 1125, 1920, 1080, 0, c.pixel_clock, 0, 0, 0, 0});
@@ -203,7 +203,8 @@ TEST_F(HdmiRxModel, TheResetPulsesEdgesAreLoggedAndTheBitReadsBackClearedUnlessH
   ASSERT_EQ(chip::hdmi_rx::reset_edge_count(), 2u) << "a write that keeps the bit is no edge";
   EXPECT_TRUE(chip::hdmi_rx::reset_edge(0).set);
   EXPECT_FALSE(chip::hdmi_rx::reset_edge(1).set);
-  EXPECT_EQ(chip::hdmi_rx::reset_edge(1).tick - chip::hdmi_rx::reset_edge(0).tick, 27000u) << "1 ms of the 27 MHz counter";
+  EXPECT_EQ(chip::hdmi_rx::reset_edge(1).tick - chip::hdmi_rx::reset_edge(0).tick, 27000u)
+      << "1 ms of the 27 MHz counter";
   chip::hdmi_rx::hold_reset(true);
   chip::reg_write(r, chip::hdmi_rx::kResetBit);
   chip::reg_write(r, 0);

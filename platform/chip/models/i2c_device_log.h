@@ -27,9 +27,9 @@ struct I2cTransaction {
 
 struct I2cDeviceLog {
   I2cTransaction ring[kI2cLogEntries];
-  uint32_t total;         // transactions since the chip was created
-  uint32_t fail_starts;   // start conditions still to refuse
-  uint32_t refused;       // start conditions refused so far
+  uint32_t total;        // transactions since the chip was created
+  uint32_t fail_starts;  // start conditions still to refuse
+  uint32_t refused;      // start conditions refused so far
 
   void clear();
   // A start condition with the device's address byte; answers whether the

@@ -16,10 +16,10 @@ struct Eeprom {
   uint32_t pointer;
   int address_bytes_seen;  // of the current write
   uint32_t page_base;
-  uint32_t page_written;   // bytes of the page buffer written
-  uint32_t page_first;     // offset in the page of the first byte
-  int silent;              // start conditions still refused
-  int silence;             // start conditions refused after a program
+  uint32_t page_written;  // bytes of the page buffer written
+  uint32_t page_first;    // offset in the page of the first byte
+  int silent;             // start conditions still refused
+  int silence;            // start conditions refused after a program
   uint32_t refused;
   uint32_t programs;
   EepromProgram log[kLog];

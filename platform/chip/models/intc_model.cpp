@@ -15,11 +15,13 @@ struct Leaf {
   uint32_t enable;
   uint32_t summary_bit;
 };
+// clang-format off
 constexpr Leaf kLeaves[] = {
     {0x3B0C, 0x3B08, 1u << 8},  {0x224C, 0x2248, 1u << 9},  {0x204C, 0x2048, 1u << 10},
     {0x0A14, 0xA34, 1u << 15},  {0x241C, 0x2418, 1u << 22}, {0x0A0C, 0xA30, 1u << 23},
     {0x0A1C, 0xA38, 1u << 28},
 };
+// clang-format on
 
 // The stream controller's four status registers (one bit per element),
 // enabled per bit in 0x34EC.. and routed to side 0 (summary bit 20) or, with

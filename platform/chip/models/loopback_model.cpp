@@ -69,7 +69,8 @@ void set_illegal_submit(uint32_t unit, bool on) {
 }
 
 void raise_fetch_error(uint32_t unit) {
-  if (unit < kLoopbackUnits) reg_poke(kLoopbackFetchRegs[unit], reg_peek(kLoopbackFetchRegs[unit]) | kLoopbackFetchError);
+  if (unit < kLoopbackUnits)
+    reg_poke(kLoopbackFetchRegs[unit], reg_peek(kLoopbackFetchRegs[unit]) | kLoopbackFetchError);
 }
 
 }  // namespace chip::loopback

@@ -31,9 +31,9 @@ inline constexpr uint32_t kLoopbackBandwidthError = 1u << 28;
 inline constexpr uint32_t kLoopbackFetchError = 1u << 28;
 
 enum class LoopbackAck : uint32_t {
-  kFollows,    // the acknowledge follows the request
-  kHeldLow,    // it never rises
-  kHeldHigh,   // it never falls
+  kFollows,   // the acknowledge follows the request
+  kHeldLow,   // it never rises
+  kHeldHigh,  // it never falls
 };
 
 void install();

@@ -37,7 +37,8 @@ TEST_F(LoopbackModel, ATestHoldsTheAcknowledgeLowOrHighOnOneUnit) {
   wr(0x1B24, chip::loopback::kLoopbackSubmitRequest);
   EXPECT_EQ(rd(0x1B24), chip::loopback::kLoopbackSubmitRequest) << "never rises";
   wr(0x1324, chip::loopback::kLoopbackSubmitRequest);
-  EXPECT_EQ(rd(0x1324), chip::loopback::kLoopbackSubmitRequest | chip::loopback::kLoopbackSubmitAck) << "the other units answer";
+  EXPECT_EQ(rd(0x1324), chip::loopback::kLoopbackSubmitRequest | chip::loopback::kLoopbackSubmitAck)
+      << "the other units answer";
   chip::loopback::set_ack(2, chip::loopback::LoopbackAck::kHeldHigh);
   wr(0x1F24, chip::loopback::kLoopbackSubmitRequest);
   wr(0x1F24, 0);

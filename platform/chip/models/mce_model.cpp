@@ -13,16 +13,16 @@ constexpr uint32_t kStart = 1u << 30;
 struct Engine {
   uint64_t code[kCodeWords];
   uint8_t data[kDataBytes];
-  uint32_t high;           // the held high half
-  uint32_t load_address;   // where the next instruction goes
+  uint32_t high;          // the held high half
+  uint32_t load_address;  // where the next instruction goes
   uint32_t load_open;
-  uint32_t last_load;      // where the last load opened
+  uint32_t last_load;  // where the last load opened
   uint32_t last_count;
-  uint32_t entry;          // the first load's address since the last stop
+  uint32_t entry;  // the first load's address since the last stop
   uint32_t entry_set;
   uint32_t running;
   uint32_t starts;
-  uint32_t selected;       // the data address a read answers
+  uint32_t selected;  // the data address a read answers
   uint32_t stores;
   uint32_t last_store;
   // Single-instruction access: a control write with bit 31 alone opens a
@@ -120,9 +120,7 @@ void data_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask
   }
 }
 
-uint32_t data_read(void*, uint32_t, uint32_t* stored) {
-  return (*stored & ~0xFFu) | g_engine.data[g_engine.selected];
-}
+uint32_t data_read(void*, uint32_t, uint32_t* stored) { return (*stored & ~0xFFu) | g_engine.data[g_engine.selected]; }
 
 // The start: the leading stores at the entry address.
 void run_stores() {

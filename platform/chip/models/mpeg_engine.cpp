@@ -26,12 +26,12 @@ constexpr uint32_t kControlPesOff = 1u << 19;
 constexpr uint32_t kOrderDrop = 1u << 3;
 
 // Error bits the engine leaves in +0x54.
-constexpr uint32_t kErrSliceData = 1u << 1;     // slice data that does not parse
-constexpr uint32_t kErrConcealed = 1u << 2;     // macroblocks concealed, slices lost
-constexpr uint32_t kErrSequence = 1u << 3;      // a sequence header the engine cannot take
-constexpr uint32_t kErrOverflow = 1u << 4;      // a picture larger than the engine's buffer
-constexpr uint32_t kErrNotDecoded = 1u << 12;   // nothing of the picture could be decoded: the last one is repeated
-constexpr uint32_t kErrReference = 1u << 14;    // predicted from a picture the engine never had
+constexpr uint32_t kErrSliceData = 1u << 1;    // slice data that does not parse
+constexpr uint32_t kErrConcealed = 1u << 2;    // macroblocks concealed, slices lost
+constexpr uint32_t kErrSequence = 1u << 3;     // a sequence header the engine cannot take
+constexpr uint32_t kErrOverflow = 1u << 4;     // a picture larger than the engine's buffer
+constexpr uint32_t kErrNotDecoded = 1u << 12;  // nothing of the picture could be decoded: the last one is repeated
+constexpr uint32_t kErrReference = 1u << 14;   // predicted from a picture the engine never had
 
 // ---- Small helpers ----
 
@@ -71,8 +71,8 @@ uint32_t crc32(const uint8_t* p, uint32_t n, uint32_t crc) {
   const auto& t = kCrc.t;
   for (; n >= 8; n -= 8, p += 8) {
     const uint32_t a = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
-    crc = t[7][a & 0xFFu] ^ t[6][(a >> 8) & 0xFFu] ^ t[5][(a >> 16) & 0xFFu] ^ t[4][a >> 24] ^ t[3][p[4]] ^
-          t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    crc = t[7][a & 0xFFu] ^ t[6][(a >> 8) & 0xFFu] ^ t[5][(a >> 16) & 0xFFu] ^ t[4][a >> 24] ^ t[3][p[4]] ^ t[2][p[5]] ^
+          t[1][p[6]] ^ t[0][p[7]];
   }
   for (; n > 0; --n, ++p) crc = t[0][(crc ^ *p) & 0xFFu] ^ (crc >> 8);
   return crc;
@@ -97,9 +97,7 @@ uint32_t connection(const Decoder& d) {
 // that would raise it waits.
 bool pending(const Decoder& d, uint32_t bit) { return (reg(d, kRegIntStatus) & bit) != 0; }
 
-bool held(const Decoder& d) {
-  return (reg_peek(kHoldRegister) & hold_bit(static_cast<uint32_t>(d.index))) != 0;
-}
+bool held(const Decoder& d) { return (reg_peek(kHoldRegister) & hold_bit(static_cast<uint32_t>(d.index))) != 0; }
 
 // ---- The unit and its marks ----
 
@@ -469,7 +467,8 @@ void sequence_header(Engine& e, Bits b) {
   s.chroma = 1;
   e.pending_status |= kIntSequenceHeader;
   e.user_level = 0;
-  if (s.width == 0 || s.height == 0 || s.rate_code == 0 || s.rate_code > 8 || s.aspect == 0) e.header_errors |= kErrSequence;
+  if (s.width == 0 || s.height == 0 || s.rate_code == 0 || s.rate_code > 8 || s.aspect == 0)
+    e.header_errors |= kErrSequence;
 }
 
 void extension(Decoder& d, const uint8_t* p, uint32_t n) {
@@ -587,8 +586,8 @@ uint32_t sequence_word(const StreamHeaders& s) {
     // MPEG-1: read as main profile at main level, 4:2:0, progressive.
     return s.aspect | s.rate_code << 4 | 0x48u << 16 | 1u << 24 | 1u << 26;
   }
-  return s.aspect | s.rate_code << 4 | (s.size_ext & 0x7Fu) << 8 | (s.profile & 0xFFu) << 16 |
-         (s.chroma & 3u) << 24 | (s.progressive_sequence & 1u) << 26;
+  return s.aspect | s.rate_code << 4 | (s.size_ext & 0x7Fu) << 8 | (s.profile & 0xFFu) << 16 | (s.chroma & 3u) << 24 |
+         (s.progressive_sequence & 1u) << 26;
 }
 
 // The picture's headers are out: registers, the log and its interrupt.
@@ -614,8 +613,8 @@ bool raise_header(Decoder& d) {
   h.sequence_a8 = s.vbv;
   h.gop = s.gop;
   for (uint32_t k = 0; k < 3; ++k) h.centre[k] = e.centre[k];
-  const uint32_t words[] = {h.sequence,    h.sequence_ext, h.picture,  h.picture98,  h.coded_size, h.display_size,
-                            h.sequence_a4, h.sequence_a8,  h.gop,      h.centre[0],  h.centre[1],  h.centre[2]};
+  const uint32_t words[] = {h.sequence,    h.sequence_ext, h.picture, h.picture98, h.coded_size, h.display_size,
+                            h.sequence_a4, h.sequence_a8,  h.gop,     h.centre[0], h.centre[1],  h.centre[2]};
   for (uint32_t k = 0; k < sizeof words / sizeof words[0]; ++k) set_reg(d, kRegSequence + 4 * k, words[k]);
   const uint32_t status = reg(d, kRegStatus);
   const bool mpeg1 = s.sequence_seen && !s.extension_seen;

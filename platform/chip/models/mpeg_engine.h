@@ -13,10 +13,10 @@ namespace mpeg_engine {
 
 inline constexpr uint32_t kFifoPackets = 64;
 inline constexpr uint32_t kFifoBytes = 4096;
-inline constexpr uint32_t kInputBytes = 8192;      // read from the element, not yet taken by the PES layer
-inline constexpr uint32_t kUnitBytes = 1u << 20;   // one picture with the headers before it
-inline constexpr uint32_t kMarks = 512;            // PES headers and payload runs in a unit
-inline constexpr uint32_t kPrefetch = 1200;        // the element's read position runs this far ahead of the parser
+inline constexpr uint32_t kInputBytes = 8192;     // read from the element, not yet taken by the PES layer
+inline constexpr uint32_t kUnitBytes = 1u << 20;  // one picture with the headers before it
+inline constexpr uint32_t kMarks = 512;           // PES headers and payload runs in a unit
+inline constexpr uint32_t kPrefetch = 1200;       // the element's read position runs this far ahead of the parser
 inline constexpr uint32_t kLogEntries = 512;
 inline constexpr uint64_t kNsPerMacroblock = 2000;  // the engine's decoding speed on the board clock
 
@@ -33,14 +33,14 @@ enum PesState : uint32_t { kPesSync = 0, kPesHeader = 1, kPesPayload = 2, kPesSk
 // Where a stretch of the unit came from in the element's bytes, and the
 // PES header (if any) in front of it.
 struct Mark {
-  uint32_t at;       // unit offset of its first byte
-  uint8_t header;    // a PES header starts this stretch
+  uint32_t at;     // unit offset of its first byte
+  uint8_t header;  // a PES header starts this stretch
   uint8_t has_pts;
-  uint8_t trick;     // a DSM trick-mode byte came with it
+  uint8_t trick;  // a DSM trick-mode byte came with it
   uint8_t trick_byte;
   uint32_t latched;  // the parser has passed it
   uint32_t reserved;
-  uint64_t raw;      // element byte count of its first byte
+  uint64_t raw;  // element byte count of its first byte
   uint64_t pts;
 };
 
@@ -75,7 +75,7 @@ struct Engine {
   uint32_t scan;  // start codes before this offset have been seen
   Mark marks[kMarks];
   uint32_t mark_count;
-  int32_t open_at;    // the start code whose header is still open (-1 none)
+  int32_t open_at;  // the start code whose header is still open (-1 none)
   uint32_t open_code;
   uint32_t user_level;  // 0 sequence, 1 group, 2 picture: where user data now belongs
   // The stream as parsed.
@@ -89,18 +89,18 @@ struct Engine {
   uint32_t centre[3];
   uint32_t centre_count;
   uint32_t header_errors;
-  uint32_t header_ready;  // the picture's headers are parsed; the header waits for its prefetch
-  uint64_t ready_raw;     // element bytes the parser had taken at the first slice start code
-  uint32_t ordered;       // the host ordered the decode of the picture whose header is out
-  uint32_t order;         // the buffer control of that order
-  uint32_t overflow;      // the unit outgrew its buffer: dropped up to the next sequence header
-  uint32_t end_found;     // ordered: the picture's end is in the unit, at picture_end
+  uint32_t header_ready;    // the picture's headers are parsed; the header waits for its prefetch
+  uint64_t ready_raw;       // element bytes the parser had taken at the first slice start code
+  uint32_t ordered;         // the host ordered the decode of the picture whose header is out
+  uint32_t order;           // the buffer control of that order
+  uint32_t overflow;        // the unit outgrew its buffer: dropped up to the next sequence header
+  uint32_t end_found;       // ordered: the picture's end is in the unit, at picture_end
   uint32_t slices_missing;  // the picture ended before any slice (at picture_end)
   uint32_t picture_end;
-  uint64_t start_ns;      // board time the decode could start (the order, the release)
-  uint64_t due_ns;        // board time the decode of a picture whose end is found completes
-  uint32_t wake;          // a register write changed what the engine may do
-  uint32_t progress_bytes;   // not yet counted in +0x130
+  uint64_t start_ns;        // board time the decode could start (the order, the release)
+  uint64_t due_ns;          // board time the decode of a picture whose end is found completes
+  uint32_t wake;            // a register write changed what the engine may do
+  uint32_t progress_bytes;  // not yet counted in +0x130
   uint32_t progress_errors;
   uint32_t first_field_stored;
   uint32_t raise_bits;   // interrupt status bits to raise once the engine lets go
@@ -108,14 +108,14 @@ struct Engine {
 };
 
 struct PictureLogEntry {
-  uint32_t status;        // bits raised with the header
-  uint32_t picture_word;  // +0x94
-  uint32_t pts_latched;   // +0x08 bit 7
-  uint64_t pts;           // the PTS registers at the header
-  uint32_t raw_position;  // element bytes the parser had taken, up to the first slice start code
-  uint32_t order;         // the decode order (0 until ordered)
-  uint32_t errors;        // what the decode left in +0x54
-  uint32_t stored;        // the picture went into its buffer
+  uint32_t status;         // bits raised with the header
+  uint32_t picture_word;   // +0x94
+  uint32_t pts_latched;    // +0x08 bit 7
+  uint64_t pts;            // the PTS registers at the header
+  uint32_t raw_position;   // element bytes the parser had taken, up to the first slice start code
+  uint32_t order;          // the decode order (0 until ordered)
+  uint32_t errors;         // what the decode left in +0x54
+  uint32_t stored;         // the picture went into its buffer
   uint32_t decode_status;  // the bits raised with its decode
   mpeg::MpegHeaders regs;
 };
@@ -154,9 +154,9 @@ bool store_picture(const Decoder& d, uint32_t order, const mpeg::MpegPicture& pi
 
 // The engine (the model's lock held).
 void engine_reset(Decoder& d);
-void engine_start(Decoder& d);              // the engine was enabled
-void engine_search_sequence(Decoder& d);    // the host asked for a sequence-header search
-void engine_flush_input(Decoder& d);        // the input FIFO was flushed
+void engine_start(Decoder& d);                           // the engine was enabled
+void engine_search_sequence(Decoder& d);                 // the host asked for a sequence-header search
+void engine_flush_input(Decoder& d);                     // the input FIFO was flushed
 void engine_order(Decoder& d, uint32_t buffer_control);  // a write of buffer control
 // Runs the engine as far as input, orders, the hold and the board clock let
 // it; answers the interrupt status bits to raise (the caller raises them

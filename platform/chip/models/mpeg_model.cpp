@@ -37,7 +37,8 @@ void* g_store_context = nullptr;
 Decoder* decoder(int n) { return n == 0 || n == 1 ? &g_dec[n] : nullptr; }
 
 mpeg::MpegPictureReport report_of(const mpeg_engine::PictureLogEntry& l) {
-  return {l.status, l.pts_latched != 0, l.pts, l.raw_position, l.order, l.errors, l.decode_status, l.stored != 0, l.regs};
+  return {l.status, l.pts_latched != 0, l.pts,         l.raw_position, l.order,
+          l.errors, l.decode_status,    l.stored != 0, l.regs};
 }
 
 // Runs a decoder's engine and raises what it reports, with the model's lock
@@ -334,8 +335,8 @@ mpeg::MpegModelStats mpeg::stats(int n) {
 void mpeg::set_headers(int n, const MpegHeaders& h) {
   Decoder* d = decoder(n);
   if (!d) return;
-  const uint32_t words[] = {h.sequence,     h.sequence_ext, h.picture,     h.picture98, h.coded_size, h.display_size,
-                            h.sequence_a4, h.sequence_a8,  h.gop,         h.centre[0], h.centre[1], h.centre[2]};
+  const uint32_t words[] = {h.sequence,    h.sequence_ext, h.picture, h.picture98, h.coded_size, h.display_size,
+                            h.sequence_a4, h.sequence_a8,  h.gop,     h.centre[0], h.centre[1],  h.centre[2]};
   for (uint32_t k = 0; k < sizeof words / sizeof words[0]; ++k) poke(phys(*d, vyrvdc::kRegSequence + 4 * k), words[k]);
 }
 
@@ -428,7 +429,8 @@ void mpeg::run(int n) {
 namespace mpeg_engine {
 
 void notify_stored(const Decoder& d, uint32_t index) {
-  if (g_store_observer && index < kLogEntries) g_store_observer(d.index, index, report_of(d.log[index]), g_store_context);
+  if (g_store_observer && index < kLogEntries)
+    g_store_observer(d.index, index, report_of(d.log[index]), g_store_context);
 }
 
 bool fifo_push(Decoder& d, uint32_t kind, const uint8_t* bytes, uint32_t count) {
@@ -458,7 +460,8 @@ bool store_picture(const Decoder& d, uint32_t order, const mpeg::MpegPicture& pi
   const uint32_t rows = ((buffer + 1) * lines + 31) & ~31u;
   const Plane y_plane(luma & ~0xFFFu, ((luma & 0xFFFu) + rows * pitch + 0xFFFu) & ~0xFFFu);
   const Plane c_plane(chroma & ~0xFFFu, ((chroma & 0xFFFu) + rows * pitch + 0xFFFu) & ~0xFFFu);
-  for (uint32_t r = 0; r < h; ++r) store_line(y_plane, buffer * lines + r, pitch, 0, kind_a, picture.y + r * luma_stride, w);
+  for (uint32_t r = 0; r < h; ++r)
+    store_line(y_plane, buffer * lines + r, pitch, 0, kind_a, picture.y + r * luma_stride, w);
   const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
   uint8_t pairs[2 * 2048];
   if (2 * cw > sizeof pairs) return false;

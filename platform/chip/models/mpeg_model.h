@@ -97,13 +97,13 @@ namespace chip::mpeg {
 inline constexpr uint32_t kMpegNever = 0xFFFFFFFFu;
 
 struct MpegModelStats {
-  uint32_t resets;        // writes with the reset bit
-  uint32_t starts;        // engine starts (bit 5 turned on)
-  uint32_t test_decodes;  // decodes started through +0x5C
-  uint32_t busy_reads;    // reads of +0x44 that found the engine busy
-  uint32_t pictures;      // picture headers the engine raised
-  uint32_t decoded;       // pictures its codec decoded
-  uint32_t stored;        // pictures it stored into a frame buffer
+  uint32_t resets;          // writes with the reset bit
+  uint32_t starts;          // engine starts (bit 5 turned on)
+  uint32_t test_decodes;    // decodes started through +0x5C
+  uint32_t busy_reads;      // reads of +0x44 that found the engine busy
+  uint32_t pictures;        // picture headers the engine raised
+  uint32_t decoded;         // pictures its codec decoded
+  uint32_t stored;          // pictures it stored into a frame buffer
   uint32_t user_data_lost;  // packets the FIFO had no room for
 };
 
@@ -122,16 +122,16 @@ MpegModelStats stats(int decoder);
 
 // The registers a parsed picture leaves.
 struct MpegHeaders {
-  uint32_t sequence;       // +0x8C
-  uint32_t sequence_ext;   // +0x90
-  uint32_t picture;        // +0x94
-  uint32_t picture98;      // +0x98
-  uint32_t coded_size;     // +0x9C
-  uint32_t display_size;   // +0xA0
-  uint32_t sequence_a4;    // +0xA4
-  uint32_t sequence_a8;    // +0xA8
-  uint32_t gop;            // +0xAC
-  uint32_t centre[3];      // +0xB0 to +0xB8
+  uint32_t sequence;      // +0x8C
+  uint32_t sequence_ext;  // +0x90
+  uint32_t picture;       // +0x94
+  uint32_t picture98;     // +0x98
+  uint32_t coded_size;    // +0x9C
+  uint32_t display_size;  // +0xA0
+  uint32_t sequence_a4;   // +0xA4
+  uint32_t sequence_a8;   // +0xA8
+  uint32_t gop;           // +0xAC
+  uint32_t centre[3];     // +0xB0 to +0xB8
 };
 void set_headers(int decoder, const MpegHeaders& headers);
 // The PTS the PES parser latched (33 bits), or none.
@@ -167,15 +167,15 @@ bool decode(int decoder, const MpegPicture& picture);
 // What the engine reported of each picture of a stream, in decode order
 // (the first 512 since the chip was created).
 struct MpegPictureReport {
-  uint32_t status;        // the bits raised with its header
-  bool pts_latched;       // +0x08 bit 7 at its header
-  uint64_t pts;           // the PTS registers at its header
-  uint32_t raw_position;  // element bytes taken up to its first slice start code
-  uint32_t order;         // the buffer control that ordered its decode (0: none yet)
-  uint32_t errors;        // what its decode left in +0x54
+  uint32_t status;         // the bits raised with its header
+  bool pts_latched;        // +0x08 bit 7 at its header
+  uint64_t pts;            // the PTS registers at its header
+  uint32_t raw_position;   // element bytes taken up to its first slice start code
+  uint32_t order;          // the buffer control that ordered its decode (0: none yet)
+  uint32_t errors;         // what its decode left in +0x54
   uint32_t decode_status;  // the bits raised with its decode (23, and 5 with errors)
-  bool stored;            // it went into a frame buffer
-  MpegHeaders regs;       // the header registers at its header
+  bool stored;             // it went into a frame buffer
+  MpegHeaders regs;        // the header registers at its header
 };
 uint32_t picture_count(int decoder);
 // Called once the engine stored the picture of report `index` into its

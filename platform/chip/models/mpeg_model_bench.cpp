@@ -53,8 +53,8 @@ double process_cpu_seconds() {
 double ffmpeg_cpu_seconds(const std::string& file) {
   const pid_t pid = fork();
   if (pid == 0) {
-    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1", "-c:v",
-           "mpeg2video", "-i", file.c_str(), "-f", "null", "-", static_cast<char*>(nullptr));
+    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1", "-c:v", "mpeg2video",
+           "-i", file.c_str(), "-f", "null", "-", static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid < 0) return -1;
@@ -73,7 +73,8 @@ std::vector<uint8_t> es_of(const std::vector<uint8_t>& b) {
     size_t end = data;
     while (end + 4 <= b.size() && !(b[end] == 0 && b[end + 1] == 0 && b[end + 2] == 1 && b[end + 3] == 0xE0)) ++end;
     if (end + 4 > b.size()) end = b.size();
-    if (data < end) es.insert(es.end(), b.begin() + static_cast<std::ptrdiff_t>(data), b.begin() + static_cast<std::ptrdiff_t>(end));
+    if (data < end)
+      es.insert(es.end(), b.begin() + static_cast<std::ptrdiff_t>(data), b.begin() + static_cast<std::ptrdiff_t>(end));
     i = end;
   }
   return es;
@@ -100,7 +101,8 @@ double codec_cpu_seconds(const std::vector<uint8_t>& es, uint32_t* frames) {
   const double cpu0 = process_cpu_seconds();
   codec::VideoFrame f;
   for (size_t k = 0; k + 1 < cuts.size(); ++k) {
-    if (codec::video_decode(3, 1, es.data() + cuts[k], static_cast<uint32_t>(cuts[k + 1] - cuts[k]), &f) == 1) ++*frames;
+    if (codec::video_decode(3, 1, es.data() + cuts[k], static_cast<uint32_t>(cuts[k + 1] - cuts[k]), &f) == 1)
+      ++*frames;
   }
   const double t = process_cpu_seconds() - cpu0;
   codec::video_release(3);
@@ -139,8 +141,14 @@ int main() {
   if (pes.size() > 0x00800000) return 1;
   std::memcpy(chip::kernel_view(kRing, static_cast<uint32_t>(pes.size())), pes.data(), pes.size());
   const uint32_t ring_end = kRing + 0x00800000;
-  const uint32_t w[8] = {kRing + static_cast<uint32_t>(pes.size()), vyrsi::kC2S, kReader << 25 | vyrsi::kLinkEnable,
-                         kRing, ring_end, 0, 0, 0};
+  const uint32_t w[8] = {kRing + static_cast<uint32_t>(pes.size()),
+                         vyrsi::kC2S,
+                         kReader << 25 | vyrsi::kLinkEnable,
+                         kRing,
+                         ring_end,
+                         0,
+                         0,
+                         0};
   const uint32_t r[8] = {kRing, 0, kWriter << 25 | vyrsi::kLinkEnable, kRing, ring_end, 0, 0, 0};
   chip::strmif::set_live(kWriter, w);
   chip::strmif::set_live(kReader, r);
@@ -161,7 +169,8 @@ int main() {
     if (status & kIntPictureDecoded) ++decoded;
     if (status & kIntPictureHeader) ++headers;
     chip::reg_write(b + kRegIntStatus, status);
-    if (status & kIntPictureHeader) chip::reg_write(b + kRegBufferControl, kBufferDecode | ((headers - 1) % kBuffers) << 8 | 3u << 24);
+    if (status & kIntPictureHeader)
+      chip::reg_write(b + kRegBufferControl, kBufferDecode | ((headers - 1) % kBuffers) << 8 | 3u << 24);
   }
   const double ours = process_cpu_seconds() - cpu0;
   const chip::mpeg::MpegModelStats st = chip::mpeg::stats(0);

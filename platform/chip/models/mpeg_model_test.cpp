@@ -161,7 +161,8 @@ TEST_F(MpegModel, ADecodedPictureLandsInItsBufferTiledAsTheConfigWordSays) {
   constexpr uint32_t kLuma = 0x200000, kChroma = 0x240000, kPitch = 128, kLines = 96, kW = 40, kH = 70;
   std::vector<uint8_t> y(kW * kH), cb(kW / 2 * kH / 2), cr(cb.size());
   for (uint32_t i = 0; i < y.size(); ++i) y[i] = static_cast<uint8_t>(i * 7 + 1);
-  for (uint32_t i = 0; i < cb.size(); ++i) cb[i] = static_cast<uint8_t>(i * 5 + 2), cr[i] = static_cast<uint8_t>(i * 3 + 9);
+  for (uint32_t i = 0; i < cb.size(); ++i)
+    cb[i] = static_cast<uint8_t>(i * 5 + 2), cr[i] = static_cast<uint8_t>(i * 3 + 9);
   const chip::mpeg::MpegPicture picture = {kW, kH, y.data(), cb.data(), cr.data()};
   auto byte_at = [](uint32_t address) { return *chip::kernel_view(address, 1); };
   struct Case {
@@ -170,10 +171,9 @@ TEST_F(MpegModel, ADecodedPictureLandsInItsBufferTiledAsTheConfigWordSays) {
     bool half;
     uint32_t first_chroma_line, chroma_step;
   } cases[] = {
-      {true, 1, false, 1, 2},       // shares lines 0-95 with buffer 0, on the odd ones
-      {false, 1, false, 1, 2},
-      {false, 0, false, 0, 2},
-      {true, 2, true, kLines, 1},   // the half buffer: its own lines from 96
+      {true, 1, false, 1, 2},  // shares lines 0-95 with buffer 0, on the odd ones
+      {false, 1, false, 1, 2},     {false, 0, false, 0, 2},
+      {true, 2, true, kLines, 1},  // the half buffer: its own lines from 96
       {false, 2, true, kLines, 1},
   };
   chip::reg_write(reg(0, kRegLumaBase), kLuma);
@@ -199,7 +199,8 @@ TEST_F(MpegModel, ADecodedPictureLandsInItsBufferTiledAsTheConfigWordSays) {
       }
     }
     EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(byte_at(tile_address(kLuma, kW, c.buffer * kLines, kPitch, 0, c.kind_a)), 0u) << "nothing past the picture";
+    EXPECT_EQ(byte_at(tile_address(kLuma, kW, c.buffer * kLines, kPitch, 0, c.kind_a)), 0u)
+        << "nothing past the picture";
   }
 
   // Dropped, not ordered, or larger than a buffer: the store is left alone.
@@ -244,8 +245,10 @@ class EngineStreams {
   // the given format; its bytes.
   std::vector<uint8_t> make(const std::string& format, const std::string& file) {
     path_ = dir_ + "/" + file;
-    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x288:rate=25 -frames:v 8 "
-                                "-c:v mpeg2video -g 4 -bf 0 -f " + format + " '" + path_ + "'";
+    const std::string command =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x288:rate=25 -frames:v 8 "
+        "-c:v mpeg2video -g 4 -bf 0 -f " +
+        format + " '" + path_ + "'";
     if (std::system(command.c_str()) != 0) return {};
     std::ifstream f(path_, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -254,7 +257,9 @@ class EngineStreams {
   std::vector<std::vector<uint8_t>> lumas() const {
     std::vector<std::vector<uint8_t>> out;
     FILE* p = popen(("ffmpeg -nostdin -v error -threads 1 -i '" + path_ +
-                     "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p - 2>/dev/null").c_str(), "r");
+                     "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p - 2>/dev/null")
+                        .c_str(),
+                    "r");
     if (!p) return out;
     std::vector<uint8_t> frame(352 * 288 * 3 / 2);
     while (std::fread(frame.data(), 1, frame.size(), p) == frame.size()) {
@@ -266,7 +271,9 @@ class EngineStreams {
   // ffprobe's PTS of each frame of the file last made.
   std::vector<uint64_t> pts() const {
     std::vector<uint64_t> out;
-    FILE* p = popen(("ffprobe -v error -select_streams v:0 -show_entries frame=pts -of csv '" + path_ + "' 2>/dev/null").c_str(), "r");
+    FILE* p = popen(
+        ("ffprobe -v error -select_streams v:0 -show_entries frame=pts -of csv '" + path_ + "' 2>/dev/null").c_str(),
+        "r");
     if (!p) return out;
     char line[256];
     while (std::fgets(line, sizeof line, p)) {
@@ -297,8 +304,14 @@ class MpegEngine : public MpegModel {
   void load(const std::vector<uint8_t>& bytes) {
     std::memcpy(chip::kernel_view(kRing, static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
     const uint32_t end = kRing + 0x400000;
-    const uint32_t w[8] = {kRing + static_cast<uint32_t>(bytes.size()), vyrsi::kC2S, kReader << 25 | vyrsi::kLinkEnable,
-                           kRing, end, 0, 0, 0};
+    const uint32_t w[8] = {kRing + static_cast<uint32_t>(bytes.size()),
+                           vyrsi::kC2S,
+                           kReader << 25 | vyrsi::kLinkEnable,
+                           kRing,
+                           end,
+                           0,
+                           0,
+                           0};
     const uint32_t r[8] = {kRing, 0, kWriter << 25 | vyrsi::kLinkEnable, kRing, end, 0, 0, 0};
     chip::strmif::set_live(kWriter, w);
     chip::strmif::set_live(kReader, r);
@@ -332,7 +345,8 @@ class MpegEngine : public MpegModel {
       }
       chip::reg_write(reg(0, kRegIntStatus), status);
       if (status & kIntPictureHeader)
-        chip::reg_write(reg(0, kRegBufferControl), kBufferDecode | ((static_cast<uint32_t>(got.size()) - 1) % 2) << 8 | 3u << 24);
+        chip::reg_write(reg(0, kRegBufferControl),
+                        kBufferDecode | ((static_cast<uint32_t>(got.size()) - 1) % 2) << 8 | 3u << 24);
     }
     return got;
   }

@@ -44,6 +44,7 @@ struct ResetValue {
   uint8_t index;
   uint32_t value;
 };
+// clang-format off
 constexpr ResetValue kReset[] = {
     {3, 0x00010002},  {4, 0x4001002C},  {41, 0x00010002}, {42, 0x4001002C},
     {23, 0x00000002}, {24, 0x00280028}, {29, 0x00000002}, {30, 0x00280028},
@@ -52,6 +53,7 @@ constexpr ResetValue kReset[] = {
     {15, 0x00200001}, {163, 0x00000001}, {20, 0x00200000}, {12, 0x00000002},
     {10, 0x08000001}, {168, 0x001E0000}, {13, 0x00000001},
 };
+// clang-format on
 
 // PLL of a control register (bit 29 locked), or 0.
 int control_pll(uint32_t index) {

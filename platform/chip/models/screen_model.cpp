@@ -39,7 +39,7 @@ struct Plane {
   bool global_on;
   uint32_t global_alpha;
   uint32_t src_width, src_height;
-  uint32_t start, pitch;  // bytes
+  uint32_t start, pitch;              // bytes
   uint32_t left, top, right, bottom;  // raster, right and bottom exclusive
 };
 

@@ -104,9 +104,9 @@ TEST_F(Screen, TwoClocksPerPixelAreShownAtThePixelSize) {
 TEST_F(Screen, AlphaOfThePixelsAndTheGlobalAlphaAndPlaneTwoOnTop) {
   chip::screen::set_background(0x0000FF);
   crtc(100, 4, 0, 1);
-  set_word(kPlane1Pixels, 0x80FF0000);       // half red
-  set_word(kPlane1Pixels + 4, 0x00FF0000);   // transparent red
-  set_word(kPlane1Pixels + 8, 0xFF00FF00);   // green
+  set_word(kPlane1Pixels, 0x80FF0000);      // half red
+  set_word(kPlane1Pixels + 4, 0x00FF0000);  // transparent red
+  set_word(kPlane1Pixels + 8, 0xFF00FF00);  // green
   set_word(kPlane1Pixels + 12, 0xFF00FF00);
   set_word(kPlane2Pixels, 0xFFFFFFFF);       // white, pixel 3 only
   plane1(1 | 1 << 3, 4, 1, 100, 0, 104, 1);  // its own alpha

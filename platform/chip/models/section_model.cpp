@@ -32,8 +32,8 @@ struct Events {
 
 struct Slot {
   uint8_t bytes[kMaxSection];
-  uint32_t have;      // bytes of the partial section, 0 none
-  uint32_t cc;        // the last continuity counter, 16 none
+  uint32_t have;  // bytes of the partial section, 0 none
+  uint32_t cc;    // the last continuity counter, 16 none
   uint32_t collecting;
 };
 
@@ -175,7 +175,8 @@ void install() {
   hs::mutex_init(&g_mx);
   hs::mutex_init(&g_feed);
   chip::set_behaviour(chip::kRegWindowPhys + kRamData, ram_read, ram_write, nullptr);
-  for (uint32_t r = 0; r < kIrqRegs; ++r) chip::set_behaviour(chip::kRegWindowPhys + kIrqLow + 4 * r, nullptr, w1c, nullptr);
+  for (uint32_t r = 0; r < kIrqRegs; ++r)
+    chip::set_behaviour(chip::kRegWindowPhys + kIrqLow + 4 * r, nullptr, w1c, nullptr);
 }
 
 void reset_slot(uint32_t slot) {
@@ -206,7 +207,7 @@ void packet(uint32_t pipe, uint32_t slot, const uint8_t* pkt) {
       s.cc = 16;
       return;
     }
-    if (!(afc & 1)) return;  // no payload: the counter does not move
+    if (!(afc & 1)) return;                // no payload: the counter does not move
     if (s.cc != 16 && cc == s.cc) return;  // a repeated packet
     const bool jump = s.cc != 16 && cc != ((s.cc + 1) & 0x0F);
     s.cc = cc;

@@ -17,8 +17,8 @@ int16_t g_fir2[kFir2Entries];
 uint32_t g_fir2_selected = 0;
 WriteRecord g_log[kWriteLogSize];
 uint32_t g_log_count = 0;
-uint32_t g_ack = 0;        // the acknowledgement bits 0-3 of 0x0868
-uint32_t g_ack_held = 0;   // bits whose acknowledgement does not follow
+uint32_t g_ack = 0;       // the acknowledgement bits 0-3 of 0x0868
+uint32_t g_ack_held = 0;  // bits whose acknowledgement does not follow
 uint32_t g_reset_reads = 0;
 
 constexpr uint32_t kClearRequest = 1u << 1;
@@ -90,8 +90,8 @@ void reset_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32_
 
 SifScene g_scene;
 bool g_scene_on = false;
-uint32_t g_flags = 0;          // bits 4-7 of 0x8C6C
-uint32_t g_error_reads = 0;    // moves the dither of 0x8CF0
+uint32_t g_flags = 0;        // bits 4-7 of 0x8C6C
+uint32_t g_error_reads = 0;  // moves the dither of 0x8CF0
 bool g_restart_held = false;
 uint32_t g_restart_reads = 0;
 
@@ -216,18 +216,12 @@ uint32_t low_half(uint32_t* stored, uint32_t value) { return (*stored & 0xFFFF00
 uint32_t scene_read(void*, uint32_t phys, uint32_t* stored) {
   if (!g_scene_on) return *stored;
   switch (offset_of(phys)) {
-    case kSc1Level:
-      return low_half(stored, sc1_level());
-    case kSc2Level:
-      return low_half(stored, sc2_level());
-    case kPilotLevel:
-      return low_half(stored, pilot_level());
-    case kSapLevel:
-      return low_half(stored, sap_level());
-    case kSap2Level:
-      return (*stored & 0xFFFF) | sap_level() << 16;
-    case kSapRatio:
-      return kSapNoise << 16 | sap_level();
+    case kSc1Level: return low_half(stored, sc1_level());
+    case kSc2Level: return low_half(stored, sc2_level());
+    case kPilotLevel: return low_half(stored, pilot_level());
+    case kSapLevel: return low_half(stored, sap_level());
+    case kSap2Level: return (*stored & 0xFFFF) | sap_level() << 16;
+    case kSapRatio: return kSapNoise << 16 | sap_level();
     case kFlags:
       follow(7, sc1_level(), 0x8C3C, 0x8C38);
       follow(6, sc2_level(), 0x8C48, 0x8C44);
@@ -246,10 +240,8 @@ uint32_t scene_read(void*, uint32_t phys, uint32_t* stored) {
       const int32_t dither = static_cast<int32_t>(g_error_reads++ % 3) * 300;
       return static_cast<uint32_t>(static_cast<int32_t>(std::trunc(units)) + dither);
     }
-    case kLockStatus:
-      return lock_status();
-    default:
-      return *stored;
+    case kLockStatus: return lock_status();
+    default: return *stored;
   }
 }
 
@@ -281,8 +273,8 @@ void install() {
   chip::set_behaviour(chip::kRegWindowPhys + kFir1Control, plain_read, fir1_control_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kFir2Port, fir2_read, fir2_write, nullptr);
   chip::set_behaviour(chip::kRegWindowPhys + kResetReg, reset_read, reset_write, nullptr);
-  for (uint32_t r : {kSc1Level, kSc2Level, kPilotLevel, kSapLevel, kFlags, kIdent, kFreqError, kLockStatus,
-                     kSapRatio, kSap2Level}) {
+  for (uint32_t r :
+       {kSc1Level, kSc2Level, kPilotLevel, kSapLevel, kFlags, kIdent, kFreqError, kLockStatus, kSapRatio, kSap2Level}) {
     chip::set_behaviour(chip::kRegWindowPhys + r, scene_read, plain_write, nullptr);
   }
   chip::set_behaviour(chip::kRegWindowPhys + kDto4, dto4_read, dto4_write, nullptr);

@@ -114,13 +114,13 @@ inline constexpr uint32_t kSceneCarriers = 4;
 struct SifScene {
   SifCarrier carriers[kSceneCarriers];  // carriers[0] carries the pilot, SAP and identification
   uint32_t carrier_count;
-  uint32_t pilot_level;   // 0: no stereo pilot
-  uint32_t pilot_hz;      // 15734 (BTSC) or 55069 (A2)
-  uint32_t sap_level;     // 0: no SAP carrier
-  uint32_t sap_hz;        // 78671
-  uint32_t ident_code;    // 0x8CE0 bits 9-12: 8 stereo, 10 dual, 0 none
-  uint32_t ident_level;   // 0x8CE0 bits 0-8
-  uint32_t sif_level;     // 0xF577 at gain index 3
+  uint32_t pilot_level;      // 0: no stereo pilot
+  uint32_t pilot_hz;         // 15734 (BTSC) or 55069 (A2)
+  uint32_t sap_level;        // 0: no SAP carrier
+  uint32_t sap_hz;           // 78671
+  uint32_t ident_code;       // 0x8CE0 bits 9-12: 8 stereo, 10 dual, 0 none
+  uint32_t ident_level;      // 0x8CE0 bits 0-8
+  uint32_t sif_level;        // 0xF577 at gain index 3
   double error_hz_per_unit;  // the scale of 0x8CF0
 };
 void set_scene(const SifScene& scene);

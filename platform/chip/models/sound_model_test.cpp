@@ -147,17 +147,17 @@ TEST_F(SoundModel, DetectorFlagsFollowLevelsAgainstThresholds) {
   for (uint32_t r : {0x8C38u, 0x8C44u, 0x8C50u, 0x8C5Cu}) chip::reg_write(r, 0xFFFF);
   EXPECT_EQ(chip::reg_read(0x8C6C), 0x9u) << "disarmed thresholds hold every flag clear";
   chip::reg_write(0x8C3C, 100);
-  chip::reg_write(0x8C38, 5000);   // SC1 at its upper threshold
+  chip::reg_write(0x8C38, 5000);  // SC1 at its upper threshold
   chip::reg_write(0x8C48, 100);
-  chip::reg_write(0x8C44, 3001);   // SC2 below
+  chip::reg_write(0x8C44, 3001);  // SC2 below
   chip::reg_write(0x8C54, 1000);
-  chip::reg_write(0x8C50, 2000);   // pilot above
+  chip::reg_write(0x8C50, 2000);  // pilot above
   chip::reg_write(0x8C60, 700);
-  chip::reg_write(0x8C5C, 800);    // SAP at its lower threshold
+  chip::reg_write(0x8C5C, 800);  // SAP at its lower threshold
   EXPECT_EQ(chip::reg_read(0x8C6C), 0xA9u);
-  chip::reg_write(0x8C50, 4000);   // between the pilot's thresholds: kept
+  chip::reg_write(0x8C50, 4000);  // between the pilot's thresholds: kept
   EXPECT_EQ(chip::reg_read(0x8C6C), 0xA9u);
-  chip::reg_write(0x8C54, 2500);   // at the lower one: cleared
+  chip::reg_write(0x8C54, 2500);  // at the lower one: cleared
   EXPECT_EQ(chip::reg_read(0x8C6C), 0x89u);
 }
 
@@ -167,11 +167,11 @@ TEST_F(SoundModel, ThePilotLoopLocksToWhatItIsPointedAt) {
   chip::reg_write(0x8D60, 0x803F5CA8);  // the carrier loop: 2 kHz off
   EXPECT_EQ(chip::reg_read(0x8D78), 0xFFu << 16 | static_cast<uint16_t>(-77));
   chip::reg_write(0x8D60, 0x1999A8);
-  chip::reg_write(0x8D54, 0x1FB3C2);    // the pilot, 0.5 Hz above the scene's
+  chip::reg_write(0x8D54, 0x1FB3C2);  // the pilot, 0.5 Hz above the scene's
   EXPECT_EQ(chip::reg_read(0x8D78), 0xFFu << 16 | 4u);
-  chip::reg_write(0x8D54, 0x1E82CB);    // the SAP carrier
+  chip::reg_write(0x8D54, 0x1E82CB);  // the SAP carrier
   EXPECT_EQ(chip::reg_read(0x8D78) >> 16, 0xFFu);
-  chip::reg_write(0x8D54, 0x1EF529);    // an A2 pilot the scene lacks
+  chip::reg_write(0x8D54, 0x1EF529);  // an A2 pilot the scene lacks
   EXPECT_EQ(chip::reg_read(0x8D78), 0u);
 
   // The restart bit clears itself, unless held.

@@ -74,7 +74,9 @@ void control_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t m
 
 uint32_t dma_status_read(void*, uint32_t, uint32_t*) { return g_spi.dma_status; }
 
-void dma_status_write(void*, uint32_t, uint32_t*, uint32_t value, uint32_t mask) { g_spi.dma_status &= ~(value & mask); }
+void dma_status_write(void*, uint32_t, uint32_t*, uint32_t value, uint32_t mask) {
+  g_spi.dma_status &= ~(value & mask);
+}
 
 void dma_start_write(void*, uint32_t, uint32_t* stored, uint32_t value, uint32_t mask) {
   *stored = merge(*stored, value, mask) & 0x7FFFFFFFu;  // the start bit reads 0

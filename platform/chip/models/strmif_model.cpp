@@ -25,10 +25,10 @@ constexpr uint32_t kMaxHops = 1024;  // descriptor loads per catch-up before an 
 
 struct Element {
   uint32_t desc[VYR_SI_DESC_WORDS];
-  uint32_t rate;       // bytes per second
-  uint64_t last_ns;    // time the consumer has accounted for
-  uint64_t carry;      // fraction of a byte, in byte-nanoseconds (< 1e9)
-  int stuck;           // a ring without bytes: waits for a new descriptor
+  uint32_t rate;     // bytes per second
+  uint64_t last_ns;  // time the consumer has accounted for
+  uint64_t carry;    // fraction of a byte, in byte-nanoseconds (< 1e9)
+  int stuck;         // a ring without bytes: waits for a new descriptor
   uint32_t interrupts;
 };
 
@@ -36,8 +36,8 @@ struct Element {
 pthread_mutex_t g_mx;
 Element g_el[kElements];
 uint64_t g_stop_delay = 0;
-uint64_t g_stop_due = 0;       // when the pending acknowledge rises
-uint32_t g_stop_ack = 0;       // the bit it raises, 0 when none is pending
+uint64_t g_stop_due = 0;  // when the pending acknowledge rises
+uint32_t g_stop_ack = 0;  // the bit it raises, 0 when none is pending
 uint32_t g_stop_requests = 0;
 uint32_t g_stop_polls = 0;
 uint32_t g_resets_seen = 0;

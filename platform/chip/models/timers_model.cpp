@@ -277,7 +277,8 @@ void install() {
   set_behaviour(kRegWindowPhys + kTimerCtrlB, ctrl_b_read, ctrl_b_write, nullptr);
   set_behaviour(kRegWindowPhys + kTimerStatus, status_read, status_write, nullptr);
   for (int n = 0; n < kTimerCount; ++n) {
-    if (has_own_count(n)) set_behaviour(kRegWindowPhys + kTimerCount0 + 4u * static_cast<uint32_t>(n), count_read, ignore, nullptr);
+    if (has_own_count(n))
+      set_behaviour(kRegWindowPhys + kTimerCount0 + 4u * static_cast<uint32_t>(n), count_read, ignore, nullptr);
   }
 }
 

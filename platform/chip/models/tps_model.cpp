@@ -40,7 +40,7 @@ struct PvrEntry {
   uint32_t values[3];  // 0x7A68, 0x7A6C, 0x7A70
 };
 PvrEntry g_pvr[2][9];
-uint32_t g_pvr_pending = 0;  // PVR bits of 0x7A64
+uint32_t g_pvr_pending = 0;   // PVR bits of 0x7A64
 int g_pvr_input[2] = {0, 0};  // the input each PVR interrupts on
 
 constexpr uint64_t kWrap = (uint64_t{1} << 33) * 300;  // the 33-bit base in 27 MHz ticks
@@ -273,7 +273,8 @@ void install() {
   for (auto& input : g_load_pending)
     for (uint8_t& g : input) g = 0;
   for (uint32_t reg : kPcrRoutingRegs) chip::set_behaviour(chip::kRegWindowPhys + reg, nullptr, routing_write, nullptr);
-  for (uint32_t reg : kIncrementRegs) chip::set_behaviour(chip::kRegWindowPhys + reg, nullptr, increment_write, nullptr);
+  for (uint32_t reg : kIncrementRegs)
+    chip::set_behaviour(chip::kRegWindowPhys + reg, nullptr, increment_write, nullptr);
   g_audio_source[0] = g_audio_source[1] = 0;
   for (auto& p : g_pvr)
     for (PvrEntry& e : p) e = {};

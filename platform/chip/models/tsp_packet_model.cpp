@@ -112,8 +112,8 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vecto
   const bool has_payload = (afc & 1u) && payload < kPacketBytes;
   const bool has_pcr = (afc & 2u) && af_len >= 7 && (pkt[5] & 0x10u);
   if (has_pcr) {
-    const uint64_t base = uint64_t{pkt[6]} << 25 | uint64_t{pkt[7]} << 17 | uint64_t{pkt[8]} << 9 |
-                          uint64_t{pkt[9]} << 1 | pkt[10] >> 7;
+    const uint64_t base =
+        uint64_t{pkt[6]} << 25 | uint64_t{pkt[7]} << 17 | uint64_t{pkt[8]} << 9 | uint64_t{pkt[9]} << 1 | pkt[10] >> 7;
     *pcr = base * 300 + ((pkt[10] & 1u) << 8 | pkt[11]);
   }
   if (pkt[3] >> 6) {
@@ -125,7 +125,8 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vecto
   const uint32_t routing = chip::reg_peek(kPcrRouting + 4u * static_cast<uint32_t>(pipe));
   // The pipe's 32 PID registers as stored, found once for the packet.
   const uint32_t first = kPidRegisters + 128u * static_cast<uint32_t>(pipe);
-  const auto* pid_regs = reinterpret_cast<const volatile uint32_t*>(chip::kernel_view(chip::kRegWindowPhys + first, 128));
+  const auto* pid_regs =
+      reinterpret_cast<const volatile uint32_t*>(chip::kernel_view(chip::kRegWindowPhys + first, 128));
   for (uint32_t s = 0; s < 32; ++s) {
     const uint32_t slot = 32u * static_cast<uint32_t>(pipe) + s;
     const uint32_t reg = pid_regs ? pid_regs[s] : chip::reg_peek(kPidRegisters + 4 * slot);
@@ -212,7 +213,7 @@ void pace(Player* p) {
     }
   }
   if (marks.size() < 2) return;  // nothing to pace by: every packet goes at once
-  size_t j = 0;  // the interval of packet k; it only moves on with k
+  size_t j = 0;                  // the interval of packet k; it only moves on with k
   for (size_t k = 0; k < n; ++k) {
     while (j + 2 < marks.size() && marks[j + 1].first <= k) ++j;
     const auto& a = marks[j];

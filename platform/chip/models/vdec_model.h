@@ -30,6 +30,7 @@ inline constexpr uint32_t kVdecVbiDataReg = 0xA8E0;
 inline constexpr uint32_t kVdecVbiLines = 32;
 
 // The registers whose value the board (a test) sets.
+// clang-format off
 inline constexpr uint32_t kVdecStatusRegs[] = {
     0xA000,  // bits 16-27: the level of the input being measured
     0xA0B4, 0xA0C4, 0xA0E0, 0xA0F0, 0xA0F8,  // lock
@@ -39,6 +40,7 @@ inline constexpr uint32_t kVdecStatusRegs[] = {
     0xA95C, 0xAC44,                          // standard detector
     0xAD8C,                                  // fast-blanking status
 };
+// clang-format on
 
 // The ADC registers that are watched.
 inline constexpr uint32_t kVdecAdcRegs[] = {0xB68, 0xB6C, 0xB70, 0xB80, 0xB98, 0xB9C, 0xBA0,

@@ -59,8 +59,7 @@ void strobe_write(void*, uint32_t phys, uint32_t* stored, uint32_t value, uint32
     case 6:
       for (int i = 0; i < 3; ++i) reg_poke(kYprpbDataRegs[i], g_banks[selector == 6][phase][i]);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

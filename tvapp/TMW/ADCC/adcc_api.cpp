@@ -69,15 +69,11 @@ bool preference_in_range(uint32_t item, int32_t value) {
     case ADCC_PREF_JUSTIFICATION:
     case ADCC_PREF_FILL_OPACITY:
     case ADCC_PREF_TEXT_OPACITY:
-    case ADCC_PREF_BACKGROUND_OPACITY:
-      return value >= 0 && value <= 3;
+    case ADCC_PREF_BACKGROUND_OPACITY: return value >= 0 && value <= 3;
     case ADCC_PREF_BORDER_TYPE:
-    case ADCC_PREF_EDGE_TYPE:
-      return value >= 0 && value <= 5;
-    case ADCC_PREF_PEN_SIZE:
-      return value >= 0 && value <= 2;
-    case ADCC_PREF_FONT_STYLE:
-      return value >= 0 && value <= 7;
+    case ADCC_PREF_EDGE_TYPE: return value >= 0 && value <= 5;
+    case ADCC_PREF_PEN_SIZE: return value >= 0 && value <= 2;
+    case ADCC_PREF_FONT_STYLE: return value >= 0 && value <= 7;
     default:  // the colours
       return true;
   }

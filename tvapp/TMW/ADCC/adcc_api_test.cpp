@@ -202,11 +202,13 @@ TEST_F(Module, PreferencesAreCheckedPerItem) {
     int32_t value;
     int32_t result;
   };
+  // clang-format off
   const Case cases[] = {
       {5, 3, 3},  {5, 2, 0},  {5, -1, 0}, {15, 0, 7}, {0, 4, 3},  {0, 3, 0},  {2, -2, 3},  {4, 5, 0},
       {4, 6, 3},  {12, 6, 3}, {6, 7, 0},  {6, 8, 3},  {8, 3, 0},  {10, 4, 3}, {1, 0x123456, 0},
       {13, static_cast<int32_t>(0xFF000000u), 0}, {14, 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     int32_t before = 0;
     const bool readable = ADCC_GetUserPreferences(c.item, &before) == 0;

@@ -35,15 +35,13 @@ int32_t injection_off(AdccInstance* instance) { return steps::step("adcc_decode_
 
 }  // namespace decoder
 
-VYR_STANDIN(int32_t, adcc_decode_get_context, (uint32_t port_a, uint32_t port_b, uint32_t decoder,
-    AdccHwContext** context)) {
+VYR_STANDIN(int32_t, adcc_decode_get_context,
+            (uint32_t port_a, uint32_t port_b, uint32_t decoder, AdccHwContext** context)) {
   steps::clear_outputs(context);
   return steps::step("adcc_decode_get_context", port_a, port_b, decoder, context);
 }
 VYR_STANDIN(int32_t, adcc_decode_release_context, ()) { return steps::step("adcc_decode_release_context"); }
-VYR_STANDIN(int32_t, adcc_decode_rearm_708, (AdccInstance* inst)) {
-  return steps::step("adcc_decode_rearm_708", decoder::rec(inst));
-}
+VYR_STANDIN(int32_t, adcc_decode_rearm_708, (AdccInstance* inst)) { return steps::step("adcc_decode_rearm_708", decoder::rec(inst)); }
 VYR_STANDIN(int32_t, adcc_decode_apply_service, (AdccInstance* inst)) {
   return steps::step("adcc_decode_apply_service", decoder::rec(inst));
 }
@@ -53,15 +51,16 @@ VYR_STANDIN(int32_t, adcc_decode_set_frame_rate, (AdccInstance* inst, uint32_t c
 VYR_STANDIN(int32_t, adcc_decode_inject_pair, (AdccInstance* inst, uint32_t field, uint32_t byte1, uint32_t byte2)) {
   return steps::step("adcc_decode_inject_pair", decoder::rec(inst), field, byte1, byte2);
 }
-VYR_STANDIN(int32_t, adcc_decode_inject_user_data, (AdccInstance* inst, const void* record, uint32_t unused,
-    uint32_t argument)) {
+VYR_STANDIN(int32_t, adcc_decode_inject_user_data,
+            (AdccInstance* inst, const void* record, uint32_t unused, uint32_t argument)) {
   return steps::step("adcc_decode_inject_user_data", decoder::rec(inst), record, unused, argument);
 }
 VYR_STANDIN(int32_t, adcc_decode_get_program_info, (AdccInstance* inst)) {
   return steps::step("adcc_decode_get_program_info", decoder::rec(inst));
 }
 
-VYR_STANDIN(int32_t, adcc_decode_open, (AdccInstance* inst, const ADCC_INSTANCE_CONFIG* config, AdccHwContext* context)) {
+VYR_STANDIN(int32_t, adcc_decode_open,
+            (AdccInstance* inst, const ADCC_INSTANCE_CONFIG* config, AdccHwContext* context)) {
   if (const int32_t r = decoder::open(inst, config, context)) {
     return r;
   }

@@ -61,10 +61,10 @@ inline bool adcc_surface_drawable(const AdccWindowSurface* s) {
 struct BclContext;
 struct BclConfig;
 
-inline constexpr uint32_t ADCC_AREAS = 6;       // A, B narrow, B wide, C, D, sample
-inline constexpr uint32_t ADCC_FONTS = 9;       // font styles 0-7 and the analogue font (8)
+inline constexpr uint32_t ADCC_AREAS = 6;  // A, B narrow, B wide, C, D, sample
+inline constexpr uint32_t ADCC_FONTS = 9;  // font styles 0-7 and the analogue font (8)
 inline constexpr uint32_t ADCC_EDGE_TYPES = 6;
-inline constexpr uint32_t ADCC_PEN_SIZES = 3;   // small, standard, large
+inline constexpr uint32_t ADCC_PEN_SIZES = 3;  // small, standard, large
 inline constexpr uint32_t ADCC_ANALOGUE_FONT = 8;
 inline constexpr uint16_t ADCC_NO_SIZE_YET = 4;  // a row buffer's largest pen size before it was drawn
 
@@ -113,18 +113,18 @@ struct AdccRenderContext {
   uint32_t work_surface;  // 960 x twice the tallest row
   uint32_t work_height;
   uint32_t work_width;
-  BclContext* context;     // renderer 0x3E00003
+  BclContext* context;  // renderer 0x3E00003
   BclConfig** window_format;
   uint32_t composition;  // 0: the caption node list of the composition manager
   AdccPenState pen;
   AdccFontRecord fonts[ADCC_AREAS][ADCC_FONTS];
-  uint32_t area;  // the current area: its fonts and row heights
+  uint32_t area;               // the current area: its fonts and row heights
   const uint8_t* row_heights;  // line-21 pen sizes 0-2, digital pen sizes 0-2
-  void* thread;           // the render thread, or none
-  void* previous_thread;  // an ended thread not joined yet
+  void* thread;                // the render thread, or none
+  void* previous_thread;       // an ended thread not joined yet
   volatile uint16_t stop;
-  uint16_t digital;       // windows follow CEA-708 placement and pen sizes (1) or the line-21 layout (0)
-  uint32_t column_unit;   // 16.16 pixels per anchor step
+  uint16_t digital;      // windows follow CEA-708 placement and pen sizes (1) or the line-21 layout (0)
+  uint32_t column_unit;  // 16.16 pixels per anchor step
   uint32_t row_unit;
   uint16_t origin_x;
   uint16_t origin_y;

@@ -16,8 +16,8 @@ ADCC_PROGRAM_INFO g_program{};
 
 void adcctest::set_program(const ADCC_PROGRAM_INFO& program) { g_program = program; }
 
-VYR_STANDIN(int32_t, ADCC_Initialize, (uint32_t a, uint32_t b, uint32_t c, const ADCC_INSTANCE_CONFIG* config,
-    uint32_t* handle)) {
+VYR_STANDIN(int32_t, ADCC_Initialize,
+            (uint32_t a, uint32_t b, uint32_t c, const ADCC_INSTANCE_CONFIG* config, uint32_t* handle)) {
   clear_outputs(handle);
   const ADCC_INSTANCE_CONFIG words = config ? *config : ADCC_INSTANCE_CONFIG{};
   const int32_t r = step("ADCC_Initialize", a, b, c, words, handle);
@@ -44,13 +44,9 @@ VYR_STANDIN(int32_t, ADCC_InjectPair, (uint32_t handle, uint32_t field, uint32_t
 VYR_STANDIN(int32_t, ADCC_InjectUserData, (uint32_t handle, const void* record, uint32_t unused, uint32_t argument)) {
   return step("ADCC_InjectUserData", handle, record, unused, argument);
 }
-VYR_STANDIN(int32_t, ADCC_StartCapture, (uint32_t handle, const char* path)) {
-  return step("ADCC_StartCapture", handle, path);
-}
+VYR_STANDIN(int32_t, ADCC_StartCapture, (uint32_t handle, const char* path)) { return step("ADCC_StartCapture", handle, path); }
 VYR_STANDIN(int32_t, ADCC_StopCapture, (uint32_t handle)) { return step("ADCC_StopCapture", handle); }
-VYR_STANDIN(int32_t, ADCC_SetRenderState, (uint32_t handle, uint32_t state)) {
-  return step("ADCC_SetRenderState", handle, state);
-}
+VYR_STANDIN(int32_t, ADCC_SetRenderState, (uint32_t handle, uint32_t state)) { return step("ADCC_SetRenderState", handle, state); }
 VYR_STANDIN(int32_t, ADCC_GetRenderState, (uint32_t handle, uint32_t* state)) {
   clear_outputs(state);
   return step("ADCC_GetRenderState", handle, state);
@@ -59,9 +55,7 @@ VYR_STANDIN(int32_t, ADCC_GetCurrentRenderState, (uint32_t handle, uint32_t* sta
   clear_outputs(state);
   return step("ADCC_GetCurrentRenderState", handle, state);
 }
-VYR_STANDIN(int32_t, ADCC_Set708RenderState, (uint32_t handle, uint32_t mode)) {
-  return step("ADCC_Set708RenderState", handle, mode);
-}
+VYR_STANDIN(int32_t, ADCC_Set708RenderState, (uint32_t handle, uint32_t mode)) { return step("ADCC_Set708RenderState", handle, mode); }
 VYR_STANDIN(int32_t, ADCC_Get708RenderState, (uint32_t handle, uint32_t* mode)) {
   clear_outputs(mode);
   return step("ADCC_Get708RenderState", handle, mode);
@@ -79,9 +73,7 @@ VYR_STANDIN(int32_t, ADCC_SetCaptionDescriptors, (uint32_t handle, const void* s
 VYR_STANDIN(int32_t, ADCC_SetVideoProperties, (uint32_t handle, const void* properties)) {
   return step("ADCC_SetVideoProperties", handle, properties);
 }
-VYR_STANDIN(int32_t, ADCC_SetUserPreferences, (uint32_t item, int32_t value)) {
-  return step("ADCC_SetUserPreferences", item, value);
-}
+VYR_STANDIN(int32_t, ADCC_SetUserPreferences, (uint32_t item, int32_t value)) { return step("ADCC_SetUserPreferences", item, value); }
 VYR_STANDIN(int32_t, ADCC_GetUserPreferences, (uint32_t item, int32_t* value)) {
   clear_outputs(value);
   return step("ADCC_GetUserPreferences", item, value);

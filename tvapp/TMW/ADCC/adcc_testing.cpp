@@ -72,17 +72,15 @@ const void* rec(const void* p) { return p; }
 // The renderer: each entry records its call as the empty step it was
 // before the renderer was built; the surfaces, updates, the thread's stop
 // and hiding do to the records what the module's tests need.
-VYR_STANDIN(int32_t, adccRender_Init, (AdccInstance* inst)) { return steps::step("adccRender_Init", rec(inst)); }
-VYR_STANDIN(int32_t, adccRender_Term, (AdccInstance* inst)) { return steps::step("adccRender_Term", rec(inst)); }
-VYR_STANDIN(int32_t, adccRender_SelectLayout, (AdccInstance* inst)) {
-  return steps::step("adccRender_SelectLayout", rec(inst));
+VYR_STANDIN(int32_t, adccRender_Init, (AdccInstance* inst)) {
+  return steps::step("adccRender_Init", rec(inst));
 }
+VYR_STANDIN(int32_t, adccRender_Term, (AdccInstance* inst)) { return steps::step("adccRender_Term", rec(inst)); }
+VYR_STANDIN(int32_t, adccRender_SelectLayout, (AdccInstance* inst)) { return steps::step("adccRender_SelectLayout", rec(inst)); }
 VYR_STANDIN(int32_t, adccRender_PlaceWindow, (AdccInstance* inst, AdccRenderContext* context, AdccWindow* w)) {
   return steps::step("adccRender_PlaceWindow", rec(inst), rec(context), rec(w));
 }
-VYR_STANDIN(int32_t, adccRender_ShowService, (AdccInstance* inst)) {
-  return steps::step("adccRender_ShowService", rec(inst));
-}
+VYR_STANDIN(int32_t, adccRender_ShowService, (AdccInstance* inst)) { return steps::step("adccRender_ShowService", rec(inst)); }
 VYR_STANDIN(int32_t, adccRender_DrawRow, (AdccInstance* inst, AdccWindow* w, uint32_t row)) {
   return steps::step("adccRender_DrawRow", rec(inst), rec(w), row);
 }
@@ -101,9 +99,7 @@ VYR_STANDIN(int32_t, adccRender_SampleLayout, (AdccInstance* inst, uint32_t on))
 VYR_STANDIN(int32_t, adccRender_ShowSample, (AdccInstance* inst, uint32_t on)) {
   return steps::step("adccRender_ShowSample", rec(inst), on);
 }
-VYR_STANDIN(int32_t, adccRender_ResetSample, (AdccInstance* inst)) {
-  return steps::step("adccRender_ResetSample", rec(inst));
-}
+VYR_STANDIN(int32_t, adccRender_ResetSample, (AdccInstance* inst)) { return steps::step("adccRender_ResetSample", rec(inst)); }
 
 VYR_STANDIN(int32_t, adccRender_CreateSurface, (AdccInstance* inst, AdccWindow* w)) {
   steps::step("adccRender_CreateSurface", rec(inst), rec(w));
@@ -197,8 +193,8 @@ const AdccPen* pen_at(const AdccWindow* w, uint32_t row, uint32_t column) {
 
 AdccWindowDefinition definition(uint8_t id, uint8_t columns_field, uint8_t rows_field, uint8_t priority,
                                 uint8_t anchor_point, uint8_t window_style, uint8_t pen_style) {
-  return AdccWindowDefinition{id, priority, anchor_point, 0, 0, 0, columns_field, rows_field, 0, 0, 1, window_style,
-                              pen_style};
+  return AdccWindowDefinition{id, priority, anchor_point, 0,        0, 0, columns_field, rows_field, 0,
+                              0,  1,        window_style, pen_style};
 }
 
 void Captions::SetUp() {

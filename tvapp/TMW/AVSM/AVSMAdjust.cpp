@@ -119,12 +119,12 @@ int32_t capture_of(uint32_t handle, Capture* c) {
 void stop(const Capture& c) {
   if (c.decode->stopped) return;
   HWL_HANDLE VcHandle = c.VcHandle;
-  AVSM_TRY(HwlVc_Stop( VcHandle, HWL_VC_CAP_VIDEO|HWL_VC_CAP_VBI ));
+  AVSM_TRY(HwlVc_Stop(VcHandle, HWL_VC_CAP_VIDEO | HWL_VC_CAP_VBI));
 }
 void start(const Capture& c) {
   if (c.decode->stopped) return;
   HWL_HANDLE VcHandle = c.VcHandle;
-  AVSM_TRY(HwlVc_Start( VcHandle, HWL_VC_CAP_VIDEO|HWL_VC_CAP_VBI ));
+  AVSM_TRY(HwlVc_Start(VcHandle, HWL_VC_CAP_VIDEO | HWL_VC_CAP_VBI));
 }
 void pause(const Capture& c) {
   HWL_HANDLE VcHandle = c.VcHandle;
@@ -136,7 +136,7 @@ void resume(const Capture& c) {
 }
 void set_window(const Capture& c, HWL_RECT VideoWindow) {
   HWL_HANDLE VcHandle = c.VcHandle;
-  AVSM_TRY(HwlVc_SetVideoRectangle( VcHandle, VideoWindow ));
+  AVSM_TRY(HwlVc_SetVideoRectangle(VcHandle, VideoWindow));
 }
 
 // The capture's packed buffers: their offsets (at most 16) and count.
@@ -224,7 +224,8 @@ bool first_column_from_right(const Picture& p, uint32_t height, uint32_t width, 
 // The caller's record: the instance's signal information with a window.
 void give_signal(const AVSM_INSTANCE_CONTEXT* ctx, const HWL_RECT& window, AvsmVideoSignalInfo* out) {
   static_assert(sizeof(AvsmVideoSignalInfo) >= sizeof(VideoSignalInfo));
-  static_assert(offsetof(AvsmVideoSignalInfo, capture[AVSM_CAPTURE_POSITION]) == offsetof(VideoSignalInfo, VideoWindow));
+  static_assert(offsetof(AvsmVideoSignalInfo, capture[AVSM_CAPTURE_POSITION]) ==
+                offsetof(VideoSignalInfo, VideoWindow));
   if (!out) return;
   VideoSignalInfo signal = ctx->VideoSignalInfo;
   signal.VideoWindow = window;
@@ -278,7 +279,7 @@ int32_t AVSM_RestartCapture(uint32_t handle) {
   stop(c);
   const VideoSignalInfo VideoSignalInfo = c.ctx->VideoSignalInfo;
   HWL_HANDLE VcHandle = c.VcHandle;
-  AVSM_TRY(HwlVc_SetVideoRectangle( VcHandle, (HWL_RECT) VideoSignalInfo.VideoWindow ));
+  AVSM_TRY(HwlVc_SetVideoRectangle(VcHandle, (HWL_RECT)VideoSignalInfo.VideoWindow));
   start(c);
   return AVSM_SUCCESS;
 }
@@ -458,8 +459,8 @@ int32_t AVSM_AutoClock(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo*) {
       BCM_GetVGAHtotal(static_cast<int32_t>(path), &htotal);
       const int32_t offset = static_cast<int32_t>(static_cast<float>(htotal) * ratio - static_cast<float>(htotal));
       const int32_t diff = std::abs(offset);
-      std::printf("%s: htotal = %d, clock_offset = %d, diff = %d\n", "AVSM_AutoClock", static_cast<int>(htotal),
-                  offset, diff);
+      std::printf("%s: htotal = %d, clock_offset = %d, diff = %d\n", "AVSM_AutoClock", static_cast<int>(htotal), offset,
+                  diff);
       if (diff >= 2 && diff <= 50) result = offset;
     }
   }
@@ -515,8 +516,8 @@ int32_t AVSM_YUVAutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
   }
   if (centredTop > 0) window.top = static_cast<uint16_t>(centredTop);
   if (centredLeft > 0) window.left = static_cast<uint16_t>(centredLeft);
-  std::printf("%s:  TTT Shifted Video Window: (l:%d, t:%d) - (%d, %d)\n", "AVSM_YUVAutoSync", window.left,
-              window.top, window.height, window.width);
+  std::printf("%s:  TTT Shifted Video Window: (l:%d, t:%d) - (%d, %d)\n", "AVSM_YUVAutoSync", window.left, window.top,
+              window.height, window.width);
   resume(c);
   stop(c);
   set_window(c, window);

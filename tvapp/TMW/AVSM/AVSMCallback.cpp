@@ -157,9 +157,7 @@ int32_t avsm_monitor_pass(AVSM_MONITOR* monitor, int32_t signalled, int32_t wait
       monitor->monitorState = AVSM_MONITOR_IDLE;
       return wait;
     }
-    default:
-      monitor->monitorState = AVSM_MONITOR_IDLE;
-      return kForever;
+    default: monitor->monitorState = AVSM_MONITOR_IDLE; return kForever;
   }
 }
 
@@ -226,8 +224,9 @@ int VideoDecoderErrorCallback(void* instance, void* payload) {
   }
   avsm->frameReports = 0;
   avsm->streamState = AVSM_STREAM_RUNNING;
-  AVSM_TRY_AS("HwlVdc_EnableFrameCompletionReports( avsm->graph.digital.videoDecode->hVdc, "
-              "VideoDecoderFrameCompleteCallback, (UINT32)avsm)",
-              HwlVdc_EnableFrameCompletionReports(video->hVdc, VideoDecoderFrameCompleteCallback, avsm));
+  AVSM_TRY_AS(
+      "HwlVdc_EnableFrameCompletionReports( avsm->graph.digital.videoDecode->hVdc, "
+      "VideoDecoderFrameCompleteCallback, (UINT32)avsm)",
+      HwlVdc_EnableFrameCompletionReports(video->hVdc, VideoDecoderFrameCompleteCallback, avsm));
   return 0;
 }

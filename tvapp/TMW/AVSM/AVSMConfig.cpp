@@ -180,7 +180,7 @@ void set_scaler_ratio(HWL_HANDLE hVC, const AVSM_INSTANCE_CONTEXT* ctx, uint32_t
 // needs of its pitch and buffers (0 when the capture does not say).
 void set_capture_mode(HWL_HANDLE hVC, uint32_t planar, uint32_t* pitch, uint32_t* buffer) {
   const HwlVcCaptureMode CapMode{1, planar, 0, 0, 0};
-  AVSM_TRY(HwlVc_SetCaptureMode( hVC, &CapMode));
+  AVSM_TRY(HwlVc_SetCaptureMode(hVC, &CapMode));
   uint32_t pitchAlignment = 0, bufferAlignment = 0;
   AVSM_TRY(HwlVc_GetDataAlignment(hVC, HWL_OVL, HWL_VC_DATA_TYPE_VIDEO_PITCH, &pitchAlignment));
   AVSM_TRY(HwlVc_GetDataAlignment(hVC, HWL_OVL, HWL_VC_DATA_TYPE_VIDEO_BUFF, &bufferAlignment));
@@ -202,8 +202,8 @@ void switch_line_buffer_off(AVSM_VIDEO_OUTPUT_GRAPH* graph, uint32_t window) {
 
 // The packed video buffers (each padded to the buffer alignment) and their
 // VBI blocks (each padded to 4 bytes) of a region, their offsets.
-bool packed_blocks(uint32_t region, uint32_t count, uint32_t bufferBytes, uint32_t bufferAlignment,
-                   uint32_t vbiBytes, uint32_t* video, uint32_t* vbi) {
+bool packed_blocks(uint32_t region, uint32_t count, uint32_t bufferBytes, uint32_t bufferAlignment, uint32_t vbiBytes,
+                   uint32_t* video, uint32_t* vbi) {
   for (uint32_t i = 0; i < count; ++i) {
     if (!alloc_block(&video[i], round_up(bufferBytes, bufferAlignment), 0, region)) return false;
   }
@@ -423,8 +423,8 @@ int32_t avsm_reset_planar_capture_buffers(uint32_t instance) {
       !alloc_block(&plane2, planeBytes, 4 * bufferAlignment, w)) {
     return AVSM_SUCCESS;
   }
-  AVSM_TRY(HwlVc_SetPlanarBuffers(hVC, HWL_VC_VIDEO_BUFFER, plane1, plane2, planeBytes, planeBytes, pitch, pitch,
-                                  count, window.height));
+  AVSM_TRY(HwlVc_SetPlanarBuffers(hVC, HWL_VC_VIDEO_BUFFER, plane1, plane2, planeBytes, planeBytes, pitch, pitch, count,
+                                  window.height));
 
   uint32_t vbiLines = info.AuxWindow.height;
   if (ctx->InputConfig.InputKind == BCM_INPUT_KIND_COMPONENT) vbiLines += 5;
@@ -638,7 +638,8 @@ bool avsm_is_large_picture(const VideoSignalInfo* info) {
 int32_t AVSM_IsStandardResolution(const AvsmVideoSignalInfo* info) {
   // The middleware's record is the stream manager's signal information.
   static_assert(sizeof(AvsmVideoSignalInfo) >= sizeof(VideoSignalInfo));
-  static_assert(offsetof(AvsmVideoSignalInfo, capture[AVSM_CAPTURE_POSITION]) == offsetof(VideoSignalInfo, VideoWindow));
+  static_assert(offsetof(AvsmVideoSignalInfo, capture[AVSM_CAPTURE_POSITION]) ==
+                offsetof(VideoSignalInfo, VideoWindow));
   if (!info) return 0;
   VideoSignalInfo signal;
   std::memcpy(&signal, info, sizeof signal);

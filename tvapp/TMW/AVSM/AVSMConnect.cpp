@@ -131,8 +131,7 @@ int32_t avsm_connect_spdif_decode(AVSM_SPDIF_DECODE* spdifDecode, const HWL_HAND
   return AVSM_SUCCESS;
 }
 
-int32_t avsm_disconnect_spdif_decode(AVSM_SPDIF_DECODE* spdifDecode, const HWL_HANDLE* pidFilter,
-                                     uint32_t dmxHandle) {
+int32_t avsm_disconnect_spdif_decode(AVSM_SPDIF_DECODE* spdifDecode, const HWL_HANDLE* pidFilter, uint32_t dmxHandle) {
   AVSM_TRY(HwlSi_Disconnect(spdifDecode->hSi, HWL_AP, spdifDecode->hAp));
   DMX_DisconnectPidFilter(dmxHandle, *pidFilter, AVSM_DMX_CONNECT_SI, spdifDecode->hSi);
   return AVSM_SUCCESS;

@@ -76,12 +76,14 @@ int32_t avsm_set_fifo_lag(uint32_t instance, uint32_t delayMs, uint32_t mask) {
   if ((mask & 1) && analog->pcmDecode) {
     AVSM_ANALOG_AUDIO_DECODE* pcm = analog->pcmDecode;
     if (pcm->stopped) {
-      AVSM_TRY_AS("HwlSi_SetFIFOLag ( analog->pcmDecode->hSi, uiBytesToLag )", HwlSi_SetFifoLag(pcm->hSi, uiBytesToLag));
+      AVSM_TRY_AS("HwlSi_SetFIFOLag ( analog->pcmDecode->hSi, uiBytesToLag )",
+                  HwlSi_SetFifoLag(pcm->hSi, uiBytesToLag));
     } else {
       AVSM_TRY_AS("HwlSi_Stop(analog->pcmDecode->hSi)", HwlSi_Stop(pcm->hSi));
       AVSM_TRY_AS("HwlApr_Stop(analog->pcmDecode->hApr)", HwlApr_Stop(pcm->hApr));
       AVSM_TRY_AS("HwlSi_Stop(analog->pcmDecode->hSiOut)", HwlSi_Stop(pcm->hSiOut));
-      AVSM_TRY_AS("HwlSi_SetFIFOLag ( analog->pcmDecode->hSi, uiBytesToLag )", HwlSi_SetFifoLag(pcm->hSi, uiBytesToLag));
+      AVSM_TRY_AS("HwlSi_SetFIFOLag ( analog->pcmDecode->hSi, uiBytesToLag )",
+                  HwlSi_SetFifoLag(pcm->hSi, uiBytesToLag));
       AVSM_TRY_AS("HwlSi_Start(analog->pcmDecode->hSiOut)", HwlSi_Start(pcm->hSiOut));
       AVSM_TRY_AS("HwlApr_Start(analog->pcmDecode->hApr)", HwlApr_Start(pcm->hApr));
       AVSM_TRY_AS("HwlSi_Start(analog->pcmDecode->hSi)", HwlSi_Start(pcm->hSi));

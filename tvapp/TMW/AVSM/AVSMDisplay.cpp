@@ -91,14 +91,22 @@ static_assert(sizeof kFormatNames / sizeof kFormatNames[0] == 36);
 // 720 progressive, 1080 interlaced and progressive.
 bool dynamic_format(uint32_t format) {
   switch (format) {
-    case 14: case 38: case 39: case 54:
-    case 15: case 40: case 41:
-    case 20: case 46: case 48:
-    case 23: case 49: case 51:
-    case 131: case 133:
-      return true;
-    default:
-      return false;
+    case 14:
+    case 38:
+    case 39:
+    case 54:
+    case 15:
+    case 40:
+    case 41:
+    case 20:
+    case 46:
+    case 48:
+    case 23:
+    case 49:
+    case 51:
+    case 131:
+    case 133: return true;
+    default: return false;
   }
 }
 
@@ -186,12 +194,20 @@ int32_t avsm_select_panel_format() {
   const int family = kind == 8 ? 0 : (kind == 6 || kind == 7 || kind == 9) ? 1 : 2;
   uint32_t format = 0;
   switch (config.TimingNumber) {
-    case 4: case 5: format = family == 0 ? 37 : family == 1 ? 23 : 49; break;
-    case 6: case 7: format = family == 0 ? 35 : family == 1 ? 20 : 46; break;
-    case 11: case 12: format = family == 0 ? 32 : family == 1 ? 15 : 40; break;
-    case 13: case 14: format = family == 0 ? 29 : family == 1 ? 14 : (kind == 1 ? 54 : 38); break;
-    case 16: case 17: case 19: case 20: format = family == 2 ? 49 : 95; break;
-    case 21: case 22: format = family == 2 ? 6 : 19; break;
+    case 4:
+    case 5: format = family == 0 ? 37 : family == 1 ? 23 : 49; break;
+    case 6:
+    case 7: format = family == 0 ? 35 : family == 1 ? 20 : 46; break;
+    case 11:
+    case 12: format = family == 0 ? 32 : family == 1 ? 15 : 40; break;
+    case 13:
+    case 14: format = family == 0 ? 29 : family == 1 ? 14 : (kind == 1 ? 54 : 38); break;
+    case 16:
+    case 17:
+    case 19:
+    case 20: format = family == 2 ? 49 : 95; break;
+    case 21:
+    case 22: format = family == 2 ? 6 : 19; break;
     default: format = family == 2 ? 49 : 23; break;
   }
   gpAVSM->videoOutput[AVSM_VIDEOOUTPUT_PRIMARY].graph.config.videoResolution = format;

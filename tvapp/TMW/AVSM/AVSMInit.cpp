@@ -40,7 +40,7 @@ constexpr uint32_t kAadcVolumeRampingOn = 1;
 constexpr uint32_t kHdmiUnmuteOutputs = 1;
 constexpr uint32_t kHdmiUnmuteMode = 1;
 constexpr uint32_t kSpdifStatusChannels = 2;
-constexpr int32_t kBoardSources = 9;  // board sources are 0 to 8
+constexpr int32_t kBoardSources = 9;       // board sources are 0 to 8
 constexpr uint32_t kSpdifNonPcm = 0x02;    // channel-status byte 0
 constexpr uint32_t kSpdifCopyFree = 0x04;  // byte 0: copying permitted
 constexpr uint32_t kSpdif48kHz = 0x02;     // byte 3
@@ -93,7 +93,8 @@ DispPanelTableRequest panel_table(const BcmOutputConfig* config) {
 
 uint32_t avsm_output_format(const BcmOutputConfig* config) {
   switch (config->OutputKind) {
-    case 1: case 8: return 16;
+    case 1:
+    case 8: return 16;
     case 2: return 8;
     case 6: return 258;
     case 7: return 8192;
@@ -111,14 +112,24 @@ uint32_t avsm_output_display_mode(const BcmOutputConfig* config) {
   switch (config->TimingNumber) {
     case 1: return dvi ? 133 : 128;
     case 2: return dvi ? 131 : 128;
-    case 6: case 7: return dvi ? 20 : 46;
-    case 11: case 12: return dvi ? 15 : 40;
-    case 13: case 14: return kind == 1 ? 54 : dvi ? 14 : 38;
+    case 6:
+    case 7: return dvi ? 20 : 46;
+    case 11:
+    case 12: return dvi ? 15 : 40;
+    case 13:
+    case 14: return kind == 1 ? 54 : dvi ? 14 : 38;
     case 15: return dvi ? 124 : 49;
-    case 16: case 17: case 19: case 20: return dvi ? 101 : 49;
-    case 21: case 22: return dvi ? 19 : 46;
+    case 16:
+    case 17:
+    case 19:
+    case 20: return dvi ? 101 : 49;
+    case 21:
+    case 22: return dvi ? 19 : 46;
     case 23: return dvi ? 136 : 49;
-    case 25: case 26: case 27: case 28: return HWL_VIDEO_FMT_DVI_XXXXxXXXXP;
+    case 25:
+    case 26:
+    case 27:
+    case 28: return HWL_VIDEO_FMT_DVI_XXXXxXXXXP;
     default: return dvi ? 23 : 49;
   }
 }
@@ -127,20 +138,40 @@ void avsm_display_format_size(AVSM_VIDEO_OUTPUT_GRAPH* graph, const BcmOutputCon
   uint16_t height = 0, width = 0;
   uint32_t sizeClass = 0;
   switch (graph->config.videoResolution) {
-    case 1: case 13: height = 480, width = 640, sizeClass = 6; break;
-    case 2: case 14: case 15: case 29: case 32: case 38: case 39: case 40: case 41: case 54:
-      height = 480, width = 720, sizeClass = 1;
-      break;
-    case 4: case 16: case 17: height = 576, width = 720, sizeClass = 5; break;
+    case 1:
+    case 13: height = 480, width = 640, sizeClass = 6; break;
+    case 2:
+    case 14:
+    case 15:
+    case 29:
+    case 32:
+    case 38:
+    case 39:
+    case 40:
+    case 41:
+    case 54: height = 480, width = 720, sizeClass = 1; break;
+    case 4:
+    case 16:
+    case 17: height = 576, width = 720, sizeClass = 5; break;
     case 5: height = 600, width = 800, sizeClass = 4; break;
-    case 6: case 19: height = 768, width = 1024, sizeClass = 3; break;
-    case 7: case 20: case 46: case 48: height = 720, width = 1280, sizeClass = 2; break;
-    case 10: case 23: case 37: case 49: case 51: case 128: case 131: case 133:
-      height = 1080, width = 1920, sizeClass = 0;
-      break;
+    case 6:
+    case 19: height = 768, width = 1024, sizeClass = 3; break;
+    case 7:
+    case 20:
+    case 46:
+    case 48: height = 720, width = 1280, sizeClass = 2; break;
+    case 10:
+    case 23:
+    case 37:
+    case 49:
+    case 51:
+    case 128:
+    case 131:
+    case 133: height = 1080, width = 1920, sizeClass = 0; break;
     case 95: height = 768, width = 1366, sizeClass = 7; break;
     case 101: height = 768, width = 1366, sizeClass = 8; break;
-    case 124: case 136: height = 900, width = 1440, sizeClass = 9; break;
+    case 124:
+    case 136: height = 900, width = 1440, sizeClass = 9; break;
     case HWL_VIDEO_FMT_DVI_XXXXxXXXXP:
       switch (config->TimingNumber) {
         case 26: height = 1050, width = 1680, sizeClass = 10; break;
@@ -149,8 +180,7 @@ void avsm_display_format_size(AVSM_VIDEO_OUTPUT_GRAPH* graph, const BcmOutputCon
         default: return;
       }
       break;
-    default:
-      return;
+    default: return;
   }
   graph->config.videoSizePosition.height = height;
   graph->config.videoSizePosition.width = width;

@@ -87,8 +87,7 @@ int32_t avsm_open_video_output(AVSM_VIDEO_OUTPUT_GRAPH* graph, HwlProcessContext
       AVSM_TRY(HwlDisp_Open(&graph->hVideodisplay, chip, HWL_DISPLAY_1, HWL_MODE_SHARED, &bExist));
       AVSM_TRY(HwlOvl_Open(&graph->hVideooverlay, chip, HWL_OVL_V1SCALE, HWL_MODE_SHARED, &bExist));
       break;
-    default:
-      break;
+    default: break;
   }
   return AVSM_SUCCESS;
 }
@@ -109,16 +108,16 @@ int32_t avsm_open_audio_output(AVSM_AUDIO_OUTPUT_GRAPH* graph, HwlProcessContext
 
 int32_t avsm_open_output_line_buffer(AVSM_VIDEO_OUTPUT_GRAPH* graph, HwlProcessContext*) {
   if (graph == &gpAVSM->videoOutput[AVSM_VIDEOOUTPUT_PRIMARY].graph) {
-    AVSM_TRY(HwlOvl_LBOpen( graph->hVideooverlay, &graph->hLb ));
+    AVSM_TRY(HwlOvl_LBOpen(graph->hVideooverlay, &graph->hLb));
   } else if (graph == &gpAVSM->videoOutput[AVSM_VIDEOOUTPUT_PIP].graph) {
-    AVSM_TRY(HwlOvl_LBOpen( graph->hVideooverlay, &graph->hLb ));
+    AVSM_TRY(HwlOvl_LBOpen(graph->hVideooverlay, &graph->hLb));
     graph->lbSize[0] = pip_line_buffer_size(graph->hLb);
   }
   return AVSM_SUCCESS;
 }
 
 int32_t avsm_open_primary_line_buffer(AVSM_VIDEO_OUTPUT_GRAPH* graph) {
-  AVSM_TRY(HwlOvl_LBOpen( graph->hVideooverlay, &graph->hLb ));
+  AVSM_TRY(HwlOvl_LBOpen(graph->hVideooverlay, &graph->hLb));
   HWL_HANDLE lb = graph->hLb;
   graph->lbSize[0] = line_buffer_size(lb, 720, 480, 1920, 1080, AVSM_LB_FORMAT_PACKED, 0x429);
   graph->lbSize[1] = line_buffer_size(lb, 720, 480, 1920, 1080, AVSM_LB_FORMAT_PACKED, 0x40);
@@ -162,8 +161,7 @@ int32_t avsm_close_video_output(AVSM_VIDEO_OUTPUT_GRAPH* graph, HwlProcessContex
       AVSM_TRY(HwlDisp_Close(graph->hVideodisplay));
       AVSM_TRY(HwlOvl_Close(graph->hVideooverlay));
       break;
-    default:
-      break;
+    default: break;
   }
   graph->hVideodisplay = nullptr;
   return AVSM_SUCCESS;
@@ -208,8 +206,8 @@ void open_digital(AVSM_MODULE* avsm, HwlProcessContext* chip, uint32_t vdcName) 
   HWL_HANDLE unusedCa = nullptr;
   AVSM_DIGITAL_VIDEO_DECODE* v = &avsm->digitalVideoDecode[AVSM_VIDEO_DECODE_1];
   AVSM_TRY(HwlVdc_Open(&v->hVdc, chip, vdcName, HWL_MODE_SHARED, &vdcExists));
-  AVSM_TRY(HwlSi_Open(&v->hSi, chip, AVSM_DIGITAL_INSTANCE1_PRIMARY_VIDEO_SI, HWL_MODE_SHARED, &bExist,
-                      HWL_SI_BUFFER_FIFO));
+  AVSM_TRY(
+      HwlSi_Open(&v->hSi, chip, AVSM_DIGITAL_INSTANCE1_PRIMARY_VIDEO_SI, HWL_MODE_SHARED, &bExist, HWL_SI_BUFFER_FIFO));
   DMX_OpenDescrambler(avsm->dmxHandle, 0, 0, AVSM_DMX_PCR_FILTER, &v->pcrPidFilter, &unusedCa);
   DMX_OpenDescrambler(avsm->dmxHandle, 0, 0, AVSM_DMX_PES_FILTER, &v->videoPidFilter, &v->caPidFilter);
   AVSM_TRY(HwlStc_Open(&v->hSTC, chip, AVSM_DIGITAL_INSTANCE1_VIDEO_STC, HWL_MODE_SHARED, &bExist));
@@ -222,15 +220,15 @@ void open_digital(AVSM_MODULE* avsm, HwlProcessContext* chip, uint32_t vdcName) 
   AVSM_TRY(HwlSi_Open(&a->hSi_Apr, chip, AVSM_ANALOG_DIGITAL_PRIMARY_AUDIO_SI_APR_SRC, HWL_MODE_SHARED, &bExist,
                       HWL_SI_BUFFER_FIFO));
   AVSM_TRY(HwlAdc_Open(&a->hAdc, chip, DEFAULT_PRIMARY_AUDIO_DECODER, HWL_MODE_SHARED, &bExist));
-  AVSM_TRY(HwlSi_Open(&a->hSi, chip, AVSM_DIGITAL_INSTANCE1_PRIMARY_AUDIO_SI, HWL_MODE_SHARED, &bExist,
-                      HWL_SI_BUFFER_FIFO));
+  AVSM_TRY(
+      HwlSi_Open(&a->hSi, chip, AVSM_DIGITAL_INSTANCE1_PRIMARY_AUDIO_SI, HWL_MODE_SHARED, &bExist, HWL_SI_BUFFER_FIFO));
   DMX_OpenDescrambler(avsm->dmxHandle, 0, 0, AVSM_DMX_PES_FILTER, &a->audioPidFilter, &a->caPidFilter);
   AVSM_TRY(HwlStc_Open(&a->hSTC, chip, AVSM_DIGITAL_INSTANCE1_PRIMARY_AUDIO_STC, HWL_MODE_SHARED, &bExist));
 
   AVSM_SPDIF_DECODE* s = &avsm->spdifDecode;
   AVSM_TRY(HwlAp_Open(&s->hAp, chip, HWL_AP_SPDIF, HWL_MODE_SHARED, &bExist));
-  AVSM_TRY(HwlSi_Open(&s->hSi, chip, AVSM_DIGITAL_INSTANCE1_PRIMARY_SPDIF_SI, HWL_MODE_SHARED, &bExist,
-                      HWL_SI_BUFFER_FIFO));
+  AVSM_TRY(
+      HwlSi_Open(&s->hSi, chip, AVSM_DIGITAL_INSTANCE1_PRIMARY_SPDIF_SI, HWL_MODE_SHARED, &bExist, HWL_SI_BUFFER_FIFO));
 }
 
 void open_analog_audio(AVSM_ANALOG_AUDIO_DECODE* a, HwlProcessContext* chip) {
@@ -239,8 +237,8 @@ void open_analog_audio(AVSM_ANALOG_AUDIO_DECODE* a, HwlProcessContext* chip) {
   AVSM_TRY(HwlAadc_Open(&a->hAadc, chip, HWL_AADC_0, HWL_MODE_SHARED, &bExist, &initParamsAadc));
   AVSM_TRY(HwlI2SI_Open(&a->hI2si, chip, HWL_I2SI_0, HWL_MODE_SHARED, &bExist));
   AVSM_TRY(HwlApr_Open(&a->hAprPreProc, chip, HWL_APR_INST_PREPROC, HWL_MODE_SHARED, &bExist));
-  AVSM_TRY(HwlSi_Open(&a->hSiOutAc3PreProc, chip, AVSM_HDMI_AC3_APREPROC_SI, HWL_MODE_SHARED, &bExist,
-                      HWL_SI_BUFFER_READ));
+  AVSM_TRY(
+      HwlSi_Open(&a->hSiOutAc3PreProc, chip, AVSM_HDMI_AC3_APREPROC_SI, HWL_MODE_SHARED, &bExist, HWL_SI_BUFFER_READ));
   AVSM_TRY(HwlAdc_Open(&a->hAdc, chip, DEFAULT_PRIMARY_AUDIO_DECODER, HWL_MODE_SHARED, &bExist));
   AVSM_TRY(HwlSi_Open(&a->hSi, chip, AVSM_ANALOG_DIGITAL_PRIMARY_AUDIO_SI_APR_SRC, HWL_MODE_SHARED, &bExist,
                       HWL_SI_BUFFER_FIFO));

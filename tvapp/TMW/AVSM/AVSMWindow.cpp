@@ -29,8 +29,8 @@ constexpr const char* kAvsmSource = "KOVA/TMW/AVSM/AVSMConfig";
 
 constexpr int kChip = 0;
 constexpr int kVideoMemoryAperture = 1;
-constexpr uint32_t kClearedOptions = 0xFE7DFFFF;   // 0x01000000, 0x00800000 and 0x00020000 off
-constexpr uint32_t kFittedOptions = 0xDE7DFFFF;    // and 0x20000000 off as well
+constexpr uint32_t kClearedOptions = 0xFE7DFFFF;  // 0x01000000, 0x00800000 and 0x00020000 off
+constexpr uint32_t kFittedOptions = 0xDE7DFFFF;   // and 0x20000000 off as well
 constexpr uint32_t kBlankSleepMs = 10;
 constexpr uint32_t kDisplayAspect16x9 = 3;
 constexpr uint8_t kBlack[3] = {0, 0, 0};
@@ -46,7 +46,9 @@ AVSM_VIDEO_OUTPUT_GRAPH* const* displays_of(AVSM_INSTANCE_CONTEXT* ctx) {
 bool shown_in_pip(AVSM_INSTANCE_CONTEXT* ctx) { return displays_of(ctx)[AVSM_VIDEOOUTPUT_PIP] != nullptr; }
 
 uint16_t trunc16(float v) { return static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int64_t>(v)) & 0xFFFF); }
-uint16_t round16(float v) { return static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int64_t>(std::round(v))) & 0xFFFF); }
+uint16_t round16(float v) {
+  return static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int64_t>(std::round(v))) & 0xFFFF);
+}
 
 // The crop window of the visible part of a source W x H shown in a
 // destination: in sixteenths of a pixel (half a pixel less high) or whole
@@ -150,9 +152,7 @@ int32_t avsm_apply_video_window(uint32_t instance, AVSM_VIDEO_OUTPUT_GRAPH* grap
         options = (options & ~AVSM_OVL_OPTION_MODE) | AVSM_OVL_OPTION_ANAMORPHIC;
         config.preserveAspectRatio = 1;
         break;
-      default:
-        config.preserveAspectRatio = 0;
-        break;
+      default: config.preserveAspectRatio = 0; break;
     }
     AVSM_TRY(HwlOvl_SetDstWindow(graph->hVideooverlay, &dst, config.preserveAspectRatio));
     config.destinationRect = dst;
@@ -163,8 +163,8 @@ int32_t avsm_apply_video_window(uint32_t instance, AVSM_VIDEO_OUTPUT_GRAPH* grap
     if (avsm_rect_within(&whole, &src)) {
       const bool sixteenths = W == 1440 && H == 900;
       const HWL_RECT crop = crop_of(W, H, src, dst, sixteenths);
-      AVSM_TRY(HwlOvl_SetCropWindow(graph->hVideooverlay, sixteenths ? HWL_OVL_CROP_SRC_FIXED_PT : HWL_OVL_CROP_SRC,
-                                    &crop));
+      AVSM_TRY(
+          HwlOvl_SetCropWindow(graph->hVideooverlay, sixteenths ? HWL_OVL_CROP_SRC_FIXED_PT : HWL_OVL_CROP_SRC, &crop));
     }
     AVSM_TRY(HwlOvl_GetCropWindow(graph->hVideooverlay, HWL_OVL_CROP_SRC, &config.cropRect));
   }

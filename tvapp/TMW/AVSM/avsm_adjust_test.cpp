@@ -121,6 +121,7 @@ TEST_F(AvsmAdjust, TheVgaWindowMovesToTheFirstBrightRowAndColumnWithinFiftyOfIt)
       uint32_t raster_top, raster_left;
       uint16_t top, left;
     };
+    // clang-format off
     const Case cases[] = {
         {34, 45, 35, 45},   // row 34 under a top of 35: 35
         {20, 40, 21, 40},   // a bright row 14 above: the line below it
@@ -128,6 +129,7 @@ TEST_F(AvsmAdjust, TheVgaWindowMovesToTheFirstBrightRowAndColumnWithinFiftyOfIt)
         {84, 90, 35, 40},   // 50 away: ignored
         {83, 89, 84, 89},   // 49 away: taken
     };
+    // clang-format on
     for (const Case& c : cases) {
       source.set(bright(c.raster_top, c.raster_left, 700, 1000));
       AvsmVideoSignalInfo record{};
@@ -138,8 +140,7 @@ TEST_F(AvsmAdjust, TheVgaWindowMovesToTheFirstBrightRowAndColumnWithinFiftyOfIt)
         out = avsmtest::printed([&] { EXPECT_EQ(AVSM_AutoSync(kHandle, &record), 0); });
       }
       const HWL_RECT expected{c.top, c.left, 768, 1024};
-      EXPECT_EQ(words_of(found(record)), words_of(expected)) << "raster from " << c.raster_top << ", "
-                                                             << c.raster_left;
+      EXPECT_EQ(words_of(found(record)), words_of(expected)) << "raster from " << c.raster_top << ", " << c.raster_left;
       EXPECT_EQ(words_of(capture_window()), words_of(as_captured(expected))) << "the capture takes the found window";
       EXPECT_EQ(words_of(ctx().VideoSignalInfo.VideoWindow), words_of(window)) << "the instance keeps its own";
       EXPECT_NE(out.find("AVSM_AutoSync started\n"), std::string::npos);
@@ -149,18 +150,18 @@ TEST_F(AvsmAdjust, TheVgaWindowMovesToTheFirstBrightRowAndColumnWithinFiftyOfIt)
                 std::string::npos)
           << out;
       // Stop, clear, the scan window, start, 100 ms, pause, then the found window.
-      expect_in_order(calls(), {{"HwlVc_Stop", {word(capture()), 3}},
-                                {"HwlVc_Pause", {word(capture()), 3}},
-                                {"HwlVc_Resume", {word(capture()), 3}},
-                                {"HwlVc_SetVideoRectangle", {word(capture()), 0, 768u | 1024u << 16}},
-                                {"HwlVc_Start", {word(capture()), 3}},
-                                {"VyrCore_Sleep", {100}},
-                                {"HwlVc_Pause", {word(capture()), 3}},
-                                {"HwlVc_GetVideoBuffers", {word(capture())}},
-                                {"HwlVc_Stop", {word(capture()), 3}},
-                                {"HwlVc_SetVideoRectangle",
-                                 {word(capture()), uint32_t{c.left} << 16 | c.top, 768u | 1024u << 16}},
-                                {"HwlVc_Start", {word(capture()), 3}}});
+      expect_in_order(
+          calls(), {{"HwlVc_Stop", {word(capture()), 3}},
+                    {"HwlVc_Pause", {word(capture()), 3}},
+                    {"HwlVc_Resume", {word(capture()), 3}},
+                    {"HwlVc_SetVideoRectangle", {word(capture()), 0, 768u | 1024u << 16}},
+                    {"HwlVc_Start", {word(capture()), 3}},
+                    {"VyrCore_Sleep", {100}},
+                    {"HwlVc_Pause", {word(capture()), 3}},
+                    {"HwlVc_GetVideoBuffers", {word(capture())}},
+                    {"HwlVc_Stop", {word(capture()), 3}},
+                    {"HwlVc_SetVideoRectangle", {word(capture()), uint32_t{c.left} << 16 | c.top, 768u | 1024u << 16}},
+                    {"HwlVc_Start", {word(capture()), 3}}});
       // The signal record keeps the rest of the instance's signal.
       VideoSignalInfo signal{};
       std::memcpy(&signal, &record, sizeof signal);
@@ -184,8 +185,7 @@ TEST_F(AvsmAdjust, TheClockOffsetComesFromTheWidthOfTheActivePicture) {
       int32_t offset;
     };
     // 1344 x 1024 / total - 1344: 0, 1 (too small), 2, 32, 50, 51 (too large).
-    for (const Case c : {Case{1024, 0}, Case{1023, 0}, Case{1022, 2}, Case{1000, 32}, Case{987, 50},
-                         Case{986, 0}}) {
+    for (const Case c : {Case{1024, 0}, Case{1023, 0}, Case{1022, 2}, Case{1000, 32}, Case{987, 50}, Case{986, 0}}) {
       source.set(bright(100, 30, 700, 30 + c.total));
       int32_t clock = 77;
       std::string out;
@@ -197,8 +197,8 @@ TEST_F(AvsmAdjust, TheClockOffsetComesFromTheWidthOfTheActivePicture) {
       EXPECT_EQ(clock, c.offset) << "total " << c.total;
       EXPECT_GE(pc::now_ns() - start, 400'000'000u) << "two waits of 200 ms";
       EXPECT_NE(out.find("AVSM_AutoClock: cutoff = 30, leftPart = 60\n"), std::string::npos) << out;
-      EXPECT_NE(out.find("AVSM_AutoClock: rightPart=" + std::to_string(c.total - 61) + ", total = " +
-                         std::to_string(c.total) + "\n"),
+      EXPECT_NE(out.find("AVSM_AutoClock: rightPart=" + std::to_string(c.total - 61) +
+                         ", total = " + std::to_string(c.total) + "\n"),
                 std::string::npos)
           << out;
       EXPECT_NE(out.find("AVSM_AutoClock: LineWidth = 1024, Valid_Length = " + std::to_string(c.total) + "\n"),
@@ -298,12 +298,10 @@ TEST_F(AvsmAdjust, AComponentPictureIsFoundAndCentredInItsWindow) {
     }
     // First pass from the window: top 25 + 15, left 200 + 30. Second pass:
     // 60 lines short at the bottom and 110 columns at the right, halved.
-    EXPECT_NE(out.find("AVSM_YUVAutoSync:   Original Video Window: (l:200, t:25) - (720, 1280)\n"),
-              std::string::npos);
+    EXPECT_NE(out.find("AVSM_YUVAutoSync:   Original Video Window: (l:200, t:25) - (720, 1280)\n"), std::string::npos);
     EXPECT_NE(out.find("AVSM_YUVAutoSync:  Shifted Video Window: (l:230, t:40) - (720, 1280)\n"), std::string::npos)
         << out;
-    EXPECT_NE(out.find("AVSM_YUVAutoSync:  TTT Shifted Video Window: (l:175, t:10) - (720, 1280)\n"),
-              std::string::npos)
+    EXPECT_NE(out.find("AVSM_YUVAutoSync:  TTT Shifted Video Window: (l:175, t:10) - (720, 1280)\n"), std::string::npos)
         << out;
     EXPECT_EQ(words_of(found(record)), (std::vector<uint32_t>{10, 175, 720, 1280}));
     EXPECT_EQ(words_of(capture_window()), words_of(as_captured(HWL_RECT{10, 175, 720, 1280})));
@@ -418,8 +416,8 @@ TEST_F(AvsmAdjust, TheCaptureRestartsWithTheSignalsWindowAndTheStoredOffsetsMove
       uint32_t vbi_lines;
       uint16_t top, left;
     };
-    for (const Case c : {Case{10, 0, 45, 30}, Case{-20, 0, 15, 60}, Case{-50, 0, 0, 90}, Case{100, 0, 135, 0},
-                         Case{10, 60, 60, 30}}) {
+    for (const Case c :
+         {Case{10, 0, 45, 30}, Case{-20, 0, 15, 60}, Case{-50, 0, 0, 90}, Case{100, 0, 135, 0}, Case{10, 60, 60, 30}}) {
       ctx().VideoSignalInfo.AuxWindow = HWL_RECT{0, 0, static_cast<uint16_t>(c.vbi_lines), 1024};
       property_reads(c.offsets);
       std::string out;

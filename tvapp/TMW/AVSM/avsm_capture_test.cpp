@@ -56,6 +56,7 @@ TEST(AvsmSignalChecks, StandardSupportedAndLargePictures) {
     uint32_t frame_type, colour_space, rate;
     bool standard, supported, large;
   };
+  // clang-format off
   const Case cases[] = {
       {720, 480, 5, 1, 9, true, false, false},    {1280, 720, 5, 1, 9, true, false, true},
       {1920, 1080, 5, 1, 9, true, false, true},   {1024, 768, 5, 1, 9, false, false, true},
@@ -67,6 +68,7 @@ TEST(AvsmSignalChecks, StandardSupportedAndLargePictures) {
       {1440, 480, 5, 2, 9, true, true, true},     {1440, 480, 5, 2, 8, true, false, true},
       {800, 480, 5, 2, 9, true, false, true},     {720, 481, 5, 2, 9, true, false, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     VideoSignalInfo s = signal_of(c.width, c.height, c.frame_type, c.colour_space, 1);
     s.FrameRateCode = c.rate;
@@ -486,12 +488,14 @@ TEST_F(AvsmCapture, TheLineBufferFollowsThePictureAndTheWindow) {
       int32_t size;  // -1: none
       uint32_t features;
     };
+    // clang-format off
     const Case cases[] = {
         {20, 720, 480, 1, 0x1000, 0x409}, {21, 720, 480, 1, 0x1000, 0x409}, {20, 720, 480, 0, 0x2000, 0},
         {21, 1440, 480, 0, 0x2000, 0},    {20, 1440, 480, 0, -1, 0},         {20, 1280, 720, 0, 0x3000, 0},
         {20, 1920, 1080, 1, 0x4000, 0},   {21, 1920, 1080, 1, 0x3000, 0},    {20, 1920, 1080, 0, 0x4000, 0},
         {21, 1920, 1080, 0, 0x3000, 0},   {21, 1024, 768, 0, 0x3000, 0},     {20, 1024, 768, 0, -1, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
       avsm_vmem_reset(1);
       avsmtest::Watch watch;

@@ -166,11 +166,11 @@ struct AVSM_DIGITAL_VIDEO_DECODE {
 struct AVSM_DIGITAL_AUDIO_DECODE {
   HWL_HANDLE audioPidFilter;
   HWL_HANDLE caPidFilter;
-  HWL_HANDLE hSi;      // into the decoder
+  HWL_HANDLE hSi;  // into the decoder
   HWL_HANDLE hAdc;
   HWL_HANDLE hSi_Apr;  // decoder to post-processing
   HWL_HANDLE hApr;
-  HWL_HANDLE hSiOut;   // post-processing to the audio processor
+  HWL_HANDLE hSiOut;  // post-processing to the audio processor
   HWL_HANDLE hAp;
   HWL_HANDLE hSTC;
   HWL_HANDLE hAc;
@@ -195,7 +195,7 @@ struct AVSM_ANALOG_VIDEO_DECODE {
   HWL_HANDLE hVcConnected;  // the capture in use
   HWL_HANDLE hAVDC_CVBS;
   HWL_HANDLE hAVDC_YPrPb;
-  uint32_t pixelFormat;     // the capture's output format as last configured
+  uint32_t pixelFormat;  // the capture's output format as last configured
   uint32_t stopped;
 };
 
@@ -253,8 +253,8 @@ struct AVSM_VIDEO_OUTPUT_GRAPH {
 
 struct AVSM_VIDEO_OUTPUT {
   AVSM_VIDEO_OUTPUT_GRAPH graph;
-  uint32_t connected;          // 1 while a video sink of some instance is connected
-  int32_t connectedInstance;   // -1 when none
+  uint32_t connected;         // 1 while a video sink of some instance is connected
+  int32_t connectedInstance;  // -1 when none
 };
 
 struct AVSM_AUDIO_OUTPUT_GRAPH {

@@ -74,17 +74,19 @@ TEST(AvsmFifoLag, TheLagIsTheSoundOfTheDelayInBytesCappedAt64512) {
   struct Case {
     uint32_t rate, word_length, delay, lag;
   };
+  // clang-format off
   const Case cases[] = {
       {48000, 0, 40, 7680},     {48000, 1, 40, 7680},   {48000, 2, 40, 7680},    {48000, 3, 200, 57600},
       {96000, 3, 200, 64512},   {44100, 0, 33, 5821},   {48000, 7, 10, 1920},    {48000, 0, 0, 0},
       {32000, 3, 335, 64320},   {32000, 3, 336, 64512},
   };
+  // clang-format on
   AVSM_INSTANCE_CONTEXT& ctx = module.instanceContext[1];
   for (const Case& c : cases) {
     ctx.AudioSignalInfo.SamplingFrequency = c.rate;
     ctx.AudioSignalInfo.AudioWord5 = c.word_length;
-    EXPECT_EQ(avsm_fifo_lag_bytes(&ctx, c.delay), c.lag) << c.rate << " Hz, code " << c.word_length << ", "
-                                                         << c.delay << " ms";
+    EXPECT_EQ(avsm_fifo_lag_bytes(&ctx, c.delay), c.lag)
+        << c.rate << " Hz, code " << c.word_length << ", " << c.delay << " ms";
   }
   // The board's audio delay, in thousandths of a millisecond, adds whole milliseconds.
   const float twenty = 20999.0f;

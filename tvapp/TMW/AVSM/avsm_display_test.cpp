@@ -35,10 +35,12 @@ TEST(AvsmFormatNames, AFormatIsNamedByItsFirstEntryAndAnUnknownOneWhoKnows) {
     uint32_t format;
     const char* name;
   };
+  // clang-format off
   const Case cases[] = {{95, "HWL_VIDEO_FMT_DVI_1366x768P_60HZ"}, {32, "HWL_VIDEO_FMT_656"},
                         {0, "HWL_VIDEO_FMT_UNKNOWN"},           {54, "HWL_VIDEO_FMT_NTSC_M"},
                         {57, "HWL_VIDEO_FMT_NTSC_443"},         {23, "HWL_VIDEO_FMT_DVI_1920x1080I"},
                         {3, "who knows"},                       {131, "who knows"}};
+  // clang-format on
   for (const Case& c : cases) EXPECT_STREQ(avsm_video_format_name(c.format), c.name) << c.format;
 }
 

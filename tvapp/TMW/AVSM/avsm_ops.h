@@ -59,8 +59,8 @@ int32_t avsm_init_decode_graphs(AVSM_MODULE* avsm, uint32_t kinds);
 // Where the board's output configuration keeps the panel's custom timing
 // (the display's DVI timing block), its panel table and the audio flag
 // that routes the I2S outputs through the internal DAC.
-inline constexpr uint32_t AVSM_PANEL_TIMING_WORD = 0;    // Panel[0..14]
-inline constexpr uint32_t AVSM_PANEL_TABLE_WORD = 16;    // Panel[16..24]
+inline constexpr uint32_t AVSM_PANEL_TIMING_WORD = 0;  // Panel[0..14]
+inline constexpr uint32_t AVSM_PANEL_TABLE_WORD = 16;  // Panel[16..24]
 inline constexpr uint32_t AVSM_AUDIO_INTERNAL_DAC_WORD = 5;
 // Words of the custom timing: horizontal and vertical totals, pixel clock, scan.
 inline constexpr uint32_t AVSM_TIMING_HTOTAL = 2;

@@ -91,9 +91,10 @@ TEST_F(AvsmStreams, StreamStatesAndStoppedWordsFollowEachStartAndStop) {
       uint32_t video_pid;
       std::vector<uint32_t> sequence;
       uint32_t state;
-      std::vector<uint32_t> stopped;  // video, main audio, line out, S/PDIF
+      std::vector<uint32_t> stopped;                // video, main audio, line out, S/PDIF
       std::vector<std::string> called, not_called;  // by the last step of the sequence
     };
+    // clang-format off
     const Row rows[] = {
         {"video PID 0x1FFF", AVSM_NO_PID, {kStart}, 0, {0, 0, 0, 0}, {"HwlVdc_Start"},
          {"HwlVdc_EnableFrameCompletionReports"}},
@@ -110,6 +111,7 @@ TEST_F(AvsmStreams, StreamStatesAndStoppedWordsFollowEachStartAndStop) {
         {"a start after 0xFF starts all again", kVideoPid, {kStart, 0xFF, kStart}, 1, {0, 0, 0, 0},
          {"HwlVdc_Start", "HwlAdc_Start"}, {}},
     };
+    // clang-format on
     AVSM_INSTANCE_CONTEXT& ctx = digital_connected();
     const AVSM_AUDIO_OUTPUT_GRAPH* lineOut = ctx.graph.digital.pcmPlayback[AUDIOOUTPUT_LINEOUT];
     for (const Row& row : rows) {
@@ -168,46 +170,49 @@ TEST_F(AvsmStreams, ADigitalStartGoesVideoLineOutSpdifMainAudioAndItsStopVideoAu
       avsmtest::Watch watch;
       avsm_start_digital(&ctx);
     }
-    expect_in_order(calls(), {
-        {"HwlOvl_Enable", {word(g.videoDisplay[AVSM_VIDEOOUTPUT_PRIMARY]->hVideooverlay), 1}},
-        {"HwlVdc_PlayFast", {word(v.hVdc), 1}},
-        {"HwlVdc_SelectFrames", {word(v.hVdc), HWL_VDC_ALL_FRAMES}},
-        {"HwlVdc_SynchronizeVideo", {word(v.hVdc), 1}},
-        {"HwlVdc_SetDecodeOption", {word(v.hVdc), HWL_VDC_DECODE_BEHIND_SCAN, 1}},
-        {"HwlVdc_EnableFrameCompletionReports", {word(v.hVdc), word(VideoDecoderFrameCompleteCallback), word(&ctx)}},
-        {"HwlVdc_EnableDecodeErrorReportsX", {word(v.hVdc), word(VideoDecoderErrorCallback), word(&ctx)}},
-        {"HwlVdc_EnableResolutionChangeReportsY", {word(v.hVdc), word(VideoDecoderResolutionChangeCallback)}},
-        {"HwlVdc_Start", {word(v.hVdc), HWL_VDC_IMMEDIATE}},
-        {"HwlSi_Start", {word(v.hSi)}},
-        {"DMX_SetPidFilter", {dmx, word(v.videoPidFilter), kVideoPid, 0}},
-        {"DMX_SetPidFilter", {dmx, word(v.pcrPidFilter), kPcrPid, word(v.hSTC)}},
-        {"DMX_StartPipe", {dmx, word(v.videoPidFilter)}},
-        {"DMX_StartPipe", {dmx, word(v.pcrPidFilter)}},
-        {"HwlStc_Resume", {word(v.hSTC)}},
-        {"HwlStc_ForceLoadPcr", {word(v.hSTC)}},
-        {"HwlOvl_CollectVideoDelay", {kAny, word(VideoDelayCallback)}},
-        {"HwlI2SO_StartStream", {word(line.hI2so)}},
-        {"HwlAm_Start", {word(line.hAudioMixer)}},
-        {"HwlAp_Start", {word(line.hAp)}},
-        {"HwlSPDIF_StartStream", {word(g.spdifPlayback->hSpdif)}},
-        {"HwlSi_Start", {word(g.spdifDecode->hSi)}},
-        {"HwlStc_SetRecoveryMode", {word(a.hSTC), DEFAULT_STC_AUDIO_RECOVERY_MODE}},
-        {"HwlStc_Resume", {word(a.hSTC)}},
-        {"HwlStc_ForceLoadPcr", {word(a.hSTC)}},
-        {"HwlI2SO_StartStream", {word(tv.hI2so)}},
-        {"HwlI2SO_StartStream", {word(tv.hI2soTert)}},
-        {"HwlAm_Start", {word(tv.hAudioMixer)}},
-        {"HwlAp_Start", {word(a.hAp)}},
-        {"HwlSi_Start", {word(a.hSiOut)}},
-        {"HwlApr_Start", {word(a.hApr)}},
-        {"HwlSi_Start", {word(a.hSi_Apr)}},
-        {"HwlAdc_EventNotify", {word(a.hAdc), HWL_ADC_PTS_EXTRACTED, word(PCMSyncLogADCComponent), word(&ctx)}},
-        {"HwlAdc_SetSyncControl", {word(a.hAdc), 1}},
-        {"HwlAdc_Start", {word(a.hAdc)}},
-        {"HwlSi_Start", {word(a.hSi)}},
-        {"DMX_SetPidFilter", {dmx, word(a.audioPidFilter), kAudioPid}},
-        {"DMX_StartPipe", {dmx, word(a.audioPidFilter)}},
-    });
+    expect_in_order(
+        calls(),
+        {
+            {"HwlOvl_Enable", {word(g.videoDisplay[AVSM_VIDEOOUTPUT_PRIMARY]->hVideooverlay), 1}},
+            {"HwlVdc_PlayFast", {word(v.hVdc), 1}},
+            {"HwlVdc_SelectFrames", {word(v.hVdc), HWL_VDC_ALL_FRAMES}},
+            {"HwlVdc_SynchronizeVideo", {word(v.hVdc), 1}},
+            {"HwlVdc_SetDecodeOption", {word(v.hVdc), HWL_VDC_DECODE_BEHIND_SCAN, 1}},
+            {"HwlVdc_EnableFrameCompletionReports",
+             {word(v.hVdc), word(VideoDecoderFrameCompleteCallback), word(&ctx)}},
+            {"HwlVdc_EnableDecodeErrorReportsX", {word(v.hVdc), word(VideoDecoderErrorCallback), word(&ctx)}},
+            {"HwlVdc_EnableResolutionChangeReportsY", {word(v.hVdc), word(VideoDecoderResolutionChangeCallback)}},
+            {"HwlVdc_Start", {word(v.hVdc), HWL_VDC_IMMEDIATE}},
+            {"HwlSi_Start", {word(v.hSi)}},
+            {"DMX_SetPidFilter", {dmx, word(v.videoPidFilter), kVideoPid, 0}},
+            {"DMX_SetPidFilter", {dmx, word(v.pcrPidFilter), kPcrPid, word(v.hSTC)}},
+            {"DMX_StartPipe", {dmx, word(v.videoPidFilter)}},
+            {"DMX_StartPipe", {dmx, word(v.pcrPidFilter)}},
+            {"HwlStc_Resume", {word(v.hSTC)}},
+            {"HwlStc_ForceLoadPcr", {word(v.hSTC)}},
+            {"HwlOvl_CollectVideoDelay", {kAny, word(VideoDelayCallback)}},
+            {"HwlI2SO_StartStream", {word(line.hI2so)}},
+            {"HwlAm_Start", {word(line.hAudioMixer)}},
+            {"HwlAp_Start", {word(line.hAp)}},
+            {"HwlSPDIF_StartStream", {word(g.spdifPlayback->hSpdif)}},
+            {"HwlSi_Start", {word(g.spdifDecode->hSi)}},
+            {"HwlStc_SetRecoveryMode", {word(a.hSTC), DEFAULT_STC_AUDIO_RECOVERY_MODE}},
+            {"HwlStc_Resume", {word(a.hSTC)}},
+            {"HwlStc_ForceLoadPcr", {word(a.hSTC)}},
+            {"HwlI2SO_StartStream", {word(tv.hI2so)}},
+            {"HwlI2SO_StartStream", {word(tv.hI2soTert)}},
+            {"HwlAm_Start", {word(tv.hAudioMixer)}},
+            {"HwlAp_Start", {word(a.hAp)}},
+            {"HwlSi_Start", {word(a.hSiOut)}},
+            {"HwlApr_Start", {word(a.hApr)}},
+            {"HwlSi_Start", {word(a.hSi_Apr)}},
+            {"HwlAdc_EventNotify", {word(a.hAdc), HWL_ADC_PTS_EXTRACTED, word(PCMSyncLogADCComponent), word(&ctx)}},
+            {"HwlAdc_SetSyncControl", {word(a.hAdc), 1}},
+            {"HwlAdc_Start", {word(a.hAdc)}},
+            {"HwlSi_Start", {word(a.hSi)}},
+            {"DMX_SetPidFilter", {dmx, word(a.audioPidFilter), kAudioPid}},
+            {"DMX_StartPipe", {dmx, word(a.audioPidFilter)}},
+        });
     // The path's monitor record took the start.
     const AVSM_MONITOR& m = g_avsmMonitor[0];
     EXPECT_EQ(m.transactionId, 77u);
@@ -226,42 +231,42 @@ TEST_F(AvsmStreams, ADigitalStartGoesVideoLineOutSpdifMainAudioAndItsStopVideoAu
       avsm_stop_digital(&ctx, AVSM_STREAM_STOP_ALL);
     }
     expect_in_order(calls(), {
-        {"HwlOvl_CollectVideoDelay", {kAny, 0}},
-        {"DMX_SetPidFilter", {dmx, word(v.videoPidFilter), AVSM_NO_PID}},
-        {"DMX_SetPidFilter", {dmx, word(v.pcrPidFilter), AVSM_NO_PID, word(v.hSTC)}},
-        {"DMX_StopPipe", {dmx, word(v.videoPidFilter)}},
-        {"DMX_StopPipe", {dmx, word(v.pcrPidFilter)}},
-        {"HwlStc_Stop", {word(v.hSTC)}},
-        {"HwlVdc_SelectFrames", {word(v.hVdc), HWL_VDC_PARSE_ONLY}},
-        {"HwlSi_Notify", {word(v.hSi), 0, 0}},
-        {"HwlSi_Stop", {word(v.hSi)}},
-        {"HwlVdc_DisableFrameCompletionReports", {word(v.hVdc)}},
-        {"HwlVdc_DisableDecodeErrorReports", {word(v.hVdc)}},
-        {"HwlVdc_DisableResolutionChangeReports", {word(v.hVdc)}},
-        {"HwlVdc_Stop", {word(v.hVdc)}},
-        {"HwlStc_SetRecoveryMode", {word(a.hSTC), 0}},
-        {"HwlStc_Stop", {word(a.hSTC)}},
-        {"DMX_SetPidFilter", {dmx, word(a.audioPidFilter), AVSM_NO_PID}},
-        {"DMX_StopPipe", {dmx, word(a.audioPidFilter)}},
-        {"HwlAdc_SetPtsOffset", {word(a.hAdc), 0x7FFFFFFF}},
-        {"HwlAdc_SetPtsOffset", {word(a.hAdc)}},
-        {"HwlSi_Notify", {word(a.hSi), 0, 0}},
-        {"HwlSi_Stop", {word(a.hSi)}},
-        {"HwlAdc_EventNotify", {word(a.hAdc), HWL_ADC_PTS_EXTRACTED, 0}},
-        {"HwlAdc_Stop", {word(a.hAdc)}},
-        {"HwlSi_Stop", {word(a.hSi_Apr)}},
-        {"HwlApr_Stop", {word(a.hApr)}},
-        {"HwlSi_Stop", {word(a.hSiOut)}},
-        {"HwlAp_Stop", {word(a.hAp)}},
-        {"HwlAm_Stop", {word(tv.hAudioMixer), 1}},
-        {"HwlI2SO_StopStream", {word(tv.hI2soTert)}},
-        {"HwlI2SO_StopStream", {word(tv.hI2so)}},
-        {"HwlAp_Stop", {word(line.hAp)}},
-        {"HwlAm_Stop", {word(line.hAudioMixer), 1}},
-        {"HwlI2SO_StopStream", {word(line.hI2so)}},
-        {"HwlSi_Stop", {word(g.spdifDecode->hSi)}},
-        {"HwlSPDIF_StopStream", {word(g.spdifPlayback->hSpdif)}},
-    });
+                                 {"HwlOvl_CollectVideoDelay", {kAny, 0}},
+                                 {"DMX_SetPidFilter", {dmx, word(v.videoPidFilter), AVSM_NO_PID}},
+                                 {"DMX_SetPidFilter", {dmx, word(v.pcrPidFilter), AVSM_NO_PID, word(v.hSTC)}},
+                                 {"DMX_StopPipe", {dmx, word(v.videoPidFilter)}},
+                                 {"DMX_StopPipe", {dmx, word(v.pcrPidFilter)}},
+                                 {"HwlStc_Stop", {word(v.hSTC)}},
+                                 {"HwlVdc_SelectFrames", {word(v.hVdc), HWL_VDC_PARSE_ONLY}},
+                                 {"HwlSi_Notify", {word(v.hSi), 0, 0}},
+                                 {"HwlSi_Stop", {word(v.hSi)}},
+                                 {"HwlVdc_DisableFrameCompletionReports", {word(v.hVdc)}},
+                                 {"HwlVdc_DisableDecodeErrorReports", {word(v.hVdc)}},
+                                 {"HwlVdc_DisableResolutionChangeReports", {word(v.hVdc)}},
+                                 {"HwlVdc_Stop", {word(v.hVdc)}},
+                                 {"HwlStc_SetRecoveryMode", {word(a.hSTC), 0}},
+                                 {"HwlStc_Stop", {word(a.hSTC)}},
+                                 {"DMX_SetPidFilter", {dmx, word(a.audioPidFilter), AVSM_NO_PID}},
+                                 {"DMX_StopPipe", {dmx, word(a.audioPidFilter)}},
+                                 {"HwlAdc_SetPtsOffset", {word(a.hAdc), 0x7FFFFFFF}},
+                                 {"HwlAdc_SetPtsOffset", {word(a.hAdc)}},
+                                 {"HwlSi_Notify", {word(a.hSi), 0, 0}},
+                                 {"HwlSi_Stop", {word(a.hSi)}},
+                                 {"HwlAdc_EventNotify", {word(a.hAdc), HWL_ADC_PTS_EXTRACTED, 0}},
+                                 {"HwlAdc_Stop", {word(a.hAdc)}},
+                                 {"HwlSi_Stop", {word(a.hSi_Apr)}},
+                                 {"HwlApr_Stop", {word(a.hApr)}},
+                                 {"HwlSi_Stop", {word(a.hSiOut)}},
+                                 {"HwlAp_Stop", {word(a.hAp)}},
+                                 {"HwlAm_Stop", {word(tv.hAudioMixer), 1}},
+                                 {"HwlI2SO_StopStream", {word(tv.hI2soTert)}},
+                                 {"HwlI2SO_StopStream", {word(tv.hI2so)}},
+                                 {"HwlAp_Stop", {word(line.hAp)}},
+                                 {"HwlAm_Stop", {word(line.hAudioMixer), 1}},
+                                 {"HwlI2SO_StopStream", {word(line.hI2so)}},
+                                 {"HwlSi_Stop", {word(g.spdifDecode->hSi)}},
+                                 {"HwlSPDIF_StopStream", {word(g.spdifPlayback->hSpdif)}},
+                             });
   });
 }
 
@@ -387,7 +392,8 @@ TEST_F(AvsmStreams, TenOnesPidsRunInTheTransportProcessorsFiltersAndTheStopLeave
     avsm_stop_digital(&ctx, AVSM_STREAM_STOP_ALL);
     for (HWL_HANDLE f : {v->videoPidFilter, v->pcrPidFilter, a->audioPidFilter}) {
       uint32_t pid = 0, invert = 0;
-      EXPECT_EQ(HwlTspf_GetPIDFilter(f, &pid, &invert), HWL_TSPF_ERROR_NO_PID) << "the processor's filter passes nothing";
+      EXPECT_EQ(HwlTspf_GetPIDFilter(f, &pid, &invert), HWL_TSPF_ERROR_NO_PID)
+          << "the processor's filter passes nothing";
       EXPECT_EQ(dmx_filter(f)->pid, AVSM_NO_PID);
       EXPECT_EQ(dmx_filter(f)->stopped, 1u) << "no filter runs after the stop";
     }
@@ -410,6 +416,7 @@ TEST_F(AvsmStreams, AnAnalogueStartAndStopFollowTheInputType) {
       uint32_t i2s;  // the HDMI source's sound on the I2S input
       std::vector<std::string> started, not_started, stopped, not_stopped;
     };
+    // clang-format off
     const Row rows[] = {
         {"the tuner", BCM_INPUT_KIND_TUNER, 0,
          {"HwlVc_Start", "HwlAvdc_Start", "HwlI2SI_StartStream", "HwlAadc_StartTransfer"},
@@ -423,6 +430,7 @@ TEST_F(AvsmStreams, AnAnalogueStartAndStopFollowTheInputType) {
         {"HDMI with its sound on the I2S input", BCM_INPUT_KIND_HDMI, 1, {"HwlI2SI_StartStream"},
          {"HwlHdmi_EnableOutput"}, {"HwlI2SI_StopStream"}, {"HwlHdmi_EnableOutput"}},
     };
+    // clang-format on
     for (const Row& row : rows) {
       SCOPED_TRACE(row.what);
       ctx.InputConfig.InputKind = row.input;
@@ -549,7 +557,6 @@ TEST_F(AvsmStreams, AnAnalogueInstanceWithoutAWindowOnTheUsbSourceSwitchesThePri
     }
   });
 }
-
 
 // ---- The acquisition monitor -------------------------------------------------------------------
 
@@ -758,9 +765,8 @@ TEST_F(AvsmMonitor, AnAnalogueStartIsReadyAfterItsFourthField) {
     std::vector<monitor::Posted> posted = monitor::received();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].event, AVSM_EVENT_PICTURE_READY);
-    EXPECT_EQ(posted[0].words,
-              (std::vector<uint32_t>{78, gpAVSM->pathState[0].startCounter, 3, 0, AVSM_NO_PID, AVSM_NO_PID,
-                                     AVSM_NO_PID, 0}));
+    EXPECT_EQ(posted[0].words, (std::vector<uint32_t>{78, gpAVSM->pathState[0].startCounter, 3, 0, AVSM_NO_PID,
+                                                      AVSM_NO_PID, AVSM_NO_PID, 0}));
     EXPECT_EQ(ctx.streamState, AVSM_STREAM_RUNNING_AUDIO_ONLY);
     EXPECT_EQ(ctx.fieldReports, 0u) << "the field reports ended with the picture";
     // Without fields, the next start is given up after 500 ms.

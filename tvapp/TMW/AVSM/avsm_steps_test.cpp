@@ -31,6 +31,7 @@ TEST(AvsmPending, EntriesRecordTheirWordsAndAnswerAsScripted) {
   Outs o{};
   uint32_t values[2] = {0, 1};  // the caller's configuration, never cleared
   const uint32_t avsm = 0x0107;
+  // clang-format off
   const std::vector<steps_testing::StepCall> calls = {
       STEP_CALL(AVSM_InitMemory(1), "AVSM_InitMemory", 1),
       STEP_CALL(AVSM_SetRateParameter(0x1234), "AVSM_SetRateParameter", 0x1234),
@@ -44,9 +45,12 @@ TEST(AvsmPending, EntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(AVSM_GetVideoProperties(avsm, &o.video), "AVSM_GetVideoProperties", avsm, W(&o.video)),
       STEP_CALL(AVSM_GetVideoMemory(&o.address, &o.size), "AVSM_GetVideoMemory", W(&o.address), W(&o.size)),
   };
+  // clang-format on
+  // clang-format off
   const std::vector<OutField> fields = {
       {&o.coding, 4, 4}, {&o.mode, 4, 4}, {&o.third, 4, 4}, {&o.size, 4, 4}, {&o.address, 4, 4},
       {&o.audio, sizeof o.audio, sizeof o.audio}, {&o.video, sizeof o.video, sizeof o.video}};
+  // clang-format on
   steps_testing::check_calls(calls, fields, &o, sizeof o);
   EXPECT_EQ(values[1], 1u);
 }
@@ -94,6 +98,7 @@ TEST(AvsmPending, TheStreamingAgentsEntriesRecordTheirWordsAndAnswerAsScripted) 
   const uint32_t platform[2] = {0, 258};
   const uint8_t photo[4] = {};
   const InputConfig* config = reinterpret_cast<const InputConfig*>(photo);
+  // clang-format off
   const std::vector<steps_testing::StepCall> calls = {
       STEP_CALL(AVSM_Terminate(h), "AVSM_Terminate", h),
       STEP_CALL(AVSM_SetInputSource(0, 1), "AVSM_SetInputSource", 0, 1),
@@ -157,10 +162,13 @@ TEST(AvsmPending, TheStreamingAgentsEntriesRecordTheirWordsAndAnswerAsScripted) 
       STEP_CALL(AVSM_SwitchSetPlatform(h, AVSM_VIDEOOUTPUT_SETPLATFORM, AVSM_VIDEOOUTPUT_FORMAT, platform),
                 "AVSM_SwitchSetPlatform", h, AVSM_VIDEOOUTPUT_SETPLATFORM, AVSM_VIDEOOUTPUT_FORMAT, 258),
   };
+  // clang-format on
+  // clang-format off
   const std::vector<OutField> fields = {
       {&o.handle, 4, 4}, {&o.u1, 4, 4}, {&o.state, 4, 4}, {&o.valid, 4, 4}, {&o.status, 4, 4}, {&o.i1, 4, 4},
       {&o.i2, 4, 4}, {&o.rect, 8, 8}, {&o.rect2, 8, 8}, {&o.signal, sizeof o.signal, sizeof o.signal},
       {&o.moved, 0, sizeof o.moved}, {&o.input, sizeof o.input, sizeof o.input}};
+  // clang-format on
   steps_testing::check_calls(calls, fields, &o, sizeof o);
 }
 
@@ -198,7 +206,6 @@ TEST(AvsmPending, EventsArePostedFromTheStreamManagersOwnThread) {
   AVSM_HostSetEventPoster(nullptr);
   EXPECT_EQ(AVSM_HostPostEvent(0x010E, AVSM_EVENT_PICTURE_READY, &ready, sizeof ready), -1);
 }
-
 
 // Previews are answered at once from another thread, held back until the
 // test delivers them, or never, as the test's answer function says.

@@ -29,7 +29,9 @@ void AVSM_HostSetChannelHook(AvsmHostSetChannelHook hook) { g_set_channel_hook.s
 // Each records its call in the journal of empty steps, clears its outputs
 // and answers (and fills) what a test scripts, else 0.
 
-VYR_STANDIN(int32_t, AVSM_InitMemory, (uint32_t flag)) { return steps::step("AVSM_InitMemory", flag); }
+VYR_STANDIN(int32_t, AVSM_InitMemory, (uint32_t flag)) {
+  return steps::step("AVSM_InitMemory", flag);
+}
 
 VYR_STANDIN(int32_t, AVSM_SetRateParameter, (uint32_t rate)) { return steps::step("AVSM_SetRateParameter", rate); }
 
@@ -38,17 +40,15 @@ VYR_STANDIN(int32_t, AVSM_Configure, (uint32_t handle, uint32_t what, uint32_t c
   return steps::step("AVSM_Configure", handle, what, code, values);
 }
 
-VYR_STANDIN(int32_t, AVSM_SetBtscMode, (uint32_t handle, uint32_t mode)) {
-  return steps::step("AVSM_SetBtscMode", handle, mode);
-}
+VYR_STANDIN(int32_t, AVSM_SetBtscMode, (uint32_t handle, uint32_t mode)) { return steps::step("AVSM_SetBtscMode", handle, mode); }
 
 VYR_STANDIN(int32_t, AVSM_GetAudioSignalInfo, (uint32_t handle, AudioSignalInfo* info)) {
   steps::clear_outputs(info);
   return steps::step("AVSM_GetAudioSignalInfo", handle, info);
 }
 
-VYR_STANDIN(int32_t, AVSM_GetAudioStreamStatus, (uint32_t handle, uint32_t* coding, uint32_t* channel_mode,
-    uint32_t* third)) {
+VYR_STANDIN(int32_t, AVSM_GetAudioStreamStatus,
+            (uint32_t handle, uint32_t* coding, uint32_t* channel_mode, uint32_t* third)) {
   steps::clear_outputs(coding, channel_mode, third);
   return steps::step("AVSM_GetAudioStreamStatus", handle, coding, channel_mode, third);
 }
@@ -65,8 +65,9 @@ VYR_STANDIN(int32_t, AVSM_GetVideoMemory, (void** address, uint32_t* size)) {
 
 // ---- Instances and their streams -----------------------------------------------------
 
-VYR_STANDIN(int32_t, AVSM_Initialize, (int32_t instance, const AvsmDigitalResource* digital,
-    const AvsmAnalogResource* analog, uint32_t* handle)) {
+VYR_STANDIN(
+    int32_t, AVSM_Initialize,
+    (int32_t instance, const AvsmDigitalResource* digital, const AvsmAnalogResource* analog, uint32_t* handle)) {
   // Unscripted, the instance opens with the handle the stream manager gives
   // it: module 7 with the instance code in the second byte.
   if (handle) *handle = (static_cast<uint32_t>(instance & 0xFF) << 8) | 7u;
@@ -78,21 +79,19 @@ VYR_STANDIN(int32_t, AVSM_SetInputSource, (uint32_t handle, int32_t board_path))
 }
 VYR_STANDIN(int32_t, AVSM_Start, (uint32_t handle)) { return steps::step("AVSM_Start", handle); }
 VYR_STANDIN(int32_t, AVSM_Stop, (uint32_t handle, uint32_t selector)) { return steps::step("AVSM_Stop", handle, selector); }
-VYR_STANDIN(int32_t, AVSM_EnableStream, (uint32_t handle, int32_t enable)) {
-  return steps::step("AVSM_EnableStream", handle, enable);
-}
-VYR_STANDIN(int32_t, AVSM_EnableSPDIF, (uint32_t handle, int32_t enable)) {
-  return steps::step("AVSM_EnableSPDIF", handle, enable);
-}
-VYR_STANDIN(int32_t, AVSM_SetChannel, (uint32_t handle, uint32_t transaction_id, const AvsmChannel* channel,
-    const AvsmSelectedPids* pids, uint32_t audio_kind)) {
+VYR_STANDIN(int32_t, AVSM_EnableStream, (uint32_t handle, int32_t enable)) { return steps::step("AVSM_EnableStream", handle, enable); }
+VYR_STANDIN(int32_t, AVSM_EnableSPDIF, (uint32_t handle, int32_t enable)) { return steps::step("AVSM_EnableSPDIF", handle, enable); }
+VYR_STANDIN(int32_t, AVSM_SetChannel,
+            (uint32_t handle, uint32_t transaction_id, const AvsmChannel* channel, const AvsmSelectedPids* pids,
+             uint32_t audio_kind)) {
   // The channel and the PIDs are recorded by value: the caller's records
   // are gone by the time a test looks.
   const AvsmChannel c = channel ? *channel : AvsmChannel{0, 0};
   const AvsmSelectedPids none{0, 0, 0};
   const AvsmSelectedPids p = pids ? *pids : none;
   const int32_t result = steps::step("AVSM_SetChannel", handle, transaction_id, c, pids ? 1u : 0u, p, audio_kind);
-  if (AvsmHostSetChannelHook hook = g_set_channel_hook.load()) hook(handle, transaction_id, channel, pids, audio_kind, result);
+  if (AvsmHostSetChannelHook hook = g_set_channel_hook.load())
+    hook(handle, transaction_id, channel, pids, audio_kind, result);
   return result;
 }
 VYR_STANDIN(int32_t, AVSM_SetAudioChannel, (uint32_t handle, uint32_t audio_pid, uint32_t audio_kind)) {
@@ -157,8 +156,8 @@ VYR_STANDIN(int32_t, AVSM_GetVideoSignalInfo, (uint32_t handle, AvsmVideoSignalI
   steps::clear_outputs(info);
   return steps::step("AVSM_GetVideoSignalInfo", handle, info);
 }
-VYR_STANDIN(int32_t, AVSM_SetVideoProperties, (uint32_t handle, const AvsmVideoSignalInfo* info,
-    const AvsmResolution* resolution)) {
+VYR_STANDIN(int32_t, AVSM_SetVideoProperties,
+            (uint32_t handle, const AvsmVideoSignalInfo* info, const AvsmResolution* resolution)) {
   const AvsmResolution r = resolution ? *resolution : AvsmResolution{0, 0, 0};
   return steps::step("AVSM_SetVideoProperties", handle, info, resolution, r);
 }
@@ -187,12 +186,8 @@ VYR_STANDIN(int32_t, AVSM_SetVolume, (uint32_t handle, uint32_t select, int32_t 
   return steps::step("AVSM_SetVolume", handle, select, volume);
 }
 VYR_STANDIN(int32_t, AVSM_SetBass, (uint32_t handle, int32_t value)) { return steps::step("AVSM_SetBass", handle, value); }
-VYR_STANDIN(int32_t, AVSM_SetTreble, (uint32_t handle, int32_t value)) {
-  return steps::step("AVSM_SetTreble", handle, value);
-}
-VYR_STANDIN(int32_t, AVSM_SetBalance, (uint32_t handle, int32_t value)) {
-  return steps::step("AVSM_SetBalance", handle, value);
-}
+VYR_STANDIN(int32_t, AVSM_SetTreble, (uint32_t handle, int32_t value)) { return steps::step("AVSM_SetTreble", handle, value); }
+VYR_STANDIN(int32_t, AVSM_SetBalance, (uint32_t handle, int32_t value)) { return steps::step("AVSM_SetBalance", handle, value); }
 VYR_STANDIN(int32_t, AVSM_SetEqualizerPreset, (uint32_t handle, uint32_t preset)) {
   return steps::step("AVSM_SetEqualizerPreset", handle, preset);
 }
@@ -229,29 +224,29 @@ VYR_STANDIN(int32_t, AVSM_AutoSync, (uint32_t handle, AvsmVideoSignalInfo* info)
 VYR_STANDIN(int32_t, AVSM_YUVAutoSync, (uint32_t handle, AvsmVideoSignalInfo* info)) {
   return steps::step("AVSM_YUVAutoSync", handle, info);
 }
-VYR_STANDIN(int32_t, AVSM_ApplyVgaAutoSyncOffset, (uint32_t handle)) {
-  return steps::step("AVSM_ApplyVgaAutoSyncOffset", handle);
-}
+VYR_STANDIN(int32_t, AVSM_ApplyVgaAutoSyncOffset, (uint32_t handle)) { return steps::step("AVSM_ApplyVgaAutoSyncOffset", handle); }
 VYR_STANDIN(int32_t, AVSM_ClearVCMemory, (uint32_t handle)) { return steps::step("AVSM_ClearVCMemory", handle); }
 VYR_STANDIN(int32_t, avsm_dbg_ppauto_forced, ()) { return steps::step("avsm_dbg_ppauto_forced"); }
 
 // ---- Photos on the video overlay ----------------------------------------------------------------
 
-VYR_STANDIN(int32_t, avsm_compute_video_scaling, (uint32_t source_size, uint32_t destination_size,
-    HWL_RECT* source_window, HWL_RECT* destination_window)) {
+VYR_STANDIN(int32_t, avsm_compute_video_scaling,
+            (uint32_t source_size, uint32_t destination_size, HWL_RECT* source_window, HWL_RECT* destination_window)) {
   steps::clear_outputs(source_window, destination_window);
   return steps::step("avsm_compute_video_scaling", source_size, destination_size, source_window, destination_window);
 }
-VYR_STANDIN(int32_t, avsm_set_overlay_source, (uint32_t handle, uint32_t format, uint32_t flags, const void* source,
-    uint32_t source_position, uint32_t source_size, uint32_t destination_position, uint32_t destination_size)) {
+VYR_STANDIN(int32_t, avsm_set_overlay_source,
+            (uint32_t handle, uint32_t format, uint32_t flags, const void* source, uint32_t source_position,
+             uint32_t source_size, uint32_t destination_position, uint32_t destination_size)) {
   return steps::step("avsm_set_overlay_source", handle, format, flags, source, source_position, source_size,
                      destination_position, destination_size);
 }
 
 // ---- Path reconfiguration and display mode ----------------------------------------------------
 
-VYR_STANDIN(int32_t, AVSM_ReconfigureVideoPath, (uint32_t handle, int32_t source, uint32_t transaction_id,
-    int32_t input_mode, const InputConfig* config, uint32_t destinations)) {
+VYR_STANDIN(int32_t, AVSM_ReconfigureVideoPath,
+            (uint32_t handle, int32_t source, uint32_t transaction_id, int32_t input_mode, const InputConfig* config,
+             uint32_t destinations)) {
   return steps::step("AVSM_ReconfigureVideoPath", handle, source, transaction_id, input_mode, config, destinations);
 }
 VYR_STANDIN(int32_t, AVSM_RestartCapture, (uint32_t handle)) { return steps::step("AVSM_RestartCapture", handle); }
@@ -261,7 +256,8 @@ VYR_STANDIN(int32_t, AVSM_DynSetDisplayMode, (uint32_t handle, uint32_t output, 
 VYR_STANDIN(int32_t, AVSM_SetPLL, (uint32_t handle, uint32_t output, uint32_t code)) {
   return steps::step("AVSM_SetPLL", handle, output, code);
 }
-VYR_STANDIN(int32_t, AVSM_SwitchSetPlatform, (uint32_t handle, uint32_t what, uint32_t format, const uint32_t* values)) {
+VYR_STANDIN(int32_t, AVSM_SwitchSetPlatform,
+            (uint32_t handle, uint32_t what, uint32_t format, const uint32_t* values)) {
   // The platform value (the second word) is recorded by value.
   return steps::step("AVSM_SwitchSetPlatform", handle, what, format, values ? values[1] : 0u);
 }
@@ -328,8 +324,8 @@ void AVSM_HostJoinPreviews() {
   for (std::thread& t : threads) t.join();
 }
 
-VYR_STANDIN(int32_t, AVSM_PlayChannel, (const AvsmPlayRequest* request, AvsmPreviewDone done, void* context,
-    int32_t major, int32_t minor)) {
+VYR_STANDIN(int32_t, AVSM_PlayChannel,
+            (const AvsmPlayRequest* request, AvsmPreviewDone done, void* context, int32_t major, int32_t minor)) {
   const AvsmPlayRequest r = request ? *request : AvsmPlayRequest{};
   const int32_t result = steps::step("AVSM_PlayChannel", r.audio_pid, r.video_pid, r.pcr_pid, r.major, r.minor,
                                      r.audio_type, r.tuner, major, minor);

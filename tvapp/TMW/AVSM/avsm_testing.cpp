@@ -312,8 +312,7 @@ VYR_STANDIN(uint32_t, ovlhki_parse_message, (tag_HKD_DEVICE_INFO* info, uint32_t
       out[0] = k.options;
       avsmtest::reply(info, word, out, 1);
       return 0;
-    default:
-      return VYR_REAL(ovlhki_parse_message)(info, word, payload);
+    default: return VYR_REAL(ovlhki_parse_message)(info, word, payload);
   }
 }
 

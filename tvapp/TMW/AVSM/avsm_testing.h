@@ -152,7 +152,7 @@ struct OvlSharedRecord* overlay_record(HWL_HANDLE overlay);
 // input): the three colour bytes of a pixel, and its luma.
 struct Raster {
   uint32_t top = 0, left = 0, bottom = 0, right = 0;  // the bright rectangle [top, bottom) x [left, right)
-  uint8_t level = 200;                                  // its colour bytes and luma
+  uint8_t level = 200;                                // its colour bytes and luma
   // Noise between consecutive capture buffers at each sampling phase
   // (1 to 32): buffer k adds k % 2 x noise[phase] to every colour byte.
   uint8_t noise[33] = {};

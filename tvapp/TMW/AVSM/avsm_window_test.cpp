@@ -44,9 +44,11 @@ TEST(AvsmRects, ARectangleLiesWithinAnotherByItsTopLeftWidthAndHeight) {
     HWL_RECT inner;
     bool within;
   };
+  // clang-format off
   const Case cases[] = {{{10, 20, 100, 200}, true}, {{50, 60, 10, 10}, true},   {{9, 20, 100, 200}, false},
                         {{10, 19, 100, 200}, false}, {{10, 20, 101, 200}, false}, {{10, 20, 100, 201}, false},
                         {{500, 500, 1, 1}, true}};
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(avsm_rect_within(&outer, &c.inner), c.within)
         << c.inner.top << " " << c.inner.left << " " << c.inner.height << " " << c.inner.width;
@@ -122,8 +124,8 @@ TEST_F(AvsmWindow, A1440x900VgaSourceIsCroppedInSixteenthsHalfAPixelLessHigh) {
     // Half the size in each direction: the crop in sixteenths, 8 sixteenths less high.
     expect_in_order(calls(), {{"BCM_CalculateVideoRectangle", {0, 1, kAny, 3, kAny, kAny, 1}},
                               {"HwlOvl_SetDstWindow", {word(overlay), kAny, 0}},
-                              {"HwlOvl_SetCropWindow", {word(overlay), HWL_OVL_CROP_SRC_FIXED_PT, 320 << 16 | 160,
-                                                         11520 << 16 | 7192}},
+                              {"HwlOvl_SetCropWindow",
+                               {word(overlay), HWL_OVL_CROP_SRC_FIXED_PT, 320 << 16 | 160, 11520 << 16 | 7192}},
                               {"HwlOvl_GetCropWindow", {word(overlay), HWL_OVL_CROP_SRC}}});
     EXPECT_EQ(words_of(crop_of(overlay, HWL_OVL_CROP_SRC_FIXED_PT)),
               (std::vector<uint32_t>{160, 320, 450 * 16 - 8, 720 * 16}))
@@ -150,7 +152,6 @@ TEST_F(AvsmWindow, A1440x900VgaSourceIsCroppedInSixteenthsHalfAPixelLessHigh) {
     EXPECT_EQ(words_of(crop_of(overlay, HWL_OVL_CROP_SRC)), (std::vector<uint32_t>{43, 5, 275, 563}));
   });
 }
-
 
 TEST_F(AvsmWindow, TheScalingModeSetsTheOverlaysOptionsAndTheAnamorphicRules) {
   in_child([] {
@@ -208,8 +209,8 @@ TEST_F(AvsmWindow, TheCropBitIsClearWhenCropAndWindowAgreeAndAlwaysInThePipWindo
       HWL_RECT visible;
       uint32_t crop_bit;
     };
-    for (const Case& c : {Case{{0, 0, 480, 720}, 0}, Case{{10, 20, 460, 680}, AVSM_OVL_OPTION_CROP},
-                          Case{{0, 0, 480, 720}, 0}}) {
+    for (const Case& c :
+         {Case{{0, 0, 480, 720}, 0}, Case{{10, 20, 460, 680}, AVSM_OVL_OPTION_CROP}, Case{{0, 0, 480, 720}, 0}}) {
       board_places(c.visible, HWL_RECT{0, 0, 480, 720});
       {
         avsmtest::Watch watch;
@@ -419,9 +420,9 @@ TEST_F(AvsmWindow, BlankingAnAnalogueSourceMutesAndBlacksEachWindowAndStopsVbiPa
       avsmtest::Watch watch;
       EXPECT_EQ(avsm_blank_windows(kAnalog, 4, 1), 0);
     }
-    EXPECT_EQ(avsmtest::names({"HwlDisp_SetVbiPassthru", "HwlDisp_SetBackgroundColourEx", "HwlIc_PcMutePicture"}),
-              (std::vector<std::string>{"HwlDisp_SetVbiPassthru", "HwlDisp_SetBackgroundColourEx",
-                                        "HwlIc_PcMutePicture"}));
+    EXPECT_EQ(
+        avsmtest::names({"HwlDisp_SetVbiPassthru", "HwlDisp_SetBackgroundColourEx", "HwlIc_PcMutePicture"}),
+        (std::vector<std::string>{"HwlDisp_SetVbiPassthru", "HwlDisp_SetBackgroundColourEx", "HwlIc_PcMutePicture"}));
   });
 }
 
@@ -508,8 +509,8 @@ TEST_F(AvsmWindow, AFormatChangeBlanksThePathAndUnblanksOnlyWhatTheUserHasNotBla
       EXPECT_NE(c.words[0], word(primary.hIC));
       EXPECT_NE(c.words[0], word(primary.hVideodisplay));
     }
-    expect_in_order(calls(), {{"HwlDisp_FlushVbiQueue", {word(vcr.hVideodisplay)}},
-                              {"HwlIc_PcMutePicture", {word(vcr.hIC), 0}}});
+    expect_in_order(
+        calls(), {{"HwlDisp_FlushVbiQueue", {word(vcr.hVideodisplay)}}, {"HwlIc_PcMutePicture", {word(vcr.hIC), 0}}});
     EXPECT_EQ(avsm_blank_for_format_change(kAnalog, 0), AVSM_NOT_BLANKED) << "ended once";
 
     // Both blanked by the user: nothing to unblank.

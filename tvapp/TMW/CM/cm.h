@@ -64,11 +64,11 @@ inline constexpr size_t CM_NAME_BYTES = 36;  // 35 characters and a NUL
 // The channel data: how the PSIP service and the scan describe a channel,
 // and what CM_GetVirtualChannelInfo answers of it.
 struct CM_CHANNEL_DATA {
-  uint32_t flags;           // CM_FLAG_*
-  uint16_t source_id;       // valid with CM_FLAG_SOURCE_ID
-  uint16_t program_number;  // valid with CM_FLAG_PROGRAM_NUMBER
-  char name[CM_NAME_BYTES]; // valid with CM_FLAG_NAME
-  uint32_t status;          // valid with CM_FLAG_STATUS
+  uint32_t flags;            // CM_FLAG_*
+  uint16_t source_id;        // valid with CM_FLAG_SOURCE_ID
+  uint16_t program_number;   // valid with CM_FLAG_PROGRAM_NUMBER
+  char name[CM_NAME_BYTES];  // valid with CM_FLAG_NAME
+  uint32_t status;           // valid with CM_FLAG_STATUS
 };
 static_assert(offsetof(CM_CHANNEL_DATA, source_id) == 4);
 static_assert(offsetof(CM_CHANNEL_DATA, program_number) == 6);
@@ -192,8 +192,8 @@ int32_t CM_GetResolutionForVirtualChannel(uint32_t handle, int32_t major, int32_
 // the audio selection index.
 int32_t CM_SetVirtualChannelData(uint32_t handle, int32_t major, int32_t minor, const uint32_t pids[3],
                                  uint32_t stream_data, uint32_t audio_type, uint32_t audio_index);
-int32_t CM_GetVirtualChannelData(uint32_t handle, int32_t major, int32_t minor, uint32_t pids[3],
-                                 uint32_t* stream_data, uint32_t* audio_type, uint32_t* audio_index);
+int32_t CM_GetVirtualChannelData(uint32_t handle, int32_t major, int32_t minor, uint32_t pids[3], uint32_t* stream_data,
+                                 uint32_t* audio_type, uint32_t* audio_index);
 
 // ---- Frequencies -------------------------------------------------------------------------
 
@@ -240,9 +240,9 @@ static_assert(sizeof(CmFrequencyEvent) == 20);
 // 13 and 15 are the channels found on the physical channel just probed, in
 // ascending order; each event's copy is one block whose entry pointer
 // points at the entries behind the header.
-inline constexpr uint32_t CM_EVENT_SCAN_DONE = 12;        // CmScanDoneEvent
-inline constexpr uint32_t CM_EVENT_SCAN_PROGRESS = 13;    // CmScanProgressEvent + entries
-inline constexpr uint32_t CM_EVENT_DISCOVERY_DONE = 15;   // CmDiscoveryEvent + entries
+inline constexpr uint32_t CM_EVENT_SCAN_DONE = 12;          // CmScanDoneEvent
+inline constexpr uint32_t CM_EVENT_SCAN_PROGRESS = 13;      // CmScanProgressEvent + entries
+inline constexpr uint32_t CM_EVENT_DISCOVERY_DONE = 15;     // CmDiscoveryEvent + entries
 inline constexpr uint32_t CM_EVENT_AUTODETECT_FAILED = 18;  // no payload
 struct CmScanDoneEvent {
   int32_t result;  // 0 done, 1 aborted or failed
@@ -318,8 +318,8 @@ int32_t cm_set_scrambled_by_program(uint32_t handle, uint16_t physical_channel, 
                                     const CM_CHANNEL_DATA* data, int32_t scrambled);
 int32_t cm_set_scrambled_by_number(uint32_t handle, int32_t major, int32_t minor, int32_t scrambled);
 int32_t cm_get_scrambled(uint32_t handle, int32_t major, int32_t minor, int32_t* scrambled);
-int32_t cm_set_stream_data_by_program(uint32_t handle, uint16_t physical_channel, uint16_t program,
-                                      uint32_t audio_pid, uint32_t video_pid, uint32_t pcr_pid, uint32_t audio_type);
+int32_t cm_set_stream_data_by_program(uint32_t handle, uint16_t physical_channel, uint16_t program, uint32_t audio_pid,
+                                      uint32_t video_pid, uint32_t pcr_pid, uint32_t audio_type);
 // Empties the map (stopping and restarting a started instance); keep
 // storage 0 also writes a fresh map into NVRAM.
 int32_t CM_ClearChannelMap(uint32_t handle, int32_t keep_storage);

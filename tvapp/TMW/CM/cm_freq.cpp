@@ -20,16 +20,20 @@ constexpr CmPlanSegment kBroadcast[] = {
     {2, 0, 0}, {3, 57000, kStep}, {2, 79000, kStep}, {7, 177000, kStep}, {56, 473000, kStep},
 };
 
+// clang-format off
 constexpr CmPlanSegment kCableStandard[] = {
     {2, 0, 0},           {3, 57000, kStep},  {2, 79000, kStep},  {7, 177000, kStep}, {3, 123013, kStep},
     {6, 141000, kStep},  {2, 219000, kStep}, {17, 231013, kStep}, {1, 333025, kStep}, {11, 339013, kStep},
     {41, 405000, kStep}, {3, 93000, kStep},  {2, 111025, kStep}, {59, 651000, kStep},
 };
+// clang-format on
 
+// clang-format off
 constexpr CmPlanSegment kCableIrc[] = {
     {1, 0, 0},          {1, 75013, kStep},  {3, 57013, kStep},  {2, 81013, kStep},  {7, 177013, kStep},
     {9, 123013, kStep}, {72, 219013, kStep}, {3, 93013, kStep}, {2, 111025, kStep}, {59, 651013, kStep},
 };
+// clang-format on
 
 constexpr CmPlanSegment kCableHrc[] = {
     {1, 0, 0},          {1, 73754, kStep},  {3, 55753, kStep},  {2, 79754, kStep},  {3, 175759, kStep},

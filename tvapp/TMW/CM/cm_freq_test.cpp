@@ -39,12 +39,14 @@ TEST_F(CmFreq, PlanChannelsAndFrequencies) {
     int32_t result;
     uint32_t frequency;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 2, 0, 57000},   {0, 14, 0, 473000}, {0, 69, 0, 803000}, {0, 70, 38, 0},     {0, 6, 0, 85000},
       {0, 7, 0, 177000},  {1, 95, 0, 93000},  {1, 100, 0, 651000}, {1, 158, 0, 999000}, {1, 159, 38, 0},
       {1, 42, 0, 333025}, {2, 1, 0, 73754},   {2, 158, 0, 997800}, {2, 100, 0, 649782}, {3, 1, 0, 75013},
       {3, 2, 0, 57013},   {3, 158, 0, 999013}, {4, 0, 38, 0},      {7, 2, 15, 0},       {0, 300, 38, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     uint32_t f = 1;
     EXPECT_EQ(frequency(c.plan, c.channel, &f), c.result) << "plan " << c.plan << " channel " << c.channel;
@@ -57,10 +59,12 @@ TEST_F(CmFreq, PlanChannelsAndFrequencies) {
     int32_t result;
     uint16_t channel;
   };
+  // clang-format off
   const Back backs[] = {
       {3, 57013, 0, 2},   {1, 57013, 13, 0}, {0, 57000, 0, 2},  {1, 999000, 0, 158}, {2, 73754, 0, 1},
       {0, 57001, 13, 0},  {0, 0, 13, 0},     {4, 57000, 13, 0}, {9, 57000, 15, 0},   {1, 93000, 0, 95},
   };
+  // clang-format on
   for (const Back& b : backs) {
     uint16_t c = 0;
     EXPECT_EQ(channel(b.plan, b.frequency, &c), b.result) << "plan " << b.plan << " at " << b.frequency;
@@ -94,7 +98,8 @@ TEST_F(CmFreq, PlansAgreeWithDebiansScanTables) {
     for (uint32_t i = 0; i < t.channels; ++i) {
       uint32_t ours = 0;
       ASSERT_EQ(frequency(t.plan, t.first_channel + i, &ours), 0) << t.file << " channel " << t.first_channel + i;
-      EXPECT_NEAR(ours, theirs[i] + difference(t.plan, t.first_channel + i), 30.0) << t.file << " channel " << t.first_channel + i;
+      EXPECT_NEAR(ours, theirs[i] + difference(t.plan, t.first_channel + i), 30.0)
+          << t.file << " channel " << t.first_channel + i;
       uint16_t back = 0;
       // Every frequency leads back to its channel (the plans share none within one plan).
       ASSERT_EQ(channel(t.plan, ours, &back), 0) << t.file;
@@ -180,11 +185,13 @@ TEST_F(CmFreq, TheCablePlanIsStoredInEntry70AndChoosesARecordsFrequency) {
     int32_t result;
     uint32_t frequency;
   };
+  // clang-format off
   const Case cases[] = {
       {0, &antenna, 2, 0, 57000},  {0, &cable, 2, 0, 57000},   {0, &cable, 1, 0, 73754},
       {3, &cable, 2, 0, 57013},    {2, &cable, 2, 0, 55753},   {1, &cable, 158, 0, 999000},
       {9, &cable, 2, 0, 57000},    {0, &antenna, 70, 38, 0},   {0, &cable, 300, 38, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ASSERT_EQ(cm_set_cable_plan(inst_, c.set, 0), 0);
     CM_VIRTUAL_CHANNEL r = *c.record;

@@ -530,7 +530,8 @@ int32_t CM_GetRfBand(uint32_t handle, int32_t* band) {
   int32_t code = 0;
   if (const int32_t r = medium_code(handle, band, &code); r != 0) return r;
   switch (code) {
-    case 0: case 255: *band = 0; return 0;
+    case 0:
+    case 255: *band = 0; return 0;
     case 1: *band = 1; return 0;
     case 2: *band = 3; return 0;
     case 3: *band = 2; return 0;

@@ -230,8 +230,10 @@ TEST_F(CmTune, ScanStatesRefuseRequestsAndScanJobsRunOnTheThread) {
     int32_t state;
     int32_t result;
   };
+  // clang-format off
   const Case cases[] = {{CM_THREAD_FULL_SCAN, 91}, {CM_THREAD_SINGLE_SCAN, 91}, {CM_THREAD_AUTODETECT_SCAN, 91},
                         {CM_THREAD_PAUSED, 91}};
+  // clang-format on
   for (const Case& c : cases) {
     {
       CmInstanceLock lock(inst_);
@@ -284,10 +286,12 @@ TEST_F(CmTune, MediumAndBandFollowTheMediumCode) {
     int32_t medium_result, cable;
     int32_t kind, kind_cable;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 0, 0, 14, 0, 2, 0},   {1, 0, 1, 14, 0, 2, 1},  {2, 0, 3, 14, 0, 2, 1}, {3, 0, 2, 14, 0, 2, 1},
       {5, 14, 0, 0, 0, 1, 0},   {6, 14, 0, 0, 1, 1, 1},  {255, 0, 0, 0, 0, 3, 0}, {7, 14, 0, 14, 0, 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     inst_->map->medium = c.code;
     int32_t band = -1, cable = -1, kind = -1, kind_cable = -1;

@@ -292,7 +292,8 @@ int32_t CM_SetResolutionForVirtualChannel(uint32_t handle, int32_t major, int32_
 
 int32_t CM_GetResolutionForVirtualChannel(uint32_t handle, int32_t major, int32_t minor, uint16_t* width,
                                           uint16_t* height, int32_t* interlaced) {
-  if (!width || !height) return ACE_HANDLE_MODULE(handle) != ACE_MODULE_CM ? CM_ERROR_BAD_HANDLE : CM_ERROR_NULL_POINTER;
+  if (!width || !height)
+    return ACE_HANDLE_MODULE(handle) != ACE_MODULE_CM ? CM_ERROR_BAD_HANDLE : CM_ERROR_NULL_POINTER;
   return edit(handle, false, major, minor, interlaced, [&](CM_INSTANCE*, CM_VIRTUAL_CHANNEL* r) {
     const uint32_t w = r ? r->resolution : 0;
     *width = static_cast<uint16_t>(w & 0xFFFFu);
@@ -316,8 +317,8 @@ int32_t CM_SetVirtualChannelData(uint32_t handle, int32_t major, int32_t minor, 
   });
 }
 
-int32_t CM_GetVirtualChannelData(uint32_t handle, int32_t major, int32_t minor, uint32_t pids[3],
-                                 uint32_t* stream_data, uint32_t* audio_type, uint32_t* audio_index) {
+int32_t CM_GetVirtualChannelData(uint32_t handle, int32_t major, int32_t minor, uint32_t pids[3], uint32_t* stream_data,
+                                 uint32_t* audio_type, uint32_t* audio_index) {
   if (!pids || !stream_data || !audio_type) {
     return ACE_HANDLE_MODULE(handle) != ACE_MODULE_CM ? CM_ERROR_BAD_HANDLE : CM_ERROR_NULL_POINTER;
   }

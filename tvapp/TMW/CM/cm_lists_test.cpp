@@ -124,11 +124,13 @@ TEST_F(CmLists, BulkLocksAndActivationSelectTheirKindOfChannel) {
     int32_t result;
     int32_t analog, digital, data, plain;  // lock words afterwards: 4, 5-1, 6-1, 8-1
   };
+  // clang-format off
   const Case cases[] = {
       {-1, -7, 0, 0, 3, 3, 0},  {-1, -6, 0, 3, 3, 3, 0},  {-1, -1, 0, 3, 3, 3, 0},
       {8, 1, 0, 3, 3, 3, 3},    {9, 1, 26, 3, 3, 3, 3},   {-1, 5, 14, 3, 3, 3, 3},
       {-2, 1, 14, 3, 3, 3, 3},  {5, -6, 14, 3, 3, 3, 3},  {5, -1, 14, 3, 3, 3, 3},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(CM_SetVirtualChannelLock(cm_, c.major, c.minor, 3), c.result) << c.major << "," << c.minor;
     const int32_t want[] = {c.analog, c.digital, c.data, c.plain};

@@ -6,6 +6,4 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 
-VYR_STANDIN(int32_t, BCM_SetLockType, (int32_t board_path, uint32_t type)) {
-  return steps::step("BCM_SetLockType", board_path, type);
-}
+VYR_STANDIN(int32_t, BCM_SetLockType, (int32_t board_path, uint32_t type)) { return steps::step("BCM_SetLockType", board_path, type); }

@@ -780,7 +780,9 @@ int32_t cm_channel_keys(CM_INSTANCE* inst, uint32_t physical_channel, CmChannelK
   const CM_MAP* map = inst->map;
   int32_t lo, hi;
   medium_range(map, &lo, &hi);
-  auto counted = [&](const CM_VIRTUAL_CHANNEL& r) { return r.physical_channel == physical_channel && !cm_is_hidden(&r); };
+  auto counted = [&](const CM_VIRTUAL_CHANNEL& r) {
+    return r.physical_channel == physical_channel && !cm_is_hidden(&r);
+  };
   int32_t n = 0;
   for (int32_t i = lo; i < hi; ++i) n += counted(map->records[i]);
   if (!keys || n != expected) return n;

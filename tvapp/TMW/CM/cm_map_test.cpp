@@ -20,9 +20,9 @@ class CmMap : public cmtest::CmBoard {
  protected:
   // Antenna 4 (analogue), 5-1, 5-2, 7-1; cable 5-1 and 9-1.
   void fill() {
-    for (const Channel& c : {Channel{7, 1, 30, kTv}, Channel{5, 2, 20, kTv}, Channel{4, -2, 4, kAnalog},
-                             Channel{5, 1, 20, kTv}, Channel{9, 1, 40, kTv, 0, kCable},
-                             Channel{5, 1, 21, kTv, 0, kCable}}) {
+    for (const Channel& c :
+         {Channel{7, 1, 30, kTv}, Channel{5, 2, 20, kTv}, Channel{4, -2, 4, kAnalog}, Channel{5, 1, 20, kTv},
+          Channel{9, 1, 40, kTv, 0, kCable}, Channel{5, 1, 21, kTv, 0, kCable}}) {
       ASSERT_NE(add(c), nullptr);
     }
     inst_->map->medium = 5;
@@ -93,6 +93,7 @@ TEST_F(CmMap, LookupsByNumberSeeOnlyTheCurrentHalf) {
     CmChannelKey found;
     bool cable;
   };
+  // clang-format off
   const Case cases[] = {
       {5, 5, -1, 0, {5, 1}, false},   {5, 6, -1, 26, {}, false},     {5, 4, -1, 0, {4, -2}, false},
       {5, 5, 2, 0, {5, 2}, false},    {5, -1, -1, 0, {4, -2}, false}, {5, 7, -1, 0, {7, 1}, false},
@@ -103,6 +104,7 @@ TEST_F(CmMap, LookupsByNumberSeeOnlyTheCurrentHalf) {
       {6, 5, 1, 0, {5, 1}, true},     {6, 5, -1, 0, {5, 1}, true},   {6, 7, 1, 26, {}, false},
       {6, -1, -1, 0, {5, 1}, true},   {255, 5, 1, 0, {5, 1}, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     inst_->map->medium = c.medium;
     uint16_t mask = 0xEEEE;
@@ -128,8 +130,8 @@ TEST_F(CmMap, LookupByProgramUsesTheProgramIndexOfTheHalf) {
     uint16_t physical, program;
     uint32_t flags;
   };
-  for (const Entry& e : {Entry{7, 1, 30, 3, 0}, Entry{5, 2, 20, 2, 0}, Entry{5, 1, 20, 1, 0},
-                         Entry{8, 1, 20, 1, kCable}}) {
+  for (const Entry& e :
+       {Entry{7, 1, 30, 3, 0}, Entry{5, 2, 20, 2, 0}, Entry{5, 1, 20, 1, 0}, Entry{8, 1, 20, 1, kCable}}) {
     CmMapLock lock(inst_->map);
     CM_CHANNEL_DATA d{};
     d.flags = e.flags | CM_FLAG_PROGRAM_NUMBER;
@@ -141,9 +143,11 @@ TEST_F(CmMap, LookupByProgramUsesTheProgramIndexOfTheHalf) {
     uint32_t physical, program;
     int32_t result, major, minor;
   };
+  // clang-format off
   const Case cases[] = {{5, 20, 2, 0, 5, 2}, {5, 20, 1, 0, 5, 1}, {5, 30, 3, 0, 7, 1}, {5, 30, 1, 26, 0, 0},
                         {5, 20, 2, 0, 5, 2},  // again, from the cache
                         {6, 20, 1, 0, 8, 1},  {6, 20, 2, 26, 0, 0}};
+  // clang-format on
   for (const Case& c : cases) {
     inst_->map->medium = c.medium;
     CmMapLock lock(inst_->map);
@@ -167,6 +171,7 @@ TEST_F(CmMap, WalksByPropertyStopWrapAndKeepToOneMajor) {
     CmChannelKey found;
   };
   const CmChannelKey none{-2, -2};
+  // clang-format off
   const Case cases[] = {
       {true, 0, {7, 1}, 0x15, 0, 0, 8, none},        // from the last, no wrap
       {true, 0, {7, 1}, 0x15, 0, 1, 0, {5, 1}},      // with wrap: the first qualifying
@@ -183,6 +188,7 @@ TEST_F(CmMap, WalksByPropertyStopWrapAndKeepToOneMajor) {
       {true, 0, {5, -1}, 0x10, 0x10, 0, 8, none},    // analogue 4 lies before major 5: never reached
       {true, 16, {5, 1}, 0, 0, 1, 8, none},          // no such list
   };
+  // clang-format on
   for (const Case& c : cases) {
     int32_t result = -1;
     const CmChannelKey got = c.forward ? next(c.list, c.from.major, c.from.minor, c.mask, c.values, c.wrap, &result)
@@ -207,7 +213,8 @@ TEST_F(CmMap, FavouriteWalksIgnoreTheActiveFlag) {
   fill();
   {
     CmMapLock lock(inst_->map);
-    for (CmChannelKey k : {CmChannelKey{5, 1}, CmChannelKey{7, 1}}) ASSERT_EQ(cm_list_add(inst_, find(k.major, k.minor), 3), 0);
+    for (CmChannelKey k : {CmChannelKey{5, 1}, CmChannelKey{7, 1}})
+      ASSERT_EQ(cm_list_add(inst_, find(k.major, k.minor), 3), 0);
   }
   find(7, 1)->active = 0;
   find(5, 1)->active = 0;
@@ -219,12 +226,14 @@ TEST_F(CmMap, FavouriteWalksIgnoreTheActiveFlag) {
     CmChannelKey found;
   };
   const CmChannelKey none{-2, -2};
+  // clang-format off
   const Case cases[] = {
       {true, {5, 1}, 0, 0, {7, 1}},  {true, {-1, -1}, 0, 0, {5, 1}}, {true, {7, 1}, 0, 8, none},
       {true, {7, 1}, 1, 0, {5, 1}},  {true, {5, 2}, 0, 0, {7, 1}},   {false, {7, 1}, 0, 0, {5, 1}},
       {false, {5, 1}, 0, 8, none},   {false, {5, 1}, 1, 0, {7, 1}},  {true, {7, -1}, 0, 0, {7, 1}},
       {true, {6, -1}, 1, 8, none},
   };
+  // clang-format on
   for (const Case& c : cases) {
     int32_t result = -1;
     // Mask bit 0 (active) set: ignored in favourite lists.

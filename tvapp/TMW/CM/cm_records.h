@@ -176,8 +176,8 @@ inline constexpr int32_t CM_LIFE_STOPPED = 4;
 
 // A channel map instance: its map, storage state and its thread.
 struct CM_INSTANCE {
-  uint32_t handle;  // instance << 8 | 5
-  int32_t state;    // life cycle: CM_LIFE_*
+  uint32_t handle;     // instance << 8 | 5
+  int32_t state;       // life cycle: CM_LIFE_*
   uint32_t ack_event;  // set by the thread when it has started, paused or ended
   void* thread;        // the channel-map thread, null when none
   // Storage: the map area, the header copy, the free-slot bitmap.
@@ -199,7 +199,7 @@ struct CM_INSTANCE {
   CmChannelKey current_key;    // of the last tune job, {-2, -2} when none
   CmChannelKey requested_key;  // {-2, -2} when none
   int32_t transaction;         // of the requested tune
-  int32_t tuner;  // board control's tuner path for every front-end call
+  int32_t tuner;               // board control's tuner path for every front-end call
 };
 
 // ---- Instances ---------------------------------------------------------------

@@ -183,8 +183,8 @@ void copy_with_entries(uint32_t, uint32_t length, const void* payload, void** co
   }
 }
 
-void post_with_entries(CM_INSTANCE* inst, uint32_t event, uint32_t header_bytes, const void* header,
-                       int32_t count, ACE_EVENT_COPY_FUNC copy) {
+void post_with_entries(CM_INSTANCE* inst, uint32_t event, uint32_t header_bytes, const void* header, int32_t count,
+                       ACE_EVENT_COPY_FUNC copy) {
   const uint32_t engine = handle_2_instance(inst->handle, ACE_MODULE_TMW);
   const uint32_t length = header_bytes + static_cast<uint32_t>(count) * sizeof(CmChannelKey);
   Ace_PostEvent(event, engine, 0, length, header, copy, 1);
@@ -266,9 +266,7 @@ std::vector<Candidate> candidates(CM_INSTANCE* inst, int32_t kind, uint32_t chan
     }
   };
   switch (item.frequency) {
-    case ItemFrequency::kOwn:
-      add(kind == kAntenna ? 0 : (channel == 1 ? 2 : 1), 0);
-      break;
+    case ItemFrequency::kOwn: add(kind == kAntenna ? 0 : (channel == 1 ? 2 : 1), 0); break;
     case ItemFrequency::kPlusTwoMhz:
       if (kind == kCable && ((channel >= 65 && channel <= 94) || (channel >= 100 && channel <= 125))) add(1, 2000);
       break;
@@ -442,9 +440,8 @@ void check_pending(CM_INSTANCE* inst, uint32_t channel) {
     // it after the limit or on the abort flag. Once the preview is closed
     // its answer is ignored.
     const uint32_t ticket = open_preview(inst, {request.major, request.minor});
-    const bool playing =
-        ticket != 0 &&
-        AVSM_PlayChannel(&request, cmcs_preview_done, context_of(ticket), request.major, request.minor) == 0;
+    const bool playing = ticket != 0 && AVSM_PlayChannel(&request, cmcs_preview_done, context_of(ticket), request.major,
+                                                         request.minor) == 0;
     if (playing) wait_event_b(inst, CM_PREVIEW_TIMEOUT_MS);
     close_preview(ticket);
     if (playing) AVSM_StopAndDisconnect();
@@ -501,8 +498,8 @@ void CMCSSM_ProcessModulation(CM_INSTANCE* inst, uint32_t psip, int32_t modulati
     int32_t changed = 0;
     cm_set_physical_channel(inst, channel, 0, static_cast<uint32_t>(modulation), frequency, &changed);
     if (changed) {
-      const uint32_t entry = kind == kCable && channel < CM_STORED_PHYSICAL_ENTRIES ? channel + CM_CABLE_PHYSICAL_BASE
-                                                                                 : channel;
+      const uint32_t entry =
+          kind == kCable && channel < CM_STORED_PHYSICAL_ENTRIES ? channel + CM_CABLE_PHYSICAL_BASE : channel;
       cm_store_write_physical(inst, entry);
     }
     cm_pending_clear(inst);

@@ -382,8 +382,8 @@ TEST_F(CmScan, AnAnswerAfterItsPreviewTimedOutDecidesNeitherItsChannelNorTheNext
   });
   // 10-1's answer has come and 10-2's is the one held back.
   const bool second_played = called("AVSM_PlayChannel", 2) && qetest::eventually([] {
-    return g_late.late_delivered == 1 && AVSM_HostHeldPreviews() == 1;
-  });
+                               return g_late.late_delivered == 1 && AVSM_HostHeldPreviews() == 1;
+                             });
   run = false;
   pump.join();
   ASSERT_TRUE(second_played);
@@ -463,9 +463,10 @@ TEST_F(CmScan, ASingleChannelScanReportsItsChannelsOrNothingOutsideTheBand) {
   ASSERT_TRUE(idle());
 
   ASSERT_EQ(CM_ScanSingleChannel(cm_, 2, 2), 0);
-  const Found hidden{{10, 5, 2, 6, CM_SERVICE_DIGITAL_TV, CM_FLAG_PROGRAM_NUMBER | CM_FLAG_SOURCE_ID,
-                      CM_STATUS_HIDDEN},
-                     0x54, 0x51, 0x54};
+  const Found hidden{{10, 5, 2, 6, CM_SERVICE_DIGITAL_TV, CM_FLAG_PROGRAM_NUMBER | CM_FLAG_SOURCE_ID, CM_STATUS_HIDDEN},
+                     0x54,
+                     0x51,
+                     0x54};
   answer_acquisition(1, 2, {kClear, kProgram3, hidden, kNoStreams, {{10, 4, 2, 7}, 0x64, 0x61, 0x64}});
   e = next_event();
   ASSERT_EQ(e.id, CM_EVENT_DISCOVERY_DONE);
@@ -473,7 +474,8 @@ TEST_F(CmScan, ASingleChannelScanReportsItsChannelsOrNothingOutsideTheBand) {
   EXPECT_EQ(std::vector<int32_t>(e.words.begin(), e.words.begin() + 8),
             (std::vector<int32_t>{0, 2, 70, 4, 1, 57000, 57000, 4}));
   EXPECT_EQ(std::vector<int32_t>(e.words.begin() + 9, e.words.end()),
-            (std::vector<int32_t>{10, 1, 10, 2, 10, 3, 10, 4})) << "the visible channels in order, 10-3 inactive too";
+            (std::vector<int32_t>{10, 1, 10, 2, 10, 3, 10, 4}))
+      << "the visible channels in order, 10-3 inactive too";
   EXPECT_EQ(find(10, 3)->active, 0);
   // The discovery's list: NTSC first, then 8-VSB, which locks.
   EXPECT_EQ(scantuner::tunes(), (std::vector<Tune>{{57000, kNtsc}, {57000, kVsb}}));

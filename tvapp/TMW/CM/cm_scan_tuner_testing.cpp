@@ -28,7 +28,8 @@ uint32_t g_format = 0;
 bool matches(const Signal& s, uint32_t khz, uint32_t format) {
   if (format == kAuto) return s.khz == khz && s.format != kNtsc;
   if (s.format != format) return false;
-  if (format == kNtsc && g_aft) return static_cast<uint32_t>(std::abs(static_cast<int32_t>(s.khz - khz))) <= kAftRangeKhz;
+  if (format == kNtsc && g_aft)
+    return static_cast<uint32_t>(std::abs(static_cast<int32_t>(s.khz - khz))) <= kAftRangeKhz;
   return s.khz == khz;
 }
 
@@ -101,9 +102,7 @@ VYR_STANDIN(int32_t, BCM_GetSignalQuality, (int32_t, BcmSignalQuality* quality))
   return 0;
 }
 
-VYR_STANDIN(int32_t, BCM_SetLockType, (int32_t board_path, uint32_t type)) {
-  return steps::step("BCM_SetLockType", board_path, type);
-}
+VYR_STANDIN(int32_t, BCM_SetLockType, (int32_t board_path, uint32_t type)) { return steps::step("BCM_SetLockType", board_path, type); }
 
 VYR_STANDIN(int32_t, BCM_IsAFTEnabled, (int32_t board_path, uint32_t* enabled)) {
   {

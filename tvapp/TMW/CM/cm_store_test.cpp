@@ -428,12 +428,14 @@ TEST_F(CmManual, PlansGiveThePhysicalEntryItsFrequencyAndTheMapItsMedium) {
     uint32_t entry, frequency;
     int32_t medium;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 1, kVsb, 1, 0, 5},           {0, 2, kNtsc, 2, 57000, 5},        {0, 69, kVsb, 69, 803000, 5},
       {1, 95, kQam256, 165, 93000, 6}, {1, 135, 2, 205, 861000, 6},       {2, 1, kQam256, 71, 73754, 6},
       {3, 2, 7, 72, 57013, 6},         {4, 65, kQam256, 135, 473000, 6},  {4, 94, kQam256, 164, 647000, 6},
       {4, 100, kQam256, 170, 653000, 6}, {4, 125, kQam256, 195, 803000, 6},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "plan " << c.plan << " physical " << c.physical);
     fresh();
@@ -490,10 +492,10 @@ TEST_F(CmManual, ADigitalChannelOnItsOwnMajorIsNumberedByProgramAndSurvivesARelo
 }
 
 TEST_F(CmManual, KeysOneMinorMeaningNoneDuplicatesAndWhatIsSaved) {
-  EXPECT_EQ(manual(12, 12, 0xFFFF, 0, kNtsc), 0);     // analogue on its own major keeps the key
+  EXPECT_EQ(manual(12, 12, 0xFFFF, 0, kNtsc), 0);       // analogue on its own major keeps the key
   EXPECT_EQ(manual(14, 40, 0xFFFF, 0, kVsb, 0, 1), 0);  // inactive, flush deferred
   EXPECT_EQ(inst_->deferred_flush, 1);
-  EXPECT_EQ(manual(14, 40, 0xFFFF), CM_ERROR_IO);       // the key is taken
+  EXPECT_EQ(manual(14, 40, 0xFFFF), CM_ERROR_IO);  // the key is taken
   EXPECT_EQ(manual(14, 41, 0), 0);
   const std::vector<std::pair<CmChannelKey, uint16_t>> expected = {{{12, -2}, 0}, {{40, -2}, 0}, {{41, 0}, 0}};
   EXPECT_EQ(channels(), expected);
@@ -513,8 +515,10 @@ TEST_F(CmManual, AReservedChannelLiesOnItsMediumsRangeAndCountsAgainstTheReserve
     uint32_t physical;
     int32_t result;
   };
+  // clang-format off
   const Case cases[] = {{5, 1, 2}, {5, 2, 0}, {5, 69, 0}, {5, 70, 2}, {255, 2, 0},
                         {6, 0, 2}, {6, 1, 0}, {6, 135, 0}, {6, 136, 2}};
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "medium " << c.medium << " physical " << c.physical);
     fresh();

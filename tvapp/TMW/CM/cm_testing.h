@@ -95,5 +95,7 @@ class CmBoard : public bcmtest::NvmBoard {
 
 }  // namespace cmtest
 
-inline bool operator==(const CmChannelKey& a, const CmChannelKey& b) { return a.major == b.major && a.minor == b.minor; }
+inline bool operator==(const CmChannelKey& a, const CmChannelKey& b) {
+  return a.major == b.major && a.minor == b.minor;
+}
 inline std::ostream& operator<<(std::ostream& o, const CmChannelKey& k) { return o << k.major << "-" << k.minor; }

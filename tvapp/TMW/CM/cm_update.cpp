@@ -51,8 +51,8 @@ CM_VIRTUAL_CHANNEL* rekey(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r, int32_t majo
   for (uint32_t n = 1; n <= CM_FAVORITE_LISTS; ++n) cm_list_remove(inst, r, n);
   CM_VIRTUAL_CHANNEL* moved = nullptr;
   cm_remove_channel(inst, r, &moved);
-  CM_VIRTUAL_CHANNEL* n = cm_insert_channel(inst, major, minor, saved.physical_channel, saved.update_batch,
-                                            &saved.data, 1);
+  CM_VIRTUAL_CHANNEL* n =
+      cm_insert_channel(inst, major, minor, saved.physical_channel, saved.update_batch, &saved.data, 1);
   if (!n) return nullptr;  // cannot happen: the record's own room was freed
   saved.major = major;
   saved.minor = minor;
@@ -83,9 +83,8 @@ void move_counts(CM_MAP* map, const CM_VIRTUAL_CHANNEL* r, uint32_t to) {
 
 // Step 7 of the add: the known channel `r` takes the new data. Answers the
 // record (it may have moved to its new key's place).
-CM_VIRTUAL_CHANNEL* update_channel(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r, const CmChannelKey& key,
-                                   uint16_t physical, int32_t batch, CM_CHANNEL_DATA* data, bool analog_only,
-                                   int32_t* changed) {
+CM_VIRTUAL_CHANNEL* update_channel(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r, const CmChannelKey& key, uint16_t physical,
+                                   int32_t batch, CM_CHANNEL_DATA* data, bool analog_only, int32_t* changed) {
   CM_MAP* map = inst->map;
   std::printf("%s: Channel already in channel map\n", kAdd);
   data->status = (data->status & ~CM_STATUS_SCRAMBLED) | (r->data.status & CM_STATUS_SCRAMBLED);
@@ -125,8 +124,8 @@ CM_VIRTUAL_CHANNEL* update_channel(CM_INSTANCE* inst, CM_VIRTUAL_CHANNEL* r, con
     r->physical_channel = physical;
     data->flags = (data->flags & ~CM_FLAG_RENUMBERED) | (r->data.flags & CM_FLAG_RENUMBERED);
     if (kind_differs) {
-      data->status = (data->status & ~CM_STATUS_PROGRAM_TABLE_NUMBER) |
-                     (r->data.status & CM_STATUS_PROGRAM_TABLE_NUMBER);
+      data->status =
+          (data->status & ~CM_STATUS_PROGRAM_TABLE_NUMBER) | (r->data.status & CM_STATUS_PROGRAM_TABLE_NUMBER);
     }
     r->data = *data;
     r->pending = 0;
@@ -289,8 +288,7 @@ void cm_end_batch(CM_INSTANCE* inst) {
   if (map->event_a) VyrCore_EventSet(map->event_a);
   if (cm_current_is_valid(inst) && map->acquired_posted && !map->current->pending) {
     map->acquired_posted = 0;
-    cm_post_channel_acquired(inst, map->current->major, map->current->minor, map->tune_transaction,
-                             CM_ERROR_NOT_FOUND);
+    cm_post_channel_acquired(inst, map->current->major, map->current->minor, map->tune_transaction, CM_ERROR_NOT_FOUND);
   }
 }
 
@@ -473,8 +471,8 @@ int32_t cm_signal_resolution_done(uint32_t handle) {
   return 0;
 }
 
-int32_t cm_set_scrambled_by_program(uint32_t handle, uint16_t physical_channel, uint32_t,
-                                    const CM_CHANNEL_DATA* data, int32_t scrambled) {
+int32_t cm_set_scrambled_by_program(uint32_t handle, uint16_t physical_channel, uint32_t, const CM_CHANNEL_DATA* data,
+                                    int32_t scrambled) {
   CM_INSTANCE* inst = nullptr;
   if (const int32_t r = instance_of(handle, &inst); r != 0) return r;
   if (!data) return CM_ERROR_NULL_POINTER;
@@ -508,8 +506,8 @@ int32_t cm_get_scrambled(uint32_t handle, int32_t major, int32_t minor, int32_t*
   return 0;
 }
 
-int32_t cm_set_stream_data_by_program(uint32_t handle, uint16_t physical_channel, uint16_t program,
-                                      uint32_t audio_pid, uint32_t video_pid, uint32_t pcr_pid, uint32_t audio_type) {
+int32_t cm_set_stream_data_by_program(uint32_t handle, uint16_t physical_channel, uint16_t program, uint32_t audio_pid,
+                                      uint32_t video_pid, uint32_t pcr_pid, uint32_t audio_type) {
   if (ACE_HANDLE_MODULE(handle) != ACE_MODULE_CM) return CM_ERROR_BAD_HANDLE;
   CM_INSTANCE* inst = cm_instance(handle);
   if (!inst) return CM_ERROR_NOT_FOUND;  // no map holds the channel
@@ -549,7 +547,7 @@ constexpr int32_t kMaxMajor = 32767;
 constexpr int32_t kMaxMinor = 0x7FFF;
 constexpr int32_t kNoMinorArgument = 0xFFFF;  // a one-part number
 constexpr int32_t kOnePartMinor = -2;
-constexpr int32_t kNtsc = 1;          // CM modulation code of an analogue channel
+constexpr int32_t kNtsc = 1;  // CM modulation code of an analogue channel
 constexpr int32_t kMediumUnset = 255;
 
 bool modulation_accepted(int32_t m) { return (m >= 1 && m <= 4) || m == 7; }

@@ -28,7 +28,8 @@ class CmUpdate : public cmthread::CmThread {
   std::vector<CmChannelKey> keys() {
     CmMapLock lock(inst_->map);
     std::vector<CmChannelKey> out;
-    for (int32_t i = 0; i <= inst_->map->last_index; ++i) out.push_back({inst_->map->records[i].major, inst_->map->records[i].minor});
+    for (int32_t i = 0; i <= inst_->map->last_index; ++i)
+      out.push_back({inst_->map->records[i].major, inst_->map->records[i].minor});
     return out;
   }
   std::vector<CmChannelKey> list(uint32_t n) {
@@ -46,7 +47,8 @@ class CmUpdate : public cmthread::CmThread {
     for (int32_t i = 0; i <= inst_->map->last_index; ++i) {
       const CM_VIRTUAL_CHANNEL& r = inst_->map->records[i];
       CM_VIRTUAL_CHANNEL* f = nullptr;
-      EXPECT_EQ(cm_find_by_program(inst_, r.physical_channel, r.data.program_number, &f), 0) << r.major << "-" << r.minor;
+      EXPECT_EQ(cm_find_by_program(inst_, r.physical_channel, r.data.program_number, &f), 0)
+          << r.major << "-" << r.minor;
       EXPECT_EQ(f, &inst_->map->records[i]);
     }
   }

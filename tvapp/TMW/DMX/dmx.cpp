@@ -222,8 +222,9 @@ int dmx_instance_of(uint32_t handle, DmxInstance** out) {
 }
 
 void dmx_recount_pid_filters(DmxPipe* pipe) {
-  dmx_recount(pipe->pidFilter, [](const DmxPidFilter& f) { return f.pidFilterHandle != nullptr; },
-              &pipe->pidFirstFree, &pipe->pidUsed);
+  dmx_recount(
+      pipe->pidFilter, [](const DmxPidFilter& f) { return f.pidFilterHandle != nullptr; }, &pipe->pidFirstFree,
+      &pipe->pidUsed);
 }
 
 int dmx_count_pipe_start(DmxPipe* pipe) {

@@ -101,8 +101,7 @@ using DmxSectionCallback = void (*)(uint32_t handle, DmxTidFilter* filter, DmxSe
 
 int DMX_AllocateSectionFilter(uint32_t handle, uint32_t pipe_index, uint32_t pid, uint32_t table_id,
                               DmxTidFilter** filter);
-int DMX_SetSectionFilterCallback(uint32_t handle, DmxTidFilter* filter, DmxSectionCallback callback,
-                                 uint32_t cookie);
+int DMX_SetSectionFilterCallback(uint32_t handle, DmxTidFilter* filter, DmxSectionCallback callback, uint32_t cookie);
 // Seven bytes each for section bytes 1..7; match and not-match are ANDed
 // with the mask in the caller's arrays.
 int DMX_SetSectionFilter(uint32_t handle, DmxTidFilter* filter, const uint8_t* mask, uint8_t* match,

@@ -13,8 +13,8 @@
 #include "tvapp/chiplib/os/os_thread.h"
 #include "tvapp/chiplib/transport/ca/hwl_ca.h"
 
-inline constexpr uint32_t kDmxNoIndex8 = 32;   // none, in the 32-entry tables
-inline constexpr uint32_t kDmxNoTid = 64;      // none, in the table-filter table
+inline constexpr uint32_t kDmxNoIndex8 = 32;  // none, in the 32-entry tables
+inline constexpr uint32_t kDmxNoTid = 64;     // none, in the table-filter table
 inline constexpr uint32_t kDmxFreshPid = 0xFFFFFF;
 inline constexpr uint32_t kDmxPoolBytes = 32768;
 inline constexpr uint32_t kDmxQueueEntries = 256;
@@ -48,7 +48,7 @@ struct DmxSectionFilter {
   uint8_t mask[8];
   uint8_t match[8];
   uint8_t notMatch[8];
-  uint32_t siPair;     // 32 none
+  uint32_t siPair;  // 32 none
   uint32_t pidFilter;
   uint32_t prev, next;  // on the same PID filter (32 none)
   uint32_t tidFilter;   // 64 none
@@ -216,8 +216,7 @@ void dmx_chain_unlink(Entry (&table)[N], Entry& entry, uint32_t none) {
 }
 
 // PID filters (dmx.cpp).
-int dmx_open_pid_filter(DmxInstance* inst, uint32_t pipe, uint32_t with_descrambler, uint32_t owner,
-                        uint32_t* index);
+int dmx_open_pid_filter(DmxInstance* inst, uint32_t pipe, uint32_t with_descrambler, uint32_t owner, uint32_t* index);
 void dmx_close_pid_filter_entry(DmxInstance* inst, uint32_t index);
 void dmx_recount_pid_filters(DmxPipe* pipe);
 // Counts an instance's pipe in pipeStartCount: the shared pipe starts when

@@ -22,9 +22,7 @@ struct Snapshot {
 HWL_HANDLE filter_handle(DmxInstance* inst, uint32_t index) {
   return index < DMX_PID_FILTERS ? inst->graph.pipe.pidFilter[index].pidFilterHandle : nullptr;
 }
-HWL_HANDLE data_of(uint32_t pair) {
-  return pair < DMX_SI_PAIRS ? gpDMX->globalContext.siPair[pair].hData : nullptr;
-}
+HWL_HANDLE data_of(uint32_t pair) { return pair < DMX_SI_PAIRS ? gpDMX->globalContext.siPair[pair].hData : nullptr; }
 
 // Under the instance mutex: both filters stopped, then each PID that is
 // not 0x1FFF let through again.

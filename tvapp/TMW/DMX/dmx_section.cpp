@@ -22,7 +22,7 @@ constexpr uint32_t kReg7084 = 0x7084;
 std::mutex g_counts_lock;
 DmxSectionCounts g_counts = {};
 
-void count(uint32_t DmxSectionCounts::*field) {
+void count(uint32_t DmxSectionCounts::* field) {
   std::lock_guard<std::mutex> g(g_counts_lock);
   ++(g_counts.*field);
 }
@@ -67,8 +67,9 @@ void free_ring(HWL_HANDLE si) {
 DmxPipe& pipe_of(DmxInstance* inst) { return inst->graph.pipe; }
 
 void recount_sections(DmxPipe& p) {
-  dmx_recount(p.sectionFilter, [](const DmxSectionFilter& sf) { return sf.handle != nullptr; }, &p.sectionFirstFree,
-              &p.sectionUsed);
+  dmx_recount(
+      p.sectionFilter, [](const DmxSectionFilter& sf) { return sf.handle != nullptr; }, &p.sectionFirstFree,
+      &p.sectionUsed);
 }
 
 void recount_tids(DmxPipe& p) {
@@ -85,8 +86,8 @@ void init_bytes(uint8_t* mask, uint8_t* match, uint8_t* not_match, uint32_t tabl
 
 // Whether another section filter on the same PID filter runs.
 bool other_on_pid_runs(DmxPipe& p, uint32_t s) {
-  for (uint32_t i = dmx_chain_first(p.sectionFilter, s), guard = 0; i < DMX_SECTION_FILTERS && guard < DMX_SECTION_FILTERS;
-       i = p.sectionFilter[i].next, ++guard) {
+  for (uint32_t i = dmx_chain_first(p.sectionFilter, s), guard = 0;
+       i < DMX_SECTION_FILTERS && guard < DMX_SECTION_FILTERS; i = p.sectionFilter[i].next, ++guard) {
     if (i != s && !p.sectionFilter[i].stopped) return true;
   }
   return false;
@@ -641,8 +642,7 @@ int DMX_AllocateSectionFilter(uint32_t handle, uint32_t pipe_index, uint32_t pid
   return 0;
 }
 
-int DMX_SetSectionFilterCallback(uint32_t handle, DmxTidFilter* filter, DmxSectionCallback callback,
-                                 uint32_t cookie) {
+int DMX_SetSectionFilterCallback(uint32_t handle, DmxTidFilter* filter, DmxSectionCallback callback, uint32_t cookie) {
   DmxInstance* inst = nullptr;
   if (const int r = dmx_instance_of(handle, &inst)) return r;
   DmxLock lock(inst);

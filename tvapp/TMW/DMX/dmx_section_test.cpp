@@ -14,7 +14,9 @@
 namespace dmxtest {
 namespace {
 
-uint32_t crc32(const std::vector<uint8_t>& s, size_t n) { return chip::section::crc32(s.data(), static_cast<uint32_t>(n)); }
+uint32_t crc32(const std::vector<uint8_t>& s, size_t n) {
+  return chip::section::crc32(s.data(), static_cast<uint32_t>(n));
+}
 
 using DmxSections = DmxBoard;
 
@@ -28,7 +30,8 @@ TEST_F(DmxSections, EachSubscriberGetsItsLinesOfTheFile) {
   for (const char* name : {"atsc-av-psip", "atsc-psip-defects"}) {
     SCOPED_TRACE(name);
     const uint32_t h = open_zero();
-    for (uint32_t i = 0; i < std::size(kTables); ++i) ASSERT_NE(subscribe(h, kTables[i].pid, kTables[i].table, i), nullptr);
+    for (uint32_t i = 0; i < std::size(kTables); ++i)
+      ASSERT_NE(subscribe(h, kTables[i].pid, kTables[i].table, i), nullptr);
     feed(read_file(ts_path(std::string(name) + ".ts")));
     for (uint32_t i = 0; i < std::size(kTables); ++i) {
       const std::vector<Golden> want = golden(name, kTables[i].pid, kTables[i].table);
@@ -83,7 +86,8 @@ TEST_F(DmxSections, WalkOfEveryStreamAccountsForEverySection) {
         const uint32_t program = uint32_t{s[at]} << 8 | s[at + 1];
         const uint32_t pid = (s[at + 2] & 0x1Fu) << 8 | s[at + 3];
         std::lock_guard<std::mutex> g(pmt_lock);
-        if (program == 0 || pid == 0 || pid == 0x1FFB || pmt_pids.size() >= 16 || !pmt_pids.insert(pid).second) continue;
+        if (program == 0 || pid == 0 || pid == 0x1FFB || pmt_pids.size() >= 16 || !pmt_pids.insert(pid).second)
+          continue;
         DmxTidFilter* f = nullptr;
         int r = DMX_AllocateSectionFilter(handle, 0, pid, 0x02, &f);
         if (r == 0) r = DMX_SetSectionFilterCallback(handle, f, Subscribers::callback, 0x100 + pid);
@@ -99,8 +103,8 @@ TEST_F(DmxSections, WalkOfEveryStreamAccountsForEverySection) {
     EXPECT_EQ(failures, 0u);
     EXPECT_GT(c.reported, 0u);
     EXPECT_EQ(c.reported, chip::section::sections_written() - written_at_start_);
-    EXPECT_EQ(c.reported, c.queued + c.otherInstance + c.otherKind + c.noBlock + c.readFailed + c.noMessage +
-                              c.postFailed);
+    EXPECT_EQ(c.reported,
+              c.queued + c.otherInstance + c.otherKind + c.noBlock + c.readFailed + c.noMessage + c.postFailed);
     EXPECT_EQ(c.queued, c.badCookie + c.stale + c.unmatched + c.delivered);
     // Every section handed out is whole: its CRC checks.
     for (uint32_t cookie : {0u, 0xC7u, 0xC8u, 0xCDu}) {

@@ -188,8 +188,7 @@ struct Measured {
 };
 std::mutex g_measured_lock;
 std::vector<Measured> g_measured;
-void on_measured(uint32_t handle, uint32_t pids, uint32_t limit, uint32_t sequence, uint32_t context,
-                 uint32_t count) {
+void on_measured(uint32_t handle, uint32_t pids, uint32_t limit, uint32_t sequence, uint32_t context, uint32_t count) {
   std::lock_guard<std::mutex> g(g_measured_lock);
   g_measured.push_back({handle, pids, limit, sequence, context, count});
 }

@@ -121,14 +121,13 @@ struct EDM_EVENT {
   ACE_MSS* title;
   uint32_t programme_given_start;  // line 21: 1 when the start came with the programme, 0 the half-hour slot
 };
-static_assert(sizeof(EDM_EVENT) == 88 && offsetof(EDM_EVENT, start_time) == 8 &&
-              offsetof(EDM_EVENT, source_id) == 16 && offsetof(EDM_EVENT, event_key) == 20 &&
-              offsetof(EDM_EVENT, flags) == 24 && offsetof(EDM_EVENT, sample_rate_code) == 28 &&
-              offsetof(EDM_EVENT, full_svc) == 36 && offsetof(EDM_EVENT, cc_count) == 40 &&
-              offsetof(EDM_EVENT, cc) == 44 && offsetof(EDM_EVENT, ratings) == 48 &&
-              offsetof(EDM_EVENT, ratings.entries) == 64 && offsetof(EDM_EVENT, zero) == 68 &&
-              offsetof(EDM_EVENT, title_present) == 76 && offsetof(EDM_EVENT, title) == 80 &&
-              offsetof(EDM_EVENT, programme_given_start) == 84);
+static_assert(sizeof(EDM_EVENT) == 88 && offsetof(EDM_EVENT, start_time) == 8 && offsetof(EDM_EVENT, source_id) == 16 &&
+              offsetof(EDM_EVENT, event_key) == 20 && offsetof(EDM_EVENT, flags) == 24 &&
+              offsetof(EDM_EVENT, sample_rate_code) == 28 && offsetof(EDM_EVENT, full_svc) == 36 &&
+              offsetof(EDM_EVENT, cc_count) == 40 && offsetof(EDM_EVENT, cc) == 44 &&
+              offsetof(EDM_EVENT, ratings) == 48 && offsetof(EDM_EVENT, ratings.entries) == 64 &&
+              offsetof(EDM_EVENT, zero) == 68 && offsetof(EDM_EVENT, title_present) == 76 &&
+              offsetof(EDM_EVENT, title) == 80 && offsetof(EDM_EVENT, programme_given_start) == 84);
 
 // The extended text of an event (event key as its event's), or the
 // channel's own text (key 0, channel_text 1); the text record follows.
@@ -293,12 +292,11 @@ int32_t EDM_ClearDatabase_AllInstances(uint32_t handle);
 
 // ---- Queries -----------------------------------------------------------------------------
 
-int32_t EDM_GetEvents(uint32_t handle, const CmChannelKey* channel, uint32_t start, uint32_t length,
-                      uint32_t max_count, uint16_t* count, EDM_EVENT_INFO** first);
+int32_t EDM_GetEvents(uint32_t handle, const CmChannelKey* channel, uint32_t start, uint32_t length, uint32_t max_count,
+                      uint16_t* count, EDM_EVENT_INFO** first);
 int32_t EDM_GetCurrentEvent(uint32_t handle, const CmChannelKey* channel, uint16_t* count, EDM_EVENT_INFO** first);
 int32_t EDM_GetNextEvent(uint32_t handle, const EDM_EVENT_INFO* from, uint16_t* count, EDM_EVENT_INFO** next);
-int32_t EDM_GetPreviousEvent(uint32_t handle, const EDM_EVENT_INFO* from, uint16_t* count,
-                             EDM_EVENT_INFO** previous);
+int32_t EDM_GetPreviousEvent(uint32_t handle, const EDM_EVENT_INFO* from, uint16_t* count, EDM_EVENT_INFO** previous);
 int32_t EDM_GetCurrentVirtualChannel(uint32_t handle, uint16_t* count, EDM_CHANNEL_INFO** info);
 int32_t EDM_GetVirtualChannel(uint32_t handle, const CmChannelKey* channel, uint16_t* count, EDM_CHANNEL_INFO** info);
 int32_t EDM_GetNextVirtualChannel(uint32_t handle, const CmChannelKey* channel, uint16_t* count,
@@ -321,8 +319,7 @@ int32_t EDM_GetEventSequenceNumber(uint32_t handle, const CmChannelKey* channel,
 // Channel navigation from fixed starts: the next major number (from minor
 // 1000), the previous one (from minor 0), the map's first and last channel.
 int32_t edm_get_next_major_channel(uint32_t handle, CmChannelKey channel, uint16_t* count, EDM_CHANNEL_INFO** info);
-int32_t edm_get_previous_major_channel(uint32_t handle, CmChannelKey channel, uint16_t* count,
-                                       EDM_CHANNEL_INFO** info);
+int32_t edm_get_previous_major_channel(uint32_t handle, CmChannelKey channel, uint16_t* count, EDM_CHANNEL_INFO** info);
 int32_t edm_get_first_channel(uint32_t handle, uint16_t* count, EDM_CHANNEL_INFO** info);
 int32_t edm_get_last_channel(uint32_t handle, uint16_t* count, EDM_CHANNEL_INFO** info);
 // The middleware's time-request flag.

@@ -238,7 +238,8 @@ TEST_F(Guide, TheBroadcastGuideReachesTheQueriesAndTheApplication) {
   // Every built event in start order, with its title and English description.
   const Answer all = events(0, kWindow0, 0);
   ASSERT_EQ(all.result, 0);
-  EXPECT_EQ(all.titles, (std::vector<std::string>{"Morning", "Evening News", "Late Movie", "Drama", "Sports", "Night"}));
+  EXPECT_EQ(all.titles,
+            (std::vector<std::string>{"Morning", "Evening News", "Late Movie", "Drama", "Sports", "Night"}));
   EXPECT_EQ(all.descriptions, (std::map<std::string, std::string>{{"Evening News", "Tonight's top stories"},
                                                                   {"Drama", "A family saga"}}));
   EXPECT_EQ(all.languages, (std::vector<std::string>{"eng", "eng"}));

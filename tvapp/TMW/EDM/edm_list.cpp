@@ -63,8 +63,8 @@ int32_t edm_list_destroy(EdmList* list) {
   return EDM_LIST_OK;
 }
 
-int32_t edm_list_insert(EdmList* list, EdmListNode** out, void* data, uint32_t size, EdmListNode* a,
-                        EdmListNode* b, int32_t d, EdmListNode* given) {
+int32_t edm_list_insert(EdmList* list, EdmListNode** out, void* data, uint32_t size, EdmListNode* a, EdmListNode* b,
+                        int32_t d, EdmListNode* given) {
   if (!list || !valid_direction(d)) return EDM_LIST_BAD_ARGUMENT;
   EdmListNode* node = given;
   if (!node) {
@@ -137,16 +137,16 @@ int32_t edm_list_reinsert_after(EdmList* list, EdmListNode* node, EdmListNode* g
   if (!list || !given) return EDM_LIST_BAD_ARGUMENT;
   if (!node) node = list->current;
   if (!node) return EDM_LIST_BAD_ARGUMENT;
-  return edm_list_insert(list, nullptr, given->data, given->size, node, node->link[EDM_LIST_FORWARD],
-                         EDM_LIST_FORWARD, given);
+  return edm_list_insert(list, nullptr, given->data, given->size, node, node->link[EDM_LIST_FORWARD], EDM_LIST_FORWARD,
+                         given);
 }
 
 int32_t edm_list_reinsert_before(EdmList* list, EdmListNode* node, EdmListNode* given) {
   if (!list || !given) return EDM_LIST_BAD_ARGUMENT;
   if (!node) node = list->current;
   if (!node) return EDM_LIST_BAD_ARGUMENT;
-  return edm_list_insert(list, nullptr, given->data, given->size, node->link[EDM_LIST_BACKWARD], node,
-                         EDM_LIST_FORWARD, given);
+  return edm_list_insert(list, nullptr, given->data, given->size, node->link[EDM_LIST_BACKWARD], node, EDM_LIST_FORWARD,
+                         given);
 }
 
 int32_t edm_list_unlink(EdmList* list, EdmListNode* node) {
@@ -180,18 +180,13 @@ int32_t edm_list_get(EdmList* list, EdmListNode** node, void** data, int32_t kin
   if (!list || !valid_direction(direction)) return EDM_LIST_BAD_ARGUMENT;
   EdmListNode* found;
   switch (kind) {
-    case EDM_LIST_FIRST:
-      found = list->end[direction];
-      break;
-    case EDM_LIST_NEXT:
-      found = list->current ? list->current->link[direction] : list->end[direction];
-      break;
+    case EDM_LIST_FIRST: found = list->end[direction]; break;
+    case EDM_LIST_NEXT: found = list->current ? list->current->link[direction] : list->end[direction]; break;
     case EDM_LIST_CURRENT:
       if (!list->current) return EDM_LIST_NO_CURRENT;
       found = list->current;
       break;
-    default:
-      return EDM_LIST_BAD_ARGUMENT;
+    default: return EDM_LIST_BAD_ARGUMENT;
   }
   list->current = found;
   if (!found) return EDM_LIST_END;
@@ -239,14 +234,9 @@ int32_t edm_list_set_current(EdmList* list, EdmListNode* node, int32_t kind) {
       if (!node) return EDM_LIST_BAD_ARGUMENT;
       list->current = node->link[EDM_LIST_FORWARD];
       return EDM_LIST_OK;
-    case EDM_LIST_SET_NODE:
-      list->current = node;
-      return EDM_LIST_OK;
-    case EDM_LIST_SET_NONE:
-      list->current = nullptr;
-      return EDM_LIST_OK;
-    default:
-      return EDM_LIST_BAD_ARGUMENT;
+    case EDM_LIST_SET_NODE: list->current = node; return EDM_LIST_OK;
+    case EDM_LIST_SET_NONE: list->current = nullptr; return EDM_LIST_OK;
+    default: return EDM_LIST_BAD_ARGUMENT;
   }
 }
 

@@ -65,8 +65,8 @@ int32_t edm_list_destroy(EdmList* list);
 // it), either may be null, for direction `d` = 1 (0 mirrors the roles). A
 // `given` node is linked as it is, keeping its data; otherwise a node is
 // made (with a copy of the data when the list copies).
-int32_t edm_list_insert(EdmList* list, EdmListNode** out, void* data, uint32_t size, EdmListNode* a,
-                        EdmListNode* b, int32_t d, EdmListNode* given);
+int32_t edm_list_insert(EdmList* list, EdmListNode** out, void* data, uint32_t size, EdmListNode* a, EdmListNode* b,
+                        int32_t d, EdmListNode* given);
 int32_t edm_list_append(EdmList* list, EdmListNode** out, void* data, uint32_t size);
 int32_t edm_list_prepend(EdmList* list, EdmListNode** out, void* data, uint32_t size);
 // `node` null: the current node.

@@ -12,13 +12,15 @@ namespace {
 
 std::vector<int> forward(EdmList* l) {
   std::vector<int> v;
-  for (EdmListNode* n = l->end[EDM_LIST_FORWARD]; n; n = n->link[EDM_LIST_FORWARD]) v.push_back(*static_cast<int*>(n->data));
+  for (EdmListNode* n = l->end[EDM_LIST_FORWARD]; n; n = n->link[EDM_LIST_FORWARD])
+    v.push_back(*static_cast<int*>(n->data));
   return v;
 }
 
 std::vector<int> backward(EdmList* l) {
   std::vector<int> v;
-  for (EdmListNode* n = l->end[EDM_LIST_BACKWARD]; n; n = n->link[EDM_LIST_BACKWARD]) v.push_back(*static_cast<int*>(n->data));
+  for (EdmListNode* n = l->end[EDM_LIST_BACKWARD]; n; n = n->link[EDM_LIST_BACKWARD])
+    v.push_back(*static_cast<int*>(n->data));
   return v;
 }
 
@@ -149,7 +151,9 @@ TEST(EdmList, CurrentCanBeSetBesideANodeAndDataSwappedWithoutCounting) {
     int32_t kind;
     EdmListNode* node;
     EdmListNode* current;
-  } cases[] = {{EDM_LIST_SET_FORWARD, na, nb}, {EDM_LIST_SET_BACKWARD, nb, na}, {EDM_LIST_SET_NODE, nb, nb},
+  } cases[] = {{EDM_LIST_SET_FORWARD, na, nb},
+               {EDM_LIST_SET_BACKWARD, nb, na},
+               {EDM_LIST_SET_NODE, nb, nb},
                {EDM_LIST_SET_NONE, na, nullptr}};
   for (const auto& k : cases) {
     ASSERT_EQ(edm_list_set_current(l, k.node, k.kind), EDM_LIST_OK);

@@ -178,8 +178,8 @@ int32_t event_record(EdmChannel* ch, const EDM_EVENT* e, int32_t major, int32_t 
 }
 
 // The answer block of a list of stored events (node data EDM_EVENT*).
-int32_t build_events(EdmInstance* inst, EdmChannel* ch, EdmList* events, int32_t major, int32_t minor,
-                     uint16_t* count, EDM_EVENT_INFO** first) {
+int32_t build_events(EdmInstance* inst, EdmChannel* ch, EdmList* events, int32_t major, int32_t minor, uint16_t* count,
+                     EDM_EVENT_INFO** first) {
   if (events->count == 0) return EDM_OK;
   char language[4];
   guide_language(inst, language);
@@ -300,7 +300,8 @@ int32_t one_channel(EdmInstance* inst, CmChannelKey key, uint16_t* count, EDM_CH
   r = channel_record(inst, ch, key.major, key.minor, ch->source_id, kChannelTextBuffer, scratch, nullptr, &size);
   uint8_t* block = r == EDM_OK ? static_cast<uint8_t*>(VyrCore_MemAlloc(size)) : nullptr;
   if (r == EDM_OK && !block) r = EDM_ERR_NO_MEMORY;
-  if (r == EDM_OK) r = channel_record(inst, ch, key.major, key.minor, ch->source_id, kChannelTextBuffer, scratch, block, &size);
+  if (r == EDM_OK)
+    r = channel_record(inst, ch, key.major, key.minor, ch->source_id, kChannelTextBuffer, scratch, block, &size);
   VyrCore_MemFree(scratch);
   if (r != EDM_OK) {
     edm_free(block);
@@ -470,8 +471,8 @@ int32_t event_step(uint32_t handle, const EDM_EVENT_INFO* from, bool forward, ui
 
 // ---- Entries ----------------------------------------------------------------------------------
 
-int32_t EDM_GetEvents(uint32_t handle, const CmChannelKey* channel, uint32_t start, uint32_t length,
-                      uint32_t max_count, uint16_t* count, EDM_EVENT_INFO** first) {
+int32_t EDM_GetEvents(uint32_t handle, const CmChannelKey* channel, uint32_t start, uint32_t length, uint32_t max_count,
+                      uint16_t* count, EDM_EVENT_INFO** first) {
   if (!channel || !count || !first) return EDM_ERR_NULL;
   *count = 0;
   *first = nullptr;
@@ -500,8 +501,7 @@ int32_t EDM_GetNextEvent(uint32_t handle, const EDM_EVENT_INFO* from, uint16_t* 
   return event_step(handle, from, true, count, next);
 }
 
-int32_t EDM_GetPreviousEvent(uint32_t handle, const EDM_EVENT_INFO* from, uint16_t* count,
-                             EDM_EVENT_INFO** previous) {
+int32_t EDM_GetPreviousEvent(uint32_t handle, const EDM_EVENT_INFO* from, uint16_t* count, EDM_EVENT_INFO** previous) {
   return event_step(handle, from, false, count, previous);
 }
 

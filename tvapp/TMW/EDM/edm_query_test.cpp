@@ -26,10 +26,8 @@ TEST_F(EdmQuery, WindowsFromNowGiveTheProgrammeOnAirTheHourOrTheWholeGuide) {
     uint32_t max;
     std::vector<std::string> titles;
   } cases[] = {
-      {600, 100, {"On air"}},
-      {3600, 100, {"On air", "Next", "Later"}},
-      {3600, 2, {"On air", "Next"}},
-      {0, 100, {"On air", "Next", "Later", "Tonight"}},
+      {600, 100, {"On air"}},        {3600, 100, {"On air", "Next", "Later"}},
+      {3600, 2, {"On air", "Next"}}, {0, 100, {"On air", "Next", "Later", "Tonight"}},
       {1, 100, {"On air"}},
   };
   for (const auto& c : cases) {
@@ -134,13 +132,17 @@ TEST_F(EdmQuery, EventStepsGoToTheNextOrPreviousKey) {
     bool forward;
     int32_t result;
     uint32_t answer;
-  } cases[] = {{2, true, 0, 3}, {2, false, 0, 1}, {4, true, EDM_ERR_NOTHING, 0}, {1, false, EDM_ERR_NOTHING, 0},
+  } cases[] = {{2, true, 0, 3},
+               {2, false, 0, 1},
+               {4, true, EDM_ERR_NOTHING, 0},
+               {1, false, EDM_ERR_NOTHING, 0},
                {0, true, 0, 1}};
   for (const auto& c : cases) {
     from.event_key = c.key;
     uint16_t count = 0;
     EDM_EVENT_INFO* out = nullptr;
-    const int32_t r = c.forward ? EDM_GetNextEvent(edm_, &from, &count, &out) : EDM_GetPreviousEvent(edm_, &from, &count, &out);
+    const int32_t r =
+        c.forward ? EDM_GetNextEvent(edm_, &from, &count, &out) : EDM_GetPreviousEvent(edm_, &from, &count, &out);
     EXPECT_EQ(r, c.result) << c.key;
     if (c.result == 0) {
       ASSERT_EQ(count, 1u);
@@ -198,7 +200,8 @@ TEST_F(EdmQuery, NavigationWalksTheMapsChannels) {
     int32_t result;
     CmChannelKey answer;
   } cases[] = {
-      {true, nullptr, {}, 0, {4, 0}},    {true, &cases[1].from_value, {4, 0}, 0, {10, 1}},
+      {true, nullptr, {}, 0, {4, 0}},
+      {true, &cases[1].from_value, {4, 0}, 0, {10, 1}},
       {true, &cases[2].from_value, {10, 3}, EDM_ERR_CHANNEL_UNKNOWN, {}},
       {false, &cases[3].from_value, {10, 2}, 0, {10, 1}},
       {true, &cases[4].from_value, {55, 5}, EDM_ERR_CHANNEL_UNKNOWN, {}},

@@ -25,8 +25,8 @@ VYR_STANDIN(int32_t, EDM_StoreExtendedInfo, (uint32_t handle, uint32_t size, EDM
 }
 
 VYR_STANDIN(int32_t, EDM_UpdateCcServices, (uint32_t handle, EDM_CC_SERVICES* services, uint32_t size)) {
-  const int32_t r = services ? steps::step("EDM_UpdateCcServices", handle, size, services->transaction,
-                                           services->major, services->minor, services->count)
+  const int32_t r = services ? steps::step("EDM_UpdateCcServices", handle, size, services->transaction, services->major,
+                                           services->minor, services->count)
                              : steps::step("EDM_UpdateCcServices", handle, size);
   if (services) VyrCore_MemFree(services);
   return r;

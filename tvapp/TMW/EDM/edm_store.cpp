@@ -186,7 +186,8 @@ int32_t edm_event_insert(EdmInstance* inst, EdmChannel* ch, EDM_EVENT* event, ui
     }
     n = n->link[EDM_LIST_FORWARD];
   }
-  const int32_t r = n ? edm_list_insert_before(list, n, nullptr, event, size) : edm_list_append(list, nullptr, event, size);
+  const int32_t r =
+      n ? edm_list_insert_before(list, n, nullptr, event, size) : edm_list_append(list, nullptr, event, size);
   return r == EDM_LIST_OK ? EDM_OK : list_error(r);
 }
 
@@ -204,7 +205,8 @@ int32_t edm_text_insert(EdmInstance* inst, EdmChannel* ch, EDM_EXTENDED_TEXT* te
     }
     n = n->link[EDM_LIST_FORWARD];
   }
-  const int32_t r = n ? edm_list_insert_before(list, n, nullptr, text, size) : edm_list_append(list, nullptr, text, size);
+  const int32_t r =
+      n ? edm_list_insert_before(list, n, nullptr, text, size) : edm_list_append(list, nullptr, text, size);
   return r == EDM_LIST_OK ? EDM_OK : list_error(r);
 }
 
@@ -260,8 +262,8 @@ void replace_pending_ratings(EdmInstance* inst, EDM_RATINGS* record) {
 }
 
 // A copy of `old` with `captions` or `ratings` (the other kept from `old`).
-EDM_EVENT* rebuild_event(const EDM_EVENT* old, const EDM_CC_SERVICE* captions, uint32_t ncc,
-                         const EDM_RATINGS* ratings, uint32_t* size) {
+EDM_EVENT* rebuild_event(const EDM_EVENT* old, const EDM_CC_SERVICE* captions, uint32_t ncc, const EDM_RATINGS* ratings,
+                         uint32_t* size) {
   const EDM_RATING* rating_entries = ratings ? ratings->entries : old->ratings.entries;
   const uint32_t nr = ratings ? ratings->count : old->ratings.count;
   const uint32_t title = old->title_present && old->title ? edm_text_bytes(old->title) : 0;
@@ -362,28 +364,19 @@ int32_t edm_apply_ratings(EdmInstance* inst, EDM_RATINGS* ratings) {
 
 void carry_out(EdmInstance* inst, const EdmQueueItem& item) {
   switch (item.kind) {
-    case EDM_QUEUE_EVENT:
-      edm_store_event(inst, static_cast<EDM_EVENT*>(item.record), item.size);
-      break;
-    case EDM_QUEUE_TEXT:
-      edm_store_text(inst, static_cast<EDM_EXTENDED_TEXT*>(item.record), item.size);
-      break;
-    case EDM_QUEUE_CC:
-      edm_apply_cc_services(inst, static_cast<EDM_CC_SERVICES*>(item.record));
-      break;
-    case EDM_QUEUE_RATINGS:
-      edm_apply_ratings(inst, static_cast<EDM_RATINGS*>(item.record));
-      break;
-    default:
-      edm_free(item.record);
-      break;
+    case EDM_QUEUE_EVENT: edm_store_event(inst, static_cast<EDM_EVENT*>(item.record), item.size); break;
+    case EDM_QUEUE_TEXT: edm_store_text(inst, static_cast<EDM_EXTENDED_TEXT*>(item.record), item.size); break;
+    case EDM_QUEUE_CC: edm_apply_cc_services(inst, static_cast<EDM_CC_SERVICES*>(item.record)); break;
+    case EDM_QUEUE_RATINGS: edm_apply_ratings(inst, static_cast<EDM_RATINGS*>(item.record)); break;
+    default: edm_free(item.record); break;
   }
 }
 
 // A pending record of the channel gives way once the channel has an event
 // on the air.
 void settle_pending(EdmInstance* inst, const EDM_EVENT* event) {
-  const bool cc = inst->pending_cc && inst->pending_cc->major == event->major && inst->pending_cc->minor == event->minor;
+  const bool cc =
+      inst->pending_cc && inst->pending_cc->major == event->major && inst->pending_cc->minor == event->minor;
   const bool ratings = inst->pending_ratings && inst->pending_ratings->major == event->major &&
                        inst->pending_ratings->minor == event->minor;
   if (!cc && !ratings) return;
@@ -628,10 +621,10 @@ int32_t edm_store_event(EdmInstance* inst, EDM_EVENT* event, uint32_t size) {
     auto* stored = static_cast<EDM_EVENT*>(old->data);
     const bool changed = stored->start_time != event->start_time || stored->duration != event->duration;
     if (analog) {
-      const bool slot_within = event->programme_given_start == 0 && stored->programme_given_start != 0 &&
-                               event->start_time >= stored->start_time &&
-                               static_cast<uint64_t>(event->start_time) + 1 <=
-                                   static_cast<uint64_t>(stored->start_time) + stored->duration;
+      const bool slot_within =
+          event->programme_given_start == 0 && stored->programme_given_start != 0 &&
+          event->start_time >= stored->start_time &&
+          static_cast<uint64_t>(event->start_time) + 1 <= static_cast<uint64_t>(stored->start_time) + stored->duration;
       if (slot_within) {
         edm_free(event);
         return EDM_OK;

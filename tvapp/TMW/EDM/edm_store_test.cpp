@@ -17,8 +17,8 @@ TEST_F(EdmStore, HandlesAreCheckedAndARefusedRecordIsFreed) {
   const struct {
     uint32_t handle;
     int32_t result;
-  } cases[] = {{0x050D, EDM_ERR_INDEX}, {0x000D, EDM_ERR_INDEX}, {0x020D, EDM_ERR_NOT_INITIALISED},
-               {0x010E, EDM_ERR_HANDLE}};
+  } cases[] = {
+      {0x050D, EDM_ERR_INDEX}, {0x000D, EDM_ERR_INDEX}, {0x020D, EDM_ERR_NOT_INITIALISED}, {0x010E, EDM_ERR_HANDLE}};
   for (const auto& c : cases) {
     uint32_t size = 0;
     EDM_EVENT* e = edmtest::make_event({10, 1, 1, 5, kNow, 60}, &size);
@@ -250,9 +250,15 @@ TEST_F(EdmStore, XdsAdvisoryWordsBecomeRatingEntries) {
     uint32_t word;
     std::vector<uint32_t> entries;  // region, dimension, value ...
   } cases[] = {
-      {0x010300, {1, 7, 4}},        {0x010900, {1, 7, 8}},         {0x020100, {1, 5, 1}},
-      {0x020600 | 0x02, {1, 0, 5, 1, 6, 1}}, {0x020000 | 0x08 | 0x04, {1, 0, 1, 1, 2, 1, 1, 3, 1}},
-      {0x030400, {2, 0, 4}},        {0x040700, {2, 1, 0}},         {0x050100, {}}, {0, {}},
+      {0x010300, {1, 7, 4}},
+      {0x010900, {1, 7, 8}},
+      {0x020100, {1, 5, 1}},
+      {0x020600 | 0x02, {1, 0, 5, 1, 6, 1}},
+      {0x020000 | 0x08 | 0x04, {1, 0, 1, 1, 2, 1, 1, 3, 1}},
+      {0x030400, {2, 0, 4}},
+      {0x040700, {2, 1, 0}},
+      {0x050100, {}},
+      {0, {}},
   };
   const CmChannelKey analogue{4, 0};
   for (const auto& c : cases) {
@@ -294,10 +300,12 @@ TEST_F(EdmStore, TheCleanUpThreadSweepsEveryHalfHour) {
   ASSERT_EQ(store({10, 1, 1, 7, kNow - 600, 60, "Over"}), 0);
   set_now(kNow);
   const uint32_t before = edm_host_sweeps();
-  ASSERT_TRUE(qetest::eventually([&] {
-    pc::advance(60000 * cmthread::kMs);
-    return edm_host_sweeps() > before;
-  }, 60000));
+  ASSERT_TRUE(qetest::eventually(
+      [&] {
+        pc::advance(60000 * cmthread::kMs);
+        return edm_host_sweeps() > before;
+      },
+      60000));
   EXPECT_EQ(channel(10, 1), nullptr) << "the ended event went, and its channel record with it";
 }
 

@@ -56,8 +56,8 @@ struct EventSpec {
 // One EDM_EVENT block as the PSIP service builds it; *size its bytes.
 inline EDM_EVENT* make_event(const EventSpec& s, uint32_t* size) {
   const uint32_t title = 36 + ((static_cast<uint32_t>(s.title.size()) + 3) & ~3u);
-  *size = sizeof(EDM_EVENT) + static_cast<uint32_t>(s.captions.size() * sizeof(EDM_CC_SERVICE) +
-                                                    s.ratings.size() * sizeof(EDM_RATING)) +
+  *size = sizeof(EDM_EVENT) +
+          static_cast<uint32_t>(s.captions.size() * sizeof(EDM_CC_SERVICE) + s.ratings.size() * sizeof(EDM_RATING)) +
           title + s.padding;
   auto* e = static_cast<EDM_EVENT*>(VyrCore_MemAlloc(*size));
   std::memset(e, 0, *size);

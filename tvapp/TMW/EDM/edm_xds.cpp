@@ -22,9 +22,7 @@ uint32_t xds_ratings(uint32_t word, EDM_RATING* out) {
   uint32_t n = 0;
   auto put = [&](uint32_t region, uint32_t dimension, uint32_t value) { out[n++] = {region, dimension, value}; };
   switch (word ? system : 0) {
-    case 1:
-      put(1, 7, level <= 6 ? level + 1 : 8);
-      break;
+    case 1: put(1, 7, level <= 6 ? level + 1 : 8); break;
     case 2:
       if (level == 1) {
         put(1, 5, 1);
@@ -44,22 +42,16 @@ uint32_t xds_ratings(uint32_t word, EDM_RATING* out) {
         if (flags & 0x01) put(1, 4, 1);
       }
       break;
-    case 3:
-      put(2, 0, level >= 1 && level <= 6 ? level : 0);
-      break;
-    case 4:
-      put(2, 1, level >= 1 && level <= 5 ? level : 0);
-      break;
-    default:
-      break;
+    case 3: put(2, 0, level >= 1 && level <= 6 ? level : 0); break;
+    case 4: put(2, 1, level >= 1 && level <= 5 ? level : 0); break;
+    default: break;
   }
   return n;
 }
 
 bool valid(const EDM_XDS_PROGRAM* p, uint32_t title_length) {
-  if (p->time_valid == 1 &&
-      (p->start_minute >= 60 || p->start_hour >= 24 || p->start_day < 1 || p->start_day > 31 ||
-       p->start_month < 1 || p->start_month > 12)) {
+  if (p->time_valid == 1 && (p->start_minute >= 60 || p->start_hour >= 24 || p->start_day < 1 || p->start_day > 31 ||
+                             p->start_month < 1 || p->start_month > 12)) {
     return false;
   }
   if (p->length_valid && (p->length_minutes >= 60 || p->length_hours >= 64)) return false;

@@ -32,16 +32,16 @@ static_assert(sizeof(ACE_DIGITAL_SOURCE_SETTINGS) == sizeof(SiSourceSettings));
 
 // Engine events the service posts to the path's middleware queue.
 enum : uint32_t {
-  PSIP_EVENT_PIDS = 41,             // program record
-  PSIP_EVENT_RATINGS = 42,          // ratings record
-  PSIP_EVENT_TIME = 43,             // system time record, 16 bytes
-  PSIP_EVENT_ALERT = 44,            // emergency alert record
-  PSIP_EVENT_RRT = 45,              // rating region table
-  PSIP_EVENT_SWITCH = 46,           // {in-band, out-of-band}
-  PSIP_EVENT_CC_SERVICES = 47,      // caption services record
-  PSIP_EVENT_ANALOG_MAP = 48,       // out-of-band analogue channel map
-  PSIP_EVENT_REQUEST = 49,          // the service's own requests (its own queue)
-  PSIP_EVENT_CURRENT_EVENT = 50,    // no payload
+  PSIP_EVENT_PIDS = 41,           // program record
+  PSIP_EVENT_RATINGS = 42,        // ratings record
+  PSIP_EVENT_TIME = 43,           // system time record, 16 bytes
+  PSIP_EVENT_ALERT = 44,          // emergency alert record
+  PSIP_EVENT_RRT = 45,            // rating region table
+  PSIP_EVENT_SWITCH = 46,         // {in-band, out-of-band}
+  PSIP_EVENT_CC_SERVICES = 47,    // caption services record
+  PSIP_EVENT_ANALOG_MAP = 48,     // out-of-band analogue channel map
+  PSIP_EVENT_REQUEST = 49,        // the service's own requests (its own queue)
+  PSIP_EVENT_CURRENT_EVENT = 50,  // no payload
 };
 
 // The 52-byte request record of event 49: the code and its arguments.

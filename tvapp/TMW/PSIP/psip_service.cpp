@@ -26,7 +26,7 @@ constexpr uint32_t kModuleCm = 5;
 constexpr uint32_t kModulePod = 6;
 constexpr uint32_t kModuleEdm = 13;
 constexpr uint32_t kModuleTmw = 14;
-constexpr uint32_t kSourceItem = 20;     // settings item: the tables come out of band
+constexpr uint32_t kSourceItem = 20;      // settings item: the tables come out of band
 constexpr int32_t kTerminateTicks = 500;  // 5 s
 constexpr uint32_t kRequestRoom = 5;      // queue entries kept for requests
 constexpr uint32_t kTimeRoom = 6;         // free entries a network-time event needs
@@ -359,9 +359,7 @@ void notification(PsipInstance* p, uint32_t kind, uint32_t size, void* payload) 
   }
   const bool oob = p->mode == 2;
   switch (kind) {
-    case SI_NOTIFY_PROGRAM_INFO:
-      post(p, PSIP_EVENT_PIDS, size, payload);
-      break;
+    case SI_NOTIFY_PROGRAM_INFO: post(p, PSIP_EVENT_PIDS, size, payload); break;
     case SI_NOTIFY_RATINGS:
       if (p->channel_set == 1) post(p, PSIP_EVENT_RATINGS, size, payload);
       EDM_UpdateCurrentEventRatings(edm_of(p), static_cast<EDM_RATINGS*>(payload), size);
@@ -403,8 +401,7 @@ void notification(PsipInstance* p, uint32_t kind, uint32_t size, void* payload) 
     case SI_NOTIFY_CURRENT_EVENT:
       if (!oob) post(p, PSIP_EVENT_CURRENT_EVENT, 0, nullptr);
       break;
-    default:
-      break;
+    default: break;
   }
   free_payload(kind, payload);
 }
@@ -541,12 +538,8 @@ void oob_notification(PsipInstance* p, uint32_t kind, uint32_t size, void* paylo
         if (block) VyrCore_MemFree(block);
         break;
       }
-      case SI_NOTIFY_TIME:
-        post_time(p, size, payload);
-        break;
-      case SI_NOTIFY_EMERGENCY_ALERT:
-        post(p, PSIP_EVENT_ALERT, size, payload);
-        break;
+      case SI_NOTIFY_TIME: post_time(p, size, payload); break;
+      case SI_NOTIFY_EMERGENCY_ALERT: post(p, PSIP_EVENT_ALERT, size, payload); break;
       case SI_NOTIFY_EVENT:
         store_event_info(p, payload, size);
         passed = true;
@@ -583,8 +576,7 @@ void oob_notification(PsipInstance* p, uint32_t kind, uint32_t size, void* paylo
         announce_oob(p);
         post(p, PSIP_EVENT_ANALOG_MAP, size, payload);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (map) VyrCore_MemFree(map);
@@ -645,8 +637,8 @@ void carry_out(PsipInstance* p, const PsipRequest& r, bool* running) {
       p->channel_set = 0;
       p->oob_captions = 0;
       const uint32_t psip_tables = (p->index == 0 && !oob) ? 1 : 0;
-      uint32_t result = psip_engine_start(e, r.word[0], r.word[1], psip_tables, static_cast<uint16_t>(r.word[2]),
-                                          nullptr);
+      uint32_t result =
+          psip_engine_start(e, r.word[0], r.word[1], psip_tables, static_cast<uint16_t>(r.word[2]), nullptr);
       if (result == 0 && oob) result = PSIP_OUT_OF_BAND_STARTED;
       p->answer = result;
       break;
@@ -772,14 +764,9 @@ void carry_out(PsipInstance* p, const PsipRequest& r, bool* running) {
         p->mode = 0;
       }
       break;
-    case kNotify:
-      notification(p, r.word[0], r.word[1], as_pointer(r.word[2]));
-      break;
-    case kOobNotify:
-      oob_notification(p, r.word[0], r.word[1], as_pointer(r.word[2]), as_pointer(r.word[3]));
-      break;
-    default:
-      break;
+    case kNotify: notification(p, r.word[0], r.word[1], as_pointer(r.word[2])); break;
+    case kOobNotify: oob_notification(p, r.word[0], r.word[1], as_pointer(r.word[2]), as_pointer(r.word[3])); break;
+    default: break;
   }
 }
 

@@ -46,7 +46,7 @@ struct PsipInstance {
   uint32_t response;  // OS event: a request was carried out
   int32_t valid;
   int32_t state;  // PSIP_STATE_*
-  int32_t mode;            // 0 in-band; 1 a CableCARD, tables in-band; 2 out-of-band
+  int32_t mode;   // 0 in-band; 1 a CableCARD, tables in-band; 2 out-of-band
   SiEngineInstance* engine;
   uint32_t oob;          // the out-of-band source (instance 0)
   uint32_t answer_size;  // bytes of an answer record

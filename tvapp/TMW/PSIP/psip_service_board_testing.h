@@ -200,7 +200,6 @@ class ServiceBoard : public dmxtest::DmxBoard {
     DmxBoard::TearDown();
   }
 
-
  public:
   uint32_t init(int32_t instance = 0) { return start_instance(instance); }
   SiEngineInstance* engine(uint32_t h) { return psip_instance(h)->engine; }
@@ -220,7 +219,6 @@ class ServiceBoard : public dmxtest::DmxBoard {
     pumping_ = false;
     if (pump_.joinable()) pump_.join();
   }
-
 
  protected:
   // A notification as the engine hands it to the service; waits until the

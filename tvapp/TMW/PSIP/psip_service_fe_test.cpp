@@ -89,13 +89,16 @@ class PsipServiceTuned : public ServiceBoard {
     init();
     EXPECT_EQ(CM_Start(cm_), 0);
     EXPECT_EQ(CM_StartScan(cm_, 2, 1, 1, 1), 0);
-    EXPECT_TRUE(eventually([&] {
-      for (Event& x : take_events(kPath0)) {
-        if (x.id == CM_EVENT_SCAN_PROGRESS && x.words().size() > 3 && x.words()[3] == 2) clock_step_ns_ = 500000000;
-        events.push_back(std::move(x));
-      }
-      return !of(events, CM_EVENT_SCAN_DONE).empty();
-    }, 600000)) << journal();
+    EXPECT_TRUE(eventually(
+        [&] {
+          for (Event& x : take_events(kPath0)) {
+            if (x.id == CM_EVENT_SCAN_PROGRESS && x.words().size() > 3 && x.words()[3] == 2) clock_step_ns_ = 500000000;
+            events.push_back(std::move(x));
+          }
+          return !of(events, CM_EVENT_SCAN_DONE).empty();
+        },
+        600000))
+        << journal();
     AVSM_HostJoinPreviews();
     AVSM_HostSetPreviewAnswer(nullptr);
     clock_step_ns_ = 1000000;
@@ -145,10 +148,14 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
   // Once the demodulator locks, the wire plays the source's stream into
   // port B in the stream's own time.
   ASSERT_TRUE(eventually([] { return fe_GetLockStatus() == 1; }, 120000)) << "the front end locks on the multiplex";
-  ASSERT_TRUE(eventually([] {
-    return chip::tsp_packet::packet_count(chip::tsp_packet::kPortB) != 0 &&
-           chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) == chip::tsp_packet::packet_count(chip::tsp_packet::kPortB);
-  }, 120000)) << chip::tsp_packet::packets_played(chip::tsp_packet::kPortB);
+  ASSERT_TRUE(eventually(
+      [] {
+        return chip::tsp_packet::packet_count(chip::tsp_packet::kPortB) != 0 &&
+               chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) ==
+                   chip::tsp_packet::packet_count(chip::tsp_packet::kPortB);
+      },
+      120000))
+      << chip::tsp_packet::packets_played(chip::tsp_packet::kPortB);
   EXPECT_STREQ(chip::ts_wiring::feeding_file(), ts_path("atsc-av-psip.ts").c_str());
 
   // The stream is live: the engine stops and starts its filters while
@@ -175,8 +182,8 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
     int32_t minor;
     const char* name;
   };
-  for (const Expected& x : {Expected{1, "KULX   "}, Expected{2, "TelXito"}, Expected{3, "LightTV"},
-                            Expected{4, "Quest  "}}) {
+  for (const Expected& x :
+       {Expected{1, "KULX   "}, Expected{2, "TelXito"}, Expected{3, "LightTV"}, Expected{4, "Quest  "}}) {
     SCOPED_TRACE(x.minor);
     uint16_t mask = 0;
     CM_CHANNEL_DATA got{};
@@ -293,10 +300,13 @@ TEST_F(PsipServiceTuned, TheScannedChannelsSystemTimeSetsTheClockThroughThePsipA
 
   events.clear();
   ASSERT_EQ(CM_SetChannel(cm_, 9, 10, 1), 0);
-  ASSERT_TRUE(eventually([&] {
-    for (Event& x : take_events(kPath0)) events.push_back(std::move(x));
-    return !of(events, PSIP_EVENT_TIME).empty() && !of(events, PSIP_EVENT_PIDS).empty();
-  }, 120000)) << journal();
+  ASSERT_TRUE(eventually(
+      [&] {
+        for (Event& x : take_events(kPath0)) events.push_back(std::move(x));
+        return !of(events, PSIP_EVENT_TIME).empty() && !of(events, PSIP_EVENT_PIDS).empty();
+      },
+      120000))
+      << journal();
   const auto programs = of(events, PSIP_EVENT_PIDS);
   const auto* pids = programs[0].as<SiProgramRecord>();
   ASSERT_NE(pids, nullptr);

@@ -148,8 +148,8 @@ TEST_F(PsipService, ATunedChannelFillsTheMapAndPostsItsProgramAndTime) {
     EXPECT_EQ(got.program_number, 2 + minor);
     EXPECT_EQ(got.source_id, minor);
     EXPECT_EQ(got.status & CM_STATUS_SERVICE_MASK, CM_SERVICE_DIGITAL_TV);
-    EXPECT_EQ(oracle[minor - 1], (std::vector<uint32_t>{10, static_cast<uint32_t>(minor), got.program_number,
-                                                         got.source_id}));
+    EXPECT_EQ(oracle[minor - 1],
+              (std::vector<uint32_t>{10, static_cast<uint32_t>(minor), got.program_number, got.source_id}));
   }
 
   const std::vector<Event> events = take_events(kPath0);

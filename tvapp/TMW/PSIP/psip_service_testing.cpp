@@ -36,18 +36,12 @@ VYR_STANDIN(uint32_t, handle_2_instance, (uint32_t handle, uint32_t which)) {
   uint32_t path = (handle >> 8) & 0xFF;
   if ((handle & 0xFF) == 13 && path > 0) --path;  // the event database of path p is instance p + 1
   switch (which) {
-    case 5:
-      return 0x0005;
-    case 6:
-      return path << 8 | 6;
-    case 8:
-      return path << 8 | 8;
-    case 13:
-      return (path + 1) << 8 | 13;
-    case 14:
-      return path << 8 | 14;
-    default:
-      return 7;
+    case 5: return 0x0005;
+    case 6: return path << 8 | 6;
+    case 8: return path << 8 | 8;
+    case 13: return (path + 1) << 8 | 13;
+    case 14: return path << 8 | 14;
+    default: return 7;
   }
 }
 

@@ -35,8 +35,8 @@ uint32_t si_bits_peek(const SiBitReader* r, uint32_t n) {
   const uint32_t a = 8 - r->bit;  // bits left in the current byte
   const uint32_t cur = byte_at(r, at);
   if (n <= a) return (cur >> (a - n)) & mask_of(n);
-  const uint32_t w = (byte_at(r, at + 1) << 24) | (byte_at(r, at + 2) << 16) | (byte_at(r, at + 3) << 8) |
-                     byte_at(r, at + 4);
+  const uint32_t w =
+      (byte_at(r, at + 1) << 24) | (byte_at(r, at + 2) << 16) | (byte_at(r, at + 3) << 8) | byte_at(r, at + 4);
   const uint32_t hi = a == 0 ? 0u : cur << (32 - a);
   return ((hi | ((w >> a) & mask_of(32 - a))) >> (32 - n)) & mask_of(n);
 }

@@ -341,8 +341,7 @@ uint32_t cmd_record(SiEngineInstance* in, uint32_t command, SiCmdRecord* rec) {
       *p->size = sizeof(SiRatingsRecord);
       return SI_OK;
     }
-    case SI_CMD_CC_SERVICES:
-      return si_get_caption_services(in, p->record, p->size);
+    case SI_CMD_CC_SERVICES: return si_get_caption_services(in, p->record, p->size);
     default:  // SI_CMD_EVENT
       if (in->current_event_state == 0) return SI_OK;
       return si_current_event_copy(in, p->record, p->size);
@@ -379,10 +378,8 @@ uint32_t cmd_register(SiEngineInstance* in, const SiRegisterParams* p) {
 
 uint32_t run_command(SiEngineInstance* in, uint32_t command, SiCmdRecord* rec) {
   switch (command) {
-    case SI_CMD_OPEN:
-      return cmd_open(in);
-    case SI_CMD_CLOSE:
-      return cmd_close(in);
+    case SI_CMD_OPEN: return cmd_open(in);
+    case SI_CMD_CLOSE: return cmd_close(in);
     case SI_CMD_CONFIGURE: {
       DalLockGuard g(&in->data_lock);
       const auto* p = params_of<SiConfigureParams>(rec);
@@ -390,16 +387,11 @@ uint32_t run_command(SiEngineInstance* in, uint32_t command, SiCmdRecord* rec) {
       in->pipe = p->pipe;
       return SI_OK;
     }
-    case SI_CMD_NOOP:
-      return SI_OK;
-    case SI_CMD_START:
-      return cmd_start(in, params_of<SiStartParams>(rec));
-    case SI_CMD_TIMEOUT:
-      return cmd_timeout(in, rec);
-    case SI_CMD_STOP:
-      return cmd_stop(in);
-    case SI_CMD_RRT:
-      return cmd_rrt(in);
+    case SI_CMD_NOOP: return SI_OK;
+    case SI_CMD_START: return cmd_start(in, params_of<SiStartParams>(rec));
+    case SI_CMD_TIMEOUT: return cmd_timeout(in, rec);
+    case SI_CMD_STOP: return cmd_stop(in);
+    case SI_CMD_RRT: return cmd_rrt(in);
     case SI_CMD_CURRENT_CHANNEL: {
       DalLockGuard g(&in->data_lock);
       return si_set_current_channel(in, params_of<SiChannelParams>(rec));
@@ -407,14 +399,10 @@ uint32_t run_command(SiEngineInstance* in, uint32_t command, SiCmdRecord* rec) {
     case SI_CMD_PROGRAM:
     case SI_CMD_RATINGS:
     case SI_CMD_CC_SERVICES:
-    case SI_CMD_EVENT:
-      return cmd_record(in, command, rec);
-    case SI_CMD_SYSTEM_TIME:
-      return cmd_system_time(in, rec);
-    case SI_CMD_REGISTER:
-      return cmd_register(in, params_of<SiRegisterParams>(rec));
-    default:
-      return SI_ERR_UNSUPPORTED;
+    case SI_CMD_EVENT: return cmd_record(in, command, rec);
+    case SI_CMD_SYSTEM_TIME: return cmd_system_time(in, rec);
+    case SI_CMD_REGISTER: return cmd_register(in, params_of<SiRegisterParams>(rec));
+    default: return SI_ERR_UNSUPPORTED;
   }
 }
 
@@ -426,14 +414,9 @@ void complete(SiRingEntry& e, uint32_t result) {
     case SI_COMPLETE_REPLY:
       if (e.reply) dal_sem_post(e.reply);
       break;
-    case SI_COMPLETE_EVENT:
-      dal_event_set(&c->event);
-      break;
-    case SI_COMPLETE_SEM:
-      dal_sem_post(&c->sem);
-      break;
-    default:
-      break;
+    case SI_COMPLETE_EVENT: dal_event_set(&c->event); break;
+    case SI_COMPLETE_SEM: dal_sem_post(&c->sem); break;
+    default: break;
   }
 }
 
@@ -823,8 +806,11 @@ uint32_t si_trigger_cancel(SiEngineInstance* in, int32_t index) {
 void si_time_jump_set(SiEngineInstance* in, SiTimerCallback callback) { in->time_jump = callback; }
 void si_time_jump_clear(SiEngineInstance* in) { in->time_jump = nullptr; }
 
-uint32_t si_gps_window_start(const SiEngineInstance* in, uint32_t k) { return ((k % 256) + in->system_time / 10800) * 10800; }
+uint32_t si_gps_window_start(const SiEngineInstance* in, uint32_t k) {
+  return ((k % 256) + in->system_time / 10800) * 10800;
+}
 
-uint32_t si_mss_parse(SiEngineInstance* in, const uint8_t* bytes, uint32_t count, SiTextRecord* out, uint32_t* capacity) {
+uint32_t si_mss_parse(SiEngineInstance* in, const uint8_t* bytes, uint32_t count, SiTextRecord* out,
+                      uint32_t* capacity) {
   return si_mss_parse_into(in->decompress, bytes, count, out, capacity);
 }

@@ -367,9 +367,12 @@ uint32_t psip_engine_set_current_channel(SiEngineInstance* instance, uint32_t tr
                                          uint16_t source_id, uint32_t scrambled, SiCompletion* completion);
 uint32_t psip_engine_get_program(SiEngineInstance* instance, uint32_t* size, void** record, SiCompletion* completion);
 uint32_t psip_engine_get_ratings(SiEngineInstance* instance, uint32_t* size, void** record, SiCompletion* completion);
-uint32_t psip_engine_get_cc_services(SiEngineInstance* instance, uint32_t* size, void** record, SiCompletion* completion);
-uint32_t psip_engine_get_event_info(SiEngineInstance* instance, uint32_t* size, void** record, SiCompletion* completion);
-uint32_t psip_engine_get_system_time(SiEngineInstance* instance, uint32_t* size, void** record, SiCompletion* completion);
+uint32_t psip_engine_get_cc_services(SiEngineInstance* instance, uint32_t* size, void** record,
+                                     SiCompletion* completion);
+uint32_t psip_engine_get_event_info(SiEngineInstance* instance, uint32_t* size, void** record,
+                                    SiCompletion* completion);
+uint32_t psip_engine_get_system_time(SiEngineInstance* instance, uint32_t* size, void** record,
+                                     SiCompletion* completion);
 uint32_t psip_engine_register_callback(SiEngineInstance* instance, uint32_t kind, SiNotifyCallback callback, void* user,
                                        SiCompletion* completion);
 uint32_t psip_engine_get_status(SiEngineInstance* instance, void* ignored, uint32_t** out);

@@ -26,9 +26,7 @@
 namespace {
 std::atomic<uint32_t> g_failing_size{0};
 }  // namespace
-VYR_STANDIN(void*, VyrCore_MemAlloc, (uint32_t size)) {
-  return size == g_failing_size.load() ? nullptr : VYR_REAL(VyrCore_MemAlloc)(size);
-}
+VYR_STANDIN(void*, VyrCore_MemAlloc, (uint32_t size)) { return size == g_failing_size.load() ? nullptr : VYR_REAL(VyrCore_MemAlloc)(size); }
 
 namespace {
 
@@ -125,11 +123,13 @@ TEST_F(Engine, OpenTwiceBadIndexesAndOperationsWithoutAnOpen) {
   EXPECT_EQ(status[1], 0u);
 
   // Instance 1's command 0 set every table up, in the engine's order.
+  // clang-format off
   const std::vector<std::string> inits = {
       "si_mgt_init",        "si_tvct_init",        "si_cvct_init",       "si_pat_init",      "si_pmt_monitor_init",
       "si_pmt_slots_init",  "si_stt_init",         "si_eas_init",        "si_dcct_init",     "si_eit_slots_init",
       "si_current_eit_init", "si_second_eit_init", "si_rrt_init",        "si_ett_slots_init", "si_channel_ett_init",
       "si_current_ett_init", "si_single_ett_init", "si_sit_init",        "si_dit_init"};
+  // clang-format on
   std::vector<std::string> all = recorded();
   all.erase(std::remove_if(all.begin(), all.end(),
                            [](const std::string& n) { return n.size() < 5 || n.substr(n.size() - 5) != "_init"; }),
@@ -377,11 +377,13 @@ TEST_F(Engine, StopAllInOrderTwice) {
   ASSERT_EQ(psip_engine_start(in_, 1, 1, 1, 33, nullptr), SI_OK);
   steps::clear();
   ASSERT_EQ(psip_engine_stop(in_, nullptr), SI_OK);
+  // clang-format off
   const std::vector<std::string> order = {
       "si_mgt_stop",     "si_tvct_stop",       "si_cvct_stop",        "si_pat_stop",       "si_pmt_monitor_stop",
       "si_pmt_slots_stop_all", "si_stt_stop",  "si_dcct_stop",        "si_eas_stop",       "si_rrt_stop_all",
       "si_sit_stop",     "si_dit_stop",        "si_eit_slots_stop",   "si_ett_slots_stop", "si_channel_ett_stop",
       "si_current_eit_stop", "si_current_ett_stop", "si_second_eit_stop", "si_single_ett_stop"};
+  // clang-format on
   EXPECT_EQ(recorded(), order);
   EXPECT_EQ(in_->started, 0);
   EXPECT_EQ(in_->pat, nullptr) << "the work areas are freed";

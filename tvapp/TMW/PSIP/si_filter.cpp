@@ -202,15 +202,12 @@ struct ModeRow {
 ModeRow mode_row(int32_t mode) {
   switch (mode) {
     case 2:
-    case 3:
-      return {true, true};
+    case 3: return {true, true};
     case 4:
     case 5:
-    case 8:
-      return {true, false};
+    case 8: return {true, false};
     case 6:
-    case 7:
-      return {false, false};
+    case 7: return {false, false};
     default:  // 0, 1, 9 and above
       return {false, true};
   }

@@ -9,9 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-
 struct SiEngineInstance;
-struct DmxTidFilter;        // the demultiplexer's table filter
+struct DmxTidFilter;       // the demultiplexer's table filter
 struct DmxSectionMessage;  // a section as the demultiplexer delivers it
 struct SiFilterBinding;
 
@@ -19,11 +18,11 @@ struct SiFilterBinding;
 // (handled, or refused with a reason).
 enum SiSectionFate : uint32_t {
   SI_SECTION_HANDLED = 0,
-  SI_SECTION_STALE = 1,        // from an earlier start of the record
-  SI_SECTION_CLOSED = 2,       // the record's filter is no longer allocated
-  SI_SECTION_NO_HANDLER = 3,   // the record has no section handler
-  SI_SECTION_MALFORMED = 4,    // the handler found the section unusable
-  SI_SECTION_NOT_WANTED = 5,   // the handler does not take this section (kind, version, number ...)
+  SI_SECTION_STALE = 1,       // from an earlier start of the record
+  SI_SECTION_CLOSED = 2,      // the record's filter is no longer allocated
+  SI_SECTION_NO_HANDLER = 3,  // the record has no section handler
+  SI_SECTION_MALFORMED = 4,   // the handler found the section unusable
+  SI_SECTION_NOT_WANTED = 5,  // the handler does not take this section (kind, version, number ...)
 };
 
 // handler(instance, binding, section, length, generation, kind flag).
@@ -80,7 +79,8 @@ inline uint32_t si_section_length_field(const uint8_t* section, uint32_t mask) {
 
 uint32_t si_filter_open(SiEngineInstance* instance, uint16_t pid, uint8_t table_id, const uint8_t* mask, uint8_t* match,
                         uint8_t* not_match, SiSectionHandler handler, SiFilterBinding* binding);
-uint32_t si_filter_is_current(SiEngineInstance* instance, SiFilterBinding* binding, uint32_t generation, uint32_t* flag);
+uint32_t si_filter_is_current(SiEngineInstance* instance, SiFilterBinding* binding, uint32_t generation,
+                              uint32_t* flag);
 uint32_t si_filter_close(SiEngineInstance* instance, SiFilterBinding* binding);
 void si_filter_dispatch(uint32_t handle, DmxTidFilter* filter, DmxSectionMessage* message);
 
@@ -109,7 +109,8 @@ uint32_t si_scramble_start(SiEngineInstance* instance, const SiScrambleRequest* 
 
 uint32_t si_table_start(SiEngineInstance* instance, SiTableFilter* record);
 uint32_t si_table_stop(SiEngineInstance* instance, SiTableFilter* record);
-uint32_t si_section_is_current(SiEngineInstance* instance, SiFilterBinding* binding, uint32_t generation, uint32_t* flag);
+uint32_t si_section_is_current(SiEngineInstance* instance, SiFilterBinding* binding, uint32_t generation,
+                               uint32_t* flag);
 // True when the section of `generation` is no longer the binding's current one.
 bool si_section_stale(SiEngineInstance* instance, SiFilterBinding* binding, uint32_t generation);
 

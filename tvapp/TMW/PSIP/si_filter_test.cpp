@@ -143,7 +143,7 @@ TEST_F(SiFilterBoard, EveryStreamThroughTheBaseTablesAccountsForEverySection) {
     const uint32_t h = open_zero();
     Walk walk;
     walk.in = instance(h);
-    walk.base = {record(0x0000, 0x00, record_pat), record(0x1FFB, 0xC7, record_section),
+    walk.base = {record(0x0000, 0x00, record_pat),     record(0x1FFB, 0xC7, record_section),
                  record(0x1FFB, 0xC8, record_section), record(0x1FFB, 0xC9, record_section),
                  record(0x1FFB, 0xCD, record_section), record(0x1FFB, 0xD8, record_section)};
     g_walk = &walk;

@@ -280,7 +280,8 @@ void* event_record(SiEngineInstance* in, const SiEitEvent& e, uint16_t source_id
     uint32_t n = 0;
     for (uint32_t r = e.region_count; r-- > 0;) {
       const SiEitRegion& g = e.regions[r];
-      for (uint32_t j = 0; j < g.pairs; ++j) ev->ratings.entries[n++] = {g.region, g.pair[j].dimension, g.pair[j].value};
+      for (uint32_t j = 0; j < g.pairs; ++j)
+        ev->ratings.entries[n++] = {g.region, g.pair[j].dimension, g.pair[j].value};
     }
     at += pairs * sizeof(EDM_RATING);
   }
@@ -316,8 +317,7 @@ void captions_of(const SiEitEvent& e, SiCaptionServices* c) {
 SiCurrentEvent* current_record(SiEngineInstance* in, const SiEitEvent& e, const SiContentAdvisory& a,
                                const SiTextRecord* text, uint32_t text_bytes, uint32_t* size) {
   const uint32_t title_bytes = e.title ? align4(e.title_bytes) : 0;
-  *size = static_cast<uint32_t>(sizeof(SiCurrentEvent) + a.count * sizeof(SiRating)) + title_bytes +
-          align4(text_bytes);
+  *size = static_cast<uint32_t>(sizeof(SiCurrentEvent) + a.count * sizeof(SiRating)) + title_bytes + align4(text_bytes);
   void* block = nullptr;
   if (dal_alloc(&block, *size) != SI_OK) return nullptr;
   std::memset(block, 0, *size);
@@ -422,9 +422,7 @@ void si_current_ett_init(SiEngineInstance* in) {
   guide(in).current_ett_pid = SI_NO_PID;
 }
 
-void si_single_ett_init(SiEngineInstance* in) {
-  prepare_record(&guide(in).single_ett, kEtt, si_single_ett_section, 0);
-}
+void si_single_ett_init(SiEngineInstance* in) { prepare_record(&guide(in).single_ett, kEtt, si_single_ett_section, 0); }
 
 // The section numbers (bytes 6 and 7, both 0) are the handler's test: the
 // section filters of the transport path do not deliver on them.
@@ -785,7 +783,8 @@ uint32_t si_ett_section(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
   if (!bytes) return SI_SECTION_MALFORMED;
   // The key of its event once seen; until then the table's (the event's
   // hand-over gives it the event's).
-  const uint32_t key = p->event_seen ? slot.pending_key[p - slot.pending] : event_key(in, k, static_cast<uint16_t>(event_id));
+  const uint32_t key =
+      p->event_seen ? slot.pending_key[p - slot.pending] : event_key(in, k, static_cast<uint16_t>(event_id));
   uint32_t size = 0;
   void* record = text_record(in, reinterpret_cast<const SiTextRecord*>(in->text_buffer), bytes, key, 0, &size);
   if (!record) return SI_SECTION_MALFORMED;

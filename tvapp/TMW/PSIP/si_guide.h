@@ -48,7 +48,7 @@ struct SiEitEvent {
   const SiTextRecord* title;  // null when none
   uint32_t title_bytes;
   uint32_t ac3_present;
-  SiEitAc3 ac3;  // of the event's last AC-3 descriptor
+  SiEitAc3 ac3;                 // of the event's last AC-3 descriptor
   uint32_t caption_descriptor;  // a caption service descriptor was present
   uint32_t caption_count;
   SiCaptionService captions[SI_MAX_CAPTION_SERVICES];
@@ -66,8 +66,8 @@ uint32_t si_eit_event_parse(SiEngineInstance* instance, const uint8_t* at, const
 
 // Slot starts: SI_ERR_NO_SLOT when the slot's filter runs. A version of
 // SI_ANY_VERSION takes any version, a source id of 0 any source.
-uint32_t si_eit_slot_start(SiEngineInstance* instance, uint16_t pid, uint16_t source_id, uint8_t version,
-                           uint32_t slot, uint32_t eit_index);
+uint32_t si_eit_slot_start(SiEngineInstance* instance, uint16_t pid, uint16_t source_id, uint8_t version, uint32_t slot,
+                           uint32_t eit_index);
 uint32_t si_ett_slot_start(SiEngineInstance* instance, uint16_t pid, uint8_t version, uint32_t slot,
                            uint32_t eit_index);
 uint32_t si_eit_slot_stop(SiEngineInstance* instance, uint32_t slot);

@@ -124,21 +124,23 @@ TEST_F(Guide, EventsAndTextsOfFourTablesAreStoredOnce) {
   ASSERT_EQ(in_->tables.ett[0].pid, 0x1E00);
   EXPECT_EQ(in_->tables.guide.slots[0].eit.pid, 0x1D00) << "slot 0 acquires EIT-0";
   const uint32_t on_air = kTime - 60;
-  splice({
-      {0x1E01, ett(ett_version(1), etm_of(0x111), "Early text")},  // before its event
-      {0x1D00, eit(eit_version(0), {{0x101, kWindow0, 600, 0, "Morning"},
-                                    {0x102, on_air, 1800, 1, "Evening News", true},
-                                    {0x103, on_air + 1800, 1800, 0, "Late Movie"}})},
-      {0x1D01, eit(eit_version(1), {{0x111, kWindow0 + 10800, 3600, 1, "Drama"}})},
-      {0x1D02, eit(eit_version(2), {{0x121, kWindow0 + 21600, 3600, 2, "Sports"}})},
-      {0x1D03, eit(eit_version(3), {{0x131, kWindow0 + 32400, 3600, 0, "Night"}})},
-      {0x1E00, ett(ett_version(0), etm_of(0x102), "Tonight's top stories")},
-      {0x1E80, ett(in_->tables.channel_ett_version, 1u << 16, "KULX, your local channel")},
-  }, 240);
+  splice(
+      {
+          {0x1E01, ett(ett_version(1), etm_of(0x111), "Early text")},  // before its event
+          {0x1D00, eit(eit_version(0), {{0x101, kWindow0, 600, 0, "Morning"},
+                                        {0x102, on_air, 1800, 1, "Evening News", true},
+                                        {0x103, on_air + 1800, 1800, 0, "Late Movie"}})},
+          {0x1D01, eit(eit_version(1), {{0x111, kWindow0 + 10800, 3600, 1, "Drama"}})},
+          {0x1D02, eit(eit_version(2), {{0x121, kWindow0 + 21600, 3600, 2, "Sports"}})},
+          {0x1D03, eit(eit_version(3), {{0x131, kWindow0 + 32400, 3600, 0, "Night"}})},
+          {0x1E00, ett(ett_version(0), etm_of(0x102), "Tonight's top stories")},
+          {0x1E80, ett(in_->tables.channel_ett_version, 1u << 16, "KULX, your local channel")},
+      },
+      240);
 
   // Every event once, under the current channel, with its key.
   std::map<uint32_t, std::pair<uint32_t, std::string>> events;  // event id -> key, title
-  std::vector<uint32_t> order;  // kinds and keys in order
+  std::vector<uint32_t> order;                                  // kinds and keys in order
   for (const Note& n : notes()) {
     if (n.kind == SI_NOTIFY_EVENT) {
       const auto* ev = static_cast<const EDM_EVENT*>(n.record);
@@ -153,11 +155,13 @@ TEST_F(Guide, EventsAndTextsOfFourTablesAreStoredOnce) {
       order.push_back(t->channel_text ? 0xC0000000u : (0x80000000u | t->event_key));
     }
   }
+  // clang-format off
   const std::map<uint32_t, std::pair<uint32_t, std::string>> expected = {
       {0x101, {key(0, 0x101), "Morning"}}, {0x102, {key(0, 0x102), "Evening News"}},
       {0x103, {key(0, 0x103), "Late Movie"}}, {0x111, {key(1, 0x111), "Drama"}},
       {0x121, {key(2, 0x121), "Sports"}},   {0x131, {key(3, 0x131), "Night"}},
   };
+  // clang-format on
   EXPECT_EQ(events, expected) << "the compressed title is decoded";
   // The early text follows right after its event; the texts of 0x102 and
   // the channel come too; 0x121's text never came.
@@ -183,8 +187,8 @@ TEST_F(Guide, EventsAndTextsOfFourTablesAreStoredOnce) {
 
   // The programme on the air: announced, its end armed, its text kept.
   const std::vector<Note> all = notes();
-  const auto current = std::count_if(all.begin(), all.end(),
-                                     [](const Note& n) { return n.kind == SI_NOTIFY_CURRENT_EVENT; });
+  const auto current =
+      std::count_if(all.begin(), all.end(), [](const Note& n) { return n.kind == SI_NOTIFY_CURRENT_EVENT; });
   EXPECT_GE(current, 2) << "found, then its text";
   EXPECT_EQ(in_->current_event_state, 2);
   ASSERT_GE(in_->current_event_trigger, 0);

@@ -27,8 +27,14 @@ inline void put32(Bytes& b, uint32_t v) {
 
 inline Bytes section(uint8_t table, uint16_t extension, uint8_t version, uint8_t number, uint8_t last,
                      const Bytes& body) {
-  Bytes s = {table, 0, 0, static_cast<uint8_t>(extension >> 8), static_cast<uint8_t>(extension),
-             static_cast<uint8_t>(0xC1 | (version & 0x1F) << 1), number, last};
+  Bytes s = {table,
+             0,
+             0,
+             static_cast<uint8_t>(extension >> 8),
+             static_cast<uint8_t>(extension),
+             static_cast<uint8_t>(0xC1 | (version & 0x1F) << 1),
+             number,
+             last};
   s.insert(s.end(), body.begin(), body.end());
   const uint32_t length = static_cast<uint32_t>(s.size() + 4 - 3);
   s[1] = static_cast<uint8_t>(0xF0 | (length >> 8));

@@ -520,9 +520,9 @@ uint32_t si_pmt_parse_es_descriptors(SiEngineInstance* in, SiAudioEntry* audio, 
       audio->num_channels = (body[2] >> 1) & 0x0F;
       audio->full_svc = body[2] & 1;
       uint32_t at = kAc3FixedBytes;
-      at += 1;                               // langcod
+      at += 1;                                // langcod
       if (audio->num_channels == 0) at += 1;  // langcod2
-      at += 1;                               // mainid / asvcflags
+      at += 1;                                // mainid / asvcflags
       if (at >= n) return;
       const uint32_t textlen = body[at] >> 1;
       at += 1 + textlen;
@@ -710,10 +710,10 @@ uint32_t si_pmt_handler(SiEngineInstance* in, SiFilterBinding* b, const uint8_t*
 
   uint32_t index = 0;
   SiProgramRecord* old = program_of_list(in, static_cast<uint16_t>(p->program_number), &index);
-  const bool unchanged =
-      old && old->video_pid == p->video_pid && old->pcr_pid == p->pcr_pid && old->audio_count == p->audio_count &&
-      (p->audio_count ? std::memcmp(old->audio, p->audio, p->audio_count * sizeof(SiAudioEntry)) == 0
-                      : old->ca_flag == p->ca_flag);
+  const bool unchanged = old && old->video_pid == p->video_pid && old->pcr_pid == p->pcr_pid &&
+                         old->audio_count == p->audio_count &&
+                         (p->audio_count ? std::memcmp(old->audio, p->audio, p->audio_count * sizeof(SiAudioEntry)) == 0
+                                         : old->ca_flag == p->ca_flag);
   if (unchanged) {
     si_program_record_free(p);
   } else {

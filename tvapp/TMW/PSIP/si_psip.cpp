@@ -477,8 +477,8 @@ uint32_t si_vct_check_current(SiEngineInstance* in) {
   if (si_vct_find(in, &program)) {
     if (in->channel_confirmed == 0 || program != in->program_number) {
       in->channel_confirmed = 1;
-      const SiChannelParams p{in->transaction, in->major,     in->minor,    in->major_given,
-                              in->minor_given, program,       in->source_id, in->scrambled};
+      const SiChannelParams p{in->transaction, in->major, in->minor,     in->major_given,
+                              in->minor_given, program,   in->source_id, in->scrambled};
       si_set_current_channel(in, &p);
     }
     return 1;

@@ -123,9 +123,7 @@ void si_rrt_reset_states(SiEngineInstance* in) { si_rrt_reset(in); }
 uint32_t si_rrt1_start(SiEngineInstance* in, uint8_t region, uint8_t version) {
   return rrt_start(in, &in->tables.rrt[0], region, version);
 }
-uint32_t si_rrt2_start(SiEngineInstance* in, uint8_t version) {
-  return rrt_start(in, &in->tables.rrt[1], 2, version);
-}
+uint32_t si_rrt2_start(SiEngineInstance* in, uint8_t version) { return rrt_start(in, &in->tables.rrt[1], 2, version); }
 uint32_t si_rrt_start_first(SiEngineInstance* in) { return si_rrt1_start(in, 5, SI_ANY_VERSION); }
 uint32_t si_rrt1_stop(SiEngineInstance* in) { return si_table_stop(in, &in->tables.rrt[0].filter); }
 uint32_t si_rrt2_stop(SiEngineInstance* in) { return si_table_stop(in, &in->tables.rrt[1].filter); }

@@ -168,8 +168,8 @@ static_assert(sizeof(SiEttPending) == 20);
 struct SiGuideSlot {
   SiTableFilter eit;  // extra: the EIT index
   SiSectionSet sections;
-  uint8_t version;  // the set was started for it, SI_ANY_VERSION when none
-  uint8_t flags;    // bit 0: the set was started
+  uint8_t version;    // the set was started for it, SI_ANY_VERSION when none
+  uint8_t flags;      // bit 0: the set was started
   SiTableFilter ett;  // extra: the EIT index
   uint32_t pending_count;
   SiEttPending pending[SI_PENDING_TEXTS];

@@ -112,8 +112,8 @@ uint32_t si_stt_handler(SiEngineInstance* instance, SiFilterBinding* binding, co
                         uint32_t generation, uint32_t kind);
 uint32_t si_eas_handler(SiEngineInstance* instance, SiFilterBinding* binding, const uint8_t* section, uint32_t length,
                         uint32_t generation, uint32_t kind);
-uint32_t si_dcct_handler(SiEngineInstance* instance, SiFilterBinding* binding, const uint8_t* section,
-                         uint32_t length, uint32_t generation, uint32_t kind);
+uint32_t si_dcct_handler(SiEngineInstance* instance, SiFilterBinding* binding, const uint8_t* section, uint32_t length,
+                         uint32_t generation, uint32_t kind);
 uint32_t si_dit_handler(SiEngineInstance* instance, SiFilterBinding* binding, const uint8_t* section, uint32_t length,
                         uint32_t generation, uint32_t kind);
 uint32_t si_sit_handler(SiEngineInstance* instance, SiFilterBinding* binding, const uint8_t* section, uint32_t length,

@@ -24,6 +24,7 @@ TEST(SiTableSteps, EveryStepRecordsAnswersAndClears) {
   static SiEngineInstance instance;
   SiEngineInstance* const in = &instance;
   Outs o{};
+  // clang-format off
   const std::vector<steps_testing::StepCall> calls = {
       STEP_VOID(si_mgt_init(in), "si_mgt_init", W(in)),
       STEP_VOID(si_tvct_init(in), "si_tvct_init", W(in)),
@@ -94,9 +95,12 @@ TEST(SiTableSteps, EveryStepRecordsAnswersAndClears) {
       STEP_VOID(si_current_event_advisory(in), "si_current_event_advisory", W(in)),
       STEP_VOID(si_current_event_captions(in), "si_current_event_captions", W(in)),
   };
+  // clang-format on
+  // clang-format off
   const std::vector<OutField> fields = {{&o.record, sizeof o.record, sizeof o.record},
                                          {&o.size, sizeof o.size, sizeof o.size},
                                          {&o.program, 0, sizeof o.program}};
+  // clang-format on
   steps_testing::check_calls(calls, fields, &o, sizeof o);
   EXPECT_EQ(si_program_info_copy(in, &o.program, 9, &o.size), nullptr) << "no copy until the PMT list is built";
   EXPECT_EQ(si_current_event_advisory(in), nullptr) << "no current event until the event tables are built";

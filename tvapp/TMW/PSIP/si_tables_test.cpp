@@ -78,8 +78,14 @@ void observe(const SiFilterBinding*, uint8_t table, uint32_t, uint32_t fate) {
 // width of the section_length field that the handler checks.
 Bytes section(uint8_t table, uint16_t extension, uint8_t version, uint8_t number, uint8_t last, const Bytes& body,
               bool current = true) {
-  Bytes s = {table, 0, 0, static_cast<uint8_t>(extension >> 8), static_cast<uint8_t>(extension),
-             static_cast<uint8_t>(0xC0 | (version & 0x1F) << 1 | (current ? 1 : 0)), number, last};
+  Bytes s = {table,
+             0,
+             0,
+             static_cast<uint8_t>(extension >> 8),
+             static_cast<uint8_t>(extension),
+             static_cast<uint8_t>(0xC0 | (version & 0x1F) << 1 | (current ? 1 : 0)),
+             number,
+             last};
   s.insert(s.end(), body.begin(), body.end());
   const uint32_t length = static_cast<uint32_t>(s.size() + 4 - 3);
   s[1] = static_cast<uint8_t>(0xB0 | (length >> 8));
@@ -98,8 +104,7 @@ void put32(Bytes& b, uint32_t v) {
   put16(b, v);
 }
 
-Bytes pat(uint8_t version, std::vector<std::pair<uint16_t, uint16_t>> programs, uint8_t number = 0,
-          uint8_t last = 0) {
+Bytes pat(uint8_t version, std::vector<std::pair<uint16_t, uint16_t>> programs, uint8_t number = 0, uint8_t last = 0) {
   Bytes body;
   for (auto [program, pid] : programs) {
     put16(body, program);
@@ -542,7 +547,8 @@ TEST_F(Tables, ThePmtIsAnnouncedWhenItChanges) {
   const Bytes first = pmt(3, 1, 0x31,
                           {{0x02, 0x31, {}},
                            {0x02, 0x32, {}},
-                           {0x81, 0x34, [] {
+                           {0x81, 0x34,
+                            [] {
                               Bytes d = ac3_descriptor("spa");
                               Bytes i = iso639("eng");
                               d.insert(d.end(), i.begin(), i.end());
@@ -603,8 +609,8 @@ TEST_F(Tables, ContentAdvisoryAndCaptionServicesAnnounceChanges) {
   advisory.push_back(3);
   advisory.insert(advisory.end(), {'a', 'b', 'c'});
   advisory.insert(advisory.end(), {2, 1, 4, 0xF3, 0});
-  const Bytes captions = descriptor(0x86, {0xC0 | 2, 'e', 'n', 'g', 0x80 | 0x40 | 1, 0x80, 0xFF, 's', 'p', 'a', 0x3E,
-                                            0x40, 0xFF});
+  const Bytes captions =
+      descriptor(0x86, {0xC0 | 2, 'e', 'n', 'g', 0x80 | 0x40 | 1, 0x80, 0xFF, 's', 'p', 'a', 0x3E, 0x40, 0xFF});
   const Bytes section = pmt(3, 2, 0x31, {{0x02, 0x31, captions}}, descriptor(0x87, advisory));
   ASSERT_EQ(give(t().monitor, section), SI_SECTION_HANDLED);
   const auto ratings = notes_of(SI_NOTIFY_RATINGS);
@@ -770,13 +776,13 @@ TEST_F(Tables, TheMgtSelectsTablesAndRatingRegions) {
 
 TEST_F(Tables, AChangedEventTableLosesItsTextsState) {
   start(1);
-  ASSERT_EQ(give(t().mgt, mgt(1, {{0x0101, {0x1D01, 1}}, {0x0201, {0x1E01, 1}}, {0x0105, {0x1D05, 2}},
-                                  {0x0205, {0x1E05, 2}}})),
+  ASSERT_EQ(give(t().mgt,
+                 mgt(1, {{0x0101, {0x1D01, 1}}, {0x0201, {0x1E01, 1}}, {0x0105, {0x1D05, 2}}, {0x0205, {0x1E05, 2}}})),
             SI_SECTION_HANDLED);
   for (uint32_t k : {1u, 5u}) t().eit[k].state = t().ett[k].state = 2;
   // EIT-1 changes version, its ETT does not; EIT-5 and ETT-5 stay.
-  ASSERT_EQ(give(t().mgt, mgt(2, {{0x0101, {0x1D01, 7}}, {0x0201, {0x1E01, 1}}, {0x0105, {0x1D05, 2}},
-                                  {0x0205, {0x1E05, 2}}})),
+  ASSERT_EQ(give(t().mgt,
+                 mgt(2, {{0x0101, {0x1D01, 7}}, {0x0201, {0x1E01, 1}}, {0x0105, {0x1D05, 2}}, {0x0205, {0x1E05, 2}}})),
             SI_SECTION_HANDLED);
   EXPECT_EQ(t().eit[1].state, 0u);
   EXPECT_EQ(t().ett[1].state, 0u) << "its texts are fetched again with it";
@@ -903,7 +909,8 @@ TEST_F(Tables, SelectionTablesGiveRatingsOfTheCurrentProgram) {
     ASSERT_EQ(ratings.size(), 1u);
     const auto* r = static_cast<const SiRatingsHeader*>(ratings[0].record);
     std::vector<uint32_t> got;
-    for (uint32_t i = 0; i < r->count; ++i) got.insert(got.end(), {r->entries[i].region, r->entries[i].dimension, r->entries[i].value});
+    for (uint32_t i = 0; i < r->count; ++i)
+      got.insert(got.end(), {r->entries[i].region, r->entries[i].dimension, r->entries[i].value});
     EXPECT_EQ(got, c.entries);
   }
   // A table without the current program offers the last records again:
@@ -946,9 +953,9 @@ TEST_F(Tables, EveryStreamAndBrokenCountsAreHandledOrRefused) {
       EXPECT_EQ(fates[SI_SECTION_CLOSED] + fates[SI_SECTION_NO_HANDLER], 0u);
       EXPECT_GT(fates[SI_SECTION_HANDLED], 0u);
     }
-    EXPECT_EQ(g_fates.count(0x02) + g_fates.count(0x00) + g_fates.count(0xC7) + g_fates.count(0xC8) +
-                  g_fates.count(0xCD),
-              5u);
+    EXPECT_EQ(
+        g_fates.count(0x02) + g_fates.count(0x00) + g_fates.count(0xC7) + g_fates.count(0xC8) + g_fates.count(0xCD),
+        5u);
   }
 
   // Counts and lengths that reach past the section's end: each section is
@@ -1027,7 +1034,7 @@ TEST_F(Tables, ShortAndMalformedSectionsOfEveryTableGetTheirStatus) {
   struct Table {
     const char* name;
     SiTableFilter* record;
-    Bytes section;  // whole and valid
+    Bytes section;          // whole and valid
     uint32_t short_status;  // 1 to 8 bytes
     Bytes broken;           // a count or length inside it that passes its end
     uint32_t broken_status;
@@ -1055,8 +1062,8 @@ TEST_F(Tables, ShortAndMalformedSectionsOfEveryTableGetTheirStatus) {
        with(vct(0xC8, 0x10, 10, {{10, 1, 3, 0x10, 1, 2}}), 9, 200), H},
   };
   // Last: its directory replaces the file's.
-  const Table mgt_table = {"MGT", &t().mgt, mgt(9, {{0x0100, {0x1D00, 1}}}), N,
-                           with(mgt(10, {{0x0100, {0x1D00, 1}}}), 10, 0xFF), H};
+  const Table mgt_table = {
+      "MGT", &t().mgt, mgt(9, {{0x0100, {0x1D00, 1}}}), N, with(mgt(10, {{0x0100, {0x1D00, 1}}}), 10, 0xFF), H};
 
   struct Cut {
     const char* name;

@@ -74,25 +74,20 @@ int32_t to_module(uint32_t item_number, int32_t value) {
     case 0:
     case 2:
     case 8:
-    case 10:
-      return value == 4 ? kAsBroadcast : value;
+    case 10: return value == 4 ? kAsBroadcast : value;
     case 1:
     case 7:
     case 9:
     case 11:
     case 13:
-    case 14:
-      return value == kNoColour ? kAsBroadcast : value;
-    case 5:
-      return value == 3 ? kAsBroadcast : value;
+    case 14: return value == kNoColour ? kAsBroadcast : value;
+    case 5: return value == 3 ? kAsBroadcast : value;
     case 6: {
       constexpr int32_t kEdges[7] = {3, 4, 1, 2, 6, 5, 7};
       return value >= 0 && value <= 6 ? kEdges[value] : kAsBroadcast;
     }
-    case 12:
-      return value == 6 ? kAsBroadcast : value;
-    default:
-      return value;  // items 3, 4 and 15 on
+    case 12: return value == 6 ? kAsBroadcast : value;
+    default: return value;  // items 3, 4 and 15 on
   }
 }
 
@@ -102,21 +97,15 @@ int32_t from_module(uint32_t item_number) {
     case 0:
     case 2:
     case 8:
-    case 10:
-      return 4;
+    case 10: return 4;
     case 1:
     case 7:
     case 9:
-    case 11:
-      return kNoColour;
-    case 5:
-      return 3;
-    case 6:
-      return 7;
-    case 12:
-      return 6;
-    default:
-      return kAsBroadcast;  // 3, 4, 13, 14 and the others
+    case 11: return kNoColour;
+    case 5: return 3;
+    case 6: return 7;
+    case 12: return 6;
+    default: return kAsBroadcast;  // 3, 4, 13, 14 and the others
   }
 }
 
@@ -248,16 +237,10 @@ int32_t cc_agent_update_render_state(int32_t path, uint32_t display_mode) {
   }
   uint32_t newCCState = 0;
   switch (display_mode) {
-    case 0:
-      break;
-    case 1:
-      newCCState = static_cast<uint32_t>(p.render_state);
-      break;
-    case 2:
-      newCCState = muted() ? static_cast<uint32_t>(p.render_state) : 0;
-      break;
-    default:
-      return 76;
+    case 0: break;
+    case 1: newCCState = static_cast<uint32_t>(p.render_state); break;
+    case 2: newCCState = muted() ? static_cast<uint32_t>(p.render_state) : 0; break;
+    default: return 76;
   }
   p.display_mode = static_cast<int32_t>(display_mode);
   if (newCCState != currentCCState) {
@@ -282,10 +265,8 @@ int32_t cc_agent_set_render_state(int32_t path, int32_t state) {
           }
         }
         break;
-      case 0:
-        break;
-      default:
-        return 76;
+      case 0: break;
+      default: return 76;
     }
   }
   cc_agent_restore_settings();
@@ -396,8 +377,10 @@ int32_t cc_agent_restore_settings() {
   struct Style {
     uint32_t preference, item;
   };
+  // clang-format off
   constexpr Style kStyles[] = {{0, 27},  {1, 28},  {2, 29},  {5, 30},  {6, 31},  {7, 32},  {8, 33},
                                {9, 34},  {10, 35}, {11, 36}, {12, 37}, {13, 39}, {14, 38}};
+  // clang-format on
   for (const Style& s : kStyles) cc_agent_set_user_preferences(s.preference, static_cast<int32_t>(item(s.item)));
   const uint32_t advanced = item(kItemAdvancedService), basic = item(kItemBasicService);
   const uint32_t decode = item(kItemDecodeMode), display = item(kItemDisplayMode);
@@ -497,8 +480,7 @@ void cc_agent_convert_rating(uint32_t word, uint32_t* us, uint32_t* canadian) {
       case 4:
         if (r.level <= 5) c = 16 * r.level + 15;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (us) *us = u;
@@ -514,21 +496,15 @@ uint32_t tmw_normalize_xds_rating(uint32_t word) {
   switch (word >> 28) {
     case 0:
       switch ((word >> 8) & 0xF) {
-        case 0:
-          return word & 0x0000000F;
-        case 1:
-          return word & 0x00000F00;
-        case 2:
-          return word & 0x00000FF0;
-        default:
-          return word;
+        case 0: return word & 0x0000000F;
+        case 1: return word & 0x00000F00;
+        case 2: return word & 0x00000FF0;
+        default: return word;
       }
     case 1:
-    case 2:
-      return word & 0xF0000000;
+    case 2: return word & 0xF0000000;
     case 3:
-    case 4:
-      return word & 0xFFFFF000;
+    case 4: return word & 0xFFFFF000;
     default:  // 5
       return word & 0xF0FFF000;
   }

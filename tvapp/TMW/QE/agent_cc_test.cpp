@@ -27,7 +27,6 @@
 #include "tvapp/TMW/QE/tmw_time.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
-
 namespace {
 
 std::vector<uint32_t> words_of(const char* name) {
@@ -144,9 +143,11 @@ TEST_F(CaptionAgent, StyleItemsAreSentAndReadInTheModulesValues) {
     uint32_t item;
     int32_t value, sent;
   };
+  // clang-format off
   const Set sets[] = {{6, 0, 3},  {6, 1, 4},  {6, 2, 1},  {6, 3, 2},  {6, 4, 6},    {6, 5, 5},
                       {6, 6, 7},  {6, 9, -1}, {0, 4, -1}, {2, 2, 2},  {1, static_cast<int32_t>(0xFF000000u), -1},
                       {5, 3, -1}, {12, 6, -1}, {13, static_cast<int32_t>(0xFF000000u), -1}, {3, 4, 4}, {15, 4, 4}};
+  // clang-format on
   for (const Set& s : sets) {
     ASSERT_EQ(cc_agent_set_user_preferences(s.item, s.value), 0);
     EXPECT_EQ(words_of("ADCC_SetUserPreferences"), (std::vector<uint32_t>{s.item, static_cast<uint32_t>(s.sent)}))
@@ -156,8 +157,10 @@ TEST_F(CaptionAgent, StyleItemsAreSentAndReadInTheModulesValues) {
     uint32_t item;
     int32_t module, answer;
   };
+  // clang-format off
   const Get gets[] = {{0, -1, 4}, {7, -1, static_cast<int32_t>(0xFF000000u)}, {5, -1, 3}, {6, -1, 7},
                       {12, -1, 6}, {13, -1, -1}, {4, -1, -1}, {6, 3, 3}};
+  // clang-format on
   for (const Get& g : gets) {
     out("ADCC_GetUserPreferences", 1, g.module);
     int32_t value = 0;
@@ -167,10 +170,10 @@ TEST_F(CaptionAgent, StyleItemsAreSentAndReadInTheModulesValues) {
 }
 
 TEST_F(CaptionAgent, LineTwentyOneRatingsAreJudgedByTheRatingTables) {
-  ASSERT_EQ(psip_agent_set_us_movie_rating(5, 1, 0), 0);        // R
+  ASSERT_EQ(psip_agent_set_us_movie_rating(5, 1, 0), 0);                // R
   ASSERT_EQ(psip_agent_set_us_tv_youth_rating(2, 0x1000000, 1, 0), 0);  // TV-Y7 FV
-  ASSERT_EQ(psip_agent_set_us_tv_rating(4, 0x10000, 1, 0), 0);  // TV-14 V
-  ASSERT_EQ(psip_agent_set_canada_level(0, 4, 1, 0), 0);        // English 14+
+  ASSERT_EQ(psip_agent_set_us_tv_rating(4, 0x10000, 1, 0), 0);          // TV-14 V
+  ASSERT_EQ(psip_agent_set_canada_level(0, 4, 1, 0), 0);                // English 14+
   steps::answer("source_agent_get_current_source_type", 1);
   out("source_agent_is_current_source_analog", 1, int32_t{1});
   auto word = [](uint32_t system, uint32_t level, uint32_t flags) { return system << 16 | level << 8 | flags; };
@@ -280,7 +283,7 @@ TEST_F(CaptionAgent, LineTwentyOneTimeReachesTheClockOnAnAnalogueTuner) {
   // 2019-03-17 10:48 UTC, a Sunday; bit 5 of the hour byte set.
   uint8_t payload[12] = {0x77, 0, 0, 0, 48, 10 | 0x20, 17, 3, 0, 29, 0, 0};
   ASSERT_EQ(cc_agent_event_handler(0, 4, sizeof payload, payload), 0);
-  struct tm t {};
+  struct tm t{};
   t.tm_year = 119;
   t.tm_mon = 2;
   t.tm_mday = 17;
@@ -307,8 +310,10 @@ TEST_F(CaptionAgent, DecodingFollowsThePathsSource) {
     bool configured;
     uint32_t analog_flag, enable;
   };
+  // clang-format off
   const Case cases[] = {{1, 1, 1, true, 1, 1}, {1, 0, 1, true, 0, 0}, {1, 1, 0, true, 1, 0},
                         {3, 0, 1, true, 1, 1}, {5, 0, 1, false, 0, 0}};
+  // clang-format on
   for (const Case& c : cases) {
     steps::answer("source_agent_get_current_source_type", c.type);
     out("source_agent_is_current_source_analog", 1, c.analog);

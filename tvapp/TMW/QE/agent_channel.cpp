@@ -83,9 +83,7 @@ CurrentChannels read_current() {
   return c;
 }
 
-CmChannelKey& half_of(CurrentChannels& c, int32_t index, int32_t cable) {
-  return c.entry[index * 2 + (cable ? 1 : 0)];
-}
+CmChannelKey& half_of(CurrentChannels& c, int32_t index, int32_t cable) { return c.entry[index * 2 + (cable ? 1 : 0)]; }
 
 // A channel the walks hand out that may be stored as current.
 bool storable(const CmChannelKey& k) { return k.major >= 0 && (k.minor == -2 || k.minor >= 0); }
@@ -125,8 +123,7 @@ void finish_pending(uint32_t handle, int32_t cable) {
       if (empty) CM_RestartEx(handle, static_cast<uint32_t>(cable), 0);
       CM_RestartEx(handle, cable == 1 ? 0u : 1u, 0);
       break;
-    default:
-      break;
+    default: break;
   }
   if (pending != 0) {
     const int32_t zero = 0;
@@ -225,9 +222,7 @@ uint32_t channel_agent_path_handle(int32_t path) {
 
 uint32_t channel_agent_tuner_handle() { return g_instances[0].handle; }
 
-uint32_t channel_agent_report_handle(int32_t path) {
-  return valid_path(path) ? qe_app_handle(path) : g_engine_handle;
-}
+uint32_t channel_agent_report_handle(int32_t path) { return valid_path(path) ? qe_app_handle(path) : g_engine_handle; }
 
 int32_t& channel_agent_scan_type_word() { return g_scan_type; }
 
@@ -466,8 +461,8 @@ int32_t channel_agent_tune(int32_t path, int32_t major, int32_t minor, int32_t t
   } else {
     uint16_t width = 0, height = 0;
     int32_t interlaced = 0;
-    if (const int32_t r = CM_GetResolutionForVirtualChannel(h, channel.major, channel.minor, &width, &height,
-                                                            &interlaced);
+    if (const int32_t r =
+            CM_GetResolutionForVirtualChannel(h, channel.major, channel.minor, &width, &height, &interlaced);
         r != 0) {
       CA_REPORT(r, path,
                 "CM_GetResolutionForVirtualChannel(APP_GET_MODULE_INDEX_HANDLE(path), channel, &width, &height, "
@@ -484,8 +479,8 @@ int32_t channel_agent_tune(int32_t path, int32_t major, int32_t minor, int32_t t
   channel_agent_reacquire(path, locked);
   in->started = 1;
 
-  int32_t result = CM_SetChannel(h, static_cast<int32_t>(qe_get_current_transaction_id(path)), channel.major,
-                                 channel.minor);
+  int32_t result =
+      CM_SetChannel(h, static_cast<int32_t>(qe_get_current_transaction_id(path)), channel.major, channel.minor);
   if (result != 0) {
     CA_REPORT(result, path,
               "CM_SetChannel(APP_GET_MODULE_INDEX_HANDLE(path), qe_get_current_transaction_id(path), channel)");
@@ -524,7 +519,8 @@ int32_t channel_agent_find_channel(int32_t path, uint16_t source_id, CmChannelKe
     uint16_t mask = 0;
     CM_CHANNEL_DATA data{};
     if (const int32_t r = CM_GetVirtualChannelInfo(h, k.major, k.minor, &mask, &data, nullptr); r != 0) {
-      CA_REPORT(r, path, "CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), channel, &favorite_mask, &data, NULL)");
+      CA_REPORT(r, path,
+                "CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), channel, &favorite_mask, &data, NULL)");
       return r;
     }
     if (data.source_id == source_id) {
@@ -842,26 +838,14 @@ int32_t channel_agent_event_handler(int32_t path, uint32_t event, uint32_t lengt
   const ChannelPathRecord* p = channel_agent_path_record(path);
   if (!p || p->standby == 1) return 0;
   switch (event) {
-    case 2:
-      station_id_updated(length, payload);
-      break;
-    case CM_EVENT_CHANNEL_ACQUIRED:
-      channel_acquired(length, payload);
-      break;
+    case 2: station_id_updated(length, payload); break;
+    case CM_EVENT_CHANNEL_ACQUIRED: channel_acquired(length, payload); break;
     case 12:
     case 13:
-    case 15:
-      channel_agent_scan_event(path, event, length, payload);
-      break;
-    case CM_EVENT_FREQUENCY_SET:
-      frequency_set(length, payload);
-      break;
-    case CM_EVENT_MAP_FULL:
-      map_full();
-      break;
-    case 18:
-      autodetect_failed(path);
-      break;
+    case 15: channel_agent_scan_event(path, event, length, payload); break;
+    case CM_EVENT_FREQUENCY_SET: frequency_set(length, payload); break;
+    case CM_EVENT_MAP_FULL: map_full(); break;
+    case 18: autodetect_failed(path); break;
     default:  // 14 and the ids of 19 and above
       break;
   }

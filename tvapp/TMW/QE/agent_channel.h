@@ -112,14 +112,13 @@ int32_t channel_agent_get_channel_info(int32_t path, int32_t major, int32_t mino
 int32_t channel_agent_get_physical_channel(int32_t path, uint32_t* number);
 // The channels on a physical channel: *count and a heap array of their keys
 // that the caller frees. 0.
-int32_t channel_agent_get_channel_count(int32_t path, uint32_t physical_channel, CmChannelKey** list,
-                                        int32_t* count);
+int32_t channel_agent_get_channel_count(int32_t path, uint32_t physical_channel, CmChannelKey** list, int32_t* count);
 
 // The channel map's walks, with the same arguments.
-int32_t channel_agent_get_next_channel(int32_t path, uint32_t list, int32_t major, int32_t minor,
-                                       CmChannelKey* channel, uint32_t mask, uint32_t values, uint32_t wrap);
-int32_t channel_agent_get_prev_channel(int32_t path, uint32_t list, int32_t major, int32_t minor,
-                                       CmChannelKey* channel, uint32_t mask, uint32_t values, uint32_t wrap);
+int32_t channel_agent_get_next_channel(int32_t path, uint32_t list, int32_t major, int32_t minor, CmChannelKey* channel,
+                                       uint32_t mask, uint32_t values, uint32_t wrap);
+int32_t channel_agent_get_prev_channel(int32_t path, uint32_t list, int32_t major, int32_t minor, CmChannelKey* channel,
+                                       uint32_t mask, uint32_t values, uint32_t wrap);
 
 int32_t channel_agent_is_analog(int32_t path, int32_t major, int32_t minor, int32_t* analog);
 // *hidden := 1 when the channel is in the map and may not be tuned directly.

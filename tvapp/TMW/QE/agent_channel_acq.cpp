@@ -94,8 +94,8 @@ void timing_line(int32_t line) {
   const int64_t wall_ms = std::chrono::duration_cast<std::chrono::milliseconds>(wall).count() % 3600000;
   const uint64_t since = now - g_previous_line_ms;
   std::printf(">>>>%40s:%d, \t[%d:%02d.%03d s][%d.%03d ms][%d.%03d ms]\n", "qe_dispatch_source_playing", line,
-              static_cast<int>(wall_ms / 60000), static_cast<int>(wall_ms / 1000 % 60), static_cast<int>(wall_ms % 1000),
-              static_cast<int>(since), 0, static_cast<int>(now), 0);
+              static_cast<int>(wall_ms / 60000), static_cast<int>(wall_ms / 1000 % 60),
+              static_cast<int>(wall_ms % 1000), static_cast<int>(since), 0, static_cast<int>(now), 0);
   g_previous_line_ms = now;
 }
 
@@ -113,8 +113,8 @@ void qe_process_acquiring_event(int32_t path, int32_t value) {
     return;
   }
   p->acqState = w;
-  std::printf("%s: oldstate = %lx, new state =%lx\n", "qe_process_acquiring_event", static_cast<unsigned long>(old_word),
-              static_cast<unsigned long>(w));
+  std::printf("%s: oldstate = %lx, new state =%lx\n", "qe_process_acquiring_event",
+              static_cast<unsigned long>(old_word), static_cast<unsigned long>(w));
 
   bool shown = false;
   if (has(w, ACQ_VIDEO_MASK) && p->videoOn == 0) {
@@ -181,22 +181,18 @@ int32_t channel_agent_acquired(int32_t path, uint32_t outputs, int32_t video, in
     CM_CHANNEL_DATA data{};
     if (const int32_t r = CM_GetVirtualChannelInfo(channel_agent_path_handle(path), -2, -2, &mask, &data, nullptr);
         r != 0) {
-      CA_REPORT(r, path, "CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), channel, &favorite_mask, &data, NULL)");
+      CA_REPORT(r, path,
+                "CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), channel, &favorite_mask, &data, NULL)");
       return r;
     }
     if (data.flags & CM_FLAG_STATUS) {
       switch (data.status & CM_STATUS_SERVICE_MASK) {
-        case CM_SERVICE_ANALOG:
-          break;
+        case CM_SERVICE_ANALOG: break;
         case CM_SERVICE_DIGITAL_TV:
           if (streaming_agent_is_audio_only(path)) video = 0;
           break;
-        case CM_SERVICE_AUDIO_ONLY:
-          video = 0;
-          break;
-        default:
-          video = audio = 0;
-          break;
+        case CM_SERVICE_AUDIO_ONLY: video = 0; break;
+        default: video = audio = 0; break;
       }
     }
   }
@@ -263,7 +259,8 @@ void channel_agent_post_not_acquired(int32_t path, int32_t value) {
   const Reason* reason = reason_of(value);
   if (source_agent_get_current_source_type(path) == 1) {
     if (!reason) {
-      std::printf("Invalid channel not acquired reason = %lu\n", static_cast<unsigned long>(static_cast<uint32_t>(value)));
+      std::printf("Invalid channel not acquired reason = %lu\n",
+                  static_cast<unsigned long>(static_cast<uint32_t>(value)));
       return;
     }
     CmChannelKey channel{-2, -2};
@@ -297,7 +294,8 @@ void qe_dispatch_source_playing(int32_t path) {
     tmw_post_event(window, TMW_EVENT_CHANNEL_ACQUIRED, sizeof payload, payload);
     return;
   }
-  std::printf("\n Tuned to Source  BOOTSTAGE%02d:%ldms\n", kBootStageSource, VyrCore_PrintBootStage(0, kBootStageSource));
+  std::printf("\n Tuned to Source  BOOTSTAGE%02d:%ldms\n", kBootStageSource,
+              VyrCore_PrintBootStage(0, kBootStageSource));
   std::printf("\n===Tuned to Source=====:");
   timing_line(__LINE__);
   int32_t source = -1;

@@ -120,8 +120,8 @@ int32_t channel_agent_get_next_channel(int32_t, uint32_t list, int32_t major, in
 
 int32_t channel_agent_get_prev_channel(int32_t, uint32_t list, int32_t major, int32_t minor, CmChannelKey* channel,
                                        uint32_t mask, uint32_t values, uint32_t wrap) {
-  return CM_GetPreviousVirtualChannelByProperty(channel_agent_tuner_handle(), list, major, minor, channel, mask,
-                                                values, wrap);
+  return CM_GetPreviousVirtualChannelByProperty(channel_agent_tuner_handle(), list, major, minor, channel, mask, values,
+                                                wrap);
 }
 
 int32_t channel_agent_is_channel_valid(int32_t path, int32_t major, int32_t minor, int32_t* hidden) {

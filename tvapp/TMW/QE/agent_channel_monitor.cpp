@@ -40,8 +40,16 @@ constexpr int32_t kDefaultStandby = 6000;
 constexpr uint32_t kStandbyReasonOffTimer = 4;
 constexpr int32_t kPcSource = 14;
 
-enum : int32_t { kTypeTuner = 1, kTypeComposite = 2, kTypeSvideo = 3, kTypeComponent = 4, kTypeHdmi = 5,
-                 kTypePc = 6, kTypeNone = 7, kTypeMedia = 9 };
+enum : int32_t {
+  kTypeTuner = 1,
+  kTypeComposite = 2,
+  kTypeSvideo = 3,
+  kTypeComponent = 4,
+  kTypeHdmi = 5,
+  kTypePc = 6,
+  kTypeNone = 7,
+  kTypeMedia = 9
+};
 
 struct MonitorRecord {
   int32_t locked = 0;
@@ -196,8 +204,9 @@ void signal_monitor_check(MonitorRecord& m, bool examine, const Noted& n) {
       if (large && source_agent_is_tuner_source(1) == 1) {
         AvsmVideoSignalInfo stream{};
         streaming_agent_get_video_signal_info(path, &stream);
-        std::printf("\n===do not sent TMW_SOURCE_VIDEO_FORMAT_SUPPORTED for pip restriction, IsSignalUnsupported=[%s]==\n",
-                    stream.condition ? "TRUE" : "FALSE");
+        std::printf(
+            "\n===do not sent TMW_SOURCE_VIDEO_FORMAT_SUPPORTED for pip restriction, IsSignalUnsupported=[%s]==\n",
+            stream.condition ? "TRUE" : "FALSE");
       } else {
         streaming_agent_configure_output(path);
         qe_process_acquiring_event(path, 64);
@@ -415,8 +424,8 @@ void signalMonitor(void* arg) {
       n.board_path = source_agent_get_path(m.path);
       uint32_t frequency = 0, modulation = 0;
       BCM_GetFrequency(n.board_path, &frequency, &modulation);
-      const bool watched = (n.type == kTypeTuner && modulation == kNtsc) || n.type == kTypeComposite ||
-                           n.type == kTypeSvideo;
+      const bool watched =
+          (n.type == kTypeTuner && modulation == kNtsc) || n.type == kTypeComposite || n.type == kTypeSvideo;
       if (watched && m.locked) {
         BCM_ClearCachedInputVideoSignalInfo(n.board_path);
         BCM_GetInputVideoSignalInfo(n.board_path, &m.video);

@@ -28,17 +28,17 @@ struct ChannelInstanceRecord {
   uint32_t handle;       // the channel map's handle, 0 when closed
   uint32_t profileWord;  // the tuner source's profile flags
   int32_t sourceNumber;
-  int32_t started;       // 1 after CM_Start or a tune
+  int32_t started;  // 1 after CM_Start or a tune
   int32_t scanResult[3];
   int32_t scanOption;
   int32_t scanEventSet;
-  int32_t tempValid;     // a temporary channel is tuned
+  int32_t tempValid;  // a temporary channel is tuned
   CmChannelKey tempChannel;
-  int32_t ring;          // the navigation list (0 the whole map)
+  int32_t ring;              // the navigation list (0 the whole map)
   CmChannelKey lastChannel;  // acquired last, (-2, -2) when none
   int32_t ratingOption;
-  int32_t instanceKey;   // 3 for instance 0
-  int32_t cable;         // the map's medium is cable
+  int32_t instanceKey;  // 3 for instance 0
+  int32_t cable;        // the map's medium is cable
 };
 static_assert(sizeof(ChannelInstanceRecord) == 72);
 

@@ -194,8 +194,7 @@ void scan_done(int32_t path, ChannelInstanceRecord* in, const CmScanDoneEvent& e
   if (item_word(kItemCableCard) == 0) {
     const uint32_t window = tmw_window_index(path);
     if (in->scanEventSet == 1) {
-      tmw_post_event(window,
-                     e.result ? TMW_EVENT_FULL_CHANNEL_SCAN_ABORTED : TMW_EVENT_FULL_CHANNEL_SCAN_COMPLETED, 0,
+      tmw_post_event(window, e.result ? TMW_EVENT_FULL_CHANNEL_SCAN_ABORTED : TMW_EVENT_FULL_CHANNEL_SCAN_COMPLETED, 0,
                      nullptr);
     } else {
       const int32_t payload[2] = {in->cable == 1 ? 1 : 0, e.found};
@@ -214,14 +213,11 @@ void scan_progress(int32_t path, const ChannelInstanceRecord* in, uint32_t lengt
   if (item_word(kItemCableCard) != 0) return;
   // A pass that does not run has nothing to probe: 0 per cent.
   const int32_t percent =
-      e.to_probe != 0
-          ? static_cast<int32_t>(static_cast<uint32_t>(e.probed) * 100u / static_cast<uint32_t>(e.to_probe))
-          : 0;
-  const ScanFacts f{e.physical_channel, e.strength, percent, e.modulation, e.plan_code, e.plan_frequency,
-                    e.frequency};
-  post_scan_record(path,
-                   in->scanEventSet == 1 ? TMW_EVENT_FULL_CHANNEL_SCAN_PROGRESS : TMW_EVENT_CHANNEL_SCAN_PROGRESS, f,
-                   entry_count(e.count, length, sizeof e), e.entries);
+      e.to_probe != 0 ? static_cast<int32_t>(static_cast<uint32_t>(e.probed) * 100u / static_cast<uint32_t>(e.to_probe))
+                      : 0;
+  const ScanFacts f{e.physical_channel, e.strength, percent, e.modulation, e.plan_code, e.plan_frequency, e.frequency};
+  post_scan_record(path, in->scanEventSet == 1 ? TMW_EVENT_FULL_CHANNEL_SCAN_PROGRESS : TMW_EVENT_CHANNEL_SCAN_PROGRESS,
+                   f, entry_count(e.count, length, sizeof e), e.entries);
 }
 
 void discovery_done(int32_t path, const ChannelInstanceRecord* in, uint32_t length, const CmDiscoveryEvent& e) {
@@ -234,16 +230,16 @@ void discovery_done(int32_t path, const ChannelInstanceRecord* in, uint32_t leng
   }
   const ScanFacts f{e.physical_channel, e.strength, 100, e.modulation, e.plan_code, e.plan_frequency, e.frequency};
   const uint32_t n = entry_count(e.count, length, sizeof e);
-  post_scan_record(path,
-                   in->scanEventSet == 1 ? TMW_EVENT_SINGLE_CHANNEL_SCAN_COMPLETED
-                                         : TMW_EVENT_CHANNEL_DISCOVERY_COMPLETED,
-                   f, n, e.entries);
+  post_scan_record(
+      path, in->scanEventSet == 1 ? TMW_EVENT_SINGLE_CHANNEL_SCAN_COMPLETED : TMW_EVENT_CHANNEL_DISCOVERY_COMPLETED, f,
+      n, e.entries);
   if (n > 0 && e.entries) {
     channel_agent_tune(path, e.entries[0].major, e.entries[0].minor, 0, 1);
     return;
   }
   CmChannelKey current = kNone;
-  if (!same(first_channel(in->handle, kNavigable, 0), kNone) && channel_agent_get_current_channel(path, &current) == 0) {
+  if (!same(first_channel(in->handle, kNavigable, 0), kNone) &&
+      channel_agent_get_current_channel(path, &current) == 0) {
     channel_agent_tune(path, current.major, current.minor, 0, 1);
     return;
   }
@@ -295,8 +291,8 @@ int32_t channel_agent_medium_scan(int32_t path, uint32_t medium, uint32_t option
   const bool cable = medium == 1;
   const int32_t pending = cable ? (option == 1 ? 3 : 4) : (option == 1 ? 1 : 2);
   in->cable = cable ? 1 : 0;
-  return start_scan(path, in, false, pending, cable ? 1 : 2, static_cast<int32_t>(option),
-                    static_cast<int32_t>(word3), static_cast<int32_t>(word4));
+  return start_scan(path, in, false, pending, cable ? 1 : 2, static_cast<int32_t>(option), static_cast<int32_t>(word3),
+                    static_cast<int32_t>(word4));
 }
 
 int32_t channel_agent_rfband_scan(int32_t path, uint32_t band) {
@@ -383,8 +379,7 @@ int32_t channel_agent_scan_event(int32_t path, uint32_t event, uint32_t length, 
         discovery_done(path, in, length, *static_cast<const CmDiscoveryEvent*>(payload));
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
@@ -477,7 +472,8 @@ int32_t channel_agent_walk_channels(int32_t path) {
     CM_CHANNEL_DATA data{};
     if (const int32_t read = CM_GetVirtualChannelInfo(h, next.major, next.minor, &favorite_mask, &data, nullptr);
         read != 0) {
-      CA_REPORT(read, path, "(CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), next, &favorite_mask, &data, NULL))");
+      CA_REPORT(read, path,
+                "(CM_GetVirtualChannelInfo(APP_GET_MODULE_INDEX_HANDLE(path), next, &favorite_mask, &data, NULL))");
       return read;
     }
   }

@@ -21,11 +21,11 @@
 
 namespace {
 
+using chfe::clear_gui;
 using chfe::gui;
 using chfe::GuiEvent;
 using chfe::on_gui_event;
 using chfe::shows_everything;
-using chfe::clear_gui;
 using qetest::eventually;
 
 // The front end's fixture with the transport processor's microcode and the
@@ -72,7 +72,7 @@ TEST_F(ChannelScan, AnAntennaScanThroughTheEngineBringsTheMultiplexsChannelsToTh
   steps::answer("psip_agent_get_handle", 0x0008);
   const int32_t no_card = 0;
   nvs_agent_set_item(0x000E, 21, &no_card);
-  set_pump_step(1000000);  // the multiplex's tables arrive while the stream plays
+  set_pump_step(1000000);                                  // the multiplex's tables arrive while the stream plays
   ASSERT_EQ(channel_agent_medium_scan(0, 0, 1, 1, 1), 0);  // antenna, the half cleared, every kind
   int32_t pending = 0;
   nvs_agent_get_item(0x000E, 51, &pending);
@@ -96,7 +96,8 @@ TEST_F(ChannelScan, AnAntennaScanThroughTheEngineBringsTheMultiplexsChannelsToTh
   ASSERT_EQ(progress.size(), 69u);
   const std::vector<int32_t>& ch2 = progress[1].words;
   ASSERT_EQ(ch2.size(), 9u + 8u);
-  EXPECT_EQ(std::vector<int32_t>(ch2.begin(), ch2.begin() + 8), (std::vector<int32_t>{2, ch2[1], 1, 2, 1, 57000, 57000, 4}));
+  EXPECT_EQ(std::vector<int32_t>(ch2.begin(), ch2.begin() + 8),
+            (std::vector<int32_t>{2, ch2[1], 1, 2, 1, 57000, 57000, 4}));
   EXPECT_NE(ch2[8], 0) << "the entry pointer";
   EXPECT_EQ(std::vector<int32_t>(ch2.begin() + 9, ch2.end()), (std::vector<int32_t>{10, 1, 10, 2, 10, 3, 10, 4}));
   for (size_t i = 2; i < progress.size(); ++i) {
@@ -113,8 +114,8 @@ TEST_F(ChannelScan, AnAntennaScanThroughTheEngineBringsTheMultiplexsChannelsToTh
     int32_t minor;
     const char* name;
   };
-  for (const Expected& x : {Expected{1, "KULX   "}, Expected{2, "TelXito"}, Expected{3, "LightTV"},
-                            Expected{4, "Quest  "}}) {
+  for (const Expected& x :
+       {Expected{1, "KULX   "}, Expected{2, "TelXito"}, Expected{3, "LightTV"}, Expected{4, "Quest  "}}) {
     SCOPED_TRACE(x.minor);
     uint16_t mask = 0;
     CM_CHANNEL_DATA got{};

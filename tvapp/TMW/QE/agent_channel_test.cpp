@@ -367,13 +367,13 @@ TEST_F(ChannelAgent, ATuneNotifiesMutesStopsStoresAndSetsTheChannelUnderANewId) 
   EXPECT_EQ(qe_get_current_transaction_id(0), before + 1);
   EXPECT_EQ(qe_get_current_transaction_id(0) >> 24, 0x01u);
   EXPECT_EQ(last_words("BCM_NotifyChannelStatus"), (std::vector<uint32_t>{3, 10, 1}));
-  EXPECT_EQ(recorded({"psip_agent_stop", "BCM_NotifyChannelStatus", "streaming_agent_mute_video",
-                      "cc_agent_set_render_state", "cc_agent_stop", "streaming_agent_mute_audio",
-                      "streaming_agent_stop", "streaming_agent_set_channel_resolution", "cc_agent_start"}),
-            (std::vector<std::string>{"psip_agent_stop", "BCM_NotifyChannelStatus", "streaming_agent_mute_video",
-                                      "cc_agent_set_render_state", "cc_agent_stop", "streaming_agent_mute_audio",
-                                      "streaming_agent_stop", "streaming_agent_set_channel_resolution",
-                                      "cc_agent_start"}));
+  EXPECT_EQ(
+      recorded({"psip_agent_stop", "BCM_NotifyChannelStatus", "streaming_agent_mute_video", "cc_agent_set_render_state",
+                "cc_agent_stop", "streaming_agent_mute_audio", "streaming_agent_stop",
+                "streaming_agent_set_channel_resolution", "cc_agent_start"}),
+      (std::vector<std::string>{"psip_agent_stop", "BCM_NotifyChannelStatus", "streaming_agent_mute_video",
+                                "cc_agent_set_render_state", "cc_agent_stop", "streaming_agent_mute_audio",
+                                "streaming_agent_stop", "streaming_agent_set_channel_resolution", "cc_agent_start"}));
   EXPECT_EQ(last_words("streaming_agent_mute_video"), (std::vector<uint32_t>{0, 3, 1}));
   EXPECT_EQ(last_words("streaming_agent_mute_audio"), (std::vector<uint32_t>{0, 3, 0, 1}));
   EXPECT_TRUE(wrote(58));
@@ -431,7 +431,8 @@ TEST_F(ChannelAgent, TheStoredStreamsStartAtOnceOnATune) {
   const uint32_t pids[3] = {0x34, 0x31, 0x31};
   ASSERT_EQ(channel_agent_store_channel_data(0, 10, 2, pids, 2, 1, 0), 0);
   EXPECT_EQ(channel_agent_tune(0, 10, 2, 0, 0), 0);
-  EXPECT_EQ(last_words("streaming_agent_set_channel_pids"), (std::vector<uint32_t>{0, 10, 2, 0x34, 0x31, 0x31, 2, 1, 0}));
+  EXPECT_EQ(last_words("streaming_agent_set_channel_pids"),
+            (std::vector<uint32_t>{0, 10, 2, 0x34, 0x31, 0x31, 2, 1, 0}));
 }
 
 // ---- Engine events ------------------------------------------------------------------------------
@@ -489,9 +490,8 @@ TEST_F(ChannelAgent, FrequencySetWakesTheMonitorAndMapFullPostsUnlessAScanRuns) 
   channel_agent_set_path_state(0, 3, 0);
   // The tune's job on the map's thread has asked for the acquisition and
   // now waits for the PSIP service: it records nothing more.
-  ASSERT_TRUE(qetest::eventually([] {
-    return steps::count("PSIP_StartAcquisition") >= 1 && steps::count("PSIP_SetCurrentChannel") >= 1;
-  }));
+  ASSERT_TRUE(qetest::eventually(
+      [] { return steps::count("PSIP_StartAcquisition") >= 1 && steps::count("PSIP_SetCurrentChannel") >= 1; }));
   // Ids of 19 and above are ignored.
   const uint64_t n = steps::count();
   channel_agent_event_handler(0, 19, 0, nullptr);
@@ -632,6 +632,7 @@ TEST_F(ChannelAgent, EachRowOfTheReasonTablePostsItsReason) {
     uint32_t word;
     int32_t reason;  // 0: nothing posted
   };
+  // clang-format off
   const Row rows[] = {
       {K | 0x01, 5},                  // rating blocked comes first
       {K | 0x11, 4},                  // channel locked
@@ -651,6 +652,7 @@ TEST_F(ChannelAgent, EachRowOfTheReasonTablePostsItsReason) {
       {0x410040, 1},                  // no signal
       {0x010000, 1},                  // no signal
   };
+  // clang-format on
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << r.word);
     {
@@ -678,7 +680,8 @@ TEST_F(ChannelAgent, AnAudioLedStreamIsHeard800msAfterItsMaskIsComplete) {
   g_sleeps.clear();
   qe_process_acquiring_event(0, 128);
   EXPECT_EQ(g_sleeps, std::vector<uint32_t>{800000});
-  EXPECT_EQ(recorded({"sleep", "streaming_agent_mute_audio"}), (std::vector<std::string>{"sleep", "streaming_agent_mute_audio"}));
+  EXPECT_EQ(recorded({"sleep", "streaming_agent_mute_audio"}),
+            (std::vector<std::string>{"sleep", "streaming_agent_mute_audio"}));
   EXPECT_EQ(last_words("streaming_agent_mute_audio"), (std::vector<uint32_t>{0, 3, 0, 0}));
   EXPECT_EQ(channel_agent_path_record(0)->audioOn, 1);
   // Withdrawing a fact of the mask blanks picture and sound.
@@ -778,8 +781,10 @@ TEST_F(ChannelAgent, FavouriteEditsRefuseBulkPairsButEmptyingAList) {
     int32_t major, minor;
     int32_t result;
   };
+  // clang-format off
   const Edit refused[] = {{true, -1, -1, 2}, {true, 10, -1, 2}, {true, 10, -6, 2}, {true, 10, -7, 2},
                           {false, -1, 5, 2}, {false, 10, -6, 2}, {false, 10, -7, 2}, {false, 10, -1, 2}};
+  // clang-format on
   for (const Edit& e : refused) {
     SCOPED_TRACE(testing::Message() << e.add << " " << e.major << "," << e.minor);
     EXPECT_EQ(e.add ? channel_agent_add_to_list(0, 1, e.major, e.minor)
@@ -937,9 +942,9 @@ TEST_F(ChannelAgent, ProgressRecordsCarryTheGuisCodesThePercentAndTheEntries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.modulation);
     post_progress({17, 68, 4, 2, 77, c.modulation, c.plan_code, 57000, 57250}, {{10, 1}, {10, 2}, {10, 3}, {10, 4}});
-    EXPECT_EQ(record_of(posted(TMW_EVENT_CHANNEL_SCAN_PROGRESS).back()),
-              (std::vector<int32_t>{2, 77, 25, c.gui_modulation, c.gui_plan, 57000, 57250, 4, 10, 1, 10, 2, 10, 3, 10,
-                                    4}));
+    EXPECT_EQ(
+        record_of(posted(TMW_EVENT_CHANNEL_SCAN_PROGRESS).back()),
+        (std::vector<int32_t>{2, 77, 25, c.gui_modulation, c.gui_plan, 57000, 57250, 4, 10, 1, 10, 2, 10, 3, 10, 4}));
   }
   // A pass that does not run has nothing to probe: 0 per cent.
   post_progress({0, 0, 0, 0, 0, 0, 0, 0, 0}, {});

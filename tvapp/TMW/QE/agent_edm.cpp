@@ -116,8 +116,8 @@ void edm_agent_swap_paths() {
 
 // ---- Queries ---------------------------------------------------------------------------------
 
-int32_t edm_agent_get_events(int32_t, int32_t major, int32_t minor, uint32_t start, uint32_t span,
-                             uint32_t max_count, uint16_t* count, EDM_EVENT_INFO** first) {
+int32_t edm_agent_get_events(int32_t, int32_t major, int32_t minor, uint32_t start, uint32_t span, uint32_t max_count,
+                             uint16_t* count, EDM_EVENT_INFO** first) {
   if (count) *count = 0;
   if (first) *first = nullptr;
   uint32_t app = 0;
@@ -126,7 +126,9 @@ int32_t edm_agent_get_events(int32_t, int32_t major, int32_t minor, uint32_t sta
   const CmChannelKey vc{major, minor};
   const int32_t r = EDM_GetEvents(handle, &vc, start, span, max_count, count, first);
   if (r != 0) {
-    EDM_REPORT(r, app, "EDM_GetEvents( p_handles[ handleIdx ].handle , vc , startTime , timeSpan , MaxEvents, numOfEntries , firstEvent )");
+    EDM_REPORT(r, app,
+               "EDM_GetEvents( p_handles[ handleIdx ].handle , vc , startTime , timeSpan , MaxEvents, numOfEntries , "
+               "firstEvent )");
   }
   return r;
 }
@@ -209,7 +211,8 @@ int32_t edm_agent_update_xds_ratings(int32_t path, int32_t major, int32_t minor,
   if (!handle) return 0;
   const CmChannelKey channel{major, minor};
   const int32_t r = EDM_UpdateXDSRatings(handle, &channel, advisory);
-  if (r != 0) EDM_REPORT(r, qe_app_handle(path), "EDM_UpdateXDSRatings(p_handles[ handleIdx ].handle, &channel, xdsRatings)");
+  if (r != 0)
+    EDM_REPORT(r, qe_app_handle(path), "EDM_UpdateXDSRatings(p_handles[ handleIdx ].handle, &channel, xdsRatings)");
   return r;
 }
 

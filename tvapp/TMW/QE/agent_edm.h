@@ -28,8 +28,7 @@ int32_t edm_agent_get_next_virtual_channel(int32_t path, const CmChannelKey* las
                                            EDM_CHANNEL_INFO** channel);
 int32_t edm_agent_get_virtual_channel(int32_t path, const CmChannelKey* channel, uint16_t* count,
                                       EDM_CHANNEL_INFO** channels);
-int32_t edm_agent_get_current_event(int32_t path, const CmChannelKey* channel, uint16_t* count,
-                                    EDM_EVENT_INFO** event);
+int32_t edm_agent_get_current_event(int32_t path, const CmChannelKey* channel, uint16_t* count, EDM_EVENT_INFO** event);
 
 // The caption services, or the ratings, announced for the programme on air
 // of the channel: *count and a heap list (none when the count is 0).

@@ -162,7 +162,10 @@ TEST_F(EdmAgent, PathsAndHandles) {
     uint32_t which;
     int32_t result;
     int32_t row;
-  } cases[] = {{ACE_MODULE_CM, 0, 2}, {ACE_MODULE_PSIP, 0, 2}, {ACE_MODULE_EDM, 0, 2}, {ACE_MODULE_TMW, 0, 1},
+  } cases[] = {{ACE_MODULE_CM, 0, 2},
+               {ACE_MODULE_PSIP, 0, 2},
+               {ACE_MODULE_EDM, 0, 2},
+               {ACE_MODULE_TMW, 0, 1},
                {ACE_MODULE_AVSM, 0, 1}};
   for (const auto& c : cases) {
     int32_t row = -5;

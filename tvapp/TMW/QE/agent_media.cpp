@@ -13,12 +13,9 @@ uint32_t g_handle;  // the main path's application handle
 // The API's states for the player's.
 uint32_t api_state(uint32_t player_state) {
   switch (player_state) {
-    case MP3_STATE_PAUSED:
-      return 1;
-    case MP3_STATE_PLAYING:
-      return 0;
-    default:
-      return 2;
+    case MP3_STATE_PAUSED: return 1;
+    case MP3_STATE_PLAYING: return 0;
+    default: return 2;
   }
 }
 
@@ -59,6 +56,4 @@ int32_t media_agent_mp3_get_status(MediaMp3Status* status) {
   return r;
 }
 
-int32_t media_agent_mp3_get_tag(Mp3TrackInfo* record, uint16_t* sample_rate) {
-  return mp3_GetTag(record, sample_rate);
-}
+int32_t media_agent_mp3_get_tag(Mp3TrackInfo* record, uint16_t* sample_rate) { return mp3_GetTag(record, sample_rate); }

@@ -82,8 +82,7 @@ class MediaAgentTag : public boardtest::Board {};
 TEST_F(MediaAgentTag, TheTagComesFromTheTagReader) {
   const std::string song = "/mnt/usb/song.mp3";
   std::filesystem::create_directories(host("/mnt/usb"));
-  std::filesystem::copy_file(std::string(VYR_DATA_DIR) + "/mpeg-audio/vectors/l3-nonstandard-id3v2.bit",
-                             host(song));
+  std::filesystem::copy_file(std::string(VYR_DATA_DIR) + "/mpeg-audio/vectors/l3-nonstandard-id3v2.bit", host(song));
   std::string path = song;
   Mp3TrackInfo record{};
   record.path = path.data();

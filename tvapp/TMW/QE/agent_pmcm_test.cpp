@@ -43,11 +43,11 @@ class Composition : public ::testing::Test {
 };
 
 TEST_F(Composition, EachPathGetsAStoppedInstanceWithTheWindowRectanglesThenARefresh) {
-  EXPECT_EQ(recorded({"streaming_agent_get_window_rect", "PMCM_Initialize", "PMCM_Stop", "PMCM_Refresh"}),
-            (std::vector<std::string>{"streaming_agent_get_window_rect", "streaming_agent_get_window_rect",
-                                      "PMCM_Initialize", "PMCM_Stop", "streaming_agent_get_window_rect",
-                                      "streaming_agent_get_window_rect", "PMCM_Initialize", "PMCM_Stop",
-                                      "PMCM_Refresh"}));
+  EXPECT_EQ(
+      recorded({"streaming_agent_get_window_rect", "PMCM_Initialize", "PMCM_Stop", "PMCM_Refresh"}),
+      (std::vector<std::string>{"streaming_agent_get_window_rect", "streaming_agent_get_window_rect", "PMCM_Initialize",
+                                "PMCM_Stop", "streaming_agent_get_window_rect", "streaming_agent_get_window_rect",
+                                "PMCM_Initialize", "PMCM_Stop", "PMCM_Refresh"}));
   const std::vector<uint32_t> init = last_words("PMCM_Initialize");
   ASSERT_EQ(init.size(), 6u);
   EXPECT_EQ(init[0], PMCM_INSTANCE_1 + 1) << "path 1's instance";
@@ -90,7 +90,7 @@ TEST_F(Composition, TheSurfaceProtocolStartsCompositionOnlyForAChangeOrADirtySur
   EXPECT_EQ(last_words("PMCM_SetSurfaceVisibleState"), (std::vector<uint32_t>{kComposition, 0xB00B0000, 1}));
 
   struct Case {
-    uint32_t held;   // the visibility the manager kept
+    uint32_t held;  // the visibility the manager kept
     uint32_t dirty;
     bool starts;
   };
@@ -113,8 +113,8 @@ TEST_F(Composition, TheSurfaceProtocolStartsCompositionOnlyForAChangeOrADirtySur
 TEST_F(Composition, ThePipIsMovedToPositionZeroBeforeItIsSwitched) {
   fresh();
   EXPECT_EQ(pmcm_agent_set_pip(0, 1), 0);
-  EXPECT_EQ(recorded(), (std::vector<std::string>{"streaming_agent_get_destination_window", "PMCM_SetPIPposition",
-                                                  "PMCM_SetPIP"}));
+  EXPECT_EQ(recorded(),
+            (std::vector<std::string>{"streaming_agent_get_destination_window", "PMCM_SetPIPposition", "PMCM_SetPIP"}));
   EXPECT_EQ(last_words("PMCM_SetPIPposition"), (std::vector<uint32_t>{kComposition, 0, kPipWords[0], kPipWords[1]}));
   EXPECT_EQ(last_words("PMCM_SetPIP"), (std::vector<uint32_t>{kComposition, 1}));
   EXPECT_EQ(last_words("streaming_agent_get_destination_window")[0], 1u);

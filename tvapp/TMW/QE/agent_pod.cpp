@@ -199,7 +199,8 @@ void removed() {
   g_path.ready = 0;
   post(TMW_EVENT_PODM_REMOVED, 0, nullptr);
   psip_agent_pod_inserted();
-  if (source_agent_get_current_source_type(APP_MAIN) == kTunerType && was_ready) channel_agent_blank_path(APP_MAIN, 3, 1, 1);
+  if (source_agent_get_current_source_type(APP_MAIN) == kTunerType && was_ready)
+    channel_agent_blank_path(APP_MAIN, 3, 1, 1);
 }
 
 constexpr uint32_t mapped_scramble(uint32_t code) {
@@ -282,11 +283,12 @@ int32_t pod_agent_standby(int32_t enable) {
   return 0;
 }
 
-int32_t pod_agent_set_current_program(CmChannelKey channel, const uint8_t* pmt, uint32_t pmt_size,
-                                      const uint16_t* pids, uint32_t count) {
+int32_t pod_agent_set_current_program(CmChannelKey channel, const uint8_t* pmt, uint32_t pmt_size, const uint16_t* pids,
+                                      uint32_t count) {
   g_path.scramble = 0;
   if (const int32_t r = PODM_SetCurrentProgram(manager_handle(), channel, pmt, pmt_size, pids, count); r != 0) {
-    POD_REPORT(r, "PODM_SetCurrentProgram( APP_GET_HANDLE ( focus ) , current, pmt , pmt_size , pid_list , pid_count )");
+    POD_REPORT(r,
+               "PODM_SetCurrentProgram( APP_GET_HANDLE ( focus ) , current, pmt , pmt_size , pid_list , pid_count )");
     return r;
   }
   return 0;
@@ -383,7 +385,8 @@ int32_t pod_agent_get_applications(void** block, uint32_t* size) {
   auto* entries = reinterpret_cast<PodApplicationEntry*>(out + 4);
   char* text = reinterpret_cast<char*>(entries + g_path.app_count);
   for (uint32_t i = 0; i < g_path.app_count; ++i) {
-    const char* t[2] = {g_path.apps[i].text1 ? g_path.apps[i].text1 : "", g_path.apps[i].text2 ? g_path.apps[i].text2 : ""};
+    const char* t[2] = {g_path.apps[i].text1 ? g_path.apps[i].text1 : "",
+                        g_path.apps[i].text2 ? g_path.apps[i].text2 : ""};
     entries[i].id = g_path.apps[i].id;
     for (int k = 0; k < 2; ++k) {
       const size_t n = std::strlen(t[k]) + 1;
@@ -434,8 +437,7 @@ int32_t pod_agent_get_host_info(uint32_t kind, void* answer) {
     case 3:
       if (answer) *static_cast<uint8_t*>(answer) = 0;
       return 2;
-    case 5:
-      return PODM_GetFDCStatus(manager_handle(), answer);
+    case 5: return PODM_GetFDCStatus(manager_handle(), answer);
     case 6: {
       if (!answer) return 0;
       auto* c = static_cast<PodHostChannel*>(answer);
@@ -463,8 +465,7 @@ int32_t pod_agent_get_host_info(uint32_t kind, void* answer) {
     case 8:
       if (answer) *static_cast<uint32_t*>(answer) = 0;
       return 2;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -473,12 +474,8 @@ int32_t pod_agent_get_host_info(uint32_t kind, void* answer) {
 int32_t pod_agent_event_handler(int32_t path, uint32_t event, uint32_t length, const void* payload) {
   const auto* message = length >= sizeof(PodmMessageRecord) ? static_cast<const PodmMessageRecord*>(payload) : nullptr;
   switch (event) {
-    case 21:
-      inserted(length >= sizeof(PodmCardRecord) ? static_cast<const PodmCardRecord*>(payload) : nullptr);
-      break;
-    case 22:
-      removed();
-      break;
+    case 21: inserted(length >= sizeof(PodmCardRecord) ? static_cast<const PodmCardRecord*>(payload) : nullptr); break;
+    case 22: removed(); break;
     case 23: {
       if (!payload || length < sizeof(PodmScrambleRecord)) break;
       const auto* s = static_cast<const PodmScrambleRecord*>(payload);
@@ -493,9 +490,7 @@ int32_t pod_agent_event_handler(int32_t path, uint32_t event, uint32_t length, c
       g_path.apps[g_path.app_count++] = {a->id, qe_copy_text(a->text1), qe_copy_text(a->text2)};
       break;
     }
-    case 27:
-      clear_applications();
-      break;
+    case 27: clear_applications(); break;
     case 28:
       if (message) {
         struct {
@@ -539,8 +534,8 @@ int32_t pod_agent_event_handler(int32_t path, uint32_t event, uint32_t length, c
       break;
     case 36:
     case 37:
-      force_tune(path, event, length >= sizeof(PodmForceTuneRecord) ? static_cast<const PodmForceTuneRecord*>(payload)
-                                                                    : nullptr);
+      force_tune(path, event,
+                 length >= sizeof(PodmForceTuneRecord) ? static_cast<const PodmForceTuneRecord*>(payload) : nullptr);
       break;
     case 38:
       if (g_path.homing == 2) {
@@ -568,8 +563,7 @@ int32_t pod_agent_event_handler(int32_t path, uint32_t event, uint32_t length, c
         post_with_texts(TMW_EVENT_PODM_CRITICAL_ERROR, &head, sizeof head, message->text ? message->text : "");
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
@@ -578,7 +572,10 @@ int32_t pod_agent_event_handler(int32_t path, uint32_t event, uint32_t length, c
 
 uint32_t pod_agent_get_handle(int32_t row) {
   if (row < 0) return 0;
-  if (row < APP_PATHS) return row == 0 || g_instance_count > 1 ? (g_instance_count ? g_instances[row < static_cast<int32_t>(g_instance_count) ? row : 0] : 0) : 0;
+  if (row < APP_PATHS)
+    return row == 0 || g_instance_count > 1
+               ? (g_instance_count ? g_instances[row < static_cast<int32_t>(g_instance_count) ? row : 0] : 0)
+               : 0;
   if (static_cast<uint32_t>(row) < APP_PATHS + g_instance_count) return g_instances[row - APP_PATHS];
   return 0;
 }

@@ -8,8 +8,8 @@
 
 // The program the path now plays: the channel, the program map section (or
 // none) and the selected PIDs in the order video, audio, PCR.
-int32_t pod_agent_set_current_program(CmChannelKey channel, const uint8_t* pmt, uint32_t pmt_size,
-                                      const uint16_t* pids, uint32_t count);
+int32_t pod_agent_set_current_program(CmChannelKey channel, const uint8_t* pmt, uint32_t pmt_size, const uint16_t* pids,
+                                      uint32_t count);
 
 // Standby (non-zero) or wake-up, reported to the manager.
 int32_t pod_agent_standby(int32_t enable);
@@ -31,7 +31,7 @@ int32_t pod_agent_url_request(int32_t path, uint32_t transaction, const char* ur
 struct PodCardInfo {
   const char* text1;  // the agent's copies (null without a card)
   const char* text2;
-  int32_t status;     // -65459 without a card
+  int32_t status;  // -65459 without a card
   uint32_t ready;
 };
 int32_t pod_agent_get_card_info(PodCardInfo* info);

@@ -69,12 +69,14 @@ constexpr int32_t psip_instances(uint32_t i) { return i == 0 ? 0 : i == 1 ? 1 : 
 constexpr int32_t edm_instances(uint32_t i) { return i == 0 ? 1 : i == 1 ? 2 : 5; }
 constexpr int32_t podm_instances(uint32_t i) { return i == 0 ? 0 : -1; }
 constexpr AvsmDigitalInstance avsm_digital_instances(uint32_t i) {
-  return i == 0 ? AvsmDigitalInstance{0, 8, 0, 0} : i == 1 ? AvsmDigitalInstance{2, 9, 0, 0}
-                                                           : AvsmDigitalInstance{4, -1, -1, -1};
+  return i == 0   ? AvsmDigitalInstance{0, 8, 0, 0}
+         : i == 1 ? AvsmDigitalInstance{2, 9, 0, 0}
+                  : AvsmDigitalInstance{4, -1, -1, -1};
 }
 constexpr AvsmAnalogInstance avsm_analog_instances(uint32_t i) {
-  return i == 0 ? AvsmAnalogInstance{1, 16, 512} : i == 1 ? AvsmAnalogInstance{3, 32, 512}
-                                                          : AvsmAnalogInstance{4, -1, 512};
+  return i == 0   ? AvsmAnalogInstance{1, 16, 512}
+         : i == 1 ? AvsmAnalogInstance{3, 32, 512}
+                  : AvsmAnalogInstance{4, -1, 512};
 }
 
 // ---- Input jacks ------------------------------------------------------------------------
@@ -97,7 +99,7 @@ inline constexpr uint32_t PROFILE_JACK_KIND_OTHER = 2;
 
 struct ProfileInputJack {
   uint32_t flags;
-  uint32_t kind;  // PROFILE_JACK_KIND_*
+  uint32_t kind;                                      // PROFILE_JACK_KIND_*
   const ACE_DIGITAL_SOURCE_SETTINGS* sourceSettings;  // tuner jacks, else null
   uint32_t jack;                                      // the source index plus 1
   int32_t tunerIndex;                                 // tuner jacks: the PSIP instance, else -1

@@ -64,9 +64,8 @@ TEST_F(Profile, ATunerACompositeAndAMediaInputOnTwoOutputs) {
 }
 
 TEST_F(Profile, WithoutAMediaInputNoSourceIdMatchesTheMediaRoles) {
-  qetest::set_board({plain_input(BCM_INPUT_KIND_HDMI), tuner_input(BCM_INPUT_KIND_TUNER_1),
-                     plain_input(BCM_INPUT_KIND_VGA)},
-                    1);
+  qetest::set_board(
+      {plain_input(BCM_INPUT_KIND_HDMI), tuner_input(BCM_INPUT_KIND_TUNER_1), plain_input(BCM_INPUT_KIND_VGA)}, 1);
   ASSERT_EQ(profile_agent_init(0x000E), 0);
   EXPECT_EQ(profile_agent_get_tuner_source(), 1);
   EXPECT_EQ(profile_agent_get_media_source(), 3);
@@ -117,12 +116,10 @@ TEST_F(Profile, ThreeTunerJacksShareTheTwoPsipInstancesInTurn) {
   ASSERT_EQ(profile_agent_init(0x000E), 0);
   EXPECT_EQ(profile_agent_get_instance_counts()[PROFILE_PSIP], 2u);
   const ProfileInputJack* j = profile_input_jacks();
-  EXPECT_EQ((std::vector<int32_t>{j[0].tunerIndex, j[1].tunerIndex, j[2].tunerIndex}),
-            (std::vector<int32_t>{0, 1, 0}));
+  EXPECT_EQ((std::vector<int32_t>{j[0].tunerIndex, j[1].tunerIndex, j[2].tunerIndex}), (std::vector<int32_t>{0, 1, 0}));
   // A second profile continues the count.
   ASSERT_EQ(profile_agent_init(0x000E), 0);
-  EXPECT_EQ((std::vector<int32_t>{j[0].tunerIndex, j[1].tunerIndex, j[2].tunerIndex}),
-            (std::vector<int32_t>{1, 0, 1}));
+  EXPECT_EQ((std::vector<int32_t>{j[0].tunerIndex, j[1].tunerIndex, j[2].tunerIndex}), (std::vector<int32_t>{1, 0, 1}));
 }
 
 }  // namespace

@@ -190,7 +190,8 @@ void alert_thread(void*) {
   psip_agent_post_emergency_alert(path, 1);
   if (forced) {
     if (const int32_t r = channel_agent_tune(path, a.details.major, a.details.minor, 1, 0); r != 0) {
-      PSIP_REPORT(r, path, "channel_agent_tune( path, p_module[ path ].eas.emergency_alert.detailsChannel, TRUE, FALSE )");
+      PSIP_REPORT(r, path,
+                  "channel_agent_tune( path, p_module[ path ].eas.emergency_alert.detailsChannel, TRUE, FALSE )");
       end_failed(a);
       return;
     }
@@ -263,8 +264,7 @@ void alert_thread(void*) {
   }
   if (lifted) channel_agent_reacquire(path, 1);
   bool detach = false;
-  if (forced && a.stop_value == 1 &&
-      (a.candidate.major != a.details.major || a.candidate.minor != a.details.minor)) {
+  if (forced && a.stop_value == 1 && (a.candidate.major != a.details.major || a.candidate.minor != a.details.minor)) {
     VyrCore_TaskId kept = nullptr;
     {
       std::lock_guard<std::mutex> g(g_thread_lock);
@@ -384,7 +384,8 @@ void switch_sources(int32_t path, const uint32_t* words) {
   if ((r = streaming_agent_stop(path)) != 0) return PSIP_REPORT(r, path, "streaming_agent_stop( path )");
   if ((r = channel_agent_stop(path)) != 0) return PSIP_REPORT(r, path, "channel_agent_stop( path )");
   if ((r = channel_agent_map_clear()) != 0) return PSIP_REPORT(r, path, "channel_agent_map_clear()");
-  if ((r = rescan(path)) != 0) return PSIP_REPORT(r, path, "channel_agent_medium_scan( focus, medium, TRUE, TRUE, TRUE )");
+  if ((r = rescan(path)) != 0)
+    return PSIP_REPORT(r, path, "channel_agent_medium_scan( focus, medium, TRUE, TRUE, TRUE )");
   p.rescan_pending = 0;
 }
 
@@ -468,8 +469,9 @@ int32_t psip_agent_terminate() {
 int32_t psip_agent_standby(int32_t enable) {
   for (uint32_t i = 0; i < g_instance_count; ++i) {
     if (const int32_t r = PSIP_Standby(g_instances[i].handle, enable); r != 0) {
-      PSIP_REPORT(r, APP_MAIN, enable ? "PSIP_Standby( p_handles[ i ].handle, TRUE )"
-                                      : "PSIP_Standby( p_handles[ i ].handle, FALSE )");
+      PSIP_REPORT(
+          r, APP_MAIN,
+          enable ? "PSIP_Standby( p_handles[ i ].handle, TRUE )" : "PSIP_Standby( p_handles[ i ].handle, FALSE )");
       return r;
     }
   }
@@ -697,9 +699,7 @@ int32_t psip_agent_event_handler(int32_t worker_path, uint32_t event, uint32_t l
       if (streaming_agent_pids(path, pids) == 0) qe_process_acquiring_event(path, 4);
       break;
     }
-    case PSIP_EVENT_RATINGS:
-      psip_agent_ratings_updated(path, length, payload);
-      break;
+    case PSIP_EVENT_RATINGS: psip_agent_ratings_updated(path, length, payload); break;
     case PSIP_EVENT_TIME:
       if (!payload || length < sizeof(TMW_SYSTEM_TIME)) break;
       std::memcpy(&g_paths[path].time, payload, sizeof(TMW_SYSTEM_TIME));
@@ -709,9 +709,7 @@ int32_t psip_agent_event_handler(int32_t worker_path, uint32_t event, uint32_t l
     case PSIP_EVENT_ALERT:
       if (payload && length >= sizeof(SiAlertRecord)) emergency_alert(path, static_cast<const SiAlertRecord*>(payload));
       break;
-    case PSIP_EVENT_RRT:
-      psip_agent_rrt_updated(path, length, payload);
-      break;
+    case PSIP_EVENT_RRT: psip_agent_rrt_updated(path, length, payload); break;
     case PSIP_EVENT_SWITCH:
       if (payload && length >= 8) switch_sources(path, static_cast<const uint32_t*>(payload));
       break;
@@ -724,8 +722,7 @@ int32_t psip_agent_event_handler(int32_t worker_path, uint32_t event, uint32_t l
       std::memcpy(g_paths[path].cc.data(), c->entries, n * PSIP_CC_SERVICE_BYTES);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

@@ -162,7 +162,7 @@ Bytes section(const Message& m, uint8_t sequence) {
   s.push_back(1);  // one location: the whole of state 6
   s.push_back(6);
   put16(s, 0);
-  s.push_back(0);  // no exceptions
+  s.push_back(0);    // no exceptions
   put16(s, 0xFC00);  // no descriptors
   const uint32_t length = static_cast<uint32_t>(s.size() + 4 - 3);
   s[1] = static_cast<uint8_t>(0xB0 | (length >> 8));

@@ -359,8 +359,7 @@ int32_t psip_agent_evaluate_ratings(const EDM_RATINGS* ratings, int32_t* out) {
             content |= (entry_of(base_dimension, base_level) & (r.value << (4 * r.dimension))) != 0;
           }
           break;
-        default:
-          break;
+        default: break;
       }
     } else if (r.region == 2) {
       blocked |= r.dimension <= 1 && canadian(r.dimension, r.value);

@@ -17,8 +17,6 @@
 
 namespace {
 
-
-
 uint32_t tv(uint32_t level) {
   uint32_t bits = 0;
   for (uint32_t flag = 0; flag < 5; ++flag) {
@@ -159,6 +157,7 @@ TEST_F(RatingTables, LanguageBlocksHideCaptionExpletives) {
     int32_t block, cascade;
     int32_t show;  // what the caption agent is told, -1 nothing
   };
+  // clang-format off
   const Case cases[] = {
       {4, 0x100, 1, 0, 0},   // L on TV-14: hidden
       {3, 0x100, 1, 1, 0},   // L cascaded from TV-PG
@@ -167,6 +166,7 @@ TEST_F(RatingTables, LanguageBlocksHideCaptionExpletives) {
       {4, 0x100, 0, 1, 1},   // TV-G to TV-14 cleared: shown
       {2, 0x10000, 1, 0, -1},  // a block without L says nothing
   };
+  // clang-format on
   for (const Case& c : cases) {
     const uint64_t before = steps::count("cc_agent_show_expletives");
     ASSERT_EQ(psip_agent_set_us_tv_rating(c.level, c.mask, c.block, c.cascade), 0);

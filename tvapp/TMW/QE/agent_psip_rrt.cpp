@@ -102,8 +102,9 @@ void free_image(void*& image) {
 int32_t write_file(const void* image, uint32_t length) {
   if (length > image_limit(BCM_NVM_ID_RRT_US)) return 1;
   const uint32_t crc = Ace_Crc16(image, length);
-  if (BCM_NvmWrite(BCM_NVM_ID_RRT_US, 0, &length, 4) != 0 || BCM_NvmWrite(BCM_NVM_ID_RRT_US, kHead, image, length) != 0 ||
-      BCM_NvmWrite(BCM_NVM_ID_RRT_US, 4, &crc, 4) != 0 || BCM_NvmFlush(BCM_NVM_ID_RRT_US) != 0) {
+  if (BCM_NvmWrite(BCM_NVM_ID_RRT_US, 0, &length, 4) != 0 ||
+      BCM_NvmWrite(BCM_NVM_ID_RRT_US, kHead, image, length) != 0 || BCM_NvmWrite(BCM_NVM_ID_RRT_US, 4, &crc, 4) != 0 ||
+      BCM_NvmFlush(BCM_NVM_ID_RRT_US) != 0) {
     return 1;
   }
   uint32_t back = 0;
@@ -171,8 +172,7 @@ int32_t psip_rrt_relocate(void* image, uint32_t length) {
   if (!image || length < sizeof(SiRrtHeader) + sizeof(ACE_MSS)) return 2;
   auto* h = static_cast<SiRrtHeader*>(image);
   if (!h->name) return 2;
-  const Relinker r{static_cast<uint8_t*>(image), length,
-                   reinterpret_cast<uintptr_t>(h->name) - sizeof(SiRrtHeader)};
+  const Relinker r{static_cast<uint8_t*>(image), length, reinterpret_cast<uintptr_t>(h->name) - sizeof(SiRrtHeader)};
   const void* name = h->name;
   if (!r.text(name)) return 2;
   h->name = const_cast<void*>(name);

@@ -194,8 +194,8 @@ class RrtBoard : public dmxtest::DmxBoard {
     if (!r.filter.active) return {};
     const Bytes s = rrt_section(region, version, name, dims);
     const size_t before = g_tables.size();
-    r.filter.handler(in_, r.filter.active, s.data(), static_cast<uint32_t>(s.size()), r.filter.active->filter->generation,
-                     1);
+    r.filter.handler(in_, r.filter.active, s.data(), static_cast<uint32_t>(s.size()),
+                     r.filter.active->filter->generation, 1);
     std::lock_guard<std::mutex> g(g_lock);
     return g_tables.size() > before ? g_tables.back() : Table{};
   }
@@ -298,6 +298,7 @@ TEST_F(RrtBoard, WhichTablesReplaceTheKeptOne) {
     uint8_t kept_region, kept_version, region, version;
     bool taken;
   };
+  // clang-format off
   const Case cases[] = {
       {5, 31, 5, 0, true},   // wrap-around
       {5, 5, 5, 6, true},
@@ -306,6 +307,7 @@ TEST_F(RrtBoard, WhichTablesReplaceTheKeptOne) {
       {6, 1, 7, 0, true},    // a higher region
       {7, 1, 6, 9, false},   // a lower region
   };
+  // clang-format on
   for (const Case& c : cases) {
     psip_agent_clear_rrt();
     offer(c.kept_region, c.kept_version);
@@ -318,8 +320,8 @@ TEST_F(RrtBoard, WhichTablesReplaceTheKeptOne) {
     const uint32_t want_version = c.taken ? c.version : c.kept_version;
     EXPECT_EQ(region, want_region) << int{c.kept_region} << "/" << int{c.kept_version} << " then " << int{c.region}
                                    << "/" << int{c.version};
-    EXPECT_EQ(version, want_version) << int{c.kept_region} << "/" << int{c.kept_version} << " then "
-                                     << int{c.region} << "/" << int{c.version};
+    EXPECT_EQ(version, want_version) << int{c.kept_region} << "/" << int{c.kept_version} << " then " << int{c.region}
+                                     << "/" << int{c.version};
   }
   // Every update posted the region, 5 for any region above 5.
   for (const auto& p : ratingstest::posted()) {
@@ -339,7 +341,9 @@ TEST_F(RrtBoard, BlockFlagsCarryOverAndGraduatedDimensionsExtendTheLastFlag) {
   offer(5, 1, {{"Age", true, {"", "A", "B", "C"}}, {"Theme", false, {"", "X", "Y"}}});
   ASSERT_EQ(psip_agent_set_rrt_level_block(5, 0, 2, 1, 0), 0);  // C
   ASSERT_EQ(psip_agent_set_rrt_level_block(5, 1, 1, 1, 0), 0);  // Y
-  offer(5, 2, {{"Age", true, {"", "A", "B", "C", "D", "E"}}, {"Theme", false, {"", "X", "Y", "Z"}}, {"New", true, {"", "N"}}});
+  offer(
+      5, 2,
+      {{"Age", true, {"", "A", "B", "C", "D", "E"}}, {"Theme", false, {"", "X", "Y", "Z"}}, {"New", true, {"", "N"}}});
   struct Case {
     uint32_t dimension, level;
     int32_t blocked;

@@ -60,8 +60,8 @@ class MachineEnvironment : public ostest::MachineEnvironment {
 // A multiple-string text of one English string and one 8-bit segment.
 struct Text {
   explicit Text(const std::string& s) : bytes(s) {
-    segment = {ACE_MSS_MODE_8BIT, {}, static_cast<uint32_t>(bytes.size()),
-               reinterpret_cast<const uint8_t*>(bytes.data())};
+    segment = {
+        ACE_MSS_MODE_8BIT, {}, static_cast<uint32_t>(bytes.size()), reinterpret_cast<const uint8_t*>(bytes.data())};
     string = {{'e', 'n', 'g', 0}, 1, &segment};
     mss = {0, bytes.empty() ? 0u : 1u, &string};
   }
@@ -328,8 +328,9 @@ TEST_F(PsipAgent, AFailedForcedTuneLeavesNoRunningAlert) {
   const Alert a(8, "TOR", 12, 30, 10, 2, "Take shelter");
   deliver(a);
   ASSERT_TRUE(eventually(ended));
-  EXPECT_EQ(reports.count("channel_agent_tune( path, p_module[ path ].eas.emergency_alert.detailsChannel, TRUE, FALSE )"),
-            1u);
+  EXPECT_EQ(
+      reports.count("channel_agent_tune( path, p_module[ path ].eas.emergency_alert.detailsChannel, TRUE, FALSE )"),
+      1u);
   EXPECT_EQ(posted_values(TMW_EVENT_EMERGENCY_ALERT), (Words{1})) << "no 0 after a failed start";
   {
     TmwApiLock lock;

@@ -39,9 +39,9 @@ constexpr uint32_t kItemPipSource = 61;
 constexpr uint32_t kRateOutput = BCM_DEST_AUDIO_I2S_0;
 
 struct SourceRecord {
-  uint32_t word0;     // 0
+  uint32_t word0;  // 0
   uint32_t path;
-  uint32_t handle;    // the path's application handle
+  uint32_t handle;  // the path's application handle
 };
 
 struct PathState {
@@ -116,27 +116,13 @@ uint32_t handle_2_instance(uint32_t handle, uint32_t which) {
   int32_t instance = 0;
   int32_t r = 0;
   switch (ACE_HANDLE_MODULE(handle)) {
-    case ACE_MODULE_CM:
-      r = channel_agent_handle_to_path(handle, &instance, which);
-      break;
-    case ACE_MODULE_PODM:
-      r = pod_agent_handle_to_path(handle, &instance, which);
-      break;
-    case ACE_MODULE_AVSM:
-      r = streaming_agent_handle_to_path(handle, &instance);
-      break;
-    case ACE_MODULE_PSIP:
-      r = psip_agent_handle_to_path(handle, &instance, which);
-      break;
-    case ACE_MODULE_ADCC:
-      r = cc_agent_handle_to_path(handle, &instance);
-      break;
-    case ACE_MODULE_PMCM:
-      r = pmcm_agent_handle_to_path(handle, &instance);
-      break;
-    case ACE_MODULE_EDM:
-      r = edm_agent_handle_to_path(handle, &instance, which);
-      break;
+    case ACE_MODULE_CM: r = channel_agent_handle_to_path(handle, &instance, which); break;
+    case ACE_MODULE_PODM: r = pod_agent_handle_to_path(handle, &instance, which); break;
+    case ACE_MODULE_AVSM: r = streaming_agent_handle_to_path(handle, &instance); break;
+    case ACE_MODULE_PSIP: r = psip_agent_handle_to_path(handle, &instance, which); break;
+    case ACE_MODULE_ADCC: r = cc_agent_handle_to_path(handle, &instance); break;
+    case ACE_MODULE_PMCM: r = pmcm_agent_handle_to_path(handle, &instance); break;
+    case ACE_MODULE_EDM: r = edm_agent_handle_to_path(handle, &instance, which); break;
     case ACE_MODULE_TMW:
       r = ACE_ERROR_BAD_HANDLE;
       for (int32_t path = 0; path < APP_PATHS; ++path) {
@@ -156,24 +142,15 @@ uint32_t handle_2_instance(uint32_t handle, uint32_t which) {
     return static_cast<uint32_t>(r);
   }
   switch (which) {
-    case ACE_MODULE_CM:
-      return channel_agent_get_cm_handle(instance);
-    case ACE_MODULE_PODM:
-      return pod_agent_get_handle(instance);
-    case ACE_MODULE_AVSM:
-      return streaming_agent_get_handle(instance);
-    case ACE_MODULE_PSIP:
-      return psip_agent_get_handle(instance);
-    case ACE_MODULE_ADCC:
-      return cc_agent_get_handle(instance);
-    case ACE_MODULE_PMCM:
-      return pmcm_agent_get_handle(instance);
-    case ACE_MODULE_EDM:
-      return edm_agent_get_handle(instance);
-    case ACE_MODULE_TMW:
-      return valid_path(instance) ? app_handle(instance) : 0;
-    default:
-      return 0;
+    case ACE_MODULE_CM: return channel_agent_get_cm_handle(instance);
+    case ACE_MODULE_PODM: return pod_agent_get_handle(instance);
+    case ACE_MODULE_AVSM: return streaming_agent_get_handle(instance);
+    case ACE_MODULE_PSIP: return psip_agent_get_handle(instance);
+    case ACE_MODULE_ADCC: return cc_agent_get_handle(instance);
+    case ACE_MODULE_PMCM: return pmcm_agent_get_handle(instance);
+    case ACE_MODULE_EDM: return edm_agent_get_handle(instance);
+    case ACE_MODULE_TMW: return valid_path(instance) ? app_handle(instance) : 0;
+    default: return 0;
   }
 }
 
@@ -182,26 +159,18 @@ uint32_t handle_2_instance(uint32_t handle, uint32_t which) {
 int32_t get_source_type(int32_t source, const InputConfig* config) {
   switch (config->InputKind) {
     case BCM_INPUT_KIND_TUNER_1:
-    case BCM_INPUT_KIND_TUNER:
-      return 1;
+    case BCM_INPUT_KIND_TUNER: return 1;
     case BCM_INPUT_KIND_COMPOSITE: {
       uint32_t inputs = 0;
       BCM_GetNumInputs(source, &inputs);
       return inputs == 1 ? 2 : 3;
     }
-    case BCM_INPUT_KIND_SVIDEO:
-      return 3;
-    case BCM_INPUT_KIND_COMPONENT:
-      return 4;
-    case BCM_INPUT_KIND_HDMI:
-      return 5;
-    case BCM_INPUT_KIND_VGA:
-      return 6;
-    case BCM_INPUT_KIND_USB:
-      return TMW_SOURCE_TYPE_MEDIA;
-    default:
-      std::printf("agent_source get_source_type SYSTEM CRASH HERE\n");
-      return 1;
+    case BCM_INPUT_KIND_SVIDEO: return 3;
+    case BCM_INPUT_KIND_COMPONENT: return 4;
+    case BCM_INPUT_KIND_HDMI: return 5;
+    case BCM_INPUT_KIND_VGA: return 6;
+    case BCM_INPUT_KIND_USB: return TMW_SOURCE_TYPE_MEDIA;
+    default: std::printf("agent_source get_source_type SYSTEM CRASH HERE\n"); return 1;
   }
 }
 

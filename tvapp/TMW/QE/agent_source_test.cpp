@@ -75,9 +75,9 @@ TEST_F(SourceAgent, TheStartRunsEveryAgentInOrderAndAnswersTheMediaAgents) {
   EXPECT_EQ(last_words("BCM_GetOutputConfig")[0], BCM_DEST_AUDIO_I2S_0);
   rate = last_words("AVSM_SetRateParameter")[0];
   EXPECT_EQ(rate, 0x1234u) << "the rate word at byte 192";
-  const std::vector<std::string> order = {"AVSM_SetRateParameter", "AVSM_InitMemory",   "channel_agent_init",
-                                          "streaming_agent_init",  "psip_agent_init",   "PMCM_Refresh",
-                                          "cc_agent_init",         "pod_agent_init",    "edm_agent_init",
+  const std::vector<std::string> order = {"AVSM_SetRateParameter", "AVSM_InitMemory",       "channel_agent_init",
+                                          "streaming_agent_init",  "psip_agent_init",       "PMCM_Refresh",
+                                          "cc_agent_init",         "pod_agent_init",        "edm_agent_init",
                                           "ddm_agent_init",        "ddm_agent_render_init", "streaming_agent_set_pll"};
   EXPECT_EQ(recorded(order), order);
   const uint32_t table = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kHandles));
@@ -95,14 +95,15 @@ TEST_F(SourceAgent, TheStartRunsEveryAgentInOrderAndAnswersTheMediaAgents) {
   steps::clear();
   steps::answer("ddm_agent_render_terminate", 6);
   EXPECT_EQ(source_agent_terminate(), 6);
-  const std::vector<std::string> ends = {"pod_agent_terminate",   "psip_agent_terminate", "channel_agent_terminate",
-                                         "streaming_agent_terminate", "cc_agent_terminate", "edm_agent_terminate",
-                                         "PMCM_Terminate",        "ddm_agent_terminate",  "ddm_agent_render_terminate"};
-  EXPECT_EQ(recorded(ends), (std::vector<std::string>{"pod_agent_terminate", "psip_agent_terminate",
-                                                      "channel_agent_terminate", "streaming_agent_terminate",
-                                                      "cc_agent_terminate", "edm_agent_terminate", "PMCM_Terminate",
-                                                      "PMCM_Terminate", "ddm_agent_terminate",
-                                                      "ddm_agent_render_terminate"}));
+  const std::vector<std::string> ends = {
+      "pod_agent_terminate",       "psip_agent_terminate", "channel_agent_terminate", "streaming_agent_terminate",
+      "cc_agent_terminate",        "edm_agent_terminate",  "PMCM_Terminate",          "ddm_agent_terminate",
+      "ddm_agent_render_terminate"};
+  EXPECT_EQ(recorded(ends),
+            (std::vector<std::string>{"pod_agent_terminate", "psip_agent_terminate", "channel_agent_terminate",
+                                      "streaming_agent_terminate", "cc_agent_terminate", "edm_agent_terminate",
+                                      "PMCM_Terminate", "PMCM_Terminate", "ddm_agent_terminate",
+                                      "ddm_agent_render_terminate"}));
 }
 
 TEST_F(SourceAgent, HandleMapping) {

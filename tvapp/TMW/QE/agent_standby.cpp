@@ -46,12 +46,12 @@ uint32_t g_handle = 0;
 int32_t g_started = 0;
 int32_t g_state = kAwake;
 
-#define SB_TRY(call)                                              \
-  do {                                                            \
-    if (const int32_t r_ = (call); r_ != 0) {                     \
-      qe_report_error(r_, g_handle, kFile, __LINE__, #call);      \
-      return r_;                                                  \
-    }                                                             \
+#define SB_TRY(call)                                         \
+  do {                                                       \
+    if (const int32_t r_ = (call); r_ != 0) {                \
+      qe_report_error(r_, g_handle, kFile, __LINE__, #call); \
+      return r_;                                             \
+    }                                                        \
   } while (0)
 
 int32_t remembered_source() {
@@ -241,7 +241,8 @@ int32_t standby_agent_retune(int32_t path) {
   int32_t r = channel_agent_tune(path, current.major, current.minor, 0, 1);
   if (r == kNotInMap) {
     CmChannelKey first{-2, -2};
-    if (channel_agent_get_first_channel(path, &first) == 1) r = channel_agent_tune(path, first.major, first.minor, 0, 1);
+    if (channel_agent_get_first_channel(path, &first) == 1)
+      r = channel_agent_tune(path, first.major, first.minor, 0, 1);
   }
   if (r != 0) qe_report_error(r, g_handle, kFile, __LINE__, "channel_agent_tune( path, current, FALSE, TRUE)");
   return r;

@@ -64,11 +64,9 @@ class StandbyAgent : public ::testing::Test {
   static void set_pair(uint32_t item, const int32_t pair[2]);
 };
 
-void StandbyAgent::set_pair(uint32_t item, const int32_t pair[2]) {
-  nvs_agent_set_item(0x000E, item, pair);
-}
+void StandbyAgent::set_pair(uint32_t item, const int32_t pair[2]) { nvs_agent_set_item(0x000E, item, pair); }
 
-const std::vector<std::string> kOrder = {"channel_agent_standby", "streaming_agent_standby", "PSIP_Standby",
+const std::vector<std::string> kOrder = {"channel_agent_standby", "streaming_agent_standby",  "PSIP_Standby",
                                          "cc_agent_standby",      "PODM_ReportStandbyStatus", "edm_agent_standby",
                                          "pmcm_agent_standby"};
 

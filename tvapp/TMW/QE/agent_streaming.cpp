@@ -724,12 +724,9 @@ HWL_RECT window_rect(int32_t path, uint32_t window) {
 
 uint16_t divided(uint16_t value, uint32_t size) {
   switch (size) {
-    case 0:
-      return static_cast<uint16_t>(value / 5);
-    case 2:
-      return static_cast<uint16_t>(value / 3);
-    default:
-      return static_cast<uint16_t>(value >> 2);
+    case 0: return static_cast<uint16_t>(value / 5);
+    case 2: return static_cast<uint16_t>(value / 3);
+    default: return static_cast<uint16_t>(value >> 2);
   }
 }
 
@@ -1393,38 +1390,28 @@ BcmOutputConfig main_output() {
 uint32_t streaming_agent_display_code(uint32_t mode, uint32_t type) {
   const bool video = type >= 6 && type <= 10;
   switch (mode) {
-    case 1:
-      return video ? 133 : 128;
-    case 2:
-      return video ? 131 : 128;
+    case 1: return video ? 133 : 128;
+    case 2: return video ? 131 : 128;
     case 6:
-    case 7:
-      return video ? 20 : 46;
+    case 7: return video ? 20 : 46;
     case 11:
-    case 12:
-      return video ? 15 : 40;
+    case 12: return video ? 15 : 40;
     case 13:
     case 14:
       if (type == 1) return 54;
       return video ? 14 : 38;
-    case 15:
-      return video ? 124 : 49;
+    case 15: return video ? 124 : 49;
     case 16:
     case 17:
     case 19:
-    case 20:
-      return video ? 101 : 49;
+    case 20: return video ? 101 : 49;
     case 21:
-    case 22:
-      return video ? 19 : 46;
-    case 23:
-      return video ? 136 : 49;
+    case 22: return video ? 19 : 46;
+    case 23: return video ? 136 : 49;
     case 25:
     case 26:
-    case 28:
-      return 22;
-    default:
-      return video ? 23 : 49;
+    case 28: return 22;
+    default: return video ? 23 : 49;
   }
 }
 
@@ -1469,23 +1456,12 @@ void streaming_agent_set_display_mode() {
   }
   uint32_t platform = 8;
   switch (config.OutputKind) {
-    case 1:
-      platform = 16;
-      break;
-    case 6:
-      platform = 258;
-      break;
-    case 7:
-      platform = 8192;
-      break;
-    case 8:
-      platform = 4;
-      break;
-    case 9:
-      platform = 4096;
-      break;
-    default:
-      break;
+    case 1: platform = 16; break;
+    case 6: platform = 258; break;
+    case 7: platform = 8192; break;
+    case 8: platform = 4; break;
+    case 9: platform = 4096; break;
+    default: break;
   }
   const uint32_t platformValues[2] = {0, platform};
   r = AVSM_SwitchSetPlatform(handle_of(APP_MAIN), AVSM_VIDEOOUTPUT_SETPLATFORM, AVSM_VIDEOOUTPUT_FORMAT,
@@ -1874,9 +1850,7 @@ int32_t streaming_agent_event_handler(int32_t path, uint32_t event, uint32_t len
       }
       return 0;
     }
-    case AVSM_EVENT_NO_PICTURE:
-      qe_process_acquiring_event(owner, -kAcqPictureReady - 1);
-      return 0;
+    case AVSM_EVENT_NO_PICTURE: qe_process_acquiring_event(owner, -kAcqPictureReady - 1); return 0;
     case AVSM_EVENT_VIDEO_PROPERTY: {
       if (length < sizeof(AvsmVideoProperties)) return 0;
       AvsmVideoProperties p{};
@@ -1891,10 +1865,7 @@ int32_t streaming_agent_event_handler(int32_t path, uint32_t event, uint32_t len
       vc_video_property_updated(owner, p);
       return 0;
     }
-    case AVSM_EVENT_AUDIO_PROPERTY:
-      audio_property_updated(owner);
-      return 0;
-    default:
-      return 0;
+    case AVSM_EVENT_AUDIO_PROPERTY: audio_property_updated(owner); return 0;
+    default: return 0;
   }
 }

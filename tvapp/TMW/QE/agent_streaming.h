@@ -227,8 +227,8 @@ int32_t streaming_agent_configure_path(int32_t path, uint32_t vcbus);
 // Re-applies scaling and the overlay source after an input change: the
 // source id, its input configuration, the board path's destination flags
 // and the input-path mode.
-int32_t streaming_agent_reconfigure_path(int32_t path, int32_t source, const InputConfig* config,
-                                         uint32_t destinations, int32_t hybrid_mode);
+int32_t streaming_agent_reconfigure_path(int32_t path, int32_t source, const InputConfig* config, uint32_t destinations,
+                                         int32_t hybrid_mode);
 // Applies the display's PLL code at start-up.
 int32_t streaming_agent_set_pll();
 // Window 0 (main) or 1 (PIP) of the path: its output rectangle, and the

@@ -84,19 +84,13 @@ constexpr uint32_t kMainTransaction = 0x01000005;
 
 InputConfig config_of(int32_t source) {
   switch (source) {
-    case kTuner:
-      return qetest::tuner_input();
-    case kComposite:
-      return qetest::plain_input(BCM_INPUT_KIND_COMPOSITE);
+    case kTuner: return qetest::tuner_input();
+    case kComposite: return qetest::plain_input(BCM_INPUT_KIND_COMPOSITE);
     case kUsb:
-    case kAux:
-      return qetest::plain_input(BCM_INPUT_KIND_USB);
-    case kHdmi:
-      return qetest::plain_input(BCM_INPUT_KIND_HDMI);
-    case kComponent:
-      return qetest::plain_input(BCM_INPUT_KIND_COMPONENT);
-    default:
-      return qetest::plain_input(BCM_INPUT_KIND_VGA);
+    case kAux: return qetest::plain_input(BCM_INPUT_KIND_USB);
+    case kHdmi: return qetest::plain_input(BCM_INPUT_KIND_HDMI);
+    case kComponent: return qetest::plain_input(BCM_INPUT_KIND_COMPONENT);
+    default: return qetest::plain_input(BCM_INPUT_KIND_VGA);
   }
 }
 
@@ -995,8 +989,7 @@ TEST_F(Streaming, TheFastStartPlaysTheCachedPidsOnce) {
   steps::answer("qe_get_current_transaction_id", static_cast<int32_t>(kMainTransaction));
   const AceSelectedPids cached{0x34, 0x31, 0x31};
   ASSERT_EQ(streaming_agent_set_channel_pids(APP_MAIN, 10, 1, &cached, 2, 3, 1), 0);
-  EXPECT_EQ(last_words("PODM_SetCurrentProgram"), (Words{0, 10, 1, 0, 0, 0x31, 0x34, 0x31, 3}))
-      << "no program map yet";
+  EXPECT_EQ(last_words("PODM_SetCurrentProgram"), (Words{0, 10, 1, 0, 0, 0x31, 0x34, 0x31, 3})) << "no program map yet";
   EXPECT_EQ(last_words("AVSM_SetChannel"), (Words{kDigital, kMainTransaction, 10, 1, 1, 0x34, 0x31, 0x31, 3}));
   uint32_t service = 0;
   streaming_agent_get_audio_service(APP_MAIN, &service);
@@ -1146,8 +1139,7 @@ TEST_F(Streaming, VcVideoPropertyEvents) {
     std::vector<Words> events;
     int32_t posted;  // the payload of VIDEO_RESOLUTION_CHANGED, -1 none
   };
-  const uint32_t m9 = static_cast<uint32_t>(-9), m65 = static_cast<uint32_t>(-65),
-                 m513 = static_cast<uint32_t>(-513);
+  const uint32_t m9 = static_cast<uint32_t>(-9), m65 = static_cast<uint32_t>(-65), m513 = static_cast<uint32_t>(-513);
   const std::vector<Case> cases = {
       {"kind 1, supported", kTuner, 1, 1, 0, 0, {{0, 64}}, -1},
       {"kind 1, not supported", kTuner, 1, 0, 0, 0, {{0, m65}}, -1},

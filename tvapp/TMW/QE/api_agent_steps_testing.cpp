@@ -32,9 +32,9 @@ using steps::step;
   VYR_STANDIN(R, fn, ()) { return static_cast<R>(step(name)); }
 // A stand-in that clears its out-values before the step fills them.
 #define STEP_STANDIN_OUT(R, fn, name, params, outs, ...) \
-  VYR_STANDIN(R, fn, params) {                          \
-    clear_outputs outs;                                 \
-    return static_cast<R>(step(name, __VA_ARGS__));     \
+  VYR_STANDIN(R, fn, params) {                           \
+    clear_outputs outs;                                  \
+    return static_cast<R>(step(name, __VA_ARGS__));      \
   }
 #define STEP_STANDIN_VOID(fn, name, params, ...) \
   VYR_STANDIN(void, fn, params) { step(name, __VA_ARGS__); }
@@ -93,8 +93,8 @@ VYR_STANDIN(int32_t, source_agent_store_input, (int32_t p, int32_t s, const Inpu
 STEP_STANDIN_VOID0(source_agent_swap_paths, "source_agent_swap_paths")
 
 // ---- Channel agent ------------------------------------------------------------------------------
-STEP_STANDIN(int32_t, channel_agent_set_path_state, "channel_agent_set_path_state",
-             (int32_t p, uint32_t s, uint32_t f), p, s, f)
+STEP_STANDIN(int32_t, channel_agent_set_path_state, "channel_agent_set_path_state", (int32_t p, uint32_t s, uint32_t f),
+             p, s, f)
 STEP_STANDIN_VOID(channel_agent_set_path_flags, "channel_agent_set_path_flags",
                   (int32_t p, int32_t v, int32_t a, uint32_t x), p, v, a, x)
 STEP_STANDIN(int32_t, channel_agent_start, "channel_agent_start", (int32_t p), p)
@@ -122,16 +122,15 @@ STEP_STANDIN_OUT(int32_t, channel_agent_get_prev_channel, "channel_agent_get_pre
                  (c), p, l, ma, mi, c, m, v, w)
 STEP_STANDIN_OUT(int32_t, channel_agent_is_channel_valid, "channel_agent_is_channel_valid",
                  (int32_t p, int32_t ma, int32_t mi, int32_t* h), (h), p, ma, mi, h)
-STEP_STANDIN_OUT(int32_t, channel_agent_get_channel_info,
-                 "channel_agent_get_channel_info",
-                 (int32_t p, int32_t ma, int32_t mi, TMW_CHANNEL_INFO* i, TMW_PHYSICAL_INFO* x), (i, x), p, ma, mi, i, x)
+STEP_STANDIN_OUT(int32_t, channel_agent_get_channel_info, "channel_agent_get_channel_info",
+                 (int32_t p, int32_t ma, int32_t mi, TMW_CHANNEL_INFO* i, TMW_PHYSICAL_INFO* x), (i, x), p, ma, mi, i,
+                 x)
 STEP_STANDIN_OUT(int32_t, channel_agent_get_physical_channel, "channel_agent_get_physical_channel",
                  (int32_t p, uint32_t* n), (n), p, n)
 STEP_STANDIN_OUT(int32_t, channel_agent_get_channel_count, "channel_agent_get_channel_count",
                  (int32_t p, uint32_t c, CmChannelKey** l, int32_t* n), (l, n), p, c, l, n)
 // The scans, medium, monitors and signal reads, whichever side builds them.
-STEP_STANDIN(int32_t, channel_agent_prepare_scan, "channel_agent_prepare_scan",
-             (CmLoadDescriptor d, uint32_t t), d, t)
+STEP_STANDIN(int32_t, channel_agent_prepare_scan, "channel_agent_prepare_scan", (CmLoadDescriptor d, uint32_t t), d, t)
 STEP_STANDIN(int32_t, channel_agent_medium_scan, "channel_agent_medium_scan",
              (int32_t p, uint32_t m, uint32_t c, uint32_t a, uint32_t d), p, m, c, a, d)
 STEP_STANDIN(int32_t, channel_agent_autodetect_scan, "channel_agent_autodetect_scan", (int32_t p), p)
@@ -143,21 +142,20 @@ STEP_STANDIN(int32_t, channel_agent_change_medium, "channel_agent_change_medium"
 STEP_STANDIN0(int32_t, channel_agent_map_clear, "channel_agent_map_clear")
 STEP_STANDIN_OUT(int32_t, channel_agent_get_medium, "channel_agent_get_medium", (int32_t p, uint32_t* m), (m), p, m)
 STEP_STANDIN_OUT(int32_t, channel_agent_get_rf_band, "channel_agent_get_rf_band", (int32_t p, uint32_t* b), (b), p, b)
-STEP_STANDIN_OUT(int32_t, channel_agent_get_signal_quality, "channel_agent_get_signal_quality",
-                 (int32_t p, uint8_t* q), (q), p, q)
+STEP_STANDIN_OUT(int32_t, channel_agent_get_signal_quality, "channel_agent_get_signal_quality", (int32_t p, uint8_t* q),
+                 (q), p, q)
 STEP_STANDIN(int32_t, channel_agent_signal_monitor, "channel_agent_signal_monitor", (int32_t p, uint32_t r), p, r)
 STEP_STANDIN_VOID0(channel_agent_swap_monitor_paths, "channel_agent_swap_monitor_paths")
 
 // ---- Streaming agent ----------------------------------------------------------------------------
-STEP_STANDIN(int32_t, streaming_agent_mute_picture, "streaming_agent_mute_picture",
-             (int32_t p, uint32_t o, int32_t m), p, o, m)
+STEP_STANDIN(int32_t, streaming_agent_mute_picture, "streaming_agent_mute_picture", (int32_t p, uint32_t o, int32_t m),
+             p, o, m)
 STEP_STANDIN0(int32_t, streaming_agent_is_pip_active, "streaming_agent_is_pip_active")
 STEP_STANDIN0(int32_t, streaming_agent_get_dual_state, "streaming_agent_get_dual_state")
 STEP_STANDIN_OUT(int32_t, streaming_agent_get_dual_window, "streaming_agent_get_dual_window", (uint32_t* m), (m), m)
-STEP_STANDIN(int32_t, streaming_agent_set_dual_window_option, "streaming_agent_set_dual_window_option",
-             (uint32_t m), m)
-STEP_STANDIN(int32_t, streaming_agent_set_dual_window, "streaming_agent_set_dual_window", (uint32_t c, uint32_t s),
-             c, s)
+STEP_STANDIN(int32_t, streaming_agent_set_dual_window_option, "streaming_agent_set_dual_window_option", (uint32_t m), m)
+STEP_STANDIN(int32_t, streaming_agent_set_dual_window, "streaming_agent_set_dual_window", (uint32_t c, uint32_t s), c,
+             s)
 STEP_STANDIN0(int32_t, streaming_agent_layout_pop, "streaming_agent_set_pop_layout")
 STEP_STANDIN0(int32_t, streaming_agent_layout_split, "streaming_agent_set_split_layout")
 STEP_STANDIN0(int32_t, streaming_agent_reset_windows, "streaming_agent_reset_windows")
@@ -171,33 +169,32 @@ STEP_STANDIN(int32_t, streaming_agent_set_advanced_audio, "streaming_agent_set_a
 STEP_STANDIN(int32_t, streaming_agent_set_dynamic_contrast, "streaming_agent_set_dynamic_contrast", (int32_t v), v)
 STEP_STANDIN(int32_t, streaming_agent_set_blue_stretch, "streaming_agent_set_blue_stretch", (int32_t v), v)
 STEP_STANDIN(int32_t, streaming_agent_set_flesh_tone, "streaming_agent_set_flesh_tone", (int32_t v), v)
-STEP_STANDIN_OUT(int32_t, streaming_agent_is_started, "streaming_agent_is_stream_running", (int32_t p, int32_t* r),
-                 (r), p, r)
-STEP_STANDIN_OUT(int32_t, streaming_agent_get_path_mute, "streaming_agent_get_temp_mute", (int32_t p, uint32_t* m),
-                 (m), p, m)
+STEP_STANDIN_OUT(int32_t, streaming_agent_is_started, "streaming_agent_is_stream_running", (int32_t p, int32_t* r), (r),
+                 p, r)
+STEP_STANDIN_OUT(int32_t, streaming_agent_get_path_mute, "streaming_agent_get_temp_mute", (int32_t p, uint32_t* m), (m),
+                 p, m)
 STEP_STANDIN(int32_t, streaming_agent_set_pip_size, "streaming_agent_set_pip_size", (uint32_t s), s)
 STEP_STANDIN(int32_t, streaming_agent_set_pip_position, "streaming_agent_set_pip_position", (uint32_t c), c)
 STEP_STANDIN0(int32_t, streaming_agent_swap_windows, "streaming_agent_swap_windows")
 STEP_STANDIN(int32_t, streaming_agent_swap_audio_focus, "streaming_agent_swap_audio_focus", (int32_t p), p)
 STEP_STANDIN(int32_t, streaming_agent_connect_audio, "streaming_agent_connect_audio", (int32_t p), p)
-STEP_STANDIN_VOID(streaming_agent_get_btsc_mode, "streaming_agent_get_btsc_mode", (int32_t p, int32_t* st, int32_t* sap),
-                  p, (clear_outputs(st, sap), st), sap)
+STEP_STANDIN_VOID(streaming_agent_get_btsc_mode, "streaming_agent_get_btsc_mode",
+                  (int32_t p, int32_t* st, int32_t* sap), p, (clear_outputs(st, sap), st), sap)
 STEP_STANDIN_VOID(streaming_agent_get_audio_decode_mode, "streaming_agent_get_audio_decode_mode",
                   (int32_t p, uint32_t* m), p, (clear_outputs(m), m))
 STEP_STANDIN_OUT(int32_t, streaming_agent_get_audio_service, "streaming_agent_get_audio_service",
                  (int32_t p, uint32_t* i), (i), p, i)
 STEP_STANDIN(int32_t, streaming_agent_select_audio_program, "streaming_agent_select_audio_program",
              (int32_t p, uint32_t i), p, i)
-STEP_STANDIN_OUT(int32_t, streaming_agent_select_pids,
-                 "streaming_agent_select_pids",
+STEP_STANDIN_OUT(int32_t, streaming_agent_select_pids, "streaming_agent_select_pids",
                  (int32_t p, const SiProgramRecord* l, AvsmSelectedPids* s, uint32_t* v, uint32_t* a, uint32_t* i),
                  (s, v, a, i), p, l, s, v, a, i)
 STEP_STANDIN_OUT(int32_t, agent_streaming_GetAudioProperties, "agent_streaming_GetAudioProperties",
                  (int32_t p, uint32_t* c, uint32_t* r), (c, r), p, c, r)
 STEP_STANDIN_OUT(int32_t, streaming_agent_get_channel_pids, "streaming_agent_get_channel_pids",
                  (int32_t p, AvsmSelectedPids* s), (s), p, s)
-STEP_STANDIN_OUT(int32_t, streaming_agent_get_video_properties,
-                 "streaming_agent_get_video_properties", (int32_t p, TMW_VIDEO_PROPERTIES* v), (v), p, v)
+STEP_STANDIN_OUT(int32_t, streaming_agent_get_video_properties, "streaming_agent_get_video_properties",
+                 (int32_t p, TMW_VIDEO_PROPERTIES* v), (v), p, v)
 
 // ---- Composition and media player agents -------------------------------------------------------
 STEP_STANDIN(int32_t, pmcm_agent_set_pip, "pmcm_agent_set_pip", (int32_t p, int32_t s), p, s)
@@ -209,8 +206,7 @@ STEP_STANDIN0(int32_t, media_agent_mp3_stop_all, "media_agent_mp3_stop_all")
 // ---- Event database, settings block, engine and channel map ----------------------------------
 STEP_STANDIN_VOID0(edm_agent_swap_paths, "edm_agent_swap_paths")
 STEP_STANDIN(int32_t, edm_agent_clear_database, "edm_agent_clear_database", (int32_t p), p)
-STEP_STANDIN_OUT(int32_t, edm_agent_get_current_cc_services,
-                 "edm_agent_get_current_cc_services",
+STEP_STANDIN_OUT(int32_t, edm_agent_get_current_cc_services, "edm_agent_get_current_cc_services",
                  (int32_t p, int32_t ma, int32_t mi, uint16_t* c, EDM_SERVICE_LIST** l), (c, l), p, ma, mi, c, l)
 STEP_STANDIN_OUT(int32_t, edm_agent_get_current_ratings, "edm_agent_get_current_ratings",
                  (int32_t p, int32_t ma, int32_t mi, uint16_t* c, EDM_SERVICE_LIST** l), (c, l), p, ma, mi, c, l)

@@ -12,9 +12,7 @@
 VYR_STANDIN(int32_t, BCM_Init, ()) { return steps::step("BCM_Init"); }
 VYR_STANDIN(int32_t, BCM_Wakeup, ()) { return steps::step("BCM_Wakeup"); }
 VYR_STANDIN(int32_t, BCM_Standby, ()) { return steps::step("BCM_Standby"); }
-VYR_STANDIN(int32_t, BCM_SetDST, (uint32_t time, uint32_t step)) {
-  return steps::step_or(1, "BCM_SetDST", time, step);
-}
+VYR_STANDIN(int32_t, BCM_SetDST, (uint32_t time, uint32_t step)) { return steps::step_or(1, "BCM_SetDST", time, step); }
 VYR_STANDIN(int32_t, BCM_SetTimer, (uint32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d)) {
   return steps::step("BCM_SetTimer", id, a, b, c, d);
 }
@@ -38,7 +36,9 @@ VYR_STANDIN(int32_t, BCM_NotifyChannelStatus, (uint32_t state, uint32_t major, u
 }
 
 // The engine's start-up steps that TMW_Init calls, recorded.
-VYR_STANDIN(int32_t, nvs_agent_init, (uint32_t handle)) { return steps::step("nvs_agent_init", handle); }
+VYR_STANDIN(int32_t, nvs_agent_init, (uint32_t handle)) {
+  return steps::step("nvs_agent_init", handle);
+}
 VYR_STANDIN(int32_t, profile_agent_init, (uint32_t handle)) { return steps::step("profile_agent_init", handle); }
 VYR_STANDIN(int32_t, tmw_initialize, ()) { return steps::step("tmw_initialize"); }
 VYR_STANDIN(int32_t, tmw_terminate, ()) { return steps::step("tmw_terminate"); }

@@ -16,9 +16,7 @@
 using steps::clear_outputs;
 using steps::step;
 
-VYR_STANDIN(int32_t, tmw_switch_source, (int32_t path, int32_t source)) {
-  return step("tmw_switch_source", path, source);
-}
+VYR_STANDIN(int32_t, tmw_switch_source, (int32_t path, int32_t source)) { return step("tmw_switch_source", path, source); }
 VYR_STANDIN(int32_t, TMW_SetSource, (int32_t window, int32_t source)) { return step("TMW_SetSource", window, source); }
 VYR_STANDIN(int32_t, TMW_SetPip, (uint32_t on)) { return step("TMW_SetPip", on); }
 VYR_STANDIN(int32_t, TMW_SetSubwoofer, (uint32_t on)) { return step("TMW_SetSubwoofer", on); }
@@ -36,7 +34,9 @@ VYR_STANDIN(int32_t, TMW_SetAudioSwap, (uint32_t value)) { return step("TMW_SetA
 
 // The tuning, audio, property and caption entries the factory command
 // executor calls.
-VYR_STANDIN(int32_t, TMW_SetProperty, (uint32_t property, int32_t value)) { return step("TMW_SetProperty", property, value); }
+VYR_STANDIN(int32_t, TMW_SetProperty, (uint32_t property, int32_t value)) {
+  return step("TMW_SetProperty", property, value);
+}
 VYR_STANDIN(int32_t, TMW_SetPathProperty, (int32_t window, uint32_t property, int32_t value)) {
   return step("TMW_SetPathProperty", window, property, value);
 }
@@ -56,16 +56,12 @@ VYR_STANDIN(int32_t, TMW_GetChannelInfo, (int32_t major, int32_t minor, TMW_CHAN
   return step("TMW_GetChannelInfo", major, minor, info);
 }
 VYR_STANDIN(int32_t, TMW_TuningReserved1, (uint32_t word)) { return steps::step_or(3, "TMW_TuningReserved1", word); }
-VYR_STANDIN(int32_t, TMW_SetAudioDecodeMode, (int32_t window, uint32_t mode)) {
-  return step("TMW_SetAudioDecodeMode", window, mode);
-}
+VYR_STANDIN(int32_t, TMW_SetAudioDecodeMode, (int32_t window, uint32_t mode)) { return step("TMW_SetAudioDecodeMode", window, mode); }
 VYR_STANDIN(int32_t, TMW_GetAudioDecodeMode, (int32_t window, uint32_t* mode)) {
   clear_outputs(mode);
   return step("TMW_GetAudioDecodeMode", window, mode);
 }
-VYR_STANDIN(int32_t, TMW_SelectAudioService, (int32_t window, uint32_t index)) {
-  return step("TMW_SelectAudioService", window, index);
-}
+VYR_STANDIN(int32_t, TMW_SelectAudioService, (int32_t window, uint32_t index)) { return step("TMW_SelectAudioService", window, index); }
 VYR_STANDIN(int32_t, TMW_GetCurrentAudioService, (int32_t window, uint32_t* index)) {
   clear_outputs(index);
   return step("TMW_GetCurrentAudioService", window, index);

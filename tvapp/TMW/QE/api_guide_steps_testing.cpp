@@ -37,8 +37,9 @@ VYR_STANDIN(int32_t, profile_agent_get_aux_source, ()) { return guidetest::kAuxS
 
 // ---- The event database's queries ------------------------------------------------------------
 
-VYR_STANDIN(int32_t, edm_agent_get_events, (int32_t path, int32_t major, int32_t minor, uint32_t start, uint32_t span,
-    uint32_t max_count, uint16_t* count, EDM_EVENT_INFO** first)) {
+VYR_STANDIN(int32_t, edm_agent_get_events,
+            (int32_t path, int32_t major, int32_t minor, uint32_t start, uint32_t span, uint32_t max_count,
+             uint16_t* count, EDM_EVENT_INFO** first)) {
   step("edm_agent_get_events", path, major, minor, start, span, max_count);
   auto& g_events = guidetest::scripted().events;
   if (count) *count = g_events.count;
@@ -52,8 +53,8 @@ VYR_STANDIN(int32_t, edm_agent_get_events, (int32_t path, int32_t major, int32_t
   return r;
 }
 
-VYR_STANDIN(int32_t, edm_agent_get_current_cc_services, (int32_t path, int32_t major, int32_t minor, uint16_t* count,
-    EDM_SERVICE_LIST** list)) {
+VYR_STANDIN(int32_t, edm_agent_get_current_cc_services,
+            (int32_t path, int32_t major, int32_t minor, uint16_t* count, EDM_SERVICE_LIST** list)) {
   auto& g_services = guidetest::scripted().services;
   if (count) *count = g_services.count;
   if (list) {
@@ -67,7 +68,9 @@ VYR_STANDIN(int32_t, edm_agent_get_current_cc_services, (int32_t path, int32_t m
 
 // ---- Board control ---------------------------------------------------------------------------
 
-VYR_STANDIN(int32_t, BCM_Mount, (uint32_t id)) { return step("BCM_Mount", id); }
+VYR_STANDIN(int32_t, BCM_Mount, (uint32_t id)) {
+  return step("BCM_Mount", id);
+}
 VYR_STANDIN(int32_t, BCM_GetMediaStatus, (uint32_t id, uint32_t* status)) {
   clear_outputs(status);
   return step("BCM_GetMediaStatus", id, status);

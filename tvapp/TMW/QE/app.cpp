@@ -104,8 +104,8 @@ void start_path(int32_t path) {
   event_agent_init(handle);
   p_module[path].running = 0;
   g_start_sem = VyrCore_SemCreate(0, 0);
-  p_module[path].thread = VyrCore_TaskCreate(qe_path_worker, reinterpret_cast<void*>(static_cast<uintptr_t>(path)),
-                                             VYRCORE_PRIO_40);
+  p_module[path].thread =
+      VyrCore_TaskCreate(qe_path_worker, reinterpret_cast<void*>(static_cast<uintptr_t>(path)), VYRCORE_PRIO_40);
   if (!p_module[path].thread) {
     QE_REPORT(QE_ERROR_OS, handle, "VyrCore_TaskCreate( qe_path_worker, path, 0x400000 )");
   } else {
@@ -223,18 +223,15 @@ int32_t qe_dispatch_event(int32_t path, uint32_t event, uint32_t length, void* p
   switch (event) {
     case ACE_EVENT_ANALOG_RATING_UPDATED:
     case ACE_EVENT_ANALOG_PROGRAM_TITLE_UPDATED:
-    case ACE_EVENT_ANALOG_TIME_UPDATED:
-      return cc_agent_event_handler(path, event, length, payload);
-    case ACE_EVENT_ANALOG_EPG_DATA:
-      return edm_agent_update_xds(path, payload);
+    case ACE_EVENT_ANALOG_TIME_UPDATED: return cc_agent_event_handler(path, event, length, payload);
+    case ACE_EVENT_ANALOG_EPG_DATA: return edm_agent_update_xds(path, payload);
     case ACE_EVENT_AVSM_VIDEO_PROPERTY_UPDATED:
       cc_agent_event_handler(path, event, length, payload);  // its result is dropped
       return streaming_agent_event_handler(path, event, length, payload);
     case ACE_EVENT_AVSM_PICTURE_READY:
     case ACE_EVENT_AVSM_NO_PICTURE:
     case ACE_EVENT_AVSM_VC_VIDEO_PROPERTY_UPDATED:
-    case ACE_EVENT_AVSM_AUDIO_PROPERTY_UPDATED:
-      return streaming_agent_event_handler(path, event, length, payload);
+    case ACE_EVENT_AVSM_AUDIO_PROPERTY_UPDATED: return streaming_agent_event_handler(path, event, length, payload);
     case ACE_EVENT_ANALOG_STATION_ID_UPDATED:
     case ACE_EVENT_CM_CHANNEL_ACQUIRED:
     case ACE_EVENT_CM_CHANNEL_SCAN_DONE:
@@ -245,8 +242,7 @@ int32_t qe_dispatch_event(int32_t path, uint32_t event, uint32_t length, void* p
     case ACE_EVENT_CM_CHANNEL_MAP_FULL:
     case ACE_EVENT_CM_AUTODETECT_FAILED:
     case ACE_EVENT_FDC_LOCK_ACQUIRED:
-    case ACE_EVENT_FDC_LOCK_LOST:
-      return channel_agent_event_handler(path, event, length, payload);
+    case ACE_EVENT_FDC_LOCK_LOST: return channel_agent_event_handler(path, event, length, payload);
     case ACE_EVENT_POD_MODULE_INSERTED:
     case ACE_EVENT_POD_MODULE_REMOVED:
     case ACE_EVENT_POD_MODULE_SCRAMBLE_STATUS:
@@ -261,8 +257,7 @@ int32_t qe_dispatch_event(int32_t path, uint32_t event, uint32_t length, void* p
     case ACE_EVENT_POD_MODULE_FORCE_TUNE_TO_FREQUENCY:
     case ACE_EVENT_POD_MODULE_FORCE_TUNE_TO_SOURCE_ID:
     case ACE_EVENT_POD_MODULE_HOMING_COMPLETED:
-    case ACE_EVENT_POD_MODULE_CRITICAL_ERROR:
-      return pod_agent_event_handler(path, event, length, payload);
+    case ACE_EVENT_POD_MODULE_CRITICAL_ERROR: return pod_agent_event_handler(path, event, length, payload);
     case ACE_EVENT_PSIP_CC_SERVICES_UPDATED:
       cc_agent_event_handler(path, event, length, payload);  // its result is dropped
       return psip_agent_event_handler(path, event, length, payload);
@@ -272,10 +267,8 @@ int32_t qe_dispatch_event(int32_t path, uint32_t event, uint32_t length, void* p
     case ACE_EVENT_PSIP_EMERGENCY_ALERT:
     case ACE_EVENT_PSIP_RRT_UPDATED:
     case ACE_EVENT_PSIP_SWITCHING_SOURCES:
-    case ACE_EVENT_PSIP_ANALOG_CHANNEL_MAP_UPDATED:
-      return psip_agent_event_handler(path, event, length, payload);
-    case ACE_EVENT_EDM_GUIDE_UPDATED:
-      return edm_agent_event_handler(path, length, payload);
+    case ACE_EVENT_PSIP_ANALOG_CHANNEL_MAP_UPDATED: return psip_agent_event_handler(path, event, length, payload);
+    case ACE_EVENT_EDM_GUIDE_UPDATED: return edm_agent_event_handler(path, length, payload);
     default:
       // 0, 24, 25, 33, 34, 40, 49 and 50: nobody's.
       return 0;
@@ -290,12 +283,9 @@ const char* qe_event_name(uint32_t event) { return event <= ACE_EVENT_MAX ? kAce
 
 const char* qe_path_name(int32_t path) {
   switch (path) {
-    case APP_MAIN:
-      return "Main";
-    case APP_PIPPOP:
-      return "Pip";
-    default:
-      return "None";
+    case APP_MAIN: return "Main";
+    case APP_PIPPOP: return "Pip";
+    default: return "None";
   }
 }
 

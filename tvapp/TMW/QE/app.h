@@ -23,9 +23,7 @@ inline constexpr int32_t APP_PATHS = 2;
 
 // A path's application handle: the middleware's module id 14 with the path
 // as instance (0x000E, 0x010E). It names the path's engine event queue.
-constexpr uint32_t qe_app_handle(int32_t path) {
-  return ACE_MAKE_HANDLE(ACE_MODULE_TMW, static_cast<uint32_t>(path));
-}
+constexpr uint32_t qe_app_handle(int32_t path) { return ACE_MAKE_HANDLE(ACE_MODULE_TMW, static_cast<uint32_t>(path)); }
 
 // What the engine answers when an OS object fails it.
 inline constexpr int32_t QE_ERROR_OS = -65536;
@@ -49,10 +47,10 @@ int32_t tmw_terminate();
 
 // A path's worker record.
 struct QeWorkerRecord {
-  VyrCoreQueue* queueID;   // the OS queue behind the path's event queue
-  VyrCore_TaskId thread;   // the worker
-  uint32_t running;        // 1 while the worker runs
-  uint32_t preShutdown;    // 1 after Pre Shutdown: events are emptied, not dispatched
+  VyrCoreQueue* queueID;  // the OS queue behind the path's event queue
+  VyrCore_TaskId thread;  // the worker
+  uint32_t running;       // 1 while the worker runs
+  uint32_t preShutdown;   // 1 after Pre Shutdown: events are emptied, not dispatched
 };
 static_assert(sizeof(QeWorkerRecord) == 16, "four words");
 

@@ -41,7 +41,7 @@ using qetest::eventually;
 using qetest::recorded;
 
 constexpr uint64_t kMs = 1000000;
-constexpr uint32_t kMain = qe_app_handle(APP_MAIN);  // 0x000E
+constexpr uint32_t kMain = qe_app_handle(APP_MAIN);   // 0x000E
 constexpr uint32_t kPip = qe_app_handle(APP_PIPPOP);  // 0x010E
 
 // One machine, on the manual clock, for the whole binary: the engine's
@@ -56,10 +56,9 @@ class MachineEnvironment : public ostest::MachineEnvironment {
 
 bool asleep_on_event(uint32_t event) { return lld_event_table()[event - 1].wq.sleepers == 1; }
 
-const std::vector<std::string> kHandlers = {"cc_agent_event_handler",    "channel_agent_event_handler",
-                                            "edm_agent_update_xds",      "streaming_agent_event_handler",
-                                            "pod_agent_event_handler",   "psip_agent_event_handler",
-                                            "edm_agent_event_handler"};
+const std::vector<std::string> kHandlers = {
+    "cc_agent_event_handler",  "channel_agent_event_handler", "edm_agent_update_xds",   "streaming_agent_event_handler",
+    "pod_agent_event_handler", "psip_agent_event_handler",    "edm_agent_event_handler"};
 
 class Engine : public ::testing::Test {
  protected:
@@ -217,8 +216,7 @@ TEST_F(Engine, EveryIdReachesItsAgentsWithThePathLengthAndPayload) {
     steps::answer("psip_agent_event_handler", 41);
     const std::vector<std::string> route = expected_route(id);
     const bool psip = !route.empty() && route.back() == "psip_agent_event_handler";
-    EXPECT_EQ(qe_dispatch_event(APP_PIPPOP, id, sizeof payload, payload), psip ? 41 : 0)
-        << "the last handler's result";
+    EXPECT_EQ(qe_dispatch_event(APP_PIPPOP, id, sizeof payload, payload), psip ? 41 : 0) << "the last handler's result";
     ASSERT_EQ(recorded(), route);
     const uint32_t words = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload));
     for (const std::string& handler : route) {
@@ -252,9 +250,8 @@ TEST_F(Engine, VideoPropertiesAndCaptionServicesReachCaptionsFirstEvenWhenTheyFa
   post(kPip, ACE_EVENT_AVSM_VIDEO_PROPERTY_UPDATED, 56);
   post(kPip, ACE_EVENT_PSIP_CC_SERVICES_UPDATED, 12);
   ASSERT_TRUE(handled("psip_agent_event_handler"));
-  EXPECT_EQ(recorded(kHandlers),
-            (std::vector<std::string>{"cc_agent_event_handler", "streaming_agent_event_handler",
-                                      "cc_agent_event_handler", "psip_agent_event_handler"}));
+  EXPECT_EQ(recorded(kHandlers), (std::vector<std::string>{"cc_agent_event_handler", "streaming_agent_event_handler",
+                                                           "cc_agent_event_handler", "psip_agent_event_handler"}));
   EXPECT_EQ(qetest::last_words("streaming_agent_event_handler")[0], 1u) << "path 1";
   EXPECT_EQ(qetest::last_words("psip_agent_event_handler")[2], 12u);
   // The last payload is freed once its handler has returned.

@@ -76,9 +76,7 @@ VYR_STANDIN(int32_t, BCM_GetInputConfig, (int32_t source, uint32_t index, InputC
   return steps::step_or(known ? BCM_SUCCESS : BCM_ERR_INVALID, "BCM_GetInputConfig", source, index, config);
 }
 
-VYR_STANDIN(int32_t, BCM_SetSource, (int32_t board_path, int32_t source)) {
-  return steps::step("BCM_SetSource", board_path, source);
-}
+VYR_STANDIN(int32_t, BCM_SetSource, (int32_t board_path, int32_t source)) { return steps::step("BCM_SetSource", board_path, source); }
 
 VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfig* config)) {
   steps::clear_outputs(config);

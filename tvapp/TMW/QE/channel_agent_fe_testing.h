@@ -29,7 +29,6 @@ namespace chfe {
 
 using qetest::eventually;
 
-
 // The test stream as an 8-VSB source at 57 MHz in the RF environment.
 inline chip::rf::RfSource test_stream() {
   chip::rf::RfSource s{};

@@ -18,7 +18,8 @@ VYR_STANDIN(int32_t, channel_agent_init, (const uint32_t* handles)) { return ste
 
 VYR_STANDIN(int32_t, channel_agent_terminate, ()) { return step("channel_agent_terminate"); }
 
-VYR_STANDIN(int32_t, channel_agent_event_handler, (int32_t path, uint32_t event, uint32_t length, const void* payload)) {
+VYR_STANDIN(int32_t, channel_agent_event_handler,
+            (int32_t path, uint32_t event, uint32_t length, const void* payload)) {
   return step("channel_agent_event_handler", path, event, length, payload);
 }
 
@@ -45,13 +46,12 @@ VYR_STANDIN(int32_t, channel_agent_is_digital, (int32_t path, int32_t major, int
 
 // The tune, stop, state, rating, blocking and monitor entries that the
 // middleware API, the streaming agent and the event database's agent call.
-VYR_STANDIN(int32_t, channel_agent_tune, (int32_t path, int32_t major, int32_t minor, int32_t temporary, int32_t force)) {
+VYR_STANDIN(int32_t, channel_agent_tune,
+            (int32_t path, int32_t major, int32_t minor, int32_t temporary, int32_t force)) {
   return step("channel_agent_tune", path, major, minor, temporary, force);
 }
 VYR_STANDIN(int32_t, channel_agent_stop, (int32_t path)) { return step("channel_agent_stop", path); }
-VYR_STANDIN(int32_t, channel_agent_rating, (int32_t path, int32_t allowed)) {
-  return step("channel_agent_rating", path, allowed);
-}
+VYR_STANDIN(int32_t, channel_agent_rating, (int32_t path, int32_t allowed)) { return step("channel_agent_rating", path, allowed); }
 VYR_STANDIN(int32_t, channel_agent_is_analog, (int32_t path, int32_t major, int32_t minor, int32_t* analog)) {
   clear_outputs(analog);
   return step("channel_agent_is_analog", path, major, minor, analog);
@@ -72,17 +72,16 @@ VYR_STANDIN(int32_t, channel_agent_set_monitor_mode, (int32_t path, uint32_t mod
 }
 VYR_STANDIN(void, channel_agent_note_key_activity, ()) { step("channel_agent_note_key_activity"); }
 // The records are the caller's: their words are recorded.
-VYR_STANDIN(int32_t, channel_agent_store_channel_data, (int32_t path, int32_t major, int32_t minor,
-    const uint32_t pids[3], uint32_t video_kind, uint32_t audio_kind, uint32_t audio_index)) {
+VYR_STANDIN(int32_t, channel_agent_store_channel_data,
+            (int32_t path, int32_t major, int32_t minor, const uint32_t pids[3], uint32_t video_kind,
+             uint32_t audio_kind, uint32_t audio_index)) {
   const uint32_t audio = pids ? pids[0] : 0, video = pids ? pids[1] : 0, pcr = pids ? pids[2] : 0;
   return step("channel_agent_store_channel_data", path, major, minor, audio, video, pcr, video_kind, audio_kind,
               audio_index);
 }
-VYR_STANDIN(int32_t, channel_agent_store_resolution, (int32_t path, int32_t major, int32_t minor, uint32_t width,
-    uint32_t height, int32_t interlaced)) {
+VYR_STANDIN(int32_t, channel_agent_store_resolution,
+            (int32_t path, int32_t major, int32_t minor, uint32_t width, uint32_t height, int32_t interlaced)) {
   return step("channel_agent_store_resolution", path, major, minor, width, height, interlaced);
 }
 
-VYR_STANDIN(void, qe_process_acquiring_event, (int32_t path, int32_t event)) {
-  step("qe_process_acquiring_event", path, event);
-}
+VYR_STANDIN(void, qe_process_acquiring_event, (int32_t path, int32_t event)) { step("qe_process_acquiring_event", path, event); }

@@ -81,7 +81,7 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   ASSERT_EQ(channel_agent_standby(0), 0);
   const int32_t no_card = 0;
   nvs_agent_set_item(0x000E, 21, &no_card);
-  set_pump_step(1000000);  // the multiplex's tables arrive while the stream plays
+  set_pump_step(1000000);                                  // the multiplex's tables arrive while the stream plays
   ASSERT_EQ(channel_agent_medium_scan(0, 0, 1, 1, 1), 0);  // antenna, the half cleared, every kind
   tmw_api_unlock();
 
@@ -177,8 +177,8 @@ TEST_F(ChannelChange, TheScannedMapsTenOneIsTunedAcquiredLostAndAcquiredAgain) {
   // its picture when the channel is acquired).
   ASSERT_TRUE(steps::last("AVSM_SetChannel", &set));
   const uint32_t last_transaction = set.words[1];
-  ASSERT_TRUE(eventually([&] { return !dstest::posts().empty() && dstest::posts().back().transaction == last_transaction; },
-                         120000));
+  ASSERT_TRUE(eventually(
+      [&] { return !dstest::posts().empty() && dstest::posts().back().transaction == last_transaction; }, 120000));
   const std::vector<dstest::Post> again = dstest::posts();
   EXPECT_LE(again.size(), steps::count("AVSM_SetChannel")) << "at most one post a call";
   ASSERT_GE(again.size(), 2u);

@@ -28,11 +28,11 @@
 
 namespace {
 
-constexpr uint32_t kFifoName = 90;         // the video FIFO's stream-interface name
+constexpr uint32_t kFifoName = 90;  // the video FIFO's stream-interface name
 constexpr uint32_t kFifoBytes = 1u << 20;
 constexpr uint64_t kRefreshNs = 16683333;  // 59.94 Hz
 constexpr uint32_t kVdcName = 0;
-constexpr int32_t kStopTimeoutMs = 5000;           // decoder instance 0: physical 0, virtual 0
+constexpr int32_t kStopTimeoutMs = 5000;  // decoder instance 0: physical 0, virtual 0
 
 struct Path {
   std::mutex lock;
@@ -238,4 +238,3 @@ std::vector<Post> posts() {
 }
 
 }  // namespace dstest
-

@@ -16,9 +16,7 @@ VYR_STANDIN(int32_t, edm_agent_handle_to_path, (uint32_t handle, int32_t* row, u
   steps::clear_outputs(row);
   return steps::step("edm_agent_handle_to_path", handle, row, which);
 }
-VYR_STANDIN(uint32_t, edm_agent_get_handle, (int32_t row)) {
-  return static_cast<uint32_t>(steps::step("edm_agent_get_handle", row));
-}
+VYR_STANDIN(uint32_t, edm_agent_get_handle, (int32_t row)) { return static_cast<uint32_t>(steps::step("edm_agent_get_handle", row)); }
 VYR_STANDIN(int32_t, edm_agent_update_xds, (int32_t path, const void* payload)) {
   return steps::step("edm_agent_update_xds", path, payload);
 }

@@ -47,15 +47,15 @@ VYR_STANDIN(void, standby_agent_HostForget, ()) {
 
 // ---- PSIP agent -------------------------------------------------------------------------------
 
-VYR_STANDIN(int32_t, psip_agent_init, (uint32_t handle)) { return step("psip_agent_init", handle); }
+VYR_STANDIN(int32_t, psip_agent_init, (uint32_t handle)) {
+  return step("psip_agent_init", handle);
+}
 VYR_STANDIN(int32_t, psip_agent_terminate, ()) { return step("psip_agent_terminate"); }
 VYR_STANDIN(int32_t, psip_agent_standby, (int32_t enable)) { return step("psip_agent_standby", enable); }
 VYR_STANDIN(int32_t, psip_agent_event_handler, (int32_t path, uint32_t event, uint32_t length, const void* payload)) {
   return step("psip_agent_event_handler", path, event, length, payload);
 }
-VYR_STANDIN(uint32_t, psip_agent_get_handle, (int32_t row)) {
-  return static_cast<uint32_t>(step("psip_agent_get_handle", row));
-}
+VYR_STANDIN(uint32_t, psip_agent_get_handle, (int32_t row)) { return static_cast<uint32_t>(step("psip_agent_get_handle", row)); }
 VYR_STANDIN(int32_t, psip_agent_handle_to_path, (uint32_t handle, int32_t* row, uint32_t which)) {
   clear_outputs(row);
   return step("psip_agent_handle_to_path", handle, row, which);
@@ -72,7 +72,8 @@ VYR_STANDIN(int32_t, psip_agent_get_event_info, (int32_t path, TMW_EVENT_INFO** 
 }
 VYR_STANDIN(int32_t, psip_agent_stop, (int32_t path, uint32_t value)) { return step("psip_agent_stop", path, value); }
 VYR_STANDIN(void, psip_agent_swap_paths, ()) { step("psip_agent_swap_paths"); }
-VYR_STANDIN(int32_t, psip_agent_set_current_channel, (int32_t path, uint32_t transaction, int32_t major, int32_t minor)) {
+VYR_STANDIN(int32_t, psip_agent_set_current_channel,
+            (int32_t path, uint32_t transaction, int32_t major, int32_t minor)) {
   return step("psip_agent_set_current_channel", path, transaction, major, minor);
 }
 VYR_STANDIN(int32_t, psip_agent_alert_active, (int32_t path)) { return step("psip_agent_alert_active", path); }
@@ -80,15 +81,15 @@ VYR_STANDIN(int32_t, psip_agent_pod_inserted, ()) { return step("psip_agent_pod_
 
 // ---- CableCARD agent ----------------------------------------------------------------------------
 
-VYR_STANDIN(int32_t, pod_agent_init, (uint32_t handle)) { return step("pod_agent_init", handle); }
+VYR_STANDIN(int32_t, pod_agent_init, (uint32_t handle)) {
+  return step("pod_agent_init", handle);
+}
 VYR_STANDIN(int32_t, pod_agent_terminate, ()) { return step("pod_agent_terminate"); }
 VYR_STANDIN(int32_t, pod_agent_standby, (int32_t enable)) { return step("pod_agent_standby", enable); }
 VYR_STANDIN(int32_t, pod_agent_event_handler, (int32_t path, uint32_t event, uint32_t length, const void* payload)) {
   return step("pod_agent_event_handler", path, event, length, payload);
 }
-VYR_STANDIN(uint32_t, pod_agent_get_handle, (int32_t row)) {
-  return static_cast<uint32_t>(step("pod_agent_get_handle", row));
-}
+VYR_STANDIN(uint32_t, pod_agent_get_handle, (int32_t row)) { return static_cast<uint32_t>(step("pod_agent_get_handle", row)); }
 VYR_STANDIN(int32_t, pod_agent_handle_to_path, (uint32_t handle, int32_t* row, uint32_t which)) {
   clear_outputs(row);
   return step("pod_agent_handle_to_path", handle, row, which);

@@ -30,9 +30,7 @@ VYR_STANDIN(int32_t, cc_agent_get_current_decode_mode, (int32_t path, uint32_t* 
   clear_outputs(mode);
   return step("cc_agent_get_current_decode_mode", path, mode);
 }
-VYR_STANDIN(int32_t, cc_agent_set_decode_mode, (int32_t path, uint32_t mode)) {
-  return step("cc_agent_set_decode_mode", path, mode);
-}
+VYR_STANDIN(int32_t, cc_agent_set_decode_mode, (int32_t path, uint32_t mode)) { return step("cc_agent_set_decode_mode", path, mode); }
 VYR_STANDIN(int32_t, cc_agent_update_render_state, (int32_t path, uint32_t mode)) {
   return step("cc_agent_update_render_state", path, mode);
 }
@@ -68,7 +66,8 @@ VYR_STANDIN(int32_t, psip_agent_get_us_tv_rating, (uint32_t level, uint32_t mask
   clear_outputs(blocked);
   return step("psip_agent_get_us_tv_rating", level, mask, blocked);
 }
-VYR_STANDIN(int32_t, psip_agent_set_us_tv_youth_rating, (uint32_t level, uint32_t mask, int32_t block, int32_t cascade)) {
+VYR_STANDIN(int32_t, psip_agent_set_us_tv_youth_rating,
+            (uint32_t level, uint32_t mask, int32_t block, int32_t cascade)) {
   return step("psip_agent_set_us_tv_youth_rating", level, mask, block, cascade);
 }
 VYR_STANDIN(int32_t, psip_agent_get_us_tv_youth_rating, (uint32_t level, uint32_t mask, int32_t* blocked)) {
@@ -99,24 +98,24 @@ VYR_STANDIN(int32_t, psip_agent_get_rrt_info, (uint32_t region, char* name, uint
   clear_outputs(dimensions, version);
   return step("psip_agent_get_rrt_info", region, name, dimensions, version);
 }
-VYR_STANDIN(int32_t, psip_agent_get_rrt_dimension, (uint32_t region, uint32_t dimension, char* name, int32_t* graduated,
-    uint32_t* levels)) {
+VYR_STANDIN(int32_t, psip_agent_get_rrt_dimension,
+            (uint32_t region, uint32_t dimension, char* name, int32_t* graduated, uint32_t* levels)) {
   clear_buffer(name, PSIP_RRT_DIMENSION_NAME_BYTES);
   clear_outputs(graduated, levels);
   return step("psip_agent_get_rrt_dimension", region, dimension, name, graduated, levels);
 }
-VYR_STANDIN(int32_t, psip_agent_get_rrt_level_text, (uint32_t region, uint32_t dimension, uint32_t level,
-    char* abbreviation, char* text)) {
+VYR_STANDIN(int32_t, psip_agent_get_rrt_level_text,
+            (uint32_t region, uint32_t dimension, uint32_t level, char* abbreviation, char* text)) {
   clear_buffer(abbreviation, PSIP_RRT_ABBREVIATION_BYTES);
   clear_buffer(text, PSIP_RRT_LEVEL_TEXT_BYTES);
   return step("psip_agent_get_rrt_level_text", region, dimension, level, abbreviation, text);
 }
-VYR_STANDIN(int32_t, psip_agent_set_rrt_level_block, (uint32_t region, uint32_t dimension, uint32_t level,
-    int32_t block, int32_t cascade)) {
+VYR_STANDIN(int32_t, psip_agent_set_rrt_level_block,
+            (uint32_t region, uint32_t dimension, uint32_t level, int32_t block, int32_t cascade)) {
   return step("psip_agent_set_rrt_level_block", region, dimension, level, block, cascade);
 }
-VYR_STANDIN(int32_t, psip_agent_get_rrt_level_block, (uint32_t region, uint32_t dimension, uint32_t level,
-    int32_t* block)) {
+VYR_STANDIN(int32_t, psip_agent_get_rrt_level_block,
+            (uint32_t region, uint32_t dimension, uint32_t level, int32_t* block)) {
   clear_outputs(block);
   return step("psip_agent_get_rrt_level_block", region, dimension, level, block);
 }
@@ -124,7 +123,8 @@ VYR_STANDIN(int32_t, psip_agent_get_rrt_level_block, (uint32_t region, uint32_t 
 VYR_STANDIN(int32_t, psip_agent_set_rrt_language, (const char* language)) {
   uint32_t word = 0;
   if (language) {
-    for (uint32_t i = 0; i < 4 && language[i]; ++i) word |= static_cast<uint32_t>(static_cast<uint8_t>(language[i])) << (8 * i);
+    for (uint32_t i = 0; i < 4 && language[i]; ++i)
+      word |= static_cast<uint32_t>(static_cast<uint8_t>(language[i])) << (8 * i);
   }
   return step("psip_agent_set_rrt_language", word);
 }

@@ -16,13 +16,9 @@ VYR_STANDIN(int32_t, channel_agent_get_lock_mode, (int32_t path, int32_t* enable
   return 0;
 }
 
-VYR_STANDIN(int32_t, channel_agent_recheck_rating, (int32_t path)) {
-  return steps::step("channel_agent_recheck_rating", path);
-}
+VYR_STANDIN(int32_t, channel_agent_recheck_rating, (int32_t path)) { return steps::step("channel_agent_recheck_rating", path); }
 
-VYR_STANDIN(int32_t, source_agent_is_tuner_source, (int32_t path)) {
-  return steps::step("source_agent_is_tuner_source", path);
-}
+VYR_STANDIN(int32_t, source_agent_is_tuner_source, (int32_t path)) { return steps::step("source_agent_is_tuner_source", path); }
 
 VYR_STANDIN(int32_t, tmw_is_tuner_path, (int32_t path)) { return steps::step("tmw_is_tuner_path", path); }
 

@@ -85,7 +85,8 @@ VYR_STANDIN(int32_t, PSIP_GetEventRatings, (uint32_t handle, uint8_t* count, voi
   block->major = block->minor = 0;
   block->count = n;
   block->entries = n ? reinterpret_cast<EDM_RATING*>(block + 1) : nullptr;
-  for (uint32_t i = 0; i < n; ++i) block->entries[i] = {g_ratings[i].region, g_ratings[i].dimension, g_ratings[i].value};
+  for (uint32_t i = 0; i < n; ++i)
+    block->entries[i] = {g_ratings[i].region, g_ratings[i].dimension, g_ratings[i].value};
   if (count) *count = static_cast<uint8_t>(n);
   if (record) {
     *record = block;

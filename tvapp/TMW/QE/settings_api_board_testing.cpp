@@ -87,12 +87,8 @@ VYR_STANDIN(int32_t, BCM_GetDPMS, (uint32_t* on)) {
   return r;
 }
 VYR_STANDIN(int32_t, BCM_ResetStoredProperties, ()) { return step("BCM_ResetStoredProperties"); }
-VYR_STANDIN(int32_t, BCM_ResetPathVideoPresetProperties, (uint32_t path)) {
-  return step("BCM_ResetPathVideoPresetProperties", path);
-}
-VYR_STANDIN(int32_t, BCM_ResetPathAudioPresetProperties, (uint32_t path)) {
-  return step("BCM_ResetPathAudioPresetProperties", path);
-}
+VYR_STANDIN(int32_t, BCM_ResetPathVideoPresetProperties, (uint32_t path)) { return step("BCM_ResetPathVideoPresetProperties", path); }
+VYR_STANDIN(int32_t, BCM_ResetPathAudioPresetProperties, (uint32_t path)) { return step("BCM_ResetPathAudioPresetProperties", path); }
 VYR_STANDIN(int32_t, BCM_ResetPathVideoProperties, (uint32_t path)) { return step("BCM_ResetPathVideoProperties", path); }
 VYR_STANDIN(int32_t, BCM_ResetPathAudioProperties, (uint32_t path)) { return step("BCM_ResetPathAudioProperties", path); }
 VYR_STANDIN(int32_t, BCM_GetAdcCalibration, (uint32_t slot, int32_t* record)) {
@@ -111,8 +107,8 @@ VYR_STANDIN(int32_t, BCM_SetWhiteBalance, (const int32_t* record)) {
   std::memcpy(g_white_balance, record, sizeof g_white_balance);
   return step("BCM_SetWhiteBalance", record);
 }
-VYR_STANDIN(int32_t, BCM_FactoryReply, (uint32_t origin, const BcmFactoryCommand* record, uint32_t success,
-    uint32_t other)) {
+VYR_STANDIN(int32_t, BCM_FactoryReply,
+            (uint32_t origin, const BcmFactoryCommand* record, uint32_t success, uint32_t other)) {
   if (record) g_reply = *record;
   return step("BCM_FactoryReply", origin, record, success, other);
 }
@@ -135,9 +131,7 @@ VYR_STANDIN(int32_t, streaming_agent_set_balance, (int32_t v)) { return step("st
 VYR_STANDIN(int32_t, streaming_agent_set_treble, (int32_t v)) { return step("streaming_agent_set_treble", v); }
 VYR_STANDIN(int32_t, streaming_agent_set_bass, (int32_t v)) { return step("streaming_agent_set_bass", v); }
 VYR_STANDIN(int32_t, streaming_agent_get_sound_preset, ()) { return step("streaming_agent_get_sound_preset"); }
-VYR_STANDIN(int32_t, streaming_agent_set_volume_levelling, (int32_t on)) {
-  return step("streaming_agent_set_volume_levelling", on);
-}
+VYR_STANDIN(int32_t, streaming_agent_set_volume_levelling, (int32_t on)) { return step("streaming_agent_set_volume_levelling", on); }
 VYR_STANDIN(int32_t, streaming_agent_set_spdif_mode, (int32_t path, uint32_t format)) {
   return step("streaming_agent_set_spdif_mode", path, format);
 }
@@ -148,12 +142,8 @@ VYR_STANDIN(int32_t, streaming_agent_set_scaling, (int32_t path, uint32_t mode, 
 VYR_STANDIN(int32_t, streaming_agent_get_scaling, (int32_t path, uint32_t* mode)) {
   return step("streaming_agent_get_scaling", path, mode);
 }
-VYR_STANDIN(int32_t, streaming_agent_is_pip_active, ()) {
-  return step_or(g_pip_active, "streaming_agent_is_pip_active");
-}
-VYR_STANDIN(int32_t, streaming_agent_apply_vga_offset, (int32_t path)) {
-  return step("streaming_agent_apply_vga_offset", path);
-}
+VYR_STANDIN(int32_t, streaming_agent_is_pip_active, ()) { return step_or(g_pip_active, "streaming_agent_is_pip_active"); }
+VYR_STANDIN(int32_t, streaming_agent_apply_vga_offset, (int32_t path)) { return step("streaming_agent_apply_vga_offset", path); }
 VYR_STANDIN(void, streaming_agent_auto_sync_vga, (int32_t path)) { step("streaming_agent_auto_sync_vga", path); }
 VYR_STANDIN(int32_t, stream_agent_get_video_output_props, (TMW_VIDEO_OUTPUT_PROPERTIES* properties)) {
   return step("stream_agent_get_video_output_props", properties);
@@ -167,9 +157,7 @@ VYR_STANDIN(int32_t, streaming_agent_set_dual_window_option, (uint32_t mode)) {
   return step("streaming_agent_set_dual_window_option", mode);
 }
 VYR_STANDIN(int32_t, streaming_agent_reset_windows, ()) { return step("streaming_agent_reset_windows"); }
-VYR_STANDIN(int32_t, streaming_agent_set_pip_position, (uint32_t corner)) {
-  return step("streaming_agent_set_pip_position", corner);
-}
+VYR_STANDIN(int32_t, streaming_agent_set_pip_position, (uint32_t corner)) { return step("streaming_agent_set_pip_position", corner); }
 VYR_STANDIN(int32_t, streaming_agent_set_pip_size, (uint32_t size)) { return step("streaming_agent_set_pip_size", size); }
 
 // ---- Source agent, profile and the reset's other agents --------------------------------------

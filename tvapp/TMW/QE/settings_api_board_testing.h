@@ -4,9 +4,9 @@
 // calibration, reset, reply and transmitter entries, of the streaming
 // agent's sound, picture and window entries, and of the source, profile,
 // channel, guide, composition and settings-block operations the reset
-// calls, and of the two source entries the factory commands ask. Each records its call as a step under the entry's name and
-// answers what a test scripts; the path properties, the calibration
-// records and the paths' source types are tables a test fills.
+// calls, and of the two source entries the factory commands ask. Each records its call as a step under the entry's name
+// and answers what a test scripts; the path properties, the calibration records and the paths' source types are tables
+// a test fills.
 #pragma once
 
 #include <cstdint>

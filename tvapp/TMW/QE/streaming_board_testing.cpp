@@ -92,9 +92,7 @@ VYR_STANDIN(int32_t, BCM_UnmuteDestination, (uint32_t path, uint32_t destination
   return steps::step("BCM_UnmuteDestination", path, destinations);
 }
 
-VYR_STANDIN(int32_t, BCM_ApplyPathProperties, (uint32_t path)) {
-  return steps::step("BCM_ApplyPathProperties", path);
-}
+VYR_STANDIN(int32_t, BCM_ApplyPathProperties, (uint32_t path)) { return steps::step("BCM_ApplyPathProperties", path); }
 
 VYR_STANDIN(int32_t, BCM_ApplyPathPropertiesAVOption, (uint32_t video_path, uint32_t audio_path)) {
   return steps::step("BCM_ApplyPathPropertiesAVOption", video_path, audio_path);
@@ -111,9 +109,7 @@ VYR_STANDIN(int32_t, BCM_GetPathProperty, (uint32_t path, uint32_t id, int32_t* 
   return steps::step_or(known ? BCM_SUCCESS : BCM_ERR_INVALID, "BCM_GetPathProperty", path, id, value);
 }
 
-VYR_STANDIN(int32_t, BCM_ApplyPathProperty, (uint32_t path, uint32_t id)) {
-  return steps::step("BCM_ApplyPathProperty", path, id);
-}
+VYR_STANDIN(int32_t, BCM_ApplyPathProperty, (uint32_t path, uint32_t id)) { return steps::step("BCM_ApplyPathProperty", path, id); }
 
 VYR_STANDIN(int32_t, BCM_GetInputVideoSignalInfo, (int32_t board_path, VideoSignalInfo* info)) {
   steps::clear_outputs(info);

@@ -16,8 +16,8 @@ VYR_STANDIN(int32_t, streaming_agent_terminate, ()) { return step("streaming_age
 VYR_STANDIN(uint32_t, streaming_agent_get_handle, (int32_t path)) {
   return static_cast<uint32_t>(step("streaming_agent_get_handle", path));
 }
-VYR_STANDIN(int32_t, streaming_agent_event_handler, (int32_t path, uint32_t event, uint32_t length,
-    const void* payload)) {
+VYR_STANDIN(int32_t, streaming_agent_event_handler,
+            (int32_t path, uint32_t event, uint32_t length, const void* payload)) {
   return step("streaming_agent_event_handler", path, event, length, payload);
 }
 VYR_STANDIN(int32_t, streaming_agent_configure_path, (int32_t path, uint32_t vcbus)) {
@@ -27,15 +27,13 @@ VYR_STANDIN(int32_t, streaming_agent_handle_to_path, (uint32_t handle, int32_t* 
   clear_outputs(path);
   return step("streaming_agent_handle_to_path", handle, path);
 }
-VYR_STANDIN(int32_t, streaming_agent_set_input_path, (int32_t path)) {
-  return step("streaming_agent_set_input_path", path);
-}
+VYR_STANDIN(int32_t, streaming_agent_set_input_path, (int32_t path)) { return step("streaming_agent_set_input_path", path); }
 VYR_STANDIN(int32_t, streaming_agent_get_window_rect, (int32_t path, uint32_t window, HWL_RECT* rect)) {
   clear_outputs(rect);
   return step("streaming_agent_get_window_rect", path, window, rect);
 }
-VYR_STANDIN(int32_t, streaming_agent_reconfigure_path, (int32_t path, int32_t source, const InputConfig* config,
-    uint32_t destinations, int32_t hybrid_mode)) {
+VYR_STANDIN(int32_t, streaming_agent_reconfigure_path,
+            (int32_t path, int32_t source, const InputConfig* config, uint32_t destinations, int32_t hybrid_mode)) {
   return step("streaming_agent_reconfigure_path", path, source, config, destinations, hybrid_mode);
 }
 VYR_STANDIN(int32_t, streaming_agent_get_destination_window, (int32_t path, uint32_t window, HWL_RECT* rect)) {

@@ -7,6 +7,4 @@
 
 using steps::step;
 
-VYR_STANDIN(int32_t, streaming_agent_configure_output, (int32_t path)) {
-  return step("streaming_agent_configure_output", path);
-}
+VYR_STANDIN(int32_t, streaming_agent_configure_output, (int32_t path)) { return step("streaming_agent_configure_output", path); }

@@ -17,7 +17,9 @@ using steps::step;
 
 // The stops, mutes and standby of the middleware API's path stop, standby
 // and board callbacks.
-VYR_STANDIN(int32_t, streaming_agent_stop, (int32_t path)) { return step("streaming_agent_stop", path); }
+VYR_STANDIN(int32_t, streaming_agent_stop, (int32_t path)) {
+  return step("streaming_agent_stop", path);
+}
 VYR_STANDIN(int32_t, streaming_agent_standby, (int32_t enable)) { return step("streaming_agent_standby", enable); }
 VYR_STANDIN(int32_t, streaming_agent_mute_audio, (int32_t path, uint32_t outputs, int32_t is_system, int32_t mute)) {
   return step("streaming_agent_mute_audio", path, outputs, is_system, mute);
@@ -29,22 +31,21 @@ VYR_STANDIN(void, streaming_agent_set_headphone, (int32_t inserted)) { step("str
 
 // What the channel agent asks of the streaming agent (records by value:
 // they are the caller's and gone by the time a test looks).
-VYR_STANDIN(int32_t, streaming_agent_start, (int32_t path)) { return step("streaming_agent_start", path); }
-VYR_STANDIN(int32_t, streaming_agent_set_channel, (int32_t path, int32_t major, int32_t minor,
-    const SiProgramRecord* pids)) {
+VYR_STANDIN(int32_t, streaming_agent_start, (int32_t path)) {
+  return step("streaming_agent_start", path);
+}
+VYR_STANDIN(int32_t, streaming_agent_set_channel,
+            (int32_t path, int32_t major, int32_t minor, const SiProgramRecord* pids)) {
   return step("streaming_agent_set_channel", path, major, minor, pids);
 }
 VYR_STANDIN(void, streaming_agent_YUV_auto_sync, (int32_t path)) { step("streaming_agent_YUV_auto_sync", path); }
 VYR_STANDIN(int32_t, streaming_agent_is_audio_only, (int32_t path)) { return step("streaming_agent_is_audio_only", path); }
-VYR_STANDIN(void, streaming_agent_set_btsc_mode, (int32_t path, uint32_t mode)) {
-  step("streaming_agent_set_btsc_mode", path, mode);
-}
+VYR_STANDIN(void, streaming_agent_set_btsc_mode, (int32_t path, uint32_t mode)) { step("streaming_agent_set_btsc_mode", path, mode); }
 VYR_STANDIN(int32_t, streaming_agent_get_audio_focus, ()) { return step("streaming_agent_get_audio_focus"); }
-VYR_STANDIN(int32_t, streaming_agent_is_pcr_on_audio, (int32_t path)) {
-  return step("streaming_agent_is_pcr_on_audio", path);
-}
-VYR_STANDIN(int32_t, streaming_agent_set_channel_pids, (int32_t path, int32_t major, int32_t minor,
-    const AceSelectedPids* pids, uint32_t video_kind, uint32_t audio_kind, uint32_t audio_index)) {
+VYR_STANDIN(int32_t, streaming_agent_is_pcr_on_audio, (int32_t path)) { return step("streaming_agent_is_pcr_on_audio", path); }
+VYR_STANDIN(int32_t, streaming_agent_set_channel_pids,
+            (int32_t path, int32_t major, int32_t minor, const AceSelectedPids* pids, uint32_t video_kind,
+             uint32_t audio_kind, uint32_t audio_index)) {
   return step("streaming_agent_set_channel_pids", path, major, minor, pids ? *pids : AceSelectedPids{}, video_kind,
               audio_kind, audio_index);
 }
@@ -53,7 +54,7 @@ VYR_STANDIN(int32_t, streaming_agent_get_audio_signal_info, (int32_t path, Audio
   clear_outputs(info);
   return step("streaming_agent_get_audio_signal_info", path, info);
 }
-VYR_STANDIN(int32_t, streaming_agent_set_channel_resolution, (int32_t path,
-    const StreamingChannelResolution* resolution)) {
+VYR_STANDIN(int32_t, streaming_agent_set_channel_resolution,
+            (int32_t path, const StreamingChannelResolution* resolution)) {
   return step("streaming_agent_set_channel_resolution", path, resolution ? *resolution : StreamingChannelResolution{});
 }

@@ -308,9 +308,22 @@ int32_t nvs_agent_tmw_default(uint32_t section) {
       break;
     }
     case 1: {
-      constexpr int32_t kWords23To39[] = {2,  0, 1,  1, 4, static_cast<int32_t>(0xFF000000), 4, 3, 7,
-                                          static_cast<int32_t>(0xFF000000), 4, static_cast<int32_t>(0xFF000000), 4,
-                                          static_cast<int32_t>(0xFF000000), 6, static_cast<int32_t>(0xFF000000),
+      constexpr int32_t kWords23To39[] = {2,
+                                          0,
+                                          1,
+                                          1,
+                                          4,
+                                          static_cast<int32_t>(0xFF000000),
+                                          4,
+                                          3,
+                                          7,
+                                          static_cast<int32_t>(0xFF000000),
+                                          4,
+                                          static_cast<int32_t>(0xFF000000),
+                                          4,
+                                          static_cast<int32_t>(0xFF000000),
+                                          6,
+                                          static_cast<int32_t>(0xFF000000),
                                           static_cast<int32_t>(0xFF000000)};
       static_assert(sizeof kWords23To39 / sizeof kWords23To39[0] == 17);
       for (uint32_t i = 0; i < 17; ++i) d.word(23 + i, kWords23To39[i], "nvs_agent_set_item( i, TMW_NVS_ITEM_CC )");
@@ -318,7 +331,8 @@ int32_t nvs_agent_tmw_default(uint32_t section) {
     }
     case 2: {
       constexpr int32_t kWords41To44[] = {2, 0, 1, 0};
-      for (uint32_t i = 0; i < 4; ++i) d.word(41 + i, kWords41To44[i], "nvs_agent_set_item( i, TMW_NVS_ITEM_41_TO_44 )");
+      for (uint32_t i = 0; i < 4; ++i)
+        d.word(41 + i, kWords41To44[i], "nvs_agent_set_item( i, TMW_NVS_ITEM_41_TO_44 )");
       if (d.result != 0) break;
       psip_agent_reset_ratings();
       const uint8_t ratings[128] = {};
@@ -344,8 +358,7 @@ int32_t nvs_agent_tmw_default(uint32_t section) {
       d.item(63, none, "nvs_agent_set_item( 63, TMW_NVS_ITEM_SCAN_CHANNEL )");
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return d.result;
 }

@@ -28,11 +28,13 @@ constexpr std::array<uint32_t, NVS_ITEM_COUNT> kNvsItemSizes = [] {
   sizes[59] = sizes[60] = sizes[63] = 8;
   return sizes;
 }();
-static_assert([] {
-  uint32_t sum = 0;
-  for (uint32_t s : kNvsItemSizes) sum += s;
-  return sum;
-}() == NVS_BLOCK_BYTES, "the items fill the block");
+static_assert(
+    [] {
+      uint32_t sum = 0;
+      for (uint32_t s : kNvsItemSizes) sum += s;
+      return sum;
+    }() == NVS_BLOCK_BYTES,
+    "the items fill the block");
 
 // Results of the block accesses.
 inline constexpr int32_t NVS_ERROR_NOT_REGISTERED = -65514;  // no block of that id
@@ -67,8 +69,8 @@ constexpr uint32_t nvs_item_section(uint32_t item) {
 
 // A registered block of the settings file.
 struct NvsBlockDescriptor {
-  char* name;     // heap copy
-  uint32_t id;    // from a counter that starts at 0
+  char* name;      // heap copy
+  uint32_t id;     // from a counter that starts at 0
   uint32_t Begin;  // file offset
   uint32_t Size;   // bytes
   NvsBlockDescriptor* next;

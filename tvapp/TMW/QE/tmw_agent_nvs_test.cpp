@@ -153,10 +153,10 @@ TEST_F(Settings, ANewFileIsDefaultedWholeFlushedAndItsCrcsAreCrcmods) {
 
 TEST_F(Settings, OneChangedByteOfItem30DefaultsSectionOneAlone) {
   ASSERT_EQ(start_defaulted(), 0);
-  set(5, 2);    // section 0
-  set(30, 5);   // section 1
+  set(5, 2);   // section 0
+  set(30, 5);  // section 1
   set(24, 1);
-  set(42, 7);   // section 2
+  set(42, 7);  // section 2
   set(57, 1);
   const int32_t wake[2] = {7, 1};
   nvs_agent_set_item(kHandle, 60, wake);  // section 3
@@ -209,6 +209,7 @@ TEST_F(Settings, EachWriteGoesThroughWithItsSectionsCrcAndFlush) {
     std::vector<uint32_t> offsets;  // of the writes, in order
     uint32_t flushes;
   };
+  // clang-format off
   const Case cases[] = {
       {57, {492, 84}, 1},   // outside section 0's range, yet its CRC
       {5, {20, 84}, 1},
@@ -218,6 +219,7 @@ TEST_F(Settings, EachWriteGoesThroughWithItsSectionsCrcAndFlush) {
       {22, {84}, 0},        // a CRC item itself: no section
       {15, {60}, 0},        // the empty item
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     nvstest::clear();
@@ -300,9 +302,11 @@ TEST_F(Settings, BlockChecksAndLookups) {
     bool data;
     int32_t result;
   };
+  // clang-format off
   const Case cases[] = {{0, 0, 648, true, 0},         {0, 640, 8, true, 0},        {3, 0, 4, true, NVS_ERROR_NOT_REGISTERED},
                         {0, 648, 0, true, NVS_ERROR_PAST_END}, {0, 640, 9, true, NVS_ERROR_RANGE},
                         {0, 0xFFFFFFF0u, 0x20, true, NVS_ERROR_PAST_END}, {0, 4, 4, false, NVS_ERROR_NULL}};
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(nvs_agent_validate_block(c.id, c.offset, c.size, c.data ? data : nullptr, &node), c.result)
         << c.id << " " << c.offset << " " << c.size;

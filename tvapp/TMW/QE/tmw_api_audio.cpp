@@ -271,8 +271,8 @@ int32_t TMW_GetCurrentAudioServiceInfo(int32_t window, TMW_CURRENT_AUDIO_SERVICE
   if (!program.pids) return TMW_INVALID_ARGUMENT;
   AceSelectedPids selected{};
   uint32_t video_kind = 0, audio_kind = 0, audio_index = 0;
-  if (const int32_t r = streaming_agent_select_pids(path, program.pids, &selected, &video_kind, &audio_kind,
-                                                    &audio_index)) {
+  if (const int32_t r =
+          streaming_agent_select_pids(path, program.pids, &selected, &video_kind, &audio_kind, &audio_index)) {
     return failed(r, __LINE__,
                   "streaming_agent_select_pids( focus, pids, &selectedPids, &selectedVideoType, &selectedAudioType, "
                   "&audioServiceIndex)");

@@ -223,8 +223,8 @@ TEST_F(AudioServices, CurrentServiceOfAnAnalogueChannel) {
     uint32_t mode, rate;
     uint32_t type, code;
   };
-  for (const Case& c : {Case{0, 1, 48000, 3, 0}, Case{0, 0, 32000, 4, 2}, Case{0, 2, 22050, 0, 3},
-                        Case{1, 1, 48000, 0, 3}}) {
+  for (const Case& c :
+       {Case{0, 1, 48000, 3, 0}, Case{0, 0, 32000, 4, 2}, Case{0, 2, 22050, 0, 3}, Case{1, 1, 48000, 0, 3}}) {
     steps::answer("streaming_agent_get_audio_focus", c.focus);
     AudioSignalInfo signal{};
     signal.PortMode = c.mode;

@@ -29,10 +29,12 @@ struct Preference {
   uint32_t module;
   uint32_t broadcast;
 };
+// clang-format off
 constexpr Preference kPreferences[] = {
     {27, 0, 4}, {28, 1, kBroadcastColor}, {29, 2, 4}, {30, 5, 3},  {31, 6, 7},  {36, 11, kBroadcastColor},
     {37, 12, 6}, {32, 7, kBroadcastColor}, {33, 8, 4}, {34, 9, kBroadcastColor}, {35, 10, 4},
 };
+// clang-format on
 constexpr uint32_t kPreferenceCount = sizeof kPreferences / sizeof kPreferences[0];
 static_assert(kPreferenceCount == 11);
 
@@ -66,8 +68,8 @@ int32_t ready_and_no_scan() {
 
 // The service the path decodes now: its type from the decode mode, its
 // number from the caption module.
-int32_t current_service(int32_t path, TMW_CAPTION_SERVICE* service, const char* mode_text,
-                        const char* basic_text, const char* advanced_text) {
+int32_t current_service(int32_t path, TMW_CAPTION_SERVICE* service, const char* mode_text, const char* basic_text,
+                        const char* advanced_text) {
   uint32_t mode = 0;
   int32_t r = cc_agent_get_current_decode_mode(path, &mode);
   if (r != 0) return failed(r, __LINE__, mode_text);
@@ -185,7 +187,8 @@ int32_t TMW_SetCaptionService(int32_t window, TMW_CAPTION_SERVICE service) {
   int32_t r = cc_agent_set_decode_mode(focus, service.Type);
   if (r != 0) return failed(r, __LINE__, "cc_agent_set_decode_mode( focus, CaptionService.Type )");
   r = APP_CC_SERVICE_SET(focus, service.Type != 0 ? 1 : 0, service.Number, 1);
-  if (r != 0) return failed(r, __LINE__, "APP_CC_SERVICE_SET(focus, digital708_analog608, CaptionService.Number, TRUE)");
+  if (r != 0)
+    return failed(r, __LINE__, "APP_CC_SERVICE_SET(focus, digital708_analog608, CaptionService.Number, TRUE)");
   return TMW_OK;
 }
 
@@ -219,10 +222,10 @@ int32_t TMW_GetCurrentCaptionServiceInfo(int32_t window, TMW_CAPTION_SERVICE_INF
   const int32_t focus = tmw_window_to_path(window);
   if (int32_t g = tmw_check_caption_source(focus)) return g;
   TMW_CAPTION_SERVICE service{};
-  const int32_t r = current_service(focus, &service,
-                                    "cc_agent_get_current_decode_mode(focus, (TMW_CAPTION_DECODE_MODE *)&CaptionService.Type)",
-                                    "APP_CC_SERVICE_GET(focus, FALSE, &CaptionService.Number, FALSE)",
-                                    "APP_CC_SERVICE_GET(focus, TRUE, &CaptionService.Number, FALSE)");
+  const int32_t r = current_service(
+      focus, &service, "cc_agent_get_current_decode_mode(focus, (TMW_CAPTION_DECODE_MODE *)&CaptionService.Type)",
+      "APP_CC_SERVICE_GET(focus, FALSE, &CaptionService.Number, FALSE)",
+      "APP_CC_SERVICE_GET(focus, TRUE, &CaptionService.Number, FALSE)");
   if (r != 0) return r;
   return lookup_service(focus, service, info);
 }

@@ -18,8 +18,8 @@ static_assert(sizeof(TMW_CAPTION_SERVICE) == 8);
 // What the broadcast announces about a caption service.
 struct TMW_CAPTION_SERVICE_INFO {
   uint32_t Type;
-  uint32_t Number;     // basic: 1 field 1, 3 field 2
-  char Language[4];    // three letters and a NUL
+  uint32_t Number;   // basic: 1 field 1, 3 field 2
+  char Language[4];  // three letters and a NUL
   uint32_t EasyReader;
   uint32_t WideAspectRatio;
 };

@@ -35,8 +35,7 @@ TEST_F(Guide, PreferredServicesTakeOnlyTheirNumbers) {
     bool advanced;
     uint32_t service;
     int32_t result;
-  } cases[] = {{false, 0, 2}, {false, 9, 2}, {false, 8, 0}, {false, 1, 0},
-               {true, 0, 2},  {true, 7, 2},  {true, 6, 0}};
+  } cases[] = {{false, 0, 2}, {false, 9, 2}, {false, 8, 0}, {false, 1, 0}, {true, 0, 2}, {true, 7, 2}, {true, 6, 0}};
   for (const auto& c : cases) {
     steps::clear();
     const int32_t r = c.advanced ? TMW_SetAdvancedCaptionService(c.service) : TMW_SetBasicCaptionService(c.service);

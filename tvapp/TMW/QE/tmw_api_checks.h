@@ -37,9 +37,7 @@ inline int32_t tmw_check_scan() { return tmw_scan_running() ? TMW_SCAN_RUNNING :
 inline int32_t tmw_check_scan_either_path() { return tmw_scan_running_on_tuner() ? TMW_SCAN_RUNNING : TMW_OK; }
 
 // 6 when the path shows the tuner and a scan runs.
-inline int32_t tmw_check_scan_on_path(int32_t path) {
-  return tmw_is_tuner_path(path) ? tmw_check_scan() : TMW_OK;
-}
+inline int32_t tmw_check_scan_on_path(int32_t path) { return tmw_is_tuner_path(path) ? tmw_check_scan() : TMW_OK; }
 
 // The source test of the caption entries: the tuner passes after the scan
 // guard, composite, S-Video and component inputs pass, anything else is 3.

@@ -215,8 +215,7 @@ int32_t TMW_LockSurface(int32_t window, PmcmSurface* surface, uint32_t lock_flag
   TmwApiLock lock;
   if (int32_t w = check_window(window, __LINE__)) return w;
   if (!surface || lock_flag > 1) return TMW_INVALID_ARGUMENT;
-  const int32_t r =
-      pmcm_agent_lock_surface(tmw_window_to_path(window), surface, static_cast<int32_t>(lock_flag));
+  const int32_t r = pmcm_agent_lock_surface(tmw_window_to_path(window), surface, static_cast<int32_t>(lock_flag));
   if (r != 0) return failed(r, __LINE__, "pmcm_agent_lock_surface( focus , pSurface , Lock )");
   return TMW_OK;
 }

@@ -17,7 +17,7 @@ using guidetest::Guide;
 using guidetest::Words;
 
 struct Event {
-  std::string title;        // as the database gives it (`with_nul`: plus its NUL)
+  std::string title;  // as the database gives it (`with_nul`: plus its NUL)
   std::string description;
   uint32_t duration;
   uint16_t captions;
@@ -171,7 +171,9 @@ TEST_F(Guide, TheGuideLanguageTakesThreeLettersAtMost) {
     const char* text;
     int32_t result;
     const char stored[4];
-  } cases[] = {{"spa", 0, {'s', 'p', 'a', 0}}, {"", 0, {0, 0, 0, 0}}, {"fr", 0, {'f', 'r', 0, 0}},
+  } cases[] = {{"spa", 0, {'s', 'p', 'a', 0}},
+               {"", 0, {0, 0, 0, 0}},
+               {"fr", 0, {'f', 'r', 0, 0}},
                {"engl", 2, {'f', 'r', 0, 0}}};
   for (const auto& c : cases) {
     EXPECT_EQ(TMW_SetEpgLanguage(c.text), c.result) << c.text;

@@ -161,10 +161,8 @@ int32_t set_balance(int32_t v) { return TMW_SetBalance(v); }
 int32_t execute(BcmFactoryCommand* c) {
   const int32_t v = c->value;
   switch (c->function) {
-    case 1:
-      return v >= 0 && v <= 5 ? TMW_SetVideoPreset(0, v) : TMW_NOT_AVAILABLE;
-    case 2:
-      return v >= 0 && v <= 6 ? TMW_SetViewMode(0, static_cast<uint32_t>(v)) : TMW_NOT_AVAILABLE;
+    case 1: return v >= 0 && v <= 5 ? TMW_SetVideoPreset(0, v) : TMW_NOT_AVAILABLE;
+    case 2: return v >= 0 && v <= 6 ? TMW_SetViewMode(0, static_cast<uint32_t>(v)) : TMW_NOT_AVAILABLE;
     case 3: {
       if (v < 0 || v > 9) return TMW_NOT_AVAILABLE;
       const int32_t r = TMW_SetSource(0, v);
@@ -178,70 +176,45 @@ int32_t execute(BcmFactoryCommand* c) {
       if (v < 0 || v > 2) return TMW_NOT_AVAILABLE;
       TMW_SetVideoPreset(0, kCalibrationPreset);
       return TMW_SetColorTemperature(v);
-    case 5:
-      return get_or_set_window<int32_t>(c, true, TMW_SetBrightness, TMW_GetBrightness);
-    case 6:
-      return get_or_set_window<int32_t>(c, true, TMW_SetContrast, TMW_GetContrast);
+    case 5: return get_or_set_window<int32_t>(c, true, TMW_SetBrightness, TMW_GetBrightness);
+    case 6: return get_or_set_window<int32_t>(c, true, TMW_SetContrast, TMW_GetContrast);
     case 7:
       if (c->set) {
         TMW_SetVideoPreset(0, kCalibrationPreset);
         return TMW_SetBacklight(v);
       }
       return get_or_set<int32_t>(c, TMW_SetBacklight, TMW_GetBacklight);
-    case 8:
-      return adc_element(c, c->selector);
-    case 9:
-      return adc_element(c, c->selector + 3);
-    case 10:
-      return get_or_set<int32_t>(c, set_balance, TMW_GetBalance);
-    case 11:
-      return get_or_set<int32_t>(c, set_volume, TMW_GetVolume);
-    case 12:
-      return get_or_set<uint32_t>(c, TMW_SetAutoVolumeLevel, TMW_GetAutoVolumeLevel);
-    case 13:
-      return white_balance_element(c, c->selector);
-    case 14:
-      return white_balance_element(c, c->selector + 3);
-    case 16:
-      return white_pattern(c);
-    case 17:
-      return TMW_AutoSyncVga();
+    case 8: return adc_element(c, c->selector);
+    case 9: return adc_element(c, c->selector + 3);
+    case 10: return get_or_set<int32_t>(c, set_balance, TMW_GetBalance);
+    case 11: return get_or_set<int32_t>(c, set_volume, TMW_GetVolume);
+    case 12: return get_or_set<uint32_t>(c, TMW_SetAutoVolumeLevel, TMW_GetAutoVolumeLevel);
+    case 13: return white_balance_element(c, c->selector);
+    case 14: return white_balance_element(c, c->selector + 3);
+    case 16: return white_pattern(c);
+    case 17: return TMW_AutoSyncVga();
     case 18:
       TMW_SetBacklight(50);
       TMW_SetColorTemperature(2);
       TMW_SetPathProperty(0, KOVA_PROP_RESERVED_53, 0);
       TMW_SetNoiseReduction(1);
       return TMW_SetVideoPreset(0, 0);
-    case 19:
-      TMW_SetProperty(3, 0);
-      return TMW_SetProperty(10, 0);
-    case 20:
-      return TMW_Standby();
-    case 22:
-      return TMW_SetMute(static_cast<uint32_t>(v));
-    case 23:
-      return TMW_SetProperty(8, v);
-    case 24:
-      return TMW_LoadChannelMap(static_cast<uint32_t>(v), static_cast<uint32_t>(c->set));
-    case 26:
-      tmw_post_event(0, TMW_EVENT_FACTORY_RESET, 0, nullptr);
-      return TMW_OK;
-    case 27:
-      return TMW_SetProperty(14, v);
-    case 29:
-      TMW_TuningReserved1(static_cast<uint32_t>(v));
-      return TMW_NOT_AVAILABLE;
-    case 31:
-      return caption_service(c);
-    case 35:
-      return sound_mode_or_service(c);
+    case 19: TMW_SetProperty(3, 0); return TMW_SetProperty(10, 0);
+    case 20: return TMW_Standby();
+    case 22: return TMW_SetMute(static_cast<uint32_t>(v));
+    case 23: return TMW_SetProperty(8, v);
+    case 24: return TMW_LoadChannelMap(static_cast<uint32_t>(v), static_cast<uint32_t>(c->set));
+    case 26: tmw_post_event(0, TMW_EVENT_FACTORY_RESET, 0, nullptr); return TMW_OK;
+    case 27: return TMW_SetProperty(14, v);
+    case 29: TMW_TuningReserved1(static_cast<uint32_t>(v)); return TMW_NOT_AVAILABLE;
+    case 31: return caption_service(c);
+    case 35: return sound_mode_or_service(c);
     case 36: {
       if (c->set) return TMW_SetChannel(0, v, c->selector);
       CmChannelKey channel{-2, -2};
       return TMW_GetCurrentChannel(0, &channel);
     }
-    default:
-      return TMW_NOT_AVAILABLE;
+    default: return TMW_NOT_AVAILABLE;
   }
 }
 
@@ -267,11 +240,12 @@ int32_t TMW_SetGameMode(uint32_t on) {
 }
 
 int32_t TMW_GetGameMode(int32_t* on) {
-  const int32_t r = BCM_GetPathProperty(static_cast<uint32_t>(source_agent_get_path(APP_MAIN)),
-                                        KOVA_PROP_VIDEO_GAME_MODE, on);
-  return r != 0 ? board_failed(r, __LINE__,
-                               "BCM_GetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_GAME_MODE, Enable)")
-                : TMW_OK;
+  const int32_t r =
+      BCM_GetPathProperty(static_cast<uint32_t>(source_agent_get_path(APP_MAIN)), KOVA_PROP_VIDEO_GAME_MODE, on);
+  return r != 0
+             ? board_failed(r, __LINE__,
+                            "BCM_GetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_GAME_MODE, Enable)")
+             : TMW_OK;
 }
 
 int32_t TMW_Reboot() {

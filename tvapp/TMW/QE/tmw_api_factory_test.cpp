@@ -55,9 +55,11 @@ TEST_F(FactoryApi, TheSuccessFlagFollowsTheResultAndEveryCommandIsRepliedTo) {
   const struct {
     int32_t function, set, value;
     int32_t result;
-  } cases[] = {{1, 1, 6, TMW_NOT_AVAILABLE}, {1, 1, 2, TMW_OK},  {2, 1, 7, TMW_NOT_AVAILABLE},
-               {4, 1, 3, TMW_NOT_AVAILABLE}, {0, 1, 0, TMW_NOT_AVAILABLE}, {15, 0, 0, TMW_NOT_AVAILABLE},
-               {37, 1, 1, TMW_NOT_AVAILABLE}, {29, 1, 4, TMW_NOT_AVAILABLE}, {22, 1, 2, TMW_INVALID_ARGUMENT}};
+  } cases[] = {{1, 1, 6, TMW_NOT_AVAILABLE},    {1, 1, 2, TMW_OK},
+               {2, 1, 7, TMW_NOT_AVAILABLE},    {4, 1, 3, TMW_NOT_AVAILABLE},
+               {0, 1, 0, TMW_NOT_AVAILABLE},    {15, 0, 0, TMW_NOT_AVAILABLE},
+               {37, 1, 1, TMW_NOT_AVAILABLE},   {29, 1, 4, TMW_NOT_AVAILABLE},
+               {22, 1, 2, TMW_INVALID_ARGUMENT}};
   for (const auto& c : cases) {
     steps::clear();
     EXPECT_EQ(run(c.function, c.set, c.value), c.result) << c.function << " " << c.value;
@@ -253,8 +255,8 @@ TEST_F(FactoryApi, ServiceEntriesPassBoardResultsAsTheyAre) {
 }
 
 TEST_F(FactoryApi, MaintenanceEntriesWaitForTheApiMutexAndFeaturesNotHereAnswerThree) {
-  for (int32_t (*entry)() : {TMW_ServiceMaintenance1, TMW_ServiceMaintenance2, TMW_ServiceMaintenance3,
-                             TMW_ServiceMaintenance4}) {
+  for (int32_t (*entry)() :
+       {TMW_ServiceMaintenance1, TMW_ServiceMaintenance2, TMW_ServiceMaintenance3, TMW_ServiceMaintenance4}) {
     // Held by another thread, the mutex keeps the entry waiting until it
     // is given back; afterwards the entry has given it back too.
     std::atomic<bool> held{false}, release{false};
@@ -271,11 +273,14 @@ TEST_F(FactoryApi, MaintenanceEntriesWaitForTheApiMutexAndFeaturesNotHereAnswerT
     holder.join();
     caller.join();
     EXPECT_EQ(result.load(), TMW_OK);
-    std::thread([] { EXPECT_EQ(Ace_TryLockMutex(tmw_api_mutex()), 0); Ace_UnlockMutex(tmw_api_mutex()); }).join();
+    std::thread([] {
+      EXPECT_EQ(Ace_TryLockMutex(tmw_api_mutex()), 0);
+      Ace_UnlockMutex(tmw_api_mutex());
+    }).join();
   }
-  for (int32_t (*entry)() : {TMW_ServiceUnavailable1, TMW_ServiceUnavailable2, TMW_ServiceUnavailable3,
-                             TMW_ServiceUnavailable4, TMW_ServiceUnavailable5, TMW_ServiceUnavailable6,
-                             TMW_ServiceUnavailable7})
+  for (int32_t (*entry)() :
+       {TMW_ServiceUnavailable1, TMW_ServiceUnavailable2, TMW_ServiceUnavailable3, TMW_ServiceUnavailable4,
+        TMW_ServiceUnavailable5, TMW_ServiceUnavailable6, TMW_ServiceUnavailable7})
     EXPECT_EQ(entry(), TMW_NOT_AVAILABLE);
 }
 

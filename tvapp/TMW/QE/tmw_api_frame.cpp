@@ -98,9 +98,7 @@ int32_t tmw_check_window(int32_t window) {
   return TMW_OK;
 }
 
-int32_t tmw_is_tuner_path(int32_t path) {
-  return source_agent_get_source_type(path) == TMW_SOURCE_TUNER ? 1 : 0;
-}
+int32_t tmw_is_tuner_path(int32_t path) { return source_agent_get_source_type(path) == TMW_SOURCE_TUNER ? 1 : 0; }
 
 int32_t tmw_get_tuner_path() {
   if (tmw_is_tuner_path(APP_MAIN)) return APP_MAIN;
@@ -203,8 +201,7 @@ int32_t TMW_SetVideoMute(int32_t window, uint32_t state) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t focus = tmw_window_to_path(window);
-  const int32_t r =
-      streaming_agent_mute_video(focus, OUTPUT_PRIMARY | OUTPUT_SECONDARY, static_cast<int32_t>(state));
+  const int32_t r = streaming_agent_mute_video(focus, OUTPUT_PRIMARY | OUTPUT_SECONDARY, static_cast<int32_t>(state));
   if (r != 0) {
     tmw_report_error(r, tmw_module_handle(), kFile, __LINE__,
                      "streaming_agent_mute_video( focus, OUTPUT_PRIMARY|OUTPUT_SECONDARY, State )");

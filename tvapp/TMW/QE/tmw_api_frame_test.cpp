@@ -40,14 +40,13 @@ TEST(ApiResults, InternalAndBoardResultsMapByTheirTables) {
   const struct {
     uint32_t code;
     int32_t api;
-  } internal[] = {{0, 0},          {1, 1},          {2, 1},          {4, 2},          {77, 2},
-                  {42, 6},         {16, 8},         {87, 8},         {6, Neg(0)},     {82, Neg(0)},
-                  {3, Neg(1)},     {8, Neg(1)},     {5, Neg(2)},     {60, Neg(2)},    {21, Neg(4)},
-                  {10, Neg(5)},    {86, Neg(5)},    {15, Neg(6)},    {53, Neg(8)},    {65, Neg(9)},
-                  {22, Neg(0x19)}, {13, Neg(0x1A)}, {55, Neg(0x1A)}, {37, Neg(0x1B)}, {17, Neg(0x1C)},
-                  {18, Neg(0x1D)}, {45, Neg(0x1E)}, {88, Neg(0x1E)}, {25, Neg(0x1F)}, {43, Neg(0x1F)},
-                  {24, Neg(0x23)}, {41, Neg(0x26)}, {47, Neg(0x29)}, {79, Neg(0x34)}, {12, Neg(0x44)},
-                  {30, Neg(0x45)}, {66, Neg(0x4D)}, {69, Neg(0x4D)}, {89, 1},         {0xFFFFFFFF, 1}};
+  } internal[] = {{0, 0},          {1, 1},          {2, 1},          {4, 2},          {77, 2},         {42, 6},
+                  {16, 8},         {87, 8},         {6, Neg(0)},     {82, Neg(0)},    {3, Neg(1)},     {8, Neg(1)},
+                  {5, Neg(2)},     {60, Neg(2)},    {21, Neg(4)},    {10, Neg(5)},    {86, Neg(5)},    {15, Neg(6)},
+                  {53, Neg(8)},    {65, Neg(9)},    {22, Neg(0x19)}, {13, Neg(0x1A)}, {55, Neg(0x1A)}, {37, Neg(0x1B)},
+                  {17, Neg(0x1C)}, {18, Neg(0x1D)}, {45, Neg(0x1E)}, {88, Neg(0x1E)}, {25, Neg(0x1F)}, {43, Neg(0x1F)},
+                  {24, Neg(0x23)}, {41, Neg(0x26)}, {47, Neg(0x29)}, {79, Neg(0x34)}, {12, Neg(0x44)}, {30, Neg(0x45)},
+                  {66, Neg(0x4D)}, {69, Neg(0x4D)}, {89, 1},         {0xFFFFFFFF, 1}};
   for (const auto& c : internal) EXPECT_EQ(tmw_map_result(c.code), c.api) << c.code;
   const struct {
     uint32_t code;
@@ -101,14 +100,17 @@ TEST_F(Api, VideoMuteChecksItsStateFirstAndNeedsAReadySet) {
 }
 
 TEST_F(Api, ThePathStopEndsAtItsFirstFailingStep) {
-  const std::vector<std::string> stop = {"psip_agent_stop",          "cc_agent_set_render_state",
-                                         "cc_agent_stop",            "streaming_agent_mute_video",
-                                         "streaming_agent_mute_audio", "streaming_agent_stop",
+  const std::vector<std::string> stop = {"psip_agent_stop",
+                                         "cc_agent_set_render_state",
+                                         "cc_agent_stop",
+                                         "streaming_agent_mute_video",
+                                         "streaming_agent_mute_audio",
+                                         "streaming_agent_stop",
                                          "channel_agent_stop"};
   EXPECT_EQ(tmw_stop_path(0), 0);
-  EXPECT_EQ(recorded(stop), (std::vector<std::string>{"cc_agent_set_render_state", "cc_agent_stop",
-                                                       "streaming_agent_mute_video", "streaming_agent_mute_audio",
-                                                       "streaming_agent_stop"}))
+  EXPECT_EQ(recorded(stop),
+            (std::vector<std::string>{"cc_agent_set_render_state", "cc_agent_stop", "streaming_agent_mute_video",
+                                      "streaming_agent_mute_audio", "streaming_agent_stop"}))
       << "a path without the tuner stops neither the PSIP nor the channel agent";
   EXPECT_EQ(last_words("streaming_agent_mute_audio"), (Words{0, 3, 0, 1}));
   steps::clear();
@@ -117,8 +119,8 @@ TEST_F(Api, ThePathStopEndsAtItsFirstFailingStep) {
   EXPECT_EQ(tmw_stop_path(0), Neg(2));
   EXPECT_FALSE(api_mutex_free()) << "the caller's lock stays";
   tmw_api_unlock();
-  EXPECT_EQ(recorded(stop), (std::vector<std::string>{"cc_agent_set_render_state", "cc_agent_stop",
-                                                       "streaming_agent_mute_video"}));
+  EXPECT_EQ(recorded(stop),
+            (std::vector<std::string>{"cc_agent_set_render_state", "cc_agent_stop", "streaming_agent_mute_video"}));
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].text, "streaming_agent_mute_video( path , OUTPUT_PRIMARY|OUTPUT_SECONDARY, TRUE )");
   EXPECT_EQ(reports()[0].file, "tmw_api");
@@ -129,19 +131,19 @@ TEST_F(Api, TheStartRunsItsStepsBetweenBootStages32And41) {
   ASSERT_EQ(TMW_Init(), 0);
   const std::string out = testing::internal::GetCapturedStdout();
   size_t at = 0;
-  const char* lines[] = {"\n START TMW_Init  BOOTSTAGE32:", "\n Start BCM_Init BOOTSTAGE33:",
-                         "\n End BCM_Init BOOTSTAGE36:",   "\n Start  tmw_initialize  BOOTSTAGE37:",
+  const char* lines[] = {"\n START TMW_Init  BOOTSTAGE32:",      "\n Start BCM_Init BOOTSTAGE33:",
+                         "\n End BCM_Init BOOTSTAGE36:",         "\n Start  tmw_initialize  BOOTSTAGE37:",
                          "\n End  tmw_initialize  BOOTSTAGE38:", "\n Start BCM_Wakeup  BOOTSTAGE39:",
-                         "\n End BCM_Wakeup  BOOTSTAGE40:", "\n END TMW_Init  BOOTSTAGE41:"};
+                         "\n End BCM_Wakeup  BOOTSTAGE40:",      "\n END TMW_Init  BOOTSTAGE41:"};
   for (const char* line : lines) {
     const size_t next = out.find(line, at);
     ASSERT_NE(next, std::string::npos) << line << " after " << at << " in " << out;
     at = next;
   }
-  EXPECT_EQ(recorded({"BCM_Init", "nvs_agent_init", "BCM_GetRtcTime", "profile_agent_init", "tmw_initialize",
-                      "BCM_Wakeup"}),
-            (std::vector<std::string>{"BCM_Init", "nvs_agent_init", "BCM_GetRtcTime", "profile_agent_init",
-                                      "tmw_initialize", "BCM_Wakeup"}));
+  EXPECT_EQ(
+      recorded({"BCM_Init", "nvs_agent_init", "BCM_GetRtcTime", "profile_agent_init", "tmw_initialize", "BCM_Wakeup"}),
+      (std::vector<std::string>{"BCM_Init", "nvs_agent_init", "BCM_GetRtcTime", "profile_agent_init", "tmw_initialize",
+                                "BCM_Wakeup"}));
   EXPECT_EQ(last_words("nvs_agent_init"), Words{14});
   EXPECT_EQ(tmw_is_initialized(), 1);
   EXPECT_TRUE(api_mutex_free());
@@ -223,9 +225,9 @@ TEST_F(Api, TheWakeUpWakesTheAgentsOnlyFromStandby) {
   apitest::set_word(41, 1);
   tmw_wakeup(2);
   EXPECT_EQ(apitest::word(41), 2) << "lock mode 1 becomes 2";
-  EXPECT_EQ(recorded({"channel_agent_update_blocking", "standby_agent_standby", "BCM_SetDisplayPower"}),
-            (std::vector<std::string>{"channel_agent_update_blocking", "standby_agent_standby",
-                                      "BCM_SetDisplayPower"}));
+  EXPECT_EQ(
+      recorded({"channel_agent_update_blocking", "standby_agent_standby", "BCM_SetDisplayPower"}),
+      (std::vector<std::string>{"channel_agent_update_blocking", "standby_agent_standby", "BCM_SetDisplayPower"}));
   EXPECT_EQ(last_words("channel_agent_update_blocking"), (Words{0, 1}));
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].id, TMW_EVENT_WAKEUP);

@@ -49,9 +49,9 @@ int32_t TMW_SetThumbnailGrid(uint32_t rows, uint32_t columns, uint32_t first_lef
                              uint32_t second_right, uint32_t second_bottom, uint32_t width, uint32_t height,
                              uint32_t gap_x, uint32_t gap_y);
 int32_t TMW_GetThumbnailGrid(uint32_t* rows, uint32_t* columns, uint32_t* first_left, uint32_t* first_top,
-                             uint32_t* first_right, uint32_t* first_bottom, uint32_t* second_left,
-                             uint32_t* second_top, uint32_t* second_right, uint32_t* second_bottom, uint32_t* width,
-                             uint32_t* height, uint32_t* gap_x, uint32_t* gap_y);
+                             uint32_t* first_right, uint32_t* first_bottom, uint32_t* second_left, uint32_t* second_top,
+                             uint32_t* second_right, uint32_t* second_bottom, uint32_t* width, uint32_t* height,
+                             uint32_t* gap_x, uint32_t* gap_y);
 int32_t TMW_RenderThumbnail(uint32_t row, uint32_t column, int32_t id);
 int32_t TMW_RotateThumbnail(uint32_t row, uint32_t column, int32_t id, uint32_t rotation);
 int32_t TMW_SetSlideShowMembership(int32_t id, int32_t member);
@@ -76,10 +76,8 @@ int32_t TMW_ShuffleMp3s();
 int32_t TMW_SetMp3Order(uint32_t order);
 int32_t TMW_SetMp3Membership(int32_t id, int32_t member);
 int32_t TMW_GetMp3Membership(int32_t id, int32_t* member);
-int32_t TMW_GetNextMp3(int32_t id, int32_t* next, uint32_t repeat, uint32_t shuffle, uint32_t direction,
-                       uint32_t wrap);
-int32_t TMW_GetPrevMp3(int32_t id, int32_t* prev, uint32_t repeat, uint32_t shuffle, uint32_t direction,
-                       uint32_t wrap);
+int32_t TMW_GetNextMp3(int32_t id, int32_t* next, uint32_t repeat, uint32_t shuffle, uint32_t direction, uint32_t wrap);
+int32_t TMW_GetPrevMp3(int32_t id, int32_t* prev, uint32_t repeat, uint32_t shuffle, uint32_t direction, uint32_t wrap);
 int32_t TMW_PlayMp3(int32_t id, uint32_t start);
 int32_t TMW_PauseMp3();
 int32_t TMW_ResumeMp3();

@@ -146,9 +146,8 @@ TEST_F(Media, DirectoryCopiesStopAtTheManagersPathLength) {
     char buffer[300];
     std::memset(buffer, 'x', sizeof buffer);
     int32_t mode = 0, flag = 0;
-    const int32_t r = std::string(step) == "ddm_agent_get_photo_directory"
-                          ? TMW_GetPhotoDirectory(&mode, buffer, &flag)
-                          : TMW_GetMp3Directory(&mode, buffer, &flag);
+    const int32_t r = std::string(step) == "ddm_agent_get_photo_directory" ? TMW_GetPhotoDirectory(&mode, buffer, &flag)
+                                                                           : TMW_GetMp3Directory(&mode, buffer, &flag);
     EXPECT_EQ(r, 0);
     EXPECT_EQ(strnlen(buffer, sizeof buffer), TMW_MEDIA_PATH_BYTES - 1) << step;
     EXPECT_EQ(buffer[TMW_MEDIA_PATH_BYTES], 'x') << step << ": nothing past the path";

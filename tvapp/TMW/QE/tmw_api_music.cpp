@@ -37,9 +37,7 @@ bool shows_media_input(int32_t path) {
   return source == profile_agent_get_media_source() || source == profile_agent_get_aux_source();
 }
 
-int64_t milliseconds(const hk_timeval& t) {
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_usec / 1000;
-}
+int64_t milliseconds(const hk_timeval& t) { return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_usec / 1000; }
 
 }  // namespace
 
@@ -164,8 +162,7 @@ int32_t tmw_set_picture_mute(int32_t window, uint32_t state) {
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t path = tmw_window_to_path(window);
   if (state == 0 && !shows_media_input(path)) return TMW_OK;
-  streaming_agent_mute_picture(path, path == APP_MAIN ? OUTPUT_PRIMARY : OUTPUT_SECONDARY,
-                               static_cast<int32_t>(state));
+  streaming_agent_mute_picture(path, path == APP_MAIN ? OUTPUT_PRIMARY : OUTPUT_SECONDARY, static_cast<int32_t>(state));
   return TMW_OK;
 }
 

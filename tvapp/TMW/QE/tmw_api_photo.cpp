@@ -208,9 +208,9 @@ int32_t TMW_SetThumbnailGrid(uint32_t rows, uint32_t columns, uint32_t first_lef
 }
 
 int32_t TMW_GetThumbnailGrid(uint32_t* rows, uint32_t* columns, uint32_t* first_left, uint32_t* first_top,
-                             uint32_t* first_right, uint32_t* first_bottom, uint32_t* second_left,
-                             uint32_t* second_top, uint32_t* second_right, uint32_t* second_bottom, uint32_t* width,
-                             uint32_t* height, uint32_t* gap_x, uint32_t* gap_y) {
+                             uint32_t* first_right, uint32_t* first_bottom, uint32_t* second_left, uint32_t* second_top,
+                             uint32_t* second_right, uint32_t* second_bottom, uint32_t* width, uint32_t* height,
+                             uint32_t* gap_x, uint32_t* gap_y) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   return ddm_agent_get_thumbnail_grid(kGrid, rows, columns, first_left, first_top, first_right, first_bottom,

@@ -237,10 +237,10 @@ int32_t TMW_GetNoiseReduction(uint32_t* level) {
   int32_t stored = 0;
   const int32_t r = BCM_GetPathProperty(main_path(), KOVA_PROP_VIDEO_NOISE_REDUCTION, &stored);
   if (r != 0) {
-    return board_failed(r, __LINE__, "BCM_GetPathProperty(bcmPath, KOVA_PROP_VIDEO_NOISE_REDUCTION, bcmNoiseReduction)");
+    return board_failed(r, __LINE__,
+                        "BCM_GetPathProperty(bcmPath, KOVA_PROP_VIDEO_NOISE_REDUCTION, bcmNoiseReduction)");
   }
-  return tmw_noise_reduction_from_board(static_cast<uint32_t>(stored), level) == TMW_OK ? TMW_OK
-                                                                                           : TMW_INVALID_ARGUMENT;
+  return tmw_noise_reduction_from_board(static_cast<uint32_t>(stored), level) == TMW_OK ? TMW_OK : TMW_INVALID_ARGUMENT;
 }
 
 int32_t TMW_SetFilmMode(uint32_t on) {

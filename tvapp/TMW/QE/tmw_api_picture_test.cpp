@@ -193,8 +193,9 @@ TEST_F(PictureApi, DpmsAndBoardFailuresAreMapped) {
   steps::answer_once("BCM_SetPathProperty", 7);
   EXPECT_EQ(TMW_SetColorTemperature(1), TMW_ERROR);
   ASSERT_EQ(reports().size(), 2u);
-  EXPECT_EQ(reports()[1].text,
-            "BCM_SetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_COLOR_TEMP_PRESET, ColorTemperature)");
+  EXPECT_EQ(
+      reports()[1].text,
+      "BCM_SetPathProperty(source_agent_get_path(APP_MAIN), KOVA_PROP_VIDEO_COLOR_TEMP_PRESET, ColorTemperature)");
 }
 
 }  // namespace

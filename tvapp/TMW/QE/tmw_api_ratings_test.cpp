@@ -77,7 +77,9 @@ TEST_F(Guide, TableChangesReachThePsipAgentAsGiven) {
     Words words;
   } cases[] = {
       {[] { return TMW_SetUsTvAgeRating(3, 0xFFFFFFFF, 1, 1); }, "psip_agent_set_us_tv_rating", {3, 0xFFFFFFFF, 1, 1}},
-      {[] { return TMW_SetUsTvChildRating(2, 0x1000000, 0, 1); }, "psip_agent_set_us_tv_youth_rating", {2, 0x1000000, 0, 1}},
+      {[] { return TMW_SetUsTvChildRating(2, 0x1000000, 0, 1); },
+       "psip_agent_set_us_tv_youth_rating",
+       {2, 0x1000000, 0, 1}},
       {[] { return TMW_SetUsMovieRating(8, 1, 0); }, "psip_agent_set_us_movie_rating", {8, 1, 0}},
       {[] { return TMW_SetCanadaLevel(1, 5, 1, 1); }, "psip_agent_set_canada_level", {1, 5, 1, 1}},
       {[] { return TMW_SetUnratedBlock(1); }, "psip_agent_set_unrated_block", {1}},

@@ -27,9 +27,7 @@ class ResetApi : public apitest::Api {
     started_awake();
     tmw_time_start();
   }
-  static void scan_running(uint32_t state) {
-    steps::output("channel_agent_get_scan_status", 0, &state, sizeof state);
-  }
+  static void scan_running(uint32_t state) { steps::output("channel_agent_get_scan_status", 0, &state, sizeof state); }
 };
 
 TEST_F(ResetApi, ZonesNineAndTenStandForFiveAndThreeAndAboveTenAreRefused) {
@@ -50,7 +48,7 @@ TEST_F(ResetApi, ZonesNineAndTenStandForFiveAndThreeAndAboveTenAreRefused) {
 
 TEST_F(ResetApi, TheManualClockIsGuardedByAnyScanAndAutomaticTimeOnlyByOneOnTheTuner) {
   scan_running(1);
-  struct tm t {};
+  struct tm t{};
   t.tm_year = 110;
   t.tm_mday = 3;
   EXPECT_EQ(TMW_SetLocalTime(&t), TMW_SCAN_RUNNING) << "a scan on no shown path";
@@ -80,6 +78,7 @@ TEST_F(ResetApi, TheResetRunsItsStepsInOrderAndLeavesTheSetAtItsDefaults) {
   steps::answer("nvs_agent_reset_all", 7);
 
   EXPECT_EQ(TMW_ResetAllSettings(), 7) << "the settings block's own failure, unmapped; the steps still run";
+  // clang-format off
   const std::vector<std::string> order = {
       "source_agent_get_current_source", "channel_agent_set_path_state", "streaming_agent_stop",
       "channel_agent_prepare_scan", "channel_agent_map_clear", "edm_agent_clear_database", "nvs_agent_reset_all",
@@ -88,6 +87,7 @@ TEST_F(ResetApi, TheResetRunsItsStepsInOrderAndLeavesTheSetAtItsDefaults) {
       "cc_agent_restore_settings", "BCM_ResetStoredProperties", "pmcm_agent_set_pip", "tmw_switch_source",
       "streaming_agent_set_dual_window_option", "streaming_agent_reset_windows", "streaming_agent_set_spdif_mode",
       "streaming_agent_set_pip_position", "streaming_agent_set_pip_size"};
+  // clang-format on
   std::vector<std::string> expected = order;
   expected.push_back("channel_agent_set_path_state");
   expected.push_back("tmw_switch_source");
@@ -116,7 +116,7 @@ TEST_F(ResetApi, TheResetRunsItsStepsInOrderAndLeavesTheSetAtItsDefaults) {
   ASSERT_TRUE(settingstest::stored_property(0, KOVA_PROP_VIDEO_VIEW_MODE, &view));
   EXPECT_EQ(view, 0);
   // The clock reads Monday 1 January 2007, 00:00:00.
-  struct tm now {};
+  struct tm now{};
   ASSERT_EQ(TMW_GetLocalTime(&now), TMW_OK);
   EXPECT_EQ(now.tm_year, 107);
   EXPECT_EQ(now.tm_mon, 0);

@@ -85,8 +85,8 @@ int32_t TMW_SetMute(uint32_t mute) {
   const int32_t on = mute ? 1 : 0;
   if (media_on_main()) {
     mp3_SetMute(on);
-    const int32_t r = on ? BCM_MuteDestination(focus_path(), kSpeakerOutputs)
-                         : BCM_UnmuteDestination(focus_path(), kSpeakerOutputs);
+    const int32_t r =
+        on ? BCM_MuteDestination(focus_path(), kSpeakerOutputs) : BCM_UnmuteDestination(focus_path(), kSpeakerOutputs);
     if (r != 0) {
       return board_failed(r, __LINE__,
                           on ? "BCM_MuteDestination(source_agent_get_path(streaming_agent_get_audio_focus()), "

@@ -33,8 +33,8 @@ TEST_F(SoundApi, AnyNonZeroMuteMutesAndAValueAboveOneAnswersTwo) {
     int32_t source_type;
     uint32_t mute;
     int32_t result;
-  } cases[] = {{1, 2, TMW_INVALID_ARGUMENT}, {1, 1, TMW_OK}, {1, 0, TMW_OK}, {7, 2, TMW_INVALID_ARGUMENT},
-               {8, 0, TMW_OK}};
+  } cases[] = {
+      {1, 2, TMW_INVALID_ARGUMENT}, {1, 1, TMW_OK}, {1, 0, TMW_OK}, {7, 2, TMW_INVALID_ARGUMENT}, {8, 0, TMW_OK}};
   for (const auto& c : cases) {
     steps::clear();
     settingstest::set_source_type(0, c.source_type);

@@ -71,21 +71,21 @@ TEST_F(Sources, TunerOnTheMainWindowRunsTheSwitchInOrder) {
 
   EXPECT_EQ(TMW_SetSource(0, 0), TMW_OK);
 
-  EXPECT_EQ(journal(), (Names{"BCM_GetNumSources", "source_agent_get_current_source", "profile_agent_map_source",
-                              "source_agent_get_path", "BCM_IsSourceAllowed",
-                              // the switch
-                              "streaming_agent_get_dual_window", "source_agent_get_current_source",
-                              "profile_agent_get_media_source", "profile_agent_get_aux_source",
-                              "source_agent_is_board_input",
-                              // the path stop
-                              "cc_agent_set_render_state", "cc_agent_stop", "streaming_agent_mute_video",
-                              "streaming_agent_mute_audio", "streaming_agent_stop",
-                              // the tuner
-                              "profile_agent_get_media_source", "profile_agent_get_aux_source", "BCM_GetInputConfig", "source_agent_set_input_record", "source_agent_set_input_path",
-                              "source_agent_configure_path", "channel_agent_start",
-                              "channel_agent_get_current_channel", "channel_agent_get_favorite_mask",
-                              "channel_agent_set_path_flags", "channel_agent_set_path_state",
-                              "channel_agent_get_current_channel", "channel_agent_tune", "tmw_set_time_source"}));
+  EXPECT_EQ(journal(),
+            (Names{"BCM_GetNumSources", "source_agent_get_current_source", "profile_agent_map_source",
+                   "source_agent_get_path", "BCM_IsSourceAllowed",
+                   // the switch
+                   "streaming_agent_get_dual_window", "source_agent_get_current_source",
+                   "profile_agent_get_media_source", "profile_agent_get_aux_source", "source_agent_is_board_input",
+                   // the path stop
+                   "cc_agent_set_render_state", "cc_agent_stop", "streaming_agent_mute_video",
+                   "streaming_agent_mute_audio", "streaming_agent_stop",
+                   // the tuner
+                   "profile_agent_get_media_source", "profile_agent_get_aux_source", "BCM_GetInputConfig",
+                   "source_agent_set_input_record", "source_agent_set_input_path", "source_agent_configure_path",
+                   "channel_agent_start", "channel_agent_get_current_channel", "channel_agent_get_favorite_mask",
+                   "channel_agent_set_path_flags", "channel_agent_set_path_state", "channel_agent_get_current_channel",
+                   "channel_agent_tune", "tmw_set_time_source"}));
   EXPECT_EQ(last_words("source_agent_set_input_record"), (Words{0, 0, BCM_INPUT_KIND_TUNER}));
   EXPECT_EQ(last_words("source_agent_set_input_path"), (Words{0, 5}));
   EXPECT_EQ(last_words("channel_agent_set_path_state"), (Words{0, 3, 0}));

@@ -76,7 +76,8 @@ bool locked(int32_t board_path) {
 int32_t TMW_SetProperty(uint32_t property, int32_t value) {
   TmwApiLock lock;
   if (!tmw_is_ready()) return TMW_NOT_READY;
-  if (const int32_t r = BCM_SetProperty(property, value)) return bcm_failed(r, __LINE__, "BCM_SetProperty(Property, Value)");
+  if (const int32_t r = BCM_SetProperty(property, value))
+    return bcm_failed(r, __LINE__, "BCM_SetProperty(Property, Value)");
   return TMW_OK;
 }
 
@@ -86,7 +87,8 @@ int32_t TMW_GetProperty(uint32_t property, int32_t* value) {
   // The out-value is cleared before the board fills it: a null one is refused.
   if (!value) return TMW_INVALID_ARGUMENT;
   *value = 0;
-  if (const int32_t r = BCM_GetProperty(property, value)) return bcm_failed(r, __LINE__, "BCM_GetProperty( Property, pValue)");
+  if (const int32_t r = BCM_GetProperty(property, value))
+    return bcm_failed(r, __LINE__, "BCM_GetProperty( Property, pValue)");
   return TMW_OK;
 }
 

@@ -31,9 +31,10 @@ TEST_F(System, PipSizeOnlyInPictureInPicture) {
   dual_mode(1);
   apitest::set_word(12, 4);
   EXPECT_EQ(TMW_SetPipSize(3), TMW_OK);
-  EXPECT_EQ(journal(), (Names{"streaming_agent_get_dual_window", "streaming_agent_get_dual_window",
-                              "pmcm_agent_set_pip", "streaming_agent_set_pip_size", "nvs_agent_set_item",
-                              "streaming_agent_set_pip_position", "pmcm_agent_set_pip_position", "pmcm_agent_set_pip"}));
+  EXPECT_EQ(journal(),
+            (Names{"streaming_agent_get_dual_window", "streaming_agent_get_dual_window", "pmcm_agent_set_pip",
+                   "streaming_agent_set_pip_size", "nvs_agent_set_item", "streaming_agent_set_pip_position",
+                   "pmcm_agent_set_pip_position", "pmcm_agent_set_pip"}));
   EXPECT_EQ(calls("pmcm_agent_set_pip"), (std::vector<Words>{{1, 0}, {1, 1}}));
   EXPECT_EQ(last_words("streaming_agent_set_pip_position"), (Words{4}));
   EXPECT_EQ(last_words("pmcm_agent_set_pip_position"), (Words{1, 4}));
@@ -88,30 +89,30 @@ TEST_F(System, SwapRunsItsThirteenStepsInOrder) {
   qe_HostSetTransactionId(APP_MAIN, 0x01000005);
   qe_HostSetTransactionId(APP_PIPPOP, 0x02000009);
   EXPECT_EQ(TMW_SwapWindows(), TMW_OK);
-  EXPECT_EQ(journal(),
-            (Names{// 1: the board paths and their destinations
-                   "streaming_agent_is_pip_active", "source_agent_get_path", "source_agent_get_path",
-                   "source_agent_get_audio_destination", "source_agent_get_audio_destination",
-                   // 2, 3: captions off, the second window's destination cleared
-                   "cc_agent_stop", "cc_agent_stop", "source_agent_set_destination",
-                   // 4, 5: the audio-focus path, then the other: running, showing, stopped
-                   "streaming_agent_get_audio_focus", "streaming_agent_is_stream_running",
-                   "channel_agent_get_path_state", "streaming_agent_is_stream_running",
-                   "channel_agent_get_path_state", "qe_process_acquiring_event", "streaming_agent_stop",
-                   "qe_process_acquiring_event", "streaming_agent_stop",
-                   // 7: destinations exchanged
-                   "source_agent_set_destination", "source_agent_set_destination",
-                   // 8: every agent's main and second
-                   "streaming_agent_swap_windows", "channel_agent_swap_paths", "psip_agent_swap_paths",
-                   "edm_agent_swap_paths", "source_agent_swap_paths", "channel_agent_swap_monitor_paths",
-                   // 10, 11: streams, outputs, captions
-                   "streaming_agent_start", "streaming_agent_start", "streaming_agent_configure_output",
-                   "streaming_agent_configure_output", "cc_agent_start", "cc_agent_start",
-                   // 12: the sources stored
-                   "source_agent_get_current_source", "nvs_agent_set_item", "source_agent_get_current_source",
-                   "nvs_agent_set_item",
-                   // 13
-                   "channel_agent_swap", "channel_agent_swap", "streaming_agent_swap_audio_focus"}));
+  EXPECT_EQ(
+      journal(),
+      (Names{// 1: the board paths and their destinations
+             "streaming_agent_is_pip_active", "source_agent_get_path", "source_agent_get_path",
+             "source_agent_get_audio_destination", "source_agent_get_audio_destination",
+             // 2, 3: captions off, the second window's destination cleared
+             "cc_agent_stop", "cc_agent_stop", "source_agent_set_destination",
+             // 4, 5: the audio-focus path, then the other: running, showing, stopped
+             "streaming_agent_get_audio_focus", "streaming_agent_is_stream_running", "channel_agent_get_path_state",
+             "streaming_agent_is_stream_running", "channel_agent_get_path_state", "qe_process_acquiring_event",
+             "streaming_agent_stop", "qe_process_acquiring_event", "streaming_agent_stop",
+             // 7: destinations exchanged
+             "source_agent_set_destination", "source_agent_set_destination",
+             // 8: every agent's main and second
+             "streaming_agent_swap_windows", "channel_agent_swap_paths", "psip_agent_swap_paths",
+             "edm_agent_swap_paths", "source_agent_swap_paths", "channel_agent_swap_monitor_paths",
+             // 10, 11: streams, outputs, captions
+             "streaming_agent_start", "streaming_agent_start", "streaming_agent_configure_output",
+             "streaming_agent_configure_output", "cc_agent_start", "cc_agent_start",
+             // 12: the sources stored
+             "source_agent_get_current_source", "nvs_agent_set_item", "source_agent_get_current_source",
+             "nvs_agent_set_item",
+             // 13
+             "channel_agent_swap", "channel_agent_swap", "streaming_agent_swap_audio_focus"}));
   EXPECT_EQ(calls("cc_agent_stop"), (std::vector<Words>{{1}, {0}}));
   EXPECT_EQ(calls("qe_process_acquiring_event"), (std::vector<Words>{{1, 0xFFFFFFF7}, {0, 0xFFFFFFF7}}));
   EXPECT_EQ(calls("streaming_agent_start"), (std::vector<Words>{{0}, {1}}));
@@ -149,8 +150,8 @@ TEST_F(System, VolumePropertyWaitsAroundTheWriteOnALockedPath) {
   out("BCM_GetLockStatus", 1, uint32_t{1});
   EXPECT_EQ(TMW_SetPathProperty(1, KOVA_PROP_AUDIO_TUREVOL, 40), TMW_OK);
   EXPECT_EQ(journal(), (Names{"source_agent_get_path", "BCM_GetLockStatus", "streaming_agent_get_temp_mute",
-                              "streaming_agent_mute_audio", "VyrCore_Sleep", "BCM_SetPathProperty",
-                              "BCM_GetLockStatus", "VyrCore_Sleep", "streaming_agent_mute_audio"}));
+                              "streaming_agent_mute_audio", "VyrCore_Sleep", "BCM_SetPathProperty", "BCM_GetLockStatus",
+                              "VyrCore_Sleep", "streaming_agent_mute_audio"}));
   EXPECT_EQ(calls("streaming_agent_mute_audio"), (std::vector<Words>{{1, 3, 0, 1}, {1, 3, 0, 0}}));
   // A refused write lifts the temporary mute before it answers.
   restart();

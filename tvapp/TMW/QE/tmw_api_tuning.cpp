@@ -122,7 +122,8 @@ int32_t TMW_GetRfBand(uint32_t* band) {
   if (!band) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = channel_agent_get_rf_band(APP_MAIN, band);
-  if (r != 0) tmw_report_error(r, tmw_module_handle(), tmwapi::kFile, __LINE__, "channel_agent_get_rf_band(focus, pRfBand)");
+  if (r != 0)
+    tmw_report_error(r, tmw_module_handle(), tmwapi::kFile, __LINE__, "channel_agent_get_rf_band(focus, pRfBand)");
   return r;
 }
 
@@ -139,7 +140,8 @@ int32_t TMW_GetMedium(uint32_t* medium) {
   if (!medium) return TMW_INVALID_ARGUMENT;
   if (!tmw_is_ready()) return TMW_NOT_READY;
   const int32_t r = channel_agent_get_medium(APP_MAIN, medium);
-  if (r != 0) tmw_report_error(r, tmw_module_handle(), tmwapi::kFile, __LINE__, "channel_agent_get_medium(focus, Medium)");
+  if (r != 0)
+    tmw_report_error(r, tmw_module_handle(), tmwapi::kFile, __LINE__, "channel_agent_get_medium(focus, Medium)");
   return r;
 }
 
@@ -325,12 +327,11 @@ int32_t TMW_GetNextChannel(uint32_t ring, int32_t major, int32_t minor, CmChanne
   return channel_agent_get_next_channel(APP_MAIN, ring, major, minor, next, property_mask, property_values, option);
 }
 
-int32_t TMW_GetPrevChannel(uint32_t ring, int32_t major, int32_t minor, CmChannelKey* previous,
-                           uint32_t property_mask, uint32_t property_values, uint32_t option) {
+int32_t TMW_GetPrevChannel(uint32_t ring, int32_t major, int32_t minor, CmChannelKey* previous, uint32_t property_mask,
+                           uint32_t property_values, uint32_t option) {
   TmwApiLock lock;
   if (const int32_t r = ready_and_no_scan()) return r;
-  return channel_agent_get_prev_channel(APP_MAIN, ring, major, minor, previous, property_mask, property_values,
-                                        option);
+  return channel_agent_get_prev_channel(APP_MAIN, ring, major, minor, previous, property_mask, property_values, option);
 }
 
 // ---- Tuning and the current channel --------------------------------------------------------------

@@ -71,8 +71,8 @@ int32_t TMW_GetChannelListCount(uint32_t list, int32_t* count);
 int32_t TMW_IsChannelInList(uint32_t list, int32_t major, int32_t minor, int32_t* in_list);
 int32_t TMW_GetNextChannel(uint32_t ring, int32_t major, int32_t minor, CmChannelKey* next, uint32_t property_mask,
                            uint32_t property_values, uint32_t option);
-int32_t TMW_GetPrevChannel(uint32_t ring, int32_t major, int32_t minor, CmChannelKey* previous,
-                           uint32_t property_mask, uint32_t property_values, uint32_t option);
+int32_t TMW_GetPrevChannel(uint32_t ring, int32_t major, int32_t minor, CmChannelKey* previous, uint32_t property_mask,
+                           uint32_t property_values, uint32_t option);
 
 int32_t TMW_SetChannel(int32_t window, int32_t major, int32_t minor);
 int32_t TMW_GetCurrentChannel(int32_t window, CmChannelKey* channel);

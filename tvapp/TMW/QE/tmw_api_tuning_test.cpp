@@ -74,11 +74,13 @@ TEST_F(Tuning, SingleChannelRangesByMedium) {
     int32_t result;
     uint32_t scan_op;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 1, TMW_INVALID_ARGUMENT, 0}, {0, 2, TMW_OK, 2},  {0, 69, TMW_OK, 2},    {0, 70, TMW_INVALID_ARGUMENT, 0},
       {1, 1, TMW_OK, 1},               {1, 135, TMW_OK, 1}, {1, 136, TMW_INVALID_ARGUMENT, 0},
       {2, 5, TMW_INVALID_ARGUMENT, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.medium * 1000 + c.channel);
     rescript();
@@ -177,6 +179,7 @@ TEST_F(Tuning, SetChannelTestsTunerThenRangeThenTheMap) {
     int32_t hidden;
     int32_t result;
   };
+  // clang-format off
   const Case cases[] = {
       {"major -1", 1, -1, 5, 3, 0, TMW_INVALID_ARGUMENT},
       {"minor -1", 1, 5, -1, 3, 0, TMW_INVALID_ARGUMENT},
@@ -185,6 +188,7 @@ TEST_F(Tuning, SetChannelTestsTunerThenRangeThenTheMap) {
       {"not tuned directly", 1, 5, 1, 3, 1, TMW_NOT_FOUND},
       {"tuned", 1, 5, 1, 3, 0, TMW_OK},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     rescript();
@@ -304,9 +308,9 @@ TEST_F(Tuning, CurrentChannelInfoOfAChannelTheMapDoesNotKnow) {
   steps::answer("channel_agent_get_physical_channel", 8);
   TMW_CURRENT_CHANNEL_INFO info{};
   EXPECT_EQ(TMW_GetCurrentChannelInfo(0, &info), TMW_NOT_FOUND);
-  EXPECT_EQ((Words{static_cast<uint32_t>(info.channel.major), static_cast<uint32_t>(info.channel.minor),
-                   info.channel.type}),
-            (Words{12, 1, 1}));
+  EXPECT_EQ(
+      (Words{static_cast<uint32_t>(info.channel.major), static_cast<uint32_t>(info.channel.minor), info.channel.type}),
+      (Words{12, 1, 1}));
   EXPECT_EQ(info.modulation, 0u);
 }
 
@@ -315,11 +319,13 @@ TEST_F(Tuning, RatingFold) {
     uint32_t region, dimension, value, max2;
     uint32_t rating1, rating2;
   };
+  // clang-format off
   const Case cases[] = {
       {1, 0, 0x15, 7, 0x50000000, 0}, {1, 7, 8, 7, 0x8, 0},      {1, 8, 3, 7, 0, 0},
       {2, 0, 3, 7, 0, 0xF3},          {2, 1, 2, 7, 0, 0x2F},     {2, 2, 1, 7, 0, 0xF0000100},
       {2, 2, 1, 1, 0, 0},             {4, 0, 1, 7, 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     uint32_t r1 = 0, r2 = 0;
     tmw_fold_rating(c.region, c.dimension, c.value, c.max2, &r1, &r2);

@@ -26,13 +26,13 @@ struct TMW_CHANNEL_INFO {
   int32_t minor;
   uint32_t type;                      // TMW_CHANNEL_TYPE_*
   char name[TMW_CHANNEL_NAME_BYTES];  // NUL-terminated
-  uint32_t visible;   // 1 when status bit 30 is clear
-  uint32_t flag28;    // status bit 28
-  uint32_t inGuide;   // 1 when status bit 29 is clear
-  uint32_t active;    // 1 when the channel is in list 0
-  uint32_t lock;      // the channel's lock word
-  uint32_t flag25;    // 0 for an analogue channel, else 1 when status bit 25 is clear
-  uint16_t number;    // the channel data's 16-bit number after the source id
+  uint32_t visible;                   // 1 when status bit 30 is clear
+  uint32_t flag28;                    // status bit 28
+  uint32_t inGuide;                   // 1 when status bit 29 is clear
+  uint32_t active;                    // 1 when the channel is in list 0
+  uint32_t lock;                      // the channel's lock word
+  uint32_t flag25;                    // 0 for an analogue channel, else 1 when status bit 25 is clear
+  uint16_t number;                    // the channel data's 16-bit number after the source id
 };
 static_assert(offsetof(TMW_CHANNEL_INFO, type) == 8);
 static_assert(offsetof(TMW_CHANNEL_INFO, name) == 12);

@@ -113,6 +113,7 @@ struct Command {
 };
 
 // In the order they are tried: each word matches any text that begins with it.
+// clang-format off
 constexpr Command kCommands[] = {
     {"main", Args::kSigned},        {"show", Args::kSigned},      {"unshow", Args::kSigned},
     {"pip", Args::kSigned},         {"swap", Args::kNone},        {"epg", Args::kNone},
@@ -124,6 +125,7 @@ constexpr Command kCommands[] = {
     {"checkschedule", Args::kNone}, {"statusoad", Args::kNone},   {"abortoad", Args::kNone},
     {"checkvideomemory", Args::kNone},
 };
+// clang-format on
 
 void video_memory_test() {
   std::puts("Checking Video Memory");
@@ -133,8 +135,8 @@ void video_memory_test() {
   void* address = nullptr;
   uint32_t size = 0;
   AVSM_GetVideoMemory(&address, &size);
-  std::printf("Got Video Memory at 0x%x (size: %d bytes)\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)),
-              static_cast<int>(size));
+  std::printf("Got Video Memory at 0x%x (size: %d bytes)\n",
+              static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)), static_cast<int>(size));
   uint8_t* bytes = static_cast<uint8_t*>(address);
   if (!bytes) size = 0;
   for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i % 16);
@@ -252,17 +254,10 @@ bool console_command(const void* payload, uint32_t length) {
     unsigned long unsigned_number = 1;  // "startoad" without a number starts the update
     int got = 0;
     switch (c.args) {
-      case Args::kNone:
-        break;
-      case Args::kSigned:
-        got = std::sscanf(text.data(), "%s %ld", word.data(), &number);
-        break;
-      case Args::kUnsigned:
-        got = std::sscanf(text.data(), "%s %lu", word.data(), &unsigned_number);
-        break;
-      case Args::kTwo:
-        got = std::sscanf(text.data(), "%s %ld %ld", word.data(), &number, &number2);
-        break;
+      case Args::kNone: break;
+      case Args::kSigned: got = std::sscanf(text.data(), "%s %ld", word.data(), &number); break;
+      case Args::kUnsigned: got = std::sscanf(text.data(), "%s %lu", word.data(), &unsigned_number); break;
+      case Args::kTwo: got = std::sscanf(text.data(), "%s %ld %ld", word.data(), &number, &number2); break;
     }
     text[0] = '\0';
     const bool optional = std::strcmp(c.word, "startoad") == 0;
@@ -367,12 +362,8 @@ int tmw_bcm_event_callback(void* cookie, uint32_t event, const void* payload, ui
     return 0;
   }
   switch (event) {
-    case BCM_EVENT_USER_TEXT:
-      console_command(payload, length);
-      break;
-    case BCM_EVENT_WAKEUP_TIMER:
-      timer_awake(word);
-      break;
+    case BCM_EVENT_USER_TEXT: console_command(payload, length); break;
+    case BCM_EVENT_WAKEUP_TIMER: timer_awake(word); break;
     case BCM_EVENT_VGA_SYNC:
       if (source_agent_get_source_type(APP_MAIN) == TMW_SOURCE_COMPUTER && word == 0) tmw_enter_standby(3);
       break;
@@ -382,20 +373,11 @@ int tmw_bcm_event_callback(void* cookie, uint32_t event, const void* payload, ui
         ddm_agent_media_changed(static_cast<const BcmMediaStatusInfo*>(payload));
       }
       break;
-    case BCM_EVENT_DST_TIMER:
-      tmw_set_dst_offset();
-      break;
-    case TMW_BCM_EVENT_FOCUS_AUDIO:
-      streaming_agent_mute_focus_audio(static_cast<int32_t>(word));
-      break;
-    case BCM_EVENT_FACTORY_COMMAND:
-      tmw_post_event(0, TMW_EVENT_FACTORY_PORT_COMMAND, length, payload);
-      break;
-    case TMW_BCM_EVENT_CHANNEL_STATE:
-      tmw_report_channel_status();
-      break;
-    default:
-      break;  // 6, 7, 18, 19 and the rest are accepted and ignored
+    case BCM_EVENT_DST_TIMER: tmw_set_dst_offset(); break;
+    case TMW_BCM_EVENT_FOCUS_AUDIO: streaming_agent_mute_focus_audio(static_cast<int32_t>(word)); break;
+    case BCM_EVENT_FACTORY_COMMAND: tmw_post_event(0, TMW_EVENT_FACTORY_PORT_COMMAND, length, payload); break;
+    case TMW_BCM_EVENT_CHANNEL_STATE: tmw_report_channel_status(); break;
+    default: break;  // 6, 7, 18, 19 and the rest are accepted and ignored
   }
   return 0;
 }
@@ -457,11 +439,8 @@ int32_t tmw_media_status_callback(const void* record) {
       if (g_media_count > 0) --g_media_count;
       tmw_post_event(0, g_media_count == 0 ? TMW_EVENT_MEDIA_REMOVED : TMW_EVENT_MEDIA_INSERTED, 0, nullptr);
       return TMW_OK;
-    case 0:
-      tmw_post_event(0, TMW_EVENT_MEDIA_NOT_SUPPORTED, 0, nullptr);
-      return TMW_OK;
-    default:
-      return TMW_NOT_READY;
+    case 0: tmw_post_event(0, TMW_EVENT_MEDIA_NOT_SUPPORTED, 0, nullptr); return TMW_OK;
+    default: return TMW_NOT_READY;
   }
 }
 

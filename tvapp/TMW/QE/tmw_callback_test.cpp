@@ -224,11 +224,11 @@ TEST_F(Api, TheVideoMemoryTestReportsEveryCorruptedByte) {
   EXPECT_NE(out.find("Checking Video Memory\n"), std::string::npos);
   EXPECT_NE(out.find("(size: 0 bytes)"), std::string::npos) << "no memory, nothing touched: " << out;
   EXPECT_NE(out.find("Finished verifying data!!!\n"), std::string::npos);
-  EXPECT_EQ(recorded({"streaming_agent_stop", "channel_agent_set_monitor_mode", "streaming_agent_standby",
-                      "AVSM_GetVideoMemory", "streaming_agent_standby", "channel_agent_set_monitor_mode"}),
-            (std::vector<std::string>{"streaming_agent_stop", "channel_agent_set_monitor_mode",
-                                      "streaming_agent_standby", "AVSM_GetVideoMemory", "streaming_agent_standby",
-                                      "channel_agent_set_monitor_mode"}));
+  EXPECT_EQ(
+      recorded({"streaming_agent_stop", "channel_agent_set_monitor_mode", "streaming_agent_standby",
+                "AVSM_GetVideoMemory", "streaming_agent_standby", "channel_agent_set_monitor_mode"}),
+      (std::vector<std::string>{"streaming_agent_stop", "channel_agent_set_monitor_mode", "streaming_agent_standby",
+                                "AVSM_GetVideoMemory", "streaming_agent_standby", "channel_agent_set_monitor_mode"}));
 }
 
 TEST_F(Api, MediaPresentIsCounted) {
@@ -237,8 +237,12 @@ TEST_F(Api, MediaPresentIsCounted) {
     uint32_t status;
     int32_t result;
     int32_t event;  // -1: none
-  } steps_of[] = {{3, 0, TMW_EVENT_MEDIA_INSERTED}, {3, 0, TMW_EVENT_MULTIPLE_MEDIA_DETECTED}, {3, 2, -1},
-                  {4, 0, TMW_EVENT_MEDIA_INSERTED}, {4, 0, TMW_EVENT_MEDIA_REMOVED},           {0, 0, TMW_EVENT_MEDIA_NOT_SUPPORTED},
+  } steps_of[] = {{3, 0, TMW_EVENT_MEDIA_INSERTED},
+                  {3, 0, TMW_EVENT_MULTIPLE_MEDIA_DETECTED},
+                  {3, 2, -1},
+                  {4, 0, TMW_EVENT_MEDIA_INSERTED},
+                  {4, 0, TMW_EVENT_MEDIA_REMOVED},
+                  {0, 0, TMW_EVENT_MEDIA_NOT_SUPPORTED},
                   {7, 4, -1}};
   for (const auto& s : steps_of) {
     const size_t before = events().size();

@@ -29,6 +29,7 @@ std::atomic<bool> g_event_mutex_created{false};
 std::atomic<uint32_t> g_delivery_disabled{0};
 
 // The trace names of the middleware events (null: the id has none).
+// clang-format off
 constexpr const char* kEventNames[TMW_EVENT_IDS] = {
     "NONE",
     "Factory Command",
@@ -86,6 +87,7 @@ constexpr const char* kEventNames[TMW_EVENT_IDS] = {
     "MP3_PLAYBACK_DONE",
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
+// clang-format on
 
 // An id without a name (or beyond the table) prints as the C library
 // prints a null text.

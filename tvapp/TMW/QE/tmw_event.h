@@ -125,7 +125,7 @@ struct TMW_SCAN_CHANNEL {
 struct TMW_SCAN_RECORD {
   uint32_t position;  // the channel being scanned, as the channel map reports it
   uint32_t position2;
-  uint32_t percent;  // steps done x 100 / steps in total
+  uint32_t percent;     // steps done x 100 / steps in total
   uint32_t signalKind;  // tmw_scan_signal_kind
   uint32_t code;        // tmw_scan_code
   uint32_t word5;

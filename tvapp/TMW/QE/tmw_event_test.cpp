@@ -87,8 +87,12 @@ class Worker {
   ~Worker() { thread_.join(); }
   bool done() const { return done_; }
   // Blocked before it finished (waiting on a lock).
-  bool stuck() { return within([this] { return blocked(tid_); }) && !done_; }
-  bool finishes() { return within([this] { return done_.load(); }); }
+  bool stuck() {
+    return within([this] { return blocked(tid_); }) && !done_;
+  }
+  bool finishes() {
+    return within([this] { return done_.load(); });
+  }
 
  private:
   std::atomic<pid_t> tid_{0};
@@ -177,9 +181,17 @@ TEST_F(TmwEvent, SubscribersAreCalledSlotBySlotWithOneTraceLineEach) {
   struct Named {
     uint32_t event;
     const char* name;
-  } names[] = {{1, nullptr}, {6, "FULL_CHANNEL_SCAN_PROGRESS"}, {23, "TMW_EVENT_VIDEO_RESOLUTION_CHANGED"},
-               {24, "(null)"}, {37, "PODM_CRITICAL_ERROR"}, {41, "(null)"}, {53, "MP3_PLAYBACK_DONE"},
-               {58, "(null)"}, {63, "(null)"}, {64, "(null)"}, {0, "NONE"}};
+  } names[] = {{1, nullptr},
+               {6, "FULL_CHANNEL_SCAN_PROGRESS"},
+               {23, "TMW_EVENT_VIDEO_RESOLUTION_CHANGED"},
+               {24, "(null)"},
+               {37, "PODM_CRITICAL_ERROR"},
+               {41, "(null)"},
+               {53, "MP3_PLAYBACK_DONE"},
+               {58, "(null)"},
+               {63, "(null)"},
+               {64, "(null)"},
+               {0, "NONE"}};
   ASSERT_EQ(tmw_event_Unsubscribe(subscriber<2>, cookie(102)), 0);
   for (const Named& n : names) {
     if (!n.name) continue;
@@ -195,8 +207,9 @@ TEST_F(TmwEvent, AKeyEventSetsTheKeyActivityOncePerSubscriberCalled) {
   ASSERT_EQ(tmw_event_Subscribe(subscriber<2>, cookie(0)), 0);
   const int32_t key[2] = {1, 0x2B};
   const std::string out = printed([&] { tmw_event_Post(TMW_EVENT_KEY, key, sizeof key); });
-  EXPECT_EQ(out, "{ TMW:tmw_event_Disptach: Key[43] }\n{ TMW:tmw_event_Disptach: Key[43] }\n"
-                 "{ TMW:tmw_event_Disptach: Key[43] }\n");
+  EXPECT_EQ(out,
+            "{ TMW:tmw_event_Disptach: Key[43] }\n{ TMW:tmw_event_Disptach: Key[43] }\n"
+            "{ TMW:tmw_event_Disptach: Key[43] }\n");
   EXPECT_EQ(steps::count("ddm_agent_set_key_activity"), 3u);
   steps::Entry e;
   ASSERT_TRUE(steps::last("ddm_agent_set_key_activity", &e));

@@ -13,7 +13,7 @@
 #include "tvapp/TMW/QE/tmw_tz.h"
 #include "tvapp/TMW/ace/ace_os.h"
 
-const char* const kTmwTimeZones[TMW_TIME_ZONES] = {"AKST+9", "HAST+10", "PST+8", "MST+7", "CST+6",
+const char* const kTmwTimeZones[TMW_TIME_ZONES] = {"AKST+9", "HAST+10", "PST+8",    "MST+7", "CST+6",
                                                    "EST+5",  "AST+4",   "NST+3:30", "SST+11"};
 
 namespace {
@@ -51,7 +51,7 @@ void set_daylight_offset(int32_t offset) {
 }
 
 bool at_transition(int32_t t) {
-  struct tm local {};
+  struct tm local{};
   if (!tmw_tz_localtime(static_cast<time_t>(t), &local)) return false;
   return local.tm_mday == g.systemTime.dsDayOfMonth && local.tm_hour == g.systemTime.dsHour;
 }
@@ -62,7 +62,7 @@ bool at_transition(int32_t t) {
 // clock's scale (local wall seconds). 0 when no transition is announced.
 uint32_t transition_time(const TMW_SYSTEM_TIME& r) {
   if (r.dsDayOfMonth == 0) return 0;
-  struct tm local {};
+  struct tm local{};
   const time_t t = static_cast<time_t>(static_cast<int64_t>(r.gpsSeconds) + TMW_GPS_EPOCH - r.gpsUtcOffset);
   if (!tmw_tz_localtime(t, &local)) return 0;
   local.tm_mday = r.dsDayOfMonth;
@@ -282,7 +282,7 @@ void tmw_gps_to_local_tm(uint32_t gps, struct tm* out) {
 }
 
 void tmw_gps_to_year_month(uint32_t gps, int32_t* year, int32_t* month) {
-  struct tm local {};
+  struct tm local{};
   tmw_tz_localtime(static_cast<time_t>(static_cast<int32_t>(gps + static_cast<uint32_t>(TMW_GPS_EPOCH))), &local);
   if (year) *year = local.tm_year;
   if (month) *month = local.tm_mon + 1;
@@ -290,7 +290,7 @@ void tmw_gps_to_year_month(uint32_t gps, int32_t* year, int32_t* month) {
 
 void tmw_xds_time_to_gps(const TMW_XDS_TIME* xds, TMW_SYSTEM_TIME* out) {
   if (!xds || !out) return;
-  struct tm t {};
+  struct tm t{};
   t.tm_sec = 0;
   t.tm_min = xds->minute;
   t.tm_hour = xds->hour;

@@ -39,17 +39,17 @@ struct TMW_XDS_TIME {
   uint8_t day;    // of the month
   uint8_t month;  // 1 to 12
   uint8_t unused;
-  uint8_t year;   // since 1990
+  uint8_t year;  // since 1990
   uint8_t flags;
 };
 static_assert(sizeof(TMW_XDS_TIME) == 7);
 
 // The settings items of the clock.
-inline constexpr uint32_t TMW_ITEM_TIME_ZONE = 17;    // index, 0x8000 with daylight saving observed
-inline constexpr uint32_t TMW_ITEM_AUTO_TIME = 18;    // 1 broadcast time, else manual
-inline constexpr uint32_t TMW_ITEM_DST_OFFSET = 19;   // 0 or 3600
-inline constexpr uint32_t TMW_ITEM_STT_OFFSET = 54;   // broadcast offset
-inline constexpr uint32_t TMW_ITEM_LOCAL_OFFSET = 55; // manual offset
+inline constexpr uint32_t TMW_ITEM_TIME_ZONE = 17;     // index, 0x8000 with daylight saving observed
+inline constexpr uint32_t TMW_ITEM_AUTO_TIME = 18;     // 1 broadcast time, else manual
+inline constexpr uint32_t TMW_ITEM_DST_OFFSET = 19;    // 0 or 3600
+inline constexpr uint32_t TMW_ITEM_STT_OFFSET = 54;    // broadcast offset
+inline constexpr uint32_t TMW_ITEM_LOCAL_OFFSET = 55;  // manual offset
 inline constexpr uint32_t TMW_ITEM_ZONE_OFFSET = 56;
 
 // Start-up: the system clock from the real-time clock, then the dump mutex.

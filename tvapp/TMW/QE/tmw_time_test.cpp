@@ -154,7 +154,7 @@ TEST_F(Clock, WithDaylightOnAndStatusZeroTheOffsetIsOnOnlyInTheAnnouncedHour) {
 TEST_F(Clock, GpsSecondsBecomeLocalTimeAsCoreutilsSays) {
   start(978350400);
   for (uint32_t gps : {0u, 1000000000u, 1400000000u}) {
-    struct tm local {};
+    struct tm local{};
     tmw_gps_to_local_tm(gps, &local);
     char mine[64];
     std::strftime(mine, sizeof mine, "%Y-%m-%d %H:%M:%S", &local);
@@ -173,7 +173,7 @@ TEST_F(Clock, ManualTimeAndTheGpsTimeBeforeAnyBroadcast) {
   start(978350400);
   tmw_set_auto_time(0);
   EXPECT_EQ(apitest::word(18), 0);
-  struct tm now {};
+  struct tm now{};
   localTime(&now);
   steps::clear();
   struct tm later = now;
@@ -213,10 +213,10 @@ TEST(TimeZones, ConversionsAndZoneChangesNeverInterleave) {
   });
   int conversions = 0;
   while (!stop || conversions < 100) {
-    struct tm utc {};
+    struct tm utc{};
     ASSERT_TRUE(tmw_tz_localtime_in(TMW_ZONE_UTC, noon_utc, &utc));
     ASSERT_EQ(utc.tm_hour, 12);
-    struct tm local {};
+    struct tm local{};
     ASSERT_TRUE(tmw_tz_localtime(noon_utc, &local));
     ASSERT_TRUE(local.tm_hour == 7 || local.tm_hour == 4) << local.tm_hour;
     ASSERT_EQ(local.tm_gmtoff, local.tm_hour == 7 ? -5 * 3600 : -8 * 3600);

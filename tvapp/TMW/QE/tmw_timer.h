@@ -18,7 +18,7 @@ struct TmwTimerRecord {
   int32_t days;      // 7 bits; the day after bit n is bit n + 1, after bit 6 bit 0
   int32_t on;        // 1 in the on-time record, 0 in the off-time record
   int32_t source;
-  int32_t major;     // the channel when the source is the tuner
+  int32_t major;  // the channel when the source is the tuner
   int32_t minor;
 };
 static_assert(sizeof(TmwTimerRecord) == 40 && offsetof(TmwTimerRecord, source) == 28);

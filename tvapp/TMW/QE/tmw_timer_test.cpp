@@ -77,12 +77,12 @@ TEST_F(Timers, OverlapsWithTheOtherTimerAreRefused) {
     int32_t h1, m1, d1, days1;
     int32_t result;
   } cases[] = {
-      {21, 0, 3600, kBit1, 20, 0, 7200, kBit1, 34},   // same day, intervals meet
-      {23, 0, 7200, kBit0, 0, 30, 3600, kBit1, 34},   // timer 0 ends 01:00 the day after
-      {23, 0, 7200, kBit6, 0, 30, 3600, kBit0, 34},   // the same across the week's end
-      {23, 0, 3600, kBit0, 0, 30, 3600, kBit1, 0},    // timer 0 ends before midnight
-      {8, 0, 3600, kBit0, 8, 30, 3600, kBit6, 0},     // other days
-      {8, 0, 3600, kBit0, 9, 0, 3600, kBit0, 0},      // one ends as the other starts
+      {21, 0, 3600, kBit1, 20, 0, 7200, kBit1, 34},  // same day, intervals meet
+      {23, 0, 7200, kBit0, 0, 30, 3600, kBit1, 34},  // timer 0 ends 01:00 the day after
+      {23, 0, 7200, kBit6, 0, 30, 3600, kBit0, 34},  // the same across the week's end
+      {23, 0, 3600, kBit0, 0, 30, 3600, kBit1, 0},   // timer 0 ends before midnight
+      {8, 0, 3600, kBit0, 8, 30, 3600, kBit6, 0},    // other days
+      {8, 0, 3600, kBit0, 9, 0, 3600, kBit0, 0},     // one ends as the other starts
   };
   for (const auto& c : cases) {
     ASSERT_EQ(set(0, c.h0, c.m0, c.d0, c.days0), 0);
@@ -113,8 +113,12 @@ TEST_F(Timers, TimersWithinFiveMinutesChain) {
 TEST_F(Timers, DayRelationAndEndTime) {
   const struct {
     int32_t a, b, relation;
-  } days[] = {{kBit0, kBit0, 119}, {kBit0, kBit1, 120}, {kBit6, kBit0, 120}, {kBit0, kBit6, 0},
-              {kBit0 | kBit1, kBit1 | 0x04, 119}, {0, 0x7F, 120}};
+  } days[] = {{kBit0, kBit0, 119},
+              {kBit0, kBit1, 120},
+              {kBit6, kBit0, 120},
+              {kBit0, kBit6, 0},
+              {kBit0 | kBit1, kBit1 | 0x04, 119},
+              {0, 0x7F, 120}};
   for (const auto& d : days) EXPECT_EQ(tmw_timer_day_relation(d.a, d.b), d.relation) << d.a << " " << d.b;
   int32_t hour = 0;
   int32_t minute = 0;

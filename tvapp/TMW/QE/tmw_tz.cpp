@@ -60,7 +60,7 @@ time_t tmw_tz_mktime_in(const char* zone, struct tm* local) {
 }
 
 long tmw_tz_offset(time_t t) {
-  struct tm local {};
+  struct tm local{};
   if (!tmw_tz_localtime(t, &local)) return 0;
   return local.tm_gmtoff;
 }

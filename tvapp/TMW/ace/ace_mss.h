@@ -15,12 +15,12 @@ inline constexpr uint8_t ACE_MSS_MODE_16BIT = 0x3F;
 struct ACE_MSS_SEGMENT {
   uint8_t mode;
   uint8_t reserved[3];
-  uint32_t bytes;       // number of bytes at `data`
+  uint32_t bytes;  // number of bytes at `data`
   const uint8_t* data;
 };
 
 struct ACE_MSS_STRING {
-  char language[4];  // ISO 639 code, three letters and the terminator
+  char language[4];   // ISO 639 code, three letters and the terminator
   uint32_t segments;  // number of segments at `segment`
   const ACE_MSS_SEGMENT* segment;
 };

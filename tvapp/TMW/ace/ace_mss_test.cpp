@@ -157,7 +157,7 @@ TEST(AceMss, TheLastEnglishEntryWinsAndTheEarlierTextsAreFreed) {
   char* text = nullptr;
   ASSERT_EQ(tmw_mss_to_string(&m, &text), ACE_OK);
   ASSERT_NE(text, nullptr);
-  EXPECT_STREQ(text, "Last");  // 8-bit segments only
+  EXPECT_STREQ(text, "Last");                         // 8-bit segments only
   EXPECT_EQ(acetest::heap_live_count(), before + 1);  // the result, and nothing else
   EXPECT_TRUE(acetest::heap_live(text));
   EXPECT_EQ(VyrCore_MemFree(text), 0);

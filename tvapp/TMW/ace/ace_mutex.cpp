@@ -36,13 +36,10 @@ int Ace_LockMutexTimeout(ACE_MUTEX* mutex, uint32_t timeout_ms) {
   if (timeout_ms == 0) return Ace_LockMutex(mutex);
   if (!mutex) return ACE_ERROR_MUTEX;
   switch (ace_timed_lock(mutex, timeout_ms)) {
-    case 0:
-      return ACE_OK;
+    case 0: return ACE_OK;
     case ETIMEDOUT:
-    case EBUSY:
-      return ACE_ERROR_LOCK_TIMEOUT;
-    default:
-      return ACE_ERROR_MUTEX;
+    case EBUSY: return ACE_ERROR_LOCK_TIMEOUT;
+    default: return ACE_ERROR_MUTEX;
   }
 }
 
@@ -54,12 +51,9 @@ int Ace_UnlockMutex(ACE_MUTEX* mutex) {
 int Ace_TryLockMutex(ACE_MUTEX* mutex) {
   if (!mutex) return ACE_ERROR_MUTEX;
   switch (pthread_mutex_trylock(mutex)) {
-    case 0:
-      return ACE_OK;
-    case EBUSY:
-      return ACE_ERROR_MUTEX_BUSY;
-    default:
-      return ACE_ERROR_MUTEX;
+    case 0: return ACE_OK;
+    case EBUSY: return ACE_ERROR_MUTEX_BUSY;
+    default: return ACE_ERROR_MUTEX;
   }
 }
 

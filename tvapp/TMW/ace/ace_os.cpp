@@ -33,7 +33,8 @@ char dump_char(uint8_t b) {
 // One line of d bytes (1 to 16): "\n" address, two spaces, a hexadecimal
 // part always 40 characters wide, then one character per byte.
 void format_line(char* line, const uint8_t* bytes, uint32_t d) {
-  int n = std::snprintf(line, kDumpLineBytes, "\n%08lX  ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(bytes)));
+  int n =
+      std::snprintf(line, kDumpLineBytes, "\n%08lX  ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(bytes)));
   char* p = line + n;
   uint32_t i = 0;
   for (; i + 1 < d; i += 2) {

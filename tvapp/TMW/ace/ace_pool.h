@@ -27,13 +27,13 @@ inline constexpr uint8_t ACE_POOL_USED = 0x80;     // map bit 7
 inline constexpr uint8_t ACE_POOL_CLASS_MASK = 0x7F;
 
 struct ACE_MEMORY_POOL {
-  uint32_t magic;    // ACE_POOL_MAGIC while valid, ACE_POOL_DELETED after deletion
-  uint32_t ownerId;  // the creator's value
-  ACE_MUTEX mutex;   // guards the map
-  uint8_t* memory;   // `size` bytes
-  uint32_t size;     // a multiple of 4096
+  uint32_t magic;      // ACE_POOL_MAGIC while valid, ACE_POOL_DELETED after deletion
+  uint32_t ownerId;    // the creator's value
+  ACE_MUTEX mutex;     // guards the map
+  uint8_t* memory;     // `size` bytes
+  uint32_t size;       // a multiple of 4096
   uint32_t unitCount;  // size / 128
-  uint8_t* map;      // one byte per unit
+  uint8_t* map;        // one byte per unit
 };
 static_assert(sizeof(ACE_MUTEX) == 24, "the ILP32 POSIX mutex");
 static_assert(sizeof(ACE_MEMORY_POOL) == 48 && offsetof(ACE_MEMORY_POOL, mutex) == 8 &&

@@ -46,7 +46,7 @@ TEST_F(AcePool, AFreshPoolIsEightFreeBlocksOf4096WithNaturalClasses) {
   const struct {
     uint32_t unit;
     uint8_t entry;
-  } cases[] = {{0, 12}, {32, 12}, {224, 12}, {16, 0x80 | 11}, {8, 0x80 | 10}, {24, 0x80 | 10},
+  } cases[] = {{0, 12},       {32, 12},      {224, 12},     {16, 0x80 | 11}, {8, 0x80 | 10}, {24, 0x80 | 10},
                {4, 0x80 | 9}, {2, 0x80 | 8}, {1, 0x80 | 7}, {255, 0x80 | 7}, {48, 0x80 | 11}};
   for (const auto& c : cases) EXPECT_EQ(pool_->map[c.unit], c.entry) << c.unit;
   EXPECT_EQ(Ace_CheckMemPool(pool_), ACE_OK);
@@ -64,8 +64,8 @@ TEST_F(AcePool, RequestsAreServedByTheSmallestPowerOfTwoThatHoldsThem) {
   const struct {
     uint32_t request;
     uint8_t block_class;  // 0: refused
-  } cases[] = {{0, 7}, {1, 7}, {128, 7}, {129, 8}, {300, 9}, {2048, 11}, {2049, 12}, {4096, 12}, {4097, 0},
-               {0xFFFFFFFF, 0}};
+  } cases[] = {{0, 7},     {1, 7},     {128, 7},   {129, 8},  {300, 9},
+               {2048, 11}, {2049, 12}, {4096, 12}, {4097, 0}, {0xFFFFFFFF, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
     void* block = reinterpret_cast<void*>(1);
@@ -85,8 +85,8 @@ TEST_F(AcePool, RequestsAreServedByTheSmallestPowerOfTwoThatHoldsThem) {
 TEST_F(AcePool, ThreeHundredBytesSplitTheFirstBlockThreeTimes) {
   EXPECT_EQ(alloc(300), at(0));
   EXPECT_EQ(pool_->map[0], 0x80 | 9);
-  EXPECT_EQ(pool_->map[4], 9);   // free 512
-  EXPECT_EQ(pool_->map[8], 10);  // free 1024
+  EXPECT_EQ(pool_->map[4], 9);    // free 512
+  EXPECT_EQ(pool_->map[8], 10);   // free 1024
   EXPECT_EQ(pool_->map[16], 11);  // free 2048
   // The next requests take the smallest free block that fits.
   EXPECT_EQ(alloc(1000), at(8));

@@ -42,7 +42,9 @@ inline constexpr uint32_t ACE_MAX_MODULES = 20;
 inline constexpr uint32_t ACE_MAX_INSTANCES = 8;
 inline constexpr uint32_t ACE_HANDLE_SLOTS = ACE_MAX_MODULES * ACE_MAX_INSTANCES;  // 160
 
-constexpr uint32_t ACE_MAKE_HANDLE(uint32_t module, uint32_t instance) { return (module & 0xFF) | ((instance & 0xFF) << 8); }
+constexpr uint32_t ACE_MAKE_HANDLE(uint32_t module, uint32_t instance) {
+  return (module & 0xFF) | ((instance & 0xFF) << 8);
+}
 constexpr uint32_t ACE_HANDLE_MODULE(uint32_t handle) { return handle & 0xFF; }
 constexpr uint32_t ACE_HANDLE_INSTANCE(uint32_t handle) { return (handle >> 8) & 0xFF; }
 
@@ -65,13 +67,13 @@ inline constexpr int ACE_ERROR_NULL_POINTER = 14;  // null pointer argument
 inline constexpr int ACE_ERROR_NVM_IO = 22;        // settings-file read or write failed
 inline constexpr int ACE_ERROR_QUEUE_OPEN = 48;    // event queue already open or cannot be created
 inline constexpr int ACE_ERROR_QUEUE_NOT_OPEN = 49;
-inline constexpr int ACE_ERROR_POST = 50;           // event could not be posted
-inline constexpr int ACE_ERROR_WAIT = 51;           // wait failed or delivered an invalid event
-inline constexpr int ACE_ERROR_WAIT_TIMEOUT = 53;   // time-out while waiting for an event
-inline constexpr int ACE_ERROR_CRC = 65;            // CRC mismatch
-inline constexpr int ACE_ERROR_MUTEX_BUSY = 71;     // mutex busy
-inline constexpr int ACE_ERROR_POOL_MUTEX = 81;     // memory-pool mutex failure
-inline constexpr int ACE_ERROR_LOCK_TIMEOUT = 90;   // time-out while locking a mutex
+inline constexpr int ACE_ERROR_POST = 50;          // event could not be posted
+inline constexpr int ACE_ERROR_WAIT = 51;          // wait failed or delivered an invalid event
+inline constexpr int ACE_ERROR_WAIT_TIMEOUT = 53;  // time-out while waiting for an event
+inline constexpr int ACE_ERROR_CRC = 65;           // CRC mismatch
+inline constexpr int ACE_ERROR_MUTEX_BUSY = 71;    // mutex busy
+inline constexpr int ACE_ERROR_POOL_MUTEX = 81;    // memory-pool mutex failure
+inline constexpr int ACE_ERROR_LOCK_TIMEOUT = 90;  // time-out while locking a mutex
 
 // ---- Engine events ---------------------------------------------------------------------
 

@@ -159,8 +159,8 @@ int link(HWL_HANDLE handle, uint32_t type, HWL_HANDLE party, bool connect, const
   if (!Aadc_GetContexts(handle, &v, call)) return HWL_ERROR_INVALID_HANDLE;
   if (type != HWL_I2SI && type != HWL_I2SO) return HWL_ERROR_INVALID_TYPE;
   if (!party) return HWL_ERROR_INVALID_HANDLE;
-  const uint32_t word = type == HWL_I2SI ? static_cast<I2siHandle*>(party)->type_word
-                                         : static_cast<I2soHandle*>(party)->type_word;
+  const uint32_t word =
+      type == HWL_I2SI ? static_cast<I2siHandle*>(party)->type_word : static_cast<I2soHandle*>(party)->type_word;
   if (word != HwlTypeWord(type)) {
     Hwl_DebugPrint(kModule, 3, "%s: Invalid out component handle\n", call);
     return HWL_ERROR_INVALID_HANDLE;
@@ -203,8 +203,7 @@ void process_service(const AadcView& v) {
       *value_word(inst, HWL_AADC_INFO_PILOT) = value;
       record_event(inst, v.chip, HWL_AADC_INFO_PILOT);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -664,13 +663,12 @@ int DbgAadc_PrintStatus(HWL_HANDLE handle) {
   AadcView v;
   if (!Aadc_GetContexts(handle, &v, "DbgAadc_PrintStatus")) return HWL_ERROR_INVALID_HANDLE;
   if (v.instance->open_count != 0) {
-    Hwl_DebugPrint(kModule, 3,
-                   "DbgAadc_PrintStatus: instance-0x%lx, count-%d, %d, %d, connected-%d, streaming-%d, task id-0x%lx",
-                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)),
-                   static_cast<int>(v.instance->open_count), static_cast<int>(v.area->open_count),
-                   static_cast<int>(v.handle->open_count), static_cast<int>(v.handle->connected),
-                   static_cast<int>(v.instance->streaming),
-                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(v.handle->thread)));
+    Hwl_DebugPrint(
+        kModule, 3, "DbgAadc_PrintStatus: instance-0x%lx, count-%d, %d, %d, connected-%d, streaming-%d, task id-0x%lx",
+        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)), static_cast<int>(v.instance->open_count),
+        static_cast<int>(v.area->open_count), static_cast<int>(v.handle->open_count),
+        static_cast<int>(v.handle->connected), static_cast<int>(v.instance->streaming),
+        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(v.handle->thread)));
   }
   return HWL_OK;
 }

@@ -46,11 +46,11 @@ inline constexpr int HWL_ERROR_FEATURE_NOT_SUPPORTED = 25;
 inline constexpr int HWL_ERROR_FIRMWARE = 31;
 
 inline constexpr uint32_t kAadcTypeWord = 0x02000000;
-inline constexpr uint32_t kAadcNoStandard = 21;       // the engine's "no standard"
-inline constexpr uint32_t kAadcA2dOwner = 2;          // this component, as owner of an A2D converter
+inline constexpr uint32_t kAadcNoStandard = 21;  // the engine's "no standard"
+inline constexpr uint32_t kAadcA2dOwner = 2;     // this component, as owner of an A2D converter
 inline constexpr uint32_t kAadcPowerMask = 0x04000000;
 inline constexpr uint32_t kAadcMonitorPeriodMs = 10;
-inline constexpr uint32_t kAadcAlivePolls = 50;       // Start and Close wait for the monitor thread
+inline constexpr uint32_t kAadcAlivePolls = 50;  // Start and Close wait for the monitor thread
 // A waiting detection polls the monitor's result every 10 ms for up to
 // 1.5 s: the standard decision takes about 0.8 s.
 inline constexpr uint32_t kAadcDetectPollMs = 10;
@@ -68,10 +68,10 @@ inline constexpr uint32_t kAadcTda9850Address = 0xB4;
 
 // The shared record of a name (frame block), the record of name 1 first.
 struct AadcInstance {
-  uint32_t name;             // 1 or 2; 0 while free
-  uint32_t mode;             // sharing mode of the first opener
-  uint32_t index;            // 0 for name 1, 1 for name 2
-  uint32_t open_count;       // over all processes; raised by Open, lowered by Close
+  uint32_t name;        // 1 or 2; 0 while free
+  uint32_t mode;        // sharing mode of the first opener
+  uint32_t index;       // 0 for name 1, 1 for name 2
+  uint32_t open_count;  // over all processes; raised by Open, lowered by Close
   uint32_t streaming;
   uint32_t low_power;
   uint32_t input;            // 5..7; 6 the tuner's sound IF
@@ -103,33 +103,33 @@ static_assert(sizeof(AadcNotifySlot) == 12);
 
 // The handle record (per process and name); HWL_HANDLE points to it.
 struct AadcHandle {
-  uint32_t mutex;            // the handle mutex (unnamed), made at the first open
-  uint32_t open_count;       // opens through this record
-  uint32_t type_word;        // 0x02000000; 0 once the last open is closed
+  uint32_t mutex;       // the handle mutex (unnamed), made at the first open
+  uint32_t open_count;  // opens through this record
+  uint32_t type_word;   // 0x02000000; 0 once the last open is closed
   AadcInstance* instance;
-  AadcInstance* instances;   // the pair in the frame block
+  AadcInstance* instances;  // the pair in the frame block
   HwlProcessContext* context;
   uint32_t connected;
-  uint32_t enabled_mask;     // bits 0..2: info kinds 1..3
+  uint32_t enabled_mask;  // bits 0..2: info kinds 1..3
   AadcNotifySlot slot[3];
-  uint64_t delivered[3];     // the event time last delivered, by kind
-  VyrCore_TaskId thread;     // the monitor thread
-  uint32_t run;              // 1 while the monitor thread is to run
-  uint32_t alive;            // 1 while the monitor thread runs
+  uint64_t delivered[3];  // the event time last delivered, by kind
+  VyrCore_TaskId thread;  // the monitor thread
+  uint32_t run;           // 1 while the monitor thread is to run
+  uint32_t alive;         // 1 while the monitor thread runs
 };
 static_assert(sizeof(AadcHandle) == 104 && offsetof(AadcHandle, slot) == 32 && offsetof(AadcHandle, thread) == 92);
 
 struct AadcProcessArea {
-  AadcHandle handle[2];      // by name - 1
-  uint32_t open_count;       // opens of any name in this process
-  uint32_t mutex;            // the component mutex
+  AadcHandle handle[2];  // by name - 1
+  uint32_t open_count;   // opens of any name in this process
+  uint32_t mutex;        // the component mutex
 };
 static_assert(sizeof(AadcProcessArea) <= kHwlAadcProcess.bytes);
 
 // Only the flags word (the seventh) is read.
 struct AadcInitParams {
   uint32_t words[6];
-  uint32_t flags;            // bit 0 auto mute, bit 1 refused, bit 2 volume ramping
+  uint32_t flags;  // bit 0 auto mute, bit 1 refused, bit 2 volume ramping
 };
 static_assert(offsetof(AadcInitParams, flags) == 24);
 

@@ -485,9 +485,7 @@ int HwlAadc_SetConfig(HWL_HANDLE handle, uint32_t option, uint32_t value) {
   };
   int rc = HWL_OK;
   switch (option) {
-    case 0:
-      rc = (value <= 3 || value == 5) ? command(7, value) : HWL_ERROR_INVALID_PARAMETER;
-      break;
+    case 0: rc = (value <= 3 || value == 5) ? command(7, value) : HWL_ERROR_INVALID_PARAMETER; break;
     case 1: {
       const int f = format_index(a);
       if (f < 0 || b > 5) {

@@ -164,7 +164,7 @@ inline int Adc_ViewOf(HWL_HANDLE h, AdcView* out) {
   auto* handle = static_cast<AdcHandle*>(h);
   if (!HwlAudioHandleValid(handle, HWL_ADC, 1, 2) || !handle->head.context->frame) return HWL_ERROR_INVALID_HANDLE;
   HwlProcessContext* c = handle->head.context;
-  *out = {handle, c, Adc_ProcessArea(c), Adc_SharedRecord(c->frame, handle->head.name), c->frame->chip,
+  *out = {handle,           c, Adc_ProcessArea(c), Adc_SharedRecord(c->frame, handle->head.name), c->frame->chip,
           handle->head.name};
   return HWL_OK;
 }

@@ -271,8 +271,7 @@ int HwlAdc_EventNotify(HWL_HANDLE handle, uint32_t events, HwlAdcEventCallback c
 
 int HwlAdc_EventNotifyEx(HWL_HANDLE handle, uint32_t events, HwlAdcEventCallbackEx callback, void* user,
                          void* second_user) {
-  return event_notify(static_cast<AdcHandle*>(handle), events, reinterpret_cast<void*>(callback), user, second_user,
-                      1);
+  return event_notify(static_cast<AdcHandle*>(handle), events, reinterpret_cast<void*>(callback), user, second_user, 1);
 }
 
 int HwlAdc_StreamStatusNotify(HWL_HANDLE handle, HwlAdcStreamStatusCallback callback, void* user) {

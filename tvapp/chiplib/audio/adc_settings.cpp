@@ -477,7 +477,8 @@ int HwlAdc_PauseClock(HWL_HANDLE handle) {
   if (!started(s)) return HWL_ADC_ERROR_NOT_STARTED;
   if (s.record->state & kAdcPaused) return HWL_OK;
   const uint32_t bits = s.name == 1 ? 0x400200u : 0x20040u;
-  VyrCore_WritePllReg(static_cast<int>(s.chip), kPllClockReg, VyrCore_ReadPllReg(static_cast<int>(s.chip), kPllClockReg) & ~bits);
+  VyrCore_WritePllReg(static_cast<int>(s.chip), kPllClockReg,
+                      VyrCore_ReadPllReg(static_cast<int>(s.chip), kPllClockReg) & ~bits);
   store(s, [](AdcSharedRecord* r) { r->state |= kAdcPaused; });
   return HWL_OK;
 }

@@ -538,7 +538,8 @@ TEST_F(Decoder, RateChangesSetTheI2sOutputsAndEventsAreReported) {
   ASSERT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_RATE_CHANGED, cb, &seen), 0);
   ASSERT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_TYPE_CHANGED, cb, &seen), 0);
   EXPECT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_TYPE_CHANGED, cb, &seen), HWL_ADC_ERROR_CONFLICT);
-  EXPECT_EQ(HwlAdc_StreamStatusNotify(adc, [](HWL_HANDLE, uint32_t, HwlAdcStreamStatus*, void*) {}, nullptr),
+  EXPECT_EQ(HwlAdc_StreamStatusNotify(
+                adc, [](HWL_HANDLE, uint32_t, HwlAdcStreamStatus*, void*) {}, nullptr),
             HWL_ADC_ERROR_CONFLICT);
 
   // Rate code 6 maps to no I2S code: reported, outputs untouched; 31 is
@@ -590,7 +591,8 @@ TEST_F(Decoder, LockReportsSendTheirIntervalAndTheLastCloseWithdrawsThem) {
   EXPECT_EQ(payloads(0x80A002E1), (std::vector<uint32_t>{1}));
   EXPECT_EQ(payloads(0x80A00321), (std::vector<uint32_t>{123}));
   ASSERT_EQ(HwlAdc_StreamStatusNotify(adc, [](HWL_HANDLE, uint32_t, HwlAdcStreamStatus*, void*) {}, nullptr), 0);
-  EXPECT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_FRAME_HEADER, [](HWL_HANDLE, uint32_t, void*) {}, nullptr),
+  EXPECT_EQ(HwlAdc_EventNotify(
+                adc, HWL_ADC_FRAME_HEADER, [](HWL_HANDLE, uint32_t, void*) {}, nullptr),
             HWL_ADC_ERROR_CONFLICT);
 
   // The collected lock-loss message reaches the callback with its payload.
@@ -640,8 +642,10 @@ std::map<std::string, std::string> probe(const std::vector<uint8_t>& bytes, cons
   const std::string path = std::string(name) + suffix;
   std::rename(name, path.c_str());
   if (written) {
-    const std::string cmd = "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,bit_rate,channels "
-                            "-of default=nw=1 " + path;
+    const std::string cmd =
+        "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,bit_rate,channels "
+        "-of default=nw=1 " +
+        path;
     if (FILE* f = popen(cmd.c_str(), "r")) {
       char line[256];
       while (std::fgets(line, sizeof line, f)) {
@@ -725,14 +729,15 @@ class DecoderPlayback : public Decoder {
     EXPECT_EQ(HwlAdc_SetInputFormat(adc, format | HWL_STREAM_ES), 0);
     EXPECT_EQ(HwlAdc_Connect(adc, HWL_SI, &si_), 0);
     EXPECT_EQ(AdcSetConnect(adc, &si_, HWL_SI, 1, &fifo_), 0);
-    EXPECT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_RATE_CHANGED,
-                                 [](HWL_HANDLE, uint32_t, void* user) {
-                                   auto* r = static_cast<RateEvents*>(user);
-                                   std::lock_guard<std::mutex> lock(r->mx);
-                                   ++r->count;
-                                   r->cv.notify_all();
-                                 },
-                                 &rates_),
+    EXPECT_EQ(HwlAdc_EventNotify(
+                  adc, HWL_ADC_RATE_CHANGED,
+                  [](HWL_HANDLE, uint32_t, void* user) {
+                    auto* r = static_cast<RateEvents*>(user);
+                    std::lock_guard<std::mutex> lock(r->mx);
+                    ++r->count;
+                    r->cv.notify_all();
+                  },
+                  &rates_),
               0);
     EXPECT_EQ(HwlAdc_Start(adc), 0) << console();
     return adc;
@@ -757,14 +762,15 @@ class DecoderPlayback : public Decoder {
   HWL_HANDLE prepare(uint32_t format) {
     HWL_HANDLE adc = open();
     EXPECT_EQ(HwlAdc_SetInputFormat(adc, format | HWL_STREAM_ES), 0);
-    EXPECT_EQ(HwlAdc_EventNotify(adc, HWL_ADC_RATE_CHANGED,
-                                 [](HWL_HANDLE, uint32_t, void* user) {
-                                   auto* r = static_cast<RateEvents*>(user);
-                                   std::lock_guard<std::mutex> lock(r->mx);
-                                   ++r->count;
-                                   r->cv.notify_all();
-                                 },
-                                 &rates_),
+    EXPECT_EQ(HwlAdc_EventNotify(
+                  adc, HWL_ADC_RATE_CHANGED,
+                  [](HWL_HANDLE, uint32_t, void* user) {
+                    auto* r = static_cast<RateEvents*>(user);
+                    std::lock_guard<std::mutex> lock(r->mx);
+                    ++r->count;
+                    r->cv.notify_all();
+                  },
+                  &rates_),
               0);
     return adc;
   }
@@ -821,8 +827,9 @@ class DecoderPlayback : public Decoder {
 };
 
 TEST_F(DecoderPlayback, Mp2FramesGiveTheirHeaderAndARateChangeMovesTheI2sOutputs) {
-  const char* encode = "sox -n -r %u -c 2 -b 16 -e signed-integer in.wav synth 0.3 sine 1000 && "
-                       "twolame -m s -b %u in.wav out.mp2";
+  const char* encode =
+      "sox -n -r %u -c 2 -b 16 -e signed-integer in.wav synth 0.3 sine 1000 && "
+      "twolame -m s -b %u in.wav out.mp2";
   char command[256];
   std::snprintf(command, sizeof command, encode, 48000u, 192u);
   const std::vector<uint8_t> at48 = make_file(command, "out.mp2");
@@ -967,8 +974,8 @@ TEST_F(DecoderLockReports, TheKernelsLockLossReportReachesTheCallback) {
     chip::audio_decoder::feed(noise.data(), noise.size());
     ASSERT_FALSE(reg(kAdcCommandReg) & 1u << 29);
     for (uint32_t t = 0; t < k.ticks_without_lock; ++t) pc::advance(kTickNs);
-    EXPECT_EQ(locked_tick() - before, k.reports) << k.interval_ms << " ms: one report per " << k.payload
-                                                 << " ticks without lock";
+    EXPECT_EQ(locked_tick() - before, k.reports)
+        << k.interval_ms << " ms: one report per " << k.payload << " ticks without lock";
     ASSERT_EQ(HwlAdc_LockLossNotify(adc, nullptr, nullptr, 0), 0);
   }
   // Withdrawn: the kernel's reports reach no callback.

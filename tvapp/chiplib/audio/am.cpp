@@ -35,8 +35,7 @@ int fail(int code, const char* text) {
 // The handle check of every entry but Open.
 int view_of(HWL_HANDLE h, View* out) {
   auto* handle = static_cast<AmHandle*>(h);
-  if (!handle || handle->type_word != HwlTypeWord(HWL_AM) || !handle->head.context ||
-      !handle->head.context->frame) {
+  if (!handle || handle->type_word != HwlTypeWord(HWL_AM) || !handle->head.context || !handle->head.context->frame) {
     return fail(HWL_ERROR_INVALID_HANDLE, "Am_GetContexts: Invalid process instance\n");
   }
   const uint32_t name = handle->head.name;
@@ -148,7 +147,8 @@ bool fifo_of(HwlProcessContext* context, uint32_t kind, uint32_t sub, uint32_t* 
 
 int HwlAm_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t sharing, uint32_t* existed) {
   if (!context) return fail(HWL_ERROR_INVALID_HANDLE, "HwlAm_Open: Invalid handle\n");
-  if (name != HWL_AM_PRIMARY && name != HWL_AM_SECONDARY) return fail(HWL_ERROR_INVALID_NAME, "HwlAm_Open: Invalid name\n");
+  if (name != HWL_AM_PRIMARY && name != HWL_AM_SECONDARY)
+    return fail(HWL_ERROR_INVALID_NAME, "HwlAm_Open: Invalid name\n");
   if (!Hwl_ContextValid(context)) return fail(HWL_ERROR_NULL_POINTER, "HwlAm_Open: Null process context\n");
   if (!context->frame) return fail(HWL_ERROR_NULL_POINTER, "HwlAm_Open: Null context\n");
   if (!handle) return HWL_ERROR_NULL_POINTER;

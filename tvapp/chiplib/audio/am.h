@@ -26,7 +26,7 @@ inline constexpr int HWL_AM_ERROR_INVALID_LEVEL = HwlComponentResult(HWL_AM, 5);
 static_assert(HWL_AM_ERROR_INVALID_LEVEL == 0x06000005);
 
 // Registers of the mixer.
-inline constexpr uint32_t kAmRunReg = 0x2400;        // bit 3 pair 0 in use, bit 4 pair 1 (primary)
+inline constexpr uint32_t kAmRunReg = 0x2400;         // bit 3 pair 0 in use, bit 4 pair 1 (primary)
 inline constexpr uint32_t kAmResolutionReg = 0x240C;  // 2 bits per FIFO; bit 12 host FIFO enable
 inline constexpr uint32_t kAmGainLowReg[3] = {0x244C, 0x2454, 0x27C8};
 inline constexpr uint32_t kAmGainHighReg[3] = {0x2450, 0x2458, 0x27CC};

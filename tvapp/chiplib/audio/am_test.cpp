@@ -112,7 +112,8 @@ TEST_F(Mixer, RefusalsChangeNothing) {
     EXPECT_EQ(k.call(k.am, k.mask), k.result) << k.what;
     EXPECT_EQ(std::memcmp(&before1, record(HWL_AM_PRIMARY), sizeof before1), 0) << k.what;
     EXPECT_EQ(std::memcmp(&before2, record(HWL_AM_SECONDARY), sizeof before2), 0) << k.what;
-    EXPECT_EQ((std::array<uint32_t, 3>{coef, coef2, run}), (std::array<uint32_t, 3>{reg(0x245C), reg(0x25EC), reg(0x2400)}))
+    EXPECT_EQ((std::array<uint32_t, 3>{coef, coef2, run}),
+              (std::array<uint32_t, 3>{reg(0x245C), reg(0x25EC), reg(0x2400)}))
         << k.what;
   }
   EXPECT_EQ(HwlAm_SetVolume(primary, 0x06, 100), 0) << "half pairs are fine for a level";

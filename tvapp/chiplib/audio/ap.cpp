@@ -40,8 +40,7 @@ bool valid_name(uint32_t name) { return name >= HWL_AP_SPDIF && name <= HWL_AP_S
 // The handle check of every entry but Open.
 int view_of(HWL_HANDLE h, View* out) {
   auto* handle = static_cast<ApHandle*>(h);
-  if (!handle || handle->type_word != HwlTypeWord(HWL_AP) || !handle->head.context ||
-      !handle->head.context->frame) {
+  if (!handle || handle->type_word != HwlTypeWord(HWL_AP) || !handle->head.context || !handle->head.context->frame) {
     return fail(HWL_ERROR_INVALID_HANDLE, "Ap_GetContexts: Invalid process instance\n");
   }
   const uint32_t name = handle->head.name;
@@ -113,9 +112,9 @@ const TypeRow* match(const TypeRow (&rows)[N], uint32_t input, uint32_t output) 
 }
 
 int set_stream_type(uint32_t chip, uint32_t name, ApSharedRecord* rec, uint32_t input, uint32_t output) {
-  const TypeRow* row = name == HWL_AP_SPDIF      ? match(kSpdifRows, input, output)
-                       : name == HWL_AP_PRIMARY  ? match(kPrimaryRows, input, output)
-                                                 : match(kSecondaryRows, input, output);
+  const TypeRow* row = name == HWL_AP_SPDIF     ? match(kSpdifRows, input, output)
+                       : name == HWL_AP_PRIMARY ? match(kPrimaryRows, input, output)
+                                                : match(kSecondaryRows, input, output);
   if (!row) return fail(HWL_AP_ERROR_STREAM_TYPE, "ApSetStreamType: Invalid stream type\n");
   if (row->control_mask) masked(chip, kApControlReg, row->control_mask, row->control_value);
   if (row->format_mask) masked(chip, kApFormatReg, row->format_mask, row->format_value);
@@ -214,7 +213,9 @@ void unlink_all(const View& s) {
 
 // ---- Start and stop ----
 
-bool pll_source(HwlProcessContext* context, uint32_t path) { return Ar_State(context->frame)->paths[path].fixedClock != 0; }
+bool pll_source(HwlProcessContext* context, uint32_t path) {
+  return Ar_State(context->frame)->paths[path].fixedClock != 0;
+}
 
 uint32_t run_mask(uint32_t name) {
   switch (name) {

@@ -46,12 +46,12 @@ inline constexpr uint32_t kApLinkI2soTertiary = 0x40;
 inline constexpr uint32_t kApLinkBits = 7;
 
 // Registers.
-inline constexpr uint32_t kApPathReg = 0x2404;       // output selects, path bits
-inline constexpr uint32_t kApControlReg = 0x240C;    // resolutions 0-5, run bits
-inline constexpr uint32_t kApFormatReg = 0x2414;     // stream-format bits
-inline constexpr uint32_t kApFsControlReg = 0x25D4;  // bit 6 set by a type change, bit 4 input is PES
-inline constexpr uint32_t kApDisconnectReg = 0x2484;  // bit 7 lets Disconnect through while streaming
-inline constexpr uint32_t kApChannelReg = 0x2768;    // bits 26-27 channel mode
+inline constexpr uint32_t kApPathReg = 0x2404;          // output selects, path bits
+inline constexpr uint32_t kApControlReg = 0x240C;       // resolutions 0-5, run bits
+inline constexpr uint32_t kApFormatReg = 0x2414;        // stream-format bits
+inline constexpr uint32_t kApFsControlReg = 0x25D4;     // bit 6 set by a type change, bit 4 input is PES
+inline constexpr uint32_t kApDisconnectReg = 0x2484;    // bit 7 lets Disconnect through while streaming
+inline constexpr uint32_t kApChannelReg = 0x2768;       // bits 26-27 channel mode
 inline constexpr uint32_t kApSecondaryOutReg = 0x265C;  // bit 18 selects output code 2 for SECONDARY
 
 // Synchroniser registers.

@@ -21,15 +21,17 @@ struct SyncUnit {
   uint32_t flag_reg, flag_bit;  // the threshold's flag
   uint32_t threshold_reg;
   uint32_t offset_reg;
-  uint32_t selector;      // the PTS-STC selector of 0x24A8 bits 12-13
-  uint32_t message_unit;  // the sync messages' low bits
+  uint32_t selector;                   // the PTS-STC selector of 0x24A8 bits 12-13
+  uint32_t message_unit;               // the sync messages' low bits
   uint32_t threshold_msg, offset_msg;  // 0: none
 };
+// clang-format off
 constexpr SyncUnit kUnits[3] = {
     {3, 7, kApSyncReg, 10, 0x24B4, 0x24B8, 3, 2, 0x80E003A1, 0x80E00361},  // SPDIF
     {0, 4, kApSyncReg, 8, 0x24AC, 0x25B4, 0, 4, 0, 0},                     // PRIMARY
     {1, 5, kApSyncConfigReg, 31, 0x246C, 0x2470, 1, 8, 0x80E003C1, 0x80E00381},  // SECONDARY
 };
+// clang-format on
 static_assert(kUnits[0].threshold_msg == (kApMsgPayload | ApMessage(29, 1)));
 static_assert(kUnits[2].offset_msg == (kApMsgPayload | ApMessage(28, 1)));
 

@@ -130,7 +130,8 @@ TEST_F(Processor, LinksAreRefusedTwiceAndTheLastCloseRoutesThemOff) {
   EXPECT_EQ(Am_SharedRecord(context_->frame, HWL_AM_PRIMARY)->source_type, static_cast<uint32_t>(HWL_AP));
   EXPECT_EQ(Am_SharedRecord(context_->frame, HWL_AM_PRIMARY)->source_name, HWL_AP_PRIMARY);
   EXPECT_EQ(HwlAp_Connect(ap, HWL_AM, am), HWL_ERROR_ALREADY_CONNECTED);
-  EXPECT_EQ(HwlAp_Connect(spdif_ap, HWL_SI, nullptr), HWL_ERROR_ALREADY_CONNECTED) << "the stream interface: PRIMARY only";
+  EXPECT_EQ(HwlAp_Connect(spdif_ap, HWL_SI, nullptr), HWL_ERROR_ALREADY_CONNECTED)
+      << "the stream interface: PRIMARY only";
   EXPECT_EQ(HwlAp_Connect(ap, HWL_ADC, am), HWL_ERROR_INVALID_TYPE);
   EXPECT_TRUE(printed("HwlAp_Connect: Invalid component\n"));
   EXPECT_EQ(HwlAp_Disconnect(spdif_ap, HWL_AM, am), HWL_ERROR_NOT_CONNECTED);

@@ -103,7 +103,14 @@ int AprConnectPhys(const AprView& s, bool connect) {
 
 bool known_group(uint32_t group) {
   switch (group) {
-    case 1: case 2: case 4: case 8: case 32: case 64: case 128: case 256: return true;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 32:
+    case 64:
+    case 128:
+    case 256: return true;
     default: return false;
   }
 }
@@ -122,8 +129,12 @@ int AprGetContexts(HWL_HANDLE h, const char* text, AprView* out) {
     return fail(HWL_ERROR_INVALID_HANDLE, text);
   }
   HwlProcessContext* context = handle->context;
-  *out = {handle, context, Apr_ProcessArea(context), Apr_SharedRecord(context->frame, handle->name),
-          context->frame->chip, handle->name};
+  *out = {handle,
+          context,
+          Apr_ProcessArea(context),
+          Apr_SharedRecord(context->frame, handle->name),
+          context->frame->chip,
+          handle->name};
   return HWL_OK;
 }
 
@@ -312,14 +323,16 @@ int Apr_Connect(HWL_HANDLE handle, HWL_HANDLE source, uint32_t component, uint32
     }
     return HWL_OK;
   }
-  if (!rec->source_linked || s.handle->source != source) return fail(HWL_ERROR_NOT_CONNECTED, "Apr_Connect: invalid handle\n");
+  if (!rec->source_linked || s.handle->source != source)
+    return fail(HWL_ERROR_NOT_CONNECTED, "Apr_Connect: invalid handle\n");
   HwlAudioLock lock(&s.area->mutex, AprMutexKey(s.chip));
   if (!lock.ok()) return fail(HWL_ERROR_CORE_DRIVER, "Apr_Connect: Core Driver error\n");
   const int32_t zero = 0;
   int result = AprSend(s.context, s.name, kAprMsgConnectSource, 0, &zero, 1, nullptr);
   const bool was_paired = rec->paired != 0;
   unpair(s);
-  if (two_channels_unless_needed(s) != HWL_OK) Hwl_DebugPrint(kModule, 3, "Apr_Connect: Ap_SetChannelMode has failed!\n");
+  if (two_channels_unless_needed(s) != HWL_OK)
+    Hwl_DebugPrint(kModule, 3, "Apr_Connect: Ap_SetChannelMode has failed!\n");
   if (rec->sink_linked && rec->sink_component == HWL_AP && !was_paired) {
     if (int e = AprConnectPhys(s, false)) result = e;
   }

@@ -30,7 +30,7 @@ inline constexpr uint32_t HWL_APR_INST_PREPROC = 3;
 inline constexpr int HWL_APR_ERROR_INVALID_INSTANCE = HwlComponentResult(HWL_APR, 1);
 static_assert(HWL_APR_ERROR_INVALID_INSTANCE == 0x03000001);
 inline constexpr int HWL_APR_ERROR_NOT_STREAMING = 17;
-inline constexpr int HWL_APR_ERROR_SI_INDEX = 4;      // a stream-interface buffer without an index
+inline constexpr int HWL_APR_ERROR_SI_INDEX = 4;  // a stream-interface buffer without an index
 inline constexpr int HWL_APR_ERROR_NOT_FOUR_CHANNEL = 30;
 
 // Effect bits of the enabled and configured masks.
@@ -57,11 +57,13 @@ enum : uint32_t {
 constexpr uint32_t AprMessageWord(uint32_t name, uint32_t type, uint32_t group, uint32_t words) {
   return (words ? 0x80000000u : 0u) | HWL_APR << 21 | (name - 1) << 19 | group << 10 | type << 5 | words;
 }
-static_assert(AprMessageWord(1, kAprMsgInit, 0, 0) == 0x00600020 && AprMessageWord(1, kAprMsgSetEnabled, 0, 1) == 0x806000A1);
-static_assert(AprMessageWord(2, kAprMsgConnectSink, 0, 1) == 0x80680101 && AprMessageWord(3, kAprMsgStop, 0, 0) == 0x00700080);
+static_assert(AprMessageWord(1, kAprMsgInit, 0, 0) == 0x00600020 &&
+              AprMessageWord(1, kAprMsgSetEnabled, 0, 1) == 0x806000A1);
+static_assert(AprMessageWord(2, kAprMsgConnectSink, 0, 1) == 0x80680101 &&
+              AprMessageWord(3, kAprMsgStop, 0, 0) == 0x00700080);
 
 // Parameter records (signed 32-bit words).
-inline constexpr uint32_t kAprTlvWords = 9;        // tone en, loudness en, treble L/R, bass L/R, loudness L/R, attenuation
+inline constexpr uint32_t kAprTlvWords = 9;  // tone en, loudness en, treble L/R, bass L/R, loudness L/R, attenuation
 inline constexpr uint32_t kAprToneBlockWords = 11;  // the same with one value per pair, bass and treble cut-off
 inline constexpr uint32_t kAprEqualiserWords = 22;  // enable, five bands {type, Hz, Q, gain}, attenuation
 inline constexpr uint32_t kAprSubwooferWords = 4;

@@ -60,7 +60,6 @@ int copy_out(HWL_HANDLE handle, const char* handle_text, uint32_t instances, int
   return HWL_OK;
 }
 
-
 // Frequency range of an equaliser band type.
 bool band_frequency_ok(int32_t type, int32_t hz) {
   switch (type) {
@@ -117,7 +116,8 @@ int HwlApr_SetTLV(HWL_HANDLE handle, const int32_t* t) {
     return fail(e, "AprSet_TLV: Apr_SendReceive failed\n");
   }
   std::memcpy(r->tone, block, sizeof block);
-  r->enabled = (r->enabled & ~(kAprTone | kAprLoudness)) | (t[0] == 1 ? kAprTone : 0u) | (t[1] == 1 ? kAprLoudness : 0u);
+  r->enabled =
+      (r->enabled & ~(kAprTone | kAprLoudness)) | (t[0] == 1 ? kAprTone : 0u) | (t[1] == 1 ? kAprLoudness : 0u);
   r->configured |= kAprTone | kAprLoudness;
   return HWL_OK;
 }
@@ -182,7 +182,8 @@ int HwlApr_SetEqualizer(HWL_HANDLE handle, const int32_t* q) {
       return HWL_ERROR_INVALID_PARAMETER;
     }
   }
-  if (!in(q[21], -24, 0)) return fail(HWL_ERROR_INVALID_PARAMETER, "HwlApr_SetEqualizer: Attenuation is out of range\n");
+  if (!in(q[21], -24, 0))
+    return fail(HWL_ERROR_INVALID_PARAMETER, "HwlApr_SetEqualizer: Attenuation is out of range\n");
   return send_and_store(s, 8, kAprEqualiser, q, s.record->equaliser, kAprEqualiserWords,
                         "HwlApr_SetEqualizer: Core Driver error\n", "HwlApr_SetEqualizer: Apr_SendReceive failed\n");
 }
@@ -259,12 +260,13 @@ int HwlApr_SetSrsTruVolume(HWL_HANDLE handle, const int32_t* v) {
     return HWL_ERROR_INVALID_PARAMETER;
   }
   return send_and_store(s, 128, kAprTruVolume, v, s.record->truvolume, kAprTruVolumeWords,
-                        "HwlApr_SetSrsTruVolume: Core Driver error\n", "HwlApr_SetSrsTruVolume: Apr_SendReceive failed\n");
+                        "HwlApr_SetSrsTruVolume: Core Driver error\n",
+                        "HwlApr_SetSrsTruVolume: Apr_SendReceive failed\n");
 }
 
 int HwlApr_GetSrsTruVolume(HWL_HANDLE handle, int32_t* v) {
-  return copy_out(handle, "HwlApr_GetSrsTruVolume: Invalid handle\n", kSpeaker, v,
-                  offsetof(AprSharedRecord, truvolume), kAprTruVolumeWords, nullptr);
+  return copy_out(handle, "HwlApr_GetSrsTruVolume: Invalid handle\n", kSpeaker, v, offsetof(AprSharedRecord, truvolume),
+                  kAprTruVolumeWords, nullptr);
 }
 
 int HwlApr_SetSrsDefinition(HWL_HANDLE handle, const int32_t* d) {

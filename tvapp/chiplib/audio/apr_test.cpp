@@ -295,7 +295,7 @@ TEST_F(PostProcessing, EffectsAreCheckedSentAndKeptOnlyOnceTheKernelTookThem) {
 // ---- PCM through a speaker instance between two stream buffers ------------------------------------
 
 constexpr uint32_t kFrames = 38 * 256;  // whole 256-frame blocks of the kernel's chain
-constexpr uint32_t kWindow = 4800;       // 100 ms: whole periods of 100 Hz and of 10 kHz
+constexpr uint32_t kWindow = 4800;      // 100 ms: whole periods of 100 Hz and of 10 kHz
 constexpr uint32_t kSettled = kFrames - 256 - kWindow;
 
 // The amplitude of `hz` in the left channel over the window.

@@ -29,14 +29,15 @@ struct MuxInfo {
   uint8_t shift;
   uint8_t width;
   Sharing sharing;
-  uint8_t value_mask;    // the bits of the value a claim uses
-  const char* taken;     // the refused claim's message (null: none)
-  const char* free;      // the release of a free multiplexer
-  const char* note;      // printed at level 5 when a first claim programs it (null: none)
+  uint8_t value_mask;  // the bits of the value a claim uses
+  const char* taken;   // the refused claim's message (null: none)
+  const char* free;    // the release of a free multiplexer
+  const char* note;    // printed at level 5 when a first claim programs it (null: none)
 };
 
 #define AR_MSG(name) "Ar_SetMuxes: " name " taken\n", "Ar_SetMuxes: " name " already free\n"
 
+// clang-format off
 constexpr MuxInfo kMuxes[] = {
     {PRIMARY_SPDIF_IN, 0x2400, 0, 2, Sharing::kExclusive, 0xFF, AR_MSG("PRIMARY_SPDIF_IN"), nullptr},
     {AR_MIXER_INPUT_SEL, 0x2404, 24, 2, Sharing::kCounted, 0xFF, AR_MSG("AR_MIXER_INPUT_SEL"), nullptr},
@@ -69,6 +70,7 @@ constexpr MuxInfo kMuxes[] = {
     {AR_J1_PRIM_LOOPBACK_FIFO1_SEL, 0x276C, 29, 1, Sharing::kExclusive, 0xFF,
      AR_MSG("AR_J1_PRIM_LOOPBACK_FIFO1_SEL"), nullptr},
 };
+// clang-format on
 #undef AR_MSG
 static_assert(sizeof kMuxes / sizeof kMuxes[0] == 21);
 
@@ -161,9 +163,7 @@ int release_mux(ArRouteState* st, const MuxInfo& m) {
         st->claimedMuxes &= ~m.code;
       }
       break;
-    case Sharing::kExclusive:
-      st->claimedMuxes &= ~m.code;
-      break;
+    case Sharing::kExclusive: st->claimedMuxes &= ~m.code; break;
   }
   return HWL_OK;
 }
@@ -190,6 +190,7 @@ struct Route {
 
 constexpr uint32_t N(uint32_t a) { return 1u << a; }
 
+// clang-format off
 constexpr Route kRoutes[] = {
     {HWL_AADC, 1, HWL_I2SI, 0, 0, false, 1, {{AR_MISC_RX_SEL, 1}}},
     {HWL_AADC, 1, HWL_I2SO, N(1), 0, false, 2, {{AR_MISC_TX1_SEL, 1}, {AR_MUXED_I2SRX_BYPASS_EN, 0}}},
@@ -246,6 +247,7 @@ constexpr Route kRoutes[] = {
     {HWL_I2SO, 2, HWL_I2SI, 0, 0, false, 2, {{AR_MISC_RX_SEL, 0}, {AR_I2STX2_LOOPBACK_SEL, 1}}},
     {HWL_I2SO, 3, HWL_I2SI, 0, 0, false, 1, {{AR_MISC_RX_SEL, 3}}},
 };
+// clang-format on
 
 constexpr uint32_t kUnreadable = 0xFFFFFFFFu;  // a name that could not be read
 
@@ -329,15 +331,9 @@ int refuse_destination(uint32_t source, uint32_t source_name, uint32_t destinati
       return HWL_ERROR_INVALID_TYPE;
     default:  // the decoder, the mixer and the audio processor
       switch (destination) {
-        case HWL_AM:
-          Hwl_DebugPrint(kArModule, 3, "Ar_Connect: Invalid AM name\n");
-          return HWL_ERROR_INVALID_NAME;
-        case HWL_I2SO:
-          Hwl_DebugPrint(kArModule, 3, "Ar_Connect: Invalid I2SO name\n");
-          return HWL_ERROR_INVALID_NAME;
-        case HWL_SPDIF:
-          Hwl_DebugPrint(kArModule, 3, "Ar_Connect: Invalid SPDIF name\n");
-          return HWL_ERROR_INVALID_NAME;
+        case HWL_AM: Hwl_DebugPrint(kArModule, 3, "Ar_Connect: Invalid AM name\n"); return HWL_ERROR_INVALID_NAME;
+        case HWL_I2SO: Hwl_DebugPrint(kArModule, 3, "Ar_Connect: Invalid I2SO name\n"); return HWL_ERROR_INVALID_NAME;
+        case HWL_SPDIF: Hwl_DebugPrint(kArModule, 3, "Ar_Connect: Invalid SPDIF name\n"); return HWL_ERROR_INVALID_NAME;
         default:
           Hwl_DebugPrint(kArModule, 3, "Ar_Connect: Invalid destination component\n");
           return HWL_ERROR_INVALID_TYPE;
@@ -434,11 +430,14 @@ int Ar_Connect(HwlProcessContext* context, uint32_t source_type, HWL_HANDLE sour
                HWL_HANDLE destination, uint32_t connect, uint32_t option) {
   if (!context_usable(context)) return HWL_ERROR_INVALID_PARAMETER;
   switch (source_type) {
-    case HWL_AADC: case HWL_HDMI: case HWL_ADC: case HWL_AM: case HWL_AP: case HWL_I2SI: case HWL_I2SO:
-      break;
-    default:
-      Hwl_DebugPrint(kArModule, 3, "Ar_Connect: Invalid source component\n");
-      return HWL_ERROR_INVALID_TYPE;
+    case HWL_AADC:
+    case HWL_HDMI:
+    case HWL_ADC:
+    case HWL_AM:
+    case HWL_AP:
+    case HWL_I2SI:
+    case HWL_I2SO: break;
+    default: Hwl_DebugPrint(kArModule, 3, "Ar_Connect: Invalid source component\n"); return HWL_ERROR_INVALID_TYPE;
   }
   const uint32_t source_name = read_name(source_type, source);
   int r = check_source(source_type, source_name);
@@ -504,10 +503,11 @@ int Ar_Start(HwlProcessContext* context, uint32_t source_type, HWL_HANDLE source
     switch (name) {
       case HWL_AP_SPDIF: bit = kArSourceAp1; break;
       case HWL_AP_PRIMARY: bit = kArSourceAp2; break;
-      case HWL_AP_SECONDARY: bit = kArSourceAp3; wanted_path = 1; break;
-      default:
-        Hwl_DebugPrint(kArModule, 3, "Ar_Start: Invalid AP name\n");
-        return HWL_ERROR_INVALID_NAME;
+      case HWL_AP_SECONDARY:
+        bit = kArSourceAp3;
+        wanted_path = 1;
+        break;
+      default: Hwl_DebugPrint(kArModule, 3, "Ar_Start: Invalid AP name\n"); return HWL_ERROR_INVALID_NAME;
     }
     if (path != wanted_path) {
       Hwl_DebugPrint(kArModule, 3, "Ar_Start: Invalid audio path\n");

@@ -25,27 +25,27 @@
 // ---- The multiplexers (the code is also the claim bit) ----------------------------------------
 
 enum ArMux : uint32_t {
-  PRIMARY_SPDIF_IN = 0x1,                       // 0x2400 bits 1-0
-  AR_MIXER_INPUT_SEL = 0x2,                     // 0x2404 bits 25-24, shareable
-  AR_MIXER_OUTPUT_SEL = 0x4,                    // 0x2404 bits 23-22, shareable
-  SEC_MIXER_INPUT_SEL = 0x8,                    // 0x25EC bit 4
-  SEC_MIXER_OUTPUT_SEL = 0x10,                  // 0x25EC bits 7-6, a second user on 0
-  SEC_I2STX_IN_SEL = 0x40,                      // 0x265C bit 18
-  SEC_SPDIF_IN_SEL = 0x80,                      // 0x265C bit 17
-  PRIMARY_PAR_TO_MIXER = 0x100,                 // 0x26D4 bit 25, shareable
-  SEC_MIXER_INPUT_SEL_A = 0x200,                // 0x26D4 bit 27
-  AR_J1_PRIM_LOOPBACK_SEL = 0x400,              // 0x276C bit 13
-  AR_AUDIO_IN_FIFO2_DATA_SEL = 0x800,           // 0x276C bit 14
-  AR_AUDIO_IN_FIFO1_DATA_SEL = 0x1000,          // 0x276C bit 5
-  AR_HDMI_SPDIF_BYPASS_EN = 0x2000,             // 0x276C bit 30
-  AR_MISC_FIFO1_LOOPBACK_SEL = 0x4000,          // 0x276C bit 28
-  AR_MISC_FIFO2_LOOPBACK_SEL = 0x8000,          // 0x276C bit 27
-  AR_MISC_RX_SEL = 0x10000,                     // 0x276C bits 25-24
-  AR_MISC_TX1_SEL = 0x20000,                    // 0x2768 bits 31-30
-  AR_MUXED_I2SRX_BYPASS_EN = 0x40000,           // 0x276C bit 31
-  AR_I2STX1_LOOPBACK_SEL = 0x80000,             // 0x2444 bit 14
-  AR_I2STX2_LOOPBACK_SEL = 0x100000,            // 0x2448 bit 14
-  AR_J1_PRIM_LOOPBACK_FIFO1_SEL = 0x200000,     // 0x276C bit 29
+  PRIMARY_SPDIF_IN = 0x1,                    // 0x2400 bits 1-0
+  AR_MIXER_INPUT_SEL = 0x2,                  // 0x2404 bits 25-24, shareable
+  AR_MIXER_OUTPUT_SEL = 0x4,                 // 0x2404 bits 23-22, shareable
+  SEC_MIXER_INPUT_SEL = 0x8,                 // 0x25EC bit 4
+  SEC_MIXER_OUTPUT_SEL = 0x10,               // 0x25EC bits 7-6, a second user on 0
+  SEC_I2STX_IN_SEL = 0x40,                   // 0x265C bit 18
+  SEC_SPDIF_IN_SEL = 0x80,                   // 0x265C bit 17
+  PRIMARY_PAR_TO_MIXER = 0x100,              // 0x26D4 bit 25, shareable
+  SEC_MIXER_INPUT_SEL_A = 0x200,             // 0x26D4 bit 27
+  AR_J1_PRIM_LOOPBACK_SEL = 0x400,           // 0x276C bit 13
+  AR_AUDIO_IN_FIFO2_DATA_SEL = 0x800,        // 0x276C bit 14
+  AR_AUDIO_IN_FIFO1_DATA_SEL = 0x1000,       // 0x276C bit 5
+  AR_HDMI_SPDIF_BYPASS_EN = 0x2000,          // 0x276C bit 30
+  AR_MISC_FIFO1_LOOPBACK_SEL = 0x4000,       // 0x276C bit 28
+  AR_MISC_FIFO2_LOOPBACK_SEL = 0x8000,       // 0x276C bit 27
+  AR_MISC_RX_SEL = 0x10000,                  // 0x276C bits 25-24
+  AR_MISC_TX1_SEL = 0x20000,                 // 0x2768 bits 31-30
+  AR_MUXED_I2SRX_BYPASS_EN = 0x40000,        // 0x276C bit 31
+  AR_I2STX1_LOOPBACK_SEL = 0x80000,          // 0x2444 bit 14
+  AR_I2STX2_LOOPBACK_SEL = 0x100000,         // 0x2448 bit 14
+  AR_J1_PRIM_LOOPBACK_FIFO1_SEL = 0x200000,  // 0x276C bit 29
 };
 // Not a multiplexer: the claim bit of SEC_MIXER_OUTPUT_SEL's second user.
 inline constexpr uint32_t kArSecMixerOutputSecondUser = 0x20;
@@ -56,7 +56,7 @@ inline constexpr uint32_t kArResourceComponent = 2;
 
 // ---- The paths' clock sources --------------------------------------------------------------------
 
-inline constexpr uint32_t kArPathClockReg = 0x25D4;   // path 0: bits 9-7, path 1: bits 11-10
+inline constexpr uint32_t kArPathClockReg = 0x25D4;      // path 0: bits 9-7, path 1: bits 11-10
 inline constexpr uint32_t kArDecoderFormatReg = 0x240C;  // bit 19: the decoder's value on path 0 is 2
 inline constexpr uint32_t kArPath1DecoderReg = 0x2638;   // bit 11: the decoder's value on path 1 is 1
 // Source bits of a path.
@@ -73,7 +73,7 @@ struct ArPathState {
   uint32_t fixedClock;      // non-zero: the path is held on its fixed clock
 };
 struct ArRouteState {
-  uint32_t claimedMuxes;  // multiplexer codes, and 0x20 for SEC_MIXER_OUTPUT_SEL's second user
+  uint32_t claimedMuxes;      // multiplexer codes, and 0x20 for SEC_MIXER_OUTPUT_SEL's second user
   uint32_t mixerInputUsers;   // AR_MIXER_INPUT_SEL
   uint32_t mixerOutputUsers;  // AR_MIXER_OUTPUT_SEL
   uint32_t parToMixerUsers;   // PRIMARY_PAR_TO_MIXER

@@ -251,8 +251,8 @@ struct HwlAudioCloseSteps {
 // more of the component) and `released`. Answers HWL_OK, or
 // HWL_ERROR_CORE_DRIVER when the component mutex cannot be taken.
 template <typename Area, typename Record, typename Steps>
-int HwlAudioCloseInstance(uint32_t chip, uint32_t component, uint32_t name, uint32_t key, Area* area,
-                          Record* record, Steps& steps);
+int HwlAudioCloseInstance(uint32_t chip, uint32_t component, uint32_t name, uint32_t key, Area* area, Record* record,
+                          Steps& steps);
 
 // ---- FIFO notifications ------------------------------------------------------------------------------------
 //
@@ -299,7 +299,7 @@ struct HwlAudioNotifyRefusal {
 // mutex. Answers HWL_OK, the refusal's result, or HWL_ERROR_CORE_DRIVER
 // when the handle mutex cannot be taken.
 template <typename View, typename Handle, typename Callback>
-int HwlAudioNotifySubscribe(const View& s, Callback Handle::*callback_field, uint32_t Handle::*user_field,
+int HwlAudioNotifySubscribe(const View& s, Callback Handle::* callback_field, uint32_t Handle::* user_field,
                             Callback callback, uint32_t user_value, uint32_t key, int (*enable)(HWL_HANDLE, uint32_t),
                             const HwlAudioNotifyRefusal& refusal);
 
@@ -396,8 +396,8 @@ int HwlAudioOpenInstance(const HwlAudioOpen& open, Area* area, Record* record, F
 }
 
 template <typename Area, typename Record, typename Steps>
-int HwlAudioCloseInstance(uint32_t chip, uint32_t component, uint32_t name, uint32_t key, Area* area,
-                          Record* record, Steps& steps) {
+int HwlAudioCloseInstance(uint32_t chip, uint32_t component, uint32_t name, uint32_t key, Area* area, Record* record,
+                          Steps& steps) {
   HwlAudioLock lock(&area->mutex, key);
   if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
   steps.before_free();
@@ -414,7 +414,7 @@ int HwlAudioCloseInstance(uint32_t chip, uint32_t component, uint32_t name, uint
 }
 
 template <typename View, typename Handle, typename Callback>
-int HwlAudioNotifySubscribe(const View& s, Callback Handle::*callback_field, uint32_t Handle::*user_field,
+int HwlAudioNotifySubscribe(const View& s, Callback Handle::* callback_field, uint32_t Handle::* user_field,
                             Callback callback, uint32_t user_value, uint32_t key, int (*enable)(HWL_HANDLE, uint32_t),
                             const HwlAudioNotifyRefusal& refusal) {
   Handle* handle = s.handle;

@@ -388,8 +388,9 @@ VYR_STANDIN(int, FwHki_Send, (HwlProcessContext* c, uint32_t word, const uint32_
   if (const int scripted = steps::step("FwHki_Send", word, payload ? payload[0] : 0u); scripted != 0) return scripted;
   return VYR_REAL(FwHki_Send)(c, word, payload);
 }
-VYR_STANDIN(int, FwHki_SendReceive, (HwlProcessContext* c, uint32_t word, const uint32_t* payload, uint32_t* reply_word,
-    void* reply, int32_t timeout)) {
+VYR_STANDIN(int, FwHki_SendReceive,
+            (HwlProcessContext* c, uint32_t word, const uint32_t* payload, uint32_t* reply_word, void* reply,
+             int32_t timeout)) {
   steps::step("FwHki_SendReceive", word, payload ? payload[0] : 0u);
   if (audiotest::take_scripted_reply(word, static_cast<uint32_t*>(reply))) return 0;
   return VYR_REAL(FwHki_SendReceive)(c, word, payload, reply_word, reply, timeout);

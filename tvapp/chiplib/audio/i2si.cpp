@@ -36,9 +36,7 @@ void set_bits(uint32_t chip, uint32_t reg, uint32_t clear, uint32_t set) {
   const int c = static_cast<int>(chip);
   VyrCore_WriteReg32(c, reg, (VyrCore_ReadReg32(c, reg) & ~clear) | set);
 }
-void set_bit(uint32_t chip, uint32_t reg, uint32_t bit, bool on) {
-  set_bits(chip, reg, 1u << bit, on ? 1u << bit : 0);
-}
+void set_bit(uint32_t chip, uint32_t reg, uint32_t bit, bool on) { set_bits(chip, reg, 1u << bit, on ? 1u << bit : 0); }
 
 // The block power mask of the pin set selected now.
 uint32_t pin_power_mask(uint32_t chip) {
@@ -107,8 +105,8 @@ int HwlI2SI_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
   }
   if (!handle) return HWL_ERROR_INVALID_PARAMETER;
   const uint32_t chip = context->frame->chip;
-  const HwlAudioOpen open{handle, context, name, sharing, existed, HWL_I2SI, I2siMutexKey(chip),
-                          "HwlI2SI_Open: not shared\r\n"};
+  const HwlAudioOpen open{
+      handle, context, name, sharing, existed, HWL_I2SI, I2siMutexKey(chip), "HwlI2SI_Open: not shared\r\n"};
   // A free name: the record set up, the first pin set selected and powered.
   auto first_open = [chip](I2siSharedRecord* rec) {
     rec->power_state = 2;

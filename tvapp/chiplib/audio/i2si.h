@@ -33,12 +33,12 @@ static_assert(HWL_I2SI_ERROR_NOT_READY == 0x0B000003);
 // Registers of the input.
 inline constexpr uint32_t kI2siFifoStatusReg = kHwlAudioFifoStatusReg;  // bit 2: the input FIFO overflowed
 inline constexpr uint32_t kI2siOverflowBit = 0x4;
-inline constexpr uint32_t kI2siControlReg = 0x2440;      // mode selector, power-down (27), first link (30-31)
-inline constexpr uint32_t kI2siSecondLinkReg = 0x2648;   // bit 8: HWL_I2SC; second link (30-31)
-inline constexpr uint32_t kI2siPinReg = 0x26D4;          // bit 26: HWL_I2SD selected
-inline constexpr uint32_t kI2siPortAReg = 0x2444;        // bit 14 of either output port: loopback
+inline constexpr uint32_t kI2siControlReg = 0x2440;     // mode selector, power-down (27), first link (30-31)
+inline constexpr uint32_t kI2siSecondLinkReg = 0x2648;  // bit 8: HWL_I2SC; second link (30-31)
+inline constexpr uint32_t kI2siPinReg = 0x26D4;         // bit 26: HWL_I2SD selected
+inline constexpr uint32_t kI2siPortAReg = 0x2444;       // bit 14 of either output port: loopback
 inline constexpr uint32_t kI2siPortBReg = 0x2448;
-inline constexpr uint32_t kI2siDacAStageReg = 0x2784;    // bit 0 cleared by SetPin
+inline constexpr uint32_t kI2siDacAStageReg = 0x2784;  // bit 0 cleared by SetPin
 inline constexpr uint32_t kI2siDacBStageReg = 0x27AC;
 // Block power masks (the second power register) by pin set.
 inline constexpr uint32_t kI2siPowerMaskI2SC = 0x2;
@@ -60,21 +60,21 @@ static_assert(sizeof(HwlI2SIMode) == 16);
 
 // The shared record of an instance name (frame block).
 struct I2siSharedRecord {
-  uint32_t name;            // 0 = free
+  uint32_t name;  // 0 = free
   uint32_t sharing;
-  uint32_t open_count;      // all processes; lowered by the kernel's clean-up
+  uint32_t open_count;  // all processes; lowered by the kernel's clean-up
   uint32_t mode_set;
-  uint32_t connected;       // at least one stream interface linked
+  uint32_t connected;  // at least one stream interface linked
   uint32_t streaming;
-  uint32_t power_down;      // the last value of HwlI2SI_SetPowerDown
-  uint32_t source_linked;   // another component's route feeds the input
+  uint32_t power_down;     // the last value of HwlI2SI_SetPowerDown
+  uint32_t source_linked;  // another component's route feeds the input
   HwlI2SIMode mode;
-  uint32_t power_state;     // 2 after the first open
+  uint32_t power_state;  // 2 after the first open
   uint32_t overflow_count;
   uint32_t notify_enabled;
   uint32_t standby;
-  HWL_HANDLE stream[2];     // the linked stream interfaces (as the linking process saw them)
-  uint8_t link_count;       // 0..2
+  HWL_HANDLE stream[2];  // the linked stream interfaces (as the linking process saw them)
+  uint8_t link_count;    // 0..2
   uint8_t reserved[3];
 };
 static_assert(sizeof(I2siSharedRecord) == kHwlFramexI2si.record_bytes);
@@ -91,7 +91,7 @@ struct I2siHandle {
   HwlAudioHandleHead head;  // name, open count, handle mutex, context
   HwlI2SIOverflowCallback callback;
   uint32_t user_value;
-  uint32_t type_word;       // 0x0B000000
+  uint32_t type_word;  // 0x0B000000
 };
 static_assert(sizeof(I2siHandle) == 28 && offsetof(I2siHandle, type_word) == 24);
 

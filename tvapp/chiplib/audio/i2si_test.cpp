@@ -97,8 +97,7 @@ class I2si : public AudioBoard {
     uint32_t regs[5];
   };
   Snapshot snapshot() {
-    return {*record(), *Ar_State(context_->frame),
-            {reg(0x2440), reg(0x2648), reg(0x26D4), reg(0x276C), reg(0x3420)}};
+    return {*record(), *Ar_State(context_->frame), {reg(0x2440), reg(0x2648), reg(0x26D4), reg(0x276C), reg(0x3420)}};
   }
   void expect_unchanged(const Snapshot& before) {
     const Snapshot now = snapshot();

@@ -17,11 +17,7 @@ bool view_of(HWL_HANDLE h, View* out) {
   if (!HwlAudioHandleValid(handle, HWL_I2SO, 1, 3) || !handle->head.context->frame) return false;
   HwlProcessContext* context = handle->head.context;
   const uint32_t name = handle->head.name;
-  *out = {handle,
-          context,
-          I2so_ProcessArea(context),
-          I2so_SharedRecord(context->frame, name),
-          context->frame->chip,
+  *out = {handle, context, I2so_ProcessArea(context), I2so_SharedRecord(context->frame, name), context->frame->chip,
           name};
   return true;
 }
@@ -269,8 +265,8 @@ int HwlI2SO_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
   }
   if (!handle) return HWL_ERROR_INVALID_PARAMETER;
   const uint32_t chip = context->frame->chip;
-  const HwlAudioOpen open{handle, context, name, sharing, existed, HWL_I2SO, I2soMutexKey(chip),
-                          "HwlI2SO_Open: not shared \r\n"};
+  const HwlAudioOpen open{
+      handle, context, name, sharing, existed, HWL_I2SO, I2soMutexKey(chip), "HwlI2SO_Open: not shared \r\n"};
   // A free name: the record set up, the port, the DACs and the output pins.
   auto first_open = [&](I2soSharedRecord* rec) {
     rec->mode_set = rec->configured = rec->connected = rec->streaming = 0;
@@ -620,8 +616,8 @@ int HwlI2SO_UnderflowNotify(HWL_HANDLE handle, HwlI2SOUnderflowCallback callback
   View s;
   if (!view_of(handle, &s)) return HWL_ERROR_INVALID_HANDLE;
   return HwlAudioNotifySubscribe(
-      s, &I2soHandle::underflow_callback, &I2soHandle::underflow_user_value, callback, userValue,
-      I2soMutexKey(s.chip), I2SO_EnableUnderflowInt,
+      s, &I2soHandle::underflow_callback, &I2soHandle::underflow_user_value, callback, userValue, I2soMutexKey(s.chip),
+      I2SO_EnableUnderflowInt,
       {kModule, "HwlI2SO_UnderflowNotify: multiple processes not supported\r\n", HWL_I2SO_ERROR_MULTIPLE_PROCESSES});
 }
 

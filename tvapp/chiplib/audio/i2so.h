@@ -53,22 +53,22 @@ inline constexpr int HWL_I2SO_ERROR_DAC = HwlComponentResult(HWL_I2SO, 6);
 static_assert(HWL_I2SO_ERROR_MODE_NOT_SET == 0x0C000004 && HWL_I2SO_ERROR_DAC == 0x0C000006);
 
 // Registers of the outputs.
-inline constexpr uint32_t kI2soRoutingReg = 0x2400;      // bit 5 port A burst; 7-10 pin groups; 28-31 revision
-inline constexpr uint32_t kI2soBurstReg = 0x2404;        // bit 16 port A burst, bit 17 port B
+inline constexpr uint32_t kI2soRoutingReg = 0x2400;  // bit 5 port A burst; 7-10 pin groups; 28-31 revision
+inline constexpr uint32_t kI2soBurstReg = 0x2404;    // bit 16 port A burst, bit 17 port B
 inline constexpr uint32_t kI2soFifoStatusReg = kHwlAudioFifoStatusReg;  // FIFO underflow: bits 3-6
-inline constexpr uint32_t kI2soClockReg = 0x2440;        // audio clock control
-inline constexpr uint32_t kI2soPortAReg = 0x2444;        // PRIMARY and TERTIARY
-inline constexpr uint32_t kI2soPortBReg = 0x2448;        // SECONDARY
-inline constexpr uint32_t kI2soBurstClearReg = 0x2484;   // bit 0 port A, bit 1 port B
-inline constexpr uint32_t kI2soPinPowerReg = 0x25D4;     // bit 22 pin group A, bit 23 group B
-inline constexpr uint32_t kI2soDacCommonReg = 0x276C;    // bit 4 Tx1b on; 16/17 DAC A/B from port A
-inline constexpr uint32_t kI2soDacAReg = 0x2770;         // DAC A control; +4 clock ratio; +8..+0x10 rate
-inline constexpr uint32_t kI2soDacBReg = 0x2798;         // coefficients; +0x14 output stage
-inline constexpr uint32_t kI2soCrcAReg = 0x27D0;         // PRIMARY's CRC unit: control, bit count, results
-inline constexpr uint32_t kI2soCrcBReg = 0x27E0;         // SECONDARY's: control, bit count, result
-inline constexpr uint32_t kI2soPadAReg = 0x0924;         // pad control of pin group A
-inline constexpr uint32_t kI2soPadBReg = 0x094C;         // of pin group B
-inline constexpr uint32_t kI2soPadTx1bReg = 0x0A68;      // of the TERTIARY pins
+inline constexpr uint32_t kI2soClockReg = 0x2440;                       // audio clock control
+inline constexpr uint32_t kI2soPortAReg = 0x2444;                       // PRIMARY and TERTIARY
+inline constexpr uint32_t kI2soPortBReg = 0x2448;                       // SECONDARY
+inline constexpr uint32_t kI2soBurstClearReg = 0x2484;                  // bit 0 port A, bit 1 port B
+inline constexpr uint32_t kI2soPinPowerReg = 0x25D4;                    // bit 22 pin group A, bit 23 group B
+inline constexpr uint32_t kI2soDacCommonReg = 0x276C;                   // bit 4 Tx1b on; 16/17 DAC A/B from port A
+inline constexpr uint32_t kI2soDacAReg = 0x2770;                        // DAC A control; +4 clock ratio; +8..+0x10 rate
+inline constexpr uint32_t kI2soDacBReg = 0x2798;                        // coefficients; +0x14 output stage
+inline constexpr uint32_t kI2soCrcAReg = 0x27D0;     // PRIMARY's CRC unit: control, bit count, results
+inline constexpr uint32_t kI2soCrcBReg = 0x27E0;     // SECONDARY's: control, bit count, result
+inline constexpr uint32_t kI2soPadAReg = 0x0924;     // pad control of pin group A
+inline constexpr uint32_t kI2soPadBReg = 0x094C;     // of pin group B
+inline constexpr uint32_t kI2soPadTx1bReg = 0x0A68;  // of the TERTIARY pins
 // Board pins of the pin groups' functions.
 inline constexpr int kI2soPinGroupA = 1;
 inline constexpr int kI2soPinGroupB = 3;
@@ -101,7 +101,7 @@ static_assert(sizeof(HwlI2SODeviceConfig) == 16);
 
 // The shared record of an instance name (frame block).
 struct I2soSharedRecord {
-  uint32_t name;        // 0 = free
+  uint32_t name;  // 0 = free
   uint32_t sharing;
   uint32_t open_count;  // all processes; lowered by the kernel's clean-up (PRIMARY, SECONDARY)
   uint32_t mode_set;
@@ -116,10 +116,10 @@ struct I2soSharedRecord {
   uint32_t notify_enabled;  // a process holds the underflow subscription
   uint32_t standby;         // the block is powered down by power management
   uint32_t dac_muted;
-  uint32_t fs_code;         // 4, 5, 6 or 7
-  uint32_t pll_mode;        // ADAC PLL mode 0..2
-  uint32_t output_mode;     // HWL_I2SO_USE_DAC or HWL_I2SO_USE_I2SO
-  uint32_t pad_value;       // 10 bits
+  uint32_t fs_code;      // 4, 5, 6 or 7
+  uint32_t pll_mode;     // ADAC PLL mode 0..2
+  uint32_t output_mode;  // HWL_I2SO_USE_DAC or HWL_I2SO_USE_I2SO
+  uint32_t pad_value;    // 10 bits
   uint32_t reserved[5];
 };
 static_assert(sizeof(I2soSharedRecord) == kHwlFramexI2so.record_bytes);

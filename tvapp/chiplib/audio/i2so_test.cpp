@@ -32,7 +32,7 @@ using chip::audio::Output;
 using namespace audiotest;
 
 constexpr uint64_t kMs = 1000000;
-constexpr uint32_t kFrame = 4;       // 16-bit stereo
+constexpr uint32_t kFrame = 4;        // 16-bit stereo
 constexpr uint32_t kDecoderFifo = 3;  // the output FIFO the tests feed the decoder's path from
 
 uint32_t reg(uint32_t offset) { return VyrCore_ReadReg32(0, offset); }
@@ -108,8 +108,7 @@ class I2so : public AudioBoard {
   // The decoder's path carries `bytes` from an output FIFO.
   static void feed_decoder(const std::vector<uint8_t>& bytes) {
     chip::audio::attach_fifo(kDecoderFifo, Node::kDecoder);
-    ASSERT_EQ(chip::audio::supply_fifo(kDecoderFifo, bytes.data(), static_cast<uint32_t>(bytes.size())),
-              bytes.size());
+    ASSERT_EQ(chip::audio::supply_fifo(kDecoderFifo, bytes.data(), static_cast<uint32_t>(bytes.size())), bytes.size());
   }
   // The frames I2S out 1 captured since the last clear.
   static std::vector<uint32_t> out1() {
@@ -332,8 +331,10 @@ TEST_F(I2so, AnUnderflowOfTheOutputsFifoReachesItsSubscriber) {
   }
   I2SO_UnderflowCallback(h, 0, kI2soFifoStatusReg, 0x18, 9);
   EXPECT_EQ(record(HWL_I2SO_PRIMARY)->irq_count, 9u);
-  for (const auto& other : {std::array<uint32_t, 3>{1, kI2soFifoStatusReg, 0x08}, {0, 0x2418, 0x08},
-                            {0, kI2soFifoStatusReg, 0x10}, {0, kI2soFifoStatusReg, 0x04}}) {
+  for (const auto& other : {std::array<uint32_t, 3>{1, kI2soFifoStatusReg, 0x08},
+                            {0, 0x2418, 0x08},
+                            {0, kI2soFifoStatusReg, 0x10},
+                            {0, kI2soFifoStatusReg, 0x04}}) {
     I2SO_UnderflowCallback(h, other[0], other[1], other[2], 1);
   }
   EXPECT_EQ(record(HWL_I2SO_PRIMARY)->irq_count, 9u) << "another block, register or FIFO is not the output's";

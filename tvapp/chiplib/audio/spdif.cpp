@@ -75,8 +75,8 @@ int HwlSPDIF_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name,
   }
   if (!handle) return HWL_ERROR_INVALID_PARAMETER;
   const uint32_t chip = context->frame->chip;
-  const HwlAudioOpen open{handle, context, name, sharing, existed, HWL_SPDIF, SpdifMutexKey(chip),
-                          "HwlSPDIF_Open: Not shared\r\n"};
+  const HwlAudioOpen open{
+      handle, context, name, sharing, existed, HWL_SPDIF, SpdifMutexKey(chip), "HwlSPDIF_Open: Not shared\r\n"};
   // A free name: the muted flag, configuration, clock configuration and
   // mode words keep what the record held.
   auto first_open = [chip](SpdifSharedRecord* rec) {
@@ -249,8 +249,8 @@ int HwlSPDIF_SetChannelStatus(HWL_HANDLE handle, uint32_t channels, const uint8_
   HwlAudioLock lock(&s.area->mutex, SpdifMutexKey(s.chip));
   if (!lock.ok()) return HWL_ERROR_CORE_DRIVER;
   std::memcpy(s.record->status, status, kSpdifStatusBytes);
-  const uint32_t word = uint32_t{status[0]} | uint32_t{status[1]} << 8 | uint32_t{status[2]} << 16 |
-                        uint32_t{status[3]} << 24;
+  const uint32_t word =
+      uint32_t{status[0]} | uint32_t{status[1]} << 8 | uint32_t{status[2]} << 16 | uint32_t{status[3]} << 24;
   VyrCore_AperWriteReg32(static_cast<int>(s.chip), 0, kSpdifStatusReg, word);
   const uint32_t control = VyrCore_AperReadReg32(static_cast<int>(s.chip), 0, kSpdifControlReg);
   VyrCore_AperWriteReg32(static_cast<int>(s.chip), 0, kSpdifControlReg,

@@ -25,14 +25,14 @@ inline constexpr int HWL_SPDIF_ERROR_BAD_STATUS = HwlComponentResult(HWL_SPDIF, 
 static_assert(HWL_SPDIF_ERROR_BAD_STATUS == 0x10000006);
 
 // Registers of the output.
-inline constexpr uint32_t kSpdifRoutingReg = 0x2400;     // bits 11-12 configuration, 13 output A, 14 output B
-inline constexpr uint32_t kSpdifPowerReg = 0x2404;       // bit 9 output power and enable
+inline constexpr uint32_t kSpdifRoutingReg = 0x2400;  // bits 11-12 configuration, 13 output A, 14 output B
+inline constexpr uint32_t kSpdifPowerReg = 0x2404;    // bit 9 output power and enable
 inline constexpr uint32_t kSpdifFifoStatusReg = kHwlAudioFifoStatusReg;  // FIFO underflow, shared with the I2S output
 inline constexpr uint32_t kSpdifCrcCountReg = 0x2434;
-inline constexpr uint32_t kSpdifCrcReg = 0x2438;         // 0-15 value, 16 ready, 17 run, 18 unit select
-inline constexpr uint32_t kSpdifStatusReg = 0x243C;      // channel-status bytes 0-3
-inline constexpr uint32_t kSpdifControlReg = 0x2440;     // 0 user bit, 1 non-PCM, 2 mute, 8-15 status byte 4
-inline constexpr uint32_t kSpdifFormatReg = 0x2474;      // bits 21-23
+inline constexpr uint32_t kSpdifCrcReg = 0x2438;      // 0-15 value, 16 ready, 17 run, 18 unit select
+inline constexpr uint32_t kSpdifStatusReg = 0x243C;   // channel-status bytes 0-3
+inline constexpr uint32_t kSpdifControlReg = 0x2440;  // 0 user bit, 1 non-PCM, 2 mute, 8-15 status byte 4
+inline constexpr uint32_t kSpdifFormatReg = 0x2474;   // bits 21-23
 inline constexpr uint32_t kSpdifPowerMask = 0x00800000;
 inline constexpr uint32_t kSpdifNoFifo = kHwlAudioNoFifo;
 inline constexpr uint32_t kSpdifStatusBytes = 24;

@@ -161,8 +161,7 @@ TEST_F(Spdif, RefusalsAnswerTheirCodesAndWriteNothing) {
   } refused[] = {
       {0x41, 2, HWL_SPDIF_ERROR_BAD_STATUS, "HwlSPDIF_SetChannelStatus: professional use not supported\r\n"},
       {0x40, 2, HWL_SPDIF_ERROR_BAD_STATUS, "HwlSPDIF_SetChannelStatus: Only mode 0 supported\r\n"},
-      {0x04, 1, HWL_SPDIF_ERROR_NOT_SUPPORTED,
-       "HwlSPDIF_SetChannelStatus: single channel selection not supported\r\n"},
+      {0x04, 1, HWL_SPDIF_ERROR_NOT_SUPPORTED, "HwlSPDIF_SetChannelStatus: single channel selection not supported\r\n"},
   };
   for (const auto& r : refused) {
     std::array<uint8_t, kSpdifStatusBytes> status = kStatus48k;
@@ -219,7 +218,8 @@ TEST_F(Spdif, OneProcessHoldsTheUnderflowSubscription) {
   chip::intc::set_status(kSpdifFifoStatusReg, 0x20);
   {
     std::unique_lock<std::mutex> hold(g_underflows.lock);
-    ASSERT_TRUE(g_underflows.changed.wait_for(hold, std::chrono::seconds(5), [] { return !g_underflows.seen.empty(); }));
+    ASSERT_TRUE(
+        g_underflows.changed.wait_for(hold, std::chrono::seconds(5), [] { return !g_underflows.seen.empty(); }));
     EXPECT_EQ(g_underflows.seen[0], 1u) << "the count goes up by one per interrupt";
     EXPECT_EQ(g_underflows.seen[1], 31u);
     EXPECT_EQ(g_underflows.seen[2], 0x20u);

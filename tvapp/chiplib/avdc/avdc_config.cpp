@@ -16,8 +16,8 @@ namespace {
 
 using vdec::HfwVdecHostCmd;
 
-constexpr int kNoSuchValue = 22;      // a value the selected source does not have
-constexpr int kRegisterIndexBad = 27;  // option 16's register index
+constexpr int kNoSuchValue = 22;        // a value the selected source does not have
+constexpr int kRegisterIndexBad = 27;   // option 16's register index
 constexpr uint32_t kEngineRunning = 2;  // word 2 of the signal status
 
 constexpr uint32_t kSampleRateWaitMs = 5000;
@@ -150,8 +150,7 @@ int set_option(HWL_HANDLE handle, AvdcProcessInstance* pi, const HwlAvdcConfig& 
     }
     case 3: return set_motion_detect(handle, pi, v);
     case 4: return set_auto_detection(handle, pi, v);
-    case 5:
-      return Avdc_Command(handle, vdec::HFW_VDEC_CMD_SET_REG_8A08_8A1C, v & 0xFF, v >> 8 & 0xFF, v >> 16 & 0xFF);
+    case 5: return Avdc_Command(handle, vdec::HFW_VDEC_CMD_SET_REG_8A08_8A1C, v & 0xFF, v >> 8 & 0xFF, v >> 16 & 0xFF);
     case 6: return Avdc_Command(handle, vdec::HFW_VDEC_CMD_SET_REG_8B1C, v & 0xFF);
     case 13: return set_sample_rate(handle, pi, c);
     case 14: return Avdc_Command(handle, vdec::HFW_VDEC_CMD_SET_CONTRAST_REG, v & 0xFFF);
@@ -262,8 +261,8 @@ int HwlAvdc_SetConfig(HWL_HANDLE handle, uint32_t option, uint32_t value) {
 }
 
 int HwlAvdc_SetConfigEx(HWL_HANDLE handle, const HwlAvdcConfig* config) {
-  debug(6, "HwlAvdc_SetConfigEx AvdcHandle %p, option %d, value %d\n", handle, config ? static_cast<int>(config->option) : -1,
-        config ? static_cast<int>(config->value) : 0);
+  debug(6, "HwlAvdc_SetConfigEx AvdcHandle %p, option %d, value %d\n", handle,
+        config ? static_cast<int>(config->option) : -1, config ? static_cast<int>(config->value) : 0);
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_SetConfig");
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   if (!config) return HWL_ERROR_NULL_POINTER;

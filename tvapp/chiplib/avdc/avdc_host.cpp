@@ -16,13 +16,14 @@ namespace {
 
 constexpr int kConnectorRows = 29;
 
-constexpr HwlAvdcConnectorSetup row(uint32_t connector, int32_t a = -1, int32_t b = -1, int32_t c = -1,
-                                    int32_t d = -1, uint32_t fb = 2, uint32_t aux = 2) {
+constexpr HwlAvdcConnectorSetup row(uint32_t connector, int32_t a = -1, int32_t b = -1, int32_t c = -1, int32_t d = -1,
+                                    uint32_t fb = 2, uint32_t aux = 2) {
   return {connector, {a, b, c, d}, fb, aux};
 }
 
 // The initial rows: connectors 1 to 28 (pins of the set's first board) and
 // row 29, which no setup can reach.
+// clang-format off
 constexpr std::array<HwlAvdcConnectorSetup, kConnectorRows> kInitialRows = {
     row(1, 1),      row(2, 19),       row(3),     row(4),     row(5),      row(6),      row(7),
     row(8, 11, 12, 19), row(9, 8, 13), row(10, 9, 14), row(11, 5, 10, 15), row(12, 11, 12, 19), row(13),
@@ -30,6 +31,7 @@ constexpr std::array<HwlAvdcConnectorSetup, kConnectorRows> kInitialRows = {
     row(21),        row(22),          row(23),    row(24),    row(25),     row(26),     row(27),
     row(28),        row(29, 0, 0, 0, 0, 0, 0),
 };
+// clang-format on
 
 std::array<HwlAvdcConnectorSetup, kConnectorRows>& table() {
   static std::array<HwlAvdcConnectorSetup, kConnectorRows> rows = kInitialRows;
@@ -39,12 +41,31 @@ std::array<HwlAvdcConnectorSetup, kConnectorRows>& table() {
 // Decoder connector of each connector number (0: not mapped).
 constexpr uint32_t decoder_connector(uint32_t connector) {
   switch (connector) {
-    case 1: case 2: case 3: case 4: case 5: case 16: case 17: case 18: case 19: return 1;
-    case 6: case 9: case 10: case 20: case 21: case 22: return 2;
-    case 11: case 23: case 24: return 3;
-    case 12: case 25: case 26: return 4;
-    case 13: case 27: return 5;
-    case 14: case 28: return 6;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 16:
+    case 17:
+    case 18:
+    case 19: return 1;
+    case 6:
+    case 9:
+    case 10:
+    case 20:
+    case 21:
+    case 22: return 2;
+    case 11:
+    case 23:
+    case 24: return 3;
+    case 12:
+    case 25:
+    case 26: return 4;
+    case 13:
+    case 27: return 5;
+    case 14:
+    case 28: return 6;
     default: return 0;
   }
 }
@@ -155,9 +176,7 @@ uint32_t Avdc_PinToVdecInput(int32_t pin) { return pin >= 0 && pin <= 19 ? stati
 // Inputs 17 to 19 come back as themselves too: the default setups put pins
 // 17 to 19 on the component and VGA connectors, whose read-back (and with it
 // the ADC reservation and decoder mode of a standard) would find no row.
-int32_t Avdc_VdecInputToPin(uint32_t input) {
-  return input <= 19 && input != 4 ? static_cast<int32_t>(input) : -1;
-}
+int32_t Avdc_VdecInputToPin(uint32_t input) { return input <= 19 && input != 4 ? static_cast<int32_t>(input) : -1; }
 
 int HwlAvdc_SetupConnector(HWL_HANDLE handle, const HwlAvdcConnectorSetup* setup) {
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_SetupConnector");

@@ -112,8 +112,8 @@ bool Avdc_ScartChip() { return (VyrCore_GetDeviceId(0) & 0xFFFF) == vyr::kDevice
 // ---- SCART signal types ----------------------------------------------------------------------
 
 int HwlAvdc_GetScartInputSignalType(HWL_HANDLE handle, uint32_t mask, uint32_t* type) {
-  debug(6, "%s: %08x %x 0x%p\n", "HwlAvdc_GetScartInputSignalType", static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)),
-        mask, static_cast<void*>(type));
+  debug(6, "%s: %08x %x 0x%p\n", "HwlAvdc_GetScartInputSignalType",
+        static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)), mask, static_cast<void*>(type));
   if (!Avdc_ScartChip()) return HWL_ERROR_NOT_SUPPORTED;
   if (!type) return HWL_ERROR_NULL_POINTER;
   AvdcProcessInstance* pi = Avdc_Handle(handle, "HwlAvdc_GetScartInputSignalType");
@@ -133,8 +133,8 @@ int HwlAvdc_GetScartInputSignalType(HWL_HANDLE handle, uint32_t mask, uint32_t* 
   rc = probe(handle, saved, connector, row, mask, type);
   // The input is restored however the probe ended; a failure of the probe
   // is answered before that of the restore.
-  const int restored = Avdc_Command(handle, vdec::HFW_VDEC_CMD_SET_CONNECTOR, saved.param1, saved.param2,
-                                    saved.param3, saved.param4);
+  const int restored =
+      Avdc_Command(handle, vdec::HFW_VDEC_CMD_SET_CONNECTOR, saved.param1, saved.param2, saved.param3, saved.param4);
   if (rc == HWL_OK) rc = restored;
   debug(6, "rc = 0x%x\n", static_cast<unsigned>(rc));
   return rc;

@@ -232,8 +232,8 @@ TEST_F(AvdcScart, SignalTypeSelectionAndFastBlankingRoutines) {
   HWL_HANDLE v = running_scart();
   struct Case {
     uint32_t type;
-    std::vector<uint32_t> level;               // fast-blanking level sent, if any
-    std::vector<std::vector<uint32_t>> pins;   // two-pin input sent, if any
+    std::vector<uint32_t> level;              // fast-blanking level sent, if any
+    std::vector<std::vector<uint32_t>> pins;  // two-pin input sent, if any
   };
   const Case cases[] = {{8, {1024}, {}}, {16, {0}, {}}, {1, {}, {{16, 6}}}, {2, {}, {{16, 1}}}, {4, {}, {{16, 11}}}};
   for (const Case& c : cases) {

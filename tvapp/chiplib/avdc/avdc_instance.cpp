@@ -22,8 +22,8 @@ constexpr int kNotInitialized = 26;
 constexpr int kStillConnected = 16;
 constexpr uint32_t kVdecPower = 0x8000000u;
 constexpr uint32_t kYprpbPower = 0x10000000u;
-constexpr uint32_t kEngineRunning = 2;   // word 2 of the signal status
-constexpr uint32_t kIfDemodInput = 7;    // the engine's input kind of the tuner's IF
+constexpr uint32_t kEngineRunning = 2;  // word 2 of the signal status
+constexpr uint32_t kIfDemodInput = 7;   // the engine's input kind of the tuner's IF
 constexpr uint32_t kResumeStandard = 514;
 
 uint32_t power_mask(uint32_t type) { return type == kAvdcTypeYprpb ? kYprpbPower : kVdecPower; }
@@ -39,15 +39,19 @@ void debug(int level, const char* format, ...) {
 }
 
 // Default connector setups of a first open (board versions other than 2).
+// clang-format off
 const HwlAvdcConnectorSetup kSetupsA[] = {
     {1, {0, -1, -1, -1}, 2, 2},   {2, {1, -1, -1, -1}, 2, 2},    {3, {2, -1, -1, -1}, 2, 2},
     {4, {3, -1, -1, -1}, 2, 2},   {9, {7, 12, -1, -1}, 2, 2},    {10, {8, 13, -1, -1}, 2, 2},
     {11, {5, 10, 15, -1}, 2, 2},  {12, {9, 14, 18, -1}, 2, 2},   {23, {6, 11, 16, -1}, 2, 2},
 };
+// clang-format on
+// clang-format off
 const HwlAvdcConnectorSetup kSetupsB[] = {
     {3, {2, -1, -1, -1}, 2, 2},  {9, {9, 14, -1, -1}, 2, 2},   {11, {7, 12, 17, -1}, 2, 2},
     {12, {8, 13, 18, -1}, 2, 2}, {27, {5, 10, 15, 0}, 0, 0},    {13, {6, 11, 16, 1}, 1, 1},
 };
+// clang-format on
 
 struct CombSlot {
   uint32_t* chan;
@@ -215,9 +219,8 @@ int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uin
   pi->HwInstance = hw;
   pi->pProcessContext = pc;
   pi->chip = chip;
-  debug(6, "HwlAvdc_Open: RefCounts AvdcCon %d, AvdcInst %d Process %d, Instance %d\n",
-        static_cast<int>(ctx->RefCount), static_cast<int>(in->RefCount), static_cast<int>(in->RefCount),
-        static_cast<int>(pi->RefCount));
+  debug(6, "HwlAvdc_Open: RefCounts AvdcCon %d, AvdcInst %d Process %d, Instance %d\n", static_cast<int>(ctx->RefCount),
+        static_cast<int>(in->RefCount), static_cast<int>(in->RefCount), static_cast<int>(pi->RefCount));
   *handle = pi;
   VyrCore_PmSetBlockPower(chip_index, 0, 0, power_mask(type));
 
@@ -297,8 +300,8 @@ int HwlAvdc_Open(HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uin
         }
       }
       if (comb_rc == HWL_OK) {
-        comb_rc = Avdc_Command(pi, vdec::HFW_VDEC_CMD_SET_COMB_BUFFER, in->pComb1offset, in->pComb2offset,
-                               in->pComb3offset);
+        comb_rc =
+            Avdc_Command(pi, vdec::HFW_VDEC_CMD_SET_COMB_BUFFER, in->pComb1offset, in->pComb2offset, in->pComb3offset);
         debug(6, "HwlAvdc_Open() : SET_COMB_BUFFER ret = %d\n", comb_rc);
       }
       if (comb_rc != HWL_OK) {
@@ -483,8 +486,7 @@ int Avdc_ReserveAdc(HWL_HANDLE handle, uint32_t reserve) {
 
 int HwlAvdc_SetLowPowerState(HWL_HANDLE handle, uint32_t state) {
   static const char kName[] = "HwlAvdc_SetLowPowerState";
-  debug(6, "%s: %08x %d\n", kName, static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)),
-        static_cast<int>(state));
+  debug(6, "%s: %08x %d\n", kName, static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)), static_cast<int>(state));
   AvdcProcessInstance* pi = Avdc_Handle(handle, kName);
   if (!pi) return HWL_ERROR_INVALID_HANDLE;
   AvdcInstance* in = Avdc_Shared(pi);

@@ -194,12 +194,12 @@ TEST_P(AvdcFailedOpen, UndoesCountsSignaturePowerAndRegistration) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AvdcFailedOpen,
-    ::testing::Values(FailedOpen{"comb buffers on memory channel 2", kAvdcInitMemChannel2, 0xFF,
-                                 HWL_ERROR_OUT_OF_RESOURCE, 0},
-                      FailedOpen{"engine initialisation", 0, vdec::HFW_VDEC_CMD_INIT, 26, 0},
-                      FailedOpen{"host command 6", 0, vdec::HFW_VDEC_CMD_SET_COMB_BUFFER, HWL_AVDC_ERROR_ENGINE, 3}));
+INSTANTIATE_TEST_SUITE_P(Cases, AvdcFailedOpen,
+                         ::testing::Values(FailedOpen{"comb buffers on memory channel 2", kAvdcInitMemChannel2, 0xFF,
+                                                      HWL_ERROR_OUT_OF_RESOURCE, 0},
+                                           FailedOpen{"engine initialisation", 0, vdec::HFW_VDEC_CMD_INIT, 26, 0},
+                                           FailedOpen{"host command 6", 0, vdec::HFW_VDEC_CMD_SET_COMB_BUFFER,
+                                                      HWL_AVDC_ERROR_ENGINE, 3}));
 
 TEST_F(AvdcInstances, HostCommandsGoToTheInstancesEngineModule) {
   uint32_t exists = 0;

@@ -507,8 +507,7 @@ int set_vbi_start(HWL_HANDLE handle, const char* name, const uint32_t* start, in
 }  // namespace
 
 int HwlAvdc_GetSignalStatus(HWL_HANDLE handle, uint32_t* status) {
-  return get1(handle, "HwlAvdc_GetSignalStatus", vdec::HFW_VDEC_CMD_GET_SIGNAL_STATUS, status,
-              HWL_ERROR_BAD_PARAMETER);
+  return get1(handle, "HwlAvdc_GetSignalStatus", vdec::HFW_VDEC_CMD_GET_SIGNAL_STATUS, status, HWL_ERROR_BAD_PARAMETER);
 }
 int HwlAvdc_GetSignal2Noise(HWL_HANDLE handle, uint32_t* value) {
   return get1(handle, "HwlAvdc_GetSignal2Noise", vdec::HFW_VDEC_CMD_GET_SIGNAL_TO_NOISE, value,
@@ -527,15 +526,13 @@ int HwlAvdc_SetContrast(HWL_HANDLE handle, uint32_t contrast) {
   return set_picture(handle, "HwlAvdc_SetContrast", vdec::HFW_VDEC_CMD_SET_CONTRAST, contrast);
 }
 int HwlAvdc_GetSaturation(HWL_HANDLE handle, uint32_t* saturation) {
-  return get1(handle, "HwlAvdc_GetSaturation", vdec::HFW_VDEC_CMD_GET_SATURATION, saturation,
-              HWL_ERROR_BAD_PARAMETER);
+  return get1(handle, "HwlAvdc_GetSaturation", vdec::HFW_VDEC_CMD_GET_SATURATION, saturation, HWL_ERROR_BAD_PARAMETER);
 }
 int HwlAvdc_SetSaturation(HWL_HANDLE handle, uint32_t saturation) {
   return set_picture(handle, "HwlAvdc_SetSaturation", vdec::HFW_VDEC_CMD_SET_SATURATION, saturation);
 }
 int HwlAvdc_GetBrightness(HWL_HANDLE handle, uint32_t* brightness) {
-  return get1(handle, "HwlAvdc_GetBrightness", vdec::HFW_VDEC_CMD_GET_BRIGHTNESS, brightness,
-              HWL_ERROR_NULL_POINTER);
+  return get1(handle, "HwlAvdc_GetBrightness", vdec::HFW_VDEC_CMD_GET_BRIGHTNESS, brightness, HWL_ERROR_NULL_POINTER);
 }
 int HwlAvdc_SetBrightness(HWL_HANDLE handle, uint32_t brightness) {
   return set_picture(handle, "HwlAvdc_SetBrightness", vdec::HFW_VDEC_CMD_SET_BRIGHTNESS, brightness);
@@ -602,11 +599,13 @@ int HwlAvdc_SetVbiHorizontal(HWL_HANDLE handle, const uint32_t*, const uint32_t*
 
 namespace {
 
+// clang-format off
 constexpr const char* kEventTimeNames[kAvdcEventTimes] = {
     "LockEventTime",          "UnlockEventTime",       "ChromaKillActiveEventTime", "ChromaKillInActiveEventTime",
     "InputSignalEventTime",   "StandardDetectedEventTime", "SnrHighEventTime",      "SnrLowEventTime",
     "ChanLock20msEventTime",  "ChanLock80msEventTime", "ScartFSChangeEventTime",    "ScartFBActiveEventTime",
     "ScartFBAlwaysHighEventTime"};
+// clang-format on
 constexpr int kReportedTimes = 10;  // lock ... channel lock 80 ms
 
 void field(const char* record, const char* name, uintptr_t value) {

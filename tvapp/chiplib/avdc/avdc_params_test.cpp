@@ -304,6 +304,7 @@ TEST_F(AvdcParams, EntriesKeptForOlderClientsAnswerAtOnce) {
     int result;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {[&] { return HwlAvdc_DownloadMicrocode(v, nullptr, 0); }, 28, "HwlAvdc_DownloadMicrocode() - obsolete API\n"},
       {[&] { return HwlAvdc_SetHorizontalVideoScaler(v, 1); }, 21, "HwlAvdc_SetHorizontalVideoScaler() -> no hw support!\n"},
@@ -326,6 +327,7 @@ TEST_F(AvdcParams, EntriesKeptForOlderClientsAnswerAtOnce) {
       {[&] { return HwlAvdc_ExtMsg(v, nullptr, nullptr); }, 28, "HwlAvdc_ExtMsg() - obsolete\n"},
       {[&] { return HwlAvdc_GetSignal2NoiseEx(v, &u); }, 0, "HwlAvdc_GetSignal2NoiseEx( ) is obsolete in this chip\n"},
   };
+  // clang-format on
   avdctest::clear();
   for (const Case& c : cases) {
     console_.clear();

@@ -28,6 +28,7 @@ struct StandardEntry {
   uint32_t format;  // the kernel's input format (classes 2 and 3)
 };
 
+// clang-format off
 constexpr StandardEntry kStandards[] = {
     {768, 1, 2, 0},   {769, 1, 3, 0},   {770, 1, 5, 0},   {771, 1, 4, 0},   {772, 1, 6, 0},
     {773, 1, 8, 0},   {774, 1, 9, 0},   {775, 1, 10, 0},  {776, 1, 10, 0},  {777, 1, 11, 0},
@@ -47,6 +48,7 @@ constexpr StandardEntry kStandards[] = {
     {41, 3, 100, 583}, {43, 3, 100, 584}, {58, 3, 100, 581},
     {257, 3, 100, 257}, {258, 3, 100, 258}, {259, 3, 100, 259}, {260, 3, 100, 260},
 };
+// clang-format on
 
 bool find_standard(uint32_t standard, StandardEntry* out) {
   if (standard >= 1 && standard <= 35) {
@@ -64,9 +66,11 @@ bool find_standard(uint32_t standard, StandardEntry* out) {
 
 // Engine standard to standard number (0 and 100 give 0); false for others.
 bool standard_of_engine(uint32_t engine, uint32_t* out) {
+  // clang-format off
   static constexpr uint32_t kMap[42] = {
       0,   793, 768, 769, 771, 770, 772, 794, 773, 774, 775, 777, 778, 779, 782, 783, 781, 784, 795, 785, 786,
       787, 788, 789, 790, 791, 792, 515, 517, 518, 519, 522, 525, 530, 512, 514, 516, 521, 520, 524, 523, 529};
+  // clang-format on
   if (engine == 100) {
     *out = 0;
     return true;
@@ -88,11 +92,29 @@ struct ConnectorGroup {
 
 ConnectorGroup group_of(uint32_t connector) {
   switch (connector) {
-    case 1: case 2: case 3: case 4: case 5: case 16: case 17: case 18: case 19: return {0x19, 1, false};
-    case 6: case 14: case 28: return {0, 1, false};
-    case 9: case 10: case 20: case 21: case 22: return {0x1900, 1, false};
-    case 11: case 23: case 24: return {0x1900, 2, false};
-    case 12: case 25: case 26: return {0, 3, false};
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 16:
+    case 17:
+    case 18:
+    case 19: return {0x19, 1, false};
+    case 6:
+    case 14:
+    case 28: return {0, 1, false};
+    case 9:
+    case 10:
+    case 20:
+    case 21:
+    case 22: return {0x1900, 1, false};
+    case 11:
+    case 23:
+    case 24: return {0x1900, 2, false};
+    case 12:
+    case 25:
+    case 26: return {0, 3, false};
     default: return {0, 1, true};  // 13, 27
   }
 }
@@ -136,15 +158,15 @@ int HwlAvdc_SetConnector(HWL_HANDLE handle, uint32_t connector) {
     if (row->fbInput == 2 || row->auxInput == 2) return kScartIncomplete;
     input = {vdec::HFW_VDEC_CMD_SET_SCART_CONNECTOR, Avdc_PinToVdecInput(row->pin[0]), Avdc_PinToVdecInput(row->pin[1]),
              Avdc_PinToVdecInput(row->pin[2]), Avdc_PinToVdecInput(row->pin[3])};
-    Hwl_DebugPrint(kAvdcPrintModule, 6, "HwlAvdc_SetConnector: SCARTa Param %d %d, %d, %d\n", row->pin[0],
-                   row->pin[1], row->pin[2], row->pin[3]);
+    Hwl_DebugPrint(kAvdcPrintModule, 6, "HwlAvdc_SetConnector: SCARTa Param %d %d, %d, %d\n", row->pin[0], row->pin[1],
+                   row->pin[2], row->pin[3]);
     Hwl_DebugPrint(kAvdcPrintModule, 6, "HwlAvdc_SetConnector: SCARTb Param %d %d, %d, %d\n",
                    static_cast<int>(input.param1), static_cast<int>(input.param2), static_cast<int>(input.param3),
                    static_cast<int>(input.param4));
   } else {
     if (row->pin[0] == -1) return HWL_ERROR_NOT_SUPPORTED;
-    input = {vdec::HFW_VDEC_CMD_SET_CONNECTOR, kind, Avdc_PinToVdecInput(row->pin[0]),
-             Avdc_PinToVdecInput(row->pin[1]), Avdc_PinToVdecInput(row->pin[2])};
+    input = {vdec::HFW_VDEC_CMD_SET_CONNECTOR, kind, Avdc_PinToVdecInput(row->pin[0]), Avdc_PinToVdecInput(row->pin[1]),
+             Avdc_PinToVdecInput(row->pin[2])};
   }
   {
     AvdcLockGuard lock(pi);
@@ -186,7 +208,12 @@ int HwlAvdc_GetConnector(HWL_HANDLE handle, uint32_t* connector) {
   if (rc != HWL_OK) return rc;
   uint32_t out = 0;
   switch (f.param1) {
-    case 1: case 2: case 3: case 4: case 6: case 7: {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 7: {
       const int32_t pins[3] = {Avdc_VdecInputToPin(f.param2), Avdc_VdecInputToPin(f.param3),
                                Avdc_VdecInputToPin(f.param4)};
       for (uint32_t c = 1; c <= 29; ++c) {
@@ -493,10 +520,9 @@ int engine_call(HWL_HANDLE handle, const char* entry, Call call) {
 
 int HwlAvdc_tune(HWL_HANDLE handle, void* request, void* reply) {
   return engine_call(handle, "HwlAvdc_tune", [&](vdec::HfwVdecContext* c) {
-    return c->module == vdec::kHfwEngineModuleYprpb
-               ? HfwYprpb_Tune(c, request, reply)
-               : vdec::HfwVdec_Tune(c, static_cast<vdec::HfwVdecTuneMsg*>(request),
-                                    static_cast<vdec::HfwVdecTuneMsg*>(reply));
+    return c->module == vdec::kHfwEngineModuleYprpb ? HfwYprpb_Tune(c, request, reply)
+                                                    : vdec::HfwVdec_Tune(c, static_cast<vdec::HfwVdecTuneMsg*>(request),
+                                                                         static_cast<vdec::HfwVdecTuneMsg*>(reply));
   });
 }
 

@@ -102,7 +102,8 @@ struct AvdcContext {
 };
 static_assert(offsetof(AvdcContext, instance) == 16);
 static_assert(sizeof(AvdcContext) == kHwlFramexAvdc.record_bytes, "the frame block's room for the context");
-static_assert(kHwlFramexAvdc.offset % alignof(AvdcContext) == 0, "the context lies on its alignment in the frame block");
+static_assert(kHwlFramexAvdc.offset % alignof(AvdcContext) == 0,
+              "the context lies on its alignment in the frame block");
 
 inline AvdcContext* Avdc_FrameContext(HWLFramex* frame) {
   return reinterpret_cast<AvdcContext*>(reinterpret_cast<uint8_t*>(frame) + kHwlFramexAvdc.offset);
@@ -193,7 +194,7 @@ inline constexpr uint32_t kAvdcCollectMask = 0x7e00000u;
 inline constexpr uint32_t kAvdcKernelSetMode = 1;
 inline constexpr uint32_t kAvdcKernelFormatDetected = 3;  // received: the detected standard
 inline constexpr uint32_t kAvdcKernelAgc = 14;            // AGC code, gain, monitor enable
-inline constexpr uint32_t kAvdcKernelSetSampleRate = 12;   // component path's ADC rate; one-word reply
+inline constexpr uint32_t kAvdcKernelSetSampleRate = 12;  // component path's ADC rate; one-word reply
 inline constexpr uint32_t kAvdcKernelGetSampleRate = 13;
 inline constexpr uint32_t kAvdcKernelInputFormat = 2;
 inline constexpr uint32_t kAvdcKernelUserStandard = 15;
@@ -236,8 +237,8 @@ class AvdcLockGuard {
 // host-command mutex: 0, 0x08000001 for any engine refusal, 3 or 7.
 int AvdcHfwVdec_HostCommand(HWL_HANDLE handle, vdec::HfwVdecHostCmd* frame);
 // Sends a zeroed frame with the words; the frame comes back in *out when given.
-int Avdc_Command(HWL_HANDLE handle, uint32_t cmd, uint32_t p1 = 0, uint32_t p2 = 0, uint32_t p3 = 0,
-                 uint32_t p4 = 0, vdec::HfwVdecHostCmd* out = nullptr);
+int Avdc_Command(HWL_HANDLE handle, uint32_t cmd, uint32_t p1 = 0, uint32_t p2 = 0, uint32_t p3 = 0, uint32_t p4 = 0,
+                 vdec::HfwVdecHostCmd* out = nullptr);
 // The engine context of a handle's instance.
 vdec::HfwVdecContext Avdc_EngineContext(const AvdcProcessInstance* pi);
 // A kernel message of the decoder (20 payload words, the given ones first).

@@ -163,8 +163,8 @@ VYR_STANDIN(uint32_t, HKI_ParseAVDCCommand, (tag_HKD_DEVICE_INFO* info, uint32_t
 }
 
 // The engine's command entry: recorded, then run (or failed as scripted).
-VYR_STANDIN_NS(vdec, uint32_t, HfwEngine_HostCommand, (vdec::HfwVdecContext* context, vdec::HfwVdecHostCmd* frame,
-    void* caller_data)) {
+VYR_STANDIN_NS(vdec, uint32_t, HfwEngine_HostCommand,
+               (vdec::HfwVdecContext* context, vdec::HfwVdecHostCmd* frame, void* caller_data)) {
   Entry e{};
   e.kind = Kind::Host;
   e.word = frame ? frame->cmd : 0xFFFFFFFF;
@@ -195,8 +195,8 @@ VYR_STANDIN_NS(vdec, uint32_t, HfwEngine_HostCommand, (vdec::HfwVdecContext* con
   return r;
 }
 
-VYR_STANDIN(void*, VyrCore_VideoMemAlloc, (int chip, uint32_t* channel, uint32_t size, uint32_t align, uint32_t* offset,
-    uint32_t flags)) {
+VYR_STANDIN(void*, VyrCore_VideoMemAlloc,
+            (int chip, uint32_t* channel, uint32_t size, uint32_t align, uint32_t* offset, uint32_t flags)) {
   void* block = VYR_REAL(VyrCore_VideoMemAlloc)(chip, channel, size, align, offset, flags);
   if (block) {
     Entry e{};

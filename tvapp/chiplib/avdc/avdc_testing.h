@@ -24,8 +24,9 @@ enum class Kind { Kernel, Host, Alloc, Free, Power, Pll };
 
 struct Entry {
   Kind kind;
-  uint32_t word;      // kernel: the message word; host: the command; power: 1 down / 0 up
-  uint32_t p[20];     // kernel: payload; host: the frame's input words 1-4; alloc: size, offset; power: masks; pll: settings
+  uint32_t word;  // kernel: the message word; host: the command; power: 1 down / 0 up
+  uint32_t
+      p[20];  // kernel: payload; host: the frame's input words 1-4; alloc: size, offset; power: masks; pll: settings
   uint32_t module;    // host: the engine module
   int32_t result;     // host: what the engine answered
   const void* block;  // alloc / free: the CPU address
@@ -34,8 +35,8 @@ struct Entry {
 
 std::vector<Entry> log();
 std::vector<Entry> of(Kind kind);
-std::vector<Entry> host(uint32_t cmd);             // host commands with that code
-std::vector<Entry> kernel(uint32_t command);       // kernel messages with that command
+std::vector<Entry> host(uint32_t cmd);        // host commands with that code
+std::vector<Entry> kernel(uint32_t command);  // kernel messages with that command
 void clear();
 // Every later host command with the code, after the first `after` of them,
 // answers `result` without reaching the engine.

@@ -115,8 +115,8 @@ void notify(uint32_t unit, uint32_t id, const std::vector<uint32_t>& payload) {
   std::vector<uint32_t> words = payload;
   words.resize(31);
   HkCpu cpu;
-  const uint32_t word = payload.empty() ? VcMessageWord(unit, id)
-                                        : VcPayloadWord(unit, id, static_cast<uint32_t>(payload.size()));
+  const uint32_t word =
+      payload.empty() ? VcMessageWord(unit, id) : VcPayloadWord(unit, id, static_cast<uint32_t>(payload.size()));
   lld_msg_push_from_hkd(&vyr_dev.info, word, payload.empty() ? nullptr : words.data());
 }
 
@@ -323,8 +323,8 @@ VYR_STANDIN(int, VyrCore_HwResourceFree, (uint32_t chip, uint32_t kind, uint32_t
 }
 
 // The capture component's blocks, passed on unless a test makes them fail.
-VYR_STANDIN(int, FwHki_SendLargePayload, (HwlProcessContext* context, uint32_t word, const void* payload,
-    uint32_t length)) {
+VYR_STANDIN(int, FwHki_SendLargePayload,
+            (HwlProcessContext* context, uint32_t word, const void* payload, uint32_t length)) {
   if (vctest::post_fails(word)) return HWL_ERROR_CORE_DRIVER;
   return VYR_REAL(FwHki_SendLargePayload)(context, word, payload, length);
 }

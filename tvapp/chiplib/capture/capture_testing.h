@@ -77,9 +77,12 @@ class HeldOpen {
   ~HeldOpen();
   HeldOpen(const HeldOpen&) = delete;
   HeldOpen& operator=(const HeldOpen&) = delete;
-  int result() const { return result_; }    // HwlVc_Open's answer (-1: the child failed)
+  int result() const { return result_; }  // HwlVc_Open's answer (-1: the child failed)
   uint32_t existed() const { return existed_; }
-  int exit_status() { release(); return status_; }
+  int exit_status() {
+    release();
+    return status_;
+  }
 
  private:
   void release();

@@ -90,8 +90,8 @@ int HwlVc_SetPlanarBuffers(HWL_HANDLE handle, uint32_t kind, uint32_t plane1_off
                            uint32_t plane1_size, uint32_t plane2_size, uint32_t plane1_pitch, uint32_t plane2_pitch,
                            uint32_t count, uint32_t height);
 int HwlVc_GetPlanarBuffers(HWL_HANDLE handle, uint32_t kind, uint32_t* plane1_offset, uint32_t* plane2_offset,
-                           uint32_t* plane1_size, uint32_t* plane2_size, uint32_t* plane1_pitch,
-                           uint32_t* plane2_pitch, uint32_t* count, uint32_t* height);
+                           uint32_t* plane1_size, uint32_t* plane2_size, uint32_t* plane1_pitch, uint32_t* plane2_pitch,
+                           uint32_t* count, uint32_t* height);
 int HwlVc_SetVbiBuffers(HWL_HANDLE handle, const uint32_t* addresses, uint32_t count);
 int HwlVc_GetVbiBuffers(HWL_HANDLE handle, uint32_t* addresses, uint32_t* count);
 int HwlVc_SetANCBuffers(HWL_HANDLE handle, const uint32_t* addresses, uint32_t count, uint32_t value_a,
@@ -137,16 +137,16 @@ int HwlVc_GetOneShotTriggerStatus(HWL_HANDLE handle, uint32_t* status);
 // The receivers of the kernel side's notifications, registered with
 // FwHki_CollectEnable with the instance as user data; each acts only on
 // its own id with a payload and a stored callback.
-void Vc_VidTrampoline(void* instance, uint32_t word, uint32_t* payload);       // 28
-void Vc_VbiTrampoline(void* instance, uint32_t word, uint32_t* payload);       // 27
-void Vc_CcTrampoline(void* instance, uint32_t word, uint32_t* payload);        // 31
-void Vc_XdsTrampoline(void* instance, uint32_t word, uint32_t* payload);       // 34
-void Vc_GemTrampoline(void* instance, uint32_t word, uint32_t* payload);       // 40
-void Vc_TeletextTrampoline(void* instance, uint32_t word, uint32_t* payload);  // 54
-void Vc_VpsTrampoline(void* instance, uint32_t word, uint32_t* payload);       // 60
-void Vc_WssTrampoline(void* instance, uint32_t word, uint32_t* payload);       // 66
+void Vc_VidTrampoline(void* instance, uint32_t word, uint32_t* payload);           // 28
+void Vc_VbiTrampoline(void* instance, uint32_t word, uint32_t* payload);           // 27
+void Vc_CcTrampoline(void* instance, uint32_t word, uint32_t* payload);            // 31
+void Vc_XdsTrampoline(void* instance, uint32_t word, uint32_t* payload);           // 34
+void Vc_GemTrampoline(void* instance, uint32_t word, uint32_t* payload);           // 40
+void Vc_TeletextTrampoline(void* instance, uint32_t word, uint32_t* payload);      // 54
+void Vc_VpsTrampoline(void* instance, uint32_t word, uint32_t* payload);           // 60
+void Vc_WssTrampoline(void* instance, uint32_t word, uint32_t* payload);           // 66
 void Vc_FormatChangeTrampoline(void* instance, uint32_t word, uint32_t* payload);  // 12
-void Vc_HvDelayTrampoline(void* instance, uint32_t word, uint32_t* payload);   // 71
+void Vc_HvDelayTrampoline(void* instance, uint32_t word, uint32_t* payload);       // 71
 // Mode detection (77, 78, 79) and VGA phase detection (86, 88-92, 94).
 void Vc_modeDetectCallback(void* instance, uint32_t word, uint32_t* payload);
 void Vc_vgaCallback(void* instance, uint32_t word, uint32_t* payload);
@@ -234,11 +234,11 @@ int HwlVcAdc_SetDitherLut(HWL_HANDLE handle, const uint32_t* table);
 
 // A caption pair read from a CC or XDS ring.
 struct VcCcData {
-  uint16_t Data;        // first byte in bits 0-7, second in bits 8-15, parity bits included
+  uint16_t Data;  // first byte in bits 0-7, second in bits 8-15, parity bits included
   uint16_t Reserved;
-  uint8_t FrameCount;   // the unit's frame counter, 0 to 127
-  uint8_t Valid;        // always 1
-  uint8_t Line;         // the captured VBI line of the pair
+  uint8_t FrameCount;  // the unit's frame counter, 0 to 127
+  uint8_t Valid;       // always 1
+  uint8_t Line;        // the captured VBI line of the pair
   uint8_t pad;
 };
 static_assert(sizeof(VcCcData) == 8 && offsetof(VcCcData, FrameCount) == 4 && offsetof(VcCcData, Line) == 6);

@@ -12,7 +12,7 @@
 namespace {
 
 // The open-mode checks: the instance must hold the type.
-int needs(const VcInstance* in, uint32_t VcInstance::*open, const char* message) {
+int needs(const VcInstance* in, uint32_t VcInstance::* open, const char* message) {
   if (in->*open) return HWL_OK;
   if (message) Hwl_DebugPrint(HWL_VC, 3, "%s", message);
   return HWL_VC_ERROR_INVALID_OPEN_MODE;
@@ -29,9 +29,7 @@ uint32_t capture_type(const VcCall& c) {
 // The room a planar set needs in one plane: its buffers follow each other
 // at pitch x height bytes (buffer i at the plane's offset + i x pitch x
 // height), so count of them take pitch x height x count bytes.
-uint64_t planar_room(uint32_t pitch, uint32_t height, uint32_t count) {
-  return uint64_t{pitch} * height * count;
-}
+uint64_t planar_room(uint32_t pitch, uint32_t height, uint32_t count) { return uint64_t{pitch} * height * count; }
 
 }  // namespace
 
@@ -205,16 +203,14 @@ int HwlVc_SetPlanarBuffers(HWL_HANDLE handle, uint32_t kind, uint32_t plane1_off
       in->OneShotBufferCount = count;
       return HWL_OK;
     }
-    case HWL_VC_ANC_BUFFER:
-      return 25;
-    default:
-      return HWL_ERROR_BAD_PARAMETER;
+    case HWL_VC_ANC_BUFFER: return 25;
+    default: return HWL_ERROR_BAD_PARAMETER;
   }
 }
 
 int HwlVc_GetPlanarBuffers(HWL_HANDLE handle, uint32_t kind, uint32_t* plane1_offset, uint32_t* plane2_offset,
-                           uint32_t* plane1_size, uint32_t* plane2_size, uint32_t* plane1_pitch,
-                           uint32_t* plane2_pitch, uint32_t* count, uint32_t* height) {
+                           uint32_t* plane1_size, uint32_t* plane2_size, uint32_t* plane1_pitch, uint32_t* plane2_pitch,
+                           uint32_t* count, uint32_t* height) {
   VcCall c;
   if (!Vc_Enter(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!count) {
@@ -226,8 +222,7 @@ int HwlVc_GetPlanarBuffers(HWL_HANDLE handle, uint32_t kind, uint32_t* plane1_of
     return HWL_ERROR_BAD_PARAMETER;
   }
   if (kind != HWL_VC_VIDEO_BUFFER) return HWL_ERROR_BAD_PARAMETER;
-  if (!plane1_offset || !plane2_offset || !plane1_size || !plane2_size || !plane1_pitch || !plane2_pitch ||
-      !height) {
+  if (!plane1_offset || !plane2_offset || !plane1_size || !plane2_size || !plane1_pitch || !plane2_pitch || !height) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_GetBuffers: Null pointer argument.\r\n");
     return HWL_ERROR_NULL_POINTER;
   }
@@ -670,12 +665,9 @@ int HwlVc_OneShotTrigger(HWL_HANDLE handle, uint32_t flag) {
     uint32_t current = 0;
     VcGetOneShotAddress(c.chip, c.unit, &current);
     const bool two = count >= 2;
-    const uint32_t request[6] = {current,
-                                 in->OneShotPlane2Offset,
-                                 two ? in->OneShotPlane1Offset : 0u,
-                                 two ? in->OneShotPlane2Offset : 0u,
-                                 1,
-                                 flag};
+    const uint32_t request[6] = {
+        current, in->OneShotPlane2Offset, two ? in->OneShotPlane1Offset : 0u, two ? in->OneShotPlane2Offset : 0u, 1,
+        flag};
     VcHki_Send(c.context, c.unit, VC_HKI_ONE_SHOT, 6, request);
   }
   return VcUpdateMemoryProtection(c.chip, c.unit, in);

@@ -74,8 +74,8 @@ struct VcCall {
 // word); false for an invalid one, which the caller answers with 3.
 inline bool Vc_Enter(HWL_HANDLE handle, VcCall* call) {
   VcInstance* in = Vc_Instance(handle);
-  return in && Vc_GetContexts(in, &call->in, &call->context, &call->pd, nullptr, &call->us, &call->chip,
-                              &call->unit) == HWL_OK;
+  return in && Vc_GetContexts(in, &call->in, &call->context, &call->pd, nullptr, &call->us, &call->chip, &call->unit) ==
+                   HWL_OK;
 }
 
 // The component's locks of one operation, released in reverse order.

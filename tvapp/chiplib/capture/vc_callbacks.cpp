@@ -12,16 +12,15 @@
 namespace {
 
 // The VGA phase-detection notifications in registration order.
-constexpr uint32_t kVgaNotifications[] = {VC_HKI_VGA_PHASE_ANALYSE,  VC_HKI_VGA_PHASE_HELD_BUFFER,
-                                          VC_HKI_VGA_PHASE_DONE,     VC_HKI_VGA_PHASE_PROGRESS,
-                                          VC_HKI_VGA_PHASE_FAILED,   VC_HKI_VGA_PHASE_FAILED_2,
-                                          VC_HKI_VGA_ADJUSTED_ERROR};
+constexpr uint32_t kVgaNotifications[] = {
+    VC_HKI_VGA_PHASE_ANALYSE, VC_HKI_VGA_PHASE_HELD_BUFFER, VC_HKI_VGA_PHASE_DONE,    VC_HKI_VGA_PHASE_PROGRESS,
+    VC_HKI_VGA_PHASE_FAILED,  VC_HKI_VGA_PHASE_FAILED_2,    VC_HKI_VGA_ADJUSTED_ERROR};
 
 int post(const VcCall& c, uint32_t id) { return FwHki_Send(c.context, VcMessageWord(c.unit, id), nullptr); }
 
 struct BufferService {
-  VcDataCallback VcInstance::*callback;
-  void* VcInstance::*cookie;
+  VcDataCallback VcInstance::* callback;
+  void* VcInstance::* cookie;
   uint32_t notification;
   uint32_t enable;
   uint32_t disable;
@@ -125,8 +124,8 @@ int HwlVc_vgaCallbackEnable(HWL_HANDLE handle, VcVgaCallback function, void* coo
   VcLocks locks(c.pd, false, true);
   size_t done = 0;
   for (; done < std::size(kVgaNotifications); ++done) {
-    const int r = FwHki_CollectEnable(c.context, VcNotifyKey(c.unit, kVgaNotifications[done]), kVcNotifyMask,
-                                      Vc_vgaCallback, in);
+    const int r =
+        FwHki_CollectEnable(c.context, VcNotifyKey(c.unit, kVgaNotifications[done]), kVcNotifyMask, Vc_vgaCallback, in);
     if (r != HWL_OK) {
       for (size_t k = 0; k < done; ++k) FwHki_CollectDisable(c.context, VcNotifyKey(c.unit, kVgaNotifications[k]));
       return r;

@@ -159,8 +159,7 @@ TEST(VcPhaseFrames, FlatFramesOfExactlyTheirSizeAreTooFlatAndReadOnlyInside) {
   in.VgaPhaseFrames = {0, kW * kH * 4, 0, 0, kW, kH, 0, 0};
   VcPhaseStats stats[2] = {};
   uint32_t chosen = 0;
-  EXPECT_EQ(Vc_AnalysePhase(&in, memory.data(), static_cast<uint32_t>(memory.size()), stats, &chosen),
-            kVcPhaseTooFlat);
+  EXPECT_EQ(Vc_AnalysePhase(&in, memory.data(), static_cast<uint32_t>(memory.size()), stats, &chosen), kVcPhaseTooFlat);
 }
 
 TEST_F(VcCallbacks, BothUnitsAnalyseTheirOwnFramesAnnouncedByTheKernelSide) {
@@ -215,8 +214,8 @@ TEST_F(VcCallbacks, AReconnectMovesTheVideoToTheNewOverlayOnly) {
   steps::clear();
   ASSERT_EQ(Vc_Reconnect(h, HWL_OVL, &o1, &o2), 0);
   EXPECT_EQ(in->VideoSink, &o2);
-  const uint32_t slots = static_cast<uint32_t>((in->VideoSinks[0] == &o2) + (in->VideoSinks[1] == &o2) +
-                                               (in->VideoSinks[2] == &o2));
+  const uint32_t slots =
+      static_cast<uint32_t>((in->VideoSinks[0] == &o2) + (in->VideoSinks[1] == &o2) + (in->VideoSinks[2] == &o2));
   EXPECT_EQ(slots, 1u);
   steps::Entry e{};
   ASSERT_TRUE(steps::last("Ovl_Disconnect", &e));

@@ -29,7 +29,7 @@ uint32_t address_word(const void* p) { return static_cast<uint32_t>(reinterpret_
 
 // The data notifications: (cookie, payload word 0, payload), the closed
 // caption and XDS ones with bits 16-23 of the word marked 0x80.
-template <uint32_t Id, VcDataCallback VcInstance::*Callback, void* VcInstance::*Cookie, bool Marked = false>
+template <uint32_t Id, VcDataCallback VcInstance::* Callback, void* VcInstance::* Cookie, bool Marked = false>
 void data_trampoline(void* instance, uint32_t word, uint32_t* payload) {
   auto* in = static_cast<VcInstance*>(instance);
   if (!is_id(word, Id) || !payload || !in || !(in->*Callback)) return;
@@ -173,9 +173,7 @@ void Vc_modeDetectCallback(void* instance, uint32_t word, uint32_t* payload) {
         in->ModeDetectCallback(in->ModeDetectCookie, report, address_word(payload), report[1]);
       }
       return;
-    default:
-      Hwl_DebugPrint(HWL_VC, 3, "Vc_modeDetectCallback: Unrecognized Opcode from FW_HKI_MESSAGE\n");
-      return;
+    default: Hwl_DebugPrint(HWL_VC, 3, "Vc_modeDetectCallback: Unrecognized Opcode from FW_HKI_MESSAGE\n"); return;
   }
 }
 

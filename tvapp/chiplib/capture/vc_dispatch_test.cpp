@@ -111,9 +111,9 @@ TEST(VcModeDetect, ADetectionIsReportedOncePerModeAndALossOnce) {
   Vc_modeDetectCallback(&in, detected, p);
   ASSERT_EQ(seen.count, 1u);
   EXPECT_EQ(seen.b, 0u) << "the mode held before";
-  EXPECT_EQ((std::vector<uint32_t>(seen.report, seen.report + 12)),
-            (std::vector<uint32_t>{0x400, 16, 1066u << 16 | 1688, 2u << 16 | 1, 4u << 16 | 3, 60, 0x55, 99, 0x66, 4,
-                                   7, 8}));
+  EXPECT_EQ(
+      (std::vector<uint32_t>(seen.report, seen.report + 12)),
+      (std::vector<uint32_t>{0x400, 16, 1066u << 16 | 1688, 2u << 16 | 1, 4u << 16 | 3, 60, 0x55, 99, 0x66, 4, 7, 8}));
   const uint32_t lost = VcMessageWord(0, VC_HKI_MODE_LOST);
   Vc_modeDetectCallback(&in, lost, p);
   Vc_modeDetectCallback(&in, lost, p);
@@ -215,11 +215,9 @@ TEST(VcPhaseAnalysis, TheWindowStaysInsideTheFrameAndTheSmootherFrameIsChosen) {
             kVcPhaseTooClose);
   // Frame B missing, or lying past the memory: 5.
   in.VgaPhaseFrames.second_offset = 0;
-  EXPECT_EQ(Vc_AnalysePhase(&in, memory.data(), static_cast<uint32_t>(memory.size()), stats, &chosen),
-            kVcPhaseNoFrame);
+  EXPECT_EQ(Vc_AnalysePhase(&in, memory.data(), static_cast<uint32_t>(memory.size()), stats, &chosen), kVcPhaseNoFrame);
   in.VgaPhaseFrames.second_offset = 8 + kBytes + 4;
-  EXPECT_EQ(Vc_AnalysePhase(&in, memory.data(), static_cast<uint32_t>(memory.size()), stats, &chosen),
-            kVcPhaseNoFrame);
+  EXPECT_EQ(Vc_AnalysePhase(&in, memory.data(), static_cast<uint32_t>(memory.size()), stats, &chosen), kVcPhaseNoFrame);
 
   // Flat frames with the defaults: too few differences.
   VcInstance flat{};
@@ -234,16 +232,18 @@ TEST(VcPhaseAnalysis, DefaultWindowsAreTheMiddleOfTheFrame) {
   VcInstance in{};
   const struct {
     uint32_t w, h, c0, c1, l0, l1;
-  } cases[] = {{640, 480, 64, 576, 48, 432}, {1920, 1080, 460, 1460, 165, 915}, {1000, 750, 100, 900, 75, 675},
+  } cases[] = {{640, 480, 64, 576, 48, 432},
+               {1920, 1080, 460, 1460, 165, 915},
+               {1000, 750, 100, 900, 75, 675},
                {40, 10, 4, 35, 1, 9}};
   for (const auto& c : cases) {
     const VcPhaseParams p = Vc_PhaseParams(&in, c.w, c.h);
     EXPECT_EQ((std::vector<uint32_t>{p.first_column, p.last_column, p.first_line, p.last_line}),
               (std::vector<uint32_t>{c.c0, c.c1, c.l0, c.l1}))
         << c.w << " x " << c.h;
-    EXPECT_EQ((std::vector<uint32_t>{p.min_raw_count, p.min_edge_count, p.min_ratio, p.edge_gap, p.factor,
-                                     p.raw_threshold}),
-              (std::vector<uint32_t>{4000, 200, 100, 1000, 20, 20}));
+    EXPECT_EQ(
+        (std::vector<uint32_t>{p.min_raw_count, p.min_edge_count, p.min_ratio, p.edge_gap, p.factor, p.raw_threshold}),
+        (std::vector<uint32_t>{4000, 200, 100, 1000, 20, 20}));
   }
   EXPECT_TRUE(Vc_PhaseParams(&in, 7, 10).empty) << "no column has three neighbours and four after it";
 }
@@ -317,7 +317,8 @@ TEST_F(VcVga, StatusNotificationsReachTheCallbackAndAnalysesGoToTheKernelSide) {
   vctest::Message m = messages_of(VC_HKI_VGA_PHASE_DETECTION)[0];
   EXPECT_EQ(m.payload[0], 0u);
   EXPECT_EQ(m.named_word, offset + kBytes);
-  EXPECT_EQ(std::memcmp(firmware_before.data(), context_->chip_info.firmware, 48), 0) << "the statistics are the instance's";
+  EXPECT_EQ(std::memcmp(firmware_before.data(), context_->chip_info.firmware, 48), 0)
+      << "the statistics are the instance's";
 
   // A further request wakes the thread; without a second frame it fails with 5.
   analyse[1] = 0;

@@ -13,22 +13,15 @@ bool word_form(uint32_t id, WordForm* form) {
     case VC_HKI_MODE_DETECT_SET_THRESHOLD:
     case VC_HKI_MODE_DETECT_ENABLE:
     case VC_HKI_VGA_PHASE_DETECT_SETMODE:
-    case VC_HKI_VGA_PHASE_DETECTION:
-      *form = WordForm::kPayload;
-      return true;
+    case VC_HKI_VGA_PHASE_DETECTION: *form = WordForm::kPayload; return true;
     case VC_HKI_RELEASE_HELD_BUFFER:
-    case VC_HKI_VGA_PHASE_DETECT_RESTART:
-      *form = WordForm::kLengthOnly;
-      return true;
+    case VC_HKI_VGA_PHASE_DETECT_RESTART: *form = WordForm::kLengthOnly; return true;
     case VC_HKI_HOLD_NEXT_BUFFER:
     case VC_HKI_VGA_CALLBACK_ENABLE:
     case VC_HKI_VGA_CALLBACK_DISABLE:
     case VC_HKI_MODE_DETECT_CALLBACK_ENABLE:
-    case VC_HKI_MODE_DETECT_CALLBACK_DISABLE:
-      *form = WordForm::kBare;
-      return true;
-    default:
-      return false;
+    case VC_HKI_MODE_DETECT_CALLBACK_DISABLE: *form = WordForm::kBare; return true;
+    default: return false;
   }
 }
 
@@ -42,12 +35,9 @@ int VcHki_Send(HwlProcessContext* context, uint32_t unit, uint32_t id, uint8_t l
   }
   const uint32_t count = length & 0x1Fu;
   switch (form) {
-    case WordForm::kPayload:
-      return FwHki_Send(context, VcPayloadWord(unit, id, count), payload);
-    case WordForm::kLengthOnly:
-      return FwHki_Send(context, VcMessageWord(unit, id) | count, nullptr);
-    case WordForm::kBare:
-      break;
+    case WordForm::kPayload: return FwHki_Send(context, VcPayloadWord(unit, id, count), payload);
+    case WordForm::kLengthOnly: return FwHki_Send(context, VcMessageWord(unit, id) | count, nullptr);
+    case WordForm::kBare: break;
   }
   return FwHki_Send(context, VcMessageWord(unit, id), nullptr);
 }

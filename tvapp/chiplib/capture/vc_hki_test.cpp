@@ -23,6 +23,7 @@ TEST_F(VcMessages, SendFormsTheWordOfEachIdItTakes) {
     uint32_t word;   // as the kernel side receives it
     uint32_t words;  // payload words carried
   };
+  // clang-format off
   const Case cases[] = {
       {0, VC_HKI_RELEASE_HELD_BUFFER, 3, 0x2800243, 0},  // the buffer index, no payload flag
       {1, VC_HKI_VGA_CALLBACK_ENABLE, 3, 0x2900520, 0},  // bits 0-4 stay 0
@@ -32,6 +33,7 @@ TEST_F(VcMessages, SendFormsTheWordOfEachIdItTakes) {
       {0, VC_HKI_VGA_PHASE_DETECT_RESTART, 2, 0x2800AA2, 0},
       {0, VC_HKI_ONE_SHOT, 6, 0x82800046, 6},
   };
+  // clang-format on
   for (const Case& c : cases) {
     clear_messages();
     EXPECT_EQ(VcHki_Send(context_, c.unit, c.id, c.length, payload), 0) << c.id;
@@ -44,8 +46,8 @@ TEST_F(VcMessages, SendFormsTheWordOfEachIdItTakes) {
   // Ids outside the table are refused and nothing is sent.
   clear_messages();
   console_.clear();
-  const std::initializer_list<uint32_t> refused = {VC_HKI_GET_DATA_FORMAT_VBI, VC_HKI_START,
-                                                   VC_HKI_GET_GAMUT_DATA, 0x7FFF};
+  const std::initializer_list<uint32_t> refused = {VC_HKI_GET_DATA_FORMAT_VBI, VC_HKI_START, VC_HKI_GET_GAMUT_DATA,
+                                                   0x7FFF};
   for (uint32_t id : refused) {
     EXPECT_EQ(VcHki_Send(context_, 0, id, 1, payload), 7) << id;
   }

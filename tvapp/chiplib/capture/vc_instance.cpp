@@ -22,11 +22,11 @@ namespace {
 // The capture types, in the order they are counted.
 struct TypeFields {
   uint32_t type;
-  uint32_t VcInstance::*opens;
-  uint32_t VcInstance::*open;
-  uint32_t VcUnitShare::*count;
-  uint32_t VcUnitShare::*held;
-  uint32_t VcUnitShare::*mode;
+  uint32_t VcInstance::* opens;
+  uint32_t VcInstance::* open;
+  uint32_t VcUnitShare::* count;
+  uint32_t VcUnitShare::* held;
+  uint32_t VcUnitShare::* mode;
 };
 constexpr TypeFields kTypes[] = {
     {HWL_VC_VIDEO, &VcInstance::VideoOpens, &VcInstance::VideoOpen, &VcUnitShare::VideoOpenCount,
@@ -38,6 +38,7 @@ constexpr TypeFields kTypes[] = {
 };
 
 // The notifications a unit's instance may collect; Close stops them all.
+// clang-format off
 constexpr uint32_t kCollectedOnClose[] = {
     VC_HKI_CC_DATA,           VC_HKI_XDS_DATA,          VC_HKI_GEM_DATA,           VC_HKI_TELETEXT_DATA,
     VC_HKI_VPS_DATA,          VC_HKI_WSS_DATA,          VC_HKI_VIDEO_BUFFER_READY, VC_HKI_VBI_BUFFER_READY,
@@ -45,6 +46,7 @@ constexpr uint32_t kCollectedOnClose[] = {
     VC_HKI_VGA_PHASE_FAILED,  VC_HKI_VGA_PHASE_FAILED_2, VC_HKI_VGA_ADJUSTED_ERROR, VC_HKI_HV_DELAY_DATA,
     VC_HKI_MODE_DETECTED,     VC_HKI_MODE_UNMATCHED,    VC_HKI_MODE_LOST,
 };
+// clang-format on
 
 bool any_instance_open(const VcProcessData* pd) {
   return pd->Instance[0].TypeWord == kVcTypeWord || pd->Instance[1].TypeWord == kVcTypeWord;
@@ -238,8 +240,7 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
         bus_mode = 8;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   shared->PortOwner = 1;
 
@@ -301,8 +302,8 @@ int HwlVc_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, ui
     us->VgaLutBlock = 0;
     VyrCore_PmSetBlockPower(chip, 0, kVcPowerBlock, 0);
     us->Closed = 0;
-    shared->BusSelect = unit == 0 ? (shared->BusSelect & ~0xFu) | bus_select
-                                  : (shared->BusSelect & ~0xFF00u) | bus_select;
+    shared->BusSelect =
+        unit == 0 ? (shared->BusSelect & ~0xFu) | bus_select : (shared->BusSelect & ~0xFF00u) | bus_select;
     Hwl_DebugPrint(HWL_VC, 5, "HwlVc_Open: Initializing\r\n");
     VcFirstProgramming(chip, unit, shared->PortOwner, shared->BusSelect, us->BusMode, in);
     *existed = 0;
@@ -623,7 +624,6 @@ int Vc_PMNotifier(HWL_HANDLE handle, uint32_t request) {
         powered = 0;
       }
       return HWL_OK;
-    default:
-      return HWL_ERROR_BAD_ARGUMENT;
+    default: return HWL_ERROR_BAD_ARGUMENT;
   }
 }

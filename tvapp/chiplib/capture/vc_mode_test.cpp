@@ -111,10 +111,12 @@ TEST_F(VcMode, SyncPolaritiesOfAModeAreThoseOfItsDisplayMonitorTiming) {
     uint32_t mode;
     v4l2_dv_timings dmt;
   };
+  // clang-format off
   const Case cases[] = {{1, V4L2_DV_BT_DMT_640X350P85},     {2, V4L2_DV_BT_DMT_640X400P85},
                         {4, V4L2_DV_BT_DMT_640X480P60},     {10, V4L2_DV_BT_DMT_800X600P60},
                         {15, V4L2_DV_BT_DMT_1024X768P60},   {27, V4L2_DV_BT_DMT_1280X1024P60},
                         {32, V4L2_DV_BT_DMT_1600X1200P60}};
+  // clang-format on
   for (const Case& c : cases) {
     set_reg(0x3CE0, 0xE);
     ASSERT_EQ(HwlVc_SetSyncPolarityForMode(h, c.mode), 0);

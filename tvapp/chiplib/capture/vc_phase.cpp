@@ -256,12 +256,8 @@ void Vc_vgaCallback(void* instance, uint32_t word, uint32_t* payload) {
       break;
     case VC_HKI_VGA_PHASE_FAILED:
     case VC_HKI_VGA_PHASE_FAILED_2:
-    case VC_HKI_VGA_ADJUSTED_ERROR:
-      in->VgaStatus[0] = 3;
-      break;
-    default:
-      Hwl_DebugPrint(HWL_VC, 3, "Vc_vgaCallback: Unrecognized Opcode from FW_HKI_MESSAGE\n");
-      return;
+    case VC_HKI_VGA_ADJUSTED_ERROR: in->VgaStatus[0] = 3; break;
+    default: Hwl_DebugPrint(HWL_VC, 3, "Vc_vgaCallback: Unrecognized Opcode from FW_HKI_MESSAGE\n"); return;
   }
   in->VgaCallback(in->VgaCookie, in->VgaStatus);
 }

@@ -7,11 +7,11 @@
 #include "tvapp/chiplib/capture/vc_state.h"
 
 // Results of one analysis.
-inline constexpr uint32_t kVcPhaseChosen = 0;      // *chosen holds the sharper frame's offset
+inline constexpr uint32_t kVcPhaseChosen = 0;  // *chosen holds the sharper frame's offset
 inline constexpr uint32_t kVcPhaseEdgesDiffer = 1;
-inline constexpr uint32_t kVcPhaseTooFlat = 2;     // too few raw or edge differences
+inline constexpr uint32_t kVcPhaseTooFlat = 2;  // too few raw or edge differences
 inline constexpr uint32_t kVcPhaseTooClose = 3;
-inline constexpr uint32_t kVcPhaseNoFrame = 5;     // no second frame
+inline constexpr uint32_t kVcPhaseNoFrame = 5;  // no second frame
 
 // Statistics of one frame.
 struct VcPhaseStats {

@@ -16,7 +16,16 @@ namespace {
 
 bool valid_port_mode(uint32_t mode) {
   switch (mode) {
-    case 1: case 2: case 4: case 8: case 16: case 17: case 18: case 19: case 20: case 21: return true;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return true;
     default: return false;
   }
 }
@@ -29,20 +38,41 @@ bool valid_format_index(uint32_t index) {
   if (kind == kDispKindUnknown) return true;
   if (kind != kDispKindDvi) return false;
   switch (index) {
-    case 13: case 14: case 15: case 16: case 17: case 20: case 23: case 79: case 84: case 85: case 86: case 87:
-    case 89: case 90: case 92: case 93:
-      return true;
-    default:
-      return false;
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 20:
+    case 23:
+    case 79:
+    case 84:
+    case 85:
+    case 86:
+    case 87:
+    case 89:
+    case 90:
+    case 92:
+    case 93: return true;
+    default: return false;
   }
 }
 
 // The bus-used field of a bus number, or -1 for one the port does not take.
 int bus_field(uint32_t bus) {
   switch (bus) {
-    case 1: case 7: case 10: case 12: return 0;
-    case 2: case 6: case 8: case 11: case 13: return 1;
-    case 3: case 9: case 14: return 2;
+    case 1:
+    case 7:
+    case 10:
+    case 12: return 0;
+    case 2:
+    case 6:
+    case 8:
+    case 11:
+    case 13: return 1;
+    case 3:
+    case 9:
+    case 14: return 2;
     case 4: return 3;
     default: return -1;
   }
@@ -343,8 +373,8 @@ int HwlVcAdc_SetDitherLut(HWL_HANDLE handle, const uint32_t* table) {
   VyrCore_VideoMemCacheInvalidate(chip, block, kVcDitherLutBytes);
   const uint32_t id = table[1] ? VC_HKI_SET_ADC_DITHER_LUT_2 : VC_HKI_SET_ADC_DITHER_LUT;
   uint32_t reply_word = VcMessageWord(c.unit, id);
-  const int r = FwHki_SendReceive(c.context, VcPayloadWord(c.unit, id, 1), &offset, &reply_word, nullptr,
-                                  kVcReplyTimeoutMs);
+  const int r =
+      FwHki_SendReceive(c.context, VcPayloadWord(c.unit, id, 1), &offset, &reply_word, nullptr, kVcReplyTimeoutMs);
   VyrCore_VideoMemSetName(block, nullptr);
   VyrCore_VideoMemFree(chip, block);
   return r == HWL_OK ? HWL_OK : kVcErrorFailed;

@@ -72,8 +72,7 @@ int VcSetCapPortInpSrc(uint32_t chip, uint32_t unit, uint32_t source) {
       clear = bit(2) | bit(3) | bit(17);
       path = 2;
       break;
-    case 2:
-      break;
+    case 2: break;
     case 4:
       VcModify(chip, r.capture_control, 0, kVcCcVideoFormat);
       set = bit(29) | bit(16) | bit(17) | bit(20) | bit(1);
@@ -128,8 +127,8 @@ constexpr PortMode kPortModes[] = {
     {21, 2, false, bit(1) | bit(2) | bit(11) | bit(16)},
 };
 // The input control bits a port mode sets or clears.
-constexpr uint32_t kPortModeBits = bit(1) | bit(2) | bit(3) | bit(4) | bit(11) | bit(12) | bit(13) | bit(14) |
-                                   bit(16) | bit(17) | bit(20) | bit(21);
+constexpr uint32_t kPortModeBits =
+    bit(1) | bit(2) | bit(3) | bit(4) | bit(11) | bit(12) | bit(13) | bit(14) | bit(16) | bit(17) | bit(20) | bit(21);
 
 // Sync polarities of a video-format index: 0, 1 or -1 (left as they are).
 struct Polarity {
@@ -138,8 +137,16 @@ struct Polarity {
 };
 Polarity polarity_of(uint32_t index) {
   switch (index) {
-    case 14: case 15: case 16: case 17: case 82: case 83: return {0, 0};
-    case 23: case 93: case 96: case 97: return {1, 1};
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 82:
+    case 83: return {0, 0};
+    case 23:
+    case 93:
+    case 96:
+    case 97: return {1, 1};
     case 79: return {1, 0};
     case 84: return {0, 1};
     default: return {-1, -1};
@@ -178,8 +185,12 @@ namespace {
 // The class of a colour space: 2 for 1, 7, 8; 0 for 2, 3, 4; 1 for 5; -1 otherwise.
 int colour_class(uint32_t space) {
   switch (space) {
-    case 1: case 7: case 8: return 2;
-    case 2: case 3: case 4: return 0;
+    case 1:
+    case 7:
+    case 8: return 2;
+    case 2:
+    case 3:
+    case 4: return 0;
     case 5: return 1;
     default: return -1;
   }
@@ -218,12 +229,8 @@ int VcProgramType(uint32_t chip, uint32_t unit, uint32_t type, uint32_t source, 
     const uint32_t reg = type == HWL_VC_VIDEO ? r.scaler_control : r.input_control;
     uint32_t v = VcRead(chip, reg);
     switch (type) {
-      case HWL_VC_VBI:
-        v = convert_10_to_8 ? v & ~kVcIcVbi10To8Off : v | kVcIcVbi10To8Off;
-        break;
-      case HWL_VC_ANC:
-        v = convert_10_to_8 ? v & ~kVcIcAnc10To8Off : v | kVcIcAnc10To8Off;
-        break;
+      case HWL_VC_VBI: v = convert_10_to_8 ? v & ~kVcIcVbi10To8Off : v | kVcIcVbi10To8Off; break;
+      case HWL_VC_ANC: v = convert_10_to_8 ? v & ~kVcIcAnc10To8Off : v | kVcIcAnc10To8Off; break;
       case HWL_VC_VIDEO: {
         const bool scaler_on = (v & 3u) != 0;
         if (!scaler_on && conversion_mode >= 3) {
@@ -235,9 +242,7 @@ int VcProgramType(uint32_t chip, uint32_t unit, uint32_t type, uint32_t source, 
         if (active != (convert_10_to_8 != 0)) v |= source <= 3 ? 0xF00u : 0x300u;
         break;
       }
-      default:
-        result = HWL_ERROR_BAD_PARAMETER;
-        break;
+      default: result = HWL_ERROR_BAD_PARAMETER; break;
     }
     VcWrite(chip, reg, v);
   }
@@ -247,8 +252,7 @@ int VcProgramType(uint32_t chip, uint32_t unit, uint32_t type, uint32_t source, 
 
 // ---- Video buffer slots --------------------------------------------------------------------
 
-int VcProgramVideoBuffers(uint32_t chip, uint32_t unit, VcInstance* instance, uint32_t offset,
-                          uint32_t plane2_offset) {
+int VcProgramVideoBuffers(uint32_t chip, uint32_t unit, VcInstance* instance, uint32_t offset, uint32_t plane2_offset) {
   if (bad(unit) || !instance) return kVcErrorFailed;
   uint32_t type = 0;
   if (VcGetCaptureType(chip, unit, instance->CaptureTypeExt, &type) != HWL_OK) return kVcErrorFailed;
@@ -299,8 +303,8 @@ void VcUpdateCapturePriority(uint32_t chip, uint32_t unit) {
   if (bad(unit)) return;
   const uint32_t other = unit ^ 1u;
   uint32_t priority = 0;
-  const bool other_idle = !(VcRead(chip, regs(other).capture_start) & kVcStartRunning) ||
-                          VcRead(chip, regs(other).capture_control) == 0;
+  const bool other_idle =
+      !(VcRead(chip, regs(other).capture_start) & kVcStartRunning) || VcRead(chip, regs(other).capture_control) == 0;
   if (!other_idle) {
     const uint64_t v0 = volume_per_field(chip, 0);
     const uint64_t v1 = volume_per_field(chip, 1);
@@ -435,10 +439,8 @@ int VcCheckBufferSwitch(uint32_t mode, uint32_t buffers, uint32_t capture_type) 
     return HWL_VC_ERROR_NOT_ENOUGH_BUFFERS;
   };
   switch (mode) {
-    case 1:
-      return capture_type == 3 && buffers < 2 ? not_enough() : HWL_OK;
-    case 2:
-      return buffers < 2 || (capture_type == 3 && buffers < 4) ? not_enough() : HWL_OK;
+    case 1: return capture_type == 3 && buffers < 2 ? not_enough() : HWL_OK;
+    case 2: return buffers < 2 || (capture_type == 3 && buffers < 4) ? not_enough() : HWL_OK;
     case 3:
       if (buffers < 3) return not_enough();
       if (capture_type == 3) return HWL_OK;

@@ -21,34 +21,35 @@
 // ---- Register map ---------------------------------------------------------------------
 
 struct VcUnitRegs {
-  uint32_t plane1[4];            // plane-1 address slots 0 to 3
-  uint32_t plane2[4];            // plane-2 address slots 0 to 3
+  uint32_t plane1[4];  // plane-1 address slots 0 to 3
+  uint32_t plane2[4];  // plane-2 address slots 0 to 3
   uint32_t pitch;
-  uint32_t video_v;              // video window: first line, last line
-  uint32_t video_h;              // first pixel (bits 1-11), width (bits 17-31)
+  uint32_t video_v;  // video window: first line, last line
+  uint32_t video_h;  // first pixel (bits 1-11), width (bits 17-31)
   uint32_t vbi_address[2];
   uint32_t vbi_v;
   uint32_t vbi_h;
   uint32_t input_control;
-  uint32_t capture_start;        // bit 0 start request, bit 4 running
-  uint32_t line_position;        // bits 16-27 line, bits 12-15 measurement mode
+  uint32_t capture_start;  // bit 0 start request, bit 4 running
+  uint32_t line_position;  // bits 16-27 line, bits 12-15 measurement mode
   uint32_t capture_control;
-  uint32_t anc_address[2];       // the second and the first ANC buffer
+  uint32_t anc_address[2];  // the second and the first ANC buffer
   uint32_t anc_width;
-  uint32_t multi_buffer_control; // bit 8
+  uint32_t multi_buffer_control;  // bit 8
   uint32_t one_shot_address;
-  uint32_t capture_status;       // bits 0-1 slot, bit 6 field, bit 8 VBI buffer
+  uint32_t capture_status;  // bits 0-1 slot, bit 6 field, bit 8 VBI buffer
   uint32_t memory_protection;
   uint32_t first_field_range;
   uint32_t anc_pitch;
   uint32_t input_source_select;
-  uint32_t scaler_control;       // scaler and conversion control
+  uint32_t scaler_control;  // scaler and conversion control
   uint32_t conv_input_offset[3];
   uint32_t conv_matrix;          // the matrix's first register (E)
   uint32_t multi_buffer_enable;  // bit 0 multi-buffer mode, bit 29 one-shot single buffer
   uint32_t output_format;
 };
 
+// clang-format off
 inline constexpr VcUnitRegs kVcRegs[kVcUnits] = {
     {{0x3B20, 0x3B24, 0x3B28, 0x3B2C}, {0x3C00, 0x3C04, 0x3C08, 0x3C0C}, 0x3B30, 0x3B34, 0x3B38, {0x3B3C, 0x3B40},
      0x3B44, 0x3B48, 0x3B4C, 0x3B50, 0x3B54, 0x3B58, {0x3B5C, 0x3B60}, 0x3B64, 0x3B68, 0x3B6C, 0x3B70, 0x3B74, 0x3B78,
@@ -57,9 +58,10 @@ inline constexpr VcUnitRegs kVcRegs[kVcUnits] = {
      0x3BB4, 0x3BB8, 0x3BBC, 0x3BC0, 0x3BC4, 0x3BC8, {0x3BCC, 0x3BD0}, 0x3BD4, 0x3BD8, 0x3BDC, 0x3BE0, 0x3BE4, 0x3BE8,
      0x3BF0, 0x3DA0, 0x3DF0, {0x3DF4, 0x3DF8, 0x3DFC}, 0x3E00, 0x3E60, 0x3E70},
 };
+// clang-format on
 
 // Registers both units share.
-inline constexpr uint32_t kVcPriorityReg = 0x3B00;   // bits 22-23
+inline constexpr uint32_t kVcPriorityReg = 0x3B00;  // bits 22-23
 inline constexpr uint32_t kVcIntEnableReg = 0x3B08;
 inline constexpr uint32_t kVcIntStatusReg = 0x3B0C;  // unit 0 bits 0-8, unit 1 bits 16-24
 inline constexpr uint32_t kVcClockPllIndex = 18;     // unit 0 bits 0-3, unit 1 bits 8-11
@@ -258,8 +260,7 @@ int VcProgramType(uint32_t chip, uint32_t unit, uint32_t type, uint32_t source, 
 // The video buffer slots and the pitch from the instance's buffers plus an
 // offset (plane 2: its own offset), for the unit's capture type; 27 for a
 // bad capture type or unit.
-int VcProgramVideoBuffers(uint32_t chip, uint32_t unit, VcInstance* instance, uint32_t offset,
-                          uint32_t plane2_offset);
+int VcProgramVideoBuffers(uint32_t chip, uint32_t unit, VcInstance* instance, uint32_t offset, uint32_t plane2_offset);
 // The memory priority of the two units from their windows, at the start of
 // `unit`: 0 while the other unit is idle, else 1 or 2 for the unit with the
 // larger volume per field (0 when equal).

@@ -30,8 +30,9 @@ TEST_F(VcRegisters, PortModesSetTheirBitsAndKeepTheOnesTheirTableLeaves) {
     uint32_t after;
     uint32_t stream;  // capture control bits 23-24
   };
-  const uint32_t all = bit(1) | bit(2) | bit(3) | bit(4) | bit(11) | bit(12) | bit(13) | bit(14) | bit(16) |
-                       bit(17) | bit(20) | bit(21);
+  const uint32_t all =
+      bit(1) | bit(2) | bit(3) | bit(4) | bit(11) | bit(12) | bit(13) | bit(14) | bit(16) | bit(17) | bit(20) | bit(21);
+  // clang-format off
   const uint32_t others = bit(0) | bit(6) | bit(24) | bit(28);  // never touched by a port mode
   const Case cases[] = {
       {1, all | others, others | bit(2) | bit(3), 1},  // keeps the bus bits
@@ -46,6 +47,7 @@ TEST_F(VcRegisters, PortModesSetTheirBitsAndKeepTheOnesTheirTableLeaves) {
       {20, bit(12) | bit(14), bit(1) | bit(3), 2},
       {21, 0, bit(1) | bit(2) | bit(11) | bit(16), 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     set_reg(kIc0, c.before);
     set_reg(kCc0, 0x3u << 23 | bit(29));
@@ -72,8 +74,10 @@ TEST_F(VcRegisters, AnUnknownPortModeWritesNothingButStillSetsTheSyncPolaritiesO
     uint32_t index;
     uint32_t polarity;  // bits 8-10 after
   };
+  // clang-format off
   const Case cases[] = {{14, bit(10)}, {83, bit(10)}, {23, bit(8) | bit(9) | bit(10)}, {97, bit(8) | bit(9) | bit(10)},
                         {79, bit(8) | bit(10)}, {84, bit(9) | bit(10)}, {54, bit(8) | bit(9)}};
+  // clang-format on
   for (const Case& c : cases) {
     set_reg(kIc0, bit(8) | bit(9) | bit(2));
     set_reg(kCc0, 0x12345678);
@@ -92,12 +96,12 @@ TEST_F(VcRegisters, AnUnknownPortModeWritesNothingButStillSetsTheSyncPolaritiesO
 TEST_F(VcRegisters, InputSourcesProgramTheirPathAndReadBack) {
   struct Case {
     uint32_t source;
-    uint32_t scaler;   // scaler control bits 0-1
-    uint32_t before;   // input control
-    uint32_t set;      // bits that must be set afterwards
-    uint32_t clear;    // bits that must be clear afterwards
-    uint32_t path;     // input source select bits 16-18
-    uint32_t reads;    // the source read back
+    uint32_t scaler;  // scaler control bits 0-1
+    uint32_t before;  // input control
+    uint32_t set;     // bits that must be set afterwards
+    uint32_t clear;   // bits that must be clear afterwards
+    uint32_t path;    // input source select bits 16-18
+    uint32_t reads;   // the source read back
   };
   const uint32_t ones = 0xFFFFFFFFu;
   const Case cases[] = {
@@ -147,6 +151,7 @@ TEST_F(VcRegisters, ColourConversionModesFollowTheClassesOfTheTwoSpaces) {
     int result;
     uint32_t bits;  // scaler control bits 0, 1, 12, 21, 22 afterwards
   };
+  // clang-format off
   const Case cases[] = {
       {1, 1, 0, bit(1) | bit(21)},   {7, 7, 0, bit(1)},           {8, 2, 0, bit(0) | bit(12)},
       {1, 3, 0, bit(0) | bit(12) | bit(21) | bit(22)},             {7, 5, 0, 0},
@@ -154,6 +159,7 @@ TEST_F(VcRegisters, ColourConversionModesFollowTheClassesOfTheTwoSpaces) {
       {3, 5, 0, 0},                  {2, 1, 7, 0x5A5A5A5A},       {1, 7, 7, 0x5A5A5A5A},
       {6, 2, 7, 0x5A5A5A5A},         {2, 9, 7, 0x5A5A5A5A},
   };
+  // clang-format on
   const uint32_t managed = bit(0) | bit(1) | bit(12) | bit(21) | bit(22);
   for (const Case& c : cases) {
     set_reg(kSc0, 0x5A5A5A5A);
@@ -331,8 +337,10 @@ TEST_F(VcRegisters, TheBufferSwitchCheckCountsBuffersForTheCaptureType) {
     uint32_t mode, buffers, type;
     int result;
   };
+  // clang-format off
   const Case cases[] = {{1, 1, 3, 0x14000004}, {1, 1, 1, 0}, {2, 1, 1, 0x14000004}, {2, 3, 3, 0x14000004},
                         {2, 4, 3, 0},          {3, 2, 3, 0x14000004}, {3, 3, 3, 0}, {3, 8, 1, 7}, {4, 8, 3, 7}};
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(VcCheckBufferSwitch(c.mode, c.buffers, c.type), c.result) << c.mode << "/" << c.buffers << "/" << c.type;
   }
@@ -426,9 +434,9 @@ TEST_F(VcRegisters, FieldRoutinesWriteTheirBitsOnlyAndRefuseAnOtherUnit) {
 }
 
 TEST_F(VcRegisters, TheMemoryPriorityFavoursTheLargerVolumeWhileBothUnitsRun) {
-  set_reg(0x3B34, 0 | 99u << 16);    // 100 lines
+  set_reg(0x3B34, 0 | 99u << 16);  // 100 lines
   set_reg(0x3B38, 720u << 16);
-  set_reg(0x3BA4, 0 | 199u << 16);   // 200 lines
+  set_reg(0x3BA4, 0 | 199u << 16);  // 200 lines
   set_reg(0x3BA8, 360u << 16);
   set_reg(0x3B00, 3u << 22);
   VcUpdateCapturePriority(0, 0);
@@ -440,7 +448,7 @@ TEST_F(VcRegisters, TheMemoryPriorityFavoursTheLargerVolumeWhileBothUnitsRun) {
   set_reg(kIc0, kVcIc444);  // unit 0's pixels are twice as large
   VcUpdateCapturePriority(0, 0);
   EXPECT_EQ(reg(0x3B00) >> 22, 1u);
-  set_reg(0x3BA4, 0 | 399u << 16);   // unit 1: 400 lines of 360 pixels
+  set_reg(0x3BA4, 0 | 399u << 16);  // unit 1: 400 lines of 360 pixels
   VcUpdateCapturePriority(0, 1);
   EXPECT_EQ(reg(0x3B00) >> 22, 0u) << "unit 0 idle at unit 1's start";
   set_reg(0x3B50, 0x10);
@@ -533,12 +541,12 @@ TEST_F(VcRegisters, TheColourMatrixIsLaidOutInFixedPoint) {
   EXPECT_EQ(reg(e - 12), 0x7FFu);
   EXPECT_EQ(reg(e - 8), 5u) << "11 bits";
   EXPECT_EQ(reg(e - 4), 64u);
-  EXPECT_EQ(reg(e), 0x200u | 0x040u << 16);         // c0, c6
-  EXPECT_EQ(reg(e + 4), 0x080u | 0x300u << 16);     // o0, c3
-  EXPECT_EQ(reg(e + 8), 0x100u | 0xC00u << 16);     // c1, c7
-  EXPECT_EQ(reg(e + 12), 0x3C00u | 0xE00u << 16);   // o1 = -128 in 14 bits, c4
-  EXPECT_EQ(reg(e + 16), 0xF80u | 0x3FFu << 16);    // c2, c8
-  EXPECT_EQ(reg(e + 20), 0x004u | 0x000u << 16);    // o2, c5
+  EXPECT_EQ(reg(e), 0x200u | 0x040u << 16);        // c0, c6
+  EXPECT_EQ(reg(e + 4), 0x080u | 0x300u << 16);    // o0, c3
+  EXPECT_EQ(reg(e + 8), 0x100u | 0xC00u << 16);    // c1, c7
+  EXPECT_EQ(reg(e + 12), 0x3C00u | 0xE00u << 16);  // o1 = -128 in 14 bits, c4
+  EXPECT_EQ(reg(e + 16), 0xF80u | 0x3FFu << 16);   // c2, c8
+  EXPECT_EQ(reg(e + 20), 0x004u | 0x000u << 16);   // o2, c5
   EXPECT_EQ(reg(e + 24), 16u | 235u << 16);
   EXPECT_EQ(reg(e + 28), 16u | 240u << 16);
   EXPECT_EQ(reg(e + 32), 0x7FFu | 1u << 16);

@@ -36,6 +36,7 @@ TEST(VcScaler, OtherRatiosSelectTheNearestKeyTheEarlierOnATie) {
   struct Case {
     uint32_t kind, ratio, entry;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 0x1B9611, 0},  {0, 0x105397, 11}, {0, 0x100001, 11}, {0, 0x000001, 9},  {0, 0xFFFFFFFF, 7},
       {1, 0x0DC908, 0},  // doubled: 0x1B9610
@@ -43,6 +44,7 @@ TEST(VcScaler, OtherRatiosSelectTheNearestKeyTheEarlierOnATie) {
       {0, 0x2013C1, 8},  // exactly between 0x200000 and 0x202782 (distance 0x13C1 and 0x13C1): the earlier
       {0, 0x2013C2, 10},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(&VcDefaultScalerFilter(c.kind, c.ratio), &VcScalerTableBlock(c.entry))
         << c.kind << " " << std::hex << c.ratio;

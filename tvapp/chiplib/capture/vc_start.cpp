@@ -18,7 +18,7 @@ constexpr int kUnitClosed = 29;
 int check_held(const VcInstance* in, uint32_t flags, bool print) {
   const struct {
     uint32_t flag;
-    uint32_t VcInstance::*open;
+    uint32_t VcInstance::* open;
     const char* message;
   } kinds[] = {{HWL_VC_CAP_VIDEO, &VcInstance::VideoOpen, "HwlVc_Start: Not Open In Video Mode\r\n"},
                {HWL_VC_CAP_VBI, &VcInstance::VbiOpen, "HwlVc_Start: Not Open In VBI Mode\r\n"},
@@ -91,8 +91,7 @@ int apply_source(uint32_t chip, uint32_t unit, VcInstance* in, HWL_RECT rect) {
       capture_type(chip, unit, in);
       return HWL_OK;
     }
-    default:
-      return HWL_ERROR_BAD_PARAMETER;
+    default: return HWL_ERROR_BAD_PARAMETER;
   }
 }
 
@@ -234,7 +233,8 @@ int HwlVc_Start(HWL_HANDLE handle, uint32_t flags) {
       } else {
         in->SurfaceFormat = 6;
       }
-      Hwl_DebugPrint(HWL_VC, 5, "HwlVc_Start: Scaler Enabled:  Output %d, TransferCharacteristics %d, SurFormat %d \r\n",
+      Hwl_DebugPrint(HWL_VC, 5,
+                     "HwlVc_Start: Scaler Enabled:  Output %d, TransferCharacteristics %d, SurFormat %d \r\n",
                      static_cast<int>(out), static_cast<int>(code), static_cast<int>(in->SurfaceFormat));
     }
     in->TransferCharacteristics = code;

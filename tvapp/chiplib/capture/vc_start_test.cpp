@@ -239,8 +239,8 @@ TEST_F(VcStart, WithTheDelayFillTheFirstFourLinesArePatternedAndSkipped) {
   // Planar: each plane skips four of its own lines.
   constexpr uint32_t kPitch2 = 128, kPlane = 4 * kPitch * kLines;
   std::memset(block, 0x55, 2 * kPitch * kLines);
-  ASSERT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_VIDEO_BUFFER, offset, offset + kPlane, kPlane, kPlane, kPitch, kPitch2,
-                                   2, kLines),
+  ASSERT_EQ(HwlVc_SetPlanarBuffers(h, HWL_VC_VIDEO_BUFFER, offset, offset + kPlane, kPlane, kPlane, kPitch, kPitch2, 2,
+                                   kLines),
             0);
   const HwlVcCaptureMode planar{1, 1, 0, 0, 0};
   ASSERT_EQ(HwlVc_SetCaptureMode(h, &planar), 0);

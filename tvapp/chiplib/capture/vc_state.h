@@ -96,28 +96,28 @@ struct VcProcessData;
 
 inline constexpr uint32_t kVcOpenNames = 4;
 struct VcOpenName {
-  uint32_t name;   // 0: free
+  uint32_t name;  // 0: free
   uint32_t count;
 };
 
 // The frames of a VGA phase analysis.
 struct VcVgaPhaseFrames {
-  uint32_t first_offset;   // video-memory offsets, 0: no frame
+  uint32_t first_offset;  // video-memory offsets, 0: no frame
   uint32_t second_offset;
   uint8_t phase;
-  uint8_t second_phase;    // always 0
+  uint8_t second_phase;  // always 0
   uint16_t width;
   uint16_t height;
   uint16_t reserved;
-  uint32_t format;         // 0: 32-bit pixels
+  uint32_t format;  // 0: 32-bit pixels
 };
 static_assert(sizeof(VcVgaPhaseFrames) == 20);
 
 // One per capture unit and process; a handle points at it. Words unless
 // said; the order is the record's.
 struct VcInstance {
-  uint32_t Unit;      // what HwlVc_GetInstanceName reports
-  uint32_t NameWord;  // the latest Open's name (the hardware-resource value, shifted left 16)
+  uint32_t Unit;        // what HwlVc_GetInstanceName reports
+  uint32_t NameWord;    // the latest Open's name (the hardware-resource value, shifted left 16)
   uint32_t VideoOpens;  // opens of each type through this record in this process
   uint32_t VbiOpens;
   uint32_t AncOpens;
@@ -126,16 +126,16 @@ struct VcInstance {
   uint32_t AncOpen;
   uint32_t VideoSinkType;  // 13 while the video goes to an overlay
   uint32_t VideoSinkTypes[kVcOverlaySlots];
-  uint32_t VbiSinkType;    // 9 while the VBI output goes to a display
+  uint32_t VbiSinkType;  // 9 while the VBI output goes to a display
   uint32_t VbiSinkTypes[kVcDisplaySlots];
   HWL_HANDLE VideoSink;  // the overlay connected last
   HWL_HANDLE VideoSinks[kVcOverlaySlots];
-  HWL_HANDLE VbiSink;    // the display connected last
+  HWL_HANDLE VbiSink;  // the display connected last
   HWL_HANDLE VbiSinks[kVcDisplaySlots];
-  uint32_t TypeWord;     // kVcTypeWord while valid
+  uint32_t TypeWord;  // kVcTypeWord while valid
   VcProcessData* ProcessData;
-  uint32_t UnitIndex;    // every operation takes the unit from here
-  uint8_t* ApertureBase; // video memory in this process, fetched at every Start
+  uint32_t UnitIndex;     // every operation takes the unit from here
+  uint8_t* ApertureBase;  // video memory in this process, fetched at every Start
   HwlProcessContext* Process;
   // Buffers.
   uint32_t VideoBufferCount;
@@ -206,10 +206,10 @@ struct VcInstance {
   uint32_t CapPortSource;   // the unit's input source, 1 to 6
   uint32_t ConversionMode;  // 0 to 2
   uint32_t PortMode;
-  uint32_t ScalerEn;        // the unit's horizontal scaler is on
+  uint32_t ScalerEn;  // the unit's horizontal scaler is on
   uint32_t SourceSpace;
   uint32_t ScalerOutSpace;
-  uint32_t CaptureState;    // kVcStopped, kVcStarted, kVcStartedNoDisplay
+  uint32_t CaptureState;  // kVcStopped, kVcStarted, kVcStartedNoDisplay
   uint32_t ModeDetectArmed;
   // Mode detection.
   VcModeDetectCallback ModeDetectCallback;
@@ -219,7 +219,7 @@ struct VcInstance {
   // VGA phase detection and analysis.
   uint32_t VgaPhaseDetectMode;  // 0: off
   uint32_t VgaPhaseDetectValue;
-  uint8_t VgaPhaseConfig[28];   // 25 bytes used
+  uint8_t VgaPhaseConfig[28];  // 25 bytes used
   uint32_t VgaPhaseConfigSet;
   uint32_t VgaStatus[3];
   VcVgaPhaseFrames VgaPhaseFrames;
@@ -229,7 +229,7 @@ struct VcInstance {
   volatile uint32_t VgaTaskRun;
   uint32_t LinkedDecoderKind;  // 8 while an analogue decoder feeds the unit
   HWL_HANDLE LinkedDecoder;
-  uint32_t Convert10To8;       // 1: 10-to-8-bit conversion on
+  uint32_t Convert10To8;  // 1: 10-to-8-bit conversion on
   uint32_t GamutDataLength;
   uint8_t GamutData[28];
   // The memory-protection window's reserved region (0 size: none).

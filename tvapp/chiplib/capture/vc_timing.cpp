@@ -70,8 +70,7 @@ void Vc_FirstFieldRangeFromHvDelay(const VcHvDelay& d, uint16_t* start, uint16_t
   }
 }
 
-int HwlVc_AutoSetFirstFieldDetectRange(HWL_HANDLE handle, VcHvDelay* record, uint32_t /*unused*/,
-                                       uint32_t /*unused*/) {
+int HwlVc_AutoSetFirstFieldDetectRange(HWL_HANDLE handle, VcHvDelay* record, uint32_t /*unused*/, uint32_t /*unused*/) {
   VcCall c;
   if (!Vc_Enter(handle, &c)) {
     Hwl_DebugPrint(HWL_VC, 3, "HwlVc_AutoSetFirstFieldDetectRange: Invalid handle\n");
@@ -169,7 +168,8 @@ int HwlVc_GetZvHVDelay(HWL_HANDLE handle, VcHvDelay* out, void* cookie) {
     return kVcErrorUnsupported;
   }
   const VcUnitRegs& regs = kVcRegs[c.unit];
-  if (!(VcRead(c.chip, regs.capture_start) & kVcStartStrobe) || !(VcRead(c.chip, regs.capture_control) & kVcCcVideoOn)) {
+  if (!(VcRead(c.chip, regs.capture_start) & kVcStartStrobe) ||
+      !(VcRead(c.chip, regs.capture_control) & kVcCcVideoOn)) {
     const bool fill = in->HvDelayFill == 1;
     VcProgramVideoBuffers(c.chip, c.unit, in, fill ? 4 * in->Plane1Pitch : 0, fill ? 4 * in->Plane2Pitch : 0);
   }
@@ -302,8 +302,8 @@ int HwlVc_SetScalerRatioCoeff(HWL_HANDLE handle, uint32_t scaler_type, uint32_t 
   const auto one_of = [](uint32_t v, std::initializer_list<uint32_t> set) {
     return std::find(set.begin(), set.end(), v) != set.end();
   };
-  const bool chroma_kind1 = (one_of(in->SourceSpace, {1, 5, 7, 8}) && one_of(in->ScalerOutSpace, {2, 3, 4})) ||
-                            in->CapPortSource == 5;
+  const bool chroma_kind1 =
+      (one_of(in->SourceSpace, {1, 5, 7, 8}) && one_of(in->ScalerOutSpace, {2, 3, 4})) || in->CapPortSource == 5;
   VcScalerCoeffBlock block{};
   block.Ratio = ratio;
   block.ScalerType = scaler_type;

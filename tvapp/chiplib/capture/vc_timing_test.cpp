@@ -58,10 +58,12 @@ TEST(VcFirstFieldRange, TheRangeFollowsTheHvDelayValues) {
     VcHvDelay d;
     uint16_t start, end;
   };
+  // clang-format off
   const Case cases[] = {
       {{500, 500, 10}, 480, 20},  {{100, 10, 300}, 80, 30},   {{100, 50, 100}, 80, 20},
       {{100, 50, 60}, 40, 20},    {{100, 300, 10}, 80, 30},   {{100, 60, 50}, 40, 20},
   };
+  // clang-format on
   for (const Case& c : cases) {
     uint16_t s = 0, e = 0;
     Vc_FirstFieldRangeFromHvDelay(c.d, &s, &e);
@@ -190,8 +192,7 @@ std::string run(const std::string& cmd) {
 
 TEST_F(VcTiming, ALetterboxedPictureHasTheEdgesFfmpegsCropDetectionFinds) {
   constexpr uint32_t kW = 720, kH = 480;
-  const std::string source =
-      "-f lavfi -i color=c=0x9080A0:s=600x320,pad=720:480:52:80:black ";
+  const std::string source = "-f lavfi -i color=c=0x9080A0:s=600x320,pad=720:480:52:80:black ";
   const std::string raw =
       run("ffmpeg -hide_banner -loglevel error " + source + "-frames:v 1 -pix_fmt bgr0 -f rawvideo - 2>/dev/null");
   ASSERT_EQ(raw.size(), kW * kH * 4u) << "ffmpeg is needed";

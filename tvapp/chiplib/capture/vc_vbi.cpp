@@ -38,7 +38,7 @@ int send(const VcCall& c, uint32_t id, uint32_t count, const uint32_t* payload) 
 
 // ---- Slicer switches --------------------------------------------------------------------------
 
-int caption_slicer(HWL_HANDLE handle, uint32_t enable, uint32_t address, uint32_t length, HwlVcRing VcUnitShare::*ring,
+int caption_slicer(HWL_HANDLE handle, uint32_t enable, uint32_t address, uint32_t length, HwlVcRing VcUnitShare::* ring,
                    uint32_t id, const char* name) {
   VcCall c;
   if (!Vc_Enter(handle, &c)) {
@@ -77,7 +77,7 @@ int caption_slicer(HWL_HANDLE handle, uint32_t enable, uint32_t address, uint32_
 }
 
 struct EntryRing {
-  HwlVcRing VcUnitShare::*ring;
+  HwlVcRing VcUnitShare::* ring;
   uint32_t id;
   uint32_t entry_bytes;
   uint32_t smallest;
@@ -132,7 +132,7 @@ int entry_slicer(HWL_HANDLE handle, uint32_t enable, uint32_t address, uint32_t 
 // Copies up to `count` entries of the ring into `records`: CC and XDS
 // entries become VcCcData records (the entry read is cleared), the others
 // are copied as they stand.
-int read_ring(HWL_HANDLE handle, void* records, uint32_t count, uint16_t* read, HwlVcRing VcUnitShare::*ring,
+int read_ring(HWL_HANDLE handle, void* records, uint32_t count, uint16_t* read, HwlVcRing VcUnitShare::* ring,
               uint32_t entry_bytes, bool caption, bool vbi, const char* name) {
   VcCall c;
   if (!Vc_Enter(handle, &c)) {
@@ -211,7 +211,8 @@ int get_param(HWL_HANDLE handle, uint32_t type, uint32_t* value, uint32_t id, bo
   if (type != 2 && type != 3 && !(two_fields && type == 6)) return HWL_ERROR_BAD_PARAMETER;
   uint32_t reply_word = kHkdPayloadFlag | VcMessageWord(c.unit, id) | 2u;
   uint32_t reply[2] = {0, 0};
-  const int r = FwHki_SendReceive(c.context, VcPayloadWord(c.unit, id, 1), &type, &reply_word, reply, kVcReplyTimeoutMs);
+  const int r =
+      FwHki_SendReceive(c.context, VcPayloadWord(c.unit, id, 1), &type, &reply_word, reply, kVcReplyTimeoutMs);
   if (r == HWL_OK) *value = reply[1];
   return r;
 }
@@ -219,8 +220,8 @@ int get_param(HWL_HANDLE handle, uint32_t type, uint32_t* value, uint32_t id, bo
 // ---- Data callbacks ---------------------------------------------------------------------------
 
 struct DataService {
-  VcDataCallback VcInstance::*callback;
-  void* VcInstance::*cookie;
+  VcDataCallback VcInstance::* callback;
+  void* VcInstance::* cookie;
   uint32_t notification;
   uint32_t enable;
   uint32_t disable;
@@ -229,26 +230,54 @@ struct DataService {
   const char* disable_name;
 };
 
-constexpr DataService kCc{&VcInstance::CcCallback, &VcInstance::CcCookie, VC_HKI_CC_DATA, VC_HKI_CC_CALLBACK_ENABLE,
-                          VC_HKI_CC_CALLBACK_DISABLE, Vc_CcTrampoline, "HwlVc_ccCallbackEnable: Invalid handle\n",
+constexpr DataService kCc{&VcInstance::CcCallback,
+                          &VcInstance::CcCookie,
+                          VC_HKI_CC_DATA,
+                          VC_HKI_CC_CALLBACK_ENABLE,
+                          VC_HKI_CC_CALLBACK_DISABLE,
+                          Vc_CcTrampoline,
+                          "HwlVc_ccCallbackEnable: Invalid handle\n",
                           "HwlVc_ccCallabckDisable: Invalid handle\n"};
-constexpr DataService kXds{&VcInstance::XdsCallback, &VcInstance::XdsCookie, VC_HKI_XDS_DATA,
-                           VC_HKI_XDS_CALLBACK_ENABLE, VC_HKI_XDS_CALLBACK_DISABLE, Vc_XdsTrampoline,
-                           "HwlVc_xdsCallbackEnable: Invalid handle\n", "HwlVc_xdsCallabckDisable: Invalid handle\n"};
-constexpr DataService kGem{&VcInstance::GemCallback, &VcInstance::GemCookie, VC_HKI_GEM_DATA,
-                           VC_HKI_GEM_CALLBACK_ENABLE, VC_HKI_GEM_CALLBACK_DISABLE, Vc_GemTrampoline,
-                           "HwlVc_gemCallbackEnable: Invalid handle\n", "HwlVc_gemCallabckDisable: Invalid handle\n"};
-constexpr DataService kTtx{&VcInstance::TeletextCallback, &VcInstance::TeletextCookie, VC_HKI_TELETEXT_DATA,
-                           VC_HKI_TELETEXT_CALLBACK_ENABLE, VC_HKI_TELETEXT_CALLBACK_DISABLE, Vc_TeletextTrampoline,
+constexpr DataService kXds{&VcInstance::XdsCallback,
+                           &VcInstance::XdsCookie,
+                           VC_HKI_XDS_DATA,
+                           VC_HKI_XDS_CALLBACK_ENABLE,
+                           VC_HKI_XDS_CALLBACK_DISABLE,
+                           Vc_XdsTrampoline,
+                           "HwlVc_xdsCallbackEnable: Invalid handle\n",
+                           "HwlVc_xdsCallabckDisable: Invalid handle\n"};
+constexpr DataService kGem{&VcInstance::GemCallback,
+                           &VcInstance::GemCookie,
+                           VC_HKI_GEM_DATA,
+                           VC_HKI_GEM_CALLBACK_ENABLE,
+                           VC_HKI_GEM_CALLBACK_DISABLE,
+                           Vc_GemTrampoline,
+                           "HwlVc_gemCallbackEnable: Invalid handle\n",
+                           "HwlVc_gemCallabckDisable: Invalid handle\n"};
+constexpr DataService kTtx{&VcInstance::TeletextCallback,
+                           &VcInstance::TeletextCookie,
+                           VC_HKI_TELETEXT_DATA,
+                           VC_HKI_TELETEXT_CALLBACK_ENABLE,
+                           VC_HKI_TELETEXT_CALLBACK_DISABLE,
+                           Vc_TeletextTrampoline,
                            "HwlVc_TeletextCallbackEnable : Invalid handle\n",
                            "HwlVc_TeletextCallbackDisable : Invalid handle\n"};
-constexpr DataService kVpsCb{&VcInstance::VpsCallback, &VcInstance::VpsCookie, VC_HKI_VPS_DATA,
-                             VC_HKI_VPS_CALLBACK_ENABLE, VC_HKI_VPS_CALLBACK_DISABLE, Vc_VpsTrampoline,
+constexpr DataService kVpsCb{&VcInstance::VpsCallback,
+                             &VcInstance::VpsCookie,
+                             VC_HKI_VPS_DATA,
+                             VC_HKI_VPS_CALLBACK_ENABLE,
+                             VC_HKI_VPS_CALLBACK_DISABLE,
+                             Vc_VpsTrampoline,
                              "HwlVc_VpsCallbackEnable : Invalid handle\n",
                              "HwlVc_VpsCallbackDisable : Invalid handle\n"};
-constexpr DataService kWssCb{&VcInstance::WssCallback, &VcInstance::WssCookie, VC_HKI_WSS_DATA,
-                             VC_HKI_WSS_CALLBACK_ENABLE, VC_HKI_WSS_CALLBACK_DISABLE, Vc_WssTrampoline,
-                             "HwlVc_WssCallbackEnable : Invalid handle\n", "HwlVc_WssCallbackDisable: Invalid handle\n"};
+constexpr DataService kWssCb{&VcInstance::WssCallback,
+                             &VcInstance::WssCookie,
+                             VC_HKI_WSS_DATA,
+                             VC_HKI_WSS_CALLBACK_ENABLE,
+                             VC_HKI_WSS_CALLBACK_DISABLE,
+                             Vc_WssTrampoline,
+                             "HwlVc_WssCallbackEnable : Invalid handle\n",
+                             "HwlVc_WssCallbackDisable: Invalid handle\n"};
 
 int enable_callback(HWL_HANDLE handle, VcDataCallback function, void* cookie, const DataService& s) {
   VcCall c;
@@ -302,8 +331,7 @@ int disable_callback(HWL_HANDLE handle, const DataService& s) {
 // ---- Slicers ----------------------------------------------------------------------------------
 
 int HwlVc_ccSlicerEn(HWL_HANDLE handle, uint32_t enable, uint32_t address, uint32_t length) {
-  return caption_slicer(handle, enable, address, length, &VcUnitShare::CcRing, VC_HKI_CC_SLICER_EN,
-                        "HwlVc_ccSlicerEn");
+  return caption_slicer(handle, enable, address, length, &VcUnitShare::CcRing, VC_HKI_CC_SLICER_EN, "HwlVc_ccSlicerEn");
 }
 
 int HwlVc_xdsSlicerEn(HWL_HANDLE handle, uint32_t enable, uint32_t address, uint32_t length) {
@@ -509,7 +537,8 @@ int HwlVc_SetGemLine(HWL_HANDLE handle, uint32_t line, uint32_t type, uint32_t e
   }
   uint32_t field, within;
   gem_field(line, &field, &within);
-  if (within < 10 || within > 25 || enable > 1 || (type == 1 && within != 21) || (enable == 1 && type != 1 && type != 2)) {
+  if (within < 10 || within > 25 || enable > 1 || (type == 1 && within != 21) ||
+      (enable == 1 && type != 1 && type != 2)) {
     return HWL_ERROR_BAD_PARAMETER;
   }
   VcLocks locks(c.pd, true, false);
@@ -585,9 +614,13 @@ int HwlVc_GetGemLine(HWL_HANDLE handle, VcGemLine* line) {
 
 int HwlVc_ccCallbackEnable(HWL_HANDLE h, VcDataCallback f, void* cookie) { return enable_callback(h, f, cookie, kCc); }
 int HwlVc_ccCallbackDisable(HWL_HANDLE h) { return disable_callback(h, kCc); }
-int HwlVc_xdsCallbackEnable(HWL_HANDLE h, VcDataCallback f, void* cookie) { return enable_callback(h, f, cookie, kXds); }
+int HwlVc_xdsCallbackEnable(HWL_HANDLE h, VcDataCallback f, void* cookie) {
+  return enable_callback(h, f, cookie, kXds);
+}
 int HwlVc_xdsCallbackDisable(HWL_HANDLE h) { return disable_callback(h, kXds); }
-int HwlVc_gemCallbackEnable(HWL_HANDLE h, VcDataCallback f, void* cookie) { return enable_callback(h, f, cookie, kGem); }
+int HwlVc_gemCallbackEnable(HWL_HANDLE h, VcDataCallback f, void* cookie) {
+  return enable_callback(h, f, cookie, kGem);
+}
 int HwlVc_gemCallbackDisable(HWL_HANDLE h) { return disable_callback(h, kGem); }
 int HwlVc_TeletextCallbackEnable(HWL_HANDLE h, VcDataCallback f, void* cookie) {
   return enable_callback(h, f, cookie, kTtx);

@@ -226,8 +226,8 @@ TEST_F(VcVbi, TheTeletextServicesCheckTheirRingAndTypes) {
   uint32_t value = 0;
   EXPECT_EQ(HwlVc_TeletextGetParam(h, 4, &value), HWL_ERROR_BAD_PARAMETER);
   EXPECT_EQ(HwlVc_VpsSetParam(h, 4, 1), HWL_ERROR_BAD_PARAMETER);
-  vctest::script_reply(VC_HKI_TELETEXT_GET_PARAM,
-                       kHkdPayloadFlag | VcMessageWord(0, VC_HKI_TELETEXT_GET_PARAM) | 2, {6, 0x00F0});
+  vctest::script_reply(VC_HKI_TELETEXT_GET_PARAM, kHkdPayloadFlag | VcMessageWord(0, VC_HKI_TELETEXT_GET_PARAM) | 2,
+                       {6, 0x00F0});
   uint32_t mask = 0;
   ASSERT_EQ(HwlVc_TeletextGetParam(h, 6, &mask), 0);
   EXPECT_EQ(mask, 0xF0u);

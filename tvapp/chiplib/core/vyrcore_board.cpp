@@ -22,7 +22,7 @@ int ok_or_one(int r) { return r == 0 ? 0 : 1; }
 // ---- External audio ports ----
 struct AudioPort {
   uint32_t first, second, third, bit;
-  bool on_sets;       // on sets the bit in the third register (else clears it)
+  bool on_sets;  // on sets the bit in the third register (else clears it)
   bool version2_only;
 };
 constexpr AudioPort kAudioPorts[] = {
@@ -56,6 +56,7 @@ constexpr ExpanderWrites kPanelInit[] = {
     {0xE4, {0x03, 0xEC}, {0x01, 0x12}, "Init_J612_for_J551_with_R27: initializing the I2C expander failed.\n"},
     {0xE4, {0x03, 0xEC}, {0x01, 0x11}, "Init_J979: initializing the I2C expander failed.\n"},
 };
+// clang-format off
 constexpr ExpanderWrites kPanelDisable[] = {
     {0xE4, {0x03, 0xFE}, {0x01, 0x00},
      "Disable_LVDSInternal: writing 0's to all of the I2C expander outputs failed.\n"},
@@ -69,6 +70,7 @@ constexpr ExpanderWrites kPanelDisable[] = {
      "Disable_J612_for_J551_with_R27: writing 0's to the associated I2C expander outputs failed.\n"},
     {0xE4, {0x03, 0xEC}, {0x01, 0x02}, "Disable_J979: writing 0's to the associated I2C expander outputs failed.\n"},
 };
+// clang-format on
 
 int program_expander(int chip, const ExpanderWrites& w) {
   uint32_t handle = VyrCore_I2cOpen(static_cast<uint32_t>(chip), 0, 100000, 500);
@@ -137,7 +139,9 @@ int LVDS_I2cRead(uint32_t handle, uint32_t chip_address, uint32_t reg, uint8_t* 
 
 // ---- GPIO and backlight PWM ----------------------------------------------------------
 
-uint32_t VyrCore_GpioOpen(uint32_t chip, uint32_t group, uint32_t pin_mask) { return Os_GpioOpen(chip, group, pin_mask); }
+uint32_t VyrCore_GpioOpen(uint32_t chip, uint32_t group, uint32_t pin_mask) {
+  return Os_GpioOpen(chip, group, pin_mask);
+}
 int VyrCore_GpioClose(uint32_t handle) { return Os_GpioClose(handle); }
 int VyrCore_GpioRead(uint32_t handle, uint32_t* values) { return Os_GpioRead(handle, values); }
 int VyrCore_GpioWrite(uint32_t handle, uint32_t mask, uint32_t value) { return Os_GpioWrite(handle, value, mask); }
@@ -217,7 +221,9 @@ void VyrCore_SetBlockClocks(int chip, int on) {
 
 // ---- External audio and board modules -------------------------------------------------------
 
-int VyrCore_ExternalAudioControl(int chip, int port, int action) { return VyrCore_ExternalAudioSet(chip, port, action); }
+int VyrCore_ExternalAudioControl(int chip, int port, int action) {
+  return VyrCore_ExternalAudioSet(chip, port, action);
+}
 
 int VyrCore_ExternalAudioSet(int chip, int port, int action) {
   if (action == 5) {

@@ -185,7 +185,8 @@ int with_block(uint32_t command, void* description, void* block, size_t offset, 
 
 // The divider, gate and multiplexer requests: a selector and a value word.
 int selector_request(uint32_t command, size_t sel, size_t val, uint32_t selector, uint32_t* value) {
-  const OsPllPart parts[] = {OsPllPart{&selector, sel, sizeof selector, false}, OsPllPart{value, val, sizeof *value, true}};
+  const OsPllPart parts[] = {OsPllPart{&selector, sel, sizeof selector, false},
+                             OsPllPart{value, val, sizeof *value, true}};
   return pll_request(command, parts);
 }
 
@@ -225,24 +226,24 @@ int VyrCore_PllGetPostDivider(int, uint32_t s, uint32_t* v) {
   return r;
 }
 int VyrCore_PllSetClockGate(int, uint32_t s, uint32_t v) {
-  return selector_request(VYRHWIOC_PLL_SET_CLOCK_GATE, offsetof(vyrhw_pll_req, clock_gate_sel), offsetof(vyrhw_pll_req, clock_gate_val),
-                          s, &v);
+  return selector_request(VYRHWIOC_PLL_SET_CLOCK_GATE, offsetof(vyrhw_pll_req, clock_gate_sel),
+                          offsetof(vyrhw_pll_req, clock_gate_val), s, &v);
 }
 int VyrCore_PllGetClockGate(int, uint32_t s, uint32_t* v) {
   uint32_t word = 0;
-  int r = selector_request(VYRHWIOC_PLL_GET_CLOCK_GATE, offsetof(vyrhw_pll_req, clock_gate_sel), offsetof(vyrhw_pll_req, clock_gate_val),
-                           s, &word);
+  int r = selector_request(VYRHWIOC_PLL_GET_CLOCK_GATE, offsetof(vyrhw_pll_req, clock_gate_sel),
+                           offsetof(vyrhw_pll_req, clock_gate_val), s, &word);
   if (v) *v = word;
   return r;
 }
 int VyrCore_PllSetClockMux(int, uint32_t s, uint32_t v) {
-  return selector_request(VYRHWIOC_PLL_SET_CLOCK_MUX, offsetof(vyrhw_pll_req, clock_mux_sel), offsetof(vyrhw_pll_req, clock_mux_val), s,
-                          &v);
+  return selector_request(VYRHWIOC_PLL_SET_CLOCK_MUX, offsetof(vyrhw_pll_req, clock_mux_sel),
+                          offsetof(vyrhw_pll_req, clock_mux_val), s, &v);
 }
 int VyrCore_PllGetClockMux(int, uint32_t s, uint32_t* v) {
   uint32_t word = 0;
-  int r = selector_request(VYRHWIOC_PLL_GET_CLOCK_MUX, offsetof(vyrhw_pll_req, clock_mux_sel), offsetof(vyrhw_pll_req, clock_mux_val), s,
-                           &word);
+  int r = selector_request(VYRHWIOC_PLL_GET_CLOCK_MUX, offsetof(vyrhw_pll_req, clock_mux_sel),
+                           offsetof(vyrhw_pll_req, clock_mux_val), s, &word);
   if (v) *v = word;
   return r;
 }

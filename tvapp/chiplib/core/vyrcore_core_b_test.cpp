@@ -121,8 +121,8 @@ TEST_F(CoreB, VersionsAndBoardNames) {
     uint32_t field;
     int version;
     const char* name;
-  } cases[] = {{0, 1, "OEM Generic\n"}, {2, 3, "Vyr QUAL (P701)\n"}, {3, 3, "Vyr QUAL (P701)\n"},
-               {4, 2, "Vyr CES (P703)\n"}, {5, 4, "Vyr HWL (P702)\n"}, {7, 1, "OEM Generic\n"}};
+  } cases[] = {{0, 1, "OEM Generic\n"},    {2, 3, "Vyr QUAL (P701)\n"}, {3, 3, "Vyr QUAL (P701)\n"},
+               {4, 2, "Vyr CES (P703)\n"}, {5, 4, "Vyr HWL (P702)\n"},  {7, 1, "OEM Generic\n"}};
   for (const auto& c : cases) {
     vyrtest::MachineOptions o = core_board();
     o.chip.straps_48 = c.field << 20;
@@ -171,7 +171,8 @@ TEST_F(CoreB, DefaultGeometryPartitionsVideoMemoryWithoutOverlap) {
     }
   }
   EXPECT_TRUE(os_found);
-  EXPECT_TRUE(console.contains("\nVDC Emergency Buffer memory size is 128 Bytes, VDC Input flush buffer is 128 Bytes)"));
+  EXPECT_TRUE(
+      console.contains("\nVDC Emergency Buffer memory size is 128 Bytes, VDC Input flush buffer is 128 Bytes)"));
 }
 
 TEST_F(CoreB, DramSizeIsCheckedAtBothEnds) {
@@ -181,12 +182,12 @@ TEST_F(CoreB, DramSizeIsCheckedAtBothEnds) {
     uint32_t channels;
     int accepted;
   } cases[] = {
-      {0x10000000, 0x29, 16 * kMB, 1, 1},              // 32-bit, one channel: exactly 16 MB
-      {0x10000000, 0x1A, 256 * kMB, 1, 1},             // exactly 256 MB
-      {0x10000000, 0x09, 8 * kMB, 1, 0},               // below 16 MB
-      {0x10000000, 0x9A, 512 * kMB, 1, 0},             // above 256 MB
+      {0x10000000, 0x29, 16 * kMB, 1, 1},               // 32-bit, one channel: exactly 16 MB
+      {0x10000000, 0x1A, 256 * kMB, 1, 1},              // exactly 256 MB
+      {0x10000000, 0x09, 8 * kMB, 1, 0},                // below 16 MB
+      {0x10000000, 0x9A, 512 * kMB, 1, 0},              // above 256 MB
       {0x00000000, 0x29, 16 * kMB + 512 * 1024, 2, 1},  // two channels
-      {0x30000000, 0x29, 512 * 1024, 1, 0},            // type 3: channel 0 empty, channel 1 moves
+      {0x30000000, 0x29, 512 * 1024, 1, 0},             // type 3: channel 0 empty, channel 1 moves
   };
   boot(core_board());
   ASSERT_EQ(VyrCore_Initialize(), 0);
@@ -311,7 +312,8 @@ TEST_F(CoreBoard, PanelExpanderWrites) {
   uint32_t writes = chip::i2c_expander::writes(chip::i2c_expander::kExpanderPanelAddress);
   EXPECT_EQ(VyrCore_PanelInit(0, 6), 0);
   EXPECT_EQ(VyrCore_PanelDisable(0, 9), 0);
-  EXPECT_EQ(chip::i2c_expander::writes(chip::i2c_expander::kExpanderPanelAddress), writes) << "unknown variants write nothing";
+  EXPECT_EQ(chip::i2c_expander::writes(chip::i2c_expander::kExpanderPanelAddress), writes)
+      << "unknown variants write nothing";
   ASSERT_EQ(VyrCore_PanelInit(0, 0), 0);
   EXPECT_EQ(chip::i2c_expander::read_register(chip::i2c_expander::kExpanderLvdsAddress, 6), 0xFE);
   EXPECT_EQ(chip::i2c_expander::read_register(chip::i2c_expander::kExpanderLvdsAddress, 2), 0x01);

@@ -22,9 +22,11 @@
 
 // The family's chip models; the list has room for twelve and ends at the
 // first 0.
+// clang-format off
 const uint16_t kCoreAcceptedIds[kCoreAcceptedIdCount + 1] = {
     vyr::kDeviceM433, vyr::kDeviceM423, vyr::kDevice4886, vyr::kDevice4873, vyr::kDevice4865,
     vyr::kDevice4860, vyr::kDevice4855, vyr::kDevice4845, 0};
+// clang-format on
 
 namespace {
 
@@ -34,10 +36,12 @@ struct LayoutOfId {
   uint16_t device_id;
   int layout;
 };
+// clang-format off
 constexpr LayoutOfId kLayouts[] = {
     {vyr::kDeviceM423, 6},  {vyr::kDeviceM433, 7},  {vyr::kDevice4845, 8},
     {vyr::kDevice4855, 9},  {vyr::kDevice4860, 10}, {vyr::kDevice4865, 11},
 };
+// clang-format on
 
 const char* const kM433Labels[4] = {" Rev A", " Rev B", " Rev C", " Rev D"};
 const char* const kM423Labels[4] = {" Rev A", " Rev B", " Rev C", " Rev D"};
@@ -71,6 +75,7 @@ struct Override {
   bool keep;
   uint32_t keep_mask;
 };
+// clang-format off
 constexpr Override kOverrides[] = {
     {23, 0xAC8, false, 0},          {0, 0x880, false, 0},           {9, 0x998, false, 0},
     {10, 0x88C, true, 0xFFFF8000},  {11, 0x89C, true, 0xFFF00000},  {1, 0x8F8, true, 0xFFFFF000},
@@ -81,6 +86,7 @@ constexpr Override kOverrides[] = {
     {13, 0x898, true, 0xFFF00000},  {31, 0xAC4, false, 0},          {32, 0x7000, false, 0},
     {33, 0x2D00, false, 0},
 };
+// clang-format on
 constexpr uint32_t kNotSet = 0xFFFFFFFFu;
 
 void apply_register_overrides(int chip) {

@@ -33,9 +33,9 @@ int VyrCore_InitChips(int chip);
 uint32_t VyrCore_GetSharedInfoWord(int any);
 
 uint32_t VyrCore_GetCoreVersion();
-uint32_t VyrCore_GetLldVersion();  // 0 when the request fails
-uint32_t VyrCore_GetHkdVersion();  // 0 when the request fails
-uint32_t VyrCore_GetDriverWord();  // 0 when not started
+uint32_t VyrCore_GetLldVersion();    // 0 when the request fails
+uint32_t VyrCore_GetHkdVersion();    // 0 when the request fails
+uint32_t VyrCore_GetDriverWord();    // 0 when not started
 int VyrCore_Heartbeat(uint32_t on);  // 0, or 2
 int VyrCore_NoOperation();           // 1
 

@@ -201,8 +201,7 @@ int VyrCore_PartitionLayout(uint32_t total, uint32_t monitor_size, uint32_t os_s
   Block emergency = allocate(kVdcBufferSize, kVdcBufferSize, kept);
   Block flush = allocate(kVdcBufferSize, kVdcBufferSize, kept);
   if (!emergency.held() || !flush.held()) {
-    VyrCore_DebugPrint(
-        "\nCould not reserve video memory for VDC emergency buffer or VDC input flush buffer.");
+    VyrCore_DebugPrint("\nCould not reserve video memory for VDC emergency buffer or VDC input flush buffer.");
     release(&emergency);
     release(&flush);
     release(&monitor);
@@ -260,10 +259,12 @@ uint32_t VyrCore_InitDramSequence() {
       VyrCore_WriteReg32(0, 0xC, value);
     }
   }
+  // clang-format off
   static constexpr Write kSecond[] = {
       {0x848, 0x8800ADAD}, {0x848, 0x8000ADAD}, {0x858, 0x314000},   {0x858, 0x80314000},
       {0x858, 0x310132},   {0x858, 0x80310132}, {0x858, 0x310032},   {0x858, 0x80310032},
   };
+  // clang-format on
   for (const Write& w : kSecond) VyrCore_WriteReg32(0, w.reg, w.value);
   VyrCore_WriteReg32(0, 0x858, 0x310032);
   VyrCore_ReadReg32(0, 0x858);

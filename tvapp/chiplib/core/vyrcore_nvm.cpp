@@ -225,7 +225,8 @@ class NvmParser {
         first = false;
       }
       char line[32];
-      std::snprintf(line, sizeof line, " %03x %08x\n", static_cast<unsigned>(n), static_cast<unsigned>(sh_->nvm_value[n]));
+      std::snprintf(line, sizeof line, " %03x %08x\n", static_cast<unsigned>(n),
+                    static_cast<unsigned>(sh_->nvm_value[n]));
       put_text(line);
     }
   }

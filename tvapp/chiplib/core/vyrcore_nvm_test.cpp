@@ -212,7 +212,7 @@ TEST_F(CoreNvm, ParserCases) {
       {"/* 1 2 */ 3 4\n", 0, 3, 4, ""},
       {"/* 1 2 */ 3 4\n", 0, 1, kUnset, ""},
       {"1 5 7\n", 1, 1, kUnset, ""},  // a slot number without value: the load fails whole
-      {"", 1, 1, kUnset, ""},    // no pair
+      {"", 1, 1, kUnset, ""},         // no pair
       {"# only a comment\n", 1, 1, kUnset, ""},
       {"XXXXXXXX 1\n", 1, 1, kUnset, "\nError: XX sequence must be Val"},
       {"1 XX\n", 0, 1, kUnset, ""},

@@ -116,9 +116,11 @@ uint32_t VyrCore_ReadPllReg(int chip, uint32_t index);
 // 24-31 index in the strap register list. Index 2 with mask 3 names a
 // three-bit field of register 0x8F0 at position 3 x (bits 17-20).
 inline constexpr int kStrapRegisters = 20;
+// clang-format off
 inline constexpr uint32_t kStrapRegisterList[kStrapRegisters] = {
     0x880, 0x8F8, 0x8F0, 0x3608, 0x3688, 0x3708, 0x8B8, 0x7ADC, 0 /* no register */, 0x998,
     0x88C, 0x89C, 0x888, 0x898,  0x9BC,  0x8FC,  0x7004, 0xAC8, 0xACC,            0xAC4};
+// clang-format on
 inline constexpr int kStrapNoRegister = 8;
 
 constexpr uint32_t VyrCore_StrapDescriptor(uint32_t reg_index, uint32_t position, uint32_t mask, uint32_t expected) {

@@ -227,7 +227,7 @@ TEST_F(CoreRegs, SharedApertureBase) {
 
 TEST_F(CoreRegs, StrapFields) {
   start();
-  chip::reg_poke(0x880, 0x00000500);  // list entry 0: field 0x5 at bits 8..11
+  chip::reg_poke(0x880, 0x00000500);         // list entry 0: field 0x5 at bits 8..11
   chip::reg_poke(0x8F0, 6u << 9 | 3u << 3);  // packed 3-bit fields 1 (= 3) and 3 (= 6)
   chip::reg_poke(0xAC4, 0x80000000);         // entry 19: bit 31
   struct Case {

@@ -22,10 +22,10 @@ inline constexpr uint32_t kDispTv525Component = 0x1003;  // 525-line interlaced 
 inline constexpr uint32_t kDispTv525Progressive = 0x1004;
 inline constexpr uint32_t kDispTv525SecondClock = 0x1005;
 inline constexpr uint32_t kDispTv525ProgressiveSecondClock = 0x1006;
-inline constexpr uint32_t kDispTv625 = 0x2001;           // 0x2001 to 0x200A: 625-line standards
+inline constexpr uint32_t kDispTv625 = 0x2001;  // 0x2001 to 0x200A: 625-line standards
 inline constexpr uint32_t kDispTv625Component = 0x200A;
 inline constexpr uint32_t kDispTv625Progressive = 0x200B;
-inline constexpr uint32_t kDispTv625Fm = 0x4001;         // 0x4001 to 0x4008: two FM colour subcarriers
+inline constexpr uint32_t kDispTv625Fm = 0x4001;  // 0x4001 to 0x4008: two FM colour subcarriers
 
 // The preset images P1 to P6 (index 0 is P1).
 extern const DispTvEncoderImage kDispTvPresets[6];
@@ -90,16 +90,16 @@ struct DispDacReport {
   uint32_t NegSync1, PosSync1, Blank1;
   uint32_t OffsetSelect2, OffsetSelect1, OffsetSelect0;
   uint32_t SkewClocks;
-  uint32_t FullScale;        // DAC0_CNTL bits 0-1
+  uint32_t FullScale;  // DAC0_CNTL bits 0-1
   uint32_t Dac0Bit2, Dac0Bit3, Dac0Bit9, Dac0Bit10, Dac0Bit11, Dac0Bit12, Dac0Bit13;
-  uint32_t DacField15;       // bits 15-18
-  uint32_t DacField21;       // bits 21-24
+  uint32_t DacField15;  // bits 15-18
+  uint32_t DacField21;  // bits 21-24
   uint32_t DacBit25;
-  uint32_t DacField26;       // bits 26-28
-  uint32_t unused;           // not written
-  uint32_t Dac0Bits30;       // bits 30-31
-  uint32_t Increment0;       // DAC_INCR bits 0-12
-  uint32_t Increment1;       // bits 16-28
+  uint32_t DacField26;  // bits 26-28
+  uint32_t unused;      // not written
+  uint32_t Dac0Bits30;  // bits 30-31
+  uint32_t Increment0;  // DAC_INCR bits 0-12
+  uint32_t Increment1;  // bits 16-28
 };
 static_assert(sizeof(DispDacReport) == 27 * 4);
 

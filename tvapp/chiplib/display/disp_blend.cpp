@@ -14,12 +14,12 @@ using namespace dispreg;
 
 namespace {
 
-constexpr uint32_t kOverlay4OnDisplay1 = bit(0);   // CRTC_OVL_MIX_CNTL
-constexpr uint32_t kBlendSelectA = bit(1);         // CRTC_OVL_MIX_CNTL
-constexpr uint32_t kBlendOrderShift = 4;           // CRTC_OVL_MIX_CNTL bits 4-5
-constexpr uint32_t kOverlay5OnDisplay1 = bit(7);   // CRTC_OVL_MIX_CNTL
-constexpr uint32_t kOverlay5OnDisplay2 = bit(16);  // CRTC1_OVL_MIX_CNTL
-constexpr uint32_t kBlendSelectB = bit(17);        // CRTC1_OVL_MIX_CNTL
+constexpr uint32_t kOverlay4OnDisplay1 = bit(0);     // CRTC_OVL_MIX_CNTL
+constexpr uint32_t kBlendSelectA = bit(1);           // CRTC_OVL_MIX_CNTL
+constexpr uint32_t kBlendOrderShift = 4;             // CRTC_OVL_MIX_CNTL bits 4-5
+constexpr uint32_t kOverlay5OnDisplay1 = bit(7);     // CRTC_OVL_MIX_CNTL
+constexpr uint32_t kOverlay5OnDisplay2 = bit(16);    // CRTC1_OVL_MIX_CNTL
+constexpr uint32_t kBlendSelectB = bit(17);          // CRTC1_OVL_MIX_CNTL
 constexpr uint32_t kOverlay4Display1Copy = bit(18);  // CRTC1_OVL_MIX_CNTL
 
 // The overlay's pixel-clock bits in PCLK_SELECT take the display's clock bit.
@@ -137,13 +137,10 @@ int Disp_SetZOrder(uint32_t chip, uint32_t device_word, uint32_t first, uint32_t
       order = 1;
       if (!r4 && r5) a = first == 3;
       break;
-    default:
-      break;
+    default: break;
   }
   switch (third) {
-    case 3:
-      a = false;
-      break;
+    case 3: a = false; break;
     case 4:
       b = false;
       if (r4) a = true;
@@ -153,8 +150,7 @@ int Disp_SetZOrder(uint32_t chip, uint32_t device_word, uint32_t first, uint32_t
       order = 0;
       if (!r4 && r5) a = true;
       break;
-    default:
-      break;
+    default: break;
   }
   rmw(chip, CRTC_OVL_MIX_CNTL, kBlendSelectA, a ? kBlendSelectA : 0);
   rmw(chip, CRTC_OVL_MIX_CNTL, mask(kBlendOrderShift, 2), put(order, kBlendOrderShift, 2));

@@ -13,9 +13,9 @@ namespace {
 
 using namespace dispreg;
 
-constexpr uint32_t kA = 1u << 1;         // CRTC_OVL_MIX_CNTL: blend select A
-constexpr uint32_t kOrder = 3u << 4;     // CRTC_OVL_MIX_CNTL: blend order
-constexpr uint32_t kB = 1u << 17;        // CRTC1_OVL_MIX_CNTL: blend select B
+constexpr uint32_t kA = 1u << 1;      // CRTC_OVL_MIX_CNTL: blend select A
+constexpr uint32_t kOrder = 3u << 4;  // CRTC_OVL_MIX_CNTL: blend order
+constexpr uint32_t kB = 1u << 17;     // CRTC1_OVL_MIX_CNTL: blend select B
 // Bits the routines do not own, kept through every change.
 constexpr uint32_t kOtherMix = 0x80000100;
 constexpr uint32_t kOtherMix1 = 0x00000003;
@@ -102,9 +102,9 @@ TEST_F(DispBlend, TheBlendOrderOfTheThreeVideoOverlays) {
     uint32_t order;
     bool b;
   } cases[] = {
-      {0, 3, 4, 5, true, 0, true},        // 4 and 5 on display 2
+      {0, 3, 4, 5, true, 0, true},          // 4 and 5 on display 2
       {1u << 0, 5, 4, 3, false, 2, false},  // 4 on display 1
-      {1u << 7, 4, 3, 0, true, 2, true},   // two given, 5 on display 1
+      {1u << 7, 4, 3, 0, true, 2, true},    // two given, 5 on display 1
       {1u << 7, 3, 5, 4, true, 1, false},
   };
   for (const Case& c : cases) {

@@ -44,8 +44,8 @@ int check(DispInstance* instance, const ModePlacement** placement) {
 }
 
 int send(DispInstance* instance, const uint32_t* data5, const Placement& p, uint32_t kind) {
-  const uint32_t payload[10] = {data5[0], data5[1], data5[2], data5[3], data5[4],
-                                p.line,   p.second_line, p.start, p.cell, kind};
+  const uint32_t payload[10] = {data5[0], data5[1],      data5[2], data5[3], data5[4],
+                                p.line,   p.second_line, p.start,  p.cell,   kind};
   return FwHki_Send(instance->context, DispMessageWord(HWL_DISPLAY_0, DISP_HKI_CGMS_ENCODE, 10, true), payload);
 }
 
@@ -86,8 +86,9 @@ void unpack_b(const uint32_t* w, HwlDispCgmsB* r, uint32_t* flag) {
 
 DispInstance* display1(HWL_HANDLE handle, int* result) {
   DispInstance* instance = Disp_ValidateHandle(handle);
-  *result = !instance ? HWL_ERROR_INVALID_HANDLE
-                      : instance->state->display != HWL_DISPLAY_0 ? HWL_ERROR_NOT_ON_DISPLAY : HWL_OK;
+  *result = !instance                                   ? HWL_ERROR_INVALID_HANDLE
+            : instance->state->display != HWL_DISPLAY_0 ? HWL_ERROR_NOT_ON_DISPLAY
+                                                        : HWL_OK;
   return *result == HWL_OK ? instance : nullptr;
 }
 

@@ -85,9 +85,9 @@ struct DispPanelClocks {
   uint32_t Divider;       // not written by the lookup
   uint32_t PllFrequency;  // F, Hz
   uint32_t TimingId;
-  uint32_t DtoPreset;     // one byte
-  uint32_t OutClock1;     // B1, Hz
-  uint32_t OutClock2;     // B2, Hz
+  uint32_t DtoPreset;  // one byte
+  uint32_t OutClock1;  // B1, Hz
+  uint32_t OutClock2;  // B2, Hz
 };
 static_assert(sizeof(DispPanelClocks) == 24);
 

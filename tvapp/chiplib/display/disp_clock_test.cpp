@@ -234,8 +234,8 @@ TEST_F(DispClock, ExternalSpreadSpectrumDevice) {
     uint32_t device_word, display_mode, device_type, mode;
     int result;
   } refused[] = {
-      {0x14884, 19, 3, 87, HWL_ERROR_NOT_SUPPORTED},   {0x2486A, 46, 3, 87, HWL_ERROR_NOT_SUPPORTED},
-      {0x2486B, 19, 4, 87, HWL_ERROR_NOT_SUPPORTED},   {0x2486B, 19, 5, 46, HWL_DISP_ERROR_NOT_IN_MODE},
+      {0x14884, 19, 3, 87, HWL_ERROR_NOT_SUPPORTED},     {0x2486A, 46, 3, 87, HWL_ERROR_NOT_SUPPORTED},
+      {0x2486B, 19, 4, 87, HWL_ERROR_NOT_SUPPORTED},     {0x2486B, 19, 5, 46, HWL_DISP_ERROR_NOT_IN_MODE},
       {0x2486B, 24, 5, 110, HWL_ERROR_NOT_IN_THIS_MODE}, {0x2486B, 19, 5, 21, HWL_DISP_ERROR_NOT_IN_MODE},
   };
   for (const auto& c : refused) {
@@ -497,7 +497,7 @@ TEST_F(DispWaveGen, Parameters) {
   chip::reg_poke(WAVE_GEN_DTO_CNTL2, 0);
   const struct {
     uint32_t id, reg, value;
-  } fields[] = {{1, WAVE_GEN_DTO_CNTL, 1u},         {2, WAVE_GEN_DTO_CNTL, 3u << 8},
+  } fields[] = {{1, WAVE_GEN_DTO_CNTL, 1u},           {2, WAVE_GEN_DTO_CNTL, 3u << 8},
                 {3, WAVE_GEN_DTO_CNTL, 0x1FFu << 23}, {4, WAVE_GEN_DTO_CNTL2, 7u},
                 {5, WAVE_GEN_DTO_CNTL2, 0x3FFu << 4}, {6, WAVE_GEN_DTO_CNTL2, 0x3FFu << 16}};
   uint32_t cntl = 0, cntl2 = 0;

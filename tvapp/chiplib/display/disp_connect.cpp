@@ -74,8 +74,7 @@ int Disp_connect(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
       if (st->capture != 0 && st->capture != 0xFFFFFFFFu) return HWL_ERROR_STILL_CONNECTED;
       st->capture = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(party));
       return HWL_OK;
-    default:
-      return HWL_ERROR_BAD_ARGUMENT;
+    default: return HWL_ERROR_BAD_ARGUMENT;
   }
 }
 
@@ -106,8 +105,7 @@ int Disp_disconnect(HWL_HANDLE display, uint32_t component, HWL_HANDLE party) {
       if (st->vbi_pass_state != 0) return HWL_ERROR_STILL_STREAMING;
       st->capture = 0;
       return HWL_OK;
-    default:
-      return HWL_ERROR_BAD_ARGUMENT;
+    default: return HWL_ERROR_BAD_ARGUMENT;
   }
 }
 

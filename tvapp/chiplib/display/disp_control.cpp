@@ -14,8 +14,8 @@ using namespace dispio;
 
 namespace {
 
-constexpr int kNotSupported = 27;     // the entry is not supported
-constexpr int kNotOnThisChip = 28;    // not supported on this chip
+constexpr int kNotSupported = 27;   // the entry is not supported
+constexpr int kNotOnThisChip = 28;  // not supported on this chip
 constexpr uint32_t kOptionObsolete = 4;
 
 bool is_m4_id(const DispState* st) {
@@ -556,8 +556,8 @@ int HwlDisp_SetExternalPixelClock(HWL_HANDLE handle, uint32_t frequency, uint32_
   return HwlDisp_SetExternalPixelClockEx(handle, frequency, polarity_a, polarity_b, sync, 13, nullptr);
 }
 
-int HwlDisp_SetExternalPixelClockTimed(HWL_HANDLE handle, uint32_t frequency, uint32_t polarity_a,
-                                       uint32_t polarity_b, uint32_t sync, DispModeRequest* timing) {
+int HwlDisp_SetExternalPixelClockTimed(HWL_HANDLE handle, uint32_t frequency, uint32_t polarity_a, uint32_t polarity_b,
+                                       uint32_t sync, DispModeRequest* timing) {
   return HwlDisp_SetExternalPixelClockEx(handle, frequency, polarity_a, polarity_b, sync, 13, timing);
 }
 
@@ -690,8 +690,7 @@ int HwlDisp_EnableHdtvDisplayEx(HWL_HANDLE handle, uint32_t value) {
 }
 
 int HwlDisp_SetConfigNotify(HWL_HANDLE handle, void* cookie, DispConfigCallback callback, void* user) {
-  return Disp_ValidateHandle(handle) ? Disp_SetConfigNotify(handle, cookie, callback, user)
-                                     : HWL_ERROR_INVALID_HANDLE;
+  return Disp_ValidateHandle(handle) ? Disp_SetConfigNotify(handle, cookie, callback, user) : HWL_ERROR_INVALID_HANDLE;
 }
 
 int HwlDisp_SetSnapshotRequest(HWL_HANDLE handle, uint32_t value, const uint32_t* record34) {

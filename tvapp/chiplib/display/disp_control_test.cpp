@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr uint32_t kPanelMode = 20;   // 1280 x 720 panel mode
-constexpr uint32_t kHd720 = 46;       // 1280 x 720 component mode
-constexpr uint32_t kStraps = 0xAC8;   // board straps: bit 0 the panel output
+constexpr uint32_t kPanelMode = 20;  // 1280 x 720 panel mode
+constexpr uint32_t kHd720 = 46;      // 1280 x 720 component mode
+constexpr uint32_t kStraps = 0xAC8;  // board straps: bit 0 the panel output
 
 std::vector<steps::Entry> calls(const char* name) {
   std::vector<steps::Entry> all(2048);

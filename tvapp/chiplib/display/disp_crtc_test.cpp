@@ -14,8 +14,8 @@
 namespace {
 
 using namespace dispreg;
-using disptest::DisplayBoard;
 using disptest::derived;
+using disptest::DisplayBoard;
 
 std::vector<chip::display::DisplayWrite> written() {
   std::vector<chip::display::DisplayWrite> out(chip::display::kDisplayLogEntries);

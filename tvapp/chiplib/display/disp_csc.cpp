@@ -25,17 +25,23 @@ const DispMat3 kYuvToGbr = {{1, -0.395f, -0.581f}, {1, 2.032f, 0}, {1, 0, 1.14f}
 const DispMat3 kGbrToYcc601Full = {
     {0.587f, 0.114f, 0.299f}, {-0.331264f, 0.5f, -0.168736f}, {-0.418688f, -0.081312f, 0.5f}};
 const DispMat3 kYcc601FullToGbr = {{1, -0.344136f, -0.714136f}, {1, 1.772f, 0}, {1, 0, 1.402f}};
+// clang-format off
 const DispMat3 kYcc709To601A = {
     {1, 0.1193117f, 0.1886992f}, {0, 0.9598538f, -0.0846005f}, {0, -0.092453f, 0.9993978f}};
+// clang-format on
+// clang-format off
 const DispMat3 kYcc709To601B = {
     {1, 0.0993117f, 0.1916995f}, {0, 0.9898538f, -0.1106525f}, {0, -0.072453f, 0.9833978f}};
+// clang-format on
 const DispMat3 kGbrToYcc601 = {{0.587f, 0.114f, 0.299f}, {-0.3313f, 0.5f, -0.1687f}, {-0.4187f, -0.0813f, 0.5f}};
 const DispMat3 kYcc601ToGbr = {{1, -0.336f, -0.698f}, {1, 1.733f, 0}, {1, 0, 1.371f}};
 const DispMat3 kGbrToYcc709Full = {
     {0.7152f, 0.0722f, 0.2126f}, {-0.385428f, 0.5f, -0.114572f}, {-0.454153f, -0.045847f, 0.5f}};
 const DispMat3 kYcc709FullToGbr = {{1, -0.187324f, -0.468124f}, {1, 1.8556f, 0}, {1, 0, 1.5748f}};
+// clang-format off
 const DispMat3 kYcc601To709 = {
     {1, -0.1155498f, -0.2079376f}, {0, 1.0186397f, 0.114618f}, {0, 0.0750495f, 1.0253271f}};
+// clang-format on
 const DispMat3 kYcc709ToGbr = {{1, -0.183f, -0.459f}, {1, 1.816f, 0}, {1, 0, 1.54f}};
 const DispMat3 kGbrToYcc709 = {{0.7149f, 0.072f, 0.2131f}, {-0.3937f, 0.511f, -0.1173f}, {-0.4642f, -0.0468f, 0.511f}};
 
@@ -236,9 +242,8 @@ float setup_float(const uint32_t* setup, uint32_t word) {
 }
 void set_setup_float(uint32_t* setup, uint32_t word, float f) { std::memcpy(&setup[word], &f, sizeof f); }
 
-void build_rgb_family(Material material, float bo, float k, float s, float bl, float sine, float cosine,
-                      float contrast, uint32_t white_index, DispCscMatrix* m, const float* gain, const float* offset,
-                      uint32_t* setup) {
+void build_rgb_family(Material material, float bo, float k, float s, float bl, float sine, float cosine, float contrast,
+                      uint32_t white_index, DispCscMatrix* m, const float* gain, const float* offset, uint32_t* setup) {
   if (white_index == 5 && setup) {
     const float x = clampf(setup_float(setup, kCscWhiteX), 0.238f, 0.475f);
     const float ymax = Disp_InterpolateCurve(kLocus, 19, x);
@@ -662,9 +667,7 @@ int Disp_ApplyColourConversion(DispInstance* instance, uint32_t selector) {
         multiply_vector(cv, kGbrToYcc601, g_buf.background);
         to_video_levels(cv);
         break;
-      case Family::Rgb:
-        std::memcpy(cv, g_buf.background, sizeof g_buf.background);
-        break;
+      case Family::Rgb: std::memcpy(cv, g_buf.background, sizeof g_buf.background); break;
     }
     const DispCscLimits* used = &g_buf.limits;
     if (DispModeKindOf(DispModeWord(st->mode_index)) == kDispKindPs2 && st->output_format == 0x800) {
@@ -753,8 +756,8 @@ int Disp_SelectDefaultConverter(DispInstance* instance, uint32_t overlay) {
   const uint32_t mode = (st->output_format & (bit(8) | bit(9))) ? 2 : st->mode_index;
   const uint32_t word = DispModeWord(mode);
   const uint32_t kind = DispModeKindOf(word);
-  const bool sd = (kind >= 1 && kind <= 3) || kind == kDispKind656 ||
-                  (kind == kDispKindHd && DispModeWidthOf(word) == 720);
+  const bool sd =
+      (kind >= 1 && kind <= 3) || kind == kDispKind656 || (kind == kDispKindHd && DispModeWidthOf(word) == 720);
   const uint32_t id = sd ? 3 : 2;
   const uint32_t device = st->device_word & 0xFFFF;
   if (overlay == 1 || overlay == 2 || device == 0x4884 || device == 0x4872) return HWL_OK;

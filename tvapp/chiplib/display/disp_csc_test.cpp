@@ -58,8 +58,8 @@ struct Build {
   int run(uint32_t source, uint32_t mode, float contrast = 50, float saturation = 50, uint32_t white = 2,
           float hue = 0) {
     Disp_SetCscScale(1.0f);
-    return Disp_BuildCscMatrix(source, mode, 0, 50, contrast, hue, saturation, white, 0, 0, &m, &limits,
-                               kNeutralGain, kNeutralOffset, setup);
+    return Disp_BuildCscMatrix(source, mode, 0, 50, contrast, hue, saturation, white, 0, 0, &m, &limits, kNeutralGain,
+                               kNeutralOffset, setup);
   }
 };
 
@@ -252,8 +252,10 @@ TEST_F(DispCscApply, DefaultConverterOfAVideoPlaneFollowsTheMode) {
   struct Case {
     uint32_t mode, overlay, device, id;  // id 0: nothing selected
   };
+  // clang-format off
   const Case cases[] = {{54, 3, 0x114865, 3}, {kRgbMode, 4, 0x114865, 2}, {38, 3, 0x114865, 3},
                         {kRgbMode, 1, 0x114865, 0}, {54, 3, 0x4884, 0}};
+  // clang-format on
   for (const Case& c : cases) {
     steps::clear();
     st_->mode_index = c.mode;

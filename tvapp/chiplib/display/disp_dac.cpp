@@ -81,7 +81,8 @@ void Disp_DacLevelsToCodes(DispDacLevels* l) {
       l->NegSync1 = round_code(l->SyncLow1);
       l->PosSync1 = round_code(l->SyncHigh1);
       l->Blank1 = centre;
-      l->ColourOffset = (blank * l->OffsetSelect2) << 20 | (centre * l->OffsetSelect1) << 10 | centre * l->OffsetSelect0;
+      l->ColourOffset =
+          (blank * l->OffsetSelect2) << 20 | (centre * l->OffsetSelect1) << 10 | centre * l->OffsetSelect0;
       l->DacField26 = 7;
       l->DacField15 = l->DacField21 = 8;
       break;
@@ -99,8 +100,7 @@ void Disp_DacLevelsToCodes(DispDacLevels* l) {
       l->ColourOffset = 0x4010040;  // 64 in all three offsets
       l->DacField15 = l->DacField21 = 8;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -356,7 +356,7 @@ namespace {
 // Field positions of the multiplexer on the chips other than the M433 and M423.
 constexpr uint32_t kMuxSource[7] = {9, 3, 6, 0, 18, 12, 15};
 constexpr uint32_t kMuxFlag[7] = {24, 22, 23, 21, 27, 25, 26};
-constexpr uint32_t kOverrideChannels = 0x70;                    // channels 4 to 6
+constexpr uint32_t kOverrideChannels = 0x70;  // channels 4 to 6
 constexpr uint32_t kOverrideSources = 8u << 16 | 10u << 20 | 9u << 24;
 
 }  // namespace
@@ -390,8 +390,8 @@ int Disp_SetDacOverride(DispInstance* instance, uint32_t on) {
     Disp_SetDacMux(chip, kOverrideChannels, kOverrideSources, 0, 0);
     wr(chip, D0_BACKEND_DATA_CNTL,
        (backend & ~(bit(12) | bit(13) | bit(17))) | bit(4) | bit(5) | bit(8) | bit(9) | bit(16) | bit(25));
-    rmw(chip, DAC1_CNTL,
-        bit(0) | bit(9) | mask(11, 3) | mask(15, 3) | mask(21, 3) | bit(25) | bit(26), bit(1) | bit(18) | bit(24));
+    rmw(chip, DAC1_CNTL, bit(0) | bit(9) | mask(11, 3) | mask(15, 3) | mask(21, 3) | bit(25) | bit(26),
+        bit(1) | bit(18) | bit(24));
     Disp_CalibrateDacs(instance);
   } else if (st->dac_override_on) {
     st->dac_override_on = 0;

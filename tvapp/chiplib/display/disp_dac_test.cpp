@@ -232,10 +232,9 @@ TEST_F(DispDac, CalibrationAveragesTheChannelsThatSwitch) {
     int32_t codes[4];
     uint32_t result;
   } cases[] = {
-      {{30, 31, 31, 32}, 31},
-      {{0, 40, -1, 42}, 41},   // a channel at 0 and one that never switches are left out
-      {{63, 1, -1, -1}, 32},   // (2 + 2 x 64) / 4
-      {{-1, -1, -1, -1}, 37},  // none: the previous code stays
+      {{30, 31, 31, 32}, 31}, {{0, 40, -1, 42}, 41},  // a channel at 0 and one that never switches are left out
+      {{63, 1, -1, -1}, 32},                          // (2 + 2 x 64) / 4
+      {{-1, -1, -1, -1}, 37},                         // none: the previous code stays
       {{0, 0, 0, 0}, 37},
   };
   for (const Case& c : cases) {
@@ -296,8 +295,8 @@ TEST_F(DispDac, OverrideSavesTheRoutingOnce) {
   EXPECT_EQ(Disp_SetDacOverride(i2_, 1), HWL_ERROR_INVALID_HANDLE) << "display 1 only";
   // Channel i's source field at 9, 3, 6, 0, 18, 12, 15, its flag at 24, 22,
   // 23, 21, 27, 25, 26, and bit 3 of the source in 0x1724.
-  chip::reg_poke(DAC_MUX_OUT_CNTL, 1u << 9 | 2u << 3 | 3u << 6 | 4u << 0 | 5u << 18 | 6u << 12 | 7u << 15 | 1u << 24 |
-                                       1u << 27);
+  chip::reg_poke(DAC_MUX_OUT_CNTL,
+                 1u << 9 | 2u << 3 | 3u << 6 | 4u << 0 | 5u << 18 | 6u << 12 | 7u << 15 | 1u << 24 | 1u << 27);
   chip::reg_poke(kDacMuxHigh, 1u << 18);  // channel 4's source 5 + 8 = 13
   chip::reg_poke(D0_BACKEND_DATA_CNTL, 0xFFFF0000u | 1u << 12);
   chip::reg_poke(DAC1_CNTL, 0xFFFFFFFFu);
@@ -318,8 +317,7 @@ TEST_F(DispDac, OverrideSavesTheRoutingOnce) {
   EXPECT_EQ(sources, 1 | 2u << 4 | 3u << 8 | 5u << 12 | 0u << 16 | 2u << 20 | 1u << 24);
   EXPECT_EQ(chip::reg_peek(kDacMuxHigh), 0u);
   EXPECT_EQ(flags, 1u);
-  EXPECT_EQ(chip::reg_peek(D0_BACKEND_DATA_CNTL), (0xFFFF0000u & ~(1u << 17)) | 1u << 4 | 1u << 5 | 1u << 8 |
-                                                       1u << 9);
+  EXPECT_EQ(chip::reg_peek(D0_BACKEND_DATA_CNTL), (0xFFFF0000u & ~(1u << 17)) | 1u << 4 | 1u << 5 | 1u << 8 | 1u << 9);
   EXPECT_EQ(chip::reg_peek(DAC1_CNTL) & 0x07E7BA03u, 1u << 1 | 1u << 18 | 1u << 24);
   EXPECT_EQ(rebuilds(), 1u);
 
@@ -348,11 +346,8 @@ TEST_F(DispDac, LoadTest) {
     uint32_t dac0, kind;
     uint32_t want[4];
   } cases[] = {
-      {1u << 9, 2, {2, 2, 2, 2}},
-      {1u << 20, 2, {2, 0, 0, 1}},
-      {1u << 19, 1, {2, 2, 1, 0}},
-      {1u << 18, 2, {2, 2, 2, 1}},
-      {1u << 21, 1, {0, 0, 1, 0}},
+      {1u << 9, 2, {2, 2, 2, 2}},  {1u << 20, 2, {2, 0, 0, 1}}, {1u << 19, 1, {2, 2, 1, 0}},
+      {1u << 18, 2, {2, 2, 2, 1}}, {1u << 21, 1, {0, 0, 1, 0}},
   };
   for (const auto& c : cases) {
     chip::reg_poke(DAC0_CNTL, c.dac0);

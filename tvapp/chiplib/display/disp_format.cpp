@@ -37,11 +37,22 @@ constexpr MuxLayout kMuxOther = {{9, 3, 6, 0, 18, 12, 15}, {24, 22, 23, 21, 27, 
 // channels' power as it is.
 bool digital_format(uint32_t format) {
   switch (format) {
-    case 2: case 4: case 1024: case 4096: case 8192: case 0x4000: case 0x8000: case 40960: case 0x10000:
-    case 0x20000: case 0x40000: case 0x80000: case 0x100000: case 0x200000: case 0x400000:
-      return true;
-    default:
-      return false;
+    case 2:
+    case 4:
+    case 1024:
+    case 4096:
+    case 8192:
+    case 0x4000:
+    case 0x8000:
+    case 40960:
+    case 0x10000:
+    case 0x20000:
+    case 0x40000:
+    case 0x80000:
+    case 0x100000:
+    case 0x200000:
+    case 0x400000: return true;
+    default: return false;
   }
 }
 
@@ -119,8 +130,10 @@ int Disp_AssignDacs(DispInstance* instance, uint32_t display) {
   if (display != 1 && display != 2) return HWL_ERROR_INVALID_NAME;
   uint32_t select;
   switch (kind_of(st->mode_index)) {
-    case kDispKindNtsc: case kDispKindHd: select = 1; break;
-    case kDispKindPal: case kDispKindPalB: select = 0; break;
+    case kDispKindNtsc:
+    case kDispKindHd: select = 1; break;
+    case kDispKindPal:
+    case kDispKindPalB: select = 0; break;
     case kDispKindPs2: select = st->output_format == 2048 ? 1 : 2; break;
     default: return HWL_DISP_ERROR_NOT_IN_MODE;
   }
@@ -129,8 +142,8 @@ int Disp_AssignDacs(DispInstance* instance, uint32_t display) {
   const uint32_t channels = display == 1 ? (m4 ? 7 : 15) : (m4 ? 48 : 112);
   const bool own = display == st->display;
   DispMutexGuard lock(instance);
-  Disp_SetDacMux(st->chip, channels, own ? st->output_config[0] : st->output_config[1],
-                 channels & (own ? 1u : 126u), own ? 0 : 1);
+  Disp_SetDacMux(st->chip, channels, own ? st->output_config[0] : st->output_config[1], channels & (own ? 1u : 126u),
+                 own ? 0 : 1);
   st->dac_source = display;
   Disp_SetDacStandard(st->chip, display, select, st->dac_settings);
   return HWL_OK;

@@ -23,7 +23,7 @@ namespace {
 using namespace dispreg;
 using disptest::DisplayBoard;
 
-constexpr uint32_t kStraps = 0xAC8;  // the board straps of the descriptors 0x11......
+constexpr uint32_t kStraps = 0xAC8;      // the board straps of the descriptors 0x11......
 constexpr uint32_t kPairStraps = 0xAC4;  // and of 0x13......
 constexpr uint32_t kLvdsTableValid = 1u << 28;
 
@@ -47,9 +47,7 @@ class DispFormat : public DisplayBoard {
     forget_timestamp_timer();
     use_display(1);
   }
-  void open_second() {
-    use_display(2);
-  }
+  void open_second() { use_display(2); }
   static void clear() {
     disptest::clear_messages();
     disptest::clear_pll_requests();
@@ -154,7 +152,7 @@ TEST_F(DispFormat, APairedLinkFormatOnA1080LinePanel) {
   uint32_t divider = 7;
   ASSERT_EQ(VyrCore_PllGetPostDivider(0, 39, &divider), 0);
   EXPECT_EQ(divider, before) << "twice the divider byte, which the clock lookup leaves 0: the PLL service "
-                               "refuses a divider of 0 and keeps its own";
+                                "refuses a divider of 0 and keeps its own";
 }
 
 // ---- DAC routing -------------------------------------------------------------------------------------

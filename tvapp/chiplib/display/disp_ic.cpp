@@ -47,8 +47,7 @@ int Disp_SetIcPictureValues(HwlProcessContext* context, uint32_t ic_index, uint3
   });
 }
 
-int Disp_SetIcPictureItem(HwlProcessContext* context, uint32_t ic_index, uint32_t item, uint32_t colour,
-                          double level) {
+int Disp_SetIcPictureItem(HwlProcessContext* context, uint32_t ic_index, uint32_t item, uint32_t colour, double level) {
   return rewrite(context, ic_index, item, [&](HWL_IC_PC_COLOR_VALUES& v) {
     if (item == HWL_IC_PC_BACKGROUND_COLOR) {
       // Red in byte 0, green in byte 1, blue in byte 2, as the display keeps it.

@@ -349,7 +349,7 @@ int count_under_the_mutex(HwlProcessContext* context, void* arg) {
   instance->state->open_count = count + 1;  // a count this process takes
   Disp_Unlock(instance);
   if (read(fds[1], &c, 1) != 1) return 64;  // ends once the parent has looked
-  return 0;  // the chip's close in the child does not close the display
+  return 0;                                 // the chip's close in the child does not close the display
 }
 
 TEST_F(DispInstances, TheAllProcessCountChangesUnderTheDisplayMutex) {

@@ -46,8 +46,7 @@ int program_mode(DispInstance* instance, uint32_t index, DispModeRequest* reques
     case kDispKindHd:
       if (index >= 112 && index <= 115) return Disp_SetModeTvEncoder(instance, index);
       return Disp_SetModeHd(instance, index);
-    case kDispKindPs2:
-      return Disp_SetModePs2(instance, index);
+    case kDispKindPs2: return Disp_SetModePs2(instance, index);
     case kDispKind656:
       if (!request) return HWL_DISP_ERROR_NOT_IN_MODE;
       return Disp_SetMode656Default(instance, index, request);
@@ -55,8 +54,7 @@ int program_mode(DispInstance* instance, uint32_t index, DispModeRequest* reques
       if (!request) return HWL_DISP_ERROR_NOT_IN_MODE;
       Disp_SetBackendSelect(st->chip, 0);
       return Disp_SetModeDviDefault(instance, index, request);
-    default:
-      return HWL_DISP_ERROR_NOT_IN_MODE;
+    default: return HWL_DISP_ERROR_NOT_IN_MODE;
   }
 }
 

@@ -19,13 +19,13 @@ inline constexpr const uint32_t (&DispModeTable)[kDispModes] = kVyrDisplayModeWo
 // Mode kinds.
 enum DispModeKind : uint32_t {
   kDispKindUnknown = 0,
-  kDispKindNtsc = 1,    // 525-line analogue TV encoder
-  kDispKindPal = 2,     // 625-line analogue TV encoder (two groups of standards)
+  kDispKindNtsc = 1,  // 525-line analogue TV encoder
+  kDispKindPal = 2,   // 625-line analogue TV encoder (two groups of standards)
   kDispKindPalB = 3,
-  kDispKindHd = 4,      // analogue HD component output
+  kDispKindHd = 4,  // analogue HD component output
   kDispKindPs2 = 5,
-  kDispKind656 = 6,     // digital 656 video port
-  kDispKindDvi = 7,     // panel / DVI output of display 1
+  kDispKind656 = 6,  // digital 656 video port
+  kDispKindDvi = 7,  // panel / DVI output of display 1
 };
 
 // Named mode values used here.

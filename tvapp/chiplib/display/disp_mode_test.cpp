@@ -25,9 +25,9 @@ namespace {
 using namespace dispreg;
 using disptest::DisplayBoard;
 
-constexpr uint32_t kStraps = 0xAC8;          // the board straps of the descriptors 0x11......
-constexpr uint32_t kPanelStrap = 1u << 0;    // 0x11000101: the panel output
-constexpr uint32_t kPortStrap = 1u << 3;     // 0x11030101: the 656 port
+constexpr uint32_t kStraps = 0xAC8;        // the board straps of the descriptors 0x11......
+constexpr uint32_t kPanelStrap = 1u << 0;  // 0x11000101: the panel output
+constexpr uint32_t kPortStrap = 1u << 3;   // 0x11030101: the 656 port
 constexpr uint32_t kWindowMask = 0x3FFF | 0x7FFu << 16;
 
 uint32_t h_of(uint32_t reg) { return chip::reg_peek(reg) & 0x3FFF; }
@@ -225,8 +225,7 @@ TEST_F(DispMode, Port656At480p) {
   const uint32_t port = chip::reg_peek(kDigitalOutputControl);
   EXPECT_EQ((port >> 20) & 0x7FF, 1008u);
   EXPECT_EQ((port >> 16) & 0xF, 6u);
-  EXPECT_EQ(port & (1u << 1 | 1u << 4 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 8 | 7u << 9),
-            1u << 1 | 1u << 5 | 1u << 9);
+  EXPECT_EQ(port & (1u << 1 | 1u << 4 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 8 | 7u << 9), 1u << 1 | 1u << 5 | 1u << 9);
   EXPECT_EQ((chip::reg_peek(kDigitalOutputOptions) >> 12) & 7, 7u) << "the delay word";
   EXPECT_EQ(chip::reg_peek(CRTC0_RESYNC_DELAY_CNTL) & 0x3FFF, 100u);
   EXPECT_EQ(st1_->output_format, 4u);

@@ -125,8 +125,7 @@ int HwlDisp_GenlockingEx(HWL_HANDLE handle, uint32_t source_component, HWL_HANDL
   DispState* st = instance->state;
   st->genlock_callback = reinterpret_cast<void*>(callback);
   const uint32_t payload[3] = {source_word, mode, callback ? 1u : 0u};
-  const int r =
-      FwHki_Send(instance->context, DispMessageWord(st->display, DISP_HKI_ENABLE_GENLOCK, 3, true), payload);
+  const int r = FwHki_Send(instance->context, DispMessageWord(st->display, DISP_HKI_ENABLE_GENLOCK, 3, true), payload);
   if (r != HWL_OK || !callback) return r;
   return FwHki_CollectEnable(instance->context, DispMessageWord(st->display, kGenlockNotice, 0, false), kNoticeMask,
                              genlock_notice, instance);

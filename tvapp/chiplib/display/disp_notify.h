@@ -35,11 +35,11 @@ int HwlDisp_GetCgmsParam(HWL_HANDLE handle, uint32_t parameter, uint32_t* value)
 // kernel flagged the notice as carrying none.
 using DispCrcCallback = void (*)(void* cookie, const uint32_t* payload);
 struct DispSnapshotReport {
-  uint32_t word0;      // the kernel's first notice word
-  uint32_t line;       // the sampled position
+  uint32_t word0;  // the kernel's first notice word
+  uint32_t line;   // the sampled position
   uint32_t pixel;
-  uint32_t time_us;    // of that position within the frame
-  float refresh;       // Hz, rounded to 0.01
+  uint32_t time_us;  // of that position within the frame
+  float refresh;     // Hz, rounded to 0.01
 };
 static_assert(sizeof(DispSnapshotReport) == 20);
 using DispSnapshotCallback = void (*)(void* cookie, const DispSnapshotReport* report, uint32_t pixel);

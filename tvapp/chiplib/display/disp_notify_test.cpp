@@ -192,8 +192,7 @@ TEST_F(DispNotify, TypeBPacketsPackTheFieldsWithTheirCrcAndReadBack) {
   EXPECT_EQ(w[7], 616u) << "mode 51 starts type B one clock earlier";
   EXPECT_EQ(w[8], 19u);
   EXPECT_EQ(w[9], 1u);
-  EXPECT_EQ(w[1], 1u << 7 | 1u << 11 | 1u << 20 | 2u << 16 | 1u << 19 | 1u << 21 | 1u << 22 | 0x6u << 24 |
-                      0x9u << 28);
+  EXPECT_EQ(w[1], 1u << 7 | 1u << 11 | 1u << 20 | 2u << 16 | 1u << 19 | 1u << 21 | 1u << 22 | 0x6u << 24 | 0x9u << 28);
   EXPECT_EQ(w[2] & 0x00FFFFFFu, 1u | 0xEu | 3u << 4 | 2u << 6);
   EXPECT_EQ(w[2] >> 24, 0x2Cu) << "0x34 reversed";
   EXPECT_EQ(w[3] & 0xFF, 0x48u) << "0x12 reversed";

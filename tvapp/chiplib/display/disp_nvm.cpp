@@ -88,7 +88,11 @@ int32_t to_int(float v) {
 // The slots a slot selector addresses, as a bit mask of slot indexes.
 uint32_t selected_slots(uint32_t selector) {
   switch (selector) {
-    case 1: case 2: case 3: case 4: case 5: return 1u << (selector - 1);
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: return 1u << (selector - 1);
     case 6: return 0x1C;  // slots 3 to 5
     case 7: return 0x03;  // slots 1 and 2
     case 8: return 0x1F;

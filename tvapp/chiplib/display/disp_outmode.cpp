@@ -28,7 +28,9 @@ namespace {
 
 uint32_t kind_of(uint32_t mode) { return DispModeKindOf(DispModeWord(mode)); }
 uint32_t rate_of(uint32_t mode) { return (DispModeWord(mode) >> 24) & 0x3F; }
-bool strap(uint32_t chip, uint32_t descriptor) { return VyrCore_TestStrapField(static_cast<int>(chip), descriptor) != 0; }
+bool strap(uint32_t chip, uint32_t descriptor) {
+  return VyrCore_TestStrapField(static_cast<int>(chip), descriptor) != 0;
+}
 
 // The chips that carry the digital (656 and panel) outputs.
 bool digital_output_chip(uint32_t device_word) {
@@ -66,13 +68,16 @@ bool port_row(uint32_t mode, PortRow* r) {
   switch (mode) {
     case 24: *r = {0xA081, 0, 4, 2016, 11, 0, 0, 148648500}; return true;
     case 25: *r = {0xA080, 1, 16, 1008, 6, 0, 0, 162162000}; return true;
-    case 26: case 27: *r = {lines720 ? 0x12200u : 0x12281u, 1, 0, 6, 4, 1, 1, 148500000}; return true;
+    case 26:
+    case 27: *r = {lines720 ? 0x12200u : 0x12281u, 1, 0, 6, 4, 1, 1, 148500000}; return true;
     case 29: *r = {0xA0C9, 0, 4, 2016, 11, 0, 0, 148500000}; return true;
     case 32: *r = {0x120C8, 1, 16, 1008, 6, 0, 0, 162000000}; return true;
-    case 35: case 37: *r = {lines720 ? 0x12248u : 0x122C9u, 1, 0, 6, 4, 1, 0, 148351600}; return true;
+    case 35:
+    case 37: *r = {lines720 ? 0x12248u : 0x122C9u, 1, 0, 6, 4, 1, 0, 148351600}; return true;
     case 120: *r = {0xA0C9, 0, 19, 504, 12, 1, 0, 162000000}; return true;
     case 121: *r = {0xA081, 0, 19, 504, 12, 1, 0, 162162000}; return true;
-    case 141: case 142: *r = {0x126C8, 1, 0, 0, 0, 0, 0, 0}; return true;
+    case 141:
+    case 142: *r = {0x126C8, 1, 0, 0, 0, 0, 0, 0}; return true;
     default: return false;
   }
 }
@@ -98,34 +103,35 @@ int panel_format(DispState* st, DividerPath* path) {
   bool ok = true;
   *path = DividerPath::kNormal;
   switch (st->output_format) {
-    case 2: case 8192:
-      ok = strap(chip, 0x11000101) && !strap(chip, 0x11010101) && !strap(chip, 0x11090101);
-      break;
-    case 4096: case 40960: case 0x10000:
+    case 2:
+    case 8192: ok = strap(chip, 0x11000101) && !strap(chip, 0x11010101) && !strap(chip, 0x11090101); break;
+    case 4096:
+    case 40960:
+    case 0x10000:
       ok = all_off(0x11000101, 0x11040101);
       *path = DividerPath::kDto;
       break;
-    case 0x4000: case 0x8000:
-      ok = !strap(chip, 0x11000101) && strap(chip, 0x11010101) && !strap(chip, 0x11090101);
-      break;
-    case 0x20000: case 0x40000: case 0x80000: case 0x100000:
+    case 0x4000:
+    case 0x8000: ok = !strap(chip, 0x11000101) && strap(chip, 0x11010101) && !strap(chip, 0x11090101); break;
+    case 0x20000:
+    case 0x40000:
+    case 0x80000:
+    case 0x100000:
       ok = strap(chip, 0x13070101) && !strap(chip, 0x13090101) && all_off(0x11000101, 0x11040101) &&
            !strap(chip, 0x11080101) && !strap(chip, 0x11090101);
       *path = DividerPath::kByte;
       break;
-    case 0x200000: case 0x400000: {
+    case 0x200000:
+    case 0x400000: {
       const int r = VyrCore_PinSelect(static_cast<int>(chip), 37);
       if (r != 0) return r;
       ok = strap(chip, 0x12010101);
       *path = DividerPath::kDto;
       break;
     }
-    case 0x800000: case 0x1000000:
-      ok = strap(chip, 0x11010101);
-      break;
-    default:
-      st->output_format = 2;
-      break;
+    case 0x800000:
+    case 0x1000000: ok = strap(chip, 0x11010101); break;
+    default: st->output_format = 2; break;
   }
   return ok ? HWL_OK : HWL_DISP_ERROR_NO_OUTPUT;
 }
@@ -164,10 +170,9 @@ void Disp_ProgramDigitalOutput(const DispTiming* t) {
   Disp_RegisterAccessBegin();
   const uint32_t keep = rd(chip, kDigitalOutputControl) & (bit(0) | bit(2) | bit(31));
   wr(chip, kDigitalOutputControl,
-     keep | put(d.Enable, 1, 1) | put(d.Bit3, 3, 1) | put(d.CrtcSelect, 4, 1) | put(d.Bit5, 5, 1) |
-         put(d.Bit6, 6, 1) | put(d.Bit7, 7, 1) | put(d.CrtcSelect >> 1, 8, 1) | put(d.Bits9to11, 9, 3) |
-         put(d.Bits12to14, 12, 3) | put(d.PatternOption, 15, 1) | put(d.PatternControl, 16, 4) |
-         put(d.ClockPattern, 20, 11));
+     keep | put(d.Enable, 1, 1) | put(d.Bit3, 3, 1) | put(d.CrtcSelect, 4, 1) | put(d.Bit5, 5, 1) | put(d.Bit6, 6, 1) |
+         put(d.Bit7, 7, 1) | put(d.CrtcSelect >> 1, 8, 1) | put(d.Bits9to11, 9, 3) | put(d.Bits12to14, 12, 3) |
+         put(d.PatternOption, 15, 1) | put(d.PatternControl, 16, 4) | put(d.ClockPattern, 20, 11));
   rmw(chip, kFp2Position, mask(0, 14) | mask(16, 11) | bit(29),
       put(d.StartPixel, 0, 14) | put(d.StartLine, 16, 11) | put(d.Interlace, 29, 1));
 
@@ -435,16 +440,29 @@ int Disp_SetModeHd(DispInstance* instance, uint32_t mode) {
   clear_timing(&t);
   uint32_t skew = 7;
   switch (mode) {
-    case 38: case 39: t.TimingId = 0x81; skew = 25; t.OutputType = st->output_format; break;
-    case 40: case 41: t.TimingId = 0x80; skew = 13; t.OutputType = st->output_format; break;
+    case 38:
+    case 39:
+      t.TimingId = 0x81;
+      skew = 25;
+      t.OutputType = st->output_format;
+      break;
+    case 40:
+    case 41:
+      t.TimingId = 0x80;
+      skew = 13;
+      t.OutputType = st->output_format;
+      break;
     case 43: t.TimingId = 0x89; break;
     case 44: t.TimingId = 0x88; break;
     case 45: t.TimingId = 0x7C8; break;
-    case 46: case 48: t.TimingId = 0x200; break;
+    case 46:
+    case 48: t.TimingId = 0x200; break;
     case 47: t.TimingId = 0x208; break;
-    case 49: case 51: t.TimingId = 0x281; break;
+    case 49:
+    case 51: t.TimingId = 0x281; break;
     case 50: t.TimingId = 0x289; break;
-    case 128: case 130: t.TimingId = 0x280; break;
+    case 128:
+    case 130: t.TimingId = 0x280; break;
     case 129: t.TimingId = 0x288; break;
     default: return HWL_DISP_ERROR_NOT_IN_MODE;
   }

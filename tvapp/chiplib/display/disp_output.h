@@ -70,8 +70,8 @@ void Disp_ReleaseGammaBuffer(DispInstance* instance);
 
 // Refresh rate of a DTO-divided pixel PLL over the CRTC totals (double
 // precision, stored as a float), doubled for an interlaced mode.
-float Disp_RefreshRate(uint32_t pll_hz, uint32_t denominator, uint32_t increment, uint32_t correction,
-                       uint32_t h_total, uint32_t v_total, bool interlaced);
+float Disp_RefreshRate(uint32_t pll_hz, uint32_t denominator, uint32_t increment, uint32_t correction, uint32_t h_total,
+                       uint32_t v_total, bool interlaced);
 int Disp_GetCrtcSettings(DispInstance* instance, uint32_t* record8);
 int Disp_GetScanPosition(DispInstance* instance, DispScanPosition* position);
 void Disp_ReadCrtc0(uint32_t device, DispCrtc0Readback* out);
@@ -196,8 +196,7 @@ int Disp_SelectDefaultConverter(DispInstance* instance, uint32_t overlay);
 // One item of a connected image-correction instance's picture settings
 // (instance index 0 or 1) read, changed and written back: the background
 // colour (item mask 0x10) or the black level (0x800).
-int Disp_SetIcPictureItem(HwlProcessContext* context, uint32_t ic_index, uint32_t item, uint32_t colour,
-                          double level);
+int Disp_SetIcPictureItem(HwlProcessContext* context, uint32_t ic_index, uint32_t item, uint32_t colour, double level);
 
 // ---- The video overlays' blender registers ---------------------------------------------------------
 

@@ -16,8 +16,8 @@
 namespace {
 
 using namespace dispreg;
-using disptest::DisplayBoard;
 using disptest::derived;
+using disptest::DisplayBoard;
 
 class DispOutput : public DisplayBoard {
  protected:
@@ -175,9 +175,9 @@ TEST_F(DispOutput, OutputBlankingHandlesTheDacOwnersThirdBit) {
   struct Case {
     uint32_t display, enable, not_owner, before, after;
   } cases[] = {
-      {1, 0, 0, 0, 3u << 8},                        // own two bits only
-      {1, 0, 1, 0, 3u << 8 | 1u << 18},             // and the other display's DAC bit
-      {1, 1, 0, 0xFFFFFFFFu, ~(7u << 8)},           // enable clears 8, 9, 10
+      {1, 0, 0, 0, 3u << 8},               // own two bits only
+      {1, 0, 1, 0, 3u << 8 | 1u << 18},    // and the other display's DAC bit
+      {1, 1, 0, 0xFFFFFFFFu, ~(7u << 8)},  // enable clears 8, 9, 10
       {1, 1, 1, 0xFFFFFFFFu, ~(3u << 8 | 1u << 18)},
       {2, 0, 0, 0, 3u << 16},
       {2, 0, 1, 0, 3u << 16 | 1u << 10},
@@ -327,7 +327,10 @@ TEST_F(DispOutput, CapabilityWordsFollowTheCapabilityRegister) {
   uint32_t w[8];
   struct Case {
     uint32_t reg, word0, word5;
-  } cases[] = {{1u << 10, 0x80003B, 0}, {1u << 5, 0, 0x860037}, {1u << 5 | 1u << 8, 0, 0}, {0, 0, 0},
+  } cases[] = {{1u << 10, 0x80003B, 0},
+               {1u << 5, 0, 0x860037},
+               {1u << 5 | 1u << 8, 0, 0},
+               {0, 0, 0},
                {1u << 10 | 1u << 5, 0, 0}};
   for (const Case& c : cases) {
     chip::display::set_status(kCapabilityStatus, c.reg);

@@ -22,6 +22,7 @@ struct PanelClockRow {
   uint8_t doubling;
 };
 
+// clang-format off
 constexpr PanelClockRow kPanelClocks[] = {
     {13, 151050000, 0x6048, 19, 25175000, 25175000, 0},  {81, 151050000, 0x6048, 19, 25175000, 25175000, 0},
     {14, 162000000, 0x6081, 19, 27000000, 27000000, 0},  {15, 162000000, 0x6080, 16, 27000000, 27000000, 1},
@@ -50,6 +51,7 @@ constexpr PanelClockRow kPanelClocks[] = {
     {138, 148351500, 0x662C8, 0, 74175750, 148351500, 0}, {139, 129861688, 0x126248, 0, 64930844, 64930844, 1},
     {140, 129991680, 0x126200, 0, 64995840, 64995840, 1}, {143, 130500000, 0x86208, 0, 65250000, 65250000, 1},
 };
+// clang-format on
 
 uint32_t mode_kind(uint32_t mode) { return DispModeKindOf(DispModeWord(mode)); }
 

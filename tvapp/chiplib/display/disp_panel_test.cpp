@@ -169,8 +169,8 @@ TEST_F(DispPanel, LvdsDefault) {
   chip::reg_poke(kLvdsDefault, 0x1FFFF & ~(1u << 5 | 1u << 9 | 1u << 12));
   chip::reg_poke(kLvdsControl, 1u << 28);
   Disp_InitLvds(1);
-  EXPECT_EQ(chip::reg_peek(kLvdsDefault), 1u << 3 | 1u << 5 | 1u << 7 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << 12 |
-                                              1u << 14 | 1u << 15);
+  EXPECT_EQ(chip::reg_peek(kLvdsDefault),
+            1u << 3 | 1u << 5 | 1u << 7 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 14 | 1u << 15);
   EXPECT_EQ(chip::reg_peek(kLvdsControl), 1u << 27);
   chip::reg_poke(kLvdsDefault, 0);
   chip::reg_poke(kLvdsControl, 1u << 28);

@@ -15,8 +15,8 @@ using namespace dispio;
 
 namespace {
 
-constexpr int kNotConnected = 15;   // the slot's overlay is not in the display's overlay mask
-constexpr int kSlotsDiffer = 27;    // the addressed slots hold different values
+constexpr int kNotConnected = 15;  // the slot's overlay is not in the display's overlay mask
+constexpr int kSlotsDiffer = 27;   // the addressed slots hold different values
 
 enum Control : uint32_t { kBrightness, kContrast, kSaturation, kTint, kGain, kOffset };
 // The slots-differ flag of each control (gain and offset share brightness's).

@@ -63,8 +63,7 @@ int Disp_SetPixelPll(DispInstance* instance, uint32_t frequency) {
   // The external device cannot follow a faster clock: refused with
   // nothing changed.
   if (st->ext_spread_on && frequency > kDispExtSpreadLimit) {
-    Hwl_DebugPrint(HWL_DISP, 3,
-                   "Error: could not set pll to frequency %ld with external spread spectrum device.\n",
+    Hwl_DebugPrint(HWL_DISP, 3, "Error: could not set pll to frequency %ld with external spread spectrum device.\n",
                    static_cast<long>(frequency));
     return HWL_ERROR_BAD_PARAMETER;
   }
@@ -137,21 +136,42 @@ enum class SpreadCase { kA, kB, kOff };  // A: on, the display side; B: on, the 
 int spread_frequency(uint32_t mode, SpreadCase c, uint32_t custom, uint32_t* hz) {
   const bool a = c == SpreadCase::kA;
   switch (mode) {
-    case 13: case 14: case 15: case 16: case 17: case 81: case 82: case 83: case 86: case 88: case 102:
-    case 108: case 109: case 110: case 111:
-      return HWL_ERROR_NOT_IN_THIS_MODE;
-    case 19: case 89: *hz = 130000000; return HWL_OK;
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 81:
+    case 82:
+    case 83:
+    case 86:
+    case 88:
+    case 102:
+    case 108:
+    case 109:
+    case 110:
+    case 111: return HWL_ERROR_NOT_IN_THIS_MODE;
+    case 19:
+    case 89: *hz = 130000000; return HWL_OK;
     case 22: *hz = a ? 2 * custom : 0; return HWL_OK;
-    case 79: case 80: case 97: case 98: *hz = 148500000; return HWL_OK;
+    case 79:
+    case 80:
+    case 97:
+    case 98: *hz = 148500000; return HWL_OK;
     case 87: *hz = a ? 99000000 : 198000000; return HWL_OK;
     case 90: *hz = 157500000; return HWL_OK;
-    case 91: case 92: case 93: *hz = 109000000; return HWL_OK;
+    case 91:
+    case 92:
+    case 93: *hz = 109000000; return HWL_OK;
     case 94: *hz = 139216000; return HWL_OK;
     // Without the device these three run at their own panel clocks.
     case 95: *hz = a ? 86297700 : c == SpreadCase::kB ? 172595400 : 170766000; return HWL_OK;
     case 101: *hz = c == SpreadCase::kOff ? 170595400 : 86297700; return HWL_OK;
     case 104: *hz = 170595400; return HWL_OK;
-    case 20: case 23: case 78: case 96: *hz = 148351600; return HWL_OK;
+    case 20:
+    case 23:
+    case 78:
+    case 96: *hz = 148351600; return HWL_OK;
     case 103: *hz = 129861700; return HWL_OK;
     case 105: *hz = a ? 85383000 : 170766000; return HWL_OK;
     case 106: *hz = 129861688; return HWL_OK;
@@ -241,7 +261,9 @@ int HwlDisp_ExternalSpreadSpectrum(HWL_HANDLE handle, const DispExtSpreadRequest
 
 namespace {
 
-uint32_t round_up_half(double v) { return v <= 0.0 ? 0u : v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v + 0.5); }
+uint32_t round_up_half(double v) {
+  return v <= 0.0 ? 0u : v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v + 0.5);
+}
 
 }  // namespace
 

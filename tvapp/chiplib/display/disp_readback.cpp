@@ -30,9 +30,9 @@ void halve_horizontal(DispCrtcInfo* info, bool sync_too) {
 // The eleven timing words of a request block, in the block's order, and
 // the pixel clock after them.
 void put_timing(const DispCrtcInfo& t, uint32_t* w) {
-  const uint32_t words[12] = {t.h_active_start, t.h_active_end, t.h_total,        t.h_sync_width,
-                              t.h_sync_polarity, t.v_active_start, t.v_active_end, t.v_total,
-                              t.v_sync_width,    t.v_sync_polarity, t.interlaced,  t.pixel_clock};
+  const uint32_t words[12] = {t.h_active_start,  t.h_active_end,    t.h_total,      t.h_sync_width,
+                              t.h_sync_polarity, t.v_active_start,  t.v_active_end, t.v_total,
+                              t.v_sync_width,    t.v_sync_polarity, t.interlaced,   t.pixel_clock};
   std::memcpy(w, words, sizeof words);
 }
 
@@ -92,8 +92,8 @@ int Disp_GammaLoadEntries(const DispCrtcInfo* t, uint32_t xclk, uint32_t clocks,
   int64_t blank = (static_cast<int64_t>(t->v_active_start) + t->v_total - t->v_active_end - 1) % lines;
   if (blank < 0) blank += lines;
   if (t->interlaced) blank /= 2;
-  const double n = std::trunc(static_cast<double>(t->h_total) * static_cast<double>(blank) * xclk / t->dto_rate /
-                              clocks * 0.9);
+  const double n =
+      std::trunc(static_cast<double>(t->h_total) * static_cast<double>(blank) * xclk / t->dto_rate / clocks * 0.9);
   *entries = n >= 2047.0 ? 2047u : n <= 0.0 ? 0u : static_cast<uint32_t>(n);
   return HWL_OK;
 }
@@ -125,6 +125,7 @@ struct Named {
   uint32_t offset;
 };
 
+// clang-format off
 constexpr Named kControl[] = {
     {"CRTC_GEN_CNTL", CRTC_GEN_CNTL},           {"CRTC_EXT_CNTL", CRTC_EXT_CNTL},
     {"D0_BACKEND_DATA_CNTL", D0_BACKEND_DATA_CNTL}, {"SD0_COL_SC_DENOMIN", SD0_COL_SC_DENOMIN},
@@ -132,6 +133,7 @@ constexpr Named kControl[] = {
     {"SD1_COL_SC_DENOMIN", SD1_COL_SC_DENOMIN}, {"SD1_COL_SC_INC", SD1_COL_SC_INC},
     {"SD1_COL_SC_INC_CORR", SD1_COL_SC_INC_CORR},
 };
+// clang-format on
 constexpr Named kCrtc0[] = {
     {"CRTC_TOTAL", CRTC_TOTAL},
     {"CRTC_ACTV_WIN_Y_X_START", CRTC_ACTV_WIN_Y_X_START},

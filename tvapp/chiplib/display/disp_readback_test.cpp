@@ -178,11 +178,12 @@ TEST_F(DispReadback, TheRegisterDumpListsEveryRegisterInItsGroup) {
   // Five star lines, two headings, 9 + 15 + 11 + 16 registers.
   ASSERT_EQ(lines.size(), 5u + 2 + 51) << console_.text();
   for (size_t k : {size_t{0}, size_t{10}, size_t{27}, size_t{40}, size_t{57}}) EXPECT_EQ(lines[k], stars) << k;
-  EXPECT_EQ(lines[1], "#############  CRTC_GEN_CNTL = " + [] {
-    char v[9];
-    std::snprintf(v, sizeof v, "%08x", chip::reg_peek(CRTC_GEN_CNTL));
-    return std::string(v);
-  }() + "  ##############");
+  EXPECT_EQ(
+      lines[1], "#############  CRTC_GEN_CNTL = " + [] {
+        char v[9];
+        std::snprintf(v, sizeof v, "%08x", chip::reg_peek(CRTC_GEN_CNTL));
+        return std::string(v);
+      }() + "  ##############");
   EXPECT_EQ(lines[11], "###########################  CRTC0  ###############################");
   EXPECT_EQ(lines[12], "#############  CRTC_TOTAL = 0464089f  ##############");
   EXPECT_EQ(lines[28], "###########################  CRTC1  ###############################");

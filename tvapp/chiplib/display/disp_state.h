@@ -25,7 +25,7 @@ inline constexpr int kDispStateWords = 298;
 
 // Component-coded results of the display.
 inline constexpr int HWL_DISP_ERROR_BAD_SELECTOR = 0x9000001;  // no such output level register
-inline constexpr int HWL_DISP_ERROR_NOT_IN_MODE = 0x9000002;  // not available in the current mode
+inline constexpr int HWL_DISP_ERROR_NOT_IN_MODE = 0x9000002;   // not available in the current mode
 inline constexpr int HWL_DISP_ERROR_NO_OUTPUT = 0x9000003;
 inline constexpr int HWL_DISP_ERROR_BAD_PAIR = 0x9000005;
 inline constexpr int HWL_DISP_ERROR_SAME_STATE = 0x9000005;  // the wave generator is already in the asked state
@@ -33,12 +33,12 @@ inline constexpr int HWL_DISP_ERROR_SHARED_OUTPUT = 0x9000006;
 inline constexpr int HWL_DISP_ERROR_CLOCK_RATIO = 0x9000007;  // an external clock not near a ratio of 2 to 16
 inline constexpr int HWL_DISP_ERROR_RUNNING = 0x9000008;
 // Results of the Conventions besides the frame's.
-inline constexpr int HWL_ERROR_BAD_SIZE = 6;  // a size or format the display has no setting for
+inline constexpr int HWL_ERROR_BAD_SIZE = 6;           // a size or format the display has no setting for
 inline constexpr int HWL_ERROR_NOT_IN_THIS_MODE = 25;  // not supported in this mode or on this display
 inline constexpr int HWL_ERROR_OUT_OF_RANGE = 10;
 inline constexpr int HWL_ERROR_NOT_RUNNING = 26;
 inline constexpr int HWL_ERROR_NOT_ON_DISPLAY = 14;  // not on this display, or blocked by another VBI use
-inline constexpr int HWL_DISP_ERROR_BUSY = 23;            // busy, full or already set
+inline constexpr int HWL_DISP_ERROR_BUSY = 23;       // busy, full or already set
 
 // The opcodes of the display's messages: hwaccess/uapi/vyr_disp_ops.h.
 
@@ -64,12 +64,12 @@ constexpr uint32_t DispRegisterLockKey(uint32_t chip) { return 0x68776C58u + (ch
 // One per display and process, inside the process context: a process that
 // opens a display twice receives the same handle.
 struct DispInstance {
-  uint32_t private_mutex;     // unnamed, made at the first open in the process
-  uint32_t display_mutex;     // the display's named mutex
-  HwlProcessContext* context; // messages go through it
-  int32_t open_count;         // opens of this display by this process
-  DispState* state;           // the display's shared state
-  uint32_t queue_flags;       // VBI insertion queues set up by this process
+  uint32_t private_mutex;      // unnamed, made at the first open in the process
+  uint32_t display_mutex;      // the display's named mutex
+  HwlProcessContext* context;  // messages go through it
+  int32_t open_count;          // opens of this display by this process
+  DispState* state;            // the display's shared state
+  uint32_t queue_flags;        // VBI insertion queues set up by this process
 };
 static_assert(sizeof(DispInstance) == 24);
 static_assert(offsetof(DispInstance, state) == 16);
@@ -114,7 +114,7 @@ struct DispVbiBuffer {
 // The caller's type-B copy-generation record, each field masked to its
 // width on entry.
 struct HwlDispCgmsB {
-  uint32_t f[9];   // 2, 2, 2, 1, bit 1 only, 1, 4, 4 bits and a flag
+  uint32_t f[9];  // 2, 2, 2, 1, bit 1 only, 1, 4, 4 bits and a flag
   uint16_t g[4];
 };
 static_assert(sizeof(HwlDispCgmsB) == 44);
@@ -122,11 +122,11 @@ static_assert(sizeof(HwlDispCgmsB) == 44);
 // Copy-generation signalling on the HD outputs: what was last sent, for
 // the read-back.
 struct DispCgmsState {
-  uint8_t a_values[2];     // the two 2-bit type-A values
-  uint8_t flag_sent;       // the redistribution flag as last sent
-  uint8_t flag_next;       // the redistribution flag to send next
-  uint8_t kind;            // 0 type A, 1 type B
-  uint8_t disabled;        // insertion switched off
+  uint8_t a_values[2];  // the two 2-bit type-A values
+  uint8_t flag_sent;    // the redistribution flag as last sent
+  uint8_t flag_next;    // the redistribution flag to send next
+  uint8_t kind;         // 0 type A, 1 type B
+  uint8_t disabled;     // insertion switched off
   uint8_t pad[2];
   HwlDispCgmsB b;
   uint32_t reserved[2];
@@ -140,11 +140,11 @@ inline constexpr uint32_t kDispCloseSaveSettings = 1u << 2;  // the picture sett
 // mapping bytes themselves (not the caller's pointer) and the request's
 // words.
 struct DispPanelRecord {
-  uint8_t table[36];      // up to 35 mapping bytes, ended early by 255
-  uint32_t has_table;     // 0: the request had no byte table (the identity mapping)
+  uint8_t table[36];   // up to 35 mapping bytes, ended early by 255
+  uint32_t has_table;  // 0: the request had no byte table (the identity mapping)
   uint32_t link_word;
-  uint32_t selector;      // 0, 1, or 2 (no table, LVDS off)
-  uint32_t link_format;   // 0 to 11
+  uint32_t selector;     // 0, 1, or 2 (no table, LVDS off)
+  uint32_t link_format;  // 0 to 11
   uint32_t reserved[3];
   uint32_t option_a;
   uint32_t option_b;
@@ -163,24 +163,24 @@ struct DispState {
   uint32_t type_word;      // kDispTypeWord while open
   uint32_t mode_index;     // HWL_VIDEO_FMT_* (index into DispModeTable); 0 none
   uint32_t output_format;
-  int32_t geometry[4];     // horizontal position, vertical position, horizontal size, vertical size
+  int32_t geometry[4];  // horizontal position, vertical position, horizontal size, vertical size
   uint32_t enabled;
   uint32_t aspect_ratio;
-  uint32_t background_colour;  // three 8-bit components
-  uint32_t background_overlay; // the overlay a one-shot colour change treats alone
+  uint32_t background_colour;   // three 8-bit components
+  uint32_t background_overlay;  // the overlay a one-shot colour change treats alone
   uint32_t background_once;
   DispPictureSlots picture;
   DispVbiQueue vbi_queue[7];    // queues 0, 1, 2, 3, 5, 4, 6
   DispVbiBuffer vbi_buffer[3];  // data buffers of queues 4, 5, 6
   uint32_t vbi_pass_state;
   uint32_t vbi_pass_settings[5];
-  uint32_t capture;             // the connected capture instance; 0 or -1 none
-  uint32_t overlay_mask;        // bit n: overlay name n connected
-  uint32_t ic_mask[2];          // bit n: image-correction instance n connected
+  uint32_t capture;       // the connected capture instance; 0 or -1 none
+  uint32_t overlay_mask;  // bit n: overlay name n connected
+  uint32_t ic_mask[2];    // bit n: image-correction instance n connected
   void* crc_callback;
   void* crc_cookie;
-  float encoder_scale;          // the pixel ratio of the running mode (the SD active width / 720 on the encoders)
-  uint32_t pixel_doubling;      // the double-clock flag: horizontal values count double
+  float encoder_scale;      // the pixel ratio of the running mode (the SD active width / 720 on the encoders)
+  uint32_t pixel_doubling;  // the double-clock flag: horizontal values count double
   void* snapshot_callback;
   void* genlock_callback;
   void* snapshot_cookie;
@@ -189,21 +189,21 @@ struct DispState {
   uint32_t dac_source;          // the display whose signal the analogue DACs carry
   uint32_t ext_pclk_reference;  // external pixel clock's reference frequency (0: the crystal)
   uint32_t ext_pclk_settings[3];
-  uint32_t power;               // 1 after the block is powered down
+  uint32_t power;  // 1 after the block is powered down
   int32_t black_level;
   uint32_t csc_setup[8];
   uint32_t digital_output_flags[3];
   DispCgmsState cgms;
-  uint32_t gamma_cpu_address;   // of the process that allocated the buffer
-  uint32_t gamma_offset;        // the buffer's offset in video memory
+  uint32_t gamma_cpu_address;  // of the process that allocated the buffer
+  uint32_t gamma_offset;       // the buffer's offset in video memory
   uint32_t gamma_type;
   uint32_t gamma_blender;
-  uint32_t gamma_pad;           // keeps the gamma values on 8-byte boundaries
+  uint32_t gamma_pad;  // keeps the gamma values on 8-byte boundaries
   double gamma_value[3];
   uint32_t wave_gen_request;
-  uint32_t clock_tuning[2];     // clock control and clock tuning words
+  uint32_t clock_tuning[2];  // clock control and clock tuning words
   uint32_t dual_view;
-  uint32_t crtc_limit;          // 2 to 2500, sent with the timing record
+  uint32_t crtc_limit;  // 2 to 2500, sent with the timing record
   uint32_t output_generator_active;
   uint32_t output_generator[5];
   // The output programming's further words.
@@ -211,38 +211,38 @@ struct DispState {
   uint16_t output_values[12];   // six pairs of 16-bit output values from NVM (low half first)
   uint16_t encoder_values[4];   // four 16-bit TV-encoder values from NVM
   // Clocks.
-  uint32_t ext_spread_on;       // the external spread-spectrum device drives the panel clock
-  uint32_t ext_spread_device;   // its type (3 or 5)
-  uint32_t int_spread[3];       // internal spread spectrum: enable, spread (0..50), third parameter
+  uint32_t ext_spread_on;             // the external spread-spectrum device drives the panel clock
+  uint32_t ext_spread_device;         // its type (3 or 5)
+  uint32_t int_spread[3];             // internal spread spectrum: enable, spread (0..50), third parameter
   uint32_t last_pixel_frequency;      // the last frequency the pixel PLL was set for (Hz)
   uint32_t wave_gen_pixel_frequency;  // the pixel frequency the wave generator divides (Hz)
   uint32_t wave_gen_tolerance;        // 0 to 2500
-  uint32_t interlaced_output;   // set by the output programming while the output is interlaced
+  uint32_t interlaced_output;         // set by the output programming while the output is interlaced
   // DAC calibration and the DAC test override.
-  uint32_t dac_reference;       // the 10-bit reference word
-  uint32_t dac_time_unit;       // timestamp ticks per wait unit; 0 until the first calibration
-  uint32_t dac_start[8];        // per full-scale select: start for a comparator read high, read low
+  uint32_t dac_reference;  // the 10-bit reference word
+  uint32_t dac_time_unit;  // timestamp ticks per wait unit; 0 until the first calibration
+  uint32_t dac_start[8];   // per full-scale select: start for a comparator read high, read low
   uint32_t dac_override_on;
   uint32_t dac_override_sources;  // the routing saved by the override: source nibble of channel i
   uint32_t dac_override_flags;    // and flag bit i
   uint32_t dac_override_backend;  // D0_BACKEND_DATA_CNTL when the override went on
   // The panel interface.
-  uint32_t output_level[4];     // the four 10-bit output levels
+  uint32_t output_level[4];       // the four 10-bit output levels
   int32_t window_trim_change[4];  // h shift, v shift, h grow, v grow: the change at the last trim
   int32_t window_trim[4];         // the last trim's values
   uint32_t panel_table_set;
   DispPanelRecord panel_table;  // the last panel table, kept for re-application at power-up
   // The output-mode programming.
-  uint32_t dto_preset;          // the clock-DTO preset of the running mode
-  uint32_t post_divider_word;   // a caller-timed 656 mode's request word 17 (1: the post divider unhalved)
-  uint32_t full_scale_on;       // the DAC full-scale override
+  uint32_t dto_preset;         // the clock-DTO preset of the running mode
+  uint32_t post_divider_word;  // a caller-timed 656 mode's request word 17 (1: the post divider unhalved)
+  uint32_t full_scale_on;      // the DAC full-scale override
   uint32_t full_scale;
-  uint32_t panel_flags;         // the panel output-format word for the second flat panel
+  uint32_t panel_flags;             // the panel output-format word for the second flat panel
   uint32_t encoder_override_on[3];  // TV-encoder overrides: gains, subcarrier, levels
   uint16_t encoder_gains[4];        // image words 116, 118, 119 (the fourth half unused)
   uint16_t encoder_subcarrier[2];   // image words 195, 196
   uint16_t encoder_levels[4];       // image words 120, 121, 123 (the fourth half unused)
-  uint32_t gamma_pending;       // a gamma load started while dual view runs
+  uint32_t gamma_pending;           // a gamma load started while dual view runs
   // The colour converters' settings.
   uint32_t converter_option[2];  // option flags of the converter build: SD colorimetry, limits locked
   uint32_t slot1_rgb_override;   // slot 1 is converted for an RGB output (the output programming sets it)
@@ -255,7 +255,7 @@ struct DispState {
   void* config_callback;
   void* config_cookie;
   void* config_user;
-  uint32_t output_words[1];     // named by the output programming as it is built
+  uint32_t output_words[1];  // named by the output programming as it is built
 };
 static_assert(sizeof(DispState) == kHwlDispStateBytes);
 static_assert(sizeof(DispState) == sizeof(HwlFramexDispState));
@@ -300,11 +300,11 @@ struct DispLockOwner {
 };
 
 struct DispProcessData {
-  DispInstance instance[2];           // displays 1 and 2
+  DispInstance instance[2];  // displays 1 and 2
   DispLockOwner lock[2];
   DispColorConvParams colour_conv[2];
-  uint32_t register_lock;             // the chip-wide register lock, while an instance is open
-  uint8_t* gamma_buffer;              // this process's share of display 1's gamma buffer
+  uint32_t register_lock;  // the chip-wide register lock, while an instance is open
+  uint8_t* gamma_buffer;   // this process's share of display 1's gamma buffer
 };
 static_assert(sizeof(DispProcessData) <= kHwlDispProcessBytes);
 

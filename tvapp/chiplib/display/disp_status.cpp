@@ -24,8 +24,8 @@ uint32_t bits(uint32_t v, uint32_t shift, uint32_t width) { return (v >> shift) 
 
 }  // namespace
 
-float Disp_RefreshRate(uint32_t pll_hz, uint32_t denominator, uint32_t increment, uint32_t correction,
-                       uint32_t h_total, uint32_t v_total, bool interlaced) {
+float Disp_RefreshRate(uint32_t pll_hz, uint32_t denominator, uint32_t increment, uint32_t correction, uint32_t h_total,
+                       uint32_t v_total, bool interlaced) {
   const double d = denominator;
   const double pixel = pll_hz * (d * increment / 2147483648.0 + correction / 2147483648.0) / (d + 1.0);
   const double per_line = pixel / (static_cast<double>(h_total) + 1.0);

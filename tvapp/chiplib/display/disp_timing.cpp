@@ -11,9 +11,9 @@ constexpr uint32_t kKeep = 0xFFFFFFFFu;
 
 struct Geometry {
   uint32_t ht, vt, hs, vs, he, ve, hsw, vsw;
-  uint32_t interlaced;    // kKeep: not set by the row
-  uint32_t h_low, v_low;  // sync polarities; kKeep: not set
-  uint32_t out_h_start, out_h_end;  // kKeep: not set
+  uint32_t interlaced;                              // kKeep: not set by the row
+  uint32_t h_low, v_low;                            // sync polarities; kKeep: not set
+  uint32_t out_h_start, out_h_end;                  // kKeep: not set
   uint32_t vb1_start, vb1_end, vb2_start, vb2_end;  // kKeep: not set
 };
 
@@ -300,6 +300,7 @@ void Disp_DeriveOutputWindow(DispTiming* t) {
 
 // ---- The VCLK DTO presets --------------------------------------------------------------------
 
+// clang-format off
 const DispDtoPreset kDispDtoPresetTable[kDispDtoPresets] = {
     {0, 0x80000000, 0x80000000}, {791, 0x2DDBCC48, 0x2DDBCD88}, {120, 0x250658DC, 0x250658E0},
     {10, 0x0BA2E8BA, 0x0BA2E8BC}, {10, 0x1745D174, 0x1745D178},  {2, 0x2AAAAAAB, 0x2AAAAAAA},
@@ -311,6 +312,7 @@ const DispDtoPreset kDispDtoPresetTable[kDispDtoPresets] = {
     {4, 0x33333333, 0x33333334},   {32, 0x3E0F83E1, 0x3E0F83E0},  {6, 0x49249249, 0x4924924A},
     {2, 0x2AAAAAAB, 0x2AAAAAAA},   {2, 0x2AAAAAAB, 0x2AAAAAAA},
 };
+// clang-format on
 
 void Disp_LookupVclkDto(DispTiming* t) {
   const DispDtoPreset& p = kDispDtoPresetTable[t->DtoPreset < kDispDtoPresets ? t->DtoPreset : 0];

@@ -54,7 +54,7 @@ struct DispDigitalOutput {
   uint32_t PatternControl;  // 4 bits
   uint32_t PatternOption;
   uint32_t Bit3;
-  uint32_t CrtcSelect;      // bit 0 and bit 1 of the control register's generator select
+  uint32_t CrtcSelect;  // bit 0 and bit 1 of the control register's generator select
   uint32_t Bit6;
   uint32_t Bit7;
   uint32_t Bit5;
@@ -63,8 +63,8 @@ struct DispDigitalOutput {
   uint32_t StartPixel;
   uint32_t StartLine;
   uint32_t Interlace;
-  uint32_t Delay;           // the options register's bits 12-14
-  uint32_t Bit15;           // and its bit 15
+  uint32_t Delay;  // the options register's bits 12-14
+  uint32_t Bit15;  // and its bit 15
 };
 
 // Caller-owned; the caller clears it before each use.
@@ -72,13 +72,13 @@ struct DispTiming {
   uint32_t TimingId;
   // Geometry in the mode's pixels and lines; positions counted from the
   // start of the syncs.
-  uint32_t HTotal;        // pixels per line minus one
-  uint32_t VTotal;        // as written to the CRTC
+  uint32_t HTotal;  // pixels per line minus one
+  uint32_t VTotal;  // as written to the CRTC
   uint32_t HActiveStart;
   uint32_t VActiveStart;
   uint32_t HActiveEnd;
   uint32_t VActiveEnd;
-  uint32_t OutHStart;     // the output block's window
+  uint32_t OutHStart;  // the output block's window
   uint32_t OutHEnd;
   uint8_t Interlaced;
   uint32_t HSyncWidth;
@@ -89,8 +89,8 @@ struct DispTiming {
   uint32_t VBlank1End;
   uint32_t HSyncStart;
   uint32_t VSyncStart;
-  float PixelRatio;       // CRTC clock periods per mode pixel
-  uint8_t DtoPreset;      // 0-25; above 25 row 0
+  float PixelRatio;   // CRTC clock periods per mode pixel
+  uint8_t DtoPreset;  // 0-25; above 25 row 0
   uint32_t DtoDenominator;
   uint32_t DtoIncrement;
   uint32_t DtoIncrementCorrection;

@@ -86,12 +86,12 @@ TEST(DispTiming, ThePanelTablesRowsAreTheDmtAndCeaRasters) {
 TEST(DispTiming, PcRatiosAreTheNominalClockOverTheDmtPixelClocks) {
   struct Case {
     uint32_t id;
-    uint32_t h_total;   // VESA DMT pixels per line
-    double pixel_mhz;   // VESA DMT pixel clock
+    uint32_t h_total;  // VESA DMT pixels per line
+    double pixel_mhz;  // VESA DMT pixel clock
   } cases[] = {
-      {0x8000, 800, 25.175},  {0x8018, 832, 31.5},  {0x8020, 840, 31.5},   {0x8028, 832, 36.0},
-      {0x8100, 1056, 40.0},   {0x8118, 1040, 50.0}, {0x8120, 1056, 49.5},  {0x8128, 1048, 56.25},
-      {0x8180, 1344, 65.0},   {0x8190, 1328, 75.0}, {0x81A0, 1312, 78.75}, {0x81A8, 1376, 94.5},
+      {0x8000, 800, 25.175}, {0x8018, 832, 31.5},  {0x8020, 840, 31.5},   {0x8028, 832, 36.0},
+      {0x8100, 1056, 40.0},  {0x8118, 1040, 50.0}, {0x8120, 1056, 49.5},  {0x8128, 1048, 56.25},
+      {0x8180, 1344, 65.0},  {0x8190, 1328, 75.0}, {0x81A0, 1312, 78.75}, {0x81A8, 1376, 94.5},
   };
   for (const Case& c : cases) {
     DispTiming t = timing(c.id);
@@ -220,8 +220,8 @@ TEST(DispTiming, TheDigitalPortRows) {
     uint32_t id, ht, vt, hs, he;
     uint8_t interlaced;
   } cases[] = {
-      {0xA080, 857, 524, 12, 731, 0},  {0xA0C8, 857, 524, 12, 731, 0},   {0xA081, 1715, 524, 24, 1465, 1},
-      {0xA088, 863, 624, 12, 731, 1},  {0x12080, 857, 524, 122, 841, 0}, {0x12200, 1649, 749, 260, 1539, 0},
+      {0xA080, 857, 524, 12, 731, 0},      {0xA0C8, 857, 524, 12, 731, 0},   {0xA081, 1715, 524, 24, 1465, 1},
+      {0xA088, 863, 624, 12, 731, 1},      {0x12080, 857, 524, 122, 841, 0}, {0x12200, 1649, 749, 260, 1539, 0},
       {0x12281, 2199, 1124, 192, 2111, 1},
   };
   for (const Case& c : cases) {

@@ -22,22 +22,22 @@ namespace {
 // and the output stage need. Every other word is 0 (its feature off).
 
 struct PresetSpec {
-  uint32_t clocks, lines;         // per line, per frame
+  uint32_t clocks, lines;  // per line, per frame
   bool interlaced;
-  uint32_t sync_end;              // word 49 (the sync starts at clock 0)
-  uint32_t vsync;                 // word 59: twice the vertical sync lines, less one
-  uint32_t active_start, active_end;      // words 77, 78
-  uint32_t first_line, last_line;         // words 87, 88 (field 1, or the frame)
-  uint32_t first_line2, last_line2;       // words 89, 90 (field 2)
-  uint32_t vblank_end;            // word 51 (the blank starts on line 6)
-  uint32_t burst_start, burst_width;      // words 66, 67; 0: no burst
-  uint32_t burst_lines[4];        // words 68, 69, 73, 74
-  bool pal;                       // word 70: the burst phase alternates
-  uint32_t subcarrier[3];         // words 265-267: denominator, increment, correction
-  bool phase;                     // words 280, 281: the subcarrier's phase words
-  bool component;                 // the component path's gains
-  uint32_t link_vertical;         // the vertical offset of the preset's own position words
-  uint32_t luma_gain, chroma_gain;  // words 116-117, 118-119 of a composite preset
+  uint32_t sync_end;                  // word 49 (the sync starts at clock 0)
+  uint32_t vsync;                     // word 59: twice the vertical sync lines, less one
+  uint32_t active_start, active_end;  // words 77, 78
+  uint32_t first_line, last_line;     // words 87, 88 (field 1, or the frame)
+  uint32_t first_line2, last_line2;   // words 89, 90 (field 2)
+  uint32_t vblank_end;                // word 51 (the blank starts on line 6)
+  uint32_t burst_start, burst_width;  // words 66, 67; 0: no burst
+  uint32_t burst_lines[4];            // words 68, 69, 73, 74
+  bool pal;                           // word 70: the burst phase alternates
+  uint32_t subcarrier[3];             // words 265-267: denominator, increment, correction
+  bool phase;                         // words 280, 281: the subcarrier's phase words
+  bool component;                     // the component path's gains
+  uint32_t link_vertical;             // the vertical offset of the preset's own position words
+  uint32_t luma_gain, chroma_gain;    // words 116-117, 118-119 of a composite preset
 };
 
 constexpr DispTvEncoderImage build(const PresetSpec& p) {
@@ -108,6 +108,7 @@ constexpr DispTvEncoderImage build(const PresetSpec& p) {
   return image;
 }
 
+// clang-format off
 constexpr PresetSpec kPresetSpecs[6] = {
     // P1: 525-line progressive component timing, the second clock.
     {1715, 525, false, 124, 11, 244, 1692, 42, 524, 0, 0, 13, 0, 0, {}, false, {}, false, true, 0, 0, 0},
@@ -125,6 +126,7 @@ constexpr PresetSpec kPresetSpecs[6] = {
     {3405, 625, true, 250, 14, 559, 3325, 44, 310, 357, 621, 11, 298, 120, {6, 309, 318, 622}, true,
      {0x2078FC, 0x15555D38, 0x1545FCE0}, true, false, 23, 256, 256},
 };
+// clang-format on
 
 // The standards: code range, DTO preset, preset image (0 is P1).
 struct Standard {
@@ -132,10 +134,12 @@ struct Standard {
   uint8_t dto_preset;
   uint8_t preset;
 };
+// clang-format off
 constexpr Standard kStandards[] = {
     {0x1001, 0x1003, 2, 3}, {0x1004, 0x1004, 5, 2}, {0x1005, 0x1005, 24, 1}, {0x1006, 0x1006, 25, 0},
     {0x2001, 0x200A, 1, 5}, {0x200B, 0x200B, 22, 4}, {0x4001, 0x4008, 1, 5},
 };
+// clang-format on
 
 bool progressive(uint32_t code) {
   return code == kDispTv525Progressive || code == kDispTv625Progressive || code == kDispTv525ProgressiveSecondClock;
@@ -168,10 +172,10 @@ int Disp_ComputeTvEncoderImage(DispTiming* t) {
     constexpr struct {
       uint16_t word;
       uint32_t value;
-    } kFm[] = {{16, 12},  {17, 1},   {66, 268},  {67, 30},  {68, 22},  {69, 309},        {70, 0},
-               {73, 335}, {74, 622}, {118, 256}, {119, 256}, {126, 6}, {195, 434},       {196, 78},
-               {265, 0},  {266, 0x14732E63}, {267, 0x14732E63}, {273, 1}, {274, 1}, {275, 1}, {280, 53101},
-               {281, 46116}};
+    } kFm[] = {{16, 12},   {17, 1},   {66, 268},    {67, 30},          {68, 22},          {69, 309},
+               {70, 0},    {73, 335}, {74, 622},    {118, 256},        {119, 256},        {126, 6},
+               {195, 434}, {196, 78}, {265, 0},     {266, 0x14732E63}, {267, 0x14732E63}, {273, 1},
+               {274, 1},   {275, 1},  {280, 53101}, {281, 46116}};
     for (const auto& f : kFm) w[f.word] = f.value;
   }
   if (code == kDispTv525J) {
@@ -261,6 +265,7 @@ struct Row {
   Field f[21];  // up to the first of width 0
 };
 
+// clang-format off
 constexpr Row kRows[] = {
     {0x1400, kSd0Only, false, {{0, 1, 0}, {1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 2, 4}, {6, 1, 5}, {7, 1, 6},
                                {8, 1, 7}, {9, 2, 8}, {11, 1, 9}, {12, 1, 10}, {13, 1, 11}, {14, 1, 12}, {15, 1, 13},
@@ -368,6 +373,7 @@ constexpr Row kRows[] = {
     {0x1034, kBoth, false, {{0, 14, 292}, {24, 2, 291}}},
     {0x1030, kBoth, false, {{30, 2, 284}}},
 };
+// clang-format on
 
 void program(const DispTvEncoderImage* image, Variant encoder, uint32_t offset) {
   constexpr uint32_t chip = 0;

@@ -109,12 +109,15 @@ TEST(DispTvEncoder, StandardsAndPresets) {
 }
 
 TEST(DispTvEncoder, TellingPresetValues) {
+  // clang-format off
   const uint32_t want[][6] = {
       {21, 1714, 3431, 1572, 2729, 2303}, {22, 524, 524, 524, 524, 624}, {49, 124, 254, 116, 202, 169},
       {77, 244, 502, 224, 408, 378},      {78, 1692, 3363, 1544, 2664, 2250}, {87, 42, 42, 42, 42, 44},
   };
+  // clang-format on
   for (const auto& row : want) {
-    for (int p = 0; p < 5; ++p) EXPECT_EQ(kDispTvPresets[p].word[row[0]], row[p + 1]) << "P" << p + 1 << " word " << row[0];
+    for (int p = 0; p < 5; ++p)
+      EXPECT_EQ(kDispTvPresets[p].word[row[0]], row[p + 1]) << "P" << p + 1 << " word " << row[0];
   }
   const uint32_t p6[][2] = {{21, 3404}, {22, 624}, {49, 250}, {77, 559}, {78, 3325}, {87, 44}};
   for (const auto& w : p6) EXPECT_EQ(kDispTvPresets[5].word[w[0]], w[1]);
@@ -208,14 +211,14 @@ TEST_F(DispTvEncoderMap, Sd1TakesTheImageAtSd0PlusTheOffset) {
   EXPECT_EQ(sd0[0x1400] & ~(1u << 15), sd1[0x1400] & ~(1u << 15));
   EXPECT_EQ(sd0[0x14B4], 0xC00000FFu) << "SD0 leaves its filter register alone";
   EXPECT_EQ(sd1[0x14B4], 0xC00000FEu | field(125, 0, 1) | field(126, 8, 4) | field(127, 12, 4) | field(128, 16, 4) |
-                              field(129, 20, 4) | field(130, 24, 1) | field(131, 25, 1) | field(133, 28, 2));
+                             field(129, 20, 4) | field(130, 24, 1) | field(131, 25, 1) | field(133, 28, 2));
   EXPECT_EQ(sd0[0x1538], field(162, 0, 8) | field(163, 8, 8) | field(164, 16, 8));
   EXPECT_EQ(sd1[0x1538], field(162, 0, 7) | field(163, 8, 7) | field(164, 16, 8));
   EXPECT_EQ(sd1[0x156C], field(215, 0, 10) | field(218, 31, 1));
   EXPECT_EQ(sd0[0x156C], sd1[0x156C] | field(216, 16, 10) | field(217, 28, 1));
   EXPECT_EQ(sd0[0x14C8], 0u);
-  EXPECT_EQ(sd1[0x14C8], field(224, 0, 1) | field(225, 1, 1) | field(226, 2, 1) | field(228, 4, 4) |
-                             field(229, 8, 4) | field(230, 12, 4));
+  EXPECT_EQ(sd1[0x14C8], field(224, 0, 1) | field(225, 1, 1) | field(226, 2, 1) | field(228, 4, 4) | field(229, 8, 4) |
+                             field(230, 12, 4));
   EXPECT_EQ(sd0[0x151C], field(234, 0, 1) | field(235, 4, 3) | field(236, 7, 1));
   EXPECT_EQ(sd1[0x151C], field(234, 0, 1) | field(235, 4, 2) | field(236, 7, 1));
   EXPECT_EQ(sd0[0x14E0], (image.word[258] & 0xFFFF) | image.word[259] << 16);

@@ -26,10 +26,12 @@ struct QueueSpec {
   uint32_t kinds;  // bit per mode kind
   uint32_t line;   // the line the queue inserts on (0: none)
 };
+// clang-format off
 constexpr QueueSpec kQueue[kDispVbiQueues] = {
     {4096, 0, kKinds1, 21},      {4096, 0, kKinds1, 284}, {4096, 0, kKinds1, 20}, {4096, 0, kKinds23, 23},
     {16384, 14336, kKinds1, 0},  {16384, 14336, kKinds23, 0}, {4096, 1024, kKinds23, 0},
 };
+// clang-format on
 
 DispVbiQueue& queue_of(DispState* st, uint32_t n) { return st->vbi_queue[kDispVbiQueueSlot[n]]; }
 DispVbiBuffer* data_of(DispState* st, uint32_t n) { return n >= 4 ? &st->vbi_buffer[n - 4] : nullptr; }
@@ -152,8 +154,8 @@ int check_line_packets(DispInstance* instance, uint32_t bytes, uint32_t line_wor
   return bytes > 43 * lines ? HWL_ERROR_BAD_SIZE : HWL_OK;
 }
 
-int queue_send(HWL_HANDLE handle, uint32_t n, const uint8_t* data, uint32_t count, uint32_t header,
-               bool display2_only, uint32_t line_word = 0) {
+int queue_send(HWL_HANDLE handle, uint32_t n, const uint8_t* data, uint32_t count, uint32_t header, bool display2_only,
+               uint32_t line_word = 0) {
   DispInstance* instance = Disp_ValidateHandle(handle);
   if (!instance) return HWL_ERROR_INVALID_HANDLE;
   DispState* st = instance->state;
@@ -209,7 +211,9 @@ int block_send(HWL_HANDLE handle, const uint8_t* data, uint32_t length, bool rev
   return queue_send(handle, 6, block, 13, 0, true);
 }
 
-void write_whole(uint32_t chip, uint32_t offset, uint32_t value) { VyrCore_WriteReg32(static_cast<int>(chip), offset, value); }
+void write_whole(uint32_t chip, uint32_t offset, uint32_t value) {
+  VyrCore_WriteReg32(static_cast<int>(chip), offset, value);
+}
 void write_bits(uint32_t chip, uint32_t offset, uint32_t low, uint32_t width, uint32_t value) {
   const uint32_t mask = ((1u << width) - 1) << low;
   const uint32_t v = VyrCore_ReadReg32(static_cast<int>(chip), offset);
@@ -252,8 +256,8 @@ void write_data_column(uint32_t chip, const DataColumn& c) {
 
 int program_stored_window(DispInstance* instance) {
   const DispState* st = instance->state;
-  return Disp_ProgramVbiPassWindow(st->mode_index, st->display, st->vbi_window[0], st->vbi_window[1],
-                                   st->vbi_window[2], st->vbi_window[3]);
+  return Disp_ProgramVbiPassWindow(st->mode_index, st->display, st->vbi_window[0], st->vbi_window[1], st->vbi_window[2],
+                                   st->vbi_window[3]);
 }
 
 void store_window(DispState* st, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
@@ -318,7 +322,8 @@ int Disp_ReleaseVbiQueues(DispInstance* instance) {
   DispState* st = instance->state;
   // The state may be closed already (its display word cleared): the
   // instance's place in the process record names the display.
-  const uint32_t display = instance == &Disp_ProcessData(instance->context)->instance[0] ? HWL_DISPLAY_0 : HWL_DISPLAY_1;
+  const uint32_t display =
+      instance == &Disp_ProcessData(instance->context)->instance[0] ? HWL_DISPLAY_0 : HWL_DISPLAY_1;
   for (uint32_t n = 0; n < kDispVbiQueues; ++n) {
     if (!(instance->queue_flags & kDispVbiQueueFlag[n])) continue;
     FwHki_CollectDisable(instance->context, notice_word(n));
@@ -342,8 +347,8 @@ int HwlDisp_SetVbiPassthru(HWL_HANDLE handle, uint32_t enable, uint32_t format) 
   DispMutexGuard lock(instance);
   const uint32_t m = st->mode_index;
   if (!(m == 38 || m == 43 || (m >= 54 && m <= 77) || m == 112)) return HWL_DISP_ERROR_NOT_IN_MODE;
-  const int r = FwHki_Send(instance->context, DispMessageWord(st->display, DISP_HKI_VBI_PASS_THROUGH, enable, false),
-                           nullptr);
+  const int r =
+      FwHki_Send(instance->context, DispMessageWord(st->display, DISP_HKI_VBI_PASS_THROUGH, enable, false), nullptr);
   if (r != HWL_OK) return r;
   return Disp_SetVbiPassThrough(instance, enable, format);
 }
@@ -445,12 +450,8 @@ int Disp_SetupVbiDataInsertion(DispInstance* instance, uint32_t queue_flag) {
       write_data_column(chip, {30, 609, 31, 3275, 0, 0x2000000, 0xCDE0273, 0xD090273, 0x2410483});
       store_window(st, 15, 15, 328, 328);
       switch (program_stored_window(instance)) {
-        case 3:
-          write_bits(chip, dispreg::SD1_MAIN_CNTL, 11, 1, 0);
-          return HWL_ERROR_OUT_OF_RESOURCE;
-        case 4:
-          write_bits(chip, dispreg::SD1_MAIN_CNTL, 11, 1, 1);
-          return HWL_OK;
+        case 3: write_bits(chip, dispreg::SD1_MAIN_CNTL, 11, 1, 0); return HWL_ERROR_OUT_OF_RESOURCE;
+        case 4: write_bits(chip, dispreg::SD1_MAIN_CNTL, 11, 1, 1); return HWL_OK;
         case 2: return HWL_OK;
         default: return HWL_ERROR_BAD_PARAMETER;
       }
@@ -502,8 +503,9 @@ int Disp_SetVbiPassThrough(DispInstance* instance, uint32_t enable, uint32_t for
     return HWL_OK;
   }
   const uint32_t* w = st->vbi_pass_settings;
-  DispVbiLineGeometry g{static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]), static_cast<int32_t>(w[2]),
-                        static_cast<int32_t>(w[3]), 0, static_cast<int32_t>(w[4])};
+  DispVbiLineGeometry g{
+      static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]), static_cast<int32_t>(w[2]), static_cast<int32_t>(w[3]), 0,
+      static_cast<int32_t>(w[4])};
   const uint32_t m = st->mode_index;
   DispVbiWindowRecord window{};
   if (m == 38 || (m >= 54 && m <= 57) || m == 112) {

@@ -75,13 +75,11 @@ void Disp_GetVbiLineGeometry(uint32_t mode, DispVbiLineGeometry* geometry) {
   geometry->HStartClocks = is525(mode) ? 397 : 522;
 }
 
-void Disp_SetupVbiLineWindow525(DispVbiWindowRecord* window, uint32_t format, DispVbiLineGeometry* geometry,
-                                uint32_t) {
+void Disp_SetupVbiLineWindow525(DispVbiWindowRecord* window, uint32_t format, DispVbiLineGeometry* geometry, uint32_t) {
   fill_window(window, format, geometry, 3.181817777777778, 12, 18, 41);
 }
 
-void Disp_SetupVbiLineWindow625(DispVbiWindowRecord* window, uint32_t format, DispVbiLineGeometry* geometry,
-                                uint32_t) {
+void Disp_SetupVbiLineWindow625(DispVbiWindowRecord* window, uint32_t format, DispVbiLineGeometry* geometry, uint32_t) {
   fill_window(window, format, geometry, 3.9409944444444442, 19, 8, 45);
 }
 
@@ -232,8 +230,8 @@ int Disp_UpdateVbiWindowFlag(uint32_t is_525, uint32_t display) {
   const int32_t f2_last = static_cast<int32_t>(Disp_VbiField2ToFieldLine(is_525, get_field(0x1C84, 16, 10)));
   const uint32_t h_low = get_field(0x1C7C, 0, 12), h_high = get_field(0x1C7C, 16, 12);
   const int32_t l = static_cast<int32_t>(line);
-  const bool inside = line > f1_first && line < f1_last && l > f2_first && l < f2_last && position > h_low &&
-                      position < h_high;
+  const bool inside =
+      line > f1_first && line < f1_last && l > f2_first && l < f2_last && position > h_low && position < h_high;
   set_field(0x1C1C, 19, 1, inside ? 1 : 0);
   return kDone;
 }

@@ -18,11 +18,11 @@ using namespace dispio;
 namespace {
 
 struct WaveGen {
-  uint32_t xtal;              // crystal frequency
-  uint32_t pcu_pclk;          // the PCU PLL's pixel clock
-  uint32_t dto_clock;         // the DTO's clock: a third of it
-  double frequency;           // requested, in 1/100 Hz
-  uint32_t nominal;           // Hz
+  uint32_t xtal;       // crystal frequency
+  uint32_t pcu_pclk;   // the PCU PLL's pixel clock
+  uint32_t dto_clock;  // the DTO's clock: a third of it
+  double frequency;    // requested, in 1/100 Hz
+  uint32_t nominal;    // Hz
   uint32_t engaged_divider;
   uint32_t saved_divider;
   bool engaged;
@@ -42,10 +42,12 @@ constexpr uint32_t kLoadWaitMs = 100;
 struct ControlField {
   uint32_t reg, shift, width;
 };
+// clang-format off
 constexpr ControlField kControlFields[] = {
     {WAVE_GEN_DTO_CNTL, 0, 1},   {WAVE_GEN_DTO_CNTL, 8, 2},   {WAVE_GEN_DTO_CNTL, 23, 9},
     {WAVE_GEN_DTO_CNTL2, 0, 3}, {WAVE_GEN_DTO_CNTL2, 4, 10}, {WAVE_GEN_DTO_CNTL2, 16, 10},
 };
+// clang-format on
 
 uint32_t chip_of(DispInstance* instance) { return instance->state->chip; }
 
@@ -114,8 +116,9 @@ int Disp_WaveGenEngage(DispInstance* instance, uint32_t on) {
   const uint32_t chip = chip_of(instance);
   const uint32_t ref_div = pll_rd(chip, PPLL_REF_DIV);
   if (!on) {
-    pll_wr(chip, PPLL_REF_DIV,
-           (ref_div & ~(kDividerMask | kSourceMask)) | g_wave.saved_divider | put(kRefSourceCrystal, 16, 5) | kPllUpdate);
+    pll_wr(
+        chip, PPLL_REF_DIV,
+        (ref_div & ~(kDividerMask | kSourceMask)) | g_wave.saved_divider | put(kRefSourceCrystal, 16, 5) | kPllUpdate);
     g_wave.engaged = false;
     return HWL_OK;
   }
@@ -145,7 +148,8 @@ int Disp_WaveGenEngage(DispInstance* instance, uint32_t on) {
   g_wave.saved_divider = ref_div & kDividerMask;
   // W x 100 in 1/100 Hz; W x 0xFFFFFFFF / DTO clock is the same increment
   // without forming the larger product.
-  write_increment(chip, static_cast<uint32_t>(div0(w * 0xFFFFFFFFull, g_wave.dto_clock)), static_cast<double>(w) * 100.0);
+  write_increment(chip, static_cast<uint32_t>(div0(w * 0xFFFFFFFFull, g_wave.dto_clock)),
+                  static_cast<double>(w) * 100.0);
   VyrCore_Sleep(100);
   pll_wr(chip, PPLL_REF_DIV, (ref_div & ~kDividerMask) | k | kPllUpdate);
   if (!wait_for_load(chip)) {
@@ -191,19 +195,16 @@ int Disp_WaveGenSetParam(DispInstance* instance, uint32_t id, int32_t value) {
       if (v > 2500) return HWL_ERROR_BAD_PARAMETER;
       st->wave_gen_tolerance = v;
       return Disp_UpdateOverlayModes(instance, 0);
-    case 8:
-      return Disp_WaveGenSetFrequency(instance, v);
+    case 8: return Disp_WaveGenSetFrequency(instance, v);
     case 9: {
       const double f = g_wave.nominal * 100.0 + static_cast<double>(value) * g_wave.nominal / 10000.0;
-      return Disp_WaveGenSetFrequency(instance, f <= 0.0 ? 0u : f >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(f));
+      return Disp_WaveGenSetFrequency(instance, f <= 0.0            ? 0u
+                                                : f >= 4294967295.0 ? 0xFFFFFFFFu
+                                                                    : static_cast<uint32_t>(f));
     }
-    case 10:
-      Disp_WaveGenDump(instance);
-      return HWL_OK;
-    case 11:
-      return Disp_WaveGenSetMisc(instance, v);
-    default:
-      return HWL_ERROR_BAD_PARAMETER;
+    case 10: Disp_WaveGenDump(instance); return HWL_OK;
+    case 11: return Disp_WaveGenSetMisc(instance, v);
+    default: return HWL_ERROR_BAD_PARAMETER;
   }
 }
 
@@ -216,24 +217,17 @@ int Disp_WaveGenGetParam(DispInstance* instance, uint32_t id, int32_t* value) {
     return HWL_OK;
   }
   switch (id) {
-    case 7:
-      *value = static_cast<int32_t>(instance->state->wave_gen_tolerance);
-      return HWL_OK;
-    case 8:
-      *value = static_cast<int32_t>(current_hz(chip));
-      return HWL_OK;
+    case 7: *value = static_cast<int32_t>(instance->state->wave_gen_tolerance); return HWL_OK;
+    case 8: *value = static_cast<int32_t>(current_hz(chip)); return HWL_OK;
     case 9: {
       const int64_t nominal = g_wave.nominal;
-      *value = nominal ? static_cast<int32_t>((static_cast<int64_t>(current_hz(chip)) - nominal) * 1000000 / nominal) : 0;
+      *value =
+          nominal ? static_cast<int32_t>((static_cast<int64_t>(current_hz(chip)) - nominal) * 1000000 / nominal) : 0;
       return HWL_OK;
     }
-    case 10:
-      Disp_WaveGenDump(instance);
-      return HWL_OK;
-    case 11:
-      return Disp_WaveGenSetMisc(instance, static_cast<uint32_t>(*value));
-    default:
-      return HWL_ERROR_BAD_PARAMETER;
+    case 10: Disp_WaveGenDump(instance); return HWL_OK;
+    case 11: return Disp_WaveGenSetMisc(instance, static_cast<uint32_t>(*value));
+    default: return HWL_ERROR_BAD_PARAMETER;
   }
 }
 

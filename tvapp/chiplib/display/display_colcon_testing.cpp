@@ -11,8 +11,8 @@
 // The graphics and video planes' colour converters, as the display hands
 // them over: recorded in the journal and answered from it (the overlay's
 // tests hold what the converters do to the planes).
-VYR_STANDIN(int, Ovl_SetColConCoeff, (HwlProcessContext* context, uint32_t name, uint32_t first_word,
-    const float* matrix)) {
+VYR_STANDIN(int, Ovl_SetColConCoeff,
+            (HwlProcessContext* context, uint32_t name, uint32_t first_word, const float* matrix)) {
   return steps::step("Ovl_SetColConCoeff", context, name, first_word, matrix);
 }
 VYR_STANDIN(int, Ovl_SetColConCoeffDefault, (HwlProcessContext* context, uint32_t name, uint32_t set)) {

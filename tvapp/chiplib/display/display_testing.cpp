@@ -85,8 +85,8 @@ constexpr uint32_t kPushOpcode = 0xFFF;
 int push_notice(HwlProcessContext* context, uint32_t display, uint32_t opcode, const std::vector<uint32_t>& payload,
                 uint32_t extra_bits) {
   if (payload.size() > 30) return -1;
-  std::vector<uint32_t> words{DispMessageWord(display, opcode, static_cast<uint32_t>(payload.size()), !payload.empty()) |
-                              extra_bits};
+  std::vector<uint32_t> words{
+      DispMessageWord(display, opcode, static_cast<uint32_t>(payload.size()), !payload.empty()) | extra_bits};
   words.insert(words.end(), payload.begin(), payload.end());
   return FwHki_Send(context, DispMessageWord(1, kPushOpcode, static_cast<uint32_t>(words.size()), true), words.data());
 }
@@ -167,8 +167,8 @@ VYR_STANDIN(int, VyrCore_PllSet, (int chip, void* a, void* b, void* c)) {
 
 // The chip library's message post, refused for the scripted opcode of the
 // display and passed on otherwise.
-VYR_STANDIN(int, VyrCore_NotificationMsgPost, (uint32_t queue, uint32_t message, const vyrhw_msg* record,
-    uint32_t length)) {
+VYR_STANDIN(int, VyrCore_NotificationMsgPost,
+            (uint32_t queue, uint32_t message, const vyrhw_msg* record, uint32_t length)) {
   const uint32_t opcode = disptest::g_refused_opcode;
   if (opcode && HkdMsgComponent(message) == HWL_DISP && ((message >> 5) & 0xFFF) == opcode) return 1;
   return VYR_REAL(VyrCore_NotificationMsgPost)(queue, message, record, length);
@@ -176,7 +176,8 @@ VYR_STANDIN(int, VyrCore_NotificationMsgPost, (uint32_t queue, uint32_t message,
 
 // The overlay's timing entry, recorded in the journal of steps on its way,
 // so that the display's tests see which overlays had the new timing.
-VYR_STANDIN(int, Ovl_SetMode, (HwlProcessContext* context, uint32_t name, const DispCrtcInfo* timing, uint32_t reapply)) {
+VYR_STANDIN(int, Ovl_SetMode,
+            (HwlProcessContext* context, uint32_t name, const DispCrtcInfo* timing, uint32_t reapply)) {
   steps::step("Ovl_SetMode", context, name, timing, reapply);
   return VYR_REAL(Ovl_SetMode)(context, name, timing, reapply);
 }

@@ -40,14 +40,14 @@ struct DispCrtcInfo {
   uint32_t scale_one;           // 0x20000
   uint32_t scan_class;          // 0 progressive, 1 625-line, 2 525-line; some HD modes 1, 2, 5 or 22
   uint32_t mode_index;
-  uint32_t pixel_clock;         // Hz
+  uint32_t pixel_clock;  // Hz
   uint32_t dto_increment;
   uint32_t dto_increment_correction;
   uint32_t dto_denominator;
-  uint32_t dto_rate;            // the DTO's output rate from the pixel clock
+  uint32_t dto_rate;  // the DTO's output rate from the pixel clock
   uint32_t xclk;
   uint32_t output_format;
-  uint32_t digital_output;      // the digital output control masked with 0x7FF08000
+  uint32_t digital_output;  // the digital output control masked with 0x7FF08000
   uint32_t digital_output_bit6;
   uint32_t digital_output_bit7;
   uint32_t digital_output_pattern;  // its bits 16-19
@@ -70,11 +70,11 @@ static_assert(offsetof(DispModeRequest, timing_dvi) == 19 * 4);
 
 // The running status (12 words).
 struct DispStatus {
-  uint32_t progressive;   // 1 when the current mode is progressive
-  float refresh;          // Hz, doubled for an interlaced mode
+  uint32_t progressive;  // 1 when the current mode is progressive
+  float refresh;         // Hz, doubled for an interlaced mode
   uint32_t aspect_ratio;
   uint32_t reserved[8];
-  uint32_t flags;         // the mode kind's feature flags
+  uint32_t flags;  // the mode kind's feature flags
 };
 static_assert(sizeof(DispStatus) == 12 * 4);
 static_assert(offsetof(DispStatus, flags) == 11 * 4);

@@ -113,8 +113,8 @@ int HwlDisp_SetDigitalSyncRanges(HWL_HANDLE handle, uint32_t v_polarity, uint32_
 int HwlDisp_SetDigitalSyncPolarity(HWL_HANDLE handle, uint32_t v_polarity, uint32_t h_polarity);
 int HwlDisp_SetExternalPixelClock(HWL_HANDLE handle, uint32_t frequency, uint32_t polarity_a, uint32_t polarity_b,
                                   uint32_t sync);
-int HwlDisp_SetExternalPixelClockTimed(HWL_HANDLE handle, uint32_t frequency, uint32_t polarity_a,
-                                       uint32_t polarity_b, uint32_t sync, DispModeRequest* timing);
+int HwlDisp_SetExternalPixelClockTimed(HWL_HANDLE handle, uint32_t frequency, uint32_t polarity_a, uint32_t polarity_b,
+                                       uint32_t sync, DispModeRequest* timing);
 int HwlDisp_SetExternalPixelClockEx(HWL_HANDLE handle, uint32_t frequency, uint32_t polarity_a, uint32_t polarity_b,
                                     uint32_t sync, uint32_t offset, DispModeRequest* timing);
 int HwlDisp_GetExternalPixelClock(HWL_HANDLE handle, uint32_t* reference, uint32_t* settings3);

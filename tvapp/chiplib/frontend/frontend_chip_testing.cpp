@@ -6,8 +6,8 @@
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/frontend/frontend_testing.h"
 
-VYR_STANDIN(uint32_t, chip_AddChip, (uint32_t chip_instance, uint32_t tuner_instance, SCD_HANDLE* chip,
-    const void* image)) {
+VYR_STANDIN(uint32_t, chip_AddChip,
+            (uint32_t chip_instance, uint32_t tuner_instance, SCD_HANDLE* chip, const void* image)) {
   ChipOperationTable table;
   uint32_t forced = 0;
   if (!fetest::note_add_chip({chip_instance, tuner_instance, image}, &table, &forced)) return forced;

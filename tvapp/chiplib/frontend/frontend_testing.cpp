@@ -131,8 +131,7 @@ uint32_t rec_write_i2c(SCD_HANDLE, uint32_t address, uint32_t sub, uint32_t sub_
                        uint8_t* data) {
   return record("WriteI2C", i2c_line(address, sub, sub_length, length, data));
 }
-uint32_t rec_read_i2c(SCD_HANDLE, uint32_t address, uint32_t sub, uint32_t sub_length, uint32_t length,
-                      uint8_t* data) {
+uint32_t rec_read_i2c(SCD_HANDLE, uint32_t address, uint32_t sub, uint32_t sub_length, uint32_t length, uint8_t* data) {
   for (uint32_t i = 0; data && i < length; ++i) data[i] = static_cast<uint8_t>(0xB0 + i);
   return record("ReadI2C", i2c_line(address, sub, sub_length, 0, nullptr) + " " + std::to_string(length));
 }
@@ -162,8 +161,8 @@ void ReportCapture::clear() {
 // ---- Recording ----
 
 ChipOperationTable recording_table() {
-  return {rec_open,     rec_close,      rec_start,    rec_stop,     rec_set_frequency, rec_set_config, rec_get_status,
-          rec_write_gpio, rec_read_gpio, rec_write_i2c, rec_read_i2c, rec_get_version,  nullptr,        nullptr};
+  return {rec_open,       rec_close,     rec_start,     rec_stop,     rec_set_frequency, rec_set_config, rec_get_status,
+          rec_write_gpio, rec_read_gpio, rec_write_i2c, rec_read_i2c, rec_get_version,   nullptr,        nullptr};
 }
 
 std::vector<std::string> calls() {

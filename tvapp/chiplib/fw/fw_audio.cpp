@@ -60,11 +60,13 @@ struct FsEntry {
   uint32_t hz;
   uint32_t code;
 };
+// clang-format off
 constexpr FsEntry kFsTable[] = {
     {192000, 24}, {176400, 21}, {128000, 18}, {96000, 23}, {88020, 20}, {64000, 17}, {52734, 7},
     {48000, 1},   {44100, 0},   {44056, 3},   {32000, 2},  {24000, 9},  {22050, 8},  {16000, 10},
     {12000, 22},  {11025, 19},  {8000, 16},   {0xFFFFFFFF, 31},
 };
+// clang-format on
 
 // ---- The PLL requests ----
 
@@ -140,7 +142,8 @@ int program_audio_plls(uint32_t chip, uint32_t f, uint32_t n, uint32_t m, uint32
   VyrCore_PllSetPostDivider(static_cast<int>(chip), 20, 4);
   VyrCore_PllSetPostDivider(static_cast<int>(chip), 22, 64);
   if (kind == kAudioKindAadc) VyrCore_PllSetPostDivider(static_cast<int>(chip), 17, v);
-  VyrCore_WritePllReg(static_cast<int>(chip), 124, (VyrCore_ReadPllReg(static_cast<int>(chip), 124) & 0x0FFCFFFFu) | 0xF0000000u);
+  VyrCore_WritePllReg(static_cast<int>(chip), 124,
+                      (VyrCore_ReadPllReg(static_cast<int>(chip), 124) & 0x0FFCFFFFu) | 0xF0000000u);
   VyrCore_WritePllReg(static_cast<int>(chip), 5, VyrCore_ReadPllReg(static_cast<int>(chip), 5) & ~0xC0000000u);
 
   VyrCore_ExternalAudioControl(static_cast<int>(chip), 0, 1);
@@ -447,8 +450,8 @@ int Hwl_AudioContainerSetFsEx(HWL_HANDLE handle, uint32_t hz, uint32_t value) {
   c->fs_code = static_cast<uint32_t>(code);
   if (c->fs_code != kHwlAudioFsUnknown) c->flags |= kAudioContainerFsKnown;
   int r = 0;
-  const bool both = (c->flags & (kAudioContainerBound | kAudioContainerFsKnown)) ==
-                    (kAudioContainerBound | kAudioContainerFsKnown);
+  const bool both =
+      (c->flags & (kAudioContainerBound | kAudioContainerFsKnown)) == (kAudioContainerBound | kAudioContainerFsKnown);
   if (both || c->mode == 1 || c->mode == 2) {
     const HwlAudioClockState state = clock_state_of(c);
     r = FwPll_SetAudioClocks(c->owner, &state, c->oversampling);

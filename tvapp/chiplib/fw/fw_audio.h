@@ -40,10 +40,10 @@ struct HwlAudioContainer {
   uint32_t oversampling;  // 256 or 384
   uint32_t fs_code;       // 31: not known
   HwlProcessContext* owner;
-  uint32_t number;        // 1 the primary, 0 closed
-  uint32_t fs_value;      // set by the sampling-frequency call
-  uint32_t kind;          // interface kind
-  uint32_t detail;        // instance name, port or HDMI audio format
+  uint32_t number;    // 1 the primary, 0 closed
+  uint32_t fs_value;  // set by the sampling-frequency call
+  uint32_t kind;      // interface kind
+  uint32_t detail;    // instance name, port or HDMI audio format
   uint32_t flags;
 };
 static_assert(sizeof(HwlAudioContainer) == kHwlFramexAudioContainers.record_bytes);
@@ -78,7 +78,7 @@ inline constexpr uint32_t kAfoNoSelector = 255;
 struct FwAudioShared {
   HwlAudioClockState clock;  // last programmed
   uint32_t oversampling;
-  uint32_t mux_flags;        // set by the audio components
+  uint32_t mux_flags;  // set by the audio components
   FwAfoPair owners[kAfoFifos];
   FwAfoPair reservations[kAfoFifos];
   uint32_t selectors[kAfoFifos];
@@ -100,11 +100,11 @@ inline uint32_t* FwAudio_A2dOwners(HWLFramex* frame) {
 
 // Audio FIFO and audio clock registers.
 inline constexpr uint32_t kAfoClockConfigReg = 0x02400;
-inline constexpr uint32_t kAfoSelectReg = 0x02404;   // bits 0-5: selectors of A..C
-inline constexpr uint32_t kAfoEnableReg = 0x0240C;   // bits 27-30: FIFO enables
-inline constexpr uint32_t kAfoWindowReg = 0x02420;   // + 4 t
-inline constexpr uint32_t kAfoStatusReg = 0x025DC;   // bits 18-21: empty
-inline constexpr uint32_t kAfoFlushReg = 0x02648;    // bits 24-27: flush requests by selector
+inline constexpr uint32_t kAfoSelectReg = 0x02404;  // bits 0-5: selectors of A..C
+inline constexpr uint32_t kAfoEnableReg = 0x0240C;  // bits 27-30: FIFO enables
+inline constexpr uint32_t kAfoWindowReg = 0x02420;  // + 4 t
+inline constexpr uint32_t kAfoStatusReg = 0x025DC;  // bits 18-21: empty
+inline constexpr uint32_t kAfoFlushReg = 0x02648;   // bits 24-27: flush requests by selector
 inline constexpr uint32_t kAfoFsControlReg = 0x025D4;
 inline constexpr uint32_t kAfoStreamInfoReg = 0x025D0;
 inline constexpr uint32_t kAfoFlushRequestShift = 24;

@@ -91,9 +91,7 @@ class FwAudio : public chiptest::ChipBoard {
     ASSERT_EQ(Hwl_SetDebugLevel(context_, HWL_FRAMEWORK, 6, 0), 0);
     steps::clear();
   }
-  void TearDown() override {
-    end_board();
-  }
+  void TearDown() override { end_board(); }
   FwAudioShared* shared() { return FwAudio_Shared(context_->frame); }
 
   ostest::ConsoleCapture console_;

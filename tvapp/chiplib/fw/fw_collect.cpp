@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kStartupTicks = 100;        // 1000 ms
+constexpr int32_t kStartupTicks = 100;  // 1000 ms
 constexpr int32_t kEndOfTracesTicks = 3000;
 constexpr uint32_t kTraceInfoCommand = 0x4328;
 constexpr uint32_t kTraceInfoLastCommand = 0x4329;
@@ -308,10 +308,9 @@ void FwHkiCollectReleaseAll(HwlProcessContext* context) {
       Hwl_DebugPrint(0, 0, " Message  Mask     Context  MQueID\n");
       listed = true;
     }
-    Hwl_DebugPrint(0, 0, " %08lx %08lx %08lx %08lx  \n", static_cast<unsigned long>(e.word),
-                   static_cast<unsigned long>(e.mask),
-                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(e.user_data)),
-                   static_cast<unsigned long>(e.queue));
+    Hwl_DebugPrint(
+        0, 0, " %08lx %08lx %08lx %08lx  \n", static_cast<unsigned long>(e.word), static_cast<unsigned long>(e.mask),
+        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(e.user_data)), static_cast<unsigned long>(e.queue));
   }
   if (!listed) return;
   FwCollectCleanup(context);
@@ -361,7 +360,8 @@ int Hwl_HKDTraceEnable(HwlProcessContext* context, uint32_t size, HwlTraceConsum
 int CleanupHKDTracing(HwlProcessContext* context) {
   int result = HWL_OK;
   context->trace_end_event = VyrCore_EventCreate(kHkdEndOfTracesEventKey, 0);
-  if (!context->trace_end_event) Hwl_DebugPrint(0, 3, "!!!Error: VyrCore_EventCreate(0x%x) fails\r\n", kHkdEndOfTracesEventKey);
+  if (!context->trace_end_event)
+    Hwl_DebugPrint(0, 3, "!!!Error: VyrCore_EventCreate(0x%x) fails\r\n", kHkdEndOfTracesEventKey);
   FwDbg_HKDSetDebugLevel(context, 0);
   send_logged(context, FRAMEHKD_CONFIG_CLEAR_WORD, kHkdConfigPrintToTrace);
   // The firmware reports what is left of the buffer, then {-1, -1}.

@@ -269,7 +269,7 @@ int FwHki_SendWait(HwlProcessContext* context, uint32_t word, const uint32_t* pa
   }
   if (core == 0) {
     r = (*reply_word & kHkdPayloadFlag) && HkdMsgLength(*reply_word) != 0 && !reply_buffer ? HWL_ERROR_FW_BAD_REPLY
-                                                                                            : HWL_OK;
+                                                                                           : HWL_OK;
   } else {
     r = core == 1 ? HWL_ERROR_FW_TIMEOUT : HWL_ERROR_FW_MESSAGE;
   }
@@ -424,8 +424,8 @@ int FwDbg_HKDCommTest(HwlProcessContext* context) {
   uint32_t reply = 0;
   int r = FwHki_SendReceive(context, FRAMEHKD_COMM_TEST_WORD, &pattern, &reply_word, &reply, 1000);
   if (r == 0 && reply != kHkdCommTestPattern) r = HWL_ERROR_FW_BAD_REPLY;
-  if (r != 0) Hwl_DebugPrint(0, 3, "FwDbg_HKDCommTest: FwHki_SendReceive(0x%x) fails with 0x%x\r\n",
-                             FRAMEHKD_COMM_TEST_WORD, r);
+  if (r != 0)
+    Hwl_DebugPrint(0, 3, "FwDbg_HKDCommTest: FwHki_SendReceive(0x%x) fails with 0x%x\r\n", FRAMEHKD_COMM_TEST_WORD, r);
   return r;
 }
 
@@ -458,7 +458,8 @@ int FwHkdAllocAutoEventBuffers(HwlProcessContext* context) {
       r = HWL_ERROR_OUT_OF_RESOURCE;
     }
   }
-  if (r != HWL_ERROR_OUT_OF_RESOURCE) Hwl_DebugPrint(0, 3, "!!!Error: FwHki_Send(0x%x) fails\r\n", FRAMEHKD_CONFIG_SET_EVENT_WORD);
+  if (r != HWL_ERROR_OUT_OF_RESOURCE)
+    Hwl_DebugPrint(0, 3, "!!!Error: FwHki_Send(0x%x) fails\r\n", FRAMEHKD_CONFIG_SET_EVENT_WORD);
   if (mask) VyrCore_VideoMemFree(chip, mask);
   VyrCore_VideoMemFree(chip, events);
   f->auto_event = {};

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr uint32_t kModule = 0;          // the framework's print module
-constexpr int32_t kSyncTicks = 100;      // 1000 ms in kernel ticks
+constexpr uint32_t kModule = 0;      // the framework's print module
+constexpr int32_t kSyncTicks = 100;  // 1000 ms in kernel ticks
 constexpr int32_t kForever = -1;
 constexpr uint32_t kFailurePauseMs = 10;  // between failed waits of a thread
 
@@ -205,8 +205,8 @@ void deliver(const FwIrqBinding& b, const FwIrqQueueRecord& r, uint32_t queue, c
     }
     // No lock is held here: a callback may join or leave.
     if (e.time_flag == 1) {
-      callback_cast<FwIrqTimedCallback>(e.callback)(e.user_data, note.block, note.status_reg, bits & e.mask,
-                                                       note.flag, time);
+      callback_cast<FwIrqTimedCallback>(e.callback)(e.user_data, note.block, note.status_reg, bits & e.mask, note.flag,
+                                                    time);
     } else {
       e.callback(e.user_data, note.block, note.status_reg, bits & e.mask, note.flag);
     }
@@ -405,8 +405,7 @@ int FwIrq_QueueJoinPrivate(HwlProcessContext* context, uint32_t queue, uint32_t 
   return 0;
 }
 
-int FwIrq_QueueLeave(HwlProcessContext* context, uint32_t queue, uint32_t block, uint32_t status_reg,
-                     uint32_t mask) {
+int FwIrq_QueueLeave(HwlProcessContext* context, uint32_t queue, uint32_t block, uint32_t status_reg, uint32_t mask) {
   FwIrqBinding b;
   if (bind(context, &b) != 0) return 3;
   FwIrqQueueRecord* r = find_record(b, queue);
@@ -415,8 +414,7 @@ int FwIrq_QueueLeave(HwlProcessContext* context, uint32_t queue, uint32_t block,
     return 7;
   }
   if (r->client_count == 0) {
-    log(b, 4, "FwIrq_QueueLeave: removing a phony client %d:0x%x:0x%x\r\n", static_cast<int>(block), status_reg,
-        mask);
+    log(b, 4, "FwIrq_QueueLeave: removing a phony client %d:0x%x:0x%x\r\n", static_cast<int>(block), status_reg, mask);
     return 0;
   }
   bool found = false;
@@ -463,8 +461,8 @@ int FwIrq_NotifyEnable(HwlProcessContext* context, uint32_t block, uint32_t stat
 
 int FwIrq_NotifyEnableEx(HwlProcessContext* context, uint32_t block, uint32_t status_reg, uint32_t mask,
                          FwIrqTimedCallback callback, void* user_data) {
-  return FwIrq_NotifyEnablePrivate(context, block, status_reg, mask, callback_cast<FwIrqCallback>(callback),
-                                   user_data, 1);
+  return FwIrq_NotifyEnablePrivate(context, block, status_reg, mask, callback_cast<FwIrqCallback>(callback), user_data,
+                                   1);
 }
 
 int FwIrq_NotifyEnablePrivate(HwlProcessContext* context, uint32_t block, uint32_t status_reg, uint32_t mask,
@@ -472,8 +470,8 @@ int FwIrq_NotifyEnablePrivate(HwlProcessContext* context, uint32_t block, uint32
   FwIrqBinding b;
   if (bind(context, &b) != 0) return 3;
   if (Os_MutexLock(b.irq->context_mutex) != 0) return 13;
-  const int r = FwIrq_QueueJoinPrivate(context, b.irq->own_queue, block, status_reg, mask, callback, user_data,
-                                       time_flag);
+  const int r =
+      FwIrq_QueueJoinPrivate(context, b.irq->own_queue, block, status_reg, mask, callback, user_data, time_flag);
   if (r == 0) ++b.irq->own_clients;
   Os_MutexUnlock(b.irq->context_mutex);
   return r;

@@ -142,9 +142,7 @@ class FwIrq : public ::testing::Test {
   HwlProcessContext* ctx() { return reinterpret_cast<HwlProcessContext*>(&c_); }
   // The sentinel: bit B's callback. Records of one queue are served in
   // order by one thread, so once it has run, every earlier event has been.
-  void join_sentinel() {
-    ASSERT_EQ(FwIrq_NotifyEnable(ctx(), 0, kCapture, kBitB, plain, &sentinel_), 0);
-  }
+  void join_sentinel() { ASSERT_EQ(FwIrq_NotifyEnable(ctx(), 0, kCapture, kBitB, plain, &sentinel_), 0); }
   void raise_sentinel() {
     size_t before = sentinel_.all().size();
     chip::intc::set_status(kCapture, kBitB);
@@ -274,8 +272,7 @@ int dies_subscribed(void*) {
   TestContext c;
   if (open_process(&c) != 0) return 10;
   Calls calls;
-  if (FwIrq_NotifyEnable(reinterpret_cast<HwlProcessContext*>(&c), 0, kCapture, kBitB, plain, &calls) != 0)
-    return 11;
+  if (FwIrq_NotifyEnable(reinterpret_cast<HwlProcessContext*>(&c), 0, kCapture, kBitB, plain, &calls) != 0) return 11;
   return (chip::reg_peek(kCaptureEnable) & kBitB) ? 0 : 12;  // ends without closing
 }
 

@@ -88,8 +88,8 @@ int FwNotify_OnHwlClose(HwlProcessContext* context) {
   return HWL_OK;
 }
 
-int FwNotify_OnComponentOpen(HwlProcessContext* context, HwlNotifyRecord* record, uint32_t component,
-                             uint32_t sub_kind, uint32_t instance) {
+int FwNotify_OnComponentOpen(HwlProcessContext* context, HwlNotifyRecord* record, uint32_t component, uint32_t sub_kind,
+                             uint32_t instance) {
   Hwl_DebugPrint(0, 5, "FwNotify_OnComponentOpen(%p,%p,%d,%d,%d)\n", static_cast<void*>(context),
                  static_cast<void*>(record), static_cast<int>(component), static_cast<int>(sub_kind),
                  static_cast<int>(instance));

@@ -30,8 +30,8 @@ static_assert(sizeof(FwNotifyCollectorMsg) == 20);
 
 int FwNotify_OnHwlOpen(HwlProcessContext* context);
 int FwNotify_OnHwlClose(HwlProcessContext* context);
-int FwNotify_OnComponentOpen(HwlProcessContext* context, HwlNotifyRecord* record, uint32_t component,
-                             uint32_t sub_kind, uint32_t instance);
+int FwNotify_OnComponentOpen(HwlProcessContext* context, HwlNotifyRecord* record, uint32_t component, uint32_t sub_kind,
+                             uint32_t instance);
 int FwNotify_OnComponentInfoNotify(HwlProcessContext* context, HwlNotifyRecord* record, uint32_t event_mask,
                                    HwlNotifyCallback callback, void* user_data, uint32_t* first_bit,
                                    uint32_t* active_mask);

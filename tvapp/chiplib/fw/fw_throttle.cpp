@@ -45,8 +45,8 @@ int input_of(HWL_HANDLE pipe, uint32_t* input) {
 }
 
 // One round's leak rate from the FIFO levels (step 4 to 8 of a round).
-void leak_rate_step(HwlThrottleRecord* t, bool has_a, bool has_b, uint32_t level_a, uint32_t level_b,
-                    uint32_t size_a, uint32_t size_b) {
+void leak_rate_step(HwlThrottleRecord* t, bool has_a, bool has_b, uint32_t level_a, uint32_t level_b, uint32_t size_a,
+                    uint32_t size_b) {
   const bool primary_a = has_a && t->mode == 0;
   if (!primary_a && !has_b) return;
   uint32_t r = FwThrottleGetLeakRate(t->input, t->chip);
@@ -260,8 +260,8 @@ int FwHdwThrottleEnable(uint32_t, HWL_HANDLE handle, HWL_HANDLE pipe, uint32_t* 
   return HWL_OK;
 }
 
-int FwThrottleProcedure(HwlProcessContext* context, HWL_HANDLE pipe, HWL_HANDLE handle_a, HWL_HANDLE handle_b,
-                        uint32_t, HwlThrottleLevelCallback callback, void* user_data) {
+int FwThrottleProcedure(HwlProcessContext* context, HWL_HANDLE pipe, HWL_HANDLE handle_a, HWL_HANDLE handle_b, uint32_t,
+                        HwlThrottleLevelCallback callback, void* user_data) {
   if (!Hwl_ContextValid(context) || !context->frame || !pipe) return HWL_ERROR_INVALID_HANDLE;
   uint32_t input = 0;
   int r = input_of(pipe, &input);

@@ -46,7 +46,7 @@ struct Fifo {
   uint32_t length = 100;  // bytes per buffer
   uint32_t active = 1;
   uint32_t depth = 0;
-  uint32_t index = 0;     // the buffer index the pipe hands out
+  uint32_t index = 0;  // the buffer index the pipe hands out
 };
 
 struct Script {

@@ -74,20 +74,20 @@ inline constexpr uint32_t HWL_MODE_EXCLUSIVE = 1;
 
 inline constexpr int HWL_OK = 0;
 inline constexpr int HWL_ERROR_NULL_POINTER = 1;
-inline constexpr int HWL_ERROR_BAD_ARGUMENT = 2;       // outside the supported set
+inline constexpr int HWL_ERROR_BAD_ARGUMENT = 2;  // outside the supported set
 inline constexpr int HWL_ERROR_INVALID_HANDLE = 3;
-inline constexpr int HWL_ERROR_BAD_PARAMETER = 7;      // bad value, or an entry that is not there
+inline constexpr int HWL_ERROR_BAD_PARAMETER = 7;  // bad value, or an entry that is not there
 inline constexpr int HWL_ERROR_INVALID_NAME = 8;
 inline constexpr int HWL_ERROR_OUT_OF_RESOURCE = 9;
 inline constexpr int HWL_ERROR_CORE_DRIVER = 13;
 inline constexpr int HWL_ERROR_NOT_CONNECTED = 15;
-inline constexpr int HWL_ERROR_STILL_CONNECTED = 16;   // also a connection that already exists
+inline constexpr int HWL_ERROR_STILL_CONNECTED = 16;  // also a connection that already exists
 inline constexpr int HWL_ERROR_STILL_STREAMING = 18;
-inline constexpr int HWL_ERROR_NOT_ALLOWED = 19;       // a connection the routing rules refuse
+inline constexpr int HWL_ERROR_NOT_ALLOWED = 19;  // a connection the routing rules refuse
 inline constexpr int HWL_ERROR_NOT_SUPPORTED = 21;
 inline constexpr int HWL_ERROR_NOT_SHARED = 24;
-inline constexpr int HWL_ERROR_START_FAILED = 27;      // audio FIFO defaults; a notification mutex
-inline constexpr int HWL_ERROR_EMPTY_PAYLOAD = 32;     // payload flag with length 0
+inline constexpr int HWL_ERROR_START_FAILED = 27;   // audio FIFO defaults; a notification mutex
+inline constexpr int HWL_ERROR_EMPTY_PAYLOAD = 32;  // payload flag with length 0
 inline constexpr int HWL_ERROR_FW_MESSAGE = 33;
 inline constexpr int HWL_ERROR_FW_TIMEOUT = 34;
 inline constexpr int HWL_ERROR_FW_BAD_REPLY = 35;
@@ -138,18 +138,18 @@ static_assert(sizeof(HWL_RECT) == 8);
 
 // A request waiting for its reply (heap, one per waiting caller).
 struct HwlPendingRequest {
-  uint32_t tag;          // component << 8 | slot
-  uint32_t event;        // kernel event the reply thread sets
-  uint32_t* reply_word;  // the caller's reply word
-  uint8_t* reply_buffer; // the caller's reply buffer (advanced while copying)
-  uint32_t reply_queue;  // the reply queue the entry waits on
+  uint32_t tag;           // component << 8 | slot
+  uint32_t event;         // kernel event the reply thread sets
+  uint32_t* reply_word;   // the caller's reply word
+  uint8_t* reply_buffer;  // the caller's reply buffer (advanced while copying)
+  uint32_t reply_queue;   // the reply queue the entry waits on
   HwlPendingRequest* next;
 };
 static_assert(sizeof(HwlPendingRequest) == 24);
 
 // Throttle record, one per bus-master input.
 struct HwlThrottleRecord {
-  void* si_handle_a;        // null or -1: not used
+  void* si_handle_a;  // null or -1: not used
   void* si_handle_b;
   void* pipe_handle;
   VyrCore_TaskId thread;
@@ -177,11 +177,11 @@ struct HwlNotifySlot {
   void* user_data;
 };
 struct HwlNotifyRecord {
-  uint32_t mutex_a;          // taken while slots change
-  uint32_t mutex_b;          // taken while callbacks run; made and deleted on the collecting thread
-  uint32_t completion_sem;   // completion of a mutex-B deletion
-  uint32_t cleared;          // cleared with the record
-  uint32_t instance_id;      // low 16 bits the instance, high 16 bits the sub-kind
+  uint32_t mutex_a;         // taken while slots change
+  uint32_t mutex_b;         // taken while callbacks run; made and deleted on the collecting thread
+  uint32_t completion_sem;  // completion of a mutex-B deletion
+  uint32_t cleared;         // cleared with the record
+  uint32_t instance_id;     // low 16 bits the instance, high 16 bits the sub-kind
   HwlNotifySlot slots[kHwlNotifySlots];
   VyrCore_TaskId registering_thread;  // null: no registration
   uint32_t in_callback;

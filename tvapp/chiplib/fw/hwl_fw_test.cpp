@@ -40,8 +40,8 @@
 
 namespace {
 
-constexpr uint32_t kAnswered = 0x100;   // the stand-in replies at once
-constexpr uint32_t kUnanswered = 0x200; // no reply comes
+constexpr uint32_t kAnswered = 0x100;    // the stand-in replies at once
+constexpr uint32_t kUnanswered = 0x200;  // no reply comes
 
 struct ParserLog {
   std::mutex lock;
@@ -72,7 +72,8 @@ VYR_STANDIN(uint32_t, HkiIcParseMsg, (tag_HKD_DEVICE_INFO* info, uint32_t word, 
     plog().trap_block = 0;
     for (int32_t i = pool->head; i >= 0; i = pool->mcbs[i].next) {
       const VIDMEM_MCB& b = pool->mcbs[i];
-      if ((b.flags & VIDMEM_ALLOCATED) && b.alloc_offset == payload[0]) plog().trap_block = b.start + b.size - b.alloc_offset;
+      if ((b.flags & VIDMEM_ALLOCATED) && b.alloc_offset == payload[0])
+        plog().trap_block = b.start + b.size - b.alloc_offset;
     }
     return 0;
   }
@@ -111,9 +112,7 @@ class HwlFrame : public chiptest::ChipBoard {
       plog().trapped.clear();
     }
   }
-  void TearDown() override {
-    end_board();
-  }
+  void TearDown() override { end_board(); }
   HwlProcessContext* open() {
     HwlProcessContext* ctx = nullptr;
     EXPECT_EQ(Hwl_Open(0, &ctx), 0) << console_.text();

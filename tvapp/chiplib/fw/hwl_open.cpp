@@ -30,6 +30,7 @@
 
 HwlProcessContext* HwlProcessContextTable[kVyrChips];
 
+// clang-format off
 const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX] = {
     {nullptr, nullptr, 0},         {nullptr, nullptr, 0},          {Aadc_PMNotifier, Aadc_GetInstanceName, HWL_AADC},
     {nullptr, nullptr, 0},         {HDMI_PMNotifier, Hdmi_GetInstanceName, HWL_HDMI}, {nullptr, nullptr, HWL_ADC},
@@ -42,6 +43,7 @@ const HwlComponentInterface HwlComponentTable[HWL_COMPONENT_MAX] = {
     {Fe_PMNotifier, Fe_GetInstanceName, HWL_FE},    {nullptr, nullptr, 0},          {nullptr, nullptr, 0},
     {nullptr, nullptr, 0},
 };
+// clang-format on
 
 namespace {
 
@@ -144,7 +146,8 @@ void release_context(HwlProcessContext* ctx) {
   ctx->frame = nullptr;
   HwlFwClose();
   ctx->magic = 0;
-  if (chip < static_cast<uint32_t>(kVyrChips) && HwlProcessContextTable[chip] == ctx) HwlProcessContextTable[chip] = nullptr;
+  if (chip < static_cast<uint32_t>(kVyrChips) && HwlProcessContextTable[chip] == ctx)
+    HwlProcessContextTable[chip] = nullptr;
   VyrCore_MemFree(ctx);
   VyrCore_Terminate();
 }
@@ -215,11 +218,13 @@ HwlProcessContext* first_open(uint32_t chip, uint32_t channel, int* result) {
     const int c = static_cast<int>(chip);
     if (f->auto_event.event_size) {
       ctx->auto_event_refs[0] = VyrCore_VideoMemShare(c, f->auto_event.event_offset);
-      if (!ctx->auto_event_refs[0]) VyrCore_DebugPrint("!!!Error: VyrCore_VideoMemShare(0x%x) fails\r\n", f->auto_event.event_offset);
+      if (!ctx->auto_event_refs[0])
+        VyrCore_DebugPrint("!!!Error: VyrCore_VideoMemShare(0x%x) fails\r\n", f->auto_event.event_offset);
     }
     if (f->auto_event.mask_offset) {
       ctx->auto_event_refs[1] = VyrCore_VideoMemShare(c, f->auto_event.mask_offset);
-      if (!ctx->auto_event_refs[1]) VyrCore_DebugPrint("!!!Error: VyrCore_VideoMemShare(0x%x) fails\r\n", f->auto_event.mask_offset);
+      if (!ctx->auto_event_refs[1])
+        VyrCore_DebugPrint("!!!Error: VyrCore_VideoMemShare(0x%x) fails\r\n", f->auto_event.mask_offset);
     }
   } else {
     Os_RegisterCleanup(name);

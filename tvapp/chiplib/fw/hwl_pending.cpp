@@ -13,7 +13,6 @@
 #include "tvapp/chiplib/avdc/vdec/vdec_engine.h"
 #include "tvapp/chiplib/avdc/vdec/vdec_internal.h"
 
-
 // ---- Display ----
 // The display's own steps of its later work (the output path's set-up,
 // colour conversion, blending) and its entries for

@@ -106,4 +106,3 @@ int HwlApr_SetBBE(HWL_HANDLE handle, const int32_t* record);
 // The analogue decoder's entries: avdc/hwl_avdc.h, its internal calls
 // avdc/avdc_state.h.
 // The HDMI receiver's entries: hdmi/hwl_hdmi.h; the capture's: capture/hwl_vc.h.
-

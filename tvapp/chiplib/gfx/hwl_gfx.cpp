@@ -21,7 +21,7 @@ constexpr int kTimedOut = 22;
 constexpr int kNoBlock = 14;
 constexpr uint32_t kUnitInUse = 0x40000000;
 constexpr uint32_t kGraphicsPowerMask = 0x800;
-constexpr uint32_t kUnitsOffset = 128;    // units 0 and 1, then units 2 to 31
+constexpr uint32_t kUnitsOffset = 128;  // units 0 and 1, then units 2 to 31
 
 class MutexHold {
  public:
@@ -46,7 +46,9 @@ uint8_t* block_of(const GfxContext* gfx, uint32_t chip) {
   return base + gfx->block_offset;
 }
 
-volatile uint32_t* word_of(uint8_t* block, uint32_t index) { return reinterpret_cast<volatile uint32_t*>(block) + index; }
+volatile uint32_t* word_of(uint8_t* block, uint32_t index) {
+  return reinterpret_cast<volatile uint32_t*>(block) + index;
+}
 
 // The unit that holds an address of the block (0 up to its first 128 bytes).
 uint32_t unit_of(const uint8_t* block, uint32_t address) {

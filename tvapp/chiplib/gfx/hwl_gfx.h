@@ -26,11 +26,11 @@ struct GfxContext {
   uint32_t open_count;
   uint32_t instance_mutex;
   HwlProcessContext* owner;
-  uint32_t type_word;       // 0x16000000 while open
-  uint32_t user_count;      // this process's users of its command block
-  uint32_t context_mutex;   // named, one per chip
-  uint32_t block_offset;    // in video memory
-  uint32_t block_address;   // CPU address; 0 while none is allocated
+  uint32_t type_word;      // 0x16000000 while open
+  uint32_t user_count;     // this process's users of its command block
+  uint32_t context_mutex;  // named, one per chip
+  uint32_t block_offset;   // in video memory
+  uint32_t block_address;  // CPU address; 0 while none is allocated
 };
 static_assert(sizeof(GfxContext) == kHwlGfxProcessBytes);
 static_assert(offsetof(GfxContext, block_address) == 8 * 4);

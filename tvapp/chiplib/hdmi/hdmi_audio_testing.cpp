@@ -11,21 +11,22 @@
 // Audio routing and the I2S input as the HDMI tests see them: recorded
 // stand-ins answering what a test scripts (the tests hand them stand-in
 // handles of the stream interface and the I2S input).
-VYR_STANDIN(int, Ar_Attach, (HwlProcessContext* context, uint32_t source, void* source_handle, uint32_t destination,
-    void* destination_handle)) {
+VYR_STANDIN(int, Ar_Attach,
+            (HwlProcessContext* context, uint32_t source, void* source_handle, uint32_t destination,
+             void* destination_handle)) {
   return steps::step("Ar_Attach", context, source, source_handle, destination, destination_handle);
 }
-VYR_STANDIN(int, Ar_AttachEx, (HwlProcessContext* context, uint32_t source, void* source_handle, uint32_t destination,
-    void* destination_handle, uint32_t option)) {
+VYR_STANDIN(int, Ar_AttachEx,
+            (HwlProcessContext* context, uint32_t source, void* source_handle, uint32_t destination,
+             void* destination_handle, uint32_t option)) {
   return steps::step("Ar_AttachEx", context, source, source_handle, destination, destination_handle, option);
 }
-VYR_STANDIN(int, Ar_DetachEx, (HwlProcessContext* context, uint32_t source, void* source_handle, uint32_t destination,
-    void* destination_handle, uint32_t option)) {
+VYR_STANDIN(int, Ar_DetachEx,
+            (HwlProcessContext* context, uint32_t source, void* source_handle, uint32_t destination,
+             void* destination_handle, uint32_t option)) {
   return steps::step("Ar_DetachEx", context, source, source_handle, destination, destination_handle, option);
 }
-VYR_STANDIN(int, I2SO_SetConnected, (void* i2s_input, uint32_t linked)) {
-  return steps::step("I2SO_SetConnected", i2s_input, linked);
-}
+VYR_STANDIN(int, I2SO_SetConnected, (void* i2s_input, uint32_t linked)) { return steps::step("I2SO_SetConnected", i2s_input, linked); }
 
 // The stream interface's source link and stream-buffer index, for the
 // tests' stand-in stream-interface handles: recorded, answering what a test

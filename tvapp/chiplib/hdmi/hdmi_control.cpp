@@ -198,9 +198,8 @@ int HwlHdmi_ConnectOutput(HWL_HANDLE handle, uint32_t output, uint32_t party_typ
 
 int HwlHdmi_DisconnectOutput(HWL_HANDLE handle, uint32_t output, uint32_t party_type, HWL_HANDLE party) {
   static const char kName[] = "HwlHdmi_DisconnectOutput";
-  Hwl_DebugPrint(kHdmiPrintModule, 5, "%s: h=0x%08x, output=%d, df= %d, dfh=0x%08x\n", kName,
-                 Hdmi_HandleWord(handle), static_cast<int>(output), static_cast<int>(party_type),
-                 Hdmi_HandleWord(party));
+  Hwl_DebugPrint(kHdmiPrintModule, 5, "%s: h=0x%08x, output=%d, df= %d, dfh=0x%08x\n", kName, Hdmi_HandleWord(handle),
+                 static_cast<int>(output), static_cast<int>(party_type), Hdmi_HandleWord(party));
   const HdmiProcessInstance* inst = Hdmi_OpenInstance(handle);
   if (!inst) return HWL_ERROR_INVALID_HANDLE;
   if (output != HWL_HDMI_OUTPUT_AUDIO && output != HWL_HDMI_OUTPUT_VIDEO) {
@@ -293,7 +292,8 @@ int HwlHdmi_Start(HWL_HANDLE handle) {
     }
   }
   if (!hc->audio_enabled && !hc->video_enabled) return HWL_OK;
-  const uint32_t bits = (hc->audio_enabled ? HWL_HDMI_OUTPUT_AUDIO : 0u) | (hc->video_enabled ? HWL_HDMI_OUTPUT_VIDEO : 0u);
+  const uint32_t bits =
+      (hc->audio_enabled ? HWL_HDMI_OUTPUT_AUDIO : 0u) | (hc->video_enabled ? HWL_HDMI_OUTPUT_VIDEO : 0u);
   trace_outputs("%s: Starting Outputs ( %s %s ) \n", kName, bits);
   Hdmi_Send(inst, HDMI_HKI_START, &bits, 1);
   return HWL_OK;
@@ -384,7 +384,8 @@ int HwlHdmi_Unmute(HWL_HANDLE handle, uint32_t outputs) {
 
 int HwlHdmi_SetPowerMode(HWL_HANDLE handle, uint32_t mode) {
   static const char kName[] = "HwlHdmi_SetPowerMode";
-  Hwl_DebugPrint(kHdmiPrintModule, 5, "%s: h=0x%08x, mode=%d\n", kName, Hdmi_HandleWord(handle), static_cast<int>(mode));
+  Hwl_DebugPrint(kHdmiPrintModule, 5, "%s: h=0x%08x, mode=%d\n", kName, Hdmi_HandleWord(handle),
+                 static_cast<int>(mode));
   const HdmiProcessInstance* inst = Hdmi_OpenInstance(handle);
   if (!inst) return HWL_ERROR_INVALID_HANDLE;
   if (mode > 1) return HWL_ERROR_BAD_PARAMETER;

@@ -131,13 +131,34 @@ uint8_t raw_length(uint32_t kind) {
 // The event bit and record of an info type; false for a type without one.
 bool event_of(HdmiContext* hc, uint32_t type, uint32_t* bit, void** record) {
   switch (type) {
-    case kInfoAudio: *bit = HWL_HDMI_INFO_FILTER_AUDIO_FORMAT_CHANGE; *record = &hc->audioInfo; return true;
-    case kInfoVideo: *bit = HWL_HDMI_INFO_FILTER_VIDEO_FORMAT_CHANGE; *record = &hc->videoInfo; return true;
-    case kInfoStatus: *bit = HWL_HDMI_INFO_STATUS_CHANGE; *record = &hc->statusInfo; return true;
-    case kInfoVideoTiming: *bit = HWL_HDMI_INFO_FILTER_VIDEO_TIMING; *record = &hc->videoInfo; return true;
-    case kInfoAux: *bit = HWL_HDMI_INFO_FILTER_AUX_INFO; *record = &hc->auxInfo; return true;
-    case kInfoRawPacket: *bit = HWL_HDMI_INFO_FILTER_RAW_PACKET; *record = &hc->rawPacket; return true;
-    case kInfoEvent: *bit = HWL_HDMI_INFO_EVENT; *record = nullptr; return true;
+    case kInfoAudio:
+      *bit = HWL_HDMI_INFO_FILTER_AUDIO_FORMAT_CHANGE;
+      *record = &hc->audioInfo;
+      return true;
+    case kInfoVideo:
+      *bit = HWL_HDMI_INFO_FILTER_VIDEO_FORMAT_CHANGE;
+      *record = &hc->videoInfo;
+      return true;
+    case kInfoStatus:
+      *bit = HWL_HDMI_INFO_STATUS_CHANGE;
+      *record = &hc->statusInfo;
+      return true;
+    case kInfoVideoTiming:
+      *bit = HWL_HDMI_INFO_FILTER_VIDEO_TIMING;
+      *record = &hc->videoInfo;
+      return true;
+    case kInfoAux:
+      *bit = HWL_HDMI_INFO_FILTER_AUX_INFO;
+      *record = &hc->auxInfo;
+      return true;
+    case kInfoRawPacket:
+      *bit = HWL_HDMI_INFO_FILTER_RAW_PACKET;
+      *record = &hc->rawPacket;
+      return true;
+    case kInfoEvent:
+      *bit = HWL_HDMI_INFO_EVENT;
+      *record = nullptr;
+      return true;
     default: return false;
   }
 }
@@ -214,7 +235,8 @@ int Hdmi_UpdateInfo(HWL_HANDLE handle, const uint32_t* message, uint32_t words) 
     case kInfoVideoTiming: {
       HdmiVideoInfo* v = &hc->videoInfo;
       store_video(v, m);
-      hc->validInfo |= type == kInfoVideo ? HWL_HDMI_INFO_FILTER_VIDEO_FORMAT_CHANGE : HWL_HDMI_INFO_FILTER_VIDEO_TIMING;
+      hc->validInfo |=
+          type == kInfoVideo ? HWL_HDMI_INFO_FILTER_VIDEO_FORMAT_CHANGE : HWL_HDMI_INFO_FILTER_VIDEO_TIMING;
       Hwl_DebugPrint(kHdmiPrintModule, 5, "Hdmi_UpdateInfo called with Video (%ldx%ld: active: %ldx%ld)\n",
                      static_cast<long>(v->hCount), static_cast<long>(v->vCount), static_cast<long>(v->hCountActive),
                      static_cast<long>(v->vCountActive));
@@ -326,8 +348,8 @@ int HwlHdmi_InfoGet(HWL_HANDLE handle, uint32_t kind, void** record) {
     Hwl_DebugPrint(kHdmiPrintModule, 3, "Sending Request for type %x\n", type);
     uint32_t reply[kHdmiInfoReplyWords] = {};
     uint32_t received = 0;
-    int r = Hdmi_SendReceive(inst, HDMI_HKI_INFO_RQST, &type, 1, reply, kHdmiInfoReplyWords, kHdmiInfoTimeoutMs,
-                             &received);
+    int r =
+        Hdmi_SendReceive(inst, HDMI_HKI_INFO_RQST, &type, 1, reply, kHdmiInfoReplyWords, kHdmiInfoTimeoutMs, &received);
     if (r != HWL_OK) {
       Hwl_DebugPrint(kHdmiPrintModule, 3, "HwlHdmi_InfoGet: failed (hki sendReceive failure) %x\n", r);
       return r;

@@ -20,9 +20,10 @@ using hdmitest::HdmiBoard;
 using Words = std::vector<uint32_t>;
 
 // An 18-word video message of type 1 or 4.
-Words video(uint32_t type, uint32_t colorimetry, uint32_t depth, uint32_t stream, uint32_t aspect, uint32_t active_aspect,
-            uint32_t bar) {
-  return {type, 1, 0, 1, colorimetry, depth, stream, 2200, 1125, 1920, 1080, 148500, aspect, active_aspect, bar, 2, 3, 1};
+Words video(uint32_t type, uint32_t colorimetry, uint32_t depth, uint32_t stream, uint32_t aspect,
+            uint32_t active_aspect, uint32_t bar) {
+  return {type, 1,    0,      1,      colorimetry,   depth, stream, 2200, 1125,
+          1920, 1080, 148500, aspect, active_aspect, bar,   2,      3,    1};
 }
 
 // An 11-word audio message.

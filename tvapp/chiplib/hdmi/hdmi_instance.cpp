@@ -105,8 +105,8 @@ void Hdmi_PowerBlock(const HdmiProcessInstance* instance, uint32_t down) {
 
 int HwlHdmi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists) {
   static const char kName[] = "HwlHdmi_Open";
-  Hwl_DebugPrint(kHdmiPrintModule, 5, "%s: pHwlHdmiHandle=%p, hwlProcessHandle=%p\n", kName,
-                 static_cast<void*>(handle), static_cast<void*>(context));
+  Hwl_DebugPrint(kHdmiPrintModule, 5, "%s: pHwlHdmiHandle=%p, hwlProcessHandle=%p\n", kName, static_cast<void*>(handle),
+                 static_cast<void*>(context));
   if (!handle || !exists) {
     Hwl_DebugPrint(kHdmiPrintModule, 3, "%s: NULL pointer\n", kName);
     return HWL_ERROR_NULL_POINTER;
@@ -127,8 +127,8 @@ int HwlHdmi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
   const uint32_t chip = context->frame->chip;
   OpenMutex open_mutex(chip);
   if (open_mutex.status() != 0) {
-    Hwl_DebugPrint(kHdmiPrintModule, 3, open_mutex.status() == 1 ? "%s: Mutex create failure\n" : "%s: Mutex lock failure\n",
-                   kName);
+    Hwl_DebugPrint(kHdmiPrintModule, 3,
+                   open_mutex.status() == 1 ? "%s: Mutex create failure\n" : "%s: Mutex lock failure\n", kName);
     return HWL_ERROR_CORE_DRIVER;
   }
   HdmiProcessContext* pd = Hdmi_ProcessData(context);

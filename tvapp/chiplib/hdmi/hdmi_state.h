@@ -37,7 +37,8 @@ enum HdmiHkiCommand : uint32_t {
 // instance in bits 19-20, the command in bits 5-15 and the payload length
 // in words in bits 0-4.
 constexpr uint32_t HdmiMessageWord(uint32_t instance, uint32_t command, uint32_t length) {
-  return (length ? 0x80000000u : 0u) | HWL_HDMI << 21 | (instance & 3u) << 19 | (command & 0x7FFu) << 5 | (length & 0x1Fu);
+  return (length ? 0x80000000u : 0u) | HWL_HDMI << 21 | (instance & 3u) << 19 | (command & 0x7FFu) << 5 |
+         (length & 0x1Fu);
 }
 constexpr uint32_t HdmiMessageCommand(uint32_t word) { return (word >> 5) & 0x7FFu; }
 static_assert(HdmiMessageWord(0, HDMI_HKI_INIT, 0) == 0x00800000u);
@@ -54,7 +55,7 @@ inline constexpr uint32_t kHdmiInfoTimeoutMs = 2000;
 inline constexpr uint32_t kHdmiInfoReplyWords = 18;
 inline constexpr uint32_t kHdmiNotifySlots = 9;
 inline constexpr uint32_t kHdmiComponentWord = HWL_HDMI << 16;  // the callbacks' component word
-inline constexpr uint32_t kHdmiPowerBlock = 0x8000000u;        // second power group
+inline constexpr uint32_t kHdmiPowerBlock = 0x8000000u;         // second power group
 inline constexpr uint32_t kHdmiPrintModule = HWL_HDMI;
 
 // Named mutexes: chip x 8 + component 4 in the low byte.
@@ -64,23 +65,23 @@ constexpr uint32_t HdmiOpenMutexKey(uint32_t chip) { return 0x73746500u + (chip 
 // ---- The shared record ----------------------------------------------------------------------------
 
 struct HdmiContext {
-  uint32_t name;             // never written: HWL_HDMI_NAME_0
-  uint32_t sharing_mode;     // of the first open: 0 shared, 1 exclusive
-  uint32_t instance;         // shifted into bits 19-20 of every message word
-  uint32_t open_count;       // opens of every process together
+  uint32_t name;          // never written: HWL_HDMI_NAME_0
+  uint32_t sharing_mode;  // of the first open: 0 shared, 1 exclusive
+  uint32_t instance;      // shifted into bits 19-20 of every message word
+  uint32_t open_count;    // opens of every process together
   HdmiVideoInfo videoInfo;
   HdmiAudioInfo audioInfo;
   HdmiAuxInfo auxInfo;
   HdmiStatusInfo statusInfo;
-  uint32_t validInfo;        // event bits of the records stored
+  uint32_t validInfo;  // event bits of the records stored
   HdmiRawPacket rawPacket;
   uint32_t started;
-  uint32_t audio_enabled;    // the last enable value of each output
+  uint32_t audio_enabled;  // the last enable value of each output
   uint32_t video_enabled;
   HWL_HANDLE audio_connection[kHdmiAudioSlots];  // stream interfaces
   HWL_HANDLE video_connection;                   // the video capture instance
-  uint32_t debug_mode;       // 0 none, 1 through S/PDIF, 2 through an I2S input
-  uint32_t powered;          // the HDMI block is powered
+  uint32_t debug_mode;                           // 0 none, 1 through S/PDIF, 2 through an I2S input
+  uint32_t powered;                              // the HDMI block is powered
 };
 static_assert(sizeof(HdmiContext) == kHwlFramexHdmiContextBytes);
 static_assert(offsetof(HdmiContext, videoInfo) == 16 && offsetof(HdmiContext, audioInfo) == 84);
@@ -97,18 +98,18 @@ inline HdmiContext* Hdmi_FrameContext(HWLFramex* frame) {
 
 // What a handle points at: one per process.
 struct HdmiProcessInstance {
-  uint32_t mutex;             // unnamed, of this process: the notification record and information exchange
-  uint32_t ref_count;         // opens of the handle in this process
-  uint32_t type_word;         // 0x04000000 while open
+  uint32_t mutex;      // unnamed, of this process: the notification record and information exchange
+  uint32_t ref_count;  // opens of the handle in this process
+  uint32_t type_word;  // 0x04000000 while open
   HdmiContext* shared;
   HwlProcessContext* context;
-  HwlNotifyRecord notify;     // one slot per event bit
+  HwlNotifyRecord notify;  // one slot per event bit
 };
 static_assert(offsetof(HdmiProcessInstance, type_word) == 8 && offsetof(HdmiProcessInstance, notify) == 20);
 
 struct HdmiProcessContext {
-  uint32_t open_count;        // opens in this process
-  uint32_t system_mutex;      // this process's handle of the chip-wide mutex
+  uint32_t open_count;    // opens in this process
+  uint32_t system_mutex;  // this process's handle of the chip-wide mutex
   HdmiProcessInstance instance;
 };
 static_assert(sizeof(HdmiProcessContext) <= kHwlHdmiProcessBytes);

@@ -56,11 +56,11 @@ struct HdmiVideoInfo {
   uint32_t vSyncPolarity;
   uint32_t hSyncPolarity;
   uint32_t interlace;
-  uint32_t colorimetry;        // 0 BT.601, 1 BT.709, 2..5 further codes
-  uint32_t colorDepth;         // 0 8, 1 10, 2 12, 3 16 bits per component
-  uint32_t stream;             // 0 RGB, 1 YCbCr 4:4:4, 2 YCbCr 4:2:2
-  uint32_t hCount;             // total pixels per line
-  uint32_t vCount;             // total lines per frame
+  uint32_t colorimetry;  // 0 BT.601, 1 BT.709, 2..5 further codes
+  uint32_t colorDepth;   // 0 8, 1 10, 2 12, 3 16 bits per component
+  uint32_t stream;       // 0 RGB, 1 YCbCr 4:4:4, 2 YCbCr 4:2:2
+  uint32_t hCount;       // total pixels per line
+  uint32_t vCount;       // total lines per frame
   uint32_t hCountActive;
   uint32_t vCountActive;
   uint32_t pixelRate;

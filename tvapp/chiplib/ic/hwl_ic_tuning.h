@@ -53,7 +53,7 @@ struct HWL_IC_CM_SET_COLOR {
   uint32_t eRotateCriteria;
   uint32_t dwRotateLtStretch;
   uint32_t dwRotateGtStretch;
-  uint32_t bWinControl;    // 0: the window fields are not given
+  uint32_t bWinControl;  // 0: the window fields are not given
   int32_t iColorAngle;
   uint32_t dwColorRange;
   uint32_t dwLimitsControl;
@@ -90,32 +90,32 @@ int DbgIc_CmGet(HWL_HANDLE handle, HWL_IC_CM_SET_COLOR* record);
 // as they are.
 struct HWL_IC_DC_DYNAMIC_CONTRAST {
   int32_t eDynamicContrastControl;
-  uint32_t dwAnalysisOptionA;          // 0x1
-  uint32_t dwAnalysisOptionB;          // 0x2
-  uint16_t wHistogramSetup[4];         // 0x4, the first in the low half of the first word
+  uint32_t dwAnalysisOptionA;   // 0x1
+  uint32_t dwAnalysisOptionB;   // 0x2
+  uint16_t wHistogramSetup[4];  // 0x4, the first in the low half of the first word
   uint32_t dwSpare;
-  uint32_t dwHistogramTimeConstant;    // 0x8, below 256
-  uint32_t dwLowPerc;                  // 0x10, 0 to 100
-  uint32_t dwHighPerc;                 // 0x20, 0 to 100
-  uint32_t dwLowBinMax;                // 0x40, below 1024
-  uint32_t dwHighBinMax;               // 0x80, below 1024
-  uint32_t dwPeakBlkLimit;             // 0x100, below 256
-  uint32_t dwPeakWhtLimit;             // 0x200, 768 to 1023
-  uint32_t dwBlackCompression;         // 0x400, 0 to 450
-  uint32_t dwWhiteCompression;         // 0x800, 0 to 450
-  uint32_t dwChromaGain;               // 0x1000, 1024 to 4096
-  uint32_t dwHistoFilterMode;          // 0x2000, 0 to 2
-  uint32_t dwAnalysisOptionC;          // 0x20000
-  uint32_t dwChromaLUTMode;            // 0x4000, 0 to 2
-  uint32_t dwChromaLut[16];            // 0x4000
-  uint32_t dwAnalysisOptionD;          // 0x8000
-  uint32_t dwAnalysisOptionE;          // 0x10000
-  uint32_t dwAnalysisOptionF;          // 0x8000
-  uint32_t dwAnalysisOptionG;          // 0x8000
-  uint32_t dwAnalysisWords[8];         // 0x10000
-  uint32_t dwAnalysisOptionH;          // 0x40000
-  uint32_t dwCustom[11];               // Custom1 to Custom11
-  uint32_t dwAnalysisOptionI;          // 0x4000000
+  uint32_t dwHistogramTimeConstant;  // 0x8, below 256
+  uint32_t dwLowPerc;                // 0x10, 0 to 100
+  uint32_t dwHighPerc;               // 0x20, 0 to 100
+  uint32_t dwLowBinMax;              // 0x40, below 1024
+  uint32_t dwHighBinMax;             // 0x80, below 1024
+  uint32_t dwPeakBlkLimit;           // 0x100, below 256
+  uint32_t dwPeakWhtLimit;           // 0x200, 768 to 1023
+  uint32_t dwBlackCompression;       // 0x400, 0 to 450
+  uint32_t dwWhiteCompression;       // 0x800, 0 to 450
+  uint32_t dwChromaGain;             // 0x1000, 1024 to 4096
+  uint32_t dwHistoFilterMode;        // 0x2000, 0 to 2
+  uint32_t dwAnalysisOptionC;        // 0x20000
+  uint32_t dwChromaLUTMode;          // 0x4000, 0 to 2
+  uint32_t dwChromaLut[16];          // 0x4000
+  uint32_t dwAnalysisOptionD;        // 0x8000
+  uint32_t dwAnalysisOptionE;        // 0x10000
+  uint32_t dwAnalysisOptionF;        // 0x8000
+  uint32_t dwAnalysisOptionG;        // 0x8000
+  uint32_t dwAnalysisWords[8];       // 0x10000
+  uint32_t dwAnalysisOptionH;        // 0x40000
+  uint32_t dwCustom[11];             // Custom1 to Custom11
+  uint32_t dwAnalysisOptionI;        // 0x4000000
 };
 static_assert(sizeof(HWL_IC_DC_DYNAMIC_CONTRAST) == 60 * 4);
 static_assert(offsetof(HWL_IC_DC_DYNAMIC_CONTRAST, wHistogramSetup) == 3 * 4);
@@ -199,8 +199,7 @@ int DbgIc_DcGetYCurve(HWL_HANDLE handle, HWL_IC_DC_Y_CURVE* curve);
 int DbgIc_DcEnableUserCurve(HWL_HANDLE handle, uint32_t enable);
 int DbgIc_DcIsUserCurveEnabled(HWL_HANDLE handle, uint32_t* enabled);
 // A bypass converter table as the computation layer makes it.
-int DbgIc_PcComputeColCon(HWL_HANDLE handle, uint32_t table, uint32_t format, IcPcParams* params,
-                          IcColConTable* out);
+int DbgIc_PcComputeColCon(HWL_HANDLE handle, uint32_t table, uint32_t format, IcPcParams* params, IcColConTable* out);
 // The register-table apply with its four words as given.
 int DbgIc_PcApplyRegTable(HWL_HANDLE handle, const uint32_t words[4]);
 

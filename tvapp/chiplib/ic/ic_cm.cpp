@@ -33,7 +33,9 @@ constexpr Register pair(uint32_t offset, uint8_t word, bool blue = false) {
 constexpr Register slopes(uint32_t offset, uint8_t word, bool blue = false) {
   return {offset, blue, 2, {{word, 0, 16}, {static_cast<uint8_t>(word + 1), 16, 16}}};
 }
-constexpr Register single(uint32_t offset, uint8_t word, uint8_t width) { return {offset, false, 1, {{word, 0, width}}}; }
+constexpr Register single(uint32_t offset, uint8_t word, uint8_t width) {
+  return {offset, false, 1, {{word, 0, width}}};
+}
 
 using RegisterMap = std::array<Register, kIccmLoadedRegs>;
 

@@ -54,9 +54,9 @@ int module_failed(const char* line, int r) {
 
 struct LimitGroup {
   uint32_t bit;
-  const char* group;           // as the refusal names it
-  const char* blue_refusal;    // the group is refused on the blue stretch
-  HWL_IC_CM_LIMITS HWL_IC_CM_SET_COLOR::*field;
+  const char* group;         // as the refusal names it
+  const char* blue_refusal;  // the group is refused on the blue stretch
+  HWL_IC_CM_LIMITS HWL_IC_CM_SET_COLOR::* field;
 };
 constexpr LimitGroup kGroups[] = {
     {kIcCmLumaLimits, "luma", nullptr, &HWL_IC_CM_SET_COLOR::stLumaLimits},
@@ -105,8 +105,10 @@ int validate_set(const HWL_IC_CM_SET_COLOR& s) {
     if (blue) return refuse("HwlIc_CmSet: Rotation not allowed on blue stretch, eColorControl value is INVALID.\n");
   }
   if (s.bWinControl == 0) return HWL_OK;
-  if (!angle_ok(s.iColorAngle)) return refuse("HwlIc_CmSet: Color angle out of bounds, iColorAngle value is INVALID.\n");
-  if (s.dwColorRange > 450000) return refuse("HwlIc_CmSet: Color range out of bounds, dwColorRange value is INVALID.\n");
+  if (!angle_ok(s.iColorAngle))
+    return refuse("HwlIc_CmSet: Color angle out of bounds, iColorAngle value is INVALID.\n");
+  if (s.dwColorRange > 450000)
+    return refuse("HwlIc_CmSet: Color range out of bounds, dwColorRange value is INVALID.\n");
   for (const LimitGroup& g : kGroups) {
     if (!(s.dwLimitsControl & g.bit)) continue;
     if (blue && g.blue_refusal) return refuse(g.blue_refusal);
@@ -114,8 +116,10 @@ int validate_set(const HWL_IC_CM_SET_COLOR& s) {
     const struct {
       uint32_t value;
       const char* name;
-    } limits[] = {{l.dwLow1Limit, "dwLow1Limit"}, {l.dwLow2Limit, "dwLow2Limit"},
-                  {l.dwHigh1Limit, "dwHigh1Limit"}, {l.dwHigh2Limit, "dwHigh2Limit"}};
+    } limits[] = {{l.dwLow1Limit, "dwLow1Limit"},
+                  {l.dwLow2Limit, "dwLow2Limit"},
+                  {l.dwHigh1Limit, "dwHigh1Limit"},
+                  {l.dwHigh2Limit, "dwHigh2Limit"}};
     for (const auto& x : limits) {
       if (x.value >= 1024) {
         Hwl_DebugPrint(kModule, kFailure, "HwlIc_CmSet: %s %s threshold value is INVALID.\n", x.name, g.group);
@@ -128,7 +132,9 @@ int validate_set(const HWL_IC_CM_SET_COLOR& s) {
 
 // ---- Record and controls -----------------------------------------------------------------------------
 
-IccmLimits to_module(const HWL_IC_CM_LIMITS& l) { return {l.dwLow1Limit, l.dwLow2Limit, l.dwHigh1Limit, l.dwHigh2Limit}; }
+IccmLimits to_module(const HWL_IC_CM_LIMITS& l) {
+  return {l.dwLow1Limit, l.dwLow2Limit, l.dwHigh1Limit, l.dwHigh2Limit};
+}
 HWL_IC_CM_LIMITS to_record(const IccmLimits& l) { return {l.Low1, l.Low2, l.High1, l.High2}; }
 
 int cm_set(const Entry& e, uint32_t apply, const HWL_IC_CM_SET_COLOR& s) {

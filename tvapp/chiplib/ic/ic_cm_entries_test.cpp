@@ -101,19 +101,15 @@ TEST_F(IcColourManagement, OnlyTheCapableInstanceWithAScalerReachesTheModule) {
     const char* entry;
     int result;
   } cases[] = {
-      {"HwlIc_CmEnable", HwlIc_CmEnable(ic_, 1)},
-      {"HwlIc_CmIsEnabled", HwlIc_CmIsEnabled(ic_, &on)},
-      {"HwlIc_CmSet", HwlIc_CmSet(ic_, 1, &set)},
-      {"HwlIc_CmGet", HwlIc_CmGet(ic_, &got)},
-      {"HwlIc_CmApplyNew", HwlIc_CmApplyNew(ic_)},
-      {"HwlIc_CmApplyDefault", HwlIc_CmApplyDefault(ic_)},
-      {"DbgIc_CmShow", DbgIc_CmShow(ic_, 4, 1, 0)},
-      {"DbgIc_CmGet", DbgIc_CmGet(ic_, &got)},
+      {"HwlIc_CmEnable", HwlIc_CmEnable(ic_, 1)},   {"HwlIc_CmIsEnabled", HwlIc_CmIsEnabled(ic_, &on)},
+      {"HwlIc_CmSet", HwlIc_CmSet(ic_, 1, &set)},   {"HwlIc_CmGet", HwlIc_CmGet(ic_, &got)},
+      {"HwlIc_CmApplyNew", HwlIc_CmApplyNew(ic_)},  {"HwlIc_CmApplyDefault", HwlIc_CmApplyDefault(ic_)},
+      {"DbgIc_CmShow", DbgIc_CmShow(ic_, 4, 1, 0)}, {"DbgIc_CmGet", DbgIc_CmGet(ic_, &got)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.result, HWL_ERROR_NOT_SUPPORTED) << c.entry;
-    EXPECT_TRUE(console_.contains(std::string(c.entry) +
-                                  ": This IC instance is not DNC3 capable, request is INVALID.\n"))
+    EXPECT_TRUE(
+        console_.contains(std::string(c.entry) + ": This IC instance is not DNC3 capable, request is INVALID.\n"))
         << c.entry;
   }
   EXPECT_EQ(std::memcmp(&before, &module(), sizeof before), 0) << "the module's controls are untouched";
@@ -183,8 +179,8 @@ TEST_F(IcColourManagement, SetValidation) {
        "HwlIc_CmSet: Boost not allowed on blue stretch, eColorControl value is INVALID.\n"},
       {[](HWL_IC_CM_SET_COLOR& s) { s.eColorType = 4, s.eColorControl = 4; }, 7,
        "HwlIc_CmSet: Rotation not allowed on blue stretch, eColorControl value is INVALID.\n"},
-      {[](HWL_IC_CM_SET_COLOR& s) { s.eColorType = 4, s.eColorControl = 2, s.pstRotateGtLimits.dwLow1Limit = 4000; },
-       7, "HwlIc_CmSet: LT limits not allowed on blue stretch, pstRotateLtLimits value is INVALID.\n"},
+      {[](HWL_IC_CM_SET_COLOR& s) { s.eColorType = 4, s.eColorControl = 2, s.pstRotateGtLimits.dwLow1Limit = 4000; }, 7,
+       "HwlIc_CmSet: LT limits not allowed on blue stretch, pstRotateLtLimits value is INVALID.\n"},
       {[](HWL_IC_CM_SET_COLOR& s) { s.eColorType = 4, s.eColorControl = 2, s.dwLimitsControl = 0x10; }, 7,
        "HwlIc_CmSet: Mirror angle limits not allowed on blue stretch, pstMirrorAngleLimits value is INVALID.\n"},
       {[](HWL_IC_CM_SET_COLOR& s) { s.eColorType = 4, s.eColorControl = 2, s.dwLimitsControl = 0x9; }, 0, nullptr},

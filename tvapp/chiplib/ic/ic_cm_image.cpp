@@ -42,9 +42,8 @@ struct RegionDefaults {
 
 // Every enable, ShowDetectedArea and Low1 is 0 except the first luma Low1.
 constexpr RegionDefaults bar_win(uint32_t boost, int32_t add_angle, uint32_t add_gain, uint32_t gt_gain,
-                                 uint32_t lt_gain, int32_t show_angle, int32_t angle, uint32_t range,
-                                 IccmLimits luma, IccmLimits magnitude, IccmLimits mirror, IccmLimits gt,
-                                 IccmLimits lt) {
+                                 uint32_t lt_gain, int32_t show_angle, int32_t angle, uint32_t range, IccmLimits luma,
+                                 IccmLimits magnitude, IccmLimits mirror, IccmLimits gt, IccmLimits lt) {
   return {{0, boost, 0, add_angle, add_gain, 0, gt_gain, lt_gain, 0, show_angle},
           {angle, range, luma, magnitude, mirror, gt, lt}};
 }

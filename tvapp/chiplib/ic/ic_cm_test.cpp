@@ -30,9 +30,9 @@ TEST(IccmImage, SlopeCodes) {
   struct Case {
     uint32_t high, low, slope;
   } cases[] = {
-      {300, 0, 218},     {512, 0, 128},   {1023, 512, 128}, {150, 50, 655}, {710, 600, 596},
-      {5, 5, 0xFFFF},    {0, 0, 0xFFFF},  {101, 100, 65536},  // one code apart: the low 16 bits are 0
-      {100, 101, 0},                                          // the wrong way round
+      {300, 0, 218},   {512, 0, 128},  {1023, 512, 128}, {150, 50, 655},
+      {710, 600, 596}, {5, 5, 0xFFFF}, {0, 0, 0xFFFF},   {101, 100, 65536},  // one code apart: the low 16 bits are 0
+      {100, 101, 0},                                                         // the wrong way round
       {1023, 0, 64},
   };
   for (const Case& c : cases) EXPECT_EQ(HfwIccm_Slope(c.high, c.low), c.slope) << c.high << " " << c.low;
@@ -40,6 +40,7 @@ TEST(IccmImage, SlopeCodes) {
 
 TEST(IccmImage, DefaultsOfRegionThree) {
   const IccmState s = defaults();
+  // clang-format off
   const std::array<uint32_t, 42> expected = {
       0,    0,    0,    0,                       // controls
       9497, 2344, 118,                           // angle, range, inverse range
@@ -51,6 +52,7 @@ TEST(IccmImage, DefaultsOfRegionThree) {
       0,    0,    0,    1023, 0xFFFF, 64,        // mirror angle
       0,    150,  300,  550, 437, 262,           // luma
   };
+  // clang-format on
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(s.regionImage[3].word[i], expected[i]) << "word " << i;
   // Every default display hue lies opposite its region's centre hue.
   for (uint32_t k = 0; k < kIccmRegions; ++k) {
@@ -64,8 +66,8 @@ TEST(IccmImage, DefaultsOfRegionThree) {
 
 TEST(IccmImage, DefaultsOfTheBlueStretch) {
   const IccmState s = defaults();
-  const std::array<uint32_t, 16> expected = {32, 1015, 0, 0, 512, 764, 1000, 1023, 260, 2849,
-                                             0,  0,    0, 100, 0xFFFF, 655};
+  const std::array<uint32_t, 16> expected = {32,  1015, 0, 0, 512, 764, 1000,   1023,
+                                             260, 2849, 0, 0, 0,   100, 0xFFFF, 655};
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(s.blueStretchImage.word[i], expected[i]) << "word " << i;
 }
 
@@ -186,7 +188,7 @@ uint32_t kept_bits(uint32_t reg) {
     case 0x2C:
     case 0x3C:
     case 0x48:
-    case 0x54: return 0;  // slopes
+    case 0x54: return 0;          // slopes
     default: return 0xFC00FC00u;  // a pair of ten-bit fields
   }
 }
@@ -217,10 +219,12 @@ TEST_F(Iccm, ResetsAndApplyLoadEveryRegisterOnceInAscendingOrder) {
   const std::array<uint32_t, 7> blue = {0xCFF7FC20, 0xFEFCFE00, 0xFFFFFFE8, 0x0B210104,
                                         0xFC00FC00, 0xFC64FC00, 0x028FFFFF};
   for (size_t i = 0; i < blue.size(); ++i) EXPECT_EQ(with_ones[i], blue[i]) << "blue stretch register " << i;
+  // clang-format off
   const std::array<uint32_t, 22> region3 = {
       0xFFFF8888, 0xE928A519, 0xFFFFF076, 0xFC00FC2C, 0xFFFFFC0A, 0xFD2CFC00, 0xFE58FD2C, 0x00DA00DA,
       0xFFFFFF09, 0xFE00FC00, 0xFFFFFE00, 0x00800080, 0xFFFFFF1F, 0xFC96FC32, 0xFEC6FE58, 0x0254028F,
       0xFC00FC00, 0xFFFFFC00, 0x0040FFFF, 0xFC96FC00, 0xFE26FD2C, 0x010601B5};
+  // clang-format on
   for (size_t i = 0; i < region3.size(); ++i)
     EXPECT_EQ(with_ones[7 + 3 * 22 + i], region3[i]) << "region 3 register " << i;
 
@@ -311,6 +315,7 @@ TEST_F(Iccm, ChecksRunInTheOrderContextInstanceRegionPointer) {
     bool window;  // takes a window control, else a bar control
     int (*call)(const HwlChipInfo*, uint32_t instance, uint32_t region, void* data);
   };
+  // clang-format off
   const Case calls[] = {
       {"GetBarCntl", false, [](const HwlChipInfo* c, uint32_t i, uint32_t r, void* d) {
          return HfwIccm_GetBarCntl(c, i, r, static_cast<IccmBarCntl*>(d));
@@ -325,6 +330,7 @@ TEST_F(Iccm, ChecksRunInTheOrderContextInstanceRegionPointer) {
          return HfwIccm_SetWinCntl(c, i, r, static_cast<IccmWinCntl*>(d));
        }},
   };
+  // clang-format on
   for (const Case& c : calls) {
     void* data = c.window ? static_cast<void*>(&win) : static_cast<void*>(&bar);
     EXPECT_EQ(c.call(nullptr, 1, 4, nullptr), HFW_ICCM_NULL_POINTER) << c.what;

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int32_t kCoefMin = -2048, kCoefMax = 2047;     // 12 bits, 9 of them fraction
-constexpr int32_t kOffsetMin = -8192, kOffsetMax = 8191; // 14 bits, 1/8 of a code
+constexpr int32_t kCoefMin = -2048, kCoefMax = 2047;      // 12 bits, 9 of them fraction
+constexpr int32_t kOffsetMin = -8192, kOffsetMax = 8191;  // 14 bits, 1/8 of a code
 constexpr int32_t kLimitMin = -1024, kLimitMax = 1023;
 
 // Sign extension of the low `bits` bits.
@@ -23,14 +23,13 @@ constexpr int limit_word(int k) { return 11 - k; }
 
 }  // namespace
 
-void HfwIcpc_PackColCon(const IcMatrix4* m, const float input_offset[3], const float limits[3][2],
-                        IcColConTable* out) {
+void HfwIcpc_PackColCon(const IcMatrix4* m, const float input_offset[3], const float limits[3][2], IcColConTable* out) {
   IcColConTable t = {};
   for (int k = 0; k < 3; ++k) {
     uint32_t c[3];
     for (int j = 0; j < 3; ++j) {
-      c[j] = static_cast<uint32_t>(IcRoundToRange(static_cast<double>(m->m[k][j]) * 512.0, kCoefMin, kCoefMax)) &
-             0xFFFu;
+      c[j] =
+          static_cast<uint32_t>(IcRoundToRange(static_cast<double>(m->m[k][j]) * 512.0, kCoefMin, kCoefMax)) & 0xFFFu;
     }
     const float offset_codes = m->m[k][3] * 4.0f;  // 10-bit codes, single precision
     const uint32_t o =
@@ -51,8 +50,7 @@ void HfwIcpc_PackColCon(const IcMatrix4* m, const float input_offset[3], const f
   *out = t;
 }
 
-int HfwIcpc_ConvertColour(const HwlChipInfo* context, const int16_t in[3], int16_t out[3],
-                          const IcColConTable* table) {
+int HfwIcpc_ConvertColour(const HwlChipInfo* context, const int16_t in[3], int16_t out[3], const IcColConTable* table) {
   if (!context || !in || !out || !table) return HFW_ICPC_NULL_POINTER;
   const uint32_t* w = table->word;
   int32_t p[3];

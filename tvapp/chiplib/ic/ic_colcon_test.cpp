@@ -44,9 +44,7 @@ IcColConTable studio_identity() {
 constexpr Words kStudioIdentityWords = {0x00000200, 0x02000000, 0x02000000, 0x10000000, 0x00000000, 0x10000200,
                                         0x000007C0, 0x00000600, 0x00000600, 0x000403FB, 0x000403FB, 0x000403FB};
 
-TEST(IcColCon, IdentityPacksToItsRegisterWords) {
-  EXPECT_EQ(words(studio_identity()), kStudioIdentityWords);
-}
+TEST(IcColCon, IdentityPacksToItsRegisterWords) { EXPECT_EQ(words(studio_identity()), kStudioIdentityWords); }
 
 TEST(IcColCon, CoefficientsOffsetsAndLimitsSaturate) {
   const float inf = std::numeric_limits<float>::infinity();
@@ -54,9 +52,9 @@ TEST(IcColCon, CoefficientsOffsetsAndLimitsSaturate) {
     float coefficient;
     uint32_t field;
   } cases[] = {
-      {4.0f, 0x7FF},  {4.5f, 0x7FF},   {inf, 0x7FF},      {3.998f, 0x7FF},  // 2046.976 rounds to 2047
-      {-4.0f, 0x800}, {-9.0f, 0x800},  {-inf, 0x800},     {-3.999f, 0x801},
-      {0.5f, 0x100},  {-0.5f, 0xF00},  {1.0f / 1024, 0x001}, {-1.0f / 1024, 0x000},  // floor(x + 0.5)
+      {4.0f, 0x7FF},  {4.5f, 0x7FF},  {inf, 0x7FF},         {3.998f, 0x7FF},  // 2046.976 rounds to 2047
+      {-4.0f, 0x800}, {-9.0f, 0x800}, {-inf, 0x800},        {-3.999f, 0x801},
+      {0.5f, 0x100},  {-0.5f, 0xF00}, {1.0f / 1024, 0x001}, {-1.0f / 1024, 0x000},  // floor(x + 0.5)
   };
   for (const Case& c : cases) {
     const float offset[3] = {};
@@ -92,11 +90,9 @@ TEST(IcColCon, ConvertingThroughTheIdentityKeepsTheColourWithinTheLimits) {
   struct Case {
     std::array<int16_t, 3> in, out;
   } cases[] = {
-      {{64, 512, 512}, {64, 512, 512}},
-      {{940, 960, 64}, {940, 960, 64}},
-      {{0, 512, 512}, {4, 512, 512}},        // below the lower limit: the lower limit
-      {{-300, 2, 3}, {4, 4, 4}},
-      {{1023, 1020, 2000}, {1019, 1019, 1019}},  // above the upper limit
+      {{64, 512, 512}, {64, 512, 512}}, {{940, 960, 64}, {940, 960, 64}},
+      {{0, 512, 512}, {4, 512, 512}},  // below the lower limit: the lower limit
+      {{-300, 2, 3}, {4, 4, 4}},        {{1023, 1020, 2000}, {1019, 1019, 1019}},  // above the upper limit
   };
   for (const Case& c : cases) {
     std::array<int16_t, 3> out = {};
@@ -128,8 +124,8 @@ TEST(IcColCon, MuteTableTurnsEveryInputIntoItsColourWithinTheCopiedLimits) {
   const int16_t colour[3] = {100, 200, 300};
   IcColConTable mute;
   ASSERT_EQ(HfwIcpc_GetMuteColCon(&kContext, colour, &reference, &mute), HFW_ICPC_OK);
-  EXPECT_EQ(words(mute), (Words{0, 100u << 19, 0, 200u << 19, 0, 300u << 19, 0, 0, 0, 0x000403FB, 0x000403FB,
-                                0x000403FB}));
+  EXPECT_EQ(words(mute),
+            (Words{0, 100u << 19, 0, 200u << 19, 0, 300u << 19, 0, 0, 0, 0x000403FB, 0x000403FB, 0x000403FB}));
   const int16_t inputs[][3] = {{0, 0, 0}, {64, 512, 512}, {1023, 1023, 1023}, {-1024, 500, 7}, {32767, -32768, 1}};
   for (const auto& in : inputs) {
     int16_t out[3];

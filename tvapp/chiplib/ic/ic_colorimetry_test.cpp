@@ -104,7 +104,8 @@ TEST(IcColorimetry, XyzToDisplayRgbMatchesTheInverseOfTheNormalisedPrimaryMatrix
   // The published BT.709 rows.
   IcMatrix4 m = {};
   ASSERT_EQ(HfwIcpc_XyzToDisplayRgb(kDisplays[0].chromaticity, &m), HFW_ICPC_OK);
-  const double bt709[3][3] = {{-0.96924, 1.87597, 0.04156}, {0.05563, -0.20398, 1.05697}, {3.24097, -1.53738, -0.49861}};
+  const double bt709[3][3] = {
+      {-0.96924, 1.87597, 0.04156}, {0.05563, -0.20398, 1.05697}, {3.24097, -1.53738, -0.49861}};
   expect_rows(m, bt709, 1e-4, "BT.709");
 }
 
@@ -181,8 +182,10 @@ TEST(IcColorimetry, BradfordAdaptsD65ToTheDisplayWhite) {
   HfwIcpc_DisplayWhite(0.2831f, 0.2971f, white);
   IcMatrix4 m = filled(3.0f);
   ASSERT_EQ(HfwIcpc_Bradford(white[0], white[1], white[2], &m), HFW_ICPC_OK);
+  // clang-format off
   const double rows[3][3] = {
       {0.95594, -0.01979, 0.05885}, {-0.02378, 1.00143, 0.01944}, {0.01165, -0.01952, 1.30521}};
+  // clang-format on
   expect_rows(m, rows, 1e-5, "published rows");
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(m.m[i][3], 0.0f);

@@ -691,11 +691,13 @@ int HwlIc_PcRegTable(HWL_HANDLE handle, uint32_t request, uint32_t source_format
   if (request < 1 || request > 7) {
     return refuse("HwlIc_PcRegTable: Debug request eDbgReq is INVALID.\n", HWL_ERROR_BAD_PARAMETER);
   }
-  if (source_format > 6) return refuse("HwlIc_PcRegTable: Source format eSrcFormat is INVALID.\n", HWL_ERROR_BAD_PARAMETER);
+  if (source_format > 6)
+    return refuse("HwlIc_PcRegTable: Source format eSrcFormat is INVALID.\n", HWL_ERROR_BAD_PARAMETER);
   if (destination_format > 3) {
     return refuse("HwlIc_PcRegTable: Destination format eDstFormat is INVALID.\n", HWL_ERROR_BAD_PARAMETER);
   }
-  if (request <= 6 && !reg_table) return refuse("HwlIc_PcRegTable: Pointer pstRegTable is NULL.\n", HWL_ERROR_NULL_POINTER);
+  if (request <= 6 && !reg_table)
+    return refuse("HwlIc_PcRegTable: Pointer pstRegTable is NULL.\n", HWL_ERROR_NULL_POINTER);
   if (request == 7 && !values) {
     return refuse("HwlIc_PcRegTable: Pointer pstColorValues is NULL.\n", HWL_ERROR_NULL_POINTER);
   }
@@ -787,14 +789,12 @@ int DbgIc_DcIsUserCurveEnabled(HWL_HANDLE handle, uint32_t* enabled) {
              [&] { return Ic_DcIsUserCurveEnabledDbg(e.context, e.in, enabled); });
 }
 
-int DbgIc_PcComputeColCon(HWL_HANDLE handle, uint32_t table, uint32_t format, IcPcParams* params,
-                          IcColConTable* out) {
+int DbgIc_PcComputeColCon(HWL_HANDLE handle, uint32_t table, uint32_t format, IcPcParams* params, IcColConTable* out) {
   Entry e;
   const int r = enter(handle, "DbgIc_PcComputeColCon", &e);
   if (r != HWL_OK) return r;
-  return run(e, "DbgIc_PcComputeColCon: PC converter computation FAILURE.\n", [&] {
-    return HfwIcpc_GetColConValuesFixed(&e.context->chip_info, table, format, params, out);
-  });
+  return run(e, "DbgIc_PcComputeColCon: PC converter computation FAILURE.\n",
+             [&] { return HfwIcpc_GetColConValuesFixed(&e.context->chip_info, table, format, params, out); });
 }
 
 int DbgIc_PcApplyRegTable(HWL_HANDLE handle, const uint32_t words[4]) {

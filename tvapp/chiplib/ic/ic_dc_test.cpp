@@ -48,15 +48,20 @@ TEST_F(IcDynamicContrast, SetValidationAndTheHistogramSetupAlone) {
     int result;
     const char* field;  // named in the refusal
   } cases[] = {
-      {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x200, d.dwPeakWhtLimit = 767; }, 7, "PeakWhtLimit"},
+      {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x200, d.dwPeakWhtLimit = 767; }, 7,
+       "PeakWhtLimit"},
       {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x200, d.dwPeakWhtLimit = 768; }, 0, nullptr},
       {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x200, d.dwPeakWhtLimit = 1023; }, 0, nullptr},
-      {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x200, d.dwPeakWhtLimit = 1024; }, 7, "PeakWhtLimit"},
-      {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x1000, d.dwChromaGain = 1023; }, 7, "ChromaGain"},
+      {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x200, d.dwPeakWhtLimit = 1024; }, 7,
+       "PeakWhtLimit"},
+      {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x1000, d.dwChromaGain = 1023; }, 7,
+       "ChromaGain"},
       {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x1000, d.dwChromaGain = 4096; }, 0, nullptr},
-      {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x1000, d.dwChromaGain = 4097; }, 7, "ChromaGain"},
+      {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x1000, d.dwChromaGain = 4097; }, 7,
+       "ChromaGain"},
       {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x80000, d.dwCustom[0] = 204800; }, 0, nullptr},
-      {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x80000, d.dwCustom[0] = 204801; }, 7, "Custom1"},
+      {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x80000, d.dwCustom[0] = 204801; }, 7,
+       "Custom1"},
       {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x200000, d.dwCustom[2] = 511; }, 7, "Custom3"},
       {[](HWL_IC_DC_DYNAMIC_CONTRAST& d) { d.eDynamicContrastControl = 0x8, d.dwHistogramTimeConstant = 256; }, 7,
        "dwHistogramTimeConstant"},
@@ -73,8 +78,8 @@ TEST_F(IcDynamicContrast, SetValidationAndTheHistogramSetupAlone) {
     console_.clear();
     EXPECT_EQ(HwlIc_DcSetDynamicContrast(ic_, &d), cases[i].result) << "case " << i << "\n" << console_.text();
     if (cases[i].field) {
-      EXPECT_TRUE(console_.contains(std::string("HwlIc_DcSetDynamicContrast: ") + cases[i].field +
-                                    " value is INVALID.\n"))
+      EXPECT_TRUE(
+          console_.contains(std::string("HwlIc_DcSetDynamicContrast: ") + cases[i].field + " value is INVALID.\n"))
           << "case " << i;
       EXPECT_TRUE(ictest::messages().empty()) << "nothing is sent, case " << i;
     } else {
@@ -182,8 +187,10 @@ TEST_F(IcDynamicContrast, StaticContrast) {
     uint32_t gamma;
     int32_t s1;
     const char* field;
-  } refusals[] = {{0, 0, 0, "eStaticContrastControl"}, {256, 0, 0, "eStaticContrastControl"},
-                  {0x2, 4, 0, "eGammaDither"},         {0x80, 0, 128, "iS1CurveGain"}};
+  } refusals[] = {{0, 0, 0, "eStaticContrastControl"},
+                  {256, 0, 0, "eStaticContrastControl"},
+                  {0x2, 4, 0, "eGammaDither"},
+                  {0x80, 0, 128, "iS1CurveGain"}};
   for (const auto& c : refusals) {
     HWL_IC_DC_STATIC_CONTRAST r{};
     r.eStaticContrastControl = c.control;
@@ -351,8 +358,8 @@ TEST_F(IcDynamicContrast, AnInstanceThatIsNotCapableAndTheRegisterTableEntry) {
   };
   for (const auto& e : cases) {
     EXPECT_EQ(e.result, HWL_ERROR_NOT_SUPPORTED) << e.entry;
-    EXPECT_TRUE(console_.contains(std::string(e.entry) +
-                                  ": This IC instance is not DNC3 capable, request is INVALID.\n"))
+    EXPECT_TRUE(
+        console_.contains(std::string(e.entry) + ": This IC instance is not DNC3 capable, request is INVALID.\n"))
         << e.entry;
   }
   EXPECT_TRUE(ictest::messages().empty());
@@ -371,9 +378,9 @@ TEST_F(IcDynamicContrast, AnInstanceThatIsNotCapableAndTheRegisterTableEntry) {
     bool table, values;
     int result;
   } reg_cases[] = {
-      {0, 0, 0, true, true, 7},  {8, 0, 0, true, true, 7},    {1, 7, 0, true, true, 7},
-      {1, 6, 4, true, true, 7},  {2, 6, 3, false, true, 1},   {7, 0, 0, true, false, 1},
-      {7, 0, 0, true, true, 7},  {7, 0, 0, false, true, 1},   {6, 6, 3, true, true, 25},
+      {0, 0, 0, true, true, 7}, {8, 0, 0, true, true, 7},  {1, 7, 0, true, true, 7},
+      {1, 6, 4, true, true, 7}, {2, 6, 3, false, true, 1}, {7, 0, 0, true, false, 1},
+      {7, 0, 0, true, true, 7}, {7, 0, 0, false, true, 1}, {6, 6, 3, true, true, 25},
   };
   for (const auto& r : reg_cases) {
     EXPECT_EQ(HwlIc_PcRegTable(ic_, r.request, r.source, r.destination, r.table ? table : nullptr,

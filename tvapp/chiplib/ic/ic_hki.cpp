@@ -14,9 +14,9 @@ constexpr int32_t kReplyTimeoutMs = 5000;
 
 enum Form : uint8_t {
   kNone = 0,
-  kBare = 1,        // sent without payload whatever the count says
-  kArgument = 2,    // the count's low five bits in the word, never a payload
-  kPayload = 3,     // a payload when the count is not 0
+  kBare = 1,      // sent without payload whatever the count says
+  kArgument = 2,  // the count's low five bits in the word, never a payload
+  kPayload = 3,   // a payload when the count is not 0
 };
 
 constexpr uint32_t kIds = 39;

@@ -58,12 +58,15 @@ int ic_init(HwlProcessContext* context, IcInstance* in) {
       return HWL_IC_ERROR_FIRMWARE;
     };
     for (uint32_t type = 0; type < 4; ++type) {
-      if ((r = HfwIccm_ResetBarCntl(fw, ovl, type)) != 0) return failed("Ic_Init: HfwIccm_ResetBarCntl firmware %02d ERROR.\n");
+      if ((r = HfwIccm_ResetBarCntl(fw, ovl, type)) != 0)
+        return failed("Ic_Init: HfwIccm_ResetBarCntl firmware %02d ERROR.\n");
     }
     for (uint32_t type = 0; type < 4; ++type) {
-      if ((r = HfwIccm_ResetWinCntl(fw, ovl, type)) != 0) return failed("Ic_Init: HfwIccm_ResetWinCntl firmware %02d ERROR.\n");
+      if ((r = HfwIccm_ResetWinCntl(fw, ovl, type)) != 0)
+        return failed("Ic_Init: HfwIccm_ResetWinCntl firmware %02d ERROR.\n");
     }
-    if ((r = HfwIccm_ResetBlueStretch(fw, ovl)) != 0) return failed("Ic_Init: HfwIccm_ResetBlueStretch firmware %02d ERROR.\n");
+    if ((r = HfwIccm_ResetBlueStretch(fw, ovl)) != 0)
+      return failed("Ic_Init: HfwIccm_ResetBlueStretch firmware %02d ERROR.\n");
     if ((r = HfwIccm_ApplyNewSettings(fw, ovl)) != 0) {
       return failed("Ic_Init: HfwIccm_ApplyNewSettings firmware %02d ERROR.\n");
     }
@@ -596,7 +599,11 @@ int HwlIc_InfoGet(HWL_HANDLE handle, uint32_t descriptor, void** info) {
     b.count = a[2] + 1;
     if (descriptor != 5) b.descriptor = descriptor;
     switch (descriptor) {
-      case 1: b.value[0] = a[3]; b.value[1] = a[4]; b.value[2] = a[4]; break;
+      case 1:
+        b.value[0] = a[3];
+        b.value[1] = a[4];
+        b.value[2] = a[4];
+        break;
       case 2: b.value[0] = a[3]; break;
       case 4:
         b.value[0] = a[3] & 0xFFFF;

@@ -330,10 +330,10 @@ TEST_F(IcInstances, AScalerStraightToADisplayOpensTheBypass) {
   struct Case {
     uint32_t mode, format, index, table;
   } cases[] = {
-      {15, 0x1000000, 8, 0},    // the same size, another output format
-      {133, 0x2000, 7, 4},      // wider
-      {141, 0, 7, 4},           // the 656 mode with destination space 2
-      {142, 0, 6, 5},           // destination space 1
+      {15, 0x1000000, 8, 0},  // the same size, another output format
+      {133, 0x2000, 7, 4},    // wider
+      {141, 0, 7, 4},         // the 656 mode with destination space 2
+      {142, 0, 6, 5},         // destination space 1
       {HWL_VIDEO_FMT_HD_1080I, 0, 4, 4},
       {HWL_VIDEO_FMT_NTSC_M, 0, 1, 5},
   };

@@ -6,6 +6,4 @@
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/ic/ic_state.h"
 
-VYR_STANDIN(int, HwlIc_PcMutePicture, (HWL_HANDLE handle, uint32_t mute)) {
-  return steps::step("HwlIc_PcMutePicture", handle, mute);
-}
+VYR_STANDIN(int, HwlIc_PcMutePicture, (HWL_HANDLE handle, uint32_t mute)) { return steps::step("HwlIc_PcMutePicture", handle, mute); }

@@ -16,7 +16,8 @@ constexpr IcLevels L(float lower, float upper, float black, float range) { retur
 
 constexpr IcLevelTable kLevelsRgbLimited = {{L(0, 256, 16, 219), L(0, 256, 16, 219), L(0, 256, 16, 219)}};
 constexpr IcLevelTable kLevelsRgbFull = {{L(0, 256, 0, 256), L(0, 256, 0, 256), L(0, 256, 0, 256)}};
-constexpr IcLevelTable kLevelsYcbcrStudio = {{L(1, 254.75f, 16, 219), L(1, 254.75f, 128, 224), L(1, 254.75f, 128, 224)}};
+constexpr IcLevelTable kLevelsYcbcrStudio = {
+    {L(1, 254.75f, 16, 219), L(1, 254.75f, 128, 224), L(1, 254.75f, 128, 224)}};
 constexpr IcLevelTable kLevelsYcbcrWide = {{L(0, 255.75f, 16, 219), L(0, 255.75f, 128, 224), L(0, 255.75f, 128, 224)}};
 constexpr IcLevelTable kLevelsSigned128 = {{L(-16, 256, 0, 128), L(-256, 256, 0, 128), L(-256, 256, 0, 128)}};
 // Two copies: destinations 1 and 11 use a luma range one float step above
@@ -41,29 +42,29 @@ constexpr IcMatrix4 M3(float a00, float a01, float a02, float a10, float a11, fl
 
 // RGB (G, B, R columns) to YCbCr; the luma rows carry the BT.601 and BT.709
 // weights.
-constexpr IcMatrix4 kBt601RgbToYcbcr = M3(0.5866252f, 0.1144357f, 0.2989391f,     //
-                                          -0.3312154f, 0.5f, -0.1687846f,          //
+constexpr IcMatrix4 kBt601RgbToYcbcr = M3(0.5866252f, 0.1144357f, 0.2989391f,  //
+                                          -0.3312154f, 0.5f, -0.1687846f,      //
                                           -0.4183839f, -0.08161611f, 0.5f);
-constexpr IcMatrix4 kBt709RgbToYcbcr = M3(0.7151687f, 0.07219232f, 0.212639f,      //
-                                          -0.3854078f, 0.5f, -0.1145922f,          //
+constexpr IcMatrix4 kBt709RgbToYcbcr = M3(0.7151687f, 0.07219232f, 0.212639f,  //
+                                          -0.3854078f, 0.5f, -0.1145922f,      //
                                           -0.4541555f, -0.04584448f, 0.5f);
-constexpr IcMatrix4 kYcbcr601To709 = M3(1, -0.1183039f, -0.2129867f,               //
-                                        0, 1.018681f, 0.1153141f,                  //
+constexpr IcMatrix4 kYcbcr601To709 = M3(1, -0.1183039f, -0.2129867f,  //
+                                        0, 1.018681f, 0.1153141f,     //
                                         0, 0.07447812f, 1.025174f);
-constexpr IcMatrix4 kYcbcr709To601 = M3(1, 0.1017746f, 0.1963088f,                 //
-                                        0, 0.989807f, -0.1113233f,                 //
+constexpr IcMatrix4 kYcbcr709To601 = M3(1, 0.1017746f, 0.1963088f,  //
+                                        0, 0.989807f, -0.1113233f,  //
                                         0, -0.07195423f, 0.9835207f);
-constexpr IcMatrix4 kYcbcr601ToXyz = M3(0.9505f, 0.2133133f, 0.2907247f,           //
-                                        1.001f, -0.08885198f, -0.2031318f,         //
+constexpr IcMatrix4 kYcbcr601ToXyz = M3(0.9505f, 0.2133133f, 0.2907247f,    //
+                                        1.001f, -0.08885198f, -0.2031318f,  //
                                         1.089f, 1.658788f, -0.0537339f);
-constexpr IcMatrix4 kYcbcr709ToXyz = M3(0.9505f, 0.2679551f, 0.4819843f,           //
-                                        1, 0.00000839f, -0.00007608f,              //
+constexpr IcMatrix4 kYcbcr709ToXyz = M3(0.9505f, 0.2679551f, 0.4819843f,  //
+                                        1, 0.00000839f, -0.00007608f,     //
                                         1.099f, 1.759991f, -0.02541819f);
-constexpr IcMatrix4 kYcbcr601ToGbr = M3(1, -0.3455024f, -0.7145092f,               //
-                                        1, 1.771129f, 0,                           //
+constexpr IcMatrix4 kYcbcr601ToGbr = M3(1, -0.3455024f, -0.7145092f,  //
+                                        1, 1.771129f, 0,              //
                                         1, 0, 1.402122f);
-constexpr IcMatrix4 kYcbcr709ToGbr = M3(1, -0.1873141f, -0.4682075f,               //
-                                        1, 1.855615f, 0,                           //
+constexpr IcMatrix4 kYcbcr709ToGbr = M3(1, -0.1873141f, -0.4682075f,  //
+                                        1, 1.855615f, 0,              //
                                         1, 0, 1.574722f);
 constexpr IcMatrix4 kChromaExpand = M3(1, 0, 0, 0, 1.022831f, 0, 0, 0, 1.022831f);  // 224 / 219
 
@@ -79,10 +80,10 @@ enum class SpaceSlot : uint8_t { None, Matrix, Display, User };
 struct Selection {
   const IcLevelTable* in_levels;
   const IcLevelTable* out_levels;
-  const IcMatrix4* input_matrix;   // null: none
-  const IcMatrix4* standard;       // null: none
+  const IcMatrix4* input_matrix;  // null: none
+  const IcMatrix4* standard;      // null: none
   SpaceSlot space;
-  const IcMatrix4* space_matrix;   // for SpaceSlot::Matrix
+  const IcMatrix4* space_matrix;  // for SpaceSlot::Matrix
 };
 
 struct InputSide {
@@ -389,8 +390,8 @@ void HfwIcpc_Expand3x3(const float m3x3[9], IcMatrix4* out) {
 
 // ---- The calculator ------------------------------------------------------------------------------
 
-int HfwIcpc_GetColConValues(const HwlChipInfo* context, uint32_t index, uint32_t destination,
-                            uint32_t colorimetry, IcPcParams* params, IcColConTable* out) {
+int HfwIcpc_GetColConValues(const HwlChipInfo* context, uint32_t index, uint32_t destination, uint32_t colorimetry,
+                            IcPcParams* params, IcColConTable* out) {
   if (!context || !params || !out) return HFW_ICPC_NULL_POINTER;
   if (index > kIcpcMuteTableIndex) return HFW_ICPC_BAD_TABLE_INDEX;
   if (destination > kIcpcMaxDestination || colorimetry > kIcpcMaxColorimetry) return HFW_ICPC_BAD_SELECTOR;
@@ -462,8 +463,8 @@ int HfwIcpc_GetColConValues(const HwlChipInfo* context, uint32_t index, uint32_t
   return HFW_ICPC_OK;
 }
 
-int HfwIcpc_GetColConValuesFixed(const HwlChipInfo* context, uint32_t index, uint32_t destination,
-                                 IcPcParams* params, IcColConTable* out) {
+int HfwIcpc_GetColConValuesFixed(const HwlChipInfo* context, uint32_t index, uint32_t destination, IcPcParams* params,
+                                 IcColConTable* out) {
   if (!context || !params || !out) return HFW_ICPC_NULL_POINTER;
   if (index > kIcpcMuteTableIndex) return HFW_ICPC_BAD_TABLE_INDEX;
   if (destination > kIcpcMaxFixedDestination) return HFW_ICPC_BAD_SELECTOR;

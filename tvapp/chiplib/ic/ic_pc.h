@@ -30,12 +30,12 @@ struct HwlChipInfo;
 // ---- Result codes ---------------------------------------------------------------------
 
 inline constexpr int HFW_ICPC_OK = 0;
-inline constexpr int HFW_ICPC_BAD_TABLE_INDEX = 1;   // conversion table index above 8
-inline constexpr int HFW_ICPC_BAD_SELECTOR = 2;      // destination space or colorimetry out of range
-inline constexpr int HFW_ICPC_BAD_SETTING = 3;       // a setting out of range, or singular colorimetry
+inline constexpr int HFW_ICPC_BAD_TABLE_INDEX = 1;  // conversion table index above 8
+inline constexpr int HFW_ICPC_BAD_SELECTOR = 2;     // destination space or colorimetry out of range
+inline constexpr int HFW_ICPC_BAD_SETTING = 3;      // a setting out of range, or singular colorimetry
 inline constexpr int HFW_ICPC_NULL_POINTER = 4;
 
-inline constexpr uint32_t kIcpcTableCount = 9;       // indices 0 to 8
+inline constexpr uint32_t kIcpcTableCount = 9;  // indices 0 to 8
 inline constexpr uint32_t kIcpcMuteTableIndex = 8;
 inline constexpr uint32_t kIcpcMaxDestination = 23;
 inline constexpr uint32_t kIcpcMaxFixedDestination = 10;
@@ -89,25 +89,25 @@ inline constexpr uint32_t kIcAdaptBradford = 2;
 // filling. Neutral settings: brightness, contrast and saturation 5000, tint 0,
 // contrast centre 0, gains 10000.
 struct IcPcParams {
-  uint32_t brightness;      // 0..10000; adds (brightness - 5000) / 5000 to normalised luma
-  uint32_t contrast;        // 0..10000; gain contrast / 5000 on all three components
-  uint32_t saturation;      // 0..10000; gain saturation / 5000 on components 1 and 2
-  int32_t tint;             // -18000..18000, hundredths of a degree: rotation of (Cb, Cr)
-  uint32_t contrastCentre;  // 0..10000: the luma value (/ 10000) that contrast keeps
-  uint32_t rgbGain[3];      // R, G, B; 0..20000, 10000 = 1.0
-  int32_t rgbOffset[3];     // R, G, B; -200000..200000 (checked only: offsets act through outputOffset)
-  float chromaticity[8];    // display x, y of red, green, blue and white (IcChromaticity)
-  uint32_t adaptation;      // 1 XYZ scaling, 2 Bradford, anything else none
-  float blackLevel;         // custom black level (8-bit units)
-  float whiteLevel;         // custom white level: the range above black (8-bit units)
-  const IcMatrix4* userMatrix;   // the caller's matrix for colorimetry 4
-  uint32_t userMatrixValid;      // non-zero: userMatrix holds a valid matrix
-  uint32_t customLevels;         // non-zero: blackLevel and whiteLevel replace the defaults
-  uint32_t force709;             // non-zero: colorimetry 2 whatever the caller asked
-  const float* sourceGainMatrix; // null, or 3x3 (row stride 3) applied to the normalised input
-  const float* rgbGainMatrix;    // null, or 3x3 (G, B, R) applied just before the output levels
-  const float* sourceOffset;     // null, or 3 (G, B, R) added to the input, 1.0 = 256 codes
-  const float* outputOffset;     // null, or 3 (G, B, R) added to the output, 1.0 = 256 codes
+  uint32_t brightness;            // 0..10000; adds (brightness - 5000) / 5000 to normalised luma
+  uint32_t contrast;              // 0..10000; gain contrast / 5000 on all three components
+  uint32_t saturation;            // 0..10000; gain saturation / 5000 on components 1 and 2
+  int32_t tint;                   // -18000..18000, hundredths of a degree: rotation of (Cb, Cr)
+  uint32_t contrastCentre;        // 0..10000: the luma value (/ 10000) that contrast keeps
+  uint32_t rgbGain[3];            // R, G, B; 0..20000, 10000 = 1.0
+  int32_t rgbOffset[3];           // R, G, B; -200000..200000 (checked only: offsets act through outputOffset)
+  float chromaticity[8];          // display x, y of red, green, blue and white (IcChromaticity)
+  uint32_t adaptation;            // 1 XYZ scaling, 2 Bradford, anything else none
+  float blackLevel;               // custom black level (8-bit units)
+  float whiteLevel;               // custom white level: the range above black (8-bit units)
+  const IcMatrix4* userMatrix;    // the caller's matrix for colorimetry 4
+  uint32_t userMatrixValid;       // non-zero: userMatrix holds a valid matrix
+  uint32_t customLevels;          // non-zero: blackLevel and whiteLevel replace the defaults
+  uint32_t force709;              // non-zero: colorimetry 2 whatever the caller asked
+  const float* sourceGainMatrix;  // null, or 3x3 (row stride 3) applied to the normalised input
+  const float* rgbGainMatrix;     // null, or 3x3 (G, B, R) applied just before the output levels
+  const float* sourceOffset;      // null, or 3 (G, B, R) added to the input, 1.0 = 256 codes
+  const float* outputOffset;      // null, or 3 (G, B, R) added to the output, 1.0 = 256 codes
   // A per-component range remap: always zero, not used by the computation.
   uint32_t rangeRemapEnable;
   uint16_t rangeRemap[12];
@@ -135,16 +135,16 @@ static_assert(sizeof(IcPcParams) == 148);
 // needs the display matrix slot: colorimetry 3 with a destination that has
 // no such slot (1 to 16, 19) and colorimetry 4 with destination 0 answer 3.
 // On any failure the output table is untouched.
-int HfwIcpc_GetColConValues(const HwlChipInfo* context, uint32_t index, uint32_t destination,
-                            uint32_t colorimetry, IcPcParams* params, IcColConTable* out);
+int HfwIcpc_GetColConValues(const HwlChipInfo* context, uint32_t index, uint32_t destination, uint32_t colorimetry,
+                            IcPcParams* params, IcColConTable* out);
 
 // The table-driven variant for destinations 0 to 10 (above 10: 2): the
 // selections are those of the full computation with BT.601 for destinations
 // 1, 2, 3, 5, 6, 8, BT.709 for 4, 7, 9, 10 and the chromaticity path for 0;
 // the integer RGB gains scale the output rows of destinations 0, 8, 9, 10.
 // The block's `rgbOffset` fields are always set to 0.
-int HfwIcpc_GetColConValuesFixed(const HwlChipInfo* context, uint32_t index, uint32_t destination,
-                                 IcPcParams* params, IcColConTable* out);
+int HfwIcpc_GetColConValuesFixed(const HwlChipInfo* context, uint32_t index, uint32_t destination, IcPcParams* params,
+                                 IcColConTable* out);
 
 // The default black (which 1) or white (which 2, the range above black)
 // level of a destination space: 0, 4, 2 (destination above 23), 3 (which).
@@ -187,13 +187,11 @@ int HfwIcpc_Bradford(float xw, float yw, float zw, IcMatrix4* out);
 // Packs M (rows 0 to 2, columns 0 to 3, 8-bit codes), the three input
 // offsets and the three (lower, upper) limit pairs (8-bit codes) into the
 // register form. Cannot fail.
-void HfwIcpc_PackColCon(const IcMatrix4* m, const float input_offset[3], const float limits[3][2],
-                        IcColConTable* out);
+void HfwIcpc_PackColCon(const IcMatrix4* m, const float input_offset[3], const float limits[3][2], IcColConTable* out);
 
 // Evaluates one colour (three 10-bit codes) through a table in 32-bit
 // integers, clamped to the table's limits: 0, or 4 when a pointer is null.
-int HfwIcpc_ConvertColour(const HwlChipInfo* context, const int16_t in[3], int16_t out[3],
-                          const IcColConTable* table);
+int HfwIcpc_ConvertColour(const HwlChipInfo* context, const int16_t in[3], int16_t out[3], const IcColConTable* table);
 
 // The table that outputs `colour` (three 10-bit codes in display space)
 // whatever the input, with the limits of `reference`: 0, or 4.

@@ -70,7 +70,8 @@ TEST(IcPc, PictureControlsOnStudioYcbcr) {
     std::function<void(IcPcParams&)> set;
     std::array<uint32_t, 6> matrix_words;  // words 0 to 5; the others stay neutral
   } cases[] = {
-      {"brightness 7500: output offset 0 is 125.5", [](IcPcParams& p) { p.brightness = 7500; },
+      {"brightness 7500: output offset 0 is 125.5",
+       [](IcPcParams& p) { p.brightness = 7500; },
        {0x00000200, 0x0FB00000, 0x02000000, 0x10000000, 0x00000000, 0x10000200}},
       {"contrast 7500 about 5000: 1.5 on the diagonal, offset -38.75",
        [](IcPcParams& p) {
@@ -85,11 +86,14 @@ TEST(IcPc, PictureControlsOnStudioYcbcr) {
          p.brightness = 7500;
        },
        {0x00000300, 0x08D80000, 0x03000000, 0x10000000, 0x00000000, 0x10000300}},
-      {"contrast 7500 about black", [](IcPcParams& p) { p.contrast = 7500; },
+      {"contrast 7500 about black",
+       [](IcPcParams& p) { p.contrast = 7500; },
        {0x00000300, 0x02000000, 0x03000000, 0x10000000, 0x00000000, 0x10000300}},
-      {"tint 9000: rows (0, 0, -1) and (0, 1, 0)", [](IcPcParams& p) { p.tint = 9000; },
+      {"tint 9000: rows (0, 0, -1) and (0, 1, 0)",
+       [](IcPcParams& p) { p.tint = 9000; },
        {0x00000200, 0x02000000, 0x00000000, 0x10000E00, 0x02000000, 0x10000000}},
-      {"tint -9000", [](IcPcParams& p) { p.tint = -9000; },
+      {"tint -9000",
+       [](IcPcParams& p) { p.tint = -9000; },
        {0x00000200, 0x02000000, 0x00000000, 0x10000200, 0x0E000000, 0x10000000}},
       {"tint 9000, contrast 7500 about 5000: the centre leaves Cb and Cr alone",
        [](IcPcParams& p) {
@@ -98,9 +102,11 @@ TEST(IcPc, PictureControlsOnStudioYcbcr) {
          p.contrastCentre = 5000;
        },
        {0x00000300, 0x3B280000, 0x00000000, 0x10000D00, 0x03000000, 0x10000000}},
-      {"saturation 10000", [](IcPcParams& p) { p.saturation = 10000; },
+      {"saturation 10000",
+       [](IcPcParams& p) { p.saturation = 10000; },
        {0x00000200, 0x02000000, 0x04000000, 0x10000000, 0x00000000, 0x10000400}},
-      {"saturation 0", [](IcPcParams& p) { p.saturation = 0; },
+      {"saturation 0",
+       [](IcPcParams& p) { p.saturation = 0; },
        {0x00000200, 0x02000000, 0x00000000, 0x10000000, 0x00000000, 0x10000000}},
       {"output offset (0.25, -0.125, 0)",
        [](IcPcParams& p) {

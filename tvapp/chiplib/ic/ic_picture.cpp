@@ -86,7 +86,7 @@ void build_settings(const HWL_IC_PC_COLOR_VALUES& pc, IcPcParams* p) {
   p->rgbOffset[1] = to_signed(pc.rgbOffset.GComponent * 100 * 10000);
   p->rgbOffset[2] = to_signed(pc.rgbOffset.BComponent * 100 * 10000);
   const HWL_IC_PC_CHROMATICITY_VALUES& c = pc.stChromaticity;
-  const double xy[8] = {c.xChromaticity[0], c.yChromaticity[0], c.xChromaticity[1], c.yChromaticity[1],
+  const double xy[8] = {c.xChromaticity[0], c.yChromaticity[0], c.xChromaticity[1],   c.yChromaticity[1],
                         c.xChromaticity[2], c.yChromaticity[2], c.xWhiteChromaticity, c.yWhiteChromaticity};
   for (int i = 0; i < 8; ++i) p->chromaticity[i] = static_cast<float>(xy[i]);
   p->adaptation = c.WhiteAdjust;
@@ -166,8 +166,7 @@ int convert_colour(HwlProcessContext* context, IcInstance* in, const uint16_t* c
     IcColConTable t{};
     const int r = HfwIcpc_GetColConValues(fw, 3, in->conversion_kind, in->output_space, &p, &t);
     if (r != 0) {
-      Hwl_DebugPrint(kModule, kFailure,
-                     "Ic_PcConvertColour: Error (x%08x): Firmware could not return colcon values.\n",
+      Hwl_DebugPrint(kModule, kFailure, "Ic_PcConvertColour: Error (x%08x): Firmware could not return colcon values.\n",
                      static_cast<unsigned>(r));
       return HWL_IC_ERROR_FIRMWARE;
     }
@@ -203,8 +202,7 @@ int update_mute(HwlProcessContext* context, IcInstance* in) {
   IcColConTable mute{};
   r = HfwIcpc_GetMuteColCon(&context->chip_info, c, &in->neutral, &mute);
   if (r != 0) {
-    Hwl_DebugPrint(kModule, kFailure,
-                   "Ic_PcUpdateMute: Firmware error (x%08x) converting background colour to Mute.\n",
+    Hwl_DebugPrint(kModule, kFailure, "Ic_PcUpdateMute: Firmware error (x%08x) converting background colour to Mute.\n",
                    static_cast<unsigned>(r));
     return HWL_IC_ERROR_FIRMWARE;
   }
@@ -230,7 +228,8 @@ int select_conversion(const IcInstance* in, uint32_t* kind_out, uint32_t* space_
   uint32_t ck = 0, space = 1;
   switch (kind) {
     case 1: ck = 1; break;
-    case 2: case 3: ck = 2; break;
+    case 2:
+    case 3: ck = 2; break;
     case 4:
       if (in->display == 2 && sd) {
         ck = 14;
@@ -252,8 +251,15 @@ int select_conversion(const IcInstance* in, uint32_t* kind_out, uint32_t* space_
       break;
     case 7:
       switch (in->output_format) {
-        case 0x2000: case 0x8000: case 0xA000: case 0x10000: case 0x40000: case 0x100000: case 0x200000:
-        case 0x1000000: case 0x4000000:
+        case 0x2000:
+        case 0x8000:
+        case 0xA000:
+        case 0x10000:
+        case 0x40000:
+        case 0x100000:
+        case 0x200000:
+        case 0x1000000:
+        case 0x4000000:
           ck = 16;
           space = width <= 720 ? 1 : 2;
           break;
@@ -263,8 +269,7 @@ int select_conversion(const IcInstance* in, uint32_t* kind_out, uint32_t* space_
           break;
       }
       break;
-    default:
-      return HWL_ERROR_BAD_PARAMETER;
+    default: return HWL_ERROR_BAD_PARAMETER;
   }
   if (in->destination_space == 3) ck = 0;
   if (in->destination_space != 0) space = in->destination_space;
@@ -275,7 +280,13 @@ int select_conversion(const IcInstance* in, uint32_t* kind_out, uint32_t* space_
 
 bool panel_format_of_video(uint32_t format) {
   switch (format) {
-    case 0x2000: case 0x8000: case 0xA000: case 0x10000: case 0x40000: case 0x100000: case 0x200000: return true;
+    case 0x2000:
+    case 0x8000:
+    case 0xA000:
+    case 0x10000:
+    case 0x40000:
+    case 0x100000:
+    case 0x200000: return true;
     default: return false;
   }
 }
@@ -312,12 +323,13 @@ bool bypass_selection(const IcInstance* in, uint32_t* index, uint32_t* table) {
       *index = Ic_FormatIndex(in);
       *table = *index == 4 ? 4 : 5;
       return true;
-    case 1: case 2: case 3:
+    case 1:
+    case 2:
+    case 3:
       *index = Ic_FormatIndex(in);
       *table = 5;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -470,7 +482,8 @@ uint32_t Ic_FormatIndex(const IcInstance* in) {
   const bool sd = is_sd(lines);
   switch (DispModeKindOf(word)) {
     case 1: return 1;
-    case 2: case 3: return 2;
+    case 2:
+    case 3: return 2;
     case 4:
       if (sd) return in->display == 2 ? 5 : 3;
       return 4;
@@ -687,8 +700,7 @@ int HwlIc_PcSetDestinationSpace(HWL_HANDLE handle, uint32_t space) {
   HwlProcessContext* context = nullptr;
   IcProcessInstance* rec = nullptr;
   IcInstance* in = nullptr;
-  int r = resolve(handle, "HwlIc_PcSetDestinationSpace: Handle hIcHandle is INVALID.\n", &context, nullptr, &rec,
-                  &in);
+  int r = resolve(handle, "HwlIc_PcSetDestinationSpace: Handle hIcHandle is INVALID.\n", &context, nullptr, &rec, &in);
   if (r != HWL_OK) return r;
   if (space > 5) {
     Hwl_DebugPrint(kModule, kFailure, "HwlIc_PcSetDestinationSpace: Invalid destination colour space.\n");
@@ -793,12 +805,11 @@ int IcByPass_SetColCon(HwlProcessContext* context, IcInstance* in) {
 int Ic_SetColorConvertorForOvl(HWL_HANDLE handle, uint32_t set) {
   HwlProcessContext* context = nullptr;
   IcInstance* in = nullptr;
-  int r = resolve(handle, "Ic_SetColorConvertorForOvl: Handle hIcHandle is INVALID.\n", &context, nullptr, nullptr,
-                  &in);
+  int r =
+      resolve(handle, "Ic_SetColorConvertorForOvl: Handle hIcHandle is INVALID.\n", &context, nullptr, nullptr, &in);
   if (r != HWL_OK) return r;
   if (in->display_mode == 0) {
-    Hwl_DebugPrint(kModule, kNotice,
-                   "Ic_SetColorConvertorForOvl: Display mode is INVALID, Set the Display mode.\n");
+    Hwl_DebugPrint(kModule, kNotice, "Ic_SetColorConvertorForOvl: Display mode is INVALID, Set the Display mode.\n");
     return HWL_OK;
   }
   uint32_t table = 0;

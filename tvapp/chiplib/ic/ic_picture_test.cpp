@@ -69,7 +69,7 @@ TEST_F(IcPicture, ASetIsValidatedGroupByGroup) {
          v.cscMatrices.matrix709[2][3] = 4;
        },
        7, "HwlIc_PcSetPicture: CSC matrix coefficient is INVALID, must be between -4 and 4.\n"},
-      {0x2000, [](auto& v) { v.cscMatrices.matrix709[2][3] = 4; }, 0, nullptr},  // matrices not given
+      {0x2000, [](auto& v) { v.cscMatrices.matrix709[2][3] = 4; }, 0, nullptr},         // matrices not given
       {0x0008, [](auto& v) { v.dwBrightness = 100, v.dwContrast = 500; }, 0, nullptr},  // contrast not in the mask
   };
   for (const Case& c : cases) {

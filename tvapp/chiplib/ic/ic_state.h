@@ -23,13 +23,13 @@
 // ---- Codes -----------------------------------------------------------------------------
 
 inline constexpr uint32_t kIcTypeWord = HwlTypeWord(HWL_IC);  // 0x0A000000 while open
-inline constexpr uint32_t kIcMutexKeyBase = 0x68776C50;      // "hwlP"
-inline constexpr uint32_t kIcNone = 255;                       // no slot, scaler or overlay index
+inline constexpr uint32_t kIcMutexKeyBase = 0x68776C50;       // "hwlP"
+inline constexpr uint32_t kIcNone = 255;                      // no slot, scaler or overlay index
 
 // Component-coded result: sharing refused, or the handle mutex not made.
 inline constexpr int HWL_IC_ERROR_SHARING = 0x0A000001;
-inline constexpr int HWL_IC_ERROR_MODE = 30;       // no display mode yet
-inline constexpr int HWL_IC_ERROR_FIRMWARE = 31;   // the computation layer or colour management failed
+inline constexpr int HWL_IC_ERROR_MODE = 30;      // no display mode yet
+inline constexpr int HWL_IC_ERROR_FIRMWARE = 31;  // the computation layer or colour management failed
 
 // ---- The picture-control record -----------------------------------------------------------
 
@@ -115,18 +115,18 @@ static_assert(sizeof(HWL_IC_PC_COLOR_VALUES) == 448);
 // One per instance name in each process (so a process that opens a name
 // twice receives the same handle).
 struct IcProcessInstance {
-  uint32_t name;           // 1 or 2; 0 while free
-  uint32_t ref_count;      // opens of this name by this process
-  uint32_t type_word;      // kIcTypeWord while open
-  uint32_t mutex;          // unnamed, made at the first open of the name in the process
+  uint32_t name;       // 1 or 2; 0 while free
+  uint32_t ref_count;  // opens of this name by this process
+  uint32_t type_word;  // kIcTypeWord while open
+  uint32_t mutex;      // unnamed, made at the first open of the name in the process
   HwlProcessContext* context;
 };
 static_assert(sizeof(IcProcessInstance) == 20);
 static_assert(offsetof(IcProcessInstance, type_word) == 8);
 
 struct IcProcessContext {
-  uint32_t open_count;     // opens of either instance by this process, less closes
-  uint32_t mutex;          // the context mutex ("hwlP" plus the chip index)
+  uint32_t open_count;            // opens of either instance by this process, less closes
+  uint32_t mutex;                 // the context mutex ("hwlP" plus the chip index)
   IcProcessInstance instance[2];  // index 0 name 1, index 1 name 2
 };
 static_assert(sizeof(IcProcessContext) == 48);
@@ -145,23 +145,23 @@ struct IcInfoBlock0 {
 };
 struct IcInfoBlock {
   uint32_t word[2];
-  uint32_t count;        // the third answer word plus one
+  uint32_t count;  // the third answer word plus one
   uint32_t descriptor;
   uint32_t value[11];
 };
 static_assert(sizeof(IcInfoBlock) == 60);
 
 struct IcInstance {
-  uint32_t name;               // 1 or 2; 0 until the first open
-  uint32_t open_count;         // over all processes
-  uint32_t sharing_mode;       // of the first open
-  uint32_t index;              // 0 for name 1, 1 for name 2
-  uint32_t ovl_index;          // scaler index carried in every message; 255 after the last close
-  uint32_t ovl_name;           // attached or connected overlay (3 or 4); 0 none
-  uint32_t connected_scaler;   // 0 V0SCALE, 1 otherwise, while an overlay is connected; 255 none
-  uint32_t ovl_component;      // 13 while an overlay is connected
-  uint32_t ovl_connected;      // 1 while an overlay is connected or a scaler attached
-  uint32_t attached_scaler;    // 255 none
+  uint32_t name;              // 1 or 2; 0 until the first open
+  uint32_t open_count;        // over all processes
+  uint32_t sharing_mode;      // of the first open
+  uint32_t index;             // 0 for name 1, 1 for name 2
+  uint32_t ovl_index;         // scaler index carried in every message; 255 after the last close
+  uint32_t ovl_name;          // attached or connected overlay (3 or 4); 0 none
+  uint32_t connected_scaler;  // 0 V0SCALE, 1 otherwise, while an overlay is connected; 255 none
+  uint32_t ovl_component;     // 13 while an overlay is connected
+  uint32_t ovl_connected;     // 1 while an overlay is connected or a scaler attached
+  uint32_t attached_scaler;   // 255 none
   HWL_HANDLE ovl_handle;
   uint32_t display;            // 1 or 2 while connected to a display; 0 none
   uint32_t display_slot;       // 0 display 1, 1 display 2, 255 none
@@ -170,9 +170,9 @@ struct IcInstance {
   HWL_HANDLE display_handle;
   uint32_t mute_request;
   uint32_t dnc3_capable;
-  uint32_t display_mode;       // index into the display mode table; 0 until told
+  uint32_t display_mode;  // index into the display mode table; 0 until told
   uint32_t output_format;
-  HWL_IC_PC_COLOR_VALUES pc;   // the stored picture controls
+  HWL_IC_PC_COLOR_VALUES pc;  // the stored picture controls
   IcInfoBlock0 info0;
   IcInfoBlock info;
   // Conversion state of the last apply.
@@ -180,8 +180,8 @@ struct IcInstance {
   uint32_t output_space;       // 1 to 5
   uint32_t destination_space;  // 0 follow the display mode, 1 to 5
   uint32_t neutral_valid;
-  IcColConTable neutral;       // the neutral converter cache
-  IcMatrix4 user_matrix[2];    // the user matrices in single precision: 601, 709
+  IcColConTable neutral;     // the neutral converter cache
+  IcMatrix4 user_matrix[2];  // the user matrices in single precision: 601, 709
 };
 static_assert(offsetof(IcInstance, open_count) == 4 * 1, "the kernel's clean-up lowers the second word");
 static_assert(offsetof(IcInstance, pc) == 80);

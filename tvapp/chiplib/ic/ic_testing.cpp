@@ -79,9 +79,14 @@ const uint32_t* dc_message(uint32_t word, const uint32_t* payload, uint32_t* cou
   *count = 1;
   switch (id) {
     case 17: dc.enable = word & 0x1F; return nullptr;
-    case 18: case 19: return &dc.enable;
-    case 21: if (n) copy_in(dc.analysis, address, sizeof dc.analysis); return nullptr;
-    case 22: if (n) copy_out(address, dc.analysis, sizeof dc.analysis); return nullptr;
+    case 18:
+    case 19: return &dc.enable;
+    case 21:
+      if (n) copy_in(dc.analysis, address, sizeof dc.analysis);
+      return nullptr;
+    case 22:
+      if (n) copy_out(address, dc.analysis, sizeof dc.analysis);
+      return nullptr;
     case 23: std::memcpy(dc.chroma_lut, payload, std::min<uint32_t>(n, 16) * 4); return nullptr;
     case 24: *count = 16; return dc.chroma_lut;
     case 25: std::memcpy(dc.histogram_setup, payload, std::min<uint32_t>(n, 2) * 4); return nullptr;
@@ -95,8 +100,12 @@ const uint32_t* dc_message(uint32_t word, const uint32_t* payload, uint32_t* cou
       }
       return nullptr;
     case 30: *count = 9; return dc.analysis_reply;
-    case 31: if (n) copy_in(dc.curve, address, sizeof dc.curve); return nullptr;
-    case 32: if (n) copy_out(address, dc.curve, sizeof dc.curve); return nullptr;
+    case 31:
+      if (n) copy_in(dc.curve, address, sizeof dc.curve);
+      return nullptr;
+    case 32:
+      if (n) copy_out(address, dc.curve, sizeof dc.curve);
+      return nullptr;
     case 34: dc.user_curve = word & 0x1F; return nullptr;
     case 35: return &dc.user_curve;
     case 36: std::memcpy(dc.user_params, payload, std::min<uint32_t>(n, 31) * 4); return nullptr;

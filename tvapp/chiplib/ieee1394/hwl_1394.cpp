@@ -118,9 +118,7 @@ int Hwl1394_Control(HWL_HANDLE handle, uint32_t selector, uint32_t value) {
       Hwl1394_SetRegField(chip, kHwl1394TimingReg, value ? kTimingFast : kTimingSlow, kHwl1394TimingMask, 0);
       Hwl1394_SetRegField(chip, kHwl1394LinkReg, value, 1u << kHwl1394LinkShift, kHwl1394LinkShift);
       break;
-    case 1:
-      Hwl1394_SetRegField(chip, kHwl1394LinkReg, value, 1u << kHwl1394LinkShift, kHwl1394LinkShift);
-      break;
+    case 1: Hwl1394_SetRegField(chip, kHwl1394LinkReg, value, 1u << kHwl1394LinkShift, kHwl1394LinkShift); break;
     default:  // selector 2 changes no register
       break;
   }

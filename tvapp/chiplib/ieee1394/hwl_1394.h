@@ -23,10 +23,10 @@ inline constexpr uint32_t HWL_1394_KIND = 1;  // the only interface kind
 // The handle record, in the process's chip context; the handle given out
 // points at it.
 struct Hwl1394Handle {
-  uint32_t kind;                // 1 while open, 0 after close
-  uint32_t mutex;               // guards the record; made by the first open, kept for the process's life
-  HwlProcessContext* context;   // null after close
-  uint32_t typeWord;            // 0x01000000 while open
+  uint32_t kind;               // 1 while open, 0 after close
+  uint32_t mutex;              // guards the record; made by the first open, kept for the process's life
+  HwlProcessContext* context;  // null after close
+  uint32_t typeWord;           // 0x01000000 while open
 };
 static_assert(sizeof(Hwl1394Handle) == 16 && offsetof(Hwl1394Handle, typeWord) == 12);
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kStrapReg = 0x880;      // status register 0: bit 0 the link block
+constexpr uint32_t kStrapReg = 0x880;  // status register 0: bit 0 the link block
 constexpr uint32_t kTiming = 0x888;
 constexpr uint32_t kLink = 0x7A38;
 constexpr uint32_t kTimingOthers = 0xABCD0000u;  // bits of 0x888 beyond the timing word
@@ -32,13 +32,10 @@ class Link1394 : public chiptest::ChipBoard {
     chip::reg_poke(kTiming, kTimingOthers | 0x1234);
     chip::reg_poke(kLink, kLinkOthers | 1u << 24);
   }
-  void TearDown() override {
-    end_board();
-  }
+  void TearDown() override { end_board(); }
   static uint32_t timing() { return chip::reg_peek(kTiming) & 0x7FFF; }
   static uint32_t link_bit() { return chip::reg_peek(kLink) >> 24 & 1; }
   uint32_t* owner() const { return HwlFramex1394Owner(context_->frame); }
-
 };
 
 TEST_F(Link1394, OpenChecksItsKindAndTheStrapBeforeWritingAnything) {
@@ -112,13 +109,10 @@ TEST_F(Link1394, ControlRequests) {
     uint32_t timing;
     uint32_t bit;
   } cases[] = {
-      {0, 2, 7, 0xFFF, 0},   // no write
-      {5, 0, 21, 0xFFF, 0},  // no such selector
-      {1, 1, 0, 0xFFF, 1},
-      {2, 1, 0, 0xFFF, 1},   // no write
-      {0, 0, 0, 0xA01, 0},
-      {1, 2, 7, 0xA01, 0},
-      {0, 1, 0, 0xFFF, 1},
+      {0, 2, 7, 0xFFF, 0},                        // no write
+      {5, 0, 21, 0xFFF, 0},                       // no such selector
+      {1, 1, 0, 0xFFF, 1},  {2, 1, 0, 0xFFF, 1},  // no write
+      {0, 0, 0, 0xA01, 0},  {1, 2, 7, 0xA01, 0}, {0, 1, 0, 0xFFF, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Hwl1394_Control(h, c.selector, c.value), c.result) << c.selector << "/" << c.value;

@@ -30,9 +30,11 @@ constexpr uint32_t kAll = kVyrSubWindowRow;
 
 // Main function per board index: the generic boards (0..5) and the boards
 // of the chip models the core tells apart (6..11).
+// clang-format off
 constexpr uint32_t kMain[kVyrBoardIndexes] = {
     vyr::kDeviceM433, vyr::kDeviceM433, vyr::kDeviceM433, vyr::kDeviceM433, vyr::kDeviceM433, vyr::kDeviceM433,
     vyr::kDeviceM423, vyr::kDeviceM433, vyr::kDevice4845, vyr::kDevice4855, vyr::kDevice4860, vyr::kDevice4865};
+// clang-format on
 
 constexpr VyrDeviceRow row_of_every_board(uint32_t id, uint32_t role, uint32_t count, uint32_t bars,
                                           std::initializer_list<uint32_t> apertures) {
@@ -95,11 +97,13 @@ constexpr SubWindow kSubWindows[] = {
 struct FixedWindow {
   uint32_t aperture, offset, size;
 };
+// clang-format off
 constexpr FixedWindow kFixedWindows[] = {
     {14, 0x600000, 0x10000},    {15, 0, 0x4000000},         {16, 0x1000000, 0x1000000},
     {17, 0x1E00000, 0x200000},  {18, 0x1C00000, 0x200000},  {19, 0, 0x8000},
     {20, 0, 0x8000},
 };
+// clang-format on
 
 constexpr uint32_t kRegWindowCandidates[] = {0x18000000, 0};
 

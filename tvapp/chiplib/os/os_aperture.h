@@ -83,7 +83,7 @@ const char* VyrCore_ApertureLabel(int chip, int aperture);
 
 inline constexpr int kVyrBoardIndexes = 12;
 inline constexpr int kVyrDeviceRows = 8;
-inline constexpr uint32_t kVyrNoFunction = 0xFFFF;     // the board has no such function
+inline constexpr uint32_t kVyrNoFunction = 0xFFFF;        // the board has no such function
 inline constexpr uint32_t kVyrSubWindowRow = 0xFFFFFFFF;  // fixed sub-windows of aperture 2
 
 // A row of the device list: a PCI function and the apertures behind it.
@@ -107,4 +107,4 @@ inline constexpr uint32_t kAperWindowBaseReg = 16392;  // aperture 21
 inline constexpr uint32_t kAperWindowSizeReg = 16396;
 inline constexpr uint32_t kAperBridgeBaseReg = 16400;  // aperture 2
 inline constexpr uint32_t kAperBridgeSizeReg = 16404;
-inline constexpr uint32_t kAperVideoSizeReg = 16412;   // aperture 1
+inline constexpr uint32_t kAperVideoSizeReg = 16412;  // aperture 1

@@ -220,7 +220,8 @@ int second_process_maps(void* p) {
   if (!t[0].VirtBase || !t[1].VirtBase || !t[10].VirtBase) return 12;
   ctx->aperture16 = word_of(t[16].AperBase) - word_of(t[2].AperBase);
   static_cast<volatile uint8_t*>(t[1].AperBase)[0x200] = 0x99;
-  if (chip::read32(static_cast<uint8_t*>(t[0].AperBase) + 0xF00) != (uint32_t{vyr::kDeviceM433} << 16 | vyr::kPciVendorId))
+  if (chip::read32(static_cast<uint8_t*>(t[0].AperBase) + 0xF00) !=
+      (uint32_t{vyr::kDeviceM433} << 16 | vyr::kPciVendorId))
     return 13;
   VyrCore_UnmapApertures();
   return 0;

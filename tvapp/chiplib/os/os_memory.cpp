@@ -110,7 +110,8 @@ void* VyrCore_MemAllocAligned(uint32_t size, uint32_t alignment) {
   uint8_t* start = static_cast<uint8_t*>(std::malloc(size + alignment));
   if (!start) return nullptr;
   // The first multiple of the alignment at least one word in.
-  uintptr_t at = (reinterpret_cast<uintptr_t>(start) + sizeof(void*) + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
+  uintptr_t at =
+      (reinterpret_cast<uintptr_t>(start) + sizeof(void*) + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
   void** below = reinterpret_cast<void**>(at) - 1;
   *below = start;
   return reinterpret_cast<void*>(at);
@@ -252,7 +253,8 @@ int Os_PhysMemFree(uint32_t address) {
 
 uint32_t Os_PhysMemToPhys(uint32_t address) {
   for (const OsPhysBlock& b : g_pool) {
-    if (b.size != 0 && address >= b.address && address - b.address < b.size) return address + (b.bus_address - b.address);
+    if (b.size != 0 && address >= b.address && address - b.address < b.size)
+      return address + (b.bus_address - b.address);
   }
   return 0;
 }
@@ -314,8 +316,7 @@ void* VyrCore_VideoMemAlloc(int chip, uint32_t* channel, uint32_t size, uint32_t
   }
   const uint32_t aperture = vidmem_aperture_size(chip);
   const char* refusal = nullptr;
-  if (aperture == 0)
-    refusal = "\n** VideoMem allocation failed, Video memory aperture size = 0 **\n";
+  if (aperture == 0) refusal = "\n** VideoMem allocation failed, Video memory aperture size = 0 **\n";
   else if (op.d > aperture || size > aperture - op.d)
     refusal = "\n** VideoMem allocation failed. Allocated memory outside of video memory aperture **\n";
   if (refusal) {

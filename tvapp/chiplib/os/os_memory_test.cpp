@@ -359,7 +359,8 @@ TEST_F(OsMemory, VideoMemorySharedWithAnotherProcessFreedAndDumped) {
       << after;
   EXPECT_NE(after.find("\n00001000  "), std::string::npos);
   EXPECT_NE(after.find(" 03fff000 (67104768)         0    <free>"), std::string::npos) << after;
-  EXPECT_NE(after.find("\nGUI Window Start offset = 03000000 \nGUI Window End   offset = 03400000 "), std::string::npos);
+  EXPECT_NE(after.find("\nGUI Window Start offset = 03000000 \nGUI Window End   offset = 03400000 "),
+            std::string::npos);
   EXPECT_NE(after.find("\nMax free block size is 0x03fff000 (67104768) bytes\n"), std::string::npos);
 
   console.clear();
@@ -425,7 +426,8 @@ TEST_F(OsMemory, ABlockOutsideTheMappedApertureIsRefusedAndGivenBack) {
   uint32_t channel = 1, offset = 0;
   EXPECT_NE(VyrCore_VideoMemAlloc(0, &channel, 0x1000, 4, &offset, 3), nullptr) << "from the bottom: inside";
   EXPECT_EQ(VyrCore_VideoMemAlloc(0, &channel, 0x1000, 4, &offset, 2), nullptr) << "class 2 goes below the GUI end";
-  EXPECT_TRUE(console.contains("\n** VideoMem allocation failed. Allocated memory outside of video memory aperture **\n"));
+  EXPECT_TRUE(
+      console.contains("\n** VideoMem allocation failed. Allocated memory outside of video memory aperture **\n"));
   console.clear();
   VyrCore_VideoMemDump(0);
   EXPECT_EQ(summarise(console.text()).rows, 2) << "the refused block went back\n" << console.text();

@@ -156,7 +156,8 @@ uint32_t VyrCore_TimerCreate(uint32_t period_ms, void* cookie, VyrCore_TimerCall
   }
   VyrCoreTimerSlot& t = g_timers[slot];
   t = {callback, cookie, period_ms, 1, nullptr};
-  t.thread = VyrCore_TaskCreate(timer_thread, reinterpret_cast<void*>(static_cast<uintptr_t>(slot)), VYRCORE_PRIO_CREATOR);
+  t.thread =
+      VyrCore_TaskCreate(timer_thread, reinterpret_cast<void*>(static_cast<uintptr_t>(slot)), VYRCORE_PRIO_CREATOR);
   if (!t.thread) t = {};
   Os_MutexUnlock(g_timers_mutex);
   return t.callback ? kVyrTimerIdBase + static_cast<uint32_t>(slot) : 0;

@@ -13,14 +13,14 @@
 // one entry more than asked, so that full and empty differ (empty: read ==
 // write).
 struct VyrCoreQueue {
-  uint32_t id;      // the caller's value, kept
-  uint32_t size;    // ring bytes: (count + 1) x entry
-  uint32_t entry;   // entry bytes: words x 4
-  uint32_t read;    // byte offset of the next entry to take
-  uint32_t write;   // byte offset of the next free entry
-  uint32_t mutex;   // unnamed mutex guarding the header
-  uint32_t event;   // unnamed event: set when an entry is posted
-  uint8_t* ring;    // just after the header
+  uint32_t id;     // the caller's value, kept
+  uint32_t size;   // ring bytes: (count + 1) x entry
+  uint32_t entry;  // entry bytes: words x 4
+  uint32_t read;   // byte offset of the next entry to take
+  uint32_t write;  // byte offset of the next free entry
+  uint32_t mutex;  // unnamed mutex guarding the header
+  uint32_t event;  // unnamed event: set when an entry is posted
+  uint8_t* ring;   // just after the header
 };
 static_assert(sizeof(VyrCoreQueue) == 32, "the queue header is eight words");
 static_assert(offsetof(VyrCoreQueue, mutex) == 20 && offsetof(VyrCoreQueue, ring) == 28);

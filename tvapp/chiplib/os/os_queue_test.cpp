@@ -134,7 +134,7 @@ struct Ticks {
   std::atomic<uint32_t> id{0};
   std::atomic<uint32_t> zero{1};
   std::atomic<uint64_t> first_at{0};
-  std::atomic<bool> hold{false};     // the callback waits while set
+  std::atomic<bool> hold{false};  // the callback waits while set
   std::atomic<bool> inside{false};
   std::atomic<bool> delete_self{false};
 };

@@ -74,16 +74,10 @@ int wait_loop(uint32_t command, uint32_t op, uint32_t id, int32_t timeout, bool 
       return 2;
     }
     switch (req.result) {
-      case VYRHW_KOBJ_OK:
-        return 0;
-      case VYRHW_KOBJ_TIMEOUT:
-        return 1;
-      case VYRHW_KOBJ_SIGNAL:
-        VyrCore_DebugPrint("%s", texts.signal);
-        continue;
-      default:
-        VyrCore_DebugPrint(texts.wait, req.result);
-        return 2;
+      case VYRHW_KOBJ_OK: return 0;
+      case VYRHW_KOBJ_TIMEOUT: return 1;
+      case VYRHW_KOBJ_SIGNAL: VyrCore_DebugPrint("%s", texts.signal); continue;
+      default: VyrCore_DebugPrint(texts.wait, req.result); return 2;
     }
   }
 }

@@ -329,6 +329,7 @@ TEST(OsSleep, NoSinglePieceIsLongerThanOneSecond) {
     uint32_t amount;
     std::vector<uint32_t> pieces;
   };
+  // clang-format off
   const Case cases[] = {
       {false, 2500, {500000, 1000000, 1000000}},
       {false, 999, {999000}},
@@ -336,6 +337,7 @@ TEST(OsSleep, NoSinglePieceIsLongerThanOneSecond) {
       {true, 2500000, {500000, 1000000, 1000000}},
       {true, 150, {150}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     g_pieces.clear();
     EXPECT_EQ(c.in_us ? VyrCore_SleepUs(c.amount) : VyrCore_Sleep(c.amount), 0);

@@ -41,7 +41,7 @@ int VyrCore_TaskSetPriority(VyrCore_TaskId id, uint32_t priority_code);  // 0, o
 int VyrCore_TaskSuspend(VyrCore_TaskId id);                              // 0, or 2
 int VyrCore_TaskResume(VyrCore_TaskId id);                               // 0, or 2
 int VyrCore_TaskGetId(VyrCore_TaskId* out);                              // 0
-int VyrCore_TaskDelete(VyrCore_TaskId id);  // 0; never returns for the caller itself
+int VyrCore_TaskDelete(VyrCore_TaskId id);                               // 0; never returns for the caller itself
 // True when the id names the calling thread (null, or its own id), for
 // callers that must finish their bookkeeping before deleting themselves.
 bool VyrCore_TaskIsCaller(VyrCore_TaskId id);

@@ -43,8 +43,10 @@ struct CodeCase {
 };
 
 TEST(OsThread, EachPriorityCodeIsRecordedAsItsPriority) {
+  // clang-format off
   const CodeCase cases[] = {{1, 1},       {5, 5},        {99, 99},     {0x10000, 90}, {0x100000, 70},
                             {0x400000, 40}, {0x800000, 20}, {0xFF0000, 1}, {0x2000000, 99}};
+  // clang-format on
   ASSERT_FALSE(VyrCore_HostRealTimeScheduling()) << "real-time scheduling is off by default";
   for (const CodeCase& c : cases) {
     Gate g;

@@ -228,8 +228,8 @@ int pll_blocks(uint32_t command, const PllPart (&parts)[N]) {
 // clock multiplexer).
 int pll_word(uint32_t command, size_t selector_offset, uint32_t selector, size_t value_offset, uint32_t* value,
              bool back) {
-  return pll_blocks(command, {{&selector, selector_offset, sizeof selector, false},
-                              {value, value_offset, sizeof *value, back}});
+  return pll_blocks(command,
+                    {{&selector, selector_offset, sizeof selector, false}, {value, value_offset, sizeof *value, back}});
 }
 
 }  // namespace
@@ -293,8 +293,8 @@ int Os_PllInit(void* description, const void* init_block) {
 }
 
 int Os_PllTest(const void* description, const void* test_block) {
-  return pll_blocks(VYRHWIOC_PLL_TEST,
-                    {{in(description), kPllDesc, kPllDescSize, false}, {in(test_block), kPllTest, kPllTestSize, false}});
+  return pll_blocks(VYRHWIOC_PLL_TEST, {{in(description), kPllDesc, kPllDescSize, false},
+                                        {in(test_block), kPllTest, kPllTestSize, false}});
 }
 
 int Os_PllSetProperty(const void* description, const void* property_block) {

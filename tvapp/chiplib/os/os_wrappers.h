@@ -17,14 +17,14 @@ int Os_Strmif_Service(vyrhw_strmif_req* record);
 
 // Notification queues. A queue handle is chip << 16 | (queue index + 1).
 uint32_t Os_QueueHandle(int chip, int32_t index);
-uint32_t Os_MsgQueueCreate(int chip);           // the handle, 0 on failure
+uint32_t Os_MsgQueueCreate(int chip);  // the handle, 0 on failure
 int Os_MsgQueueDelete(uint32_t handle);
 int Os_MsgQueueFlush(uint32_t handle);
 // Waits for a message (time-out in ms, -1 for ever): 0 with the message,
 // 1 when none came, 2 on failure.
 int Os_MsgQueueWait(uint32_t handle, int32_t timeout_ms, vyrhw_msg* message);
 int Os_MsgQueuePoll(uint32_t handle, int* ready);  // *ready = 1 when a message waits
-int Os_MsgPost(const vyrhw_msg* message);         // 0, or 1 on failure
+int Os_MsgPost(const vyrhw_msg* message);          // 0, or 1 on failure
 int Os_MsgActivate(uint32_t handle, bool on, uint32_t msg_class);
 int Os_MsgActivateIrq(uint32_t handle, bool on, uint32_t block, uint32_t status_reg, uint32_t status_bits);
 int Os_IntSet(uint32_t handle, bool on, uint32_t status_reg, uint32_t status_bits, uint32_t block);
@@ -156,8 +156,8 @@ int Os_GetSystemTime(uint32_t* seconds);  // 0 with the seconds, or 2
 // registers written with the kernel's atomic register access, so that they
 // need no aperture mapping of the process.
 
-inline constexpr uint32_t kOsStrapReg = 0x48;          // board straps
-inline constexpr uint32_t kOsPcrConfig1Reg = 0x70B8;   // PCR configuration 1 (STC 1)
+inline constexpr uint32_t kOsStrapReg = 0x48;            // board straps
+inline constexpr uint32_t kOsPcrConfig1Reg = 0x70B8;     // PCR configuration 1 (STC 1)
 inline constexpr uint32_t kOsStcIncrement1Reg = 0x70D8;  // STC 1 increment per XCLK cycle
 
 // Board variant: strap bits 9..12, reported as 0 when below 4 or equal to 7.

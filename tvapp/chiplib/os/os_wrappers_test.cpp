@@ -146,6 +146,7 @@ TEST_F(ObservedWrappers, PllRequestsReachThePllLibrary) {
     int result;
     std::function<void()> check;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"set PLL 3 to 24.576 MHz", VYRHWIOC_PLL_SET,
        [&] {
@@ -275,6 +276,7 @@ TEST_F(ObservedWrappers, PllRequestsReachThePllLibrary) {
        },
        HFW_PLL_OK, [&] { EXPECT_EQ(value, 1u); }},
   };
+  // clang-format on
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     none = {};
@@ -322,6 +324,7 @@ TEST_F(ObservedWrappers, BusRequestsCarryTheirRecords) {
     int32_t initial_result;
     int answer;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"I2C init", [] { return Os_I2cInit(200000000); }, VYRHWIOC_I2C, {1, 200000000, 0, 0, 0, 0}, 1, 0},
       {"I2C open", [] { return static_cast<int>(Os_I2cOpen(0, 1, 100000, 500)); }, VYRHWIOC_I2C,
@@ -342,6 +345,7 @@ TEST_F(ObservedWrappers, BusRequestsCarryTheirRecords) {
       {"backlight enable", [] { return Os_BlPwmEnable(0); }, VYRHWIOC_BLPWM, {2, 0, 0, 0}, 1, 0},
       {"backlight disable", [] { return Os_BlPwmDisable(0); }, VYRHWIOC_BLPWM, {3, 0, 0, 0}, 1, 0},
   };
+  // clang-format on
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     EXPECT_EQ(k.call(), k.answer);
@@ -418,10 +422,10 @@ TEST_F(OsWrappers, MemoryLayoutIsCheckedBeforeUse) {
     uint32_t size;
   } cases[] = {
       {128, 0x04000000, 0, 128u << 20},
-      {512, 0x500, 0, 512u << 20},         // the OS starts right after the monitor
-      {128, 0x4FF, 2, 0},                  // starts inside the boot monitor
-      {128, 0x08000001, 2, 0},             // starts beyond the memory
-      {0x300, 0x04000000, 2, 0},           // above 512 the value counts bytes: too small
+      {512, 0x500, 0, 512u << 20},  // the OS starts right after the monitor
+      {128, 0x4FF, 2, 0},           // starts inside the boot monitor
+      {128, 0x08000001, 2, 0},      // starts beyond the memory
+      {0x300, 0x04000000, 2, 0},    // above 512 the value counts bytes: too small
       {0x10000000, 0x04000000, 0, 0x10000000},
   };
   for (const Case& k : cases) {
@@ -455,11 +459,11 @@ TEST_F(OsWrappers, BoardStrapFields) {
     uint32_t straps, variant, option;
   } cases[] = {
       {0, 0, 0},
-      {3u << 9, 0, 0},                         // below 4
+      {3u << 9, 0, 0},  // below 4
       {4u << 9, 4, 0},
-      {7u << 9 | 2u << 5, 0, 2},               // 7 is no variant
+      {7u << 9 | 2u << 5, 0, 2},  // 7 is no variant
       {8u << 9 | 1u << 5, 8, 1},
-      {0xFFFFFFFFu, 15, 3},                    // the fields only
+      {0xFFFFFFFFu, 15, 3},  // the fields only
       {~(0xFu << 9) | 5u << 9, 5, 3},
   };
   for (const Case& k : cases) {

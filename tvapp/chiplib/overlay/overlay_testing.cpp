@@ -55,12 +55,23 @@ Log* log() {
 uint32_t default_reply_count(uint32_t id) {
   switch (id) {
     case 28: return 0;
-    case 7: case 9: case 16: return 5;
-    case 11: case 53: case 64: case 70: case 76: case 77: case 78: return 2;
-    case 21: case 81: return 3;
+    case 7:
+    case 9:
+    case 16: return 5;
+    case 11:
+    case 53:
+    case 64:
+    case 70:
+    case 76:
+    case 77:
+    case 78: return 2;
+    case 21:
+    case 81: return 3;
     case 23: return 7;
-    case 25: case 27: return 30;
-    case 57: case 80: return 4;
+    case 25:
+    case 27: return 30;
+    case 57:
+    case 80: return 4;
     case 58: return 6;
     case 73: return 11;
     default: return 1;
@@ -99,8 +110,8 @@ int push_notice(HwlProcessContext* context, uint32_t name, uint32_t id, const st
   std::vector<uint32_t> words{id};
   words.insert(words.end(), payload.begin(), payload.end());
   const uint32_t n = static_cast<uint32_t>(words.size());
-  const uint32_t word = kHkdPayloadFlag | HWL_OVL << 21 | kPushId << 5 | (virtual_index & 0xF) << 13 |
-                        (physical & 7) << 17 | n;
+  const uint32_t word =
+      kHkdPayloadFlag | HWL_OVL << 21 | kPushId << 5 | (virtual_index & 0xF) << 13 | (physical & 7) << 17 | n;
   return FwHki_Send(context, word, words.data());
 }
 
@@ -193,7 +204,8 @@ VYR_STANDIN(uint32_t, ovlhki_parse_message, (tag_HKD_DEVICE_INFO* info, uint32_t
   if (((word >> 5) & 0xFF) == ovltest::kPushId && (word & kHkdPayloadFlag) && payload && (word & 0x1F)) {
     // The test's order to send a notice: payload word 0 is its id.
     const uint32_t n = (word & 0x1F) - 1;
-    const uint32_t notice = (word & ~(0xFFu << 5) & ~0x1Fu & ~kHkdSlotMask & ~kHkdPayloadFlag) | (payload[0] & 0xFF) << 5;
+    const uint32_t notice = (word & ~(0xFFu << 5) & ~0x1Fu & ~kHkdSlotMask & ~kHkdPayloadFlag) | (payload[0] & 0xFF)
+                                                                                                     << 5;
     hkd_put_lld_message(info, n ? notice | kHkdPayloadFlag | n : notice, n ? payload + 1 : nullptr);
     return 0;
   }
@@ -221,8 +233,8 @@ VYR_STANDIN(uint32_t, ovlhki_parse_message, (tag_HKD_DEVICE_INFO* info, uint32_t
 }
 
 // Video memory of this process, counted.
-VYR_STANDIN(void*, VyrCore_VideoMemAlloc, (int chip, uint32_t* channel, uint32_t size, uint32_t alignment,
-    uint32_t* offset, uint32_t flags)) {
+VYR_STANDIN(void*, VyrCore_VideoMemAlloc,
+            (int chip, uint32_t* channel, uint32_t size, uint32_t alignment, uint32_t* offset, uint32_t flags)) {
   void* p = VYR_REAL(VyrCore_VideoMemAlloc)(chip, channel, size, alignment, offset, flags);
   if (p) {
     ++ovltest::g_outstanding;

@@ -31,8 +31,8 @@ struct Ctx {
 };
 
 int resolve(HWL_HANDLE handle, Ctx* c) {
-  const int r = Ovl_GetContexts(handle, &c->context, &c->instance, &c->process, &c->shared, &c->record,
-                                &c->loopback, &c->chip);
+  const int r =
+      Ovl_GetContexts(handle, &c->context, &c->instance, &c->process, &c->shared, &c->record, &c->loopback, &c->chip);
   if (r == HWL_OK && (!c->instance || !c->shared || !c->record)) return HWL_ERROR_INVALID_HANDLE;
   return r;
 }
@@ -302,8 +302,7 @@ int HwlOvl_GetAlpha(HWL_HANDLE handle, uint32_t* blend, uint32_t* enable, uint8_
   return s;
 }
 
-int HwlOvl_SetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t surface, uint32_t blend, uint32_t enable,
-                                 uint32_t alpha) {
+int HwlOvl_SetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t surface, uint32_t blend, uint32_t enable, uint32_t alpha) {
   Ctx c;
   if (const int r = resolve(handle, &c); r != HWL_OK) return r;
   OvlMutexHold lock;
@@ -332,8 +331,7 @@ int HwlOvl_SetPlanarSurface(HWL_HANDLE handle, uint32_t surface, uint32_t format
   return OvlSetPlanarSurface(c.chip, handle, c.shared, c.name(), surface, format, address, pitch);
 }
 
-int HwlOvl_GetPlanarSurface(HWL_HANDLE handle, uint32_t surface, uint32_t* format, uint32_t* address,
-                            uint32_t* pitch) {
+int HwlOvl_GetPlanarSurface(HWL_HANDLE handle, uint32_t surface, uint32_t* format, uint32_t* address, uint32_t* pitch) {
   Ctx c;
   if (const int r = resolve(handle, &c); r != HWL_OK) return r;
   if (!format || !address || !pitch) return refuse("HwlOvl_GetPlanarSurface: Null pointer\n", HWL_ERROR_NULL_POINTER);
@@ -699,8 +697,8 @@ int HwlOvl_Mute(HWL_HANDLE handle, uint32_t mute) {
   OvlGetUserOptions(handle, c.shared, c.name(), &options);
   options = mute ? options | kOvlOptionMute : options & ~kOvlOptionMute;
   OvlSetUserOptions(handle, c.shared, c.name(), options);
-  const int32_t index = c.instance->shared_loopback ? static_cast<int32_t>(c.instance->shared_loopback[3])
-                                                    : c.record->ic_index;
+  const int32_t index =
+      c.instance->shared_loopback ? static_cast<int32_t>(c.instance->shared_loopback[3]) : c.record->ic_index;
   HWL_HANDLE ic = nullptr;
   const int g = Ic_GetHandleFromIdx(c.context, static_cast<uint32_t>(index), &ic);
   if (g != HWL_OK) return g;

@@ -67,13 +67,11 @@ int HwlOvl_GetCLUTOffset(HWL_HANDLE handle, uint32_t kind, uint32_t* address);
 // alpha on (the callers' (1, 0, 255) is an opaque plane).
 int HwlOvl_SetGraphicsAlpha(HWL_HANDLE handle, uint32_t blend, uint32_t enable, uint32_t alpha);
 int HwlOvl_GetAlpha(HWL_HANDLE handle, uint32_t* blend, uint32_t* enable, uint8_t* alpha);
-int HwlOvl_SetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t surface, uint32_t blend, uint32_t enable,
-                                 uint32_t alpha);
+int HwlOvl_SetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t surface, uint32_t blend, uint32_t enable, uint32_t alpha);
 int HwlOvl_GetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t surface, uint32_t* blend, uint32_t* enable,
                                  uint32_t* alpha);
 int HwlOvl_SetPlanarSurface(HWL_HANDLE handle, uint32_t surface, uint32_t format, uint32_t address, uint32_t pitch);
-int HwlOvl_GetPlanarSurface(HWL_HANDLE handle, uint32_t surface, uint32_t* format, uint32_t* address,
-                            uint32_t* pitch);
+int HwlOvl_GetPlanarSurface(HWL_HANDLE handle, uint32_t surface, uint32_t* format, uint32_t* address, uint32_t* pitch);
 int HwlOvl_SetPlanarSurfaceLocation(HWL_HANDLE handle, uint32_t surface, const HWL_RECT* rect);
 int HwlOvl_GetPlanarSurfaceLocation(HWL_HANDLE handle, uint32_t surface, HWL_RECT* rect);
 int HwlOvl_PlanarSurfaceEnable(HWL_HANDLE handle, uint32_t surface, uint32_t enable);

@@ -120,6 +120,7 @@ uint32_t g_words[8];
 HWL_RECT g_rect{0, 0, 10, 10};
 
 // Entries that serve one kind of overlay, each with its refusal line.
+// clang-format off
 const KindCase kGraphicsOnly[] = {
     {"HwlOvl_SetPlanarSurface: Video overlay handle\n", [](HWL_HANDLE h) { return HwlOvl_SetPlanarSurface(h, 6, 0, 0, 0); }},
     {"HwlOvl_GetPlanarSurface: Video overlay handle\n",
@@ -144,7 +145,9 @@ const KindCase kGraphicsOnly[] = {
        return HwlOvl_GetYmSignal(h, &level, &g_words[0], &flags, &g_words[1]);
      }},
 };
+// clang-format on
 
+// clang-format off
 const KindCase kVideoOnly[] = {
     {"HwlOvl_SetFractionCrop: Graphics overlay handle\n", [](HWL_HANDLE h) { return HwlOvl_SetFractionCrop(h, 10, 1); }},
     {"HwlOvl_GetFractionCrop: Graphics overlay handle\n", [](HWL_HANDLE h) {
@@ -174,6 +177,7 @@ const KindCase kVideoOnly[] = {
        return HwlOvl_GetAnamorphicOption_Ex(h, &o);
      }},
 };
+// clang-format on
 
 TEST_F(OvlApi, EntriesOfOneKindRefuseTheOtherAndBadHandles) {
   uint32_t bogus[30] = {};
@@ -197,6 +201,7 @@ struct NullCase {
   Call call;
 };
 
+// clang-format off
 const NullCase kNullOutputs[] = {
     {"HwlOvl_GetDstWindow: Null pointer\n", [](HWL_HANDLE h) { return HwlOvl_GetDstWindow(h, nullptr); }},
     {"HwlOvl_GetDstWindow: Null pointer\n", [](HWL_HANDLE h) { return HwlOvl_GetPreserveAspectRatio(h, nullptr); }},
@@ -223,8 +228,10 @@ const NullCase kNullOutputs[] = {
     {"HwlOvl_GetSharpness: Null pointer\n",
      [](HWL_HANDLE h) { return Ovl_GetSharpnessSettings(h, &g_words[0], nullptr, &g_words[1]); }},
 };
+// clang-format on
 
 // Video-only entries check the pointer before the kind.
+// clang-format off
 const NullCase kVideoNullOutputs[] = {
     {"HwlOvl_GetFractionCrop: Null pointer\n", [](HWL_HANDLE h) { return HwlOvl_GetFractionCrop(h, nullptr, nullptr); }},
     {"HwlOvl_GetDeinterlace: Null pointer\n", [](HWL_HANDLE h) { return HwlOvl_GetDeinterlace(h, nullptr); }},
@@ -236,6 +243,7 @@ const NullCase kVideoNullOutputs[] = {
     {"HwlOvl_SetAnamorphicOption: Null pointer\n", [](HWL_HANDLE h) { return HwlOvl_SetAnamorphicOption_Ex(h, nullptr); }},
     {"HwlOvl_GetAnamorphicOption: Null pointer\n", [](HWL_HANDLE h) { return HwlOvl_GetAnamorphicOption_Ex(h, nullptr); }},
 };
+// clang-format on
 
 TEST_F(OvlApi, NullOutputsAnswerOneWithTheirLine) {
   const auto check = [&](const NullCase& c, uint32_t n) {
@@ -304,6 +312,7 @@ TEST_F(OvlApi, DeinterlaceReadBackFromTheRegisters) {
   struct Case {
     uint32_t reg, recorded, mode;
   };
+  // clang-format off
   const Case cases[] = {
       {1u << 15 | 2u << 16 | 1u << 19 | 1u << 20, 0, 4},  // (c, e, d) = (2, 1, 1)
       {1u << 15 | 5u << 16 | 1u << 19 | 3u << 20, 0, 5},
@@ -312,6 +321,7 @@ TEST_F(OvlApi, DeinterlaceReadBackFromTheRegisters) {
       {2u << 24 | 3u << 4, 8, 8},
       {0, 9, 1},                                          // field 0: mode 1
   };
+  // clang-format on
   for (const Case& c : cases) {
     VyrCore_WriteReg32(0, 0x1A60, c.reg);
     record(4)->deinterlace_mode = c.recorded;
@@ -569,7 +579,8 @@ TEST_F(OvlApi, BackgroundColourGoesThroughTheDisplayAndTheWindowByMessage) {
   ovltest::script_reply(OVL_HKI_GET_BG_WINDOW, {7, 20, 301, 50, 401});
   HWL_RECT got{};
   ASSERT_EQ(HwlOvl_GetBackgndWindow(h_[3], &got), 0);
-  EXPECT_EQ((std::vector<uint32_t>{got.top, got.left, got.height, got.width}), (std::vector<uint32_t>{20, 151, 50, 201}));
+  EXPECT_EQ((std::vector<uint32_t>{got.top, got.left, got.height, got.width}),
+            (std::vector<uint32_t>{20, 151, 50, 201}));
   EXPECT_EQ(HwlOvl_GetBackgndWindow(h_[4], &got), HWL_ERROR_NOT_CONNECTED);
   EXPECT_TRUE(console_.contains("OvlGetBackgroundWindow: Must connect first\n"));
 }

@@ -44,8 +44,8 @@ struct Ctx {
 };
 
 int resolve(HWL_HANDLE handle, Ctx* c) {
-  const int r = Ovl_GetContexts(handle, &c->context, &c->instance, &c->process, &c->shared, &c->record,
-                                &c->loopback, &c->chip);
+  const int r =
+      Ovl_GetContexts(handle, &c->context, &c->instance, &c->process, &c->shared, &c->record, &c->loopback, &c->chip);
   if (r == HWL_OK && (!c->instance || !c->shared || !c->record)) return HWL_ERROR_INVALID_HANDLE;
   return r;
 }
@@ -82,8 +82,7 @@ int OvlSetDeinterlace(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, 
   return OvlHki_Send(handle, name, OVL_HKI_SET_DEINTERLACE, 1, &word);
 }
 
-int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, const uint16_t* colour,
-                               uint32_t converted) {
+int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, const uint16_t* colour, uint32_t converted) {
   if (!context || !colour) return HWL_ERROR_NULL_POINTER;
   if (name != HWL_OVL_V0SCALE && name != HWL_OVL_V1SCALE) return HWL_ERROR_INVALID_NAME;
   int32_t c[3] = {colour[0], colour[1], colour[2]};
@@ -216,7 +215,8 @@ int HwlOvl_SetDeinterlace(HWL_HANDLE handle, uint32_t mode) {
   Ctx c;
   const int r = resolve(handle, &c);
   if (r != HWL_OK) return r;
-  if (Ovl_IsGraphics(c.name())) return refuse("HwlOvl_SetDeinterlace: Graphics overlay handle\n", HWL_OVL_ERROR_WRONG_KIND);
+  if (Ovl_IsGraphics(c.name()))
+    return refuse("HwlOvl_SetDeinterlace: Graphics overlay handle\n", HWL_OVL_ERROR_WRONG_KIND);
   const int s = OvlSetDeinterlace(handle, c.shared, c.name(), mode);
   if (s == HWL_OK) c.record->deinterlace_mode = mode;
   return s;
@@ -319,7 +319,8 @@ void split(uint32_t word, uint32_t* level, uint32_t* fuzz) {
 int OvlSetSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t h_level, uint32_t h_fuzz,
                     uint32_t v_level, uint32_t v_fuzz) {
   if (!shared) return HWL_ERROR_NULL_POINTER;
-  if (Ovl_IsGraphics(name)) return set_graphics_sharpness(handle, shared, name, false, h_level, h_fuzz, v_level, v_fuzz);
+  if (Ovl_IsGraphics(name))
+    return set_graphics_sharpness(handle, shared, name, false, h_level, h_fuzz, v_level, v_fuzz);
   if (!Ovl_IsVideo(name)) return HWL_ERROR_NOT_SUPPORTED;
   if (h_fuzz || v_fuzz) return HWL_ERROR_BAD_PARAMETER;
   const uint32_t payload[2] = {h_level, v_level};
@@ -366,8 +367,8 @@ int OvlGetUVSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, 
   return HWL_OK;
 }
 
-int OvlSetSharpnessEx1(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, OvlSharedRecord* record,
-                       uint32_t luma, uint32_t chroma, uint32_t vertical) {
+int OvlSetSharpnessEx1(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, OvlSharedRecord* record, uint32_t luma,
+                       uint32_t chroma, uint32_t vertical) {
   (void)record;
   if (!shared) return HWL_ERROR_NULL_POINTER;
   if (Ovl_IsGraphics(name)) {
@@ -692,16 +693,16 @@ int OvlSetNoticeCallback(HWL_HANDLE handle, OvlNoticeCallback callback, void* co
   Ctx c;
   const int r = resolve(handle, &c);
   if (r != HWL_OK) return r;
-  return subscribe(c, kOvlNotice75, &c.instance->notice75_callback, &c.instance->notice75_cookie, callback,
-                   cookie, notice75_handler);
+  return subscribe(c, kOvlNotice75, &c.instance->notice75_callback, &c.instance->notice75_cookie, callback, cookie,
+                   notice75_handler);
 }
 
 int OvlSetReportCallback(HWL_HANDLE handle, OvlNoticeCallback callback, void* cookie) {
   Ctx c;
   const int r = resolve(handle, &c);
   if (r != HWL_OK) return r;
-  return subscribe(c, kOvlNotice86, &c.instance->notice86_callback, &c.instance->notice86_cookie, callback,
-                   cookie, notice86_handler);
+  return subscribe(c, kOvlNotice86, &c.instance->notice86_callback, &c.instance->notice86_cookie, callback, cookie,
+                   notice86_handler);
 }
 
 // ---- Single-value messages ---------------------------------------------------------------------------------
@@ -753,9 +754,9 @@ int32_t sign_extend(uint32_t v, uint32_t width) {
 // Where one signal's fields lie for the three kinds of output.
 struct SignalLayout {
   const char* not_connected;
-  uint32_t value_lo;           // of register 0x10BC
-  bool select_ym;              // sets register 0x1730 bit 1 first
-  uint32_t other_level_lo;     // other outputs: level + 6 in register 0x10BC
+  uint32_t value_lo;        // of register 0x10BC
+  bool select_ym;           // sets register 0x1730 bit 1 first
+  uint32_t other_level_lo;  // other outputs: level + 6 in register 0x10BC
   uint32_t other_on_bit;
   uint32_t other_mode_lo;
 };
@@ -850,13 +851,13 @@ int OvlSetYmSignal(OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t dev
   (void)device_word;
   return set_signal(shared, record, chip, kYm, level, mode, flags, value);
 }
-int OvlGetYsSignal(OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t device_word, uint32_t chip,
-                   int32_t* level, uint32_t* mode, uint8_t* flags, uint32_t* value) {
+int OvlGetYsSignal(OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t device_word, uint32_t chip, int32_t* level,
+                   uint32_t* mode, uint8_t* flags, uint32_t* value) {
   (void)device_word;
   return get_signal(shared, record, chip, kYs, level, mode, flags, value);
 }
-int OvlGetYmSignal(OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t device_word, uint32_t chip,
-                   int32_t* level, uint32_t* mode, uint8_t* flags, uint32_t* value) {
+int OvlGetYmSignal(OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t device_word, uint32_t chip, int32_t* level,
+                   uint32_t* mode, uint8_t* flags, uint32_t* value) {
   (void)device_word;
   return get_signal(shared, record, chip, kYm, level, mode, flags, value);
 }

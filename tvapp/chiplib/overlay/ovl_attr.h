@@ -10,8 +10,8 @@
 struct OvlSharedBlock;
 struct OvlSharedRecord;
 
-inline constexpr int kOvlModeNotAvailable = 14;  // a deinterlacing mode this engine does not run
-inline constexpr int kOvlBusy = 23;              // a second subscription
+inline constexpr int kOvlModeNotAvailable = 14;                // a deinterlacing mode this engine does not run
+inline constexpr int kOvlBusy = 23;                            // a second subscription
 inline constexpr int kOvlValueOutOfRange = 10;                 // a sharpness level outside 1 to 99
 inline constexpr int kOvlErrorAlreadySubscribed = 0x0D00000B;  // a second notice subscription
 inline constexpr uint32_t kOvlNoticeVideoDelay = 37;
@@ -38,8 +38,7 @@ using OvlNoticeCallback = void (*)(void* cookie, uint32_t first, uint32_t second
 
 int OvlSetDeinterlace(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t mode);
 // colour: three 16-bit components, (G, B, R) unless already converted to the display's space.
-int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, const uint16_t* colour,
-                               uint32_t converted);
+int Ovl_SetBackgroundColourReg(HwlProcessContext* context, uint32_t name, const uint16_t* colour, uint32_t converted);
 int OvlSetAnamorphicOption(HWL_HANDLE handle, uint32_t name, const uint32_t* payload, uint32_t device_word);
 int OvlGetAnamorphicOption(HWL_HANDLE handle, uint32_t name, uint32_t* payload, uint32_t device_word);
 int OvlSetScalerCoeff(HWL_HANDLE handle, uint32_t name, HwlProcessContext* context, OvlSharedBlock* shared,
@@ -53,8 +52,8 @@ int OvlSetUVSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, 
                       uint32_t v_level, uint32_t v_fuzz);
 int OvlGetUVSharpness(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, uint32_t* h_level, uint32_t* h_fuzz,
                       uint32_t* v_level, uint32_t* v_fuzz);
-int OvlSetSharpnessEx1(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, OvlSharedRecord* record,
-                       uint32_t luma, uint32_t chroma, uint32_t vertical);
+int OvlSetSharpnessEx1(HWL_HANDLE handle, OvlSharedBlock* shared, uint32_t name, OvlSharedRecord* record, uint32_t luma,
+                       uint32_t chroma, uint32_t vertical);
 // The mode the hardware runs; mode is in/out (some register states keep it).
 int OvlGetDeinterlace(uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t* mode);
 int OvlSetBackgroundColour(uint32_t chip, HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record,
@@ -84,7 +83,7 @@ int OvlSetYsSignal(OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t dev
                    uint32_t mode, uint32_t flags, uint32_t value);
 int OvlSetYmSignal(OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t device_word, uint32_t chip, int32_t level,
                    uint32_t mode, uint32_t flags, uint32_t value);
-int OvlGetYsSignal(OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t device_word, uint32_t chip,
-                   int32_t* level, uint32_t* mode, uint8_t* flags, uint32_t* value);
-int OvlGetYmSignal(OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t device_word, uint32_t chip,
-                   int32_t* level, uint32_t* mode, uint8_t* flags, uint32_t* value);
+int OvlGetYsSignal(OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t device_word, uint32_t chip, int32_t* level,
+                   uint32_t* mode, uint8_t* flags, uint32_t* value);
+int OvlGetYmSignal(OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t device_word, uint32_t chip, int32_t* level,
+                   uint32_t* mode, uint8_t* flags, uint32_t* value);

@@ -35,6 +35,7 @@ TEST_F(OvlAttributes, VideoOnlyEntriesRefuseGraphicsNullsAndBadHandles) {
     const char* line;
     int (*call)(HWL_HANDLE, uint32_t*);
   };
+  // clang-format off
   const Case cases[] = {
       {"HwlOvl_SetDeinterlace: Graphics overlay handle\n", [](HWL_HANDLE h, uint32_t*) { return HwlOvl_SetDeinterlace(h, 0); }},
       {"HwlOvl_SetAnamorphicOption: Graphics overlay handle\n",
@@ -45,6 +46,7 @@ TEST_F(OvlAttributes, VideoOnlyEntriesRefuseGraphicsNullsAndBadHandles) {
          return HwlOvl_CollectVideoDelay(h, [](void*, const uint32_t*, uint32_t, uint32_t) {}, nullptr, 1);
        }},
   };
+  // clang-format on
   uint32_t bogus[30] = {};
   for (const Case& c : cases) {
     for (uint32_t n : {HWL_OVL_GR0, HWL_OVL_GR1}) {

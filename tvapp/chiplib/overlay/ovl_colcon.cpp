@@ -7,10 +7,12 @@
 
 namespace {
 
+// clang-format off
 constexpr int kNotOnThisChip = 28;  // the video overlays' converters have no limits here
 constexpr uint32_t kGraphicsCoeffRegs[2] = {0x1120, 0x6924};  // six consecutive words each
 constexpr uint32_t kGraphicsLimitRegs[2][6] = {{0x1158, 0x115C, 0x116C, 0x1098, 0x109C, 0x10A0},
                                                 {0x693C, 0x6940, 0x6944, 0x10A8, 0x10AC, 0x10B0}};
+// clang-format on
 
 // A float's integer part as a 32-bit value; values beyond the range (and
 // NaN) saturate instead of being undefined.
@@ -68,6 +70,7 @@ int OvlSetColConCoeff(HwlProcessContext* context, uint32_t name, const uint32_t*
 int OvlSetColConLimits(uint32_t chip, uint32_t name, const uint32_t* limits) {
   if (name == 3 || name == 4) return kNotOnThisChip;
   if (name != 1 && name != 2) return HWL_ERROR_NOT_SUPPORTED;
-  for (uint32_t w = 0; w < 6; ++w) VyrCore_WriteReg32(static_cast<int>(chip), kGraphicsLimitRegs[name - 1][w], limits[w]);
+  for (uint32_t w = 0; w < 6; ++w)
+    VyrCore_WriteReg32(static_cast<int>(chip), kGraphicsLimitRegs[name - 1][w], limits[w]);
   return HWL_OK;
 }

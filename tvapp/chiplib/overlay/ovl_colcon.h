@@ -20,7 +20,7 @@ int Ovl_ColConMatrixToRegs(const float* matrix, uint32_t* words);
 
 // A converter set: {set id, six register words, three background words}.
 inline constexpr uint32_t kOvlColConSetWords = 10;
-inline constexpr uint32_t kOvlColConSetCount = 7;  // ids 1 to 7
+inline constexpr uint32_t kOvlColConSetCount = 7;          // ids 1 to 7
 inline constexpr uint32_t kOvlColConSelect = 0x80000000u;  // id bit: select built-in set n
 
 // Graphics overlays (names 1 and 2): an id with bit 31 selects that set as

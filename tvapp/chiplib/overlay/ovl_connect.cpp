@@ -136,15 +136,12 @@ int check_display_route(uint32_t name, uint32_t display, OvlSharedBlock* shared,
   const bool d1 = display == HWL_DISPLAY_0;
   switch (name) {
     case HWL_OVL_GR0:
-    case HWL_OVL_V0SCALE:
-      return d1 ? HWL_OK : refused(kInvalid);
+    case HWL_OVL_V0SCALE: return d1 ? HWL_OK : refused(kInvalid);
     case HWL_OVL_GR1:
       if (d1) return refused(kInvalid);
       return shared->cross_routing ? refused(kCross) : HWL_OK;
-    case HWL_OVL_V1SCALE:
-      return d1 && shared->cross_routing ? refused(kCross) : HWL_OK;
-    default:
-      return !d1 && device_word == 0x14865 ? refused(kInvalid) : HWL_OK;
+    case HWL_OVL_V1SCALE: return d1 && shared->cross_routing ? refused(kCross) : HWL_OK;
+    default: return !d1 && device_word == 0x14865 ? refused(kInvalid) : HWL_OK;
   }
 }
 
@@ -437,10 +434,10 @@ int HwlOvl_Bind(HWL_HANDLE handle, HWL_HANDLE second) {
     b.record->bound = handle;
     const OvlSharedRecord* ra = a.record;
     const OvlSharedRecord* rb = b.record;
-    uint32_t flag = ra->in_connected && rb->in_connected &&
-                            (ra->in_component != rb->in_component || ra->in_index != rb->in_index)
-                        ? 1
-                        : 0;
+    uint32_t flag =
+        ra->in_connected && rb->in_connected && (ra->in_component != rb->in_component || ra->in_index != rb->in_index)
+            ? 1
+            : 0;
     a.record->bound_source = flag;
     b.record->bound_source = flag;
     uint32_t reply = 0;
@@ -628,8 +625,8 @@ int HwlOvl_SelectColourConverter(HWL_HANDLE handle, uint32_t set_id) {
   const int r = resolve(handle, &c);
   if (r != HWL_OK) return r;
   if (Ovl_IsVideo(c.name())) {
-    const int32_t index = c.instance->shared_loopback ? static_cast<int32_t>(c.instance->shared_loopback[3])
-                                                      : c.record->ic_index;
+    const int32_t index =
+        c.instance->shared_loopback ? static_cast<int32_t>(c.instance->shared_loopback[3]) : c.record->ic_index;
     HWL_HANDLE ic = nullptr;
     if (index >= 0 && Ic_GetHandleFromIdx(c.context, static_cast<uint32_t>(index), &ic) == HWL_OK && ic) {
       Ic_SetColorConvertorForOvl(ic, set_id);

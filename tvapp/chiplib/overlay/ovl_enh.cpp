@@ -54,22 +54,54 @@ Shape hbe_tuning(uint32_t c) {
   switch (c) {
     case 1: return {5, 0};
     case 2: return {0, 17};
-    case 3: case 5: case 27: return {2, 0};
-    case 4: case 20: return {0, 8};
-    case 7: case 9: case 17: case 26: case 29: return {0, 1};
-    case 11: case 13: case 15: case 19: case 22: case 24: return {0, 4};
-    case 6: case 8: case 10: case 12: case 14: case 16: case 18: case 21: case 23: case 25: case 28: case 30:
-    case 31: case 32:
-      return {1, 0};
+    case 3:
+    case 5:
+    case 27: return {2, 0};
+    case 4:
+    case 20: return {0, 8};
+    case 7:
+    case 9:
+    case 17:
+    case 26:
+    case 29: return {0, 1};
+    case 11:
+    case 13:
+    case 15:
+    case 19:
+    case 22:
+    case 24: return {0, 4};
+    case 6:
+    case 8:
+    case 10:
+    case 12:
+    case 14:
+    case 16:
+    case 18:
+    case 21:
+    case 23:
+    case 25:
+    case 28:
+    case 30:
+    case 31:
+    case 32: return {1, 0};
     default: return kNone;
   }
 }
 Shape dr_tuning(uint32_t c) {
   switch (c) {
-    case 1: case 5: case 6: return {2, 0};
+    case 1:
+    case 5:
+    case 6: return {2, 0};
     case 2: return {0, 6};
-    case 4: case 8: case 10: return {0, 4};
-    case 3: case 7: case 9: case 11: case 12: case 13: return {1, 0};
+    case 4:
+    case 8:
+    case 10: return {0, 4};
+    case 3:
+    case 7:
+    case 9:
+    case 11:
+    case 12:
+    case 13: return {1, 0};
     default: return kNone;
   }
 }
@@ -207,8 +239,8 @@ int HwlOvl_SetEEHardEdge(HWL_HANDLE handle, const OvlHardEdge* edge) {
   for (uint32_t v : edge->high) {
     if (v >= 256) return 10;
   }
-  const uint32_t payload[4] = {static_cast<uint32_t>(edge->low[0]), static_cast<uint32_t>(edge->low[1]),
-                               edge->high[0], edge->high[1]};
+  const uint32_t payload[4] = {static_cast<uint32_t>(edge->low[0]), static_cast<uint32_t>(edge->low[1]), edge->high[0],
+                               edge->high[1]};
   return OvlHki_Send(handle, t.name, HKI_OVL_SET_EE_HARD_EDGE, 4, payload);
 }
 
@@ -434,7 +466,8 @@ int HwlOvl_FBProxy(HWL_HANDLE handle, OvlFbProbe* probe) {
   OvlFbProbe m{};
   m.command = probe->command;
   std::memcpy(m.params, probe->params, sizeof m.params);
-  m.aperture = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(VyrCore_GetAperVirtBaseAddr(static_cast<int>(t.chip), 1)));
+  m.aperture =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(VyrCore_GetAperVirtBaseAddr(static_cast<int>(t.chip), 1)));
   for (uint32_t sent = 1;; ++sent) {
     uint32_t* words = reinterpret_cast<uint32_t*>(&m);
     r = OvlHki_SendReceive(handle, t.name, OVL_HKI_FB_TUNE, 11, words, 11, words);

@@ -51,7 +51,7 @@ inline constexpr uint32_t kOvlFilterSetWords = 323;  // type, second word, 320 c
 
 // The caller's filter sets: the count, then one record per set.
 struct OvlFilterSet {
-  uint32_t type;     // bits 0-7: twice the phases minus one or two; bits 8-15: taps
+  uint32_t type;  // bits 0-7: twice the phases minus one or two; bits 8-15: taps
   uint32_t second;
   int16_t* coefficients;  // phases x taps, phase by phase
   uint32_t last;

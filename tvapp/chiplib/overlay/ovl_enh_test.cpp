@@ -41,8 +41,8 @@ TEST_F(OvlEnhancement, ProxyStatusesAndChecks) {
     uint32_t status;
     int result;
   };
-  for (const Case& c : {Case{0, 0}, Case{1, 0x0D00000D}, Case{10, 0x0D000016}, Case{11, 0x0D000017},
-                        Case{200, 0x0D000017}}) {
+  for (const Case& c :
+       {Case{0, 0}, Case{1, 0x0D00000D}, Case{10, 0x0D000016}, Case{11, 0x0D000017}, Case{200, 0x0D000017}}) {
     ovltest::script_reply(OVL_HKI_ASE_STD_CMD, {c.status, 5});
     uint32_t data = 0;
     EXPECT_EQ(HwlOvl_ASEGetEnable(h_[3], 7, 8, &data), c.result) << c.status;
@@ -108,7 +108,7 @@ TEST_F(OvlEnhancement, FilterSetsAreCheckedAndLaidOut) {
   int16_t coefficients[2 * 4] = {1, -2, 3, -4, 5, -6, 7, -8};
   OvlFilterSets sets{};
   sets.count = 1;
-  sets.set[0] = {2u | 4u << 8, 0x55, coefficients, 0x66};  // two phases of four taps
+  sets.set[0] = {2u | 4u << 8, 0x55, coefficients, 0x66};       // two phases of four taps
   ovltest::capture_transfer(OVL_HKI_SET_FILTER_SETS, 400 * 4);  // the count and the first set
   ovltest::script_reply(OVL_HKI_SET_FILTER_SETS, {1});
   ASSERT_EQ(HwlOvl_SetFilterSets(h_[3], 8, 9, &sets), 0);

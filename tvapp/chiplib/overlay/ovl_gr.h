@@ -26,8 +26,8 @@
 
 // ---- Results ---------------------------------------------------------------------------------
 
-inline constexpr int HWL_OVL_ERROR_BAD_START = 0x0D000003;    // a start outside the active area
-inline constexpr int HWL_OVL_ERROR_BAD_FORMAT = 0x0D000007;   // a format the overlay cannot read
+inline constexpr int HWL_OVL_ERROR_BAD_START = 0x0D000003;   // a start outside the active area
+inline constexpr int HWL_OVL_ERROR_BAD_FORMAT = 0x0D000007;  // a format the overlay cannot read
 inline constexpr int HWL_ERROR_NOT_IN_MODE = 25;
 inline constexpr int HWL_ERROR_NO_MODE = 30;
 
@@ -43,32 +43,32 @@ struct OvlClutLoad {
 static_assert(sizeof(OvlClutLoad) == 40);
 
 struct OvlGrPlane {
-  GrPlaneState state;          // the register layer's state; DstLeft..DstBottom are the register copies
-  uint32_t dst_left;           // read-back copies of the window (physical)
+  GrPlaneState state;  // the register layer's state; DstLeft..DstBottom are the register copies
+  uint32_t dst_left;   // read-back copies of the window (physical)
   uint32_t dst_right;
   uint32_t dst_top;
   uint32_t dst_bottom;
-  uint32_t h_total;            // copies of the timing record's words 0 and 1
+  uint32_t h_total;  // copies of the timing record's words 0 and 1
   uint32_t v_total;
-  uint32_t low_mode_kind;      // overlay 1: 1 while the display's mode kind is below 4
-  HWL_HANDLE handle;           // the overlay handle to program with
-  uint32_t src_base;           // source base address (the current one is state.FetchStart)
+  uint32_t low_mode_kind;  // overlay 1: 1 while the display's mode kind is below 4
+  HWL_HANDLE handle;       // the overlay handle to program with
+  uint32_t src_base;       // source base address (the current one is state.FetchStart)
   uint32_t src_full_width;
   uint32_t src_full_height;
-  uint32_t src_format;         // the format the CLUT checks test
-  uint32_t surface6_format;    // surface 6's format is also state.SecondPathFormat
+  uint32_t src_format;       // the format the CLUT checks test
+  uint32_t surface6_format;  // surface 6's format is also state.SecondPathFormat
   uint32_t surface7_format;
-  uint32_t update;             // passed to the writers while an offset or CLUT load is written
-  uint32_t name;               // recorded at the first open
+  uint32_t update;  // passed to the writers while an offset or CLUT load is written
+  uint32_t name;    // recorded at the first open
   uint32_t chip;
   uint32_t open_word;
-  uint32_t clut_enabled;       // a CLUT of kind 1, 2 or 6 is loaded
-  uint32_t clut7_enabled;      // planar surface 7's CLUT is loaded
-  uint32_t clut_mode;          // kind of the last load of record 1
-  OvlClutLoad clut_load[2];    // record 1: kinds 1, 2, 6; record 2: kind 7
-  uint32_t coeff_update_count; // the scaler-coefficient update pair (0, 0 begin; 1, 1 commit)
+  uint32_t clut_enabled;        // a CLUT of kind 1, 2 or 6 is loaded
+  uint32_t clut7_enabled;       // planar surface 7's CLUT is loaded
+  uint32_t clut_mode;           // kind of the last load of record 1
+  OvlClutLoad clut_load[2];     // record 1: kinds 1, 2, 6; record 2: kind 7
+  uint32_t coeff_update_count;  // the scaler-coefficient update pair (0, 0 begin; 1, 1 commit)
   uint32_t coeff_update_value;
-  uint32_t chroma_v_sharpness; // the chroma's vertical word (the register layer filters chroma with the luma's)
+  uint32_t chroma_v_sharpness;  // the chroma's vertical word (the register layer filters chroma with the luma's)
 };
 static_assert(offsetof(OvlGrPlane, dst_left) == sizeof(GrPlaneState));
 static_assert(offsetof(OvlGrPlane, clut_load) == sizeof(GrPlaneState) + 21 * 4);
@@ -115,8 +115,7 @@ static_assert(sizeof(OvlRegEntry) == 8);
 void WriteGraphicsRegFields(HWL_HANDLE ovl, GrScalerRegFields* fields, uint32_t through_kernel);
 // Sends one entry as a register list; payload word 1 the count, word 2 the
 // selector (word 0 receives the buffer's offset).
-void SyncGrRegs(HWL_HANDLE ovl, GrScalerRegFields* fields, const OvlRegEntry* entry, uint32_t* payload,
-                uint32_t wait);
+void SyncGrRegs(HWL_HANDLE ovl, GrScalerRegFields* fields, const OvlRegEntry* entry, uint32_t* payload, uint32_t wait);
 void WriteCLUTLoadRegFields(HWL_HANDLE ovl, GrScalerRegFields* fields, const OvlClutLoad* load, uint32_t wait);
 void DisableCLUT(HWL_HANDLE ovl, OvlGrPlane* plane, uint32_t target, uint32_t wait);
 void WriteBlendRegFields(HWL_HANDLE ovl, GrScalerRegFields* fields, uint32_t target, uint32_t blend, uint32_t wait);
@@ -159,8 +158,8 @@ int OvlSetPlanarSurfaceLocation(uint32_t chip, OvlSharedBlock* shared, uint32_t 
                                 const HWL_RECT* rect);
 int OvlGetPlanarSurfaceLocation(uint32_t chip, uint32_t name, uint32_t surface, HWL_RECT* rect);
 int OvlPlanarSurfaceIsEnabled(uint32_t chip, uint32_t name, uint32_t surface, uint32_t* enabled);
-int OvlSetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name,
-                             uint32_t surface, uint32_t blend, uint32_t enable, uint32_t alpha);
+int OvlSetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t surface,
+                             uint32_t blend, uint32_t enable, uint32_t alpha);
 int OvlGetPlanarSurfaceAlpha(uint32_t chip, uint32_t name, uint32_t surface, uint32_t* state, uint32_t* enable,
                              uint32_t* alpha);
 // The CLUT load budget of a kind on the timing of a display slot (26 when
@@ -171,8 +170,7 @@ int OvlClutLoadBudget(OvlSharedBlock* shared, uint32_t slot, uint32_t kind, uint
 
 int OvlSetCropWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t type,
                      const HWL_RECT* rect);
-int OvlGetCropWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t type,
-                     HWL_RECT* rect);
+int OvlGetCropWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, uint32_t type, HWL_RECT* rect);
 int OvlSetPanOffset(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, int32_t h, int32_t v);
 int OvlGetPanOffset(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* record, int32_t* h, int32_t* v);
 // Moves the picture inside its window: 10 beyond the allowed range or with

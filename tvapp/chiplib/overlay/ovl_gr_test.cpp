@@ -97,8 +97,8 @@ TEST_F(OvlGeometry, AGraphicsWindowReachesThePlaneRegisters) {
   HWL_RECT back{};
   uint32_t aspect = 9;
   ASSERT_EQ(OvlGetDstWindow(h, shared(), record(1), &back, &aspect), 0);
-  EXPECT_EQ(std::memcmp(&back, &r, sizeof r), 0) << back.top << " " << back.left << " " << back.height << " "
-                                                  << back.width;
+  EXPECT_EQ(std::memcmp(&back, &r, sizeof r), 0)
+      << back.top << " " << back.left << " " << back.height << " " << back.width;
   EXPECT_EQ(aspect, 0u);
 
   const HWL_RECT empty{0, 100, 50, 0};

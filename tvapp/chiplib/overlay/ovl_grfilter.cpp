@@ -256,16 +256,9 @@ void GenerateScalerFilter(ScalerFilterParams* params) {
   if (!params) return;
   switch (params->Type) {
     case T10_TAP_UV:
-    case T10_TAP_Y:
-      horizontal(params);
-      return;
-    case T2D:
-      two_dimensional(params);
-      return;
-    case T6_TAP:
-      vertical(params);
-      return;
-    default:
-      return;
+    case T10_TAP_Y: horizontal(params); return;
+    case T2D: two_dimensional(params); return;
+    case T6_TAP: vertical(params); return;
+    default: return;
   }
 }

@@ -89,30 +89,30 @@ inline constexpr uint32_t kGrCustomChromaSet = 2;
 // parameters of each filter in turn; entries that a generator path does not
 // write keep what an earlier filter left there.
 struct ScalerFilterParams {
-  uint32_t Type;        // GrFilterType
-  uint32_t Mode;        // mode word
-  uint32_t FixedTable;  // types 0 and 1: use the built-in table
-  uint32_t Phases;      // N
-  uint32_t Taps;        // T
+  uint32_t Type;                           // GrFilterType
+  uint32_t Mode;                           // mode word
+  uint32_t FixedTable;                     // types 0 and 1: use the built-in table
+  uint32_t Phases;                         // N
+  uint32_t Taps;                           // T
   double Coeff[kGrMaxPhases][kGrMaxTaps];  // phase p, tap t
   uint32_t BoundsEnable;
   int32_t LowerBound[kGrMaxPhases][kGrMaxTaps];
   int32_t UpperBound[kGrMaxPhases][kGrMaxTaps];
   int32_t StepShift[kGrMaxPhases][kGrMaxTaps];  // the value is a multiple of 2^shift
-  double Ratio;         // R: source samples per destination sample
+  double Ratio;                                 // R: source samples per destination sample
   uint32_t RowGroups2D;
   uint32_t Columns2D;
   uint32_t Phases2D;
   uint32_t Rows2D;
   double SecondaryRatio2D[2];
   double Coeff2D[kGr2DPhases][kGr2DTableRows][kGr2DColumns];  // phase k, row r, column c
-  double Gain;          // G: the sum each phase must reach
-  double VRatio;        // source lines per destination line
-  uint32_t Kind;        // kind of the direction being generated
-  uint32_t VKind;       // the plane's vertical kind
-  double Sharpness;     // S of the direction being generated
-  double VSharpness;    // the plane's vertical sharpness
-  const CustomCoeffSet* CustomSets;  // the plane's three sets
+  double Gain;                                                // G: the sum each phase must reach
+  double VRatio;                                              // source lines per destination line
+  uint32_t Kind;                                              // kind of the direction being generated
+  uint32_t VKind;                                             // the plane's vertical kind
+  double Sharpness;                                           // S of the direction being generated
+  double VSharpness;                                          // the plane's vertical sharpness
+  const CustomCoeffSet* CustomSets;                           // the plane's three sets
   uint32_t CustomHActive;
   uint32_t CustomVActive;
   uint32_t StrongVUpscale;

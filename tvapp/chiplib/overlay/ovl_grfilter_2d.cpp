@@ -14,10 +14,10 @@
 #include "tvapp/chiplib/ic/ic_numeric.h"
 #include "tvapp/chiplib/overlay/ovl_grfilter.h"
 
-const std::array<int32_t, kGr2DColumns> kGr2DUpperBounds = {15, 15, 31, 63, 127, 255, 511, 1023,
-                                                            511, 255, 127, 63, 31, 15, 15};
-const std::array<int32_t, kGr2DColumns> kGr2DLowerBounds = {-16, -16, -32, -64, -128, -256, -512, -1024,
-                                                            -512, -256, -128, -64, -32, -16, -16};
+const std::array<int32_t, kGr2DColumns> kGr2DUpperBounds = {15,  15,  31,  63, 127, 255, 511, 1023,
+                                                            511, 255, 127, 63, 31,  15,  15};
+const std::array<int32_t, kGr2DColumns> kGr2DLowerBounds = {-16,  -16,  -32,  -64, -128, -256, -512, -1024,
+                                                            -512, -256, -128, -64, -32,  -16,  -16};
 
 namespace {
 

@@ -117,9 +117,8 @@ void QuantizePolyphaseFilter(ScalerFilterParams* params) {
       for (uint32_t t = 0; t < taps; ++t) {
         if (step[t] > e || c[t] == 0) continue;
         const int32_t adjusted = v[t] - sg * step[t];
-        if (bounded &&
-            ClampToStep(adjusted, params->LowerBound[p][t], params->UpperBound[p][t], params->StepShift[p][t]) !=
-                adjusted)
+        if (bounded && ClampToStep(adjusted, params->LowerBound[p][t], params->UpperBound[p][t],
+                                   params->StepShift[p][t]) != adjusted)
           continue;
         const double deviation = std::fabs((c[t] - static_cast<double>(adjusted) / gain) / c[t]);
         if (deviation < best_deviation) {

@@ -62,8 +62,8 @@ TEST(GrQuantiser, Helpers) {
 
   struct {
     int32_t v, lo, hi, shift, r;
-  } clamps[] = {{-5, -32, 31, 2, -8}, {143, 0, 508, 2, 140}, {600, 0, 508, 2, 508}, {-3, 0, 1020, 2, 0},
-                {-40, -32, 31, 0, -32}, {40, -32, 31, 0, 31}, {-8, -32, 31, 2, -8}, {7, -32, 31, 0, 7}};
+  } clamps[] = {{-5, -32, 31, 2, -8},   {143, 0, 508, 2, 140}, {600, 0, 508, 2, 508}, {-3, 0, 1020, 2, 0},
+                {-40, -32, 31, 0, -32}, {40, -32, 31, 0, 31},  {-8, -32, 31, 2, -8},  {7, -32, 31, 0, 7}};
   for (auto c : clamps) EXPECT_EQ(ClampToStep(c.v, c.lo, c.hi, c.shift), c.r) << c.v << " " << c.shift;
   EXPECT_EQ(SignOf(-7), -1);
   EXPECT_EQ(SignOf(0), 0);
@@ -81,7 +81,8 @@ TEST(GrQuantiser, ReductionByTwoAndUnitRatio) {
   EXPECT_EQ(half->BoundsEnable, 1u);
   // A sharpness factor above the ratio keeps the full band, as an enlargement.
   auto sharp = designed(T10_TAP_Y, 2.0, 2.5, 2);
-  for (uint32_t p = 0; p < 16; ++p) EXPECT_EQ(phase_of(*sharp, p, 10), phase_of(*designed(T10_TAP_Y, 0.5, 1, 2), p, 10));
+  for (uint32_t p = 0; p < 16; ++p)
+    EXPECT_EQ(phase_of(*sharp, p, 10), phase_of(*designed(T10_TAP_Y, 0.5, 1, 2), p, 10));
 }
 
 TEST(GrQuantiser, EveryPhaseReachesItsGainWithinBoundsAndSteps) {
@@ -127,14 +128,10 @@ TEST(GrQuantiser, EveryPhaseReachesItsGainWithinBoundsAndSteps) {
 double textbook_window(uint32_t kind, double n, double l) {
   const double a = 2 * M_PI * n / l;
   switch (kind) {
-    case 3:
-      return 0.54 - 0.46 * std::cos(a);  // Hamming
-    case 4:
-      return 0.5 - 0.5 * std::cos(a);  // Hann
-    case 5:
-      return 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
-    default:
-      return 0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2 * a);  // Blackman
+    case 3: return 0.54 - 0.46 * std::cos(a);  // Hamming
+    case 4: return 0.5 - 0.5 * std::cos(a);    // Hann
+    case 5: return 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
+    default: return 0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2 * a);  // Blackman
   }
 }
 
@@ -189,9 +186,8 @@ TEST(GrDesign, TapsAreTheNormalisedWindowedSinc) {
           const auto ref = reference_design(sz.n, sz.t, r, s, kind);
           for (uint32_t j = 0; j < sz.n; ++j)
             for (uint32_t i = 0; i < sz.t; ++i)
-              ASSERT_NEAR(p->Coeff[j][i], ref[j][i], 1e-8)
-                  << "N " << sz.n << " T " << sz.t << " kind " << kind << " R " << r << " S " << s << " phase " << j
-                  << " tap " << i;
+              ASSERT_NEAR(p->Coeff[j][i], ref[j][i], 1e-8) << "N " << sz.n << " T " << sz.t << " kind " << kind << " R "
+                                                           << r << " S " << s << " phase " << j << " tap " << i;
         }
       }
     }
@@ -210,6 +206,7 @@ TEST(GrDesign, WindowsVanishOutsideTheirSpan) {
 
 // ---- The generator's paths --------------------------------------------------------------------------
 
+// clang-format off
 const int16_t kLumaTable[16][10] = {
     {8, 11, -61, 116, 364, 116, -61, 11, 8, 0},       {1, 17, -55, 93, 368, 132, -63, 13, 7, -1},
     {0, 17, -53, 74, 368, 156, -62, 9, 6, -3},        {2, 19, -55, 51, 360, 184, -61, 4, 12, -4},
@@ -220,6 +217,7 @@ const int16_t kLumaTable[16][10] = {
     {-4, 15, 1, -55, 204, 344, 34, -47, 19, 1},       {-4, 12, 4, -61, 184, 360, 51, -55, 19, 2},
     {-3, 6, 9, -62, 156, 368, 74, -53, 17, 0},        {-1, 7, 13, -63, 132, 368, 93, -55, 17, 1},
 };
+// clang-format on
 
 TEST(GrGenerator, FixedTables) {
   for (uint32_t type : {T10_TAP_Y, T10_TAP_UV}) {

@@ -63,8 +63,7 @@ struct Directions {
   uint32_t h_nearest, v_nearest;  // the no-interpolation flags
 };
 
-void regenerate_filters(HWL_HANDLE ovl, GrPlaneState* plane, ScalerFilterParams* p, const Directions& d,
-                        double rv) {
+void regenerate_filters(HWL_HANDLE ovl, GrPlaneState* plane, ScalerFilterParams* p, const Directions& d, double rv) {
   uint32_t* w = plane->RegFields.word;
   const uint32_t plane_id = w[kGrWPlaneId];
   const uint32_t dst_width = plane->DstRight - plane->DstLeft + 1;
@@ -237,8 +236,7 @@ int CalcCLUTLoadRegFields(GrPlaneState* plane, uint32_t* load) {
       load[8] = load[2];
       load[9] = load[3] >> 7;
       return 0;
-    default:
-      return HWL_ERROR_BAD_PARAMETER;
+    default: return HWL_ERROR_BAD_PARAMETER;
   }
 }
 

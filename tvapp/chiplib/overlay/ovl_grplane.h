@@ -24,8 +24,8 @@
 // Word indices of the block (the plane-1 registers each feeds are noted;
 // the plane's register writer places them).
 enum GrRegWord : uint32_t {
-  kGrWSrcHeight = 0,        // 0x1104 bits 0..10
-  kGrWSrcWidth = 1,         // 0x1104 bits 16..27
+  kGrWSrcHeight = 0,  // 0x1104 bits 0..10
+  kGrWSrcWidth = 1,   // 0x1104 bits 16..27
   kGrWDstLeft = 2,
   kGrWDstTop = 3,
   kGrWDstRight = 4,
@@ -36,29 +36,29 @@ enum GrRegWord : uint32_t {
   kGrWEnable = 9,           // 0x1100 bit 0
   kGrWSixTapVertical = 10,  // 0x1100 bit 2
   kGrWPlaneAlphaEnable = 11,
-  kGrWPixelFormat = 12,     // 0x1100 bits 6..7
+  kGrWPixelFormat = 12,  // 0x1100 bits 6..7
   kGrWGlobalAlpha = 13,
   kGrWBlendFlag = 14,
-  kGrWRequestInterval = 15, // 0x1100 bits 20..30
-  kGrWVIncFraction = 16,    // 0x1108 bits 4..15
-  kGrWVIncInteger = 17,     // 0x1108 bits 16..18
-  kGrWHIncFraction = 18,    // 0x110C bits 4..15
-  kGrWHIncInteger = 19,     // 0x110C bit 16
+  kGrWRequestInterval = 15,  // 0x1100 bits 20..30
+  kGrWVIncFraction = 16,     // 0x1108 bits 4..15
+  kGrWVIncInteger = 17,      // 0x1108 bits 16..18
+  kGrWHIncFraction = 18,     // 0x110C bits 4..15
+  kGrWHIncInteger = 19,      // 0x110C bit 16
   kGrWVInitPhase = 20,
-  kGrWVFillCount = 21,      // 0x1110 bits 16..26
+  kGrWVFillCount = 21,  // 0x1110 bits 16..26
   kGrWHInitPhase = 22,
-  kGrWHFillCount = 23,      // 0x1114 bits 16..26
-  kGrWPitch = 24,           // 128-byte units
-  kGrWStartAddress = 25,    // 128-byte units
+  kGrWHFillCount = 23,    // 0x1114 bits 16..26
+  kGrWPitch = 24,         // 128-byte units
+  kGrWStartAddress = 25,  // 128-byte units
   kGrWCleared26 = 26,
-  kGrWCleared27 = 27,       // cleared while 0x1100 reads 0
+  kGrWCleared27 = 27,  // cleared while 0x1100 reads 0
   kGrWFetchFlag = 28,
   kGrWCleared29 = 29,
   kGrWCleared30 = 30,
   kGrWHPickNearest = 31,
   kGrWVPickNearest = 32,
-  kGrWVGainShift = 35,      // 0x1170 bits 16..18
-  kGrWSecondPath = 36,      // 36..43: the second (full-HD) fetch path
+  kGrWVGainShift = 35,  // 0x1170 bits 16..18
+  kGrWSecondPath = 36,  // 36..43: the second (full-HD) fetch path
   kGrWPlaneId = 46,
   kGrRegWords = 47,
 };
@@ -74,21 +74,21 @@ static_assert(sizeof(GrScalerRegFields) == 47 * 4);
 // the register layer reads, in their order in the record, and the block it
 // writes. All fields are 32-bit words.
 struct GrPlaneState {
-  uint32_t Interlaced;        // 1 when the display showing the plane is interlaced
+  uint32_t Interlaced;  // 1 when the display showing the plane is interlaced
   uint32_t Enabled;
-  uint32_t FetchFlag;         // passed through to word 28
-  uint32_t FetchStart;        // video-memory address of the first source pixel (a multiple of 128)
-  uint32_t Pitch;             // source line pitch in bytes (a multiple of 128)
-  uint32_t SrcHeight;         // scaled source window, after cropping
+  uint32_t FetchFlag;   // passed through to word 28
+  uint32_t FetchStart;  // video-memory address of the first source pixel (a multiple of 128)
+  uint32_t Pitch;       // source line pitch in bytes (a multiple of 128)
+  uint32_t SrcHeight;   // scaled source window, after cropping
   uint32_t SrcWidth;
-  uint32_t SrcX;              // offset of the source window in the surface
+  uint32_t SrcX;  // offset of the source window in the surface
   uint32_t SrcY;
-  uint32_t DstLeft;           // destination width: DstRight - DstLeft + 1
+  uint32_t DstLeft;  // destination width: DstRight - DstLeft + 1
   uint32_t DstRight;
-  uint32_t DstTop;            // destination height: DstBottom - DstTop + 1
+  uint32_t DstTop;  // destination height: DstBottom - DstTop + 1
   uint32_t DstBottom;
-  uint32_t PixelFormat;       // 0, 1: 32-bit; 2, 3: 16-bit; 7: 8-bit indexed
-  uint32_t Use2DFilter;       // plane 1: the vertical filter is the two-dimensional one
+  uint32_t PixelFormat;  // 0, 1: 32-bit; 2, 3: 16-bit; 7: 8-bit indexed
+  uint32_t Use2DFilter;  // plane 1: the vertical filter is the two-dimensional one
   uint32_t BlendFlag;
   uint32_t GlobalAlpha;
   uint32_t PlaneAlphaEnable;
@@ -97,17 +97,17 @@ struct GrPlaneState {
   uint32_t LumaHSharpness;
   uint32_t ChromaHSharpness;
   uint32_t LumaVSharpness;
-  uint32_t FixedHFilter;      // user option bit 25: the built-in horizontal tables
-  uint32_t DisplayFormatBits; // of the connected display
-  uint32_t NoHInterpolation;  // user option bit 26
-  uint32_t NoVInterpolation;  // user option bit 27
+  uint32_t FixedHFilter;       // user option bit 25: the built-in horizontal tables
+  uint32_t DisplayFormatBits;  // of the connected display
+  uint32_t NoHInterpolation;   // user option bit 26
+  uint32_t NoVInterpolation;   // user option bit 27
   uint32_t LinearInterpolation;
   uint32_t HFilterOverride;   // non-zero: the horizontal mode word
   uint32_t VGainShift;        // 0 means 4
   uint32_t SecondPathFormat;  // format of the full-HD fetch path under a type-1 lookup table
   uint32_t DispHTotalM1;
   uint32_t DispVTotalM1;
-  uint32_t DispClock;         // display pixel clock in Hz
+  uint32_t DispClock;  // display pixel clock in Hz
   CustomCoeffSet CustomCoeffSets[kGrCustomSets];
   uint32_t CustomHActive;
   uint32_t CustomVActive;

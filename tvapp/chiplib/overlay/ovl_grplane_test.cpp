@@ -127,14 +127,16 @@ VYR_STANDIN(uint32_t, ovlhki_parse_message, (tag_HKD_DEVICE_INFO* info, uint32_t
 
 // The overlay's handle check: a plane needs no open overlay here, the
 // test scripts the records the check hands out.
-VYR_STANDIN(int, Ovl_GetContexts, (HWL_HANDLE handle, HwlProcessContext** context, OvlInstance** instance,
-    OvlProcessData** process, OvlSharedBlock** shared, OvlSharedRecord** record, HWL_HANDLE* loopback, uint32_t* chip)) {
+VYR_STANDIN(int, Ovl_GetContexts,
+            (HWL_HANDLE handle, HwlProcessContext** context, OvlInstance** instance, OvlProcessData** process,
+             OvlSharedBlock** shared, OvlSharedRecord** record, HWL_HANDLE* loopback, uint32_t* chip)) {
   return steps::step("Ovl_GetContexts", handle, context, instance, process, shared, record, loopback, chip);
 }
 
 // The overlay message layer's send-and-wait.
-VYR_STANDIN(int, OvlHki_SendReceive, (HWL_HANDLE, uint32_t name, uint32_t id, uint32_t count, const uint32_t* payload,
-    uint32_t reply_count, uint32_t* reply)) {
+VYR_STANDIN(int, OvlHki_SendReceive,
+            (HWL_HANDLE, uint32_t name, uint32_t id, uint32_t count, const uint32_t* payload, uint32_t reply_count,
+             uint32_t* reply)) {
   ++layer().calls;
   if (layer().result != 0) return layer().result;
   const uint32_t physical = name <= 2 ? (name - 1) | 4 : name - 3;
@@ -280,8 +282,8 @@ TEST_F(GrPlane, GuiPlaneOnAFullHdDisplay) {
   EXPECT_EQ(w[10], 1u);  // a six-tap vertical filter went out
   EXPECT_EQ(w[11], 1u);
   EXPECT_EQ(w[13], 0xFFu);
-  EXPECT_EQ(w[24], 30u);       // 3840 / 128
-  EXPECT_EQ(w[25], 0x8000u);   // 0x400000 / 128
+  EXPECT_EQ(w[24], 30u);      // 3840 / 128
+  EXPECT_EQ(w[25], 0x8000u);  // 0x400000 / 128
   EXPECT_EQ(w[35], 4u);
   EXPECT_EQ(w[36], 0u);  // no second path below full HD
   const uint32_t xclk = VyrCore_GetXClk();
@@ -395,13 +397,11 @@ TEST_F(GrPlane, VerticalEdgeCases) {
   } cases[] = {
       // Twice the height with the line doubler: 0x800 becomes 0x7FF, and
       // the strong enlargement takes two taps and fill floor(sv/2) + 2.
-      {9 << 8, 0, 540, 0x7FF, 0, 2, 2, 1},
-      {8 << 8, 0, 540, 0x800, 0, 2, 2, 1},
-      {7 << 8, 0, 540, 0x800, 0, 2, 2, 1},
-      {3 << 8, 0, 540, 0x800, 0, 4, 6, 0},  // kind 3 keeps six taps
-      {9 << 8, 0, 810, 0xC00, 0, 4, 6, 0},  // ratio 0.75: not strong
-      {0, 1, 540, 0x000, 1, 4, 6, 0},       // interlaced: shift 13, sv still 0.5
-      {0, 1, 1080, 0x000, 2, 4, 6, 0},       // sv = 1.0: floor(0.5) + 4
+      {9 << 8, 0, 540, 0x7FF, 0, 2, 2, 1}, {8 << 8, 0, 540, 0x800, 0, 2, 2, 1},
+      {7 << 8, 0, 540, 0x800, 0, 2, 2, 1}, {3 << 8, 0, 540, 0x800, 0, 4, 6, 0},  // kind 3 keeps six taps
+      {9 << 8, 0, 810, 0xC00, 0, 4, 6, 0},                                       // ratio 0.75: not strong
+      {0, 1, 540, 0x000, 1, 4, 6, 0},                                            // interlaced: shift 13, sv still 0.5
+      {0, 1, 1080, 0x000, 2, 4, 6, 0},                                           // sv = 1.0: floor(0.5) + 4
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << (c.vsharpness >> 8) << " interlaced " << c.interlaced << " height "

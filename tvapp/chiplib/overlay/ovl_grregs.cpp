@@ -25,9 +25,7 @@ constexpr uint32_t kPlane2 = 2;
 uint32_t rd(uint32_t reg) { return VyrCore_ReadReg32(kRegChip, reg); }
 void wr(uint32_t reg, uint32_t value) { VyrCore_WriteReg32(kRegChip, reg, value); }
 
-constexpr uint32_t mask(uint32_t lo, uint32_t width) {
-  return (width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1)) << lo;
-}
+constexpr uint32_t mask(uint32_t lo, uint32_t width) { return (width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1)) << lo; }
 constexpr uint32_t put(uint32_t value, uint32_t field, uint32_t lo, uint32_t width) {
   return (value & ~mask(lo, width)) | ((field << lo) & mask(lo, width));
 }
@@ -209,8 +207,7 @@ void WriteGraphicsRegFields(HWL_HANDLE ovl, GrScalerRegFields* fields, uint32_t 
   VyrCore_VideoMemFree(static_cast<int>(chip), buffer);
 }
 
-void SyncGrRegs(HWL_HANDLE ovl, GrScalerRegFields* fields, const OvlRegEntry* entry, uint32_t* payload,
-                uint32_t wait) {
+void SyncGrRegs(HWL_HANDLE ovl, GrScalerRegFields* fields, const OvlRegEntry* entry, uint32_t* payload, uint32_t wait) {
   if (!ovl || ovl == reinterpret_cast<HWL_HANDLE>(~uintptr_t{0})) {
     Hwl_DebugPrint(kModule, kFailure, "SyncGrRegs: Invalid overlay handle\n");
     return;
@@ -282,9 +279,7 @@ void WriteCLUTLoadRegFields(HWL_HANDLE ovl, GrScalerRegFields* fields, const Ovl
       wr(0x1994, put(rd(0x1994), l[9], 7, 21));
       entry = {0x1990, put(put(rd(0x1990), l[7], 0, 1), l[8], 20, 11)};
       break;
-    default:
-      Hwl_DebugPrint(kModule, kFailure, "WriteCLUTLoadRegFields: No Hardware Support\n");
-      return;
+    default: Hwl_DebugPrint(kModule, kFailure, "WriteCLUTLoadRegFields: No Hardware Support\n"); return;
   }
   SyncGrRegs(ovl, fields, &entry, payload, wait);
 }
@@ -310,9 +305,7 @@ void DisableCLUT(HWL_HANDLE ovl, OvlGrPlane* plane, uint32_t target, uint32_t wa
       plane->clut7_enabled = 0;
       reg = 0x1990;
       break;
-    default:
-      Hwl_DebugPrint(kModule, kFailure, "DisableCLUT: No Hardware Support\n");
-      return;
+    default: Hwl_DebugPrint(kModule, kFailure, "DisableCLUT: No Hardware Support\n"); return;
   }
   const OvlRegEntry entry{reg, rd(reg) & ~1u};
   SyncGrRegs(ovl, &plane->state.RegFields, &entry, payload, wait);

@@ -29,9 +29,9 @@ TEST_F(OvlMessages, EveryIdIsSentOnlyInTheFormsTheEngineKnows) {
   const std::set<uint32_t> payload = {1,  3,  4,  6,  8,  10, 12, 13, 14, 15, 17, 18, 20, 22, 26, 29, 31,
                                       32, 36, 38, 40, 41, 43, 45, 52, 54, 56, 63, 65, 69, 74, 79, 85};
   const std::set<uint32_t> value = {0, 2, 50, 51, 66, 67, 68};
-  const std::set<uint32_t> waited = {5,  7,  9,  11, 16, 19, 21, 23, 24, 25, 27, 28, 30, 33, 34, 35, 39, 42,
-                                     44, 46, 47, 48, 49, 53, 55, 57, 58, 59, 60, 61, 62, 64, 69, 70, 71, 72,
-                                     73, 76, 77, 78, 80, 81, 82, 83, 84, 87};
+  const std::set<uint32_t> waited = {5,  7,  9,  11, 16, 19, 21, 23, 24, 25, 27, 28, 30, 33, 34, 35,
+                                     39, 42, 44, 46, 47, 48, 49, 53, 55, 57, 58, 59, 60, 61, 62, 64,
+                                     69, 70, 71, 72, 73, 76, 77, 78, 80, 81, 82, 83, 84, 87};
   const uint32_t words[31] = {};
   for (uint32_t id = 0; id < 96; ++id) {
     const bool sendable = payload.count(id) || value.count(id);
@@ -48,9 +48,9 @@ TEST_F(OvlMessages, EveryIdIsSentOnlyInTheFormsTheEngineKnows) {
 
 TEST_F(OvlMessages, WordsCarryIndicesCountsAndValues) {
   const uint32_t window[5] = {1, 2, 3, 4, 5};
-  ASSERT_EQ(OvlHki_Send(h_, 5, 6, 33, window), 0);                       // only the low 5 bits travel
-  ASSERT_EQ(OvlHki_Send(h_, 4, 6, 0, window), 0);                        // no payload
-  ASSERT_EQ(OvlHki_Send(h_, 2, OVL_HKI_BYPASS_IC, 0x22, nullptr), 0);    // a value: its low 5 bits
+  ASSERT_EQ(OvlHki_Send(h_, 5, 6, 33, window), 0);                     // only the low 5 bits travel
+  ASSERT_EQ(OvlHki_Send(h_, 4, 6, 0, window), 0);                      // no payload
+  ASSERT_EQ(OvlHki_Send(h_, 2, OVL_HKI_BYPASS_IC, 0x22, nullptr), 0);  // a value: its low 5 bits
   const auto m = ovltest::messages();
   ASSERT_EQ(m.size(), 3u);
   EXPECT_TRUE(m[0].has_payload());

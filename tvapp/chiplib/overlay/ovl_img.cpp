@@ -47,10 +47,19 @@ ImgHeader parse(const uint8_t* h) {
 
 bool accepted_format(int32_t id) {
   switch (id) {
-    case 2: case 3: case 4: case 6: case 7: case 8: case 9: case 11: case 12: case 14: case 15: case 17:
-      return true;
-    default:
-      return false;
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 11:
+    case 12:
+    case 14:
+    case 15:
+    case 17: return true;
+    default: return false;
   }
 }
 
@@ -104,8 +113,8 @@ struct Ctx {
 };
 
 int resolve(HWL_HANDLE handle, Ctx* c) {
-  const int r = Ovl_GetContexts(handle, &c->context, &c->instance, &c->process, &c->shared, &c->record,
-                                &c->loopback, &c->chip);
+  const int r =
+      Ovl_GetContexts(handle, &c->context, &c->instance, &c->process, &c->shared, &c->record, &c->loopback, &c->chip);
   if (r == HWL_OK && (!c->instance || !c->record)) return HWL_ERROR_INVALID_HANDLE;
   return r;
 }

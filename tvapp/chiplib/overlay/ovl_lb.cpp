@@ -49,8 +49,8 @@ struct Lb {
 int resolve(HWL_HANDLE handle, Lb* lb) {
   if (!Ovl_IsLoopbackHandle(handle)) return HWL_ERROR_INVALID_HANDLE;
   HWL_HANDLE loopback = nullptr;
-  const int r = Ovl_GetContexts(handle, &lb->context, &lb->instance, nullptr, &lb->shared, &lb->record, &loopback,
-                                &lb->chip);
+  const int r =
+      Ovl_GetContexts(handle, &lb->context, &lb->instance, nullptr, &lb->shared, &lb->record, &loopback, &lb->chip);
   if (r != HWL_OK) return r;
   if (!Ovl_IsVideo(lb->instance->name) || !lb->instance->shared_loopback) return HWL_ERROR_INVALID_HANDLE;
   lb->handle = handle;
@@ -116,9 +116,8 @@ int get_options(const Lb& lb, uint32_t id, OvlLBOptionsMsg* m) {
 // counts as refused: 21).
 int set_options(const Lb& lb, const OvlLBOptionsMsg& m) {
   uint32_t reply = 0;
-  const int r =
-      OvlHki_SendReceive(lb.handle, lb.name(), OVL_HKI_SET_LB_OPTIONS, 30, reinterpret_cast<const uint32_t*>(&m), 1,
-                         &reply);
+  const int r = OvlHki_SendReceive(lb.handle, lb.name(), OVL_HKI_SET_LB_OPTIONS, 30,
+                                   reinterpret_cast<const uint32_t*>(&m), 1, &reply);
   if (r != HWL_OK) return r;
   return reply == 0 ? HWL_ERROR_NOT_SUPPORTED : HWL_OK;
 }
@@ -145,12 +144,12 @@ int apply_nr_defaults(const Lb& lb) {
         for (uint32_t i = 0; i < 10; ++i) HwlOvl_LBNRSetParameter(h, kCurveOrder[i], d[kDefCurve + i]);
         r = HwlOvl_LBNRSetStrength(h, d[kDefStrength]);
         break;
-      default:
-        r = HwlOvl_LBNRSetAutoLevel(h, d[kDefLevel]);
-        break;
+      default: r = HwlOvl_LBNRSetAutoLevel(h, d[kDefLevel]); break;
     }
   }
-  if (r != HWL_OK) VyrCore_DebugPrint("HwlOvl_LBSetBuffer: Setting default options failed ret=%08lx.\n", static_cast<unsigned long>(r));
+  if (r != HWL_OK)
+    VyrCore_DebugPrint("HwlOvl_LBSetBuffer: Setting default options failed ret=%08lx.\n",
+                       static_cast<unsigned long>(r));
   return r;
 }
 
@@ -412,8 +411,7 @@ int HwlOvl_LBSetBuffer(HWL_HANDLE loopback, const OvlLBBuffer* buffer) {
   }
   const uint32_t m = buffer->features;
   const uint32_t name = lb.name();
-  if ((m & (HWL_OVL_LB_FEATURE_DEINT_SERA | HWL_OVL_LB_FEATURE_DEINT_HD_MFD)) && name == HWL_OVL_V0SCALE &&
-      !partner) {
+  if ((m & (HWL_OVL_LB_FEATURE_DEINT_SERA | HWL_OVL_LB_FEATURE_DEINT_HD_MFD)) && name == HWL_OVL_V0SCALE && !partner) {
     return refuse("HwlOvl_LBSetBuffer(): no hardware support for SERA/HDMFD on OV0 without binding to OV1\r\n",
                   HWL_ERROR_NOT_SUPPORTED);
   }

@@ -30,16 +30,16 @@ struct OvlLBBufRequest {
   uint32_t src_height;
   int32_t out_width;
   int32_t out_height;
-  int32_t layout;        // 20 one plane of two bytes a pixel, 21 luma and half-height chroma
-  uint32_t planar;       // luma and full-height chroma whatever the layout
-  int32_t progressive;   // whole frames of the output height; 0: fields
-  uint32_t size;         // written: bytes
+  int32_t layout;       // 20 one plane of two bytes a pixel, 21 luma and half-height chroma
+  uint32_t planar;      // luma and full-height chroma whatever the layout
+  int32_t progressive;  // whole frames of the output height; 0: fields
+  uint32_t size;        // written: bytes
   uint32_t features;
   uint32_t four_buffer;  // a fourth output buffer for layout 21
   uint8_t buffers;       // written: 2, 3 or 4
   uint8_t pad[3];
-  int32_t reserved;      // written: 0
-  int32_t bound_width;   // output size while bound
+  int32_t reserved;     // written: 0
+  int32_t bound_width;  // output size while bound
   int32_t bound_height;
 };
 static_assert(sizeof(OvlLBBufRequest) == 14 * 4);

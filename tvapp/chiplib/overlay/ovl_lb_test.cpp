@@ -94,6 +94,7 @@ TEST_F(OvlLoopback, BufferSizeOfConfigurations) {
     q.reserved = 77;
     return q;
   };
+  // clang-format off
   const Case cases[] = {
       // Output 3,317,760, luma and chroma 831,488 each, history 4,980,736, one page.
       {req(720, 480, 1920, 1080, 20, 1, 1, 1, 0x429), 0x4865, 0, 2, 9965568},
@@ -105,6 +106,7 @@ TEST_F(OvlLoopback, BufferSizeOfConfigurations) {
       {req(720, 480, 720, 480, 22, 0, 0, 0, 0), 0x4865, HWL_ERROR_BAD_PARAMETER, 3, 0},
       {req(720, 480, 720, 480, 20, 0, 0, 0, 0x10001), 0x4865, HWL_ERROR_BAD_PARAMETER, 3, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     context_->frame->device_id = c.device;
     OvlLBBufRequest q = c.q;
@@ -270,8 +272,8 @@ TEST_F(OvlLoopback, NoiseReductionDefaultsFollowTheBuffer) {
   ovltest::clear_messages();
   ASSERT_EQ(HwlOvl_LBSetBuffer(lb_, &b), 0);
   EXPECT_EQ(pairs_of(OVL_HKI_SET_ADVANCED_DEINT), (P{{121, 3}, {124, 8}, {89, 0}, {126, 17}, {144, 17}}));
-  EXPECT_EQ(pairs_of(OVL_HKI_SET_NR), (P{{12, 100}, {11, 101}, {8, 102}, {10, 103}, {0, 104},
-                                        {2, 105}, {4, 106}, {5, 107}, {6, 108}, {7, 109}}));
+  EXPECT_EQ(pairs_of(OVL_HKI_SET_NR),
+            (P{{12, 100}, {11, 101}, {8, 102}, {10, 103}, {0, 104}, {2, 105}, {4, 106}, {5, 107}, {6, 108}, {7, 109}}));
   d[0] = 2;  // control mode 2: difference mode, then the strengths
   d[4] = 1;
   ovltest::clear_messages();
@@ -398,6 +400,7 @@ TEST_F(OvlLoopback, NoiseReductionSettingsAreCheckedBeforeTheyAreSent) {
     int result;
     P sent;
   };
+  // clang-format off
   const Case cases[] = {
       {[](HWL_HANDLE h) { return HwlOvl_LBNRSetStrengthEx(h, 1, 711); }, 0, {{126, 711}}},
       {[](HWL_HANDLE h) { return HwlOvl_LBNRSetStrengthEx(h, 2, 0); }, 0, {{144, 0}}},
@@ -427,13 +430,15 @@ TEST_F(OvlLoopback, NoiseReductionSettingsAreCheckedBeforeTheyAreSent) {
        0, {{53, 0}, {54, 1}}},
       {[](HWL_HANDLE h) { return HwlOvl_LBSetDeinterlaceParameter(h, 5, 2); }, 0, {{5, 2}}},
   };
+  // clang-format on
   for (size_t i = 0; i < std::size(cases); ++i) {
     ovltest::clear_messages();
     EXPECT_EQ(cases[i].call(lb_), cases[i].result) << i;
     EXPECT_EQ(pairs_of(OVL_HKI_SET_ADVANCED_DEINT), cases[i].sent) << i;
     EXPECT_EQ(cases[i].call(nullptr), HWL_ERROR_INVALID_HANDLE) << i;
   }
-  EXPECT_TRUE(console_.contains("HwlOvl_LBNRSetControlMode: Invalid parameter, mode is not in the valid range, ERROR!\n"));
+  EXPECT_TRUE(
+      console_.contains("HwlOvl_LBNRSetControlMode: Invalid parameter, mode is not in the valid range, ERROR!\n"));
   EXPECT_TRUE(console_.contains("HwlOvl_LBNRBypassEx: Invalid handle, ERROR!\n"));
   for (const auto& m : ovltest::messages()) EXPECT_TRUE(m.loopback());
 

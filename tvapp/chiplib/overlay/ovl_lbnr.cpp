@@ -112,10 +112,9 @@ int HwlOvl_LBNRGetParameter(HWL_HANDLE loopback, uint32_t parameter, uint32_t* v
 }
 
 int HwlOvl_LBNRSetControlMode(HWL_HANDLE loopback, uint32_t mode) {
-  return set_setting(loopback,
-                     {"HwlOvl_LBNRSetControlMode", 45, 1, 3,
-                      "Invalid parameter, mode is not in the valid range, ERROR!\n"},
-                     mode);
+  return set_setting(
+      loopback, {"HwlOvl_LBNRSetControlMode", 45, 1, 3, "Invalid parameter, mode is not in the valid range, ERROR!\n"},
+      mode);
 }
 
 int HwlOvl_LBNRSetStrengthEx(HWL_HANDLE loopback, uint32_t gain_mode, uint32_t strength) {
@@ -155,9 +154,8 @@ int HwlOvl_LBNRSetStrength(HWL_HANDLE loopback, uint32_t strength) {
 }
 
 int HwlOvl_LBNRSetDiffMode(HWL_HANDLE loopback, uint32_t mode) {
-  return set_setting(loopback,
-                     {"HwlOvl_LBNRSetDiffMode", 3, 0, 1, "Invalid parameter, mode must be between 0 and 1, ERROR!\n"},
-                     mode);
+  return set_setting(
+      loopback, {"HwlOvl_LBNRSetDiffMode", 3, 0, 1, "Invalid parameter, mode must be between 0 and 1, ERROR!\n"}, mode);
 }
 
 int HwlOvl_LBNRSetDiffModeAndStrength(HWL_HANDLE loopback, uint32_t mode, uint32_t strength) {
@@ -168,16 +166,15 @@ int HwlOvl_LBNRSetDiffModeAndStrength(HWL_HANDLE loopback, uint32_t mode, uint32
 }
 
 int HwlOvl_LBNRSetAutoLevel(HWL_HANDLE loopback, uint32_t level) {
-  return set_setting(loopback,
-                     {"HwlOvl_LBNRSetAutoLevel", 49, 1, 4, "Invalid parameter, level is out of range, ERROR!\n"},
-                     level);
+  return set_setting(
+      loopback, {"HwlOvl_LBNRSetAutoLevel", 49, 1, 4, "Invalid parameter, level is out of range, ERROR!\n"}, level);
 }
 
 int HwlOvl_LBNRNMSetTimeConstant(HWL_HANDLE loopback, uint32_t value) {
-  return set_setting(loopback,
-                     {"HwlOvl_LBNRNMSetTimeConstant", 48, 1, kAny,
-                      "Invalid parameter, value must be greater than 0, ERROR!\n"},
-                     value);
+  return set_setting(
+      loopback,
+      {"HwlOvl_LBNRNMSetTimeConstant", 48, 1, kAny, "Invalid parameter, value must be greater than 0, ERROR!\n"},
+      value);
 }
 
 int HwlOvl_LBNRNMGetNoiseLevel(HWL_HANDLE loopback, uint32_t* level) {

@@ -24,8 +24,8 @@
 
 inline constexpr uint32_t kOvlNames = 5;
 inline constexpr uint32_t kOvlTypeWord = HwlTypeWord(HWL_OVL);  // 0x0D000000 while open
-inline constexpr uint32_t kOvlLoopbackMarker = 0x424C;         // "LB": first word of a loopback handle
-inline constexpr uint32_t kOvlMutexKeyBase = 0x68776C68;       // "hwlh"
+inline constexpr uint32_t kOvlLoopbackMarker = 0x424C;          // "LB": first word of a loopback handle
+inline constexpr uint32_t kOvlMutexKeyBase = 0x68776C68;        // "hwlh"
 
 constexpr bool Ovl_IsGraphics(uint32_t name) { return name == HWL_OVL_GR0 || name == HWL_OVL_GR1; }
 constexpr bool Ovl_IsVideo(uint32_t name) { return name >= HWL_OVL_V0SCALE && name <= HWL_OVL_V2SCALE; }
@@ -40,12 +40,12 @@ inline constexpr int HWL_OVL_ERROR_LOOPBACK_OPEN = 0x0D00000A;
 // One per overlay name in each process (so a process that opens a name
 // twice receives the same handle).
 struct OvlInstance {
-  uint32_t kind;              // 0 (a loopback handle holds kOvlLoopbackMarker here)
-  uint32_t name;              // 1 to 5; 0 while free
-  uint32_t open_count;        // opens of this name by this process
-  uint32_t mutex;             // unnamed, made at the first open in the process
+  uint32_t kind;        // 0 (a loopback handle holds kOvlLoopbackMarker here)
+  uint32_t name;        // 1 to 5; 0 while free
+  uint32_t open_count;  // opens of this name by this process
+  uint32_t mutex;       // unnamed, made at the first open in the process
   HwlProcessContext* context;
-  uint32_t type_word;         // kOvlTypeWord while open
+  uint32_t type_word;  // kOvlTypeWord while open
   void* notice75_callback;
   void* notice75_cookie;
   void* notice86_callback;
@@ -74,39 +74,39 @@ inline OvlProcessData* Ovl_ProcessData(HwlProcessContext* context) {
 
 // One per overlay name.
 struct OvlSharedRecord {
-  uint32_t name;             // 0 while never opened or after the last close
-  uint32_t sharing_mode;     // of the first open
-  uint32_t open_count;       // over all processes
-  int32_t ic_index;          // image-correction index in use (0 or 1); -1 none
+  uint32_t name;          // 0 while never opened or after the last close
+  uint32_t sharing_mode;  // of the first open
+  uint32_t open_count;    // over all processes
+  int32_t ic_index;       // image-correction index in use (0 or 1); -1 none
   // The output connection.
-  uint32_t out_component;    // 9 display, 10 image correction, 0 none
+  uint32_t out_component;  // 9 display, 10 image correction, 0 none
   HWL_HANDLE out_handle;
   uint32_t out_connected;
-  uint32_t display_slot;     // display value minus one
-  HWL_HANDLE ic_display;     // display handle of an overlay connected through image correction
+  uint32_t display_slot;  // display value minus one
+  HWL_HANDLE ic_display;  // display handle of an overlay connected through image correction
   uint32_t loopback_open;
   // The input connection.
-  uint32_t in_component;     // 0 none, 13 loopback, 20 capture, 21 video decoder
+  uint32_t in_component;  // 0 none, 13 loopback, 20 capture, 21 video decoder
   HWL_HANDLE in_handle;
   uint32_t in_connected;
   uint32_t in_index;
   uint32_t deinterlace_mode;
   uint32_t colcon_set;
   uint32_t standby;
-  HWL_HANDLE bound;          // the bound overlay (names 3 and 4); null when unbound
+  HWL_HANDLE bound;  // the bound overlay (names 3 and 4); null when unbound
   void* video_delay_callback;
   void* video_delay_cookie;
   uint32_t image_load[19];
-  uint32_t init_words[5];    // 0, 1, 0, 0, 0 at every initialisation
-  uint32_t anamorphic[7];    // the payload of OVL_HKI_SET_ANAMORPHIC_OPTION
-  uint32_t sharpness;        // bits 8-15 horizontal, 16-23 chroma, 24-31 vertical
+  uint32_t init_words[5];  // 0, 1, 0, 0, 0 at every initialisation
+  uint32_t anamorphic[7];  // the payload of OVL_HKI_SET_ANAMORPHIC_OPTION
+  uint32_t sharpness;      // bits 8-15 horizontal, 16-23 chroma, 24-31 vertical
   uint32_t unused52;
-  uint32_t default_pan[2];   // horizontal, vertical
+  uint32_t default_pan[2];  // horizontal, vertical
   HWL_RECT saved_src_crop;
   HWL_RECT saved_dst_crop;
   int32_t pan[2];
   int32_t hv_position[2];
-  uint32_t bound_source;     // bit 31 of the OVL_HKI_SET_INDEX payload
+  uint32_t bound_source;  // bit 31 of the OVL_HKI_SET_INDEX payload
   uint32_t convert_background;
 };
 static_assert(sizeof(OvlSharedRecord) == kHwlOvlRecordBytes);
@@ -123,7 +123,7 @@ static_assert(offsetof(OvlSharedRecord, bound_source) == 63 * 4);
 enum OvlLoopbackWord : uint32_t {
   kLbOutComponent = 4,  // the six output words 3 to 8, as in the shared record
   kLbOutConnected = 6,
-  kLbInComponent = 9,   // the input: component, handle, connected flag, index
+  kLbInComponent = 9,  // the input: component, handle, connected flag, index
   kLbInHandle = 10,
   kLbInConnected = 11,
   kLbInIndex = 12,
@@ -131,7 +131,7 @@ enum OvlLoopbackWord : uint32_t {
   kLbFeedHandle = 14,
   kLbFeedConnected = 15,
   kLbFeedCleared = 16,
-  kLbOverlay = 17,      // the overlay instance the loopback handle belongs to
+  kLbOverlay = 17,  // the overlay instance the loopback handle belongs to
 };
 
 inline constexpr uint32_t kOvlColConSets = 7;  // sets 1 to 7
@@ -140,15 +140,15 @@ struct OvlSharedBlock {
   OvlSharedRecord record[kOvlNames];  // names 1 to 5
   uint16_t deinterlace_table[12];     // eleven entries, written at every initialisation
   uint32_t unused331;
-  uint32_t video_source[3][7];        // names 3 to 5
-  uint32_t loopback[3][19];           // names 3 to 5
-  DispCrtcInfo timing[2];             // display slots 0 and 1
-  uint32_t graphics[2][1090];         // names 1 and 2: the plane register state and register fields
+  uint32_t video_source[3][7];          // names 3 to 5
+  uint32_t loopback[3][19];             // names 3 to 5
+  DispCrtcInfo timing[2];               // display slots 0 and 1
+  uint32_t graphics[2][1090];           // names 1 and 2: the plane register state and register fields
   uint32_t colcon[kOvlColConSets][10];  // set n at colcon[n - 1]
   uint32_t swap_pending;
-  uint32_t cross_routing;             // overlay 4 drives display 1 or overlay 2 drives display 2
+  uint32_t cross_routing;  // overlay 4 drives display 1 or overlay 2 drives display 2
   uint32_t pixel_doubling;
-  uint32_t lb_defaults[29];           // loopback noise-reduction and edge-enhancement defaults from NVM
+  uint32_t lb_defaults[29];  // loopback noise-reduction and edge-enhancement defaults from NVM
 };
 static_assert(sizeof(OvlSharedBlock) == kHwlOvlSharedWords * 4);
 static_assert(sizeof(OvlSharedBlock) == sizeof(HwlFramexOvlShared));

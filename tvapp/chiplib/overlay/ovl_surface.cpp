@@ -460,8 +460,8 @@ int OvlPlanarSurfaceEnable(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* sha
   return HWL_OK;
 }
 
-int OvlSetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name,
-                             uint32_t surface, uint32_t blend, uint32_t enable, uint32_t alpha) {
+int OvlSetPlanarSurfaceAlpha(HWL_HANDLE handle, uint32_t chip, OvlSharedBlock* shared, uint32_t name, uint32_t surface,
+                             uint32_t blend, uint32_t enable, uint32_t alpha) {
   if (!shared) return HWL_ERROR_NULL_POINTER;
   if (name != HWL_OVL_GR0) return HWL_ERROR_NOT_SUPPORTED;
   OvlGrPlane* plane = Ovl_GrPlane(shared, name);

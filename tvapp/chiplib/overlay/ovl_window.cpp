@@ -212,8 +212,10 @@ int OvlGetDstWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord* 
   uint32_t reply[5] = {};
   r = OvlHki_SendReceive(handle, name, OVL_HKI_GET_DST_WINDOW, 0, nullptr, 5, reply);
   if (r != HWL_OK) return r;
-  rect->left = static_cast<uint16_t>(static_cast<uint32_t>(static_cast<double>(static_cast<float>(reply[2]) / s) + 0.5));
-  rect->width = static_cast<uint16_t>(static_cast<uint32_t>(static_cast<double>(static_cast<float>(reply[4]) / s) + 0.5));
+  rect->left =
+      static_cast<uint16_t>(static_cast<uint32_t>(static_cast<double>(static_cast<float>(reply[2]) / s) + 0.5));
+  rect->width =
+      static_cast<uint16_t>(static_cast<uint32_t>(static_cast<double>(static_cast<float>(reply[4]) / s) + 0.5));
   rect->top = static_cast<uint16_t>(reply[1]);
   rect->height = static_cast<uint16_t>(reply[3]);
   *preserve_aspect = reply[0];
@@ -323,7 +325,8 @@ int OvlSetCropWindow(HWL_HANDLE handle, OvlSharedBlock* shared, OvlSharedRecord*
   st.SrcWidth = w;
   st.SrcHeight = hh;
   if (type == HWL_OVL_CROP_DST) {
-    const uint32_t x = static_cast<uint32_t>(static_cast<float>(nl) * s + static_cast<float>(t.h_active_start)) & 0xFFFF;
+    const uint32_t x =
+        static_cast<uint32_t>(static_cast<float>(nl) * s + static_cast<float>(t.h_active_start)) & 0xFFFF;
     const uint32_t y = (unt + t.v_active_start) & 0xFFFF;
     st.DstLeft = x;
     st.DstTop = y;

@@ -102,10 +102,13 @@ int action_of(Block block, uint32_t command) {
   }
   switch (command) {
     case 1: return 0;
-    case 2: case 8: return 1;
+    case 2:
+    case 8: return 1;
     case 3: return 2;
-    case 4: case 6: return 3;
-    case 5: case 7: return 4;
+    case 4:
+    case 6: return 3;
+    case 5:
+    case 7: return 4;
     default: return -1;
   }
 }
@@ -192,7 +195,9 @@ uint32_t taps_of(uint32_t type) { return (type >> 8) & 0xFF; }
 
 // The coefficient word of phase p, tap t inside a set, or -1 outside the
 // set's 320 coefficient words.
-int32_t coefficient_word(uint32_t p, uint32_t t) { return p < 32 && t < 10 ? static_cast<int32_t>(2 + 10 * p + t) : -1; }
+int32_t coefficient_word(uint32_t p, uint32_t t) {
+  return p < 32 && t < 10 ? static_cast<int32_t>(2 + 10 * p + t) : -1;
+}
 
 int polling(HWL_HANDLE handle, uint32_t value, uint32_t value2, uint32_t message, const char* worker,
             const char* buffer_name, uint32_t* out) {
@@ -315,8 +320,8 @@ int Ovl_GetVsnrPollingvalues(HWL_HANDLE handle, uint32_t value, uint32_t value2,
 
 int Ovl_GetAsePollingvalues(HWL_HANDLE handle, uint32_t value, uint32_t value2, int32_t* values) {
   uint32_t raw[2] = {};
-  const int r = polling(handle, value, value2, OVL_HKI_GET_ASE_POLLING, "Ovl_GetAsePollingvalues",
-                        "ase polling buffer", values ? raw : nullptr);
+  const int r = polling(handle, value, value2, OVL_HKI_GET_ASE_POLLING, "Ovl_GetAsePollingvalues", "ase polling buffer",
+                        values ? raw : nullptr);
   if (r == HWL_ERROR_FW_BAD_REPLY || !values) return r;
   // The first three signed 16-bit values, widened.
   int16_t v[4];

@@ -10,10 +10,10 @@
 #include "tvapp/media/imaging/img_types.h"
 
 struct DdmPhotoRecord {
-  int32_t id;     // 0..2999 photo list, 3000 and up slide show
-  char* path;     // full path of the file (heap string owned by the record)
-  uint32_t size;  // bytes
-  struct tm date; // local time of the file's status change, or its Exif date
+  int32_t id;      // 0..2999 photo list, 3000 and up slide show
+  char* path;      // full path of the file (heap string owned by the record)
+  uint32_t size;   // bytes
+  struct tm date;  // local time of the file's status change, or its Exif date
   uint16_t width;
   uint16_t height;
   uint8_t photo_orientation;  // Exif values 1..8

@@ -111,6 +111,7 @@ struct Layout {
   uint8_t y_blocks;
   uint8_t y_steps[4];
 };
+// clang-format off
 constexpr Layout kLayouts[5] = {
     {8, 8, 0, 0, 1, {kStepRight}},                                               // grey
     {8, 8, 1, 1, 1, {kStepRight}},                                               // Y 1x1
@@ -118,6 +119,7 @@ constexpr Layout kLayouts[5] = {
     {8, 16, 1, 2, 2, {kStepDown, kStepRight | kStepUp}},                         // Y 1x2
     {16, 16, 2, 2, 4, {kStepRight, kStepLeft | kStepDown, kStepRight, kStepRight | kStepUp}},  // Y 2x2
 };
+// clang-format on
 
 int colour_layout(const JpegDecoder* c, uint8_t* layout) {
   if (c->nf == 1) {
@@ -151,7 +153,9 @@ void img_host_set_sleeper(void (*sleeper)(uint32_t)) { g_sleeper.store(sleeper ?
 
 uint32_t jpeg_get_state(const JpegDecoder* c) { return c ? jpeg_state_word(c) : 0; }
 
-uint32_t jpeg_set_state_bits(JpegDecoder* c, uint32_t bits) { return __atomic_fetch_or(&c->state, bits, __ATOMIC_RELAXED); }
+uint32_t jpeg_set_state_bits(JpegDecoder* c, uint32_t bits) {
+  return __atomic_fetch_or(&c->state, bits, __ATOMIC_RELAXED);
+}
 
 int jpeg_open(JpegDecoder* c, FileReader* reader, int32_t offset) {
   if (!c || !reader) return IMG_UNEXPECTED_NULL;
@@ -267,7 +271,8 @@ int jpeg_decode_image(JpegDecoder* c, const RenderRequest* q, uint32_t key, DdmP
   c->scale = static_cast<uint8_t>(n);
 
   // 7. The writer.
-  JPEG_TRY(writer_setup(static_cast<uint32_t>(out_w), static_cast<uint32_t>(out_h), orientation, v->stride, &c->writer));
+  JPEG_TRY(
+      writer_setup(static_cast<uint32_t>(out_w), static_cast<uint32_t>(out_h), orientation, v->stride, &c->writer));
   writer_set_cursors(c, v->buffer);
 
   // 8. Colour layout; every frame component must be in the scan.
@@ -279,7 +284,8 @@ int jpeg_decode_image(JpegDecoder* c, const RenderRequest* q, uint32_t key, DdmP
   c->mcu_out_width = static_cast<uint8_t>(lay.mcu_w * n / 8);
   c->mcu_out_height = static_cast<uint8_t>(lay.mcu_h * n / 8);
   c->comp[0].block_code = static_cast<uint16_t>(n << 8 | n);
-  for (int i = 1; i < c->nf; ++i) c->comp[i].block_code = static_cast<uint16_t>(lay.chroma_w * n << 8 | lay.chroma_h * n);
+  for (int i = 1; i < c->nf; ++i)
+    c->comp[i].block_code = static_cast<uint16_t>(lay.chroma_w * n << 8 | lay.chroma_h * n);
 
   // 9. Region.
   const uint32_t wm = lay.mcu_w, hm = lay.mcu_h;

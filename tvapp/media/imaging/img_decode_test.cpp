@@ -192,12 +192,14 @@ TEST(ImagingDecode, GoldensAtFullSize) {
     bool grey;
     int tolerance;  // grey: largest difference allowed
   };
+  // clang-format off
   const Golden goldens[] = {
       {"jpg-gray", true, 0},          {"grayscale_large", true, 0},   {"grayscale_long", true, 0},
       {"grayscale_square", true, 0},  {"blank_800x280", true, 0},     {"grayscale_16x24_sampling2x2", true, 1},
       {"jpg-size-15x15", false, 0},   {"jpg-size-16x16", false, 0},   {"jpg-size-32x32", false, 0},
       {"jpg-size-33x33", false, 0},   {"restarts", false, 0},         {"extraneous-data", false, 0},
   };
+  // clang-format on
   for (const Golden& g : goldens) {
     SCOPED_TRACE(g.name);
     Decoded d = decode_photo(fixture(std::string(g.name) + ".jpg"));
@@ -216,9 +218,10 @@ TEST(ImagingDecode, GoldensAtFullSize) {
 }
 
 TEST(ImagingDecode, RgbCloseToDjpegOnPhotos) {
-  const char* photos[] = {"testorig.jpg",   "testimgint.jpg",  "multiple-0xff-before-eoi.jpg", "v:s420.jpg",
-                          "v:s422.jpg",     "v:s440.jpg",      "v:s444.jpg",
-                          "v:mjpeg_clean.jpg", "Landscape_1.jpg", "Portrait_1.jpg"};
+  const char* photos[] = {"testorig.jpg",  "testimgint.jpg",    "multiple-0xff-before-eoi.jpg",
+                          "v:s420.jpg",    "v:s422.jpg",        "v:s440.jpg",
+                          "v:s444.jpg",    "v:mjpeg_clean.jpg", "Landscape_1.jpg",
+                          "Portrait_1.jpg"};
   for (const char* name : photos) {
     SCOPED_TRACE(name);
     std::string target = target_of(name);
@@ -266,9 +269,11 @@ TEST(ImagingDecode, OrientationsComeOutUpright) {
 // ---- Restarts and regions ----------------------------------------------------------------------
 
 TEST(ImagingDecode, RestartFilesEqualTheirTwins) {
+  // clang-format off
   const std::pair<const char*, const char*> twins[] = {
       {"v:r1.jpg", "v:s420.jpg"},  {"v:r2.jpg", "v:s420.jpg"}, {"v:r3b.jpg", "v:s420.jpg"},
       {"v:w4r3b.jpg", "v:w4.jpg"}, {"restarts.jpg", "v:restarts_none.jpg"}};
+  // clang-format on
   for (const auto& [with, without] : twins) {
     SCOPED_TRACE(with);
     Decoded a = decode_photo(target_of(with)), b = decode_photo(target_of(without));
@@ -289,11 +294,13 @@ TEST(ImagingDecode, RegionsBelowTheTop) {
     int top;
     int status;
   };
+  // clang-format off
   const RegionCase cases[] = {
       {"v:s420.jpg", 40, 0},  {"v:r1.jpg", 5, 0},    {"v:r1.jpg", 48, 0},  {"v:r1.jpg", 70, 0},
       {"v:r2.jpg", 16, 0},    {"v:r2.jpg", 56, 0},   {"v:r2.jpg", 100, 0}, {"v:r3b.jpg", 8, 0},
       {"v:r3b.jpg", 16, IMG_CORRUPT_IMAGE},          {"v:w4r3b.jpg", 20, IMG_CORRUPT_IMAGE},
   };
+  // clang-format on
   for (const RegionCase& rc : cases) {
     SCOPED_TRACE(std::string(rc.name) + " from row " + std::to_string(rc.top));
     Decoded whole = decode_photo(target_of(rc.name));
@@ -322,8 +329,10 @@ TEST(ImagingDecode, RestartSeekSkipsWholeIntervals) {
     uint16_t skipped;
     uint8_t next_index;
   };
+  // clang-format off
   const SeekCase cases[] = {{"r1.jpg", 3, 3, 3}, {"r1.jpg", 9, 9, 1}, {"r2.jpg", 3, 2, 1},
                             {"r2.jpg", 1, 0, 0}, {"r2.jpg", 8, 8, 4}};
+  // clang-format on
   for (const SeekCase& sc : cases) {
     SCOPED_TRACE(std::string(sc.name) + " " + std::to_string(sc.rows_above));
     FileReader* reader = nullptr;

@@ -33,13 +33,17 @@ double number(const uint8_t* value, int type, bool be) {
   } v{};
   exif_read_value(value, type, be, &v);
   switch (type) {
-    case kTiffByte: case kTiffAscii: case kTiffUndefined: return v.u8;
+    case kTiffByte:
+    case kTiffAscii:
+    case kTiffUndefined: return v.u8;
     case kTiffSByte: return static_cast<int8_t>(v.u8);
     case kTiffShort: return v.u16;
     case kTiffSShort: return static_cast<int16_t>(v.u16);
     case kTiffLong: return v.u32;
     case kTiffSLong: return static_cast<int32_t>(v.u32);
-    case kTiffRational: case kTiffSRational: case kTiffDouble: return v.f64;
+    case kTiffRational:
+    case kTiffSRational:
+    case kTiffDouble: return v.f64;
     case kTiffFloat: return v.f32;
     default: return 0;
   }
@@ -140,7 +144,7 @@ int exif_parse_date(struct tm* out, const char* text) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (std::sscanf(text, "%d%*c%d%*c%d%*c%d:%d:%d", &year, &month, &day, &hour, &minute, &second) < 6) return 0;
   if (year == 0 && month == 0 && day == 0 && hour == 0 && minute == 0 && second == 0) return 0;
-  struct tm t {};
+  struct tm t{};
   t.tm_sec = second;
   t.tm_min = minute;
   t.tm_hour = hour;
@@ -150,7 +154,7 @@ int exif_parse_date(struct tm* out, const char* text) {
   t.tm_isdst = -1;
   // Through the middleware's conversion point: TZ may change meanwhile.
   time_t when = tmw_tz_mktime(&t);
-  struct tm local {};
+  struct tm local{};
   if (when != static_cast<time_t>(-1) && tmw_tz_localtime(when, &local)) *out = local;
   else *out = t;
   return 1;
@@ -204,8 +208,7 @@ int exif_parse_ifd(ExifInfo* info, bool be, const uint8_t* s, const uint8_t* p, 
         break;
       case 0x0132:
       case 0x9004:
-        if (!(info->flags & kExifDateOriginal) && parse_date_field(&info->date, v, size))
-          info->flags |= kExifDateOther;
+        if (!(info->flags & kExifDateOriginal) && parse_date_field(&info->date, v, size)) info->flags |= kExifDateOther;
         break;
       case 0x9003:
         if (parse_date_field(&info->date, v, size)) info->flags |= kExifDateOriginal;

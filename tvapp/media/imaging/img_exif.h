@@ -13,16 +13,16 @@
 struct JpegDecoder;
 
 // ExifInfo flags.
-inline constexpr uint32_t kExifDateOriginal = 0x01;  // DateTimeOriginal parsed
-inline constexpr uint32_t kExifDateOther = 0x02;     // DateTime or DateTimeDigitized parsed
-inline constexpr uint32_t kExifOrientation0 = 0x04;  // IFD0 orientation
-inline constexpr uint32_t kExifHandled = 0x10;       // an Exif segment has been read
+inline constexpr uint32_t kExifDateOriginal = 0x01;    // DateTimeOriginal parsed
+inline constexpr uint32_t kExifDateOther = 0x02;       // DateTime or DateTimeDigitized parsed
+inline constexpr uint32_t kExifOrientation0 = 0x04;    // IFD0 orientation
+inline constexpr uint32_t kExifHandled = 0x10;         // an Exif segment has been read
 inline constexpr uint32_t kExifOrientation1 = 0x2000;  // IFD1 (thumbnail) orientation
 inline constexpr uint32_t kExifThumbSize = 0x4000;
 inline constexpr uint32_t kExifThumbOffset = 0x8000;
 
 struct ExifInfo {
-  const char* make;   // inside the section, valid while it exists
+  const char* make;  // inside the section, valid while it exists
   const char* model;
   uint32_t flags;
   uint8_t orientation0;
@@ -38,9 +38,9 @@ struct ExifInfo {
 };
 
 // TIFF field types read.
-inline constexpr int kTiffByte = 1, kTiffAscii = 2, kTiffShort = 3, kTiffLong = 4, kTiffRational = 5,
-                     kTiffSByte = 6, kTiffUndefined = 7, kTiffSShort = 8, kTiffSLong = 9,
-                     kTiffSRational = 10, kTiffFloat = 11, kTiffDouble = 12;
+inline constexpr int kTiffByte = 1, kTiffAscii = 2, kTiffShort = 3, kTiffLong = 4, kTiffRational = 5, kTiffSByte = 6,
+                     kTiffUndefined = 7, kTiffSShort = 8, kTiffSLong = 9, kTiffSRational = 10, kTiffFloat = 11,
+                     kTiffDouble = 12;
 
 // The IFDs walked in one segment, so that a chain leading back to one of
 // them is stopped.

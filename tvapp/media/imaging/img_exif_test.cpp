@@ -39,7 +39,7 @@ std::vector<std::string> exiftool_values(const std::string& host, const std::vec
 bool present(const std::string& v) { return v != "-" && !v.empty(); }
 
 struct tm parse_exif_date(const std::string& text) {
-  struct tm t {};
+  struct tm t{};
   EXPECT_EQ(exif_parse_date(&t, text.c_str()), 1) << text;
   return t;
 }
@@ -50,13 +50,16 @@ constexpr int kSentinelYear = 77;  // a date the probe must leave alone
 // above 8 as 1), date, thumbnail position, length and size, ISO, make and
 // model, exposure time and F-number (or their APEX forms).
 TEST(ImagingExif, ProbeEqualsExiftool) {
-  const char* names[] = {"Landscape_0.jpg", "Landscape_1.jpg", "Landscape_6.jpg", "Portrait_8.jpg",
-                         "extraneous-bytes-after-sos.jpg", "testorig.jpg", "v:orient9.jpg", "v:thumb6.jpg",
-                         "v:ii.jpg", "v:make40.jpg", "v:dates.jpg", "v:apex.jpg"};
+  const char* names[] = {
+      "Landscape_0.jpg", "Landscape_1.jpg", "Landscape_6.jpg", "Portrait_8.jpg", "extraneous-bytes-after-sos.jpg",
+      "testorig.jpg",    "v:orient9.jpg",   "v:thumb6.jpg",    "v:ii.jpg",       "v:make40.jpg",
+      "v:dates.jpg",     "v:apex.jpg"};
+  // clang-format off
   const std::vector<std::string> tags = {
       "File:ImageWidth", "File:ImageHeight", "IFD0:Orientation", "IFD1:Orientation", "DateTimeOriginal",
       "CreateDate", "ModifyDate", "ThumbnailOffset", "ThumbnailLength", "ISO", "Make", "Model",
       "ExposureTime", "FNumber", "ShutterSpeedValue", "ApertureValue"};
+  // clang-format on
   for (const char* name : names) {
     SCOPED_TRACE(name);
     std::string target = std::string(name).rfind("v:", 0) == 0 ? variant(name + 2) : fixture(name);
@@ -158,8 +161,8 @@ TEST(ImagingExif, ScannerPhotoThumbnail) {
 struct TiffEntry {
   uint16_t tag, type;
   uint32_t count;
-  std::vector<uint8_t> value;  // count x size bytes in the file's order, or a 4-byte field
-  int points_at_ifd = -1;      // the value is the offset of that IFD
+  std::vector<uint8_t> value;   // count x size bytes in the file's order, or a 4-byte field
+  int points_at_ifd = -1;       // the value is the offset of that IFD
   bool points_at_blob = false;  // the value is the offset of the blob
 };
 struct TiffIfd {
@@ -171,7 +174,7 @@ struct Tiff {
   bool be = false;
   std::vector<TiffIfd> ifds;
   std::vector<uint8_t> blob;
-  uint32_t ifd0_override = 0;      // a raw IFD0 offset when set
+  uint32_t ifd0_override = 0;                   // a raw IFD0 offset when set
   int32_t next_override[4] = {-1, -1, -1, -1};  // raw next offsets per IFD
 
   void put16(std::vector<uint8_t>& b, uint32_t v) const {
@@ -334,7 +337,9 @@ TEST(ImagingExif, ByteOrdersAndHeaders) {
 
 TEST(ImagingExif, OrientationsAndDates) {
   Tiff t;
-  TiffIfd ifd0{{t.shortv(0x0112, 6), t.shortv(0x0112, 3), Tiff::text(0x0132, "2007:05:01 10:20:30"),
+  TiffIfd ifd0{{t.shortv(0x0112, 6),
+                t.shortv(0x0112, 3),
+                Tiff::text(0x0132, "2007:05:01 10:20:30"),
                 {0x8769, kTiffLong, 1, {}, 1}},
                2};
   TiffIfd exif{{Tiff::text(0x9003, "2007:04:30 09:00:00")}};
@@ -522,7 +527,7 @@ TEST(ImagingExif, ValuesAndDates) {
   exif_read_value(le, 13, false, &untouched);
   EXPECT_EQ(untouched, 7u);
 
-  struct tm t {};
+  struct tm t{};
   EXPECT_EQ(exif_parse_date(&t, "2019:08:06 11:28:33"), 1);
   EXPECT_EQ(t.tm_year, 119);
   EXPECT_EQ(t.tm_mon, 7);

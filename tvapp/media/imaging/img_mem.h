@@ -22,11 +22,11 @@ void mem_shutdown();
 
 // The counting kind's totals (all 0 in kind 1 or when not running).
 struct MemCounters {
-  int32_t sequence;   // number of the last allocation
+  int32_t sequence;  // number of the last allocation
   int32_t fail_at;
   int32_t allocations;
   int32_t releases;
-  int32_t in_use;     // bytes
+  int32_t in_use;  // bytes
   int32_t most_in_use;
   uint32_t largest;
 };

@@ -65,8 +65,8 @@ int reader_create(int32_t media_type, int32_t medium_id, FileReader** out) {
     std::free(r);
     return IMG_UNKNOWN_MEDIA;
   }
-  *r = FileReader{op_buffer_size, op_read,     op_seek_to, op_seek_by, op_tell, op_check,
-                  kReaderSignature, media_type, medium_id,  nullptr};
+  *r = FileReader{op_buffer_size, op_read,          op_seek_to, op_seek_by, op_tell,
+                  op_check,       kReaderSignature, media_type, medium_id,  nullptr};
   *out = r;
   return IMG_SUCCESS;
 }

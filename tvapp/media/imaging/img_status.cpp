@@ -4,6 +4,7 @@
 
 namespace {
 
+// clang-format off
 constexpr std::array<const char*, 40> kTexts = {
     "Success",           "Runtime error",       "Out of memory",       "FileOpen failed",
     "FileRead failed",   "FileWrite failed",    "FileClose failed",    "File not found",
@@ -16,6 +17,7 @@ constexpr std::array<const char*, 40> kTexts = {
     "Bad destination area", "Bad source area",  "Bad destination location", "Bad input size",
     "Bad output size",   "Bad ROI",             "Bad Point",           "Unknown error",
 };
+// clang-format on
 
 }  // namespace
 

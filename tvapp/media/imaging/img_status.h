@@ -5,7 +5,7 @@
 
 enum ImgStatus : int {
   IMG_SUCCESS = 0,
-  IMG_RUNTIME_ERROR = 1,          // a seek failed, or the medium went away during a seek or tell
+  IMG_RUNTIME_ERROR = 1,  // a seek failed, or the medium went away during a seek or tell
   IMG_OUT_OF_MEMORY = 2,
   IMG_FILE_OPEN_FAILED = 3,
   IMG_FILE_READ_FAILED = 4,

@@ -28,6 +28,7 @@ struct Recipe {
   const char* needs;  // another variant made first, or null
   const char* command;
 };
+// clang-format off
 const Recipe kRecipes[] = {
     // One picture in every sampling, grey, cropped and with its own tables.
     {"s420.jpg", nullptr, "cjpeg -dct int -baseline -sample 2x2 -outfile $V/s420.jpg $D/testorig.ppm"},
@@ -72,6 +73,7 @@ const Recipe kRecipes[] = {
      "$V/dates.jpg $D/Landscape_1.jpg"},
     {"apex.jpg", nullptr, "exiftool -q -n -ShutterSpeedValue=0.015625 -ApertureValue=4 -o $V/apex.jpg $D/Landscape_1.jpg"},
 };
+// clang-format on
 
 std::string expand(const std::string& command) {
   std::string out;
@@ -370,8 +372,11 @@ void JpegWriterForTests::dht_standard() {
 }
 
 void JpegWriterForTests::sof0(int width, int height, const std::vector<uint8_t>& sampling) {
-  std::vector<uint8_t> p = {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
-                            static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
+  std::vector<uint8_t> p = {8,
+                            static_cast<uint8_t>(height >> 8),
+                            static_cast<uint8_t>(height),
+                            static_cast<uint8_t>(width >> 8),
+                            static_cast<uint8_t>(width),
                             static_cast<uint8_t>(sampling.size())};
   for (size_t i = 0; i < sampling.size(); ++i) {
     p.push_back(static_cast<uint8_t>(i + 1));

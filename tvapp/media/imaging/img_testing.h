@@ -73,8 +73,8 @@ class JpegWriterForTests {
   void eoi();
   void marker(uint8_t code);
   void segment(uint8_t code, const std::vector<uint8_t>& payload);
-  void dqt(int id, uint8_t value);  // 8-bit table of one value
-  void dht_standard();              // DC and AC tables 0
+  void dqt(int id, uint8_t value);                                         // 8-bit table of one value
+  void dht_standard();                                                     // DC and AC tables 0
   void sof0(int width, int height, const std::vector<uint8_t>& sampling);  // components 1.. with table 0
   void sos(int components);
   void dri(uint16_t interval);
@@ -85,8 +85,8 @@ class JpegWriterForTests {
   void zrl();
   void eob();
   void block(const int16_t zz[64], int16_t* predictor);
-  void flush_bits();             // pads with one bits
-  void restart(int index);       // flushes, then RSTn
+  void flush_bits();        // pads with one bits
+  void restart(int index);  // flushes, then RSTn
   static uint8_t ac_code(int run, int size);
 
   std::vector<uint8_t> bytes;

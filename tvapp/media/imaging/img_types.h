@@ -20,9 +20,9 @@ struct ImageView {
   uint32_t kind;     // kImageViewPhoto or kImageViewThumbnail
   uint32_t carried;  // not interpreted (the media agent sets 1)
   uint8_t* buffer;
-  uint32_t width;    // pixels
-  uint32_t height;   // pixels
-  uint32_t stride;   // pixels
+  uint32_t width;   // pixels
+  uint32_t height;  // pixels
+  uint32_t stride;  // pixels
 };
 static_assert(sizeof(ImageView) == 24);
 static_assert(offsetof(ImageView, buffer) == 8);

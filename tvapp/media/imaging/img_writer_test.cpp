@@ -15,12 +15,14 @@ TEST(ImagingWriter, SetUpByOrientation) {
     int32_t start, x_step, y_step;
     uint32_t flags;
   };
+  // clang-format off
   const uint32_t w = 5, h = 3, s = 128;  // odd width
   const SetupCase cases[] = {
       {1, 0, 1, 128, 0x1000},      {2, 0, 1, 128, 0x9000},       {3, 256, 1, -128, 0x9000},
       {4, 256, 1, -128, 0x1000},   {5, 0, 128, 1, 0x5000},       {6, 4, 128, -1, 0x7000},
       {7, 4, 128, -1, 0xF000},     {8, 0, 128, 1, 0xD000},
   };
+  // clang-format on
   for (const SetupCase& sc : cases) {
     SCOPED_TRACE(sc.o);
     JpegWriter wr{};
@@ -110,12 +112,27 @@ TEST(ImagingWriter, SamplesBeyondThePictureAreDropped) {
         uint32_t sx = x, sy = y;
         switch (o) {
           case 2: sx = w - 1 - x; break;
-          case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+          case 3:
+            sx = w - 1 - x;
+            sy = h - 1 - y;
+            break;
           case 4: sy = h - 1 - y; break;
-          case 5: sx = y; sy = x; break;
-          case 6: sx = y; sy = h - 1 - x; break;
-          case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-          case 8: sx = w - 1 - y; sy = x; break;
+          case 5:
+            sx = y;
+            sy = x;
+            break;
+          case 6:
+            sx = y;
+            sy = h - 1 - x;
+            break;
+          case 7:
+            sx = w - 1 - y;
+            sy = h - 1 - x;
+            break;
+          case 8:
+            sx = w - 1 - y;
+            sy = x;
+            break;
           default: break;
         }
         ASSERT_EQ(run.y_at(x, y), sy * 10 + sx) << x << "," << y;

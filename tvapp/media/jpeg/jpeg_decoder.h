@@ -40,9 +40,9 @@ inline constexpr uint8_t kStepUp = 0x20;
 inline constexpr int kMaxBlocksPerMcu = 6;
 
 struct HuffmanTable {
-  uint8_t class_id;       // the segment's Tc/Th byte
-  uint8_t counts[16];     // codes of length 1..16
-  uint8_t values[256];    // symbols in segment order (at most 255)
+  uint8_t class_id;          // the segment's Tc/Th byte
+  uint8_t counts[16];        // codes of length 1..16
+  uint8_t values[256];       // symbols in segment order (at most 255)
   uint8_t code_length[256];  // per symbol value, 0 without a code
   // Decode structures. A lookup entry of 0 or more is the symbol whose code
   // the next 8 bits begin; a negative one is a tree node. Node -(2k+1) owns
@@ -122,7 +122,7 @@ struct JpegDecoder {
 
   uint16_t restart_interval;  // MCUs, 0 = none
   uint16_t mcus_since_restart;
-  uint8_t expected_rst;       // 0..7
+  uint8_t expected_rst;  // 0..7
 
   // Bit reader: the top `bit_count` bits of the buffer are the next bits of
   // the stream, 17 to 32 of them between reads (two bytes are loaded
@@ -147,21 +147,21 @@ struct JpegDecoder {
 
   JpegWriter writer;
 
-  uint8_t scale;        // N
-  uint8_t layout;       // 0 grey, 1 Y 1x1, 2 Y 2x1, 3 Y 1x2, 4 Y 2x2
-  uint8_t mcu_width;    // source pixels
+  uint8_t scale;      // N
+  uint8_t layout;     // 0 grey, 1 Y 1x1, 2 Y 2x1, 3 Y 1x2, 4 Y 2x2
+  uint8_t mcu_width;  // source pixels
   uint8_t mcu_height;
-  uint8_t mcu_out_width;   // output samples
+  uint8_t mcu_out_width;  // output samples
   uint8_t mcu_out_height;
   uint8_t blocks_per_mcu;
   uint8_t block_comp[kMaxBlocksPerMcu];
   uint8_t block_steps[kMaxBlocksPerMcu];
 
-  uint8_t* samples;         // "Sample Buffer": one MCU row of one component
+  uint8_t* samples;  // "Sample Buffer": one MCU row of one component
   uint32_t sample_stride;
-  uint32_t sample_rows;     // per MCU row
-  uint32_t copy_count;      // samples to copy per row
-  int16_t* coef;            // "DCT Coeff Buffer": one MCU row of the region
+  uint32_t sample_rows;  // per MCU row
+  uint32_t copy_count;   // samples to copy per row
+  int16_t* coef;         // "DCT Coeff Buffer": one MCU row of the region
 };
 
 // ---- Markers and headers -------------------------------------------------------

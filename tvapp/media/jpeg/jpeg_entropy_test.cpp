@@ -92,7 +92,7 @@ TEST(JpegEntropy, ShortAndLongCodes) {
   ASSERT_EQ(jpeg_build_huffman_table(&t), 0);
   EXPECT_EQ(t.code_length[16], 16);
   EXPECT_LT(t.lookup[0xFF], 0);  // a tree node
-  JpegWriterForTests w;  // stuffs the 0xFF bytes
+  JpegWriterForTests w;          // stuffs the 0xFF bytes
   w.put_bits(0xFFFE, 16);
   w.put_bits(0, 1);
   w.put_bits(0x1FE, 9);
@@ -243,6 +243,7 @@ TEST(JpegEntropy, BlockCodingErrors) {
     void (*entropy)(JpegWriterForTests& w);
     int status;
   };
+  // clang-format off
   const BlockCase cases[] = {
       {"zrl48.jpg",
        [](JpegWriterForTests& w) {
@@ -280,6 +281,7 @@ TEST(JpegEntropy, BlockCodingErrors) {
        },
        IMG_CORRUPT_IMAGE},
   };
+  // clang-format on
   for (const BlockCase& bc : cases) {
     SCOPED_TRACE(bc.name);
     EXPECT_EQ(decode_status(one_block(bc.name, bc.entropy)), bc.status);
@@ -367,8 +369,10 @@ TEST(JpegEntropy, MissingTables) {
     uint8_t selectors;
     int status;
   };
+  // clang-format off
   const TableCase cases[] = {{"sel00.jpg", 0x00, 0}, {"sel01.jpg", 0x01, IMG_CORRUPT_IMAGE},
                              {"sel50.jpg", 0x50, IMG_CORRUPT_IMAGE}, {"sel0f.jpg", 0x0F, IMG_CORRUPT_IMAGE}};
+  // clang-format on
   for (const TableCase& tc : cases) {
     SCOPED_TRACE(tc.name);
     std::vector<uint8_t> bytes = craft_jpeg(CraftedImage{16, 16, {0x11}, 0, 1});

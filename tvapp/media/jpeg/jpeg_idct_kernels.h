@@ -29,7 +29,9 @@ constexpr int kConstBits = 13;
 // Kernels take their lanes as u32 (one row or column) or as any type with
 // the same modulo-2^32 +, -, * by a constant and << (several at once).
 template <class V>
-inline V shl(V v, int n) { return v << n; }
+inline V shl(V v, int n) {
+  return v << n;
+}
 
 // The two-point kernel needs no constant: x0 + x1 and x0 - x1.
 template <class V>
@@ -40,7 +42,9 @@ inline void idct1d_2(const V* x, V* o) {
 }
 
 template <class V>
-inline void idct1d_1(const V* x, V* o) { o[0] = shl(x[0], kConstBits); }
+inline void idct1d_1(const V* x, V* o) {
+  o[0] = shl(x[0], kConstBits);
+}
 
 template <class V>
 inline void idct1d_3(const V* x, V* o) {

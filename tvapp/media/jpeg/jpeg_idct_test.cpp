@@ -36,8 +36,10 @@ double reference(const int16_t* coef, int w, int h, int x, int y) {
 }
 
 TEST(JpegIdct, DcOnlyAtOneEighth) {
+  // clang-format off
   const std::pair<int16_t, int> cases[] = {{0, 128}, {3, 128}, {4, 129}, {-1028, 0}, {-1029, 0},
                                            {-1020, 1}, {1016, 255}, {1100, 255}, {-32768, 0}, {32767, 255}};
+  // clang-format on
   for (auto [dc, want] : cases) {
     int16_t coef[64] = {dc};
     uint8_t out = 7;
@@ -79,8 +81,8 @@ TEST(JpegIdct, TransformsFollowTheDefinition) {
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
           double want = std::clamp(std::round(reference(coef, w, h, x, y)) + 128.0, 0.0, 255.0);
-          ASSERT_LE(std::abs(out[y * w + x] - want), 1.0) << w << "x" << h << " trial " << trial << " at " << x
-                                                          << "," << y;
+          ASSERT_LE(std::abs(out[y * w + x] - want), 1.0)
+              << w << "x" << h << " trial " << trial << " at " << x << "," << y;
         }
       }
     }
@@ -106,10 +108,10 @@ TEST(JpegIdct, VectorTransformsMatchThePortableOnes) {
       for (int k = 0; k < 64; ++k) {
         uint32_t r = next();
         bool right = k % 8 >= 4, lower = k / 8 >= 4;
-        if (kind == 0) coef[k] = static_cast<int16_t>(static_cast<int>(r % 2049) - 1024);      // any detail
-        else if (kind == 1) coef[k] = static_cast<int16_t>(r % 8 ? 0 : int(r % 301) - 150);   // sparse
-        else if (kind == 2) coef[k] = static_cast<int16_t>(k ? 0 : int(r % 4097) - 2048);     // DC only
-        else if (kind == 3) coef[k] = static_cast<int16_t>(r);                                // wraps
+        if (kind == 0) coef[k] = static_cast<int16_t>(static_cast<int>(r % 2049) - 1024);    // any detail
+        else if (kind == 1) coef[k] = static_cast<int16_t>(r % 8 ? 0 : int(r % 301) - 150);  // sparse
+        else if (kind == 2) coef[k] = static_cast<int16_t>(k ? 0 : int(r % 4097) - 2048);    // DC only
+        else if (kind == 3) coef[k] = static_cast<int16_t>(r);                               // wraps
         else if ((kind == 4 && right) || (kind == 5 && lower) || (kind == 6 && (right || lower))) coef[k] = 0;
         else if ((kind == 7 && !right) || (kind == 8 && !lower)) coef[k] = 0;  // and the other way round
         else coef[k] = static_cast<int16_t>(trial % 2 ? r : static_cast<uint32_t>(int(r % 2049) - 1024));

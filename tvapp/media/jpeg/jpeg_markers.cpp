@@ -13,10 +13,10 @@ constexpr uint8_t kEoi = 0xD9;
 constexpr uint8_t kSos = 0xDA;
 constexpr uint8_t kSof0 = 0xC0;
 
-#define JPEG_TRY(expr)          \
-  do {                          \
-    int st_ = (expr);           \
-    if (st_ != 0) return st_;   \
+#define JPEG_TRY(expr)        \
+  do {                        \
+    int st_ = (expr);         \
+    if (st_ != 0) return st_; \
   } while (0)
 
 int read_huffman_tables(JpegDecoder* c) {

@@ -47,8 +47,8 @@ class Headers {
 
 // A valid header; `before_frame` and `before_scan` put segments in place.
 std::vector<uint8_t> stream(const std::function<void(JpegWriterForTests&)>& before_frame = nullptr,
-                            const std::function<void(JpegWriterForTests&)>& before_scan = nullptr,
-                            uint8_t frame = 0xC0, std::vector<uint8_t> sampling = {0x22, 0x11, 0x11}) {
+                            const std::function<void(JpegWriterForTests&)>& before_scan = nullptr, uint8_t frame = 0xC0,
+                            std::vector<uint8_t> sampling = {0x22, 0x11, 0x11}) {
   JpegWriterForTests w;
   w.soi();
   w.dqt(0, 1);
@@ -134,6 +134,7 @@ TEST(JpegMarkers, FrameHeaderChecks) {
     std::vector<uint8_t> payload;  // SOF0 segment without its marker
     int status;
   };
+  // clang-format off
   const FrameCase cases[] = {
       {"height 0", {0, 11, 8, 0, 0, 0, 16, 1, 1, 0x11, 0}, IMG_CORRUPT_IMAGE},
       {"width 0", {0, 11, 8, 0, 16, 0, 0, 1, 1, 0x11, 0}, IMG_CORRUPT_IMAGE},
@@ -146,6 +147,7 @@ TEST(JpegMarkers, FrameHeaderChecks) {
       {"chroma 2x1", {0, 17, 8, 0, 16, 0, 16, 3, 1, 0x22, 0, 2, 0x21, 0, 3, 0x11, 0}, IMG_UNSUPPORTED_FORMAT},
       {"luma 1x2", {0, 17, 8, 0, 16, 0, 16, 3, 1, 0x12, 0, 2, 0x11, 0, 3, 0x11, 0}, 0},
   };
+  // clang-format on
   for (const FrameCase& fc : cases) {
     SCOPED_TRACE(fc.what);
     JpegWriterForTests w;
@@ -207,6 +209,7 @@ TEST(JpegMarkers, HuffmanTableSegments) {
   two.insert(two.end(), more.begin(), more.end());
   std::vector<uint8_t> short_by_one = dht_payload(0x00, 12, 4);
   short_by_one.pop_back();
+  // clang-format off
   const DhtCase cases[] = {
       {"255 symbols", dht_payload(0x10, 255, 8), 0},
       {"256 symbols", [] {
@@ -219,6 +222,7 @@ TEST(JpegMarkers, HuffmanTableSegments) {
       {"two tables in one segment", two, 0},
       {"symbols past the segment", short_by_one, IMG_CORRUPT_IMAGE},
   };
+  // clang-format on
   for (const DhtCase& dc : cases) {
     SCOPED_TRACE(dc.what);
     Headers h;

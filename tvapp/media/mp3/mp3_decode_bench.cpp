@@ -76,7 +76,7 @@ double run(const std::vector<std::string>& args, const std::string& out = "/dev/
 }
 
 long file_size(const std::string& path) {
-  struct stat st {};
+  struct stat st{};
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
   } else {
     const std::vector<std::string> ours = {self, "--decode", mp3};
     const std::vector<std::string> mpg123 = {"mpg123", "-q", "-s", mp3};
-    const std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads",
-                                             "1", "-i", mp3, "-f", "s16le", "-"};
+    const std::vector<std::string> ffmpeg = {
+        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1", "-i", mp3, "-f", "s16le", "-"};
     // Sample counts first, from the outputs written once.
     long counts[3] = {};
     const std::vector<std::string>* sides[3] = {&ours, &mpg123, &ffmpeg};

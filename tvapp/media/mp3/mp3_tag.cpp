@@ -31,10 +31,10 @@ enum class TagKind { kNone, kId3v2, kApe, kId3v1 };
 
 struct TagState {
   TagKind kind;
-  bool at_start;          // the tag found begins the file
-  uint8_t id3_version;    // ID3v2 major version (2: three-character ids)
+  bool at_start;        // the tag found begins the file
+  uint8_t id3_version;  // ID3v2 major version (2: three-character ids)
   uint8_t id3_flags;
-  uint32_t tag_size;      // ID3v2: the header's size; APE: the header's tag size
+  uint32_t tag_size;  // ID3v2: the header's size; APE: the header's tag size
   char title[kMp3TextBytes], album[kMp3TextBytes], artist[kMp3TextBytes];
   char year[kMp3TextBytes], track[kMp3TextBytes], length[kMp3TextBytes];
   bool has_title, has_album, has_artist;
@@ -255,6 +255,7 @@ struct FrameId {
   FrameUse use;
 };
 // The frames the reader takes; every other frame is passed over by its size.
+// clang-format off
 constexpr FrameId kFrames[] = {
     {"RGAD", FrameUse::kReplayGain}, {"TALB", FrameUse::kAlbum},  {"TAL", FrameUse::kAlbum},
     {"TIT2", FrameUse::kTitle},      {"TT2", FrameUse::kTitle},   {"TYER", FrameUse::kYear},
@@ -262,10 +263,12 @@ constexpr FrameId kFrames[] = {
     {"TRCK", FrameUse::kTrack},      {"TRK", FrameUse::kTrack},   {"TLEN", FrameUse::kLength},
     {"TLE", FrameUse::kLength},      {"APIC", FrameUse::kPicture}, {"PIC", FrameUse::kPicture},
 };
+// clang-format on
 
 FrameUse frame_use(const uint8_t* id, int len) {
   for (const FrameId& f : kFrames)
-    if (static_cast<int>(std::strlen(f.id)) == len && std::memcmp(f.id, id, static_cast<size_t>(len)) == 0) return f.use;
+    if (static_cast<int>(std::strlen(f.id)) == len && std::memcmp(f.id, id, static_cast<size_t>(len)) == 0)
+      return f.use;
   return FrameUse::kSkip;
 }
 

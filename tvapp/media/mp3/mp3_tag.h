@@ -12,12 +12,12 @@
 // set and a frame was read.
 struct Mp3ReplayGain {
   uint32_t peak;
-  uint16_t radio;       // name code 3 bits, originator 3, sign 1, adjustment 9 (0.1 dB)
-  uint16_t audiophile;  // the same fields
-  uint8_t present;      // an RGAD frame was read by the last mp3_GetTag
-  uint8_t apply;        // set by an RGAD frame and by the player's initialisation
-  uint8_t apply_second; // cleared by the player's initialisation
-  uint32_t factor;      // the radio adjustment's gain, unsigned, 1.0 = 2^23
+  uint16_t radio;        // name code 3 bits, originator 3, sign 1, adjustment 9 (0.1 dB)
+  uint16_t audiophile;   // the same fields
+  uint8_t present;       // an RGAD frame was read by the last mp3_GetTag
+  uint8_t apply;         // set by an RGAD frame and by the player's initialisation
+  uint8_t apply_second;  // cleared by the player's initialisation
+  uint32_t factor;       // the radio adjustment's gain, unsigned, 1.0 = 2^23
 };
 extern Mp3ReplayGain g_mp3_replay_gain;
 

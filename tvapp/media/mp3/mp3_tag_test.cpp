@@ -28,10 +28,12 @@ Bytes operator+(Bytes a, const Bytes& b) {
 }
 
 Bytes be32(uint32_t v) {
-  return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+  return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+          static_cast<uint8_t>(v)};
 }
 Bytes le32(uint32_t v) {
-  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 24)};
 }
 Bytes syncsafe(uint32_t v) {
   return {static_cast<uint8_t>((v >> 21) & 0x7F), static_cast<uint8_t>((v >> 14) & 0x7F),
@@ -39,7 +41,9 @@ Bytes syncsafe(uint32_t v) {
 }
 
 // ID3v2.3 frame, ID3v2.2 frame, ISO-8859-1 text body, and a whole tag.
-Bytes frame23(const char* id, const Bytes& body) { return text(id) + be32(static_cast<uint32_t>(body.size())) + Bytes{0, 0} + body; }
+Bytes frame23(const char* id, const Bytes& body) {
+  return text(id) + be32(static_cast<uint32_t>(body.size())) + Bytes{0, 0} + body;
+}
 Bytes frame22(const char* id, const Bytes& body) {
   uint32_t n = static_cast<uint32_t>(body.size());
   return text(id) + Bytes{static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)} + body;
@@ -74,7 +78,8 @@ class TagReader : public ::testing::Test {
           mp3test::run("mkdir -p '" + board_->path() + "/mnt/usb/vectors' && cd '" + mp3test::vectors_dir() +
                        "' && cp l3-he_free.bit l3-nonstandard-*.bit '" + board_->path() + "/mnt/usb/vectors'") &&
           mp3test::run(cd + "sox -R -q -n -r 44100 -c 2 -b 16 in.wav synth 3 sine 440 gain -10") &&
-          mp3test::run(cd + "lame --quiet -b 128 in.wav plain.mp3") && mp3test::run(cd + "lame --quiet -V 5 in.wav vbr.mp3");
+          mp3test::run(cd + "lame --quiet -b 128 in.wav plain.mp3") &&
+          mp3test::run(cd + "lame --quiet -V 5 in.wav vbr.mp3");
     ok_ = ok_ && bfs::set_root(board_->path().c_str()) == 0;
     const char* script =
         "import sys\n"
@@ -103,7 +108,8 @@ class TagReader : public ::testing::Test {
                        "--to-v2.4 -t 'Title Twenty-Four' --add-image pic.png:FRONT_COVER v24.mp3 > /dev/null 2>&1") &&
           mp3test::run(cd + "cp plain.mp3 utf16.mp3 && " + eyed3 +
                        "--to-v2.3 --encoding utf16 -t 'Ünïcödé Title' utf16.mp3 > /dev/null 2>&1") &&
-          mp3test::run(cd + "cp plain.mp3 utf8.mp3 && " + eyed3 + "--to-v2.4 --encoding utf8 -t '日本' utf8.mp3 > /dev/null 2>&1");
+          mp3test::run(cd + "cp plain.mp3 utf8.mp3 && " + eyed3 +
+                       "--to-v2.4 --encoding utf8 -t '日本' utf8.mp3 > /dev/null 2>&1");
   }
   static void TearDownTestSuite() {
     delete board_;
@@ -129,7 +135,8 @@ class TagReader : public ::testing::Test {
   // by id.
   static std::string mutagen(const std::string& target) {
     std::string h = "'" + host(target) + "'";
-    return mp3test::output_of("mutagen-inspect " + h + " 2>&1; /usr/bin/python3 '" + board_->path() + "/read_tags.py' " + h + " 2>&1");
+    return mp3test::output_of("mutagen-inspect " + h + " 2>&1; /usr/bin/python3 '" + board_->path() +
+                              "/read_tags.py' " + h + " 2>&1");
   }
 
   // Reads the tags of a target path into info_ (size from the file).
@@ -154,7 +161,8 @@ bool TagReader::ok_ = false;
 TEST_F(TagReader, Id3v2AtTheStartOfTheFoldersFile) {
   std::string f = "/mnt/usb/vectors/l3-nonstandard-id3v2.bit";
   EXPECT_NE(mutagen(f).find("TIT2=test title"), std::string::npos);
-  EXPECT_NE(mp3test::output_of("eyeD3 --no-color --no-config '" + host(f) + "' 2>&1").find("title: test title"), std::string::npos);
+  EXPECT_NE(mp3test::output_of("eyeD3 --no-color --no-config '" + host(f) + "' 2>&1").find("title: test title"),
+            std::string::npos);
   EXPECT_EQ(get(f), 0);  // one frame: no second header confirms it
   EXPECT_STREQ(info_.title, "test title");
   EXPECT_EQ(info_.audio_start, 1856u);
@@ -201,7 +209,8 @@ TEST_F(TagReader, Id3v23FramesWithPlainSizes) {
   for (const char* line : {"TIT2=Title Twenty-Three", "TPE1=The Artist", "TALB=The Album", "TLEN=215000", "TRCK=07",
                            "TDRC=1999", "APIC=cover front,  (image/jpeg, 600 bytes)"})
     EXPECT_NE(m.find(line), std::string::npos) << line << " in " << m;
-  EXPECT_NE(mp3test::output_of("mpg123 -t '" + host(f) + "' 2>&1").find("Title:   Title Twenty-Three"), std::string::npos);
+  EXPECT_NE(mp3test::output_of("mpg123 -t '" + host(f) + "' 2>&1").find("Title:   Title Twenty-Three"),
+            std::string::npos);
   EXPECT_EQ(get(f), 1);
   EXPECT_EQ(rate_, 44100);
   EXPECT_STREQ(info_.title, "Title Twenty-Three");
@@ -244,7 +253,10 @@ TEST_F(TagReader, Utf16TitlesKeepTheLowByteOfEachCharacter) {
   std::string f = "/mnt/usb/music/utf16.mp3";
   EXPECT_NE(mutagen(f).find("TIT2=Ünïcödé Title"), std::string::npos);
   EXPECT_EQ(get(f), 1);
-  EXPECT_STREQ(info_.title, "\xDCn\xEF" "c\xF6" "d\xE9 Title");
+  EXPECT_STREQ(info_.title,
+               "\xDCn\xEF"
+               "c\xF6"
+               "d\xE9 Title");
   // UTF-8 beginning with a multi-byte character is repacked as big-endian
   // units of the first character's length: U+65E5 U+672C.
   EXPECT_NE(mutagen("/mnt/usb/music/utf8.mp3").find("TIT2=日本"), std::string::npos);
@@ -312,8 +324,9 @@ TEST_F(TagReader, AFileThatCannotBeOpenedGivesNothing) {
 
 TEST_F(TagReader, Id3v22ThreeCharacterFrames) {
   Bytes pic = frame22("PIC", Bytes{0} + text("jpg") + Bytes{3} + text("cover") + Bytes{0} + jpeg());
-  Bytes body = frame22("TT2", latin1("Two Two")) + frame22("TP1", latin1("Old Artist")) + frame22("TAL", latin1("Old Album")) +
-               frame22("TYE", latin1("1987")) + frame22("TRK", latin1("3/9")) + pic;
+  Bytes body = frame22("TT2", latin1("Two Two")) + frame22("TP1", latin1("Old Artist")) +
+               frame22("TAL", latin1("Old Album")) + frame22("TYE", latin1("1987")) + frame22("TRK", latin1("3/9")) +
+               pic;
   Bytes t = tag(2, 0, body, 64);
   std::string f = put("v22.mp3", t + audio());
   std::string m = mutagen(f);
@@ -352,13 +365,19 @@ TEST_F(TagReader, AFrameLargerThanTheFileAbandonsTheTagForTheEndProbes) {
 TEST_F(TagReader, ApeItemsAtTheEnd) {
   Bytes items;
   uint32_t count = 0;
-  for (auto [key, value] : {std::pair{"Title", "Ape Title"}, {"Artist", "Ape Artist"}, {"Album", "Ape Album"},
-                            {"Track", "12"}, {"Year", "2001"}, {"Genre", "Rock"}}) {
+  for (auto [key, value] : {std::pair{"Title", "Ape Title"},
+                            {"Artist", "Ape Artist"},
+                            {"Album", "Ape Album"},
+                            {"Track", "12"},
+                            {"Year", "2001"},
+                            {"Genre", "Rock"}}) {
     items = items + le32(static_cast<uint32_t>(std::strlen(value))) + le32(0) + text(key) + Bytes{0} + text(value);
     ++count;
   }
   uint32_t size = static_cast<uint32_t>(items.size()) + 32;
-  auto head = [&](uint32_t flags) { return text("APETAGEX") + le32(2000) + le32(size) + le32(count) + le32(flags) + Bytes(8, 0); };
+  auto head = [&](uint32_t flags) {
+    return text("APETAGEX") + le32(2000) + le32(size) + le32(count) + le32(flags) + Bytes(8, 0);
+  };
   std::string f = put("ape.mp3", audio() + head(0xA0000000) + items + head(0x80000000));
   std::string m = mutagen(f);
   EXPECT_NE(m.find("Title=Ape Title"), std::string::npos) << m;
@@ -371,8 +390,8 @@ TEST_F(TagReader, ApeItemsAtTheEnd) {
 }
 
 TEST_F(TagReader, AnId3v24TagAtTheEndIsFoundByItsFooter) {
-  Bytes frames = text("TIT2") + syncsafe(7) + Bytes{0, 0} + latin1("At End") + text("TPE1") + syncsafe(5) + Bytes{0, 0} +
-                 latin1("Tail");
+  Bytes frames = text("TIT2") + syncsafe(7) + Bytes{0, 0} + latin1("At End") + text("TPE1") + syncsafe(5) +
+                 Bytes{0, 0} + latin1("Tail");
   Bytes size = syncsafe(static_cast<uint32_t>(frames.size()));
   Bytes trailer = text("ID3") + Bytes{4, 0, 0x10} + size + frames + text("3DI") + Bytes{4, 0, 0x10} + size;
   std::string f = put("footer.mp3", audio() + trailer);
@@ -385,7 +404,9 @@ TEST_F(TagReader, AnId3v24TagAtTheEndIsFoundByItsFooter) {
 TEST_F(TagReader, TheAudioStartsAfterALeadingApeOrId3v2Tag) {
   Bytes items = le32(8) + le32(0) + text("Title") + Bytes{0} + text("Ape Head");
   uint32_t size = static_cast<uint32_t>(items.size()) + 32;
-  auto head = [&](uint32_t flags) { return text("APETAGEX") + le32(2000) + le32(size) + le32(1) + le32(flags) + Bytes(8, 0); };
+  auto head = [&](uint32_t flags) {
+    return text("APETAGEX") + le32(2000) + le32(size) + le32(1) + le32(flags) + Bytes(8, 0);
+  };
   Bytes ape = head(0xA0000000) + items + head(0x80000000);
   std::string f = put("ape-first.mp3", ape + audio());
   EXPECT_NE(mutagen(f).find("Title=Ape Head"), std::string::npos);

@@ -90,7 +90,8 @@ std::vector<int32_t> unit_range(const Decoded& d, int channel, size_t from, size
     if (u < from) a += static_cast<size_t>(d.units[u].samples);
     b += static_cast<size_t>(d.units[u].samples);
   }
-  return std::vector<int32_t>(d.q31[channel].begin() + static_cast<long>(a), d.q31[channel].begin() + static_cast<long>(b));
+  return std::vector<int32_t>(d.q31[channel].begin() + static_cast<long>(a),
+                              d.q31[channel].begin() + static_cast<long>(b));
 }
 
 bool silent(const Decoded& d, size_t unit) {

@@ -27,11 +27,11 @@ struct Decoded {
   std::vector<int16_t> pcm;     // the interleaved 16-bit output, two channels
   std::vector<Unit> units;
   std::vector<uint32_t> frame_starts;  // file offset of each decoded frame
-  std::vector<size_t> frame_units;      // index of each decoded frame's first unit
+  std::vector<size_t> frame_units;     // index of each decoded frame's first unit
   int8_t end_code = 0;
   uint32_t frames = 0;
-  uint32_t search_bytes = 0;            // bytes the frame search skipped
-  bool ok = false;              // the file opened and decoding ended by itself
+  uint32_t search_bytes = 0;  // bytes the frame search skipped
+  bool ok = false;            // the file opened and decoding ended by itself
 };
 
 std::unique_ptr<MpegAudioContext> new_context();
@@ -60,8 +60,8 @@ int16_t round16(int32_t q31);
 
 struct Accuracy {
   size_t count = 0;
-  double rms = 0;      // in 16-bit steps
-  double max = 0;      // in 16-bit steps
+  double rms = 0;  // in 16-bit steps
+  double max = 0;  // in 16-bit steps
 };
 // Differences (ours - reference) in 16-bit steps over the shorter length.
 Accuracy compare(const std::vector<double>& ours, const std::vector<double>& reference);

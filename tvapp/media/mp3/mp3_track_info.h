@@ -24,10 +24,10 @@ struct Mp3TrackInfo {
   char artist[kMp3TextBytes];
   int32_t year;
   int32_t track;
-  uint32_t length_ms;       // the ID3v2 TLEN frame, 0 when none
-  uint32_t bitrate;         // kbit/s x 1024 (bit/s x 1024 / 1000 after a Xing header)
-  int32_t playlist_flag;    // media manager: 1 when the file is in the play list
-  int32_t linked_id;        // media manager: the other list's entry, -1 when none
+  uint32_t length_ms;     // the ID3v2 TLEN frame, 0 when none
+  uint32_t bitrate;       // kbit/s x 1024 (bit/s x 1024 / 1000 after a Xing header)
+  int32_t playlist_flag;  // media manager: 1 when the file is in the play list
+  int32_t linked_id;      // media manager: the other list's entry, -1 when none
 };
 using DdmMp3Record = Mp3TrackInfo;
 

@@ -13,8 +13,8 @@
 inline constexpr int kMpaSampleBits = 24;
 
 // Header tables.
-extern const uint16_t kMpaBitrate[3][3][15];   // [version][layer - 1][index], kbit/s
-extern const uint32_t kMpaSampleRate[3][3];    // [version][index], Hz
+extern const uint16_t kMpaBitrate[3][3][15];  // [version][layer - 1][index], kbit/s
+extern const uint32_t kMpaSampleRate[3][3];   // [version][index], Hz
 uint32_t mpa_SamplesPerFrame(int layer, int version);
 
 // Wrapping arithmetic: sums that only hostile streams can overflow wrap

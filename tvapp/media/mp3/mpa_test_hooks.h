@@ -27,8 +27,7 @@ void mpa_LsfScalefacCompress(int sfc, bool intensity_right, uint8_t* row, uint8_
 void mpa_Dct4_18(const int32_t* x, int32_t* y);
 // Inverse MDCT, overlap and frequency inversion of one channel's lines into
 // 18 slots of 32 subband samples.
-void mpa_Layer3Hybrid(MpaLayer3State* state, const MpaGranuleInfo& granule, int channel, bool mpeg25_8k,
-                      int32_t* unit);
+void mpa_Layer3Hybrid(MpaLayer3State* state, const MpaGranuleInfo& granule, int channel, bool mpeg25_8k, int32_t* unit);
 
 // Layer I and II tables.
 int mpa_Layer2AllocBits(int set, int sb);

@@ -15,13 +15,13 @@
 #include <cstdint>
 #include <cstdio>
 
-inline constexpr int kMpaInputWords = 2048;       // input buffer: 8192 bytes
-inline constexpr int kMpaRingWords = 2048;        // ring storage: 8192 bytes
+inline constexpr int kMpaInputWords = 2048;          // input buffer: 8192 bytes
+inline constexpr int kMpaRingWords = 2048;           // ring storage: 8192 bytes
 inline constexpr uint32_t kMpaDecodeRingWrap = 512;  // the ring the decoder uses: 2048 bytes
 inline constexpr uint32_t kMpaMaxFrameBytes = 1728;
-inline constexpr int kMpaMaxUnitSamples = 1152;    // per channel
+inline constexpr int kMpaMaxUnitSamples = 1152;  // per channel
 inline constexpr int kMpaGranuleLines = 576;
-inline constexpr uint32_t kMpaResetWords = 12;     // words asked for after a reset
+inline constexpr uint32_t kMpaResetWords = 12;  // words asked for after a reset
 
 // End codes (`MpegAudioContext::end_code`).
 inline constexpr int8_t kMpaEndNone = 0;
@@ -53,8 +53,8 @@ struct MpaBitReader {
 };
 
 struct MpaHeader {
-  uint8_t version;           // kMpaMpeg2, kMpaMpeg1, kMpaMpeg25, kMpaVersionReserved
-  uint8_t layer;             // 1, 2, 3; 4 for the reserved code
+  uint8_t version;  // kMpaMpeg2, kMpaMpeg1, kMpaMpeg25, kMpaVersionReserved
+  uint8_t layer;    // 1, 2, 3; 4 for the reserved code
   uint8_t protection_absent;
   uint8_t bitrate_index;
   uint8_t samplerate_index;
@@ -65,17 +65,17 @@ struct MpaHeader {
   uint8_t copyright;
   uint8_t original;
   uint8_t emphasis;
-  uint32_t bits;             // the 21 header bits after the sync word
+  uint32_t bits;  // the 21 header bits after the sync word
   // Derived.
   uint8_t channels;
   uint8_t joint_stereo;
-  uint8_t granules;          // per frame: 2 for MPEG-1, else 1
-  uint8_t units;             // decode units per frame: 2 for MPEG-1 Layer III, else 1
-  uint32_t sample_rate;      // Hz
-  uint32_t bitrate;          // kbit/s; 0 for free format
+  uint8_t granules;      // per frame: 2 for MPEG-1, else 1
+  uint8_t units;         // decode units per frame: 2 for MPEG-1 Layer III, else 1
+  uint32_t sample_rate;  // Hz
+  uint32_t bitrate;      // kbit/s; 0 for free format
   uint32_t frame_bytes;
-  int32_t main_data_bytes;   // Layer III
-  uint32_t samples_per_unit; // 384, 1152 or 576
+  int32_t main_data_bytes;    // Layer III
+  uint32_t samples_per_unit;  // 384, 1152 or 576
 };
 
 // Layer III side information of one granule and channel.
@@ -103,9 +103,9 @@ inline constexpr int kMpaReservoirBytes = 4096;
 struct MpaLayer3State {
   uint16_t main_data_begin;
   uint8_t private_bits;
-  uint8_t scfsi[2];          // MPEG-1: 4 selection bits per channel
+  uint8_t scfsi[2];  // MPEG-1: 4 selection bits per channel
   MpaGranuleInfo granule[2][2];
-  uint8_t granule_ok[2];     // the granule decodes (else silence)
+  uint8_t granule_ok[2];  // the granule decodes (else silence)
   // The reservoir: main data of past frames followed by this frame's.
   uint8_t reservoir[kMpaReservoirBytes + 8];  // 8 zero bytes of read-ahead
   int32_t reservoir_bytes;
@@ -113,12 +113,12 @@ struct MpaLayer3State {
   // Scale factors, kept across granules (MPEG-1 selection information).
   uint8_t scalefac_long[2][22];
   uint8_t scalefac_short[2][13][3];
-  uint8_t is_max_long[22];   // MPEG-2 intensity stereo: illegal position per band
+  uint8_t is_max_long[22];  // MPEG-2 intensity stereo: illegal position per band
   uint8_t is_max_short[13];
   uint8_t intensity_scale;
   // Frequency lines, then subband samples.
   int32_t lines[2][kMpaGranuleLines];
-  int32_t nonzero[2];        // lines beyond this index are zero
+  int32_t nonzero[2];  // lines beyond this index are zero
   int32_t overlap[2][kMpaGranuleLines];
 };
 
@@ -145,33 +145,33 @@ struct MpegAudioContext {
   uint32_t input[kMpaInputWords];
   uint32_t words_to_read;
   uint32_t words_read;
-  uint32_t words_pending;     // read but not yet copied into the ring
-  uint8_t input_short;        // the last read brought fewer words than asked for
-  uint8_t last_word_bytes;    // bytes of the file in the last word read (1 to 4)
+  uint32_t words_pending;   // read but not yet copied into the ring
+  uint8_t input_short;      // the last read brought fewer words than asked for
+  uint8_t last_word_bytes;  // bytes of the file in the last word read (1 to 4)
 
   // The bit ring.
   uint32_t ring[kMpaRingWords];
-  uint32_t ring_wrap;         // words, a power of two
-  uint32_t ring_write;        // stream bytes written (absolute)
-  uint32_t search_pos;        // stream byte the frame search looks at next (absolute)
-  uint32_t bytes_available;   // ring_write - search_pos
+  uint32_t ring_wrap;        // words, a power of two
+  uint32_t ring_write;       // stream bytes written (absolute)
+  uint32_t search_pos;       // stream byte the frame search looks at next (absolute)
+  uint32_t bytes_available;  // ring_write - search_pos
   MpaBitReader header_reader;
 
   MpaHeader header;
 
   // Sync state.
   uint8_t locked;
-  uint32_t reference;         // the 21 header bits after the sync word, masked
+  uint32_t reference;  // the 21 header bits after the sync word, masked
   uint32_t mask;
-  uint32_t search_bytes;      // bytes skipped by the search
+  uint32_t search_bytes;        // bytes skipped by the search
   uint32_t words_since_search;  // words copied since the search last started
   uint32_t free_format_bytes;   // measured free-format frame length without padding
 
   // The current frame.
-  uint8_t frame_ready;        // parsed, decode units pending
+  uint8_t frame_ready;  // parsed, decode units pending
   uint8_t units_left;
-  uint8_t unit_index;         // Layer III granule of the next unit
-  uint32_t frame_start;       // absolute byte of the frame's sync word
+  uint8_t unit_index;    // Layer III granule of the next unit
+  uint32_t frame_start;  // absolute byte of the frame's sync word
   uint32_t frames_parsed;
 
   uint16_t crc_read;
@@ -185,20 +185,20 @@ struct MpegAudioContext {
   // Output: the unit buffer (Q31 PCM per channel after synthesis), the
   // synthesis history per channel and the interleaved 16-bit samples.
   int32_t unit[2][kMpaMaxUnitSamples];
-  uint32_t unit_samples;      // per channel in the last unit
+  uint32_t unit_samples;  // per channel in the last unit
   uint8_t unit_channels;
   MpaSynthHistory synth[2];
   int16_t pcm[2 * kMpaMaxUnitSamples];
-  int16_t* output;            // where the interleaved samples go (the pcm buffer)
+  int16_t* output;  // where the interleaved samples go (the pcm buffer)
 
   // Gapless playback. A Layer III stream's first frame may be the encoder's
   // Info (or Xing) frame, which carries no audio and is not played; its LAME
   // header gives the encoder's delay and padding, which are trimmed (with the
   // decoder's own delay of kMpaDecoderDelay samples) as players do.
-  uint8_t info_frame;         // the parsed frame is the Info frame
-  uint8_t end_known;          // play_left counts down to the stream's end
-  uint32_t skip_left;         // samples per channel still to drop at the start
-  uint32_t play_left;         // samples per channel still to play when end_known
+  uint8_t info_frame;  // the parsed frame is the Info frame
+  uint8_t end_known;   // play_left counts down to the stream's end
+  uint32_t skip_left;  // samples per channel still to drop at the start
+  uint32_t play_left;  // samples per channel still to play when end_known
 };
 
 // The synthesis' delay in samples, which the encoder's delay in a LAME header

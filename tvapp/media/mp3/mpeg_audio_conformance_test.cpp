@@ -25,6 +25,7 @@ struct Stream {
 
 // The first two frames of l3-sin1k0db reach back before the stream into the
 // reservoir: they decode as silence and the reference starts after them.
+// clang-format off
 const Stream kStreams[] = {
     {"l1-fl1", 49, 0},       {"l1-fl2", 49, 0},          {"l1-fl3", 49, 0},
     {"l1-fl4", 49, 0},       {"l1-fl5", 49, 0},          {"l1-fl6", 49, 0},
@@ -38,6 +39,7 @@ const Stream kStreams[] = {
     {"M2L3_bitrate_16_all", 476, 0}, {"M2L3_bitrate_24_all", 476, 0},
     {"M2L3_compl24", 212, 0}, {"M2L3_noise", 386, 0},
 };
+// clang-format on
 
 // Our samples in the reference's layout: stereo units interleaved, mono
 // units as one channel.
@@ -99,7 +101,8 @@ TEST_P(Conformance, CutInsideTheLastFrameEndsCleanlyAfterTheFramesBefore) {
   const uint32_t last = whole.frame_starts.back();
   for (size_t cut : {size_t{last} + 2, last + (bytes.size() - last) / 2}) {
     SCOPED_TRACE(std::string(s.name) + " cut at " + std::to_string(cut));
-    const Decoded d = mp3test::decode_bytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+    const Decoded d =
+        mp3test::decode_bytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.end_code, kMpaEndOfFileInFrame);
     EXPECT_EQ(d.frames, s.frames - 1);

@@ -18,9 +18,9 @@
 
 namespace {
 
-using mp3test::Decoded;
 using mp3test::decode_bytes;
 using mp3test::decode_file;
+using mp3test::Decoded;
 
 std::vector<uint8_t> file(const std::string& name) { return mp3test::read_file(mp3test::vector_path(name)); }
 
@@ -36,7 +36,8 @@ bool same_from(const Decoded& a, const Decoded& b, size_t from, size_t skip) {
   for (int c = 0; c < 2; ++c) {
     std::vector<int32_t> x = mp3test::unit_range(a, c, from, a.units.size());
     std::vector<int32_t> y = mp3test::unit_range(b, c, from, b.units.size());
-    if (x.size() != y.size() || !std::equal(x.begin() + static_cast<long>(skip), x.end(), y.begin() + static_cast<long>(skip)))
+    if (x.size() != y.size() ||
+        !std::equal(x.begin() + static_cast<long>(skip), x.end(), y.begin() + static_cast<long>(skip)))
       return false;
   }
   return true;
@@ -60,11 +61,15 @@ TEST(MpegAudioLayer2, SubbandLimitAndTableFollowRateAndBitRatePerChannel) {
       {kMpaMpeg1, 48000, 128, 2, 27, 0},  // 64 kbit/s per channel at 48 kHz
       {kMpaMpeg1, 44100, 128, 2, 27, 0},  // the same at 44.1 kHz
       {kMpaMpeg1, 32000, 64, 2, 12, 1},   // 32 kbit/s per channel at 32 kHz
-      {kMpaMpeg1, 48000, 48, 1, 8, 1},    {kMpaMpeg1, 44100, 32, 1, 8, 1},
-      {kMpaMpeg1, 44100, 192, 2, 30, 0},  {kMpaMpeg1, 32000, 192, 1, 30, 0},
-      {kMpaMpeg1, 48000, 384, 2, 27, 0},  {kMpaMpeg2, 24000, 64, 2, 30, 2},
+      {kMpaMpeg1, 48000, 48, 1, 8, 1},
+      {kMpaMpeg1, 44100, 32, 1, 8, 1},
+      {kMpaMpeg1, 44100, 192, 2, 30, 0},
+      {kMpaMpeg1, 32000, 192, 1, 30, 0},
+      {kMpaMpeg1, 48000, 384, 2, 27, 0},
+      {kMpaMpeg2, 24000, 64, 2, 30, 2},
       // Free format: the standard's tables B.2a at 48 kHz and B.2b at 44.1 and 32.
-      {kMpaMpeg1, 48000, 0, 2, 27, 0},    {kMpaMpeg1, 44100, 0, 2, 30, 0},
+      {kMpaMpeg1, 48000, 0, 2, 27, 0},
+      {kMpaMpeg1, 44100, 0, 2, 30, 0},
       {kMpaMpeg1, 32000, 0, 1, 30, 0},
   };
   for (const Case& c : cases) {
@@ -286,7 +291,8 @@ TEST_F(ReplayGainOff, IntensityRightChannelWithCompression510Or511HasNoScaleFact
   int changed = 0;
   for (size_t k = 20; k < clean.frames && changed < 6; ++k) {
     size_t frame = clean.frame_starts[k];
-    if (mp3test::get_bits(bytes, frame * 8 + 24, 2) != 1 || !(mp3test::get_bits(bytes, frame * 8 + 26, 2) & 1)) continue;
+    if (mp3test::get_bits(bytes, frame * 8 + 24, 2) != 1 || !(mp3test::get_bits(bytes, frame * 8 + 26, 2) & 1))
+      continue;
     mp3test::set_bits(bytes, (frame + 4) * 8 + 10 + 63 + 29, 9, changed & 1 ? 511 : 510);
     ++changed;
   }
@@ -317,7 +323,8 @@ TEST(MpegAudioLayer3, LongInverseTransformIsTheStandardsWithinQ24Precision) {
     mpa_Dct4_18(x, y);
     // y is the DCT-IV; the 36 inverse-MDCT outputs are y[9..17], -y[17..0], -y[0..8].
     for (int i = 0; i < 9; ++i) worst = std::max(worst, std::fabs(y[9 + i] / 16777216.0 - imdct_reference(xd, 36, i)));
-    for (int i = 9; i < 27; ++i) worst = std::max(worst, std::fabs(-y[26 - i] / 16777216.0 - imdct_reference(xd, 36, i)));
+    for (int i = 9; i < 27; ++i)
+      worst = std::max(worst, std::fabs(-y[26 - i] / 16777216.0 - imdct_reference(xd, 36, i)));
   }
   EXPECT_LT(worst, 64.0 / 16777216.0);
 }
@@ -454,10 +461,10 @@ TEST(MpegAudioSynthesis, VectorWindowingMatchesThePortableOne) {
     int kind = (slot / 50) % 4;
     for (int k = 0; k < 32; ++k) {
       uint32_t r = static_cast<uint32_t>(rng());
-      if (kind == 0) a[k] = static_cast<int32_t>(r % (1u << 21)) - (1 << 20);          // quiet
-      else if (kind == 1) a[k] = static_cast<int32_t>(r % (1u << 25)) - (1 << 24);     // up to full scale
-      else if (kind == 2) a[k] = (r & 1 ? 1 : -1) * static_cast<int32_t>(r >> 4);      // saturating
-      else a[k] = static_cast<int32_t>(r);                                             // anything
+      if (kind == 0) a[k] = static_cast<int32_t>(r % (1u << 21)) - (1 << 20);       // quiet
+      else if (kind == 1) a[k] = static_cast<int32_t>(r % (1u << 25)) - (1 << 24);  // up to full scale
+      else if (kind == 2) a[k] = (r & 1 ? 1 : -1) * static_cast<int32_t>(r >> 4);   // saturating
+      else a[k] = static_cast<int32_t>(r);                                          // anything
       b[k] = a[k];
     }
     mpa_Synthesize(&fast, a, 1);
@@ -548,6 +555,7 @@ struct Illegal {
 };
 
 TEST_F(ReplayGainOff, IllegalAndNonstandardFilesEndCleanly) {
+  // clang-format off
   const Illegal files[] = {
       {"ILL2_center2", 0},        {"ILL2_dual", 0},           {"ILL2_dynx22", 0},
       {"ILL2_dynx32", 0},         {"ILL2_overalloc1", 0},     {"ILL2_prediction", 0},
@@ -563,6 +571,7 @@ TEST_F(ReplayGainOff, IllegalAndNonstandardFilesEndCleanly) {
       {"l3-nonstandard-id3v2", 0}, {"l3-nonstandard-id3v2-only", 0},
       {"l3-nonstandard-apetag", 0}, {"l3-nonstandard-small", 0},
   };
+  // clang-format on
   for (const Illegal& f : files) {
     Decoded d = decode_file(mp3test::vector_path(std::string(f.name) + ".bit"));
     ASSERT_TRUE(d.ok) << f.name;
@@ -573,7 +582,8 @@ TEST_F(ReplayGainOff, IllegalAndNonstandardFilesEndCleanly) {
       if (!std::strcmp(f.name, "l3-nonstandard-sideinfo-size")) {
         EXPECT_TRUE(mp3test::silent(d, 0));  // its CRC fails
       }
-    } else if (std::strcmp(f.name, "l3-nonstandard-compl-sideinfo-size") && std::strcmp(f.name, "l3-nonstandard-big-iscf")) {
+    } else if (std::strcmp(f.name, "l3-nonstandard-compl-sideinfo-size") &&
+               std::strcmp(f.name, "l3-nonstandard-big-iscf")) {
       EXPECT_EQ(d.frames, 0u) << f.name << " frames " << d.frames;
     }
   }
@@ -605,8 +615,8 @@ TEST_F(ReplayGainOff, CutStreamsDecodeTheirWholeFramesAsTheFullStream) {
     std::string path = mp3test::vector_path(name);
     Decoded full = decode_file(path);
     size_t size = mp3test::read_file(path).size();
-    for (size_t cut : {size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{100}, size_t{417}, size_t{1001},
-                       size_t{4099}, size / 5, size - 1}) {
+    for (size_t cut : {size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{100}, size_t{417}, size_t{1001}, size_t{4099},
+                       size / 5, size - 1}) {
       std::string out = dir.file("cut.bit");
       ASSERT_TRUE(mp3test::run("head -c " + std::to_string(cut) + " '" + path + "' > '" + out + "'"));
       Decoded d = decode_file(out);

@@ -76,7 +76,8 @@ void check_info_frame(MpegAudioContext* c, const MpaHeader& h, uint32_t pos, uin
   if (field + 24 > length) return;
   uint32_t encoder = ring_word_at(c, pos + field);
   if (encoder != 0x4C414D45u && encoder != 0x4C617663u && encoder != 0x4C617666u) return;  // "LAME", "Lavc", "Lavf"
-  uint32_t gaps = ring_byte(c, pos + field + 21) << 16 | ring_byte(c, pos + field + 22) << 8 | ring_byte(c, pos + field + 23);
+  uint32_t gaps =
+      ring_byte(c, pos + field + 21) << 16 | ring_byte(c, pos + field + 22) << 8 | ring_byte(c, pos + field + 23);
   uint32_t delay = gaps >> 12, padding = gaps & 0xFFF;
   c->skip_left = delay + kMpaDecoderDelay;
   uint64_t total = static_cast<uint64_t>(frames) * h.samples_per_unit * h.units;
@@ -119,8 +120,7 @@ bool parse_header(uint32_t bits, MpaHeader* h) {
   h->original = (bits >> 2) & 1;
   h->emphasis = bits & 3;
   h->bits = bits;
-  if (h->samplerate_index == 3 || h->bitrate_index == 15 || h->layer == 4 ||
-      h->version == kMpaVersionReserved)
+  if (h->samplerate_index == 3 || h->bitrate_index == 15 || h->layer == 4 || h->version == kMpaVersionReserved)
     return false;
   if (h->version == kMpaMpeg25 && (h->bitrate_index >= 9 || h->layer != 3)) return false;
   h->channels = h->mode == kMpaSingleChannel ? 1 : 2;
@@ -445,8 +445,7 @@ int decode_unit(MpegAudioContext* c) {
   if (silent) {
     for (int ch = 0; ch < channels; ++ch) std::memset(c->unit[ch], 0, samples * sizeof(int32_t));
   } else {
-    for (int ch = 0; ch < channels; ++ch)
-      mpa_Synthesize(&c->synth[ch], c->unit[ch], static_cast<int>(samples / 32));
+    for (int ch = 0; ch < channels; ++ch) mpa_Synthesize(&c->synth[ch], c->unit[ch], static_cast<int>(samples / 32));
   }
   c->unit_samples = samples;
   c->unit_channels = static_cast<uint8_t>(channels);
@@ -458,6 +457,4 @@ int decode_unit(MpegAudioContext* c) {
 
 }  // namespace
 
-const int32_t* mpa_UnitSamples(const MpegAudioContext* ctx, int channel) {
-  return ctx->unit[channel & 1];
-}
+const int32_t* mpa_UnitSamples(const MpegAudioContext* ctx, int channel) { return ctx->unit[channel & 1]; }

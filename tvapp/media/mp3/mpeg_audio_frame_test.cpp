@@ -11,9 +11,9 @@
 
 namespace {
 
-using mp3test::Decoded;
 using mp3test::decode_bytes;
 using mp3test::decode_file;
+using mp3test::Decoded;
 
 // `count` frames of `length` bytes with a header word and zero data: zero
 // side information and allocations, so they decode as silence.

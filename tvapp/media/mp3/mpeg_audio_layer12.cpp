@@ -42,14 +42,15 @@ struct QuantClass {
   uint32_t steps;
   uint8_t codeword_bits;  // one codeword: three samples when grouped
   uint8_t grouped;
-  uint8_t sample_bits;    // nb of the requantisation
-  uint32_t c;             // C = 2^nb / steps, unsigned Q31
-  int32_t d_half;         // D / 2 = (2^nb - steps + 1) / 2^(nb + 1), Q31
+  uint8_t sample_bits;  // nb of the requantisation
+  uint32_t c;           // C = 2^nb / steps, unsigned Q31
+  int32_t d_half;       // D / 2 = (2^nb - steps + 1) / 2^(nb + 1), Q31
 };
 struct QuantClasses {
   QuantClass v[18];
   constexpr QuantClasses() : v() {
-    constexpr uint32_t kSteps[17] = {3, 5, 7, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767, 65535};
+    constexpr uint32_t kSteps[17] = {3,   5,    7,    9,    15,   31,    63,    127,  255,
+                                     511, 1023, 2047, 4095, 8191, 16383, 32767, 65535};
     constexpr uint8_t kCodeword[17] = {5, 7, 3, 10, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     constexpr uint8_t kSampleBits[17] = {2, 3, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     for (int i = 0; i < 17; ++i) {
@@ -248,9 +249,7 @@ void mpa_DecodeLayer2(MpegAudioContext* c) {
             f[0] = f[1] = static_cast<uint8_t>(mpa_bits(c, r, 6));
             f[2] = static_cast<uint8_t>(mpa_bits(c, r, 6));
             break;
-          case 2:
-            f[0] = f[1] = f[2] = static_cast<uint8_t>(mpa_bits(c, r, 6));
-            break;
+          case 2: f[0] = f[1] = f[2] = static_cast<uint8_t>(mpa_bits(c, r, 6)); break;
           default:
             f[0] = static_cast<uint8_t>(mpa_bits(c, r, 6));
             f[1] = f[2] = static_cast<uint8_t>(mpa_bits(c, r, 6));

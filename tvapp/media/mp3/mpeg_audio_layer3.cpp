@@ -63,11 +63,13 @@ constexpr uint8_t kSlen1[16] = {0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4};
 constexpr uint8_t kSlen2[16] = {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3};
 
 // Scale factors per partition, [row][block kind: long, short, mixed][4].
+// clang-format off
 constexpr uint8_t kPartitions[6][3][4] = {
     {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},     {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
     {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}}, {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
     {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},   {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
 };
+// clang-format on
 
 // x^(4/3) = mantissa x 2^(exponent - 32) with the mantissa normalised to
 // [2^31, 2^32), for every value the Huffman codes and linbits can give.
@@ -101,9 +103,11 @@ struct Pow43 {
 constexpr Pow43 kPow43{};
 
 // 2^(r/4) for r = 0..3, Q30.
+// clang-format off
 constexpr uint32_t kQuarterPow[4] = {
     1u << 30, mpa_math::uq(mpa_math::exp2(0.25L), 30), mpa_math::uq(mpa_math::exp2(0.5L), 30),
     mpa_math::uq(mpa_math::exp2(0.75L), 30)};
+// clang-format on
 
 // Alias-reduction butterflies, Q31.
 struct Alias {
@@ -160,11 +164,11 @@ constexpr int32_t kInvSqrt2 = 0x5A82799A;
 struct Imdct {
   // Q30 unless noted; every 64-bit sum of products below stays under 2^63
   // whatever the 32-bit inputs.
-  int32_t pre18[18];     // 2 cos((2k + 1) pi / 72)
-  int32_t pre9[9];       // 2 cos((2k + 1) pi / 36)
-  int32_t cos10[9];      // cos(10 i degrees)
-  int32_t dct6[6][6];    // cos(pi (2j + 1)(2m + 1) / 24), Q29: six products stay below 2^63
-  int32_t window[4][36]; // block types 0, 1, 3 (long) and 2 (short, 12 values), Q31
+  int32_t pre18[18];      // 2 cos((2k + 1) pi / 72)
+  int32_t pre9[9];        // 2 cos((2k + 1) pi / 36)
+  int32_t cos10[9];       // cos(10 i degrees)
+  int32_t dct6[6][6];     // cos(pi (2j + 1)(2m + 1) / 24), Q29: six products stay below 2^63
+  int32_t window[4][36];  // block types 0, 1, 3 (long) and 2 (short, 12 values), Q31
   constexpr Imdct() : pre18(), pre9(), cos10(), dct6(), window() {
     for (int k = 0; k < 18; ++k) pre18[k] = mpa_math::q(2 * mpa_math::cos((2 * k + 1) * kPi / 72), 30);
     for (int k = 0; k < 9; ++k) pre9[k] = mpa_math::q(2 * mpa_math::cos((2 * k + 1) * kPi / 36), 30);
@@ -721,7 +725,9 @@ void mpa_Dct4_18(const int32_t* x, int32_t* y) {
 
 namespace {
 
-inline int32_t win(int32_t v, int32_t w) { return static_cast<int32_t>((static_cast<int64_t>(v) * w + (1 << 30)) >> 31); }
+inline int32_t win(int32_t v, int32_t w) {
+  return static_cast<int32_t>((static_cast<int64_t>(v) * w + (1 << 30)) >> 31);
+}
 
 // One long block subband: 18 lines in, 18 samples out (with the overlap),
 // the next overlap kept.
@@ -748,7 +754,7 @@ void imdct_short(const int32_t* x, int32_t* out, int32_t* overlap) {
       y[j] = static_cast<int32_t>((sum + (1 << 28)) >> 29);
     }
     // 12 outputs: y[3..5], -y[5..0], -y[0..2].
-    int32_t v[12] = {y[3], y[4], y[5], mpa_neg(y[5]), mpa_neg(y[4]), mpa_neg(y[3]),
+    int32_t v[12] = {y[3],          y[4],          y[5],          mpa_neg(y[5]), mpa_neg(y[4]), mpa_neg(y[3]),
                      mpa_neg(y[2]), mpa_neg(y[1]), mpa_neg(y[0]), mpa_neg(y[0]), mpa_neg(y[1]), mpa_neg(y[2])};
     for (int p = 0; p < 12; ++p) z[6 + 6 * w + p] = mpa_add(z[6 + 6 * w + p], win(v[p], window[p]));
   }
@@ -848,7 +854,8 @@ void mpa_ReadLayer3SideInfo(MpegAudioContext* c) {
   uint32_t from = r->pos >> 3;
   uint32_t mask = c->ring_wrap - 1;
   uint8_t* to = s.reservoir + before;
-  for (int32_t i = 0; i < n; ++i, ++from) to[i] = static_cast<uint8_t>(c->ring[(from >> 2) & mask] >> (24 - 8 * (from & 3)));
+  for (int32_t i = 0; i < n; ++i, ++from)
+    to[i] = static_cast<uint8_t>(c->ring[(from >> 2) & mask] >> (24 - 8 * (from & 3)));
   s.reservoir_bytes = before + n;
   std::memset(s.reservoir + s.reservoir_bytes, 0, 8);
   if (s.main_data_begin > before) bad = true;
@@ -920,8 +927,8 @@ int mpa_HuffDecode(int table, uint32_t bits, int* value) {
   const MpaHuffTable& t = kMpaHuffTables[table];
   if (!t.tree) return 0;
   BitCache br;
-  uint8_t bytes[4] = {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8),
-                      static_cast<uint8_t>(bits)};
+  uint8_t bytes[4] = {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16),
+                      static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)};
   br.start(bytes, 4, 0);
   *value = static_cast<int>(huff_value(br, t));
   return static_cast<int>(br.pos());
@@ -944,6 +951,7 @@ void mpa_Mpeg1Slen(int scalefac_compress, int* slen1, int* slen2) {
 
 void mpa_LsfPartition(int row, int kind, uint8_t counts[4]) { std::memcpy(counts, kPartitions[row][kind], 4); }
 
-void mpa_Layer3Hybrid(MpaLayer3State* state, const MpaGranuleInfo& granule, int channel, bool mpeg25_8k, int32_t* unit) {
+void mpa_Layer3Hybrid(MpaLayer3State* state, const MpaGranuleInfo& granule, int channel, bool mpeg25_8k,
+                      int32_t* unit) {
   hybrid(*state, granule, channel, mpeg25_8k, unit);
 }

@@ -69,7 +69,8 @@ class PeerStreams : public ::testing::Test {
     // (ours saturates there, mpg123's float output does not).
     ok_ = mp3test::run(cd + "sox -R -q -n -r 44100 -c 2 -b 16 in44100.wav synth 2 sine 100-8000 pinknoise gain -10");
     for (int rate : {48000, 32000, 24000, 16000})
-      ok_ = ok_ && mp3test::run(cd + "sox -R -q in44100.wav -r " + std::to_string(rate) + " in" + std::to_string(rate) + ".wav");
+      ok_ = ok_ && mp3test::run(cd + "sox -R -q in44100.wav -r " + std::to_string(rate) + " in" + std::to_string(rate) +
+                                ".wav");
     for (const Made& m : kMade) ok_ = ok_ && mp3test::run(cd + m.command);
     for (const char* command : kGapless) ok_ = ok_ && mp3test::run(cd + command);
   }

@@ -174,8 +174,7 @@ TEST(MpegAudioTables, RequantisationConstantsFollowTheirFormulas) {
   // Scale factors 2^(1 - i/3) in unsigned Q31, 2.0 held at 0xFFFFFFFF, 63 silent.
   EXPECT_EQ(mpa_ScaleFactor(0), 0xFFFFFFFFu);
   EXPECT_EQ(mpa_ScaleFactor(63), 0u);
-  for (int i = 1; i < 63; ++i)
-    EXPECT_NEAR(mpa_ScaleFactor(i), std::ldexp(std::pow(2.0, 1 - i / 3.0), 31), 1.0) << i;
+  for (int i = 1; i < 63; ++i) EXPECT_NEAR(mpa_ScaleFactor(i), std::ldexp(std::pow(2.0, 1 - i / 3.0), 31), 1.0) << i;
   for (int nb = 2; nb < 16; ++nb)
     EXPECT_NEAR(mpa_Layer1Factor(nb), std::ldexp(std::ldexp(1, nb) / (std::ldexp(1, nb) - 1), 31), 1.0) << nb;
   // Layer II classes: C = 2^nb / steps and D / 2 = (2^nb - steps + 1) / 2^(nb+1);
@@ -200,9 +199,11 @@ TEST(MpegAudioTables, RequantisationConstantsFollowTheirFormulas) {
 
 TEST(MpegAudioTables, Layer3BandsPretabAndScaleFactorLengthsAreTheStandards) {
   // Rates as the header's sample-rate index maps them, per version.
+  // clang-format off
   const std::map<long, std::pair<int, int>> kRate = {
       {44100, {1, 0}}, {48000, {1, 1}}, {32000, {1, 2}}, {22050, {0, 0}}, {24000, {0, 1}},
       {16000, {0, 2}}, {11025, {2, 0}}, {12000, {2, 1}}, {8000, {2, 2}}};
+  // clang-format on
   int checked = 0;
   for (const char* f : {"sfb-long.tsv", "sfb-long-mpeg25.tsv"})
     for (const auto& row : read_tsv(f)) {

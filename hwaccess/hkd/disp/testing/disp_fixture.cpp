@@ -46,8 +46,8 @@ VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO* info, uint32_t wo
 
 // The PLL library's set requests, recorded; a scripted answer stands in for
 // the library's while there is one.
-VYR_STANDIN(int, HfwPll_setPLL, (tag_HKD_DEVICE_INFO* info, HFW_PLL_INFO* pll, HFW_PLL_REQUEST* request,
-    HFW_PLL_STATUS* status)) {
+VYR_STANDIN(int, HfwPll_setPLL,
+            (tag_HKD_DEVICE_INFO* info, HFW_PLL_INFO* pll, HFW_PLL_REQUEST* request, HFW_PLL_STATUS* status)) {
   {
     std::lock_guard<std::mutex> g(rec().lock);
     rec().pll_requests.push_back(request ? request->iPpmAdjust : 0);
@@ -58,8 +58,7 @@ VYR_STANDIN(int, HfwPll_setPLL, (tag_HKD_DEVICE_INFO* info, HFW_PLL_INFO* pll, H
       if (answer != HFW_PLL_OK) return answer;
     }
   }
-  return VYR_REAL(HfwPll_setPLL)(
-      info, pll, request, status);
+  return VYR_REAL(HfwPll_setPLL)(info, pll, request, status);
 }
 
 namespace disptest {

@@ -38,7 +38,7 @@ auto kernel(F f) {
 struct Sent {
   uint32_t word;
   std::vector<uint32_t> payload;
-  uint64_t at_ns = 0;             // the manual clock when it was sent
+  uint64_t at_ns = 0;                             // the manual clock when it was sent
   chip::display_raster::RasterPosition raster{};  // and display 0's raster then
   uint32_t opcode() const { return (word >> 5) & 0xFFF; }
   uint32_t display() const { return (word >> 17) & 0xF; }

@@ -48,7 +48,8 @@ uint32_t OvlBoard::parse_value(uint32_t physical, uint32_t opcode, uint32_t valu
 uint32_t OvlBoard::parse_word(uint32_t w, std::vector<uint32_t> payload) {
   // The dispatcher hands the parser a payload buffer of the message's length.
   payload.resize(32);
-  return disptest::kernel([&] { return ovlhki_parse_message(info(), w, (w & 0x80000000u) ? payload.data() : nullptr); });
+  return disptest::kernel(
+      [&] { return ovlhki_parse_message(info(), w, (w & 0x80000000u) ? payload.data() : nullptr); });
 }
 
 std::vector<Notice> OvlBoard::notices() {

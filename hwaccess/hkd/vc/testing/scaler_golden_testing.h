@@ -16,7 +16,7 @@
 
 namespace vctest {
 
-inline constexpr uint32_t kScalerRatio = 0x0FEDCBA9;   // 25 bits taken
+inline constexpr uint32_t kScalerRatio = 0x0FEDCBA9;    // 25 bits taken
 inline constexpr uint32_t kScalerOutputWidth = 0x2ABC;  // 13 bits taken
 // The increment and width registers before the load: their other bits stay.
 inline constexpr uint32_t kScalerIncrementBefore = 0xF000000F;

@@ -28,12 +28,12 @@ Recorder& rec() {
 }  // namespace
 
 // The pictures queued for display, recorded on their way.
-VYR_STANDIN(uint32_t, HKI_AddToDispList, (tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance,
-    tag_PICT_DESC* p)) {
+VYR_STANDIN(uint32_t, HKI_AddToDispList,
+            (tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, tag_PICT_DESC* p)) {
   if (source == VC_COMPONENT && p) {
     std::lock_guard<std::mutex> g(rec().lock);
-    rec().queued.push_back({instance, p->buffer_index, p->nFieldSequence, p->polarity, p->plane1, p->coded_width,
-                            p->coded_height});
+    rec().queued.push_back(
+        {instance, p->buffer_index, p->nFieldSequence, p->polarity, p->plane1, p->coded_width, p->coded_height});
   }
   return VYR_REAL(HKI_AddToDispList)(info, source, instance, p);
 }
@@ -152,7 +152,8 @@ std::vector<Sent> VcBoard::notes(uint32_t opcode) {
 }
 
 void VcBoard::capture_fields(double count) {
-  pc::advance(static_cast<uint64_t>(std::llround(count * chip::capture::kCaptureDefaultLineNs * chip::capture::kCaptureDefaultLines)));
+  pc::advance(static_cast<uint64_t>(
+      std::llround(count * chip::capture::kCaptureDefaultLineNs * chip::capture::kCaptureDefaultLines)));
 }
 
 void VcBoard::capture_irq(uint32_t bits) { chip::intc::set_status(vcreg::INT_STATUS, bits); }

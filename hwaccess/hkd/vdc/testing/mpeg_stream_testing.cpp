@@ -197,7 +197,9 @@ std::vector<uint8_t> elementary_stream(const std::vector<uint8_t>& b) {
         }
       }
     }
-    if (i + data < end) es.insert(es.end(), b.begin() + static_cast<std::ptrdiff_t>(i + data), b.begin() + static_cast<std::ptrdiff_t>(end));
+    if (i + data < end)
+      es.insert(es.end(), b.begin() + static_cast<std::ptrdiff_t>(i + data),
+                b.begin() + static_cast<std::ptrdiff_t>(end));
     i = end;
   }
   return es;
@@ -205,9 +207,10 @@ std::vector<uint8_t> elementary_stream(const std::vector<uint8_t>& b) {
 
 std::vector<ProbeFrame> probe_frames(const std::string& path) {
   std::vector<ProbeFrame> frames;
-  const std::string command = "ffprobe -v error -select_streams v:0 -show_frames -show_entries "
-                              "frame=pts,pict_type,width,height,coded_picture_number -of compact '" +
-                              path + "' 2>/dev/null";
+  const std::string command =
+      "ffprobe -v error -select_streams v:0 -show_frames -show_entries "
+      "frame=pts,pict_type,width,height,coded_picture_number -of compact '" +
+      path + "' 2>/dev/null";
   FILE* p = popen(command.c_str(), "r");
   if (!p) return frames;
   char line[512];

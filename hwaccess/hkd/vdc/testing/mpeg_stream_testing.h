@@ -15,18 +15,18 @@
 namespace vdctest {
 
 struct Picture {
-  uint32_t offset;       // of its picture start code in the PES bytes
-  uint32_t next_pes;     // of the next PES header after it (0: none)
-  bool has_pts;          // the PES packet it starts carries a PTS
-  uint64_t pts;          // that PTS (33 bits)
-  uint32_t status;       // interrupt status bits of its header (20 and those of the headers before it)
+  uint32_t offset;    // of its picture start code in the PES bytes
+  uint32_t next_pes;  // of the next PES header after it (0: none)
+  bool has_pts;       // the PES packet it starts carries a PTS
+  uint64_t pts;       // that PTS (33 bits)
+  uint32_t status;    // interrupt status bits of its header (20 and those of the headers before it)
   chip::mpeg::MpegHeaders regs;
-  uint8_t type;          // 1 I, 2 P, 3 B
+  uint8_t type;  // 1 I, 2 P, 3 B
   uint16_t temporal_reference;
 };
 
 struct Stream {
-  std::vector<uint8_t> pes;  // the PES packets of the PID, in order
+  std::vector<uint8_t> pes;       // the PES packets of the PID, in order
   std::vector<Picture> pictures;  // in decode order
 };
 

@@ -44,7 +44,8 @@ void on_stored(int decoder, uint32_t index, const chip::mpeg::MpegPictureReport&
   const bool half = (r.order & (3u << 24)) == 0;
   const uint32_t width = r.regs.coded_size & 0x3FFFu, height = (r.regs.coded_size >> 16) & 0x3FFFu;
   std::lock_guard<std::mutex> g(rec().lock);
-  rec().stored.push_back({index, buffer, vdctest::frame_of(static_cast<uint32_t>(decoder), buffer, half, width, height)});
+  rec().stored.push_back(
+      {index, buffer, vdctest::frame_of(static_cast<uint32_t>(decoder), buffer, half, width, height)});
 }
 
 }  // namespace
@@ -59,13 +60,13 @@ VYR_STANDIN(void, lld_msg_push_from_hkd, (tag_HKD_DEVICE_INFO* info, uint32_t wo
   VYR_REAL(lld_msg_push_from_hkd)(info, word, payload);
 }
 
-VYR_STANDIN(uint32_t, HKI_AddToDispList, (tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance,
-    tag_PICT_DESC* p)) {
+VYR_STANDIN(uint32_t, HKI_AddToDispList,
+            (tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, tag_PICT_DESC* p)) {
   if (source == DLM_SOURCE_VDC && p) {
     std::lock_guard<std::mutex> g(rec().lock);
     rec().shown.push_back({p->decoded_picture_counter, p->pts_valid != 0,
-                           (static_cast<uint64_t>(p->pts) << 1) | (p->pts_bit0 & 1u), p->coded_width,
-                           p->coded_height, p->display_width, p->display_height, p->nFieldSequence, p->nTimesShown,
+                           (static_cast<uint64_t>(p->pts) << 1) | (p->pts_bit0 & 1u), p->coded_width, p->coded_height,
+                           p->display_width, p->display_height, p->nFieldSequence, p->nTimesShown,
                            p->nFieldSequenceLength, p->buffer_index, p->muted, pc::now_ns()});
   }
   return VYR_REAL(HKI_AddToDispList)(info, source, instance, p);
@@ -134,7 +135,8 @@ std::vector<uint8_t> frame_of(uint32_t physical, uint32_t buffer, bool half, uin
   std::vector<uint8_t> out(size_t{width} * height + 2 * size_t{cw} * ch);
   if (width > pitch || height > lines) return {};
   for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) out[y * width + x] = vm[tile_address(luma, x, buffer * lines + y, pitch, 0, kind_a)];
+    for (uint32_t x = 0; x < width; ++x)
+      out[y * width + x] = vm[tile_address(luma, x, buffer * lines + y, pitch, 0, kind_a)];
   }
   uint8_t* cb = out.data() + width * height;
   uint8_t* cr = cb + cw * ch;
@@ -270,11 +272,17 @@ void Harness::feed(const std::vector<uint8_t>& pes) {
   std::memset(ring, 0, kStreamRing);
   fed_ = 0;
   // The reader starts at the ring's start, linked to the writer before it.
-  uint32_t r[8] = {kStreamBase, 0, (kConnection - 1) << 25 | vyrsi::kLinkEnable, kStreamBase, kStreamBase + kStreamRing,
-                   0, 0, 0};
+  uint32_t r[8] = {
+      kStreamBase, 0, (kConnection - 1) << 25 | vyrsi::kLinkEnable, kStreamBase, kStreamBase + kStreamRing, 0, 0, 0};
   chip::strmif::set_live(kConnection, r);
-  uint32_t w[8] = {kStreamBase, vyrsi::kC2S, kConnection << 25 | vyrsi::kLinkEnable, kStreamBase,
-                   kStreamBase + kStreamRing, 0, 0, 0};
+  uint32_t w[8] = {kStreamBase,
+                   vyrsi::kC2S,
+                   kConnection << 25 | vyrsi::kLinkEnable,
+                   kStreamBase,
+                   kStreamBase + kStreamRing,
+                   0,
+                   0,
+                   0};
   chip::strmif::set_live(kConnection - 1, w);
   const uint32_t enable = VyrSiEnableReg(kConnection);
   chip::reg_write(enable, chip::reg_peek(enable) | VyrSiElementBit(kConnection) | VyrSiElementBit(kConnection - 1));

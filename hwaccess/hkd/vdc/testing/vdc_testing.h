@@ -55,7 +55,7 @@ inline constexpr uint32_t kStreamBase = 0x05000000;  // the compressed data's ri
 inline constexpr uint32_t kStreamRing = 0x00800000;  // its size (8 MiB)
 inline constexpr uint32_t kFrameStoreBytes = 0x02000000;
 inline constexpr uint64_t kRefreshPeriodNs = 16683333;  // 59.94 Hz
-inline constexpr uint32_t kConnection = 20;          // the stream element that feeds the decoder
+inline constexpr uint32_t kConnection = 20;             // the stream element that feeds the decoder
 inline constexpr uint32_t kPhys = 0;
 inline constexpr uint32_t kVirt = 1;
 inline constexpr uint32_t kIndex = kPhys * 4 + kVirt;
@@ -148,7 +148,7 @@ class Harness : public chiptest::ChipBoard {
   // second longer; the pictures it stores are copied out (capture).
   void play_model(const std::vector<uint8_t>& pes, size_t shown, uint32_t headers, uint32_t buffers = 3);
 
-  uint32_t fed_ = 0;  // bytes in the ring
+  uint32_t fed_ = 0;        // bytes in the ring
   VdcGeometry store_ = {};  // the frame store of a playing decoder
 };
 

@@ -80,7 +80,6 @@ std::vector<std::string> text_of(const AdccWindow* w) {
   return rows;
 }
 
-
 // Display 0's vertical blank on the board clock while the decoder plays.
 std::atomic<bool> g_vblanks{false};
 std::atomic<uint64_t> g_next_vblank{0};
@@ -241,8 +240,8 @@ class CaptionStream : public adcctest::Captions {
     dir_ = testing::TempDir() + "adcc_stream_" + std::to_string(getpid()) + "/";
     ASSERT_TRUE(run("mkdir -p " + dir_));
     ts_ = dir_ + "captions.ts";
-    ASSERT_TRUE(run(std::string(VYR_PYTHON3) + " " + VYR_CAPTION_GENERATOR + " " + VYR_DATA_DIR +
-                    "/ts/atsc-av-psip.ts " + ts_))
+    ASSERT_TRUE(
+        run(std::string(VYR_PYTHON3) + " " + VYR_CAPTION_GENERATOR + " " + VYR_DATA_DIR + "/ts/atsc-av-psip.ts " + ts_))
         << "the generator";
     const std::string es = dir_ + "video.m2v";
     ASSERT_TRUE(run("ffmpeg -v error -y -i " + ts_ + " -map 0:v -c copy -f mpeg2video " + es));
@@ -291,7 +290,7 @@ class CaptionStream : public adcctest::Captions {
     // stream manager's is.
     VideoPath& path = VideoPath::get();
     tspftest::set_stamp(tspftest::Stamp::kAdvance);  // the processor's busy waits end
-    EXPECT_EQ(path.open(0x100), 0);  // ffmpeg's video PID of the remuxed stream
+    EXPECT_EQ(path.open(0x100), 0);                  // ffmpeg's video PID of the remuxed stream
     tspftest::set_stamp(tspftest::Stamp::kReal);
     const uint32_t h = open(0, 0);
     AdccInstance* inst = instance(h);
@@ -327,8 +326,9 @@ class CaptionStream : public adcctest::Captions {
       }
       if (end_ns && pc::now_ns() >= end_ns) break;
     }
-    EXPECT_NE(end_ns, 0u) << "played " << chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) << " of " << packets
-                          << " packets, stored " << chip::mpeg::stats(0).stored - stored_before << " pictures"
+    EXPECT_NE(end_ns, 0u) << "played " << chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) << " of "
+                          << packets << " packets, stored " << chip::mpeg::stats(0).stored - stored_before
+                          << " pictures"
                           << " starts " << chip::mpeg::stats(0).starts << " headers " << chip::mpeg::stats(0).pictures
                           << " decoded " << chip::mpeg::stats(0).decoded;
     EXPECT_EQ(chip::mpeg::stats(0).user_data_lost, 0u);
@@ -347,7 +347,9 @@ class CaptionStream : public adcctest::Captions {
   // Service 1's captions as Debian zvbi's zvbi-atsc-cc prints them.
   void zvbi_service_one(std::vector<std::string>* lines) {
     const std::string conf = dir_ + "channels.conf", out = dir_ + "s1.txt";
-    { std::ofstream(conf) << "TEST:57028615:8VSB:256:257:1\n"; }
+    {
+      std::ofstream(conf) << "TEST:57028615:8VSB:256:257:1\n";
+    }
     ASSERT_TRUE(run("zvbi-atsc-cc --atsc -T -e " + conf + " -p -9 " + out + " TEST < " + ts_ + " > /dev/null 2>&1") ||
                 !read_lines(out).empty())
         << "zvbi-atsc-cc (Debian zvbi)";

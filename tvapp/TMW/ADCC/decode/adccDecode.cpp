@@ -29,7 +29,7 @@ constexpr uint32_t kCapturePort0 = 275;
 constexpr uint32_t kCaptureOther = 291;
 constexpr uint32_t kReportMask = 4;
 constexpr uint32_t kVideoMemoryClass = 1;  // below the GUI window
-constexpr int32_t kSlotUnusable = -3;  // the user-data buffer could not be had
+constexpr int32_t kSlotUnusable = -3;      // the user-data buffer could not be had
 constexpr uint32_t kEraseSleepMs = 310;
 constexpr uint32_t kDisplayBusy = 23;
 constexpr const char* kLockText = "&decodeState->decodeLock";
@@ -115,7 +115,7 @@ int32_t create_context(uint32_t port_a, uint32_t port_b, uint32_t decoder, AdccH
     if (HwlVdc_Open(&c->vdc, c->chip, decoder == 0 ? HWL_VDC_OBSERVER_0 : HWL_VDC_OBSERVER_1, HWL_MODE_SHARED,
                     &exists) != 0) {
       c->vdc = nullptr;
-        release(c);
+      release(c);
       return ADCC_DECODE_CHIP;
     }
     c->decoder = static_cast<int32_t>(decoder);
@@ -123,7 +123,7 @@ int32_t create_context(uint32_t port_a, uint32_t port_b, uint32_t decoder, AdccH
   if (!none(port_a)) {
     if (open_capture(c, port_a, &c->capture_a) != 0) {
       c->capture_a = nullptr;
-        release(c);
+      release(c);
       return ADCC_DECODE_CHIP;
     }
     c->port_a = static_cast<int32_t>(port_a);
@@ -131,7 +131,7 @@ int32_t create_context(uint32_t port_a, uint32_t port_b, uint32_t decoder, AdccH
   if (c->mode == 1) {
     if (open_capture(c, port_b, &c->capture_b) != 0) {
       c->capture_b = nullptr;
-        release(c);
+      release(c);
       return ADCC_DECODE_CHIP;
     }
     c->port_b = static_cast<int32_t>(port_b);

@@ -82,7 +82,7 @@ struct AdccUserDataNode {
   uint32_t pts;
   uint32_t picture;
   const uint8_t* record;
-  uint32_t size;  // bytes of the record that may be read
+  uint32_t size;                  // bytes of the record that may be read
   uint8_t copy[ADCC_RECORD_MAX];  // an injected record's own copy
 };
 
@@ -187,7 +187,7 @@ struct AdccDecodeState {
   uint32_t decoder_ended;  // event: the decoder thread has ended
   // the video-memory aperture (user-data records are read in place)
   uint8_t* aperture;
-  uint32_t record_low;   // the user-data buffer's offsets: records lie in [low, high)
+  uint32_t record_low;  // the user-data buffer's offsets: records lie in [low, high)
   uint32_t record_high;
   AdccHwContext* context;
 };

@@ -14,19 +14,13 @@ const void* rec(const void* p) { return p; }
 VYR_STANDIN(int32_t, adcc_line21_decode, (AdccInstance* instance, uint32_t field, uint32_t byte1, uint32_t byte2)) {
   return steps::step("adcc_line21_decode", rec(instance), field, byte1, byte2);
 }
-VYR_STANDIN(int32_t, adcc_line21_reset, (AdccInstance* instance)) {
-  return steps::step("adcc_line21_reset", rec(instance));
-}
+VYR_STANDIN(int32_t, adcc_line21_reset, (AdccInstance* instance)) { return steps::step("adcc_line21_reset", rec(instance)); }
 VYR_STANDIN(int32_t, adcc_line21_erase_selected, (AdccInstance* instance)) {
   return steps::step("adcc_line21_erase_selected", rec(instance));
 }
-VYR_STANDIN(int32_t, adcc_xds_install, (AdccInstance* instance)) {
-  return steps::step("adcc_xds_install", rec(instance));
-}
+VYR_STANDIN(int32_t, adcc_xds_install, (AdccInstance* instance)) { return steps::step("adcc_xds_install", rec(instance)); }
 VYR_STANDIN(int32_t, adcc_xds_reset, (AdccInstance* instance)) { return steps::step("adcc_xds_reset", rec(instance)); }
 VYR_STANDIN(int32_t, adcc_xds_check_rating, (AdccInstance* instance, uint32_t now_ms)) {
   return steps::step("adcc_xds_check_rating", rec(instance), now_ms);
 }
-VYR_STANDIN(int32_t, adcc_xds_get_program, (AdccInstance* instance)) {
-  return steps::step("adcc_xds_get_program", rec(instance));
-}
+VYR_STANDIN(int32_t, adcc_xds_get_program, (AdccInstance* instance)) { return steps::step("adcc_xds_get_program", rec(instance)); }

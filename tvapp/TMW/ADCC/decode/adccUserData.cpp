@@ -218,8 +218,7 @@ void adcc_dtvcc_byte(AdccInstance* inst, AdccDecodeState* d, uint8_t byte) {
       }
       break;
     }
-    default:
-      break;  // the rest of a finished packet is ignored
+    default: break;  // the rest of a finished packet is ignored
   }
   if (a.packet_left > 0 && --a.packet_left == 0) a.state = 4;
 }

@@ -97,7 +97,9 @@ class Line21Stream : public adcctest::Captions {
     ASSERT_TRUE(run(std::string(VYR_PYTHON3) + " " + VYR_CAPTION_GENERATOR + " " + VYR_DATA_DIR +
                     "/ts/atsc-av-psip.ts " + ts_ + " " + script));
     ASSERT_TRUE(run("ffmpeg -v error -y -i " + ts_ + " -map 0:v -c copy -f mpeg2video " + es));
-    { std::ofstream(conf) << "TEST:57028615:8VSB:256:257:1\n"; }
+    {
+      std::ofstream(conf) << "TEST:57028615:8VSB:256:257:1\n";
+    }
     run("zvbi-atsc-cc --atsc -T -e " + conf + " -p -1 " + dir_ + "cc1.txt -x -X " + dir_ + "xds.txt TEST < " + ts_ +
         " > /dev/null 2>&1");
     zvbi_cc1_ = lines_of(dir_ + "cc1.txt");
@@ -177,7 +179,8 @@ TEST_F(Line21Stream, PopOnAndRollUpEqualZvbiAndFfmpegAndXdsEqualsZvbi) {
   EXPECT_EQ(zvbi_view, zvbi_cc1_);
   EXPECT_EQ(ffmpeg_view, ffmpeg_cc1_) << "ffmpeg's SRT of the same stream";
   const XdsState& x = inst_->decode->line21.xds;
-  EXPECT_NE(std::find(zvbi_xds_.begin(), zvbi_xds_.end(), "%     CALL: " + std::string(x.call_letters)), zvbi_xds_.end())
+  EXPECT_NE(std::find(zvbi_xds_.begin(), zvbi_xds_.end(), "%     CALL: " + std::string(x.call_letters)),
+            zvbi_xds_.end())
       << x.call_letters;
   EXPECT_NE(std::find(zvbi_xds_.begin(), zvbi_xds_.end(), "%    TITLE: " + std::string(x.record[0].title)),
             zvbi_xds_.end())

@@ -23,8 +23,8 @@ namespace {
 uint32_t g_backspaces = 0;  // 708 backspaces written
 }  // namespace
 
-VYR_STANDIN(int32_t, adccState_WriteText, (AdccInstance* instance, uint32_t service, const uint8_t* bytes,
-                                           uint32_t count, uint32_t refresh)) {
+VYR_STANDIN(int32_t, adccState_WriteText,
+            (AdccInstance* instance, uint32_t service, const uint8_t* bytes, uint32_t count, uint32_t refresh)) {
   for (uint32_t i = 0; i < count; ++i) g_backspaces += bytes[i] == 0x08 ? 1 : 0;
   return VYR_REAL(adccState_WriteText)(instance, service, bytes, count, refresh);
 }
@@ -399,7 +399,7 @@ TEST_F(Line21, DeleteToEndOfRowWritesOneBackspacePerColumnLeft) {
   pair(1, 0x14, 0x70);
   text("ABCDEFGHIJKLMNOPQRST");
   pair(1, 0x14, 0x70);  // back to column 0 of row 15
-  text("0123456789");  // over columns 0-9: the cursor at 10
+  text("0123456789");   // over columns 0-9: the cursor at 10
   Cc608Record& r = caption();
   ASSERT_EQ(r.cursor_column, 10u);
   g_backspaces = 0;
@@ -447,7 +447,9 @@ TEST_F(Line21, ThirtyThreeCharactersStayInTheRow) {
   Cc608Record& r = caption();
   EXPECT_EQ(r.cursor_column, 31u);
   EXPECT_EQ(r.rows[r.memory[0].slot[14]].cells[31], '6');
-  EXPECT_EQ(screen_row(r), "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234" "6");
+  EXPECT_EQ(screen_row(r),
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"
+            "6");
 }
 
 TEST_F(Line21, CarriageReturnInPaintOnShowsNothing) {

@@ -193,8 +193,15 @@ uint16_t eia746_display_filter(AdccInstance*, Cc608Record* r, uint32_t c) {
     case ']':
       if (l.url_seen) r->flags &= static_cast<uint8_t>(~CC608_IN_LINK);
       return ']';
-    case '*': case '\\': case '^': case '_': case '`': case '{': case '|': case '}': case '~':
-      return static_cast<uint16_t>(inside ? CC608_LITERAL + c : c);
+    case '*':
+    case '\\':
+    case '^':
+    case '_':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
+    case '~': return static_cast<uint16_t>(inside ? CC608_LITERAL + c : c);
     default: return static_cast<uint16_t>(c);
   }
 }
@@ -214,12 +221,22 @@ void cc608_text_chars(AdccInstance* inst, Cc608Record* r, uint32_t byte1, uint32
 const char* cc608_describe_pair(uint32_t b1, uint32_t b2) {
   static char text[96];
   static const char* const kColour[8] = {"White", "Green", "Blue", "Cyan", "Red", "Yellow", "Magenta", "Black"};
-  static const char* const kMisc[16] = {"Resume Caption Loading.", "Backspace.", "Reserved.", "Reserved.",
-                                        "Delete to end of row.", "Roll-Up Caption, 2 rows.",
-                                        "Roll-Up Caption, 3 rows.", "Roll-Up Caption, 4 rows.", "Flash On.",
-                                        "Resume Direct Captioning.", "Text Restart.", "Resume Text Display.",
-                                        "Erase Displayed Memory.", "Carriage Return.",
-                                        "Erase Non-Displayed Memory.", "End of Caption (Flip Memories)"};
+  static const char* const kMisc[16] = {"Resume Caption Loading.",
+                                        "Backspace.",
+                                        "Reserved.",
+                                        "Reserved.",
+                                        "Delete to end of row.",
+                                        "Roll-Up Caption, 2 rows.",
+                                        "Roll-Up Caption, 3 rows.",
+                                        "Roll-Up Caption, 4 rows.",
+                                        "Flash On.",
+                                        "Resume Direct Captioning.",
+                                        "Text Restart.",
+                                        "Resume Text Display.",
+                                        "Erase Displayed Memory.",
+                                        "Carriage Return.",
+                                        "Erase Non-Displayed Memory.",
+                                        "End of Caption (Flip Memories)"};
   static const uint8_t kRow[8] = {10, 0, 2, 11, 13, 4, 6, 8};
   b1 &= 0xFF;
   b2 &= 0xFF;

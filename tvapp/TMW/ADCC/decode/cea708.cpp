@@ -52,18 +52,33 @@ void stamp_watchdog(AdccInstance* inst, uint32_t service) {
 // One C1 command with its parameter bytes p[0..] (after the code).
 void command(AdccInstance* inst, uint32_t v, uint8_t code, const uint8_t* p) {
   switch (code) {
-    case 0x80: case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x86: case 0x87:
-      adccState_SetCurrentWindow(inst, v, code & 7u);
+    case 0x80:
+    case 0x81:
+    case 0x82:
+    case 0x83:
+    case 0x84:
+    case 0x85:
+    case 0x86:
+    case 0x87: adccState_SetCurrentWindow(inst, v, code & 7u); return;
+    case 0x88:
+      if (p[0]) adccState_ClearWindows(inst, v, p[0]);
       return;
-    case 0x88: if (p[0]) adccState_ClearWindows(inst, v, p[0]); return;
-    case 0x89: if (p[0]) adccState_DisplayWindows(inst, v, p[0]); return;
-    case 0x8A: if (p[0]) adccState_HideWindows(inst, v, p[0]); return;
-    case 0x8B: if (p[0]) adccState_ToggleWindows(inst, v, p[0]); return;
-    case 0x8C: if (p[0]) adccState_DeleteWindows(inst, v, p[0]); return;
+    case 0x89:
+      if (p[0]) adccState_DisplayWindows(inst, v, p[0]);
+      return;
+    case 0x8A:
+      if (p[0]) adccState_HideWindows(inst, v, p[0]);
+      return;
+    case 0x8B:
+      if (p[0]) adccState_ToggleWindows(inst, v, p[0]);
+      return;
+    case 0x8C:
+      if (p[0]) adccState_DeleteWindows(inst, v, p[0]);
+      return;
     case 0x90: {
-      const AdccPenAttributes a{static_cast<uint8_t>(p[0] & 3u),        static_cast<uint8_t>(p[1] & 7u),
-                                static_cast<uint8_t>(p[0] >> 4),         static_cast<uint8_t>((p[0] >> 2) & 3u),
-                                static_cast<uint8_t>(p[1] >> 7),         static_cast<uint8_t>((p[1] >> 6) & 1u),
+      const AdccPenAttributes a{static_cast<uint8_t>(p[0] & 3u),       static_cast<uint8_t>(p[1] & 7u),
+                                static_cast<uint8_t>(p[0] >> 4),       static_cast<uint8_t>((p[0] >> 2) & 3u),
+                                static_cast<uint8_t>(p[1] >> 7),       static_cast<uint8_t>((p[1] >> 6) & 1u),
                                 static_cast<uint8_t>((p[1] >> 3) & 7u)};
       adccState_SetPenAttributes(inst, v, &a);
       return;
@@ -100,16 +115,21 @@ void command(AdccInstance* inst, uint32_t v, uint8_t code, const uint8_t* p) {
       adccState_SetWindowAttributes(inst, v, &a);
       return;
     }
-    default:
-      break;
+    default: break;
   }
   if (code >= 0x98) {
-    const AdccWindowDefinition d{static_cast<uint8_t>(code & 7u),         static_cast<uint8_t>(p[0] & 7u),
-                                 static_cast<uint8_t>(p[3] >> 4),          static_cast<uint8_t>(p[1] >> 7),
-                                 static_cast<uint8_t>(p[1] & 0x7Fu),       p[2],
-                                 p[4],                                     static_cast<uint8_t>(p[3] & 0x0Fu),
-                                 static_cast<uint8_t>((p[0] >> 4) & 1u),   static_cast<uint8_t>((p[0] >> 3) & 1u),
-                                 static_cast<uint8_t>((p[0] >> 5) & 1u),   static_cast<uint8_t>((p[5] >> 3) & 7u),
+    const AdccWindowDefinition d{static_cast<uint8_t>(code & 7u),
+                                 static_cast<uint8_t>(p[0] & 7u),
+                                 static_cast<uint8_t>(p[3] >> 4),
+                                 static_cast<uint8_t>(p[1] >> 7),
+                                 static_cast<uint8_t>(p[1] & 0x7Fu),
+                                 p[2],
+                                 p[4],
+                                 static_cast<uint8_t>(p[3] & 0x0Fu),
+                                 static_cast<uint8_t>((p[0] >> 4) & 1u),
+                                 static_cast<uint8_t>((p[0] >> 3) & 1u),
+                                 static_cast<uint8_t>((p[0] >> 5) & 1u),
+                                 static_cast<uint8_t>((p[5] >> 3) & 7u),
                                  static_cast<uint8_t>(p[5] & 7u)};
     adccState_DefineWindow(inst, v, &d);
   }

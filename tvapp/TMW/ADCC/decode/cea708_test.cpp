@@ -55,6 +55,7 @@ TEST(Cea708Units, LengthsFollowTheCodeTables) {
     Bytes bytes;
     uint32_t length;
   };
+  // clang-format off
   const Case cases[] = {
       {{'A', 'B', 'C', 0x80}, 3},        {{0x0D, 'x', 0x7F, 0xA0}, 4},   {{0x10, 0x25}, 2},
       {{0x10, 0x0A, 1}, 3},              {{0x10, 0x12, 1, 2}, 4},        {{0x10, 0x1A, 1, 2, 3}, 5},
@@ -66,6 +67,7 @@ TEST(Cea708Units, LengthsFollowTheCodeTables) {
       {{0x91, 1, 2}, 0},                 {{0x10}, 0},                    {{0x10, 0x90}, 0},
       {{0x98, 1, 2, 3, 4, 5}, 0},        {{0x10, 0x93, 0x3F, 1}, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Cea708Service s{};
     for (size_t i = 0; i < c.bytes.size(); ++i) s.ring[(250 + i) & 0xFF] = c.bytes[i];  // across the wrap

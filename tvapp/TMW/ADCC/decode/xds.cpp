@@ -322,11 +322,11 @@ uint32_t xds_rating_word(uint32_t b1, uint32_t b2) {
     const uint32_t g = b2 & 7u;
     if (g == 0 || g == 7) return 2u << 16;
     uint32_t flags = 0;
-    if (g != 2 && (b2 & 0x20)) flags |= 1u;   // V
-    if (g == 2 && (b2 & 0x20)) flags |= 2u;   // FV
-    if (b2 & 0x10) flags |= 4u;               // S
-    if (b2 & 0x08) flags |= 8u;               // L
-    if (b1 & 0x20) flags |= 16u;              // D
+    if (g != 2 && (b2 & 0x20)) flags |= 1u;  // V
+    if (g == 2 && (b2 & 0x20)) flags |= 2u;  // FV
+    if (b2 & 0x10) flags |= 4u;              // S
+    if (b2 & 0x08) flags |= 8u;              // L
+    if (b1 & 0x20) flags |= 16u;             // D
     return 2u << 16 | g << 8 | flags;
   }
   if (b2 & 0x08) return 0;

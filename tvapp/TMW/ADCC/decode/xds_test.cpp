@@ -32,8 +32,9 @@ uint32_t g_gps = 1000000000;  // a GPS second count on the hour
 
 }  // namespace
 
-VYR_STANDIN(int, Ace_PostEvent, (uint32_t event, uint32_t handle, uint32_t, uint32_t length, const void* payload,
-                                 ACE_EVENT_COPY_FUNC, uint32_t)) {
+VYR_STANDIN(
+    int, Ace_PostEvent,
+    (uint32_t event, uint32_t handle, uint32_t, uint32_t length, const void* payload, ACE_EVENT_COPY_FUNC, uint32_t)) {
   const auto* p = static_cast<const uint8_t*>(payload);
   g_posted.push_back({event, handle, std::vector<uint8_t>(p, p + length)});
   return 0;
@@ -133,6 +134,7 @@ TEST(XdsRating, WordsOfTheFourSystems) {
   struct Case {
     uint32_t b1, b2, word;
   };
+  // clang-format off
   const Case cases[] = {
       {0x43, 0x40, 0x10300},          // MPAA level 3
       {0x48, 0x43, 0x20300},          // US TV level 3
@@ -146,6 +148,7 @@ TEST(XdsRating, WordsOfTheFourSystems) {
       {0x78, 0x46, 0},                // ... 6
       {0x58, 0x4A, 0},                // b2 bit 3 set
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(xds_rating_word(c.b1, c.b2), c.word) << std::hex << c.b1 << " " << c.b2;
 }
 

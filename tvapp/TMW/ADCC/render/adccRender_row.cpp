@@ -112,8 +112,8 @@ uint32_t cell_height(const AdccRenderContext* r) { return r->digital ? r->row_he
 void draw_cell(AdccRenderContext* r, AdccCell* cell, const AdccWindow* w, bool advance_only, uint32_t code) {
   AdccPenState& s = r->pen;
   const uint32_t cp = code_point(code);
-  const uint32_t c = r->digital ? cell_width(r, s.font, window_size(w), window_edge(w))
-                                : cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
+  const uint32_t c =
+      r->digital ? cell_width(r, s.font, window_size(w), window_edge(w)) : cell_width(r, ADCC_ANALOGUE_FONT, 1, 0);
   uint32_t width = 0;
   if (cp != 0) {
     int32_t ascent = 0;
@@ -227,8 +227,7 @@ void draw_digital_row(AdccRenderContext* r, AdccWindow* w, uint32_t index) {
     bclBindSurface(r->context, S->node.surface, kBclBindDraw, 0);
     bclSetColor(r->context, fill);
     if (justification == 1 || justification == 2) {
-      const int32_t place =
-          justification == 1 ? std::max(0, content - s.end_x) : std::max(0, (content - s.end_x) / 2);
+      const int32_t place = justification == 1 ? std::max(0, content - s.end_x) : std::max(0, (content - s.end_x) / 2);
       bclFillRect(r->context, 0, row->y, sw, static_cast<int32_t>(h));
       copy_to_window(r, S, 0, s.end_x, static_cast<int32_t>(h), place, row->y);
       S->copy_mode = justification == 1 ? 2 : 1;

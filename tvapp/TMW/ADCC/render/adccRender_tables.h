@@ -15,19 +15,23 @@ struct Area {
   uint16_t x, y, width, height;
 };
 // A, B narrow, B wide, C, D, sample.
+// clang-format off
 inline constexpr Area kAreas[ADCC_AREAS] = {
     {53, 40, 530, 399}, {114, 90, 408, 300}, {50, 90, 535, 300}, {181, 44, 602, 450}, {79, 64, 803, 450},
     {175, 45, 612, 450},
 };
+// clang-format on
 // The sample area's fixed units (612 / 159 and 6 pixels).
 inline constexpr uint32_t kSampleColumnUnit = 252251;
 inline constexpr uint32_t kSampleRowUnit = 0x60000;
 
 // Font files, relative to the program's directory, by font index.
+// clang-format off
 inline constexpr const char* kFontFiles[ADCC_FONTS] = {
     "fonts/cctv_sfm.ttf", "fonts/cctv_sfm.ttf", "fonts/cctv_sfp.ttf", "fonts/cctv_ssm.ttf", "fonts/cctv_ssp.ttf",
     "fonts/ashlsalt.ttf", "fonts/florsalt.ttf", "fonts/plate.ttf",   "fonts/cctv_sfm.ttf",
 };
+// clang-format on
 
 // Metrics of one font per pen size: fill height, baseline, cell width.
 struct Metrics {
@@ -45,8 +49,8 @@ struct MetricSource {
 
 // Styles 2, 5 and 6 take the metrics of style 1 and styles 4 and 7 those
 // of style 3 where no table of their own is kept.
-constexpr MetricSource source(Metrics serif, Metrics sans, uint8_t af, uint8_t ab, uint8_t ac, uint8_t row,
-                              uint8_t d0, uint8_t d1, uint8_t d2) {
+constexpr MetricSource source(Metrics serif, Metrics sans, uint8_t af, uint8_t ab, uint8_t ac, uint8_t row, uint8_t d0,
+                              uint8_t d1, uint8_t d2) {
   return {{serif, serif, sans, sans, serif, serif, sans}, af, ab, ac, row, {d0, d1, d2}};
 }
 inline constexpr MetricSource kMetrics[ADCC_AREAS] = {

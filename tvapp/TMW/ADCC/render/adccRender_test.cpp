@@ -42,8 +42,8 @@ VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfi
 namespace {
 bool g_fail_surfaces = false;
 }
-VYR_STANDIN(int, bclCreateSurface, (BclContext* context, const BclConfig* config, const uint32_t* attributes,
-                                    uint32_t* surface)) {
+VYR_STANDIN(int, bclCreateSurface,
+            (BclContext* context, const BclConfig* config, const uint32_t* attributes, uint32_t* surface)) {
   if (g_fail_surfaces) return kBclOutOfMemory;
   return VYR_REAL(bclCreateSurface)(context, config, attributes, surface);
 }
@@ -227,12 +227,14 @@ TEST(CaptionAreas, TheAreaFollowsThePlaneTheSourceThePictureAndTheWideFlag) {
     uint32_t wide;
     uint32_t area;
   };
+  // clang-format off
   const Case cases[] = {
       {0, true, ADCC_ASPECT_16_9, 0, ADCC_AREA_A},       {0, false, ADCC_ASPECT_4_3, 1, ADCC_AREA_A},
       {0, false, ADCC_ASPECT_16_9, 0, ADCC_AREA_B_NARROW}, {0, false, ADCC_ASPECT_UNKNOWN, 1, ADCC_AREA_B_WIDE},
       {1, true, ADCC_ASPECT_16_9, 1, ADCC_AREA_C},       {1, false, ADCC_ASPECT_4_3, 0, ADCC_AREA_C},
       {1, false, ADCC_ASPECT_16_9, 0, ADCC_AREA_D},      {1, false, ADCC_ASPECT_UNKNOWN, 1, ADCC_AREA_D},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(adccrender::choose_area(c.plane_16_9, c.analogue, c.aspect, c.wide), c.area)
         << c.plane_16_9 << c.analogue << c.aspect << c.wide;
@@ -471,7 +473,8 @@ TEST_F(Renderer, Line21CharactersInColumns3And4ArePaddedOnBothSides) {
   EXPECT_EQ(at_column(2), pen_bg) << "the leading pad";
   EXPECT_EQ(at_column(5), pen_bg) << "the trailing pad";
   EXPECT_EQ(graphicstest::pixel(surface, 3 * c + 1, y), pen_bg) << "a character cell's background";
-  for (uint32_t column : {0u, 1u, 6u, 10u}) EXPECT_EQ(at_column(column), fill) << "the window fill in column " << column;
+  for (uint32_t column : {0u, 1u, 6u, 10u})
+    EXPECT_EQ(at_column(column), fill) << "the window fill in column " << column;
   adccRender_ReleaseSurface(inst_, w);
   adccWin_Destroy(w);
 }

@@ -150,8 +150,8 @@ struct AdccRow {
 // scroll. The row addressed as cursor row r is row buffer r + scroll base.
 struct AdccTextGrid {
   AdccWindow* window;
-  uint8_t columns;      // 1-32
-  uint8_t row_buffers;  // visible rows + 1
+  uint8_t columns;        // 1-32
+  uint8_t row_buffers;    // visible rows + 1
   uint8_t justification;  // copies of the attributes
   uint8_t print_direction;
   uint8_t scroll_direction;
@@ -267,7 +267,8 @@ AdccPen* adccPen_Push(AdccWindow* window, const AdccPen* pen);
 // current one is freed.
 void adccPen_Release(AdccWindow* window, AdccPen* pen);
 
-AdccTextGrid* adccGrid_Create(AdccWindow* window, uint32_t columns, uint32_t rows, const AdccWindowAttributes* attributes);
+AdccTextGrid* adccGrid_Create(AdccWindow* window, uint32_t columns, uint32_t rows,
+                              const AdccWindowAttributes* attributes);
 // 0 failure, 2 same size, 3 size changed.
 int32_t adccGrid_Resize(AdccTextGrid* grid, uint32_t columns, uint32_t rows, AdccWindow* window);
 void adccGrid_InitRow(AdccWindow* window, AdccRow* row);
@@ -311,5 +312,4 @@ int32_t adccState_WriteText(AdccInstance* instance, uint32_t service, const uint
 int32_t adccState_Refresh(AdccInstance* instance, uint32_t service, AdccWindow* window, uint32_t mode);
 // Waits (tenths of 100 ms each) until each drawable window of the set has
 // been composed; with once, a window is waited for only the first time.
-int32_t adccState_WaitShown(AdccInstance* instance, uint32_t service, uint32_t windows, uint32_t tenths,
-                            uint32_t once);
+int32_t adccState_WaitShown(AdccInstance* instance, uint32_t service, uint32_t windows, uint32_t tenths, uint32_t once);

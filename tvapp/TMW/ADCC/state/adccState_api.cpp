@@ -106,10 +106,8 @@ uint32_t g2(uint8_t d) {
     case 0x3A:
     case 0x3C:
     case 0x3D:
-    case 0x3F:
-      return 0x100u + d;
-    default:
-      break;
+    case 0x3F: return 0x100u + d;
+    default: break;
   }
   if (d >= 0x76 && d <= 0x7F) return 0x100u + d;
   if (d == 0xA0) return 0x1A0;
@@ -142,7 +140,9 @@ void store(AdccTextGrid* g, uint32_t code) {
   g->written = 1;
 }
 
-void home_column(AdccTextGrid* g) { g->cursor_column = static_cast<int16_t>(g->print_direction == 1 ? g->columns - 1 : 0); }
+void home_column(AdccTextGrid* g) {
+  g->cursor_column = static_cast<int16_t>(g->print_direction == 1 ? g->columns - 1 : 0);
+}
 
 void draw_current_row(AdccInstance* inst, AdccWindow* w) {
   uint32_t index = 0;
@@ -208,8 +208,7 @@ void control(AdccInstance* inst, AdccWindow* w, uint32_t code) {
     case 0x0C:  // FF
       adccWin_Clear(inst, g);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -258,8 +257,7 @@ int32_t adccState_WriteText(AdccInstance* inst, uint32_t number, const uint8_t* 
 int32_t adccState_Refresh(AdccInstance* inst, uint32_t number, AdccWindow* w, uint32_t mode) {
   AdccService* service = adccStream_GetService(inst, number);
   switch (mode) {
-    case 0:
-      return 1;
+    case 0: return 1;
     case 1:
     case 2:
       if (!service || !w) return 0;
@@ -275,8 +273,7 @@ int32_t adccState_Refresh(AdccInstance* inst, uint32_t number, AdccWindow* w, ui
       }
       PMCM_ComposeNow(0);
       return 1;
-    default:
-      return 3;
+    default: return 3;
   }
 }
 

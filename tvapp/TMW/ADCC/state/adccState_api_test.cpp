@@ -111,6 +111,7 @@ struct Case {
 };
 
 TEST_F(Commands, ScriptsLeaveTheirWindowsText) {
+  // clang-format off
   const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";  // 36
   const Case cases[] = {
       {"column field 31, row field 2: 32 x 3", kShown, [](Script& s) { s.define(0, 31, 2); }, 0, 32, 3, {"", "", ""}, 0,
@@ -153,6 +154,7 @@ TEST_F(Commands, ScriptsLeaveTheirWindowsText) {
       {"a redefinition keeps the text", kShown, [](Script& s) { s.define(0, 9, 0).text("abc").define(0, 19, 0); }, 0, 20,
        1, {"abc"}, 0, 3},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Script s = script(c.service);
@@ -176,6 +178,7 @@ TEST_F(Commands, CaptionBytesBecomeCellCodes) {
     std::vector<uint8_t> bytes;
     uint32_t code;
   };
+  // clang-format off
   const Code codes[] = {
       {{0x10, 0x25}, 0x125},  // ellipsis
       {{0x10, 0x50}, 0x20},   // no such character: a space
@@ -187,6 +190,7 @@ TEST_F(Commands, CaptionBytesBecomeCellCodes) {
       {{0x1A, 0x41, 0x42}, 0x20},                                          // a three-byte code
       {{0x7F}, 0x7F},        {{0xE9}, 0xE9},        {{0x41}, 0x41},
   };
+  // clang-format on
   for (const Code& c : codes) {
     Script s = script();
     s.define(0, 9, 0).bytes(c.bytes).text("z");

@@ -15,15 +15,19 @@ constexpr AdccWindowAttributes window_style(uint8_t justification, uint8_t print
                                             uint8_t opacity) {
   return AdccWindowAttributes{justification, print, scroll, wrap, 0, 0, 0, 0, 0, 0, opacity, 0, 0, 0, 0};
 }
+// clang-format off
 constexpr AdccWindowAttributes kWindowStyles[ADCC_STYLES] = {
     window_style(0, 0, 3, 0, 0), window_style(0, 0, 3, 0, 3), window_style(2, 0, 3, 0, 0),
     window_style(0, 0, 3, 1, 0), window_style(0, 0, 3, 1, 3), window_style(2, 0, 3, 1, 0),
     window_style(0, 2, 1, 0, 0),
 };
+// clang-format on
 
 // Standard size, normal offset; font styles 0-4, 3, 4; styles 6 and 7 with
 // uniform edges.
-constexpr AdccPenAttributes pen_style(uint8_t font, uint8_t edge) { return AdccPenAttributes{1, font, 0, 1, 0, 0, edge}; }
+constexpr AdccPenAttributes pen_style(uint8_t font, uint8_t edge) {
+  return AdccPenAttributes{1, font, 0, 1, 0, 0, edge};
+}
 
 // Foreground (2, 2, 2) solid, black background (transparent for styles 6
 // and 7), black edges.
@@ -139,10 +143,8 @@ uint8_t adcc_level_8bit(uint32_t level) {
 
 uint8_t adcc_opacity_alpha(uint32_t opacity) {
   switch (opacity) {
-    case kOpacityTranslucent:
-      return 128;
-    case kOpacityTransparent:
-      return 0;
+    case kOpacityTranslucent: return 128;
+    case kOpacityTransparent: return 0;
     default:  // solid, flash and anything else
       return 255;
   }

@@ -28,7 +28,8 @@ class Model : public Captions {
   // A window defined on the shown service (counts as they are, not - 1),
   // its current window afterwards.
   AdccWindow* window(AdccInstance* inst, uint8_t id, uint8_t columns, uint8_t rows, uint8_t anchor = 0) {
-    AdccWindowDefinition d = definition(id, static_cast<uint8_t>(columns - 1), static_cast<uint8_t>(rows - 1), 0, anchor);
+    AdccWindowDefinition d =
+        definition(id, static_cast<uint8_t>(columns - 1), static_cast<uint8_t>(rows - 1), 0, anchor);
     EXPECT_EQ(adccState_Lock(inst), 0);
     EXPECT_EQ(adccState_DefineWindow(inst, inst->stream->active_slot, &d), 0);
     EXPECT_EQ(adccState_Unlock(inst), 0);
@@ -200,6 +201,7 @@ TEST_F(Model, AGrownBottomAnchoredWindowKeepsItsTextAtTheBottom) {
     uint8_t from, to;
     std::vector<std::string> rows;
   };
+  // clang-format off
   const Case cases[] = {
       {6, 2, 4, {"", "", "one", "two"}},  // bottom-left grows at the top
       {8, 2, 4, {"", "", "one", "two"}},
@@ -207,6 +209,7 @@ TEST_F(Model, AGrownBottomAnchoredWindowKeepsItsTextAtTheBottom) {
       {7, 3, 2, {"two", "three"}},        // bottom-centre loses its top rows
       {3, 3, 2, {"one", "two"}},          // middle-left loses its last rows
   };
+  // clang-format on
   for (const Case& c : cases) {
     AdccWindow* w = window(digital_, 1, 10, c.from, c.anchor);
     ASSERT_NE(w, nullptr);

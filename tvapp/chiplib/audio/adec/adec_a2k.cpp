@@ -281,9 +281,7 @@ void Adec_AcquireA2kStep(AdecEngine* engine) {
       engine->acqState = 311;
       engine->acqWait = 0;
       break;
-    case 310:
-      engine->acqWait = 0;
-      break;
+    case 310: engine->acqWait = 0; break;
     case 311:
       if (engine->freqCorrectPending == 1) {
         engine->acqSteps += 60;
@@ -299,14 +297,9 @@ void Adec_AcquireA2kStep(AdecEngine* engine) {
       engine->pilotLoopPhase = 0;
       Adec_A2kSetPilotLoop(engine);
       break;
-    case 313:
-      FirstCarrierWatch(engine);
-      break;
-    case 314:
-      PilotWatch(engine);
-      break;
-    default:
-      break;
+    case 313: FirstCarrierWatch(engine); break;
+    case 314: PilotWatch(engine); break;
+    default: break;
   }
 }
 
@@ -385,15 +378,12 @@ void Adec_A2kSetPilotLoop(AdecEngine* engine) {
         w.lockControl = 0x12205;
         w.gainBase = 0xA3;
         break;
-      case 2:
-        w.lockControl = 0x12205;
-        break;
+      case 2: w.lockControl = 0x12205; break;
       case 3:
         w.lockControl = 0x12205;
         w.gain = 0xA3C4A7C4;
         break;
-      default:
-        break;
+      default: break;
     }
     w.loop1 = w.gainBase * 256 + (s == 0 ? 0xA8 : 0xA6);
   }
@@ -420,7 +410,8 @@ void Adec_A2kPilotOffsetCorrect(AdecEngine* engine) {
   engine->pilotOffset = Signed16(s);
   engine->pilotGood = Adec_IsLocked(s) && (AdecRead(kAdecPilotNoise) & 0xFFu) < 238 ? 1 : 0;
   const uint32_t w = ((AdecReadTwice(ADEC_MIXER3_DTO4) & 0x1FFFFFu) +
-                      static_cast<uint32_t>(engine->pilotGood == 1 ? engine->pilotOffset >> 3 : 0)) & 0x1FFFFFu;
+                      static_cast<uint32_t>(engine->pilotGood == 1 ? engine->pilotOffset >> 3 : 0)) &
+                     0x1FFFFFu;
   engine->mixer3Dto3 = (w - 342) & 0x1FFFFFu;
   engine->mixer3Dto4 = w;
   engine->mixer3Dto1 = (w - 186) & 0x1FFFFFu;

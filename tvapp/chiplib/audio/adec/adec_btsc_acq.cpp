@@ -17,9 +17,9 @@ constexpr uint32_t kWait30Ms = 832110;
 constexpr uint32_t kWait300Ms = 8321100;
 constexpr uint32_t kWait600Ms = 16642200;
 
-constexpr uint32_t kPilotWord = 0x1FB3C2;    // the pilot, -15,734.5 Hz
-constexpr uint32_t kSapWord = 0x1E82CB;      // the SAP carrier, -78,671.7 Hz
-constexpr uint32_t kStereoWord = 0x1F6784;   // twice the pilot
+constexpr uint32_t kPilotWord = 0x1FB3C2;   // the pilot, -15,734.5 Hz
+constexpr uint32_t kSapWord = 0x1E82CB;     // the SAP carrier, -78,671.7 Hz
+constexpr uint32_t kStereoWord = 0x1F6784;  // twice the pilot
 constexpr uint32_t kSapCarrierWord = 0x1E82D7;
 constexpr uint32_t kFe45Word = 0xEAB4C2;
 constexpr uint32_t kMixer145Word = 0x155A61;
@@ -243,9 +243,7 @@ void Adec_AcquireBtscStep(AdecEngine* engine) {
       engine->acqState = 311;
       (void)AdecRead(kAdecDetectorFlags);
       break;
-    case 310:
-      engine->acqWait = 0;
-      break;
+    case 310: engine->acqWait = 0; break;
     case 311:
       if (engine->freqCorrectPending == 1) {
         engine->acqSteps += 60;
@@ -261,17 +259,10 @@ void Adec_AcquireBtscStep(AdecEngine* engine) {
       engine->pilotLoopPhase = 0;
       Adec_BtscSetPilotLoop(engine);
       break;
-    case 313:
-      FirstCarrierWatch(engine);
-      break;
-    case 314:
-      PilotWatch(engine);
-      break;
-    case 315:
-      SapWatch(engine);
-      break;
-    default:
-      break;
+    case 313: FirstCarrierWatch(engine); break;
+    case 314: PilotWatch(engine); break;
+    case 315: SapWatch(engine); break;
+    default: break;
   }
 }
 
@@ -354,8 +345,7 @@ void Adec_BtscSetPilotLoop(AdecEngine* engine) {
         w.phaseField = 7;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   AdecSetField(ADEC_DECIMATOR_BYPASS_CONTROL, 8, 6, w.phaseField);
   AdecWrite(ADEC_PILOT_AGC_SAP_CONTROL, w.agc);

@@ -216,8 +216,7 @@ void Adec_BtscApplyOutputMode(AdecEngine* engine) {
       ProgramStereo();
       SetStereoBit(5, 1);
       break;
-    default:
-      break;
+    default: break;
   }
   Adec_BtscApplyPilotDtos(engine);
   SetMute(engine, 0);

@@ -38,9 +38,8 @@ TEST_F(AdecBtsc, AcquiresTheCarrierPilotAndSapAndReportsEveryChange) {
 
   uint32_t last_status = engine()->status;
   int changes = 0;
-  for (int i = 0; i < 600 && !(engine()->sc1Lock && engine()->secondLock && engine()->thirdLock &&
-                                engine()->status == 0xF);
-       ++i) {
+  for (int i = 0;
+       i < 600 && !(engine()->sc1Lock && engine()->secondLock && engine()->thirdLock && engine()->status == 0xF); ++i) {
     const int rc = step();
     if (engine()->status != last_status) {
       EXPECT_EQ(rc, 2) << "a status change is reported";
@@ -243,8 +242,8 @@ TEST_F(AdecBtsc, OutputModesProgramTheDecoder) {
     uint32_t mode, sapMode;
     uint32_t flags, decoder, matrix, output;  // 0x8C6C bits 0-3, 0x8C70, 0x8C78, 0x8C7C bits 1-7
   } cases[] = {
-      {0, 0, 8, 0, 0, 0x82},       {1, 3, 8, 0x1240, 0x4254, 0x12}, {1, 4, 9, 0x800, 0, 0x82},
-      {1, 1, 9, 0x800, 0x6254, 0x32}, {2, 0, 9, 0x693, 0, 0x22},     {3, 0, 8, 0x1240, 0x4254, 0x12},
+      {0, 0, 8, 0, 0, 0x82},          {1, 3, 8, 0x1240, 0x4254, 0x12}, {1, 4, 9, 0x800, 0, 0x82},
+      {1, 1, 9, 0x800, 0x6254, 0x32}, {2, 0, 9, 0x693, 0, 0x22},       {3, 0, 8, 0x1240, 0x4254, 0x12},
   };
   for (const Case& c : cases) {
     set_reg(kAdecDetectorFlags, 0);
@@ -274,12 +273,10 @@ TEST_F(AdecBtsc, PilotDecisionHysteresis) {
   struct Case {
     uint32_t sc1, pilot, before, after;
   } cases[] = {
-      {1, 3000, 1, 0},     // SC1 at the pilot-valid lower word
-      {2, 3000, 1, 1},     // between the valid words: kept
-      {2, 3000, 0, 0},
-      {4, 2350, 0, 1},     // at the upper pilot word
-      {4, 1051, 1, 1},
-      {4, 1050, 1, 0},     // at the lower pilot word
+      {1, 3000, 1, 0},                   // SC1 at the pilot-valid lower word
+      {2, 3000, 1, 1},                   // between the valid words: kept
+      {2, 3000, 0, 0}, {4, 2350, 0, 1},  // at the upper pilot word
+      {4, 1051, 1, 1}, {4, 1050, 1, 0},  // at the lower pilot word
   };
   for (const Case& c : cases) {
     e->sc1Level = c.sc1;

@@ -33,12 +33,8 @@ void Adec_DumpAllRegisters() {
 
   for (uint32_t reg = kAdecFirstReg; reg <= kAdecLastReg; reg += 4) {
     switch (reg) {
-      case kAdecEngineControl:
-        DumpLine(out, reg, control);
-        break;
-      case ADEC_FIR1_CONTROL:
-        DumpLine(out, reg, fir1Control);
-        break;
+      case kAdecEngineControl: DumpLine(out, reg, control); break;
+      case ADEC_FIR1_CONTROL: DumpLine(out, reg, fir1Control); break;
       case kAdecFir1Data:
         for (uint32_t i = 0; i < kAdecFir1Taps; ++i) {
           AdecWrite(ADEC_FIR1_CONTROL, i);
@@ -53,9 +49,7 @@ void Adec_DumpAllRegisters() {
         }
         AdecWrite(kAdecEngineControl, 0x4C7);
         break;
-      default:
-        DumpLine(out, reg, AdecRead(reg));
-        break;
+      default: DumpLine(out, reg, AdecRead(reg)); break;
     }
   }
 

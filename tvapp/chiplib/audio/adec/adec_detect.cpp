@@ -71,15 +71,9 @@ void Adec_DetectByLevels3(AdecEngine* engine) {
       engine->detectLevel55 = engine->detectLevel60 = engine->detectLevel65 = 0;
       break;
     }
-    case 60:
-      Measure(engine, &engine->detectLevel55, 6.0, 61);
-      break;
-    case 61:
-      Measure(engine, &engine->detectLevel60, 6.5, 62);
-      break;
-    case 62:
-      Measure(engine, &engine->detectLevel65, 0, 64);
-      break;
+    case 60: Measure(engine, &engine->detectLevel55, 6.0, 61); break;
+    case 61: Measure(engine, &engine->detectLevel60, 6.5, 62); break;
+    case 62: Measure(engine, &engine->detectLevel65, 0, 64); break;
     case 64:
       Decide(engine);
       engine->detectState = 54;
@@ -90,11 +84,8 @@ void Adec_DetectByLevels3(AdecEngine* engine) {
       engine->detectWait = 0;
       engine->detectFailed = 0;
       break;
-    case 55:
-      engine->detectWait = kIdleWait;
-      break;
-    default:
-      break;
+    case 55: engine->detectWait = kIdleWait; break;
+    default: break;
   }
 }
 

@@ -42,11 +42,8 @@ void Adec_AcquireEiajStep(AdecEngine* engine) {
       engine->acqState = 310;
       engine->acqWait = 0;
       break;
-    case 310:
-      engine->acqWait = 0;
-      break;
-    default:
-      break;
+    case 310: engine->acqWait = 0; break;
+    default: break;
   }
 }
 
@@ -76,11 +73,8 @@ void Adec_AcquireDualFmStep(AdecEngine* engine) {
       engine->acqState = 310;
       engine->acqWait = 0;
       break;
-    case 310:
-      engine->acqWait = 0;
-      break;
-    default:
-      break;
+    case 310: engine->acqWait = 0; break;
+    default: break;
   }
 }
 

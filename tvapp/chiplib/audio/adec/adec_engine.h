@@ -28,13 +28,13 @@
 // ---- Results ---------------------------------------------------------------
 
 inline constexpr int kAdecOk = 0;
-inline constexpr int kAdecErrorBadState = 3;      // a missing context, record or array; a mode above 3
-inline constexpr int kAdecNotOpened = 1;          // host command on a record not opened
+inline constexpr int kAdecErrorBadState = 3;  // a missing context, record or array; a mode above 3
+inline constexpr int kAdecNotOpened = 1;      // host command on a record not opened
 inline constexpr int kAdecErrorUnknownCommand = 5;
 inline constexpr int kAdecErrorBadParameter = 6;
-inline constexpr int kAdecErrorRunState = 9;      // needs the engine running, or refused while it runs
-inline constexpr int kAdecErrorStopFailed = 10;   // also: a decision start with a mode other than 1
-inline constexpr int kAdecErrorNoAck = 34;        // the sound block did not acknowledge in time
+inline constexpr int kAdecErrorRunState = 9;     // needs the engine running, or refused while it runs
+inline constexpr int kAdecErrorStopFailed = 10;  // also: a decision start with a mode other than 1
+inline constexpr int kAdecErrorNoAck = 34;       // the sound block did not acknowledge in time
 
 // ---- Registers ------------------------------------------------------------
 //
@@ -51,7 +51,7 @@ inline constexpr uint32_t kAdecFir1Data = 0x8C0C;
 inline constexpr uint32_t ADEC_FIR1_CONTROL = 0x8C10;
 inline constexpr uint32_t ADEC_MIXER3_DTO1 = 0x8C18;
 inline constexpr uint32_t kAdecMixer3Dto2 = 0x8C1C;
-inline constexpr uint32_t kAdecSc1Level = 0x8C34;      // bits 0-15
+inline constexpr uint32_t kAdecSc1Level = 0x8C34;  // bits 0-15
 inline constexpr uint32_t kAdecSc2Level = 0x8C40;
 inline constexpr uint32_t kAdecPilotLevel = 0x8C4C;
 inline constexpr uint32_t kAdecSapLevel = 0x8C58;
@@ -66,11 +66,11 @@ inline constexpr uint32_t kAdecRampPeriod = 0x8C94;
 inline constexpr uint32_t kAdecOutputRate1 = 0x8C98;
 inline constexpr uint32_t kAdecI2sFormat = 0x8CC4;
 inline constexpr uint32_t kAdecIdentThreshold = 0x8CDC;
-inline constexpr uint32_t kAdecIdentStatus = 0x8CE0;   // bits 0-8 level, 9-12 code (8 stereo, 10 dual)
-inline constexpr uint32_t kAdecDcLoopControl = 0x8CD4; // bits 8-11 loop gain, bit 12 loop hold
-inline constexpr uint32_t kAdecFreqError = 0x8CF0;     // the first carrier's frequency error (signed)
+inline constexpr uint32_t kAdecIdentStatus = 0x8CE0;    // bits 0-8 level, 9-12 code (8 stereo, 10 dual)
+inline constexpr uint32_t kAdecDcLoopControl = 0x8CD4;  // bits 8-11 loop gain, bit 12 loop hold
+inline constexpr uint32_t kAdecFreqError = 0x8CF0;      // the first carrier's frequency error (signed)
 inline constexpr uint32_t kAdecOutputRate2 = 0x8CE4;
-inline constexpr uint32_t ADEC_FE_CONTROL = 0x8CF4;     // bits 0-23 front-end word, 24-27 gain code
+inline constexpr uint32_t ADEC_FE_CONTROL = 0x8CF4;  // bits 0-23 front-end word, 24-27 gain code
 inline constexpr uint32_t kAdecFir2Port = 0x8D50;
 inline constexpr uint32_t ADEC_MIXER3_DTO4 = 0x8D54;
 inline constexpr uint32_t ADEC_PILOT_AGC_SAP_CONTROL = 0x8D58;
@@ -79,21 +79,21 @@ inline constexpr uint32_t ADEC_PILOT_LOOP_CONTROL2 = 0x8D64;
 inline constexpr uint32_t ADEC_PILOT_LOOP_K1_K2 = 0x8D70;
 inline constexpr uint32_t ADEC_PILOT_LOCK_CONTROL = 0x8D74;
 inline constexpr uint32_t ADEC_PILOT_LOCK_STATUS = 0x8D78;  // bits 16-23 0xFF locked, 0-15 error
-inline constexpr uint32_t kAdecPilotNoise = 0x8D5C;     // bits 0-7
-inline constexpr uint32_t kAdecSapRatio = 0x8D7C;       // bits 0-15 SAP level, 16-31 its noise
-inline constexpr uint32_t kAdecSap2Level = 0x8D80;      // bits 16-31 the second SAP level
-inline constexpr uint32_t kAdecSapSatCount = 0x8D88;    // bits 16-23 saturation count
-inline constexpr uint32_t kAdecSapSatLimits = 0x8D8C;   // bytes: limits and count targets
-inline constexpr uint32_t kAdecMailbox = 0x8D90;        // host command mailbox, SAP saturation control
-inline constexpr uint32_t kAdecMailbox2 = 0x8D94;       // mailbox words; bytes 0-1 the SAP_2 window
+inline constexpr uint32_t kAdecPilotNoise = 0x8D5C;         // bits 0-7
+inline constexpr uint32_t kAdecSapRatio = 0x8D7C;           // bits 0-15 SAP level, 16-31 its noise
+inline constexpr uint32_t kAdecSap2Level = 0x8D80;          // bits 16-31 the second SAP level
+inline constexpr uint32_t kAdecSapSatCount = 0x8D88;        // bits 16-23 saturation count
+inline constexpr uint32_t kAdecSapSatLimits = 0x8D8C;       // bytes: limits and count targets
+inline constexpr uint32_t kAdecMailbox = 0x8D90;            // host command mailbox, SAP saturation control
+inline constexpr uint32_t kAdecMailbox2 = 0x8D94;           // mailbox words; bytes 0-1 the SAP_2 window
 inline constexpr uint32_t kAdecPilotLoopRestart = 0x8D9C;
 inline constexpr uint32_t kAdecEngineStatus = 0x8D98;
 
 // Outside the window.
-inline constexpr uint32_t kAdecBlockReset = 0x0868;   // bits 0, 2, 3 requests and acknowledgements, 1 memory clear
-inline constexpr uint32_t kAdecSifInput = 0x0B80;     // bits 8-9 external input, bit 28 external selected
-inline constexpr uint32_t kAdecIndirectPort = 0x4400; // bits 8-23 address, 0-7 data, bit 31 write
-inline constexpr uint32_t kAdecTicksReg = 0x296C;         // the free-running down-counter (low word)
+inline constexpr uint32_t kAdecBlockReset = 0x0868;    // bits 0, 2, 3 requests and acknowledgements, 1 memory clear
+inline constexpr uint32_t kAdecSifInput = 0x0B80;      // bits 8-9 external input, bit 28 external selected
+inline constexpr uint32_t kAdecIndirectPort = 0x4400;  // bits 8-23 address, 0-7 data, bit 31 write
+inline constexpr uint32_t kAdecTicksReg = 0x296C;      // the free-running down-counter (low word)
 
 // Indirect registers.
 inline constexpr uint32_t kAdecIndSifGain = 0xF500;   // bits 0-2 SIF gain code
@@ -103,10 +103,10 @@ inline constexpr uint32_t kAdecIndSifLevel = 0xF577;  // SIF input level 0-255
 
 // First-carrier words: the front-end word (1 - f / 54.1 MHz) x 2^24 and the
 // MIXER1 word (1 - f / 13.525 MHz) x 2^21, truncated.
-inline constexpr uint32_t kAdecFeWord45 = 15381698;   // 4.5 MHz
-inline constexpr uint32_t kAdecFeWord55 = 15071584;   // 5.5 MHz
-inline constexpr uint32_t kAdecFeWord60 = 14916526;   // 6.0 MHz
-inline constexpr uint32_t kAdecFeWord65 = 14761469;   // 6.5 MHz
+inline constexpr uint32_t kAdecFeWord45 = 15381698;  // 4.5 MHz
+inline constexpr uint32_t kAdecFeWord55 = 15071584;  // 5.5 MHz
+inline constexpr uint32_t kAdecFeWord60 = 14916526;  // 6.0 MHz
+inline constexpr uint32_t kAdecFeWord65 = 14761469;  // 6.5 MHz
 inline constexpr uint32_t kAdecMixer1Word45 = 1399393;
 inline constexpr uint32_t kAdecMixer1Word55 = 1244336;
 inline constexpr uint32_t kAdecMixer1Word60 = 1166807;
@@ -122,35 +122,35 @@ inline constexpr uint32_t kAdecTicksPerMs = 27737;
 // One set per process, outside the record (zero at start but for the
 // values named).
 struct AdecEngineWide {
-  uint32_t traceSelector;     // 0: no trace
-  uint32_t overrideWord;      // the pseudo register 0x1C0; 0x40048050
-  uint32_t sifGainIndex;      // the SIF gain control's index 0..7; 3 after initialisation
-  uint32_t sifGainUp;         // its up-counter
-  uint32_t sifGainDown;       // its down-counter
-  uint32_t std20GainCode;     // the gain code reported for standard 20; 5
-  uint32_t pilotSum;          // four-reading sums of the pilot and SAP levels
+  uint32_t traceSelector;  // 0: no trace
+  uint32_t overrideWord;   // the pseudo register 0x1C0; 0x40048050
+  uint32_t sifGainIndex;   // the SIF gain control's index 0..7; 3 after initialisation
+  uint32_t sifGainUp;      // its up-counter
+  uint32_t sifGainDown;    // its down-counter
+  uint32_t std20GainCode;  // the gain code reported for standard 20; 5
+  uint32_t pilotSum;       // four-reading sums of the pilot and SAP levels
   uint32_t sapSum;
   uint32_t levelReadings;
-  uint32_t std17Mode;         // 11 or 6
-  uint32_t std17LastEval;     // tick
+  uint32_t std17Mode;      // 11 or 6
+  uint32_t std17LastEval;  // tick
   uint32_t std17Hits;
   uint32_t std17Misses;
-  uint32_t std18Mode;         // 15 or 7
+  uint32_t std18Mode;  // 15 or 7
   uint32_t std18LastEval;
   uint32_t std18Hits;
   uint32_t std18Misses;
-  int32_t freqLoopSign;       // the carrier acquisition's direction flag
-  int32_t freqLastReading;    // and its last frequency-error reading
+  int32_t freqLoopSign;     // the carrier acquisition's direction flag
+  int32_t freqLastReading;  // and its last frequency-error reading
 };
 extern AdecEngineWide g_adecWide;
 
 // The BTSC pilot and SAP decisions' state between evaluations (zero at start).
 struct AdecBtscDetectWide {
   uint32_t lastPilotFlag;
-  uint32_t sapCarrier;        // the SAP_2 indication
+  uint32_t sapCarrier;  // the SAP_2 indication
   uint32_t satCount;
   uint32_t noSatCount;
-  uint32_t secondProgramme;   // the output-mode programming's second-programme mark
+  uint32_t secondProgramme;  // the output-mode programming's second-programme mark
 };
 extern AdecBtscDetectWide g_adecBtscDetect;
 
@@ -184,7 +184,7 @@ struct AdecA2kWide {
   uint32_t pilotEvals;
   uint32_t lastSc1Lock;
   AdecPilotLoopWords loop;
-  int32_t dcReference[2];     // the DC loops' reference reading and sign, first and second carrier
+  int32_t dcReference[2];  // the DC loops' reference reading and sign, first and second carrier
   int32_t dcSign[2];
 };
 extern AdecA2kWide g_adecA2k;
@@ -265,8 +265,7 @@ int Adec_LoadFir2(AdecEngine* engine);  // 0
 // or 1 (16-31) while the engine runs: 0; kAdecErrorBadState for a missing
 // context, record or array; kAdecErrorBadParameter for a bank above 1 or a
 // count other than 16. Nothing is written while the engine is stopped.
-int Adec_SetFir1Coefficients(const AdecEngineContext* context, uint32_t bank, const uint16_t* values,
-                             uint32_t count);
+int Adec_SetFir1Coefficients(const AdecEngineContext* context, uint32_t bank, const uint16_t* values, uint32_t count);
 // FIR1 indices 32-63 from table F-11 (flag set) or F-6; 0x8C00 is left alone.
 void Adec_LoadFir1Upper18(uint32_t flag);
 void Adec_LoadFir1Upper17(uint32_t flag);
@@ -343,14 +342,14 @@ int Adec_CheckInitialized(const AdecEngineContext* context, uint32_t ignored, co
 
 // ---- Monitor step, SIF gain control and acquisition dispatch ------------------------------------
 
-int Adec_MonitorStep(AdecEngine* engine);     // 0
-int Adec_AcquireStep(AdecEngine* engine);     // 0
-int Adec_Acquire(AdecEngine* engine);         // 0
+int Adec_MonitorStep(AdecEngine* engine);  // 0
+int Adec_AcquireStep(AdecEngine* engine);  // 0
+int Adec_Acquire(AdecEngine* engine);      // 0
 // op 0 start (kAdecErrorStopFailed for a decision mode other than 1), 1 one
 // step, other values abandon.
 int Adec_DetectStandard(AdecEngine* engine, uint32_t op);
-int Adec_PilotCheck(AdecEngine* engine);      // 0
-int Adec_BtscPeriodic(AdecEngine* engine);    // 0
+int Adec_PilotCheck(AdecEngine* engine);    // 0
+int Adec_BtscPeriodic(AdecEngine* engine);  // 0
 void Adec_SifGainControl(AdecEngine* engine);
 void Adec_ReadCarrierLevels(AdecEngine* engine);
 void Adec_ReadCarrierFlags(AdecEngine* engine);
@@ -408,7 +407,7 @@ void Adec_ReadPilotSapRaw(AdecEngine* engine);
 void Adec_WritePilotThresholds(AdecEngine* engine, uint32_t on);
 void Adec_WriteSc2Thresholds(AdecEngine* engine, uint32_t on);
 void Adec_A2kFreqCorrectStep(AdecEngine* engine);
-int Adec_A2kAcquireSc1(AdecEngine* engine);   // 0 done, 1 not settled
+int Adec_A2kAcquireSc1(AdecEngine* engine);  // 0 done, 1 not settled
 int Adec_A2kAcquireSc2(AdecEngine* engine);
 void Adec_A2kSetPilotLoop(AdecEngine* engine);
 void Adec_A2kSetPilotDtos();
@@ -427,7 +426,7 @@ void Adec_DualFmReadFlags(AdecEngine* engine);
 
 // ---- Sound-standard decision by carrier levels --------------------------------------------------------
 
-int Adec_DetectStep(AdecEngine* engine);      // 0, or 2 for a mode other than 1
+int Adec_DetectStep(AdecEngine* engine);  // 0, or 2 for a mode other than 1
 void Adec_DetectByLevels3(AdecEngine* engine);
 void Adec_DetectTuneCarrier(AdecEngine* engine, double mhz);
 

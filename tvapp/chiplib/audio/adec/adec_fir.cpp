@@ -7,12 +7,14 @@ namespace {
 #include "tvapp/chiplib/audio/adec/adec_fir_tables.inc"
 
 // FIR1 table of standard 6 (also the standard decision's).
+// clang-format off
 constexpr int16_t kFir1Std6[kAdecFir1Taps] = {
     0,    1,    3,    6,    10,   14,   18,   20,   20,   15,   5,    -11,  -34,  -62,  -94,  -125,
     -151, -166, -163, -137, -81,  7,    128,  281,  460,  656,  860,  1058, 1237, 1384, 1489, 1544,
     -2,   -3,   -5,   -7,   -7,   -6,   -1,   8,    20,   34,   48,   58,   60,   49,   23,   -19,
     -76,  -141, -203, -251, -268, -240, -156, -8,   202,  466,  767,  1081, 1382, 1638, 1826, 1925,
 };
+// clang-format on
 
 // The designed tables in the generator's order.
 enum Designed : uint32_t { kF1, kF4, kF5, kF7, kF9, kF10, kF11, kF12, kF13, kF14, kF16, kF0, kFS, kDesigned };
@@ -28,6 +30,7 @@ constexpr const int16_t* kFir1[kAdecFir1Tables] = {
 
 }  // namespace
 
+// clang-format off
 const int16_t kAdecFir2Setup[kAdecFir2Taps] = {
     16,    26,   -32,   -14,   46,    -7,    -50,   34,   39,   -60,   -14,   76,   -23,  -74,  64,   51,
     -99,   -7,   115,   -51,   -102,  110,   58,    -153, 13,   163,   -98,   -131, 177,  56,   -225, 53,
@@ -38,6 +41,7 @@ const int16_t kAdecFir2Setup[kAdecFir2Taps] = {
     220,   -146, -131,  191,   30,    -186,  58,    140,  -117, -72,   138,   1,    -124, 55,   85,   -88,
     -35,   94,   -12,   -78,   46,    48,    -62,   -14,  60,   -15,   -45,   33,   24,   -39,  -3,   34,
 };
+// clang-format on
 
 const int16_t* Adec_Fir1Coefficients(uint32_t table) { return table < kAdecFir1Tables ? kFir1[table] : nullptr; }
 

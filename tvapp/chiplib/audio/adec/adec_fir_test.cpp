@@ -40,11 +40,13 @@ TEST(AdecFir1, EveryTableIsTwoHalvesRisingToTheirCentre) {
 }
 
 TEST(AdecFir1, TheGivenValues) {
+  // clang-format off
   const int16_t f6[64] = {
       0,    1,    3,    6,    10,   14,   18,   20,   20,   15,   5,    -11,  -34,  -62,  -94,  -125,
       -151, -166, -163, -137, -81,  7,    128,  281,  460,  656,  860,  1058, 1237, 1384, 1489, 1544,
       -2,   -3,   -5,   -7,   -7,   -6,   -1,   8,    20,   34,   48,   58,   60,   49,   23,   -19,
       -76,  -141, -203, -251, -268, -240, -156, -8,   202,  466,  767,  1081, 1382, 1638, 1826, 1925};
+  // clang-format on
   const int16_t* c = Adec_Fir1Coefficients(kAdecFir1F6);
   for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(c[i], f6[i]) << i;
   const int16_t* f7 = Adec_Fir1Coefficients(kAdecFir1F7);

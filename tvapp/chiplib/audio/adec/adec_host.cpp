@@ -24,6 +24,7 @@ enum Check : uint32_t {
 };
 
 // The checks of each command id, made in the order opened, run state.
+// clang-format off
 constexpr uint32_t kChecks[39] = {
     kNone,              // 0 open
     kNone,              // 1 unknown
@@ -65,6 +66,7 @@ constexpr uint32_t kChecks[39] = {
     kNone,              // 37 carrier seek
     kOpened,            // 38 FIR2
 };
+// clang-format on
 
 // The parameter block and its first word for command 19 or 20: false when
 // the pair or the standard selects none.
@@ -102,24 +104,17 @@ int Start(AdecEngine* e) {
 int Dispatch(AdecEngine* e, AadcHostCommand* c) {
   uint32_t* p = c->p;
   switch (c->id) {
-    case 0:
-      return e->opened ? kAdecOk : Adec_Open(e);
+    case 0: return e->opened ? kAdecOk : Adec_Open(e);
     case 2:
-    case 12:
-      return Adec_Stop(e) == kAdecOk ? kAdecOk : kAdecErrorStopFailed;
-    case 3:
-      return Adec_SetInput(e, p[0], p[1]);
+    case 12: return Adec_Stop(e) == kAdecOk ? kAdecOk : kAdecErrorStopFailed;
+    case 3: return Adec_SetInput(e, p[0], p[1]);
     case 4:
       p[0] = e->inputSource;
       p[1] = static_cast<uint32_t>(e->inputIndex);
       return kAdecOk;
-    case 5:
-      return Adec_SetStandard(e, p[0]);
-    case 6:
-      p[0] = static_cast<uint32_t>(e->standard);
-      return kAdecOk;
-    case 7:
-      return Adec_SetOutputMode(e, p[0]);
+    case 5: return Adec_SetStandard(e, p[0]);
+    case 6: p[0] = static_cast<uint32_t>(e->standard); return kAdecOk;
+    case 7: return Adec_SetOutputMode(e, p[0]);
     case 8: {
       const int rc = Adec_GetDetectedMode(e);
       if (rc == kAdecOk) {
@@ -128,13 +123,9 @@ int Dispatch(AdecEngine* e, AadcHostCommand* c) {
       }
       return rc;
     }
-    case 9:
-      return Adec_SetSamplingRate(e, p[0]);
-    case 10:
-      p[0] = static_cast<uint32_t>(e->samplingRate);
-      return kAdecOk;
-    case 11:
-      return Start(e);
+    case 9: return Adec_SetSamplingRate(e, p[0]);
+    case 10: p[0] = static_cast<uint32_t>(e->samplingRate); return kAdecOk;
+    case 11: return Start(e);
     case 13:
       if (p[0] > 255 || p[1] > 1 || p[2] > 255) return kAdecErrorBadParameter;
       e->volume = p[0];
@@ -222,10 +213,9 @@ int Dispatch(AdecEngine* e, AadcHostCommand* c) {
     case 27:
       (void)Adec_GetFrontEndGain(e);
       p[0] = static_cast<uint32_t>(e->feGain >= 8 ? static_cast<int32_t>(e->feGain) - 16
-                                                    : static_cast<int32_t>(e->feGain));
+                                                  : static_cast<int32_t>(e->feGain));
       return kAdecOk;
-    case 28:
-      return kAdecOk;
+    case 28: return kAdecOk;
     case 29:
       e->fir1Select = p[0];
       (void)Adec_LoadFir1(e);
@@ -237,9 +227,7 @@ int Dispatch(AdecEngine* e, AadcHostCommand* c) {
       e->pilotOffset = static_cast<int32_t>(p[1]);
       e->pilotChkState = 100;
       return Adec_PilotCheck(e);
-    case 31:
-      p[0] = static_cast<uint32_t>(e->pilotOffset);
-      return kAdecOk;
+    case 31: p[0] = static_cast<uint32_t>(e->pilotOffset); return kAdecOk;
     case 32:
       g_adecWide.traceSelector = p[0];
       if (e->running) {
@@ -251,8 +239,7 @@ int Dispatch(AdecEngine* e, AadcHostCommand* c) {
         p[0] = p[1] = p[2] = p[3] = 0;
       }
       return kAdecOk;
-    case 33:
-      return Adec_ResetBlock(e);
+    case 33: return Adec_ResetBlock(e);
     case 34:
       e->acqState = 300;
       (void)Adec_AcquireStep(e);
@@ -269,15 +256,12 @@ int Dispatch(AdecEngine* e, AadcHostCommand* c) {
         p[1] = kNoStandard;
       }
       return kAdecOk;
-    case 37:
-      e->carrierSeekEnable = p[0];
-      return kAdecOk;
+    case 37: e->carrierSeekEnable = p[0]; return kAdecOk;
     case 38:
       e->fir2CutoffKhz = p[0];
       (void)Adec_LoadFir2(e);
       return kAdecOk;
-    default:
-      return kAdecErrorUnknownCommand;
+    default: return kAdecErrorUnknownCommand;
   }
 }
 
@@ -319,8 +303,7 @@ void Trace(AdecEngine* e) {
       (void)Adec_SetDecimatorTest();
       g_adecWide.traceSelector = 0;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -94,9 +94,11 @@ TEST_F(AdecInit, InitialisationResetsTheBlockAndWritesNoThreshold) {
   chip::reg_write(ADEC_FIR1_CONTROL, 0x40 | 9);
   chip::sound::clear_writes();
   ASSERT_EQ(Adec_Init(engine()), kAdecOk);
+  // clang-format off
   const std::vector<Write> expected = {
       {kAdecBlockReset, 0x10D}, {kAdecBlockReset, 0x10F}, {kAdecBlockReset, 0x10D},
       {kAdecBlockReset, 0x100}, {kAdecEngineControl, 0x4C7}};
+  // clang-format on
   EXPECT_EQ(logged_writes(true), expected) << "the memory clear toggles bit 1; no FIR2 load, no threshold";
   EXPECT_EQ(chip::sound::fir1(9), 0) << "the coefficient memories were cleared";
   for (uint32_t r = 0x8C38; r <= 0x8C60; r += 4) EXPECT_EQ(reg(r), 0xBEEFu) << std::hex << r;
@@ -107,8 +109,10 @@ TEST_F(AdecInit, TheResetWithoutClearLoadsTheFir2FilterUnlessTheStereoControlSay
   set_reg(kAdecBlockReset, 0x102);
   set_reg(kAdecStereoControl, 0);
   EXPECT_EQ(stdout_of([&] { EXPECT_EQ(Adec_ResetBlock(e), kAdecOk); }), "set fir2 type 17KHz\n");
+  // clang-format off
   std::vector<Write> expected = {{kAdecBlockReset, 0x10F}, {kAdecBlockReset, 0x102}, {kAdecEngineControl, 0x4C0},
                                  {kFir2Load, 17},          {kAdecEngineControl, 0x4C7}};
+  // clang-format on
   EXPECT_EQ(logged_writes(true), expected) << "bit 1 keeps its value";
 
   chip::sound::clear_writes();
@@ -199,8 +203,13 @@ TEST_F(AdecInit, RawRegisterAccessStaysInsideTheBlock) {
   struct Case {
     uint32_t offset;
     int result;
-  } cases[] = {{0, kAdecOk}, {0x1B4, kAdecOk}, {0x1B5, kAdecErrorBadParameter}, {0x1B8, kAdecErrorBadParameter},
-               {512, kAdecErrorBadParameter}, {516, kAdecErrorBadParameter}, {0xFFFFFFFF, kAdecErrorBadParameter}};
+  } cases[] = {{0, kAdecOk},
+               {0x1B4, kAdecOk},
+               {0x1B5, kAdecErrorBadParameter},
+               {0x1B8, kAdecErrorBadParameter},
+               {512, kAdecErrorBadParameter},
+               {516, kAdecErrorBadParameter},
+               {0xFFFFFFFF, kAdecErrorBadParameter}};
   for (const Case& c : cases) {
     uint32_t value = 0xDEAD;
     EXPECT_EQ(Adec_ReadRegister(c.offset, &value), c.result) << c.offset;

@@ -102,18 +102,13 @@ void Std17Or18Step(AdecEngine* engine, bool std17) {
       if (engine->inputSource == 1 || engine->inputSource == 2) Adec_Mixer1FreqOffsetTest(engine);
       Next(engine, 309, 2, 0);
       break;
-    case 302:
-      Next(engine, 309, 2, 0);
-      break;
+    case 302: Next(engine, 309, 2, 0); break;
     case 309:
       AcquisitionEnd(engine);
       Next(engine, 310, 0, 0);
       break;
-    case 310:
-      engine->acqWait = kWait2s;
-      break;
-    default:
-      break;
+    case 310: engine->acqWait = kWait2s; break;
+    default: break;
   }
   engine->acqStart = Adec_GetTicks();
 }
@@ -132,9 +127,16 @@ int Adec_MonitorStep(AdecEngine* engine) {
     case 1: Adec_MonitorBtsc(engine); break;
     case 4: Adec_MonitorEiaj(engine); break;
     case 5: Adec_MonitorA2k(engine); break;
-    case 6: case 7: case 8: Adec_MonitorDualFm(engine); break;
+    case 6:
+    case 7:
+    case 8: Adec_MonitorDualFm(engine); break;
     case 10: Adec_MonitorLevels(engine); break;
-    case 11: case 12: case 13: case 14: case 15: case 16: Adec_MonitorIdent(engine); break;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: Adec_MonitorIdent(engine); break;
     case 17: Adec_MonitorStd17(engine); break;
     case 18: Adec_MonitorStd18(engine); break;
     default: break;
@@ -181,9 +183,17 @@ int Adec_AcquireStep(AdecEngine* engine) {
     case 1: Adec_AcquireBtscStep(engine); break;
     case 4: Adec_AcquireEiajStep(engine); break;
     case 5: Adec_AcquireA2kStep(engine); break;
-    case 6: case 7: case 8: Adec_AcquireDualFmStep(engine); break;
-    case 9: case 10: Adec_AcquireBasicStep(engine); break;
-    case 11: case 12: case 13: case 14: case 15: case 16: Adec_AcquireIdentStep(engine); break;
+    case 6:
+    case 7:
+    case 8: Adec_AcquireDualFmStep(engine); break;
+    case 9:
+    case 10: Adec_AcquireBasicStep(engine); break;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: Adec_AcquireIdentStep(engine); break;
     case 17: Adec_AcquireStd17Step(engine); break;
     case 18: Adec_AcquireStd18Step(engine); break;
     default: break;
@@ -193,20 +203,13 @@ int Adec_AcquireStep(AdecEngine* engine) {
 
 int Adec_Acquire(AdecEngine* engine) {
   switch (engine->standard) {
-    case 1:
-      (void)Adec_AcquireCarrier(engine);
-      break;
-    case 4:
-      Adec_EiajFreqOffsetTest(engine);
-      break;
-    case 5:
-      std::printf("Please call acqure function directly since there are Dual FM signal\n");
-      break;
-    case 6: case 7: case 8:
-      Adec_DualFmFreqOffsetTest(engine);
-      break;
-    default:
-      break;
+    case 1: (void)Adec_AcquireCarrier(engine); break;
+    case 4: Adec_EiajFreqOffsetTest(engine); break;
+    case 5: std::printf("Please call acqure function directly since there are Dual FM signal\n"); break;
+    case 6:
+    case 7:
+    case 8: Adec_DualFmFreqOffsetTest(engine); break;
+    default: break;
   }
   return kAdecOk;
 }
@@ -381,18 +384,13 @@ void Adec_AcquireBasicStep(AdecEngine* engine) {
       if (engine->inputSource == 2) Adec_FeFreqOffsetTest(engine);
       Next(engine, 309, 3, 0);
       break;
-    case 302:
-      Next(engine, 309, 3, 0);
-      break;
+    case 302: Next(engine, 309, 3, 0); break;
     case 309:
       AcquisitionEnd(engine);
       Next(engine, 310, 0, 0);
       break;
-    case 310:
-      engine->acqWait = 0;
-      break;
-    default:
-      break;
+    case 310: engine->acqWait = 0; break;
+    default: break;
   }
 }
 
@@ -412,18 +410,13 @@ void Adec_AcquireIdentStep(AdecEngine* engine) {
       AdecSetBit(kAdecIdentThreshold, 9, 0);
       Next(engine, 309, 3, 0);
       break;
-    case 302:
-      Next(engine, 309, 3, 0);
-      break;
+    case 302: Next(engine, 309, 3, 0); break;
     case 309:
       AcquisitionEnd(engine);
       Next(engine, 310, 0, 0);
       break;
-    case 310:
-      engine->acqWait = 0;
-      break;
-    default:
-      break;
+    case 310: engine->acqWait = 0; break;
+    default: break;
   }
 }
 

@@ -21,7 +21,7 @@ TEST_F(AdecMonitor, SifGainRisesAfter51LowStepsAndFallsAtOnceOnOverload) {
   s.sif_level = 80;  // 113 one gain step up
   chip::sound::set_scene(s);
   Adec_SetSifGain(Adec_SifGainCode(3));  // as the input selection leaves it
-  e->sc1Level = 100;  // below the window's 8192; no standard reads it anew
+  e->sc1Level = 100;                     // below the window's 8192; no standard reads it anew
   for (int i = 0; i < 50; ++i) Adec_MonitorStep(e);
   EXPECT_EQ(e->gainIndex, 3u);
   EXPECT_EQ(g_adecWide.sifGainUp, 50u);
@@ -55,11 +55,13 @@ struct Decision {
 };
 
 TEST_F(AdecMonitor, TheStrongestCarrierDecidesTheStandard) {
+  // clang-format off
   const Decision cases[] = {
       {9000, 3000, 2000, 21, 17}, {3000, 9000, 2000, 21, 12}, {3000, 2000, 9000, 21, 18},
       {3000, 2000, 9000, 16, 16}, {5000, 5000, 2000, 21, 17}, {5000, 2000, 5000, 21, 17},
       {2000, 9000, 2000, 16, 12},
   };
+  // clang-format on
   ASSERT_EQ(command(0), kAdecOk);
   for (const Decision& c : cases) {
     chip::sound::SifScene s = Scene();
@@ -133,15 +135,15 @@ TEST_F(AdecMonitor, FrequencyOffsetTestsCorrectOnlyInsideTheirWindows) {
     int32_t reading;
     uint32_t change;  // subtracted from the front-end word
   } cases[] = {
-      {Adec_FeFreqOffsetTest, 9398496, 0},        // 999 Hz
-      {Adec_FeFreqOffsetTest, 9398497, 310},      // 1000 Hz
+      {Adec_FeFreqOffsetTest, 9398496, 0},    // 999 Hz
+      {Adec_FeFreqOffsetTest, 9398497, 310},  // 1000 Hz
       {Adec_FeFreqOffsetTest, -9398497, static_cast<uint32_t>(-310)},
       {Adec_EiajFreqOffsetTest, 469924813, 7752},  // 25,000 Hz
       {Adec_EiajFreqOffsetTest, -469924813, static_cast<uint32_t>(-7752)},
-      {Adec_EiajFreqOffsetTest, 469943610, 0},     // 25,001 Hz
+      {Adec_EiajFreqOffsetTest, 469943610, 0},  // 25,001 Hz
       {Adec_EiajFreqOffsetTest, -469943610, 0},
       {Adec_DualFmFreqOffsetTest, 1033834587, 34112},  // 110,000 Hz
-      {Adec_DualFmFreqOffsetTest, 1033843985, 0},     // 110,001 Hz
+      {Adec_DualFmFreqOffsetTest, 1033843985, 0},      // 110,001 Hz
   };
   for (const Case& c : cases) {
     set_reg(ADEC_FE_CONTROL, w);

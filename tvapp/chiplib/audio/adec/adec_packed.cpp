@@ -101,8 +101,7 @@ int get(const AdecEngine* e, uint8_t* request, uint8_t* reply, uint32_t body_len
         return malformed();
       }
       break;
-    default:
-      break;
+    default: break;
   }
   put16(reply, reply_len);
   return kAdecOk;
@@ -114,11 +113,13 @@ bool apply_setting(const AdecEngineContext* context, uint32_t id, uint32_t v) {
     uint32_t id, command;
     const char* refused;
   };
+  // clang-format off
   static constexpr Row kRows[] = {
       {0, 3, "SET INPUT_SOURCE failed"}, {1, 9, nullptr},          {2, 13, "SET VOLUME failed"},
       {3, 18, "SET MUTE failed"},        {4, 26, "SET SIF_GAIN failed"}, {7, 34, "SET ACQUIRE failed"},
       {8, 5, "SET STANDARD failed"},     {37, 7, "SET OUTPUTMODE failed"}, {38, 7, "SET OUTPUTMODE  failed"},
   };
+  // clang-format on
   AdecEngine* e = context->engine;
   if (id == 9) {
     e->i2sDataWidth = v;

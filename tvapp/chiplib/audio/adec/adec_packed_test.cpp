@@ -130,10 +130,10 @@ TEST_F(Packed, StatusQueriesAndRegisterFieldsAnswerIntoTheReply) {
 TEST_F(Packed, SettingsTakeEffectInOrderAndACutItemStopsTheMessage) {
   set_reg(0x8C94, 0xFFFF00FF);
   Message m(0);
-  m.item(0, 2).u16(100);                   // volume 100
+  m.item(0, 2).u16(100);  // volume 100
   m.item(10, 0).u16(0x8C94).u32(0xFF00).u32(0x12);
-  m.item(0, 2).u16(300);                   // refused: above 255
-  m.item(0, 9).u16(0x38);                  // data width, low 5 bits 0x18
+  m.item(0, 2).u16(300);   // refused: above 255
+  m.item(0, 9).u16(0x38);  // data width, low 5 bits 0x18
   ASSERT_EQ(send(m), kAdecOk);
   EXPECT_EQ(engine()->volume, 100u);
   EXPECT_EQ(reg(0x8C94), 0xFFFF12FFu);

@@ -55,9 +55,7 @@ int Adec_Stop(AdecEngine* engine) {
 
 int Adec_SetInput(AdecEngine* engine, uint32_t source, uint32_t n) {
   switch (source) {
-    case 0:
-      AdecSetBit(kAdecEngineControl, 3, 1);
-      break;
+    case 0: AdecSetBit(kAdecEngineControl, 3, 1); break;
     case 1:
       AdecSetBit(kAdecEngineControl, 3, 0);
       AdecSetBit(kAdecSifInput, 28, 0);
@@ -71,8 +69,7 @@ int Adec_SetInput(AdecEngine* engine, uint32_t source, uint32_t n) {
       AdecWrite(kInputConfig[n], 0x2008780);
       AdecWrite(kInputConfig2[n], 0x304);
       break;
-    default:
-      return kAdecErrorBadParameter;
+    default: return kAdecErrorBadParameter;
   }
   engine->inputIndex = static_cast<int32_t>(n);
   engine->inputSource = source;
@@ -222,8 +219,7 @@ int Adec_UpdateStatus(AdecEngine* engine) {
              (engine->thirdLock && !engine->sapSaturated ? 1u : 0);
   } else if (s == 5) {
     const uint32_t both = engine->secondLock && engine->sc1Lock ? 1 : 0;
-    status = (engine->sc1Lock ? 1u : 0) << 3 | (engine->secondLock ? 1u : 0) << 2 | (pilot & both) << 1 |
-             (sap & both);
+    status = (engine->sc1Lock ? 1u : 0) << 3 | (engine->secondLock ? 1u : 0) << 2 | (pilot & both) << 1 | (sap & both);
   } else {
     const uint32_t both = sc1 & sc2;
     status |= both << 2 | (pilot & both) << 1 | (sap & both);

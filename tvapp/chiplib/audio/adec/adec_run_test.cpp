@@ -113,9 +113,9 @@ TEST_F(AdecRun, DetectedMode) {
     uint32_t flags;       // SC1, SC2, pilot, SAP in bits 7-4
     uint32_t mode, changed;
   } cases[] = {
-      {6, 1, 0x00, 0, 1},  {6, 0, 0x80, 0, 0},  {6, 1, 0xA0, 3, 0},  {6, 1, 0x80, 0, 1},
-      {6, 2, 0x90, 2, 0},  {6, 2, 0xA0, 3, 1},  {6, 2, 0x80, 0, 1},  {6, 3, 0x90, 1, 0},
-      {12, 3, 0xA0, 3, 1}, {12, 3, 0x80, 0, 1}, {6, 3, 0xA0, 0, 1},  {17, 3, 0xE0, 0, 1},
+      {6, 1, 0x00, 0, 1},  {6, 0, 0x80, 0, 0},  {6, 1, 0xA0, 3, 0}, {6, 1, 0x80, 0, 1},
+      {6, 2, 0x90, 2, 0},  {6, 2, 0xA0, 3, 1},  {6, 2, 0x80, 0, 1}, {6, 3, 0x90, 1, 0},
+      {12, 3, 0xA0, 3, 1}, {12, 3, 0x80, 0, 1}, {6, 3, 0xA0, 0, 1}, {17, 3, 0xE0, 0, 1},
   };
   for (const Case& c : cases) {
     e->standard = c.standard;
@@ -224,24 +224,24 @@ TEST_F(AdecRun, ReceptionStatus) {
   struct Case {
     int32_t standard;
     uint32_t identMode;
-    uint32_t flags;   // 0x8C6C
-    uint32_t ident;   // 0x8CE0
-    uint32_t locks;   // sc1Lock, secondLock, thirdLock, sapSaturated in bits 3-0
+    uint32_t flags;  // 0x8C6C
+    uint32_t ident;  // 0x8CE0
+    uint32_t locks;  // sc1Lock, secondLock, thirdLock, sapSaturated in bits 3-0
     uint32_t status;
   } cases[] = {
-      {12, 0, 0x00, 0x1100, 0, 0b0110},            // level 256 below 352, code 8: stereo
-      {12, 0, 0x00, 0x1160, 0, 0b0000},            // level 352
-      {12, 0, 0x80, 0x1400, 0, 0b1101},            // code 10: dual, SC1 present
+      {12, 0, 0x00, 0x1100, 0, 0b0110},  // level 256 below 352, code 8: stereo
+      {12, 0, 0x00, 0x1160, 0, 0b0000},  // level 352
+      {12, 0, 0x80, 0x1400, 0, 0b1101},  // code 10: dual, SC1 present
       {18, 2, 0x00, 0x1100, 0, 0b10 << 4 | 0b0110},
-      {17, 1, 0xE0, 0, 0, 0b01 << 4 | 0b1110},     // SC1, SC2 and the pilot only
-      {17, 1, 0xF0, 0, 0, 0b01 << 4 | 0b1000},     // pilot and SAP together: nothing
+      {17, 1, 0xE0, 0, 0, 0b01 << 4 | 0b1110},  // SC1, SC2 and the pilot only
+      {17, 1, 0xF0, 0, 0, 0b01 << 4 | 0b1000},  // pilot and SAP together: nothing
       {17, 0, 0xF0, 0x1100, 0, 0b1000},
       {1, 0, 0x00, 0, 0b1110, 0b1111},
-      {4, 0, 0xFF, 0, 0b1011, 0b1100},             // SAP lock, but saturated
+      {4, 0, 0xFF, 0, 0b1011, 0b1100},  // SAP lock, but saturated
       {5, 0, 0x30, 0, 0b1100, 0b1111},
       {5, 0, 0x30, 0, 0b0100, 0b0100},
       {6, 0, 0xD0, 0, 0, 0b1101},
-      {6, 0, 0xB0, 0, 0, 0b1000},                  // no SC2: no pilot or SAP either
+      {6, 0, 0xB0, 0, 0, 0b1000},  // no SC2: no pilot or SAP either
   };
   for (const Case& c : cases) {
     e->standard = c.standard;

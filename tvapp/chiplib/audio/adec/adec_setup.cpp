@@ -39,12 +39,8 @@ template <size_t N>
 void Run(AdecEngine* engine, const Step (&program)[N]) {
   for (const Step& s : program) {
     switch (s.op) {
-      case Op::kWrite:
-        AdecWrite(s.reg, s.a);
-        break;
-      case Op::kModify:
-        AdecModify(s.reg, s.a, s.b);
-        break;
+      case Op::kWrite: AdecWrite(s.reg, s.a); break;
+      case Op::kModify: AdecModify(s.reg, s.a, s.b); break;
       case Op::kFrontEnd:
         AdecModify(ADEC_FE_CONTROL, 0x0FFFFFFFu, (s.a & 0xFu) << 24 | (engine->feMixerWord & 0xFFFFFFu));
         break;
@@ -61,21 +57,16 @@ void Run(AdecEngine* engine, const Step (&program)[N]) {
           AdecWrite(kAdecFir2Port, 0x800000u | i << 16 | static_cast<uint16_t>(kAdecFir2Setup[i]));
         }
         break;
-      case Op::kLoadFir1:
-        Adec_LoadFir1Table(engine);
-        break;
-      case Op::kMixer1Std1:
-        Adec_SetMixer1(1, engine->inputSource);
-        break;
-      case Op::kStandard:
-        engine->standard = static_cast<int32_t>(s.a);
-        break;
+      case Op::kLoadFir1: Adec_LoadFir1Table(engine); break;
+      case Op::kMixer1Std1: Adec_SetMixer1(1, engine->inputSource); break;
+      case Op::kStandard: engine->standard = static_cast<int32_t>(s.a); break;
     }
   }
 }
 
 // ---- Standards 1 and 4 to 8 ---------------------------------------------------------------
 
+// clang-format off
 constexpr Step kBtsc[] = {
     W(0x8C08, 0x0),        W(0x8C14, 0x900),      W(0x8C18, 0x1FB3C2),   W(0x8D54, 0x1FB3C2),
     W(0x8C1C, 0x1F6784),   W(0x8C20, 0x1E82D7),   W(0x8C24, 0xA2C),      W(0x8C28, 0xB09),
@@ -93,7 +84,9 @@ constexpr Step kBtsc[] = {
     kLoadFir1,             kMixer1Std1,           W(0x8D84, 0x8F280A0),  W(0x8D8C, 0x3005060D),
     W(0x8D90, 0x1),        W(0x8D94, 0x8870),
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kEiaj[] = {
     W(0x8C08, 0x200000), W(0x8C14, 0x0),      W(0x8C18, 0x1EF065),     W(0x8C1C, 0x1F67A8),
     W(0x8C20, 0x1EF0B1), W(0x8C24, 0xD),      W(0x8C28, 0xD),          W(0x8C2C, 0xDD),
@@ -104,7 +97,9 @@ constexpr Step kEiaj[] = {
     W(0x8CA0, 0x0),      W(0x8CA4, 0x576),    W(0x8CA8, 0x1D),         W(0x8CAC, 0x8),
     W(0x8CB0, 0x8),      W(0x8CD8, 0x12),     W(0x8CC8, 0x5C),         {Op::kStandard, 0, 4, 0},
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kA2k[] = {
     FE(4),               W(0x8C08, 0x7EF57F), W(0x8C14, 0x0),          W(0x8C18, 0x5EF46F),
     W(0x8C1C, 0x0),      W(0x8C20, 0x1EF3D3), W(0x8C24, 0xD),          W(0x8C28, 0xD),
@@ -116,7 +111,9 @@ constexpr Step kA2k[] = {
     W(0x8CAC, 0x8),      W(0x8CB0, 0x8),      W(0x8CD4, 0xA20),        W(0x8CD8, 0x12),
     W(0x8CC8, 0x5C),
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kDualFm55[] = {
     W(0x8D84, 0x13FCA623), W(0x8C08, 0x7EDA9E),   kFir1Std6,             W(0x8C14, 0x900),
     W(0x8C18, 0x41098F),   W(0x8D54, 0x41098F),   W(0x8C1C, 0x0),        W(0x8C20, 0x10A52),
@@ -129,7 +126,9 @@ constexpr Step kDualFm55[] = {
     kFir2Setup,            W(0x8CF8, 0x3),        W(0x8CF4, 0x5E5F960),  W(0x8C70, 0x1090),
     W(0x8C7C, 0x99),       W(0x8CD4, 0x2820),     W(0x8C00, 0x4C7),
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kDualFm65[] = {
     M(0x8CF4, 0x0FFFFFFF, 5u << 24 | 0xE13DFD),   W(0x8D84, 0x13FCA623), W(0x8C08, 0x612528),
     W(0x8C18, 0x5EF671),   W(0x8C1C, 0x0),        W(0x8C20, 0x1EF5AE),   W(0x8D54, 0x5EF671),
@@ -142,6 +141,7 @@ constexpr Step kDualFm65[] = {
     W(0x8D74, 0x2F50F),    W(0x8CF8, 0x3),        W(0x8CF4, 0x5E5F960),  W(0x8C70, 0x1090),
     W(0x8C7C, 0x99),       W(0x8CD4, 0x2820),     W(0x8C00, 0x4C7),
 };
+// clang-format on
 
 // ---- Standards 9 to 19 ---------------------------------------------------------------------
 
@@ -151,6 +151,7 @@ constexpr Step kDualFm65[] = {
 // 0x8CA4 to 0x8CB0, the same in every program.
 #define ADEC_RATE_CONSTANTS W(0x8CA4, 0x576), W(0x8CA8, 0x1D), W(0x8CAC, 0x8), W(0x8CB0, 0x8)
 
+// clang-format off
 constexpr Step kStd9[] = {
     FE(5),               W(0x8C08, 0x7EDA9D), W(0x8C14, 0x0),   W(0x8C18, 0x5EF671), W(0x8C1C, 0x0),
     W(0x8C20, 0x1EF5AE), W(0x8C24, 0xA),      W(0x8C28, 0x5A),  W(0x8C2C, 0xAA),     W(0x8C30, 0x1AA),
@@ -159,7 +160,9 @@ constexpr Step kStd9[] = {
     ADEC_OUTPUT_STAGE(0x40), W(0x8C9C, 0x10), W(0x8CA0, 0x10),  ADEC_RATE_CONSTANTS,
     W(0x8CD8, 0x12),     W(0x8CC8, 0x5C),
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kStd10[] = {
     FE(5),               W(0x8C08, 0x612563), W(0x8C14, 0x7),   W(0x8C18, 0x200000), W(0x8C1C, 0x0),
     W(0x8C20, 0x1EF0B1), W(0x8C24, 0x4A),     W(0x8C28, 0x4A),  W(0x8C2C, 0xAA),     W(0x8C30, 0xAA),
@@ -168,7 +171,9 @@ constexpr Step kStd10[] = {
     ADEC_OUTPUT_STAGE(0x40), W(0x8C9C, 0x10), W(0x8CA0, 0x10),  ADEC_RATE_CONSTANTS,
     W(0x8CD8, 0x12),     W(0x8CC8, 0x5C),
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kStd11[] = {
     W(0x8D84, 0x112C6616), W(0x8C08, 0x7E5804),   W(0x8C14, 0x1907),   W(0x8C18, 0x200000),
     W(0x8C1C, 0x0),        W(0x8C20, 0x1EF0B1),   W(0x8C24, 0xA4A),    W(0x8C28, 0xA0A),
@@ -183,7 +188,9 @@ constexpr Step kStd11[] = {
     W(0x8CDC, 0x808),      W(0x8C90, 0x80),       W(0x8C94, 0x1),      W(0x8C98, 0x8CE2AB),
     W(0x8C00, 0x4C7),
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kStd12[] = {
     FE(6),               W(0x8C08, 0x7D6351), W(0x8DA0, 0x14024000), W(0x8DA4, 0x4004010), W(0x8C14, 0x7),
     W(0x8C18, 0x200000), W(0x8C1C, 0x0),      W(0x8C20, 0x1EF0B1),   W(0x8C24, 0x4A),       W(0x8C28, 0x4A),
@@ -192,7 +199,9 @@ constexpr Step kStd12[] = {
     W(0x8CD4, 0xA01),    W(0x8C7C, 0xD8),     M(0x8C7C, B(1) | B(6), B(7)),                 ADEC_OUTPUT_STAGE(0x40),
     W(0x8C9C, 0x10),     W(0x8CA0, 0x1),      ADEC_RATE_CONSTANTS,   W(0x8CD8, 0x12),       W(0x8CC8, 0x5C),
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kStd13[] = {
     FE(5),               W(0x8C08, 0x7E39BB), W(0x8C14, 0x7),   W(0x8C18, 0x200000), W(0x8C1C, 0x0),
     W(0x8C20, 0x1EF5AE), W(0x8C24, 0x4A),     W(0x8C28, 0x4A),  W(0x8C2C, 0xAA),     W(0x8C30, 0xAA),
@@ -201,7 +210,9 @@ constexpr Step kStd13[] = {
     ADEC_OUTPUT_STAGE(0x40), W(0x8C9C, 0x10), W(0x8CA0, 0x1),   ADEC_RATE_CONSTANTS,
     W(0x8CD8, 0x12),     W(0x8CC8, 0x5C),     W(0x8DA0, 0x14024000), W(0x8DA4, 0x4004010),
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kStd14[] = {
     FE(5),               W(0x8C08, 0x631367), W(0x8C14, 0x7),   W(0x8C18, 0x200000), W(0x8C1C, 0x0),
     W(0x8C20, 0x1EF0B1), W(0x8C24, 0x4A),     W(0x8C28, 0x4A),  W(0x8C2C, 0xAA),     W(0x8C30, 0xAA),
@@ -210,7 +221,9 @@ constexpr Step kStd14[] = {
     ADEC_OUTPUT_STAGE(0x40), W(0x8C9C, 0x10), W(0x8CA0, 0x10),  ADEC_RATE_CONSTANTS,
     W(0x8CD8, 0x12),     W(0x8CC8, 0x5C),
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kStd15[] = {
     FE(5),               W(0x8C08, 0x631366), W(0x8C14, 0x7),   W(0x8C18, 0x200000), W(0x8C1C, 0x0),
     W(0x8C20, 0x1EF0B1), W(0x8C24, 0x4A),     W(0x8C28, 0x4A),  W(0x8C2C, 0xAA),     W(0x8C30, 0xAA),
@@ -219,7 +232,9 @@ constexpr Step kStd15[] = {
     ADEC_OUTPUT_STAGE(0x40), W(0x8C9C, 0x10), W(0x8CA0, 0x10),  ADEC_RATE_CONSTANTS,
     W(0x8CD8, 0x12),     W(0x8CC8, 0x5C),     W(0x8DA0, 0x14024000), W(0x8DA4, 0x4004010),
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kStd16[] = {
     W(0x8D84, 0x35100C09), W(0x8C08, 0x631367),   W(0x8CF8, 0x3F),     W(0x8CE8, 0x787B8F1D),
     W(0x8C14, 0x909),      W(0x8C18, 0x200000),   W(0x8C1C, 0x0),      W(0x8C20, 0x1EF0B1),
@@ -234,7 +249,9 @@ constexpr Step kStd16[] = {
     W(0x8D74, 0x2F90F),    W(0x8C90, 0x40),       W(0x8C94, 0x1),      W(0x8C98, 0x8CE2AB),
     W(0x8C00, 0x4C7),
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kStd19[] = {
     FE(5),               W(0x8C08, 0x7E39BB), W(0x8C14, 0x27),  W(0x8C18, 0x200000), W(0x8C1C, 0x0),
     W(0x8C20, 0x1EF0B1), W(0x8C24, 0x4A),     W(0x8C28, 0x4A),  W(0x8C2C, 0xAA),     W(0x8C30, 0xAA),
@@ -242,8 +259,10 @@ constexpr Step kStd19[] = {
     W(0x8C70, 0x12BD),   M(0x8CD4, 0x3, 0x1), M(0x8C7C, B(1) | B(6), B(7)),            ADEC_OUTPUT_STAGE(0x40),
     W(0x8C9C, 0x0),      W(0x8CA0, 0x0),      ADEC_RATE_CONSTANTS,
 };
+// clang-format on
 
 // Standards 17 and 18: steps 4 to 7 (step 3 depends on the mode).
+// clang-format off
 constexpr Step kStd17Body[] = {
     W(0x8C18, 0x5EF671), W(0x8C1C, 0x0),      W(0x8C20, 0x1EF5AE),   W(0x8C24, 0xA),      W(0x8C28, 0x5A),
     W(0x8C2C, 0xAA),     W(0x8C30, 0xAA),     W(0x8C64, 0x40),       W(0x8C68, 0xA),      W(0x8C6C, 0xA),
@@ -251,7 +270,9 @@ constexpr Step kStd17Body[] = {
     W(0x8CD4, 0xA21),    M(0x8C7C, 0, B(1) | B(6) | B(7)),           ADEC_OUTPUT_STAGE(0x40),
     W(0x8C9C, 0x0),      W(0x8CA0, 0x0),      ADEC_RATE_CONSTANTS,
 };
+// clang-format on
 
+// clang-format off
 constexpr Step kStd18Body[] = {
     W(0x8C18, 0x5EF671), W(0x8C1C, 0x0),      W(0x8C20, 0x1EF5AE),   W(0x8C24, 0xA),        W(0x8C28, 0x5A),
     W(0x8C64, 0x40),     W(0x8C68, 0xA),      W(0x8C6C, 0xA),        W(0x8C70, 0x12BD),     W(0x8C74, 0x12ED),
@@ -260,6 +281,7 @@ constexpr Step kStd18Body[] = {
     M(0x8C7C, 0, B(1) | B(6) | B(7)),         ADEC_OUTPUT_STAGE(0x40), W(0x8C9C, 0x0),      W(0x8CA0, 0x0),
     ADEC_RATE_CONSTANTS,
 };
+// clang-format on
 
 #undef ADEC_OUTPUT_STAGE
 #undef ADEC_RATE_CONSTANTS

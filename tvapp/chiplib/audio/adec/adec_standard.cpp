@@ -115,8 +115,7 @@ int Adec_SetStandard(AdecEngine* engine, uint32_t s) {
   if (engine->inputSource == 2) AdecSetField(kAdecMixer1, 0, 21, 0);
   Adec_ApplyStandardParams(engine);
   if (int rc = Adec_ResetSoundBlock(engine, 0); rc != kAdecOk) return rc;
-  AdecWrite(kAdecEngineStatus,
-            engine->fir2CutoffKhz | engine->fir1Select << 8 | engine->inputSource << 6 | 0x210000u);
+  AdecWrite(kAdecEngineStatus, engine->fir2CutoffKhz | engine->fir1Select << 8 | engine->inputSource << 6 | 0x210000u);
   return kAdecOk;
 }
 
@@ -124,21 +123,27 @@ uint32_t Adec_SetMixer1(uint32_t s, uint32_t source) {
   uint32_t word = 0;
   if (source == 1) {
     switch (s) {
-      case 1: case 2: case 3: case 4: case 5: case 20:
-        word = kAdecMixer1Word45;
-        break;
-      case 6: case 9: case 11: case 17:
-        word = kAdecMixer1Word55;
-        break;
-      case 12:
-        word = kAdecMixer1Word60;
-        break;
-      case 7: case 8: case 10: case 13: case 14: case 15: case 16: case 18: case 19:
-        word = kAdecMixer1Word65;
-        break;
-      default:
-        word = 0;
-        break;
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+      case 20: word = kAdecMixer1Word45; break;
+      case 6:
+      case 9:
+      case 11:
+      case 17: word = kAdecMixer1Word55; break;
+      case 12: word = kAdecMixer1Word60; break;
+      case 7:
+      case 8:
+      case 10:
+      case 13:
+      case 14:
+      case 15:
+      case 16:
+      case 18:
+      case 19: word = kAdecMixer1Word65; break;
+      default: word = 0; break;
     }
   }
   AdecWrite(kAdecMixer1, word);
@@ -188,8 +193,7 @@ int Adec_LoadFir2(AdecEngine* engine) {
   return kAdecOk;
 }
 
-int Adec_SetFir1Coefficients(const AdecEngineContext* context, uint32_t bank, const uint16_t* values,
-                             uint32_t count) {
+int Adec_SetFir1Coefficients(const AdecEngineContext* context, uint32_t bank, const uint16_t* values, uint32_t count) {
   if (!context || !context->engine || !values) return kAdecErrorBadState;
   if (bank > 1 || count != 16) return kAdecErrorBadParameter;
   if (context->engine->running != 1) return kAdecOk;

@@ -80,6 +80,7 @@ constexpr CaseTable kCaseTables[kGroups] = {
 // ---- Adaptation tables (copied by START) ------------------------------------------------------
 
 using CaseList = HfwVdecAdaptEntry[kHfwVdecAdaptEntries];
+// clang-format off
 constexpr CaseList kAdaptTables[kGroups][kHfwVdecAdaptCases] = {
     {   // standards 1, 2, 3 and 5
         {{0x468, 0xFF00000, 0x3}, {0x46C, 0xF, 0x2}, {0x480, 0xF000, 0x3}, {0x490, 0xFF0000, 0x35},
@@ -141,6 +142,7 @@ constexpr CaseList kAdaptTables[kGroups][kHfwVdecAdaptCases] = {
          {0x59C, 0xFF, 0x40}, {0x544, 0xFF, 0x20}, {0x5DC, 0x300000, 0x3}, {0x674, 0xFF0000, 0x0}},
     },
 };
+// clang-format on
 
 // ---- Fixed cases ------------------------------------------------------------------------------
 
@@ -152,6 +154,7 @@ constexpr int32_t kCaseFFAB = 0xFFAB;
 struct PalFixed {
   uint32_t reg, mask, value[3];
 };
+// clang-format off
 constexpr PalFixed kPalFixed[] = {
     {0xA468, 0x0FF00000, {3, 2, 3}},        {0xA46C, 0xFF00, {0x40, 0x40, 0x40}},
     {0xA494, 0x00FF0000, {0x50, 0xE0, 0x50}}, {0xA4D4, 0xFF000000, {0x48, 0x14, 0x48}},
@@ -160,12 +163,14 @@ constexpr PalFixed kPalFixed[] = {
     {0xA59C, 0xFF00, {1, 1, 1}},              {0xA59C, 0xFF, {0x40, 0x80, 0x40}},
     {0xA544, 0xFF, {0x64, 0x04, 0x64}},       {0xA5DC, 0x00300000, {3, 2, 3}},
 };
+// clang-format on
 
 // Standards 15 and 16, case 0xFFFE.
 struct Fixed1516 {
   uint32_t reg, mask, value15, value16;
   bool only15;
 };
+// clang-format off
 constexpr Fixed1516 kFixed1516[] = {
     {0xA468, 0x0FF00000, 2, 2, false},     {0xA46C, 0xF, 4, 4, false},
     {0xA480, 0xF000, 2, 2, true},          {0xA490, 0x00FF0000, 0x35, 0x50, false},
@@ -177,6 +182,7 @@ constexpr Fixed1516 kFixed1516[] = {
     {0xA544, 0xFF, 4, 4, false},           {0xA5DC, 0x00300000, 2, 2, false},
     {0xA674, 0x00FF0000, 1, 1, false},
 };
+// clang-format on
 
 constexpr uint32_t kAdaptBase = 0xA000;
 
@@ -251,8 +257,8 @@ void select_case(HfwVdecContext* context, HfwVdecState* s, uint32_t debug) {
     s->adaptState = kCaseFFFF;
   }
   if (bit(debug, 2)) {
-    std::printf("HP=%x, OUT=%x IN=%x, PACK=%x CASE=%x GHP=%x GMOOP=%x GMIP=%x BW=%x color=%x Ncolor=%x\n", hp, out,
-                inc, pack, static_cast<uint32_t>(s->adaptState), m.ghp, m.gmoop, m.gmip, m.bw, m.color, m.ncolor);
+    std::printf("HP=%x, OUT=%x IN=%x, PACK=%x CASE=%x GHP=%x GMOOP=%x GMIP=%x BW=%x color=%x Ncolor=%x\n", hp, out, inc,
+                pack, static_cast<uint32_t>(s->adaptState), m.ghp, m.gmoop, m.gmip, m.bw, m.color, m.ncolor);
   }
   (void)HfwVdec_ApplyAdaptCase(context, s);
   vdecAdaptApplied = 1;
@@ -406,8 +412,8 @@ void loops_overridable(HfwVdecState* st, const LoopInputs& k) {
   }
   if (runs(5)) {
     const uint32_t f = VdecRead(0xA110);
-    const bool on = !k.w && bit(f, 0) && !bit(f, 2) && !bit(VdecRead(0xA0B4), 31) &&
-                    (in(standard, 1, 5) || standard == 17);
+    const bool on =
+        !k.w && bit(f, 0) && !bit(f, 2) && !bit(VdecRead(0xA0B4), 31) && (in(standard, 1, 5) || standard == 17);
     VdecWrite(0xA234, on ? 0x02080000u : 0u);
   }
   if (runs(6)) {

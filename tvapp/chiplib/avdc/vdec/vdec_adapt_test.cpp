@@ -32,6 +32,7 @@ TEST_F(VdecAdapt, TheMeasurementsChooseTheCase) {
     int32_t adapt_state;
     uint32_t reg, lo, hi, value;  // a field the case leaves
   };
+  // clang-format off
   const Row rows[] = {
       {1, 12801, 513, 1441, 1, 0xA4D0, 0, 7, 0xB4},      // PACK 63: case 1
       {2, 12801, 513, 1441, 0xFFFF, 0xA4D0, 0, 7, 0x74}, // case 1's list, then 0x74
@@ -50,6 +51,7 @@ TEST_F(VdecAdapt, TheMeasurementsChooseTheCase) {
       {16, 9601, 513, 1921, 0xFFFE, 0xA490, 16, 23, 0x50},
       {16, 0, 0, 0, 0, 0xA544, 0, 7, 0x20},
   };
+  // clang-format on
   for (const Row& r : rows) {
     use_standard(r.standard);
     measure(r.ghp, r.gmoop, r.gmip);
@@ -108,8 +110,7 @@ TEST_F(VdecAdapt, TheDebugRegisterPrintsRoutesAndSkips) {
     ASSERT_EQ(pass(), HFW_VDEC_OK);
     ASSERT_EQ(pass(), HFW_VDEC_OK);
   });
-  const std::string dump =
-      "HP=3, OUT=3 IN=3, PACK=3f CASE=ffff GHP=3201 GMOOP=201 GMIP=5a1 BW=5 color=7 Ncolor=6\n";
+  const std::string dump = "HP=3, OUT=3 IN=3, PACK=3f CASE=ffff GHP=3201 GMOOP=201 GMIP=5a1 BW=5 color=7 Ncolor=6\n";
   EXPECT_EQ(out, dump + "VDEC FW VERSION:2009-03-16\n" + dump);
   EXPECT_EQ(reg(0xA634), 1u << 2) << "bit 31 cleared";
 

@@ -89,7 +89,8 @@ TEST_F(VdecControl, TheIfInputWritesNoAdcRegister) {
 
 TEST_F(VdecControl, ConnectorKindsOfTheOtherModuleAreRefused) {
   log_on();
-  for (uint32_t kind : {0u, 3u, 4u, 8u}) EXPECT_EQ(cmd(HFW_VDEC_CMD_SET_CONNECTOR, kind, 5), HFW_VDEC_ERR_NOT_APPLICABLE) << kind;
+  for (uint32_t kind : {0u, 3u, 4u, 8u})
+    EXPECT_EQ(cmd(HFW_VDEC_CMD_SET_CONNECTOR, kind, 5), HFW_VDEC_ERR_NOT_APPLICABLE) << kind;
   EXPECT_TRUE(writes().empty());
   EXPECT_EQ(state().connector, 8u);
 }
@@ -243,8 +244,8 @@ TEST_F(VdecControl, YcDelaySelectorsClampAndReadBack) {
   struct Case {
     uint32_t selector;
     int32_t set, stored, read;
-    uint32_t aa44;        // 0: not checked
-    uint32_t aa40_bits;   // bits 0-8 and 12 of 0xAA40 afterwards
+    uint32_t aa44;       // 0: not checked
+    uint32_t aa40_bits;  // bits 0-8 and 12 of 0xAA40 afterwards
   } cases[] = {
       {2, 9, 7, 7, 0xDD0EDD0E, 1u << 12},
       {2, -8, -6, -6, 0x1D001D00, 1u << 12},
@@ -300,13 +301,13 @@ TEST_F(VdecControl, AutoDetectionSetUp) {
     uint32_t allowed, on;
     uint32_t auto_detect, a860_bit15, a940_field, acf0_bit14;  // a940_field 9: unchanged
   } cases[] = {
-      {0x03, 1, 1, 1, 0, 0},     // bit 1 among them
-      {0x01, 1, 0, 0, 1, 1},     // one standard: detection switched off
-      {0x61, 1, 1, 1, 1, 0},     // the 625-line group and standard 1
-      {0x60, 1, 1, 1, 3, 0},     // the 625-line group alone
-      {0x101, 1, 0, 0, 1, 1},    // bit 8 does not count
-      {0x03, 0, 0, 0, 1, 1},     // asked off
-      {0x03, 2, 2, 0, 1, 1},     // neither 1 nor off
+      {0x03, 1, 1, 1, 0, 0},   // bit 1 among them
+      {0x01, 1, 0, 0, 1, 1},   // one standard: detection switched off
+      {0x61, 1, 1, 1, 1, 0},   // the 625-line group and standard 1
+      {0x60, 1, 1, 1, 3, 0},   // the 625-line group alone
+      {0x101, 1, 0, 0, 1, 1},  // bit 8 does not count
+      {0x03, 0, 0, 0, 1, 1},   // asked off
+      {0x03, 2, 2, 0, 1, 1},   // neither 1 nor off
   };
   for (const Case& c : cases) {
     poke(0xA940, 0x20u);

@@ -134,7 +134,8 @@ uint32_t HfwVdec_InputScanStart(HfwVdecContext*, HfwVdecState* state) {
 
 uint32_t HfwVdec_InputScanStep(HfwVdecContext* context, HfwVdecState* state) {
   if (state->inputDetectIndex < kVdecScanDone) {
-    if (VdecReadField(kMeasureResult, VdecBits(16, 27)) >= 3) state->inputDetectResult |= VdecBit(state->inputDetectIndex);
+    if (VdecReadField(kMeasureResult, VdecBits(16, 27)) >= 3)
+      state->inputDetectResult |= VdecBit(state->inputDetectIndex);
     ++state->inputDetectIndex;
   }
   while (state->inputDetectIndex < kVdecScanDone) {

@@ -108,8 +108,8 @@ TEST_F(VdecDetect, ASettlingColourSignalHoldsTheDetectorForNinePasses) {
   state().standard = 2;
   state().allowedStandards = 0xFF;
   status(0xA134, (1u << 13) | (1u << 15));
-  status(0xA10C, 0);   // colour present
-  poke(0xA940, 0);     // the 0xA114 path
+  status(0xA10C, 0);  // colour present
+  poke(0xA940, 0);    // the 0xA114 path
   status(0xA114, 1u << 1);
   for (int pass = 1; pass <= 9; ++pass) {
     EXPECT_EQ(detect(), HFW_VDEC_ERR_NOT_DETECTED) << pass;
@@ -132,11 +132,11 @@ TEST_F(VdecDetect, CandidatesTheStandardCoversOrTheMaskRefuses) {
   struct Case {
     uint32_t standard, allowed, a940, a95c, a114, ac44, result, detected;
   } cases[] = {
-      {14, 0x02, 0, 0, 1u << 1, 0, HFW_VDEC_OK, 7},                               // 7 over 14
-      {10, 0x02, 0, 0, 1u << 1, 0, HFW_VDEC_ERR_NOT_DETECTED, 0},                 // 7-13 cover 7
-      {16, 0x01, 0, 0, 1u << 0, 0, HFW_VDEC_ERR_NOT_DETECTED, 0},                 // 16 covers 1 here
-      {16, 0x01, 1u << 4, 1u << 28, 0, 0, HFW_VDEC_OK, 1},                        // but not on 0xA95C's path
-      {2, 0x04, 0, 0, (1u << 1) | (1u << 6), 1u << 23, HFW_VDEC_OK, 18},          // 18 needs X, S and colour
+      {14, 0x02, 0, 0, 1u << 1, 0, HFW_VDEC_OK, 7},                       // 7 over 14
+      {10, 0x02, 0, 0, 1u << 1, 0, HFW_VDEC_ERR_NOT_DETECTED, 0},         // 7-13 cover 7
+      {16, 0x01, 0, 0, 1u << 0, 0, HFW_VDEC_ERR_NOT_DETECTED, 0},         // 16 covers 1 here
+      {16, 0x01, 1u << 4, 1u << 28, 0, 0, HFW_VDEC_OK, 1},                // but not on 0xA95C's path
+      {2, 0x04, 0, 0, (1u << 1) | (1u << 6), 1u << 23, HFW_VDEC_OK, 18},  // 18 needs X, S and colour
       {20, 0x04, 0, 0, (1u << 1) | (1u << 6), 1u << 23, HFW_VDEC_ERR_NOT_DETECTED, 0},
       {2, 0xFB, 0, 0, (1u << 1) | (1u << 6), 1u << 23, HFW_VDEC_ERR_NOT_DETECTED, 0},  // bit 2 not allowed
       {2, 0xFF, 1u << 4, 1u << 31, 0, 0, HFW_VDEC_OK, 16},

@@ -19,15 +19,25 @@ namespace {
 bool served(uint32_t cmd) {
   if (cmd > kHfwVdecLastCommand) return false;
   switch (cmd) {
-    case 27: case 28: case 29: case 30:  // the component/VGA module's register codes
-    case 32:                             // no command
-    case 40: case 41:
-    case 61: case 62: case 63: case 64: case 65:
-    case 70: case 71:
-    case 80: case 81: case 82: case 83:
-      return false;
-    default:
-      return true;
+    case 27:
+    case 28:
+    case 29:
+    case 30:  // the component/VGA module's register codes
+    case 32:  // no command
+    case 40:
+    case 41:
+    case 61:
+    case 62:
+    case 63:
+    case 64:
+    case 65:
+    case 70:
+    case 71:
+    case 80:
+    case 81:
+    case 82:
+    case 83: return false;
+    default: return true;
   }
 }
 
@@ -39,8 +49,7 @@ uint32_t byte_of(uint32_t word) { return word & 0xFFu; }
 uint32_t run(HfwVdecContext* c, HfwVdecState* s, HfwVdecHostCmd* f) {
   uint32_t r = HFW_VDEC_OK;
   switch (f->cmd) {
-    case HFW_VDEC_CMD_INIT:
-      return HfwVdec_Init(c, s);
+    case HFW_VDEC_CMD_INIT: return HfwVdec_Init(c, s);
     case HFW_VDEC_CMD_CLOSE:
     case HFW_VDEC_CMD_STOP:
       r = HfwVdec_Stop(c, s);
@@ -65,9 +74,7 @@ uint32_t run(HfwVdecContext* c, HfwVdecState* s, HfwVdecHostCmd* f) {
         if (r != HFW_VDEC_OK) return r;  // stored, not programmed
       }
       return HfwVdec_ProgramStandard(c, s);
-    case HFW_VDEC_CMD_GET_STANDARD:
-      f->param1 = s->activeStandard;
-      return HFW_VDEC_OK;
+    case HFW_VDEC_CMD_GET_STANDARD: f->param1 = s->activeStandard; return HFW_VDEC_OK;
     case HFW_VDEC_CMD_SET_COMB_BUFFER:
       s->combBuffer[0] = f->param1;
       s->combBuffer[1] = f->param2;
@@ -79,15 +86,12 @@ uint32_t run(HfwVdecContext* c, HfwVdecState* s, HfwVdecHostCmd* f) {
       f->param2 = s->combBuffer[1];
       f->param3 = s->combBuffer[2];
       return r;
-    case HFW_VDEC_CMD_SET_COMB_FILTER:
-      s->combFilterMode = f->param1;
-      return HfwVdec_ApplyCombFilter(c, s);
+    case HFW_VDEC_CMD_SET_COMB_FILTER: s->combFilterMode = f->param1; return HfwVdec_ApplyCombFilter(c, s);
     case HFW_VDEC_CMD_GET_COMB_FILTER:
       r = HfwVdec_ReadCombFilter(c, s);
       if (r == HFW_VDEC_OK) f->param1 = s->combFilterMode;
       return r;
-    case HFW_VDEC_CMD_START:
-      return HfwVdec_Start(c, s);
+    case HFW_VDEC_CMD_START: return HfwVdec_Start(c, s);
     case HFW_VDEC_CMD_SET_MEMORY_BUFFER:
       s->memBufferEnable = f->param1;
       s->memBufferAddress = f->param2;
@@ -107,30 +111,22 @@ uint32_t run(HfwVdecContext* c, HfwVdecState* s, HfwVdecHostCmd* f) {
       return HFW_VDEC_OK;
 
     // Picture controls; getters copy back on success only.
-    case HFW_VDEC_CMD_SET_BRIGHTNESS:
-      s->brightness = f->param1;
-      return HfwVdec_ApplyBrightness(c, s);
+    case HFW_VDEC_CMD_SET_BRIGHTNESS: s->brightness = f->param1; return HfwVdec_ApplyBrightness(c, s);
     case HFW_VDEC_CMD_GET_BRIGHTNESS:
       r = VdecReadBrightness(s);
       if (r == HFW_VDEC_OK) f->param1 = s->brightness;
       return r;
-    case HFW_VDEC_CMD_SET_CONTRAST:
-      s->contrast = f->param1;
-      return HfwVdec_ApplyContrast(c, s);
+    case HFW_VDEC_CMD_SET_CONTRAST: s->contrast = f->param1; return HfwVdec_ApplyContrast(c, s);
     case HFW_VDEC_CMD_GET_CONTRAST:
       r = VdecReadContrast(s);
       if (r == HFW_VDEC_OK) f->param1 = s->contrast;
       return r;
-    case HFW_VDEC_CMD_SET_SATURATION:
-      s->saturation = f->param1;
-      return HfwVdec_ApplySaturation(c, s);
+    case HFW_VDEC_CMD_SET_SATURATION: s->saturation = f->param1; return HfwVdec_ApplySaturation(c, s);
     case HFW_VDEC_CMD_GET_SATURATION:
       r = VdecReadSaturation(s);
       if (r == HFW_VDEC_OK) f->param1 = s->saturation;
       return r;
-    case HFW_VDEC_CMD_SET_TINT:
-      s->tint = f->param1;
-      return HfwVdec_ApplyTint(c, s);
+    case HFW_VDEC_CMD_SET_TINT: s->tint = f->param1; return HfwVdec_ApplyTint(c, s);
     case HFW_VDEC_CMD_GET_TINT:
       r = VdecReadTint(s);
       if (r == HFW_VDEC_OK) f->param1 = s->tint;
@@ -251,9 +247,7 @@ uint32_t run(HfwVdecContext* c, HfwVdecState* s, HfwVdecHostCmd* f) {
     case HFW_VDEC_CMD_SET_DECIMATOR_COEFFS:
       s->decimatorCoeffs[f->param1] = f->param2;
       return f->param3 != 0 ? VdecWriteDecimatorCoeffs(s) : HFW_VDEC_OK;
-    case HFW_VDEC_CMD_GET_DECIMATOR_COEFFS:
-      f->param2 = s->decimatorCoeffs[f->param1];
-      return HFW_VDEC_OK;
+    case HFW_VDEC_CMD_GET_DECIMATOR_COEFFS: f->param2 = s->decimatorCoeffs[f->param1]; return HFW_VDEC_OK;
     case HFW_VDEC_CMD_SET_POST_FILTER:
       s->postFilter = f->param1;
       s->postFilterMode = f->param2;
@@ -263,23 +257,17 @@ uint32_t run(HfwVdecContext* c, HfwVdecState* s, HfwVdecHostCmd* f) {
       f->param1 = s->postFilter;
       f->param2 = s->postFilterMode;
       return r;
-    case HFW_VDEC_CMD_SET_MOTION_SPEED:
-      s->motionSpeed = f->param1;
-      return VdecSetMotionSpeed(s);
+    case HFW_VDEC_CMD_SET_MOTION_SPEED: s->motionSpeed = f->param1; return VdecSetMotionSpeed(s);
     case HFW_VDEC_CMD_GET_MOTION_SPEED:
       r = VdecReadMotionSpeed(s);
       f->param1 = s->motionSpeed;
       return r;
-    case HFW_VDEC_CMD_SET_LUMA_CORING:
-      s->lumaCoring = f->param1;
-      return VdecSetLumaCoring(s);
+    case HFW_VDEC_CMD_SET_LUMA_CORING: s->lumaCoring = f->param1; return VdecSetLumaCoring(s);
     case HFW_VDEC_CMD_GET_LUMA_CORING:
       r = VdecReadLumaCoring(s);
       f->param1 = s->lumaCoring;
       return r;
-    case HFW_VDEC_CMD_SET_TBC_TM_GAIN_ADJ:
-      s->tbcTmGainAdj = byte_of(f->param1);
-      return VdecSetTbcTmGainAdj(s);
+    case HFW_VDEC_CMD_SET_TBC_TM_GAIN_ADJ: s->tbcTmGainAdj = byte_of(f->param1); return VdecSetTbcTmGainAdj(s);
     case HFW_VDEC_CMD_GET_TBC_TM_GAIN_ADJ:
       r = VdecReadTbcTmGainAdj(s);
       f->param1 = s->tbcTmGainAdj;
@@ -320,8 +308,7 @@ uint32_t run(HfwVdecContext* c, HfwVdecState* s, HfwVdecHostCmd* f) {
       s->autoDetect = f->param3;
       return HfwVdec_AutoDetectSetup(c, s);
     case HFW_VDEC_CMD_NOP1:
-    case HFW_VDEC_CMD_NOP2:
-      return HFW_VDEC_OK;
+    case HFW_VDEC_CMD_NOP2: return HFW_VDEC_OK;
     case HFW_VDEC_CMD_DETECT_INPUT_START:
       s->inputDetectList = f->param1 | f->param2 << 8 | f->param3 << 16 | f->param4 << 24;
       r = HfwVdec_InputScanStart(c, s);
@@ -338,17 +325,13 @@ uint32_t run(HfwVdecContext* c, HfwVdecState* s, HfwVdecHostCmd* f) {
       }
       return HFW_VDEC_OK;
     }
-    case HFW_VDEC_CMD_SET_OVERRIDES:
-      s->overrides = f->param1;
-      return HfwVdec_ApplyOverrides(c, s);
+    case HFW_VDEC_CMD_SET_OVERRIDES: s->overrides = f->param1; return HfwVdec_ApplyOverrides(c, s);
 
     // SMPTE coefficients.
     case HFW_VDEC_CMD_SET_SMPTE_FILTER_COEFF:
       s->smpteCoeffs[f->param1] = static_cast<uint16_t>(f->param2 & 0xFFFFu);
       return f->param3 != 0 ? VdecWriteSmpteCoeffs(s) : HFW_VDEC_OK;
-    case HFW_VDEC_CMD_GET_SMPTE_FILTER_COEFF:
-      f->param2 = s->smpteCoeffs[f->param1];
-      return HFW_VDEC_OK;
+    case HFW_VDEC_CMD_GET_SMPTE_FILTER_COEFF: f->param2 = s->smpteCoeffs[f->param1]; return HFW_VDEC_OK;
 
     case HFW_VDEC_CMD_SET_REG_A2EC_A2F4:
       s->regA2ec = f->param1;
@@ -360,8 +343,7 @@ uint32_t run(HfwVdecContext* c, HfwVdecState* s, HfwVdecHostCmd* f) {
       f->param2 = s->regA2f4;
       return r;
 
-    default:
-      return VdecFrameCommand(s, f);  // 84, 85 and 88-96
+    default: return VdecFrameCommand(s, f);  // 84, 85 and 88-96
   }
 }
 
@@ -415,8 +397,7 @@ uint32_t HfwVdec_HostCommand(HfwVdecContext* context, HfwVdecHostCmd* frame, voi
     case HFW_VDEC_CMD_GET_SMPTE_FILTER_COEFF:
       if (frame->param1 > 15) return HFW_VDEC_ERR_RANGE;
       break;
-    default:
-      break;
+    default: break;
   }
   return run(context, state, frame);
 }

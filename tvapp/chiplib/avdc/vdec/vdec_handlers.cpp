@@ -21,8 +21,8 @@ constexpr uint32_t kChromaThreshRegs[4] = {0xA148, 0xA154, 0xA158, 0xA15C};
 
 // ---- Y/C delay --------------------------------------------------------------------------
 
-constexpr uint32_t kYcCtrl = 0xAA40;   // selectors 1 and 4: bits 0-8; bit 12 enables the 0xAA44 halves
-constexpr uint32_t kYcHalves = 0xAA44; // selector 2: both halves, 8: bits 16-31, 16: bits 0-15
+constexpr uint32_t kYcCtrl = 0xAA40;    // selectors 1 and 4: bits 0-8; bit 12 enables the 0xAA44 halves
+constexpr uint32_t kYcHalves = 0xAA44;  // selector 2: both halves, 8: bits 16-31, 16: bits 0-15
 constexpr uint32_t kYcHalfZero = 0xDD00;
 
 // The 16-bit half for a non-zero delay, clamped to -6..7 (stored back).
@@ -247,8 +247,7 @@ uint32_t VdecReadYcDelay(HfwVdecState* s) {
       s->ycDelay = yc_half_delay(s->ycDelayMode == 16 ? h & 0xFFFFu : h >> 16);
       return HFW_VDEC_OK;
     }
-    default:
-      return HFW_VDEC_ERR_RANGE;
+    default: return HFW_VDEC_ERR_RANGE;
   }
 }
 
@@ -362,9 +361,7 @@ uint32_t VdecFrameCommand(HfwVdecState* s, HfwVdecHostCmd* f) {
       VdecWriteField(0xADB0, VdecBit(3), input);
       return HFW_VDEC_OK;
     }
-    case HFW_VDEC_CMD_GET_SCART_FB_INPUT:
-      f->param1 = bit(0xADB0, 3);
-      return HFW_VDEC_OK;
+    case HFW_VDEC_CMD_GET_SCART_FB_INPUT: f->param1 = bit(0xADB0, 3); return HFW_VDEC_OK;
     case HFW_VDEC_CMD_SET_SCART_FB_MODE: {
       const uint32_t mode = f->param1;
       if (mode > 1) return HFW_VDEC_ERR_RANGE;
@@ -379,18 +376,14 @@ uint32_t VdecFrameCommand(HfwVdecState* s, HfwVdecHostCmd* f) {
       VdecWriteField(0xAD90, VdecBit(31), mode);
       return HFW_VDEC_OK;
     }
-    case HFW_VDEC_CMD_GET_SCART_FB_MODE:
-      f->param1 = bit(0xAD90, 31);
-      return HFW_VDEC_OK;
+    case HFW_VDEC_CMD_GET_SCART_FB_MODE: f->param1 = bit(0xAD90, 31); return HFW_VDEC_OK;
     case HFW_VDEC_CMD_SET_SCART_FB_LEVEL: {
       const uint32_t level = f->param1 & 0xFFFFu;
       if (level > 1024) return HFW_VDEC_ERR_RANGE;
       VdecWriteField(0xAD90, VdecBits(16, 27), level);
       return HFW_VDEC_OK;
     }
-    case HFW_VDEC_CMD_GET_SCART_FB_LEVEL:
-      f->param1 = VdecReadField(0xAD90, VdecBits(16, 27));
-      return HFW_VDEC_OK;
+    case HFW_VDEC_CMD_GET_SCART_FB_LEVEL: f->param1 = VdecReadField(0xAD90, VdecBits(16, 27)); return HFW_VDEC_OK;
     case HFW_VDEC_CMD_GET_SCART_FB_STATUS:
       f->param1 = bit(0xAD8C, 9);
       f->param2 = bit(0xAD8C, 11);
@@ -406,8 +399,7 @@ uint32_t VdecFrameCommand(HfwVdecState* s, HfwVdecHostCmd* f) {
       f->param1 = VdecReadField(0xADA8, VdecBits(16, 19));
       f->param2 = VdecReadField(0xADA8, VdecBits(12, 15));
       return HFW_VDEC_OK;
-    default:
-      return HFW_VDEC_ERR_UNKNOWN_COMMAND;
+    default: return HFW_VDEC_ERR_UNKNOWN_COMMAND;
   }
 }
 

@@ -118,42 +118,42 @@ uint32_t HfwVdec_ReadSignalToNoise(HfwVdecContext* context, HfwVdecState* state)
 uint32_t HfwVdec_AutoDetectSetup(HfwVdecContext* context, HfwVdecState* state);
 
 // Handlers of the simple register commands, by code (vdec_handlers.cpp).
-uint32_t VdecSetMemoryBuffer(HfwVdecState* state);      // 12
-uint32_t VdecReadBrightness(HfwVdecState* state);       // 16
-uint32_t VdecReadContrast(HfwVdecState* state);         // 18
-uint32_t VdecReadSaturation(HfwVdecState* state);       // 20
-uint32_t VdecReadTint(HfwVdecState* state);             // 22
-uint32_t VdecSetCrCbGains(HfwVdecState* state);         // 23
-uint32_t VdecReadCrCbGains(HfwVdecState* state);        // 24
-uint32_t VdecSetCrCbOffsets(HfwVdecState* state);       // 25
-uint32_t VdecReadCrCbOffsets(HfwVdecState* state);      // 26
-uint32_t VdecSetHsyncLines(HfwVdecState* state);        // 34
-uint32_t VdecReadHsyncStatus(HfwVdecState* state);      // 35
-uint32_t VdecReadChannelLock(HfwVdecState* state);      // 36
-uint32_t VdecReadStatusFlag(HfwVdecState* state);       // 37
-uint32_t VdecSetRegA38cA390(HfwVdecState* state);       // 39
-uint32_t VdecReadRegA38cA390(HfwVdecState* state);      // 43
-uint32_t VdecSetChromaThresholds(HfwVdecState* state);  // 44
-uint32_t VdecReadChromaThresholds(HfwVdecState* state); // 45
-uint32_t VdecReadNoiseStatus(HfwVdecState* state);      // 46
-uint32_t VdecSetYcDelay(HfwVdecState* state);           // 47
-uint32_t VdecReadYcDelay(HfwVdecState* state);          // 48
-uint32_t VdecSetIfCoeffs(HfwVdecState* state);          // 49
-uint32_t VdecReadIfCoeffs(HfwVdecState* state);         // 50
-uint32_t VdecWriteDecimatorCoeffs(HfwVdecState* state); // 51, when asked to apply
-uint32_t VdecSetPostFilter(HfwVdecState* state);        // 53
-uint32_t VdecReadPostFilter(HfwVdecState* state);       // 54
-uint32_t VdecSetMotionSpeed(HfwVdecState* state);       // 55
-uint32_t VdecReadMotionSpeed(HfwVdecState* state);      // 56
-uint32_t VdecSetLumaCoring(HfwVdecState* state);        // 57
-uint32_t VdecReadLumaCoring(HfwVdecState* state);       // 58
-uint32_t VdecSetTbcTmGainAdj(HfwVdecState* state);      // 59
-uint32_t VdecReadTbcTmGainAdj(HfwVdecState* state);     // 60
-uint32_t VdecSetRegister(HfwVdecState* state);          // 72
-uint32_t VdecReadRegister(HfwVdecState* state);         // 73
-uint32_t VdecWriteSmpteCoeffs(HfwVdecState* state);     // 86, when asked to apply
-uint32_t VdecSetRegA2ecA2f4(HfwVdecState* state);       // 97
-uint32_t VdecReadRegA2ecA2f4(HfwVdecState* state);      // 98
+uint32_t VdecSetMemoryBuffer(HfwVdecState* state);       // 12
+uint32_t VdecReadBrightness(HfwVdecState* state);        // 16
+uint32_t VdecReadContrast(HfwVdecState* state);          // 18
+uint32_t VdecReadSaturation(HfwVdecState* state);        // 20
+uint32_t VdecReadTint(HfwVdecState* state);              // 22
+uint32_t VdecSetCrCbGains(HfwVdecState* state);          // 23
+uint32_t VdecReadCrCbGains(HfwVdecState* state);         // 24
+uint32_t VdecSetCrCbOffsets(HfwVdecState* state);        // 25
+uint32_t VdecReadCrCbOffsets(HfwVdecState* state);       // 26
+uint32_t VdecSetHsyncLines(HfwVdecState* state);         // 34
+uint32_t VdecReadHsyncStatus(HfwVdecState* state);       // 35
+uint32_t VdecReadChannelLock(HfwVdecState* state);       // 36
+uint32_t VdecReadStatusFlag(HfwVdecState* state);        // 37
+uint32_t VdecSetRegA38cA390(HfwVdecState* state);        // 39
+uint32_t VdecReadRegA38cA390(HfwVdecState* state);       // 43
+uint32_t VdecSetChromaThresholds(HfwVdecState* state);   // 44
+uint32_t VdecReadChromaThresholds(HfwVdecState* state);  // 45
+uint32_t VdecReadNoiseStatus(HfwVdecState* state);       // 46
+uint32_t VdecSetYcDelay(HfwVdecState* state);            // 47
+uint32_t VdecReadYcDelay(HfwVdecState* state);           // 48
+uint32_t VdecSetIfCoeffs(HfwVdecState* state);           // 49
+uint32_t VdecReadIfCoeffs(HfwVdecState* state);          // 50
+uint32_t VdecWriteDecimatorCoeffs(HfwVdecState* state);  // 51, when asked to apply
+uint32_t VdecSetPostFilter(HfwVdecState* state);         // 53
+uint32_t VdecReadPostFilter(HfwVdecState* state);        // 54
+uint32_t VdecSetMotionSpeed(HfwVdecState* state);        // 55
+uint32_t VdecReadMotionSpeed(HfwVdecState* state);       // 56
+uint32_t VdecSetLumaCoring(HfwVdecState* state);         // 57
+uint32_t VdecReadLumaCoring(HfwVdecState* state);        // 58
+uint32_t VdecSetTbcTmGainAdj(HfwVdecState* state);       // 59
+uint32_t VdecReadTbcTmGainAdj(HfwVdecState* state);      // 60
+uint32_t VdecSetRegister(HfwVdecState* state);           // 72
+uint32_t VdecReadRegister(HfwVdecState* state);          // 73
+uint32_t VdecWriteSmpteCoeffs(HfwVdecState* state);      // 86, when asked to apply
+uint32_t VdecSetRegA2ecA2f4(HfwVdecState* state);        // 97
+uint32_t VdecReadRegA2ecA2f4(HfwVdecState* state);       // 98
 
 // The fast-blanking and SMPTE-filter commands (84-96) act on the frame's
 // words directly and run whether or not the engine is open.
@@ -191,7 +191,7 @@ uint32_t HfwVdec_ApplyOverrides(HfwVdecContext* context, HfwVdecState* state);
 // The adaptation's process-wide variables: one set for every engine state
 // the process serves, touched only by the service pass and the standard
 // programming.
-extern uint32_t vdecAdaptApplied;      // the freeze of debug bit 0 applies case 1 once
+extern uint32_t vdecAdaptApplied;  // the freeze of debug bit 0 applies case 1 once
 extern uint32_t vdecA108LoopFlag;
 extern uint32_t vdecDetectStatusLast;
 extern uint16_t vdecA8c0SetCount;

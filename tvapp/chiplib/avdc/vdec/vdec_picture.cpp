@@ -74,7 +74,7 @@ uint32_t HfwVdec_ApplyTint(HfwVdecContext*, HfwVdecState* state) {
     return HFW_VDEC_OK;
   }
   if (in(s, 7, 26)) return HFW_VDEC_OK;  // the 625-line decoder has no hue control
-  return HFW_VDEC_ERR_NOT_APPLICABLE;     // none, 6, or beyond 26
+  return HFW_VDEC_ERR_NOT_APPLICABLE;    // none, 6, or beyond 26
 }
 
 uint32_t HfwVdec_ResetPictureControls(HfwVdecContext* context, HfwVdecState* state) {

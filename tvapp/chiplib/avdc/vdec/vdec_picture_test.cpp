@@ -62,9 +62,14 @@ TEST_F(VdecPicture, TintByStandard) {
   struct Case {
     uint32_t standard, tint, result, field;  // field 0xFFFF: nothing written
   } cases[] = {
-      {1, 0, HFW_VDEC_OK, 0x400},  {1, 127, HFW_VDEC_OK, 0x7F8}, {5, 128, HFW_VDEC_OK, 0},
-      {3, 255, HFW_VDEC_OK, 0x3F8}, {9, 0, HFW_VDEC_OK, 0xFFFF},  {26, 0, HFW_VDEC_OK, 0xFFFF},
-      {6, 0, HFW_VDEC_ERR_NOT_APPLICABLE, 0xFFFF}, {0, 0, HFW_VDEC_ERR_NOT_APPLICABLE, 0xFFFF},
+      {1, 0, HFW_VDEC_OK, 0x400},
+      {1, 127, HFW_VDEC_OK, 0x7F8},
+      {5, 128, HFW_VDEC_OK, 0},
+      {3, 255, HFW_VDEC_OK, 0x3F8},
+      {9, 0, HFW_VDEC_OK, 0xFFFF},
+      {26, 0, HFW_VDEC_OK, 0xFFFF},
+      {6, 0, HFW_VDEC_ERR_NOT_APPLICABLE, 0xFFFF},
+      {0, 0, HFW_VDEC_ERR_NOT_APPLICABLE, 0xFFFF},
       {27, 0, HFW_VDEC_ERR_NOT_APPLICABLE, 0xFFFF},
   };
   for (const Case& c : cases) {
@@ -111,8 +116,8 @@ TEST_F(VdecPicture, CombModesByStandardAndTheirReadBack) {
   struct Case {
     uint32_t standard, mode, a544_top, read;
   } cases[] = {
-      {9, 3, 0x8F, 4}, {1, 3, 0x80, 3}, {1, 4, 0x8F, 4}, {12, 1, 0x8F, 1}, {2, 2, 0x8F, 2}, {20, 2, 0x8F, 5},
-      {4, 0, 0x8F, 5}, {16, 5, 0x8F, 5}, {17, 7, 0x8F, 5},
+      {9, 3, 0x8F, 4},  {1, 3, 0x80, 3}, {1, 4, 0x8F, 4},  {12, 1, 0x8F, 1}, {2, 2, 0x8F, 2},
+      {20, 2, 0x8F, 5}, {4, 0, 0x8F, 5}, {16, 5, 0x8F, 5}, {17, 7, 0x8F, 5},
   };
   for (const Case& c : cases) {
     state().standard = 2;

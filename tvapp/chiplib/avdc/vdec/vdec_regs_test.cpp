@@ -59,8 +59,8 @@ TEST_F(VdecRegs, LockIsAnyOfTheFourLockBits) {
   struct Case {
     uint32_t c4, f8, e0, locked;
   } cases[] = {
-      {0, 0, 0, 0}, {1u << 8, 0, 0, 1}, {0, 1u << 11, 0, 1}, {0, 1u << 29, 0, 1}, {0, 0, 1u << 3, 1},
-      {~(1u << 8), ~((1u << 11) | (1u << 29)), ~(1u << 3), 0},
+      {0, 0, 0, 0},        {1u << 8, 0, 0, 1}, {0, 1u << 11, 0, 1},
+      {0, 1u << 29, 0, 1}, {0, 0, 1u << 3, 1}, {~(1u << 8), ~((1u << 11) | (1u << 29)), ~(1u << 3), 0},
   };
   for (const Case& c : cases) {
     status(0xA0C4, c.c4);

@@ -25,6 +25,7 @@ struct Value {
 };
 
 // Values of the list by register, ascending.
+// clang-format off
 constexpr Value kValues[] = {
     {0xA02C, 0x00020002},  // decoder held (bits 1 and 17), as STOP leaves it
     {0xA1C8, 0x00000000},  // composite: no single-pin or IF mode bits
@@ -88,16 +89,19 @@ constexpr Value kValues[] = {
     {0xADA8, 0x00533000},
     {0xADB0, 0x107000F0},
 };
+// clang-format on
 
 // Registers of the ranges that the list never writes: status and
 // measurement registers, the VBI line table's index and data, and the
 // registers of the read-modify-write steps.
+// clang-format off
 constexpr uint32_t kNotWritten[] = {
     0xA010, 0xA018, 0xA040, 0xA044, 0xA05C,          // the read-modify-write steps
     0xA4EC, 0xA4F0, 0xA688, 0xA68C, 0xA6C8,          // the adaptation's measurements
     0xA8DC, 0xA8E0, 0xA8F8, 0xA904, 0xA95C,          // line table, its status, routing, detector flags
     0xAC44, 0xAD8C,                                  // detector and fast-blanking status
 };
+// clang-format on
 
 constexpr uint32_t kPlaceholderTag = 0xDEC00000;
 
@@ -130,9 +134,11 @@ constexpr bool in_range(const Range& r, uint32_t reg) {
 
 constexpr Range kVbiRange = {0xA860, 0xA8D8, 4};
 constexpr Range kFrontRange = {0xA144, 0xA3FC, 4};
+// clang-format off
 constexpr Range kTailRanges[] = {
     {0xA400, 0xA6F8, 8}, {0xA700, 0xAB8C, 16}, {0xA010, 0xA068, 4}, {0xAC1C, 0xACF4, 4},
 };
+// clang-format on
 constexpr Range kLastRange = {0xAD04, 0xADB0, 4};
 
 constexpr VdecResetEntry kReadModifyWrites[] = {

@@ -14,6 +14,7 @@ struct Telling {
 };
 // The decoder's telling reset values, as they stand after INIT (the
 // registers INIT's later steps program again are those steps' values).
+// clang-format off
 constexpr Telling kTelling[] = {
     {0xA860, 0x00004080}, {0xA38C, 0x00001C1A}, {0xA390, 0x00000516}, {0xA394, 0x00008302},
     {0xA398, 0x00008070}, {0xA40C, 0x00000011}, {0xA41C, 0},          {0xA420, 0},
@@ -29,6 +30,7 @@ constexpr Telling kTelling[] = {
     // The comb buffers and the blue switch's mode and fill.
     {0xAB60, 0}, {0xAB64, 0}, {0xAB70, 0}, {0xAB3C, 0x22}, {0xAB44, 0x1B2F806B},
 };
+// clang-format on
 
 TEST_F(VdecReset, TellingValuesAndTheResetState) {
   for (uint32_t r = 0xA000; r <= 0xADFC; r += 4) poke(r, 0xFFFFFFFFu);
@@ -49,8 +51,8 @@ TEST_F(VdecReset, TellingValuesAndTheResetState) {
   EXPECT_EQ(s.scartFbSaved[0], 0x02003FFFu);
   EXPECT_EQ(s.scartFbSaved[1], 0x00000400u);
   // The SMPTE coefficients as read back from 0xA430-0xA44C, two per word.
-  const uint16_t smpte[16] = {0, 0, 0, 0, 0, 0x0022, 0xFFD6, 0xFFB9, 0x00F0, 0xFF6E,
-                              0xFE6E, 0x037A, 0xFEF2, 0xF88B, 0x11DF, 0x2962};
+  const uint16_t smpte[16] = {0,      0,      0,      0,      0,      0x0022, 0xFFD6, 0xFFB9,
+                              0x00F0, 0xFF6E, 0xFE6E, 0x037A, 0xFEF2, 0xF88B, 0x11DF, 0x2962};
   for (int k = 0; k < 16; ++k) EXPECT_EQ(s.smpteCoeffs[k], smpte[k]) << k;
   // A register the engine never touches carries its placeholder.
   EXPECT_EQ(reg(0xA470), 0xDEC0A470u);
@@ -130,7 +132,8 @@ TEST_F(VdecReset, TheListInItsOrderWithTheSixReadModifyWriteSteps) {
   EXPECT_EQ(list[first_rmw + 6].reg, 0xAD04u) << "before the last group";
   for (uint32_t i = 0; i < count; ++i) {
     EXPECT_TRUE(list[i].reg >= 0xA010 && list[i].reg <= 0xADB0) << std::hex << list[i].reg;
-    for (uint32_t j = 0; j < i; ++j) ASSERT_NE(list[i].reg, list[j].reg) << "written twice: " << std::hex << list[i].reg;
+    for (uint32_t j = 0; j < i; ++j)
+      ASSERT_NE(list[i].reg, list[j].reg) << "written twice: " << std::hex << list[i].reg;
   }
 }
 

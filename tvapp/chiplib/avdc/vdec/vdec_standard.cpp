@@ -21,7 +21,10 @@ constexpr int kPrograms = 9;  // index 0-8 for the programs P1-P9
 // The program of a standard, or -1 for 0 and numbers above 26.
 constexpr int program_of(uint32_t standard) {
   switch (standard) {
-    case 1: case 2: case 3: case 6: return 0;
+    case 1:
+    case 2:
+    case 3:
+    case 6: return 0;
     case 4: return 1;
     case 5: return 2;
     case 14: return 4;
@@ -47,6 +50,7 @@ struct Modes {
   uint32_t a860;  // bits of kA860Modes
   uint32_t a940;  // bits of kA940Modes
 };
+// clang-format off
 constexpr Modes kModes[kPrograms] = {
     {0, 0},                                   // P1: 1, 2, 3, 6
     {VdecBit(11), 0},                         // P2: 4
@@ -58,6 +62,7 @@ constexpr Modes kModes[kPrograms] = {
     {VdecBit(0) | VdecBit(10), 0},            // P8: 17
     {VdecBit(4) | VdecBit(9), 0},             // P9: 18-26
 };
+// clang-format on
 
 // ---- Common list ----------------------------------------------------------------------------
 
@@ -68,6 +73,7 @@ struct CommonRow {
 constexpr std::array<uint32_t, kPrograms> all(uint32_t v) { return {v, v, v, v, v, v, v, v, v}; }
 
 // In the order of writing.
+// clang-format off
 constexpr CommonRow kCommon[] = {
     {0xA868, {0x0220, 0xF94, 0x0220, 0x0220, 0x0220, 0x0220, 0x0220, 0xF94, 0x0220}},
     {0xA86C, {0x410, 0, 0x410, 0, 0, 0, 0, 0, 0}},
@@ -144,6 +150,7 @@ constexpr CommonRow kCommon[] = {
     {0xA71C, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
               0xFFFF0000}},
 };
+// clang-format on
 static_assert(std::size(kCommon) == 55);
 
 // ---- Group lists ------------------------------------------------------------------------------

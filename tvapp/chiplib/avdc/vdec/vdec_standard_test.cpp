@@ -30,7 +30,8 @@ class VdecStandard : public VdecBoard {
 };
 
 TEST_F(VdecStandard, StandardsOfOneProgramLeaveOneRegisterImage) {
-  const std::vector<std::vector<uint32_t>> groups = {{1, 2, 3, 6}, {7, 8, 9, 10, 11, 12, 13}, {18, 19, 20, 21, 22, 23, 24, 25, 26}};
+  const std::vector<std::vector<uint32_t>> groups = {
+      {1, 2, 3, 6}, {7, 8, 9, 10, 11, 12, 13}, {18, 19, 20, 21, 22, 23, 24, 25, 26}};
   std::vector<std::vector<uint32_t>> images;
   for (const auto& group : groups) {
     const std::vector<uint32_t> first = image_of(group[0]);
@@ -47,11 +48,13 @@ TEST_F(VdecStandard, ModeBitsAreSetByReadModifyWrite) {
     uint32_t standard, a860, a940;
   };
   // 0xA860 bits 0, 4, 9, 10, 11 and 0xA940 bits 0-4 and 9, per program.
+  // clang-format off
   const Row rows[] = {
       {1, 0, 0},           {4, 1u << 11, 0},  {5, 1u << 0, 0},  {7, 1u << 4, 0},
       {14, 1u << 4, 0x12}, {15, 1u << 4, 0x14}, {16, 0, 0x218}, {17, (1u << 0) | (1u << 10), 0},
       {18, (1u << 4) | (1u << 9), 0},
   };
+  // clang-format on
   const uint32_t a860_mask = 0xE11, a940_mask = 0x21F;
   for (const Row& r : rows) {
     poke(0xA860, 0xFFFFFFFFu);
@@ -126,11 +129,13 @@ TEST_F(VdecStandard, CommonListValuesFollowTheProgram) {
   struct Row {
     uint32_t standard, a1dc, a630, a868, aab8;
   };
+  // clang-format off
   const Row rows[] = {
       {2, 0x70700000, 0x30000, 0x220, 0x010000C0},  {4, 0x10, 0x20000, 0xF94, 0x014000F0},
       {15, 0, 0x320000, 0x220, 0x00A6009B},         {16, 0x70700000, 0x37FFF, 0x220, 0x010000C0},
       {17, 0x10, 0x20000, 0xF94, 0x014000F0},
   };
+  // clang-format on
   for (const Row& r : rows) {
     ASSERT_EQ(program(r.standard), HFW_VDEC_OK);
     EXPECT_EQ(reg(0xA1DC), r.a1dc) << r.standard;

@@ -39,6 +39,7 @@ struct FieldParam {
   uint32_t param, reg, mask;
   Rule rule;
 };
+// clang-format off
 constexpr FieldParam kFieldParams[] = {
     {29, 0xA880, VdecBit(29), Rule::kFlag},      {32, 0xA880, VdecBit(15), Rule::kFlag},
     {33, 0xA880, VdecBit(13), Rule::kFlag},      {38, 0xA1C0, VdecBits(14, 15), Rule::kField},
@@ -56,6 +57,7 @@ constexpr FieldParam kFieldParams[] = {
     {69, 0xA634, VdecBit(1), Rule::kInverse},    {74, 0xA634, VdecBit(0), Rule::kInverse},
     {78, 0xA8CC, VdecBits(0, 6), Rule::kField},  {79, 0xA500, VdecBit(30), Rule::kInverse},
 };
+// clang-format on
 
 const FieldParam* field_param(uint32_t param) {
   for (const FieldParam& f : kFieldParams) {
@@ -76,11 +78,13 @@ struct Pattern51 {
   uint8_t b4, b9, b10, b11;
   uint32_t a940, a860_read;
 };
+// clang-format off
 constexpr Pattern51 kPatterns51[7] = {
     {0, 0, 0, 0, 0x20, 0x4080},  {1, 0, 0, 0, 0x20, 0x4090}, {0, 0, 0, 0, 0x338, 0x4080},
     {1, 0, 0, 0, 0x34, 0x4090},  {0, 0, 1, 0, 0x20, 0x4480}, {0, 0, 0, 1, 0x20, 0x4880},
     {1, 1, 0, 0, 0x20, 0x4290},
 };
+// clang-format on
 
 void set_param0(uint32_t v) {
   VdecWriteField(0xA500, VdecBits(16, 31), 0x7C00);
@@ -327,9 +331,7 @@ bool apply_items(HfwVdecState* s, const uint8_t* m, uint32_t length) {
         pos += size;
         break;
       }
-      default:
-        pos += 4;
-        break;
+      default: pos += 4; break;
     }
   }
   return true;
@@ -378,8 +380,7 @@ bool read_item(const HfwVdecState* s, const uint8_t* m, uint32_t length, uint8_t
       std::memcpy(out, p, 10);
       reply_length = 18;
       break;
-    default:
-      break;  // nothing to answer
+    default: break;  // nothing to answer
   }
   put16(reply, reply_length);
   return true;

@@ -128,6 +128,7 @@ TEST_F(VdecTune, ParametersReadBackWhatWasSet) {
     uint32_t param;
     uint16_t value;
   };
+  // clang-format off
   const Row rows[] = {
       {0, 0},   {0, 1},    {0, 2},     {0, 3},  {0, 10},  {0, 11},  {0, 12},   {29, 1},  {32, 0},  {33, 1},
       {31, 0x1234}, {34, 0}, {34, 1}, {34, 2}, {35, 3},  {36, 0},  {36, 1},   {36, 2},  {37, 5},  {38, 2},
@@ -136,6 +137,7 @@ TEST_F(VdecTune, ParametersReadBackWhatWasSet) {
       {61, 1},  {67, 1},   {76, 1},    {69, 1}, {69, 0},  {74, 0},  {78, 0x7F}, {79, 1}, {79, 0},  {80, 1},
       {80, 5},  {70, 1},   {71, 1},
   };
+  // clang-format on
   for (const Row& r : rows) EXPECT_EQ(set_and_read(r.param, r.value), r.value) << "parameter " << r.param;
 
   // Read-only parameters.

@@ -33,8 +33,8 @@ inline constexpr uint32_t kHfwEngineModuleYprpb = 1;  // component and VGA input
 struct HfwVdecContext {
   uint32_t hwWord0;  // copied from the caller's chip context; never read here
   uint32_t hwWord1;
-  uint32_t module;   // kHfwEngineModuleVdec or kHfwEngineModuleYprpb
-  void* state;       // the module's state: an HfwVdecState for module 0
+  uint32_t module;  // kHfwEngineModuleVdec or kHfwEngineModuleYprpb
+  void* state;      // the module's state: an HfwVdecState for module 0
 };
 static_assert(sizeof(HfwVdecContext) == 16, "four words on the ILP32 target");
 static_assert(offsetof(HfwVdecContext, state) == 12);
@@ -164,7 +164,7 @@ inline constexpr uint32_t HFW_VDEC_SERVICE_INPUT_SCAN_DONE = 4;    // inputDetec
 // The head of a tuning message (little-endian); the items follow it, up to
 // `length` bytes in all.
 struct HfwVdecTuneMsg {
-  uint16_t length;   // in bytes, the head included; at least 8
+  uint16_t length;  // in bytes, the head included; at least 8
   uint16_t spare;
   uint16_t control;  // bits 0-3 status, bits 8-11 operation, bits 12-13 never 1
   uint16_t tag;      // kHfwVdecTuneTag
@@ -181,10 +181,10 @@ inline constexpr uint16_t HFW_VDEC_TUNE_UNSUPPORTED = 2;
 inline constexpr uint16_t HFW_VDEC_TUNE_BAD_ITEM = 3;
 
 // Item kinds, bits 10-13 of an item's head word (parameter in bits 0-9).
-inline constexpr uint32_t kHfwVdecItemVal16 = 0;     // + 16-bit value: 6 bytes
-inline constexpr uint32_t kHfwVdecItemTable = 2;     // + word, a, b, a x b values: 10 + 2ab bytes
-inline constexpr uint32_t kHfwVdecItemUtp = 4;       // + case, count n, n x {offset, mask, value}: 8 + 10n bytes
-inline constexpr uint32_t kHfwVdecItemRegister = 10; // + register, mask, value: 14 bytes (get: 10)
+inline constexpr uint32_t kHfwVdecItemVal16 = 0;      // + 16-bit value: 6 bytes
+inline constexpr uint32_t kHfwVdecItemTable = 2;      // + word, a, b, a x b values: 10 + 2ab bytes
+inline constexpr uint32_t kHfwVdecItemUtp = 4;        // + case, count n, n x {offset, mask, value}: 8 + 10n bytes
+inline constexpr uint32_t kHfwVdecItemRegister = 10;  // + register, mask, value: 14 bytes (get: 10)
 
 // ---- The engine's state --------------------------------------------------------------------------
 
@@ -216,32 +216,32 @@ struct HfwVdecState {
   uint32_t activeStandard;     // programmed, or proposed by auto-detection
   uint32_t vbiLineMask;        // bit n: line n carries VBI data
   uint32_t vbiLastLineSel;
-  uint32_t combBuffer[3];      // byte addresses in video memory, multiples of 32
-  uint32_t combFilterMode;     // 0 to 5
-  uint32_t autoDetect;         // 1 while standard auto-detection is on
-  uint32_t inputs[4];          // the connector's ADC input numbers
-  uint32_t brightness;         // picture controls, 0 to 255, 128 neutral
+  uint32_t combBuffer[3];   // byte addresses in video memory, multiples of 32
+  uint32_t combFilterMode;  // 0 to 5
+  uint32_t autoDetect;      // 1 while standard auto-detection is on
+  uint32_t inputs[4];       // the connector's ADC input numbers
+  uint32_t brightness;      // picture controls, 0 to 255, 128 neutral
   uint32_t contrast;
   uint32_t tint;
   uint32_t saturation;
-  uint32_t ycDelayMode;        // the Y/C delay selector
+  uint32_t ycDelayMode;  // the Y/C delay selector
   int32_t ycDelay;
   uint32_t regA38cA390[4];
   uint32_t noiseReduction[3];  // kept for the caller only
   int32_t snr;
-  uint32_t blueSwitch[4];      // mode, two 11-bit fields, the fill word
+  uint32_t blueSwitch[4];  // mode, two 11-bit fields, the fill word
   uint32_t memBufferEnable;
   uint32_t memBufferAddress;
   uint32_t ifCoeffs[3];
-  uint32_t crGain;             // 10 bits
+  uint32_t crGain;  // 10 bits
   uint32_t cbGain;
-  uint32_t crOffset;           // 9 bits
+  uint32_t crOffset;  // 9 bits
   uint32_t cbOffset;
-  int32_t locked;              // also the horizontal-sync lock of code 35
+  int32_t locked;  // also the horizontal-sync lock of code 35
   uint32_t statusFlag;
-  uint32_t combUpdated;        // set by every comb-filter programming
-  int32_t phase;               // degrees
-  int32_t engineState;         // HFW_VDEC_STATE_*
+  uint32_t combUpdated;  // set by every comb-filter programming
+  int32_t phase;         // degrees
+  int32_t engineState;   // HFW_VDEC_STATE_*
   int32_t lockAux;
   uint32_t chromaThreshIndex;
   uint32_t chromaThreshLow[4];
@@ -249,10 +249,10 @@ struct HfwVdecState {
   uint32_t hsyncLines;
   uint32_t hsyncLinesEnable;
   uint32_t lumaCoring;
-  uint32_t tbcTmGainAdj;       // 8 bits
+  uint32_t tbcTmGainAdj;  // 8 bits
   uint32_t postFilter;
   uint32_t postFilterMode;
-  uint32_t motionSpeed;        // three flag bits
+  uint32_t motionSpeed;  // three flag bits
   uint32_t decimatorCoeffs[10];
   uint32_t noiseClass;
   uint32_t chromaKill;
@@ -262,18 +262,18 @@ struct HfwVdecState {
   uint32_t regValue;
   uint32_t regAddress;
   uint32_t servicePeriodMs;
-  uint16_t smpteCoeffs[16];    // two per register of 0xA430-0xA44C
+  uint16_t smpteCoeffs[16];  // two per register of 0xA430-0xA44C
   uint32_t regA2ec;
-  uint32_t regA2f4;            // only its low byte is used
+  uint32_t regA2f4;  // only its low byte is used
   uint32_t signalBit;
-  uint32_t allowedStandards;   // the standards auto-detection may propose
-  uint32_t scartFbSaved[2];    // the fast-blanking registers saved by code 90
+  uint32_t allowedStandards;  // the standards auto-detection may propose
+  uint32_t scartFbSaved[2];   // the fast-blanking registers saved by code 90
   uint32_t tuneNotifyWord2;
   uint32_t tuneNotifyWord1;
   int32_t adaptState;
   HfwVdecAdaptEntry adaptTable[kHfwVdecAdaptCases][kHfwVdecAdaptEntries];
   uint32_t lastLocked;
-  uint32_t opened;             // 1 after a successful INIT
+  uint32_t opened;  // 1 after a successful INIT
 };
 static_assert(offsetof(HfwVdecState, savedInputRegs) == 20);
 static_assert(offsetof(HfwVdecState, activeStandard) == 52);

@@ -21,21 +21,31 @@ struct CoefField {
 };
 
 // The field of each value of sets 2 to 6, in value order.
+// clang-format off
 constexpr CoefField kSet2[] = {{0x8B5C, 0, 10}, {0x8B5C, 10, 10}, {0x8B5C, 20, 10}, {0x8B60, 0, 10},
                                {0x8B60, 10, 10}, {0x8B60, 20, 10}, {0x8B64, 0, 10}, {0x8B64, 10, 10}};
+// clang-format on
+// clang-format off
 constexpr CoefField kSet3[] = {{0x8B68, 0, 10}, {0x8B68, 10, 10}, {0x8B68, 20, 10}, {0x8B6C, 0, 10},
                                {0x8B6C, 10, 10}, {0x8B6C, 20, 10}, {0x8B70, 0, 10}, {0x8B70, 10, 10}};
+// clang-format on
+// clang-format off
 constexpr CoefField kSet4[] = {{0x8B84, 10, 10}, {0x8B84, 0, 10},  {0x8B80, 20, 10}, {0x8B80, 10, 10},
                                {0x8B80, 0, 10},  {0x8B7C, 20, 10}, {0x8B7C, 10, 10}, {0x8B7C, 0, 10},
                                {0x8B78, 20, 10}, {0x8B78, 10, 10}, {0x8B78, 0, 10},  {0x8B74, 20, 10},
                                {0x8B74, 10, 10}, {0x8B74, 0, 10}};
+// clang-format on
+// clang-format off
 constexpr CoefField kSet5[] = {{0x8B98, 0, 10},  {0x8B94, 20, 10}, {0x8B94, 10, 10}, {0x8B94, 0, 10},
                                {0x8B90, 20, 10}, {0x8B90, 10, 10}, {0x8B90, 0, 10},  {0x8B8C, 20, 10},
                                {0x8B8C, 10, 10}, {0x8B8C, 0, 10},  {0x8B88, 20, 10}, {0x8B88, 10, 10},
                                {0x8B88, 0, 10},  {0x8B84, 20, 10}};
+// clang-format on
+// clang-format off
 constexpr CoefField kSet6[] = {{0x8BA4, 16, 7}, {0x8BA4, 8, 7}, {0x8BA4, 0, 7},  {0x8BA0, 24, 7}, {0x8BA0, 16, 7},
                                {0x8BA0, 8, 7},  {0x8BA0, 0, 7}, {0x8B9C, 24, 7}, {0x8B9C, 16, 7}, {0x8B9C, 8, 7},
                                {0x8B9C, 0, 7},  {0x8B98, 24, 7}, {0x8B98, 17, 7}, {0x8B98, 10, 7}};
+// clang-format on
 
 struct FieldSet {
   const CoefField* fields;

@@ -61,9 +61,8 @@ TEST_F(YprpbAlign, SetsRefuseAWrongCountOrTypeAndNullArguments) {
 
 TEST_F(YprpbAlign, FieldSetsPackIntoTheirFieldsAndKeepTheOtherBits) {
   init();
-  const uint32_t regs[] = {0x8B5C, 0x8B60, 0x8B64, 0x8B68, 0x8B6C, 0x8B70, 0x8B74, 0x8B78,
-                           0x8B7C, 0x8B80, 0x8B84, 0x8B88, 0x8B8C, 0x8B90, 0x8B94, 0x8B98,
-                           0x8B9C, 0x8BA0, 0x8BA4};
+  const uint32_t regs[] = {0x8B5C, 0x8B60, 0x8B64, 0x8B68, 0x8B6C, 0x8B70, 0x8B74, 0x8B78, 0x8B7C, 0x8B80,
+                           0x8B84, 0x8B88, 0x8B8C, 0x8B90, 0x8B94, 0x8B98, 0x8B9C, 0x8BA0, 0x8BA4};
   for (uint32_t type = 2; type < 7; ++type) {
     for (uint32_t r : regs) poke(r, 0xFFFFFFFF);
     const uint32_t n = AlignCoefCount(type);
@@ -164,12 +163,14 @@ TEST_F(YprpbAlign, MessageHeadsAndOperations) {
     uint32_t length;
     uint32_t result;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 32, 8, HFW_YPRPB_ERR_REFUSED},  {0, 37, 8, HFW_YPRPB_ERR_REFUSED}, {0, 33, 7, HFW_YPRPB_ERR_REFUSED},
       {0, 36, kYprpbTuneMaxBytes + 2, HFW_YPRPB_ERR_REFUSED},            {2, 33, 8, HFW_YPRPB_ERR_UNSUPPORTED},
       {3, 33, 8, HFW_YPRPB_ERR_UNSUPPORTED}, {4, 33, 8, HFW_YPRPB_ERR_REFUSED}, {63, 33, 8, HFW_YPRPB_ERR_REFUSED},
       {1, 33, 8, HFW_YPRPB_ERR_REFUSED},  // a read without its item
   };
+  // clang-format on
   for (const Case& c : cases) {
     Msg m(c.op, c.tag);
     m.bytes.resize(c.length < 8 ? 8 : c.length);

@@ -25,28 +25,49 @@ bool Running(const HfwYprpbState* s) {
 
 bool Served(uint32_t code) {
   switch (code) {
-    case HFW_VDEC_CMD_INIT: case HFW_VDEC_CMD_CLOSE: case HFW_VDEC_CMD_SET_CONNECTOR:
-    case HFW_VDEC_CMD_GET_CONNECTOR: case HFW_VDEC_CMD_SET_STANDARD: case HFW_VDEC_CMD_GET_STANDARD:
-    case HFW_VDEC_CMD_START: case HFW_VDEC_CMD_STOP:
-    case HFW_VDEC_CMD_SET_BRIGHTNESS: case HFW_VDEC_CMD_GET_BRIGHTNESS:
-    case HFW_VDEC_CMD_SET_CONTRAST: case HFW_VDEC_CMD_GET_CONTRAST:
-    case HFW_VDEC_CMD_SET_CRCB_GAINS: case HFW_VDEC_CMD_GET_CRCB_GAINS:
-    case HFW_VDEC_CMD_SET_CRCB_OFFSETS: case HFW_VDEC_CMD_GET_CRCB_OFFSETS:
-    case HFW_VDEC_CMD_SET_CONTRAST_REG: case HFW_VDEC_CMD_GET_CONTRAST_REG:
-    case HFW_VDEC_CMD_SET_BRIGHTNESS_REG: case HFW_VDEC_CMD_GET_BRIGHTNESS_REG:
-    case HFW_VDEC_CMD_GET_SIGNAL_STATUS: case HFW_VDEC_CMD_SET_REG_8914: case HFW_VDEC_CMD_GET_REG_8914:
-    case HFW_VDEC_CMD_SET_H_POSITION: case HFW_VDEC_CMD_GET_H_POSITION:
-    case HFW_VDEC_CMD_SET_OUTPUT_WIDTH: case HFW_VDEC_CMD_GET_OUTPUT_WIDTH:
-    case HFW_VDEC_CMD_SET_BLUE_SWITCH_MODE: case HFW_VDEC_CMD_GET_BLUE_SWITCH_MODE:
-    case HFW_VDEC_CMD_SET_ADC_SAMPLE_RATE: case HFW_VDEC_CMD_GET_ADC_SAMPLE_RATE:
-    case HFW_VDEC_CMD_SET_REGISTER: case HFW_VDEC_CMD_GET_REGISTER: case HFW_VDEC_CMD_AUTO_DETECTION:
-    case HFW_VDEC_CMD_SET_REG_8B1C: case HFW_VDEC_CMD_GET_REG_8B1C:
-    case HFW_VDEC_CMD_SET_REG_8A08_8A1C: case HFW_VDEC_CMD_GET_REG_8A08_8A1C:
-    case HFW_VDEC_CMD_SET_STANDARD_HTOTAL: case HFW_VDEC_CMD_GET_STANDARD_HTOTAL:
-    case HFW_VDEC_CMD_SET_STANDARD_USER: case HFW_VDEC_CMD_SAVE_STANDARD_TABLE:
-      return true;
-    default:
-      return false;
+    case HFW_VDEC_CMD_INIT:
+    case HFW_VDEC_CMD_CLOSE:
+    case HFW_VDEC_CMD_SET_CONNECTOR:
+    case HFW_VDEC_CMD_GET_CONNECTOR:
+    case HFW_VDEC_CMD_SET_STANDARD:
+    case HFW_VDEC_CMD_GET_STANDARD:
+    case HFW_VDEC_CMD_START:
+    case HFW_VDEC_CMD_STOP:
+    case HFW_VDEC_CMD_SET_BRIGHTNESS:
+    case HFW_VDEC_CMD_GET_BRIGHTNESS:
+    case HFW_VDEC_CMD_SET_CONTRAST:
+    case HFW_VDEC_CMD_GET_CONTRAST:
+    case HFW_VDEC_CMD_SET_CRCB_GAINS:
+    case HFW_VDEC_CMD_GET_CRCB_GAINS:
+    case HFW_VDEC_CMD_SET_CRCB_OFFSETS:
+    case HFW_VDEC_CMD_GET_CRCB_OFFSETS:
+    case HFW_VDEC_CMD_SET_CONTRAST_REG:
+    case HFW_VDEC_CMD_GET_CONTRAST_REG:
+    case HFW_VDEC_CMD_SET_BRIGHTNESS_REG:
+    case HFW_VDEC_CMD_GET_BRIGHTNESS_REG:
+    case HFW_VDEC_CMD_GET_SIGNAL_STATUS:
+    case HFW_VDEC_CMD_SET_REG_8914:
+    case HFW_VDEC_CMD_GET_REG_8914:
+    case HFW_VDEC_CMD_SET_H_POSITION:
+    case HFW_VDEC_CMD_GET_H_POSITION:
+    case HFW_VDEC_CMD_SET_OUTPUT_WIDTH:
+    case HFW_VDEC_CMD_GET_OUTPUT_WIDTH:
+    case HFW_VDEC_CMD_SET_BLUE_SWITCH_MODE:
+    case HFW_VDEC_CMD_GET_BLUE_SWITCH_MODE:
+    case HFW_VDEC_CMD_SET_ADC_SAMPLE_RATE:
+    case HFW_VDEC_CMD_GET_ADC_SAMPLE_RATE:
+    case HFW_VDEC_CMD_SET_REGISTER:
+    case HFW_VDEC_CMD_GET_REGISTER:
+    case HFW_VDEC_CMD_AUTO_DETECTION:
+    case HFW_VDEC_CMD_SET_REG_8B1C:
+    case HFW_VDEC_CMD_GET_REG_8B1C:
+    case HFW_VDEC_CMD_SET_REG_8A08_8A1C:
+    case HFW_VDEC_CMD_GET_REG_8A08_8A1C:
+    case HFW_VDEC_CMD_SET_STANDARD_HTOTAL:
+    case HFW_VDEC_CMD_GET_STANDARD_HTOTAL:
+    case HFW_VDEC_CMD_SET_STANDARD_USER:
+    case HFW_VDEC_CMD_SAVE_STANDARD_TABLE: return true;
+    default: return false;
   }
 }
 
@@ -86,8 +107,7 @@ bool HtotalAllowed(const HfwYprpbState* s) { return s->engineState == kYprpbRunn
 uint32_t Dispatch(HfwVdecContext* context, HfwYprpbState* s, HfwVdecHostCmd* f) {
   switch (f->cmd) {
     case HFW_VDEC_CMD_CLOSE:
-    case HFW_VDEC_CMD_STOP:
-      return Stop(s);
+    case HFW_VDEC_CMD_STOP: return Stop(s);
     case HFW_VDEC_CMD_SET_CONNECTOR:
       s->connector = f->param1;
       s->adcInput[0] = f->param2;
@@ -112,22 +132,17 @@ uint32_t Dispatch(HfwVdecContext* context, HfwYprpbState* s, HfwVdecHostCmd* f) 
       f->param1 = s->activeStandard;
       f->param2 = s->graphicsMode;
       return HFW_YPRPB_OK;
-    case HFW_VDEC_CMD_START:
-      return HfwYprpb_Start(context, s);
+    case HFW_VDEC_CMD_START: return HfwYprpb_Start(context, s);
     case HFW_VDEC_CMD_SET_BRIGHTNESS:
       s->brightness = f->param1;
       ApplyBrightness(s);
       return HFW_YPRPB_OK;
-    case HFW_VDEC_CMD_GET_BRIGHTNESS:
-      f->param1 = ReadBrightness(s);
-      return HFW_YPRPB_OK;
+    case HFW_VDEC_CMD_GET_BRIGHTNESS: f->param1 = ReadBrightness(s); return HFW_YPRPB_OK;
     case HFW_VDEC_CMD_SET_CONTRAST:
       s->contrast = f->param1;
       ApplyContrast(s);
       return HFW_YPRPB_OK;
-    case HFW_VDEC_CMD_GET_CONTRAST:
-      f->param1 = ReadContrast(s);
-      return HFW_YPRPB_OK;
+    case HFW_VDEC_CMD_GET_CONTRAST: f->param1 = ReadContrast(s); return HFW_YPRPB_OK;
     case HFW_VDEC_CMD_SET_CRCB_GAINS:
       s->crGain = f->param1;
       s->cbGain = f->param2;
@@ -159,12 +174,8 @@ uint32_t Dispatch(HfwVdecContext* context, HfwYprpbState* s, HfwVdecHostCmd* f) 
       Write(contrast ? 0x8A0C : 0x8A08, v);
       return HFW_YPRPB_OK;
     }
-    case HFW_VDEC_CMD_GET_CONTRAST_REG:
-      f->param1 = ReadField(0x8A0C, 0, 11);
-      return HFW_YPRPB_OK;
-    case HFW_VDEC_CMD_GET_BRIGHTNESS_REG:
-      f->param1 = ReadField(0x8A08, 0, 11);
-      return HFW_YPRPB_OK;
+    case HFW_VDEC_CMD_GET_CONTRAST_REG: f->param1 = ReadField(0x8A0C, 0, 11); return HFW_YPRPB_OK;
+    case HFW_VDEC_CMD_GET_BRIGHTNESS_REG: f->param1 = ReadField(0x8A08, 0, 11); return HFW_YPRPB_OK;
     case HFW_VDEC_CMD_GET_SIGNAL_STATUS:
       if (!Running(s)) {
         f->param1 = 0;
@@ -198,9 +209,7 @@ uint32_t Dispatch(HfwVdecContext* context, HfwYprpbState* s, HfwVdecHostCmd* f) 
     case HFW_VDEC_CMD_GET_H_POSITION:
       f->param1 = ReadField(s->connector == kYprpbConnectorComponent ? 0x8B14 : 0x8B1C, 0, 11);
       return HFW_YPRPB_OK;
-    case HFW_VDEC_CMD_SET_OUTPUT_WIDTH:
-      s->outputWidth = f->param1;
-      return HfwYprpb_SetOutputWidth(context, s);
+    case HFW_VDEC_CMD_SET_OUTPUT_WIDTH: s->outputWidth = f->param1; return HfwYprpb_SetOutputWidth(context, s);
     case HFW_VDEC_CMD_GET_OUTPUT_WIDTH: {
       const uint32_t r = HfwYprpb_GetOutputWidth(context, s);
       if (r == HFW_YPRPB_OK) f->param1 = s->outputWidth;
@@ -247,9 +256,7 @@ uint32_t Dispatch(HfwVdecContext* context, HfwYprpbState* s, HfwVdecHostCmd* f) 
       s->reg8B1CHigh = f->param1;
       WriteField(0x8B1C, 12, 31, s->reg8B1CHigh);
       return HFW_YPRPB_OK;
-    case HFW_VDEC_CMD_GET_REG_8B1C:
-      f->param1 = Read(0x8B1C) >> 12;
-      return HFW_YPRPB_OK;
+    case HFW_VDEC_CMD_GET_REG_8B1C: f->param1 = Read(0x8B1C) >> 12; return HFW_YPRPB_OK;
     case HFW_VDEC_CMD_SET_REG_8A08_8A1C:
       s->mode8A08 = static_cast<uint8_t>(f->param1 & 3);
       s->mode8A18 = static_cast<uint8_t>(f->param2 & 3);
@@ -287,10 +294,8 @@ uint32_t Dispatch(HfwVdecContext* context, HfwYprpbState* s, HfwVdecHostCmd* f) 
       s->hSyncWidth = static_cast<uint16_t>(f->param3);
       s->backPorch = f->param4;
       return HfwYprpb_SetStandard(context, s);
-    case HFW_VDEC_CMD_SAVE_STANDARD_TABLE:
-      return HfwYprpb_SaveStandardTable(context, s);
-    default:
-      return HFW_YPRPB_ERR_UNKNOWN_COMMAND;
+    case HFW_VDEC_CMD_SAVE_STANDARD_TABLE: return HfwYprpb_SaveStandardTable(context, s);
+    default: return HFW_YPRPB_ERR_UNKNOWN_COMMAND;
   }
 }
 

@@ -12,9 +12,8 @@ using namespace yprpbtest;
 
 using YprpbDispatch = YprpbBoard;
 
-constexpr uint32_t kServed[] = {1,  2,  3,  4,  5,  10, 11, 15, 16, 17, 18, 23, 24, 25, 26, 27, 28, 29, 30,
-                                31, 40, 41, 61, 62, 63, 64, 68, 69, 70, 71, 72, 73, 74, 80, 81, 82, 83, 99,
-                                100, 101, 102};
+constexpr uint32_t kServed[] = {1,  2,  3,  4,  5,  10, 11, 15, 16, 17, 18, 23, 24, 25, 26, 27, 28, 29,  30,  31, 40,
+                                41, 61, 62, 63, 64, 68, 69, 70, 71, 72, 73, 74, 80, 81, 82, 83, 99, 100, 101, 102};
 
 uint32_t both_halves(uint32_t v) { return v & 0x0FFF0FFF; }
 

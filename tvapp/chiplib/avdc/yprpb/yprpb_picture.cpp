@@ -7,7 +7,7 @@
 namespace yprpb {
 
 namespace {
-constexpr int kChip = 0;  // the module always addresses chip 0
+constexpr int kChip = 0;                   // the module always addresses chip 0
 constexpr uint32_t kTimeBaseLow = 0x296C;  // the free-running down-counter
 constexpr uint32_t kResetSpinTicks = 1000;
 

@@ -105,6 +105,7 @@ constexpr RegPair kResetPairs[] = {
     {0x8A1C, 0x54000400}, {0x8AD8, 0x00000001}, {0x8AE4, 0x1F40A4A4}, {0x8AE8, 0x2A00800A}, {0x8B18, 0x00000016},
 };
 
+// clang-format off
 constexpr GraphicsTiming kTimings[] = {
     {1, 832, 445, 160, 800, 85, 2, 64},        {2, 832, 445, 160, 800, 85, 1, 64},
     {3, 936, 446, 180, 900, 85, 1, 72},        {4, 800, 525, 144, 784, 60, 0, 96},
@@ -134,6 +135,7 @@ constexpr GraphicsTiming kTimings[] = {
     {520, 1980, 750, 260, 1540, 50, 3, 40},    {522, 1650, 750, 260, 1540, 60, 3, 40},
     {531, 2640, 1125, 192, 2112, 50, 3, 44},   {533, 2200, 1125, 192, 2112, 60, 3, 44},
 };
+// clang-format on
 static_assert(sizeof kTimings / sizeof kTimings[0] == 54);
 
 constexpr uint32_t Placeholder(uint32_t reg) { return 0xC0C00000u + reg; }
@@ -213,7 +215,8 @@ struct Tables {
 Tables MakeTables() {
   Tables t{};
   for (uint32_t i = 0; i < kStandardCount; ++i) {
-    for (uint32_t r = 0; r < kComponentTablePairs; ++r) t.component[i][r] = {kComponentRegs[r], InitialValue(i, kComponentRegs[r])};
+    for (uint32_t r = 0; r < kComponentTablePairs; ++r)
+      t.component[i][r] = {kComponentRegs[r], InitialValue(i, kComponentRegs[r])};
   }
   std::memcpy(t.graphics, kGraphicsInitial, sizeof t.graphics);
   return t;

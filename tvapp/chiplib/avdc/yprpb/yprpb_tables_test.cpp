@@ -23,11 +23,13 @@ struct DmtCase {
 };
 
 TEST(YprpbTables, GraphicsTimingsMatchTheirDmtEntries) {
+  // clang-format off
   const DmtCase cases[] = {
       {1, V4L2_DV_BT_DMT_640X350P85},  {2, V4L2_DV_BT_DMT_640X400P85},    {3, V4L2_DV_BT_DMT_720X400P85},
       {4, V4L2_DV_BT_DMT_640X480P60}, {10, V4L2_DV_BT_DMT_800X600P60}, {15, V4L2_DV_BT_DMT_1024X768P60},
       {27, V4L2_DV_BT_DMT_1280X1024P60}, {32, V4L2_DV_BT_DMT_1600X1200P60},
   };
+  // clang-format on
   for (const DmtCase& c : cases) {
     const GraphicsTiming* t = FindGraphicsTiming(c.number);
     ASSERT_NE(t, nullptr) << c.number;
@@ -53,6 +55,7 @@ struct CeaCase {
 };
 
 TEST(YprpbTables, ComponentStandardsMatchTheirCea861Entries) {
+  // clang-format off
   const CeaCase cases[] = {
       {28, V4L2_DV_BT_CEA_720X480P59_94, true},   {30, V4L2_DV_BT_CEA_720X576P50, true},
       {31, V4L2_DV_BT_CEA_1280X720P60, false},    {38, V4L2_DV_BT_CEA_1280X720P50, false},
@@ -60,6 +63,7 @@ TEST(YprpbTables, ComponentStandardsMatchTheirCea861Entries) {
       {42, V4L2_DV_BT_CEA_1920X1080P60, false},   {44, V4L2_DV_BT_CEA_1920X1080P50, false},
       {45, V4L2_DV_BT_CEA_1920X1080P24, false},   {33, V4L2_DV_BT_CEA_1920X1080P30, false},
   };
+  // clang-format on
   for (const CeaCase& c : cases) {
     const ComponentStandard* s = FindComponentStandard(c.standard);
     ASSERT_NE(s, nullptr) << c.standard;

@@ -14,13 +14,13 @@ namespace yprpb {
 
 namespace {
 
-constexpr uint32_t kRegSamples = 0x8980;      // bits 0-11: samples per line - 1
-constexpr uint32_t kRegVTotal = 0x8A50;       // lines over two vertical periods + 10
-constexpr uint32_t kRegRatio = 0x8B10;        // the resampler's ratio, 2.20 fixed point
+constexpr uint32_t kRegSamples = 0x8980;  // bits 0-11: samples per line - 1
+constexpr uint32_t kRegVTotal = 0x8A50;   // lines over two vertical periods + 10
+constexpr uint32_t kRegRatio = 0x8B10;    // the resampler's ratio, 2.20 fixed point
 constexpr uint32_t kRegHPosition = 0x8B14;
-constexpr uint32_t kRegSwitches = 0x8914;     // decimators and filters
-constexpr uint32_t kRegLineLength = 0x8AE4;   // bits 19-30: the line length to lock to
-constexpr uint32_t kRegMeasuredLine = 0x8AEC; // bit 2 valid, bits 16-31 the measured line length - 1
+constexpr uint32_t kRegSwitches = 0x8914;      // decimators and filters
+constexpr uint32_t kRegLineLength = 0x8AE4;    // bits 19-30: the line length to lock to
+constexpr uint32_t kRegMeasuredLine = 0x8AEC;  // bit 2 valid, bits 16-31 the measured line length - 1
 constexpr uint32_t kLowRateLimit = 108200000;
 constexpr double kTwoPow20 = 1048576.0;
 
@@ -41,9 +41,7 @@ void WriteLineLength(uint32_t h_total) {
   Write(kRegHPosition, v);
 }
 
-bool SlowGraphicsTiming(uint32_t n) {
-  return (n >= 1 && n <= 18) || n == 257 || n == 258 || (n >= 576 && n <= 579);
-}
+bool SlowGraphicsTiming(uint32_t n) { return (n >= 1 && n <= 18) || n == 257 || n == 258 || (n >= 576 && n <= 579); }
 
 // Programs the colour fill, releases the front end, tracks and resets.
 void StartFrontEnd(HfwVdecContext* context, HfwYprpbState* s);
@@ -373,8 +371,8 @@ uint32_t HfwYprpb_TrackLineRate(HfwVdecContext* context, HfwYprpbState* s) {
   const int64_t lines = static_cast<int64_t>(vtotal) - 10;
   if (samples == 0 || lines == 0) return HFW_YPRPB_OK;
   const int64_t dv = std::abs(static_cast<int64_t>(f) + 10 - static_cast<int64_t>(vtotal));
-  const int64_t dg = std::abs(static_cast<int64_t>(rate2000 / k) / (static_cast<int64_t>(samples) * lines) -
-                              static_cast<int64_t>(g));
+  const int64_t dg =
+      std::abs(static_cast<int64_t>(rate2000 / k) / (static_cast<int64_t>(samples) * lines) - static_cast<int64_t>(g));
   if (dv > 100 || dg > 5000 || (dv < 2 && dg < 201 && s->locked)) return HFW_YPRPB_OK;
 
   const uint32_t n = s->standard;

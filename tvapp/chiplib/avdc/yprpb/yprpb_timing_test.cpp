@@ -192,10 +192,12 @@ TEST_F(YprpbTiming, StartSetsTheChannelsByStandardAndLoadsBothBanks) {
   struct Case {
     uint32_t standard, timing, b, s, a, rate_code;
   };
+  // clang-format off
   const Case cases[] = {
       {28, 0, 2, 1, 6, 4}, {42, 0, 3, 2, 6, 5}, {33, 0, 3, 2, 7, 4}, {27, 0, 2, 0, 6, 4},
       {kYprpbGraphics, 4, 3, 2, 6, 4}, {kYprpbGraphics, 27, 1, 1, 6, 4}, {kYprpbGraphics, 32, 1, 1, 6, 5},
   };
+  // clang-format on
   for (const Case& c : cases) {
     init();
     const uint32_t kind = c.standard == kYprpbGraphics ? kYprpbConnectorGraphics : kYprpbConnectorComponent;

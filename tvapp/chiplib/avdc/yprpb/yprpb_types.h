@@ -93,13 +93,13 @@ struct HfwYprpbState {
   uint32_t contrast;        // 0-255
   uint32_t crGain;          // 10 bits
   uint32_t cbGain;
-  uint32_t crOffset;        // 12 bits
+  uint32_t crOffset;  // 12 bits
   uint32_t cbOffset;
-  uint32_t contrastRaw;     // 12-bit register values
+  uint32_t contrastRaw;  // 12-bit register values
   uint32_t brightnessRaw;
   uint32_t locked;
   int32_t engineState;
-  uint32_t graphicsMode;    // graphics timing number; 0 = a user timing
+  uint32_t graphicsMode;  // graphics timing number; 0 = a user timing
   uint32_t filterA;
   uint32_t filterB;
   uint32_t regValue;
@@ -108,14 +108,14 @@ struct HfwYprpbState {
   uint8_t mode8A08;
   uint8_t mode8A18;
   uint8_t mode8A1C;
-  uint8_t decimator0;       // 1 when the decimation stage is in use
+  uint8_t decimator0;  // 1 when the decimation stage is in use
   uint8_t decimator1;
-  uint16_t hTotal;          // the graphics timing in force
+  uint16_t hTotal;  // the graphics timing in force
   uint16_t vTotal;
   uint16_t hSyncWidth;
   uint32_t hPosition;
   uint32_t outputWidth;
-  uint32_t backPorch;       // of a user graphics timing
+  uint32_t backPorch;  // of a user graphics timing
   uint32_t relockCount;
   uint32_t tuneValue2;
   uint32_t tuneValue1;

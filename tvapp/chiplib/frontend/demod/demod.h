@@ -46,11 +46,11 @@ extern const ChipOperationTable kM423ChipOperations;
 // ---- The microcode image -------------------------------------------------------------
 
 // The header, all fields most significant byte first.
-inline constexpr uint32_t kImageChipTag = 0;     // "M433"
-inline constexpr uint32_t kImageMakerTag = 4;    // one of the two accepted maker tags
+inline constexpr uint32_t kImageChipTag = 0;   // "M433"
+inline constexpr uint32_t kImageMakerTag = 4;  // one of the two accepted maker tags
 inline constexpr uint32_t kImageSegmentSize = 16;
-inline constexpr uint32_t kImageCheckValue = 24;  // low 16 bits: the program's CRC-16
-inline constexpr uint32_t kImageSegment = 28;     // segment 1, loaded at demodulator address 0
+inline constexpr uint32_t kImageCheckValue = 24;      // low 16 bits: the program's CRC-16
+inline constexpr uint32_t kImageSegment = 28;         // segment 1, loaded at demodulator address 0
 inline constexpr uint32_t kImageMaxSegment = 0xA7FF;  // 43,007 bytes
 // The maker tags: an ASCII space and three capital letters, compared as one
 // 32-bit value. The image carries the parent company's.
@@ -75,21 +75,21 @@ inline constexpr uint32_t kBuiltinLists = 3;  // events 500, 600 and 700
 // One record per chip instance, kept for the life of the program; every
 // open of the chip gives it its defaults again.
 struct ChipDriverState {
-  uint32_t out_of_band_mode;     // selects 0xF096 at out-of-band start
-  uint32_t detection[3];         // enable, level in percent, spare
-  uint32_t in_band_config[17];   // word 5 the receiver mode, word 8 the table selector
-  uint32_t options[10];          // word 0: no settling delay; words 3-7: COFDM options
-  uint32_t format;               // the current in-band format (the detected one after detection)
-  uint32_t last_event;           // the last script event run
-  const int32_t* events[kScriptEvents];         // script sections of events 200 .. 900
-  const int32_t* builtin[kBuiltinLists];        // the built-in lists of events 500, 600, 700
-  uint32_t bert_input;           // 4: not yet configured
-  uint32_t firmware_version;     // 24 bits read from 0xF024 at open
-  uint32_t carrier_hz;           // the frequency of the last in-band carrier word
-  uint32_t tuner_if_hz;          // the IF the tuner reports, its offset included
-  uint32_t tuner_offset_hz;      // the tuner's frequency offset (signed)
-  uint32_t check_value;          // the image's check value once its header is accepted
-  uint32_t tuner_flags;          // the tuner's status flag byte; bits 4-5 the ADC routing
+  uint32_t out_of_band_mode;              // selects 0xF096 at out-of-band start
+  uint32_t detection[3];                  // enable, level in percent, spare
+  uint32_t in_band_config[17];            // word 5 the receiver mode, word 8 the table selector
+  uint32_t options[10];                   // word 0: no settling delay; words 3-7: COFDM options
+  uint32_t format;                        // the current in-band format (the detected one after detection)
+  uint32_t last_event;                    // the last script event run
+  const int32_t* events[kScriptEvents];   // script sections of events 200 .. 900
+  const int32_t* builtin[kBuiltinLists];  // the built-in lists of events 500, 600, 700
+  uint32_t bert_input;                    // 4: not yet configured
+  uint32_t firmware_version;              // 24 bits read from 0xF024 at open
+  uint32_t carrier_hz;                    // the frequency of the last in-band carrier word
+  uint32_t tuner_if_hz;                   // the IF the tuner reports, its offset included
+  uint32_t tuner_offset_hz;               // the tuner's frequency offset (signed)
+  uint32_t check_value;                   // the image's check value once its header is accepted
+  uint32_t tuner_flags;                   // the tuner's status flag byte; bits 4-5 the ADC routing
 };
 
 // The record of a chip (by the instance in its framework entry).
@@ -100,9 +100,9 @@ ChipDriverState chip_DefaultState();
 // ---- Register access and the micro-service mailbox ---------------------------------------
 
 // Demodulator registers the primitives use.
-inline constexpr uint32_t kRegServiceNumber = 0xF09F;  // bit 7 while a request is posted
-inline constexpr uint32_t kRegServiceArgs = 0xF0A0;    // 16 argument bytes
-inline constexpr uint32_t kRegServiceStatus = 0xF09C;  // most services
+inline constexpr uint32_t kRegServiceNumber = 0xF09F;         // bit 7 while a request is posted
+inline constexpr uint32_t kRegServiceArgs = 0xF0A0;           // 16 argument bytes
+inline constexpr uint32_t kRegServiceStatus = 0xF09C;         // most services
 inline constexpr uint32_t kRegServiceStatusCapture = 0xF09D;  // services 9 and 23
 inline constexpr uint32_t kRegServiceStatusVsb = 0xF09E;      // service 11
 inline constexpr uint32_t kServiceResults = 0xA7E0;           // 32 result bytes

@@ -12,7 +12,7 @@ namespace {
 constexpr uint8_t kPosted = 0x80;
 constexpr uint8_t kComplete = 0x80;
 constexpr uint8_t kFailed = 0x40;
-constexpr uint32_t kSpinPolls = 10;     // polls without a pause
+constexpr uint32_t kSpinPolls = 10;  // polls without a pause
 constexpr uint32_t kClearReads = 20;
 constexpr uint32_t kSpinPerUnit = 50000;
 constexpr uint32_t kSleepFrom = 20;

@@ -31,8 +31,13 @@ TEST_F(DemodAccess, WritesOfTwoToSevenBytesGoThroughServiceZeroOthersDirectly) {
   for (uint32_t i = 0; const chip::demod::WriteRecord* w = chip::demod::write(i); ++i) {
     if (w->by_service) by_service.emplace_back(w->address, w->value);
   }
-  EXPECT_EQ(by_service, (Writes{{0xF140, 0x11}, {0xF141, 0x22}, {0xF142, 0x33}, {0xF143, 0x44}, {0xF144, 0x55},
-                                {0xF145, 0x66}, {0xF146, 0x77}}))
+  EXPECT_EQ(by_service, (Writes{{0xF140, 0x11},
+                                {0xF141, 0x22},
+                                {0xF142, 0x33},
+                                {0xF143, 0x44},
+                                {0xF144, 0x55},
+                                {0xF145, 0x66},
+                                {0xF146, 0x77}}))
       << "the microcode wrote the register group";
 
   struct Case {

@@ -63,8 +63,8 @@ uint32_t config_bert(SCD_HANDLE chip, const uint32_t* w) {
   r = chip_WriteByte(r, chip, 0xF4C3, static_cast<uint8_t>(w[8]));  // byte 32, the first byte of word 8
   r = chip_WriteByte(r, chip, 0xF4C8, static_cast<uint8_t>(w[5]));
   r = chip_WriteByte(r, chip, 0xF4C9, static_cast<uint8_t>(w[6] << 4 | (w[7] & 0x0F)));
-  const uint8_t set = static_cast<uint8_t>((w[0] & 3) << 5 | (w[1] & 3) << 3 | (w[2] & 1) << 2 |
-                                           (w[3] == 0 ? 0x02 : 0) | (w[4] & 1));
+  const uint8_t set =
+      static_cast<uint8_t>((w[0] & 3) << 5 | (w[1] & 3) << 3 | (w[2] & 1) << 2 | (w[3] == 0 ? 0x02 : 0) | (w[4] & 1));
   return chip_ModifyByte(r, chip, 0xF4C0, 0x7F, set);
 }
 
@@ -123,10 +123,14 @@ struct ItemSize {
   uint32_t size;
 };
 
+// clang-format off
 constexpr ItemSize kConfigSizes[] = {{0, 12}, {1, 36}, {2, 12}, {5, 68}, {6, 16}, {7, 4}, {8, 16}, {9, 8}, {10, 52},
                                      {11, 12}, {12, 4}, {13, 40}, {14, 4}, {15, 4}, {16, 12}, {17, 12}};
+// clang-format on
+// clang-format off
 constexpr ItemSize kStatusSizes[] = {{0, 40}, {1, 8}, {2, 4}, {3, 8}, {4, 2048}, {5, 5120}, {6, 8}, {7, 4},
                                      {8, 52}, {9, 160}, {10, 76}, {11, 9}, {12, 4}, {13, 12}, {14, 12}};
+// clang-format on
 
 // 0 when the item is known and the size its own; 3 silently for a wrong
 // size; 1 for an unknown item.
@@ -583,8 +587,9 @@ uint32_t chip_SetConfig(SCD_HANDLE chip, SCD_HANDLE handle, uint32_t item, void*
     }
     case 5: return config_in_band(chip, w);
     case 6:
-      return chip_ModifyByte(0, chip, 0xF117, 0xF0,
-                             static_cast<uint8_t>((w[0] == 0) << 7 | (w[1] == 0) << 6 | (w[2] == 0) << 5 | (w[3] == 0) << 4));
+      return chip_ModifyByte(
+          0, chip, 0xF117, 0xF0,
+          static_cast<uint8_t>((w[0] == 0) << 7 | (w[1] == 0) << 6 | (w[2] == 0) << 5 | (w[3] == 0) << 4));
     case 7: return chip_LoadScript(chip, handle, *static_cast<const int32_t* const*>(data));
     case 8: {
       uint8_t args[9] = {2};
@@ -594,9 +599,7 @@ uint32_t chip_SetConfig(SCD_HANDLE chip, SCD_HANDLE handle, uint32_t item, void*
     case 9: return config_mode(chip, b);
     case 10:
     case 12: return 0;
-    case 11:
-      std::memcpy(s->detection, w, sizeof s->detection);
-      return 0;
+    case 11: std::memcpy(s->detection, w, sizeof s->detection); return 0;
     case 13: return config_options(chip, w);
     case 14: return chip_DoMicroServiceSetup(0, chip, kServiceLater, 4, b);
     case 15: {
@@ -605,8 +608,7 @@ uint32_t chip_SetConfig(SCD_HANDLE chip, SCD_HANDLE handle, uint32_t item, void*
     }
     case 16:
     case 17:
-      return chip_WriteByte(0, chip, item == 16 ? 0xF02C : 0xF02E,
-                            static_cast<uint8_t>(w[0] | w[1] << 1 | w[2] << 2));
+      return chip_WriteByte(0, chip, item == 16 ? 0xF02C : 0xF02E, static_cast<uint8_t>(w[0] | w[1] << 1 | w[2] << 2));
     default: return 3;
   }
 }

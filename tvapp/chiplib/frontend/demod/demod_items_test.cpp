@@ -57,8 +57,9 @@ TEST_F(DemodItems, EachItemTakesItsOneSizeAndUnknownItemsAreRefused) {
   EXPECT_EQ(out_->text(), "");
   for (uint32_t item : {3u, 4u, 18u}) EXPECT_EQ(chip_SetConfig(chip(), fat_, item, buffer.data(), 4), 3u) << item;
   EXPECT_EQ(chip_GetStatus(chip(), fat_, 15, buffer.data(), 4), 3u);
-  EXPECT_EQ(out_->text(), "chip_SetConfig: unknown item\nchip_SetConfig: unknown item\nchip_SetConfig: unknown item\n"
-                          "chip_GetStatus: unknown item\n");
+  EXPECT_EQ(out_->text(),
+            "chip_SetConfig: unknown item\nchip_SetConfig: unknown item\nchip_SetConfig: unknown item\n"
+            "chip_GetStatus: unknown item\n");
   EXPECT_EQ(chip_GetStatus(chip(), fat_, 9, nullptr, 160), 3u) << "no buffer";
   for (uint32_t item : {10u, 12u}) EXPECT_EQ(chip_SetConfig(chip(), fat_, item, buffer.data(), config_sizes[item]), 0u);
   for (uint32_t item : {7u, 8u}) EXPECT_EQ(chip_GetStatus(chip(), fat_, item, buffer.data(), status_sizes[item]), 0u);
@@ -93,8 +94,8 @@ TEST_F(DemodItems, TheInBandRecordImpliesLockAndFormatAndFillsItsWords) {
   chip::demod::poke(0xF752, 0x06);
   chip::demod::poke(0xF732, 0x5A);
   poke16(0xF322, 0xBEEF);
-  const uint32_t bits = 1u << 1 | 1u << 7 | 1u << 8 | 1u << 10 | 1u << 12 | 1u << 14 | 1u << 16 | 1u << 19 | 1u << 21 | 1u << 23 |
-                        1u << 25 | 1u << 26 | 1u << 27 | 1u << 28;
+  const uint32_t bits = 1u << 1 | 1u << 7 | 1u << 8 | 1u << 10 | 1u << 12 | 1u << 14 | 1u << 16 | 1u << 19 | 1u << 21 |
+                        1u << 23 | 1u << 25 | 1u << 26 | 1u << 27 | 1u << 28;
   w.assign(40, 0);
   w[0] = bits;
   ASSERT_EQ(status(9, &w), 0u);
@@ -113,9 +114,10 @@ TEST_F(DemodItems, TheInBandRecordImpliesLockAndFormatAndFillsItsWords) {
   EXPECT_EQ(w[28], 54100000u);
   EXPECT_EQ(w[29], 54100000u - 44000000u);
   EXPECT_EQ(w[30], 10762237u);
-  EXPECT_EQ(static_cast<int32_t>(w[36]), static_cast<int32_t>(chip::demod::peek(0xF201) << 16 |
-                                                                chip::demod::peek(0xF202) << 8 | chip::demod::peek(0xF203)) -
-                                             (1 << 24));
+  EXPECT_EQ(static_cast<int32_t>(w[36]),
+            static_cast<int32_t>(chip::demod::peek(0xF201) << 16 | chip::demod::peek(0xF202) << 8 |
+                                 chip::demod::peek(0xF203)) -
+                (1 << 24));
   EXPECT_EQ(services_of(8), (Strings{"8: 00"})) << "8-VSB's code";
   chip::demod::poke(0xF2C1, 0x80);
   poke16(0xF249, 0x8000);

@@ -15,8 +15,8 @@ constexpr uint32_t kRegPower2 = 0xF00A;
 constexpr uint32_t kRegAdc = 0xF00B;  // bit 6 ADC 0, bit 7 ADC 1
 constexpr uint32_t kRegReset0 = 0xF00C;
 constexpr uint32_t kRegReset1 = 0xF00D;
-constexpr uint32_t kRegDownload = 0xF089;  // bit 7 while the microcode is loaded
-constexpr uint32_t kRegProcessor = 0xF02A;  // bit 6 holds the processor
+constexpr uint32_t kRegDownload = 0xF089;         // bit 7 while the microcode is loaded
+constexpr uint32_t kRegProcessor = 0xF02A;        // bit 6 holds the processor
 constexpr uint32_t kRegFirmwareVersion = 0xF024;  // bit 7: the microcode's restart flag
 constexpr uint8_t kHold = 0x40;
 
@@ -26,7 +26,8 @@ constexpr uint32_t kMinFirmware = 3;
 constexpr uint32_t kRefused = 21;
 
 constexpr uint32_t be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
 }
 
 uint32_t kind_of(SCD_HANDLE h) { return *static_cast<const uint32_t*>(h); }
@@ -129,8 +130,8 @@ uint32_t chip_LoadMicrocode(uint32_t result, SCD_HANDLE chip, const uint8_t* ima
   scdReportError("chip_LoadMicrocode: starting microcode...\n");
   r = chip_ModifyByte(r, chip, kRegProcessor, kHold, 0);
   const uint32_t check = s->check_value;
-  const uint8_t args[4] = {static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size), static_cast<uint8_t>(check >> 8),
-                           static_cast<uint8_t>(check)};
+  const uint8_t args[4] = {static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size),
+                           static_cast<uint8_t>(check >> 8), static_cast<uint8_t>(check)};
   r = chip_DoMicroServiceSetup(r, chip, kServiceStart, sizeof args, args);
   r = chip_ModifyByte(r, chip, kRegDownload, 0x80, 0);
 
@@ -165,9 +166,7 @@ uint32_t chip_Open(SCD_HANDLE chip, SCD_HANDLE handle) {
     case SCD_KIND_CHIP: break;
     case SCD_KIND_FAT:
     case SCD_KIND_FDC: return 0;
-    default:
-      scdReportError("chip_Open: unknown handle\n");
-      return 3;
+    default: scdReportError("chip_Open: unknown handle\n"); return 3;
   }
   ChipDriverState* s = chip_State(chip);
   *s = chip_DefaultState();
@@ -213,8 +212,6 @@ uint32_t chip_Close(SCD_HANDLE chip, SCD_HANDLE handle) {
     }
     case SCD_KIND_FAT:
     case SCD_KIND_FDC: return 0;
-    default:
-      scdReportError("chip_Close: unknown handle\n");
-      return 3;
+    default: scdReportError("chip_Close: unknown handle\n"); return 3;
   }
 }

@@ -67,8 +67,7 @@ TEST_F(DemodOpen, OpeningDownloadsTheImageStartsItAndChecksTheVersion) {
   ASSERT_GE(all.size(), 3u);
   const uint8_t adc = chip::demod::peek(0xF00B);
   EXPECT_EQ(adc & 0xC0, 0);
-  EXPECT_EQ((Writes(all.end() - 3, all.end())),
-            (Writes{{0xF00B, adc}, {0xF00B, adc}, {0xF024, 0x01}}))
+  EXPECT_EQ((Writes(all.end() - 3, all.end())), (Writes{{0xF00B, adc}, {0xF00B, adc}, {0xF024, 0x01}}))
       << "ADC 0, ADC 1 (both already clear after the reset pulse), the restart flag";
   EXPECT_EQ(chip::demod::peek(0xF024), 0x01) << "version 1, restart flag clear";
   EXPECT_EQ(chip::demod::peek(0xF02A) & 0x40, 0) << "the processor runs";
@@ -92,9 +91,10 @@ TEST_F(DemodOpen, RefusedHeadersAnswer21AndTheOpenFails) {
     out_->clear();
     clear_logs();
     EXPECT_EQ(chip_LoadMicrocode(0, chip(), c.image.data()), 21u) << c.message;
-    EXPECT_EQ(out_->text(), std::string(c.message) + "chip_LoadMicrocode: downloading microcode...\n"
-                                                     "chip_LoadMicrocode: starting microcode...\n"
-                                                     "chip_LoadMicrocode: error=21\n");
+    EXPECT_EQ(out_->text(), std::string(c.message) +
+                                "chip_LoadMicrocode: downloading microcode...\n"
+                                "chip_LoadMicrocode: starting microcode...\n"
+                                "chip_LoadMicrocode: error=21\n");
     EXPECT_EQ(writes_in(0x0000, 0xA7FE).size(), 0u) << "nothing downloaded";
     EXPECT_TRUE(services().empty());
   }
@@ -118,11 +118,12 @@ TEST_F(DemodOpen, ARefusedImageFailsTheOpenEvenWhileAnEarlierMicrocodeRuns) {
   use_image(bad);
   out_->clear();
   EXPECT_EQ(open(), 21u) << "the refusal, not the version read's success";
-  EXPECT_EQ(out_->text(), "chip_LoadMicrocode: bad header 2\n"
-                          "chip_LoadMicrocode: downloading microcode...\n"
-                          "chip_LoadMicrocode: starting microcode...\n"
-                          "chip_LoadMicrocode: error=21\n"
-                          "scdOpenChip: error opening chip instance 0\n");
+  EXPECT_EQ(out_->text(),
+            "chip_LoadMicrocode: bad header 2\n"
+            "chip_LoadMicrocode: downloading microcode...\n"
+            "chip_LoadMicrocode: starting microcode...\n"
+            "chip_LoadMicrocode: error=21\n"
+            "scdOpenChip: error opening chip instance 0\n");
   EXPECT_EQ(static_cast<ScdChipEntry*>(chip())->open_count, 0u);
 }
 

@@ -35,15 +35,19 @@ uint32_t add_chip(const ChipOperationTable& operations, const char* failure, con
 
 }  // namespace
 
+// clang-format off
 const ChipOperationTable kM433ChipOperations = {
     chip_Open,     chip_Close,   chip_Start,   chip_Stop,      chip_SetFrequency, chip_SetConfig, chip_GetStatus,
     chip_WriteGpio, chip_ReadGpio, chip_WriteI2c, chip_ReadI2c, chip_GetVersion,   chip_WriteChip, chip_ReadChip,
 };
+// clang-format on
 
+// clang-format off
 const ChipOperationTable kM423ChipOperations = {
     chip_Open,     chip_Close,   chip_Start,   chip_Stop,      chip_SetFrequency, chip_SetConfig, chip_GetStatus,
     chip_WriteGpio, chip_ReadGpio, chip_WriteI2c, chip_ReadI2c, chip_GetVersion,   nullptr,        nullptr,
 };
+// clang-format on
 
 uint32_t chip_AddChip(uint32_t chip_instance, uint32_t tuner_instance, SCD_HANDLE* chip, const void* image) {
   return add_chip(kM433ChipOperations, "chip_AddChip: chip access failed\n", "M433 FAT", chip_instance, tuner_instance,
@@ -77,9 +81,7 @@ uint32_t chip_GetVersion(SCD_HANDLE chip, uint32_t kind, ScdVersion* version) {
   if (!version) return 3;
   switch (kind) {
     case SCD_VERSION_CHIP:
-    case SCD_VERSION_FAT:
-      *version = kDriverVersion;
-      return 0;
+    case SCD_VERSION_FAT: *version = kDriverVersion; return 0;
     case SCD_VERSION_CHIP_FIRMWARE: break;
     case SCD_VERSION_FDC: return 9;
     default: return 3;
@@ -88,7 +90,8 @@ uint32_t chip_GetVersion(SCD_HANDLE chip, uint32_t kind, ScdVersion* version) {
   version->name = "M433 FW";
   uint32_t instance = 0;
   uint8_t b[3] = {};
-  if (scdGetInstance(chip, &instance) != 0 || halReadChip(instance, kHalApertureDemod, kRegFirmwareVersion, 3, b) != 0) {
+  if (scdGetInstance(chip, &instance) != 0 ||
+      halReadChip(instance, kHalApertureDemod, kRegFirmwareVersion, 3, b) != 0) {
     return 0;  // the chip cannot be reached: the driver's numbers stand
   }
   if (b[0] & 0x80) {

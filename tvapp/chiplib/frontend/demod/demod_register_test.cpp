@@ -18,8 +18,14 @@ TEST_F(DemodRegister, TheHalRegistersTheDriverAfterItsSelfTest) {
   clear_logs();
   ASSERT_EQ(scdInitialize(0), 0u);
   EXPECT_EQ(out_->text(), "halInitialize: found M433\nin add chip\n");
-  EXPECT_EQ(writes(), (Writes{{0xF0AC, 0x5A}, {0xF0AD, 0xEF}, {0xF0AE, 0xCD}, {0xF0AF, 0xAB},
-                              {0xF0AC, 0xA5}, {0xF0AD, 0x10}, {0xF0AE, 0x32}, {0xF0AF, 0x54}}))
+  EXPECT_EQ(writes(), (Writes{{0xF0AC, 0x5A},
+                              {0xF0AD, 0xEF},
+                              {0xF0AE, 0xCD},
+                              {0xF0AF, 0xAB},
+                              {0xF0AC, 0xA5},
+                              {0xF0AD, 0x10},
+                              {0xF0AE, 0x32},
+                              {0xF0AF, 0x54}}))
       << "both patterns in memory order";
   const auto* c = static_cast<const ScdChipEntry*>(chip());
   EXPECT_EQ(c->kind, SCD_KIND_CHIP);
@@ -43,9 +49,10 @@ TEST_F(DemodRegister, APortReadingZerosFailsRegistrationWithNoReceiver) {
   EXPECT_EQ(chip_TestChip(0), 6u);
   out_->clear();
   EXPECT_EQ(scdInitialize(0), 6u);
-  EXPECT_EQ(out_->text(), "halInitialize: found M433\nin add chip\n"
-                          "chip_TestChip: write=ABCDEF5A, read=00000000\n"
-                          "chip_AddChip: chip access failed\n");
+  EXPECT_EQ(out_->text(),
+            "halInitialize: found M433\nin add chip\n"
+            "chip_TestChip: write=ABCDEF5A, read=00000000\n"
+            "chip_AddChip: chip access failed\n");
   EXPECT_EQ(static_cast<const ScdChipEntry*>(chip())->kind, SCD_KIND_CHIP) << "the chip entry stays";
   SCD_HANDLE fat = nullptr;
   EXPECT_EQ(scdOpenFAT(0, &fat), 8u) << "no receiver";

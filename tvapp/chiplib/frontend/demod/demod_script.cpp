@@ -126,8 +126,8 @@ uint32_t chip_RunScript(uint32_t result, SCD_HANDLE chip, uint32_t event) {
   s->last_event = event;
   if (event < kFirstScriptEvent || event > 900 || event % 100 != 0) return result ? result : 1;
   auto write_pairs = [&](const int32_t* p) {
-    for (; p && p[0] > 0; p += 2) result = chip_WriteByte(result, chip, static_cast<uint32_t>(p[0]),
-                                                          static_cast<uint8_t>(p[1] & 0xFF));
+    for (; p && p[0] > 0; p += 2)
+      result = chip_WriteByte(result, chip, static_cast<uint32_t>(p[0]), static_cast<uint8_t>(p[1] & 0xFF));
   };
   if (event >= 500 && event <= 700) write_pairs(s->builtin[(event - 500) / 100]);
   write_pairs(s->events[(event - kFirstScriptEvent) / 100]);

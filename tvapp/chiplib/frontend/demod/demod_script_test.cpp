@@ -82,6 +82,7 @@ TEST_F(DemodScript, ListsAndBlocksAreEncodedForService28) {
     uint32_t result;
     const char* sent;  // null: nothing sent
   };
+  // clang-format off
   const Case cases[] = {
       {{-12, 0xF600, 1, 0xF60B, 2, 0xF140, 3, 0xF1E2, 4, 0xF100, 5, 0xF12A, 6, 0xF105, 0x1FF}, 0,
        "28: 0C 07 00 01 0B 02 10 03 B2 04 C0 05 EA 06 C5 FF"},
@@ -103,6 +104,7 @@ TEST_F(DemodScript, ListsAndBlocksAreEncodedForService28) {
       {{-11}, 1, nullptr},
       {{-37}, 1, nullptr},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Strings sent;
     EXPECT_EQ(send(c.words, &sent), c.result) << c.words[0];
@@ -156,7 +158,8 @@ TEST_F(DemodScript, AnEventWritesItsBuiltInListFirstThenTheScriptsSection) {
   ASSERT_EQ(w.size(), 146u + 47u);
   const int32_t* builtin = chip_BuiltinList(600);
   for (uint32_t i = 0; i < 146; ++i) {
-    EXPECT_EQ(w[i], std::make_pair(static_cast<uint32_t>(builtin[2 * i]), static_cast<uint32_t>(builtin[2 * i + 1]))) << i;
+    EXPECT_EQ(w[i], std::make_pair(static_cast<uint32_t>(builtin[2 * i]), static_cast<uint32_t>(builtin[2 * i + 1])))
+        << i;
   }
   for (uint32_t i = 0; i < 47; ++i) {
     const int32_t* pair = s->events[4] + 2 * i;

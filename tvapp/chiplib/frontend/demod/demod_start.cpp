@@ -18,8 +18,8 @@ constexpr uint32_t kRegEnableStatus = 0xF091;
 constexpr uint32_t kRegStandard = 0xF092;
 constexpr uint32_t kRegOobMode = 0xF096;
 constexpr uint32_t kRegOobStatus = 0xF097;
-constexpr uint32_t kRegCarrier = 0xF201;  // 24 bits
-constexpr uint32_t kRegOffset = 0xF209;   // 24 bits
+constexpr uint32_t kRegCarrier = 0xF201;        // 24 bits
+constexpr uint32_t kRegOffset = 0xF209;         // 24 bits
 constexpr uint32_t kRegChipAdcRouting = 0xB9C;  // a chip register (aperture 1)
 
 constexpr uint32_t kServiceCarrier = 26;
@@ -82,7 +82,8 @@ uint32_t set_digital_carrier(uint32_t r, SCD_HANDLE chip, uint8_t mode, uint32_t
   ChipDriverState* s = chip_State(chip);
   s->carrier_hz = if_hz;
   const uint32_t w = chip_CarrierWord(if_hz);
-  const uint8_t args[5] = {mode, static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w), 0};
+  const uint8_t args[5] = {mode, static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w),
+                           0};
   return chip_DoMicroService(r, chip, kServiceCarrier, sizeof args, args, 0, nullptr, kServicePolls);
 }
 
@@ -109,7 +110,8 @@ void route_adc(SCD_HANDLE chip) {
   if (scdGetInstance(chip, &instance) != 0) return;
   uint8_t b[4] = {};
   if (halReadChip(instance, kHalApertureChip, kRegChipAdcRouting, 4, b) != 0) return;
-  uint32_t v = static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 | b[3];
+  uint32_t v =
+      static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 | b[3];
   switch ((chip_State(chip)->tuner_flags >> 4) & 3) {
     case 0: v = (v | 1u) & ~2u; break;
     case 1: v &= ~3u; break;
@@ -306,9 +308,7 @@ uint32_t chip_Start(SCD_HANDLE chip, SCD_HANDLE handle, uint32_t format) {
   switch (kind_of(handle)) {
     case SCD_KIND_FAT: r = start_fat(chip, format); break;
     case SCD_KIND_FDC: r = start_fdc(chip, format); break;
-    default:
-      scdReportError("chip_Start: unknown handle\n");
-      return 3;
+    default: scdReportError("chip_Start: unknown handle\n"); return 3;
   }
   if (r == 0) static_cast<ScdReceiverEntry*>(handle)->state = SCD_STATE_RUNNING;
   return r;
@@ -330,9 +330,7 @@ uint32_t chip_Stop(SCD_HANDLE chip, SCD_HANDLE handle) {
       if (uint32_t r = chip_WriteByte(0, chip, kRegOobMode, 0)) return r;
       return poll_zero(chip, kRegOobStatus, 1);
     }
-    default:
-      scdReportError("chip_Stop: unknown handle\n");
-      return 3;
+    default: scdReportError("chip_Stop: unknown handle\n"); return 3;
   }
 }
 

@@ -140,11 +140,13 @@ TEST_F(DemodStart, BadFormatsAndHandlesAreRefusedAfterTheResetPulse) {
     uint32_t pulse_register;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {fat_, 6, 0xF00D, "chip_Start: bad FAT format\n"},  {fat_, 0, 0xF00D, "chip_Start: bad FAT format\n"},
       {fat_, 1, 0xF00D, "chip_Start: bad FAT format\n"},  {fat_, 34, 0xF00D, "chip_Start: bad FAT format\n"},
       {&fdc, 7, 0xF00C, "chip_Start: bad FDC format\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     clear_logs();
     out_->clear();
@@ -217,7 +219,8 @@ TEST_F(DemodStart, AnAnalogueStartClampsTheOffsetOnlyForTheAgcLimits) {
     uint8_t code;
     uint32_t event;
   };
-  for (const Standard& k : {Standard{11, 9, 600}, Standard{19, 12, 600}, Standard{27, 19, 600}, Standard{29, 21, 700}}) {
+  for (const Standard& k :
+       {Standard{11, 9, 600}, Standard{19, 12, 600}, Standard{27, 19, 600}, Standard{29, 21, 700}}) {
     ASSERT_EQ(scdStart(fat_, k.format), 0u) << k.format;
     EXPECT_EQ(chip::demod::peek(0xF092), k.code) << k.format;
     EXPECT_EQ(state()->last_event, k.event) << k.format;

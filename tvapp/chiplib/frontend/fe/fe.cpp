@@ -72,7 +72,9 @@ uint32_t put(uint32_t word, uint32_t from, uint32_t to, uint32_t value) {
   return (word & ~m) | ((value << from) & m);
 }
 
-bool valid_component(uint32_t component) { return component == HWL_TSPI || component == HWL_AVDC || component == HWL_AADC; }
+bool valid_component(uint32_t component) {
+  return component == HWL_TSPI || component == HWL_AVDC || component == HWL_AADC;
+}
 
 uint32_t open_receiver(const char* op, uint32_t name, SCD_HANDLE* receiver) {
   if (name == 1) {
@@ -139,7 +141,8 @@ void config_adc(uint32_t chip, uint32_t adc, uint32_t name) {
 
 int HwlFe_Open(HWL_HANDLE* pHandle, HwlProcessContext* ctx, uint32_t name, uint32_t mode, uint32_t* pExist) {
   static constexpr char op[] = "HwlFe_Open";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x, %u, %u, %08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pHandle)),
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x, %u, %u, %08x)\n", op,
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pHandle)),
                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ctx)), name, mode,
                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pExist)));
   if (!pHandle) {
@@ -306,11 +309,13 @@ int HwlFe_Close(HWL_HANDLE handle) {
 
   if (inst->open_count == 0) {
     if (name == 1) {
-      Hwl_DebugPrint(kModule, 5, "%s: scdCloseFDC(%08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->receiver)));
+      Hwl_DebugPrint(kModule, 5, "%s: scdCloseFDC(%08x)\n", op,
+                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->receiver)));
       const uint32_t r = scdCloseFDC(inst->receiver);
       if (r) Hwl_DebugPrint(kModule, 3, "%s: Error %d in scdCloseFDC!\n", op, static_cast<int>(r));
     } else {
-      Hwl_DebugPrint(kModule, 5, "%s: scdCloseFAT(%08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->receiver)));
+      Hwl_DebugPrint(kModule, 5, "%s: scdCloseFAT(%08x)\n", op,
+                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->receiver)));
       const uint32_t r = scdCloseFAT(inst->receiver);
       if (r) Hwl_DebugPrint(kModule, 3, "%s: Error %d in scdCloseFAT!\n", op, static_cast<int>(r));
     }
@@ -374,8 +379,9 @@ int HwlFe_Init(HWL_HANDLE handle) {
 
 int HwlFe_Connect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE destination, uint32_t format) {
   static constexpr char op[] = "HwlFe_Connect";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x, %u)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
-                 component, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(destination)), format);
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x, %u)\n", op,
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), component,
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(destination)), format);
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!valid_component(component)) {
@@ -427,7 +433,8 @@ int HwlFe_Disconnect(HWL_HANDLE handle, uint32_t component, HWL_HANDLE connected
 
 int HwlFe_Acquire(HWL_HANDLE handle, uint32_t frequency_khz) {
   static constexpr char op[] = "HwlFe_Acquire";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), frequency_khz);
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
+                 frequency_khz);
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   const int refused = check_state(op, c,
@@ -468,8 +475,8 @@ int HwlFe_Start(HWL_HANDLE handle) {
     }
     config_adc(c.chip, inst->adc, name);
   }
-  Hwl_DebugPrint(kModule, 5, "%s: scdStart(%x, %d)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->receiver)),
-                 static_cast<int>(inst->format));
+  Hwl_DebugPrint(kModule, 5, "%s: scdStart(%x, %d)\n", op,
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->receiver)), static_cast<int>(inst->format));
   const uint32_t r = scdStart(inst->receiver, inst->format);
   if (r) {
     Hwl_DebugPrint(kModule, 3, "%s: scdStart returned error %d!\n", op, static_cast<int>(r));
@@ -499,7 +506,8 @@ int HwlFe_Stop(HWL_HANDLE handle) {
   if (refused) return refused;
   ProcessLock l(c);
   FeInstance* inst = c.instance;
-  Hwl_DebugPrint(kModule, 5, "%s: scdStop(%08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->receiver)));
+  Hwl_DebugPrint(kModule, 5, "%s: scdStop(%08x)\n", op,
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->receiver)));
   const uint32_t r = scdStop(inst->receiver);
   if (r) {
     Hwl_DebugPrint(kModule, 3, "%s: scdStop returned error %d!\n", op, static_cast<int>(r));
@@ -521,7 +529,8 @@ int HwlFe_Stop(HWL_HANDLE handle) {
 
 int HwlFe_SetModulationFormat(HWL_HANDLE handle, uint32_t format) {
   static constexpr char op[] = "HwlFe_SetModulationFormat";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), format);
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
+                 format);
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   const int refused = check_state(op, c,
@@ -582,7 +591,8 @@ int HwlFe_SetADC(HWL_HANDLE handle, uint32_t adc) {
 
 int HwlFe_GetADC(HWL_HANDLE handle, uint32_t* adc) {
   static constexpr char op[] = "HwlFe_GetADC";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(adc)));
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(adc)));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!adc) {
@@ -595,7 +605,8 @@ int HwlFe_GetADC(HWL_HANDLE handle, uint32_t* adc) {
 
 int HwlFe_GetVersion(HWL_HANDLE handle, uint32_t kind, ScdVersion* version) {
   static constexpr char op[] = "HwlFe_GetVersion";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), kind, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(version)));
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
+                 kind, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(version)));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;
   if (!version) {

@@ -65,8 +65,8 @@ double process_cpu_seconds() {
 double ffmpeg_cpu_seconds(const std::string& file) {
   const pid_t pid = fork();
   if (pid == 0) {
-    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", file.c_str(), "-map", "0",
-           "-c", "copy", "-f", "null", "-", static_cast<char*>(nullptr));
+    execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", file.c_str(), "-map", "0", "-c",
+           "copy", "-f", "null", "-", static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid < 0) return -1;
@@ -76,7 +76,6 @@ double ffmpeg_cpu_seconds(const std::string& file) {
   return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
-
 
 int feed_process(const std::string& file, double speed) {
   VyrCore_HostSetSleeper(sleeper);
@@ -107,7 +106,8 @@ int feed_process(const std::string& file, double speed) {
   } else {
     g_clock_follows = false;  // the status thread idles; the clock moves below only
     const uint32_t packets = chip::tsp_packet::packet_count(chip::tsp_packet::kPortB);
-    const uint64_t first = chip::tsp_packet::due_ns(chip::tsp_packet::kPortB, 0), last = chip::tsp_packet::due_ns(chip::tsp_packet::kPortB, packets - 1);
+    const uint64_t first = chip::tsp_packet::due_ns(chip::tsp_packet::kPortB, 0),
+                   last = chip::tsp_packet::due_ns(chip::tsp_packet::kPortB, packets - 1);
     const double stream_seconds = static_cast<double>(last - first) * 1e-9;
     size_t pes = 0;
     const double cpu0 = process_cpu_seconds();
@@ -238,7 +238,8 @@ int main(int argc, char** argv) {
     auto pcr_at = [&bytes](size_t k, uint64_t* v) {
       const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + 188 * k;
       if (p[0] != 0x47 || !(p[3] & 0x20) || p[4] < 7 || !(p[5] & 0x10)) return false;
-      const uint64_t base = uint64_t{p[6]} << 25 | uint64_t{p[7]} << 17 | uint64_t{p[8]} << 9 | uint64_t{p[9]} << 1 | p[10] >> 7;
+      const uint64_t base =
+          uint64_t{p[6]} << 25 | uint64_t{p[7]} << 17 | uint64_t{p[8]} << 9 | uint64_t{p[9]} << 1 | p[10] >> 7;
       *v = base * 300 + ((p[10] & 1u) << 8 | p[11]);
       return true;
     };
@@ -251,8 +252,10 @@ int main(int argc, char** argv) {
       last_k = k;
       last = v;
     }
-    const double per_packet = last_k > first_k ? static_cast<double>(last - first) / static_cast<double>(last_k - first_k) : 0;
-    const uint64_t span = static_cast<uint64_t>(static_cast<double>(last - first) + per_packet * static_cast<double>(n - (last_k - first_k)));
+    const double per_packet =
+        last_k > first_k ? static_cast<double>(last - first) / static_cast<double>(last_k - first_k) : 0;
+    const uint64_t span = static_cast<uint64_t>(static_cast<double>(last - first) +
+                                                per_packet * static_cast<double>(n - (last_k - first_k)));
     std::ofstream out(looped, std::ios::binary);
     for (int i = 0; i < kCopies; ++i) {
       std::string copy = bytes;
@@ -298,7 +301,8 @@ int main(int argc, char** argv) {
   const double load = ours_us * 1e-6 * kVsbBitsPerSecond / (188.0 * 8.0);
   std::printf("path at 19.39 Mbit/s: %.1f%% of one CPU\n", load * 100.0);
   if (one.sections != kSectionsPerCopy || one.errors != 0 || one.pes == 0) status = 1;
-  for (const auto& [what, f] : {std::pair<const char*, const Feed&>{"as fast as it goes", many}, {"at 10x real time", real10}}) {
+  for (const auto& [what, f] :
+       {std::pair<const char*, const Feed&>{"as fast as it goes", many}, {"at 10x real time", real10}}) {
     const uint32_t want = kSectionsPerCopy * kCopies;
     const uint32_t whole = f.sections - f.errors, lost = want > f.sections ? want - f.sections : 0;
     std::printf("sections %-18s: %u of %u whole, %u reported with the error, %u lost silently\n", what, whole, want,

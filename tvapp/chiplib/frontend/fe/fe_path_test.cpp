@@ -103,7 +103,8 @@ TEST_F(FePath, ATunedChannelDeliversItsSectionsAndPesBytes) {
   // The stream plays in its own time, which the status thread's periods carry.
   ASSERT_TRUE(eventually([] {
     return chip::tsp_packet::packet_count(chip::tsp_packet::kPortB) != 0 &&
-           chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) == chip::tsp_packet::packet_count(chip::tsp_packet::kPortB);
+           chip::tsp_packet::packets_played(chip::tsp_packet::kPortB) ==
+               chip::tsp_packet::packet_count(chip::tsp_packet::kPortB);
   })) << chip::tsp_packet::packets_played(chip::tsp_packet::kPortB);
   EXPECT_GT(pc::now_ns() - before, 3000 * kMs) << "never faster than its PCRs";
   const auto golden = section_goldens();

@@ -67,7 +67,9 @@ void Rig::on_section(HWL_HANDLE filter, uint32_t length, uint32_t, uint32_t, uin
 // The FIFOs' reader is a stand-in audio-processor handle: the processor's
 // link bookkeeping is stood in for at link time (the binaries wrap
 // ApSetConnect), so the path runs without a real processor behind it.
-VYR_STANDIN(int, ApSetConnect, (HWL_HANDLE, uint32_t, uint32_t)) { return 0; }
+VYR_STANDIN(int, ApSetConnect, (HWL_HANDLE, uint32_t, uint32_t)) {
+  return 0;
+}
 
 namespace fepath {
 

@@ -20,9 +20,17 @@ constexpr char kWrongState[] = "%s: component in wrong state!\n";
 constexpr char kAgcActive[] = "%s: AGC noise generator is active.  Ignoring PM request.\n";
 
 constexpr StateRule kPoweredRule = {FE_STATE_INITIALISED | FE_STATE_CONNECTED | FE_STATE_STARTED,
-                                    HWL_FE_ERROR_NOT_INITIALIZED, 0, 0, 0, HWL_FE_ERROR_WRONG_STATE};
-constexpr StateRule kAgcRule = {FE_STATE_OPENED | FE_STATE_INITIALISED | FE_STATE_CONNECTED, 0, 0, 0,
-                                HWL_FE_ERROR_STILL_STARTED, HWL_FE_ERROR_WRONG_STATE};
+                                    HWL_FE_ERROR_NOT_INITIALIZED,
+                                    0,
+                                    0,
+                                    0,
+                                    HWL_FE_ERROR_WRONG_STATE};
+constexpr StateRule kAgcRule = {FE_STATE_OPENED | FE_STATE_INITIALISED | FE_STATE_CONNECTED,
+                                0,
+                                0,
+                                0,
+                                HWL_FE_ERROR_STILL_STARTED,
+                                HWL_FE_ERROR_WRONG_STATE};
 
 // Item sizes by driver item.
 constexpr uint32_t kConfigSize[16] = {12, 36, 12, 20, 4, 68, 16, 4, 16, 8, 52, 12, 4, 40, 4, 4};
@@ -246,8 +254,8 @@ namespace {
 // The register entries differ only in the framework call and its name.
 using ChipAccess = uint32_t (*)(SCD_HANDLE, uint32_t, uint32_t, uint32_t, uint8_t*);
 
-int access_chip(const char* op, const char* call, ChipAccess access, HWL_HANDLE handle, uint32_t aperture,
-                uint32_t reg, uint32_t length, uint8_t* data) {
+int access_chip(const char* op, const char* call, ChipAccess access, HWL_HANDLE handle, uint32_t aperture, uint32_t reg,
+                uint32_t length, uint8_t* data) {
   Hwl_DebugPrint(kModule, 5, "%s: (%08x, %u, %08x, %u, %08x)\n", op, hex(handle), aperture, reg, length, hex(data));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;

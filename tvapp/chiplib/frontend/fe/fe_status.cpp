@@ -17,9 +17,10 @@ bool receiver_locked(const char* op, SCD_HANDLE receiver, bool fdc) {
   const uint32_t r = fdc ? scdGetStatus(receiver, SCD_STATUS_FDC, record, SCD_STATUS_FDC_SIZE)
                          : scdGetStatus(receiver, SCD_STATUS_FAT, record, SCD_STATUS_FAT_SIZE);
   if (r) {
-    Hwl_DebugPrint(kModule, 3,
-                   fdc ? "%s: sdcGetStatus for FDC returned error %d!\n" : "%s: scdGetStatus for FAT1 returned error %d!\n",
-                   op, static_cast<int>(r));
+    Hwl_DebugPrint(
+        kModule, 3,
+        fdc ? "%s: sdcGetStatus for FDC returned error %d!\n" : "%s: scdGetStatus for FAT1 returned error %d!\n", op,
+        static_cast<int>(r));
     return false;
   }
   return record[2] == 1;
@@ -81,8 +82,9 @@ void Fe_CallbackFreqThread_Scd(void* handle) {
 
 int HwlFe_SetConfigCallback(HWL_HANDLE handle, uint32_t event_mask, HwlFeConfigCallback callback, void* user) {
   static constexpr char op[] = "HwlFe_SetConfigCallback";
-  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x, %08x, %08x)\n", op, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)),
-                 event_mask, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(callback)),
+  Hwl_DebugPrint(kModule, 5, "%s: (%08x, %08x, %08x, %08x)\n", op,
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)), event_mask,
+                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(callback)),
                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user)));
   Contexts c;
   if (!get_contexts(handle, &c)) return HWL_ERROR_INVALID_HANDLE;

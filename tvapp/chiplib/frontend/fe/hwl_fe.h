@@ -154,8 +154,8 @@ static_assert(sizeof(HwlFePowerResetControl) == 8);
 // mode: 0 shared, 1 exclusive. *exists: 0 when this call opened the
 // instance chip-wide, 1 when it joined.
 int HwlFe_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists);
-int HwlFe_OpenEx(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode,
-                 const void* init_values, uint32_t* exists);
+int HwlFe_OpenEx(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, const void* init_values,
+                 uint32_t* exists);
 int HwlFe_Close(HWL_HANDLE fe);
 int HwlFe_Init(HWL_HANDLE fe);
 // component: 19 the TS input, 8 the analogue video decoder, 2 the

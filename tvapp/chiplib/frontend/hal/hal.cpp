@@ -85,9 +85,7 @@ uint32_t halWriteChip(uint32_t instance, uint32_t aperture, uint32_t address, ui
                          static_cast<uint32_t>(data[0]) << 24 | static_cast<uint32_t>(data[1]) << 16 |
                              static_cast<uint32_t>(data[2]) << 8 | data[3]);
       return 0;
-    default:
-      scdReportError("halWriteChip: instance %u bad aper (%u)\n", instance, aperture);
-      return 1;
+    default: scdReportError("halWriteChip: instance %u bad aper (%u)\n", instance, aperture); return 1;
   }
 }
 
@@ -116,8 +114,7 @@ uint32_t halReadChip(uint32_t instance, uint32_t aperture, uint32_t address, uin
       data[3] = static_cast<uint8_t>(v);
       return 0;
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -147,8 +144,7 @@ uint32_t halReadTuner(uint32_t tuner_instance, uint32_t sub_address, uint32_t su
   return halReadTunerEx(kTunerAddress[tuner_instance], sub_address, sub_length, count, data);
 }
 
-uint32_t halWriteTunerEx(uint32_t address, uint32_t sub_address, uint32_t sub_length, uint32_t count,
-                         uint8_t* data) {
+uint32_t halWriteTunerEx(uint32_t address, uint32_t sub_address, uint32_t sub_length, uint32_t count, uint8_t* data) {
   SCD_HANDLE chip = nullptr;
   if (uint32_t r = scdGetChipFromInstance(kDemodChip, &chip)) return r;
   return scdWriteI2C(chip, address, sub_address, sub_length, count, data);

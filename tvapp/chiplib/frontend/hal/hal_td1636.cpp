@@ -48,8 +48,8 @@ uint32_t td1636_SetFrequency(SCD_HANDLE tuner, SCD_HANDLE, uint32_t frequency_hz
   g_state.if_hz = kTd1636IfHz;
   g_state.offset_hz = is_analog(format) ? kTd1636AnalogOffsetHz : 0;
   // The divider in steps of 31.25 kHz, rounded to the nearest step.
-  uint64_t n = (static_cast<uint64_t>(frequency_hz) + g_state.if_hz + g_state.offset_hz + kTd1636StepHz / 2) /
-               kTd1636StepHz;
+  uint64_t n =
+      (static_cast<uint64_t>(frequency_hz) + g_state.if_hz + g_state.offset_hz + kTd1636StepHz / 2) / kTd1636StepHz;
   uint8_t bytes[4] = {
       static_cast<uint8_t>((n >> 8) & 0x7F),
       static_cast<uint8_t>(n & 0xFF),
@@ -82,8 +82,7 @@ uint32_t td1636_Ioctl(SCD_HANDLE, uint32_t command, void* data, void* argument) 
       if (!data) return SCD_ERR_BAD_ARGUMENT;
       *static_cast<const int32_t**>(data) = TD1636_AGC_SCRIPT;
       return 0;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 

@@ -13,7 +13,7 @@ inline constexpr uint32_t kTd1636AnalogOffsetHz = 100000;  // added for the anal
 inline constexpr uint32_t kTd1636StepHz = 31250;
 // Control byte after the divider, and the band bytes with their limits.
 inline constexpr uint8_t kTd1636ControlByte = 0xC2;
-inline constexpr uint8_t kTd1636BandLow = 0x11;   // below 164,000,100 Hz
+inline constexpr uint8_t kTd1636BandLow = 0x11;  // below 164,000,100 Hz
 inline constexpr uint8_t kTd1636BandMid = 0x12;
 inline constexpr uint8_t kTd1636BandHigh = 0x14;  // above 458,000,099 Hz
 inline constexpr uint32_t kTd1636MidBandFromHz = 164000100;
@@ -24,10 +24,10 @@ inline constexpr uint32_t kTd1636MaxHz = 1000000000;
 inline constexpr uint32_t kTd1636Model = 1636;
 
 // Control operations (scdTunerIOCTL commands).
-inline constexpr uint32_t kTunerIoctlSetFormat = 4;      // argument: the format word
-inline constexpr uint32_t kTunerIoctlStatus = 5;         // data: a Td1636Status
-inline constexpr uint32_t kTunerIoctlModel = 6;          // data: receives the model word's address
-inline constexpr uint32_t kTunerIoctlTuningScript = 205; // data: receives the script's address
+inline constexpr uint32_t kTunerIoctlSetFormat = 4;       // argument: the format word
+inline constexpr uint32_t kTunerIoctlStatus = 5;          // data: a Td1636Status
+inline constexpr uint32_t kTunerIoctlModel = 6;           // data: receives the model word's address
+inline constexpr uint32_t kTunerIoctlTuningScript = 205;  // data: receives the script's address
 
 // The status record: `size` must be 12 when asked for.
 struct Td1636Status {
@@ -35,7 +35,7 @@ struct Td1636Status {
   uint8_t format;      // the current format
   uint8_t programmed;  // 1 once a frequency was set
   uint8_t reserved;
-  uint32_t if_hz;      // IF plus offset
+  uint32_t if_hz;  // IF plus offset
   uint32_t offset_hz;
 };
 static_assert(sizeof(Td1636Status) == 12, "a 12-byte record");

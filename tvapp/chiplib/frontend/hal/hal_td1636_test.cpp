@@ -117,11 +117,13 @@ TEST_F(Td1636, TheBandEdgesAndChannelTwo) {
     uint32_t hz;
     const char* bytes;
   };
+  // clang-format off
   const Case cases[] = {
       {57000000, "0C A0 C2 11"},  // (57 + 44 MHz + 15,625) div 31,250 = 3232
       {164000099, "1A 00 C2 11"}, {164000100, "1A 00 C2 12"},
       {458000099, "3E C0 C2 12"}, {458000100, "3E C0 C2 14"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(tune(c.hz, SCD_MOD_FORMAT__8VSB), c.bytes) << c.hz;
 }
 
@@ -192,17 +194,18 @@ TEST(Td1636Script, HoldsTheSectionsListsAndBlockOfTheTuner) {
   ASSERT_EQ(i + 1, kTd1636AgcScriptWords) << "ends with -100 as its last word";
   std::vector<int32_t> markers;
   for (const Part& p : parts) markers.push_back(p.marker);
-  EXPECT_EQ(markers, (std::vector<int32_t>{-200, -12, -13, -14, -29, -30, -300, -15, -31, -32, -400, -16, -33, -34,
-                                           -3, -21, -20, -27, -28, -500, -600}));
+  EXPECT_EQ(markers, (std::vector<int32_t>{-200, -12, -13, -14, -29, -30, -300, -15, -31,  -32, -400,
+                                           -16,  -33, -34, -3,  -21, -20, -27,  -28, -500, -600}));
   auto pairs_of = [&](int32_t marker) {
     for (const Part& p : parts) {
       if (p.marker == marker) return p.words;
     }
     return std::vector<int32_t>{};
   };
-  EXPECT_EQ(pairs_of(-200), (std::vector<int32_t>{0xF101, 0, 0xF100, 0, 0xF117, 7, 0xF106, 0, 0xF10D, 0, 0xF103, 0,
-                                                  0xF11C, 0, 0xF11D, 0, 0xF102, 96, 0xF101, 4}));
-  const std::vector<int32_t> list29 = {0xF102, 96, 0xF117, 7, 0xF108, 34, 0xF115, 51, 0xF106, 53, 0xF10D, 21, 0xF103, 4};
+  EXPECT_EQ(pairs_of(-200), (std::vector<int32_t>{0xF101, 0, 0xF100, 0, 0xF117, 7, 0xF106, 0,  0xF10D, 0,
+                                                  0xF103, 0, 0xF11C, 0, 0xF11D, 0, 0xF102, 96, 0xF101, 4}));
+  const std::vector<int32_t> list29 = {0xF102, 96,     0xF117, 7,      0xF108, 34,     0xF115,
+                                       51,     0xF106, 53,     0xF10D, 21,     0xF103, 4};
   const std::vector<int32_t> list30 = {0xF115, 0, 0xF106, 0, 0xF10D, 0, 0xF103, 0};
   for (int32_t m : {-29, -31, -33}) EXPECT_EQ(pairs_of(m), list29) << m;
   for (int32_t m : {-30, -32, -34}) EXPECT_EQ(pairs_of(m), list30) << m;

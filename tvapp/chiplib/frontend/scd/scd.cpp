@@ -179,7 +179,8 @@ uint32_t open_receiver(ScdReceiverEntry* rx, SCD_HANDLE* handle, const ReceiverT
   ScdChipEntry* chip = as_chip(chip_handle);
   if (chip && chip->operations.Open) {
     bool driver_failed = false;
-    uint32_t r = locked(chip->lock, {t.lock, t.unlock}, &driver_failed, [&] { return chip->operations.Open(chip, rx); });
+    uint32_t r =
+        locked(chip->lock, {t.lock, t.unlock}, &driver_failed, [&] { return chip->operations.Open(chip, rx); });
     if (r != 0) {
       if (driver_failed) scdReportError("%s", t.open_failed);
       if (first) {
@@ -230,7 +231,8 @@ uint32_t close_receiver(SCD_HANDLE handle, uint32_t kind, const CloseTexts& t) {
   --rx->open_count;
   ScdChipEntry* chip = registered_chip(rx->chip_instance);
   if (chip && chip->operations.Close) {
-    uint32_t r = locked(chip->lock, {t.lock, t.unlock}, t.close_failed, [&] { return chip->operations.Close(chip, rx); });
+    uint32_t r =
+        locked(chip->lock, {t.lock, t.unlock}, t.close_failed, [&] { return chip->operations.Close(chip, rx); });
     if (r != 0) return r;
   }
   if (rx->open_count == 0) {
@@ -395,9 +397,7 @@ uint32_t scdGetInstance(SCD_HANDLE handle, uint32_t* instance) {
     case SCD_KIND_TUNER: *instance = as_tuner(handle)->instance; return 0;
     case SCD_KIND_FAT:
     case SCD_KIND_FDC: *instance = as_receiver(handle)->instance; return 0;
-    default:
-      scdReportError("scdGetInstance: invalid handle type\n");
-      return SCD_ERR_BAD_ARGUMENT;
+    default: scdReportError("scdGetInstance: invalid handle type\n"); return SCD_ERR_BAD_ARGUMENT;
   }
 }
 
@@ -432,9 +432,7 @@ uint32_t scdGetChip(SCD_HANDLE handle, SCD_HANDLE* chip) {
       *chip = registered_chip(c);
       return 0;
     }
-    default:
-      scdReportError("scdGetChip: invalid handle type\n");
-      return SCD_ERR_BAD_ARGUMENT;
+    default: scdReportError("scdGetChip: invalid handle type\n"); return SCD_ERR_BAD_ARGUMENT;
   }
 }
 
@@ -449,9 +447,7 @@ uint32_t scdGetTuner(SCD_HANDLE handle, SCD_HANDLE* tuner) {
     case SCD_KIND_FAT:
     case SCD_KIND_FDC: t = registered_tuner(as_receiver(handle)->tuner_instance); break;
     case SCD_KIND_TUNER: t = as_tuner(handle); break;
-    default:
-      scdReportError("scdGetTuner: invalid handle type\n");
-      return SCD_ERR_BAD_ARGUMENT;
+    default: scdReportError("scdGetTuner: invalid handle type\n"); return SCD_ERR_BAD_ARGUMENT;
   }
   if (!t) {
     scdReportError("scdGetTuner: bad tuner handle\n");
@@ -535,8 +531,8 @@ uint32_t scdOpenChip(uint32_t chip_instance, SCD_HANDLE* handle) {
       scdReportError("scdOpenChip: error in halOpenChip\n");
     } else if (c.operations.Open) {
       bool driver_failed = false;
-      r = locked(c.lock, {"scdOpenChip: error locking chip\n", "scdOpenChip: error unlocking chip\n"},
-                 &driver_failed, [&] { return c.operations.Open(&c, &c); });
+      r = locked(c.lock, {"scdOpenChip: error locking chip\n", "scdOpenChip: error unlocking chip\n"}, &driver_failed,
+                 [&] { return c.operations.Open(&c, &c); });
       if (driver_failed) scdReportError("scdOpenChip: error opening chip instance %u\n", chip_instance);
     }
     if (r != 0) {
@@ -663,10 +659,10 @@ uint32_t scdOpenFAT(uint32_t fat_instance, SCD_HANDLE* handle) {
     scdReportError("scdOpenFAT: instance %u not available\n", fat_instance);
     return SCD_ERR_FAT;
   }
-  return open_receiver(rx, handle,
-                       {"scdOpenFAT: open chip failed\n", "scdOpenFAT: open tuner failed\n",
-                        "scdOpenFAT: error locking chip\n", "scdOpenFAT: error unlocking chip\n",
-                        "scdOpenFAT: error opening chip FAT\n", "scdOpenFAT"});
+  return open_receiver(
+      rx, handle,
+      {"scdOpenFAT: open chip failed\n", "scdOpenFAT: open tuner failed\n", "scdOpenFAT: error locking chip\n",
+       "scdOpenFAT: error unlocking chip\n", "scdOpenFAT: error opening chip FAT\n", "scdOpenFAT"});
 }
 
 uint32_t scdOpenFDC(uint32_t fdc_instance, SCD_HANDLE* handle) {
@@ -680,10 +676,10 @@ uint32_t scdOpenFDC(uint32_t fdc_instance, SCD_HANDLE* handle) {
     scdReportError("scdOpenFDC: instance %u not available\n", fdc_instance);
     return SCD_ERR_FDC;
   }
-  return open_receiver(&g_fdc, handle,
-                       {"scdOpenFDC: open chip failed\n", "scdOpenFDC: open tuner failed\n",
-                        "scdOpenFDC: error locking chip\n", "scdOpenFDC: error unlocking chip\n",
-                        "scdOpenFDC: error opening chip FDC\n", "scdOpenFDC"});
+  return open_receiver(
+      &g_fdc, handle,
+      {"scdOpenFDC: open chip failed\n", "scdOpenFDC: open tuner failed\n", "scdOpenFDC: error locking chip\n",
+       "scdOpenFDC: error unlocking chip\n", "scdOpenFDC: error opening chip FDC\n", "scdOpenFDC"});
 }
 
 uint32_t scdCloseFAT(SCD_HANDLE handle) {
@@ -735,8 +731,7 @@ uint32_t scdStart(SCD_HANDLE receiver, uint32_t format) {
   ScdChipEntry* chip = as_chip(c);
   if (chip->operations.Start) {
     uint32_t r = locked(chip->lock, {"scdStart: error locking chip\n", "scdStart: error unlocking chip\n"},
-                        "scdStart: error starting chip\n",
-                        [&] { return chip->operations.Start(chip, rx, format); });
+                        "scdStart: error starting chip\n", [&] { return chip->operations.Start(chip, rx, format); });
     if (r != 0) return r;
   }
   rx->state = SCD_STATE_RUNNING;
@@ -764,8 +759,9 @@ uint32_t scdGetStatus(SCD_HANDLE handle, uint32_t item, void* data, uint32_t siz
   if (uint32_t r = check_driver_call("scdGetStatus", handle, &chip)) return r;
   if (!chip->operations.GetStatus) return SCD_ERR_NO_CHIP_OPERATION;
   bool driver_failed = false;
-  uint32_t r = locked(chip->lock, {"scdGetStatus: error %u locking chip\n", "scdGetStatus: error %u unlocking chip\n", true},
-                      &driver_failed, [&] { return chip->operations.GetStatus(chip, handle, item, data, size); });
+  uint32_t r =
+      locked(chip->lock, {"scdGetStatus: error %u locking chip\n", "scdGetStatus: error %u unlocking chip\n", true},
+             &driver_failed, [&] { return chip->operations.GetStatus(chip, handle, item, data, size); });
   if (driver_failed) scdReportError("scdGetStatus: error %u getting chip status\n", r);
   if (r != 0) return r;
   if (item == SCD_STATUS_FAT || item == SCD_STATUS_FDC) {
@@ -828,7 +824,8 @@ uint32_t scdWriteGPIO(SCD_HANDLE handle, uint32_t mask, uint32_t value) {
   if (uint32_t r = check_driver_call("scdWriteGPIO", handle, &chip)) return r;
   if (!chip->operations.WriteGPIO) return SCD_ERR_NO_CHIP_OPERATION;
   return locked(chip->lock, {"scdWriteGPIO: error locking chip\n", "scdWriteGPIO: error unlocking chip\n"},
-                "scdWriteGPIO: error writing chip GPIO\n", [&] { return chip->operations.WriteGPIO(chip, mask, value); });
+                "scdWriteGPIO: error writing chip GPIO\n",
+                [&] { return chip->operations.WriteGPIO(chip, mask, value); });
 }
 
 uint32_t scdReadGPIO(SCD_HANDLE handle, uint32_t mask, uint32_t* value) {
@@ -1007,9 +1004,7 @@ uint32_t scdGetVersion(uint32_t kind, uint32_t instance, ScdVersion* version) {
   if (not_initialized("scdGetVersion")) return SCD_ERR_NOT_INITIALIZED;
   if (!version) return SCD_ERR_BAD_ARGUMENT;
   switch (kind) {
-    case SCD_VERSION_FRAMEWORK:
-      *version = kScdVersion;
-      return 0;
+    case SCD_VERSION_FRAMEWORK: *version = kScdVersion; return 0;
     case SCD_VERSION_CHIP:
     case SCD_VERSION_CHIP_FIRMWARE: {
       ScdChipEntry* chip = registered_chip(instance);
@@ -1029,7 +1024,6 @@ uint32_t scdGetVersion(uint32_t kind, uint32_t instance, ScdVersion* version) {
     case SCD_VERSION_FDC:
       if (instance != 0 || !g_fdc_registered) return SCD_ERR_BAD_ARGUMENT;
       return receiver_version(g_fdc, kind, version);
-    default:
-      return SCD_ERR_BAD_ARGUMENT;
+    default: return SCD_ERR_BAD_ARGUMENT;
   }
 }

@@ -65,13 +65,13 @@ inline constexpr uint32_t SCD_MOD_FORMAT__COFDM = 30;
 
 // Result codes of the framework.
 inline constexpr uint32_t SCD_OK = 0;
-inline constexpr uint32_t SCD_ERR_OS = 1;                // an OS adapter call failed
+inline constexpr uint32_t SCD_ERR_OS = 1;  // an OS adapter call failed
 inline constexpr uint32_t SCD_ERR_NOT_INITIALIZED = 2;
-inline constexpr uint32_t SCD_ERR_BAD_ARGUMENT = 3;      // bad handle or kind, null, out of range, bad size
+inline constexpr uint32_t SCD_ERR_BAD_ARGUMENT = 3;  // bad handle or kind, null, out of range, bad size
 inline constexpr uint32_t SCD_ERR_NO_CHIP_OPERATION = 4;
 inline constexpr uint32_t SCD_ERR_NO_TUNER_VERSION = 5;
-inline constexpr uint32_t SCD_ERR_CHIP = 6;              // chip not registered or already; no chip
-inline constexpr uint32_t SCD_ERR_TUNER = 7;             // tuner not registered, already, out of range; none
+inline constexpr uint32_t SCD_ERR_CHIP = 6;   // chip not registered or already; no chip
+inline constexpr uint32_t SCD_ERR_TUNER = 7;  // tuner not registered, already, out of range; none
 inline constexpr uint32_t SCD_ERR_FAT = 8;
 inline constexpr uint32_t SCD_ERR_FDC = 9;
 inline constexpr uint32_t SCD_ERR_NOT_OPEN = 10;
@@ -120,10 +120,10 @@ struct ChipOperationTable {
   uint32_t (*GetStatus)(SCD_HANDLE chip, SCD_HANDLE handle, uint32_t item, void* data, uint32_t size);
   uint32_t (*WriteGPIO)(SCD_HANDLE chip, uint32_t mask, uint32_t value);
   uint32_t (*ReadGPIO)(SCD_HANDLE chip, uint32_t mask, uint32_t* value);
-  uint32_t (*WriteI2C)(SCD_HANDLE chip, uint32_t address, uint32_t sub_address, uint32_t sub_length,
-                       uint32_t length, uint8_t* data);
-  uint32_t (*ReadI2C)(SCD_HANDLE chip, uint32_t address, uint32_t sub_address, uint32_t sub_length,
-                      uint32_t length, uint8_t* data);
+  uint32_t (*WriteI2C)(SCD_HANDLE chip, uint32_t address, uint32_t sub_address, uint32_t sub_length, uint32_t length,
+                       uint8_t* data);
+  uint32_t (*ReadI2C)(SCD_HANDLE chip, uint32_t address, uint32_t sub_address, uint32_t sub_length, uint32_t length,
+                      uint8_t* data);
   uint32_t (*GetVersion)(SCD_HANDLE chip, uint32_t kind, ScdVersion* version);
   uint32_t (*WriteChip)(SCD_HANDLE chip, uint32_t aperture, uint32_t reg, uint32_t length, uint8_t* data);
   uint32_t (*ReadChip)(SCD_HANDLE chip, uint32_t aperture, uint32_t reg, uint32_t length, uint8_t* data);
@@ -185,8 +185,7 @@ static_assert(offsetof(ScdReceiverEntry, state) == 20 && offsetof(ScdReceiverEnt
 
 // ---- Registration (the hal and the drivers, during scdInitialize) ------------
 
-uint32_t scdAddChip(uint32_t chip_instance, const ChipOperationTable* operations, SCD_HANDLE* handle,
-                    const void* user);
+uint32_t scdAddChip(uint32_t chip_instance, const ChipOperationTable* operations, SCD_HANDLE* handle, const void* user);
 uint32_t scdAddTuner(uint32_t chip_instance, uint32_t tuner_instance, const TunerOperationTable* operations,
                      SCD_HANDLE* handle, const void* user);
 uint32_t scdAddFAT(uint32_t chip_instance, uint32_t tuner_instance, const char* name, SCD_HANDLE* handle);

@@ -16,10 +16,12 @@ namespace {
 // framework's units.
 constexpr uint32_t kUnitsPerTick = 100;
 
+// clang-format off
 constexpr uint32_t kPriorityCodes[] = {
     VYRCORE_PRIO_CREATOR, VYRCORE_PRIO_1, VYRCORE_PRIO_20, VYRCORE_PRIO_40,
     VYRCORE_PRIO_70,      VYRCORE_PRIO_90, VYRCORE_PRIO_99,
 };
+// clang-format on
 constexpr uint32_t kLevels = sizeof kPriorityCodes / sizeof kPriorityCodes[0];
 
 std::atomic<void (*)(const char*)> g_sink{nullptr};

@@ -123,6 +123,7 @@ TEST_F(Scd, BeforeInitialisationTheOperationsRefuseAndTheLookupsAnswer) {
     uint32_t result;
     const char* name;
   };
+  // clang-format off
   const Case cases[] = {
       {scdOpenChip(0, &h), "scdOpenChip"},       {scdOpenTuner(24, &h), "scdOpenTuner"},
       {scdOpenFAT(0, &h), "scdOpenFAT"},         {scdOpenFDC(0, &h), "scdOpenFDC"},
@@ -132,6 +133,7 @@ TEST_F(Scd, BeforeInitialisationTheOperationsRefuseAndTheLookupsAnswer) {
       {scdGetVersion(0, 0, &v), "scdGetVersion"}, {scdGetChip(&u, &h), "scdGetChip"},
       {scdGetInstance(&u, &u), "scdGetInstance"}, {scdCleanup(), "scdCleanup"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(c.result, 2u) << c.name;
     EXPECT_TRUE(out_->contains(std::string(c.name) + ": SCD not initialized\n")) << c.name;
@@ -198,8 +200,8 @@ TEST_F(Scd, AFatOpenedTwiceOpensChipAndTunerOnceAndTheChipOnEveryOpen) {
   SCD_HANDLE b = open_fat();
   ASSERT_EQ(a, b);
   auto* fat = static_cast<ScdReceiverEntry*>(a);
-  EXPECT_EQ((Strings{"Open chip0", "Open FAT0", "GetStatus FAT0 2", "SetConfig FAT0 7", "Open FAT0",
-                     "GetStatus FAT0 2", "SetConfig FAT0 7"}),
+  EXPECT_EQ((Strings{"Open chip0", "Open FAT0", "GetStatus FAT0 2", "SetConfig FAT0 7", "Open FAT0", "GetStatus FAT0 2",
+                     "SetConfig FAT0 7"}),
             calls());
   EXPECT_EQ(fetest::loaded_script(), TD1636_AGC_SCRIPT) << "the TD1636F's script reached the chip";
   EXPECT_EQ(fat->open_count, 2u);
@@ -437,8 +439,7 @@ TEST_F(Scd, SettingTheFrequencyOfARunningFatStopsTunesTunerThenChipAndRestarts) 
   ASSERT_EQ(scdStart(fat, SCD_MOD_FORMAT__256QAM), 0u);
   clear_calls();
   EXPECT_EQ(scdSetTunerFrequency(fat, 57000000, SCD_MOD_FORMAT__8VSB), 0u) << out_->text();
-  EXPECT_EQ((Strings{"Stop FAT0", "WriteI2C C0 0C A0 C2 11", "SetFrequency FAT0 57000000 2", "Start FAT0 4"}),
-            calls());
+  EXPECT_EQ((Strings{"Stop FAT0", "WriteI2C C0 0C A0 C2 11", "SetFrequency FAT0 57000000 2", "Start FAT0 4"}), calls());
   EXPECT_EQ(static_cast<ScdReceiverEntry*>(fat)->state, SCD_STATE_RUNNING);
 
   ASSERT_EQ(scdStop(fat), 0u);
@@ -579,6 +580,7 @@ TEST_F(Scd, VersionsOfTheFrameworkChipsTunersAndReceivers) {
     const char* name;
     uint32_t major, minor, build;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 7, 0, "SCD", 0, 2, 26},
       {1, 0, 0, "REC CHIP", 1, 2, 3},
@@ -587,6 +589,7 @@ TEST_F(Scd, VersionsOfTheFrameworkChipsTunersAndReceivers) {
       {2, 0, 0, "UPC3220GR", 1, 2, 7},
       {4, 0, 0, "M433 FAT", 1, 2, 3},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ScdVersion v = {};
     EXPECT_EQ(scdGetVersion(c.kind, c.instance, &v), c.result) << c.kind;

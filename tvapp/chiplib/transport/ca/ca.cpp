@@ -90,8 +90,8 @@ int scrambler_word(const CaPidFilterContext& c, uint32_t* word, const char* who)
     CA_PRINT("%s: Invalid CA PID scrambler mode.\n", who);
     return HWL_CA_ERROR;
   }
-  *word = ca::cipher_word(c.scrambler_type == 3 ? 3 : 4, c.scrambler_type == 1, c.scrambler_mode, 0,
-                          c.scrambler_key, c.scrambler_flag);
+  *word = ca::cipher_word(c.scrambler_type == 3 ? 3 : 4, c.scrambler_type == 1, c.scrambler_mode, 0, c.scrambler_key,
+                          c.scrambler_flag);
   return HWL_OK;
 }
 
@@ -171,8 +171,8 @@ int Ca_CheckMutex(uint32_t mutex) { return mutex != 0 ? HWL_OK : 27; }
 
 // ---- Handle checks --------------------------------------------------------------------------
 
-int Ca_GetSysContext(HWL_HANDLE ca, HwlProcessContext** owner, CaProcessContext** process,
-                     CaSystemContext** system, uint32_t* chip, uint32_t* device) {
+int Ca_GetSysContext(HWL_HANDLE ca, HwlProcessContext** owner, CaProcessContext** process, CaSystemContext** system,
+                     uint32_t* chip, uint32_t* device) {
   auto* p = static_cast<CaProcessContext*>(ca);
   if (!p || p->type_word != kCaTypeWord) {
     CA_PRINT("Ca_GetSysContext: Invalid CA process context.\n");
@@ -233,9 +233,8 @@ int check_slot_handle(HWL_HANDLE h, const SlotKind& kind, Owner* out) {
 
 }  // namespace ca
 
-int Ca_GetPidContext(HWL_HANDLE pidFilter, HwlProcessContext** owner, CaHandle** handle,
-                     CaProcessContext** process, CaSystemContext** system, CaPidFilterContext** context,
-                     uint32_t* chip, uint32_t* device) {
+int Ca_GetPidContext(HWL_HANDLE pidFilter, HwlProcessContext** owner, CaHandle** handle, CaProcessContext** process,
+                     CaSystemContext** system, CaPidFilterContext** context, uint32_t* chip, uint32_t* device) {
   static constexpr ca::SlotKind kPid = {"Ca_GetPidContext", "PID filter", offsetof(CaProcessContext, pid), kCaPidSlots};
   ca::Owner o;
   const int result = ca::check_slot_handle(pidFilter, kPid, &o);

@@ -17,18 +17,18 @@ constexpr uint32_t kLoadPolls = 99;
 
 // What tells the two key tables apart.
 struct KeyTable {
-  const char* set;        // "Ca_SetCW"
-  const char* what;       // "CW" or "IV"
-  uint32_t slots;         // 32 or 8
-  uint32_t parity_step;   // 32 or 8
-  uint32_t index_reg;     // 0x3010 or 0x3030
+  const char* set;       // "Ca_SetCW"
+  const char* what;      // "CW" or "IV"
+  uint32_t slots;        // 32 or 8
+  uint32_t parity_step;  // 32 or 8
+  uint32_t index_reg;    // 0x3010 or 0x3030
   bool control_via_kernel;
   const char* timeout;
 };
-constexpr KeyTable kCw = {"Ca_SetCW", "CW", kCaCwSlots, 32, CA_CW_INDEX, true,
-                          "Ca_SetCW: Timeout on CW descrambling operation.\n"};
-constexpr KeyTable kIv = {"Ca_SetIV", "IV", kCaIvSlots, 8, CA_IV_INDEX, false,
-                          "Ca_SetIV: Timeout on IV descrambling operation.\n"};
+constexpr KeyTable kCw = {
+    "Ca_SetCW", "CW", kCaCwSlots, 32, CA_CW_INDEX, true, "Ca_SetCW: Timeout on CW descrambling operation.\n"};
+constexpr KeyTable kIv = {
+    "Ca_SetIV", "IV", kCaIvSlots, 8, CA_IV_INDEX, false, "Ca_SetIV: Timeout on IV descrambling operation.\n"};
 
 // The code of a key type in a control word: type 1 gives 0, 2 gives 3, 3 gives 4.
 constexpr uint32_t kKeyTypeCode[4] = {0, 0, 3, 4};
@@ -42,7 +42,8 @@ int set_entry(const KeyTable& t, uint32_t chip, const CaKeyContext* c, uint32_t 
   const char* failure = nullptr;
   if (c->slot >= t.slots) failure = "Invalid CA %s index.\n";
   else if (c->key_type > 3) failure = "Invalid CA %s descrambler type.\n";
-  else if (c->key[0] > key_limit || c->key[1] > key_limit || c->key[2] > key_limit) failure = "Invalid CA %s IK index.\n";
+  else if (c->key[0] > key_limit || c->key[1] > key_limit || c->key[2] > key_limit)
+    failure = "Invalid CA %s IK index.\n";
   else if (parity > 2) failure = "Invalid CA %s parity.\n";
   else if (c->key_type == 0) failure = "Invalid CA %s descrambler type.\n";
   if (failure) {
@@ -338,8 +339,8 @@ int HwlCa_SetCWIV(HWL_HANDLE cwOrIv, uint32_t isControlWord, const CaCwIvDescrip
     }
     c->key[k] = static_cast<uint32_t>(at);
   }
-  const int result = cw ? Ca_SetCW(r.chip, r.device, c, d->parity, r.entry)
-                        : Ca_SetIV(r.chip, r.device, c, d->parity, r.entry);
+  const int result =
+      cw ? Ca_SetCW(r.chip, r.device, c, d->parity, r.entry) : Ca_SetIV(r.chip, r.device, c, d->parity, r.entry);
   ca::unlock(mutex);
   return result;
 }

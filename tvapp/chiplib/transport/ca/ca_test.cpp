@@ -126,7 +126,8 @@ TEST_F(Descrambler, TheDemultiplexersSetUpLeavesItsSlotsEntryAndLoadsControlWord
     ++words;
     const uint32_t loads_before = chip::ca::cw_loads(), held_before = chip::ca::cw_loads_held_off();
     const uint32_t hold_offs = chip::mce::hold_offs();
-    const CaCwIvDescriptor d = {l.parity, HWL_CA_KEYS_TABLE, l.type, words ^ 0xFFFF, words, {l.key_a, nullptr, nullptr}};
+    const CaCwIvDescriptor d = {l.parity, HWL_CA_KEYS_TABLE,          l.type, words ^ 0xFFFF,
+                                words,    {l.key_a, nullptr, nullptr}};
     ASSERT_EQ(HwlCa_SetCWIV(cw[5], 1, &d), 0) << console_.text();
     EXPECT_EQ(VyrCore_ReadReg32(0, CA_CW_INDEX), l.entry);
     EXPECT_EQ(VyrCore_ReadReg32(0, CA_CW_KEY0), words);
@@ -223,7 +224,7 @@ TEST_F(Descrambler, RefusalsLeaveTheHardwareAsItWas) {
       {{2, 5, {}, nullptr, 0}, HWL_CA_ERROR_RANGE},                // pipe defaults only
       {{2, 6, {}, &p->m2[0], 0}, HWL_CA_ERROR_RANGE},              // M2 needs mode 3
       {{1, 3, {}, nullptr, 0}, HWL_CA_ERROR_RANGE},
-      {{3, 6, {}, &p->cw[0], 0}, HWL_CA_ERROR_RANGE},              // not an M2 key
+      {{3, 6, {}, &p->cw[0], 0}, HWL_CA_ERROR_RANGE},  // not an M2 key
   };
   for (const auto& c : descramblers) {
     SCOPED_TRACE(c.d.type);

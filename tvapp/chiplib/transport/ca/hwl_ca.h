@@ -24,10 +24,10 @@
 
 // ---- Result codes (the common ones: fw/hwl_context.h) --------------------------------------
 
-inline constexpr int HWL_CA_ERROR_RANGE = 7;           // a field of a request is out of range
-inline constexpr int HWL_CA_ERROR_STILL_OPEN = 20;     // close refused: something is still open
-inline constexpr int HWL_CA_ERROR_NO_HARDWARE = 21;    // no hardware support on this chip
-inline constexpr int HWL_CA_ERROR = 0x17000001;        // a mutex, context, index or field is invalid
+inline constexpr int HWL_CA_ERROR_RANGE = 7;             // a field of a request is out of range
+inline constexpr int HWL_CA_ERROR_STILL_OPEN = 20;       // close refused: something is still open
+inline constexpr int HWL_CA_ERROR_NO_HARDWARE = 21;      // no hardware support on this chip
+inline constexpr int HWL_CA_ERROR = 0x17000001;          // a mutex, context, index or field is invalid
 inline constexpr int HWL_CA_ERROR_TIMEOUT = 0x17000003;  // a key-table load did not finish
 
 // ---- Values ----------------------------------------------------------------------------------
@@ -57,16 +57,16 @@ inline constexpr uint32_t CA_CAPABILITIES = 0x3004;  // bits 0-4 FIFO depth, blo
 inline constexpr uint32_t CA_CW_INDEX = 0x3010;      // control-word entry 0..63
 inline constexpr uint32_t CA_CW_KEY0 = 0x3014;
 inline constexpr uint32_t CA_CW_KEY1 = 0x3018;
-inline constexpr uint32_t CA_CW_CONTROL = 0x301C;    // bit 31: load, clear once processed
-inline constexpr uint32_t CA_IV_INDEX = 0x3030;      // IV entry 0..15
+inline constexpr uint32_t CA_CW_CONTROL = 0x301C;  // bit 31: load, clear once processed
+inline constexpr uint32_t CA_IV_INDEX = 0x3030;    // IV entry 0..15
 inline constexpr uint32_t CA_IV_KEY0 = 0x3034;
 inline constexpr uint32_t CA_IV_KEY1 = 0x3038;
 inline constexpr uint32_t CA_IV_CONTROL = 0x303C;
-inline constexpr uint32_t CA_M2_KEY0 = 0x3050;       // eight words each
+inline constexpr uint32_t CA_M2_KEY0 = 0x3050;  // eight words each
 inline constexpr uint32_t CA_M2_KEY1 = 0x3078;
-inline constexpr uint32_t CA_EXIT_CLEAR = 0x30B0;    // nine words cleared at reset
-inline constexpr uint32_t CA_PID_INDEX = 0x3100;     // PID entry 0..31
-inline constexpr uint32_t CA_PID_WORD = 0x3104;      // bits 0-12 PID, 13-14 pipe, 24 enable
+inline constexpr uint32_t CA_EXIT_CLEAR = 0x30B0;  // nine words cleared at reset
+inline constexpr uint32_t CA_PID_INDEX = 0x3100;   // PID entry 0..31
+inline constexpr uint32_t CA_PID_WORD = 0x3104;    // bits 0-12 PID, 13-14 pipe, 24 enable
 inline constexpr uint32_t CA_PID_DESCRAMBLER = 0x3108;
 inline constexpr uint32_t CA_PID_SCRAMBLER = 0x310C;
 inline constexpr uint32_t CA_CRC = 0x3300;
@@ -78,7 +78,7 @@ constexpr uint32_t CaPipeScramblerRegister(uint32_t pipe) { return 0x3134u + 4 *
 
 // A handle record: every handle the component gives out points at one.
 struct CaHandle {
-  uint32_t name;       // kCaFree when free
+  uint32_t name;  // kCaFree when free
   uint32_t ref_count;
   uint32_t type_word;  // kCaTypeWord
   HwlProcessContext* owner;
@@ -142,7 +142,7 @@ struct CaCwIvDescriptor {
   uint32_t key_type;    // 1 to 3
   uint32_t key_word1;
   uint32_t key_word0;
-  HWL_HANDLE key[3];    // A, B, C; null leaves the key unchanged
+  HWL_HANDLE key[3];  // A, B, C; null leaves the key unchanged
 };
 static_assert(sizeof(CaCwIvDescriptor) == 32 && offsetof(CaCwIvDescriptor, key) == 20);
 
@@ -184,11 +184,10 @@ int HwlCa_GetCWIV(HWL_HANDLE cwOrIv, uint32_t isControlWord, CaCwIvDescriptor* d
 
 // ---- Inside the component --------------------------------------------------------------------
 
-int Ca_GetSysContext(HWL_HANDLE ca, HwlProcessContext** owner, CaProcessContext** process,
-                     CaSystemContext** system, uint32_t* chip, uint32_t* device);
-int Ca_GetPidContext(HWL_HANDLE pidFilter, HwlProcessContext** owner, CaHandle** handle,
-                     CaProcessContext** process, CaSystemContext** system, CaPidFilterContext** context,
+int Ca_GetSysContext(HWL_HANDLE ca, HwlProcessContext** owner, CaProcessContext** process, CaSystemContext** system,
                      uint32_t* chip, uint32_t* device);
+int Ca_GetPidContext(HWL_HANDLE pidFilter, HwlProcessContext** owner, CaHandle** handle, CaProcessContext** process,
+                     CaSystemContext** system, CaPidFilterContext** context, uint32_t* chip, uint32_t* device);
 int Ca_GetCwContext(HWL_HANDLE cw, HwlProcessContext** owner, CaHandle** handle, CaProcessContext** process,
                     CaSystemContext** system, CaKeyContext** context, CaImageEntry** entry, uint32_t* chip,
                     uint32_t* device);

@@ -53,8 +53,8 @@ void undo_open(CeProcessContext* p, CeProcessInstance* in, CeSystemEntry* e) {
 
 }  // namespace
 
-int Ce_GetContexts(HWL_HANDLE ce, HwlProcessContext** owner, CeProcessInstance** instance,
-                   CeProcessContext** process, HWLFramex** frame, CeSystemEntry** entry, uint32_t* chip) {
+int Ce_GetContexts(HWL_HANDLE ce, HwlProcessContext** owner, CeProcessInstance** instance, CeProcessContext** process,
+                   HWLFramex** frame, CeSystemEntry** entry, uint32_t* chip) {
   if (!ce || reinterpret_cast<uintptr_t>(ce) == kNoHandle) {
     CE_PRINT(3, "Ce_GetContexts: Invalid handle\n");
     return HWL_ERROR_INVALID_HANDLE;
@@ -333,8 +333,7 @@ int HwlCe_Config(HWL_HANDLE ce, CeConfig* config) {
     config->operation = HWL_CE_SCRAMBLE;
   }
   uint32_t input_element = 0;
-  Si_GetStreamBufferIndexFromHandle(reinterpret_cast<HWL_HANDLE>(static_cast<uintptr_t>(e->input_si)),
-                                    &input_element);
+  Si_GetStreamBufferIndexFromHandle(reinterpret_cast<HWL_HANDLE>(static_cast<uintptr_t>(e->input_si)), &input_element);
   if (int result = Ce_Config(r.instance->name, r.chip, config, e->output_element, input_element)) {
     CE_PRINT(3, "HwlCe_Config: Ce_Config failed, retval=0x%x\n", static_cast<unsigned>(result));
     return result;

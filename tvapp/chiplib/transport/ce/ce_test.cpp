@@ -39,14 +39,16 @@ uint32_t entry_reg(uint32_t entry, uint32_t offset) {
 
 std::vector<uint8_t> unhex(const std::string& text) {
   std::vector<uint8_t> v;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) v.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < text.size(); i += 2)
+    v.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
   return v;
 }
 
 // Four 32-bit words of 16 bytes in the engine's order: byte 4j in bits 24-31
 // of word j.
 void words_of(const std::vector<uint8_t>& b, uint32_t w[4]) {
-  for (int j = 0; j < 4; ++j) w[j] = uint32_t(b[4 * j]) << 24 | uint32_t(b[4 * j + 1]) << 16 | uint32_t(b[4 * j + 2]) << 8 | b[4 * j + 3];
+  for (int j = 0; j < 4; ++j)
+    w[j] = uint32_t(b[4 * j]) << 24 | uint32_t(b[4 * j + 1]) << 16 | uint32_t(b[4 * j + 2]) << 8 | b[4 * j + 3];
 }
 
 class CeBoard : public chiptest::ChipBoard {

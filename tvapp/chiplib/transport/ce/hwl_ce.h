@@ -44,11 +44,11 @@ inline constexpr uint32_t CE_SYSTEM_LUT_INDEX = 0x5C00;   // entry whose 0x5C04 
 inline constexpr uint32_t CE_SYSTEM_BUF_CMP = 0x5C04;     // routing of the selected entry
 inline constexpr uint32_t CE_BYTE_COUNT = 0x5C08;         // bits 0-27 count, 28 count mode, 31 stop request
 inline constexpr uint32_t M434_CE_CIPHER_TABLE = 0x5C0C;  // cipher settings of the selected entry
-inline constexpr uint32_t CE_CONTROL = 0x5C90;            // bits 0-6 output element, 25, 26, 29 busy, 30 reset, 31 start
-inline constexpr uint32_t CE_SECOND_COUNT = 0x5C94;       // bits 0-27
-inline constexpr uint32_t CE_START_STROBE_A = 0x5CA0;     // written 1 at every start
+inline constexpr uint32_t CE_CONTROL = 0x5C90;         // bits 0-6 output element, 25, 26, 29 busy, 30 reset, 31 start
+inline constexpr uint32_t CE_SECOND_COUNT = 0x5C94;    // bits 0-27
+inline constexpr uint32_t CE_START_STROBE_A = 0x5CA0;  // written 1 at every start
 inline constexpr uint32_t CE_START_STROBE_B = 0x5CB0;
-inline constexpr uint32_t kCeEnginePllRegister = 77;      // bit 29 switches the engine on
+inline constexpr uint32_t kCeEnginePllRegister = 77;  // bit 29 switches the engine on
 constexpr uint32_t CeKeyRegister(uint32_t name, uint32_t word) { return 0x5C00u + 16 * name + 4 * word; }
 constexpr uint32_t CeIvRegister(uint32_t name, uint32_t word) { return 0x5C40u + 16 * name + 4 * word; }
 
@@ -60,8 +60,8 @@ struct CeConfig {
   uint32_t mode;         // 5: CTR (3 bits)
   uint32_t key_field;    // 2 bits
   uint32_t unused[3];
-  uint32_t operation;    // 0 descramble, 1 scramble
-  uint32_t flag;         // 1 sets bit 31 of the cipher word
+  uint32_t operation;  // 0 descramble, 1 scramble
+  uint32_t flag;       // 1 sets bit 31 of the cipher word
 };
 static_assert(sizeof(CeConfig) == 32 && offsetof(CeConfig, operation) == 24);
 
@@ -136,8 +136,8 @@ int IccCe_SetConnect(HWL_HANDLE ce, HWL_HANDLE si, uint32_t component);
 
 // ---- The register layer ----------------------------------------------------------------------
 
-int Ce_GetContexts(HWL_HANDLE ce, HwlProcessContext** owner, CeProcessInstance** instance,
-                   CeProcessContext** process, HWLFramex** frame, CeSystemEntry** entry, uint32_t* chip);
+int Ce_GetContexts(HWL_HANDLE ce, HwlProcessContext** owner, CeProcessInstance** instance, CeProcessContext** process,
+                   HWLFramex** frame, CeSystemEntry** entry, uint32_t* chip);
 int Ce_Init(uint32_t chip);
 int Ce_Reset(uint32_t chip);
 int Ce_Config(uint32_t name, uint32_t chip, const CeConfig* config, uint32_t output_element, uint32_t input_element);

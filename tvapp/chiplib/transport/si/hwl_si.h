@@ -36,7 +36,8 @@ inline constexpr uint32_t HWL_TSPI_BM2 = 2048;
 inline constexpr uint32_t HWL_TSPF_SI_POINT = 0x100000;
 inline constexpr uint32_t DEFAULT_SI_FIFOLAG = 0;
 
-// ---- Result codes (the common ones: audio/audio_component.h) ------------------------------------------------------------------------
+// ---- Result codes (the common ones: audio/audio_component.h)
+// ------------------------------------------------------------------------
 
 inline constexpr uint32_t kSiTypeWord = HWL_SI << 24;
 inline constexpr int HWL_ERROR_FIFO_DEPTH = 17;
@@ -87,8 +88,7 @@ int HwlSi_RemoveBuffer(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* 
 int HwlSi_LinkBuffer(HWL_HANDLE si, const HWL_SI_BUFFER_INFO* from, const HWL_SI_BUFFER_INFO* to);
 int HwlSi_ModifyBuffer(HWL_HANDLE si, const HWL_SI_BUFFER_INFO* buffer);
 int HwlSi_GetBufferChain(void* si, uint32_t* count, HWL_SI_BUFFER_INFO* buffers);
-int HwlSi_GetLinkedBuffer(HWL_HANDLE si, const HWL_SI_BUFFER_INFO* buffer, uint32_t* linked,
-                          HWL_SI_BUFFER_INFO* next);
+int HwlSi_GetLinkedBuffer(HWL_HANDLE si, const HWL_SI_BUFFER_INFO* buffer, uint32_t* linked, HWL_SI_BUFFER_INFO* next);
 int HwlSi_RequeueBuffer(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* buffer);
 int HwlSi_RequeueBufferEx(HWL_HANDLE si, const HWL_SI_BUFFER_INFO* buffer, uint32_t valid_data_length);
 int HwlSi_Start(HWL_HANDLE si);

@@ -16,9 +16,9 @@ namespace {
 
 constexpr uint32_t kRouteHdmiI2si = 0x3420;  // bits 24-30: HDMI point 0, I2SI 0/1, ADC source 1
 constexpr uint32_t kRouteTspi = 0x3424;
-constexpr uint32_t kRouteAudio = 0x342C;     // bits 8-14, 16-22, 24-30: the audio FIFOs
+constexpr uint32_t kRouteAudio = 0x342C;  // bits 8-14, 16-22, 24-30: the audio FIFOs
 constexpr uint32_t kRouteSpdif = 0x3430;
-constexpr uint32_t kRouteSecond = 0x3504;    // bits 24-30
+constexpr uint32_t kRouteSecond = 0x3504;  // bits 24-30
 constexpr uint32_t kRouteCe = 0x3518;
 constexpr uint32_t kTspiFifoReg = 0x7010;
 
@@ -44,14 +44,14 @@ bool sink_handle_valid(uint32_t type, HWL_HANDLE h) {
     case HWL_APR: word = 0; break;
     case HWL_TSPF: word = 1; break;
     case HWL_CE: word = 2; break;
-    case HWL_AM: case HWL_AP: case HWL_TSPI: word = 4; break;
+    case HWL_AM:
+    case HWL_AP:
+    case HWL_TSPI: word = 4; break;
     case HWL_ADC: word = 5; break;
     case HWL_I2SI: word = 6; break;
     case HWL_SPDIF: word = 7; break;
     case HWL_VDC: return handle_word(h, 15) == (handle_word(h, 1) << 24) + 0x30636456u;
-    default:
-      SI_PRINT(3, "ValidateSinkHandle(SI): Invalid sink component, ERROR!\n");
-      return false;
+    default: SI_PRINT(3, "ValidateSinkHandle(SI): Invalid sink component, ERROR!\n"); return false;
   }
   return handle_word(h, static_cast<uint32_t>(word)) == type << 24;
 }
@@ -90,7 +90,8 @@ int ap_sink_route(const SiRecords& r, HWL_HANDLE party, uint32_t point, uint32_t
   route(r.chip, kRouteAudio, shift, element);
   if (previous) {
     uint32_t index = 4;
-    if (FwAfo_GetFifoIndex(r.context, {5, 1}, &index) == 0) route(r.chip, kRouteAudio, audio_fifo_shift(index), previous);
+    if (FwAfo_GetFifoIndex(r.context, {5, 1}, &index) == 0)
+      route(r.chip, kRouteAudio, audio_fifo_shift(index), previous);
   }
   return HWL_OK;
 }
@@ -101,9 +102,7 @@ int program_party(const SiRecords& r, uint32_t type, HWL_HANDLE party, uint32_t 
   const uint32_t element = o->element[slot];
   switch (type) {
     case HWL_1394:
-    case HWL_SMC:
-      SI_PRINT(3, "SetConnection(SI): No hardware support, ERROR!\n");
-      return HWL_ERROR_NOT_SUPPORTED;
+    case HWL_SMC: SI_PRINT(3, "SetConnection(SI): No hardware support, ERROR!\n"); return HWL_ERROR_NOT_SUPPORTED;
     case HWL_APR:
       if (int e = Apr_Connect(party, r.instance, HWL_SI, 1)) {
         SI_PRINT(3, "SetConnection(SI): Apr_Connect() failed, hwlResult = 0x%x\n", static_cast<unsigned>(e));
@@ -154,8 +153,7 @@ int program_party(const SiRecords& r, uint32_t type, HWL_HANDLE party, uint32_t 
       else if (point == 2) route(r.chip, kRouteSecond, 24, element);
       else return HWL_ERROR_BAD_PARAMETER;
       return HWL_OK;
-    case HWL_TSPF:
-      return HWL_OK;
+    case HWL_TSPF: return HWL_OK;
     case HWL_TSPI:
       if (point != HWL_TSPI_BM0) {
         SI_PRINT(3, "SetConnection(SI): Invalid sink connection point, not supported ERROR!\n");
@@ -184,8 +182,7 @@ int program_party(const SiRecords& r, uint32_t type, HWL_HANDLE party, uint32_t 
         return e;
       }
       return HWL_OK;
-    default:
-      break;
+    default: break;
   }
   SI_PRINT(3, "SetConnection(SI): Unknown component, ERROR!\n");
   return HWL_ERROR_BAD_ARGUMENT;
@@ -204,8 +201,9 @@ int set_connection(const SiRecords& r, uint32_t type, HWL_HANDLE party, uint32_t
   } else {
     slot = SiPartySlot(o->buffer_type, source);
     SI_PRINT(6, "SetConnection(SI): Name %d ElementIndex %d %s%s%s\n", static_cast<int>(o->name),
-             static_cast<int>(o->element[slot]), source ? " WRITE/STREAM_ELEMENT_OUTPUT  " : " READ/STREAM_ELEMENT_INPUT  ",
-             party_name(type, point), source ? "->SI" : "<-SI");
+             static_cast<int>(o->element[slot]),
+             source ? " WRITE/STREAM_ELEMENT_OUTPUT  " : " READ/STREAM_ELEMENT_INPUT  ", party_name(type, point),
+             source ? "->SI" : "<-SI");
     o->connection[slot] = point;
     o->party[slot] = type;
     o->party_handle[slot] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(party));
@@ -242,9 +240,7 @@ int disconnect(const SiRecords& r, uint32_t type, HWL_HANDLE party, bool source)
   const int chip = r.chip;
   switch (type) {
     case HWL_1394:
-    case HWL_SMC:
-      SI_PRINT(3, "Disconnect(SI): No hardware support, ERROR!\n");
-      return HWL_ERROR_NOT_SUPPORTED;
+    case HWL_SMC: SI_PRINT(3, "Disconnect(SI): No hardware support, ERROR!\n"); return HWL_ERROR_NOT_SUPPORTED;
     case HWL_APR:
       if (int e = Apr_Connect(party, r.instance, HWL_SI, 0)) {
         SI_PRINT(3, "Disconnect(SI): Apr_Connect failed, ERROR!\n");
@@ -293,14 +289,9 @@ int disconnect(const SiRecords& r, uint32_t type, HWL_HANDLE party, bool source)
       else if (point == HWL_AP_SECONDARY) route(chip, kRouteAudio, 16, 0);
       else route(chip, kRouteSpdif, 0, 0);
       break;
-    case HWL_I2SI:
-      route(chip, point <= 1 ? kRouteHdmiI2si : kRouteSecond, 24, 0);
-      break;
-    case HWL_SPDIF:
-      route(chip, kRouteSpdif, 0, 0);
-      break;
-    case HWL_TSPF:
-      break;
+    case HWL_I2SI: route(chip, point <= 1 ? kRouteHdmiI2si : kRouteSecond, 24, 0); break;
+    case HWL_SPDIF: route(chip, kRouteSpdif, 0, 0); break;
+    case HWL_TSPF: break;
     case HWL_TSPI:
       clear_bits(chip, kTspiFifoReg, 3u);
       SI_PRINT(6, "Disconnect(SI): Resetting BM Fifos ptrs...\n");
@@ -311,12 +302,8 @@ int disconnect(const SiRecords& r, uint32_t type, HWL_HANDLE party, bool source)
         return HWL_ERROR_BAD_ARGUMENT;
       }
       break;
-    case HWL_CE:
-      route(chip, kRouteCe, source ? 0 : 8, 0);
-      break;
-    default:
-      SI_PRINT(3, "Disconnect(SI): Unknown component, ERROR!\n");
-      return HWL_ERROR_BAD_ARGUMENT;
+    case HWL_CE: route(chip, kRouteCe, source ? 0 : 8, 0); break;
+    default: SI_PRINT(3, "Disconnect(SI): Unknown component, ERROR!\n"); return HWL_ERROR_BAD_ARGUMENT;
   }
   o->party[slot] = o->party_handle[slot] = o->connection[slot] = 0;
   return HWL_OK;
@@ -324,11 +311,17 @@ int disconnect(const SiRecords& r, uint32_t type, HWL_HANDLE party, bool source)
 
 bool is_sink_type(uint32_t type) {
   switch (type) {
-    case HWL_APR: case HWL_ADC: case HWL_AM: case HWL_AP: case HWL_I2SI: case HWL_SPDIF: case HWL_TSPF:
-    case HWL_TSPI: case HWL_VDC: case HWL_CE:
-      return true;
-    default:
-      return false;
+    case HWL_APR:
+    case HWL_ADC:
+    case HWL_AM:
+    case HWL_AP:
+    case HWL_I2SI:
+    case HWL_SPDIF:
+    case HWL_TSPF:
+    case HWL_TSPI:
+    case HWL_VDC:
+    case HWL_CE: return true;
+    default: return false;
   }
 }
 
@@ -397,10 +390,14 @@ int HwlSi_Disconnect(HWL_HANDLE si, uint32_t sink_type, HWL_HANDLE sink) {
   SiRecords r;
   if (int e = Si_GetContexts(si, "HwlSi_Disconnect", &r)) return e;
   switch (sink_type) {
-    case HWL_APR: case HWL_ADC: case HWL_AM: case HWL_AP: case HWL_TSPI: case HWL_VDC: case HWL_CE: break;
-    default:
-      SI_PRINT(3, "HwlSi_Disconnect: Invalid sink component, ERROR!\n");
-      return HWL_ERROR_INVALID_NAME;
+    case HWL_APR:
+    case HWL_ADC:
+    case HWL_AM:
+    case HWL_AP:
+    case HWL_TSPI:
+    case HWL_VDC:
+    case HWL_CE: break;
+    default: SI_PRINT(3, "HwlSi_Disconnect: Invalid sink component, ERROR!\n"); return HWL_ERROR_INVALID_NAME;
   }
   if (sink_type == HWL_APR) {
     if (r.instance->apr[0] != sink && r.instance->apr[1] != sink) return HWL_OK;
@@ -417,10 +414,14 @@ int Si_SourceConnect(HWL_HANDLE si, uint32_t source_type, uint32_t point, uint32
   SiRecords r;
   if (int e = Si_GetContexts(si, "Si_SourceConnect", &r)) return e;
   switch (source_type) {
-    case HWL_HDMI: case HWL_ADC: case HWL_AP: case HWL_I2SI: case HWL_SMC: case HWL_TSPF: case HWL_CE: break;
-    default:
-      SI_PRINT(3, "Si_SourceConnect: Invalid source component, ERROR!\n");
-      return HWL_ERROR_INVALID_NAME;
+    case HWL_HDMI:
+    case HWL_ADC:
+    case HWL_AP:
+    case HWL_I2SI:
+    case HWL_SMC:
+    case HWL_TSPF:
+    case HWL_CE: break;
+    default: SI_PRINT(3, "Si_SourceConnect: Invalid source component, ERROR!\n"); return HWL_ERROR_INVALID_NAME;
   }
   if (int e = set_connection(r, source_type, nullptr, point, true)) return e;
   if (element_index) *element_index = r.object->element[0];

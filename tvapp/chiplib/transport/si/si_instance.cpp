@@ -103,8 +103,7 @@ void undo_open(const SiRecords& r) {
 
 int Si_GetContexts(HWL_HANDLE si, const char* entry, SiRecords* out) {
   auto* in = static_cast<SiInstance*>(si);
-  if (!in || in->type_word != kSiTypeWord || !in->context || !in->context->frame ||
-      in->assigned_name >= 128) {
+  if (!in || in->type_word != kSiTypeWord || !in->context || !in->context->frame || in->assigned_name >= 128) {
     SI_PRINT(3, "GetContexts: Invalid process instance, ERROR!\n");
     SI_PRINT(3, "%s: GetContexts() failed, ERROR!\n", entry);
     return HWL_ERROR_INVALID_HANDLE;
@@ -367,7 +366,8 @@ int HwlSi_Close(HWL_HANDLE si) {
   }
   if (VyrCore_HwResourceFree(static_cast<uint32_t>(r.chip), HWL_SI, 0, assigned) != 0) return HWL_ERROR_CORE_DRIVER;
   if (type == HWL_SI_BUFFER_FIFO) {
-    SI_PRINT(6, "HwlSi_Close: Name %d AssignedName %d WriteStreamElementIndex %d ReadStreamElementIndex %d successful\n",
+    SI_PRINT(6,
+             "HwlSi_Close: Name %d AssignedName %d WriteStreamElementIndex %d ReadStreamElementIndex %d successful\n",
              static_cast<int>(name), static_cast<int>(assigned), static_cast<int>(e0), static_cast<int>(e1));
   } else {
     SI_PRINT(6, "HwlSi_Close: Name %d AssignedName %d StreamElementIndex %d successful\n", static_cast<int>(name),

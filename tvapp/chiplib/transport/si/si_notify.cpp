@@ -112,12 +112,16 @@ static int notify(HWL_HANDLE si, HwlSiNotifyCallback callback, uint32_t user_dat
         SI_PRINT(3, "InitNotificationQueue(SI): VyrCore_MutexCreate() failed, ERROR!\n");
       } else if (FwIrq_QueueJoin(r.context, r.process->irq_queue_id, 0, status_reg(e), status_bit(e), timed_callback,
                                  in) != 0) {
-        SI_PRINT(3, "InitNotificationQueue(SI): FwIrq_QueueJoin() StreamElementIndex %d Reg 0x%08X Bits 0x%08X failed, ERROR!\n",
+        SI_PRINT(3,
+                 "InitNotificationQueue(SI): FwIrq_QueueJoin() StreamElementIndex %d Reg 0x%08X Bits 0x%08X failed, "
+                 "ERROR!\n",
                  static_cast<int>(e), status_reg(e), status_bit(e));
         failed = 1;
       }
       if (failed) {
-        SI_PRINT(3, "Notify(SI): InitNotificationQueue() for Name %d AssignedName %d IrqQueueId 0x%08X StreamElementIndex %d failed, ERROR!\n",
+        SI_PRINT(3,
+                 "Notify(SI): InitNotificationQueue() for Name %d AssignedName %d IrqQueueId 0x%08X StreamElementIndex "
+                 "%d failed, ERROR!\n",
                  static_cast<int>(o->name), static_cast<int>(o->assigned_name), r.process->irq_queue_id,
                  static_cast<int>(e));
         SI_PRINT(3, "HwlSi_Notify: Cannot enable/disable notification, ERROR!\n");
@@ -129,10 +133,14 @@ static int notify(HWL_HANDLE si, HwlSiNotifyCallback callback, uint32_t user_dat
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t e = o->element[k];
     if (FwIrq_QueueLeave(r.context, r.process->irq_queue_id, 0, status_reg(e), status_bit(e)) != 0) {
-      SI_PRINT(3, "DeleteNotificationQueue(SI): FwIrq_QueueLeave() StreamElementIndex %d Reg 0x%04X Bits 0x%08X failed, ERROR!\n",
+      SI_PRINT(3,
+               "DeleteNotificationQueue(SI): FwIrq_QueueLeave() StreamElementIndex %d Reg 0x%04X Bits 0x%08X failed, "
+               "ERROR!\n",
                static_cast<int>(e), status_reg(e), status_bit(e));
-      SI_PRINT(3, "Notify(SI): Si_DeleteNoficationQueue() for Name %d AssignedName %d StreamElementIndex %d failed, ERROR!\n",
-               static_cast<int>(o->name), static_cast<int>(o->assigned_name), static_cast<int>(e));
+      SI_PRINT(
+          3,
+          "Notify(SI): Si_DeleteNoficationQueue() for Name %d AssignedName %d StreamElementIndex %d failed, ERROR!\n",
+          static_cast<int>(o->name), static_cast<int>(o->assigned_name), static_cast<int>(e));
       SI_PRINT(3, "HwlSi_Notify: Cannot enable/disable notification, ERROR!\n");
       return HWL_ERROR_INTERNAL;
     }
@@ -200,7 +208,8 @@ int Si_EnableThrottling(void* si, uint32_t buffer_index, uint32_t threshold, uin
     SI_PRINT(3, "Si_EnableThrottling: VyrCore_StreamGetChipInfo() failed, ERROR!\n");
     return HWL_ERROR_CORE_DRIVER;
   }
-  SI_PRINT(6, "Si_EnableThrottling: M415  Index %d  ThresholdDepth 0x%08X\n", static_cast<int>(buffer_index), threshold);
+  SI_PRINT(6, "Si_EnableThrottling: M415  Index %d  ThresholdDepth 0x%08X\n", static_cast<int>(buffer_index),
+           threshold);
   if (buffer_index >= 128) {
     SI_PRINT(3, "EnableThrottling_M415(SI): Invalid buffer index, ERROR!\n");
     return HWL_ERROR_BAD_PARAMETER;

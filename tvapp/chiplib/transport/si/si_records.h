@@ -14,10 +14,10 @@ struct HwlProcessContext;
 
 // One stream-interface buffer as callers describe it.
 struct HWL_SI_BUFFER_INFO {
-  uint32_t address;     // process address, or the offset in video memory
-  uint32_t length;      // bytes
-  uint32_t valid;       // 1: handed to the hardware when streaming starts
-  uint32_t continuous;  // 1: part of a ring the hardware keeps using
+  uint32_t address;         // process address, or the offset in video memory
+  uint32_t length;          // bytes
+  uint32_t valid;           // 1: handed to the hardware when streaming starts
+  uint32_t continuous;      // 1: part of a ring the hardware keeps using
   int32_t notify_position;  // -1: none
 };
 static_assert(sizeof(HWL_SI_BUFFER_INFO) == 20);
@@ -41,23 +41,23 @@ inline constexpr uint32_t kSiMaxBuffers = 100;
 
 // The 17-word element configuration, by word.
 struct SiElementConfig {
-  uint32_t direction;    // 0: 1 the hardware writes the buffers
-  uint32_t partner;      // 1: the other element of a FIFO, 0xFFFF none
-  uint32_t fifo;         // 2
-  uint32_t state;        // 3: 2 after open
-  uint32_t zero4;        // 4
-  uint32_t burst_code;   // 5: 4 by default
-  uint32_t not_continuous;  // 6
-  uint32_t paired;       // 7
-  uint32_t reverse;      // 8: the instance's reverse transform
-  uint32_t fifo_lag;     // 9: 24 bits
-  uint32_t zero10;       // 10
-  uint32_t write_element;  // 11
-  uint32_t throttle_on;  // 12
-  uint32_t throttle_pipe;  // 13
+  uint32_t direction;           // 0: 1 the hardware writes the buffers
+  uint32_t partner;             // 1: the other element of a FIFO, 0xFFFF none
+  uint32_t fifo;                // 2
+  uint32_t state;               // 3: 2 after open
+  uint32_t zero4;               // 4
+  uint32_t burst_code;          // 5: 4 by default
+  uint32_t not_continuous;      // 6
+  uint32_t paired;              // 7
+  uint32_t reverse;             // 8: the instance's reverse transform
+  uint32_t fifo_lag;            // 9: 24 bits
+  uint32_t zero10;              // 10
+  uint32_t write_element;       // 11
+  uint32_t throttle_on;         // 12
+  uint32_t throttle_pipe;       // 13
   uint32_t throttle_threshold;  // 14: 0xFFFFFF none
-  uint32_t element_reverse;  // 15
-  uint32_t zero16;       // 16
+  uint32_t element_reverse;     // 15
+  uint32_t zero16;              // 16
 };
 static_assert(sizeof(SiElementConfig) == sizeof(VyrSiElementConfig));
 static_assert(offsetof(SiElementConfig, burst_code) == offsetof(VyrSiElementConfig, burst_code));

@@ -102,9 +102,7 @@ int HwlSi_SetInitTransformOptions(HWL_HANDLE si, uint32_t filter_type, const Hwl
       s->filter = 1;
       s->interpolate = 1;
       break;
-    case HWL_SI_SRC_LARGE | HWL_SI_SRC_INTERPOLATE:
-      s->interpolate = 1;
-      [[fallthrough]];
+    case HWL_SI_SRC_LARGE | HWL_SI_SRC_INTERPOLATE: s->interpolate = 1; [[fallthrough]];
     case HWL_SI_SRC_LARGE:
       SI_PRINT(3, "SetInitTransformOptions(SI): Not support Large Filtering for now, ERROR!\n");
       break;
@@ -182,8 +180,13 @@ int HwlSi_SetTransformBuffers(HWL_HANDLE si, uint32_t memory_type, uint32_t coun
     else in->transform_chain = e;
     last = e;
     SiElementDescriptor& d = in->descriptor[in->descriptor_count];
-    d = {buffers[i].address, buffers[i].length, static_cast<int32_t>(in->descriptor_count), kind,
-         o->buffer_type == HWL_SI_BUFFER_WRITE ? 1u : 0u, 0x7FFFFFFF, 0};
+    d = {buffers[i].address,
+         buffers[i].length,
+         static_cast<int32_t>(in->descriptor_count),
+         kind,
+         o->buffer_type == HWL_SI_BUFFER_WRITE ? 1u : 0u,
+         0x7FFFFFFF,
+         0};
     ++in->descriptor_count;
     ++o->transform_count;
   }

@@ -13,34 +13,34 @@
 
 // One instance's settings, 32 words.
 struct SiSrcSettings {
-  uint32_t options_changed;   // 0
-  uint32_t input_rate;        // 1
-  uint32_t output_rate;       // 2
-  uint32_t channels;          // 3: 1 or 2
-  uint32_t interpolate;       // 4
-  uint32_t linear;            // 5
-  uint32_t large_filter;      // 6
-  uint32_t filter;            // 7
-  uint32_t ibuffsize;         // 8: input frames per data buffer
-  uint32_t input_width;       // 9: bits
-  uint32_t output_width;      // 10
-  uint32_t rounding_width;    // 11
-  double factor;              // 12, 13: output rate / input rate
-  uint32_t output_room;       // 14: M
-  uint32_t block_length;      // 15: N
-  uint32_t data_address;      // 16
+  uint32_t options_changed;       // 0
+  uint32_t input_rate;            // 1
+  uint32_t output_rate;           // 2
+  uint32_t channels;              // 3: 1 or 2
+  uint32_t interpolate;           // 4
+  uint32_t linear;                // 5
+  uint32_t large_filter;          // 6
+  uint32_t filter;                // 7
+  uint32_t ibuffsize;             // 8: input frames per data buffer
+  uint32_t input_width;           // 9: bits
+  uint32_t output_width;          // 10
+  uint32_t rounding_width;        // 11
+  double factor;                  // 12, 13: output rate / input rate
+  uint32_t output_room;           // 14: M
+  uint32_t block_length;          // 15: N
+  uint32_t data_address;          // 16
   uint32_t output_per_transform;  // 17: samples
   uint32_t zero18;
-  uint32_t output_filled;     // 19: samples already in the current transform buffer
-  int32_t time;               // 20: input position, 1/32768 sample
-  uint32_t first_block;       // 21
-  uint32_t last_block;        // 22
-  uint32_t output_address;    // 23
-  int32_t* output[2];         // 24, 25: per channel
-  int16_t* input[2];          // 26, 27: per channel
-  uint32_t read_offset;       // 28: where a block's new input frames begin in the input arrays
-  uint32_t input_bit;         // 29
-  uint32_t output_bit;        // 30
+  uint32_t output_filled;   // 19: samples already in the current transform buffer
+  int32_t time;             // 20: input position, 1/32768 sample
+  uint32_t first_block;     // 21
+  uint32_t last_block;      // 22
+  uint32_t output_address;  // 23
+  int32_t* output[2];       // 24, 25: per channel
+  int16_t* input[2];        // 26, 27: per channel
+  uint32_t read_offset;     // 28: where a block's new input frames begin in the input arrays
+  uint32_t input_bit;       // 29
+  uint32_t output_bit;      // 30
   uint32_t zero31;
 };
 static_assert(sizeof(SiSrcSettings) == 128);

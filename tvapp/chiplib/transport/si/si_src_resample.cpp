@@ -183,8 +183,8 @@ int SiSrc_Resample(SiSrcSettings* s, const uint32_t* data) {
       // Sign-extend the sample of `width` bits.
       const uint32_t up = 32 - width;
       const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(raw) << up) >> up;
-      const int32_t sample = width <= 16 ? static_cast<int32_t>(static_cast<uint32_t>(v) << (16 - width))
-                                         : v >> (width - 16);
+      const int32_t sample =
+          width <= 16 ? static_cast<int32_t>(static_cast<uint32_t>(v) << (16 - width)) : v >> (width - 16);
       s->input[c][s->read_offset + f] = static_cast<int16_t>(sample);
     }
   }
@@ -249,9 +249,7 @@ int SiSrc_Resample(SiSrcSettings* s, const uint32_t* data) {
 uint32_t SiSrc_Pack(SiSrcSettings* s, uint32_t from, uint32_t frames, uint32_t* out) {
   const uint32_t channels = s->channels == 1 ? 1 : 2;
   const int shift = s->linear ? 15 : 13;
-  auto round16 = [shift](int32_t v) {
-    return static_cast<uint32_t>((v + (1 << (shift - 1))) >> shift) & 0xFFFFu;
-  };
+  auto round16 = [shift](int32_t v) { return static_cast<uint32_t>((v + (1 << (shift - 1))) >> shift) & 0xFFFFu; };
   uint32_t words = 0;
   if (s->output_width == 16 && channels == 2) {
     for (uint32_t f = 0; f < frames; ++f)

@@ -119,15 +119,16 @@ TEST(SiSrcResampler, InputWidthsBecomeSixteenBitSamples) {
     uint32_t width;
     int32_t sample;
     int16_t expect;
-  } cases[] = {{8, 0x12, 0x1200}, {8, -3, -768}, {16, -12345, -12345}, {24, 0x123456, 0x1234}, {24, -0x123456, -0x1235},
-               {32, 0x7FFF0000, 0x7FFF}};
+  } cases[] = {{8, 0x12, 0x1200},        {8, -3, -768},           {16, -12345, -12345}, {24, 0x123456, 0x1234},
+               {24, -0x123456, -0x1235}, {32, 0x7FFF0000, 0x7FFF}};
   for (const Case& k : cases) {
     Converter cv(48000, 48000, 64, k.width);
     // A bit stream of 64 stereo frames of the one sample, channel 2 negated.
     std::vector<uint32_t> words(64 * 2 * k.width / 32 + 1, 0);
     uint32_t bit = 0;
     for (int i = 0; i < 128; ++i) {
-      const uint64_t v = static_cast<uint32_t>(i % 2 ? -k.sample : k.sample) & (k.width == 32 ? ~0u : (1u << k.width) - 1);
+      const uint64_t v =
+          static_cast<uint32_t>(i % 2 ? -k.sample : k.sample) & (k.width == 32 ? ~0u : (1u << k.width) - 1);
       words[bit / 32] |= static_cast<uint32_t>(v << (bit % 32));
       if (bit % 32 + k.width > 32) words[bit / 32 + 1] |= static_cast<uint32_t>(v >> (32 - bit % 32));
       bit += k.width;
@@ -136,7 +137,8 @@ TEST(SiSrcResampler, InputWidthsBecomeSixteenBitSamples) {
     // After a block the arrays start with its last 2 x 17 input frames.
     EXPECT_EQ(cv.s.input[0][33], k.expect) << k.width;
     if (k.width == 24 || k.width == 8) {
-      EXPECT_EQ(cv.s.input[1][33], static_cast<int16_t>(k.width == 8 ? (-k.sample) * 256 : (-k.sample) >> 8)) << k.width;
+      EXPECT_EQ(cv.s.input[1][33], static_cast<int16_t>(k.width == 8 ? (-k.sample) * 256 : (-k.sample) >> 8))
+          << k.width;
     }
   }
 }

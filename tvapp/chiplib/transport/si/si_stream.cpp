@@ -55,8 +55,7 @@ SiBufferEntry* entry_at(SiBufferEntry* head, uint32_t count, uint32_t i) {
   for (uint32_t k = 0; e && k < i && k < count; ++k) e = e->next;
   return i < count ? e : nullptr;
 }
-int32_t find_entry(SiBufferEntry* head, uint32_t count, uint32_t address, const uint32_t* length,
-                   SiBufferEntry** out) {
+int32_t find_entry(SiBufferEntry* head, uint32_t count, uint32_t address, const uint32_t* length, SiBufferEntry** out) {
   SiBufferEntry* e = head;
   for (uint32_t i = 0; e && i < count; ++i, e = e->next) {
     if (e->info.address == address && (!length || e->info.length == *length)) {
@@ -194,8 +193,13 @@ int HwlSi_AppendBuffer(HWL_HANDLE si, uint32_t count, const HWL_SI_BUFFER_INFO* 
         return HWL_ERROR_INTERNAL;
       }
       SiElementDescriptor& d = in->descriptor[in->descriptor_count];
-      d = {buffers[i].address, buffers[i].length, static_cast<int32_t>(in->descriptor_count), memory_kind(kind_type),
-           o->buffer_type == HWL_SI_BUFFER_WRITE ? 1u : 0u, 0x7FFFFFFF, 0};
+      d = {buffers[i].address,
+           buffers[i].length,
+           static_cast<int32_t>(in->descriptor_count),
+           memory_kind(kind_type),
+           o->buffer_type == HWL_SI_BUFFER_WRITE ? 1u : 0u,
+           0x7FFFFFFF,
+           0};
       ++in->descriptor_count;
     }
     ++o->data_count;
@@ -362,8 +366,7 @@ int HwlSi_GetBufferChain(void* si, uint32_t* count, HWL_SI_BUFFER_INFO* buffers)
   return HWL_OK;
 }
 
-int HwlSi_GetLinkedBuffer(HWL_HANDLE si, const HWL_SI_BUFFER_INFO* buffer, uint32_t* linked,
-                          HWL_SI_BUFFER_INFO* next) {
+int HwlSi_GetLinkedBuffer(HWL_HANDLE si, const HWL_SI_BUFFER_INFO* buffer, uint32_t* linked, HWL_SI_BUFFER_INFO* next) {
   SiRecords r;
   if (int e = Si_GetContexts(si, "HwlSi_GetLinkedBuffer", &r)) return e;
   if (!linked || !next) return HWL_ERROR_NULL_POINTER;

@@ -50,8 +50,8 @@ VYR_STANDIN(int, FwAfo_GetFifoIndex, (HwlProcessContext* context, FwAfoPair path
 // handles stay apart from the mixer's own checks.
 // The audio decoder's link, likewise: the FIFO input it names (4 when
 // none) comes from the journal.
-VYR_STANDIN(int, AdcSetConnect, (HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect,
-    uint32_t* fifo_index)) {
+VYR_STANDIN(int, AdcSetConnect,
+            (HWL_HANDLE adc, HWL_HANDLE si, uint32_t component, uint32_t connect, uint32_t* fifo_index)) {
   if (fifo_index) *fifo_index = 4;
   return steps::step("AdcSetConnect", adc, si, component, connect, fifo_index);
 }
@@ -84,7 +84,6 @@ namespace {
 
 uint32_t reg(uint32_t offset) { return VyrCore_ReadReg32(0, offset); }
 uint32_t field(uint32_t offset, uint32_t shift) { return (reg(offset) >> shift) & 0x7F; }
-
 
 class SiBoard : public chiptest::ChipBoard {
  protected:
@@ -544,7 +543,8 @@ TEST_F(SiStreaming, AFifoStartsItsWriteAndReadElementsWithLagAndThrottling) {
   uint32_t raise4[4] = {};
   ASSERT_EQ(chip::strmif::write_client(4, in.data(), 1536, raise4), 1536u) << "round the two buffers";
   ASSERT_EQ(chip::strmif::read_client(5, out.data(), 1024, raise4), 1024u);
-  EXPECT_TRUE(std::equal(in.begin() + 1024, in.end(), out.begin())) << "the ring's first buffer holds the wrapped bytes";
+  EXPECT_TRUE(std::equal(in.begin() + 1024, in.end(), out.begin()))
+      << "the ring's first buffer holds the wrapped bytes";
   EXPECT_TRUE(std::equal(in.begin() + 512, in.begin() + 1024, out.begin() + 512));
   EXPECT_EQ(HwlSi_Start(si), HWL_SI_ERROR_ACTIVE);
   uint32_t depth = 99;
@@ -813,8 +813,12 @@ TEST_F(SiBoard, PartiesAreRoutedOntoTheirStreamElements) {
 TEST_F(SiBoard, SourcesAndSinksTakeTheirRoutingFieldsAndGiveThemBack) {
   const struct {
     uint32_t type, point, reg, shift;
-  } sources[] = {{HWL_HDMI, 0, 0x3420, 24}, {HWL_HDMI, 1, 0x3504, 24}, {HWL_ADC, 0, 0x3504, 24},
-                 {HWL_ADC, 1, 0x3420, 24},  {HWL_I2SI, 2, 0x3504, 24}, {HWL_CE, 0, 0x3518, 0},
+  } sources[] = {{HWL_HDMI, 0, 0x3420, 24},
+                 {HWL_HDMI, 1, 0x3504, 24},
+                 {HWL_ADC, 0, 0x3504, 24},
+                 {HWL_ADC, 1, 0x3420, 24},
+                 {HWL_I2SI, 2, 0x3504, 24},
+                 {HWL_CE, 0, 0x3518, 0},
                  {HWL_AP, HWL_AP_PRIMARY, 0x3504, 24}};
   HWL_HANDLE si = open(50, HWL_SI_BUFFER_WRITE);
   const uint32_t e = element(si);
@@ -939,7 +943,8 @@ TEST_F(SiConversion, AToneIsConvertedIntoTheRingTheReaderDrainsAndSilenceEndsABu
   for (int b = 0; b < 2; ++b) {
     auto* p = reinterpret_cast<int16_t*>(cpu[b]);
     for (int i = 0; i < 1024; ++i)
-      p[2 * i] = p[2 * i + 1] = static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000 * (b * 1024 + i) / 48000.0)));
+      p[2 * i] = p[2 * i + 1] =
+          static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000 * (b * 1024 + i) / 48000.0)));
   }
   ASSERT_EQ(HwlSi_AppendBuffer(si, 3, data), 0);
   uint8_t* out[3] = {};

@@ -36,16 +36,16 @@ using HwlStcCallback = void (*)(void* first, uint32_t events, uint32_t user, uin
 // The per-process handle record of one name.
 struct StcHandle {
   uint32_t name;
-  uint32_t count;          // this process's opens
-  uint32_t mutex;          // the record's anonymous mutex
+  uint32_t count;  // this process's opens
+  uint32_t mutex;  // the record's anonymous mutex
   HwlProcessContext* context;
-  uint32_t type_word;      // 0x11000000
-  uint32_t flags;          // connections made through this handle
+  uint32_t type_word;  // 0x11000000
+  uint32_t flags;      // connections made through this handle
   HwlStcCallback callback;
   uint32_t user;
-  uint32_t events;         // enabled event set
+  uint32_t events;  // enabled event set
   uint32_t user2;
-  uint32_t form;           // 0 plain, 1 extended
+  uint32_t form;  // 0 plain, 1 extended
 };
 static_assert(sizeof(StcHandle) == 44);
 struct StcProcess {

@@ -254,9 +254,9 @@ int connect_party(const StcInfo& info, uint32_t type, HWL_HANDLE party) {
       uint32_t name = 0, flag = 0;
       if (party_name(type, party, &name) != 0) return HWL_ERROR_INVALID_HANDLE;
       if (int r = audio_flag(type, name, unit, &flag)) return r;
-      const bool taken = type == HWL_ADC ? (Stc_SharedOf(context, flag == kStcFlagAdc1 ? 11 : 12)->flags & flag) != 0
-                                         : ((Stc_SharedOf(context, 11)->flags | Stc_SharedOf(context, 12)->flags) &
-                                            flag) != 0;
+      const bool taken = type == HWL_ADC
+                             ? (Stc_SharedOf(context, flag == kStcFlagAdc1 ? 11 : 12)->flags & flag) != 0
+                             : ((Stc_SharedOf(context, 11)->flags | Stc_SharedOf(context, 12)->flags) & flag) != 0;
       if (taken) return kAlreadyConnected;
       if (type == HWL_AP) Stc_Put(chip, Stc_ControlReg(unit), 10, 10, 1);
       info.shared->flags |= flag;
@@ -344,7 +344,11 @@ bool Stc_GetInfo(HWL_HANDLE handle, StcInfo* info) {
   auto* h = static_cast<StcHandle*>(handle);
   if (!h || h->type_word != kStcTypeWord || h->name < 1 || h->name > kStcNames || !h->context) return false;
   if (!h->context->frame) return false;
-  *info = {h, h->name, Stc_UnitOf(h->name), Stc_GroupOf(h->name), h->context->frame->chip,
+  *info = {h,
+           h->name,
+           Stc_UnitOf(h->name),
+           Stc_GroupOf(h->name),
+           h->context->frame->chip,
            Stc_SharedOf(h->context, h->name)};
   return true;
 }

@@ -10,21 +10,21 @@
 
 // The shared record of a name (kHwlFramexStc).
 struct StcShared {
-  uint32_t owner;        // the name, 0 when closed
-  uint32_t mode;         // of the first opener; 1 exclusive
-  uint32_t count;        // opens in the system
-  uint32_t flags;        // connections
-  uint32_t extraction;   // PCR extraction flag
-  uint32_t input;        // PCR input: pipe + 1, 0 unbound
-  uint32_t attached;     // the audio unit of a video STC, the video unit of an audio STC
-  uint32_t recovery;     // recovery mode
-  uint32_t increment;    // nominal increment
+  uint32_t owner;       // the name, 0 when closed
+  uint32_t mode;        // of the first opener; 1 exclusive
+  uint32_t count;       // opens in the system
+  uint32_t flags;       // connections
+  uint32_t extraction;  // PCR extraction flag
+  uint32_t input;       // PCR input: pipe + 1, 0 unbound
+  uint32_t attached;    // the audio unit of a video STC, the video unit of an audio STC
+  uint32_t recovery;    // recovery mode
+  uint32_t increment;   // nominal increment
   uint32_t powered_down;
 };
 static_assert(sizeof(StcShared) == 40 && sizeof(StcShared) == kHwlFramexStc.record_bytes);
 static_assert(offsetof(StcShared, count) == 4 * kHwlStcRefCountWord &&
-              offsetof(StcShared, increment) == 4 * kHwlStcIncrementWord &&
-              offsetof(StcShared, powered_down) == 4 * kHwlStcPoweredDownWord,
+                  offsetof(StcShared, increment) == 4 * kHwlStcIncrementWord &&
+                  offsetof(StcShared, powered_down) == 4 * kHwlStcPoweredDownWord,
               "the kernel's clean-up reads these words");
 
 inline constexpr uint32_t kStcNames = 12;
@@ -46,9 +46,7 @@ constexpr uint32_t Stc_StatusReg(uint32_t unit) { return 0x7984 + 4 * (unit - 1)
 inline constexpr uint32_t kStcFixedIncrement = 0x90A;
 
 // Units and groups of the names 1 to 12.
-constexpr uint32_t Stc_UnitOf(uint32_t name) {
-  return name <= 4 ? 1 : name <= 8 ? 2 : name - 6;
-}
+constexpr uint32_t Stc_UnitOf(uint32_t name) { return name <= 4 ? 1 : name <= 8 ? 2 : name - 6; }
 constexpr uint32_t Stc_GroupOf(uint32_t name) { return name <= 4 ? name - 1 : name <= 8 ? name - 5 : 0; }
 
 // What a checked handle yields.

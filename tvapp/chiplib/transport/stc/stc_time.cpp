@@ -42,9 +42,7 @@ ValueRegs value_regs(uint32_t unit, uint32_t group) {
 
 bool audio_unit(uint32_t unit) { return unit == 5 || unit == 6; }
 
-HwlStcTime record_of(uint32_t a, uint32_t b) {
-  return {(b >> 7) & 0x1FFu, a << 1 | (b & 1u), a >> 31, 0};
-}
+HwlStcTime record_of(uint32_t a, uint32_t b) { return {(b >> 7) & 0x1FFu, a << 1 | (b & 1u), a >> 31, 0}; }
 int64_t ticks_of(uint32_t a, uint32_t b) {
   const uint64_t base = uint64_t{a} << 1 | (b & 1u);
   return static_cast<int64_t>(base * 300 + ((b >> 7) & 0x1FFu));
@@ -69,11 +67,15 @@ int with_info(HWL_HANDLE handle, Body body) {
 struct TrimRow {
   uint32_t threshold, step;
 };
+// clang-format off
 constexpr TrimRow kTrimUp[] = {{0, 0},     {10, 10},   {20, 10},   {30, 10},   {40, 12},   {50, 13},  {60, 16},
                                {70, 19},   {80, 24},   {90, 30},   {100, 35},  {110, 43},  {120, 50}, {130, 59},
                                {140, 69},  {150, 81},  {160, 95},  {170, 114}, {180, 137}, {190, 177}, {200, 229}};
+// clang-format on
+// clang-format off
 constexpr TrimRow kTrimDown[] = {{0, 0},   {10, 11},  {20, 12},  {30, 16},  {40, 29},  {50, 63}, {60, 88},
                                  {70, 126}, {80, 166}, {90, 206}, {100, 262}, {110, 342}, {120, 471}};
+// clang-format on
 
 template <size_t N>
 int32_t trim_offset(const TrimRow (&rows)[N], uint32_t c) {
@@ -152,7 +154,8 @@ int switch_sources(StcHandle* h, uint32_t unit, uint32_t group, uint32_t set, bo
   struct Source {
     uint32_t reg, bits;
   };
-  for (const Source& src : {Source{Stc_StatusReg(unit <= 4 ? unit : 1), status_bits}, Source{kStcErrorStatus, error_bits}}) {
+  for (const Source& src :
+       {Source{Stc_StatusReg(unit <= 4 ? unit : 1), status_bits}, Source{kStcErrorStatus, error_bits}}) {
     if (!src.bits) continue;
     const int r = on ? FwIrq_NotifyEnable(context, 0, src.reg, src.bits, Stc_EventIsr, h)
                      : FwIrq_NotifyDisablePrivate(context, 0, src.reg, src.bits);

@@ -158,8 +158,7 @@ using HwlTspfSectionCallback = void (*)(HWL_HANDLE filter, uint32_t length, uint
 using HwlTspfPipeCallback = void (*)(uint32_t kind, HWL_HANDLE pipe, HWL_HANDLE second, HWL_HANDLE third,
                                      uint32_t cookie);
 
-int HwlTspf_OpenSectionFilter(HWL_HANDLE pid_filter, HWL_HANDLE* filter, uint32_t name, uint32_t mode,
-                              uint32_t* exist);
+int HwlTspf_OpenSectionFilter(HWL_HANDLE pid_filter, HWL_HANDLE* filter, uint32_t name, uint32_t mode, uint32_t* exist);
 int HwlTspf_CloseSectionFilter(HWL_HANDLE filter);
 int HwlTspf_StopSectionFilter(HWL_HANDLE filter);
 // Patterns of at most 18 bytes (7 above); on a program-stream pipe only 1

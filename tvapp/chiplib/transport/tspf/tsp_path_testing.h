@@ -162,7 +162,8 @@ class PathBoard : public chiptest::ChipBoard {
     return out;
   }
   static void push(const std::vector<uint8_t>& p) {
-    ASSERT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, p.data(), static_cast<uint32_t>(p.size())), p.size() / 188);
+    ASSERT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, p.data(), static_cast<uint32_t>(p.size())),
+              p.size() / 188);
   }
 
   ostest::ConsoleCapture console_;

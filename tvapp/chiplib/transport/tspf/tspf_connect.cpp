@@ -28,8 +28,7 @@ int connect_by_kind(HwlTspfObjectHeader* o, HWL_HANDLE handle, uint32_t type, HW
   return tspfSetPVRDestination(o, type, other, connect, option);
 }
 
-int connect_entry(const char* name, HWL_HANDLE handle, uint32_t type, HWL_HANDLE other, bool connect,
-                  uint32_t option) {
+int connect_entry(const char* name, HWL_HANDLE handle, uint32_t type, HWL_HANDLE other, bool connect, uint32_t option) {
   trace_in(name);
   Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  TspfXHandle=%08lX, TypeOfOtherParty=%08lX, HandleOfOtherParty=%08lX\n",
                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)), static_cast<unsigned long>(type),
@@ -41,7 +40,8 @@ int connect_entry(const char* name, HWL_HANDLE handle, uint32_t type, HWL_HANDLE
     result = HWL_ERROR_INVALID_HANDLE;
   } else {
     if (!connect) {
-      Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  pCommon->TypeOfOtherParty=%08lX\n", static_cast<unsigned long>(o->other_type));
+      Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  pCommon->TypeOfOtherParty=%08lX\n",
+                     static_cast<unsigned long>(o->other_type));
     }
     const bool pvr = o->tag == HwlTspfTag("_PVR");
     if (pvr) Hwl_DebugPrint(HWL_TSPF, 7, "TSPF:  PVR_HANDLE_COOKIE:\n");
@@ -177,6 +177,10 @@ int attach_entry(const char* name, HWL_HANDLE filter, HWL_HANDLE target, bool at
 
 }  // namespace
 
-int HwlTspf_Attach(HWL_HANDLE filter, HWL_HANDLE target) { return attach_entry("HwlTspf_Attach", filter, target, true); }
+int HwlTspf_Attach(HWL_HANDLE filter, HWL_HANDLE target) {
+  return attach_entry("HwlTspf_Attach", filter, target, true);
+}
 
-int HwlTspf_Detach(HWL_HANDLE filter, HWL_HANDLE target) { return attach_entry("HwlTspf_Detach", filter, target, false); }
+int HwlTspf_Detach(HWL_HANDLE filter, HWL_HANDLE target) {
+  return attach_entry("HwlTspf_Detach", filter, target, false);
+}

@@ -37,7 +37,7 @@ int read_sg(uint32_t chip, uint32_t entry, SgEntry* out) {
     req[3 + 3 * k] = VyrCore_RegOp(kSgLow, kRegOpRead32, 0);
   }
   const int r = VyrCore_AtomicRegAccess(static_cast<int>(chip), req);
-  const uint32_t w[8] = {req[2].value, req[3].value, req[5].value, req[6].value,
+  const uint32_t w[8] = {req[2].value, req[3].value, req[5].value,  req[6].value,
                          req[8].value, req[9].value, req[11].value, req[12].value};
   std::memcpy(out, w, sizeof w);
   return r;
@@ -181,7 +181,8 @@ int tspfDumpMCEState(uint32_t chip) {
   VyrCore_DebugPrint("\n    C4 MSB:%02x, C4 LSB:%02x, C3 MSB:%02x, C3 LSB:%02x", B(r21, 24), B(r21, 16), B(r17, 24),
                      B(r17, 16));
   const uint32_t r3 = debug_register(chip, 3), r2 = debug_register(chip, 2);
-  VyrCore_DebugPrint("\n    INPUT:%02x, TBB SL:%02x, TBB IN:%02x, CA CNT:%02x", B(r3, 8), B(r2, 16), B(r3, 0), B(r2, 8));
+  VyrCore_DebugPrint("\n    INPUT:%02x, TBB SL:%02x, TBB IN:%02x, CA CNT:%02x", B(r3, 8), B(r2, 16), B(r3, 0),
+                     B(r2, 8));
   VyrCore_DebugPrint("\n    PID No:%02x", B(r3, 24));
   set_bits(chip, 0x880, 1u << 12);
   set_bits(chip, 0x814, 1u << 8);

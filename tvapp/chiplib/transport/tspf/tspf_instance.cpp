@@ -130,7 +130,8 @@ void init_store(uint8_t* store, uint32_t chip, uint32_t chip_id) {
     Tspf_Word(store, at + kTspfSubsRegister) = Tspf_Word(store, kTspfSubsRegs + 4 * i);
     Tspf_Word(store, at + kTspfSubsDataArea) = Tspf_Word(store, kTspfSubsDataAreas + 4 * i);
     Tspf_Word(store, at + kTspfSubsIrqBit) = Tspf_Word(store, kTspfSubsIrqBits + 4 * i);
-    for (uint32_t k = 0; k < kTspfTablsPerSubs; ++k) build_header(store, at + kTspfTablInSubs + k * kTspfTablStride, "tabl", k);
+    for (uint32_t k = 0; k < kTspfTablsPerSubs; ++k)
+      build_header(store, at + kTspfTablInSubs + k * kTspfTablStride, "tabl", k);
     tspfInitSubstitution(Tspf_Object(store, at));
   }
   Tspf_Word(store, kTspfInitialisedFlag) = 1;

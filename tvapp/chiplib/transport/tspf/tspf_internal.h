@@ -25,14 +25,14 @@ inline constexpr uint32_t kTspfPipes = 64, kTspfPipeStride = 20864, kTspfPipesRe
 inline constexpr uint32_t kTspfPidInPipe = 44, kTspfPidStride = 612, kTspfPidsPerPipe = 32;
 inline constexpr uint32_t kTspfChkpInPipe = 19632, kTspfChkpStride = 152, kTspfChkpsPerPipe = 6;
 inline constexpr uint32_t kTspfPipeInputStream = 20544;
-inline constexpr uint32_t kTspfPipeSavedLength = 20744;           // framer lengths kept while a program stream runs
+inline constexpr uint32_t kTspfPipeSavedLength = 20744;  // framer lengths kept while a program stream runs
 inline constexpr uint32_t kTspfPipeSectionNotifications = 20748;
 inline constexpr uint32_t kTspfPipeStarted = 20752;
 inline constexpr uint32_t kTspfPipeCaps = 20756;
 inline constexpr uint32_t kTspfPipePidSlot = 20760;
 inline constexpr uint32_t kTspfPipeRegMap = 20764;
 inline constexpr uint32_t kTspfPipeDataSource = 20820;
-inline constexpr uint32_t kTspfPipePsSlots = 20848;               // bit 0 slot 30, bit 1 slot 31 taken
+inline constexpr uint32_t kTspfPipePsSlots = 20848;  // bit 0 slot 30, bit 1 slot 31 taken
 inline constexpr uint32_t kTspfPipeInstanceIndex = 20852;
 inline constexpr uint32_t kTspfPipeBankIndex = 20856;
 inline constexpr uint32_t kTspfPsis = 83520, kTspfPsiStride = 1168, kTspfPsiCount = 32;
@@ -65,7 +65,7 @@ enum : uint32_t {
   kTspfInsertionArea = 123196,
   kTspfTsVersion = 123200,  // major, minor, build
   kTspfPsVersion = 123212,
-  kTspfParsers = 123224,    // the parser addresses, TspfParser order
+  kTspfParsers = 123224,  // the parser addresses, TspfParser order
   kTspfPsiRegBase = 123292,
   kTspfPvrRegBase = 123296,
   kTspfSubsDataAreas = 123300,
@@ -192,7 +192,7 @@ struct TspfHandleTable {
   uint32_t initialised;
   HwlProcessContext* context;
   TspfRecord instance;
-  uint32_t queue[2];        // pipe/filter notifications, checkpoint notifications
+  uint32_t queue[2];  // pipe/filter notifications, checkpoint notifications
   uint32_t queue_users[2];
   TspfPipeRecord pipe[kTspfPipesReserved];
   TspfPidRecord pid[kTspfPipesReserved][kTspfPidsPerPipe];

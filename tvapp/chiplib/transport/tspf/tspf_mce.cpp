@@ -41,9 +41,7 @@ void pulse(uint32_t chip, uint32_t reg, uint32_t bit) {
   wr(chip, reg, rd(chip, reg) | bit);
   wr(chip, reg, rd(chip, reg) & ~bit);
 }
-uint32_t be_word(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
+uint32_t be_word(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
 
 }  // namespace
 
@@ -155,6 +153,7 @@ void Tspf_ChipRegisterInit(uint8_t* store) {
   struct Field {
     uint32_t at, value;
   };
+  // clang-format off
   static constexpr Field kFields[] = {
       {kTspfPsiRegBase, 0x7258},      {kTspfPvrRegBase, 0x7100},         {kTspfSubsDataAreas, 512},
       {kTspfSubsDataAreas + 4, 700},  {kTspfSubsIrqBits, 0x1000000},     {kTspfSubsIrqBits + 4, 0x2000000},
@@ -163,6 +162,7 @@ void Tspf_ChipRegisterInit(uint8_t* store) {
       {kTspfRegPipeMask, kRegPipeMask}, {kTspfReg7A24, 0x7A24},          {kTspfReg7A28, 0x7A28},
       {kTspfSubsRegs, 0x78D4},        {kTspfSubsRegs + 4, 0x7960},       {kTspfThirtyTwo, 32},
   };
+  // clang-format on
   for (const Field& f : kFields) Tspf_Word(store, f.at) = f.value;
   Tspf_InstanceReset(store);
   for (uint32_t i = 0; i < kTspfDescramblePidCount; ++i) Tspf_Word(store, kTspfDescramblePids + 4 * i) = 0xFFFFFFFFu;

@@ -188,12 +188,22 @@ void apply_mce_info(uint8_t* store, const Descriptor& d) {
     const char* name;
     uint32_t which;
   } kNames[] = {
-      {"PES_PARSER", kParserPes},          {"SEC_PARSER", kParserSec},           {"AUX_PARSER", kParserAux},
-      {"TSTRM_START_ADDR", kParserTsStart}, {"GOTO_OPCODE", kParserTsGoto},      {"GET_BYTE_CNTXT", kParserGetByteCntxt},
-      {"SKIP_PES_PARSER", kParserSkipPes}, {"MPEG1 FIX", kParserMpeg1Fix},      {"PIPE1_PARSER_ADDR", kParserPipe1},
-      {"PIPE2_PARSER_ADDR", kParserPipe1 + 1}, {"PIPE3_PARSER_ADDR", kParserPipe1 + 2},
-      {"PIPE4_PARSER_ADDR", kParserPipe1 + 3}, {"PSTRM_START_ADDR", kParserPsStart},
-      {"PS GOTO_OPCODE", kParserPsGoto},   {"PS PES_PARSER", kParserPsPes},      {"PS SEC_PARSER", kParserPsSec},
+      {"PES_PARSER", kParserPes},
+      {"SEC_PARSER", kParserSec},
+      {"AUX_PARSER", kParserAux},
+      {"TSTRM_START_ADDR", kParserTsStart},
+      {"GOTO_OPCODE", kParserTsGoto},
+      {"GET_BYTE_CNTXT", kParserGetByteCntxt},
+      {"SKIP_PES_PARSER", kParserSkipPes},
+      {"MPEG1 FIX", kParserMpeg1Fix},
+      {"PIPE1_PARSER_ADDR", kParserPipe1},
+      {"PIPE2_PARSER_ADDR", kParserPipe1 + 1},
+      {"PIPE3_PARSER_ADDR", kParserPipe1 + 2},
+      {"PIPE4_PARSER_ADDR", kParserPipe1 + 3},
+      {"PSTRM_START_ADDR", kParserPsStart},
+      {"PS GOTO_OPCODE", kParserPsGoto},
+      {"PS PES_PARSER", kParserPsPes},
+      {"PS SEC_PARSER", kParserPsSec},
       {"AUDIO WA_PARSER", kParserAudioWa},
   };
   Hwl_DebugPrint(HWL_TSPF, 7, "TSPF: MCE Info:\n");
@@ -304,10 +314,9 @@ uint8_t* locked_instance(HWL_HANDLE instance, int* result) {
 
 // The 44.1 kHz framing tables: AC-3 frame sizes in bytes by frame size
 // code, and MPEG-1 Layer II frame lengths less 2 by bitrate index.
-constexpr uint16_t kAc3FrameBytes[38] = {138,  140,  174,  176,  208,  210,  242,  244,  278,  280,
-                                         348,  350,  416,  418,  486,  488,  556,  558,  696,  698,
-                                         834,  836,  974,  976,  1114, 1116, 1392, 1394, 1670, 1672,
-                                         1950, 1952, 2228, 2230, 2506, 2508, 2786, 2788};
+constexpr uint16_t kAc3FrameBytes[38] = {138,  140,  174,  176,  208,  210,  242,  244,  278,  280,  348,  350,  416,
+                                         418,  486,  488,  556,  558,  696,  698,  834,  836,  974,  976,  1114, 1116,
+                                         1392, 1394, 1670, 1672, 1950, 1952, 2228, 2230, 2506, 2508, 2786, 2788};
 constexpr uint16_t kLayer2Lengths[16] = {0, 102, 154, 180, 206, 259, 311, 363, 415, 520, 624, 729, 833, 1042, 1251, 0};
 constexpr uint8_t kLayer2High[16] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 3, 4, 4};
 
@@ -351,7 +360,7 @@ int HwlTspf_GetMicrocodeVersion(HWL_HANDLE instance, uint32_t stream_type, int32
   if (store && result == 0) {
     const uint32_t m = stream_type & Tspf_Word(store, kTspfLoadedTypes);
     const uint32_t at = m == HWL_STREAM_TRANSPORT ? uint32_t{kTspfTsVersion}
-                       : m == HWL_STREAM_PROGRAM  ? uint32_t{kTspfPsVersion}
+                        : m == HWL_STREAM_PROGRAM ? uint32_t{kTspfPsVersion}
                                                   : 0u;
     if (at == 0) {
       *major = *minor = *build = -1;

@@ -47,7 +47,8 @@ TEST_F(TspfMicrocode, TheBoardsFileLoadsAndStartsTheEngine) {
   EXPECT_FALSE(console_.contains("WARNING"));
   // The descriptor's dump: names padded, lengths in decimal.
   EXPECT_TRUE(console_.contains("TSPF: PSLoadAddr          =FFFFFFFF\n"));
-  EXPECT_TRUE(console_.contains("TSPF: TSmicrocodeLength   =" + std::to_string(mcefile::descriptor_word(file, 3)) + "\n"));
+  EXPECT_TRUE(
+      console_.contains("TSPF: TSmicrocodeLength   =" + std::to_string(mcefile::descriptor_word(file, 3)) + "\n"));
 
   int r = -1;
   EXPECT_EQ(version(HWL_STREAM_TRANSPORT, &r), (std::vector<int32_t>{2, 0, 1}));
@@ -98,6 +99,7 @@ struct Refused {
   const char* message;  // printed on the way, or null
 };
 
+// clang-format off
 const Refused kRefused[] = {
     {"a flipped code byte",
      [](std::vector<uint8_t>& f) { f[mcefile::descriptor_word(f, 2) + 20] ^= 0x40; },
@@ -125,6 +127,7 @@ const Refused kRefused[] = {
     {"an unknown format", [](std::vector<uint8_t>& f) { f[8] = 7; }, nullptr},
     {"another magic", [](std::vector<uint8_t>& f) { f[0] = 'X'; }, nullptr},
 };
+// clang-format on
 
 TEST_F(TspfMicrocode, RefusedFilesLeaveTheEngineAndTheInstanceAlone) {
   ASSERT_EQ(load(mcefile::build()), 0);

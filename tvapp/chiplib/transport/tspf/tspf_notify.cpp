@@ -70,8 +70,10 @@ int refresh_ring(TspfRing* ring, HWL_HANDLE si, uint32_t chip) {
   for (uint32_t i = 0; i < count; ++i) {
     HWL_SI_BUFFER_INFO& e = ring->chain[i];
     if (type == HWL_SI_MEMORY_VIDEO) {
-      e.address += static_cast<uint32_t>(reinterpret_cast<uintptr_t>(VyrCore_GetAperVirtBaseAddr(static_cast<int>(chip), 1)));
-    } else if (void* v = VyrCore_VideoMemToVirt(static_cast<int>(chip), reinterpret_cast<void*>(static_cast<uintptr_t>(e.address)))) {
+      e.address +=
+          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(VyrCore_GetAperVirtBaseAddr(static_cast<int>(chip), 1)));
+    } else if (void* v = VyrCore_VideoMemToVirt(static_cast<int>(chip),
+                                                reinterpret_cast<void*>(static_cast<uintptr_t>(e.address)))) {
       e.address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(v));
     } else {
       Hwl_DebugPrint(HWL_TSPF, 3, "########## Warning: Cached pointer being used for section filter! ##########\n");
@@ -112,7 +114,8 @@ bool parent_running(TspfSectionFilter* f) {
   HwlTspfObjectHeader* parent = tspfPsiParentObject(f);
   if (!parent) return false;
   uint8_t* store = reinterpret_cast<uint8_t*>(f) - (kTspfPsis + f->h.slot * kTspfPsiStride);
-  const uint32_t pipe = (static_cast<uint32_t>(reinterpret_cast<uint8_t*>(parent) - store) - kTspfPipes) / kTspfPipeStride;
+  const uint32_t pipe =
+      (static_cast<uint32_t>(reinterpret_cast<uint8_t*>(parent) - store) - kTspfPipes) / kTspfPipeStride;
   return (rd(Tspf_Chip(store), 0x74C4 + 4 * (parent->slot + 32 * pipe)) & 0x80000000u) != 0;
 }
 
@@ -165,8 +168,8 @@ void deliver_sections(TspfSectionFilter* f, const TspfNotification& n, bool stop
       return;
     }
     f->events = event_bits(status);
-    f->section = {ring.base, ring.base + ring.read, size, kUnit * units, table, f->section.data_marker,
-                  f->section.status_marker};
+    f->section = {
+        ring.base, ring.base + ring.read, size, kUnit * units, table, f->section.data_marker, f->section.status_marker};
     ring.read = (ring.read + f->section.bytes) % size;
     if ((f->events & f->event_mask) && n.counted) {
       const uint32_t events = f->events, mask = f->event_mask, read = ring.read;
@@ -260,8 +263,8 @@ int tspfCapturePIDFilterData(HWL_HANDLE filter) {
   write %= ring.size;
   uint32_t read = f->capture_read_offset % ring.size;
   uint32_t available = write >= read ? write - read : write + ring.size - read;
-  const auto* n = reinterpret_cast<const TspfNotification*>(reinterpret_cast<uint8_t*>(Tspf_PidPipe(f)) +
-                                                             kTspfPipeNotify[2]);
+  const auto* n =
+      reinterpret_cast<const TspfNotification*>(reinterpret_cast<uint8_t*>(Tspf_PidPipe(f)) + kTspfPipeNotify[2]);
   while (available > 0) {
     if (available >= 4 && ring.separator_at(read)) {
       read = (read + 4) % ring.size;
@@ -290,7 +293,7 @@ int tspfCapturePIDFilterData(HWL_HANDLE filter) {
     const uint32_t words[3] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(filter)), length, read};
     // Called with the lock held: the callback must not call the component.
     reinterpret_cast<CaptureCallback>(f->capture_callback)(kTspfNotifyCapture, n->first, filter, nullptr, n->cookie,
-                                                            words);
+                                                           words);
   }
   f->capture_read_offset = read;
   return 0;
@@ -382,8 +385,14 @@ int Tspf_SetNotification(HwlProcessContext* context, HwlTspfObjectHeader* pipe, 
   n->pipe = pipe;
   n->capture = 0;
   switch (kind) {
-    case kTspfNotifyPipe1: reg = 0x7984 + 4 * p; bits = 1u << 8; break;
-    case kTspfNotifyPipe2: reg = 0x7984 + 4 * p; bits = 1u << 9; break;
+    case kTspfNotifyPipe1:
+      reg = 0x7984 + 4 * p;
+      bits = 1u << 8;
+      break;
+    case kTspfNotifyPipe2:
+      reg = 0x7984 + 4 * p;
+      bits = 1u << 9;
+      break;
     case kTspfNotifyPidSection: {
       auto* r = reinterpret_cast<TspfPsiRecord*>(tspfGetHandle(other));
       n->second = r ? r->parent : nullptr;

@@ -59,9 +59,7 @@ void set_pid_reg(const TspfPidFilter* f, uint32_t v) { wr(Tspf_PidChip(f), f->pi
 uint8_t& F(TspfPidFilter* f, TspfPidField field) { return f->field[field]; }
 
 // The filter record behind a PID-filter handle, in use; else null.
-TspfPidFilter* filter_of(HWL_HANDLE handle) {
-  return Tspf_Pid(Tspf_ObjectOf(handle, HwlTspfTag("_PID")));
-}
+TspfPidFilter* filter_of(HWL_HANDLE handle) { return Tspf_Pid(Tspf_ObjectOf(handle, HwlTspfTag("_PID"))); }
 
 bool in_descramble_list(uint8_t* store, uint32_t pid) {
   for (uint32_t i = 0; i < kTspfDescramblePidCount; ++i) {
@@ -207,7 +205,8 @@ int set_pid_entry(TspfPidRecord* record, TspfPidFilter* f, uint32_t pid, uint32_
     tspfConnectPIDFilterToStc(f, f->stc_name);
     break;
   }
-  Hwl_DebugPrint(HWL_TSPF, 7, "       programming PID slot %ld on pipe %ld with %04lX\n", L(f->c.slot), L(pipe), UL(pid));
+  Hwl_DebugPrint(HWL_TSPF, 7, "       programming PID slot %ld on pipe %ld with %04lX\n", L(f->c.slot), L(pipe),
+                 UL(pid));
   F(f, kFieldSiOutEn) = 1;
   if (record->secondary) {
     TspfPidFilter* second = Tspf_Pid(record->secondary);
@@ -550,8 +549,7 @@ int tspfConnectPIDFilterToStc(TspfPidFilter* f, int32_t stc_name) {
   HwlProcessContext* context = process_context();
   const uint32_t name = static_cast<uint32_t>(stc_name);
   Stc_ClearPcrInput(name, context);
-  return Stc_SetPcrInput(name, context, static_cast<uint32_t>(f->pipe), Tspf_PidAbsoluteSlot(f)) == 0 ? 0
-                                                                                                    : kStcRefused;
+  return Stc_SetPcrInput(name, context, static_cast<uint32_t>(f->pipe), Tspf_PidAbsoluteSlot(f)) == 0 ? 0 : kStcRefused;
 }
 
 void tspfDisconnectPIDFilterFromStc(TspfPidFilter*, int32_t stc_name) {
@@ -567,9 +565,8 @@ int tspfTakeFixedPSFilter(void* pipe_object, uint32_t slot) {
   TspfPidRecord* record = &t->pid[pipe->slot][slot];
   HwlTspfObjectHeader* object = nullptr;
   uint32_t exist = 0;
-  if (record->r.object->in_use ||
-      !tspfAllocObject(record->r.object, 1, kTspfPidStride, 0xFFFFFFFFu, HWL_MODE_EXCLUSIVE, &exist, &object,
-                       &record->r)) {
+  if (record->r.object->in_use || !tspfAllocObject(record->r.object, 1, kTspfPidStride, 0xFFFFFFFFu, HWL_MODE_EXCLUSIVE,
+                                                   &exist, &object, &record->r)) {
     return HWL_ERROR_OUT_OF_RESOURCE;
   }
   TspfPidFilter* f = Tspf_Pid(object);

@@ -15,24 +15,52 @@
 //
 // One byte per field in the record; each field's place in the context words.
 enum TspfPidField : uint8_t {
-  kFieldCc, kFieldSecCcEn, kFieldI2sEn, kFieldTnfHsdpEn, kFieldSiOutEn, kFieldSpliceCountdown, kFieldSplEn,
-  kFieldSecSplEn, kFieldCntPacket, kFieldPgmCodeMonEn, kFieldSidQuadEn, kFieldSid1En, kFieldPidType,
-  kFieldSptsIndxSel, kFieldSecTeiEn, kFieldTeiDrop, kFieldPriorityEn, kFieldPusiEn,
-  kFieldPidIndex, kFieldW1Flag7, kFieldAfIndex, kFieldW1Flag15, kFieldCntr3Lsb, kFieldCntr3Msb,
-  kFieldCrc0, kFieldSid1,
-  kFieldOption8, kFieldW4Bits24, kFieldOption7,
-  kFieldOption6, kFieldI2sAudioPes, kFieldOption5, kFieldDescrambled,
+  kFieldCc,
+  kFieldSecCcEn,
+  kFieldI2sEn,
+  kFieldTnfHsdpEn,
+  kFieldSiOutEn,
+  kFieldSpliceCountdown,
+  kFieldSplEn,
+  kFieldSecSplEn,
+  kFieldCntPacket,
+  kFieldPgmCodeMonEn,
+  kFieldSidQuadEn,
+  kFieldSid1En,
+  kFieldPidType,
+  kFieldSptsIndxSel,
+  kFieldSecTeiEn,
+  kFieldTeiDrop,
+  kFieldPriorityEn,
+  kFieldPusiEn,
+  kFieldPidIndex,
+  kFieldW1Flag7,
+  kFieldAfIndex,
+  kFieldW1Flag15,
+  kFieldCntr3Lsb,
+  kFieldCntr3Msb,
+  kFieldCrc0,
+  kFieldSid1,
+  kFieldOption8,
+  kFieldW4Bits24,
+  kFieldOption7,
+  kFieldOption6,
+  kFieldI2sAudioPes,
+  kFieldOption5,
+  kFieldDescrambled,
   kFieldCount,
 };
 struct TspfPidFieldPlace {
   uint8_t word, shift, width;
 };
+// clang-format off
 inline constexpr TspfPidFieldPlace kTspfPidFieldPlaces[kFieldCount] = {
     {0, 0, 4},  {0, 4, 1},  {0, 5, 1},  {0, 6, 1},  {0, 7, 1},  {0, 8, 8},  {0, 16, 1}, {0, 17, 1}, {0, 18, 1},
     {0, 19, 1}, {0, 20, 1}, {0, 21, 1}, {0, 22, 2}, {0, 26, 2}, {0, 28, 1}, {0, 29, 1}, {0, 30, 1}, {0, 31, 1},
     {1, 0, 7},  {1, 7, 1},  {1, 8, 7},  {1, 15, 1}, {1, 16, 8}, {1, 24, 8}, {2, 0, 8},  {3, 0, 8},
     {4, 22, 1}, {4, 24, 6}, {4, 31, 1}, {5, 0, 2},  {5, 3, 1},  {5, 8, 2},  {5, 10, 1},
 };
+// clang-format on
 inline constexpr uint32_t kTspfAfExtrEn = 1u << 24;  // AF_EXTR_EN, always written as 1
 inline constexpr uint32_t kTspfPidTypeTransport = 0, kTspfPidTypePes = 1, kTspfPidTypeSections = 2;
 
@@ -43,17 +71,17 @@ struct TspfPidFilter {
   HwlTspfObjectHeader c;  // tag "_PID"; c.enabled is bEnabled
   int32_t PID;            // -1 after reset; 9 marks a programmed but disabled secondary filter
   uint32_t bInvertFilter;
-  int32_t stc_name;       // the STC this filter feeds, -1 none
-  TspfPidFilter* pPCRPID; // the filter whose PCR duty this one took over
+  int32_t stc_name;        // the STC this filter feeds, -1 none
+  TspfPidFilter* pPCRPID;  // the filter whose PCR duty this one took over
   uint32_t bPCRPid;
   HWL_HANDLE si;          // destination stream interface
   uint32_t si_element;    // its element, 127 none
   uint32_t pid_register;  // byte offset of this slot's PID register
   uint8_t field[kFieldCount];
-  uint16_t word6[4];      // the four bytes of context word 6, each from its own field
-  uint16_t mce_ip;        // the parser's entry point (11 bits)
-  uint32_t image[8];      // the context as last written
-  uint32_t spts_index;    // the pipe's 1394 output: SPTS index and TNF_HSDP_EN
+  uint16_t word6[4];    // the four bytes of context word 6, each from its own field
+  uint16_t mce_ip;      // the parser's entry point (11 bits)
+  uint32_t image[8];    // the context as last written
+  uint32_t spts_index;  // the pipe's 1394 output: SPTS index and TNF_HSDP_EN
   uint32_t i1394_en;
   // The capture ring of the section delivery.
   uint32_t capture_chain_count, capture_chain_index, capture_read_offset;
@@ -130,8 +158,8 @@ int tspfAttachCheckpoint(void* filter, void* checkpoint, uint32_t attach);
 int tspfConfigureCheckpointEvents(void* checkpoint, uint16_t flags);
 
 bool tspfPidFilterActive(const TspfPidFilter* f);  // PID_FIL_EN of its PID register
-uint32_t tspfPidTypeOf(const TspfPidFilter* f);     // PID_TYPE as the hardware holds it
-uint32_t tspfSiOutEnOf(const TspfPidFilter* f);     // SI_OUT_EN as the hardware holds it
+uint32_t tspfPidTypeOf(const TspfPidFilter* f);    // PID_TYPE as the hardware holds it
+uint32_t tspfSiOutEnOf(const TspfPidFilter* f);    // SI_OUT_EN as the hardware holds it
 uint32_t tspfEnabledSectionFilters(const TspfPidFilter* f);
 int tspfSetPIDFilter(TspfPidFilter* f, uint32_t pid, uint32_t invert);
 int tspfSetPIDFilterOption(TspfPidFilter* f, uint32_t option, uint32_t value);

@@ -224,8 +224,14 @@ int stc_destination(TspfPidFilter* f, HWL_HANDLE stc, uint32_t connect) {
 //
 // The checkpoint object's own words (offsets in the object).
 enum : uint32_t {
-  kChkpArmTimeLow = 44, kChkpArmTimeHigh = 48, kChkpFirstMask = 52, kChkpSecondMask = 56,
-  kChkpControlA = 60, kChkpControlD = 64, kChkpRegister3 = 68, kChkpRegister4 = 72,
+  kChkpArmTimeLow = 44,
+  kChkpArmTimeHigh = 48,
+  kChkpFirstMask = 52,
+  kChkpSecondMask = 56,
+  kChkpControlA = 60,
+  kChkpControlD = 64,
+  kChkpRegister3 = 68,
+  kChkpRegister4 = 72,
 };
 static_assert(kChkpRegister4 + 4 <= kTspfChkpStride);
 uint32_t& chkp_word(HwlTspfObjectHeader* c, uint32_t offset) {
@@ -334,6 +340,7 @@ int tspfConfigureCheckpointEvents(void* checkpoint, uint16_t flags) {
     uint32_t bits, control;
     bool assign;  // the second mask is set, not ORed
   };
+  // clang-format off
   const Row rows[10] = {
       {false, 0x100u << s, 0x200, true},    {false, 0x10000u << s, 0x400, false},
       {true, 0x1000000u << s, 0x800, false}, {true, 0x10000u << s, 0x1000, false},
@@ -341,6 +348,7 @@ int tspfConfigureCheckpointEvents(void* checkpoint, uint16_t flags) {
       {false, 1u << s, 0x102, false},        {false, 1u << s, 0x108, false},
       {false, 1u << s, 0x104, false},        {false, 1u << s, 0x110, false},
   };
+  // clang-format on
   for (uint32_t bit = 0; bit < 10; ++bit) {
     if (!(flags & (1u << bit))) continue;
     const Row& r = rows[bit];

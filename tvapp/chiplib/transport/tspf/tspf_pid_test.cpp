@@ -21,9 +21,7 @@ VYR_STANDIN(uint64_t, FwHkdReadTimestamp, (HwlProcessContext*)) {
 VYR_STANDIN(int, ApSetConnect, (HWL_HANDLE ap, uint32_t component, uint32_t connect)) {
   return steps::step("ApSetConnect", ap, component, connect);
 }
-VYR_STANDIN(int, Ap_GetInstanceName, (HWL_HANDLE ap, uint32_t* name)) {
-  return steps::step("Ap_GetInstanceName", ap, name);
-}
+VYR_STANDIN(int, Ap_GetInstanceName, (HWL_HANDLE ap, uint32_t* name)) { return steps::step("Ap_GetInstanceName", ap, name); }
 
 namespace tsppath {
 namespace {
@@ -74,8 +72,8 @@ TEST_F(PidFilters, RefusalsChangeNothing) {
     uint32_t pid;
     int result;
   };
-  for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 7}, Case{15, 7}, Case{16, 0}, Case{0x1FFF, 0},
-                        Case{8192, 7}}) {
+  for (const Case& c :
+       {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 7}, Case{15, 7}, Case{16, 0}, Case{0x1FFF, 0}, Case{8192, 7}}) {
     EXPECT_EQ(HwlTspf_SetPIDFilter(a, c.pid, 0), c.result) << c.pid;
     if (c.result == 0) {
       EXPECT_EQ(chip::reg_peek(filter(a)->pid_register), 0x80000000u | c.pid) << c.pid;
@@ -89,7 +87,8 @@ TEST_F(PidFilters, RefusalsChangeNothing) {
   EXPECT_EQ(HwlTspf_SetPIDFilter(b, 0x31, 0), HWL_TSPF_ERROR_PID_TAKEN);
   EXPECT_EQ(chip::reg_peek(filter(a)->pid_register), ra);
   EXPECT_EQ(chip::reg_peek(filter(b)->pid_register), rb);
-  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(chip::tsp_packet::context_word(Tspf_PidAbsoluteSlot(filter(b)), i), ctx_b[i]) << i;
+  for (uint32_t i = 0; i < 8; ++i)
+    EXPECT_EQ(chip::tsp_packet::context_word(Tspf_PidAbsoluteSlot(filter(b)), i), ctx_b[i]) << i;
   uint32_t pid = 0, invert = 9;
   EXPECT_EQ(HwlTspf_GetPIDFilter(b, &pid, &invert), 0);
   EXPECT_EQ(pid, 0x44u);
@@ -233,7 +232,7 @@ TEST_F(PidFilters, ThePacketEngineDropsErrorsCountsScrambledPacketsAndInverts) {
   EXPECT_EQ(depth(si), 0u);
   push(packet({0x50, true, false, 0, 27000000, 0x11}));
   push(packet({0x50, false, false, 0, -1, 0x22}));
-  push(packet({0x50, false, true, 0, -1, 0x33}));  // transport error: dropped
+  push(packet({0x50, false, true, 0, -1, 0x33}));   // transport error: dropped
   push(packet({0x51, true}));                       // another PID
   push(packet({0x50, false, false, 2, -1, 0x44}));  // scrambled
   const std::vector<uint8_t> got = drain(si);

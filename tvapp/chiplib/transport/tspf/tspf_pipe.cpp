@@ -32,10 +32,29 @@ constexpr int32_t kTraceSource = 5;
 
 // A pipe's registers, kept in the pipe from kTspfPipeRegMap by its place.
 enum PipeReg : uint32_t {
-  kPid, kCntl1, kCntl2, kCntl3, kFifoCntl, kLength, kSecIrqLow, kSecIrqHigh, kReg7458, kReg7468,
-  kPipeIrq, kPidIrq, kReg79A4, kReg7A94, kRegCount1,
+  kPid,
+  kCntl1,
+  kCntl2,
+  kCntl3,
+  kFifoCntl,
+  kLength,
+  kSecIrqLow,
+  kSecIrqHigh,
+  kReg7458,
+  kReg7468,
+  kPipeIrq,
+  kPidIrq,
+  kReg79A4,
+  kReg7A94,
+  kRegCount1,
   // the data source code sits between the two halves of the map
-  kReg7AB4 = kRegCount1 + 1, kReg7AC4, kReg7A84, kChkpIrqLow, kChkpIrqHigh, kPidSlots, kRegCount2,
+  kReg7AB4 = kRegCount1 + 1,
+  kReg7AC4,
+  kReg7A84,
+  kChkpIrqLow,
+  kChkpIrqHigh,
+  kPidSlots,
+  kRegCount2,
 };
 static_assert(kTspfPipeRegMap + 4 * kCntl3 == kHwlTspfPipeRegister, "the kernel's release clears CNTL3");
 static_assert(kTspfPipeRegMap + 4 * kRegCount1 == kTspfPipeDataSource);
@@ -45,9 +64,7 @@ uint32_t& field(HwlTspfObjectHeader* pipe, uint32_t offset) {
   return *reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pipe) + offset);
 }
 uint32_t reg_of(HwlTspfObjectHeader* pipe, PipeReg r) { return field(pipe, kTspfPipeRegMap + 4 * r); }
-uint8_t* store_of(HwlTspfObjectHeader* pipe) {
-  return reinterpret_cast<uint8_t*>(pipe) - Tspf_PipeOffset(pipe->slot);
-}
+uint8_t* store_of(HwlTspfObjectHeader* pipe) { return reinterpret_cast<uint8_t*>(pipe) - Tspf_PipeOffset(pipe->slot); }
 uint32_t chip_of(HwlTspfObjectHeader* pipe) { return Tspf_Chip(store_of(pipe)); }
 HwlProcessContext* process_context() { return Tspf_Process().table ? Tspf_Process().table->context : nullptr; }
 
@@ -58,7 +75,9 @@ void put(uint32_t chip, uint32_t reg, uint32_t shift, uint32_t mask, uint32_t va
   wr(chip, reg, (rd(chip, reg) & ~mask) | ((value << shift) & mask));
 }
 uint32_t get(uint32_t chip, uint32_t reg, uint32_t shift, uint32_t mask) { return (rd(chip, reg) & mask) >> shift; }
-uint32_t bits(uint32_t from, uint32_t to) { return (to >= 31 ? 0xFFFFFFFFu : (1u << (to + 1)) - 1) & ~((1u << from) - 1); }
+uint32_t bits(uint32_t from, uint32_t to) {
+  return (to >= 31 ? 0xFFFFFFFFu : (1u << (to + 1)) - 1) & ~((1u << from) - 1);
+}
 
 void put_reg(HwlTspfObjectHeader* pipe, PipeReg r, uint32_t from, uint32_t to, uint32_t value) {
   put(chip_of(pipe), reg_of(pipe, r), from, bits(from, to), value);
@@ -74,11 +93,13 @@ struct Source {
   uint32_t code;
   const char* name;
 };
+// clang-format off
 constexpr Source kSources[] = {
     {1 | 2, 1, "TPA_PARALLEL_OR_SERIAL"}, {4, 2, "TPA_SECOND_SERIAL"}, {8 | 16, 5, "TPB_PARALLEL_OR_SERIAL"},
     {32, 6, "TPB_SECOND_SERIAL"},         {64, 4, "OOB"},              {128 | 256, 8, "1394"},
     {512, 9, "BM1"},                      {1024, 10, "BM2"},
 };
+// clang-format on
 
 const Source* source_of_key(uint32_t key) {
   if (key == 0 || (key & (key - 1)) != 0) return nullptr;
@@ -215,8 +236,8 @@ void print_registers(HwlTspfObjectHeader* pipe) {
     const char* name;
     uint32_t reg;
   } regs[] = {
-      {"TPS_FRAMERx_CNTL1", reg_of(pipe, kCntl1)},   {"TPS_FRAMERx_CNTL2", reg_of(pipe, kCntl2)},
-      {"TPS_FRAMERx_CNTL3", reg_of(pipe, kCntl3)},   {"TPS_FRAMERx_LENGTH", reg_of(pipe, kLength)},
+      {"TPS_FRAMERx_CNTL1", reg_of(pipe, kCntl1)},        {"TPS_FRAMERx_CNTL2", reg_of(pipe, kCntl2)},
+      {"TPS_FRAMERx_CNTL3", reg_of(pipe, kCntl3)},        {"TPS_FRAMERx_LENGTH", reg_of(pipe, kLength)},
       {"TPS_FRAMERx_FIFO_CNTL", reg_of(pipe, kFifoCntl)}, {"TPS_TPA_CNTL", kRegTpaCntl},
       {"SI_DATA_FIFO_STATUS2", kRegSiFifoStatus2},
   };
@@ -232,9 +253,10 @@ int tspfStartPipe(HwlTspfObjectHeader* pipe) {
   const uint32_t type = field(pipe, kTspfPipeInputStream);
   Hwl_DebugPrint(HWL_TSPF, 7, "       +tspfStartPipe - pipe slot %ld\n", static_cast<long>(slot));
   Hwl_DebugPrint(HWL_TSPF, 7, "        pPipe->StreamType=%08lX\n", static_cast<unsigned long>(type));
-  Hwl_DebugPrint(HWL_TSPF, 7, type == HWL_STREAM_PROGRAM     ? "        StreamType is HWL_STREAM_PROGRAM\n"
-                              : type == HWL_STREAM_TRANSPORT ? "        StreamType is HWL_STREAM_TRANSPORT\n"
-                                                             : "        StreamType is UNKNOWN!!!\n");
+  Hwl_DebugPrint(HWL_TSPF, 7,
+                 type == HWL_STREAM_PROGRAM     ? "        StreamType is HWL_STREAM_PROGRAM\n"
+                 : type == HWL_STREAM_TRANSPORT ? "        StreamType is HWL_STREAM_TRANSPORT\n"
+                                                : "        StreamType is UNKNOWN!!!\n");
   print_registers(pipe);
   const uint64_t limit = 2 * (VyrCore_GetTicksPerSecond() / 100);
   const uint64_t first = VyrCore_GetTimeMs();
@@ -387,12 +409,14 @@ int with_pipe(const char* name, HWL_HANDLE handle, Body body) {
 int tspfInitPipe(void* object, uint32_t index) {
   auto* pipe = static_cast<HwlTspfObjectHeader*>(object);
   const uint32_t p = index;
+  // clang-format off
   const uint32_t map[kRegCount2] = {
       0x74C4 + 128 * p, 0x7048 + 4 * p, 0x7058 + 4 * p, p == 0 ? 0x7088u : 0x7068 + 4 * p, 0x7078 + 4 * p,
       0x70B0 + 4 * p,   0x7478 + 4 * p, 0x7488 + 4 * p, 0x7458 + 4 * p, 0x7468 + 4 * p,
       0x7984 + 4 * p,   0x7994 + 4 * p, 0x79A4 + 4 * p, 0x7A94 + 4 * p, 0,
       0x7AB4 + 4 * p,   0x7AC4 + 4 * p, 0x7A84 + 4 * p, 0x79B4 + 4 * p, 0x79C4 + 4 * p, 0x7854 + 32 * p,
   };
+  // clang-format on
   for (uint32_t r = 0; r < kRegCount2; ++r) {
     if (r != kRegCount1) field(pipe, kTspfPipeRegMap + 4 * r) = map[r];
   }
@@ -698,7 +722,8 @@ int Tspf_SetPIDForDVBDecryption(uint32_t pid, uint32_t enable) {
         }
       }
       for (uint32_t p = 0; p < kTspfPipesReserved; ++p) {
-        for (uint32_t s = 0; s < kTspfPidsPerPipe; ++s) tspfReevaluateDescrambling(Tspf_Object(store, Tspf_PidOffset(p, s)), pid);
+        for (uint32_t s = 0; s < kTspfPidsPerPipe; ++s)
+          tspfReevaluateDescrambling(Tspf_Object(store, Tspf_PidOffset(p, s)), pid);
       }
     } else {
       for (uint32_t i = 0; i < kTspfDescramblePidCount; ++i) {

@@ -41,9 +41,11 @@ TEST_F(TspfPipe, TheDemultiplexersSetUpStartAndStop) {
   uint32_t type = 0;
   ASSERT_EQ(HwlTspf_GetPipeInputStream(pipe, &type), 0);
   EXPECT_EQ(type, HWL_STREAM_TRANSPORT);
+  // clang-format off
   const uint32_t options[][2] = {{HWL_TSPF_TRANSPORT_PACKET_LENGTH, 188}, {HWL_TSPF_TRANSPORT_PACKET_FEC_LENGTH, 188},
                                  {HWL_TSPF_SYNC_LOCK_COUNT, 2},          {HWL_TSPF_SYNC_DROP_COUNT, 2},
                                  {HWL_TSPF_BYTE_FRAMING_REQUIRED, 0},    {HWL_TSPF_BIT_ORDER, 2}};
+  // clang-format on
   for (const auto& o : options) ASSERT_EQ(HwlTspf_SetFramerOption(pipe, o[0], o[1]), 0) << o[0];
   const uint32_t expected[] = {188, 188, 2, 2, 0, 0};  // bit order 2 reads back as the cleared bit
   for (uint32_t i = 0; i < 6; ++i) {
@@ -152,8 +154,8 @@ TEST_F(TspfPipe, FramerOptionsAndDataSources) {
 
   struct {
     uint32_t key, code, read_back;
-  } const kSources[] = {{1, 1, 3}, {4, 2, 4}, {16, 5, 24}, {32, 6, 32}, {64, 4, 64}, {256, 8, 384}, {512, 9, 512},
-                        {1024, 10, 1024}};
+  } const kSources[] = {{1, 1, 3},   {4, 2, 4},     {16, 5, 24},   {32, 6, 32},
+                        {64, 4, 64}, {256, 8, 384}, {512, 9, 512}, {1024, 10, 1024}};
   for (const auto& s : kSources) {
     ASSERT_EQ(Tspf_SourceConnect(pipe, s.key), 0) << s.key;
     EXPECT_EQ(chip::reg_peek(kCntl3) & 0xFu, s.code) << s.key;
@@ -176,8 +178,8 @@ TEST_F(TspfPipe, InputStreamsPatchThePipesParserEntry) {
   HWL_HANDLE pipe = open_pipe();
   const uint32_t entry = mcefile::kPipeParser0;
   const uint64_t transport = chip::mce::code_word(entry);
-  const uint64_t program = uint64_t{word(kTspfParsers + 4 * kParserPsStart)} << 32 |
-                           word(kTspfParsers + 4 * kParserPsGoto);
+  const uint64_t program =
+      uint64_t{word(kTspfParsers + 4 * kParserPsStart)} << 32 | word(kTspfParsers + 4 * kParserPsGoto);
   ASSERT_NE(transport, program);
   ASSERT_EQ(HwlTspf_SetPipeInputStream(pipe, HWL_STREAM_PROGRAM), 0);
   EXPECT_EQ(chip::mce::code_word(entry), program);

@@ -489,7 +489,9 @@ int tspfSetPVRCatalogNotify(void* pvr, const void* feed_record, uint32_t offset,
   p->user_data = user_data;
   p->pvr_record = r;
   p->feed_record = const_cast<void*>(feed_record);
-  p->ring_base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(VyrCore_GetAperVirtBaseAddr(static_cast<int>(chip), 1))) + offset;
+  p->ring_base =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(VyrCore_GetAperVirtBaseAddr(static_cast<int>(chip), 1))) +
+      offset;
   p->ring_size = size;
   p->ring_read = p->ring_write = p->ring_base;
   p->threshold = threshold;

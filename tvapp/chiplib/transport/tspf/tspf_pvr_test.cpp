@@ -87,8 +87,8 @@ class PvrPath : public TspfPipeBoard {
   HWL_HANDLE pvr_recording(HWL_HANDLE* si_out = nullptr) {
     uint32_t exist = 0;
     EXPECT_TRUE(tspfLock());
-    EXPECT_TRUE(tspfAllocObject(t_->pvr[0].r.object, 1, kTspfPvrStride, 0, HWL_MODE_SHARED, &exist, &pvr_,
-                                &t_->pvr[0].r));
+    EXPECT_TRUE(
+        tspfAllocObject(t_->pvr[0].r.object, 1, kTspfPvrStride, 0, HWL_MODE_SHARED, &exist, &pvr_, &t_->pvr[0].r));
     tspfUnlock();
     HWL_HANDLE si = ring(50, 8192);
     EXPECT_EQ(HwlTspf_ConnectEx(&t_->pvr[0], HWL_SI, si, 0), 0);
@@ -221,7 +221,8 @@ TEST_F(PvrPath, TheCatalogueCollectsTheIndexersRecordsIntoItsRing) {
   auto latch = [&](uint32_t n) {
     chip::tps::pvr_latch(0, 0, 0, 0x10 * n + 1, 0x10 * n + 2, 0x10 * n + 3);
     chip::intc::set_status(chip::intc::kGenIntStatus, 0x40);
-    for (int tries = 0; tries < 2000 && pending() < 16; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int tries = 0; tries < 2000 && pending() < 16; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(pending(), 16u) << console_.text();
   };
   latch(1);
@@ -375,8 +376,8 @@ void on_capture(uint32_t kind, HWL_HANDLE pipe, HWL_HANDLE filter, HWL_HANDLE th
 }
 
 std::vector<uint8_t> record(uint8_t id, const std::vector<uint8_t>& body) {
-  std::vector<uint8_t> r = {0x00, 0x00, 0x01, id, static_cast<uint8_t>(0xF0 | body.size() >> 8),
-                            static_cast<uint8_t>(body.size())};
+  std::vector<uint8_t> r = {
+      0x00, 0x00, 0x01, id, static_cast<uint8_t>(0xF0 | body.size() >> 8), static_cast<uint8_t>(body.size())};
   r.insert(r.end(), body.begin(), body.end());
   return r;
 }

@@ -71,9 +71,9 @@ constexpr uint32_t kNewSectionFormat = 1;
 constexpr uint32_t kInsertAt = 7;
 constexpr uint32_t kEx2Skipped = 2;
 
-constexpr uint32_t kStopSettleUs = 30;    // after a filter or its last connection goes off
-constexpr int kAlreadyConnected = 16;     // the stream interface's answer for a connected source
-constexpr uint32_t kSubKindStatus = 2;    // a destination's STATUS buffer (else its DATA buffer)
+constexpr uint32_t kStopSettleUs = 30;      // after a filter or its last connection goes off
+constexpr int kAlreadyConnected = 16;       // the stream interface's answer for a connected source
+constexpr uint32_t kSubKindStatus = 2;      // a destination's STATUS buffer (else its DATA buffer)
 constexpr uint32_t kEventsPatternSet = 32;  // the status events after a pattern is set
 // Section filter options: 1 is answered as taken, 3 sets PID filter option 4.
 constexpr uint32_t kOptionQuery = 1;
@@ -244,8 +244,7 @@ int connect_element(TspfSectionFilter* f, HWL_HANDLE si, uint32_t* element, bool
   HwlTspfObjectHeader* parent = tspfPsiParentObject(f);
   const uint32_t pid_slot = parent ? parent->slot : 0, pipe = parent ? pid_pipe(store, parent) : 0;
   Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "TSPF:  PSI slot %ld, PID slot %ld, pipe %ld currently on SI index %ld\n",
-      L(f->h.slot),
-                 L(pid_slot), L(pipe), L(*element));
+                 L(f->h.slot), L(pid_slot), L(pipe), L(*element));
   if (connect) {
     if (*element != kNoElement) return 0;
     const int r = Si_SourceConnect(si, HWL_TSPF, kSectionPoint, element);
@@ -254,8 +253,7 @@ int connect_element(TspfSectionFilter* f, HWL_HANDLE si, uint32_t* element, bool
       return r;
     }
     Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "TSPF:  PSI slot %ld, PID slot %ld, pipe %ld CONNECTED to SI index %ld\n",
-        L(f->h.slot),
-                   L(pid_slot), L(pipe), L(*element));
+                   L(f->h.slot), L(pid_slot), L(pipe), L(*element));
     ++use_count(store, *element);
     return 0;
   }
@@ -419,8 +417,8 @@ int tspfStartPSIFilter(TspfSectionFilter* f) {
   check_data(f, "tspfStartPSIFilter");
   TspfPsiRecord* r = record_of(f);
   if (r && r->parent && r->parent->audio_wa) {
-    const uint32_t address = *reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->parent->audio_wa) +
-                                                          kAudioWaTableIdAddress);
+    const uint32_t address =
+        *reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(r->parent->audio_wa) + kAudioWaTableIdAddress);
     const uint8_t first = f->image.match[0];
     Tspf_MceWriteData(chip, address, first);
     Tspf_MceWriteData(chip, kTspfPsiStatusByte + f->physical_slot,
@@ -630,8 +628,7 @@ int HwlTspf_SetSectionFilterEx2(HWL_HANDLE filter, const uint8_t* match, const u
     HwlTspfObjectHeader* parent = tspfPsiParentObject(f);
     Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "TSPF:  setting PSI slot %ld\n", L(f->h.slot));
     Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "       setting PSI slot %ld on PID slot %ld for table_id=%02lX\n",
-        L(f->h.slot),
-                   L(parent->slot), U(m[0]));
+                   L(f->h.slot), L(parent->slot), U(m[0]));
     Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "       using SI DATA index %ld, STATUS index %ld for section filter\n",
                    L(f->data_element), L(f->status_element));
     set_pattern(f, parent, m, k, d, n);
@@ -689,7 +686,7 @@ void dump_slot(uint32_t chip, uint8_t* store, uint32_t slot) {
   Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "        SEC_FIL_DEST_BUFF_INDEX=%02lX\n", U(v & kCtlIndexMask));
   Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "        SEC_FIL_PID_PTR        =%02lX\n", U(v >> kCtlPidPtr & kCtlIndexMask));
   Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "        SEC_FIL_MODE           =%01lX\n",
-      U(v >> kCtlSecFilMode & kCtlSecFilModeMask));
+                 U(v >> kCtlSecFilMode & kCtlSecFilModeMask));
   Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "        SEC_FIL_EN             =%01lX\n", U(v >> kCtlEn));
   Hwl_DebugPrint(HWL_TSPF, kTraceLevel, "        status SI index        =%02lX\n",
                  U(Tspf_MceReadData(chip, kTspfPsiStatusByte + slot)));

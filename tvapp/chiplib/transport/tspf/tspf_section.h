@@ -42,8 +42,8 @@ inline constexpr uint32_t kTspfRingEntries = 20;
 struct TspfRing {
   uint32_t count;  // chain entries
   uint32_t index;
-  uint32_t read;   // byte offset in the ring
-  uint32_t base;   // process address of the first entry
+  uint32_t read;  // byte offset in the ring
+  uint32_t base;  // process address of the first entry
   uint32_t size;
   HWL_SI_BUFFER_INFO chain[kTspfRingEntries];
 };

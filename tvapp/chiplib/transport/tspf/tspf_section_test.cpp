@@ -43,7 +43,8 @@ struct Golden {
 std::map<uint32_t, std::vector<Golden>> fixture_goldens(const std::string& name, uint32_t* bad_crc) {
   std::map<uint32_t, std::vector<Golden>> out;
   *bad_crc = 0;
-  for (const goldens::SectionLine& l : goldens::section_lines(std::string(VYR_DATA_DIR) + "/ts/" + name + ".sections.tsv")) {
+  for (const goldens::SectionLine& l :
+       goldens::section_lines(std::string(VYR_DATA_DIR) + "/ts/" + name + ".sections.tsv")) {
     if (!l.crc_ok) {
       ++*bad_crc;
       continue;
@@ -109,7 +110,6 @@ class SectionPath : public TspfPipeBoard {
   }
 
  protected:
-
   void SetUp() override {
     {
       std::lock_guard<std::mutex> g(g_seen.mx);
@@ -175,7 +175,8 @@ class SectionPath : public TspfPipeBoard {
     // manual clock moves by a packet's time at 2.5 Mbit/s per pause.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (g_seen.calls + unreported_ < written && std::chrono::steady_clock::now() < until) {
-      if (!g_seen.cv.wait_for(g, std::chrono::milliseconds(20), [&] { return g_seen.calls + unreported_ >= written; })) {
+      if (!g_seen.cv.wait_for(g, std::chrono::milliseconds(20),
+                              [&] { return g_seen.calls + unreported_ >= written; })) {
         g.unlock();
         pc::advance(600000);
         g.lock();
@@ -387,7 +388,8 @@ class HeldDispatcher : public SectionPath {
     EXPECT_EQ(chip::tsp_packet::push(chip::tsp_packet::kPortB, p.data(), 188), 1u);
     {
       std::unique_lock<std::mutex> g(mx_);
-      EXPECT_TRUE(cv_.wait_for(g, std::chrono::seconds(10), [&] { return held_; })) << "the dispatcher is in A's callback";
+      EXPECT_TRUE(cv_.wait_for(g, std::chrono::seconds(10), [&] { return held_; }))
+          << "the dispatcher is in A's callback";
     }
     const uint32_t written = chip::section::sections_written();
     const std::vector<uint8_t> q = packets_of(0x0100, second_, &cc_);
@@ -434,7 +436,8 @@ TEST_F(HeldDispatcher, ASectionWrittenBeforeAStopIsReportedByTheStop) {
 // waiting there is reported by its interrupt.
 TEST_F(HeldDispatcher, NewBytesOnARunningFilterKeepTheSectionsWaiting) {
   const uint8_t match[8] = {0x41}, mask[8] = {0xFF, 0, 0, 0xFF}, not_match[8] = {};
-  std::vector<Seen> got = with_b_pending([&] { EXPECT_EQ(HwlTspf_SetSectionFilterEx2(b_, match, mask, not_match, 8), 0); });
+  std::vector<Seen> got =
+      with_b_pending([&] { EXPECT_EQ(HwlTspf_SetSectionFilterEx2(b_, match, mask, not_match, 8), 0); });
   EXPECT_TRUE(got.empty());
   release();
   wait_reported();
@@ -462,8 +465,10 @@ TEST_F(SectionPath, PatternsReachTheConditionalRam) {
   const uint8_t mask[8] = {0xFF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
   const uint8_t modes[8] = {0, 0, 0, 0, 0, 0x3E, 0, 0};
   ASSERT_EQ(HwlTspf_SetSectionFilterEx2(f, match, mask, modes, 8), 0);
+  // clang-format off
   const uint32_t expected[7][3] = {{0xC8, 0xFF, 0}, {0x11, 0x01, 0}, {0x33, 0x03, 0}, {0x44, 0x04, 0},
                                    {0x55, 0x05, 0x3E}, {0x66, 0x06, 0},  {0x77, 0x07, 0}};
+  // clang-format on
   for (uint32_t i = 0; i < 7; ++i) {
     EXPECT_EQ(word(i), expected[i][0] | expected[i][1] << 8 | expected[i][2] << 16) << i;
   }

@@ -23,18 +23,15 @@ VYR_STANDIN(uint64_t, FwHkdReadTimestamp, (HwlProcessContext* context)) {
   using tspftest::Stamp;
   ++tspftest::g_reads;
   switch (tspftest::g_stamp) {
-    case Stamp::kStuck:
-      return 0x123456;
-    case Stamp::kZero:
-      return 0;
+    case Stamp::kStuck: return 0x123456;
+    case Stamp::kZero: return 0;
     case Stamp::kAdvance:
       if (tspftest::g_reads > 1) pc::advance(1000);
       break;
     case Stamp::kLeap:
       if (tspftest::g_reads > 1) pc::advance(100000);
       break;
-    case Stamp::kReal:
-      break;
+    case Stamp::kReal: break;
   }
   return VYR_REAL(FwHkdReadTimestamp)(context);
 }

@@ -113,11 +113,10 @@ TEST_F(TspfStore, EntriesCheckTheProcessAndTheHandle) {
   ASSERT_EQ(h, &Tspf_Table(context_)->instance);
   auto* table = reinterpret_cast<uint8_t*>(Tspf_Table(context_));
   int32_t major = 0, minor = 0, build = 0;
-  for (void* bad : {static_cast<void*>(table + sizeof(TspfHandleTable)), static_cast<void*>(table),
-                    static_cast<void*>(table + sizeof(TspfHandleTable) - 4),
-                    static_cast<void*>(&Tspf_Table(context_)->pipe[0])}) {
-    EXPECT_EQ(HwlTspf_GetMicrocodeVersion(bad, HWL_STREAM_TRANSPORT, &major, &minor, &build),
-              HWL_ERROR_INVALID_HANDLE);
+  for (void* bad :
+       {static_cast<void*>(table + sizeof(TspfHandleTable)), static_cast<void*>(table),
+        static_cast<void*>(table + sizeof(TspfHandleTable) - 4), static_cast<void*>(&Tspf_Table(context_)->pipe[0])}) {
+    EXPECT_EQ(HwlTspf_GetMicrocodeVersion(bad, HWL_STREAM_TRANSPORT, &major, &minor, &build), HWL_ERROR_INVALID_HANDLE);
     EXPECT_EQ(HwlTspf_Close(bad), HWL_ERROR_INVALID_HANDLE);
   }
   EXPECT_EQ(instance_of(context_)->open_count, 1) << "nothing was released";

@@ -7,20 +7,17 @@
 #include "platform/testing/standin.h"
 #include "tvapp/chiplib/transport/si/hwl_si.h"
 
-VYR_STANDIN(int, HwlSi_Open, (HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uint32_t mode,
-    uint32_t* exists, uint32_t buffer_type)) {
+VYR_STANDIN(int, HwlSi_Open,
+            (HWL_HANDLE* handle, HwlProcessContext* chip, uint32_t name, uint32_t mode, uint32_t* exists,
+             uint32_t buffer_type)) {
   return steps::step("HwlSi_Open", handle, chip, name, mode, exists, buffer_type);
 }
 VYR_STANDIN(int, HwlSi_Close, (HWL_HANDLE si)) { return steps::step("HwlSi_Close", si); }
-VYR_STANDIN(int, HwlSi_SetMemoryType, (HWL_HANDLE si, uint32_t type)) {
-  return steps::step("HwlSi_SetMemoryType", si, type);
-}
+VYR_STANDIN(int, HwlSi_SetMemoryType, (HWL_HANDLE si, uint32_t type)) { return steps::step("HwlSi_SetMemoryType", si, type); }
 VYR_STANDIN(int, HwlSi_SetDataTransform, (HWL_HANDLE si, uint32_t transform)) {
   return steps::step("HwlSi_SetDataTransform", si, transform);
 }
-VYR_STANDIN(int, HwlSi_SetPriority, (HWL_HANDLE si, uint32_t priority)) {
-  return steps::step("HwlSi_SetPriority", si, priority);
-}
+VYR_STANDIN(int, HwlSi_SetPriority, (HWL_HANDLE si, uint32_t priority)) { return steps::step("HwlSi_SetPriority", si, priority); }
 VYR_STANDIN(int, HwlSi_QueryAlignments, (HWL_HANDLE si, uint32_t* address_alignment, uint32_t* size_alignment)) {
   return steps::step("HwlSi_QueryAlignments", si, address_alignment, size_alignment);
 }

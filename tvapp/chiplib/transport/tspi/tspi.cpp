@@ -41,9 +41,7 @@ uint32_t get(uint32_t chip, uint32_t reg, uint32_t from, uint32_t to) {
   return (VyrCore_ReadReg32(static_cast<int>(chip), reg) & mask_of(from, to)) >> from;
 }
 
-TspiProcess* process_record(HwlProcessContext* context) {
-  return reinterpret_cast<TspiProcess*>(context->tspi);
-}
+TspiProcess* process_record(HwlProcessContext* context) { return reinterpret_cast<TspiProcess*>(context->tspi); }
 TspiShared* shared_of(HwlProcessContext* context) {
   return reinterpret_cast<TspiShared*>(reinterpret_cast<uint8_t*>(context->frame) + kHwlFramexTspi.offset);
 }
@@ -86,11 +84,13 @@ struct PortRule {
   uint32_t key, refused;
   bool option1;
 };
+// clang-format off
 constexpr PortRule kRules[] = {
     {1, 2 | 4, false}, {2, 1, true},  {4, 1, true},    {8, 16 | 32, false}, {16, 8, true},
     {32, 8, true},     {64, 0, true}, {128, 256, false}, {256, 128, false}, {512, 0, false},
     {1024, 0, false},
 };
+// clang-format on
 const PortRule* rule_of(uint32_t key) {
   for (const PortRule& r : kRules) {
     if (r.key == key) return &r;
@@ -197,13 +197,15 @@ bool output_usable(uint32_t chip) {
 // Port options: the bit for keys 1/2 and 8/16, and for key 4.
 struct PortOption {
   uint32_t bit, bit_key4;
-  uint32_t low, high;   // allowed values
-  uint32_t set_when;    // the value that sets the bit (0: the value itself)
+  uint32_t low, high;  // allowed values
+  uint32_t set_when;   // the value that sets the bit (0: the value itself)
 };
+// clang-format off
 constexpr PortOption kPortOptions[10] = {
     {}, {10, 18, 0, 1, 0}, {11, 19, 1, 2, 1}, {12, 20, 0, 1, 0}, {13, 21, 1, 2, 1},
     {8, 16, 0, 1, 0},      {9, 17, 1, 2, 1},  {7, 24, 1, 2, 1},  {15, 23, 1, 2, 1}, {14, 22, 1, 2, 2},
 };
+// clang-format on
 uint32_t bit_value(const PortOption& o, uint32_t value) { return o.set_when == 0 ? value : value == o.set_when; }
 uint32_t value_of(const PortOption& o, uint32_t bit) {
   if (o.set_when == 0) return bit;
@@ -243,7 +245,8 @@ int HwlTspi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, 
     }
     if (!p->mutex) p->mutex = VyrCore_MutexCreate(0);
     if (!p->mutex) {
-      if (first) std::memset(s, 0, sizeof *s); else --s->count;
+      if (first) std::memset(s, 0, sizeof *s);
+      else --s->count;
       return HWL_ERROR_CORE_DRIVER;
     }
     {
@@ -423,11 +426,26 @@ uint32_t Tspi_GetPipeSource(uint32_t chip, uint32_t index, uint32_t* option1) {
   const uint32_t sel = get(chip, kOption1, 0, 2), m = get(chip, kOutput, 24, 24);
   uint32_t key = 0, flag = 0;
   switch (c) {
-    case 1: key = a ? 1 : 2; flag = a ? 0 : sel == 1; break;
-    case 2: key = a ? 0 : 4; flag = sel == 2; break;
-    case 4: key = 64; flag = sel == 4; break;
-    case 5: key = b ? 8 : 16; flag = b ? 0 : sel == 5; break;
-    case 6: key = b ? 0 : 32; flag = sel == 6; break;
+    case 1:
+      key = a ? 1 : 2;
+      flag = a ? 0 : sel == 1;
+      break;
+    case 2:
+      key = a ? 0 : 4;
+      flag = sel == 2;
+      break;
+    case 4:
+      key = 64;
+      flag = sel == 4;
+      break;
+    case 5:
+      key = b ? 8 : 16;
+      flag = b ? 0 : sel == 5;
+      break;
+    case 6:
+      key = b ? 0 : 32;
+      flag = sel == 6;
+      break;
     case 8: key = m ? 256 : 128; break;
     case 9: key = 512; break;
     case 10: key = 1024; break;
@@ -559,9 +577,15 @@ int HwlTspi_SetOutputSource(HWL_HANDLE handle, uint32_t key, uint32_t enable) {
   switch (key) {
     case 0: put(chip, kOutput, 19, 21, 0); return 0;
     case 1: route(1); return 0;
-    case 2: if (!link_mode) return HWL_TSPI_ERROR_PIPE; route(1); return 0;
+    case 2:
+      if (!link_mode) return HWL_TSPI_ERROR_PIPE;
+      route(1);
+      return 0;
     case 8: route(2); return 0;
-    case 16: if (!link_mode) return HWL_TSPI_ERROR_PIPE; route(2); return 0;
+    case 16:
+      if (!link_mode) return HWL_TSPI_ERROR_PIPE;
+      route(2);
+      return 0;
     case 64:
       if (!link_mode) {
         VyrCore_DebugPrint("666\r\n");

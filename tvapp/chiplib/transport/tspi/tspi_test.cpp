@@ -114,7 +114,7 @@ TEST_F(Tspi, PortOptionsAndTheBusMasterClock) {
   EXPECT_EQ(HwlTspi_SetPortConfig(tspi_, 32, 1, 1), HWL_TSPI_ERROR_PORT);
   struct {
     uint32_t key, type, value, reg, bit, set;
-  } const kCases[] = {{1, 1, 1, kPortA, 10, 1}, {2, 2, 1, kPortA, 11, 1}, {4, 2, 2, kPortA, 19, 0},
+  } const kCases[] = {{1, 1, 1, kPortA, 10, 1}, {2, 2, 1, kPortA, 11, 1},  {4, 2, 2, kPortA, 19, 0},
                       {8, 7, 1, kPortB, 7, 1},  {16, 9, 2, kPortB, 14, 1}, {4, 7, 1, kPortA, 24, 1}};
   for (const auto& c : kCases) {
     ASSERT_EQ(HwlTspi_SetPortConfig(tspi_, c.key, c.type, c.value), 0) << c.key << "/" << c.type;

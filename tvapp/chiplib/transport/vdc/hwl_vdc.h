@@ -29,8 +29,8 @@ inline constexpr int HWL_VDC_ERROR_NOT_THIS_HANDLE = 0x1500000F;
 inline constexpr int HWL_VDC_ERROR_NOT_CONFIGURED = 0x15000010;
 inline constexpr int HWL_VDC_ERROR_NO_FRAME = 0x15000011;
 
-inline constexpr int HWL_ERROR_VDC_RANGE = 10;          // argument out of range
-inline constexpr int HWL_ERROR_VDC_LOCKED = 23;         // a frame is locked already
+inline constexpr int HWL_ERROR_VDC_RANGE = 10;   // argument out of range
+inline constexpr int HWL_ERROR_VDC_LOCKED = 23;  // a frame is locked already
 inline constexpr int HWL_ERROR_VDC_UNSUPPORTED = 25;
 inline constexpr int HWL_ERROR_VDC_POWERED_DOWN = 29;
 

@@ -125,8 +125,8 @@ int HwlVdc_Open(HWL_HANDLE* out, HwlProcessContext* chip, uint32_t name, uint32_
   h->instance = static_cast<int32_t>(n);
   if (!*exists) {
     const uint32_t zeros[3] = {0, 0, 0};
-    const uint32_t all_frames = HWL_VDC_ALL_FRAMES, error_control = kErrorControlDefault,
-                   mute = kMutePFramesDefault, zero = 0;
+    const uint32_t all_frames = HWL_VDC_ALL_FRAMES, error_control = kErrorControlDefault, mute = kMutePFramesDefault,
+                   zero = 0;
     Vdc_Send(r, VDC_OPEN);
     Vdc_SendWords(r, VDC_SET_USER_DATA_PARAMS, zeros, 3);
     Vdc_SendWords(r, VDC_SET_EXTENSION_DATA_PARAMS, zeros, 3);

@@ -132,8 +132,7 @@ HWL_HANDLE as_cookie(HWL_HANDLE handle) { return handle; }
 }  // namespace
 
 int Vdc_Collect(const VdcRecords& r, uint32_t opcode) {
-  return FwHki_CollectEnable(r.context, VdcMessageWord(r.number, opcode, 0, false), kCollectMask, dispatch,
-                             r.handle);
+  return FwHki_CollectEnable(r.context, VdcMessageWord(r.number, opcode, 0, false), kCollectMask, dispatch, r.handle);
 }
 
 void Vdc_StoreCallback(const VdcRecords& r, uint32_t opcode, HwlVdcCallback callback, void* cookie) {

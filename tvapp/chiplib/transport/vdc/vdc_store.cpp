@@ -109,14 +109,14 @@ int HwlVdc_SetPictureBuffersConfig(HWL_HANDLE handle, HwlVdcPictureBuffers* conf
   if (in->decoding) return HWL_VDC_ERROR_DECODING;
   if (config->count < 2 || config->count > 16) return HWL_VDC_ERROR_BUFFER_COUNT;
   if (const int s = check_sizes(*config); s != 0) return s;
-  const VdcGeometry g = VdcFrameStoreGeometry(config->count, config->max_width, config->max_height,
-                                              config->lossy_width, config->lossy_height);
+  const VdcGeometry g = VdcFrameStoreGeometry(config->count, config->max_width, config->max_height, config->lossy_width,
+                                              config->lossy_height);
   if (g.size > config->size) return HWL_VDC_ERROR_STORE_TOO_SMALL;
   if (config->base == 0) return HWL_VDC_ERROR_BASE_ZERO;
   if (config->base % kStoreAlignment) return HWL_VDC_ERROR_BASE_ALIGN;
   // The caller's record stays as it is: the message carries a copy.
-  const uint32_t params[7] = {config->count,       config->max_width,  g.decimated_height, config->lossy_width,
-                              g.full_height,       config->base,       g.size};
+  const uint32_t params[7] = {
+      config->count, config->max_width, g.decimated_height, config->lossy_width, g.full_height, config->base, g.size};
   if (const int s = Vdc_SendWords(r, VDC_SET_PICTURE_BUFFER_PARAMS, params, 7); s != 0) return s;
   uint32_t layout[kVdcLayoutWords];
   VdcFrameStoreLayout(g.full_width, g.full_height, config->count, config->base, 1, layout);

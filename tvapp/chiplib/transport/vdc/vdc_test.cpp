@@ -103,7 +103,6 @@ VYR_STANDIN(int, Ovl_Disconnect, (HWL_HANDLE overlay, uint32_t component, HWL_HA
 
 namespace {
 
-
 // Callers asleep on the reply events of the decoder's requests.
 uint32_t reply_waiters() {
   HkCpu cpu;
@@ -180,9 +179,7 @@ struct Frame {
   uint8_t y(uint32_t x, uint32_t r) const { return yuv[r * w + x]; }
   uint8_t u(uint32_t x, uint32_t r) const { return yuv[w * h + r * (w / 2) + x]; }
   uint8_t v(uint32_t x, uint32_t r) const { return yuv[w * h * 5 / 4 + r * (w / 2) + x]; }
-  chip::mpeg::MpegPicture pixels() const {
-    return {w, h, yuv.data(), yuv.data() + w * h, yuv.data() + w * h * 5 / 4};
-  }
+  chip::mpeg::MpegPicture pixels() const { return {w, h, yuv.data(), yuv.data() + w * h, yuv.data() + w * h * 5 / 4}; }
 };
 
 // Frame 0 of ffmpeg's test pattern at 720 x 480.
@@ -193,7 +190,8 @@ bool make_picture(Frame* p) {
   close(fd);
   const std::string command = std::string(VYR_FFMPEG) +
                               " -v error -y -f lavfi -i testsrc=size=720x480:rate=1 -frames:v 1 -pix_fmt yuv420p "
-                              "-f rawvideo " + path + " < /dev/null";
+                              "-f rawvideo " +
+                              path + " < /dev/null";
   const bool made = std::system(command.c_str()) == 0;
   FILE* f = made ? std::fopen(path, "rb") : nullptr;
   p->yuv.assign(p->w * p->h * 3 / 2, 0);
@@ -628,9 +626,7 @@ TEST_F(VdcBoard, TheHostKeepsThePictureBuffersAsTheLibraryLaidThemOut) {
 TEST_F(VdcBoard, AGroupShutdownTurnsItsDecoderInterruptsOff) {
   constexpr uint32_t kPictureInterrupts = vyrvdc::kIntPictureHeader | vyrvdc::kIntPictureDecoded;
   auto enabled = [] {
-    return kernel([] {
-      return hkd_isr_cpu_enabled(get_isr_list_entry(MPEG_0_INTERRUPT_STATUS, 0, g_hkd_isr_lists));
-    });
+    return kernel([] { return hkd_isr_cpu_enabled(get_isr_list_entry(MPEG_0_INTERRUPT_STATUS, 0, g_hkd_isr_lists)); });
   };
   HWL_HANDLE h = open(0);
   EXPECT_EQ(enabled() & kPictureInterrupts, kPictureInterrupts) << "the group's start-up turned them on";
@@ -764,8 +760,8 @@ TEST_F(VdcBoard, EventReportsSwitchOnAndOffAndDispatchByKind) {
   ASSERT_EQ(HwlVdc_EnableResolutionChangeReportsY(h, Reports::callback, &sizes), 0);
   EXPECT_EQ(HwlVdc_EnableBitrateReports(h, 0, Reports::callback, &frames), HWL_ERROR_BAD_PARAMETER);
   const std::vector<Message> m = messages();
-  ASSERT_EQ(opcodes(), (std::vector<uint32_t>{VDC_ERROR_REPORTS_AUTORECOVER, VDC_FRAME_REPORTS_ON,
-                                              VDC_SEQHDR_REPORTS_ON}));
+  ASSERT_EQ(opcodes(),
+            (std::vector<uint32_t>{VDC_ERROR_REPORTS_AUTORECOVER, VDC_FRAME_REPORTS_ON, VDC_SEQHDR_REPORTS_ON}));
   EXPECT_EQ(m[2].arg(), 0u);
 
   // The host's frame-completion report: the STC it read, then the picture.
