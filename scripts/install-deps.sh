@@ -31,6 +31,7 @@ packages=(
   python3-serial socat                       # the tuning tool's serial line in the tests; the echo peer of the tuning benchmark
   libavcodec-dev:i386                        # the chip model's video and audio decoding engines, in the 32-bit build
   zvbi                                       # zvbi-atsc-cc: the DTVCC oracle of the caption decoder's stream test
+  clang-format-19                            # the house style's check in the test command (.clang-format)
   pango1.0-tools                             # pango-view: the text rendering beside the GUI port's in its benchmark
 )
 # The 32-bit build links 32-bit libraries: the i386 architecture must be known

@@ -10,6 +10,10 @@ cd "$(dirname "$0")/.."
 # The tree's copies of real data must be the files their READMEs describe: a
 # damaged or changed copy fails here with its name.
 sha256sum -c --quiet testdata/SHA256SUMS || { echo "testdata/SHA256SUMS: a data file differs from its listed copy"; exit 1; }
+# The C and C++ sources keep the house style (.clang-format): a file that
+# differs from what the formatter makes of it fails here with its name.
+git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format-19 --dry-run -Werror \
+  || { echo "clang-format: the files above differ from the house style (clang-format-19 -i FILE)"; exit 1; }
 BUILD=${BUILD_DIR:-build/test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYR_SANITIZE=ON -DVYR_TESTS=ON > /dev/null
 cmake --build "$BUILD" -j "$(nproc)"
