@@ -106,6 +106,10 @@ struct PmcmGlobal {
 
 uint32_t pmcm_load(const uint32_t& word);
 void pmcm_store(uint32_t& word, uint32_t value);
+// The thread's acknowledgement of a pause request: the command word goes
+// from kThreadPause to kThreadPaused, and only from it (a run or exit
+// stored meanwhile stays); whether it did.
+bool pmcm_acknowledge_pause(uint32_t& command);
 
 PmcmGlobal& pmcm_global();
 PmcmStatics& pmcm_statics();

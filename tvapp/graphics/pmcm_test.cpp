@@ -18,9 +18,11 @@
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_records.h"
+#include "tvapp/chiplib/display/disp_state.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
+#include "tvapp/chiplib/overlay/ovl_gr.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/graphics/graphics_testing.h"
@@ -36,6 +38,26 @@ VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfi
   return steps::step("BCM_GetOutputConfig", destinations);
 }
 
+// The graphics plane's destination windows as the manager sets them.
+namespace {
+std::atomic<uint32_t> g_dst_windows{0};
+HWL_RECT g_dst_window{};
+}  // namespace
+VYR_STANDIN(int, HwlOvl_SetDstWindow, (HWL_HANDLE handle, const HWL_RECT* rect, uint32_t preserve_aspect)) {
+  if (rect != nullptr) g_dst_window = *rect;
+  ++g_dst_windows;
+  return VYR_REAL(HwlOvl_SetDstWindow)(handle, rect, preserve_aspect);
+}
+// The graphics planes' whole register records written (a flip writes only
+// the source address, through the kernel).
+namespace {
+std::atomic<uint32_t> g_plane_records{0};
+}  // namespace
+VYR_STANDIN(void, WriteGraphicsRegFields, (HWL_HANDLE ovl, GrScalerRegFields* fields, uint32_t through_kernel)) {
+  if (!through_kernel) ++g_plane_records;
+  VYR_REAL(WriteGraphicsRegFields)(ovl, fields, through_kernel);
+}
+
 namespace {
 
 using graphicstest::colour_format;
@@ -43,6 +65,7 @@ using graphicstest::GraphicsBoard;
 using graphicstest::size_attributes;
 
 constexpr uint32_t kFullHdMode = 51;
+constexpr uint32_t kPanelMode = 95;  // 1360 x 768, 60 Hz
 constexpr uint32_t kInstance0 = 0x000C;
 constexpr uint32_t kInstance1 = 0x010C;
 constexpr HWL_RECT kMain{0, 0, 1080, 1920};
@@ -162,6 +185,99 @@ TEST_F(PmcmBoard, ASecondInitializeCountsAndOnlyTheLastTerminateTearsDown) {
   EXPECT_EQ(g.thread, nullptr);
   EXPECT_EQ(g.context, nullptr);
   EXPECT_EQ(bclGetGlobal(), nullptr) << "the library went with the last user";
+}
+
+TEST_F(PmcmBoard, ResetWindowsThePlaneOnlyWhenTheAspectOrTheModeChanged) {
+  uint32_t h = 0;
+  initialize(0, &h);
+  PmcmGlobal& g = pmcm_global();
+  auto reset = [&](uint32_t aspect) {
+    int32_t r = -1;
+    EXPECT_TRUE(ovltest::with_vblanks([&] { r = PMCM_Reset(h, aspect); })) << "stuck";
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(pmcm_load(g.threadCommand), kThreadRun) << "the thread runs again";
+  };
+  // Read while the display runs: a frame the thread still composes after a
+  // reset holds the overlay until its flip at the next blank.
+  auto window = [&] {
+    HWL_RECT w{};
+    EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(HwlOvl_GetDstWindow(g.overlay, &w), 0); }));
+    return w;
+  };
+  // The configuration's word 3 is not yet the flag 1 of a 16:9 output.
+  g_dst_windows = 0;
+  reset(3);
+  EXPECT_EQ(g.aspect, 1u);
+  EXPECT_EQ(g.displayMode, kFullHdMode);
+  ASSERT_EQ(g_dst_windows.load(), 1u);
+  EXPECT_EQ(g_dst_window.width, 1920);
+  EXPECT_EQ(g_dst_window.height, 1080);
+  EXPECT_EQ(g_dst_window.top, 0);
+  EXPECT_EQ(g_dst_window.left, 0);
+
+  // Unchanged: the plane is not touched.
+  const OvlGrPlane before = *Ovl_GrPlane(shared(), HWL_OVL_GR0);
+  const uint32_t records = g_plane_records.load();
+  reset(3);
+  EXPECT_EQ(g_dst_windows.load(), 1u);
+  EXPECT_EQ(g_plane_records.load(), records) << "no register of the plane written";
+  const OvlGrPlane& after = *Ovl_GrPlane(shared(), HWL_OVL_GR0);
+  EXPECT_EQ(after.dst_left, before.dst_left);
+  EXPECT_EQ(after.dst_right, before.dst_right);
+  EXPECT_EQ(after.dst_top, before.dst_top);
+  EXPECT_EQ(after.dst_bottom, before.dst_bottom);
+  EXPECT_EQ(after.state.DstLeft, before.state.DstLeft);
+  EXPECT_EQ(after.state.DstRight, before.state.DstRight);
+  EXPECT_EQ(after.state.DstTop, before.state.DstTop);
+  EXPECT_EQ(after.state.DstBottom, before.state.DstBottom);
+
+  // A 4:3 output on the same mode windows again, to the same whole mode.
+  reset(2);
+  EXPECT_EQ(g.aspect, 0u);
+  EXPECT_EQ(g_dst_windows.load(), 2u);
+
+  // The panel's 1360 x 768 mode: its stored width 1360 stands for 1366.
+  // The plane is connected: the display's kernel service fences the change.
+  disptest::script_reply(DISP_HKI_INITIATE_VBLANK_CHANGE, DispMessageWord(1, DISP_HKI_INITIATE_VBLANK_CHANGE, 0, false), {});
+  ASSERT_TRUE(ovltest::with_vblanks([&] { ASSERT_EQ(HwlDisp_SetMode(display_, kPanelMode), 0) << console_.text(); }));
+  reset(2);
+  EXPECT_EQ(g.displayMode, kPanelMode);
+  ASSERT_EQ(g_dst_windows.load(), 3u);
+  EXPECT_EQ(g_dst_window.width, 1366);
+  EXPECT_EQ(g_dst_window.height, 768);
+  EXPECT_GT(g_plane_records.load(), records);
+  const HWL_RECT shown = window();
+  EXPECT_EQ(shown.top, 0);
+  EXPECT_EQ(shown.left, 0);
+  EXPECT_EQ(shown.height, 768);
+  EXPECT_TRUE(frames(1)) << "the thread composes after the reset";
+}
+
+// PMCM_Reset's handshake with the thread, by hand: a pause asked again in
+// the moment after its caller ended the last one, while the thread still
+// sits in its pause loop and has not looked at the word again, is
+// acknowledged too (taken for the old one, it kept PMCM_Reset waiting for
+// ever).
+TEST_F(PmcmBoard, APauseAskedAgainWhileTheThreadStillSitsInItsPauseIsAcknowledged) {
+  uint32_t h = 0;
+  initialize(0, &h);
+  PmcmGlobal& g = pmcm_global();
+  auto acknowledged = [](void*) { return pmcm_load(pmcm_global().threadCommand) == kThreadPaused; };
+  pmcm_store(g.threadCommand, kThreadPause);
+  ASSERT_TRUE(ovltest::with_vblanks([&] {
+    PMCM_Refresh();  // the thread ends its frame first
+    disptest::wait_until(acknowledged, nullptr);
+  }));
+  ASSERT_EQ(pmcm_load(g.threadCommand), kThreadPaused);
+  // Ended and asked again before the thread's next look (it sleeps 26 ms).
+  pmcm_store(g.threadCommand, kThreadRun);
+  pmcm_store(g.threadCommand, kThreadPause);
+  EXPECT_TRUE(disptest::wait_until(acknowledged, nullptr)) << "the second request is acknowledged";
+  pmcm_store(g.threadCommand, kThreadRun);
+  EXPECT_TRUE(frames(1)) << "and the thread composes again once it runs";
+  int32_t r = -1;
+  EXPECT_TRUE(ovltest::with_vblanks([&] { r = PMCM_Reset(h, 3); })) << "stuck";
+  EXPECT_EQ(r, 0);
 }
 
 TEST_F(PmcmBoard, AnUnreadableOutputConfigurationGivesA640x480Osd) {
