@@ -129,5 +129,8 @@ void ComposeEnvironments();
 // The PIP frame of the PIP window in OSD pixels; false when the main window
 // has no width or height to map it by.
 bool pmcm_PipFrameRect(const PmcmGlobal& g, PmcmFrameRect* frame);
+// The ticker's text window from character `offset` on: at most 45
+// characters, a longer text going on from its start; `window` holds 46.
+void pmcm_TickerWindow(const char* text, uint32_t offset, char* window);
 // The ticker's step of one frame over the band's copy geometry (no drawing).
 void pmcm_TickerAdvance(PmcmGlobal& g);

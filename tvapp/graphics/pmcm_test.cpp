@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
@@ -443,6 +444,154 @@ TEST_F(PmcmBoard, ThePipFrameIsGreyRoundTheSecondWindowAndCutShortAtTheEdge) {
   for (uint32_t b = 0; b < 2; ++b) EXPECT_EQ(buffer_pixel(b, 719, 300), 0u) << "the frame goes from buffer " << b;
 }
 
+// The ticker band of a buffer: rows 49 to 49 + text height + 11.
+std::vector<uint32_t> band(uint32_t buffer) {
+  const PmcmGlobal& g = pmcm_global();
+  uint32_t pitch = 0;
+  EXPECT_EQ(bclGetSurfaceAttribute(g.buffers[buffer], kBclPitch, &pitch), 0);
+  const auto* p = static_cast<const uint32_t*>(bclGetSurfacePointer(g.buffers[buffer]));
+  std::vector<uint32_t> out;
+  for (uint32_t y = 49; p != nullptr && y < 49 + g.tickerTextHeight + 12; ++y) {
+    out.insert(out.end(), p + y * pitch, p + y * pitch + g.osdWidth);
+  }
+  return out;
+}
+
+TEST_F(PmcmBoard, TheTickerTextScrolls5PixelsAComposedFrameOnABlackBand) {
+  uint32_t h = 0;
+  initialize(0, &h);
+  PmcmGlobal& g = pmcm_global();
+  static const char kText[] = "Take shelter now";
+  ASSERT_EQ(PMCM_Scroll(h, PMCM_SCROLL, kText), 0);
+  EXPECT_NE(g.tickerSurface, 0u);
+  EXPECT_GT(g.tickerTextHeight, 10u);
+  EXPECT_GT(g.tickerTextWidth, 100u);
+  EXPECT_EQ(g.tickerCharStep, g.tickerTextWidth / 45);
+  const uint32_t width = g.osdWidth, rows = g.tickerTextHeight + 12;
+
+  compose_now();
+  ASSERT_EQ(pmcm_load(g.tickerState), kTickerRunning);
+  uint32_t shown = g.frontIndex ? 1 : 0;
+  std::vector<uint32_t> before = band(shown);
+  uint32_t counter = g.frameCounter;
+  int32_t dst = g.tickerDstX;
+  EXPECT_LE(dst, 235) << "entering at a quarter of the width";
+  // Opaque black where the text is not, its ink white.
+  EXPECT_EQ(before[0], 0xFF000000u);
+  EXPECT_EQ(before[(rows - 1) * width + width - 1], 0xFF000000u);
+  uint32_t ink = 0;
+  for (const uint32_t p : before) ink += p != 0xFF000000u;
+  EXPECT_GT(ink, 100u) << "the text is drawn";
+  for (uint32_t y = 0; y < rows; ++y) {
+    for (uint32_t x = 0; x < static_cast<uint32_t>(dst); ++x) {
+      ASSERT_EQ(before[y * width + x], 0xFF000000u) << "left of the text " << x << "," << y;
+    }
+  }
+
+  for (int round = 0; round < 6; ++round) {
+    compose_now();
+    shown = g.frontIndex ? 1 : 0;
+    const std::vector<uint32_t> after = band(shown);
+    const uint32_t frames_between = g.frameCounter - counter;
+    ASSERT_GE(frames_between, 1u);
+    const uint32_t shift = 5 * frames_between;
+    EXPECT_EQ(g.tickerDstX, dst - static_cast<int32_t>(shift)) << "5 px per composed frame";
+    for (uint32_t y = 0; y < rows; ++y) {
+      for (uint32_t x = 0; x + shift < width; ++x) {
+        ASSERT_EQ(after[y * width + x], before[y * width + x + shift]) << "moved left by " << shift << " at " << x << "," << y;
+      }
+    }
+    before = after;
+    counter = g.frameCounter;
+    dst = g.tickerDstX;
+  }
+  ASSERT_EQ(PMCM_Scroll(h, PMCM_SCROLL_STOP, nullptr), 0) << "the next frame takes the band away";
+}
+
+// 60 characters of 28 px: the first 45 (1260 px) are drawn, and each time
+// the band has shown the drawn window to its end the next 45 from the
+// character reached are drawn, going on from the text's start after its
+// end; on the band the text moves on without a jump.
+TEST_F(PmcmBoard, ALongTickerTextGoesOnInWindowsOf45CharactersThatWrap) {
+  uint32_t h = 0;
+  initialize(0, &h);
+  PmcmGlobal& g = pmcm_global();
+  static const char kText[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX";
+  ASSERT_EQ(PMCM_Scroll(h, PMCM_SCROLL, kText), 0);
+  EXPECT_EQ(std::string(g.tickerWindow.data()), std::string(kText, 45)) << "measured on its first 45";
+  const uint32_t step = g.tickerCharStep;
+  ASSERT_GT(g.tickerTextWidth, g.osdWidth) << "the window is wider than the band";
+  ASSERT_EQ(step, g.tickerTextWidth / 45u);
+  compose_now();
+  const uint32_t width = g.osdWidth, rows = g.tickerTextHeight + 12;
+  std::vector<uint32_t> before = band(g.frontIndex ? 1 : 0);
+  uint32_t counter = g.frameCounter;
+  std::vector<uint32_t> offsets;
+  for (int frame = 0; frame < 600 && g.tickerPasses == 0; ++frame) {
+    const uint32_t offset = g.charOffset;
+    compose_now();
+    if (g.charOffset != offset) {
+      offsets.push_back(g.charOffset);
+      EXPECT_EQ(g.tickerDstX, 0);
+      EXPECT_EQ(g.tickerCopyWidth, static_cast<int32_t>(width));
+      EXPECT_EQ(g.tickerSrcX, g.pixelRemainder) << "the next window starts inside its first character";
+    }
+    const std::vector<uint32_t> after = band(g.frontIndex ? 1 : 0);
+    const uint32_t shift = 5 * (g.frameCounter - counter);
+    ASSERT_EQ(g.frameCounter - counter, 1u);
+    // Up to the band's last 40 columns, where a new window first shows.
+    for (uint32_t y = 0; y < rows; ++y) {
+      for (uint32_t x = 0; x + shift + 40 < width; ++x) {
+        ASSERT_EQ(after[y * width + x], before[y * width + x + shift])
+            << "frame " << frame << " at " << x << "," << y << " (characters from " << g.charOffset << ")";
+      }
+    }
+    before = after;
+    counter = g.frameCounter;
+  }
+  EXPECT_EQ(g.tickerPasses, 1u) << "the character offset went past the text's end";
+  ASSERT_GE(offsets.size(), 5u);
+  EXPECT_EQ(offsets[0], 300u / step) << "the band had shown 300 px of the first window";
+  for (size_t i = 1; i < offsets.size(); ++i) {
+    if (offsets[i] > offsets[i - 1]) {
+      EXPECT_LE(offsets[i] - offsets[i - 1], 12u) << i;
+    }
+  }
+  EXPECT_LT(offsets.back(), 60u) << "past the end, counted from the start again";
+  ASSERT_TRUE(ovltest::with_vblanks([&] { PMCM_Scroll(h, PMCM_SCROLL_STOP, nullptr); }));
+}
+
+TEST_F(PmcmBoard, FinishingTheTickerReturnsAfterThePassWithTheBandClearedInBothBuffers) {
+  uint32_t h = 0;
+  initialize(0, &h);
+  PmcmGlobal& g = pmcm_global();
+  ASSERT_EQ(PMCM_Scroll(h, PMCM_SCROLL, "Alert"), 0);
+  compose_now();
+  ASSERT_EQ(pmcm_load(g.tickerState), kTickerRunning);
+  const uint32_t rows = g.tickerTextHeight + 12;
+  // The composition thread runs the frames the finish asks for.
+  int32_t r = -1;
+  ASSERT_TRUE(ovltest::with_vblanks([&] { r = PMCM_Scroll(h, PMCM_SCROLL_FINISH, nullptr); })) << "stuck";
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(pmcm_load(g.tickerState), kTickerIdle);
+  EXPECT_GE(g.tickerPasses, 1u) << "returned only after a whole pass";
+  settle();  // the frame that ended the pass has ended too
+  EXPECT_EQ(g.tickerSurface, 0u) << "the ticker's surface is gone";
+  for (uint32_t b = 0; b < 2; ++b) {
+    bool clear = true;
+    for (uint32_t y = 49; y < 49 + rows && clear; ++y) {
+      for (uint32_t x = 0; x < g.osdWidth && clear; x += 3) clear = buffer_pixel(b, x, y) == 0;
+    }
+    if (!clear) {
+      ASSERT_TRUE(frames(1));  // the other buffer's band goes in the frame after
+      for (uint32_t y = 49; y < 49 + rows; ++y) {
+        for (uint32_t x = 0; x < g.osdWidth; x += 3) ASSERT_EQ(buffer_pixel(b, x, y), 0u) << "buffer " << b;
+      }
+    }
+  }
+  EXPECT_EQ(g.bandFlag, 0u);
+}
+
 TEST_F(PmcmBoard, TheFrameCounterInPixelZeroWrapsTo0) {
   uint32_t h = 0;
   initialize(0, &h);
@@ -541,6 +690,31 @@ TEST(PmcmVisibility, EachSlotKeepsItsFlagAndAKeyNamingNoSlotIsRefused) {
   uint32_t visible = 0;
   ASSERT_EQ(PMCM_GetSurfaceVisibleState(kInstance0, 0xB00B0003, &visible), 0);
   EXPECT_EQ(visible, 1u) << "no refused call wrote into the table";
+}
+
+TEST(PmcmTicker, ALongTextGoesIn45CharacterWindowsThatWrapToItsStart) {
+  const std::string text = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX";  // 60
+  ASSERT_EQ(text.size(), 60u);
+  const struct {
+    const char* text;
+    uint32_t offset;
+    std::string window;
+  } cases[] = {
+      {text.c_str(), 0, text.substr(0, 45)},
+      {text.c_str(), 30, text.substr(30) + text.substr(0, 15)},
+      {text.c_str(), 59, text.substr(59) + text.substr(0, 44)},
+      {text.c_str(), 75, text.substr(15, 45)},  // past the end: from the start again
+      {"Take shelter", 0, "Take shelter"},      // a short text is drawn once
+      {"Take shelter", 5, "shelter"},
+      {"", 3, ""},
+  };
+  for (const auto& c : cases) {
+    char window[46];
+    std::memset(window, 'x', sizeof window);
+    pmcm_TickerWindow(c.text, c.offset, window);
+    EXPECT_EQ(std::string(window), c.window) << c.text << " from " << c.offset;
+    EXPECT_EQ(window[45], '\0');
+  }
 }
 
 TEST(PmcmTicker, TheTextEntersAtAQuarterAndMoves5PixelsAFrame) {
