@@ -28,16 +28,7 @@
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/graphics/pmcm_internal.h"
-
-// The output configuration as board control answers it: scripted through
-// the step "BCM_GetOutputConfig" (its result) and g_aspect.
-namespace {
-uint32_t g_aspect = 3;
-}
-VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfig* config)) {
-  if (config != nullptr) config->AspectRatio = g_aspect;
-  return steps::step("BCM_GetOutputConfig", destinations);
-}
+#include "tvapp/graphics/pmcm_testing.h"
 
 // The graphics plane's destination windows as the manager sets them.
 namespace {
@@ -61,92 +52,9 @@ VYR_STANDIN(void, WriteGraphicsRegFields, (HWL_HANDLE ovl, GrScalerRegFields* fi
 
 namespace {
 
-using graphicstest::colour_format;
-using graphicstest::GraphicsBoard;
-using graphicstest::size_attributes;
+using namespace pmcmtest;
 
-constexpr uint32_t kFullHdMode = 51;
 constexpr uint32_t kPanelMode = 95;  // 1360 x 768, 60 Hz
-constexpr uint32_t kInstance0 = 0x000C;
-constexpr uint32_t kInstance1 = 0x010C;
-constexpr HWL_RECT kMain{0, 0, 1080, 1920};
-constexpr HWL_RECT kPip{540, 1440, 270, 480};
-
-uint32_t gui_pattern(uint32_t x, uint32_t y, uint32_t) { return ((x / 32 + y / 32) & 1) ? 0xFF2040E0u : 0x00000000u; }
-
-class PmcmBoard : public GraphicsBoard {
- protected:
-  void SetUp() override {
-    GraphicsBoard::SetUp();
-    display_ = open_display(1);
-    forget_timestamp_timer();
-    ASSERT_EQ(HwlDisp_SetMode(display_, kFullHdMode), 0) << console_.text();
-    ASSERT_EQ(bfs::chdir("/KOVA"), 0);
-    g_aspect = 3;
-  }
-  void TearDown() override {
-    while (pmcm_global().userCount != 0) terminate(kInstance0);
-    for (uint32_t slot = 0; slot < kPmcmSlots; ++slot) pmcm_statics().slotKeys[slot] = kPmcmSlotKeyBase + slot;
-    bfs::chdir("/");
-    GraphicsBoard::TearDown();
-  }
-  // The entries that flip or wait for the thread run while the display
-  // gives vertical blanks.
-  void initialize(uint32_t instance, uint32_t* handle, HWL_RECT main = kMain) {
-    int32_t r = -1;
-    ASSERT_TRUE(ovltest::with_vblanks([&] { r = PMCM_Initialize(instance, handle, main, kPip); })) << "stuck";
-    ASSERT_EQ(r, 0);
-  }
-  void terminate(uint32_t handle) {
-    EXPECT_TRUE(ovltest::with_vblanks([&] { PMCM_Terminate(handle); })) << "stuck";
-  }
-  // `n` frames of the composition thread, each asked for by a refresh.
-  bool frames(uint32_t n) {
-    bool ok = true;
-    EXPECT_TRUE(ovltest::with_vblanks([&] {
-      for (uint32_t i = 0; i < n && ok; ++i) {
-        const uint32_t before = pmcm_load(pmcm_global().frameCounter);
-        PMCM_Refresh();
-        ok = false;
-        for (int spin = 0; spin < 20000000 && !ok; ++spin) ok = pmcm_load(pmcm_global().frameCounter) != before;
-      }
-    }));
-    settle();
-    return ok;
-  }
-  // The frame under way ended (it holds the composition lock) and the
-  // engine has drawn all it was given: the buffers can be read.
-  static void settle() {
-    int finished = -1;
-    EXPECT_TRUE(ovltest::with_vblanks([&] {
-      PMCM_LockCompEnv(kInstance0, 1);
-      finished = bcl2dmFinish(bcl2dmContextOf(pmcm_global().context)->engine);
-      PMCM_LockCompEnv(kInstance0, 0);
-    }));
-    EXPECT_EQ(finished, 0);
-  }
-  void compose_now(uint32_t n = 1) {
-    for (uint32_t i = 0; i < n; ++i) {
-      ASSERT_TRUE(ovltest::with_vblanks([&] { PMCM_ComposeNow(0); })) << "stuck";
-    }
-    settle();
-  }
-  static uint32_t buffer_pixel(uint32_t buffer, uint32_t x, uint32_t y) {
-    return graphicstest::pixel(pmcm_global().buffers[buffer], x, y);
-  }
-  // A 32-bit shareable surface (any context may read it, as the
-  // composition's does the GUI's).
-  uint32_t surface(uint32_t width, uint32_t height) {
-    return new_bcl_surface(nullptr, colour_format(kBclArgb8888), size_attributes(width, height, 1));
-  }
-  HWL_HANDLE display_ = nullptr;
-  // Records lent to the manager live as long as the fixture: the thread may
-  // compose them until tear-down.
-  PmcmSurface gui_{};
-  PmcmDirtyRect dirty_{};
-  PmcmEnvArea area_{};
-  PmcmEnvNode node_{};
-};
 
 TEST_F(PmcmBoard, ASecondInitializeCountsAndOnlyTheLastTerminateTearsDown) {
   uint32_t h0 = 0, h1 = 0;
@@ -270,8 +178,10 @@ TEST_F(PmcmBoard, APauseAskedAgainWhileTheThreadStillSitsInItsPauseIsAcknowledge
     disptest::wait_until(acknowledged, nullptr);
   }));
   ASSERT_EQ(pmcm_load(g.threadCommand), kThreadPaused);
-  // Ended and asked again before the thread's next look (it sleeps 26 ms).
-  pmcm_store(g.threadCommand, kThreadRun);
+  auto sitting = [](void*) { return pmcm_load(pmcm_global().paused) == 1; };
+  ASSERT_TRUE(disptest::wait_until(sitting, nullptr)) << "the thread sits in its pause loop";
+  // The last caller's run and the next one's request fell between two of
+  // the thread's looks: all it sees is the new request.
   pmcm_store(g.threadCommand, kThreadPause);
   EXPECT_TRUE(disptest::wait_until(acknowledged, nullptr)) << "the second request is acknowledged";
   pmcm_store(g.threadCommand, kThreadRun);
@@ -442,19 +352,6 @@ TEST_F(PmcmBoard, ThePipFrameIsGreyRoundTheSecondWindowAndCutShortAtTheEdge) {
   ASSERT_EQ(PMCM_SetPIP(h, 0), 0);
   compose_now(2);
   for (uint32_t b = 0; b < 2; ++b) EXPECT_EQ(buffer_pixel(b, 719, 300), 0u) << "the frame goes from buffer " << b;
-}
-
-// The ticker band of a buffer: rows 49 to 49 + text height + 11.
-std::vector<uint32_t> band(uint32_t buffer) {
-  const PmcmGlobal& g = pmcm_global();
-  uint32_t pitch = 0;
-  EXPECT_EQ(bclGetSurfaceAttribute(g.buffers[buffer], kBclPitch, &pitch), 0);
-  const auto* p = static_cast<const uint32_t*>(bclGetSurfacePointer(g.buffers[buffer]));
-  std::vector<uint32_t> out;
-  for (uint32_t y = 49; p != nullptr && y < 49 + g.tickerTextHeight + 12; ++y) {
-    out.insert(out.end(), p + y * pitch, p + y * pitch + g.osdWidth);
-  }
-  return out;
 }
 
 TEST_F(PmcmBoard, TheTickerTextScrolls5PixelsAComposedFrameOnABlackBand) {
