@@ -60,6 +60,11 @@ PmcmStatics& pmcm_statics() { return g_statics; }
 uint32_t pmcm_load(const uint32_t& word) { return std::atomic_ref<const uint32_t>(word).load(); }
 void pmcm_store(uint32_t& word, uint32_t value) { std::atomic_ref<uint32_t>(word).store(value); }
 
+bool pmcm_acknowledge_pause(uint32_t& command) {
+  uint32_t asked = kThreadPause;
+  return std::atomic_ref<uint32_t>(command).compare_exchange_strong(asked, kThreadPaused);
+}
+
 PmcmInstance* pmcm_instance(uint32_t handle) {
   const uint32_t index = (handle >> 8) & 0xFF;
   return index < kPmcmInstances ? &g_pmcm.instances[index] : nullptr;

@@ -160,16 +160,8 @@ void pmcm_RenderTickerText(PmcmGlobal& g) {
     ++g.tickerPasses;
     g.charOffset -= length;
   }
-  const uint32_t offset = length != 0 ? g.charOffset % length : 0;
   char window[kTickerChars + 1] = {};
-  uint32_t n = std::min(length - offset, kTickerChars);
-  std::memcpy(window, g.tickerText + offset, n);
-  // A text longer than the window goes on from its start (it repeats).
-  while (length > kTickerChars && n < kTickerChars) {
-    const uint32_t more = std::min(length, kTickerChars - n);
-    std::memcpy(window + n, g.tickerText, more);
-    n += more;
-  }
+  pmcm_TickerWindow(g.tickerText, g.charOffset, window);
   BclContext* c = g.context;
   const uint32_t back = g.buffers[pmcm_back(g)];
   bclBindSurface(c, back, kBclUnbind, 0);
@@ -213,6 +205,21 @@ void pmcm_ScrollTicker(PmcmGlobal& g) {
 }
 
 }  // namespace
+
+void pmcm_TickerWindow(const char* text, uint32_t offset, char* window) {
+  const uint32_t length = static_cast<uint32_t>(std::strlen(text));
+  std::memset(window, 0, kTickerChars + 1);
+  if (length == 0) return;
+  offset %= length;
+  uint32_t n = std::min(length - offset, kTickerChars);
+  std::memcpy(window, text + offset, n);
+  // A text longer than the window goes on from its start (it repeats).
+  while (length > kTickerChars && n < kTickerChars) {
+    const uint32_t more = std::min(length, kTickerChars - n);
+    std::memcpy(window + n, text, more);
+    n += more;
+  }
+}
 
 bool pmcm_PipFrameRect(const PmcmGlobal& g, PmcmFrameRect* frame) {
   const uint32_t main_w = g.primaryRect.width, main_h = g.primaryRect.height;

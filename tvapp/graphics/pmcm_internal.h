@@ -106,6 +106,10 @@ struct PmcmGlobal {
 
 uint32_t pmcm_load(const uint32_t& word);
 void pmcm_store(uint32_t& word, uint32_t value);
+// The thread's acknowledgement of a pause request: the command word goes
+// from kThreadPause to kThreadPaused, and only from it (a run or exit
+// stored meanwhile stays); whether it did.
+bool pmcm_acknowledge_pause(uint32_t& command);
 
 PmcmGlobal& pmcm_global();
 PmcmStatics& pmcm_statics();
@@ -125,5 +129,8 @@ void ComposeEnvironments();
 // The PIP frame of the PIP window in OSD pixels; false when the main window
 // has no width or height to map it by.
 bool pmcm_PipFrameRect(const PmcmGlobal& g, PmcmFrameRect* frame);
+// The ticker's text window from character `offset` on: at most 45
+// characters, a longer text going on from its start; `window` holds 46.
+void pmcm_TickerWindow(const char* text, uint32_t offset, char* window);
 // The ticker's step of one frame over the band's copy geometry (no drawing).
 void pmcm_TickerAdvance(PmcmGlobal& g);

@@ -51,8 +51,12 @@ void pmcm_thread(void*) {
     uint32_t command = pmcm_load(g.threadCommand);
     if (command == kThreadExit) break;
     if (command == kThreadPause) {
-      pmcm_store(g.threadCommand, kThreadPaused);
+      // Every request is acknowledged, also one made while the thread still
+      // sits here for the last (that caller ended it and the next asked
+      // before the thread looked again): taken for the old pause, it would
+      // keep its caller waiting for an acknowledgement that never came.
       for (;;) {
+        pmcm_acknowledge_pause(g.threadCommand);
         command = pmcm_load(g.threadCommand);
         if (command != kThreadPause && command != kThreadPaused) break;
         pmcm_store(g.paused, 1);

@@ -12,117 +12,49 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_records.h"
+#include "tvapp/chiplib/display/disp_state.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"
 #include "tvapp/chiplib/overlay/ovl_api.h"
+#include "tvapp/chiplib/overlay/ovl_gr.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/bcl_draw.h"
 #include "tvapp/graphics/graphics_testing.h"
 #include "tvapp/graphics/pmcm_internal.h"
+#include "tvapp/graphics/pmcm_testing.h"
 
-// The output configuration as board control answers it: scripted through
-// the step "BCM_GetOutputConfig" (its result) and g_aspect.
+// The graphics plane's destination windows as the manager sets them.
 namespace {
-uint32_t g_aspect = 3;
+std::atomic<uint32_t> g_dst_windows{0};
+HWL_RECT g_dst_window{};
+}  // namespace
+VYR_STANDIN(int, HwlOvl_SetDstWindow, (HWL_HANDLE handle, const HWL_RECT* rect, uint32_t preserve_aspect)) {
+  if (rect != nullptr) g_dst_window = *rect;
+  ++g_dst_windows;
+  return VYR_REAL(HwlOvl_SetDstWindow)(handle, rect, preserve_aspect);
 }
-VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfig* config)) {
-  if (config != nullptr) config->AspectRatio = g_aspect;
-  return steps::step("BCM_GetOutputConfig", destinations);
+// The graphics planes' whole register records written (a flip writes only
+// the source address, through the kernel).
+namespace {
+std::atomic<uint32_t> g_plane_records{0};
+}  // namespace
+VYR_STANDIN(void, WriteGraphicsRegFields, (HWL_HANDLE ovl, GrScalerRegFields* fields, uint32_t through_kernel)) {
+  if (!through_kernel) ++g_plane_records;
+  VYR_REAL(WriteGraphicsRegFields)(ovl, fields, through_kernel);
 }
 
 namespace {
 
-using graphicstest::colour_format;
-using graphicstest::GraphicsBoard;
-using graphicstest::size_attributes;
+using namespace pmcmtest;
 
-constexpr uint32_t kFullHdMode = 51;
-constexpr uint32_t kInstance0 = 0x000C;
-constexpr uint32_t kInstance1 = 0x010C;
-constexpr HWL_RECT kMain{0, 0, 1080, 1920};
-constexpr HWL_RECT kPip{540, 1440, 270, 480};
-
-uint32_t gui_pattern(uint32_t x, uint32_t y, uint32_t) { return ((x / 32 + y / 32) & 1) ? 0xFF2040E0u : 0x00000000u; }
-
-class PmcmBoard : public GraphicsBoard {
- protected:
-  void SetUp() override {
-    GraphicsBoard::SetUp();
-    display_ = open_display(1);
-    forget_timestamp_timer();
-    ASSERT_EQ(HwlDisp_SetMode(display_, kFullHdMode), 0) << console_.text();
-    ASSERT_EQ(bfs::chdir("/KOVA"), 0);
-    g_aspect = 3;
-  }
-  void TearDown() override {
-    while (pmcm_global().userCount != 0) terminate(kInstance0);
-    for (uint32_t slot = 0; slot < kPmcmSlots; ++slot) pmcm_statics().slotKeys[slot] = kPmcmSlotKeyBase + slot;
-    bfs::chdir("/");
-    GraphicsBoard::TearDown();
-  }
-  // The entries that flip or wait for the thread run while the display
-  // gives vertical blanks.
-  void initialize(uint32_t instance, uint32_t* handle, HWL_RECT main = kMain) {
-    int32_t r = -1;
-    ASSERT_TRUE(ovltest::with_vblanks([&] { r = PMCM_Initialize(instance, handle, main, kPip); })) << "stuck";
-    ASSERT_EQ(r, 0);
-  }
-  void terminate(uint32_t handle) {
-    EXPECT_TRUE(ovltest::with_vblanks([&] { PMCM_Terminate(handle); })) << "stuck";
-  }
-  // `n` frames of the composition thread, each asked for by a refresh.
-  bool frames(uint32_t n) {
-    bool ok = true;
-    EXPECT_TRUE(ovltest::with_vblanks([&] {
-      for (uint32_t i = 0; i < n && ok; ++i) {
-        const uint32_t before = pmcm_load(pmcm_global().frameCounter);
-        PMCM_Refresh();
-        ok = false;
-        for (int spin = 0; spin < 20000000 && !ok; ++spin) ok = pmcm_load(pmcm_global().frameCounter) != before;
-      }
-    }));
-    settle();
-    return ok;
-  }
-  // The frame under way ended (it holds the composition lock) and the
-  // engine has drawn all it was given: the buffers can be read.
-  static void settle() {
-    int finished = -1;
-    EXPECT_TRUE(ovltest::with_vblanks([&] {
-      PMCM_LockCompEnv(kInstance0, 1);
-      finished = bcl2dmFinish(bcl2dmContextOf(pmcm_global().context)->engine);
-      PMCM_LockCompEnv(kInstance0, 0);
-    }));
-    EXPECT_EQ(finished, 0);
-  }
-  void compose_now(uint32_t n = 1) {
-    for (uint32_t i = 0; i < n; ++i) {
-      ASSERT_TRUE(ovltest::with_vblanks([&] { PMCM_ComposeNow(0); })) << "stuck";
-    }
-    settle();
-  }
-  static uint32_t buffer_pixel(uint32_t buffer, uint32_t x, uint32_t y) {
-    return graphicstest::pixel(pmcm_global().buffers[buffer], x, y);
-  }
-  // A 32-bit shareable surface (any context may read it, as the
-  // composition's does the GUI's).
-  uint32_t surface(uint32_t width, uint32_t height) {
-    return new_bcl_surface(nullptr, colour_format(kBclArgb8888), size_attributes(width, height, 1));
-  }
-  HWL_HANDLE display_ = nullptr;
-  // Records lent to the manager live as long as the fixture: the thread may
-  // compose them until tear-down.
-  PmcmSurface gui_{};
-  PmcmDirtyRect dirty_{};
-  PmcmEnvArea area_{};
-  PmcmEnvNode node_{};
-};
+constexpr uint32_t kPanelMode = 95;  // 1360 x 768, 60 Hz
 
 TEST_F(PmcmBoard, ASecondInitializeCountsAndOnlyTheLastTerminateTearsDown) {
   uint32_t h0 = 0, h1 = 0;
@@ -162,6 +94,102 @@ TEST_F(PmcmBoard, ASecondInitializeCountsAndOnlyTheLastTerminateTearsDown) {
   EXPECT_EQ(g.thread, nullptr);
   EXPECT_EQ(g.context, nullptr);
   EXPECT_EQ(bclGetGlobal(), nullptr) << "the library went with the last user";
+}
+
+TEST_F(PmcmBoard, ResetWindowsThePlaneOnlyWhenTheAspectOrTheModeChanged) {
+  uint32_t h = 0;
+  initialize(0, &h);
+  PmcmGlobal& g = pmcm_global();
+  auto reset = [&](uint32_t aspect) {
+    int32_t r = -1;
+    EXPECT_TRUE(ovltest::with_vblanks([&] { r = PMCM_Reset(h, aspect); })) << "stuck";
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(pmcm_load(g.threadCommand), kThreadRun) << "the thread runs again";
+  };
+  // Read while the display runs: a frame the thread still composes after a
+  // reset holds the overlay until its flip at the next blank.
+  auto window = [&] {
+    HWL_RECT w{};
+    EXPECT_TRUE(ovltest::with_vblanks([&] { EXPECT_EQ(HwlOvl_GetDstWindow(g.overlay, &w), 0); }));
+    return w;
+  };
+  // The configuration's word 3 is not yet the flag 1 of a 16:9 output.
+  g_dst_windows = 0;
+  reset(3);
+  EXPECT_EQ(g.aspect, 1u);
+  EXPECT_EQ(g.displayMode, kFullHdMode);
+  ASSERT_EQ(g_dst_windows.load(), 1u);
+  EXPECT_EQ(g_dst_window.width, 1920);
+  EXPECT_EQ(g_dst_window.height, 1080);
+  EXPECT_EQ(g_dst_window.top, 0);
+  EXPECT_EQ(g_dst_window.left, 0);
+
+  // Unchanged: the plane is not touched.
+  const OvlGrPlane before = *Ovl_GrPlane(shared(), HWL_OVL_GR0);
+  const uint32_t records = g_plane_records.load();
+  reset(3);
+  EXPECT_EQ(g_dst_windows.load(), 1u);
+  EXPECT_EQ(g_plane_records.load(), records) << "no register of the plane written";
+  const OvlGrPlane& after = *Ovl_GrPlane(shared(), HWL_OVL_GR0);
+  EXPECT_EQ(after.dst_left, before.dst_left);
+  EXPECT_EQ(after.dst_right, before.dst_right);
+  EXPECT_EQ(after.dst_top, before.dst_top);
+  EXPECT_EQ(after.dst_bottom, before.dst_bottom);
+  EXPECT_EQ(after.state.DstLeft, before.state.DstLeft);
+  EXPECT_EQ(after.state.DstRight, before.state.DstRight);
+  EXPECT_EQ(after.state.DstTop, before.state.DstTop);
+  EXPECT_EQ(after.state.DstBottom, before.state.DstBottom);
+
+  // A 4:3 output on the same mode windows again, to the same whole mode.
+  reset(2);
+  EXPECT_EQ(g.aspect, 0u);
+  EXPECT_EQ(g_dst_windows.load(), 2u);
+
+  // The panel's 1360 x 768 mode: its stored width 1360 stands for 1366.
+  // The plane is connected: the display's kernel service fences the change.
+  disptest::script_reply(DISP_HKI_INITIATE_VBLANK_CHANGE, DispMessageWord(1, DISP_HKI_INITIATE_VBLANK_CHANGE, 0, false),
+                         {});
+  ASSERT_TRUE(ovltest::with_vblanks([&] { ASSERT_EQ(HwlDisp_SetMode(display_, kPanelMode), 0) << console_.text(); }));
+  reset(2);
+  EXPECT_EQ(g.displayMode, kPanelMode);
+  ASSERT_EQ(g_dst_windows.load(), 3u);
+  EXPECT_EQ(g_dst_window.width, 1366);
+  EXPECT_EQ(g_dst_window.height, 768);
+  EXPECT_GT(g_plane_records.load(), records);
+  const HWL_RECT shown = window();
+  EXPECT_EQ(shown.top, 0);
+  EXPECT_EQ(shown.left, 0);
+  EXPECT_EQ(shown.height, 768);
+  EXPECT_TRUE(frames(1)) << "the thread composes after the reset";
+}
+
+// PMCM_Reset's handshake with the thread, by hand: a pause asked again in
+// the moment after its caller ended the last one, while the thread still
+// sits in its pause loop and has not looked at the word again, is
+// acknowledged too (taken for the old one, it kept PMCM_Reset waiting for
+// ever).
+TEST_F(PmcmBoard, APauseAskedAgainWhileTheThreadStillSitsInItsPauseIsAcknowledged) {
+  uint32_t h = 0;
+  initialize(0, &h);
+  PmcmGlobal& g = pmcm_global();
+  auto acknowledged = [](void*) { return pmcm_load(pmcm_global().threadCommand) == kThreadPaused; };
+  pmcm_store(g.threadCommand, kThreadPause);
+  ASSERT_TRUE(ovltest::with_vblanks([&] {
+    PMCM_Refresh();  // the thread ends its frame first
+    disptest::wait_until(acknowledged, nullptr);
+  }));
+  ASSERT_EQ(pmcm_load(g.threadCommand), kThreadPaused);
+  auto sitting = [](void*) { return pmcm_load(pmcm_global().paused) == 1; };
+  ASSERT_TRUE(disptest::wait_until(sitting, nullptr)) << "the thread sits in its pause loop";
+  // The last caller's run and the next one's request fell between two of
+  // the thread's looks: all it sees is the new request.
+  pmcm_store(g.threadCommand, kThreadPause);
+  EXPECT_TRUE(disptest::wait_until(acknowledged, nullptr)) << "the second request is acknowledged";
+  pmcm_store(g.threadCommand, kThreadRun);
+  EXPECT_TRUE(frames(1)) << "and the thread composes again once it runs";
+  int32_t r = -1;
+  EXPECT_TRUE(ovltest::with_vblanks([&] { r = PMCM_Reset(h, 3); })) << "stuck";
+  EXPECT_EQ(r, 0);
 }
 
 TEST_F(PmcmBoard, AnUnreadableOutputConfigurationGivesA640x480Osd) {
@@ -328,6 +356,142 @@ TEST_F(PmcmBoard, ThePipFrameIsGreyRoundTheSecondWindowAndCutShortAtTheEdge) {
   for (uint32_t b = 0; b < 2; ++b) EXPECT_EQ(buffer_pixel(b, 719, 300), 0u) << "the frame goes from buffer " << b;
 }
 
+TEST_F(PmcmBoard, TheTickerTextScrolls5PixelsAComposedFrameOnABlackBand) {
+  uint32_t h = 0;
+  initialize(0, &h);
+  PmcmGlobal& g = pmcm_global();
+  static const char kText[] = "Take shelter now";
+  ASSERT_EQ(PMCM_Scroll(h, PMCM_SCROLL, kText), 0);
+  EXPECT_NE(g.tickerSurface, 0u);
+  EXPECT_GT(g.tickerTextHeight, 10u);
+  EXPECT_GT(g.tickerTextWidth, 100u);
+  EXPECT_EQ(g.tickerCharStep, g.tickerTextWidth / 45);
+  const uint32_t width = g.osdWidth, rows = g.tickerTextHeight + 12;
+
+  compose_now();
+  ASSERT_EQ(pmcm_load(g.tickerState), kTickerRunning);
+  uint32_t shown = g.frontIndex ? 1 : 0;
+  std::vector<uint32_t> before = band(shown);
+  uint32_t counter = g.frameCounter;
+  int32_t dst = g.tickerDstX;
+  EXPECT_LE(dst, 235) << "entering at a quarter of the width";
+  // Opaque black where the text is not, its ink white.
+  EXPECT_EQ(before[0], 0xFF000000u);
+  EXPECT_EQ(before[(rows - 1) * width + width - 1], 0xFF000000u);
+  uint32_t ink = 0;
+  for (const uint32_t p : before) ink += p != 0xFF000000u;
+  EXPECT_GT(ink, 100u) << "the text is drawn";
+  for (uint32_t y = 0; y < rows; ++y) {
+    for (uint32_t x = 0; x < static_cast<uint32_t>(dst); ++x) {
+      ASSERT_EQ(before[y * width + x], 0xFF000000u) << "left of the text " << x << "," << y;
+    }
+  }
+
+  for (int round = 0; round < 6; ++round) {
+    compose_now();
+    shown = g.frontIndex ? 1 : 0;
+    const std::vector<uint32_t> after = band(shown);
+    const uint32_t frames_between = g.frameCounter - counter;
+    ASSERT_GE(frames_between, 1u);
+    const uint32_t shift = 5 * frames_between;
+    EXPECT_EQ(g.tickerDstX, dst - static_cast<int32_t>(shift)) << "5 px per composed frame";
+    for (uint32_t y = 0; y < rows; ++y) {
+      for (uint32_t x = 0; x + shift < width; ++x) {
+        ASSERT_EQ(after[y * width + x], before[y * width + x + shift])
+            << "moved left by " << shift << " at " << x << "," << y;
+      }
+    }
+    before = after;
+    counter = g.frameCounter;
+    dst = g.tickerDstX;
+  }
+  ASSERT_EQ(PMCM_Scroll(h, PMCM_SCROLL_STOP, nullptr), 0) << "the next frame takes the band away";
+}
+
+// 60 characters of 28 px: the first 45 (1260 px) are drawn, and each time
+// the band has shown the drawn window to its end the next 45 from the
+// character reached are drawn, going on from the text's start after its
+// end; on the band the text moves on without a jump.
+TEST_F(PmcmBoard, ALongTickerTextGoesOnInWindowsOf45CharactersThatWrap) {
+  uint32_t h = 0;
+  initialize(0, &h);
+  PmcmGlobal& g = pmcm_global();
+  static const char kText[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX";
+  ASSERT_EQ(PMCM_Scroll(h, PMCM_SCROLL, kText), 0);
+  EXPECT_EQ(std::string(g.tickerWindow.data()), std::string(kText, 45)) << "measured on its first 45";
+  const uint32_t step = g.tickerCharStep;
+  ASSERT_GT(g.tickerTextWidth, g.osdWidth) << "the window is wider than the band";
+  ASSERT_EQ(step, g.tickerTextWidth / 45u);
+  compose_now();
+  const uint32_t width = g.osdWidth, rows = g.tickerTextHeight + 12;
+  std::vector<uint32_t> before = band(g.frontIndex ? 1 : 0);
+  uint32_t counter = g.frameCounter;
+  std::vector<uint32_t> offsets;
+  for (int frame = 0; frame < 600 && g.tickerPasses == 0; ++frame) {
+    const uint32_t offset = g.charOffset;
+    compose_now();
+    if (g.charOffset != offset) {
+      offsets.push_back(g.charOffset);
+      EXPECT_EQ(g.tickerDstX, 0);
+      EXPECT_EQ(g.tickerCopyWidth, static_cast<int32_t>(width));
+      EXPECT_EQ(g.tickerSrcX, g.pixelRemainder) << "the next window starts inside its first character";
+    }
+    const std::vector<uint32_t> after = band(g.frontIndex ? 1 : 0);
+    const uint32_t shift = 5 * (g.frameCounter - counter);
+    ASSERT_EQ(g.frameCounter - counter, 1u);
+    // Up to the band's last 40 columns, where a new window first shows.
+    for (uint32_t y = 0; y < rows; ++y) {
+      for (uint32_t x = 0; x + shift + 40 < width; ++x) {
+        ASSERT_EQ(after[y * width + x], before[y * width + x + shift])
+            << "frame " << frame << " at " << x << "," << y << " (characters from " << g.charOffset << ")";
+      }
+    }
+    before = after;
+    counter = g.frameCounter;
+  }
+  EXPECT_EQ(g.tickerPasses, 1u) << "the character offset went past the text's end";
+  ASSERT_GE(offsets.size(), 5u);
+  EXPECT_EQ(offsets[0], 300u / step) << "the band had shown 300 px of the first window";
+  for (size_t i = 1; i < offsets.size(); ++i) {
+    if (offsets[i] > offsets[i - 1]) {
+      EXPECT_LE(offsets[i] - offsets[i - 1], 12u) << i;
+    }
+  }
+  EXPECT_LT(offsets.back(), 60u) << "past the end, counted from the start again";
+  ASSERT_TRUE(ovltest::with_vblanks([&] { PMCM_Scroll(h, PMCM_SCROLL_STOP, nullptr); }));
+}
+
+TEST_F(PmcmBoard, FinishingTheTickerReturnsAfterThePassWithTheBandClearedInBothBuffers) {
+  uint32_t h = 0;
+  initialize(0, &h);
+  PmcmGlobal& g = pmcm_global();
+  ASSERT_EQ(PMCM_Scroll(h, PMCM_SCROLL, "Alert"), 0);
+  compose_now();
+  ASSERT_EQ(pmcm_load(g.tickerState), kTickerRunning);
+  const uint32_t rows = g.tickerTextHeight + 12;
+  // The composition thread runs the frames the finish asks for.
+  int32_t r = -1;
+  ASSERT_TRUE(ovltest::with_vblanks([&] { r = PMCM_Scroll(h, PMCM_SCROLL_FINISH, nullptr); })) << "stuck";
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(pmcm_load(g.tickerState), kTickerIdle);
+  EXPECT_GE(g.tickerPasses, 1u) << "returned only after a whole pass";
+  settle();  // the frame that ended the pass has ended too
+  EXPECT_EQ(g.tickerSurface, 0u) << "the ticker's surface is gone";
+  for (uint32_t b = 0; b < 2; ++b) {
+    bool clear = true;
+    for (uint32_t y = 49; y < 49 + rows && clear; ++y) {
+      for (uint32_t x = 0; x < g.osdWidth && clear; x += 3) clear = buffer_pixel(b, x, y) == 0;
+    }
+    if (!clear) {
+      ASSERT_TRUE(frames(1));  // the other buffer's band goes in the frame after
+      for (uint32_t y = 49; y < 49 + rows; ++y) {
+        for (uint32_t x = 0; x < g.osdWidth; x += 3) ASSERT_EQ(buffer_pixel(b, x, y), 0u) << "buffer " << b;
+      }
+    }
+  }
+  EXPECT_EQ(g.bandFlag, 0u);
+}
+
 TEST_F(PmcmBoard, TheFrameCounterInPixelZeroWrapsTo0) {
   uint32_t h = 0;
   initialize(0, &h);
@@ -428,6 +592,31 @@ TEST(PmcmVisibility, EachSlotKeepsItsFlagAndAKeyNamingNoSlotIsRefused) {
   uint32_t visible = 0;
   ASSERT_EQ(PMCM_GetSurfaceVisibleState(kInstance0, 0xB00B0003, &visible), 0);
   EXPECT_EQ(visible, 1u) << "no refused call wrote into the table";
+}
+
+TEST(PmcmTicker, ALongTextGoesIn45CharacterWindowsThatWrapToItsStart) {
+  const std::string text = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX";  // 60
+  ASSERT_EQ(text.size(), 60u);
+  const struct {
+    const char* text;
+    uint32_t offset;
+    std::string window;
+  } cases[] = {
+      {text.c_str(), 0, text.substr(0, 45)},
+      {text.c_str(), 30, text.substr(30) + text.substr(0, 15)},
+      {text.c_str(), 59, text.substr(59) + text.substr(0, 44)},
+      {text.c_str(), 75, text.substr(15, 45)},  // past the end: from the start again
+      {"Take shelter", 0, "Take shelter"},      // a short text is drawn once
+      {"Take shelter", 5, "shelter"},
+      {"", 3, ""},
+  };
+  for (const auto& c : cases) {
+    char window[46];
+    std::memset(window, 'x', sizeof window);
+    pmcm_TickerWindow(c.text, c.offset, window);
+    EXPECT_EQ(std::string(window), c.window) << c.text << " from " << c.offset;
+    EXPECT_EQ(window[45], '\0');
+  }
 }
 
 TEST(PmcmTicker, TheTextEntersAtAQuarterAndMoves5PixelsAFrame) {

@@ -20,6 +20,7 @@
 #include "tvapp/chiplib/os/os_device.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_testing.h"
+#include "tvapp/chiplib/overlay/ovl_gr.h"
 
 namespace chiptest {
 
@@ -31,10 +32,12 @@ inline void close_contexts() {
 }
 
 // The chip library's part of a board of this process ended: every context
-// closed, the core services and the OS layer stopped and forgotten, the
-// sleeps back on the real clock, and the machine off.
+// closed, the graphics planes' unwaited lists forgotten, the core services
+// and the OS layer stopped and forgotten, the sleeps back on the real clock,
+// and the machine off.
 inline void end_chip(std::unique_ptr<vyrtest::TestMachine>& machine) {
   close_contexts();
+  Ovl_GrHostForget();
   VyrCore_Terminate();
   Os_Initialize(0);
   VyrCore_HostForgetCore();

@@ -113,6 +113,11 @@ static_assert(sizeof(OvlRegEntry) == 8);
 // flag 0: the whole record into the plane's registers; flag 1: only the
 // source address, through the kernel.
 void WriteGraphicsRegFields(HWL_HANDLE ovl, GrScalerRegFields* fields, uint32_t through_kernel);
+// The writers forget the lists kept unwaited and their lock, both of a
+// machine that is gone: a host board's end (on the set the process ends
+// with its machine). The lock's id would name another kernel object of the
+// next machine.
+void Ovl_GrHostForget();
 // Sends one entry as a register list; payload word 1 the count, word 2 the
 // selector (word 0 receives the buffer's offset).
 void SyncGrRegs(HWL_HANDLE ovl, GrScalerRegFields* fields, const OvlRegEntry* entry, uint32_t* payload, uint32_t wait);

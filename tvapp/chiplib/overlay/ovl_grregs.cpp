@@ -154,6 +154,11 @@ uint32_t plane_of(const GrScalerRegFields* fields) { return fields->word[kGrWPla
 
 }  // namespace
 
+void Ovl_GrHostForget() {
+  g_unwaited_mutex = 0;
+  g_unwaited_count = 0;
+}
+
 void WriteGraphicsRegFields(HWL_HANDLE ovl, GrScalerRegFields* fields, uint32_t through_kernel) {
   if (!through_kernel) {
     if (!fields) return;
