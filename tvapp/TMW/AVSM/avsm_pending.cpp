@@ -46,9 +46,6 @@ int32_t AVSM_EnableSPDIF(uint32_t handle, int32_t enable) { return steps::step("
 
 // ---- Sinks, blanking and mutes -------------------------------------------------------
 
-int32_t AVSM_VideoSink(uint32_t handle, uint32_t sink, uint32_t vcbus) {
-  return steps::step("AVSM_VideoSink", handle, sink, vcbus);
-}
 int32_t AVSM_AudioSink(uint32_t handle, uint32_t sink, int32_t enable, uint32_t sample_rate) {
   return steps::step("AVSM_AudioSink", handle, sink, enable, sample_rate);
 }

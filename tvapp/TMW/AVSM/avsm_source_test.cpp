@@ -16,6 +16,8 @@
 #include "tvapp/TMW/AVSM/avsm_testing.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/DMX/dmx_internal.h"
+#include "tvapp/chiplib/overlay/ovl_state.h"
+#include "tvapp/chiplib/fw/hwl_context.h"
 
 namespace {
 
@@ -225,6 +227,59 @@ TEST_F(AvsmSource, SignalRecordsAndTheSoundsStreamStatus) {
     }
     uint32_t c = 0, m = 0, t = 0;
     EXPECT_EQ(AVSM_GetAudioStreamStatus(0x100, &c, &m, &t), AVSM_ERROR_BAD_HANDLE);
+  });
+}
+
+// ---- Video sinks ---------------------------------------------------------------------------------
+
+TEST_F(AvsmSource, VideoSinksShareOneDecodeCopyAndTheVcrWindowTakesOnlyTheClock) {
+  in_child([] {
+    const uint32_t h = avsmtest::initialise(kDigital);
+    AVSM_INSTANCE_CONTEXT& ctx = gpAVSM->instanceContext[kDigital];
+    const AVSM_DIGITAL_VIDEO_DECODE& kept = gpAVSM->digitalVideoDecode[AVSM_VIDEO_DECODE_1];
+    {
+      avsmtest::Watch watch;
+      EXPECT_EQ(AVSM_VideoSink(h, AVSM_VIDEOSINK_CONNECT_VCR, 0), 0);
+    }
+    EXPECT_EQ(count("HwlOvl_Connect"), 0u) << "no overlay for the VCR window";
+    ASSERT_EQ(count("HwlStc_Connect"), 1u);
+    EXPECT_EQ(avsmtest::calls({"HwlStc_Connect"})[0].words[0], avsmtest::word(kept.hSTC));
+    EXPECT_EQ(avsmtest::calls({"HwlStc_Connect"})[0].words[2],
+              avsmtest::word(gpAVSM->videoOutput[AVSM_VIDEOSINK_CONNECT_VCR].graph.hVideodisplay));
+    ASSERT_NE(ctx.graph.digital.videoDecode, nullptr);
+    EXPECT_EQ(ctx.graph.digital.videoDecode->stopped, 1u);
+    EXPECT_EQ(gpAVSM->videoOutput[AVSM_VIDEOSINK_CONNECT_VCR].connectedInstance, 0);
+    EXPECT_EQ(AVSM_VideoSink(h, AVSM_VIDEOSINK_DISCONNECT_VCR, 0), 0);
+    EXPECT_EQ(ctx.graph.digital.videoDecode, nullptr) << "freed with its last window";
+    EXPECT_EQ(gpAVSM->videoOutput[AVSM_VIDEOSINK_CONNECT_VCR].connectedInstance, -1);
+
+    // The main and PIP windows share the one decode copy, freed with the last.
+    steps::clear();
+    {
+      avsmtest::Watch watch;
+      EXPECT_EQ(AVSM_VideoSink(h, AVSM_VIDEOSINK_CONNECT_PRIMARY, 0), 0);
+      EXPECT_EQ(AVSM_VideoSink(h, AVSM_VIDEOSINK_CONNECT_PIP, 0), 0);
+    }
+    EXPECT_EQ(count("HwlStc_Connect"), 2u);
+    for (uint32_t w : {AVSM_VIDEOOUTPUT_PRIMARY, AVSM_VIDEOOUTPUT_PIP}) {
+      const OvlSharedRecord* overlay = avsmtest::overlay_record(gpAVSM->videoOutput[w].graph.hVideooverlay);
+      ASSERT_NE(overlay, nullptr);
+      EXPECT_EQ(overlay->in_connected, 1u) << "the decoder feeds window " << w;
+      EXPECT_EQ(overlay->in_component, HWL_VDC);
+    }
+    AVSM_DIGITAL_VIDEO_DECODE* copy = ctx.graph.digital.videoDecode;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(ctx.graph.digital.videoDisplay[AVSM_VIDEOOUTPUT_PRIMARY], nullptr);
+    EXPECT_NE(ctx.graph.digital.videoDisplay[AVSM_VIDEOOUTPUT_PIP], nullptr);
+    EXPECT_EQ(AVSM_VideoSink(h, AVSM_VIDEOSINK_DISCONNECT_PRIMARY, 0), 0);
+    EXPECT_EQ(ctx.graph.digital.videoDecode, copy) << "the PIP window still shows it";
+    EXPECT_EQ(ctx.graph.digital.videoDisplay[AVSM_VIDEOOUTPUT_PRIMARY], nullptr);
+    // The VCR window, never connected, is left alone.
+    EXPECT_EQ(AVSM_VideoSink(h, AVSM_VIDEOSINK_DISCONNECT_VCR, 0), 0);
+    EXPECT_EQ(ctx.graph.digital.videoDecode, copy);
+    EXPECT_EQ(AVSM_VideoSink(h, AVSM_VIDEOSINK_DISCONNECT_PIP, 0), 0);
+    EXPECT_EQ(ctx.graph.digital.videoDecode, nullptr);
+    EXPECT_EQ(AVSM_VideoSink(0x10, AVSM_VIDEOSINK_CONNECT_PRIMARY, 0), AVSM_ERROR_BAD_HANDLE);
   });
 }
 
