@@ -49,6 +49,9 @@ int32_t AVSM_SetBtscMode(uint32_t handle, uint32_t mode);
 // The audio signal record of an analogue instance (a digital instance
 // leaves *info untouched). 0, 4, or 14 for a null record.
 int32_t AVSM_GetAudioSignalInfo(uint32_t handle, AudioSignalInfo* info);
+// The audio signal record given to an analogue instance (a digital one keeps
+// its own). 0, 4, or 14 for a null record.
+int32_t AVSM_SetAudioSignalInfo(uint32_t handle, const AudioSignalInfo* info);
 
 // The digital audio's stream status: coding, channel mode and a third code
 // (an analogue instance reports 2, 0, 0).
@@ -114,7 +117,8 @@ int32_t AVSM_Start(uint32_t handle);
 inline constexpr uint32_t AVSM_STREAM_STOP_MAIN_AUDIO = 26;
 inline constexpr uint32_t AVSM_STREAM_STOP_ALL = 255;
 int32_t AVSM_Stop(uint32_t handle, uint32_t selector);
-// 1 clears the instance's stream bookkeeping and starts it; 0 stops it.
+// 1 parks the instance for standby (picture off, stream state 4, PIDs 0);
+// 0 wakes it (picture on, stream state 3).
 int32_t AVSM_EnableStream(uint32_t handle, int32_t enable);
 int32_t AVSM_EnableSPDIF(uint32_t handle, int32_t enable);
 

@@ -436,6 +436,12 @@ TEST_F(AvsmStart, TerminateClosesInOrderAndASecondCloseDoesNothing) {
     const int64_t container = word(m.audioContainer[0]);
     const int64_t chip = word(m.globalContext.chipHandle);
     const void* pool = static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(0, 1)) + g_avsmRegions.base1;
+    // Instance 0 recorded as shown in all three windows: the main and VCR
+    // sinks are disconnected, the PIP sink is left.
+    for (AVSM_VIDEO_OUTPUT& out : m.videoOutput) {
+      out.connected = 1;
+      out.connectedInstance = 0;
+    }
     steps::clear();
     EXPECT_EQ(AVSM_Terminate(7), 0);
     expect_in_order(calls(), {
@@ -444,8 +450,6 @@ TEST_F(AvsmStart, TerminateClosesInOrderAndASecondCloseDoesNothing) {
                                  {"HwlAm_Disconnect", {word(tv.hAudioMixer), HWL_I2SO, word(tv.hI2so)}},
                                  {"HwlAm_Disconnect", {word(tv.hAudioMixer), HWL_I2SO, word(tv.hI2soTert)}},
                                  {"HwlAm_Disconnect", {word(line.hAudioMixer), HWL_I2SO, word(line.hI2so)}},
-                                 {"AVSM_VideoSink", {7, 0xF0}},
-                                 {"AVSM_VideoSink", {7, 0xF2}},
                                  {"AVSM_AudioSink", {7, 0xF0}},
                                  {"AVSM_AudioSink", {7, 0xF1}},
                                  {"HwlDisp_Close", {word(primary.hVideodisplay)}},
@@ -481,7 +485,9 @@ TEST_F(AvsmStart, TerminateClosesInOrderAndASecondCloseDoesNothing) {
                              });
     // The VCR output has no image correction; the PIP sink is left connected.
     EXPECT_EQ(count("HwlIc_Close"), 2u);
-    for (const avsmtest::Call& c : calls({"AVSM_VideoSink"})) EXPECT_NE(c.words[1], 0xF1u);
+    EXPECT_EQ(m.videoOutput[AVSM_VIDEOOUTPUT_PRIMARY].connectedInstance, -1);
+    EXPECT_EQ(m.videoOutput[AVSM_VIDEOOUTPUT_VCR].connectedInstance, -1);
+    EXPECT_EQ(m.videoOutput[AVSM_VIDEOOUTPUT_PIP].connectedInstance, 0) << "the PIP sink is left connected";
     EXPECT_EQ(m.videoOutput[0].graph.LbOptions.enable, 0u) << "the line buffer is switched off before its close";
     EXPECT_EQ(g_avsmMemoryInfo.initialised, 0u);
     EXPECT_EQ(m.globalContext.chipHandle, nullptr);

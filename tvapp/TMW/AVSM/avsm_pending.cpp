@@ -28,16 +28,6 @@ int32_t AVSM_Configure(uint32_t handle, uint32_t what, uint32_t code, uint32_t* 
 
 int32_t AVSM_SetBtscMode(uint32_t handle, uint32_t mode) { return steps::step("AVSM_SetBtscMode", handle, mode); }
 
-int32_t AVSM_GetAudioSignalInfo(uint32_t handle, AudioSignalInfo* info) {
-  steps::clear_outputs(info);
-  return steps::step("AVSM_GetAudioSignalInfo", handle, info);
-}
-
-int32_t AVSM_GetAudioStreamStatus(uint32_t handle, uint32_t* coding, uint32_t* channel_mode, uint32_t* third) {
-  steps::clear_outputs(coding, channel_mode, third);
-  return steps::step("AVSM_GetAudioStreamStatus", handle, coding, channel_mode, third);
-}
-
 int32_t AVSM_GetVideoProperties(uint32_t handle, AvsmVideoProperties* properties) {
   steps::clear_outputs(properties);
   return steps::step("AVSM_GetVideoProperties", handle, properties);
@@ -50,31 +40,10 @@ int32_t AVSM_GetVideoMemory(void** address, uint32_t* size) {
 
 // ---- Instances and their streams -----------------------------------------------------
 
-int32_t AVSM_SetInputSource(uint32_t handle, int32_t board_path) {
-  return steps::step("AVSM_SetInputSource", handle, board_path);
-}
-int32_t AVSM_Start(uint32_t handle) { return steps::step("AVSM_Start", handle); }
-int32_t AVSM_Stop(uint32_t handle, uint32_t selector) { return steps::step("AVSM_Stop", handle, selector); }
-int32_t AVSM_EnableStream(uint32_t handle, int32_t enable) { return steps::step("AVSM_EnableStream", handle, enable); }
 int32_t AVSM_EnableSPDIF(uint32_t handle, int32_t enable) { return steps::step("AVSM_EnableSPDIF", handle, enable); }
-int32_t AVSM_SetChannel(uint32_t handle, uint32_t transaction_id, const AvsmChannel* channel,
-                        const AvsmSelectedPids* pids, uint32_t audio_kind) {
-  // The channel and the PIDs are recorded by value: the caller's records
-  // are gone by the time a test looks.
-  const AvsmChannel c = channel ? *channel : AvsmChannel{0, 0};
-  const AvsmSelectedPids none{0, 0, 0};
-  const AvsmSelectedPids p = pids ? *pids : none;
-  return steps::step("AVSM_SetChannel", handle, transaction_id, c, pids ? 1u : 0u, p, audio_kind);
-}
-int32_t AVSM_SetAudioChannel(uint32_t handle, uint32_t audio_pid, uint32_t audio_kind) {
-  return steps::step("AVSM_SetAudioChannel", handle, audio_pid, audio_kind);
-}
 
 // ---- Sinks, blanking and mutes -------------------------------------------------------
 
-int32_t AVSM_VideoSink(uint32_t handle, uint32_t sink, uint32_t vcbus) {
-  return steps::step("AVSM_VideoSink", handle, sink, vcbus);
-}
 int32_t AVSM_AudioSink(uint32_t handle, uint32_t sink, int32_t enable, uint32_t sample_rate) {
   return steps::step("AVSM_AudioSink", handle, sink, enable, sample_rate);
 }
@@ -124,10 +93,6 @@ int32_t AVSM_GetVideoFreeze(uint32_t handle, int32_t* freeze) {
 
 // ---- Signal records ------------------------------------------------------------------------
 
-int32_t AVSM_GetVideoSignalInfo(uint32_t handle, AvsmVideoSignalInfo* info) {
-  steps::clear_outputs(info);
-  return steps::step("AVSM_GetVideoSignalInfo", handle, info);
-}
 int32_t AVSM_SetVideoProperties(uint32_t handle, const AvsmVideoSignalInfo* info, const AvsmResolution* resolution) {
   const AvsmResolution r = resolution ? *resolution : AvsmResolution{0, 0, 0};
   return steps::step("AVSM_SetVideoProperties", handle, info, resolution, r);

@@ -11,24 +11,32 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/board/board_clock.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/models/mpeg_model.h"
+#include "platform/chip/models/tsp_packet_model.h"
 #include "platform/clock/clock.h"
 #include "tvapp/BCM/bcm_records.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/TMW/AVSM/avsm_testing.h"
+#include "tvapp/TMW/AVSM/picture_path_testing.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/DMX/dmx_internal.h"
 #include "tvapp/chiplib/audio/adc.h"
 #include "tvapp/chiplib/audio/ap.h"
+#include "tvapp/chiplib/fw/fw_audio.h"
 #include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/transport/stc/hwl_stc.h"
 #include "tvapp/chiplib/transport/tspf/hwl_tspf.h"
 #include "tvapp/chiplib/transport/vdc/hwl_vdc.h"
 
@@ -778,6 +786,152 @@ TEST_F(AvsmMonitor, AnAnalogueStartIsReadyAfterItsFourthField) {
     posted = monitor::received();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].event, AVSM_EVENT_NO_PICTURE);
+  });
+}
+
+// ---- The real stream ---------------------------------------------------------------------------
+
+const std::string kStream = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+
+// Instance 0 as its sinks connect it for the main window and the TV sound
+// (the overlay and display links, the decoder's frame stores for 720 x
+// 480, the sound's decode branch), tuned to 10-1 of the stream, which
+// plays into port B; the kernel's overlay engine shows decoder 0 on
+// display 0.
+AVSM_INSTANCE_CONTEXT& digital_on_the_stream() {
+  avsmtest::initialise(kDigital);
+  avsmtest::show_in_window(kDigital, AVSM_VIDEOOUTPUT_PRIMARY);
+  avsmtest::connect_sound(kDigital, false);
+  avsmtest::connect_playback(kDigital, false, false);
+  AVSM_INSTANCE_CONTEXT& ctx = gpAVSM->instanceContext[kDigital];
+  AVSM_DIGITAL_VIDEO_DECODE* v = ctx.graph.digital.videoDecode;
+  AVSM_VIDEO_OUTPUT_GRAPH* window = avsmtest::window_copy(kDigital, AVSM_VIDEOOUTPUT_PRIMARY);
+  EXPECT_EQ(HwlVdc_Connect(v->hVdc, HWL_OVL, window->hVideooverlay), 0);
+  EXPECT_EQ(HwlStc_Connect(v->hSTC, HWL_DISP, window->hVideodisplay), 0);
+  AVSM_DIGITAL_AUDIO_DECODE* a = ctx.graph.digital.pcmDecode;
+  avsm_connect_pcm_decode(a, 0, gpAVSM->dmxHandle);
+  EXPECT_EQ(HwlAp_Connect(a->hAp, HWL_AM, ctx.graph.digital.pcmPlayback[AUDIOOUTPUT_TV]->hAudioMixer), 0);
+  EXPECT_EQ(Hwl_AudioContainerBind(a->hAc, 0x80000, 4096), 0);
+  EXPECT_EQ(Hwl_AudioContainerSetFs(a->hAc, static_cast<uint32_t>(-1), 64), 0);
+  const AVSM_PICTURE_SIZE size{720, 480};
+  avsm_config_digital_video_buffers(ctx.handle, &size);
+  ctx.transactionId = 77;
+  ctx.channelMajor = 10;
+  ctx.channelMinor = 1;
+  ctx.audioType = 3;  // AC-3, as the programme map gives it
+  const AvsmSelectedPids pids{kAudioPid, kVideoPid, kPcrPid};
+  avsm_set_pids(&ctx, &pids);
+  // The transport input on port B, as the path's reconfiguration sets it.
+  const uint32_t input[10] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 8};
+  EXPECT_EQ(DMX_SetInputSettings(gpAVSM->dmxHandle, input), 0);
+  EXPECT_EQ(picturetest::show_decoder(0), 0u);
+  EXPECT_TRUE(chip::tsp_packet::play(chip::tsp_packet::kPortB, kStream.c_str()));
+  return ctx;
+}
+
+// The chip library's sleeps: the test's own move the manual clock on, the
+// other threads' (the audio decoder's frame-lock monitor) sleep on the
+// board clock, which the test moves.
+std::thread::id g_test_thread;
+void stream_sleep(uint32_t microseconds) {
+  if (std::this_thread::get_id() == g_test_thread) {
+    pc::advance(uint64_t{microseconds} * 1000);
+  } else {
+    board::sleep_piece_us(microseconds);
+  }
+}
+
+// The stream and instance 0 stopped when a scenario ends, however it ends:
+// a dead process's running stream interfaces would otherwise be stopped by
+// the release path, whose handshake waits on a clock nobody moves.
+struct StreamStop {
+  ~StreamStop() {
+    chip::tsp_packet::stop_playing(chip::tsp_packet::kPortB);
+    if (gpAVSM) {
+      // The decoder host answers the stop at a refresh: the clock goes on
+      // meanwhile, on this thread, while another one stops.
+      std::atomic<bool> stopped{false};
+      std::thread stopper([&] {
+        avsm_stop_digital(&gpAVSM->instanceContext[kDigital], AVSM_STREAM_STOP_ALL);
+        stopped = true;
+      });
+      for (int ms = 0; !stopped && ms < 20000; ms += 5) {
+        pc::advance(5 * monitor::kMs);
+        sched_yield();
+      }
+      stopper.join();
+    }
+    picturetest::stop_vblanks();
+  }
+};
+
+// The manual clock on by `step_ms` at a time until `done` holds or `bound_ms`
+// passed, every thread settled after each step: whether it held.
+template <typename Done>
+bool play_until(Done done, uint32_t bound_ms, uint32_t step_ms = 5) {
+  for (uint32_t t = 0; t < bound_ms; t += step_ms) {
+    monitor::settled();
+    if (done()) return true;
+    pc::advance(uint64_t{step_ms} * monitor::kMs);
+  }
+  monitor::settled();
+  return done();
+}
+
+// The stream's first picture is due 0.75 s after its first packet (its
+// PTS less the PCR then): a start at the first packet gives event 7 at
+// 500 ms, and the frames the decoder model then shows of its own parse of
+// PID 0x31 give one event 6.
+// The stream's board: a child that played the stream leaves stream
+// elements whose release handshakes count the chip's 27 MHz ticks, which
+// follow the manual clock, so the clock goes on while the machine releases
+// and powers off.
+class AvsmStream : public AvsmMonitor {
+ protected:
+  void TearDown() override {
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+      while (!done) {
+        pc::advance(monitor::kMs);
+        sched_yield();
+      }
+    });
+    AvsmMonitor::TearDown();
+    done = true;
+    ticker.join();
+  }
+};
+
+TEST_F(AvsmStream, OnTheRealStreamTheDecodersOwnFramesMakeThePictureReadyAfterTheQuietPeriod) {
+  in_child([] {
+    g_test_thread = std::this_thread::get_id();
+    VyrCore_HostSetSleeper(stream_sleep);
+    StreamStop stop;
+    AVSM_INSTANCE_CONTEXT& ctx = digital_on_the_stream();
+    monitor::open_path_queue(ctx.handle);
+    monitor::settled();
+    const uint32_t stored_before = chip::mpeg::stats(0).stored;
+    monitor::on_a_tick();
+    avsm_start_digital(&ctx);
+    const uint64_t started = pc::now_ns();
+    std::vector<monitor::Posted> posted;
+    const auto collect = [&](size_t n) {
+      return [&posted, n] {
+        for (monitor::Posted& p : monitor::received()) posted.push_back(p);
+        return posted.size() >= n;
+      };
+    };
+    ASSERT_TRUE(play_until(collect(1), 3000));
+    EXPECT_EQ(posted[0].event, AVSM_EVENT_NO_PICTURE);
+    EXPECT_EQ((pc::now_ns() - started) / monitor::kMs / 10, 50u) << "at 500 ms";
+    EXPECT_LT(chip::mpeg::stats(0).stored - stored_before, 3u);
+    ASSERT_TRUE(play_until(collect(2), 2000));
+    EXPECT_EQ(posted[1].event, AVSM_EVENT_PICTURE_READY);
+    EXPECT_EQ(posted[1].words, monitor::payload_of(ctx, gpAVSM->pathState[0].startCounter));
+    EXPECT_GE(chip::mpeg::stats(0).stored - stored_before, 3u) << "the model's own pictures of PID 0x31";
+    EXPECT_EQ(ctx.streamState, AVSM_STREAM_RUNNING_AUDIO_ONLY);
+    // Nothing more is reported for the start while the stream plays on.
+    EXPECT_FALSE(play_until(collect(3), 1000));
   });
 }
 

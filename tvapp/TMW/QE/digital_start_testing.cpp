@@ -6,19 +6,11 @@
 #include <cstdio>
 #include <mutex>
 
-#include "hwaccess/hkd/frame/dlm.h"
-#include "hwaccess/hkd/frame/hkd_irq.h"
-#include "hwaccess/hkd/frame/hkd_neighbours.h"
-#include "hwaccess/hkd/testing/display_refresh.h"
-#include "hwaccess/lld/lld_device.h"
-#include "hwaccess/lld/lld_os.h"
 #include "platform/chip/chip.h"
-#include "platform/chip/models/intc_model.h"
 #include "platform/chip/models/mpeg_model.h"
-#include "platform/clock/clock.h"
-#include "platform/kernel/hostkernel.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_steps_testing.h"
+#include "tvapp/TMW/AVSM/picture_path_testing.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/QE/app.h"
 #include "tvapp/chiplib/os/os_memory.h"
@@ -30,7 +22,6 @@ namespace {
 
 constexpr uint32_t kFifoName = 90;  // the video FIFO's stream-interface name
 constexpr uint32_t kFifoBytes = 1u << 20;
-constexpr uint64_t kRefreshNs = 16683333;  // 59.94 Hz
 constexpr uint32_t kVdcName = 0;
 constexpr int32_t kStopTimeoutMs = 5000;  // decoder instance 0: physical 0, virtual 0
 
@@ -51,23 +42,6 @@ Path& path() {
 std::atomic<bool> g_armed{false};
 std::atomic<uint32_t> g_transaction{0};
 std::atomic<uint32_t> g_stored_at_call{0};  // the model's stored pictures at the SetChannel
-std::atomic<bool> g_vblanks{false};
-std::atomic<uint64_t> g_next_vblank{0};
-bool g_listener_added = false;
-
-// The display's vertical blank on the board clock.
-uint64_t vblank_next(void*) {
-  if (!g_vblanks.load()) return UINT64_MAX;
-  const uint64_t now = pc::now_ns(), next = g_next_vblank.load();
-  return next < now ? now : next;
-}
-void vblank_on_time(void*, uint64_t now) {
-  while (g_vblanks.load() && now >= g_next_vblank.load()) {
-    g_next_vblank += kRefreshNs;
-    chip::intc::set_status(chip::intc::kGenIntStatus, 1);
-  }
-}
-
 // The decoder host's frame report: the first one after a SetChannel once
 // the model stored a picture decoded after the call posts the picture.
 int on_frame(void*, void*) {
@@ -122,26 +96,9 @@ int start_path(uint32_t video_pid) {
   if (!r) r = DMX_SetPidFilter(p.dmx, p.pid_filter, video_pid, nullptr);
   if (!r) r = HwlVdc_SynchronizeVideo(p.vdc, 0);
   if (!r) r = HwlVdc_EnableFrameCompletionReports(p.vdc, on_frame, nullptr);
-  if (!r) {
-    // The display service switches display 0's vertical blank on with the
-    // overlay engine's refresh on its list; overlay 0
-    // on display 0 shows decoder 0 (what the overlay's connection to the
-    // decoder would set up in the kernel's overlay engine, not built yet).
-    HkCpu cpu;
-    IntsOff off;
-    r = static_cast<int>(hkdtest::vblank_with_refresh(&vyr_dev.info, 0));
-    ovl_overlay_display[0] = 0;
-    HKI_RouteDispList(&vyr_dev.info, 0, DLM_SOURCE_VDC, kVdcName);
-    HKI_EnableOverlay(&vyr_dev.info, 0, 1);
-  }
-  if (!r) {
-    g_next_vblank = pc::now_ns() + kRefreshNs;
-    g_vblanks = true;
-    if (!g_listener_added) {
-      g_listener_added = true;
-      pc::add_listener({vblank_next, vblank_on_time, nullptr});
-    }
-  }
+  // Overlay 0 on display 0 shows decoder 0, with the display's vertical
+  // blank running the decoder host's play control.
+  if (!r) r = static_cast<int>(picturetest::show_decoder(kVdcName));
   // The chip library's start wants a connected overlay, which needs the
   // kernel's overlay engine: the start message goes to the decoder host
   // directly.
@@ -223,7 +180,7 @@ void remove() {
     if (p.fifo_block) VyrCore_VideoMemFree(0, p.fifo_block);
     if (p.store_block) VyrCore_VideoMemFree(0, p.store_block);
   }
-  g_vblanks = false;  // after the stop, which the host answers at a refresh
+  picturetest::stop_vblanks();  // after the stop, which the host answers at a refresh
   p.context = nullptr;
   p.started = false;
   p.dmx = 0;

@@ -119,6 +119,12 @@ bool Si_Connected(const SiStreamObject& o) {
   return o.buffer_type != HWL_SI_BUFFER_FIFO || o.party[1] != 0;
 }
 
+bool Si_Connected(const SiRecords& r) {
+  if (Si_Connected(*r.object)) return true;
+  return r.object->party[0] && r.object->buffer_type == HWL_SI_BUFFER_FIFO &&
+         (r.instance->apr[0] || r.instance->apr[1]);
+}
+
 int HwlSi_Open(HWL_HANDLE* handle, HwlProcessContext* context, uint32_t name, uint32_t mode, uint32_t* exists,
                uint32_t buffer_type) {
   if (!Hwl_ContextValid(context) || !context->frame) {

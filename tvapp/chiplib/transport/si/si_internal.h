@@ -47,5 +47,8 @@ int StartSRCProcessingThread(HWL_HANDLE si);
 int StopSRCProcessingThread(HWL_HANDLE si);
 void SRCCompletionNotification(void* si, uint32_t side, uint32_t count, uint32_t user_data);
 
-// Every slot the buffer type uses has a party.
+// Every slot the buffer type uses has a party. A post-processor reading a
+// FIFO is kept in the process's instance (its two reader slots), not in the
+// object's read slot, so the instance is asked too.
 bool Si_Connected(const SiStreamObject& object);
+bool Si_Connected(const SiRecords& records);

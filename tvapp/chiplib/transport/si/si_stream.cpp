@@ -496,7 +496,7 @@ int HwlSi_Start(HWL_HANDLE si) {
   if (int e = Si_GetContexts(si, "HwlSi_Start", &r)) return e;
   SiInstance* in = r.instance;
   SiStreamObject* o = r.object;
-  if (!Si_Connected(*o)) {
+  if (!Si_Connected(r)) {
     SI_PRINT(3, "HwlSi_Start: Component is not connected, ERROR!\r\n");
     return HWL_ERROR_NOT_CONNECTED;
   }
@@ -581,7 +581,7 @@ int HwlSi_Stop(HWL_HANDLE si) {
     SI_PRINT(6, "HwlSi_Stop: Stop() Name is already stopped\r\n");
     return HWL_OK;
   }
-  if (!Si_Connected(*o)) return HWL_ERROR_NOT_CONNECTED;
+  if (!Si_Connected(r)) return HWL_ERROR_NOT_CONNECTED;
   if (o->data_count == 0) {
     SI_PRINT(3, "HwlSi_Stop: There are no buffers attached, ERROR!\n");
     return HWL_SI_ERROR_NO_BUFFERS;

@@ -423,6 +423,25 @@ TEST_F(SiStreaming, ARingWrittenByTheModelCallsBackOncePerBufferInRingOrder) {
   g_calls = nullptr;
 }
 
+TEST_F(SiStreaming, AFifoThatAPostProcessorReadsStartsAndStops) {
+  // The audio decoder's output FIFO: the decoder writes, a post-processor reads.
+  HWL_HANDLE si = open(41, HWL_SI_BUFFER_FIFO);
+  EXPECT_EQ(HwlSi_SetMemoryType(si, HWL_SI_MEMORY_VIDEO), 0);
+  HWL_SI_BUFFER_INFO b = video_buffer(256, -1, 1);
+  EXPECT_EQ(HwlSi_AppendBuffer(si, 1, &b), 0);
+  uint32_t e = 0;
+  ASSERT_EQ(Si_SourceConnect(si, HWL_TSPF, HWL_TSPF_SI_POINT, &e), 0);
+  EXPECT_EQ(HwlSi_Start(si), HWL_ERROR_NOT_CONNECTED) << "nobody reads";
+  uint32_t apr[2] = {HWL_APR << 24, 0};
+  ASSERT_EQ(HwlSi_Connect(si, HWL_APR, apr, 0), 0);
+  EXPECT_EQ(HwlSi_Start(si), 0);
+  EXPECT_EQ(HwlSi_Stop(si), 0);
+  ASSERT_EQ(HwlSi_Disconnect(si, HWL_APR, apr), 0);
+  EXPECT_EQ(HwlSi_Start(si), HWL_ERROR_NOT_CONNECTED);
+  Si_SourceDisconnect(si);
+  EXPECT_EQ(HwlSi_Close(si), 0);
+}
+
 TEST_F(SiStreaming, ABufferWithoutAPositionDoesNotStallTheOthers) {
   g_calls = &calls_;
   HWL_HANDLE si = ring({128, -1, 128});

@@ -1,0 +1,263 @@
+// The stream manager's source entries: an instance bound to a viewing
+// path, its streams started and stopped, parked for standby and woken, its
+// signal records read and written and the digital sound's stream status;
+// and the channel entries: a service's channel numbers and PIDs put onto an
+// instance with only the parts the change needs restarted, and another
+// audio programme of the same service.
+//
+// Every entry checks its handle first (4 when the low byte is not the
+// module's, or the instance byte is above 3) and then holds the module
+// mutex to its return; the monitor record's mutex is taken inside it.
+#include <cstdio>
+#include <cstring>
+
+#include "tvapp/TMW/AVSM/AVSM.h"
+#include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/TMW/AVSM/avsm_ops.h"
+#include "tvapp/TMW/QE/tmw_event.h"
+
+// The middleware's trace mask, read where the middleware is linked: a
+// program with the stream manager alone (its own tests) traces nothing.
+extern uint32_t g_tmwDebugMask __attribute__((weak));
+#include "tvapp/chiplib/audio/adc.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+namespace {
+
+constexpr const char* kAvsmSource = "KOVA/TMW/AVSM/AVSM";
+constexpr int32_t kForever = -1;
+constexpr uint32_t kStreamAc3 = 0x100;
+constexpr uint32_t kStreamMpeg = 0x200;
+constexpr uint32_t kPathFlagsCleared = 0x01 | 0x02 | 0x08 | 0x10;  // 0x04 (format-change blank) stays
+constexpr uint32_t kRestartAll = 0xFF;
+constexpr uint32_t kRestartAudio = 0x06;
+
+class ModuleLock {
+ public:
+  ModuleLock() { VyrCore_MutexLock(gpAVSM->mutex, kForever); }
+  ~ModuleLock() { VyrCore_MutexUnlock(gpAVSM->mutex); }
+  ModuleLock(const ModuleLock&) = delete;
+  ModuleLock& operator=(const ModuleLock&) = delete;
+};
+
+AVSM_INSTANCE_CONTEXT* instance_of(uint32_t handle) {
+  if (!avsm_is_module_handle(handle) || !gpAVSM) return nullptr;
+  const uint32_t instance = avsm_instance_of(handle);
+  return instance < AVSM_INSTANCES ? &gpAVSM->instanceContext[instance] : nullptr;
+}
+
+bool running(const AVSM_INSTANCE_CONTEXT* ctx) {
+  return ctx->streamState == AVSM_STREAM_RUNNING || ctx->streamState == AVSM_STREAM_RUNNING_AUDIO_ONLY;
+}
+
+// The path's monitor record reports nothing more for the path.
+void quiet_monitor(uint32_t path) {
+  if (path >= AVSM_MONITORS || !g_avsmMonitor[path].mutex) return;
+  AVSM_MONITOR* monitor = &g_avsmMonitor[path];
+  VyrCore_MutexLock(monitor->mutex, kForever);
+  monitor->monitorState = AVSM_MONITOR_IDLE;
+  VyrCore_MutexUnlock(monitor->mutex);
+}
+
+bool traced() { return &g_tmwDebugMask != nullptr && (g_tmwDebugMask & TMW_DEBUG_TRACE) != 0; }
+
+}  // namespace
+
+// ---- Source assignment, start and stop -----------------------------------------------------------
+
+int32_t AVSM_SetInputSource(uint32_t handle, int32_t board_path) {
+  if (handle != 0 && !instance_of(handle)) return AVSM_ERROR_BAD_HANDLE;
+  if (!gpAVSM || board_path < 0 || static_cast<uint32_t>(board_path) >= AVSM_PATHS) return AVSM_SUCCESS;
+  const uint32_t path = static_cast<uint32_t>(board_path);
+  quiet_monitor(path);
+  ModuleLock hold;
+  if (gpAVSM->pathInstance[path] >= 0)
+    avsm_blank_for_format_change(static_cast<uint32_t>(gpAVSM->pathInstance[path]), 0);
+  if (handle == 0) {
+    gpAVSM->pathInstance[path] = -1;
+    return AVSM_SUCCESS;
+  }
+  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  gpAVSM->pathInstance[path] = static_cast<int32_t>(ctx->instance);
+  AVSM_PATH_STATE& state = gpAVSM->pathState[path];
+  state.flags &= ~kPathFlagsCleared;
+  state.startCounter = 0;
+  state.avMute = 0;
+  ctx->SourcePath = path;
+  ctx->transactionId = 0;
+  ctx->VideoSignalInfo = VideoSignalInfo{};
+  ctx->AudioSignalInfo = AudioSignalInfo{};
+  return AVSM_SUCCESS;
+}
+
+int32_t AVSM_Start(uint32_t handle) {
+  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  if (!ctx) return AVSM_ERROR_BAD_HANDLE;
+  ModuleLock hold;
+  if (ctx->graphType == AVSM_GRAPH_DIGITAL) {
+    avsm_start_digital(ctx);
+  } else {
+    avsm_start_analog(ctx);
+  }
+  return AVSM_SUCCESS;
+}
+
+int32_t AVSM_Stop(uint32_t handle, uint32_t selector) {
+  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  if (!ctx) return AVSM_ERROR_BAD_HANDLE;
+  ModuleLock hold;
+  if (ctx->streamState == AVSM_STREAM_PIDS_STORED || ctx->streamState == AVSM_STREAM_STOPPED) return AVSM_SUCCESS;
+  if (ctx->graphType == AVSM_GRAPH_DIGITAL) {
+    avsm_stop_digital(ctx, selector);
+  } else {
+    avsm_stop_analog(ctx, selector);
+  }
+  return AVSM_SUCCESS;
+}
+
+// 1 parks the instance for standby (picture off, state 4, no PIDs), 0 wakes
+// it (picture on, state 3).
+int32_t AVSM_EnableStream(uint32_t handle, int32_t enable) {
+  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  if (!ctx) return AVSM_ERROR_BAD_HANDLE;
+  ModuleLock hold;
+  ctx->captureReportWord = 0;
+  if (enable) {
+    ctx->streamState = AVSM_STREAM_STANDBY;
+    ctx->frameReports = 0;
+    ctx->fieldReports = 0;
+    ctx->audioPid = ctx->videoPid = ctx->pcrPid = 0;
+    avsm_disable_picture(ctx);
+  } else {
+    avsm_enable_picture(ctx);
+    ctx->streamState = AVSM_STREAM_STOPPED;
+  }
+  return AVSM_SUCCESS;
+}
+
+// ---- Signal information ----------------------------------------------------------------------------
+
+// The middleware's record holds the stream manager's signal information.
+static_assert(sizeof(AvsmVideoSignalInfo) >= sizeof(VideoSignalInfo));
+
+int32_t AVSM_GetVideoSignalInfo(uint32_t handle, AvsmVideoSignalInfo* info) {
+  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  if (!ctx) return AVSM_ERROR_BAD_HANDLE;
+  if (!info) return AVSM_ERROR_UNKNOWN_CODE;
+  ModuleLock hold;
+  std::memcpy(info, &ctx->VideoSignalInfo, sizeof(VideoSignalInfo));
+  return AVSM_SUCCESS;
+}
+
+int32_t AVSM_GetAudioSignalInfo(uint32_t handle, AudioSignalInfo* info) {
+  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  if (!ctx) return AVSM_ERROR_BAD_HANDLE;
+  if (!info) return AVSM_ERROR_UNKNOWN_CODE;
+  ModuleLock hold;
+  if (ctx->graphType == AVSM_GRAPH_ANALOG) *info = ctx->AudioSignalInfo;
+  return AVSM_SUCCESS;
+}
+
+int32_t AVSM_SetAudioSignalInfo(uint32_t handle, const AudioSignalInfo* info) {
+  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  if (!ctx) return AVSM_ERROR_BAD_HANDLE;
+  if (!info) return AVSM_ERROR_UNKNOWN_CODE;
+  ModuleLock hold;
+  if (ctx->graphType == AVSM_GRAPH_ANALOG) ctx->AudioSignalInfo = *info;
+  return AVSM_SUCCESS;
+}
+
+// An instance without its TV sound connected has no decoder to read: it
+// reports as an analogue one does.
+int32_t AVSM_GetAudioStreamStatus(uint32_t handle, uint32_t* coding, uint32_t* channel_mode, uint32_t* third) {
+  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  if (!ctx) return AVSM_ERROR_BAD_HANDLE;
+  ModuleLock hold;
+  uint32_t c = 2, mode = 0, code = 0;
+  const AVSM_DIGITAL_AUDIO_DECODE* pcm = ctx->graphType == AVSM_GRAPH_DIGITAL ? ctx->graph.digital.pcmDecode : nullptr;
+  if (pcm) {
+    uint32_t adcType = 0;
+    HwlAdcStreamStatus adcStatus{};
+    if (AVSM_TRY_AS("HwlAdc_GetStreamStatus(gpAVSM->instanceContext[instance].graph.digital.pcmDecode->hAdc, "
+                    "&adcType, &adcStatus)",
+                    HwlAdc_GetStreamStatus(pcm->hAdc, &adcType, &adcStatus)) == 0) {
+      const uint32_t* w = adcStatus.w;
+      if (adcType == kStreamAc3) {
+        c = 3;
+        mode = w[3] <= 1 ? 1 : (w[3] >= 3 && w[3] <= 7) ? w[3] : 2;
+        code = w[0] <= 2 ? w[0] : 3;
+      } else if (adcType == kStreamMpeg) {
+        c = 2;
+        mode = (w[7] == 2 || w[7] == 3) ? 1 : 2;
+        code = w[4] == 1 ? 0 : w[4] == 0 ? 1 : w[4] == 2 ? 2 : 3;
+      }
+    }
+  }
+  if (coding) *coding = c;
+  if (channel_mode) *channel_mode = mode;
+  if (third) *third = code;
+  return AVSM_SUCCESS;
+}
+
+// ---- Channels ----------------------------------------------------------------------------------
+
+int32_t AVSM_SetChannel(uint32_t handle, uint32_t transaction_id, const AvsmChannel* channel,
+                        const AvsmSelectedPids* pids, uint32_t audio_kind) {
+  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  if (!ctx) return AVSM_ERROR_BAD_HANDLE;
+  ModuleLock hold;
+  const AvsmChannel c = channel ? *channel : AvsmChannel{ctx->channelMajor, ctx->channelMinor};
+  if (traced())
+    std::fprintf(stderr, "{ TMW:Channel: Major = %ld Minor = %ld }\n", static_cast<long>(c.major),
+                 static_cast<long>(c.minor));
+  uint32_t restart = 0;
+  if (transaction_id != ctx->transactionId) {
+    quiet_monitor(ctx->SourcePath);
+    restart = kRestartAll;
+  }
+  ctx->transactionId = transaction_id;
+  ctx->channelMajor = c.major;
+  ctx->channelMinor = c.minor;
+  if (pids && ctx->graphType == AVSM_GRAPH_DIGITAL) {
+    if (traced()) {
+      std::fprintf(stderr, "{ TMW:PIDS: Audio = %lu (0x%lX) Video = %lu (0x%lX) PCR = %lu (0x%lX) }\n",
+                   static_cast<unsigned long>(pids->audio_pid), static_cast<unsigned long>(pids->audio_pid),
+                   static_cast<unsigned long>(pids->video_pid), static_cast<unsigned long>(pids->video_pid),
+                   static_cast<unsigned long>(pids->pcr_pid), static_cast<unsigned long>(pids->pcr_pid));
+    }
+    if (running(ctx)) {
+      if (audio_kind != ctx->audioType) restart |= kRestartAudio;
+      if (ctx->videoPid == AVSM_NO_PID && pids->video_pid != AVSM_NO_PID) restart |= AVSM_STOP_VIDEO;
+      if (restart) avsm_stop_digital(ctx, restart);
+      avsm_set_pids(ctx, pids);
+      ctx->audioType = audio_kind;
+      avsm_start_digital(ctx);
+    } else {
+      ctx->streamState = AVSM_STREAM_PIDS_STORED;
+      ctx->audioType = audio_kind;
+      ctx->audioPid = pids->audio_pid;
+      ctx->videoPid = pids->video_pid;
+      ctx->pcrPid = pids->pcr_pid;
+      ctx->noVideo = pids->video_pid == AVSM_NO_PID ? AVSM_NO_VIDEO : 0;
+    }
+  } else if (ctx->graphType == AVSM_GRAPH_ANALOG) {
+    const uint32_t input = ctx->InputConfig.InputKind;
+    if (input == 1 || input == BCM_INPUT_KIND_TUNER) ctx->VideoSignalInfo = ctx->InputConfig.VideoSignalInfo;
+    ctx->streamState = AVSM_STREAM_PIDS_STORED;
+  }
+  return AVSM_SUCCESS;
+}
+
+int32_t AVSM_SetAudioChannel(uint32_t handle, uint32_t audio_pid, uint32_t audio_kind) {
+  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  if (!ctx) return AVSM_ERROR_BAD_HANDLE;
+  ModuleLock hold;
+  if (ctx->graphType != AVSM_GRAPH_DIGITAL || !running(ctx)) return AVSM_SUCCESS;
+  if (audio_kind != ctx->audioType) {
+    avsm_stop_digital(ctx, kRestartAudio);
+    ctx->audioType = audio_kind;
+    avsm_start_digital(ctx);
+  }
+  avsm_set_audio_pid(ctx, audio_pid);
+  return AVSM_SUCCESS;
+}
