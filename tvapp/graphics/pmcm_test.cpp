@@ -437,8 +437,10 @@ TEST_F(PmcmBoard, ALongTickerTextGoesOnInWindowsOf45CharactersThatWrap) {
       EXPECT_EQ(g.tickerSrcX, g.pixelRemainder) << "the next window starts inside its first character";
     }
     const std::vector<uint32_t> after = band(g.frontIndex ? 1 : 0);
+    // The thread may compose a frame of its own between two asked ones:
+    // each frame moves the text 5 px.
     const uint32_t shift = 5 * (g.frameCounter - counter);
-    ASSERT_EQ(g.frameCounter - counter, 1u);
+    ASSERT_GE(g.frameCounter - counter, 1u);
     // Up to the band's last 40 columns, where a new window first shows.
     for (uint32_t y = 0; y < rows; ++y) {
       for (uint32_t x = 0; x + shift + 40 < width; ++x) {
