@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "hwaccess/uapi/vyr_print_args.h"
 #include "tvapp/gui/kit/kit_gfx.h"
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_timer.h"
@@ -20,8 +21,8 @@ bool on_focus_chain(const Core::View* v) {
 void dump(const Core::View* v, int depth, std::string& out) {
   char line[160];
   std::snprintf(line, sizeof line, "%*s%s (%ld, %ld, %ld, %ld)", depth * 2, "", v->header.cls->name,
-                static_cast<long>(v->bounds.x1), static_cast<long>(v->bounds.y1), static_cast<long>(v->bounds.x2),
-                static_cast<long>(v->bounds.y2));
+                vyr::L(v->bounds.x1), vyr::L(v->bounds.y1), vyr::L(v->bounds.x2),
+                vyr::L(v->bounds.y2));
   out += line;
   if (kit_is(v, &Views::TextClass)) {
     out += " \"";

@@ -141,13 +141,17 @@ uint32_t kit_collect() {
     if (o->header.owner && !(o->header.owner->header.flags & kKitMarked)) o->header.owner = nullptr;
   }
   kit_views_sweep(dead);
-  kit_signals_sweep();
-  kit_timers_sweep();
-  uint32_t freed = 0;
   for (XObject* o = dead; o; o = o->header.next) {
     run_done(o);
     o->header.flags |= kKitDoneRun;
   }
+  // After the Done slots, so that nothing they did keeps a pointer to the dead.
+  for (XObject*& slot : g_roots) {
+    if (kit_dying(slot)) slot = nullptr;
+  }
+  kit_signals_sweep();
+  kit_timers_sweep();
+  uint32_t freed = 0;
   while (dead) {
     XObject* next = dead->header.next;
     std::free(dead);

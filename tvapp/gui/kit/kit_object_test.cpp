@@ -141,6 +141,24 @@ TEST_F(Objects, AnObjectOnlyAPostedSignalHoldsLivesUntilDeliveryThenGoes) {
                                                "Base::Done as Test::Base"}));
 }
 
+// A class whose Done posts a signal to itself and makes itself a root.
+void clinging_done(XObject* self) {
+  kit_post(kit_slot(self, noted), self);
+  kit_add_root(self);
+}
+KitClass ClingingClass = {"Test::Clinging", &XObjectClass, sizeof(XObject), nullptr, nullptr, clinging_done, nullptr,
+                          nullptr,          nullptr,       nullptr,         nullptr, nullptr};
+
+TEST_F(Objects, WhatADoneSlotLeavesBehindDoesNotPointAtTheFreed) {
+  kit_new(&ClingingClass, nullptr);
+  EXPECT_EQ(kit_collect(), 1u);
+  EXPECT_EQ(kit_posted_count(), 0u);
+  EXPECT_EQ(kit_pass().signals, 0u);
+  EXPECT_TRUE(g_calls.empty());
+  // The root set's slot is free again: sixteen fit.
+  for (uint32_t i = 0; i < kKitRootSlots; ++i) EXPECT_EQ(kit_add_root(kit_new(&BaseClass, nullptr)), 0);
+}
+
 TEST_F(Objects, ACycleNothingReachesIsFreed) {
   auto* a = static_cast<Derived*>(kit_new(&DerivedClass, nullptr));
   auto* b = static_cast<Derived*>(kit_new(&DerivedClass, nullptr));

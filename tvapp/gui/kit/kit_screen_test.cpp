@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "kit_test_resources.h"
-#include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_records.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
-#include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/pmcm.h"
-#include "tvapp/graphics/pmcm_internal.h"
 #include "tvapp/gui/graphics_engine.h"
 #include "tvapp/gui/kit/kit_gfx.h"
 #include "tvapp/gui/kit/kit_testing.h"
@@ -32,25 +28,14 @@ VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfi
 
 namespace {
 
-using kittest::KitBoard;
-
-constexpr uint32_t kFullHdMode = 51;
-constexpr HWL_RECT kMain{0, 0, 1080, 1920};
-constexpr HWL_RECT kPip{540, 1440, 270, 480};
 constexpr uint32_t kBackground = 0xFF102040, kRed = 0xFFE02020, kYellow = 0xFFF0E000, kWhite = 0xFFFFFFFF;
 
-class KitScreen : public KitBoard {
+class KitScreen : public kittest::KitScreen {
  protected:
   void SetUp() override {
-    KitBoard::SetUp();
+    kittest::KitScreen::SetUp();
     if (HasFatalFailure()) return;
-    display_ = open_display(1);
-    forget_timestamp_timer();
-    ASSERT_EQ(HwlDisp_SetMode(display_, kFullHdMode), 0) << console_.text();
-    ASSERT_EQ(bfs::chdir("/KOVA"), 0);
-    int32_t r = -1;
-    ASSERT_TRUE(ovltest::with_vblanks([&] { r = PMCM_Initialize(0, &handle_, kMain, kPip); })) << "stuck";
-    ASSERT_EQ(r, 0) << console_.text();
+    ASSERT_NO_FATAL_FAILURE(start_composition());
     // Registered as the GUI thread registers its root canvas: copy mode 1,
     // one dirty rectangle, shown once something was drawn.
     gui_.width = 960;
@@ -59,14 +44,6 @@ class KitScreen : public KitBoard {
     gui_.dirtyRects = &dirty_;
     gui_.copyMode = 1;
     ASSERT_EQ(PMCM_SetRendSurface(handle_, &gui_, 0), 0);
-  }
-  void TearDown() override {
-    while (pmcm_global().userCount != 0) {
-      EXPECT_TRUE(ovltest::with_vblanks([&] { PMCM_Terminate(handle_); })) << "stuck";
-    }
-    for (uint32_t slot = 0; slot < kPmcmSlots; ++slot) pmcm_statics().slotKeys[slot] = kPmcmSlotKeyBase + slot;
-    bfs::chdir("/");
-    KitBoard::TearDown();
   }
   // One pass of the kit, its changed rectangle handed to the composition
   // manager as the GUI's flush hands it, and two frames composed.
@@ -84,20 +61,6 @@ class KitScreen : public KitBoard {
     compose();
     return p.changed;
   }
-  void compose() {
-    ASSERT_TRUE(ovltest::with_vblanks([&] { PMCM_ComposeNow(0); })) << "stuck";
-    int finished = -1;
-    ASSERT_TRUE(ovltest::with_vblanks([&] {
-      PMCM_LockCompEnv(handle_, 1);
-      finished = bcl2dmFinish(bcl2dmContextOf(pmcm_global().context)->engine);
-      PMCM_LockCompEnv(handle_, 0);
-    }));
-    EXPECT_EQ(finished, 0);
-  }
-  HWL_HANDLE display_ = nullptr;
-  uint32_t handle_ = 0;
-  PmcmSurface gui_{};
-  PmcmDirtyRect dirty_{};
 };
 
 TEST_F(KitScreen, TheRootsViewsAreOnThePanelWhereTheirBoundsPutThem) {

@@ -86,5 +86,7 @@ void kit_signals_mark() {
 }
 
 void kit_signals_sweep() {
+  // Only a Done slot can have posted to the dead: the list holds its own alive.
+  std::erase_if(g_posted, [](const Posted& p) { return kit_dying(p.slot.receiver) || kit_dying(p.sender); });
   std::erase_if(g_observers, [](const Observer& o) { return kit_dying(o.subject) || kit_dying(o.slot.receiver); });
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "hwaccess/uapi/vyr_print_args.h"
+
 namespace Core {
 KitClass StringClass = {"Core::String", &XObjectClass, sizeof(String), nullptr, nullptr, nullptr, nullptr,
                         nullptr,        nullptr,       nullptr,        nullptr, nullptr};
@@ -80,7 +82,7 @@ Core::String* kit_string_c(const char* text) {
 
 Core::String* kit_string_int(int32_t value) {
   char digits[16];
-  std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(value));
+  std::snprintf(digits, sizeof digits, "%ld", vyr::L(value));
   return kit_string_c(digits);
 }
 
@@ -129,7 +131,7 @@ void kit_texts_release() {
 void kit_trace(const Core::String* text) { std::printf("trace: %s\n", utf8(text).c_str()); }
 
 void kit_trace_num(const Core::String* text, int32_t number) {
-  std::printf("trace: %s %ld\n", utf8(text).c_str(), static_cast<long>(number));
+  std::printf("trace: %s %ld\n", utf8(text).c_str(), vyr::L(number));
 }
 
 void kit_trace_c(const char* text) { std::printf("trace: %s\n", text ? text : ""); }

@@ -4,6 +4,7 @@
 // a `Core::Root` set up at 960 x 540 as the GUI thread sets its root up and
 // held in the root set. Both end the kit at tear-down and expect every
 // object freed. A pass runs as the GUI loop runs it after its message.
+// `KitScreen` adds the composition manager's screen (guitest::PortScreen).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ template <typename Base>
 class KitTest : public Base {
  protected:
   static constexpr bool kBoard = !std::is_same_v<Base, testing::Test>;
+  static constexpr bool kScreen = std::is_base_of_v<guitest::PortScreen, Base>;
 
   void SetUp() override {
     Base::SetUp();
@@ -42,6 +44,7 @@ class KitTest : public Base {
     }
   }
   void TearDown() override {
+    if constexpr (kScreen) this->stop_composition();
     kit_shutdown();
     EXPECT_EQ(kit_object_count(), 0u) << "objects outlived the kit";
     if constexpr (!kBoard) pc::use_real();
@@ -78,5 +81,7 @@ struct StoredTexts {
 
 using Kit = KitTest<testing::Test>;
 using KitBoard = KitTest<guitest::PortBoard>;
+// The board with the composition manager ready (guitest::PortScreen).
+using KitScreen = KitTest<guitest::PortScreen>;
 
 }  // namespace kittest
