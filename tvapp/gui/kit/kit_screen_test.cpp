@@ -77,10 +77,7 @@ TEST_F(KitScreen, TheRootsViewsAreOnThePanelWhereTheirBoundsPutThem) {
   ASSERT_NE(book, nullptr);
 
   const KitRect first = flush();
-  EXPECT_EQ(first.x1, 0);
-  EXPECT_EQ(first.y1, 0);
-  EXPECT_EQ(first.x2, 960);
-  EXPECT_EQ(first.y2, 540);
+  EXPECT_EQ(kittest::corners(first), (kittest::Corners{0, 0, 960, 540}));
   // The first frames clear the ticker's band after the surfaces: the next
   // redraw of the whole canvas covers it again.
   kit_view_invalidate(root_);
@@ -138,10 +135,7 @@ TEST_F(KitScreen, TheRootsViewsAreOnThePanelWhereTheirBoundsPutThem) {
   // The second language: only the label is read again and redrawn.
   ASSERT_EQ(kit_set_language(1), 0);
   const KitRect changed = flush();
-  EXPECT_EQ(changed.x1, 300);
-  EXPECT_EQ(changed.y1, 380);
-  EXPECT_EQ(changed.x2, 600);
-  EXPECT_EQ(changed.y2, 440);
+  EXPECT_EQ(kittest::corners(changed), (kittest::Corners{300, 380, 600, 440}));
   EXPECT_NE(kit_dump().find("Views::Text (300, 380, 600, 440) \"Men\\u00FA\""), std::string::npos) << kit_dump();
   EXPECT_EQ(graphicstest::screenshot(file("kit2.png")), 0);
   const std::vector<uint32_t> shot2 = graphicstest::read_picture(file("kit2.png"), &w, &h);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -61,6 +62,10 @@ class KitTest : public Base {
   Core::Root* root_ = nullptr;
   uint64_t start_ns_ = 0;
 };
+
+// A rectangle's corners, to compare whole.
+inline std::array<int32_t, 4> corners(const KitRect& r) { return {r.x1, r.y1, r.x2, r.y2}; }
+using Corners = std::array<int32_t, 4>;
 
 // A stored string table of the given texts in the kit's compressed form.
 struct StoredTexts {

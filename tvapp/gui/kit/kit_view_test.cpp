@@ -196,10 +196,7 @@ TEST_F(Views_, MovingARectangleAnswersTheUnionOfBothPlaces) {
   kit_pass();
   kit_view_move_to(r, 200, 100);
   const KitPass p = kit_pass();
-  EXPECT_EQ(p.changed.x1, 10);
-  EXPECT_EQ(p.changed.y1, 10);
-  EXPECT_EQ(p.changed.x2, 300);
-  EXPECT_EQ(p.changed.y2, 150);
+  EXPECT_EQ(kittest::corners(p.changed), (kittest::Corners{10, 10, 300, 150}));
   EXPECT_EQ(PortBoard::at(root_->canvas, 200, 100), 0xFFFF0000u);
   EXPECT_EQ(PortBoard::at(root_->canvas, 299, 149), 0xFFFF0000u);
   EXPECT_EQ(PortBoard::at(root_->canvas, 10, 10), 0u) << "the old place shows the root's background";
@@ -235,10 +232,7 @@ TEST_F(Views_, AChildIsCutToItsGroupAndPlacedInIt) {
   kit_view_set_bounds(g, {100, 100, 200, 200});
   Views::Rectangle* r = kit_rectangle(g, {50, 50, 150, 150}, 0xFF0000FFu);
   const KitPass p = kit_pass();
-  EXPECT_EQ(p.changed.x1, 100) << "the group and its child, cut to it";
-  EXPECT_EQ(p.changed.y1, 100);
-  EXPECT_EQ(p.changed.x2, 200);
-  EXPECT_EQ(p.changed.y2, 200);
+  EXPECT_EQ(kittest::corners(p.changed), (kittest::Corners{100, 100, 200, 200})) << "the group and its child, cut to it";
   EXPECT_EQ(PortBoard::at(root_->canvas, 150, 150), 0xFF0000FFu);
   EXPECT_EQ(PortBoard::at(root_->canvas, 199, 199), 0xFF0000FFu);
   EXPECT_EQ(PortBoard::at(root_->canvas, 200, 200), 0u) << "cut to the group";
@@ -246,10 +240,7 @@ TEST_F(Views_, AChildIsCutToItsGroupAndPlacedInIt) {
   r->Colour = 0xFF00FF00u;
   kit_view_invalidate(r);
   const KitPass q = kit_pass();
-  EXPECT_EQ(q.changed.x1, 150);
-  EXPECT_EQ(q.changed.y1, 150);
-  EXPECT_EQ(q.changed.x2, 200);
-  EXPECT_EQ(q.changed.y2, 200);
+  EXPECT_EQ(kittest::corners(q.changed), (kittest::Corners{150, 150, 200, 200}));
   EXPECT_EQ(kit_view_screen(r).x1, 150);
 }
 

@@ -63,6 +63,23 @@ void text_draw(XObject* self, KitCanvas* canvas) {
   kit_gfx_text(canvas, font, chars, x, b.y1 + font->ascent, t->Colour);
 }
 
+// A view of `cls` with its bounds set before it joins its owner, so that
+// joining invalidates its area.
+template <typename T>
+T* make_view(KitClass* cls, XObject* owner, const KitRect& bounds) {
+  auto* v = static_cast<T*>(kit_new(cls, nullptr));
+  if (!v) return nullptr;
+  v->bounds = bounds;
+  v->header.owner = owner;
+  return v;
+}
+
+template <typename T>
+T* join(T* view, XObject* owner) {
+  if (view && kit_is(owner, &Core::GroupClass)) kit_group_add(static_cast<Core::Group*>(owner), view);
+  return view;
+}
+
 }  // namespace
 
 namespace Views {
@@ -78,23 +95,15 @@ KitClass TextClass = {"Views::Text", &Core::ViewClass, sizeof(Text), text_init, 
 }  // namespace Views
 
 Views::Rectangle* kit_rectangle(XObject* owner, const KitRect& bounds, uint32_t colour) {
-  auto* r = static_cast<Views::Rectangle*>(kit_new(&Views::RectangleClass, nullptr));
-  if (!r) return nullptr;
-  r->bounds = bounds;
-  r->Colour = colour;
-  r->header.owner = owner;
-  if (kit_is(owner, &Core::GroupClass)) kit_group_add(static_cast<Core::Group*>(owner), r);
-  return r;
+  auto* r = make_view<Views::Rectangle>(&Views::RectangleClass, owner, bounds);
+  if (r) r->Colour = colour;
+  return join(r, owner);
 }
 
 Views::Line* kit_line(XObject* owner, const KitRect& bounds, uint32_t colour) {
-  auto* l = static_cast<Views::Line*>(kit_new(&Views::LineClass, nullptr));
-  if (!l) return nullptr;
-  l->bounds = bounds;
-  l->Colour = colour;
-  l->header.owner = owner;
-  if (kit_is(owner, &Core::GroupClass)) kit_group_add(static_cast<Core::Group*>(owner), l);
-  return l;
+  auto* l = make_view<Views::Line>(&Views::LineClass, owner, bounds);
+  if (l) l->Colour = colour;
+  return join(l, owner);
 }
 
 int kit_image_set(Views::Image* image, const GenBitmapResource* resource) {
@@ -107,13 +116,9 @@ int kit_image_set(Views::Image* image, const GenBitmapResource* resource) {
 }
 
 Views::Image* kit_image(XObject* owner, const KitRect& bounds, const GenBitmapResource* resource) {
-  auto* i = static_cast<Views::Image*>(kit_new(&Views::ImageClass, nullptr));
-  if (!i) return nullptr;
-  i->bounds = bounds;
-  kit_image_set(i, resource);
-  i->header.owner = owner;
-  if (kit_is(owner, &Core::GroupClass)) kit_group_add(static_cast<Core::Group*>(owner), i);
-  return i;
+  auto* i = make_view<Views::Image>(&Views::ImageClass, owner, bounds);
+  if (i) kit_image_set(i, resource);
+  return join(i, owner);
 }
 
 void kit_text_set(Views::Text* text, Core::String* string) {
@@ -131,12 +136,10 @@ void kit_text_set_lang(Views::Text* text, const KitLangText* source) {
 }
 
 Views::Text* kit_text_view(XObject* owner, const KitRect& bounds, const GenFontResource* font, Core::String* string) {
-  auto* t = static_cast<Views::Text*>(kit_new(&Views::TextClass, nullptr));
-  if (!t) return nullptr;
-  t->bounds = bounds;
-  t->Font = font;
-  t->String = string;
-  t->header.owner = owner;
-  if (kit_is(owner, &Core::GroupClass)) kit_group_add(static_cast<Core::Group*>(owner), t);
-  return t;
+  auto* t = make_view<Views::Text>(&Views::TextClass, owner, bounds);
+  if (t) {
+    t->Font = font;
+    t->String = string;
+  }
+  return join(t, owner);
 }
