@@ -21,12 +21,6 @@ int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
-int32_t days_in_month(int32_t y, int32_t m) {
-  static constexpr int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : kDays[m - 1];
-}
-
 }  // namespace
 
 Core::Time* kit_time(int64_t seconds) {
@@ -53,16 +47,15 @@ Core::Time* kit_time(int64_t seconds) {
 }
 
 Core::Time* kit_time_of(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour < 0 ||
-      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
-    return nullptr;
-  }
-  return kit_time(days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second);
+  const int64_t months = int64_t{year} * 12 + (month - 1);
+  const int64_t y = floor_div(months, 12), m = months - y * 12 + 1;
+  return kit_time(days_from_civil(y, m, 1) * 86400 + (int64_t{day} - 1) * 86400 + int64_t{hour} * 3600 +
+                  int64_t{minute} * 60 + second);
 }
 
 int64_t kit_time_seconds(const Core::Time* t) {
   if (!t) return 0;
-  return days_from_civil(t->Year, t->Month, t->Day) * 86400 + t->Hour * 3600 + t->Minute * 60 + t->Second;
+  return days_from_civil(t->Year, t->Month, t->Day) * 86400 + int64_t{t->Hour} * 3600 + t->Minute * 60 + t->Second;
 }
 
 Core::TimeSpan* kit_span(int64_t seconds) {

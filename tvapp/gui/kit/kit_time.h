@@ -33,8 +33,9 @@ extern KitClass TimeSpanClass;
 
 // The time `seconds` after 1970-01-01 00:00:00.
 Core::Time* kit_time(int64_t seconds);
-// A time from its fields; null when a field is out of its range (February
-// 30, hour 24) or the year is outside 1 to 9999.
+// A time from its fields, each counted on past its range as a calendar
+// counts (February 30 is March 1 or 2, hour 24 the next day, month 13 the
+// next January).
 Core::Time* kit_time_of(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
 int64_t kit_time_seconds(const Core::Time* time);
 Core::TimeSpan* kit_span(int64_t seconds);

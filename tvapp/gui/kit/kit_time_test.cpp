@@ -1,4 +1,6 @@
 // Calendar time and time spans.
+#include <array>
+
 #include "tvapp/gui/kit/kit_testing.h"
 #include "tvapp/gui/kit/kit_time.h"
 
@@ -36,16 +38,26 @@ TEST_F(Times, SecondsAndDatesConvertBothWays) {
   }
 }
 
-TEST_F(Times, FieldsOutOfTheirRangesMakeNoTime) {
-  EXPECT_EQ(kit_time_of(1900, 2, 29, 0, 0, 0), nullptr) << "1900 is no leap year";
-  EXPECT_EQ(kit_time_of(2023, 2, 29, 0, 0, 0), nullptr);
-  EXPECT_NE(kit_time_of(2024, 2, 29, 0, 0, 0), nullptr);
-  EXPECT_EQ(kit_time_of(2024, 4, 31, 0, 0, 0), nullptr);
-  EXPECT_EQ(kit_time_of(2024, 13, 1, 0, 0, 0), nullptr);
-  EXPECT_EQ(kit_time_of(2024, 1, 1, 24, 0, 0), nullptr);
-  EXPECT_EQ(kit_time_of(2024, 1, 1, 0, 60, 0), nullptr);
-  EXPECT_EQ(kit_time_of(2024, 1, 1, 0, 0, -1), nullptr);
-  EXPECT_EQ(kit_time_of(0, 1, 1, 0, 0, 0), nullptr);
+TEST_F(Times, FieldsPastTheirRangesCountOnAsTheCalendarDoes) {
+  struct Case {
+    int32_t fields[6];
+    int32_t year, month, day, hour, minute, second;
+  };
+  const Case cases[] = {
+      {{1900, 2, 29, 0, 0, 0}, 1900, 3, 1, 0, 0, 0},  // 1900 is no leap year
+      {{2024, 2, 30, 0, 0, 0}, 2024, 3, 1, 0, 0, 0},
+      {{2024, 13, 1, 0, 0, 0}, 2025, 1, 1, 0, 0, 0},
+      {{2024, 0, 1, 0, 0, 0}, 2023, 12, 1, 0, 0, 0},
+      {{2024, 1, 0, 0, 0, 0}, 2023, 12, 31, 0, 0, 0},
+      {{2024, 12, 31, 24, 0, 0}, 2025, 1, 1, 0, 0, 0},
+      {{2024, 1, 1, 0, 60, -1}, 2024, 1, 1, 0, 59, 59},
+  };
+  for (const Case& c : cases) {
+    const Core::Time* t = kit_time_of(c.fields[0], c.fields[1], c.fields[2], c.fields[3], c.fields[4], c.fields[5]);
+    ASSERT_NE(t, nullptr);
+    const std::array<int32_t, 6> got{t->Year, t->Month, t->Day, t->Hour, t->Minute, t->Second};
+    EXPECT_EQ(got, (std::array<int32_t, 6>{c.year, c.month, c.day, c.hour, c.minute, c.second})) << c.fields[0];
+  }
 }
 
 TEST_F(Times, SpansBetweenTimesAndAddedToThem) {
