@@ -8,15 +8,10 @@
 #include <vector>
 
 #include "gui_test_resources.h"
-#include "platform/fs/workdir.h"
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/bcm_records.h"
-#include "tvapp/chiplib/display/hwl_disp.h"
-#include "tvapp/graphics/bcl_2dm_context.h"
-#include "tvapp/graphics/pmcm.h"
-#include "tvapp/graphics/pmcm_internal.h"
 #include "tvapp/gui/graphics_engine.h"
 #include "tvapp/gui/gui_testing.h"
 
@@ -31,49 +26,12 @@ namespace {
 using guitest::PortBoard;
 using guitest::text;
 
-constexpr uint32_t kFullHdMode = 51;
-constexpr HWL_RECT kMain{0, 0, 1080, 1920};
-constexpr HWL_RECT kPip{540, 1440, 270, 480};
+using guitest::PortScreen;
+
 constexpr uint32_t kBackground = 0xFF102040, kRed = 0xFFE02020, kWhite = 0xFFFFFFFF, kYellow = 0xFFF0E000;
 
-class PortScreen : public PortBoard {
- protected:
-  void SetUp() override {
-    PortBoard::SetUp();
-    display_ = open_display(1);
-    forget_timestamp_timer();
-    ASSERT_EQ(HwlDisp_SetMode(display_, kFullHdMode), 0) << console_.text();
-    ASSERT_EQ(bfs::chdir("/KOVA"), 0);
-  }
-  void TearDown() override {
-    while (pmcm_global().userCount != 0) {
-      EXPECT_TRUE(ovltest::with_vblanks([&] { PMCM_Terminate(handle_); })) << "stuck";
-    }
-    for (uint32_t slot = 0; slot < kPmcmSlots; ++slot) pmcm_statics().slotKeys[slot] = kPmcmSlotKeyBase + slot;
-    bfs::chdir("/");
-    PortBoard::TearDown();
-  }
-  // One frame composed, and the engine done with it.
-  void compose() {
-    ASSERT_TRUE(ovltest::with_vblanks([&] { PMCM_ComposeNow(0); })) << "stuck";
-    int finished = -1;
-    ASSERT_TRUE(ovltest::with_vblanks([&] {
-      PMCM_LockCompEnv(handle_, 1);
-      finished = bcl2dmFinish(bcl2dmContextOf(pmcm_global().context)->engine);
-      PMCM_LockCompEnv(handle_, 0);
-    }));
-    EXPECT_EQ(finished, 0);
-  }
-  HWL_HANDLE display_ = nullptr;
-  uint32_t handle_ = 0;
-  PmcmSurface gui_{};
-  PmcmDirtyRect dirty_{};
-};
-
 TEST_F(PortScreen, FillsABitmapAndTextDrawnThroughThePortAreOnThePanel) {
-  int32_t r = -1;
-  ASSERT_TRUE(ovltest::with_vblanks([&] { r = PMCM_Initialize(0, &handle_, kMain, kPip); })) << "stuck";
-  ASSERT_EQ(r, 0) << console_.text();
+  ASSERT_NO_FATAL_FAILURE(start_composition());
 
   // The test screen: a background, an opaque and a half-transparent fill,
   // the test picture copied blended, tiled frames, a line and DejaVu text.

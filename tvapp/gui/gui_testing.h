@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "platform/fonts/shipped_fonts.h"
+#include "platform/fs/workdir.h"
+#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/graphics/bcl_2dm_context.h"
 #include "tvapp/graphics/graphics_testing.h"
+#include "tvapp/graphics/pmcm.h"
+#include "tvapp/graphics/pmcm_internal.h"
 #include "tvapp/gui/gen_port.h"
 
 namespace guitest {
@@ -117,6 +122,59 @@ class PortBoard : public graphicstest::GraphicsBoard {
 
   std::vector<GenFontRecord*> fonts_;
   std::vector<GenBitmapRecord*> bitmaps_;
+};
+
+// The port's board with display 1 in the full-HD mode 51 and the working
+// folder /KOVA, for tests that show a canvas through the composition
+// manager as the GUI shows its root canvas. A binary using it stands in
+// for board control's output configuration (BCM_GetOutputConfig).
+class PortScreen : public PortBoard {
+ protected:
+  static constexpr uint32_t kFullHdMode = 51;
+  static constexpr HWL_RECT kMain{0, 0, 1080, 1920};
+  static constexpr HWL_RECT kPip{540, 1440, 270, 480};
+
+  void SetUp() override {
+    PortBoard::SetUp();
+    if (HasFatalFailure()) return;
+    display_ = open_display(1);
+    forget_timestamp_timer();
+    ASSERT_EQ(HwlDisp_SetMode(display_, kFullHdMode), 0) << console_.text();
+    ASSERT_EQ(bfs::chdir("/KOVA"), 0);
+  }
+  void TearDown() override {
+    stop_composition();
+    bfs::chdir("/");
+    PortBoard::TearDown();
+  }
+  // The composition manager ended (before the canvases it shows go).
+  void stop_composition() {
+    while (pmcm_global().userCount != 0) {
+      EXPECT_TRUE(ovltest::with_vblanks([&] { PMCM_Terminate(handle_); })) << "stuck";
+    }
+    for (uint32_t slot = 0; slot < kPmcmSlots; ++slot) pmcm_statics().slotKeys[slot] = kPmcmSlotKeyBase + slot;
+  }
+  // The composition manager started on the main and PIP windows.
+  void start_composition() {
+    int32_t r = -1;
+    ASSERT_TRUE(ovltest::with_vblanks([&] { r = PMCM_Initialize(0, &handle_, kMain, kPip); })) << "stuck";
+    ASSERT_EQ(r, 0) << console_.text();
+  }
+  // One frame composed, and the engine done with it.
+  void compose() {
+    ASSERT_TRUE(ovltest::with_vblanks([&] { PMCM_ComposeNow(0); })) << "stuck";
+    int finished = -1;
+    ASSERT_TRUE(ovltest::with_vblanks([&] {
+      PMCM_LockCompEnv(handle_, 1);
+      finished = bcl2dmFinish(bcl2dmContextOf(pmcm_global().context)->engine);
+      PMCM_LockCompEnv(handle_, 0);
+    }));
+    EXPECT_EQ(finished, 0);
+  }
+  HWL_HANDLE display_ = nullptr;
+  uint32_t handle_ = 0;
+  PmcmSurface gui_{};
+  PmcmDirtyRect dirty_{};
 };
 
 }  // namespace guitest

@@ -1,0 +1,114 @@
+// The timer list, ordered by nothing: a pass looks at every enabled timer.
+#include "tvapp/gui/kit/kit_timer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/clock/clock.h"
+
+namespace {
+
+std::vector<Core::Timer*> g_timers;
+constexpr uint64_t kMs = 1000000;
+
+void unlist(Core::Timer* t) {
+  if (!t->listed) return;
+  std::erase(g_timers, t);
+  t->listed = 0;
+}
+
+void timer_done(XObject* self) { unlist(static_cast<Core::Timer*>(self)); }
+void timer_mark(XObject* self) { kit_mark(static_cast<Core::Timer*>(self)->trigger.receiver); }
+
+uint64_t ms(int32_t v) { return v > 0 ? static_cast<uint64_t>(v) * kMs : 0; }
+
+}  // namespace
+
+namespace Core {
+KitClass TimerClass = {"Core::Timer", &XObjectClass, sizeof(Timer), nullptr, nullptr, timer_done,
+                       timer_mark,    nullptr,       nullptr,       nullptr, nullptr, nullptr};
+}  // namespace Core
+
+Core::Timer* kit_timer(XObject* owner, int32_t begin_ms, int32_t period_ms, const KitSlot& trigger) {
+  auto* t = static_cast<Core::Timer*>(kit_new(&Core::TimerClass, owner));
+  if (!t) return nullptr;
+  t->begin = begin_ms;
+  t->period = period_ms;
+  t->trigger = trigger;
+  return t;
+}
+
+void kit_timer_set(Core::Timer* timer, int32_t begin_ms, int32_t period_ms) {
+  if (!timer) return;
+  timer->begin = begin_ms;
+  timer->period = period_ms;
+  if (timer->enabled) kit_timer_restart(timer);
+}
+
+void kit_timer_restart(Core::Timer* timer) {
+  if (!timer) return;
+  timer->enabled = 1;
+  timer->due_ns = pc::now_ns() + ms(timer->begin);
+  if (!timer->listed) {
+    g_timers.push_back(timer);
+    timer->listed = 1;
+  }
+}
+
+void kit_timer_enable(Core::Timer* timer, int enabled) {
+  if (!timer) return;
+  if (!enabled) {
+    timer->enabled = 0;
+    unlist(timer);
+  } else if (!timer->enabled) {
+    kit_timer_restart(timer);
+  }
+}
+
+uint32_t kit_run_timers() {
+  const uint64_t now = pc::now_ns();
+  // The due ones as the pass begins: a timer a handler enables fires in a
+  // later pass, and one a handler disables does not fire.
+  std::vector<Core::Timer*> due;
+  for (Core::Timer* t : g_timers) {
+    if (t->enabled && t->due_ns <= now) due.push_back(t);
+  }
+  uint32_t fired = 0;
+  for (Core::Timer* t : due) {
+    if (!t->enabled || !t->listed || t->due_ns > now) continue;
+    if (t->period <= 0) {
+      t->enabled = 0;
+      unlist(t);
+    } else {
+      const uint64_t period = ms(t->period);
+      t->due_ns += period;
+      if (t->due_ns <= now) t->due_ns += ((now - t->due_ns) / period + 1) * period;
+    }
+    ++fired;
+    kit_raise(t->trigger, t);
+  }
+  return fired;
+}
+
+int kit_timers_enabled() {
+  return std::any_of(g_timers.begin(), g_timers.end(), [](const Core::Timer* t) { return t->enabled != 0; });
+}
+
+int64_t kit_timers_next_ms() {
+  const uint64_t now = pc::now_ns();
+  int64_t best = -1;
+  for (const Core::Timer* t : g_timers) {
+    if (!t->enabled) continue;
+    const int64_t left = t->due_ns <= now ? 0 : static_cast<int64_t>((t->due_ns - now + kMs - 1) / kMs);
+    if (best < 0 || left < best) best = left;
+  }
+  return best;
+}
+
+void kit_timers_sweep() {
+  std::erase_if(g_timers, [](Core::Timer* t) {
+    if (!kit_dying(t)) return false;
+    t->listed = 0;
+    return true;
+  });
+}

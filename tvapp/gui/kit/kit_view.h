@@ -1,0 +1,136 @@
+// The kit's events and views: `Core::Event` and `Core::KeyEvent`; the view
+// (bounds in its owner's coordinates, corners x1, y1 inclusive and x2, y2
+// exclusive), the group of child views (bottom first, one focused child),
+// and the root: the one group at the top of the tree, with its canvas, the
+// stack of modal views, event dispatch and the redraw of invalid areas.
+//
+// Dispatch: an event goes to the top modal view (else the root), down its
+// chain of focused children to the last one, which handles it first; one
+// unhandled climbs to each owner in turn, up to the root. Broadcast hands
+// an event to every child of a group, and to theirs.
+//
+// Redraw: a view that changes invalidates its area; the root's update
+// redraws each invalid area into the canvas (its background, then every
+// visible view meeting the area, bottom first, clipped to it and to each
+// owner's bounds) and answers the union of what it redrew.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/gen_port.h"
+#include "tvapp/gui/kit/kit_signal.h"
+
+struct KitRect {
+  int32_t x1, y1, x2, y2;
+};
+inline bool kit_rect_empty(const KitRect& r) { return r.x1 >= r.x2 || r.y1 >= r.y2; }
+KitRect kit_rect_union(const KitRect& a, const KitRect& b);  // an empty side gives the other
+KitRect kit_rect_intersect(const KitRect& a, const KitRect& b);
+KitRect kit_rect_move(const KitRect& r, int32_t dx, int32_t dy);
+
+// Where a view draws: the canvas, the clip in canvas coordinates and the
+// canvas position of the view's owner's origin (the view's bounds are
+// relative to it).
+struct KitCanvas {
+  GenBitmapRecord* bitmap;
+  KitRect clip;
+  int32_t ox, oy;
+};
+
+namespace Core {
+
+struct Event : XObject {};
+extern KitClass EventClass;
+
+struct KeyEvent : Event {
+  uint16_t Code;
+  uint8_t Down;  // pressed
+  uint8_t pad;
+};
+extern KitClass KeyEventClass;
+
+struct Group;
+
+struct View : XObject {
+  Group* parent;  // the group the view hangs in, or empty
+  View* next;     // the sibling above
+  View* prev;     // the sibling below
+  KitRect bounds;
+  uint8_t visible;    // 1 at Init
+  uint8_t focusable;  // 1 at Init
+  uint8_t modal;      // on the root's modal stack
+  uint8_t pad;
+  KitSlot closed;  // raised (posted) when the view ends its modal state or closes
+};
+extern KitClass ViewClass;
+
+struct Group : View {
+  View* first;  // the bottom child
+  View* last;   // the top child
+  View* focus;
+};
+extern KitClass GroupClass;
+
+inline constexpr uint32_t kModalDepth = 16;
+
+struct Root : Group {
+  GenBitmapRecord* canvas;
+  uint32_t background;  // drawn under the views into each invalid area; 0 at Init (transparent)
+  uint32_t modalCount;
+  View* modalStack[kModalDepth];
+  View* modalFocus[kModalDepth];  // the focus each modal view took over
+  uint32_t invalidCount;
+  KitRect invalid[8];
+};
+extern KitClass RootClass;
+
+}  // namespace Core
+
+// The kit root: set up makes the root's canvas (GenBitmap_Create, cleared)
+// of `width` x `height`, its bounds and the whole canvas invalid. -1 when
+// the canvas cannot be made. The collector marks the kit root's tree.
+int kit_root_setup(Core::Root* root, int32_t width, int32_t height);
+Core::Root* kit_root();
+// Leaves the root: its canvas is destroyed and it is no longer the kit root.
+void kit_root_release(Core::Root* root);
+
+// Adds `view` on top of the group's children (taking it from another group
+// first); -1 for a view that is the group or one of its owners.
+int kit_group_add(Core::Group* group, Core::View* view);
+// Takes the view out of its group: its area is invalidated, the group's
+// focus moves to the topmost focusable child left, and a modal view leaves
+// the modal stack (without its closed signal).
+void kit_group_remove(Core::View* view);
+// The group's focused child (the group's own choice; its owners keep theirs).
+void kit_group_focus(Core::Group* group, Core::View* view);
+// Focuses the view and each of its owners in theirs, up to the top.
+void kit_focus(Core::View* view);
+// The view whose bounds the chain of focused children ends in, from `from`.
+Core::View* kit_focused(Core::View* from);
+// 1 when the view and every owner are visible and the top owner is the kit root.
+int kit_view_shown(const Core::View* view);
+
+void kit_view_set_bounds(Core::View* view, const KitRect& bounds);
+void kit_view_move_to(Core::View* view, int32_t x, int32_t y);  // the top-left corner; the size stays
+void kit_view_show(Core::View* view, int visible);
+// Invalidates the view's whole area (or `area`, in the view's owner's coordinates).
+void kit_view_invalidate(Core::View* view);
+void kit_view_invalidate_area(Core::View* view, const KitRect& area);
+// The view's bounds on the canvas.
+KitRect kit_view_screen(const Core::View* view);
+
+// Modal views: begin puts the view (in the tree) on the stack's top and
+// focuses it; end takes it off, posts its closed slot with the view as
+// sender and focuses the next modal view, or what had the focus before.
+int kit_modal_begin(Core::View* view);
+int kit_modal_end(Core::View* view);
+Core::View* kit_modal_top();
+
+// Dispatch of an event from the kit root as described above; 1 when handled.
+int32_t kit_dispatch(XObject* event);
+int32_t kit_broadcast(Core::Group* group, XObject* event);
+
+// Redraws the invalid areas of the kit root into its canvas and answers the
+// union rectangle; empty ({0, 0, 0, 0}) when nothing was invalid, and then
+// nothing is drawn.
+KitRect kit_root_update();
