@@ -1,0 +1,89 @@
+// How the deinterlacers speak to the loopback: the pass template of the
+// deinterlace operation record turned into pass records of the unit's ring
+// (deint_pass.cpp), the field set-up, the buffer allocator and the
+// eligibility tests (deint_setup.cpp), and the pass builders
+// (deint_ops.cpp). All of it runs in the engine's per-field list generation
+// for one unit; nothing sleeps, allocates or takes a lock.
+#pragma once
+
+#include <cstdint>
+
+#include "hwaccess/hkd/ovl/deint_record.h"
+#include "hwaccess/hkd/ovl/ovl_engine.h"
+#include "hwaccess/lld/lld_device.h"
+
+// ---- The pass template and its emission ------------------------------------------
+
+// The template's operation fields to their defaults (rfv_VFIR_PRECISION 1);
+// format, geometry, pitches, weave and plane selection stay. Answers 1.
+uint32_t ResetRegToDefault(DeintOpRecord* record);
+// The template into one pass record of the unit's ring, or two (luma, then
+// chroma) with PlaneSelect 1.
+void CreateDeintOp(DeintOpRecord* record);
+// The template's five line-buffer fields; answers the last of them.
+uint32_t AutoSetLBLineBuffer(DeintOpRecord* record);
+// HDMFD parameter index (0 to 31), else 0.
+int32_t DeintHdmfdParam(const OvlhkiOverlayState* state, uint32_t index);
+
+// The overlay engine's line-buffer set-up (a recorded step until the
+// engine's scaler set-up is built).
+struct AutoSetLBSetup {
+  uint32_t SurfaceFormat;
+  uint32_t Tiled;
+  uint32_t HStepBy[2];
+  uint32_t Width;
+  uint32_t AdvancedMode;
+  uint32_t P1LineLength, P1WrapLength, P23LineLength, P23WrapLength;
+};
+struct AutoSetLBRequest {
+  uint32_t LumaOnly;
+  uint32_t ChromaOnly;
+  uint32_t SingleBuffer;
+  AutoSetLBSetup* Setup;
+};
+void AutoSetOverlayLineBuffer(AutoSetLBRequest* request);
+// The field type of a picture's field (1 top, 2 bottom, 3 frame); a
+// recorded step until the engine's list generation is built.
+uint32_t DetermineFieldType(const tag_PICT_DESC* picture, uint32_t field_index);
+
+// ---- Field set-up, buffers and eligibility ------------------------------------------
+
+enum DeintPassKind : uint32_t { DEINT_KIND_SERA3 = 0, DEINT_KIND_NR_PROGRESSIVE = 1, DEINT_KIND_NR_HD = 2 };
+
+uint32_t DeintFieldSetup(DeintOpRecord* record, const tag_PICT_DESC* picture, uint32_t field_index);
+void DeintClipSourceWindow(DeintOpRecord* record);
+uint32_t DeintUpdateModeFlags(DeintOpRecord* record, uint32_t kind);
+// A field descriptor: its picture and field index.
+uint32_t ThreeFieldIsFDCompatible(OvlhkiOverlayState* state, const OvlFieldDescriptor* fd);
+uint32_t Sera3IsFDCompatible(OvlhkiOverlayState* state, const OvlFieldDescriptor* fd);
+uint32_t NRProgressiveIsFDCompatible(OvlhkiOverlayState* state, const OvlFieldDescriptor* fd);
+uint32_t HDMFDIsFDCompatible(OvlhkiOverlayState* state, const OvlFieldDescriptor* fd);
+uint32_t NRHDIsFDCompatible(OvlhkiOverlayState* state, const OvlFieldDescriptor* fd);
+uint32_t DeintBufAlloc(DeintOpRecord* record, uint32_t n);
+uint32_t DeintBufFree(DeintOpRecord* record, uint32_t buffer);
+void BufLock(DeintOpRecord* record, uint32_t buffer);
+void DeintResetHistory(DeintOpRecord* record);
+void DeintResetBufferOrder(DeintOpRecord* record);
+int32_t DeintAddWithin(int32_t a, int32_t b);
+int32_t DeintAddCapped(int32_t a, int32_t b, int32_t cap);
+
+// ---- Pass builders ----------------------------------------------------------------------
+
+uint32_t DeintOpScaleOffset(DeintOpRecord* record, uint32_t out, uint32_t in_a, int32_t scale, int32_t off);
+uint32_t DeintOpAbsDiffScale(DeintOpRecord* record, uint32_t out, uint32_t in_a, uint32_t in_b, int32_t off,
+                             int32_t scale);
+uint32_t DeintOpSelectSumOffset(DeintOpRecord* record, uint32_t out, char op, uint32_t in_a, uint32_t in_b,
+                                int32_t add_in, int32_t off, int32_t in_scale);
+uint32_t DeintOpSelect(DeintOpRecord* record, uint32_t out, char op, uint32_t in_a, uint32_t in_b);
+uint32_t DeintOpAvg(DeintOpRecord* record, uint32_t out, uint32_t in_a, uint32_t in_b);
+uint32_t DeintOpSelectAboveBelow(DeintOpRecord* record, uint32_t out, char op, uint32_t fld, uint32_t is_bot);
+uint32_t DeintOpClampVOffset(DeintOpRecord* record, uint32_t out, uint32_t in_a, char op, uint32_t in_b,
+                             int32_t accum, uint32_t constant);
+uint32_t DeintOpFwCopy(DeintOpRecord* record, uint32_t out, uint32_t in);
+// The noise-reduction blend's weight curve: output levels y0, y1, y2 below x1, from x1 to x2 and
+// above x3, a ramp from y1 to y2 between x2 and x3; its zone starts and register words.
+struct DeintCurve {
+  uint8_t Zone[3];
+  uint32_t Exponent, Mantissa, Intercept;
+};
+DeintCurve DeintNrCurve(int32_t y0, int32_t y1, int32_t y2, int32_t x1, int32_t x2, int32_t x3);

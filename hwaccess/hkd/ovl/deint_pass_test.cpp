@@ -1,0 +1,471 @@
+// The deinterlacers' pass emission, field set-up, buffer allocator and
+// pass builders on a host machine with the CPU held: templates turned into
+// the records of a unit's pass ring, read back from the ring; the prints
+// from the firmware's trace.
+#include "hwaccess/hkd/ovl/deint_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/testing/kernel_board_testing.h"
+#include "hwaccess/hkd/testing/trace_tap_testing.h"
+#include "platform/steps/step_journal.h"
+
+namespace {
+
+class DeintPass : public hkdtest::KernelBoard {
+ protected:
+  void SetUp() override {
+    KernelBoard::SetUp();
+    if (HasFatalFailure()) return;
+    passes_.assign(VLB_RING_SLOTS, LOOP_BACK_OP{});
+    s_ = &g_ovlhki.unit[1];
+    std::memset(s_, 0, sizeof *s_);
+    s_->PhysicalOverlay = 1;
+    s_->VLB_Table = passes_.data();
+    s_->DeintWords.SourceSurface = &surface_;
+    s_->DeintWords.LineBufferLength = 1440;
+    r_ = &s_->Deint;
+    r_->State = s_;
+    r_->NumBuffers = DEINT_BUFFERS;
+    for (uint32_t i = 0; i < DEINT_BUFFERS; ++i) {
+      r_->BufInfo[i].YBase = 0x01000000 + i * 0x10000;
+      r_->BufInfo[i].UVBase = 0x02000000 + i * 0x10000;
+    }
+    ResetRegToDefault(r_);
+  }
+  void TearDown() override {
+    if (s_) std::memset(s_, 0, sizeof *s_);
+    KernelBoard::TearDown();
+  }
+  uint32_t pending() const { return (s_->VLBTableWrite - s_->VLBTableRead) % VLB_INDEX_MODULO; }
+  const LOOP_BACK_OP& pass(uint32_t k) const { return passes_[k % VLB_RING_SLOTS]; }
+  const LOOP_BACK_OP& last() const { return pass(s_->VLBTableWrite - 1); }
+  // A plain luma template of a 720-wide field of 240 lines.
+  void field_template() {
+    DeintPassTemplate& t = r_->Tmpl;
+    t.rfv_SURFACE_FORMAT = 13;
+    t.SrcWidth = 720;
+    t.SrcLines = 240;
+    t.SrcLineScale = 1;
+    t.SRC_PITCH_IN_BYTES = 768;
+    t.rv_VLBW_PITCH = 768;
+    t.rfv_VLBW_HEIGHT = 240;
+    t.UvHeightShift = 1;
+  }
+
+  std::vector<LOOP_BACK_OP> passes_;
+  OvlSurfaceRecord surface_{};
+  OvlhkiOverlayState* s_ = nullptr;
+  DeintOpRecord* r_ = nullptr;
+};
+
+TEST_F(DeintPass, ResetRegToDefaultClearsTheOperationFieldsAndKeepsTheGeometry) {
+  DeintPassTemplate& t = r_->Tmpl;
+  field_template();
+  t.FourTapCoef = 0x1234;
+  t.InBuf[2] = 5;
+  t.OpSkew = -2;
+  t.Extra[2] = 1;
+  t.rfv_VFIR_PRECISION = 0;
+  EXPECT_EQ(ResetRegToDefault(r_), 1u);
+  EXPECT_EQ(t.FourTapCoef, 0u);
+  EXPECT_EQ(t.InBuf[2], 0u);
+  EXPECT_EQ(t.OpSkew, 0);
+  EXPECT_EQ(t.Extra[2], 0u);
+  EXPECT_EQ(t.rfv_VFIR_PRECISION, 1);
+  EXPECT_EQ(t.SrcWidth, 720) << "the geometry stays";
+  EXPECT_EQ(t.rfv_SURFACE_FORMAT, 13);
+  EXPECT_EQ(DeintHdmfdParam(s_, 32), 0);
+  s_->Deint.Hdmfd[31] = 77;
+  EXPECT_EQ(DeintHdmfdParam(s_, 31), 77);
+}
+
+TEST_F(DeintPass, ATemplateBecomesOnePassWithBasesFromTheBufferTable) {
+  field_template();
+  DeintPassTemplate& t = r_->Tmpl;
+  t.InBuf[0] = 3;
+  t.InBuf[1] = 30;  // past the table: entry 0
+  t.OutBuf = 7;
+  t.PlaneSelect = 2;
+  t.FourTapCoef = 0xFD1313FD;
+  t.Name = 0x20424F42;
+  uint32_t vblank = 1;
+  t.StartVblankFlag = &vblank;
+  t.ReleaseDecoderWhenThisOpIsAccepted = 1;
+  surface_.words[0] = 96;
+  CreateDeintOp(r_);
+  ASSERT_EQ(pending(), 1u);
+  const LOOP_BACK_OP& p = last();
+  EXPECT_EQ(p.rv_VID_BUF0_BASE_ADRS, r_->BufInfo[3].YBase);
+  EXPECT_EQ(p.rv_VID_BUF1_BASE_ADRS, r_->BufInfo[0].YBase) << "buffer 30 is entry 0";
+  EXPECT_EQ(p.rv_VLBW_BUF_OFFSET, r_->BufInfo[7].YBase);
+  EXPECT_EQ(p.rfv_OV0_SOURCE_X_END, 719);
+  EXPECT_EQ(p.rfv_OV0_SOURCE_Y_END, 239);
+  EXPECT_EQ(p.SRC_PITCH_IN_BYTES, 768);
+  EXPECT_EQ(p.rv_MPEG_BUF_VERT_SPACING, 96);
+  EXPECT_EQ(p.DestWidth, 768) << "format 13: the output pitch";
+  EXPECT_EQ(p.DestHeight, 240);
+  EXPECT_EQ(p.rfv_VLBW_DISABLE_P23, 1);
+  EXPECT_EQ(p.rfv_VLBW_DISABLE_P1, 0);
+  for (uint32_t c : {p.rv_OV0_FOUR_TAP_COEF_0, p.rv_OV0_FOUR_TAP_COEF_2, p.rv_OV0_FOUR_TAP_COEF_4})
+    EXPECT_EQ(c, 0xFD1313FDu);
+  EXPECT_EQ(p.PassHRatio, 0x1000u);
+  EXPECT_EQ(p.rfv_OV0_CHOOSE_BUF_ACTV, 1);
+  EXPECT_EQ(p.rfv_MPEG_SW_CNTRL_MODE, 1);
+  EXPECT_EQ(p.FieldPolarityOfDispBuffer, 2);
+  EXPECT_EQ(p.Name, 0x20424F42u);
+  EXPECT_EQ(p.bStartVblank, 1u);
+  EXPECT_EQ(vblank, 0u) << "the caller's start-of-vblank word is taken";
+  EXPECT_EQ(p.ReleaseDecoderWhenThisOpIsAccepted, 1u);
+  EXPECT_EQ(t.ReleaseDecoderWhenThisOpIsAccepted, 0u);
+  EXPECT_EQ(t.rfv_OV0_SOURCE_X_END, 719) << "the emitted end goes back into the template";
+  EXPECT_EQ(r_->PassNo, 1u);
+  // Custom addresses are copied as they stand.
+  t.CustomAddresses = 1;
+  t.InBuf[0] = 0x00345600;
+  CreateDeintOp(r_);
+  EXPECT_EQ(last().rv_VID_BUF0_BASE_ADRS, 0x00345600u);
+}
+
+TEST_F(DeintPass, AFullRingKeepsTheLumaRecordRefusesTheChromaOneAndShutsDownOnce) {
+  field_template();
+  s_->VLBTableWrite = 127 + 5;
+  s_->VLBTableRead = 5;
+  r_->Tmpl.PlaneSelect = 1;
+  r_->Tmpl.OutBuf = 2;
+  CreateDeintOp(r_);
+  EXPECT_EQ(pending(), 128u) << "the luma record is emitted";
+  EXPECT_EQ(last().rv_VLBW_BUF_OFFSET, r_->BufInfo[2].YBase);
+  EXPECT_EQ(r_->DeiShutdown, 1u);
+  EXPECT_EQ(r_->PassNo, 2u);
+  CreateDeintOp(r_);
+  EXPECT_EQ(pending(), 128u);
+  EXPECT_EQ(hkdtest::tap_count("DEI SHUTDOWN @ 2"), 1u);
+  EXPECT_EQ(hkdtest::tap_count("DEI SHUTDOWN"), 1u) << "printed once";
+  EXPECT_EQ(hkdtest::tap_count("VLB_List is full, can't add new entries to it."), 2u);
+  // With room again but shut down, nothing is emitted until a pass restarts.
+  s_->VLBTableRead = s_->VLBTableWrite;
+  CreateDeintOp(r_);
+  EXPECT_EQ(pending(), 0u);
+}
+
+TEST_F(DeintPass, ALumaAndChromaTemplateEmitsTheChromaTwin) {
+  field_template();
+  r_->Tmpl.PlaneSelect = 1;
+  r_->Tmpl.InBuf[0] = 4;
+  r_->Tmpl.OutBuf = 5;
+  uint32_t vblank = 1;
+  r_->Tmpl.StartVblankFlag = &vblank;
+  CreateDeintOp(r_);
+  ASSERT_EQ(pending(), 2u);
+  const LOOP_BACK_OP& y = pass(0);
+  const LOOP_BACK_OP& uv = pass(1);
+  EXPECT_EQ(y.rfv_VLBW_DISABLE_P23, 1);
+  EXPECT_EQ(y.rv_VID_BUF0_BASE_ADRS, r_->BufInfo[4].YBase);
+  EXPECT_EQ(uv.rv_VID_BUF0_BASE_ADRS, r_->BufInfo[4].UVBase);
+  EXPECT_EQ(uv.rv_VLBW_BUF_OFFSET, r_->BufInfo[5].UVBase);
+  EXPECT_EQ(uv.rfv_VLBW_DISABLE_P23, 1) << "format 13";
+  EXPECT_EQ(uv.rfv_VLBW_DISABLE_P1, 0);
+  EXPECT_EQ(uv.rfv_VLBW_HEIGHT, 120);
+  EXPECT_EQ(uv.DestHeight, 120);
+  EXPECT_EQ(uv.rfv_OV0_SOURCE_Y_END, 119);
+  EXPECT_EQ(y.bStartVblank, 1u);
+  EXPECT_EQ(uv.bStartVblank, 0u);
+  EXPECT_EQ(r_->PassNo, 2u);
+}
+
+TEST_F(DeintPass, LineFoldingPacksLinesWhereTheLineBufferTakesThem) {
+  struct Case {
+    uint16_t height;
+    uint8_t skip;
+    uint32_t pitch, x_end, lines;
+  };
+  // P 720, L 1440, W 360: two lines more at H 240, one at 242, none with skipped lines.
+  const Case cases[] = {{240, 0, 2880, 1439, 60}, {242, 0, 1440, 719, 121}, {240, 1, 720, 359, 240}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    DeintPassTemplate& t = r_->Tmpl;
+    t.rfv_SURFACE_FORMAT = 12;
+    t.SRC_PITCH_IN_BYTES = 720;
+    t.SrcWidth = 360;
+    t.rfv_VLBW_HEIGHT = c.height;
+    t.SrcLines = c.height;
+    t.SrcLineScale = 1;
+    t.rv_VLBW_PITCH = 720;
+    t.rfv_OV0_SKIP_LINES = c.skip;
+    t.LineFold = 1;
+    CreateDeintOp(r_);
+    const LOOP_BACK_OP& p = last();
+    EXPECT_EQ(p.SRC_PITCH_IN_BYTES, c.pitch);
+    EXPECT_EQ(p.rfv_OV0_SOURCE_X_END, c.x_end);
+    EXPECT_EQ(p.rfv_VLBW_HEIGHT, c.lines);
+    EXPECT_EQ(p.rv_VLBW_PITCH, c.pitch) << "the output pitch folds as the source's";
+  }
+}
+
+TEST_F(DeintPass, AWovenFormat13PassSplitsItsFieldsOrBecomesFormat11) {
+  field_template();
+  DeintPassTemplate& t = r_->Tmpl;
+  t.Weave = 1;
+  t.WeaveSplit = 1;
+  t.InBuf[0] = 1;
+  t.InBuf[1] = 2;
+  CreateDeintOp(r_);
+  const LOOP_BACK_OP& split = last();
+  EXPECT_EQ(split.rfv_VC_WEAVE_FOUR_FIELDS, 1);
+  EXPECT_EQ(split.rfv_MPEG_BUF_WEAVE_ON, 0);
+  EXPECT_EQ(split.rv_VID_BUF2_BASE_ADRS, r_->BufInfo[1].YBase + 768);
+  EXPECT_EQ(split.rv_VID_BUF3_BASE_ADRS, r_->BufInfo[2].YBase + 768);
+  EXPECT_EQ(split.SRC_PITCH_IN_BYTES, 2 * 768);
+  EXPECT_EQ(split.rv_MPEG_BUF_VERT_SPACING, 0);
+  t.WeaveSplit = 0;
+  t.ChromaLayout = 2;
+  t.PlaneSelect = 2;
+  CreateDeintOp(r_);
+  const LOOP_BACK_OP& woven = last();
+  EXPECT_EQ(woven.rfv_SURFACE_FORMAT, 11);
+  EXPECT_EQ(woven.rfv_OV0_SOURCE_X_END, 359) << "the width is halved";
+  EXPECT_EQ(woven.rfv_VLBW_DISABLE_P23, 0) << "one pass for both planes";
+  EXPECT_EQ(woven.rfv_MPEG_BUF_WEAVE_ON, 1);
+}
+
+TEST_F(DeintPass, ExtendedUnitsTakeTheSeraFieldsIntoTheLastRecord) {
+  field_template();
+  DeintPassTemplate& t = r_->Tmpl;
+  t.rfv_SRA_OP_SEL = 3;
+  t.OpSkew = -2;
+  t.rfv_OV0_REQ_INTERVAL = 9;
+  CreateDeintOp(r_);
+  EXPECT_EQ(last().rfv_SRA_OP_SEL, 0) << "not an extended unit";
+  EXPECT_EQ(steps::count("AutoSetOverlayLineBuffer"), 0u);
+  s_->LoopbackFeatureMask = 1u << 11;
+  CreateDeintOp(r_);
+  EXPECT_EQ(last().rfv_SRA_OP_SEL, 3);
+  EXPECT_EQ(last().OpSkew, -2);
+  EXPECT_EQ(last().rfv_VLBW_DISABLE_P23, 1);
+  EXPECT_EQ(last().rfv_OV0_REQ_INTERVAL, 9u);
+  EXPECT_EQ(steps::count("AutoSetOverlayLineBuffer"), 1u);
+}
+
+// ---- Field set-up and eligibility ----
+
+TEST_F(DeintPass, A720By240Format12FieldSuitsTheFieldDeinterlacersOnly) {
+  surface_.words[3] = 12;
+  OvlFieldDescriptor fd{};
+  fd.Picture.display_width = 720;
+  fd.Picture.display_height = 240;
+  fd.Picture.surface = &surface_;
+  r_->MaxWidth = 768;
+  r_->MaxHeight = 480;
+  steps::answer("DetermineFieldType", 1);
+  EXPECT_EQ(ThreeFieldIsFDCompatible(s_, &fd), 1u);
+  EXPECT_EQ(r_->WinHeight, 480) << "a field's lines in frame lines";
+  EXPECT_EQ(r_->SrcIsFrame, 0u);
+  EXPECT_EQ(Sera3IsFDCompatible(s_, &fd), 1u);
+  EXPECT_EQ(NRHDIsFDCompatible(s_, &fd), 1u);
+  EXPECT_EQ(HDMFDIsFDCompatible(s_, &fd), 0u) << "format 12";
+  EXPECT_EQ(NRProgressiveIsFDCompatible(s_, &fd), 0u) << "a field";
+  EXPECT_EQ(hkdtest::tap_count("HDMFDIsFDCompatible = FALSE."), 1u);
+  EXPECT_EQ(hkdtest::tap_count("NRProgressiveIsFDCompatible = FALSE."), 1u);
+  EXPECT_EQ(hkdtest::tap_count("= FALSE."), 2u);
+  r_->MaxHeight = 476;
+  EXPECT_EQ(ThreeFieldIsFDCompatible(s_, &fd), 0u) << "taller than the capability";
+}
+
+TEST_F(DeintPass, TheClipCutsTheOffsetBackSoTheWindowFits) {
+  r_->Sera[4] = 1 << 1;
+  r_->Sera[7] = 704;
+  r_->Sera[9] = 40;
+  r_->WinWidth = 720;
+  r_->WinHeight = 481;
+  r_->WinTop = 3;
+  DeintClipSourceWindow(r_);
+  EXPECT_EQ(r_->WinWidth, 704);
+  EXPECT_EQ(r_->WinLeft, 16);
+  EXPECT_EQ(r_->WinTop, 2);
+  EXPECT_EQ(r_->WinHeight, 482);
+  r_->Sera[9] = 10;
+  r_->WinWidth = 720;
+  r_->WinLeft = 0;
+  DeintClipSourceWindow(r_);
+  EXPECT_EQ(r_->WinLeft, 10);
+}
+
+TEST_F(DeintPass, TheMinimumWindowDerivesParameters32To36) {
+  struct Case {
+    int32_t m, p32, p33, p34, p36;
+  };
+  const Case cases[] = {{8, 4, 231, 0x202000 + 24, 0x3F3F00 + 48},
+                        {40, 38, 135, 0x200000 + 24 * 256, 0x3F0000 + 55 * 256},
+                        {32, 38, 160, 0x202000, 0x3F3F00}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m);
+    r_->Sera[29] = c.m;
+    r_->Sera[32] = 0;
+    DeintUpdateModeFlags(r_, DEINT_KIND_SERA3);
+    EXPECT_EQ(r_->Sera[32], c.p32);
+    EXPECT_EQ(r_->Sera[33], c.p33);
+    EXPECT_EQ(r_->Sera[34], c.p34);
+    EXPECT_EQ(r_->Sera[35], 0x202020);
+    EXPECT_EQ(r_->Sera[36], c.p36);
+  }
+  r_->Sera[32] = 1;
+  r_->Sera[33] = 5;
+  DeintUpdateModeFlags(r_, DEINT_KIND_SERA3);
+  EXPECT_EQ(r_->Sera[33], 5) << "bit 0 of parameter 32 keeps them";
+}
+
+TEST_F(DeintPass, TheModeFlagsFollowTheFeatureBitsAndReportAChange) {
+  r_->Sera[0] = 0;
+  EXPECT_EQ(DeintUpdateModeFlags(r_, DEINT_KIND_SERA3), 0u);
+  EXPECT_EQ(r_->DeintFlags, 0xC4u);
+  EXPECT_EQ(r_->MotionDecay, 30u);
+  EXPECT_EQ(r_->MaxWidth, 768u);
+  EXPECT_EQ(r_->MaxHeight, 480u);
+  EXPECT_EQ(r_->HistoryDistance, 4);
+  s_->LoopbackFeatureMask = (1u << 1) | (1u << 6);
+  EXPECT_EQ(DeintUpdateModeFlags(r_, DEINT_KIND_SERA3), 1u) << "bit 12 came";
+  EXPECT_EQ(r_->DeintFlags, (0xCCu & ~4u) | 0x1000u);
+  EXPECT_EQ(r_->TemporalAverage, 0u);
+  EXPECT_EQ(DeintUpdateModeFlags(r_, DEINT_KIND_SERA3), 0u);
+  EXPECT_EQ(DeintUpdateModeFlags(r_, DEINT_KIND_NR_PROGRESSIVE), 0u);
+  EXPECT_EQ(r_->DeintFlags, 0xCCu | 0x1000u) << "bit 2 stays for progressive NR";
+  // The HD choice sizes the buffers for the picture.
+  s_->DeintWords.ChosenNRHD = 1;
+  s_->DeintWords.SourceWidth = 1920;
+  s_->DeintWords.SourceHeight = 540;
+  r_->SrcIsFrame = 0;
+  DeintUpdateModeFlags(r_, DEINT_KIND_NR_HD);
+  EXPECT_EQ(r_->MaxWidth, 1920u);
+  EXPECT_EQ(r_->MaxHeight, 1080u);
+}
+
+// ---- Buffers ----
+
+TEST_F(DeintPass, TheAllocatorFindsAFreeRunInsideThePool) {
+  r_->BusyMask = (1u << 0) | (1u << 2);
+  EXPECT_EQ(DeintBufAlloc(r_, 2), 3u);
+  EXPECT_EQ(r_->BusyMask, 0x1Du);
+  EXPECT_EQ(r_->TouchedMask, 0x18u);
+  // Only the top buffer is free: a run of two would reach past the table.
+  r_->BusyMask = 0x7FFFFF;
+  r_->LockedMask = 0;
+  EXPECT_EQ(DeintBufAlloc(r_, 2), DEINT_BUFFERS);
+  EXPECT_EQ(r_->MemoryOverruns, 1u);
+  EXPECT_EQ(r_->BusyMask, 0x7FFFFFu) << "nothing past the table is marked";
+  EXPECT_EQ(DeintBufAlloc(r_, 1), 23u);
+  // Locked buffers are never handed out; a free clears the busy bit unless kept.
+  r_->BusyMask = 0;
+  r_->LockedMask = 1;
+  EXPECT_EQ(DeintBufAlloc(r_, 1), 1u);
+  EXPECT_EQ(DeintBufFree(r_, 1), 1u);
+  EXPECT_EQ(r_->BusyMask, 0u);
+  r_->Sera[4] = 1 << 6;
+  DeintBufAlloc(r_, 1);
+  DeintBufFree(r_, 1);
+  EXPECT_EQ(r_->BusyMask, 2u) << "option bit 6 keeps temporary buffers";
+}
+
+TEST_F(DeintPass, BufLockCountsAndRefusesANumberOutsideTheTable) {
+  BufLock(r_, 5);
+  BufLock(r_, 5);
+  EXPECT_EQ(r_->LockCount[5], 2u);
+  EXPECT_EQ(r_->LockedMask, 1u << 5);
+  EXPECT_EQ(r_->BusyMask, 1u << 5);
+  BufLock(r_, 24);
+  EXPECT_EQ(hkdtest::tap_count("Deint3F: BufLock(): invalid buffer number."), 1u);
+  EXPECT_EQ(r_->LockedMask, 1u << 5);
+}
+
+TEST_F(DeintPass, TheHistoryResetsRecordTheCurrentIndices) {
+  r_->NumHistoryBuf = 6;
+  r_->HistoryIndex = 3;
+  r_->FieldType = 2;
+  r_->SlotWord[4][1] = 9;
+  r_->NrDebugMapFilled = 1;
+  DeintResetHistory(r_);
+  EXPECT_EQ(r_->History_[5], 3);
+  EXPECT_EQ(r_->HistoryType[0], 2);
+  EXPECT_EQ(r_->SlotWord[4][1], 0u);
+  EXPECT_EQ(r_->NrDebugMapFilled, 0u);
+  r_->LayoutStart = 0x00800000;
+  r_->HistoryOrder[2] = 2;
+  DeintResetBufferOrder(r_);
+  EXPECT_EQ(r_->HistoryIndex, 0u);
+  EXPECT_EQ(r_->HistoryOrder[2], 0);
+  EXPECT_EQ(r_->SlotUV2[5], 0x00800000u);
+  EXPECT_EQ(DeintAddWithin(-5, 4), 0);
+  EXPECT_EQ(DeintAddWithin(-3, 4), 1);
+  EXPECT_EQ(DeintAddCapped(5, 6, 10), 10);
+  EXPECT_EQ(DeintAddCapped(5, 4, 10), 9);
+}
+
+// ---- Builders ----
+
+TEST_F(DeintPass, TheArithmeticBuildersProgramTheirTapsAndConstants) {
+  field_template();
+  EXPECT_EQ(DeintOpScaleOffset(r_, 9, 4, 32, -5), 9u);
+  EXPECT_EQ(last().rv_OV0_FOUR_TAP_COEF_0, 0xE020u);
+  EXPECT_EQ(last().rv_VFIR_INPUT_CONST, 0x0500u);
+  EXPECT_EQ(last().rfv_VFIR_TAP1_INPUT_SEL, 2);
+  EXPECT_EQ(last().rfv_OV0_P1_V_ACCUM_INIT, 0x80);
+  DeintOpAbsDiffScale(r_, 9, 4, 5, 0, 32);
+  EXPECT_EQ(last().rv_OV0_FOUR_TAP_COEF_3, 0x202000u);
+  EXPECT_EQ(last().rv_VFIR_INPUT_CONST, 0u);
+  EXPECT_EQ(last().rfv_MPEG_BUF_WEAVE_ON, 1);
+  EXPECT_EQ(last().rfv_OV0_V_INC, 0x2000u);
+  DeintOpSelect(r_, 9, '>', 4, 5);
+  const LOOP_BACK_OP& sel = last();
+  EXPECT_EQ(sel.rv_OV0_FOUR_TAP_COEF_0, 0x202010u);
+  EXPECT_EQ(sel.rv_VFIR_INPUT_CONST, 0u);
+  EXPECT_EQ(sel.rv_VID_BUF0_BASE_ADRS, r_->BufInfo[4].YBase);
+  EXPECT_EQ(sel.rv_VID_BUF1_BASE_ADRS, r_->BufInfo[5].YBase);
+  EXPECT_EQ(sel.rv_VID_BUF2_BASE_ADRS, r_->BufInfo[4].YBase);
+  EXPECT_EQ(sel.rv_VID_BUF3_BASE_ADRS, r_->BufInfo[5].YBase);
+  EXPECT_EQ(sel.rfv_VC_WEAVE_FOUR_FIELDS, 1);
+  EXPECT_EQ(sel.rfv_OV0_V_INC, 0x4000u);
+  DeintOpClampVOffset(r_, 9, 4, '-', 5, 0, 0);
+  EXPECT_EQ(last().rfv_OV0_P1_V_ACCUM_INIT, 128);
+  EXPECT_EQ(last().rv_OV0_FOUR_TAP_COEF_1, 0x2000E020u);
+  EXPECT_EQ(last().rfv_VFIR_TAP3_INPUT_SEL, 2);
+  DeintOpSelectAboveBelow(r_, 9, '<', 6, 1);
+  EXPECT_EQ(last().rfv_OV0_P1_V_ACCUM_INIT, 0xA0);
+  EXPECT_EQ(last().rv_OV0_FOUR_TAP_COEF_0, 0x10F010u);
+  const uint32_t coef = last().rv_OV0_FOUR_TAP_COEF_0;
+  DeintOpAvg(r_, 9, 4, 5);
+  EXPECT_EQ(last().rv_OV0_FOUR_TAP_COEF_0, coef) << "the average leaves the taps' weights";
+  EXPECT_EQ(last().rfv_OV0_P1_V_ACCUM_INIT, 0x50);
+  EXPECT_EQ(pending(), 6u);
+}
+
+TEST_F(DeintPass, TheCopyBuilderWritesAddressesAndItsName) {
+  field_template();
+  r_->Tmpl.CustomAddresses = 1;
+  r_->Verbose = 1;
+  EXPECT_EQ(DeintOpFwCopy(r_, 2, 30), 2u);
+  EXPECT_EQ(last().Name, 0x20464359u);
+  EXPECT_EQ(last().rv_VID_BUF0_BASE_ADRS, r_->BufInfo[0].YBase) << "buffer 30 is entry 0";
+  EXPECT_EQ(last().rv_VLBW_BUF_OFFSET, r_->BufInfo[2].YBase);
+  EXPECT_EQ(last().rfv_OV0_P1_V_ACCUM_INIT, 0x40);
+  EXPECT_EQ(hkdtest::tap_count("DeintOpFwCopy 30 to 2"), 1u);
+}
+
+TEST_F(DeintPass, TheBlendCurveGivesItsZoneRegisters) {
+  const DeintCurve c = DeintNrCurve(0, 16, 32, 4, 8, 24);
+  EXPECT_EQ(c.Exponent, 0x20000u);
+  EXPECT_EQ(c.Mantissa, 0x400000u);
+  EXPECT_EQ(c.Intercept, 0x20101000u);
+  EXPECT_EQ(c.Zone[0], 4);
+  EXPECT_EQ(c.Zone[2], 24);
+  // x3 = x2: the rise without a division.
+  const DeintCurve steep = DeintNrCurve(0, 16, 17, 4, 8, 8);
+  EXPECT_EQ(steep.Exponent, 2u << 16) << "slope 4096";
+  EXPECT_EQ(steep.Mantissa, 64u << 16);
+}
+
+}  // namespace
