@@ -87,3 +87,29 @@ struct DeintCurve {
   uint32_t Exponent, Mantissa, Intercept;
 };
 DeintCurve DeintNrCurve(int32_t y0, int32_t y1, int32_t y2, int32_t x1, int32_t x2, int32_t x3);
+
+// ---- The three-field deinterlacer ---------------------------------------------------
+
+// Where the two halves of the produced frame lie.
+struct DeintOutputDescriptor {
+  uint32_t Format;
+  uint32_t TopFirst, BottomFirst;
+  uint32_t YBase[2];               // the upper and the lower field
+  uint32_t UVBase[2];
+  uint32_t FieldDistance;          // in output pitches
+  uint32_t Pitch;
+  uint32_t Zero;
+  uint32_t ChromaFullHeight;
+  uint32_t NotFrame;
+  uint32_t Is422;
+  uint32_t Spacing[2];             // whole lines and sixteenths, with spacing programming
+  uint32_t Counter;
+  uint32_t CadenceOffset;
+  uint32_t* AcceptedFields;
+  uint32_t ChromaLayout;
+  uint32_t Two;
+};
+
+// One field's program for the unit (out null: the checks, layout and
+// activation only). 1 built or primed, 0 not usable for this field.
+uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, DeintOutputDescriptor* out);

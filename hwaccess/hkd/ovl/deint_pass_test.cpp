@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -466,6 +467,232 @@ TEST_F(DeintPass, TheBlendCurveGivesItsZoneRegisters) {
   const DeintCurve steep = DeintNrCurve(0, 16, 17, 4, 8, 8);
   EXPECT_EQ(steep.Exponent, 2u << 16) << "slope 4096";
   EXPECT_EQ(steep.Mantissa, 64u << 16);
+}
+
+}  // namespace
+
+namespace {
+
+// The three-field deinterlacer on unit 1 of a chip with command lists: a
+// 4:2:2 source of 720 x 240 fields, the field types scripted per call.
+class ThreeField : public DeintPass {
+ protected:
+  static constexpr uint32_t kStart = 0x00100000;
+  void SetUp() override {
+    DeintPass::SetUp();
+    if (HasFatalFailure()) return;
+    vyr_dev.info.chip_id = 0x14884;
+    s_->CmdListEnabled = 1;
+    s_->LoopbackBufferOffset = kStart;
+    s_->LoopbackBufferSize = 0;
+    s_->DeintWords.CapabilityFlags = 1;
+    s_->DeintWords.WindowBase = kStart;
+    s_->DeintWords.WindowSize = 0x01000000;
+    s_->DeintWords.SourceHeight = 240;
+    s_->DeintWords.InLumaBase = 0x00400000;
+    s_->DeintWords.InChromaBase = 0x00480000;
+    s_->DeintWords.InPitch = 1440;
+    surface_.words[3] = 12;
+    fd_.Picture.display_width = 720;
+    fd_.Picture.display_height = 240;
+    fd_.Picture.surface = &surface_;
+    s_->DeintWords.CurrentField = &fd_;
+    r_->NumBuffers = 0;
+    r_->PassesQueuedWord = &queued_;
+    std::memset(r_->BufInfo, 0, sizeof r_->BufInfo);
+    // Set mode flags: bit 6 takes the motion from the previous field.
+    r_->Sera[0] = 0x41;
+    r_->Sera[2] = 30;
+  }
+  // One field of the given type; the ring is consumed before it.
+  uint32_t field(uint32_t type) {
+    s_->VLBTableRead = s_->VLBTableWrite;
+    first_ = s_->VLBTableWrite;
+    steps::answer("DetermineFieldType", static_cast<int32_t>(type));
+    return ThreeFieldDeinterlace(info(), s_, &out_);
+  }
+  uint32_t emitted() const { return (s_->VLBTableWrite - first_) % VLB_INDEX_MODULO; }
+  const LOOP_BACK_OP& op(uint32_t k) const { return pass(first_ + k); }
+  uint32_t y(uint32_t b) const { return r_->BufInfo[b].YBase; }
+
+  OvlFieldDescriptor fd_{};
+  DeintOutputDescriptor out_{};
+  uint32_t queued_ = 0;
+  uint32_t first_ = 0;
+  bool frame_ = false;
+};
+
+TEST_F(ThreeField, AFieldIsCopiedAndDeinterlacedByTheMotionAdaptiveProgram) {
+  ASSERT_EQ(field(1), 1u);
+  EXPECT_EQ(r_->Active, 1u);
+  EXPECT_EQ(r_->DPitch, 768u);
+  EXPECT_EQ(r_->FieldLines, 240u);
+  EXPECT_EQ(r_->LayoutStart, kStart);
+  // Without temporal averaging: four chroma areas, then the slots' luma pairs.
+  EXPECT_EQ(y(0), kStart + 4 * r_->FieldUVSize);
+  EXPECT_EQ(y(1), y(0) + r_->FieldYSize);
+  EXPECT_EQ(r_->MotionMap[0], 12u);
+  ASSERT_EQ(field(2), 1u);
+  ASSERT_EQ(field(1), 1u);
+  ASSERT_EQ(field(2), 1u);
+  EXPECT_EQ(r_->HistoryIndex, 3u);
+  EXPECT_EQ(r_->HistoryOrder[3], 7) << "an odd slot's field is the second of its pair";
+  // The fourth field (bottom, slot 3, buffer 7): next 7, curr 4, prev 3; the
+  // missing lines are curr's partner 5.
+  const char* names[] = {"copy", "chroma even", "chroma odd", "above/below", "decay", "abs diff",
+                         "bob", "select", "clamp +", "clamp -", "median"};
+  ASSERT_EQ(emitted(), std::size(names));
+  EXPECT_EQ(op(0).rv_VLBW_BUF_OFFSET, y(7)) << names[0];
+  EXPECT_EQ(op(0).rv_VID_BUF0_BASE_ADRS, 0x00400000u);
+  EXPECT_EQ(op(0).rfv_VLBW_DISABLE_P23, 1);
+  EXPECT_EQ(op(0).rfv_OV0_SOURCE_Y_START, 0) << "the bottom field's first line of frame line 1, in field lines";
+  EXPECT_EQ(op(1).rfv_SURFACE_FORMAT, 11) << "the chroma read as the other 4:2:2 format";
+  EXPECT_EQ(op(1).rv_VLBW_BUF_OFFSET, r_->BufInfo[2].UVBase);
+  EXPECT_EQ(op(2).rv_VLBW_BUF_OFFSET, r_->BufInfo[3].UVBase);
+  EXPECT_EQ(op(1).rfv_VLBW_HEIGHT, 120);
+  EXPECT_EQ(op(1).rfv_OV0_SKIP_LINES, 1);
+  // The motion of the missing lines: the current field's neighbouring lines.
+  const uint32_t m = 1;  // curr (slot 2) is a top field: the missing lines are bottom lines
+  EXPECT_EQ(op(3).rv_OV0_FOUR_TAP_COEF_0, 0x10F010u);
+  EXPECT_EQ(op(3).rv_VID_BUF0_BASE_ADRS, y(r_->MotionMap[1 - m]));
+  EXPECT_EQ(op(3).rfv_OV0_P1_V_ACCUM_INIT, 0xA0);
+  EXPECT_EQ(op(4).rv_OV0_FOUR_TAP_COEF_0, 0xE020u) << "the decay of the new field's map";
+  EXPECT_EQ(op(4).rv_VFIR_INPUT_CONST, 30u << 8);
+  EXPECT_EQ(op(4).rv_VLBW_BUF_OFFSET, y(r_->MotionMap[1]));
+  EXPECT_EQ(op(5).rv_OV0_FOUR_TAP_COEF_0, 0x20202000u) << "an initialised map keeps its weight";
+  EXPECT_EQ(op(5).rv_VFIR_INPUT_CONST, 0u);
+  EXPECT_EQ(op(5).rv_VID_BUF0_BASE_ADRS, y(7));
+  EXPECT_EQ(op(5).rv_VID_BUF1_BASE_ADRS, y(3)) << "bit 6: the previous field";
+  EXPECT_EQ(op(5).rfv_VC_WEAVE_FOUR_FIELDS, 1);
+  EXPECT_EQ(op(6).rv_OV0_FOUR_TAP_COEF_2, 0xFD1313FDu) << names[6];
+  EXPECT_EQ(op(6).rv_VID_BUF0_BASE_ADRS, y(4));
+  EXPECT_EQ(op(6).rfv_OV0_P1_V_ACCUM_INIT, 96);
+  EXPECT_EQ(op(7).rv_OV0_FOUR_TAP_COEF_0, 0x202010u);
+  EXPECT_EQ(op(8).rv_OV0_FOUR_TAP_COEF_0, 0x20002020u);
+  EXPECT_EQ(op(8).rv_VID_BUF0_BASE_ADRS, y(7)) << "b: the new field";
+  EXPECT_EQ(op(9).rv_OV0_FOUR_TAP_COEF_0, 0x2000E020u);
+  EXPECT_EQ(op(10).rv_OV0_FOUR_TAP_COEF_0, 0x2000u);
+  EXPECT_EQ(op(10).rfv_VLBW_DEINT_RES_OP6, 1);
+  EXPECT_EQ(op(10).AdaptiveDeinterlaceActive, 1u);
+  EXPECT_EQ(op(10).rv_VLBW_BUF_OFFSET, y(5));
+  EXPECT_EQ(op(10).rv_VID_BUF1_BASE_ADRS, op(6).rv_VLBW_BUF_OFFSET) << "the median's spatial input is the bob";
+  EXPECT_EQ(op(10).rv_VID_BUF0_BASE_ADRS, op(9).rv_VLBW_BUF_OFFSET);
+  EXPECT_EQ(op(10).rv_VID_BUF2_BASE_ADRS, op(8).rv_VLBW_BUF_OFFSET);
+  // The frame: curr's own lines on top, the missing lines below.
+  EXPECT_EQ(out_.Format, 13u);
+  EXPECT_EQ(out_.TopFirst, 1u);
+  EXPECT_EQ(out_.YBase[0], y(4));
+  EXPECT_EQ(out_.YBase[1], y(5) - 768);
+  EXPECT_EQ(out_.Pitch, 384u);
+  EXPECT_EQ(out_.FieldDistance, (y(5) - 768 - y(4)) / 384);
+  EXPECT_EQ(out_.Is422, 1u);
+  EXPECT_EQ(out_.Two, 2u);
+  EXPECT_EQ(r_->FieldsProduced, 4u);
+  EXPECT_EQ(r_->BusyMask & ~r_->LockedMask, 0u) << "every temporary buffer is back";
+}
+
+TEST_F(ThreeField, TheFirstFieldStartsAtFullMotionAndTheSameParityTwiceResynchronises) {
+  ASSERT_EQ(field(2), 1u);
+  EXPECT_EQ(r_->HistoryIndex, 1u);
+  // A fresh map: the difference plus 63, its old value weighted 0.
+  const LOOP_BACK_OP* diff = nullptr;
+  for (uint32_t k = 0; k < emitted(); ++k)
+    if (op(k).rfv_VFIR_TAP0_INPUT_SEL == 2 && op(k).rfv_VC_WEAVE_FOUR_FIELDS) diff = &op(k);
+  ASSERT_NE(diff, nullptr);
+  EXPECT_EQ(diff->rv_OV0_FOUR_TAP_COEF_0, 0x202000u);
+  EXPECT_EQ(diff->rv_VFIR_INPUT_CONST, 63u << 16);
+  EXPECT_EQ(hkdtest::tap_count("Deint3F: Warning: Input-to-buffer resynchronization."), 0u);
+  ASSERT_EQ(field(1), 1u);
+  EXPECT_EQ(r_->HistoryIndex, 2u);
+  ASSERT_EQ(field(1), 1u);
+  EXPECT_EQ(r_->HistoryIndex, 2u) << "the newest slot is overwritten";
+  EXPECT_EQ(hkdtest::tap_count("Deint3F: Warning: Input-to-buffer resynchronization."), 1u);
+  EXPECT_EQ(op(0).rv_VLBW_BUF_OFFSET, y(r_->HistoryOrder[2]));
+}
+
+TEST_F(ThreeField, TheAutomaticFlagsTakeTheLargerOfTwoDifferences) {
+  r_->Sera[0] = 0;  // automatic: 0xC4, bits 6 and 7
+  for (uint32_t type : {1u, 2u, 1u}) ASSERT_EQ(field(type), 1u);
+  EXPECT_EQ(r_->DeintFlags, 0xC4u);
+  ASSERT_EQ(emitted(), 13u);
+  // |next - far| and |next - prev| into two work buffers, then their larger plus the map.
+  EXPECT_EQ(op(5).rv_OV0_FOUR_TAP_COEF_0, 0x202000u);
+  EXPECT_EQ(op(6).rv_OV0_FOUR_TAP_COEF_0, 0x202000u);
+  EXPECT_EQ(op(7).rv_VID_BUF0_BASE_ADRS, op(5).rv_VLBW_BUF_OFFSET);
+  EXPECT_EQ(op(7).rv_VID_BUF1_BASE_ADRS, op(6).rv_VLBW_BUF_OFFSET);
+  EXPECT_EQ(op(7).rv_VID_BUF3_BASE_ADRS, op(7).rv_VLBW_BUF_OFFSET) << "the map adds itself";
+  EXPECT_EQ(op(7).rv_OV0_FOUR_TAP_COEF_0, 0x20202010u);
+}
+
+TEST_F(ThreeField, A576LineCapabilitySizesTheFields) {
+  r_->Sera[0] = 0;
+  s_->LoopbackFeatureMask = 1u << 1;  // mode flags 0xCC: bit 3 allows 576 lines
+  s_->DeintWords.SourceHeight = 288;
+  fd_.Picture.display_height = 288;
+  ASSERT_EQ(field(1), 1u);
+  EXPECT_EQ(r_->MaxWidth, 768u);
+  EXPECT_EQ(r_->MaxHeight, 576u);
+  EXPECT_EQ(r_->DPitch, 768u);
+  EXPECT_EQ(r_->FieldLines, 288u);
+  EXPECT_EQ(r_->FieldYSize, 221184u);
+  EXPECT_EQ(r_->FieldUVSize, 110592u);
+}
+
+TEST_F(ThreeField, AWindowOneByteShortRefusesTheField) {
+  const uint32_t needed = 4 * 92160 + 14 * 184320;  // four chroma areas, six pairs and two maps
+  s_->DeintWords.WindowSize = needed - 1;
+  EXPECT_EQ(field(1), 0u);
+  EXPECT_EQ(hkdtest::tap_count("Deint3f: Insufficient memory; 2949119 / 2949120."), 1u);
+  EXPECT_EQ(r_->Active, 0u);
+  EXPECT_EQ(emitted(), 0u);
+  s_->DeintWords.WindowSize = needed;
+  EXPECT_EQ(ThreeFieldDeinterlace(info(), s_, nullptr), 1u) << "the checks and layout alone";
+}
+
+TEST_F(ThreeField, RunningOutOfWorkBuffersUndoesTheCallsPasses) {
+  // The maps fit, no work buffer does.
+  s_->DeintWords.WindowSize = 4 * 92160 + 14 * 184320;
+  const uint32_t before = s_->VLBTableWrite;
+  EXPECT_EQ(field(1), 0u) << "four free buffers; the missing lines' program takes five";
+  EXPECT_EQ(s_->VLBTableWrite, before) << "the ring's write index is restored";
+  EXPECT_EQ(r_->Active, 0u);
+  EXPECT_GT(r_->MemoryOverruns, 0u);
+  EXPECT_EQ(hkdtest::tap_count("Multi-Field Deinterlacing: Insufficient memory."), 1u);
+}
+
+TEST_F(ThreeField, IneligibleFieldsAreRefusedWithTheirReasons) {
+  const char* const cases[] = {"Deint3f: Unsupported surface format.", "Deint3f: Source is already progressive.",
+                               "Deint3f: Unsupported chip.", "Deint3f: Advanced-Deinterlacing is disabled.",
+                               "Deint3f: Force disable.", "Deint3f: Outside capabilities."};
+  for (uint32_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k]);
+    vyr_dev.info.chip_id = 0x14884;
+    surface_.words[3] = 12;
+    s_->DeintWords.CapabilityFlags = 1;
+    fd_.Picture.display_width = 720;
+    frame_ = false;
+    r_->Sera[4] = 1 << 2;  // verbose
+    r_->Sera[0] = 0x41;
+    switch (k) {
+      case 0: surface_.words[3] = 16; break;
+      case 1: frame_ = true; break;
+      case 2: vyr_dev.info.chip_id = 0x14845; break;
+      case 3: s_->DeintWords.CapabilityFlags = 0; break;
+      case 4: r_->Sera[4] = (1 << 3) | (1 << 2); break;
+      default: fd_.Picture.display_width = 800; break;
+    }
+    hkdtest::tap_start();
+    EXPECT_EQ(field(frame_ ? 3 : 1), 0u);
+    EXPECT_EQ(hkdtest::tap_count(cases[k]), 1u);
+    EXPECT_EQ(r_->Active, 0u);
+    EXPECT_EQ(emitted(), 0u);
+  }
+  s_->CmdListEnabled = 0;
+  r_->Sera[4] = 0;
+  r_->Sera[0] = 0x40;  // bit 0 would stand in for the command lists
+  fd_.Picture.display_width = 720;
+  EXPECT_EQ(field(1), 0u);
+  EXPECT_EQ(hkdtest::tap_count("Command-list hardware does not exist or is not available."), 1u);
 }
 
 }  // namespace

@@ -221,6 +221,7 @@ struct DeintPassTemplate {
 // The words of the overlay state the deinterlacers read, which the engine's
 // list generation keeps for its unit.
 struct OvlSurfaceRecord;
+struct OvlFieldDescriptor;
 struct DeintOverlayWords {
   uint32_t ChosenNRHD;               // the HD noise reducer serves the unit
   uint32_t ChosenHdMFD;              // the HD multi-field deinterlacer serves it
@@ -240,6 +241,15 @@ struct DeintOverlayWords {
   uint32_t Word37;                   // the low byte of SERA parameter 37 when its bit 8 is set
   uint32_t HdFieldPair;
   uint32_t PulldownPassQueued;       // a pulldown-counting pass is queued
+  uint32_t OutputCounter;            // handed on in the output descriptor
+  // The newest input field as the list generation describes it: its
+  // descriptor and its picture's planes.
+  const OvlFieldDescriptor* CurrentField;
+  uint32_t InLumaBase, InChromaBase;
+  uint32_t InPitch, InLines;
+  uint32_t InTiled, InChromaKind, InWoven;
+  uint32_t InFrameIndex;
+  uint32_t InFieldIndex[2];
 };
 
 struct DeintOpRecord {
