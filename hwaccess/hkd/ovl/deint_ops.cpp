@@ -5,6 +5,8 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/ovl/deint_pass.h"
+#include "hwaccess/hkd/ovl/dsptchlb.h"
+#include "hwaccess/lld/lld_regs.h"
 
 namespace {
 constexpr uint32_t kTrace = 0x2000;
@@ -189,4 +191,171 @@ DeintCurve DeintNrCurve(int32_t y0, int32_t y1, int32_t y2, int32_t x1, int32_t 
   c.Intercept = (static_cast<uint32_t>(y2) << 24) + ((static_cast<uint32_t>(y1) & 0xFF) << 16) +
                 ((static_cast<uint32_t>(y1) & 0xFF) << 8) + (static_cast<uint32_t>(y0) & 0xFF);
   return c;
+}
+
+namespace {
+void write_logged(tag_HKD_DEVICE_INFO* info, uint32_t offset, uint32_t value) {
+  lld_wr32(info->regbase, offset, value);
+  hkd_log_RegWriteEvent(info, offset, value);
+}
+uint32_t chroma_of(const DeintOpRecord* r, uint32_t buffer, bool second) {
+  const uint32_t n = r->NumBuffers < DEINT_BUFFERS ? r->NumBuffers : DEINT_BUFFERS;
+  const DeintBufInfo& b = r->BufInfo[buffer < n ? buffer : 0];
+  return second ? b.UV2Base : b.UVBase;
+}
+bool device_4884_4872(uint32_t chip) {
+  return ovl_device_id(chip) == vyr::kDeviceM433 || ovl_device_id(chip) == vyr::kDeviceM423;
+}
+}  // namespace
+
+uint32_t DeintOpFwNrDiffBlend(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t plane, uint32_t out,
+                              int32_t y0, int32_t y1, int32_t y2, int32_t x2, int32_t x3, int32_t x1,
+                              uint32_t buf_compare, uint32_t buf_compare_and_blend_new, uint32_t buf_blend_old,
+                              uint32_t buf_alt, uint32_t compare_flag, uint32_t second, uint32_t interrupt_mode) {
+  DeintOpRecord* r = record;
+  DeintPassTemplate& t = r->Tmpl;
+  const OvlhkiOverlayState* s = r->State;
+  const uint32_t chip = info->chip_id;
+  const int32_t* nr = r->NrParam;
+  if (r->Verbose)
+    hki_printf(kTrace, "DeintOpFwNrDiffBlend: out:%d, BufCompare:%d, BufCompareAndBlendNew:%d, BufBlendOld:%d\n",
+               static_cast<int>(out), static_cast<int>(buf_compare), static_cast<int>(buf_compare_and_blend_new),
+               static_cast<int>(buf_blend_old));
+  if (plane == 1) {
+    hki_assert(HKD_PRINT_ASSERT, "hkd/ovl/dintsera", __LINE__,
+               "NR was not implemented with PROC_Y_UV support; only setup to work with 'custom addresses'.");
+    return out;
+  }
+  ResetRegToDefault(r);
+  t.Name = 0x20204E52;
+  const bool chroma = plane == 3;
+  const uint16_t height = t.rfv_VLBW_HEIGHT, lines = t.SrcLines;
+  if (chroma) {
+    t.rfv_VLBW_HEIGHT = static_cast<uint16_t>(height >> t.UvHeightShift);
+    t.SrcLines = static_cast<uint16_t>(lines >> t.UvHeightShift);
+  }
+  const uint32_t format = s->DeintWords.SourceSurface ? s->DeintWords.SourceSurface->words[3] : 0;
+  // The new picture read straight from the source surface.
+  if (r->SrcPitchFromSurface == 1) {
+    t.ExtraValid = 1;
+    t.Extra[0] = r->SurfaceAddress[0];
+    t.Extra[1] = r->SurfaceAddress[1];
+    t.Extra[2] = 1;
+    t.rfv_EVEN_FLD_BUF_NO = t.rfv_ODD_FLD_BUF_NO = 0;
+    if (ovl_debug2_chip(chip)) {
+      t.rfv_VLBW_DEINT_RES_OP7 = 1;
+      if (format == 13)
+        t.rfv_EVEN_FLD_BUF_NO = t.rfv_ODD_FLD_BUF_NO = static_cast<uint8_t>(s->DeintWords.InFieldIndex[0]);
+    }
+    uint32_t v = lld_rd32(info->regbase, 0x1A6C) | (1u << 16);
+    write_logged(info, 0x1A6C, v);
+    v = (v & ~(1u << 17)) | ((r->SurfaceAddress[1] & 1u) << 17);
+    write_logged(info, 0x1A6C, v);
+  }
+  t.rfv_VC_WEAVE_FOUR_FIELDS = 1;
+  t.rfv_OV0_V_INC = 0x4000;
+  t.rfv_OV0_P1_V_ACCUM_INIT = 0x80;
+  t.rfv_PWLT_EN = 1;
+  t.rfv_VFIR_ALPHA_SEL = 1;
+  // The weight curve, or the registers raw from the parameters.
+  if (nr[0] & (1 << 3)) {
+    t.rfv_PWLT_ZONE1_START = static_cast<uint8_t>(nr[4]);
+    t.rfv_PWLT_ZONE2_START = static_cast<uint8_t>(nr[5]);
+    t.rfv_PWLT_ZONE3_START = static_cast<uint8_t>(nr[6]);
+    t.rv_PWLT_ZONE_SLOPE_EXPONENT = static_cast<uint32_t>(nr[7]);
+    t.rv_PWLT_ZONE_SLOPE_MANTISSA = static_cast<uint32_t>(nr[8]);
+    t.rv_PWLT_ZONE_INTERCEPT = static_cast<uint32_t>(nr[9]);
+  } else {
+    const DeintCurve c = DeintNrCurve(y0, y1, y2, x1, x2, x3);
+    t.rfv_PWLT_ZONE1_START = c.Zone[0];
+    t.rfv_PWLT_ZONE2_START = c.Zone[1];
+    t.rfv_PWLT_ZONE3_START = c.Zone[2];
+    t.rv_PWLT_ZONE_SLOPE_EXPONENT = c.Exponent;
+    t.rv_PWLT_ZONE_SLOPE_MANTISSA = c.Mantissa;
+    t.rv_PWLT_ZONE_INTERCEPT = c.Intercept;
+  }
+  // The mode.
+  uint32_t compare = buf_compare, blend_new = buf_compare_and_blend_new, blend_old = buf_blend_old;
+  if (nr[0] & (1 << 4)) {
+    compare = blend_old = blend_new;
+    t.rfv_VFIR_TAP0_INPUT_SEL = 1;
+    t.FourTapCoef = 0x20;
+    t.rfv_VFIR_ALPHA_SEL = 0;
+  } else if ((nr[0] & (1 << 1)) || nr[15] != 0) {
+    if (!compare_flag) compare = buf_alt;
+    t.rfv_PWLT_INPUT_SEL = compare_flag == 0;
+    t.rfv_VFIR_TAP0_INPUT_SEL = t.rfv_VFIR_TAP1_INPUT_SEL = 1;
+    t.FourTapCoef = 0x3F3F;
+    t.rfv_VFIR_DIVIDER = 3;
+    t.rfv_VFIR_ALPHA_SEL = 0;
+  } else {
+    t.rfv_PWLT_INPUT_SEL = compare_flag == 0;
+  }
+  if (!device_4884_4872(chip)) {
+    write_logged(info, s->PhysicalOverlay == 1 ? 0x1BAC : 0x1FAC, t.rv_PWLT_ZONE_INTERCEPT);
+  }
+  if (!r->DeiShutdown && (nr[31] & (1 << 3)))
+    hki_printf(0xE0002000, "nr blend: pwlt %08x %08x %08x %08x %08x %08x\n", t.rfv_PWLT_ZONE1_START,
+               t.rfv_PWLT_ZONE2_START, t.rfv_PWLT_ZONE3_START, static_cast<unsigned>(t.rv_PWLT_ZONE_SLOPE_EXPONENT),
+               static_cast<unsigned>(t.rv_PWLT_ZONE_SLOPE_MANTISSA), static_cast<unsigned>(t.rv_PWLT_ZONE_INTERCEPT));
+  // The inputs: compare, new, old, old.
+  auto address = [&](uint32_t b) { return chroma ? chroma_of(r, b, false) : luma_of(r, b); };
+  t.InBuf[0] = address(compare);
+  t.InBuf[1] = address(blend_new);
+  if (!chroma && t.ExtraValid) {
+    const DeintOverlayWords& in = s->DeintWords;
+    t.InBuf[1] = in.InLumaBase + in.InFieldIndex[0] * in.InPitch * in.InLines;
+  }
+  t.InBuf[2] = t.InBuf[3] = address(blend_old);
+  t.OutBuf = address(out);
+  // The chip variants.
+  if (device_4884_4872(chip)) {
+    if (!compare_flag && (format == 16 || format == 13)) {
+      t.rfv_OV0_V_INC = 0x2000;
+      t.Weave = 1;
+      t.rfv_VC_WEAVE_FOUR_FIELDS = 0;
+      t.rv_OV_VFIR_TAP2_INPUT_SEL2 = 1;
+      t.WeaveSplit = 1;
+      if (interrupt_mode == 2 && s->DeintWords.ChosenHdMFD && (s->LoopbackFeatureMask & (1u << 16)) && format == 16)
+        t.OpSkew = 1;
+    } else if (compare_flag && (format == 16 || format == 13) && !ovl_debug2_chip(chip)) {
+      t.InBuf[3] = t.InBuf[0];
+      t.rfv_P1_MAX_LN_IN_PER_LN_OUT = 3;
+      t.rv_OV_PWLT_INPUT_SEL2 = 3;
+      t.rfv_VLBW_DEINT_RES_OP3 = 1;
+    }
+  }
+  // Queuing, with the HD interrupt on overlay 1.
+  const bool plain = chroma || s->PhysicalOverlay != 1 || (s->DeintIntRequest[0] == 0 && s->DeintIntRequest[1] == 0);
+  if (plain) {
+    CreateDeintOp(r);
+  } else if (interrupt_mode == 2 || interrupt_mode == 1) {
+    t.OpFinished.hook = LoopbackHDInterrupt;
+    t.OpFinished.context = 1;
+    t.rfv_VLBW_GEN_INT_WHEN_FINISHED = 1;
+    if (interrupt_mode == 1) t.rfv_OV_DEINT_NM_ENABLE = 1;
+    CreateDeintOp(r);
+  } else if (interrupt_mode == 0) {
+    t.rfv_OV_DEINT_NM_ENABLE = 1;
+    CreateDeintOp(r);
+  }
+  if (second) {
+    t.Name = 0x75324E52;
+    t.InBuf[0] = chroma_of(r, compare, true);
+    t.InBuf[1] = chroma_of(r, blend_new, true);
+    t.InBuf[2] = t.InBuf[3] = chroma_of(r, blend_old, true);
+    t.OutBuf = chroma_of(r, out, true);
+    CreateDeintOp(r);
+  }
+  // Clean-up.
+  t.Weave = 0;
+  t.WeaveSplit = 0;
+  t.rfv_PWLT_EN = 0;
+  t.rv_PWLT_ZONE_SLOPE_MANTISSA = t.rv_PWLT_ZONE_SLOPE_EXPONENT = t.rv_PWLT_ZONE_INTERCEPT = 0;
+  t.rfv_OV_DEINT_NM_ENABLE = 0;
+  t.rfv_VLBW_HEIGHT = height;
+  t.SrcLines = lines;
+  t.OpFinished.hook = nullptr;
+  t.OpFinished.context = 0;
+  return out;
 }

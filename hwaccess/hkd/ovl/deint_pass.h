@@ -87,6 +87,11 @@ struct DeintCurve {
   uint32_t Exponent, Mantissa, Intercept;
 };
 DeintCurve DeintNrCurve(int32_t y0, int32_t y1, int32_t y2, int32_t x1, int32_t x2, int32_t x3);
+// The recursive noise-reduction blend (plane 0 or 2 luma, 3 chroma; plane 1 is refused).
+uint32_t DeintOpFwNrDiffBlend(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t plane, uint32_t out,
+                              int32_t y0, int32_t y1, int32_t y2, int32_t x2, int32_t x3, int32_t x1,
+                              uint32_t buf_compare, uint32_t buf_compare_and_blend_new, uint32_t buf_blend_old,
+                              uint32_t buf_alt, uint32_t compare_flag, uint32_t second, uint32_t interrupt_mode);
 
 // ---- The three-field deinterlacer ---------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
+#include "hwaccess/lld/lld_regs.h"
 #include "platform/steps/step_journal.h"
 
 namespace {
@@ -467,6 +468,41 @@ TEST_F(DeintPass, TheBlendCurveGivesItsZoneRegisters) {
   const DeintCurve steep = DeintNrCurve(0, 16, 17, 4, 8, 8);
   EXPECT_EQ(steep.Exponent, 2u << 16) << "slope 4096";
   EXPECT_EQ(steep.Mantissa, 64u << 16);
+}
+
+TEST_F(DeintPass, TheNoiseReductionBlendProgramsItsCurveAndRefusesBothPlanesInOneCall) {
+  field_template();
+  r_->Tmpl.CustomAddresses = 1;
+  vyr_dev.info.chip_id = 0x14884;
+  EXPECT_EQ(DeintOpFwNrDiffBlend(info(), r_, 1, 6, 0, 16, 32, 8, 24, 4, 1, 2, 3, 4, 0, 0, 0), 6u);
+  EXPECT_EQ(pending(), 0u) << "plane 1 emits nothing";
+  EXPECT_EQ(hkdtest::tap_count("NR was not implemented with PROC_Y_UV support"), 1u);
+  EXPECT_EQ(DeintOpFwNrDiffBlend(info(), r_, 0, 6, 0, 16, 32, 8, 24, 4, 1, 2, 3, 4, 0, 0, 0), 6u);
+  ASSERT_EQ(pending(), 1u);
+  const LOOP_BACK_OP& p = last();
+  EXPECT_EQ(p.Name, 0x20204E52u);
+  EXPECT_EQ(p.rfv_PWLT_EN, 1);
+  EXPECT_EQ(p.rfv_PWLT_ZONE1_START, 4);
+  EXPECT_EQ(p.rfv_PWLT_ZONE2_START, 8);
+  EXPECT_EQ(p.rfv_PWLT_ZONE3_START, 24);
+  EXPECT_EQ(p.rv_PWLT_ZONE_SLOPE_EXPONENT, 0x20000u);
+  EXPECT_EQ(p.rv_PWLT_ZONE_SLOPE_MANTISSA, 0x400000u);
+  EXPECT_EQ(p.rv_PWLT_ZONE_INTERCEPT, 0x20101000u);
+  EXPECT_EQ(p.rfv_PWLT_INPUT_SEL, 1) << "no compare flag";
+  EXPECT_EQ(p.rfv_VFIR_ALPHA_SEL, 1);
+  EXPECT_EQ(p.rv_VID_BUF0_BASE_ADRS, r_->BufInfo[1].YBase);
+  EXPECT_EQ(p.rv_VID_BUF1_BASE_ADRS, r_->BufInfo[2].YBase);
+  EXPECT_EQ(p.rv_VID_BUF2_BASE_ADRS, r_->BufInfo[3].YBase);
+  EXPECT_EQ(p.rv_VID_BUF3_BASE_ADRS, r_->BufInfo[3].YBase);
+  EXPECT_EQ(p.rv_VLBW_BUF_OFFSET, r_->BufInfo[6].YBase);
+  EXPECT_EQ(r_->Tmpl.rfv_PWLT_EN, 0) << "cleaned up";
+  // Other chips take the intercept into overlay 1's register at once.
+  vyr_dev.info.chip_id = 0x14865;
+  lld_wr32(vyr_dev.info.regbase, 0x1BAC, 0);
+  DeintOpFwNrDiffBlend(info(), r_, 3, 6, 0, 16, 32, 8, 24, 4, 1, 2, 3, 4, 0, 0, 0);
+  EXPECT_EQ(lld_rd32(vyr_dev.info.regbase, 0x1BAC), 0x20101000u);
+  EXPECT_EQ(last().rv_VID_BUF0_BASE_ADRS, r_->BufInfo[1].UVBase) << "the chroma plane";
+  EXPECT_EQ(last().rfv_VLBW_HEIGHT, 120);
 }
 
 }  // namespace

@@ -331,6 +331,7 @@ struct DeintOpRecord {
   uint32_t PassNo;
   int32_t NrOverride[NR_OVERRIDE_WORDS];
   uint32_t SrcPitchFromSurface;
+  uint32_t SurfaceAddress[2];  // the source surface's address words the blend hands on (Extra[0], Extra[1])
   EgadRecord Egad;
 };
 
