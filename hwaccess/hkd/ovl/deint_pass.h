@@ -59,6 +59,9 @@ uint32_t Sera3IsFDCompatible(OvlhkiOverlayState* state, const OvlFieldDescriptor
 uint32_t NRProgressiveIsFDCompatible(OvlhkiOverlayState* state, const OvlFieldDescriptor* fd);
 uint32_t HDMFDIsFDCompatible(OvlhkiOverlayState* state, const OvlFieldDescriptor* fd);
 uint32_t NRHDIsFDCompatible(OvlhkiOverlayState* state, const OvlFieldDescriptor* fd);
+// The work buffers of the SERA3, progressive NR and HD NR passes in the
+// deinterlacers' window: 0, or -1 when the window is too small.
+int32_t DeintBufLayout(DeintOpRecord* record, tag_HKD_DEVICE_INFO* info, uint32_t kind);
 uint32_t DeintBufAlloc(DeintOpRecord* record, uint32_t n);
 uint32_t DeintBufFree(DeintOpRecord* record, uint32_t buffer);
 void BufLock(DeintOpRecord* record, uint32_t buffer);

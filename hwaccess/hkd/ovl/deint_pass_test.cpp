@@ -407,6 +407,50 @@ TEST_F(DeintPass, TheHistoryResetsRecordTheCurrentIndices) {
   EXPECT_EQ(DeintAddCapped(5, 4, 10), 9);
 }
 
+TEST_F(DeintPass, TheSeraLayoutReservesHistoriesMapsAndWorkBuffersInTheWindow) {
+  vyr_dev.info.chip_id = 0x14884;
+  s_->LoopbackBufferOffset = 0x00100000;
+  s_->LoopbackBufferSize = 0x1000;
+  s_->DeintWords.WindowBase = 0x00100000;
+  s_->DeintWords.WindowSize = 0x01000000;
+  r_->FieldType = 1;
+  r_->HistoryDistance = 4;
+  r_->DPitch = 768;
+  r_->FieldYSize = 768 * 240;
+  r_->FieldUVSize = 768 * 120;
+  r_->DeintFlags = 0xC0;
+  ASSERT_EQ(DeintBufLayout(r_, info(), DEINT_KIND_SERA3), 0);
+  const uint32_t Y = r_->FieldYSize, U = r_->FieldUVSize;
+  const uint32_t start = 0x00101000;
+  EXPECT_EQ(r_->LayoutStart, start);
+  EXPECT_EQ(r_->NumHistoryBuf, 6u);
+  EXPECT_EQ(r_->NumHistoryUVBuf, 4u);
+  // Four chroma slots of two fields each, then six luma slots.
+  EXPECT_EQ(r_->SlotUV[0], start);
+  EXPECT_EQ(r_->SlotUV2[0], start + U);
+  EXPECT_EQ(r_->SlotY[0], start + 8 * U);
+  EXPECT_EQ(r_->SlotY[5], start + 8 * U + 5 * Y);
+  // The maps follow the histories (entries 6 to 9), then the work buffers.
+  EXPECT_EQ(r_->MotionMap[0], 6u);
+  EXPECT_EQ(r_->MotionMap[1], 7u);
+  EXPECT_EQ(r_->ExtraMap[0], 8u);
+  EXPECT_EQ(r_->ExtraMap[1], 9u);
+  EXPECT_EQ(r_->BufInfo[6].YBase, start + 8 * U + 6 * Y);
+  EXPECT_EQ(r_->BufInfo[7].YBase, r_->BufInfo[6].UVEnd);
+  EXPECT_EQ(r_->LockedMask, 0x3FFu) << "histories and maps";
+  EXPECT_EQ(DeintBufAlloc(r_, 1), 10u);
+  // A window ending inside the last map: the layout is refused.
+  s_->DeintWords.WindowSize = r_->BufInfo[9].UVEnd - 0x00100000 - 1;
+  EXPECT_EQ(DeintBufLayout(r_, info(), DEINT_KIND_SERA3), -1);
+  EXPECT_EQ(hkdtest::tap_count("Deint3f: Insufficient memory;"), 1u);
+  // A window ending inside the work buffers locks those away.
+  s_->DeintWords.WindowSize += 1 + Y + U;
+  ASSERT_EQ(DeintBufLayout(r_, info(), DEINT_KIND_SERA3), 0);
+  EXPECT_NE(r_->BufInfo[10].YBase, 0xFFFFFFFFu);
+  EXPECT_EQ(r_->BufInfo[11].YBase, 0xFFFFFFFFu);
+  EXPECT_EQ(DeintBufAlloc(r_, 2), DEINT_BUFFERS) << "no run of two is left";
+}
+
 // ---- Builders ----
 
 TEST_F(DeintPass, TheArithmeticBuildersProgramTheirTapsAndConstants) {

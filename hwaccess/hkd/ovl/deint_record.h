@@ -306,7 +306,12 @@ struct DeintOpRecord {
   uint32_t MotionMap[2];
   uint32_t MotionMapInit[2];
   uint32_t ExtraMap[4];
-  uint32_t NrDebugMapFilled;
+  uint32_t NrDebugMapFilled;   // the debug map holds its fill byte
+  uint32_t NrDebugFillByte;
+  uint32_t NrDebugMap, ExtraMapOne;
+  uint32_t HdmfdBuf, NrHdBuf;
+  uint32_t NrHdSize;           // bytes of the NR-HD buffer
+  uint32_t InPlace;            // a planar source used without local copies
   uint32_t MapWords[4];
   uint8_t MapState;
   // The three-field pass: geometry, activity and counters.

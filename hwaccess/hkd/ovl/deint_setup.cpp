@@ -6,6 +6,7 @@
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
 #include "hwaccess/hkd/ovl/deint_pass.h"
+#include "hwaccess/hkd/ovl/ovl_msg.h"
 
 namespace {
 constexpr char kFile[] = "hkd/ovl/dintsera";
@@ -239,4 +240,197 @@ int32_t DeintAddWithin(int32_t a, int32_t b) {
 int32_t DeintAddCapped(int32_t a, int32_t b, int32_t cap) {
   const int64_t sum = static_cast<int64_t>(a) + b;
   return sum < cap ? static_cast<int32_t>(sum) : cap;
+}
+
+int32_t DeintBufLayout(DeintOpRecord* record, tag_HKD_DEVICE_INFO* info, uint32_t kind) {
+  DeintOpRecord* r = record;
+  OvlhkiOverlayState* s = r->State;
+  const uint32_t format = surface_format(s);
+  const bool nrhd = s->DeintWords.ChosenNRHD != 0, hdmfd = s->DeintWords.ChosenHdMFD != 0;
+  const bool progressive = r->FieldType == 3, interlaced = !progressive;
+  const uint32_t f = r->DeintFlags;
+  // 1. Afresh.
+  std::memset(r->LockCount, 0, sizeof r->LockCount);
+  std::memset(r->BufInfo, 0, sizeof r->BufInfo);
+  r->TouchedMask = r->BusyMask = r->LockedMask = 0;
+  r->MemoryOverruns = 0;
+  r->NumBuffers = DEINT_BUFFERS;
+  const bool raw = kind == DEINT_KIND_SERA3 ? bit(f, 11) : kind == DEINT_KIND_NR_PROGRESSIVE ? bit(f, 12) : bit(f, 13);
+  const bool raw_uv = raw && (kind != DEINT_KIND_NR_HD || bit(f, 17));
+  const bool progressive_kind = kind == DEINT_KIND_NR_PROGRESSIVE;
+  // 2. Counts.
+  r->NumHistoryBuf = progressive ? 3 : (r->HistoryDistance + 2u) & ~1u;
+  if (nrhd) r->NumHistoryBuf = 2;
+  if (hdmfd) r->NumHistoryBuf = format == 13 ? 4 : bit(f, 13) ? 3 : 5;
+  r->NumHistoryUVBuf = bit(f, 16) ? 5 : progressive ? 3 : 4;
+  if (nrhd) r->NumHistoryUVBuf = 2;
+  if (hdmfd) r->NumHistoryUVBuf = format == 13 ? 4 : 3;
+  // 3. Start.
+  uint32_t S = s->LoopbackBufferOffset + s->LoopbackBufferSize;
+  if (S < r->DPitch) S += r->DPitch;
+  S = (S + 127) & ~127u;
+  r->LayoutStart = S;
+  const uint32_t start = S;
+  const uint32_t Y = r->FieldYSize, U = r->FieldUVSize;
+  const bool skip = r->InPlace && !raw;
+  const bool double_uv = interlaced && !nrhd && !hdmfd && !r->InPlace && !bit(f, 16);
+  // 4. Chroma history.
+  for (uint32_t i = 0; i < r->NumHistoryUVBuf && i < DEINT_HISTORY_SLOTS; ++i) {
+    DeintBufInfo& e = r->BufInfo[i];
+    r->UVOrder[i] = static_cast<uint8_t>(i);
+    r->SlotUV[i] = S;
+    if (!skip) S += U;
+    e.UVEnd = S;
+    r->SlotUV2[i] = S;
+    if (double_uv) S += U;
+    e.UV2End = S;
+    if (progressive_kind && !skip) {
+      e.UVBase = r->SlotUV[i];
+      e.UV2Base = r->SlotUV2[i];
+    }
+  }
+  // 5. Luma history.
+  for (uint32_t i = 0; i < r->NumHistoryBuf && i < DEINT_HISTORY_SLOTS; ++i) {
+    r->HistoryOrder[i] = static_cast<uint8_t>(i);
+    r->SlotY[i] = S;
+    if (!skip) {
+      S += Y;
+      if (progressive_kind) r->BufInfo[i].YBase = r->SlotY[i];
+    }
+    r->BufInfo[i].YEnd = S;
+  }
+  const uint32_t c = r->NumHistoryBuf > r->NumHistoryUVBuf ? r->NumHistoryBuf : r->NumHistoryUVBuf;
+  // 6. Raw luma history.
+  r->NumHistoryRawYBuf = 0;
+  if (raw) {
+    uint32_t k = progressive ? 3 : 5;
+    if (nrhd) k = bit(f, 14) ? 3 : 1;
+    if (hdmfd) k = format == 13 ? 3 : 5;
+    const uint32_t id = info->chip_id;
+    if (kind == DEINT_KIND_NR_HD && interlaced && format == 13 && nrhd && hdmfd &&
+        (id == 0x14884 || id == 0x34884 || id == 0x14886 || id == 0x24886))
+      k = 0;
+    r->NumHistoryRawYBuf = k;
+    for (uint32_t j = 0; j < k && c + j < DEINT_BUFFERS; ++j) {
+      DeintBufInfo& e = r->BufInfo[c + j];
+      r->RawYOrder[j] = static_cast<uint8_t>(c + j);
+      if (r->InPlace) continue;
+      r->SlotRawY[j] = S;
+      if (progressive_kind) e.YBase = S;
+      S += Y;
+      e.YEnd = S;
+      e.UVBase = S;
+      if (r->Tmpl.ChromaLayout != 2) S += U;
+      e.UVEnd = S;
+      e.UV2End = e.UV2Base = S;
+    }
+  }
+  r->RawYEnable = r->NumHistoryRawYBuf != 0;
+  // 7. Raw chroma history.
+  r->NumHistoryRawUVBuf = 0;
+  if (raw_uv) {
+    const uint32_t k = nrhd ? (bit(f, 14) ? 3u : 1u) : r->NumHistoryUVBuf;
+    r->NumHistoryRawUVBuf = k;
+    for (uint32_t j = 0; j < k && c + j < DEINT_BUFFERS; ++j) {
+      DeintBufInfo& e = r->BufInfo[c + j];
+      r->RawUVOrder[j] = static_cast<uint8_t>(c + j);
+      if (r->InPlace) continue;
+      e.UVBase = S;
+      e.UVEnd = S + U;
+      r->SlotRawUV[j] = S;
+      S += U;
+      e.UV2Base = S;
+      if (double_uv) S += U;
+      e.UV2End = S;
+    }
+  }
+  r->RawUVEnable = r->NumHistoryRawUVBuf != 0;
+  uint32_t n = c + (r->NumHistoryRawYBuf > r->NumHistoryRawUVBuf ? r->NumHistoryRawYBuf : r->NumHistoryRawUVBuf);
+  // 8. The HD buffers.
+  auto hd_buffer = [&](uint32_t size) {
+    DeintBufInfo& e = r->BufInfo[n];
+    e.YBase = S;
+    S += size;
+    e.YEnd = e.UVBase = e.UVEnd = e.UV2Base = e.UV2End = S;
+    return n++;
+  };
+  r->HdmfdBuf = r->NrHdBuf = 0;
+  if (hdmfd && format != 13 && r->Hdmfd[10] && n < DEINT_BUFFERS) r->HdmfdBuf = hd_buffer(Y);
+  if (nrhd && (!hdmfd || format == 13) && r->NmTuningHD.Tuning[0] && n < DEINT_BUFFERS)
+    r->NrHdBuf = hd_buffer(r->NrHdSize);
+  // 9. The maps, locked.
+  const uint32_t first_map = n;
+  uint32_t second_pair_end = first_map;  // chroma areas with bit 16 up to the second pair
+  auto map = [&]() {
+    const uint32_t b = n < DEINT_BUFFERS ? n++ : DEINT_BUFFERS;
+    BufLock(r, b);
+    return b;
+  };
+  r->MotionMap[0] = r->MotionMap[1] = 0;
+  for (uint32_t& m : r->ExtraMap) m = 0;
+  r->NrDebugMap = r->ExtraMapOne = 0;
+  if (!nrhd && !hdmfd) {
+    r->MotionMap[0] = map();
+    if (interlaced) r->MotionMap[1] = map();
+  }
+  const bool hd_maps = hdmfd && format != 13;
+  if (kind == DEINT_KIND_SERA3 || kind == DEINT_KIND_NR_PROGRESSIVE || hd_maps) {
+    if (interlaced) {
+      r->ExtraMap[0] = map();
+      r->ExtraMap[1] = map();
+    }
+    second_pair_end = n;
+    if ((kind == DEINT_KIND_SERA3 && bit(f, 11)) || (kind == DEINT_KIND_NR_PROGRESSIVE && bit(f, 12)) || hdmfd) {
+      r->ExtraMap[2] = map();
+      if (interlaced) r->ExtraMap[3] = map();
+    }
+  }
+  if (r->Hdmfd[16] && hd_maps) r->NrDebugMap = map();
+  if (bit(s->LoopbackFeatureMask, 11) && bit(s->LoopbackFeatureMask, 16) && hd_maps) r->ExtraMapOne = map();
+  const uint32_t reserved_end = n;
+  // 10. The work buffers, the maps among them.
+  for (uint32_t b = first_map; b < DEINT_BUFFERS; ++b) {
+    DeintBufInfo& e = r->BufInfo[b];
+    e.YBase = S;
+    S += Y;
+    e.UVBase = e.YEnd = S;
+    if (r->Tmpl.ChromaLayout != 2 || (bit(f, 16) && b < second_pair_end)) S += U;
+    e.UVEnd = e.UV2End = e.UV2Base = S;
+  }
+  // 11. The window.
+  const uint32_t window_end = s->DeintWords.WindowBase + s->DeintWords.WindowSize;
+  const uint32_t last = reserved_end > 0 ? reserved_end - 1 : 0;
+  if (r->BufInfo[last].UVEnd > window_end) {
+    hki_printf(kTrace, "Deint3f: Insufficient memory; %ld / %ld.\n", static_cast<long>(window_end - start),
+               static_cast<long>(r->BufInfo[last].UVEnd - start));
+    return -1;
+  }
+  // 12, 13. What lies outside is locked away; the histories are locked.
+  for (uint32_t b = 0; b < DEINT_BUFFERS; ++b) {
+    DeintBufInfo& e = r->BufInfo[b];
+    if (e.YEnd > window_end || e.UVEnd > window_end || e.UV2End > window_end) {
+      e.YBase = e.UVBase = e.UV2Base = 0xFFFFFFFF;
+      r->LockedMask |= 1u << b;
+    }
+  }
+  for (uint32_t i = 0; i < r->NumHistoryBuf && i < DEINT_HISTORY_SLOTS; ++i) BufLock(r, r->HistoryOrder[i]);
+  if (r->RawYEnable)
+    for (uint32_t j = 0; j < r->NumHistoryRawYBuf && j < DEINT_HISTORY_SLOTS; ++j) BufLock(r, r->RawYOrder[j]);
+  if (r->RawUVEnable)
+    for (uint32_t j = 0; j < r->NumHistoryRawUVBuf && j < DEINT_HISTORY_SLOTS; ++j) BufLock(r, r->RawUVOrder[j]);
+  for (uint32_t i = 0; i < r->NumHistoryUVBuf && i < DEINT_HISTORY_SLOTS; ++i) BufLock(r, r->UVOrder[i]);
+  r->LayoutEnd = S;
+  // 14. The NR debug map's fill.
+  if (r->Hdmfd[16] && s->DeintWords.ChosenHdMFD == 1 && r->NrDebugMap) {
+    const uint8_t fill = static_cast<uint8_t>(r->Hdmfd[20]);
+    if (!(r->NrDebugMapFilled && r->NrDebugFillByte == fill)) {
+      const DeintBufInfo& e = r->BufInfo[r->NrDebugMap];
+      // Only a map wholly inside video memory is filled.
+      if (uint8_t* at = e.YBase != 0xFFFFFFFF ? ovlhki_video_memory(info, e.YBase, Y) : nullptr)
+        for (uint32_t i = 0; i < Y; ++i) at[i] = fill;
+      r->NrDebugMapFilled = 1;
+      r->NrDebugFillByte = fill;
+    }
+  }
+  return 0;
 }
