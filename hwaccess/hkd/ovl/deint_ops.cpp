@@ -359,3 +359,164 @@ uint32_t DeintOpFwNrDiffBlend(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, 
   t.OpFinished.context = 0;
   return out;
 }
+
+namespace {
+// An engine builder's start: the template reset, its name, four woven inputs.
+void engine(DeintOpRecord* r, uint32_t name) {
+  DeintPassTemplate& t = r->Tmpl;
+  ResetRegToDefault(r);
+  t.Name = name;
+  t.rfv_VC_WEAVE_FOUR_FIELDS = 1;
+  t.Weave = 0;
+  t.WeaveSplit = 0;
+  t.rfv_OV0_V_INC = 0x4000;
+  t.rfv_OV0_P1_V_ACCUM_INIT = 0x80;
+  t.rfv_OV0_P23_V_ACCUM_INIT = 0;
+  t.rfv_OV0_P1_H_STEP_BY = 0;
+  t.rfv_VFIR_PRECISION = 1;
+}
+bool motion_suppressed(const DeintOpRecord* r) { return (static_cast<uint32_t>(r->Sera[4]) & 0xF0000u) != 0; }
+uint32_t plane_of(const DeintOpRecord* r, uint32_t buffer, uint32_t chroma) {
+  return chroma ? chroma_of(r, buffer, false) : luma_of(r, buffer);
+}
+uint32_t input_format(const DeintOpRecord* r) {
+  const OvlSurfaceRecord* surface = r->State->DeintWords.SourceSurface;
+  return surface ? surface->words[3] : 0;
+}
+constexpr uint32_t kSuppressed = 0xFFFF;
+}  // namespace
+
+uint32_t DeintOpFwCopyUV(DeintOpRecord* record, uint32_t out, uint32_t in, uint32_t second) {
+  DeintPassTemplate& t = record->Tmpl;
+  if (record->Verbose) hki_printf(kTrace, "DeintOpFwCopyUV %d to %d\n", static_cast<int>(in), static_cast<int>(out));
+  ResetRegToDefault(record);
+  const uint16_t height = t.rfv_VLBW_HEIGHT, lines = t.SrcLines;
+  t.rfv_VLBW_HEIGHT = static_cast<uint16_t>(height >> t.UvHeightShift);
+  t.SrcLines = static_cast<uint16_t>(lines >> t.UvHeightShift);
+  t.Name = 0x20464355;
+  t.rfv_VC_WEAVE_FOUR_FIELDS = 0;
+  t.Weave = 0;
+  t.InBuf[0] = chroma_of(record, in, false);
+  t.OutBuf = chroma_of(record, out, false);
+  t.rfv_OV0_V_INC = 0x1000;
+  t.rfv_OV0_P1_V_ACCUM_INIT = 0x40;
+  t.rfv_OV0_P23_V_ACCUM_INIT = 0;
+  t.rfv_OV0_P1_H_STEP_BY = 1;
+  t.HardCodedSpacingX16 = 0;
+  CreateDeintOp(record);
+  if (second) {
+    t.Name = 0x20464332;
+    t.InBuf[0] = chroma_of(record, in, true);
+    t.OutBuf = chroma_of(record, out, true);
+    CreateDeintOp(record);
+  }
+  t.rfv_VLBW_HEIGHT = height;
+  t.SrcLines = lines;
+  return out;
+}
+
+uint32_t DeintOpFwMD(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t out, uint32_t a, uint32_t b, int32_t c,
+                     uint32_t chroma) {
+  DeintOpRecord* r = record;
+  DeintPassTemplate& t = r->Tmpl;
+  if (motion_suppressed(r)) return kSuppressed;
+  engine(r, chroma ? 0x75764D44 : 0x20684D44);
+  t.rfv_SRA_OP_SEL = 3;
+  t.rfv_VLBW_DEINT_RES_OP3 = 1;
+  const bool two = c == -1;
+  if (two) {
+    t.rfv_P1_MAX_LN_IN_PER_LN_OUT = 2;
+    t.rfv_OVx_DEBUG[0] |= 0x10000000;
+    t.rfv_PWLT_BYPASS_SEL = 0;
+    t.rfv_PWLT_INPUT_SEL = 0;
+  } else {
+    t.rfv_P1_MAX_LN_IN_PER_LN_OUT = 3;
+    t.rfv_PWLT_BYPASS_SEL = 3;
+    t.rfv_PWLT_INPUT_SEL = 1;
+  }
+  const uint32_t pitch = r->DPitch;
+  const uint32_t xa = plane_of(r, a, chroma), xb = plane_of(r, b, chroma);
+  const uint32_t xc = two ? 0 : plane_of(r, static_cast<uint32_t>(c), chroma);
+  if (!r->MissingLinesBottom) {
+    t.rfv_SR_SKIP_TOP_BOT_LINE = 2;
+    t.InBuf[0] = xa;
+    t.InBuf[1] = xa;
+    t.InBuf[2] = two ? xa + pitch : xb;
+    t.InBuf[3] = two ? xb : xc;
+  } else {
+    t.rfv_SR_SKIP_TOP_BOT_LINE = 1;
+    t.InBuf[0] = xa;
+    t.InBuf[1] = xa + pitch;
+    t.InBuf[2] = two ? xa + 2 * pitch : xb;
+    t.InBuf[3] = two ? xb : xc;
+  }
+  t.FourTapCoef = 0x20;
+  t.OutBuf = plane_of(r, out, chroma);
+  const OvlhkiOverlayState* s = r->State;
+  if (!chroma && device_4884_4872(info->chip_id) && s->DeintWords.ChosenHdMFD &&
+      (s->LoopbackFeatureMask & (1u << 16)) && (s->LoopbackFeatureMask & (1u << 8)) && input_format(r) == 16)
+    t.OpSkew = 1;
+  CreateDeintOp(r);
+  return out;
+}
+
+uint32_t DeintOpFwMF(DeintOpRecord* record, uint32_t out, int32_t a, uint32_t b, uint32_t c, uint32_t d,
+                     uint32_t chroma) {
+  DeintOpRecord* r = record;
+  DeintPassTemplate& t = r->Tmpl;
+  if (motion_suppressed(r)) return kSuppressed;
+  engine(r, chroma ? 0x75764D46 : 0x20204D46);
+  t.FourTapCoef = 0x20;
+  t.rv_VFIR_INPUT_CONST = 0;
+  t.rfv_VFIR_TAP0_INPUT_SEL = 1;
+  t.rfv_VFIR_TAP1_INPUT_SEL = t.rfv_VFIR_TAP2_INPUT_SEL = t.rfv_VFIR_TAP3_INPUT_SEL = 2;
+  t.rfv_PWLT_BYPASS_SEL = 3;
+  t.rfv_P1_MAX_LN_IN_PER_LN_OUT = 3;
+  t.rfv_VLBW_DEINT_RES_OP3 = 1;
+  t.rfv_PWLT_EN = 0;
+  const uint32_t pitch = r->DPitch;
+  const OvlhkiOverlayState* s = r->State;
+  if (a == -1) {
+    t.rfv_USE_AVE_OF_AB = 0;
+    t.InBuf[0] = t.InBuf[1] = plane_of(r, b, chroma);
+    t.InBuf[2] = plane_of(r, c, chroma);
+    t.InBuf[3] = plane_of(r, d, chroma);
+    const bool both = (s->LoopbackFeatureMask & (1u << 11)) && (s->LoopbackFeatureMask & (1u << 16));
+    if (!chroma && s->DeintWords.ChosenHdMFD && !r->MissingLinesBottom && !both) t.InBuf[3] += pitch;
+  } else {
+    t.rfv_USE_AVE_OF_AB = 1;
+    const uint32_t xa = plane_of(r, static_cast<uint32_t>(a), chroma);
+    t.InBuf[0] = xa;
+    t.InBuf[1] = xa + pitch;
+    t.InBuf[2] = plane_of(r, b, chroma);
+    t.InBuf[3] = plane_of(r, c, chroma);
+    if (!chroma) {
+      t.rfv_OVx_DEBUG[0] = 0x1800000;
+      t.rfv_OVx_DEBUG[1] = 0x10002000;
+    }
+  }
+  t.OutBuf = plane_of(r, out, chroma);
+  CreateDeintOp(r);
+  return out;
+}
+
+uint32_t DeintOpFwBob(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t out, uint32_t in, uint32_t is_bot,
+                      uint32_t chroma) {
+  DeintOpRecord* r = record;
+  DeintPassTemplate& t = r->Tmpl;
+  if (r->Verbose) hki_printf(kTrace, "Bob %d to %d\n", static_cast<int>(in), static_cast<int>(out));
+  engine(r, chroma ? 0x75424F42 : 0x20424F42);
+  t.rfv_VC_WEAVE_FOUR_FIELDS = 0;
+  t.InBuf[0] = plane_of(r, in, chroma);
+  t.OutBuf = plane_of(r, out, chroma);
+  t.rfv_OV0_V_INC = 0x1000;
+  t.rfv_OV0_P1_H_STEP_BY = 1;
+  t.rfv_OV0_P1_V_ACCUM_INIT = is_bot ? 0x30 : 0x50;
+  t.HardCodedSpacingX16 = 0;
+  const OvlhkiOverlayState* s = r->State;
+  if (device_4884_4872(info->chip_id) && s->DeintWords.ChosenHdMFD && (s->LoopbackFeatureMask & (1u << 16)) &&
+      (s->LoopbackFeatureMask & (1u << 8)) && input_format(r) == 16)
+    t.OpSkew = -2;
+  CreateDeintOp(r);
+  return out;
+}

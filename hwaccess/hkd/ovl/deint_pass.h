@@ -83,6 +83,14 @@ uint32_t DeintOpSelectAboveBelow(DeintOpRecord* record, uint32_t out, char op, u
 uint32_t DeintOpClampVOffset(DeintOpRecord* record, uint32_t out, uint32_t in_a, char op, uint32_t in_b,
                              int32_t accum, uint32_t constant);
 uint32_t DeintOpFwCopy(DeintOpRecord* record, uint32_t out, uint32_t in);
+uint32_t DeintOpFwCopyUV(DeintOpRecord* record, uint32_t out, uint32_t in, uint32_t second);
+// A = -1 / C = -1: the two-field forms. Suppressed (0xFFFF) while DeintOptions bits 16 to 19 are set.
+uint32_t DeintOpFwMD(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t out, uint32_t a, uint32_t b, int32_t c,
+                     uint32_t chroma);
+uint32_t DeintOpFwMF(DeintOpRecord* record, uint32_t out, int32_t a, uint32_t b, uint32_t c, uint32_t d,
+                     uint32_t chroma);
+uint32_t DeintOpFwBob(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t out, uint32_t in, uint32_t is_bot,
+                      uint32_t chroma);
 // The noise-reduction blend's weight curve: output levels y0, y1, y2 below x1, from x1 to x2 and
 // above x3, a ramp from y1 to y2 between x2 and x3; its zone starts and register words.
 struct DeintCurve {

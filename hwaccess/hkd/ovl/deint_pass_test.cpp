@@ -501,6 +501,44 @@ TEST_F(DeintPass, TheCopyBuilderWritesAddressesAndItsName) {
   EXPECT_EQ(hkdtest::tap_count("DeintOpFwCopy 30 to 2"), 1u);
 }
 
+TEST_F(DeintPass, TheEngineBuildersNameTheirPassesAndReadAddresses) {
+  field_template();
+  r_->Tmpl.CustomAddresses = 1;
+  r_->DPitch = 768;
+  vyr_dev.info.chip_id = 0x14884;
+  // The max difference of two fields with the missing lines at the bottom.
+  r_->MissingLinesBottom = 1;
+  EXPECT_EQ(DeintOpFwMD(info(), r_, 9, 4, 5, -1, 0), 9u);
+  const LOOP_BACK_OP& md = last();
+  EXPECT_EQ(md.Name, 0x20684D44u);
+  EXPECT_EQ(md.rv_VID_BUF1_BASE_ADRS, r_->BufInfo[4].YBase + 768);
+  EXPECT_EQ(md.rv_VID_BUF2_BASE_ADRS, r_->BufInfo[4].YBase + 2 * 768);
+  EXPECT_EQ(md.rv_VID_BUF3_BASE_ADRS, r_->BufInfo[5].YBase);
+  EXPECT_EQ(md.rfv_OVx_DEBUG, 0x10000000u);
+  EXPECT_EQ(md.rfv_P1_MAX_LN_IN_PER_LN_OUT, 0) << "SERA fields only on extended units";
+  // The mix with A given: A, A + pitch, B, C and the luma debug words.
+  DeintOpFwMF(r_, 9, 4, 5, 6, 0, 0);
+  EXPECT_EQ(last().Name, 0x20204D46u);
+  EXPECT_EQ(last().rv_VID_BUF1_BASE_ADRS, r_->BufInfo[4].YBase + 768);
+  EXPECT_EQ(last().rv_VID_BUF3_BASE_ADRS, r_->BufInfo[6].YBase);
+  EXPECT_EQ(last().rfv_OVx_DEBUG2, 0x10002000u);
+  DeintOpFwBob(info(), r_, 9, 4, 1, 1);
+  EXPECT_EQ(last().Name, 0x75424F42u);
+  EXPECT_EQ(last().rv_VID_BUF0_BASE_ADRS, r_->BufInfo[4].UVBase);
+  EXPECT_EQ(last().rfv_OV0_P1_V_ACCUM_INIT, 0x30);
+  DeintOpFwCopyUV(r_, 3, 4, 1);
+  EXPECT_EQ(pass(s_->VLBTableWrite - 2).Name, 0x20464355u);
+  EXPECT_EQ(last().Name, 0x20464332u);
+  EXPECT_EQ(last().rfv_VLBW_HEIGHT, 120);
+  EXPECT_EQ(r_->Tmpl.rfv_VLBW_HEIGHT, 240) << "the heights are restored";
+  // DeintOptions bits 16 to 19 suppress the motion operations.
+  const uint32_t before = pending();
+  r_->Sera[4] = 1 << 17;
+  EXPECT_EQ(DeintOpFwMD(info(), r_, 9, 4, 5, 6, 0), 0xFFFFu);
+  EXPECT_EQ(DeintOpFwMF(r_, 9, -1, 5, 6, 7, 0), 0xFFFFu);
+  EXPECT_EQ(pending(), before);
+}
+
 TEST_F(DeintPass, TheBlendCurveGivesItsZoneRegisters) {
   const DeintCurve c = DeintNrCurve(0, 16, 32, 4, 8, 24);
   EXPECT_EQ(c.Exponent, 0x20000u);

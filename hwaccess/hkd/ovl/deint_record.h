@@ -327,6 +327,7 @@ struct DeintOpRecord {
   uint32_t MemoryUsed;
   uint32_t ReleaseDecoderRequest;
   uint8_t NextType, CurrType;
+  uint32_t MissingLinesBottom;  // the SERA program's missing lines are the bottom lines
   // The caller's words: the start-of-vblank word, the passes-queued flag and the fill colour.
   uint32_t* StartVblankWord;
   uint32_t* PassesQueuedWord;
