@@ -380,7 +380,10 @@ uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s,
           static_cast<int>(curr_bot), static_cast<int>(next_bot), static_cast<int>(m),
           static_cast<int>(r->History_[slot[1]]), static_cast<int>(missing_out));
 
-  uint32_t half[2] = {curr, curr};  // what each line set shows
+  // What each line set shows: the program's outputs (a repeated picture shows them again).
+  uint32_t half[2];
+  half[m] = ta ? nh + m : missing_out;
+  half[1 - m] = ta ? nh + 1 - m : curr;
   if (build) {
     // The deinterlacing passes' template.
     t.SRC_PITCH_IN_BYTES = static_cast<uint16_t>(r->DPitch);

@@ -117,7 +117,7 @@ void CreateDeintOp(DeintOpRecord* record) {
   DeintPassTemplate& t = r->Tmpl;
   ++r->PassNo;
   if (r->Verbose) hki_printf(kTrace, "CreateDeintOp: PassNo %d\n", static_cast<int>(r->PassNo));
-  if (!may_emit(r)) return;
+  if (!s->VLB_Table || !may_emit(r)) return;  // a unit without a ring takes no pass
 
   LOOP_BACK_OP* p = &s->VLB_Table[s->VLBTableWrite % VLB_RING_SLOTS];
   std::memset(p, 0, sizeof *p);

@@ -742,6 +742,38 @@ TEST_F(ThreeField, TheAutomaticFlagsTakeTheLargerOfTwoDifferences) {
   EXPECT_EQ(op(7).rv_OV0_FOUR_TAP_COEF_0, 0x20202010u);
 }
 
+TEST_F(ThreeField, DebugSelectionsAndARepeatedPictureChangeOnlyTheDescriptor) {
+  for (uint32_t type : {1u, 2u, 1u, 2u}) ASSERT_EQ(field(type), 1u);
+  s_->DeintWords.DebugBufferSelect = 24;
+  ASSERT_EQ(field(1), 1u);
+  EXPECT_EQ(out_.YBase[0], y(23)) << "buffer 23 in both halves";
+  EXPECT_EQ(out_.YBase[1], y(23));
+  EXPECT_EQ(out_.FieldDistance, 1u);
+  s_->DeintWords.DebugBufferSelect = 25;
+  hkdtest::tap_start();
+  ASSERT_EQ(field(2), 1u);
+  // curr (slot 4, buffer 8) is a top field: its own lines are the upper half, which now shows next (buffer 11).
+  EXPECT_EQ(out_.YBase[0], y(11)) << "next in the present half";
+  EXPECT_EQ(out_.YBase[1], y(9) - 768) << "the missing half stays";
+  EXPECT_EQ(out_.BottomFirst, 1u);
+  EXPECT_EQ(hkdtest::tap_count("Deint3F: Cannot weave two fields with BottomBase < TopYBase"), 1u);
+  s_->DeintWords.DebugBufferSelect = 0;
+  ASSERT_EQ(field(1), 1u);
+  const DeintOutputDescriptor shown = out_;
+  const uint32_t index = r_->HistoryIndex;
+  s_->DeintWords.RepeatOutput = 1;
+  ASSERT_EQ(field(2), 1u);
+  EXPECT_EQ(emitted(), 0u) << "no pass for a repeated picture";
+  EXPECT_EQ(r_->HistoryIndex, index) << "no field taken in";
+  EXPECT_EQ(out_.YBase[0], shown.YBase[0]);
+  EXPECT_EQ(out_.YBase[1], shown.YBase[1]);
+  // Without a descriptor a primed deinterlacer has nothing to build.
+  s_->DeintWords.RepeatOutput = 0;
+  s_->VLBTableRead = s_->VLBTableWrite;
+  EXPECT_EQ(ThreeFieldDeinterlace(info(), s_, nullptr), 1u);
+  EXPECT_EQ(pending(), 0u);
+}
+
 TEST_F(ThreeField, A576LineCapabilitySizesTheFields) {
   r_->Sera[0] = 0;
   s_->LoopbackFeatureMask = 1u << 1;  // mode flags 0xCC: bit 3 allows 576 lines
