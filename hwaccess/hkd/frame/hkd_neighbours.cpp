@@ -11,6 +11,7 @@
 
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/hkd/ovl/deint_pass.h"
 #include "hwaccess/hkd/ovl/dsptchlb.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/vdc/vdc.h"
@@ -182,6 +183,17 @@ uint32_t HfwVE_FilterChangeSize(const HfwVE_Filter* source, HfwVE_Filter* target
   const HfwVE_Filter none = {};
   return static_cast<uint32_t>(
       steps::step_or(1, "HfwVE_FilterChangeSize", source ? *source : none, target ? *target : none));
+}
+void AutoSetOverlayLineBuffer(AutoSetLBRequest* request) {
+  // The request and the set-up block as asked; unscripted, the five results stay 0.
+  const AutoSetLBRequest none = {};
+  const AutoSetLBSetup no_setup = {};
+  steps::step("AutoSetOverlayLineBuffer", request ? *request : none,
+              request && request->Setup ? *request->Setup : no_setup);
+}
+uint32_t DetermineFieldType(const tag_PICT_DESC* picture, uint32_t field_index) {
+  // Unscripted, a frame.
+  return static_cast<uint32_t>(steps::step_or(3, "DetermineFieldType", picture, field_index));
 }
 const VideoCoefSet* PickVideoCoefSet(PickVideoCoefSetParams params) {
   // Unscripted, no set is found; a test answers with a set's address.

@@ -117,9 +117,148 @@ struct NmSoftwareState {
   uint32_t Started;
 };
 
-// The part of the record the pass builders own (field description, pass
-// template, emission state) joins with them; these are its parameter and
-// measurement parts.
+// ---- The pass template, the buffer table and the field description ------------------
+
+inline constexpr uint32_t DEINT_BUFFERS = 24;
+inline constexpr uint32_t DEINT_HISTORY_SLOTS = 10;
+// The operation classes whose VLBW spacing (sixteenths of a line) the record keeps.
+enum DeintSpacingClass : uint32_t {
+  DEINT_SP_CLAMP = 0,
+  DEINT_SP_SCALE_OFFSET,
+  DEINT_SP_SELECT_ABOVE_BELOW,
+  DEINT_SP_ABS_DIFF,
+  DEINT_SP_SELECT_SUM,
+  DEINT_SP_MEDIAN,
+  DEINT_SP_AVERAGE,
+  DEINT_SP_BOB,
+  DEINT_SP_CLASSES
+};
+
+// One work buffer: its three bases (video-memory addresses) and the ends of
+// its luma, chroma and second chroma areas.
+struct DeintBufInfo {
+  uint32_t YBase, UVBase, UV2Base, Spare;
+  uint32_t YEnd, UVEnd, UV2End, Spare2;
+};
+static_assert(sizeof(DeintBufInfo) == 32);
+
+struct OP_FINISHED_ENTRY;
+// The pass template: what the next CreateDeintOp turns into a pass record.
+// Each field fills the pass-record field of its name unless its comment says
+// otherwise.
+struct DeintPassTemplate {
+  uint8_t rfv_SURFACE_FORMAT;
+  uint8_t rfv_SURFACES_ARE_TILED;
+  uint8_t rfv_UV_PLANE_IS_WOVEN;
+  uint8_t rfv_EVEN_FLD_BUF_NO;  // also rfv_VC_EVEN_FLD_BUF_NO
+  uint8_t rfv_ODD_FLD_BUF_NO;   // also rfv_VC_ODD_FLD_BUF_NO
+  uint32_t CustomAddresses;     // 0: InBuf and OutBuf are buffer numbers into BufInfo
+  uint32_t InBuf[4];            // rv_VID_BUF0_BASE_ADRS .. rv_VID_BUF3_BASE_ADRS
+  uint8_t rfv_OV0_SKIP_LINES;
+  uint16_t SrcWidth;
+  uint16_t SrcLineScale;  // 1, 2 or 4 field heights
+  uint32_t ExplicitWindow;
+  uint16_t rfv_OV0_SOURCE_X_START;
+  uint16_t rfv_OV0_SOURCE_X_END;  // the value last emitted
+  uint16_t rfv_OV0_SOURCE_Y_START;
+  uint16_t rfv_OV0_SOURCE_Y_END;
+  uint16_t SRC_PITCH_IN_BYTES;
+  uint32_t rfv_OV0_V_INC;
+  uint32_t VRatio;
+  uint16_t rfv_OV0_P1_V_ACCUM_INIT;
+  uint16_t rfv_OV0_P23_V_ACCUM_INIT;
+  uint8_t rfv_OV0_P1_H_STEP_BY;  // also rfv_OV0_P23_H_STEP_BY
+  uint8_t AdaptiveDeint;
+  uint32_t rfv_VLBW_DEINT_RES_OP6;
+  uint32_t DeinterlaceAdaptiveBPOffset;
+  uint32_t OutBuf;  // rv_VLBW_BUF_OFFSET
+  uint16_t rv_VLBW_PITCH;
+  uint16_t rfv_VLBW_HEIGHT;   // also DestHeight
+  uint32_t FourTapCoef;       // all five rv_OV0_FOUR_TAP_COEF_ words
+  uint32_t* StartVblankFlag;  // its word goes to bStartVblank and is cleared
+  uint32_t ReleaseDecoderWhenThisOpIsAccepted;
+  uint32_t Weave;  // rfv_MPEG_BUF_WEAVE_ON and rfv_VC_BUF_WEAVE_ON
+  uint32_t WeaveSplit;
+  uint32_t LineFold;
+  uint32_t UvHeightShift;
+  uint8_t VIncFifo;
+  uint32_t UV_Y_Same_Height;
+  uint8_t rfv_HIDE_DISP_SCAN_FROM_MPEG;
+  uint8_t rfv_VC_CURR_FIELD_ODD;
+  uint8_t rfv_VC_WEAVE_FOUR_FIELDS;
+  uint8_t rfv_VLBW_DEINT_RES_OP1, rfv_VLBW_DEINT_RES_OP2, rfv_VLBW_DEINT_RES_OP3, rfv_VLBW_DEINT_RES_OP4;
+  uint8_t rfv_VLBW_DEINT_RES_OP5, rfv_VLBW_DEINT_RES_OP7, rfv_VLBW_DEINT_RES_OP8;
+  uint8_t rfv_VLBW_PACK_TWO_LINES, rfv_VLBW_SHUFFLE_OP, rfv_VLBW_INST_FETCH_IN_TWO_REQ;
+  uint8_t rfv_OV_DEINT_NM_ENABLE;
+  uint32_t rv_VFIR_INPUT_CONST;
+  uint8_t rfv_VFIR_DIVIDER, rfv_VFIR_ALPHA_SEL, rfv_VFIR_PRECISION;
+  uint8_t rfv_VFIR_TAP0_INPUT_SEL, rfv_VFIR_TAP1_INPUT_SEL, rfv_VFIR_TAP2_INPUT_SEL, rfv_VFIR_TAP3_INPUT_SEL;
+  uint8_t rfv_PWLT_EN, rfv_PWLT_INPUT_SEL, rfv_PWLT_ZONE1_START, rfv_PWLT_ZONE2_START, rfv_PWLT_ZONE3_START;
+  uint32_t rv_PWLT_ZONE_SLOPE_EXPONENT, rv_PWLT_ZONE_SLOPE_MANTISSA, rv_PWLT_ZONE_INTERCEPT;
+  uint8_t HardCodedSpacingX16;
+  uint16_t VlbwSpacingX16;  // rfv_VLBW_SPACING_M1 (/ 16) and _LSB (mod 16)
+  uint32_t PlaneSelect;     // 0 one pass, 1 luma then chroma, 2 luma only, 3 chroma only
+  uint8_t rfv_SRA_OP_SEL, rfv_VLBW_CONFIDENCE_FOR_SAD_0, rfv_VLBW_SR_CONF_THRESHOLD_FACT1;
+  uint8_t rfv_VLBW_SR_CONF_THRESHOLD_FACT2, rfv_VLBW_SR_ZERO_CONF, rfv_SI_EDGE_OPTION;
+  uint8_t rfv_SR_CONF_NEEDED_TO_SKIP_MED5, rfv_P1_MAX_LN_IN_PER_LN_OUT;
+  uint8_t rfv_PWLT_BYPASS_SEL;
+  uint16_t rfv_VLBW_EXTRA_EOL_DELAY;
+  uint8_t rfv_NEW_2FMOT_SLACK, rfv_NEW_2FMOT_GAIN, rfv_NEW_4FMOT_SLACK, rfv_NEW_4FMOT_GAIN;
+  uint8_t rfv_USE_AVE_OF_AB, rfv_SR_SKIP_TOP_BOT_LINE, rfv_VLBW_GEN_INT_WHEN_FINISHED;
+  uint8_t rfv_LB_ADV_MODE_EN, rfv_P1_LB_LINE_LENGTH, rfv_P1_LB_WRAP_LENGTH, rfv_P23_LB_LINE_LENGTH;
+  uint8_t rfv_P23_LB_WRAP_LENGTH;
+  uint8_t rfv_OV_PD_CNTS_EN;
+  uint32_t rfv_OVx_DEBUG[2];
+  uint8_t rfv_V1_PD_ENABLE, rfv_V1_DEINT_BOTTOM_FLD, rfv_V1_PD_UPDATE_Y_ACCUM_REGS_EN;
+  uint8_t rfv_V1_PD_UPDATE_UV_ACCUM_REGS_EN, rfv_V1_PD_Y_MHM_PASS_SEL, rfv_V1_PD_UV_MHM_PASS_SEL;
+  uint8_t rv_OV_PWLT_INPUT_SEL2, rv_OV_VFIR_TAP2_INPUT_SEL2;
+  uint8_t rfv_OV0_REQ_INTERVAL;
+  struct {
+    void (*hook)(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, OP_FINISHED_ENTRY* entry);
+    uint32_t context;
+  } OpFinished;
+  int32_t OpSkew;
+  uint32_t Name;  // four characters, most significant first
+  uint32_t ExtraValid;
+  uint32_t Extra[3];
+  uint16_t SrcLines;  // lines of one field buffer (FieldLines)
+  uint32_t ChromaLayout;
+};
+
+// The words of the overlay state the deinterlacers read, which the engine's
+// list generation keeps for its unit.
+struct OvlSurfaceRecord;
+struct OvlFieldDescriptor;
+struct DeintOverlayWords {
+  uint32_t ChosenNRHD;   // the HD noise reducer serves the unit
+  uint32_t ChosenHdMFD;  // the HD multi-field deinterlacer serves it
+  uint16_t SourceWidth;  // the current source picture
+  uint16_t SourceHeight;
+  const OvlSurfaceRecord* SourceSurface;  // word 0 vertical spacing, 3 format, 10 pitch, 12 16-bit spacing
+  uint32_t SurfacePitchFlag;              // 1: the source surface's pitch is the pass pitch
+  uint32_t LineBufferLength;              // bytes of the unit's line buffer
+  uint8_t LineBufferNumber;
+  uint32_t CapabilityFlags;  // bit 0 advanced deinterlacing
+  uint32_t WindowBase;       // the deinterlacers' memory window
+  uint32_t WindowSize;
+  uint32_t DeintMethod;  // 1 spatial only, 2 weave, else motion adaptive
+  uint32_t DebugView;    // 0 to 7
+  uint32_t DebugBufferSelect;
+  uint32_t RepeatOutput;
+  uint32_t Word37;  // the low byte of SERA parameter 37 when its bit 8 is set
+  uint32_t HdFieldPair;
+  uint32_t PulldownPassQueued;  // a pulldown-counting pass is queued
+  uint32_t OutputCounter;       // handed on in the output descriptor
+  // The newest input field as the list generation describes it: its
+  // descriptor and its picture's planes.
+  const OvlFieldDescriptor* CurrentField;
+  uint32_t InLumaBase, InChromaBase;
+  uint32_t InPitch, InLines;
+  uint32_t InTiled, InChromaKind, InWoven;
+  uint32_t InFrameIndex;
+  uint32_t InFieldIndex[2];
+};
+
 struct DeintOpRecord {
   OvlhkiOverlayState* State;
   int32_t Sera[DEINT_SERA_WORDS];  // word 4: DeintOptions
@@ -139,10 +278,73 @@ struct DeintOpRecord {
   uint32_t ScdHold;
   uint32_t StillState[2];  // the still-picture noise reduction's two words
   uint32_t GlobalMotion;   // the unit's global-motion value
+  // The buffer table and the pass template.
+  uint32_t NumBuffers;
+  DeintBufInfo BufInfo[DEINT_BUFFERS];
+  DeintPassTemplate Tmpl;
+  // The newest field, the source window and the capability.
+  uint8_t FieldType;  // 1 top field, 2 bottom field, 3 frame
+  uint16_t WinLeft, WinTop, WinHeight, WinWidth;
+  uint32_t SrcIsFrame;
+  uint32_t MaxWidth, MaxHeight;
+  uint8_t HistoryDistance;
+  uint32_t Verbose;
+  uint32_t TemporalAverage;
+  uint32_t TraceMute;
+  uint32_t DeintFlags, MotionThreshold, MotionDecay;
+  // The buffers' masks, lock counts and the allocator's overruns.
+  uint32_t TouchedMask, BusyMask, LockedMask, TouchedMaskTotal;
+  uint32_t LockCount[DEINT_BUFFERS];
+  uint32_t MemoryOverruns, MemoryOverrunsTotal;
+  // The field history.
+  uint32_t NumHistoryBuf, NumHistoryUVBuf, NumHistoryRawYBuf, NumHistoryRawUVBuf;
+  uint32_t HistoryIndex, UVHistoryIndex, RawYHistoryIndex, RawUVHistoryIndex;
+  uint32_t RawYEnable, RawUVEnable;
+  uint8_t HistoryOrder[DEINT_HISTORY_SLOTS], UVOrder[DEINT_HISTORY_SLOTS];
+  uint8_t RawYOrder[DEINT_HISTORY_SLOTS], RawUVOrder[DEINT_HISTORY_SLOTS];
+  uint8_t History_[DEINT_HISTORY_SLOTS], HistoryType[DEINT_HISTORY_SLOTS];
+  uint8_t HistoryUV_[DEINT_HISTORY_SLOTS], HistoryRawY_[DEINT_HISTORY_SLOTS], HistoryRawUV_[DEINT_HISTORY_SLOTS];
+  uint8_t SlotChromaSeparate[DEINT_HISTORY_SLOTS];
+  uint32_t SlotY[DEINT_HISTORY_SLOTS], SlotUV[DEINT_HISTORY_SLOTS], SlotUV2[DEINT_HISTORY_SLOTS];
+  uint32_t SlotRawY[DEINT_HISTORY_SLOTS], SlotRawUV[DEINT_HISTORY_SLOTS];
+  uint32_t SlotWord[DEINT_HISTORY_SLOTS][2];
+  uint32_t LayoutStart, LayoutEnd;
+  // The motion maps and the reserved buffers.
+  uint32_t MotionMap[2];
+  uint32_t MotionMapInit[2];
+  uint32_t ExtraMap[4];
+  uint32_t NrDebugMapFilled;  // the debug map holds its fill byte
+  uint32_t NrDebugFillByte;
+  uint32_t NrDebugMap, ExtraMapOne;
+  uint32_t HdmfdBuf, NrHdBuf;
+  uint32_t NrHdSize;  // bytes of the NR-HD buffer
+  uint32_t InPlace;   // a planar source used without local copies
+  uint32_t MapWords[4];
+  uint8_t MapState;
+  // The three-field pass: geometry, activity and counters.
+  uint32_t DPitch, FieldLinePixels, FieldLines, FieldYSize, FieldUVSize, FieldTotalSize;
+  uint32_t UVShift;
+  uint32_t OutFormat;
+  uint32_t DeintOutputFieldPitch;
+  uint32_t Is422;
+  uint32_t ChromaOrder[2];  // per parity: the chroma's even and odd lines were split
+  uint32_t Active, Primed;
+  uint32_t CadenceCounter, CadencePhase, CadenceOffset;
+  uint32_t FieldsProduced, FieldsAccepted;
+  uint32_t MemoryUsed;
+  uint32_t ReleaseDecoderRequest;
+  uint8_t NextType, CurrType;
+  uint32_t MissingLinesBottom;  // the SERA program's missing lines are the bottom lines
+  // The caller's words: the start-of-vblank word, the passes-queued flag and the fill colour.
+  uint32_t* StartVblankWord;
+  uint32_t* PassesQueuedWord;
+  uint32_t FillColour[3];
+  uint16_t VlbwSpacing[DEINT_SP_CLASSES];
   uint32_t DeiShutdown;
   uint32_t PassNo;
   int32_t NrOverride[NR_OVERRIDE_WORDS];
   uint32_t SrcPitchFromSurface;
+  uint32_t SurfaceAddress[2];  // the source surface's address words the blend hands on (Extra[0], Extra[1])
   EgadRecord Egad;
 };
 

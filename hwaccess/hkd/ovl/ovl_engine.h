@@ -896,6 +896,7 @@ struct OvlhkiOverlayState {
   // structure, as the engine's display side records them.
   tag_PICT_DESC* ShownField[2];
   uint8_t ShownStructure;
+  DeintOverlayWords DeintWords;
   DeintOpRecord Deint;
 };
 static_assert(offsetof(OvlhkiOverlayState, ThirdUserOptionsEnable) == 4);
