@@ -17,7 +17,7 @@
 
 #include "platform/chip/chip.h"
 #include "platform/clock/clock.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
