@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_bcm.h"
-#include "tvapp/BCM/bcm_factory.h"
+#include "tvapp/BCM/console/bcm_factory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzbcm::boot(true);

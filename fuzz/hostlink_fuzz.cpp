@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_bcm.h"
-#include "tvapp/BCM/bcm_hostlink.h"
+#include "tvapp/BCM/input/bcm_hostlink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -23,11 +23,11 @@
 #include "platform/board/board_keeper.h"
 #include "platform/fs/boardfs.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_dbg.h"
-#include "tvapp/BCM/bcm_dtt.h"
-#include "tvapp/BCM/bcm_nvm.h"
-#include "tvapp/BCM/bcm_nvmdata.h"
-#include "tvapp/BCM/bcm_storage.h"
+#include "tvapp/BCM/base/bcm_dbg.h"
+#include "tvapp/BCM/settings/bcm_dtt.h"
+#include "tvapp/BCM/nvm/bcm_nvm.h"
+#include "tvapp/BCM/nvm/bcm_nvmdata.h"
+#include "tvapp/BCM/settings/bcm_storage.h"
 
 namespace {
 

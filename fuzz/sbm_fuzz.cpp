@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_bcm.h"
-#include "tvapp/BCM/bcm_sbm.h"
+#include "tvapp/BCM/input/bcm_sbm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzbcm::boot(false);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/chiplib/display/disp_mode_table.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/os/os_sync.h"

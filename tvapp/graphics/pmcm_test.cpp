@@ -18,7 +18,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/chiplib/display/disp_state.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/chiplib/overlay/hwl_ovl.h"

@@ -7,7 +7,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/chiplib/display/hwl_disp.h"
 #include "tvapp/graphics/bcl_2dm_context.h"
 

@@ -10,7 +10,7 @@
 // sets it and the scan will read and clear it.
 #pragma once
 
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 
 // For tests: the media status record ddm_agent_media_changed was last given
 // (the board's payload is freed after the call): true and *record, or false

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_dest.h"
-#include "tvapp/BCM/bcm_fcs16.h"
-#include "tvapp/BCM/bcm_life.h"
-#include "tvapp/BCM/bcm_picture.h"
-#include "tvapp/BCM/bcm_property.h"
-#include "tvapp/BCM/bcm_sources.h"
-#include "tvapp/BCM/bcm_storage.h"
+#include "tvapp/BCM/settings/bcm_dest.h"
+#include "tvapp/BCM/nvm/bcm_fcs16.h"
+#include "tvapp/BCM/life/bcm_life.h"
+#include "tvapp/BCM/picture/bcm_picture.h"
+#include "tvapp/BCM/settings/bcm_property.h"
+#include "tvapp/BCM/sources/bcm_sources.h"
+#include "tvapp/BCM/settings/bcm_storage.h"
 #include "tvapp/tuning/dtt_testing.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "platform/fs/boardfs.h"
-#include "tvapp/BCM/bcm_dtt.h"
-#include "tvapp/BCM/bcm_panel.h"
+#include "tvapp/BCM/settings/bcm_dtt.h"
+#include "tvapp/BCM/display/bcm_panel.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/tuning/dtt_core.h"
 #include "tvapp/tuning/dtt_modules.h"

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tvapp/BCM/bcm_fcs16.h"
-#include "tvapp/BCM/bcm_panel.h"
-#include "tvapp/BCM/bcm_platform.h"
+#include "tvapp/BCM/nvm/bcm_fcs16.h"
+#include "tvapp/BCM/display/bcm_panel.h"
+#include "tvapp/BCM/display/bcm_platform.h"
 #include "tvapp/tuning/dtt_modules.h"
 #include "tvapp/tuning/dtt_testing.h"
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tvapp/BCM/bcm_fcs16.h"
+#include "tvapp/BCM/nvm/bcm_fcs16.h"
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/tuning/dtt_modules.h"
 #include "tvapp/tuning/dtt_testing.h"

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 
 // ---- Start-up ----------------------------------------------------------------------
 

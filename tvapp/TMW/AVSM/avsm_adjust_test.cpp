@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/clock/clock.h"
-#include "tvapp/BCM/bcm_props.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/settings/bcm_props.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"

@@ -12,7 +12,7 @@
 
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_property.h"
+#include "tvapp/BCM/settings/bcm_property.h"
 #include "tvapp/TMW/DMX/dmx.h"
 #include "tvapp/TMW/ace/ace_os.h"
 #include "tvapp/TMW/ace/ace_types.h"

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/chiplib/audio/audio_component.h"
 #include "tvapp/chiplib/audio/i2si.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"

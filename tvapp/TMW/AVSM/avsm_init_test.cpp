@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_event.h"
+#include "tvapp/BCM/input/bcm_event.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"

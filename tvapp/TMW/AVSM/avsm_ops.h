@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
 
 // ---- Opening and closing the graphs' components ----------------------------------------------

@@ -22,7 +22,7 @@
 #include "platform/chip/models/mpeg_model.h"
 #include "platform/chip/models/tsp_packet_model.h"
 #include "platform/clock/clock.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"

@@ -12,7 +12,7 @@
 #include "hwaccess/lld/lld_kobj.h"
 #include "platform/clock/clock.h"
 #include "platform/testing/standin.h"
-#include "tvapp/BCM/bcm_event.h"
+#include "tvapp/BCM/input/bcm_event.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/BCM/bcm_fe.h"
+#include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/TMW/CM/cm_testing.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/chip/models/rf_model.h"
-#include "tvapp/BCM/bcm_source_testing.h"
+#include "tvapp/BCM/sources/bcm_source_testing.h"
 #include "tvapp/TMW/CM/cm_records.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/testing/standin.h"
-#include "tvapp/BCM/bcm_fe.h"
+#include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/chip/models/rf_model.h"
-#include "tvapp/BCM/bcm_source_testing.h"
+#include "tvapp/BCM/sources/bcm_source_testing.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/QE/agent_source.h"
 #include "tvapp/TMW/QE/qe_testing.h"

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_fe.h"
+#include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/ace/ace_types.h"
 

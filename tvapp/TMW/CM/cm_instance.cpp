@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_fe.h"
+#include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/PSIP/psip.h"

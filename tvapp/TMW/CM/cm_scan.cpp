@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_fe.h"
+#include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/PSIP/psip.h"

@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_testing.h"
+#include "tvapp/BCM/nvm/bcm_testing.h"
 #include "tvapp/TMW/CM/cm_records.h"
 
 namespace cmtest {

@@ -11,7 +11,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "platform/testing/standin.h"
-#include "tvapp/BCM/bcm_fe.h"
+#include "tvapp/BCM/sources/bcm_fe.h"
 
 VYR_STANDIN(int32_t, BCM_SetFrequency, (int32_t board_path, uint32_t frequency_khz, uint32_t demod)) {
   return steps::step("BCM_SetFrequency", board_path, frequency_khz, demod);

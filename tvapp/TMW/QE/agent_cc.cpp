@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/ADCC/adcc.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_channel.h"

@@ -15,7 +15,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "platform/testing/standin.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/ADCC/adcc.h"
 #include "tvapp/TMW/ADCC/adcc_steps_testing.h"
 #include "tvapp/TMW/QE/agent_cc.h"

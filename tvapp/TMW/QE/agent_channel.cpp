@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_pending.h"
-#include "tvapp/BCM/bcm_monitor.h"
+#include "tvapp/BCM/base/bcm_pending.h"
+#include "tvapp/BCM/media/bcm_monitor.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_channel_records.h"
 #include "tvapp/TMW/QE/agent_profile.h"

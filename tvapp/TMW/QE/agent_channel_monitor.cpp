@@ -12,8 +12,8 @@
 #include <sched.h>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_dbg.h"
-#include "tvapp/BCM/bcm_fe.h"
+#include "tvapp/BCM/base/bcm_dbg.h"
+#include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/TMW/QE/agent_channel.h"
 #include "tvapp/TMW/QE/agent_source.h"
 #include "tvapp/TMW/QE/agent_streaming.h"

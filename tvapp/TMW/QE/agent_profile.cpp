@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/chip/models/section_model.h"
 #include "platform/steps/step_journal.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_testing.h"
+#include "tvapp/BCM/nvm/bcm_testing.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/EDM/edm.h"
 #include "tvapp/TMW/PSIP/si_engine.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/PSIP/psip.h"
 #include "tvapp/TMW/QE/agent_cc.h"

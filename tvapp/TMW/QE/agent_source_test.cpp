@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/BCM/bcm_testing.h"
+#include "tvapp/BCM/nvm/bcm_testing.h"
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/QE/agent_psip.h"
 #include "tvapp/TMW/QE/nvs_testing.h"

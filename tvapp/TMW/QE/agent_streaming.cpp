@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_pending.h"
-#include "tvapp/BCM/bcm_picture.h"
-#include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/base/bcm_pending.h"
+#include "tvapp/BCM/picture/bcm_picture.h"
+#include "tvapp/BCM/settings/bcm_props.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_channel.h"

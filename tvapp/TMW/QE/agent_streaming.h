@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/PSIP/si_program.h"
 #include "tvapp/TMW/QE/tmw_api_types.h"

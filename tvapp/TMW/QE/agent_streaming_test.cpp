@@ -19,7 +19,7 @@
 #include "hwaccess/testing/test_machine.h"
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/settings/bcm_props.h"
 #include "tvapp/TMW/AVSM/avsm_steps_testing.h"
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/QE/agent_profile.h"

@@ -15,7 +15,7 @@
 #include "platform/steps/step_outputs.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/EDM/edm.h"
 #include "tvapp/TMW/PSIP/si_program.h"

@@ -7,7 +7,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "platform/testing/standin.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 
 VYR_STANDIN(int32_t, BCM_Init, ()) { return steps::step("BCM_Init"); }
 VYR_STANDIN(int32_t, BCM_Wakeup, ()) { return steps::step("BCM_Wakeup"); }

@@ -2,7 +2,7 @@
 #include "tvapp/TMW/QE/api_entry_testing.h"
 
 #include "platform/clock/clock.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 
 void qe_board_set_sources(const InputConfig* configs, uint32_t count);
 void qe_board_reset_sources();

@@ -12,7 +12,7 @@
 
 #include "platform/chip/models/rf_model.h"
 
-#include "tvapp/BCM/bcm_source_testing.h"
+#include "tvapp/BCM/sources/bcm_source_testing.h"
 #include "tvapp/TMW/CM/cm_records.h"
 #include "tvapp/TMW/QE/agent_channel.h"
 #include "tvapp/TMW/QE/agent_channel_records.h"

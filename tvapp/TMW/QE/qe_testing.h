@@ -12,7 +12,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/TMW/QE/board_sources_testing.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/QE/agent_profile.h"
 #include "tvapp/TMW/QE/app.h"
 #include "tvapp/TMW/QE/tmw_api.h"

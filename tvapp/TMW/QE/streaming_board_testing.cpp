@@ -10,7 +10,7 @@
 #include "platform/steps/step_outputs.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/QE/tmw_agent_nvs.h"
 
 namespace {

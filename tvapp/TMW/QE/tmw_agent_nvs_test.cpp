@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "tvapp/BCM/bcm_testing.h"
+#include "tvapp/BCM/nvm/bcm_testing.h"
 #include "tvapp/TMW/QE/nvs_testing.h"
 #include "tvapp/TMW/QE/qe_testing.h"
 

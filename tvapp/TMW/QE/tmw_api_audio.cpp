@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/PSIP/si_program.h"
 #include "tvapp/TMW/QE/agent_channel.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_property.h"
-#include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/settings/bcm_property.h"
+#include "tvapp/BCM/settings/bcm_props.h"
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/QE/agent_psip.h"
 #include "tvapp/TMW/QE/agent_source.h"

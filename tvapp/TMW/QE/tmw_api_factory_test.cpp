@@ -10,7 +10,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/steps/step_journal.h"
-#include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/settings/bcm_props.h"
 #include "tvapp/TMW/QE/qe_testing.h"
 #include "tvapp/TMW/QE/settings_api_board_testing.h"
 #include "tvapp/TMW/QE/tmw_api.h"

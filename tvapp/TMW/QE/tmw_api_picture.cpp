@@ -7,8 +7,8 @@
 // shows the tuner (6), the second window not shown (14), null out (2), the
 // main path not on the computer input (3), the value out of range (2).
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_picture.h"
-#include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/picture/bcm_picture.h"
+#include "tvapp/BCM/settings/bcm_props.h"
 #include "tvapp/TMW/QE/agent_channel.h"
 #include "tvapp/TMW/QE/agent_source.h"
 #include "tvapp/TMW/QE/agent_streaming.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_testing.h"
+#include "tvapp/BCM/nvm/bcm_testing.h"
 #include "tvapp/TMW/PSIP/si_table_state.h"
 #include "tvapp/TMW/QE/agent_psip.h"
 #include "tvapp/TMW/QE/psip_ratings_testing.h"

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "platform/steps/step_journal.h"
-#include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/settings/bcm_props.h"
 #include "tvapp/TMW/QE/qe_testing.h"
 #include "tvapp/TMW/QE/settings_api_board_testing.h"
 #include "tvapp/TMW/QE/tmw_api.h"

@@ -5,8 +5,8 @@
 // applies the value and the stream manager stores it as the same property.
 // The getters always read the property.
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_props.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/settings/bcm_props.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_source.h"
 #include "tvapp/TMW/QE/agent_streaming.h"

@@ -7,8 +7,8 @@
 
 #include "platform/board/board.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_props.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/settings/bcm_props.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_channel.h"
 #include "tvapp/TMW/QE/agent_media.h"

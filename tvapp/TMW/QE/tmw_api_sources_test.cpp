@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "platform/clock/clock.h"
-#include "tvapp/BCM/bcm_props.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/settings/bcm_props.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/QE/agent_source.h"
 #include "tvapp/TMW/QE/api_entry_testing.h"

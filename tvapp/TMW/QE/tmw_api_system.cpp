@@ -3,7 +3,7 @@
 #include "tvapp/TMW/QE/tmw_api_system.h"
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/settings/bcm_props.h"
 #include "tvapp/TMW/QE/agent_cc.h"
 #include "tvapp/TMW/QE/agent_channel.h"
 #include "tvapp/TMW/QE/agent_edm.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock/clock.h"
-#include "tvapp/BCM/bcm_props.h"
+#include "tvapp/BCM/settings/bcm_props.h"
 #include "tvapp/TMW/QE/agent_standby.h"
 #include "tvapp/TMW/QE/agent_streaming.h"
 #include "tvapp/TMW/QE/api_entry_testing.h"

@@ -7,7 +7,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/QE/tmw_agent_nvs.h"
 
 namespace {

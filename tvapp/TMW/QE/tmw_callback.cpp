@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/QE/agent_channel.h"

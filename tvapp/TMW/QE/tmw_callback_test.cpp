@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/QE/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/tmw_api.h"
 #include "tvapp/TMW/QE/tmw_api_testing.h"

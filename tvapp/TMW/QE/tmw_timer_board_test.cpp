@@ -5,8 +5,8 @@
 
 #include "platform/board/sbm_sim.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_input_testing.h"
-#include "tvapp/BCM/bcm_sbm.h"
+#include "tvapp/BCM/input/bcm_input_testing.h"
+#include "tvapp/BCM/input/bcm_sbm.h"
 #include "tvapp/TMW/QE/tmw_api_testing.h"
 #include "tvapp/TMW/QE/tmw_timer.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "tvapp/BCM/bcm_fcs16.h"
+#include "tvapp/BCM/nvm/bcm_fcs16.h"
 #include "tvapp/TMW/ace/ace_types.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/BCM/bcm_fcs16.h"
-#include "tvapp/BCM/bcm_testing.h"
+#include "tvapp/BCM/nvm/bcm_fcs16.h"
+#include "tvapp/BCM/nvm/bcm_testing.h"
 
 namespace {
 

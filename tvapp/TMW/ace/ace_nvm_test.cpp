@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tvapp/BCM/bcm_testing.h"
+#include "tvapp/BCM/nvm/bcm_testing.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/graphics/pmcm.h"
 #include "tvapp/gui/graphics_engine.h"
 #include "tvapp/gui/kit/kit_gfx.h"

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/media/ddm/ddm_dir_record.h"
 #include "tvapp/media/ddm/ddm_photo_record.h"
 #include "tvapp/media/mp3/mp3_track_info.h"

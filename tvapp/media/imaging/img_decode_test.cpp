@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tvapp/BCM/bcm_pending.h"
+#include "tvapp/BCM/base/bcm_pending.h"
 #include "tvapp/media/imaging/img_decode.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"

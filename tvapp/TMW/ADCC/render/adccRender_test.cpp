@@ -18,7 +18,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/BCM/bcm_records.h"
+#include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/ADCC/adcc.h"
 #include "tvapp/TMW/ADCC/adcc_instance.h"
 #include "tvapp/TMW/ADCC/render/adccRender_internal.h"

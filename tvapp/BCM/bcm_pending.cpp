@@ -1,7 +1,0 @@
-// Empty steps of board control's services still to come (see bcm_pending.h).
-#include "tvapp/BCM/bcm_pending.h"
-
-#include "platform/steps/step_journal.h"
-
-void vga_Init() { steps::step("vga_Init"); }
-void vga_Terminate() { steps::step("vga_Terminate"); }

@@ -1,0 +1,647 @@
+// USB mass storage: the scan of the SCSI disks and the mounts by media id.
+#include "tvapp/BCM/media/bcm_usb_msd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/board/block_devices.h"
+#include "platform/board/board.h"
+#include "platform/board/mounts.h"
+#include "platform/fs/boardfs.h"
+#include "tvapp/BCM/base/bcm_dbg.h"
+#include "tvapp/BCM/base/bcm_mutex.h"
+#include "tvapp/BCM/display/bcm_panel.h"
+#include "tvapp/BCM/base/bcm_records.h"
+#include "tvapp/chiplib/core/vyrcore_regs.h"
+
+namespace {
+
+constexpr const char* kSysRoot = "/sys";
+constexpr const char* kScsiDevices = "/bus/scsi/devices";
+constexpr uint32_t kUsbControlReg = 0xAC8;
+constexpr uint32_t kUsbControlBit = 1u << 29;
+constexpr int kNodesPerBlock = 16;
+
+struct NodeRecord {
+  uint32_t major;
+  uint32_t minor;
+  char path[256];
+};
+
+struct NodeBlock {
+  NodeBlock* next;
+  int count;
+  NodeRecord nodes[kNodesPerBlock];
+};
+
+struct PartitionSlot {
+  uint32_t media_id;
+  uint32_t state;
+  char fstype[kMsdPathBytes];
+  char device[kMsdPathBytes];
+  char mount_point[kMsdPathBytes];
+};
+
+struct LunRecord {
+  uint8_t host, channel, target, lun;
+  uint32_t seen;
+  uint32_t major, minor;
+  uint8_t partition_mask;
+  uint8_t pending_mask;
+  char device[kMsdPathBytes];
+  PartitionSlot slots[kMsdSlots];
+};
+
+struct DiskRecord {
+  DiskRecord* next;
+  DiskRecord* prev;
+  uint8_t host;
+  uint8_t lun_mask;
+  LunRecord luns[kMsdLuns];
+};
+
+// A media event noted during a scan, posted once the mutex is free.
+struct PendingEvent {
+  int32_t id;
+  int32_t status;
+  char mount_point[BCM_MEDIA_MOUNT_POINT_BYTES + 1];
+};
+constexpr int kMaxPendingEvents = kMsdMaxDisks * kMsdLuns * kMsdSlots * 2;
+
+BCM_MUTEX g_mutex;
+bool g_mutex_made = false;
+DiskRecord* g_disks = nullptr;
+int g_disk_count = 0;
+NodeBlock* g_nodes = nullptr;
+uint32_t g_next_id = 1;
+
+class Hold {
+ public:
+  Hold() {
+    if (g_mutex_made) bcm_mutex_Lock(&g_mutex);
+  }
+  ~Hold() {
+    if (g_mutex_made) bcm_mutex_Unlock(&g_mutex);
+  }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+};
+
+// Copies at most size - 1 characters and the zero.
+void copy_text(char* out, size_t size, const char* text) {
+  size_t n = strnlen(text, size - 1);
+  std::memcpy(out, text, n);
+  out[n] = 0;
+}
+
+// a + "/" + b into out: false when it does not fit.
+bool join(char* out, size_t size, const char* a, const char* b) {
+  size_t na = std::strlen(a);
+  size_t nb = std::strlen(b);
+  if (na + 1 + nb + 1 > size) return false;
+  std::memcpy(out, a, na);
+  out[na] = '/';
+  std::memcpy(out + na + 1, b, nb + 1);
+  return true;
+}
+
+// ---- The node table ------------------------------------------------------------------------
+
+void add_node(uint32_t major, uint32_t minor, const char* path) {
+  NodeBlock* block = g_nodes;
+  while (block && block->count == kNodesPerBlock && block->next) block = block->next;
+  if (!block || block->count == kNodesPerBlock) {
+    auto* fresh = static_cast<NodeBlock*>(std::calloc(1, sizeof(NodeBlock)));
+    if (!fresh) return;
+    if (block) {
+      block->next = fresh;
+    } else {
+      g_nodes = fresh;
+    }
+    block = fresh;
+  }
+  NodeRecord& n = block->nodes[block->count++];
+  n.major = major;
+  n.minor = minor;
+  copy_text(n.path, sizeof n.path, path);
+}
+
+void build_node_table() {
+  char host[PATH_MAX];
+  if (bfs::resolve("/dev", host, sizeof host) != 0) return;
+  DIR* d = ::opendir(host);
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strncmp(e->d_name, "sd", 2) != 0) continue;
+    char path[PATH_MAX];
+    if (!join(path, sizeof path, "/dev", e->d_name)) continue;
+    struct stat st;
+    if (board::stat(path, &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+    uint32_t dev = static_cast<uint32_t>(st.st_rdev);
+    add_node((dev >> 8) & 0xfff, (dev & 0xff) | ((dev >> 12) & 0xfff00), path);
+  }
+  ::closedir(d);
+}
+
+const NodeRecord* find_node(uint32_t major, uint32_t minor) {
+  for (const NodeBlock* b = g_nodes; b; b = b->next) {
+    for (int i = 0; i < b->count; ++i) {
+      if (b->nodes[i].major == major && b->nodes[i].minor == minor) return &b->nodes[i];
+    }
+  }
+  return nullptr;
+}
+
+void free_node_table() {
+  while (g_nodes) {
+    NodeBlock* next = g_nodes->next;
+    std::free(g_nodes);
+    g_nodes = next;
+  }
+}
+
+// ---- Disk records ------------------------------------------------------------------------
+
+DiskRecord* find_disk(uint8_t host) {
+  for (DiskRecord* d = g_disks; d; d = d->next) {
+    if (d->host == host) return d;
+  }
+  return nullptr;
+}
+
+DiskRecord* add_disk(uint8_t host) {
+  auto* d = static_cast<DiskRecord*>(std::calloc(1, sizeof(DiskRecord)));
+  if (!d) return nullptr;
+  d->host = host;
+  DiskRecord** tail = &g_disks;
+  DiskRecord* prev = nullptr;
+  while (*tail) {
+    prev = *tail;
+    tail = &(*tail)->next;
+  }
+  d->prev = prev;
+  *tail = d;
+  ++g_disk_count;
+  return d;
+}
+
+void drop_disk(DiskRecord* d) {
+  if (d->prev) {
+    d->prev->next = d->next;
+  } else {
+    g_disks = d->next;
+  }
+  if (d->next) d->next->prev = d->prev;
+  std::free(d);
+  --g_disk_count;
+}
+
+// Calls f(slot) for every in-use slot, in list order, until it answers true.
+template <typename F>
+PartitionSlot* find_slot(F f) {
+  for (DiskRecord* d = g_disks; d; d = d->next) {
+    for (int l = 0; l < kMsdLuns; ++l) {
+      if (!(d->lun_mask & (1u << l))) continue;
+      LunRecord& lun = d->luns[l];
+      for (int s = 0; s < kMsdSlots; ++s) {
+        if ((lun.partition_mask & (1u << s)) && f(lun.slots[s])) return &lun.slots[s];
+      }
+    }
+  }
+  return nullptr;
+}
+
+PartitionSlot* slot_of(uint32_t media_id) {
+  return find_slot([&](const PartitionSlot& s) { return s.media_id == media_id; });
+}
+
+// ---- Mounting ------------------------------------------------------------------------------
+
+int msd_mount(const char* device, const char* directory, const char* fstype) {
+  const char* option = std::strcmp(fstype, "vfat") == 0 ? "uni_xlate=yes" : "";
+  board::sync();
+  int r = -1;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    r = board::mount(device, directory, fstype, MS_NOEXEC | MS_NOSUID | MS_NODEV, option[0] ? option : nullptr);
+    if (r == 0) {
+      bcm_dbg_Print(BCM_DBG_INFO, "MSD: mounted %s at %s with %s, option %s", device, directory, fstype, option);
+      return 0;
+    }
+    int error = errno;
+    board::umount(directory);
+    bcm_dbg_Print(BCM_DBG_INFO, "MSD: mount %s failed with %s, option %s", device, std::strerror(error), option);
+  }
+  return r;
+}
+
+int msd_umount(const char* directory) {
+  board::sync();
+  if (board::umount(directory) == 0) return 0;
+  board::sync();
+  int r = board::umount2(directory, MNT_FORCE);
+  bcm_dbg_Print(BCM_DBG_INFO, r != 0 ? "MSD: umount %s failed" : "MSD: umount %s succeced", directory);
+  return r;
+}
+
+uint32_t take_media_id() {
+  uint32_t id = g_next_id++;
+  if (g_next_id == 0) g_next_id = 1;
+  return id;
+}
+
+// ---- The scan -------------------------------------------------------------------------------
+
+struct Events {
+  PendingEvent list[kMaxPendingEvents];
+  int count = 0;
+  void note(uint32_t id, int32_t status, const char* mount_point) {
+    if (count == kMaxPendingEvents) return;
+    PendingEvent& e = list[count++];
+    e.id = static_cast<int32_t>(id);
+    e.status = status;
+    copy_text(e.mount_point, sizeof e.mount_point, mount_point);
+  }
+  void post() const {
+    for (int i = 0; i < count; ++i)
+      bcm_media_StatusChanged(BCM_MEDIA_TYPE_USB, list[i].id, list[i].status, list[i].mount_point);
+  }
+};
+
+bool msd_block_link_filter(const char* dir, const char* name) {
+  if (std::strncmp(name, "block", 5) != 0) return false;
+  char path[PATH_MAX];
+  struct stat st;
+  return join(path, sizeof path, dir, name) && ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The name of the entry's last "block" link, or false.
+bool block_link(const char* host_entry, char* name, size_t size) {
+  DIR* d = ::opendir(host_entry);
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = ::readdir(d)) {
+    if (msd_block_link_filter(host_entry, e->d_name)) {
+      copy_text(name, size, e->d_name);
+      found = true;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+void forget_if_empty(DiskRecord* d) {
+  if (d->lun_mask == 0) drop_disk(d);
+}
+
+void discover_entry(const char* folder, const char* name) {
+  char target[PATH_MAX];
+  char host[PATH_MAX];
+  if (!join(target, sizeof target, folder, name) || bfs::resolve(target, host, sizeof host) != 0) return;
+  char link[256];
+  if (!block_link(host, link, sizeof link)) return;
+  char block_target[PATH_MAX];
+  char block_host[PATH_MAX];
+  struct stat st;
+  if (!join(block_target, sizeof block_target, target, link) ||
+      bfs::resolve(block_target, block_host, sizeof block_host) != 0 || ::stat(block_host, &st) != 0 ||
+      !S_ISDIR(st.st_mode))
+    return;
+  unsigned h = 0, c = 0, t = 0, l = 0;
+  if (std::sscanf(name, "%u:%u:%u:%u", &h, &c, &t, &l) != 4) return;
+  DiskRecord* disk = find_disk(static_cast<uint8_t>(h));
+  if (!disk) {
+    if (g_disk_count >= kMsdMaxDisks) return;
+    disk = add_disk(static_cast<uint8_t>(h));
+    if (!disk) return;
+  }
+  char dev_target[PATH_MAX];
+  FILE* f =
+      l < kMsdLuns && join(dev_target, sizeof dev_target, block_target, "dev") ? bfs::fopen(dev_target, "r") : nullptr;
+  if (!f) {
+    forget_if_empty(disk);
+    return;
+  }
+  unsigned major = 0, minor = 0;
+  int got = std::fscanf(f, "%u:%u", &major, &minor);
+  std::fclose(f);
+  LunRecord& lun = disk->luns[l];
+  lun.major = got == 2 ? major : 0;
+  lun.minor = got == 2 ? minor : 0;
+  lun.device[0] = 0;
+  const NodeRecord* node = got == 2 ? find_node(major, minor) : nullptr;
+  if (!node) {
+    forget_if_empty(disk);
+    return;
+  }
+  copy_text(lun.device, sizeof lun.device, node->path);
+  disk->host = static_cast<uint8_t>(h);
+  disk->lun_mask |= static_cast<uint8_t>(1u << l);
+  lun.host = static_cast<uint8_t>(h);
+  lun.channel = static_cast<uint8_t>(c);
+  lun.target = static_cast<uint8_t>(t);
+  lun.lun = static_cast<uint8_t>(l);
+  lun.seen = 1;
+}
+
+void pass_discovery() {
+  char folder[64];
+  std::snprintf(folder, sizeof folder, "%s%s", kSysRoot, kScsiDevices);
+  char host[PATH_MAX];
+  DIR* d = bfs::resolve(folder, host, sizeof host) == 0 ? ::opendir(host) : nullptr;
+  if (!d) {
+    bcm_dbg_Raw("%s : opendir return error\n", "scan_scsi_dev");
+    return;
+  }
+  while (dirent* e = ::readdir(d)) {
+    if (std::strchr(e->d_name, ':')) discover_entry(folder, e->d_name);
+  }
+  if (::closedir(d) != 0) bcm_dbg_Raw("%s : closedir return error\n", "scan_scsi_dev");
+}
+
+void pass_removal(Events* events) {
+  for (DiskRecord* d = g_disks; d;) {
+    DiskRecord* next = d->next;
+    for (int l = 0; l < kMsdLuns; ++l) {
+      if (!(d->lun_mask & (1u << l))) continue;
+      LunRecord& lun = d->luns[l];
+      if (lun.seen == 1) {
+        lun.seen = 0;
+        continue;
+      }
+      for (int s = 0; s < kMsdSlots; ++s) {
+        if (!(lun.partition_mask & (1u << s))) continue;
+        PartitionSlot& slot = lun.slots[s];
+        if (msd_umount(slot.mount_point) == 0) lun.partition_mask &= static_cast<uint8_t>(~(1u << s));
+        bcm_dbg_Print(BCM_DBG_WARN, "MSD: umount %s with id %d", slot.mount_point, static_cast<int>(slot.media_id));
+        slot.state = MSD_SLOT_UNMOUNTED;
+        events->note(slot.media_id, BCM_MEDIA_STATUS_REMOVED, slot.mount_point);
+      }
+      if (lun.partition_mask == 0) d->lun_mask &= static_cast<uint8_t>(~(1u << l));
+    }
+    if (d->lun_mask == 0) drop_disk(d);
+    d = next;
+  }
+}
+
+const char* fs_name(uint8_t type) {
+  switch (type) {
+    case 0x01:
+    case 0x04:
+    case 0x06:
+    case 0x0B:
+    case 0x0C:
+    case 0x0E: return "vfat";
+    case 0x07:
+    case 0x86:
+    case 0x87: return "ntfs";
+    default: return nullptr;
+  }
+}
+
+struct Found {
+  const char* fstype;
+  char device[kMsdPathBytes];
+};
+
+// The name after "/dev/" of a device path.
+const char* device_name(const char* device) { return std::strncmp(device, "/dev/", 5) == 0 ? device + 5 : device; }
+
+// "/mnt/" + the device's name (+ the suffix), cut to the slot's field.
+void build_mount_point(char* out, const char* device, const char* suffix) {
+  char text[kMsdPathBytes * 2];
+  size_t n = 0;
+  for (const char* part : {"/mnt/", device_name(device), suffix}) {
+    size_t k = strnlen(part, sizeof text - 1 - n);
+    std::memcpy(text + n, part, k);
+    n += k;
+  }
+  text[n] = 0;
+  copy_text(out, kMsdPathBytes, text);
+}
+
+// Mounts a slot and notes its event; true when it mounted.
+bool mount_slot(LunRecord& lun, int s, const char* fstype, const char* device, const char* mount_point,
+                Events* events) {
+  PartitionSlot& slot = lun.slots[s];
+  copy_text(slot.fstype, sizeof slot.fstype, fstype);
+  copy_text(slot.device, sizeof slot.device, device);
+  copy_text(slot.mount_point, sizeof slot.mount_point, mount_point);
+  if (msd_mount(slot.device, slot.mount_point, slot.fstype) != 0) return false;
+  slot.state = MSD_SLOT_MOUNTED;
+  slot.media_id = take_media_id();
+  bcm_dbg_Print(BCM_DBG_WARN, "MSD: %s is mounted sucessfully with file system type %s on %s\n", slot.device,
+                slot.fstype, slot.mount_point);
+  lun.partition_mask |= static_cast<uint8_t>(1u << s);
+  events->note(slot.media_id, BCM_MEDIA_STATUS_MOUNTED, slot.mount_point);
+  return true;
+}
+
+void mount_lun(LunRecord& lun, Events* events) {
+  Found found[4];
+  int count = 0;
+  bool readable = false;
+  int fd = bfs::open(lun.device, O_RDONLY);
+  if (fd >= 0) {
+    int sector = 0;
+    unsigned long sectors = 0;
+    if (board::block_ioctl(fd, BLKSSZGET, &sector) != 0) sector = 512;
+    board::block_ioctl(fd, BLKGETSIZE, &sectors);
+    uint8_t mbr[512];
+    readable = ::read(fd, mbr, sizeof mbr) == static_cast<ssize_t>(sizeof mbr);
+    if (readable && mbr[510] == 0x55 && mbr[511] == 0xAA) {
+      for (int i = 0; i < 4; ++i) {
+        const uint8_t* e = mbr + 446 + 16 * i;
+        bool empty = true;
+        for (int k = 0; k < 16; ++k) empty = empty && e[k] == 0;
+        if (empty) continue;
+        const char* name = fs_name(e[4]);
+        if (e[4] == 0x05 || e[4] == 0x0F || e[4] == 0x85 || !name) continue;
+        size_t n = strnlen(lun.device, sizeof lun.device - 2);
+        found[count].fstype = name;
+        std::memcpy(found[count].device, lun.device, n);
+        found[count].device[n] = static_cast<char>('1' + i);
+        found[count].device[n + 1] = 0;
+        ++count;
+      }
+    }
+    ::close(fd);
+  }
+  lun.pending_mask = 0x0F;
+  for (int i = 0; i < count; ++i) {
+    int use = -1;
+    for (int s = 0; s < kMsdSlots && use < 0; ++s) {
+      if (std::strcmp(lun.slots[s].device, found[i].device) == 0) use = s;
+    }
+    if (use >= 0 && lun.slots[use].state == MSD_SLOT_MOUNTED) {
+      lun.pending_mask &= static_cast<uint8_t>(~(1u << use));
+      continue;
+    }
+    for (int s = 0; s < kMsdSlots && use < 0; ++s) {
+      if (lun.slots[s].state != MSD_SLOT_MOUNTED) use = s;
+    }
+    if (use < 0) continue;  // every slot holds a mounted file system: the partition waits
+    char mount_point[kMsdPathBytes];
+    build_mount_point(mount_point, found[i].device, "");
+    mount_slot(lun, use, found[i].fstype, found[i].device, mount_point, events);
+    lun.pending_mask &= static_cast<uint8_t>(~(1u << use));
+  }
+  if (readable && count == 0) {
+    if (lun.slots[0].state != MSD_SLOT_MOUNTED) {
+      char mount_point[kMsdPathBytes];
+      build_mount_point(mount_point, lun.device, "1");
+      mount_slot(lun, 0, "vfat", lun.device, mount_point, events);
+    }
+    lun.pending_mask &= static_cast<uint8_t>(~1u);
+  }
+  for (int s = 0; s < kMsdSlots; ++s) {
+    PartitionSlot& slot = lun.slots[s];
+    if (!(lun.pending_mask & (1u << s)) || slot.state != MSD_SLOT_MOUNTED) continue;
+    msd_umount(slot.mount_point);
+    slot.state = MSD_SLOT_UNMOUNTED;
+    bcm_dbg_Print(BCM_DBG_WARN, "MSD: %s is unmounted sucessfully with id %d @@##@\n", slot.mount_point,
+                  static_cast<int>(slot.media_id));
+    events->note(slot.media_id, BCM_MEDIA_STATUS_REMOVED, slot.mount_point);
+  }
+}
+
+void pass_mount(Events* events) {
+  for (DiskRecord* d = g_disks; d; d = d->next) {
+    for (int l = 0; l < kMsdLuns; ++l) {
+      if (d->lun_mask & (1u << l)) mount_lun(d->luns[l], events);
+    }
+  }
+}
+
+}  // namespace
+
+int32_t usb_msd_Init() {
+  g_disk_count = 0;
+  if (!g_mutex_made) g_mutex_made = bcm_mutex_Init(&g_mutex) == 0;
+  VyrCore_WriteReg32(0, kUsbControlReg, VyrCore_ReadReg32(0, kUsbControlReg) | kUsbControlBit);
+  if (!g_nodes) build_node_table();
+  return 0;
+}
+
+int32_t usb_msd_Terminate() {
+  {
+    Hold hold;
+    while (g_disks) drop_disk(g_disks);
+    g_disk_count = 0;
+    free_node_table();
+  }
+  if (g_mutex_made) bcm_mutex_Destroy(&g_mutex);
+  g_mutex_made = false;
+  g_next_id = 1;
+  return 0;
+}
+
+void scan_scsi_dev() {
+  // One scan at a time (the monitor thread's, or a test's), its events
+  // included; the operations by id wait only for the module mutex.
+  static std::mutex scan_lock;
+  static Events events;
+  std::lock_guard<std::mutex> one_scan(scan_lock);
+  {
+    Hold hold;
+    events.count = 0;
+    pass_discovery();
+    pass_removal(&events);
+    pass_mount(&events);
+  }
+  events.post();
+}
+
+int32_t usb_msd_Mount(uint32_t media_id) {
+  Hold hold;
+  PartitionSlot* slot = slot_of(media_id);
+  if (!slot) return 3;
+  if (slot->state == MSD_SLOT_MOUNTED) {
+    bcm_dbg_Print(BCM_DBG_WARN, "usb_msd_Mount: MediaId[%lu] already present", static_cast<unsigned long>(media_id));
+    return 0;
+  }
+  // Built anew as the scan built it (the whole device's file system at "1").
+  const size_t n = std::strlen(slot->device);
+  const bool whole = n > 0 && (slot->device[n - 1] < '0' || slot->device[n - 1] > '9');
+  build_mount_point(slot->mount_point, slot->device, whole ? "1" : "");
+  if (msd_mount(slot->device, slot->mount_point, slot->fstype) != 0) return 3;
+  slot->state = MSD_SLOT_MOUNTED;
+  return 0;
+}
+
+int32_t usb_msd_Unmount(uint32_t media_id) {
+  Hold hold;
+  PartitionSlot* slot = slot_of(media_id);
+  if (!slot) return 3;
+  if (slot->state == MSD_SLOT_UNMOUNTED) {
+    bcm_dbg_Print(BCM_DBG_WARN, "MSD: %s already unmounted from %s", slot->device, slot->mount_point);
+    return 0;
+  }
+  if (msd_umount(slot->mount_point) != 0) return 3;
+  slot->state = MSD_SLOT_UNMOUNTED;
+  return 0;
+}
+
+int32_t usb_msd_GetMountPoint(uint32_t media_id, char* text) {
+  Hold hold;
+  PartitionSlot* slot =
+      find_slot([&](const PartitionSlot& s) { return s.media_id == media_id && s.state == MSD_SLOT_MOUNTED; });
+  if (!slot || !text) return 3;
+  copy_text(text, BCM_MEDIA_MOUNT_POINT_BYTES, slot->mount_point);
+  return 0;
+}
+
+int32_t usb_msd_GetSpace(uint32_t media_id, uint64_t* available, uint64_t* block_size) {
+  if (available) *available = 0;
+  if (block_size) *block_size = 0;
+  if (!available || !block_size) return 3;
+  Hold hold;
+  PartitionSlot* slot =
+      find_slot([&](const PartitionSlot& s) { return s.media_id == media_id && s.state == MSD_SLOT_MOUNTED; });
+  struct statfs st;
+  if (!slot || board::statfs(slot->mount_point, &st) != 0) return 3;
+  *available = static_cast<uint32_t>(st.f_bavail);
+  *block_size = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(st.f_bsize)));
+  return 0;
+}
+
+int32_t usb_msd_IsAnyMounted(uint32_t* mounted) {
+  if (mounted) *mounted = 0;
+  Hold hold;
+  if (!find_slot([](const PartitionSlot& s) { return s.state == MSD_SLOT_MOUNTED; })) return 3;
+  if (mounted) *mounted = 1;
+  return 0;
+}
+
+int32_t usb_msd_IsMediaIdMounted(uint32_t media_id, uint32_t* mounted) {
+  if (mounted) *mounted = 0;
+  Hold hold;
+  if (!find_slot([&](const PartitionSlot& s) { return s.media_id == media_id && s.state == MSD_SLOT_MOUNTED; }))
+    return 3;
+  if (mounted) *mounted = 1;
+  return 0;
+}
+
+int32_t usb_msd_GetMediaState(uint32_t media_id, uint32_t* state) {
+  Hold hold;
+  PartitionSlot* slot = slot_of(media_id);
+  if (!slot) return 3;
+  if (state) *state = slot->state;
+  return 0;
+}
+
+int usb_msd_HostDiskCount() {
+  Hold hold;
+  return g_disk_count;
+}

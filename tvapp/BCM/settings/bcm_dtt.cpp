@@ -1,0 +1,380 @@
+// Tuning data files, the tuning handles, the tuning server's thread and the
+// file transfer from the tuning tool.
+#include "tvapp/BCM/settings/bcm_dtt.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/fs/boardfs.h"
+#include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/base/bcm_dbg.h"
+#include "tvapp/BCM/life/bcm_life.h"
+#include "tvapp/BCM/nvm/bcm_nvm.h"
+#include "tvapp/BCM/nvm/bcm_nvmdata.h"
+#include "tvapp/chiplib/audio/aadc.h"
+#include "tvapp/chiplib/audio/adc.h"
+#include "tvapp/chiplib/audio/am.h"
+#include "tvapp/chiplib/audio/apr.h"
+#include "tvapp/chiplib/audio/spdif.h"
+#include "tvapp/chiplib/avdc/hwl_avdc.h"
+#include "tvapp/chiplib/capture/hwl_vc.h"
+#include "tvapp/chiplib/display/hwl_disp.h"
+#include "tvapp/chiplib/fw/hwl_pending.h"
+#include "tvapp/chiplib/ic/hwl_ic.h"
+#include "tvapp/chiplib/os/os_thread.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_lb.h"
+#include "tvapp/tuning/dtt_core.h"
+#include "tvapp/tuning/loma.h"
+
+namespace {
+
+constexpr char kAvHeader[] = "COMMON.D03.T00";
+constexpr uint32_t kGammaTables = 18;
+constexpr uint32_t kGammaEntries = 1024;
+constexpr uint32_t kHeaderBytes = 16;
+
+BcmDttTransfer g_transfer;
+uint32_t g_file_index;
+HWL_HANDLE g_handles[kDttHandles];
+
+// The front-end filter caches that start-up loads (header and data area).
+alignas(4) uint8_t g_afe_fy_cache[kBcmFilterData + 4096];
+alignas(4) uint8_t g_afe_fuv_cache[kBcmFilterData + 4096];
+
+// The server thread.
+std::mutex g_thread_lock;
+VyrCore_TaskId g_server;
+std::atomic<bool> g_server_ended{false};
+
+void put_word(uint8_t* image, uint32_t n, int32_t v) { std::memcpy(image + 4 * n, &v, 4); }
+
+void put_header(uint8_t* image) {
+  std::memset(image, 0, kHeaderBytes);
+  std::memcpy(image, kAvHeader, sizeof kAvHeader);
+}
+
+// Built-in rows of DTT_av (the values only matter when neither copy of
+// the file is usable): the picture presets and the sound defaults that the
+// property store reads, everything else 0 (every enable word off).
+constexpr uint32_t kPicturePresets = 13701;
+constexpr int32_t kBuiltinPreset[12] = {1, 50, 50, 50, 0, 50, 50, 1, 2, 0, 0, 1};
+constexpr uint32_t kSoundDefaults[][2] = {{13813, 30}, {13814, 0}, {13920, 50}, {14027, 50}, {14134, 50}};
+
+}  // namespace
+
+int32_t bcm_dtt_AvWord(uint32_t n) {
+  if (n >= BCM_NVRAM_DTT_AV_LENGTH / 4) return 0;
+  int32_t v;
+  std::memcpy(&v, bcm_NVRAM_GetImage(BCM_NVM_ID_DTT_AV) + 4 * n, 4);
+  return v;
+}
+
+uint16_t bcm_dtt_GammaEntry(uint32_t table, uint32_t k) {
+  if (table >= kGammaTables || k >= kGammaEntries) return 0;
+  uint16_t v;
+  std::memcpy(&v, bcm_NVRAM_GetImage(BCM_NVM_ID_DTT_GAMMA) + kHeaderBytes + 2 * (table * kGammaEntries + k), 2);
+  return v;
+}
+
+void bcm_dtt_RecoverAv() {
+  uint8_t* image = bcm_NVRAM_GetImage(BCM_NVM_ID_DTT_AV);
+  std::memset(image, 0, BCM_NVRAM_DTT_AV_LENGTH);
+  put_header(image);
+  for (uint32_t p = 0; p < 6; ++p)
+    for (uint32_t w = 0; w < 12; ++w) put_word(image, kPicturePresets + 12 * p + w, kBuiltinPreset[w]);
+  for (const auto& d : kSoundDefaults) put_word(image, d[0], static_cast<int32_t>(d[1]));
+}
+
+void bcm_dtt_RecoverGamma() {
+  uint8_t* image = bcm_NVRAM_GetImage(BCM_NVM_ID_DTT_GAMMA);
+  put_header(image);
+  for (uint32_t t = 0; t < kGammaTables; ++t) {
+    for (uint32_t k = 0; k < kGammaEntries; ++k) {
+      const uint16_t v = static_cast<uint16_t>(k);
+      std::memcpy(image + kHeaderBytes + 2 * (t * kGammaEntries + k), &v, 2);
+    }
+  }
+}
+
+int32_t bcm_dtt_InitFile(uint32_t id, void (*builtin)()) {
+  if (bcm_NVRAM_Retrieve(id) == BCM_SUCCESS) {
+    bcm_dbg_Raw("[DTT] WARNING!!! DTT file ID:%d initialized from usr NVRAM, for debug only.\n", static_cast<int>(id));
+    return BCM_SUCCESS;
+  }
+  bcm_dbg_Print(BCM_DBG_WARN, "[DTT] Initialize DTT file ID:%d from tuning partition\n", static_cast<int>(id));
+  const int32_t r = bcm_NVRAM_RestoreToDefault(id);
+  if (r == BCM_SUCCESS) return BCM_SUCCESS;
+  bcm_dbg_Raw("[DTT] WARNING!!! DTT file ID:%d crashed, try to recover from hard code.\n", static_cast<int>(id));
+  if (builtin) builtin();
+  return r;
+}
+
+// ---- Start-up ------------------------------------------------------------------------------
+
+namespace {
+
+void open_handles() {
+  HwlProcessContext* ctx = bcm_GetHwlContext();
+  uint32_t existed = 0;
+  HWL_HANDLE* h = g_handles;
+  HwlIc_Open(&h[kDttIc1], ctx, 1, 0, &existed);
+  HwlIc_Open(&h[kDttIc2], ctx, 2, 0, &existed);
+  HwlOvl_Open(&h[kDttOvl4], ctx, 4, 0, &existed);
+  HwlDisp_Open(&h[kDttDisp1], ctx, 1, 0, &existed);
+  HwlOvl_Open(&h[kDttOvl3], ctx, 3, 0, &existed);
+  HwlOvl_Open(&h[kDttOvl1], ctx, 1, 0, &existed);
+  if (h[kDttOvl3]) HwlOvl_LBOpen(h[kDttOvl3], &h[kDttLoopback]);
+  HwlVc_Open(&h[kDttVc17], ctx, 17, 0, &existed);
+  HwlAm_Open(&h[kDttAm1], ctx, 1, 0, &existed);
+  HwlAm_Open(&h[kDttAm2], ctx, 2, 0, &existed);
+  HwlApr_Open(&h[kDttApr1], ctx, 1, 0, &existed);
+  HwlAvdc_Open(&h[kDttAvdc2], ctx, 2, 0, &existed);
+  HwlAvdc_Open(&h[kDttAvdc3], ctx, 3, 0, &existed);
+  HwlAdc_Open(&h[kDttAdc1], ctx, 1, 0, &existed);
+  HwlAadc_Open(&h[kDttAadc1], ctx, 1, 0, &existed, nullptr);
+  HwlSPDIF_Open(&h[kDttSpdif1], ctx, 1, 0, &existed);
+}
+
+// One analogue front-end record's parameters to analogue decoder 3.
+void send_front_end_record(uint32_t record) {
+  const uint32_t base = 4 + 27 * record;
+  auto w = [base](uint32_t k) { return static_cast<uint32_t>(bcm_dtt_AvWord(base + k)); };
+  HWL_HANDLE avdc = g_handles[kDttAvdc3];
+  auto send = [avdc](uint32_t opcode, std::initializer_list<uint32_t> values) {
+    uint32_t v[3] = {};
+    std::copy(values.begin(), values.end(), v);
+    DTT_SetParameter(avdc, 8, 0, opcode, static_cast<uint32_t>(values.size()), v);
+  };
+  send(1, {w(1)});
+  send(5, {w(5)});
+  send(6, {w(6)});
+  send(3, {w(3)});
+  send(4, {w(4)});
+  send(7, {w(7)});
+  send(15, {w(8)});
+  send(16, {w(9)});
+  send(17, {w(10)});
+  send(9, {w(11), w(13), w(12)});
+  send(8, {w(14)});
+  if (RetrieveFilter(BCM_NVM_ID_FLT_AFE_FY, g_afe_fy_cache, sizeof g_afe_fy_cache, w(15)) == BCM_SUCCESS)
+    bcm_dbg_Print(BCM_DBG_WARN, "[bcm_dtt_init]RetrieveFilter DTT_FLT_ID_AFEFY ok!\n");
+  if (RetrieveFilter(BCM_NVM_ID_FLT_AFE_FUV, g_afe_fuv_cache, sizeof g_afe_fuv_cache, w(17)) == BCM_SUCCESS)
+    bcm_dbg_Print(BCM_DBG_WARN, "[bcm_dtt_init]RetrieveFilter DTT_FLT_ID_AFEFUV ok!\n");
+  send(11, {w(19)});
+  send(13, {w(20)});
+  send(12, {w(21), w(23)});
+  send(14, {w(22), w(24)});
+  HwlAvdc_SetConfig(avdc, 20, 1);
+}
+
+bool has_network() {
+  char host[4096];
+  if (bfs::resolve("/sys/class/net", host, sizeof host) != 0) return false;
+  DIR* d = ::opendir(host);
+  if (!d) return false;
+  ::closedir(d);
+  return true;
+}
+
+void reap_server() {
+  std::lock_guard<std::mutex> hold(g_thread_lock);
+  if (g_server && g_server_ended.load()) {
+    VyrCore_TaskDelete(g_server);
+    g_server = nullptr;
+  }
+}
+
+}  // namespace
+
+int32_t bcm_dtt_init() {
+  bcm_dtt_InitFile(BCM_NVM_ID_DTT_AV, bcm_dtt_RecoverAv);
+  bcm_dtt_InitFile(BCM_NVM_ID_DTT_GAMMA, bcm_dtt_RecoverGamma);
+  open_handles();
+  DTT_Initialize();
+  DTT_SetParameter(nullptr, 13, 3, 19, 0, nullptr);
+  HWL_HANDLE lb = g_handles[kDttLoopback];
+  HwlOvl_HEEReset(lb);
+  HwlOvl_HEESetMode(lb, 0);
+  HwlOvl_HEESetMode(lb, 1);
+  HwlOvl_HEESetEnable(lb, 0);
+  HwlOvl_HEESetEnable(lb, 1);
+  const struct {
+    uint32_t standard, record;
+  } standards[] = {{514, 0}, {516, 0}, {521, 1}, {524, 1}};
+  for (const auto& s : standards) {
+    HwlAvdc_SetStandardEx(g_handles[kDttAvdc3], s.standard);
+    if (bcm_dtt_AvWord(4 + 27 * s.record) == 0) break;
+    send_front_end_record(s.record);
+  }
+  HwlOvl_Enable(g_handles[kDttOvl1], 1);
+  if (has_network()) {
+    reap_server();
+    std::lock_guard<std::mutex> hold(g_thread_lock);
+    if (!g_server) {
+      g_server_ended = false;
+      // A socket the server cannot open ends the program through board control.
+      LOMA_HostSetExit(bcm_HostExit);
+      g_server = VyrCore_TaskCreate(bcm_dtt_server_thread, nullptr, VYRCORE_PRIO_40);
+    }
+  } else {
+    bcm_dbg_Raw("NOTE:Network is unsupported, Loma can not start!\n");
+  }
+  return BCM_SUCCESS;
+}
+
+void bcm_dtt_server_thread(void*) {
+  LOMA_Run(nullptr);
+  g_server_ended = true;
+}
+
+HWL_HANDLE bcm_dtt_GetHandle(uint32_t slot) { return slot < kDttHandles ? g_handles[slot] : nullptr; }
+
+void bcm_dtt_SetFileIndex(uint32_t index) { g_file_index = index; }
+uint32_t bcm_dtt_GetFileIndex() { return g_file_index; }
+
+// ---- Transfer ---------------------------------------------------------------------------------
+
+namespace {
+
+struct NamedFile {
+  const char* name;
+  uint32_t id;
+};
+// clang-format off
+constexpr NamedFile kDirectFiles[] = {
+    {"NHY_filter.dat", 17},     {"NHC_filter.dat", 19},      {"HY_filter.dat", 21},
+    {"HC_filter.dat", 23},      {"VY_filter.dat", 25},       {"VC_filter.dat", 27},
+    {"CombSetting.dat", 37},    {"AFE_FY_filter.dat", 29},   {"AFE_FUV_filter.dat", 31},
+    {"AFE_UV_filter.dat", 33},  {"AFE_Y_filter.dat", 35},
+};
+// clang-format on
+
+// The bytes a package brings: what it holds, at most the bytes still
+// expected and at most one package's size. Answers 0 (and warns) when
+// nothing is expected any more.
+uint32_t take_package(uint32_t length) {
+  if (g_transfer.remaining == 0) {
+    bcm_dbg_Print(BCM_DBG_WARN, "[DTT]WARNING!!! [Idx:%ld] Discard package.\n", static_cast<long>(g_file_index));
+    return 0;
+  }
+  const uint32_t n = std::min({g_transfer.remaining, kDttPackageBytes, length});
+  g_transfer.remaining -= n;
+  return n;
+}
+
+}  // namespace
+
+void bcm_dtt_StartTransfer(const char* name, uint32_t size) {
+  char field[kDttNameBytes] = {};
+  if (name) std::strncpy(field, name, sizeof field - 1);  // the field always ends in a zero byte
+  bcm_dbg_Print(BCM_DBG_ALWAYS, "[DTT]Starting transfer file ");
+  for (const char* c = field; *c; ++c) bcm_dbg_Print(BCM_DBG_ALWAYS, "%c", *c);
+  bcm_dbg_Print(BCM_DBG_ALWAYS, " ...\n");
+  if (std::strcmp(field, "DTT_av.dat") == 0 || std::strcmp(field, "DTT_gamma.dat") == 0) {
+    const bool av = field[4] == 'a';
+    g_transfer.fileId = av ? BCM_NVM_ID_DTT_AV : BCM_NVM_ID_DTT_GAMMA;
+    g_transfer.remaining = av ? BCM_NVRAM_DTT_AV_LENGTH : BCM_NVRAM_DTT_GAMMA_LENGTH;
+    g_transfer.position = 0;
+    bcm_dbg_Print(BCM_DBG_ALWAYS, ">>>%s, dtt_date_len=%ld\n", field, static_cast<long>(g_transfer.remaining));
+  } else {
+    for (const NamedFile& f : kDirectFiles) {
+      if (std::strcmp(field, f.name) == 0) {
+        g_transfer.fileId = f.id;
+        g_transfer.offset = 0;
+        g_transfer.remaining = size;
+        bcm_dbg_Print(BCM_DBG_ALWAYS, ">>>%s, dtt_date_len=%ld\n", f.name, static_cast<long>(size));
+      }
+    }
+  }
+  if (g_transfer.remaining != size) {
+    bcm_dbg_Print(BCM_DBG_ALWAYS, "[DTT]WARNING!!! FILE SIZE DIFFERENT, ORG:%ld, CUR:%ld\n",
+                  static_cast<long>(g_transfer.remaining), static_cast<long>(size));
+    g_transfer = {};
+  }
+}
+
+void TransferData(const void* package, uint32_t length) {
+  const uint32_t id = g_transfer.fileId;
+  const uint32_t n = take_package(package ? length : 0);
+  if (n == 0 || (id != BCM_NVM_ID_DTT_AV && id != BCM_NVM_ID_DTT_GAMMA)) return;
+  uint8_t* image = bcm_NVRAM_GetImage(id);
+  std::memcpy(image + g_transfer.position, package, n);
+  g_transfer.position += n;
+  bcm_dbg_Print(BCM_DBG_ALWAYS, ">>>TransferData:this package useful data size is %lu\n",
+                static_cast<unsigned long>(n));
+  if (g_transfer.remaining == 0) {
+    bcm_NVRAM_Store(id);
+    bcm_dbg_Print(BCM_DBG_ALWAYS, ">>>TransferData: Write Back to Flash.\n");
+  }
+}
+
+void TransferData2(const void* package, uint32_t length) {
+  const uint32_t id = g_transfer.fileId;
+  const uint32_t n = take_package(package ? length : 0);
+  if (n == 0 || id == 0) return;
+  bcm_NvmWrite(id, g_transfer.offset, package, n);
+  g_transfer.offset += n;
+  bcm_dbg_Print(BCM_DBG_ALWAYS, ">>>TransferData2:this package useful data size is %lu\n",
+                static_cast<unsigned long>(n));
+  if (g_transfer.remaining == 0) {
+    bcm_NvmFlush(id);
+    bcm_dbg_Print(BCM_DBG_ALWAYS, ">>>TransferData2: Write Back to Flash.\n");
+  }
+}
+
+void bcm_dtt_CompleteTransfer() {
+  bcm_dbg_Print(BCM_DBG_ALWAYS, "[DTT]Complete transfer file [%ld]\n", static_cast<long>(g_transfer.fileId));
+  g_transfer = {};
+}
+
+BcmDttTransfer bcm_dtt_GetTransfer() { return g_transfer; }
+
+// ---- Host ---------------------------------------------------------------------------------------
+
+bool bcm_dtt_HostJoin(int timeout_ms) {
+  {
+    // The server's own thread (ending the program) does not wait for itself.
+    std::lock_guard<std::mutex> hold(g_thread_lock);
+    if (g_server && VyrCore_TaskIsCaller(g_server)) return false;
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    reap_server();
+    {
+      std::lock_guard<std::mutex> hold(g_thread_lock);
+      if (!g_server) return true;
+    }
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void bcm_dtt_HostForget() {
+  HWL_HANDLE* h = g_handles;
+  if (h[kDttLoopback]) HwlOvl_LBClose(h[kDttLoopback]);
+  for (uint32_t s : {kDttIc1, kDttIc2})
+    if (h[s]) HwlIc_Close(h[s]);
+  for (uint32_t s : {kDttOvl4, kDttOvl3, kDttOvl1})
+    if (h[s]) HwlOvl_Close(h[s]);
+  if (h[kDttDisp1]) HwlDisp_Close(h[kDttDisp1]);
+  for (uint32_t s : {kDttAvdc3, kDttAvdc2})
+    if (h[s]) HwlAvdc_Close(h[s]);
+  if (h[kDttVc17]) HwlVc_Close(h[kDttVc17]);
+  for (uint32_t s : {kDttAm1, kDttAm2})
+    if (h[s]) HwlAm_Close(h[s]);
+  if (h[kDttApr1]) HwlApr_Close(h[kDttApr1]);
+  if (h[kDttAadc1]) HwlAadc_Close(h[kDttAadc1]);
+  if (h[kDttAdc1]) HwlAdc_Close(h[kDttAdc1]);
+  if (h[kDttSpdif1]) HwlSPDIF_Close(h[kDttSpdif1]);
+  for (HWL_HANDLE& x : g_handles) x = nullptr;
+  g_transfer = {};
+  g_file_index = 0;
+}

@@ -1,0 +1,197 @@
+// Tuning data: the user copy, the default (gamma by panel type) or the
+// built-in values; the start-up's parameters to the tuning modules and the
+// tuning server's thread; and transfers from the tuning tool in packages.
+#include "tvapp/BCM/settings/bcm_dtt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/nvm/bcm_fcs16.h"
+#include "tvapp/BCM/nvm/bcm_nvm.h"
+#include "tvapp/BCM/nvm/bcm_nvmdata.h"
+#include "tvapp/BCM/display/bcm_panel.h"
+#include "tvapp/BCM/settings/bcm_props_testing.h"
+
+namespace {
+
+using bcmtest::Bytes;
+using bcmtest::pattern;
+
+class Dtt : public bcmtest::PropsBoard {
+ protected:
+  void SetUp() override {
+    PropsBoard::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(bcm_MakeDir("/mnt/nvram/dtt"), 0);  // as the start-up makes it
+  }
+  void TearDown() override {
+    bcm_panel_HostSetType(0);
+    PropsBoard::TearDown();
+  }
+  static Bytes sealed(Bytes b) {
+    const uint16_t fcs = bcm_fcs16_Calc(b.data(), static_cast<uint32_t>(b.size() - 2));
+    b[b.size() - 2] = static_cast<uint8_t>(fcs);
+    b[b.size() - 1] = static_cast<uint8_t>(fcs >> 8);
+    return b;
+  }
+  static Bytes image(uint32_t id) {
+    const uint8_t* p = bcm_NVRAM_GetImage(id);
+    return Bytes(p, p + bcm_NVRAM_GetLength(id));
+  }
+  static bool zero_state() {
+    const BcmDttTransfer t = bcm_dtt_GetTransfer();
+    return t.offset == 0 && t.remaining == 0 && t.position == 0 && t.fileId == 0;
+  }
+};
+
+TEST_F(Dtt, TheUserCopyElseTheDefaultByPanelTypeElseTheBuiltInValues) {
+  const Bytes user = sealed(pattern(BCM_NVRAM_DTT_AV_LENGTH, 1));
+  const Bytes lg = sealed(pattern(BCM_NVRAM_DTT_GAMMA_LENGTH, 2));
+  write_host("/mnt/nvram/dtt/DTT_av.dat", user);
+  write_host("/default/DTT_gamma_LG_42_120.dat", lg);
+  write_host("/default/DTT_gamma.dat", sealed(pattern(BCM_NVRAM_DTT_GAMMA_LENGTH, 3)));
+  bcm_panel_HostSetType(8);
+  std::string out = bcmtest::lines([] {
+    EXPECT_EQ(bcm_dtt_InitFile(BCM_NVM_ID_DTT_AV, bcm_dtt_RecoverAv), 0);
+    EXPECT_EQ(bcm_dtt_InitFile(BCM_NVM_ID_DTT_GAMMA, bcm_dtt_RecoverGamma), 0);
+  });
+  EXPECT_NE(out.find("[DTT] WARNING!!! DTT file ID:10 initialized from usr NVRAM, for debug only.\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("@$ BCM:[DTT] Initialize DTT file ID:14 from tuning partition\n $@\n"), std::string::npos);
+  EXPECT_EQ(image(BCM_NVM_ID_DTT_AV), user);
+  EXPECT_EQ(image(BCM_NVM_ID_DTT_GAMMA), lg) << "panel 8's gamma default";
+  EXPECT_TRUE(read_host("/mnt/nvram/dtt/DTT_gamma.dat").empty()) << "the default is not copied";
+
+  // A damaged default: the built-in ramps, with the warning.
+  bcm_NvmUmount();
+  write_host("/default/DTT_gamma_LG_42_120.dat", pattern(BCM_NVRAM_DTT_GAMMA_LENGTH, 4));
+  ASSERT_EQ(bcm_NvmMount(), 0);
+  out = bcmtest::lines([] { EXPECT_NE(bcm_dtt_InitFile(BCM_NVM_ID_DTT_GAMMA, bcm_dtt_RecoverGamma), 0); });
+  EXPECT_NE(out.find("[DTT] WARNING!!! DTT file ID:14 crashed, try to recover from hard code.\n"), std::string::npos);
+  for (uint32_t t : {0u, 17u})
+    for (uint32_t k : {0u, 1u, 511u, 1023u}) EXPECT_EQ(bcm_dtt_GammaEntry(t, k), k);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(image(BCM_NVM_ID_DTT_GAMMA).data())), "COMMON.D03.T00");
+}
+
+TEST_F(Dtt, StartUpSendsTheEnabledFrontEndRecordsAndStartsNoServerWithoutANetwork) {
+  // Record 0 enabled, record 1 not: standards 514 and 516 get record 0,
+  // 521 stops the loop.
+  Bytes av(BCM_NVRAM_DTT_AV_LENGTH, 0);
+  for (uint32_t k = 0; k < 27; ++k) {
+    const int32_t v = k == 0 ? 1 : static_cast<int32_t>(100 + k);
+    std::memcpy(av.data() + 4 * (4 + k), &v, 4);
+  }
+  write_host("/mnt/nvram/dtt/DTT_av.dat", sealed(av));
+  std::string out = bcmtest::lines([] { EXPECT_EQ(bcm_dtt_init(), 0); });
+  EXPECT_NE(out.find("NOTE:Network is unsupported, Loma can not start!"), std::string::npos);
+  EXPECT_EQ(steps::count("LOMA_Run"), 0u);
+  EXPECT_EQ(steps::count("DTT_Initialize"), 1u);
+  std::vector<steps::Entry> e(steps::kMaxEntries);
+  e.resize(steps::entries(e.data(), e.size()));
+  std::vector<uint32_t> opcodes, counts;
+  for (const steps::Entry& x : e) {
+    if (std::string(x.name) != "DTT_SetParameter") continue;
+    opcodes.push_back(x.words[3]);
+    counts.push_back(x.words[4]);
+  }
+  const std::vector<uint32_t> record = {1, 5, 6, 3, 4, 7, 15, 16, 17, 9, 8, 11, 13, 12, 14};
+  std::vector<uint32_t> expect = {19};
+  expect.insert(expect.end(), record.begin(), record.end());
+  expect.insert(expect.end(), record.begin(), record.end());
+  EXPECT_EQ(opcodes, expect);
+  EXPECT_EQ(counts[0], 0u);
+  EXPECT_EQ(counts[10], 3u) << "opcode 9 takes words 11, 13 and 12";
+  EXPECT_EQ(counts[14], 2u) << "opcode 12 takes words 21 and 23";
+  EXPECT_EQ(steps::count("HwlOvl_HEESetMode"), 2u);
+  EXPECT_EQ(steps::count("HwlOvl_HEESetEnable"), 2u);
+
+  // With networking the server's thread runs the tuning server.
+  std::filesystem::create_directories(host("/sys/class/net"));
+  out = bcmtest::lines([] { EXPECT_EQ(bcm_dtt_init(), 0); });
+  EXPECT_EQ(out.find("NOTE:"), std::string::npos);
+  EXPECT_TRUE(bcm_dtt_HostJoin());
+  EXPECT_EQ(steps::count("LOMA_Run"), 1u);
+}
+
+TEST_F(Dtt, ADttAvTransferInSeventeenPackagesReplacesTheImageInOneStore) {
+  const Bytes sent = pattern(BCM_NVRAM_DTT_AV_LENGTH, 9);
+  bcm_dtt_StartTransfer("DTT_av.dat", BCM_NVRAM_DTT_AV_LENGTH);
+  ASSERT_EQ(bcm_dtt_GetTransfer().remaining, BCM_NVRAM_DTT_AV_LENGTH);
+  Bytes package(kDttPackageBytes);
+  for (uint32_t k = 0; k < 17; ++k) {
+    EXPECT_FALSE(exists_host("/mnt/nvram/dtt/DTT_av.dat")) << "nothing written before the last package";
+    const size_t from = k * kDttPackageBytes;
+    std::fill(package.begin(), package.end(), 0xEE);
+    std::copy(sent.begin() + from, sent.begin() + std::min(sent.size(), from + kDttPackageBytes), package.begin());
+    const std::string out = bcmtest::lines([&] { TransferData(package.data(), kDttPackageBytes); });
+    const char* useful = k < 16 ? "useful data size is 4096\n" : "useful data size is 3848\n";
+    EXPECT_NE(out.find(useful), std::string::npos) << k;
+  }
+  const Bytes now = image(BCM_NVM_ID_DTT_AV);
+  EXPECT_TRUE(std::equal(sent.begin(), sent.end() - 2, now.begin())) << "in force in RAM";
+  EXPECT_EQ(read_host("/mnt/nvram/dtt/DTT_av.dat"), now);
+  EXPECT_EQ(bcmtest::crcmod_x25_check({host("/mnt/nvram/dtt/DTT_av.dat")}), "ok");
+  // An 18th package is dropped.
+  const std::string out = bcmtest::lines([&] { TransferData(package.data(), kDttPackageBytes); });
+  EXPECT_NE(out.find("@$ BCM:[DTT]WARNING!!! [Idx:0] Discard package.\n $@\n"), std::string::npos);
+  EXPECT_EQ(image(BCM_NVM_ID_DTT_AV), now);
+  bcm_dtt_CompleteTransfer();
+  EXPECT_TRUE(zero_state());
+}
+
+TEST_F(Dtt, APackageCopiesWhatItHoldsAndWrongSizesOrNamesStartNothing) {
+  const Bytes before = image(BCM_NVM_ID_DTT_AV);
+  const Bytes small = pattern(100, 5);
+  bcm_dtt_StartTransfer("DTT_av.dat", BCM_NVRAM_DTT_AV_LENGTH);
+  TransferData(small.data(), static_cast<uint32_t>(small.size()));
+  const Bytes now = image(BCM_NVM_ID_DTT_AV);
+  EXPECT_TRUE(std::equal(small.begin(), small.end(), now.begin()));
+  EXPECT_TRUE(std::equal(before.begin() + 100, before.end(), now.begin() + 100)) << "100 bytes copied, no more";
+  EXPECT_EQ(bcm_dtt_GetTransfer().remaining, BCM_NVRAM_DTT_AV_LENGTH - 100);
+  EXPECT_EQ(bcm_dtt_GetTransfer().position, 100u);
+  bcm_dtt_CompleteTransfer();
+
+  const Bytes gamma = image(BCM_NVM_ID_DTT_GAMMA);
+  std::string out = bcmtest::lines([&] {
+    bcm_dtt_StartTransfer("DTT_gamma.dat", BCM_NVRAM_DTT_GAMMA_LENGTH - 1);
+    TransferData(small.data(), 100);
+  });
+  EXPECT_NE(out.find("@$ BCM:[DTT]WARNING!!! FILE SIZE DIFFERENT, ORG:36884, CUR:36883\n $@\n"), std::string::npos);
+  EXPECT_NE(out.find("Discard package."), std::string::npos);
+  EXPECT_TRUE(zero_state());
+  EXPECT_EQ(image(BCM_NVM_ID_DTT_GAMMA), gamma);
+
+  out = bcmtest::lines([] { bcm_dtt_StartTransfer("other.dat", 0); });
+  EXPECT_EQ(out.find("WARNING"), std::string::npos);
+  EXPECT_TRUE(zero_state());
+  // The name field is 32 bytes: a longer name is cut and matches nothing.
+  bcm_dtt_StartTransfer("DTT_av.dat_and_a_very_long_tail_beyond_32", BCM_NVRAM_DTT_AV_LENGTH);
+  EXPECT_TRUE(zero_state());
+}
+
+TEST_F(Dtt, AFilterFileTransferWritesDirectlyAndTheReadOnlyFileKeepsItsContent) {
+  const Bytes comb = pattern(300, 6);
+  write_host("/default/CombSetting.dat", comb);
+  const Bytes data = pattern(100, 7);
+  std::string out = bcmtest::lines([&] {
+    bcm_dtt_StartTransfer("CombSetting.dat", 100);
+    TransferData2(data.data(), 100);
+  });
+  EXPECT_NE(out.find("@$ BCM:>>>CombSetting.dat, dtt_date_len=100\n $@\n"), std::string::npos);
+  EXPECT_NE(out.find(">>>TransferData2:this package useful data size is 100\n"), std::string::npos);
+  EXPECT_NE(out.find(">>>TransferData2: Write Back to Flash.\n"), std::string::npos);
+  EXPECT_EQ(bcm_dtt_GetTransfer().remaining, 0u);
+  EXPECT_EQ(read_host("/default/CombSetting.dat"), comb);
+  // A package for a RAM image is dropped on a directly written file.
+  const Bytes av = image(BCM_NVM_ID_DTT_AV);
+  bcm_dtt_StartTransfer("CombSetting.dat", 100);
+  TransferData(data.data(), 100);
+  EXPECT_EQ(image(BCM_NVM_ID_DTT_AV), av);
+  bcm_dtt_CompleteTransfer();
+  bcm_dtt_SetFileIndex(12);
+  EXPECT_EQ(bcm_dtt_GetFileIndex(), 12u);
+}
+
+}  // namespace
