@@ -745,6 +745,264 @@ def seeds_ioctl():
     write("ioctl", "alternating", b"\x00\x00\x00\x00\xff\xff\xff\xff" * 128)
 
 
+# ---- Caption user data -----------------------------------------------------------------------------
+
+def user_data_record(payload, pts, picture=0, structure=3, rff=0, tff=0, padding=0):
+    """A record as the video decoder writes it: 12-byte header, the payload in groups of four in reverse order."""
+    extent = (12 + padding + len(payload) + 3) & ~3
+    r = bytearray(extent)
+    r[0:4] = struct.pack("<I", (len(payload) & 0x7FF) | (padding & 3) << 23)
+    r[4:8] = struct.pack("<I", (picture & 0x3FF) | (structure & 3) << 15 | (rff & 1) << 18 | (tff & 1) << 19)
+    r[8:12] = struct.pack("<I", pts & 0xFFFFFFFF)
+    for i, b in enumerate(payload):
+        r[(12 + padding + i) ^ 3] = b
+    return bytes(r)
+
+
+def a53(entries, count=None, process=1):
+    """A/53 cc_data (GA94, type 3): entries (cc_type, byte 1, byte 2[, valid])."""
+    n = len(entries) if count is None else count
+    p = bytearray(b"GA94\x03") + bytes([0x80 | (process & 1) << 6 | (n & 0x1F), 0xFF])
+    for e in entries:
+        valid = e[3] if len(e) > 3 else 1
+        p += bytes([0xF8 | (valid & 1) << 2 | (e[0] & 3), e[1], e[2]])
+    return bytes(p + b"\xff")
+
+
+def type4(pairs):
+    p = bytearray(b"GA94\x04") + bytes([0xE0 | len(pairs)])
+    for field, b1, b2 in pairs:
+        p += bytes([0x80 | 0x7C | field, b1, b2])
+    return bytes(p)
+
+
+def scte20(pairs):
+    bits = []
+
+    def put(v, n):
+        bits.extend((v >> i) & 1 for i in range(n - 1, -1, -1))
+
+    def rev(b):
+        return int("{:08b}".format(b)[::-1], 2)
+    put(0x03, 8)
+    put(0, 7)
+    put(1, 1)
+    put(len(pairs), 5)
+    for field, b1, b2 in pairs:
+        put(0, 2)
+        put(field, 2)
+        put(0x15, 5)
+        put(rev(b1), 8)
+        put(rev(b2), 8)
+        put(1, 1)
+    bits += [0] * (-len(bits) % 8)
+    return bytes(int("".join(map(str, bits[i:i + 8])), 2) for i in range(0, len(bits), 8))
+
+
+def dtvcc(sequence, data):
+    """A DTVCC packet as cc_data entries: the header (type 3), then type 2 pairs."""
+    data = bytes(data)
+    if len(data) % 2 == 0:
+        data += b"\x00"
+    size = (len(data) + 1) // 2
+    e = [(3, (sequence & 3) << 6 | (size & 0x3F), data[0])]
+    e += [(2, data[i], data[i + 1]) for i in range(1, len(data), 2)]
+    return e
+
+
+def service_block(service, data):
+    if service < 7:
+        return bytes([service << 5 | len(data)]) + bytes(data)
+    return bytes([7 << 5 | len(data), service]) + bytes(data)
+
+
+def odd_parity(b):
+    return b | (0 if bin(b).count("1") % 2 else 0x80)
+
+
+def seeds_caption():
+    """Records of one picture after another: {options, {length, record}...} (fuzz/caption_fuzz.cpp)."""
+    def records(options, recs):
+        return bytes([options]) + b"".join(struct.pack("<H", len(r)) + r for r in recs)
+    define = [0x98, 0x38, 0x00, 0x00, 0x01, 0x09, 0x09]  # DefineWindow 0, visible
+    text = list(b"Caption text")
+    pen = [0x90, 0x05, 0x00, 0x91, 0x2A, 0x00, 0x00, 0x92, 0x00, 0x05]  # SetPenAttributes, Color, Location
+    window = [0x97, 0x00, 0x00, 0x00, 0x00]  # SetWindowAttributes
+    block = service_block(1, define + text[:8])
+    packets = []
+    for k, body in enumerate([block, service_block(1, pen + window + [0x03]), service_block(1, text + [0x0D, 0x8E]),
+                              service_block(1, [0x8B, 0x01, 0x8C, 0x01, 0x8A, 0x01, 0x88, 0x01]),
+                              service_block(1, [0x8D, 0x05, 0x8F]) + service_block(2, [0x41])]):
+        packets.append(user_data_record(a53(dtvcc(k, body)), 3003 * k, picture=k))
+    write("caption", "dtvcc-window-text", records(0x48, packets))
+    write("caption", "dtvcc-sequence-gap", records(0x48, [packets[0], packets[2], packets[1]]))
+    write("caption", "dtvcc-extended-service", records(0x78, [user_data_record(
+        a53(dtvcc(0, service_block(9, define + text[:4]))), 0)]))
+    write("caption", "dtvcc-null-block", records(0x48, [user_data_record(a53(dtvcc(0, [0x00] * 20)), 0)]))
+    write("caption", "dtvcc-g2-g3-codes", records(0x48, [user_data_record(a53(dtvcc(0, service_block(
+        1, define + [0x10, 0x25, 0x10, 0x7F, 0x10, 0xA0, 0x11, 0x12, 0x13, 0x14]))), 0)]))
+    write("caption", "dtvcc-delay-reset", records(0x48, [user_data_record(a53(dtvcc(0, service_block(
+        1, define + [0x8D, 0xFF, 0x41, 0x42]))), 0), user_data_record(a53(dtvcc(1, service_block(1, [0x8E]))), 100),
+        user_data_record(a53(dtvcc(2, service_block(1, [0x8F]))), 200)]))
+    hello = [(0, odd_parity(0x14), odd_parity(0x20)), (0, odd_parity(0x48), odd_parity(0x49)),
+             (0, odd_parity(0x14), odd_parity(0x2F))]
+    roll = [(0, odd_parity(0x14), odd_parity(0x25)), (0, odd_parity(0x14), odd_parity(0x2D)),
+            (0, odd_parity(0x41), odd_parity(0x42))]
+    xds = [(1, odd_parity(0x01), odd_parity(0x03)), (1, odd_parity(0x41), odd_parity(0x42)),
+           (1, odd_parity(0x0F), odd_parity(0x1D))]
+    write("caption", "line21-pop-on", records(0x00, [user_data_record(a53(hello), 0)]))
+    write("caption", "line21-roll-up-and-xds", records(0x00, [user_data_record(a53(roll + xds), 0)]))
+    for rate in range(6):
+        for rff, tff in ((0, 0), (1, 0), (1, 1)):
+            write("caption", "a53-limits-rate%d-rff%d-tff%d" % (rate, rff, tff),
+                  records(0x48 | rate, [user_data_record(a53(hello + dtvcc(0, block)), 0, rff=rff, tff=tff)]))
+    write("caption", "a53-count-past-payload", records(0x48, [user_data_record(a53(hello, count=20), 0)]))
+    write("caption", "a53-not-processed", records(0x48, [user_data_record(a53(hello, process=0), 0)]))
+    write("caption", "a53-invalid-entries", records(0x48, [user_data_record(a53([e + (0,) for e in hello]), 0)]))
+    write("caption", "a53-padding", records(0x48, [user_data_record(a53(hello), 0, padding=p) for p in range(4)]))
+    write("caption", "type4-pairs", records(0x00, [user_data_record(type4([(1, 0x94, 0x20), (2, 0x15, 0x2C)]), 0)]))
+    write("caption", "scte20-pairs", records(0x00, [user_data_record(scte20([(1, 0x94, 0x20), (0, 0x91, 0x46),
+                                                                             (2, 0x94, 0x2F)]), 0, tff=1)]))
+    write("caption", "scte20-after-a53", records(0x00, [user_data_record(a53(hello), 0),
+                                                         user_data_record(scte20([(1, 0x94, 0x20)]), 3003, 1)]))
+    write("caption", "records-out-of-order", records(0x48, [packets[3], packets[1], packets[0], packets[2]]))
+    write("caption", "records-far-ahead", records(0x48, [user_data_record(a53(hello), 0),
+                                                         user_data_record(a53(hello), 900000, 1),
+                                                         user_data_record(a53(hello), 0xFFFFF000, 2)]))
+    write("caption", "nine-records", records(0x48, [user_data_record(a53(hello), 10 * k, k) for k in range(9)]))
+    write("caption", "header-only", records(0x48, [user_data_record(b"", 0)]))
+    longest = bytearray(user_data_record(a53(hello), 0))
+    longest[0:4] = struct.pack("<I", 0x7FF | 3 << 23)
+    write("caption", "length-past-record", records(0x48, [bytes(longest)]))
+    write("caption", "cut-record", records(0x48, [packets[0][:14]]))
+
+
+# ---- The tuning server's frames ----------------------------------------------------------------------
+
+def seeds_loma():
+    """Frames of the tuning tool on each transport: {transport, pieces} (fuzz/loma_fuzz.cpp)."""
+    sys.dont_write_bytecode = True
+    sys.path.insert(0, os.path.join(TREE, "tvapp", "tuning"))
+    import loma_tool as lt
+    frames = lt.seeds()
+    reg = [lt.param(k, struct.pack("<I", v)) for k, v in enumerate([0, 29, 0, 13, 4])]
+    frames.append(lt.call_frame(b"DTT_SetParameter", [lt.param(5, struct.pack("<4I", 0x1758, 4, 2, 3),
+                                                                lt.BY_REF | lt.RETURNED)] + reg))
+    frames.append(lt.call_frame(b"DTT_SetPara4096", [lt.param(5, bytes(16384), lt.BY_REF | lt.RETURNED)] +
+                                [lt.param(k, struct.pack("<I", v)) for k, v in enumerate([0, 3, 1, 1, 4096])]))
+    frames.append(lt.call_frame(b"DTT_ToggleDebugMsg", [lt.param(0, struct.pack("<I", 1))]))
+    frames.append(lt.call_frame(b"DTT_GetVersion", [lt.param(0, bytes(8)), lt.param(1, struct.pack("<d", 1.5), 5)]))
+    frames.append(lt.header(4, b"/mnt/nvram/record.bin", value=1, subcode=2))
+    frames.append(lt.call_frame(b"DTT_GetVersion", [lt.param(0, b"\1\0\0\0")]))
+    frames.append(lt.header(4, b"", value=0, subcode=2))
+    frames.append(lt.header(4, value=1, subcode=1))
+    frames.append(lt.header(4, value=64, subcode=3))
+    frames.append(lt.header(4, subcode=0))
+    odd = [
+        ("count-too-large", lt.call_frame(b"DTT_GetVersion", [], count=11)),
+        ("record-past-end", lt.call_frame(b"DTT_GetParameter", [lt.param(0, bytes(4))])[:-2]),
+        ("size-past-frame", lt.header(2, b"DTT_GetParameter", count=1) + struct.pack("<II", 0, 0x7FFFFFFF)),
+        ("by-reference-too-large", lt.call_frame(b"DTT_GetPara256", [lt.param(0, bytes(16388), lt.BY_REF)])),
+        ("eleven-words", lt.call_frame(b"DTT_GetVersion", [lt.param(k, bytes(8)) for k in range(10)])),
+        ("same-position", lt.call_frame(b"DTT_GetParameter", [lt.param(0, bytes(4)), lt.param(0, bytes(4))])),
+        ("name-unterminated", lt.header(2, b"D" * 64)),
+        ("header-only", lt.header(2)),
+        ("short", lt.header(2)[:40]),
+    ]
+
+    def pieces(transport, chunks):
+        return bytes([transport]) + b"".join(struct.pack("<H", len(c)) + c for c in chunks)
+    for k, f in enumerate(frames):
+        write("loma", "udp-frame-%d" % k, pieces(0, [f]))
+    for name, f in odd:
+        write("loma", "udp-" + name, pieces(0, [f]))
+        write("loma", "tcp-" + name, pieces(1, [f]))
+    write("loma", "udp-every-frame", pieces(0, frames))
+    stream = b"".join(frames[:8])
+    write("loma", "tcp-frames-in-one-read", pieces(1, [stream]))
+    write("loma", "tcp-frames-in-small-reads", pieces(1, [stream[i:i + 37] for i in range(0, len(stream), 37)]))
+    write("loma", "tcp-control-then-call", pieces(1, [lt.header(4, value=1, subcode=1) + frames[1]]))
+
+    def serial(f):
+        return struct.pack("<II", lt.MAGIC, len(f)) + f[8:]
+    write("loma", "serial-frames", bytes([2]) + b"".join(serial(f) for f in frames[:8]))
+    write("loma", "serial-noise-between", bytes([2]) + b"\x00\xa5\x11" + serial(frames[1]) + b"\xa5\xa5\x5a"
+          + serial(frames[0]))
+    write("loma", "serial-wrong-magic", bytes([2]) + b"\xa5\xa5\x5a\x5b" + struct.pack("<I", 96) + bytes(88)
+          + serial(frames[0]))
+    write("loma", "serial-length-short", bytes([2]) + struct.pack("<II", lt.MAGIC, 95) + bytes(87) + serial(frames[0]))
+    write("loma", "serial-length-long", bytes([2]) + struct.pack("<II", lt.MAGIC, 20481) + serial(frames[0]))
+    write("loma", "serial-cut-frame", bytes([2]) + serial(frames[1])[:60])
+
+
+# ---- The GUI kit's stored resources -------------------------------------------------------------------
+
+def kit_pack(data, unit):
+    """The kit's compressed form (tvapp/gui/kit_resource.h), as the resource tool writes it."""
+    units = [data[i:i + unit] for i in range(0, len(data), unit)]
+    out, i = bytearray(), 0
+    while i < len(units):
+        run = 1
+        while i + run < len(units) and run < 129 and units[i + run] == units[i]:
+            run += 1
+        if run >= 2:
+            out += bytes([0x80 + run - 2]) + units[i]
+            i += run
+            continue
+        n = 1
+        while i + n < len(units) and n < 128 and not (i + n + 1 < len(units) and units[i + n] == units[i + n + 1]):
+            n += 1
+        out += bytes([n - 1]) + b"".join(units[i:i + n])
+        i += n
+    return b"VKZ1" + bytes([unit, 0, 0, 0]) + struct.pack("<II", len(data), len(out)) + bytes(out)
+
+
+def seeds_resource():
+    """{kind, geometry, resource}: bitmaps, string tables, plain blocks (fuzz/resource_fuzz.cpp)."""
+    def pixels(w, h):
+        return b"".join(struct.pack("<I", 0xFF000000 | (x * 40 & 0xFF) << 16 | (y * 20 & 0xFF) << 8 | (x ^ y))
+                        if (x // 4 + y // 3) % 2 else struct.pack("<I", 0xFF0000FF)
+                        for y in range(h) for x in range(w))
+    for w, h, gap in ((20, 12, 0), (20, 12, 4), (1, 1, 0), (7, 3, 15), (64, 2, 1)):
+        write("resource", "bitmap-%dx%d-gap%d" % (w, h, gap),
+              bytes([0, w - 1, h - 1, gap, 0]) + kit_pack(pixels(w, h), 4))
+    solid = kit_pack(struct.pack("<I", 0x80402010) * 300, 4)
+    write("resource", "bitmap-one-run", bytes([0, 19, 14, 0, 0]) + solid)
+    write("resource", "bitmap-wrong-size", bytes([0, 20, 14, 0, 0]) + solid)
+    write("resource", "bitmap-two-byte-units", bytes([0, 1, 0, 0, 0]) + kit_pack(bytes(8), 2))
+    cut = bytearray(kit_pack(pixels(8, 8), 4))
+    write("resource", "bitmap-payload-short", bytes([0, 7, 7, 0, 0]) + bytes(cut[:12]) + struct.pack("<I", 40) +
+          bytes(cut[16:56]))
+    # The tests' string table as the tool lays it out: UTF-16 strings, each ended by 0.
+    texts = []
+    for line in open(os.path.join(TESTDATA, "gui", "strings.txt"), encoding="utf-8"):
+        if "=" in line and not line.startswith("#"):
+            texts.append(line.split("=", 1)[1].strip().replace("\\n", "\n"))
+    block, offsets = b"", []
+    for t in texts:
+        offsets.append(len(block) // 2)
+        block += (t + "\0").encode("utf-16-le")
+    table = bytes([1, len(offsets), 0, 0, 0]) + b"".join(struct.pack("<I", o) for o in offsets)
+    write("resource", "strings-tests", table + kit_pack(block, 2))
+    write("resource", "strings-offset-past-block", bytes([1, 2, 0, 0, 0]) + struct.pack("<II", 0, 999)
+          + kit_pack(block, 2))
+    write("resource", "strings-not-terminated", bytes([1, 1, 0, 0, 0]) + struct.pack("<I", 0)
+          + kit_pack("abc".encode("utf-16-le"), 2))
+    write("resource", "strings-empty", bytes([1, 0, 0, 0, 0]) + kit_pack(b"\0\0", 2))
+    write("resource", "strings-runs", bytes([1, 1, 0, 0, 0]) + struct.pack("<I", 0)
+          + kit_pack(("x" * 300 + "\0").encode("utf-16-le"), 2))
+    data = bytes(range(256)) * 4 + bytes(500)
+    for unit in (1, 2, 4):
+        write("resource", "plain-unit%d" % unit, bytes([2, 0, 8, 0, 0]) + kit_pack(data, unit))
+    write("resource", "plain-capacity-short", bytes([2, 0, 1, 0, 0]) + kit_pack(data, 1))
+    write("resource", "plain-bad-unit", bytes([2, 0, 8, 0, 0]) + b"VKZ1\x03\0\0\0" + struct.pack("<II", 3, 2) + b"\x00\x01")
+    write("resource", "plain-bad-magic", bytes([2, 0, 8, 0, 0]) + b"VKZ2" + kit_pack(data, 1)[4:])
+    write("resource", "plain-run-past-length", bytes([2, 0, 8, 0, 0]) + b"VKZ1\x01\0\0\0" + struct.pack("<II", 4, 2)
+          + b"\xff\x07")
+    write("resource", "plain-huge-length", bytes([2, 255, 255, 3, 0]) + b"VKZ1\x01\0\0\0"
+          + struct.pack("<II", 0xFFFFFFFF, 2) + b"\xff\x07")
+
+
 TARGETS = {
     "section": seeds_section,
     "string": seeds_string,
@@ -757,6 +1015,9 @@ TARGETS = {
     "sbm": seeds_sbm,
     "ts": seeds_ts,
     "ioctl": seeds_ioctl,
+    "caption": seeds_caption,
+    "loma": seeds_loma,
+    "resource": seeds_resource,
 }
 
 

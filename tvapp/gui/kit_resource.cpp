@@ -119,8 +119,14 @@ std::vector<uint8_t> KitResource_Pack(const void* source, uint32_t bytes, uint32
 
 uint16_t* KitStrings_Unpack(const KitStringTable* table) {
   if (!table) return nullptr;
-  const uint32_t size = KitResource_UnpackedSize(table->data);
-  if (size == 0 || size % 2) return nullptr;
+  // The payload is checked before the block is taken: a header's length
+  // alone (up to 4 GiB) never decides an allocation.
+  Header h;
+  if (!header_of(table->data, &h) || h.unpacked == 0 || h.unpacked % 2 ||
+      !walk(table->data, h, [](const uint8_t*, uint32_t) {})) {
+    return nullptr;
+  }
+  const uint32_t size = h.unpacked;
   auto* block = static_cast<uint16_t*>(std::malloc(size));
   if (!block) return nullptr;
   if (KitResource_Unpack(table->data, reinterpret_cast<uint8_t*>(block), size) != 0 || block[size / 2 - 1] != 0) {

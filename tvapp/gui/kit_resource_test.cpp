@@ -104,4 +104,26 @@ TEST(KitResource, TheToolsStringTableUnpacksToItsTexts) {
   KitStrings_Free(block);
 }
 
+// A string table whose header claims far more than its payload gives (a
+// fuzz find: the block of the claimed length was taken before the payload
+// was read, 4 GiB asked of the allocator) is refused without the block.
+TEST(KitResource, AStringTableLongerThanItsPayloadIsRefusedBeforeItsBlockIsTaken) {
+  const uint32_t offsets[] = {0};
+  for (const uint32_t claimed : {0xFFFFFFFEu, 0x80000000u, 0x7FFFFFFEu, 8u}) {
+    // A run of four zero units: 8 bytes.
+    std::vector<uint8_t> data = {'V', 'K', 'Z', '1', 2, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(claimed >> (8 * i)));
+    data.insert(data.end(), {3, 0, 0, 0, 0x82, 0, 0});
+    const KitStringTable table{1, offsets, data.data()};
+    uint16_t* block = KitStrings_Unpack(&table);
+    if (claimed == 8) {
+      ASSERT_NE(block, nullptr) << "the length the payload gives";
+      EXPECT_EQ(block[0], 0);
+      KitStrings_Free(block);
+    } else {
+      EXPECT_EQ(block, nullptr) << claimed;
+    }
+  }
+}
+
 }  // namespace

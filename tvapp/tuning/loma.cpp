@@ -509,10 +509,9 @@ void serve_listener() {
       static_cast<short>(ntohs(peer.sin_port)));
 }
 
-// The size of the TCP frame the buffer starts with: its header and the
-// records its count declares; 0 while it is not all here. A frame that
-// declares more than the largest frame ends with what is here.
-uint32_t tcp_frame_size(const uint8_t* b, uint32_t fill) {
+}  // namespace
+
+uint32_t LOMA_TcpFrameSize(const uint8_t* b, uint32_t fill) {
   if (fill < kLomaHeaderBytes) return 0;
   const uint32_t count = word_at(b, offsetof(LomaFrame, count));
   if (word_at(b, offsetof(LomaFrame, request)) != kLomaCall || count > kLomaMaxParams) return kLomaHeaderBytes;
@@ -526,6 +525,8 @@ uint32_t tcp_frame_size(const uint8_t* b, uint32_t fill) {
   return at <= fill ? static_cast<uint32_t>(at) : 0;
 }
 
+namespace {
+
 void serve_client() {
   const ssize_t n = ::read(g_client, g_tcp + g_tcp_fill, sizeof g_tcp - g_tcp_fill);
   if (g_verbose) say("Received a new TCP command.\n");
@@ -538,7 +539,7 @@ void serve_client() {
   if (n < 0) fail_system("read");
   g_tcp_fill += static_cast<uint32_t>(n);
   while (g_running && g_client >= 0) {
-    const uint32_t size = tcp_frame_size(g_tcp, g_tcp_fill);
+    const uint32_t size = LOMA_TcpFrameSize(g_tcp, g_tcp_fill);
     if (size == 0) break;
     std::memset(g_frame, 0, sizeof g_frame);
     std::memcpy(g_frame, g_tcp, size);

@@ -114,6 +114,10 @@ int LOMA_OpenTcpListener(uint16_t port);
 // Executes one frame in place; `size` is the number of bytes received.
 // Answers the status it wrote into the frame.
 int32_t LOMA_Execute(uint8_t* frame, uint32_t size);
+// The size of the TCP frame the `fill` bytes received start with: its
+// header and the records its count declares; 0 while it is not all here. A
+// frame that declares more than the largest frame ends with what is here.
+uint32_t LOMA_TcpFrameSize(const uint8_t* received, uint32_t fill);
 int LOMA_ServeLoop();
 
 // "V3.0 167700".
