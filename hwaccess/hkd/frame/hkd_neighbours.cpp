@@ -1,7 +1,7 @@
 // Neutral steps for the routines of the capture services, the overlay and
 // scaler engine and the deinterlacing passes that the frame, the display
 // service and the overlay component call (see hkd_neighbours.h).
-// Initialisations succeed, parsers accept (image correction's and the
+// Initialisations succeed, parsers accept (the
 // overlay's enhancement requests answer a message whose sender waits,
 // without words), timers do nothing. Each is replaced here
 // when its subsystem is built.
@@ -35,8 +35,6 @@ uint32_t ovl_dither_level = 100;
 void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display) {
   steps::step("vbi_vblank_handler", info, channel, display);
 }
-uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO*) { return 0; }
-uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t*) { return answer_waiting(info, word); }
 
 // The loopback interrupt until the overlay engine's own handler: a unit's
 // finished bit (16, 17, 18) runs its op-finished queue while its command
