@@ -117,14 +117,8 @@ uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t cha
 uint32_t ovlhki_dc_setup(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t setup) {
   return static_cast<uint32_t>(steps::step("ovlhki_dc_setup", info, overlay, setup));
 }
-uint32_t ovlhki_dc_readback(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint8_t* area) {
-  return static_cast<uint32_t>(steps::step("ovlhki_dc_readback", info, overlay, area));
-}
 uint32_t ovlhki_dc_pd_ready(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t picture_counter) {
   return static_cast<uint32_t>(steps::step("ovlhki_dc_pd_ready", info, overlay, picture_counter));
-}
-uint32_t ovlhki_notify_source_reset(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
-  return static_cast<uint32_t>(steps::step("ovlhki_notify_source_reset", info, overlay));
 }
 void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail) {
   steps::step("PictureErrorReport", info, overlay_mask, error, detail);
