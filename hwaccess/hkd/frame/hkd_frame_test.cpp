@@ -279,12 +279,13 @@ TEST(Messages, ComponentMessagesReachTheirParserWithInterruptsOff) {
   EXPECT_EQ(f.put(word, {0x77}), -1);
 }
 
-// Image correction and the overlay's enhancement requests are not built
-// yet: their neutral steps answer a message whose sender waits (its reply
-// slot set) at once, without words, and leave one without a slot
-// unanswered. (The overlay's deinterlace and loopback requests are built:
-// hkd/ovl/ovl_msg_deint_test.cpp.)
-TEST(Messages, TheNeutralOverlayAndImageCorrectionParsersAnswerAWaitingSender) {
+// The overlay's enhancement requests are not built yet: their neutral step
+// answers a message whose sender waits (its reply slot set) at once,
+// without words, and leaves one without a slot unanswered; image
+// correction's notifications answer the same way. (The overlay's deinterlace
+// and loopback requests are built: hkd/ovl/ovl_msg_deint_test.cpp; image
+// correction: hkd/ic/ic_msg_test.cpp.)
+TEST(Messages, TheOverlayEnhancementStepAndImageCorrectionNoticesAnswerAWaitingSender) {
   hkdtest::Fixture f;
   struct Case {
     uint32_t word;
@@ -293,9 +294,9 @@ TEST(Messages, TheNeutralOverlayAndImageCorrectionParsersAnswerAWaitingSender) {
   const Case cases[] = {
       {0x80000001u | (2u << 27) | (13u << 21) | (76u << 5), true},  // overlay ASE command, a payload word
       {(4u << 27) | (13u << 21) | (62u << 5) | 3u, true},           // overlay enhancement proxy, a value in the word
-      {(1u << 27) | (10u << 21) | (9u << 5), true},                 // image correction
+      {(1u << 27) | (10u << 21) | (1u << 17) | (9u << 5), true},    // image correction's IC1
       {(13u << 21) | (50u << 5) | 1u, false},                       // nobody waits
-      {(10u << 21) | (7u << 5), false},
+      {(10u << 21) | (2u << 17) | (7u << 5), false},
   };
   for (const Case& c : cases) {
     rec().sent.clear();
@@ -307,6 +308,10 @@ TEST(Messages, TheNeutralOverlayAndImageCorrectionParsersAnswerAWaitingSender) {
     ASSERT_EQ(rec().sent.size(), 1u) << std::hex << c.word;
     EXPECT_EQ(rec().sent[0].word, c.word & 0x7FFFFFE0u) << "the request's slot, component and command, no words";
   }
+  // Image correction has units 1 and 2 only: another number fails the message.
+  rec().sent.clear();
+  EXPECT_NE(f.put((1u << 27) | (10u << 21) | (9u << 5), {0x55}), 0);
+  EXPECT_TRUE(rec().sent.empty());
 }
 
 TEST(Messages, ATrapDeliversTheTrapWordAndIsAcknowledged) {

@@ -1,7 +1,7 @@
 // Neutral steps for the routines of the capture services, the overlay and
 // scaler engine and the deinterlacing passes that the frame, the display
 // service and the overlay component call (see hkd_neighbours.h).
-// Initialisations succeed, parsers accept (image correction's and the
+// Initialisations succeed, parsers accept (the
 // overlay's enhancement requests answer a message whose sender waits,
 // without words), timers do nothing. Each is replaced here
 // when its subsystem is built.
@@ -36,8 +36,6 @@ uint32_t ovl_dither_level = 100;
 void vbi_vblank_handler(tag_HKD_DEVICE_INFO* info, uint32_t channel, uint32_t display) {
   steps::step("vbi_vblank_handler", info, channel, display);
 }
-uint32_t HkiIc_Init(tag_HKD_DEVICE_INFO*) { return 0; }
-uint32_t HkiIcParseMsg(tag_HKD_DEVICE_INFO* info, uint32_t word, uint32_t*) { return answer_waiting(info, word); }
 
 // The loopback interrupt until the overlay engine's own handler: a unit's
 // finished bit (16, 17, 18) runs its op-finished queue while its command
@@ -120,14 +118,8 @@ uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t cha
 uint32_t ovlhki_dc_setup(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t setup) {
   return static_cast<uint32_t>(steps::step("ovlhki_dc_setup", info, overlay, setup));
 }
-uint32_t ovlhki_dc_readback(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint8_t* area) {
-  return static_cast<uint32_t>(steps::step("ovlhki_dc_readback", info, overlay, area));
-}
 uint32_t ovlhki_dc_pd_ready(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t picture_counter) {
   return static_cast<uint32_t>(steps::step("ovlhki_dc_pd_ready", info, overlay, picture_counter));
-}
-uint32_t ovlhki_notify_source_reset(tag_HKD_DEVICE_INFO* info, uint32_t overlay) {
-  return static_cast<uint32_t>(steps::step("ovlhki_notify_source_reset", info, overlay));
 }
 void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail) {
   steps::step("PictureErrorReport", info, overlay_mask, error, detail);

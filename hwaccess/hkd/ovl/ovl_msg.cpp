@@ -491,6 +491,7 @@ uint32_t ovlhki_initspecificoverlay(tag_HKD_DEVICE_INFO* info, uint32_t u) {
   W(u).ParametersChanged = 0;
   g.DcAnalysisSetup = 0;
   g.DcPictureValue = 100;
+  if (u == 0) g.BootStage40Shown = 0;
   g.DcEnableMode = 0;
   ovl_overlay_display[u] = OVL_NO_INDEX;
   g.Symmetry[0] = g.Symmetry[1] = 0;

@@ -207,7 +207,8 @@ struct OvlHkiDevice {
   uint32_t Symmetry[2];
   uint32_t DcEnableMode;
   uint32_t DcAnalysisSetup;
-  uint32_t DcPictureValue;  // 100 after set-up
+  uint32_t DcPictureValue;    // 100 after set-up
+  uint32_t BootStage40Shown;  // the first unmuted colour-converter programming printed its line
   uint32_t CursorRegs[OVL_CURSOR_WORDS];
   uint32_t CursorIntegrity;  // OVL_CURSOR_INTEGRITY
   uint8_t CursorUpdatePending;
@@ -270,6 +271,13 @@ void ovlhki_deint_init();
 // A reply: the request's word with the payload flag and n words (n 0: the
 // request word itself).
 uint32_t ovlhki_reply(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* words, uint32_t n);
+// The colour-converter hook (ovl_colcon.cpp): the picture format code (or the
+// mute) chooses the source format the overlay's image-correction unit
+// programs. The dynamic-contrast unit of an overlay: 1 while the enable mode
+// is 2, else its image-correction unit when dynamic contrast is on there,
+// else -1; the result is always 0.
+uint32_t ovlhki_update_colcon(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t format_code, uint32_t mute);
+uint32_t ovlhki_dc_get_enabled(tag_HKD_DEVICE_INFO* info, uint32_t overlay, int32_t* unit);
 
 // ---- Video delay and notices ---------------------------------------------------------
 

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <thread>
 
+#include "hwaccess/hfw/ic/hfw_icdc.h"
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "platform/steps/step_journal.h"
@@ -249,6 +251,13 @@ TEST_F(OvlParser, ARequestShortOfTheWordsItReadsIsRefused) {
 TEST_F(OvlParser, AThreeRouteSetIndexAppliesEachRouteAndAnswersTheLastRoutesResult) {
   HWL_HANDLE v0 = open_overlay(HWL_OVL_V0SCALE);
   ASSERT_NE(v0, nullptr);
+  // Unit 0's dynamic contrast runs on image-correction unit 1 with an analysis kept.
+  ASSERT_EQ(disptest::kernel([&] {
+              g_ovlhki.words[0].IcIndex = 1;
+              g_hki_ic.unit[0].analysis_valid = 1;
+              return HfwIcdc_Enable(info(), 0, 1);
+            }),
+            0);
   const auto route = [](uint32_t physical, uint32_t component, uint32_t instance) {
     return physical << 24 | component << 8 | instance;
   };
@@ -275,7 +284,8 @@ TEST_F(OvlParser, AThreeRouteSetIndexAppliesEachRouteAndAnswersTheLastRoutesResu
   EXPECT_EQ(instance, 0u);
   // Each route is logged, and routing unit 0 tells the dynamic contrast of the source reset.
   EXPECT_GE(trace_count("  Phys=0\n  Virt=0\n  Comp=20\n  Index=1\n"), 1u);
-  EXPECT_GE(steps::count("ovlhki_notify_source_reset"), 2u);
+  EXPECT_GE(trace_count("Call to HfwIcdc_ResetAnalysisState suceeded."), 2u);
+  EXPECT_EQ(disptest::kernel([&] { return g_hki_ic.unit[0].analysis_valid; }), 0u);
   EXPECT_EQ(HwlOvl_Close(v0), 0);
 }
 

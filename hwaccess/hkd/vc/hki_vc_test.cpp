@@ -1,12 +1,14 @@
 // The capture component's parser: the message forms, START and STOP, the
 // display binding, the buffer release and the refusals.
 #include "hwaccess/hfw/hdmi/hfw_hdmi.h"
+#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/hdmi/hkd_hdmi.h"
 #include "hwaccess/hkd/testing/event_tap.h"
 #include "hwaccess/hkd/vc/testing/scaler_golden_testing.h"
 #include "hwaccess/hkd/vc/testing/vc_fixture.h"
 #include "platform/chip/chip.h"
 #include "platform/steps/step_journal.h"
+#include "platform/testing/standin.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_state.h"
 
@@ -58,6 +60,16 @@ TEST_F(VcParser, StartWithModeDetectionOnVc1EnablesTheModeInterruptsToo) {
   EXPECT_EQ(ch(1).surfaces[2].format, 11u);
   EXPECT_EQ(ch(1).surfaces[2].planes, 4u);
 }
+
+}  // namespace
+
+// The overlay's source-reset hook, recorded on its way to the real one.
+VYR_STANDIN(uint32_t, ovlhki_notify_source_reset, (tag_HKD_DEVICE_INFO* info, uint32_t overlay)) {
+  steps::step("ovlhki_notify_source_reset", info, overlay);
+  return VYR_REAL(ovlhki_notify_source_reset)(info, overlay);
+}
+
+namespace {
 
 TEST_F(VcParser, StartWithoutVideoNeitherEnablesTheSlotsNorResetsTheSource) {
   steps::clear();
