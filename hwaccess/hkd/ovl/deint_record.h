@@ -44,6 +44,16 @@ inline constexpr uint32_t DEINT_IDX_HDMFD = 160;
 inline constexpr uint32_t DEINT_IDX_NM_SD = 192;
 inline constexpr uint32_t DEINT_IDX_NM_HD = 245;
 
+// The SERA tuning words the engine builders read (words of Sera[]).
+namespace serap {
+inline constexpr uint32_t OPTIONS = 4, MODE_BITS = 32;
+inline constexpr uint32_t CONF_SAD0 = 41, CONF_FACT1 = 42, CONF_FACT2 = 43;
+inline constexpr uint32_t MOTION_CONST_HI = 44, MOTION_CONST_LO = 40;
+inline constexpr uint32_t SLACK_2F = 45, SLACK_4F = 46, GAIN_2F = 47, GAIN_4F = 48;
+// The motion-map coefficient pairs (high byte, low byte) by tuning mode and sub-mode.
+inline constexpr uint32_t COEF_PAIRS[3][2] = {{51, 52}, {53, 54}, {38, 55}};
+}  // namespace serap
+
 // The noise-reduction parameter numbers the kernel itself acts on.
 namespace nrp {
 inline constexpr uint32_t DIFF_MODE = 3, CURVE_MIN = 4, CURVE_MAX = 5, Y_LOW_BREAK = 6, Y_HIGH_BREAK = 7;
@@ -248,7 +258,9 @@ struct DeintOverlayWords {
   uint32_t Word37;  // the low byte of SERA parameter 37 when its bit 8 is set
   uint32_t HdFieldPair;
   uint32_t PulldownPassQueued;  // a pulldown-counting pass is queued
-  uint32_t OutputCounter;       // handed on in the output descriptor
+  uint32_t TuningMode;          // the SERA engine's tuning mode (0, 1; 3 plain four-field map) and sub-mode
+  uint32_t TuningSubMode;
+  uint32_t OutputCounter;  // handed on in the output descriptor
   // The newest input field as the list generation describes it: its
   // descriptor and its picture's planes.
   const OvlFieldDescriptor* CurrentField;
@@ -312,6 +324,9 @@ struct DeintOpRecord {
   // The motion maps and the reserved buffers.
   uint32_t MotionMap[2];
   uint32_t MotionMapInit[2];
+  uint32_t NrMotionMap[2];  // the SERA pass's noise-reduction motion maps, one per parity
+  uint32_t NrMotionMapInit[2];
+  uint8_t HistoryValid[DEINT_HISTORY_SLOTS];  // a field has been stored in the luma slot
   uint32_t ExtraMap[4];
   uint32_t NrDebugMapFilled;  // the debug map holds its fill byte
   uint32_t NrDebugFillByte;
