@@ -140,3 +140,10 @@ struct DeintOutputDescriptor {
 // One field's program for the unit (out null: the checks, layout and
 // activation only). 1 built or primed, 0 not usable for this field.
 uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, DeintOutputDescriptor* out);
+
+// ---- The SERA3 deinterlacer and the HD and progressive noise reducers ----------------
+
+// As ThreeFieldDeinterlace: 1 built or primed, 0 not usable for this field.
+uint32_t Sera3Deinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, DeintOutputDescriptor* out);
+uint32_t NRHD(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, DeintOutputDescriptor* out);
+uint32_t NRProgressive(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, DeintOutputDescriptor* out);
