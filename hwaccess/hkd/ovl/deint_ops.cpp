@@ -1,6 +1,7 @@
 // The deinterlace pass builders: each sets its operation's fields in the
 // record's pass template and queues it with CreateDeintOp, answering its
 // output buffer number so that a program chains operations by number.
+#include <algorithm>
 #include <cstdlib>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
@@ -516,6 +517,185 @@ uint32_t DeintOpFwBob(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t
   if (device_4884_4872(info->chip_id) && s->DeintWords.ChosenHdMFD && (s->LoopbackFeatureMask & (1u << 16)) &&
       (s->LoopbackFeatureMask & (1u << 8)) && input_format(r) == 16)
     t.OpSkew = -2;
+  CreateDeintOp(r);
+  return out;
+}
+
+namespace {
+bool bit(uint32_t word, uint32_t n) { return ((word >> n) & 1u) != 0; }
+uint32_t sera_word(const DeintOpRecord* r, uint32_t n) { return static_cast<uint32_t>(r->Sera[n]); }
+// The luma slot k fields back holds a field.
+bool slot_valid(const DeintOpRecord* r, uint32_t k) {
+  const uint32_t n = r->NumHistoryBuf;
+  if (n == 0 || k >= n) return false;
+  return r->HistoryValid[(r->HistoryIndex + n - k) % n] != 0;
+}
+// The four-field gain's forcing by the tuning mode and the record's mode bits (HD multi-field off only).
+uint8_t four_field_gain(const DeintOpRecord* r, uint8_t gain) {
+  const OvlhkiOverlayState* s = r->State;
+  if (s->DeintWords.ChosenHdMFD) return gain;
+  const uint32_t mode = s->DeintWords.TuningMode, bits = sera_word(r, serap::MODE_BITS);
+  if ((mode == 0 && bit(bits, 1)) || (mode == 1 && bit(bits, 3))) return 7;
+  if ((mode == 0 && bit(bits, 2)) || (mode == 1 && bit(bits, 4))) return 0;
+  return gain;
+}
+}  // namespace
+
+uint32_t DeintOpFwUpdateMotionMap(DeintOpRecord* record, uint32_t out, uint32_t next, uint32_t pre2, uint32_t pre4,
+                                  uint32_t chroma) {
+  DeintOpRecord* r = record;
+  DeintPassTemplate& t = r->Tmpl;
+  if (motion_suppressed(r)) return kSuppressed;
+  if (r->NumHistoryBuf == 0) {
+    hki_assert(HKD_PRINT_ASSERT, "hkd/ovl/dintsera", __LINE__,
+               "DeintOpFwUpdateMotionMap: NumHistoryBuf = 0, div. by zero!!");
+    return kSuppressed;
+  }
+  if (r->Verbose)
+    hki_printf(kTrace, "DeintOpFwUpdateMotionMap: out:%d, BufNext:%d, BufPre2:%d, BufPre4:%d\n", static_cast<int>(out),
+               static_cast<int>(next), static_cast<int>(pre2), static_cast<int>(pre4));
+  engine(r, chroma ? 0x75764D4D : 0x20204D4D);
+  t.InBuf[0] = plane_of(r, next, chroma);
+  t.InBuf[1] = plane_of(r, pre2, chroma);
+  t.InBuf[2] = plane_of(r, pre4, chroma);
+  t.InBuf[3] = plane_of(r, out, chroma);
+  taps(t, 1, 2, 2, 0);
+  t.rfv_PWLT_BYPASS_SEL = 5;
+  t.rfv_PWLT_EN = 0;
+  t.rfv_NEW_2FMOT_SLACK = static_cast<uint8_t>(sera_word(r, serap::SLACK_2F));
+  t.rfv_NEW_4FMOT_SLACK = static_cast<uint8_t>(sera_word(r, serap::SLACK_4F));
+  const bool two = slot_valid(r, 0) && slot_valid(r, 2), four = two && slot_valid(r, 4);
+  t.rfv_NEW_2FMOT_GAIN = two ? static_cast<uint8_t>(sera_word(r, serap::GAIN_2F)) : 7;
+  t.rfv_NEW_4FMOT_GAIN = four_field_gain(r, four ? static_cast<uint8_t>(sera_word(r, serap::GAIN_4F)) : 7);
+  t.rv_VFIR_INPUT_CONST =
+      ((sera_word(r, serap::MOTION_CONST_HI) & 0xFF) << 24) + ((sera_word(r, serap::MOTION_CONST_LO) & 0xFF) << 16);
+  const OvlhkiOverlayState* s = r->State;
+  const uint32_t parity = r->MissingLinesBottom ? 1 : 0;
+  const bool hd = s->DeintWords.ChosenHdMFD != 0;
+  if (!hd && s->DeintWords.TuningMode == 3) {
+    t.FourTapCoef = 0x200000;
+  } else if (!r->MotionMapInit[parity]) {
+    t.FourTapCoef = 0x20;
+  } else {
+    const uint32_t k = std::min<uint32_t>(s->DeintWords.TuningMode ? 2 : s->DeintWords.TuningSubMode ? 1 : 0, 2);
+    t.FourTapCoef =
+        ((sera_word(r, serap::COEF_PAIRS[k][0]) & 0xFF) << 24) + (sera_word(r, serap::COEF_PAIRS[k][1]) & 0xFF);
+  }
+  t.OutBuf = plane_of(r, out, chroma);
+  CreateDeintOp(r);
+  if (!hd) r->MotionMapInit[parity] = 1;
+  return out;
+}
+
+uint32_t DeintOpFwUpdateNrMotionMap(tag_HKD_DEVICE_INFO*, DeintOpRecord* record, uint32_t out, uint32_t next,
+                                    uint32_t pre2, int32_t pre4) {
+  DeintOpRecord* r = record;
+  DeintPassTemplate& t = r->Tmpl;
+  if (r->NumHistoryBuf == 0) {
+    hki_assert(HKD_PRINT_ASSERT, "hkd/ovl/dintsera", __LINE__,
+               "DeintOpFwUpdateNrMotionMap: NumHistoryBuf = 0, div. by zero!!");
+    return kSuppressed;
+  }
+  if (r->Verbose)
+    hki_printf(kTrace, "DeintOpFwUpdateNrMotionMap: out:%d, BufNext:%d, BufPre2:%d, BufPre4:%d\n",
+               static_cast<int>(out), static_cast<int>(next), static_cast<int>(pre2), static_cast<int>(pre4));
+  engine(r, 0x204E4D4D);
+  const OvlhkiOverlayState* s = r->State;
+  const bool hd = s->DeintWords.ChosenHdMFD == 1;
+  // Slack, gain and decay: NR parameters 24 to 28, or HDMFD parameters 21 to 25.
+  const int32_t* w = hd ? &r->Hdmfd[21] : &r->NrParam[24];
+  t.rfv_PWLT_BYPASS_SEL = 5;
+  t.rfv_PWLT_EN = 0;
+  t.rfv_NEW_2FMOT_SLACK = static_cast<uint8_t>(w[0]);
+  t.rfv_NEW_4FMOT_SLACK = static_cast<uint8_t>(w[1]);
+  const bool two = slot_valid(r, 0) && slot_valid(r, 2), four = two && slot_valid(r, 4);
+  t.rfv_NEW_2FMOT_GAIN = two ? static_cast<uint8_t>(w[2]) : 7;
+  t.rfv_NEW_4FMOT_GAIN = four_field_gain(r, four ? static_cast<uint8_t>(w[3]) : 7);
+  t.InBuf[0] = luma_of(r, next);
+  t.InBuf[1] = luma_of(r, pre2);
+  t.InBuf[3] = luma_of(r, out);
+  if (pre4 == -1 && s->DeintWords.HdFieldPair) {
+    t.InBuf[2] = luma_of(r, next);
+    t.rfv_USE_AVE_OF_AB = 0;
+    t.rfv_OVx_DEBUG[0] = 0x2000000;
+    t.rfv_P1_MAX_LN_IN_PER_LN_OUT = 3;
+    t.rfv_VLBW_DEINT_RES_OP3 = 1;
+  } else {
+    t.InBuf[2] = luma_of(r, static_cast<uint32_t>(pre4));
+  }
+  taps(t, 1, 2, 2, 0);
+  const uint32_t parity = r->MissingLinesBottom ? 1 : 0;
+  if (!r->NrMotionMapInit[parity]) {
+    t.rv_VFIR_INPUT_CONST = 0xA00000;
+    t.FourTapCoef = 0x20;
+  } else {
+    t.rv_VFIR_INPUT_CONST = (static_cast<uint32_t>(w[4]) << 24) + 0xA00000;
+    t.FourTapCoef = 0x20000020;
+  }
+  t.OutBuf = luma_of(r, out);
+  CreateDeintOp(r);
+  r->NrMotionMapInit[parity] = 1;
+  return out;
+}
+
+uint32_t DeintOpFwGenSlopeInfo(DeintOpRecord* record, uint32_t out, uint32_t curr, uint32_t prev, uint32_t next) {
+  DeintOpRecord* r = record;
+  DeintPassTemplate& t = r->Tmpl;
+  if (sera_word(r, serap::OPTIONS) & ((1u << 16) | (1u << 20))) return kSuppressed;
+  if (r->Verbose)
+    hki_printf(kTrace, "DeintOpFwGenSlopeInfo: out:%d, Curr:%d, Prev:%d, Next:%d\n", static_cast<int>(out),
+               static_cast<int>(curr), static_cast<int>(prev), static_cast<int>(next));
+  engine(r, 0x47536C49);
+  t.rfv_SRA_OP_SEL = 1;
+  t.rfv_P1_MAX_LN_IN_PER_LN_OUT = 3;
+  t.rfv_VLBW_DEINT_RES_OP3 = 1;
+  t.rfv_VLBW_CONFIDENCE_FOR_SAD_0 = static_cast<uint8_t>(sera_word(r, serap::CONF_SAD0));
+  t.rfv_VLBW_SR_CONF_THRESHOLD_FACT1 = static_cast<uint8_t>(sera_word(r, serap::CONF_FACT1));
+  t.rfv_VLBW_SR_CONF_THRESHOLD_FACT2 = static_cast<uint8_t>(sera_word(r, serap::CONF_FACT2));
+  const uint32_t yc = luma_of(r, curr);
+  t.InBuf[0] = yc;
+  t.InBuf[1] = r->MissingLinesBottom ? yc + r->DPitch : yc;
+  t.InBuf[2] = luma_of(r, prev);
+  t.InBuf[3] = luma_of(r, next);
+  t.rfv_SR_SKIP_TOP_BOT_LINE = r->MissingLinesBottom ? 1 : 2;
+  t.OutBuf = luma_of(r, out);
+  // The pulldown counters run with the pass; its finish runs the detector.
+  t.rfv_V1_PD_ENABLE = 1;
+  t.rfv_V1_DEINT_BOTTOM_FLD = r->CurrType != 1;
+  t.rfv_V1_PD_UPDATE_Y_ACCUM_REGS_EN = 1;
+  t.rfv_V1_PD_UPDATE_UV_ACCUM_REGS_EN = 0;
+  t.rfv_V1_PD_Y_MHM_PASS_SEL = 1;
+  t.rfv_V1_PD_UV_MHM_PASS_SEL = 0;
+  t.rfv_OV_PD_CNTS_EN = 1;
+  t.rfv_VLBW_GEN_INT_WHEN_FINISHED = 1;
+  t.OpFinished.hook = LoopbackPulldownDetect;
+  t.OpFinished.context = 0;
+  r->State->DeintWords.PulldownPassQueued = 1;
+  CreateDeintOp(r);
+  t.OpFinished.hook = nullptr;
+  t.OpFinished.context = 0;
+  return out;
+}
+
+uint32_t DeintOpFwBV(DeintOpRecord* record, uint32_t out, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                     uint32_t chroma) {
+  DeintOpRecord* r = record;
+  DeintPassTemplate& t = r->Tmpl;
+  if (motion_suppressed(r)) return kSuppressed;
+  engine(r, chroma ? 0x75764256 : 0x20204256);
+  t.rfv_PWLT_BYPASS_SEL = 4;
+  t.rfv_SRA_OP_SEL = 0;
+  t.FourTapCoef = 0x20;
+  t.rv_VFIR_INPUT_CONST = 0;
+  taps(t, 1, 2, 2, 2);
+  t.rfv_PWLT_EN = 0;
+  const uint32_t mode = r->State->DeintWords.TuningMode, bits = sera_word(r, serap::MODE_BITS);
+  const bool b_twice = !chroma && ((mode == 0 && bit(bits, 5)) || (mode == 1 && bit(bits, 6)));
+  t.InBuf[0] = plane_of(r, a, chroma);
+  t.InBuf[1] = plane_of(r, b, chroma);
+  t.InBuf[2] = plane_of(r, b_twice ? b : c, chroma);
+  t.InBuf[3] = plane_of(r, d, chroma);
+  t.OutBuf = plane_of(r, out, chroma);
   CreateDeintOp(r);
   return out;
 }

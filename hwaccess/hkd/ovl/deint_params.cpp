@@ -58,7 +58,10 @@ GlobalMotionState g_global_motion;
 
 }  // namespace
 
-void DeintParamsInit() { g_global_motion = {}; }
+void DeintParamsInit() {
+  g_global_motion = {};
+  MotionNrModeControlInit();
+}
 
 // ---- The override set and the mode and scene-change rules ----------------------------------
 

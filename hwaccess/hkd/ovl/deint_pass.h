@@ -89,6 +89,17 @@ uint32_t DeintOpFwMD(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t 
                      uint32_t chroma);
 uint32_t DeintOpFwMF(DeintOpRecord* record, uint32_t out, int32_t a, uint32_t b, uint32_t c, uint32_t d,
                      uint32_t chroma);
+// The SERA motion map of out from next, pre2, pre4 (chroma: their UV planes); suppressed like DeintOpFwMD.
+uint32_t DeintOpFwUpdateMotionMap(DeintOpRecord* record, uint32_t out, uint32_t next, uint32_t pre2, uint32_t pre4,
+                                  uint32_t chroma);
+// The noise-reduction motion map (luma); pre4 = -1 with the HD field pair reads next twice.
+uint32_t DeintOpFwUpdateNrMotionMap(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t out, uint32_t next,
+                                    uint32_t pre2, int32_t pre4);
+// The slope information with the pulldown counters; suppressed while DeintOptions bit 16 or 20 is set.
+uint32_t DeintOpFwGenSlopeInfo(DeintOpRecord* record, uint32_t out, uint32_t curr, uint32_t prev, uint32_t next);
+// The temporal candidate of the motion-adaptive mix.
+uint32_t DeintOpFwBV(DeintOpRecord* record, uint32_t out, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                     uint32_t chroma);
 uint32_t DeintOpFwBob(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t out, uint32_t in, uint32_t is_bot,
                       uint32_t chroma);
 // The noise-reduction blend's weight curve: output levels y0, y1, y2 below x1, from x1 to x2 and
@@ -129,3 +140,10 @@ struct DeintOutputDescriptor {
 // One field's program for the unit (out null: the checks, layout and
 // activation only). 1 built or primed, 0 not usable for this field.
 uint32_t ThreeFieldDeinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, DeintOutputDescriptor* out);
+
+// ---- The SERA3 deinterlacer and the HD and progressive noise reducers ----------------
+
+// As ThreeFieldDeinterlace: 1 built or primed, 0 not usable for this field.
+uint32_t Sera3Deinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, DeintOutputDescriptor* out);
+uint32_t NRHD(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, DeintOutputDescriptor* out);
+uint32_t NRProgressive(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, DeintOutputDescriptor* out);

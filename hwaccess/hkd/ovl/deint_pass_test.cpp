@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hwaccess/hkd/ovl/dsptchlb.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
@@ -585,6 +586,158 @@ TEST_F(DeintPass, TheNoiseReductionBlendProgramsItsCurveAndRefusesBothPlanesInOn
   EXPECT_EQ(lld_rd32(vyr_dev.info.regbase, 0x1BAC), 0x20101000u);
   EXPECT_EQ(last().rv_VID_BUF0_BASE_ADRS, r_->BufInfo[1].UVBase) << "the chroma plane";
   EXPECT_EQ(last().rfv_VLBW_HEIGHT, 120);
+}
+
+TEST_F(DeintPass, TheMotionMapBuildersTakeTheirTuningAndMarkTheirMaps) {
+  field_template();
+  r_->Tmpl.CustomAddresses = 1;
+  r_->DPitch = 768;
+  s_->LoopbackFeatureMask = 1u << 3;  // the SERA fields reach the records
+  r_->NumHistoryBuf = 6;
+  r_->HistoryIndex = 5;
+  r_->Sera[serap::SLACK_2F] = 3;
+  r_->Sera[serap::SLACK_4F] = 4;
+  r_->Sera[serap::GAIN_2F] = 2;
+  r_->Sera[serap::GAIN_4F] = 5;
+  r_->Sera[serap::MOTION_CONST_HI] = 25;
+  r_->Sera[serap::MOTION_CONST_LO] = 6;
+  r_->Sera[51] = 0x12;
+  r_->Sera[52] = 0x34;
+  // Only the newest slot holds a field: both gains are forced to 7, the map starts at 1.0.
+  r_->HistoryValid[5] = 1;
+  EXPECT_EQ(DeintOpFwUpdateMotionMap(r_, 8, 1, 2, 3, 0), 8u);
+  const LOOP_BACK_OP& first = last();
+  EXPECT_EQ(first.Name, 0x20204D4Du);
+  EXPECT_EQ(first.rv_VID_BUF0_BASE_ADRS, r_->BufInfo[1].YBase);
+  EXPECT_EQ(first.rv_VID_BUF2_BASE_ADRS, r_->BufInfo[3].YBase);
+  EXPECT_EQ(first.rv_VID_BUF3_BASE_ADRS, r_->BufInfo[8].YBase) << "the map reads itself";
+  EXPECT_EQ(first.rv_VLBW_BUF_OFFSET, r_->BufInfo[8].YBase);
+  EXPECT_EQ(first.rfv_PWLT_BYPASS_SEL, 5);
+  EXPECT_EQ(first.rfv_NEW_2FMOT_SLACK, 3);
+  EXPECT_EQ(first.rfv_NEW_4FMOT_SLACK, 4);
+  EXPECT_EQ(first.rfv_NEW_2FMOT_GAIN, 7);
+  EXPECT_EQ(first.rfv_NEW_4FMOT_GAIN, 7);
+  EXPECT_EQ(first.rv_OV0_FOUR_TAP_COEF_0, 0x20u);
+  EXPECT_EQ(first.rv_VFIR_INPUT_CONST, (25u << 24) + (6u << 16));
+  EXPECT_EQ(r_->MotionMapInit[0], 1u);
+  // Slots 0, 2 and 4 back filled: the tuned gains and the coefficient pair.
+  r_->HistoryValid[3] = r_->HistoryValid[1] = 1;
+  DeintOpFwUpdateMotionMap(r_, 8, 1, 2, 3, 0);
+  EXPECT_EQ(last().rfv_NEW_2FMOT_GAIN, 2);
+  EXPECT_EQ(last().rfv_NEW_4FMOT_GAIN, 5);
+  EXPECT_EQ(last().rv_OV0_FOUR_TAP_COEF_0, 0x12000034u);
+  // Tuning mode 0 with mode bit 1 forces the four-field gain to 7, bit 2 to 0.
+  r_->Sera[serap::MODE_BITS] = 1 << 1;
+  DeintOpFwUpdateMotionMap(r_, 8, 1, 2, 3, 0);
+  EXPECT_EQ(last().rfv_NEW_4FMOT_GAIN, 7);
+  r_->Sera[serap::MODE_BITS] = 1 << 2;
+  DeintOpFwUpdateMotionMap(r_, 8, 1, 2, 3, 1);
+  EXPECT_EQ(last().rfv_NEW_4FMOT_GAIN, 0);
+  EXPECT_EQ(last().Name, 0x75764D4Du);
+  EXPECT_EQ(last().rv_VID_BUF0_BASE_ADRS, r_->BufInfo[1].UVBase);
+  s_->DeintWords.TuningMode = 3;
+  DeintOpFwUpdateMotionMap(r_, 8, 1, 2, 3, 0);
+  EXPECT_EQ(last().rv_OV0_FOUR_TAP_COEF_0, 0x200000u);
+  // Suppressed by the debug options; refused without a history.
+  const uint32_t before = pending();
+  r_->Sera[4] = 1 << 19;
+  EXPECT_EQ(DeintOpFwUpdateMotionMap(r_, 8, 1, 2, 3, 0), 0xFFFFu);
+  r_->Sera[4] = 0;
+  r_->NumHistoryBuf = 0;
+  EXPECT_EQ(DeintOpFwUpdateMotionMap(r_, 8, 1, 2, 3, 0), 0xFFFFu);
+  EXPECT_EQ(DeintOpFwUpdateNrMotionMap(info(), r_, 8, 1, 2, 3), 0xFFFFu);
+  EXPECT_EQ(pending(), before);
+  EXPECT_EQ(hkdtest::tap_count("DeintOpFwUpdateMotionMap: NumHistoryBuf = 0, div. by zero!!"), 1u);
+  EXPECT_EQ(hkdtest::tap_count("DeintOpFwUpdateNrMotionMap: NumHistoryBuf = 0, div. by zero!!"), 1u);
+}
+
+TEST_F(DeintPass, TheNrMotionMapTakesTheNrOrHdmfdParametersAndTheFieldPairForm) {
+  field_template();
+  r_->Tmpl.CustomAddresses = 1;
+  s_->LoopbackFeatureMask = 1u << 3;
+  r_->NumHistoryBuf = 6;
+  r_->HistoryIndex = 0;
+  r_->HistoryValid[0] = r_->HistoryValid[4] = r_->HistoryValid[2] = 1;
+  for (uint32_t n = 24; n <= 28; ++n) r_->NrParam[n] = static_cast<int32_t>(n - 20);  // 4 .. 8
+  for (uint32_t n = 21; n <= 25; ++n) r_->Hdmfd[n] = static_cast<int32_t>(n - 10);    // 11 .. 15
+  EXPECT_EQ(DeintOpFwUpdateNrMotionMap(info(), r_, 9, 1, 2, 3), 9u);
+  EXPECT_EQ(last().Name, 0x204E4D4Du);
+  EXPECT_EQ(last().rfv_NEW_2FMOT_SLACK, 4);
+  EXPECT_EQ(last().rfv_NEW_4FMOT_SLACK, 5);
+  EXPECT_EQ(last().rfv_NEW_2FMOT_GAIN, 6);
+  EXPECT_EQ(last().rfv_NEW_4FMOT_GAIN, 7);
+  EXPECT_EQ(last().rv_VFIR_INPUT_CONST, 0xA00000u) << "a new map";
+  EXPECT_EQ(last().rv_OV0_FOUR_TAP_COEF_0, 0x20u);
+  EXPECT_EQ(last().rv_VID_BUF2_BASE_ADRS, r_->BufInfo[3].YBase);
+  EXPECT_EQ(r_->NrMotionMapInit[0], 1u);
+  DeintOpFwUpdateNrMotionMap(info(), r_, 9, 1, 2, 3);
+  EXPECT_EQ(last().rv_VFIR_INPUT_CONST, (8u << 24) + 0xA00000u) << "parameter 28 once initialised";
+  EXPECT_EQ(last().rv_OV0_FOUR_TAP_COEF_0, 0x20000020u);
+  // The HD multi-field deinterlacer's parameters, and the field-pair form without a fourth field.
+  s_->DeintWords.ChosenHdMFD = 1;
+  s_->DeintWords.HdFieldPair = 1;
+  DeintOpFwUpdateNrMotionMap(info(), r_, 9, 1, 2, -1);
+  EXPECT_EQ(last().rfv_NEW_2FMOT_SLACK, 11);
+  EXPECT_EQ(last().rfv_NEW_4FMOT_GAIN, 14);
+  EXPECT_EQ(last().rv_VFIR_INPUT_CONST, (15u << 24) + 0xA00000u);
+  EXPECT_EQ(last().rv_VID_BUF2_BASE_ADRS, r_->BufInfo[1].YBase) << "next read twice";
+  EXPECT_EQ(last().rfv_OVx_DEBUG, 0x2000000u);
+  EXPECT_EQ(last().rfv_P1_MAX_LN_IN_PER_LN_OUT, 3);
+}
+
+TEST_F(DeintPass, TheSlopeInformationRunsThePulldownCountersAndBVTakesItsCandidates) {
+  field_template();
+  r_->Tmpl.CustomAddresses = 1;
+  r_->DPitch = 768;
+  s_->LoopbackFeatureMask = 1u << 3;
+  r_->Sera[serap::CONF_SAD0] = 3;
+  r_->Sera[serap::CONF_FACT1] = 4;
+  r_->Sera[serap::CONF_FACT2] = 1;
+  r_->MissingLinesBottom = 1;
+  r_->CurrType = 2;
+  r_->Verbose = 1;
+  EXPECT_EQ(DeintOpFwGenSlopeInfo(r_, 7, 1, 2, 3), 7u);
+  const LOOP_BACK_OP& p = last();
+  EXPECT_EQ(p.Name, 0x47536C49u);
+  EXPECT_EQ(p.rfv_SRA_OP_SEL, 1);
+  EXPECT_EQ(p.rfv_VLBW_CONFIDENCE_FOR_SAD_0, 3);
+  EXPECT_EQ(p.rfv_VLBW_SR_CONF_THRESHOLD_FACT1, 4);
+  EXPECT_EQ(p.rfv_VLBW_SR_CONF_THRESHOLD_FACT2, 1);
+  EXPECT_EQ(p.rv_VID_BUF1_BASE_ADRS, r_->BufInfo[1].YBase + 768) << "bottom missing lines";
+  EXPECT_EQ(p.rv_VID_BUF2_BASE_ADRS, r_->BufInfo[2].YBase);
+  EXPECT_EQ(p.rv_VID_BUF3_BASE_ADRS, r_->BufInfo[3].YBase);
+  EXPECT_EQ(p.rfv_SR_SKIP_TOP_BOT_LINE, 1);
+  EXPECT_EQ(p.rfv_V1_PD_ENABLE, 1);
+  EXPECT_EQ(p.rfv_V1_DEINT_BOTTOM_FLD, 1);
+  EXPECT_EQ(p.rfv_OV_PD_CNTS_EN, 1);
+  EXPECT_EQ(p.rfv_VLBW_GEN_INT_WHEN_FINISHED, 1);
+  EXPECT_EQ(p.OpFinished.hook, &LoopbackPulldownDetect);
+  EXPECT_EQ(r_->Tmpl.OpFinished.hook, nullptr) << "the hook is cleared after queuing";
+  EXPECT_EQ(s_->DeintWords.PulldownPassQueued, 1u);
+  EXPECT_EQ(hkdtest::tap_count("DeintOpFwGenSlopeInfo: out:7, Curr:1, Prev:2, Next:3"), 1u);
+  r_->MissingLinesBottom = 0;
+  DeintOpFwGenSlopeInfo(r_, 7, 1, 2, 3);
+  EXPECT_EQ(last().rv_VID_BUF1_BASE_ADRS, r_->BufInfo[1].YBase);
+  EXPECT_EQ(last().rfv_SR_SKIP_TOP_BOT_LINE, 2);
+  // BV: A, B, C, D; the third input is B with tuning mode 0 and mode bit 5.
+  EXPECT_EQ(DeintOpFwBV(r_, 9, 1, 2, 3, 4, 0), 9u);
+  EXPECT_EQ(last().Name, 0x20204256u);
+  EXPECT_EQ(last().rfv_PWLT_BYPASS_SEL, 4);
+  EXPECT_EQ(last().rv_VID_BUF2_BASE_ADRS, r_->BufInfo[3].YBase);
+  EXPECT_EQ(last().rv_VID_BUF3_BASE_ADRS, r_->BufInfo[4].YBase);
+  r_->Sera[serap::MODE_BITS] = 1 << 5;
+  DeintOpFwBV(r_, 9, 1, 2, 3, 4, 0);
+  EXPECT_EQ(last().rv_VID_BUF2_BASE_ADRS, r_->BufInfo[2].YBase);
+  DeintOpFwBV(r_, 9, 1, 2, 3, 4, 1);
+  EXPECT_EQ(last().Name, 0x75764256u);
+  EXPECT_EQ(last().rv_VID_BUF2_BASE_ADRS, r_->BufInfo[3].UVBase) << "chroma keeps C";
+  // Suppression: slope by bits 16 and 20, BV by 16 to 19.
+  const uint32_t before = pending();
+  r_->Sera[4] = 1 << 20;
+  EXPECT_EQ(DeintOpFwGenSlopeInfo(r_, 7, 1, 2, 3), 0xFFFFu);
+  r_->Sera[4] = 1 << 18;
+  EXPECT_EQ(DeintOpFwBV(r_, 9, 1, 2, 3, 4, 0), 0xFFFFu);
+  EXPECT_EQ(pending(), before);
 }
 
 }  // namespace

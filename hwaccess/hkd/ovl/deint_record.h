@@ -44,6 +44,16 @@ inline constexpr uint32_t DEINT_IDX_HDMFD = 160;
 inline constexpr uint32_t DEINT_IDX_NM_SD = 192;
 inline constexpr uint32_t DEINT_IDX_NM_HD = 245;
 
+// The SERA tuning words the engine builders read (words of Sera[]).
+namespace serap {
+inline constexpr uint32_t OPTIONS = 4, MODE_BITS = 32;
+inline constexpr uint32_t CONF_SAD0 = 41, CONF_FACT1 = 42, CONF_FACT2 = 43;
+inline constexpr uint32_t MOTION_CONST_HI = 44, MOTION_CONST_LO = 40;
+inline constexpr uint32_t SLACK_2F = 45, SLACK_4F = 46, GAIN_2F = 47, GAIN_4F = 48;
+// The motion-map coefficient pairs (high byte, low byte) by tuning mode and sub-mode.
+inline constexpr uint32_t COEF_PAIRS[3][2] = {{51, 52}, {53, 54}, {38, 55}};
+}  // namespace serap
+
 // The noise-reduction parameter numbers the kernel itself acts on.
 namespace nrp {
 inline constexpr uint32_t DIFF_MODE = 3, CURVE_MIN = 4, CURVE_MAX = 5, Y_LOW_BREAK = 6, Y_HIGH_BREAK = 7;
@@ -248,7 +258,11 @@ struct DeintOverlayWords {
   uint32_t Word37;  // the low byte of SERA parameter 37 when its bit 8 is set
   uint32_t HdFieldPair;
   uint32_t PulldownPassQueued;  // a pulldown-counting pass is queued
-  uint32_t OutputCounter;       // handed on in the output descriptor
+  uint32_t MotionIndicator;     // non-zero while the picture moves
+  uint32_t MotionIndicatorThreshold;
+  uint32_t TuningMode;  // the SERA engine's tuning mode (0, 1; 3 plain four-field map) and sub-mode
+  uint32_t TuningSubMode;
+  uint32_t OutputCounter;  // handed on in the output descriptor
   // The newest input field as the list generation describes it: its
   // descriptor and its picture's planes.
   const OvlFieldDescriptor* CurrentField;
@@ -276,8 +290,10 @@ struct DeintOpRecord {
   uint32_t ScdReset;
   uint32_t ScdProportional;
   uint32_t ScdHold;
-  uint32_t StillState[2];  // the still-picture noise reduction's two words
-  uint32_t GlobalMotion;   // the unit's global-motion value
+  uint32_t StillState[2];   // the still-picture noise reduction's switches: motion NR, still-detection tuning
+  uint32_t StillTuning[3];  // still-detection tuning: to-still fields, motion threshold root, to-motion fields
+  uint32_t SeraScdHold;     // the SERA pass's scene-change hold counter
+  uint32_t GlobalMotion;    // the unit's global-motion value
   // The buffer table and the pass template.
   uint32_t NumBuffers;
   DeintBufInfo BufInfo[DEINT_BUFFERS];
@@ -312,6 +328,9 @@ struct DeintOpRecord {
   // The motion maps and the reserved buffers.
   uint32_t MotionMap[2];
   uint32_t MotionMapInit[2];
+  uint32_t NrMotionMap[2];  // the SERA pass's noise-reduction motion maps, one per parity
+  uint32_t NrMotionMapInit[2];
+  uint8_t HistoryValid[DEINT_HISTORY_SLOTS];  // a field has been stored in the luma slot
   uint32_t ExtraMap[4];
   uint32_t NrDebugMapFilled;  // the debug map holds its fill byte
   uint32_t NrDebugFillByte;
@@ -416,6 +435,27 @@ void UpdateNMTuningParams(tag_HKD_DEVICE_INFO* info);
 // Every block of a unit's record at its start, in the initialisers' order
 // (the override set emptied last).
 void DeintRecordInit(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, OvlhkiOverlayState* state);
+
+// ---- Motion noise-reduction mode control ----------------------------------------------
+
+// Still_NR's words.
+enum StillNrWord : uint32_t {
+  STILL_THRESHOLD = 0,
+  STILL_MOVING_THRESHOLD,
+  STILL_TO_STILL_COUNT,
+  STILL_TO_MOTION_COUNT,
+  STILL_TRACE,
+  STILL_STATIC,
+  STILL_STATE,
+  STILL_TO_STILL_COUNTER,
+  STILL_TO_MOTION_COUNTER,
+};
+// The still detector's step and what it does to the curves (before any pass is built).
+void MotionNrModeControl(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record);
+// The scene-change tuning of the curves in the HKD mode, with the pass's own hold counter.
+void DeintScdTuning(DeintOpRecord* record, uint32_t* hold);
+// The module's first-call flag and change memories afresh (module start).
+void MotionNrModeControlInit();
 
 // ---- EGAD --------------------------------------------------------------------------------
 
