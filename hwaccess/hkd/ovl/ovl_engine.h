@@ -916,6 +916,16 @@ struct OvlhkiOverlayState {
   uint16_t LBSpacingK;  // the SERA spacing's time factor
   uint32_t LBSnapshotDisplay;
   uint32_t LBBoundFlag, LBLargeSrcCheck;
+  // What the loopback algorithm fixed for the pass sizing.
+  uint32_t LBPassCount;
+  uint32_t LBHalvingPasses;
+  uint32_t LBMaxVRatioFirstX16, LBMaxVRatioLaterX16;
+  uint8_t LBFieldMode;  // 3: the source is read as a frame
+  uint8_t LBHalving;    // the output is halved vertically
+  uint8_t reserved_lb[2];
+  uint32_t LBFirstPassHalving;
+  uint32_t LBHorzImageFormat, LBVertImageFormat;
+  uint32_t LBNoRounding;
 };
 static_assert(offsetof(OvlhkiOverlayState, ThirdUserOptionsEnable) == 4);
 static_assert(offsetof(OvlhkiOverlayState, VLB_Table) ==
