@@ -55,3 +55,9 @@ void AutoSetVideoScalerLBRequestInterval(OvlhkiOverlayState* state, LOOP_BACK_OP
 
 // a scaled by the pass's line-buffer wrap-to-line ratio.
 uint32_t ovlhki_calcbw_width_factor(const LOOP_BACK_OP* pass, uint32_t a);
+
+// The vertical accumulator start values of a pass for an interlaced display
+// (field parity 1 or 2, display outputs so far); 0 when it set nothing.
+// A recorded neutral step until the list generation's geometry is built.
+uint32_t CalcLBAccumInitForInterlacedDisp(OvlhkiOverlayState* state, LOOP_BACK_OP* pass, uint32_t parity,
+                                          uint32_t outputs);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
+#include "platform/steps/step_journal.h"
 
 namespace {
 
@@ -167,6 +168,16 @@ TEST_F(RequestInterval, TheWidthFactorFollowsTheLineBufferWrap) {
   pass.rfv_P1_LB_LINE_LENGTH = 0;
   EXPECT_EQ(ovlhki_calcbw_width_factor(&pass, 100), 100u);
   EXPECT_EQ(hkdtest::tap_count("Pass->rfv_P1_LB_LINE_LENGTH is ZERO"), 1u);
+}
+
+TEST_F(RequestInterval, TheAccumulatorStartIsARecordedNeutralStep) {
+  OvlhkiOverlayState state{};
+  LOOP_BACK_OP pass{};
+  EXPECT_EQ(CalcLBAccumInitForInterlacedDisp(&state, &pass, 1, 0), 0u);
+  EXPECT_EQ(steps::count("CalcLBAccumInitForInterlacedDisp"), 1u);
+  steps::answer("CalcLBAccumInitForInterlacedDisp", 1);
+  EXPECT_EQ(CalcLBAccumInitForInterlacedDisp(&state, &pass, 2, 1), 1u);
+  EXPECT_EQ(steps::count("CalcLBAccumInitForInterlacedDisp"), 2u);
 }
 
 }  // namespace
