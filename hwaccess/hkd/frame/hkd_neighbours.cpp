@@ -11,6 +11,7 @@
 
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_frame.h"
+#include "hwaccess/hkd/ovl/calcbw.h"
 #include "hwaccess/hkd/ovl/deint_pass.h"
 #include "hwaccess/hkd/ovl/dsptchlb.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
@@ -186,6 +187,11 @@ void AutoSetOverlayLineBuffer(AutoSetLBRequest* request) {
 uint32_t DetermineFieldType(const tag_PICT_DESC* picture, uint32_t field_index) {
   // Unscripted, a frame.
   return static_cast<uint32_t>(steps::step_or(3, "DetermineFieldType", picture, field_index));
+}
+uint32_t CalcLBAccumInitForInterlacedDisp(OvlhkiOverlayState* state, LOOP_BACK_OP* pass, uint32_t parity,
+                                          uint32_t outputs) {
+  // Unscripted, no accumulator start is set.
+  return static_cast<uint32_t>(steps::step("CalcLBAccumInitForInterlacedDisp", state, pass, parity, outputs));
 }
 const VideoCoefSet* PickVideoCoefSet(PickVideoCoefSetParams params) {
   // Unscripted, no set is found; a test answers with a set's address.

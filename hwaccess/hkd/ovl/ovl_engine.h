@@ -898,6 +898,34 @@ struct OvlhkiOverlayState {
   uint8_t ShownStructure;
   DeintOverlayWords DeintWords;
   DeintOpRecord Deint;
+  // The loopback bandwidth share and spacing of the current field.
+  uint32_t FirstNewPass;      // ring index of the field's first new pass
+  uint32_t LBBandwidthX256;   // the loopback's share of memory bandwidth, 1/256
+  uint32_t LBBandwidthIndex;  // row of the percent table of the last field
+  uint32_t Sera3Active, NRProgressiveActive, EgadActive, NrhdActive, HdmfdActive, DeintActive;
+  uint32_t FdFlags;
+  uint32_t LBParallelMode;  // 0 serial, 1 parallel, else parallel with the HDMFD rule
+  uint32_t SpacingReuse;
+  uint8_t LBSpacingRelaxed;
+  uint8_t LBOverflowCount;
+  uint8_t LBOverflowHoldoff;
+  uint8_t LBZeroAccum;  // a pass before the first display output got no accumulator start
+  uint32_t MinSrcTransferTime;
+  uint32_t LBFitsInField, ForceLBFitsInField;
+  uint16_t LBFieldsOverride;
+  uint16_t LBSpacingK;  // the SERA spacing's time factor
+  uint32_t LBSnapshotDisplay;
+  uint32_t LBBoundFlag, LBLargeSrcCheck;
+  // What the loopback algorithm fixed for the pass sizing.
+  uint32_t LBPassCount;
+  uint32_t LBHalvingPasses;
+  uint32_t LBMaxVRatioFirstX16, LBMaxVRatioLaterX16;
+  uint8_t LBFieldMode;  // 3: the source is read as a frame
+  uint8_t LBHalving;    // the output is halved vertically
+  uint8_t reserved_lb[2];
+  uint32_t LBFirstPassHalving;
+  uint32_t LBHorzImageFormat, LBVertImageFormat;
+  uint32_t LBNoRounding;
 };
 static_assert(offsetof(OvlhkiOverlayState, ThirdUserOptionsEnable) == 4);
 static_assert(offsetof(OvlhkiOverlayState, VLB_Table) ==
