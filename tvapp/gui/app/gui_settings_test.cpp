@@ -1,5 +1,5 @@
-// The settings table and its file on a settings file of the test's own (the
-// middleware's NVM entries stand in for NVM id 9).
+// The settings table and its file on the test's settings file
+// (gui_nvm_testing.h).
 #include "tvapp/gui/app/gui_settings.h"
 
 #include <gtest/gtest.h>
@@ -8,47 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/standin.h"
-#include "tvapp/TMW/QE/tmw_api_media.h"
+#include "tvapp/gui/app/gui_nvm_testing.h"
 
 namespace {
 
-struct NvmFile {
-  std::string bytes;           // the stored file; beyond its end bytes read as 0
-  int32_t read_answer = 0;     // 4: the middleware is in standby
-  int32_t fail_write_at = -1;  // the n-th write (from 0) fails
-  int32_t writes = 0;
-  int32_t flushes = 0;
-};
-NvmFile g_nvm;
-
-}  // namespace
-
-VYR_STANDIN(int32_t, TMW_NvmRead, (uint32_t id, uint32_t offset, void* buffer, uint32_t count)) {
-  if (id != kGuiSettingsNvmId || offset + count > kGuiSettingsFileSize) return 2;
-  if (g_nvm.read_answer != 0) return g_nvm.read_answer;
-  auto* out = static_cast<char*>(buffer);
-  std::memset(out, 0, count);
-  for (uint32_t i = 0; i < count && offset + i < g_nvm.bytes.size(); ++i) out[i] = g_nvm.bytes[offset + i];
-  return 0;
-}
-
-VYR_STANDIN(int32_t, TMW_NvmWrite, (uint32_t id, uint32_t offset, const void* data, uint32_t count)) {
-  if (id != kGuiSettingsNvmId || offset + count > kGuiSettingsFileSize || count == 0) return 2;
-  if (g_nvm.writes++ == g_nvm.fail_write_at) return 1;
-  if (g_nvm.bytes.size() < offset + count) g_nvm.bytes.resize(offset + count, '\0');
-  g_nvm.bytes.replace(offset, count, static_cast<const char*>(data), count);
-  return 0;
-}
-
-VYR_STANDIN(int32_t, TMW_NvmFlush, (uint32_t id)) {
-  if (id != kGuiSettingsNvmId) return 2;
-  ++g_nvm.flushes;
-  return 0;
-}
-
-namespace {
-
+using guiapptest::g_nvm;
+using guiapptest::NvmFile;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 class Settings : public ::testing::Test {
