@@ -1,6 +1,7 @@
 // Services of the GUI application core that are built as they come: the
-// program's entry and the GUI thread, and the bridge that carries the
-// middleware's events and keys onto the GUI thread. Until then each is an
+// program's entry and the GUI thread, and the bridge's dispatcher that makes
+// GUI event objects of the middleware's events and keys (its posting side
+// and readers are built: gui_bridge.h). Until then each is an
 // empty step kept in guiapp_pending.cpp; building a service moves its entry
 // from there into its own file. Each step records its call in the journal
 // of empty steps (platform/steps/step_journal.h) and answers what a test
