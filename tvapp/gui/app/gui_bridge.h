@@ -1,0 +1,31 @@
+// The bridge's posting side and the GUI thread's readers: the middleware's
+// subscriber copies each event into a GUI message and posts it to the event
+// queue (50) or, for keys, the key queue (25); the GUI thread takes events
+// before keys and collapses pending keys to the newest.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/chiplib/os/os_queue.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+
+inline constexpr uint32_t kGuiEventQueueEntries = 50;
+inline constexpr uint32_t kGuiKeyQueueEntries = 25;
+// The scan-progress record: nine words, then {major, minor} per channel.
+inline constexpr uint32_t kScanHeaderBytes = 36;
+inline constexpr uint32_t kScanChannelsCarried = 100;
+
+// Bit 0: start/stop and error lines; bit 2: per-event trace lines.
+extern uint32_t gui_debug_mask;
+extern VyrCoreQueue* gui_event_queue;
+extern VyrCoreQueue* gui_key_queue;
+
+// Makes the two queues (0, or -1 when one cannot be had) and ends them,
+// freeing what they still hold.
+int32_t gui_queues_create();
+void gui_queues_delete();
+// Frees a message and its parameter copy.
+void gui_message_free(GuiMessage* message);
+// The middleware's event id as the GUI numbers it (12-16 onto their
+// full-scan counterparts).
+uint32_t gui_renumber_event(uint32_t event);

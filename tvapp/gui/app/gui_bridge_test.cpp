@@ -1,0 +1,202 @@
+// The bridge's posting side and readers on the OS layer's queues (a test
+// machine on the manual clock): copies and renumbering, refused short
+// scan records, events before keys, keys collapsed, the full queue's
+// hand-over.
+#include "tvapp/gui/app/gui_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "hwaccess/testing/test_machine.h"
+#include "platform/clock/clock.h"
+#include "tvapp/chiplib/os/os_testing.h"
+
+namespace {
+
+class Bridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vyrtest::MachineOptions o;
+    o.manual_clock = true;
+    ASSERT_NO_FATAL_FAILURE(ostest::start_machine(m_, o));
+    ASSERT_EQ(gui_queues_create(), 0);
+    gui_debug_mask = 3;
+  }
+  void TearDown() override {
+    gui_queues_delete();
+    ostest::stop_machine(m_);
+  }
+  // The next message, waiting without limit (only called when one is there).
+  static GuiMessage* next() {
+    GuiMessage* m = nullptr;
+    EXPECT_EQ(wait(-1, &m), 0);
+    return m;
+  }
+  static void key(uint32_t code) {
+    const uint32_t payload[2] = {0, code};
+    tmwEventCallback(nullptr, 1, payload, sizeof payload);
+  }
+  static void event(uint32_t id, uint32_t w0 = 0) {
+    const uint32_t payload[9] = {w0};
+    tmwEventCallback(nullptr, id, payload, sizeof payload);
+  }
+  static uint32_t word(const GuiMessage* m, uint32_t i) { return static_cast<const uint32_t*>(m->params)[i]; }
+  // ew_wait_message on its own thread, the manual clock moved on in ticks
+  // until it answers (bounded: a reader that never answers fails the test).
+  static int32_t wait(int32_t budget, GuiMessage** m) {
+    std::atomic<int32_t> result{-2};
+    std::thread t([&] { result = ew_wait_message(m, budget); });
+    for (int i = 0; i < 2000 && result == -2; ++i) {
+      pc::advance(10'000'000);
+      std::this_thread::yield();
+    }
+    if (result == -2) event(99);  // ends a wait without limit
+    t.join();
+    return result;
+  }
+  static int32_t wait_empty(int32_t budget) {
+    GuiMessage* m = nullptr;
+    const int32_t result = wait(budget, &m);
+    EXPECT_EQ(m, nullptr);
+    gui_message_free(m);
+    return result;
+  }
+  std::unique_ptr<vyrtest::TestMachine> m_;
+};
+
+TEST_F(Bridge, ThePayloadIsCopiedAndTheScanEventsRenumbered) {
+  const uint32_t sequence[][2] = {{12, 6}, {13, 7}, {14, 8}, {15, 10}, {16, 11}, {4, 4}, {62, 62}};
+  for (const auto& s : sequence) event(s[0], s[0] * 100);
+  for (const auto& s : sequence) {
+    GuiMessage* m = next();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->event, s[1]) << s[0];
+    EXPECT_EQ(m->size, 36u);
+    if (s[1] != 6 && s[1] != 10) {
+      EXPECT_EQ(word(m, 0), s[0] * 100) << "the payload unchanged";
+    }
+    gui_message_free(m);
+  }
+  uint32_t w = 5;
+  tmwEventCallback(nullptr, 3, &w, 0);
+  tmwEventCallback(nullptr, 22, &w, 4);
+  GuiMessage* m = next();
+  EXPECT_EQ(m->event, 3u) << "the guide update is dropped";
+  EXPECT_EQ(m->size, 0u);
+  EXPECT_EQ(m->params, nullptr) << "length 0: no copy";
+  gui_message_free(m);
+}
+
+TEST_F(Bridge, AScanRecordPointsAtItsOwnEntriesAndAShortOneIsRefused) {
+  std::vector<uint32_t> record(9 + 2 * 150);
+  record[2] = 40;
+  record[7] = 150;
+  record[8] = 0xDEAD0000;
+  for (uint32_t i = 0; i < 150; ++i) record[9 + 2 * i] = i + 1;
+  tmwEventCallback(nullptr, 12, record.data(), static_cast<uint32_t>(record.size() * 4));
+  GuiMessage* m = next();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->event, 6u);
+  EXPECT_EQ(word(m, 8), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(static_cast<uint32_t*>(m->params) + 9)));
+  gui_message_free(m);
+
+  testing::internal::CaptureStdout();
+  const uint32_t shorts[][2] = {{5, 8}, {3, 36 + 8 * 2}, {150, 36 + 8 * 99}};
+  for (const auto& s : shorts) {
+    record[7] = s[0];
+    tmwEventCallback(nullptr, 6, record.data(), s[1]);
+  }
+  record[7] = 0;
+  tmwEventCallback(nullptr, 10, record.data(), 36);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("short payload of 8 bytes refused"), std::string::npos) << log;
+  m = next();
+  EXPECT_EQ(m->event, 10u) << "only the whole record came through";
+  EXPECT_EQ(word(m, 8), 0xDEAD0000u) << "no entries: the word stays";
+  gui_message_free(m);
+  EXPECT_EQ(wait_empty(5), 1);
+}
+
+TEST_F(Bridge, EventsGoBeforeKeysAndPendingKeysCollapseToTheNewest) {
+  key(35);
+  key(35);
+  key(36);
+  event(17);
+  GuiMessage* m = next();
+  EXPECT_EQ(m->event, 17u);
+  gui_message_free(m);
+  m = next();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->event, 1u);
+  EXPECT_EQ(word(m, 1), 36u) << "the newest of three presses";
+  gui_message_free(m);
+  EXPECT_EQ(wait_empty(5), 1) << "the older presses are gone";
+  GuiMessage* k = nullptr;
+  EXPECT_EQ(ew_read_key_queue(&k, 0), 1);
+}
+
+TEST_F(Bridge, AFullEventQueueHandsTheOldestOverAndLosesNothing) {
+  for (uint32_t i = 0; i < kGuiEventQueueEntries + 3; ++i) event(4, i);
+  key(30);
+  for (uint32_t i = 0; i < kGuiEventQueueEntries + 3; ++i) {
+    GuiMessage* m = next();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->event, 4u);
+    EXPECT_EQ(word(m, 0), i) << "in order";
+    gui_message_free(m);
+  }
+  GuiMessage* m = next();
+  EXPECT_EQ(m->event, 1u);
+  gui_message_free(m);
+}
+
+TEST_F(Bridge, AFullKeyQueueCollapsesToMakeRoom) {
+  // The full queue's hand-over waits on the clock for an event first.
+  std::atomic<bool> posted{false};
+  std::thread poster([&] {
+    for (uint32_t i = 0; i < kGuiKeyQueueEntries + 2; ++i) key(8 + i % 10);
+    posted = true;
+  });
+  for (int i = 0; i < 2000 && !posted; ++i) {
+    pc::advance(10'000'000);
+    std::this_thread::yield();
+  }
+  poster.join();
+  // The 26th press found 25 queued: they collapsed to the newest (the
+  // 25th), handled first; the 26th and 27th then collapse in their turn.
+  for (uint32_t press : {kGuiKeyQueueEntries - 1, kGuiKeyQueueEntries + 1}) {
+    GuiMessage* m = next();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(word(m, 1), 8u + press % 10) << press;
+    gui_message_free(m);
+  }
+  EXPECT_EQ(wait_empty(5), 1);
+}
+
+TEST_F(Bridge, AWaitWithoutLimitEndsWithAPostFromAnotherThread) {
+  std::atomic<uint32_t> got{0};
+  std::thread gui([&] {
+    GuiMessage* m = nullptr;
+    if (ew_wait_message(&m, -1) == 0) got = m->event;
+    gui_message_free(m);
+  });
+  for (int i = 0; i < 20; ++i) {
+    pc::advance(10'000'000);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(got.load(), 0u);
+  event(38);
+  for (int i = 0; i < 200 && got == 0; ++i) {
+    pc::advance(10'000'000);
+    std::this_thread::yield();
+  }
+  gui.join();
+  EXPECT_EQ(got.load(), 38u);
+}
+
+}  // namespace
