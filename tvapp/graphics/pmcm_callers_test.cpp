@@ -140,7 +140,11 @@ class PmcmCallers : public PmcmBoard {
   // rectangle dirty; the unlock starts composition. Returns the frame
   // counter before the unlock.
   uint32_t draw(const PmcmDirtyRect& rect) {
-    EXPECT_EQ(TMW_LockSurface(0, &gui_, 1), 0);
+    // A frame the thread began before (the composition's start asks for
+    // one) holds the locks until its flip's vertical blank.
+    int32_t locked = -1;
+    EXPECT_TRUE(ovltest::with_vblanks([&] { locked = TMW_LockSurface(0, &gui_, 1); })) << "stuck";
+    EXPECT_EQ(locked, 0);
     graphicstest::fill(pixels_, gui_pattern, 0);
     dirty_ = rect;
     gui_.dirtyRects = &dirty_;
