@@ -674,6 +674,35 @@ VYR_STANDIN(int, HwlStc_Disconnect, (HWL_HANDLE stc, uint32_t party_type, HWL_HA
   return avsmtest::pass<int>(
       "HwlStc_Disconnect", [&] { return VYR_REAL(HwlStc_Disconnect)(stc, party_type, party); }, stc, party_type, party);
 }
+VYR_STANDIN(int, HwlStc_AudioAttachVideo, (HWL_HANDLE audio, HWL_HANDLE video)) {
+  return avsmtest::pass<int>(
+      "HwlStc_AudioAttachVideo", [&] { return VYR_REAL(HwlStc_AudioAttachVideo)(audio, video); }, audio, video);
+}
+VYR_STANDIN(int, Hwl_AudioContainerBind, (HWL_HANDLE handle, uint32_t flags, uint32_t output)) {
+  return avsmtest::pass<int>(
+      "Hwl_AudioContainerBind", [&] { return VYR_REAL(Hwl_AudioContainerBind)(handle, flags, output); }, handle, flags, output);
+}
+VYR_STANDIN(int, Hwl_AudioContainerBindEx, (HWL_HANDLE handle, uint32_t flags, uint32_t output, uint32_t master)) {
+  return avsmtest::pass<int>(
+      "Hwl_AudioContainerBindEx", [&] { return VYR_REAL(Hwl_AudioContainerBindEx)(handle, flags, output, master); }, handle,
+      flags, output, master);
+}
+VYR_STANDIN(int, Hwl_AudioContainerBindEx1,
+            (HWL_HANDLE handle, uint32_t flags, uint32_t output, uint32_t master, HWL_HANDLE source)) {
+  return avsmtest::pass<int>(
+      "Hwl_AudioContainerBindEx1", [&] { return VYR_REAL(Hwl_AudioContainerBindEx1)(handle, flags, output, master, source); },
+      handle, flags, output, master, source);
+}
+VYR_STANDIN(int, Hwl_AudioContainerSetFs, (HWL_HANDLE handle, uint32_t hz, uint32_t multiplier)) {
+  return avsmtest::pass<int>(
+      "Hwl_AudioContainerSetFs", [&] { return VYR_REAL(Hwl_AudioContainerSetFs)(handle, hz, multiplier); }, handle, hz,
+      multiplier);
+}
+VYR_STANDIN(int, Hwl_AudioContainerSetFsEx, (HWL_HANDLE handle, uint32_t hz, uint32_t multiplier)) {
+  return avsmtest::pass<int>(
+      "Hwl_AudioContainerSetFsEx", [&] { return VYR_REAL(Hwl_AudioContainerSetFsEx)(handle, hz, multiplier); }, handle, hz,
+      multiplier);
+}
 VYR_STANDIN(int, HwlStc_ExtractPcr, (HWL_HANDLE stc, uint32_t on)) {
   return avsmtest::pass<int>("HwlStc_ExtractPcr", [&] { return VYR_REAL(HwlStc_ExtractPcr)(stc, on); }, stc, on);
 }

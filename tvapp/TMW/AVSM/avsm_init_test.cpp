@@ -442,6 +442,9 @@ TEST_F(AvsmStart, TerminateClosesInOrderAndASecondCloseDoesNothing) {
       out.connected = 1;
       out.connectedInstance = 0;
     }
+    // Its TV sound is connected: the sound sinks' disconnection unwires it from the TV mixer.
+    avsmtest::connect_sound(0, false);
+    avsmtest::connect_playback(0, false, false);
     steps::clear();
     EXPECT_EQ(AVSM_Terminate(7), 0);
     expect_in_order(calls(), {
@@ -450,8 +453,7 @@ TEST_F(AvsmStart, TerminateClosesInOrderAndASecondCloseDoesNothing) {
                                  {"HwlAm_Disconnect", {word(tv.hAudioMixer), HWL_I2SO, word(tv.hI2so)}},
                                  {"HwlAm_Disconnect", {word(tv.hAudioMixer), HWL_I2SO, word(tv.hI2soTert)}},
                                  {"HwlAm_Disconnect", {word(line.hAudioMixer), HWL_I2SO, word(line.hI2so)}},
-                                 {"AVSM_AudioSink", {7, 0xF0}},
-                                 {"AVSM_AudioSink", {7, 0xF1}},
+                                 {"HwlAp_Disconnect", {word(audio.hAp), HWL_AM, word(tv.hAudioMixer)}},
                                  {"HwlDisp_Close", {word(primary.hVideodisplay)}},
                                  {"HwlOvl_LBSetBuffer", {word(primary.hLb)}},
                                  {"HwlOvl_LBClose", {word(primary.hLb)}},

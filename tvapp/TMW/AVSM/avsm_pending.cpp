@@ -44,9 +44,6 @@ int32_t AVSM_EnableSPDIF(uint32_t handle, int32_t enable) { return steps::step("
 
 // ---- Sinks, blanking and mutes -------------------------------------------------------
 
-int32_t AVSM_AudioSink(uint32_t handle, uint32_t sink, int32_t enable, uint32_t sample_rate) {
-  return steps::step("AVSM_AudioSink", handle, sink, enable, sample_rate);
-}
 int32_t AVSM_SetVideoOutput(uint32_t handle, uint32_t output, int32_t on) {
   return steps::step("AVSM_SetVideoOutput", handle, output, on);
 }
@@ -172,10 +169,6 @@ int32_t AVSM_PlayChannel(const AvsmPlayRequest* request, AvsmPreviewDone, void*,
   return steps::step("AVSM_PlayChannel", r.audio_pid, r.video_pid, r.pcr_pid, r.major, r.minor, r.audio_type, r.tuner,
                      major, minor);
 }
-
-int32_t AVSM_StopAndDisconnect() { return steps::step("AVSM_StopAndDisconnect"); }
-
-int32_t AVSM_ReleaseScanInstance() { return steps::step("AVSM_ReleaseScanInstance"); }
 
 // ---- The module's callbacks ------------------------------------------------------------------
 
