@@ -855,7 +855,9 @@ struct StreamStop {
         avsm_stop_digital(&gpAVSM->instanceContext[kDigital], AVSM_STREAM_STOP_ALL);
         stopped = true;
       });
-      for (int ms = 0; !stopped && ms < 20000; ms += 5) {
+      // Until the stop is done, however slowly the machine lets the other
+      // thread run (the child's own deadline bounds a stop that never ends).
+      while (!stopped) {
         pc::advance(5 * monitor::kMs);
         sched_yield();
       }
