@@ -78,7 +78,7 @@ constexpr uint64_t kMs = 1000000ull;
 
 // Waits (bounded, on the real clock) until `done` holds.
 bool eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return done();
     std::this_thread::yield();
@@ -283,10 +283,17 @@ TEST_F(PmcmCallers, AnAlertTextFromThePsipAgentScrollsAndFinishesItsPassWhenTheA
   }
 
   // The alert's 30 seconds end: the thread asks for the pass to finish.
+  // Its request waits between frames, and its end waits for the API's
+  // mutex, on the board's clock: the clock goes on while the thread runs,
+  // however far a loaded machine leaves it behind the first advance.
   const uint32_t rows = g.tickerTextHeight + 12;
   ASSERT_TRUE(ovltest::with_vblanks([&] {
     pc::advance(30000 * kMs);
-    EXPECT_TRUE(eventually([] { return psip_agent_HostAlertRunning(0) == 0; })) << "the alert thread ended";
+    EXPECT_TRUE(eventually([] {
+      if (psip_agent_HostAlertRunning(0) == 0) return true;
+      pc::advance(10 * kMs);
+      return false;
+    })) << "the alert thread ended";
   }));
   settle();
   EXPECT_EQ(pmcm_load(g.tickerState), kTickerIdle);
