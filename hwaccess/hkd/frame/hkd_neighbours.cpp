@@ -171,13 +171,6 @@ void ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t unit, const tag
                              const void* window) {
   steps::step("ProgramOverlayToDisplay", info, unit, picture, window);
 }
-void AutoSetOverlayLineBuffer(AutoSetLBRequest* request) {
-  // The request and the set-up block as asked; unscripted, the five results stay 0.
-  const AutoSetLBRequest none = {};
-  const AutoSetLBSetup no_setup = {};
-  steps::step("AutoSetOverlayLineBuffer", request ? *request : none,
-              request && request->Setup ? *request->Setup : no_setup);
-}
 uint32_t DetermineFieldType(const tag_PICT_DESC* picture, uint32_t field_index) {
   // Unscripted, a frame.
   return static_cast<uint32_t>(steps::step_or(3, "DetermineFieldType", picture, field_index));
