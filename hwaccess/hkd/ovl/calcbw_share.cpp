@@ -60,6 +60,7 @@ struct SpacingTables {
   uint32_t Preset[VLB_RING_SLOTS];
   uint32_t LineBytes[VLB_RING_SLOTS];
   uint8_t Done[VLB_RING_SLOTS];
+  int32_t Kept[VLB_RING_SLOTS];  // the spacings the parallel distribution wrote last
 };
 SpacingTables g_lb_spacing;
 
@@ -492,7 +493,7 @@ void CalcLB_BW_Parallel(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, const 
   SpacingTables& t = g_lb_spacing;
   const uint32_t n = new_pass_count(s);
   if (s->SpacingReuse) {
-    for (uint32_t i = 0; i < n; ++i) write_spacing(new_pass(s, i), t.Spacing[i]);
+    for (uint32_t i = 0; i < n; ++i) write_spacing(new_pass(s, i), t.Kept[i]);
     return;
   }
   ParallelRun run{};
@@ -628,6 +629,7 @@ void CalcLB_BW_Parallel(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, const 
   for (uint32_t i = 0; i < n; ++i) {
     LOOP_BACK_OP* p = new_pass(s, i);
     if (grow && t.Spacing[i] < 0x8000) t.Spacing[i] += t.Spacing[i] / 2;
+    t.Kept[i] = t.Spacing[i];
     write_spacing(p, t.Spacing[i]);
     AutoSetVideoScalerLBRequestInterval(s, p, mode);
     if (hdmfd_intervals != 0 && i < 4) {

@@ -483,7 +483,9 @@ TEST_F(LoopbackParallel, SnapshotDisplayAndReuse) {
   EXPECT_TRUE(snapshot);
   chip::display::log(false);
   const std::vector<uint32_t> first = spacings();
-  // Reuse writes the kept spacings again, whatever the passes hold.
+  // Reuse writes the kept spacings again, whatever the passes hold and
+  // whatever a serial distribution left in the shared tables since.
+  EXPECT_EQ(serial(), 0u);
   for (uint32_t i = 0; i < 6; ++i) pass(i).rfv_VLBW_SPACING_M1 = 9;
   state_.SpacingReuse = 1;
   EXPECT_EQ(parallel(990), 0u);
