@@ -435,6 +435,27 @@ TEST_F(LoopbackParallel, NoTargetGivesEveryPassItsMinimumAndHalfUsedGrowsByHalf)
   EXPECT_EQ(hkdtest::tap_count("ASSERT:"), 0u);
 }
 
+TEST_F(LoopbackParallel, APassBelowItsBandwidthMinimumIsGivenMoreWork) {
+  // One field of three equal passes of pitch 1536; the middle one reads six
+  // lines a line, so its bandwidth minimum lies above its proportional share.
+  state_.FdDisplayFields = 1;
+  for (uint32_t i = 0; i < 3; ++i) {
+    LOOP_BACK_OP& p = add(1000);
+    p.rv_VLBW_PITCH = 1536;
+    p.rfv_VLBW_HEIGHT = 50;
+  }
+  pass(1).rfv_OV0_V_INC = 0x6000;
+  pass(1).rfv_VLBW_HEIGHT = 200;  // four times the others' conversion factor: a quarter of their spacing by share
+  EXPECT_EQ(parallel(990), 0u);
+  const std::vector<uint32_t> s = spacings();
+  // Its minimum at any share the walk can find is at least the one at the
+  // whole bandwidth (fraction 2048).
+  const uint32_t floor = (CalcMinSpacing_Parallel(&pass(1), &kMode, 1, 2048, 4, 128) + 15) / 16;
+  EXPECT_GE(s[1], floor);
+  EXPECT_GT(s[1], s[0]) << s[0] << " " << s[1] << " " << s[2] << " floor " << floor;
+  EXPECT_EQ(hkdtest::tap_count("ASSERT:"), 0u);
+}
+
 TEST_F(LoopbackParallel, AMinimumOutOfReachEndsTheWalkAfterBoundedRestarts) {
   // Presets of 2048 sixteenths: each pass would need 1280000 clocks of a
   // field's 825800. The walk scales the last pass's work up until the
