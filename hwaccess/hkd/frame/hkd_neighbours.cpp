@@ -171,19 +171,6 @@ void ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t unit, const tag
                              const void* window) {
   steps::step("ProgramOverlayToDisplay", info, unit, picture, window);
 }
-uint32_t HfwVE_FilterChangeSize(const HfwVE_Filter* source, HfwVE_Filter* target) {
-  // The two filters as they are asked for; unscripted, the resampler succeeds.
-  const HfwVE_Filter none = {};
-  return static_cast<uint32_t>(
-      steps::step_or(1, "HfwVE_FilterChangeSize", source ? *source : none, target ? *target : none));
-}
-void AutoSetOverlayLineBuffer(AutoSetLBRequest* request) {
-  // The request and the set-up block as asked; unscripted, the five results stay 0.
-  const AutoSetLBRequest none = {};
-  const AutoSetLBSetup no_setup = {};
-  steps::step("AutoSetOverlayLineBuffer", request ? *request : none,
-              request && request->Setup ? *request->Setup : no_setup);
-}
 uint32_t DetermineFieldType(const tag_PICT_DESC* picture, uint32_t field_index) {
   // Unscripted, a frame.
   return static_cast<uint32_t>(steps::step_or(3, "DetermineFieldType", picture, field_index));
@@ -192,11 +179,6 @@ uint32_t CalcLBAccumInitForInterlacedDisp(OvlhkiOverlayState* state, LOOP_BACK_O
                                           uint32_t outputs) {
   // Unscripted, no accumulator start is set.
   return static_cast<uint32_t>(steps::step("CalcLBAccumInitForInterlacedDisp", state, pass, parity, outputs));
-}
-const VideoCoefSet* PickVideoCoefSet(PickVideoCoefSetParams params) {
-  // Unscripted, no set is found; a test answers with a set's address.
-  const int32_t r = steps::step("PickVideoCoefSet", params);
-  return reinterpret_cast<const VideoCoefSet*>(static_cast<uintptr_t>(static_cast<uint32_t>(r)));
 }
 
 uint32_t ovl_fw_ase_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word) {

@@ -56,6 +56,41 @@ void AutoSetVideoScalerLBRequestInterval(OvlhkiOverlayState* state, LOOP_BACK_OP
 // a scaled by the pass's line-buffer wrap-to-line ratio.
 uint32_t ovlhki_calcbw_width_factor(const LOOP_BACK_OP* pass, uint32_t a);
 
+// ---- The bandwidth share and the spacing of a field's new passes -------------------
+//
+// The new passes run from FirstNewPass to VLBTableWrite in the unit's ring.
+// Spacing is M1 + 1 + LSB / 16 processing clocks per unit of written data.
+// One set of working tables serves every unit (they never run at once).
+
+// The field's bandwidth index and share, its distribution (serial, or
+// parallel over display fields), the overflow pacing and the accumulator
+// start values of the new passes.
+void CalcLB_BW(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, const OvlDisplayMode* mode);
+
+// Passes one after the other within the field: the group before the first
+// pass that releases the decoder, then the group from it on.
+void CalcLB_BW_Serial(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, const OvlDisplayMode* mode,
+                      uint32_t* overflow);
+
+// Passes spread over one to three display fields, a group each; target in
+// per mille of the fields' time, 0 for 990 with every pass at its minimum.
+void CalcLB_BW_Parallel(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, const OvlDisplayMode* mode,
+                        uint32_t* overflow, uint32_t target);
+
+// The parallel walk restarts at most this many times a group for passes
+// below their minimum; then the walk finishes with such a pass at its minimum.
+inline constexpr uint32_t LB_PARALLEL_WALK_RESTARTS = 32;
+
+// The smallest spacing of a pass in 1/256 of a clock: bandwidth (fraction bf
+// in 1/2048), line-buffer width and output bounds; work in units of 2^w bytes.
+uint32_t CalcMinSpacing_Parallel(const LOOP_BACK_OP* pass, const OvlDisplayMode* mode, uint32_t loopback, uint32_t bf,
+                                 uint32_t w, uint32_t line_bytes);
+
+// The SERA lists' own cost model; answers the summed time of the passes in
+// nanoseconds.
+uint32_t CalcLB_BW_Sera(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* state, const OvlDisplayMode* mode,
+                        uint32_t* overflow);
+
 // The vertical accumulator start values of a pass for an interlaced display
 // (field parity 1 or 2, display outputs so far); 0 when it set nothing.
 // A recorded neutral step until the list generation's geometry is built.

@@ -102,7 +102,9 @@ TEST_F(FilterSetUp, SharpnessLevels97And99BothUseKernel12) {
 }
 
 TEST_F(FilterSetUp, WithoutAnySetTheFallbackIsWrittenMaskedWithGain32) {
-  run();  // the table search finds nothing here
+  steps::answer("PickVideoCoefSet", 0);  // the table search finds nothing
+  run();
+  EXPECT_EQ(steps::count("PickVideoCoefSet"), 1u);
   EXPECT_EQ(steps::count("HfwVE_FilterChangeSize"), 0u);
   EXPECT_EQ(rv_.VLumaCoef[1][0], static_cast<uint16_t>(-7 & 0x3FF));
   EXPECT_EQ(rv_.VLumaCoef[1][1], 509);

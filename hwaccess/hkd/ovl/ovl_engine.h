@@ -904,6 +904,16 @@ struct OvlhkiOverlayState {
   uint32_t LBBandwidthIndex;  // row of the percent table of the last field
   uint32_t Sera3Active, NRProgressiveActive, EgadActive, NrhdActive, HdmfdActive, DeintActive;
   uint32_t FdFlags;
+  // The current field descriptor's figures and parities (set by the list
+  // generation): source size, display fields of the picture, source-mode
+  // code, the field's parity (1 top, 2 bottom) and an explicit parity
+  // the overlay follows instead (0: none).
+  uint16_t FdSourceWidth, FdSourceHeight;
+  uint8_t FdDisplayFields;
+  uint8_t FdParity;
+  uint8_t LBExplicitParity;
+  uint8_t reserved_fd;
+  uint32_t FdSourceMode;
   uint32_t LBParallelMode;  // 0 serial, 1 parallel, else parallel with the HDMFD rule
   uint32_t SpacingReuse;
   uint8_t LBSpacingRelaxed;

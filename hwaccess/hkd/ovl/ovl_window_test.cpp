@@ -151,6 +151,14 @@ TEST_F(OvlScalerCoeff, AFourTapFivePhaseRecordOnUnit0IsResizedAndStoredAsKind29)
     const ScalerFilterSlot& slot = g_ovl_scaler_filters[0][29];
     EXPECT_EQ(slot.entry[OVL_FILTER_ENTRIES - 1].id, 7u) << "the highest-numbered free entry";
     EXPECT_EQ(slot.entry[OVL_FILTER_ENTRIES - 1].key, 0x10A20u);
+    // Resampled: phase i repeats record row 4i / 16 in taps 3 to 6, the
+    // other taps 0.
+    for (uint32_t r = 0; r < 17; ++r) {
+      for (uint32_t t = 0; t < 10; ++t) {
+        const int16_t want = t >= 3 && t < 7 ? static_cast<int16_t>(100 * (4 * r / 16) + t - 3) : 0;
+        EXPECT_EQ(slot.entry[OVL_FILTER_ENTRIES - 1].coef[r][t], want) << "phase " << r << " tap " << t;
+      }
+    }
     EXPECT_EQ(unit(0).ComputedFilter[1], 0) << "class 1: horizontal chroma takes the loaded set";
     return 0;
   });
@@ -191,11 +199,13 @@ TEST_F(OvlScalerCoeff, AFullSizeRecordIsTakenAsItIsRowByRow) {
 }
 
 TEST_F(OvlScalerCoeff, FailuresReplyZeroAndKeepTheSlots) {
-  // A failed resize.
+  // A failed resize, scripted and real (three taps do not centre in ten).
   steps::clear();
   steps::answer_once("HfwVE_FilterChangeSize", 0);
   const std::vector<uint8_t> before = snapshot();
   EXPECT_EQ(load(0, 1, record(0x10408, 7)), 0u);
+  EXPECT_EQ(held(0, 29, 7), 0u);
+  EXPECT_EQ(load(0, 1, record(0x10308, 7)), 0u);
   EXPECT_EQ(held(0, 29, 7), 0u);
   // A key outside the table (class 5).
   EXPECT_EQ(load(0, 1, record(0x50A20, 7)), 0u);
