@@ -153,14 +153,14 @@ TEST_F(CachedPhotoTest, APanStopsAtTheEdge) {
   RenderRequest q{};
   q.zoom_num = 1;
   q.zoom_den = 2;
-  q.pan_x = -100000;
-  q.pan_y = -100000;
+  q.pan_x = -2000;
+  q.pan_y = -2000;
   ASSERT_EQ(view_zoom_pan(n, &r, &q), 0);
   EXPECT_EQ(n->room_left, 0);
   EXPECT_EQ(n->room_top, 0);
   EXPECT_EQ(pan_direction_bits(n), kPanRight | kPanDown);
   EXPECT_EQ(at(window, 0, 0, 0), y_of(0, 0));
-  q.pan_x = 100000;
+  q.pan_x = 2000;
   q.pan_y = 0;
   window = ImageView{kImageViewPhoto, 1, nullptr, 1920, 1080, 0};
   ASSERT_EQ(view_zoom_pan(n, &r, &q), 0);

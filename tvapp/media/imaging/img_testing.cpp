@@ -64,6 +64,7 @@ const Recipe kRecipes[] = {
     // Exif variants.
     {"thumb.ppm", nullptr, "$C $D/testorig.ppm -resize 160x120! $V/thumb.ppm"},
     {"thumb.jpg", "thumb.ppm", "cjpeg -dct int -baseline -outfile $V/thumb.jpg $V/thumb.ppm"},
+    {"thumb1.jpg", "thumb.jpg", "exiftool -q -n \"-ThumbnailImage<=$V/thumb.jpg\" -o $V/thumb1.jpg $D/Landscape_1.jpg"},
     {"orient9.jpg", nullptr, "exiftool -q -n -Orientation=9 -o $V/orient9.jpg $D/Landscape_1.jpg"},
     {"thumb6.jpg", "thumb.jpg",
      "exiftool -q -n \"-ThumbnailImage<=$V/thumb.jpg\" -IFD1:Orientation=6 -o $V/thumb6.jpg $D/Landscape_6.jpg"},
