@@ -5,6 +5,8 @@
 // and the cached photo is turned a quarter clockwise; the peer is
 // `djpeg -dct int -scale 3/8` piped to `convert - -rotate 90`. Each side is
 // the best of the rounds; `img_engine_bench --render FILE` is our process.
+// The process holds no chip: the media window is 32 MB of its own heap
+// (img_window_testing.h).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,8 +22,6 @@
 
 #include "platform/fs/boardfs.h"
 #include "platform/testing/standin.h"
-#include "tvapp/TMW/AVSM/AVSM.h"
-#include "tvapp/TMW/AVSM/avsm_pending.h"
 #include "tvapp/media/imaging/img_engine.h"
 
 extern char** environ;
@@ -29,9 +29,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr uint32_t kWindowBytes = 0x2000000;
-uint8_t* g_window = nullptr;
 
 // Our process: render and turn the photo at a host path; 0 when both work.
 int render_process(const char* file) {
@@ -93,28 +90,6 @@ std::string convert_program() {
 }
 
 }  // namespace
-
-// The stream manager's media window, in place of its entries: the process
-// holds no chip, so the window is 32 MB of its own heap, 4096-byte aligned,
-// and alignment counts from its start.
-VYR_STANDIN(int32_t, AVSM_GetVideoMemory, (void** address, uint32_t* size)) {
-  if (!g_window) {
-    void* block = nullptr;
-    if (posix_memalign(&block, 4096, kWindowBytes) == 0) g_window = static_cast<uint8_t*>(block);
-  }
-  if (address) *address = g_window;
-  if (size) *size = g_window ? kWindowBytes : 0;
-  return 0;
-}
-
-VYR_STANDIN(int, AVSM_AlignVideoBuffer, (const AvsmPictureRecord* record, uint8_t** buffer, uint32_t* stride)) {
-  const uintptr_t alignment = record->kind == 6 ? 1024 : 2048;
-  const uintptr_t base = reinterpret_cast<uintptr_t>(g_window);
-  const uintptr_t offset = reinterpret_cast<uintptr_t>(record->buffer) - base;
-  *buffer = reinterpret_cast<uint8_t*>(base + ((offset + alignment - 1) & ~(alignment - 1)));
-  *stride = (record->width + 127u) & ~127u;
-  return 0;
-}
 
 // In place of board control's BCM_IsMediaIdPresent: the photo lies in a
 // host folder, always present.

@@ -1,8 +1,8 @@
-// The stream manager's media window as the imaging engine's tests see it:
-// AVSM_GetVideoMemory and AVSM_AlignVideoBuffer are answered by stand-ins
-// (img_window_testing.cpp) with a real buffer of the test's chosen size,
-// 4096-byte aligned and guarded on both sides, whose start stands for the
-// base of video memory. Size 0 answers no video memory.
+// The stream manager's media window as the imaging engine's tests and its
+// benchmark see it: AVSM_GetVideoMemory and AVSM_AlignVideoBuffer are
+// answered by stand-ins (img_window_testing.cpp) with a real buffer of the
+// test's chosen size, 4096-byte aligned and guarded on both sides, whose
+// start stands for the base of video memory. Size 0 answers no video memory.
 #pragma once
 
 #include <cstdint>
