@@ -660,9 +660,13 @@ TEST_F(EngineTest, TerminateWaitsForTheRenderInProgress) {
   }};
   media_test_on_query(&Hooked::call, &hook);
   int result = -1;
-  std::thread worker([&] { result = render(13, p); });
+  std::atomic<bool> rendered{false};
+  std::thread worker([&] {
+    result = render(13, p);
+    rendered.store(true);
+  });
   std::thread stopper([&] {
-    while (!held.load()) std::this_thread::yield();
+    while (!held.load() && !rendered.load()) std::this_thread::yield();
     terminator.store(static_cast<pid_t>(syscall(SYS_gettid)));
     EXPECT_EQ(img_terminate(kReaderRemovable), kImgOk);
     terminated_at.store(++events);
@@ -670,6 +674,7 @@ TEST_F(EngineTest, TerminateWaitsForTheRenderInProgress) {
   worker.join();
   stopper.join();
   media_test_on_query(nullptr, nullptr);
+  EXPECT_TRUE(held.load());  // the render was held while terminate was called
   EXPECT_EQ(result, kImgOk);
   EXPECT_GT(terminated_at.load(), last_access.load());
   EXPECT_FALSE(pool_state()->ready);
