@@ -358,6 +358,36 @@ TEST_F(ThumbnailTest, AfterATurnTheSurfaceIsLeftAlone) {
   EXPECT_EQ(img_render_thumbnail(9, &p.record, pack(0, 0), pack(160, 120), 0), kImgOk);
 }
 
+// An 11 MB window keeps its thumbnails in the heap "Thumbnail cache" and its
+// one photo slot serves every photo in turn.
+TEST_F(EngineTest, ASmallWindowWithItsHeapCacheAndOneSlot) {
+  window_set_size(11 * kMb);
+  start();
+  const PhotoPool* pool = pool_state();
+  ASSERT_TRUE(pool->thumbs_on_heap);
+  ASSERT_EQ(pool->photo_count, 1u);
+  AvsmPictureRecord request{960, 540, kImageAlignKind, 0, nullptr};
+  ASSERT_EQ(img_set_grid_surface(&request), kImgOk);
+  Photo t(variant("thumb1.jpg"));
+  ASSERT_EQ(img_get_photo_info(&t.record, &t.details, 0), kImgOk);
+  ASSERT_EQ(img_render_thumbnail(1, &t.record, pack(0, 0), pack(160, 120), 0), kImgOk);
+  const ThumbnailSlot* s = pool_find_thumb_slot(1);
+  ASSERT_NE(s, nullptr);
+  EXPECT_GE(s->buffer, pool->thumb_area);
+  EXPECT_LT(s->buffer, pool->thumb_area + 20 * kPoolThumbBytes);
+  const Image ref = djpeg(host_path(variant("thumb.jpg")), 8, true);
+  EXPECT_EQ(pool->grid.buffer[0], ref.at(0, 0));
+  Photo a(fixture("testorig.jpg"), 227, 149), b(fixture("Landscape_1.jpg"));
+  ASSERT_EQ(img_get_photo_info(&a.record, &a.details, 0), kImgOk);
+  ASSERT_EQ(img_get_photo_info(&b.record, &b.details, 0), kImgOk);
+  ASSERT_EQ(render(1, a), kImgOk);
+  ASSERT_EQ(render(2, b), kImgOk);
+  EXPECT_EQ(pool_find_photo_node(1), nullptr);
+  EXPECT_EQ(pool_find_photo_node(2), &pool->nodes[0]);
+  ASSERT_EQ(render(1, a), kImgOk);
+  EXPECT_EQ(count_differences(luma(a.view), djpeg(host_path(fixture("testorig.jpg")), 8, true), 227, 149), 0);
+}
+
 // The picture of an MP3 file: the JPEG at the record's offset, upright at its
 // own size, in the slot of key 9999; a stream that is no JPEG gives 112 and
 // frees the slot.
