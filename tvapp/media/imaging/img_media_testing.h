@@ -9,3 +9,10 @@
 
 void media_test_set_present(int32_t media_id, bool present);
 void media_test_reset_present();
+// Every presence query first counts itself and calls the hook (when one is
+// set) with the medium's id and the count of queries so far, so that a test
+// can pull a medium or act at a chosen access. Reset clears the hook and the
+// count.
+using MediaQueryHook = void (*)(int32_t media_id, int count, void* ctx);
+void media_test_on_query(MediaQueryHook hook, void* ctx);
+int media_test_queries();

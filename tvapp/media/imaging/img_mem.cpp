@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tvapp/media/imaging/img_pool.h"
 #include "tvapp/media/imaging/img_status.h"
 
 namespace {
@@ -98,8 +99,10 @@ int mem_report() {
 void mem_set_fail_at(int32_t number) { g_mem.counters.fail_at = number; }
 
 void mem_shutdown() {
+  // The photo buffer pool's arrays and heap cache go back first, through
+  // the kind that gave them.
+  pool_release();
   g_mem.counters = MemCounters{0, -1, 0, 0, 0, 0, 0};
-  // The photo buffer pool releases its arrays here once it exists.
   g_mem.kind = 0;
   g_mem.alloc = nullptr;
   g_mem.release = nullptr;

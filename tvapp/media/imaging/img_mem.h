@@ -17,7 +17,8 @@ void mem_free(void* block);                         // nothing for null or when 
 // 1 for kind 1, 1 after printing the report for kind 2, 0 when not running.
 int mem_report();
 void mem_set_fail_at(int32_t number);  // -1: none
-// Resets the counters and the fail-at number and stops the manager.
+// Releases the photo buffer pool (its arrays and heap cache), resets the
+// counters and the fail-at number and stops the manager.
 void mem_shutdown();
 
 // The counting kind's totals (all 0 in kind 1 or when not running).

@@ -50,6 +50,9 @@ const Recipe kRecipes[] = {
     {"crop5.ppm", nullptr, "$C $D/testorig.ppm -crop 5x5+100+60 +repage $V/crop5.ppm"},
     {"s5x5.jpg", "crop5.ppm", "cjpeg -dct int -baseline -sample 2x2 -outfile $V/s5x5.jpg $V/crop5.ppm"},
     {"restarts_none.jpg", nullptr, "jpegtran -copy none -outfile $V/restarts_none.jpg $D/restarts.jpg"},
+    // A 4000 x 3000 photo, 3/8 of it for a 960 x 540 window (1500 x 1125).
+    {"big.ppm", nullptr, "$C $D/testorig.ppm -resize 4000x3000! $V/big.ppm"},
+    {"big.jpg", "big.ppm", "cjpeg -dct int -baseline -outfile $V/big.jpg $V/big.ppm"},
     // Frames a baseline decoder refuses.
     {"q1.jpg", nullptr, "cjpeg -dct int -quality 1 -outfile $V/q1.jpg $D/testorig.ppm"},
     {"progressive.jpg", nullptr, "cjpeg -dct int -progressive -outfile $V/progressive.jpg $D/testorig.ppm"},
@@ -61,6 +64,7 @@ const Recipe kRecipes[] = {
     // Exif variants.
     {"thumb.ppm", nullptr, "$C $D/testorig.ppm -resize 160x120! $V/thumb.ppm"},
     {"thumb.jpg", "thumb.ppm", "cjpeg -dct int -baseline -outfile $V/thumb.jpg $V/thumb.ppm"},
+    {"thumb1.jpg", "thumb.jpg", "exiftool -q -n \"-ThumbnailImage<=$V/thumb.jpg\" -o $V/thumb1.jpg $D/Landscape_1.jpg"},
     {"orient9.jpg", nullptr, "exiftool -q -n -Orientation=9 -o $V/orient9.jpg $D/Landscape_1.jpg"},
     {"thumb6.jpg", "thumb.jpg",
      "exiftool -q -n \"-ThumbnailImage<=$V/thumb.jpg\" -IFD1:Orientation=6 -o $V/thumb6.jpg $D/Landscape_6.jpg"},
