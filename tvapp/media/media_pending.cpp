@@ -7,6 +7,7 @@
 #include "platform/steps/step_journal.h"
 #include "platform/steps/step_outputs.h"
 #include "tvapp/media/ddm/ddm_agent.h"
+#include "tvapp/media/ddm/ddm_imaging.h"
 #include "tvapp/media/mp3/mp3_player.h"
 
 using steps::clear_outputs;
@@ -14,9 +15,7 @@ using steps::step;
 
 // ---- Start and end ----------------------------------------------------------------
 
-int32_t ddm_agent_init(uint32_t handle) { return step("ddm_agent_init", handle); }
 int32_t ddm_agent_render_init(uint32_t handle) { return step("ddm_agent_render_init", handle); }
-int32_t ddm_agent_terminate() { return step("ddm_agent_terminate"); }
 int32_t ddm_agent_render_terminate() { return step("ddm_agent_render_terminate"); }
 void ddm_agent_mark_display_changed() { step("ddm_agent_mark_display_changed"); }
 int32_t ddm_agent_take_display_changed() { return step("ddm_agent_take_display_changed"); }
@@ -91,8 +90,6 @@ int32_t ddm_agent_is_scanning() { return step("ddm_agent_is_scanning"); }
 int32_t ddm_agent_display_list() { return step("ddm_agent_display_list"); }
 
 // ---- Scan and directories ------------------------------------------------------------------
-
-int32_t ddm_agent_start_scan(uint32_t media_types) { return step("ddm_agent_start_scan", media_types); }
 
 int32_t ddm_agent_set_photo_directory(int32_t selector, const char* directory, int32_t recursive) {
   return step("ddm_agent_set_photo_directory", selector, directory, recursive);
@@ -265,3 +262,15 @@ int32_t mp3_GetStatus(Mp3PlaybackStatus* status) {
   return step("mp3_GetStatus", status);
 }
 int32_t mp3_SetMute(int32_t mute) { return step("mp3_SetMute", mute); }
+int32_t mp3_Init() { return step("mp3_Init"); }
+
+// ---- Imaging engine ----------------------------------------------------------------------------
+
+// The engine's entries that the media agent calls (ddm/ddm_imaging.h). The
+// probe's record stays the caller's: its image fields are left as they are.
+int32_t img_set_source(int32_t kind, int32_t medium_id) { return step("img_set_source", kind, medium_id); }
+int32_t img_terminate(int32_t kind) { return step("img_terminate", kind); }
+int32_t img_get_photo_info(DdmPhotoRecord* record, PhotoDetails* details, int32_t offset) {
+  clear_outputs(details);
+  return step("img_get_photo_info", record, details, offset);
+}
