@@ -4,10 +4,8 @@
 // board root: what is listed, what is skipped, the events, a rescan, a stick
 // pulled mid-scan, and paths and links that would not end.
 //
-// The photo probe of the imaging engine is answered here by the engine's
-// landed parts, as the probe does it: the file reader on the removable
-// medium (which asks board control before every access) and the header and
-// Exif reader. exiftool is the oracle of every listed photo's size and
+// The photo probe of the imaging engine is answered by the engine's landed
+// parts, as the probe does it (ddm_probe_testing.h). exiftool is the oracle of every listed photo's size and
 // orientation and of every music file's title, artist and album.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,6 +24,8 @@
 #include <vector>
 
 #include "platform/board/block_devices.h"
+#include "platform/board/board_clock.h"
+#include "platform/clock/clock.h"
 #include "platform/board/disk_images_testing.h"
 #include "platform/fs/boardfs.h"
 #include "platform/steps/step_journal.h"
@@ -38,11 +38,8 @@
 #include "tvapp/media/ddm/ddm_agent.h"
 #include "tvapp/media/ddm/ddm_agent_context.h"
 #include "tvapp/media/ddm/ddm_api.h"
-#include "tvapp/media/ddm/ddm_imaging.h"
-#include "tvapp/media/imaging/img_decode.h"
+#include "tvapp/media/ddm/ddm_probe_testing.h"
 #include "tvapp/media/imaging/img_mem.h"
-#include "tvapp/media/imaging/img_reader.h"
-#include "tvapp/media/imaging/img_status.h"
 
 namespace fs = std::filesystem;
 
@@ -59,10 +56,15 @@ std::mutex g_lock;
 std::condition_variable g_changed;
 std::vector<Posted> g_posted;
 int g_unmounts = 0;
-// The probe that pulls the stick (0: none) and the probes made.
-int g_pull_at = 0;
-int g_probes = 0;
-int g_pull_host = 0;
+// The probe before which the stick is pulled (0: none).
+std::atomic<int> g_pull_at{0};
+
+void pull_before(int number) {
+  if (number != g_pull_at) return;
+  // The stick goes while the scan runs: board control finds it gone at its next look.
+  board::usb_unplug(0);
+  scan_scsi_dev();
+}
 
 std::vector<Posted> posted() {
   std::lock_guard<std::mutex> g(g_lock);
@@ -98,33 +100,6 @@ VYR_STANDIN(int32_t, BCM_Unmount, (uint32_t media_id)) {
     ++g_unmounts;
   }
   return VYR_REAL(BCM_Unmount)(media_id);
-}
-
-// The imaging engine's probe: the removable medium's reader, the header and
-// Exif reader, and the engine's results (101 the file could not be opened).
-VYR_STANDIN(int32_t, img_get_photo_info, (DdmPhotoRecord* record, PhotoDetails* details, int32_t offset)) {
-  if (++g_probes == g_pull_at) {
-    // The stick goes while the scan runs: board control finds it gone at its next look.
-    board::usb_unplug(g_pull_host);
-    scan_scsi_dev();
-  }
-  const DdmAgentContext& c = ddm_agent_context();
-  FileReader* reader = nullptr;
-  if (reader_create(c.selector == -1 ? kReaderPlain : kReaderRemovable, c.media_id, &reader) != IMG_SUCCESS) return 96;
-  int32_t result = 0;
-  const int opened = reader_open(record->path, reader, offset);
-  if (opened == IMG_FILE_OPEN_FAILED) {
-    result = 101;
-  } else if (opened != IMG_SUCCESS) {
-    result = 96;
-  } else {
-    const int st = probe_header(reader, record, details, offset);
-    result = st == IMG_SUCCESS ? 0 : st == IMG_UNSUPPORTED_FORMAT ? 98 : 96;
-    if (result == 0) record->thumb_orientation = record->photo_orientation ? record->photo_orientation : 1;
-  }
-  reader_close(reader);
-  reader_destroy(reader);
-  return result;
 }
 
 namespace {
@@ -242,8 +217,9 @@ class Scan : public bcmtest::ChipBoard {
       g_posted.clear();
       g_unmounts = 0;
       g_pull_at = 0;
-      g_probes = 0;
     }
+    ddmtest::g_probes = 0;
+    ddmtest::g_before_probe = pull_before;
     ASSERT_EQ(usb_msd_Init(), 0);
     if (mem_kind() == 0) {
       ASSERT_EQ(mem_init(1), 0);
@@ -253,6 +229,7 @@ class Scan : public bcmtest::ChipBoard {
   }
   void TearDown() override {
     ddm_agent_HostEnd();
+    ddmtest::g_before_probe = nullptr;
     int32_t word = 0;
     DDM_Initialize(&word);  // frees what the lists hold
     mem_shutdown();
@@ -445,7 +422,7 @@ TEST_F(Scan, WithThePhotoListFullTheWalkGoesOnForMusicAlone) {
   EXPECT_EQ(ddm_scan_directory(1, "/mnt/sda1"), 0);
   int32_t count = 0;
   EXPECT_EQ(DDM_GetNumPhotos(DDM_LIST_PHOTO, &count), DDM_ERR_EMPTY);
-  EXPECT_EQ(g_probes, 0) << "no photo is probed once the list is full";
+  EXPECT_EQ(ddmtest::g_probes, 0) << "no photo is probed once the list is full";
   EXPECT_EQ(DDM_GetNumMp3s(DDM_LIST_MP3, &count), 0);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(ddm_scan_counters().files_examined, 3);
@@ -460,6 +437,7 @@ TEST_F(Scan, WithThePhotoListFullTheWalkGoesOnForMusicAlone) {
 TEST_F(Scan, AFlatScanListsTheFolderAndOneRecordPerSubFolderUnentered) {
   const fs::path tree = dir_ / "flat";
   copy_file(data("jpeg/Landscape_8.jpg"), (tree / "top.jpg").string());
+  tagged(data("mpeg-audio/vectors/l3-compl.bit"), (tree / "top.mp3").string(), "Top", "A", "B", 2);
   copy_file(data("jpeg/Landscape_3.jpg"), (tree / "Trips/inside.jpg").string());
   copy_file(data("jpeg/Landscape_2.jpg"), (tree / "Family/deeper/x.jpg").string());
   tagged(data("mpeg-audio/vectors/l3-he_44khz.bit"), (tree / "Trips/song.mp3").string(), "S", "A", "B", 1);
@@ -469,7 +447,8 @@ TEST_F(Scan, AFlatScanListsTheFolderAndOneRecordPerSubFolderUnentered) {
   const auto listed = photos();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].path, "/mnt/sda1/top.jpg");
-  EXPECT_TRUE(songs().empty());
+  ASSERT_EQ(songs().size(), 1u);
+  EXPECT_STREQ(songs()[0].path, "/mnt/sda1/top.mp3");
   EXPECT_EQ(dir_names(kDdmPhotoDirSlot), (std::set<std::string>{"Trips", "Family"}));
   EXPECT_EQ(dir_names(kDdmMp3DirSlot), (std::set<std::string>{"Trips", "Family"}));
   EXPECT_EQ(ddm_scan_counters().photo_dir_count, 2);
@@ -484,7 +463,17 @@ TEST_F(Scan, AFlatScanListsTheFolderAndOneRecordPerSubFolderUnentered) {
   copy.thumb_orientation = 3;
   int32_t count = 0;
   ASSERT_EQ(DDM_AddPhoto(DDM_LIST_SLIDESHOW, 3000, &copy, &count), 0);
-  ASSERT_TRUE(scan(DDM_SCAN_PHOTOS));
+  // The song comes into the play list.
+  DdmMp3Record song = songs()[0];
+  song.path = ::strdup(song.path);
+  song.id = 3000;
+  song.playlist_flag = 1;
+  song.linked_id = 0;
+  ASSERT_EQ(DDM_AddMp3(DDM_LIST_PLAYLIST, 3000, &song, &count), 0);
+  ASSERT_TRUE(scan(DDM_SCAN_PHOTOS | DDM_SCAN_MP3S));
+  ASSERT_EQ(songs().size(), 1u);
+  EXPECT_EQ(songs()[0].playlist_flag, 1);
+  EXPECT_EQ(songs()[0].linked_id, 3000);
   const auto again = photos();
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0].record.slideshow, 1);
@@ -509,7 +498,7 @@ TEST_F(Scan, PullingTheStickMidScanEndsItUnmountedWithCompleteRecordsAndNoDoneEv
     std::lock_guard<std::mutex> g(g_lock);
     return g_unmounts > 0;
   }));
-  EXPECT_EQ(g_probes, 4);
+  EXPECT_EQ(ddmtest::g_probes, 4);
   EXPECT_EQ(count_of(TMW_EVENT_MEDIA_SCAN_DONE), 0u);
   uint32_t status = 0;
   BCM_GetMediaStatus(1, &status);
@@ -551,7 +540,7 @@ TEST_F(Scan, AStopEndsTheWalkAtTheNextFile) {
   c.command = DDM_SCAN_STOP;
   ASSERT_EQ(DDM_CreatePhotoList(DDM_LIST_PHOTO), 0);
   EXPECT_EQ(ddm_scan_directory(1, "/mnt/sda1"), DDM_SCAN_STOPPED);
-  EXPECT_EQ(g_probes, 1);
+  EXPECT_EQ(ddmtest::g_probes, 1);
   EXPECT_EQ(ddm_scan_counters().files_examined, 1);
 }
 
@@ -619,6 +608,68 @@ TEST_F(Scan, AMissingOrPlainScanPathFailsWithEvent48) {
     EXPECT_EQ(posted().back().words, (std::vector<int32_t>{0, 0}));
   }
   EXPECT_EQ(count_of(TMW_EVENT_MEDIA_SCAN_DONE), 0u);
+}
+
+// ---- The lists of the active medium and the back-off ------------------------------------------------------
+
+TEST_F(Scan, DeletingTheMediumsListsStopsMusicOnAMediaSourceAndForgetsEverything) {
+  const fs::path tree = dir_ / "gone";
+  copy_file(data("jpeg/jpg-size-16x16.jpg"), (tree / "a.jpg").string());
+  tagged(data("mpeg-audio/vectors/l3-compl.bit"), (tree / "a.mp3").string(), "S", "A", "B", 1);
+  mount(stick("gone.img", tree));
+  use(0, 1, "/mnt/sda1", "/", 0);
+  ASSERT_TRUE(scan(DDM_SCAN_PHOTOS | DDM_SCAN_MP3S));
+  steps::answer("source_agent_get_path_source_info", TMW_SOURCE_TYPE_MEDIA);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ddm_delete_media_list(1), 0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("TTTTTTTTTT ddm_delete_media_list, 183 TTTTTTTTTT\n"),
+            std::string::npos);
+  int32_t count = 0;
+  for (int32_t type : {DDM_LIST_PHOTO, DDM_LIST_SLIDESHOW}) EXPECT_EQ(DDM_GetNumPhotos(type, &count), DDM_ERR_NO_LIST);
+  for (int32_t type : {DDM_LIST_MP3, DDM_LIST_PLAYLIST}) EXPECT_EQ(DDM_GetNumMp3s(type, &count), DDM_ERR_NO_LIST);
+  EXPECT_EQ(DDM_GetNumPhotoDirs(&count), DDM_ERR_NO_LIST);
+  EXPECT_EQ(steps::count("mp3_SetMute"), 1u);
+  EXPECT_EQ(steps::count("mp3_Stop"), 1u);
+  EXPECT_EQ(steps::count("mp3_Close"), 1u);
+  steps::Entry e{};
+  ASSERT_TRUE(steps::last("img_terminate", &e));
+  EXPECT_EQ(e.words[0], 1u);
+  EXPECT_EQ(ddm_scan_counters().photo_count, 0);
+  EXPECT_EQ(ddm_scan_counters().last_slideshow_id, 3000);
+  EXPECT_EQ(DDM_AllocCopyId(DDM_LIST_SLIDESHOW, 0), 3000) << "the copy ids are free again";
+  // A new medium's lists: the slide show and the play list with 3000-entry shuffle arrays.
+  const size_t inits = steps::count("mp3_Init");
+  EXPECT_EQ(ddm_create_media_list(1, 1), 0);
+  int16_t entries[4];
+  EXPECT_EQ(ddm_shuffle_entries(DDM_LIST_PLAYLIST, entries, 4, &count, nullptr), 0) << "no live entry yet";
+  EXPECT_EQ(DDM_ShuffleAdd(DDM_LIST_PLAYLIST, 5, 1), 0);
+  EXPECT_EQ(steps::count("mp3_Init"), inits + 1) << "the player initialises itself with every medium's lists";
+}
+
+TEST_F(Scan, KeysBackTheScanOffOnceMoreThanTwentySongsAreFound) {
+  const fs::path tree = dir_ / "keys";
+  for (int i = 0; i < 40; ++i)
+    tagged(data("mpeg-audio/vectors/l3-compl.bit"), (tree / ("s" + std::to_string(i) + ".mp3")).string(), "S", "A", "B",
+           i);
+  mount(stick("keys.img", tree));
+  ddm_key_activity.store(1);
+  const int before = board::clock_sleepers();
+  ASSERT_EQ(ddm_agent_start_scan(DDM_SCAN_MP3S), 0);
+  // The scan sleeps before each entry, 100 ms and then less by a growing step, until nothing is left.
+  uint64_t slept_ms = 0;
+  while (count_of(TMW_EVENT_MEDIA_SCAN_DONE) == 0) {
+    ASSERT_TRUE(
+        eventually([&] { return board::clock_sleepers() > before || count_of(TMW_EVENT_MEDIA_SCAN_DONE) > 0; }));
+    if (count_of(TMW_EVENT_MEDIA_SCAN_DONE) > 0) break;
+    pc::advance(1000000);
+    ++slept_ms;
+    ASSERT_LT(slept_ms, 5000u);
+  }
+  EXPECT_EQ(slept_ms, 945u);
+  EXPECT_EQ(ddm_key_activity.load(), 0u) << "the scan took the key";
+  int32_t count = 0;
+  EXPECT_EQ(DDM_GetNumMp3s(DDM_LIST_MP3, &count), 0);
+  EXPECT_EQ(count, 40);
 }
 
 }  // namespace
