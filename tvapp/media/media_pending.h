@@ -7,7 +7,8 @@
 // is given and answers (and fills) what a test scripts, else 0.
 //
 // The key-activity word is a plain word from the start: the event dispatch
-// sets it and the scan will read and clear it.
+// sets it and the scan reads and clears it. The imaging engine's entries that
+// the media scan calls (ddm/ddm_imaging.h) wait here for the engine.
 #pragma once
 
 #include "tvapp/BCM/base/bcm_records.h"

@@ -373,7 +373,9 @@ int32_t ddm_agent_init(uint32_t handle) {
   g_context.media_mask = 0;
   g_context.scan_event = VyrCore_EventCreate(0, 0);
   g_thread_ended.store(false);
-  g_context.scan_thread = VyrCore_TaskCreate(ScanForFilesThread, &g_context, VYRCORE_PRIO_40);
+  // Without its event nothing could ever wake the thread: it is not started.
+  if (g_context.scan_event != 0)
+    g_context.scan_thread = VyrCore_TaskCreate(ScanForFilesThread, &g_context, VYRCORE_PRIO_40);
   DDM_Initialize(&g_context.module_word);
   return 0;
 }
@@ -564,7 +566,8 @@ int32_t ddm_scan_media() {
 void ScanForFilesThread(void* context) {
   auto* c = static_cast<DdmAgentContext*>(context);
   for (;;) {
-    VyrCore_EventWait(c->scan_event, 1, -1);
+    // A wait that fails (the event is gone) ends the thread rather than spin.
+    if (VyrCore_EventWait(c->scan_event, 1, -1) == 2) break;
     int32_t command, media_id, selector;
     uint32_t mask, recursive;
     {
