@@ -398,6 +398,14 @@ TEST_F(Scan, AStickOf3001PhotosListsTheFirst3000AndTheMusicWalkGoesOn) {
   EXPECT_EQ(DDM_GetNumMp3s(DDM_LIST_MP3, &count), 0);
   EXPECT_EQ(count, 4);
   EXPECT_EQ(last_progress().words, (std::vector<int32_t>{3005, 3000, 4})) << "the walk went on to the end";
+  // Progress every fifth file (601 of them) and the final one.
+  EXPECT_EQ(count_of(TMW_EVENT_MEDIA_SCAN_PROGRESS), 602u);
+  for (const Posted& e : posted()) {
+    if (e.event == TMW_EVENT_MEDIA_SCAN_PROGRESS) {
+      EXPECT_EQ(e.words[0] % 5, 0);
+      break;
+    }
+  }
   // Ids follow the scan; every record is whole.
   const auto listed = photos();
   ASSERT_EQ(listed.size(), 3000u);
