@@ -114,7 +114,7 @@ void reset_mp3_counters() {
 // ---- One folder of the walk -----------------------------------------------------------------
 
 // The result of the last append (the walk's result).
-int32_t add_directory(const char* name, const struct stat& st) {
+int32_t add_directory(const char* name, const struct stat& st, uint32_t mask) {
   int32_t result = DDM_OK;
   std::printf("@@@@@@@@@@@@@I am trying to add dir:%s\n", name);
   struct Target {
@@ -128,7 +128,7 @@ int32_t add_directory(const char* name, const struct stat& st) {
       {DDM_SCAN_MP3S, &g_counters.next_mp3_dir_id, &g_counters.mp3_dir_count, DDM_AddMp3Dir},
   };
   for (const Target& t : targets) {
-    if (!(g_context.media_mask & t.bit)) continue;
+    if (!(mask & t.bit)) continue;
     DdmDirRecord record{};
     record.id = *t.next_id;
     record.name = ::strdup(name);
@@ -233,6 +233,11 @@ int32_t close_folder(DIR* d, const char* failure) {
 
 int32_t walk(uint32_t recursive, const char* directory, int depth) {
   int32_t result = DDM_OK;
+  uint32_t mask;
+  {
+    Lock g;
+    mask = g_context.media_mask;
+  }
   std::vector<char> host(static_cast<size_t>(kDdmPathBytes) * 2);
   DIR* d = bfs::resolve(directory, host.data(), host.size()) == 0 ? ::opendir(host.data()) : nullptr;
   if (!d) {
@@ -277,7 +282,7 @@ int32_t walk(uint32_t recursive, const char* directory, int depth) {
           return DDM_SCAN_STOPPED;
         }
       } else {
-        result = add_directory(e->d_name, st);
+        result = add_directory(e->d_name, st, mask);
       }
       continue;
     }
@@ -285,9 +290,9 @@ int32_t walk(uint32_t recursive, const char* directory, int depth) {
     ++g_counters.files_examined;
     if (st.st_size == 0 || static_cast<uint64_t>(st.st_size) > kDdmMaxFileSize) continue;
     const size_t length = static_cast<size_t>(n);
-    if ((g_context.media_mask & DDM_SCAN_MP3S) && !g_counters.mp3_full && ends_with(path.data(), length, ".mp3"))
+    if ((mask & DDM_SCAN_MP3S) && !g_counters.mp3_full && ends_with(path.data(), length, ".mp3"))
       scan_mp3(path.data(), length, st);
-    if ((g_context.media_mask & DDM_SCAN_PHOTOS) && !g_counters.photo_full &&
+    if ((mask & DDM_SCAN_PHOTOS) && !g_counters.photo_full &&
         (ends_with(path.data(), length, ".jpg") || ends_with(path.data(), length, ".jpeg"))) {
       if (scan_photo(path.data(), st) == DDM_SCAN_STOPPED) {
         ::closedir(d);
