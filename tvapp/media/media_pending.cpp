@@ -14,9 +14,7 @@ using steps::step;
 
 // ---- Start and end ----------------------------------------------------------------
 
-int32_t ddm_agent_init(uint32_t handle) { return step("ddm_agent_init", handle); }
 int32_t ddm_agent_render_init(uint32_t handle) { return step("ddm_agent_render_init", handle); }
-int32_t ddm_agent_terminate() { return step("ddm_agent_terminate"); }
 int32_t ddm_agent_render_terminate() { return step("ddm_agent_render_terminate"); }
 void ddm_agent_mark_display_changed() { step("ddm_agent_mark_display_changed"); }
 int32_t ddm_agent_take_display_changed() { return step("ddm_agent_take_display_changed"); }
@@ -91,8 +89,6 @@ int32_t ddm_agent_is_scanning() { return step("ddm_agent_is_scanning"); }
 int32_t ddm_agent_display_list() { return step("ddm_agent_display_list"); }
 
 // ---- Scan and directories ------------------------------------------------------------------
-
-int32_t ddm_agent_start_scan(uint32_t media_types) { return step("ddm_agent_start_scan", media_types); }
 
 int32_t ddm_agent_set_photo_directory(int32_t selector, const char* directory, int32_t recursive) {
   return step("ddm_agent_set_photo_directory", selector, directory, recursive);
@@ -265,3 +261,4 @@ int32_t mp3_GetStatus(Mp3PlaybackStatus* status) {
   return step("mp3_GetStatus", status);
 }
 int32_t mp3_SetMute(int32_t mute) { return step("mp3_SetMute", mute); }
+int32_t mp3_Init() { return step("mp3_Init"); }

@@ -7,7 +7,7 @@
 // is given and answers (and fills) what a test scripts, else 0.
 //
 // The key-activity word is a plain word from the start: the event dispatch
-// sets it and the scan will read and clear it.
+// sets it and the scan reads and clears it.
 #pragma once
 
 #include "tvapp/BCM/base/bcm_records.h"

@@ -53,9 +53,7 @@ TEST_F(MediaPending, AgentEntriesRecordTheirWordsAndAnswerAsScripted) {
   // clang-format off
   const Mp3TrackInfo track{};  // the caller's record, outside the scratch record
   const std::vector<StepCall> calls = {
-      STEP_CALL(ddm_agent_init(0x0E), "ddm_agent_init", 0x0E),
       STEP_CALL(ddm_agent_render_init(0x0E), "ddm_agent_render_init", 0x0E),
-      STEP_CALL(ddm_agent_terminate(), "ddm_agent_terminate"),
       STEP_CALL(ddm_agent_render_terminate(), "ddm_agent_render_terminate"),
       STEP_VOID(ddm_agent_mark_display_changed(), "ddm_agent_mark_display_changed"),
       STEP_CALL(ddm_agent_media_changed(&media), "ddm_agent_media_changed", 1, 2, 3),
@@ -64,7 +62,6 @@ TEST_F(MediaPending, AgentEntriesRecordTheirWordsAndAnswerAsScripted) {
       STEP_CALL(ddm_agent_get_active_media_id(&o.i2), "ddm_agent_get_active_media_id", W(&o.i2)),
       STEP_CALL(ddm_agent_is_media_present(&o.i3), "ddm_agent_is_media_present", W(&o.i3)),
       STEP_CALL(ddm_agent_display_list(), "ddm_agent_display_list"),
-      STEP_CALL(ddm_agent_start_scan(3), "ddm_agent_start_scan", 3),
       STEP_CALL(ddm_agent_set_photo_directory(2, path, 1), "ddm_agent_set_photo_directory", 2, W(path), 1),
       STEP_CALL(ddm_agent_set_mp3_directory(-1, path, 0), "ddm_agent_set_mp3_directory", -1, W(path), 0),
       STEP_CALL(ddm_agent_get_photo_directory(&o.i1, o.directory, &o.i2), "ddm_agent_get_photo_directory", W(&o.i1),
@@ -123,6 +120,7 @@ TEST_F(MediaPending, AgentEntriesRecordTheirWordsAndAnswerAsScripted) {
                 120),
       STEP_VOID(ddm_agent_set_key_activity(1), "ddm_agent_set_key_activity", 1),
       STEP_CALL(mp3_SetMute(1), "mp3_SetMute", 1),
+      STEP_CALL(mp3_Init(), "mp3_Init"),
       STEP_CALL(mp3_Play(12, &track, 30), "mp3_Play", 12, W(&track), 30),
       STEP_CALL(mp3_Pause(), "mp3_Pause"),
       STEP_CALL(mp3_Resume(), "mp3_Resume"),

@@ -55,6 +55,8 @@ int32_t ddm_agent_get_active_media_id(int32_t* media_id);
 int32_t ddm_agent_is_media_present(int32_t* count);
 // Non-zero while the active medium is being scanned.
 int32_t ddm_agent_is_scanning();
+// 1 once the walk of the current medium has run to its end (the scan's own file).
+int32_t ddm_agent_is_scan_complete();
 // Prints the current photo and music lists. 0.
 int32_t ddm_agent_display_list();
 

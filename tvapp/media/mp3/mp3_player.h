@@ -36,6 +36,9 @@ int32_t mp3_Close();
 int32_t mp3_IsPlaying();
 int32_t mp3_GetStatus(Mp3PlaybackStatus* status);
 
+// The player's one-time initialisation (later calls do nothing); the media
+// agent calls it whenever it creates the lists of a medium.
+int32_t mp3_Init();
 // Mutes (non-zero) or unmutes the player's audio output. 0, or 5 when the
 // player is not initialised.
 int32_t mp3_SetMute(int32_t mute);
