@@ -135,6 +135,17 @@ struct DeintOutputDescriptor {
   uint32_t* AcceptedFields;
   uint32_t ChromaLayout;
   uint32_t Two;
+  // The SERA3 and NR passes' additions: the luma and chroma bases again, the
+  // luma bases of prev, prm1 and next, the parities, the output's line-buffer
+  // values (the first replaced by DeintOptions bit 15), the constant 100,
+  // the HD pass's field and frame flags and its missing-lines-on-top flag.
+  uint32_t YBase2[2], UVBase2[2];
+  uint32_t PrevY, Prm1Y, NextY;
+  uint32_t NextIsBot;
+  uint32_t LineBuffer[5];
+  uint32_t Hundred;
+  uint32_t SourceIsField, SourceIsFrame;
+  uint32_t MissingTop;
 };
 
 // One field's program for the unit (out null: the checks, layout and
