@@ -52,8 +52,7 @@ bool take_in_field(DeintOpRecord* r, OvlhkiOverlayState* s, uint32_t format, con
   const bool bottom = r->FieldType == 2;
   const uint32_t ytgt = raw_y ? ws.RawY[0] : ws.Y[0];
   const uint32_t uvtgt = raw_uv ? ws.RawUV[0] : ws.UV[0];
-  const bool no_copy = format == 16 && in.InPitch == r->DPitch && !r->SrcIsFrame && !bit(r->DeintFlags, 2);
-  if (no_copy) {
+  if (r->InPlace) {
     r->BufInfo[ytgt < DEINT_BUFFERS ? ytgt : 0].YBase = in.InLumaBase;
     r->BufInfo[uvtgt < DEINT_BUFFERS ? uvtgt : 0].UVBase = in.InChromaBase;
     return true;
@@ -246,6 +245,8 @@ uint32_t Sera3Deinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, Dein
     std::memset(r->BufInfo, 0, sizeof r->BufInfo);
     r->LayoutKind = kind;
   }
+  // A planar field of the history's pitch is used where it was captured.
+  r->InPlace = format == 16 && s->DeintWords.InPitch == r->DPitch && !r->SrcIsFrame && !bit(r->DeintFlags, 2);
   if (!disabled && DeintBufLayout(r, info, DEINT_KIND_SERA3) != 0) disabled = true;
   for (uint32_t p = 0; p < 2; ++p) r->NrMotionMap[p] = bit(r->DeintFlags, 11) ? r->ExtraMap[2 + p] : r->MotionMap[p];
   if (!s->CmdListEnabled && !bit(r->DeintFlags, 0)) {

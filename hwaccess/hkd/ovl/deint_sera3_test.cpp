@@ -23,79 +23,18 @@ constexpr uint32_t kMotionMap = 0x20204D4D;
 constexpr uint32_t kSlopes = 0x47536C49;
 constexpr uint32_t kSlopeInterp = 0x20205349;
 
-class Sera3 : public deinttest::DeintPass {
+// Unit 1 of a chip with the SERA engine, 720 x 240 fields of format 12.
+class Sera3 : public deinttest::DeintProgram {
  protected:
-  static constexpr uint32_t kStart = 0x00100000;
   void SetUp() override {
-    DeintPass::SetUp();
+    DeintProgram::SetUp();
     if (HasFatalFailure()) return;
-    DeintHistoryModuleInit();
-    MotionNrModeControlInit();
-    std::memset(Still_NR, 0, sizeof Still_NR);
-    vyr_dev.info.chip_id = 0x14884;
-    s_->CmdListEnabled = 1;
-    s_->LoopbackBufferOffset = kStart;
     s_->LoopbackFeatureMask = 1u << 3;  // the SERA engine
-    s_->DeintWords.WindowBase = kStart;
-    s_->DeintWords.WindowSize = 0x02000000;
-    s_->DeintWords.SourceHeight = 240;
-    s_->DeintWords.InLumaBase = 0x00400000;
-    s_->DeintWords.InChromaBase = 0x00480000;
-    s_->DeintWords.InPitch = 1440;
     s_->DeintWords.SlopeFilterPasses = 1;
-    surface_.words[3] = 12;
-    fd_.Picture.display_width = 720;
-    fd_.Picture.display_height = 240;
-    fd_.Picture.surface = &surface_;
-    s_->DeintWords.CurrentField = &fd_;
-    r_->NumBuffers = 0;
-    std::memset(r_->BufInfo, 0, sizeof r_->BufInfo);
-    r_->Sera[4] = 1 << 2;  // verbose
-  }
-  void TearDown() override {
-    std::memset(Still_NR, 0, sizeof Still_NR);
-    DeintPass::TearDown();
   }
   // Noise reduction on, with its raw histories.
   void with_nr() { s_->LoopbackFeatureMask |= 1u << 5; }
-  // One field of the given type; the ring is consumed before it.
-  uint32_t field(uint32_t type) {
-    s_->VLBTableRead = s_->VLBTableWrite;
-    first_ = s_->VLBTableWrite;
-    steps::answer("DetermineFieldType", static_cast<int32_t>(type));
-    return Sera3Deinterlace(info(), s_, &out_);
-  }
-  uint32_t emitted() const { return (s_->VLBTableWrite - first_) % VLB_INDEX_MODULO; }
-  const LOOP_BACK_OP& op(uint32_t k) const { return pass(first_ + k); }
-  uint32_t count(uint32_t name) const {
-    uint32_t n = 0;
-    for (uint32_t k = 0; k < emitted(); ++k) n += op(k).Name == name;
-    return n;
-  }
-  const LOOP_BACK_OP* find(uint32_t name) const {
-    for (uint32_t k = 0; k < emitted(); ++k)
-      if (op(k).Name == name) return &op(k);
-    return nullptr;
-  }
-  uint32_t y(uint32_t b) const { return r_->BufInfo[b].YBase; }
-  uint32_t uv(uint32_t b) const { return r_->BufInfo[b].UVBase; }
-  uint32_t luma_back(uint32_t k) const {
-    const uint32_t n = r_->NumHistoryBuf;
-    return r_->HistoryOrder[(r_->HistoryIndex + 10 * n - k) % n];
-  }
-  uint32_t chroma_back(uint32_t k) const {
-    const uint32_t n = r_->NumHistoryUVBuf;
-    return r_->UVOrder[(r_->UVHistoryIndex + 10 * n - k) % n];
-  }
-  // The descriptor's halves: curr's own lines and the missing lines.
-  uint32_t missing_y() const { return r_->MissingLinesBottom ? out_.YBase[1] : out_.YBase[0]; }
-  uint32_t present_y() const { return r_->MissingLinesBottom ? out_.YBase[0] : out_.YBase[1]; }
-  uint32_t missing_uv() const { return r_->MissingLinesBottom ? out_.UVBase[1] : out_.UVBase[0]; }
-  uint32_t present_uv() const { return r_->MissingLinesBottom ? out_.UVBase[0] : out_.UVBase[1]; }
-
-  OvlFieldDescriptor fd_{};
-  DeintOutputDescriptor out_{};
-  uint32_t first_ = 0;
+  uint32_t field(uint32_t type) { return run(Sera3Deinterlace, type); }
 };
 
 TEST_F(Sera3, AFourTwoTwoFieldRunsTheWholeProgramIntoTheDescriptor) {

@@ -1,0 +1,133 @@
+// The progressive and HD noise reducers on unit 1 of a chip with command
+// lists: frames and fields scripted per call, the pass ring read back by
+// name, the output descriptor and the measurement window checked, the
+// messages read from the firmware's trace.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+
+#include "hwaccess/hkd/ovl/testing/deint_pass_testing.h"
+#include "hwaccess/hkd/testing/trace_tap_testing.h"
+
+namespace {
+
+constexpr uint32_t kCopyIn = 0x20794350;
+constexpr uint32_t kCopyInChroma = 0x20754350;
+constexpr uint32_t kRawToFiltered = 0x20464359;
+constexpr uint32_t kBlend = 0x20204E52;
+
+// 720 x 480 frames of format 12 on a unit with the noise-reduction capability.
+class NrProgressive : public deinttest::DeintProgram {
+ protected:
+  void SetUp() override {
+    DeintProgram::SetUp();
+    if (HasFatalFailure()) return;
+    s_->LoopbackFeatureMask = 1u << 6;
+    s_->DeintWords.SourceHeight = 480;
+    fd_.Picture.display_height = 480;
+  }
+  uint32_t frame(uint32_t type = 3) { return run(NRProgressive, type); }
+};
+
+TEST_F(NrProgressive, TheFirstTwoFramesAreCopiedAndTheOutputIsOneFrameLate) {
+  ASSERT_EQ(frame(), 1u);
+  EXPECT_EQ(r_->DeintFlags & 0x1000, 0x1000u) << "noise reduction on";
+  EXPECT_EQ(r_->FieldLines, 480u);
+  EXPECT_EQ(r_->NumHistoryBuf, 3u);
+  EXPECT_EQ(r_->NumHistoryRawYBuf, 3u);
+  // The frame into the raw history, whole and without skipping.
+  const LOOP_BACK_OP* copy = find(kCopyIn);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->rv_VID_BUF0_BASE_ADRS, 0x00400000u);
+  EXPECT_EQ(copy->rv_VLBW_BUF_OFFSET, y(raw_back(0)));
+  EXPECT_EQ(copy->rfv_OV0_SOURCE_Y_START, 0);
+  EXPECT_EQ(copy->rfv_OV0_SOURCE_Y_END, 479);
+  EXPECT_EQ(copy->rfv_OV0_SKIP_LINES, 0);
+  EXPECT_EQ(copy->HardCodedSpacingX16, 100);
+  const LOOP_BACK_OP* chroma = find(kCopyInChroma);
+  ASSERT_NE(chroma, nullptr);
+  EXPECT_EQ(chroma->rv_VLBW_BUF_OFFSET, uv(raw_chroma_back(0)));
+  // Start-up: the raw frame copied into the filtered history, no blend.
+  EXPECT_EQ(count(kRawToFiltered), 1u);
+  EXPECT_EQ(count(kBlend), 0u);
+  EXPECT_EQ(out_.YBase[0], y(raw_back(1))) << "curr is not valid yet: the raw frame one back";
+  EXPECT_EQ(out_.UVBase[0], uv(raw_chroma_back(1)));
+  ASSERT_EQ(frame(), 1u);
+  EXPECT_EQ(count(kRawToFiltered), 1u);
+  EXPECT_EQ(count(kBlend), 0u);
+  EXPECT_EQ(out_.YBase[0], y(luma_back(1))) << "the filtered previous frame";
+  ASSERT_EQ(frame(), 1u);
+  EXPECT_EQ(count(kRawToFiltered), 0u);
+  EXPECT_EQ(count(kBlend), 2u) << "luma and chroma";
+  // The blend: the raw newest into next, with curr as the old frame.
+  const LOOP_BACK_OP* blend = find(kBlend);
+  ASSERT_NE(blend, nullptr);
+  EXPECT_EQ(blend->rv_VLBW_BUF_OFFSET, y(luma_back(0)));
+  EXPECT_EQ(blend->rv_VID_BUF1_BASE_ADRS, y(raw_back(0)));
+  EXPECT_EQ(blend->rv_VID_BUF2_BASE_ADRS, y(luma_back(1)));
+  EXPECT_EQ(out_.YBase[0], y(luma_back(1)));
+  EXPECT_EQ(out_.YBase[1], y(luma_back(1)));
+  EXPECT_NE(out_.YBase[0], y(luma_back(0))) << "one frame of delay";
+  EXPECT_EQ(out_.Format, 13u);
+  EXPECT_EQ(out_.Pitch, 768u);
+  EXPECT_EQ(out_.ChromaFullHeight, 1u) << "format 12 is not 13";
+  EXPECT_EQ(out_.Hundred, 100u);
+  EXPECT_EQ(out_.Two, 2u);
+  // The motion map of the new frame, from next, prev and prm2 of the raw ring.
+  EXPECT_EQ(count(0x20204D4D), 1u);
+}
+
+TEST_F(NrProgressive, APlanarFrameIsUsedWhereItWasCaptured) {
+  surface_.words[3] = 16;
+  s_->DeintWords.InPitch = 768;
+  ASSERT_EQ(frame(), 1u);
+  EXPECT_EQ(count(kCopyIn), 0u) << "no copy pass";
+  EXPECT_EQ(count(kCopyInChroma), 0u);
+  EXPECT_EQ(y(raw_back(0)), 0x00400000u) << "the raw history points at the capture buffer";
+  EXPECT_EQ(uv(raw_chroma_back(0)), 0x00480000u);
+  s_->DeintWords.InLumaBase = 0x00500000;
+  s_->DeintWords.InChromaBase = 0x00580000;
+  ASSERT_EQ(frame(), 1u);
+  EXPECT_EQ(y(raw_back(0)), 0x00500000u);
+  EXPECT_EQ(y(raw_back(1)), 0x00400000u) << "the earlier frame keeps its capture buffer";
+}
+
+TEST_F(NrProgressive, ABypassedReducerShowsCurrWithoutBlendsOrCopies) {
+  r_->NrParam[0] = 1;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(frame(), 1u);
+  EXPECT_EQ(count(kBlend), 0u);
+  EXPECT_EQ(count(kRawToFiltered), 0u);
+  ASSERT_NE(find(kCopyIn), nullptr);
+  EXPECT_EQ(find(kCopyIn)->rv_VLBW_BUF_OFFSET, y(luma_back(0))) << "into the filtered history";
+  EXPECT_EQ(y(raw_back(0)), y(luma_back(0))) << "both views name the same memory";
+  EXPECT_EQ(out_.YBase[0], y(luma_back(1)));
+}
+
+TEST_F(NrProgressive, IneligibleSourcesAreRefusedWithTheirReasons) {
+  const char* const cases[] = {"NRProgressive: Source is not progressive.", "NRProgressive: NR is disabled.",
+                               "NRProgressive: Unsupported surface format.", "NRProgressive: Force disable.",
+                               "NRProgressive: Unsupported chip."};
+  for (uint32_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k]);
+    vyr_dev.info.chip_id = 0x14884;
+    surface_.words[3] = 12;
+    s_->LoopbackFeatureMask = 1u << 6;
+    r_->Sera[4] = 1 << 2;
+    uint32_t type = 3;
+    switch (k) {
+      case 0: type = 1; break;
+      case 1: s_->LoopbackFeatureMask = 1u << 3; break;
+      case 2: surface_.words[3] = 14; break;
+      case 3: r_->Sera[4] = (1 << 3) | (1 << 2); break;
+      default: vyr_dev.info.chip_id = 0x14865; break;
+    }
+    hkdtest::tap_start();
+    EXPECT_EQ(frame(type), 0u);
+    EXPECT_EQ(hkdtest::tap_count(cases[k]), 1u);
+    EXPECT_EQ(r_->Active, 0u);
+    EXPECT_EQ(emitted(), 0u);
+  }
+}
+
+}  // namespace
