@@ -130,4 +130,136 @@ TEST_F(NrProgressive, IneligibleSourcesAreRefusedWithTheirReasons) {
   }
 }
 
+// The HD noise reducer on 1920 x 1080 frames of format 12, the measurement
+// window over the whole picture in raster mode.
+class NrHd : public deinttest::DeintProgram {
+ protected:
+  void SetUp() override {
+    DeintProgram::SetUp();
+    if (HasFatalFailure()) return;
+    s_->LoopbackFeatureMask = 1u << 8;
+    s_->DeintWords.ChosenNRHD = 1;
+    s_->DeintWords.SourceWidth = 1920;
+    s_->DeintWords.SourceHeight = 1080;
+    s_->DeintWords.InPitch = 3840;
+    fd_.Picture.display_width = 1920;
+    fd_.Picture.display_height = 1080;
+    InitHDMFDTuningParams(r_->Hdmfd);
+    int32_t* w = r_->NmTuningHD.Tuning;
+    w[nmhd::ENABLE] = 1;
+    w[nmhd::LEFT] = 0;
+    w[nmhd::RIGHT] = 100;
+    w[nmhd::TOP] = 0;
+    w[nmhd::BOTTOM] = 100;
+    w[nmhd::MODE] = 0;
+  }
+  uint32_t frame(uint32_t type = 3) { return run(NRHD, type); }
+};
+
+TEST_F(NrHd, TheMeasurementWindowWalksTheColumnsAndRowsAndWraps) {
+  for (uint32_t f = 0; f < 17; ++f) {
+    SCOPED_TRACE(testing::Message() << "frame " << f + 1);
+    ASSERT_EQ(frame(), 1u);
+    EXPECT_EQ(r_->HdNmWidth & 0xFFFF, 480u) << "a quarter of 1920";
+    EXPECT_EQ(r_->HdNmHeight & 0xFFFF, 270u);
+    if (f > 0) {
+      EXPECT_EQ(r_->HdNmWidth >> 16, 480u) << "the previous width";
+    }
+    const uint32_t step = f % 16, column = step % 4, row = step / 4;
+    const LOOP_BACK_OP* nm = find(0x20704E4D);
+    ASSERT_NE(nm, nullptr);
+    EXPECT_EQ(r_->HdNmX, (column * 480) & ~127u);
+    EXPECT_EQ(nm->rfv_OV0_SOURCE_X_START, (column * 480) & ~127u);
+    EXPECT_EQ(nm->rfv_OV0_SOURCE_X_END, ((column * 480) & ~127u) + 479);
+    EXPECT_EQ(nm->rfv_OV0_SOURCE_Y_START, row * 270);
+    EXPECT_EQ(nm->rfv_OV_DEINT_NM_ENABLE, 1);
+    EXPECT_EQ(nm->rv_VLBW_PITCH, 512) << "the window-size helper";
+    EXPECT_EQ(nm->rfv_VLBW_HEIGHT, 272);
+  }
+  EXPECT_EQ(r_->HdNmPixels, 480u * 270u);
+}
+
+TEST_F(NrHd, AWindowBeforeTheAreaOriginMovesToTheNextColumnOfTheGrid) {
+  int32_t* w = r_->NmTuningHD.Tuning;
+  w[nmhd::MODE] = 1;
+  w[nmhd::X] = 300;
+  w[nmhd::Y] = 40;
+  s_->DeintWords.WindowX = 260;
+  ASSERT_EQ(frame(), 1u);
+  EXPECT_EQ(r_->HdNmX, 384u) << "300 rounds down to 256, below the origin 260";
+  EXPECT_EQ(r_->HdNmY, 40u);
+  // Free placement without a fixed position stays on the grid and inside the area.
+  w[nmhd::X] = w[nmhd::Y] = 0;
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(frame(), 1u);
+    EXPECT_EQ(r_->HdNmX % 128, 0u);
+    EXPECT_GE(r_->HdNmX, 260u);
+    EXPECT_LT(r_->HdNmX, 260u + 1920u);
+  }
+}
+
+TEST_F(NrHd, WithoutHdNoiseReductionOrTheHdDeinterlacerItAnswersZero) {
+  s_->LoopbackFeatureMask = 1u << 6;
+  EXPECT_EQ(frame(), 0u);
+  EXPECT_EQ(hkdtest::tap_count("NRHD: NR and MFD disabled."), 1u);
+  EXPECT_EQ(r_->Active, 0u);
+  EXPECT_EQ(emitted(), 0u);
+}
+
+TEST_F(NrHd, NoiseReductionAloneShowsTheFilteredNewestPicture) {
+  ASSERT_EQ(frame(), 1u);
+  EXPECT_EQ(r_->NumHistoryBuf, 2u);
+  EXPECT_EQ(count(kRawToFiltered), 1u) << "no earlier picture: the raw one copied";
+  EXPECT_EQ(count(kBlend), 0u);
+  ASSERT_EQ(frame(), 1u);
+  EXPECT_EQ(count(kRawToFiltered), 0u);
+  const LOOP_BACK_OP* blend = find(kBlend);
+  ASSERT_NE(blend, nullptr);
+  EXPECT_EQ(blend->rv_VLBW_BUF_OFFSET, y(luma_back(0)));
+  EXPECT_EQ(blend->rv_VID_BUF0_BASE_ADRS, y(luma_back(1))) << "a frame compares with curr";
+  EXPECT_EQ(out_.YBase[0], y(luma_back(0)));
+  EXPECT_EQ(out_.YBase[1], y(luma_back(0)));
+  EXPECT_EQ(out_.UVBase[0], uv(chroma_back(0)));
+  EXPECT_EQ(out_.SourceIsFrame, 1u);
+  EXPECT_EQ(out_.SourceIsField, 0u);
+  EXPECT_EQ(out_.Pitch, 1920u);
+  EXPECT_EQ(out_.Hundred, 100u);
+}
+
+TEST_F(NrHd, TheHdDeinterlacerMixesTheMissingLinesOfFields) {
+  s_->LoopbackFeatureMask = 1u << 11;
+  s_->DeintWords.ChosenNRHD = 0;
+  s_->DeintWords.ChosenHdMFD = 1;
+  s_->DeintWords.SourceWidth = 720;
+  s_->DeintWords.SourceHeight = 240;
+  s_->DeintWords.InPitch = 1440;
+  fd_.Picture.display_width = 720;
+  fd_.Picture.display_height = 240;
+  for (uint32_t type : {1u, 2u}) ASSERT_EQ(run(NRHD, type), 1u);
+  EXPECT_EQ(count(0x20684D44), 0u) << "no max difference before two earlier fields";
+  ASSERT_EQ(run(NRHD, 1), 1u);
+  EXPECT_EQ(r_->FieldLines, 240u);
+  EXPECT_EQ(r_->NumHistoryBuf, 5u);
+  const LOOP_BACK_OP* map = find(0x204E4D4D);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->rv_VLBW_BUF_OFFSET, y(r_->NrMotionMap[r_->MissingLinesBottom]));
+  const LOOP_BACK_OP* md = find(0x20684D44);
+  ASSERT_NE(md, nullptr);
+  const uint32_t spatial = y(r_->ExtraMap[r_->SpatialSelect & 1]);
+  EXPECT_EQ(md->rv_VLBW_BUF_OFFSET, spatial);
+  const LOOP_BACK_OP* mix = find(0x20204D46);
+  ASSERT_NE(mix, nullptr);
+  EXPECT_EQ(mix->rv_VLBW_BUF_OFFSET, spatial);
+  EXPECT_EQ(mix->rv_VID_BUF0_BASE_ADRS, y(luma_back(2))) << "HDMFD parameter 13: prev as the temporal input";
+  // Without a bob of its own, curr (a line lower when the missing lines are the top ones).
+  EXPECT_EQ(mix->rv_VID_BUF3_BASE_ADRS, y(luma_back(1)) + (r_->MissingLinesBottom ? 0 : 768));
+  EXPECT_EQ(missing_y(), spatial);
+  EXPECT_EQ(present_y(), y(luma_back(1)));
+  // The same parity twice overwrites the newest slot.
+  const uint32_t index = r_->HistoryIndex;
+  ASSERT_EQ(run(NRHD, 1), 1u);
+  EXPECT_EQ(r_->HistoryIndex, index);
+  EXPECT_EQ(hkdtest::tap_count("NRHD: Warning: Input-to-buffer resynchronization."), 1u);
+}
+
 }  // namespace

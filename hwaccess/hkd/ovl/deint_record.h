@@ -56,6 +56,14 @@ inline constexpr uint32_t COEF_PAIRS[3][2] = {{51, 52}, {53, 54}, {38, 55}};
 inline constexpr uint32_t MAXDIFF_TAPS[3] = {39, 49, 50};
 }  // namespace serap
 
+// The HD measurement window's words of the HD noise-measurement block
+// (NmTuningHD.Tuning): the enable, the area in percent of the source, a
+// fixed size and position, the placement mode (0 raster, else free).
+namespace nmhd {
+inline constexpr uint32_t ENABLE = 35, LEFT = 36, RIGHT = 37, TOP = 38, BOTTOM = 39;
+inline constexpr uint32_t WIDTH = 40, HEIGHT = 41, X = 42, Y = 44, MODE = 45;
+}  // namespace nmhd
+
 // The noise-reduction parameter numbers the kernel itself acts on.
 namespace nrp {
 inline constexpr uint32_t DIFF_MODE = 3, CURVE_MIN = 4, CURVE_MAX = 5, Y_LOW_BREAK = 6, Y_HIGH_BREAK = 7;
