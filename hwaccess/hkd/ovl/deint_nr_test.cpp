@@ -262,4 +262,39 @@ TEST_F(NrHd, TheHdDeinterlacerMixesTheMissingLinesOfFields) {
   EXPECT_EQ(hkdtest::tap_count("NRHD: Warning: Input-to-buffer resynchronization."), 1u);
 }
 
+TEST_F(NrHd, FormatThirteenFieldsAreReadInPlaceOnTheSetsOwnChips) {
+  s_->LoopbackFeatureMask = 1u << 11;
+  s_->DeintWords.ChosenNRHD = 0;
+  s_->DeintWords.ChosenHdMFD = 1;
+  s_->DeintWords.HdFieldPair = 1;
+  surface_.words[3] = 13;
+  s_->DeintWords.SourceWidth = 720;
+  s_->DeintWords.SourceHeight = 240;
+  s_->DeintWords.InPitch = 1024;
+  fd_.Picture.display_width = 720;
+  fd_.Picture.display_height = 240;
+  fd_.FieldIndex = 5;
+  ASSERT_EQ(run(NRHD, 2), 1u);
+  EXPECT_EQ(emitted(), 0u) << "no copy: the decoder's picture is read where it is";
+  EXPECT_EQ(r_->DPitch, 1024u) << "the picture's own pitch";
+  EXPECT_EQ(y(luma_back(0)), 0x00400000u);
+  EXPECT_EQ(uv(chroma_back(0)), 0x00480000u);
+  EXPECT_EQ(s_->DeintWords.ExtraWordFlag, 1u);
+  EXPECT_EQ(s_->DeintWords.ExtraWords[0], 1u);
+  EXPECT_EQ(s_->DeintWords.ExtraWords[1], 1u) << "not a top field";
+  EXPECT_EQ(s_->DeintWords.ExtraWords[2], 1u) << "field index 5 modulo 4";
+  EXPECT_EQ(s_->DeintWords.SurfacePitchFlags[0], 1u);
+  EXPECT_EQ(s_->DeintWords.FieldPairCode, 3u) << "index bit 0 and a bottom field";
+  EXPECT_EQ(out_.Pitch, 1024u);
+  // Format 13: the missing half shows next, the descriptor says where the missing lines are.
+  EXPECT_EQ(missing_y(), y(luma_back(0)));
+  EXPECT_EQ(out_.MissingTop, r_->MissingLinesBottom ? 0u : 1u);
+  EXPECT_EQ(s_->DeintWords.HdDisplayWords[0], 1u) << "HDMFD parameter 11";
+  // Elsewhere the field is copied.
+  vyr_dev.info.chip_id = 0x114865;
+  ASSERT_EQ(run(NRHD, 1), 1u);
+  EXPECT_EQ(count(kCopyIn), 1u);
+  EXPECT_EQ(s_->DeintWords.ExtraWordFlag, 0u);
+}
+
 }  // namespace

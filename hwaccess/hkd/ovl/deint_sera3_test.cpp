@@ -271,4 +271,53 @@ TEST_F(Sera3, IneligibleFieldsAreRefusedWithTheirReasons) {
   EXPECT_EQ(hkdtest::tap_count("Sera3Deinterlace: Command-list hardware does not exist or is not available."), 1u);
 }
 
+TEST_F(Sera3, TheNoiseMeasurementReadsTheRawFieldThreeBackOnTasklet0) {
+  with_nr();
+  std::memset(&g_nm_args, 0, sizeof g_nm_args);
+  for (uint32_t type : {1u, 2u, 1u}) ASSERT_EQ(field(type), 1u);
+  EXPECT_EQ(g_nm_args.record, nullptr) << "three fields back holds none yet";
+  r_->NrParam[1] = 8;
+  r_->NrParam[42] = 700;
+  ASSERT_EQ(field(2), 1u);
+  EXPECT_EQ(g_nm_args.record, r_);
+  EXPECT_EQ(g_nm_args.info, info());
+  EXPECT_EQ(g_nm_args.field, y(raw_back(3)) & ~(1u << 29));
+  EXPECT_EQ(g_nm_args.lines, 240u);
+  EXPECT_EQ(g_nm_args.window, 8u);
+  EXPECT_EQ(g_nm_args.width, 700u);
+  EXPECT_EQ(g_nm_args.spare[1], 0u) << "a field";
+  // NrParam[63]: prm1 of the filtered history instead.
+  r_->NrParam[63] = 1;
+  ASSERT_EQ(field(1), 1u);
+  EXPECT_EQ(g_nm_args.field, y(luma_back(3)));
+}
+
+TEST_F(Sera3, AFourTwoZeroFieldsChromaIsBobbedAndItsOtherHalfFilled) {
+  surface_.words[3] = 13;
+  s_->DeintWords.InPitch = 768;
+  r_->FillColour[0] = 16;
+  r_->FillColour[1] = 128;
+  r_->FillColour[2] = 129;
+  for (uint32_t type : {1u, 2u}) ASSERT_EQ(field(type), 1u);
+  // curr is the top field: its chroma bobbed from the 64 / 80 phases.
+  const LOOP_BACK_OP* bob = find(0x75426F62);
+  ASSERT_NE(bob, nullptr);
+  EXPECT_EQ(bob->rv_VID_BUF0_BASE_ADRS, uv(chroma_back(1)));
+  EXPECT_EQ(bob->rfv_OV0_P1_V_ACCUM_INIT, 64);
+  EXPECT_EQ(bob->rfv_OV0_P23_V_ACCUM_INIT, 80);
+  EXPECT_EQ(bob->rfv_OV0_V_INC, 8192u);
+  // The fill pass after it: the caller's colour into curr's second chroma area.
+  const LOOP_BACK_OP* fill = bob + 1;
+  EXPECT_EQ(fill->rfv_OVx_DEBUG, 0x80000000u);
+  EXPECT_EQ(fill->rfv_PWLT_ZONE1_START, 16);
+  EXPECT_EQ(fill->rfv_PWLT_ZONE2_START, 128);
+  EXPECT_EQ(fill->rfv_PWLT_ZONE3_START, 129);
+  EXPECT_EQ(fill->rv_VLBW_BUF_OFFSET, r_->BufInfo[chroma_back(1)].UV2Base);
+  // The missing half's chroma is the bob's output, the present half curr's.
+  EXPECT_EQ(missing_uv(), bob->rv_VLBW_BUF_OFFSET);
+  EXPECT_EQ(present_uv(), uv(chroma_back(1)));
+  ASSERT_EQ(field(1), 1u);
+  EXPECT_EQ(find(0x75426F62)->rfv_OV0_P23_V_ACCUM_INIT, 48) << "a bottom current field";
+}
+
 }  // namespace
