@@ -6,11 +6,13 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "hwaccess/hkd/ovl/deint_history.h"
 #include "hwaccess/hkd/ovl/testing/deint_pass_testing.h"
 #include "hwaccess/hkd/testing/trace_tap_testing.h"
 #include "hwaccess/lld/lld_regs.h"
+#include "platform/kernel/hostkernel.h"
 #include "platform/steps/step_journal.h"
 
 namespace {
@@ -318,6 +320,33 @@ TEST_F(Sera3, AFourTwoZeroFieldsChromaIsBobbedAndItsOtherHalfFilled) {
   EXPECT_EQ(present_uv(), uv(chroma_back(1)));
   ASSERT_EQ(field(1), 1u);
   EXPECT_EQ(find(0x75426F62)->rfv_OV0_P23_V_ACCUM_INIT, 48) << "a bottom current field";
+}
+
+TEST_F(Sera3, ThePulldownDetectorsWordsAndTheDecoderStatusTrace) {
+  Still_NR[STILL_TRACE] = 1;
+  g_nm_sd.Tuning[49] = 20;
+  s_->PulldownState.high_motion = 1;
+  r_->NrParam[30] = 1;       // the trace every field
+  r_->NrParam[31] = 1 << 4;  // ... of the decoder's status
+  lld_wr32(info()->regbase, 0x8458, (2u << 9) | (1u << 12) | (1u << 8) | 0x42);
+  // The console's first character of a call: the detector's change, "m" or "s".
+  auto first_char = [] {
+    std::vector<char> console(1 << 16);
+    hk_log_read(console.data(), console.size());
+    hk_log_clear();
+    return console[0];
+  };
+  hk_log_clear();
+  ASSERT_EQ(field(1), 1u);
+  EXPECT_EQ(first_char(), 'm');
+  EXPECT_EQ(s_->PulldownState.motion_threshold, 400u >> 3);
+  EXPECT_EQ(hkdtest::tap_count("nr vdec: NOISE=2 STATUS=1 BURST=1 VER=42"), 1u);
+  s_->PulldownState.high_motion = 0;
+  ASSERT_EQ(field(2), 1u);
+  EXPECT_EQ(first_char(), 's');
+  ASSERT_EQ(field(1), 1u);
+  const char c = first_char();
+  EXPECT_TRUE(c != 'm' && c != 's') << "no change, no character";
 }
 
 }  // namespace
