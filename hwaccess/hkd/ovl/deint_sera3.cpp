@@ -595,7 +595,7 @@ uint32_t Sera3Deinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, Dein
     t.rfv_OV0_SOURCE_Y_START = 0;
     t.rfv_OV0_SOURCE_Y_END = static_cast<uint16_t>((r->FieldLines >> r->UVShift) - 1);
     t.SRC_PITCH_IN_BYTES = static_cast<uint16_t>(r->DPitch);
-    t.InBuf[0] = UVb(r, UVc);
+    t.InBuf[0] = t.InBuf[1] = UVb(r, UVc);  // the chroma plane, whichever input the engine reads it from
     t.rfv_OV0_V_INC = 4096u << r->UVShift;
     t.rfv_OV0_P1_V_ACCUM_INIT = 64;
     t.rfv_OV0_P23_V_ACCUM_INIT = curr_bot ? 48 : 80;
