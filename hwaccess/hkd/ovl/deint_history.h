@@ -40,6 +40,10 @@ void DeintRingsRestart(DeintOpRecord* record);
 void DeintPrepareTemplate(DeintOpRecord* record);
 // The program's template: the history's pitch and height, buffers by address.
 void DeintProgramTemplate(DeintOpRecord* record);
+// The luma copy of the input picture into the history: the picture read
+// as the given format, a field's own lines (or every line of a whole frame),
+// named "yCP " with the hard-coded spacing 100; its output is the caller's.
+void DeintCopyTemplate(DeintOpRecord* record, const DeintOverlayWords& in, uint32_t format, bool whole_frame);
 // The noise measurement of a field or frame at a video-memory address,
 // stored with interrupts off and handed to high-priority tasklet 0 or 1.
 void DeintScheduleNoiseJob(tag_HKD_DEVICE_INFO* info, DeintOpRecord* record, uint32_t address, uint32_t frame,

@@ -37,30 +37,7 @@ void take_in_frame(DeintOpRecord* r, OvlhkiOverlayState* s, uint32_t format, con
     entry(r, uvtgt).UVBase = in.InChromaBase;
     return;
   }
-  t.CustomAddresses = 1;
-  t.InBuf[0] = in.InLumaBase;
-  t.InBuf[1] = in.InChromaBase;
-  t.InBuf[2] = t.InBuf[3] = 0;
-  t.rfv_SURFACE_FORMAT = static_cast<uint8_t>(format);
-  t.rfv_SURFACES_ARE_TILED = static_cast<uint8_t>(in.InTiled);
-  t.rfv_UV_PLANE_IS_WOVEN = static_cast<uint8_t>(in.InChromaKind == 1 ? 1 : in.InChromaKind == 2 ? 0 : in.InWoven);
-  t.rfv_EVEN_FLD_BUF_NO = static_cast<uint8_t>(format == 13 ? in.InFieldIndex[0] % 4 : 0);
-  t.rfv_ODD_FLD_BUF_NO = static_cast<uint8_t>(format == 13 ? in.InFieldIndex[1] % 4 : 0);
-  t.rfv_OV0_P1_H_STEP_BY = 1;
-  t.SRC_PITCH_IN_BYTES = static_cast<uint16_t>(in.InPitch);
-  t.rfv_OV0_P1_V_ACCUM_INIT = t.rfv_OV0_P23_V_ACCUM_INIT = 64;
-  t.rfv_OV0_V_INC = 4096;
-  t.ExplicitWindow = 1;
-  // The whole frame, every line.
-  t.rfv_OV0_SOURCE_X_START = r->WinLeft;
-  t.rfv_OV0_SOURCE_X_END = static_cast<uint16_t>(r->WinLeft + r->WinWidth - 1);
-  t.rfv_OV0_SOURCE_Y_START = r->WinTop;
-  t.rfv_OV0_SOURCE_Y_END = static_cast<uint16_t>(r->WinTop + r->WinHeight - 1);
-  t.rfv_OV0_SKIP_LINES = 0;
-  t.LineFold = 0;
-  t.Name = 0x20794350;
-  t.HardCodedSpacingX16 = 100;
-  t.PlaneSelect = 2;
+  DeintCopyTemplate(r, in, format, true);
   t.OutBuf = entry(r, ytgt).YBase;
   VERBOSE("Copy %d, HistoryOrder[%d]\n", static_cast<int>(t.PlaneSelect), static_cast<int>(r->HistoryIndex));
   CreateDeintOp(r);
