@@ -349,4 +349,16 @@ TEST_F(Sera3, ThePulldownDetectorsWordsAndTheDecoderStatusTrace) {
   EXPECT_TRUE(c != 'm' && c != 's') << "no change, no character";
 }
 
+TEST_F(Sera3, RunningOutOfWorkBuffersUndoesTheCallsPasses) {
+  ASSERT_EQ(field(1), 1u);
+  // A window that ends with the last map: the histories and maps fit, no work buffer does.
+  s_->DeintWords.WindowSize = r_->BufInfo[r_->ExtraMap[1]].UVEnd - s_->DeintWords.WindowBase;
+  const uint32_t before = s_->VLBTableWrite;
+  EXPECT_EQ(field(2), 0u);
+  EXPECT_EQ(s_->VLBTableWrite, before) << "the ring's write index is restored";
+  EXPECT_GT(r_->MemoryOverruns, 0u);
+  EXPECT_EQ(r_->Active, 0u);
+  EXPECT_EQ(hkdtest::tap_count("Sera3Deinterlace: Insufficient memory."), 1u);
+}
+
 }  // namespace
