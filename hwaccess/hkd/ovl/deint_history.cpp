@@ -34,7 +34,8 @@ void DeintResolveWorkingSet(const DeintOpRecord* r, DeintWorkingSet* ws) {
     ws->Y[k] = r->HistoryOrder[ws->Slot[k] % DEINT_HISTORY_SLOTS];
   }
   for (uint32_t k = 0; k < 5; ++k) {
-    ws->UV[k] = r->UVOrder[back(r->UVHistoryIndex, nuv, k) % DEINT_HISTORY_SLOTS];
+    ws->UVSlot[k] = back(r->UVHistoryIndex, nuv, k) % DEINT_HISTORY_SLOTS;
+    ws->UV[k] = r->UVOrder[ws->UVSlot[k]];
     ws->RawY[k] = r->RawYEnable ? r->RawYOrder[back(r->RawYHistoryIndex, r->NumHistoryRawYBuf, k) % DEINT_HISTORY_SLOTS]
                                 : ws->Y[k];
     ws->RawUV[k] = r->RawUVEnable

@@ -16,7 +16,8 @@ struct DeintWorkingSet {
   uint32_t UV[5];
   uint32_t RawY[5];
   uint32_t RawUV[5];
-  uint32_t Slot[10];  // the luma slots of Y
+  uint32_t Slot[10];   // the luma slots of Y
+  uint32_t UVSlot[5];  // the chroma slots of UV
 };
 
 // The luma slot k fields back holds a field.

@@ -326,10 +326,10 @@ uint32_t Sera3Deinterlace(tag_HKD_DEVICE_INFO* info, OvlhkiOverlayState* s, Dein
              static_cast<int>(Y[1]), static_cast<int>(Y[2]), static_cast<int>(Y[3]), static_cast<int>(Y[4]),
              static_cast<int>(Y[5]), static_cast<int>(Y[6]), static_cast<int>(Y[7]), static_cast<int>(Y[8]),
              static_cast<int>(Y[9]));
-  hki_printf(kTrace, "HistoryUV_   %d    %d    %d          %d\n", static_cast<int>(ws.UV[0]),
+  hki_printf(kTrace, "HistoryUV_   %d    %d    %d          %d\n", r->HistoryUV_[ws.UVSlot[0]],
+             r->HistoryUV_[ws.UVSlot[1]], r->HistoryUV_[ws.UVSlot[2]], r->HistoryUV_[ws.UVSlot[4]]);
+  hki_printf(kTrace, "UVBuf        %d    %d    %d          %d\n", static_cast<int>(ws.UV[0]),
              static_cast<int>(ws.UV[1]), static_cast<int>(ws.UV[2]), static_cast<int>(ws.UV[4]));
-  hki_printf(kTrace, "UVBuf        %d    %d    %d          %d\n", static_cast<int>(ws.RawUV[0]),
-             static_cast<int>(ws.RawUV[1]), static_cast<int>(ws.RawUV[2]), static_cast<int>(ws.RawUV[4]));
   const uint32_t curr_type = r->HistoryType[ws.Slot[1]], next_type = r->HistoryType[ws.Slot[0]];
   const uint32_t curr_bot = curr_type != 1, next_bot = next_type != 1;
   const uint32_t m = curr_type == 1;
