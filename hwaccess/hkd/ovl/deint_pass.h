@@ -25,8 +25,7 @@ uint32_t AutoSetLBLineBuffer(DeintOpRecord* record);
 // HDMFD parameter index (0 to 31), else 0.
 int32_t DeintHdmfdParam(const OvlhkiOverlayState* state, uint32_t index);
 
-// The overlay engine's line-buffer set-up (a recorded step until the
-// engine's scaler set-up is built).
+// The overlay engine's line-buffer set-up (ovl_line_buffer.cpp).
 struct AutoSetLBSetup {
   uint32_t SurfaceFormat;
   uint32_t Tiled;
@@ -135,6 +134,17 @@ struct DeintOutputDescriptor {
   uint32_t* AcceptedFields;
   uint32_t ChromaLayout;
   uint32_t Two;
+  // The SERA3 and NR passes' additions: the luma and chroma bases again, the
+  // luma bases of prev, prm1 and next, the parities, the output's line-buffer
+  // values (the first replaced by DeintOptions bit 15), the constant 100,
+  // the HD pass's field and frame flags and its missing-lines-on-top flag.
+  uint32_t YBase2[2], UVBase2[2];
+  uint32_t PrevY, Prm1Y, NextY;
+  uint32_t NextIsBot;
+  uint32_t LineBuffer[5];
+  uint32_t Hundred;
+  uint32_t SourceIsField, SourceIsFrame;
+  uint32_t MissingTop;
 };
 
 // One field's program for the unit (out null: the checks, layout and

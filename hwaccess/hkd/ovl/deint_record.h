@@ -52,7 +52,17 @@ inline constexpr uint32_t MOTION_CONST_HI = 44, MOTION_CONST_LO = 40;
 inline constexpr uint32_t SLACK_2F = 45, SLACK_4F = 46, GAIN_2F = 47, GAIN_4F = 48;
 // The motion-map coefficient pairs (high byte, low byte) by tuning mode and sub-mode.
 inline constexpr uint32_t COEF_PAIRS[3][2] = {{51, 52}, {53, 54}, {38, 55}};
+// The SERA3 max difference's tap byte by tuning mode 0, 1 and the others.
+inline constexpr uint32_t MAXDIFF_TAPS[3] = {39, 49, 50};
 }  // namespace serap
+
+// The HD measurement window's words of the HD noise-measurement block
+// (NmTuningHD.Tuning): the enable, the area in percent of the source, a
+// fixed size and position, the placement mode (0 raster, else free).
+namespace nmhd {
+inline constexpr uint32_t ENABLE = 35, LEFT = 36, RIGHT = 37, TOP = 38, BOTTOM = 39;
+inline constexpr uint32_t WIDTH = 40, HEIGHT = 41, X = 42, Y = 44, MODE = 45;
+}  // namespace nmhd
 
 // The noise-reduction parameter numbers the kernel itself acts on.
 namespace nrp {
@@ -271,6 +281,20 @@ struct DeintOverlayWords {
   uint32_t InTiled, InChromaKind, InWoven;
   uint32_t InFrameIndex;
   uint32_t InFieldIndex[2];
+  uint32_t InPlanarCapture;  // the input picture is a planar capture
+  // The SERA engine's settings the SERA3 pass reads.
+  uint32_t CopySpacing;  // VLBW spacing of the field copy, sixteenths
+  uint32_t SlopeFilterPasses;
+  uint32_t SiEdgeOption;
+  uint32_t ConfNeededToSkipMed5;
+  // The HD noise reducer's: the display window's origin, the display words
+  // the HD deinterlacer hands on, the extra words of its passes.
+  uint16_t WindowX, WindowY;
+  uint32_t HdDisplayWords[4];
+  uint32_t SurfacePitchFlags[3];
+  uint32_t FieldPairCode;
+  uint32_t ExtraWordFlag;
+  uint32_t ExtraWords[3];
 };
 
 struct DeintOpRecord {
@@ -363,7 +387,22 @@ struct DeintOpRecord {
   uint32_t PassNo;
   int32_t NrOverride[NR_OVERRIDE_WORDS];
   uint32_t SrcPitchFromSurface;
-  uint32_t SurfaceAddress[2];  // the source surface's address words the blend hands on (Extra[0], Extra[1])
+  uint32_t SurfaceAddress[2];
+  // The SERA3 and NR passes: the planar-capture flag, the NR cycle counter,
+  // the SERA revision word, the spatial output buffers' selector, the field
+  // kind (frame or field) the layout was made for, the global-motion switch.
+  uint32_t PlanarCapture;
+  uint32_t NrCycle;
+  uint32_t SeraRevision;
+  uint8_t SpatialSelect;
+  uint8_t LayoutKind;  // 0 none yet, 1 fields, 2 frames
+  uint32_t GlobalMotionAdaptive;
+  // The HD measurement window: current size in the low, previous in the
+  // high 16 bits; its pixel count and position; the measurement's target buffer.
+  uint32_t HdNmWidth, HdNmHeight;
+  uint32_t HdNmPixels;
+  uint32_t HdNmX, HdNmY;
+  uint32_t HdNmTarget;  // the source surface's address words the blend hands on (Extra[0], Extra[1])
   EgadRecord Egad;
 };
 

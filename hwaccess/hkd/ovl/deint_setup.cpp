@@ -249,9 +249,10 @@ int32_t DeintBufLayout(DeintOpRecord* record, tag_HKD_DEVICE_INFO* info, uint32_
   const bool nrhd = s->DeintWords.ChosenNRHD != 0, hdmfd = s->DeintWords.ChosenHdMFD != 0;
   const bool progressive = r->FieldType == 3, interlaced = !progressive;
   const uint32_t f = r->DeintFlags;
-  // 1. Afresh.
+  // 1. Afresh; the table itself stays (the passes clear it when the field
+  // kind or the mode changes), so that the history entries keep the bases a
+  // pass pointed at the input pictures.
   std::memset(r->LockCount, 0, sizeof r->LockCount);
-  std::memset(r->BufInfo, 0, sizeof r->BufInfo);
   r->TouchedMask = r->BusyMask = r->LockedMask = 0;
   r->MemoryOverruns = 0;
   r->NumBuffers = DEINT_BUFFERS;
