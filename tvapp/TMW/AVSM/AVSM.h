@@ -184,6 +184,8 @@ inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_SCALING = 64;
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_VCR_SCALING = 66;
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_MFD = 80;  // or-ed with the enable flag
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_CLEAR_SCALING = 96;
+// The same code as the stream manager acts on it: the primary window's stored crop applied again.
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_CROP = 96;
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_SET_SCALING_PARAM = 112;
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_IMAGESCALING = 144;
 
@@ -308,10 +310,40 @@ int32_t avsm_dbg_ppauto_forced();
 
 // ---- Photos on the video overlay -------------------------------------------------------------
 
-// Positions and sizes are packed 16-bit pairs: the low half x (or width),
-// the high half y (or height).
+// Scaling modes: 0 fits the source into the window with its aspect kept
+// (bars), 5 shows it at its own size, centred, when it fits (else as 0), 7
+// takes the window's stored mode; any other fills the whole window.
+inline constexpr uint32_t AVSM_SCALING_FIT = 0;
+inline constexpr uint32_t AVSM_SCALING_FILL = 1;
+inline constexpr uint32_t AVSM_SCALING_NATIVE = 5;
+inline constexpr uint32_t AVSM_SCALING_WINDOW = 7;
+// The crop (the source mapped into the destination) and the destination of
+// a source of width x height in the window (0 primary, 1 PIP, 2 VCR) for a
+// scaling mode, on the window's display aspect (16:9 or 4:3); either out
+// may be null. Changes nothing. 0.
+int32_t avsm_compute_video_scaling(uint16_t width, uint16_t height, uint32_t window, uint32_t mode, HWL_RECT* crop,
+                                   HWL_RECT* destination);
+// The engine's photo scaling: sizes are packed 16-bit pairs (the low half
+// the width, the high half the height); the photo fitted with its aspect
+// into a destination of that size at (0, 0) on the primary display. 0.
 int32_t avsm_compute_video_scaling(uint32_t source_size, uint32_t destination_size, HWL_RECT* source_window,
                                    HWL_RECT* destination_window);
+
+// A picture the media player has put into video memory.
+struct AvsmPictureConfig {
+  uint16_t ImageWidth;
+  uint16_t ImageHeight;
+  uint32_t DataFormat;       // the overlay's data format
+  uint32_t scalingSelector;  // 2: the picture follows the window's scaling mode
+  uint8_t* address;          // its CPU address in video memory
+};
+static_assert(sizeof(AvsmPictureConfig) == 16 && offsetof(AvsmPictureConfig, address) == 12);
+// Programs the overlay of the primary window (flags bit 1 clear) or the PIP
+// window (bit 1 set) for the picture `source` (an AvsmPictureConfig): its
+// format, size and offset, the options of a picture, and the destination
+// and source crop. The two rectangles come by value, each as two words
+// (top and left, height and width: the low half the first); the first two
+// words are not looked at. Takes no lock. 0.
 int32_t avsm_set_overlay_source(uint32_t handle, uint32_t format, uint32_t flags, const void* source,
                                 uint32_t source_position, uint32_t source_size, uint32_t destination_position,
                                 uint32_t destination_size);
