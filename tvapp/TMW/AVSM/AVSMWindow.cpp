@@ -468,13 +468,17 @@ int32_t avsm_set_overlay_source(uint32_t, uint32_t, uint32_t flags, const void* 
   std::memcpy(&cropRect, cropWords, sizeof cropRect);
   std::memcpy(&dstRect, dstWords, sizeof dstRect);
 
+  // The overlay reads the picture in video memory: one that lies outside it is not shown.
+  const uintptr_t base = reinterpret_cast<uintptr_t>(VyrCore_GetAperVirtBaseAddr(kChip, kVideoMemoryAperture));
+  const uintptr_t address = reinterpret_cast<uintptr_t>(pConfig->address);
+  const uint32_t size = VyrCore_GetAperSize(kChip, kVideoMemoryAperture);
+  if (!base || address < base || address - base >= size) return AVSM_SUCCESS;
+  const uint32_t offset = static_cast<uint32_t>(address - base);
   uint32_t Alignment = 0, Pitch = 0;
   AVSM_TRY_AS("HwlOvl_SetSrcFormat (graph->hVideooverlay, pConfig->DataFormat, &Alignment)",
               HwlOvl_SetSrcFormat(graph->hVideooverlay, pConfig->DataFormat, &Alignment));
   AVSM_TRY_AS("HwlOvl_SetSrcWindowSize (graph->hVideooverlay, pConfig->ImageWidth, pConfig->ImageHeight, &Pitch)",
               HwlOvl_SetSrcWindowSize(graph->hVideooverlay, pConfig->ImageWidth, pConfig->ImageHeight, &Pitch));
-  const auto* base = static_cast<const uint8_t*>(VyrCore_GetAperVirtBaseAddr(kChip, kVideoMemoryAperture));
-  const uint32_t offset = static_cast<uint32_t>(pConfig->address - base);
   AVSM_TRY_AS("HwlOvl_SetSrcOffset (graph->hVideooverlay, offset, TRUE)",
               HwlOvl_SetSrcOffset(graph->hVideooverlay, offset, TRUE));
   graph->pictureSourceKind = pConfig->scalingSelector;
@@ -686,7 +690,8 @@ void pip_on() {
     gpAVSM->pipOutputState = 2;
   }
   AVSM_TRY(HwlOvl_SetOverlayMode(pip->hVideooverlay, HWL_OVL_MODE_NEW));
-  avsm_open_output_line_buffer(pip, gpAVSM->globalContext.chipHandle);
+  // A second switch-on keeps the line buffer the first opened.
+  if (!pip->hLb) avsm_open_output_line_buffer(pip, gpAVSM->globalContext.chipHandle);
   avsm_connect_video_display(pip);
   pip->config.preserveAspectRatio = 0;
   AVSM_TRY(HwlOvl_SetDstWindow(pip->hVideooverlay, &pip->config.videoSizePosition, pip->config.preserveAspectRatio));

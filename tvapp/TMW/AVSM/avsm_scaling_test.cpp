@@ -84,8 +84,8 @@ uint32_t pair(uint16_t low, uint16_t high) { return static_cast<uint32_t>(low) |
 
 // A photo in video memory at an offset of the aperture.
 AvsmPictureConfig photo(uint16_t width, uint16_t height, uint32_t selector, uint32_t offset = 0x40000) {
-  auto* base = static_cast<uint8_t*>(VyrCore_GetAperVirtBaseAddr(0, 1));
-  return AvsmPictureConfig{width, height, 12, selector, base + offset};
+  const uintptr_t base = reinterpret_cast<uintptr_t>(VyrCore_GetAperVirtBaseAddr(0, 1));
+  return AvsmPictureConfig{width, height, 12, selector, reinterpret_cast<uint8_t*>(base + offset)};
 }
 
 TEST_F(AvsmScaling, TheScalingRuleFitsFillsOrCentresASourceInTheWindow) {
@@ -174,6 +174,17 @@ TEST_F(AvsmScaling, APhotosOverlaySourceIsProgrammedAndReadBackFromTheOverlay) {
     expect_in_order(calls(), {{"HwlOvl_SetSrcFormat", {word(primary().hVideooverlay), 12}},
                               {"HwlOvl_SetSrcWindowSize", {word(primary().hVideooverlay), 320, 240}}});
     EXPECT_EQ(primary().pictureSourceKind, 0u);
+    // A picture outside video memory is not given to the overlay.
+    for (const uint32_t offset : {0xFFFFF000u, VyrCore_GetAperSize(0, 1)}) {
+      const AvsmPictureConfig outside = photo(320, 240, 2, offset);
+      steps::clear();
+      {
+        avsmtest::Watch watch;
+        EXPECT_EQ(avsm_set_overlay_source(7, 0, 2, &outside, 0, pair(240, 320), 0, pair(240, 320)), 0);
+      }
+      EXPECT_TRUE(avsmtest::calls_of("HwlOvl_").empty()) << std::hex << offset;
+      EXPECT_EQ(pip().pictureSourceKind, 2u) << "the window keeps its picture";
+    }
   });
 }
 
@@ -426,6 +437,18 @@ TEST_F(AvsmScaling, ThePipOutputTakesTheLineBufferAndGivesItBack) {
     EXPECT_EQ(options_of(pip_overlay) & AVSM_OVL_OPTION_ALWAYS, 0u);
     // No instance in the main window: no path's properties to apply.
     EXPECT_EQ(count("BCM_ApplyPathProperties"), 0u);
+
+    // A second switch-on keeps the PIP line buffer the first opened.
+    EXPECT_EQ(AVSM_SetVideoOutput(handle, AVSM_VIDEOOUTPUT_PIP, 1), 0);
+    const HWL_HANDLE opened = pip().hLb;
+    steps::clear();
+    {
+      avsmtest::Watch watch;
+      EXPECT_EQ(AVSM_SetVideoOutput(handle, AVSM_VIDEOOUTPUT_PIP, 1), 0);
+    }
+    EXPECT_EQ(count("HwlOvl_LBOpen"), 0u);
+    EXPECT_EQ(pip().hLb, opened);
+    EXPECT_EQ(AVSM_SetVideoOutput(handle, AVSM_VIDEOOUTPUT_PIP, 0), 0);
 
     // With the main window's instance on path 0 its properties are applied again.
     avsmtest::show_in_window(kDigital, AVSM_VIDEOOUTPUT_PRIMARY);
