@@ -3,11 +3,14 @@
 // signal records read and written and the digital sound's stream status;
 // and the channel entries: a service's channel numbers and PIDs put onto an
 // instance with only the parts the change needs restarted, and another
-// audio programme of the same service.
+// audio programme of the same service; a new signal or decoded format
+// applied to the capture or the decoder's buffers, the video path
+// reconfigured for an input, and the channel scan's preview on instance 0.
 //
 // Every entry checks its handle first (4 when the low byte is not the
 // module's, or the instance byte is above 3) and then holds the module
-// mutex to its return; the monitor record's mutex is taken inside it.
+// mutex to its return; the monitor record's mutex is taken inside it. The
+// preview holds it only to arm its request, then calls the entries.
 #include <cstdio>
 #include <cstring>
 

@@ -4,7 +4,11 @@
 // for the window's scaling mode and the panel's aspect), the aspect-keeping
 // fit of a window from its source alone, blanking and unblanking of the
 // windows (black background and picture mute) also across a format change,
-// the board's anamorphic rules and the VCR encoder's analogue protection.
+// the board's anamorphic rules and the VCR encoder's analogue protection;
+// the scaling rule of a source in a window by scaling mode, a picture in
+// video memory on a window's overlay, the output configurations (scaling,
+// motion/film detection, crop, S/PDIF modes), the PIP output, the exchange
+// of the two scalers and picture blanking.
 #include <cmath>
 #include <cstring>
 
