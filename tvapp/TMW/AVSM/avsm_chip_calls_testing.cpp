@@ -254,12 +254,12 @@ VYR_STANDIN(int, DMX_DisconnectPidFilter, (uint32_t handle, HWL_HANDLE pid_filte
       pid_filter, type, party);
 }
 VYR_STANDIN(int, DMX_SetInputSettings, (uint32_t handle, const uint32_t* settings)) {
-  // The eleven words the stream manager builds, by value.
-  std::array<uint32_t, 11> w{};
+  // The words the demultiplexer reads, by value.
+  std::array<uint32_t, DMX_SETTINGS_WORDS> w{};
   if (settings) std::memcpy(w.data(), settings, sizeof w);
   return avsmtest::pass<int>(
       "DMX_SetInputSettings", [&] { return VYR_REAL(DMX_SetInputSettings)(handle, settings); }, handle, w[0], w[1], w[2], w[3],
-      w[4], w[5], w[6], w[7], w[8], w[9], w[10]);
+      w[4], w[5], w[6], w[7], w[8], w[9]);
 }
 VYR_STANDIN(int, DMX_Open, (uint32_t index, uint32_t* handle, uint32_t pipe_count, uint32_t unused, uint32_t mode)) {
   return avsmtest::pass<int>(

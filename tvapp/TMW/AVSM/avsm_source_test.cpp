@@ -387,10 +387,10 @@ TEST_F(AvsmSource, ADigitalPathsTransportInputIsSetAndItsPidsCleared) {
       avsmtest::Watch watch;
       EXPECT_EQ(AVSM_ReconfigureVideoPath(h, 6, 41, 1, &config, 1), 0);
     }
-    // Words 3, 4, 5, 11, 7, 8, 9, 10 and 11, the mode (8: word 2 is 2, word 1 is 1) and 2.
+    // Words 3, 4, 5, 11, 7, 8, 9, 10 and 11 and the mode (8: word 2 is 2, word 1 is 1); the last word, 2, is not read.
     avsmtest::expect_in_order(
         avsmtest::calls(),
-        {{"DMX_SetInputSettings", {gpAVSM->dmxHandle, 103, 104, 105, 111, 107, 108, 109, 110, 111, 8, 2}}});
+        {{"DMX_SetInputSettings", {gpAVSM->dmxHandle, 103, 104, 105, 111, 107, 108, 109, 110, 111, 8}}});
     EXPECT_EQ(ctx.audioPid, AVSM_NO_PID);
     EXPECT_EQ(ctx.videoPid, AVSM_NO_PID);
     EXPECT_EQ(ctx.pcrPid, AVSM_NO_PID);
