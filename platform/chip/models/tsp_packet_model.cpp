@@ -162,10 +162,10 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vecto
 
 void deliver(int port, const uint8_t* pkt) {
   std::lock_guard<std::mutex> one(*g_deliver);
-  // What the filters give, kept from packet to packet (one delivery at a
-  // time holds them).
-  static std::vector<Out> out;
-  static std::vector<uint32_t> sections;
+  // What the filters give, the packet's own: a process forked after another
+  // one delivered (a test's next scenario) inherits no vectors of it.
+  std::vector<Out> out;
+  std::vector<uint32_t> sections;
   for (int pipe = 0; pipe < kPipes; ++pipe) {
     if (!gate_open(port, pipe)) continue;
     out.clear();

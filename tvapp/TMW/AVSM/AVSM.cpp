@@ -307,8 +307,10 @@ int32_t AVSM_Terminate(uint32_t handle) {
 
   AVSM_VideoSink(handle, AVSM_VIDEOSINK_DISCONNECT_PRIMARY, 0);
   AVSM_VideoSink(handle, AVSM_VIDEOSINK_DISCONNECT_VCR, 0);
-  AVSM_AudioSink(handle, AVSM_AUDIOSINK_DISCONNECT_TV, 0, 0);
+  // The line output first: its unwiring needs the sound copy that the TV
+  // sound's disconnection frees.
   AVSM_AudioSink(handle, AVSM_AUDIOSINK_DISCONNECT_LINEOUT, 0, 0);
+  AVSM_AudioSink(handle, AVSM_AUDIOSINK_DISCONNECT_TV, 0, 0);
 
   avsm_close_output_graphs(gpAVSM);
   avsm_close_decode_graphs(gpAVSM, kind);

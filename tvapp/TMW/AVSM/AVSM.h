@@ -160,7 +160,9 @@ int32_t AVSM_AudioSink(uint32_t handle, uint32_t sink, int32_t enable, uint32_t 
 // Windows of the output: 0 the primary (main) window, 1 the PIP window.
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY = 0;
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_PIP = 1;
-// Opens or closes the PIP overlay of the instance.
+// Switches the PIP output on (it takes the primary's line buffer, which
+// board control is told, and shows its overlay above the primary's, blanked)
+// or off (the line buffer given back); any other output does nothing. 0 or 4.
 int32_t AVSM_SetVideoOutput(uint32_t handle, uint32_t output, int32_t on);
 
 inline constexpr uint32_t AVSM_BLANKVIDEO_MAIN = 1;
@@ -175,6 +177,9 @@ inline constexpr uint32_t AVSM_AUDIO_SECONDARY = 4;  // the secondary (line-out)
 inline constexpr uint32_t AVSM_AUDIO_SUBWOOFER = 8;  // the subwoofer destination
 inline constexpr uint32_t AVSM_AUDIO_ALL = 255;
 int32_t AVSM_MuteAudio(uint32_t handle, uint32_t select, int32_t mute);
+// Blanks (1) or shows (0) the picture of the main window (select bit 1
+// clear) or the PIP window (bit 1 set), and records it; the first word is
+// not looked at. 0.
 int32_t AVSM_MutePicture(uint32_t handle, uint32_t select, int32_t mute);
 
 // ---- Windows and scaling -------------------------------------------------------------
@@ -184,16 +189,21 @@ inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_SCALING = 64;
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_VCR_SCALING = 66;
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_MFD = 80;  // or-ed with the enable flag
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_CLEAR_SCALING = 96;
+// The same code as the stream manager acts on it: the primary window's stored crop applied again.
+inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_CROP = 96;
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_SET_SCALING_PARAM = 112;
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_IMAGESCALING = 144;
 
+// The primary window's scaling mode. 0 or 4.
 int32_t AVSM_GetScalingMode(uint32_t handle, uint32_t* mode);
 // The dual-window option 0 to 3.
 int32_t AVSM_SetOutputOption(uint32_t option);
 int32_t AVSM_GetVideoOutputWindow(uint32_t handle, uint32_t window, HWL_RECT* rect);
 int32_t AVSM_SetVideoOutputWindow(uint32_t handle, uint32_t window, const HWL_RECT* rect);
 int32_t AVSM_GetDestnationWindow(uint32_t handle, uint32_t window, HWL_RECT* rect);
-// Exchanges the scalers of the main and the PIP instance.
+// Exchanges the scalers of the main and the PIP instance: each source's
+// decoder (or capture) goes to the other's overlay and is configured again
+// for its last picture. 0 or 4.
 int32_t AVSM_SwapVideoScalers(uint32_t main_handle, uint32_t pip_handle);
 int32_t AVSM_SetVideoFreeze(uint32_t handle, int32_t freeze);
 int32_t AVSM_GetVideoFreeze(uint32_t handle, int32_t* freeze);
@@ -238,7 +248,10 @@ struct AvsmResolution {
 static_assert(sizeof(AvsmResolution) == 12);
 
 int32_t AVSM_GetVideoSignalInfo(uint32_t handle, AvsmVideoSignalInfo* info);
-// Applies the picture properties for the signal (either record may be null).
+// Applies the picture properties for the signal (either record may be null;
+// a pending signal of the path goes first): a digital instance's signal
+// record and decoder buffers from the decoded format, an analogue one's
+// capture; 14 for a signal the capture cannot take.
 int32_t AVSM_SetVideoProperties(uint32_t handle, const AvsmVideoSignalInfo* info, const AvsmResolution* resolution);
 // 1 for the standard resolutions 720 x 480, 1280 x 720, 1920 x 1080, 720 x
 // 240, 720 x 288, 1920 x 540 and 1920 x 544.
@@ -308,10 +321,40 @@ int32_t avsm_dbg_ppauto_forced();
 
 // ---- Photos on the video overlay -------------------------------------------------------------
 
-// Positions and sizes are packed 16-bit pairs: the low half x (or width),
-// the high half y (or height).
+// Scaling modes: 0 fits the source into the window with its aspect kept
+// (bars), 5 shows it at its own size, centred, when it fits (else as 0), 7
+// takes the window's stored mode; any other fills the whole window.
+inline constexpr uint32_t AVSM_SCALING_FIT = 0;
+inline constexpr uint32_t AVSM_SCALING_FILL = 1;
+inline constexpr uint32_t AVSM_SCALING_NATIVE = 5;
+inline constexpr uint32_t AVSM_SCALING_WINDOW = 7;
+// The crop (the source mapped into the destination) and the destination of
+// a source of width x height in the window (0 primary, 1 PIP, 2 VCR) for a
+// scaling mode, on the window's display aspect (16:9 or 4:3); either out
+// may be null. Changes nothing. 0.
+int32_t avsm_compute_video_scaling(uint16_t width, uint16_t height, uint32_t window, uint32_t mode, HWL_RECT* crop,
+                                   HWL_RECT* destination);
+// The engine's photo scaling: sizes are packed 16-bit pairs (the low half
+// the width, the high half the height); the photo fitted with its aspect
+// into a destination of that size at (0, 0) on the primary display. 0.
 int32_t avsm_compute_video_scaling(uint32_t source_size, uint32_t destination_size, HWL_RECT* source_window,
                                    HWL_RECT* destination_window);
+
+// A picture the media player has put into video memory.
+struct AvsmPictureConfig {
+  uint16_t ImageWidth;
+  uint16_t ImageHeight;
+  uint32_t DataFormat;       // the overlay's data format
+  uint32_t scalingSelector;  // 2: the picture follows the window's scaling mode
+  uint8_t* address;          // its CPU address in video memory
+};
+static_assert(sizeof(AvsmPictureConfig) == 16 && offsetof(AvsmPictureConfig, address) == 12);
+// Programs the overlay of the primary window (flags bit 1 clear) or the PIP
+// window (bit 1 set) for the picture `source` (an AvsmPictureConfig): its
+// format, size and offset, the options of a picture, and the destination
+// and source crop. The two rectangles come by value, each as two words
+// (top and left, height and width: the low half the first); the first two
+// words are not looked at. Takes no lock. 0.
 int32_t avsm_set_overlay_source(uint32_t handle, uint32_t format, uint32_t flags, const void* source,
                                 uint32_t source_position, uint32_t source_size, uint32_t destination_position,
                                 uint32_t destination_size);
@@ -319,6 +362,13 @@ int32_t avsm_set_overlay_source(uint32_t handle, uint32_t format, uint32_t flags
 // ---- Path reconfiguration and display mode -------------------------------------------------
 
 struct InputConfig;  // board control's input configuration
+// Reconfigures the instance's video path for an input mode: 1 the digital
+// transport input (from the configuration's words; the PIDs cleared), 2 the
+// window's picture cleared, 4 a picture (`config` an AvsmPictureConfig)
+// scaled into the window of bit 1 of `destinations`; 0 and 240 to 244 only
+// store. A non-zero handle keeps the path word, transaction, destinations
+// and (but for a picture) the configuration and its signal records; handle
+// 0 works on instance 0 and keeps nothing. 0, 4, or 14 for another mode.
 int32_t AVSM_ReconfigureVideoPath(uint32_t handle, int32_t source, uint32_t transaction_id, int32_t input_mode,
                                   const InputConfig* config, uint32_t destinations);
 // Stops the capture, sets the signal's window and starts it again.
@@ -364,7 +414,9 @@ static_assert(offsetof(AvsmPlayRequest, input) == 24 && sizeof(AvsmPlayRequest) 
 // what the channel carries.
 using AvsmPreviewDone = void (*)(uint32_t audio_present, uint32_t video_present, void* context, int32_t major,
                                  int32_t minor);
-// Starts showing the channel on the scan path; `done` follows later. 0.
+// Starts showing the channel on the scan path with instance 0, set up from
+// scratch (its path, transport input, main window, 1080 buffers, TV sound
+// and PIDs); `done` follows from the path's monitor thread. 0.
 int32_t AVSM_PlayChannel(const AvsmPlayRequest* request, AvsmPreviewDone done, void* context, int32_t major,
                          int32_t minor);
 // Stops the preview path and disconnects its video and audio sinks.

@@ -3,6 +3,7 @@
 // avsm_testing.h), linked with AVSM_CHIP_CALLS of this folder's
 // CMakeLists.txt: each records the call made on a watched thread, then
 // makes it, fails it or stands in for it as the test asked.
+#include <array>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -204,6 +205,23 @@ VYR_STANDIN(int32_t, BCM_GetOutputConfig, (uint32_t destinations, BcmOutputConfi
   return avsmtest::pass<int32_t>(
       "BCM_GetOutputConfig", [&] { return VYR_REAL(BCM_GetOutputConfig)(destinations, config); }, destinations, config);
 }
+VYR_STANDIN(int32_t, BCM_ApplyPathProperties, (uint32_t path)) {
+  return avsmtest::pass<int32_t>("BCM_ApplyPathProperties", [&] { return VYR_REAL(BCM_ApplyPathProperties)(path); }, path);
+}
+VYR_STANDIN(int32_t, BCM_ApplyPathProperty, (uint32_t path, uint32_t id)) {
+  return avsmtest::pass<int32_t>("BCM_ApplyPathProperty", [&] { return VYR_REAL(BCM_ApplyPathProperty)(path, id); }, path, id);
+}
+VYR_STANDIN(int32_t, BCM_GetInputVideoSignalInfo, (int32_t board_path, VideoSignalInfo* info)) {
+  return avsmtest::pass<int32_t>(
+      "BCM_GetInputVideoSignalInfo", [&] { return VYR_REAL(BCM_GetInputVideoSignalInfo)(board_path, info); }, board_path, info);
+}
+VYR_STANDIN(int32_t, BCM_SetInputVideoSignalInfo, (int32_t board_path, const VideoSignalInfo* info)) {
+  return avsmtest::pass<int32_t>(
+      "BCM_SetInputVideoSignalInfo", [&] { return VYR_REAL(BCM_SetInputVideoSignalInfo)(board_path, info); }, board_path, info);
+}
+VYR_STANDIN(int32_t, BCM_SetLoopbackState, (uint32_t value)) {
+  return avsmtest::pass<int32_t>("BCM_SetLoopbackState", [&] { return VYR_REAL(BCM_SetLoopbackState)(value); }, value);
+}
 VYR_STANDIN(int32_t, BCM_GetSource, (int32_t board_path, int32_t* source, uint32_t* input_index)) {
   return avsmtest::pass<int32_t>(
       "BCM_GetSource", [&] { return VYR_REAL(BCM_GetSource)(board_path, source, input_index); }, board_path, source, input_index);
@@ -234,6 +252,14 @@ VYR_STANDIN(int, DMX_DisconnectPidFilter, (uint32_t handle, HWL_HANDLE pid_filte
   return avsmtest::pass<int>(
       "DMX_DisconnectPidFilter", [&] { return VYR_REAL(DMX_DisconnectPidFilter)(handle, pid_filter, type, party); }, handle,
       pid_filter, type, party);
+}
+VYR_STANDIN(int, DMX_SetInputSettings, (uint32_t handle, const uint32_t* settings)) {
+  // The words the demultiplexer reads, by value.
+  std::array<uint32_t, DMX_SETTINGS_WORDS> w{};
+  if (settings) std::memcpy(w.data(), settings, sizeof w);
+  return avsmtest::pass<int>(
+      "DMX_SetInputSettings", [&] { return VYR_REAL(DMX_SetInputSettings)(handle, settings); }, handle, w[0], w[1], w[2], w[3],
+      w[4], w[5], w[6], w[7], w[8], w[9]);
 }
 VYR_STANDIN(int, DMX_Open, (uint32_t index, uint32_t* handle, uint32_t pipe_count, uint32_t unused, uint32_t mode)) {
   return avsmtest::pass<int>(
@@ -586,6 +612,19 @@ VYR_STANDIN(int, HwlOvl_Open,
       "HwlOvl_Open", [&] { return VYR_REAL(HwlOvl_Open)(handle, context, name, mode, already_open); }, handle, context, name,
       mode, already_open);
 }
+VYR_STANDIN(int, HwlOvl_SetSrcFormat, (HWL_HANDLE handle, uint32_t format, uint32_t* alignment)) {
+  return avsmtest::pass<int>(
+      "HwlOvl_SetSrcFormat", [&] { return VYR_REAL(HwlOvl_SetSrcFormat)(handle, format, alignment); }, handle, format);
+}
+VYR_STANDIN(int, HwlOvl_SetSrcOffset, (HWL_HANDLE handle, uint32_t offset, uint32_t update)) {
+  return avsmtest::pass<int>(
+      "HwlOvl_SetSrcOffset", [&] { return VYR_REAL(HwlOvl_SetSrcOffset)(handle, offset, update); }, handle, offset, update);
+}
+VYR_STANDIN(int, HwlOvl_SetSrcWindowSize, (HWL_HANDLE handle, uint16_t width, uint16_t height, uint32_t* pitch)) {
+  return avsmtest::pass<int>(
+      "HwlOvl_SetSrcWindowSize", [&] { return VYR_REAL(HwlOvl_SetSrcWindowSize)(handle, width, height, pitch); }, handle,
+      uint32_t{width}, uint32_t{height});
+}
 VYR_STANDIN(int, HwlOvl_SetDstWindow, (HWL_HANDLE handle, const HWL_RECT* rect, uint32_t preserve_aspect)) {
   return avsmtest::pass<int>(
       "HwlOvl_SetDstWindow", [&] { return VYR_REAL(HwlOvl_SetDstWindow)(handle, rect, preserve_aspect); }, handle, rect,
@@ -721,6 +760,14 @@ VYR_STANDIN(int, HwlStc_SetPrimary, (HWL_HANDLE stc)) {
 VYR_STANDIN(int, HwlStc_SetRecoveryMode, (HWL_HANDLE stc, uint32_t mode)) {
   return avsmtest::pass<int>("HwlStc_SetRecoveryMode", [&] { return VYR_REAL(HwlStc_SetRecoveryMode)(stc, mode); }, stc, mode);
 }
+VYR_STANDIN(int, HwlVc_Connect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink)) {
+  return avsmtest::pass<int>(
+      "HwlVc_Connect", [&] { return VYR_REAL(HwlVc_Connect)(handle, component, sink); }, handle, component, sink);
+}
+VYR_STANDIN(int, HwlVc_Disconnect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink)) {
+  return avsmtest::pass<int>(
+      "HwlVc_Disconnect", [&] { return VYR_REAL(HwlVc_Disconnect)(handle, component, sink); }, handle, component, sink);
+}
 VYR_STANDIN(int, HwlVc_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>("HwlVc_Close", [&] { return VYR_REAL(HwlVc_Close)(handle); }, handle);
 }
@@ -734,6 +781,14 @@ VYR_STANDIN(int, HwlVc_Open,
   return avsmtest::pass<int>(
       "HwlVc_Open", [&] { return VYR_REAL(HwlVc_Open)(handle, context, name, mode, existed); }, handle, context, name, mode,
       existed);
+}
+VYR_STANDIN(int, HwlVdc_Connect, (HWL_HANDLE handle, uint32_t party_type, HWL_HANDLE overlay)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_Connect", [&] { return VYR_REAL(HwlVdc_Connect)(handle, party_type, overlay); }, handle, party_type, overlay);
+}
+VYR_STANDIN(int, HwlVdc_Disconnect, (HWL_HANDLE handle, uint32_t party_type, HWL_HANDLE overlay)) {
+  return avsmtest::pass<int>(
+      "HwlVdc_Disconnect", [&] { return VYR_REAL(HwlVdc_Disconnect)(handle, party_type, overlay); }, handle, party_type, overlay);
 }
 VYR_STANDIN(int, HwlVdc_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>("HwlVdc_Close", [&] { return VYR_REAL(HwlVdc_Close)(handle); }, handle);

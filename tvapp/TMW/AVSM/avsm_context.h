@@ -249,6 +249,7 @@ struct AVSM_VIDEO_OUTPUT_GRAPH {
   uint32_t lbSuspended;
   uint32_t srcDataFormat;
   uint32_t outputSizeClass;
+  uint32_t pictureSourceKind;  // the scaling selector of the last picture on the overlay (2: follows scalingMode)
 };
 
 struct AVSM_VIDEO_OUTPUT {
@@ -493,6 +494,8 @@ extern uint32_t g_avsmFifoSize;
 extern uint32_t g_avsmVideoMemTotal;
 extern AVSM_MEMORY_INFO g_avsmMemoryInfo;
 extern AVSM_MONITOR g_avsmMonitor[AVSM_MONITORS];
+// The motion/film-detection enable of the primary line buffer (AVSM_Configure).
+extern uint32_t g_avsmMfdEnable;
 
 // ---- The failure line ------------------------------------------------------------------------------
 

@@ -214,6 +214,9 @@ int32_t avsm_blank_windows(uint32_t instance, uint32_t mask, uint32_t blank);
 // On 1 blanks the path's windows for a format change; off 0 unblanks those
 // the user has not blanked: 0, or -5 when they were not blanked for one.
 int32_t avsm_blank_for_format_change(uint32_t instance, uint32_t on);
+// The primary line buffer's motion/film detection switched on or off
+// (nothing without a line buffer). 0.
+int32_t avsm_set_primary_mfd(uint32_t handle, uint32_t enable);
 // The VCR encoder's analogue-protection level (0 off). 0.
 int32_t avsm_set_analog_protection(HWL_HANDLE display, uint32_t level);
 // The encoder parameter block of a level (levels above 3 take the fourth).

@@ -283,4 +283,27 @@ TEST_F(AvsmSink, StopAndDisconnectLeavesTheMainInstanceWithoutPictureOrSoundCopi
   });
 }
 
+TEST_F(AvsmSink, TerminateUnwiresTheLineOutputBeforeTheTvSoundItNeeds) {
+  in_child([] {
+    const uint32_t digital = avsmtest::initialise(kDigital);
+    AVSM_INSTANCE_CONTEXT& d = gpAVSM->instanceContext[kDigital];
+    EXPECT_EQ(AVSM_AudioSink(digital, AVSM_AUDIOSINK_CONNECT_TV, 1, 48000), 0);
+    EXPECT_EQ(AVSM_AudioSink(digital, AVSM_AUDIOSINK_CONNECT_LINEOUT, 0, 48000), 0);
+    ASSERT_NE(d.graph.digital.pcmPlayback[AUDIOOUTPUT_LINEOUT], nullptr);
+    AVSM_AUDIO_OUTPUT_GRAPH& line = gpAVSM->audioOutput[AUDIOOUTPUT_LINEOUT].graph;
+    steps::clear();
+    {
+      avsmtest::Watch watch;
+      EXPECT_EQ(AVSM_Terminate(digital), 0);
+    }
+    // The line output's audio processor leaves its mixer while the sound copy is there, then the TV sound goes.
+    avsmtest::expect_in_order(avsmtest::calls(),
+                              {{"HwlAp_Disconnect", {avsmtest::word(line.hAp), HWL_AM}},
+                               {"HwlSi_Disconnect", {avsmtest::kAny, HWL_AP, avsmtest::word(line.hAp)}},
+                               {"HwlAp_Disconnect", {avsmtest::kAny, HWL_AM}}});
+    EXPECT_EQ(d.graph.digital.pcmPlayback[AUDIOOUTPUT_LINEOUT], nullptr) << "the line output's copy freed";
+    EXPECT_EQ(d.graph.digital.pcmDecode, nullptr);
+  });
+}
+
 }  // namespace

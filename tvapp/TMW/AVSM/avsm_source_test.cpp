@@ -283,4 +283,148 @@ TEST_F(AvsmSource, VideoSinksShareOneDecodeCopyAndTheVcrWindowTakesOnlyTheClock)
   });
 }
 
+// ---- Video properties and the path's reconfiguration ---------------------------------------------------
+
+TEST_F(AvsmSource, ADecodedPictureFormatBecomesTheDigitalInstancesSignalRecord) {
+  in_child([] {
+    const uint32_t h = avsmtest::initialise(kDigital);
+    avsmtest::show_in_window(kDigital, AVSM_VIDEOOUTPUT_PRIMARY);
+    AVSM_INSTANCE_CONTEXT& ctx = gpAVSM->instanceContext[kDigital];
+    struct Row {
+      AvsmResolution format;
+      uint32_t height, frame_type, aspect;
+    };
+    // clang-format off
+    const Row rows[] = {{{1, 1920, 1080}, 540, 3, 3}, {{0, 1280, 720}, 720, 5, 3}, {{0, 720, 480}, 480, 5, 2},
+                        {{1, 720, 480}, 240, 3, 2}};
+    // clang-format on
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.format.height);
+      steps::clear();
+      {
+        avsmtest::Watch watch;
+        EXPECT_EQ(AVSM_SetVideoProperties(h, nullptr, &row.format), 0);
+      }
+      const VideoSignalInfo& v = ctx.VideoSignalInfo;
+      EXPECT_EQ(v.VideoWindow.width, row.format.width);
+      EXPECT_EQ(v.VideoWindow.height, row.height);
+      EXPECT_EQ(v.FrameType, row.frame_type);
+      EXPECT_EQ(v.VideoAspectRatio, row.aspect);
+      EXPECT_EQ(ctx.lastDecodedFormat[0], row.format.scan);
+      EXPECT_EQ(ctx.lastDecodedFormat[2], row.format.height);
+      avsmtest::expect_in_order(
+          avsmtest::calls(),
+          {{"BCM_GetInputVideoSignalInfo", {0}}, {"BCM_SetInputVideoSignalInfo", {0}}, {"HwlVdc_GetFrameStoreSize"}});
+    }
+    // Without a format the buffers are configured for none and nothing is rebuilt.
+    const VideoSignalInfo before = ctx.VideoSignalInfo;
+    EXPECT_EQ(AVSM_SetVideoProperties(h, nullptr, nullptr), 0);
+    EXPECT_EQ(ctx.VideoSignalInfo.VideoWindow.height, before.VideoWindow.height);
+    EXPECT_EQ(ctx.lastDecodedFormat[1], 0u);
+    EXPECT_EQ(AVSM_SetVideoProperties(0x9, nullptr, nullptr), AVSM_ERROR_BAD_HANDLE);
+  });
+}
+
+TEST_F(AvsmSource, AnUnusableAnalogueSignalAnswers14AndAPendingOneStaysPending) {
+  in_child([] {
+    avsmtest::initialise(kDigital);
+    const uint32_t h = avsmtest::initialise(kAnalog);
+    avsmtest::show_in_window(kAnalog, AVSM_VIDEOOUTPUT_PRIMARY);
+    AVSM_INSTANCE_CONTEXT& ctx = gpAVSM->instanceContext[kAnalog];
+    ctx.InputConfig.InputKind = BCM_INPUT_KIND_COMPONENT;
+    // A signal the capture cannot take.
+    VideoSignalInfo s{};
+    s.Unsupported = 1;
+    s.VideoWindow = HWL_RECT{0, 0, 540, 1920};
+    s.FrameType = 3;
+    gpAVSM->pathState[0].flags = 0x01;
+    gpAVSM->pathState[0].signalInfo = s;
+    const auto* given = reinterpret_cast<const AvsmVideoSignalInfo*>(&s);
+    EXPECT_EQ(AVSM_SetVideoProperties(h, given, nullptr), AVSM_ERROR_UNKNOWN_CODE);
+    EXPECT_EQ(ctx.VideoSignalInfo.Unsupported, 1u);
+    EXPECT_EQ(gpAVSM->pathState[0].flags & 0x01, 0x01u) << "the pending signal stays pending";
+    // Without a record the pending one is checked at once; the instance is not blanked, so it stays pending.
+    ctx.VideoSignalInfo.VideoMuted = 1;
+    EXPECT_EQ(AVSM_SetVideoProperties(h, nullptr, nullptr), AVSM_ERROR_UNKNOWN_CODE);
+    EXPECT_EQ(gpAVSM->pathState[0].flags & 0x01, 0x01u);
+    // A usable signal with its picture muted blanks the path's windows for the format change.
+    s.Unsupported = 0;
+    s.VideoMuted = 1;
+    gpAVSM->pathState[0].flags = 0;
+    ctx.VideoSignalInfo.VideoMuted = 0;
+    EXPECT_EQ(AVSM_SetVideoProperties(h, given, nullptr), 0);
+    EXPECT_EQ(ctx.VideoSignalInfo.VideoMuted, 1u);
+    EXPECT_EQ(gpAVSM->pathState[0].flags & AVSM_PATH_FORMAT_BLANK, AVSM_PATH_FORMAT_BLANK);
+    // The next usable one configures the capture and ends the blanking.
+    s.VideoMuted = 0;
+    s.PixelFormat = 2;
+    {
+      avsmtest::Watch watch;
+      EXPECT_EQ(AVSM_SetVideoProperties(h, given, nullptr), 0);
+    }
+    EXPECT_EQ(ctx.VideoSignalInfo.VideoMuted, 0u);
+    EXPECT_EQ(gpAVSM->pathState[0].flags & AVSM_PATH_FORMAT_BLANK, 0u);
+    EXPECT_EQ(ctx.VideoSignalInfo.VideoWindow.width, 1920u) << "the capture's record";
+    avsmtest::expect_in_order(avsmtest::calls(), {{"HwlVc_SetCapPortInpSrc"}});
+  });
+}
+
+TEST_F(AvsmSource, ADigitalPathsTransportInputIsSetAndItsPidsCleared) {
+  in_child([] {
+    const uint32_t h = avsmtest::initialise(kDigital);
+    AVSM_INSTANCE_CONTEXT& ctx = gpAVSM->instanceContext[kDigital];
+    ctx.audioPid = ctx.videoPid = ctx.pcrPid = 0x31;
+    InputConfig config{};
+    config.InputKind = BCM_INPUT_KIND_TUNER;
+    uint32_t* w = reinterpret_cast<uint32_t*>(&config);
+    for (uint32_t i = 1; i <= 11; ++i) w[i] = 100 + i;
+    w[1] = 1;
+    w[2] = 2;
+    config.VideoSignalInfo.FrameType = 3;
+    config.AudioSignalInfo.SamplingFrequency = 48000;
+    steps::clear();
+    {
+      avsmtest::Watch watch;
+      EXPECT_EQ(AVSM_ReconfigureVideoPath(h, 6, 41, 1, &config, 1), 0);
+    }
+    // Words 3, 4, 5, 11, 7, 8, 9, 10 and 11 and the mode (8: word 2 is 2, word 1 is 1); the last word, 2, is not read.
+    avsmtest::expect_in_order(
+        avsmtest::calls(),
+        {{"DMX_SetInputSettings", {gpAVSM->dmxHandle, 103, 104, 105, 111, 107, 108, 109, 110, 111, 8}}});
+    EXPECT_EQ(ctx.audioPid, AVSM_NO_PID);
+    EXPECT_EQ(ctx.videoPid, AVSM_NO_PID);
+    EXPECT_EQ(ctx.pcrPid, AVSM_NO_PID);
+    EXPECT_EQ(ctx.videoPathArg, 6u);
+    EXPECT_EQ(ctx.transactionId, 41u);
+    EXPECT_EQ(ctx.windowFlags, 1u);
+    EXPECT_EQ(ctx.InputConfig.InputKind, BCM_INPUT_KIND_TUNER);
+    EXPECT_EQ(ctx.VideoSignalInfo.FrameType, 3u);
+    EXPECT_EQ(ctx.AudioSignalInfo.SamplingFrequency, 48000u);
+    // The other modes of the words.
+    struct Mode {
+      uint32_t w1, w2, mode;
+    };
+    for (const Mode& m : {Mode{0, 2, 1}, Mode{1, 0, 16}, Mode{0, 0, 2}}) {
+      w[1] = m.w1;
+      w[2] = m.w2;
+      steps::clear();
+      {
+        avsmtest::Watch watch;
+        EXPECT_EQ(AVSM_ReconfigureVideoPath(0, 6, 42, 1, &config, 1), 0);
+      }
+      const std::vector<avsmtest::Call> set = avsmtest::calls({"DMX_SetInputSettings"});
+      ASSERT_EQ(set.size(), 1u);
+      EXPECT_EQ(set[0].words[10], m.mode) << m.w1 << " " << m.w2;
+    }
+    EXPECT_EQ(ctx.transactionId, 41u) << "handle 0 stores nothing";
+    // A component input has the next mode detection read board control's signal.
+    config.InputKind = BCM_INPUT_KIND_COMPONENT;
+    gpAVSM->pathState[0].flags = 0;
+    ctx.SourcePath = 0;
+    EXPECT_EQ(AVSM_ReconfigureVideoPath(h, 6, 43, 0, &config, 1), 0);
+    EXPECT_EQ(gpAVSM->pathState[0].flags & 0x10, 0x10u);
+    EXPECT_EQ(AVSM_ReconfigureVideoPath(0x20, 6, 43, 0, &config, 1), AVSM_ERROR_BAD_HANDLE);
+  });
+}
+
 }  // namespace

@@ -937,4 +937,94 @@ TEST_F(AvsmStream, OnTheRealStreamTheDecodersOwnFramesMakeThePictureReadyAfterTh
   });
 }
 
+// The scan's preview of 10-1 on the real stream: instance 0 set up from
+// scratch (the path's transport input on port B from the tuner's words,
+// the main window, the 1080 buffers, the TV sound, the PIDs) and started;
+// the decoder model's own frames of PID 0x31 give the answer with the
+// picture; the scan's teardown leaves no copies.
+struct Preview {
+  std::atomic<int> answers{0};
+  std::atomic<uint32_t> audio{9}, video{9};
+  std::atomic<int32_t> major{0}, minor{0};
+};
+Preview g_preview;
+void preview_done(uint32_t audio, uint32_t video, void* context, int32_t major, int32_t minor) {
+  auto* p = static_cast<Preview*>(context);
+  p->audio = audio;
+  p->video = video;
+  p->major = major;
+  p->minor = minor;
+  ++p->answers;
+}
+
+TEST_F(AvsmStream, AScanPreviewOfTheRealStreamReportsThePictureOfTheDecodersOwnFrames) {
+  in_child([] {
+    g_test_thread = std::this_thread::get_id();
+    VyrCore_HostSetSleeper(stream_sleep);
+    StreamStop stop;
+    avsmtest::initialise(kDigital);
+    AVSM_INSTANCE_CONTEXT& ctx = gpAVSM->instanceContext[kDigital];
+    EXPECT_EQ(picturetest::show_decoder(0), 0u);
+    AvsmPlayRequest request{};
+    request.audio_pid = kAudioPid;
+    request.video_pid = kVideoPid;
+    request.pcr_pid = kPcrPid;
+    request.major = 10;
+    request.minor = 1;
+    request.audio_type = 3;  // AC-3
+    request.input.InputKind = BCM_INPUT_KIND_TUNER;
+    // The transport input's words: port B (mode 8), its options on.
+    uint32_t* w = reinterpret_cast<uint32_t*>(&request.input);
+    for (uint32_t i = 3; i <= 11; ++i) w[i] = 1;
+    w[1] = 1;
+    w[2] = 2;
+    request.tuner = 0;
+    EXPECT_TRUE(chip::tsp_packet::play(chip::tsp_packet::kPortB, kStream.c_str()));
+    monitor::settled();
+    monitor::on_a_tick();
+    EXPECT_EQ(AVSM_PlayChannel(&request, preview_done, &g_preview, 10, 1), 0);
+    EXPECT_EQ(gpAVSM->playRequest.active, 1u);
+    EXPECT_EQ(gpAVSM->pathInstance[0], 0);
+    ASSERT_NE(ctx.graph.digital.videoDecode, nullptr);
+    ASSERT_NE(ctx.graph.digital.pcmDecode, nullptr);
+    EXPECT_EQ(ctx.streamState, AVSM_STREAM_RUNNING);
+    EXPECT_EQ(ctx.lastDecodedFormat[1], 1920u);
+    EXPECT_EQ(filter_pid(ctx.graph.digital.videoDecode->videoPidFilter), kVideoPid);
+    EXPECT_EQ(filter_pid(ctx.graph.digital.pcmDecode->audioPidFilter), kAudioPid);
+    // The monitor thread sleeps on the board clock while it looks for the
+    // sound, so the clock moves on without waiting for it to settle.
+    const auto answered = [](int n, uint32_t bound_ms) {
+      for (uint32_t t = 0; t < bound_ms && g_preview.answers.load() < n; t += 5) {
+        pc::advance(5 * monitor::kMs);
+        sched_yield();
+      }
+      return g_preview.answers.load() >= n;
+    };
+    ASSERT_TRUE(answered(1, 5000));
+    EXPECT_EQ(g_preview.major.load(), 10);
+    EXPECT_EQ(g_preview.minor.load(), 1);
+    // The first answer comes from the start's quiet period, before the
+    // stream's first picture (due 0.75 s after its first packet); the
+    // decoder model's own fifth frame of PID 0x31 then reports the picture.
+    ASSERT_TRUE(answered(2, 3000));
+    EXPECT_EQ(g_preview.video.load(), 1u) << "the decoder's own frames";
+    EXPECT_EQ(gpAVSM->playRequest.done, 0u);
+    EXPECT_FALSE(answered(3, 1000)) << "the frame reports are off";
+    // The scan's teardown, while the clock goes on for the decoder host's answers.
+    std::atomic<bool> torn{false};
+    std::thread teardown([&] {
+      AVSM_StopAndDisconnect();
+      torn = true;
+    });
+    while (!torn) {
+      pc::advance(5 * monitor::kMs);
+      sched_yield();
+    }
+    teardown.join();
+    EXPECT_EQ(ctx.graph.digital.videoDecode, nullptr);
+    EXPECT_EQ(ctx.graph.digital.pcmDecode, nullptr);
+    EXPECT_EQ(gpAVSM->playRequest.active, 0u);
+  });
+}
+
 }  // namespace
