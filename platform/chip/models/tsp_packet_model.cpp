@@ -20,6 +20,7 @@ namespace chip::tsp_packet {
 namespace {
 
 constexpr uint32_t kNoElement = 127;
+constexpr uint32_t kI2sSecondarySlot = 29;  // the aux parser's output slot of a pipe
 constexpr uint32_t kRunningByte = 10;
 constexpr uint32_t kScrambledCount = 19;  // + pipe: low byte, then high byte
 
@@ -147,8 +148,12 @@ void run_filters(int pipe, const uint8_t* pkt, std::vector<Out>* out, std::vecto
       sections->push_back(slot);
       continue;
     }
-    const uint32_t element = ctx[1] & 0x7Fu;
-    if (!((ctx[0] >> 7) & 1u) || element == kNoElement) continue;
+    // An I2S audio PES filter's packets leave through the aux parser and
+    // the pipe's secondary audio slot.
+    const uint32_t* out_ctx =
+        (ctx[5] >> 3) & 1u ? g_context[32u * static_cast<uint32_t>(pipe) + kI2sSecondarySlot] : ctx;
+    const uint32_t element = out_ctx[1] & 0x7Fu;
+    if (!((out_ctx[0] >> 7) & 1u) || element == kNoElement) continue;
     switch ((ctx[0] >> 22) & 3u) {
       case 0: out->push_back({element, 0, kPacketBytes}); break;
       case 1:

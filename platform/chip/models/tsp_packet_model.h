@@ -30,7 +30,12 @@
 // bits 22-23) the whole packet, 1 the payload after the adaptation field
 // from the first unit start on since the filter was last programmed;
 // PID_TYPE 2 (sections) goes to the section engine (section_model.h),
-// which writes into the section filters' own elements.
+// which writes into the section filters' own elements. A filter whose
+// I2S audio PES bit (word 5 bit 3) is set hands its packets to the aux
+// parser, which writes them as that filter's PID_TYPE says into the
+// element of the pipe's secondary audio slot (slot 29 of the pipe) while
+// that slot's SI_OUT_EN is set: the audio decoder's input of a filter that
+// also feeds another party itself.
 //
 // PID contexts: eight words per absolute slot (0-127) behind the address
 // register 0x7A24 and the data register 0x7A28. An address word holds the

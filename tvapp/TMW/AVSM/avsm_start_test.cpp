@@ -1008,6 +1008,11 @@ TEST_F(AvsmStream, AScanPreviewOfTheRealStreamReportsThePictureOfTheDecodersOwnF
     // decoder model's own fifth frame of PID 0x31 then reports the picture.
     ASSERT_TRUE(answered(2, 3000));
     EXPECT_EQ(g_preview.video.load(), 1u) << "the decoder's own frames";
+    EXPECT_EQ(g_preview.audio.load(), 1u) << "the audio decoder's frame lock on the AC-3 of PID 0x34";
+    uint32_t coding = 9, mode = 9, third = 9;
+    EXPECT_EQ(AVSM_GetAudioStreamStatus(ctx.handle, &coding, &mode, &third), 0);
+    EXPECT_EQ(coding, 3u) << "AC-3";
+    EXPECT_EQ(mode, 2u) << "two channels";
     EXPECT_EQ(gpAVSM->playRequest.done, 0u);
     EXPECT_FALSE(answered(3, 1000)) << "the frame reports are off";
     // The scan's teardown, while the clock goes on for the decoder host's answers.
