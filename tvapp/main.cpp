@@ -419,7 +419,6 @@ void end_child(int status) {
 // then the board's power.
 std::mutex g_end_lock;
 bool g_ended = false;
-std::atomic<int> g_end_status{255};  // the first process's status when its set's child has ended
 void end_host() {
   std::lock_guard<std::mutex> hold(g_end_lock);
   if (g_ended) return;
@@ -443,11 +442,15 @@ void end_host() {
   board::power_off();
   std::fflush(stdout);
   std::fflush(stderr);
-  // With the set in a child, this process held only the board, and it ends
-  // here: the keeper's end gives the child's status, any other (a signal)
-  // 255. (The leak check of a sanitizer build cannot stop this process's
-  // threads once its child has gone; the child's own check has run.)
-  if (forked) _exit(g_end_status.load());
+}
+
+// The end of a process of the run, with its exit status. Once the set runs
+// in a child, each of the two processes ends here after its part: the leak
+// check of a sanitizer build would take the threads the child was forked
+// beside for its own, which it cannot stop.
+void end_host_at_exit(int status, void*) {
+  end_host();
+  if (g_in_set_child || g_set_child.load() > 0) _exit(status);
 }
 
 // The set's child: a thread waits for the first process's end request (or
@@ -478,9 +481,30 @@ void* child_reaper(void*) {
   return nullptr;
 }
 
+// A host thread, running before this returns: a fork meanwhile would give
+// the child the locks a starting thread holds.
+struct ThreadStart {
+  void* (*entry)(void*);
+  sem_t started;
+};
+
+void* thread_body(void* arg) {
+  auto* start = static_cast<ThreadStart*>(arg);
+  void* (*entry)(void*) = start->entry;
+  sem_post(&start->started);
+  return entry(nullptr);
+}
+
 void start_thread(void* (*entry)(void*)) {
+  ThreadStart start{entry, {}};
+  sem_init(&start.started, 0, 0);
   pthread_t t;
-  if (pthread_create(&t, nullptr, entry, nullptr) == 0) pthread_detach(t);
+  if (pthread_create(&t, nullptr, thread_body, &start) == 0) {
+    pthread_detach(t);
+    while (sem_wait(&start.started) != 0 && errno == EINTR) {
+    }
+  }
+  sem_destroy(&start.started);
 }
 
 // The GUI program's one fork (of the main thread): what was printed goes
@@ -578,7 +602,6 @@ void* run_keeper(void*) {
   hold.lock();
   const int status = g_run.child_ended ? g_run.child_status : 0;
   hold.unlock();
-  g_end_status = status;
   bcm_HostExit(status);
 }
 
@@ -631,7 +654,7 @@ int main(int argc, char** argv, char** envp) {
   // Board start-up, as before the set's main runs.
   if (!opt.hwaccess_debug.empty()) bcm_HostSetModuleParams("hwaccess.ko", ("debug=" + opt.hwaccess_debug).c_str());
   BCM_Constructor();
-  std::atexit(end_host);
+  on_exit(end_host_at_exit, nullptr);
 
   // The host's trace: every board event and every middleware event.
   for (uint32_t id = 1; id < BCM_EVENT_COUNT; ++id) BCM_SubscribeEvent(id, on_event, nullptr);
