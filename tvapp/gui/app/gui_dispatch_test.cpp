@@ -15,6 +15,7 @@
 #include "tvapp/gui/app/gui_app_testing.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/kit/kit_testing.h"
 
 namespace {
@@ -380,6 +381,24 @@ TEST(KeyTable, HoldsItsTableAndZeroElsewhere) {
   EXPECT_EQ(gui_key_code(106), 90);
   EXPECT_EQ(gui_key_code(43), 0);
   EXPECT_EQ(gui_key_code(0xFFFFFFFF), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Until the application root is built, the GUI's root answers a standby
+// event with the middleware's standby and leaves every other event.
+TEST_F(Dispatch, ThePlainRootAnswersAStandbyEventWithTheMiddlewaresStandby) {
+  auto* standby = static_cast<Events::StandbyEvent*>(kit_new(&Events::StandbyEventClass, nullptr));
+  auto* wake = kit_new(&Events::WakeUpEventClass, nullptr);
+  ASSERT_NE(GuiPlainRootClass.HandleEvent, nullptr);
+  EXPECT_EQ(GuiPlainRootClass.HandleEvent(root_, wake), 0);
+  EXPECT_EQ(steps::count("TMW_Standby"), 0u);
+  EXPECT_EQ(GuiPlainRootClass.HandleEvent(root_, standby), 1);
+  EXPECT_EQ(steps::count("TMW_Standby"), 1u);
+  EXPECT_TRUE(kit_is(kit_new(&GuiPlainRootClass, nullptr), &Core::RootClass)) << "a kit root";
+  kit_collect();
 }
 
 }  // namespace
