@@ -1,20 +1,24 @@
 // tvapp on the host board.
 //
 // Brings up the host machine on a board root, with the standby-controller
-// simulator at the far end of /dev/ttyS1, and runs the set as it starts:
-// board control's constructor (mounts, the kernel modules from the board's
-// KOVA folder, the signal handlers), then the middleware's TMW_Init on the
-// main thread, which starts board control, the settings, the clock, the
-// engine and last replays the power-on reason through BCM_Wakeup.
+// simulator at the far end of /dev/ttyS1, runs board control's constructor
+// as before the set's main (mounts, the kernel modules from the board's
+// KOVA folder, the signal handlers), then the set's own entry: the GUI
+// program (tvapp/gui/app/gui_program.h), which forks unless the kernel's
+// command line names /dev/nfs, starts the middleware on its GUI thread and
+// runs the GUI loop; the middleware's events reach the GUI as event objects.
 //
-// Until the on-screen application is built, the main thread stands in for
-// its GUI thread: it prints every board event and every middleware event,
-// answers the middleware's STANDBY with TMW_Standby and hands each factory
-// command (middleware event 58) to TMW_ProcessFactoryCommand, which answers
-// on the line the command came from, as the GUI's dispatcher will.
-// The simulator's power-off ends the run with status 0; its reset starts
-// tvapp again on the same board with the power-on reason 9; signals 2, 11
-// and 15 end the run with status 255 through board control's destructor.
+// The host keeps a console trace beside the GUI: it prints every board
+// event and every middleware event, and once the GUI thread's start-up is
+// done, where the board's devices are. The process that powered the board
+// on keeps the board: the simulator, the serial lines' relays, the
+// kernel's watcher. The set's process (the forked child, or this process
+// on NFS) holds what board control started. The simulator's power-off ends
+// the run with status 0; its reset starts tvapp again on the same board
+// with the power-on reason 9; signals 2, 11 and 15 end the run with status
+// 255 through board control's destructor, which runs in the set's process.
+// When the set runs in a child, its end ends the run with its status, and
+// the end of the first process (a signal) ends the child first.
 //
 // Host options (the set itself takes none):
 //   --board-root DIR        the folder that stands for the target's file system
@@ -29,14 +33,18 @@
 //   --screenshot FILE       what the panel shows, written as a PNG to the host
 //                           file on every SIGUSR1 and once more at the end of
 //                           the run (tvapp/host_screen.h)
+#include <fcntl.h>
 #include <semaphore.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <pthread.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -62,6 +70,7 @@
 #include "tvapp/TMW/QE/tmw_api.h"
 #include "tvapp/TMW/QE/tmw_api_settings.h"
 #include "tvapp/TMW/QE/tmw_event.h"
+#include "tvapp/gui/app/gui_program.h"
 #include "tvapp/host_modules.h"
 #include "tvapp/host_screen.h"
 
@@ -177,9 +186,9 @@ bool board_root_usable(const std::string& root) {
 struct Run {
   std::mutex lock;
   std::condition_variable changed;
-  int standby_requests = 0;               // middleware STANDBY events not answered yet
-  std::deque<BcmFactoryCommand> factory;  // factory commands not carried out yet
   int power = board::sbm::kPowerRunning;  // what the simulator was asked
+  bool child_ended = false;               // the set's child process has ended
+  int child_status = 0;                   // and its exit status
 };
 // Never destroyed: the main thread may still wait on it while a signal's
 // exit runs the destructors of the program's objects.
@@ -280,36 +289,33 @@ int on_event(void*, uint32_t id, const void* payload, uint32_t length) {
   return 0;
 }
 
-// The GUI's middleware subscriber, for now: each event is printed, and a
-// STANDBY request or a factory command goes to the main thread, which
-// answers it as the GUI's thread does.
+// The host's trace of the middleware's events, beside the GUI's subscriber.
 void on_middleware_event(void*, uint32_t id, const void* payload, uint32_t length) {
-  {
-    std::lock_guard<std::mutex> hold(g_print_lock);
-    std::string s = "tvapp: middleware event " + std::to_string(id);
-    if (id == TMW_EVENT_KEY && payload && length >= sizeof(TmwKeyRecord)) {
-      const TmwKeyRecord k = record_of<TmwKeyRecord>(payload);
-      s += " {" + std::to_string(k.source) + ", " + key_name(k.key) + "}";
-    } else if ((id == TMW_EVENT_WAKEUP || id == TMW_EVENT_STANDBY) && payload && length >= 4) {
-      s += std::string(id == TMW_EVENT_WAKEUP ? " WAKEUP" : " STANDBY") + " {" +
-           std::to_string(record_of<uint32_t>(payload)) + "}";
-    } else if (length) {
-      s += " (" + std::to_string(length) + " bytes)";
-    }
-    std::printf("%s\n", s.c_str());
-    std::fflush(stdout);
+  std::lock_guard<std::mutex> hold(g_print_lock);
+  std::string s = "tvapp: middleware event " + std::to_string(id);
+  if (id == TMW_EVENT_KEY && payload && length >= sizeof(TmwKeyRecord)) {
+    const TmwKeyRecord k = record_of<TmwKeyRecord>(payload);
+    s += " {" + std::to_string(k.source) + ", " + key_name(k.key) + "}";
+  } else if ((id == TMW_EVENT_WAKEUP || id == TMW_EVENT_STANDBY) && payload && length >= 4) {
+    s += std::string(id == TMW_EVENT_WAKEUP ? " WAKEUP" : " STANDBY") + " {" +
+         std::to_string(record_of<uint32_t>(payload)) + "}";
+  } else if (length) {
+    s += " (" + std::to_string(length) + " bytes)";
   }
-  if (id == TMW_EVENT_STANDBY) {
-    std::lock_guard<std::mutex> hold(g_run.lock);
-    ++g_run.standby_requests;
-    g_run.changed.notify_all();
-  }
-  if (id == TMW_EVENT_FACTORY_PORT_COMMAND && payload && length >= sizeof(BcmFactoryCommand)) {
-    std::lock_guard<std::mutex> hold(g_run.lock);
-    g_run.factory.push_back(record_of<BcmFactoryCommand>(payload));
-    g_run.changed.notify_all();
-  }
+  std::printf("%s\n", s.c_str());
+  std::fflush(stdout);
 }
+
+// ---- The set's process: this one, or the child the GUI program forks ----------------------------
+
+pid_t g_host_pid = 0;               // the process that powered the board on
+std::atomic<pid_t> g_set_child{0};  // the set's child, seen from the first process
+bool g_in_set_child = false;        // this is the set's child
+pthread_t g_main_thread;
+bool g_set_fork_expected = false;  // the GUI program's fork is the next of the main thread
+bool g_set_forking = false;
+int g_end_pipe[2] = {-1, -1};  // first process -> child: the status to end with
+int g_pid_pipe[2] = {-1, -1};  // child -> first process: its pid
 
 // ---- Screenshots: on SIGUSR1 and at the end of the run -------------------------------------------
 
@@ -332,7 +338,16 @@ void take_screenshot() {
   std::fflush(stdout);
 }
 
-void on_sigusr1(int) { sem_post(&g_screenshot_asked); }
+// A screenshot is taken in the set's process, which holds the display:
+// the first process hands the signal on to its child.
+void on_sigusr1(int) {
+  const pid_t child = g_set_child.load();
+  if (child > 0) {
+    kill(child, SIGUSR1);
+  } else {
+    sem_post(&g_screenshot_asked);
+  }
+}
 
 void* screenshot_thread(void* started) {
   sem_post(static_cast<sem_t*>(started));
@@ -345,9 +360,8 @@ void* screenshot_thread(void* started) {
 }
 
 // The thread runs before this returns, so that nothing forked later
-// inherits a lock it holds; SIGUSR1 asks it for a screenshot from then on.
-void start_screenshots(const std::string& file) {
-  g_screenshot = file;
+// inherits a lock it holds.
+void start_screenshot_thread() {
   sem_init(&g_screenshot_asked, 0, 0);
   sem_t started;
   sem_init(&started, 0, 0);
@@ -361,6 +375,12 @@ void start_screenshots(const std::string& file) {
   while (sem_wait(&started) != 0 && errno == EINTR) {
   }
   sem_destroy(&started);
+}
+
+// SIGUSR1 asks for a screenshot from then on.
+void start_screenshots(const std::string& file) {
+  g_screenshot = file;
+  start_screenshot_thread();
   struct sigaction sa{};
   sa.sa_handler = on_sigusr1;
   sigemptyset(&sa.sa_mask);
@@ -376,21 +396,151 @@ void last_screenshot() {
   g_screenshots_over = true;
 }
 
-// The host board's end: the last screenshot, board control's threads, its
-// destructor, the board's power. Once, whoever comes first (the end of the
-// run, a signal, a reset).
+// Asks the set's child to end with `status` and waits (bounded) until it
+// has; a child that does not end is killed.
+void end_child(int status) {
+  if (g_set_child.load() <= 0) return;
+  {
+    std::lock_guard<std::mutex> hold(g_run.lock);
+    if (g_run.child_ended) return;
+  }
+  const uint8_t byte = static_cast<uint8_t>(status);
+  if (::write(g_end_pipe[1], &byte, 1) != 1) kill(g_set_child.load(), SIGTERM);
+  std::unique_lock<std::mutex> hold(g_run.lock);
+  if (!g_run.changed.wait_for(hold, std::chrono::seconds(60), [] { return g_run.child_ended; })) {
+    kill(g_set_child.load(), SIGKILL);
+    g_run.changed.wait(hold, [] { return g_run.child_ended; });
+  }
+}
+
+// The host board's end, once, whoever comes first (the end of the run, a
+// signal, a reset). The set's process: the last screenshot, board control's
+// threads, its destructor. The first process: the set's child ended first,
+// then the board's power.
 std::mutex g_end_lock;
 bool g_ended = false;
 void end_host() {
   std::lock_guard<std::mutex> hold(g_end_lock);
   if (g_ended) return;
   g_ended = true;
-  last_screenshot();
-  bcm_HostShutdown();
-  BCM_Destructor();
+  if (g_in_set_child) {
+    last_screenshot();
+    bcm_HostShutdown();
+    BCM_Destructor();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return;
+  }
+  const bool forked = g_set_child.load() > 0;
+  if (forked) {
+    end_child(255);
+  } else {
+    last_screenshot();
+    bcm_HostShutdown();
+    BCM_Destructor();
+  }
   board::power_off();
   std::fflush(stdout);
   std::fflush(stderr);
+}
+
+// The end of a process of the run, with its exit status. Once the set runs
+// in a child, each of the two processes ends here after its part: the leak
+// check of a sanitizer build would take the threads the child was forked
+// beside for its own, which it cannot stop.
+void end_host_at_exit(int status, void*) {
+  end_host();
+  if (g_in_set_child || g_set_child.load() > 0) _exit(status);
+}
+
+// The set's child: a thread waits for the first process's end request (or
+// its end: the pipe closes) and ends the child through its exit.
+void* end_listener(void*) {
+  uint8_t status = 255;
+  ssize_t n;
+  while ((n = ::read(g_end_pipe[0], &status, 1)) < 0 && errno == EINTR) {
+  }
+  bcm_HostExit(n == 1 ? status : 255);
+}
+
+// The first process: a thread waits for the set's child to end.
+void* child_reaper(void*) {
+  pid_t child = 0;
+  ssize_t n;
+  while ((n = ::read(g_pid_pipe[0], &child, sizeof child)) < 0 && errno == EINTR) {
+  }
+  if (n != sizeof child || child <= 0) return nullptr;
+  g_set_child = child;
+  int st = 0;
+  while (waitpid(child, &st, 0) < 0 && errno == EINTR) {
+  }
+  std::lock_guard<std::mutex> hold(g_run.lock);
+  g_run.child_ended = true;
+  g_run.child_status = WIFEXITED(st) ? WEXITSTATUS(st) : 255;
+  g_run.changed.notify_all();
+  return nullptr;
+}
+
+// A host thread, running before this returns: a fork meanwhile would give
+// the child the locks a starting thread holds.
+struct ThreadStart {
+  void* (*entry)(void*);
+  sem_t started;
+};
+
+void* thread_body(void* arg) {
+  auto* start = static_cast<ThreadStart*>(arg);
+  void* (*entry)(void*) = start->entry;
+  sem_post(&start->started);
+  return entry(nullptr);
+}
+
+void start_thread(void* (*entry)(void*)) {
+  ThreadStart start{entry, {}};
+  sem_init(&start.started, 0, 0);
+  pthread_t t;
+  if (pthread_create(&t, nullptr, thread_body, &start) == 0) {
+    pthread_detach(t);
+    while (sem_wait(&start.started) != 0 && errno == EINTR) {
+    }
+  }
+  sem_destroy(&start.started);
+}
+
+// The GUI program's one fork (of the main thread): what was printed goes
+// out first, so that the child does not print it again.
+void before_fork() {
+  g_set_forking = g_set_fork_expected && pthread_equal(pthread_self(), g_main_thread);
+  if (!g_set_forking) return;
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+void after_fork_parent() {
+  if (!g_set_forking) return;
+  g_set_fork_expected = g_set_forking = false;
+  ::close(g_end_pipe[0]);
+  ::close(g_pid_pipe[1]);
+  // A child that ended just before its end request leaves the pipe without
+  // a reader: the write fails instead of ending this process.
+  std::signal(SIGPIPE, SIG_IGN);
+  start_thread(child_reaper);
+}
+
+void after_fork_child() {
+  if (!g_set_forking) return;
+  g_set_fork_expected = g_set_forking = false;
+  g_in_set_child = true;
+  g_set_child = 0;
+  ::close(g_end_pipe[1]);
+  ::close(g_pid_pipe[0]);
+  const pid_t self = getpid();
+  if (::write(g_pid_pipe[1], &self, sizeof self) != sizeof self) {
+    std::fprintf(stderr, "tvapp: the set's process cannot tell the first one its pid\n");
+  }
+  ::close(g_pid_pipe[1]);
+  start_thread(end_listener);
+  if (!g_screenshot.empty()) start_screenshot_thread();
 }
 
 void print_where(const std::string& root, bool network) {
@@ -411,7 +561,7 @@ void print_where(const std::string& root, bool network) {
     std::printf("tvapp: the tuning server is on 127.0.0.1, UDP 28944 and TCP 6666: tvapp/tuning/loma_tool.py\n");
   }
   if (!g_screenshot.empty()) {
-    std::printf("tvapp: kill -USR1 %d writes what the panel shows to %s\n", static_cast<int>(getpid()),
+    std::printf("tvapp: kill -USR1 %d writes what the panel shows to %s\n", static_cast<int>(g_host_pid),
                 g_screenshot.c_str());
   }
   std::fflush(stdout);
@@ -420,6 +570,8 @@ void print_where(const std::string& root, bool network) {
 // The simulator's reset: the set starts again, with the reset as its reason.
 [[noreturn]] void restart(const HostOptions& opt, const char* self) {
   std::printf("tvapp: reset: starting again\n");
+  std::fflush(stdout);
+  end_child(0);
   end_host();
   std::vector<std::string> args = {self, "--board-root", opt.root};
   if (!opt.hwaccess_debug.empty()) args.insert(args.end(), {"--hwaccess-debug", opt.hwaccess_debug});
@@ -435,12 +587,39 @@ void print_where(const std::string& root, bool network) {
   std::_Exit(1);
 }
 
+// The keeper of the run in the first process: the simulator's power-off
+// and reset, and the end of the set's child.
+HostOptions g_options;
+const char* g_self = nullptr;
+
+void* run_keeper(void*) {
+  std::unique_lock<std::mutex> hold(g_run.lock);
+  g_run.changed.wait(hold, [] { return g_run.power != board::sbm::kPowerRunning || g_run.child_ended; });
+  const int power = g_run.power;
+  hold.unlock();
+  if (power == board::sbm::kPowerReset) restart(g_options, g_self);
+  if (power == board::sbm::kPowerOff) end_child(0);
+  hold.lock();
+  const int status = g_run.child_ended ? g_run.child_status : 0;
+  hold.unlock();
+  bcm_HostExit(status);
+}
+
+// The GUI thread's start-up is done: the set is up and listens.
+void on_gui_started() { print_where(g_options.root, g_options.network); }
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv, char** envp) {
   HostOptions opt;
   if (!parse(argc, argv, &opt)) return 2;
   if (!board_root_usable(opt.root)) return 1;
+  // The set's process and the first one share the standard output: each
+  // writes whole lines.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  g_options = opt;
+  g_self = argv[0];
+  g_host_pid = getpid();
 
   board::Options bo;
   bo.root = opt.root.c_str();
@@ -475,45 +654,22 @@ int main(int argc, char** argv) {
   // Board start-up, as before the set's main runs.
   if (!opt.hwaccess_debug.empty()) bcm_HostSetModuleParams("hwaccess.ko", ("debug=" + opt.hwaccess_debug).c_str());
   BCM_Constructor();
-  std::atexit(end_host);
+  on_exit(end_host_at_exit, nullptr);
 
-  // The GUI's start: it subscribes to the middleware's events and starts
-  // the middleware on its own thread. Board events are printed as well.
+  // The host's trace: every board event and every middleware event.
   for (uint32_t id = 1; id < BCM_EVENT_COUNT; ++id) BCM_SubscribeEvent(id, on_event, nullptr);
   tmw_event_Subscribe(on_middleware_event, nullptr);
-  if (int32_t r = TMW_Init(); r != 0) std::printf("tvapp: TMW_Init answered %d\n", static_cast<int>(r));
-  // The set is up: from here on it listens.
-  print_where(opt.root, opt.network);
+  gui_started_notice = on_gui_started;
 
-  for (;;) {
-    std::unique_lock<std::mutex> hold(g_run.lock);
-    g_run.changed.wait(hold, [] {
-      return g_run.standby_requests > 0 || !g_run.factory.empty() || g_run.power != board::sbm::kPowerRunning;
-    });
-    if (g_run.power == board::sbm::kPowerOff) {
-      hold.unlock();
-      bcm_HostExit(0);
-    }
-    if (g_run.power == board::sbm::kPowerReset) {
-      hold.unlock();
-      restart(opt, argv[0]);
-    }
-    if (!g_run.factory.empty()) {
-      BcmFactoryCommand command = g_run.factory.front();
-      g_run.factory.pop_front();
-      hold.unlock();
-      const int32_t r = TMW_ProcessFactoryCommand(command.origin, &command);
-      std::lock_guard<std::mutex> print(g_print_lock);
-      std::printf("tvapp: TMW_ProcessFactoryCommand of function %d answered %d\n", static_cast<int>(command.function),
-                  static_cast<int>(r));
-      std::fflush(stdout);
-      continue;
-    }
-    --g_run.standby_requests;
-    hold.unlock();
-    const int32_t r = TMW_Standby();
-    std::lock_guard<std::mutex> print(g_print_lock);
-    std::printf("tvapp: TMW_Standby answered %d\n", static_cast<int>(r));
-    std::fflush(stdout);
+  // The GUI program's fork, should it come: the pipes between the two
+  // processes, the keeper of the run here.
+  if (pipe2(g_end_pipe, O_CLOEXEC) != 0 || pipe2(g_pid_pipe, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "tvapp: no pipes to a forked set: %s\n", std::strerror(errno));
+    bcm_HostExit(1);
   }
+  g_main_thread = pthread_self();
+  g_set_fork_expected = true;
+  pthread_atfork(before_fork, after_fork_parent, after_fork_child);
+  start_thread(run_keeper);
+  gui_program_main(argc, argv, envp);
 }

@@ -106,6 +106,13 @@ class TvappRun {
     return status_;
   }
   void signal(int s) const { kill(pid_, s); }
+  // The processes the run's first process has forked (from /proc).
+  std::vector<int> children() const {
+    std::vector<int> out;
+    std::istringstream in(slurp("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children"));
+    for (int pid = 0; in >> pid;) out.push_back(pid);
+    return out;
+  }
 
  private:
   static constexpr int kRunning = -2;
@@ -436,7 +443,8 @@ TEST_F(Tvapp, TheSetRunsUntilTheStandbyControllerPowersItOff) {
   // The middleware's start, stage by stage, around board control's.
   size_t stage_at = 0;
   for (const char* stage :
-       {"\n START TMW_Init  BOOTSTAGE32:", "\n Start BCM_Init BOOTSTAGE33:", "BOOTSTAGE34:", "BOOTSTAGE35:",
+       {"(APP:main(): Starting)\n", "\n APP  BOOTSTAGE31:", "(APP:ew_task: Started)\n",
+        "\n START TMW_Init  BOOTSTAGE32:", "\n Start BCM_Init BOOTSTAGE33:", "BOOTSTAGE34:", "BOOTSTAGE35:",
         "\n End BCM_Init BOOTSTAGE36:", "\n Start  tmw_initialize  BOOTSTAGE37:",
         "\n End  tmw_initialize  BOOTSTAGE38:", "\n Start BCM_Wakeup  BOOTSTAGE39:",
         "tvapp: middleware event 2 WAKEUP {1}", "\n End BCM_Wakeup  BOOTSTAGE40:", "\n END TMW_Init  BOOTSTAGE41:"}) {
@@ -445,6 +453,11 @@ TEST_F(Tvapp, TheSetRunsUntilTheStandbyControllerPowersItOff) {
     stage_at = next;
   }
   EXPECT_EQ(count_of(started, "] 8/1 ack"), 5u) << started;
+  // The board's command line names no NFS root: the set runs in a forked
+  // child of the first process, which only keeps the board.
+  const std::vector<int> children = r.children();
+  ASSERT_EQ(children.size(), 1u) << "the set's process";
+  EXPECT_NE(slurp("/proc/" + std::to_string(children[0]) + "/cmdline").find("tvapp"), std::string::npos);
   // A key word on the factory port is a key; it does not end the run.
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "vu"));
   EXPECT_TRUE(r.wait_for("tvapp: event 1 {0, VOLUME_UP}\n")) << r.out();
@@ -463,10 +476,11 @@ TEST_F(Tvapp, TheSetRunsUntilTheStandbyControllerPowersItOff) {
   const long reason = request_ms(out, "128/0", at, &at);
   ASSERT_GE(off, 0);
   EXPECT_GE(reason - off, 600) << out;
-  // POWER asks for standby; the GUI's answer TMW_Standby ends with the board's standby.
+  // POWER asks for standby; the GUI's root answers with TMW_Standby, which
+  // ends with the board's standby.
   const size_t standby = out.find("tvapp: middleware event 3 STANDBY {1}\n");
   EXPECT_NE(standby, std::string::npos) << out;
-  EXPECT_LT(standby, out.find("tvapp: TMW_Standby answered 0\n"));
+  EXPECT_LT(standby, out.find("Power Off!!!\n"));
   const size_t power_off = out.find("Power Off!!!\n");
   const size_t destructor = out.find("@$ BCM:#### Destructor #### $@\n");
   EXPECT_NE(power_off, std::string::npos);
@@ -488,27 +502,24 @@ TEST_F(Tvapp, AFactoryCommandIsCarriedOutByTheMiddlewareAndAnsweredOnThePort) {
   EXPECT_EQ(byte(1), static_cast<uint8_t>(~byte(0))) << "then its complement";
   EXPECT_EQ(byte(2), 2);
   EXPECT_EQ(byte(3) << 8 | byte(4), 4) << "the value";
-  // The reply goes out from within the call; its result is printed after.
-  ASSERT_TRUE(r.wait_for("tvapp: TMW_ProcessFactoryCommand of function 3 answered 0\n")) << r.out();
+  // The GUI's dispatcher hands the command to the middleware, which carries
+  // it out (the main window switches to source 4) and answers from within.
+  ASSERT_TRUE(r.wait_for("source_agent_set_input_path: set input source to 4.\n")) << r.out();
   const std::string out = r.out();
   const size_t board_event = out.find("tvapp: event 20 {2, 115, 3, 0, 4, 0, 0}\n");
   const size_t middleware_event = out.find("tvapp: middleware event 58 (28 bytes)\n");
-  const size_t carried_out = out.find("tvapp: TMW_ProcessFactoryCommand of function 3 answered 0\n");
   ASSERT_NE(board_event, std::string::npos) << out;
   ASSERT_NE(middleware_event, std::string::npos) << out;
-  ASSERT_NE(carried_out, std::string::npos) << out;
   EXPECT_LT(board_event, middleware_event);
-  EXPECT_LT(middleware_event, carried_out);
-  // The main window switched to source 4 in between.
   const size_t switched = out.find("source_agent_set_input_path: set input source to 4.\n", middleware_event);
-  EXPECT_LT(switched, carried_out) << out;
+  EXPECT_NE(switched, std::string::npos) << "switched after the GUI got the command: " << out;
   // "fc": an ADC gain, refused off the component and computer inputs: the
   // refusal byte of the next reply.
   const std::string refused = factory_command(root + "/host/ttyS2", "fc", 5);
   ASSERT_EQ(refused.size(), 9u) << r.out();
   EXPECT_EQ(static_cast<uint8_t>(refused[4]), 0x86);
   EXPECT_EQ(static_cast<uint8_t>(refused[5]), static_cast<uint8_t>(~0x86));
-  EXPECT_TRUE(r.wait_for("tvapp: TMW_ProcessFactoryCommand of function 8 answered 3\n")) << r.out();
+  EXPECT_TRUE(r.wait_for("tvapp: middleware event 58 (28 bytes)\n", 2)) << r.out();
   // "fr": the factory reset is done: middleware event 62, acknowledged.
   const std::string done = factory_command(root + "/host/ttyS2", "fr", 5);
   ASSERT_EQ(done.size(), 9u) << r.out();
@@ -591,7 +602,7 @@ TEST_F(Tvapp, AFloodOnTheFactoryPortLeavesItWorking) {
     EXPECT_EQ(static_cast<uint8_t>(got[at + 4]), 0x81) << "the first reply: a refusal (no ADC gain here)";
     EXPECT_EQ(static_cast<uint8_t>(got[at + 5]), static_cast<uint8_t>(~0x81));
   }
-  EXPECT_TRUE(reader_run.wait_for("tvapp: TMW_ProcessFactoryCommand of function 8 answered 3\n")) << reader_run.out();
+  EXPECT_TRUE(reader_run.wait_for("tvapp: middleware event 58 (28 bytes)\n")) << reader_run.out();
   ASSERT_TRUE(type_line(reader_root + "/host/ttyS2", "power"));
   EXPECT_EQ(reader_run.wait_exit(), 0) << reader_run.out();
 }
@@ -873,8 +884,7 @@ TEST_F(Tvapp, ATuningFileTunesTheDecoderAtStartUpAndThePictureAtASourceChange) {
   ASSERT_TRUE(type_line(root + "/host/ttyS2", "vu")) << "the port is open";
   const std::string got = factory_command(root + "/host/ttyS2", "fs9", 5);
   ASSERT_EQ(got.size(), 10u) << r.out();
-  ASSERT_TRUE(r.wait_for("tvapp: TMW_ProcessFactoryCommand of function 3 answered 0\n")) << r.out();
-  EXPECT_NE(r.out().find("SetSource[2]: Tuner -> USB"), std::string::npos) << r.out();
+  ASSERT_TRUE(r.wait_for("SetSource[2]: Tuner -> USB")) << r.out();
   // Image correction 1 (the main path): the colour temperature's gains and
   // offsets as picture control holds them, colour management on with the
   // five colour records of the flesh-tone rows, dynamic contrast off (a

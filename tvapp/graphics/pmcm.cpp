@@ -151,6 +151,8 @@ int32_t PMCM_Stop(uint32_t handle) {
   return 0;
 }
 
+uint32_t PMCM_GetRefreshEvent() { return g_pmcm.refreshEvent; }
+
 int32_t PMCM_Refresh() {
   VyrCore_EventSet(g_pmcm.refreshEvent);
   return 0;

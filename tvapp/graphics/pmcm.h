@@ -100,6 +100,9 @@ int32_t PMCM_LockCompEnv(uint32_t handle, uint32_t lock);
 int32_t PMCM_LockRendSurface(uint32_t handle, PmcmSurface* surface, uint32_t lock);
 // Wakes the composition thread to compose the next frame.
 int32_t PMCM_Refresh();
+// The chip-library event PMCM_Refresh signals (0 before the first instance):
+// still signalled while the composition thread has not taken the last refresh.
+uint32_t PMCM_GetRefreshEvent();
 // Sets the overlay's destination window for the output's aspect ratio.
 int32_t PMCM_Reset(uint32_t handle, uint32_t aspect_ratio);
 // Ticker control (PMCM_SCROLL_*); the text stays the caller's.

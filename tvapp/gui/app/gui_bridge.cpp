@@ -28,7 +28,7 @@ constexpr int32_t kBudgetStepMs = 16;
 constexpr uint32_t kEventKey = 1;
 constexpr uint32_t kEventGuideUpdate = 22;
 
-int32_t wait_queues(GuiMessage** out, int32_t budget_ms);
+int32_t wait_queues(GuiMessage** out, int32_t budget_ms, bool handed_over);
 
 uint32_t word(const GuiMessage* m, uint32_t index) {
   uint32_t w = 0;
@@ -135,7 +135,7 @@ void tmwEventCallback(void* cookie, uint32_t event, const void* payload, uint32_
   int r = VyrCore_QueuePost(queue, &m);
   if (r == kQueueFull) {
     GuiMessage* taken = nullptr;
-    if (wait_queues(&taken, 5) == 0 && taken != nullptr) {
+    if (wait_queues(&taken, 5, false) == 0 && taken != nullptr) {
       std::lock_guard<std::mutex> lock(g_handover_lock);
       g_handover.push_back(taken);
     }
@@ -156,10 +156,12 @@ void tmwEventCallback(void* cookie, uint32_t event, const void* payload, uint32_
 namespace {
 
 // The queues alone: the oldest event, else the newest key, within the budget.
-int32_t wait_queues(GuiMessage** out, int32_t budget_ms) {
+int32_t wait_queues(GuiMessage** out, int32_t budget_ms, bool handed_over) {
   *out = nullptr;
   int32_t remaining = budget_ms;
   for (;;) {
+    if (handed_over) take_handed_over(out);
+    if (*out != nullptr) return 0;
     if (VyrCore_QueueReceive(gui_event_queue, out, kShortWaitTicks) == kQueueOk) return 0;
     if (ew_read_key_queue(out, 5) == 0) return 0;
     if (budget_ms != -1) {
@@ -171,11 +173,15 @@ int32_t wait_queues(GuiMessage** out, int32_t budget_ms) {
 
 }  // namespace
 
-int32_t ew_wait_message(GuiMessage** out, int32_t budget_ms) {
+int32_t ew_wait_message(GuiMessage** out, int32_t budget_ms) { return wait_queues(out, budget_ms, true); }
+
+int32_t gui_take_event(GuiMessage** out, int32_t ticks) {
   *out = nullptr;
   take_handed_over(out);
   if (*out != nullptr) return 0;
-  return wait_queues(out, budget_ms);
+  if (VyrCore_QueueReceive(gui_event_queue, out, ticks) == kQueueOk) return 0;
+  *out = nullptr;
+  return 1;
 }
 
 int32_t ew_read_key_queue(GuiMessage** out, int32_t timeout_ms) {

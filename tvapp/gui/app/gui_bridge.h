@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "tvapp/chiplib/os/os_queue.h"
-#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/gui_program.h"
 
 inline constexpr uint32_t kGuiEventQueueEntries = 50;
 inline constexpr uint32_t kGuiKeyQueueEntries = 25;
@@ -26,6 +26,10 @@ int32_t gui_queues_create();
 void gui_queues_delete();
 // Frees a message and its parameter copy.
 void gui_message_free(GuiMessage* message);
+// The oldest event: a handed-over message first, else the event queue's,
+// waiting at most `ticks` (the OS layer's 10 ms ticks); 0 with a message,
+// 1 without.
+int32_t gui_take_event(GuiMessage** out, int32_t ticks);
 // The middleware's event id as the GUI numbers it (12-16 onto their
 // full-scan counterparts).
 uint32_t gui_renumber_event(uint32_t event);

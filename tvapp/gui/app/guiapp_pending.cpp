@@ -1,15 +1,39 @@
-// Empty steps of the GUI application core until their services are built
-// (see guiapp_pending.h).
+// The application root's services still to come (see guiapp_pending.h).
 #include "tvapp/gui/app/guiapp_pending.h"
 
+#include <cstdio>
+
 #include "platform/steps/step_journal.h"
+#include "tvapp/TMW/QE/tmw_api.h"
+#include "tvapp/gui/app/gui_events.h"
 
 using steps::step;
 
-int app_main() { return step("app_main"); }
-void ew_task() { step("ew_task"); }
+namespace {
 
-void ew_tmwEventCallback(uint32_t cookie, uint32_t event, uint32_t size, const void* params) {
-  step("ew_tmwEventCallback", cookie, event, size, params);
+int32_t plain_root_handle(XObject*, XObject* event) {
+  step("MainApp::Root::HandleEvent", event);
+  if (!kit_is(event, &Events::StandbyEventClass)) return 0;
+  std::fflush(stdout);
+  TMW_Standby();
+  return 1;
 }
-void ew_deliver_event(XObject* event) { step("ew_deliver_event", event); }
+
+}  // namespace
+
+KitClass GuiPlainRootClass = {"GuiApp::PlainRoot",
+                              &Core::RootClass,
+                              sizeof(Core::Root),
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              plain_root_handle,
+                              nullptr,
+                              nullptr,
+                              nullptr};
+
+int32_t MainApp_Root_IsAnimating() { return step("MainApp::Root::IsAnimating"); }
+int32_t MainApp_Root_IsGuiShown() { return step("MainApp::Root::IsGuiShown"); }
+void MainApp_Root_OnSwitchChanged() { step("MainApp::Root::OnSwitchChanged"); }

@@ -1,0 +1,161 @@
+// The application main and the GUI thread: the start-up in its fixed order
+// (queues, subscription, the middleware, the 2D context, the font port, the
+// root, the composition surface), the loop and its passes, the flush onto
+// the composition manager's surface, the captions kept off while the GUI
+// covers the picture, and the shut-down after KOVA_KEY_QUIT.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/fs/workdir.h"
+#include "tvapp/TMW/QE/tmw_api.h"
+#include "tvapp/TMW/QE/tmw_api_caption.h"
+#include "tvapp/TMW/QE/tmw_api_epg.h"
+#include "tvapp/TMW/QE/tmw_event.h"
+#include "tvapp/chiplib/core/vyrcore_clock.h"
+#include "tvapp/chiplib/os/os_sync.h"
+#include "tvapp/chiplib/os/os_thread.h"
+#include "tvapp/graphics/bcl.h"
+#include "tvapp/gui/app/gui_bridge.h"
+#include "tvapp/gui/app/gui_dispatch.h"
+#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/gen_port.h"
+#include "tvapp/gui/kit/kit_loop.h"
+#include "tvapp/gui/kit/kit_timer.h"
+
+uint32_t gui_caption_state = 2;
+uint32_t gui_done_event = 0;
+Core::Root* gui_root = nullptr;
+PmcmSurface gui_surface{};
+PmcmDirtyRect gui_dirty_rect{};
+void (*gui_started_notice)() = nullptr;
+
+namespace {
+
+constexpr uint32_t kStartBit = 1;
+constexpr int32_t kTimerBudgetMs = 50;
+constexpr int32_t kAnimationWaitTicks = 1;  // 1 ms: the OS layer's shortest wait, one tick
+constexpr uint32_t kRefreshPollMs = 60;
+constexpr size_t kWorkdirBytes = 80;
+constexpr size_t kFontPathBytes = 100;
+
+void say(const char* line) {
+  if (gui_debug_mask & kStartBit) std::printf("%s", line);
+}
+
+void register_fonts() {
+  char* dir = static_cast<char*>(std::calloc(1, kWorkdirBytes));
+  char* bold = static_cast<char*>(std::calloc(1, kFontPathBytes));
+  char* book = static_cast<char*>(std::calloc(1, kFontPathBytes));
+  if (dir && bold && book) {
+    if (!bfs::getcwd(dir, kWorkdirBytes)) dir[0] = 0;
+    std::snprintf(bold, kFontPathBytes, "%s/fonts/offisnb_.ttf", dir);
+    std::snprintf(book, kFontPathBytes, "%s/fonts/offisnw_.ttf", dir);
+    GenFont_RegisterFile(bold);
+    GenFont_RegisterFile(book);
+  }
+  std::free(dir);
+  std::free(bold);
+  std::free(book);
+}
+
+void make_root() {
+  gui_root = static_cast<Core::Root*>(kit_new(&GuiPlainRootClass, nullptr));
+  if (!gui_root) return;
+  kit_add_root(gui_root);
+  kit_root_setup(gui_root, kGuiWidth, kGuiHeight);
+}
+
+void fill_surface() {
+  gui_surface = PmcmSurface{};
+  gui_surface.width = kGuiWidth;
+  gui_surface.height = kGuiHeight;
+  gui_surface.surface = gui_root && gui_root->canvas ? gui_root->canvas->surface : 0;
+  gui_surface.dirtyRects = &gui_dirty_rect;
+  gui_surface.copyMode = 1;
+  gui_dirty_rect.next = nullptr;
+}
+
+void suspend_captions() {
+  TMW_SuspendCaptions(0);
+  gui_caption_state = 1;
+}
+
+}  // namespace
+
+int app_main() {
+  say("(APP:main(): Starting)\n");
+  const long ms = VyrCore_PrintBootStage(0, 31);
+  std::printf("\n APP  BOOTSTAGE%02d:%ldms\n", 31, ms);
+  std::fflush(stdout);
+  gui_done_event = VyrCore_EventCreate(0, 0);
+  VyrCore_TaskCreate(ew_task, nullptr, VYRCORE_PRIO_40);
+  VyrCore_EventWait(gui_done_event, 1, -1);
+  say("(APP:main(): Stopped)\n");
+  return 0;
+}
+
+void ew_update_caption_state() {
+  if (MainApp_Root_IsGuiShown()) {
+    if (gui_caption_state == 0 || gui_caption_state == 2) suspend_captions();
+  } else if (gui_caption_state == 1) {
+    gui_caption_state = 0;
+    TMW_SuspendCaptions(1);
+  }
+}
+
+void ew_flush_screen(Core::Root* root) {
+  const uint32_t refresh = PMCM_GetRefreshEvent();
+  while (refresh != 0 && VyrCore_EventWait(refresh, 0, 0) == 0) VyrCore_Sleep(kRefreshPollMs);
+  TMW_LockSurface(0, &gui_surface, 1);
+  const KitRect changed = root == kit_root() ? kit_root_update() : KitRect{0, 0, 0, 0};
+  if (!kit_rect_empty(changed)) {
+    gui_surface.visible = 1;
+    gui_dirty_rect = {static_cast<uint32_t>(changed.x2 - changed.x1), static_cast<uint32_t>(changed.y2 - changed.y1),
+                      static_cast<uint32_t>(changed.x1), static_cast<uint32_t>(changed.y1), nullptr};
+    gui_surface.dirty = 1;
+  }
+  TMW_LockSurface(0, &gui_surface, 0);
+}
+
+void ew_loop_pass() {
+  GuiMessage* m = nullptr;
+  if (MainApp_Root_IsAnimating()) {
+    if (gui_caption_state == 0 || gui_caption_state == 2) suspend_captions();
+    if (gui_take_event(&m, kAnimationWaitTicks) != 0) ew_read_key_queue(&m, 0);
+  } else {
+    ew_update_caption_state();
+    ew_wait_message(&m, kit_timers_enabled() ? kTimerBudgetMs : -1);
+  }
+  if (m) {
+    ew_tmwEventCallback(m->cookie, m->event, m->size, m->params);
+    gui_message_free(m);
+    m = nullptr;
+  }
+  kit_run_timers();
+  kit_deliver_signals();
+  ew_flush_screen(gui_root);
+  kit_collect();
+}
+
+void ew_task(void*) {
+  say("(APP:ew_task: Started)\n");
+  gui_queues_create();
+  tmw_events_Subscribe(tmwEventCallback, nullptr);
+  TMW_Init();
+  bclCreateContext(&gen_port_context, BCL_RENDERER_VYR_2DM);
+  GenFont_InitPort(kGuiGlyphCacheBytes);
+  register_fonts();
+  make_root();
+  fill_surface();
+  TMW_RegisterSurface(0, &gui_surface);
+  TMW_StartComposition(0);
+  gui_running = 1;
+  if (gui_started_notice) gui_started_notice();
+  while (gui_running == 1) ew_loop_pass();
+  kit_remove_root(gui_root);
+  kit_collect();
+  GenFont_DonePort();
+  say("(APP:ew_task: Stopped)\n");
+  std::fflush(stdout);
+  VyrCore_EventSet(gui_done_event);
+}
