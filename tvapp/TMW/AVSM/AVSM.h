@@ -87,10 +87,28 @@ static_assert(sizeof(AvsmVideoProperties) == 56);
 int32_t AVSM_GetVideoProperties(uint32_t handle, AvsmVideoProperties* properties);
 
 // Reserves the stream manager's 32 MB video-memory window (0x2000000
-// bytes, 4096-byte aligned; every call hands out the same block) and answers
-// its process address and its size. 0.
+// bytes, 4096-byte aligned: region 1 emptied and the whole pool taken from
+// its start under the module mutex; every call hands out the same block) and
+// answers its process address and its size; before the pool exists, null
+// and 0. 0.
 inline constexpr uint32_t AVSM_VIDEO_MEMORY_BYTES = 0x2000000;
 int32_t AVSM_GetVideoMemory(void** address, uint32_t* size);
+
+// The picture record the stream manager aligns in video memory.
+struct AvsmPictureRecord {
+  uint32_t width;   // pixels
+  uint32_t height;  // pixels
+  uint32_t kind;    // data format: 6 aligns to 1024 bytes, any other to 2048
+  uint32_t unused;
+  uint8_t* buffer;
+};
+static_assert(sizeof(AvsmPictureRecord) == 20);
+static_assert(offsetof(AvsmPictureRecord, buffer) == 16);
+
+// *buffer = the record's buffer moved up to the next multiple of 1024 bytes
+// (kind 6) or 2048 bytes (other kinds) from the base of video memory;
+// *stride = the width rounded up to a multiple of 128. Answers 0.
+int AVSM_AlignVideoBuffer(const AvsmPictureRecord* record, uint8_t** buffer, uint32_t* stride);
 
 // ---- Instances and their streams -------------------------------------------------------
 

@@ -6,17 +6,6 @@
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 
-// The video-memory aperture is mapped on a page boundary, so an offset from
-// its base is a multiple of 1024 or 2048 exactly when the address is.
-int AVSM_AlignVideoBuffer(const AvsmPictureRecord* record, uint8_t** buffer, uint32_t* stride) {
-  uintptr_t alignment = record->kind == 6 ? 1024 : 2048;
-  uintptr_t address = reinterpret_cast<uintptr_t>(record->buffer);
-  address = (address + alignment - 1) & ~(alignment - 1);
-  *buffer = reinterpret_cast<uint8_t*>(address);
-  *stride = (record->width + 127u) & ~127u;
-  return 0;
-}
-
 // ---- Entries the middleware calls (AVSM.h) --------------------------------------------
 // Each records its call in the journal of empty steps, clears its outputs
 // and answers (and fills) what a test scripts, else 0.
@@ -31,11 +20,6 @@ int32_t AVSM_SetBtscMode(uint32_t handle, uint32_t mode) { return steps::step("A
 int32_t AVSM_GetVideoProperties(uint32_t handle, AvsmVideoProperties* properties) {
   steps::clear_outputs(properties);
   return steps::step("AVSM_GetVideoProperties", handle, properties);
-}
-
-int32_t AVSM_GetVideoMemory(void** address, uint32_t* size) {
-  steps::clear_outputs(address, size);
-  return steps::step("AVSM_GetVideoMemory", address, size);
 }
 
 // ---- Instances and their streams -----------------------------------------------------

@@ -1,0 +1,38 @@
+// What the entry points of the control, query and report files share: the
+// module mutex held for a scope, and the instance a handle names.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/chiplib/os/os_sync.h"
+
+// Holds the module mutex (no time-out) from its construction to its end.
+class AvsmModuleLock {
+ public:
+  AvsmModuleLock() { VyrCore_MutexLock(gpAVSM->mutex, -1); }
+  ~AvsmModuleLock() { VyrCore_MutexUnlock(gpAVSM->mutex); }
+  AvsmModuleLock(const AvsmModuleLock&) = delete;
+  AvsmModuleLock& operator=(const AvsmModuleLock&) = delete;
+};
+
+// The instance of a handle, or null when the low byte is not the module's,
+// the instance byte is above 3 or the module does not exist yet.
+inline AVSM_INSTANCE_CONTEXT* avsm_entry_instance(uint32_t handle) {
+  if (!avsm_is_module_handle(handle) || !gpAVSM) return nullptr;
+  const uint32_t instance = avsm_instance_of(handle);
+  return instance < AVSM_INSTANCES ? &gpAVSM->instanceContext[instance] : nullptr;
+}
+
+// The instance's video output copies and sound playback copies, of the
+// graph its type names (null for another type).
+inline AVSM_VIDEO_OUTPUT_GRAPH** avsm_entry_displays(AVSM_INSTANCE_CONTEXT* ctx) {
+  if (ctx->graphType == AVSM_GRAPH_ANALOG) return ctx->graph.analog.videoDisplay;
+  if (ctx->graphType == AVSM_GRAPH_DIGITAL) return ctx->graph.digital.videoDisplay;
+  return nullptr;
+}
+inline AVSM_AUDIO_OUTPUT_GRAPH** avsm_entry_playbacks(AVSM_INSTANCE_CONTEXT* ctx) {
+  if (ctx->graphType == AVSM_GRAPH_ANALOG) return ctx->graph.analog.pcmPlayback;
+  if (ctx->graphType == AVSM_GRAPH_DIGITAL) return ctx->graph.digital.pcmPlayback;
+  return nullptr;
+}
