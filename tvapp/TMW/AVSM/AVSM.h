@@ -190,9 +190,15 @@ int32_t AVSM_BlankVideo(uint32_t handle, uint32_t targets, int32_t enable);
 inline constexpr uint32_t AVSM_AUDIO_MAIN = 1;       // the main (speaker) mixer channel
 inline constexpr uint32_t AVSM_AUDIO_SPDIF = 2;      // the S/PDIF output
 inline constexpr uint32_t AVSM_AUDIO_SECONDARY = 4;  // the secondary (line-out) mixer channel
-inline constexpr uint32_t AVSM_AUDIO_SUBWOOFER = 8;  // the subwoofer destination
+inline constexpr uint32_t AVSM_AUDIO_SUBWOOFER = 8;  // board destination 0x40 of the instance's path
 inline constexpr uint32_t AVSM_AUDIO_ALL = 255;
+// Mutes (non-zero) or unmutes each selected output the instance's sound
+// reaches: for the speakers and the line output their board destination on
+// path 0, then the mixer channel; an S/PDIF unmute in compressed
+// pass-through first waits 1100 ms. 0 or 4.
 int32_t AVSM_MuteAudio(uint32_t handle, uint32_t select, int32_t mute);
+// The speakers' mute state as last set. 0 or 4.
+int32_t AVSM_GetMute(uint32_t handle, uint32_t* muted);
 int32_t AVSM_MutePicture(uint32_t handle, uint32_t select, int32_t mute);
 
 // ---- Windows and scaling -------------------------------------------------------------
@@ -280,14 +286,21 @@ int32_t AVSM_GetInputSignalInfo(uint32_t handle, uint32_t* valid, AvsmInputSigna
 
 // ---- Sound and picture settings ---------------------------------------------------------
 
+// The volume is kept and, for select bit 0, written as the path's volume.
 int32_t AVSM_SetVolume(uint32_t handle, uint32_t select, int32_t volume);
+int32_t AVSM_GetVolume(uint32_t handle, int32_t* volume);
+// Bass and treble answer 1 and write nothing while an equaliser preset is set.
 int32_t AVSM_SetBass(uint32_t handle, int32_t value);
 int32_t AVSM_SetTreble(uint32_t handle, int32_t value);
 int32_t AVSM_SetBalance(uint32_t handle, int32_t value);
 int32_t AVSM_SetEqualizerPreset(uint32_t handle, uint32_t preset);
 int32_t AVSM_SetVolumeLevelling(uint32_t handle, int32_t enable);
+// 1 surround, 2 BBE, any other neither; the one switched off is written first.
+inline constexpr int32_t AVSM_ADVANCED_AUDIO_SURROUND = 1;
+inline constexpr int32_t AVSM_ADVANCED_AUDIO_BBE = 2;
 int32_t AVSM_SetAdvancedAudio(uint32_t handle, int32_t enable);
-// *status: bit 1 stereo, bit 2 second audio programme.
+// *status: bit 0 mono, bit 1 stereo, bit 2 second audio programme; 15 for
+// an instance that plays no analogue graph (*status stays mono).
 int32_t AVSM_GetBtscMode(uint32_t handle, uint32_t* status);
 
 inline constexpr uint32_t AVSM_DNC3_CM = 0;  // colour management

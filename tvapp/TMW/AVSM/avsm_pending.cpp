@@ -15,16 +15,10 @@ int32_t AVSM_Configure(uint32_t handle, uint32_t what, uint32_t code, uint32_t* 
   return steps::step("AVSM_Configure", handle, what, code, values);
 }
 
-int32_t AVSM_SetBtscMode(uint32_t handle, uint32_t mode) { return steps::step("AVSM_SetBtscMode", handle, mode); }
-
 int32_t AVSM_GetVideoProperties(uint32_t handle, AvsmVideoProperties* properties) {
   steps::clear_outputs(properties);
   return steps::step("AVSM_GetVideoProperties", handle, properties);
 }
-
-// ---- Instances and their streams -----------------------------------------------------
-
-int32_t AVSM_EnableSPDIF(uint32_t handle, int32_t enable) { return steps::step("AVSM_EnableSPDIF", handle, enable); }
 
 // ---- Sinks, blanking and mutes -------------------------------------------------------
 
@@ -33,9 +27,6 @@ int32_t AVSM_SetVideoOutput(uint32_t handle, uint32_t output, int32_t on) {
 }
 int32_t AVSM_BlankVideo(uint32_t handle, uint32_t targets, int32_t enable) {
   return steps::step("AVSM_BlankVideo", handle, targets, enable);
-}
-int32_t AVSM_MuteAudio(uint32_t handle, uint32_t select, int32_t mute) {
-  return steps::step("AVSM_MuteAudio", handle, select, mute);
 }
 int32_t AVSM_MutePicture(uint32_t handle, uint32_t select, int32_t mute) {
   return steps::step("AVSM_MutePicture", handle, select, mute);
@@ -96,25 +87,6 @@ int32_t AVSM_GetInputSignalInfo(uint32_t handle, uint32_t* valid, AvsmInputSigna
 
 // ---- Sound and picture settings -----------------------------------------------------------
 
-int32_t AVSM_SetVolume(uint32_t handle, uint32_t select, int32_t volume) {
-  return steps::step("AVSM_SetVolume", handle, select, volume);
-}
-int32_t AVSM_SetBass(uint32_t handle, int32_t value) { return steps::step("AVSM_SetBass", handle, value); }
-int32_t AVSM_SetTreble(uint32_t handle, int32_t value) { return steps::step("AVSM_SetTreble", handle, value); }
-int32_t AVSM_SetBalance(uint32_t handle, int32_t value) { return steps::step("AVSM_SetBalance", handle, value); }
-int32_t AVSM_SetEqualizerPreset(uint32_t handle, uint32_t preset) {
-  return steps::step("AVSM_SetEqualizerPreset", handle, preset);
-}
-int32_t AVSM_SetVolumeLevelling(uint32_t handle, int32_t enable) {
-  return steps::step("AVSM_SetVolumeLevelling", handle, enable);
-}
-int32_t AVSM_SetAdvancedAudio(uint32_t handle, int32_t enable) {
-  return steps::step("AVSM_SetAdvancedAudio", handle, enable);
-}
-int32_t AVSM_GetBtscMode(uint32_t handle, uint32_t* status) {
-  steps::clear_outputs(status);
-  return steps::step("AVSM_GetBtscMode", handle, status);
-}
 int32_t AVSM_SetDNC3(uint32_t handle, uint32_t block, uint32_t operation, const uint32_t* feature) {
   // The feature word is recorded by value (0 without a record).
   return steps::step("AVSM_SetDNC3", handle, block, operation, feature ? 1u : 0u, feature ? *feature : 0u);
