@@ -184,7 +184,14 @@ int32_t AVSM_SetVideoOutput(uint32_t handle, uint32_t output, int32_t on);
 inline constexpr uint32_t AVSM_BLANKVIDEO_MAIN = 1;
 inline constexpr uint32_t AVSM_BLANKVIDEO_PIP = 2;
 inline constexpr uint32_t AVSM_BLANKVIDEO_VCR = 4;
+// Keeps each selected window's request; while the path is blanked for a
+// format change the request is only kept, and that blank's end applies it.
 int32_t AVSM_BlankVideo(uint32_t handle, uint32_t targets, int32_t enable);
+// The VCR output's analogue-protection level (0 off), kept and applied to
+// the encoder of the instance's VCR window; a raw CPC value, not kept.
+inline constexpr uint32_t AVSM_MACROVISION_OFF = 0;
+int32_t AVSM_EnableMacrovision(uint32_t handle, uint32_t level);
+int32_t AVSM_SetMacrovisionCpc(uint32_t handle, uint32_t cpc);
 
 // Audio select bits.
 inline constexpr uint32_t AVSM_AUDIO_MAIN = 1;       // the main (speaker) mixer channel
@@ -212,13 +219,18 @@ inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_SET_SCALING_PARAM = 112;
 inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_IMAGESCALING = 144;
 
 int32_t AVSM_GetScalingMode(uint32_t handle, uint32_t* mode);
-// The dual-window option 0 to 3.
+// The dual-window option 0 to 3 (0 single, 1 picture-in-picture, 2 and 3
+// side by side). The window entries take 0 for no instance (the rectangle
+// is then only kept); 14 for a window above 2 or a null rectangle.
 int32_t AVSM_SetOutputOption(uint32_t option);
+int32_t AVSM_GetOutputOption(uint32_t* option);
 int32_t AVSM_GetVideoOutputWindow(uint32_t handle, uint32_t window, HWL_RECT* rect);
 int32_t AVSM_SetVideoOutputWindow(uint32_t handle, uint32_t window, const HWL_RECT* rect);
 int32_t AVSM_GetDestnationWindow(uint32_t handle, uint32_t window, HWL_RECT* rect);
 // Exchanges the scalers of the main and the PIP instance.
 int32_t AVSM_SwapVideoScalers(uint32_t main_handle, uint32_t pip_handle);
+// 1 when the decoder or capture refused (the picture stays as it was), or
+// for an instance that is neither a tuner's decoder nor a capture.
 int32_t AVSM_SetVideoFreeze(uint32_t handle, int32_t freeze);
 int32_t AVSM_GetVideoFreeze(uint32_t handle, int32_t* freeze);
 
@@ -267,7 +279,8 @@ int32_t AVSM_SetVideoProperties(uint32_t handle, const AvsmVideoSignalInfo* info
 // 1 for the standard resolutions 720 x 480, 1280 x 720, 1920 x 1080, 720 x
 // 240, 720 x 288, 1920 x 540 and 1920 x 544.
 int32_t AVSM_IsStandardResolution(const AvsmVideoSignalInfo* info);
-// *present := 1 when the source's format is supported.
+// *present := 1 when the input shows a computer picture: VGA, or HDMI
+// without a television timing (the height is not looked at).
 int32_t AVSM_IsVideoPresent(uint32_t handle, uint32_t* present, uint32_t height);
 // The picture-state word that the "picture ready" event carries.
 int32_t AVSM_GetPictureState(uint32_t handle, uint32_t* state);
@@ -280,9 +293,20 @@ struct AvsmInputSignalInfo {
   uint32_t reserved;
 };
 static_assert(sizeof(AvsmInputSignalInfo) == 16);
+// The HDMI sound last handed out by AVSM_GetInputSignalInfo becomes an
+// analogue instance's audio record at the record's sample rate. 0, 4, 14.
 int32_t AVSM_SetInputSignalInfo(uint32_t handle, const AvsmInputSignalInfo* info);
-// *valid := 1 when the instance holds a new input record, and the record.
+// *valid := 1 when the path holds an HDMI sound change not yet handed
+// out, and the record (sample rate, the compressed flag as channel_info, a
+// reselect when that flag differs from the instance's sound); each change is
+// handed out once. 0, 4, or 14 for a null pointer.
 int32_t AVSM_GetInputSignalInfo(uint32_t handle, uint32_t* valid, AvsmInputSignalInfo* info);
+
+// The primary audio container (the MP3 player sets its sampling frequency). 0.
+int32_t AVSM_GetAudioContainer(HWL_HANDLE* container);
+// A digital instance's descrambler control word, passed to the demultiplexer. 0 or 4.
+struct DmxKeyRecord;
+int32_t AVSM_SetControlWord(uint32_t handle, uint32_t kind, const DmxKeyRecord* key);
 
 // ---- Sound and picture settings ---------------------------------------------------------
 

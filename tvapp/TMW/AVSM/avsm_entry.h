@@ -7,6 +7,15 @@
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/chiplib/os/os_sync.h"
 
+// The flags of a path's pathState beside the format-change blank
+// (AVSM_PATH_FORMAT_BLANK, 0x04): a signal record stored, an HDMI sound
+// change waiting, and the capture's detection restarted and to re-read
+// board control's record.
+inline constexpr uint32_t AVSM_PATH_SIGNAL_STORED = 0x01;
+inline constexpr uint32_t AVSM_PATH_AUDIO_WAITING = 0x02;
+inline constexpr uint32_t AVSM_PATH_DETECTING = 0x08;
+inline constexpr uint32_t AVSM_PATH_REREAD_SIGNAL = 0x10;
+
 // Holds the module mutex (no time-out) from its construction to its end.
 class AvsmModuleLock {
  public:

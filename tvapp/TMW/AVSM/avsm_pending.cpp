@@ -15,18 +15,10 @@ int32_t AVSM_Configure(uint32_t handle, uint32_t what, uint32_t code, uint32_t* 
   return steps::step("AVSM_Configure", handle, what, code, values);
 }
 
-int32_t AVSM_GetVideoProperties(uint32_t handle, AvsmVideoProperties* properties) {
-  steps::clear_outputs(properties);
-  return steps::step("AVSM_GetVideoProperties", handle, properties);
-}
-
 // ---- Sinks, blanking and mutes -------------------------------------------------------
 
 int32_t AVSM_SetVideoOutput(uint32_t handle, uint32_t output, int32_t on) {
   return steps::step("AVSM_SetVideoOutput", handle, output, on);
-}
-int32_t AVSM_BlankVideo(uint32_t handle, uint32_t targets, int32_t enable) {
-  return steps::step("AVSM_BlankVideo", handle, targets, enable);
 }
 int32_t AVSM_MutePicture(uint32_t handle, uint32_t select, int32_t mute) {
   return steps::step("AVSM_MutePicture", handle, select, mute);
@@ -38,29 +30,8 @@ int32_t AVSM_GetScalingMode(uint32_t handle, uint32_t* mode) {
   steps::clear_outputs(mode);
   return steps::step("AVSM_GetScalingMode", handle, mode);
 }
-int32_t AVSM_SetOutputOption(uint32_t option) { return steps::step("AVSM_SetOutputOption", option); }
-int32_t AVSM_GetVideoOutputWindow(uint32_t handle, uint32_t window, HWL_RECT* rect) {
-  steps::clear_outputs(rect);
-  return steps::step("AVSM_GetVideoOutputWindow", handle, window, rect);
-}
-int32_t AVSM_SetVideoOutputWindow(uint32_t handle, uint32_t window, const HWL_RECT* rect) {
-  // The rectangle is recorded by value (two words: top and left, height and width).
-  const HWL_RECT r = rect ? *rect : HWL_RECT{0, 0, 0, 0};
-  return steps::step("AVSM_SetVideoOutputWindow", handle, window, r);
-}
-int32_t AVSM_GetDestnationWindow(uint32_t handle, uint32_t window, HWL_RECT* rect) {
-  steps::clear_outputs(rect);
-  return steps::step("AVSM_GetDestnationWindow", handle, window, rect);
-}
 int32_t AVSM_SwapVideoScalers(uint32_t main_handle, uint32_t pip_handle) {
   return steps::step("AVSM_SwapVideoScalers", main_handle, pip_handle);
-}
-int32_t AVSM_SetVideoFreeze(uint32_t handle, int32_t freeze) {
-  return steps::step("AVSM_SetVideoFreeze", handle, freeze);
-}
-int32_t AVSM_GetVideoFreeze(uint32_t handle, int32_t* freeze) {
-  steps::clear_outputs(freeze);
-  return steps::step("AVSM_GetVideoFreeze", handle, freeze);
 }
 
 // ---- Signal records ------------------------------------------------------------------------
@@ -68,28 +39,6 @@ int32_t AVSM_GetVideoFreeze(uint32_t handle, int32_t* freeze) {
 int32_t AVSM_SetVideoProperties(uint32_t handle, const AvsmVideoSignalInfo* info, const AvsmResolution* resolution) {
   const AvsmResolution r = resolution ? *resolution : AvsmResolution{0, 0, 0};
   return steps::step("AVSM_SetVideoProperties", handle, info, resolution, r);
-}
-int32_t AVSM_IsVideoPresent(uint32_t handle, uint32_t* present, uint32_t height) {
-  steps::clear_outputs(present);
-  return steps::step("AVSM_IsVideoPresent", handle, present, height);
-}
-int32_t AVSM_GetPictureState(uint32_t handle, uint32_t* state) {
-  steps::clear_outputs(state);
-  return steps::step("AVSM_GetPictureState", handle, state);
-}
-int32_t AVSM_SetInputSignalInfo(uint32_t handle, const AvsmInputSignalInfo* info) {
-  return steps::step("AVSM_SetInputSignalInfo", handle, info);
-}
-int32_t AVSM_GetInputSignalInfo(uint32_t handle, uint32_t* valid, AvsmInputSignalInfo* info) {
-  steps::clear_outputs(valid, info);
-  return steps::step("AVSM_GetInputSignalInfo", handle, valid, info);
-}
-
-// ---- Sound and picture settings -----------------------------------------------------------
-
-int32_t AVSM_SetDNC3(uint32_t handle, uint32_t block, uint32_t operation, const uint32_t* feature) {
-  // The feature word is recorded by value (0 without a record).
-  return steps::step("AVSM_SetDNC3", handle, block, operation, feature ? 1u : 0u, feature ? *feature : 0u);
 }
 
 // ---- Computer and component inputs -----------------------------------------------------------
