@@ -1,5 +1,6 @@
-// What the entry points of the control, query and report files share: the
-// module mutex held for a scope, and the instance a handle names.
+// What the control, query, report and console files share: the module
+// mutex held for a scope, the instance a handle names, the path flags, and
+// the format-change reports' own operations.
 #pragma once
 
 #include <cstdint>
@@ -45,3 +46,27 @@ inline AVSM_AUDIO_OUTPUT_GRAPH** avsm_entry_playbacks(AVSM_INSTANCE_CONTEXT* ctx
   if (ctx->graphType == AVSM_GRAPH_DIGITAL) return ctx->graph.digital.pcmPlayback;
   return nullptr;
 }
+
+// ---- Format-change reports ----------------------------------------------------------------------
+
+// The capture's mode-detection report as the chip library gives it (twelve
+// words): its kind (0x400 detected, 0x401 detection restarted, 0 lost), the
+// mode code, the active area's edges, the refresh rate, the pixel rate and
+// the flags (bit 0 vertical, bit 1 horizontal sync polarity, bit 2 interlaced).
+struct AvsmModeReport {
+  uint32_t kind;
+  uint32_t mode;
+  uint16_t left, right, top, bottom;
+  float refresh_hz;
+  uint32_t pixel_rate;
+  uint32_t flags;
+};
+AvsmModeReport avsm_mode_report(const uint32_t* report);
+// The capture's report for the path in the cookie (enabled by the video sink
+// for component and VGA inputs).
+void VideoCaptureModeDetectCallback(void* cookie, uint32_t* report, uint32_t a, uint32_t b);
+// 1 for a computer (graphics) mode code.
+int32_t avsm_is_graphics_mode(uint32_t code);
+// 1 when two signal records agree (the refresh codes by family: {1, 2}, {4,
+// 5}, {7, 8, 9}; the pixel rate not compared).
+int32_t avsm_signal_info_equal(const VideoSignalInfo* a, const VideoSignalInfo* b);

@@ -82,13 +82,3 @@ int32_t AVSM_PlayChannel(const AvsmPlayRequest* request, AvsmPreviewDone, void*,
 int avsm_dbg_command(void* cookie, uint32_t event, const void* payload, uint32_t length) {
   return steps::step("avsm_dbg_command", cookie, event, payload, length);
 }
-
-int avsm_hdmi_info_event(void* cookie, uint32_t event, const void* payload, uint32_t length) {
-  return steps::step("avsm_hdmi_info_event", cookie, event, payload, length);
-}
-
-// The decoder's resolution-change report: the format-change report is not
-// built yet.
-int VideoDecoderResolutionChangeCallback(void* instance, void* payload) {
-  return steps::step("VideoDecoderResolutionChangeCallback", instance, payload);
-}
