@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/chiplib/os/os_sync.h"
@@ -70,3 +71,19 @@ int32_t avsm_is_graphics_mode(uint32_t code);
 // 1 when two signal records agree (the refresh codes by family: {1, 2}, {4,
 // 5}, {7, 8, 9}; the pixel rate not compared).
 int32_t avsm_signal_info_equal(const VideoSignalInfo* a, const VideoSignalInfo* b);
+
+// ---- Console tools ------------------------------------------------------------------------------
+
+// The kernel-trace sink: the block written to the file and flushed; the
+// bytes written so far, or 1 when the write failed.
+uint32_t HKDTraceLogging(FILE* file, const uint8_t* buffer, uint32_t length);
+// The VCT trace word of the console's "pvct" (the PSIP engine's VCT sections printed while non-zero).
+uint32_t avsm_dbg_vct_trace();
+// A video buffer at an offset in video memory as an uncompressed 24-bit
+// bitmap file, bottom row first, each row padded to 4 bytes: formats 1 and
+// 6 four bytes a pixel (the first three taken), 11 Y0 U Y1 V, 12 U Y0 V Y1,
+// 99 U Y V, converted with the ITU-R BT.601 equations; 0 the headers only.
+void avsm_DumpBufToBitmap(uint32_t offset, uint32_t width, uint32_t height, uint32_t pitch, const char* filename,
+                          uint32_t format);
+// 255 at or above 255, 0 at or below 0, else the value rounded.
+uint8_t avsm_clamp_byte(double value);

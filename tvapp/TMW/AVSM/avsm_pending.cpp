@@ -41,10 +41,6 @@ int32_t AVSM_SetVideoProperties(uint32_t handle, const AvsmVideoSignalInfo* info
   return steps::step("AVSM_SetVideoProperties", handle, info, resolution, r);
 }
 
-// ---- Computer and component inputs -----------------------------------------------------------
-
-int32_t avsm_dbg_ppauto_forced() { return steps::step("avsm_dbg_ppauto_forced"); }
-
 // ---- Photos on the video overlay ----------------------------------------------------------------
 
 int32_t avsm_compute_video_scaling(uint32_t source_size, uint32_t destination_size, HWL_RECT* source_window,
@@ -73,12 +69,4 @@ int32_t AVSM_PlayChannel(const AvsmPlayRequest* request, AvsmPreviewDone, void*,
   const AvsmPlayRequest r = request ? *request : AvsmPlayRequest{};
   return steps::step("AVSM_PlayChannel", r.audio_pid, r.video_pid, r.pcr_pid, r.major, r.minor, r.audio_type, r.tuner,
                      major, minor);
-}
-
-// ---- The module's callbacks ------------------------------------------------------------------
-
-// A console line: not one of the stream manager's commands yet, so it
-// stays for the later subscribers.
-int avsm_dbg_command(void* cookie, uint32_t event, const void* payload, uint32_t length) {
-  return steps::step("avsm_dbg_command", cookie, event, payload, length);
 }
