@@ -1,6 +1,6 @@
 // The stream manager's media window: the 32 MB block of its video-memory
 // pool that the media players, the streaming agent and the middleware's
-// console borrow, and the placement of a picture buffer in video memory.
+// console borrow.
 #include <cstdint>
 
 #include "tvapp/TMW/AVSM/AVSM.h"
@@ -43,15 +43,4 @@ int32_t AVSM_GetVideoMemory(void** address, uint32_t* size) {
   if (address) *address = block;
   if (size) *size = bytes;
   return AVSM_SUCCESS;
-}
-
-// The video-memory aperture is mapped on a page boundary, so an offset from
-// its base is a multiple of 1024 or 2048 exactly when the address is.
-int AVSM_AlignVideoBuffer(const AvsmPictureRecord* record, uint8_t** buffer, uint32_t* stride) {
-  uintptr_t alignment = record->kind == 6 ? 1024 : 2048;
-  uintptr_t address = reinterpret_cast<uintptr_t>(record->buffer);
-  address = (address + alignment - 1) & ~(alignment - 1);
-  *buffer = reinterpret_cast<uint8_t*>(address);
-  *stride = (record->width + 127u) & ~127u;
-  return 0;
 }
