@@ -87,10 +87,28 @@ static_assert(sizeof(AvsmVideoProperties) == 56);
 int32_t AVSM_GetVideoProperties(uint32_t handle, AvsmVideoProperties* properties);
 
 // Reserves the stream manager's 32 MB video-memory window (0x2000000
-// bytes, 4096-byte aligned; every call hands out the same block) and answers
-// its process address and its size. 0.
+// bytes, 4096-byte aligned: region 1 emptied and the whole pool taken from
+// its start under the module mutex; every call hands out the same block) and
+// answers its process address and its size; before the pool exists, null
+// and 0. 0.
 inline constexpr uint32_t AVSM_VIDEO_MEMORY_BYTES = 0x2000000;
 int32_t AVSM_GetVideoMemory(void** address, uint32_t* size);
+
+// The picture record the stream manager aligns in video memory.
+struct AvsmPictureRecord {
+  uint32_t width;   // pixels
+  uint32_t height;  // pixels
+  uint32_t kind;    // data format: 6 aligns to 1024 bytes, any other to 2048
+  uint32_t unused;
+  uint8_t* buffer;
+};
+static_assert(sizeof(AvsmPictureRecord) == 20);
+static_assert(offsetof(AvsmPictureRecord, buffer) == 16);
+
+// *buffer = the record's buffer moved up to the next multiple of 1024 bytes
+// (kind 6) or 2048 bytes (other kinds) from the base of video memory;
+// *stride = the width rounded up to a multiple of 128. Answers 0.
+int AVSM_AlignVideoBuffer(const AvsmPictureRecord* record, uint8_t** buffer, uint32_t* stride);
 
 // ---- Instances and their streams -------------------------------------------------------
 
@@ -168,15 +186,28 @@ int32_t AVSM_SetVideoOutput(uint32_t handle, uint32_t output, int32_t on);
 inline constexpr uint32_t AVSM_BLANKVIDEO_MAIN = 1;
 inline constexpr uint32_t AVSM_BLANKVIDEO_PIP = 2;
 inline constexpr uint32_t AVSM_BLANKVIDEO_VCR = 4;
+// Keeps each selected window's request; while the path is blanked for a
+// format change the request is only kept, and that blank's end applies it.
 int32_t AVSM_BlankVideo(uint32_t handle, uint32_t targets, int32_t enable);
+// The VCR output's analogue-protection level (0 off), kept and applied to
+// the encoder of the instance's VCR window; a raw CPC value, not kept.
+inline constexpr uint32_t AVSM_MACROVISION_OFF = 0;
+int32_t AVSM_EnableMacrovision(uint32_t handle, uint32_t level);
+int32_t AVSM_SetMacrovisionCpc(uint32_t handle, uint32_t cpc);
 
 // Audio select bits.
 inline constexpr uint32_t AVSM_AUDIO_MAIN = 1;       // the main (speaker) mixer channel
 inline constexpr uint32_t AVSM_AUDIO_SPDIF = 2;      // the S/PDIF output
 inline constexpr uint32_t AVSM_AUDIO_SECONDARY = 4;  // the secondary (line-out) mixer channel
-inline constexpr uint32_t AVSM_AUDIO_SUBWOOFER = 8;  // the subwoofer destination
+inline constexpr uint32_t AVSM_AUDIO_SUBWOOFER = 8;  // board destination 0x40 of the instance's path
 inline constexpr uint32_t AVSM_AUDIO_ALL = 255;
+// Mutes (non-zero) or unmutes each selected output the instance's sound
+// reaches: for the speakers and the line output their board destination on
+// path 0, then the mixer channel; an S/PDIF unmute in compressed
+// pass-through first waits 1100 ms. 0 or 4.
 int32_t AVSM_MuteAudio(uint32_t handle, uint32_t select, int32_t mute);
+// The speakers' mute state as last set. 0 or 4.
+int32_t AVSM_GetMute(uint32_t handle, uint32_t* muted);
 // Blanks (1) or shows (0) the picture of the main window (select bit 1
 // clear) or the PIP window (bit 1 set), and records it; the first word is
 // not looked at. 0.
@@ -196,8 +227,11 @@ inline constexpr uint32_t AVSM_VIDEOOUTPUT_PRIMARY_IMAGESCALING = 144;
 
 // The primary window's scaling mode. 0 or 4.
 int32_t AVSM_GetScalingMode(uint32_t handle, uint32_t* mode);
-// The dual-window option 0 to 3.
+// The dual-window option 0 to 3 (0 single, 1 picture-in-picture, 2 and 3
+// side by side). The window entries take 0 for no instance (the rectangle
+// is then only kept); 14 for a window above 2 or a null rectangle.
 int32_t AVSM_SetOutputOption(uint32_t option);
+int32_t AVSM_GetOutputOption(uint32_t* option);
 int32_t AVSM_GetVideoOutputWindow(uint32_t handle, uint32_t window, HWL_RECT* rect);
 int32_t AVSM_SetVideoOutputWindow(uint32_t handle, uint32_t window, const HWL_RECT* rect);
 int32_t AVSM_GetDestnationWindow(uint32_t handle, uint32_t window, HWL_RECT* rect);
@@ -205,6 +239,8 @@ int32_t AVSM_GetDestnationWindow(uint32_t handle, uint32_t window, HWL_RECT* rec
 // decoder (or capture) goes to the other's overlay and is configured again
 // for its last picture. 0 or 4.
 int32_t AVSM_SwapVideoScalers(uint32_t main_handle, uint32_t pip_handle);
+// 1 when the decoder or capture refused (the picture stays as it was), or
+// for an instance that is neither a tuner's decoder nor a capture.
 int32_t AVSM_SetVideoFreeze(uint32_t handle, int32_t freeze);
 int32_t AVSM_GetVideoFreeze(uint32_t handle, int32_t* freeze);
 
@@ -256,7 +292,8 @@ int32_t AVSM_SetVideoProperties(uint32_t handle, const AvsmVideoSignalInfo* info
 // 1 for the standard resolutions 720 x 480, 1280 x 720, 1920 x 1080, 720 x
 // 240, 720 x 288, 1920 x 540 and 1920 x 544.
 int32_t AVSM_IsStandardResolution(const AvsmVideoSignalInfo* info);
-// *present := 1 when the source's format is supported.
+// *present := 1 when the input shows a computer picture: VGA, or HDMI
+// without a television timing (the height is not looked at).
 int32_t AVSM_IsVideoPresent(uint32_t handle, uint32_t* present, uint32_t height);
 // The picture-state word that the "picture ready" event carries.
 int32_t AVSM_GetPictureState(uint32_t handle, uint32_t* state);
@@ -269,20 +306,38 @@ struct AvsmInputSignalInfo {
   uint32_t reserved;
 };
 static_assert(sizeof(AvsmInputSignalInfo) == 16);
+// The HDMI sound last handed out by AVSM_GetInputSignalInfo becomes an
+// analogue instance's audio record at the record's sample rate. 0, 4, 14.
 int32_t AVSM_SetInputSignalInfo(uint32_t handle, const AvsmInputSignalInfo* info);
-// *valid := 1 when the instance holds a new input record, and the record.
+// *valid := 1 when the path holds an HDMI sound change not yet handed
+// out, and the record (sample rate, the compressed flag as channel_info, a
+// reselect when that flag differs from the instance's sound); each change is
+// handed out once. 0, 4, or 14 for a null pointer.
 int32_t AVSM_GetInputSignalInfo(uint32_t handle, uint32_t* valid, AvsmInputSignalInfo* info);
+
+// The primary audio container (the MP3 player sets its sampling frequency). 0.
+int32_t AVSM_GetAudioContainer(HWL_HANDLE* container);
+// A digital instance's descrambler control word, passed to the demultiplexer. 0 or 4.
+struct DmxKeyRecord;
+int32_t AVSM_SetControlWord(uint32_t handle, uint32_t kind, const DmxKeyRecord* key);
 
 // ---- Sound and picture settings ---------------------------------------------------------
 
+// The volume is kept and, for select bit 0, written as the path's volume.
 int32_t AVSM_SetVolume(uint32_t handle, uint32_t select, int32_t volume);
+int32_t AVSM_GetVolume(uint32_t handle, int32_t* volume);
+// Bass and treble answer 1 and write nothing while an equaliser preset is set.
 int32_t AVSM_SetBass(uint32_t handle, int32_t value);
 int32_t AVSM_SetTreble(uint32_t handle, int32_t value);
 int32_t AVSM_SetBalance(uint32_t handle, int32_t value);
 int32_t AVSM_SetEqualizerPreset(uint32_t handle, uint32_t preset);
 int32_t AVSM_SetVolumeLevelling(uint32_t handle, int32_t enable);
+// 1 surround, 2 BBE, any other neither; the one switched off is written first.
+inline constexpr int32_t AVSM_ADVANCED_AUDIO_SURROUND = 1;
+inline constexpr int32_t AVSM_ADVANCED_AUDIO_BBE = 2;
 int32_t AVSM_SetAdvancedAudio(uint32_t handle, int32_t enable);
-// *status: bit 1 stereo, bit 2 second audio programme.
+// *status: bit 0 mono, bit 1 stereo, bit 2 second audio programme; 15 for
+// an instance that plays no analogue graph (*status stays mono).
 int32_t AVSM_GetBtscMode(uint32_t handle, uint32_t* status);
 
 inline constexpr uint32_t AVSM_DNC3_CM = 0;  // colour management

@@ -9,6 +9,7 @@
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
@@ -92,6 +93,8 @@ void connect_analog(AVSM_INSTANCE_CONTEXT* ctx, uint32_t w) {
   if (through_component_decoder(input)) {
     AVSM_TRY(HwlAvdc_Connect(v->hAVDC_YPrPb, HWL_VC, v->hVcConnected));
     BCM_SetHWLHandle(ctx->SourcePath, 20, v->hVcConnected);
+    AVSM_TRY(HwlVc_ModeDetectCallbackEnable(v->hVcConnected, VideoCaptureModeDetectCallback,
+                                            reinterpret_cast<void*>(static_cast<uintptr_t>(ctx->SourcePath))));
   } else if (input == BCM_INPUT_KIND_HDMI) {
     AVSM_TRY(HwlHdmi_ConnectOutput(v->hHdmi, HWL_HDMI_OUTPUT_VIDEO, HWL_VC, v->hVcConnected));
   } else {

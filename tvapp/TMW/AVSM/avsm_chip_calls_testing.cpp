@@ -194,6 +194,90 @@ uint32_t first_of(const uint32_t* words, uint32_t count) { return words && count
 VYR_STANDIN(void, Ace_NullHook, (uint32_t flag, uint32_t handle)) {
   avsmtest::pass_void("Ace_NullHook", [&] { VYR_REAL(Ace_NullHook)(flag, handle); }, flag, handle);
 }
+// The calls of the sound and picture controls, the format-change reports
+// and the console commands.
+VYR_STANDIN(int, HwlAm_VolumeMute, (HWL_HANDLE handle, uint32_t channels, uint32_t mute)) {
+  return avsmtest::pass<int>(
+      "HwlAm_VolumeMute", [&] { return VYR_REAL(HwlAm_VolumeMute)(handle, channels, mute); }, handle, channels, mute);
+}
+VYR_STANDIN(int32_t, BCM_MuteDestination, (uint32_t path, uint32_t destinations)) {
+  return avsmtest::pass<int32_t>(
+      "BCM_MuteDestination", [&] { return VYR_REAL(BCM_MuteDestination)(path, destinations); }, path, destinations);
+}
+VYR_STANDIN(int32_t, BCM_UnmuteDestination, (uint32_t path, uint32_t destinations)) {
+  return avsmtest::pass<int32_t>(
+      "BCM_UnmuteDestination", [&] { return VYR_REAL(BCM_UnmuteDestination)(path, destinations); }, path, destinations);
+}
+VYR_STANDIN(int, HwlAadc_Mute, (HWL_HANDLE handle, uint32_t on, uint32_t unused)) {
+  return avsmtest::pass<int>("HwlAadc_Mute", [&] { return VYR_REAL(HwlAadc_Mute)(handle, on, unused); }, handle, on, unused);
+}
+VYR_STANDIN(int, HwlAadc_GetConfig, (HWL_HANDLE handle, uint32_t option, uint32_t* value)) {
+  return avsmtest::pass<int>(
+      "HwlAadc_GetConfig", [&] { return VYR_REAL(HwlAadc_GetConfig)(handle, option, value); }, handle, option, value);
+}
+VYR_STANDIN(int, DMX_SetControlWord, (uint32_t handle, uint32_t kind, const DmxKeyRecord* key)) {
+  return avsmtest::pass<int>(
+      "DMX_SetControlWord", [&] { return VYR_REAL(DMX_SetControlWord)(handle, kind, key); }, handle, kind, key);
+}
+VYR_STANDIN(int32_t, BCM_GetInputVideoSignalInfo, (int32_t board_path, VideoSignalInfo* info)) {
+  return avsmtest::pass<int32_t>(
+      "BCM_GetInputVideoSignalInfo", [&] { return VYR_REAL(BCM_GetInputVideoSignalInfo)(board_path, info); }, board_path, info);
+}
+VYR_STANDIN(int32_t, BCM_SetInputVideoSignalInfo, (int32_t board_path, const VideoSignalInfo* info)) {
+  return avsmtest::pass<int32_t>(
+      "BCM_SetInputVideoSignalInfo", [&] { return VYR_REAL(BCM_SetInputVideoSignalInfo)(board_path, info); }, board_path,
+      value_of(info));
+}
+VYR_STANDIN(int32_t, BCM_ClearCachedInputVideoSignalInfo, (int32_t board_path)) {
+  return avsmtest::pass<int32_t>(
+      "BCM_ClearCachedInputVideoSignalInfo", [&] { return VYR_REAL(BCM_ClearCachedInputVideoSignalInfo)(board_path); },
+      board_path);
+}
+VYR_STANDIN(uint32_t, BCM_GetRefreshRate, (float rate)) {
+  return avsmtest::pass<uint32_t>("BCM_GetRefreshRate", [&] { return VYR_REAL(BCM_GetRefreshRate)(rate); }, rate);
+}
+VYR_STANDIN(int, HwlDisp_GetMode, (HWL_HANDLE handle, uint32_t* mode)) {
+  return avsmtest::pass<int>("HwlDisp_GetMode", [&] { return VYR_REAL(HwlDisp_GetMode)(handle, mode); }, handle, mode);
+}
+VYR_STANDIN(int32_t, BCM_SetDisplayBacklight, (uint32_t mode)) {
+  return avsmtest::pass<int32_t>("BCM_SetDisplayBacklight", [&] { return VYR_REAL(BCM_SetDisplayBacklight)(mode); }, mode);
+}
+VYR_STANDIN(int, Hwl_HKDTraceEnable,
+            (HwlProcessContext* context, uint32_t size, HwlTraceConsumer consumer, void* user_data)) {
+  return avsmtest::pass<int>(
+      "Hwl_HKDTraceEnable", [&] { return VYR_REAL(Hwl_HKDTraceEnable)(context, size, consumer, user_data); }, context, size,
+      consumer, user_data);
+}
+VYR_STANDIN(int, Hwl_HKDTraceDisable, (HwlProcessContext* context)) {
+  return avsmtest::pass<int>("Hwl_HKDTraceDisable", [&] { return VYR_REAL(Hwl_HKDTraceDisable)(context); }, context);
+}
+VYR_STANDIN(int, Hwl_SetDebugLevel, (HwlProcessContext* context, uint32_t module, int32_t level, uint32_t unused)) {
+  return avsmtest::pass<int>(
+      "Hwl_SetDebugLevel", [&] { return VYR_REAL(Hwl_SetDebugLevel)(context, module, level, unused); }, context, module, level,
+      unused);
+}
+VYR_STANDIN(int, Hwl_HKDSetDebugLevel, (HwlProcessContext* context, uint32_t debug_word)) {
+  return avsmtest::pass<int>(
+      "Hwl_HKDSetDebugLevel", [&] { return VYR_REAL(Hwl_HKDSetDebugLevel)(context, debug_word); }, context, debug_word);
+}
+VYR_STANDIN(int, HwlOvl_LBSetDeinterlaceParameter, (HWL_HANDLE loopback, uint32_t parameter, uint32_t value)) {
+  return avsmtest::pass<int>(
+      "HwlOvl_LBSetDeinterlaceParameter", [&] { return VYR_REAL(HwlOvl_LBSetDeinterlaceParameter)(loopback, parameter, value); },
+      loopback, parameter, value);
+}
+VYR_STANDIN(int, HwlOvl_LBGetDeinterlaceParameter, (HWL_HANDLE loopback, uint32_t parameter, uint32_t* value)) {
+  return avsmtest::pass<int>(
+      "HwlOvl_LBGetDeinterlaceParameter", [&] { return VYR_REAL(HwlOvl_LBGetDeinterlaceParameter)(loopback, parameter, value); },
+      loopback, parameter, value);
+}
+VYR_STANDIN(int, HwlVc_Connect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink)) {
+  return avsmtest::pass<int>(
+      "HwlVc_Connect", [&] { return VYR_REAL(HwlVc_Connect)(handle, component, sink); }, handle, component, sink);
+}
+VYR_STANDIN(int, HwlVc_Disconnect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink)) {
+  return avsmtest::pass<int>(
+      "HwlVc_Disconnect", [&] { return VYR_REAL(HwlVc_Disconnect)(handle, component, sink); }, handle, component, sink);
+}
 VYR_STANDIN(int32_t, BCM_GetNumOutputs, (uint32_t* count)) {
   return avsmtest::pass<int32_t>("BCM_GetNumOutputs", [&] { return VYR_REAL(BCM_GetNumOutputs)(count); }, count);
 }
@@ -210,14 +294,6 @@ VYR_STANDIN(int32_t, BCM_ApplyPathProperties, (uint32_t path)) {
 }
 VYR_STANDIN(int32_t, BCM_ApplyPathProperty, (uint32_t path, uint32_t id)) {
   return avsmtest::pass<int32_t>("BCM_ApplyPathProperty", [&] { return VYR_REAL(BCM_ApplyPathProperty)(path, id); }, path, id);
-}
-VYR_STANDIN(int32_t, BCM_GetInputVideoSignalInfo, (int32_t board_path, VideoSignalInfo* info)) {
-  return avsmtest::pass<int32_t>(
-      "BCM_GetInputVideoSignalInfo", [&] { return VYR_REAL(BCM_GetInputVideoSignalInfo)(board_path, info); }, board_path, info);
-}
-VYR_STANDIN(int32_t, BCM_SetInputVideoSignalInfo, (int32_t board_path, const VideoSignalInfo* info)) {
-  return avsmtest::pass<int32_t>(
-      "BCM_SetInputVideoSignalInfo", [&] { return VYR_REAL(BCM_SetInputVideoSignalInfo)(board_path, info); }, board_path, info);
 }
 VYR_STANDIN(int32_t, BCM_SetLoopbackState, (uint32_t value)) {
   return avsmtest::pass<int32_t>("BCM_SetLoopbackState", [&] { return VYR_REAL(BCM_SetLoopbackState)(value); }, value);
@@ -759,14 +835,6 @@ VYR_STANDIN(int, HwlStc_SetPrimary, (HWL_HANDLE stc)) {
 }
 VYR_STANDIN(int, HwlStc_SetRecoveryMode, (HWL_HANDLE stc, uint32_t mode)) {
   return avsmtest::pass<int>("HwlStc_SetRecoveryMode", [&] { return VYR_REAL(HwlStc_SetRecoveryMode)(stc, mode); }, stc, mode);
-}
-VYR_STANDIN(int, HwlVc_Connect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink)) {
-  return avsmtest::pass<int>(
-      "HwlVc_Connect", [&] { return VYR_REAL(HwlVc_Connect)(handle, component, sink); }, handle, component, sink);
-}
-VYR_STANDIN(int, HwlVc_Disconnect, (HWL_HANDLE handle, uint32_t component, HWL_HANDLE sink)) {
-  return avsmtest::pass<int>(
-      "HwlVc_Disconnect", [&] { return VYR_REAL(HwlVc_Disconnect)(handle, component, sink); }, handle, component, sink);
 }
 VYR_STANDIN(int, HwlVc_Close, (HWL_HANDLE handle)) {
   return avsmtest::pass<int>("HwlVc_Close", [&] { return VYR_REAL(HwlVc_Close)(handle); }, handle);

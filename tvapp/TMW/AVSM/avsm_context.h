@@ -102,6 +102,7 @@ inline constexpr uint32_t DEFAULT_ANALOG_PRIMARY_PARSER = 2;  // the primary aud
 inline constexpr uint32_t DEFAULT_AM_MAXVOLUMELEVEL = 1000;
 inline constexpr uint32_t DEFAULT_AM_VOLUME_STEP = 5;
 inline constexpr uint32_t DEFAULT_AM_CHANNEL = 15;
+inline constexpr uint32_t AVSM_AUDIO_DESTINATION_40 = 0x40;  // the board destination of mute bit 0x08
 inline constexpr uint32_t DEFAULT_AUDIO_SYNC_THRESHOLD = 4500;
 inline constexpr uint32_t DEFAULT_AADC_RAMPING_PERIOD = 40;
 inline constexpr uint32_t AVSM_AADC_CLOCK_MULTIPLE_256 = 4;  // the clock-multiple code of 256 x fs
@@ -274,6 +275,13 @@ struct AVSM_AUDIO_OUTPUT_GRAPH {
 struct AVSM_AUDIO_OUTPUT {
   AVSM_AUDIO_OUTPUT_GRAPH graph;
   uint32_t connected;
+  // The viewer's sound settings kept behind the copied part: the TV
+  // output's stored volume, speaker mute, BTSC mode and board destination
+  // 0x40's mute; the line output's mute. 0 from initialisation.
+  int32_t volume;
+  uint32_t muted;
+  uint32_t btscMode;
+  uint32_t destination40Muted;
 };
 
 struct AVSM_SPDIF_OUTPUT_GRAPH {

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "tvapp/BCM/bcm.h"
+#include "tvapp/BCM/hdmi/bcm_hdmi.h"
 #include "tvapp/BCM/input/bcm_event.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/TMW/AVSM/avsm_testing.h"
 #include "tvapp/TMW/QE/agent_profile.h"
@@ -313,19 +315,28 @@ TEST_F(AvsmStart, TheFirstInitialisationBuildsTheModule) {
       EXPECT_EQ(priority, 40);
     }
     EXPECT_EQ(steps::count("avsm_monitor_pass"), 0u) << "no start has signalled a monitor";
-    // Board events 2 and 16 reach the stream manager's handlers.
-    char line_text[] = "avsm help";
+    // Board events 2 and 16 reach the stream manager's handlers: a console
+    // command takes its line (another line stays), and an HDMI sound record
+    // for the path of an HDMI instance waits there for the engine.
+    char other_text[] = "avsm help";
+    bcm_event_Disptach(BCM_EVENT_USER_TEXT, other_text, sizeof other_text - 1);
+    EXPECT_STREQ(other_text, "avsm help");
+    char line_text[] = "pvct 5";
     bcm_event_Disptach(BCM_EVENT_USER_TEXT, line_text, sizeof line_text - 1);
-    steps::Entry e{};
-    ASSERT_TRUE(steps::last("avsm_dbg_command", &e));
-    EXPECT_EQ(e.words[0], 7u) << "cookie";
-    EXPECT_EQ(e.words[1], static_cast<uint32_t>(BCM_EVENT_USER_TEXT));
-    EXPECT_EQ(e.words[2], word(line_text));
-    const uint32_t info[5] = {0, 6, 0, 0, 0};
-    bcm_event_Disptach(BCM_EVENT_HDMI_INFOFRAME, info, sizeof info);
-    ASSERT_TRUE(steps::last("avsm_hdmi_info_event", &e));
-    EXPECT_EQ(e.words[0], 0u) << "cookie";
-    EXPECT_EQ(e.words[2], word(info));
+    EXPECT_EQ(line_text[0], 0) << "taken";
+    EXPECT_EQ(avsm_dbg_vct_trace(), 5u);
+    avsmtest::initialise(1);
+    AVSM_INSTANCE_CONTEXT& hdmi = gpAVSM->instanceContext[1];
+    hdmi.InputConfig.InputKind = BCM_INPUT_KIND_HDMI;
+    hdmi.videoPathArg = 6;
+    hdmi.transactionId = 9;
+    gpAVSM->pathInstance[0] = 1;
+    AudioSignalInfo sound{};
+    sound.SamplingFrequency = 48000;
+    const BcmHdmiFormatEvent info{0, 6, 0, nullptr, &sound};
+    bcm_event_Disptach(BCM_EVENT_HDMI_INFOFRAME, &info, sizeof info);
+    EXPECT_EQ(gpAVSM->pathState[0].flags & AVSM_PATH_AUDIO_WAITING, AVSM_PATH_AUDIO_WAITING);
+    EXPECT_EQ(gpAVSM->pathState[0].audioInfo.SamplingFrequency, 48000u);
   });
 }
 

@@ -571,13 +571,8 @@ TEST_F(AvsmStreams, AnAnalogueInstanceWithoutAWindowOnTheUsbSourceSwitchesThePri
 namespace monitor {
 
 constexpr uint64_t kMs = 1000000;
-const uint32_t kPathQueue = ACE_MAKE_HANDLE(ACE_MODULE_TMW, 0);  // path 0's engine queue
 
-// Path 0's engine queue, to which the instance's reports are routed.
-void open_path_queue(uint32_t handle) {
-  ASSERT_EQ(Ace_OpenEventQueue(kPathQueue, nullptr), 0);
-  avsmtest::route_engine_queue(handle, kPathQueue);
-}
+using avsmtest::open_path_queue;
 
 // Path 0's monitor thread has handled every signal and sleeps again.
 void settled() {
@@ -593,21 +588,16 @@ void advance(uint64_t ms) {
   settled();
 }
 
-struct Posted {
-  uint32_t event;
-  std::vector<uint32_t> words;
-};
+using avsmtest::Posted;
 
-// The events waiting on path 0's queue, oldest first (each received once).
+// The monitor's events waiting on path 0's queue, oldest first (each
+// received once); the decoder's format reports (event 8) are another
+// producer's, looked at apart.
+std::vector<Posted> g_formatReports;
 std::vector<Posted> received() {
   std::vector<Posted> out;
-  for (;;) {
-    uint32_t stamp = 0, event = 0, length = 0;
-    void* payload = nullptr;
-    if (Ace_WaitForEvent(kPathQueue, &stamp, &event, &length, &payload, 0) != 0) break;
-    const auto* w = static_cast<const uint32_t*>(payload);
-    out.push_back({event, std::vector<uint32_t>(w, w + length / 4)});
-    std::free(payload);
+  for (Posted& p : avsmtest::path_events()) {
+    (p.event == AVSM_EVENT_VIDEO_PROPERTY ? g_formatReports : out).push_back(p);
   }
   return out;
 }
@@ -883,7 +873,7 @@ bool play_until(Done done, uint32_t bound_ms, uint32_t step_ms = 5) {
 // The stream's first picture is due 0.75 s after its first packet (its
 // PTS less the PCR then): a start at the first packet gives event 7 at
 // 500 ms, and the frames the decoder model then shows of its own parse of
-// PID 0x31 give one event 6.
+// PID 0x31 give one event 6; its sequence header gives one event 8.
 // The stream's board: a child that played the stream leaves stream
 // elements whose release handshakes count the chip's 27 MHz ticks, which
 // follow the manual clock, so the clock goes on while the machine releases
@@ -934,6 +924,20 @@ TEST_F(AvsmStream, OnTheRealStreamTheDecodersOwnFramesMakeThePictureReadyAfterTh
     EXPECT_EQ(ctx.streamState, AVSM_STREAM_RUNNING_AUDIO_ONLY);
     // Nothing more is reported for the start while the stream plays on.
     EXPECT_FALSE(play_until(collect(3), 1000));
+
+    // The stream's sequence header as the decoder reported it, once as event
+    // 8 with the instance's channel: 720 x 480, progressive, frame-rate code 4
+    // (29.97 Hz), aspect code 1 (square samples: ffprobe reads SAR 1:1, DAR
+    // 3:2); the signal record changed to it.
+    ASSERT_EQ(monitor::g_formatReports.size(), 1u) << "one event 8 for the stream";
+    const std::vector<uint32_t>& w = monitor::g_formatReports[0].words;
+    ASSERT_EQ(w.size(), 14u);
+    EXPECT_EQ(w, (std::vector<uint32_t>{77, w[1], w[2], 1, w[4], 0, 4, 720, 480, 10, 1, 0, 1, 0}));
+    EXPECT_EQ(ctx.VideoSignalInfo.VideoWindow.width, 720u);
+    EXPECT_EQ(ctx.VideoSignalInfo.VideoWindow.height, 480u);
+    EXPECT_EQ(ctx.VideoSignalInfo.FrameType, 5u);
+    EXPECT_EQ(ctx.VideoSignalInfo.VideoAspectRatio, 1u);
+    EXPECT_EQ(ctx.videoProperties.frame_rate_code, 4u);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -14,6 +15,8 @@
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/input/bcm_event.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
+#include "tvapp/TMW/ace/ace_queue.h"
+#include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/fw_hkd.h"
@@ -189,6 +192,28 @@ void connect_playback(uint32_t instance, bool line_out, bool spdif) {
       ctx->graph.digital.spdifPlayback = copy;
     }
   }
+}
+
+namespace {
+const uint32_t kPathQueue = ACE_MAKE_HANDLE(ACE_MODULE_TMW, 0);  // path 0's engine queue
+}  // namespace
+
+void open_path_queue(uint32_t handle) {
+  ASSERT_EQ(Ace_OpenEventQueue(kPathQueue, nullptr), 0);
+  route_engine_queue(handle, kPathQueue);
+}
+
+std::vector<Posted> path_events() {
+  std::vector<Posted> out;
+  for (;;) {
+    uint32_t stamp = 0, event = 0, length = 0;
+    void* payload = nullptr;
+    if (Ace_WaitForEvent(kPathQueue, &stamp, &event, &length, &payload, 0) != 0) break;
+    const auto* w = static_cast<const uint32_t*>(payload);
+    out.push_back({event, std::vector<uint32_t>(w, w + length / 4)});
+    std::free(payload);
+  }
+  return out;
 }
 
 uint32_t event_sleepers(uint32_t event) {

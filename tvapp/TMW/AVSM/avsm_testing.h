@@ -132,6 +132,16 @@ void route_engine_queue(uint32_t handle, uint32_t queue);
 uint32_t engine_queue_lookups();
 bool routed_queue(uint32_t handle, uint32_t which, uint32_t* queue);
 
+// Path 0's engine queue opened in this process and the instance handle's
+// reports routed to it; the events waiting on it, oldest first (each
+// received once).
+struct Posted {
+  uint32_t event;
+  std::vector<uint32_t> words;
+};
+void open_path_queue(uint32_t handle);
+std::vector<Posted> path_events();
+
 // The threads asleep on a chip-library event, and whether it is set.
 uint32_t event_sleepers(uint32_t event);
 bool event_is_set(uint32_t event);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/media/imaging/img_exif.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_status.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/media/ddm/ddm_photo_record.h"
 #include "tvapp/media/imaging/img_decode.h"
 #include "tvapp/media/imaging/img_status.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/media/imaging/img_status.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/media/imaging/img_types.h"
 
 inline constexpr uint32_t kPoolMegabyte = 0x100000;

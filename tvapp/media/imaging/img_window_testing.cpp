@@ -5,7 +5,7 @@
 
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
-#include "tvapp/TMW/AVSM/avsm_pending.h"
+#include "tvapp/TMW/AVSM/AVSM.h"
 
 namespace {
 
