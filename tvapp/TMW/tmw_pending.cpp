@@ -6,7 +6,7 @@
 #include "platform/steps/step_outputs.h"
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/PSIP/si_oob.h"
-#include "tvapp/TMW/QE/tmw_api_types.h"
+#include "tvapp/TMW/QE/api/tmw_api_types.h"
 #include "tvapp/media/ddm/ddm_agent.h"
 
 using steps::clear_buffer;

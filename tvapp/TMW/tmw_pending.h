@@ -15,10 +15,10 @@
 #include <cstdint>
 
 #include "tvapp/TMW/CM/cm.h"
-#include "tvapp/TMW/QE/tmw_api_settings.h"
-#include "tvapp/TMW/QE/tmw_api_sources.h"
-#include "tvapp/TMW/QE/tmw_api_system.h"
-#include "tvapp/TMW/QE/tmw_api_types.h"
+#include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/TMW/QE/api/tmw_api_sources.h"
+#include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/TMW/QE/api/tmw_api_types.h"
 #include "tvapp/media/ddm/ddm_agent.h"
 
 struct TMW_EVENT_INFO;

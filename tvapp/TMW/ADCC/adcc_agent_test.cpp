@@ -4,16 +4,16 @@
 // items, engine events 47 and 8, the panel's aspect, expletives, the
 // style sample and the line-21 programme. The module's neighbours are
 // played as in adcc_testing.h; the agent's own surroundings are recorded
-// stand-ins (QE/cc_agent_surroundings_testing.cpp), its settings in memory.
+// stand-ins (QE/testing/cc_agent_surroundings_testing.cpp), its settings in memory.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "tvapp/TMW/ADCC/adcc_testing.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
-#include "tvapp/TMW/QE/agent_cc.h"
-#include "tvapp/TMW/QE/psip_ratings_testing.h"
-#include "tvapp/TMW/QE/tmw_api_testing.h"
+#include "tvapp/TMW/QE/agents/agent_cc.h"
+#include "tvapp/TMW/QE/testing/psip_ratings_testing.h"
+#include "tvapp/TMW/QE/testing/tmw_api_testing.h"
 #include "tvapp/chiplib/os/os_memory.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "tvapp/TMW/AVSM/avsm_context.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
-#include "tvapp/TMW/QE/agent_source.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/TMW/ace/ace_types.h"
 #include "tvapp/chiplib/audio/adc.h"

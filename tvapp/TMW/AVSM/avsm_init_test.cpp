@@ -21,7 +21,7 @@
 #include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/TMW/AVSM/avsm_testing.h"
-#include "tvapp/TMW/QE/agent_profile.h"
+#include "tvapp/TMW/QE/agents/agent_profile.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
 #include "tvapp/chiplib/os/os_thread.h"

@@ -9,8 +9,8 @@
 #include "platform/chip/models/rf_model.h"
 #include "tvapp/BCM/sources/bcm_source_testing.h"
 #include "tvapp/TMW/CM/cm_records.h"
-#include "tvapp/TMW/QE/agent_source.h"
-#include "tvapp/TMW/QE/qe_testing.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
+#include "tvapp/TMW/QE/testing/qe_testing.h"
 #include "tvapp/TMW/ace/ace_queue.h"
 #include "tvapp/chiplib/os/os_memory.h"
 

@@ -15,7 +15,7 @@
 
 #include "tvapp/TMW/CM/cm.h"
 #include "tvapp/TMW/ace/ace_mss.h"
-#include "tvapp/TMW/QE/tmw_time.h"
+#include "tvapp/TMW/QE/frame/tmw_time.h"
 #include "tvapp/TMW/tmw_pending.h"
 
 // ---- Result codes ---------------------------------------------------------------------

@@ -19,9 +19,9 @@
 #include "tvapp/TMW/CM/cm_thread_testing.h"
 #include "tvapp/TMW/EDM/edm.h"
 #include "tvapp/TMW/EDM/edm_internal.h"
-#include "tvapp/TMW/QE/agent_edm.h"
-#include "tvapp/TMW/QE/agent_source.h"
-#include "tvapp/TMW/QE/tmw_agent_nvs.h"
+#include "tvapp/TMW/QE/agents/agent_edm.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
+#include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
 #include "tvapp/chiplib/os/os_memory.h"
 #include "tvapp/chiplib/os/os_sync.h"
 

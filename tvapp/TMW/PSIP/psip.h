@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "tvapp/TMW/PSIP/si_engine.h"
-#include "tvapp/TMW/QE/agent_profile.h"
+#include "tvapp/TMW/QE/agents/agent_profile.h"
 
 inline constexpr uint32_t PSIP_MODULE_ID = 8;
 inline constexpr int32_t PSIP_ERROR_BAD_HANDLE = 4;

@@ -21,8 +21,8 @@
 #include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/PSIP/psip_service_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
-#include "tvapp/TMW/QE/agent_psip.h"
-#include "tvapp/TMW/QE/tmw_time.h"
+#include "tvapp/TMW/QE/agents/agent_psip.h"
+#include "tvapp/TMW/QE/frame/tmw_time.h"
 #include <ctime>
 
 namespace {

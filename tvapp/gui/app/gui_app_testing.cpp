@@ -4,9 +4,9 @@
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/TMW/QE/tmw_api.h"
-#include "tvapp/TMW/QE/tmw_api_settings.h"
-#include "tvapp/TMW/QE/tmw_api_sources.h"
+#include "tvapp/TMW/QE/api/tmw_api.h"
+#include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/graphics/pmcm.h"
 
 namespace guiapptest {

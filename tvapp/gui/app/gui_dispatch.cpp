@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "tvapp/BCM/bcm.h"
-#include "tvapp/TMW/QE/tmw_api.h"
-#include "tvapp/TMW/QE/tmw_api_settings.h"
-#include "tvapp/TMW/QE/tmw_api_sources.h"
+#include "tvapp/TMW/QE/api/tmw_api.h"
+#include "tvapp/TMW/QE/api/tmw_api_settings.h"
+#include "tvapp/TMW/QE/api/tmw_api_sources.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/graphics/pmcm.h"
 #include "tvapp/gui/app/gui_bridge.h"

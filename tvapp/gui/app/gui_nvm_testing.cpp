@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/testing/standin.h"
-#include "tvapp/TMW/QE/tmw_api_media.h"
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
 #include "tvapp/gui/app/gui_settings.h"
 
 namespace guiapptest {

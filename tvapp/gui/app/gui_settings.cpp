@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tvapp/TMW/QE/tmw_api_media.h"
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
 
 namespace {
 

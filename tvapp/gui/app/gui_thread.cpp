@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "platform/fs/workdir.h"
-#include "tvapp/TMW/QE/tmw_api.h"
-#include "tvapp/TMW/QE/tmw_api_caption.h"
-#include "tvapp/TMW/QE/tmw_api_epg.h"
-#include "tvapp/TMW/QE/tmw_event.h"
+#include "tvapp/TMW/QE/api/tmw_api.h"
+#include "tvapp/TMW/QE/api/tmw_api_caption.h"
+#include "tvapp/TMW/QE/api/tmw_api_epg.h"
+#include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/chiplib/core/vyrcore_clock.h"
 #include "tvapp/chiplib/os/os_sync.h"
 #include "tvapp/chiplib/os/os_thread.h"

@@ -18,7 +18,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/BCM/base/bcm_records.h"
-#include "tvapp/TMW/QE/tmw_event.h"
+#include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/graphics/pmcm.h"
 #include "tvapp/gui/app/gui_app_testing.h"
 #include "tvapp/gui/app/gui_bridge.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/steps/step_journal.h"
-#include "tvapp/TMW/QE/tmw_api.h"
+#include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/gui/app/gui_events.h"
 
 using steps::step;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/board/board.h"
-#include "tvapp/TMW/QE/tmw_tz.h"
+#include "tvapp/TMW/QE/frame/tmw_tz.h"
 #include "tvapp/media/ddm/ddm_api.h"
 #include "tvapp/media/ddm/ddm_store.h"
 

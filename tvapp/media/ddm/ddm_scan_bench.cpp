@@ -26,8 +26,8 @@
 
 #include "platform/fs/boardfs.h"
 #include "platform/testing/standin.h"
-#include "tvapp/TMW/QE/agent_source.h"
-#include "tvapp/TMW/QE/tmw_event.h"
+#include "tvapp/TMW/QE/agents/agent_source.h"
+#include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/media/ddm/ddm_agent_context.h"
 #include "tvapp/media/ddm/ddm_api.h"
 #include "tvapp/media/imaging/img_mem.h"
