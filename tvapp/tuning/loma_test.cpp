@@ -546,7 +546,8 @@ TEST_F(Loma, BoardControlsThreadServesUntilTheStop) {
   ASSERT_EQ(bfs::mkdirs("/sys/class/net/lo"), 0);
   ASSERT_EQ(bcm_dtt_init(), 0);
   EXPECT_TRUE(printed("Init Tuning Modules \n"));
-  EXPECT_EQ(count(" Not Supported Component ( 13) \n"), 1u) << "overlay 19 answered 10 until its module lands";
+  EXPECT_EQ(count(" Not Supported Component ( 13) \n"), 0u) << "overlay 19 opens instance 3 and its line buffer";
+  EXPECT_EQ(count("HwlOvl_"), 0u) << "no failure line";
   ASSERT_TRUE(boardtest::eventually([] { return LOMA_HostServing(); }));
   Tool tool;
   EXPECT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0);

@@ -1,0 +1,39 @@
+// The tuning module "ovl" (id 13) over the overlay and scaler component
+// (tvapp/chiplib/overlay) and the loopback line buffer of the primary video
+// scaler. The request's index is the overlay instance name (3 the primary
+// video scaler, 4 the secondary one). Opening instance 3 also opens its
+// line buffer into `hLBHandle0`, which every line-buffer opcode uses
+// whatever the request's index; board control's start-up sends opcode 19
+// with index 3 and no handle for that. The table has 516 entries (0 to 515).
+//
+// Built: the module frame (open, close, handler, opcode 19) and the
+// line-buffer options and deinterlacing parameters (20-33, 35-94, 96-98,
+// 412-414, 461). The other families answer 10 until they are built.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/tuning/dtt_core.h"
+
+inline constexpr uint32_t kDttOvlOpcodes = 516;
+
+// The line-buffer handle of instance 3; null until DttOvl_Open opened it.
+extern HWL_HANDLE hLBHandle0;
+
+int32_t DttOvl_Open(HWL_HANDLE* handle, HwlProcessContext* context, int32_t index);
+int32_t DttOvl_Close(HWL_HANDLE handle);
+int32_t DttOvl_Handler(DttParamRequest* request);
+int32_t DttOvl_Nop(DttParamRequest* request, int32_t opcode);
+
+// The line-buffer and deinterlacing opcode functions (dtt_ovl_lb.cpp).
+int32_t Ovl_LBOptionByte(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBFeatureMultiField(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBFeatureHdMfd(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBFeature400(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBFeature10000(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DeintParameter(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DeintParameterEx(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_MotionAdaptiveDEIPolling(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LoadMotionDetectorLUT(DttParamRequest* request, int32_t opcode);
+// Fills the table entries of the line-buffer and deinterlacing opcodes.
+void DttOvl_FillLineBufferOpcodes(DttOpcodeFn* table);

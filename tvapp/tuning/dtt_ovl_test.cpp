@@ -1,0 +1,282 @@
+// The overlay tuning module through the core on the real overlay component
+// and the kernel's loopback services: the start-up open of instance 3 with
+// its line buffer, the handler's texts, and the line-buffer options and
+// deinterlacing parameters with the tool's conversions. The parameters a
+// set sends are recorded on their way into the component (then passed on);
+// a read-back a test needs in a given form is scripted at the same place.
+#include "tvapp/tuning/dtt_ovl.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/testing/standin.h"
+#include "tvapp/chiplib/overlay/hwl_ovl.h"
+#include "tvapp/chiplib/overlay/ovl_enh.h"
+#include "tvapp/chiplib/overlay/ovl_lb.h"
+#include "tvapp/tuning/dtt_modules.h"
+#include "tvapp/tuning/dtt_testing.h"
+
+namespace {
+
+std::vector<std::pair<uint32_t, uint32_t>> g_sent;  // parameter, value
+std::map<uint32_t, uint32_t> g_answers;             // scripted reads
+uint32_t g_lb_opens = 0;
+std::vector<std::vector<uint32_t>> g_luts;  // the motion tables sent: count, then the words
+// The line buffer's options as the component keeps them, and the code its set answers (0 keeps them).
+OvlLBBuffer g_options{};
+int g_set_refusal = 0;
+uint32_t g_option_sets = 0;
+
+}  // namespace
+
+VYR_STANDIN(int, HwlOvl_LBGetBuffer, (HWL_HANDLE, OvlLBBuffer* buffer)) {
+  *buffer = g_options;
+  return 0;
+}
+
+VYR_STANDIN(int, HwlOvl_LBSetBuffer, (HWL_HANDLE, const OvlLBBuffer* buffer)) {
+  ++g_option_sets;
+  if (g_set_refusal) return g_set_refusal;
+  g_options = *buffer;
+  return 0;
+}
+
+VYR_STANDIN(int, HwlOvl_LBSetDeinterlaceParameter, (HWL_HANDLE loopback, uint32_t parameter, uint32_t value)) {
+  g_sent.emplace_back(parameter, value);
+  return VYR_REAL(HwlOvl_LBSetDeinterlaceParameter)(loopback, parameter, value);
+}
+
+VYR_STANDIN(int, HwlOvl_LBGetDeinterlaceParameter, (HWL_HANDLE loopback, uint32_t parameter, uint32_t* value)) {
+  const int r = VYR_REAL(HwlOvl_LBGetDeinterlaceParameter)(loopback, parameter, value);
+  if (r == 0 && g_answers.count(parameter)) *value = g_answers[parameter];
+  return r;
+}
+
+VYR_STANDIN(int, HwlOvl_LBOpen, (HWL_HANDLE handle, HWL_HANDLE* loopback)) {
+  ++g_lb_opens;
+  return VYR_REAL(HwlOvl_LBOpen)(handle, loopback);
+}
+
+VYR_STANDIN(int, HwlOvl_SetLBMotionDetectorDeiLut, (HWL_HANDLE handle, const uint8_t* table)) {
+  std::vector<uint32_t> sent = {table[0]};
+  const uint32_t* words = reinterpret_cast<const uint32_t*>(table + 4);
+  for (uint32_t i = 0; i < 5u * table[0]; ++i) sent.push_back(words[i]);
+  g_luts.push_back(sent);
+  return VYR_REAL(HwlOvl_SetLBMotionDetectorDeiLut)(handle, table);
+}
+
+namespace {
+
+class OvlTuning : public dtttest::TuningMachine {
+ protected:
+  void SetUp() override {
+    TuningMachine::SetUp();
+    if (HasFatalFailure()) return;
+    initialize();
+    g_sent.clear();
+    g_answers.clear();
+    g_luts.clear();
+    g_lb_opens = 0;
+    g_options = {};
+    g_set_refusal = 0;
+    g_option_sets = 0;
+  }
+  // Board control's start-up call.
+  void start_up() { DTT_SetParameter(nullptr, kDttOvlId, 3, 19, 0, nullptr); }
+  int set(uint32_t index, uint32_t opcode, std::vector<uint32_t> v) {
+    v.resize(16, 0);
+    DttParamRequest r = {nullptr,
+                         kDttOvlId,
+                         static_cast<int32_t>(index),
+                         kDttSet,
+                         static_cast<int32_t>(opcode),
+                         static_cast<uint32_t>(v.size()),
+                         reinterpret_cast<int32_t*>(v.data())};
+    return DTT_Dispatch(&r);
+  }
+  int get(uint32_t index, uint32_t opcode, std::vector<uint32_t>* v, int32_t direction = kDttGet) {
+    v->resize(16, 0);
+    DttParamRequest r = {nullptr,
+                         kDttOvlId,
+                         static_cast<int32_t>(index),
+                         direction,
+                         static_cast<int32_t>(opcode),
+                         static_cast<uint32_t>(v->size()),
+                         reinterpret_cast<int32_t*>(v->data())};
+    return DTT_Dispatch(&r);
+  }
+};
+
+TEST_F(OvlTuning, TheStartUpOpensTheLineBufferOnceAndLaterIndexesUseIt) {
+  start_up();
+  ASSERT_NE(hLBHandle0, nullptr);
+  const HWL_HANDLE lb = hLBHandle0;
+  start_up();
+  EXPECT_EQ(g_lb_opens, 1u) << "the instance's handle is cached";
+  EXPECT_EQ(hLBHandle0, lb);
+  // Index 4 opens the secondary scaler without a line buffer; its line-buffer opcodes act on instance 3's.
+  EXPECT_EQ(set(4, 24, {5}), kDttOk);
+  EXPECT_EQ(g_lb_opens, 1u);
+  ASSERT_FALSE(g_sent.empty());
+  EXPECT_EQ(g_sent.back(), (std::pair<uint32_t, uint32_t>{4, 5}));
+  std::vector<uint32_t> v;
+  ASSERT_EQ(get(4, 24, &v), kDttOk);
+  EXPECT_EQ(v[0], 5u) << "read back from the kernel's parameters";
+}
+
+TEST_F(OvlTuning, AnOpenTheComponentRefusesPrintsItsLineAndCachesNothing) {
+  for (uint32_t index : {0u, 6u}) {
+    tap_->mark();
+    std::vector<uint32_t> v;
+    EXPECT_EQ(get(index, 24, &v), kDttNoHandle) << index;
+    EXPECT_EQ(tap_->count("HwlOvl_Open() failed. (code=0x8   line=46)\n"), 1u) << index;
+    EXPECT_FALSE(DTT_IsCachedHandle(kDttOvlId, nullptr));
+  }
+  EXPECT_EQ(hLBHandle0, nullptr);
+  // Without the line buffer a line-buffer opcode fails with the invalid-handle code.
+  std::vector<uint32_t> v;
+  tap_->mark();
+  EXPECT_EQ(get(4, 24, &v), 3);
+  EXPECT_EQ(tap_->count("HwlOvl_LBGetDeinterlaceParameter() failed. (code=0x3  line=549)\n"), 1u);
+}
+
+TEST_F(OvlTuning, TheHandlerAnswersItsOwnTexts) {
+  start_up();
+  struct Case {
+    int32_t module, opcode;
+    int result;
+    const char* text;
+  };
+  for (const Case& c : {Case{13, 516, kDttNotSupported, " Not a valid OVL opcode \n"},
+                        Case{13, -1, kDttNotSupported, " Not a valid OVL opcode \n"},
+                        Case{13, 34, kDttNotSupported, " Not Supported Opcode (34) in OVL \n"},
+                        Case{13, 0, kDttNotSupported, " Not Supported Opcode (0) in OVL \n"},
+                        Case{12, 19, kDttWrongModule, " Wrong Command for OVL module \n"}}) {
+    tap_->mark();
+    int32_t v[4] = {};
+    DttParamRequest r = {nullptr, c.module, 3, kDttGet, c.opcode, 1, v};
+    EXPECT_EQ(DttOvl_Handler(&r), c.result) << c.opcode;
+    EXPECT_EQ(tap_->count(c.text), 1u) << c.opcode;
+  }
+  int32_t v[4] = {};
+  DttParamRequest nop = {nullptr, 13, 3, 5, 19, 1, v};
+  EXPECT_EQ(DttOvl_Handler(&nop), kDttOk) << "19 in any direction";
+}
+
+TEST_F(OvlTuning, DeinterlacingParametersCrossInTheToolsUnits) {
+  start_up();
+  struct SetCase {
+    uint32_t opcode;
+    std::vector<uint32_t> values;
+    uint32_t parameter, sent;
+  };
+  for (const SetCase& c :
+       {SetCase{29, {7}, 45, 0}, SetCase{29, {80}, 45, 10}, SetCase{22, {0}, 53, 1}, SetCase{25, {3}, 5, 6},
+        SetCase{48, {0, 0, 0, 0, 0, 0}, 32, 1}, SetCase{48, {1, 0, 1, 0, 1, 0}, 32, 0x2B},
+        SetCase{50, {1, 2, 3}, 35, 0x030201}, SetCase{461, {45, 9}, 45, 9}, SetCase{52, {1}, 76, 2048},
+        SetCase{52, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 76, 1}, SetCase{65, {1, 1, 1}, 89, 7},
+        SetCase{83, {1, 0, 0, 0, 1}, 107, 17}, SetCase{86, {4}, 70, 4}, SetCase{413, {6}, 168, 6},
+        SetCase{44, {3}, 30, 3}}) {
+    g_sent.clear();
+    EXPECT_EQ(set(3, c.opcode, c.values), kDttOk) << c.opcode;
+    ASSERT_EQ(g_sent.size(), 1u) << c.opcode;
+    EXPECT_EQ(g_sent[0], (std::pair<uint32_t, uint32_t>{c.parameter, c.sent})) << c.opcode;
+  }
+  struct GetCase {
+    uint32_t opcode;
+    std::vector<uint32_t> asked;
+    uint32_t parameter, held;
+    std::vector<uint32_t> read;
+  };
+  for (const GetCase& c : {GetCase{48, {}, 32, 0x2B, {1, 0, 1, 0, 1, 0}}, GetCase{29, {}, 45, 3, {24}},
+                           GetCase{461, {45}, 45, 3, {24}}, GetCase{25, {}, 5, 6, {6}}, GetCase{22, {}, 53, 1, {0}},
+                           GetCase{51, {}, 36, 0x0A0B0C, {0x0C, 0x0B, 0x0A}}, GetCase{52, {}, 76, 0xFFF, {0xFFF}}}) {
+    g_answers = {{c.parameter, c.held}};
+    std::vector<uint32_t> v = c.asked;
+    ASSERT_EQ(get(3, c.opcode, &v), kDttOk) << c.opcode;
+    v.resize(c.read.size());
+    EXPECT_EQ(v, c.read) << c.opcode;
+  }
+  // Another direction only traces.
+  g_sent.clear();
+  std::vector<uint32_t> v = {77};
+  EXPECT_EQ(get(3, 29, &v, 2), kDttOk);
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_EQ(v[0], 77u);
+}
+
+TEST_F(OvlTuning, MotionReadOutsAndTheMotionTable) {
+  start_up();
+  g_answers = {{44, 1}, {29, 2}, {45, 3}, {46, 4}};
+  std::vector<uint32_t> v;
+  tap_->mark();
+  EXPECT_EQ(get(3, 38, &v, kDttSet), kDttOk);
+  EXPECT_EQ(v[0], 0u) << "a set reads nothing";
+  ASSERT_EQ(get(3, 38, &v, 2), kDttOk) << "any other direction reads";
+  v.resize(4);
+  EXPECT_EQ(v, (std::vector<uint32_t>{1, 2, 24, 32}));
+  std::vector<uint32_t> lut(1 + 15);
+  lut[0] = 14;
+  for (uint32_t i = 1; i <= 15; ++i) lut[i] = 100 + i;
+  EXPECT_EQ(set(3, 35, lut), kDttOk);
+  ASSERT_EQ(g_luts.size(), 1u);
+  EXPECT_EQ(g_luts[0][0], 2u) << "14 / 5 entries";
+  EXPECT_EQ(g_luts[0].size(), 11u);
+  EXPECT_EQ(g_luts[0][10], 110u);
+  EXPECT_EQ(get(3, 35, &v), kDttOk);
+  EXPECT_EQ(g_luts.size(), 1u) << "set only";
+}
+
+TEST_F(OvlTuning, LineBufferFeaturesAreAReadModifyWriteOfTheOptions) {
+  start_up();
+  g_options.mode1 = 1;
+  g_options.enable = 3;
+  g_options.mode2 = 2;
+  g_options.address = 0x10000;
+  g_options.features = 0x20 | 0x800;
+  g_options.option = 9;
+  std::vector<uint32_t> v;
+  ASSERT_EQ(set(3, 97, {1}), kDttOk);
+  EXPECT_EQ(g_options.features, 0x20u | 0x800 | 0x400);
+  ASSERT_EQ(get(3, 97, &v), kDttOk);
+  EXPECT_EQ(v[0], 1u);
+  ASSERT_EQ(set(3, 20, {0x1FE}), kDttOk);
+  EXPECT_EQ(g_options.enable, 0xFEu) << "the low 8 bits";
+  EXPECT_EQ(g_options.mode1, 1u);
+  EXPECT_EQ(g_options.mode2, 2u);
+  EXPECT_EQ(g_options.address, 0x10000u);
+  EXPECT_EQ(g_options.option, 9u) << "the other fields written back as read";
+  ASSERT_EQ(get(3, 20, &v), kDttOk);
+  EXPECT_EQ(v[0], 0xFEu);
+  // 21: only 1 sets both bits; a get answers 1 for either.
+  struct Case {
+    uint32_t opcode, bits;
+  };
+  for (const Case& c : {Case{21, 0x9}, Case{96, 0x800}, Case{97, 0x400}, Case{98, 0x10000}}) {
+    ASSERT_EQ(set(3, c.opcode, {1}), kDttOk) << c.opcode;
+    EXPECT_EQ(g_options.features & c.bits, c.bits) << c.opcode;
+    ASSERT_EQ(set(3, c.opcode, {2}), kDttOk) << c.opcode;
+    EXPECT_EQ(g_options.features & c.bits, 0u) << c.opcode;
+    ASSERT_EQ(get(3, c.opcode, &v), kDttOk);
+    EXPECT_EQ(v[0], 0u) << c.opcode;
+  }
+  g_options.features = 0x1;
+  ASSERT_EQ(get(3, 21, &v), kDttOk);
+  EXPECT_EQ(v[0], 1u) << "either bit";
+  // A get reads, another direction reads and writes nothing.
+  const uint32_t sets = g_option_sets;
+  v = {55};
+  ASSERT_EQ(get(3, 97, &v, 3), kDttOk);
+  EXPECT_EQ(v[0], 55u);
+  EXPECT_EQ(g_option_sets, sets);
+  // A refused write: the library's code after the set's line.
+  g_set_refusal = 21;
+  tap_->mark();
+  EXPECT_EQ(set(3, 21, {1}), 21);
+  EXPECT_EQ(tap_->count("HwlOvl_LBSetBuffer() failed. (code=0x15  line=177)\n"), 1u);
+  EXPECT_EQ(set(3, 98, {1}), 21);
+  EXPECT_EQ(tap_->count("HwlOvl_LBSetBuffer(0x10001) failed. (code=0x15  line=231)\n"), 1u);
+}
+
+}  // namespace
