@@ -81,5 +81,6 @@ void DttOvl_Init() {
   hLBHandle0 = nullptr;
   g_table[19] = DttOvl_Nop;
   DttOvl_FillLineBufferOpcodes(g_table);
+  DttOvl_FillNoiseReductionOpcodes(g_table);
   DTT_RegisterModule(kDttOvlId, &g_module);
 }

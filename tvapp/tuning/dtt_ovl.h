@@ -6,9 +6,10 @@
 // whatever the request's index; board control's start-up sends opcode 19
 // with index 3 and no handle for that. The table has 516 entries (0 to 515).
 //
-// Built: the module frame (open, close, handler, opcode 19) and the
+// Built: the module frame (open, close, handler, opcode 19), the
 // line-buffer options and deinterlacing parameters (20-33, 35-94, 96-98,
-// 412-414, 461). The other families answer 10 until they are built.
+// 412-414, 461) and the noise reduction (290-297, 299-306, 308-360,
+// 455-460). The other families answer 10 until they are built.
 #pragma once
 
 #include <cstdint>
@@ -37,3 +38,22 @@ int32_t Ovl_MotionAdaptiveDEIPolling(DttParamRequest* request, int32_t opcode);
 int32_t Ovl_LoadMotionDetectorLUT(DttParamRequest* request, int32_t opcode);
 // Fills the table entries of the line-buffer and deinterlacing opcodes.
 void DttOvl_FillLineBufferOpcodes(DttOpcodeFn* table);
+
+// The noise-reduction opcode functions (dtt_ovl_nr.cpp).
+int32_t Ovl_LBNRFeature(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBPause(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBNRBypass(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBNRControlMode(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NR_Strength(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBNRDiffMode(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBNRDebugMap(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NR_Parameter(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NRTimeConstant(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NRAutoLevel(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NRNoiseLevel(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NRTranslationTable(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NRDeintParameter(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_enableLBNRTuningBySCD(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_SetLBNRTuningBySCD(DttParamRequest* request, int32_t opcode);
+// Fills the table entries of the noise-reduction opcodes.
+void DttOvl_FillNoiseReductionOpcodes(DttOpcodeFn* table);

@@ -67,6 +67,30 @@ VYR_STANDIN(int, HwlOvl_SetLBMotionDetectorDeiLut, (HWL_HANDLE handle, const uin
 }
 
 namespace {
+int32_t g_noise_level = -1;                  // -1: the component's own
+std::vector<std::vector<int32_t>> g_tables;  // level, HD flag, gain mode, first and last coefficient
+std::vector<uint32_t> g_scd_modes;
+}  // namespace
+
+VYR_STANDIN(int, HwlOvl_LBNRNMGetNoiseLevel, (HWL_HANDLE loopback, uint32_t* level)) {
+  if (g_noise_level < 0) return VYR_REAL(HwlOvl_LBNRNMGetNoiseLevel)(loopback, level);
+  *level = static_cast<uint32_t>(g_noise_level);
+  return 0;
+}
+
+VYR_STANDIN(int, HwlOvl_LBNRNMSetTranslationTableEx2,
+            (HWL_HANDLE loopback, uint32_t level, const int32_t* table, uint32_t hd, uint32_t gain_mode)) {
+  g_tables.push_back(
+      {static_cast<int32_t>(level), static_cast<int32_t>(hd), static_cast<int32_t>(gain_mode), table[0], table[199]});
+  return VYR_REAL(HwlOvl_LBNRNMSetTranslationTableEx2)(loopback, level, table, hd, gain_mode);
+}
+
+VYR_STANDIN(int, HwlOvl_EnableLBNRTuningBySCD, (HWL_HANDLE loopback, uint32_t mode)) {
+  g_scd_modes.push_back(mode);
+  return VYR_REAL(HwlOvl_EnableLBNRTuningBySCD)(loopback, mode);
+}
+
+namespace {
 
 class OvlTuning : public dtttest::TuningMachine {
  protected:
@@ -81,6 +105,9 @@ class OvlTuning : public dtttest::TuningMachine {
     g_options = {};
     g_set_refusal = 0;
     g_option_sets = 0;
+    g_noise_level = -1;
+    g_tables.clear();
+    g_scd_modes.clear();
   }
   // Board control's start-up call.
   void start_up() { DTT_SetParameter(nullptr, kDttOvlId, 3, 19, 0, nullptr); }
@@ -96,7 +123,7 @@ class OvlTuning : public dtttest::TuningMachine {
     return DTT_Dispatch(&r);
   }
   int get(uint32_t index, uint32_t opcode, std::vector<uint32_t>* v, int32_t direction = kDttGet) {
-    v->resize(16, 0);
+    if (v->size() < 16) v->resize(16, 0);
     DttParamRequest r = {nullptr,
                          kDttOvlId,
                          static_cast<int32_t>(index),
@@ -277,6 +304,87 @@ TEST_F(OvlTuning, LineBufferFeaturesAreAReadModifyWriteOfTheOptions) {
   EXPECT_EQ(tap_->count("HwlOvl_LBSetBuffer() failed. (code=0x15  line=177)\n"), 1u);
   EXPECT_EQ(set(3, 98, {1}), 21);
   EXPECT_EQ(tap_->count("HwlOvl_LBSetBuffer(0x10001) failed. (code=0x15  line=231)\n"), 1u);
+}
+
+TEST_F(OvlTuning, NoiseReductionFeatureBitsSettingsAndParameters) {
+  start_up();
+  std::vector<uint32_t> v;
+  ASSERT_EQ(set(3, 292, {5}), kDttOk);
+  EXPECT_EQ(g_options.features, 0x300u) << "both bits of 292";
+  const uint32_t sets = g_option_sets;
+  v = {0};
+  ASSERT_EQ(get(3, 292, &v), kDttOk);
+  EXPECT_EQ(g_options.features, 0x300u) << "a get only reads";
+  EXPECT_EQ(g_option_sets, sets);
+  ASSERT_EQ(set(3, 292, {0}), kDttOk);
+  EXPECT_EQ(g_options.features, 0u);
+  for (const auto& [opcode, bits] :
+       {std::pair{290u, 0x20u}, std::pair{291u, 0x40u}, std::pair{293u, 0x20000u}, std::pair{294u, 0x8000u}}) {
+    ASSERT_EQ(set(3, opcode, {1}), kDttOk);
+    EXPECT_EQ(g_options.features, bits) << opcode;
+    ASSERT_EQ(set(3, opcode, {0}), kDttOk);
+  }
+  // 303 answers with the value the component reads back.
+  v = {7};
+  ASSERT_EQ(get(3, 303, &v, kDttSet), kDttOk);
+  uint32_t held = 0;
+  ASSERT_EQ(HwlOvl_LBNRGetParameter(hLBHandle0, 12, &held), 0);
+  EXPECT_EQ(v[0], held);
+  v = {0};
+  ASSERT_EQ(get(3, 347, &v), kDttOk);
+  ASSERT_EQ(HwlOvl_LBNRGetParameter(hLBHandle0, 0, &held), 0);
+  EXPECT_EQ(v[0], held) << "347 is the curve minimum";
+  // The measured level is halved, also for a set, which prints its line.
+  g_noise_level = 9;
+  tap_->mark();
+  v = {0};
+  ASSERT_EQ(get(3, 306, &v, kDttSet), kDttOk);
+  EXPECT_EQ(v[0], 4u);
+  EXPECT_EQ(tap_->count("Doesn't Supprt Set for opcode 306 \n"), 1u);
+  // A strength the component refuses: its line and code.
+  tap_->mark();
+  EXPECT_EQ(set(3, 299, {712}), 7);
+  EXPECT_EQ(tap_->count("HwlOvl_LBNRSetStrength() failed. (code=0x7  line=1069)\n"), 1u);
+  EXPECT_EQ(set(3, 300, {711}), kDttOk);
+}
+
+TEST_F(OvlTuning, TranslationTablesDeinterlacerParametersAndTuningByScd) {
+  start_up();
+  std::vector<uint32_t> v(202);
+  v[0] = 2;
+  v[1] = 1;
+  for (uint32_t i = 0; i < 200; ++i) v[2 + i] = 1000 + i;
+  ASSERT_EQ(get(3, 308, &v), kDttOk);
+  EXPECT_TRUE(g_tables.empty()) << "a get sends nothing";
+  ASSERT_EQ(get(3, 309, &v, kDttSet), kDttOk);
+  ASSERT_EQ(g_tables.size(), 1u);
+  EXPECT_EQ(g_tables[0], (std::vector<int32_t>{2, 1, 2, 1000, 1199})) << "level, HD, UV, the 200 words";
+  // 310 to 312 all move parameter 119; 321 moves 135 to 138.
+  for (uint32_t opcode : {310u, 311u, 312u}) {
+    g_sent.clear();
+    ASSERT_EQ(set(3, opcode, {opcode}), kDttOk);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0], (std::pair<uint32_t, uint32_t>{119, opcode}));
+  }
+  g_sent.clear();
+  ASSERT_EQ(set(3, 321, {1, 2, 3, 4}), kDttOk);
+  EXPECT_EQ(g_sent, (std::vector<std::pair<uint32_t, uint32_t>>{{135, 1}, {136, 2}, {137, 3}, {138, 4}}));
+  g_answers = {{135, 11}, {136, 12}, {137, 13}, {138, 14}};
+  v.assign(16, 0);
+  ASSERT_EQ(get(3, 321, &v), kDttOk);
+  v.resize(4);
+  EXPECT_EQ(v, (std::vector<uint32_t>{11, 12, 13, 14}));
+  for (const auto& [opcode, parameter] : {std::pair{327u, 100u}, std::pair{336u, 109u}, std::pair{339u, 126u},
+                                          std::pair{314u, 115u}, std::pair{320u, 125u}, std::pair{326u, 88u}}) {
+    g_sent.clear();
+    ASSERT_EQ(set(3, opcode, {3}), kDttOk);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].first, parameter) << opcode;
+  }
+  // 457 switches mode 2 whatever the values; a get only traces.
+  ASSERT_EQ(set(3, 457, {0}), kDttOk);
+  ASSERT_EQ(get(3, 455, &v), kDttOk);
+  EXPECT_EQ(g_scd_modes, std::vector<uint32_t>{2});
 }
 
 }  // namespace
