@@ -82,5 +82,6 @@ void DttOvl_Init() {
   g_table[19] = DttOvl_Nop;
   DttOvl_FillLineBufferOpcodes(g_table);
   DttOvl_FillNoiseReductionOpcodes(g_table);
+  DttOvl_FillHwnmOpcodes(g_table);
   DTT_RegisterModule(kDttOvlId, &g_module);
 }

@@ -8,8 +8,9 @@
 //
 // Built: the module frame (open, close, handler, opcode 19), the
 // line-buffer options and deinterlacing parameters (20-33, 35-94, 96-98,
-// 412-414, 461) and the noise reduction (290-297, 299-306, 308-360,
-// 455-460). The other families answer 10 until they are built.
+// 412-414, 461), the noise reduction (290-297, 299-306, 308-360,
+// 455-460) and the HWNM parameters (230-280, 370-411, 465-515). The other
+// families answer 10 until they are built.
 #pragma once
 
 #include <cstdint>
@@ -57,3 +58,12 @@ int32_t Ovl_enableLBNRTuningBySCD(DttParamRequest* request, int32_t opcode);
 int32_t Ovl_SetLBNRTuningBySCD(DttParamRequest* request, int32_t opcode);
 // Fills the table entries of the noise-reduction opcodes.
 void DttOvl_FillNoiseReductionOpcodes(DttOpcodeFn* table);
+
+// The HWNM parameters (dtt_ovl_hwnm.cpp): the tool's value of an opcode in
+// the parameter's form and back (16.16 for 263 and 396, four fraction bits
+// for 264-267 and 397-400, unchanged otherwise), single precision,
+// truncated toward zero and saturating at 2147483647.
+int32_t DttOvl_HwnmToFixed(int32_t opcode, uint32_t tool);
+int32_t DttOvl_HwnmFromFixed(int32_t opcode, uint32_t fixed);
+int32_t Ovl_HwnmParameter(DttParamRequest* request, int32_t opcode);
+void DttOvl_FillHwnmOpcodes(DttOpcodeFn* table);

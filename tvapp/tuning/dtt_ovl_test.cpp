@@ -6,7 +6,9 @@
 // a read-back a test needs in a given form is scripted at the same place.
 #include "tvapp/tuning/dtt_ovl.h"
 
+#include <cstdio>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -385,6 +387,98 @@ TEST_F(OvlTuning, TranslationTablesDeinterlacerParametersAndTuningByScd) {
   ASSERT_EQ(set(3, 457, {0}), kDttOk);
   ASSERT_EQ(get(3, 455, &v), kDttOk);
   EXPECT_EQ(g_scd_modes, std::vector<uint32_t>{2});
+}
+
+// What python3's exact rationals make of the conversions: floor(v x num / den), saturating at 2^31 - 1.
+std::vector<int64_t> exact(const std::vector<uint32_t>& values, uint32_t num, uint32_t den) {
+  std::string list;
+  for (uint32_t v : values) list += std::to_string(v) + ",";
+  const std::string cmd = std::string(VYR_PYTHON3) +
+                          " -c \"from fractions import Fraction as F; import math; print(' '.join(str(min(2**31 - 1, "
+                          "math.floor(F(v) * " +
+                          std::to_string(num) + " / " + std::to_string(den) + "))) for v in [" + list + "]))\"";
+  std::vector<int64_t> out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  long long x = 0;
+  while (std::fscanf(p, "%lld", &x) == 1) out.push_back(x);
+  ::pclose(p);
+  return out;
+}
+
+TEST_F(OvlTuning, HwnmConversionsMatchExactArithmeticAtTheirEdges) {
+  start_up();
+  const std::vector<uint32_t> in16 = {10000, 1, 65536, 0, 9999, 0xFFFFFFFFu};
+  const std::vector<int64_t> want16 = exact(in16, 65536, 10000);
+  ASSERT_EQ(want16.size(), in16.size());
+  EXPECT_EQ(want16[0], 65536);
+  EXPECT_EQ(want16[1], 6);
+  EXPECT_EQ(want16[2], 429496);
+  for (size_t i = 0; i < in16.size(); ++i) {
+    g_sent.clear();
+    ASSERT_EQ(set(3, 263, {in16[i]}), kDttOk) << in16[i];
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].first, 228u);
+    EXPECT_EQ(static_cast<int64_t>(static_cast<int32_t>(g_sent[0].second)), want16[i]) << in16[i];
+  }
+  const std::vector<uint32_t> in4 = {10000, 1, 625, 0xFFFFFFFFu};
+  const std::vector<int64_t> want4 = exact(in4, 16, 10000);
+  ASSERT_EQ(want4.size(), in4.size());
+  for (size_t i = 0; i < in4.size(); ++i) EXPECT_EQ(DttOvl_HwnmToFixed(264, in4[i]), want4[i]) << in4[i];
+  // Back: 396 (16.16) and 397 (four fraction bits) read through the module.
+  struct Back {
+    uint32_t opcode, parameter;
+    std::vector<uint32_t> held;
+    uint32_t den;
+  };
+  for (const Back& b :
+       {Back{396, 274, {0x10000, 0x8000, 16, 0, 0x7FFF}, 65536}, Back{397, 275, {1, 16, 0xFFFFFFFFu}, 16}}) {
+    const std::vector<int64_t> want = exact(b.held, 10000, b.den);
+    ASSERT_EQ(want.size(), b.held.size());
+    for (size_t i = 0; i < b.held.size(); ++i) {
+      g_answers = {{b.parameter, b.held[i]}};
+      std::vector<uint32_t> v;
+      ASSERT_EQ(get(3, b.opcode, &v), kDttOk);
+      EXPECT_EQ(static_cast<int64_t>(static_cast<int32_t>(v[0])), want[i]) << b.opcode << " " << b.held[i];
+    }
+  }
+  EXPECT_EQ(DttOvl_HwnmFromFixed(396, 0x10000), 10000);
+  EXPECT_EQ(DttOvl_HwnmFromFixed(397, 1), 625);
+  EXPECT_EQ(DttOvl_HwnmFromFixed(397, 0xFFFFFFFFu), 2147483647);
+  // Single precision takes an input of all ones as 2^32: its 16.16 read-back is 655360000, not the exact 655359999.
+  EXPECT_EQ(DttOvl_HwnmFromFixed(396, 0xFFFFFFFFu), 655360000);
+}
+
+TEST_F(OvlTuning, HwnmOpcodesMapOntoTheirParametersAndPackedFields) {
+  start_up();
+  g_sent.clear();
+  ASSERT_EQ(set(3, 231, {1, 2, 3, 4}), kDttOk);
+  EXPECT_EQ(g_sent, (std::vector<std::pair<uint32_t, uint32_t>>{{193, 1}, {194, 2}, {195, 3}, {196, 4}}));
+  for (const auto& [opcode, parameter] :
+       {std::pair{230u, 192u}, std::pair{232u, 197u}, std::pair{280u, 245u}, std::pair{370u, 245u},
+        std::pair{372u, 250u}, std::pair{411u, 289u}, std::pair{465u, 289u}, std::pair{515u, 339u}}) {
+    g_sent.clear();
+    ASSERT_EQ(set(3, opcode, {77}), kDttOk) << opcode;
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0], (std::pair<uint32_t, uint32_t>{parameter, 77})) << opcode;
+  }
+  struct Packed {
+    uint32_t opcode, parameter, held;
+    std::vector<uint32_t> read;
+  };
+  for (const Packed& p : {Packed{256, 221, 0x00AB00CD, {0xCD, 0xAB}}, Packed{402, 280, 0x12345678, {0x5678, 0x1234}},
+                          Packed{271, 236, 0xBEEF0000, {0xBEEF}}, Packed{240, 205, 0xFFFFFFFFu, {0xFFFFFFFFu}}}) {
+    g_answers = {{p.parameter, p.held}};
+    std::vector<uint32_t> v;
+    ASSERT_EQ(get(3, p.opcode, &v), kDttOk) << p.opcode;
+    v.resize(p.read.size());
+    EXPECT_EQ(v, p.read) << p.opcode;
+  }
+  g_answers = {{246, 5}, {247, 6}, {248, 7}, {249, 8}};
+  std::vector<uint32_t> v;
+  ASSERT_EQ(get(3, 371, &v), kDttOk);
+  v.resize(4);
+  EXPECT_EQ(v, (std::vector<uint32_t>{5, 6, 7, 8}));
 }
 
 }  // namespace
