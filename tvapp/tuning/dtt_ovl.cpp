@@ -83,5 +83,6 @@ void DttOvl_Init() {
   DttOvl_FillLineBufferOpcodes(g_table);
   DttOvl_FillNoiseReductionOpcodes(g_table);
   DttOvl_FillHwnmOpcodes(g_table);
+  DttOvl_FillHeeOpcodes(g_table);
   DTT_RegisterModule(kDttOvlId, &g_module);
 }

@@ -9,8 +9,8 @@
 // Built: the module frame (open, close, handler, opcode 19), the
 // line-buffer options and deinterlacing parameters (20-33, 35-94, 96-98,
 // 412-414, 461), the noise reduction (290-297, 299-306, 308-360,
-// 455-460) and the HWNM parameters (230-280, 370-411, 465-515). The other
-// families answer 10 until they are built.
+// 455-460), the HWNM parameters (230-280, 370-411, 465-515) and HEE
+// (105-110, 115-136). The other families answer 10 until they are built.
 #pragma once
 
 #include <cstdint>
@@ -67,3 +67,14 @@ int32_t DttOvl_HwnmToFixed(int32_t opcode, uint32_t tool);
 int32_t DttOvl_HwnmFromFixed(int32_t opcode, uint32_t fixed);
 int32_t Ovl_HwnmParameter(DttParamRequest* request, int32_t opcode);
 void DttOvl_FillHwnmOpcodes(DttOpcodeFn* table);
+
+// The HEE opcode functions (dtt_ovl_hee.cpp).
+int32_t Ovl_HEEPlaneEnable(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HEEDebugMap(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HEEClipLow(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HEEHighClip(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HEEGainOffset(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HEEProxy6(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HEECoefficients(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_EEFilterCoeff(DttParamRequest* request, int32_t opcode);
+void DttOvl_FillHeeOpcodes(DttOpcodeFn* table);

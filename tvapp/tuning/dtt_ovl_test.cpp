@@ -93,6 +93,31 @@ VYR_STANDIN(int, HwlOvl_EnableLBNRTuningBySCD, (HWL_HANDLE loopback, uint32_t mo
 }
 
 namespace {
+// The HEE requests: the proxy records and properties sent, and the payload a read command answers.
+std::vector<std::vector<uint32_t>> g_hee_sent;
+std::map<uint32_t, std::vector<uint32_t>> g_hee_payload;  // command -> payload words 2 to 5
+std::vector<OvlHeeProperties> g_hee_properties;
+OvlHeeProperties g_hee_answer{};
+}  // namespace
+
+VYR_STANDIN(int, HwlOvl_HEEProxy, (HWL_HANDLE, uint32_t* record)) {
+  g_hee_sent.emplace_back(record, record + 6);
+  if (g_hee_payload.count(record[1])) {
+    const std::vector<uint32_t>& p = g_hee_payload[record[1]];
+    for (size_t i = 0; i < p.size() && i < 4; ++i) record[2 + i] = p[i];
+  }
+  return 0;
+}
+
+VYR_STANDIN(int, HwlOvl_HEEProperties, (HWL_HANDLE, uint32_t plane, OvlHeeProperties* properties)) {
+  g_hee_properties.push_back(*properties);
+  g_hee_properties.back().enable = plane;  // the plane asked, for the test
+  if (properties->type == 5) properties->value = g_hee_answer.value;
+  if (properties->type == 6) properties->enable = g_hee_answer.enable;
+  return 0;
+}
+
+namespace {
 
 class OvlTuning : public dtttest::TuningMachine {
  protected:
@@ -110,6 +135,10 @@ class OvlTuning : public dtttest::TuningMachine {
     g_noise_level = -1;
     g_tables.clear();
     g_scd_modes.clear();
+    g_hee_sent.clear();
+    g_hee_payload.clear();
+    g_hee_properties.clear();
+    g_hee_answer = {};
   }
   // Board control's start-up call.
   void start_up() { DTT_SetParameter(nullptr, kDttOvlId, 3, 19, 0, nullptr); }
@@ -479,6 +508,66 @@ TEST_F(OvlTuning, HwnmOpcodesMapOntoTheirParametersAndPackedFields) {
   ASSERT_EQ(get(3, 371, &v), kDttOk);
   v.resize(4);
   EXPECT_EQ(v, (std::vector<uint32_t>{5, 6, 7, 8}));
+}
+
+TEST_F(OvlTuning, HeeFieldsChangeInAPayloadReadFirst) {
+  start_up();
+  DTT_ToggleDebugMsg(1);
+  // 118: the low clip, 16 bits, traced as sent; the rest of the payload as read.
+  g_hee_payload[1] = {0xAAAA0000u, 0x11, 0x22, 0x33};
+  tap_->mark();
+  ASSERT_EQ(set(3, 118, {0x12345}), kDttOk);
+  ASSERT_EQ(g_hee_sent.size(), 2u);
+  EXPECT_EQ(g_hee_sent[0][1], 1u) << "read first";
+  EXPECT_EQ(g_hee_sent[1], (std::vector<uint32_t>{0, 0, 0xAAAA2345u, 0x11, 0x22, 0x33}));
+  EXPECT_EQ(tap_->count("Set HEE clip low to 9029\n"), 1u);
+  // 124: the offset replaced, the gain read by command 5 kept.
+  g_hee_sent.clear();
+  g_hee_payload[5] = {700, 800};
+  ASSERT_EQ(set(3, 125, {9}), kDttOk);
+  ASSERT_EQ(g_hee_sent.size(), 2u);
+  EXPECT_EQ(g_hee_sent[1], (std::vector<uint32_t>{1, 4, 700, 9, 0, 0})) << "plane 1's offset";
+  std::vector<uint32_t> v;
+  ASSERT_EQ(get(3, 122, &v), kDttOk);
+  EXPECT_EQ(v[0], 700u);
+  // 131 and 135: N sign-extended, the divide offset not.
+  g_hee_payload[3] = {0x00020001u, 0x00048003u, 0x0000FFF5u, 0};
+  ASSERT_EQ(get(3, 131, &v), kDttOk);
+  EXPECT_EQ(static_cast<int32_t>(v[0]), -32765);
+  ASSERT_EQ(get(3, 135, &v), kDttOk);
+  EXPECT_EQ(v[0], 65525u);
+  g_hee_sent.clear();
+  ASSERT_EQ(set(3, 130, {7}), kDttOk) << "M of plane 1";
+  ASSERT_EQ(g_hee_sent.size(), 2u);
+  EXPECT_EQ(g_hee_sent[1], (std::vector<uint32_t>{1, 2, 0x00070001u, 0x00048003u, 0x0000FFF5u, 0}));
+  // 120: the high clip as a property, traced signed; a get sign-extends.
+  tap_->mark();
+  ASSERT_EQ(set(3, 120, {65520}), kDttOk);
+  ASSERT_FALSE(g_hee_properties.empty());
+  EXPECT_EQ(g_hee_properties.back().type, 4u);
+  EXPECT_EQ(g_hee_properties.back().value, 0xFFF0u);
+  EXPECT_EQ(tap_->count("Set HEE high clip to -16\n"), 1u);
+  g_hee_answer.value = 0xFFF0;
+  ASSERT_EQ(get(3, 121, &v), kDttOk);
+  EXPECT_EQ(static_cast<int32_t>(v[0]), -16);
+  // 115, 116: enable by value, the state word exactly 1.
+  ASSERT_EQ(set(3, 115, {0}), kDttOk);
+  EXPECT_EQ(g_hee_properties.back().type, 1u);
+  ASSERT_EQ(set(3, 115, {5}), kDttOk);
+  EXPECT_EQ(g_hee_properties.back().type, 0u);
+  for (const auto& [state, read] : {std::pair{1u, 1u}, std::pair{3u, 0u}}) {
+    g_hee_answer.enable = state;
+    ASSERT_EQ(get(3, 116, &v), kDttOk);
+    EXPECT_EQ(v[0], read) << state;
+    EXPECT_EQ(g_hee_properties.back().enable, 1u) << "plane 1";
+  }
+  // 106 in any direction sends command 10 for plane 1 with three coefficients.
+  g_hee_sent.clear();
+  v = {static_cast<uint32_t>(-2), 3, 4, 9, 9, 9, 9, 9};
+  ASSERT_EQ(get(3, 106, &v), kDttOk);
+  ASSERT_EQ(g_hee_sent.size(), 1u);
+  EXPECT_EQ(g_hee_sent[0], (std::vector<uint32_t>{1, 10, 0x0003FFFEu, 4, 0, 0}));
+  DTT_ToggleDebugMsg(0);
 }
 
 }  // namespace
