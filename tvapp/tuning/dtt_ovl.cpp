@@ -84,5 +84,6 @@ void DttOvl_Init() {
   DttOvl_FillNoiseReductionOpcodes(g_table);
   DttOvl_FillHwnmOpcodes(g_table);
   DttOvl_FillHeeOpcodes(g_table);
+  DttOvl_FillHbeDrOpcodes(g_table);
   DTT_RegisterModule(kDttOvlId, &g_module);
 }

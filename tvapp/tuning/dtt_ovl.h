@@ -9,8 +9,9 @@
 // Built: the module frame (open, close, handler, opcode 19), the
 // line-buffer options and deinterlacing parameters (20-33, 35-94, 96-98,
 // 412-414, 461), the noise reduction (290-297, 299-306, 308-360,
-// 455-460), the HWNM parameters (230-280, 370-411, 465-515) and HEE
-// (105-110, 115-136). The other families answer 10 until they are built.
+// 455-460), the HWNM parameters (230-280, 370-411, 465-515), HEE (105-110,
+// 115-136), HBE and DR (140-180, 190, 191, 194-213). The other families
+// answer 10 until they are built.
 #pragma once
 
 #include <cstdint>
@@ -78,3 +79,13 @@ int32_t Ovl_HEEProxy6(DttParamRequest* request, int32_t opcode);
 int32_t Ovl_HEECoefficients(DttParamRequest* request, int32_t opcode);
 int32_t Ovl_EEFilterCoeff(DttParamRequest* request, int32_t opcode);
 void DttOvl_FillHeeOpcodes(DttOpcodeFn* table);
+
+// The HBE and DR opcode functions (dtt_ovl_hbe.cpp).
+int32_t Ovl_HBEEnables(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEMaxOutput(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEMode(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEProxyOpcode(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DREnables(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DRDebugMap(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DRProxyOpcode(DttParamRequest* request, int32_t opcode);
+void DttOvl_FillHbeDrOpcodes(DttOpcodeFn* table);

@@ -7,6 +7,7 @@
 #include "tvapp/tuning/dtt_ovl.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -118,6 +119,39 @@ VYR_STANDIN(int, HwlOvl_HEEProperties, (HWL_HANDLE, uint32_t plane, OvlHeeProper
 }
 
 namespace {
+// The HBE and DR proxy records sent (direction, plane, command, payload words), the payload a get answers,
+// the code the next call answers (0 passes), and the DR enables.
+std::vector<std::vector<uint32_t>> g_hbe_sent, g_dr_sent;
+std::vector<uint32_t> g_proxy_payload;
+std::vector<int> g_proxy_codes;
+uint32_t g_dr_enables[4] = {};
+int proxy_answer(std::vector<std::vector<uint32_t>>* sent, uint32_t* record) {
+  sent->emplace_back(record, record + 8);
+  for (size_t i = 0; i < g_proxy_payload.size(); ++i) record[3 + i] = g_proxy_payload[i];
+  if (g_proxy_codes.empty()) return 0;
+  const int code = g_proxy_codes.front();
+  g_proxy_codes.erase(g_proxy_codes.begin());
+  return code;
+}
+}  // namespace
+
+VYR_STANDIN(int, HwlOvl_HBEProxy, (HWL_HANDLE, uint32_t * record)) { return proxy_answer(&g_hbe_sent, record); }
+VYR_STANDIN(int, HwlOvl_DRProxy, (HWL_HANDLE, uint32_t * record)) { return proxy_answer(&g_dr_sent, record); }
+std::vector<std::vector<uint32_t>> g_hbe_enables;  // direction, Y, UV
+VYR_STANDIN(int, HwlOvl_HBESetEnables, (HWL_HANDLE, uint32_t direction, const uint32_t* enables)) {
+  g_hbe_enables.push_back({direction, enables[0], enables[1]});
+  return 0;
+}
+VYR_STANDIN(int, HwlOvl_DRSetEnables, (HWL_HANDLE, const uint32_t* enables)) {
+  std::memcpy(g_dr_enables, enables, sizeof g_dr_enables);
+  return 0;
+}
+VYR_STANDIN(int, HwlOvl_DRGetEnables, (HWL_HANDLE, uint32_t* enables)) {
+  std::memcpy(enables, g_dr_enables, sizeof g_dr_enables);
+  return 0;
+}
+
+namespace {
 
 class OvlTuning : public dtttest::TuningMachine {
  protected:
@@ -139,6 +173,10 @@ class OvlTuning : public dtttest::TuningMachine {
     g_hee_payload.clear();
     g_hee_properties.clear();
     g_hee_answer = {};
+    g_hbe_sent.clear();
+    g_dr_sent.clear();
+    g_proxy_payload.clear();
+    g_proxy_codes.clear();
   }
   // Board control's start-up call.
   void start_up() { DTT_SetParameter(nullptr, kDttOvlId, 3, 19, 0, nullptr); }
@@ -568,6 +606,102 @@ TEST_F(OvlTuning, HeeFieldsChangeInAPayloadReadFirst) {
   ASSERT_EQ(g_hee_sent.size(), 1u);
   EXPECT_EQ(g_hee_sent[0], (std::vector<uint32_t>{1, 10, 0x0003FFFEu, 4, 0, 0}));
   DTT_ToggleDebugMsg(0);
+}
+
+std::vector<uint32_t> head(const std::vector<uint32_t>& record, size_t n) {
+  return std::vector<uint32_t>(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+TEST_F(OvlTuning, HbeOpcodesSendTheirCommandsDirectionsAndPlanes) {
+  start_up();
+  std::vector<uint32_t> v;
+  // 144 and 145: direction, plane and mode from values[0], in every direction.
+  ASSERT_EQ(set(3, 144, {2}), kDttOk);
+  ASSERT_EQ(set(3, 144, {7}), kDttOk);
+  v = {3};
+  ASSERT_EQ(get(3, 145, &v), kDttOk);
+  ASSERT_EQ(g_hbe_sent.size(), 3u);
+  EXPECT_EQ(head(g_hbe_sent[0], 4), (std::vector<uint32_t>{0, 1, 30, 4}));
+  EXPECT_EQ(head(g_hbe_sent[1], 4), (std::vector<uint32_t>{0, 0, 30, 1}));
+  EXPECT_EQ(head(g_hbe_sent[2], 4), (std::vector<uint32_t>{1, 0, 30, 7}));
+  // 155: four 16-bit thresholds for direction 0, plane 1.
+  g_hbe_sent.clear();
+  ASSERT_EQ(set(3, 155, {65537, 2, 3, 4}), kDttOk);
+  ASSERT_EQ(g_hbe_sent.size(), 1u);
+  EXPECT_EQ(head(g_hbe_sent[0], 5), (std::vector<uint32_t>{0, 1, 5, 0x00020001u, 0x00040003u}));
+  g_proxy_payload = {0x0002FFFFu, 0x00048003u};
+  v.clear();
+  ASSERT_EQ(get(3, 157, &v), kDttOk);
+  EXPECT_EQ(g_hbe_sent.back()[2], 4u);
+  EXPECT_EQ(head(g_hbe_sent.back(), 2), (std::vector<uint32_t>{1, 1}));
+  EXPECT_EQ(static_cast<int32_t>(v[0]), -1);
+  EXPECT_EQ(static_cast<int32_t>(v[2]), -32765);
+  // 162 uses 28 and 29, 164 uses 6 and 7.
+  g_hbe_sent.clear();
+  ASSERT_EQ(set(3, 162, {0x1FF}), kDttOk);
+  ASSERT_EQ(set(3, 164, {1}), kDttOk);
+  ASSERT_EQ(get(3, 166, &v), kDttOk);
+  EXPECT_EQ(head(g_hbe_sent[0], 4), (std::vector<uint32_t>{0, 0, 28, 0xFF}));
+  EXPECT_EQ(head(g_hbe_sent[1], 3), (std::vector<uint32_t>{1, 0, 6}));
+  EXPECT_EQ(head(g_hbe_sent[2], 3), (std::vector<uint32_t>{1, 1, 7}));
+  // 176: both planes of direction 0, stopping at a failure with its code.
+  g_hbe_sent.clear();
+  g_proxy_payload.clear();
+  ASSERT_EQ(set(3, 176, {1}), kDttOk);
+  ASSERT_EQ(g_hbe_sent.size(), 2u);
+  EXPECT_EQ(head(g_hbe_sent[1], 4), (std::vector<uint32_t>{0, 1, 14, 1}));
+  g_hbe_sent.clear();
+  g_proxy_codes = {0x0D00000F};
+  tap_->mark();
+  EXPECT_EQ(set(3, 176, {1}), 0x0D00000F);
+  EXPECT_EQ(g_hbe_sent.size(), 1u);
+  EXPECT_EQ(tap_->count("HwlOvl_HBEProxy() failed. (code=0xD00000F  line=2888)\n"), 1u);
+  // 141 acts like 140: the Y and UV enables of direction 0.
+  g_hbe_enables.clear();
+  for (uint32_t opcode : {140u, 141u, 143u}) {
+    ASSERT_EQ(set(3, opcode, {1, 0}), kDttOk) << opcode;
+  }
+  EXPECT_EQ(g_hbe_enables, (std::vector<std::vector<uint32_t>>{{0, 1, 0}, {0, 1, 0}, {1, 1, 0}}));
+  // 146: the 17 table entries, in every direction.
+  g_hbe_sent.clear();
+  std::vector<uint32_t> lut(17);
+  for (uint32_t i = 0; i < 17; ++i) lut[i] = i + 1;
+  ASSERT_EQ(get(3, 147, &lut), kDttOk);
+  ASSERT_EQ(g_hbe_sent.size(), 1u);
+  EXPECT_EQ(head(g_hbe_sent[0], 4), (std::vector<uint32_t>{0, 1, 1, 0x04030201u}));
+}
+
+TEST_F(OvlTuning, DrOpcodesSendTheirCommandsAndTheEnablesCrossReordered) {
+  start_up();
+  std::vector<uint32_t> v;
+  ASSERT_EQ(set(3, 190, {1, 2, 3, 4}), kDttOk);
+  EXPECT_EQ(std::vector<uint32_t>(g_dr_enables, g_dr_enables + 4), (std::vector<uint32_t>{1, 3, 2, 4}))
+      << "YH, YV, UVH, UVV";
+  v.clear();
+  ASSERT_EQ(get(3, 190, &v), kDttOk);
+  v.resize(4);
+  EXPECT_EQ(v, (std::vector<uint32_t>{1, 2, 3, 4})) << "YH, UVH, YV, UVV";
+  // 191: an option past 4 answers 7 and sends nothing; a get still sends command 11.
+  EXPECT_EQ(set(3, 191, {5}), kDttUnsupportedOperation);
+  EXPECT_TRUE(g_dr_sent.empty());
+  v = {1};
+  ASSERT_EQ(get(3, 191, &v), kDttOk);
+  ASSERT_EQ(g_dr_sent.size(), 1u);
+  EXPECT_EQ(head(g_dr_sent[0], 4), (std::vector<uint32_t>{0, 0, 11, 2}));
+  // 194: signed gain, unsigned offset.
+  g_proxy_payload = {0xFFFEFFFEu};
+  v.clear();
+  ASSERT_EQ(get(3, 195, &v), kDttOk);
+  EXPECT_EQ(head(g_dr_sent.back(), 3), (std::vector<uint32_t>{0, 1, 8}));
+  EXPECT_EQ(static_cast<int32_t>(v[0]), -2);
+  EXPECT_EQ(v[1], 65534u);
+  g_dr_sent.clear();
+  ASSERT_EQ(set(3, 203, {static_cast<uint32_t>(-3), 70000}), kDttOk);
+  EXPECT_EQ(head(g_dr_sent[0], 4), (std::vector<uint32_t>{0, 1, 3, 0x1170FFFDu}));
+  ASSERT_EQ(set(3, 209, {1, 2, 3}), kDttOk);
+  EXPECT_EQ(head(g_dr_sent[1], 5), (std::vector<uint32_t>{1, 1, 1, 0x00020001u, 3}));
+  ASSERT_EQ(set(3, 212, {4, 5}), kDttOk);
+  EXPECT_EQ(head(g_dr_sent[2], 4), (std::vector<uint32_t>{1, 0, 9, 0x00050004u}));
 }
 
 }  // namespace
