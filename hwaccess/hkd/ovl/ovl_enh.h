@@ -40,8 +40,12 @@ extern uint32_t AseAutoFilter[2][2];   // 1: the noise chooses unit 0's scaler f
 // threshold, unused, filter-set index (16-bit).
 extern uint8_t AseFilterMap[2][2][OVL_ASE_FILTER_MAP_BYTES];
 
-// The tables at their start (the overlay component's start).
-void ovl_enh_init();
+// The tables at their start (the overlay component's start); on the chips
+// that have the blocks also the shared blend stage, de-ringing and both
+// directions of HBE, so that the enables board control sends take effect
+// (nothing else in the set initialises them; the tool's standard commands
+// 0 and 1 may again).
+void ovl_enh_init(tag_HKD_DEVICE_INFO* info);
 
 // The parser's enhancement requests (50-62, 76-78), the payload copied and
 // zero-filled: the parser's result (0, 4 or 11).

@@ -544,7 +544,7 @@ bool adjust_taps(uint32_t app, uint32_t predownscaled, uint32_t& taps) {
 
 }  // namespace
 
-void ovl_enh_init() {
+void ovl_enh_init(tag_HKD_DEVICE_INFO* info) {
   HeeInitDone = 0;
   AppHasEnabledVee[0] = AppHasEnabledVee[1] = 0;
   EnoughTapsForVee[0] = EnoughTapsForVee[1] = 1;
@@ -556,6 +556,11 @@ void ovl_enh_init() {
   std::memset(gVsnr_map_mode, 0, sizeof gVsnr_map_mode);
   std::memset(AseAutoFilter, 0, sizeof AseAutoFilter);
   std::memset(AseFilterMap, 0, sizeof AseFilterMap);
+  if (!info || !enhancement_chip(info)) return;
+  HfwEE_Init(info, HFW_VE_0);
+  HfwDR_Init(info, HFW_VE_0, 0);
+  HfwHBE_Init(info, HFW_VE_0, HFW_DIR_HORIZONTAL, 0);
+  HfwHBE_Init(info, HFW_VE_0, HFW_DIR_VERTICAL, 0);
 }
 
 uint32_t ovl_fw_hee_enable(tag_HKD_DEVICE_INFO* info, uint32_t plane) {

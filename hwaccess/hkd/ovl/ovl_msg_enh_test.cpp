@@ -330,6 +330,20 @@ TEST_F(OvlEnh, TheTapAdjustmentCallsTheLibraryOnlyWhenATapStateChanges) {
   EXPECT_EQ(disptest::kernel([] { return EnoughTapsForDR[1] << 4 | EnoughTapsForDR[3]; }), 0x01u);
 }
 
+TEST_F(OvlEnh, TheComponentsStartInitialisesTheBlendStageDeRingingAndHbe) {
+  disptest::kernel([&] {
+    ovl_enh_init(info());
+    return 0;
+  });
+  forget();
+  ASSERT_EQ(parse(0, 59, {1, 0, 1, 1, 0}), 0u) << "HBE standard command 1: the vertical enables";
+  EXPECT_EQ(reply(), std::vector<uint32_t>{0}) << "initialised";
+  forget();
+  ASSERT_EQ(parse(0, 61, {0, 0, 2, 1, 0, 1, 0}), 0u) << "DR standard command 2: the enables";
+  EXPECT_EQ(reply(), std::vector<uint32_t>{0});
+  EXPECT_EQ(disptest::kernel([] { return AppHasEnabledVee[0] << 4 | AppHasEnabledDR[2]; }), 0x11u);
+}
+
 TEST_F(OvlEnh, TheFilterMapChoosesByRisingThresholds) {
   uint8_t map[OVL_ASE_FILTER_MAP_BYTES] = {2, 0, 10, 0, 2, 0, 20, 0, 5, 0};
   struct Case {
