@@ -6,7 +6,8 @@ does with picocom, and waits until the set has echoed it.
 
 The factory port drops what comes before board control has opened it, so
 the line is typed again until its echo (the characters and "\\r\\n") comes
-back whole. Answers 0 when it did within SECONDS, else 1."""
+back whole, each try waiting twice as long as the last (a slow echo is not
+typed again). Answers 0 when it did within SECONDS, else 1."""
 import os
 import select
 import sys
@@ -28,15 +29,20 @@ def main():
                 return 1
             time.sleep(0.05)
     tty.setraw(fd)
+    # Each try waits twice as long as the last: a slow echo is not typed
+    # again, since the line may already have been taken.
+    wait = 0.5
     while time.monotonic() < deadline:
         os.write(fd, (text + "\r").encode())
         got = b""
-        until = min(deadline, time.monotonic() + 0.5)
-        while time.monotonic() < until and len(got) < len(want):
+        until = min(deadline, time.monotonic() + wait)
+        wait *= 2
+        # The echo may come with what the set prints next, in one read.
+        while time.monotonic() < until and want not in got:
             ready, _, _ = select.select([fd], [], [], 0.02)
             if ready:
                 got += os.read(fd, 256)
-        if got == want:
+        if want in got:
             os.close(fd)
             return 0
         if got:

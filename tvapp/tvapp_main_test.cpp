@@ -144,12 +144,17 @@ bool type_line(const std::string& far_end, const std::string& text, int seconds 
   tcsetattr(fd, TCSANOW, &t);
   const std::string want = text + "\r\n";
   bool echoed = false;
+  // Each try waits twice as long as the last: a slow echo is not typed
+  // again, since the line may already have been taken.
+  auto wait = std::chrono::milliseconds(500);
   while (!echoed && Clock::now() < end) {
     const std::string line = text + "\r";
     if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
     std::string got;
-    const auto until = Clock::now() + std::chrono::milliseconds(500);
-    while (got.size() < want.size() && Clock::now() < until) {
+    const auto until = Clock::now() + wait;
+    wait *= 2;
+    // The echo may come with what the set prints next, in one read.
+    while (got.find(want) == std::string::npos && Clock::now() < until) {
       pollfd p{fd, POLLIN, 0};
       if (poll(&p, 1, 20) == 1) {
         char buf[64];
@@ -157,7 +162,7 @@ bool type_line(const std::string& far_end, const std::string& text, int seconds 
         if (n > 0) got.append(buf, static_cast<size_t>(n));
       }
     }
-    echoed = got == want;
+    echoed = got.find(want) != std::string::npos;
     if (!echoed && !got.empty() && ::write(fd, "\r", 1) != 1) break;  // end a line taken in part
   }
   ::close(fd);

@@ -287,6 +287,7 @@ void DTT_ToggleDebugMsg(int32_t value) { g_debug = value; }
 
 void DTT_HostForget() {
   std::lock_guard<std::recursive_mutex> hold(core_lock());
+  DttOvl_HostForget();  // its line buffer holds an instance the loop below closes
   while (g_opened_count > 0) {
     const Opened& o = g_opened[--g_opened_count];
     if (o.module->close) o.module->close(o.handle);

@@ -38,11 +38,11 @@ TEST_F(Core, InitialiseRegistersTheModulesOnceInTheirOrder) {
   e.resize(steps::entries(e.data(), e.size()));
   std::vector<std::string> names;
   for (const steps::Entry& x : e) names.push_back(x.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"DttOvl_Init", "DttDisp_Init", "DttFe_Init"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"DttDisp_Init", "DttFe_Init"}));
   EXPECT_EQ(DTT_ChipContext(), context_) << "the process's context of chip 0";
   // A second start neither opens nor registers again.
   ASSERT_EQ(DTT_Initialize(), 0);
-  EXPECT_EQ(steps::count("DttOvl_Init"), 1u);
+  EXPECT_EQ(steps::count("DttDisp_Init"), 1u);
   EXPECT_EQ(count("Init Tuning Modules \n"), 2u);
   // A module that registered answers; one still to come answers 10.
   uint32_t field = 0;
@@ -50,8 +50,8 @@ TEST_F(Core, InitialiseRegistersTheModulesOnceInTheirOrder) {
   EXPECT_EQ(read_field(nullptr, 0, &field), 0);
   EXPECT_EQ(field, 0xCAFE0001u);
   uint32_t v[2] = {};
-  EXPECT_EQ(DTT_GetParameter(nullptr, kDttOvlId, 3, 19, 0, v), kDttNotSupported);
-  EXPECT_TRUE(printed(" Not Supported Component ( 13) \n"));
+  EXPECT_EQ(DTT_GetParameter(nullptr, kDttDispId, 1, 1, 0, v), kDttNotSupported);
+  EXPECT_TRUE(printed(" Not Supported Component ( 9) \n"));
 }
 
 TEST_F(Core, ModuleIdsOutsideTheTableAnswerTwoAndAbsentModulesTen) {

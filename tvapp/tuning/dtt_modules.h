@@ -20,11 +20,11 @@ inline constexpr int32_t kDttFeId = 24;
 inline constexpr int32_t kDttOtherId = 29;
 
 // Not built yet (empty steps).
-void DttOvl_Init();
 void DttDisp_Init();
 void DttFe_Init();
 
 // Built.
+void DttOvl_Init();
 void DttVc_Init();
 void DttIc_Init();
 void DttAvdc_Init();
@@ -39,3 +39,4 @@ void DttOther_HostForget();
 void DttApr_HostForget();
 void DttIc_HostForget();
 void DttVc_HostForget();
+void DttOvl_HostForget();

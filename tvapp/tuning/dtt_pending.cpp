@@ -3,6 +3,5 @@
 
 #include "platform/steps/step_journal.h"
 
-void DttOvl_Init() { steps::step("DttOvl_Init"); }
 void DttDisp_Init() { steps::step("DttDisp_Init"); }
 void DttFe_Init() { steps::step("DttFe_Init"); }

@@ -12,15 +12,14 @@ class Pending : public dtttest::TuningMachine {};
 
 TEST_F(Pending, TheLaterModulesRecordTheirInitsAndAnswerTen) {
   steps::clear();
-  DttOvl_Init();
-  EXPECT_EQ(steps::count("DttOvl_Init"), 1u);
+  DttDisp_Init();
+  EXPECT_EQ(steps::count("DttDisp_Init"), 1u);
   initialize();
-  // The overlay (board control's start-up sends its opcode 19), display
-  // and front-end modules: each get answers 10, each set 0.
+  // The display and front-end modules: each get answers 10, each set 0.
   const struct {
     int32_t id;
     uint32_t index, opcode;
-  } later[] = {{kDttOvlId, 3, 19}, {kDttDispId, 1, 1}, {kDttFeId, 0, 1}};
+  } later[] = {{kDttDispId, 1, 1}, {kDttFeId, 0, 1}};
   for (const auto& k : later) {
     uint32_t v[4] = {};
     tap_->mark();

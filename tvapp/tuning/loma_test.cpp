@@ -15,6 +15,8 @@
 #include "tvapp/BCM/nvm/bcm_fcs16.h"
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/tuning/dtt_modules.h"
+#include "tvapp/chiplib/overlay/ovl_lb.h"
+#include "tvapp/tuning/dtt_ovl.h"
 #include "tvapp/tuning/dtt_testing.h"
 
 namespace {
@@ -67,6 +69,26 @@ TEST_F(Loma, TheToolReadsBackTheDecoderTuningBoardControlSet) {
   EXPECT_EQ(r.words()[2], 300u);
   EXPECT_EQ(r.words()[3], 400u);
   HwlAvdc_Close(yprpb);
+}
+
+TEST_F(Loma, TheToolSetsAnOverlayNoiseReductionParameterAndReadsItBack) {
+  start_server();
+  Tool tool;
+  ASSERT_TRUE(tool.ready());
+  // The curve's Y high break (opcode 341, parameter 5) on the primary scaler's line buffer.
+  Reply r = tool.call(parameter_call("udp", "DTT_SetParameter", 0, 13, 3, 341, "9"));
+  EXPECT_EQ(r.status(), 0) << r.line;
+  EXPECT_EQ(r.result(), 0);
+  ASSERT_NE(hLBHandle0, nullptr) << "the core opened instance 3 and its line buffer";
+  uint32_t held = 0;
+  ASSERT_EQ(HwlOvl_LBNRGetParameter(hLBHandle0, 5, &held), 0);
+  EXPECT_EQ(held, 9u) << "the kernel holds the tool's value";
+  r = tool.call(parameter_call("udp", "DTT_GetParameter", 0, 13, 3, 341, "0"));
+  EXPECT_EQ(r.status(), 0) << r.line;
+  EXPECT_EQ(r.result(), 0);
+  ASSERT_GE(r.words().size(), 3u) << r.line;
+  EXPECT_EQ(r.words()[2], 9u);
+  EXPECT_FALSE(printed("failed."));
 }
 
 // ---- UDP --------------------------------------------------------------------------------------------
@@ -546,7 +568,8 @@ TEST_F(Loma, BoardControlsThreadServesUntilTheStop) {
   ASSERT_EQ(bfs::mkdirs("/sys/class/net/lo"), 0);
   ASSERT_EQ(bcm_dtt_init(), 0);
   EXPECT_TRUE(printed("Init Tuning Modules \n"));
-  EXPECT_EQ(count(" Not Supported Component ( 13) \n"), 1u) << "overlay 19 answered 10 until its module lands";
+  EXPECT_EQ(count(" Not Supported Component ( 13) \n"), 0u) << "overlay 19 opens instance 3 and its line buffer";
+  EXPECT_EQ(count("HwlOvl_"), 0u) << "no failure line";
   ASSERT_TRUE(boardtest::eventually([] { return LOMA_HostServing(); }));
   Tool tool;
   EXPECT_EQ(tool.call("udp call DTT_GetVersion 1").status(), 0);

@@ -807,8 +807,13 @@ uint32_t HKI_IsDcCapable(tag_HKD_DEVICE_INFO*, uint32_t source, uint32_t instanc
   return shows(0, source, instance) && ovl(0).enabled ? 1 : 0;
 }
 
-uint32_t HkiDlm_DcSetup(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint32_t setup) {
-  return HKI_IsDcCapable(info, source, instance) ? ovlhki_dc_setup(info, 0, setup) : kBad;
+uint32_t HkiDlm_DcSetup(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, const HkiIcSourceWindow* window,
+                        uint32_t field_code, uint32_t* setup, uint32_t decimation, uint32_t progressive) {
+  if (!HKI_IsDcCapable(info, source, instance)) {
+    if (setup) *setup = 0;
+    return kBad;
+  }
+  return ovlhki_dc_setup(info, 0, source, instance, window, field_code, setup, decimation, progressive);
 }
 
 uint32_t HkiDlm_DcReadback(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint8_t* area) {

@@ -138,7 +138,13 @@ uint32_t HKI_SetVbiPassThrough(tag_HKD_DEVICE_INFO* info, uint32_t source, uint3
 tag_VBI_RECORD* HKI_GetFrmVbiPassThrough(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 uint32_t HKI_ResetGenLock(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint32_t overlay);
 uint32_t HKI_IsDcCapable(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance);
-uint32_t HkiDlm_DcSetup(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint32_t setup);
+// The dynamic-contrast hooks of a source's picture, forwarded to overlay 0
+// when it shows the source: the histogram window (source window, field
+// code, the set-up flag out, decimation, progressive), the read-back, the
+// picture ready, the source reset; 11 otherwise.
+struct HkiIcSourceWindow;
+uint32_t HkiDlm_DcSetup(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, const HkiIcSourceWindow* window,
+                        uint32_t field_code, uint32_t* setup, uint32_t decimation, uint32_t progressive);
 uint32_t HkiDlm_DcReadback(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, uint8_t* area);
 uint32_t HkiDlm_DcNotifyPdReady(tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance,
                                 uint32_t picture_counter);

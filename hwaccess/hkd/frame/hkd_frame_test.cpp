@@ -279,24 +279,26 @@ TEST(Messages, ComponentMessagesReachTheirParserWithInterruptsOff) {
   EXPECT_EQ(f.put(word, {0x77}), -1);
 }
 
-// The overlay's enhancement requests are not built yet: their neutral step
-// answers a message whose sender waits (its reply slot set) at once,
-// without words, and leaves one without a slot unanswered; image
-// correction's notifications answer the same way. (The overlay's deinterlace
-// and loopback requests are built: hkd/ovl/ovl_msg_deint_test.cpp; image
-// correction: hkd/ic/ic_msg_test.cpp.)
-TEST(Messages, TheOverlayEnhancementStepAndImageCorrectionNoticesAnswerAWaitingSender) {
+// The overlay's enhancement requests answer a sender that waits (its reply
+// slot set) with their command's status: on a chip without the enhancement
+// blocks every command counts as 0, an unknown one (status 4) in a setter's
+// five words (ASE) or one word (the DR proxy); one without a slot is left
+// unanswered. Image correction's notifications answer without words. (The
+// requests themselves: hkd/ovl/ovl_msg_enh_test.cpp; image correction:
+// hkd/ic/ic_msg_test.cpp.)
+TEST(Messages, TheOverlayEnhancementRequestsAndImageCorrectionNoticesAnswerAWaitingSender) {
   hkdtest::Fixture f;
   struct Case {
     uint32_t word;
     bool answered;
+    std::vector<uint32_t> reply;  // empty: the request's slot, component and command, no words
   };
   const Case cases[] = {
-      {0x80000001u | (2u << 27) | (13u << 21) | (76u << 5), true},  // overlay ASE command, a payload word
-      {(4u << 27) | (13u << 21) | (62u << 5) | 3u, true},           // overlay enhancement proxy, a value in the word
-      {(1u << 27) | (10u << 21) | (1u << 17) | (9u << 5), true},    // image correction's IC1
-      {(13u << 21) | (50u << 5) | 1u, false},                       // nobody waits
-      {(10u << 21) | (2u << 17) | (7u << 5), false},
+      {0x80000001u | (2u << 27) | (13u << 21) | (76u << 5), true, {4, 0, 0, 0, 0}},  // overlay ASE command
+      {(4u << 27) | (13u << 21) | (62u << 5) | 3u, true, {4}},                       // overlay DR proxy
+      {(1u << 27) | (10u << 21) | (1u << 17) | (9u << 5), true, {}},                 // image correction's IC1
+      {(13u << 21) | (50u << 5) | 1u, false, {}},                                    // nobody waits
+      {(10u << 21) | (2u << 17) | (7u << 5), false, {}},
   };
   for (const Case& c : cases) {
     rec().sent.clear();
@@ -306,7 +308,12 @@ TEST(Messages, TheOverlayEnhancementStepAndImageCorrectionNoticesAnswerAWaitingS
       continue;
     }
     ASSERT_EQ(rec().sent.size(), 1u) << std::hex << c.word;
-    EXPECT_EQ(rec().sent[0].word, c.word & 0x7FFFFFE0u) << "the request's slot, component and command, no words";
+    if (c.reply.empty()) {
+      EXPECT_EQ(rec().sent[0].word, c.word & 0x7FFFFFE0u) << "the request's slot, component and command, no words";
+    } else {
+      EXPECT_EQ(rec().sent[0].word, (c.word & ~0x1Fu) | 0x80000000u | static_cast<uint32_t>(c.reply.size()));
+      EXPECT_EQ(rec().sent[0].payload, c.reply) << std::hex << c.word;
+    }
   }
   // Image correction has units 1 and 2 only: another number fails the message.
   rec().sent.clear();

@@ -1,10 +1,8 @@
 // Neutral steps for the routines of the capture services, the overlay and
 // scaler engine and the deinterlacing passes that the frame, the display
 // service and the overlay component call (see hkd_neighbours.h).
-// Initialisations succeed, parsers accept (the
-// overlay's enhancement requests answer a message whose sender waits,
-// without words), timers do nothing. Each is replaced here
-// when its subsystem is built.
+// Initialisations succeed, parsers accept, timers do nothing. Each is
+// replaced here when its subsystem is built.
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 
 #include <cstring>
@@ -17,19 +15,6 @@
 #include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "platform/steps/step_journal.h"
-
-namespace {
-
-// A message its sender waits for is answered at once and without words, as
-// an engine with nothing to report answers it: the sender goes on instead
-// of waiting out its time-out.
-uint32_t answer_waiting(tag_HKD_DEVICE_INFO* info, uint32_t word) {
-  constexpr uint32_t kComponentAndCommand = 0x07FFFFE0u;
-  if (word & HKD_MSG_SLOT_MASK) hkd_put_lld_message(info, word & (HKD_MSG_SLOT_MASK | kComponentAndCommand), nullptr);
-  return 0;
-}
-
-}  // namespace
 
 // What the capture service (hkd/vc) calls of the overlay engine; its own
 // entries and the capture records below it takes over from VCHKI_Init on.
@@ -78,6 +63,7 @@ void ovl_engine_records_init(tag_HKD_DEVICE_INFO* info) {
   std::memset(vc_vbi_data_format, 0, sizeof vc_vbi_data_format);
   vc_drop_state = {};
   ovl_wfrc_mode = 0;
+  ovl_dither_level = 100;
   ovl_gnlk_init(info);
 }
 
@@ -115,12 +101,6 @@ void ovlhki_process_lb(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t ov
 uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t channel) {
   int32_t r = steps::step("ovlhki_hb_clock", info, event, channel);
   return event > 3 ? 1 : static_cast<uint32_t>(r);
-}
-uint32_t ovlhki_dc_setup(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t setup) {
-  return static_cast<uint32_t>(steps::step("ovlhki_dc_setup", info, overlay, setup));
-}
-uint32_t ovlhki_dc_pd_ready(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t picture_counter) {
-  return static_cast<uint32_t>(steps::step("ovlhki_dc_pd_ready", info, overlay, picture_counter));
 }
 void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail) {
   steps::step("PictureErrorReport", info, overlay_mask, error, detail);
@@ -179,17 +159,6 @@ uint32_t CalcLBAccumInitForInterlacedDisp(OvlhkiOverlayState* state, LOOP_BACK_O
                                           uint32_t outputs) {
   // Unscripted, no accumulator start is set.
   return static_cast<uint32_t>(steps::step("CalcLBAccumInitForInterlacedDisp", state, pass, parity, outputs));
-}
-
-uint32_t ovl_fw_ase_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word) {
-  return static_cast<uint32_t>(steps::step("ovl_fw_ase_initialize", info, word));
-}
-uint32_t ovl_fw_vsnr_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word) {
-  return static_cast<uint32_t>(steps::step("ovl_fw_vsnr_initialize", info, word));
-}
-uint32_t ovlhki_enhancement_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload) {
-  const int32_t r = steps::step("ovlhki_enhancement_request", info, word, payload);
-  return r ? static_cast<uint32_t>(r) : answer_waiting(info, word);
 }
 
 void ovlhki_refresh(tag_HKD_DEVICE_INFO* info, uint32_t, uint32_t display) {

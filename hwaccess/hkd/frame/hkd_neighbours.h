@@ -138,9 +138,17 @@ void ovlhki_process_vblank(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_
 void ovlhki_process_lb(tag_HKD_DEVICE_INFO* info, void* device_data, uint32_t overlay);
 // Events 1 to 3; events above 3 are refused (answer 1).
 uint32_t ovlhki_hb_clock(tag_HKD_DEVICE_INFO* info, uint32_t event, uint32_t channel);
-uint32_t ovlhki_dc_setup(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t setup);
+// The overlay's dynamic-contrast hooks (hkd/ovl/ovl_colcon.cpp): the
+// histogram window of a source (the set-up flag 1 when the overlay has a
+// dynamic-contrast unit), the read-back into a picture's block, the analysis
+// of the picture with a tag, the analysis reset; 11 for an overlay without a
+// dynamic-contrast unit.
+struct HkiIcSourceWindow;
+uint32_t ovlhki_dc_setup(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t source, uint32_t instance,
+                         const HkiIcSourceWindow* window, uint32_t picture_id, uint32_t* setup, uint32_t decimation,
+                         uint32_t progressive);
 uint32_t ovlhki_dc_readback(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint8_t* area);
-uint32_t ovlhki_dc_pd_ready(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t picture_counter);
+uint32_t ovlhki_dc_pd_ready(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t tag);
 uint32_t ovlhki_notify_source_reset(tag_HKD_DEVICE_INFO* info, uint32_t overlay);
 void PictureErrorReport(tag_HKD_DEVICE_INFO* info, uint32_t overlay_mask, uint32_t error, uint32_t detail);
 
@@ -198,9 +206,3 @@ int32_t ovlhki_get_video_delay(tag_HKD_DEVICE_INFO* info, uint32_t unit);
 // The unit's overlay registers programmed for its display (unit | 0x80).
 void ProgramOverlayToDisplay(tag_HKD_DEVICE_INFO* info, uint32_t unit, const tag_PICT_DESC* picture,
                              const void* window);
-// The enhancement filters' start of a reset request.
-uint32_t ovl_fw_ase_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word);
-uint32_t ovl_fw_vsnr_initialize(tag_HKD_DEVICE_INFO* info, uint32_t word);
-// The parser's enhancement proxies (50-62, 76-78): the parser's result
-// (neutral: a waiting sender is answered without words).
-uint32_t ovlhki_enhancement_request(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* payload);

@@ -1,16 +1,22 @@
-// The overlay's colour-converter hook and dynamic-contrast unit on the
+// The overlay's colour-converter hook and dynamic-contrast hooks on the
 // kernel board, against the image-correction units: the source format each
 // picture format code chooses, the mute, the boot-stage line, the unit the
-// hooks address in each enable mode.
+// hooks address in each enable mode, the histogram window, the analysis of
+// the picture with a tag along the source delay line and the curve applied.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "hwaccess/hfw/ic/hfw_icim.h"
+#include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ic/testing/ic_kernel_testing.h"
+#include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/vc/hki_vc.h"
 #include "platform/chip/chip.h"
+#include "hwaccess/hfw/ic/hfw_icdc.h"
 #include "platform/kernel/hostkernel.h"
 
 namespace {
@@ -83,6 +89,152 @@ TEST_F(OvlColcon, TheDynamicContrastUnitFollowsTheEnableMode) {
   EXPECT_EQ(ovlhki_dc_get_enabled(info(), 0, &unit), 0u);
   EXPECT_EQ(unit, -1) << "an overlay without an image-correction unit";
   EXPECT_EQ(ovlhki_dc_get_enabled(info(), 0, nullptr), 0u);
+}
+
+// The dynamic-contrast hooks over overlay 0's source delay line.
+class OvlDc : public OvlColcon {
+ protected:
+  void SetUp() override {
+    OvlColcon::SetUp();
+    ASSERT_EQ(send(HKI_IC_DC_RESET, 0, 1), 0u);
+    ASSERT_EQ(send(HKI_IC_DC_ENABLE, 0, 1, {}, 1), 0u);
+    OvlhkiOverlayState& s = g_ovlhki.unit[0];
+    for (OvlFieldDescriptor& f : s.FieldDescriptors) std::memset(&f, 0, sizeof f);
+    ASSERT_EQ(dl_init(0, s.FieldDescriptors, OVL_SOURCE_LINE_ELEMENTS, sizeof(OvlFieldDescriptor)), 0u);
+    s.CurrentFieldDescriptor = nullptr;
+    captures_ = g_hkd_vc.channel[0].source;
+  }
+  void TearDown() override {
+    g_ovlhki.unit[0].CurrentFieldDescriptor = nullptr;
+    dl_reset(0);
+    g_hkd_vc.channel[0].source = captures_;
+    OvlColcon::TearDown();
+  }
+  // A field of a picture taken into the newest slot (the others shift on).
+  OvlFieldDescriptor* field(uint32_t tag, uint8_t sequence = 1) {
+    dl_shift(0);
+    auto* fd = static_cast<OvlFieldDescriptor*>(dl_get_free(0));
+    EXPECT_NE(fd, nullptr);
+    if (!fd) return nullptr;
+    fd->Valid = 1;
+    fd->Tag = tag;
+    fd->Picture.nFieldSequence = sequence;
+    fd->Picture.nFieldSequenceLength = 1;
+    fd->Picture.coded_width = fd->Picture.display_width = 720;
+    fd->Picture.coded_height = fd->Picture.display_height = 240;
+    return fd;
+  }
+  static uint32_t* block(OvlFieldDescriptor* fd) { return reinterpret_cast<uint32_t*>(fd->Picture.dc_readback); }
+  // An analysed block: a valid top histogram between two bins, analysed as a top field.
+  void analysed(uint32_t* x) {
+    std::memset(x, 0, 4 * kHkiIcXWords);
+    auto* h = reinterpret_cast<HFW_IC_HISTOGRAM*>(x + kHkiIcXTop);
+    h->overflow = 1;
+    h->collector = 1;
+    for (uint32_t b = 4; b <= 20; ++b) h->bins[b] = 1000;
+    h->maxLevel = 32 * 20 + 31;
+    h->minLevel = 32 * 4;
+    x[kHkiIcXBinsRead] = 1;
+    ASSERT_EQ(HkiIc_DcAnalyze(info(), 1, x, 1), 0u);
+  }
+  static void poke_segments() {
+    for (uint32_t i = 0; i < 16; ++i) chip::reg_poke(HFW_ICDC_SEGMENTS + 4 * i, 0xCAFE);
+  }
+  static uint32_t untouched_segments() {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < 16; ++i) n += chip::reg_peek(HFW_ICDC_SEGMENTS + 4 * i) == 0xCAFE;
+    return n;
+  }
+  static size_t traced(const std::string& text) { return hkdtest::tap_count(text); }
+  uint32_t captures_ = 0;
+};
+
+TEST_F(OvlDc, TheHistogramWindowIsSetUpOnlyForAnOverlayWithADynamicContrastUnit) {
+  const HkiIcSourceWindow window = {0, 0, 1000, 500};
+  uint32_t flag = 7;
+  ASSERT_EQ(ovlhki_dc_setup(info(), 0, 20, 1, &window, 2, &flag, 2, 1), 0u);
+  EXPECT_EQ(flag, 1u);
+  const HFW_IC_HIST_SETUP& h = g_hki_ic.unit[0].hist_setup;
+  EXPECT_EQ(h.inputSel, 2u) << "capture channel 1";
+  EXPECT_EQ(h.vStart, 25u);
+  EXPECT_EQ(h.hStart, 50u);
+  EXPECT_EQ(h.picId, 2u);
+  EXPECT_EQ(h.hScale, 2u);
+  g_ovlhki.words[0].IcIndex = OVL_NO_INDEX;
+  flag = 7;
+  EXPECT_EQ(ovlhki_dc_setup(info(), 0, 20, 1, &window, 2, &flag, 2, 1), 11u);
+  EXPECT_EQ(flag, 0u);
+}
+
+TEST_F(OvlDc, TwoFieldsOfOnePictureReadTheHistogramOnceAndTheLaterTakesACopy) {
+  OvlFieldDescriptor* first = field(7);
+  OvlFieldDescriptor* other = field(8);
+  OvlFieldDescriptor* second = field(7);
+  ASSERT_TRUE(first && other && second);
+  block(other)[kHkiIcXBinsRead] = 1;
+  const size_t reads = traced("HkiIc_DcReadHistogram (IC1)");
+  ASSERT_EQ(ovlhki_dc_pd_ready(info(), 0, 7), 0u);
+  EXPECT_EQ(traced("HkiIc_DcReadHistogram (IC1)") - reads, 1u) << "one read from the unit";
+  EXPECT_EQ(std::memcmp(block(first) + 1, block(second) + 1, 4 * (kHkiIcXFieldSeq - 1)), 0)
+      << "the later field's bins are the earlier one's";
+  EXPECT_EQ(block(other)[kHkiIcXBinsRead], 0u) << "a field of another picture reads no bins";
+  EXPECT_EQ(g_ovlhki.unit[0].DcPictureValue[0], block(second)[kHkiIcXWords - 1]);
+  EXPECT_EQ(g_ovlhki.DcPictureValue, block(second)[kHkiIcXWords - 1]);
+  EXPECT_EQ(ovl_dither_level, block(second)[kHkiIcXWords - 1]) << "the capture's dither key";
+}
+
+TEST_F(OvlDc, APictureNotInTheLineIsReadIntoTheCurrentFieldOrNotFound) {
+  field(3);
+  const size_t missing = traced("Warning:Could not find FD with TagSource 9.");
+  EXPECT_EQ(ovlhki_dc_pd_ready(info(), 0, 9), 11u);
+  EXPECT_EQ(traced("Warning:Could not find FD with TagSource 9.") - missing, 1u);
+  // The field being worked on counts as the match, its bins marked unread when its tag differs.
+  OvlFieldDescriptor* current = &g_ovlhki.unit[0].FieldDescriptors[OVL_SOURCE_LINE_ELEMENTS];
+  current->Valid = 1;
+  current->Tag = 4;
+  current->Picture.nFieldSequenceLength = 1;
+  current->Picture.coded_width = current->Picture.display_width = 720;
+  current->Picture.coded_height = current->Picture.display_height = 240;
+  block(current)[kHkiIcXBinsRead] = 1;
+  g_ovlhki.unit[0].CurrentFieldDescriptor = current;
+  const size_t reads = traced("HkiIc_DcReadHistogram (IC1)");
+  EXPECT_EQ(ovlhki_dc_pd_ready(info(), 0, 9), 0u);
+  EXPECT_EQ(traced("HkiIc_DcReadHistogram (IC1)") - reads, 1u);
+  EXPECT_EQ(block(current)[kHkiIcXBinsRead], 0u);
+  EXPECT_EQ(traced("Warning: Histo Bins read into non-matching PD (Tag 4 not 9)"), 1u);
+  // A field index past its sequence is not a usable field.
+  current->FieldIndex = 1;
+  EXPECT_EQ(ovlhki_fd_valid(current), 0u);
+  EXPECT_EQ(ovlhki_dc_pd_ready(info(), 0, 9), 11u);
+  // Without a dynamic-contrast unit the hook does nothing.
+  g_ovlhki.words[0].IcIndex = OVL_NO_INDEX;
+  EXPECT_EQ(ovlhki_dc_pd_ready(info(), 0, 3), 11u);
+}
+
+TEST_F(OvlDc, TheAnalysedCurveIsAppliedExceptInEnableMode2OrForCapturePortSource4) {
+  OvlFieldDescriptor* fd = field(5);
+  ASSERT_NE(fd, nullptr);
+  analysed(block(fd));
+  poke_segments();
+  ovlhki_update_cmng(info(), 0, fd);
+  EXPECT_EQ(untouched_segments(), 0u) << "the analysed curve written";
+  poke_segments();
+  ovlhki_update_cmng(info(), 0, nullptr);
+  g_hkd_vc.channel[0].source = 4;
+  ovlhki_update_cmng(info(), 0, fd);
+  EXPECT_EQ(untouched_segments(), 16u);
+  g_hkd_vc.channel[0].source = 0;
+  // Mode 2: every overlay analyses on unit 1, and nothing is applied.
+  ASSERT_EQ(send(HKI_IC_DC_ENABLE, 0, 1, {}, 2), 0u);
+  int32_t unit = -1;
+  ovlhki_dc_get_enabled(info(), 0, &unit);
+  EXPECT_EQ(unit, 1);
+  ovlhki_update_cmng(info(), 0, fd);
+  EXPECT_EQ(untouched_segments(), 16u);
+  // Overlay 1 on unit 2 while dynamic contrast runs on unit 1: not its unit.
+  ASSERT_EQ(send(HKI_IC_DC_ENABLE, 0, 1, {}, 1), 0u);
+  ovlhki_update_cmng(info(), 1, fd);
+  EXPECT_EQ(untouched_segments(), 16u);
 }
 
 }  // namespace

@@ -845,6 +845,8 @@ struct OvlhkiOverlayState {
   uint32_t AnamorphicEnable;  // set by the user options
   uint32_t ColconCoefCopy[OVL_COLCON_KINDS][OVL_COLCON_WORDS];
   OvlFieldDescriptor FieldDescriptors[OVL_FIELD_DESCRIPTORS];  // first word -1 after set-up
+  OvlFieldDescriptor* CurrentFieldDescriptor;                  // the field the list generation works on; null none
+  uint32_t AveragePictureLevel;                                // of the picture shown, kept by the list generation
   // What follows the source delay line when one unit takes over another's.
   uint32_t SourceLineWords[3];
   uint32_t PassContextLead;

@@ -10,6 +10,7 @@
 #include "hwaccess/hkd/frame/hkd_frame.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
+#include "hwaccess/hkd/ovl/ovl_enh.h"
 
 using namespace ovlhki;
 
@@ -474,6 +475,7 @@ uint32_t ovlhki_init(tag_HKD_DEVICE_INFO* info) {
   g_ovlhki.CursorIntegrity = OVL_CURSOR_INTEGRITY;
   ovl_engine_records_init(info);
   ovlhki_deint_init();
+  ovl_enh_init(info);
   for (uint32_t u = 0; u < OVL_UNITS; ++u) ovlhki_initspecificoverlay(info, u);
   return 0;
 }

@@ -168,6 +168,12 @@ extern ScalerFilterSlot g_ovl_scaler_filters[OVL_UNITS][OVL_FILTER_KINDS];
 // The kind of a filter key (class << 16 | taps << 8 | 2 x phases - 2), 35
 // for a key outside the table.
 uint32_t FindFilterSetSlot(uint32_t key);
+// A loaded coefficient record (key, id, 32 rows of 10 coefficient words, the
+// flag word 322 that takes every row from row 16 for id 0x1000) resized to
+// unit p's hardware and added, or with add false the entry of its id
+// removed; the computed-filter flag of the key's class cleared. 1 done, 0
+// refused (a key past the record or the table, a failed resize, no entry).
+uint32_t ovlhki_store_scaler_record(uint32_t p, const uint32_t* record, bool add);
 
 // The words the component keeps per unit in the device block.
 struct OvlUnitWords {
@@ -278,6 +284,14 @@ uint32_t ovlhki_reply(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32_t* 
 // else -1; the result is always 0.
 uint32_t ovlhki_update_colcon(tag_HKD_DEVICE_INFO* info, uint32_t overlay, uint32_t format_code, uint32_t mute);
 uint32_t ovlhki_dc_get_enabled(tag_HKD_DEVICE_INFO* info, uint32_t overlay, int32_t* unit);
+// Whether a field descriptor is usable: present, valid, a field index below
+// its sequence length and all four picture sizes set.
+uint32_t ovlhki_fd_valid(const OvlFieldDescriptor* fd);
+// The dynamic-contrast curve of a field: its analysed histogram, then the
+// user curve, written by the overlay's image-correction unit; nothing without
+// a descriptor, for capture port source 4, in enable mode 2, or when the
+// dynamic-contrast unit is not the overlay's.
+void ovlhki_update_cmng(tag_HKD_DEVICE_INFO* info, uint32_t overlay, OvlFieldDescriptor* fd);
 
 // ---- Video delay and notices ---------------------------------------------------------
 

@@ -39,10 +39,10 @@ constexpr Row kVideoRows[ovlhki::OVL_HKI_OPCODES] = {
     {30, 1}, {0, 30}, {30, kNone}, {0, 30}, {0, kEmpty}, {1, kNone}, {3, 1}, {2, kNone},
     {1, kNone}, {1, 1}, {1, 1}, {0, 1}, {3, kNone}, {3, kNone}, {1, kNone}, {0, 5},
     {1, kNone}, {1, kNone}, {0, 1}, {2, kNone}, {1, 1}, {1, kNone}, {1, 1}, {1, 1},
-    {1, 1}, {1, 1}, {0, kEmpty}, {0, kEmpty}, {2, kEmpty}, {1, kEmpty}, {1, kEmpty}, {0, kEmpty},
-    {4, kEmpty}, {0, kEmpty}, {6, kEmpty}, {3, kEmpty}, {3, kEmpty}, {3, kEmpty}, {3, kEmpty}, {3, kNone},
+    {1, 1}, {1, 1}, {0, kNone}, {0, kNone}, {2, kNone}, {1, 2}, {1, kNone}, {0, 1},
+    {4, kNone}, {0, 4}, {6, 6}, {3, 1}, {3, 1}, {3, 1}, {3, 1}, {3, kNone},
     {0, 4}, {2, kNone}, {0, kNone}, {0, kNone}, {0, kNone}, {2, kNone}, {1, 2}, {2, kNone},
-    {2, kNone}, {11, 11}, {2, kNone}, {2, kNone}, {3, kEmpty}, {3, kEmpty}, {2, kEmpty}, {4, kNone},
+    {2, kNone}, {11, 11}, {2, kNone}, {2, kNone}, {3, 5}, {3, 5}, {2, 2}, {4, kNone},
     {0, 4}, {0, 3}, {3, 1}, {3, 1}, {3, 1}, {1, kNone}, {4, kNone}, {3, 1},
 };
 // clang-format on

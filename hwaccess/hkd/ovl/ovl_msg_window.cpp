@@ -188,12 +188,21 @@ uint32_t set_scaler_coeff(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32
   }
   uint32_t record[kRecordWords];
   std::memcpy(record, at, sizeof record);
+  const uint32_t done = ovlhki_store_scaler_record(p, record, w[0] != 0);
+  if (done) OvlApplyStep(info, p, o, true);
+  return ovlhki_reply(info, word, &done, 1);
+}
+
+}  // namespace
+
+uint32_t ovlhki_store_scaler_record(uint32_t p, const uint32_t* record, bool add) {
+  if (p >= OVL_UNITS) return 0;
   uint32_t key = record[0];
   const uint32_t id = record[1];
   const uint32_t phases = (key & 0xFF) / 2 + 1, taps = (key >> 8) & 0xFF;
   if (phases > kRecordRows || taps > VCOEF_COLUMNS) {
     hki_printf(OVL_TRACE, "OVL HKI: scaler key 0x%lx exceeds its record\n", static_cast<unsigned long>(key));
-    return ovlhki_reply(info, word, &refused, 1);
+    return 0;
   }
   auto coefficient = [&](uint32_t row, uint32_t tap) {
     return static_cast<int16_t>(static_cast<int32_t>(record[2 + VCOEF_COLUMNS * row + tap]));
@@ -217,7 +226,7 @@ uint32_t set_scaler_coeff(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32
     }
     const HfwVE_Filter from = {phases, taps, 1, phases * taps, source};
     HfwVE_Filter to = {hw_phases, hw_taps, (key & kVertical) ? 16u : 1u, hw_phases * hw_taps, out};
-    if (HfwVE_FilterChangeSize(&from, &to) != 1) return ovlhki_reply(info, word, &refused, 1);
+    if (HfwVE_FilterChangeSize(&from, &to) != 1) return 0;
     key = (key & 0xB0000) | hw_taps << 8 | (2 * hw_phases - 2);
   } else {
     for (uint32_t r = 0; r < hw_phases; ++r) {
@@ -225,20 +234,20 @@ uint32_t set_scaler_coeff(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32
     }
   }
   const uint32_t kind = FindFilterSetSlot(key);
-  if (kind >= OVL_FILTER_KINDS) return ovlhki_reply(info, word, &refused, 1);
+  if (kind >= OVL_FILTER_KINDS) return 0;
   ScalerFilterSlot& slot = g_ovl_scaler_filters[p][kind];
   int found = -1;
   for (uint32_t e = 0; e < OVL_FILTER_ENTRIES && found < 0; ++e) {
     if (slot.entry[e].id == id) found = static_cast<int>(e);
   }
-  if (w[0] == 0) {
-    if (found < 0) return ovlhki_reply(info, word, &refused, 1);
+  if (!add) {
+    if (found < 0) return 0;
     slot.entry[found].id = 0;
   } else {
     for (int e = OVL_FILTER_ENTRIES - 1; e >= 0 && found < 0; --e) {
       if (slot.entry[e].id == 0) found = e;
     }
-    if (found < 0) return ovlhki_reply(info, word, &refused, 1);
+    if (found < 0) return 0;
     ScalerFilterEntry& entry = slot.entry[found];
     entry.key = key;
     entry.id = id;
@@ -252,12 +261,8 @@ uint32_t set_scaler_coeff(tag_HKD_DEVICE_INFO* info, uint32_t word, const uint32
     }
   }
   computed_flag(p, key) = 0;
-  OvlApplyStep(info, p, o, true);
-  const uint32_t done = 1;
-  return ovlhki_reply(info, word, &done, 1);
+  return 1;
 }
-
-}  // namespace
 
 uint32_t FindFilterSetSlot(uint32_t key) {
   // clang-format off

@@ -10,6 +10,7 @@
 #include "hwaccess/hkd/disp/disp.h"
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
+#include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/ovl/ovl_gnlk.h"
 #include "hwaccess/hkd/vc/hki_vc.h"
 
@@ -420,7 +421,13 @@ uint32_t VCHKI_BufMngr(tag_HKD_DEVICE_INFO* info, uint32_t slot_bits, VcChannel*
   apply_dither(info, ch);
   HKI_AddToDispList(info, VC_COMPONENT, c, &pd);
   const uint32_t field_code = pd.nFieldSequence == 1 ? 1u : pd.nFieldSequence == 2 ? 2u : 0u;
-  HkiDlm_DcSetup(info, VC_COMPONENT, c, field_code);
+  const uint32_t decimation_bits = (vc_rd(info, vcreg::CONTROL_B[c]) >> 19) & 3;
+  const uint32_t decimation = decimation_bits == 1 ? 2u : decimation_bits == 2 ? 4u : 1u;
+  const bool progressive = pd.nFieldSequence == 0 || pd.nFieldSequence > 2;
+  const HkiIcSourceWindow source_window = {0, 0, pd.display_width, pd.display_height};
+  uint32_t dc_setup = 0;
+  HkiDlm_DcSetup(info, VC_COMPONENT, c, &source_window, field_code, &dc_setup, decimation, progressive ? 1u : 0u);
+  vc_wr(info, vcreg::VBI_FORMAT[c], (vc_rd(info, vcreg::VBI_FORMAT[c]) & ~1u) | (dc_setup & 1u));
   HKI_AddToTail(list, &p->link);
 
   // 18: capture then hold.

@@ -9,6 +9,33 @@
 #include "platform/steps/step_journal.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/capture/vc_state.h"
+#include "hwaccess/hkd/ic/hki_ic.h"
+#include "platform/testing/standin.h"
+
+namespace {
+
+// The dynamic-contrast set-up the capture asks for with each picture; a
+// scripted flag answers instead of the display-list manager.
+struct DcSetupCall {
+  uint32_t source, instance, field_code, decimation, progressive;
+  HkiIcSourceWindow window;
+};
+std::vector<DcSetupCall> g_dc_setups;
+int32_t g_dc_setup_flag = -1;  // -1: the real set-up answers
+
+}  // namespace
+
+VYR_STANDIN(uint32_t, HkiDlm_DcSetup,
+            (tag_HKD_DEVICE_INFO* info, uint32_t source, uint32_t instance, const HkiIcSourceWindow* window,
+             uint32_t field_code, uint32_t* setup, uint32_t decimation, uint32_t progressive)) {
+  if (g_dc_setup_flag < 0) {
+    return VYR_REAL(HkiDlm_DcSetup)(info, source, instance, window, field_code, setup, decimation, progressive);
+  }
+  g_dc_setups.push_back(
+      {source, instance, field_code, decimation, progressive, window ? *window : HkiIcSourceWindow{}});
+  *setup = static_cast<uint32_t>(g_dc_setup_flag);
+  return 0;
+}
 
 namespace {
 
@@ -81,6 +108,35 @@ TEST_F(VcBuffers, SlotInterruptsByHandCycleTheBuffersAndReprogramTheSlots) {
   // An unknown slot pattern gives the buffer back and answers 5.
   EXPECT_EQ(kernel([&] { return VCHKI_BufMngr(info(), 0x3, &ch(0)); }), 5u);
   EXPECT_EQ(free_list_length(0), 8u);
+}
+
+TEST_F(VcBuffers, EachPictureSetsUpTheHistogramWindowAndKeepsTheSetUpFlagInTheVbiFormat) {
+  vctest::Start s;
+  ASSERT_EQ(start(0, s), 0u);
+  chip::reg_poke(vcreg::CONTROL_B[0], 1u << 4 | 1u << 19);  // one field a buffer, decimation 2
+  ASSERT_EQ(start(0, s), 0u);
+  ch(0).drop = 0;
+  g_dc_setups.clear();
+  g_dc_setup_flag = 1;
+  for (uint32_t k = 0; k < 4; ++k) capture_irq(1u << k);
+  const auto shown = vctest::queued();
+  ASSERT_FALSE(shown.empty());
+  ASSERT_EQ(g_dc_setups.size(), shown.size());
+  const DcSetupCall& last = g_dc_setups.back();
+  EXPECT_EQ(last.source, 20u);
+  EXPECT_EQ(last.instance, 0u);
+  EXPECT_EQ(last.window.x, 0u);
+  EXPECT_EQ(last.window.y, 0u);
+  EXPECT_EQ(last.window.width, shown.back().width);
+  EXPECT_EQ(last.window.height, shown.back().height);
+  EXPECT_EQ(last.field_code, shown.back().polarity == 2 ? 1u : 2u) << "a top field is code 1, a bottom one 2";
+  EXPECT_EQ(last.decimation, 2u);
+  EXPECT_EQ(last.progressive, 0u);
+  EXPECT_EQ(chip::reg_peek(vcreg::VBI_FORMAT[0]) & 1u, 1u);
+  g_dc_setup_flag = 0;
+  capture_irq(1u);
+  EXPECT_EQ(chip::reg_peek(vcreg::VBI_FORMAT[0]) & 1u, 0u);
+  g_dc_setup_flag = -1;
 }
 
 TEST_F(VcBuffers, AHoldWithTooFewFreeBuffersIsNotKeptAndReportsAddress0) {

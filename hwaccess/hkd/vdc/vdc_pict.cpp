@@ -6,6 +6,7 @@
 
 #include "hwaccess/hkd/frame/dlm.h"
 #include "hwaccess/hkd/frame/hkd_irq.h"
+#include "hwaccess/hkd/ic/hki_ic.h"
 #include "hwaccess/hkd/vdc/vdc.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
@@ -387,10 +388,11 @@ void SetPictureInfo(tag_HKD_DEVICE_INFO* info, VdcCntxt* c, tag_PICT_DESC* d) {
   const uint32_t code = TableOfTruth[key] & 0xFFu;
   // 3. The dynamic-contrast set-up: display size, field kind, whole frame.
   const uint32_t kind = field_kind(code);
-  const uint32_t setup = (c->display_width & 0xFFFu) | (c->display_height & 0xFFFu) << 12 | kind << 24 |
-                         (c->structure == 3 ? 1u << 26 : 0u);
-  const uint32_t answer = HkiDlm_DcSetup(info, DLM_SOURCE_VDC, c->index, setup);
-  vdc_wr(info, c, kRegDcKind, (vdc_rd(info, c, kRegDcKind) & ~7u) | kind | (answer == 1 ? 4u : 0u));
+  const HkiIcSourceWindow window = {0, 0, static_cast<uint16_t>(c->display_width),
+                                    static_cast<uint16_t>(c->display_height)};
+  uint32_t dc_setup = 0;
+  HkiDlm_DcSetup(info, DLM_SOURCE_VDC, c->index, &window, kind, &dc_setup, 1, c->structure == 3 ? 1u : 0u);
+  vdc_wr(info, c, kRegDcKind, (vdc_rd(info, c, kRegDcKind) & ~7u) | kind | (dc_setup == 1 ? 4u : 0u));
   // 4. The pattern and the counts.
   const bool rate_1_5 = c->frame_rate_code >= 1 && c->frame_rate_code <= 5;
   uint32_t pattern = (static_cast<uint32_t>(d->nFieldSequence) << 2 | code) & 0xFFu;

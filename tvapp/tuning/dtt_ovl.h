@@ -1,0 +1,91 @@
+// The tuning module "ovl" (id 13) over the overlay and scaler component
+// (tvapp/chiplib/overlay) and the loopback line buffer of the primary video
+// scaler. The request's index is the overlay instance name (3 the primary
+// video scaler, 4 the secondary one). Opening instance 3 also opens its
+// line buffer into `hLBHandle0`, which every line-buffer opcode uses
+// whatever the request's index; board control's start-up sends opcode 19
+// with index 3 and no handle for that. The table has 516 entries (0 to 515).
+//
+// Built: the module frame (open, close, handler, opcode 19), the
+// line-buffer options and deinterlacing parameters (20-33, 35-94, 96-98,
+// 412-414, 461), the noise reduction (290-297, 299-306, 308-360,
+// 455-460), the HWNM parameters (230-280, 370-411, 465-515), HEE (105-110,
+// 115-136), HBE and DR (140-180, 190, 191, 194-213). The other families
+// answer 10 until they are built.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/tuning/dtt_core.h"
+
+inline constexpr uint32_t kDttOvlOpcodes = 516;
+
+// The line-buffer handle of instance 3; null until DttOvl_Open opened it.
+extern HWL_HANDLE hLBHandle0;
+
+int32_t DttOvl_Open(HWL_HANDLE* handle, HwlProcessContext* context, int32_t index);
+int32_t DttOvl_Close(HWL_HANDLE handle);
+int32_t DttOvl_Handler(DttParamRequest* request);
+int32_t DttOvl_Nop(DttParamRequest* request, int32_t opcode);
+
+// The line-buffer and deinterlacing opcode functions (dtt_ovl_lb.cpp).
+int32_t Ovl_LBOptionByte(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBFeatureMultiField(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBFeatureHdMfd(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBFeature400(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBFeature10000(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DeintParameter(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DeintParameterEx(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_MotionAdaptiveDEIPolling(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LoadMotionDetectorLUT(DttParamRequest* request, int32_t opcode);
+// Fills the table entries of the line-buffer and deinterlacing opcodes.
+void DttOvl_FillLineBufferOpcodes(DttOpcodeFn* table);
+
+// The noise-reduction opcode functions (dtt_ovl_nr.cpp).
+int32_t Ovl_LBNRFeature(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBPause(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBNRBypass(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBNRControlMode(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NR_Strength(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBNRDiffMode(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_LBNRDebugMap(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NR_Parameter(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NRTimeConstant(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NRAutoLevel(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NRNoiseLevel(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NRTranslationTable(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_NRDeintParameter(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_enableLBNRTuningBySCD(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_SetLBNRTuningBySCD(DttParamRequest* request, int32_t opcode);
+// Fills the table entries of the noise-reduction opcodes.
+void DttOvl_FillNoiseReductionOpcodes(DttOpcodeFn* table);
+
+// The HWNM parameters (dtt_ovl_hwnm.cpp): the tool's value of an opcode in
+// the parameter's form and back (16.16 for 263 and 396, four fraction bits
+// for 264-267 and 397-400, unchanged otherwise), single precision,
+// truncated toward zero and saturating at 2147483647.
+int32_t DttOvl_HwnmToFixed(int32_t opcode, uint32_t tool);
+int32_t DttOvl_HwnmFromFixed(int32_t opcode, uint32_t fixed);
+int32_t Ovl_HwnmParameter(DttParamRequest* request, int32_t opcode);
+void DttOvl_FillHwnmOpcodes(DttOpcodeFn* table);
+
+// The HEE opcode functions (dtt_ovl_hee.cpp).
+int32_t Ovl_HEEPlaneEnable(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HEEDebugMap(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HEEClipLow(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HEEHighClip(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HEEGainOffset(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HEEProxy6(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HEECoefficients(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_EEFilterCoeff(DttParamRequest* request, int32_t opcode);
+void DttOvl_FillHeeOpcodes(DttOpcodeFn* table);
+
+// The HBE and DR opcode functions (dtt_ovl_hbe.cpp).
+int32_t Ovl_HBEEnables(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEMaxOutput(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEMode(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_HBEProxyOpcode(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DREnables(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DRDebugMap(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DRProxyOpcode(DttParamRequest* request, int32_t opcode);
+void DttOvl_FillHbeDrOpcodes(DttOpcodeFn* table);
