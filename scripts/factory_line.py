@@ -31,7 +31,7 @@ def main():
     tty.setraw(fd)
     # Each try waits twice as long as the last: a slow echo is not typed
     # again, since the line may already have been taken.
-    wait = 0.5
+    wait = 2.0
     while time.monotonic() < deadline:
         os.write(fd, (text + "\r").encode())
         got = b""

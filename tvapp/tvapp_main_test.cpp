@@ -144,9 +144,10 @@ bool type_line(const std::string& far_end, const std::string& text, int seconds 
   tcsetattr(fd, TCSANOW, &t);
   const std::string want = text + "\r\n";
   bool echoed = false;
-  // Each try waits twice as long as the last: a slow echo is not typed
-  // again, since the line may already have been taken.
-  auto wait = std::chrono::milliseconds(500);
+  // Each try waits twice as long as the last, from 2 s: a slow echo is not
+  // typed again, since the line may already have been taken (a second
+  // "power" would be a second key press).
+  auto wait = std::chrono::milliseconds(2000);
   while (!echoed && Clock::now() < end) {
     const std::string line = text + "\r";
     if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
