@@ -17,6 +17,7 @@
 #include "tvapp/BCM/settings/bcm_props.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
 #include "tvapp/chiplib/core/vyrcore_regs.h"
@@ -28,7 +29,6 @@ constexpr const char* kAvsmSource = "KOVA/TMW/AVSM/AVSM";
 
 constexpr int kChip = 0;
 constexpr int kVideoMemoryAperture = 1;
-constexpr int32_t kForever = -1;
 constexpr uint32_t kBright = 0x10000;  // a line of samples summing above it is bright
 constexpr uint32_t kPhases = 32;
 constexpr uint32_t kPhaseBuffers = 4;
@@ -234,13 +234,6 @@ void give_signal(const AVSM_INSTANCE_CONTEXT* ctx, const HWL_RECT& window, AvsmV
 
 int clamp16(int32_t v) { return v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : v; }
 
-struct ModuleLock {
-  ModuleLock() { VyrCore_MutexLock(gpAVSM->mutex, kForever); }
-  ~ModuleLock() { VyrCore_MutexUnlock(gpAVSM->mutex); }
-  ModuleLock(const ModuleLock&) = delete;
-  ModuleLock& operator=(const ModuleLock&) = delete;
-};
-
 }  // namespace
 
 // ---- Clearing and restarting -------------------------------------------------------------------------
@@ -274,7 +267,7 @@ int32_t AVSM_ClearVCMemory(uint32_t handle) {
 int32_t AVSM_RestartCapture(uint32_t handle) {
   Capture c;
   if (const int32_t r = capture_of(handle, &c)) return r;
-  ModuleLock lock;
+  AvsmModuleLock lock;
   if (!c.decode) return AVSM_SUCCESS;
   stop(c);
   const VideoSignalInfo VideoSignalInfo = c.ctx->VideoSignalInfo;
@@ -289,7 +282,7 @@ int32_t AVSM_ApplyVgaAutoSyncOffset(uint32_t handle) {
   Capture c;
   if (const int32_t r = capture_of(handle, &c)) return r;
   VyrCore_Sleep(150);
-  ModuleLock lock;
+  AvsmModuleLock lock;
   if (!c.decode) return AVSM_SUCCESS;
   AVSM_INSTANCE_CONTEXT* ctx = c.ctx;
   const uint32_t path = ctx->SourcePath;
@@ -324,7 +317,7 @@ int32_t AVSM_ApplyVgaAutoSyncOffset(uint32_t handle) {
 int32_t AVSM_AutoPhase(uint32_t handle, int32_t* phase) {
   Capture c;
   if (const int32_t r = capture_of(handle, &c)) return r;
-  ModuleLock lock;
+  AvsmModuleLock lock;
   if (!c.decode) return AVSM_SUCCESS;
   const HWL_RECT window = c.ctx->VideoSignalInfo.VideoWindow;
   const VideoMemory memory;
@@ -375,7 +368,7 @@ int32_t AVSM_AutoPhase(uint32_t handle, int32_t* phase) {
 int32_t AVSM_AutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
   Capture c;
   if (const int32_t r = capture_of(handle, &c)) return r;
-  ModuleLock lock;
+  AvsmModuleLock lock;
   if (!c.decode) return AVSM_SUCCESS;
   HWL_RECT window = c.ctx->VideoSignalInfo.VideoWindow;
   std::printf("AVSM_AutoSync started\n");
@@ -416,7 +409,7 @@ int32_t AVSM_AutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
 int32_t AVSM_AutoClock(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo*) {
   Capture c;
   if (const int32_t r = capture_of(handle, &c)) return r;
-  ModuleLock lock;
+  AvsmModuleLock lock;
   if (!c.decode) return AVSM_SUCCESS;
   AVSM_INSTANCE_CONTEXT* ctx = c.ctx;
   const HWL_RECT window = ctx->VideoSignalInfo.VideoWindow;
@@ -472,7 +465,7 @@ int32_t AVSM_AutoClock(uint32_t handle, int32_t* clock, AvsmVideoSignalInfo*) {
 int32_t AVSM_YUVAutoSync(uint32_t handle, AvsmVideoSignalInfo* info) {
   Capture c;
   if (const int32_t r = capture_of(handle, &c)) return r;
-  ModuleLock lock;
+  AvsmModuleLock lock;
   if (!c.decode) return AVSM_SUCCESS;
   AVSM_INSTANCE_CONTEXT* ctx = c.ctx;
   HWL_RECT window = ctx->VideoSignalInfo.VideoWindow;

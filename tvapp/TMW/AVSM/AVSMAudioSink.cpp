@@ -7,6 +7,7 @@
 #include "tvapp/BCM/base/bcm_records.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/chiplib/audio/ap.h"
 #include "tvapp/chiplib/audio/i2si.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr const char* kAvsmSource = "KOVA/TMW/AVSM/AVSMConnect";
-constexpr int32_t kForever = -1;
 
 constexpr uint32_t kDigitalAudioInput = 0x80000;  // DEFAULT_DIGITAL_AUDIO_INPUT
 constexpr uint32_t kDigitalAudioOutput = 4096;    // DEFAULT_DIGITAL_AUDIO_OUTPUT
@@ -29,20 +29,6 @@ constexpr uint32_t kAudioMultiplier = 64;         // DEFAULT_ANALOG_AUDIO_MULTIP
 constexpr uint32_t kFollowStream = 0xFFFFFFFFu;   // the container's rate follows the stream
 constexpr AVSM_AP_SETTINGS kDigitalSpdifSettings{0x400100, 0x800000, 1};
 constexpr AVSM_AP_SETTINGS kAnalogSpdifSettings{1024, 1024, 0};
-
-class ModuleLock {
- public:
-  ModuleLock() { VyrCore_MutexLock(gpAVSM->mutex, kForever); }
-  ~ModuleLock() { VyrCore_MutexUnlock(gpAVSM->mutex); }
-  ModuleLock(const ModuleLock&) = delete;
-  ModuleLock& operator=(const ModuleLock&) = delete;
-};
-
-AVSM_INSTANCE_CONTEXT* instance_of(uint32_t handle) {
-  if (!avsm_is_module_handle(handle) || !gpAVSM) return nullptr;
-  const uint32_t instance = avsm_instance_of(handle);
-  return instance < AVSM_INSTANCES ? &gpAVSM->instanceContext[instance] : nullptr;
-}
 
 bool compressed_hdmi(uint32_t inputType, const AudioSignalInfo& audio) {
   return inputType == BCM_INPUT_KIND_HDMI && audio.HdmiAudioFlag == 1;
@@ -258,9 +244,9 @@ void disconnect_line_out(AVSM_INSTANCE_CONTEXT* ctx) {
 }  // namespace
 
 int32_t AVSM_AudioSink(uint32_t handle, uint32_t sink, int32_t record, uint32_t) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  ModuleLock hold;
+  AvsmModuleLock hold;
   const bool digital = ctx->graphType == AVSM_GRAPH_DIGITAL;
   switch (sink) {
     case AVSM_AUDIOSINK_CONNECT_TV: {
@@ -308,7 +294,7 @@ int32_t AVSM_StopAndDisconnect() {
   AVSM_VideoSink(kMainInstance, AVSM_VIDEOSINK_DISCONNECT_PRIMARY, 0);
   AVSM_AudioSink(kMainInstance, AVSM_AUDIOSINK_DISCONNECT_TV, 0, 0);
   if (gpAVSM) {
-    ModuleLock hold;
+    AvsmModuleLock hold;
     gpAVSM->playRequest.active = 0;
   }
   return AVSM_SUCCESS;

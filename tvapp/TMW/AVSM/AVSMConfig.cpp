@@ -13,6 +13,7 @@
 
 #include "tvapp/BCM/bcm.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/chiplib/capture/hwl_vc.h"
@@ -109,12 +110,6 @@ int32_t avsm_vmem_set_used(uint32_t region, uint32_t bytes) {
 // ---- Capture configuration ------------------------------------------------------------------------
 
 namespace {
-
-AVSM_INSTANCE_CONTEXT* instance_of(uint32_t handle) {
-  if (!avsm_is_module_handle(handle) || !gpAVSM) return nullptr;
-  const uint32_t instance = avsm_instance_of(handle);
-  return instance < AVSM_INSTANCES ? &gpAVSM->instanceContext[instance] : nullptr;
-}
 
 AVSM_INSTANCE_CONTEXT* context_of(uint32_t instance) {
   return gpAVSM && instance < AVSM_INSTANCES ? &gpAVSM->instanceContext[instance] : nullptr;
@@ -216,7 +211,7 @@ bool packed_blocks(uint32_t region, uint32_t count, uint32_t bufferBytes, uint32
 }  // namespace
 
 int32_t avsm_config_capture_scaler(uint32_t handle, const VideoSignalInfo* info) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   AVSM_ANALOG_VIDEO_DECODE* analog = capture_of(ctx);
   if (!analog || !info) return AVSM_SUCCESS;
@@ -251,7 +246,7 @@ int32_t avsm_config_capture_scaler(uint32_t handle, const VideoSignalInfo* info)
 }
 
 int32_t ConfigVideoCaptureProperties(uint32_t handle, const VideoSignalInfo* info) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!info) return AVSM_ERROR_UNKNOWN_CODE;
   AVSM_ANALOG_VIDEO_DECODE* analog = capture_of(ctx);
@@ -560,7 +555,7 @@ int32_t avsm_set_line_buffer(uint32_t kind, uint32_t window, AVSM_VIDEO_OUTPUT_G
 }
 
 int32_t avsm_config_digital_video_buffers(uint32_t handle, const AVSM_PICTURE_SIZE* size) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!size || ctx->graphType != AVSM_GRAPH_DIGITAL) return AVSM_SUCCESS;
   const uint32_t w = window_of(ctx);

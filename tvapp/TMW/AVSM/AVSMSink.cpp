@@ -21,22 +21,7 @@
 namespace {
 
 constexpr const char* kAvsmSource = "KOVA/TMW/AVSM/AVSMConnect";
-constexpr int32_t kForever = -1;
 constexpr uint32_t kVcrWindow = AVSM_VIDEOSINK_CONNECT_VCR;
-
-class ModuleLock {
- public:
-  ModuleLock() { VyrCore_MutexLock(gpAVSM->mutex, kForever); }
-  ~ModuleLock() { VyrCore_MutexUnlock(gpAVSM->mutex); }
-  ModuleLock(const ModuleLock&) = delete;
-  ModuleLock& operator=(const ModuleLock&) = delete;
-};
-
-AVSM_INSTANCE_CONTEXT* instance_of(uint32_t handle) {
-  if (!avsm_is_module_handle(handle) || !gpAVSM) return nullptr;
-  const uint32_t instance = avsm_instance_of(handle);
-  return instance < AVSM_INSTANCES ? &gpAVSM->instanceContext[instance] : nullptr;
-}
 
 // The second decoder serves instances 2 and 3.
 uint32_t decode_entry(const AVSM_INSTANCE_CONTEXT* ctx) {
@@ -148,11 +133,11 @@ void disconnect_analog(AVSM_INSTANCE_CONTEXT* ctx, uint32_t w) {
 
 // The low four bits give the window, any of the high four a disconnection.
 int32_t AVSM_VideoSink(uint32_t handle, uint32_t sink, uint32_t) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   const uint32_t w = sink & 0x0F;
   if (w >= AVSM_VIDEOOUTPUTS) return AVSM_SUCCESS;
-  ModuleLock hold;
+  AvsmModuleLock hold;
   AVSM_VIDEO_OUTPUT& out = gpAVSM->videoOutput[w];
   if (sink & 0xF0) {
     if (ctx->connectedGraphType == AVSM_GRAPH_DIGITAL) {

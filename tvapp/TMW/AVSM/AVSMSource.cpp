@@ -16,6 +16,7 @@
 
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/TMW/AVSM/avsm_entry.h"
 #include "tvapp/TMW/AVSM/avsm_ops.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 
@@ -38,20 +39,6 @@ constexpr uint32_t kPathFlagsCleared = 0x01 | 0x02 | 0x08 | 0x10;  // 0x04 (form
 constexpr uint32_t kRestartAll = 0xFF;
 constexpr uint32_t kRestartAudio = 0x06;
 
-class ModuleLock {
- public:
-  ModuleLock() { VyrCore_MutexLock(gpAVSM->mutex, kForever); }
-  ~ModuleLock() { VyrCore_MutexUnlock(gpAVSM->mutex); }
-  ModuleLock(const ModuleLock&) = delete;
-  ModuleLock& operator=(const ModuleLock&) = delete;
-};
-
-AVSM_INSTANCE_CONTEXT* instance_of(uint32_t handle) {
-  if (!avsm_is_module_handle(handle) || !gpAVSM) return nullptr;
-  const uint32_t instance = avsm_instance_of(handle);
-  return instance < AVSM_INSTANCES ? &gpAVSM->instanceContext[instance] : nullptr;
-}
-
 bool running(const AVSM_INSTANCE_CONTEXT* ctx) {
   return ctx->streamState == AVSM_STREAM_RUNNING || ctx->streamState == AVSM_STREAM_RUNNING_AUDIO_ONLY;
 }
@@ -72,18 +59,18 @@ bool traced() { return &g_tmwDebugMask != nullptr && (g_tmwDebugMask & TMW_DEBUG
 // ---- Source assignment, start and stop -----------------------------------------------------------
 
 int32_t AVSM_SetInputSource(uint32_t handle, int32_t board_path) {
-  if (handle != 0 && !instance_of(handle)) return AVSM_ERROR_BAD_HANDLE;
+  if (handle != 0 && !avsm_entry_instance(handle)) return AVSM_ERROR_BAD_HANDLE;
   if (!gpAVSM || board_path < 0 || static_cast<uint32_t>(board_path) >= AVSM_PATHS) return AVSM_SUCCESS;
   const uint32_t path = static_cast<uint32_t>(board_path);
   quiet_monitor(path);
-  ModuleLock hold;
+  AvsmModuleLock hold;
   if (gpAVSM->pathInstance[path] >= 0)
     avsm_blank_for_format_change(static_cast<uint32_t>(gpAVSM->pathInstance[path]), 0);
   if (handle == 0) {
     gpAVSM->pathInstance[path] = -1;
     return AVSM_SUCCESS;
   }
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   gpAVSM->pathInstance[path] = static_cast<int32_t>(ctx->instance);
   AVSM_PATH_STATE& state = gpAVSM->pathState[path];
   state.flags &= ~kPathFlagsCleared;
@@ -97,9 +84,9 @@ int32_t AVSM_SetInputSource(uint32_t handle, int32_t board_path) {
 }
 
 int32_t AVSM_Start(uint32_t handle) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  ModuleLock hold;
+  AvsmModuleLock hold;
   if (ctx->graphType == AVSM_GRAPH_DIGITAL) {
     avsm_start_digital(ctx);
   } else {
@@ -109,9 +96,9 @@ int32_t AVSM_Start(uint32_t handle) {
 }
 
 int32_t AVSM_Stop(uint32_t handle, uint32_t selector) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  ModuleLock hold;
+  AvsmModuleLock hold;
   if (ctx->streamState == AVSM_STREAM_PIDS_STORED || ctx->streamState == AVSM_STREAM_STOPPED) return AVSM_SUCCESS;
   if (ctx->graphType == AVSM_GRAPH_DIGITAL) {
     avsm_stop_digital(ctx, selector);
@@ -124,9 +111,9 @@ int32_t AVSM_Stop(uint32_t handle, uint32_t selector) {
 // 1 parks the instance for standby (picture off, state 4, no PIDs), 0 wakes
 // it (picture on, state 3).
 int32_t AVSM_EnableStream(uint32_t handle, int32_t enable) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  ModuleLock hold;
+  AvsmModuleLock hold;
   ctx->captureReportWord = 0;
   if (enable) {
     ctx->streamState = AVSM_STREAM_STANDBY;
@@ -147,28 +134,28 @@ int32_t AVSM_EnableStream(uint32_t handle, int32_t enable) {
 static_assert(sizeof(AvsmVideoSignalInfo) >= sizeof(VideoSignalInfo));
 
 int32_t AVSM_GetVideoSignalInfo(uint32_t handle, AvsmVideoSignalInfo* info) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!info) return AVSM_ERROR_UNKNOWN_CODE;
-  ModuleLock hold;
+  AvsmModuleLock hold;
   std::memcpy(info, &ctx->VideoSignalInfo, sizeof(VideoSignalInfo));
   return AVSM_SUCCESS;
 }
 
 int32_t AVSM_GetAudioSignalInfo(uint32_t handle, AudioSignalInfo* info) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!info) return AVSM_ERROR_UNKNOWN_CODE;
-  ModuleLock hold;
+  AvsmModuleLock hold;
   if (ctx->graphType == AVSM_GRAPH_ANALOG) *info = ctx->AudioSignalInfo;
   return AVSM_SUCCESS;
 }
 
 int32_t AVSM_SetAudioSignalInfo(uint32_t handle, const AudioSignalInfo* info) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
   if (!info) return AVSM_ERROR_UNKNOWN_CODE;
-  ModuleLock hold;
+  AvsmModuleLock hold;
   if (ctx->graphType == AVSM_GRAPH_ANALOG) ctx->AudioSignalInfo = *info;
   return AVSM_SUCCESS;
 }
@@ -176,9 +163,9 @@ int32_t AVSM_SetAudioSignalInfo(uint32_t handle, const AudioSignalInfo* info) {
 // An instance without its TV sound connected has no decoder to read: it
 // reports as an analogue one does.
 int32_t AVSM_GetAudioStreamStatus(uint32_t handle, uint32_t* coding, uint32_t* channel_mode, uint32_t* third) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  ModuleLock hold;
+  AvsmModuleLock hold;
   uint32_t c = 2, mode = 0, code = 0;
   const AVSM_DIGITAL_AUDIO_DECODE* pcm = ctx->graphType == AVSM_GRAPH_DIGITAL ? ctx->graph.digital.pcmDecode : nullptr;
   if (pcm) {
@@ -209,9 +196,9 @@ int32_t AVSM_GetAudioStreamStatus(uint32_t handle, uint32_t* coding, uint32_t* c
 
 int32_t AVSM_SetChannel(uint32_t handle, uint32_t transaction_id, const AvsmChannel* channel,
                         const AvsmSelectedPids* pids, uint32_t audio_kind) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  ModuleLock hold;
+  AvsmModuleLock hold;
   const AvsmChannel c = channel ? *channel : AvsmChannel{ctx->channelMajor, ctx->channelMinor};
   if (traced())
     std::fprintf(stderr, "{ TMW:Channel: Major = %ld Minor = %ld }\n", static_cast<long>(c.major),
@@ -255,9 +242,9 @@ int32_t AVSM_SetChannel(uint32_t handle, uint32_t transaction_id, const AvsmChan
 }
 
 int32_t AVSM_SetAudioChannel(uint32_t handle, uint32_t audio_pid, uint32_t audio_kind) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  ModuleLock hold;
+  AvsmModuleLock hold;
   if (ctx->graphType != AVSM_GRAPH_DIGITAL || !running(ctx)) return AVSM_SUCCESS;
   if (audio_kind != ctx->audioType) {
     avsm_stop_digital(ctx, kRestartAudio);
@@ -294,9 +281,9 @@ uint32_t& path_flags(const AVSM_INSTANCE_CONTEXT* ctx) {
 }  // namespace
 
 int32_t AVSM_SetVideoProperties(uint32_t handle, const AvsmVideoSignalInfo* info, const AvsmResolution* resolution) {
-  AVSM_INSTANCE_CONTEXT* ctx = instance_of(handle);
+  AVSM_INSTANCE_CONTEXT* ctx = avsm_entry_instance(handle);
   if (!ctx) return AVSM_ERROR_BAD_HANDLE;
-  ModuleLock hold;
+  AvsmModuleLock hold;
   const uint32_t instance = ctx->instance;
   uint32_t& flags = path_flags(ctx);
   const auto* given = reinterpret_cast<const VideoSignalInfo*>(info);
@@ -412,10 +399,10 @@ void show_picture(uint32_t flags, const AvsmPictureConfig* picture) {
 
 int32_t AVSM_ReconfigureVideoPath(uint32_t handle, int32_t source, uint32_t transaction_id, int32_t input_mode,
                                   const InputConfig* config, uint32_t destinations) {
-  if (handle != 0 && !instance_of(handle)) return AVSM_ERROR_BAD_HANDLE;
+  if (handle != 0 && !avsm_entry_instance(handle)) return AVSM_ERROR_BAD_HANDLE;
   if (!gpAVSM) return AVSM_SUCCESS;
-  AVSM_INSTANCE_CONTEXT* ctx = handle ? instance_of(handle) : &gpAVSM->instanceContext[0];
-  ModuleLock hold;
+  AVSM_INSTANCE_CONTEXT* ctx = handle ? avsm_entry_instance(handle) : &gpAVSM->instanceContext[0];
+  AvsmModuleLock hold;
   const uint32_t window = (destinations & 2) ? AVSM_VIDEOOUTPUT_PIP : AVSM_VIDEOOUTPUT_PRIMARY;
   switch (input_mode) {
     case kPathDigitalInput:
@@ -458,7 +445,7 @@ int32_t AVSM_PlayChannel(const AvsmPlayRequest* request, AvsmPreviewDone done, v
   // The scan's request carries no transaction of its own.
   const uint32_t transaction = 0;
   {
-    ModuleLock hold;
+    AvsmModuleLock hold;
     gpAVSM->playRequest = AVSM_PLAY_REQUEST{1, done, context, major, minor, 0};
   }
   AVSM_SetInputSource(handle, request->tuner);

@@ -1,4 +1,4 @@
-// What the control, query, report and console files share: the module
+// What the module's entry files share: the module
 // mutex held for a scope, the instance a handle names, the path flags, and
 // the format-change reports' own operations.
 #pragma once
