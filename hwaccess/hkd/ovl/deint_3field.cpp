@@ -5,6 +5,7 @@
 // views, the output descriptor and the undo of a call that ran out of work
 // buffers.
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
+#include "hwaccess/hkd/ovl/deint_history.h"
 #include "hwaccess/hkd/ovl/deint_pass.h"
 
 #include <cstring>
@@ -113,37 +114,8 @@ void take_in_field(DeintOpRecord* r, OvlhkiOverlayState* s, uint32_t format) {
   const uint32_t h = r->HistoryIndex;
   const bool bottom = r->FieldType == 2;
   const uint32_t nh = r->NumHistoryBuf;
-  t.CustomAddresses = 1;
-  uint32_t luma = in.InLumaBase;
-  if (format == 13 && in.InFrameIndex > 3) luma += in.InFrameIndex / 4 * 4 * in.InPitch * in.InLines;
-  t.InBuf[0] = luma;
-  t.InBuf[1] = in.InChromaBase;
-  t.InBuf[2] = t.InBuf[3] = 0;
-  t.rfv_SURFACE_FORMAT = static_cast<uint8_t>(format);
-  t.rfv_SURFACES_ARE_TILED = static_cast<uint8_t>(in.InTiled);
-  t.rfv_UV_PLANE_IS_WOVEN = static_cast<uint8_t>(in.InChromaKind == 1 ? 1 : in.InChromaKind == 2 ? 0 : in.InWoven);
-  t.rfv_EVEN_FLD_BUF_NO = static_cast<uint8_t>(format == 13 ? in.InFieldIndex[0] % 4 : 0);
-  t.rfv_ODD_FLD_BUF_NO = static_cast<uint8_t>(format == 13 ? in.InFieldIndex[1] % 4 : 0);
-  t.rfv_OV0_P1_H_STEP_BY = 1;
-  t.SRC_PITCH_IN_BYTES = static_cast<uint16_t>(in.InPitch);
+  DeintCopyWindow(r, in, format, false);
   t.OutBuf = r->BufInfo[r->HistoryOrder[h]].YBase;
-  t.rfv_OV0_P1_V_ACCUM_INIT = t.rfv_OV0_P23_V_ACCUM_INIT = 64;
-  t.rfv_OV0_V_INC = 4096;
-  t.ExplicitWindow = 1;
-  t.rfv_OV0_SOURCE_X_START = r->WinLeft;
-  t.rfv_OV0_SOURCE_X_END = static_cast<uint16_t>(r->WinLeft + r->WinWidth - 1);
-  const uint32_t first = r->WinTop + (bottom ? 1u : 0u);
-  if (r->SrcIsFrame) {
-    t.rfv_OV0_SOURCE_Y_START = static_cast<uint16_t>(first);
-    t.rfv_OV0_SOURCE_Y_END = static_cast<uint16_t>(first + r->WinHeight - 2);
-    t.rfv_OV0_SKIP_LINES = 1;
-  } else {
-    t.rfv_OV0_SOURCE_Y_START = static_cast<uint16_t>(first / 2);
-    t.rfv_OV0_SOURCE_Y_END = static_cast<uint16_t>((first + r->WinHeight - 2) / 2);
-    t.rfv_OV0_SKIP_LINES = 0;
-  }
-  t.PlaneSelect = 2;
-  t.LineFold = 0;
   VERBOSE("Copy %d, HistoryOrder[%d]\n", static_cast<int>(t.PlaneSelect), static_cast<int>(h));
   CreateDeintOp(r);
 

@@ -147,7 +147,7 @@ void DeintProgramTemplate(DeintOpRecord* r) {
   t.VRatio = 0;
 }
 
-void DeintCopyTemplate(DeintOpRecord* r, const DeintOverlayWords& in, uint32_t format, bool whole_frame) {
+void DeintCopyWindow(DeintOpRecord* r, const DeintOverlayWords& in, uint32_t format, bool whole_frame) {
   DeintPassTemplate& t = r->Tmpl;
   t.CustomAddresses = 1;
   uint32_t luma = in.InLumaBase;
@@ -183,8 +183,12 @@ void DeintCopyTemplate(DeintOpRecord* r, const DeintOverlayWords& in, uint32_t f
   }
   t.PlaneSelect = 2;
   t.LineFold = 0;
-  t.Name = 0x20794350;
-  t.HardCodedSpacingX16 = 100;
+}
+
+void DeintCopyTemplate(DeintOpRecord* r, const DeintOverlayWords& in, uint32_t format, bool whole_frame) {
+  DeintCopyWindow(r, in, format, whole_frame);
+  r->Tmpl.Name = 0x20794350;
+  r->Tmpl.HardCodedSpacingX16 = 100;
 }
 
 void DeintScheduleNoiseJob(tag_HKD_DEVICE_INFO* info, DeintOpRecord* r, uint32_t address, uint32_t frame,

@@ -41,9 +41,12 @@ void DeintRingsRestart(DeintOpRecord* record);
 void DeintPrepareTemplate(DeintOpRecord* record);
 // The program's template: the history's pitch and height, buffers by address.
 void DeintProgramTemplate(DeintOpRecord* record);
-// The luma copy of the input picture into the history: the picture read
-// as the given format, a field's own lines (or every line of a whole frame),
-// named "yCP " with the hard-coded spacing 100; its output is the caller's.
+// The luma copy of the input picture: the picture read as the given
+// format, a field's own lines (or every line of a whole frame), written by
+// luma plane; its output is the caller's.
+void DeintCopyWindow(DeintOpRecord* record, const DeintOverlayWords& in, uint32_t format, bool whole_frame);
+// The copy into the history of the passes that share it: the copy window,
+// named "yCP " with the hard-coded spacing 100.
 void DeintCopyTemplate(DeintOpRecord* record, const DeintOverlayWords& in, uint32_t format, bool whole_frame);
 // The noise measurement of a field or frame at a video-memory address,
 // stored with interrupts off and handed to high-priority tasklet 0 or 1.
