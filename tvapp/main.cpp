@@ -450,7 +450,10 @@ void end_host() {
 // beside for its own, which it cannot stop.
 void end_host_at_exit(int status, void*) {
   end_host();
-  if (g_in_set_child || g_set_child.load() > 0) _exit(status);
+  if (g_in_set_child || g_set_child.load() > 0) {
+    board::end_process();
+    _exit(status);
+  }
 }
 
 // The set's child: a thread waits for the first process's end request (or

@@ -193,6 +193,13 @@ void power_off() {
 
 bool powered() { return g_powered; }
 
+void end_process() {
+  // Long enough for a driver call waiting on the firmware; a thread asleep
+  // for good inside the kernel does not keep the process.
+  constexpr int kWaitMs = 5000;
+  hk_process_exit(kWaitMs);
+}
+
 int init_module(const void* image, unsigned long len, const char* params) {
   int r = hk_init_module(image, len, params);
   if (r < 0) {

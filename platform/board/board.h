@@ -35,6 +35,9 @@ int power_on(const Options& opt);
 // Unloads every module and powers the machine off (first process only).
 void power_off();
 bool powered();
+// The calling process ends (called just before its _exit): what its threads
+// are doing in the kernel is finished first, as on the set.
+void end_process();
 
 // Creates the board root's standard folders and, for each module, its file
 // under /KOVA (the module files a board carries); a module file that is

@@ -107,6 +107,19 @@ pid_t g_cpu_holder = 0;  // the process whose thread holds the CPU (or held it l
 hs::RefRange g_held[kMaxHeld];
 int g_held_count = 0;
 
+// The processes with threads inside the kernel. A process ends only once
+// its threads have left the kernel, as a kernel finishes a call before the
+// thread that made it goes: a thread that died holding a driver's lock would
+// leave the lock taken for ever. The threads of an ending process that come
+// into the kernel afterwards never leave it.
+struct Task {
+  pid_t pid;
+  int inside;    // threads inside the kernel, asleep there included
+  pid_t ending;  // the thread ending the process (0: none)
+};
+constexpr int kMaxTasks = 32;
+Task g_tasks[kMaxTasks];
+
 // Per thread of each process.
 thread_local int t_depth = 0;
 thread_local int t_cancel_state = PTHREAD_CANCEL_ENABLE;  // the thread's own, outside the kernel
@@ -309,6 +322,40 @@ void recover() {
   reclaim_held();
 }
 
+[[noreturn]] void give_up_cpu_for_good();
+
+// The task of a process (with the CPU held); a new one when `create`.
+Task* task_of(pid_t pid, bool create) {
+  Task* free = nullptr;
+  for (Task& t : g_tasks) {
+    if (t.pid == pid) return &t;
+    if (!free && t.pid == 0) free = &t;
+  }
+  if (!create || !free) return nullptr;
+  *free = {pid, 0, 0};
+  return free;
+}
+
+// A thread comes into the kernel (with the CPU held).
+void task_enter() {
+  pid_t pid = hs::self_pid();
+  Task* t = task_of(pid, true);
+  if (!t) return;  // a full table: the process is not waited for
+  if (t->ending && t->ending != static_cast<pid_t>(syscall(SYS_gettid))) {
+    // Its process is ending: the thread never goes back to user space.
+    t_depth = 0;
+    give_up_cpu_for_good();
+  }
+  ++t->inside;
+}
+
+// A thread leaves the kernel (with the CPU held).
+void task_leave() {
+  Task* t = task_of(hs::self_pid(), false);
+  if (!t) return;
+  if (--t->inside <= 0 && !t->ending) t->pid = 0;
+}
+
 // Called with t_depth already counting the hold.
 void take_cpu() {
   if (hs::mutex_lock(&g_cpu)) {
@@ -322,6 +369,11 @@ void take_cpu() {
 void give_up_cpu() {
   g_held_count = 0;  // what the holder has in hand is stored by now
   hs::mutex_unlock(&g_cpu);
+}
+
+[[noreturn]] void give_up_cpu_for_good() {
+  give_up_cpu();
+  for (;;) pause();
 }
 
 uint64_t next_sleeper_deadline(void*) {
@@ -386,6 +438,7 @@ int hk_kernel_start() {
   g_held_count = 0;
   g_recoveries = 0;
   std::memset(g_signals, 0, sizeof g_signals);
+  std::memset(g_tasks, 0, sizeof g_tasks);
   for (Sleeper& s : g_sleepers) {
     s.in_use = 0;
     hs::wake_init(&s.wake);
@@ -440,6 +493,7 @@ void hk_cpu_enter() {
   if (t_depth++ > 0) return;
   pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &t_cancel_state);
   take_cpu();
+  task_enter();
 }
 
 void hk_cpu_exit() {
@@ -450,6 +504,7 @@ void hk_cpu_exit() {
     deliver_pending();
     run_tasklets();
     t_depth = 0;
+    task_leave();
     give_up_cpu();
     pthread_setcancelstate(t_cancel_state, nullptr);
     return;
@@ -598,6 +653,31 @@ void hk_signal_clear(pid_t pid) {
   HkCpu cpu;
   SignalEntry* e = signal_entry(pid, false);
   if (e) e->pid = 0;
+}
+
+void hk_process_exit(int wait_ms) {
+  if (!g_running) return;
+  pid_t pid = hs::self_pid();
+  {
+    HkCpu cpu;
+    Task* t = task_of(pid, true);
+    if (!t) return;
+    t->ending = static_cast<pid_t>(syscall(SYS_gettid));
+  }
+  // As the process's fatal signal: a sleep that a signal ends, ends.
+  hk_signal_post(pid);
+  uint64_t end = hs::monotonic_ns() + static_cast<uint64_t>(wait_ms) * 1000000u;
+  for (;;) {
+    {
+      HkCpu cpu;
+      Task* t = task_of(pid, false);
+      if (!t || t->inside <= 1) return;  // the one inside is this look
+    }
+    if (hs::monotonic_ns() >= end) break;
+    timespec ts{0, 1000 * 1000};
+    nanosleep(&ts, nullptr);
+  }
+  hk_printk("hk: pid %d ends with threads still inside the kernel\n", static_cast<int>(pid));
 }
 
 // ---- Wait queues ----
@@ -755,6 +835,18 @@ namespace hk_internal {
 void forget_signals(pid_t pid) {
   SignalEntry* e = signal_entry(pid, false);
   if (e) e->pid = 0;
+}
+
+void forget_task(pid_t pid) {
+  if (Task* t = task_of(pid, false)) *t = {};
+}
+
+int task_pids(pid_t* out, int max) {
+  int n = 0;
+  for (const Task& t : g_tasks) {
+    if (t.pid && n < max) out[n++] = t.pid;
+  }
+  return n;
 }
 
 // A process that died asleep in the kernel leaves its sleepers behind: they

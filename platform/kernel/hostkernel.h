@@ -119,6 +119,11 @@ pid_t hk_current_pid();
 bool hk_signal_pending();        // for the current process
 void hk_signal_post(pid_t pid);  // makes a signal pending and wakes its sleepers
 void hk_signal_clear(pid_t pid);
+// The calling thread ends its process (just before _exit): the process's
+// threads inside the kernel finish what they do there first, a sleep that a
+// signal ends ending now; those that come in afterwards never leave it.
+// Waits at most `wait_ms` of real time.
+void hk_process_exit(int wait_ms);
 
 // ---- Wait queues and sleeping -------------------------------------------------
 

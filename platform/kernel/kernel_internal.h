@@ -18,6 +18,9 @@ void pages_recount();
 void forget_process(pid_t pid);
 void forget_signals(pid_t pid);
 void forget_sleepers(pid_t pid);
+// The task of a process that has ended, and the processes that have one.
+void forget_task(pid_t pid);
+int task_pids(pid_t* out, int max);
 // The distinct processes with sleepers on any queue (at most max).
 int sleeper_pids(pid_t* out, int max);
 

@@ -47,8 +47,15 @@ int toy_release(hk_inode*, hk_file*) {
 // Kernel data lives in kernel memory, shared by every process (a global of
 // this test file would be each process's own).
 hk_wait_queue_head* g_toy_q = nullptr;
+int* g_toy_done = nullptr;  // calls 4 and 5 that came to their end
 int toy_ioctl(hk_inode*, hk_file*, unsigned int cmd, unsigned long arg) {
   if (cmd == 3) return static_cast<int>(hk_sleep_on(g_toy_q, -1, false));
+  if (cmd == 4 || cmd == 5) {
+    // 4 sleeps until woken, 5 until woken or signalled.
+    hk_sleep_on(g_toy_q, -1, cmd == 5);
+    if (g_toy_done) ++*g_toy_done;
+    return cmd == 5 && hk_signal_pending() ? -EINTR : 0;
+  }
   if (cmd != 2) return -EINVAL;
   uint32_t v = 0;
   if (hk_copy_from_user(&v, reinterpret_cast<void*>(arg), 4)) return -EFAULT;
@@ -164,6 +171,36 @@ TEST_F(HostKernel, AProcessKilledAsleepInTheKernelIsTakenOffTheQueue) {
   hk_wake_up(g_toy_q);
   t.join();
   EXPECT_EQ(r.load(), 1);
+}
+
+// As on the set, a process ends only once its threads have left the kernel:
+// one that died there could leave a driver's lock taken for ever.
+TEST_F(HostKernel, AnEndingProcessWaitsForItsThreadsInsideTheKernel) {
+  ASSERT_EQ(board::load_module_file("/KOVA/toy.ko", ""), 0);
+  g_toy_done = static_cast<int*>(hk_kmalloc(sizeof(int)));
+  *g_toy_done = 0;
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = hd::open("/dev/toy0", O_RDWR);
+    std::thread woken([fd] { hd::ioctl(fd, 4, nullptr); });
+    std::thread signalled([fd] { hd::ioctl(fd, 5, nullptr); });
+    while (g_toy_q->sleepers < 2) usleep(1000);
+    hk_process_exit(20000);
+    _exit(0);
+  }
+  auto sleepers_become = [](uint32_t n) {
+    for (int i = 0; i < 5000 && g_toy_q->sleepers != n; ++i) usleep(1000);
+    return g_toy_q->sleepers == n;
+  };
+  ASSERT_TRUE(sleepers_become(2));
+  // The end ends the sleep a signal can end; the other sleeper keeps the
+  // process until it is woken.
+  EXPECT_TRUE(sleepers_become(1));
+  EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the process ended with a thread asleep in the kernel";
+  hk_wake_up(g_toy_q);
+  EXPECT_EQ(waitpid(child, nullptr, 0), child);
+  EXPECT_EQ(*g_toy_done, 2) << "both calls came to their end";
+  g_toy_done = nullptr;
 }
 
 TEST_F(HostKernel, AForkedChildHoldsTheFilesItInherits) {

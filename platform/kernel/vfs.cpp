@@ -102,6 +102,7 @@ void forget_process(pid_t pid) {
   chip::forget_user_mappings_of(pid);
   forget_signals(pid);
   forget_sleepers(pid);
+  forget_task(pid);
 }
 
 }  // namespace hk_internal
@@ -439,6 +440,7 @@ int hk_reap_dead_processes() {
       if (f.in_use) add_pid(pids, &n, kMaxPids, f.releasing);
     }
     n = hk_internal::sleeper_pids(pids + n, kMaxPids - n) + n;
+    n = hk_internal::task_pids(pids + n, kMaxPids - n) + n;
   }
   // Liveness is asked outside the CPU; a process found dead stays dead.
   int dead = 0;
