@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -199,13 +200,17 @@ TEST_F(OverlaySetUp, ABottomBelowLine8192MovesTheBasesDown) {
 
 TEST_F(OverlaySetUp, TheLineBufferFitDecidesTheStepByRequests) {
   const char kTooWide[] = "Image width spans more octwords than supported by hardware.";
+  constexpr uint32_t kNew = vyr::kDeviceWordM433Rev3, kOld = 0x14845;
   const struct {
-    uint32_t format, width, luma, chroma;
+    uint32_t chip, format, width, luma, chroma;
     size_t too_wide;
   } cases[] = {
-      {11, 1920, 0, 0, 0},  // 240 octwords on OV0 of the newer chips
-      {11, 1921, 1, 1, 0}, {11, 3840, 1, 1, 0}, {11, 3841, 0, 0, 1}, {13, 1920, 0, 0, 0},  // 2 x 120 octwords
-      {13, 2048, 0, 1, 0},                                                                 // the chroma-only step-by
+      {kNew, 11, 1920, 0, 0, 0},  // 240 octwords on OV0 of the newer chips
+      {kNew, 11, 1921, 1, 1, 0}, {kNew, 11, 3840, 1, 1, 0},
+      {kNew, 11, 3841, 0, 0, 1}, {kNew, 13, 1920, 0, 0, 0},  // 2 x 120 octwords
+      {kNew, 13, 2048, 0, 1, 0},                             // the chroma-only step-by
+      {kOld, 11, 1440, 0, 0, 0},                             // 180 octwords on the older chips
+      {kOld, 11, 1442, 1, 1, 0},
   };
   for (const auto& c : cases) {
     g_calc.clear();
@@ -213,12 +218,77 @@ TEST_F(OverlaySetUp, TheLineBufferFitDecidesTheStepByRequests) {
     source(0, c.width, 0, 480);
     d_.SurfacePitch = (c.width * 2 + 63) / 64 * 64;
     const size_t before = trace_count(kTooWide);
-    run();
+    run(0, c.chip);
     ASSERT_EQ(g_calc.size(), 1u);
     EXPECT_EQ(g_calc[0].luma_request, c.luma) << c.format << " " << c.width;
     EXPECT_EQ(g_calc[0].chroma_request, c.chroma) << c.format << " " << c.width;
     EXPECT_EQ(trace_count(kTooWide) - before, c.too_wide) << c.format << " " << c.width;
   }
+}
+
+TEST_F(OverlaySetUp, TheOlderChipsAddressIn4KPagesTheNewerIn64ByteUnits) {
+  d_.BaseOffsetOfSurface[0] = 0x123040;
+  run(0, vyr::kDeviceWordM433Rev3);
+  EXPECT_EQ(r_.val_OV0_VID_BUF0_PAGE, 0x123040u >> 11);
+  EXPECT_EQ(r_.val_OV0_VID_BUF0_OFFSET, (0x123040u >> 6) & 31);
+  d_.BaseOffsetOfSurface[0] = 0x123000;
+  run(0, 0x14845);
+  EXPECT_EQ(r_.val_OV0_VID_BUF0_PAGE, 0x123u);
+  EXPECT_EQ(r_.val_OV0_VID_BUF0_OFFSET, 0u);
+  EXPECT_EQ(trace_count("BaseOffsetOfSurface (in Bytes) must be a multiple of the BytesPerMinFetch"), 0u);
+  d_.BaseOffsetOfSurface[0] = 0x123010;
+  run(0, 0x14845);
+  EXPECT_EQ(trace_count("BaseOffsetOfSurface (in Bytes) must be a multiple of the BytesPerMinFetch"), 1u);
+}
+
+TEST_F(OverlaySetUp, TheDecoderBufferWordsFollowTheFormatAndTheImageType) {
+  constexpr uint32_t kUnchanged = 0xEE;
+  const struct {
+    const char* what;
+    uint32_t format, controlled, type, adaptive, deint_e, field_pair;
+    // woven, software control, spacing, field select, decoder control, even, odd
+    std::array<uint32_t, 7> words;
+  } cases[] = {
+      {"13 under the decoder's control", 13, 1, 3, 0, 0, 0, {0, 0, 240, 0, 0x77, 4, 5}},
+      {"13, top field", 13, 0, 1, 0, 0, 0, {1, 1, 240, 1, 0, 4, 5}},
+      {"13, bottom field", 13, 0, 2, 0, 0, 0, {1, 1, 240, 0, 0, 4, 5}},
+      {"13, frame", 13, 0, 3, 0, 0, 0, {1, 1, 240, 1, 0, 4, 5}},
+      {"13, frame, adaptive with word E", 13, 0, 0, 1, 6, 0, {1, 1, 240, 0, 0, 4, 5}},
+      {"16: all seven 0", 16, 0, 3, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0}},
+      {"12: the control word only",
+       12,
+       0,
+       3,
+       0,
+       0,
+       0,
+       {0, kUnchanged, kUnchanged, kUnchanged, 0x99, kUnchanged, kUnchanged}},
+      {"12, field pair: the frame rule", 12, 0, 2, 0, 0, 1, {0, kUnchanged, kUnchanged, 1, 0, 4, 5}},
+  };
+  for (const auto& c : cases) {
+    r_ = {};
+    r_.val_OV0_MPEG_SW_CNTRL_MODE = r_.val_OV0_MPEG_BUF_VERT_SPACING = r_.val_OV0_MPEG_FIELD_SELECT = kUnchanged;
+    r_.val_OV0_EVEN_FLD_BUF_NO = r_.val_OV0_ODD_FLD_BUF_NO = kUnchanged;
+    d_.SURFACE_FORMAT = c.format;
+    d_.bDecoderBufferControlled = c.controlled;
+    d_.VideoImageType = c.type;
+    d_.AdaptiveDeintActive = c.adaptive;
+    d_.DeintWordE = c.deint_e;
+    d_.FieldPairSource = c.field_pair;
+    d_.rfv_UV_PLANE_IS_WOVEN = c.format == 13 ? 1 : 0;
+    d_.MpegBufVertSpacing = 240;
+    d_.DecoderFieldWord = 0x77;
+    d_.DecoderCtrlWord = 0x99;
+    d_.EvenBufferNumber = 4;
+    d_.OddBufferNumber = 5;
+    run();
+    const std::array<uint32_t, 7> got = {r_.val_OV0_UV_PLANE_IS_WOVEN,     r_.val_OV0_MPEG_SW_CNTRL_MODE,
+                                         r_.val_OV0_MPEG_BUF_VERT_SPACING, r_.val_OV0_MPEG_FIELD_SELECT,
+                                         r_.val_OV0_DECODER_CTRL,          r_.val_OV0_EVEN_FLD_BUF_NO,
+                                         r_.val_OV0_ODD_FLD_BUF_NO};
+    EXPECT_EQ(got, c.words) << c.what;
+  }
+  EXPECT_EQ(trace_count("UV woven only in format 13"), 0u);
 }
 
 TEST_F(OverlaySetUp, TheIncrementsAreSourceOverDestinationRounded) {
