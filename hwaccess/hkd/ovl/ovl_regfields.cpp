@@ -7,6 +7,7 @@
 
 #include "hwaccess/hfw/enh/hfw_dr.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
+#include "hwaccess/hkd/ovl/ovl_msg.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
 
@@ -382,17 +383,19 @@ uint32_t WC_MODIFYVLBFLD_Function(uint32_t* word, uint32_t reg, const char* reg_
   return *word;
 }
 
-void MemWr(const MemTarget* target, const uint32_t* words, uint32_t offset, uint32_t count) {
-  if (target == nullptr || target->base == nullptr || words == nullptr) return;
-  const uint64_t end = uint64_t{offset} + count / 4 * 4;
-  if (end > target->size) return;
-  for (uint32_t i = 0; i < count / 4; ++i) {
-    *reinterpret_cast<volatile uint32_t*>(target->base + offset + 4 * i) = words[i];
+void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t* image) {
+  constexpr uint32_t kSlotBytes = 128;
+  if (image == nullptr) return;
+  uint8_t* slot = ovlhki_video_memory(info, address, kSlotBytes);
+  if (slot == nullptr) {
+    hki_assert(HKD_PRINT_ASSERT, kFile, __LINE__, "LoadVLBWCommand: the slot lies outside video memory");
+    return;
   }
-}
-
-void MemRd(const MemTarget* target, uint8_t* bytes, uint32_t offset, uint32_t count) {
-  if (target == nullptr || target->base == nullptr || bytes == nullptr) return;
-  if (uint64_t{offset} + count > target->size) return;
-  for (uint32_t i = 0; i < count; ++i) bytes[i] = target->base[offset + i];
+  const MemTarget target{slot, kSlotBytes};
+  static const uint32_t kZero[kSlotBytes / 4] = {};
+  MemWr(&target, kZero, 0, kSlotBytes);
+  MemWr(&target, image, 0, 3 * 4);
+  MemWr(&target, image + 4, 4 * 4, 27 * 4);
+  MemWr(&target, image + 3, 3 * 4, 4);
+  MemWr(&target, image + 31, 31 * 4, 4);
 }

@@ -36,3 +36,8 @@ struct MemTarget {
 // one byte at a time. A range outside the target is refused: nothing moves.
 void MemWr(const MemTarget* target, const uint32_t* words, uint32_t offset, uint32_t count);
 void MemRd(const MemTarget* target, uint8_t* bytes, uint32_t offset, uint32_t count);
+
+// One 32-word loopback command into its 128-byte slot at a video-memory
+// address: the slot zeroed, then words 0-2, 4-30, 3 and 31 last (the words
+// that start the command). A slot outside video memory is not written.
+void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t* image);

@@ -7,11 +7,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "hwaccess/hkd/ovl/testing/ovl_fixture.h"
 #include "platform/chip/chip.h"
+#include "platform/testing/standin.h"
+
+namespace {
+
+// The copies into command memory: the first word of each and its count.
+struct Copy {
+  uint32_t first_word, count;
+};
+std::vector<Copy> g_copies;
+
+}  // namespace
+
+VYR_STANDIN(void, MemWr, (const MemTarget* target, const uint32_t* words, uint32_t offset, uint32_t count)) {
+  g_copies.push_back({offset / 4, count});
+  VYR_REAL(MemWr)(target, words, offset, count);
+}
 
 namespace ovlk {
 namespace {
@@ -166,6 +184,38 @@ TEST_F(OverlayWriters, AnOverflowingLoopbackFieldIsReportedAndMasked) {
   EXPECT_EQ(trace_count("WC_MODIFYVLBFLD value too large for mask: -241 3 VLBW_CNTL 240 4 FIELD 16"), 1u);
   EXPECT_EQ(WC_MODIFYVLBFLD_Function(&word, 3, "VLBW_CNTL", 0xF0, 4, "FIELD", 9), 0xFFFFFF9Fu);
   EXPECT_EQ(trace_count("WC_MODIFYVLBFLD value too large for mask"), 2u);
+}
+
+TEST_F(OverlayWriters, ACommandIsLoadedWithWords3And31Last) {
+  uint8_t* slot = nullptr;
+  const uint32_t address = video_block(256, &slot);
+  std::memset(slot, 0xAB, 256);
+  uint32_t image[32];
+  for (uint32_t i = 0; i < 32; ++i) image[i] = 0x1000 + i;
+  image[5] = 0;
+  g_copies.clear();
+  disptest::kernel([&] {
+    LoadVLBWCommand(info(), address, image);
+    return 0;
+  });
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 128}, {0, 12}, {4, 108}, {3, 4}, {31, 4}};
+  ASSERT_EQ(g_copies.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(g_copies[i].first_word, expected[i].first) << i;
+    EXPECT_EQ(g_copies[i].count, expected[i].second) << i;
+  }
+  uint32_t back[32];
+  std::memcpy(back, slot, sizeof back);
+  EXPECT_EQ(std::vector<uint32_t>(back, back + 32), std::vector<uint32_t>(image, image + 32));
+  EXPECT_EQ(slot[128], 0xAB) << "the next slot is not touched";
+  // A slot outside video memory is refused.
+  g_copies.clear();
+  disptest::kernel([&] {
+    LoadVLBWCommand(info(), 0xFFFFFF80u, image);
+    return 0;
+  });
+  EXPECT_TRUE(g_copies.empty());
+  EXPECT_EQ(trace_count("LoadVLBWCommand: the slot lies outside video memory"), 1u);
 }
 
 TEST_F(OverlayWriters, MemoryCopiesMoveWholeWordsWithinTheTarget) {
