@@ -304,7 +304,7 @@ void SetupHorzVideoFilter(tag_HKD_DEVICE_INFO* info, SetupOverlay_Params* params
   const uint32_t dest_clocks =
       static_cast<uint32_t>(static_cast<uint64_t>(dest) * mode->uwFmultDenominator / mode->uwFmultNumerator);
   if (d.HorzFuzzFactor == 0) d.HorzFuzzFactor = 100;
-  if (source == 0) {
+  if (source <= 0) {  // a corrupt rectangle (right before left) counts as empty
     fail(__LINE__, "**** SetupHorzVideoFilter: SourceWidth is ZERO ****\n");
     return;
   }
@@ -354,21 +354,22 @@ void SetupHorzVideoFilter(tag_HKD_DEVICE_INFO* info, SetupOverlay_Params* params
     case 12:
     case 13:
     case 16: {
-      if (chroma_source == 0) {
+      // A chroma line of no width (or, from a corrupt rectangle, less) builds no table.
+      const int32_t divisor = (chroma_source == 1 ? 2 : chroma_source) / 2;
+      if (divisor <= 0) {
         fail(__LINE__, "**** SetupHorzVideoFilter: UV SourceWidth is ZERO ****\n");
         return;
       }
-      const int32_t divisor = (chroma_source == 1 ? 2 : chroma_source) / 2;
       f.RatioPercent = static_cast<uint32_t>(static_cast<int64_t>(chroma_dest) * d.HorzFuzzFactor / divisor);
       computed = true;
       break;
     }
     case 14: {
-      if (chroma_source == 0) {
+      const int32_t divisor = chroma_source == 1 ? 2 : chroma_source;
+      if (divisor <= 0) {
         fail(__LINE__, "**** SetupHorzVideoFilter: YUV444 SourceWidth is ZERO ****\n");
         return;
       }
-      const int32_t divisor = chroma_source == 1 ? 2 : chroma_source;
       f.RatioPercent = static_cast<uint32_t>(static_cast<int64_t>(chroma_dest) * d.HorzFuzzFactor / divisor);
       computed = true;
       break;

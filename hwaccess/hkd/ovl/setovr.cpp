@@ -281,7 +281,9 @@ void SetupOverlay(tag_HKD_DEVICE_INFO* info, SetupOverlay_Params* params) {
 
   // 5. The vertical window by the image type.
   const uint32_t log = d.LOG_V_DECIMATION_FACT;
-  const int32_t dec = 1 << (log & 31);
+  // A decimation past 2^15 (a corrupt request) is computed as 2^15.
+  const uint32_t log_shift = std::min<uint32_t>(log, 15);
+  const int32_t dec = 1 << log_shift;
   int32_t y0 = 0, y1 = 0, fo = 0;
   if (d.FieldPairSource == 1) {
     y0 = vyr_int_div_floor(window_top, dec);
@@ -316,8 +318,8 @@ void SetupOverlay(tag_HKD_DEVICE_INFO* info, SetupOverlay_Params* params) {
     ext_bottom = static_cast<int32_t>(own->ExtendBottom);
     if (y0 >= ext_bottom / 4) fo -= ext_bottom / 4;
   }
-  r.val_OV0_SOURCE_Y_START = static_cast<uint32_t>((y0 << log) + fo);
-  int32_t y_end = (y1 << log) + fo + ext_bottom;
+  r.val_OV0_SOURCE_Y_START = static_cast<uint32_t>(y0 * dec + fo);
+  int32_t y_end = y1 * dec + fo + ext_bottom;
   if (r.val_OV0_SOURCE_Y_START >= 8192) fail(__LINE__, "OverlayRegFields->val_OV0_SOURCE_Y_START value too large");
   y_end = std::min(y_end + ext_bottom, height - 1);
   r.val_OV0_SOURCE_Y_END = static_cast<uint32_t>(y_end);
@@ -609,7 +611,7 @@ void SetupOverlay(tag_HKD_DEVICE_INFO* info, SetupOverlay_Params* params) {
     default: fail(__LINE__, kNotSupported); break;
   }
   r.val_OV0_VERT_PICK_NEAREST = d.VERT_PICK_NEAREST;
-  const int32_t top_frac = static_cast<int32_t>(d.SrcTopFrac >> log);
+  const int32_t top_frac = static_cast<int32_t>(d.SrcTopFrac >> log_shift);
   filter_init((top / dec) * 4096 + field_phase + top_frac, r.val_OV0_SOURCE_Y_START / static_cast<uint32_t>(dec),
               v_field, 1, r.val_OV0_VERT_PICK_NEAREST, r.val_OV0_P1_H_STEP_BY ? 2 : 4);
   r.val_OV0_P1_V_ACCUM_INIT = static_cast<uint32_t>(g_preshift * 32) + (g_phase >> 7);

@@ -464,5 +464,25 @@ TEST_F(OverlaySetUp, AChromaLineOfNoWidthIsReportedAndNoChromaTableWritten) {
   EXPECT_EQ(selected_planes(0x1270), 3u);
 }
 
+TEST_F(OverlaySetUp, ACorruptRequestIsReportedAndComputedWithoutFault) {
+  // Right before left, a decimation of 2^40, a destination of no lines: the
+  // set-up reports and goes on, and the filters build nothing for a line of
+  // less than no width.
+  d_.PHYSICAL_Src16 = 1;
+  d_.PHYSICAL_Src16Left = 700 << 16;
+  d_.PHYSICAL_Src16Right = 20 << 16;
+  d_.PHYSICAL_Src16Top = 0;
+  d_.PHYSICAL_Src16Bottom = 480 << 16;
+  d_.LOG_V_DECIMATION_FACT = 40;
+  dest(100, 50, 600, 500);
+  log_writes();
+  run();
+  EXPECT_EQ(trace_count("rSrcLeft must be less than rSrcRight is out of legal range."), 2u);
+  EXPECT_EQ(trace_count("OV0_DEST_X_END must be >= OV0_DEST_X_START"), 1u);
+  EXPECT_EQ(trace_count("OV0_DEST_Y_END must be >= OV0_DEST_Y_START"), 1u);
+  EXPECT_EQ(trace_count("**** SetupHorzVideoFilter: SourceWidth is ZERO ****\n"), 1u);
+  EXPECT_TRUE(coefficient_writes().empty());
+}
+
 }  // namespace
 }  // namespace ovlk
