@@ -215,21 +215,11 @@ void WriteSixTapVidFilter(tag_HKD_DEVICE_INFO* info, HorzFilterParams* f) {
 
 // ---- The overlay set-up's horizontal filters ----------------------------------------
 
-namespace {
-
-// The request and the loaded sets the set-up hands the builders: one
-// set-up at a time.
-HorzFilterParams g_horz_filter;
-VideoCoefSet g_loaded_sets[2][OVL_FILTER_ENTRIES + 1];
-
-// The store's loaded sets of one filter key as a table ended by the end
-// entry (null when it holds none); a 17-phase set for a 9-phase target
-// gives its even phases.
-const VideoCoefSet* loaded_sets(const ScalerFilterSlot* store, uint32_t key, uint32_t which, bool halve) {
+const VideoCoefSet* OvlLoadedCoefSets(const ScalerFilterSlot* store, uint32_t key, VideoCoefSet* out,
+                                      bool even_phases) {
   if (store == nullptr) return nullptr;
   const uint32_t kind = FindFilterSetSlot(key);
   if (kind >= OVL_FILTER_KINDS) return nullptr;
-  VideoCoefSet* out = g_loaded_sets[which];
   uint32_t n = 0;
   for (const ScalerFilterEntry& e : store[kind].entry) {
     if (e.id == 0) continue;
@@ -238,7 +228,7 @@ const VideoCoefSet* loaded_sets(const ScalerFilterSlot* store, uint32_t key, uin
     s.kind = static_cast<int32_t>(e.key);
     s.key = static_cast<int32_t>(e.id);
     for (uint32_t p = 0; p < VCOEF_ROWS; ++p) {
-      const uint32_t from = halve ? 2 * p : p;
+      const uint32_t from = even_phases ? 2 * p : p;
       if (from >= VCOEF_ROWS) break;
       std::memcpy(s.coef[p], e.coef[from], sizeof s.coef[p]);
     }
@@ -246,6 +236,17 @@ const VideoCoefSet* loaded_sets(const ScalerFilterSlot* store, uint32_t key, uin
   out[n] = {};
   out[n].key = VCOEF_END;
   return n ? out : nullptr;
+}
+
+namespace {
+
+// The request and the loaded sets the set-up hands the builders: one
+// set-up at a time.
+HorzFilterParams g_horz_filter;
+VideoCoefSet g_loaded_sets[2][OVL_FILTER_ENTRIES + 1];
+
+const VideoCoefSet* loaded_sets(const ScalerFilterSlot* store, uint32_t key, uint32_t which, bool halve) {
+  return OvlLoadedCoefSets(store, key, g_loaded_sets[which], halve);
 }
 
 // The loaded sets of a plane for the target: the ten-tap sets of the

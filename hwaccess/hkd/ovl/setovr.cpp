@@ -13,6 +13,7 @@
 #include "hwaccess/hkd/ovl/filter.h"
 #include "hwaccess/hkd/ovl/ovl_enh.h"
 #include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/sethfilt.h"
 #include "hwaccess/hkd/ovl/vyrmath.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
@@ -98,24 +99,9 @@ void filter_init(int32_t start, uint32_t first, uint32_t increment, uint8_t grou
   FilterInit(&g_filter_init);
 }
 
-// A loaded vertical table of the store into one of the set-up's tables:
-// null when it holds no set.
+// A loaded vertical table of the store into one of the set-up's tables.
 const VideoCoefSet* loaded_vertical(const ScalerFilterSlot* store, uint32_t key, uint32_t which) {
-  if (store == nullptr) return nullptr;
-  const uint32_t kind = FindFilterSetSlot(key);
-  if (kind >= OVL_FILTER_KINDS) return nullptr;
-  VideoCoefSet* out = g_vert_tables[which];
-  uint32_t n = 0;
-  for (const ScalerFilterEntry& e : store[kind].entry) {
-    if (e.id == 0) continue;
-    out[n].kind = static_cast<int32_t>(e.key);
-    out[n].key = static_cast<int32_t>(e.id);
-    std::memcpy(out[n].coef, e.coef, sizeof out[n].coef);
-    ++n;
-  }
-  out[n] = {};
-  out[n].key = VCOEF_END;
-  return n ? out : nullptr;
+  return OvlLoadedCoefSets(store, key, g_vert_tables[which], false);
 }
 
 // Steps 16 and 17: the vertical and horizontal coefficients.

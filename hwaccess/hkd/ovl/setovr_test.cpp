@@ -442,6 +442,43 @@ TEST_F(OverlaySetUp, TheFilterRequestTakesRatioSharpnessAndFamily) {
   EXPECT_EQ(trace_count("SetupHorzVideoFilter: uwFmultNumerator = 0, div. by zero!!"), 1u);
 }
 
+TEST_F(OverlaySetUp, LoadedSetsOfTheUnitsStoreComeBeforeTheBuiltInOnes) {
+  // One loaded luma set of OV1 (9 phases, ten taps): the identity, for 6144.
+  const uint32_t kind = FindFilterSetSlot(0x00A10);
+  ASSERT_LT(kind, OVL_FILTER_KINDS);
+  disptest::kernel([&] {
+    ScalerFilterEntry& e = g_ovl_scaler_filters[1][kind].entry[0];
+    e = {};
+    e.key = 0x00A10;
+    e.id = 6144;
+    for (auto& row : e.coef) row[4] = 512;
+    return 0;
+  });
+  d_.PHYSICAL_Src16 = 1;
+  d_.PHYSICAL_Src16Left = 0;
+  d_.PHYSICAL_Src16Right = 1920 << 16;
+  dest(0, 959, 20, 559);
+  d_.bLoadedHCoeffEnable = 1;
+  log_writes();
+  horz_filter(1, 0x14865);
+  // The luma table is the loaded set; chroma has none and takes the built-in one.
+  const std::vector<HorzPick> picks = horz_picks();
+  ASSERT_EQ(picks.size(), 1u);
+  EXPECT_EQ(picks[0].ratio, 4096u) << "the chroma search";
+  uint32_t first_taps_4_5 = 0xFFFFFFFF;
+  for (const auto& w : writes()) {
+    if (w.offset == 0x1A98) {
+      first_taps_4_5 = w.stored & 0x7FFF;
+      break;
+    }
+  }
+  EXPECT_EQ(first_taps_4_5, 512u / 4) << "tap 4 of the loaded identity, in quarters";
+  disptest::kernel([&] {
+    g_ovl_scaler_filters[1][kind].entry[0] = {};
+    return 0;
+  });
+}
+
 TEST_F(OverlaySetUp, AChromaLineOfNoWidthIsReportedAndNoChromaTableWritten) {
   d_.SURFACE_FORMAT = 13;
   d_.PHYSICAL_Src16 = 1;
