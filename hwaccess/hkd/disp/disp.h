@@ -80,8 +80,14 @@ struct ModeInfo {
   uint32_t ulPixelDoubling;   // 30
   uint32_t ulRatePerFrame;    // word 16 / (H x V), 0xFFFFFFFF for a zero product
   uint32_t ulFieldPeriodUs;
+  // The overlay scalers' view: the display's frequency multiplier (scaler
+  // clocks = pixels x denominator / numerator) and the display type as a
+  // mask, 1 << the mode's kind.
+  uint32_t uwFmultNumerator;
+  uint32_t uwFmultDenominator;
+  uint32_t DisplayTypeMask;
 };
-static_assert(sizeof(ModeInfo) == 25 * 4);
+static_assert(sizeof(ModeInfo) == 28 * 4);
 
 // The mode-kind table: one word per mode index (kind in bits 0-3, nominal
 // refresh in bits 24-30).

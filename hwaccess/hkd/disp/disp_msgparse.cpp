@@ -130,6 +130,9 @@ void store_crtc_info(HkdDispDisplay& disp, const uint32_t* w) {
   m.ulRatePerFrame = product == 0 ? 0xFFFFFFFFu : m.ulRateBase / product;
   disp.h_start = w[3];
   disp.h_end = w[5];
+  m.uwFmultNumerator = 1;
+  m.uwFmultDenominator = 1;
+  m.DisplayTypeMask = 1u << disp_mode_kind(&m);
 }
 
 uint32_t send_crtc_info(tag_HKD_DEVICE_INFO*, HkdDispDisplay& disp, uint32_t word, const uint32_t* w) {

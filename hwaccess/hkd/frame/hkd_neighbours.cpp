@@ -114,9 +114,6 @@ void WriteLBInstructionFields(tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS
                               uint32_t unit) {
   steps::step("WriteLBInstructionFields", info, fields, image, unit);
 }
-void LoadVLBWCommand(tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t* image) {
-  steps::step("LoadVLBWCommand", info, address, image);
-}
 void ovlhki_vdc_lb(tag_HKD_DEVICE_INFO* info, uint32_t overlay) { steps::step("ovlhki_vdc_lb", info, overlay); }
 
 // ---- The overlay engine and the later request groups as the overlay

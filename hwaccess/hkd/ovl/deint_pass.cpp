@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
+#include "hwaccess/hkd/ovl/setovr.h"
 
 namespace {
 constexpr char kFile[] = "hkd/ovl/dintsera";
@@ -85,25 +86,26 @@ uint32_t ResetRegToDefault(DeintOpRecord* record) {
 }
 
 uint32_t AutoSetLBLineBuffer(DeintOpRecord* record) {
-  static AutoSetLBSetup setup;
-  static AutoSetLBRequest request;
+  static OverlayRegFields scratch;
+  static LineBufferRequest request;
   DeintPassTemplate& t = record->Tmpl;
-  std::memset(&setup, 0, sizeof setup);
+  std::memset(&scratch, 0, sizeof scratch);
   std::memset(&request, 0, sizeof request);
-  setup.SurfaceFormat = t.rfv_SURFACE_FORMAT;
-  setup.Tiled = t.rfv_SURFACES_ARE_TILED;
-  setup.HStepBy[0] = setup.HStepBy[1] = t.rfv_OV0_P1_H_STEP_BY;
-  setup.Width = t.rfv_OV0_SOURCE_X_END;
-  request.LumaOnly = t.PlaneSelect == 2;
-  request.ChromaOnly = t.PlaneSelect == 3;
-  request.SingleBuffer = 1;
-  request.Setup = &setup;
+  // The pass's format, width and step-by on both planes; no pre-down-scaling.
+  scratch.val_OV0_SURFACE_FORMAT = t.rfv_SURFACE_FORMAT;
+  scratch.val_OV0_SURFACES_ARE_TILED = t.rfv_SURFACES_ARE_TILED;
+  scratch.val_OV0_P1_H_STEP_BY = scratch.val_OV0_P23_H_STEP_BY = t.rfv_OV0_P1_H_STEP_BY;
+  scratch.val_OV0_SOURCE_X_END = t.rfv_OV0_SOURCE_X_END;
+  request.Scaler = 1;
+  request.OverlayRegFields = &scratch;
+  request.NoUVPlane = t.PlaneSelect == 2;
+  request.NoYPlane = t.PlaneSelect == 3;
   AutoSetOverlayLineBuffer(&request);
-  t.rfv_LB_ADV_MODE_EN = static_cast<uint8_t>(setup.AdvancedMode);
-  t.rfv_P1_LB_LINE_LENGTH = static_cast<uint8_t>(setup.P1LineLength);
-  t.rfv_P1_LB_WRAP_LENGTH = static_cast<uint8_t>(setup.P1WrapLength);
-  t.rfv_P23_LB_LINE_LENGTH = static_cast<uint8_t>(setup.P23LineLength);
-  t.rfv_P23_LB_WRAP_LENGTH = static_cast<uint8_t>(setup.P23WrapLength);
+  t.rfv_LB_ADV_MODE_EN = static_cast<uint8_t>(scratch.LB_ADV_MODE_EN);
+  t.rfv_P1_LB_LINE_LENGTH = static_cast<uint8_t>(scratch.P1_LB_LINE_LENGTH);
+  t.rfv_P1_LB_WRAP_LENGTH = static_cast<uint8_t>(scratch.P1_LB_WRAP_LENGTH);
+  t.rfv_P23_LB_LINE_LENGTH = static_cast<uint8_t>(scratch.P23_LB_LINE_LENGTH);
+  t.rfv_P23_LB_WRAP_LENGTH = static_cast<uint8_t>(scratch.P23_LB_WRAP_LENGTH);
   return t.rfv_P23_LB_WRAP_LENGTH;
 }
 

@@ -20,27 +20,13 @@ uint32_t ResetRegToDefault(DeintOpRecord* record);
 // The template into one pass record of the unit's ring, or two (luma, then
 // chroma) with PlaneSelect 1.
 void CreateDeintOp(DeintOpRecord* record);
-// The template's five line-buffer fields; answers the last of them.
+// The template's five line-buffer fields, split by the overlay set-up's
+// AutoSetOverlayLineBuffer on a scratch register record; answers the last
+// of them.
 uint32_t AutoSetLBLineBuffer(DeintOpRecord* record);
 // HDMFD parameter index (0 to 31), else 0.
 int32_t DeintHdmfdParam(const OvlhkiOverlayState* state, uint32_t index);
 
-// The overlay engine's line-buffer set-up (ovl_line_buffer.cpp).
-struct AutoSetLBSetup {
-  uint32_t SurfaceFormat;
-  uint32_t Tiled;
-  uint32_t HStepBy[2];
-  uint32_t Width;
-  uint32_t AdvancedMode;
-  uint32_t P1LineLength, P1WrapLength, P23LineLength, P23WrapLength;
-};
-struct AutoSetLBRequest {
-  uint32_t LumaOnly;
-  uint32_t ChromaOnly;
-  uint32_t SingleBuffer;
-  AutoSetLBSetup* Setup;
-};
-void AutoSetOverlayLineBuffer(AutoSetLBRequest* request);
 // The field type of a picture's field (1 top, 2 bottom, 3 frame); a
 // recorded step until the engine's list generation is built.
 uint32_t DetermineFieldType(const tag_PICT_DESC* picture, uint32_t field_index);

@@ -5,6 +5,7 @@
 // its stand-in here keeps what each instruction was told (linked, next).
 #include "hwaccess/hkd/testing/kernel_board_testing.h"
 #include "hwaccess/hkd/ovl/dsptchlb.h"
+#include "hwaccess/hkd/ovl/ovl_regfields.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,12 @@ struct Packed {
 };
 std::vector<Packed> g_packed;
 }  // namespace
+
+// The commands' load into their slots, recorded and run.
+VYR_STANDIN(void, LoadVLBWCommand, (tag_HKD_DEVICE_INFO* info, uint32_t address, const uint32_t* image)) {
+  steps::step("LoadVLBWCommand", info, address, image);
+  VYR_REAL(LoadVLBWCommand)(info, address, image);
+}
 
 VYR_STANDIN(void, WriteLBInstructionFields,
             (tag_HKD_DEVICE_INFO* info, VLBW_INSTRUCTION_FIELDS* fields, uint32_t* image, uint32_t unit)) {

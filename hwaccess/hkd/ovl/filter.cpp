@@ -146,7 +146,7 @@ const int8_t kSharpnessKernels[SHARPNESS_KERNELS][5][4] = {
 
 void FilterSetup(FilterSetup_Params* params) {
   if (!params || !params->OverlayDescriptor || !params->RegValues) return;
-  OverlayDescriptor& d = *params->OverlayDescriptor;
+  FilterSetupRequest& d = *params->OverlayDescriptor;
   OvlScalerRegValues& rv = *params->RegValues;
 
   // 1. Which filters need filtering.

@@ -49,8 +49,9 @@ static_assert(sizeof(PickVideoCoefSetParams) == 12);
 uint32_t HfwVE_FilterChangeSize(const HfwVE_Filter* source, HfwVE_Filter* target);
 const VideoCoefSet* PickVideoCoefSet(PickVideoCoefSetParams params);
 
-// The fields of the overlay descriptor that the set-up reads.
-struct OverlayDescriptor {
+// What the vertical set-up reads of an overlay's request; the overlay
+// set-up fills it from its OverlayDescriptor.
+struct FilterSetupRequest {
   uint32_t HorzFuzzFactor;  // percent
   uint32_t VertFuzzFactor;
   uint32_t ImageFormat;
@@ -85,7 +86,7 @@ struct OvlScalerRegValues {
 };
 
 struct FilterSetup_Params {
-  ::OverlayDescriptor* OverlayDescriptor;
+  FilterSetupRequest* OverlayDescriptor;
   OvlScalerRegValues* RegValues;
   tag_HKD_DEVICE_INFO* Device;
   const VideoCoefSet* UserLumaTable;    // null: none

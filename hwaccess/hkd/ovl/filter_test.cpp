@@ -41,7 +41,7 @@ class FilterSetUp : public OvlBoard {
   std::vector<uint32_t> not_needed() const {
     return {rv_.HLumaNotNeeded, rv_.HChromaNotNeeded, rv_.VLumaNotNeeded, rv_.VChromaNotNeeded};
   }
-  OverlayDescriptor d_{};
+  FilterSetupRequest d_{};
   OvlScalerRegValues rv_{};
 };
 

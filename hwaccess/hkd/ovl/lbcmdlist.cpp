@@ -6,6 +6,7 @@
 #include "hwaccess/hkd/frame/hkd_neighbours.h"
 #include "hwaccess/hkd/ovl/delay_line.h"
 #include "hwaccess/hkd/ovl/dsptchlb.h"
+#include "hwaccess/hkd/ovl/ovl_regfields.h"
 #include "hwaccess/lld/lld_regs.h"
 
 namespace {

@@ -938,12 +938,392 @@ struct OvlhkiOverlayState {
   uint32_t LBFirstPassHalving;
   uint32_t LBHorzImageFormat, LBVertImageFormat;
   uint32_t LBNoRounding;
+  // The overlay set-up: the partner overlay (an overlay fed the other field
+  // of a format-16 picture by OV0), the field buffers and byte OV0's set-up
+  // hands it, and the window-extension margins of the option word's bit 9.
+  uint32_t PartnerActive;
+  uint32_t PartnerOverlay;
+  uint32_t PartnerFieldBuffer[3];  // (page << 11) & 0x0FFFF800 | offset << 6
+  uint8_t PartnerFieldByte;
+  uint8_t reserved_partner[3];
+  uint32_t ExtendLeft, ExtendTop, ExtendRight, ExtendBottom;
 };
 static_assert(offsetof(OvlhkiOverlayState, ThirdUserOptionsEnable) == 4);
 static_assert(offsetof(OvlhkiOverlayState, VLB_Table) ==
               8 + 4 * (OVL_COLCON_KINDS * OVL_COLCON_WORDS + OVL_CUSTOM_COEF_WORDS));
 static_assert(offsetof(OvlhkiOverlayState, OpFinishedWrite) - offsetof(OvlhkiOverlayState, OpFinishedQueue) ==
               VLB_RING_SLOTS * sizeof(OP_FINISHED_ENTRY));
+
+// ---- The overlay set-up's records ----------------------------------------------------
+//
+// What one video overlay scaler is to show (OverlayDescriptor), the surface
+// record a picture or display buffer points to (VideoSurface) and the
+// scaler's register values (OverlayRegFields) that the overlay set-up
+// computes and the overlay register writers put on the chip.
+
+// A surface record: 29 words, display buffers and pictures alike.
+struct VideoSurface {
+  uint32_t Height;
+  uint32_t Width;
+  uint32_t AllocatedHeight;
+  uint32_t Format;  // 11 4:2:2 packed, 13 the decoder's 4:2:0 planar, 16
+  uint32_t Tiled;
+  uint32_t LumaBase;
+  uint32_t LumaBase2;
+  uint32_t FurtherBase[3];  // format 16: the partner field buffers
+  uint32_t LumaPitch;       // bytes
+  uint32_t LumaHeight2;
+  uint32_t LumaHeight;  // also the decoder buffer's vertical spacing
+  uint32_t ChromaBase;
+  uint32_t ChromaBase2;
+  uint32_t ChromaPitch;
+  uint32_t ChromaHeight2;
+  uint32_t ChromaHeight;
+  uint32_t TotalSize;
+  uint32_t LumaSize;
+  uint32_t ChromaSize;
+  uint32_t Zero[2];
+  uint32_t BufferCount;  // a source's: the buffers it cycles through
+  uint32_t ChromaVertSiting;
+  uint8_t Chroma422;
+  uint8_t PartnerFieldByte;
+  uint8_t SurfaceBytes[2];
+  uint32_t FieldInterleaved;  // fields stored line by line interleaved: the pitch doubles
+  uint32_t DualLumaBase;
+  uint32_t DualChromaBase;
+};
+static_assert(sizeof(VideoSurface) == 29 * 4);
+static_assert(offsetof(VideoSurface, Format) == 3 * 4 && offsetof(VideoSurface, BufferCount) == 23 * 4);
+
+inline constexpr uint32_t OVL_DESC_PROGRAM_WORDS = 4;  // each run of words the display programming keeps
+
+// One overlay request (32-bit unless noted, in order). The runs of words
+// that the display programming keeps for itself are `Program*`.
+struct OverlayDescriptor {
+  uint32_t bLoopbackInput;
+  uint32_t CRTCInterlaceEnable;
+  uint32_t OVERLAY_ENABLE;
+  uint32_t SourceEnable;
+  uint32_t SrcHeight;
+  uint32_t SrcWidth;
+  double PHYSICAL_SrcLeft;
+  double PHYSICAL_SrcRight;
+  double PHYSICAL_SrcTop;
+  double PHYSICAL_SrcBottom;
+  uint32_t PHYSICAL_Src16;
+  int32_t PHYSICAL_Src16Left;  // 16.16; right and bottom exclusive
+  int32_t PHYSICAL_Src16Right;
+  int32_t PHYSICAL_Src16Top;
+  int32_t PHYSICAL_Src16Bottom;
+  uint32_t SrcTopFrac;   // 1/4096 line
+  uint32_t SrcSpanFrac;  // 1/4096 line
+  uint32_t LOG_V_DECIMATION_FACT;
+  uint32_t MPEG_16LINE_OFFSET;
+  uint32_t reserved0;
+  uint32_t PHYSICAL_DestLeft;
+  uint32_t PHYSICAL_DestRight;
+  uint32_t PHYSICAL_DestTop;
+  uint32_t PHYSICAL_DestBottom;
+  uint32_t PHYSICAL_VirtLeft;
+  uint32_t PHYSICAL_VirtRight;
+  uint32_t PHYSICAL_VirtTop;
+  uint32_t PHYSICAL_VirtBottom;
+  uint32_t SURFACE_FORMAT;
+  uint32_t SurfaceIsTiled;
+  uint32_t LossyAlgorithmNumber;
+  uint32_t ChromaVertCoLocation;
+  uint32_t reserved1[2];
+  uint32_t BaseOffsetOfSurface[7];  // four buffer planes, three partner field buffers
+  uint32_t SurfacePitch;
+  uint32_t P1_MAX_LN_IN_PER_LN_OUT;
+  uint32_t P23_MAX_LN_IN_PER_LN_OUT;
+  uint32_t reserved2;
+  uint32_t ForceHStepBy;
+  uint32_t HORZ_PICK_NEAREST;
+  uint32_t VERT_PICK_NEAREST;
+  uint32_t HPickY;
+  uint32_t HPickUV;
+  uint32_t VPickY;
+  uint32_t VPickUV;
+  uint32_t AllowPreDownScale;
+  uint32_t ForcePreDownScale;
+  uint32_t HorzFuzzFactor;
+  uint32_t VertFuzzFactor;
+  int32_t SelectedHCoefY;
+  int32_t SelectedHCoefUV;
+  int32_t SelectedVCoef;
+  uint32_t bHCoefYSelected;
+  uint32_t bHCoefUVSelected;
+  uint32_t bVCoefSelected;
+  uint32_t DeintWordA;
+  uint32_t reserved3;
+  uint32_t DeintWordB;
+  uint32_t DeintWordC;
+  uint32_t AdaptiveDeintActive;
+  uint32_t AdaptiveDeintWeaveOnly;
+  uint32_t DeintWordD;
+  uint32_t DeintWordE;
+  uint32_t DeintWordF;
+  uint32_t DeintWordG;
+  uint32_t DeinterlaceAdaptiveAdj;
+  uint32_t DeinterlaceAdaptiveBPOffset;
+  uint32_t DeinterlaceAdaptive4LineEn;
+  uint32_t DeinterlaceAdaptive4LineOffset;
+  uint32_t DeintBits;
+  uint32_t DecoderCtrlWord;
+  uint32_t ProgramA[OVL_DESC_PROGRAM_WORDS];
+  uint32_t VideoImageType;  // 0 frame, 1 top field, 2 bottom field, 3 frame
+  uint32_t ProgramB[OVL_DESC_PROGRAM_WORDS];
+  uint32_t Spare;
+  uint32_t ProgramC[OVL_DESC_PROGRAM_WORDS];
+  uint32_t rfv_UV_PLANE_IS_WOVEN;
+  uint32_t MpegBufVertSpacing;
+  uint32_t ProgramD[OVL_DESC_PROGRAM_WORDS];
+  uint32_t HORZ_TEN_TAP_MODE;
+  uint32_t NEW_PREDWNSC_EN;  // obsolete, always 0
+  uint32_t FORCE_OLD_PREDWNSCALER;
+  uint32_t BACKGND_COLOR_ENAB;
+  uint32_t BACKGND_COLOR_Y;
+  uint32_t BACKGND_COLOR_U;
+  uint32_t BACKGND_COLOR_V;
+  uint32_t BACKGND_COLOR_CNTL;
+  uint32_t VIRT_WIN_EN;
+  uint32_t reserved4;
+  uint32_t ExtFieldA;
+  uint32_t ExtFieldB;
+  uint32_t DeintWordH;
+  uint32_t ExtFieldC;
+  uint32_t ExtFieldD;
+  uint32_t ExtFieldE;
+  uint32_t ExtFieldF;
+  uint32_t ExtFieldG;
+  uint32_t ExtFieldH;
+  uint32_t ProgramE[OVL_DESC_PROGRAM_WORDS];
+  uint32_t bAnamorphicScaling;
+  uint32_t Inf1;
+  uint32_t Inf2;
+  uint32_t Inf3;
+  uint32_t Inf4;
+  uint32_t Virt_Width;
+  uint32_t H_Inc_Start;  // 20 fraction bits
+  uint32_t H_Inc_Delta;  // the delta's magnitude
+  uint32_t bH_IncDeltaNegative;
+  uint32_t bIgnore10TapFilter;
+  uint32_t bIgnore4TapFilter;
+  uint32_t SampleRateWords[6];  // always 0
+  uint32_t bLoadedHCoeffEnable;
+  uint32_t bLoadedVCoeffEnable;
+  uint32_t EvenBufferNumber;
+  uint32_t OddBufferNumber;
+  uint32_t DecoderFieldWord;
+  uint32_t ProgramF;
+  uint32_t bDecoderBufferControlled;
+  uint8_t PartnerFieldByte;
+  uint8_t reserved5[3];
+  uint32_t FieldPairSource;  // 1: the frame rule whatever VideoImageType says
+  uint32_t HalveRequestInterval;
+  uint32_t Chroma422;  // formats 13, 14, 16: chroma has full vertical resolution
+};
+static_assert(offsetof(OverlayDescriptor, PHYSICAL_SrcLeft) == 6 * 4);
+static_assert(offsetof(OverlayDescriptor, BaseOffsetOfSurface) == 38 * 4);
+static_assert(sizeof(OverlayDescriptor) % 4 == 0);
+
+inline constexpr uint32_t OVL_REG_VALUE_WORDS = 354;
+
+// The register values of one overlay scaler: 354 value words, then the
+// last value written of each, then the force and skip words. Value word 0
+// selects the register set (0 the first; else the second only); the
+// writers take each word right-aligned into its field. The words named
+// after a register and bit (val_OV0_1274_B4) have no name of their own.
+struct OverlayRegFields {
+  uint32_t bLoopbackInput;                    // 0
+  uint32_t val_OV0_0820_B27;                  // 1
+  uint32_t val_OV0_0824_B0;                   // 2
+  uint32_t unused_3[2];                       // words 3 to 4
+  uint32_t val_OV0_SOURCE_X_START;            // 5
+  uint32_t val_OV0_SOURCE_Y_START;            // 6
+  uint32_t val_OV0_SOURCE_X_END;              // 7
+  uint32_t val_OV0_SOURCE_Y_END;              // 8
+  uint32_t val_OV0_MPEG_16LINE_OFFSET;        // 9
+  uint32_t val_OV0_DEST_X_START;              // 10
+  uint32_t val_OV0_DEST_Y_START;              // 11
+  uint32_t val_OV0_DEST_X_END;                // 12
+  uint32_t val_OV0_DEST_Y_END;                // 13
+  uint32_t val_OV0_VIRT_X_START;              // 14
+  uint32_t val_OV0_VIRT_Y_START;              // 15
+  uint32_t val_OV0_VIRT_X_END;                // 16
+  uint32_t val_OV0_VIRT_Y_END;                // 17
+  uint32_t val_OV0_Y_COMPRESSED;              // 18
+  uint32_t val_OV0_UV_COMPRESSED;             // 19
+  uint32_t val_OV0_HORZ_PICK_NEAREST;         // 20
+  uint32_t val_OV0_VERT_PICK_NEAREST;         // 21
+  uint32_t val_OV0_SPARE;                     // 22
+  uint32_t val_OV0_SPARE2;                    // 23
+  uint32_t val_OV0_SOURCE_ENABLE;             // 24
+  uint32_t val_OV0_SURFACES_ARE_TILED;        // 25
+  uint32_t val_OV0_SURFACE_FORMAT;            // 26
+  uint32_t val_OV0_OVERLAY_ENABLE;            // 27
+  uint32_t val_OV0_1220_B15;                  // 28
+  uint32_t val_OV0_1220_B16;                  // 29
+  uint32_t val_OV0_1220_B17;                  // 30
+  uint32_t val_OV0_DEINT_ADAPTIVE_SEL;        // 31
+  uint32_t val_OV0_V_INC;                     // 32
+  uint32_t val_OV0_P1_MAX_LN_IN_PER_LN_OUT;   // 33
+  uint32_t val_OV0_P1_V_ACCUM_INIT;           // 34
+  uint32_t val_OV0_P23_MAX_LN_IN_PER_LN_OUT;  // 35
+  uint32_t val_OV0_P23_V_ACCUM_INIT;          // 36
+  uint32_t val_OV0_P1_H_INC;                  // 37
+  uint32_t val_OV0_P23_H_INC;                 // 38
+  uint32_t val_OV0_P1_H_STEP_BY;              // 39
+  uint32_t val_OV0_P1_PREDWNSC;               // 40
+  uint32_t val_OV0_P23_H_STEP_BY;             // 41
+  uint32_t val_OV0_P23_PREDWNSC;              // 42
+  uint32_t val_OV0_NEW_PREDWNSC_EN;           // 43
+  uint32_t val_OV0_P1_H_ACCUM_INIT;           // 44
+  uint32_t val_OV0_P1_PRESHIFT;               // 45
+  uint32_t val_OV0_P23_H_ACCUM_INIT;          // 46
+  uint32_t val_OV0_P23_PRESHIFT;              // 47
+  uint32_t val_OV0_VID_BUF0_PAGE;             // 48
+  uint32_t val_OV0_VID_BUF0_OFFSET;           // 49
+  uint32_t val_OV0_VID_BUF1_PAGE;             // 50
+  uint32_t val_OV0_VID_BUF1_OFFSET;           // 51
+  uint32_t val_OV0_VID_BUF2_PAGE;             // 52
+  uint32_t val_OV0_VID_BUF2_OFFSET;           // 53
+  uint32_t val_OV0_VID_BUF3_PAGE;             // 54
+  uint32_t val_OV0_VID_BUF3_OFFSET;           // 55
+  uint32_t val_OV0_LOG_V_DECIMATION_FACT;     // 56
+  uint32_t val_OV0_SRC_PITCH;                 // 57
+  uint32_t val_OV0_DEINT_D;                   // 58
+  uint32_t val_OV0_125C_B3;                   // 59
+  uint32_t val_OV0_DEINT_E;                   // 60
+  uint32_t val_OV0_125C_B5;                   // 61
+  uint32_t val_OV0_DEINT_F;                   // 62
+  uint32_t val_OV0_DEINT_A;                   // 63
+  uint32_t val_OV0_DECODER_CTRL;              // 64
+  uint32_t val_OV0_DEINT_BIT0;                // 65
+  uint32_t val_OV0_DEINT_BIT1;                // 66
+  uint32_t unused_67;
+  uint32_t val_OV0_DEINT_G;                      // 68
+  uint32_t val_OV0_DEINT_B;                      // 69
+  uint32_t val_OV0_DEINT_C;                      // 70
+  uint32_t val_OV0_H_PICK_Y;                     // 71
+  uint32_t val_OV0_H_PICK_UV;                    // 72
+  uint32_t val_OV0_V_PICK_Y;                     // 73
+  uint32_t val_OV0_V_PICK_UV;                    // 74
+  uint32_t val_OV0_VCOEF_TAPS[20];               // words 75 to 94
+  uint32_t val_OV0_VCOEF_LOAD_B31;               // 95
+  uint32_t val_OV0_VCOEF_TABLE[2][17][4];        // words 96 to 231
+  uint32_t unused_232[21];                       // words 232 to 252
+  uint32_t val_OV0_1274_B0;                      // 253
+  uint32_t val_OV0_1274_B4;                      // 254
+  uint32_t val_OV0_1274_B8;                      // 255
+  uint32_t val_OV0_1274_B16;                     // 256
+  uint32_t val_OV0_1274_B20;                     // 257
+  uint32_t val_OV0_1274_B24;                     // 258
+  uint32_t val_OV0_1274_B28;                     // 259
+  uint32_t val_OV0_127C_B0;                      // 260
+  uint32_t val_OV0_127C_B8;                      // 261
+  uint32_t val_OV0_127C_B16;                     // 262
+  uint32_t val_OV0_127C_B24;                     // 263
+  uint32_t val_OV0_REQ_INTERVAL_EN;              // 264
+  uint32_t val_OV0_DEINT_ADAPTIVE_ADJ;           // 265
+  uint32_t val_OV0_DEINT_ADAPTIVE_BP_OFFSET;     // 266
+  uint32_t val_OV0_DEINT_ADAPTIVE_4LINE_EN;      // 267
+  uint32_t val_OV0_DEINT_ADAPTIVE_4LINE_OFFSET;  // 268
+  uint32_t val_OV0_1260_B23;                     // 269
+  uint32_t unused_270[2];                        // words 270 to 271
+  uint32_t val_OV0_PREDWNSC_LB_MODE;             // 272
+  uint32_t val_OV0_ODD_FLD_BUF_NO;               // 273
+  uint32_t val_OV0_EVEN_FLD_BUF_NO;              // 274
+  uint32_t val_OV0_MPEG_BUF_VERT_SPACING;        // 275
+  uint32_t val_OV0_UV_PLANE_IS_WOVEN;            // 276
+  uint32_t val_OV0_MPEG_SW_CNTRL_MODE;           // 277
+  uint32_t val_OV0_MPEG_FIELD_SELECT;            // 278
+  uint32_t val_OV0_REQ_INTERVAL;                 // 279
+  uint32_t val_OV0_BACKGND_COLOR_ENAB;           // 280
+  uint32_t val_OV0_BACKGND_COLOR_Y;              // 281
+  uint32_t val_OV0_BACKGND_COLOR_U;              // 282
+  uint32_t val_OV0_BACKGND_COLOR_V;              // 283
+  uint32_t val_OV0_BACKGND_COLOR_CNTL;           // 284
+  uint32_t val_OV0_VIRT_WIN_EN;                  // 285
+  uint32_t unused_286;
+  uint32_t val_OV0_DEINT_H;   // 287
+  uint32_t val_OV0_1220_B20;  // 288
+  uint32_t unused_289;
+  uint32_t val_OV0_P1_H_INC_FRAC;        // 290
+  uint32_t val_OV0_P23_H_INC_FRAC;       // 291
+  uint32_t val_OV0_1380_B16;             // 292
+  uint32_t val_OV0_ANAM_EN;              // 293
+  uint32_t val_OV0_ANAM_INF1;            // 294
+  uint32_t val_OV0_ANAM_INF2;            // 295
+  uint32_t val_OV0_ANAM_INF3;            // 296
+  uint32_t val_OV0_ANAM_INF4;            // 297
+  uint32_t val_OV0_P1_H_INC_DELTA;       // 298
+  uint32_t val_OV0_P1_H_INC_DELTA_NEG;   // 299
+  uint32_t val_OV0_P23_H_INC_DELTA;      // 300
+  uint32_t val_OV0_P23_H_INC_DELTA_NEG;  // 301
+  uint32_t val_OV0_138C_B24;             // 302
+  uint32_t val_OV0_EXT_A;                // 303
+  uint32_t val_OV0_EXT_B;                // 304
+  uint32_t val_OV0_1250_B31;             // 305
+  uint32_t val_OV0_EXT_C;                // 306
+  uint32_t val_OV0_EXT_D;                // 307
+  uint32_t val_OV0_EXT_E;                // 308
+  uint32_t val_OV0_EXT_F;                // 309
+  uint32_t val_OV0_EXT_G;                // 310
+  uint32_t val_OV0_EXT_H;                // 311
+  uint32_t val_OV0_12FC_B29;             // 312
+  uint32_t val_OV0_12F0_B1;              // 313
+  uint32_t val_OV0_12F0_B2;              // 314
+  uint32_t unused_315;
+  uint32_t val_OV1_1AF0_B4;   // 316
+  uint32_t val_OV1_1AF0_B5;   // 317
+  uint32_t val_OV1_1AF0_B6;   // 318
+  uint32_t val_OV0_12F0_B7;   // 319
+  uint32_t val_OV0_12F0_B8;   // 320
+  uint32_t val_OV0_12F0_B9;   // 321
+  uint32_t val_OV0_12F0_B10;  // 322
+  uint32_t val_OV0_12F0_B11;  // 323
+  uint32_t val_OV0_12F0_B12;  // 324
+  uint32_t val_OV0_12F0_B13;  // 325
+  uint32_t val_OV1_1AF0_B14;  // 326
+  uint32_t val_OV1_1AF0_B15;  // 327
+  uint32_t val_OV0_12F0_B16;  // 328
+  uint32_t val_OV0_12F0_B17;  // 329
+  uint32_t unused_330;
+  uint32_t val_OV0_12F0_B19;    // 331
+  uint32_t val_OV0_12F0_B20;    // 332
+  uint32_t val_OV0_12F0_B21;    // 333
+  uint32_t unused_334[10];      // words 334 to 343
+  uint32_t LB_ADV_MODE_EN;      // 344
+  uint32_t P1_LB_LINE_LENGTH;   // 345
+  uint32_t P1_LB_WRAP_LENGTH;   // 346
+  uint32_t P23_LB_LINE_LENGTH;  // 347
+  uint32_t P23_LB_WRAP_LENGTH;  // 348
+  uint32_t val_OV0_126C_EN_A;   // 349
+  uint32_t val_OV0_126C_EN_B;   // 350
+  uint32_t val_OV0_126C_B19;    // 351
+  uint32_t val_OV0_126C_B20;    // 352
+  uint32_t unused_353;
+  uint32_t LastWritten[OVL_REG_VALUE_WORDS];
+  uint32_t Force;  // rewrite every register
+  uint32_t Skip;   // leave the pick register alone
+};
+static_assert(sizeof(OverlayRegFields) == (2 * OVL_REG_VALUE_WORDS + 2) * 4);
+static_assert(offsetof(OverlayRegFields, val_OV0_SOURCE_X_START) == 5 * 4);
+static_assert(offsetof(OverlayRegFields, val_OV0_V_INC) == 32 * 4);
+static_assert(offsetof(OverlayRegFields, val_OV0_VCOEF_TAPS) == 75 * 4);
+static_assert(offsetof(OverlayRegFields, val_OV0_VCOEF_TABLE) == 96 * 4);
+static_assert(offsetof(OverlayRegFields, val_OV0_1274_B0) == 253 * 4);
+static_assert(offsetof(OverlayRegFields, val_OV0_REQ_INTERVAL_EN) == 264 * 4);
+static_assert(offsetof(OverlayRegFields, val_OV0_REQ_INTERVAL) == 279 * 4);
+static_assert(offsetof(OverlayRegFields, val_OV0_DEINT_H) == 287 * 4);
+static_assert(offsetof(OverlayRegFields, val_OV0_P1_H_INC_FRAC) == 290 * 4);
+static_assert(offsetof(OverlayRegFields, val_OV0_EXT_A) == 303 * 4);
+static_assert(offsetof(OverlayRegFields, val_OV0_12F0_B21) == 333 * 4);
+static_assert(offsetof(OverlayRegFields, LB_ADV_MODE_EN) == 344 * 4);
+static_assert(offsetof(OverlayRegFields, val_OV0_126C_B20) == 352 * 4);
+static_assert(offsetof(OverlayRegFields, LastWritten) == OVL_REG_VALUE_WORDS * 4);
 
 // ---- The record conversions ------------------------------------------------------
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
-#include "hwaccess/hkd/ovl/deint_pass.h"
+#include "hwaccess/hkd/ovl/setovr.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ struct LineBufferQuery {
   bool no_y, no_uv;
 };
 
-void split(const LineBufferQuery& q, AutoSetLBSetup* out) {
-  out->AdvancedMode = 0;
-  out->P1LineLength = out->P1WrapLength = out->P23LineLength = out->P23WrapLength = 0;
+void split(const LineBufferQuery& q, OverlayRegFields* out) {
+  out->LB_ADV_MODE_EN = 0;
+  out->P1_LB_LINE_LENGTH = out->P1_LB_WRAP_LENGTH = out->P23_LB_LINE_LENGTH = out->P23_LB_WRAP_LENGTH = 0;
   const bool ys = (q.p1_step_by & 7u) != 0;
   const bool cs = (q.p23_step_by & 7u) != 0;
   const int32_t w = static_cast<int32_t>(q.x_end) + 1;
@@ -110,26 +110,29 @@ void split(const LineBufferQuery& q, AutoSetLBSetup* out) {
   if (c_wrap < c_len) fail(__LINE__, "ERROR: P23_WRAP_LENGTH is smaller than  P23_LINE_LENGTH");
   if ((q.format == 13 || q.format == 16) && ys != cs) return;
   if (y_wrap <= y_len && c_wrap <= c_len) return;
-  out->AdvancedMode = 1;
-  out->P1LineLength = static_cast<uint32_t>(y_len);
-  out->P1WrapLength = static_cast<uint32_t>(y_wrap);
-  out->P23LineLength = static_cast<uint32_t>(c_len);
-  out->P23WrapLength = static_cast<uint32_t>(c_wrap);
+  out->LB_ADV_MODE_EN = 1;
+  out->P1_LB_LINE_LENGTH = static_cast<uint32_t>(y_len);
+  out->P1_LB_WRAP_LENGTH = static_cast<uint32_t>(y_wrap);
+  out->P23_LB_LINE_LENGTH = static_cast<uint32_t>(c_len);
+  out->P23_LB_WRAP_LENGTH = static_cast<uint32_t>(c_wrap);
+  if (q.format != 13 && q.format != 16) out->val_OV0_PREDWNSC_LB_MODE = 0;
 }
 
 }  // namespace
 
-void AutoSetOverlayLineBuffer(AutoSetLBRequest* request) {
-  if (request == nullptr || request->Setup == nullptr) return;
-  AutoSetLBSetup* s = request->Setup;
-  // The deinterlacers' passes ask for scaler 1 with no pre-down-scaling.
+void AutoSetOverlayLineBuffer(LineBufferRequest* request) {
+  if (request == nullptr || request->OverlayRegFields == nullptr) return;
+  OverlayRegFields* r = request->OverlayRegFields;
   LineBufferQuery q{};
-  q.scaler = request->SingleBuffer;
-  q.format = s->SurfaceFormat;
-  q.p1_step_by = s->HStepBy[0];
-  q.p23_step_by = s->HStepBy[1];
-  q.x_end = s->Width;
-  q.no_y = request->ChromaOnly != 0;
-  q.no_uv = request->LumaOnly != 0;
-  split(q, s);
+  q.scaler = request->Scaler;
+  q.format = r->val_OV0_SURFACE_FORMAT;
+  q.p1_step_by = r->val_OV0_P1_H_STEP_BY;
+  q.p23_step_by = r->val_OV0_P23_H_STEP_BY;
+  q.p1_predwnsc = r->val_OV0_P1_PREDWNSC;
+  q.p23_predwnsc = r->val_OV0_P23_PREDWNSC;
+  q.new_predwnsc = r->val_OV0_NEW_PREDWNSC_EN;
+  q.x_end = r->val_OV0_SOURCE_X_END;
+  q.no_y = request->NoYPlane != 0;
+  q.no_uv = request->NoUVPlane != 0;
+  split(q, r);
 }

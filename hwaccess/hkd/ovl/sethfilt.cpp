@@ -8,6 +8,9 @@
 
 #include "hwaccess/hfw/enh/hfw_dr.h"
 #include "hwaccess/hkd/dbg/hkd_dbg.h"
+#include "hwaccess/hkd/disp/disp.h"
+#include "hwaccess/hkd/ovl/ovl_msg.h"
+#include "hwaccess/hkd/ovl/setovr.h"
 #include "hwaccess/lld/lld_os.h"
 #include "hwaccess/lld/lld_regs.h"
 #include "hwaccess/uapi/vyr_chip_ids.h"
@@ -208,4 +211,180 @@ void WriteSixTapVidFilter(tag_HKD_DEVICE_INFO* info, HorzFilterParams* f) {
     write_fields(info, 0x6704, {{c[2], 0, 11}, {c[3], 16, 11}});
     write_fields(info, 0x6708, {{c[4], 0, 10}, {c[5], 16, 9}});
   }
+}
+
+// ---- The overlay set-up's horizontal filters ----------------------------------------
+
+const VideoCoefSet* OvlLoadedCoefSets(const ScalerFilterSlot* store, uint32_t key, VideoCoefSet* out,
+                                      bool even_phases) {
+  if (store == nullptr) return nullptr;
+  const uint32_t kind = FindFilterSetSlot(key);
+  if (kind >= OVL_FILTER_KINDS) return nullptr;
+  uint32_t n = 0;
+  for (const ScalerFilterEntry& e : store[kind].entry) {
+    if (e.id == 0) continue;
+    VideoCoefSet& s = out[n++];
+    s = {};
+    s.kind = static_cast<int32_t>(e.key);
+    s.key = static_cast<int32_t>(e.id);
+    for (uint32_t p = 0; p < VCOEF_ROWS; ++p) {
+      const uint32_t from = even_phases ? 2 * p : p;
+      if (from >= VCOEF_ROWS) break;
+      std::memcpy(s.coef[p], e.coef[from], sizeof s.coef[p]);
+    }
+  }
+  out[n] = {};
+  out[n].key = VCOEF_END;
+  return n ? out : nullptr;
+}
+
+namespace {
+
+// The request and the loaded sets the set-up hands the builders: one
+// set-up at a time.
+HorzFilterParams g_horz_filter;
+VideoCoefSet g_loaded_sets[2][OVL_FILTER_ENTRIES + 1];
+
+const VideoCoefSet* loaded_sets(const ScalerFilterSlot* store, uint32_t key, uint32_t which, bool halve) {
+  return OvlLoadedCoefSets(store, key, g_loaded_sets[which], halve);
+}
+
+// The loaded sets of a plane for the target: the ten-tap sets of the
+// scaler's phase count, and on OV0's 32-phase scaler its six-tap sets.
+void point_at_loaded_sets(const SetupOverlay_Params* params, uint32_t target, bool chroma) {
+  HorzFilterParams& f = g_horz_filter;
+  const uint32_t plane = chroma ? 0x10000 : 0;
+  f.LoadedSetCount = -1;
+  f.LoadedSixTapSets = nullptr;
+  if (wide_target(target)) {
+    f.LoadedTenTapSets = loaded_sets(params->OvlScalerCoef, plane | 0x0A20, 0, false);
+    f.LoadedSixTapSets = loaded_sets(params->OvlScalerCoef, (chroma ? 0x30000 : 0x20000) | 0x0620, 1, false);
+  } else if (params->OverlayBlockNum == 0) {
+    // OV0's store holds 17 phases whatever its scaler takes.
+    f.LoadedTenTapSets = loaded_sets(params->OvlScalerCoef, plane | 0x0A20, 0, true);
+  } else {
+    f.LoadedTenTapSets = loaded_sets(params->OvlScalerCoef, plane | 0x0A10, 0, false);
+  }
+}
+
+}  // namespace
+
+void SetupHorzVideoFilter(tag_HKD_DEVICE_INFO* info, SetupOverlay_Params* params) {
+  if (info == nullptr || params == nullptr || params->OverlayDescriptor == nullptr ||
+      params->OverlayRegFields == nullptr) {
+    return;
+  }
+  OverlayDescriptor& d = *params->OverlayDescriptor;
+  const OverlayRegFields& r = *params->OverlayRegFields;
+  const ModeInfo* mode = params->ModeInfo;
+  // 1. The display's mode; nothing without the ten-tap mode.
+  if (mode == nullptr) {
+    fail(__LINE__, "Pointer to the ModeInfo structure is not valid.");
+    return;
+  }
+  if (mode->uwFmultNumerator == 0) {
+    fail(__LINE__, "SetupHorzVideoFilter: uwFmultNumerator = 0, div. by zero!!");
+    return;
+  }
+  HorzFilterParams& f = g_horz_filter;
+  f = {};
+  if (d.HORZ_TEN_TAP_MODE == 0) return;
+
+  // 2. Mode, sharpness and the built-in family.
+  f.FilterMode = d.bIgnore10TapFilter ? 1 : d.HORZ_PICK_NEAREST;
+  f.SharpnessY = d.bHCoefYSelected ? d.SelectedHCoefY : -1;
+  f.SharpnessUV = d.bHCoefUVSelected ? d.SelectedHCoefUV : -1;
+  f.bPlainUnityFilter = (mode->DisplayTypeMask & 0x1F406u) != 0 ? 1 : 0;
+
+  // 3. The luma ratio.
+  int32_t source = d.PHYSICAL_Src16 ? (d.PHYSICAL_Src16Right - d.PHYSICAL_Src16Left) / 65536
+                                    : static_cast<int32_t>(d.PHYSICAL_SrcRight - d.PHYSICAL_SrcLeft);
+  const int32_t full_source = source;
+  if (r.val_OV0_P1_PREDWNSC) source /= 2;
+  const uint32_t dest = d.bAnamorphicScaling ? d.Virt_Width : d.PHYSICAL_DestRight - d.PHYSICAL_DestLeft + 1;
+  const uint32_t dest_clocks =
+      static_cast<uint32_t>(static_cast<uint64_t>(dest) * mode->uwFmultDenominator / mode->uwFmultNumerator);
+  if (d.HorzFuzzFactor == 0) d.HorzFuzzFactor = 100;
+  if (source <= 0) {  // a corrupt rectangle (right before left) counts as empty
+    fail(__LINE__, "**** SetupHorzVideoFilter: SourceWidth is ZERO ****\n");
+    return;
+  }
+  f.RatioPercent = static_cast<uint32_t>(static_cast<int64_t>(dest_clocks) * d.HorzFuzzFactor / source);
+
+  // 4. The luma tables.
+  const bool wide_chip = table_b_chip(info->chip_id);
+  uint32_t luma = 0, chroma = 0;
+  switch (params->OverlayBlockNum) {
+    case 0:
+      luma = wide_chip ? HFILT_OV0_32_Y : HFILT_OV0_Y;
+      chroma = wide_chip ? HFILT_OV0_32_UV : HFILT_OV0_UV;
+      break;
+    case 1:
+      luma = HFILT_OV1_Y;
+      chroma = HFILT_OV1_UV;
+      break;
+    case 2:
+      luma = HFILT_OV2_Y;
+      chroma = HFILT_OV2_UV;
+      break;
+    default: fail(__LINE__, "Unknown overlay block selected (it should be OV0, OV1 or OV2)!\n"); break;
+  }
+  f.FilterTarget = luma;
+  if (d.bLoadedHCoeffEnable) point_at_loaded_sets(params, luma, false);
+  SetupTenTapVidFilter(info, &f);
+  SetupSixTapVidFilter(info, &f);
+  WriteTenTapVidFilter(info, &f);
+  WriteSixTapVidFilter(info, &f);
+
+  // 5. The chroma ratio.
+  int32_t chroma_source = full_source;
+  if (r.val_OV0_P23_PREDWNSC) chroma_source /= 2;
+  uint32_t chroma_dest = dest_clocks;
+  if ((mode->DisplayTypeMask & 0x1F303u) == 0 && (mode->DisplayTypeMask & 0xCFCu) != 0) {
+    chroma_dest = dest_clocks / 2;
+  } else if ((mode->DisplayTypeMask & 0x1F303u) == 0) {
+    fail(__LINE__, "Unknown display type\n");
+  }
+  bool computed = false;
+  switch (d.SURFACE_FORMAT) {
+    case 3:
+    case 4:
+    case 6: break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 16: {
+      // A chroma line of no width (or, from a corrupt rectangle, less) builds no table.
+      const int32_t divisor = (chroma_source == 1 ? 2 : chroma_source) / 2;
+      if (divisor <= 0) {
+        fail(__LINE__, "**** SetupHorzVideoFilter: UV SourceWidth is ZERO ****\n");
+        return;
+      }
+      f.RatioPercent = static_cast<uint32_t>(static_cast<int64_t>(chroma_dest) * d.HorzFuzzFactor / divisor);
+      computed = true;
+      break;
+    }
+    case 14: {
+      const int32_t divisor = chroma_source == 1 ? 2 : chroma_source;
+      if (divisor <= 0) {
+        fail(__LINE__, "**** SetupHorzVideoFilter: YUV444 SourceWidth is ZERO ****\n");
+        return;
+      }
+      f.RatioPercent = static_cast<uint32_t>(static_cast<int64_t>(chroma_dest) * d.HorzFuzzFactor / divisor);
+      computed = true;
+      break;
+    }
+    default: fail(__LINE__, "Image format not supported by hardware"); break;
+  }
+
+  // 6. The chroma tables (formats 3, 4 and 6: the luma tables again).
+  f.FilterTarget = chroma;
+  if (computed) {
+    if (d.bLoadedHCoeffEnable) point_at_loaded_sets(params, chroma, true);
+    SetupTenTapVidFilter(info, &f);
+    SetupSixTapVidFilter(info, &f);
+  }
+  WriteTenTapVidFilter(info, &f);
+  WriteSixTapVidFilter(info, &f);
 }

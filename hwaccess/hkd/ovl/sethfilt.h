@@ -66,6 +66,13 @@ void SetupSixTapVidFilter(tag_HKD_DEVICE_INFO* info, HorzFilterParams* filter);
 // sets the de-ringing filter's horizontal kernel width of its plane.
 void WriteTenTapVidFilter(tag_HKD_DEVICE_INFO* info, HorzFilterParams* filter);
 void WriteSixTapVidFilter(tag_HKD_DEVICE_INFO* info, HorzFilterParams* filter);
+// The loaded sets of one filter key in a unit's store (OVL_FILTER_KINDS
+// slots) as a table ended by the end entry (out has room for the 16
+// entries and the end), the set's id as its ratio;
+// even_phases takes phases 0, 2, ... 16 of a 17-phase set for a 9-phase
+// table. Null when the store holds none.
+struct ScalerFilterSlot;
+const VideoCoefSet* OvlLoadedCoefSets(const ScalerFilterSlot* store, uint32_t key, VideoCoefSet* out, bool even_phases);
 // A 9-phase ten-tap table into 17 phases (phase i repeats phase i / 2), for
 // a new target of 10 or 11 other than the present one.
 void FilterChangeSize_FilterDesc(HorzFilterParams* filter, uint32_t target);
