@@ -188,9 +188,11 @@ int32_t ddm_agent_render_mp3_picture(int32_t id, int32_t top, int32_t left, uint
   streaming_agent_mute_picture(0, 1, 1);
   ImageView view{kImageViewPhoto, 1, nullptr, 0, 0, 0};
   photo.view = &view;
-  if (img_render_picture(&photo) != kImgOk) return kResultNoPicture;
-  const AvsmPictureConfig picture{static_cast<uint16_t>(view.width), static_cast<uint16_t>(view.height),
-                                  kImageAlignKind, 1, view.buffer};
+  if (img_render_picture(&photo) != kImgOk || !photo.view) return kResultNoPicture;
+  // The engine points the record at the picture's slot.
+  const ImageView shown = *photo.view;
+  const AvsmPictureConfig picture{static_cast<uint16_t>(shown.width), static_cast<uint16_t>(shown.height),
+                                  kImageAlignKind, 1, shown.buffer};
   HWL_RECT dst{};
   float ratio_w = 0, ratio_h = 0;
   BCM_GetDstWindow(1, &dst, &ratio_w, &ratio_h);
