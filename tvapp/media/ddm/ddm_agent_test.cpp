@@ -242,6 +242,10 @@ class Agent : public bcmtest::ChipBoard {
   }
 
   // A FAT32 stick made from a host folder.
+ public:
+  static std::string stick_of(const std::string& name, const fs::path& tree) { return stick(name, tree); }
+
+ protected:
   static std::string stick(const std::string& name, const fs::path& tree, unsigned mib = 40) {
     std::string image = (dir_ / name).string();
     EXPECT_TRUE(disktest::blank(image, mib));
@@ -782,6 +786,101 @@ TEST_F(Agent, GridSizesRepeatsAndCellsOutsideTheGrid) {
   EXPECT_EQ(c.cells[0][0].x + c.cells[0][0].width, c.cells[0][1].x);
   EXPECT_EQ(c.cells[0][0].y + c.cells[0][0].height, c.cells[1][0].y);
   EXPECT_EQ(ddm_last_shown_id, -1);
+}
+
+// Photos whose Exif thumbnails (160 x 120) are flat greys, and a music file
+// whose ID3v2.3 tag holds a JPEG picture, on one stick.
+std::string grid_stick(const fs::path& dir, const std::vector<int>& greys) {
+  const fs::path tree = dir / "grid-tree";
+  fs::create_directories(tree / "Photos");
+  for (size_t i = 0; i < greys.size(); ++i) {
+    const std::string thumb = (dir / ("t" + std::to_string(i) + ".jpg")).string();
+    const std::string grey = std::to_string(greys[i]);
+    std::string out;
+    EXPECT_TRUE(disktest::run("convert -size 160x120 'xc:rgb(" + grey + "," + grey + "," + grey + ")' ppm:- | cjpeg " +
+                                  "-quality 95 -baseline -outfile " + thumb,
+                              &out))
+        << out;
+    EXPECT_TRUE(disktest::run("exiftool -q -n '-ThumbnailImage<=" + thumb + "' -o " +
+                                  (tree / "Photos" / ("g" + std::to_string(i) + ".jpg")).string() + " " +
+                                  data("jpeg/Landscape_1.jpg"),
+                              &out))
+        << out;
+  }
+  // ID3v2.3: one APIC frame {encoding 0, "image/jpeg", type 3, empty description, the JPEG}.
+  std::ifstream jf(data("jpeg/jpg-size-16x16.jpg"), std::ios::binary);
+  std::string jpeg((std::istreambuf_iterator<char>(jf)), std::istreambuf_iterator<char>());
+  std::string body = std::string(1, '\0') + "image/jpeg" + std::string(1, '\0') + "\x03" + std::string(1, '\0') + jpeg;
+  std::string frame = "APIC";
+  for (int shift : {24, 16, 8, 0}) frame += static_cast<char>((body.size() >> shift) & 0xFF);
+  frame += std::string(2, '\0') + body;
+  std::string tag = "ID3\x03";
+  tag += std::string(2, '\0');
+  for (int shift : {21, 14, 7, 0}) tag += static_cast<char>((frame.size() >> shift) & 0x7F);
+  tag += frame;
+  std::ifstream af(data("mpeg-audio/vectors/l3-he_44khz.bit"), std::ios::binary);
+  std::string audio((std::istreambuf_iterator<char>(af)), std::istreambuf_iterator<char>());
+  std::ofstream(tree / "Photos" / "song.mp3", std::ios::binary) << tag << audio;
+  fs::create_directories(tree / "Photos" / "Empty");
+  return Agent::stick_of("grid.img", tree);
+}
+
+TEST_F(Agent, ThumbnailsLandInTheirCellsAndAMusicBoxScalesToTheWindow) {
+  const std::vector<int> greys = {60, 130, 200};
+  plug(grid_stick(dir_, greys), 0);
+  ASSERT_TRUE(scan(DDM_SCAN_PHOTOS | DDM_SCAN_MP3S));
+  ASSERT_EQ(ddm_agent_set_thumbnail_grid(0, 5, 8, 0, 0, 0, 0, 0, 0, 0, 0, 160, 120, 8, 8), 0);
+  ASSERT_NE(g_surface.address, nullptr);
+  const uint32_t pitch = (g_surface.ImageWidth + 127u) & ~127u;
+  auto luma = [&](uint32_t x, uint32_t y) { return g_surface.address[(static_cast<size_t>(y) * pitch + x) * 2]; };
+  const struct {
+    uint32_t row, column;
+  } cells[] = {{0, 0}, {2, 3}, {4, 7}};
+  for (size_t i = 0; i < greys.size(); ++i) {
+    const int32_t id = id_of("g" + std::to_string(i) + ".jpg");
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(ddm_agent_render_thumbnail(0, cells[i].row, cells[i].column, id, 0), 0) << i;
+  }
+  const DdmRenderContext& c = ddm_render_context();
+  for (size_t i = 0; i < greys.size(); ++i) {
+    const DdmGridCell& cell = c.cells[cells[i].row][cells[i].column];
+    EXPECT_EQ(cell.x, cells[i].column * 168);
+    EXPECT_EQ(cell.y, cells[i].row * 128);
+    SCOPED_TRACE(i);
+    // The cell is the thumbnail's grey (corners and centre); the gap around it stays black.
+    for (auto [dx, dy] : {std::pair{2u, 2u}, {80u, 60u}, {157u, 117u}})
+      EXPECT_NEAR(luma(cell.x + dx, cell.y + dy), greys[i], 6) << dx << "," << dy;
+    if (cell.x + cell.width + 2 < g_surface.ImageWidth) {
+      EXPECT_EQ(luma(cell.x + cell.width + 2, cell.y + 60), 0);
+    }
+    if (cell.y + cell.height + 2 < g_surface.ImageHeight) {
+      EXPECT_EQ(luma(cell.x + 80, cell.y + cell.height + 2), 0);
+    }
+  }
+  EXPECT_EQ(luma(c.cells[1][1].x + 80, c.cells[1][1].y + 60), 0) << "a cell not drawn is black";
+
+  // The music file's picture in a 120 x 120 box at (100, 200) of the GUI
+  // plane, on a 1920 x 1080 destination: 240 x 240 at (200, 400).
+  DdmMp3Record song{};
+  ASSERT_EQ(ddm_agent_get_mp3_info(0, &song), 0);
+  ASSERT_GT(song.picture_offset, 0u);
+  const size_t before = g_shown.size();
+  ASSERT_EQ(ddm_agent_render_mp3_picture(0, 100, 200, 120, 120), 0);
+  ASSERT_EQ(g_shown.size(), before + 1);
+  const Shown s = g_shown.back();
+  EXPECT_EQ(s.picture.ImageWidth, 16);
+  EXPECT_EQ(s.picture.ImageHeight, 16);
+  EXPECT_EQ(s.picture.scalingSelector, 1u);
+  EXPECT_EQ(s.destination.top, 200);
+  EXPECT_EQ(s.destination.left, 400);
+  EXPECT_EQ(s.destination.height, 240);
+  EXPECT_EQ(s.destination.width, 240);
+  EXPECT_EQ(s.source.height, 240) << "the larger of the box and the picture";
+  EXPECT_EQ(s.window.width, 1920);
+  EXPECT_EQ(ddm_last_shown_id, -1);
+  // A photo's record has no music picture: 64, nothing shown.
+  EXPECT_EQ(ddm_agent_render_mp3_picture(2999, 0, 0, 10, 10), 64);
+  EXPECT_EQ(g_shown.size(), before + 1);
 }
 
 }  // namespace
