@@ -39,6 +39,7 @@
 #include "tvapp/media/ddm/ddm_api.h"
 #include "tvapp/media/ddm/ddm_render_context.h"
 #include "tvapp/media/imaging/img_engine.h"
+#include "tvapp/media/imaging/img_media_testing.h"
 #include "tvapp/media/imaging/img_mem.h"
 #include "tvapp/media/imaging/img_ops.h"
 #include "tvapp/media/imaging/img_testing.h"
@@ -721,15 +722,29 @@ TEST_F(Worker, TransitionsFailuresAndLeavingTheViewer) {
   ASSERT_EQ(ddm_agent_render_photo(0, 2500), 0);
   ASSERT_TRUE(rendered(3));
   EXPECT_EQ(last_of(TMW_EVENT_PHOTO_NOT_RENDERED).words, (std::vector<int32_t>{0, 2500, 23}));
-  // The viewer is left while the photo decodes: nothing is shown or posted.
+  // The viewer is left while the photo decodes (at the tenth read of the
+  // file the source changes and the render is stopped): nothing is shown or
+  // posted.
   const size_t events = posted().size(), pictures = shown();
-  g_before_render = [] {
-    steps::answer("source_agent_get_path_source_info", 1);
-    ddm_agent_stop_render_photo();
-  };
+  struct Leave {
+    int at = 0;
+    std::atomic<bool> done{false};
+  } leave;
+  leave.at = media_test_queries() + 10;
+  media_test_on_query(
+      [](int32_t, int count, void* ctx) {
+        auto* l = static_cast<Leave*>(ctx);
+        if (count != l->at) return;
+        steps::answer("source_agent_get_path_source_info", 1);
+        ddm_agent_stop_render_photo();
+        l->done = true;
+      },
+      &leave);
   ASSERT_EQ(ddm_agent_render_photo(0, id_of("p2.jpg")), 0);
   ASSERT_TRUE(rendered(4));
-  g_before_render = nullptr;
+  media_test_on_query(nullptr, nullptr);
+  EXPECT_TRUE(leave.done.load()) << "the decode read the file ten times";
+  EXPECT_EQ(img_last_decode_status(), IMG_DECODER_INTERRUPTED) << "the decode was stopped on its way";
   EXPECT_EQ(posted().size(), events) << "no 42 or 43";
   EXPECT_EQ(shown(), pictures);
 }
@@ -858,6 +873,19 @@ TEST_F(Agent, ThumbnailsLandInTheirCellsAndAMusicBoxScalesToTheWindow) {
     }
   }
   EXPECT_EQ(luma(c.cells[1][1].x + 80, c.cells[1][1].y + 60), 0) << "a cell not drawn is black";
+
+  // A thumbnail turned a quarter: both orientation bytes of the photo and of its slide-show copy follow.
+  const int32_t turned = id_of("g1.jpg");
+  ASSERT_EQ(ddm_agent_set_slideshow_membership(turned, 1), 0);
+  const int32_t copy = record(turned).linked_id;
+  const uint8_t unturned = record(turned).thumb_orientation;
+  ASSERT_EQ(ddm_agent_render_thumbnail(0, 1, 1, turned, 1), 0);
+  const DdmPhotoRecord after = record(turned);
+  EXPECT_NE(after.thumb_orientation, unturned);
+  EXPECT_EQ(after.photo_orientation, after.thumb_orientation);
+  EXPECT_EQ(record(copy).photo_orientation, after.thumb_orientation);
+  EXPECT_EQ(record(copy).thumb_orientation, after.thumb_orientation);
+  EXPECT_NEAR(luma(c.cells[1][1].x + 80, c.cells[1][1].y + 60), greys[1], 6) << "drawn turned";
 
   // The music file's picture in a 120 x 120 box at (100, 200) of the GUI
   // plane, on a 1920 x 1080 destination: 240 x 240 at (200, 400).
