@@ -749,6 +749,34 @@ TEST_F(Worker, TransitionsFailuresAndLeavingTheViewer) {
   EXPECT_EQ(shown(), pictures);
 }
 
+TEST_F(Worker, EqualiseAndTheRandomStyle) {
+  const int32_t id = id_of("p0.jpg");
+  ASSERT_EQ(ddm_agent_render_photo(0, id), 0);
+  ASSERT_TRUE(rendered(1));
+  ASSERT_EQ(ddm_agent_set_photo_equalise(0, id, 1), 0);
+  ASSERT_TRUE(rendered(2));
+  EXPECT_EQ(last_request().equalise, 1);
+  EXPECT_EQ(last_request().zoom_num, 0);
+  EXPECT_EQ(count_of(TMW_EVENT_PHOTO_RENDERED), 2u);
+  // Style 4 takes one of the styles 0 to 4 for every render (1 after a shown photo fades out first).
+  ASSERT_EQ(ddm_agent_set_photo_transition(4), 0);
+  const size_t first = shown();
+  for (uint32_t n = 3; n <= 6; ++n) {
+    ASSERT_EQ(ddm_agent_render_photo(0, id), 0);
+    ASSERT_TRUE(rendered(n));
+  }
+  std::lock_guard<std::mutex> g(g_lock);
+  ASSERT_GE(g_shown.size(), first + 4);
+  for (size_t i = first; i < g_shown.size(); ++i) {
+    EXPECT_GE(g_shown[i].transition, -1);
+    EXPECT_LE(g_shown[i].transition, 4);
+    if (g_shown[i].transition == -1) {
+      ASSERT_LT(i + 1, g_shown.size());
+      EXPECT_EQ(g_shown[i + 1].transition, 1);
+    }
+  }
+}
+
 TEST_F(Worker, ATurnedCopyTurnsItsTwinToo) {
   const int32_t id = id_of("p2.jpg");  // Landscape_6: orientation 6
   ASSERT_EQ(ddm_agent_set_slideshow_membership(id, 1), 0);
