@@ -37,6 +37,7 @@
 #include "tvapp/media/ddm/ddm_agent.h"
 #include "tvapp/media/ddm/ddm_agent_context.h"
 #include "tvapp/media/ddm/ddm_api.h"
+#include "tvapp/media/ddm/ddm_stick_testing.h"
 #include "tvapp/media/ddm/ddm_render_context.h"
 #include "tvapp/media/imaging/img_engine.h"
 #include "tvapp/media/imaging/img_media_testing.h"
@@ -190,10 +191,7 @@ using disktest::kFirstSector;
 
 std::string data(const std::string& name) { return std::string(VYR_DATA_DIR) + "/" + name; }
 
-void copy_file(const std::string& from, const std::string& to) {
-  fs::create_directories(fs::path(to).parent_path());
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-}
+using ddmtest::copy_file;
 
 class Agent : public bcmtest::ChipBoard {
  protected:
@@ -248,16 +246,7 @@ class Agent : public bcmtest::ChipBoard {
 
  protected:
   static std::string stick(const std::string& name, const fs::path& tree, unsigned mib = 40) {
-    std::string image = (dir_ / name).string();
-    EXPECT_TRUE(disktest::blank(image, mib));
-    EXPECT_TRUE(disktest::partition(image, {"start=2048, type=0c"}));
-    EXPECT_TRUE(disktest::mkfat(image, kFirstSector, (mib - 2) * 1024));
-    std::string out;
-    EXPECT_TRUE(disktest::run(
-        "mcopy -s -i " + disktest::at(image, kFirstSector) + " " + disktest::shell_quoted(tree.string()) + "/* ::/",
-        &out))
-        << out;
-    return image;
+    return ddmtest::fat_stick((dir_ / name).string(), tree, mib);
   }
   static std::string photo_stick(const std::string& name, int photos = 3) {
     const fs::path tree = dir_ / (name + "-tree");
