@@ -1,7 +1,8 @@
-// The media layer's empty steps for the middleware: every media-agent and
-// MP3-player entry records its words and answers as scripted, unscripted
-// ones clear their outputs, the media status record is kept field by field,
-// and the key-activity word holds what the event dispatch wrote.
+// The media layer's empty steps and the media agent's entries as the
+// middleware's tests see them (media_agent_steps_testing): every entry
+// records its words and answers as scripted, unscripted ones clear their
+// outputs, the media status record is kept field by field, and the
+// key-activity word holds what the event dispatch wrote.
 #include "tvapp/media/ddm/ddm_agent_steps_testing.h"
 #include "tvapp/media/media_pending.h"
 
