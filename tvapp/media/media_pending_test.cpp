@@ -1,7 +1,9 @@
-// The media layer's empty steps for the middleware: every media-agent and
-// MP3-player entry records its words and answers as scripted, unscripted
-// ones clear their outputs, the media status record is kept field by field,
-// and the key-activity word holds what the event dispatch wrote.
+// The media layer's empty steps and the media agent's entries as the
+// middleware's tests see them (media_agent_steps_testing): every entry
+// records its words and answers as scripted, unscripted ones clear their
+// outputs, the media status record is kept field by field, and the
+// key-activity word holds what the event dispatch wrote.
+#include "tvapp/media/ddm/ddm_agent_steps_testing.h"
 #include "tvapp/media/media_pending.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +39,11 @@ class MediaPending : public ::testing::Test {
  protected:
   void SetUp() override {
     steps::clear();
-    media_pending_reset();
+    ddm_agent_steps_reset();
   }
   void TearDown() override {
     steps::clear();
-    media_pending_reset();
+    ddm_agent_steps_reset();
   }
 };
 
@@ -148,7 +150,7 @@ TEST_F(MediaPending, AgentEntriesRecordTheirWordsAndAnswerAsScripted) {
 }
 
 TEST_F(MediaPending, TheMediaStatusRecordIsKeptFieldByField) {
-  EXPECT_FALSE(media_pending_last_media_record(nullptr));
+  EXPECT_FALSE(ddm_agent_steps_last_media_record(nullptr));
   // The board event's payload lives only during the call.
   auto* payload = new BcmMediaStatusInfo{};
   payload->mediaType = BCM_MEDIA_TYPE_USB;
@@ -168,7 +170,7 @@ TEST_F(MediaPending, TheMediaStatusRecordIsKeptFieldByField) {
   EXPECT_EQ(e.words[1], 0x21u);
   EXPECT_EQ(e.words[2], 4u);
   BcmMediaStatusInfo kept{};
-  ASSERT_TRUE(media_pending_last_media_record(&kept));
+  ASSERT_TRUE(ddm_agent_steps_last_media_record(&kept));
   EXPECT_EQ(kept.mediaType, sent.mediaType);
   EXPECT_EQ(kept.mediaId, sent.mediaId);
   EXPECT_EQ(kept.status, sent.status);
@@ -180,7 +182,7 @@ TEST_F(MediaPending, TheMediaStatusRecordIsKeptFieldByField) {
   EXPECT_EQ(ddm_agent_media_changed(nullptr), 0);
   ASSERT_TRUE(steps::last("ddm_agent_media_changed", &e));
   EXPECT_EQ(steps_testing::Ws(e.words[0], e.words[1], e.words[2]), steps_testing::Ws(0, 0, 0));
-  EXPECT_FALSE(media_pending_last_media_record(&kept));
+  EXPECT_FALSE(ddm_agent_steps_last_media_record(&kept));
 }
 
 TEST_F(MediaPending, TheKeyActivityWordHoldsWhatWasWritten) {

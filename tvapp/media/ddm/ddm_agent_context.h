@@ -85,6 +85,11 @@ DdmScanCounters& ddm_scan_counters();
 // 1 once the walk of the current medium has ended (under the mutex).
 int32_t ddm_agent_is_scan_complete();
 
+// Waits until the scan thread is not walking a medium (a stop request ends
+// its walk at the next file); the lists it appends to may then go. Call it
+// without the agent mutex.
+void ddm_agent_wait_walk_stopped();
+
 // Source kind 1 the USB medium with its media id, 2 the internal storage (-1).
 int32_t ddm_create_media_list(int32_t source_kind, int32_t media_id);
 int32_t ddm_delete_media_list(int32_t source_kind);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,18 @@ int32_t g_sleep_budget = 0;
 int32_t g_sleep_step = 0;
 
 std::atomic<bool> g_thread_ended{false};
+
+// Whether the scan thread is walking the medium (from its lists' preparation
+// to the scan's end), for those who delete the lists it appends to.
+std::mutex g_walk_lock;
+std::condition_variable g_walk_changed;
+bool g_walking = false;
+
+void set_walking(bool walking) {
+  std::lock_guard<std::mutex> g(g_walk_lock);
+  g_walking = walking;
+  g_walk_changed.notify_all();
+}
 
 struct Lock {
   Lock() { Ace_LockMutex(&g_context.mutex); }
@@ -395,6 +409,11 @@ int32_t ddm_agent_start_scan(uint32_t media_types) {
   return 0;
 }
 
+void ddm_agent_wait_walk_stopped() {
+  std::unique_lock<std::mutex> g(g_walk_lock);
+  g_walk_changed.wait(g, [] { return !g_walking; });
+}
+
 int32_t ddm_agent_is_scan_complete() {
   Lock g;
   return static_cast<int32_t>(g_context.scan_complete);
@@ -425,6 +444,7 @@ void ddm_agent_HostEnd() {
   g_context = DdmAgentContext{};
   g_counters = DdmScanCounters{};
   g_sleep_budget = g_sleep_step = 0;
+  set_walking(false);
 }
 
 // ---- The lists of the active medium -------------------------------------------------------------
@@ -586,12 +606,14 @@ void ScanForFilesThread(void* context) {
     if (command == DDM_SCAN_END_THREAD) break;
     if (command != DDM_SCAN_RUN) continue;  // a stop, or a word no request writes: back to waiting
     if (selector != -1 && !mounted(media_id)) continue;
+    set_walking(true);
     g_counters.files_examined = 0;
     if (mask & DDM_SCAN_PHOTOS) prepare_photo_lists(recursive);
     if (mask & DDM_SCAN_MP3S) prepare_mp3_lists(recursive);
     const int32_t start = board_now();
     ddm_scan_media();
     const int32_t seconds = board_now() - start;
+    set_walking(false);
     std::printf("        ### DDM ### file scan time: [%02dm:%02ds]\n", static_cast<int>(seconds / 60),
                 static_cast<int>(seconds % 60));
   }

@@ -4,6 +4,7 @@
 
 #include "platform/steps/step_journal.h"
 #include "platform/testing/standin.h"
+#include "tvapp/media/ddm/ddm_agent.h"
 #include "tvapp/media/ddm/ddm_agent_context.h"
 #include "tvapp/media/imaging/img_engine.h"
 #include "tvapp/media/imaging/img_decode.h"
@@ -48,4 +49,18 @@ VYR_STANDIN(int, img_get_photo_info, (DdmPhotoRecord* record, PhotoDetails* deta
   reader_close(reader);
   reader_destroy(reader);
   return result;
+}
+
+// The renderer's side of the lists (its path and the engine's start, a
+// stopped render, the engine's forgetting) as recorded steps: the scan's
+// tests and benchmark have no media window for the engine's pool. The list
+// dump runs as it is, recorded too.
+VYR_STANDIN(int32_t, ddm_agent_set_render_path, (int32_t path)) {
+  return steps::step("ddm_agent_set_render_path", path);
+}
+VYR_STANDIN(int32_t, ddm_agent_stop_render_photo, ()) { return steps::step("ddm_agent_stop_render_photo"); }
+VYR_STANDIN(int32_t, ddm_agent_reset_imaging, ()) { return steps::step("ddm_agent_reset_imaging"); }
+VYR_STANDIN(int32_t, ddm_agent_display_list, ()) {
+  steps::step("ddm_agent_display_list");
+  return VYR_REAL(ddm_agent_display_list)();
 }

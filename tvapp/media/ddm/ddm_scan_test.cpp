@@ -38,6 +38,7 @@
 #include "tvapp/media/ddm/ddm_agent.h"
 #include "tvapp/media/ddm/ddm_agent_context.h"
 #include "tvapp/media/ddm/ddm_api.h"
+#include "tvapp/media/ddm/ddm_stick_testing.h"
 #include "tvapp/media/ddm/ddm_probe_testing.h"
 #include "tvapp/media/imaging/img_mem.h"
 
@@ -108,10 +109,7 @@ using disktest::kFirstSector;
 
 std::string data(const std::string& name) { return std::string(VYR_DATA_DIR) + "/" + name; }
 
-void copy_file(const std::string& from, const std::string& to) {
-  fs::create_directories(fs::path(to).parent_path());
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-}
+using ddmtest::copy_file;
 
 // An ID3v1 tag at the end of a copy of a stream (title, artist, album, track).
 void tagged(const std::string& stream, const std::string& to, const std::string& title, const std::string& artist,
@@ -240,16 +238,7 @@ class Scan : public bcmtest::ChipBoard {
 
   // A FAT32 stick made from a host folder (every file and folder below it).
   static std::string stick(const std::string& name, const fs::path& tree, unsigned mib = 64) {
-    std::string image = (dir_ / name).string();
-    EXPECT_TRUE(disktest::blank(image, mib));
-    EXPECT_TRUE(disktest::partition(image, {"start=2048, type=0c"}));
-    EXPECT_TRUE(disktest::mkfat(image, kFirstSector, (mib - 2) * 1024));
-    std::string out;
-    EXPECT_TRUE(disktest::run(
-        "mcopy -s -i " + disktest::at(image, kFirstSector) + " " + disktest::shell_quoted(tree.string()) + "/* ::/",
-        &out))
-        << out;
-    return image;
+    return ddmtest::fat_stick((dir_ / name).string(), tree, mib);
   }
 
   // Plugs the image as SCSI host 0 and lets board control mount it: the
