@@ -14,7 +14,10 @@ void list_update_slot(XObject* receiver, XObject*) { kit_list_update(static_cast
 }  // namespace
 
 namespace Forms {
-CtrlKitClass CtrlClass = {{"Forms::Ctrl", &Core::GroupClass, sizeof(Ctrl), ctrl_init}, nullptr, nullptr};
+CtrlKitClass CtrlClass = {
+    {"Forms::Ctrl", &Core::GroupClass, sizeof(Ctrl), ctrl_init, nullptr, nullptr, nullptr, nullptr, kit_pass_to_owner},
+    nullptr,
+    nullptr};
 CtrlKitClass FormClass = {{"Forms::Form", &CtrlClass, sizeof(Form)}, nullptr, nullptr};
 ListFormKitClass ListFormClass = {{{"Forms::ListForm", &FormClass, sizeof(ListForm)}, nullptr, nullptr}, nullptr};
 }  // namespace Forms
@@ -37,9 +40,8 @@ void kit_ctrl_enable(Forms::Ctrl* ctrl, int enabled) {
 }
 
 int kit_can_focus(const Core::View* view) {
-  if (!view || !view->visible || !view->focusable) return 0;
-  if (kit_is(view, &Forms::CtrlClass) && !static_cast<const Forms::Ctrl*>(view)->Enabled) return 0;
-  return 1;
+  if (!kit_is(view, &Forms::CtrlClass) || !view->visible || !view->focusable) return 0;
+  return static_cast<const Forms::Ctrl*>(view)->Enabled;
 }
 
 Core::View* kit_next_focusable(Core::Group* group, int forward) {

@@ -5,9 +5,12 @@
 // controls are its rows, bound to the items its class supplies (GetItem)
 // from the top item down, again after each scroll or update.
 //
-// Focus moves between a group's controls in their adding order to the
-// nearest one that is visible, focusable and enabled, without wrapping at
-// either end. A list's update binds every row at once; a deferred update
+// A control's own handling of events consumes nothing: it hands every
+// event to its owner (kit_pass_to_owner) and answers the owner's answer.
+//
+// Focus moves between a group's controls (its children that are controls)
+// in their adding order to the nearest one that is visible, focusable and
+// enabled, without wrapping at either end. A list's update binds every row at once; a deferred update
 // (kit_list_invalidate) is run once by the pass's delivery step however
 // often it was asked for. With `KeepFocusedRow` set the focus stays on its
 // row while the items move through the rows; clear, it follows its item to
@@ -54,10 +57,9 @@ extern ListFormKitClass ListFormClass;
 XObject* kit_ctrl_get_data(Forms::Ctrl* ctrl);
 XObject* kit_ctrl_set_data(Forms::Ctrl* ctrl, XObject* item);
 void kit_ctrl_enable(Forms::Ctrl* ctrl, int enabled);
-// Whether the view can take the focus: visible, focusable and, for a
-// control, enabled.
+// Whether the view is a control that can take the focus: visible, focusable and enabled.
 int kit_can_focus(const Core::View* view);
-// The nearest child of `group` that can take the focus, after (forward) or
+// The nearest control of `group` that can take the focus, after (forward) or
 // before the group's focused child in adding order; with no focused child
 // the first (or last) one. Null at either end: no wrap.
 Core::View* kit_next_focusable(Core::Group* group, int forward);

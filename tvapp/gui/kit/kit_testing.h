@@ -35,7 +35,7 @@ class KitTest : public Base {
     if (this->HasFatalFailure()) return;
     ASSERT_EQ(kit_object_count(), 0u) << "a kit left from an earlier test";
     if constexpr (kBoard) {
-      root_ = static_cast<Core::Root*>(kit_new(&Core::RootClass, nullptr));
+      root_ = static_cast<Core::Root*>(kit_new(root_class(), nullptr));
       ASSERT_NE(root_, nullptr);
       ASSERT_EQ(kit_add_root(root_), 0);
       ASSERT_EQ(kit_root_setup(root_, 960, 540), 0);
@@ -51,6 +51,8 @@ class KitTest : public Base {
     if constexpr (!kBoard) pc::use_real();
     Base::TearDown();
   }
+  // The class of the board's root (the kit's own unless a fixture names another).
+  virtual KitClass* root_class() { return &Core::RootClass; }
   // The manual clock moved to `ms` after the test began, then one pass.
   KitPass pass_at(uint64_t ms) {
     const uint64_t target = start_ns_ + ms * kMs;

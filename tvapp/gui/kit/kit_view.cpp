@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/kit/kit_gfx.h"
 
 namespace {
@@ -417,6 +418,7 @@ int32_t root_dispatch(XObject* self, XObject* event) {
   for (Core::View* v = kit_focused(start); v; v = v->parent) {
     auto handle = slot_of(v, &KitClass::HandleEvent);
     if (handle && handle(v, event)) return 1;
+    if (handle && kit_is(v, &Forms::CtrlClass)) return 0;
   }
   return 0;
 }
@@ -457,6 +459,27 @@ int32_t kit_dispatch(XObject* event) {
   auto dispatch = slot_of(g_root, &KitClass::DispatchEvent);
   return dispatch ? dispatch(g_root, event) : 0;
 }
+
+XObject* kit_owner(const XObject* object) {
+  if (!object) return nullptr;
+  if (object->header.owner) return object->header.owner;
+  return kit_is(object, &Core::ViewClass) ? static_cast<const Core::View*>(object)->parent : nullptr;
+}
+
+int32_t kit_handle(XObject* object, XObject* event) {
+  if (!object) return 0;
+  auto handle = slot_of(object, &KitClass::HandleEvent);
+  return handle ? handle(object, event) : 0;
+}
+
+int32_t kit_hand_to(XObject* target, XObject* event) {
+  for (XObject* o = target; o; o = kit_owner(o)) {
+    if (auto handle = slot_of(o, &KitClass::HandleEvent)) return handle(o, event);
+  }
+  return 0;
+}
+
+int32_t kit_pass_to_owner(XObject* self, XObject* event) { return kit_hand_to(kit_owner(self), event); }
 
 int32_t kit_broadcast(Core::Group* group, XObject* event) {
   if (!group) return 0;

@@ -142,7 +142,20 @@ int kit_modal_end(Core::View* view);
 Core::View* kit_modal_top();
 
 // Dispatch of an event from the kit root as described above; 1 when handled.
+// A control (Forms::Ctrl, kit_forms.h) hands what it does not use to its
+// owner itself, so the climb ends at the first control with its answer.
 int32_t kit_dispatch(XObject* event);
+// The object's owner: the one it was made with, else the group it hangs in.
+XObject* kit_owner(const XObject* object);
+// The object's HandleEvent slot called with `event`; 0 when it has none.
+int32_t kit_handle(XObject* object, XObject* event);
+// Hands the event to `target`, or, when it has no HandleEvent slot, to the
+// nearest of its owners that has one; 0 when none does.
+int32_t kit_hand_to(XObject* target, XObject* event);
+// Hands the event to the nearest owner that handles events (an owner
+// without a HandleEvent slot passes it on to its own) and answers its
+// answer; 0 with no owner.
+int32_t kit_pass_to_owner(XObject* self, XObject* event);
 int32_t kit_broadcast(Core::Group* group, XObject* event);
 
 // Redraws the invalid areas of the kit root into its canvas and answers the

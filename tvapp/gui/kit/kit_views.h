@@ -8,6 +8,14 @@
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_view.h"
 
+// The stored resources views and widgets name: a bitmap and a font are the
+// kit's stored constants (made into port bitmaps and fonts once, kit_gfx.h),
+// never collected.
+namespace Resources {
+using Bitmap = GenBitmapResource;
+using Font = GenFontResource;
+}  // namespace Resources
+
 namespace Views {
 
 // Fills its bounds with `Colour` (blend 1 at Init: composed over what is below).
