@@ -91,4 +91,38 @@ using KitBoard = KitTest<guitest::PortBoard>;
 // The board with the composition manager ready (guitest::PortScreen).
 using KitScreen = KitTest<guitest::PortScreen>;
 
+// The screen with the root's canvas registered as the GUI thread registers
+// it: copy mode 1, one dirty rectangle, shown once something was drawn.
+class KitShown : public KitScreen {
+ protected:
+  void SetUp() override {
+    KitScreen::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(start_composition());
+    gui_.width = 960;
+    gui_.height = 540;
+    gui_.surface = root_->canvas->surface;
+    gui_.dirtyRects = &dirty_;
+    gui_.copyMode = 1;
+    ASSERT_EQ(PMCM_SetRendSurface(handle_, &gui_, 0), 0);
+  }
+  // One pass of the kit, its changed rectangle handed to the composition
+  // manager as the GUI's flush hands it, and two frames composed.
+  KitRect flush() {
+    const KitPass p = kit_pass();
+    if (!kit_rect_empty(p.changed)) {
+      PMCM_LockRendSurface(handle_, &gui_, 1);
+      gui_.visible = 1;
+      const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+      dirty_ = {u(p.changed.x2 - p.changed.x1), u(p.changed.y2 - p.changed.y1), u(p.changed.x1), u(p.changed.y1),
+                nullptr};
+      gui_.dirty = 1;
+      PMCM_LockRendSurface(handle_, &gui_, 0);
+    }
+    compose();
+    compose();
+    return p.changed;
+  }
+};
+
 }  // namespace kittest

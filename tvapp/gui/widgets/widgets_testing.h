@@ -61,6 +61,6 @@ class WidgetTest : public Base {
 };
 
 using WidgetBoard = WidgetTest<kittest::KitBoard>;
-using WidgetScreen = WidgetTest<kittest::KitScreen>;
+using WidgetScreen = WidgetTest<kittest::KitShown>;
 
 }  // namespace widgettest
