@@ -16,6 +16,13 @@ int kit_gfx_fill(KitCanvas* canvas, const KitRect& rect, uint32_t colour, uint32
 int kit_gfx_line(KitCanvas* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, uint32_t blend);
 int kit_gfx_bitmap(KitCanvas* canvas, const GenBitmapRecord* bitmap, int32_t frame, int32_t x, int32_t y,
                    uint8_t opacity);
+// A whole bitmap (a layer) composed at (x, y) with `opacity`.
+int kit_gfx_layer(KitCanvas* canvas, const GenBitmapRecord* layer, int32_t x, int32_t y, uint8_t opacity);
+// A nine-part frame of `bitmap` over `rect`: the bitmap cut in thirds of its
+// width and height, the corners copied, the sides and the centre tiled; the
+// centre only when `centre` is set. Blend 0 replaces, 1 composes.
+int kit_gfx_frame(KitCanvas* canvas, const GenBitmapRecord* bitmap, const KitRect& rect, uint8_t centre, uint32_t blend,
+                  uint8_t opacity);
 // Text whose baseline starts at (x, y).
 int kit_gfx_text(KitCanvas* canvas, GenFontRecord* font, const uint16_t* text, int32_t x, int32_t y, uint32_t colour);
 
@@ -23,3 +30,7 @@ int kit_gfx_text(KitCanvas* canvas, GenFontRecord* font, const uint16_t* text, i
 // and kept until kit_fonts_release.
 GenFontRecord* kit_font(const GenFontResource* resource);
 void kit_fonts_release();
+// The kit's stored bitmaps: each resource made into a bitmap once
+// (GenBitmap_CreateFromResource) and kept until kit_bitmaps_release.
+GenBitmapRecord* kit_bitmap(const GenBitmapResource* resource);
+void kit_bitmaps_release();

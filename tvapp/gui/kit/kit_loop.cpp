@@ -53,6 +53,8 @@ void check(const Core::Group* g, std::string& out) {
     if (c->prev != prev) out += std::string(c->header.cls->name) + " has the wrong sibling below\n";
     if (c == g->focus) focus_found = true;
     if (!kit_alive(c)) out += "a freed view hangs in " + std::string(g->header.cls->name) + "\n";
+    if ((c->focused != 0) != (kit_view_shown(c) && on_focus_chain(c)))
+      out += std::string(c->header.cls->name) + "'s focus flag disagrees with the focused chain\n";
     if (kit_is(c, &Core::GroupClass)) check(static_cast<const Core::Group*>(c), out);
     prev = c;
   }
@@ -106,6 +108,7 @@ uint32_t kit_shutdown() {
   kit_root_release(kit_root());
   const uint32_t freed = kit_collect();
   kit_fonts_release();
+  kit_bitmaps_release();
   kit_texts_release();
   return freed;
 }

@@ -16,6 +16,7 @@
 struct XObject;
 struct KitEvent;
 struct KitCanvas;
+struct KitRect;
 
 using KitInitFn = void (*)(XObject* self);
 using KitMarkFn = void (*)(XObject* self);
@@ -35,6 +36,12 @@ struct KitClass {
   int32_t (*BroadcastEvent)(XObject* self, XObject* event);
   // The shared instance of the class (kit_shared), held by the kit.
   XObject* shared;
+  // View slots a class may add after the others (inherited like them): the
+  // bounds change (kit_set_bounds; the kit's own move without one) and the
+  // focus change, called when the view joins (1) or leaves (0) the root's
+  // chain of focused views.
+  void (*SetBounds)(XObject* self, const KitRect* bounds);
+  int32_t (*OnFocusChanged)(XObject* self, uint8_t focused);
 };
 
 // The header every object starts with.
@@ -104,3 +111,18 @@ inline int kit_dying(const XObject* object) { return object && !(object->header.
 // Empties the root set and forgets the shared instances, so that the next
 // collection frees what only they held (the program's end, a test's tear-down).
 void kit_forget_roots();
+
+// A class's own operations beyond the kit's slots: a class that introduces
+// operations describes itself (and every class derived from it) with a
+// descriptor type derived from KitClass that adds them. The operation of an
+// object is taken from the nearest class, from the object's own up to
+// `top` (the class that introduced the descriptor type), that defines it;
+// null when none does. `object` must be of class `top`.
+template <typename D, typename F>
+F kit_op(const XObject* object, F D::* op, const KitClass* top) {
+  for (const KitClass* c = object ? object->header.cls : nullptr; c; c = c->base) {
+    if (F f = static_cast<const D*>(c)->*op) return f;
+    if (c == top) break;
+  }
+  return nullptr;
+}

@@ -30,39 +30,7 @@ namespace {
 
 constexpr uint32_t kBackground = 0xFF102040, kRed = 0xFFE02020, kYellow = 0xFFF0E000, kWhite = 0xFFFFFFFF;
 
-class KitScreen : public kittest::KitScreen {
- protected:
-  void SetUp() override {
-    kittest::KitScreen::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_NO_FATAL_FAILURE(start_composition());
-    // Registered as the GUI thread registers its root canvas: copy mode 1,
-    // one dirty rectangle, shown once something was drawn.
-    gui_.width = 960;
-    gui_.height = 540;
-    gui_.surface = root_->canvas->surface;
-    gui_.dirtyRects = &dirty_;
-    gui_.copyMode = 1;
-    ASSERT_EQ(PMCM_SetRendSurface(handle_, &gui_, 0), 0);
-  }
-  // One pass of the kit, its changed rectangle handed to the composition
-  // manager as the GUI's flush hands it, and two frames composed.
-  KitRect flush() {
-    const KitPass p = kit_pass();
-    if (!kit_rect_empty(p.changed)) {
-      PMCM_LockRendSurface(handle_, &gui_, 1);
-      gui_.visible = 1;
-      const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
-      dirty_ = {u(p.changed.x2 - p.changed.x1), u(p.changed.y2 - p.changed.y1), u(p.changed.x1), u(p.changed.y1),
-                nullptr};
-      gui_.dirty = 1;
-      PMCM_LockRendSurface(handle_, &gui_, 0);
-    }
-    compose();
-    compose();
-    return p.changed;
-  }
-};
+using KitScreen = kittest::KitShown;
 
 TEST_F(KitScreen, TheRootsViewsAreOnThePanelWhereTheirBoundsPutThem) {
   root_->background = kBackground;

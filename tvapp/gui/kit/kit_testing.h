@@ -35,7 +35,7 @@ class KitTest : public Base {
     if (this->HasFatalFailure()) return;
     ASSERT_EQ(kit_object_count(), 0u) << "a kit left from an earlier test";
     if constexpr (kBoard) {
-      root_ = static_cast<Core::Root*>(kit_new(&Core::RootClass, nullptr));
+      root_ = static_cast<Core::Root*>(kit_new(root_class(), nullptr));
       ASSERT_NE(root_, nullptr);
       ASSERT_EQ(kit_add_root(root_), 0);
       ASSERT_EQ(kit_root_setup(root_, 960, 540), 0);
@@ -51,6 +51,8 @@ class KitTest : public Base {
     if constexpr (!kBoard) pc::use_real();
     Base::TearDown();
   }
+  // The class of the board's root (the kit's own unless a fixture names another).
+  virtual KitClass* root_class() { return &Core::RootClass; }
   // The manual clock moved to `ms` after the test began, then one pass.
   KitPass pass_at(uint64_t ms) {
     const uint64_t target = start_ns_ + ms * kMs;
@@ -88,5 +90,39 @@ using Kit = KitTest<testing::Test>;
 using KitBoard = KitTest<guitest::PortBoard>;
 // The board with the composition manager ready (guitest::PortScreen).
 using KitScreen = KitTest<guitest::PortScreen>;
+
+// The screen with the root's canvas registered as the GUI thread registers
+// it: copy mode 1, one dirty rectangle, shown once something was drawn.
+class KitShown : public KitScreen {
+ protected:
+  void SetUp() override {
+    KitScreen::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(start_composition());
+    gui_.width = 960;
+    gui_.height = 540;
+    gui_.surface = root_->canvas->surface;
+    gui_.dirtyRects = &dirty_;
+    gui_.copyMode = 1;
+    ASSERT_EQ(PMCM_SetRendSurface(handle_, &gui_, 0), 0);
+  }
+  // One pass of the kit, its changed rectangle handed to the composition
+  // manager as the GUI's flush hands it, and two frames composed.
+  KitRect flush() {
+    const KitPass p = kit_pass();
+    if (!kit_rect_empty(p.changed)) {
+      PMCM_LockRendSurface(handle_, &gui_, 1);
+      gui_.visible = 1;
+      const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+      dirty_ = {u(p.changed.x2 - p.changed.x1), u(p.changed.y2 - p.changed.y1), u(p.changed.x1), u(p.changed.y1),
+                nullptr};
+      gui_.dirty = 1;
+      PMCM_LockRendSurface(handle_, &gui_, 0);
+    }
+    compose();
+    compose();
+    return p.changed;
+  }
+};
 
 }  // namespace kittest

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "tvapp/gui/kit/kit_forms.h"
 #include "tvapp/gui/kit/kit_gfx.h"
 
 namespace {
@@ -18,6 +19,8 @@ void view_init(XObject* self) {
 
 void view_mark(XObject* self) { kit_mark(static_cast<Core::View*>(self)->closed.receiver); }
 
+void group_init(XObject* self) { static_cast<Core::Group*>(self)->Opacity = 255; }
+
 void group_mark(XObject* self) {
   for (Core::View* c = static_cast<Core::Group*>(self)->first; c; c = c->next) kit_mark(c);
 }
@@ -26,12 +29,7 @@ int32_t group_broadcast(XObject* self, XObject* event) { return kit_broadcast(st
 
 int32_t root_dispatch(XObject* self, XObject* event);
 
-void root_done(XObject* self) {
-  auto* r = static_cast<Core::Root*>(self);
-  if (r->canvas) GenBitmap_Destroy(r->canvas);
-  r->canvas = nullptr;
-  if (g_root == r) g_root = nullptr;
-}
+void root_done(XObject* self);
 
 void root_mark(XObject* self) {
   auto* r = static_cast<Core::Root*>(self);
@@ -54,6 +52,31 @@ bool contains(const Core::View* outer, const Core::View* inner) {
 }
 
 bool in_root(const Core::View* v) { return g_root && contains(g_root, v); }
+
+// The chain of focused views the flags were last set for, outermost first.
+constexpr uint32_t kChainDepth = 64;
+Core::View* g_chain[kChainDepth];
+uint32_t g_chain_count = 0;
+bool g_syncing = false;
+bool g_sync_again = false;
+
+uint32_t focused_chain(Core::View** chain) {
+  uint32_t n = 0;
+  if (!g_root || !g_root->visible) return 0;
+  for (Core::View* v = g_root->focus; v && v->visible && v->parent && n < kChainDepth;) {
+    chain[n++] = v;
+    v = kit_is(v, &Core::GroupClass) ? static_cast<Core::Group*>(v)->focus : nullptr;
+  }
+  return n;
+}
+
+bool in_chain(Core::View* const* chain, uint32_t n, const Core::View* v) {
+  return std::find(chain, chain + n, v) != chain + n;
+}
+
+void tell_focus(Core::View* v, uint8_t focused) {
+  if (auto changed = slot_of(v, &KitClass::OnFocusChanged)) changed(v, focused);
+}
 
 void add_invalid(Core::Root* root, KitRect r) {
   r = kit_rect_intersect(r, root->bounds);
@@ -121,6 +144,18 @@ void modal_take(Core::Root* root, Core::View* view, bool refocus_now) {
 
 }  // namespace
 
+namespace {
+void root_done(XObject* self) {
+  auto* r = static_cast<Core::Root*>(self);
+  if (r->canvas) GenBitmap_Destroy(r->canvas);
+  r->canvas = nullptr;
+  if (g_root == r) {
+    g_root = nullptr;
+    g_chain_count = 0;
+  }
+}
+}  // namespace
+
 namespace Core {
 KitClass EventClass = {"Core::Event", &XObjectClass, sizeof(Event), nullptr, nullptr, nullptr,
                        nullptr,       nullptr,       nullptr,       nullptr, nullptr, nullptr};
@@ -128,8 +163,8 @@ KitClass KeyEventClass = {"Core::KeyEvent", &EventClass, sizeof(KeyEvent), nullp
                           nullptr,          nullptr,     nullptr,          nullptr, nullptr, nullptr};
 KitClass ViewClass = {"Core::View", &XObjectClass, sizeof(View), view_init, nullptr, nullptr,
                       view_mark,    nullptr,       nullptr,      nullptr,   nullptr, nullptr};
-KitClass GroupClass = {"Core::Group", &ViewClass, sizeof(Group), nullptr, nullptr,         nullptr,
-                       group_mark,    nullptr,    nullptr,       nullptr, group_broadcast, nullptr};
+KitClass GroupClass = {"Core::Group", &ViewClass, sizeof(Group), group_init, nullptr,         nullptr,
+                       group_mark,    nullptr,    nullptr,       nullptr,    group_broadcast, nullptr};
 KitClass RootClass = {"Core::Root", &GroupClass, sizeof(Root), nullptr,       nullptr, root_done,
                       root_mark,    nullptr,     nullptr,      root_dispatch, nullptr, nullptr};
 }  // namespace Core
@@ -158,6 +193,8 @@ int kit_root_setup(Core::Root* root, int32_t width, int32_t height) {
   g_root = root;
   root->invalidCount = 0;
   add_invalid(root, root->bounds);
+  g_chain_count = 0;
+  kit_focus_sync();
   return 0;
 }
 
@@ -167,7 +204,10 @@ void kit_root_release(Core::Root* root) {
   if (!root) return;
   if (root->canvas) GenBitmap_Destroy(root->canvas);
   root->canvas = nullptr;
-  if (g_root == root) g_root = nullptr;
+  if (g_root == root) {
+    g_root = nullptr;
+    g_chain_count = 0;
+  }
 }
 
 int kit_group_add(Core::Group* group, Core::View* view) {
@@ -211,16 +251,64 @@ void kit_group_remove(Core::View* view) {
   view->parent = nullptr;
   view->next = view->prev = nullptr;
   if (g->focus == view) refocus(g);
+  kit_focus_sync();
 }
 
 void kit_group_focus(Core::Group* group, Core::View* view) {
   if (!group || (view && view->parent != group)) return;
   group->focus = view;
+  kit_focus_sync();
 }
 
 void kit_focus(Core::View* view) {
   if (!view) return;
   for (Core::View* v = view; v->parent; v = v->parent) v->parent->focus = v;
+  kit_focus_sync();
+}
+
+void kit_focus_sync() {
+  if (g_syncing) {
+    g_sync_again = true;
+    return;
+  }
+  g_syncing = true;
+  do {
+    g_sync_again = false;
+    Core::View* now[kChainDepth];
+    const uint32_t n = focused_chain(now);
+    Core::View* before[kChainDepth];
+    const uint32_t m = g_chain_count;
+    std::copy(g_chain, g_chain + m, before);
+    std::copy(now, now + n, g_chain);
+    g_chain_count = n;
+    for (uint32_t i = 0; i < m; ++i) {
+      if (!in_chain(now, n, before[i])) before[i]->focused = 0;
+    }
+    for (uint32_t i = 0; i < n; ++i) now[i]->focused = 1;
+    for (uint32_t i = m; i-- > 0;) {
+      if (!in_chain(now, n, before[i])) tell_focus(before[i], 0);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      if (!in_chain(before, m, now[i])) tell_focus(now[i], 1);
+    }
+  } while (g_sync_again);
+  g_syncing = false;
+}
+
+void kit_bring_to_front(Core::View* view) {
+  if (!view || !view->parent || !view->next) return;
+  Core::Group* g = view->parent;
+  if (view->prev) {
+    view->prev->next = view->next;
+  } else {
+    g->first = view->next;
+  }
+  view->next->prev = view->prev;
+  view->prev = g->last;
+  view->next = nullptr;
+  g->last->next = view;
+  g->last = view;
+  kit_view_invalidate(view);
 }
 
 Core::View* kit_focused(Core::View* from) {
@@ -288,6 +376,16 @@ void kit_view_show(Core::View* view, int visible) {
   if (!visible) kit_view_invalidate(view);
   view->visible = visible ? 1 : 0;
   if (visible) kit_view_invalidate(view);
+  kit_focus_sync();
+}
+
+void kit_set_bounds(Core::View* view, const KitRect& bounds) {
+  if (!view) return;
+  if (auto set = slot_of(view, &KitClass::SetBounds)) {
+    set(view, &bounds);
+  } else {
+    kit_view_set_bounds(view, bounds);
+  }
 }
 
 int kit_modal_begin(Core::View* view) {
@@ -320,6 +418,7 @@ int32_t root_dispatch(XObject* self, XObject* event) {
   for (Core::View* v = kit_focused(start); v; v = v->parent) {
     auto handle = slot_of(v, &KitClass::HandleEvent);
     if (handle && handle(v, event)) return 1;
+    if (handle && kit_is(v, &Forms::CtrlClass)) return 0;
   }
   return 0;
 }
@@ -334,9 +433,23 @@ void draw_view(Core::View* v, GenBitmapRecord* bitmap, const KitRect& clip, int3
     draw(v, &canvas);
   }
   if (!kit_is(v, &Core::GroupClass)) return;
-  for (Core::View* child = static_cast<Core::Group*>(v)->first; child; child = child->next) {
-    draw_view(child, bitmap, c, on.x1, on.y1);
+  auto* g = static_cast<Core::Group*>(v);
+  if (g->Opacity == 255) {
+    for (Core::View* child = g->first; child; child = child->next) draw_view(child, bitmap, c, on.x1, on.y1);
+    return;
   }
+  if (g->Opacity == 0 || !g->first) return;
+  // The children together on a clear layer of the clipped area, then the
+  // layer over the canvas with the group's opacity.
+  GenBitmapRecord* layer = GenBitmap_Create(c.x2 - c.x1, c.y2 - c.y1, 0);
+  if (!layer) return;
+  const KitRect inside{0, 0, c.x2 - c.x1, c.y2 - c.y1};
+  for (Core::View* child = g->first; child; child = child->next) {
+    draw_view(child, layer, inside, on.x1 - c.x1, on.y1 - c.y1);
+  }
+  KitCanvas canvas{bitmap, c, 0, 0};
+  kit_gfx_layer(&canvas, layer, c.x1, c.y1, g->Opacity);
+  GenBitmap_Destroy(layer);
 }
 
 }  // namespace
@@ -346,6 +459,27 @@ int32_t kit_dispatch(XObject* event) {
   auto dispatch = slot_of(g_root, &KitClass::DispatchEvent);
   return dispatch ? dispatch(g_root, event) : 0;
 }
+
+XObject* kit_owner(const XObject* object) {
+  if (!object) return nullptr;
+  if (object->header.owner) return object->header.owner;
+  return kit_is(object, &Core::ViewClass) ? static_cast<const Core::View*>(object)->parent : nullptr;
+}
+
+int32_t kit_handle(XObject* object, XObject* event) {
+  if (!object) return 0;
+  auto handle = slot_of(object, &KitClass::HandleEvent);
+  return handle ? handle(object, event) : 0;
+}
+
+int32_t kit_hand_to(XObject* target, XObject* event) {
+  for (XObject* o = target; o; o = kit_owner(o)) {
+    if (auto handle = slot_of(o, &KitClass::HandleEvent)) return handle(o, event);
+  }
+  return 0;
+}
+
+int32_t kit_pass_to_owner(XObject* self, XObject* event) { return kit_hand_to(kit_owner(self), event); }
 
 int32_t kit_broadcast(Core::Group* group, XObject* event) {
   if (!group) return 0;
@@ -404,4 +538,10 @@ void kit_views_sweep(XObject* dead) {
       if (kit_dying(g_root->modalFocus[i])) g_root->modalFocus[i] = nullptr;
     }
   }
+  // The dying leave the focused chain untold; the survivors below them are told by the next change.
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < g_chain_count; ++i) {
+    if (!kit_dying(g_chain[i])) g_chain[kept++] = g_chain[i];
+  }
+  g_chain_count = kept;
 }

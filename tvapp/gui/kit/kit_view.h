@@ -59,8 +59,8 @@ struct View : XObject {
   uint8_t visible;    // 1 at Init
   uint8_t focusable;  // 1 at Init
   uint8_t modal;      // on the root's modal stack
-  uint8_t pad;
-  KitSlot closed;  // raised (posted) when the view ends its modal state or closes
+  uint8_t focused;    // on the root's chain of focused views (the kit keeps it)
+  KitSlot closed;     // raised (posted) when the view ends its modal state or closes
 };
 extern KitClass ViewClass;
 
@@ -68,6 +68,8 @@ struct Group : View {
   View* first;  // the bottom child
   View* last;   // the top child
   View* focus;
+  uint8_t Opacity;  // 255 at Init; below it the children are composed together, then with this opacity
+  uint8_t pad[3];
 };
 extern KitClass GroupClass;
 
@@ -105,12 +107,25 @@ void kit_group_remove(Core::View* view);
 void kit_group_focus(Core::Group* group, Core::View* view);
 // Focuses the view and each of its owners in theirs, up to the top.
 void kit_focus(Core::View* view);
+// Brings the root's chain of focused views (the root's focused child, its
+// focused child, and so on while visible) and their `focused` flags into
+// step: views that left it are told (OnFocusChanged 0) innermost first, then
+// views that joined (1) outermost first. Every kit operation that changes
+// focus, visibility or the tree runs it; a handler that moves the focus
+// again has its change applied after the others.
+void kit_focus_sync();
+// Puts the view on top of its group's children (focus and modal state kept).
+void kit_bring_to_front(Core::View* view);
 // The view whose bounds the chain of focused children ends in, from `from`.
 Core::View* kit_focused(Core::View* from);
 // 1 when the view and every owner are visible and the top owner is the kit root.
 int kit_view_shown(const Core::View* view);
 
 void kit_view_set_bounds(Core::View* view, const KitRect& bounds);
+// The view's SetBounds slot when its class has one, else kit_view_set_bounds.
+void kit_set_bounds(Core::View* view, const KitRect& bounds);
+inline int32_t kit_view_width(const Core::View* v) { return v->bounds.x2 - v->bounds.x1; }
+inline int32_t kit_view_height(const Core::View* v) { return v->bounds.y2 - v->bounds.y1; }
 void kit_view_move_to(Core::View* view, int32_t x, int32_t y);  // the top-left corner; the size stays
 void kit_view_show(Core::View* view, int visible);
 // Invalidates the view's whole area (or `area`, in the view's owner's coordinates).
@@ -127,7 +142,20 @@ int kit_modal_end(Core::View* view);
 Core::View* kit_modal_top();
 
 // Dispatch of an event from the kit root as described above; 1 when handled.
+// A control (Forms::Ctrl, kit_forms.h) hands what it does not use to its
+// owner itself, so the climb ends at the first control with its answer.
 int32_t kit_dispatch(XObject* event);
+// The object's owner: the one it was made with, else the group it hangs in.
+XObject* kit_owner(const XObject* object);
+// The object's HandleEvent slot called with `event`; 0 when it has none.
+int32_t kit_handle(XObject* object, XObject* event);
+// Hands the event to `target`, or, when it has no HandleEvent slot, to the
+// nearest of its owners that has one; 0 when none does.
+int32_t kit_hand_to(XObject* target, XObject* event);
+// Hands the event to the nearest owner that handles events (an owner
+// without a HandleEvent slot passes it on to its own) and answers its
+// answer; 0 with no owner.
+int32_t kit_pass_to_owner(XObject* self, XObject* event);
 int32_t kit_broadcast(Core::Group* group, XObject* event);
 
 // Redraws the invalid areas of the kit root into its canvas and answers the

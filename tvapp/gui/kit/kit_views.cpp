@@ -1,6 +1,9 @@
 // The basic views.
 #include "tvapp/gui/kit/kit_views.h"
 
+#include <utility>
+#include <vector>
+
 #include "tvapp/gui/graphics_engine.h"
 #include "tvapp/gui/kit/kit_gfx.h"
 
@@ -40,27 +43,145 @@ void image_draw(XObject* self, KitCanvas* canvas) {
 
 void text_init(XObject* self) { static_cast<Views::Text*>(self)->Colour = 0xFFFFFFFF; }
 
+void fit(Views::Text* t);
+
 void text_reinit(XObject* self) {
   auto* t = static_cast<Views::Text*>(self);
   if (!t->Source) return;
   t->String = kit_lang_text(*t->Source);
   kit_view_invalidate(t);
+  fit(t);
 }
 
 void text_mark(XObject* self) { kit_mark(static_cast<Views::Text*>(self)->String); }
+
+int32_t line_height(const GenFontRecord* font) { return font->ascent + font->descent + font->leading; }
+
+int32_t advance_of(GenFontRecord* font, const uint16_t* chars, int32_t start, int32_t count) {
+  if (count <= 0) return 0;
+  return GraphicsEngine_TextAdvance(font, chars, start, count);
+}
+
+// One line of `count` characters from `chars`, aligned in `b` at baseline `y`.
+void draw_line(KitCanvas* canvas, GenFontRecord* font, const Views::Text* t, const KitRect& b, const uint16_t* chars,
+               int32_t count, int32_t y) {
+  if (count <= 0) return;
+  std::vector<uint16_t> line(chars, chars + count);
+  line.push_back(0);
+  int32_t x = b.x1;
+  if (t->Align == 1 || t->Align == 2) {
+    const int32_t room = (b.x2 - b.x1) - GraphicsEngine_TextAdvance(font, line.data(), 0, 0);
+    x += t->Align == 1 ? room / 2 : room;
+  }
+  kit_gfx_text(canvas, font, line.data(), x, y, t->Colour);
+}
+
+int32_t block_top(const Views::Text* t, const KitRect& b, int32_t height) {
+  if (t->VAlign == 1) return b.y1 + ((b.y2 - b.y1) - height) / 2;
+  if (t->VAlign == 2) return b.y2 - height;
+  return b.y1;
+}
 
 void text_draw(XObject* self, KitCanvas* canvas) {
   auto* t = static_cast<Views::Text*>(self);
   GenFontRecord* font = kit_font(t->Font);
   if (!font || !kit_string_length(t->String)) return;
   const KitRect b = kit_gfx_place(canvas, t->bounds);
-  const uint16_t* chars = kit_string_chars(t->String);
-  int32_t x = b.x1;
-  if (t->Align == 1 || t->Align == 2) {
-    const int32_t room = (b.x2 - b.x1) - GraphicsEngine_TextAdvance(font, chars, 0, 0);
-    x += t->Align == 1 ? room / 2 : room;
+  const Core::String* shown = t->String;
+  if (t->Shorten) shown = kit_text_shortened(t, b.x2 - b.x1);
+  const int32_t top = block_top(t, b, line_height(font));
+  draw_line(canvas, font, t, b, kit_string_chars(shown), static_cast<int32_t>(kit_string_length(shown)),
+            top + font->ascent);
+}
+
+// The wrapped lines of the multi-line text at `width`: {start, count} each.
+std::vector<std::pair<const uint16_t*, int32_t>> wrapped_lines(GenFontRecord* font, const Core::String* s,
+                                                               int32_t width, uint16_t** block) {
+  std::vector<std::pair<const uint16_t*, int32_t>> lines;
+  *block = nullptr;
+  if (!font || !kit_string_length(s)) return lines;
+  uint16_t* w = GraphicsEngine_WrapText(font, kit_string_chars(s), 0, width > 0 ? width : 1, 0x7FFF);
+  if (!w) return lines;
+  *block = w;
+  uint32_t at = 1;
+  for (uint16_t i = 0; i < w[0]; ++i) {
+    const uint16_t len = w[at];
+    int32_t chars = len - 2;
+    if (chars > 0 && w[at + 2 + chars - 1] == 10) --chars;
+    lines.emplace_back(w + at + 2, chars);
+    at += len;
   }
-  kit_gfx_text(canvas, font, chars, x, b.y1 + font->ascent, t->Colour);
+  return lines;
+}
+
+void multiline_draw(XObject* self, KitCanvas* canvas) {
+  auto* t = static_cast<Views::MultilineText*>(self);
+  GenFontRecord* font = kit_font(t->Font);
+  if (!font || !kit_string_length(t->String)) return;
+  const KitRect b = kit_gfx_place(canvas, t->bounds);
+  uint16_t* block = nullptr;
+  const auto lines = wrapped_lines(font, t->String, b.x2 - b.x1, &block);
+  const int32_t lh = line_height(font);
+  int32_t y = block_top(t, b, lh * static_cast<int32_t>(lines.size())) + font->ascent;
+  for (const auto& [chars, count] : lines) {
+    draw_line(canvas, font, t, b, chars, count, y);
+    y += lh;
+  }
+  if (block) GraphicsEngine_FreeWrappedText(block);
+}
+
+// The text's size kept up with its text (AutoSize, AutoHeight).
+void fit(Views::Text* t) {
+  if (kit_is(t, &Views::MultilineTextClass)) {
+    auto* m = static_cast<Views::MultilineText*>(t);
+    if (!m->AutoHeight) return;
+    const int32_t h = kit_multiline_height(m, kit_view_width(m));
+    KitRect r = m->bounds;
+    if (m->AutoHeight == 2) {
+      r.y1 = (m->bounds.y1 + m->bounds.y2 - h) / 2;
+    }
+    r.y2 = r.y1 + h;
+    kit_view_set_bounds(m, r);
+    return;
+  }
+  if (!t->AutoSize || !kit_font(t->Font)) return;
+  const int32_t w = kit_text_width(t), h = kit_text_line_height(t);
+  KitRect r = t->bounds;
+  if (t->Align == 1) {
+    r.x1 = (t->bounds.x1 + t->bounds.x2 - w) / 2;
+  } else if (t->Align == 2) {
+    r.x1 = t->bounds.x2 - w;
+  }
+  r.x2 = r.x1 + w;
+  if (t->VAlign == 1) {
+    r.y1 = (t->bounds.y1 + t->bounds.y2 - h) / 2;
+  } else if (t->VAlign == 2) {
+    r.y1 = t->bounds.y2 - h;
+  }
+  r.y2 = r.y1 + h;
+  kit_view_set_bounds(t, r);
+}
+
+// A multi-line text's width change runs its auto height again.
+void multiline_set_bounds(XObject* self, const KitRect* bounds) {
+  auto* m = static_cast<Views::MultilineText*>(self);
+  const int32_t old_width = kit_view_width(m);
+  kit_view_set_bounds(m, *bounds);
+  if (kit_view_width(m) != old_width) fit(m);
+}
+
+void frame_init(XObject* self) {
+  auto* f = static_cast<Views::Frame*>(self);
+  f->DrawCentre = 1;
+  f->Blend = 1;
+  f->Opacity = 255;
+}
+
+void frame_draw(XObject* self, KitCanvas* canvas) {
+  auto* f = static_cast<Views::Frame*>(self);
+  GenBitmapRecord* bitmap = kit_bitmap(f->Bitmap);
+  if (!bitmap) return;
+  kit_gfx_frame(canvas, bitmap, kit_gfx_place(canvas, f->bounds), f->DrawCentre, f->Blend, f->Opacity);
 }
 
 // A view of `cls` with its bounds set before it joins its owner, so that
@@ -92,6 +213,22 @@ KitClass ImageClass = {"Views::Image", &Core::ViewClass, sizeof(Image), image_in
                        nullptr,        image_draw,       nullptr,       nullptr,    nullptr, nullptr};
 KitClass TextClass = {"Views::Text", &Core::ViewClass, sizeof(Text), text_init, text_reinit, nullptr,
                       text_mark,     text_draw,        nullptr,      nullptr,   nullptr,     nullptr};
+KitClass MultilineTextClass = {"Views::MultilineText",
+                               &TextClass,
+                               sizeof(MultilineText),
+                               nullptr,
+                               nullptr,
+                               nullptr,
+                               nullptr,
+                               multiline_draw,
+                               nullptr,
+                               nullptr,
+                               nullptr,
+                               nullptr,
+                               multiline_set_bounds,
+                               nullptr};
+KitClass FrameClass = {"Views::Frame", &Core::ViewClass, sizeof(Frame), frame_init, nullptr, nullptr,
+                       nullptr,        frame_draw,       nullptr,       nullptr,    nullptr, nullptr};
 }  // namespace Views
 
 Views::Rectangle* kit_rectangle(XObject* owner, const KitRect& bounds, uint32_t colour) {
@@ -126,6 +263,7 @@ void kit_text_set(Views::Text* text, Core::String* string) {
   text->Source = nullptr;
   text->String = string;
   kit_view_invalidate(text);
+  fit(text);
 }
 
 void kit_text_set_lang(Views::Text* text, const KitLangText* source) {
@@ -133,6 +271,126 @@ void kit_text_set_lang(Views::Text* text, const KitLangText* source) {
   text->Source = source;
   text->String = source ? kit_lang_text(*source) : nullptr;
   kit_view_invalidate(text);
+  fit(text);
+}
+
+void kit_text_set_font(Views::Text* text, const GenFontResource* font) {
+  if (!text) return;
+  text->Font = font;
+  kit_view_invalidate(text);
+  fit(text);
+}
+
+void kit_text_set_colour(Views::Text* text, uint32_t colour) {
+  if (!text || text->Colour == colour) return;
+  text->Colour = colour;
+  kit_view_invalidate(text);
+}
+
+void kit_text_set_align(Views::Text* text, uint32_t align, uint8_t valign) {
+  if (!text) return;
+  text->Align = align;
+  text->VAlign = valign;
+  kit_view_invalidate(text);
+}
+
+void kit_text_set_shorten(Views::Text* text, uint8_t shorten) {
+  if (!text) return;
+  text->Shorten = shorten;
+  kit_view_invalidate(text);
+}
+
+void kit_text_set_auto_size(Views::Text* text, uint8_t auto_size) {
+  if (!text) return;
+  text->AutoSize = auto_size;
+  fit(text);
+}
+
+int32_t kit_text_width(const Views::Text* text) {
+  GenFontRecord* font = text ? kit_font(text->Font) : nullptr;
+  if (!font || !kit_string_length(text->String)) return 0;
+  return GraphicsEngine_TextAdvance(font, kit_string_chars(text->String), 0, 0);
+}
+
+int32_t kit_text_line_height(const Views::Text* text) {
+  GenFontRecord* font = text ? kit_font(text->Font) : nullptr;
+  return font ? line_height(font) : 0;
+}
+
+Core::String* kit_text_shortened(const Views::Text* text, int32_t width) {
+  GenFontRecord* font = text ? kit_font(text->Font) : nullptr;
+  if (!font) return text ? text->String : nullptr;
+  const uint16_t* chars = kit_string_chars(text->String);
+  const int32_t n = static_cast<int32_t>(kit_string_length(text->String));
+  if (advance_of(font, chars, 0, n) <= width) return text->String;
+  static constexpr uint16_t kDots[] = {'.', '.', '.', 0};
+  const int32_t dots = advance_of(font, kDots, 0, 3);
+  // The kept characters [from, to): cut at the end, the start or both ends.
+  int32_t from = 0, to = n;
+  bool cut_start = text->Align == 2, both = text->Align == 1;
+  while (to > from) {
+    const int32_t ends = both ? 2 * dots : dots;
+    if (advance_of(font, chars, from, to - from) + ends <= width) break;
+    if (both) {
+      if ((n - to) <= from) {
+        --to;
+      } else {
+        ++from;
+      }
+    } else if (cut_start) {
+      ++from;
+    } else {
+      --to;
+    }
+  }
+  std::vector<uint16_t> out;
+  if (cut_start || both) out.insert(out.end(), kDots, kDots + 3);
+  out.insert(out.end(), chars + from, chars + to);
+  if (!cut_start || both) out.insert(out.end(), kDots, kDots + 3);
+  return kit_string(out.data(), static_cast<uint32_t>(out.size()));
+}
+
+Views::MultilineText* kit_multiline_view(XObject* owner, const KitRect& bounds, const GenFontResource* font,
+                                         Core::String* string) {
+  auto* t = make_view<Views::MultilineText>(&Views::MultilineTextClass, owner, bounds);
+  if (t) {
+    t->Font = font;
+    t->String = string;
+  }
+  return join(t, owner);
+}
+
+int32_t kit_multiline_height(const Views::MultilineText* text, int32_t width) {
+  GenFontRecord* font = text ? kit_font(text->Font) : nullptr;
+  if (!font) return 0;
+  uint16_t* block = nullptr;
+  const auto lines = wrapped_lines(font, text->String, width, &block);
+  if (block) GraphicsEngine_FreeWrappedText(block);
+  return line_height(font) * static_cast<int32_t>(lines.size());
+}
+
+void kit_multiline_set_auto_height(Views::MultilineText* text, uint8_t mode) {
+  if (!text) return;
+  text->AutoHeight = mode;
+  fit(text);
+}
+
+Views::Frame* kit_frame_view(XObject* owner, const KitRect& bounds, const GenBitmapResource* bitmap) {
+  auto* f = make_view<Views::Frame>(&Views::FrameClass, owner, bounds);
+  if (f) f->Bitmap = bitmap;
+  return join(f, owner);
+}
+
+void kit_frame_set_bitmap(Views::Frame* frame, const GenBitmapResource* bitmap) {
+  if (!frame || frame->Bitmap == bitmap) return;
+  frame->Bitmap = bitmap;
+  kit_view_invalidate(frame);
+}
+
+void kit_frame_set_centre(Views::Frame* frame, uint8_t draw_centre) {
+  if (!frame || frame->DrawCentre == draw_centre) return;
+  frame->DrawCentre = draw_centre;
+  kit_view_invalidate(frame);
 }
 
 Views::Text* kit_text_view(XObject* owner, const KitRect& bounds, const GenFontResource* font, Core::String* string) {

@@ -8,6 +8,14 @@
 #include "tvapp/gui/kit/kit_string.h"
 #include "tvapp/gui/kit/kit_view.h"
 
+// The stored resources views and widgets name: a bitmap and a font are the
+// kit's stored constants (made into port bitmaps and fonts once, kit_gfx.h),
+// never collected.
+namespace Resources {
+using Bitmap = GenBitmapResource;
+using Font = GenFontResource;
+}  // namespace Resources
+
 namespace Views {
 
 // Fills its bounds with `Colour` (blend 1 at Init: composed over what is below).
@@ -36,17 +44,49 @@ struct Image : Core::View {
 };
 extern KitClass ImageClass;
 
-// One line of text, its baseline the font's ascent below the bounds' top,
-// aligned left (0), centred (1) or right (2) in the bounds. A text taken
-// from a language-dependent constant is read again by ReInit.
+// One line of text aligned left (0), centred (1) or right (2) in the bounds,
+// and at the top (0, its baseline the font's ascent below the bounds' top),
+// the middle (1) or the bottom (2) of them. With `Shorten` set a text wider
+// than the bounds is cut and "..." marks the cut: at the end when left
+// aligned, at the start when right aligned, at both ends when centred. With
+// `AutoSize` set the view takes the size of its text whenever the text or
+// the font changes, keeping the side (or the centre) its alignments name.
+// A text taken from a language-dependent constant is read again by ReInit.
 struct Text : Core::View {
   Core::String* String;
   const KitLangText* Source;
   const GenFontResource* Font;
   uint32_t Colour;  // 0xFFFFFFFF at Init
   uint32_t Align;
+  uint8_t VAlign;
+  uint8_t Shorten;
+  uint8_t AutoSize;
+  uint8_t pad;
 };
 extern KitClass TextClass;
+
+// Text on as many lines as it needs: wrapped at the bounds' width between
+// words, and at each "\n"; lines one line height apart (the font's ascent,
+// descent and leading), each aligned by `Align`, the block by `VAlign`.
+// `AutoHeight` 1 gives the view the height of its lines whenever the text,
+// the font or the width changes, keeping its top; 2 keeping its vertical
+// centre; 0 leaves the bounds as they are.
+struct MultilineText : Text {
+  uint8_t AutoHeight;
+  uint8_t pad2[3];
+};
+extern KitClass MultilineTextClass;
+
+// A nine-part frame of a stored bitmap over the bounds (kit_gfx_frame):
+// `DrawCentre` 1, `Blend` 1 and `Opacity` 255 at Init.
+struct Frame : Core::View {
+  const GenBitmapResource* Bitmap;
+  uint8_t DrawCentre;
+  uint8_t Blend;
+  uint8_t Opacity;
+  uint8_t pad;
+};
+extern KitClass FrameClass;
 
 }  // namespace Views
 
@@ -58,3 +98,25 @@ Views::Image* kit_image(XObject* owner, const KitRect& bounds, const GenBitmapRe
 void kit_text_set(Views::Text* text, Core::String* string);  // a fixed text: the language constant is dropped
 void kit_text_set_lang(Views::Text* text, const KitLangText* source);
 Views::Text* kit_text_view(XObject* owner, const KitRect& bounds, const GenFontResource* font, Core::String* string);
+void kit_text_set_font(Views::Text* text, const GenFontResource* font);
+void kit_text_set_colour(Views::Text* text, uint32_t colour);
+void kit_text_set_align(Views::Text* text, uint32_t align, uint8_t valign);
+void kit_text_set_shorten(Views::Text* text, uint8_t shorten);
+// Sets the flag and, when set, sizes the view to its text at once.
+void kit_text_set_auto_size(Views::Text* text, uint8_t auto_size);
+// The text's width (its advance) and its line's height in its font; 0 without a font.
+int32_t kit_text_width(const Views::Text* text);
+int32_t kit_text_line_height(const Views::Text* text);
+// What a text of `width` pixels shows of `text` once shortened by its
+// alignment ("..." marking the cut); the whole text when it fits.
+Core::String* kit_text_shortened(const Views::Text* text, int32_t width);
+
+Views::MultilineText* kit_multiline_view(XObject* owner, const KitRect& bounds, const GenFontResource* font,
+                                         Core::String* string);
+// The height the text's lines take at `width` (one line height per line; 0 for no text).
+int32_t kit_multiline_height(const Views::MultilineText* text, int32_t width);
+void kit_multiline_set_auto_height(Views::MultilineText* text, uint8_t mode);
+
+Views::Frame* kit_frame_view(XObject* owner, const KitRect& bounds, const GenBitmapResource* bitmap);
+void kit_frame_set_bitmap(Views::Frame* frame, const GenBitmapResource* bitmap);
+void kit_frame_set_centre(Views::Frame* frame, uint8_t draw_centre);

@@ -1,0 +1,114 @@
+// The kit's controls, forms and list forms.
+#include "tvapp/gui/kit/kit_forms.h"
+
+#include <algorithm>
+
+#include "tvapp/gui/kit/kit_signal.h"
+
+namespace {
+
+void ctrl_init(XObject* self) { static_cast<Forms::Ctrl*>(self)->Enabled = 1; }
+
+void list_update_slot(XObject* receiver, XObject*) { kit_list_update(static_cast<Forms::ListForm*>(receiver)); }
+
+}  // namespace
+
+namespace Forms {
+CtrlKitClass CtrlClass = {
+    {"Forms::Ctrl", &Core::GroupClass, sizeof(Ctrl), ctrl_init, nullptr, nullptr, nullptr, nullptr, kit_pass_to_owner},
+    nullptr,
+    nullptr};
+CtrlKitClass FormClass = {{"Forms::Form", &CtrlClass, sizeof(Form)}, nullptr, nullptr};
+ListFormKitClass ListFormClass = {{{"Forms::ListForm", &FormClass, sizeof(ListForm)}, nullptr, nullptr}, nullptr};
+}  // namespace Forms
+
+XObject* kit_ctrl_get_data(Forms::Ctrl* ctrl) {
+  if (!kit_is(ctrl, &Forms::CtrlClass)) return nullptr;
+  auto get = kit_op(ctrl, &Forms::CtrlKitClass::GetData, &Forms::CtrlClass);
+  return get ? get(ctrl) : nullptr;
+}
+
+XObject* kit_ctrl_set_data(Forms::Ctrl* ctrl, XObject* item) {
+  if (!kit_is(ctrl, &Forms::CtrlClass)) return item;
+  auto set = kit_op(ctrl, &Forms::CtrlKitClass::SetData, &Forms::CtrlClass);
+  return set ? set(ctrl, item) : item;
+}
+
+void kit_ctrl_enable(Forms::Ctrl* ctrl, int enabled) {
+  if (!ctrl) return;
+  ctrl->Enabled = enabled ? 1 : 0;
+}
+
+int kit_can_focus(const Core::View* view) {
+  if (!kit_is(view, &Forms::CtrlClass) || !view->visible || !view->focusable) return 0;
+  return static_cast<const Forms::Ctrl*>(view)->Enabled;
+}
+
+Core::View* kit_next_focusable(Core::Group* group, int forward) {
+  if (!group) return nullptr;
+  Core::View* from = group->focus;
+  Core::View* v = from ? (forward ? from->next : from->prev) : (forward ? group->first : group->last);
+  for (; v; v = forward ? v->next : v->prev) {
+    if (kit_can_focus(v)) return v;
+  }
+  return nullptr;
+}
+
+int kit_focus_next(Core::Group* group, int forward) {
+  Core::View* to = kit_next_focusable(group, forward);
+  if (!to) return 0;
+  kit_group_focus(group, to);
+  return 1;
+}
+
+int32_t kit_list_rows(Forms::ListForm* list) {
+  int32_t n = 0;
+  if (!list) return 0;
+  for (Core::View* c = list->first; c; c = c->next) n += kit_is(c, &Forms::CtrlClass);
+  return n;
+}
+
+Forms::Ctrl* kit_list_row(Forms::ListForm* list, int32_t index) {
+  if (!list || index < 0) return nullptr;
+  for (Core::View* c = list->first; c; c = c->next) {
+    if (!kit_is(c, &Forms::CtrlClass)) continue;
+    if (index-- == 0) return static_cast<Forms::Ctrl*>(c);
+  }
+  return nullptr;
+}
+
+void kit_list_update(Forms::ListForm* list) {
+  if (!kit_is(list, &Forms::ListFormClass)) return;
+  list->UpdatePending = 0;
+  auto get = kit_op(list, &Forms::ListFormKitClass::GetItem, &Forms::ListFormClass);
+  Forms::Ctrl* focused_row = kit_is(list->focus, &Forms::CtrlClass) ? static_cast<Forms::Ctrl*>(list->focus) : nullptr;
+  XObject* focused_item = focused_row ? kit_ctrl_get_data(focused_row) : nullptr;
+  const int32_t rows = kit_list_rows(list);
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t item = list->TopItem + i;
+    XObject* data = get && item >= 0 && item < list->ItemCount ? get(list, item) : nullptr;
+    kit_ctrl_set_data(kit_list_row(list, i), data);
+  }
+  if (list->KeepFocusedRow || !focused_row || !focused_item) return;
+  // The focus follows its item to the row that shows it now.
+  for (int32_t i = 0; i < rows; ++i) {
+    Forms::Ctrl* row = kit_list_row(list, i);
+    if (kit_ctrl_get_data(row) == focused_item) {
+      kit_group_focus(list, row);
+      return;
+    }
+  }
+}
+
+void kit_list_invalidate(Forms::ListForm* list) {
+  if (!list) return;
+  list->UpdatePending = 1;
+  kit_post(kit_slot(list, list_update_slot), list);
+}
+
+void kit_list_set_items(Forms::ListForm* list, int32_t count, int32_t top) {
+  if (!list) return;
+  list->ItemCount = std::max<int32_t>(count, 0);
+  list->TopItem = std::clamp<int32_t>(top, 0, std::max<int32_t>(list->ItemCount - 1, 0));
+  kit_list_update(list);
+}

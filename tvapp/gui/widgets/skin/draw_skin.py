@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Draws the widget skin's bitmaps: each a flat, opaque colour of its own at
+the size the skin gives it, written as an RGBA PNG beside this script.
+Run it again after changing the table; the build reads the PNG files."""
+import os
+import struct
+import zlib
+
+# name, width, height, colour (0xRRGGBB)
+BITMAPS = [
+    ("focus_frame", 30, 30, 0xE0301E),
+    ("nav_down", 19, 12, 0x20C040),
+    ("nav_left", 12, 19, 0x2060E0),
+    ("nav_right", 12, 19, 0xE0E020),
+    ("nav_up", 19, 12, 0xC020C0),
+    ("dialog_frame", 90, 90, 0x208080),
+    ("dialog_panel", 51, 51, 0x806020),
+    ("dialog_title_bar", 34, 34, 0x4040A0),
+    ("dialog_title_bar_tall", 34, 66, 0xA04040),
+    ("slider_fill", 18, 18, 0x30A0F0),
+    ("slider_track", 60, 30, 0x705030),
+    ("progress_fill", 18, 18, 0xF08030),
+    ("progress_track", 60, 30, 0x506070),
+    ("thumb", 30, 30, 0x90F090),
+    ("menu_outer_frame", 90, 90, 0x6040A0),
+    ("menu_inner_frame", 51, 51, 0x40A060),
+    ("menu_list_frame", 30, 30, 0xA0A040),
+]
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def png(width, height, colour):
+    pixel = bytes([(colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, 0xFF])
+    rows = b"".join(b"\0" + pixel * width for _ in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
+
+if __name__ == "__main__":
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name, w, h, c in BITMAPS:
+        with open(os.path.join(here, name + ".png"), "wb") as f:
+            f.write(png(w, h, c))

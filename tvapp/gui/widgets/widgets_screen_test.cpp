@@ -1,0 +1,171 @@
+// A dialog with its title, a two-line message, two buttons (one focused,
+// framed, with the navigator), a slider and a progress bar over the menu
+// system's two background panels, redrawn into the root canvas and shown
+// by the composition manager: each skin bitmap's flat colour where its
+// view's bounds put it on the set's screenshot, the panels' translucent
+// fills as they were drawn (replacing, not blended) and composed over the
+// video plane, and the title read back by tesseract.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tvapp/gui/widgets/skin_backgrounds.h"
+#include "tvapp/gui/widgets/skin_button.h"
+#include "tvapp/gui/widgets/skin_dialog.h"
+#include "tvapp/gui/widgets/skin_slider.h"
+#include "tvapp/gui/widgets/widgets_testing.h"
+#include "widget_skin.h"
+
+namespace {
+
+constexpr uint32_t kRgb = 0xFFFFFF;
+
+// The colour each skin bitmap was drawn in (skin/draw_skin.py).
+// clang-format off
+constexpr uint32_t kFocusFrame = 0xE0301E, kNavDown = 0x20C040, kNavLeft = 0x2060E0, kNavRight = 0xE0E020,
+                   kNavUp = 0xC020C0, kDialogFrame = 0x208080, kDialogPanel = 0x806020, kTitleBar = 0x4040A0,
+                   kSliderFill = 0x30A0F0, kSliderTrack = 0x705030, kProgressFill = 0xF08030,
+                   kProgressTrack = 0x506070, kThumb = 0x90F090, kOuterFrame = 0x6040A0, kInnerFrame = 0x40A060,
+                   kListFrame = 0xA0A040;
+// clang-format on
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+class WidgetsOnScreen : public widgettest::WidgetScreen {};
+
+TEST_F(WidgetsOnScreen, ADialogOverTheMenuBackgrounds) {
+  // The menu system's panels as its manager shows them.
+  auto* outer = make<SkinBin::DialogBoxBG>(SkinBin::DialogBoxBGClass, root_);
+  outer->Opacity = 255;
+  outer->OnSetColor(0xF03B3B3B);
+  kit_set_bounds(outer, {80, 45, 880, 485});
+  auto* inner = make<SkinBin::InnerDialogBoxBG>(SkinBin::InnerDialogBoxBGClass, root_);
+  inner->Opacity = 255;
+  inner->OnSetColor(0xF8141414);
+  kit_set_bounds(inner, {275, 85, 555, 445});
+
+  auto* d = make<SkinBin::DialogBox>(SkinBin::DialogBoxClass, root_);
+  kit_set_bounds(d, {420, 130, 830, 420});
+  d->OnSetTitleColor(0xFFFFFFFF);
+  d->SetTitle(kit_string_c("Channel Scan"));
+  d->SetMessage(kit_string_c("Searching the antenna input.\nPlease wait."));
+  auto* frame = make<SkinBin::FocusFrame>(SkinBin::FocusFrameClass, d);
+  frame->Margin = 4;
+  auto* nav = make<SkinBin::Navigator>(SkinBin::NavigatorClass, d);
+  auto* slider = make<SkinBin::Slider>(SkinBin::SliderClass, d);
+  kit_set_bounds(slider, {30, 70, 380, 100});
+  slider->SetValue(60);
+  slider->SetThumbVisible(1);
+  auto* bar = make<SkinBin::ProgressBar>(SkinBin::ProgressBarClass, d);
+  kit_set_bounds(bar, {40, 110, 370, 132});
+  bar->SetValue(50);
+  auto* start = make<SkinBin::Button>(SkinBin::ButtonTemplateClass, d);
+  kit_set_bounds(start, {40, 150, 190, 190});
+  start->SetCaption(kit_string_c("Start"));
+  auto* cancel = make<SkinBin::Button>(SkinBin::ButtonTemplateClass, d);
+  kit_set_bounds(cancel, {220, 150, 370, 190});
+  cancel->SetCaption(kit_string_c("Cancel"));
+  for (SkinBin::Button* b : {start, cancel}) {
+    b->FocusFrame = frame;
+    b->Navigator = nav;
+    b->SetNavRight(b == start);
+    b->SetNavLeft(b == cancel);
+    b->SetNavUp(1);
+  }
+  kit_focus(start);
+  ASSERT_EQ(kit_tree_check(), "");
+
+  flush();
+  kit_view_invalidate(root_);  // the first frames clear the ticker's band after the surfaces
+  flush();
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(graphicstest::screenshot(file("widgets.png")), 0);
+  const std::vector<uint32_t> shot = graphicstest::read_picture(file("widgets.png"), &w, &h);
+  ASSERT_EQ(w, 1920u);
+  ASSERT_EQ(h, 1080u);
+  auto screen = [&](int32_t x, int32_t y) { return shot[static_cast<size_t>(2 * y) * w + 2 * x] & kRgb; };
+  auto canvas = [&](int32_t x, int32_t y) { return PortBoard::at(root_->canvas, x, y); };
+
+  struct Spot {
+    const char* what;
+    int32_t x, y;
+    uint32_t colour;
+  };
+  const KitRect f = frame->bounds, n = nav->bounds, thumb = slider->SliderThumb->bounds;
+  // clang-format off
+  const Spot spots[] = {
+      {"outer frame", 81, 46, kOuterFrame},          {"outer frame's far corner", 879, 484, kOuterFrame},
+      {"inner frame", 101, 66, kInnerFrame},         {"list panel's frame", 276, 86, kListFrame},
+      {"list panel's frame, bottom", 554, 444, kListFrame},
+      {"dialog frame", 421, 131, kDialogFrame},      {"dialog panel", 441, 151, kDialogPanel},
+      {"title bar", 450, 160, kTitleBar},
+      {"focus frame", 421 + f.x1, 131 + f.y1, kFocusFrame},
+      {"focus frame's far corner", 420 + f.x2 - 2, 130 + f.y2 - 2, kFocusFrame},
+      {"navigator's up arrow", 420 + n.x1 + nav->look->UpArrow->bounds.x1 + 1, 130 + n.y1 + 1, kNavUp},
+      {"navigator's right arrow", 420 + n.x1 + nav->look->RightArrow->bounds.x1 + 1,
+       130 + n.y1 + nav->look->RightArrow->bounds.y1 + 1, kNavRight},
+      {"slider's track", 420 + 30 + 4 + 1, 130 + 70 + 4 + 1, kSliderTrack},
+      {"slider's fill", 420 + 30 + 4 + 4 + 1, 130 + 70 + 4 + 5 + 1, kSliderFill},
+      {"thumb", 420 + 30 + thumb.x1 + 1, 130 + 70 + thumb.y1 + 1, kThumb},
+      {"bar's track", 420 + 40 + 1, 130 + 110 + 1, kProgressTrack},
+      {"bar's fill", 420 + 40 + 4 + 1, 130 + 110 + 5 + 1, kProgressFill},
+      {"bar's fill end", 420 + 40 + 170, 130 + 110 + 6, kProgressFill},
+      {"bar's track past the fill", 420 + 40 + 172, 130 + 110 + 6, kProgressTrack},
+      {"message backdrop", 420 + 30, 130 + 255, 0x000000},
+  };
+  // clang-format on
+  for (const Spot& s : spots) EXPECT_EQ(screen(s.x, s.y), s.colour) << s.what << " at " << s.x << ", " << s.y;
+  EXPECT_FALSE(nav->look->DownArrow->visible || nav->look->LeftArrow->visible);
+  EXPECT_NE(screen(420 + n.x1 + nav->look->LeftArrow->bounds.x1 + 1, 130 + n.y1 + nav->look->LeftArrow->bounds.y1 + 1),
+            kNavLeft)
+      << "the hidden left arrow";
+  EXPECT_NE(screen(420 + n.x1 + nav->look->DownArrow->bounds.x1 + 1, 130 + n.y1 + nav->look->DownArrow->bounds.y1 + 1),
+            kNavDown)
+      << "the hidden down arrow";
+
+  // The panels' fills replace what is under them with their translucent
+  // colour, which the composition lays over the video plane below.
+  EXPECT_EQ(canvas(120, 85), 0xF03B3B3Bu) << "the outer fill";
+  EXPECT_EQ(canvas(300, 110), 0xF8141414u) << "the list panel's fill above the outer one";
+  EXPECT_EQ(canvas(420 + 200, 130 + 110 - 4), 0xF03B3B3Bu) << "the dialog's background";
+  EXPECT_EQ(canvas(10, 10), 0u) << "transparent round the menu";
+  // The composition lays each over the video plane (black round the
+  // menu): a grey darker than the fill's own colour, lighter than black,
+  // each keeping a part of its colour.
+  const uint32_t under = screen(10, 10);
+  EXPECT_EQ(under, 0u);
+  auto translucent = [&](uint32_t at, uint32_t argb) {
+    const uint32_t c = argb & 0xFF, g = at & 0xFF;
+    return at == g * 0x010101u && g > 0 && g < c;
+  };
+  EXPECT_TRUE(translucent(screen(120, 85), 0xF03B3B3B)) << std::hex << screen(120, 85);
+  EXPECT_TRUE(translucent(screen(300, 110), 0xF8141414)) << std::hex << screen(300, 110);
+  EXPECT_EQ(screen(700, 440), screen(120, 85)) << "one fill, one colour";
+
+  // The title, read off the screenshot: its line cut out (the panel is the
+  // canvas doubled), grey and negated for the reader, read as one line.
+  const KitRect title = kit_view_screen(d->look->TitleText);
+  char crop[64];
+  std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", static_cast<int>(2 * (title.x2 - title.x1)),
+                static_cast<int>(2 * (title.y2 - title.y1)), static_cast<int>(2 * title.x1),
+                static_cast<int>(2 * title.y1));
+  ASSERT_TRUE(graphicstest::run(graphicstest::convert() + " " + file("widgets.png") + " -crop " + crop +
+                                " -colorspace Gray -negate " + file("title.png")));
+  const std::string text = run("tesseract " + file("title.png") + " - --psm 7 2>/dev/null");
+  EXPECT_NE(text.find("Channel Scan"), std::string::npos) << text;
+  // The message's two lines are read in the whole picture.
+  const std::string all = run("tesseract " + file("widgets.png") + " - 2>/dev/null");
+  EXPECT_NE(all.find("Please wait."), std::string::npos) << all;
+}
+
+}  // namespace
