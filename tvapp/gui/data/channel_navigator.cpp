@@ -16,6 +16,9 @@ using Structures::TMW_VIRTUAL_CHANNEL;
 
 namespace {
 
+// The walks go over the whole map (the middleware's list 0) whichever window tunes.
+constexpr uint32_t kWholeMap = 0;
+
 void set_channel(TMW_VIRTUAL_CHANNEL& c, int32_t major, int32_t minor) {
   c.Major = major;
   c.Minor = minor;
@@ -200,8 +203,8 @@ int32_t ChannelNavigator_Step(ChannelNavigator* self, int32_t up) {
     store_recall(self, *r);
   } else {
     CmChannelKey n{-2, -2};
-    const int32_t q = up ? TMW_GetNextChannel(static_cast<uint32_t>(w), c.major, c.minor, &n, 5, 0, 1)
-                         : TMW_GetPrevChannel(static_cast<uint32_t>(w), c.major, c.minor, &n, 5, 0, 1);
+    const int32_t q = up ? TMW_GetNextChannel(kWholeMap, c.major, c.minor, &n, 5, 0, 1)
+                         : TMW_GetPrevChannel(kWholeMap, c.major, c.minor, &n, 5, 0, 1);
     if (q != TMW_OK) {
       TMW_CHANNEL_INFO info{};
       if (TMW_GetChannelInfo(c.major, c.minor, &info) == TMW_OK && info.active == 0) inactive = true;
@@ -244,9 +247,9 @@ int32_t ChannelNavigator_Recall(ChannelNavigator* self) {
   if (!r) return 1;
   uint32_t status = 0;
   CmChannelKey any{-2, -2};
-  if (TMW_GetNextChannel(static_cast<uint32_t>(w), -1, -1, &any, 5, 0, 1) != TMW_OK) {
-    status = TMW_GetNextChannel(static_cast<uint32_t>(w), -1, -1, &any, 4, 0, 1) == TMW_OK ? kNavigatorNoneActive
-                                                                                           : kNavigatorNoChannel;
+  if (TMW_GetNextChannel(kWholeMap, -1, -1, &any, 5, 0, 1) != TMW_OK) {
+    status =
+        TMW_GetNextChannel(kWholeMap, -1, -1, &any, 4, 0, 1) == TMW_OK ? kNavigatorNoneActive : kNavigatorNoChannel;
     store_recall(self, *r);
   } else {
     CmChannelKey c{-2, -2};
@@ -276,7 +279,7 @@ int32_t ChannelNavigator_TuneChannel(ChannelNavigator* self, int32_t major, int3
   }
   uint32_t status = 0;
   CmChannelKey any{-2, -2};
-  if (const int32_t q = TMW_GetNextChannel(static_cast<uint32_t>(w), -1, -1, &any, 4, 0, 1); q != TMW_OK) {
+  if (const int32_t q = TMW_GetNextChannel(kWholeMap, -1, -1, &any, 4, 0, 1); q != TMW_OK) {
     if (q == TMW_NOT_FOUND) status = kNavigatorNoChannel;
     set_channel(self->TunedChannel, major, minor);
     store_recall(self, *r);
@@ -286,7 +289,7 @@ int32_t ChannelNavigator_TuneChannel(ChannelNavigator* self, int32_t major, int3
     CmChannelKey want{major, minor};
     if (minor == -1) {
       CmChannelKey first{-2, -2};
-      if (TMW_GetNextChannel(static_cast<uint32_t>(w), major, -1, &first, 0, 0, 1) == TMW_OK) want = first;
+      if (TMW_GetNextChannel(kWholeMap, major, -1, &first, 0, 0, 1) == TMW_OK) want = first;
     }
     if (const int32_t s = TMW_SetChannel(w, want.major, want.minor); s != TMW_OK) {
       std::printf("TMW_SetChannel to %d.%d returned error code %d, staying on channel %d.%d\n", want.major, want.minor,
@@ -360,7 +363,7 @@ int32_t ChannelNavigator_LoadFavorites(ChannelNavigator* self, TMW_Channels* tab
   CmChannelKey at{-1, -1};
   while (table->Count < Structures::kChannelTableSize) {
     CmChannelKey n{-2, -2};
-    if (TMW_GetNextChannel(static_cast<uint32_t>(w), at.major, at.minor, &n, 5, 0, 0) != TMW_OK) break;
+    if (TMW_GetNextChannel(kWholeMap, at.major, at.minor, &n, 5, 0, 0) != TMW_OK) break;
     at = n;
     int32_t member = 0;
     TMW_IsChannelInList(static_cast<uint32_t>(list), n.major, n.minor, &member);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <gtest/gtest.h>
+
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/QE/api/tmw_api_ratings.h"
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
@@ -57,8 +59,8 @@ bool in_list(const Channel& c, uint32_t list) {
 VYR_STANDIN(int32_t, TMW_GetNextChannel,
             (uint32_t ring, int32_t major, int32_t minor, CmChannelKey* next, uint32_t property_mask,
              uint32_t property_values, uint32_t option)) {
-  (void)ring;
-  (void)property_values;
+  EXPECT_EQ(ring, 0u) << "the whole map";
+  EXPECT_EQ(property_values, 0u);
   ++g_mw.calls["TMW_GetNextChannel"];
   *next = {-2, -2};
   for (const Channel& c : g_mw.channels) {
@@ -81,8 +83,8 @@ VYR_STANDIN(int32_t, TMW_GetNextChannel,
 VYR_STANDIN(int32_t, TMW_GetPrevChannel,
             (uint32_t ring, int32_t major, int32_t minor, CmChannelKey* previous, uint32_t property_mask,
              uint32_t property_values, uint32_t option)) {
-  (void)ring;
-  (void)property_values;
+  EXPECT_EQ(ring, 0u) << "the whole map";
+  EXPECT_EQ(property_values, 0u);
   ++g_mw.calls["TMW_GetPrevChannel"];
   *previous = {-2, -2};
   const bool from_end = major == -1 && minor == -1;
