@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tvapp/gui/app/gui_nvm_testing.h"
+#include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/kit/kit_testing.h"
@@ -320,6 +321,33 @@ TEST_F(Navigator, WithoutASettingsStoreNothingIsStoredAndTheKeysReadAsZero) {
   EXPECT_EQ(key(nav_->RecallChannel), (Key{2, 1}));
   nav_->RecallChannel.Major = -2;
   EXPECT_EQ(key(*ChannelNavigator_GetRecallChannel(nav_)), (Key{0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The main screen hangs in the application root: the navigator keeps the
+// recall channel in the root's settings store.
+TEST_F(Navigator, InTheApplicationRootTheNavigatorUsesTheRootsSettingsStore) {
+  // The settings table is the process's one: the fixture's store goes first.
+  kit_remove_root(nav_);
+  kit_remove_root(store_);
+  kit_collect();
+  guiapptest::g_nvm.bytes = "[SetupStep]=<9>\n";  // a finished setup: the root starts normal viewing
+  auto* app = kit_new(&MainApp::RootClass, nullptr);
+  ASSERT_NE(app, nullptr);
+  ASSERT_EQ(kit_add_root(app), 0);
+  auto* screen = static_cast<Core::Group*>(kit_new(&Core::GroupClass, app));
+  auto* n = static_cast<ChannelNavigator*>(kit_new(&Structures::ChannelNavigatorClass, screen));
+  ASSERT_EQ(kit_add_root(n), 0);
+  n->Owner = screen;
+  ASSERT_EQ(ChannelNavigator_TuneChannel(n, 5, 1), 1);
+  PersistentData::PersistentData* store = static_cast<MainApp::Root*>(app)->settings;
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(str(PersistentData_GetValue(store, kit_string_c("RecallMajor"))), u"2");
+  EXPECT_EQ(str(PersistentData_GetValue(store, kit_string_c("RecallMinor"))), u"1");
+  EXPECT_NE(guiapptest::g_nvm.bytes.find("[RecallMajor]=<2>\n"), std::string::npos) << "saved";
 }
 
 }  // namespace
