@@ -10,6 +10,7 @@
 
 #include "tvapp/gui/app/gui_nvm_testing.h"
 #include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/data/channel_events_testing.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/kit/kit_testing.h"
@@ -18,35 +19,11 @@ namespace {
 
 using guidatatest::Channel;
 using guidatatest::g_mw;
+using guidatatest::g_statuses;
+using guidatatest::Key;
 using guidatatest::set_map;
 using Structures::ChannelNavigator;
 
-// A view that keeps the status of every channel event handed to it.
-std::vector<uint32_t> g_statuses;
-int32_t record_status(XObject*, XObject* event) {
-  auto* e = kit_as<Events::ChannelAcquiredEvent>(event, Events::ChannelAcquiredEventClass);
-  if (!e) return 0;
-  EXPECT_EQ(e->Window, 0u);
-  g_statuses.push_back(e->Status);
-  return 1;
-}
-KitClass StatusRecorderClass = {"Test::StatusRecorder",
-                                &Core::ViewClass,
-                                sizeof(Core::View),
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                record_status,
-                                nullptr,
-                                nullptr,
-                                nullptr};
-
-struct Key {
-  int32_t major, minor;
-  bool operator==(const Key&) const = default;
-};
 Key key(const Structures::TMW_VIRTUAL_CHANNEL& c) { return {c.Major, c.Minor}; }
 Key current(int window = 0) { return {g_mw.current[window][0], g_mw.current[window][1]}; }
 
@@ -68,7 +45,7 @@ class Navigator : public kittest::Kit {
     root_ = static_cast<Core::Root*>(kit_new(&Core::RootClass, nullptr));
     ASSERT_EQ(kit_add_root(root_), 0);
     screen_ = static_cast<Core::Group*>(kit_new(&Core::GroupClass, root_));
-    kit_new(&StatusRecorderClass, root_);
+    guidatatest::add_status_recorder(root_);
     start_store();
     nav_ = make_navigator();
   }

@@ -140,14 +140,8 @@ class MediaListsOnAStick : public bcmtest::ChipBoard {
   // A FAT32 stick of the host folder's files and folders.
   static std::string stick(const std::string& name, const fs::path& tree, unsigned mib) {
     const std::string image = (dir_ / name).string();
-    EXPECT_TRUE(disktest::blank(image, mib));
-    EXPECT_TRUE(disktest::partition(image, {"start=2048, type=0c"}));
-    EXPECT_TRUE(disktest::mkfat(image, kFirstSector, (mib - 2) * 1024));
     std::string out;
-    EXPECT_TRUE(disktest::run(
-        "mcopy -s -i " + disktest::at(image, kFirstSector) + " " + disktest::shell_quoted(tree.string()) + "/* ::/",
-        &out))
-        << out;
+    EXPECT_TRUE(disktest::fat32_stick(image, tree.string(), mib, &out)) << out;
     return image;
   }
 
