@@ -100,6 +100,27 @@ TEST_F(Navigator, ChannelUpOnTheLastChannelWrapsToTheFirstAndDownWrapsBack) {
   EXPECT_TRUE(g_statuses.empty());
 }
 
+TEST_F(Navigator, ARefusedStepIsLoggedAndKeepsTheTargetAsTheTunedChannel) {
+  g_mw.set_channel_answer = 1;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("TMW_SetChannel to 2.3 returned with 1\n"), std::string::npos);
+  EXPECT_EQ(current(), (Key{2, 1}));
+  EXPECT_EQ(key(nav_->TunedChannel), (Key{2, 3}));
+  EXPECT_EQ(key(nav_->RecallChannel), (Key{0, 0})) << "stored again as it was read";
+  EXPECT_TRUE(g_statuses.empty());
+}
+
+TEST_F(Navigator, SwitchingBackToTvWithoutACurrentChannelPostsNoChannel) {
+  g_mw.source[0] = 2;
+  g_mw.current[0][0] = g_mw.current[0][1] = -2;
+  EXPECT_EQ(ChannelNavigator_SwitchToTV(nav_), 0);
+  EXPECT_EQ(g_mw.source[0], 0);
+  EXPECT_EQ(g_statuses, (std::vector<uint32_t>{129}));
+  EXPECT_EQ(ChannelNavigator_SwitchToTV(nav_), 1) << "TV in the main window: the dual window off, nothing else";
+  EXPECT_EQ(guidatatest::calls("TMW_SetChannel"), 0);
+}
+
 TEST_F(Navigator, StepsSkipInactiveAndHiddenChannels) {
   set_map({{2, 1, "A"}, {2, 3, "B", 0}, {4, 1, "H", 1, 0, 0, 1}, {5, 1, "C"}});
   EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);

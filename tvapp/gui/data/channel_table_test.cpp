@@ -123,6 +123,20 @@ TEST_F(ChannelTable, TheChannelMapLoadLeavesOutHiddenChannelsAndCarriesInformati
   EXPECT_EQ(table_->Channels[1]->InList, 0);
 }
 
+TEST_F(ChannelTable, AChannelMapRecordWithoutInformationKeepsTheValuesOfTheOneBefore) {
+  set_map({{1, 1, "ONE", 0, 0, 0x07}, {2, 1, "TWO", 1, 0, 0x33}, {3, 1, "THREE", 1, 0, 0x44}});
+  g_mw.info_fails = {1, 3};
+  TMW_Channels_LoadFromChannelMap(table_);
+  ASSERT_EQ(table_->Count, 3u);
+  EXPECT_EQ(str(table_->Channels[0]->Name), u"---") << "the first: the defaults";
+  EXPECT_EQ(table_->Channels[0]->Active, 0);
+  EXPECT_EQ(table_->Channels[0]->Locked, 1);
+  EXPECT_EQ(str(table_->Channels[2]->Name), u"TWO");
+  EXPECT_EQ(table_->Channels[2]->Active, 1);
+  EXPECT_EQ(table_->Channels[2]->Locked, 0x33);
+  EXPECT_EQ(table_->Channels[2]->Major, 3);
+}
+
 TEST_F(ChannelTable, TheListLoadTakesActiveChannelsWithTheirMembership) {
   Channel a{1, 1, "A"}, b{1, 2, "B", 0}, c{3, 1, "C"};
   a.lists = {2};
