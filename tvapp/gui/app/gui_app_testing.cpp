@@ -7,11 +7,14 @@
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_settings.h"
 #include "tvapp/TMW/QE/api/tmw_api_sources.h"
+#include "tvapp/TMW/QE/api/tmw_api_system.h"
+#include "tvapp/TMW/QE/api/tmw_api_tuning.h"
 #include "tvapp/graphics/pmcm.h"
 
 namespace guiapptest {
 
 Sources g_sources;
+std::vector<ChannelNumber> g_channels;
 std::vector<XObject*> g_seen;
 
 namespace {
@@ -35,15 +38,66 @@ Recorder* add_recorder(Core::Root* root) {
 
 }  // namespace guiapptest
 
+using guiapptest::g_channels;
 using guiapptest::g_sources;
 
 VYR_STANDIN(int32_t, TMW_GetCurrentSource, (int32_t window, int32_t* source)) {
-  if (source) *source = g_sources.current;
+  if (source) *source = window == 0 ? g_sources.current : g_sources.pip;
   return steps::step("TMW_GetCurrentSource", window);
 }
 VYR_STANDIN(int32_t, TMW_GetSourceType, (uint32_t source, uint32_t* type)) {
-  if (type) *type = g_sources.type;
+  if (!g_sources.types.empty() && source >= g_sources.count) {
+    steps::step("TMW_GetSourceType", source);
+    return 2;
+  }
+  if (type) *type = source < g_sources.types.size() ? g_sources.types[source] : g_sources.type;
   return steps::step("TMW_GetSourceType", source);
+}
+VYR_STANDIN(int32_t, TMW_GetNumSources, (uint32_t* count)) {
+  if (count) *count = g_sources.count;
+  return steps::step("TMW_GetNumSources");
+}
+VYR_STANDIN(int32_t, TMW_SetSource, (int32_t window, int32_t source)) { return steps::step("TMW_SetSource", window, source); }
+VYR_STANDIN(int32_t, TMW_GetDualWindow, (uint32_t* mode)) {
+  if (mode) *mode = g_sources.dual;
+  return steps::step("TMW_GetDualWindow");
+}
+VYR_STANDIN(int32_t, TMW_SetDualWindow, (uint32_t mode)) {
+  const int32_t r = steps::step("TMW_SetDualWindow", mode);
+  if (r == 0 && g_sources.dual_refused == 0) g_sources.dual = mode;
+  return r != 0 ? r : g_sources.dual_refused;
+}
+VYR_STANDIN(int32_t, TMW_GetSourceAvailability, (int32_t window, int32_t source, uint32_t* allowed)) {
+  if (allowed) *allowed = g_sources.available;
+  return steps::step("TMW_GetSourceAvailability", window, source);
+}
+VYR_STANDIN(int32_t, TMW_GetNextChannel,
+            (uint32_t ring, int32_t major, int32_t minor, CmChannelKey* next, uint32_t property_mask,
+             uint32_t property_values, uint32_t option)) {
+  const int32_t r = steps::step("TMW_GetNextChannel", ring, major, minor, property_mask, property_values, option);
+  if (next) *next = {-2, -2};
+  if (r != 0) return r;
+  size_t at = 0;
+  if (major != -1 || minor != -1) {
+    while (at < g_channels.size() && (g_channels[at].major != major || g_channels[at].minor != minor)) ++at;
+    ++at;
+  }
+  if (at >= g_channels.size()) return 8;
+  if (next) *next = {g_channels[at].major, g_channels[at].minor};
+  return 0;
+}
+VYR_STANDIN(int32_t, TMW_SetChannel, (int32_t window, int32_t major, int32_t minor)) {
+  const int32_t r = steps::step("TMW_SetChannel", window, major, minor);
+  if (r != 0) return r;
+  for (const auto& c : g_channels) {
+    if (c.major == major && c.minor == minor) return 0;
+  }
+  return 8;
+}
+VYR_STANDIN(int32_t, TMW_ResetAllSettings, ()) { return steps::step("TMW_ResetAllSettings"); }
+VYR_STANDIN(int32_t, TMW_NextDisplayMode, ()) { return steps::step("TMW_NextDisplayMode"); }
+VYR_STANDIN(int32_t, TMW_SetPathProperty, (int32_t window, uint32_t property, int32_t value)) {
+  return steps::step("TMW_SetPathProperty", window, property, value);
 }
 VYR_STANDIN(int32_t, TMW_EnableFrontKey, ()) { return steps::step("TMW_EnableFrontKey"); }
 VYR_STANDIN(int32_t, TMW_ProcessFactoryCommand, (uint32_t context, BcmFactoryCommand* command)) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/main_root.h"
 
 // 1 while events reach the root; 1 at start.
 extern volatile uint32_t gui_awake;

@@ -15,7 +15,8 @@
 #include "tvapp/gui/app/gui_app_testing.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_events.h"
-#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/gui_nvm_testing.h"
+#include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/kit/kit_testing.h"
 
 namespace {
@@ -31,6 +32,17 @@ class Dispatch : public kittest::KitBoard {
     steps::clear();
     g_seen.clear();
     g_sources = {};
+    // The GUI's root in place of the fixture's, its settings not readable
+    // (the middleware in standby): it starts neither the wizard nor the
+    // main screen, so the recorder is handed every event.
+    guiapptest::g_nvm = {};
+    guiapptest::g_nvm.read_answer = 4;
+    kit_remove_root(root_);
+    kit_root_release(root_);
+    root_ = MainApp_Root_Create();
+    ASSERT_NE(root_, nullptr);
+    ASSERT_EQ(kit_add_root(root_), 0);
+    ASSERT_EQ(kit_root_setup(root_, 960, 540), 0);
     gui_awake = 1;
     gui_running = 1;
     gui_debug_mask = 3;
@@ -178,7 +190,6 @@ TEST_F(Dispatch, EachEventBecomesItsObjectWithThePayloadsWords) {
        {77},
        &MP3PlaybackDoneEventClass,
        [](XObject* o) { EXPECT_EQ(static_cast<MP3PlaybackDoneEvent*>(o)->FileId, 77u); }},
-      {62, {}, &FactoryResetEventClass, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
@@ -269,7 +280,7 @@ TEST_F(Dispatch, KeysGoThroughTheKeyTableAndTheMediaKeysNeedPhotosOrMusic) {
   } cases[] = {{35, 1, 36}, {36, 1, 37}, {19, 1, 1},  {8, 1, 10},  {17, 1, 19},  {1, 1, 0},   {108, 1, 0},
                {49, 1, 73}, {94, 1, 0},  {109, 1, 0}, {110, 1, 0}, {1000, 1, 0}, {92, 1, -1}, {92, 7, 53},
                {92, 8, 53}, {93, 1, -1}, {93, 7, 51}, {95, 5, -1}, {95, 7, 50},  {96, 8, 58}, {97, 7, 59},
-               {98, 7, 56}, {99, 1, -1}, {99, 8, 57}, {106, 7, -1}};
+               {98, 7, 56}, {99, 1, -1}, {99, 8, 57}, {106, 1, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     g_sources.type = c.source_type;
@@ -287,7 +298,7 @@ TEST_F(Dispatch, KeysGoThroughTheKeyTableAndTheMediaKeysNeedPhotosOrMusic) {
     EXPECT_EQ(k->Source, 1u);
     EXPECT_EQ(gui_running, c.code == 108 ? 0u : 1u) << "QUIT ends the loop after its delivery";
   }
-  EXPECT_EQ(steps::count("MainApp::Root::OnSwitchChanged"), 1u) << "the switch key acts outside the delivery";
+  EXPECT_EQ(steps::count("TMW_NextDisplayMode"), 1u) << "the switch key acts outside the delivery";
   steps::Entry e{};
   ASSERT_TRUE(steps::last("TMW_GetCurrentSource", &e));
   EXPECT_EQ(e.words[0], 0u) << "the main window's source";
@@ -322,7 +333,7 @@ TEST_F(Dispatch, AfterStandbyNoKeyReachesTheRootAfterWakeUpTheyDo) {
   EXPECT_TRUE(g_seen.empty()) << "made and dropped";
   EXPECT_EQ(gui_running, 0u) << "QUIT acts even while asleep";
   key(106);
-  EXPECT_EQ(steps::count("MainApp::Root::OnSwitchChanged"), 1u);
+  EXPECT_EQ(steps::count("TMW_NextDisplayMode"), 1u) << "the switch acts while asleep";
   send(2, {1});
   auto* wake = one<Events::WakeUpEvent>(Events::WakeUpEventClass);
   ASSERT_NE(wake, nullptr) << "the wake-up itself is delivered";
@@ -350,7 +361,12 @@ TEST_F(Dispatch, AFactoryCommandGoesToTheMiddlewareWithItsRecordAndMakesNoObject
   gui_debug_mask = 0;
   const std::string out = guitest::printed([] { send(62, {}); });
   EXPECT_EQ(out, "ew_tmwEventCallback:TMW_EVENT_FACTORY_RESET\n");
-  EXPECT_NE(one<Events::FactoryResetEvent>(Events::FactoryResetEventClass), nullptr);
+  // Its object goes to the root, which resets both settings and starts the wizard.
+  EXPECT_TRUE(g_seen.empty()) << "the root handled it";
+  EXPECT_EQ(steps::count("TMW_ResetAllSettings"), 1u);
+  auto* root = static_cast<MainApp::Root*>(root_);
+  EXPECT_NE(root->setupWizard, nullptr);
+  EXPECT_EQ(root->setupFinished, 0);
   kit_collect();
 }
 
@@ -387,17 +403,19 @@ TEST(KeyTable, HoldsItsTableAndZeroElsewhere) {
 
 namespace {
 
-// Until the application root is built, the GUI's root answers a standby
-// event with the middleware's standby and leaves every other event.
-TEST_F(Dispatch, ThePlainRootAnswersAStandbyEventWithTheMiddlewaresStandby) {
+// The root answers a standby event that no view took with the middleware's
+// standby, and goes on with its other checks (not handled); a wake-up by
+// anything but the power key is not handled either.
+TEST_F(Dispatch, TheRootAnswersAStandbyEventWithTheMiddlewaresStandby) {
   auto* standby = static_cast<Events::StandbyEvent*>(kit_new(&Events::StandbyEventClass, nullptr));
-  auto* wake = kit_new(&Events::WakeUpEventClass, nullptr);
-  ASSERT_NE(GuiPlainRootClass.HandleEvent, nullptr);
-  EXPECT_EQ(GuiPlainRootClass.HandleEvent(root_, wake), 0);
+  auto* wake = static_cast<Events::WakeUpEvent*>(kit_new(&Events::WakeUpEventClass, nullptr));
+  wake->Reason = 2;
+  ASSERT_NE(MainApp::RootClass.HandleEvent, nullptr);
+  EXPECT_EQ(MainApp::RootClass.HandleEvent(root_, wake), 0);
   EXPECT_EQ(steps::count("TMW_Standby"), 0u);
-  EXPECT_EQ(GuiPlainRootClass.HandleEvent(root_, standby), 1);
+  EXPECT_EQ(MainApp::RootClass.HandleEvent(root_, standby), 0);
   EXPECT_EQ(steps::count("TMW_Standby"), 1u);
-  EXPECT_TRUE(kit_is(kit_new(&GuiPlainRootClass, nullptr), &Core::RootClass)) << "a kit root";
+  EXPECT_TRUE(kit_is(root_, &Core::RootClass)) << "a kit root";
   kit_collect();
 }
 

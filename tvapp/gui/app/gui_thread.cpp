@@ -17,7 +17,7 @@
 #include "tvapp/graphics/bcl.h"
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_dispatch.h"
-#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/gen_port.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/kit/kit_timer.h"
@@ -59,7 +59,7 @@ void register_fonts() {
 }
 
 void make_root() {
-  gui_root = static_cast<Core::Root*>(kit_new(&GuiPlainRootClass, nullptr));
+  gui_root = MainApp_Root_Create();
   if (!gui_root) return;
   kit_add_root(gui_root);
   kit_root_setup(gui_root, kGuiWidth, kGuiHeight);

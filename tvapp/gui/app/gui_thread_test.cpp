@@ -24,7 +24,8 @@
 #include "tvapp/gui/app/gui_bridge.h"
 #include "tvapp/gui/app/gui_dispatch.h"
 #include "tvapp/gui/app/gui_events.h"
-#include "tvapp/gui/app/guiapp_pending.h"
+#include "tvapp/gui/app/gui_nvm_testing.h"
+#include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/gui_testing.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/kit/kit_views.h"
@@ -142,6 +143,7 @@ class GuiThread : public guitest::PortScreen {
     gui_awake = 1;
     gui_caption_state = 2;
     gui_debug_mask = 3;
+    guiapptest::g_nvm = {};
   }
   void TearDown() override {
     stop_composition();
@@ -227,9 +229,16 @@ TEST_F(GuiThread, CaptionsGoOffWhileTheGuiCoversThePictureOrAnimatesAndComeBackO
     uint32_t state;                  // after the update
     std::vector<uint32_t> suspends;  // the calls it made
   } steps_of[] = {{0, 2, {}}, {1, 1, {0}}, {1, 1, {}}, {0, 0, {1}}, {0, 0, {}}, {1, 1, {0}}};
+  // The GUI's root (its settings stored: set up), whose GUI-shown flag the
+  // update reads.
+  guiapptest::g_nvm.bytes = "[SetupStep]=<9>\n";
+  MainApp::Root* root = MainApp_Root_Create();
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(kit_add_root(root), 0);
+  gui_root = root;
   for (const Step& s : steps_of) {
     steps::clear();
-    steps::answer("MainApp::Root::IsGuiShown", s.shown);
+    root->guiShown = static_cast<uint8_t>(s.shown);
     ew_update_caption_state();
     EXPECT_EQ(gui_caption_state, s.state);
     std::vector<uint32_t> calls;
@@ -246,8 +255,9 @@ TEST_F(GuiThread, CaptionsGoOffWhileTheGuiCoversThePictureOrAnimatesAndComeBackO
   ASSERT_EQ(gui_queues_create(), 0);
   gui_caption_state = 0;
   steps::clear();
-  steps::answer("MainApp::Root::IsGuiShown", 0);
-  steps::answer("MainApp::Root::IsAnimating", 1);
+  root->guiShown = 0;
+  MainApp_Root_ShowScreenSaver(root, nullptr);
+  ASSERT_EQ(MainApp_Root_IsAnimating(), 1) << "the screen saver animates";
   // Two passes on the GUI's own thread, the board's clock moving on.
   auto passes = [&](int n) {
     std::atomic<bool> done{false};
@@ -264,7 +274,6 @@ TEST_F(GuiThread, CaptionsGoOffWhileTheGuiCoversThePictureOrAnimatesAndComeBackO
   passes(1);
   EXPECT_EQ(gui_caption_state, 1u);
   EXPECT_EQ(steps::count("TMW_SuspendCaptions"), 1u);
-  EXPECT_EQ(steps::count("MainApp::Root::IsGuiShown"), 0u);
   GuiMessage* m = nullptr;
   EXPECT_EQ(gui_take_event(&m, 0), 1) << "the event was taken";
   post(21, {3});
