@@ -1,9 +1,10 @@
 // Test support of the widget core: the kit's board fixture
-// (kittest::KitBoard) whose root is the GUI program's root as the GUI
-// thread makes it (the application root's stand-in, which records every
-// event that reaches it as the step "MainApp::Root::HandleEvent" and
-// answers a standby event), keys dispatched from the root as the GUI loop
-// dispatches them, widgets made on an owner, and the lines of the view dump.
+// (kittest::KitBoard) whose root is a test root that records every event
+// that reaches it as the step "MainApp::Root::HandleEvent" and answers a
+// standby event with the middleware's standby request, as the application
+// root does (the widgets only see that events climb to a root); keys
+// dispatched from the root as the GUI loop dispatches them, widgets made on
+// an owner, and the lines of the view dump.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,16 +13,17 @@
 
 #include "platform/steps/step_journal.h"
 #include "tvapp/gui/app/gui_events.h"
-#include "tvapp/gui/app/guiapp_pending.h"
 #include "tvapp/gui/kit/kit_loop.h"
 #include "tvapp/gui/kit/kit_testing.h"
 
 namespace widgettest {
 
+extern KitClass TestRootClass;
+
 template <typename Base>
 class WidgetTest : public Base {
  protected:
-  KitClass* root_class() override { return &GuiPlainRootClass; }
+  KitClass* root_class() override { return &TestRootClass; }
   void SetUp() override {
     Base::SetUp();
     steps::clear();
