@@ -1,0 +1,191 @@
+// The GUI's media lists (media_lists.h).
+#include "tvapp/gui/data/media_lists.h"
+
+#include <cstdio>
+
+#include "gui_data_texts.h"
+#include "tvapp/TMW/QE/api/tmw_api.h"
+#include "tvapp/TMW/QE/api/tmw_api_media.h"
+#include "tvapp/gui/data/gui_data.h"
+
+using Structures::FileData;
+using Structures::TMW_FolderPatrilineage;
+using Structures::TMW_MP3s;
+using Structures::TMW_Photos;
+
+namespace {
+
+void photos_init(XObject* self) { static_cast<TMW_Photos*>(self)->LastIndex = -1; }
+void mp3s_init(XObject* self) { static_cast<TMW_MP3s*>(self)->LastIndex = -1; }
+void chain_done(XObject* self) {
+  auto* c = static_cast<TMW_FolderPatrilineage*>(self);
+  for (Core::String*& p : c->Paths) p = nullptr;
+  c->PathCount = 0;
+}
+void chain_mark(XObject* self) {
+  for (Core::String* p : static_cast<TMW_FolderPatrilineage*>(self)->Paths) kit_mark(p);
+}
+void file_init(XObject* self) { static_cast<FileData*>(self)->Flag = 0; }
+void file_done(XObject* self) { static_cast<FileData*>(self)->Name = nullptr; }
+void file_mark(XObject* self) { kit_mark(static_cast<FileData*>(self)->Name); }
+
+constexpr KitClass data_class(const char* name, uint32_t size, KitInitFn init, KitInitFn done, KitMarkFn mark) {
+  return KitClass{name, &XObjectClass, size, init, nullptr, done, mark, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+int32_t next_photo(int32_t after) {
+  int32_t id = -1;
+  return TMW_GetNextPhoto(after, &id, 0, 0, 0, 0) == TMW_OK ? id : -1;
+}
+int32_t next_mp3(int32_t after, int32_t selection) {
+  int32_t id = -1;
+  const auto f = static_cast<uint32_t>(selection);
+  return TMW_GetNextMp3(after, &id, f, f, 0, 0) == TMW_OK ? id : -1;
+}
+// The next folder's entry (bit 15 set), -1 when there is none.
+int32_t next_folder(uint32_t kind, int32_t after) {
+  int32_t id = -1;
+  if (TMW_GetNextDirectory(kind, after, &id, 0, 0) != TMW_OK || id < 0) return -1;
+  return id | kMediaFolderBit;
+}
+bool is_folder(int32_t entry) { return entry >= 0 && (entry & kMediaFolderBit) != 0; }
+int32_t directory_of(int32_t entry) { return entry & 0x7FFF; }
+
+int32_t folder_count(uint32_t kind) {
+  int32_t n = 0;
+  return TMW_GetNumDirectories(kind, &n) == TMW_OK ? n : 0;
+}
+
+}  // namespace
+
+namespace Structures {
+KitClass TMW_PhotosClass = data_class("Structures::TMW_Photos", sizeof(TMW_Photos), photos_init, nullptr, nullptr);
+KitClass TMW_MP3sClass = data_class("Structures::TMW_MP3s", sizeof(TMW_MP3s), mp3s_init, nullptr, nullptr);
+KitClass TMW_FolderPatrilineageClass =
+    data_class("Structures::TMW_FolderPatrilineage", sizeof(TMW_FolderPatrilineage), nullptr, chain_done, chain_mark);
+KitClass FileDataClass = data_class("Structures::FileData", sizeof(FileData), file_init, file_done, file_mark);
+}  // namespace Structures
+
+// ---- Photos -------------------------------------------------------------------------------------
+
+int32_t TMW_Photos_QueryPhotoCount(TMW_Photos* self) {
+  int32_t n = 0;
+  if (TMW_GetNumPhotos(&n) != TMW_OK) n = 0;
+  self->FileCount = n;
+  return n;
+}
+
+int32_t TMW_Photos_QueryFolderCount(TMW_Photos* self) {
+  self->FolderCount = folder_count(kMediaPhotos);
+  return self->FolderCount;
+}
+
+int32_t TMW_Photos_GetTotalCount(TMW_Photos* self) {
+  self->TotalCount = TMW_Photos_QueryPhotoCount(self) + TMW_Photos_QueryFolderCount(self);
+  return self->TotalCount;
+}
+
+int32_t TMW_Photos_GetEntry(TMW_Photos* self, int32_t index, int32_t folders) {
+  TMW_Photos_GetTotalCount(self);
+  if (index < 0 || index >= self->TotalCount) return -1;
+  if (index <= self->LastIndex) return self->Ids[index];
+  if (self->LastIndex < 0) {
+    int32_t first = next_photo(-1);
+    if (first < 0 && folders) first = next_folder(kMediaPhotos, -1);
+    if (first < 0) return -1;
+    self->Ids[0] = first;
+    self->LastIndex = 0;
+  }
+  // The held entries end at the table's size: an entry past it is never fetched.
+  auto room = [&] { return self->LastIndex < index && self->LastIndex + 1 < static_cast<int32_t>(kMediaListSize); };
+  while (room() && !is_folder(self->Ids[self->LastIndex])) {
+    const int32_t id = next_photo(self->Ids[self->LastIndex]);
+    if (id < 0) break;
+    self->Ids[++self->LastIndex] = id;
+  }
+  if (folders) {
+    while (room()) {
+      const int32_t last = self->Ids[self->LastIndex];
+      const int32_t id = next_folder(kMediaPhotos, is_folder(last) ? directory_of(last) : -1);
+      if (id < 0) break;
+      self->Ids[++self->LastIndex] = id;
+    }
+  }
+  return index <= self->LastIndex ? self->Ids[index] : -1;
+}
+
+int32_t TMW_Photos_IndexOf(const TMW_Photos* self, int32_t id) {
+  for (int32_t i = 0; i <= self->LastIndex && i < static_cast<int32_t>(kMediaListSize); ++i) {
+    if (self->Ids[i] == id) return i;
+  }
+  return -1;
+}
+
+int32_t TMW_Photos_QueryLastEntry(TMW_Photos*, int32_t folders) {
+  int32_t id = -1;
+  if (folders && TMW_GetPrevDirectory(kMediaPhotos, -1, &id, 0, 0) == TMW_OK && id >= 0) return id | kMediaFolderBit;
+  id = -1;
+  if (TMW_GetPrevPhoto(-1, &id, 0, 0, 0, 0) == TMW_OK && id >= 0) return id;
+  return -1;
+}
+
+// ---- Music --------------------------------------------------------------------------------------
+
+int32_t TMW_MP3s_QueryTrackCount(TMW_MP3s* self) {
+  int32_t n = 0;
+  if (TMW_GetNumMp3s(&n) != TMW_OK) {
+    std::printf("\n Error !!!! can not get mps number");
+    n = 0;
+  }
+  self->FileCount = n;
+  return n;
+}
+
+int32_t TMW_MP3s_QueryFolderCount(TMW_MP3s* self) {
+  self->FolderCount = folder_count(kMediaMusic);
+  return self->FolderCount;
+}
+
+int32_t TMW_MP3s_GetTotalCount(TMW_MP3s* self) {
+  self->TotalCount = TMW_MP3s_QueryTrackCount(self) + TMW_MP3s_QueryFolderCount(self);
+  return self->TotalCount;
+}
+
+int32_t TMW_MP3s_GetEntry(TMW_MP3s* self, int32_t index, int32_t selection, int32_t folders) {
+  TMW_MP3s_GetTotalCount(self);
+  if (index < 0 || index >= self->TotalCount) return -1;
+  if (index <= self->LastIndex) return self->Ids[index];
+  if (self->LastIndex + 1 >= static_cast<int32_t>(kMediaListSize)) return -1;
+  int32_t id = -1;
+  const int32_t last = self->LastIndex >= 0 ? self->Ids[self->LastIndex] : -1;
+  if (is_folder(last)) {
+    id = next_folder(kMediaMusic, directory_of(last));
+  } else {
+    id = next_mp3(last, selection);
+    if (id < 0 && folders) id = next_folder(kMediaMusic, -1);
+  }
+  if (id < 0) return -1;
+  self->Ids[++self->LastIndex] = id;
+  return id;
+}
+
+// ---- The folder chain ---------------------------------------------------------------------------
+
+void TMW_FolderPatrilineage_SetPath(TMW_FolderPatrilineage* self, const Core::String* path) {
+  for (int32_t i = 0; i < self->PathCount && i < static_cast<int32_t>(kFolderChainSize); ++i) self->Paths[i] = nullptr;
+  self->PathCount = 0;
+  Core::String* sep_text = kit_text(gui_data_text(kGuiDataTexts_PATH_SEPARATOR));
+  const uint16_t sep = kit_string_at(sep_text, 0);
+  const uint32_t n = kit_string_length(path);
+  const uint16_t* chars = kit_string_chars(path);
+  uint32_t from = 0;
+  while (self->PathCount < static_cast<int32_t>(kFolderChainSize)) {
+    uint32_t at = from;
+    while (at < n && chars[at] != sep) ++at;
+    if (at + 1 >= n) break;  // nothing after the separator (or none left): the path's own name
+    Core::String* prefix = kit_string(chars, at == 0 ? 1 : at);
+    if (!prefix) break;
+    self->Paths[self->PathCount++] = prefix;
+    from = at + 1;
+  }
+}

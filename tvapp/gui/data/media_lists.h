@@ -1,0 +1,74 @@
+// The GUI's lists of the mounted medium's photos and music files, entry by
+// entry: entry i is fetched from the middleware's media manager the first
+// time it is asked for and kept. Files come first, then the folders, whose
+// entries carry the directory id with bit 15 (kMediaFolderBit) set. The
+// chain of a folder's ancestors, and the media browser's file record. Only
+// the GUI thread uses them.
+#pragma once
+
+#include <cstdint>
+
+#include "tvapp/gui/kit/kit_string.h"
+
+inline constexpr int32_t kMediaFolderBit = 0x8000;
+inline constexpr uint32_t kMediaListSize = 3000;
+inline constexpr uint32_t kFolderChainSize = 512;
+// The media kinds of the middleware's directory calls.
+inline constexpr uint32_t kMediaPhotos = 1;
+inline constexpr uint32_t kMediaMusic = 2;
+
+namespace Structures {
+
+struct TMW_Photos : XObject {
+  int32_t Ids[kMediaListSize];  // filled from index 0
+  int32_t FileCount;
+  int32_t FolderCount;
+  int32_t TotalCount;
+  int32_t LastIndex;  // the last entry fetched, -1 for none
+};
+extern KitClass TMW_PhotosClass;
+
+struct TMW_MP3s : XObject {
+  int32_t Ids[kMediaListSize];
+  int32_t TotalCount;
+  int32_t FileCount;
+  int32_t FolderCount;
+  int32_t LastIndex;
+};
+extern KitClass TMW_MP3sClass;
+
+struct TMW_FolderPatrilineage : XObject {
+  Core::String* Paths[kFolderChainSize];
+  int32_t PathCount;
+};
+extern KitClass TMW_FolderPatrilineageClass;
+
+struct FileData : XObject {
+  uint8_t Flag;
+  uint8_t pad[3];
+  Core::String* Name;
+};
+extern KitClass FileDataClass;
+
+}  // namespace Structures
+
+int32_t TMW_Photos_QueryPhotoCount(Structures::TMW_Photos* self);
+int32_t TMW_Photos_QueryFolderCount(Structures::TMW_Photos* self);
+int32_t TMW_Photos_GetTotalCount(Structures::TMW_Photos* self);
+// The id of entry `index` (folders after the photos when `folders`), -1
+// when it is out of range or cannot be fetched.
+int32_t TMW_Photos_GetEntry(Structures::TMW_Photos* self, int32_t index, int32_t folders);
+// The index of the first fetched entry with the id, -1 for none.
+int32_t TMW_Photos_IndexOf(const Structures::TMW_Photos* self, int32_t id);
+// The last folder (with `folders`, bit 15 set) or else the last photo; -1 when neither exists.
+int32_t TMW_Photos_QueryLastEntry(Structures::TMW_Photos* self, int32_t folders);
+
+int32_t TMW_MP3s_QueryTrackCount(Structures::TMW_MP3s* self);
+int32_t TMW_MP3s_QueryFolderCount(Structures::TMW_MP3s* self);
+int32_t TMW_MP3s_GetTotalCount(Structures::TMW_MP3s* self);
+// A stored entry, else one more entry fetched after the last one held (its
+// id, whatever index was asked for), -1 when none can be fetched.
+int32_t TMW_MP3s_GetEntry(Structures::TMW_MP3s* self, int32_t index, int32_t selection, int32_t folders);
+
+// The chain of the path's ancestor folders, from the root down, without the path itself.
+void TMW_FolderPatrilineage_SetPath(Structures::TMW_FolderPatrilineage* self, const Core::String* path);

@@ -1,0 +1,140 @@
+// The GUI's access to the parental ratings (ratings.h).
+#include "tvapp/gui/data/ratings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "gui_data_texts.h"
+#include "tvapp/TMW/QE/api/tmw_api_ratings.h"
+#include "tvapp/gui/data/gui_data.h"
+
+namespace {
+
+constexpr KitClass plain_class(const char* name, uint32_t size, KitInitFn done = nullptr, KitMarkFn mark = nullptr) {
+  return KitClass{name, &XObjectClass, size, nullptr, nullptr, done, mark, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+void rating_data_done(XObject* self) {
+  auto* r = static_cast<DynamicRatings::RatingData*>(self);
+  r->Name = nullptr;
+  r->Text = nullptr;
+}
+void rating_data_mark(XObject* self) {
+  auto* r = static_cast<DynamicRatings::RatingData*>(self);
+  kit_mark(r->Name);
+  kit_mark(r->Text);
+}
+
+Core::String* text_of(const char* bytes, size_t size) {
+  return kit_string_bytes(bytes, static_cast<uint32_t>(strnlen(bytes, size)));
+}
+
+constexpr size_t kNameBytes = 33;
+constexpr size_t kTextBytes = 151;
+
+}  // namespace
+
+namespace Structures {
+KitClass USTVRatingClass = plain_class("Structures::USTVRating", sizeof(USTVRating));
+KitClass DynamicRatingClass = plain_class("Structures::DynamicRating", sizeof(DynamicRating));
+}  // namespace Structures
+namespace DynamicRatings {
+KitClass RatingDataClass =
+    plain_class("DynamicRatings::RatingData", sizeof(RatingData), rating_data_done, rating_data_mark);
+}  // namespace DynamicRatings
+
+int32_t USTVRating_MapRatingIndex(int16_t group, int16_t level) {
+  if (group == kUsTvChildGroup) {
+    if (level == 0) return 1;
+    if (level == 1) return 2;
+    return 0;
+  }
+  if (group == kUsTvAgeGroup && level >= 2 && level <= 5) return level;
+  return 0;
+}
+
+uint32_t USTVRating_MapContentMask(int32_t content) {
+  // clang-format off
+  constexpr uint32_t kMasks[] = {0x1, 0x10, 0x10000, 0x100, 0x1000000, 0x1000, 0x1111111};
+  // clang-format on
+  return content >= 0 && content < 7 ? kMasks[content] : 0;
+}
+
+bool USTVRating_IsBlocked(Structures::USTVRating*, int32_t group, int32_t level, int32_t content) {
+  const auto index =
+      static_cast<uint32_t>(USTVRating_MapRatingIndex(static_cast<int16_t>(group), static_cast<int16_t>(level)));
+  const uint32_t mask = USTVRating_MapContentMask(content);
+  int32_t blocked = 0;
+  if (group == kUsTvAgeGroup) {
+    if (TMW_GetUsTvAgeRating(index, mask, &blocked) != 0) {
+      std::printf("Get the US TV rating age group block status error!\n");
+      return false;
+    }
+    return blocked != 0;
+  }
+  if (group == kUsTvChildGroup) {
+    if (TMW_GetUsTvChildRating(index, mask, &blocked) != 0) {
+      std::printf("Get the US TV rating child group block status error!\n");
+      return false;
+    }
+    return blocked != 0;
+  }
+  return false;
+}
+
+int32_t USTVRating_SetBlocked(Structures::USTVRating*, int32_t group, int32_t level, int32_t content, int32_t blocked) {
+  if (group != kUsTvAgeGroup && group != kUsTvChildGroup) return 1;
+  const auto index =
+      static_cast<uint32_t>(USTVRating_MapRatingIndex(static_cast<int16_t>(group), static_cast<int16_t>(level)));
+  const uint32_t mask = USTVRating_MapContentMask(content);
+  kit_trace_num(kit_text(gui_data_text(kGuiDataTexts_TRACE_RATING_INDEX)), static_cast<int32_t>(index));
+  kit_trace_num(kit_text(gui_data_text(kGuiDataTexts_TRACE_RATING_MASK)), static_cast<int32_t>(mask));
+  if (group == kUsTvAgeGroup) {
+    const int32_t r = TMW_SetUsTvAgeRating(index, mask, blocked, 1);
+    if (r != 0) std::printf("Set the US TV rating age group error!\n");
+    return r;
+  }
+  const int32_t r = TMW_SetUsTvChildRating(index, mask, blocked, 1);
+  if (r != 0) std::printf("Set the US TV rating child group error!\n");
+  return r;
+}
+
+int32_t DynamicRating_SetRatingLevel(Structures::DynamicRating*, uint32_t position, int32_t blocked) {
+  const int32_t r = TMW_SetRrtLevelBlock(position & 0xFF, (position >> 8) & 0xFF, (position >> 16) & 0xFF, blocked, 1);
+  std::printf(r == 0 ? "Set Rating leve to %s is OK.\n" : "Set Rating leve to %s is failed.\n",
+              blocked ? "true" : "false");
+  return r;
+}
+
+bool DynamicRating_Query(Structures::DynamicRating*, int16_t kind, DynamicRatings::RatingData* record) {
+  if (!record) return false;
+  const uint32_t region = record->Position & 0xFF;
+  const uint32_t dimension = (record->Position >> 8) & 0xFF;
+  const uint32_t level = (record->Position >> 16) & 0xFF;
+  char name[kNameBytes] = {};
+  char text[kTextBytes] = {};
+  if (kind == 1) {
+    int32_t flag = 0;
+    uint32_t count = 0;
+    if (TMW_GetRrtDimensionInfo(region, dimension, name, &flag, &count) != 0) return false;
+    record->Name = text_of(name, sizeof name);
+    record->Count = static_cast<int32_t>(count);
+    record->DimensionFlag = static_cast<uint8_t>(flag);
+    return true;
+  }
+  if (kind == 2) {
+    std::printf("Call TMW_GetRatingLevelInfo and TMW_GetRatingLevel..");
+    TMW_GetRatingLevelInfo(region, dimension, level, name, text);
+    int32_t blocked = 0;
+    if (TMW_GetRatingLevel(region, dimension, level, &blocked) != 0) return false;
+    record->Name = text_of(name, sizeof name);
+    record->Text = text_of(text, sizeof text);
+    record->Blocked = blocked ? 1 : 0;
+    return true;
+  }
+  uint32_t count = 0;
+  if (TMW_GetRrtInfo(region, name, &count) != 0) return false;
+  record->Name = text_of(name, sizeof name);
+  record->Count = static_cast<int32_t>(count);
+  return true;
+}
