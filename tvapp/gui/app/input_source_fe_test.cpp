@@ -7,46 +7,20 @@
 
 #include <string>
 
-#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
-#include "tvapp/TMW/DMX/dmx_testing.h"
-#include "tvapp/TMW/QE/agents/agent_psip.h"
-#include "tvapp/TMW/QE/agents/agent_standby.h"
-#include "tvapp/TMW/QE/api/tmw_api_sources.h"
-#include "tvapp/TMW/QE/testing/channel_agent_fe_testing.h"
+#include "tvapp/gui/app/gui_fe_testing.h"
 #include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/gui_testing.h"
-#include "tvapp/gui/kit/kit_loop.h"
 
 namespace {
 
-class SourcesOnTheMiddleware : public chfe::ChannelAgentFrontEnd {
+class SourcesOnTheMiddleware : public guifetest::GuiOnTheMiddleware {
  protected:
   void SetUp() override {
-    chfe::ChannelAgentFrontEnd::SetUp();
+    guifetest::GuiOnTheMiddleware::SetUp();
     if (HasFatalFailure()) return;
-    AVSM_HostSetPreviewAnswer(chfe::shows_everything);
-    tmw_api_lock();
-    const InputConfig tuner = qetest::tuner_input();
-    source_agent_store_input(0, 0, &tuner);
-    source_agent_set_input_path(0, 1);
-    standby_agent_standby();
-    int32_t standby = 1;
-    standby_agent_is_standby(&standby);
-    tmw_set_initialized();
-    tmw_api_unlock();
-    ASSERT_EQ(standby, 0);
     src_ = static_cast<Structures::InputSource*>(kit_new(&Structures::InputSourceClass, nullptr));
     ASSERT_NE(src_, nullptr);
     ASSERT_EQ(kit_add_root(src_), 0);
-  }
-  void TearDown() override {
-    kit_shutdown();
-    AVSM_HostJoinPreviews();
-    AVSM_HostSetPreviewAnswer(nullptr);
-    set_pump_step(50000);  // the PSIP service's threads get the time to end by themselves
-    if (engine_) psip_agent_terminate();
-    dmxtest::close_every_instance();
-    chfe::ChannelAgentFrontEnd::TearDown();
   }
   Structures::InputSource* src_ = nullptr;
 };
