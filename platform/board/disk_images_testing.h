@@ -73,6 +73,15 @@ inline bool put(const std::string& image, uint64_t offset, const std::string& na
   return ok;
 }
 
+// A stick of `mib` MiB with one FAT32 partition from sector 2048 holding
+// every file and folder below the host folder `tree` (mcopy -s); the
+// output of a failed step in `out`.
+inline bool fat32_stick(const std::string& image, const std::string& tree, unsigned mib, std::string* out = nullptr) {
+  return blank(image, mib) && partition(image, {"start=2048, type=0c"}) &&
+         mkfat(image, kFirstSector, (mib - 2) * 1024ull) &&
+         run("mcopy -s -i " + at(image, kFirstSector) + " " + shell_quoted(tree) + "/* ::/", out);
+}
+
 // What mdir -b lists of the file system's root folder, one name a line
 // ("name" or "name/" for a folder), sorted.
 inline std::vector<std::string> listing(const std::string& image, uint64_t offset) {

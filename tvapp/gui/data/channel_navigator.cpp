@@ -7,6 +7,7 @@
 #include "gui_settings_texts.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
 #include "tvapp/TMW/QE/api/tmw_api_tuning.h"
+#include "tvapp/gui/app/main_root.h"
 #include "tvapp/gui/data/gui_data.h"
 
 using Structures::ChannelData;
@@ -40,11 +41,13 @@ void navigator_init(XObject* self) {
     c->header.cls = &Structures::TMW_VIRTUAL_CHANNELClass;
     set_channel(*c, -2, -2);
   }
+  n->Sources.header.cls = &Structures::InputSourceClass;
   n->Timer = kit_timer(self, 5000, 0, kit_slot(self, on_timer));
 }
 void navigator_done(XObject* self) {
   auto* n = static_cast<ChannelNavigator*>(self);
   for (TMW_VIRTUAL_CHANNEL* c : {&n->RecallChannel, &n->FallbackChannel, &n->TunedChannel}) c->header.cls = nullptr;
+  n->Sources.header.cls = nullptr;
   n->Timer = nullptr;
   n->Store = nullptr;
   n->Owner = nullptr;
@@ -54,9 +57,6 @@ void navigator_mark(XObject* self) {
   kit_mark(n->Timer);
   kit_mark(n->Store);
 }
-
-KitText data_text(uint32_t index) { return gui_data_text(index); }
-Core::String* last_source_key() { return kit_text(KitText{&kGuiSettingsTexts, kGuiSettingsTexts_KEY_LAST_SOURCE}); }
 
 // The application root the navigator's events go to: the root its owner
 // hangs in (or is), else the kit's root.
@@ -71,6 +71,16 @@ Core::Root* owner_root(const ChannelNavigator* self) {
   }
   return kit_root();
 }
+
+// The settings store: the navigator's own when set, else its application root's.
+PersistentData::PersistentData* store_of(const ChannelNavigator* self) {
+  if (self->Store) return self->Store;
+  Core::Root* root = owner_root(self);
+  return kit_is(root, &MainApp::RootClass) ? static_cast<MainApp::Root*>(root)->settings : nullptr;
+}
+
+KitText data_text(uint32_t index) { return gui_data_text(index); }
+Core::String* last_source_key() { return kit_text(KitText{&kGuiSettingsTexts, kGuiSettingsTexts_KEY_LAST_SOURCE}); }
 
 void post_status(ChannelNavigator* self, uint32_t status) {
   auto* e = static_cast<Events::ChannelAcquiredEvent*>(kit_new(&Events::ChannelAcquiredEventClass, nullptr));
@@ -91,13 +101,13 @@ void post_status(ChannelNavigator* self, uint32_t status) {
 
 // The TV marker under the last-source key, not saved.
 void store_tv_marker(ChannelNavigator* self) {
-  if (self->Store)
-    PersistentData_SetValueNoSave(self->Store, last_source_key(), kit_text(data_text(kGuiDataTexts_TV_MARKER)));
+  if (store_of(self))
+    PersistentData_SetValueNoSave(store_of(self), last_source_key(), kit_text(data_text(kGuiDataTexts_TV_MARKER)));
 }
 // A source index under the last-source key, not saved.
 void store_last_source(ChannelNavigator* self, int32_t source) {
   kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_LAST_SOURCE)), source);
-  if (self->Store) PersistentData_SetValueNoSave(self->Store, last_source_key(), kit_string_int(source));
+  if (store_of(self)) PersistentData_SetValueNoSave(store_of(self), last_source_key(), kit_string_int(source));
 }
 
 void store_recall(ChannelNavigator* self, const TMW_VIRTUAL_CHANNEL& c) {
@@ -107,8 +117,8 @@ void store_recall(ChannelNavigator* self, const TMW_VIRTUAL_CHANNEL& c) {
 // The TV source in the main window, the source it showed before noted
 // under the last-source key.
 void main_to_tv(ChannelNavigator* self) {
-  const int32_t before = navsrc::update_main(self);
-  navsrc::select_tv(self);
+  const int32_t before = InputSource_UpdateMainSource(&self->Sources);
+  InputSource_SelectTVSource(&self->Sources);
   store_last_source(self, before);
 }
 
@@ -162,13 +172,13 @@ TMW_VIRTUAL_CHANNEL* ChannelNavigator_GetRecallChannel(ChannelNavigator* self) {
   }
   if (r->Major == -2 || r->Minor == -2) {
     Core::String* major =
-        self->Store ? PersistentData_GetValue(self->Store, kit_text(data_text(kGuiDataTexts_KEY_RECALL_MAJOR)))
-                    : nullptr;
+        store_of(self) ? PersistentData_GetValue(store_of(self), kit_text(data_text(kGuiDataTexts_KEY_RECALL_MAJOR)))
+                       : nullptr;
     r->Major = ChannelNavigator_ParseNumber(major);
     kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_READ_RECALL_MAJOR)), r->Major);
     Core::String* minor =
-        self->Store ? PersistentData_GetValue(self->Store, kit_text(data_text(kGuiDataTexts_KEY_RECALL_MINOR)))
-                    : nullptr;
+        store_of(self) ? PersistentData_GetValue(store_of(self), kit_text(data_text(kGuiDataTexts_KEY_RECALL_MINOR)))
+                       : nullptr;
     r->Minor = ChannelNavigator_ParseNumber(minor);
     kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_READ_RECALL_MINOR)), r->Minor);
   }
@@ -184,15 +194,15 @@ void ChannelNavigator_SetRecallChannel(ChannelNavigator* self, int32_t major, in
   set_channel(self->RecallChannel, major, minor);
   kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_STORE_RECALL_MAJOR)), major);
   kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_STORE_RECALL_MINOR)), minor);
-  if (!self->Store) return;
-  PersistentData_SetValue(self->Store, kit_text(data_text(kGuiDataTexts_KEY_RECALL_MAJOR)), kit_string_int(major));
-  PersistentData_SetValue(self->Store, kit_text(data_text(kGuiDataTexts_KEY_RECALL_MINOR)), kit_string_int(minor));
+  if (!store_of(self)) return;
+  PersistentData_SetValue(store_of(self), kit_text(data_text(kGuiDataTexts_KEY_RECALL_MAJOR)), kit_string_int(major));
+  PersistentData_SetValue(store_of(self), kit_text(data_text(kGuiDataTexts_KEY_RECALL_MINOR)), kit_string_int(minor));
 }
 
 int32_t ChannelNavigator_Step(ChannelNavigator* self, int32_t up) {
   TMW_VIRTUAL_CHANNEL* r = ChannelNavigator_GetRecallChannel(self);
   if (!r) return 1;
-  const int32_t w = navsrc::tv_window(self);
+  const int32_t w = InputSource_FindTVWindow(&self->Sources);
   if (w < 0) return finish(self, kNavigatorNoTvWindow);
   bool no_channel = false;
   bool inactive = false;
@@ -220,26 +230,28 @@ int32_t ChannelNavigator_Step(ChannelNavigator* self, int32_t up) {
     }
   }
   if (w == 0) store_tv_marker(self);
-  if (navsrc::dual_on(self)) return 1;
+  if (InputSource_IsDualWindowOn(&self->Sources)) return 1;
   if (no_channel) return finish(self, kNavigatorNoChannel);
   if (inactive) return finish(self, kNavigatorNoneActive);
   return 1;
 }
 
 int32_t ChannelNavigator_ChannelUp(ChannelNavigator* self) {
-  if (navsrc::tv_window(self) >= 0 || navsrc::dual_on(self)) return ChannelNavigator_Step(self, 1);
+  if (InputSource_FindTVWindow(&self->Sources) >= 0 || InputSource_IsDualWindowOn(&self->Sources))
+    return ChannelNavigator_Step(self, 1);
   return ChannelNavigator_SwitchToTV(self);
 }
 
 int32_t ChannelNavigator_ChannelDown(ChannelNavigator* self) {
-  if (navsrc::tv_window(self) >= 0 || navsrc::dual_on(self)) return ChannelNavigator_Step(self, 0);
+  if (InputSource_FindTVWindow(&self->Sources) >= 0 || InputSource_IsDualWindowOn(&self->Sources))
+    return ChannelNavigator_Step(self, 0);
   return ChannelNavigator_SwitchToTV(self);
 }
 
 int32_t ChannelNavigator_Recall(ChannelNavigator* self) {
-  const int32_t w = navsrc::tv_window(self);
+  const int32_t w = InputSource_FindTVWindow(&self->Sources);
   if (w < 0) {
-    navsrc::dual_off(self);
+    InputSource_SetDualWindowFlag(&self->Sources, 0);
     main_to_tv(self);
     return 1;
   }
@@ -269,8 +281,8 @@ int32_t ChannelNavigator_Recall(ChannelNavigator* self) {
 int32_t ChannelNavigator_TuneChannel(ChannelNavigator* self, int32_t major, int32_t minor) {
   TMW_VIRTUAL_CHANNEL* r = ChannelNavigator_GetRecallChannel(self);
   if (!r) return 1;
-  int32_t w = navsrc::tv_window(self);
-  if (w < 0 && navsrc::dual_on(self)) return finish(self, kNavigatorNoTvWindow);
+  int32_t w = InputSource_FindTVWindow(&self->Sources);
+  if (w < 0 && InputSource_IsDualWindowOn(&self->Sources)) return finish(self, kNavigatorNoTvWindow);
   if (w < 0) {
     main_to_tv(self);
     w = 0;
@@ -306,19 +318,19 @@ int32_t ChannelNavigator_TuneChannel(ChannelNavigator* self, int32_t major, int3
 }
 
 int32_t ChannelNavigator_SwitchToTV(ChannelNavigator* self) {
-  if (navsrc::main_is_tv(self)) {
-    navsrc::dual_off(self);
+  if (InputSource_IsMainSourceTV(&self->Sources)) {
+    InputSource_SetDualWindowFlag(&self->Sources, 0);
     return 1;
   }
-  if (self->Store) {
-    const int32_t current = navsrc::current_source(0);
-    const int32_t stored = PersistentData_GetIntValue(self->Store, last_source_key());
+  if (store_of(self)) {
+    const int32_t current = InputSource_GetCurrentSource(&self->Sources, 0);
+    const int32_t stored = PersistentData_GetIntValue(store_of(self), last_source_key());
     kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_MAIN_SOURCE)), current);
     kit_trace_num(kit_text(data_text(kGuiDataTexts_TRACE_LAST_SOURCE_READ)), stored);
-    if (current != stored) PersistentData_SetValueNoSave(self->Store, last_source_key(), kit_string_int(current));
+    if (current != stored) PersistentData_SetValueNoSave(store_of(self), last_source_key(), kit_string_int(current));
   }
-  navsrc::dual_off(self);
-  navsrc::select_tv(self);
+  InputSource_SetDualWindowFlag(&self->Sources, 0);
+  InputSource_SelectTVSource(&self->Sources);
   CmChannelKey c{-2, -2};
   const int32_t got = TMW_GetCurrentChannel(0, &c);
   if (got == TMW_OK && TMW_SetChannel(0, c.major, c.minor) != TMW_OK) std::printf("Channel %d.%d\n", c.major, c.minor);
@@ -337,17 +349,17 @@ int32_t ChannelNavigator_LoadFavorites(ChannelNavigator* self, TMW_Channels* tab
   std::printf("\n favorite : total = %d\n", total);
 
   int32_t w = 0;
-  if (navsrc::dual_on(self)) {
-    if (navsrc::main_is_tv(self)) {
+  if (InputSource_IsDualWindowOn(&self->Sources)) {
+    if (InputSource_IsMainSourceTV(&self->Sources)) {
       w = 0;
-    } else if (navsrc::pip_is_tv(self)) {
+    } else if (InputSource_IsPIPSourceTV(&self->Sources)) {
       w = 1;
     } else {
-      navsrc::dual_off(self);
-      navsrc::select_tv(self);
+      InputSource_SetDualWindowFlag(&self->Sources, 0);
+      InputSource_SelectTVSource(&self->Sources);
     }
   } else {
-    navsrc::select_tv(self);
+    InputSource_SelectTVSource(&self->Sources);
   }
 
   CmChannelKey c{-2, -2};

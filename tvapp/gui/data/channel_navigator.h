@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "tvapp/gui/app/gui_events.h"
+#include "tvapp/gui/app/input_source.h"
 #include "tvapp/gui/app/persistent_data.h"
 #include "tvapp/gui/data/channel_table.h"
 #include "tvapp/gui/kit/kit_timer.h"
@@ -21,16 +22,6 @@ inline constexpr uint32_t kNavigatorNoneActive = 132;   // channels, but none pa
 
 namespace Structures {
 
-// The sources and windows as the navigator last read or set them: the
-// source shown in each window and the last dual-window mode accepted.
-struct NavigatorSources {
-  uint8_t DualFlag;
-  uint8_t pad[3];
-  int32_t MainSource;
-  int32_t PipSource;
-  int32_t DualMode;
-};
-
 struct ChannelNavigator : XObject {
   uint8_t FirstFlag;  // 1 at creation
   uint8_t TimerFlag;  // cleared by the timer
@@ -39,10 +30,10 @@ struct ChannelNavigator : XObject {
   TMW_VIRTUAL_CHANNEL RecallChannel;    // the channel recall returns to (also in the settings)
   TMW_VIRTUAL_CHANNEL FallbackChannel;  // recalled when RecallChannel is TunedChannel
   TMW_VIRTUAL_CHANNEL TunedChannel;     // the channel last asked for or reached
-  NavigatorSources Sources;
-  Core::Timer* Timer;  // 5,000 ms, once
-  // The application root's settings store, which the owner lends the
-  // navigator (empty: nothing is read from or stored in the settings).
+  InputSource Sources;                  // embedded
+  Core::Timer* Timer;                   // 5,000 ms, once
+  // The settings store the navigator reads and stores in when set; else
+  // the one of its owner's application root (none: nothing is read or stored).
   PersistentData::PersistentData* Store;
 };
 extern KitClass ChannelNavigatorClass;
@@ -69,20 +60,3 @@ void ChannelNavigator_SetRecallChannel(Structures::ChannelNavigator* self, int32
 // A decimal integer: an empty or absent text gives 0, a leading minus sign
 // negates, reading stops at the first character that is not a digit.
 int32_t ChannelNavigator_ParseNumber(const Core::String* text);
-
-// The navigator's view of the sources (channel_navigator_sources.cpp), as
-// the GUI's input-source access reads and sets them.
-namespace navsrc {
-// 0 when the main window shows the TV tuner, else 1 when the second window does, else -1.
-int32_t tv_window(Structures::ChannelNavigator* self);
-int32_t main_is_tv(Structures::ChannelNavigator* self);
-int32_t pip_is_tv(Structures::ChannelNavigator* self);
-int32_t dual_on(Structures::ChannelNavigator* self);
-// The dual window off (the flag and mode 0).
-void dual_off(Structures::ChannelNavigator* self);
-// The main window's current source, read again.
-int32_t update_main(Structures::ChannelNavigator* self);
-int32_t current_source(int32_t window);
-// The main window switched to the TV tuner unless it shows it.
-void select_tv(Structures::ChannelNavigator* self);
-}  // namespace navsrc

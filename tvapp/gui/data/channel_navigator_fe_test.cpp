@@ -19,6 +19,7 @@
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/TMW/QE/testing/channel_agent_fe_testing.h"
 #include "tvapp/chiplib/transport/tspf/tspf_testing.h"
+#include "tvapp/gui/data/channel_events_testing.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/kit/kit_loop.h"
 
@@ -28,12 +29,10 @@ using chfe::clear_gui;
 using chfe::gui;
 using chfe::on_gui_event;
 using chfe::shows_everything;
+using guidatatest::g_statuses;
+using guidatatest::Key;
+using guidatatest::scan_event;
 using qetest::eventually;
-
-struct Key {
-  int32_t major, minor;
-  bool operator==(const Key&) const = default;
-};
 
 // The virtual channels of the stream's virtual channel table as dvbinfo reads them.
 std::vector<Key> dvbinfo_channels() {
@@ -52,27 +51,6 @@ std::vector<Key> dvbinfo_channels() {
   ::pclose(p);
   return out;
 }
-
-// The statuses of the channel events the navigator broadcasts through its root.
-std::vector<uint32_t> g_statuses;
-int32_t record_status(XObject*, XObject* event) {
-  auto* e = kit_as<Events::ChannelAcquiredEvent>(event, Events::ChannelAcquiredEventClass);
-  if (!e) return 0;
-  g_statuses.push_back(e->Status);
-  return 1;
-}
-KitClass StatusRecorderClass = {"Test::StatusRecorder",
-                                &Core::ViewClass,
-                                sizeof(Core::View),
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                record_status,
-                                nullptr,
-                                nullptr,
-                                nullptr};
 
 class NavigatorOnTheStream : public chfe::ChannelAgentFrontEnd {
  protected:
@@ -157,17 +135,6 @@ TEST_F(NavigatorOnTheStream, TheScannedMapIsTheStreamsChannelsAndTheNavigatorTun
   }
 
   // Scan loads of channels the map does not hold: in key order, the second 2.3 replacing the first.
-  auto scan_event = [](std::vector<Key> keys) {
-    auto* e = static_cast<Events::ChannelScanProgressEvent*>(kit_new(&Events::ChannelScanProgressEventClass, nullptr));
-    e->ChannelCount = static_cast<uint32_t>(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-      auto* c = static_cast<Structures::TMW_VIRTUAL_CHANNEL*>(kit_new(&Structures::TMW_VIRTUAL_CHANNELClass, nullptr));
-      c->Major = keys[i].major;
-      c->Minor = keys[i].minor;
-      e->Channels[i] = c;
-    }
-    return e;
-  };
   auto* scanned = static_cast<Structures::TMW_Channels*>(kit_new(&Structures::TMW_ChannelsClass, nullptr));
   ASSERT_EQ(kit_add_root(scanned), 0);
   for (Key k : {Key{5, 1}, Key{2, 1}, Key{2, 3}}) TMW_Channels_LoadFromScanEvent(scanned, scan_event({k}));
@@ -185,7 +152,7 @@ TEST_F(NavigatorOnTheStream, TheScannedMapIsTheStreamsChannelsAndTheNavigatorTun
   // The navigator in the main screen's place, its events through the root.
   auto* root = static_cast<Core::Root*>(kit_new(&Core::RootClass, nullptr));
   ASSERT_EQ(kit_add_root(root), 0);
-  kit_new(&StatusRecorderClass, root);
+  guidatatest::add_status_recorder(root);
   auto* nav = static_cast<Structures::ChannelNavigator*>(kit_new(&Structures::ChannelNavigatorClass, root));
   ASSERT_EQ(kit_add_root(nav), 0);
   nav->Owner = root;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tvapp/gui/app/gui_nvm_testing.h"
+#include "tvapp/gui/app/main_root.h"
+#include "tvapp/gui/data/channel_events_testing.h"
 #include "tvapp/gui/data/channel_navigator.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/kit/kit_testing.h"
@@ -17,35 +19,11 @@ namespace {
 
 using guidatatest::Channel;
 using guidatatest::g_mw;
+using guidatatest::g_statuses;
+using guidatatest::Key;
 using guidatatest::set_map;
 using Structures::ChannelNavigator;
 
-// A view that keeps the status of every channel event handed to it.
-std::vector<uint32_t> g_statuses;
-int32_t record_status(XObject*, XObject* event) {
-  auto* e = kit_as<Events::ChannelAcquiredEvent>(event, Events::ChannelAcquiredEventClass);
-  if (!e) return 0;
-  EXPECT_EQ(e->Window, 0u);
-  g_statuses.push_back(e->Status);
-  return 1;
-}
-KitClass StatusRecorderClass = {"Test::StatusRecorder",
-                                &Core::ViewClass,
-                                sizeof(Core::View),
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                record_status,
-                                nullptr,
-                                nullptr,
-                                nullptr};
-
-struct Key {
-  int32_t major, minor;
-  bool operator==(const Key&) const = default;
-};
 Key key(const Structures::TMW_VIRTUAL_CHANNEL& c) { return {c.Major, c.Minor}; }
 Key current(int window = 0) { return {g_mw.current[window][0], g_mw.current[window][1]}; }
 
@@ -67,7 +45,7 @@ class Navigator : public kittest::Kit {
     root_ = static_cast<Core::Root*>(kit_new(&Core::RootClass, nullptr));
     ASSERT_EQ(kit_add_root(root_), 0);
     screen_ = static_cast<Core::Group*>(kit_new(&Core::GroupClass, root_));
-    kit_new(&StatusRecorderClass, root_);
+    guidatatest::add_status_recorder(root_);
     start_store();
     nav_ = make_navigator();
   }
@@ -120,6 +98,27 @@ TEST_F(Navigator, ChannelUpOnTheLastChannelWrapsToTheFirstAndDownWrapsBack) {
   EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);
   EXPECT_EQ(current(), (Key{2, 3}));
   EXPECT_TRUE(g_statuses.empty());
+}
+
+TEST_F(Navigator, ARefusedStepIsLoggedAndKeepsTheTargetAsTheTunedChannel) {
+  g_mw.set_channel_answer = 1;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ChannelNavigator_ChannelUp(nav_), 1);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("TMW_SetChannel to 2.3 returned with 1\n"), std::string::npos);
+  EXPECT_EQ(current(), (Key{2, 1}));
+  EXPECT_EQ(key(nav_->TunedChannel), (Key{2, 3}));
+  EXPECT_EQ(key(nav_->RecallChannel), (Key{0, 0})) << "stored again as it was read";
+  EXPECT_TRUE(g_statuses.empty());
+}
+
+TEST_F(Navigator, SwitchingBackToTvWithoutACurrentChannelPostsNoChannel) {
+  g_mw.source[0] = 2;
+  g_mw.current[0][0] = g_mw.current[0][1] = -2;
+  EXPECT_EQ(ChannelNavigator_SwitchToTV(nav_), 0);
+  EXPECT_EQ(g_mw.source[0], 0);
+  EXPECT_EQ(g_statuses, (std::vector<uint32_t>{129}));
+  EXPECT_EQ(ChannelNavigator_SwitchToTV(nav_), 1) << "TV in the main window: the dual window off, nothing else";
+  EXPECT_EQ(guidatatest::calls("TMW_SetChannel"), 0);
 }
 
 TEST_F(Navigator, StepsSkipInactiveAndHiddenChannels) {
@@ -320,6 +319,33 @@ TEST_F(Navigator, WithoutASettingsStoreNothingIsStoredAndTheKeysReadAsZero) {
   EXPECT_EQ(key(nav_->RecallChannel), (Key{2, 1}));
   nav_->RecallChannel.Major = -2;
   EXPECT_EQ(key(*ChannelNavigator_GetRecallChannel(nav_)), (Key{0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The main screen hangs in the application root: the navigator keeps the
+// recall channel in the root's settings store.
+TEST_F(Navigator, InTheApplicationRootTheNavigatorUsesTheRootsSettingsStore) {
+  // The settings table is the process's one: the fixture's store goes first.
+  kit_remove_root(nav_);
+  kit_remove_root(store_);
+  kit_collect();
+  guiapptest::g_nvm.bytes = "[SetupStep]=<9>\n";  // a finished setup: the root starts normal viewing
+  auto* app = kit_new(&MainApp::RootClass, nullptr);
+  ASSERT_NE(app, nullptr);
+  ASSERT_EQ(kit_add_root(app), 0);
+  auto* screen = static_cast<Core::Group*>(kit_new(&Core::GroupClass, app));
+  auto* n = static_cast<ChannelNavigator*>(kit_new(&Structures::ChannelNavigatorClass, screen));
+  ASSERT_EQ(kit_add_root(n), 0);
+  n->Owner = screen;
+  ASSERT_EQ(ChannelNavigator_TuneChannel(n, 5, 1), 1);
+  PersistentData::PersistentData* store = static_cast<MainApp::Root*>(app)->settings;
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(str(PersistentData_GetValue(store, kit_string_c("RecallMajor"))), u"2");
+  EXPECT_EQ(str(PersistentData_GetValue(store, kit_string_c("RecallMinor"))), u"1");
+  EXPECT_NE(guiapptest::g_nvm.bytes.find("[RecallMajor]=<2>\n"), std::string::npos) << "saved";
 }
 
 }  // namespace

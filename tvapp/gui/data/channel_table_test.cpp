@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tvapp/gui/data/channel_events_testing.h"
 #include "tvapp/gui/data/channel_table.h"
 #include "tvapp/gui/data/gui_data_testing.h"
 #include "tvapp/gui/kit/kit_testing.h"
@@ -14,6 +15,8 @@ namespace {
 
 using guidatatest::Channel;
 using guidatatest::g_mw;
+using guidatatest::Key;
+using guidatatest::scan_event;
 using guidatatest::set_map;
 using Structures::ChannelData;
 using Structures::TMW_Channels;
@@ -21,11 +24,6 @@ using Structures::TMW_Channels;
 std::u16string str(const Core::String* s) {
   return std::u16string(reinterpret_cast<const char16_t*>(kit_string_chars(s)));
 }
-
-struct Key {
-  int32_t major, minor;
-  bool operator==(const Key&) const = default;
-};
 
 class ChannelTable : public kittest::Kit {
  protected:
@@ -35,21 +33,6 @@ class ChannelTable : public kittest::Kit {
     table_ = static_cast<TMW_Channels*>(kit_new(&Structures::TMW_ChannelsClass, nullptr));
     ASSERT_NE(table_, nullptr);
     ASSERT_EQ(kit_add_root(table_), 0);
-  }
-  // A scan-progress event of the channels, with its two scan words.
-  XObject* scan_event(const std::vector<Key>& keys, uint32_t word0 = 7, uint32_t word1 = 1, uint32_t percent = 40) {
-    auto* e = static_cast<Events::ChannelScanProgressEvent*>(kit_new(&Events::ChannelScanProgressEventClass, nullptr));
-    e->ScanWord0 = word0;
-    e->ScanWord1 = word1;
-    e->Percent = percent;
-    e->ChannelCount = static_cast<uint32_t>(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-      auto* c = static_cast<Structures::TMW_VIRTUAL_CHANNEL*>(kit_new(&Structures::TMW_VIRTUAL_CHANNELClass, nullptr));
-      c->Major = keys[i].major;
-      c->Minor = keys[i].minor;
-      e->Channels[i] = c;
-    }
-    return e;
   }
   std::vector<Key> keys() const {
     std::vector<Key> out;
@@ -138,6 +121,20 @@ TEST_F(ChannelTable, TheChannelMapLoadLeavesOutHiddenChannelsAndCarriesInformati
   EXPECT_EQ(table_->Channels[1]->Active, 1);
   EXPECT_EQ(table_->Channels[1]->Locked, 1);
   EXPECT_EQ(table_->Channels[1]->InList, 0);
+}
+
+TEST_F(ChannelTable, AChannelMapRecordWithoutInformationKeepsTheValuesOfTheOneBefore) {
+  set_map({{1, 1, "ONE", 0, 0, 0x07}, {2, 1, "TWO", 1, 0, 0x33}, {3, 1, "THREE", 1, 0, 0x44}});
+  g_mw.info_fails = {1, 3};
+  TMW_Channels_LoadFromChannelMap(table_);
+  ASSERT_EQ(table_->Count, 3u);
+  EXPECT_EQ(str(table_->Channels[0]->Name), u"---") << "the first: the defaults";
+  EXPECT_EQ(table_->Channels[0]->Active, 0);
+  EXPECT_EQ(table_->Channels[0]->Locked, 1);
+  EXPECT_EQ(str(table_->Channels[2]->Name), u"TWO");
+  EXPECT_EQ(table_->Channels[2]->Active, 1);
+  EXPECT_EQ(table_->Channels[2]->Locked, 0x33);
+  EXPECT_EQ(table_->Channels[2]->Major, 3);
 }
 
 TEST_F(ChannelTable, TheListLoadTakesActiveChannelsWithTheirMembership) {

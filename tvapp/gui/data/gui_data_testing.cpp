@@ -128,7 +128,7 @@ VYR_STANDIN(int32_t, TMW_GetChannelInfo, (int32_t major, int32_t minor, TMW_CHAN
   ++g_mw.calls["TMW_GetChannelInfo"];
   if (!info) return 2;
   const Channel* c = find(major, minor);
-  if (!c) return 8;
+  if (!c || std::count(g_mw.info_fails.begin(), g_mw.info_fails.end(), major)) return 8;
   *info = {};
   info->major = major;
   info->minor = minor;

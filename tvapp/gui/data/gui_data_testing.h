@@ -28,6 +28,7 @@ struct Middleware {
   int32_t source[2] = {0, 1};
   uint32_t dual = 0;
   int32_t set_channel_answer = -1;  // -1: 0 for a channel of the map, else 8
+  std::vector<int32_t> info_fails;  // majors whose information and lock cannot be read
   std::map<std::string, int> calls;
 };
 extern Middleware g_mw;
