@@ -690,6 +690,32 @@ TEST_F(Tvapp, AResetStartsTheSetAgainWithTheResetAsItsReason) {
   EXPECT_LT(lvds, lcd);
 }
 
+// The GUI's root on the real middleware: a board without GUI settings is a
+// first start, whose empty store resets the middleware's settings and opens
+// the setup wizard at step 1; a store whose setup is finished on a board
+// without channels tells the main screen that there is no channel (129).
+TEST_F(Tvapp, TheRootStartsTheWizardOnAnEmptyStoreAndViewingOnAFinishedSetup) {
+  const std::string root = dir_ + "/board", files = scratch("run");
+  Outcome first = powered_off_run("--board-root " + root, files, root);
+  ASSERT_EQ(first.status, 0) << first.err;
+  for (const char* line : {"(APP:Root: setup not finished: the middleware's settings are reset)\n",
+                           "(APP:SetupWizard (stand-in): step 1)\n"})
+    EXPECT_NE(first.out.find(line), std::string::npos) << line << first.out;
+  EXPECT_EQ(first.out.find("(APP:Root: no channel in the map)"), std::string::npos) << first.out;
+  const std::string settings = root + "/mnt/nvram/APP_NVRAM.dat";
+  EXPECT_NE(slurp(settings).find("[SetupStep]=<"), std::string::npos) << "the store wrote its defaults";
+  {
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << "[SetupStep]=<9>\n[MenuLanguage]=<1>\n";
+  }
+  Outcome second = powered_off_run("--board-root " + root, files, root);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out.find("(APP:Root: setup not finished"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("(APP:SetupWizard (stand-in)"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("(APP:Root: no channel in the map)\n"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("(APP:ActiveApp (stand-in): status 129 of window 0)\n"), std::string::npos) << second.out;
+  EXPECT_NE(slurp(settings).find("[SetupStep]=<9>\n"), std::string::npos) << "the stored settings stay";
+}
+
 // The power-on reason replayed by the wake-up wakes the middleware, which
 // tells its subscriber why: 2 for the on-timer, 1 for the remote's POWER.
 TEST_F(Tvapp, ATimerPowerOnWakesTheSetWithItsReason) {

@@ -82,11 +82,15 @@ MainApp::ActiveApp* main_screen(Root* self) {
   return self->activeApp;
 }
 
-int32_t hand_to_main_screen(Root* self, XObject* event) {
-  MainApp::ActiveApp* app = main_screen(self);
-  auto handle = app ? app->header.cls->HandleEvent : nullptr;
-  return handle ? handle(app, event) : 0;
+// The view's own event handling (the nearest class that defines it).
+int32_t handle_by(XObject* view, XObject* event) {
+  for (const KitClass* c = view ? view->header.cls : nullptr; c; c = c->base) {
+    if (c->HandleEvent) return c->HandleEvent(view, event);
+  }
+  return 0;
 }
+
+int32_t hand_to_main_screen(Root* self, XObject* event) { return handle_by(main_screen(self), event); }
 
 void broadcast_no_channel(Root* self) {
   auto* e = static_cast<Events::ChannelAcquiredEvent*>(kit_new(&Events::ChannelAcquiredEventClass, nullptr));
@@ -169,8 +173,7 @@ int32_t MainApp_Root_HandleEvent(XObject* object, XObject* event) {
   if (kit_is(event, &Events::MediaInsertedEventClass)) {
     log("media inserted");
     MainApp_Root_StopScreenSaver(self);
-    if (self->activeApp) return self->activeApp->header.cls->HandleEvent(self->activeApp, event);
-    return 0;
+    return self->activeApp ? handle_by(self->activeApp, event) : 0;
   }
   if (auto* wake = kit_as<Events::WakeUpEvent>(event, Events::WakeUpEventClass)) {
     if (wake->Reason != 1) return 0;
