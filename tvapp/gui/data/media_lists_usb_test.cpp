@@ -2,9 +2,8 @@
 // (mkfs.vfat, mcopy) are plugged into the host board, mounted by board
 // control's USB mass storage and scanned by the media scan into the media
 // database, and the GUI's lists walk the folder through the middleware's
-// media entries. The media manager's list queries behind those entries are
-// still to come: here they answer from the landed database (stand-ins
-// below), as the manager's are to. mdir is the oracle of what the folder holds.
+// media entries and the media agent's queries behind them. mdir is the
+// oracle of what the folder holds.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -58,47 +57,6 @@ VYR_STANDIN(void, tmw_post_event, (uint32_t window, uint32_t event, uint32_t len
 }
 VYR_STANDIN(int32_t, source_agent_get_path_source_info, (int32_t path)) {
   return steps::step("source_agent_get_path_source_info", path);
-}
-
-// The media manager's active medium, as its context holds it, and its
-// queries of the current folder, answered from the database's lists.
-VYR_STANDIN(int32_t, ddm_agent_get_active_media_selector, (int32_t* selector)) {
-  *selector = ddm_agent_context().selector;
-  return 0;
-}
-VYR_STANDIN(int32_t, ddm_agent_get_active_media_id, (int32_t* media_id)) {
-  *media_id = ddm_agent_context().media_id;
-  return 0;
-}
-VYR_STANDIN(int32_t, ddm_agent_get_num_photos, (int32_t* count)) { return DDM_GetNumPhotos(DDM_LIST_PHOTO, count); }
-VYR_STANDIN(int32_t, ddm_agent_get_num_directories, (uint32_t list, int32_t* count)) {
-  return list == 1 ? DDM_GetNumPhotoDirs(count) : DDM_GetNumMp3Dirs(count);
-}
-VYR_STANDIN(int32_t, ddm_agent_get_next_photo,
-            (int32_t id, int32_t* next, uint32_t flags, uint32_t filter, uint32_t mode, uint32_t wrap)) {
-  (void)flags;
-  (void)filter;
-  (void)mode;
-  return DDM_GetNextPhoto(DDM_LIST_PHOTO, id, next, static_cast<int32_t>(wrap));
-}
-VYR_STANDIN(int32_t, ddm_agent_get_prev_photo,
-            (int32_t id, int32_t* prev, uint32_t flags, uint32_t filter, uint32_t mode, uint32_t wrap)) {
-  (void)flags;
-  (void)filter;
-  (void)mode;
-  return DDM_GetPrevPhoto(DDM_LIST_PHOTO, id, prev, static_cast<int32_t>(wrap));
-}
-VYR_STANDIN(int32_t, ddm_agent_get_next_directory,
-            (uint32_t list, int32_t id, int32_t* next, uint32_t unused1, uint32_t unused2)) {
-  (void)unused1;
-  (void)unused2;
-  return list == 1 ? DDM_GetNextPhotoDir(id, next) : DDM_GetNextMp3Dir(id, next);
-}
-VYR_STANDIN(int32_t, ddm_agent_get_prev_directory,
-            (uint32_t list, int32_t id, int32_t* prev, uint32_t unused1, uint32_t unused2)) {
-  (void)unused1;
-  (void)unused2;
-  return list == 1 ? DDM_GetPrevPhotoDir(id, prev) : DDM_GetPrevMp3Dir(id, prev);
 }
 
 namespace {
