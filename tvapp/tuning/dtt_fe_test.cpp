@@ -171,8 +171,10 @@ TEST_F(FeTuning, ARefusedModulationStillStopsAndRestartsTheFrontEnd) {
   EXPECT_EQ(g_starts, 1);
   auto* shared = reinterpret_cast<FeContext*>(reinterpret_cast<uint8_t*>(context_->frame) + kHwlFramexFe.offset);
   EXPECT_EQ(shared->instance[0].state, FE_STATE_STARTED) << "running again";
+  EXPECT_EQ(shared->instance[0].format, SCD_MOD_FORMAT__8VSB) << "the format kept";
   // The tool's 0 is mode 5, in 8-VSB's group.
   EXPECT_EQ(run_values(11, {0}), 0) << out();
+  EXPECT_EQ(shared->instance[0].format, 5u);
   EXPECT_EQ(g_stops, 2);
   EXPECT_EQ(g_starts, 2);
   // A get only prints.

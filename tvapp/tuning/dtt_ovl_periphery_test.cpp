@@ -489,9 +489,12 @@ TEST_F(OvlPeriphery, FilterSetsSplitTheCoefficientsIntoSetsOfTapsAndPhases) {
   std::vector<int32_t> v = {14, 3, 2};
   for (int32_t i = 1; i <= 12; ++i) v.push_back(i * 11);
   ASSERT_EQ(run(3, 452, v, kDttGet), 0) << "a get sends nothing";
+  OvlFilterSets sets{};
+  ASSERT_EQ(HwlOvl_GetFilterSets(handle_, 1, 0, &sets), 0);
+  EXPECT_EQ(sets.count, 0u);
   ASSERT_EQ(run(3, 451, v), 0) << out();
   int16_t back[2][16] = {};
-  OvlFilterSets sets{};
+  sets = {};
   sets.set[0].coefficients = back[0];
   sets.set[1].coefficients = back[1];
   ASSERT_EQ(HwlOvl_GetFilterSets(handle_, 0, 0, &sets), 0);
