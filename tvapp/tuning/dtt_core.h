@@ -131,6 +131,9 @@ struct DttOpcodeTable {
   DttOpcodeFn* entries;
 };
 int32_t DTT_HandleRequest(const DttOpcodeTable& table, DttParamRequest* request);
+// The same for a module whose opcodes all read or write the values array:
+// a request for a served opcode without one reads and changes nothing (0).
+int32_t DTT_HandleValuesRequest(const DttOpcodeTable& table, DttParamRequest* request);
 // A module init's common part: the slots freed, the table cleared.
 void DTT_ResetModule(DttModule* module, DttOpcodeFn* entries, uint32_t size);
 

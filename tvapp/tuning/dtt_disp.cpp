@@ -199,14 +199,7 @@ int32_t DttDisp_Open(HWL_HANDLE* handle, HwlProcessContext* context, int32_t ind
 
 int32_t DttDisp_Close(HWL_HANDLE handle) { return HwlDisp_Close(handle); }
 
-int32_t DttDisp_Handler(DttParamRequest* request) {
-  // A call without a values array reads and changes nothing.
-  if (!request->values && request->module == kDttDispId && request->opcode >= 0 &&
-      static_cast<uint32_t>(request->opcode) < kDttDispOpcodes && g_table[request->opcode]) {
-    return kDttOk;
-  }
-  return DTT_HandleRequest(kTable, request);
-}
+int32_t DttDisp_Handler(DttParamRequest* request) { return DTT_HandleValuesRequest(kTable, request); }
 
 void DttDisp_Init() {
   DTT_ResetModule(&g_module, g_table, kDttDispOpcodes);

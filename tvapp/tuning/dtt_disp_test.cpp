@@ -164,6 +164,9 @@ TEST_F(DispTuning, TheHandlersTextsAndTheDisplaysRefusalOutsideAPanelMode) {
   DTT_ToggleDebugMsg(0);
   DttParamRequest r = {handle_, kDttFeId, 1, 0, 2, 0, v.data()};
   EXPECT_EQ(DttDisp_Handler(&r), kDttWrongModule);
+  // Without a values array a served opcode reads and changes nothing.
+  EXPECT_EQ(DTT_GetParameter(nullptr, kDttDispId, 1, 79, 0, nullptr), 0);
+  EXPECT_EQ(DTT_GetParameter(nullptr, kDttDispId, 1, 1, 0, nullptr), kDttNotSupported);
 }
 
 }  // namespace

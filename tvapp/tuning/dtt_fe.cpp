@@ -192,14 +192,7 @@ int32_t DttFe_Open(HWL_HANDLE* handle, HwlProcessContext* context, int32_t index
 
 int32_t DttFe_Close(HWL_HANDLE handle) { return HwlFe_Close(handle); }
 
-int32_t DttFe_Handler(DttParamRequest* request) {
-  // A call without a values array reads and changes nothing.
-  if (!request->values && request->module == kDttFeId && request->opcode >= 0 &&
-      static_cast<uint32_t>(request->opcode) < kDttFeOpcodes && g_table[request->opcode]) {
-    return kDttOk;
-  }
-  return DTT_HandleRequest(kTable, request);
-}
+int32_t DttFe_Handler(DttParamRequest* request) { return DTT_HandleValuesRequest(kTable, request); }
 
 void DttFe_Init() {
   DTT_ResetModule(&g_module, g_table, kDttFeOpcodes);
