@@ -210,6 +210,15 @@ int32_t DTT_HandleRequest(const DttOpcodeTable& table, DttParamRequest* request)
   return fn(request, opcode);
 }
 
+int32_t DTT_HandleValuesRequest(const DttOpcodeTable& table, DttParamRequest* request) {
+  const int32_t opcode = request->opcode;
+  if (!request->values && request->module == table.id && opcode >= 0 && static_cast<uint32_t>(opcode) < table.size &&
+      table.entries[opcode]) {
+    return kDttOk;
+  }
+  return DTT_HandleRequest(table, request);
+}
+
 void DTT_CallText(const char* text) { DTT_DebugPrint("%s\n", text); }
 
 int32_t DTT_CallFailed(const char* call, int32_t code, int line) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "tvapp/chiplib/fw/hwl_context.h"
+#include "tvapp/chiplib/os/os_memory.h"
 
 // ---- Records ---------------------------------------------------------------------------------
 
@@ -130,6 +131,9 @@ struct DttOpcodeTable {
   DttOpcodeFn* entries;
 };
 int32_t DTT_HandleRequest(const DttOpcodeTable& table, DttParamRequest* request);
+// The same for a module whose opcodes all read or write the values array:
+// a request for a served opcode without one reads and changes nothing (0).
+int32_t DTT_HandleValuesRequest(const DttOpcodeTable& table, DttParamRequest* request);
 // A module init's common part: the slots freed, the table cleared.
 void DTT_ResetModule(DttModule* module, DttOpcodeFn* entries, uint32_t size);
 
@@ -140,6 +144,23 @@ void DTT_CallText(const char* text);
 // (code=0x%X)\n" and "!!!!! Line = %d\n" (`call` carries its brackets, as
 // "HwlApr_SetTLV()"); answers the code unchanged.
 int32_t DTT_CallFailed(const char* call, int32_t code, int line);
+
+// A block of the chip library's heap for one call, released on every path.
+template <typename T>
+class DttHeapBlock {
+ public:
+  explicit DttHeapBlock(uint32_t count) : block_(static_cast<T*>(VyrCore_MemAlloc(count * sizeof(T)))) {}
+  ~DttHeapBlock() {
+    if (block_) VyrCore_MemFree(block_);
+  }
+  DttHeapBlock(const DttHeapBlock&) = delete;
+  DttHeapBlock& operator=(const DttHeapBlock&) = delete;
+  explicit operator bool() const { return block_ != nullptr; }
+  T* get() const { return block_; }
+
+ private:
+  T* block_;
+};
 
 // ---- Host ----------------------------------------------------------------------------------------
 

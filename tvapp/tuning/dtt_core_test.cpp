@@ -32,26 +32,21 @@ TEST_F(Core, InitialiseRegistersTheModulesOnceInTheirOrder) {
   steps::clear();
   initialize();
   EXPECT_TRUE(printed("Init Tuning Modules \n"));
-  // The modules still to come run their inits in the core's order and
-  // register nothing.
+  // Every module is built: no init is an empty step.
   std::vector<steps::Entry> e(64);
-  e.resize(steps::entries(e.data(), e.size()));
-  std::vector<std::string> names;
-  for (const steps::Entry& x : e) names.push_back(x.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"DttDisp_Init", "DttFe_Init"}));
+  EXPECT_EQ(steps::entries(e.data(), e.size()), 0u);
   EXPECT_EQ(DTT_ChipContext(), context_) << "the process's context of chip 0";
   // A second start neither opens nor registers again.
   ASSERT_EQ(DTT_Initialize(), 0);
-  EXPECT_EQ(steps::count("DttDisp_Init"), 1u);
   EXPECT_EQ(count("Init Tuning Modules \n"), 2u);
-  // A module that registered answers; one still to come answers 10.
+  // A module that registered answers; an id no module took answers 10.
   uint32_t field = 0;
   chip::reg_poke(0x1758, 0xCAFE0001);
   EXPECT_EQ(read_field(nullptr, 0, &field), 0);
   EXPECT_EQ(field, 0xCAFE0001u);
   uint32_t v[2] = {};
-  EXPECT_EQ(DTT_GetParameter(nullptr, kDttDispId, 1, 1, 0, v), kDttNotSupported);
-  EXPECT_TRUE(printed(" Not Supported Component ( 9) \n"));
+  EXPECT_EQ(DTT_GetParameter(nullptr, 1, 0, 1, 0, v), kDttNotSupported);
+  EXPECT_TRUE(printed(" Not Supported Component ( 1) \n"));
 }
 
 TEST_F(Core, ModuleIdsOutsideTheTableAnswerTwoAndAbsentModulesTen) {
@@ -64,7 +59,7 @@ TEST_F(Core, ModuleIdsOutsideTheTableAnswerTwoAndAbsentModulesTen) {
                {-1, kDttWrongModule, " Unknown ID \n"},
                {1000, kDttWrongModule, " Unknown ID \n"},
                {0, kDttNotSupported, " Not Supported Component ( 0) \n"},
-               {kDttFeId, kDttNotSupported, " Not Supported Component ( 24) \n"}};
+               {4, kDttNotSupported, " Not Supported Component ( 4) \n"}};
   for (const auto& k : cases) {
     tap_->mark();
     uint32_t v[4] = {};

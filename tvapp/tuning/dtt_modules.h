@@ -1,7 +1,6 @@
 // The tuning modules' inits, each registering its descriptor with the core,
-// in the order DTT_Initialize runs them. The modules not built yet are
-// empty steps (dtt_pending.cpp) that register nothing, so the core answers
-// 10 (" Not Supported Component ( %d) \n") for their ids.
+// in the order DTT_Initialize runs them. The core answers 10
+// (" Not Supported Component ( %d) \n") for an id no module registered.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +18,8 @@ inline constexpr int32_t kDttVcId = 20;
 inline constexpr int32_t kDttFeId = 24;
 inline constexpr int32_t kDttOtherId = 29;
 
-// Not built yet (empty steps).
 void DttDisp_Init();
 void DttFe_Init();
-
-// Built.
 void DttOvl_Init();
 void DttVc_Init();
 void DttIc_Init();

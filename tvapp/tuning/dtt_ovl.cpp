@@ -70,6 +70,8 @@ int32_t DttOvl_Handler(DttParamRequest* request) {
 int32_t DttOvl_Nop(DttParamRequest*, int32_t) { return kDttOk; }
 
 void DttOvl_HostForget() {
+  DttOvl_ProbeHostForget();
+  DttOvl_ImageHostForget();
   // The line buffer holds instance 3 open: it goes first, so that the core's
   // close of the instance it opened releases it.
   if (hLBHandle0) HwlOvl_LBClose(hLBHandle0);
@@ -85,5 +87,9 @@ void DttOvl_Init() {
   DttOvl_FillHwnmOpcodes(g_table);
   DttOvl_FillHeeOpcodes(g_table);
   DttOvl_FillHbeDrOpcodes(g_table);
+  DttOvl_FillWindowOpcodes(g_table);
+  DttOvl_FillProbeOpcodes(g_table);
+  DttOvl_FillAseOpcodes(g_table);
+  DttOvl_FillImageOpcodes(g_table);
   DTT_RegisterModule(kDttOvlId, &g_module);
 }

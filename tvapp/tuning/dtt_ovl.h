@@ -10,8 +10,10 @@
 // line-buffer options and deinterlacing parameters (20-33, 35-94, 96-98,
 // 412-414, 461), the noise reduction (290-297, 299-306, 308-360,
 // 455-460), the HWNM parameters (230-280, 370-411, 465-515), HEE (105-110,
-// 115-136), HBE and DR (140-180, 190, 191, 194-213). The other families
-// answer 10 until they are built.
+// 115-136), HBE and DR (140-180, 190, 191, 194-213), windows, user options
+// and scaler coefficients (10-12, 100, 102, 220-224), the frame-buffer probe
+// (1-5), ASE, VSNR, the wide filter and filter sets (415-454) and the
+// graphics image load (462-464).
 #pragma once
 
 #include <cstdint>
@@ -89,3 +91,47 @@ int32_t Ovl_DREnables(DttParamRequest* request, int32_t opcode);
 int32_t Ovl_DRDebugMap(DttParamRequest* request, int32_t opcode);
 int32_t Ovl_DRProxyOpcode(DttParamRequest* request, int32_t opcode);
 void DttOvl_FillHbeDrOpcodes(DttOpcodeFn* table);
+
+// Windows, user options and scaler coefficients (dtt_ovl_win.cpp).
+int32_t Ovl_UserOptionBit17(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_OverscanCrop(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_PreserveAspect(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_DstWindow(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_CropWindow(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_AnamorphicOption(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_ScalerCoeff(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_ScalerCoeffExpand(DttParamRequest* request, int32_t opcode);
+void DttOvl_FillWindowOpcodes(DttOpcodeFn* table);
+
+// The frame-buffer probe (dtt_ovl_probe.cpp): 1, 2, 3 and 5 through the
+// overlay's probe; 4 averages an area of the captured picture, through a
+// capture instance opened on first use and kept while it works.
+int32_t QappTune_FBSetPixelPosition(DttParamRequest* request, int32_t opcode);
+int32_t QappTune_FBSetReadMatrix(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_FBGetAverage(DttParamRequest* request, int32_t opcode);
+int32_t QappTune_FBGetRGB(DttParamRequest* request, int32_t opcode);
+int32_t QappTune_FBGetMinMax(DttParamRequest* request, int32_t opcode);
+void DttOvl_FillProbeOpcodes(DttOpcodeFn* table);
+// The capture handle opcode 4 holds (null while none).
+HWL_HANDLE DttOvl_ProbeCapture();
+// Host: the capture handle closed and forgotten.
+void DttOvl_ProbeHostForget();
+
+// ASE, VSNR, the wide filter and filter sets (dtt_ovl_ase.cpp).
+int32_t Ovl_ASEEnable(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_ASELut(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_VSNREnable(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_VSNRLut(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_VSNRPolling(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_WFilterEnable(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_WFilterLut(DttParamRequest* request, int32_t opcode);
+int32_t Ovl_FilterSets(DttParamRequest* request, int32_t opcode);
+void DttOvl_FillAseOpcodes(DttOpcodeFn* table);
+
+// The graphics image load (dtt_ovl_img.cpp): a header, blocks of 2880
+// bytes into the video decoder's picture buffer, the end.
+inline constexpr uint32_t kDttImageBlockBytes = 2880;
+int32_t Ovl_GraphicsImageLoad(DttParamRequest* request, int32_t opcode);
+void DttOvl_FillImageOpcodes(DttOpcodeFn* table);
+// Host: the decoder handle closed and the load forgotten.
+void DttOvl_ImageHostForget();

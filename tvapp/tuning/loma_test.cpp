@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/chip/models/demod_model.h"
 #include "tvapp/BCM/nvm/bcm_fcs16.h"
 #include "tvapp/chiplib/avdc/hwl_avdc.h"
 #include "tvapp/tuning/dtt_modules.h"
@@ -89,6 +90,21 @@ TEST_F(Loma, TheToolSetsAnOverlayNoiseReductionParameterAndReadsItBack) {
   ASSERT_GE(r.words().size(), 3u) << r.line;
   EXPECT_EQ(r.words()[2], 9u);
   EXPECT_FALSE(printed("failed."));
+}
+
+TEST_F(Loma, TheToolWritesAndReadsADemodulatorRegisterThroughTheFrontEndModule) {
+  start_server();
+  Tool tool;
+  ASSERT_TRUE(tool.ready());
+  // Opcode 3 writes 0x34 at demodulator address 0x12 through the window; 2 reads it back.
+  Reply r = tool.call(parameter_call("udp", "DTT_SetParameter", 0, 24, 0, 3, "18,52"));
+  EXPECT_EQ(r.status(), 0) << r.line;
+  EXPECT_EQ(chip::demod::peek(0x12), 0x34);
+  r = tool.call(parameter_call("udp", "DTT_GetParameter", 0, 24, 0, 2, "18,0"));
+  EXPECT_EQ(r.status(), 0) << r.line;
+  EXPECT_EQ(r.result(), 0);
+  ASSERT_GE(r.words().size(), 4u) << r.line;
+  EXPECT_EQ(r.words()[3], 0x34u);
 }
 
 // ---- UDP --------------------------------------------------------------------------------------------
