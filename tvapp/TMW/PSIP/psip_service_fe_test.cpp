@@ -20,6 +20,7 @@
 #include "tvapp/BCM/life/bcm_life.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/TMW/AVSM/avsm_lifetime_testing.h"
 #include "tvapp/TMW/AVSM/preview_watch_testing.h"
 #include "tvapp/TMW/QE/testing/long_stream_testing.h"
 #include "tvapp/TMW/CM/cm_scan.h"
@@ -59,6 +60,7 @@ class PsipServiceTuned : public ServiceBoard {
   }
   void TearDown() override {
     previewtest::hold_teardown_for_picture(false);
+    avsmlife::end_before_power_off();
     if (front_end_) {
       EXPECT_EQ(bcm_fe_close(), 0);
     }

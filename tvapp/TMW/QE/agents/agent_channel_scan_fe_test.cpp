@@ -14,11 +14,11 @@
 #include "platform/chip/models/rf_model.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/TMW/AVSM/avsm_lifetime_testing.h"
 #include "tvapp/TMW/AVSM/preview_watch_testing.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/PSIP/psip_service.h"
 #include "tvapp/TMW/PSIP/psip_service_board_testing.h"
-#include "tvapp/TMW/QE/agents/agent_streaming.h"
 #include "tvapp/TMW/QE/testing/channel_agent_fe_testing.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
 #include "tvapp/chiplib/transport/tspf/tspf_testing.h"
@@ -51,8 +51,7 @@ class ChannelScan : public chfe::ChannelAgentFrontEnd {
   void TearDown() override {
     tmw_event_Unsubscribe(on_gui_event, nullptr);
     previewtest::hold_teardown_for_picture(false);
-    // The stream manager's graphs closed as the engine's end closes them.
-    if (engine_) streaming_agent_terminate();
+    avsmlife::end_before_power_off();
     // The PSIP service's threads get the time to end by themselves.
     set_pump_step(50000);
     if (psip_instance(psip_)) {

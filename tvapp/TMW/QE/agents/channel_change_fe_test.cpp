@@ -23,6 +23,7 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 #include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/TMW/AVSM/avsm_lifetime_testing.h"
 #include "tvapp/TMW/AVSM/picture_path_testing.h"
 #include "tvapp/TMW/AVSM/preview_watch_testing.h"
 #include "tvapp/TMW/DMX/dmx.h"
@@ -30,7 +31,6 @@
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/QE/agents/agent_psip.h"
 #include "tvapp/TMW/QE/agents/agent_standby.h"
-#include "tvapp/TMW/QE/agents/agent_streaming.h"
 #include "tvapp/TMW/QE/testing/board_sources_testing.h"
 #include "tvapp/TMW/QE/testing/channel_agent_fe_testing.h"
 #include "tvapp/TMW/QE/frame/tmw_event.h"
@@ -112,14 +112,7 @@ class ChannelChange : public chfe::ChannelAgentFrontEnd {
   }
   void TearDown() override {
     tmw_event_Unsubscribe(on_gui_event, nullptr);
-    // The channel stopped (the audio decoder's frame-lock monitor ends with
-    // it) and the stream manager's graphs closed as the engine's end closes
-    // them, while the display's vertical blanks still answer the decoder's
-    // stop.
-    if (engine_) {
-      streaming_agent_stop(0);
-      streaming_agent_terminate();
-    }
+    avsmlife::end_before_power_off();
     picturetest::stop_vblanks();
     // The PSIP service's threads get the time to end by themselves.
     set_pump_step(50000);
