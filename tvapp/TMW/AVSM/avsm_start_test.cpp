@@ -19,6 +19,8 @@
 
 #include "platform/board/board_clock.h"
 #include "platform/chip/chip.h"
+#include "platform/chip/models/capture_model.h"
+#include "tvapp/chiplib/capture/hwl_vc.h"
 #include "platform/chip/models/mpeg_model.h"
 #include "platform/chip/models/tsp_packet_model.h"
 #include "platform/clock/clock.h"
@@ -776,6 +778,78 @@ TEST_F(AvsmMonitor, AnAnalogueStartIsReadyAfterItsFourthField) {
     posted = monitor::received();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].event, AVSM_EVENT_NO_PICTURE);
+  });
+}
+
+// The capture model's own fields: the instance's capture, configured for a
+// 480-line interlaced composite signal and connected to the main window's
+// overlay, runs from the start on; the fields it writes come back as the
+// capture's field reports (the first once its eight buffers are written),
+// and the fourth report makes the picture ready, well within the start's
+// 500 ms, and ends the reports.
+TEST_F(AvsmMonitor, AnAnalogueStartIsReadyAfterTheCaptureModelsFourthReportedField) {
+  in_child([] {
+    avsmtest::initialise(kDigital);
+    avsmtest::initialise(kAnalog);
+    avsmtest::show_in_window(kAnalog, AVSM_VIDEOOUTPUT_PRIMARY);
+    gpAVSM->videoOutput[AVSM_VIDEOOUTPUT_PIP].connected = 0;
+    AVSM_INSTANCE_CONTEXT& ctx = gpAVSM->instanceContext[kAnalog];
+    ctx.InputConfig.InputKind = BCM_INPUT_KIND_COMPOSITE;
+    ctx.InputConfig.UdvPortConfig = BcmUdvPortConfig{0, 2, 0, 1, 1, 3, 12, 21};
+    VideoSignalInfo signal{};
+    signal.FrameType = 3;
+    signal.VideoWindow = HWL_RECT{10, 0, 240, 720};
+    signal.VideoAspectRatio = 3;
+    signal.ColorSpaceFormat = 3;
+    signal.PixelFormat = 1;
+    signal.FrameRateCode = 9;
+    signal.hSyncPolarity = 1;
+    ASSERT_EQ(ConfigVideoCaptureProperties(ctx.handle, &signal), 0);
+    const HWL_HANDLE capture = ctx.graph.analog.videoDecode->hVcConnected;
+    ASSERT_EQ(HwlVc_Connect(capture, HWL_OVL, gpAVSM->videoOutput[AVSM_VIDEOOUTPUT_PRIMARY].graph.hVideooverlay), 0);
+    ctx.transactionId = 79;
+    ctx.channelMajor = 3;
+    ctx.channelMinor = 0;
+    ctx.audioPid = ctx.videoPid = ctx.pcrPid = AVSM_NO_PID;
+    monitor::open_path_queue(ctx.handle);
+    monitor::settled();
+    monitor::on_a_tick();
+    const uint64_t fields_before = chip::capture::fields(0);
+    const uint64_t started = pc::now_ns();
+    avsm_start_analog(&ctx);
+    // A millisecond at a time, every thread settled: the model's field count
+    // at each report.
+    std::vector<uint64_t> reported_at;
+    std::vector<monitor::Posted> posted;
+    uint32_t reports = 0;
+    for (int ms = 0; ms < 500 && posted.empty(); ++ms) {
+      monitor::advance(1);
+      board::settle();  // the capture's notification thread has handed its report over
+      monitor::settled();
+      const uint64_t written = chip::capture::fields(0) - fields_before;
+      if (ctx.fieldReports > reports) reported_at.push_back(written);
+      if (ctx.fieldReports == 0 && reports == 3) reported_at.push_back(written);  // the fourth ended them
+      reports = ctx.fieldReports;
+      for (monitor::Posted& p : monitor::received()) posted.push_back(p);
+    }
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].event, AVSM_EVENT_PICTURE_READY);
+    EXPECT_EQ(posted[0].words, (std::vector<uint32_t>{79, gpAVSM->pathState[0].startCounter, 3, 0, AVSM_NO_PID,
+                                                      AVSM_NO_PID, AVSM_NO_PID, 0}));
+    EXPECT_LT((pc::now_ns() - started) / monitor::kMs, 500u) << "before the quiet period's end";
+    ASSERT_EQ(reported_at.size(), 4u) << "four reported fields";
+    for (size_t i = 1; i < reported_at.size(); ++i) {
+      EXPECT_EQ(reported_at[i], reported_at[i - 1] + 1) << "one report a field the model wrote";
+    }
+    EXPECT_GE(reported_at[0], 1u);
+    EXPECT_EQ(ctx.streamState, AVSM_STREAM_RUNNING_AUDIO_ONLY);
+    // The reports ended with the picture while the capture runs on; no event 7 follows.
+    const uint64_t written = chip::capture::fields(0);
+    monitor::advance(600);
+    EXPECT_GT(chip::capture::fields(0), written) << "the capture runs on";
+    EXPECT_EQ(ctx.fieldReports, 0u);
+    EXPECT_TRUE(monitor::received().empty());
+    avsm_stop_analog(&ctx, AVSM_STREAM_STOP_ALL);
   });
 }
 

@@ -19,12 +19,6 @@
 #include "platform/testing/standin.h"
 #include "tvapp/TMW/AVSM/AVSM.h"
 
-namespace {
-std::atomic<AvsmHostSetChannelHook> g_set_channel_hook{nullptr};
-}  // namespace
-
-void AVSM_HostSetChannelHook(AvsmHostSetChannelHook hook) { g_set_channel_hook.store(hook); }
-
 // ---- Entries the middleware calls (AVSM.h) --------------------------------------------
 // Each records its call in the journal of empty steps, clears its outputs
 // and answers (and fills) what a test scripts, else 0.
@@ -89,10 +83,7 @@ VYR_STANDIN(int32_t, AVSM_SetChannel,
   const AvsmChannel c = channel ? *channel : AvsmChannel{0, 0};
   const AvsmSelectedPids none{0, 0, 0};
   const AvsmSelectedPids p = pids ? *pids : none;
-  const int32_t result = steps::step("AVSM_SetChannel", handle, transaction_id, c, pids ? 1u : 0u, p, audio_kind);
-  if (AvsmHostSetChannelHook hook = g_set_channel_hook.load())
-    hook(handle, transaction_id, channel, pids, audio_kind, result);
-  return result;
+  return steps::step("AVSM_SetChannel", handle, transaction_id, c, pids ? 1u : 0u, p, audio_kind);
 }
 VYR_STANDIN(int32_t, AVSM_SetAudioChannel, (uint32_t handle, uint32_t audio_pid, uint32_t audio_kind)) {
   return steps::step("AVSM_SetAudioChannel", handle, audio_pid, audio_kind);

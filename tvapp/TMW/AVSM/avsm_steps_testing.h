@@ -21,15 +21,6 @@ void AVSM_HostSetEventPoster(AvsmEventPoster poster);
 // another event id).
 int32_t AVSM_HostPostEvent(uint32_t app_handle, uint32_t event, const void* payload, uint32_t length);
 
-// ---- The channel ---------------------------------------------------------------------
-
-// What a test adds to AVSM_SetChannel once its call is recorded (a stand-in
-// of the digital start, say): called with the call's words and the recorded
-// step's answer, which the entry then returns. Null: none.
-using AvsmHostSetChannelHook = void (*)(uint32_t handle, uint32_t transaction, const AvsmChannel* channel,
-                                        const AvsmSelectedPids* pids, uint32_t audio_kind, int32_t result);
-void AVSM_HostSetChannelHook(AvsmHostSetChannelHook hook);
-
 // ---- The scan's previews ----------------------------------------------------------------
 
 // How the stand-in answers a preview: the test's answer function is asked

@@ -4,7 +4,8 @@
 // front-end control (the tuner's four tuning entries are routed to it by
 // link-time wrappers, CM/cm_fe_testing.cpp), the demodulator's TS output
 // reaches port B through the board's wire once it locks, and the service's
-// engine reads the tables off the demultiplexer.
+// engine reads the tables off the demultiplexer. A scan previews the channel
+// it found on the real stream manager (AVSM/preview_watch_testing.h).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -17,7 +18,11 @@
 #include "platform/chip/models/ts_wiring_model.h"
 #include "tvapp/BCM/sources/bcm_fe.h"
 #include "tvapp/BCM/life/bcm_life.h"
-#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
+#include "tvapp/TMW/AVSM/AVSM.h"
+#include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/TMW/AVSM/avsm_lifetime_testing.h"
+#include "tvapp/TMW/AVSM/preview_watch_testing.h"
+#include "tvapp/TMW/QE/testing/long_stream_testing.h"
 #include "tvapp/TMW/CM/cm_scan.h"
 #include "tvapp/TMW/PSIP/psip_service_board_testing.h"
 #include "tvapp/chiplib/fw/hwl_context.h"
@@ -54,6 +59,8 @@ class PsipServiceTuned : public ServiceBoard {
     front_end_ = true;
   }
   void TearDown() override {
+    previewtest::hold_teardown_for_picture(false);
+    avsmlife::end_before_power_off();
     if (front_end_) {
       EXPECT_EQ(bcm_fe_close(), 0);
     }
@@ -65,12 +72,16 @@ class PsipServiceTuned : public ServiceBoard {
     ServiceBoard::TearDown();
   }
 
-  // The test stream at 57 MHz (8-VSB) in the RF environment.
-  static void add_test_stream() {
+  // The test stream at 57 MHz (8-VSB) in the RF environment; a scan's
+  // preview comes after about two of the file's three seconds, so a scan
+  // plays the file four times in a row as one stream.
+  static void add_test_stream(int copies = 1) {
     chip::rf::RfSource s{};
     s.frequency_hz = 57000000;
     s.format = 2;  // 8-VSB
-    std::snprintf(s.ts_file, sizeof s.ts_file, "%s", ts_path("atsc-av-psip.ts").c_str());
+    const std::string file = ts_path("atsc-av-psip.ts");
+    std::snprintf(s.ts_file, sizeof s.ts_file, "%s",
+                  copies > 1 ? streamtest::repeated(file, copies).c_str() : file.c_str());
     s.snr_tenths_db = 300;
     s.agc = 0x4000;
     ASSERT_GE(chip::rf::add_source(s), 0);
@@ -78,14 +89,18 @@ class PsipServiceTuned : public ServiceBoard {
 
   // An antenna scan (the medium cleared, every kind of channel) of the RF
   // band with the test stream on channel 2, the stream manager's previews
-  // answered by `previews`; the path's events until the scan is done. The
-  // multiplex on channel 2 is read while the stream plays; past it, the
-  // empty channels cost only the lock checks and the clock may race.
-  std::vector<Event> scan_the_test_stream(AvsmHostPreviewAnswer previews) {
+  // played by its instance 0 (started as the engine starts it); the path's
+  // events until the scan is done. The multiplex on channel 2 is read while
+  // the stream plays; past it, the empty channels cost only the lock checks
+  // and the clock may race.
+  std::vector<Event> scan_the_test_stream() {
     std::vector<Event> events;
-    add_test_stream();
+    add_test_stream(4);
     if (HasFatalFailure()) return events;
-    AVSM_HostSetPreviewAnswer(previews);
+    previewtest::clear();
+    previewtest::hold_teardown_for_picture(true);
+    start_stream_manager();
+    if (HasFatalFailure()) return events;
     init();
     EXPECT_EQ(CM_Start(cm_), 0);
     EXPECT_EQ(CM_StartScan(cm_, 2, 1, 1, 1), 0);
@@ -99,10 +114,23 @@ class PsipServiceTuned : public ServiceBoard {
         },
         600000))
         << journal();
-    AVSM_HostJoinPreviews();
-    AVSM_HostSetPreviewAnswer(nullptr);
     clock_step_ns_ = 1000000;
     return events;
+  }
+
+  // The stream manager's memory and instance 0, as the engine's start makes
+  // them. The module lives for its process, so a process runs one test that
+  // starts it (each such test has a suite, and a ctest entry, of its own).
+  void start_stream_manager() {
+    static bool started = false;
+    if (started) GTEST_SKIP() << "the stream manager lives for its process: this scan runs in a process of its own";
+    started = true;
+    ASSERT_EQ(AVSM_InitMemory(1), 0);
+    const AvsmDigitalResource digital{8};
+    const AvsmAnalogResource analog{16, 512};
+    uint32_t handle = 0;
+    ASSERT_EQ(AVSM_Initialize(0, &digital, &analog, &handle), 0);
+    ASSERT_EQ(handle, 7u);
   }
 
   HwlProcessContext* context_ = nullptr;
@@ -223,14 +251,13 @@ TEST_F(PsipServiceTuned, TheChannelTunedOnTheRfSourceFillsTheMapAndPostsItsProgr
   VyrCore_MemFree(record);
 }
 
-// The stream manager's previews: sound and picture on 10-1 only.
-int32_t shows_10_1(int32_t major, int32_t minor, uint32_t* audio, uint32_t* video) {
-  *audio = *video = major == 10 && minor == 1;
-  return 1;
-}
+// The scans, each in a process of its own (the stream manager's lifetime).
+class PsipServiceScan : public PsipServiceTuned {};
+class PsipServiceScanClock : public PsipServiceTuned {};
 
-TEST_F(PsipServiceTuned, AnAntennaScanOfTheRfBandFillsTheMapFromTheMultiplex) {
-  const std::vector<Event> events = scan_the_test_stream(shows_10_1);
+TEST_F(PsipServiceScan, AnAntennaScanOfTheRfBandFillsTheMapFromTheMultiplex) {
+  const std::vector<Event> events = scan_the_test_stream();
+  if (IsSkipped()) return;
   ASSERT_FALSE(of(events, CM_EVENT_SCAN_DONE).empty());
 
   const auto done = of(events, CM_EVENT_SCAN_DONE);
@@ -281,10 +308,24 @@ TEST_F(PsipServiceTuned, AnAntennaScanOfTheRfBandFillsTheMapFromTheMultiplex) {
     EXPECT_EQ(active, x.active);
   }
 
-  EXPECT_EQ(steps::count("AVSM_PlayChannel"), 1u);
-  // Audio 0x34 of the PMT's audio kind 3, video and PCR 0x31, tuner path 0.
-  EXPECT_EQ(last_words("AVSM_PlayChannel"), (std::vector<uint32_t>{0x34, 0x31, 0x31, 10, 1, 3, 0, 10, 1}));
-  EXPECT_EQ(steps::count("AVSM_StopAndDisconnect"), 1u);
+  // Audio 0x34 of the PMT's audio kind 3, video and PCR 0x31, tuner path 0,
+  // played once; the stream manager's monitor found the AC-3 sound at once
+  // (the scan's answer) and, once the decoder model had shown five of its
+  // own pictures of PID 0x31, the picture.
+  const std::vector<previewtest::Play> plays = previewtest::plays();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(std::vector<uint32_t>({plays[0].audio_pid, plays[0].video_pid, plays[0].pcr_pid,
+                                   static_cast<uint32_t>(plays[0].major), static_cast<uint32_t>(plays[0].minor),
+                                   plays[0].audio_type, static_cast<uint32_t>(plays[0].tuner)}),
+            (std::vector<uint32_t>{0x34, 0x31, 0x31, 10, 1, 3, 0}));
+  const std::vector<previewtest::Answer> answers = previewtest::answers();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(std::vector<uint32_t>({answers[0].audio, answers[0].video, answers[1].audio, answers[1].video}),
+            (std::vector<uint32_t>{1, 0, 1, 1}));
+  ASSERT_EQ(previewtest::sounds_at_teardown().size(), 1u) << "torn down once";
+  EXPECT_EQ(previewtest::sounds_at_teardown()[0].coding, 3u) << "AC-3";
+  EXPECT_EQ(gpAVSM->instanceContext[0].graph.digital.videoDecode, nullptr);
+  EXPECT_EQ(gpAVSM->instanceContext[0].graph.digital.pcmDecode, nullptr);
 
   const auto times = of(events, PSIP_EVENT_TIME);
   ASSERT_FALSE(times.empty());
@@ -294,8 +335,9 @@ TEST_F(PsipServiceTuned, AnAntennaScanOfTheRfBandFillsTheMapFromTheMultiplex) {
 
 // The map the scan filled, then 10-1 tuned from it: the stream's system time
 // reaches the PSIP agent as event 43 and the middleware's clock takes it.
-TEST_F(PsipServiceTuned, TheScannedChannelsSystemTimeSetsTheClockThroughThePsipAgent) {
-  std::vector<Event> events = scan_the_test_stream(shows_10_1);
+TEST_F(PsipServiceScanClock, TheScannedChannelsSystemTimeSetsTheClockThroughThePsipAgent) {
+  std::vector<Event> events = scan_the_test_stream();
+  if (IsSkipped()) return;
   ASSERT_FALSE(of(events, CM_EVENT_SCAN_DONE).empty());
 
   events.clear();

@@ -2,8 +2,9 @@
 // front end and back to the GUI: the chip model's RF environment holds
 // atsc-av-psip.ts (8-VSB) at 57 MHz, the channel map's thread scans the
 // antenna band, the engine's workers hand its events to the agent, and the
-// real PSIP service reads the multiplex's tables off the demultiplexer (the
-// other agents are recorded steps).
+// real PSIP service reads the multiplex's tables off the demultiplexer and
+// the real stream manager previews the channel it found on the decoder
+// models (the other agents are recorded steps).
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -11,7 +12,10 @@
 
 #include "platform/chip/chip.h"
 #include "platform/chip/models/rf_model.h"
-#include "tvapp/TMW/AVSM/avsm_steps_testing.h"
+#include "tvapp/TMW/AVSM/AVSM.h"
+#include "tvapp/TMW/AVSM/avsm_context.h"
+#include "tvapp/TMW/AVSM/avsm_lifetime_testing.h"
+#include "tvapp/TMW/AVSM/preview_watch_testing.h"
 #include "tvapp/TMW/DMX/dmx_testing.h"
 #include "tvapp/TMW/PSIP/psip_service.h"
 #include "tvapp/TMW/PSIP/psip_service_board_testing.h"
@@ -25,8 +29,11 @@ using chfe::clear_gui;
 using chfe::gui;
 using chfe::GuiEvent;
 using chfe::on_gui_event;
-using chfe::shows_everything;
 using qetest::eventually;
+
+// The scan reads the multiplex's tables for about two of the file's three
+// seconds before it previews 10-1: the stream plays on for four copies.
+constexpr int kCopies = 4;
 
 // The front end's fixture with the transport processor's microcode and the
 // PSIP service's instance 0 started as the PSIP agent starts it.
@@ -43,8 +50,8 @@ class ChannelScan : public chfe::ChannelAgentFrontEnd {
   }
   void TearDown() override {
     tmw_event_Unsubscribe(on_gui_event, nullptr);
-    AVSM_HostJoinPreviews();
-    AVSM_HostSetPreviewAnswer(nullptr);
+    previewtest::hold_teardown_for_picture(false);
+    avsmlife::end_before_power_off();
     // The PSIP service's threads get the time to end by themselves.
     set_pump_step(50000);
     if (psip_instance(psip_)) {
@@ -57,10 +64,11 @@ class ChannelScan : public chfe::ChannelAgentFrontEnd {
 };
 
 TEST_F(ChannelScan, AnAntennaScanThroughTheEngineBringsTheMultiplexsChannelsToTheGui) {
-  ASSERT_GE(chip::rf::add_source(chfe::test_stream()), 0);
+  ASSERT_GE(chip::rf::add_source(chfe::test_stream(kCopies)), 0);
   clear_gui();
   tmw_event_Subscribe(on_gui_event, nullptr);
-  AVSM_HostSetPreviewAnswer(shows_everything);
+  previewtest::clear();
+  previewtest::hold_teardown_for_picture(true);
 
   const uint32_t cm = channel_agent_tuner_handle();
   tmw_api_lock();
@@ -87,8 +95,6 @@ TEST_F(ChannelScan, AnAntennaScanThroughTheEngineBringsTheMultiplexsChannelsToTh
   ASSERT_TRUE(eventually([] { return !gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED).empty(); }, 600000)) << lines();
   set_pump_step(2000000);
   tmw_event_Unsubscribe(on_gui_event, nullptr);
-  AVSM_HostJoinPreviews();
-  AVSM_HostSetPreviewAnswer(nullptr);
 
   // A record of 36 + 8n bytes after every channel; at channel 2 the four
   // channels, 8-VSB (2) on the broadcast plan (1) at 57 MHz.
@@ -107,7 +113,37 @@ TEST_F(ChannelScan, AnAntennaScanThroughTheEngineBringsTheMultiplexsChannelsToTh
   const std::vector<GuiEvent> done = gui(TMW_EVENT_CHANNEL_SCAN_COMPLETED);
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].words, (std::vector<int32_t>{0, 4}));
-  EXPECT_EQ(steps::count("AVSM_PlayChannel"), 1u) << "10-1's audio is not on its PCR";
+  // 10-1's audio is not on its PCR: the stream manager previewed it once.
+  const std::vector<previewtest::Play> plays = previewtest::plays();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(plays[0].major, 10);
+  EXPECT_EQ(plays[0].minor, 1);
+  EXPECT_EQ(std::vector<uint32_t>({plays[0].audio_pid, plays[0].video_pid, plays[0].pcr_pid, plays[0].audio_type}),
+            (std::vector<uint32_t>{0x34, 0x31, 0x31, 3}));
+  // The monitor's first answer, which the scan takes: the audio decoder
+  // found the AC-3 stream at its first look (the stream was already
+  // playing), so the answer comes at once, before the stream's first
+  // picture; the decoder model's fifth frame of PID 0x31 then gives the
+  // answer with the picture, which the scan no longer takes.
+  const std::vector<previewtest::Answer> answers = previewtest::answers();
+  ASSERT_EQ(answers.size(), 2u);
+  for (const previewtest::Answer& a : answers) {
+    EXPECT_EQ(a.major, 10);
+    EXPECT_EQ(a.minor, 1);
+    EXPECT_EQ(a.audio, 1u) << "the AC-3 stream type";
+  }
+  EXPECT_EQ(answers[0].video, 0u) << "answered once the sound was found";
+  EXPECT_EQ(answers[1].video, 1u) << "the decoder's own fifth frame";
+  const std::vector<previewtest::Sound> sounds = previewtest::sounds_at_teardown();
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0].result, 0);
+  EXPECT_EQ(sounds[0].coding, 3u) << "AC-3";
+  EXPECT_EQ(sounds[0].channel_mode, 2u) << "two channels";
+  // The scan's teardown left instance 0 without its video and TV-sound copies.
+  ASSERT_NE(gpAVSM, nullptr);
+  EXPECT_EQ(gpAVSM->instanceContext[0].graph.digital.videoDecode, nullptr);
+  EXPECT_EQ(gpAVSM->instanceContext[0].graph.digital.pcmDecode, nullptr);
+  EXPECT_EQ(gpAVSM->playRequest.active, 0u);
 
   // The map holds what the stream's VCT says of the four channels.
   struct Expected {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/chip/models/rf_model.h"
@@ -18,6 +19,7 @@
 #include "tvapp/TMW/QE/agents/agent_channel_records.h"
 #include "tvapp/TMW/QE/agents/agent_source.h"
 #include "tvapp/TMW/QE/frame/app.h"
+#include "tvapp/TMW/QE/testing/long_stream_testing.h"
 #include "tvapp/TMW/QE/testing/qe_testing.h"
 #include "tvapp/TMW/QE/agents/tmw_agent_nvs.h"
 #include "tvapp/TMW/QE/api/tmw_api.h"
@@ -29,12 +31,17 @@ namespace chfe {
 
 using qetest::eventually;
 
-// The test stream as an 8-VSB source at 57 MHz in the RF environment.
-inline chip::rf::RfSource test_stream() {
+// The test stream as an 8-VSB source at 57 MHz in the RF environment; with
+// `copies`, the file played that many times in a row as one stream
+// (QE/testing/long_stream_testing.h), for tests that still watch it after
+// the file's three seconds.
+inline chip::rf::RfSource test_stream(int copies = 1) {
   chip::rf::RfSource s{};
   s.frequency_hz = 57000000;
   s.format = 2;
-  std::snprintf(s.ts_file, sizeof s.ts_file, "%s/ts/atsc-av-psip.ts", VYR_DATA_DIR);
+  const std::string file = std::string(VYR_DATA_DIR) + "/ts/atsc-av-psip.ts";
+  std::snprintf(s.ts_file, sizeof s.ts_file, "%s",
+                copies > 1 ? streamtest::repeated(file, copies).c_str() : file.c_str());
   s.snr_tenths_db = 300;
   s.agc = 0x4000;
   return s;
